@@ -1,0 +1,88 @@
+# One static library per layer, and the rules of which layer may use which.
+#
+# wardex_layer(<target> DIR <dir> [DEPENDS <layers...>] [LIBS <system libs...>])
+# declares a layer library built from every source under src/<dir>. A layer
+# may link only the layers listed for it in WARDEX_ALLOWED_<target>, and may
+# include headers only from itself and from the layers it links (through the
+# include prefixes listed in WARDEX_INCLUDES_<target>). Breaking either rule
+# is a build error: the link rule at configure time, the include rule by a
+# check that runs before the layer compiles.
+
+set(WARDEX_LAYER_ROOT ${CMAKE_SOURCE_DIR}/src)
+
+# Which layers each layer may link (arrows of the architecture).
+set(WARDEX_ALLOWED_wardex_dd "")
+set(WARDEX_ALLOWED_wardex_aiger "")
+set(WARDEX_ALLOWED_qrx "")
+set(WARDEX_ALLOWED_qrx_ic3 qrx)
+set(WARDEX_ALLOWED_tenic3 wardex_dd wardex_aiger)
+set(WARDEX_ALLOWED_tessel wardex_dd)
+set(WARDEX_ALLOWED_caldra tessel wardex_dd wardex_aiger qrx qrx_ic3 tenic3)
+set(WARDEX_ALLOWED_wardex_lite tessel wardex_dd)
+set(WARDEX_ALLOWED_wardex_layer wardex_lite caldra tessel wardex_dd qrx qrx_ic3)
+set(WARDEX_ALLOWED_wardex_main wardex_layer wardex_lite caldra tessel wardex_dd)
+
+# Which header prefixes (relative to src/) each layer may include. Engines
+# are reached from above only through their C API headers (the api/ folders).
+set(WARDEX_INCLUDES_wardex_dd libs/dd/)
+set(WARDEX_INCLUDES_wardex_aiger libs/aiger/)
+set(WARDEX_INCLUDES_qrx qrx/)
+set(WARDEX_INCLUDES_qrx_ic3 qrx/)
+set(WARDEX_INCLUDES_tenic3 tenic3/ libs/dd/ libs/aiger/)
+set(WARDEX_INCLUDES_tessel tessel/ libs/dd/)
+set(WARDEX_INCLUDES_caldra caldra/ tessel/ libs/dd/ libs/aiger/ qrx/api/ qrx/ic3/api/ tenic3/api/)
+set(WARDEX_INCLUDES_wardex_lite wardex-lite/ tessel/ libs/dd/)
+set(WARDEX_INCLUDES_wardex_layer wardex/ wardex-lite/ caldra/ tessel/ libs/dd/ qrx/api/ qrx/ic3/api/)
+set(WARDEX_INCLUDES_wardex_main main/ wardex/ wardex-lite/ caldra/ tessel/ libs/dd/)
+
+# Every include prefix that names one of our layers; an include with none of
+# these prefixes is a system or third-party header and is not checked.
+set(WARDEX_ALL_LAYER_PREFIXES libs/ qrx/ tenic3/ tessel/ caldra/ wardex-lite/ wardex/ main/)
+
+function(wardex_layer target)
+  cmake_parse_arguments(L "" "DIR" "DEPENDS;LIBS;EXCLUDE" ${ARGN})
+  if(NOT DEFINED WARDEX_ALLOWED_${target})
+    message(FATAL_ERROR "wardex_layer: unknown layer '${target}'")
+  endif()
+  foreach(dep IN LISTS L_DEPENDS)
+    if(NOT dep IN_LIST WARDEX_ALLOWED_${target})
+      message(FATAL_ERROR "layering: '${target}' may not link '${dep}' (allowed: ${WARDEX_ALLOWED_${target}})")
+    endif()
+  endforeach()
+
+  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS
+       ${WARDEX_LAYER_ROOT}/${L_DIR}/*.cpp ${WARDEX_LAYER_ROOT}/${L_DIR}/*.c)
+  file(GLOB_RECURSE hdrs CONFIGURE_DEPENDS
+       ${WARDEX_LAYER_ROOT}/${L_DIR}/*.h ${WARDEX_LAYER_ROOT}/${L_DIR}/*.hpp)
+  foreach(ex IN LISTS L_EXCLUDE)
+    list(FILTER srcs EXCLUDE REGEX "${WARDEX_LAYER_ROOT}/${ex}/")
+    list(FILTER hdrs EXCLUDE REGEX "${WARDEX_LAYER_ROOT}/${ex}/")
+  endforeach()
+
+  if(NOT srcs)
+    # A layer that has no code yet still exists as a library, so that the
+    # link graph is the final one from the start.
+    set(empty ${CMAKE_CURRENT_BINARY_DIR}/${target}_empty.cpp)
+    file(WRITE ${empty} "// layer ${target}: no code yet\n")
+    set(srcs ${empty})
+  endif()
+
+  set(stamp ${CMAKE_CURRENT_BINARY_DIR}/${target}.layering.stamp)
+  add_custom_command(
+    OUTPUT ${stamp}
+    COMMAND ${CMAKE_COMMAND} -DLAYER=${target}
+            "-DALLOWED=${WARDEX_INCLUDES_${target}}"
+            "-DPREFIXES=${WARDEX_ALL_LAYER_PREFIXES}"
+            "-DFILES=${srcs};${hdrs}" -DROOT=${WARDEX_LAYER_ROOT}
+            -DSTAMP=${stamp}
+            -P ${CMAKE_SOURCE_DIR}/cmake/CheckLayerIncludes.cmake
+    DEPENDS ${srcs} ${hdrs} ${CMAKE_SOURCE_DIR}/cmake/CheckLayerIncludes.cmake
+    COMMENT "Checking the includes of layer ${target}"
+    VERBATIM)
+  add_custom_target(${target}_layering DEPENDS ${stamp})
+
+  add_library(${target} STATIC ${srcs} ${hdrs})
+  add_dependencies(${target} ${target}_layering)
+  target_include_directories(${target} PUBLIC ${WARDEX_LAYER_ROOT})
+  target_link_libraries(${target} PUBLIC ${L_DEPENDS} ${L_LIBS})
+endfunction()
