@@ -5,4 +5,8 @@ cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build -j "$(nproc)" --target wardex
-exec ./build/wardex "$@" $(cat examples/hello/args)
+# The example shows the banner, the version and the usage text; printing the
+# usage ends with status 2 by design.
+status=0
+./build/wardex $(cat examples/hello/args) || status=$?
+[ "$status" -eq 2 ]

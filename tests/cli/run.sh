@@ -21,6 +21,7 @@ set -u
 root=${1:?usage: run.sh ROOT [FILTER]}
 filter=${2:-}
 : "${WARDEX:?set WARDEX to the wardex binary}"
+WARDEX=$(realpath "$WARDEX")
 
 pass=0
 fail=0

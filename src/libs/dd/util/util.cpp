@@ -64,9 +64,12 @@ std::string tilde_expand(const std::string& name) {
 bool accessible(const std::string& name, const char* mode) {
   int how = F_OK;
   for (const char* m = mode; m != nullptr && *m != '\0'; ++m) {
-    if (*m == 'r') how |= R_OK;
-    else if (*m == 'w') how |= W_OK;
-    else if (*m == 'x') how |= X_OK;
+    if (*m == 'r')
+      how |= R_OK;
+    else if (*m == 'w')
+      how |= W_OK;
+    else if (*m == 'x')
+      how |= X_OK;
   }
   return access(name.c_str(), how) == 0;
 }
@@ -90,7 +93,8 @@ char* util_file_search(const char* file, const char* path, const char* mode) {
   std::size_t start = 0;
   while (true) {
     std::size_t colon = p.find(':', start);
-    std::string dir = p.substr(start, colon == std::string::npos ? std::string::npos : colon - start);
+    std::string dir =
+        p.substr(start, colon == std::string::npos ? std::string::npos : colon - start);
     std::string name = (dir.empty() || dir == ".") ? f : tilde_expand(dir) + "/" + f;
     if (accessible(name, mode)) return util_strsav(name.c_str());
     if (colon == std::string::npos) break;

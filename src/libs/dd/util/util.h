@@ -22,7 +22,7 @@ void* MMalloc(std::size_t size);
 void* MMrealloc(void* obj, std::size_t size);
 
 #define ALLOC(type, num) (static_cast<type*>(MMalloc(sizeof(type) * static_cast<std::size_t>(num))))
-#define REALLOC(type, obj, num) \
+#define REALLOC(type, obj, num)                                                                    \
   (static_cast<type*>(MMrealloc((obj), sizeof(type) * static_cast<std::size_t>(num))))
 #define FREE(obj) ((obj) ? (std::free(obj), (obj) = 0) : 0)
 

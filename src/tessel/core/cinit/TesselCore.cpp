@@ -1,0 +1,206 @@
+// The identity record of the tool: framework defaults, setters and getters.
+#include "tessel/core/cinit/TesselCore.h"
+
+#include "tessel/core/utils/UStringMgr.h"
+#include "tessel/core/utils/error_stops.h"
+
+#include <cctype>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace {
+
+constexpr const char* kFrameworkName = "Tessel";
+constexpr const char* kFrameworkVersion = "2.7.0";
+constexpr const char* kFrameworkBuildDate = "Tue Oct 27 14:07:14 2026";
+constexpr const char* kFrameworkEmail = "tessel-users@example.org";
+constexpr const char* kFrameworkWebsite = "https://tessel.example.org";
+constexpr const char* kFrameworkBugAddress = "tessel-bugs@example.org";
+constexpr const char* kBugReportFormat = "Please report bugs to <%s>.";
+
+using Text = std::optional<std::string>;
+
+struct Identity {
+  Text tool_name;
+  Text rc_file_name;
+  Text tool_version;
+  Text build_date;
+  Text prompt_string;
+  Text email;
+  Text website;
+  Text bug_report_message;
+  Text linked_addons;
+  Text library_name;
+  Text library_version;
+  Text library_build_date;
+  Text library_email;
+  Text library_website;
+  Text library_bug_report_message;
+  FP_V_F banner_print_fun = nullptr;
+  FP_V_E batch_fun = nullptr;
+  // Interns the names of the command-line options.
+  UStringMgr_ptr strings = UStringMgr_create();
+
+  Identity() = default;
+  Identity(const Identity&) = delete;
+  Identity& operator=(const Identity&) = delete;
+  ~Identity() { UStringMgr_destroy(strings); }
+};
+
+std::unique_ptr<Identity> the_identity;
+
+Identity& identity() {
+  if (!the_identity) the_identity = std::make_unique<Identity>();
+  return *the_identity;
+}
+
+const char* get(const Text& t) {
+  return t ? t->c_str() : nullptr;
+}
+
+void set(Text& t, const char* value) {
+  if (value == nullptr)
+    t.reset();
+  else
+    t = value;
+}
+
+std::string bug_report(const char* address) {
+  char buf[256];
+  int n = std::snprintf(buf, sizeof(buf), kBugReportFormat, address);
+  SNPRINTF_CHECK(n, sizeof(buf));
+  return buf;
+}
+
+} // namespace
+
+void CInit_BannerPrint(FILE* file);
+void CInit_batch_main(TesselEnv_ptr env);
+
+void TesselCore_init_data() {
+  Identity& id = identity();
+  TesselCore_set_tool_name(kFrameworkName);
+  id.tool_version = kFrameworkVersion;
+  id.build_date = kFrameworkBuildDate;
+  id.prompt_string = "Tessel > ";
+  id.email = kFrameworkEmail;
+  id.website = kFrameworkWebsite;
+  id.bug_report_message = bug_report(kFrameworkBugAddress);
+  id.linked_addons = "vantor";
+  id.library_name = kFrameworkName;
+  id.library_version = kFrameworkVersion;
+  id.library_build_date = kFrameworkBuildDate;
+  id.library_email = kFrameworkEmail;
+  id.library_website = kFrameworkWebsite;
+  id.library_bug_report_message = bug_report(kFrameworkBugAddress);
+  id.banner_print_fun = CInit_BannerPrint;
+  id.batch_fun = CInit_batch_main;
+}
+
+void TesselCore_set_tool_name(const char* name) {
+  Identity& id = identity();
+  set(id.tool_name, name);
+  std::string lower;
+  for (const char* c = name; c != nullptr && *c != '\0'; ++c)
+    lower += std::isupper(static_cast<unsigned char>(*c))
+                 ? static_cast<char>(std::tolower(static_cast<unsigned char>(*c)))
+                 : *c;
+  id.rc_file_name = "." + lower + "rc";
+}
+
+void TesselCore_set_tool_version(const char* v) {
+  set(identity().tool_version, v);
+}
+void TesselCore_set_build_date(const char* v) {
+  set(identity().build_date, v);
+}
+void TesselCore_set_prompt_string(const char* v) {
+  set(identity().prompt_string, v);
+}
+void TesselCore_set_email(const char* v) {
+  set(identity().email, v);
+}
+void TesselCore_set_website(const char* v) {
+  set(identity().website, v);
+}
+void TesselCore_set_bug_report_message(const char* v) {
+  set(identity().bug_report_message, v);
+}
+void TesselCore_set_linked_addons(const char* v) {
+  set(identity().linked_addons, v);
+}
+void TesselCore_set_library_name(const char* v) {
+  set(identity().library_name, v);
+}
+void TesselCore_set_library_build_date(const char* v) {
+  set(identity().library_build_date, v);
+}
+void TesselCore_set_library_email(const char* v) {
+  set(identity().library_email, v);
+}
+void TesselCore_set_library_website(const char* v) {
+  set(identity().library_website, v);
+}
+void TesselCore_set_banner_print_fun(FP_V_F f) {
+  identity().banner_print_fun = f;
+}
+void TesselCore_set_batch_fun(FP_V_E f) {
+  identity().batch_fun = f;
+}
+
+const char* TesselCore_get_tool_name() {
+  return get(identity().tool_name);
+}
+const char* TesselCore_get_tool_rc_file_name() {
+  return get(identity().rc_file_name);
+}
+const char* TesselCore_get_tool_version() {
+  return get(identity().tool_version);
+}
+const char* TesselCore_get_build_date() {
+  return get(identity().build_date);
+}
+const char* TesselCore_get_prompt_string() {
+  return get(identity().prompt_string);
+}
+const char* TesselCore_get_email() {
+  return get(identity().email);
+}
+const char* TesselCore_get_website() {
+  return get(identity().website);
+}
+const char* TesselCore_get_bug_report_message() {
+  return get(identity().bug_report_message);
+}
+const char* TesselCore_get_linked_addons() {
+  return get(identity().linked_addons);
+}
+const char* TesselCore_get_library_name() {
+  return get(identity().library_name);
+}
+const char* TesselCore_get_library_version() {
+  return get(identity().library_version);
+}
+const char* TesselCore_get_library_build_date() {
+  return get(identity().library_build_date);
+}
+const char* TesselCore_get_library_email() {
+  return get(identity().library_email);
+}
+const char* TesselCore_get_library_website() {
+  return get(identity().library_website);
+}
+const char* TesselCore_get_library_bug_report_message() {
+  return get(identity().library_bug_report_message);
+}
+FP_V_F TesselCore_get_banner_print_fun() {
+  return identity().banner_print_fun;
+}
+FP_V_E TesselCore_get_batch_fun() {
+  return identity().batch_fun;
+}
+
+void TesselCore_free_data() {
+  the_identity.reset();
+}

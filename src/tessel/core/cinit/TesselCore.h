@@ -1,0 +1,82 @@
+// The process-wide identity of the tool built on the framework (names,
+// versions, dates, prompt, contact texts, banner and batch functions) and the
+// core start-up and shut-down that every tool, and every generated monitor
+// library, performs in this order:
+//
+//   TesselCore_init_data();                       // framework defaults
+//   TesselCore_set_tool_name("Wardex"); ...       // the tool's own identity
+//   TesselEnv_ptr env = TesselEnv_create();
+//   TesselCore_init(env, addons, n);              // packages, shell, add-ons
+//   TesselCore_init_cmd_options(env);
+//   if (TesselCore_main(env, argc, argv, &status)) TesselCore_quit(env);
+//   TesselEnv_destroy(env);
+//
+// The identity record is created on first use by any getter or setter. String
+// getters return null for a field never set; setters store a private copy.
+#pragma once
+
+#include <cstdio>
+
+struct TesselEnv;
+typedef TesselEnv* TesselEnv_ptr;
+
+// A package start or stop function.
+typedef void (*FP_V_E)(TesselEnv_ptr env);
+// A start or stop function of a tool's banner.
+typedef void (*FP_V_F)(FILE* out);
+
+void TesselCore_init_data();
+
+void TesselCore_set_tool_name(const char* name); // also recomputes the rc-file name
+void TesselCore_set_tool_version(const char* version);
+void TesselCore_set_build_date(const char* date);
+void TesselCore_set_prompt_string(const char* prompt);
+void TesselCore_set_email(const char* email);
+void TesselCore_set_website(const char* website);
+void TesselCore_set_bug_report_message(const char* message);
+void TesselCore_set_linked_addons(const char* addons);
+void TesselCore_set_library_name(const char* name);
+void TesselCore_set_library_build_date(const char* date);
+void TesselCore_set_library_email(const char* email);
+void TesselCore_set_library_website(const char* website);
+void TesselCore_set_banner_print_fun(FP_V_F fun);
+void TesselCore_set_batch_fun(FP_V_E fun);
+
+const char* TesselCore_get_tool_name();
+const char* TesselCore_get_tool_rc_file_name();
+const char* TesselCore_get_tool_version();
+const char* TesselCore_get_build_date();
+const char* TesselCore_get_prompt_string();
+const char* TesselCore_get_email();
+const char* TesselCore_get_website();
+const char* TesselCore_get_bug_report_message();
+const char* TesselCore_get_linked_addons();
+const char* TesselCore_get_library_name();
+const char* TesselCore_get_library_version();
+const char* TesselCore_get_library_build_date();
+const char* TesselCore_get_library_email();
+const char* TesselCore_get_library_website();
+const char* TesselCore_get_library_bug_report_message();
+FP_V_F TesselCore_get_banner_print_fun();
+FP_V_E TesselCore_get_batch_fun();
+
+// Frees the identity record; a later getter or setter creates a fresh, empty one.
+void TesselCore_free_data();
+
+// Core start-up: the framework's packages, the shell, then each {init, quit}
+// pair of the table in order; sets the flag "_tessel_core_init_".
+void TesselCore_init(TesselEnv_ptr env, FP_V_E (*pairs)[2], int count);
+// Full shut-down: the pairs' quit functions in reverse order, the shell, the
+// framework's packages and the identity record.
+void TesselCore_quit(TesselEnv_ptr env);
+void TesselCore_quit_extended(TesselEnv_ptr env, bool keep_core_data);
+
+// Declares the framework's command-line options.
+void TesselCore_init_cmd_options(TesselEnv_ptr env);
+// Parses the command line and runs the batch run or the interactive shell;
+// stores the exit status and answers whether the caller must shut the core down.
+bool TesselCore_main(TesselEnv_ptr env, int argc, char** argv, int* status);
+
+#define TESSEL_CORE_INIT_FLAG "_tessel_core_init_"
+#define TESSEL_CORE_INIT_FUNS "_tessel_core_init_funs_"
+#define TESSEL_CORE_INIT_FUNS_NUM "_tessel_core_init_funs_num_"

@@ -1,0 +1,43 @@
+// The framework's start-up package: version text, library directory, the
+// framework banners, the package start-up and shut-down sequences and the
+// batch run.
+#pragma once
+
+#include "tessel/core/cinit/TesselCore.h"
+
+#include <cstdio>
+
+// "<tool name> <tool version> (compiled on <build date>)", malloc'ed.
+char* CInit_TesselReadVersion();
+
+// The library directory: $<TOOLNAME>_LIBRARY_PATH, or "/usr/share/tessel",
+// tilde-expanded, malloc'ed.
+char* CInit_TesselObtainLibrary();
+
+// The framework banner, without and with the library section.
+void CInit_BannerPrint(FILE* file);
+void CInit_BannerPrintLibrary(FILE* file);
+// Banner sections that tools reuse.
+void CInit_BannerPrint_tessel_library(FILE* file);
+void CInit_BannerPrint_cudd(FILE* file);
+void CInit_BannerPrint_minisat(FILE* file);
+
+// True for a release build.
+bool CInit_print_tool_compilation_mode();
+
+// Start and stop every framework package, in their fixed orders.
+void CInit_init(TesselEnv_ptr env);
+void CInit_end(TesselEnv_ptr env);
+
+// Register and remove the framework's command groups (the tool's fourth
+// {init, quit} pair).
+void CInit_init_cmd(TesselEnv_ptr env);
+void CInit_quit_cmd(TesselEnv_ptr env);
+
+// The framework's batch run (the default batch function of the identity).
+void CInit_batch_main(TesselEnv_ptr env);
+
+// The batch run shared by the framework and the tools built on it. A tool
+// passes its check of the flat model's language (null: no check); the check
+// answers true when the model cannot be handled in batch mode.
+void CInit_batch_run(TesselEnv_ptr env, bool (*language_check)(TesselEnv_ptr env));

@@ -1,0 +1,71 @@
+// Core start-up and shut-down: the framework's packages in their fixed
+// orders, then the tool's {init, quit} pairs, and the reverse at the end.
+// Packages join these sequences as they are built.
+#include "tessel/core/cinit/TesselEnv.h"
+#include "tessel/core/cinit/cinit.h"
+#include "tessel/core/utils/UStringMgr.h"
+
+#include <cstdint>
+
+namespace {
+
+struct AddonPair {
+  FP_V_E init; // the add-on's start function
+  FP_V_E quit; // the add-on's stop function
+};
+
+AddonPair* addon_pairs(TesselEnv_ptr env, int* count) {
+  *count = static_cast<int>(
+      reinterpret_cast<std::intptr_t>(TesselEnv_get_value(env, TESSEL_CORE_INIT_FUNS_NUM)));
+  return static_cast<AddonPair*>(TesselEnv_get_value(env, TESSEL_CORE_INIT_FUNS));
+}
+
+} // namespace
+
+void CInit_init(TesselEnv_ptr env) {
+  init_string(env);
+}
+
+void CInit_end(TesselEnv_ptr env) {
+  quit_string(env);
+}
+
+void CInit_init_cmd(TesselEnv_ptr) {}
+
+void CInit_quit_cmd(TesselEnv_ptr) {}
+
+void TesselCore_init(TesselEnv_ptr env, FP_V_E (*pairs)[2], int count) {
+  if (count > 0) {
+    auto* copy = new AddonPair[count];
+    for (int i = 0; i < count; ++i)
+      copy[i] = {pairs[i][0], pairs[i][1]};
+    TesselEnv_set_value(env, TESSEL_CORE_INIT_FUNS, copy);
+    TesselEnv_set_value(env, TESSEL_CORE_INIT_FUNS_NUM,
+                        reinterpret_cast<void*>(static_cast<std::intptr_t>(count)));
+  }
+  CInit_init(env);
+  int n = 0;
+  AddonPair* table = addon_pairs(env, &n);
+  for (int i = 0; i < n; ++i)
+    table[i].init(env);
+  TesselEnv_set_flag(env, TESSEL_CORE_INIT_FLAG, true);
+}
+
+void TesselCore_quit_extended(TesselEnv_ptr env, bool keep_core_data) {
+  int n = 0;
+  AddonPair* table = addon_pairs(env, &n);
+  if (table != nullptr) {
+    for (int i = n - 1; i >= 0; --i)
+      table[i].quit(env);
+    TesselEnv_remove_value(env, TESSEL_CORE_INIT_FUNS);
+    TesselEnv_remove_value(env, TESSEL_CORE_INIT_FUNS_NUM);
+    delete[] table;
+  }
+  CInit_end(env);
+  if (!keep_core_data) TesselCore_free_data();
+  TesselEnv_set_flag(env, TESSEL_CORE_INIT_FLAG, false);
+}
+
+void TesselCore_quit(TesselEnv_ptr env) {
+  TesselCore_quit_extended(env, false);
+}

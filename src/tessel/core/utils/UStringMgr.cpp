@@ -1,0 +1,160 @@
+// The unique-string table. Records are carved from chunks so that handles
+// never move; the chains hang from a bucket array that doubles when the
+// table holds as many strings as buckets, so lookups stay short however many
+// identifiers a model has.
+#include "tessel/core/utils/UStringMgr.h"
+
+#include "libs/dd/util/util.h"
+#include "tessel/core/cinit/TesselEnv.h"
+#include "tessel/core/utils/error_stops.h"
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr std::size_t kChunkRecords = 1022; // records carved per chunk
+constexpr std::size_t kInitialBuckets = 512;
+
+// FNV-1a over the bytes of the text.
+std::uint64_t text_hash(const char* s, std::size_t n) {
+  std::uint64_t h = 1469598103934665603ull;
+  for (std::size_t i = 0; i < n; ++i) {
+    h ^= static_cast<unsigned char>(s[i]);
+    h *= 1099511628211ull;
+  }
+  return h;
+}
+
+} // namespace
+
+class UStringMgr {
+public:
+  UStringMgr() : buckets(kInitialBuckets, nullptr) {}
+  ~UStringMgr() {
+    for (auto& chunk : chunks)
+      for (std::size_t i = 0; i < chunk_used(chunk.get()); ++i)
+        std::free(chunk[i].text);
+  }
+  UStringMgr(const UStringMgr&) = delete;
+  UStringMgr& operator=(const UStringMgr&) = delete;
+
+  string_ptr find(const char* text) {
+    std::size_t n = std::strlen(text);
+    std::uint64_t h = text_hash(text, n);
+    string_ptr* head = &buckets[h & (buckets.size() - 1)];
+    for (string_ptr s = *head; s != nullptr; s = s->link)
+      if (std::strcmp(s->text, text) == 0) return s;
+
+    string_ptr s = new_record();
+    s->text = static_cast<char*>(MMalloc(n + 1));
+    if (s->text == nullptr) out_of_memory();
+    std::memcpy(s->text, text, n + 1);
+    s->link = *head;
+    *head = s;
+    ++count;
+    if (count > buckets.size()) grow();
+    return s;
+  }
+
+  std::uint64_t count = 0;         // interned strings
+  std::uint64_t memory_in_use = 0; // bytes of record chunks
+
+private:
+  std::size_t chunk_used(const string_* chunk) const {
+    return chunk == chunks.back().get() ? next_free : kChunkRecords;
+  }
+
+  string_ptr new_record() {
+    if (chunks.empty() || next_free == kChunkRecords) {
+      string_* chunk = new (std::nothrow) string_[kChunkRecords];
+      if (chunk == nullptr) out_of_memory();
+      chunks.emplace_back(chunk);
+      memory_in_use += kChunkRecords * sizeof(string_);
+      next_free = 0;
+    }
+    return &chunks.back()[next_free++];
+  }
+
+  [[noreturn]] void out_of_memory() {
+    std::printf("string_alloc: out of memoryMemory in use for UStringMgr = %ld\n",
+                static_cast<long>(memory_in_use));
+    error_unreachable_code();
+  }
+
+  void grow() {
+    std::vector<string_ptr> bigger(buckets.size() * 2, nullptr);
+    for (string_ptr head : buckets) {
+      while (head != nullptr) {
+        string_ptr next = head->link;
+        string_ptr* b =
+            &bigger[text_hash(head->text, std::strlen(head->text)) & (bigger.size() - 1)];
+        head->link = *b;
+        *b = head;
+        head = next;
+      }
+    }
+    buckets.swap(bigger);
+  }
+
+  std::vector<string_ptr> buckets;                // chain heads, a power of two
+  std::vector<std::unique_ptr<string_[]>> chunks; // record storage, never moved
+  std::size_t next_free = 0;                      // next unused record of the last chunk
+};
+
+UStringMgr_ptr UStringMgr_create() {
+  return new UStringMgr();
+}
+
+void UStringMgr_destroy(UStringMgr_ptr self) {
+  delete self;
+}
+
+string_ptr UStringMgr_find_string(UStringMgr_ptr self, const char* text) {
+  return self->find(text);
+}
+
+const char* UStringMgr_get_string_text(string_ptr str) {
+  return str->text;
+}
+
+std::uint64_t UStringMgr_get_count(const UStringMgr* self) {
+  return self->count;
+}
+
+string_ptr UStringMgr_escape_string_for_atom(UStringMgr_ptr self, const char* text) {
+  const std::size_t n = std::strlen(text);
+  std::size_t first = n;
+  for (std::size_t i = 0; i < n; ++i)
+    if (text[i] == '"') {
+      first = i;
+      break;
+    }
+  std::size_t last = n + 1; // none
+  for (std::size_t i = n; first < n && i > first + 1; --i)
+    if (text[i - 1] == '"' && text[i - 2] != '\\') {
+      last = i - 1;
+      break;
+    }
+  if (last == n + 1) return self->find(text);
+
+  std::string out(text, first + 1);
+  for (std::size_t i = first + 1; i < last; ++i) {
+    if (text[i] == '"' && text[i - 1] != '\\') out += '\\';
+    out += text[i];
+  }
+  out.append(text + last);
+  return self->find(out.c_str());
+}
+
+void init_string(TesselEnv_ptr env) {
+  TesselEnv_set_value(env, USTRING_MGR_KEY, UStringMgr_create());
+}
+
+void quit_string(TesselEnv_ptr env) {
+  auto* mgr = static_cast<UStringMgr_ptr>(TesselEnv_remove_value(env, USTRING_MGR_KEY));
+  UStringMgr_destroy(mgr);
+}

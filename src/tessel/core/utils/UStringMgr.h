@@ -1,0 +1,53 @@
+// Unique strings: every identifier and string constant that reaches an
+// expression is interned, so two handles are equal exactly when their texts
+// are equal and nodes holding strings can be compared by address.
+//
+//   UStringMgr_ptr m = UStringMgr_create();
+//   string_ptr a = UStringMgr_find_string(m, "x");
+//   assert(a == UStringMgr_find_string(m, std::string("x").c_str()));
+//   puts(UStringMgr_get_string_text(a));
+//   UStringMgr_destroy(m);   // every handle dies with its manager
+//
+// Handles are never moved or freed one by one; their texts are read-only.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+struct TesselEnv;
+typedef TesselEnv* TesselEnv_ptr;
+
+// An interned string: the handle is the record's address.
+struct string_ {
+  string_* link; // next record in the same hash chain
+  char* text;    // the record's own NUL-terminated copy
+};
+typedef string_* string_ptr;
+
+class UStringMgr;
+typedef UStringMgr* UStringMgr_ptr;
+
+UStringMgr_ptr UStringMgr_create();
+void UStringMgr_destroy(UStringMgr_ptr self);
+
+// The handle whose text equals the given text, created on first use. The
+// given text is copied; the caller keeps its argument.
+string_ptr UStringMgr_find_string(UStringMgr_ptr self, const char* text);
+
+// The handle's text (read-only).
+const char* UStringMgr_get_string_text(string_ptr str);
+
+// The interned form of a quoted text with its inner double quotes escaped:
+// only the quotes strictly between the first quote and the last quote not
+// preceded by a backslash are escaped, and those already escaped are left
+// alone. A text without such a closing quote is interned unchanged.
+string_ptr UStringMgr_escape_string_for_atom(UStringMgr_ptr self, const char* text);
+
+// Number of interned strings.
+std::uint64_t UStringMgr_get_count(const UStringMgr* self);
+
+// Package start and stop: the manager lives under "+#_ustring_manager".
+void init_string(TesselEnv_ptr env);
+void quit_string(TesselEnv_ptr env);
+
+#define USTRING_MGR_KEY "+#_ustring_manager"

@@ -1,0 +1,63 @@
+// Unique strings: one handle per text, stable handles across growth, and the
+// quote escaping used for string constants.
+#include "tessel/core/utils/UStringMgr.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+TEST(UStringMgrTest, EqualTextsShareOneHandle) {
+  UStringMgr_ptr m = UStringMgr_create();
+  std::string a = "abc", b = "abc";
+  string_ptr s = UStringMgr_find_string(m, a.c_str());
+  EXPECT_EQ(s, UStringMgr_find_string(m, b.c_str()));
+  EXPECT_NE(s, UStringMgr_find_string(m, "abd"));
+  EXPECT_STREQ(UStringMgr_get_string_text(s), "abc");
+  EXPECT_NE(UStringMgr_get_string_text(s), a.c_str()); // a private copy
+
+  string_ptr empty = UStringMgr_find_string(m, "");
+  EXPECT_EQ(empty, UStringMgr_find_string(m, ""));
+  EXPECT_STREQ(UStringMgr_get_string_text(empty), "");
+  EXPECT_EQ(UStringMgr_get_count(m), 3u);
+  UStringMgr_destroy(m);
+}
+
+TEST(UStringMgrTest, HandlesStayValidWhileTheTableGrows) {
+  UStringMgr_ptr m = UStringMgr_create();
+  std::vector<string_ptr> handles;
+  for (int i = 0; i < 5000; ++i)
+    handles.push_back(UStringMgr_find_string(m, ("id" + std::to_string(i)).c_str()));
+  for (int i = 0; i < 5000; ++i) {
+    std::string t = "id" + std::to_string(i);
+    ASSERT_EQ(handles[i], UStringMgr_find_string(m, t.c_str()));
+    ASSERT_EQ(t, UStringMgr_get_string_text(handles[i]));
+  }
+  EXPECT_EQ(UStringMgr_get_count(m), 5000u);
+  UStringMgr_destroy(m);
+}
+
+TEST(UStringMgrTest, EscapeForAtom) {
+  struct Case {
+    const char* in;
+    const char* out;
+  } cases[] = {
+      {"\"a\"b\"", "\"a\\\"b\""},           // inner quote escaped
+      {"\"abc", "\"abc"},                   // no closing quote: unchanged
+      {"\"a\\\"b\"", "\"a\\\"b\""},         // already escaped: unchanged
+      {"plain", "plain"},                   // no quote at all
+      {"x\"a\"\"b\"y", "x\"a\\\"\\\"b\"y"}, // two inner quotes, text around
+      {"\"\"", "\"\""},                     // an empty quoted text
+  };
+  UStringMgr_ptr m = UStringMgr_create();
+  for (const Case& c : cases) {
+    string_ptr s = UStringMgr_escape_string_for_atom(m, c.in);
+    EXPECT_STREQ(UStringMgr_get_string_text(s), c.out) << "input: " << c.in;
+    EXPECT_EQ(s, UStringMgr_find_string(m, c.out));
+  }
+  UStringMgr_destroy(m);
+}
+
+} // namespace
