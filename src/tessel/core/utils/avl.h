@@ -8,8 +8,7 @@
 //   if (avl_lookup(t, key, &v)) ...
 //   char** slot;
 //   if (!avl_find_or_add(t, key, &slot)) *slot = new_value;
-//   avl_generator* g = avl_init_gen(t, 0);          // 0: ascending
-
+//   avl_generator* g = avl_init_gen(t, 0);  // 0: ascending
 //   while (avl_gen(g, &k, &v)) ...
 //   avl_free_gen(g);
 //   avl_free_table(t, free_key, free_value);  // either may be null
