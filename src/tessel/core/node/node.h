@@ -40,3 +40,9 @@ inline void node_set_lineno(node_ptr n, int l) { n->lineno = l; }
 inline int node_get_int(node_ptr n) { return n->left.inttype; }
 
 #define Nil ((node_ptr)0)
+
+// Integers kept in a node word (NUMBER nodes, FAILURE kinds and lines): the
+// 32-bit value travels in the pointer-sized field.
+#define NODE_PTR(x) (reinterpret_cast<node_ptr>(x))
+#define NODE_FROM_INT(i) (reinterpret_cast<node_ptr>(static_cast<std::intptr_t>(static_cast<int>(i))))
+#define NODE_TO_INT(n) (static_cast<int>(reinterpret_cast<std::intptr_t>(n)))

@@ -1,0 +1,117 @@
+// The node manager: allocates expression nodes from large chunks and
+// hash-conses them, so structurally equal expressions built bottom-up are one
+// pointer and can be compared, hashed and memoised by address. It also offers
+// the cons lists (chains of unshared CONS nodes, the empty list being null).
+//
+//   NodeMgr_ptr nm = NODE_MGR(TesselEnv_get_value(env, ENV_NODE_MGR));
+//   node_ptr x = NodeMgr_find_node(nm, ATOM, (node_ptr)str, Nil);
+//   node_ptr e = NodeMgr_find_node(nm, AND, x, x);       // shared
+//   node_ptr l = NodeMgr_cons(nm, e, NodeMgr_cons(nm, x, Nil)); // unshared
+//   free_list(nm, l);                                      // frees the cells
+//
+// Shared nodes live as long as their manager and must never be changed in
+// place; unshared nodes (new_node, new_lined_node, cons) may be changed and
+// returned with NodeMgr_free_node. Every node dies with the manager.
+#pragma once
+
+#include "tessel/core/node/NodeType.h"
+#include "tessel/core/node/node.h"
+#include "tessel/core/utils/object.h"
+
+#include <cstdint>
+
+#define ENV_NODE_MGR "+%_node_manager"
+// The three master printers and the master normaliser made by the node
+// package's start-up.
+#define ENV_WFF_PRINTER "+(_wff_printer"
+#define ENV_IWFF_PRINTER "+)_iwff_printer"
+#define ENV_SEXP_PRINTER "+*_sexp_printer"
+#define ENV_NODE_NORMALIZER "++_normalizer"
+
+class NodeMgr;
+typedef NodeMgr* NodeMgr_ptr;
+#define NODE_MGR(x) (static_cast<NodeMgr_ptr>(x))
+#define NODE_MGR_CHECK_INSTANCE(x) ((void)(x))
+
+NodeMgr_ptr NodeMgr_create(TesselEnv_ptr env);
+// Frees every chunk (every node, shared or not), the buckets and the manager.
+void NodeMgr_destroy(NodeMgr_ptr self);
+
+// The one shared node with that type (truncated to 16 bits), left and right,
+// created when absent with the parser's current line (tessel_yylineno). The
+// line takes no part in the match: a shared node keeps its first line.
+node_ptr NodeMgr_find_node(NodeMgr_ptr self, int type, node_ptr left, node_ptr right);
+// The shared node equal to the given node (same type, left, right); null for
+// null.
+node_ptr NodeMgr_find_atom(NodeMgr_ptr self, node_ptr node);
+// New unshared nodes: with the parser's current line, or the given line.
+node_ptr NodeMgr_new_node(NodeMgr_ptr self, int type, node_ptr left, node_ptr right);
+node_ptr NodeMgr_new_lined_node(NodeMgr_ptr self, int type, node_ptr left, node_ptr right,
+                                int lineno);
+// A new unshared CONS node with the parser's current line.
+node_ptr NodeMgr_cons(NodeMgr_ptr self, node_ptr car, node_ptr cdr);
+// Returns an unshared node to the free list; a shared node is left alone.
+void NodeMgr_free_node(NodeMgr_ptr self, node_ptr node);
+void NodeMgr_self_check(NodeMgr_ptr self);
+
+// Statistics of the unique table (for tests and benchmarks).
+std::uint64_t NodeMgr_get_shared_count(const NodeMgr* self);
+std::uint32_t NodeMgr_get_bucket_count(const NodeMgr* self);
+std::uint64_t NodeMgr_get_memory_in_use(const NodeMgr* self);
+
+// The manager under ENV_NODE_MGR.
+void node_init(TesselEnv_ptr env);
+void node_quit(TesselEnv_ptr env);
+// The node package: the manager, then the three master printers and the
+// master normaliser with their walkers; the quit removes and destroys them
+// and the manager last.
+void node_pkg_init(TesselEnv_ptr env);
+void node_pkg_quit(TesselEnv_ptr env);
+
+// Cons lists. Every new cell is an unshared CONS node made by the manager.
+node_ptr new_list();
+bool is_list_empty(node_ptr list);
+int llength(node_ptr list);
+// Whether some cell holds the element (pointer comparison).
+bool in_list(node_ptr element, node_ptr list);
+// The element of the last cell; the list must not be empty.
+node_ptr last(node_ptr list);
+node_ptr copy_list(NodeMgr_ptr nodemgr, node_ptr list);
+// Reverses in place and returns the new first cell.
+node_ptr reverse(node_ptr list);
+// A reversed copy.
+node_ptr reverse_ns(NodeMgr_ptr nodemgr, node_ptr list);
+// Links list2 behind the last cell of list1 and returns list1 (list2 when
+// list1 is empty).
+node_ptr append(node_ptr list1, node_ptr list2);
+// New cells holding list1's elements then list2's.
+node_ptr append_ns(NodeMgr_ptr nodemgr, node_ptr list1, node_ptr list2);
+// Frees every cell; the elements are not touched.
+void free_list(NodeMgr_ptr nodemgr, node_ptr list);
+// A new cell holding the element in front of the list.
+node_ptr Node_conslist_add(NodeMgr_ptr nodemgr, node_ptr list, node_ptr element);
+// New cells holding the elements of the list not in the set list, in order.
+node_ptr node_subtract(NodeMgr_ptr nodemgr, node_ptr set, node_ptr list);
+// New cells holding the list's elements other than the element; the cells of
+// the given list are freed.
+node_ptr Node_conslist_remove(NodeMgr_ptr nodemgr, node_ptr list, node_ptr element);
+// Null, or a chain of CONS nodes through right ending in null.
+bool Node_is_conslist(node_ptr node);
+
+typedef node_ptr (*NPFN)(node_ptr);
+typedef node_ptr (*NPFNN)(node_ptr, node_ptr);
+typedef node_ptr (*NPFNV)(node_ptr, void*);
+typedef void (*VPFN)(node_ptr);
+
+// New cells holding f(element), f(element, arg), f(element1, element2); map2
+// stops at the end of list1 (list2 must be at least as long).
+node_ptr map(NodeMgr_ptr nodemgr, NPFN fun, node_ptr list);
+node_ptr map_param(NodeMgr_ptr nodemgr, NPFNV fun, node_ptr list, void* arg);
+node_ptr map2(NodeMgr_ptr nodemgr, NPFNN fun, node_ptr list1, node_ptr list2);
+// New cells with the first, third, ... (odd) or second, fourth, ... (even)
+// elements.
+node_ptr odd_elements(NodeMgr_ptr nodemgr, node_ptr list);
+node_ptr even_elements(NodeMgr_ptr nodemgr, node_ptr list);
+// Calls f on each element in order.
+void walk(VPFN fun, node_ptr list);
+void swap_nodes(node_ptr* n1, node_ptr* n2);
