@@ -12,7 +12,6 @@
 #include <climits>
 #include <random>
 #include <string>
-#include <vector>
 
 using qtest::big_of;
 using qtest::is_normal;

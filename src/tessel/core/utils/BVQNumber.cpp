@@ -16,8 +16,7 @@ constexpr std::int64_t kIntMin = INT64_MIN;
 
 // A small integer unless it is -2^63.
 QNumber int_small(std::int64_t n) {
-  QNumber q = QNumber_from_long(n);
-  return q;
+  return QNumber_from_long(n);
 }
 
 // A large integer holding z.
