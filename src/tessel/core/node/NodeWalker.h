@@ -50,11 +50,11 @@ public:
   // Abstract: copying a plain NodeWalker is an unreachable-code stop.
   Object_ptr copy() const override;
 
-  char* name = nullptr;                 // own copy; null for an unnamed walker
-  int low = 0;                          // first node type handled
-  std::uint64_t num = 0;                // number of consecutive types handled
-  bool can_handle_null = false;         // whether null nodes are handled too
-  MasterNodeWalker_ptr master = nullptr; // the master registered with; not owned
+  char* name = nullptr;                                  // own copy; null for an unnamed walker
+  int low = 0;                                           // first node type handled
+  std::uint64_t num = 0;                                 // number of consecutive types handled
+  bool can_handle_null = false;                          // whether null nodes are handled too
+  MasterNodeWalker_ptr master = nullptr;                 // the master registered with; not owned
   std::vector<NodeTransformationEntry>* chain = nullptr; // null when empty
 
 protected:

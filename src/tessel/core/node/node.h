@@ -29,20 +29,39 @@ struct node {
   void* extra_data;    // a word for the owners of the node; never read here
 };
 
-inline node_ptr car(node_ptr n) { return n->left.nodetype; }
-inline node_ptr cdr(node_ptr n) { return n->right.nodetype; }
-inline void setcar(node_ptr n, node_ptr v) { n->left.nodetype = v; }
-inline void setcdr(node_ptr n, node_ptr v) { n->right.nodetype = v; }
-inline int node_get_type(node_ptr n) { return n->type; }
-inline void node_set_type(node_ptr n, int t) { n->type = static_cast<std::int16_t>(t); }
-inline int node_get_lineno(node_ptr n) { return n->lineno; }
-inline void node_set_lineno(node_ptr n, int l) { n->lineno = l; }
-inline int node_get_int(node_ptr n) { return n->left.inttype; }
+inline node_ptr car(node_ptr n) {
+  return n->left.nodetype;
+}
+inline node_ptr cdr(node_ptr n) {
+  return n->right.nodetype;
+}
+inline void setcar(node_ptr n, node_ptr v) {
+  n->left.nodetype = v;
+}
+inline void setcdr(node_ptr n, node_ptr v) {
+  n->right.nodetype = v;
+}
+inline int node_get_type(node_ptr n) {
+  return n->type;
+}
+inline void node_set_type(node_ptr n, int t) {
+  n->type = static_cast<std::int16_t>(t);
+}
+inline int node_get_lineno(node_ptr n) {
+  return n->lineno;
+}
+inline void node_set_lineno(node_ptr n, int l) {
+  n->lineno = l;
+}
+inline int node_get_int(node_ptr n) {
+  return n->left.inttype;
+}
 
 #define Nil ((node_ptr)0)
 
 // Integers kept in a node word (NUMBER nodes, FAILURE kinds and lines): the
 // 32-bit value travels in the pointer-sized field.
 #define NODE_PTR(x) (reinterpret_cast<node_ptr>(x))
-#define NODE_FROM_INT(i) (reinterpret_cast<node_ptr>(static_cast<std::intptr_t>(static_cast<int>(i))))
+#define NODE_FROM_INT(i)                                                                           \
+  (reinterpret_cast<node_ptr>(static_cast<std::intptr_t>(static_cast<int>(i))))
 #define NODE_TO_INT(n) (static_cast<int>(reinterpret_cast<std::intptr_t>(n)))

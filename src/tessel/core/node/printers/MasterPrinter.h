@@ -23,7 +23,7 @@
 #include <cstdio>
 #include <vector>
 
-class StreamMgr;
+struct StreamMgr;
 typedef StreamMgr* StreamMgr_ptr;
 class PrinterBase;
 typedef PrinterBase* PrinterBase_ptr;
@@ -61,17 +61,17 @@ public:
   ~MasterPrinter() override;
 
   PrinterStreamKind stream_type = PRINTER_STREAM_DEFAULT; // current destination
-  FILE* stream = nullptr;            // FILE of kinds 0, 1, 2 and 4
-  PrinterCallback callback = nullptr; // function of kind 5
-  void* callback_arg = nullptr;      // its argument, not owned
-  std::vector<std::int32_t> indent_stack; // columns; back() is the top
-  std::int32_t current_ofs = 0;      // characters since the last line break
-  char* sstream = nullptr;           // string buffer of kind 3, NUL-terminated
-  std::uint64_t sstream_cap = 1;     // bytes allocated
-  std::uint64_t sstream_len = 0;     // characters held, without the NUL
-  std::uint64_t sstream_total = 0;   // sum of the lengths that caused a growth
-  std::int32_t sstream_grow_num = 0; // growths so far
-  StreamMgr_ptr streams = nullptr;   // the environment's stream manager
+  FILE* stream = nullptr;                                 // FILE of kinds 0, 1, 2 and 4
+  PrinterCallback callback = nullptr;                     // function of kind 5
+  void* callback_arg = nullptr;                           // its argument, not owned
+  std::vector<std::int32_t> indent_stack;                 // columns; back() is the top
+  std::int32_t current_ofs = 0;                           // characters since the last line break
+  char* sstream = nullptr;                                // string buffer of kind 3, NUL-terminated
+  std::uint64_t sstream_cap = 1;                          // bytes allocated
+  std::uint64_t sstream_len = 0;                          // characters held, without the NUL
+  std::uint64_t sstream_total = 0;                        // sum of the lengths that caused a growth
+  std::int32_t sstream_grow_num = 0;                      // growths so far
+  StreamMgr_ptr streams = nullptr;                        // the environment's stream manager
 
 protected:
   MasterNodeWalker_ptr make_empty() const override;

@@ -1,0 +1,299 @@
+// The node manager: nodes are carved from chunks of 1,023 records (the first
+// links the chunk, the other 1,022 feed the free list) and shared nodes hang
+// from a bucket array indexed by a cheap hash of (type, left, right). A hit
+// moves the node one place towards the head of its chain; the array grows
+// through a fixed table of primes when the load passes 0.85. The node
+// package's start-up and shut-down, with its master printers, live here too.
+#include "tessel/core/node/NodeMgr.h"
+
+#include "libs/dd/util/util.h"
+#include "tessel/core/cinit/TesselEnv.h"
+#include "tessel/core/node/printers/MasterPrinter.h"
+#include "tessel/core/opt/opt.h"
+#include "tessel/core/parser/parser_lineno.h"
+#include "tessel/core/utils/ErrorMgr.h"
+#include "tessel/core/utils/Logger.h"
+#include "tessel/core/utils/StreamMgr.h"
+
+#include <cstring>
+
+namespace {
+
+constexpr std::size_t kChunkSlots = 1023; // slot 0 links the chunk, 1,022 nodes
+constexpr double kMaxLoad = 0.85;         // growth when the load exceeds it
+constexpr int kLastGrowthStep = 16;       // the last index of the size table
+
+// Sizes of the bucket array; index 0 is the size at creation.
+constexpr std::uint32_t kBucketSizes[] = {
+    49157U,     98317U,     196613U,    393241U,     786433U,    1572869U,
+    3145739U,   6291469U,   12582917U,  25165843U,   50331653U,  100663319U,
+    201326611U, 402653189U, 805306457U, 1610612741U, 3221225081U};
+static_assert(sizeof(kBucketSizes) / sizeof(kBucketSizes[0]) == kLastGrowthStep + 1);
+
+inline std::uint32_t node_hash(int type, node_ptr left, node_ptr right) {
+  auto low32 = [](node_ptr p) {
+    return static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(p));
+  };
+  std::uint32_t t =
+      static_cast<std::uint32_t>(static_cast<std::int32_t>(static_cast<std::int16_t>(type)));
+  return t + 4U * low32(left) + 2U * low32(right) + 31U;
+}
+
+// Appends the node at the end of the chain starting at *head.
+inline void chain_append(node_ptr* head, node_ptr n) {
+  while (*head != nullptr)
+    head = &(*head)->link;
+  n->link = nullptr;
+  *head = n;
+}
+
+} // namespace
+
+class NodeMgr : public EnvObject {
+public:
+  explicit NodeMgr(TesselEnv_ptr env) : EnvObject(env) {}
+  NodeMgr(const NodeMgr&) = delete;
+  NodeMgr& operator=(const NodeMgr&) = delete;
+  ~NodeMgr() override {
+    while (chunks != nullptr) {
+      node_ptr next = chunks->link;
+      std::free(chunks);
+      chunks = next;
+    }
+    std::free(buckets);
+  }
+
+  std::uint32_t bucket_of(int type, node_ptr left, node_ptr right) const {
+    return node_hash(type, left, right) % bucket_count;
+  }
+
+  node_ptr alloc_node() {
+    if (free_list == nullptr) new_chunk();
+    node_ptr n = free_list;
+    free_list = n->link;
+    n->link = nullptr;
+    return n;
+  }
+
+  void grow();
+
+  std::uint64_t shared_count = 0;  // shared nodes, numerator of the load
+  std::uint64_t memory_in_use = 0; // bytes of node chunks allocated
+  node_ptr* buckets = nullptr;     // chain heads
+  node_ptr chunks = nullptr;       // chunk list, linked through slot 0
+  node_ptr free_list = nullptr;    // free node records
+  std::uint32_t bucket_count = 0;  // size of the bucket array
+  std::uint8_t growth_step = 1;    // index in kBucketSizes of the next growth
+
+private:
+  void new_chunk();
+};
+
+void NodeMgr::new_chunk() {
+  auto* chunk = static_cast<node_ptr>(MMalloc(sizeof(node) * kChunkSlots));
+  if (chunk == nullptr) {
+    auto* errmgr = ERROR_MGR(TesselEnv_get_value(environment, ENV_ERROR_MANAGER));
+    auto* streams = STREAM_MGR(TesselEnv_get_value(environment, ENV_STREAM_MANAGER));
+    StreamMgr_print_error(streams, "node_alloc: out of memory\n");
+    ErrorMgr_internal_error(errmgr, "Memory in use for nodes = %ld\n",
+                            static_cast<long>(memory_in_use));
+  }
+  memory_in_use += sizeof(node) * kChunkSlots;
+  chunk[0].link = chunks;
+  chunks = chunk;
+  for (std::size_t i = 1; i + 1 < kChunkSlots; ++i)
+    chunk[i].link = &chunk[i + 1];
+  chunk[kChunkSlots - 1].link = free_list;
+  free_list = &chunk[1];
+}
+
+void NodeMgr::grow() {
+  auto* opts = static_cast<OptsHandler_ptr>(TesselEnv_get_value(environment, ENV_OPTS_HANDLER));
+  auto* logger = LOGGER(TesselEnv_get_value(environment, ENV_LOGGER));
+  bool verbose = opts != nullptr && logger != nullptr && opt_verbose_level_gt(opts, 3);
+  if (verbose) Logger_log(logger, "Node: Reallocating buckets... ");
+
+  const std::uint32_t old_size = bucket_count;
+  const std::uint32_t new_size = kBucketSizes[growth_step];
+  auto* fresh = static_cast<node_ptr*>(MMalloc(sizeof(node_ptr) * new_size));
+  if (fresh != nullptr) {
+    std::memset(fresh, 0, sizeof(node_ptr) * new_size);
+    for (std::uint32_t b = 0; b < old_size; ++b) {
+      node_ptr n = buckets[b];
+      while (n != nullptr) {
+        node_ptr next = n->link;
+        chain_append(&fresh[node_hash(n->type, n->left.nodetype, n->right.nodetype) % new_size], n);
+        n = next;
+      }
+    }
+    std::free(buckets);
+    buckets = fresh;
+  } else {
+    // No room for a second array: enlarge this one and move in place the
+    // nodes whose bucket changes.
+    auto* enlarged = static_cast<node_ptr*>(MMrealloc(buckets, sizeof(node_ptr) * new_size));
+    if (enlarged == nullptr) return; // nothing changed: the table stays as it is
+    std::memset(enlarged + old_size, 0, sizeof(node_ptr) * (new_size - old_size));
+    buckets = enlarged;
+    for (std::uint32_t b = 0; b < old_size; ++b) {
+      node_ptr* link = &buckets[b];
+      while (*link != nullptr) {
+        node_ptr n = *link;
+        std::uint32_t nb = node_hash(n->type, n->left.nodetype, n->right.nodetype) % new_size;
+        if (nb != b) {
+          *link = n->link;
+          chain_append(&buckets[nb], n);
+        } else {
+          link = &n->link;
+        }
+      }
+    }
+  }
+  bucket_count = new_size;
+  ++growth_step;
+  if (verbose) Logger_log(logger, "Done. Size is now %d\n", static_cast<int>(new_size));
+}
+
+NodeMgr_ptr NodeMgr_create(TesselEnv_ptr env) {
+  auto* self = new NodeMgr(env);
+  self->bucket_count = kBucketSizes[0];
+  self->buckets = static_cast<node_ptr*>(MMalloc(sizeof(node_ptr) * self->bucket_count));
+  if (self->buckets == nullptr) {
+    delete self;
+    ErrorMgr_internal_error(ERROR_MGR(TesselEnv_get_value(env, ENV_ERROR_MANAGER)),
+                            "node_init: Out of Memory in allocating the node hash\n");
+  }
+  std::memset(self->buckets, 0, sizeof(node_ptr) * self->bucket_count);
+  return self;
+}
+
+void NodeMgr_destroy(NodeMgr_ptr self) {
+  Object_destroy(OBJECT(self), nullptr);
+}
+
+node_ptr NodeMgr_find_node(NodeMgr_ptr self, int type, node_ptr left, node_ptr right) {
+  const int lineno = tessel_yylineno;
+  if (static_cast<double>(self->shared_count) / self->bucket_count > kMaxLoad &&
+      self->growth_step <= kLastGrowthStep)
+    self->grow();
+
+  const auto t16 = static_cast<std::int16_t>(type);
+  node_ptr* head = &self->buckets[self->bucket_of(type, left, right)];
+  node_ptr* before_prev = nullptr; // the link that points to prev
+  node_ptr prev = nullptr;
+  for (node_ptr n = *head; n != nullptr; n = n->link) {
+    if (n->left.nodetype == left && n->right.nodetype == right && n->type == t16) {
+      if (prev != nullptr) { // one place towards the head
+        prev->link = n->link;
+        n->link = prev;
+        *before_prev = n;
+      }
+      return n;
+    }
+    before_prev = prev == nullptr ? head : &prev->link;
+    prev = n;
+  }
+
+  node_ptr n = self->alloc_node();
+  n->type = t16;
+  n->lineno = lineno;
+  n->left.nodetype = left;
+  n->right.nodetype = right;
+  n->extra_data = nullptr;
+  n->link = *head;
+  *head = n;
+  ++self->shared_count;
+  return n;
+}
+
+node_ptr NodeMgr_find_atom(NodeMgr_ptr self, node_ptr node) {
+  if (node == Nil) return Nil;
+  return NodeMgr_find_node(self, node->type, node->left.nodetype, node->right.nodetype);
+}
+
+node_ptr NodeMgr_new_lined_node(NodeMgr_ptr self, int type, node_ptr left, node_ptr right,
+                                int lineno) {
+  node_ptr n = self->alloc_node();
+  n->type = static_cast<std::int16_t>(type);
+  n->lineno = lineno;
+  n->left.nodetype = left;
+  n->right.nodetype = right;
+  n->extra_data = nullptr;
+  return n;
+}
+
+node_ptr NodeMgr_new_node(NodeMgr_ptr self, int type, node_ptr left, node_ptr right) {
+  return NodeMgr_new_lined_node(self, type, left, right, tessel_yylineno);
+}
+
+node_ptr NodeMgr_cons(NodeMgr_ptr self, node_ptr car, node_ptr cdr) {
+  return NodeMgr_new_lined_node(self, CONS, car, cdr, tessel_yylineno);
+}
+
+void NodeMgr_free_node(NodeMgr_ptr self, node_ptr node) {
+  for (node_ptr n =
+           self->buckets[self->bucket_of(node->type, node->left.nodetype, node->right.nodetype)];
+       n != nullptr; n = n->link)
+    if (n == node) return; // shared: lives as long as the manager
+  node->link = self->free_list;
+  self->free_list = node;
+}
+
+void NodeMgr_self_check(NodeMgr_ptr) {}
+
+std::uint64_t NodeMgr_get_shared_count(const NodeMgr* self) {
+  return self->shared_count;
+}
+
+std::uint32_t NodeMgr_get_bucket_count(const NodeMgr* self) {
+  return self->bucket_count;
+}
+
+std::uint64_t NodeMgr_get_memory_in_use(const NodeMgr* self) {
+  return self->memory_in_use;
+}
+
+void node_init(TesselEnv_ptr env) {
+  TesselEnv_set_value(env, ENV_NODE_MGR, NodeMgr_create(env));
+}
+
+void node_quit(TesselEnv_ptr env) {
+  auto* self = NODE_MGR(TesselEnv_remove_value(env, ENV_NODE_MGR));
+  if (self != nullptr) NodeMgr_destroy(self);
+}
+
+namespace {
+
+// Creates a master printer under the key unless one is there already. The
+// printer walkers of each syntax are registered here, in their fixed order,
+// as their packages are built.
+void install_master_printer(TesselEnv_ptr env, const char* key) {
+  if (TesselEnv_has_value(env, key)) return;
+  MasterPrinter_ptr printer = MasterPrinter_create(env);
+  TesselEnv_set_value(env, key, printer);
+}
+
+} // namespace
+
+void node_pkg_init(TesselEnv_ptr env) {
+  node_init(env);
+  auto* errmgr = ERROR_MGR(TesselEnv_get_value(env, ENV_ERROR_MANAGER));
+  const char* const keys[] = {ENV_WFF_PRINTER, ENV_IWFF_PRINTER, ENV_SEXP_PRINTER};
+  for (const char* key : keys) {
+    int status = ErrorMgr_protect(errmgr, [&] { install_master_printer(env, key); });
+    if (status != 0) {
+      node_pkg_quit(env);
+      ErrorMgr_tessel_exit(errmgr, 1);
+    }
+  }
+}
+
+void node_pkg_quit(TesselEnv_ptr env) {
+  const char* const keys[] = {ENV_WFF_PRINTER, ENV_IWFF_PRINTER, ENV_SEXP_PRINTER,
+                              ENV_NODE_NORMALIZER};
+  for (const char* key : keys) {
+    auto* master = MASTER_NODE_WALKER(TesselEnv_remove_value(env, key));
+    if (master != nullptr) MasterNodeWalker_destroy(master);
+  }
+  node_quit(env);
+}
