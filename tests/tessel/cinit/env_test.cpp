@@ -63,7 +63,7 @@ TEST(TesselEnvTest, HandledHashesAreSharedAndFreedWithTheEnvironment) {
   ASSERT_NE(h, nullptr);
   EXPECT_EQ(TesselEnv_get_handled_hash_ptr(env, "memo"), h);
   EXPECT_EQ(TesselEnv_get_value(env, "memo"), h);
-  insert_assoc(h, &a, &b);
+  insert_assoc(h, reinterpret_cast<node_ptr>(&a), reinterpret_cast<node_ptr>(&b));
   hash_ptr s = TesselEnv_get_handled_hash_ptr(env, "+A_booleanize_hash");
   EXPECT_EQ(TesselEnv_get_value(env, "+A"), s);
   TesselEnv_destroy(env); // frees both tables (checked by the sanitizer build)
