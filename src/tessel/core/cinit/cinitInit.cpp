@@ -4,6 +4,7 @@
 #include "tessel/core/cinit/TesselEnv.h"
 #include "tessel/core/cinit/cinit.h"
 #include "tessel/core/utils/UStringMgr.h"
+#include "tessel/core/utils/WordNumberMgr.h"
 
 #include <cstdint>
 
@@ -24,9 +25,11 @@ AddonPair* addon_pairs(TesselEnv_ptr env, int* count) {
 
 void CInit_init(TesselEnv_ptr env) {
   init_string(env);
+  WordNumber_init(env);
 }
 
 void CInit_end(TesselEnv_ptr env) {
+  WordNumber_quit(env);
   quit_string(env);
 }
 
