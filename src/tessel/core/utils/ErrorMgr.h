@@ -276,7 +276,6 @@ void ErrorMgr_range_warning(ErrorMgr_ptr self, node_ptr n, node_ptr var);
 // "Error: string \"<text>\" is not valid. An integer was expected.\n", or the
 // empty-string message for a null text.
 void ErrorMgr_error_invalid_number(ErrorMgr_ptr self, const char* szNumber);
-void ErrorMgr_error_bmc_invalid_k_l(ErrorMgr_ptr self, int k, int l);
 void ErrorMgr_error_property_already_specified(ErrorMgr_ptr self);
 void ErrorMgr_warning_processes_deprecated(ErrorMgr_ptr self);
 void ErrorMgr_warning_case_not_exhaustive(ErrorMgr_ptr self, node_ptr failure);
@@ -284,7 +283,6 @@ void ErrorMgr_warning_possible_div_by_zero(ErrorMgr_ptr self, node_ptr failure);
 void ErrorMgr_warning_possible_array_out_of_bounds(ErrorMgr_ptr self, node_ptr failure);
 void ErrorMgr_warning_variable_not_declared(ErrorMgr_ptr self, node_ptr vname);
 void ErrorMgr_warning_missing_variable(ErrorMgr_ptr self, node_ptr vname);
-void ErrorMgr_warning_missing_variables(ErrorMgr_ptr self, NodeList_ptr vars_list);
 void ErrorMgr_warning_ag_only_without_reachables(ErrorMgr_ptr self);
 // Silent when the tag "fsm_init_empty" is disabled.
 void ErrorMgr_warning_fsm_init_empty(ErrorMgr_ptr self);

@@ -1,0 +1,31 @@
+// The error manager's record and the helpers shared by its source files
+// (ErrorMgr.cpp, ErrorMgr_failure.cpp, ErrorMgr_catalogue.cpp). Not for other
+// packages: they use the functions of ErrorMgr.h.
+#pragma once
+
+#include "tessel/core/node/printers/MasterPrinter.h"
+#include "tessel/core/utils/ErrorMgr.h"
+#include "tessel/core/utils/UStringMgr.h"
+
+#include <unordered_map>
+#include <vector>
+
+class ErrorMgr : public EnvObject {
+public:
+  explicit ErrorMgr(TesselEnv_ptr env);
+  void finalize(void* arg) override;
+
+  int recovery_count = 0;                               // armed recovery points, 0 to 20
+  std::vector<node_ptr> io_atoms;                       // definitions being processed, newest last
+  OptsHandler_ptr options;                              // the environment's registry
+  StreamMgr_ptr streams;                                // every message goes to its error stream
+  UStringMgr_ptr strings;                               // interns tag names and failure messages
+  node_ptr the_node = nullptr;                          // the expression being processed
+  std::unordered_map<string_ptr, unsigned char> tags;   // 1 enabled, 0 disabled
+  ErrorMgr_interrupt_action interrupt_action = nullptr; // run before an interrupt unwinds
+};
+
+// The master printer of the error messages ("+(_wff_printer").
+MasterPrinter_ptr error_mgr_wff_printer(ErrorMgr_ptr self);
+// A tag without an entry is enabled.
+bool error_mgr_tag_enabled(ErrorMgr_ptr self, const char* tag);
