@@ -366,6 +366,8 @@ WordNumberValue WordNumber_evaluate_select(WordNumberValue v, int highBit, int l
 }
 
 WordNumberValue WordNumber_evaluate_left_shift(WordNumberValue v, int numberOfBits) {
+  // A shift by the whole width leaves nothing: no need for a 2W-bit number.
+  if (numberOfBits >= v.width) return make(number(0), v.width);
   Big shifted(BigNumber_bit_left_shift(v.value, static_cast<std::size_t>(numberOfBits)));
   return make(mod_pow2(shifted.get(), v.width), v.width);
 }
