@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <vector>
+#include "tessel/core/node/printers/MasterPrinter.h"
 
 struct NodeListCell {
   NodeListCell* prev;
@@ -296,4 +297,12 @@ ListIter_ptr ListIter_get_end() {
 
 node_ptr NodeList_get_elem_at(NodeList_ptr, ListIter_ptr iter) {
   return iter->element;
+}
+
+void NodeList_print_nodes(NodeList_ptr self, MasterPrinter_ptr printer, FILE* out) {
+  for (ListIter_ptr it = NodeList_get_first_iter(self); !ListIter_is_end(it);
+       it = ListIter_get_next(it)) {
+    print_node(printer, out, NodeList_get_elem_at(self, it));
+    std::fprintf(out, " ");
+  }
 }

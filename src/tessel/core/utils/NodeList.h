@@ -16,6 +16,11 @@
 
 #include "tessel/core/node/node.h"
 
+#include <cstdio>
+
+class MasterPrinter;
+typedef MasterPrinter* MasterPrinter_ptr;
+
 struct NodeList;
 struct NodeListCell;
 typedef NodeList* NodeList_ptr;
@@ -80,3 +85,6 @@ ListIter_ptr ListIter_get_next(ListIter_ptr iter);
 bool ListIter_is_end(ListIter_ptr iter);
 ListIter_ptr ListIter_get_end();
 node_ptr NodeList_get_elem_at(NodeList_ptr self, ListIter_ptr iter);
+
+// Prints each element with print_node followed by one blank.
+void NodeList_print_nodes(NodeList_ptr self, MasterPrinter_ptr printer, FILE* out);

@@ -6,6 +6,7 @@
 #include "tessel/core/utils/ListMergeSort.h"
 
 #include <cstddef>
+#include "tessel/core/node/printers/MasterPrinter.h"
 
 namespace {
 
@@ -230,4 +231,11 @@ void Olist_sort(Olist_ptr self, OlistSortFun cmp, void* arg) {
 void Olist_map(Olist_ptr self, OlistMapFun fun) {
   for (Onode* c = self->first; c != nullptr; c = c->next)
     fun(c->element);
+}
+
+void Olist_print_node(Olist_ptr self, MasterPrinter_ptr printer, FILE* out) {
+  for (Oiter it = Olist_first(self); !Oiter_is_end(it); it = Oiter_next(it)) {
+    if (it.node != &self->first) std::fprintf(out, ", ");
+    print_node(printer, out, static_cast<node_ptr>(Oiter_element(it)));
+  }
 }

@@ -16,6 +16,11 @@
 // the end, not to insert or delete.
 #pragma once
 
+#include <cstdio>
+
+class MasterPrinter;
+typedef MasterPrinter* MasterPrinter_ptr;
+
 struct Onode {
   void* element;
   Onode* next;
@@ -93,3 +98,6 @@ Oiter Olist_delete(Olist_ptr self, Oiter iter, void** element);
 void Olist_sort(Olist_ptr self, OlistSortFun cmp, void* arg);
 // Calls fun(element) on each element in order.
 void Olist_map(Olist_ptr self, OlistMapFun fun);
+
+// Prints the elements (nodes) with print_node, separated by ", ".
+void Olist_print_node(Olist_ptr self, MasterPrinter_ptr printer, FILE* out);

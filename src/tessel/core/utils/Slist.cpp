@@ -3,6 +3,7 @@
 #include "tessel/core/utils/Slist.h"
 
 #include "tessel/core/utils/ListMergeSort.h"
+#include "tessel/core/node/printers/MasterPrinter.h"
 
 Slist_ptr Slist_create() {
   return new Slist{0, nullptr};
@@ -158,4 +159,15 @@ void* Siter_element(Siter iter) {
 
 bool Siter_is_last(Siter iter) {
   return iter.node != nullptr && iter.node->next == nullptr;
+}
+
+void Slist_print(Slist_ptr self, MasterPrinter_ptr printer, SlistPrintFun fun, FILE* out,
+                 void* arg) {
+  for (Siter it = Slist_first(self); !Siter_is_end(it); it = Siter_next(it)) {
+    if (fun != nullptr)
+      fun(out, Siter_element(it), arg);
+    else
+      print_node(printer, out, static_cast<node_ptr>(Siter_element(it)));
+    std::fprintf(out, "\n");
+  }
 }

@@ -9,6 +9,13 @@
 //   Slist_destroy(s);                    // the elements are not freed
 #pragma once
 
+#include <cstdio>
+
+class MasterPrinter;
+typedef MasterPrinter* MasterPrinter_ptr;
+
+typedef void (*SlistPrintFun)(FILE* file, void* element, void* arg);
+
 struct Snode {
   void* element;
   Snode* next;
@@ -67,3 +74,8 @@ Siter Siter_next(Siter iter);
 void* Siter_element(Siter iter);
 // A non-end iterator with no following cell.
 bool Siter_is_last(Siter iter);
+
+// Writes each element followed by a newline: with fun(file, element, arg)
+// when a function is given, otherwise with print_node.
+void Slist_print(Slist_ptr self, MasterPrinter_ptr printer, SlistPrintFun fun, FILE* out,
+                 void* arg);
