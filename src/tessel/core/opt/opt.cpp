@@ -1,0 +1,439 @@
+// The framework's options: Opt_Pkg_init registers the option table of
+// opt_table.h in its order, with the checks and triggers defined here, and the
+// same table generates every accessor body. Triggers receive the environment
+// as user data; their messages go to the environment's error stream.
+// Reordering switches reach the decision-diagram manager when one exists
+// ("+2_dd_manager"); the manager's own start-up applies the options otherwise.
+#include "tessel/core/opt/opt.h"
+
+#include "tessel/core/cinit/TesselEnv.h"
+#include "tessel/core/cinit/cinit.h"
+#include "tessel/core/cinit/preprocessors.h"
+#include "tessel/core/utils/ErrorMgr.h"
+#include "tessel/core/utils/StreamMgr.h"
+#include "tessel/core/utils/error_stops.h"
+#include "tessel/core/utils/utils.h"
+#include "tessel/core/utils/utils_io.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <iterator>
+#include <optional>
+#include <regex.h>
+#include <string>
+
+// Services of the decision-diagram and trace packages that the triggers call.
+// Declared weak until those packages are part of the framework library: an
+// absent function means there is no manager to switch.
+struct DDMgr;
+typedef DDMgr* DDMgr_ptr;
+void dd_autodyn_enable(DDMgr_ptr dd, int method) __attribute__((weak));
+void dd_autodyn_disable(DDMgr_ptr dd) __attribute__((weak));
+class TraceMgr;
+typedef TraceMgr* TraceMgr_ptr;
+bool TracePkg_set_default_trace_plugin(TraceMgr_ptr mgr, int plugin) __attribute__((weak));
+
+namespace {
+
+#define ENV_TRACE_MGR "+4_trace_mgr"
+
+// --- Value names of the enumerated options, in registration order.
+
+const Opts_EnumRec enum_values_reorder_method[] = {
+    {"random", 2},
+    {"random_pivot", 3},
+    {"sift", 4},
+    {"group_sift", 14},
+    {"sift_converge", 5},
+    {"symmetry_sift", 6},
+    {"symmetry_sift_converge", 7},
+    {"window2", 8},
+    {"window3", 9},
+    {"window4", 10},
+    {"window2_converge", 11},
+    {"window3_converge", 12},
+    {"window4_converge", 13},
+    {"group_sift_converge", 15},
+    {"annealing", 16},
+    {"genetic", 17},
+    {"exact", 21},
+    {"linear", 18},
+    {"linear_converge", 19},
+    {"same", 0},
+};
+const Opts_EnumRec enum_values_partition_method[] = {
+    {"Monolithic", 0}, {"Threshold", 1}, {"Iwls95CP", 2}};
+const Opts_EnumRec enum_values_prop_print_method[] = {
+    {"name", 3}, {"index", 2}, {"truncated", 1}, {"formula", 0}};
+const Opts_EnumRec enum_values_vars_order_type[] = {
+    {"inputs_before", 0},    {"inputs_after", 1},    {"topological", 2},
+    {"inputs_before_bi", 3}, {"inputs_after_bi", 4}, {"topological_bi", 5}};
+const Opts_EnumRec enum_values_bdd_static_order_heuristics[] = {{"basic", 1}, {"none", 0}};
+const Opts_EnumRec enum_values_rbc_rbc2cnf_algorithm[] = {{"sheridan", 2}, {"tseitin", 1}};
+const Opts_EnumRec enum_values_check_invar_strategy[] = {
+    {"forward", 0}, {"backward", 1}, {"forward-backward", 2}, {"bdd-bmc", 3}};
+const Opts_EnumRec enum_values_check_invar_forward_backward_heuristic[] = {{"zigzag", 0},
+                                                                            {"smallest", 1}};
+const Opts_EnumRec enum_values_check_invar_bddbmc_heuristic[] = {{"steps", 0}, {"size", 1}};
+const Opts_EnumRec enum_values_oreg_justice_emptiness_bdd_algorithm[] = {{"EL_bwd", 0},
+                                                                          {"EL_fwd", 1}};
+
+// The name paired with the integer; an integer outside the table stops.
+template <std::size_t N> const char* enum_name_of(const Opts_EnumRec (&table)[N], int value) {
+  for (const Opts_EnumRec& rec : table)
+    if (rec.value == value) return rec.name;
+  error_unreachable_code();
+}
+
+// The reordering method of a name (1 for a name that is not a method).
+int reorder_method_of_name(const char* name) {
+  if (name != nullptr)
+    for (const Opts_EnumRec& rec : enum_values_reorder_method)
+      if (std::strcmp(rec.name, name) == 0) return rec.value;
+  return 1;
+}
+
+// --- Option names.
+#define OPT_NAME_CONSTANT(id, name, kind, def, pub) constexpr const char* opt_name_##id = name;
+#define OPT_IGNORE(...)
+TESSEL_OPTION_TABLE(OPT_NAME_CONSTANT, OPT_IGNORE, OPT_IGNORE, OPT_IGNORE)
+#undef OPT_NAME_CONSTANT
+
+TesselEnv_ptr env_of(void* arg) {
+  return static_cast<TesselEnv_ptr>(arg);
+}
+
+FILE* error_file(TesselEnv_ptr env) {
+  auto* streams = static_cast<StreamMgr_ptr>(TesselEnv_get_value(env, ENV_STREAM_MANAGER));
+  return streams != nullptr ? StreamMgr_get_error_stream(streams) : stderr;
+}
+
+std::optional<int> int_of_text(const char* value) {
+  if (value == nullptr) return std::nullopt;
+  char* end = nullptr;
+  errno = 0;
+  long v = std::strtol(value, &end, 10);
+  if (*end != '\0' || errno == ERANGE || v < INT_MIN || v > INT_MAX) return std::nullopt;
+  return static_cast<int>(v);
+}
+
+// --- The solver-name check (the only SAT solver is MiniSat).
+
+const char* normalize_sat_solver_name(const char* name) {
+  return (name != nullptr && Utils_strcasecmp(name, "MiniSat") == 0) ? "MiniSat" : nullptr;
+}
+
+bool check_sat_solver(OptsHandler_ptr, const char* value, void* arg) {
+  if (normalize_sat_solver_name(value) != nullptr) return true;
+  FILE* err = error_file(env_of(arg));
+  std::fprintf(err, "The available SAT solvers are: ");
+  std::fprintf(err, "MiniSat ");
+  std::fprintf(err, "\n");
+  return false;
+}
+
+void* get_sat_solver_name(OptsHandler_ptr, const char* value, void*) {
+  return const_cast<char*>(normalize_sat_solver_name(value));
+}
+
+bool check_word_format(OptsHandler_ptr opts, const char* value, void* arg) {
+  void* res = opt_get_integer(opts, value, arg);
+  if (res == OPTS_VALUE_ERROR) return false;
+  int v = static_cast<int>(reinterpret_cast<std::intptr_t>(res));
+  if (v == 2 || v == 8 || v == 10 || v == 16) return true;
+  std::fprintf(error_file(env_of(arg)), "Valid values are 2, 8, 10 and 16.\n");
+  return false;
+}
+
+bool check_shown_states(OptsHandler_ptr opts, const char* value, void* arg) {
+  void* res = opt_get_integer(opts, value, arg);
+  if (res == OPTS_VALUE_ERROR) return false;
+  int v = static_cast<int>(reinterpret_cast<std::intptr_t>(res));
+  if (v >= 1 && v <= 65535) return true;
+  std::fprintf(error_file(env_of(arg)), "Number must be 1 <= n <= %d\n", 65535);
+  return false;
+}
+
+// --- Preprocessor lists.
+
+// The names of the list whose programs exist as named or along open_path or
+// PATH, in order, joined by single blanks.
+std::string filter_pp_list(OptsHandler_ptr opts, TesselEnv_ptr env, const char* list) {
+  std::string kept;
+  std::string text = list;
+  const char* delimiters = " \t\n\r";
+  std::size_t start = text.find_first_not_of(delimiters);
+  while (start != std::string::npos) {
+    std::size_t end = text.find_first_of(delimiters, start);
+    std::string name = text.substr(start, end == std::string::npos ? end : end - start);
+    start = end == std::string::npos ? end : text.find_first_not_of(delimiters, end);
+
+    const char* program = get_preprocessor_filename(env, name.c_str());
+    if (program == nullptr) continue;
+    const char* open_path = OptsHandler_get_string_option_value(opts, opt_name_open_path);
+    const char* path = std::getenv("PATH");
+    bool found = Utils_file_exists(program) ||
+                 (open_path != nullptr && Utils_file_exists_in_paths(program, open_path, ":;")) ||
+                 (path != nullptr && Utils_file_exists_in_paths(program, path, ":;"));
+    if (!found) continue;
+    if (!kept.empty()) kept += ' ';
+    kept += name;
+  }
+  return kept;
+}
+
+bool pp_path_trigger(OptsHandler_ptr opts, const char* value, Trigger_Action action, void* arg) {
+  TesselEnv_ptr env = env_of(arg);
+  if (action == ACTION_SET && value != nullptr) {
+    std::string directory(std::strlen(value) + 1, '\0');
+    Utils_StripPathNoFilenameNoExtension(value, directory.data());
+    if (!Utils_file_exists_in_directory(Utils_StripPath(value), directory.c_str())) {
+      ErrorMgr_ptr em = ERROR_MGR(TesselEnv_get_value(env, ENV_ERROR_MANAGER));
+      if (em != nullptr)
+        ErrorMgr_error_set_preprocessor(em, value, true);
+      else
+        std::fprintf(error_file(env), "Preprocessor file %s does not exist.\n", value);
+    }
+  } else if (action == ACTION_RESET && opt_verbose_level_gt(opts, 0)) {
+    std::fprintf(error_file(env), "User specified %s preprocessor removed.\n",
+                 value != nullptr ? value : "");
+  }
+  return true;
+}
+
+void register_open_path(OptsHandler_ptr opts, bool is_public) {
+  char* library = CInit_TesselObtainLibrary();
+  std::string path = std::string(".:") + (library != nullptr ? library : "");
+  std::free(library);
+  OptsHandler_register_generic_option(opts, opt_name_open_path, path.c_str(), is_public);
+}
+
+} // namespace
+
+// --- Package.
+
+void Opt_Pkg_init(TesselEnv_ptr env) {
+  OptsHandler_ptr opts = OptsHandler_create();
+  TesselEnv_set_value(env, ENV_OPTS_HANDLER, opts);
+
+#define OPT_REGISTER_GENERIC(id, def, pub)                                                         \
+  OptsHandler_register_generic_option(opts, opt_name_##id, def, pub);
+#define OPT_REGISTER_BOOL(id, def, pub) OptsHandler_register_bool_option(opts, opt_name_##id, def, pub);
+#define OPT_REGISTER_INT(id, def, pub) OptsHandler_register_int_option(opts, opt_name_##id, def, pub);
+#define OPT_REGISTER_ENUM(id, def, pub)                                                            \
+  OptsHandler_register_enum_option(opts, opt_name_##id, def, enum_values_##id,                     \
+                                   static_cast<int>(std::size(enum_values_##id)), pub);
+#define OPT_REGISTER_LIBPATH(id, def, pub) register_open_path(opts, pub);
+#define OPT_REGISTER_WORD_FORMAT(id, def, pub)                                                     \
+  OptsHandler_register_option(opts, opt_name_##id, def, check_word_format, opt_get_integer, pub,   \
+                              INTEGER_OPTION, env);
+#define OPT_REGISTER_SHOWN_STATES(id, def, pub)                                                    \
+  OptsHandler_register_option(opts, opt_name_##id, def, check_shown_states, opt_get_integer, pub,  \
+                              INTEGER_OPTION, env);
+#define OPT_REGISTER_SAT_SOLVER(id, def, pub)                                                      \
+  OptsHandler_register_option(opts, opt_name_##id, def, check_sat_solver, get_sat_solver_name,    \
+                              pub, GENERIC_OPTION, env);
+#define OPT_REG_OPTION(id, name, kind, def, pub) OPT_REGISTER_##kind(id, def, pub)
+#define OPT_REG_TRIGGER(id, fn) OptsHandler_add_option_trigger(opts, opt_name_##id, fn, env);
+#define OPT_REG_STEP(fn) fn(env);
+
+  TESSEL_OPTION_TABLE(OPT_REG_OPTION, OPT_REG_TRIGGER, OPT_REG_STEP, OPT_IGNORE)
+}
+
+void Opt_Pkg_deinit(TesselEnv_ptr env) {
+  quit_preprocessors(env);
+  auto* opts = static_cast<OptsHandler_ptr>(TesselEnv_remove_value(env, ENV_OPTS_HANDLER));
+  if (opts != nullptr) OptsHandler_destroy(opts);
+}
+
+OptsHandler_ptr OptsHandler_get_instance(TesselEnv_ptr env) {
+  return static_cast<OptsHandler_ptr>(TesselEnv_get_value(env, ENV_OPTS_HANDLER));
+}
+
+// --- The generated accessors.
+
+#define OPT_ACC_DEF_SET_TEXT(fn, name, id, extra)                                                  \
+  bool fn(OptsHandler_ptr opts, const char* value) {                                               \
+    return OptsHandler_set_option_value(opts, name, value);                                        \
+  }
+#define OPT_ACC_DEF_SET_INT(fn, name, id, extra)                                                   \
+  bool fn(OptsHandler_ptr opts, int value) {                                                       \
+    return OptsHandler_set_int_option_value(opts, name, value);                                    \
+  }
+#define OPT_ACC_DEF_SET_ENUM_INT(fn, name, id, extra)                                              \
+  bool fn(OptsHandler_ptr opts, int value) {                                                       \
+    return OptsHandler_set_option_value(opts, name, enum_name_of(enum_values_##id, value));        \
+  }
+#define OPT_ACC_DEF_SET_CONST(fn, name, id, extra)                                                 \
+  bool fn(OptsHandler_ptr opts) { return OptsHandler_set_option_value(opts, name, extra); }
+#define OPT_ACC_DEF_SET_TRUE(fn, name, id, extra)                                                  \
+  bool fn(OptsHandler_ptr opts) { return OptsHandler_set_bool_option_value(opts, name, true); }
+#define OPT_ACC_DEF_SET_FALSE(fn, name, id, extra)                                                 \
+  bool fn(OptsHandler_ptr opts) { return OptsHandler_set_bool_option_value(opts, name, false); }
+#define OPT_ACC_DEF_RESET(fn, name, id, extra)                                                     \
+  bool fn(OptsHandler_ptr opts) { return OptsHandler_reset_option_value(opts, name); }
+#define OPT_ACC_DEF_GET_TEXT(fn, name, id, extra)                                                  \
+  char* fn(OptsHandler_ptr opts) { return OptsHandler_get_string_option_value(opts, name); }
+#define OPT_ACC_DEF_GET_INT(fn, name, id, extra)                                                   \
+  int fn(OptsHandler_ptr opts) { return OptsHandler_get_int_option_value(opts, name); }
+#define OPT_ACC_DEF_GET_ENUM(fn, name, id, extra)                                                  \
+  int fn(OptsHandler_ptr opts) { return OptsHandler_get_enum_option_value(opts, name); }
+#define OPT_ACC_DEF_GET_BOOL(fn, name, id, extra)                                                  \
+  bool fn(OptsHandler_ptr opts) { return OptsHandler_get_bool_option_value(opts, name); }
+#define OPT_ACC_DEF_IS_ENUM(fn, name, id, extra)                                                   \
+  bool fn(OptsHandler_ptr opts) { return OptsHandler_get_enum_option_value(opts, name) == extra; }
+#define OPT_ACC_DEF_INT_CMP(fn, name, id, extra)                                                   \
+  bool fn(OptsHandler_ptr opts, int level) {                                                       \
+    return OptsHandler_get_int_option_value(opts, name) extra level;                               \
+  }
+#define OPT_ACC_DEF_HAS_VALUE(fn, name, id, extra)                                                 \
+  bool fn(OptsHandler_ptr opts) { return OptsHandler_get_string_option_value(opts, name) != nullptr; }
+#define OPT_ACC_DEF_TEXT_EQ(fn, name, id, extra)                                                   \
+  bool fn(OptsHandler_ptr opts) {                                                                  \
+    const char* text = OptsHandler_get_string_option_value(opts, name);                           \
+    return text != nullptr && std::strcmp(text, extra) == 0;                                       \
+  }
+#define OPT_ACC_DEF_ENUM_AS_STRING(fn, name, id, extra)                                            \
+  const char* fn(OptsHandler_ptr opts) {                                                           \
+    return enum_name_of(enum_values_##id, OptsHandler_get_enum_option_value(opts, name));          \
+  }
+#define OPT_ACC_DEF_ENUM_TO_STRING(fn, name, id, extra)                                            \
+  const char* fn(OptsHandler_ptr, int value) { return enum_name_of(enum_values_##id, value); }
+
+#define OPT_DEF_ACCESSOR(fn, shape, id, extra) OPT_ACC_DEF_##shape(fn, opt_name_##id, id, extra)
+
+TESSEL_OPTION_TABLE(OPT_IGNORE, OPT_IGNORE, OPT_IGNORE, OPT_DEF_ACCESSOR)
+
+// --- Accessors that are not a plain read or write.
+
+void print_partition_method(FILE* output_stream) {
+  std::fprintf(output_stream, "Monolithic, Threshold, Iwls95CP");
+}
+
+bool set_pp_list(OptsHandler_ptr opts, const char* value, TesselEnv_ptr env) {
+  if (value == nullptr || *value == '\0')
+    return OptsHandler_set_option_value(opts, opt_name_pp_list, "");
+  std::string filtered = filter_pp_list(opts, env, value);
+  return OptsHandler_set_option_value(opts, opt_name_pp_list, filtered.c_str());
+}
+
+void* opt_get_integer(OptsHandler_ptr, const char* value, void*) {
+  std::optional<int> v = int_of_text(value);
+  return v ? reinterpret_cast<void*>(static_cast<std::intptr_t>(*v)) : OPTS_VALUE_ERROR;
+}
+
+// --- Triggers.
+
+bool opt_pp_cpp_path_trigger(OptsHandler_ptr opts, const char*, const char* value,
+                             Trigger_Action action, void* arg) {
+  return pp_path_trigger(opts, value, action, arg);
+}
+
+bool opt_pp_m4_path_trigger(OptsHandler_ptr opts, const char*, const char* value,
+                            Trigger_Action action, void* arg) {
+  return pp_path_trigger(opts, value, action, arg);
+}
+
+bool opt_script_file_trigger(OptsHandler_ptr opts, const char*, const char*, Trigger_Action,
+                             void*) {
+  OptsHandler_set_bool_option_value(opts, opt_name_batch, false);
+  return true;
+}
+
+bool opt_trans_order_file_trigger(OptsHandler_ptr opts, const char*, const char* value,
+                                  Trigger_Action action, void*) {
+  if (action == ACTION_SET || action == ACTION_RESET)
+    OptsHandler_set_bool_option_value(opts, opt_name_affinity, value == nullptr);
+  return true;
+}
+
+// Without a trace package there is no plugin table to check the index against.
+bool opt_trace_plugin_trigger(OptsHandler_ptr, const char*, const char* value,
+                              Trigger_Action action, void* arg) {
+  if (action != ACTION_SET) return true;
+  auto* traces = static_cast<TraceMgr_ptr>(TesselEnv_get_value(env_of(arg), ENV_TRACE_MGR));
+  if (traces == nullptr || TracePkg_set_default_trace_plugin == nullptr) return true;
+  std::optional<int> plugin = int_of_text(value);
+  return TracePkg_set_default_trace_plugin(traces, plugin ? *plugin : OPTS_INVALID_INT);
+}
+
+bool opt_run_cpp_trigger(OptsHandler_ptr, const char*, const char*, Trigger_Action action,
+                         void* arg) {
+  if (action == ACTION_GET) return true;
+  FILE* err = error_file(env_of(arg));
+  std::fprintf(err, "Error: the \"%s\" option is no longer supported", "run_cpp");
+  std::fprintf(err, " - use \"%s cpp\" instead.\n", "pp_list");
+  return false;
+}
+
+bool opt_pp_list_trigger(OptsHandler_ptr opts, const char*, const char* value,
+                         Trigger_Action action, void* arg) {
+  if (action == ACTION_GET || value == nullptr) return true;
+  TesselEnv_ptr env = env_of(arg);
+  if (filter_pp_list(opts, env, value) != value) {
+    std::fprintf(error_file(env), "Some of the specified preprocessors does not exist\n");
+    return false;
+  }
+  return true;
+}
+
+bool opt_set_reachable_states_trigger(OptsHandler_ptr opts, const char* opt, const char* value,
+                                      Trigger_Action action, void*) {
+  if (action == ACTION_GET) return true;
+  bool v = value != nullptr && std::strcmp(value, OPTS_TRUE_VALUE) == 0;
+  OptsHandler_set_bool_option_value(opts, opt_name_use_reachable_states, v);
+  if (std::strcmp(opt, opt_name_forward_search) != 0)
+    OptsHandler_set_bool_option_value(opts, opt_name_forward_search, v);
+  return true;
+}
+
+// Setting to true enables dynamic reordering with the current method; setting
+// to false, and resetting (the default is false), disable it.
+bool opt_dynamic_reorder_trigger(OptsHandler_ptr opts, const char*, const char* value,
+                                 Trigger_Action action, void* arg) {
+  if (action == ACTION_GET) return true;
+  auto* dd = static_cast<DDMgr_ptr>(TesselEnv_get_value(env_of(arg), ENV_DD_MGR));
+  if (dd == nullptr || dd_autodyn_enable == nullptr || dd_autodyn_disable == nullptr) return true;
+  bool enable = action == ACTION_SET && value != nullptr && std::strcmp(value, OPTS_TRUE_VALUE) == 0;
+  if (enable)
+    dd_autodyn_enable(dd, get_reorder_method(opts));
+  else
+    dd_autodyn_disable(dd);
+  return true;
+}
+
+// Records the method in the manager without switching reordering on.
+bool opt_reorder_method_trigger(OptsHandler_ptr opts, const char*, const char* value,
+                                Trigger_Action action, void* arg) {
+  if (action != ACTION_SET) return true;
+  auto* dd = static_cast<DDMgr_ptr>(TesselEnv_get_value(env_of(arg), ENV_DD_MGR));
+  if (dd == nullptr || dd_autodyn_enable == nullptr || dd_autodyn_disable == nullptr) return true;
+  dd_autodyn_enable(dd, reorder_method_of_name(value));
+  if (!opt_dynamic_reorder(opts)) dd_autodyn_disable(dd);
+  return true;
+}
+
+bool opt_rbc_inlining_lazy_trigger(OptsHandler_ptr, const char*, const char*,
+                                   Trigger_Action action, void* arg) {
+  if (action != ACTION_SET) return true;
+  std::fprintf(error_file(env_of(arg)),
+               "Warning: setting of variable rbc_inlining_lazyis not currently allowed\n");
+  return false;
+}
+
+bool opt_traces_regexp_trigger(OptsHandler_ptr, const char*, const char* value,
+                               Trigger_Action action, void* arg) {
+  if (action != ACTION_SET || value == nullptr) return true;
+  regex_t re;
+  int status = regcomp(&re, value, REG_NOSUB);
+  if (status != 0) {
+    char reason[256];
+    regerror(status, &re, reason, sizeof(reason));
+    std::fprintf(error_file(env_of(arg)), "Error: could not parse '%s' (%s)\n", value, reason);
+    return false;
+  }
+  regfree(&re);
+  return true;
+}
