@@ -1,0 +1,176 @@
+// Hash-consing, unshared nodes, table growth, chunk allocation and the cons
+// list operations of the node manager.
+#include "node_fixture.h"
+
+#include "tessel/core/node/printers/MasterPrinter.h"
+
+#include "tessel/core/parser/parser_lineno.h"
+
+#include <vector>
+
+namespace {
+
+using NodeMgrTest = NodeEnvTest;
+
+TEST_F(NodeMgrTest, SharedNodesIgnoreTheLineAndKeepTheFirst) {
+  tessel_yylineno = 7;
+  node_ptr a = atom("a");
+  node_ptr e1 = NodeMgr_find_node(nodemgr, AND, a, a);
+  tessel_yylineno = 12;
+  node_ptr e2 = NodeMgr_find_node(nodemgr, AND, a, a);
+  EXPECT_EQ(e1, e2);
+  EXPECT_EQ(node_get_lineno(e2), 7);
+  EXPECT_NE(NodeMgr_find_node(nodemgr, OR, a, a), e1);
+  EXPECT_NE(NodeMgr_find_node(nodemgr, AND, a, Nil), e1);
+  // Types are 16-bit: bits above 15 take no part.
+  EXPECT_EQ(NodeMgr_find_node(nodemgr, AND + 65536, a, a), e1);
+  tessel_yylineno_reset();
+}
+
+TEST_F(NodeMgrTest, UnsharedNodesAreNeverShared) {
+  node_ptr a = atom("a");
+  node_ptr shared = NodeMgr_find_node(nodemgr, CONS, a, Nil);
+  node_ptr fresh = NodeMgr_new_node(nodemgr, CONS, a, Nil);
+  node_ptr cell = NodeMgr_cons(nodemgr, a, Nil);
+  node_ptr lined = NodeMgr_new_lined_node(nodemgr, CONS, a, Nil, 42);
+  EXPECT_NE(fresh, shared);
+  EXPECT_NE(cell, shared);
+  EXPECT_NE(cell, fresh);
+  EXPECT_EQ(node_get_lineno(lined), 42);
+  EXPECT_EQ(NodeMgr_find_atom(nodemgr, fresh), shared);
+  EXPECT_EQ(NodeMgr_find_atom(nodemgr, Nil), Nil);
+
+  // Freeing a shared node changes nothing; an unshared one is reused.
+  NodeMgr_free_node(nodemgr, shared);
+  EXPECT_EQ(NodeMgr_find_node(nodemgr, CONS, a, Nil), shared);
+  EXPECT_EQ(node_get_type(shared), CONS);
+  NodeMgr_free_node(nodemgr, fresh);
+  EXPECT_EQ(NodeMgr_new_node(nodemgr, NUMBER, Nil, Nil), fresh);
+}
+
+TEST_F(NodeMgrTest, HitsMoveOnePlaceTowardsTheHeadAndStayFound) {
+  // Many nodes, each found again several times: chains are reordered by the
+  // hits and every node must stay reachable and unique.
+  std::vector<node_ptr> nodes;
+  for (int i = 0; i < 5000; ++i)
+    nodes.push_back(NodeMgr_find_node(nodemgr, NUMBER, NODE_FROM_INT(i), Nil));
+  for (int round = 0; round < 3; ++round)
+    for (int i = 4999; i >= 0; i -= 3)
+      ASSERT_EQ(NodeMgr_find_node(nodemgr, NUMBER, NODE_FROM_INT(i), Nil), nodes[i]);
+  for (int i = 0; i < 5000; ++i)
+    ASSERT_EQ(NodeMgr_find_node(nodemgr, NUMBER, NODE_FROM_INT(i), Nil), nodes[i]);
+}
+
+TEST_F(NodeMgrTest, GrowsOnlyWhenTheLoadExceedsTheLimit) {
+  const std::uint64_t before = NodeMgr_get_shared_count(nodemgr);
+  ASSERT_EQ(NodeMgr_get_bucket_count(nodemgr), 49157U);
+  // 41,784 / 49,157 is the first load above 0.85; the check runs at the
+  // start of each call, so the call that creates that node does not grow.
+  const int limit = 41784;
+  std::vector<node_ptr> nodes;
+  for (int i = 0; static_cast<std::uint64_t>(limit) > before + i; ++i)
+    nodes.push_back(NodeMgr_find_node(nodemgr, NUMBER, NODE_FROM_INT(i), Nil));
+  EXPECT_EQ(NodeMgr_get_shared_count(nodemgr), static_cast<std::uint64_t>(limit));
+  EXPECT_EQ(NodeMgr_get_bucket_count(nodemgr), 49157U);
+  // The next call, even a hit, grows the table.
+  EXPECT_EQ(NodeMgr_find_node(nodemgr, NUMBER, NODE_FROM_INT(0), Nil), nodes[0]);
+  EXPECT_EQ(NodeMgr_get_bucket_count(nodemgr), 98317U);
+  for (std::size_t i = 0; i < nodes.size(); ++i)
+    ASSERT_EQ(NodeMgr_find_node(nodemgr, NUMBER, NODE_FROM_INT(static_cast<int>(i)), Nil),
+              nodes[i]);
+  EXPECT_EQ(NodeMgr_get_shared_count(nodemgr), static_cast<std::uint64_t>(limit));
+}
+
+TEST_F(NodeMgrTest, ChunksHold1022Nodes) {
+  NodeMgr_ptr fresh = NodeMgr_create(env);
+  EXPECT_EQ(NodeMgr_get_memory_in_use(fresh), 0U);
+  for (int i = 0; i < 1022; ++i)
+    NodeMgr_new_node(fresh, NUMBER, NODE_FROM_INT(i), Nil);
+  const std::uint64_t one_chunk = NodeMgr_get_memory_in_use(fresh);
+  EXPECT_GT(one_chunk, 0U);
+  NodeMgr_new_node(fresh, NUMBER, Nil, Nil);
+  EXPECT_EQ(NodeMgr_get_memory_in_use(fresh), 2 * one_chunk);
+  NodeMgr_destroy(fresh);
+}
+
+TEST_F(NodeMgrTest, ConsListOperations) {
+  node_ptr a = atom("a"), b = atom("b"), c = atom("c"), d = atom("d"), e = atom("e");
+  using V = std::vector<node_ptr>;
+
+  EXPECT_EQ(llength(list({a, b, c})), 3);
+  EXPECT_TRUE(in_list(b, list({a, b})));
+  EXPECT_FALSE(in_list(c, list({a, b})));
+  EXPECT_EQ(last(list({a, b, c})), c);
+  EXPECT_EQ(elements(odd_elements(nodemgr, list({a, b, c, d, e}))), (V{a, c, e}));
+  EXPECT_EQ(elements(even_elements(nodemgr, list({a, b, c, d, e}))), (V{b, d}));
+  EXPECT_EQ(even_elements(nodemgr, list({a})), Nil);
+  EXPECT_EQ(elements(node_subtract(nodemgr, list({b, d}), list({a, b, c, d}))), (V{a, c}));
+  EXPECT_EQ(elements(node_subtract(nodemgr, Nil, list({a, b}))), (V{a, b}));
+  EXPECT_EQ(elements(Node_conslist_add(nodemgr, list({b}), a)), (V{a, b}));
+
+  // Empty lists.
+  EXPECT_EQ(copy_list(nodemgr, Nil), Nil);
+  EXPECT_EQ(reverse_ns(nodemgr, Nil), Nil);
+  EXPECT_EQ(append_ns(nodemgr, Nil, Nil), Nil);
+  node_ptr l2 = list({c});
+  EXPECT_EQ(append(Nil, l2), l2);
+
+  // Copies leave the originals alone; in-place operations relink.
+  node_ptr l = list({a, b, c});
+  node_ptr copy = copy_list(nodemgr, l);
+  EXPECT_NE(copy, l);
+  EXPECT_EQ(elements(copy), (V{a, b, c}));
+  EXPECT_EQ(elements(reverse_ns(nodemgr, l)), (V{c, b, a}));
+  EXPECT_EQ(elements(l), (V{a, b, c}));
+  EXPECT_EQ(elements(append_ns(nodemgr, l, list({d}))), (V{a, b, c, d}));
+  EXPECT_EQ(elements(l), (V{a, b, c}));
+  node_ptr r = reverse(l);
+  EXPECT_EQ(elements(r), (V{c, b, a}));
+  EXPECT_EQ(elements(append(r, list({d, e}))), (V{c, b, a, d, e}));
+
+  // Removing an absent element copies the list and frees the given cells.
+  node_ptr given = list({a, b});
+  node_ptr second = cdr(given);
+  node_ptr rest = Node_conslist_remove(nodemgr, given, c);
+  EXPECT_EQ(elements(rest), (V{a, b}));
+  EXPECT_NE(rest, given);
+  EXPECT_EQ(NodeMgr_cons(nodemgr, Nil, Nil), second); // its cells are free again
+  EXPECT_EQ(elements(Node_conslist_remove(nodemgr, list({a, b, a}), a)), (V{b}));
+
+  EXPECT_TRUE(Node_is_conslist(Nil));
+  EXPECT_TRUE(Node_is_conslist(list({a, b})));
+  EXPECT_FALSE(Node_is_conslist(NodeMgr_cons(nodemgr, a, b)));
+
+  EXPECT_EQ(elements(map_param(
+                nodemgr,
+                [](node_ptr x, void* arg) -> node_ptr {
+                  return x == static_cast<node_ptr>(arg) ? Nil : x;
+                },
+                list({a, b}), a)),
+            (V{Nil, b}));
+  EXPECT_EQ(elements(map2(
+                nodemgr, [](node_ptr x, node_ptr) { return x; }, list({a, b}), list({c, d, e}))),
+            (V{a, b}));
+
+  node_ptr x = a, y = b;
+  swap_nodes(&x, &y);
+  EXPECT_EQ(x, b);
+  EXPECT_EQ(y, a);
+}
+
+TEST_F(NodeMgrTest, PackageKeepsItsMastersUnderTheirKeys) {
+  EXPECT_TRUE(TesselEnv_has_value(env, ENV_WFF_PRINTER));
+  EXPECT_TRUE(TesselEnv_has_value(env, ENV_IWFF_PRINTER));
+  EXPECT_TRUE(TesselEnv_has_value(env, ENV_SEXP_PRINTER));
+  node_pkg_quit(env);
+  EXPECT_FALSE(TesselEnv_has_value(env, ENV_WFF_PRINTER));
+  EXPECT_FALSE(TesselEnv_has_value(env, ENV_NODE_MGR));
+  // A key that already holds a value is left alone by the init.
+  void* mine = MasterPrinter_create(env);
+  TesselEnv_set_value(env, ENV_SEXP_PRINTER, mine);
+  node_pkg_init(env);
+  EXPECT_EQ(TesselEnv_get_value(env, ENV_SEXP_PRINTER), mine);
+  nodemgr = NODE_MGR(TesselEnv_get_value(env, ENV_NODE_MGR));
+}
+
+} // namespace
