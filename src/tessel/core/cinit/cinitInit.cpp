@@ -3,6 +3,7 @@
 // Packages join these sequences as they are built.
 #include "tessel/core/cinit/TesselEnv.h"
 #include "tessel/core/cinit/cinit.h"
+#include "tessel/core/opt/opt.h"
 #include "tessel/core/utils/UStringMgr.h"
 #include "tessel/core/utils/WordNumberMgr.h"
 
@@ -25,11 +26,13 @@ AddonPair* addon_pairs(TesselEnv_ptr env, int* count) {
 
 void CInit_init(TesselEnv_ptr env) {
   init_string(env);
+  Opt_Pkg_init(env);
   WordNumber_init(env);
 }
 
 void CInit_end(TesselEnv_ptr env) {
   WordNumber_quit(env);
+  Opt_Pkg_deinit(env);
   quit_string(env);
 }
 
