@@ -41,7 +41,7 @@ struct StreamMgr;
 typedef StreamMgr* StreamMgr_ptr;
 class UStringMgr;
 typedef UStringMgr* UStringMgr_ptr;
-class NodeList;
+struct NodeList;
 typedef NodeList* NodeList_ptr;
 
 class ErrorMgr;
@@ -283,6 +283,8 @@ void ErrorMgr_warning_possible_div_by_zero(ErrorMgr_ptr self, node_ptr failure);
 void ErrorMgr_warning_possible_array_out_of_bounds(ErrorMgr_ptr self, node_ptr failure);
 void ErrorMgr_warning_variable_not_declared(ErrorMgr_ptr self, node_ptr vname);
 void ErrorMgr_warning_missing_variable(ErrorMgr_ptr self, node_ptr vname);
+// The plural texts for more than one variable; each followed by a blank.
+void ErrorMgr_warning_missing_variables(ErrorMgr_ptr self, NodeList_ptr vars_list);
 void ErrorMgr_warning_ag_only_without_reachables(ErrorMgr_ptr self);
 // Silent when the tag "fsm_init_empty" is disabled.
 void ErrorMgr_warning_fsm_init_empty(ErrorMgr_ptr self);

@@ -8,6 +8,7 @@
 #include "tessel/core/parser/parser_lineno.h"
 #include "tessel/core/utils/ErrorMgr.h"
 #include "tessel/core/utils/ErrorMgrPrivate.h"
+#include "tessel/core/utils/NodeList.h"
 #include "tessel/core/utils/StreamMgr.h"
 
 #include <cstdarg>
@@ -426,6 +427,22 @@ void ErrorMgr_warning_missing_variable(ErrorMgr_ptr self, node_ptr vname) {
        "The variable: %N\nhas not been specified in the ordering file.\n"
        "It has been positioned at the end of the ordering.\n",
        vname);
+  banner_end(self);
+}
+
+void ErrorMgr_warning_missing_variables(ErrorMgr_ptr self, NodeList_ptr vars_list) {
+  const bool plural = NodeList_get_length(vars_list) > 1;
+  banner_start(self);
+  text(self, "%s", plural ? "The variables: " : "The variable: ");
+  NodeList_print_nodes(vars_list, error_mgr_wff_printer(self),
+                       StreamMgr_get_error_stream(ErrorMgr_get_stream_manager(self)));
+  if (plural) {
+    text(self, "\nhave not been specified in the ordering file.\n"
+               "They have been positioned at the end of the ordering.\n");
+  } else {
+    text(self, "\nhas not been specified in the ordering file.\n"
+               "It has been positioned at the end of the ordering.\n");
+  }
   banner_end(self);
 }
 
