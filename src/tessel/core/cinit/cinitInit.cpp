@@ -3,7 +3,12 @@
 // Packages join these sequences as they are built.
 #include "tessel/core/cinit/TesselEnv.h"
 #include "tessel/core/cinit/cinit.h"
+#include "tessel/core/node/NodeMgr.h"
 #include "tessel/core/opt/opt.h"
+#include "tessel/core/set/Set.h"
+#include "tessel/core/utils/ErrorMgr.h"
+#include "tessel/core/utils/Logger.h"
+#include "tessel/core/utils/StreamMgr.h"
 #include "tessel/core/utils/UStringMgr.h"
 #include "tessel/core/utils/WordNumberMgr.h"
 
@@ -25,15 +30,31 @@ AddonPair* addon_pairs(TesselEnv_ptr env, int* count) {
 } // namespace
 
 void CInit_init(TesselEnv_ptr env) {
+  init_memory();
+  Stream_init(env);
+  Logger_init(env);
   init_string(env);
   Opt_Pkg_init(env);
+  Error_init(env);
+  node_pkg_init(env);
+  set_pkg_init();
   WordNumber_init(env);
 }
 
 void CInit_end(TesselEnv_ptr env) {
   WordNumber_quit(env);
+  set_pkg_quit();
+  node_pkg_quit(env);
+  const bool verbose = opt_verbose_level_gt(OptsHandler_get_instance(env), 0);
+  Error_quit(env);
   Opt_Pkg_deinit(env);
   quit_string(env);
+  if (verbose) {
+    StreamMgr_print_error(STREAM_MGR(TesselEnv_get_value(env, ENV_STREAM_MANAGER)),
+                          "\nSuccessful termination\n");
+  }
+  Logger_quit(env);
+  Stream_quit(env);
 }
 
 void CInit_init_cmd(TesselEnv_ptr) {}
