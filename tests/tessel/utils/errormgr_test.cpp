@@ -129,6 +129,27 @@ TEST(ErrorMgrTest, CatalogueTexts) {
                         "Error: file 'f.smv' not found.\n");
 }
 
+TEST(ErrorMgrTest, PlainFormatsAndDetachedErrorStream) {
+  ErrorEnv e;
+  tessel_yylineno = 0;
+  ErrorMgr_error_msg(e.em, "%d%%\n", 5);
+  ErrorMgr_warning_msg(e.em, "careful");
+  EXPECT_EQ(e.protect([&] { ErrorMgr_rpterr_node(e.em, e.atom("n"), "at %s: ", "node"); }), 2);
+  EXPECT_EQ(e.err.text, "5%\n\n\n*** Warning *** \ncareful\n*** Warning *** \n\n"
+                        "\nfile stdin: at node: n\n");
+
+  // A stream without a FILE prints nothing, whichever way the text goes.
+  StreamMgr_ptr sm = STREAM_MGR(TesselEnv_get_value(e.env, ENV_STREAM_MANAGER));
+  const std::string before = e.err.text;
+  StreamMgr_reset_error_stream(sm);
+  ErrorMgr_error_msg(e.em, "lost");
+  ErrorMgr_warning_fsm_invar_empty(e.em);
+  EXPECT_EQ(e.protect([&] { ErrorMgr_rpterr_node(e.em, e.atom("n"), "x"); }), 2);
+  EXPECT_EQ(e.protect([&] { ErrorMgr_internal_error(e.em, "y"); }), 2);
+  StreamMgr_set_error_stream(sm, e.err.file);
+  EXPECT_EQ(e.err.text, before);
+}
+
 TEST(ErrorMgrTest, RecoveryReturnsToTheInnermostPoint) {
   ErrorEnv e;
   int inner = -1, after = 0;

@@ -40,6 +40,13 @@ void out_of_memory_handler(std::size_t size) {
   std::exit(1);
 }
 
+// A plain printf format straight to the error stream's FILE (no indentation);
+// nothing when the stream has no FILE.
+void error_file_vprintf(ErrorMgr_ptr self, const char* fmt, va_list args) {
+  FILE* err = StreamMgr_get_error_stream(self->streams);
+  if (err != nullptr) std::vfprintf(err, fmt, args);
+}
+
 } // namespace
 
 ErrorMgr::ErrorMgr(TesselEnv_ptr env)
@@ -181,7 +188,7 @@ void ErrorMgr_rpterr(ErrorMgr_ptr self, const char* fmt, ...) {
     ErrorMgr_start_parsing_err(self);
     va_list args;
     va_start(args, fmt);
-    std::vfprintf(StreamMgr_get_error_stream(self->streams), fmt, args);
+    error_file_vprintf(self, fmt, args);
     va_end(args);
   }
   ErrorMgr_finish_parsing_err(self);
@@ -190,12 +197,12 @@ void ErrorMgr_rpterr(ErrorMgr_ptr self, const char* fmt, ...) {
 void ErrorMgr_rpterr_node(ErrorMgr_ptr self, node_ptr node, const char* fmt, ...) {
   if (*fmt != '\0') {
     ErrorMgr_start_parsing_err(self);
-    FILE* err = StreamMgr_get_error_stream(self->streams);
     va_list args;
     va_start(args, fmt);
-    std::vfprintf(err, fmt, args);
+    error_file_vprintf(self, fmt, args);
     va_end(args);
-    print_node(error_mgr_wff_printer(self), err, node);
+    FILE* err = StreamMgr_get_error_stream(self->streams);
+    if (err != nullptr) print_node(error_mgr_wff_printer(self), err, node);
   }
   ErrorMgr_finish_parsing_err(self);
 }
@@ -204,7 +211,7 @@ void ErrorMgr_error_msg(ErrorMgr_ptr self, const char* fmt, ...) {
   if (*fmt == '\0') return;
   va_list args;
   va_start(args, fmt);
-  std::vfprintf(StreamMgr_get_error_stream(self->streams), fmt, args);
+  error_file_vprintf(self, fmt, args);
   va_end(args);
 }
 
@@ -212,7 +219,7 @@ void ErrorMgr_warning_msg(ErrorMgr_ptr self, const char* fmt, ...) {
   StreamMgr_print_error(self->streams, "\n\n*** Warning *** \n");
   va_list args;
   va_start(args, fmt);
-  std::vfprintf(StreamMgr_get_error_stream(self->streams), fmt, args);
+  error_file_vprintf(self, fmt, args);
   va_end(args);
   StreamMgr_print_error(self->streams, "\n*** Warning *** \n\n");
 }

@@ -434,8 +434,8 @@ void ErrorMgr_warning_missing_variables(ErrorMgr_ptr self, NodeList_ptr vars_lis
   const bool plural = NodeList_get_length(vars_list) > 1;
   banner_start(self);
   text(self, "%s", plural ? "The variables: " : "The variable: ");
-  NodeList_print_nodes(vars_list, error_mgr_wff_printer(self),
-                       StreamMgr_get_error_stream(ErrorMgr_get_stream_manager(self)));
+  FILE* err = StreamMgr_get_error_stream(ErrorMgr_get_stream_manager(self));
+  if (err != nullptr) NodeList_print_nodes(vars_list, error_mgr_wff_printer(self), err);
   if (plural) {
     text(self, "\nhave not been specified in the ordering file.\n"
                "They have been positioned at the end of the ordering.\n");
