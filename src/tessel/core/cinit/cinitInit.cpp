@@ -5,6 +5,7 @@
 #include "tessel/core/cinit/cinit.h"
 #include "tessel/core/node/NodeMgr.h"
 #include "tessel/core/opt/opt.h"
+#include "tessel/core/utils/utils.h"
 #include "tessel/core/set/Set.h"
 #include "tessel/core/utils/ErrorMgr.h"
 #include "tessel/core/utils/Logger.h"
@@ -39,9 +40,11 @@ void CInit_init(TesselEnv_ptr env) {
   node_pkg_init(env);
   set_pkg_init();
   WordNumber_init(env);
+  Utils_pkg_init(env);
 }
 
 void CInit_end(TesselEnv_ptr env) {
+  Utils_pkg_quit(env);
   WordNumber_quit(env);
   set_pkg_quit();
   node_pkg_quit(env);

@@ -7,6 +7,9 @@
 // valid until that value changes.
 #include "tessel/core/opt/OptsHandler.h"
 
+#include "tessel/core/cinit/TesselEnv.h"
+#include "tessel/core/compile/compile_util.h"
+#include "tessel/core/node/NodeMgr.h"
 #include "tessel/core/utils/UStringMgr.h"
 #include "tessel/core/utils/error_stops.h"
 #include "tessel/core/utils/utils.h"
@@ -320,6 +323,17 @@ void OptsHandler_get_enum_option_values(OptsHandler_ptr self, const char* name, 
   *values = static_cast<char**>(std::malloc(sizeof(char*) * (list.empty() ? 1 : list.size())));
   for (std::size_t i = 0; i < list.size(); ++i)
     (*values)[i] = strdup(list[i].first.c_str());
+}
+
+node_ptr OptsHandler_get_enum_option_values_as_node(OptsHandler_ptr self, TesselEnv_ptr env,
+                                                    const char* name, int* num_values) {
+  const ValuesList& list = self->find_registered(name)->values;
+  NodeMgr_ptr nodes = NODE_MGR(TesselEnv_get_value(env, ENV_NODE_MGR));
+  node_ptr result = Nil;
+  for (auto it = list.rbegin(); it != list.rend(); ++it)
+    result = NodeMgr_cons(nodes, sym_intern(env, it->first.c_str()), result);
+  *num_values = static_cast<int>(list.size());
+  return result;
 }
 
 bool OptsHandler_set_option_value(OptsHandler_ptr self, const char* name, const char* value) {

@@ -25,6 +25,10 @@
 
 class OptsHandler;
 typedef OptsHandler* OptsHandler_ptr;
+struct TesselEnv;
+typedef TesselEnv* TesselEnv_ptr;
+struct node;
+typedef struct node* node_ptr;
 
 // Kinds of option.
 typedef enum Option_Type {
@@ -103,6 +107,11 @@ bool OptsHandler_is_generic_option(OptsHandler_ptr self, const char* name);
 // (the reverse of registration); the caller frees the texts and the array.
 void OptsHandler_get_enum_option_values(OptsHandler_ptr self, const char* name, char*** values,
                                         int* num_values);
+
+// The value names as a cons list of ATOMs (sym_intern) in list order, and
+// their number; an empty list for an option without values.
+node_ptr OptsHandler_get_enum_option_values_as_node(OptsHandler_ptr self, TesselEnv_ptr env,
+                                                    const char* name, int* num_values);
 
 // --- Changing values: each returns whether the value was stored.
 bool OptsHandler_set_option_value(OptsHandler_ptr self, const char* name, const char* value);

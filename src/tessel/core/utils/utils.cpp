@@ -1,9 +1,17 @@
-// Numbers read from text, the option parser shared by every shell command,
-// string services and the macro expansion of generated names. The option
-// parser keeps all of its position in the caller's Utils_getopt_state, so
-// parses may nest; its two messages go to the process's stderr.
+// The utilities package: named timers kept in the environment, numbers read
+// from text, the option parser shared by every shell command, string
+// services, list conversions and the macro expansion of generated names. The
+// option parser keeps all of its position in the caller's Utils_getopt_state,
+// so parses may nest; its two messages go to the process's stderr.
 #include "tessel/core/utils/utils.h"
 
+#include "tessel/core/cinit/TesselEnv.h"
+#include "tessel/core/node/NodeMgr.h"
+#include "tessel/core/node/NodeType.h"
+#include "tessel/core/utils/Olist.h"
+#include "tessel/core/utils/StreamMgr.h"
+#include "tessel/core/utils/TimerBench.h"
+#include "tessel/core/utils/assoc.h"
 #include "tessel/core/utils/error_stops.h"
 
 #include <bit>
@@ -13,6 +21,64 @@
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
+
+namespace {
+
+#define ENV_UTILS_TIMERS "hash_timers"
+
+hash_ptr timers_of(TesselEnv_ptr env) {
+  return static_cast<hash_ptr>(TesselEnv_get_value(env, ENV_UTILS_TIMERS));
+}
+
+// The timer of a name started before; an unreachable-code stop otherwise.
+TimerBench_ptr started_timer(TesselEnv_ptr env, const char* name) {
+  auto* timer = reinterpret_cast<TimerBench_ptr>(
+      find_assoc(timers_of(env), reinterpret_cast<node_ptr>(const_cast<char*>(name))));
+  if (timer == nullptr) error_unreachable_code();
+  return timer;
+}
+
+st_retval destroy_timer(void*, void* value, void*) {
+  TimerBench_destroy(static_cast<TimerBench_ptr>(value));
+  return ST_DELETE;
+}
+
+} // namespace
+
+void Utils_pkg_init(TesselEnv_ptr env) {
+  TesselEnv_set_value(env, ENV_UTILS_TIMERS, new_assoc());
+}
+
+void Utils_pkg_quit(TesselEnv_ptr env) {
+  auto* timers = static_cast<hash_ptr>(TesselEnv_remove_value(env, ENV_UTILS_TIMERS));
+  if (timers == nullptr) return;
+  clear_assoc_and_free_entries(timers, destroy_timer);
+  free_assoc(timers);
+}
+
+void Utils_start_timer(TesselEnv_ptr env, const char* name) {
+  hash_ptr timers = timers_of(env);
+  auto key = reinterpret_cast<node_ptr>(const_cast<char*>(name));
+  auto* timer = reinterpret_cast<TimerBench_ptr>(find_assoc(timers, key));
+  if (timer == nullptr) {
+    timer = TimerBench_create(name);
+    insert_assoc(timers, key, reinterpret_cast<node_ptr>(timer));
+  }
+  TimerBench_start(timer);
+}
+
+void Utils_stop_timer(TesselEnv_ptr env, const char* name) {
+  TimerBench_stop(started_timer(env, name));
+}
+
+void Utils_reset_timer(TesselEnv_ptr env, const char* name) {
+  TimerBench_reset(started_timer(env, name));
+}
+
+void Utils_print_timer(TesselEnv_ptr env, const char* name, const char* msg) {
+  auto* streams = static_cast<StreamMgr_ptr>(TesselEnv_get_value(env, ENV_STREAM_MANAGER));
+  TimerBench_print(started_timer(env, name), StreamMgr_get_error_stream(streams), msg);
+}
 
 int util_str2int(const char* str, int* outvalue) {
   if (str == nullptr) return 1;
@@ -157,6 +223,41 @@ int Utils_ptr_compar(const void* a, const void* b) {
   if (d > INT_MAX) return INT_MAX;
   if (d < INT_MIN) return INT_MIN;
   return static_cast<int>(d);
+}
+
+Olist_ptr Utils_split_string(char* str, const char* delimiters) {
+  Olist_ptr tokens = Olist_create();
+  if (str == nullptr) return tokens;
+  char* saveptr = nullptr;
+  for (char* tok = strtok_r(str, delimiters, &saveptr); tok != nullptr;
+       tok = strtok_r(nullptr, delimiters, &saveptr))
+    Olist_append(tokens, tok);
+  return tokens;
+}
+
+node_ptr Utils_olist_to_nodelist(NodeMgr_ptr nodemgr, Olist_ptr list) {
+  node_ptr result = Nil;
+  node_ptr tail = Nil;
+  for (Oiter i = Olist_first(list); !Oiter_is_end(i); i = Oiter_next(i)) {
+    node_ptr cell = NodeMgr_new_node(nodemgr, CONS, static_cast<node_ptr>(Oiter_element(i)), Nil);
+    if (tail == Nil)
+      result = cell;
+    else
+      setcdr(tail, cell);
+    tail = cell;
+  }
+  return result;
+}
+
+Olist_ptr Utils_nodelist_to_olist(node_ptr list) {
+  Olist_ptr result = Olist_create();
+  for (node_ptr l = list; l != Nil; l = cdr(l))
+    if (car(l) != Nil) Olist_append(result, car(l));
+  return result;
+}
+
+void Utils_FreeListOfLists(lsList list_of_lists) {
+  lsDestroyListList(list_of_lists);
 }
 
 bool apply_string_macro_expansion(const SubstString* subst, char* string, std::size_t buff_len) {

@@ -16,10 +16,33 @@
 // print. Utils_getopt writes its two messages to the process's stderr.
 #pragma once
 
+#include "tessel/core/node/node.h"
 #include "tessel/core/utils/UStringMgr.h"
+#include "tessel/core/utils/list.h"
 
 #include <cstdint>
 #include <cstdio>
+
+struct TesselEnv;
+typedef TesselEnv* TesselEnv_ptr;
+class Olist;
+typedef Olist* Olist_ptr;
+class NodeMgr;
+typedef NodeMgr* NodeMgr_ptr;
+
+// --- Package: the table of named timers under "hash_timers".
+void Utils_pkg_init(TesselEnv_ptr env);
+// Destroys every timer and the table.
+void Utils_pkg_quit(TesselEnv_ptr env);
+
+// --- Named timers, keyed by the address of the name: pass the same constant
+// text every time. Starting creates the timer on first use; stop, reset and
+// print expect a timer started before (otherwise an unreachable-code stop).
+void Utils_start_timer(TesselEnv_ptr env, const char* name);
+void Utils_stop_timer(TesselEnv_ptr env, const char* name);
+void Utils_reset_timer(TesselEnv_ptr env, const char* name);
+// Prints the timer with the message on the environment's error stream.
+void Utils_print_timer(TesselEnv_ptr env, const char* name, const char* msg);
 
 // --- Numbers from text (0 on success, 1 on failure).
 
@@ -72,6 +95,20 @@ int Utils_int_size_as_string(int an_int);
 int Utils_log2_round(std::uint64_t n);
 // qsort comparison of the 32-bit integers stored at the two addresses.
 int Utils_ptr_compar(const void* a, const void* b);
+// An Olist of the tokens of the text cut at any delimiter character; the text
+// is changed in place and the tokens point into it. A null text gives an
+// empty list. The caller destroys the list.
+Olist_ptr Utils_split_string(char* str, const char* delimiters);
+
+// --- Lists.
+
+// A cons list of new unshared cells holding the list's elements in order
+// (null for an empty list).
+node_ptr Utils_olist_to_nodelist(NodeMgr_ptr nodemgr, Olist_ptr list);
+// A new Olist of the cons list's non-null elements in order.
+Olist_ptr Utils_nodelist_to_olist(node_ptr list);
+// Destroys every inner ls list, then the list.
+void Utils_FreeListOfLists(lsList list_of_lists);
 
 // --- Macro expansion for generated names.
 
