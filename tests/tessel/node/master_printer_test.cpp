@@ -120,7 +120,7 @@ TEST_F(MasterPrinterTest, CallbackReceivesEveryPiece) {
   MasterPrinter_set_stream_type(printer, PRINTER_STREAM_CALLBACK, &arg);
   EXPECT_FALSE(MasterPrinter_print_string(printer, "x\ny"));
   EXPECT_EQ(pieces.size(), 1U);
-  EXPECT_EQ(sprint_node(printer, atom("a")) == nullptr, false); // kind 3 again
+  EXPECT_EQ(sprint(atom("a")), "a"); // kind 3 again
 }
 
 TEST_F(MasterPrinterTest, StringBufferGrowsByTheAverageRequest) {
