@@ -6,6 +6,7 @@
 
 #include "tessel/core/parser/parser_lineno.h"
 
+#include <csignal>
 #include <vector>
 
 namespace {
@@ -79,6 +80,19 @@ TEST_F(NodeMgrTest, GrowsOnlyWhenTheLoadExceedsTheLimit) {
     ASSERT_EQ(NodeMgr_find_node(nodemgr, NUMBER, NODE_FROM_INT(static_cast<int>(i)), Nil),
               nodes[i]);
   EXPECT_EQ(NodeMgr_get_shared_count(nodemgr), static_cast<std::uint64_t>(limit));
+}
+
+TEST_F(NodeMgrTest, NodeCreationIsAnInterruptPollPoint) {
+  node_ptr a = atom("a");
+  node_ptr shared = NodeMgr_find_node(nodemgr, NOT, a, Nil);
+  ErrorMgr_interrupt_handler(SIGINT);
+  // A hit creates nothing and does not poll.
+  EXPECT_EQ(NodeMgr_find_node(nodemgr, NOT, a, Nil), shared);
+  node_ptr made = Nil;
+  EXPECT_EQ(ErrorMgr_protect(errmgr, [&] { made = NodeMgr_new_node(nodemgr, NOT, a, a); }), 2);
+  EXPECT_EQ(made, Nil);
+  EXPECT_FALSE(ErrorMgr_interrupt_pending());
+  EXPECT_NE(NodeMgr_new_node(nodemgr, NOT, a, a), Nil);
 }
 
 TEST_F(NodeMgrTest, ChunksHold1022Nodes) {

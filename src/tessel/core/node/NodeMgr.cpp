@@ -67,7 +67,13 @@ public:
     return node_hash(type, left, right) % bucket_count;
   }
 
+  // Every node creation is an interrupt poll point: a pending interrupt
+  // unwinds to the innermost recovery point before the node is made.
   node_ptr alloc_node() {
+    if (ErrorMgr_interrupt_pending()) {
+      auto* errmgr = ERROR_MGR(TesselEnv_get_value(environment, ENV_ERROR_MANAGER));
+      if (errmgr != nullptr) ErrorMgr_poll(errmgr);
+    }
     if (free_list == nullptr) new_chunk();
     node_ptr n = free_list;
     free_list = n->link;
