@@ -72,9 +72,9 @@ TEST_F(OptsHandlerTest, ChecksOfEachKind) {
     const char* value;
     bool accepted;
   } cases[] = {
-      {"i", "42", true},     {"i", " -3", true},   {"i", "", true},      {"i", "12x", false},
-      {"i", "1.5", false},   {"i", nullptr, false}, {"e", "blue", true}, {"e", "Blue", false},
-      {"e", "", false},      {"b", "1", true},     {"b", "0", true},     {"b", "true", false},
+      {"i", "42", true},       {"i", " -3", true},    {"i", "", true},     {"i", "12x", false},
+      {"i", "1.5", false},     {"i", nullptr, false}, {"e", "blue", true}, {"e", "Blue", false},
+      {"e", "", false},        {"b", "1", true},      {"b", "0", true},    {"b", "true", false},
       {"g", "anything", true}, {"g", nullptr, true},
   };
   for (const Case& c : cases)
@@ -204,13 +204,11 @@ TEST_F(OptsHandlerTest, ListingAlignsValuesAfterTheLongestNameEverRegistered) {
   OptsHandler_register_generic_option(opts, "hidden", "h", false);
   OptsHandler_register_generic_option(opts, "longername", "x", true); // 10 characters
   OptsHandler_unregister_option(opts, "longername");
-  EXPECT_EQ(capture(OptsHandler_print_all_options, opts, false),
-            "abc          \"v\"\n"
-            "Zed          NULL\n");
-  EXPECT_EQ(capture(OptsHandler_print_all_options, opts, true),
-            "abc          \"v\"\n"
-            "hidden       \"h\"\n"
-            "Zed          NULL\n");
+  EXPECT_EQ(capture(OptsHandler_print_all_options, opts, false), "abc          \"v\"\n"
+                                                                 "Zed          NULL\n");
+  EXPECT_EQ(capture(OptsHandler_print_all_options, opts, true), "abc          \"v\"\n"
+                                                                "hidden       \"h\"\n"
+                                                                "Zed          NULL\n");
 }
 
 TEST_F(OptsHandlerTest, IterationVisitsEveryOptionOnce) {

@@ -142,8 +142,7 @@ TEST_F(UtilsPkgTest, AtomsAndOptionValuesAsAtoms) {
   EXPECT_EQ(node_get_type(a), ATOM);
   EXPECT_STREQ(UStringMgr_get_string_text(static_cast<string_ptr>(a->left.strtype)), "main");
   node_ptr q = sym_intern(env, "\"a\"b\"");
-  EXPECT_STREQ(UStringMgr_get_string_text(static_cast<string_ptr>(q->left.strtype)),
-               "\"a\\\"b\"");
+  EXPECT_STREQ(UStringMgr_get_string_text(static_cast<string_ptr>(q->left.strtype)), "\"a\\\"b\"");
 
   OptsHandler_ptr opts = OptsHandler_get_instance(env);
   int n = 0;

@@ -177,10 +177,10 @@ public:
       opt->value = std::string(value);
   }
 
-  UStringMgr_ptr names;                                              // interned option names
-  std::unordered_map<string_ptr, std::unique_ptr<Option>> options;  // by interned name
-  std::vector<string_ptr> order;                                     // registration order
-  int longest_name = 0; // never lowered by unregistering
+  UStringMgr_ptr names;                                            // interned option names
+  std::unordered_map<string_ptr, std::unique_ptr<Option>> options; // by interned name
+  std::vector<string_ptr> order;                                   // registration order
+  int longest_name = 0;                                            // never lowered by unregistering
   std::optional<std::size_t> generator; // position of the iteration in progress
 };
 
@@ -250,8 +250,8 @@ bool OptsHandler_register_option(OptsHandler_ptr self, const char* name, const c
 
 bool OptsHandler_register_generic_option(OptsHandler_ptr self, const char* name,
                                          const char* default_value, bool is_public) {
-  return register_option(self, name, default_value, check_any, get_text, is_public,
-                         GENERIC_OPTION, nullptr, {}, false);
+  return register_option(self, name, default_value, check_any, get_text, is_public, GENERIC_OPTION,
+                         nullptr, {}, false);
 }
 
 bool OptsHandler_register_user_option(OptsHandler_ptr self, const char* name, const char* value) {
@@ -272,9 +272,8 @@ bool OptsHandler_register_enum_option(OptsHandler_ptr self, const char* name,
 bool OptsHandler_register_bool_option(OptsHandler_ptr self, const char* name, bool default_value,
                                       bool is_public) {
   ValuesList list{{OPTS_FALSE_VALUE, 0}, {OPTS_TRUE_VALUE, 1}};
-  return register_option(self, name, default_value ? OPTS_TRUE_VALUE : OPTS_FALSE_VALUE,
-                         check_enum, get_enum, is_public, BOOLEAN_OPTION, nullptr, std::move(list),
-                         false);
+  return register_option(self, name, default_value ? OPTS_TRUE_VALUE : OPTS_FALSE_VALUE, check_enum,
+                         get_enum, is_public, BOOLEAN_OPTION, nullptr, std::move(list), false);
 }
 
 bool OptsHandler_register_int_option(OptsHandler_ptr self, const char* name, int default_value,
@@ -417,7 +416,7 @@ char* OptsHandler_get_string_representation_option_value(OptsHandler_ptr self, c
 }
 
 char* OptsHandler_get_string_representation_option_default_value(OptsHandler_ptr self,
-                                                                  const char* name) {
+                                                                 const char* name) {
   return get_string_representation(self, name, true);
 }
 
@@ -485,8 +484,8 @@ void OptsHandler_copy(OptsHandler_ptr src, OptsHandler_ptr dst) {
     Option* s = src->find(name.c_str());
     if (s == nullptr) continue;
     if (dst->find(name.c_str()) == nullptr)
-      register_option(dst, name.c_str(), text_of(s->default_value), s->check, s->get,
-                      s->is_public, s->type, nullptr, s->values, s->user);
+      register_option(dst, name.c_str(), text_of(s->default_value), s->check, s->get, s->is_public,
+                      s->type, nullptr, s->values, s->user);
     Option* d = dst->find(name.c_str());
     if (s->value && d->value && *s->value != *d->value) {
       std::string value = *s->value;

@@ -141,7 +141,7 @@ bool OptsHandler_get_bool_option_default_value(OptsHandler_ptr self, const char*
 // stops the process (status 4).
 char* OptsHandler_get_string_representation_option_value(OptsHandler_ptr self, const char* name);
 char* OptsHandler_get_string_representation_option_default_value(OptsHandler_ptr self,
-                                                                  const char* name);
+                                                                 const char* name);
 
 // --- Triggers.
 // Appends a trigger; false when the option does not exist.

@@ -67,18 +67,18 @@ const Opts_EnumRec enum_values_partition_method[] = {
     {"Monolithic", 0}, {"Threshold", 1}, {"Iwls95CP", 2}};
 const Opts_EnumRec enum_values_prop_print_method[] = {
     {"name", 3}, {"index", 2}, {"truncated", 1}, {"formula", 0}};
-const Opts_EnumRec enum_values_vars_order_type[] = {
-    {"inputs_before", 0},    {"inputs_after", 1},    {"topological", 2},
-    {"inputs_before_bi", 3}, {"inputs_after_bi", 4}, {"topological_bi", 5}};
+const Opts_EnumRec enum_values_vars_order_type[] = {{"inputs_before", 0},   {"inputs_after", 1},
+                                                    {"topological", 2},     {"inputs_before_bi", 3},
+                                                    {"inputs_after_bi", 4}, {"topological_bi", 5}};
 const Opts_EnumRec enum_values_bdd_static_order_heuristics[] = {{"basic", 1}, {"none", 0}};
 const Opts_EnumRec enum_values_rbc_rbc2cnf_algorithm[] = {{"sheridan", 2}, {"tseitin", 1}};
 const Opts_EnumRec enum_values_check_invar_strategy[] = {
     {"forward", 0}, {"backward", 1}, {"forward-backward", 2}, {"bdd-bmc", 3}};
 const Opts_EnumRec enum_values_check_invar_forward_backward_heuristic[] = {{"zigzag", 0},
-                                                                            {"smallest", 1}};
+                                                                           {"smallest", 1}};
 const Opts_EnumRec enum_values_check_invar_bddbmc_heuristic[] = {{"steps", 0}, {"size", 1}};
 const Opts_EnumRec enum_values_oreg_justice_emptiness_bdd_algorithm[] = {{"EL_bwd", 0},
-                                                                          {"EL_fwd", 1}};
+                                                                         {"EL_fwd", 1}};
 
 // The name paired with the integer; an integer outside the table stops.
 template <std::size_t N> const char* enum_name_of(const Opts_EnumRec (&table)[N], int value) {
@@ -220,8 +220,10 @@ void Opt_Pkg_init(TesselEnv_ptr env) {
 
 #define OPT_REGISTER_GENERIC(id, def, pub)                                                         \
   OptsHandler_register_generic_option(opts, opt_name_##id, def, pub);
-#define OPT_REGISTER_BOOL(id, def, pub) OptsHandler_register_bool_option(opts, opt_name_##id, def, pub);
-#define OPT_REGISTER_INT(id, def, pub) OptsHandler_register_int_option(opts, opt_name_##id, def, pub);
+#define OPT_REGISTER_BOOL(id, def, pub)                                                            \
+  OptsHandler_register_bool_option(opts, opt_name_##id, def, pub);
+#define OPT_REGISTER_INT(id, def, pub)                                                             \
+  OptsHandler_register_int_option(opts, opt_name_##id, def, pub);
 #define OPT_REGISTER_ENUM(id, def, pub)                                                            \
   OptsHandler_register_enum_option(opts, opt_name_##id, def, enum_values_##id,                     \
                                    static_cast<int>(std::size(enum_values_##id)), pub);
@@ -233,7 +235,7 @@ void Opt_Pkg_init(TesselEnv_ptr env) {
   OptsHandler_register_option(opts, opt_name_##id, def, check_shown_states, opt_get_integer, pub,  \
                               INTEGER_OPTION, env);
 #define OPT_REGISTER_SAT_SOLVER(id, def, pub)                                                      \
-  OptsHandler_register_option(opts, opt_name_##id, def, check_sat_solver, get_sat_solver_name,    \
+  OptsHandler_register_option(opts, opt_name_##id, def, check_sat_solver, get_sat_solver_name,     \
                               pub, GENERIC_OPTION, env);
 #define OPT_REG_OPTION(id, name, kind, def, pub) OPT_REGISTER_##kind(id, def, pub)
 #define OPT_REG_TRIGGER(id, fn) OptsHandler_add_option_trigger(opts, opt_name_##id, fn, env);
@@ -267,32 +269,52 @@ OptsHandler_ptr OptsHandler_get_instance(TesselEnv_ptr env) {
     return OptsHandler_set_option_value(opts, name, enum_name_of(enum_values_##id, value));        \
   }
 #define OPT_ACC_DEF_SET_CONST(fn, name, id, extra)                                                 \
-  bool fn(OptsHandler_ptr opts) { return OptsHandler_set_option_value(opts, name, extra); }
+  bool fn(OptsHandler_ptr opts) {                                                                  \
+    return OptsHandler_set_option_value(opts, name, extra);                                        \
+  }
 #define OPT_ACC_DEF_SET_TRUE(fn, name, id, extra)                                                  \
-  bool fn(OptsHandler_ptr opts) { return OptsHandler_set_bool_option_value(opts, name, true); }
+  bool fn(OptsHandler_ptr opts) {                                                                  \
+    return OptsHandler_set_bool_option_value(opts, name, true);                                    \
+  }
 #define OPT_ACC_DEF_SET_FALSE(fn, name, id, extra)                                                 \
-  bool fn(OptsHandler_ptr opts) { return OptsHandler_set_bool_option_value(opts, name, false); }
+  bool fn(OptsHandler_ptr opts) {                                                                  \
+    return OptsHandler_set_bool_option_value(opts, name, false);                                   \
+  }
 #define OPT_ACC_DEF_RESET(fn, name, id, extra)                                                     \
-  bool fn(OptsHandler_ptr opts) { return OptsHandler_reset_option_value(opts, name); }
+  bool fn(OptsHandler_ptr opts) {                                                                  \
+    return OptsHandler_reset_option_value(opts, name);                                             \
+  }
 #define OPT_ACC_DEF_GET_TEXT(fn, name, id, extra)                                                  \
-  char* fn(OptsHandler_ptr opts) { return OptsHandler_get_string_option_value(opts, name); }
+  char* fn(OptsHandler_ptr opts) {                                                                 \
+    return OptsHandler_get_string_option_value(opts, name);                                        \
+  }
 #define OPT_ACC_DEF_GET_INT(fn, name, id, extra)                                                   \
-  int fn(OptsHandler_ptr opts) { return OptsHandler_get_int_option_value(opts, name); }
+  int fn(OptsHandler_ptr opts) {                                                                   \
+    return OptsHandler_get_int_option_value(opts, name);                                           \
+  }
 #define OPT_ACC_DEF_GET_ENUM(fn, name, id, extra)                                                  \
-  int fn(OptsHandler_ptr opts) { return OptsHandler_get_enum_option_value(opts, name); }
+  int fn(OptsHandler_ptr opts) {                                                                   \
+    return OptsHandler_get_enum_option_value(opts, name);                                          \
+  }
 #define OPT_ACC_DEF_GET_BOOL(fn, name, id, extra)                                                  \
-  bool fn(OptsHandler_ptr opts) { return OptsHandler_get_bool_option_value(opts, name); }
+  bool fn(OptsHandler_ptr opts) {                                                                  \
+    return OptsHandler_get_bool_option_value(opts, name);                                          \
+  }
 #define OPT_ACC_DEF_IS_ENUM(fn, name, id, extra)                                                   \
-  bool fn(OptsHandler_ptr opts) { return OptsHandler_get_enum_option_value(opts, name) == extra; }
+  bool fn(OptsHandler_ptr opts) {                                                                  \
+    return OptsHandler_get_enum_option_value(opts, name) == extra;                                 \
+  }
 #define OPT_ACC_DEF_INT_CMP(fn, name, id, extra)                                                   \
   bool fn(OptsHandler_ptr opts, int level) {                                                       \
     return OptsHandler_get_int_option_value(opts, name) extra level;                               \
   }
 #define OPT_ACC_DEF_HAS_VALUE(fn, name, id, extra)                                                 \
-  bool fn(OptsHandler_ptr opts) { return OptsHandler_get_string_option_value(opts, name) != nullptr; }
+  bool fn(OptsHandler_ptr opts) {                                                                  \
+    return OptsHandler_get_string_option_value(opts, name) != nullptr;                             \
+  }
 #define OPT_ACC_DEF_TEXT_EQ(fn, name, id, extra)                                                   \
   bool fn(OptsHandler_ptr opts) {                                                                  \
-    const char* text = OptsHandler_get_string_option_value(opts, name);                           \
+    const char* text = OptsHandler_get_string_option_value(opts, name);                            \
     return text != nullptr && std::strcmp(text, extra) == 0;                                       \
   }
 #define OPT_ACC_DEF_ENUM_AS_STRING(fn, name, id, extra)                                            \
@@ -300,7 +322,9 @@ OptsHandler_ptr OptsHandler_get_instance(TesselEnv_ptr env) {
     return enum_name_of(enum_values_##id, OptsHandler_get_enum_option_value(opts, name));          \
   }
 #define OPT_ACC_DEF_ENUM_TO_STRING(fn, name, id, extra)                                            \
-  const char* fn(OptsHandler_ptr, int value) { return enum_name_of(enum_values_##id, value); }
+  const char* fn(OptsHandler_ptr, int value) {                                                     \
+    return enum_name_of(enum_values_##id, value);                                                  \
+  }
 
 #define OPT_DEF_ACCESSOR(fn, shape, id, extra) OPT_ACC_DEF_##shape(fn, opt_name_##id, id, extra)
 
@@ -396,7 +420,8 @@ bool opt_dynamic_reorder_trigger(OptsHandler_ptr opts, const char*, const char* 
   if (action == ACTION_GET) return true;
   auto* dd = static_cast<DDMgr_ptr>(TesselEnv_get_value(env_of(arg), ENV_DD_MGR));
   if (dd == nullptr || dd_autodyn_enable == nullptr || dd_autodyn_disable == nullptr) return true;
-  bool enable = action == ACTION_SET && value != nullptr && std::strcmp(value, OPTS_TRUE_VALUE) == 0;
+  bool enable =
+      action == ACTION_SET && value != nullptr && std::strcmp(value, OPTS_TRUE_VALUE) == 0;
   if (enable)
     dd_autodyn_enable(dd, get_reorder_method(opts));
   else
@@ -415,8 +440,8 @@ bool opt_reorder_method_trigger(OptsHandler_ptr opts, const char*, const char* v
   return true;
 }
 
-bool opt_rbc_inlining_lazy_trigger(OptsHandler_ptr, const char*, const char*,
-                                   Trigger_Action action, void* arg) {
+bool opt_rbc_inlining_lazy_trigger(OptsHandler_ptr, const char*, const char*, Trigger_Action action,
+                                   void* arg) {
   if (action != ACTION_SET) return true;
   std::fprintf(error_file(env_of(arg)),
                "Warning: setting of variable rbc_inlining_lazyis not currently allowed\n");

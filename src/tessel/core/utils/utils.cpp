@@ -180,11 +180,21 @@ void Utils_str_escape_xml_file(const char* str, FILE* file) {
   for (const char* p = str; *p != '\0'; ++p) {
     unsigned char c = static_cast<unsigned char>(*p);
     switch (c) {
-    case '"': std::fputs("&quot;", file); break;
-    case '&': std::fputs("&amp;", file); break;
-    case '\'': std::fputs("&apos;", file); break;
-    case '<': std::fputs("&lt;", file); break;
-    case '>': std::fputs("&gt;", file); break;
+    case '"':
+      std::fputs("&quot;", file);
+      break;
+    case '&':
+      std::fputs("&amp;", file);
+      break;
+    case '\'':
+      std::fputs("&apos;", file);
+      break;
+    case '<':
+      std::fputs("&lt;", file);
+      break;
+    case '>':
+      std::fputs("&gt;", file);
+      break;
     default:
       if (c >= 9 && c <= 33)
         std::fprintf(file, "&#%03d;", c);
@@ -274,7 +284,8 @@ bool apply_string_macro_expansion(const SubstString* subst, char* string, std::s
     case sv_floating:
       c = std::snprintf(value, sizeof(value), subst->format, subst->value.assign.floating);
       break;
-    case sv_undef: error_unreachable_code();
+    case sv_undef:
+      error_unreachable_code();
     case sv_string:
       c = std::snprintf(value, sizeof(value), subst->format, subst->value.assign.string);
       break;
