@@ -30,13 +30,20 @@ constexpr std::uint32_t kBucketSizes[] = {
     201326611U, 402653189U, 805306457U, 1610612741U, 3221225081U};
 static_assert(sizeof(kBucketSizes) / sizeof(kBucketSizes[0]) == kLastGrowthStep + 1);
 
+// Hash of (type, left, right). Each word is mixed on its own before they
+// are combined: a plain weighted sum of the two child addresses (4 left +
+// 2 right) sends every node whose children lie on one arithmetic ladder of
+// addresses (AND(x_i, y_j) over consecutive leaves) to a few buckets, which
+// turns the chain walk into a linear scan on large models.
 inline std::uint32_t node_hash(int type, node_ptr left, node_ptr right) {
-  auto low32 = [](node_ptr p) {
-    return static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(p));
-  };
-  std::uint32_t t =
-      static_cast<std::uint32_t>(static_cast<std::int32_t>(static_cast<std::int16_t>(type)));
-  return t + 4U * low32(left) + 2U * low32(right) + 31U;
+  const auto t = static_cast<std::uint64_t>(static_cast<std::uint16_t>(type));
+  std::uint64_t h = reinterpret_cast<std::uintptr_t>(left) * 0x9E3779B97F4A7C15ULL;
+  h ^= reinterpret_cast<std::uintptr_t>(right) * 0xC2B2AE3D27D4EB4FULL;
+  h ^= t * 0x165667B19E3779F9ULL;
+  h ^= h >> 29;
+  h *= 0xBF58476D1CE4E5B9ULL;
+  h ^= h >> 32;
+  return static_cast<std::uint32_t>(h);
 }
 
 // Appends the node at the end of the chain starting at *head.
