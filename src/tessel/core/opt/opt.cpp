@@ -105,7 +105,10 @@ TesselEnv_ptr env_of(void* arg) {
   return static_cast<TesselEnv_ptr>(arg);
 }
 
+// The environment's error stream; stderr for an option copied into another
+// registry without its user data.
 FILE* error_file(TesselEnv_ptr env) {
+  if (env == nullptr) return stderr;
   auto* streams = static_cast<StreamMgr_ptr>(TesselEnv_get_value(env, ENV_STREAM_MANAGER));
   return streams != nullptr ? StreamMgr_get_error_stream(streams) : stderr;
 }
