@@ -6,6 +6,7 @@
 #include "tessel/core/utils/WordNumberMgr.h"
 
 #include "tessel/core/cinit/TesselEnv.h"
+#include "tessel/core/cinit/cinit.h"
 
 #include <gmp.h>
 #include <gtest/gtest.h>
@@ -89,6 +90,8 @@ TEST_F(WordNumberTest, LiteralErrorsGiveNullAndTheirMessage) {
       {"0sd1_2", "value of a Word constant 0sd1_2 is outside of its width"},
       {"0ud8_256", "value of a Word constant 0ud8_256 is outside of its width"},
       {"0uh4_10", "value of a Word constant 0uh4_10 is outside of its width"},
+      {"0ub4_", "digits of a Word constant 0ub4_ are not valid in its base"},
+      {"0ub4_12", "digits of a Word constant 0ub4_12 are not valid in its base"},
       // Messages quote the whole literal, however long.
       {long_literal, "value of a Word constant " + long_literal + " is outside of its width"},
   };
@@ -441,6 +444,17 @@ TEST(WordNumberPackageTest, InitStoresTheManagerAndQuitRemovesIt) {
   WordNumber_init(env);
   EXPECT_NE(TesselEnv_get_value(env, WORD_NUMBER_MGR_KEY), nullptr);
   WordNumber_quit(env);
+  TesselEnv_destroy(env);
+}
+
+TEST(WordNumberPackageTest, FrameworkStartUpAndShutDownRunThePackage) {
+  TesselEnv_ptr env = TesselEnv_create();
+  CInit_init(env);
+  auto* mgr = WORD_NUMBER_MGR(TesselEnv_get_value(env, WORD_NUMBER_MGR_KEY));
+  ASSERT_NE(mgr, nullptr);
+  EXPECT_NE(WordNumberMgr_parsed_string_to_word_number(mgr, "0sd8_5", nullptr), nullptr);
+  CInit_end(env);
+  EXPECT_EQ(TesselEnv_get_value(env, WORD_NUMBER_MGR_KEY), nullptr);
   TesselEnv_destroy(env);
 }
 
