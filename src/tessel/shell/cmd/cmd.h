@@ -25,23 +25,23 @@ typedef TesselEnv* TesselEnv_ptr;
 typedef int (*Cmd_CommandFunction)(TesselEnv_ptr env, int argc, char** argv);
 
 // Control codes that a command line may yield to the prompt loop.
-#define CMD_RESULT_QUIT (-1)              // quit
-#define CMD_RESULT_QUIT_FREE_ALL (-2)     // quit releasing all memory
-#define CMD_RESULT_SCRIPT_FAILED (-3)     // a script failed, on_failure_script_quits set
-#define CMD_RESULT_EXIT_NOW (-4)          // leave at once without clean-up
-#define CMD_RESULT_RESERVED (-5)          // reserved (treated as -3)
+#define CMD_RESULT_QUIT (-1)          // quit
+#define CMD_RESULT_QUIT_FREE_ALL (-2) // quit releasing all memory
+#define CMD_RESULT_SCRIPT_FAILED (-3) // a script failed, on_failure_script_quits set
+#define CMD_RESULT_EXIT_NOW (-4)      // leave at once without clean-up
+#define CMD_RESULT_RESERVED (-5)      // reserved (treated as -3)
 
 // One registered command.
 typedef struct CommandDescr {
-  char* name;                    // owned; also the table key
+  char* name; // owned; also the table key
   Cmd_CommandFunction command_fp;
-  int changes_hierarchy;         // stored for callers only
-  bool reentrant;                // interrupting it leaves the system consistent
+  int changes_hierarchy; // stored for callers only
+  bool reentrant;        // interrupting it leaves the system consistent
 } CommandDescr_t;
 
 // The history file the interactive loop appends every line to (opened by the
 // `set` command's option history); null when none. Start-up clears it,
-// shut-down closes it.
+// shut-down closes it (defined with the start-up package).
 extern FILE* tessel_historyFile;
 
 // ---- Tables ------------------------------------------------------------------
@@ -77,8 +77,8 @@ int Cmd_command_not_available(TesselEnv_ptr env, int argc, char** argv);
 // Opens a file ("-" is stdout for writing, stdin otherwise); reading searches
 // along option open_path and the library directory. The resolved name is
 // handed back through real_filename when not null (the caller frees it).
-FILE* Cmd_FileOpen(TesselEnv_ptr env, const char* filename, const char* mode,
-                   char** real_filename, bool silent);
+FILE* Cmd_FileOpen(TesselEnv_ptr env, const char* filename, const char* mode, char** real_filename,
+                   bool silent);
 // Opens the file (or the pager when null) and makes it the output stream;
 // false (and *outstream null) after printing a message on failure.
 bool Cmd_Misc_open_pipe_or_file(TesselEnv_ptr env, const char* dbg_out, FILE** outstream);
