@@ -493,3 +493,25 @@ TEST_F(ShellTest, SetHistoryOpensTheHistoryFile) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ShellTest, HelpRegistryHoldsTheBuiltInTexts) {
+  ASSERT_NE(cmd_help_get(env, "quit"), nullptr);
+  EXPECT_EQ(std::string(cmd_help_get(env, "quit")).rfind("Command quit: exits Tessel\n\nusage: ", 0),
+            0u);
+  EXPECT_STREQ(cmd_help_get(env, "optional"),
+               "Command optional: optional\n\nusage: optional optional\n\noptional");
+  for (const char* name : {"source", "set", "check_ltlspec_sbmc_inc", "reset", "help"}) {
+    const char* text = cmd_help_get(env, name);
+    ASSERT_NE(text, nullptr) << name;
+    EXPECT_EQ(std::string(text).rfind(std::string("Command ") + name + ": ", 0), 0u) << name;
+    EXPECT_NE(std::string(text).find("\nCommand options:\n    -h\n\n"), std::string::npos) << name;
+  }
+  cmd_help_add(env, "mine", "Command mine: mine");
+  EXPECT_STREQ(cmd_help_get(env, "mine"), "Command mine: mine");
+  cmd_help_remove(env, "mine");
+  EXPECT_EQ(cmd_help_get(env, "mine"), nullptr);
+}
+
+} // namespace
