@@ -80,7 +80,10 @@ int Cmd_command_not_available(TesselEnv_ptr env, int argc, char** argv);
 FILE* Cmd_FileOpen(TesselEnv_ptr env, const char* filename, const char* mode, char** real_filename,
                    bool silent);
 // Opens the file (or the pager when null) and makes it the output stream;
-// false (and *outstream null) after printing a message on failure.
+// false (and *outstream null) after printing a message on failure. The FILE
+// installed until now is detached, not closed: the caller saves it before
+// (StreamMgr_get_output_stream) and puts it back with
+// Cmd_Misc_restore_global_out_stream, which closes the new one.
 bool Cmd_Misc_open_pipe_or_file(TesselEnv_ptr env, const char* dbg_out, FILE** outstream);
 // As above, handing back the previous output FILE detached from the stream
 // manager; 0 on success, 1 on failure.
