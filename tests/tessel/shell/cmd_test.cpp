@@ -492,14 +492,11 @@ TEST_F(ShellTest, SetHistoryOpensTheHistoryFile) {
   std::remove(file.c_str());
 }
 
-} // namespace
-
-namespace {
 
 TEST_F(ShellTest, HelpRegistryHoldsTheBuiltInTexts) {
   ASSERT_NE(cmd_help_get(env, "quit"), nullptr);
-  EXPECT_EQ(std::string(cmd_help_get(env, "quit")).rfind("Command quit: exits Tessel\n\nusage: ", 0),
-            0u);
+  EXPECT_EQ(
+      std::string(cmd_help_get(env, "quit")).rfind("Command quit: exits Tessel\n\nusage: ", 0), 0u);
   EXPECT_STREQ(cmd_help_get(env, "optional"),
                "Command optional: optional\n\nusage: optional optional\n\noptional");
   for (const char* name : {"source", "set", "check_ltlspec_sbmc_inc", "reset", "help"}) {
