@@ -492,7 +492,6 @@ TEST_F(ShellTest, SetHistoryOpensTheHistoryFile) {
   std::remove(file.c_str());
 }
 
-
 TEST_F(ShellTest, HelpRegistryHoldsTheBuiltInTexts) {
   ASSERT_NE(cmd_help_get(env, "quit"), nullptr);
   EXPECT_EQ(
