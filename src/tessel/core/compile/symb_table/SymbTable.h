@@ -70,6 +70,7 @@ typedef st_foreach_t ST_PFICPCP;
 SymbTable_ptr SymbTable_create(TesselEnv_ptr env);
 void SymbTable_destroy(SymbTable_ptr self);
 TypeChecker_ptr SymbTable_get_type_checker(const SymbTable* self);
+TesselEnv_ptr SymbTable_get_environment(const SymbTable* self);
 
 // ---- Layers ----------------------------------------------------------------
 
