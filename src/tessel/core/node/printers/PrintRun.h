@@ -59,7 +59,7 @@ public:
         ok = master_printer_deindent(MASTER_PRINTER(printer_->master));
         break;
       case Part::NODE:
-        if (NodeWalker_can_handle(printer_, p.node)) {
+        if (printer_base_can_handle(printer_, p.node)) {
           ok = expand(node_walker_run_transformation_chain(printer_, p.node), p.priority);
           flush_pending();
         } else {

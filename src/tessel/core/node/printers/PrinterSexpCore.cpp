@@ -19,8 +19,6 @@
 
 namespace {
 
-const node_ptr kNoValue = reinterpret_cast<node_ptr>(~static_cast<std::uintptr_t>(0));
-
 template <std::size_t N> std::string format_int(const char* fmt, int value) {
   char buf[N];
   const int c = std::snprintf(buf, N, fmt, value);
@@ -442,7 +440,7 @@ int SexpForms::expand(node_ptr n) {
     (void)run_.write(" Nil "); // succeeds whatever the write gave
     return 1;
   }
-  if (n == kNoValue) return run_.write("No value");
+  if (n == printer_base_no_value_node()) return run_.write("No value");
   const int type = node_get_type(n);
   if (!regular(n, type)) special(n, type);
   run_.close("\n");

@@ -19,9 +19,6 @@
 
 namespace {
 
-// The reserved no-value node: the node pointer with all bits set.
-const node_ptr kNoValue = reinterpret_cast<node_ptr>(~static_cast<std::uintptr_t>(0));
-
 // Highest priority: an operand printed with it parenthesises every operator.
 constexpr int kBitSelectionOperand = 18;
 
@@ -201,7 +198,7 @@ void WffForms::internal_array(node_ptr n) {
 
 int WffForms::expand(node_ptr n, int priority) {
   if (n == Nil) return 1;
-  if (n == kNoValue) return run_.write("*no value*");
+  if (n == printer_base_no_value_node()) return run_.write("*no value*");
 
   const int type = node_get_type(n);
   switch (type) {
