@@ -26,8 +26,6 @@ class TypeChecker;
 typedef TypeChecker* TypeChecker_ptr;
 class NFunction;
 typedef NFunction* NFunction_ptr;
-class NodeAnonymizerBase;
-typedef NodeAnonymizerBase* NodeAnonymizerBase_ptr;
 
 enum SymbCategory {
   SYMBOL_INVALID = 0,
@@ -244,5 +242,3 @@ void SymbTable_clear_handled_remove_action_hash(SymbTable_ptr st, node_ptr sym,
 bool SymbTable_is_included(SymbTable_ptr self, SymbTable_ptr other);
 // blacklist: a set of names left out, or null.
 SymbTable_ptr SymbTable_copy(SymbTable_ptr self, Set_t blacklist);
-SymbTable_ptr SymbTable_anonymize(const SymbTable* self, Set_t blacklist,
-                                  NodeAnonymizerBase_ptr anonymizer);
