@@ -54,7 +54,7 @@ node_ptr tc_key(TypeChecker_ptr self, node_ptr expr, node_ptr context) {
 
 // Empties the memo (unless it is already empty) and switches memoizing on.
 void tc_memoizing_force_discard(TypeChecker_ptr self) {
-  if (!self->memoizing_is_empty) clear_assoc(self->expressions_memoizing);
+  if (!self->memoizing_is_empty) self->expressions_memoizing.clear();
   self->memoizing_counter = 0;
   self->memoizing_is_empty = true;
 }
@@ -153,7 +153,6 @@ bool TypeSystemViolation_is_valid(int code) {
 
 TypeChecker::TypeChecker(TesselEnv_ptr env, SymbTable_ptr symb_table)
     : MasterNodeWalker(env), symbol_table(symb_table) {
-  expressions_memoizing = new_assoc();
   type_in_expr_walkers = MasterNodeWalker_create(env);
   SymbTable_add_trigger(symb_table, tc_redeclare_trigger, ST_TRIGGER_SYMBOL_REDECLARE, this, false);
 }
@@ -161,7 +160,6 @@ TypeChecker::TypeChecker(TesselEnv_ptr env, SymbTable_ptr symb_table)
 TypeChecker::TypeChecker(TesselEnv_ptr env) : MasterNodeWalker(env) {}
 
 TypeChecker::~TypeChecker() {
-  if (expressions_memoizing != nullptr) free_assoc(expressions_memoizing);
   if (type_in_expr_walkers != nullptr) MasterNodeWalker_destroy(type_in_expr_walkers);
 }
 
@@ -191,7 +189,7 @@ TypeChecker_ptr TypeChecker_copy(TypeChecker_ptr self, SymbTable_ptr symb_table)
 
 void type_checker_copy_aux(TypeChecker_ptr self, TypeChecker_ptr copy, SymbTable_ptr symb_table) {
   copy->memoizing_counter = self->memoizing_counter;
-  if (copy->expressions_memoizing == nullptr) copy->expressions_memoizing = new_assoc();
+  copy->expressions_memoizing.clear();
   copy->memoizing_is_empty = true;
   copy->symbol_table = symb_table;
   SymbTable_add_trigger(symb_table, tc_redeclare_trigger, ST_TRIGGER_SYMBOL_REDECLARE, copy, false);
@@ -351,12 +349,13 @@ node_ptr TypeChecker_find_type_in_expr(TypeChecker_ptr self, node_ptr expr, node
 
 SymbType_ptr tc_lookup_expr_type(TypeChecker_ptr self, node_ptr key) {
   if (!type_checker_is_memoizing_enabled(self)) return nullptr;
-  return reinterpret_cast<SymbType_ptr>(find_assoc(self->expressions_memoizing, key));
+  auto it = self->expressions_memoizing.find(key);
+  return it == self->expressions_memoizing.end() ? nullptr : it->second;
 }
 
 SymbType_ptr tc_set_expression_type(TypeChecker_ptr self, node_ptr key, SymbType_ptr type) {
   if (type_checker_is_memoizing_enabled(self)) {
-    insert_assoc(self->expressions_memoizing, key, reinterpret_cast<node_ptr>(type));
+    self->expressions_memoizing[key] = type;
     self->memoizing_is_empty = false;
   }
   return type;

@@ -22,6 +22,7 @@
 #include "tessel/core/utils/assoc.h"
 
 #include <cstdio>
+#include <unordered_map>
 
 class SymbTable;
 typedef SymbTable* SymbTable_ptr;
@@ -70,11 +71,11 @@ public:
   // destroys the registered walkers.
   ~TypeChecker() override;
 
-  int memoizing_counter = 0;                           // memo read and written only while 0
-  SymbTable_ptr symbol_table = nullptr;                // the table resolved against; not owned
-  hash_ptr expressions_memoizing = nullptr;            // key -> shared SymbType
-  bool memoizing_is_empty = false;                     // true right after a clear
-  MasterNodeWalker_ptr type_in_expr_walkers = nullptr; // owned
+  int memoizing_counter = 0;            // memo read and written only while 0
+  SymbTable_ptr symbol_table = nullptr; // the table resolved against; not owned
+  std::unordered_map<node_ptr, SymbType_ptr> expressions_memoizing; // key -> shared SymbType
+  bool memoizing_is_empty = false;                                  // true right after a clear
+  MasterNodeWalker_ptr type_in_expr_walkers = nullptr;              // owned
 
 protected:
   // For copies (type_checker_copy_aux fills the fields).
