@@ -136,6 +136,18 @@ TEST_F(WffPrinterTest, IndentedCaseBlocksStartAfterTheKeyword) {
   EXPECT_EQ(iwff(e, 2), "case\n      a : 1;\n      b : 2;\n      TRUE : 3;\nesac");
 }
 
+TEST_F(WffPrinterTest, InternalArraysPrintTheirElementsFromTheLast) {
+  node_ptr elems[3] = {a(), b(), c()};
+  node_ptr bounds = n(TWODOTS, num(1), num(3)); // each bound in the left of its holder
+  node_ptr array =
+      fresh(INTERNAL_ARRAY_STRUCT, fresh(COLON, Nil, bounds), reinterpret_cast<node_ptr>(elems));
+  EXPECT_EQ(wff(array), "INTERNAL_ARRAY_STRUCT(Nil, [1,3], c, b, a)");
+  EXPECT_EQ(sexp(array),
+            "\n(INTERNAL_ARRAY_STRUCT  Nil, [1,3], (ATOM c)\n, (ATOM b)\n, (ATOM a)\n)\n");
+  setcar(car(array), n(BOOLEAN));
+  EXPECT_EQ(wff(array), "INTERNAL_ARRAY_STRUCT(typeof(...), [1,3], c, b, a)");
+}
+
 TEST_F(WffPrinterTest, AFailedWriteStopsThePrint) {
   auto* printer = MASTER_PRINTER(TesselEnv_get_value(env, ENV_WFF_PRINTER));
   struct Sink {

@@ -409,9 +409,9 @@ void SexpForms::special(node_ptr n, int type) {
     run_.text("))\n");
     break;
   case INTERNAL_ARRAY_STRUCT: {
-    node_ptr range = cdr(car(n)); // (range type, (low, high))
-    const int low = NODE_TO_INT(car(car(cdr(range))));
-    const int high = NODE_TO_INT(car(cdr(cdr(range))));
+    node_ptr bounds = cdr(car(n)); // (low holder, high holder)
+    const int low = NODE_TO_INT(car(car(bounds)));
+    const int high = NODE_TO_INT(car(cdr(bounds)));
     run_.text("\n(INTERNAL_ARRAY_STRUCT ");
     run_.text(car(car(n)) != Nil ? " typeof(...), " : " Nil, ");
     char buf[100];

@@ -31,17 +31,18 @@ template <std::size_t N> std::string format_int(const char* fmt, int value) {
   return buf;
 }
 
-// The bounds and elements of an INTERNAL_ARRAY_STRUCT node: the left child
-// holds (subtype, (range-type, (low, high))), the right child is an array of
-// one node per index from low to high.
+// The parts of an INTERNAL_ARRAY_STRUCT node: its left child holds the
+// subtype on the left and, on the right, a node whose left and right
+// children hold the bounds (each in its left child); its right child is an
+// array of one node per index from the lower to the upper bound.
 node_ptr internal_array_subtype(node_ptr n) {
   return car(car(n));
 }
 int internal_array_lower_bound(node_ptr n) {
-  return NODE_TO_INT(car(car(cdr(cdr(car(n))))));
+  return NODE_TO_INT(car(car(cdr(car(n)))));
 }
 int internal_array_upper_bound(node_ptr n) {
-  return NODE_TO_INT(car(cdr(cdr(cdr(car(n))))));
+  return NODE_TO_INT(car(cdr(cdr(car(n)))));
 }
 node_ptr* internal_array_local_array(node_ptr n) {
   return reinterpret_cast<node_ptr*>(cdr(n));
