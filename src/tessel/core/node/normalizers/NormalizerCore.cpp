@@ -61,14 +61,12 @@ node_ptr normalize_iteratively(NormalizerBase_ptr self, node_ptr root, IsLeaf le
     return out != Nil;
   };
 
-  struct Frame {
-    node_ptr node;
-    bool expanded; // children pushed already
-  };
-  std::vector<Frame> stack{{root, false}};
+  // A node is rebuilt once both its children are ready; until then they
+  // are pushed above it. Readiness is asked again at every visit, so the
+  // walk stays right even when a nested top-level call empties the cache.
+  std::vector<node_ptr> stack{root};
   while (!stack.empty()) {
-    Frame& top = stack.back();
-    node_ptr n = top.node;
+    node_ptr n = stack.back();
     if (MasterNormalizer_lookup_cache(master, n) != Nil) {
       stack.pop_back();
       continue;
@@ -80,16 +78,12 @@ node_ptr normalize_iteratively(NormalizerBase_ptr self, node_ptr root, IsLeaf le
       continue;
     }
     node_ptr l, r;
-    if (!top.expanded) {
-      top.expanded = true;
-      const bool l_ready = ready(car(n), l);
-      const bool r_ready = ready(cdr(n), r);
-      if (!r_ready) stack.push_back({cdr(n), false});
-      if (!l_ready) stack.push_back({car(n), false});
-      if (!l_ready || !r_ready) continue;
-    } else {
-      ready(car(n), l);
-      ready(cdr(n), r);
+    const bool l_ready = ready(car(n), l);
+    const bool r_ready = ready(cdr(n), r);
+    if (!l_ready || !r_ready) {
+      if (!r_ready) stack.push_back(cdr(n));
+      if (!l_ready) stack.push_back(car(n));
+      continue;
     }
     MasterNormalizer_insert_cache(master, n, NodeMgr_find_node(nodemgr, type, l, r));
     stack.pop_back();
