@@ -149,6 +149,9 @@ bool SymbLayer_must_insert_before(const SymbLayer* self, const SymbLayer* other)
     return theirs != SYMB_LAYER_POS_FORCE_TOP;
   case SYMB_LAYER_POS_DEFAULT:
     return theirs == SYMB_LAYER_POS_BOTTOM;
+  case SYMB_LAYER_POS_BOTTOM:
+    // A bottom layer goes after every layer there is.
+    return false;
   default:
     ErrorMgr_internal_error(self->errmgr, "Unexpected layer insertion policy");
   }
