@@ -273,9 +273,17 @@ node_ptr definition(SymbTable_ptr st, node_ptr name, int mode) {
   if (body == Nil) {
     insert_assoc(cache, name, IN_PROGRESS);
     ErrorMgr_io_atom_push(errors_of(st), name);
-    Flattener walk(st, 1);
-    body =
-        walk.flatten(SymbTable_get_define_body(st, name), SymbTable_get_define_context(st, name));
+    try {
+      Flattener walk(st, 1);
+      body =
+          walk.flatten(SymbTable_get_define_body(st, name), SymbTable_get_define_context(st, name));
+    } catch (...) {
+      // An error leaves the define unflattened, not in progress: asked again
+      // later it is flattened afresh instead of reported as circular. The
+      // name stays on the error manager's stack for the error's trail.
+      insert_assoc(cache, name, Nil);
+      throw;
+    }
     ErrorMgr_io_atom_pop(errors_of(st));
     insert_assoc(cache, name, body);
   }
