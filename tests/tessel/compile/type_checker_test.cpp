@@ -59,8 +59,8 @@ protected:
     return NodeMgr_find_node(nodemgr, type, l, r);
   }
   // The printed type of the expression (memoised through the checker).
-  std::string type_of(node_ptr e) {
-    SymbType_ptr t = TypeChecker_get_expression_type(tc, e, Nil);
+  std::string type_of(node_ptr e, node_ptr context = Nil) {
+    SymbType_ptr t = TypeChecker_get_expression_type(tc, e, context);
     char* s = SymbType_sprint(t, wff);
     std::string r(s);
     FREE(s);
@@ -249,6 +249,27 @@ TEST_F(TypeCheckerTest, WellTypedExpressionsGetTheirTypes) {
     EXPECT_EQ(errors_of(e), "") << c.type;
     EXPECT_EQ(type_of(e), c.type);
   }
+}
+
+TEST_F(TypeCheckerTest, IdentifiersAreTypedThroughTheirDeclarations) {
+  // A define is typed by its body in its own context; a variable of an
+  // instance by its declared type; a name that is both a global constant and
+  // a symbol of the instance is ambiguous.
+  node_ptr inst = id("inst");
+  SymbLayer_declare_define(layer, id("d"), Nil, op(PLUS, id("i"), num(1)));
+  SymbLayer_declare_state_var(layer, NodeMgr_find_node(nodemgr, DOT, inst, atom("x")),
+                              SymbType_create(env, SYMB_TYPE_BOOLEAN, Nil));
+  SymbLayer_declare_state_var(layer, NodeMgr_find_node(nodemgr, DOT, inst, atom("red")),
+                              SymbType_create(env, SYMB_TYPE_BOOLEAN, Nil));
+  EXPECT_EQ(type_of(id("d")), "integer");
+  EXPECT_EQ(type_of(op(AND, id("b"), op(EQUAL, id("d"), num(2)))), "boolean");
+  EXPECT_EQ(type_of(atom("x"), inst), "boolean");
+  EXPECT_TRUE(TypeChecker_is_expression_type_checked(tc, atom("x"), inst));
+  EXPECT_FALSE(TypeChecker_is_expression_type_checked(tc, atom("x"), Nil));
+  sink.text.clear();
+  EXPECT_FALSE(TypeChecker_is_expression_wellformed(tc, op(NOT, atom("red")), inst));
+  // The atom was made at line 1, before the fixture moved to line 7.
+  EXPECT_EQ(sink.text, "\nTYPE ERROR file stdin: line 1 : identifier 'red' is ambiguous\n");
 }
 
 TEST_F(TypeCheckerTest, DeclaredTypesAreChecked) {
