@@ -244,8 +244,9 @@ SymbType_ptr word_of(const Core& c, bool is_signed, int width) {
 SymbType_ptr type_identifier(const Core& c, node_ptr expr, node_ptr context, node_ptr key) {
   ResolveSymbol_ptr rs = SymbTable_resolve_symbol(c.st, expr, context);
   node_ptr name = ResolveSymbol_get_resolved_name(rs);
+  // A name that could not be resolved at all is reported as written.
   if (ResolveSymbol_is_undefined(rs))
-    return c.violation(TC_VIOLATION_UNDEF_IDENTIFIER, name,
+    return c.violation(TC_VIOLATION_UNDEF_IDENTIFIER, name != Nil ? name : key,
                        SymbTablePkg_pure_symbolic_enum_type(c.env));
   if (ResolveSymbol_is_ambiguous(rs))
     return c.violation(TC_VIOLATION_AMBIGUOUS_IDENTIFIER, key,
@@ -894,7 +895,7 @@ bool checker_core_viol_handler(CheckerBase_ptr self, TypeSystemViolation violati
   };
 
   type_checker_print_error_message(tc, expr, is_error);
-  const int type = node_get_type(expr);
+  const int type = expr != Nil ? node_get_type(expr) : 0;
   switch (violation) {
   case TC_VIOLATION_UNDEF_IDENTIFIER:
     text("undefined identifier '");
