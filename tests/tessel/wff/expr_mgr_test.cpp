@@ -329,3 +329,17 @@ TEST_F(ExprMgrTest, SyntaxClassification) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ExprMgrTest, InternalArraysAreNotWalkedAsNodes) {
+  // The right child of an internal array structure is a block of element
+  // pointers: the walks return the structure as it is.
+  node_ptr elems[2] = {num(1), num(2)};
+  node_ptr ias = n(INTERNAL_ARRAY_STRUCT, n(CONS, num(0), Nil), reinterpret_cast<node_ptr>(elems));
+  EXPECT_EQ(ExprMgr_simplify(em, st, ias), ias);
+  EXPECT_FALSE(ExprMgr_is_timed(em, ias, nullptr));
+  EXPECT_EQ(ExprMgr_get_time(em, st, ias), -2);
+}
+
+} // namespace

@@ -33,6 +33,7 @@ enum class Shape {
   Binary,      // both children simplified, resolved
   Unary,       // the child simplified, resolved with a null right child
   Other,       // both children simplified, built as they are
+  Kept,        // returned as it is, not memoised
 };
 
 Shape shape_of(int type) {
@@ -42,6 +43,9 @@ Shape shape_of(int type) {
   case NUMBER:
   case BIT:
     return Shape::Leaf;
+  case INTERNAL_ARRAY_STRUCT:
+    // Its right child is a block of element pointers, not a node.
+    return Shape::Kept;
   case TRUEEXP:
   case FALSEEXP:
     return Shape::Constant;
@@ -134,6 +138,10 @@ private:
       out = NodeMgr_find_node(em_->nodes, node_get_type(e), car(e), cdr(e));
       return false;
     }
+    if (s == Shape::Kept) {
+      out = e;
+      return false;
+    }
     if (s == Shape::Constant) {
       out = node_get_type(e) == TRUEEXP ? em_->true_node : em_->false_node;
       return false;
@@ -216,6 +224,7 @@ private:
       return step_conditional(f, in, child, value);
     case Shape::Leaf:
     case Shape::Constant:
+    case Shape::Kept:
       break;
     }
     value = e;

@@ -37,6 +37,7 @@ bool is_walk_leaf(node_ptr e) {
   case WORDARRAY:
   case UWCONST:
   case SWCONST:
+  case INTERNAL_ARRAY_STRUCT: // its right child is a block of pointers, not a node
     return true;
   default:
     return node_get_type(e) >= NUMBER_UNSIGNED_WORD && node_get_type(e) <= NUMBER_EXP;
@@ -226,7 +227,7 @@ struct NextWalker {
     }
     const int t = node_get_type(e);
     if (t == FAILURE || t == FALSEEXP || t == TRUEEXP || t == NUMBER ||
-        (t >= NUMBER_UNSIGNED_WORD && t <= NUMBER_EXP)) {
+        t == INTERNAL_ARRAY_STRUCT || (t >= NUMBER_UNSIGNED_WORD && t <= NUMBER_EXP)) {
       out = e;
       return true;
     }

@@ -55,6 +55,7 @@ public:
       case NUMBER:
       case TWODOTS:
       case BIT:
+      case INTERNAL_ARRAY_STRUCT: // a block of element pointers, not walked here
         break;
       case ATOM:
       case DOT:
