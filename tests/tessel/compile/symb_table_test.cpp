@@ -267,7 +267,7 @@ TEST_F(SymbTableTest, CopyLeavesOutTheBlacklist) {
   SymbLayer_declare_state_var(
       layer, e, SymbType_create(env, SYMB_TYPE_ENUM, list({atom("red"), atom("blue")})));
   node_ptr left_out = bool_var("gone");
-  node_ptr d = define("d", n(NOT, e));
+  node_ptr d = define("d", n(EQUAL, e, atom("red")));
   SymbLayer_ptr other = SymbTable_create_layer(st, "other", SYMB_LAYER_POS_DEFAULT);
   SymbLayer_declare_constant(other, atom("red"));
   SymbTable_layer_add_to_class(st, "other", "Artifacts Class");
