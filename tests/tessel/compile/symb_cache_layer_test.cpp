@@ -249,3 +249,25 @@ TEST_F(SymbCacheLayerTest, DeclaringATakenNameIsAnInternalError) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(SymbCacheLayerTest, VerboseLogOfLayers) {
+  test_streams::Sink sink;
+  Logger_ptr saved = static_cast<Logger_ptr>(TesselEnv_get_value(env, ENV_LOGGER));
+  Logger_ptr logger = Logger_create(sink.file);
+  TesselEnv_set_value(env, ENV_LOGGER, logger);
+  set_verbose_level(OptsHandler_get_instance(env), 4);
+  SymbLayer_ptr v = SymbTable_create_layer(st, "v", SYMB_LAYER_POS_DEFAULT);
+  SymbLayer_declare_state_var(v, name("x"), boolean_t());
+  SymbLayer_remove_var(v, name("x"));
+  set_verbose_level(OptsHandler_get_instance(env), 0);
+  TesselEnv_set_value(env, ENV_LOGGER, saved);
+  SymbTable_remove_layer(st, v);
+  Logger_destroy(logger);
+  EXPECT_EQ(sink.text, "SymbTable: created new layer 'v'\n"
+                       "SymbLayer 'v': declared new state variable 'x'\n"
+                       "SymbLayer 'v': removed variable 'x'\n");
+}
+
+} // namespace
