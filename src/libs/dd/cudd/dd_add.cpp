@@ -28,13 +28,14 @@ DdNode* addAndRec(DdManager* dd, DdNode* f, DdNode* g) {
   DdNode* T = dd->one;
   DdNode* F = dd->falseLeaf;
   if (f == F || g == F) return F;
+  if (leafIsFailure(dd, f)) return f;
+  if (leafIsFailure(dd, g)) return g;
+  // A leaf other than TRUE, FALSE or a failure is a type error even when
+  // the other operand is the neutral TRUE leaf.
+  if (isConst(f) && f != T) typeError(dd, f);
+  if (isConst(g) && g != T) typeError(dd, g);
   if (g == T || f == g) return f;
   if (f == T) return g;
-  bool fc = isConst(f), gc = isConst(g);
-  if (fc && leafIsFailure(dd, f)) return f;
-  if (gc && leafIsFailure(dd, g)) return g;
-  if (fc) typeError(dd, f);
-  if (gc) typeError(dd, g);
   if (key(f) < key(g)) std::swap(f, g);
   uintptr_t h = tagKey(TAG_ADD_AND);
   if (DdNode* r = cacheLookup(dd, key(f), key(g), h)) return r;
@@ -280,13 +281,12 @@ DdNode* addOrRec(DdManager* dd, DdNode* f, DdNode* g) {
   DdNode* T = dd->one;
   DdNode* F = dd->falseLeaf;
   if (f == T || g == T) return T;
+  if (leafIsFailure(dd, f)) return f;
+  if (leafIsFailure(dd, g)) return g;
+  if (isConst(f) && f != F) typeError(dd, f);
+  if (isConst(g) && g != F) typeError(dd, g);
   if (g == F || f == g) return f;
   if (f == F) return g;
-  bool fc = isConst(f), gc = isConst(g);
-  if (fc && leafIsFailure(dd, f)) return f;
-  if (gc && leafIsFailure(dd, g)) return g;
-  if (fc) typeError(dd, f);
-  if (gc) typeError(dd, g);
   if (key(f) < key(g)) std::swap(f, g);
   uintptr_t h = tagKey(TAG_ADD_OR);
   if (DdNode* r = cacheLookup(dd, key(f), key(g), h)) return r;

@@ -286,7 +286,8 @@ inline void step(DdManager* dd) {
 }
 
 inline bool leafIsFailure(const DdManager* dd, DdNode* leaf) {
-  return dd->isFailure != nullptr && dd->isFailure(Cudd_Regular(leaf)->type.value);
+  DdNode* r = Cudd_Regular(leaf);
+  return r->index == CUDD_CONST_INDEX && dd->isFailure != nullptr && dd->isFailure(r->type.value);
 }
 
 // Depth of top-level operations; the outermost one runs the maintenance
