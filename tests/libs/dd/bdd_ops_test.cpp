@@ -284,3 +284,25 @@ TEST(BddManager, ZeroSlotsAndZeroCacheAreAccepted) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(BddManager, SparseFunctionsOverManyVariablesAreCountedExactly) {
+  // One minterm out of 2^64 through complemented edges: densities near 1
+  // must not absorb it.
+  DdManager* dd = makeManager(64);
+  DdNode* f = Cudd_ReadTrue(dd);
+  Cudd_Ref(f);
+  for (int i = 0; i < 64; ++i) {
+    DdNode* g = Cudd_bddAnd(dd, f, Cudd_Not(Cudd_bddIthVar(dd, i)));
+    Cudd_Ref(g);
+    Cudd_RecursiveDeref(dd, f);
+    f = g;
+  }
+  EXPECT_EQ(Cudd_CountMinterm(dd, f, 64), 1.0);
+  EXPECT_EQ(Cudd_CountMinterm(dd, Cudd_Not(f), 64), 18446744073709551615.0);
+  Cudd_RecursiveDeref(dd, f);
+  Cudd_Quit(dd);
+}
+
+} // namespace

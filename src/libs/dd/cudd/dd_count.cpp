@@ -57,22 +57,22 @@ int dagSize(DdNode* f) {
 namespace {
 
 // Fraction of the assignments on which f is non-zero: the logical zero and
-// the background leaf count 0, every other leaf 1.
+// the background leaf count 0, every other leaf 1. The complement is pushed
+// down to the leaves (memo per handle) rather than taken as 1 - d, which
+// would lose every sparse function's density to rounding.
 double density(DdManager* dd, DdNode* f, std::unordered_map<DdNode*, double>& memo) {
   DdNode* R = Cudd_Regular(f);
-  double d;
   if (R->index == CUDD_CONST_INDEX) {
-    d = R == dd->background ? 0.0 : 1.0;
-  } else {
-    auto it = memo.find(R);
-    if (it != memo.end()) {
-      d = it->second;
-    } else {
-      d = 0.5 * (density(dd, R->type.kids.T, memo) + density(dd, R->type.kids.E, memo));
-      memo.emplace(R, d);
-    }
+    double d = R == dd->background ? 0.0 : 1.0;
+    return Cudd_IsComplement(f) ? 1.0 - d : d;
   }
-  return Cudd_IsComplement(f) ? 1.0 - d : d;
+  auto it = memo.find(f);
+  if (it != memo.end()) return it->second;
+  int c = Cudd_IsComplement(f);
+  double d = 0.5 * (density(dd, Cudd_NotCond(R->type.kids.T, c), memo) +
+                    density(dd, Cudd_NotCond(R->type.kids.E, c), memo));
+  memo.emplace(f, d);
+  return d;
 }
 
 double paths(DdNode* f, std::unordered_map<DdNode*, double>& memo) {

@@ -29,6 +29,16 @@ struct Abort {
   Cudd_ErrorType code;
 };
 
+// Memory policy. The store is collected at an operation's entry once it
+// holds kGcGrowth times the nodes that survived the last collection; the
+// computed table doubles (up to its hard limit) while the store holds more
+// than kNodesPerCacheSlot nodes per entry.
+constexpr double kGcGrowth = 1.5;
+constexpr long kNodesPerCacheSlot = 4;
+
+// Average chain length at which a subtable doubles its slots.
+constexpr unsigned kMaxLoad = 2;
+
 // One per level. Open hashing with chains; the slot count is a power of two
 // and the hash takes the top bits of a multiplicative mix of the children.
 struct Subtable {
@@ -92,8 +102,8 @@ struct DdManager {
   std::vector<int> perm;                // index -> level
   std::vector<ddi::Subtable> subtables; // by level
   ddi::Subtable constants;              // leaves, hashed by value
-  ddi::CacheEntry* cache = nullptr;
-  unsigned cacheShift = 0; // 64 - log2(cacheSlots)
+  ddi::CacheEntry* cache = nullptr;     // aligned on a cache line inside cacheBlock
+  unsigned cacheShift = 0;              // 64 - log2(cacheSlots)
   unsigned cacheSlots = 0;
   DdNode* freeList = nullptr; // free nodes, linked by `next`
   int pollCountdown = 4096;   // recursion steps until the next interrupt poll
@@ -126,7 +136,8 @@ struct DdManager {
   Cudd_ErrorType errorCode = CUDD_NO_ERROR;
 
   // ---- memory ----
-  std::vector<DdNode*> chunks; // node blocks
+  std::vector<DdNode*> chunks; // node blocks (as allocated; nodes start on a line)
+  void* cacheBlock = nullptr;  // allocation holding the computed table
   long memoryInUse = 0;        // bytes held by nodes, tables and cache
   long peakMemory = 0;
   unsigned long maxMemory = 0;  // target given at creation
@@ -182,6 +193,10 @@ DdNode* constLookup(DdManager* dd, CUDD_VALUE_TYPE value);
 void addVariable(DdManager* dd); // a new variable at the bottom
 void ensureVars(DdManager* dd, int index);
 void garbageCollect(DdManager* dd);
+inline long nextGcTrigger(const DdManager* dd) {
+  long t = static_cast<long>(static_cast<double>(dd->keys) * kGcGrowth);
+  return t > dd->minGcTrigger ? t : dd->minGcTrigger;
+}
 void cacheClear(DdManager* dd);
 void cacheResize(DdManager* dd, unsigned slots);
 void poll(DdManager* dd);
@@ -236,7 +251,7 @@ inline DdNode* uniqueLookup(DdManager* dd, unsigned index, DdNode* T, DdNode* E)
   for (DdNode* n = st.slots[pos]; n != nullptr; n = n->next) {
     if (n->type.kids.T == T && n->type.kids.E == E) return n;
   }
-  if (st.keys >= 2 * st.nslots) {
+  if (st.keys >= kMaxLoad * st.nslots) {
     growSubtable(dd, st);
     pos = hashPair(T, E, st.shift);
   }

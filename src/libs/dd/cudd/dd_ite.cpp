@@ -29,6 +29,15 @@ DdNode* andRec(DdManager* dd, DdNode* f, DdNode* g) {
   DdNode *fT, *fE, *gT, *gE;
   cofactors(dd, f, top, fT, fE);
   cofactors(dd, g, top, gT, gE);
+  // The else pair is computed after the whole then recursion: start loading
+  // its computed-table entry and nodes now.
+  {
+    uintptr_t a = key(fE), b = key(gE);
+    if (a > b) std::swap(a, b);
+    __builtin_prefetch(&dd->cache[cacheHash(a, b, h, dd->cacheShift)]);
+    __builtin_prefetch(Cudd_Regular(fE));
+    __builtin_prefetch(Cudd_Regular(gE));
+  }
   DdNode* T = andRec(dd, fT, gT);
   DdNode* E = andRec(dd, fE, gE);
   DdNode* r = uniqueInter(dd, index, T, E);

@@ -20,6 +20,34 @@ namespace {
 constexpr unsigned kNodesPerChunk = 4096;
 constexpr unsigned kMinSlots = 16;
 constexpr unsigned kMinCache = 1024;
+constexpr DdHalfWord kFreedIndex = CUDD_CONST_INDEX - 1; // marks reclaimed nodes
+
+void* alignLine(void* p) {
+  uintptr_t a = reinterpret_cast<uintptr_t>(p);
+  return reinterpret_cast<void*>((a + 63) & ~uintptr_t(63));
+}
+
+bool reclaimed(uintptr_t handle) {
+  return reinterpret_cast<DdNode*>(handle & ~uintptr_t(1))->index == kFreedIndex;
+}
+
+// Drops the computed-table entries that mention a node reclaimed by the
+// collection that just ran (before any node is reused). Key words are node
+// handles except: g may be 0; h is an operation address (tag 0), a bare
+// tag, or a tag over a node handle.
+void cacheDropReclaimed(DdManager* dd) {
+  for (unsigned i = 0; i < dd->cacheSlots; ++i) {
+    CacheEntry& e = dd->cache[i];
+    if (e.r == nullptr) continue;
+    uintptr_t hnode = e.h & ((uintptr_t(1) << 48) - 1);
+    bool hIsNode = (e.h >> 48) != 0 && hnode != 0;
+    if (reclaimed(e.f) || reclaimed(reinterpret_cast<uintptr_t>(e.r)) ||
+        (e.g != 0 && reclaimed(e.g)) || (hIsNode && reclaimed(hnode))) {
+      e.r = nullptr;
+      e.f = 0;
+    }
+  }
+}
 
 unsigned roundPow2(unsigned n, unsigned minimum) {
   unsigned p = minimum;
@@ -66,6 +94,7 @@ long sweepSubtable(DdManager* dd, Subtable& st, bool leaves) {
           derefNode(n->type.kids.T);
           derefNode(n->type.kids.E);
         }
+        n->index = kFreedIndex; // lets the cache scan recognise it
         n->next = dd->freeList;
         dd->freeList = n;
         ++freed;
@@ -90,14 +119,17 @@ DdNode* allocNode(DdManager* dd) {
         static_cast<unsigned long>(dd->memoryInUse + bytes) > dd->maxMemHard) {
       throw Abort{CUDD_MAX_MEM_EXCEEDED};
     }
-    DdNode* chunk = ALLOC(DdNode, kNodesPerChunk);
-    if (chunk == nullptr && dd->reserve != nullptr) {
+    // One extra node's room to align the block on a cache line, so that no
+    // node straddles two lines.
+    void* raw = MMalloc(sizeof(DdNode) * (kNodesPerChunk + 2));
+    if (raw == nullptr && dd->reserve != nullptr) {
       std::free(dd->reserve);
       dd->reserve = nullptr;
-      chunk = ALLOC(DdNode, kNodesPerChunk);
+      raw = MMalloc(sizeof(DdNode) * (kNodesPerChunk + 2));
     }
-    if (chunk == nullptr) throw Abort{CUDD_MEMORY_OUT};
-    dd->chunks.push_back(chunk);
+    if (raw == nullptr) throw Abort{CUDD_MEMORY_OUT};
+    dd->chunks.push_back(static_cast<DdNode*>(raw));
+    DdNode* chunk = static_cast<DdNode*>(alignLine(raw));
     accountMemory(dd, bytes);
     for (unsigned i = kNodesPerChunk; i-- > 0;) {
       chunk[i].next = dd->freeList;
@@ -165,7 +197,7 @@ DdNode* constLookup(DdManager* dd, CUDD_VALUE_TYPE value) {
   for (DdNode* n = st.slots[pos]; n != nullptr; n = n->next) {
     if (n->type.value == value) return n;
   }
-  if (st.keys >= 2 * st.nslots) {
+  if (st.keys >= kMaxLoad * st.nslots) {
     growSubtable(dd, st);
     pos = hashPair(key, nullptr, st.shift);
   }
@@ -214,16 +246,18 @@ void cacheClear(DdManager* dd) {
 
 void cacheResize(DdManager* dd, unsigned slots) {
   slots = roundPow2(slots, kMinCache);
-  CacheEntry* c = static_cast<CacheEntry*>(std::malloc(sizeof(CacheEntry) * slots));
-  if (c == nullptr) {
+  void* raw = std::malloc(sizeof(CacheEntry) * (slots + 2));
+  if (raw == nullptr) {
     if (dd->cache == nullptr) throw Abort{CUDD_MEMORY_OUT};
     return;
   }
+  CacheEntry* c = static_cast<CacheEntry*>(alignLine(raw));
   std::memset(static_cast<void*>(c), 0, sizeof(CacheEntry) * slots);
   if (dd->cache != nullptr) {
-    std::free(dd->cache);
+    std::free(dd->cacheBlock);
     dd->memoryInUse -= static_cast<long>(sizeof(CacheEntry)) * dd->cacheSlots;
   }
+  dd->cacheBlock = raw;
   dd->cache = c;
   dd->cacheSlots = slots;
   dd->cacheShift = 64 - log2u(slots);
@@ -240,10 +274,10 @@ void garbageCollect(DdManager* dd) {
   freed += sweepSubtable(dd, dd->constants, true);
   dd->keys -= freed;
   dd->nodesFreed += freed;
-  cacheClear(dd);
+  cacheDropReclaimed(dd);
   dd->garbageCollections++;
   dd->gcTime += util_cpu_time() - t0;
-  dd->gcTrigger = std::max(dd->minGcTrigger, 2 * dd->keys);
+  dd->gcTrigger = nextGcTrigger(dd);
 }
 
 void poll(DdManager* dd) {
@@ -256,8 +290,8 @@ void poll(DdManager* dd) {
 void entryMaintenance(DdManager* dd, std::initializer_list<DdNode*> operands) {
   bool wantReorder = dd->autoDyn && dd->keys >= static_cast<long>(dd->nextDyn);
   bool wantGc = dd->gcEnabled && dd->keys >= dd->gcTrigger;
-  bool wantCache =
-      dd->cacheSlots < dd->maxCacheHard && static_cast<long>(dd->cacheSlots) * 2 < dd->keys;
+  bool wantCache = dd->cacheSlots < dd->maxCacheHard &&
+                   static_cast<long>(dd->cacheSlots) * kNodesPerCacheSlot < dd->keys;
   if (!wantReorder && !wantGc && !wantCache) return;
   for (DdNode* op : operands) {
     if (op != nullptr) refNode(op);
@@ -268,7 +302,8 @@ void entryMaintenance(DdManager* dd, std::initializer_list<DdNode*> operands) {
     } else if (wantGc) {
       garbageCollect(dd);
     }
-    if (dd->cacheSlots < dd->maxCacheHard && static_cast<long>(dd->cacheSlots) * 2 < dd->keys) {
+    if (dd->cacheSlots < dd->maxCacheHard &&
+        static_cast<long>(dd->cacheSlots) * kNodesPerCacheSlot < dd->keys) {
       cacheResize(dd, dd->cacheSlots * 2);
     }
   } catch (...) {
@@ -353,7 +388,7 @@ void Cudd_Quit(DdManager* dd) {
   for (Subtable& st : dd->subtables)
     freeSubtable(dd, st);
   freeSubtable(dd, dd->constants);
-  std::free(dd->cache);
+  std::free(dd->cacheBlock);
   std::free(dd->reserve);
   Mtr_FreeTree(dd->tree);
   delete dd;

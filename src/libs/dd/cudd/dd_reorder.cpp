@@ -20,7 +20,7 @@ using namespace ddi;
 namespace {
 
 void insertNode(DdManager* dd, Subtable& st, DdNode* n) {
-  if (st.keys >= 2 * st.nslots) growSubtable(dd, st);
+  if (st.keys >= kMaxLoad * st.nslots) growSubtable(dd, st);
   unsigned pos = hashPair(n->type.kids.T, n->type.kids.E, st.shift);
   n->next = st.slots[pos];
   st.slots[pos] = n;
@@ -482,7 +482,7 @@ int reduceHeap(DdManager* dd, Cudd_ReorderingType method, int minsize) {
   dd->reorderings++;
   dd->reordTime += util_cpu_time() - t0;
   dd->nextDyn = static_cast<unsigned>(std::max<long>(4004, 2 * dd->keys));
-  dd->gcTrigger = std::max(dd->minGcTrigger, 2 * dd->keys);
+  dd->gcTrigger = nextGcTrigger(dd);
   return 1;
 }
 
