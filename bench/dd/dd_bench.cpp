@@ -34,7 +34,7 @@ Leaves g_leaves;
 
 DdManager* makeOurs() {
   auto leaf = [](int i) { return reinterpret_cast<CUDD_VALUE_TYPE>(&g_leaves.r[i]); };
-  return Cudd_Init(0, 0, 256, 1 << 16, 0, leaf(0), leaf(1), leaf(2), leaf(3), nullptr, nullptr,
+  return Cudd_Init(0, 0, 256, 1 << 14, 0, leaf(0), leaf(1), leaf(2), leaf(3), nullptr, nullptr,
                    nullptr, nullptr, nullptr);
 }
 
@@ -322,7 +322,6 @@ Measure inChild(const std::function<double()>& work) {
     double answer = work();
     double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     Measure m{secs, readStatusKb("VmHWM:") - base, answer};
-    if (getenv("DD_BENCH_TRACE")) std::fprintf(stderr, "child answer %g\n", answer);
     ssize_t w = write(fds[1], &m, sizeof m);
     (void)w;
     _exit(0);
@@ -347,7 +346,7 @@ void row(const char* name, const std::function<double()>& ours,
   if (o.answer != t.answer) std::printf("  ours %g buddy %g\n", o.answer, t.answer);
 }
 
-int kMaxQueens = 11;
+int kMaxQueens = 12;
 void table() {
   std::printf("%-16s %9s %9s %6s   %8s %8s %6s\n", "workload", "ours s", "buddy s", "time",
               "ours KB", "buddy KB", "mem");
@@ -408,15 +407,6 @@ int main(int argc, char** argv) {
       tableOnly = true;
     else
       args.push_back(argv[i]);
-  }
-  if (getenv("DD_BENCH_DEBUG")) {
-    for (int st = 1; st <= 64; st *= 4) {
-      auto t0 = std::chrono::steady_clock::now();
-      double r = imageOurs(st);
-      std::printf("steps %d reached %g in %.3f s\n", st, r,
-                  std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
-    }
-    return 0;
   }
   table();
   if (tableOnly) return 0;

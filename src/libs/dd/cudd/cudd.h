@@ -233,7 +233,7 @@ DdNode* Cudd_Cofactor(DdManager* dd, DdNode* f, DdNode* cube);
 DdNode* Cudd_Support(DdManager* dd, DdNode* f);
 int Cudd_SupportSize(DdManager* dd, DdNode* f);
 int Cudd_DagSize(DdNode* f);
-double Cudd_CountMinterm(DdManager* dd, DdNode* f, int nvars);
+double Cudd_CountMinterm(DdManager* dd, DdNode* f, int nvars); // -1 when memory runs out
 double Cudd_CountPath(DdNode* f);
 DdNode* Cudd_bddMakePrime(DdManager* dd, DdNode* cube, DdNode* f);
 DdNode* Cudd_LargestCube(DdManager* dd, DdNode* f, int* length);

@@ -388,8 +388,26 @@ CUDD_VALUE_TYPE Cudd_add_value(DdNode* f) {
   return Rec{memo}(f);
 }
 
+namespace {
+void walkLeaves(DD_WALK_FP visitor, DdNode* f, void* arg);
+} // namespace
+
 void Cudd_addWalkLeaves(DdManager* dd, DD_WALK_FP visitor, DdNode* f, void* arg) {
-  (void)dd;
+  try {
+    walkLeaves(visitor, f, arg);
+  } catch (const std::bad_alloc&) {
+    // Reported to the client (whose fatal handler ends the operation)
+    // instead of ending the process here.
+    std::fprintf(dd->err, "Cudd_addWalkLeaves: tmp_table == NULL\n");
+    if (dd->fatalError != nullptr) {
+      dd->fatalError(dd, dd->err, "Cudd_addWalkLeaves: tmp_table == NULL", dd->userData);
+    }
+  }
+}
+
+namespace {
+
+void walkLeaves(DD_WALK_FP visitor, DdNode* f, void* arg) {
   std::unordered_set<DdNode*> seen;
   std::vector<DdNode*> stack{Cudd_Regular(f)};
   while (!stack.empty()) {
@@ -404,6 +422,8 @@ void Cudd_addWalkLeaves(DdManager* dd, DD_WALK_FP visitor, DdNode* f, void* arg)
     }
   }
 }
+
+} // namespace
 
 DdNode* Cudd_addBddBooleanMap(DdManager* dd, DdNode* f) {
   return runNodeOp(dd, {f}, [&] { return boolMapRec(dd, f); });

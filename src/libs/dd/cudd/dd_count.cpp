@@ -110,8 +110,13 @@ int Cudd_DagSize(DdNode* f) {
 }
 
 double Cudd_CountMinterm(DdManager* dd, DdNode* f, int nvars) {
-  std::unordered_map<DdNode*, double> memo;
-  return std::ldexp(density(dd, f, memo), nvars);
+  try {
+    std::unordered_map<DdNode*, double> memo;
+    return std::ldexp(density(dd, f, memo), nvars);
+  } catch (const std::bad_alloc&) {
+    dd->errorCode = CUDD_MEMORY_OUT;
+    return -1.0;
+  }
 }
 
 double Cudd_CountPath(DdNode* f) {

@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <cstring>
 #include <initializer_list>
+#include <new>
 #include <vector>
 
 namespace ddi {
@@ -326,6 +327,9 @@ R runOp(DdManager* dd, std::initializer_list<DdNode*> operands, R failure, F&& b
     return body();
   } catch (const Abort& a) {
     dd->errorCode = a.code;
+    return failure;
+  } catch (const std::bad_alloc&) {
+    dd->errorCode = CUDD_MEMORY_OUT;
     return failure;
   }
 }

@@ -20,33 +20,10 @@ namespace {
 constexpr unsigned kNodesPerChunk = 4096;
 constexpr unsigned kMinSlots = 16;
 constexpr unsigned kMinCache = 1024;
-constexpr DdHalfWord kFreedIndex = CUDD_CONST_INDEX - 1; // marks reclaimed nodes
 
 void* alignLine(void* p) {
   uintptr_t a = reinterpret_cast<uintptr_t>(p);
   return reinterpret_cast<void*>((a + 63) & ~uintptr_t(63));
-}
-
-bool reclaimed(uintptr_t handle) {
-  return reinterpret_cast<DdNode*>(handle & ~uintptr_t(1))->index == kFreedIndex;
-}
-
-// Drops the computed-table entries that mention a node reclaimed by the
-// collection that just ran (before any node is reused). Key words are node
-// handles except: g may be 0; h is an operation address (tag 0), a bare
-// tag, or a tag over a node handle.
-void cacheDropReclaimed(DdManager* dd) {
-  for (unsigned i = 0; i < dd->cacheSlots; ++i) {
-    CacheEntry& e = dd->cache[i];
-    if (e.r == nullptr) continue;
-    uintptr_t hnode = e.h & ((uintptr_t(1) << 48) - 1);
-    bool hIsNode = (e.h >> 48) != 0 && hnode != 0;
-    if (reclaimed(e.f) || reclaimed(reinterpret_cast<uintptr_t>(e.r)) ||
-        (e.g != 0 && reclaimed(e.g)) || (hIsNode && reclaimed(hnode))) {
-      e.r = nullptr;
-      e.f = 0;
-    }
-  }
 }
 
 unsigned roundPow2(unsigned n, unsigned minimum) {
@@ -94,7 +71,6 @@ long sweepSubtable(DdManager* dd, Subtable& st, bool leaves) {
           derefNode(n->type.kids.T);
           derefNode(n->type.kids.E);
         }
-        n->index = kFreedIndex; // lets the cache scan recognise it
         n->next = dd->freeList;
         dd->freeList = n;
         ++freed;
@@ -274,7 +250,10 @@ void garbageCollect(DdManager* dd) {
   freed += sweepSubtable(dd, dd->constants, true);
   dd->keys -= freed;
   dd->nodesFreed += freed;
-  cacheDropReclaimed(dd);
+  // Entries may name reclaimed nodes whose memory will be reused: start the
+  // computed table afresh (one sequential pass, cheaper than checking every
+  // entry's nodes).
+  cacheClear(dd);
   dd->garbageCollections++;
   dd->gcTime += util_cpu_time() - t0;
   dd->gcTrigger = nextGcTrigger(dd);
