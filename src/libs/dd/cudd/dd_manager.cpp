@@ -276,6 +276,12 @@ void entryMaintenance(DdManager* dd, std::initializer_list<DdNode*> operands) {
     if (op != nullptr) refNode(op);
   }
   try {
+    if (wantReorder && !dd->countDead) {
+      // Only live nodes count toward the trigger: collect, then look again.
+      garbageCollect(dd);
+      wantReorder = dd->keys >= static_cast<long>(dd->nextDyn);
+      wantGc = false;
+    }
     if (wantReorder) {
       reduceHeap(dd, dd->autoMethod, 1);
     } else if (wantGc) {
