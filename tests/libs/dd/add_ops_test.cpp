@@ -253,3 +253,41 @@ TEST_F(AddOps, MiscellaneousOperations) {
 }
 
 } // namespace
+
+namespace {
+
+struct OpThrown {};
+CUDD_VALUE_TYPE throwingOp(CUDD_VALUE_TYPE a, CUDD_VALUE_TYPE, void* ud) {
+  if (++*static_cast<int*>(ud) > 3) throw OpThrown{};
+  return a;
+}
+
+TEST(AddExceptions, ThrowingLeafOperationLeavesOnlyDeadNodes) {
+  DdManager* dd = makeManager(8);
+  std::vector<DdNode*> xs;
+  DdNode* f = Cudd_ReadFalse(dd);
+  Cudd_Ref(f);
+  for (int i = 0; i < 8; ++i) {
+    DdNode* leafI = Cudd_addConst(dd, leaf(7 + i));
+    Cudd_Ref(leafI);
+    DdNode* g = Cudd_addIte(dd, Cudd_addIthVar(dd, i), leafI, f);
+    Cudd_Ref(g);
+    Cudd_RecursiveDeref(dd, leafI);
+    Cudd_RecursiveDeref(dd, f);
+    f = g;
+  }
+  long before = Cudd_ReadKeys(dd);
+  int calls = 0;
+  EXPECT_THROW(Cudd_addApply(dd, throwingOp, f, f, &calls), OpThrown);
+  EXPECT_GE(Cudd_ReadKeys(dd), before);
+  Cudd_GarbageCollect(dd);
+  EXPECT_LE(Cudd_ReadKeys(dd), before);
+  calls = -1000;
+  DdNode* ok = Cudd_addApply(dd, throwingOp, f, f, &calls);
+  EXPECT_EQ(ok, f);
+  Cudd_RecursiveDeref(dd, f);
+  EXPECT_EQ(Cudd_CheckZeroRef(dd), 0);
+  Cudd_Quit(dd);
+}
+
+} // namespace
