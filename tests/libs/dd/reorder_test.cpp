@@ -208,3 +208,28 @@ TEST(Reorder, AddsSurviveReordering) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(Reorder, GroupSiftingKeepsSymmetricVariablesTogether) {
+  // Majority-like function symmetric in x0, x3, x6, spread over the order
+  // between unrelated variables.
+  DdManager* dd = makeManager(9);
+  auto x = [&](int i) { return Cudd_bddIthVar(dd, i); };
+  DdNode* f = Cudd_bddOr(dd, Cudd_bddAnd(dd, x(0), x(3)),
+                         Cudd_bddOr(dd, Cudd_bddAnd(dd, x(3), x(6)), Cudd_bddAnd(dd, x(0), x(6))));
+  Cudd_Ref(f);
+  DdNode* g = Cudd_bddXor(dd, Cudd_bddAnd(dd, x(1), x(2)), Cudd_bddAnd(dd, x(4), x(8)));
+  Cudd_Ref(g);
+  DdNode* h = Cudd_bddAnd(dd, f, g);
+  Cudd_Ref(h);
+  TT want = ttOf(dd, h, 9);
+  ASSERT_EQ(Cudd_ReduceHeap(dd, CUDD_REORDER_GROUP_SIFT_CONV, 1), 1);
+  EXPECT_TRUE(ttOf(dd, h, 9) == want);
+  for (DdNode* d : {f, g, h})
+    Cudd_RecursiveDeref(dd, d);
+  EXPECT_EQ(Cudd_CheckZeroRef(dd), 0);
+  Cudd_Quit(dd);
+}
+
+} // namespace

@@ -192,17 +192,21 @@ private:
     case CUDD_REORDER_WINDOW4_CONV:
       converge([&] { window(4); });
       break;
-    case CUDD_REORDER_SIFT_CONVERGE:
+    case CUDD_REORDER_SYMM_SIFT:
+    case CUDD_REORDER_GROUP_SIFT:
+      groupSift();
+      break;
     case CUDD_REORDER_SYMM_SIFT_CONV:
     case CUDD_REORDER_GROUP_SIFT_CONV:
+      converge([&] { groupSift(); });
+      break;
+    case CUDD_REORDER_SIFT_CONVERGE:
     case CUDD_REORDER_LINEAR_CONVERGE:
       converge([&] { sift(); });
       break;
     case CUDD_REORDER_RANDOM:
     case CUDD_REORDER_RANDOM_PIVOT:
     case CUDD_REORDER_SIFT:
-    case CUDD_REORDER_SYMM_SIFT:
-    case CUDD_REORDER_GROUP_SIFT:
     case CUDD_REORDER_ANNEALING:
     case CUDD_REORDER_GENETIC:
     case CUDD_REORDER_LINEAR:
@@ -220,6 +224,56 @@ private:
       before = dd_->keys;
       pass();
     } while (dd_->keys < before && swapBudgetLeft());
+  }
+
+  // Group sifting: sift, then bind adjacent lone variables that are
+  // symmetric into blocks (they gain nothing from being apart), and sift
+  // the blocks. The blocks live only for this reordering; the tree's
+  // groups are never merged.
+  void groupSift() {
+    sift();
+    bool merged = false;
+    for (size_t p = 0; p + 1 < units_.size();) {
+      bool lone = units_[p].group == nullptr && units_[p + 1].group == nullptr;
+      int last = start_[p] + units_[p].size - 1;
+      if (lone && symmetric(last)) {
+        units_[p].size += units_[p + 1].size;
+        units_.erase(units_.begin() + static_cast<long>(p) + 1);
+        rebuildStarts();
+        merged = true;
+      } else {
+        ++p;
+      }
+    }
+    if (merged && units_.size() > 1) sift();
+  }
+
+  // Whether every function is symmetric in the variables of levels x and
+  // x+1: each node at x has equal (x=1, y=0) and (x=0, y=1) cofactors, and
+  // the nodes at x+1 are referenced only from nodes at x (besides the
+  // manager's reference to the projection of y).
+  bool symmetric(int x) {
+    unsigned yi = static_cast<unsigned>(dd_->invperm[x + 1]);
+    const Subtable& sx = dd_->subtables[x];
+    const Subtable& sy = dd_->subtables[x + 1];
+    long edges = 0;
+    for (unsigned i = 0; i < sx.nslots; ++i) {
+      for (DdNode* f = sx.slots[i]; f != nullptr; f = f->next) {
+        DdNode* f1 = f->type.kids.T;
+        DdNode* f0 = f->type.kids.E;
+        DdNode* r0 = Cudd_Regular(f0);
+        DdNode* f10 = f1->index == yi ? f1->type.kids.E : f1;
+        DdNode* f01 = r0->index == yi ? Cudd_NotCond(r0->type.kids.T, Cudd_IsComplement(f0)) : f0;
+        if (f10 != f01) return false;
+        edges += (f1->index == yi) + (r0->index == yi);
+      }
+    }
+    long refs = 0;
+    for (unsigned i = 0; i < sy.nslots; ++i) {
+      for (DdNode* g = sy.slots[i]; g != nullptr; g = g->next)
+        refs += g->ref;
+    }
+    return refs - 1 == edges; // the manager's own reference to the projection
   }
 
   // Rudell's sifting over units: each unit, largest first, is moved through
