@@ -245,9 +245,10 @@ inline void cofactors(const DdManager* dd, DdNode* f, int top, DdNode*& fT, DdNo
   }
 }
 
-// Find-or-add of the node (index, T, E) with T regular and T != E.
-inline DdNode* uniqueLookup(DdManager* dd, unsigned index, DdNode* T, DdNode* E) {
-  Subtable& st = dd->subtables[dd->perm[index]];
+// Find-or-add of the node (index, T, E) at the index's level lev, with T
+// regular and T != E.
+inline DdNode* uniqueLookupAt(DdManager* dd, int lev, unsigned index, DdNode* T, DdNode* E) {
+  Subtable& st = dd->subtables[lev];
   unsigned pos = hashPair(T, E, st.shift);
   for (DdNode* n = st.slots[pos]; n != nullptr; n = n->next) {
     if (n->type.kids.T == T && n->type.kids.E == E) return n;
@@ -270,12 +271,22 @@ inline DdNode* uniqueLookup(DdManager* dd, unsigned index, DdNode* T, DdNode* E)
   return n;
 }
 
+inline DdNode* uniqueLookup(DdManager* dd, unsigned index, DdNode* T, DdNode* E) {
+  return uniqueLookupAt(dd, dd->perm[index], index, T, E);
+}
+
 // The reduced node (index, T, E) in canonical form: equal children collapse
-// and a complemented then-child moves to the output.
-inline DdNode* uniqueInter(DdManager* dd, unsigned index, DdNode* T, DdNode* E) {
+// and a complemented then-child moves to the output. The ...At form takes
+// the index's level when the caller already knows it.
+inline DdNode* uniqueInterAt(DdManager* dd, int lev, unsigned index, DdNode* T, DdNode* E) {
   if (T == E) return T;
-  if (Cudd_IsComplement(T)) return Cudd_Not(uniqueLookup(dd, index, Cudd_Not(T), Cudd_Not(E)));
-  return uniqueLookup(dd, index, T, E);
+  if (Cudd_IsComplement(T)) {
+    return Cudd_Not(uniqueLookupAt(dd, lev, index, Cudd_Not(T), Cudd_Not(E)));
+  }
+  return uniqueLookupAt(dd, lev, index, T, E);
+}
+inline DdNode* uniqueInter(DdManager* dd, unsigned index, DdNode* T, DdNode* E) {
+  return uniqueInterAt(dd, dd->perm[index], index, T, E);
 }
 
 inline unsigned cacheHash(uintptr_t f, uintptr_t g, uintptr_t h, unsigned shift) {

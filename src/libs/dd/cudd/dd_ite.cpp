@@ -40,7 +40,7 @@ DdNode* andRec(DdManager* dd, DdNode* f, DdNode* g) {
   }
   DdNode* T = andRec(dd, fT, gT);
   DdNode* E = andRec(dd, fE, gE);
-  DdNode* r = uniqueInter(dd, index, T, E);
+  DdNode* r = uniqueInterAt(dd, top, index, T, E);
   cacheInsert(dd, key(f), key(g), h, r);
   return r;
 }
@@ -69,7 +69,7 @@ DdNode* xorRec(DdManager* dd, DdNode* f, DdNode* g) {
   cofactors(dd, g, top, gT, gE);
   DdNode* T = xorRec(dd, fT, gT);
   DdNode* E = xorRec(dd, fE, gE);
-  DdNode* r = uniqueInter(dd, index, T, E);
+  DdNode* r = uniqueInterAt(dd, top, index, T, E);
   cacheInsert(dd, key(f), key(g), h, r);
   return Cudd_NotCond(r, c);
 }
@@ -127,7 +127,7 @@ DdNode* iteRec(DdManager* dd, DdNode* f, DdNode* g, DdNode* h) {
   cofactors(dd, h, top, hT, hE);
   DdNode* T = iteRec(dd, fT, gT, hT);
   DdNode* E = iteRec(dd, fE, gE, hE);
-  DdNode* r = uniqueInter(dd, index, T, E);
+  DdNode* r = uniqueInterAt(dd, top, index, T, E);
   cacheInsert(dd, key(f), key(g), hk, r);
   return Cudd_NotCond(r, c);
 }

@@ -45,7 +45,7 @@ DdNode* existRec(DdManager* dd, DdNode* f, DdNode* cube) {
   } else {
     DdNode* T = existRec(dd, fT, cube);
     DdNode* E = existRec(dd, fE, cube);
-    r = uniqueInter(dd, Cudd_Regular(f)->index, T, E);
+    r = uniqueInterAt(dd, lf, Cudd_Regular(f)->index, T, E);
   }
   cacheInsert(dd, key(f), key(cube), h, r);
   return r;
@@ -90,7 +90,7 @@ DdNode* andAbsRec(DdManager* dd, DdNode* f, DdNode* g, DdNode* cube) {
   } else {
     DdNode* T = andAbsRec(dd, fT, gT, cube);
     DdNode* E = andAbsRec(dd, fE, gE, cube);
-    r = uniqueInter(dd, index, T, E);
+    r = uniqueInterAt(dd, top, index, T, E);
   }
   cacheInsert(dd, key(f), key(g), h, r);
   return r;
