@@ -53,8 +53,9 @@ public:
     SymbLayer_ptr layer = SymbTable_create_layer(st, "model", SYMB_LAYER_POS_DEFAULT);
     auto* strings = static_cast<UStringMgr_ptr>(TesselEnv_get_value(env, USTRING_MGR_KEY));
     for (int i = 0; i < kVars; ++i) {
-      node_ptr b = name(strings, "b" + std::to_string(i));
-      node_ptr w = name(strings, "w" + std::to_string(i));
+      std::string index = std::to_string(i);
+      node_ptr b = name(strings, std::string("b").append(index));
+      node_ptr w = name(strings, std::string("w").append(index));
       SymbLayer_declare_state_var(layer, b, SymbType_create(env, SYMB_TYPE_BOOLEAN, Nil));
       SymbLayer_declare_state_var(layer, w,
                                   SymbType_create(env, SYMB_TYPE_UNSIGNED_WORD, number(8)));
