@@ -134,10 +134,3 @@ int Parser_skip_multiline_comment(Parser_input_fun input) {
     last = c;
   }
 }
-
-int Parser_read_model(TesselEnv_ptr env, const char* filename) {
-  StreamMgr_ptr streams = STREAM_MGR(TesselEnv_get_value(env, ENV_STREAM_MANAGER));
-  StreamMgr_print_error(streams, "%s: cannot read \"%s\": this version cannot read models yet.\n",
-                        TesselCore_get_tool_name(), filename != nullptr ? filename : "(null)");
-  return 1;
-}
