@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -82,8 +85,14 @@ TEST(Assoc, KeyFunctions) {
   } cases[] = {{"", 0}, {"a", 13}, {"abc", 50}, {"abd", 85}, {"x_y", 1}, {"\xe9t\xe9", 75}};
   for (const Case& c : cases)
     EXPECT_EQ(assoc_string_hash(c.text, 127), c.bucket) << c.text;
-  EXPECT_EQ(assoc_hash_ptr_hash(P(1000), 127), 1000 % 127);
-  EXPECT_EQ(assoc_hash_ptr_hash(P(-1), 127), static_cast<int>(UINT64_MAX % 127));
+  // Aligned addresses spread over a grown table instead of filling one bucket
+  // in every 2^k.
+  const int size = 127 * 64;
+  std::vector<int> load(size, 0);
+  for (std::uintptr_t i = 0; i < 4 * size; ++i)
+    ++load[assoc_hash_ptr_hash(P(0x7f0000000000 + 64 * i), size)];
+  EXPECT_LE(*std::max_element(load.begin(), load.end()), 16);
+  EXPECT_LT(std::count(load.begin(), load.end(), 0), size / 10);
   EXPECT_EQ(assoc_string_cmp("ab", std::string("ab").c_str()), 0);
   EXPECT_NE(assoc_string_cmp("ab", "ac"), 0);
 }

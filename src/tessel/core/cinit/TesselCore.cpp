@@ -1,6 +1,7 @@
 // The identity record of the tool: framework defaults, setters and getters.
 #include "tessel/core/cinit/TesselCore.h"
 
+#include "tessel/core/cinit/cinitInt.h"
 #include "tessel/core/utils/UStringMgr.h"
 #include "tessel/core/utils/error_stops.h"
 
@@ -202,5 +203,6 @@ FP_V_E TesselCore_get_batch_fun() {
 }
 
 void TesselCore_free_data() {
+  TesselCore_free_cmd_line_options();
   the_identity.reset();
 }

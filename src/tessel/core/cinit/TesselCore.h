@@ -70,6 +70,32 @@ void TesselCore_init(TesselEnv_ptr env, FP_V_E (*pairs)[2], int count);
 // framework's packages and the identity record.
 void TesselCore_quit(TesselEnv_ptr env);
 void TesselCore_quit_extended(TesselEnv_ptr env, bool keep_core_data);
+// Throws away everything the loaded model produced: the pairs' quit
+// functions, the model packages stopped and restarted, the pairs' init
+// functions. Streams, options, the shell and the identity survive.
+void TesselCore_reset(TesselEnv_ptr env);
+
+// Applies a command-line option handled by a function: the options registry,
+// the option's value (null for an option without argument) and the
+// environment; false refuses the option.
+class OptsHandler;
+typedef bool (*TesselCore_check_and_apply_fun)(OptsHandler* opts, const char* value,
+                                               TesselEnv_ptr env);
+
+// Declare a command-line option ("-x", with its dash) that sets the registry
+// option option_name (a boolean one is set to the opposite of its default),
+// or that is handled by a function. arg_name (or null) names the argument
+// the option takes; required (or null) is an option that must also be given;
+// conflicts (or null) is a blank-separated list of options that must not be.
+// Declaring a name again replaces the earlier declaration.
+void TesselCore_add_env_command_line_option(const char* name, const char* usage,
+                                            const char* arg_name, const char* option_name,
+                                            bool is_public, bool deprecated, const char* required,
+                                            const char* conflicts);
+void TesselCore_add_command_line_option(const char* name, const char* usage, const char* arg_name,
+                                        TesselCore_check_and_apply_fun check, bool is_public,
+                                        bool deprecated, const char* required,
+                                        const char* conflicts);
 
 // Declares the framework's command-line options.
 void TesselCore_init_cmd_options(TesselEnv_ptr env);

@@ -29,6 +29,11 @@ bool CInit_print_tool_compilation_mode();
 void CInit_init(TesselEnv_ptr env);
 void CInit_end(TesselEnv_ptr env);
 
+// The two halves of a reset: stop, then restart, every package that depends
+// on the loaded model.
+void CInit_reset_first(TesselEnv_ptr env);
+void CInit_reset_last(TesselEnv_ptr env);
+
 // Register and remove the framework's command groups (the tool's fourth
 // {init, quit} pair).
 void CInit_init_cmd(TesselEnv_ptr env);

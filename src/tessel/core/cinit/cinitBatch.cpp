@@ -1,32 +1,56 @@
-// The batch run: read, flatten, encode, build and check the model given on
-// the command line. Each step joins as the package that performs it is built;
-// until the model reader exists a run with an input file stops with a clear
-// message.
+// The batch run: read the model named on the command line, then flatten,
+// encode, build and check it. The whole run is one protected region: an
+// error that unwinds to it ends the run as terminated by a signal. Every
+// failure prints its message and ends the process with status 1. The steps
+// after reading the model join as the packages that perform them are built.
 #include "tessel/core/cinit/TesselEnv.h"
 #include "tessel/core/cinit/cinit.h"
-
-#include <cstdio>
-#include <cstdlib>
+#include "tessel/core/opt/opt.h"
+#include "tessel/core/parser/parser.h"
+#include "tessel/core/utils/ErrorMgr.h"
+#include "tessel/core/utils/StreamMgr.h"
 
 namespace {
 
-[[noreturn]] void abort_batch() {
-  std::fprintf(stderr, "\nAborting batch mode\n");
-  std::fflush(nullptr);
-  std::exit(1);
-}
+struct BatchRun {
+  TesselEnv_ptr env;
+  OptsHandler_ptr opts;
+  ErrorMgr_ptr errors;
+  StreamMgr_ptr streams;
+
+  // Releases the run's recovery point and ends the process with status 1.
+  [[noreturn]] void fail() {
+    ErrorMgr_reset_long_jmp(errors);
+    ErrorMgr_tessel_exit(errors, 1);
+  }
+
+  [[noreturn]] void abort_batch() {
+    StreamMgr_print_error(streams, "\nAborting batch mode\n");
+    fail();
+  }
+
+  void run() {
+    const char* input_file = get_input_file(opts);
+    if (input_file == nullptr) {
+      StreamMgr_print_error(streams, "Input file is (null). You must set the input file before.\n");
+      abort_batch();
+    }
+    if (Parser_read_model(env, input_file) != 0) abort_batch();
+  }
+};
 
 } // namespace
 
 void CInit_batch_run(TesselEnv_ptr env, bool (*)(TesselEnv_ptr)) {
-  const char* input_file = static_cast<const char*>(TesselEnv_get_value(env, "input_file"));
-  if (input_file == nullptr) {
-    std::fprintf(stderr, "Input file is (null). You must set the input file before.\n");
-    abort_batch();
+  BatchRun batch{env, OptsHandler_get_instance(env),
+                 ERROR_MGR(TesselEnv_get_value(env, ENV_ERROR_MANAGER)),
+                 STREAM_MGR(TesselEnv_get_value(env, ENV_STREAM_MANAGER))};
+  ErrorMgr_reset_long_jmp(batch.errors);
+  if (ErrorMgr_protect(batch.errors, [&batch] { batch.run(); }) != 0) {
+    StreamMgr_print_error(batch.streams, "\n%s terminated by a signal\n",
+                          TesselCore_get_tool_name());
+    batch.abort_batch();
   }
-  std::fprintf(stderr, "%s: cannot read \"%s\": this version cannot read models yet.\n",
-               TesselCore_get_tool_name(), input_file);
-  abort_batch();
 }
 
 void CInit_batch_main(TesselEnv_ptr env) {

@@ -1,55 +1,581 @@
-// The command line: the usage text, the banner and the hand-over to the batch
-// run. Options are declared here as the option registry grows.
+// The command line: the table of command-line options (the framework's and
+// those the add-ons declare), their parsing into option values with the
+// checks of repeated, conflicting and required options, the usage listing,
+// and the hand-over to the batch run or to the interactive shell with the
+// exit status of the process.
 #include "tessel/core/cinit/TesselEnv.h"
 #include "tessel/core/cinit/cinit.h"
+#include "tessel/core/cinit/cinitInt.h"
+#include "tessel/core/cinit/preprocessors.h"
+#include "tessel/core/fsm/bdd/bdd.h"
+#include "tessel/core/opt/opt.h"
+#include "tessel/core/sat/sat.h"
+#include "tessel/core/utils/Logger.h"
+#include "tessel/core/utils/StreamMgr.h"
+#include "tessel/core/utils/utils.h"
+#include "tessel/core/utils/utils_io.h"
+#include "tessel/shell/cmd/cmd.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
-
-void TesselCore_init_cmd_options(TesselEnv_ptr) {}
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <strings.h>
+#include <vector>
 
 namespace {
+
+// One declared command-line option.
+struct CmdLineOpt {
+  std::string name;                       // as typed, with its leading dash
+  std::string usage;                      // help text of the usage listing
+  std::optional<std::string> arg_name;    // set: the option takes the next word
+  TesselCore_check_and_apply_fun check;   // used when no registry option is named
+  std::optional<std::string> option_name; // the registry option it sets
+  bool deprecated;
+  bool is_public;
+  std::optional<std::string> required; // an option that must also be given
+  std::vector<std::string> conflicts;  // options that must not be given with it
+};
+
+using OptTable = std::map<std::string, CmdLineOpt>;
+
+std::unique_ptr<OptTable> the_table;
+
+OptTable& table() {
+  if (!the_table) the_table = std::make_unique<OptTable>();
+  return *the_table;
+}
+
+const CmdLineOpt* find_option(const std::string& name) {
+  auto it = table().find(name);
+  return it == table().end() ? nullptr : &it->second;
+}
+
+// The words of a blank-separated text, each once, in order of first appearance.
+std::vector<std::string> split_conflicts(const char* text) {
+  std::vector<std::string> names;
+  if (text == nullptr) return names;
+  const char* p = text;
+  while (*p != '\0') {
+    while (*p == ' ')
+      ++p;
+    const char* start = p;
+    while (*p != '\0' && *p != ' ')
+      ++p;
+    if (p == start) continue;
+    std::string word(start, p);
+    if (std::find(names.begin(), names.end(), word) == names.end()) names.push_back(word);
+  }
+  return names;
+}
+
+void add_option(const char* name, const char* usage, const char* arg_name,
+                TesselCore_check_and_apply_fun check, const char* option_name, bool is_public,
+                bool deprecated, const char* required, const char* conflicts) {
+  CmdLineOpt opt;
+  opt.name = name;
+  opt.usage = usage != nullptr ? usage : "";
+  if (arg_name != nullptr) opt.arg_name = arg_name;
+  opt.check = check;
+  if (option_name != nullptr) opt.option_name = option_name;
+  opt.deprecated = deprecated;
+  opt.is_public = is_public;
+  if (required != nullptr) opt.required = required;
+  opt.conflicts = split_conflicts(conflicts);
+  table()[opt.name] = std::move(opt);
+}
+
+std::string format(const char* fmt, const std::string& a) {
+  std::string out;
+  for (const char* p = fmt; *p != '\0'; ++p) {
+    if (p[0] == '%' && p[1] == 's') {
+      out += a;
+      ++p;
+    } else {
+      out += *p;
+    }
+  }
+  return out;
+}
+
+// Prints the text indented by n blanks and wrapped after the 70th column: runs
+// of newlines print one, blanks are dropped at line starts and before blanks,
+// and a newline ends the text unless it ended with one.
+void print_wrapped(FILE* out, const std::string& text, int n) {
+  std::fprintf(out, "%*s", n, "");
+  int printed = 0;
+  bool indent_pending = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    const bool has_next = i + 1 < text.size();
+    const char next = has_next ? text[i + 1] : '\0';
+    if (c == '\n') {
+      if (has_next && next != '\n') {
+        std::fputc('\n', out);
+        printed = 0;
+        indent_pending = true;
+      }
+    } else if (c == ' ') {
+      if (has_next && next != ' ' && printed > 0) {
+        std::fputc(' ', out);
+        if (n + printed >= 70) {
+          std::fputc('\n', out);
+          printed = 0;
+          indent_pending = true;
+        }
+      }
+    } else {
+      if (indent_pending) {
+        std::fprintf(out, "%*s", n, "");
+        indent_pending = false;
+      }
+      std::fputc(c, out);
+      ++printed;
+    }
+  }
+  if (text.empty() || text.back() != '\n') std::fputc('\n', out);
+}
+
+std::string names_each_followed_by_blank(const std::vector<std::string>& names) {
+  std::string s;
+  for (const std::string& name : names)
+    s += name + " ";
+  return s;
+}
+
+StreamMgr_ptr streams_of(TesselEnv_ptr env) {
+  return STREAM_MGR(TesselEnv_get_value(env, ENV_STREAM_MANAGER));
+}
 
 void print_banner(FILE* file) {
   FP_V_F banner = TesselCore_get_banner_print_fun();
   if (banner != nullptr) banner(file);
 }
 
-void print_usage(bool quiet) {
-  if (!quiet) print_banner(stderr);
-  std::fprintf(stderr, "Usage:  %s [-h | -help] [options]* [input_file]\n",
+void print_usage(TesselEnv_ptr env) {
+  OptsHandler_ptr opts = OptsHandler_get_instance(env);
+  FILE* err = StreamMgr_get_error_stream(streams_of(env));
+  if (!opt_get_quiet_mode(opts)) print_banner(err);
+  std::fprintf(err, "Usage:  %s [-h | -help] [options]* [input_file]\n",
                TesselCore_get_tool_name());
-  std::fprintf(stderr, "   -h | -help\n      prints out current message\n");
-  std::fprintf(stderr, "   -quiet\n      Quiet mode\n");
-  std::fprintf(stderr,
-               "   input-file\n      the file both the model and the spec were read from\n");
+  std::fprintf(err, "   -h | -help\n");
+  print_wrapped(err, "prints out current message", 6);
+
+  std::vector<const CmdLineOpt*> listed;
+  for (const auto& [name, opt] : table())
+    if (opt.is_public) listed.push_back(&opt);
+  std::stable_sort(listed.begin(), listed.end(), [](const CmdLineOpt* a, const CmdLineOpt* b) {
+    return strcasecmp(a->name.c_str(), b->name.c_str()) < 0;
+  });
+  for (const CmdLineOpt* opt : listed) {
+    print_wrapped(err, opt->arg_name ? opt->name + " " + *opt->arg_name : opt->name, 3);
+    print_wrapped(err, opt->usage, 6);
+    if (opt->required)
+      print_wrapped(err, format("NOTE: Requires option \"%s\"", *opt->required), 6);
+    if (!opt->conflicts.empty()) {
+      std::string note = "NOTE: Incompatible with option";
+      if (opt->conflicts.size() > 1) note += "s";
+      print_wrapped(err, note + " " + names_each_followed_by_blank(opt->conflicts), 6);
+    }
+    if (opt->deprecated)
+      print_wrapped(err, format("WARNING: option \"%s\" is deprecated", opt->name), 6);
+  }
+  std::fprintf(err, "   input-file\n");
+  print_wrapped(err, "the file both the model and the spec were read from", 6);
+}
+
+// --- Options handled by a function.
+
+bool cmd_line_pre(OptsHandler_ptr opts, const char* value, TesselEnv_ptr) {
+  const char* current = get_pp_list(opts);
+  std::string list = value;
+  if (current != nullptr && *current != '\0') list += std::string(" ") + current;
+  return OptsHandler_set_option_value(opts, "pp_list", list.c_str());
+}
+
+bool cmd_line_sin(OptsHandler_ptr opts, const char* value, TesselEnv_ptr) {
+  if (std::strcmp(value, "on") == 0) return set_symb_inlining(opts);
+  if (std::strcmp(value, "off") == 0) return unset_symb_inlining(opts);
+  return false;
+}
+
+bool cmd_line_rin(OptsHandler_ptr opts, const char* value, TesselEnv_ptr) {
+  if (std::strcmp(value, "on") == 0) return set_rbc_inlining(opts);
+  if (std::strcmp(value, "off") == 0) return unset_rbc_inlining(opts);
+  return false;
+}
+
+bool cmd_line_mono(OptsHandler_ptr opts, const char*, TesselEnv_ptr) {
+  return set_monolithic(opts);
+}
+
+bool cmd_line_iwls95(OptsHandler_ptr opts, const char* value, TesselEnv_ptr) {
+  const bool method = set_iwls95cp_partitioning(opts);
+  const bool size = OptsHandler_set_option_value(opts, "image_cluster_size", value);
+  return method && size;
+}
+
+bool cmd_line_thresh(OptsHandler_ptr opts, const char* value, TesselEnv_ptr) {
+  const bool method = set_conj_partitioning(opts);
+  const bool threshold = OptsHandler_set_option_value(opts, "conj_part_threshold", value);
+  return method && threshold;
+}
+
+bool cmd_line_cpp(OptsHandler_ptr opts, const char*, TesselEnv_ptr env) {
+  const char* current = get_pp_list(opts);
+  std::string list = "cpp";
+  if (current != nullptr && *current != '\0') list += std::string(" ") + current;
+  return set_pp_list(opts, list.c_str(), env);
+}
+
+bool cmd_line_f(OptsHandler_ptr, const char*, TesselEnv_ptr) {
+  return true;
+}
+
+bool cmd_line_dp(OptsHandler_ptr, const char*, TesselEnv_ptr env) {
+  StreamMgr_print_error(streams_of(env),
+                        "WARNING: Disjunctive partitioning is no longer supported.\n");
+  return false;
 }
 
 } // namespace
 
+void TesselCore_add_env_command_line_option(const char* name, const char* usage,
+                                            const char* arg_name, const char* option_name,
+                                            bool is_public, bool deprecated, const char* required,
+                                            const char* conflicts) {
+  add_option(name, usage, arg_name, nullptr, option_name, is_public, deprecated, required,
+             conflicts);
+}
+
+void TesselCore_add_command_line_option(const char* name, const char* usage, const char* arg_name,
+                                        TesselCore_check_and_apply_fun check, bool is_public,
+                                        bool deprecated, const char* required,
+                                        const char* conflicts) {
+  add_option(name, usage, arg_name, check, nullptr, is_public, deprecated, required, conflicts);
+}
+
+void TesselCore_free_cmd_line_options() {
+  the_table.reset();
+}
+
+void TesselCore_init_cmd_options(TesselEnv_ptr env) {
+  char* library = CInit_TesselObtainLibrary();
+  const std::string rc =
+      TesselCore_get_tool_rc_file_name() != nullptr ? TesselCore_get_tool_rc_file_name() : "";
+  std::string s_usage = "does not read any initialization file (" + std::string(library) +
+                        "/master" + rc + ", ~/" + rc + ") (default in batch mode)";
+  std::free(library);
+  TesselCore_add_env_command_line_option("-s", s_usage.c_str(), nullptr, "ignore_init_file", true,
+                                         false, nullptr, nullptr);
+  TesselCore_add_env_command_line_option(
+      "-old_div_op",
+      "enables the old semantics of \"/\" and \"mod\" operations instead of ANSI C semantics",
+      nullptr, "use_ansi_c_div_op", true, false, nullptr, nullptr);
+  TesselCore_add_env_command_line_option(
+      "-m", "sets the variable ordering method to \"method\". Reordering will be activated",
+      "method", "reorder_method", true, false, nullptr, nullptr);
+
+  const std::string algo0 = Bdd_BddOregJusticeEmptinessBddAlgorithmType_to_string(0);
+  const std::string algo1 = Bdd_BddOregJusticeEmptinessBddAlgorithmType_to_string(1);
+  const std::string ojeba =
+      "sets the algorthim used for BDD-based language emptiness of Buchi fair transition "
+      "systems (default is " +
+      algo0 + "). The available algorthims are: " + algo1 + ", " + algo0;
+  TesselCore_add_env_command_line_option("-ojeba", ojeba.c_str(), "str",
+                                         "oreg_justice_emptiness_bdd_algorithm", true, false,
+                                         nullptr, nullptr);
+
+  std::string pp_available;
+  if (get_preprocessors_num(env) > 0) {
+    char* names = get_preprocessor_names(env);
+    pp_available = format("The available preprocessors are: %s", names);
+    std::free(names);
+  } else {
+    pp_available = "Warning: there are no available preprocessors";
+  }
+  const std::string pre =
+      "defines a space-separated list of pre-processors to run (in the order given) on the "
+      "input file. The list must be in double quotes if there is more than one pre-processor "
+      "named.\n" +
+      pp_available;
+  TesselCore_add_command_line_option("-pre", pre.c_str(), "pp_list", cmd_line_pre, true, false,
+                                     nullptr, nullptr);
+
+  char* solvers = Sat_GetAvailableSolversString();
+  const std::string sat = format(
+      "sets the sat_solver variable, used by BMC. The available SAT solvers are: %s", solvers);
+  std::free(solvers);
+  TesselCore_add_env_command_line_option("-sat_solver", sat.c_str(), "str", "sat_solver", true,
+                                         false, nullptr, nullptr);
+  TesselCore_add_command_line_option("-sin",
+                                     "enables (on) or disables sexp inlining (default is off)",
+                                     "on|off", cmd_line_sin, true, false, nullptr, nullptr);
+  TesselCore_add_command_line_option("-rin",
+                                     "enables (on) or disables rbc inlining (default is on)",
+                                     "on|off", cmd_line_rin, true, false, nullptr, nullptr);
+  TesselCore_add_command_line_option("-mono", "enables monolithic transition relation", nullptr,
+                                     cmd_line_mono, true, false, nullptr, "-thresh -iwls95 -cp");
+  TesselCore_add_command_line_option("-iwls95", "enables Iwls95 conjunctive partitioning and sets",
+                                     "cp_t", cmd_line_iwls95, true, false, nullptr,
+                                     "-thresh -mono -cp");
+  TesselCore_add_command_line_option(
+      "-thresh",
+      "conjunctive partitioning with threshold of each partition set to \"cp_t\" (DEFAULT, with "
+      "cp_t=1000)",
+      "cp_t", cmd_line_thresh, true, false, nullptr, "-iwls95 -mono -cp");
+  TesselCore_add_command_line_option(
+      "-cp",
+      "conjunctive partitioning with threshold of each partition set to \"cp_t\" (DEFAULT, with "
+      "cp_t=1000). Use -thresh instead of this.",
+      "cp_t", cmd_line_thresh, true, true, nullptr, "-iwls95 -mono -thresh");
+  TesselCore_add_command_line_option(
+      "-cpp",
+      "runs preprocessor on SMV files before any specified with -pre. Environment variable 'CPP' "
+      "can be used to specify a different preprocessor. ",
+      nullptr, cmd_line_cpp, true, true, nullptr, nullptr);
+  TesselCore_add_env_command_line_option("-r", "enables printing of reachable states", nullptr,
+                                         "print_reachable", true, false, nullptr, nullptr);
+  TesselCore_add_command_line_option("-f",
+                                     "computes the reachable states (forward search) (default)",
+                                     nullptr, cmd_line_f, true, true, nullptr, "-df");
+  TesselCore_add_env_command_line_option("-df", "disables the computation of reachable states",
+                                         nullptr, "forward_search", true, false, nullptr, "-f");
+  TesselCore_add_command_line_option("-dp", "UNSUPPORTED", nullptr, cmd_line_dp, false, true,
+                                     nullptr, nullptr);
+  TesselCore_add_env_command_line_option(
+      "-old", "keeps backward compatibility with older versions of Tessel", nullptr,
+      "backward_compatibility", true, false, nullptr, nullptr);
+  TesselCore_add_env_command_line_option(
+      "-ctt", "enables checking for the totality of the transition relation", nullptr, "check_fsm",
+      true, false, nullptr, nullptr);
+  TesselCore_add_env_command_line_option("-lp", "lists all properties in SMV model", nullptr,
+                                         "list_properties", true, false, nullptr, nullptr);
+  TesselCore_add_env_command_line_option("-n",
+                                         "specifies which property of SMV model should be checked",
+                                         "idx", "prop_no", true, false, nullptr, nullptr);
+  TesselCore_add_env_command_line_option("-is", "does not check SPEC", nullptr, "ignore_spec", true,
+                                         false, nullptr, nullptr);
+  TesselCore_add_env_command_line_option("-ic", "does not check COMPUTE", nullptr, "ignore_compute",
+                                         true, false, nullptr, nullptr);
+  TesselCore_add_env_command_line_option("-ils", "does not check LTLSPEC", nullptr,
+                                         "ignore_ltlspec", true, false, nullptr, nullptr);
+  TesselCore_add_env_command_line_option("-ips", "does not check PSLSPEC", nullptr,
+                                         "ignore_pslspec", true, false, nullptr, nullptr);
+  TesselCore_add_env_command_line_option("-ii", "does not check INVARSPEC", nullptr, "ignore_invar",
+                                         true, false, nullptr, nullptr);
+  TesselCore_add_env_command_line_option(
+      "-flt", "computes the reachable states also for the LTL Tableau", nullptr,
+      "ltl_tableau_forward_search", true, false, nullptr, nullptr);
+  TesselCore_add_env_command_line_option("-i", "reads order of variables from file \"iv_file\"",
+                                         "iv_file", "input_order_file", true, false, nullptr,
+                                         nullptr);
+  TesselCore_add_env_command_line_option("-o", "prints order of variablesto file \"ov_file\"",
+                                         "ov_file", "output_order_file", true, false, nullptr,
+                                         nullptr);
+  TesselCore_add_env_command_line_option(
+      "-t", "reads order of vars for clustering from file \"tv_file\"", "tv_file",
+      "trans_order_file", true, false, nullptr, nullptr);
+  TesselCore_add_env_command_line_option("-AG", "enables AG only search", nullptr, "ag_only_search",
+                                         true, false, nullptr, nullptr);
+  TesselCore_add_env_command_line_option("-reorder",
+                                         "enables reordering of variables before exiting", nullptr,
+                                         "enable_reorder", true, false, nullptr, nullptr);
+  TesselCore_add_env_command_line_option("-dynamic", "enables dynamic reordering of variables",
+                                         nullptr, "dynamic_reorder", true, false, nullptr, nullptr);
+  TesselCore_add_env_command_line_option(
+      "-disable_sexp2bdd_caching", "disables caching of expressionsevaluation to BDD", nullptr,
+      "enable_sexp2bdd_caching", true, false, nullptr, nullptr);
+  TesselCore_add_env_command_line_option(
+      "-bdd_soh", "sets the static variable ordering heuristics to \"heuristics\"", "heuristics",
+      "bdd_static_order_heuristics", true, false, nullptr, nullptr);
+  TesselCore_add_env_command_line_option("-coi", "enables cone of influence reduction", nullptr,
+                                         "cone_of_influence", true, false, nullptr, nullptr);
+  TesselCore_add_env_command_line_option("-noaffinity", "disables affinity clustering", nullptr,
+                                         "affinity", true, false, nullptr, nullptr);
+  TesselCore_add_env_command_line_option("-iwl95preorder", "enables iwls95 preordering", nullptr,
+                                         "iwls95preorder", true, false, nullptr, nullptr);
+  TesselCore_add_env_command_line_option("-ofm", "prints flattened model to file \"fn_file\"",
+                                         "fn_file", "output_flatten_model_file", true, false,
+                                         nullptr, nullptr);
+  TesselCore_add_env_command_line_option("-disable_daggifier",
+                                         "disables the SMV model dumper daggifier", nullptr,
+                                         "daggifier_enabled", true, false, nullptr, nullptr);
+  TesselCore_add_env_command_line_option("-obm", "prints boolean model to file \"bn_file\"",
+                                         "bn_file", "output_boolean_model_file", true, false,
+                                         nullptr, nullptr);
+  TesselCore_add_env_command_line_option("-bmc_length", "sets bmc_length variable, used by BMC",
+                                         "k", "bmc_length", true, false, "-bmc", nullptr);
+  TesselCore_add_env_command_line_option("-bmc", "enables BMC instead of BDD model checking",
+                                         nullptr, "bmc_mode", true, false, nullptr, nullptr);
+  TesselCore_add_env_command_line_option("-int", "enables interactive mode", nullptr, "batch", true,
+                                         false, nullptr, nullptr);
+  TesselCore_add_env_command_line_option("-dcx", "disables computation of counter-examples",
+                                         nullptr, "counter_examples", true, false, nullptr,
+                                         nullptr);
+  TesselCore_add_env_command_line_option("-load", "executes Tessel commands from file", "sc_file",
+                                         "script_file", true, true, nullptr, "-source");
+  TesselCore_add_env_command_line_option("-source", "executes Tessel commands from file", "sc_file",
+                                         "script_file", true, false, nullptr, "-load");
+  TesselCore_add_env_command_line_option("-quiet", "Quiet mode", nullptr, "quiet_mode", false,
+                                         false, nullptr, nullptr);
+  TesselCore_add_env_command_line_option("-v", "sets verbose level to \"vl\"", "vl",
+                                         "verbose_level", true, false, nullptr, nullptr);
+  TesselCore_add_env_command_line_option(
+      "-disable_syntactic_checks",
+      "Skips some correctness checks over the input model. Warning: when using this option, the "
+      "input model MUST be correct, otherwise the tool may crash",
+      nullptr, "disable_syntactic_checks", true, false, nullptr, nullptr);
+  TesselCore_add_env_command_line_option(
+      "-keep_single_value_vars",
+      "Does not convert variables that have only one single possible value into constant DEFINEs",
+      nullptr, "keep_single_value_vars", true, false, nullptr, nullptr);
+  TesselCore_add_env_command_line_option(
+      "-boolean_conversion_uses_predicate_normalization",
+      "Enables predicate normalization during boolean conversion", nullptr,
+      "boolean_conversion_uses_predicate_normalization", true, false, nullptr, nullptr);
+}
+
 bool TesselCore_main(TesselEnv_ptr env, int argc, char** argv, int* status) {
-  bool quiet = false;
-  *status = 0;
+  OptsHandler_ptr opts = OptsHandler_get_instance(env);
+  StreamMgr_ptr streams = streams_of(env);
+  int result = 0;
+  set_pgm_path(opts, argv[0]);
+
+  std::vector<std::string> seen;
+  auto was_seen = [&seen](const std::string& name) {
+    return std::find(seen.begin(), seen.end(), name) != seen.end();
+  };
+
   for (int i = 1; i < argc; ++i) {
-    const char* word = argv[i];
-    if (std::strcmp(word, "-h") == 0 || std::strcmp(word, "-help") == 0) {
-      print_usage(quiet);
-      *status = 2;
-      return true;
-    }
-    if (word[0] != '-' && i == argc - 1) {
-      TesselEnv_set_value(env, "input_file", argv[i]);
+    const std::string word = argv[i];
+    if (word == "-help" || word == "-h") {
+      print_usage(env);
+      result = 2;
       break;
     }
-    if (std::strcmp(word, "-quiet") == 0) {
-      quiet = true;
+    if (word[0] != '-' && i == argc - 1) {
+      set_input_file(opts, argv[i]);
+      break;
+    }
+    if (was_seen(word)) {
+      StreamMgr_print_error(streams,
+                            "Warning: Option \"%s\" given more than once.\n"
+                            "Warning: Only the first occurrence will be taken into account\n",
+                            word.c_str());
+      const CmdLineOpt* opt = find_option(word);
+      if (opt != nullptr && opt->arg_name) ++i;
       continue;
     }
-    std::fprintf(stderr, "The command line option \"%s\" is unknown\n", word);
-    *status = -1;
+    seen.push_back(word);
+    const CmdLineOpt* opt = find_option(word);
+    if (opt == nullptr) {
+      StreamMgr_print_error(streams, "The command line option \"%s\" is unknown\n", word.c_str());
+      result = -1;
+      break;
+    }
+    const char* value = nullptr;
+    if (opt->arg_name) {
+      if (i == argc - 1) {
+        StreamMgr_print_error(streams, "The \"%s\" command line option requires an argument.\n",
+                              word.c_str());
+        result = -1;
+        break;
+      }
+      value = argv[++i];
+    }
+    if (opt->option_name) {
+      const char* registry_name = opt->option_name->c_str();
+      if (OptsHandler_is_bool_option(opts, registry_name)) {
+        const bool def = OptsHandler_get_bool_option_default_value(opts, registry_name);
+        if (!OptsHandler_set_bool_option_value(opts, registry_name, !def)) {
+          StreamMgr_print_error(streams, "An error occurred with option \"%s\"\n", word.c_str());
+          result = -1;
+        }
+      } else if (!OptsHandler_set_option_value(opts, registry_name, value)) {
+        StreamMgr_print_error(streams, "Cannot set value \"%s\" to option \"%s\"\n",
+                              value != nullptr ? value : "(null)", word.c_str());
+        result = -1;
+        break;
+      }
+    } else if (opt->check == nullptr || !opt->check(opts, value, env)) {
+      if (value != nullptr)
+        StreamMgr_print_error(streams, "Cannot set value \"%s\" to option \"%s\"\n", value,
+                              word.c_str());
+      else
+        StreamMgr_print_error(streams, "Cannot use option \"%s\"\n", word.c_str());
+      result = -1;
+      break;
+    }
+    if (opt->deprecated)
+      StreamMgr_print_error(streams, "Warning: %s is deprecated\n", word.c_str());
+  }
+
+  if (result == 0) {
+    std::vector<std::string> already_named;
+    FILE* err = StreamMgr_get_error_stream(streams);
+    for (const std::string& name : seen) {
+      const CmdLineOpt* opt = find_option(name);
+      if (opt == nullptr) continue;
+      if (std::find(already_named.begin(), already_named.end(), name) == already_named.end()) {
+        std::vector<std::string> clashing;
+        for (const std::string& other : opt->conflicts)
+          if (was_seen(other)) clashing.push_back(other);
+        already_named.insert(already_named.end(), clashing.begin(), clashing.end());
+        if (!clashing.empty()) {
+          const std::string message = "Option " + name + " cannot be used with option" +
+                                      (clashing.size() > 1 ? "s" : "") + " " +
+                                      names_each_followed_by_blank(clashing);
+          print_wrapped(err, message, 0);
+          result = -1;
+        }
+      }
+      if (opt->required && !was_seen(*opt->required)) {
+        StreamMgr_print_error(streams, "Option \"%s\" requires option \"%s\"\n", name.c_str(),
+                              opt->required->c_str());
+        result = -1;
+      }
+    }
+  }
+
+  if (result != 0) {
+    *status = result;
     return true;
   }
-  if (!quiet) print_banner(stdout);
-  FP_V_E batch = TesselCore_get_batch_fun();
-  if (batch != nullptr) batch(env);
-  return true;
+
+  FILE* out = StreamMgr_get_output_stream(streams);
+  if (opt_batch(opts)) {
+    if (!opt_get_quiet_mode(opts)) print_banner(out);
+    if (opt_verbose_level_gt(opts, 0))
+      Logger_log(LOGGER(TesselEnv_get_value(env, ENV_LOGGER)), "Starting the batch interaction.\n");
+    FP_V_E batch = TesselCore_get_batch_fun();
+    if (batch != nullptr) batch(env);
+    *status = 0;
+    return true;
+  }
+
+  if (!opt_get_quiet_mode(opts)) print_banner(out);
+  if (!opt_ignore_init_file(opts)) Cmd_Misc_TesselrcSource(env);
+
+  int shell_result = 0;
+  const char* script = get_script_file(opts);
+  if (script != nullptr) {
+    if (!Utils_file_exists(script)) {
+      StreamMgr_print_error(streams, "No such file or directory. Exiting...\n");
+      *status = -1;
+      return true;
+    }
+    const std::string line = format("source '%s'", script);
+    shell_result = Cmd_CommandExecute(env, line.c_str());
+  }
+  while (shell_result >= 0)
+    shell_result = Cmd_CommandExecute(env, "source -ip -");
+
+  *status =
+      (shell_result == CMD_RESULT_SCRIPT_FAILED || shell_result == CMD_RESULT_RESERVED) ? -1 : 0;
+  return shell_result != CMD_RESULT_EXIT_NOW;
 }

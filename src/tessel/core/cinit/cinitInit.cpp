@@ -1,19 +1,51 @@
-// Core start-up and shut-down: the framework's packages in their fixed
-// orders, then the tool's {init, quit} pairs, and the reverse at the end.
-// Packages join these sequences as they are built.
+// Core start-up, shut-down and reset: the framework's packages in their fixed
+// orders, the shell's tables, then the tool's {init, quit} pairs, and the
+// reverse at the end. A reset throws away everything the loaded model
+// produced and keeps the process services, the options, the shell and the
+// identity record.
+#include "tessel/core/bmc/bmc.h"
 #include "tessel/core/cinit/TesselEnv.h"
 #include "tessel/core/cinit/cinit.h"
+#include "tessel/core/compile/compile.h"
+#include "tessel/core/dd/dd.h"
+#include "tessel/core/enc/enc.h"
+#include "tessel/core/fsm/fsm.h"
+#include "tessel/core/hrc/hrc.h"
 #include "tessel/core/node/NodeMgr.h"
 #include "tessel/core/opt/opt.h"
-#include "tessel/core/utils/utils.h"
+#include "tessel/core/parser/parser.h"
+#include "tessel/core/prob/prob.h"
 #include "tessel/core/set/Set.h"
+#include "tessel/core/simulate/simulate.h"
+#include "tessel/core/trace/pkg_trace.h"
 #include "tessel/core/utils/ErrorMgr.h"
 #include "tessel/core/utils/Logger.h"
 #include "tessel/core/utils/StreamMgr.h"
 #include "tessel/core/utils/UStringMgr.h"
 #include "tessel/core/utils/WordNumberMgr.h"
+#include "tessel/core/utils/utils.h"
+#include "tessel/core/wff/wff.h"
+#include "tessel/shell/bdd/bddCmd.h"
+#include "tessel/shell/bmc/bmcCmd.h"
+#include "tessel/shell/cinit/cinitCmd.h"
+#include "tessel/shell/cmd/cmd.h"
+#include "tessel/shell/compile/compileCmd.h"
+#include "tessel/shell/dd/ddCmd.h"
+#include "tessel/shell/enc/encCmd.h"
+#include "tessel/shell/hrc/hrcCmd.h"
+#include "tessel/shell/ltl/ltlCmd.h"
+#include "tessel/shell/mc/mcCmd.h"
+#include "tessel/shell/opt/optCmd.h"
+#include "tessel/shell/parser/parserCmd.h"
+#include "tessel/shell/prop/propCmd.h"
+#include "tessel/shell/simulate/simulateCmd.h"
+#include "tessel/shell/trace/traceCmd.h"
+#include "tessel/shell/utils/utilsCmd.h"
 
 #include <cstdint>
+#include <cstdio>
+
+FILE* tessel_historyFile = nullptr;
 
 namespace {
 
@@ -28,10 +60,29 @@ AddonPair* addon_pairs(TesselEnv_ptr env, int* count) {
   return static_cast<AddonPair*>(TesselEnv_get_value(env, TESSEL_CORE_INIT_FUNS));
 }
 
+void init_addons(TesselEnv_ptr env) {
+  int n = 0;
+  AddonPair* table = addon_pairs(env, &n);
+  for (int i = 0; table != nullptr && i < n; ++i)
+    table[i].init(env);
+}
+
+void quit_addons(TesselEnv_ptr env) {
+  int n = 0;
+  AddonPair* table = addon_pairs(env, &n);
+  for (int i = n - 1; table != nullptr && i >= 0; --i)
+    table[i].quit(env);
+}
+
+Logger_ptr logger_of(TesselEnv_ptr env) {
+  return LOGGER(TesselEnv_get_value(env, ENV_LOGGER));
+}
+
 } // namespace
 
 void CInit_init(TesselEnv_ptr env) {
   init_memory();
+  tessel_historyFile = nullptr;
   Stream_init(env);
   Logger_init(env);
   init_string(env);
@@ -40,11 +91,32 @@ void CInit_init(TesselEnv_ptr env) {
   node_pkg_init(env);
   set_pkg_init();
   WordNumber_init(env);
+  ProbPkg_init(env);
+  Parser_Init(env);
+  Hrc_init(env);
+  WffPkg_init(env);
+  Compile_init(env);
+  Dd_init(env);
+  Enc_init_encodings(env);
+  Fsm_init(env);
+  Bmc_init_opt(env);
+  TracePkg_init(env);
   Utils_pkg_init(env);
+  Simulate_Pkg_init(env);
 }
 
 void CInit_end(TesselEnv_ptr env) {
   Utils_pkg_quit(env);
+  TracePkg_quit(env);
+  ProbPkg_quit(env);
+  Bmc_Quit(env);
+  Enc_quit_encodings(env);
+  WffPkg_quit(env);
+  Parser_Quit(env);
+  Compile_quit(env);
+  Hrc_quit(env);
+  Simulate_Pkg_quit(env);
+  Dd_quit(env);
   WordNumber_quit(env);
   set_pkg_quit();
   node_pkg_quit(env);
@@ -56,13 +128,87 @@ void CInit_end(TesselEnv_ptr env) {
     StreamMgr_print_error(STREAM_MGR(TesselEnv_get_value(env, ENV_STREAM_MANAGER)),
                           "\nSuccessful termination\n");
   }
+  if (tessel_historyFile != nullptr) {
+    std::fclose(tessel_historyFile);
+    tessel_historyFile = nullptr;
+  }
   Logger_quit(env);
   Stream_quit(env);
 }
 
-void CInit_init_cmd(TesselEnv_ptr) {}
+void CInit_reset_first(TesselEnv_ptr env) {
+  OptsHandler_ptr opts = OptsHandler_get_instance(env);
+  TracePkg_quit(env);
+  ProbPkg_quit(env);
+  Bmc_Quit(env);
+  Simulate_Pkg_quit(env);
+  Fsm_quit(env);
+  Enc_quit_encodings(env);
+  Compile_quit(env);
+  WffPkg_quit(env);
+  Hrc_quit(env);
+  Parser_Quit(env);
+  if (opt_verbose_level_gt(opts, 2))
+    Logger_log(logger_of(env), "Clearing DD and node packages....");
+  Dd_quit(env);
+  WordNumber_quit(env);
+  set_pkg_quit();
+  node_pkg_quit(env);
+  if (opt_verbose_level_gt(opts, 2)) Logger_log(logger_of(env), "Done\n");
+}
 
-void CInit_quit_cmd(TesselEnv_ptr) {}
+void CInit_reset_last(TesselEnv_ptr env) {
+  OptsHandler_ptr opts = OptsHandler_get_instance(env);
+  node_pkg_init(env);
+  set_pkg_init();
+  WordNumber_init(env);
+  if (opt_verbose_level_gt(opts, 2)) Logger_log(logger_of(env), "Restarting the compiler....\n");
+  Parser_Init(env);
+  Hrc_init(env);
+  WffPkg_init(env);
+  Compile_init(env);
+  if (opt_verbose_level_gt(opts, 2)) {
+    Logger_log(logger_of(env), "Done\n");
+    Logger_log(logger_of(env), "Restarting the DD manager....");
+  }
+  Dd_init(env);
+  Enc_init_encodings(env);
+  Fsm_init(env);
+  ProbPkg_init(env);
+  TracePkg_init(env);
+  Simulate_Pkg_init(env);
+  if (opt_verbose_level_gt(opts, 2)) Logger_log(logger_of(env), "Done\n");
+}
+
+void CInit_init_cmd(TesselEnv_ptr env) {
+  Cmd_init_cmd(env);
+  Parser_Cmd_init(env);
+  Enc_add_commands(env);
+  Hrc_init_cmd(env);
+  Simulate_Cmd_init(env);
+  PropPkg_init_cmd(env);
+  Compile_init_cmd(env);
+  Mc_Init(env);
+  cinit_AddCmd(env);
+  Bmc_AddCmd(env);
+  Utils_init_cmd(env);
+  traceCmd_init(env);
+  Opt_Cmd_init(env);
+  dd_AddCmd(env);
+  Bdd_Init(env);
+  Ltl_Init(env);
+}
+
+void CInit_quit_cmd(TesselEnv_ptr env) {
+  Cmd_quit_cmd(env);
+  Utils_quit_cmd(env);
+  Hrc_quit_cmd(env);
+  PropPkg_quit_cmd(env);
+  Simulate_Cmd_quit(env);
+  Bmc_Cmd_quit(env);
+  Bdd_End(env);
+  Mc_End(env);
+}
 
 void TesselCore_init(TesselEnv_ptr env, FP_V_E (*pairs)[2], int count) {
   if (count > 0) {
@@ -74,10 +220,8 @@ void TesselCore_init(TesselEnv_ptr env, FP_V_E (*pairs)[2], int count) {
                         reinterpret_cast<void*>(static_cast<std::intptr_t>(count)));
   }
   CInit_init(env);
-  int n = 0;
-  AddonPair* table = addon_pairs(env, &n);
-  for (int i = 0; i < n; ++i)
-    table[i].init(env);
+  Cmd_Init(env);
+  init_addons(env);
   TesselEnv_set_flag(env, TESSEL_CORE_INIT_FLAG, true);
 }
 
@@ -85,12 +229,12 @@ void TesselCore_quit_extended(TesselEnv_ptr env, bool keep_core_data) {
   int n = 0;
   AddonPair* table = addon_pairs(env, &n);
   if (table != nullptr) {
-    for (int i = n - 1; i >= 0; --i)
-      table[i].quit(env);
+    quit_addons(env);
     TesselEnv_remove_value(env, TESSEL_CORE_INIT_FUNS);
     TesselEnv_remove_value(env, TESSEL_CORE_INIT_FUNS_NUM);
     delete[] table;
   }
+  Cmd_End(env);
   CInit_end(env);
   if (!keep_core_data) TesselCore_free_data();
   TesselEnv_set_flag(env, TESSEL_CORE_INIT_FLAG, false);
@@ -98,4 +242,23 @@ void TesselCore_quit_extended(TesselEnv_ptr env, bool keep_core_data) {
 
 void TesselCore_quit(TesselEnv_ptr env) {
   TesselCore_quit_extended(env, false);
+}
+
+void TesselCore_reset(TesselEnv_ptr env) {
+  OptsHandler_ptr opts = OptsHandler_get_instance(env);
+  Logger_ptr logger = logger_of(env);
+  if (opt_verbose_level_gt(opts, 1)) {
+    Logger_log(logger, "Shutting down the system...\n");
+    Logger_inc_indent_size(logger);
+  }
+  quit_addons(env);
+  CInit_reset_first(env);
+  if (opt_verbose_level_gt(opts, 1))
+    Logger_log(logger, "Shutdown completed, rebooting the system...\n");
+  CInit_reset_last(env);
+  init_addons(env);
+  if (opt_verbose_level_gt(opts, 1)) {
+    Logger_log(logger, "The system is now up and ready\n");
+    Logger_dec_indent_size(logger);
+  }
 }

@@ -8,7 +8,13 @@
 
 #include "libs/dd/util/util.h"
 #include "tessel/core/cinit/TesselEnv.h"
+#include "tessel/core/node/normalizers/NormalizerCore.h"
+#include "tessel/core/node/normalizers/NormalizerPsl.h"
 #include "tessel/core/node/printers/MasterPrinter.h"
+#include "tessel/core/node/printers/PrinterIWffCore.h"
+#include "tessel/core/node/printers/PrinterPsl.h"
+#include "tessel/core/node/printers/PrinterSexpCore.h"
+#include "tessel/core/node/printers/PrinterWffCore.h"
 #include "tessel/core/opt/opt.h"
 #include "tessel/core/parser/parser_lineno.h"
 #include "tessel/core/utils/ErrorMgr.h"
@@ -281,13 +287,30 @@ void node_quit(TesselEnv_ptr env) {
 
 namespace {
 
-// Creates a master printer under the key unless one is there already. The
-// printer walkers of each syntax are registered here, in their fixed order,
-// as their packages are built.
+// Creates a master printer under the key unless one is there already, with
+// the printer walkers of its syntax in their fixed order.
 void install_master_printer(TesselEnv_ptr env, const char* key) {
   if (TesselEnv_has_value(env, key)) return;
   MasterPrinter_ptr printer = MasterPrinter_create(env);
   TesselEnv_set_value(env, key, printer);
+  if (std::strcmp(key, ENV_WFF_PRINTER) == 0) {
+    MasterNodeWalker_register_walker(printer, PrinterWffCore_create(env, "Core Wff Printer"));
+    MasterNodeWalker_register_walker(printer, PrinterPsl_create(env, "PSL Printer"));
+  } else if (std::strcmp(key, ENV_IWFF_PRINTER) == 0) {
+    MasterNodeWalker_register_walker(printer, PrinterIWffCore_create(env, "Core IWff Printer"));
+    MasterNodeWalker_register_walker(printer, PrinterPsl_create(env, "PSL Printer"));
+  } else if (std::strcmp(key, ENV_SEXP_PRINTER) == 0) {
+    MasterNodeWalker_register_walker(printer, PrinterSexpCore_create(env, "Core Sexp Printer"));
+  }
+}
+
+// Creates the master normaliser unless one is there already.
+void install_master_normalizer(TesselEnv_ptr env) {
+  if (TesselEnv_has_value(env, ENV_NODE_NORMALIZER)) return;
+  MasterNormalizer_ptr normalizer = MasterNormalizer_create(env);
+  TesselEnv_set_value(env, ENV_NODE_NORMALIZER, normalizer);
+  MasterNodeWalker_register_walker(normalizer, NormalizerCore_create(env, "Core Normalizer"));
+  MasterNodeWalker_register_walker(normalizer, NormalizerPsl_create(env, "Psl Normalizer"));
 }
 
 } // namespace
@@ -302,6 +325,10 @@ void node_pkg_init(TesselEnv_ptr env) {
       node_pkg_quit(env);
       ErrorMgr_tessel_exit(errmgr, 1);
     }
+  }
+  if (ErrorMgr_protect(errmgr, [&] { install_master_normalizer(env); }) != 0) {
+    node_pkg_quit(env);
+    ErrorMgr_tessel_exit(errmgr, 1);
   }
 }
 

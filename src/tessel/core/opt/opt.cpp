@@ -9,6 +9,10 @@
 #include "tessel/core/cinit/TesselEnv.h"
 #include "tessel/core/cinit/cinit.h"
 #include "tessel/core/cinit/preprocessors.h"
+#include "tessel/core/dd/dd.h"
+#include "tessel/core/enc/enc.h"
+#include "tessel/core/fsm/bdd/bdd.h"
+#include "tessel/core/sat/sat.h"
 #include "tessel/core/utils/ErrorMgr.h"
 #include "tessel/core/utils/StreamMgr.h"
 #include "tessel/core/utils/error_stops.h"
@@ -42,57 +46,43 @@ namespace {
 // --- Value names of the enumerated options, in registration order.
 
 const Opts_EnumRec enum_values_reorder_method[] = {
-    {"random", 2},
-    {"random_pivot", 3},
-    {"sift", 4},
-    {"group_sift", 14},
-    {"sift_converge", 5},
-    {"symmetry_sift", 6},
-    {"symmetry_sift_converge", 7},
-    {"window2", 8},
-    {"window3", 9},
-    {"window4", 10},
-    {"window2_converge", 11},
-    {"window3_converge", 12},
-    {"window4_converge", 13},
-    {"group_sift_converge", 15},
-    {"annealing", 16},
-    {"genetic", 17},
-    {"exact", 21},
-    {"linear", 18},
-    {"linear_converge", 19},
-    {"same", 0},
+    {DynOrderTypeConvertToString(2), 2},   {DynOrderTypeConvertToString(3), 3},
+    {DynOrderTypeConvertToString(4), 4},   {DynOrderTypeConvertToString(14), 14},
+    {DynOrderTypeConvertToString(5), 5},   {DynOrderTypeConvertToString(6), 6},
+    {DynOrderTypeConvertToString(7), 7},   {DynOrderTypeConvertToString(8), 8},
+    {DynOrderTypeConvertToString(9), 9},   {DynOrderTypeConvertToString(10), 10},
+    {DynOrderTypeConvertToString(11), 11}, {DynOrderTypeConvertToString(12), 12},
+    {DynOrderTypeConvertToString(13), 13}, {DynOrderTypeConvertToString(15), 15},
+    {DynOrderTypeConvertToString(16), 16}, {DynOrderTypeConvertToString(17), 17},
+    {DynOrderTypeConvertToString(21), 21}, {DynOrderTypeConvertToString(18), 18},
+    {DynOrderTypeConvertToString(19), 19}, {DynOrderTypeConvertToString(0), 0},
 };
 const Opts_EnumRec enum_values_partition_method[] = {
     {"Monolithic", 0}, {"Threshold", 1}, {"Iwls95CP", 2}};
 const Opts_EnumRec enum_values_prop_print_method[] = {
     {"name", 3}, {"index", 2}, {"truncated", 1}, {"formula", 0}};
-const Opts_EnumRec enum_values_vars_order_type[] = {{"inputs_before", 0},   {"inputs_after", 1},
-                                                    {"topological", 2},     {"inputs_before_bi", 3},
-                                                    {"inputs_after_bi", 4}, {"topological_bi", 5}};
-const Opts_EnumRec enum_values_bdd_static_order_heuristics[] = {{"basic", 1}, {"none", 0}};
+const Opts_EnumRec enum_values_vars_order_type[] = {
+    {Enc_vars_ord_to_string(0), 0}, {Enc_vars_ord_to_string(1), 1}, {Enc_vars_ord_to_string(2), 2},
+    {Enc_vars_ord_to_string(3), 3}, {Enc_vars_ord_to_string(4), 4}, {Enc_vars_ord_to_string(5), 5},
+};
+const Opts_EnumRec enum_values_bdd_static_order_heuristics[] = {
+    {Enc_bdd_static_order_heuristics_to_string(1), 1},
+    {Enc_bdd_static_order_heuristics_to_string(0), 0}};
 const Opts_EnumRec enum_values_rbc_rbc2cnf_algorithm[] = {{"sheridan", 2}, {"tseitin", 1}};
 const Opts_EnumRec enum_values_check_invar_strategy[] = {
     {"forward", 0}, {"backward", 1}, {"forward-backward", 2}, {"bdd-bmc", 3}};
 const Opts_EnumRec enum_values_check_invar_forward_backward_heuristic[] = {{"zigzag", 0},
                                                                            {"smallest", 1}};
 const Opts_EnumRec enum_values_check_invar_bddbmc_heuristic[] = {{"steps", 0}, {"size", 1}};
-const Opts_EnumRec enum_values_oreg_justice_emptiness_bdd_algorithm[] = {{"EL_bwd", 0},
-                                                                         {"EL_fwd", 1}};
+const Opts_EnumRec enum_values_oreg_justice_emptiness_bdd_algorithm[] = {
+    {Bdd_BddOregJusticeEmptinessBddAlgorithmType_to_string(0), 0},
+    {Bdd_BddOregJusticeEmptinessBddAlgorithmType_to_string(1), 1}};
 
 // The name paired with the integer; an integer outside the table stops.
 template <std::size_t N> const char* enum_name_of(const Opts_EnumRec (&table)[N], int value) {
   for (const Opts_EnumRec& rec : table)
     if (rec.value == value) return rec.name;
   error_unreachable_code();
-}
-
-// The reordering method of a name (1 for a name that is not a method).
-int reorder_method_of_name(const char* name) {
-  if (name != nullptr)
-    for (const Opts_EnumRec& rec : enum_values_reorder_method)
-      if (std::strcmp(rec.name, name) == 0) return rec.value;
-  return 1;
 }
 
 // --- Option names.
@@ -122,23 +112,16 @@ std::optional<int> int_of_text(const char* value) {
   return static_cast<int>(v);
 }
 
-// --- The solver-name check (the only SAT solver is MiniSat).
-
-const char* normalize_sat_solver_name(const char* name) {
-  return (name != nullptr && Utils_strcasecmp(name, "MiniSat") == 0) ? "MiniSat" : nullptr;
-}
+// --- The solver-name check.
 
 bool check_sat_solver(OptsHandler_ptr, const char* value, void* arg) {
-  if (normalize_sat_solver_name(value) != nullptr) return true;
-  FILE* err = error_file(env_of(arg));
-  std::fprintf(err, "The available SAT solvers are: ");
-  std::fprintf(err, "MiniSat ");
-  std::fprintf(err, "\n");
+  if (Sat_NormalizeSatSolverName(value) != nullptr) return true;
+  Sat_PrintAvailableSolvers(error_file(env_of(arg)));
   return false;
 }
 
 void* get_sat_solver_name(OptsHandler_ptr, const char* value, void*) {
-  return const_cast<char*>(normalize_sat_solver_name(value));
+  return const_cast<char*>(Sat_NormalizeSatSolverName(value));
 }
 
 bool check_word_format(OptsHandler_ptr opts, const char* value, void* arg) {
@@ -438,7 +421,7 @@ bool opt_reorder_method_trigger(OptsHandler_ptr opts, const char*, const char* v
   if (action != ACTION_SET) return true;
   auto* dd = static_cast<DDMgr_ptr>(TesselEnv_get_value(env_of(arg), ENV_DD_MGR));
   if (dd == nullptr || dd_autodyn_enable == nullptr || dd_autodyn_disable == nullptr) return true;
-  dd_autodyn_enable(dd, reorder_method_of_name(value));
+  dd_autodyn_enable(dd, StringConvertToDynOrderType(value));
   if (!opt_dynamic_reorder(opts)) dd_autodyn_disable(dd);
   return true;
 }

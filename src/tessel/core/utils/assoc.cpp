@@ -38,8 +38,14 @@ int assoc_hash_ptr_cmp(const void* key1, const void* key2) {
   return key1 != key2;
 }
 
+// The key's bits are mixed before the division: table sizes grow as 127 * 2^k,
+// and aligned addresses taken modulo such a size would fill only one bucket in
+// every 2^k (all the low bits of an aligned address are zero).
 int assoc_hash_ptr_hash(const void* key, int size) {
   auto k = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(key));
+  k ^= k >> 33;
+  k *= 0xff51afd7ed558ccdull;
+  k ^= k >> 33;
   return static_cast<int>(k % static_cast<std::uint64_t>(size));
 }
 

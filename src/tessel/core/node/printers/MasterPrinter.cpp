@@ -191,7 +191,7 @@ int MasterPrinter_print_node(MasterPrinter_ptr self, node_ptr n) {
 
 int master_printer_print_node(MasterPrinter_ptr self, node_ptr n, int priority) {
   for (NodeWalker_ptr w : self->walkers)
-    if (NodeWalker_can_handle(w, n)) return PrinterBase_print_node(PRINTER_BASE(w), n, priority);
+    if (printer_base_can_handle(w, n)) return PrinterBase_print_node(PRINTER_BASE(w), n, priority);
   return 1; // no printer for this node: nothing to print
 }
 

@@ -25,7 +25,7 @@ int PrinterBase_print_node(PrinterBase_ptr self, node_ptr n, int priority) {
 }
 
 int printer_base_throw_print_node(PrinterBase_ptr self, node_ptr n, int priority) {
-  if (NodeWalker_can_handle(self, n)) return PrinterBase_print_node(self, n, priority);
+  if (printer_base_can_handle(self, n)) return PrinterBase_print_node(self, n, priority);
   return master_printer_print_node(MASTER_PRINTER(self->master), n, priority);
 }
 

@@ -20,6 +20,8 @@
 #include "tessel/core/node/NodeWalker.h"
 #include "tessel/core/node/printers/MasterPrinter.h"
 
+#include <cstdint>
+
 #define PRINTER_BASE(x) (static_cast<PrinterBase_ptr>(x))
 #define PRINTER_BASE_CHECK_INSTANCE(x) ((void)(x))
 
@@ -36,6 +38,18 @@ public:
 protected:
   explicit PrinterBase(const PrinterBase* source) : NodeWalker(source) {}
 };
+
+// The reserved no-value node: the node pointer with all bits set. It has no
+// type to read; the printers that handle null nodes print it.
+inline node_ptr printer_base_no_value_node() {
+  return reinterpret_cast<node_ptr>(~static_cast<std::uintptr_t>(0));
+}
+// NodeWalker_can_handle for printers: the no-value node goes where null
+// nodes go.
+inline bool printer_base_can_handle(const NodeWalker* self, node_ptr n) {
+  return n == printer_base_no_value_node() ? node_walker_can_handle_null_node(self)
+                                           : NodeWalker_can_handle(self, n);
+}
 
 // A printer over types [low, low + num), not handling null nodes.
 PrinterBase_ptr PrinterBase_create(TesselEnv_ptr env, const char* name, int low, std::size_t num);

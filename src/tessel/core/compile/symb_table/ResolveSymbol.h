@@ -1,0 +1,51 @@
+// Name resolution: turns a name as written in a module (identifier, dotted
+// name, array element, bit selection) in an instance context into the fully
+// qualified name the symbol table knows, and classifies it.
+//
+//   ResolveSymbol_ptr rs = SymbTable_resolve_symbol(st, name, context);
+//   if (ResolveSymbol_is_error(rs)) ResolveSymbol_throw_error(rs, env);
+//   node_ptr full = ResolveSymbol_get_resolved_name(rs);
+//
+// A resolver is reused: each resolution overwrites the previous answer.
+#pragma once
+
+#include "tessel/core/node/node.h"
+
+#include <cstdio>
+
+struct TesselEnv;
+typedef TesselEnv* TesselEnv_ptr;
+class MasterPrinter;
+typedef MasterPrinter* MasterPrinter_ptr;
+class SymbTable;
+typedef SymbTable* SymbTable_ptr;
+
+struct ResolveSymbol;
+typedef ResolveSymbol* ResolveSymbol_ptr;
+
+ResolveSymbol_ptr ResolveSymbol_create();
+void ResolveSymbol_destroy(ResolveSymbol_ptr self);
+
+// Resolves and classifies; returns the resolved name (null on failure).
+node_ptr ResolveSymbol_resolve(ResolveSymbol_ptr self, SymbTable_ptr st, node_ptr name,
+                               node_ptr context);
+node_ptr ResolveSymbol_get_resolved_name(ResolveSymbol_ptr self);
+
+bool ResolveSymbol_is_var(ResolveSymbol_ptr self);
+bool ResolveSymbol_is_define(ResolveSymbol_ptr self);
+bool ResolveSymbol_is_array_def(ResolveSymbol_ptr self);
+bool ResolveSymbol_is_array(ResolveSymbol_ptr self);
+bool ResolveSymbol_is_parameter(ResolveSymbol_ptr self);
+bool ResolveSymbol_is_function(ResolveSymbol_ptr self);
+bool ResolveSymbol_is_constant(ResolveSymbol_ptr self);
+bool ResolveSymbol_is_undefined(ResolveSymbol_ptr self);
+bool ResolveSymbol_is_defined(ResolveSymbol_ptr self);
+bool ResolveSymbol_is_ambiguous(ResolveSymbol_ptr self);
+bool ResolveSymbol_is_error(ResolveSymbol_ptr self);
+
+// A new string (free it) or null when the name is neither undefined nor
+// ambiguous.
+char* ResolveSymbol_get_error_message(ResolveSymbol_ptr self, MasterPrinter_ptr printer);
+void ResolveSymbol_print_error_message(ResolveSymbol_ptr self, MasterPrinter_ptr printer,
+                                       FILE* stream);
+[[noreturn]] void ResolveSymbol_throw_error(ResolveSymbol_ptr self, TesselEnv_ptr env);

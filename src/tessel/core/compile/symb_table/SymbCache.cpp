@@ -1,0 +1,620 @@
+// The symbol cache: one record per live symbol, pooled in blocks of 1024 and
+// recycled through a free list; an array of names in declaration order whose
+// removed slots become holes, halved when more than three quarters of it are
+// holes; per-kind and per-type counters; and the add, remove and redeclare
+// triggers, called in registration order with the owning table.
+#include "tessel/core/compile/symb_table/SymbCache.h"
+
+#include "tessel/core/cinit/TesselEnv.h"
+#include "tessel/core/compile/flattening/flattening.h"
+#include "tessel/core/compile/symb_table/SymbType.h"
+#include "tessel/core/node/NodeMgr.h"
+#include "tessel/core/node/printers/MasterPrinter.h"
+#include "tessel/core/opt/opt.h"
+#include "tessel/core/utils/Logger.h"
+#include "tessel/core/utils/StreamMgr.h"
+#include "tessel/core/utils/error_stops.h"
+
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+namespace {
+
+constexpr std::uint32_t RECORDS_PER_BLOCK = 1024;
+constexpr std::uint32_t INITIAL_CAPACITY = 128;
+
+struct SymbolRecord {
+  SymbTableType kind;
+  // Variables and variable arrays: the type; defines, array defines,
+  // parameters and functions: the context; constants: the declaration count.
+  union {
+    SymbType_ptr type;
+    node_ptr context;
+    std::uintptr_t count;
+  } first;
+  // Define and array define: the body; parameter: the actual parameter;
+  // function: the function type.
+  union {
+    node_ptr body;
+    SymbType_ptr type;
+  } second;
+  node_ptr flatten; // the flattened body or actual parameter, filled on request
+  SymbolRecord* next_free;
+  std::uint32_t position;
+};
+
+struct Trigger {
+  SymbTableTriggerFun fun;
+  void* arg;
+  bool must_free_arg;
+};
+
+SymbolRecord* const REMOVED = reinterpret_cast<SymbolRecord*>(1);
+
+} // namespace
+
+class SymbCache {
+public:
+  TesselEnv_ptr env;
+  OptsHandler_ptr opts;
+  NodeMgr_ptr nodemgr;
+  MasterPrinter_ptr printer;
+  Logger_ptr logger;
+  SymbTable_ptr owner;
+
+  std::unordered_map<node_ptr, SymbolRecord*> map;
+  SymbolRecord* free_list = nullptr;
+  std::vector<std::unique_ptr<SymbolRecord[]>> blocks;
+
+  std::vector<node_ptr> names; // size is the capacity
+  std::uint32_t used = 0;
+  std::uint32_t holes = 0;
+
+  int constants = 0, state_vars = 0, input_vars = 0, frozen_vars = 0, defines = 0, functions = 0,
+      array_defines = 0, variable_arrays = 0, parameters = 0;
+  int enum_vars = 0, continuous_vars = 0, infinite_precision_vars = 0;
+
+  std::vector<Trigger> triggers[3];
+
+  SymbolRecord* lookup(node_ptr name) const {
+    auto it = map.find(name);
+    if (it == map.end() || it->second == REMOVED) return nullptr;
+    return it->second;
+  }
+  bool is_kind(node_ptr name, unsigned mask) const {
+    SymbolRecord* r = lookup(name);
+    return r != nullptr && (r->kind & mask) != 0;
+  }
+  SymbolRecord* take_record();
+  SymbolRecord* add(SymbTableType kind);
+  void remove(node_ptr name);
+  void compact_if_due();
+  int& counter(SymbTableType kind);
+  void call_triggers(SymbTableTriggerAction action, node_ptr name, const char* what);
+  bool qualifies(const SymbTableIter* iter, std::uint32_t pos) const;
+};
+
+namespace {
+
+void check_action(SymbTableTriggerAction action) {
+  if (action != ST_TRIGGER_SYMBOL_ADD && action != ST_TRIGGER_SYMBOL_REMOVE &&
+      action != ST_TRIGGER_SYMBOL_REDECLARE) {
+    std::fputs("Invalid trigger action", stderr);
+    error_unreachable_code();
+  }
+}
+
+void count_type(SymbCache* c, SymbType_ptr type) {
+  if (SymbType_is_enum(type)) {
+    ++c->enum_vars;
+  } else if (SymbType_is_infinite_precision(type)) {
+    ++c->infinite_precision_vars;
+    if (SymbType_is_continuous(type)) ++c->continuous_vars;
+  }
+}
+
+} // namespace
+
+int& SymbCache::counter(SymbTableType kind) {
+  switch (kind) {
+  case STT_CONSTANT:
+    return constants;
+  case STT_STATE_VAR:
+    return state_vars;
+  case STT_INPUT_VAR:
+    return input_vars;
+  case STT_FROZEN_VAR:
+    return frozen_vars;
+  case STT_DEFINE:
+    return defines;
+  case STT_ARRAY_DEFINE:
+    return array_defines;
+  case STT_PARAMETER:
+    return parameters;
+  case STT_FUNCTION:
+    return functions;
+  case STT_VARIABLE_ARRAY:
+    return variable_arrays;
+  default:
+    error_unreachable_code();
+  }
+}
+
+SymbolRecord* SymbCache::take_record() {
+  if (free_list == nullptr) {
+    std::unique_ptr<SymbolRecord[]> block(new SymbolRecord[RECORDS_PER_BLOCK]());
+    for (std::uint32_t i = 0; i < RECORDS_PER_BLOCK; ++i)
+      block[i].next_free = i + 1 < RECORDS_PER_BLOCK ? &block[i + 1] : nullptr;
+    free_list = &block[0];
+    blocks.push_back(std::move(block));
+  }
+  SymbolRecord* r = free_list;
+  free_list = r->next_free;
+  r->next_free = nullptr;
+  return r;
+}
+
+void SymbCache::call_triggers(SymbTableTriggerAction action, node_ptr name, const char* what) {
+  if (triggers[action].empty()) return;
+  if (opt_verbose_level_gt(opts, 4)) Logger_nlog(logger, printer, what, name);
+  // A trigger may register or remove triggers: walk a snapshot.
+  std::vector<Trigger> snapshot = triggers[action];
+  for (const Trigger& t : snapshot)
+    t.fun(owner, name, action, t.arg);
+}
+
+// Step 1 of an addition: a record of the kind; the caller sets the payload
+// and then finish_add does the rest, so triggers see a complete record.
+SymbolRecord* SymbCache::add(SymbTableType kind) {
+  SymbolRecord* r = take_record();
+  r->kind = kind;
+  return r;
+}
+
+namespace {
+
+void finish_add(SymbCache* c, node_ptr name, SymbolRecord* r) {
+  auto it = c->map.find(name);
+  const bool was_removed = it != c->map.end() && it->second == REMOVED;
+  c->map[name] = r;
+  if (c->used == c->names.size()) c->names.resize(c->names.size() * 2, Nil);
+  c->names[c->used] = name;
+  r->position = c->used;
+  ++c->used;
+  ++c->counter(r->kind);
+  if (r->kind == STT_STATE_VAR || r->kind == STT_INPUT_VAR || r->kind == STT_FROZEN_VAR ||
+      r->kind == STT_VARIABLE_ARRAY)
+    count_type(c, r->first.type);
+  c->call_triggers(ST_TRIGGER_SYMBOL_ADD, name,
+                   "SymbCache: Calling add symbol triggers for symbol '%N'\n");
+  if (was_removed)
+    c->call_triggers(ST_TRIGGER_SYMBOL_REDECLARE, name,
+                     "SymbCache: Calling redeclare symbol triggers for symbol '%N'\n");
+}
+
+void add_with_type(SymbCache* c, node_ptr name, SymbTableType kind, SymbType_ptr type) {
+  SymbolRecord* r = c->add(kind);
+  r->first.type = type;
+  finish_add(c, name, r);
+}
+
+void add_with_context(SymbCache* c, node_ptr name, SymbTableType kind, node_ptr ctx,
+                      node_ptr body) {
+  SymbolRecord* r = c->add(kind);
+  r->first.context = ctx;
+  r->second.body = body;
+  finish_add(c, name, r);
+}
+
+} // namespace
+
+void SymbCache::remove(node_ptr name) {
+  call_triggers(ST_TRIGGER_SYMBOL_REMOVE, name,
+                "SymbCache: Calling remove symbol triggers for symbol '%N'\n");
+  SymbolRecord* r = lookup(name);
+  switch (r->kind) {
+  case STT_CONSTANT:
+    if (--r->first.count > 0) return;
+    --constants;
+    break;
+  case STT_STATE_VAR:
+  case STT_INPUT_VAR:
+  case STT_FROZEN_VAR:
+  case STT_VARIABLE_ARRAY:
+    --counter(r->kind);
+    SymbType_destroy(r->first.type);
+    break;
+  case STT_FUNCTION:
+    --functions;
+    SymbType_destroy(r->second.type);
+    break;
+  case STT_DEFINE:
+  case STT_ARRAY_DEFINE:
+  case STT_PARAMETER:
+    --counter(r->kind);
+    break;
+  default:
+    error_unreachable_code();
+  }
+  map[name] = REMOVED;
+  names[r->position] = Nil;
+  ++holes;
+  *r = SymbolRecord();
+  r->next_free = free_list;
+  free_list = r;
+}
+
+void SymbCache::compact_if_due() {
+  const std::uint32_t capacity = static_cast<std::uint32_t>(names.size());
+  if (capacity <= INITIAL_CAPACITY) return;
+  if (static_cast<double>(holes) / capacity <= 0.75) return;
+  std::vector<node_ptr> fresh(capacity / 2, Nil);
+  std::uint32_t n = 0;
+  for (std::uint32_t i = 0; i < used; ++i) {
+    if (names[i] == Nil) continue;
+    fresh[n] = names[i];
+    lookup(names[i])->position = n;
+    ++n;
+  }
+  names.swap(fresh);
+  used = n;
+  holes = 0;
+}
+
+bool SymbCache::qualifies(const SymbTableIter* iter, std::uint32_t pos) const {
+  node_ptr name = names[pos];
+  if (name == Nil) return false;
+  if ((lookup(name)->kind & iter->mask) == 0) return false;
+  return iter->filter == nullptr || iter->filter(iter->st, name, iter->arg);
+}
+
+// ---- Life --------------------------------------------------------------------
+
+SymbCache_ptr SymbCache_create(SymbTable_ptr symb_table, TesselEnv_ptr env) {
+  SymbCache_ptr c = new SymbCache();
+  c->env = env;
+  c->opts = static_cast<OptsHandler_ptr>(TesselEnv_get_value(env, ENV_OPTS_HANDLER));
+  c->nodemgr = NODE_MGR(TesselEnv_get_value(env, ENV_NODE_MGR));
+  c->printer = MASTER_PRINTER(TesselEnv_get_value(env, ENV_WFF_PRINTER));
+  c->logger = static_cast<Logger_ptr>(TesselEnv_get_value(env, ENV_LOGGER));
+  c->owner = symb_table;
+  c->names.assign(INITIAL_CAPACITY, Nil);
+  return c;
+}
+
+void SymbCache_destroy(SymbCache_ptr self) {
+  for (auto& entry : self->map) {
+    SymbolRecord* r = entry.second;
+    if (r == REMOVED) continue;
+    if (r->kind & (STT_VAR | STT_VARIABLE_ARRAY))
+      SymbType_destroy(r->first.type);
+    else if (r->kind == STT_FUNCTION)
+      SymbType_destroy(r->second.type);
+  }
+  for (auto& list : self->triggers)
+    for (Trigger& t : list)
+      if (t.must_free_arg) std::free(t.arg);
+  delete self;
+}
+
+TesselEnv_ptr SymbCache_get_environment(const SymbCache* self) {
+  return self->env;
+}
+
+// ---- Declarations ------------------------------------------------------------
+
+void SymbCache_new_state_var(SymbCache_ptr self, node_ptr var, SymbType_ptr type) {
+  add_with_type(self, var, STT_STATE_VAR, type);
+}
+void SymbCache_new_input_var(SymbCache_ptr self, node_ptr var, SymbType_ptr type) {
+  add_with_type(self, var, STT_INPUT_VAR, type);
+}
+void SymbCache_new_frozen_var(SymbCache_ptr self, node_ptr var, SymbType_ptr type) {
+  add_with_type(self, var, STT_FROZEN_VAR, type);
+}
+void SymbCache_new_variable_array(SymbCache_ptr self, node_ptr name, SymbType_ptr type) {
+  add_with_type(self, name, STT_VARIABLE_ARRAY, type);
+}
+void SymbCache_new_define(SymbCache_ptr self, node_ptr name, node_ptr ctx, node_ptr body) {
+  add_with_context(self, name, STT_DEFINE, ctx, body);
+}
+void SymbCache_new_array_define(SymbCache_ptr self, node_ptr name, node_ptr ctx, node_ptr body) {
+  add_with_context(self, name, STT_ARRAY_DEFINE, ctx, body);
+}
+void SymbCache_new_parameter(SymbCache_ptr self, node_ptr formal, node_ptr ctx, node_ptr actual) {
+  add_with_context(self, formal, STT_PARAMETER, ctx, actual);
+}
+void SymbCache_new_function(SymbCache_ptr self, node_ptr name, node_ptr ctx, SymbType_ptr type) {
+  SymbolRecord* r = self->add(STT_FUNCTION);
+  r->first.context = ctx;
+  r->second.type = type;
+  finish_add(self, name, r);
+}
+void SymbCache_new_constant(SymbCache_ptr self, node_ptr name) {
+  SymbolRecord* r = self->lookup(name);
+  if (r != nullptr && r->kind == STT_CONSTANT) {
+    ++r->first.count;
+    return;
+  }
+  r = self->add(STT_CONSTANT);
+  r->first.count = 1;
+  finish_add(self, name, r);
+}
+
+void SymbCache_redeclare_state_as_frozen_var(SymbCache_ptr self, node_ptr var) {
+  SymbolRecord* r = self->lookup(var);
+  r->kind = STT_FROZEN_VAR;
+  --self->state_vars;
+  ++self->frozen_vars;
+}
+
+// ---- Removals ----------------------------------------------------------------
+
+void SymbCache_remove_var(SymbCache_ptr self, node_ptr var) {
+  self->remove(var);
+  self->compact_if_due();
+}
+void SymbCache_remove_define(SymbCache_ptr self, node_ptr define) {
+  self->remove(define);
+  self->compact_if_due();
+}
+void SymbCache_remove_function(SymbCache_ptr self, node_ptr fun) {
+  self->remove(fun);
+  self->compact_if_due();
+}
+void SymbCache_remove_parameter(SymbCache_ptr self, node_ptr formal) {
+  self->remove(formal);
+  self->compact_if_due();
+}
+void SymbCache_remove_variable_array(SymbCache_ptr self, node_ptr name) {
+  self->remove(name);
+  self->compact_if_due();
+}
+void SymbCache_remove_constant(SymbCache_ptr self, node_ptr constant) {
+  self->remove(constant);
+  self->compact_if_due();
+}
+void SymbCache_remove_symbols(SymbCache_ptr self, const node_ptr* symbols, std::uint32_t size) {
+  for (std::uint32_t i = 0; i < size; ++i)
+    if (symbols[i] != Nil) self->remove(symbols[i]);
+  self->compact_if_due();
+}
+
+// ---- Kind tests ----------------------------------------------------------------
+
+bool SymbCache_is_symbol_declared(const SymbCache* self, node_ptr name) {
+  return self->lookup(name) != nullptr;
+}
+bool SymbCache_is_symbol_var(const SymbCache* self, node_ptr name) {
+  return self->is_kind(name, STT_VAR);
+}
+bool SymbCache_is_symbol_state_var(const SymbCache* self, node_ptr name) {
+  return self->is_kind(name, STT_STATE_VAR);
+}
+bool SymbCache_is_symbol_input_var(const SymbCache* self, node_ptr name) {
+  return self->is_kind(name, STT_INPUT_VAR);
+}
+bool SymbCache_is_symbol_frozen_var(const SymbCache* self, node_ptr name) {
+  return self->is_kind(name, STT_FROZEN_VAR);
+}
+bool SymbCache_is_symbol_state_frozen_var(const SymbCache* self, node_ptr name) {
+  return self->is_kind(name, STT_STATE_FROZEN_VAR);
+}
+bool SymbCache_is_symbol_define(const SymbCache* self, node_ptr name) {
+  return self->is_kind(name, STT_DEFINE);
+}
+bool SymbCache_is_symbol_array_define(const SymbCache* self, node_ptr name) {
+  return self->is_kind(name, STT_ARRAY_DEFINE);
+}
+bool SymbCache_is_symbol_parameter(const SymbCache* self, node_ptr name) {
+  return self->is_kind(name, STT_PARAMETER);
+}
+bool SymbCache_is_symbol_function(const SymbCache* self, node_ptr name) {
+  return self->is_kind(name, STT_FUNCTION);
+}
+bool SymbCache_is_symbol_constant(const SymbCache* self, node_ptr name) {
+  return self->is_kind(name, STT_CONSTANT);
+}
+bool SymbCache_is_symbol_variable_array(const SymbCache* self, node_ptr name) {
+  return self->is_kind(name, STT_VARIABLE_ARRAY);
+}
+
+// ---- Payloads ------------------------------------------------------------------
+
+SymbTableType SymbCache_get_symbol_type(const SymbCache* self, node_ptr name) {
+  return self->lookup(name)->kind;
+}
+SymbType_ptr SymbCache_get_var_type(const SymbCache* self, node_ptr name) {
+  return self->lookup(name)->first.type;
+}
+SymbType_ptr SymbCache_get_variable_array_type(const SymbCache* self, node_ptr name) {
+  return self->lookup(name)->first.type;
+}
+node_ptr SymbCache_get_define_body(const SymbCache* self, node_ptr name) {
+  return self->lookup(name)->second.body;
+}
+node_ptr SymbCache_get_array_define_body(const SymbCache* self, node_ptr name) {
+  return self->lookup(name)->second.body;
+}
+node_ptr SymbCache_get_actual_parameter(const SymbCache* self, node_ptr name) {
+  return self->lookup(name)->second.body;
+}
+node_ptr SymbCache_get_define_context(const SymbCache* self, node_ptr name) {
+  return self->lookup(name)->first.context;
+}
+node_ptr SymbCache_get_array_define_context(const SymbCache* self, node_ptr name) {
+  return self->lookup(name)->first.context;
+}
+node_ptr SymbCache_get_actual_parameter_context(const SymbCache* self, node_ptr name) {
+  return self->lookup(name)->first.context;
+}
+node_ptr SymbCache_get_function_context(const SymbCache* self, node_ptr name) {
+  return self->lookup(name)->first.context;
+}
+SymbType_ptr SymbCache_get_function_type(const SymbCache* self, node_ptr name) {
+  return self->lookup(name)->second.type;
+}
+
+node_ptr SymbCache_get_define_flatten_body(SymbCache_ptr self, node_ptr name) {
+  SymbolRecord* r = self->lookup(name);
+  if (r->flatten == Nil) {
+    node_ptr flat = Flatten_GetDefinition(self->owner, name, 1);
+    // The flattener may have redeclared symbols meanwhile: look again.
+    r = self->lookup(name);
+    r->flatten = flat;
+  }
+  return r->flatten;
+}
+
+node_ptr SymbCache_get_flatten_actual_parameter(SymbCache_ptr self, node_ptr name) {
+  SymbolRecord* r = self->lookup(name);
+  if (r->flatten == Nil)
+    r->flatten = NodeMgr_find_node(self->nodemgr, CONTEXT, r->first.context, r->second.body);
+  return r->flatten;
+}
+
+// ---- Counters ------------------------------------------------------------------
+
+int SymbCache_get_constants_num(const SymbCache* self) {
+  return self->constants;
+}
+int SymbCache_get_state_vars_num(const SymbCache* self) {
+  return self->state_vars;
+}
+int SymbCache_get_input_vars_num(const SymbCache* self) {
+  return self->input_vars;
+}
+int SymbCache_get_frozen_vars_num(const SymbCache* self) {
+  return self->frozen_vars;
+}
+int SymbCache_get_defines_num(const SymbCache* self) {
+  return self->defines;
+}
+int SymbCache_get_functions_num(const SymbCache* self) {
+  return self->functions;
+}
+int SymbCache_get_parameters_num(const SymbCache* self) {
+  return self->parameters;
+}
+int SymbCache_get_array_defines_num(const SymbCache* self) {
+  return self->array_defines;
+}
+int SymbCache_get_variable_arrays_num(const SymbCache* self) {
+  return self->variable_arrays;
+}
+int SymbCache_get_symbols_num(const SymbCache* self) {
+  return self->constants + self->state_vars + self->input_vars + self->frozen_vars + self->defines +
+         self->functions + self->parameters + self->array_defines + self->variable_arrays;
+}
+int SymbCache_get_enum_vars_num(const SymbCache* self) {
+  return self->enum_vars;
+}
+int SymbCache_get_continuous_vars_num(const SymbCache* self) {
+  return self->continuous_vars;
+}
+int SymbCache_get_infinite_precision_vars_num(const SymbCache* self) {
+  return self->infinite_precision_vars;
+}
+
+// ---- List tests ------------------------------------------------------------------
+
+namespace {
+
+template <typename Pred> bool list_any(NodeList_ptr list, Pred pred) {
+  for (ListIter_ptr it = NodeList_get_first_iter(list); !ListIter_is_end(it);
+       it = ListIter_get_next(it))
+    if (pred(NodeList_get_elem_at(list, it))) return true;
+  return false;
+}
+
+} // namespace
+
+bool SymbCache_list_contains_input_var(const SymbCache* self, NodeList_ptr var_list) {
+  return list_any(var_list, [self](node_ptr n) { return SymbCache_is_symbol_input_var(self, n); });
+}
+bool SymbCache_list_contains_state_frozen_var(const SymbCache* self, NodeList_ptr var_list) {
+  return list_any(var_list,
+                  [self](node_ptr n) { return SymbCache_is_symbol_state_frozen_var(self, n); });
+}
+bool SymbCache_list_contains_undef_var(const SymbCache* self, NodeList_ptr var_list) {
+  return list_any(var_list, [self](node_ptr n) { return !SymbCache_is_symbol_declared(self, n); });
+}
+
+bool SymbCache_is_symbol_array_var_element(const SymbCache* self, node_ptr name) {
+  while (name != Nil && node_get_type(name) == ARRAY && cdr(name) != Nil &&
+         node_get_type(cdr(name)) == NUMBER) {
+    node_ptr array = car(name);
+    if (SymbCache_is_symbol_variable_array(self, array)) {
+      SymbType_ptr t = SymbCache_get_variable_array_type(self, array);
+      const int index = node_get_int(cdr(name));
+      return SymbType_get_array_lower_bound(t) <= index &&
+             index <= SymbType_get_array_upper_bound(t);
+    }
+    name = array;
+  }
+  return false;
+}
+
+// ---- Iteration -------------------------------------------------------------------
+
+void SymbCache_gen_iter(const SymbCache* self, SymbTableIter* iter, unsigned int mask) {
+  iter->mask = mask;
+  iter->filter = nullptr;
+  iter->st = nullptr;
+  iter->arg = nullptr;
+  std::uint32_t pos = 0;
+  while (pos < self->used && !self->qualifies(iter, pos))
+    ++pos;
+  iter->index = pos;
+}
+
+void SymbCache_next_iter(const SymbCache* self, SymbTableIter* iter) {
+  std::uint32_t pos = iter->index + 1;
+  while (pos < self->used && !self->qualifies(iter, pos))
+    ++pos;
+  iter->index = pos < self->used ? pos : self->used;
+}
+
+void SymbCache_iter_set_filter(const SymbCache* self, SymbTableIter* iter,
+                               SymbTableIterFilterFun filter, void* arg) {
+  iter->filter = filter;
+  iter->arg = arg;
+  if (SymbCache_is_iter_end(self, iter)) return;
+  std::uint32_t pos = iter->index;
+  while (pos < self->used && !self->qualifies(iter, pos))
+    ++pos;
+  iter->index = pos;
+}
+
+bool SymbCache_is_iter_end(const SymbCache* self, const SymbTableIter* iter) {
+  return iter->index >= self->used;
+}
+
+node_ptr SymbCache_iter_get_symbol(const SymbCache* self, const SymbTableIter* iter) {
+  return self->names[iter->index];
+}
+
+// ---- Triggers --------------------------------------------------------------------
+
+void SymbCache_add_trigger(SymbCache_ptr self, SymbTableTriggerFun trigger,
+                           SymbTableTriggerAction action, void* arg, bool must_free_arg) {
+  check_action(action);
+  self->triggers[action].push_back(Trigger{trigger, arg, must_free_arg});
+}
+
+void SymbCache_remove_trigger(SymbCache_ptr self, SymbTableTriggerFun trigger,
+                              SymbTableTriggerAction action) {
+  check_action(action);
+  auto& list = self->triggers[action];
+  for (auto it = list.begin(); it != list.end(); ++it) {
+    if (it->fun != trigger) continue;
+    if (it->must_free_arg) std::free(it->arg);
+    list.erase(it);
+    return;
+  }
+}
+
+std::uint32_t SymbCache_get_names_capacity(const SymbCache* self) {
+  return static_cast<std::uint32_t>(self->names.size());
+}

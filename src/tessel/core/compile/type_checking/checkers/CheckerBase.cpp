@@ -1,0 +1,82 @@
+// The base of the checker walkers: the three pure operations, the calls
+// through which the type checker and derived checkers reach them, and the
+// printing of an operand's type in messages.
+#include "tessel/core/compile/type_checking/checkers/CheckerBase.h"
+
+#include "tessel/core/cinit/TesselEnv.h"
+#include "tessel/core/compile/symb_table/SymbType.h"
+#include "tessel/core/node/NodeMgr.h"
+#include "tessel/core/node/printers/MasterPrinter.h"
+#include "tessel/core/utils/ErrorMgr.h"
+
+namespace {
+
+ErrorMgr_ptr error_manager(const CheckerBase* self) {
+  return ERROR_MGR(TesselEnv_get_value(self->environment, ENV_ERROR_MANAGER));
+}
+
+} // namespace
+
+CheckerBase::CheckerBase(TesselEnv_ptr env, const char* name, int low, std::size_t num)
+    : NodeWalker(env, name, low, num, false) {}
+
+CheckerBase::CheckerBase(const CheckerBase* source) : NodeWalker(source) {}
+
+Object_ptr CheckerBase::copy() const {
+  auto* copy = new CheckerBase(this);
+  checker_base_copy_aux(this, copy);
+  return copy;
+}
+
+bool CheckerBase::viol_handler(TypeSystemViolation, node_ptr) {
+  ErrorMgr_internal_error(error_manager(this),
+                          "CheckerBase: Pure virtual method viol_handler not implemented\n");
+}
+
+SymbType_ptr CheckerBase::check_expression(node_ptr, node_ptr) {
+  ErrorMgr_internal_error(error_manager(this),
+                          "CheckerBase: Pure virtual method check_expression not implemented\n");
+}
+
+void CheckerBase::print_operator(FILE*, node_ptr) {
+  ErrorMgr_internal_error(error_manager(this),
+                          "CheckerBase: Pure virtual method print_operator not implemented\n");
+}
+
+CheckerBase_ptr CheckerBase_create(TesselEnv_ptr env, const char* name, int low, std::size_t num) {
+  return new CheckerBase(env, name, low, num);
+}
+
+SymbType_ptr CheckerBase_check_expr(CheckerBase_ptr self, node_ptr expr, node_ptr context) {
+  node_ptr e = node_walker_run_transformation_chain(self, expr);
+  return self->check_expression(e, context);
+}
+
+void checker_base_copy_aux(const CheckerBase* self, CheckerBase_ptr copy) {
+  node_walker_copy_aux(self, copy);
+}
+
+bool checker_base_manage_violation(CheckerBase_ptr self, TypeSystemViolation violation,
+                                   node_ptr expr) {
+  return self->viol_handler(violation, expr);
+}
+
+void checker_base_print_operator(CheckerBase_ptr self, FILE* file, node_ptr expr) {
+  self->print_operator(file, expr);
+}
+
+void checker_base_print_type(CheckerBase_ptr self, FILE* file, node_ptr expr, node_ptr context) {
+  SymbType_ptr type =
+      TypeChecker_get_expression_type(checker_base_get_type_checker(self), expr, context);
+  if (type == nullptr) {
+    ErrorMgr_internal_error(error_manager(self),
+                            "check_base_print_type: the type checker was not able \n"
+                            "to retrieve the given expression type");
+  }
+  SymbType_print(type, MASTER_PRINTER(TesselEnv_get_value(self->environment, ENV_WFF_PRINTER)),
+                 file);
+}
+
+TypeChecker_ptr checker_base_get_type_checker(CheckerBase_ptr self) {
+  return TYPE_CHECKER(self->master);
+}

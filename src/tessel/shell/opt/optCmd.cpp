@@ -1,0 +1,149 @@
+// The option commands of the shell. `set` lists the public options, defines
+// user options, changes option values through their checks and triggers,
+// redirects the output and error streams ("tessel_stdout", "tessel_stderr")
+// and opens the history file ("history"); `unset` unregisters user options,
+// switches Boolean options off and resets the others to their defaults.
+
+#include "tessel/shell/opt/optCmd.h"
+
+#include "tessel/shell/cmd/cmd.h"
+
+#include "tessel/core/cinit/TesselEnv.h"
+#include "tessel/core/opt/opt.h"
+#include "tessel/core/utils/StreamMgr.h"
+#include "tessel/core/utils/utils.h"
+
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+// Pseudo-options handled by `set` itself before the registry sees them.
+constexpr const char* STDOUT_OPTION = "tessel_stdout";
+constexpr const char* STDERR_OPTION = "tessel_stderr";
+constexpr const char* HISTORY_OPTION = "history";
+
+StreamMgr_ptr streams_of(TesselEnv_ptr env) {
+  return STREAM_MGR(TesselEnv_get_value(env, ENV_STREAM_MANAGER));
+}
+
+// Opens the redirection target ("-": standard output); fallback on failure.
+FILE* open_redirection(TesselEnv_ptr env, const char* value, FILE* fallback) {
+  FILE* file = Cmd_FileOpen(env, value, "w", nullptr, false);
+  if (file == nullptr) return fallback;
+  if (file != stdout && file != stderr) std::setvbuf(file, nullptr, _IOLBF, BUFSIZ);
+  return file;
+}
+
+// Closes a redirected stream unless it is one of the process's own.
+void close_redirected(FILE* file) {
+  if (file != nullptr && file != stdout && file != stderr) std::fclose(file);
+}
+
+int CommandSetVariable(TesselEnv_ptr env, int argc, char** argv) {
+  StreamMgr_ptr streams = streams_of(env);
+  OptsHandler_ptr opts = OptsHandler_get_instance(env);
+
+  Utils_getopt_state st;
+  Utils_getopt_init(&st);
+  if (Utils_getopt(&st, argc, argv, "h") != -1 || argc > 3) {
+    StreamMgr_print_output(streams, "usage: set [-h] [name [value]]\n");
+    StreamMgr_print_error(streams, "   -h \t\tPrints the command usage.\n");
+    return 1;
+  }
+  if (argc == 1) {
+    OptsHandler_print_all_options(opts, StreamMgr_get_output_stream(streams), false);
+    return 0;
+  }
+
+  const char* name = argv[1];
+  const bool has_value = argc == 3;
+  const char* value = has_value ? argv[2] : "";
+
+  if (std::strcmp(name, STDOUT_OPTION) == 0) {
+    if (*value == '\0') value = "-";
+    close_redirected(StreamMgr_reset_output_stream(streams));
+    StreamMgr_set_output_stream(streams, open_redirection(env, value, stdout));
+  } else if (std::strcmp(name, STDERR_OPTION) == 0) {
+    if (*value == '\0') value = "-";
+    close_redirected(StreamMgr_reset_error_stream(streams));
+    StreamMgr_set_error_stream(streams, open_redirection(env, value, stderr));
+  } else if (std::strcmp(name, HISTORY_OPTION) == 0) {
+    if (tessel_historyFile != nullptr) std::fclose(tessel_historyFile);
+    tessel_historyFile = nullptr;
+    if (*value != '\0') tessel_historyFile = Cmd_FileOpen(env, value, "w", nullptr, false);
+  }
+
+  if (!OptsHandler_is_option_registered(opts, name)) {
+    StreamMgr_print_output(streams, "Defining new environment variable \"%s\"\n", name);
+    if (!OptsHandler_register_user_option(opts, name, has_value ? value : OPTS_TRUE_VALUE)) {
+      StreamMgr_print_error(streams, "Some error occurred while registering option \"%s\"\n", name);
+      return 1;
+    }
+    return 0;
+  }
+  if (!OptsHandler_is_option_public(opts, name)) {
+    StreamMgr_print_error(streams, "Option \"%s\" is private. Cannot set value for \"%s\"\n", name,
+                          name);
+    return 1;
+  }
+  if (!has_value) {
+    if (OptsHandler_is_bool_option(opts, name)) {
+      OptsHandler_set_bool_option_value(opts, name, true);
+    } else {
+      StreamMgr_print_error(streams, "Please provide a value for option \"%s\"\n", name);
+    }
+    return 0;
+  }
+  if (OptsHandler_set_option_value(opts, name, value)) return 0;
+
+  if (OptsHandler_is_enum_option(opts, name) || OptsHandler_is_bool_option(opts, name)) {
+    char** values = nullptr;
+    int count = 0;
+    OptsHandler_get_enum_option_values(opts, name, &values, &count);
+    StreamMgr_print_error(streams, "Possible values are: \"");
+    for (int i = 0; i < count; ++i) {
+      StreamMgr_print_error(streams, "%s%s", values[i], i + 1 < count ? " " : "");
+      std::free(values[i]);
+    }
+    std::free(values);
+    StreamMgr_print_error(streams, "\"\n");
+  } else if (OptsHandler_is_int_option(opts, name)) {
+    StreamMgr_print_error(streams, "The option requires an integer argument\n");
+  }
+  StreamMgr_print_error(streams, "Cannot assign value \"%s\" to option \"%s\"\n", value, name);
+  return 1;
+}
+
+int CommandUnsetVariable(TesselEnv_ptr env, int argc, char** argv) {
+  StreamMgr_ptr streams = streams_of(env);
+  OptsHandler_ptr opts = OptsHandler_get_instance(env);
+
+  Utils_getopt_state st;
+  Utils_getopt_init(&st);
+  if (Utils_getopt(&st, argc, argv, "h") != -1 || argc == 1) {
+    StreamMgr_print_error(streams, "usage: unset [-h] variables \n");
+    StreamMgr_print_error(streams, "   -h \t\tPrints the command usage.\n");
+    return 1;
+  }
+  for (int i = 1; i < argc; ++i) {
+    const char* name = argv[i];
+    if (!OptsHandler_is_option_registered(opts, name)) {
+      StreamMgr_print_error(streams, "Warning: Option \"%s\" is not registered\n", name);
+    } else if (OptsHandler_is_user_option(opts, name)) {
+      OptsHandler_unregister_option(opts, name);
+    } else if (OptsHandler_is_bool_option(opts, name)) {
+      OptsHandler_set_bool_option_value(opts, name, false);
+    } else {
+      OptsHandler_reset_option_value(opts, name);
+    }
+  }
+  return 0;
+}
+
+} // namespace
+
+void Opt_Cmd_init(TesselEnv_ptr env) {
+  Cmd_CommandAdd(env, "set", CommandSetVariable, 0, true);
+  Cmd_CommandAdd(env, "unset", CommandUnsetVariable, 0, true);
+}

@@ -1,0 +1,273 @@
+// Tests of the symbol cache and of symbol layers: triggers, constant counts,
+// compaction of the names arrays, iteration over holes, insertion policies
+// and the per-kind counters.
+#include "../wff/expr_mgr_fixture.h"
+
+#include "tessel/core/cinit/TesselEnv.h"
+#include "tessel/core/compile/symb_table/SymbCache.h"
+#include "tessel/core/opt/opt.h"
+#include "tessel/core/utils/ErrorMgr.h"
+#include "tessel/core/utils/Logger.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+struct TriggerLog {
+  std::vector<std::pair<node_ptr, int>> calls;
+};
+
+void record_trigger(SymbTable_ptr, node_ptr sym, SymbTableTriggerAction action, void* arg) {
+  static_cast<TriggerLog*>(arg)->calls.emplace_back(sym, static_cast<int>(action));
+}
+
+class SymbCacheLayerTest : public ExprMgrTest {
+protected:
+  SymbType_ptr boolean_t() { return SymbType_create(env, SYMB_TYPE_BOOLEAN, Nil); }
+  node_ptr indexed(int i) { return name(("v" + std::to_string(i)).c_str()); }
+  std::vector<std::string> layer_names() {
+    std::vector<std::string> r;
+    NodeList_ptr layers = SymbTable_get_layers(st);
+    for (ListIter_ptr it = NodeList_get_first_iter(layers); !ListIter_is_end(it);
+         it = ListIter_get_next(it))
+      r.push_back(
+          SymbLayer_get_name(reinterpret_cast<SymbLayer_ptr>(NodeList_get_elem_at(layers, it))));
+    return r;
+  }
+};
+
+TEST_F(SymbCacheLayerTest, AddRemoveAndRedeclareTriggers) {
+  TriggerLog log;
+  for (auto action : {ST_TRIGGER_SYMBOL_ADD, ST_TRIGGER_SYMBOL_REMOVE, ST_TRIGGER_SYMBOL_REDECLARE})
+    SymbTable_add_trigger(st, record_trigger, action, &log, false);
+  node_ptr x = bool_var("x");
+  EXPECT_EQ(log.calls, (std::vector<std::pair<node_ptr, int>>{{x, 0}}));
+  log.calls.clear();
+  SymbLayer_remove_var(layer, x);
+  EXPECT_EQ(log.calls, (std::vector<std::pair<node_ptr, int>>{{x, 1}}));
+  log.calls.clear();
+  SymbLayer_declare_input_var(layer, x, boolean_t());
+  EXPECT_EQ(log.calls, (std::vector<std::pair<node_ptr, int>>{{x, 0}, {x, 2}}));
+  EXPECT_TRUE(SymbTable_is_symbol_input_var(st, x));
+
+  // Redeclaring a state variable frozen keeps its place and calls nothing.
+  node_ptr y = bool_var("y");
+  log.calls.clear();
+  SymbLayer_redeclare_state_as_frozen_var(layer, y);
+  EXPECT_TRUE(log.calls.empty());
+  EXPECT_TRUE(SymbTable_is_symbol_frozen_var(st, y));
+  EXPECT_EQ(SymbLayer_get_bool_frozen_vars_num(layer), 1);
+  EXPECT_EQ(SymbLayer_get_bool_state_vars_num(layer), 0);
+  SymbTableIter it;
+  SymbTable_gen_iter(st, &it, STT_VAR);
+  NodeList_ptr order = SymbTable_iter_to_list(st, it);
+  EXPECT_EQ(NodeList_get_length(order), 2);
+  EXPECT_EQ(NodeList_get_elem_at(order, NodeList_get_first_iter(order)), x);
+  NodeList_destroy(order);
+
+  for (auto action : {ST_TRIGGER_SYMBOL_ADD, ST_TRIGGER_SYMBOL_REMOVE, ST_TRIGGER_SYMBOL_REDECLARE})
+    SymbTable_remove_trigger(st, record_trigger, action);
+}
+
+TEST_F(SymbCacheLayerTest, ConstantSharedByTwoLayers) {
+  TriggerLog log;
+  SymbTable_add_trigger(st, record_trigger, ST_TRIGGER_SYMBOL_REMOVE, &log, false);
+  SymbLayer_ptr other = SymbTable_create_layer(st, "other", SYMB_LAYER_POS_DEFAULT);
+  node_ptr c = atom("c");
+  SymbLayer_declare_constant(layer, c);
+  ASSERT_TRUE(SymbLayer_can_declare_constant(other, c));
+  SymbLayer_declare_constant(other, c);
+  EXPECT_FALSE(SymbLayer_can_declare_constant(other, c));
+  EXPECT_EQ(SymbTable_get_constants_num(st), 1);
+  EXPECT_EQ(SymbTable_get_symbols_num(st), 1);
+
+  SymbTable_remove_layer(st, other);
+  EXPECT_EQ(log.calls.size(), 1u);
+  EXPECT_TRUE(SymbTable_is_symbol_constant(st, c));
+  EXPECT_EQ(SymbTable_get_constants_num(st), 1);
+  SymbTable_remove_trigger(st, record_trigger, ST_TRIGGER_SYMBOL_REMOVE);
+}
+
+TEST_F(SymbCacheLayerTest, CacheCompactsPastThreeQuartersHoles) {
+  SymbLayer_ptr big = SymbTable_create_layer(st, "big", SYMB_LAYER_POS_DEFAULT);
+  for (int i = 0; i < 200; ++i)
+    SymbLayer_declare_state_var(big, indexed(i), boolean_t());
+  // Seven survivors spread over the table keep their declaration order
+  // through the compaction.
+  std::vector<node_ptr> survivors;
+  for (int i = 0; i < 200 && survivors.size() < 7; i += 29)
+    survivors.push_back(indexed(i));
+  int removed = 0;
+  for (int i = 0; i < 200 && removed < 193; ++i) {
+    node_ptr v = indexed(i);
+    if (std::find(survivors.begin(), survivors.end(), v) != survivors.end()) continue;
+    SymbLayer_remove_var(big, v);
+    ++removed;
+  }
+  ASSERT_EQ(removed, 193);
+  SymbTableIter it;
+  SymbTable_gen_iter(st, &it, STT_ALL);
+  NodeList_ptr left = SymbTable_iter_to_list(st, it);
+  std::vector<node_ptr> got;
+  for (ListIter_ptr li = NodeList_get_first_iter(left); !ListIter_is_end(li);
+       li = ListIter_get_next(li))
+    got.push_back(NodeList_get_elem_at(left, li));
+  NodeList_destroy(left);
+  EXPECT_EQ(got, survivors);
+  EXPECT_EQ(SymbLayer_get_state_vars_num(big), 7);
+  EXPECT_EQ(SymbLayer_get_bool_state_vars_num(big), 7);
+}
+
+TEST(SymbCacheCompaction, HalvesOnlyAfterThe193rdRemoval) {
+  // Checked directly on a cache: 200 names make the capacity 256.
+  TesselEnv_ptr env = TesselEnv_create();
+  init_string(env);
+  Stream_init(env);
+  Logger_init(env);
+  Opt_Pkg_init(env);
+  Error_init(env);
+  node_pkg_init(env);
+  NodeMgr_ptr nm = NODE_MGR(TesselEnv_get_value(env, ENV_NODE_MGR));
+  SymbCache_ptr cache = SymbCache_create(nullptr, env);
+  std::vector<node_ptr> names;
+  for (int i = 0; i < 200; ++i) {
+    names.push_back(NodeMgr_find_node(nm, NUMBER, NODE_FROM_INT(i), Nil));
+    SymbCache_new_define(cache, names.back(), Nil, Nil);
+  }
+  EXPECT_EQ(SymbCache_get_names_capacity(cache), 256u);
+  for (int i = 0; i < 192; ++i)
+    SymbCache_remove_define(cache, names[i]);
+  EXPECT_EQ(SymbCache_get_names_capacity(cache), 256u);
+  SymbCache_remove_define(cache, names[192]);
+  EXPECT_EQ(SymbCache_get_names_capacity(cache), 128u);
+  SymbTableIter it;
+  std::vector<node_ptr> got;
+  for (SymbCache_gen_iter(cache, &it, STT_ALL); !SymbCache_is_iter_end(cache, &it);
+       SymbCache_next_iter(cache, &it))
+    got.push_back(SymbCache_iter_get_symbol(cache, &it));
+  EXPECT_EQ(got, std::vector<node_ptr>(names.begin() + 193, names.end()));
+  SymbCache_destroy(cache);
+  node_pkg_quit(env);
+  Error_quit(env);
+  Opt_Pkg_deinit(env);
+  Logger_quit(env);
+  Stream_quit(env);
+  quit_string(env);
+  TesselEnv_destroy(env);
+}
+
+bool take_all(SymbTable_ptr, node_ptr, void*) {
+  return true;
+}
+
+TEST_F(SymbCacheLayerTest, FilterOnAHoleMovesToTheNextName) {
+  node_ptr a = bool_var("a");
+  node_ptr b = bool_var("b");
+  node_ptr c = bool_var("c");
+  SymbTableIter it;
+  SymbTable_gen_iter(st, &it, STT_ALL);
+  SymbTable_iter_next(st, &it);
+  ASSERT_EQ(SymbTable_iter_get_symbol(st, &it), b);
+  SymbLayer_remove_var(layer, b); // the iterator now stands on a hole
+  SymbTable_iter_set_filter(st, &it, take_all, nullptr);
+  EXPECT_EQ(SymbTable_iter_get_symbol(st, &it), c);
+  (void)a;
+}
+
+TEST_F(SymbCacheLayerTest, LayerCompactionAndCounters) {
+  SymbLayer_ptr l = SymbTable_create_layer(st, "l", SYMB_LAYER_POS_DEFAULT);
+  for (int i = 0; i < 60; ++i)
+    SymbLayer_declare_input_var(l, indexed(i), boolean_t());
+  EXPECT_EQ(SymbLayer_get_names_capacity(l), 64u);
+  EXPECT_EQ(SymbLayer_get_bool_input_vars_num(l), 60);
+  for (int i = 0; i < 48; ++i)
+    SymbLayer_remove_var(l, indexed(i));
+  EXPECT_EQ(SymbLayer_get_names_capacity(l), 64u);
+  SymbLayer_remove_var(l, indexed(48));
+  EXPECT_EQ(SymbLayer_get_names_capacity(l), 32u);
+  EXPECT_EQ(SymbLayer_get_input_vars_num(l), 11);
+  EXPECT_EQ(SymbLayer_get_bool_input_vars_num(l), 11);
+  SymbLayerIter li;
+  SymbLayer_gen_iter(l, &li, STT_ALL);
+  EXPECT_EQ(SymbLayer_iter_count(l, li), 11u);
+  EXPECT_EQ(SymbLayer_iter_get_symbol(l, &li), indexed(49));
+
+  // A layer of capacity 8 never shrinks.
+  SymbLayer_ptr small = SymbTable_create_layer(st, "small", SYMB_LAYER_POS_DEFAULT);
+  for (int i = 100; i < 108; ++i)
+    SymbLayer_declare_state_var(small, indexed(i), boolean_t());
+  for (int i = 100; i < 107; ++i)
+    SymbLayer_remove_var(small, indexed(i));
+  EXPECT_EQ(SymbLayer_get_names_capacity(small), 8u);
+
+  // Parameters and array defines stay until the layer goes.
+  node_ptr p = name("p");
+  node_ptr ad = name("ad");
+  SymbLayer_declare_parameter(small, p, Nil, num(1));
+  SymbLayer_declare_array_define(small, ad, Nil, n(ARRAY_DEF, Nil, Nil));
+  SymbLayer_remove_symbol(small, p);
+  SymbLayer_remove_symbol(small, ad);
+  EXPECT_TRUE(SymbTable_is_symbol_parameter(st, p));
+  EXPECT_TRUE(SymbTable_is_symbol_array_define(st, ad));
+  EXPECT_EQ(SymbLayer_get_parameters_num(small), 1);
+}
+
+TEST_F(SymbCacheLayerTest, InsertionPolicies) {
+  SymbTable_create_layer(st, "bottom", SYMB_LAYER_POS_BOTTOM);
+  SymbTable_create_layer(st, "d1", SYMB_LAYER_POS_DEFAULT);
+  SymbTable_create_layer(st, "f1", SYMB_LAYER_POS_FORCE_TOP);
+  SymbTable_create_layer(st, "f2", SYMB_LAYER_POS_FORCE_TOP);
+  SymbTable_create_layer(st, "t1", SYMB_LAYER_POS_TOP);
+  SymbTable_create_layer(st, "d2", SYMB_LAYER_POS_UNSET);
+  EXPECT_EQ(layer_names(),
+            (std::vector<std::string>{"f2", "f1", "t1", "model", "d1", "d2", "bottom"}));
+  SymbCache_ptr cache = SymbCache_create(st, env);
+  SymbLayer_ptr unnamed = SymbLayer_create(nullptr, SYMB_LAYER_POS_UNSET, cache);
+  EXPECT_EQ(SymbLayer_get_name(unnamed), nullptr);
+  SymbLayer_set_name(unnamed, "named");
+  EXPECT_STREQ(SymbLayer_get_name(unnamed), "named");
+  EXPECT_EQ(SymbLayer_get_insert_policy(unnamed), SYMB_LAYER_POS_DEFAULT);
+  SymbLayer_destroy_raw(unnamed);
+  SymbCache_destroy(cache);
+}
+
+TEST_F(SymbCacheLayerTest, DeclaringATakenNameIsAnInternalError) {
+  node_ptr x = bool_var("x");
+  std::string err;
+  SymbType_ptr t = boolean_t();
+  EXPECT_EQ(guarded(err, [&] { SymbLayer_declare_input_var(layer, x, t); }), 2);
+  EXPECT_NE(err.find("Error: Cannot declare input variable 'x'\n"), std::string::npos) << err;
+  EXPECT_NE(err.find("Symbol already declared"), std::string::npos) << err;
+  SymbType_destroy(t);
+  EXPECT_EQ(guarded(err, [&] { SymbLayer_declare_define(layer, x, Nil, num(1)); }), 2);
+  EXPECT_NE(err.find("SymbLayer_declare_define: name already declared\n"), std::string::npos);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(SymbCacheLayerTest, VerboseLogOfLayers) {
+  test_streams::Sink sink;
+  Logger_ptr saved = static_cast<Logger_ptr>(TesselEnv_get_value(env, ENV_LOGGER));
+  Logger_ptr logger = Logger_create(sink.file);
+  TesselEnv_set_value(env, ENV_LOGGER, logger);
+  set_verbose_level(OptsHandler_get_instance(env), 4);
+  SymbLayer_ptr v = SymbTable_create_layer(st, "v", SYMB_LAYER_POS_DEFAULT);
+  SymbLayer_declare_state_var(v, name("x"), boolean_t());
+  SymbLayer_remove_var(v, name("x"));
+  set_verbose_level(OptsHandler_get_instance(env), 0);
+  TesselEnv_set_value(env, ENV_LOGGER, saved);
+  SymbTable_remove_layer(st, v);
+  Logger_destroy(logger);
+  EXPECT_EQ(sink.text, "SymbTable: created new layer 'v'\n"
+                       "SymbLayer 'v': declared new state variable 'x'\n"
+                       "SymbLayer 'v': removed variable 'x'\n");
+}
+
+} // namespace
