@@ -23,8 +23,9 @@ struct ConvRow {
   int core;  // core node type, -1 when none
 };
 
-// Searched in this order; the first match wins (the code 279 and the type
-// EQUAL occur twice).
+// Rows in ascending code order, except that "=" precedes "=="; searched in
+// this order, the first match wins (the code 279 and the type EQUAL occur
+// twice).
 const ConvRow CONV_TABLE[] = {
     {TKNUMBER, NUMBER, NUMBER},
     {TKREALNUMBER, NUMBER_REAL, NUMBER_REAL},
@@ -115,9 +116,10 @@ const ConvRow CONV_TABLE[] = {
     {TKXOR, XOR, XOR},
     {TKXNOR, XNOR, XNOR},
     {TKAMPERSAND, AND, AND},
+    // "=" before "==": the type EQUAL maps back to the code of "="
+    {TKEQ, EQUAL, EQUAL},
     {TKEQEQ, EQUAL, EQUAL},
     {TKBANGEQ, NOTEQUAL, NOTEQUAL},
-    {TKEQ, EQUAL, EQUAL},
     {TKGT, GT, GT},
     {TKGE, GE, GE},
     {TKLT, LT, LT},

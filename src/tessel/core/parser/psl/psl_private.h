@@ -38,7 +38,7 @@ void print_error_with_node(TesselEnv_ptr env, const char* prefix, node_ptr expr,
 // visited with `lflag` and the right one with `rflag`.
 struct Step {
   bool remake;
-  node_ptr result;
+  node_ptr result; // the result, or the node whose children are rebuilt (nil: the visited one)
   int type;
   int lflag;
   int rflag;
@@ -48,6 +48,10 @@ inline Step done(node_ptr result) {
 }
 inline Step remake(int type, int lflag = 0, int rflag = 0) {
   return Step{true, Nil, type, lflag, rflag};
+}
+// A remake over the children of `source` instead of the visited node.
+inline Step remake_from(node_ptr source, int type, int lflag = 0, int rflag = 0) {
+  return Step{true, source, type, lflag, rflag};
 }
 
 // Rebuilds root bottom-up: step(node, flag) is called on each node reached
@@ -65,7 +69,7 @@ template <typename F> node_ptr rebuild(NodeMgr_ptr nm, node_ptr root, int flag, 
   auto visit = [&](node_ptr n, int f) {
     const Step s = step(n, f);
     if (s.remake)
-      frames.push_back(Frame{n, s.type, s.lflag, s.rflag, 0});
+      frames.push_back(Frame{s.result != Nil ? s.result : n, s.type, s.lflag, s.rflag, 0});
     else
       results.push_back(s.result);
   };

@@ -60,8 +60,10 @@ PslNode_ptr prune_end(NodeMgr_ptr nm, PslNode_ptr s, bool first) {
   if (s == Nil || psl_node_sere_is_propositional(s)) return Nil;
   const int op = psl_node_get_op(s);
   if (op == PSL_SERE) {
+    // a single element left keeps its own braces
     PslNode_ptr in = prune_end(nm, psl_node_get_left(s), first);
-    return in == Nil ? Nil : brace(nm, in);
+    if (in == Nil || psl_node_sere_is_propositional(in)) return in;
+    return brace(nm, in);
   }
   if (!is_chain_op(op)) return s;
   PslNode_ptr l = psl_node_get_left(s);
@@ -105,7 +107,7 @@ PslNode_ptr expand_star_count(NodeMgr_ptr nm, PslNode_ptr root) {
         return done(result);
       }
     }
-    return remake(psl_node_get_op(e));
+    return remake_from(e, psl_node_get_op(e));
   });
 }
 
@@ -147,7 +149,7 @@ PslNode_ptr remove_star(TesselEnv_ptr env, PslNode_ptr root, bool top, bool* cha
       if (y == Nil) return done(x);
       return done(psl_node_make_sere_compound(nm, x, psl_node_get_op(psl_node_get_left(e)), y));
     }
-    return remake(op, left_flag(op, t), t);
+    return remake_from(e, op, left_flag(op, t), t);
   });
 }
 
@@ -162,7 +164,7 @@ PslNode_ptr remove_plus(TesselEnv_ptr env, PslNode_ptr root, bool top) {
     if (psl_node_sere_is_plus(e))
       return done(brace(nm, b_hole(nm, psl_node_sere_repeated_get_expr(e))));
     const int op = psl_node_get_op(e);
-    return remake(op, left_flag(op, t), t);
+    return remake_from(e, op, left_flag(op, t), t);
   });
 }
 
@@ -458,7 +460,7 @@ PslNode_ptr psl_node_sere_to_ltl(TesselEnv_ptr env, PslNode_ptr e) {
       return done(psl_new_node(nm, OR,
                                psl_node_sere_to_ltl(env, psl_node_sere_compound_get_left(n)),
                                psl_node_sere_to_ltl(env, psl_node_sere_compound_get_right(n))));
-    return remake(psl_node_get_op(n));
+    return remake_from(n, psl_node_get_op(n));
   });
 }
 
