@@ -104,3 +104,47 @@ TEST_F(PslTest, PlusesBecomeHoles) {
 }
 
 } // namespace
+
+namespace {
+
+// Whether a formula holds only core node types.
+bool core_only(node_ptr e) {
+  if (e == Nil) return true;
+  if (node_get_type(e) >= 1000) return false;
+  if (psl_node_is_leaf(e)) return true;
+  return core_only(car(e)) && core_only(cdr(e));
+}
+
+TEST_F(PslTest, SupportedPropertiesConvertToCoreLtl) {
+  node_ptr a = atom("a"), b = atom("b"), c = atom("c"), d = atom("d");
+  node_ptr hole_bc = n(UNTIL, b, And(b, X(c)));
+  struct Case {
+    const char* what;
+    node_ptr prop;
+    node_ptr expected; // nil: only checked to be core
+  } cases[] = {
+      {"{a} |-> {b[*] ; c}!", suffix(PSL_SUFFIX_IMPL_OVERLAP, br(a), br(cat(star(br(b)), br(c)))),
+       Or(Not(a), Or(And(a, c), And(a, hole_bc)))},
+      {"always ({a ; b[*2]} |=> {c}!)",
+       n(PSL_ALWAYS, suffix(PSL_SUFFIX_IMPL_NEXT, br(cat(br(a), star(br(b), num(2)))), br(c))),
+       nullptr},
+      {"{a} |=> {[+] ; d}!", suffix(PSL_SUFFIX_IMPL_NEXT, br(a), br(cat(plus(Nil), br(d)))),
+       nullptr},
+      {"{[a & b] ; c} |-> {d}!",
+       suffix(PSL_SUFFIX_IMPL_OVERLAP, br(cat(comp(br(a), AND, br(b)), br(c))), br(d)), nullptr},
+      {"{a : {b ; c}} |=> {d}!",
+       suffix(PSL_SUFFIX_IMPL_NEXT, br(fus(br(a), br(cat(br(b), br(c))))), br(d)), nullptr},
+  };
+  for (const auto& k : cases) {
+    node_ptr core = Nil;
+    ASSERT_EQ(capture([&] { core = PslNode_convert_psl_to_core(env, k.prop); }), 0)
+        << k.what << "\n"
+        << err;
+    EXPECT_TRUE(core_only(core)) << k.what << ": " << wff(core);
+    if (k.expected != nullptr) {
+      EXPECT_EQ(core, k.expected) << k.what << ": " << wff(core);
+    }
+  }
+}
+
+} // namespace
