@@ -143,3 +143,12 @@ TEST_F(PslTest, ContextsPruningAndIdentifiers) {
 }
 
 } // namespace
+
+namespace {
+TEST_F(PslTest, FailureNodesReadBackThroughTheErrorManager) {
+  node_ptr f = psl_node_make_failure(nodemgr, "Impossible failure", FAILURE_UNSPECIFIED);
+  EXPECT_STREQ(ErrorMgr_failure_get_msg(errmgr, f), "Impossible failure");
+  EXPECT_EQ(ErrorMgr_failure_get_kind(errmgr, f), FAILURE_UNSPECIFIED);
+  EXPECT_TRUE(psl_node_is_leaf(f));
+}
+} // namespace

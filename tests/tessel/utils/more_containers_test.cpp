@@ -241,3 +241,22 @@ TEST(LRUCache, EvictsTheLeastRecentlyUsed) {
 }
 
 } // namespace
+
+#include "../node/node_fixture.h"
+#include "tessel/core/utils/StreamMgr.h"
+
+namespace {
+TEST_F(NodeEnvTest, DLlistSelfTestReportsOnTheOutputStream) {
+  auto* streams = STREAM_MGR(TesselEnv_get_value(env, ENV_STREAM_MANAGER));
+  FILE* f = std::tmpfile();
+  StreamMgr_set_output_stream(streams, f);
+  dl_list_testing_function(env);
+  StreamMgr_reset_output_stream(streams);
+  std::rewind(f);
+  char buf[256] = {0};
+  const std::size_t k = std::fread(buf, 1, sizeof buf - 1, f);
+  std::fclose(f);
+  EXPECT_EQ(std::string(buf, k),
+            "TESTING DLlist class : in process ....\nTESTING DLlist class : DONE\n");
+}
+} // namespace

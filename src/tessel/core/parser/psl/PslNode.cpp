@@ -339,8 +339,8 @@ PslNode_ptr psl_node_make_failure(NodeMgr_ptr nodemgr, const char* msg, int kind
   auto* strings = static_cast<UStringMgr_ptr>(
       TesselEnv_get_value(NodeMgr_get_environment(nodemgr), USTRING_MGR_KEY));
   node_ptr text = NODE_PTR(UStringMgr_find_string(strings, msg));
-  return psl_new_node(nodemgr, FAILURE,
-                      psl_new_node(nodemgr, COLON, text, psl_node_make_number(nodemgr, kind)), Nil);
+  return psl_new_node(nodemgr, FAILURE, psl_new_node(nodemgr, COLON, text, NODE_FROM_INT(kind)),
+                      Nil);
 }
 
 PslNode_ptr psl_node_make_extended_next(NodeMgr_ptr nodemgr, PslOp op, PslNode_ptr expr,

@@ -59,7 +59,8 @@ PslNode_ptr psl_node_make_cons(NodeMgr_ptr nodemgr, PslNode_ptr elem, PslNode_pt
 PslNode_ptr psl_node_make_cons_new(NodeMgr_ptr nodemgr, PslNode_ptr elem, PslNode_ptr next);
 PslNode_ptr psl_node_make_case(NodeMgr_ptr nodemgr, PslNode_ptr cond, PslNode_ptr _then,
                                PslNode_ptr _list);
-// FAILURE(COLON(interned message, NUMBER kind), nil).
+// FAILURE(COLON(interned message, kind as an int), nil), read back by the
+// error manager's failure accessors.
 PslNode_ptr psl_node_make_failure(NodeMgr_ptr nodemgr, const char* msg, int kind);
 PslNode_ptr psl_node_make_extended_next(NodeMgr_ptr nodemgr, PslOp op, PslNode_ptr expr,
                                         PslNode_ptr when, PslNode_ptr condition);
