@@ -45,6 +45,16 @@ TEST_F(PslTest, LongChainsDoNotDeepenTheStack) {
   EXPECT_TRUE(ok);
   node_ptr core = PslNode_pslltl2ltl(env, n(PSL_ALWAYS, e), PSL2CORE);
   EXPECT_EQ(core, G(e)); // the whole chain is shared again
+
+  // a replicator over a long range expands into a long chain, converted whole
+  node_ptr pi = n(ARRAY, atom("p"), atom("i"));
+  node_ptr big = forall(PSL_FORALL, "i", list({range(1, 50000)}), pi);
+  node_ptr expanded = PslNode_convert_psl_to_core(env, big);
+  int length = 1;
+  for (node_ptr k = expanded; node_get_type(k) == AND; k = car(k))
+    ++length;
+  EXPECT_EQ(length, 50000);
+  EXPECT_EQ(cdr(expanded), n(ARRAY, atom("p"), num(50000)));
 }
 
 TEST_F(PslTest, SupportedSubsetDiagnostics) {
