@@ -1,0 +1,370 @@
+// Internal state of the decision-diagram manager, shared by the engine's
+// source files: the manager record, the unique subtables, the computed
+// table, node allocation, and the helpers of the recursive operations
+// (cofactoring, node creation, cache access, interrupt polling, top-level
+// entry). Nothing here is part of the public interface.
+//
+// Memory model. A node's `ref` counts its parents in the store plus client
+// references. A node whose count drops to 0 is dead but keeps its children
+// referenced until the collector reclaims it; the collector sweeps the
+// levels top-down, so a reclaimed node's children are reclaimed in the same
+// sweep when they die with it. Recursions therefore never reference their
+// intermediates: collection and reordering only run at the entry of a
+// top-level operation (with its operands protected), and anything an
+// abandoned operation built is simply dead.
+#pragma once
+
+#include "libs/dd/cudd/cudd.h"
+
+#include <cstdint>
+#include <cstring>
+#include <initializer_list>
+#include <new>
+#include <vector>
+
+namespace ddi {
+
+// Raised inside recursions to abandon the running operation; caught at the
+// top-level entry, which returns the failure value with the error code set.
+struct Abort {
+  Cudd_ErrorType code;
+};
+
+// Memory policy. The store is collected at an operation's entry once it
+// holds kGcGrowth times the nodes that survived the last collection; the
+// computed table doubles (up to its hard limit) while the store holds more
+// than kNodesPerCacheSlot nodes per entry.
+constexpr double kGcGrowth = 1.5;
+constexpr long kNodesPerCacheSlot = 4;
+
+// Average chain length at which a subtable doubles its slots.
+constexpr unsigned kMaxLoad = 2;
+
+// One per level. Open hashing with chains; the slot count is a power of two
+// and the hash takes the top bits of a multiplicative mix of the children.
+struct Subtable {
+  DdNode** slots = nullptr; // chain heads
+  unsigned shift = 0;       // 64 - log2(number of slots)
+  unsigned nslots = 0;      // number of slots (power of two)
+  unsigned keys = 0;        // nodes in this subtable (dead ones included)
+};
+
+// Computed-table entry: three key words and the result. The operation tag
+// lives in bits 48..63 of `h` (user-space pointers use 48 bits); the ADD
+// apply and abstraction keys use the operation's address as `h` (tag 0).
+struct CacheEntry {
+  uintptr_t f;
+  uintptr_t g;
+  uintptr_t h;
+  DdNode* r;
+};
+
+enum Tag : uintptr_t {
+  TAG_ITE = 1,
+  TAG_AND,
+  TAG_XOR,
+  TAG_LEQ,
+  TAG_EXIST,
+  TAG_ANDABS,
+  TAG_COMPOSE,
+  TAG_CONSTRAIN,
+  TAG_RESTRICT,
+  TAG_ADD_ITE,
+  TAG_ADD_AND,
+  TAG_ADD_OR,
+  TAG_ADD_XOR,
+  TAG_ADD_IFTHEN,
+  TAG_ADD_ELSE,
+  TAG_BOOLMAP,
+  TAG_BDD2ADD,
+  TAG_BDD201ADD,
+  TAG_ADD_RESTRICT,
+  TAG_ADD_CUBEDIFF,
+  TAG_BDD_CUBEDIFF,
+  TAG_COFACTOR,
+};
+
+inline uintptr_t tagKey(Tag t) {
+  return static_cast<uintptr_t>(t) << 48;
+}
+inline uintptr_t tagKey(Tag t, DdNode* h) {
+  return reinterpret_cast<uintptr_t>(h) | tagKey(t);
+}
+inline uintptr_t key(DdNode* n) {
+  return reinterpret_cast<uintptr_t>(n);
+}
+
+} // namespace ddi
+
+struct DdManager {
+  // ---- hot path: node creation and the computed table ----
+  DdNode* one = nullptr;                // the TRUE leaf: logical one of BDDs
+  DdNode* zero = nullptr;               // complement of one: logical zero of BDDs
+  std::vector<int> perm;                // index -> level
+  std::vector<ddi::Subtable> subtables; // by level
+  ddi::Subtable constants;              // leaves, hashed by value
+  ddi::CacheEntry* cache = nullptr;     // aligned on a cache line inside cacheBlock
+  unsigned cacheShift = 0;              // 64 - log2(cacheSlots)
+  unsigned cacheSlots = 0;
+  DdNode* freeList = nullptr; // free nodes, linked by `next`
+  int pollCountdown = 4096;   // recursion steps until the next interrupt poll
+  long keys = 0;              // nodes in the store
+  int opDepth = 0;            // nesting of top-level operations
+
+  // ---- variables ----
+  int size = 0;              // number of variables
+  std::vector<int> invperm;  // level -> index
+  std::vector<DdNode*> vars; // BDD projections (referenced for life)
+  MtrNode* tree = nullptr;   // variable groups, null when none
+
+  // ---- leaves ----
+  DdNode* falseLeaf = nullptr; // the FALSE leaf (ADD zero, background)
+  DdNode* numOne = nullptr;    // the client's number-one leaf
+  DdNode* numZero = nullptr;   // the client's number-zero leaf
+  DdNode* background = nullptr;
+
+  // ---- client callbacks ----
+  DD_LEAF_PRINT_FP leafPrinter = nullptr;
+  DD_LEAF_TOSTRING_FP leafToString = nullptr;
+  DD_TYPE_ERROR_FP typeError = nullptr;
+  DD_FATAL_ERROR_FP fatalError = nullptr;
+  DD_LEAF_IS_FAILURE_FP isFailure = nullptr;
+  DD_INTERRUPT_FP interrupt = nullptr;
+  void* interruptArg = nullptr;
+  void* userData = nullptr;
+  FILE* out = stdout;
+  FILE* err = stderr;
+  Cudd_ErrorType errorCode = CUDD_NO_ERROR;
+
+  // ---- memory ----
+  std::vector<DdNode*> chunks; // node blocks (as allocated; nodes start on a line)
+  void* cacheBlock = nullptr;  // allocation holding the computed table
+  long memoryInUse = 0;        // bytes held by nodes, tables and cache
+  long peakMemory = 0;
+  unsigned long maxMemory = 0;  // target given at creation
+  unsigned long maxMemHard = 0; // node allocation fails beyond this
+  void* reserve = nullptr;      // set aside, released when memory runs out
+  unsigned initSlots = 256;     // initial slots of a new subtable
+  unsigned looseUpTo = 0;       // fast unique-table growth limit
+  unsigned maxCacheHard = 0;    // cache slots limit
+  unsigned minHit = 30;         // cache hit percentage to grow
+
+  // ---- collection ----
+  bool gcEnabled = true;
+  bool countDead = true;
+  long gcTrigger = 1L << 16; // collect when keys reach this at an entry
+  long minGcTrigger = 1L << 16;
+  int garbageCollections = 0;
+  long gcTime = 0;
+  long nodesFreed = 0;
+  double cacheLookups = 0;
+  double cacheHits = 0;
+
+  // ---- reordering ----
+  bool autoDyn = false;
+  Cudd_ReorderingType autoMethod = CUDD_REORDER_SIFT;
+  bool autoDynZ = false;
+  Cudd_ReorderingType autoMethodZ = CUDD_REORDER_SIFT;
+  bool realign = false;  // ZDDs to BDDs
+  bool realignZ = false; // BDDs to ZDDs
+  unsigned nextDyn = 4004;
+  int reorderings = 0;
+  long reordTime = 0;
+  int siftMaxVar = 1000;
+  int siftMaxSwap = 2000000;
+  double maxGrowth = 1.2;
+  int groupcheck = 1; // CUDD_GROUP_CHECK7 in the usual numbering
+  int recomb = 0;
+  int symmviolation = 0;
+  int arcviolation = 0;
+  int populationSize = 0;
+  int numberXovers = 0;
+  long swapsDone = 0; // swaps of the running reordering
+  int numVarsZ = 0;
+};
+
+namespace ddi {
+
+// ---- node store ----
+DdNode* allocNode(DdManager* dd); // throws Abort on memory exhaustion
+void growSubtable(DdManager* dd, Subtable& st);
+void initSubtable(DdManager* dd, Subtable& st, unsigned slots);
+void freeSubtable(DdManager* dd, Subtable& st);
+DdNode* constLookup(DdManager* dd, CUDD_VALUE_TYPE value);
+void addVariable(DdManager* dd); // a new variable at the bottom
+void ensureVars(DdManager* dd, int index);
+void garbageCollect(DdManager* dd);
+inline long nextGcTrigger(const DdManager* dd) {
+  long t = static_cast<long>(static_cast<double>(dd->keys) * kGcGrowth);
+  return t > dd->minGcTrigger ? t : dd->minGcTrigger;
+}
+void cacheClear(DdManager* dd);
+void cacheResize(DdManager* dd, unsigned slots);
+void poll(DdManager* dd);
+void entryMaintenance(DdManager* dd, std::initializer_list<DdNode*> operands);
+[[noreturn]] void typeError(DdManager* dd, DdNode* leaf);
+[[noreturn]] void fatalError(DdManager* dd, const char* msg);
+int reduceHeap(DdManager* dd, Cudd_ReorderingType method, int minsize);
+void swapInPlace(DdManager* dd, int x); // swaps levels x and x+1
+
+inline unsigned hashPair(const DdNode* T, const DdNode* E, unsigned shift) {
+  uint64_t h = reinterpret_cast<uintptr_t>(T) * 0x9E3779B97F4A7C15ULL +
+               reinterpret_cast<uintptr_t>(E) * 0xC2B2AE3D27D4EB4FULL;
+  return static_cast<unsigned>(h >> shift);
+}
+
+inline void refNode(DdNode* n) {
+  DdNode* r = Cudd_Regular(n);
+  if (r->ref != UINT32_MAX) ++r->ref;
+}
+inline void derefNode(DdNode* n) {
+  DdNode* r = Cudd_Regular(n);
+  if (r->ref != UINT32_MAX && r->ref != 0) --r->ref;
+}
+
+inline int level(const DdManager* dd, const DdNode* regular) {
+  return regular->index == CUDD_CONST_INDEX ? CUDD_CONST_INDEX : dd->perm[regular->index];
+}
+inline int levelOf(const DdManager* dd, DdNode* handle) {
+  return level(dd, Cudd_Regular(handle));
+}
+inline bool isConst(DdNode* handle) {
+  return Cudd_Regular(handle)->index == CUDD_CONST_INDEX;
+}
+
+// The cofactors of f (a handle) with respect to the variable at level top;
+// f itself for both when its top level is below.
+inline void cofactors(const DdManager* dd, DdNode* f, int top, DdNode*& fT, DdNode*& fE) {
+  DdNode* r = Cudd_Regular(f);
+  if (level(dd, r) == top) {
+    int c = Cudd_IsComplement(f);
+    fT = Cudd_NotCond(r->type.kids.T, c);
+    fE = Cudd_NotCond(r->type.kids.E, c);
+  } else {
+    fT = fE = f;
+  }
+}
+
+// Find-or-add of the node (index, T, E) at the index's level lev, with T
+// regular and T != E.
+inline DdNode* uniqueLookupAt(DdManager* dd, int lev, unsigned index, DdNode* T, DdNode* E) {
+  Subtable& st = dd->subtables[lev];
+  unsigned pos = hashPair(T, E, st.shift);
+  for (DdNode* n = st.slots[pos]; n != nullptr; n = n->next) {
+    if (n->type.kids.T == T && n->type.kids.E == E) return n;
+  }
+  if (st.keys >= kMaxLoad * st.nslots) {
+    growSubtable(dd, st);
+    pos = hashPair(T, E, st.shift);
+  }
+  DdNode* n = allocNode(dd);
+  n->index = index;
+  n->ref = 0;
+  n->type.kids.T = T;
+  n->type.kids.E = E;
+  refNode(T);
+  refNode(E);
+  n->next = st.slots[pos];
+  st.slots[pos] = n;
+  ++st.keys;
+  ++dd->keys;
+  return n;
+}
+
+inline DdNode* uniqueLookup(DdManager* dd, unsigned index, DdNode* T, DdNode* E) {
+  return uniqueLookupAt(dd, dd->perm[index], index, T, E);
+}
+
+// The reduced node (index, T, E) in canonical form: equal children collapse
+// and a complemented then-child moves to the output. The ...At form takes
+// the index's level when the caller already knows it.
+inline DdNode* uniqueInterAt(DdManager* dd, int lev, unsigned index, DdNode* T, DdNode* E) {
+  if (T == E) return T;
+  if (Cudd_IsComplement(T)) {
+    return Cudd_Not(uniqueLookupAt(dd, lev, index, Cudd_Not(T), Cudd_Not(E)));
+  }
+  return uniqueLookupAt(dd, lev, index, T, E);
+}
+inline DdNode* uniqueInter(DdManager* dd, unsigned index, DdNode* T, DdNode* E) {
+  return uniqueInterAt(dd, dd->perm[index], index, T, E);
+}
+
+inline unsigned cacheHash(uintptr_t f, uintptr_t g, uintptr_t h, unsigned shift) {
+  uint64_t x = f * 0x9E3779B97F4A7C15ULL ^ g * 0xC2B2AE3D27D4EB4FULL ^ h * 0x165667B19E3779F9ULL;
+  return static_cast<unsigned>(x >> shift);
+}
+
+inline DdNode* cacheLookup(DdManager* dd, uintptr_t f, uintptr_t g, uintptr_t h) {
+  const CacheEntry& e = dd->cache[cacheHash(f, g, h, dd->cacheShift)];
+  if (e.f == f && e.g == g && e.h == h && e.r != nullptr) return e.r;
+  return nullptr;
+}
+
+inline void cacheInsert(DdManager* dd, uintptr_t f, uintptr_t g, uintptr_t h, DdNode* r) {
+  CacheEntry& e = dd->cache[cacheHash(f, g, h, dd->cacheShift)];
+  e.f = f;
+  e.g = g;
+  e.h = h;
+  e.r = r;
+}
+
+inline void step(DdManager* dd) {
+  if (--dd->pollCountdown <= 0) poll(dd);
+}
+
+inline bool leafIsFailure(const DdManager* dd, DdNode* leaf) {
+  DdNode* r = Cudd_Regular(leaf);
+  return r->index == CUDD_CONST_INDEX && dd->isFailure != nullptr && dd->isFailure(r->type.value);
+}
+
+// Depth of top-level operations; the outermost one runs the maintenance
+// (collection, reordering) before its body.
+struct OpScope {
+  DdManager* dd;
+  explicit OpScope(DdManager* m) : dd(m) { ++dd->opDepth; }
+  ~OpScope() { --dd->opDepth; }
+  OpScope(const OpScope&) = delete;
+  OpScope& operator=(const OpScope&) = delete;
+};
+
+template <class R, class F>
+R runOp(DdManager* dd, std::initializer_list<DdNode*> operands, R failure, F&& body) {
+  if (dd->opDepth == 0) {
+    dd->errorCode = CUDD_NO_ERROR;
+    entryMaintenance(dd, operands);
+  }
+  OpScope scope(dd);
+  try {
+    return body();
+  } catch (const Abort& a) {
+    dd->errorCode = a.code;
+    return failure;
+  } catch (const std::bad_alloc&) {
+    dd->errorCode = CUDD_MEMORY_OUT;
+    return failure;
+  }
+}
+
+template <class F> DdNode* runNodeOp(DdManager* dd, std::initializer_list<DdNode*> ops, F&& body) {
+  return runOp<DdNode*>(dd, ops, nullptr, static_cast<F&&>(body));
+}
+
+// Internal recursions shared between files (the caller is inside runOp).
+DdNode* iteRec(DdManager* dd, DdNode* f, DdNode* g, DdNode* h);
+DdNode* andRec(DdManager* dd, DdNode* f, DdNode* g);
+DdNode* xorRec(DdManager* dd, DdNode* f, DdNode* g);
+bool leqRec(DdManager* dd, DdNode* f, DdNode* g);
+DdNode* existRec(DdManager* dd, DdNode* f, DdNode* cube);
+DdNode* addIteRec(DdManager* dd, DdNode* f, DdNode* g, DdNode* h);
+DdNode* addOrRec(DdManager* dd, DdNode* f, DdNode* g);
+DdNode* bddToAddRec(DdManager* dd, DdNode* f);
+DdNode* addVar(DdManager* dd, int index); // the ADD projection (index, TRUE, FALSE)
+inline DdNode* orRec(DdManager* dd, DdNode* f, DdNode* g) {
+  return Cudd_Not(andRec(dd, Cudd_Not(f), Cudd_Not(g)));
+}
+bool isPositiveCube(DdManager* dd, DdNode* cube);
+int dagSize(DdNode* f);
+void collectSupport(DdManager* dd, DdNode* f, std::vector<char>& inSupport);
+DdNode* cubeFromIndices(DdManager* dd, const std::vector<int>& indices); // BDD cube
+
+} // namespace ddi

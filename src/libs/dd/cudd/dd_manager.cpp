@@ -1,0 +1,636 @@
+// The manager: creation and destruction, the node store (blocks and free
+// list), the per-level unique subtables and the leaf table, variables,
+// reference counting, garbage collection, the computed table, interrupt
+// polling, the maintenance run at the entry of top-level operations, and
+// the simple readers and setters. The recursive operations live in the
+// other dd_*.cpp files; reordering in dd_reorder.cpp.
+#include "libs/dd/cudd/dd_internal.h"
+#include "libs/dd/util/util.h"
+
+#include <algorithm>
+#include <new>
+#include <sys/resource.h>
+#include <unistd.h>
+#include <unordered_map>
+
+using namespace ddi;
+
+namespace {
+
+constexpr unsigned kNodesPerChunk = 4096;
+constexpr unsigned kMinSlots = 16;
+constexpr unsigned kMinCache = 1024;
+
+void* alignLine(void* p) {
+  uintptr_t a = reinterpret_cast<uintptr_t>(p);
+  return reinterpret_cast<void*>((a + 63) & ~uintptr_t(63));
+}
+
+unsigned roundPow2(unsigned n, unsigned minimum) {
+  unsigned p = minimum;
+  while (p < n && p < (1u << 30))
+    p <<= 1;
+  return p;
+}
+
+unsigned log2u(unsigned n) {
+  unsigned l = 0;
+  while ((1u << l) < n)
+    ++l;
+  return l;
+}
+
+void accountMemory(DdManager* dd, long bytes) {
+  dd->memoryInUse += bytes;
+  if (dd->memoryInUse > dd->peakMemory) dd->peakMemory = dd->memoryInUse;
+}
+
+unsigned long defaultMemory() {
+  struct rlimit rl;
+  if (getrlimit(RLIMIT_DATA, &rl) == 0 && rl.rlim_cur != RLIM_INFINITY) {
+    return static_cast<unsigned long>(rl.rlim_cur);
+  }
+  long pages = sysconf(_SC_PHYS_PAGES);
+  long pagesize = sysconf(_SC_PAGESIZE);
+  if (pages > 0 && pagesize > 0) return static_cast<unsigned long>(pages) * pagesize;
+  return 1UL << 32;
+}
+
+// Unlinks the dead nodes of one subtable, releasing their children's
+// references, and returns the nodes to the free list.
+long sweepSubtable(DdManager* dd, Subtable& st, bool leaves) {
+  long freed = 0;
+  for (unsigned i = 0; i < st.nslots; ++i) {
+    DdNode** prev = &st.slots[i];
+    DdNode* n = *prev;
+    while (n != nullptr) {
+      DdNode* next = n->next;
+      if (n->ref == 0) {
+        *prev = next;
+        if (!leaves) {
+          derefNode(n->type.kids.T);
+          derefNode(n->type.kids.E);
+        }
+        n->next = dd->freeList;
+        dd->freeList = n;
+        ++freed;
+      } else {
+        prev = &n->next;
+      }
+      n = next;
+    }
+  }
+  st.keys -= static_cast<unsigned>(freed);
+  return freed;
+}
+
+} // namespace
+
+namespace ddi {
+
+DdNode* allocNode(DdManager* dd) {
+  if (dd->freeList == nullptr) {
+    long bytes = static_cast<long>(sizeof(DdNode)) * kNodesPerChunk;
+    if (dd->maxMemHard != 0 &&
+        static_cast<unsigned long>(dd->memoryInUse + bytes) > dd->maxMemHard) {
+      throw Abort{CUDD_MAX_MEM_EXCEEDED};
+    }
+    // One extra node's room to align the block on a cache line, so that no
+    // node straddles two lines.
+    void* raw = MMalloc(sizeof(DdNode) * (kNodesPerChunk + 2));
+    if (raw == nullptr && dd->reserve != nullptr) {
+      std::free(dd->reserve);
+      dd->reserve = nullptr;
+      raw = MMalloc(sizeof(DdNode) * (kNodesPerChunk + 2));
+    }
+    if (raw == nullptr) throw Abort{CUDD_MEMORY_OUT};
+    dd->chunks.push_back(static_cast<DdNode*>(raw));
+    DdNode* chunk = static_cast<DdNode*>(alignLine(raw));
+    accountMemory(dd, bytes);
+    for (unsigned i = kNodesPerChunk; i-- > 0;) {
+      chunk[i].next = dd->freeList;
+      dd->freeList = &chunk[i];
+    }
+  }
+  DdNode* n = dd->freeList;
+  dd->freeList = n->next;
+  return n;
+}
+
+void initSubtable(DdManager* dd, Subtable& st, unsigned slots) {
+  slots = roundPow2(slots, kMinSlots);
+  st.slots = static_cast<DdNode**>(MMalloc(sizeof(DdNode*) * slots));
+  if (st.slots == nullptr) throw Abort{CUDD_MEMORY_OUT};
+  std::memset(st.slots, 0, sizeof(DdNode*) * slots);
+  st.nslots = slots;
+  st.shift = 64 - log2u(slots);
+  st.keys = 0;
+  accountMemory(dd, static_cast<long>(sizeof(DdNode*)) * slots);
+}
+
+void freeSubtable(DdManager* dd, Subtable& st) {
+  if (st.slots != nullptr) {
+    std::free(st.slots);
+    dd->memoryInUse -= static_cast<long>(sizeof(DdNode*)) * st.nslots;
+  }
+  st.slots = nullptr;
+  st.nslots = 0;
+}
+
+// Doubles the slots of a subtable and rehashes its chains. Leaves are hashed
+// by value, inner nodes by children. Failure keeps the old table (chains
+// just get longer).
+void growSubtable(DdManager* dd, Subtable& st) {
+  unsigned nslots = st.nslots * 2;
+  if (nslots == 0 || nslots > (1u << 30)) return;
+  DdNode** slots = static_cast<DdNode**>(std::malloc(sizeof(DdNode*) * nslots));
+  if (slots == nullptr) return;
+  std::memset(slots, 0, sizeof(DdNode*) * nslots);
+  unsigned shift = st.shift - 1;
+  for (unsigned i = 0; i < st.nslots; ++i) {
+    DdNode* n = st.slots[i];
+    while (n != nullptr) {
+      DdNode* next = n->next;
+      unsigned pos = n->index == CUDD_CONST_INDEX
+                         ? hashPair(reinterpret_cast<DdNode*>(n->type.value), nullptr, shift)
+                         : hashPair(n->type.kids.T, n->type.kids.E, shift);
+      n->next = slots[pos];
+      slots[pos] = n;
+      n = next;
+    }
+  }
+  std::free(st.slots);
+  accountMemory(dd, static_cast<long>(sizeof(DdNode*)) * st.nslots);
+  st.slots = slots;
+  st.nslots = nslots;
+  st.shift = shift;
+}
+
+DdNode* constLookup(DdManager* dd, CUDD_VALUE_TYPE value) {
+  Subtable& st = dd->constants;
+  DdNode* key = reinterpret_cast<DdNode*>(value);
+  unsigned pos = hashPair(key, nullptr, st.shift);
+  for (DdNode* n = st.slots[pos]; n != nullptr; n = n->next) {
+    if (n->type.value == value) return n;
+  }
+  if (st.keys >= kMaxLoad * st.nslots) {
+    growSubtable(dd, st);
+    pos = hashPair(key, nullptr, st.shift);
+  }
+  DdNode* n = allocNode(dd);
+  n->index = CUDD_CONST_INDEX;
+  n->ref = 0;
+  n->type.kids.E = nullptr;
+  n->type.value = value;
+  n->next = st.slots[pos];
+  st.slots[pos] = n;
+  ++st.keys;
+  ++dd->keys;
+  return n;
+}
+
+void addVariable(DdManager* dd) {
+  int index = dd->size;
+  dd->subtables.emplace_back();
+  try {
+    initSubtable(dd, dd->subtables.back(), dd->initSlots);
+  } catch (...) {
+    dd->subtables.pop_back();
+    throw;
+  }
+  dd->perm.push_back(index);
+  dd->invperm.push_back(index);
+  dd->vars.push_back(nullptr);
+  dd->size++;
+  DdNode* v = uniqueInter(dd, static_cast<unsigned>(index), dd->one, dd->zero);
+  refNode(v);
+  dd->vars[index] = v;
+  if (dd->tree != nullptr && dd->tree->size < static_cast<unsigned>(dd->size)) {
+    dd->tree->size = static_cast<unsigned>(dd->size);
+  }
+}
+
+void ensureVars(DdManager* dd, int index) {
+  if (index < 0 || index > CUDD_MAXINDEX - 2) throw Abort{CUDD_INVALID_ARG};
+  while (dd->size <= index)
+    addVariable(dd);
+}
+
+void cacheClear(DdManager* dd) {
+  std::memset(static_cast<void*>(dd->cache), 0, sizeof(CacheEntry) * dd->cacheSlots);
+}
+
+void cacheResize(DdManager* dd, unsigned slots) {
+  slots = roundPow2(slots, kMinCache);
+  void* raw = std::malloc(sizeof(CacheEntry) * (slots + 2));
+  if (raw == nullptr) {
+    if (dd->cache == nullptr) throw Abort{CUDD_MEMORY_OUT};
+    return;
+  }
+  CacheEntry* c = static_cast<CacheEntry*>(alignLine(raw));
+  std::memset(static_cast<void*>(c), 0, sizeof(CacheEntry) * slots);
+  if (dd->cache != nullptr) {
+    std::free(dd->cacheBlock);
+    dd->memoryInUse -= static_cast<long>(sizeof(CacheEntry)) * dd->cacheSlots;
+  }
+  dd->cacheBlock = raw;
+  dd->cache = c;
+  dd->cacheSlots = slots;
+  dd->cacheShift = 64 - log2u(slots);
+  accountMemory(dd, static_cast<long>(sizeof(CacheEntry)) * slots);
+}
+
+// Reclaims every dead node: levels top-down so that the children of a
+// reclaimed node, when they die with it, are reclaimed in the same sweep.
+void garbageCollect(DdManager* dd) {
+  long t0 = util_cpu_time();
+  long freed = 0;
+  for (int l = 0; l < dd->size; ++l)
+    freed += sweepSubtable(dd, dd->subtables[l], false);
+  freed += sweepSubtable(dd, dd->constants, true);
+  dd->keys -= freed;
+  dd->nodesFreed += freed;
+  // Entries may name reclaimed nodes whose memory will be reused: start the
+  // computed table afresh (one sequential pass, cheaper than checking every
+  // entry's nodes).
+  cacheClear(dd);
+  dd->garbageCollections++;
+  dd->gcTime += util_cpu_time() - t0;
+  dd->gcTrigger = nextGcTrigger(dd);
+}
+
+void poll(DdManager* dd) {
+  dd->pollCountdown = 4096;
+  if (dd->interrupt != nullptr && dd->interrupt(dd, dd->interruptArg)) {
+    throw Abort{CUDD_TERMINATION};
+  }
+}
+
+void entryMaintenance(DdManager* dd, std::initializer_list<DdNode*> operands) {
+  bool wantReorder = dd->autoDyn && dd->keys >= static_cast<long>(dd->nextDyn);
+  bool wantGc = dd->gcEnabled && dd->keys >= dd->gcTrigger;
+  bool wantCache = dd->cacheSlots < dd->maxCacheHard &&
+                   static_cast<long>(dd->cacheSlots) * kNodesPerCacheSlot < dd->keys;
+  if (!wantReorder && !wantGc && !wantCache) return;
+  for (DdNode* op : operands) {
+    if (op != nullptr) refNode(op);
+  }
+  try {
+    if (wantReorder && !dd->countDead) {
+      // Only live nodes count toward the trigger: collect, then look again.
+      garbageCollect(dd);
+      wantReorder = dd->keys >= static_cast<long>(dd->nextDyn);
+      wantGc = false;
+    }
+    if (wantReorder) {
+      reduceHeap(dd, dd->autoMethod, 1);
+    } else if (wantGc) {
+      garbageCollect(dd);
+    }
+    if (dd->cacheSlots < dd->maxCacheHard &&
+        static_cast<long>(dd->cacheSlots) * kNodesPerCacheSlot < dd->keys) {
+      cacheResize(dd, dd->cacheSlots * 2);
+    }
+  } catch (...) {
+    for (DdNode* op : operands) {
+      if (op != nullptr) derefNode(op);
+    }
+    throw;
+  }
+  for (DdNode* op : operands) {
+    if (op != nullptr) derefNode(op);
+  }
+}
+
+void typeError(DdManager* dd, DdNode* leaf) {
+  if (dd->typeError != nullptr) {
+    dd->typeError(dd, dd->err, Cudd_Regular(leaf)->type.value, dd->userData);
+  }
+  throw Abort{CUDD_INVALID_ARG};
+}
+
+void fatalError(DdManager* dd, const char* msg) {
+  if (dd->fatalError != nullptr) dd->fatalError(dd, dd->err, msg, dd->userData);
+  throw Abort{CUDD_INVALID_ARG};
+}
+
+} // namespace ddi
+
+// ---------------------------------------------------------------------------
+
+DdManager* Cudd_Init(unsigned int numVars, unsigned int numVarsZ, unsigned int numSlots,
+                     unsigned int cacheSize, unsigned long maxMemory, CUDD_VALUE_TYPE zero,
+                     CUDD_VALUE_TYPE one, CUDD_VALUE_TYPE falseValue, CUDD_VALUE_TYPE trueValue,
+                     DD_LEAF_PRINT_FP leafPrinter, DD_LEAF_TOSTRING_FP leafToString,
+                     DD_TYPE_ERROR_FP typeError, DD_FATAL_ERROR_FP fatalError, void* userData) {
+  if (numVarsZ != 0) return nullptr; // no ZDD variables in this engine
+  DdManager* dd = new (std::nothrow) DdManager();
+  if (dd == nullptr) return nullptr;
+  try {
+    unsigned long mem = maxMemory != 0 ? maxMemory : defaultMemory();
+    dd->maxMemory = mem;
+    dd->looseUpTo = static_cast<unsigned>(std::min<unsigned long>(mem / 160, 0xFFFFFFFFUL));
+    dd->maxMemHard = mem / 10 * 9;
+    dd->maxCacheHard = static_cast<unsigned>(std::min<unsigned long>(mem / 96, 1UL << 30));
+    dd->reserve = std::malloc(mem / 64 + 4);
+    if (dd->reserve == nullptr) std::fprintf(dd->err, "Unable to set aside memory\n");
+    dd->initSlots = numSlots == 0 ? kMinSlots : numSlots;
+    // Collection starts once the store holds a few times what the initial
+    // subtables were sized for.
+    dd->minGcTrigger = std::max<long>(4096, static_cast<long>(dd->initSlots) * 64);
+    dd->gcTrigger = dd->minGcTrigger;
+    cacheResize(dd, cacheSize == 0 ? kMinCache : cacheSize);
+    if (dd->maxCacheHard < dd->cacheSlots) dd->maxCacheHard = dd->cacheSlots;
+    initSubtable(dd, dd->constants, 64);
+    dd->one = constLookup(dd, trueValue);
+    refNode(dd->one);
+    dd->zero = Cudd_Not(dd->one);
+    dd->falseLeaf = constLookup(dd, falseValue);
+    refNode(dd->falseLeaf);
+    dd->leafPrinter = leafPrinter;
+    dd->leafToString = leafToString;
+    dd->typeError = typeError;
+    dd->fatalError = fatalError;
+    dd->userData = userData;
+    dd->numOne = constLookup(dd, one);
+    refNode(dd->numOne);
+    dd->numZero = constLookup(dd, zero);
+    refNode(dd->numZero);
+    dd->background = dd->falseLeaf;
+    for (unsigned i = 0; i < numVars; ++i)
+      addVariable(dd);
+  } catch (...) {
+    Cudd_Quit(dd);
+    return nullptr;
+  }
+  return dd;
+}
+
+void Cudd_Quit(DdManager* dd) {
+  if (dd == nullptr) return;
+  for (DdNode* c : dd->chunks)
+    std::free(c);
+  for (Subtable& st : dd->subtables)
+    freeSubtable(dd, st);
+  freeSubtable(dd, dd->constants);
+  std::free(dd->cacheBlock);
+  std::free(dd->reserve);
+  Mtr_FreeTree(dd->tree);
+  delete dd;
+}
+
+void Cudd_SetLeafIsFailure(DdManager* dd, DD_LEAF_IS_FAILURE_FP pred) {
+  dd->isFailure = pred;
+}
+void Cudd_SetInterruptHook(DdManager* dd, DD_INTERRUPT_FP hook, void* arg) {
+  dd->interrupt = hook;
+  dd->interruptArg = arg;
+}
+void* Cudd_ReadUserData(DdManager* dd) {
+  return dd->userData;
+}
+DD_LEAF_TOSTRING_FP Cudd_ReadLeafToString(DdManager* dd) {
+  return dd->leafToString;
+}
+FILE* Cudd_ReadStdout(DdManager* dd) {
+  return dd->out;
+}
+void Cudd_SetStdout(DdManager* dd, FILE* fp) {
+  dd->out = fp;
+}
+FILE* Cudd_ReadStderr(DdManager* dd) {
+  return dd->err;
+}
+void Cudd_SetStderr(DdManager* dd, FILE* fp) {
+  dd->err = fp;
+}
+Cudd_ErrorType Cudd_ReadErrorCode(DdManager* dd) {
+  return dd->errorCode;
+}
+void Cudd_ClearErrorCode(DdManager* dd) {
+  dd->errorCode = CUDD_NO_ERROR;
+}
+
+DdNode* Cudd_ReadTrue(DdManager* dd) {
+  return dd->one;
+}
+DdNode* Cudd_ReadFalse(DdManager* dd) {
+  return dd->falseLeaf;
+}
+DdNode* Cudd_ReadLogicFalse(DdManager* dd) {
+  return dd->zero;
+}
+DdNode* Cudd_ReadOne(DdManager* dd) {
+  return dd->numOne;
+}
+DdNode* Cudd_ReadZero(DdManager* dd) {
+  return dd->numZero;
+}
+DdNode* Cudd_ReadBackground(DdManager* dd) {
+  return dd->background;
+}
+DdNode* Cudd_ReadZddTrue(DdManager* dd, int i) {
+  if (i < 0) return nullptr;
+  return dd->one; // no ZDD variables: every index is at or beyond them
+}
+
+int Cudd_ReadSize(DdManager* dd) {
+  return dd->size;
+}
+int Cudd_ReadZddSize(DdManager* dd) {
+  return dd->numVarsZ;
+}
+int Cudd_ReadPerm(DdManager* dd, int index) {
+  if (index == CUDD_CONST_INDEX) return CUDD_CONST_INDEX;
+  if (index < 0 || index >= dd->size) return -1;
+  return dd->perm[index];
+}
+int Cudd_ReadInvPerm(DdManager* dd, int level) {
+  if (level == CUDD_CONST_INDEX) return CUDD_CONST_INDEX;
+  if (level < 0 || level >= dd->size) return -1;
+  return dd->invperm[level];
+}
+unsigned int Cudd_NodeReadIndex(DdNode* node) {
+  return Cudd_Regular(node)->index;
+}
+
+void Cudd_Ref(DdNode* n) {
+  refNode(n);
+}
+void Cudd_RecursiveDeref(DdManager*, DdNode* n) {
+  if (n != nullptr) derefNode(n);
+}
+void Cudd_IterDerefBdd(DdManager*, DdNode* n) {
+  if (n != nullptr) derefNode(n);
+}
+void Cudd_Deref(DdNode* n) {
+  if (n != nullptr) derefNode(n);
+}
+DdHalfWord Cudd_ReadRefCount(DdNode* n) {
+  return Cudd_Regular(n)->ref;
+}
+
+int Cudd_CheckZeroRef(DdManager* dd) {
+  if (dd->opDepth == 0) garbageCollect(dd);
+  // References that the store itself accounts for: parents and the
+  // manager's own permanent references.
+  std::unordered_map<DdNode*, long> owned;
+  auto scan = [&](Subtable& st) {
+    for (unsigned i = 0; i < st.nslots; ++i) {
+      for (DdNode* n = st.slots[i]; n != nullptr; n = n->next) {
+        if (n->index == CUDD_CONST_INDEX || n->ref == 0) continue;
+        owned[Cudd_Regular(n->type.kids.T)]++;
+        owned[Cudd_Regular(n->type.kids.E)]++;
+      }
+    }
+  };
+  for (Subtable& st : dd->subtables)
+    scan(st);
+  for (DdNode* v : dd->vars)
+    owned[v]++;
+  for (DdNode* l : {dd->one, dd->falseLeaf, dd->numOne, dd->numZero})
+    owned[l]++;
+  int count = 0;
+  auto check = [&](Subtable& st) {
+    for (unsigned i = 0; i < st.nslots; ++i) {
+      for (DdNode* n = st.slots[i]; n != nullptr; n = n->next) {
+        auto it = owned.find(n);
+        long o = it == owned.end() ? 0 : it->second;
+        if (n->ref != UINT32_MAX && static_cast<long>(n->ref) > o) ++count;
+      }
+    }
+  };
+  for (Subtable& st : dd->subtables)
+    check(st);
+  check(dd->constants);
+  return count;
+}
+
+long Cudd_ReadKeys(DdManager* dd) {
+  return dd->keys;
+}
+long Cudd_ReadDead(DdManager* dd) {
+  long dead = 0;
+  auto scan = [&](Subtable& st) {
+    for (unsigned i = 0; i < st.nslots; ++i) {
+      for (DdNode* n = st.slots[i]; n != nullptr; n = n->next)
+        dead += n->ref == 0;
+    }
+  };
+  for (Subtable& st : dd->subtables)
+    scan(st);
+  scan(dd->constants);
+  return dead;
+}
+long Cudd_ReadNodeCount(DdManager* dd) {
+  return dd->keys - Cudd_ReadDead(dd);
+}
+int Cudd_GarbageCollect(DdManager* dd) {
+  if (dd->opDepth != 0) return 0;
+  long before = dd->keys;
+  garbageCollect(dd);
+  return static_cast<int>(before - dd->keys);
+}
+void Cudd_EnableGarbageCollection(DdManager* dd) {
+  dd->gcEnabled = true;
+}
+void Cudd_DisableGarbageCollection(DdManager* dd) {
+  dd->gcEnabled = false;
+}
+int Cudd_GarbageCollectionEnabled(DdManager* dd) {
+  return dd->gcEnabled;
+}
+void Cudd_TurnOnCountDead(DdManager* dd) {
+  dd->countDead = true;
+}
+void Cudd_TurnOffCountDead(DdManager* dd) {
+  dd->countDead = false;
+}
+int Cudd_DeadAreCounted(DdManager* dd) {
+  return dd->countDead;
+}
+int Cudd_ReadGarbageCollections(DdManager* dd) {
+  return dd->garbageCollections;
+}
+long Cudd_ReadMemoryInUse(DdManager* dd) {
+  return dd->memoryInUse;
+}
+long Cudd_ReadPeakMemory(DdManager* dd) {
+  return dd->peakMemory;
+}
+
+unsigned int Cudd_ReadMaxCacheHard(DdManager* dd) {
+  return dd->maxCacheHard;
+}
+void Cudd_SetMaxCacheHard(DdManager* dd, unsigned int mc) {
+  dd->maxCacheHard = mc;
+}
+unsigned int Cudd_ReadMinHit(DdManager* dd) {
+  return dd->minHit;
+}
+void Cudd_SetMinHit(DdManager* dd, unsigned int hr) {
+  dd->minHit = hr;
+}
+unsigned int Cudd_ReadLooseUpTo(DdManager* dd) {
+  return dd->looseUpTo;
+}
+void Cudd_SetLooseUpTo(DdManager* dd, unsigned int lut) {
+  dd->looseUpTo = lut;
+}
+int Cudd_ReadSiftMaxVar(DdManager* dd) {
+  return dd->siftMaxVar;
+}
+void Cudd_SetSiftMaxVar(DdManager* dd, int smv) {
+  dd->siftMaxVar = smv;
+}
+int Cudd_ReadSiftMaxSwap(DdManager* dd) {
+  return dd->siftMaxSwap;
+}
+void Cudd_SetSiftMaxSwap(DdManager* dd, int sms) {
+  dd->siftMaxSwap = sms;
+}
+double Cudd_ReadMaxGrowth(DdManager* dd) {
+  return dd->maxGrowth;
+}
+void Cudd_SetMaxGrowth(DdManager* dd, double mg) {
+  dd->maxGrowth = mg;
+}
+int Cudd_ReadGroupcheck(DdManager* dd) {
+  return dd->groupcheck;
+}
+void Cudd_SetGroupcheck(DdManager* dd, int gc) {
+  dd->groupcheck = gc;
+}
+int Cudd_ReadRecomb(DdManager* dd) {
+  return dd->recomb;
+}
+void Cudd_SetRecomb(DdManager* dd, int recomb) {
+  dd->recomb = recomb;
+}
+int Cudd_ReadSymmviolation(DdManager* dd) {
+  return dd->symmviolation;
+}
+void Cudd_SetSymmviolation(DdManager* dd, int v) {
+  dd->symmviolation = v;
+}
+int Cudd_ReadArcviolation(DdManager* dd) {
+  return dd->arcviolation;
+}
+void Cudd_SetArcviolation(DdManager* dd, int v) {
+  dd->arcviolation = v;
+}
+int Cudd_ReadPopulationSize(DdManager* dd) {
+  return dd->populationSize;
+}
+void Cudd_SetPopulationSize(DdManager* dd, int n) {
+  dd->populationSize = n;
+}
+int Cudd_ReadNumberXovers(DdManager* dd) {
+  return dd->numberXovers;
+}
+void Cudd_SetNumberXovers(DdManager* dd, int n) {
+  dd->numberXovers = n;
+}
+unsigned int Cudd_ReadCacheSlots(DdManager* dd) {
+  return dd->cacheSlots;
+}

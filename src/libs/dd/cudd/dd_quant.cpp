@@ -1,0 +1,162 @@
+// Quantification: existential and universal abstraction of a positive cube
+// of variables, the relational product (conjunction and abstraction in one
+// pass, the image step of symbolic model checking), and the difference of
+// positive BDD cubes.
+#include "libs/dd/cudd/dd_internal.h"
+
+using namespace ddi;
+
+namespace ddi {
+
+bool isPositiveCube(DdManager* dd, DdNode* cube) {
+  if (Cudd_IsComplement(cube)) return false;
+  while (cube != dd->one) {
+    if (Cudd_IsComplement(cube) || isConst(cube)) return false;
+    if (cube->type.kids.E != Cudd_Not(dd->one)) return false;
+    cube = cube->type.kids.T;
+  }
+  return true;
+}
+
+DdNode* existRec(DdManager* dd, DdNode* f, DdNode* cube) {
+  DdNode* one = dd->one;
+  if (isConst(f) || cube == one) return f;
+  int lf = levelOf(dd, f);
+  // Variables of the cube above f's top do not occur in f.
+  while (level(dd, cube) < lf) {
+    cube = cube->type.kids.T;
+    if (cube == one) return f;
+  }
+  uintptr_t h = tagKey(TAG_EXIST);
+  if (DdNode* r = cacheLookup(dd, key(f), key(cube), h)) return r;
+  step(dd);
+  DdNode *fT, *fE;
+  cofactors(dd, f, lf, fT, fE);
+  DdNode* r;
+  if (level(dd, cube) == lf) {
+    DdNode* rest = cube->type.kids.T;
+    DdNode* T = existRec(dd, fT, rest);
+    if (T == one) {
+      r = one;
+    } else {
+      DdNode* E = existRec(dd, fE, rest);
+      r = orRec(dd, T, E);
+    }
+  } else {
+    DdNode* T = existRec(dd, fT, cube);
+    DdNode* E = existRec(dd, fE, cube);
+    r = uniqueInterAt(dd, lf, Cudd_Regular(f)->index, T, E);
+  }
+  cacheInsert(dd, key(f), key(cube), h, r);
+  return r;
+}
+
+} // namespace ddi
+
+namespace {
+
+DdNode* andAbsRec(DdManager* dd, DdNode* f, DdNode* g, DdNode* cube) {
+  DdNode* one = dd->one;
+  DdNode* zero = Cudd_Not(one);
+  if (f == zero || g == zero || f == Cudd_Not(g)) return zero;
+  if (f == one && g == one) return one;
+  if (cube == one) return andRec(dd, f, g);
+  if (f == one || f == g) return existRec(dd, g, cube);
+  if (g == one) return existRec(dd, f, cube);
+  if (key(f) > key(g)) std::swap(f, g);
+  int lf = levelOf(dd, f), lg = levelOf(dd, g);
+  int top = lf < lg ? lf : lg;
+  while (level(dd, cube) < top) {
+    cube = cube->type.kids.T;
+    if (cube == one) return andRec(dd, f, g);
+  }
+  uintptr_t h = tagKey(TAG_ANDABS, cube);
+  if (DdNode* r = cacheLookup(dd, key(f), key(g), h)) return r;
+  step(dd);
+  unsigned index = lf <= lg ? Cudd_Regular(f)->index : Cudd_Regular(g)->index;
+  DdNode *fT, *fE, *gT, *gE;
+  cofactors(dd, f, top, fT, fE);
+  cofactors(dd, g, top, gT, gE);
+  DdNode* r;
+  if (level(dd, cube) == top) {
+    DdNode* rest = cube->type.kids.T;
+    DdNode* T = andAbsRec(dd, fT, gT, rest);
+    if (T == one) {
+      r = one;
+    } else {
+      DdNode* E = andAbsRec(dd, fE, gE, rest);
+      r = orRec(dd, T, E);
+    }
+  } else {
+    DdNode* T = andAbsRec(dd, fT, gT, cube);
+    DdNode* E = andAbsRec(dd, fE, gE, cube);
+    r = uniqueInterAt(dd, top, index, T, E);
+  }
+  cacheInsert(dd, key(f), key(g), h, r);
+  return r;
+}
+
+bool checkCube(DdManager* dd, DdNode* cube) {
+  if (isPositiveCube(dd, cube)) return true;
+  std::fprintf(dd->err, "Error: Can only abstract positive cubes\n");
+  return false;
+}
+
+DdNode* bddCubeDiffRec(DdManager* dd, DdNode* a, DdNode* b) {
+  DdNode* one = dd->one;
+  if (a == Cudd_Not(one) || b == Cudd_Not(one)) {
+    fatalError(dd, "cudd_bddCubeDiff: f == FALSE || g == FALSE");
+  }
+  if (a == one) return a;
+  if (b == one) return a;
+  int la = level(dd, a), lb = level(dd, b);
+  if (lb < la) return bddCubeDiffRec(dd, a, b->type.kids.T);
+  if (la == lb) return bddCubeDiffRec(dd, a->type.kids.T, b->type.kids.T);
+  uintptr_t h = tagKey(TAG_BDD_CUBEDIFF);
+  if (DdNode* r = cacheLookup(dd, key(a), key(b), h)) return r;
+  step(dd);
+  DdNode* rest = bddCubeDiffRec(dd, a->type.kids.T, b);
+  DdNode* r = uniqueInter(dd, a->index, rest, Cudd_Not(one));
+  cacheInsert(dd, key(a), key(b), h, r);
+  return r;
+}
+
+} // namespace
+
+DdNode* Cudd_bddExistAbstract(DdManager* dd, DdNode* f, DdNode* cube) {
+  return runNodeOp(dd, {f, cube}, [&]() -> DdNode* {
+    if (!checkCube(dd, cube)) throw Abort{CUDD_INVALID_ARG};
+    return existRec(dd, f, cube);
+  });
+}
+
+DdNode* Cudd_bddUnivAbstract(DdManager* dd, DdNode* f, DdNode* cube) {
+  return runNodeOp(dd, {f, cube}, [&]() -> DdNode* {
+    if (!checkCube(dd, cube)) throw Abort{CUDD_INVALID_ARG};
+    return Cudd_Not(existRec(dd, Cudd_Not(f), cube));
+  });
+}
+
+DdNode* Cudd_bddAndAbstract(DdManager* dd, DdNode* f, DdNode* g, DdNode* cube) {
+  return runNodeOp(dd, {f, g, cube}, [&]() -> DdNode* {
+    if (!checkCube(dd, cube)) throw Abort{CUDD_INVALID_ARG};
+    return andAbsRec(dd, f, g, cube);
+  });
+}
+
+DdNode* Cudd_bddCubeDiff(DdManager* dd, DdNode* a, DdNode* b) {
+  return runNodeOp(dd, {a, b}, [&]() -> DdNode* {
+    // The logical zero is the fatal case, tested before the shape.
+    if (a != Cudd_Not(dd->one) && b != Cudd_Not(dd->one)) {
+      if (!isPositiveCube(dd, a)) {
+        std::fprintf(dd->err, "Error: (arg_1) Can only abstract positive cubes\n");
+        throw Abort{CUDD_INVALID_ARG};
+      }
+      if (!isPositiveCube(dd, b)) {
+        std::fprintf(dd->err, "Error: (arg_2) Can only abstract positive cubes\n");
+        throw Abort{CUDD_INVALID_ARG};
+      }
+    }
+    return bddCubeDiffRec(dd, a, b);
+  });
+}

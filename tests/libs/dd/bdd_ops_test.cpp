@@ -1,0 +1,308 @@
+// BDD operations checked against truth tables on random functions of up to
+// 12 variables: the Boolean connectives, implication, quantification, the
+// relational product, substitution, generalised cofactors, counting and
+// support; canonicity; reference bookkeeping and collection.
+#include "dd_fixture.h"
+
+#include <algorithm>
+#include <numeric>
+
+using namespace ddtest;
+
+namespace {
+
+class BddOps : public ::testing::TestWithParam<int> {
+protected:
+  void SetUp() override {
+    n = GetParam();
+    dd = makeManager(static_cast<unsigned>(n));
+    rng.seed(1234 + n);
+  }
+  void TearDown() override {
+    for (DdNode* f : held)
+      Cudd_RecursiveDeref(dd, f);
+    EXPECT_EQ(Cudd_CheckZeroRef(dd), 0);
+    Cudd_Quit(dd);
+  }
+  Fn fn() {
+    Fn f = randomFn(dd, n, rng);
+    held.push_back(f.bdd);
+    return f;
+  }
+  DdNode* keep(DdNode* f) {
+    EXPECT_NE(f, nullptr);
+    Cudd_Ref(f);
+    held.push_back(f);
+    return f;
+  }
+  // A random positive cube and the variables in it.
+  DdNode* randomCube(std::vector<int>& vars) {
+    vars.clear();
+    for (int v = 0; v < n; ++v) {
+      if (rng() % 3 == 0) vars.push_back(v);
+    }
+    std::vector<DdNode*> xs;
+    for (int v : vars)
+      xs.push_back(Cudd_bddIthVar(dd, v));
+    return keep(Cudd_bddComputeCube(dd, xs.data(), nullptr, static_cast<int>(xs.size())));
+  }
+  int n = 0;
+  DdManager* dd = nullptr;
+  std::mt19937 rng;
+  std::vector<DdNode*> held;
+};
+
+TEST_P(BddOps, ConnectivesMatchTruthTables) {
+  for (int round = 0; round < 20; ++round) {
+    Fn f = fn(), g = fn(), h = fn();
+    EXPECT_TRUE(ttOf(dd, keep(Cudd_bddAnd(dd, f.bdd, g.bdd)), n) == (f.tt & g.tt));
+    EXPECT_TRUE(ttOf(dd, keep(Cudd_bddOr(dd, f.bdd, g.bdd)), n) == (f.tt | g.tt));
+    EXPECT_TRUE(ttOf(dd, keep(Cudd_bddXor(dd, f.bdd, g.bdd)), n) == (f.tt ^ g.tt));
+    EXPECT_TRUE(ttOf(dd, keep(Cudd_bddXnor(dd, f.bdd, g.bdd)), n) == ~(f.tt ^ g.tt));
+    EXPECT_TRUE(ttOf(dd, keep(Cudd_bddNand(dd, f.bdd, g.bdd)), n) == ~(f.tt & g.tt));
+    EXPECT_TRUE(ttOf(dd, keep(Cudd_bddNor(dd, f.bdd, g.bdd)), n) == ~(f.tt | g.tt));
+    EXPECT_TRUE(ttOf(dd, keep(Cudd_bddIte(dd, f.bdd, g.bdd, h.bdd)), n) ==
+                ((f.tt & g.tt) | (~f.tt & h.tt)));
+    bool leq = ((f.tt & ~g.tt).count() == 0);
+    EXPECT_EQ(Cudd_bddLeq(dd, f.bdd, g.bdd), leq ? 1 : 0);
+    DdNode* fg = keep(Cudd_bddAnd(dd, f.bdd, g.bdd));
+    EXPECT_EQ(Cudd_bddLeq(dd, fg, f.bdd), 1);
+  }
+}
+
+TEST_P(BddOps, EqualFunctionsAreEqualHandles) {
+  for (int round = 0; round < 20; ++round) {
+    Fn f = fn(), g = fn();
+    // De Morgan and double rewrites must land on the same node.
+    DdNode* a = keep(Cudd_bddAnd(dd, f.bdd, g.bdd));
+    DdNode* b = keep(Cudd_Not(Cudd_bddOr(dd, Cudd_Not(f.bdd), Cudd_Not(g.bdd))));
+    EXPECT_EQ(a, b);
+    DdNode* x1 = keep(Cudd_bddXor(dd, f.bdd, g.bdd));
+    DdNode* x2 = keep(Cudd_bddIte(dd, f.bdd, Cudd_Not(g.bdd), g.bdd));
+    EXPECT_EQ(x1, x2);
+    DdNode* i1 = keep(Cudd_bddIte(dd, f.bdd, g.bdd, Cudd_ReadLogicFalse(dd)));
+    EXPECT_EQ(i1, a);
+  }
+}
+
+TEST_P(BddOps, QuantificationAndRelationalProduct) {
+  for (int round = 0; round < 15; ++round) {
+    Fn f = fn(), g = fn();
+    std::vector<int> vars;
+    DdNode* cube = randomCube(vars);
+    TT ex = f.tt, prod = f.tt & g.tt;
+    for (int v : vars) {
+      ex = ex.exists(v);
+      prod = prod.exists(v);
+    }
+    TT un = ~f.tt;
+    for (int v : vars)
+      un = un.exists(v);
+    un = ~un;
+    EXPECT_TRUE(ttOf(dd, keep(Cudd_bddExistAbstract(dd, f.bdd, cube)), n) == ex);
+    EXPECT_TRUE(ttOf(dd, keep(Cudd_bddUnivAbstract(dd, f.bdd, cube)), n) == un);
+    EXPECT_TRUE(ttOf(dd, keep(Cudd_bddAndAbstract(dd, f.bdd, g.bdd, cube)), n) == prod);
+  }
+  // A cube with a negative literal is refused.
+  DdNode* bad = keep(Cudd_bddAnd(dd, Cudd_bddIthVar(dd, 0), Cudd_Not(Cudd_bddIthVar(dd, 1))));
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(Cudd_bddExistAbstract(dd, Cudd_bddIthVar(dd, 0), bad), nullptr);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "Error: Can only abstract positive cubes\n");
+}
+
+TEST_P(BddOps, PermuteSwapCompose) {
+  for (int round = 0; round < 10; ++round) {
+    Fn f = fn(), g = fn();
+    std::vector<int> perm(n);
+    std::iota(perm.begin(), perm.end(), 0);
+    std::shuffle(perm.begin(), perm.end(), rng);
+    DdNode* p = keep(Cudd_bddPermute(dd, f.bdd, perm.data()));
+    // p(a) = f(b) where b's variable i takes a's variable perm[i].
+    for (size_t a = 0; a < f.tt.size(); ++a) {
+      size_t b = 0;
+      for (int i = 0; i < n; ++i)
+        b |= ((a >> perm[i]) & 1) << i;
+      ASSERT_EQ(evalBdd(dd, p, a), f.tt.get(b));
+    }
+    // Swapping variables 0 and n-1 twice is the identity.
+    DdNode* x = Cudd_bddIthVar(dd, 0);
+    DdNode* y = Cudd_bddIthVar(dd, n - 1);
+    DdNode* s = keep(Cudd_bddSwapVariables(dd, f.bdd, &x, &y, 1));
+    EXPECT_EQ(keep(Cudd_bddSwapVariables(dd, s, &x, &y, 1)), f.bdd);
+    // Compose variable v with g.
+    int v = static_cast<int>(rng() % n);
+    DdNode* c = keep(Cudd_bddCompose(dd, f.bdd, g.bdd, v));
+    for (size_t a = 0; a < f.tt.size(); ++a) {
+      size_t b = g.tt.get(a) ? (a | (size_t(1) << v)) : (a & ~(size_t(1) << v));
+      ASSERT_EQ(evalBdd(dd, c, a), f.tt.get(b));
+    }
+  }
+}
+
+TEST_P(BddOps, CofactorsAgreeOnCareSet) {
+  for (int round = 0; round < 15; ++round) {
+    Fn f = fn(), c = fn();
+    if (c.tt.count() == 0) continue;
+    DdNode* con = keep(Cudd_bddConstrain(dd, f.bdd, c.bdd));
+    DdNode* res = keep(Cudd_bddRestrict(dd, f.bdd, c.bdd));
+    EXPECT_TRUE((ttOf(dd, con, n) & c.tt) == (f.tt & c.tt));
+    EXPECT_TRUE((ttOf(dd, res, n) & c.tt) == (f.tt & c.tt));
+    EXPECT_LE(Cudd_DagSize(res), Cudd_DagSize(f.bdd));
+  }
+}
+
+TEST_P(BddOps, CountingAndSupport) {
+  for (int round = 0; round < 15; ++round) {
+    Fn f = fn();
+    EXPECT_EQ(Cudd_CountMinterm(dd, f.bdd, n), static_cast<double>(f.tt.count()));
+    EXPECT_EQ(Cudd_CountMinterm(dd, Cudd_Not(f.bdd), n),
+              static_cast<double>(f.tt.size() - f.tt.count()));
+    DdNode* sup = keep(Cudd_Support(dd, f.bdd));
+    int size = 0;
+    for (int v = 0; v < n; ++v) {
+      bool depends = !(f.tt.exists(v) == f.tt) || !(~((~f.tt).exists(v)) == f.tt);
+      DdNode* x = Cudd_bddIthVar(dd, v);
+      EXPECT_EQ(Cudd_bddLeq(dd, sup, x) == 1, depends) << "variable " << v;
+      size += depends;
+    }
+    EXPECT_EQ(Cudd_SupportSize(dd, f.bdd), size);
+  }
+  DdNode* one = Cudd_ReadTrue(dd);
+  EXPECT_EQ(Cudd_CountMinterm(dd, one, 3), 8.0);
+  EXPECT_EQ(Cudd_CountMinterm(dd, Cudd_bddIthVar(dd, 0), 3), 4.0);
+  EXPECT_EQ(Cudd_DagSize(one), 1);
+  EXPECT_EQ(Cudd_DagSize(Cudd_bddIthVar(dd, 0)), 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, BddOps, ::testing::Values(3, 7, 12));
+
+TEST(BddManager, VariablesAreCreatedOnDemandAtTheBottom) {
+  DdManager* dd = makeManager();
+  EXPECT_EQ(Cudd_ReadSize(dd), 0);
+  DdNode* x5 = Cudd_bddIthVar(dd, 5);
+  ASSERT_NE(x5, nullptr);
+  EXPECT_EQ(Cudd_ReadSize(dd), 6);
+  for (int i = 0; i < 6; ++i) {
+    EXPECT_EQ(Cudd_ReadPerm(dd, i), i);
+    EXPECT_EQ(Cudd_ReadInvPerm(dd, i), i);
+  }
+  EXPECT_EQ(Cudd_ReadInvPerm(dd, 6), -1);
+  EXPECT_EQ(Cudd_ReadInvPerm(dd, -1), -1);
+  EXPECT_EQ(Cudd_T(x5), Cudd_ReadTrue(dd));
+  EXPECT_EQ(Cudd_E(x5), Cudd_ReadLogicFalse(dd));
+  EXPECT_EQ(Cudd_ReadLogicFalse(dd), Cudd_Not(Cudd_ReadTrue(dd)));
+  EXPECT_EQ(Cudd_ReadZddTrue(dd, 3), Cudd_ReadTrue(dd));
+  EXPECT_EQ(Cudd_ReadZddTrue(dd, -1), nullptr);
+  EXPECT_EQ(Cudd_bddIthVar(dd, -1), nullptr);
+  EXPECT_EQ(Cudd_CheckZeroRef(dd), 0);
+  Cudd_Quit(dd);
+}
+
+TEST(BddManager, CollectionReclaimsDeadNodesAndKeepsLiveOnes) {
+  DdManager* dd = makeManager(16);
+  std::mt19937 rng(7);
+  Fn keepMe = randomFn(dd, 16 > 12 ? 12 : 16, rng, 7);
+  for (int i = 0; i < 50; ++i) {
+    Fn tmp = randomFn(dd, 12, rng, 7);
+    Cudd_RecursiveDeref(dd, tmp.bdd);
+  }
+  long before = Cudd_ReadKeys(dd);
+  int freed = Cudd_GarbageCollect(dd);
+  EXPECT_GT(freed, 0);
+  EXPECT_EQ(Cudd_ReadKeys(dd), before - freed);
+  EXPECT_EQ(Cudd_ReadDead(dd), 0);
+  EXPECT_TRUE(ttOf(dd, keepMe.bdd, 12) == keepMe.tt);
+  Cudd_RecursiveDeref(dd, keepMe.bdd);
+  EXPECT_EQ(Cudd_CheckZeroRef(dd), 0);
+  Cudd_Quit(dd);
+}
+
+TEST(BddManager, UnreferencedOperandsSurviveTheEntryCollection) {
+  // Tiny collection threshold through many dead nodes: the operands of
+  // the call that triggers the collection must stay intact.
+  DdManager* dd = makeManager(12, 16);
+  std::mt19937 rng(3);
+  for (int i = 0; i < 200; ++i) {
+    Fn a = randomFn(dd, 12, rng, 6);
+    Fn b = randomFn(dd, 12, rng, 6);
+    DdNode* r1 = Cudd_bddAnd(dd, a.bdd, b.bdd); // unreferenced result...
+    Cudd_RecursiveDeref(dd, a.bdd);             // ...and operands now dead
+    Cudd_RecursiveDeref(dd, b.bdd);
+    DdNode* r2 = Cudd_bddOr(dd, r1, Cudd_bddIthVar(dd, 0)); // may collect first
+    Cudd_Ref(r2);
+    ASSERT_TRUE(ttOf(dd, r2, 12) == ((a.tt & b.tt) | TT::var(12, 0)));
+    Cudd_RecursiveDeref(dd, r2);
+  }
+  EXPECT_GT(Cudd_ReadGarbageCollections(dd), 0);
+  EXPECT_EQ(Cudd_CheckZeroRef(dd), 0);
+  Cudd_Quit(dd);
+}
+
+int alwaysInterrupt(DdManager*, void* arg) {
+  return ++*static_cast<int*>(arg) > 0;
+}
+
+TEST(BddManager, InterruptAbandonsTheOperationAndLeavesTheManagerUsable) {
+  DdManager* dd = makeManager(40);
+  int polls = 0;
+  Cudd_SetInterruptHook(dd, alwaysInterrupt, &polls);
+  // The sum of products x_i & x_(39-i) needs many recursion steps as it grows.
+  DdNode* acc = Cudd_ReadLogicFalse(dd);
+  Cudd_Ref(acc);
+  bool interrupted = false;
+  for (int i = 0; i < 20 && !interrupted; ++i) {
+    DdNode* p = Cudd_bddAnd(dd, Cudd_bddIthVar(dd, i), Cudd_bddIthVar(dd, 39 - i));
+    Cudd_Ref(p);
+    DdNode* t = Cudd_bddOr(dd, acc, p);
+    Cudd_RecursiveDeref(dd, p);
+    if (t == nullptr) {
+      EXPECT_EQ(Cudd_ReadErrorCode(dd), CUDD_TERMINATION);
+      interrupted = true;
+      break;
+    }
+    Cudd_Ref(t);
+    Cudd_RecursiveDeref(dd, acc);
+    acc = t;
+  }
+  EXPECT_TRUE(interrupted);
+  EXPECT_GT(polls, 0);
+  Cudd_SetInterruptHook(dd, nullptr, nullptr);
+  DdNode* ok = Cudd_bddAnd(dd, acc, Cudd_bddIthVar(dd, 0));
+  EXPECT_NE(ok, nullptr);
+  Cudd_RecursiveDeref(dd, acc);
+  EXPECT_EQ(Cudd_CheckZeroRef(dd), 0);
+  Cudd_Quit(dd);
+}
+
+TEST(BddManager, ZeroSlotsAndZeroCacheAreAccepted) {
+  DdManager* dd = Cudd_Init(3, 0, 0, 0, 0, leaf(L_ZERO), leaf(L_ONE), leaf(L_FALSE), leaf(L_TRUE),
+                            nullptr, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(dd, nullptr);
+  DdNode* f = Cudd_bddAnd(dd, Cudd_bddIthVar(dd, 0), Cudd_bddIthVar(dd, 2));
+  EXPECT_EQ(Cudd_CountMinterm(dd, f, 3), 2.0);
+  Cudd_Quit(dd);
+}
+
+} // namespace
+
+namespace {
+
+TEST(BddManager, SparseFunctionsOverManyVariablesAreCountedExactly) {
+  // One minterm out of 2^64 through complemented edges: densities near 1
+  // must not absorb it.
+  DdManager* dd = makeManager(64);
+  DdNode* f = Cudd_ReadTrue(dd);
+  Cudd_Ref(f);
+  for (int i = 0; i < 64; ++i) {
+    DdNode* g = Cudd_bddAnd(dd, f, Cudd_Not(Cudd_bddIthVar(dd, i)));
+    Cudd_Ref(g);
+    Cudd_RecursiveDeref(dd, f);
+    f = g;
+  }
+  EXPECT_EQ(Cudd_CountMinterm(dd, f, 64), 1.0);
+  EXPECT_EQ(Cudd_CountMinterm(dd, Cudd_Not(f), 64), 18446744073709551615.0);
+  Cudd_RecursiveDeref(dd, f);
+  Cudd_Quit(dd);
+}
+
+} // namespace

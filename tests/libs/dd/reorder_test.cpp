@@ -1,0 +1,235 @@
+// Reordering: every method preserves every referenced function and the
+// reference bookkeeping; sifting finds the good order of the classic
+// pairwise-conjunction function; fixed groups move as blocks; invalid method
+// codes are refused; shuffling imposes an order; automatic reordering fires
+// on growth.
+#include "dd_fixture.h"
+
+#include <algorithm>
+
+using namespace ddtest;
+
+namespace {
+
+// f = OR over i < k of (x_i & x_{i+k}): exponential in the interleaved-free
+// order 0..2k-1, linear when x_i and x_{i+k} are adjacent.
+DdNode* pairs(DdManager* dd, int k) {
+  DdNode* f = Cudd_ReadLogicFalse(dd);
+  Cudd_Ref(f);
+  for (int i = 0; i < k; ++i) {
+    DdNode* p = Cudd_bddAnd(dd, Cudd_bddIthVar(dd, i), Cudd_bddIthVar(dd, i + k));
+    Cudd_Ref(p);
+    DdNode* g = Cudd_bddOr(dd, f, p);
+    Cudd_Ref(g);
+    Cudd_RecursiveDeref(dd, p);
+    Cudd_RecursiveDeref(dd, f);
+    f = g;
+  }
+  return f;
+}
+
+bool levelsContiguous(DdManager* dd, int firstIndex, int size) {
+  int base = Cudd_ReadPerm(dd, firstIndex);
+  for (int i = 1; i < size; ++i) {
+    if (Cudd_ReadPerm(dd, firstIndex + i) != base + i) return false;
+  }
+  return true;
+}
+
+class EveryMethod : public ::testing::TestWithParam<int> {};
+
+TEST_P(EveryMethod, PreservesFunctionsAndHonoursFixedGroups) {
+  const int n = 10;
+  DdManager* dd = makeManager(n);
+  std::mt19937 rng(99 + GetParam());
+  std::vector<Fn> fns;
+  for (int i = 0; i < 8; ++i)
+    fns.push_back(randomFn(dd, n, rng, 6));
+  DdNode* pf = pairs(dd, n / 2);
+  TT ptt = ttOf(dd, pf, n);
+  ASSERT_NE(Cudd_MakeTreeNode(dd, 3, 3, MTR_FIXED), nullptr);
+  ASSERT_NE(Cudd_MakeTreeNode(dd, 7, 2, MTR_FIXED), nullptr);
+  long before = Cudd_ReadKeys(dd);
+  (void)before;
+  ASSERT_EQ(Cudd_ReduceHeap(dd, static_cast<Cudd_ReorderingType>(GetParam()), 1), 1);
+  EXPECT_EQ(Cudd_ReadReorderings(dd), 1);
+  for (const Fn& f : fns)
+    EXPECT_TRUE(ttOf(dd, f.bdd, n) == f.tt);
+  EXPECT_TRUE(ttOf(dd, pf, n) == ptt);
+  EXPECT_TRUE(levelsContiguous(dd, 3, 3));
+  EXPECT_TRUE(levelsContiguous(dd, 7, 2));
+  // The tree follows its groups to their new levels.
+  MtrNode* tree = Cudd_ReadTree(dd);
+  for (MtrNode* g = tree->child; g != nullptr; g = g->younger) {
+    EXPECT_EQ(static_cast<int>(g->low), Cudd_ReadPerm(dd, static_cast<int>(g->index)));
+  }
+  // Operations still work on the new order.
+  DdNode* r = Cudd_bddAnd(dd, fns[0].bdd, fns[1].bdd);
+  Cudd_Ref(r);
+  EXPECT_TRUE(ttOf(dd, r, n) == (fns[0].tt & fns[1].tt));
+  Cudd_RecursiveDeref(dd, r);
+  for (const Fn& f : fns)
+    Cudd_RecursiveDeref(dd, f.bdd);
+  Cudd_RecursiveDeref(dd, pf);
+  EXPECT_EQ(Cudd_CheckZeroRef(dd), 0);
+  Cudd_Quit(dd);
+}
+
+INSTANTIATE_TEST_SUITE_P(Methods, EveryMethod,
+                         ::testing::Values(0, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16,
+                                           17, 18, 19, 21));
+
+TEST(Reorder, SiftingShrinksTheInterleavingFunction) {
+  const int k = 8;
+  DdManager* dd = makeManager(2 * k);
+  DdNode* f = pairs(dd, k);
+  int bad = Cudd_DagSize(f);
+  for (Cudd_ReorderingType m : {CUDD_REORDER_SIFT, CUDD_REORDER_WINDOW3_CONV}) {
+    ASSERT_EQ(Cudd_ReduceHeap(dd, m, 1), 1);
+  }
+  int good = Cudd_DagSize(f);
+  EXPECT_LT(good, bad / 4) << bad << " -> " << good;
+  EXPECT_LE(good, 2 * k + 2);
+  Cudd_RecursiveDeref(dd, f);
+  EXPECT_EQ(Cudd_CheckZeroRef(dd), 0);
+  Cudd_Quit(dd);
+}
+
+TEST(Reorder, InvalidMethodsAreRefusedWhereTheyAreSet) {
+  DdManager* dd = makeManager(4);
+  Cudd_ReorderingType m;
+  Cudd_ReorderingStatus(dd, &m);
+  for (int code : {-1, 20, 22, 100}) {
+    auto bad = static_cast<Cudd_ReorderingType>(code);
+    EXPECT_EQ(Cudd_AutodynEnable(dd, bad), 0) << code;
+    EXPECT_EQ(Cudd_AutodynEnableZdd(dd, bad), 0) << code;
+    EXPECT_EQ(Cudd_ReduceHeap(dd, bad, 1), 0) << code;
+  }
+  Cudd_ReorderingType after;
+  EXPECT_EQ(Cudd_ReorderingStatus(dd, &after), 0);
+  EXPECT_EQ(after, m);
+  // Enabling records the method; disabling keeps it; "same" keeps it too.
+  EXPECT_EQ(Cudd_AutodynEnable(dd, CUDD_REORDER_WINDOW2), 1);
+  Cudd_AutodynDisable(dd);
+  EXPECT_EQ(Cudd_ReorderingStatus(dd, &after), 0);
+  EXPECT_EQ(after, CUDD_REORDER_WINDOW2);
+  EXPECT_EQ(Cudd_AutodynEnable(dd, CUDD_REORDER_SAME), 1);
+  EXPECT_EQ(Cudd_ReorderingStatus(dd, &after), 1);
+  EXPECT_EQ(after, CUDD_REORDER_WINDOW2);
+  EXPECT_EQ(Cudd_ReduceHeap(dd, CUDD_REORDER_NONE, 1), 1);
+  Cudd_Quit(dd);
+}
+
+TEST(Reorder, ShuffleImposesTheOrder) {
+  const int n = 8;
+  DdManager* dd = makeManager(n);
+  std::mt19937 rng(5);
+  Fn f = randomFn(dd, n, rng, 7);
+  std::vector<int> order(n);
+  for (int l = 0; l < n; ++l)
+    order[l] = n - 1 - l;
+  std::shuffle(order.begin(), order.end(), rng);
+  ASSERT_EQ(Cudd_ShuffleHeap(dd, order.data()), 1);
+  for (int l = 0; l < n; ++l)
+    EXPECT_EQ(Cudd_ReadInvPerm(dd, l), order[l]);
+  EXPECT_TRUE(ttOf(dd, f.bdd, n) == f.tt);
+  order[0] = order[1];
+  EXPECT_EQ(Cudd_ShuffleHeap(dd, order.data()), 0);
+  Cudd_RecursiveDeref(dd, f.bdd);
+  EXPECT_EQ(Cudd_CheckZeroRef(dd), 0);
+  Cudd_Quit(dd);
+}
+
+TEST(Reorder, DissolvedGroupsNoLongerBindVariables) {
+  DdManager* dd = makeManager(6);
+  MtrNode* g = Cudd_MakeTreeNode(dd, 1, 3, MTR_FIXED);
+  ASSERT_NE(g, nullptr);
+  EXPECT_EQ(Cudd_MakeTreeNode(dd, 2, 3, MTR_FIXED), nullptr); // crosses the border
+  MtrNode* inner = Cudd_MakeTreeNode(dd, 2, 2, MTR_FIXED);    // nests
+  ASSERT_NE(inner, nullptr);
+  EXPECT_EQ(inner->parent, g);
+  EXPECT_NE(Mtr_DissolveGroup(g), nullptr);
+  EXPECT_EQ(inner->parent, Cudd_ReadTree(dd));
+  EXPECT_EQ(Mtr_DissolveGroup(Cudd_ReadTree(dd)), nullptr);
+  Cudd_Quit(dd);
+}
+
+TEST(Reorder, AutomaticReorderingFiresOnGrowthAndKeepsResults) {
+  const int k = 12;
+  DdManager* dd = makeManager(2 * k);
+  Cudd_AutodynEnable(dd, CUDD_REORDER_SIFT);
+  std::vector<DdNode*> fs;
+  for (int round = 0; round < 3; ++round)
+    fs.push_back(pairs(dd, k));
+  EXPECT_GT(Cudd_ReadReorderings(dd), 0);
+  EXPECT_LT(Cudd_DagSize(fs[0]), 100);
+  std::mt19937 rng(11);
+  for (int s = 0; s < 2000; ++s) {
+    size_t a = rng() & ((size_t(1) << (2 * k)) - 1);
+    bool want = false;
+    for (int i = 0; i < k; ++i)
+      want |= ((a >> i) & 1) && ((a >> (i + k)) & 1);
+    for (DdNode* f : fs)
+      ASSERT_EQ(evalBdd(dd, f, a), want);
+  }
+  for (DdNode* f : fs)
+    EXPECT_EQ(f, fs[0]);
+  for (DdNode* f : fs)
+    Cudd_RecursiveDeref(dd, f);
+  EXPECT_EQ(Cudd_CheckZeroRef(dd), 0);
+  Cudd_Quit(dd);
+}
+
+TEST(Reorder, AddsSurviveReordering) {
+  DdManager* dd = makeManager(6);
+  DdNode* x[6];
+  for (int i = 0; i < 6; ++i) {
+    x[i] = Cudd_addIthVar(dd, i);
+    Cudd_Ref(x[i]);
+  }
+  DdNode* two = Cudd_addConst(dd, leaf(L_NUM2));
+  Cudd_Ref(two);
+  DdNode* f = Cudd_addIte(dd, Cudd_addAnd(dd, x[0], x[5]), two, Cudd_addOr(dd, x[1], x[4]));
+  Cudd_Ref(f);
+  std::vector<CUDD_VALUE_TYPE> before;
+  for (size_t a = 0; a < 64; ++a)
+    before.push_back(evalAdd(f, a));
+  int rev[6] = {5, 4, 3, 2, 1, 0};
+  ASSERT_EQ(Cudd_ShuffleHeap(dd, rev), 1);
+  ASSERT_EQ(Cudd_ReduceHeap(dd, CUDD_REORDER_SIFT_CONVERGE, 1), 1);
+  for (size_t a = 0; a < 64; ++a)
+    EXPECT_EQ(evalAdd(f, a), before[a]);
+  Cudd_RecursiveDeref(dd, f);
+  Cudd_RecursiveDeref(dd, two);
+  for (DdNode* v : x)
+    Cudd_RecursiveDeref(dd, v);
+  EXPECT_EQ(Cudd_CheckZeroRef(dd), 0);
+  Cudd_Quit(dd);
+}
+
+} // namespace
+
+namespace {
+
+TEST(Reorder, GroupSiftingKeepsSymmetricVariablesTogether) {
+  // Majority-like function symmetric in x0, x3, x6, spread over the order
+  // between unrelated variables.
+  DdManager* dd = makeManager(9);
+  auto x = [&](int i) { return Cudd_bddIthVar(dd, i); };
+  DdNode* f = Cudd_bddOr(dd, Cudd_bddAnd(dd, x(0), x(3)),
+                         Cudd_bddOr(dd, Cudd_bddAnd(dd, x(3), x(6)), Cudd_bddAnd(dd, x(0), x(6))));
+  Cudd_Ref(f);
+  DdNode* g = Cudd_bddXor(dd, Cudd_bddAnd(dd, x(1), x(2)), Cudd_bddAnd(dd, x(4), x(8)));
+  Cudd_Ref(g);
+  DdNode* h = Cudd_bddAnd(dd, f, g);
+  Cudd_Ref(h);
+  TT want = ttOf(dd, h, 9);
+  ASSERT_EQ(Cudd_ReduceHeap(dd, CUDD_REORDER_GROUP_SIFT_CONV, 1), 1);
+  EXPECT_TRUE(ttOf(dd, h, 9) == want);
+  for (DdNode* d : {f, g, h})
+    Cudd_RecursiveDeref(dd, d);
+  EXPECT_EQ(Cudd_CheckZeroRef(dd), 0);
+  Cudd_Quit(dd);
+}
+
+} // namespace
