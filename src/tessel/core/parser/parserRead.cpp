@@ -195,7 +195,7 @@ pid_t ModelInput::run(const char* call, const char* file, int out_fd, int close_
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, out_fd, STDOUT_FILENO);
-  posix_spawn_file_actions_addclose(&actions, out_fd);
+  if (out_fd != STDOUT_FILENO) posix_spawn_file_actions_addclose(&actions, out_fd);
   if (close_fd >= 0) posix_spawn_file_actions_addclose(&actions, close_fd);
   std::vector<char*> argv = {const_cast<char*>("sh"), const_cast<char*>("-c"), script.data(),
                              const_cast<char*>("sh")};
