@@ -180,6 +180,14 @@ TEST_F(PslParserTest, ScannerReports) {
   EXPECT_NE(err.find("PSL parse error line"), std::string::npos);
   EXPECT_NE(err.find(": Invalid character: @\n"), std::string::npos) << err;
 
+  // word constants: signed when the second character is "s"; the word-number
+  // manager validates the digits
+  EXPECT_EQ(node_get_type(cdr(ok("a = 0ub4_1010"))), NUMBER_UNSIGNED_WORD);
+  EXPECT_EQ(node_get_type(cdr(ok("a = 0sd8_12"))), NUMBER_SIGNED_WORD);
+  EXPECT_EQ(node_get_type(cdr(ok("a = 0.5"))), NUMBER_REAL);
+  EXPECT_EQ(parse("a = 0ub2_1111").status, 2);
+  EXPECT_NE(err.find("0ub2_1111"), std::string::npos) << err;
+
   const Parse big = parse("a = 2147483648");
   EXPECT_EQ(big.status, 2);
   EXPECT_NE(err.find("illegal integer: \"2147483648\""), std::string::npos) << err;
