@@ -267,6 +267,15 @@ TEST_F(PslParserTest, FileReader) {
   EXPECT_NE(err.find("illegal integer: \"2147483648\""), std::string::npos) << err;
   r = from_file("\n\nalways & ;");
   EXPECT_NE(err.find("PSL parse error line 3: syntax error"), std::string::npos) << err;
+  // comments count their newlines
+  r = from_file("-- one\n/-- two\nthree --/ always\n & ;");
+  EXPECT_NE(err.find("PSL parse error line 4: syntax error"), std::string::npos) << err;
+  // white space may follow the property, anything else is refused
+  r = from_file("always a;  \n\n");
+  EXPECT_EQ(r.result, 0) << err;
+  r = from_file("always a; -- a comment");
+  EXPECT_EQ(r.result, 1);
+  EXPECT_NE(err.find(": \"-- a comment\"."), std::string::npos) << err;
 }
 
 TEST_F(PslParserTest, DeepAndLongInputs) {
