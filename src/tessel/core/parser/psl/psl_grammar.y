@@ -65,7 +65,7 @@ PslExpr next_op(int op, PslExpr prop, PslExpr when, PslExpr cond) {
 }
 PslExpr atom_of(char* text) {
   const PslExpr e = psl_expr_make_atom(ENV, text);
-  free(text);
+  psl_token_text_free(text);
   return e;
 }
 
@@ -130,7 +130,7 @@ PslExpr atom_of(char* text) {
 %token <ival> TKSWCONST 490 TKWORD1 491 TKSIGNED 492 TKUNSIGNED 493 TKEXTEND 494
 %token TKGRSEQUENCE 496 TKPSLSPEC 497
 
-%destructor { free($$); } <wval>
+%destructor { psl_token_text_free($$); } <wval>
 
 /* From the loosest binding to the tightest. */
 %precedence REPLICATOR
@@ -166,7 +166,10 @@ PslExpr atom_of(char* text) {
 %type <ival> within_op whilenot_op until_op before_op suffix_op sere_compound_op
 
 %start psl_file
-%initial-action { end_seen = false; }
+%initial-action {
+  end_seen = false;
+  psl_token_texts_release(); // left by a parse that an error unwound
+}
 
 %expect 0
 
@@ -491,11 +494,11 @@ boolean_constant
 
 number
   : TKNUMBER { $$ = psl_expr_make_number(ENV, $1); }
-  | TKREALNUMBER { $$ = psl_expr_make_real_number(ENV, $1); free($1); }
+  | TKREALNUMBER { $$ = psl_expr_make_real_number(ENV, $1); psl_token_text_free($1); }
   ;
 
 word_constant
-  : TKWORDNUMBER { $$ = psl_expr_make_word_number(ENV, $1); free($1); }
+  : TKWORDNUMBER { $$ = psl_expr_make_word_number(ENV, $1); psl_token_text_free($1); }
   | TKUWCONST TKLP expression TKCOMMA expression TKRP
       { $$ = binary($3, $1, $5, SC_NUM_EXPR, SC_WORD_EXPR); }
   | TKSWCONST TKLP expression TKCOMMA expression TKRP

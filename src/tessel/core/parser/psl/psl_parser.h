@@ -60,6 +60,14 @@ void psl_yyerror(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 // The bare "PSL parse error line N: \n"; returns 1.
 int psl_error();
 
+// Heap copies of token texts (identifiers, strings, real numbers, word
+// constants): the scanner makes them, the grammar's actions give them back
+// once used. Each parse first releases what an earlier parse, ended by an
+// error, left behind.
+char* psl_token_text_copy(const char* text);
+void psl_token_text_free(char* text);
+void psl_token_texts_release();
+
 // Buffer interface of the generated scanner.
 void psl_yyrestart(FILE* input_file);
 psl_yy_buffer_state* psl_yy_create_buffer(FILE* file, int size);

@@ -25,6 +25,9 @@ void reset_parser_state(TesselEnv_ptr env) {
   psl_parsed_tree = Nil;
   parser_free_parsed_syntax_errors(env);
   psl_property_name = Nil;
+  // The readers bring buffers of their own: drop the one a model file's
+  // properties were read from, which switching would leave unreferenced.
+  psl_yypop_buffer_state();
 }
 
 // Deletes the scanner buffer when the read ends, errors included.
