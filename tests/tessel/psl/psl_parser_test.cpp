@@ -286,6 +286,11 @@ TEST_F(PslParserTest, DeepAndLongInputs) {
   EXPECT_EQ(r.result, 1);
   EXPECT_NE(err.find("memory exhausted"), std::string::npos);
 
+  // a class error deep inside grown stacks unwinds through the parser
+  const std::string nested = std::string(500, '(') + "X 1" + std::string(500, ')');
+  EXPECT_EQ(parse(nested).status, 2);
+  EXPECT_NE(err.find("expected 'FL Property'"), std::string::npos);
+
   // a long left-associative chain keeps the stacks small
   std::string chain = "a";
   for (int i = 0; i < 100000; ++i)

@@ -18,8 +18,10 @@
 #include "tessel/core/parser/psl/psl_tokens.h"
 #include "tessel/core/utils/StreamMgr.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdlib>
+#include <vector>
 
 TesselEnv_ptr __psl_parser_env__ = nullptr;
 node_ptr psl_parsed_tree = Nil;
@@ -41,6 +43,30 @@ int next_token() {
   const int tok = psl_yylex();
   if (tok == TKEOF) end_seen = true;
   return tok;
+}
+
+// The parser's stacks, once grown past their first 200 entries, live on the
+// heap; an error that unwinds through the parser leaves them behind, and the
+// next parse releases them.
+std::vector<void*>& grown_stacks() {
+  static auto* stacks = new std::vector<void*>(); // never destroyed: stays reachable
+  return *stacks;
+}
+void* stack_alloc(std::size_t size) {
+  void* p = std::malloc(size);
+  if (p != nullptr) grown_stacks().push_back(p);
+  return p;
+}
+void stack_free(void* p) {
+  std::vector<void*>& stacks = grown_stacks();
+  const auto it = std::find(stacks.begin(), stacks.end(), p);
+  if (it != stacks.end()) stacks.erase(it);
+  std::free(p);
+}
+void release_grown_stacks() {
+  for (void* p : grown_stacks())
+    std::free(p);
+  grown_stacks().clear();
 }
 
 PslExpr binary(PslExpr l, int op, PslExpr r, int in_type, int out_type) {
@@ -73,6 +99,8 @@ PslExpr atom_of(char* text) {
 
 #undef yylex
 #define yylex next_token
+#define YYMALLOC stack_alloc
+#define YYFREE stack_free
 %}
 
 %define api.prefix {psl_yy}
@@ -169,6 +197,7 @@ PslExpr atom_of(char* text) {
 %initial-action {
   end_seen = false;
   psl_token_texts_release(); // left by a parse that an error unwound
+  release_grown_stacks();
 }
 
 %expect 0
