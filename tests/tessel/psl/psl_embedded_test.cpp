@@ -107,4 +107,32 @@ TEST_F(PslEmbeddedTest, ErrorsNameTheLineOfTheModelFile) {
   EXPECT_NE(err.text.find("PSL parse error line 5: syntax error\n"), std::string::npos) << err.text;
 }
 
+TEST_F(PslEmbeddedTest, NothingAfterThePropertyIsLost) {
+  // the model scanner gets the text right after the ";"
+  ASSERT_EQ(0, read("MODULE main\nVAR a : boolean;\nPSLSPEC always a;LTLSPEC G a\n")) << err.text;
+  std::vector<node_ptr> ltl;
+  collect(parsed_tree, LTLSPEC, ltl);
+  EXPECT_EQ(ltl.size(), 1u);
+}
+
+TEST_F(PslEmbeddedTest, LinesAfterPropertiesStayRight) {
+  // a model error after a property spanning two lines
+  EXPECT_EQ(1, read("MODULE main\n"
+                    "VAR a : boolean;\n"
+                    "PSLSPEC always\n"
+                    "  a;\n"
+                    "INVARSPEC a a\n"));
+  EXPECT_NE(err.text.find("line 5:"), std::string::npos) << err.text;
+  err.text.clear();
+  // a PSL error in the second property of the file
+  EXPECT_EQ(1, read("MODULE main\n"
+                    "VAR a : boolean;\n"
+                    "PSLSPEC always\n"
+                    "  a;\n"
+                    "PSLSPEC always\n"
+                    "\n"
+                    "  a & ;\n"));
+  EXPECT_NE(err.text.find("PSL parse error line 7: syntax error\n"), std::string::npos) << err.text;
+}
+
 } // namespace

@@ -142,10 +142,12 @@ TEST_F(PslParserTest, NamedPropertyAndLines) {
   ok("always a"); // the next read forgets the name
   EXPECT_EQ(psl_property_name, Nil);
 
-  // a quoted string is one identifier token, newlines included
-  const int line = psl_yylineno;
+  // a quoted string is one identifier token, newlines included; lines are
+  // counted from the start of each property
   EXPECT_EQ(ok("\"x\ny\" = a"), n(EQUAL, atom("\"x\ny\""), a));
-  EXPECT_EQ(psl_yylineno, line + 1);
+  EXPECT_EQ(psl_yylineno, 2);
+  EXPECT_EQ(ok("always a"), n(PSL_ALWAYS, a));
+  EXPECT_EQ(psl_yylineno, 1);
 }
 
 TEST_F(PslParserTest, SyntaxErrors) {

@@ -4,7 +4,9 @@
 // and makes the shared PSL node; the accepted property is left in
 // psl_parsed_tree. A property embedded in a model file ends at its ";": the
 // parse returns at once, without reading a look-ahead token, and hands the
-// shared input back to the model scanner (Parser_switch_to_smv).
+// shared input back to the model scanner (Parser_switch_to_smv). Lines are
+// counted from the start of each property; an error is reported at
+// tessel_yylineno + psl_yylineno - 1, the line of the model file.
 //
 // Readings chosen where the precedence list leaves a choice: the body of a
 // "forall"/"forany" replicator extends as far as possible ("forall i in
@@ -12,6 +14,7 @@
 #include "tessel/core/parser/psl/psl_parser.h"
 
 #include "tessel/core/cinit/TesselEnv.h"
+#include "tessel/core/parser/model_parser.h"
 #include "tessel/core/parser/parser.h"
 #include "tessel/core/parser/parser_lineno.h"
 #include "tessel/core/parser/psl/pslExpr.h"
@@ -67,6 +70,14 @@ void release_grown_stacks() {
   for (void* p : grown_stacks())
     std::free(p);
   grown_stacks().clear();
+}
+
+// Gives the input back to the model scanner. A property read from the model
+// file moves the model's line counter over the lines it spanned, so that
+// what follows is reported at its own line.
+void hand_back() {
+  if (psl_yy_reads_file(tessel_yyin)) tessel_yylineno += psl_yylineno - 1;
+  Parser_switch_to_smv();
 }
 
 PslExpr binary(PslExpr l, int op, PslExpr r, int in_type, int out_type) {
@@ -196,6 +207,7 @@ PslExpr atom_of(char* text) {
 %start psl_file
 %initial-action {
   end_seen = false;
+  psl_yylineno = 1; // lines are counted from the start of each property
   psl_token_texts_release(); // left by a parse that an error unwound
   release_grown_stacks();
 }
@@ -210,11 +222,11 @@ psl_file
   | TKGRSEQUENCE braced_sere TKSEMI TKEOF
       { psl_parsed_tree = $2.node; YYACCEPT; }
   | property_declaration TKSEMI
-      { psl_parsed_tree = $1.node; Parser_switch_to_smv(); YYACCEPT; }
+      { psl_parsed_tree = $1.node; hand_back(); YYACCEPT; }
   | property_declaration TKEOF
       {
         psl_yyerror("Unexpected end of file (did you forget a semicolon ';' ?)\n");
-        Parser_switch_to_smv();
+        hand_back();
         YYABORT;
       }
   ;

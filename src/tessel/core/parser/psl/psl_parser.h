@@ -68,6 +68,10 @@ char* psl_token_text_copy(const char* text);
 void psl_token_text_free(char* text);
 void psl_token_texts_release();
 
+// Whether the scanner's current buffer reads that file (a property inside a
+// model file reads the model scanner's input).
+bool psl_yy_reads_file(FILE* file);
+
 // Buffer interface of the generated scanner.
 void psl_yyrestart(FILE* input_file);
 psl_yy_buffer_state* psl_yy_create_buffer(FILE* file, int size);
