@@ -9,6 +9,8 @@ PACKAGES=(
   g++ cmake ninja-build pkg-config
   # libraries linked into wardex
   libgmp-dev libedit-dev
+  # scanner and parser generators; m4 also serves as a model preprocessor
+  flex bison m4
   # unit tests and benchmarks
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   # oracles for differential tests (never linked into wardex)

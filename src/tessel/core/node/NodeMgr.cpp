@@ -186,6 +186,10 @@ NodeMgr_ptr NodeMgr_create(TesselEnv_ptr env) {
   return self;
 }
 
+TesselEnv_ptr NodeMgr_get_environment(const NodeMgr* self) {
+  return EnvObject_get_environment(self);
+}
+
 void NodeMgr_destroy(NodeMgr_ptr self) {
   Object_destroy(OBJECT(self), nullptr);
 }

@@ -36,6 +36,8 @@ typedef NodeMgr* NodeMgr_ptr;
 NodeMgr_ptr NodeMgr_create(TesselEnv_ptr env);
 // Frees every chunk (every node, shared or not), the buckets and the manager.
 void NodeMgr_destroy(NodeMgr_ptr self);
+// The environment the manager belongs to.
+TesselEnv_ptr NodeMgr_get_environment(const NodeMgr* self);
 
 // The one shared node with that type (truncated to 16 bits), left and right,
 // created when absent with the parser's current line (tessel_yylineno). The

@@ -1,5 +1,53 @@
-// Registration of the parser commands. The commands join here with the package
-// that performs them; until then the group registers nothing.
+// The parser's shell command: read_model reads the model file named by -i or
+// by the option input_file (or, in batch mode, the standard input) and marks
+// it read; a model is read once per run (until reset).
 #include "tessel/shell/parser/parserCmd.h"
 
-void Parser_Cmd_init(TesselEnv_ptr) {}
+#include "tessel/core/cinit/TesselEnv.h"
+#include "tessel/core/compile/cmp_struct.h"
+#include "tessel/core/opt/opt.h"
+#include "tessel/core/parser/parser.h"
+#include "tessel/core/utils/StreamMgr.h"
+#include "tessel/core/utils/utils.h"
+#include "tessel/shell/cmd/cmd.h"
+
+namespace {
+
+int UsageReadModel(TesselEnv_ptr env) {
+  StreamMgr_ptr streams = STREAM_MGR(TesselEnv_get_value(env, ENV_STREAM_MANAGER));
+  StreamMgr_print_error(streams, "usage: read_model [-h] [-i <file>]\n");
+  StreamMgr_print_error(streams, "   -h \t\tPrints the command usage.\n");
+  StreamMgr_print_error(streams, "   -i <file> \tReads the model from the specified <file>.\n");
+  return 1;
+}
+
+int CommandReadModel(TesselEnv_ptr env, int argc, char** argv) {
+  StreamMgr_ptr streams = STREAM_MGR(TesselEnv_get_value(env, ENV_STREAM_MANAGER));
+  OptsHandler_ptr opts = OptsHandler_get_instance(env);
+  const char* file = nullptr;
+  Utils_getopt_state st;
+  Utils_getopt_init(&st);
+  int c;
+  while ((c = Utils_getopt(&st, argc, argv, "hi:")) != -1) {
+    if (c != 'i' || file != nullptr) return UsageReadModel(env);
+    file = st.optarg;
+  }
+  if (st.optind != argc) return UsageReadModel(env);
+
+  if (cmps != nullptr && cmp_struct_get_read_model(cmps)) {
+    const char* current = get_input_file(opts);
+    StreamMgr_print_error(streams, "A model appears to be already read from file: %s.\n",
+                          current != nullptr ? current : "(null)");
+    return 1;
+  }
+  if (file != nullptr || get_input_file(opts) != nullptr || opt_batch(opts))
+    return Parser_read_model(env, file);
+  StreamMgr_print_error(streams, "Input file is (null). You must set the input file before.\n");
+  return 1;
+}
+
+} // namespace
+
+void Parser_Cmd_init(TesselEnv_ptr env) {
+  Cmd_CommandAdd(env, "read_model", CommandReadModel, 0, true);
+}

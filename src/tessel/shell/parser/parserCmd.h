@@ -1,4 +1,6 @@
-// The model reader's command (read_model), registered with the framework's command groups.
+// The model reader's command, registered with the framework's command groups:
+//
+//   Parser_Cmd_init(env);   // read_model [-h] [-i <file>]
 #pragma once
 
 struct TesselEnv;

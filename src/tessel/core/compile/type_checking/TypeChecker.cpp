@@ -15,6 +15,8 @@
 #include "tessel/core/compile/symb_table/symb_table.h"
 #include "tessel/core/compile/type_checking/checkers/CheckerBase.h"
 #include "tessel/core/compile/type_checking/checkers/CheckerCore.h"
+#include "tessel/core/compile/type_checking/checkers/CheckerPsl.h"
+#include "tessel/core/compile/type_checking/checkers/CheckerStatement.h"
 #include "tessel/core/compile/type_checking/type_in_expr_walkers/TypeInExprBase.h"
 #include "tessel/core/compile/type_checking/type_in_expr_walkers/TypeInExprCore.h"
 #include "tessel/core/node/NodeMgr.h"
@@ -174,8 +176,9 @@ TypeChecker_ptr TypeChecker_create(SymbTable_ptr symb_table) {
 TypeChecker_ptr TypeChecker_create_with_default_checkers(SymbTable_ptr symb_table) {
   TypeChecker_ptr self = TypeChecker_create(symb_table);
   TesselEnv_ptr env = self->environment;
-  // The statement and PSL checkers register here too, after the core one.
   MasterNodeWalker_register_walker(self, NODE_WALKER(CheckerCore_create(env)));
+  MasterNodeWalker_register_walker(self, NODE_WALKER(CheckerStatement_create(env)));
+  MasterNodeWalker_register_walker(self, NODE_WALKER(CheckerPsl_create(env)));
   MasterNodeWalker_register_walker(self->type_in_expr_walkers,
                                    NODE_WALKER(TypeInExprCore_create(self)));
   return self;

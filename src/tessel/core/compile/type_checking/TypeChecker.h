@@ -88,8 +88,9 @@ protected:
 
 // A checker with no checker walkers (see the constructor).
 TypeChecker_ptr TypeChecker_create(SymbTable_ptr symb_table);
-// The same, with the core checker registered (node types 133-269) and the
-// core type-in-expression walker (100-270 and null nodes).
+// The same, with the core (node types 133-269), statement (100-131) and PSL
+// (1000-1061) checkers registered in this order, and the core
+// type-in-expression walker (100-270 and null nodes).
 TypeChecker_ptr TypeChecker_create_with_default_checkers(SymbTable_ptr symb_table);
 // A copy bound to the given table: copies of the walkers, the counter, a new
 // empty memo (flag true), the trigger registered on that table, a copy of the

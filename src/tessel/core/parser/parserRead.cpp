@@ -1,0 +1,476 @@
+// Reading models, commands and expressions with the model-language parser.
+// A model file is read directly or through the chain of preprocessors named
+// by pp_list. Each preprocessor runs through the shell with the file it
+// reads passed as an argument, never pasted into the shell text, so no file
+// name is ever interpreted by the shell. Intermediate outputs go to files
+// made with mkstemp next to the model (so relative includes resolve as in
+// the model's directory); the last preprocessor's output is read whole and
+// its exit status checked before the parser sees a byte of it. Every file
+// and buffer of a read is released on every way out, errors included.
+#include "tessel/core/parser/parser.h"
+
+#include "tessel/core/cinit/TesselEnv.h"
+#include "tessel/core/cinit/preprocessors.h"
+#include "tessel/core/compile/cmp_struct.h"
+#include "tessel/core/opt/opt.h"
+#include "tessel/core/parser/model_parser.h"
+#include "tessel/core/parser/psl/psl_parser.h"
+#include "tessel/core/utils/ErrorMgr.h"
+#include "tessel/core/utils/Logger.h"
+#include "tessel/core/utils/StreamMgr.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+constexpr int kBufferSize = 16384;
+
+// The input opened by Parser_OpenInput, kept until Parser_CloseInput.
+yy_buffer_state* open_buffer = nullptr;
+FILE* open_file = nullptr;
+
+ErrorMgr_ptr error_mgr(TesselEnv_ptr env) {
+  return ERROR_MGR(TesselEnv_get_value(env, ENV_ERROR_MANAGER));
+}
+
+StreamMgr_ptr stream_mgr(TesselEnv_ptr env) {
+  return STREAM_MGR(TesselEnv_get_value(env, ENV_STREAM_MANAGER));
+}
+
+Logger_ptr logger(TesselEnv_ptr env) {
+  return LOGGER(TesselEnv_get_value(env, ENV_LOGGER));
+}
+
+// Makes the FILE the input of both scanners, with a fresh model-scanner
+// buffer made current.
+void install_input(FILE* f) {
+  tessel_yyin = f;
+  psl_yyin = f;
+  open_buffer = tessel_yy_create_buffer(f, kBufferSize);
+  tessel_yy_switch_to_buffer(open_buffer);
+  tessel_yyrestart(f);
+}
+
+// Sets the option input_file for the time of a parse and puts the previous
+// value back on every way out.
+class InputFileScope {
+public:
+  InputFileScope(OptsHandler_ptr opts, const char* value) : opts_(opts) {
+    const char* old = get_input_file(opts);
+    had_value_ = old != nullptr;
+    if (had_value_) saved_ = old;
+    set_input_file(opts, value);
+  }
+  ~InputFileScope() {
+    if (had_value_) {
+      set_input_file(opts_, saved_.c_str());
+    } else {
+      reset_input_file(opts_);
+    }
+  }
+  InputFileScope(const InputFileScope&) = delete;
+  InputFileScope& operator=(const InputFileScope&) = delete;
+
+private:
+  OptsHandler_ptr opts_;
+  bool had_value_ = false;
+  std::string saved_;
+};
+
+// A scanner buffer over caller memory, deleted on every way out.
+class ScannedText {
+public:
+  explicit ScannedText(std::string& text)
+      : buffer_(tessel_yy_scan_buffer(text.data(), text.size())) {}
+  ~ScannedText() { tessel_yy_delete_buffer(buffer_); }
+  ScannedText(const ScannedText&) = delete;
+  ScannedText& operator=(const ScannedText&) = delete;
+
+private:
+  yy_buffer_state* buffer_;
+};
+
+// Parser_OpenInput/Parser_CloseInput as a scope.
+class OpenedInput {
+public:
+  OpenedInput(TesselEnv_ptr env, const char* filename) { Parser_OpenInput(env, filename); }
+  ~OpenedInput() { Parser_CloseInput(); }
+  OpenedInput(const OpenedInput&) = delete;
+  OpenedInput& operator=(const OpenedInput&) = delete;
+};
+
+void set_parser_globals(TesselEnv_ptr env, int mode) {
+  __tessel_parser_env__ = env;
+  __psl_parser_env__ = env;
+  parsed_tree = Nil;
+  parser_free_parsed_syntax_errors(env);
+  parse_mode_flag = mode;
+}
+
+// ---- The preprocessor chain ------------------------------------------------
+
+// The input of one model read: the plain file, or the preprocessed text held
+// in memory, plus the temporary files of the chain still to delete.
+class ModelInput {
+public:
+  explicit ModelInput(TesselEnv_ptr env) : env_(env) {}
+  ~ModelInput() { release(); }
+  ModelInput(const ModelInput&) = delete;
+  ModelInput& operator=(const ModelInput&) = delete;
+
+  void open_plain(const char* filename) {
+    Parser_OpenInput(env_, filename);
+    plain_ = true;
+  }
+
+  void open_preprocessed(const char* filename, const char* pp_list);
+
+  // The normal end of a read: deletes the last temporary file (reporting a
+  // failure) and releases the input.
+  void close() {
+    if (!plain_ && !last_temp_.empty()) {
+      std::string name;
+      name.swap(last_temp_);
+      if (::unlink(name.c_str()) != 0 && errno != ENOENT)
+        ErrorMgr_rpterr(error_mgr(env_), "error deleting file \"%s\"", name.c_str());
+    }
+    release();
+  }
+
+  // Releases everything without reporting (also on the way out of an error).
+  void release() {
+    if (plain_) {
+      Parser_CloseInput();
+      plain_ = false;
+    }
+    if (memory_ != nullptr) {
+      tessel_yy_delete_buffer(open_buffer);
+      open_buffer = nullptr;
+      std::fclose(memory_);
+      memory_ = nullptr;
+    }
+    if (!pending_temp_.empty()) ::unlink(pending_temp_.c_str());
+    pending_temp_.clear();
+    if (!last_temp_.empty()) ::unlink(last_temp_.c_str());
+    last_temp_.clear();
+  }
+
+private:
+  [[noreturn]] void fail(const char* fmt, const char* arg) {
+    ErrorMgr_rpterr(error_mgr(env_), fmt, arg);
+  }
+  void check_readable(const char* file) {
+    FILE* f = std::fopen(file, "r");
+    if (f == nullptr) fail("cannot open input file %s", file);
+    std::fclose(f);
+  }
+  // Runs the preprocessor on the file (null: the standard input) with its
+  // standard output on out_fd; returns its wait status, or fails when it
+  // cannot be started.
+  pid_t run(const char* call, const char* file, int out_fd, int close_fd, const std::string& shown);
+
+  TesselEnv_ptr env_;
+  bool plain_ = false;
+  FILE* memory_ = nullptr;   // the final preprocessed text
+  std::string text_;         // its bytes
+  std::string pending_temp_; // being written; empty: none
+  std::string last_temp_;    // read by the last preprocessor; empty: none
+};
+
+pid_t ModelInput::run(const char* call, const char* file, int out_fd, int close_fd,
+                      const std::string& shown) {
+  // The call text is shell text (it may hold words and options, as $CPP
+  // does); the file name reaches the shell only as the positional "$1".
+  std::string script = std::string(call) + (file != nullptr ? " \"$1\"" : " -");
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, out_fd, STDOUT_FILENO);
+  if (out_fd != STDOUT_FILENO) posix_spawn_file_actions_addclose(&actions, out_fd);
+  if (close_fd >= 0) posix_spawn_file_actions_addclose(&actions, close_fd);
+  std::vector<char*> argv = {const_cast<char*>("sh"), const_cast<char*>("-c"), script.data(),
+                             const_cast<char*>("sh")};
+  if (file != nullptr) argv.push_back(const_cast<char*>(file));
+  argv.push_back(nullptr);
+  std::fflush(nullptr);
+  pid_t pid;
+  const int err = posix_spawn(&pid, "/bin/sh", &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (err != 0) {
+    if (close_fd >= 0) ::close(close_fd);
+    ::close(out_fd);
+    fail("error executing command \"%s\"", shown.c_str());
+  }
+  return pid;
+}
+
+void ModelInput::open_preprocessed(const char* filename, const char* pp_list) {
+  OptsHandler_ptr opts = OptsHandler_get_instance(env_);
+  std::vector<std::string> names;
+  for (const char* p = pp_list; *p != '\0';) {
+    const char* blank = std::strchr(p, ' ');
+    const std::size_t len = blank != nullptr ? static_cast<std::size_t>(blank - p) : std::strlen(p);
+    if (len > 0) names.emplace_back(p, len);
+    p += len;
+    if (*p == ' ') ++p;
+  }
+  std::string dir;
+  if (filename != nullptr) {
+    const char* slash = std::strrchr(filename, '/');
+    if (slash != nullptr) dir.assign(filename, static_cast<std::size_t>(slash - filename + 1));
+  }
+  // The file the next preprocessor reads; none for the standard input.
+  bool has_working = filename != nullptr;
+  std::string working = has_working ? filename : "";
+  // The chain's own errors name the file only.
+  tessel_yylineno = 0;
+
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    const char* name = names[i].c_str();
+    const bool last = i + 1 == names.size();
+    if (has_working) check_readable(working.c_str());
+    if (opt_verbose_level_gt(opts, 1)) Logger_log(logger(env_), "Calling %s preprocessor\n", name);
+    const char* call = get_preprocessor_call(env_, name);
+    if (call == nullptr) ErrorMgr_error_unknown_preprocessor(error_mgr(env_), name);
+    const std::string shown =
+        std::string(call) + (has_working ? " \"" + working + "\"" : std::string(" -"));
+    if (opt_verbose_level_gt(opts, 2))
+      Logger_log(logger(env_), "\nInvoking the command: '%s'...\n", shown.c_str());
+    const char* file = has_working ? working.c_str() : nullptr;
+
+    int status = 0;
+    if (!last) {
+      std::string templ = dir + "TesselXXXXXX";
+      const int fd = ::mkstemp(templ.data());
+      if (fd < 0) {
+        fail("Unable to generate unique temporary file. (Previously generated temporary file: "
+             "%s)\n",
+             has_working ? working.c_str() : "(null)");
+      }
+      pending_temp_ = templ;
+      const pid_t pid = run(call, file, fd, -1, shown);
+      ::close(fd);
+      while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+      }
+    } else {
+      int fds[2];
+      if (::pipe(fds) != 0) fail("error executing command \"%s\"", shown.c_str());
+      const pid_t pid = run(call, file, fds[1], fds[0], shown);
+      ::close(fds[1]);
+      char buf[kBufferSize];
+      for (;;) {
+        const ssize_t n = ::read(fds[0], buf, sizeof buf);
+        if (n > 0) {
+          text_.append(buf, static_cast<std::size_t>(n));
+        } else if (n == 0 || errno != EINTR) {
+          break;
+        }
+      }
+      ::close(fds[0]);
+      while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+      }
+    }
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+      ErrorMgr_rpterr(error_mgr(env_), "error executing command \"%s\" (%s %d)", shown.c_str(),
+                      WIFEXITED(status) ? "exit status" : "signal",
+                      WIFEXITED(status) ? WEXITSTATUS(status) : WTERMSIG(status));
+    }
+    // The file this preprocessor read is no longer needed unless it is the
+    // model itself; the last one read is deleted when the read ends.
+    if (!last) {
+      if (!last_temp_.empty()) {
+        if (::unlink(last_temp_.c_str()) != 0 && errno != ENOENT)
+          fail("error deleting temporary file \"%s\"", last_temp_.c_str());
+      }
+      last_temp_.swap(pending_temp_);
+      pending_temp_.clear();
+      working = last_temp_;
+      has_working = true;
+    }
+  }
+  // An empty output is read from an empty stream.
+  memory_ =
+      !text_.empty() ? fmemopen(text_.data(), text_.size(), "r") : std::fopen("/dev/null", "r");
+  if (memory_ == nullptr) fail("cannot open input file %s", "(preprocessed model)");
+  // Output without line directives (m4's) counts from the first line.
+  tessel_yylineno = 1;
+  install_input(memory_);
+}
+
+void log_verbose(TesselEnv_ptr env, int level, const char* fmt, const char* arg) {
+  if (opt_verbose_level_gt(OptsHandler_get_instance(env), level)) Logger_log(logger(env), fmt, arg);
+}
+
+int read_cmd_from_string(TesselEnv_ptr env, int count, const char** words, const char* prefix,
+                         const char* suffix, node_ptr* result) {
+  std::string text = prefix;
+  for (int i = 1; i < count; ++i) {
+    text += words[i];
+    text += ' ';
+  }
+  text += suffix;
+  if (opt_verbose_level_gt(OptsHandler_get_instance(env), 3))
+    StreamMgr_print_error(stream_mgr(env), "%s\n", text.c_str());
+  text.push_back('\0');
+  text.push_back('\0');
+  InputFileScope input(OptsHandler_get_instance(env), "<command-line>");
+  set_parser_globals(env, PARSE_COMMAND);
+  int r;
+  {
+    ScannedText scanned(text);
+    r = tessel_yyparse();
+  }
+  *result = parsed_tree;
+  return r != 0 ? 1 : 0;
+}
+
+int read_expr_string(TesselEnv_ptr env, const char* prefix, const char* text, node_ptr* result) {
+  const char* words[2] = {nullptr, text};
+  *result = Nil;
+  return read_cmd_from_string(env, 2, words, prefix, ";\n", result);
+}
+
+} // namespace
+
+int Parser_read_model(TesselEnv_ptr env, const char* filename) {
+  OptsHandler_ptr opts = OptsHandler_get_instance(env);
+  ErrorMgr_ptr errors = error_mgr(env);
+  StreamMgr_ptr streams = stream_mgr(env);
+  if (filename != nullptr) set_input_file(opts, filename);
+  const char* input = get_input_file(opts);
+  // A copy: the option's text may change while the model is read.
+  const bool from_file = input != nullptr;
+  const std::string file = from_file ? input : "";
+  log_verbose(env, 0, "Parsing file \"%s\" ..... ", from_file ? file.c_str() : "(null)");
+
+  auto print_errors = [&] {
+    node_ptr list = Parser_get_syntax_errors_list(env);
+    if (list == Nil) return;
+    StreamMgr_print_error(streams, "\n");
+    StreamMgr_flush_streams(streams);
+    std::fflush(nullptr);
+    for (; list != Nil; list = cdr(list))
+      Parser_print_syntax_error(car(list), StreamMgr_get_error_stream(streams));
+  };
+  if (Parser_ReadSMVFromFile(env, from_file ? file.c_str() : nullptr) != 0) {
+    // In lax mode an error the parser could not absorb still fails the read;
+    // what was collected is shown first.
+    if (OptsHandler_get_bool_option_value(opts, "parser_is_lax")) print_errors();
+    ErrorMgr_tessel_exit(errors, 1);
+  }
+  print_errors();
+  if (opt_verbose_level_gt(opts, 0)) {
+    Logger_log(logger(env), "done.\n");
+    std::fflush(StreamMgr_get_error_stream(streams));
+  }
+  cmp_struct_set_read_model(cmps);
+  return 0;
+}
+
+int Parser_ReadSMVFromFile(TesselEnv_ptr env, const char* filename) {
+  ErrorMgr_ptr errors = error_mgr(env);
+  ModelInput input(env);
+  const char* pp_list = get_pp_list(OptsHandler_get_instance(env));
+  if (pp_list != nullptr && pp_list[0] != '\0') {
+    input.open_preprocessed(filename, pp_list);
+  } else {
+    input.open_plain(filename);
+  }
+  set_parser_globals(env, PARSE_MODULES);
+  int result = 1;
+  if (ErrorMgr_protect(errors, [&] {
+        if (tessel_yyparse() == 0) {
+          tessel_yylineno = 0;
+          result = 0;
+        }
+      }) != 0) {
+    input.release();
+    ErrorMgr_rpterr(errors, "Parser error");
+  }
+  input.close();
+  return result;
+}
+
+void Parser_OpenInput(TesselEnv_ptr env, const char* filename) {
+  FILE* f = stdin;
+  if (filename != nullptr) {
+    f = std::fopen(filename, "r");
+    if (f == nullptr) ErrorMgr_rpterr(error_mgr(env), "cannot open input file %s", filename);
+    tessel_yylineno = 1;
+  } else {
+    tessel_yylineno = 0;
+  }
+  open_file = f;
+  install_input(f);
+}
+
+void Parser_CloseInput() {
+  if (open_buffer != nullptr) tessel_yy_delete_buffer(open_buffer);
+  open_buffer = nullptr;
+  if (open_file != nullptr && open_file != stdin) std::fclose(open_file);
+  open_file = nullptr;
+}
+
+void Parser_switch_to_psl() {
+  psl_yyrestart(psl_yyin);
+}
+
+void Parser_switch_to_smv() {
+  tessel_yyrestart(tessel_yyin);
+}
+
+int Parser_ReadCmdFromString(TesselEnv_ptr env, int count, const char** words, const char* prefix,
+                             const char* suffix, node_ptr* result) {
+  return read_cmd_from_string(env, count, words, prefix, suffix, result);
+}
+
+int Parser_ReadSimpExprFromString(TesselEnv_ptr env, const char* text, node_ptr* result) {
+  return read_expr_string(env, "SIMPWFF ", text, result);
+}
+
+int Parser_ReadNextExprFromString(TesselEnv_ptr env, const char* text, node_ptr* result) {
+  return read_expr_string(env, "NEXTWFF ", text, result);
+}
+
+int Parser_ReadTypeFromString(TesselEnv_ptr env, const char* text, node_ptr* result) {
+  return read_expr_string(env, "ITYPE ", text, result);
+}
+
+int Parser_ReadIdentifierExprFromString(TesselEnv_ptr env, const char* text, node_ptr* result) {
+  return read_expr_string(env, "COMPID ", text, result);
+}
+
+namespace {
+
+int read_from_file(TesselEnv_ptr env, const char* filename, int mode) {
+  InputFileScope input_file(OptsHandler_get_instance(env),
+                            filename != nullptr ? filename : "<stdin>");
+  set_parser_globals(env, mode);
+  OpenedInput input(env, filename);
+  return tessel_yyparse();
+}
+
+} // namespace
+
+int Parser_ReadCmdFromFile(TesselEnv_ptr env, const char* filename, node_ptr* result) {
+  const int r = read_from_file(env, filename, PARSE_COMMAND);
+  *result = parsed_tree;
+  return r;
+}
+
+int Parser_ReadNextExprFromFile(TesselEnv_ptr env, const char* filename, node_ptr* result) {
+  return Parser_ReadCmdFromFile(env, filename, result);
+}
+
+int Parser_ReadLtlExprFromFile(TesselEnv_ptr env, const char* filename) {
+  return read_from_file(env, filename, PARSE_EXPR);
+}

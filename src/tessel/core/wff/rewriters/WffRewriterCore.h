@@ -1,0 +1,35 @@
+// The rewriter of core expressions (node types 100 to 270 and null), named
+// "Wff rewriter core": replaces every subformula over inputs or NEXT that
+// sits beside a temporal one by a monitor variable.
+//
+//   NodeWalker_ptr w = WffRewriterCore_create(env);   // the package's creator
+#pragma once
+
+#include "tessel/core/wff/rewriters/WffRewriterBase.h"
+
+class WffRewriterCore;
+typedef WffRewriterCore* WffRewriterCore_ptr;
+
+#define WFF_REWRITER_CORE(x) (static_cast<WffRewriterCore_ptr>(x))
+#define WFF_REWRITER_CORE_CHECK_INSTANCE(x) ((void)(x))
+
+class WffRewriterCore : public WffRewriterBase {
+public:
+  // wff_rewriter_core_init; the destructor is wff_rewriter_core_deinit.
+  WffRewriterCore(TesselEnv_ptr env, const char* name, int low, std::size_t num, bool handle_null);
+
+  int rewrite_formula(int method, SymbLayer_ptr layer, FlatHierarchy_ptr hierarchy, node_ptr* expr,
+                      short spec_type, NodeList_ptr subst) override;
+  bool is_rewriting_needed(SymbTable_ptr st, int expected, node_ptr expr,
+                           node_ptr context) override;
+  Object_ptr copy() const override;
+
+protected:
+  explicit WffRewriterCore(const WffRewriterCore* source) : WffRewriterBase(source) {}
+  friend void wff_rewriter_core_copy_aux(const WffRewriterCore* self, WffRewriterCore_ptr copy);
+};
+
+// A new core rewriter (the creator registered by the formula package).
+NodeWalker_ptr WffRewriterCore_create(TesselEnv_ptr env);
+void WffRewriterCore_destroy(WffRewriterCore_ptr self);
+void wff_rewriter_core_copy_aux(const WffRewriterCore* self, WffRewriterCore_ptr copy);

@@ -1,0 +1,201 @@
+// Reading models, commands and expressions: the parse-mode readers and their
+// results, the option input_file restored on every way out, lax mode's error
+// list, and the preprocessor chain (temporary files next to the model and
+// removed afterwards, failing preprocessors, file names passed as data).
+#include "../utils/streams_fixture.h"
+
+#include "tessel/core/cinit/TesselEnv.h"
+#include "tessel/core/cinit/cinit.h"
+#include "tessel/core/compile/cmp_struct.h"
+#include "tessel/core/node/NodeMgr.h"
+#include "tessel/core/node/NodeType.h"
+#include "tessel/core/node/printers/MasterPrinter.h"
+#include "tessel/core/opt/opt.h"
+#include "tessel/core/parser/model_parser.h"
+#include "tessel/core/parser/parser.h"
+#include "tessel/core/utils/ErrorMgr.h"
+#include "tessel/core/utils/StreamMgr.h"
+#include "libs/dd/util/util.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <dirent.h>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+class ReaderTest : public testing::Test {
+protected:
+  ReaderTest() {
+    env = TesselEnv_create();
+    CInit_init(env);
+    streams = STREAM_MGR(TesselEnv_get_value(env, ENV_STREAM_MANAGER));
+    StreamMgr_set_error_stream(streams, err.file);
+    opts = OptsHandler_get_instance(env);
+    errors = ERROR_MGR(TesselEnv_get_value(env, ENV_ERROR_MANAGER));
+    unset_batch(opts);
+    char templ[] = "/tmp/reader_testXXXXXX";
+    dir = mkdtemp(templ);
+  }
+  ~ReaderTest() override {
+    std::system(("rm -rf '" + dir + "'").c_str());
+    StreamMgr_reset_error_stream(streams);
+    CInit_end(env);
+    TesselEnv_destroy(env);
+  }
+
+  std::string write(const std::string& name, const std::string& text) {
+    std::string path = dir + "/" + name;
+    std::ofstream(path) << text;
+    return path;
+  }
+  std::vector<std::string> files() {
+    std::vector<std::string> v;
+    DIR* d = opendir(dir.c_str());
+    while (dirent* e = readdir(d))
+      if (e->d_name[0] != '.') v.push_back(e->d_name);
+    closedir(d);
+    std::sort(v.begin(), v.end());
+    return v;
+  }
+  std::string printed(node_ptr n) {
+    char* s = sprint_node(MASTER_PRINTER(TesselEnv_get_value(env, ENV_WFF_PRINTER)), n);
+    std::string r(s);
+    FREE(s);
+    return r;
+  }
+  // Whether the parsed tree holds the integer constant.
+  static bool holds_number(node_ptr n, int v) {
+    if (n == Nil) return false;
+    if (node_get_type(n) == NUMBER) return node_get_int(n) == v;
+    if (node_get_type(n) == ATOM || node_is_leaf(n)) return false;
+    return holds_number(car(n), v) || holds_number(cdr(n), v);
+  }
+  std::string input_file() {
+    const char* f = get_input_file(opts);
+    return f != nullptr ? f : "(unset)";
+  }
+
+  test_streams::Sink err;
+  TesselEnv_ptr env;
+  StreamMgr_ptr streams;
+  OptsHandler_ptr opts;
+  ErrorMgr_ptr errors;
+  std::string dir;
+};
+
+TEST_F(ReaderTest, ExpressionReadersWrapTheTextInItsParseMode) {
+  node_ptr r = Nil;
+  ASSERT_EQ(0, Parser_ReadSimpExprFromString(env, "x = 1", &r));
+  ASSERT_NE(Nil, r);
+  node_ptr ctx = car(r);
+  ASSERT_EQ(CONTEXT, node_get_type(ctx));
+  EXPECT_EQ(Nil, car(ctx));
+  EXPECT_EQ(EQUAL, node_get_type(cdr(ctx)));
+  EXPECT_EQ("x = 1", printed(cdr(ctx)));
+
+  ASSERT_EQ(0, Parser_ReadNextExprFromString(env, "next(x) = y", &r));
+  EXPECT_EQ("next(x) = y", printed(cdr(car(r))));
+  // A text the grammar refuses answers 1.
+  EXPECT_EQ(1, Parser_ReadSimpExprFromString(env, "x = = 1", &r));
+}
+
+TEST_F(ReaderTest, CommandReadersRestoreInputFileOnEveryWayOut) {
+  set_input_file(opts, "model.smv");
+  node_ptr r;
+  const char* words[] = {"ignored", "x", "&", "y"};
+  EXPECT_EQ(0, Parser_ReadCmdFromString(env, 4, words, "SIMPWFF ", ";\n", &r));
+  EXPECT_EQ("(x & y)", printed(cdr(car(r))));
+  EXPECT_EQ("model.smv", input_file());
+  EXPECT_EQ(1, Parser_ReadSimpExprFromString(env, "x &", &r));
+  EXPECT_EQ("model.smv", input_file());
+  // A fatal error of the scanner unwinds through the reader.
+  err.text.clear();
+  EXPECT_EQ(2, ErrorMgr_protect(errors,
+                                [&] { Parser_ReadSimpExprFromString(env, "x = 2147483648", &r); }));
+  EXPECT_NE(std::string::npos, err.text.find("file <command-line>: "));
+  EXPECT_NE(std::string::npos, err.text.find("illegal integer: \"2147483648\""));
+  EXPECT_EQ("model.smv", input_file());
+  // ... also from a file, and with the option unset before.
+  reset_input_file(opts);
+  std::string bad = write("bad.cmd", "SIMPWFF x = 2147483648;\n");
+  EXPECT_EQ(2, ErrorMgr_protect(errors, [&] { Parser_ReadCmdFromFile(env, bad.c_str(), &r); }));
+  EXPECT_EQ("(unset)", input_file());
+  std::string good = write("good.cmd", "SIMPWFF a | b;\n");
+  EXPECT_EQ(0, Parser_ReadCmdFromFile(env, good.c_str(), &r));
+  EXPECT_EQ("(a | b)", printed(cdr(car(r))));
+  EXPECT_EQ("(unset)", input_file());
+}
+
+TEST_F(ReaderTest, LaxReadKeepsErrorsInOrderOfTheirLines) {
+  OptsHandler_set_bool_option_value(opts, "parser_is_lax", true);
+  std::string m = write("m.smv", "MODULE main\n"
+                                 "VAR x : boolean;\n"
+                                 "ASSIGN init(x) := ;\n"
+                                 "VAR y : boolean;\n"
+                                 "INIT x = ;\n"
+                                 "TRANS next(y) = x;\n"
+                                 "INVAR y & ;\n");
+  EXPECT_EQ(0, Parser_ReadSMVFromFile(env, m.c_str()));
+  for (int twice = 0; twice < 2; ++twice) {
+    std::vector<int> lines;
+    for (node_ptr l = Parser_get_syntax_errors_list(env); l != Nil; l = cdr(l)) {
+      int line;
+      Parser_get_syntax_error(car(l), nullptr, &line, nullptr, nullptr);
+      lines.push_back(line);
+    }
+    EXPECT_EQ((std::vector<int>{3, 5, 7}), lines);
+  }
+  EXPECT_NE(Nil, parsed_tree);
+}
+
+TEST_F(ReaderTest, ReadModelMarksTheModelRead) {
+  std::string m = write("m.smv", "MODULE main\nVAR x : boolean;\n");
+  EXPECT_EQ(0, cmp_struct_get_read_model(cmps));
+  EXPECT_EQ(0, Parser_read_model(env, m.c_str()));
+  EXPECT_EQ(1, cmp_struct_get_read_model(cmps));
+  EXPECT_EQ(m, input_file());
+}
+
+TEST_F(ReaderTest, PreprocessorChainLeavesNoTemporaryFile) {
+  write("n.h", "#define N 3\n");
+  std::string m = write("m.smv", "changequote([,])dnl\n"
+                                 "define([W],[7])dnl\n"
+                                 "#include \"n.h\"\n"
+                                 "MODULE main\n"
+                                 "VAR x : 0 .. N;\n"
+                                 "  y : 0 .. W;\n");
+  ASSERT_TRUE(set_pp_list(opts, "cpp m4", env));
+  ASSERT_EQ(0, Parser_ReadSMVFromFile(env, m.c_str()));
+  EXPECT_TRUE(holds_number(parsed_tree, 3)); // cpp's define
+  EXPECT_TRUE(holds_number(parsed_tree, 7)); // m4's define
+  EXPECT_EQ((std::vector<std::string>{"m.smv", "n.h"}), files());
+}
+
+TEST_F(ReaderTest, FailingPreprocessorFailsTheReadAndCleansUp) {
+  std::string m = write("m.smv", "MODULE main\n#include \"nothere.h\"\nVAR x : boolean;\n");
+  for (const char* chain : {"cpp", "cpp m4", "m4 cpp"}) {
+    ASSERT_TRUE(set_pp_list(opts, chain, env));
+    err.text.clear();
+    parsed_tree = Nil;
+    EXPECT_EQ(2, ErrorMgr_protect(errors, [&] { Parser_ReadSMVFromFile(env, m.c_str()); }))
+        << chain;
+    EXPECT_NE(std::string::npos, err.text.find("error executing command")) << chain;
+    EXPECT_EQ(Nil, parsed_tree) << chain;
+    EXPECT_EQ((std::vector<std::string>{"m.smv"}), files()) << chain;
+  }
+}
+
+TEST_F(ReaderTest, FileNamesReachPreprocessorsAsData) {
+  const std::string name = "m$(touch pwned)`touch pwned2`; touch pwned3.smv";
+  std::string m = write(name, "MODULE main\nVAR x : boolean;\n");
+  ASSERT_TRUE(set_pp_list(opts, "cpp m4", env));
+  ASSERT_EQ(0, Parser_ReadSMVFromFile(env, m.c_str()));
+  EXPECT_EQ((std::vector<std::string>{name}), files());
+}
+
+} // namespace
