@@ -36,6 +36,14 @@ struct BatchRun {
       abort_batch();
     }
     if (Parser_read_model(env, input_file) != 0) abort_batch();
+    // The steps after reading (flattening, encoding, building and checking)
+    // join here as their packages are built; until then the run says so
+    // rather than ending as if the model had been checked.
+    StreamMgr_print_error(streams,
+                          "%s: this version can read models but not yet flatten and check "
+                          "them in batch mode.\n",
+                          TesselCore_get_tool_name());
+    abort_batch();
   }
 };
 
