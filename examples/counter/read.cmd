@@ -1,0 +1,4 @@
+# Reads the counter model at the prompt.
+read_model -i examples/counter/counter.smv
+echo "counter model read"
+quit
