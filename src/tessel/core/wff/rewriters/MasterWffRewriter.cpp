@@ -26,6 +26,7 @@
 #include "tessel/core/wff/wff.h"
 
 #include <cstdint>
+#include <memory>
 
 namespace {
 
@@ -244,7 +245,11 @@ MasterWffRewriter::MasterWffRewriter(TesselEnv_ptr env) : MasterNodeWalker(env) 
   if (creators == nullptr) return;
   for (Siter it = Slist_first(creators); !Siter_is_end(it); it = Siter_next(it)) {
     auto creator = reinterpret_cast<WffRewriterCreator>(Siter_element(it));
-    MasterNodeWalker_register_walker(this, creator(env));
+    // A walker refused by a collision (the error unwinds from here) is not
+    // the master's yet: it is released on the way out.
+    std::unique_ptr<NodeWalker> walker(creator(env));
+    MasterNodeWalker_register_walker(this, walker.get());
+    walker.release();
   }
 }
 
