@@ -114,6 +114,15 @@ TEST_F(LogicTest, NegationNormalForm) {
   for (const auto& c : cases)
     EXPECT_EQ(Wff2Nnf(env, c.in), c.out) << wff(c.in) << " gave " << wff(Wff2Nnf(env, c.in));
   EXPECT_EQ(Wff2Nnf(env, Nil), Nil);
+
+  // A long conjunction under a negation becomes a long disjunction.
+  node_ptr conj = p;
+  node_ptr disj = Not(p);
+  for (int i = 0; i < 200000; ++i) {
+    conj = And(q, conj);
+    disj = Or(Not(q), disj);
+  }
+  EXPECT_EQ(Wff2Nnf(env, Not(conj)), disj);
 }
 
 TEST_F(LogicTest, NegationNormalFormOfMissingCaseDefault) {

@@ -13,6 +13,7 @@
 #include "tessel/core/utils/assoc.h"
 #include "tessel/core/wff/wff.h"
 
+#include <utility>
 #include <vector>
 
 namespace {
@@ -29,7 +30,8 @@ public:
     node_ptr key = NodeMgr_find_node(nm_, CONS, f, pos ? NODE_PTR(1) : Nil);
     node_ptr res = find_assoc(memo_, key);
     if (res != Nil) return res;
-    res = build(f, pos);
+    const int type = node_get_type(f);
+    res = (type == AND || type == OR) ? spine(f, pos) : build(f, pos);
     if (res != Nil) insert_assoc(memo_, key, res);
     return res;
   }
@@ -122,6 +124,33 @@ private:
     default:
       ErrorMgr_internal_error(errmgr_, "w2w_wff_mk_nnf: unexpected TOKEN %d\n", type);
     }
+  }
+
+  // A right spine of AND (or OR) nodes, normalised in a loop from its
+  // bottom up so that long conjunctions do not deepen the call stack; every
+  // node of the spine gets its memo entry.
+  node_ptr spine(node_ptr f, bool pos) {
+    const int type = node_get_type(f);
+    const bool conjunction = (type == AND) == pos;
+    std::vector<std::pair<node_ptr, node_ptr>> nodes; // (node, memo key)
+    node_ptr tail = Nil;
+    while (true) {
+      nodes.emplace_back(f, NodeMgr_find_node(nm_, CONS, f, pos ? NODE_PTR(1) : Nil));
+      node_ptr r = cdr(f);
+      if (r == Nil || node_get_type(r) != type) {
+        tail = mk(r, pos);
+        break;
+      }
+      tail = find_assoc(memo_, NodeMgr_find_node(nm_, CONS, r, pos ? NODE_PTR(1) : Nil));
+      if (tail != Nil) break;
+      f = r;
+    }
+    for (auto it = nodes.rbegin(); it != nodes.rend(); ++it) {
+      node_ptr left = mk(car(it->first), pos);
+      tail = conjunction ? Wff_make_and(nm_, left, tail) : Wff_make_or(nm_, left, tail);
+      if (it + 1 != nodes.rend() && tail != Nil) insert_assoc(memo_, it->second, tail);
+    }
+    return tail;
   }
 
   // The AND/OR form of a case chain, built bottom-up from its last branch
