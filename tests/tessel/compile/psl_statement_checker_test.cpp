@@ -313,6 +313,24 @@ TEST_F(PslStatementCheckerTest, ReplicatedPropertiesAreTypedPerValue) {
   EXPECT_EQ(NodeList_get_length(SymbTable_get_layers(st)), layers);
 }
 
+TEST_F(PslStatementCheckerTest, NoTypeOfAReplicatorValueOutlivesTheProperty) {
+  // k is a define only while the property is typed: afterwards it is
+  // undefined again, whatever value it had last. An inner replicator (here
+  // one without values) must not switch memoizing on for the outer one.
+  node_ptr none = forall("j", Nil, id("b"));
+  node_ptr kk = op(EQUAL, atom("k"), atom("k"));
+  for (node_ptr prop : {forall("k", list({num(1), atom("red")}), op(AND, none, kk)),
+                        forall("k", list({atom("green")}), kk)}) {
+    EXPECT_EQ(type_of(prop), "boolean");
+    EXPECT_TRUE(type_checker_is_memoizing_enabled(tc));
+    EXPECT_FALSE(TypeChecker_is_expression_type_checked(tc, kk, Nil));
+    bool ok = true;
+    EXPECT_EQ(errors_of(op(NOT, kk), &ok).find("undefined identifier 'k'") != std::string::npos,
+              true);
+    EXPECT_FALSE(ok);
+  }
+}
+
 using PslStatementCheckerDeathTest = PslStatementCheckerTest;
 
 TEST_F(PslStatementCheckerDeathTest, UnsupportedNodesStop) {
