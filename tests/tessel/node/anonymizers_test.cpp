@@ -140,10 +140,7 @@ TEST_F(AnonymizerTest, SymbolTableNamesByKindAndType) {
   node_ptr ia[2] = {name("ia0"), name("ia1")};
   for (node_ptr v : ia)
     SymbLayer_declare_state_var(
-        layer, v,
-        SymbType_create(
-            env, SYMB_TYPE_INTARRAY,
-            fresh(CONS, reinterpret_cast<node_ptr>(SymbType_create(env, SYMB_TYPE_INTEGER, Nil)))));
+        layer, v, SymbType_copy(SymbTablePkg_intarray_type(env, SymbTablePkg_integer_type(env))));
 
   NodeAnonymizerBase_ptr a = NODE_ANONYMIZER_BASE(NodeAnonymizerST_create(env, nullptr, 1000, st));
   node_ptr undefined = name("nowhere");
