@@ -140,10 +140,7 @@ TEST_F(AnonymizerTest, SymbolTableNamesByKindAndType) {
   node_ptr ia[2] = {name("ia0"), name("ia1")};
   for (node_ptr v : ia)
     SymbLayer_declare_state_var(
-        layer, v,
-        SymbType_create(
-            env, SYMB_TYPE_INTARRAY,
-            fresh(CONS, reinterpret_cast<node_ptr>(SymbType_create(env, SYMB_TYPE_INTEGER, Nil)))));
+        layer, v, SymbType_copy(SymbTablePkg_intarray_type(env, SymbTablePkg_integer_type(env))));
 
   NodeAnonymizerBase_ptr a = NODE_ANONYMIZER_BASE(NodeAnonymizerST_create(env, nullptr, 1000, st));
   node_ptr undefined = name("nowhere");
@@ -158,6 +155,37 @@ TEST_F(AnonymizerTest, SymbolTableNamesByKindAndType) {
   node_ptr t = bool_var("t");
   NodeAnonymizerBase_map(a, t, "p");
   EXPECT_EQ(NodeAnonymizerBase_map_expr(a, t), atom("p1"));
+  NodeAnonymizerBase_destroy(a);
+}
+
+TEST_F(AnonymizerTest, AnonymizedSymbolTable) {
+  node_ptr e = name("e");
+  SymbLayer_declare_constant(layer, atom("red"));
+  SymbLayer_declare_constant(layer, atom("blue"));
+  SymbLayer_declare_state_var(
+      layer, e, SymbType_create(env, SYMB_TYPE_ENUM, list({atom("red"), atom("blue")})));
+  node_ptr gone = bool_var("gone");
+  define("d", n(EQUAL, e, atom("red")));
+  SymbLayer_ptr other = SymbTable_create_layer(st, "other", SYMB_LAYER_POS_DEFAULT);
+  SymbLayer_declare_constant(other, atom("red"));
+  SymbTable_layer_add_to_class(st, "other", "Artifacts Class");
+
+  NodeAnonymizerBase_ptr a = NODE_ANONYMIZER_BASE(NodeAnonymizerST_create(env, nullptr, 1000, st));
+  Set_t blacklist = Set_MakeSingleton(gone);
+  SymbTable_ptr anon = SymbTable_anonymize(st, blacklist, a);
+  Set_ReleaseSet(blacklist);
+  // Every symbol is named, the left-out one too, but that one is not declared.
+  EXPECT_EQ(pairs(a), "red=c_0;blue=c_1;e=ss_0;gone=sb_0;d=db_0;");
+  EXPECT_TRUE(SymbTable_is_symbol_state_var(anon, atom("ss_0")));
+  EXPECT_EQ(wff(SymbType_get_enum_type_values(SymbTable_get_var_type(anon, atom("ss_0")))),
+            "c_0, c_1");
+  EXPECT_FALSE(SymbTable_is_symbol_declared(anon, atom("sb_0")));
+  EXPECT_FALSE(SymbTable_is_symbol_declared(anon, e));
+  EXPECT_EQ(wff(SymbTable_get_define_body(anon, atom("db_0"))), "ss_0 = c_0");
+  EXPECT_TRUE(SymbLayer_is_symbol_in_layer(SymbTable_get_layer(anon, "model"), atom("c_1")));
+  EXPECT_TRUE(SymbLayer_is_symbol_in_layer(SymbTable_get_layer(anon, "other"), atom("c_0")));
+  EXPECT_TRUE(SymbTable_is_layer_in_class(anon, "other", "Artifacts Class"));
+  SymbTable_destroy(anon);
   NodeAnonymizerBase_destroy(a);
 }
 

@@ -26,6 +26,8 @@ class TypeChecker;
 typedef TypeChecker* TypeChecker_ptr;
 class NFunction;
 typedef NFunction* NFunction_ptr;
+class NodeAnonymizerBase;
+typedef NodeAnonymizerBase* NodeAnonymizerBase_ptr;
 
 enum SymbCategory {
   SYMBOL_INVALID = 0,
@@ -242,3 +244,8 @@ void SymbTable_clear_handled_remove_action_hash(SymbTable_ptr st, node_ptr sym,
 bool SymbTable_is_included(SymbTable_ptr self, SymbTable_ptr other);
 // blacklist: a set of names left out, or null.
 SymbTable_ptr SymbTable_copy(SymbTable_ptr self, Set_t blacklist);
+// A new table with the same layers and classes whose symbols (those not in
+// the blacklist, which may be null) are declared under the names the
+// anonymizer gives them.
+SymbTable_ptr SymbTable_anonymize(SymbTable_ptr self, Set_t blacklist,
+                                  NodeAnonymizerBase_ptr anonymizer);

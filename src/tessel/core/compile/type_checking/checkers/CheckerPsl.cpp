@@ -417,10 +417,13 @@ SymbType_ptr rule_repl_prop(const Psl& c, node_ptr expr, node_ptr ctx) {
   }
   if (values == Nil) return c.boolean;
 
-  // Memoizing is off from the second value on: the property's types depend
-  // on the value. Switching it back on undoes exactly this rule's switch, so
-  // an enclosing replicated property keeps its own.
-  bool disabled = false;
+  // The property's types depend on the value, so it is typed with memoizing
+  // off: nothing typed under one value may answer for another value, or for
+  // the identifier once its define is gone. Declaring the identifier again
+  // empties the memo and switches memoizing back on (the table's redeclare
+  // trigger); the counter is put back to what it was before the rule, so an
+  // enclosing replicated property keeps memoizing off too.
+  const int saved_counter = c.tc->memoizing_counter;
   SymbType_ptr result = c.boolean;
   for (node_ptr l = values; l != Nil; l = cdr(l)) {
     SymbLayer_ptr layer = SymbTable_create_layer(c.st, nullptr, SYMB_LAYER_POS_UNSET);
@@ -431,6 +434,8 @@ SymbType_ptr rule_repl_prop(const Psl& c, node_ptr expr, node_ptr ctx) {
       break;
     }
     SymbLayer_declare_define(layer, name, ctx, car(l));
+    c.tc->memoizing_counter = saved_counter;
+    type_checker_enable_memoizing(c.tc, false);
     SymbType_ptr t = c.child(property, ctx);
     if (is_err(t)) {
       result = c.error;
@@ -438,13 +443,9 @@ SymbType_ptr rule_repl_prop(const Psl& c, node_ptr expr, node_ptr ctx) {
       result = c.error;
     }
     SymbTable_remove_layer(c.st, layer);
+    c.tc->memoizing_counter = saved_counter;
     if (is_err(result)) break;
-    if (!disabled) {
-      type_checker_enable_memoizing(c.tc, false);
-      disabled = true;
-    }
   }
-  if (disabled) type_checker_enable_memoizing(c.tc, true);
   return result;
 }
 

@@ -1,0 +1,252 @@
+// The logic recogniser of core expressions. Temporal operators and NEXT
+// decide the kind by themselves; leaves are propositional; every other
+// operator merges the kinds of its operands, and those results are memoised
+// in the master. Chains of operators (right spines of binary operators and
+// CONS lists, towers of unary operators) are followed in a loop, so long
+// conjunctions do not deepen the call stack.
+#include "tessel/core/wff/lr/LogicRecognizerCore.h"
+
+#include "tessel/core/cinit/TesselEnv.h"
+#include "tessel/core/node/NodeMgr.h"
+#include "tessel/core/node/NodeType.h"
+#include "tessel/core/node/printers/MasterPrinter.h"
+#include "tessel/core/utils/ErrorMgr.h"
+#include "tessel/core/utils/StreamMgr.h"
+
+#include <vector>
+
+namespace {
+
+constexpr int CORE_FIRST = 133;
+constexpr std::size_t CORE_COUNT = 137;
+
+// How a node type of the core range is recognised.
+enum class Rule {
+  Leaf,      // LOGIC_PROPOSITIONAL at once
+  Context,   // the right child in the left child as context
+  Ctl,       // LOGIC_CTL at once
+  Ltl,       // LOGIC_LTL at once
+  Next,      // LOGIC_NEXT at once
+  Unary,     // the left child's kind
+  Cons,      // left merged with right when the right is not null
+  Binary,    // both children merged
+  Function,  // propositional merged with the argument list's elements
+  Unhandled, // internal error
+};
+
+Rule rule_of(int type) {
+  switch (type) {
+  case FAILURE:
+  case ARRAY:
+  case TWODOTS:
+  case FALSEEXP:
+  case TRUEEXP:
+  case SELF:
+  case ATOM:
+  case NUMBER:
+  case DOT:
+  case BIT:
+  case NUMBER_UNSIGNED_WORD:
+  case NUMBER_SIGNED_WORD:
+  case NUMBER_FRAC:
+  case NUMBER_REAL:
+  case NUMBER_EXP:
+  case UWCONST:
+  case SWCONST:
+  case COUNT:
+    return Rule::Leaf;
+  case CONTEXT:
+    return Rule::Context;
+  case EU:
+  case AU:
+  case EBU:
+  case ABU:
+  case EX:
+  case AX:
+  case EF:
+  case AF:
+  case EG:
+  case AG:
+  case EBF:
+  case EBG:
+  case ABF:
+  case ABG:
+    return Rule::Ctl;
+  case SINCE:
+  case BOUNDED_SINCE:
+  case UNTIL:
+  case BOUNDED_UNTIL:
+  case TRIGGERED:
+  case RELEASES:
+  case OP_NEXT:
+  case OP_GLOBAL:
+  case OP_FUTURE:
+  case OP_PREC:
+  case OP_NOTPRECNOT:
+  case OP_HISTORICAL:
+  case OP_ONCE:
+    return Rule::Ltl;
+  case NEXT:
+    return Rule::Next;
+  case NOT:
+  case UMINUS:
+  case CAST_BOOL:
+  case CAST_WORD1:
+  case CAST_SIGNED:
+  case CAST_UNSIGNED:
+  case WSIZEOF:
+  case CAST_TOINT:
+    return Rule::Unary;
+  case CONS:
+    return Rule::Cons;
+  case CASE:
+  case COLON:
+  case IFTHENELSE:
+  case IMPLIES:
+  case IFF:
+  case OR:
+  case XOR:
+  case XNOR:
+  case AND:
+  case EQUAL:
+  case NOTEQUAL:
+  case LT:
+  case GT:
+  case LE:
+  case GE:
+  case UNION:
+  case SETIN:
+  case MOD:
+  case PLUS:
+  case MINUS:
+  case TIMES:
+  case DIVIDE:
+  case LSHIFT:
+  case RSHIFT:
+  case LROTATE:
+  case RROTATE:
+  case BIT_SELECTION:
+  case CONCATENATION:
+  case EXTEND:
+  case WAREAD:
+  case WAWRITE:
+  case WRESIZE:
+    return Rule::Binary;
+  case NFUNCTION:
+    return Rule::Function;
+  default:
+    return Rule::Unhandled;
+  }
+}
+
+} // namespace
+
+LogicRecognizerCore::LogicRecognizerCore(TesselEnv_ptr env, const char* name, int low,
+                                         std::size_t num)
+    : LogicRecognizerBase(env, name, low, num) {}
+
+Object_ptr LogicRecognizerCore::copy() const {
+  auto* c = new LogicRecognizerCore(this);
+  node_walker_copy_aux(this, c);
+  return c;
+}
+
+LogicRecognizerCore_ptr LogicRecognizerCore_create(TesselEnv_ptr env) {
+  return new LogicRecognizerCore(env, "Core WFF Logic Recognizer", CORE_FIRST, CORE_COUNT);
+}
+
+LogicType LogicRecognizerCore::recognize(node_ptr expression, node_ptr context) {
+  auto* master = MASTER_LOGIC_RECOGNIZER(this->master);
+
+  // A child: by this recogniser when it handles it, else through the master.
+  auto child = [&](node_ptr n, node_ptr ctx) {
+    if (NodeWalker_can_handle(this, n)) return recognize(n, ctx);
+    return MasterLogicRecognizer_recognize(master, n, ctx);
+  };
+
+  // The chain of nodes still to be computed below the expression: each
+  // entry holds its node and, for a merging node, the kind of its operand
+  // off the chain (0 for a unary node, whose kind is that of the chain).
+  struct Pending {
+    node_ptr node;
+    LogicType side;
+  };
+  std::vector<Pending> chain;
+
+  node_ptr e = expression;
+  LogicType kind;
+  while (true) {
+    if (!NodeWalker_can_handle(this, e)) {
+      kind = MasterLogicRecognizer_recognize(master, e, context);
+      break;
+    }
+    const int type = node_get_type(e);
+    const Rule rule = rule_of(type);
+    if (rule == Rule::Leaf) {
+      kind = LOGIC_PROPOSITIONAL;
+      break;
+    }
+    if (rule == Rule::Context) {
+      kind = child(cdr(e), car(e));
+      break;
+    }
+    if (rule == Rule::Ctl) {
+      kind = LOGIC_CTL;
+      break;
+    }
+    if (rule == Rule::Ltl) {
+      kind = LOGIC_LTL;
+      break;
+    }
+    if (rule == Rule::Next) {
+      kind = LOGIC_NEXT;
+      break;
+    }
+    const LogicType memo = master_logic_recognizer_lookup(master, e, context);
+    if (memo != 0) {
+      kind = memo;
+      break;
+    }
+    if (rule == Rule::Unary) {
+      chain.push_back({e, static_cast<LogicType>(0)});
+      e = car(e);
+      continue;
+    }
+    if (rule == Rule::Cons) {
+      const LogicType left = child(car(e), context);
+      if (cdr(e) == Nil) {
+        master_logic_recognizer_insert(master, e, context, left);
+        kind = left;
+        break;
+      }
+      chain.push_back({e, left});
+      e = cdr(e);
+      continue;
+    }
+    if (rule == Rule::Binary) {
+      chain.push_back({e, child(car(e), context)});
+      e = cdr(e);
+      continue;
+    }
+    if (rule == Rule::Function) {
+      kind = LOGIC_PROPOSITIONAL;
+      for (node_ptr args = cdr(e); args != Nil; args = cdr(args))
+        kind = master_logic_recognizer_merge(master, kind, child(car(args), context));
+      master_logic_recognizer_insert(master, e, context, kind);
+      break;
+    }
+
+    TesselEnv_ptr env = environment;
+    StreamMgr_nprint_error(STREAM_MGR(TesselEnv_get_value(env, ENV_STREAM_MANAGER)),
+                           MASTER_PRINTER(TesselEnv_get_value(env, ENV_SEXP_PRINTER)),
+                           "Internal Error: unhandled operator in expr \n%N\n", e);
+    ErrorMgr_tessel_exit(ERROR_MGR(TesselEnv_get_value(env, ENV_ERROR_MANAGER)), 1);
+  }
+
+  // Folds the chain back up, memoising each node's kind.
+  for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+    if (it->side != 0) kind = master_logic_recognizer_merge(master, it->side, kind);
+    master_logic_recognizer_insert(master, it->node, context, kind);
+  }
+  return kind;
+}

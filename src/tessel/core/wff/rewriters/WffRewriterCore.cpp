@@ -1,0 +1,256 @@
+// The core formula rewriter. Each node is rewritten bottom-up and answers
+// what its rewritten form still contains (current state only, inputs, NEXT,
+// temporal operators). Where a subformula over inputs or NEXT meets a
+// temporal operator, the subformula is handed to the master, which
+// replaces it by a fresh monitor variable; the node is then rebuilt
+// (hash-consed, not simplified).
+#include "tessel/core/wff/rewriters/WffRewriterCore.h"
+
+#include "tessel/core/cinit/TesselEnv.h"
+#include "tessel/core/compile/FlatHierarchy.h"
+#include "tessel/core/compile/dependency/dependency.h"
+#include "tessel/core/compile/flattening/flattening.h"
+#include "tessel/core/compile/symb_table/SymbTable.h"
+#include "tessel/core/node/NodeMgr.h"
+#include "tessel/core/node/NodeType.h"
+#include "tessel/core/node/printers/MasterPrinter.h"
+#include "tessel/core/opt/opt.h"
+#include "tessel/core/utils/ErrorMgr.h"
+#include "tessel/core/utils/Logger.h"
+#include "tessel/core/utils/StreamMgr.h"
+#include "tessel/core/utils/error_stops.h"
+#include "tessel/core/wff/rewriters/MasterWffRewriter.h"
+#include "tessel/core/wff/wff.h"
+
+#include <cstdio>
+
+namespace {
+
+constexpr int CORE_FIRST = 100;
+constexpr std::size_t CORE_COUNT = 171;
+
+// The 2 and 4 bits of a union of results, or 1 when neither is set.
+int merge_input_next(int l, int r) {
+  const int bits = (l | r) & WFF_REWRITE_NEEDS_MONITOR;
+  return bits != 0 ? bits : WFF_REWRITE_CURRENT;
+}
+
+bool needs_monitor(int result) {
+  return (result & WFF_REWRITE_NEEDS_MONITOR) != 0;
+}
+
+} // namespace
+
+WffRewriterCore::WffRewriterCore(TesselEnv_ptr env, const char* name, int low, std::size_t num,
+                                 bool handle_null)
+    : WffRewriterBase(env, name, low, num, handle_null) {}
+
+Object_ptr WffRewriterCore::copy() const {
+  auto* c = new WffRewriterCore(this);
+  wff_rewriter_core_copy_aux(this, c);
+  return c;
+}
+
+void wff_rewriter_core_copy_aux(const WffRewriterCore* self, WffRewriterCore_ptr copy) {
+  wff_rewriter_base_copy_aux(self, copy);
+}
+
+NodeWalker_ptr WffRewriterCore_create(TesselEnv_ptr env) {
+  return new WffRewriterCore(env, "Wff rewriter core", CORE_FIRST, CORE_COUNT, true);
+}
+
+void WffRewriterCore_destroy(WffRewriterCore_ptr self) {
+  delete self;
+}
+
+bool WffRewriterCore::is_rewriting_needed(SymbTable_ptr st, int expected, node_ptr expr,
+                                          node_ptr context) {
+  if (expected == WFF_REWRITER_LTL_2_INVAR) return true;
+  if (expected != WFF_REWRITER_REWRITE_INPUT_NEXT) {
+    StreamMgr_print_output(STREAM_MGR(TesselEnv_get_value(environment, ENV_STREAM_MANAGER)),
+                           "Unrecognized rewriting of expected input property");
+    error_unreachable_code();
+  }
+  node_ptr flat = Compile_FlattenSexpExpandDefine(st, expr, context);
+  Set_t deps = Formula_GetDependenciesByType(st, flat, Nil, VFT_NEXT | VFT_INPUT, true);
+  const bool needed = !Set_IsEmpty(deps);
+  Set_ReleaseSet(deps);
+  return needed;
+}
+
+int WffRewriterCore::rewrite_formula(int method, SymbLayer_ptr layer, FlatHierarchy_ptr hierarchy,
+                                     node_ptr* expr, short spec_type, NodeList_ptr subst) {
+  auto* master = MASTER_WFF_REWRITER(this->master);
+  auto* nm = NODE_MGR(TesselEnv_get_value(environment, ENV_NODE_MGR));
+  node_ptr e = *expr;
+
+  auto rewrite = [&](node_ptr& child) {
+    return wff_rewriter_base_throw_rewrite_formula(this, method, layer, hierarchy, &child,
+                                                   spec_type, subst);
+  };
+  auto monitor = [&](node_ptr child) {
+    return master_wff_rewriter_create_substitution(master, method, hierarchy, child, spec_type,
+                                                   subst);
+  };
+
+  if (e == Nil) return WFF_REWRITE_CURRENT;
+  const int type = node_get_type(e);
+  node_ptr l = car(e);
+  node_ptr r = cdr(e);
+
+  switch (type) {
+  case FAILURE:
+  case FALSEEXP:
+  case TRUEEXP:
+  case NUMBER:
+  case NUMBER_UNSIGNED_WORD:
+  case NUMBER_SIGNED_WORD:
+  case NUMBER_FRAC:
+  case NUMBER_REAL:
+  case NUMBER_EXP:
+  case UWCONST:
+  case SWCONST:
+  case WSIZEOF:
+    return WFF_REWRITE_CURRENT;
+
+  case CONTEXT: {
+    const int res = rewrite(r);
+    *expr = NodeMgr_find_node(nm, CONTEXT, l, r);
+    return res;
+  }
+
+  case ARRAY:
+  case ATOM:
+  case DOT: {
+    SymbTable_ptr st = FlatHierarchy_get_symb_table(hierarchy);
+    if (SymbTable_is_symbol_input_var(st, e)) return WFF_REWRITE_INPUT;
+    if (SymbTable_is_symbol_state_var(st, e) || SymbTable_is_symbol_constant(st, e) ||
+        SymbTable_is_symbol_frozen_var(st, e))
+      return WFF_REWRITE_CURRENT;
+    Logger_vnlog(LOGGER(TesselEnv_get_value(environment, ENV_LOGGER)),
+                 MASTER_PRINTER(TesselEnv_get_value(environment, ENV_WFF_PRINTER)),
+                 OptsHandler_get_instance(environment), 0,
+                 "%s: Internal error: Unknown identifier %N is met during PROP REWRITE\n",
+                 "wff_rewriter_core_rewrite_formula", e);
+    ErrorMgr_tessel_exit(ERROR_MGR(TesselEnv_get_value(environment, ENV_ERROR_MANAGER)), 1);
+  }
+
+  case NEXT:
+    *expr = Wff_make_next(nm, l);
+    return WFF_REWRITE_NEXT;
+
+  case BIT: {
+    // The right child is the bit index, an integer, not an expression.
+    const int res = rewrite(l);
+    *expr = NodeMgr_find_node(nm, BIT, l, r);
+    return merge_input_next(res, WFF_REWRITE_CURRENT);
+  }
+
+  case CONS:
+  case CASE:
+  case COLON:
+  case IFTHENELSE:
+  case EQUAL:
+  case NOTEQUAL:
+  case LT:
+  case GT:
+  case LE:
+  case GE:
+  case UNION:
+  case SETIN:
+  case MOD:
+  case PLUS:
+  case MINUS:
+  case TIMES:
+  case DIVIDE:
+  case LSHIFT:
+  case RSHIFT:
+  case BIT_SELECTION:
+  case CONCATENATION:
+  case CAST_BOOL:
+  case CAST_WORD1:
+  case CAST_SIGNED:
+  case CAST_UNSIGNED:
+  case EXTEND:
+  case WAREAD:
+  case WAWRITE: {
+    const int lr = rewrite(l);
+    const int rr = rewrite(r);
+    *expr = NodeMgr_find_node(nm, type, l, r);
+    return merge_input_next(lr, rr);
+  }
+
+  case TWODOTS:
+  case IMPLIES:
+  case IFF:
+  case OR:
+  case XOR:
+  case XNOR:
+  case AND: {
+    int lr = rewrite(l);
+    int rr = rewrite(r);
+    if (needs_monitor(lr) && rr == WFF_REWRITE_TEMPORAL) {
+      l = monitor(l);
+      lr = WFF_REWRITE_CURRENT;
+    } else if (needs_monitor(rr) && lr == WFF_REWRITE_TEMPORAL) {
+      r = monitor(r);
+      rr = WFF_REWRITE_CURRENT;
+    }
+    *expr = NodeMgr_find_node(nm, type, l, r);
+    if (lr == rr) return lr;
+    if (lr == WFF_REWRITE_TEMPORAL || rr == WFF_REWRITE_TEMPORAL) return WFF_REWRITE_TEMPORAL;
+    return merge_input_next(lr, rr);
+  }
+
+  case NOT:
+  case UMINUS:
+  case CAST_TOINT:
+  case FLOOR: {
+    const int res = rewrite(l);
+    *expr = NodeMgr_find_node(nm, type, l, r);
+    return res;
+  }
+
+  case SINCE:
+  case UNTIL:
+  case TRIGGERED:
+  case RELEASES: {
+    if (needs_monitor(rewrite(l))) l = monitor(l);
+    if (needs_monitor(rewrite(r))) r = monitor(r);
+    *expr = NodeMgr_find_node(nm, type, l, r);
+    return WFF_REWRITE_TEMPORAL;
+  }
+
+  case OP_NEXT:
+  case OP_GLOBAL:
+  case OP_FUTURE:
+  case OP_PREC:
+  case OP_NOTPRECNOT:
+  case OP_HISTORICAL:
+  case OP_ONCE:
+  case BOUNDED_SINCE:
+  case BOUNDED_UNTIL: {
+    if (needs_monitor(rewrite(l))) l = monitor(l);
+    *expr = NodeMgr_find_node(nm, type, l, r);
+    return WFF_REWRITE_TEMPORAL;
+  }
+
+  case WRESIZE: {
+    const int res = rewrite(l);
+    *expr = NodeMgr_find_node(nm, type, l, r);
+    return res;
+  }
+
+  case NFUNCTION: {
+    const int res = rewrite(r);
+    *expr = NodeMgr_find_node(nm, type, l, r);
+    return res;
+  }
+
+  default:
+    StreamMgr_print_error(STREAM_MGR(TesselEnv_get_value(environment, ENV_STREAM_MANAGER)),
+                          "Error: %s:%d:%s: unexpected operator of type %d\n", __FILE__, __LINE__,
+                          "wff_rewriter_core_rewrite_formula", type);
+    ErrorMgr_tessel_exit(ERROR_MGR(TesselEnv_get_value(environment, ENV_ERROR_MANAGER)), 1);
+  }
+}
