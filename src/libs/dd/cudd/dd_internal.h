@@ -107,9 +107,11 @@ struct DdManager {
   unsigned cacheShift = 0;              // 64 - log2(cacheSlots)
   unsigned cacheSlots = 0;
   DdNode* freeList = nullptr; // free nodes, linked by `next`
-  int pollCountdown = 4096;   // recursion steps until the next interrupt poll
-  long keys = 0;              // nodes in the store
-  int opDepth = 0;            // nesting of top-level operations
+  DdNode* bumpNext = nullptr; // untouched nodes of the newest block: [bumpNext, bumpEnd)
+  DdNode* bumpEnd = nullptr;
+  int pollCountdown = 4096; // recursion steps until the next interrupt poll
+  long keys = 0;            // nodes in the store
+  int opDepth = 0;          // nesting of top-level operations
 
   // ---- variables ----
   int size = 0;              // number of variables

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <new>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <unistd.h>
 #include <unordered_map>
@@ -18,6 +19,12 @@ using namespace ddi;
 namespace {
 
 constexpr unsigned kNodesPerChunk = 4096;
+// Tables of at least a huge page are aligned on one and advised for
+// transparent huge pages: the recursions touch nodes, slots and cache entries
+// at random, and with 4 KiB pages most of those touches would also miss the
+// TLB. Node blocks grow with the store up to kMaxChunkBytes.
+constexpr size_t kHugePage = size_t(2) << 20;
+constexpr size_t kMaxChunkBytes = size_t(64) << 20;
 constexpr unsigned kMinSlots = 16;
 constexpr unsigned kMinCache = 1024;
 
@@ -38,6 +45,21 @@ unsigned log2u(unsigned n) {
   while ((1u << l) < n)
     ++l;
   return l;
+}
+
+// Allocation of a table: plain malloc below a huge page, else huge-page
+// aligned and advised. Released with std::free either way. With `hook`, a
+// failure calls the client's out-of-memory hook as MMalloc does.
+void* tableAlloc(size_t bytes, bool hook) {
+  if (bytes < kHugePage) return hook ? MMalloc(bytes) : std::malloc(bytes);
+  size_t rounded = (bytes + kHugePage - 1) & ~(kHugePage - 1);
+  void* p = nullptr;
+  if (posix_memalign(&p, kHugePage, rounded) != 0) {
+    if (hook && MMoutOfMemory != nullptr) MMoutOfMemory(bytes);
+    return nullptr;
+  }
+  madvise(p, rounded, MADV_HUGEPAGE);
+  return p;
 }
 
 void accountMemory(DdManager* dd, long bytes) {
@@ -89,37 +111,50 @@ long sweepSubtable(DdManager* dd, Subtable& st, bool leaves) {
 namespace ddi {
 
 DdNode* allocNode(DdManager* dd) {
-  if (dd->freeList == nullptr) {
-    long bytes = static_cast<long>(sizeof(DdNode)) * kNodesPerChunk;
+  if (dd->freeList != nullptr) {
+    // The collector strings the free list through the store in sweep
+    // order: start loading the next free node now, so that the next
+    // allocation does not wait for it.
+    DdNode* n = dd->freeList;
+    dd->freeList = n->next;
+    __builtin_prefetch(dd->freeList, 1);
+    return n;
+  }
+  if (dd->bumpNext == dd->bumpEnd) {
+    // A new block, sized to a quarter of the store once that exceeds a huge
+    // page (whole huge pages), else kNodesPerChunk nodes. Its nodes are
+    // handed out in address order and touched only when handed out.
+    size_t bytes = sizeof(DdNode) * kNodesPerChunk;
+    size_t quarter = sizeof(DdNode) * static_cast<size_t>(dd->keys) / 4;
+    if (quarter >= kHugePage) bytes = std::min(quarter & ~(kHugePage - 1), kMaxChunkBytes);
     if (dd->maxMemHard != 0 &&
-        static_cast<unsigned long>(dd->memoryInUse + bytes) > dd->maxMemHard) {
-      throw Abort{CUDD_MAX_MEM_EXCEEDED};
+        static_cast<unsigned long>(dd->memoryInUse) + bytes > dd->maxMemHard) {
+      bytes = sizeof(DdNode) * kNodesPerChunk;
+      if (static_cast<unsigned long>(dd->memoryInUse) + bytes > dd->maxMemHard) {
+        throw Abort{CUDD_MAX_MEM_EXCEEDED};
+      }
     }
-    // One extra node's room to align the block on a cache line, so that no
-    // node straddles two lines.
-    void* raw = MMalloc(sizeof(DdNode) * (kNodesPerChunk + 2));
+    // One extra node's room to align a small block on a cache line, so that
+    // no node straddles two lines.
+    void* raw = tableAlloc(bytes + 2 * sizeof(DdNode), true);
     if (raw == nullptr && dd->reserve != nullptr) {
       std::free(dd->reserve);
       dd->reserve = nullptr;
-      raw = MMalloc(sizeof(DdNode) * (kNodesPerChunk + 2));
+      raw = tableAlloc(bytes + 2 * sizeof(DdNode), true);
     }
     if (raw == nullptr) throw Abort{CUDD_MEMORY_OUT};
     dd->chunks.push_back(static_cast<DdNode*>(raw));
     DdNode* chunk = static_cast<DdNode*>(alignLine(raw));
-    accountMemory(dd, bytes);
-    for (unsigned i = kNodesPerChunk; i-- > 0;) {
-      chunk[i].next = dd->freeList;
-      dd->freeList = &chunk[i];
-    }
+    accountMemory(dd, static_cast<long>(bytes));
+    dd->bumpNext = chunk;
+    dd->bumpEnd = chunk + bytes / sizeof(DdNode);
   }
-  DdNode* n = dd->freeList;
-  dd->freeList = n->next;
-  return n;
+  return dd->bumpNext++;
 }
 
 void initSubtable(DdManager* dd, Subtable& st, unsigned slots) {
   slots = roundPow2(slots, kMinSlots);
-  st.slots = static_cast<DdNode**>(MMalloc(sizeof(DdNode*) * slots));
+  st.slots = static_cast<DdNode**>(tableAlloc(sizeof(DdNode*) * slots, true));
   if (st.slots == nullptr) throw Abort{CUDD_MEMORY_OUT};
   std::memset(st.slots, 0, sizeof(DdNode*) * slots);
   st.nslots = slots;
@@ -143,7 +178,7 @@ void freeSubtable(DdManager* dd, Subtable& st) {
 void growSubtable(DdManager* dd, Subtable& st) {
   unsigned nslots = st.nslots * 2;
   if (nslots == 0 || nslots > (1u << 30)) return;
-  DdNode** slots = static_cast<DdNode**>(std::malloc(sizeof(DdNode*) * nslots));
+  DdNode** slots = static_cast<DdNode**>(tableAlloc(sizeof(DdNode*) * nslots, false));
   if (slots == nullptr) return;
   std::memset(slots, 0, sizeof(DdNode*) * nslots);
   unsigned shift = st.shift - 1;
@@ -222,7 +257,7 @@ void cacheClear(DdManager* dd) {
 
 void cacheResize(DdManager* dd, unsigned slots) {
   slots = roundPow2(slots, kMinCache);
-  void* raw = std::malloc(sizeof(CacheEntry) * (slots + 2));
+  void* raw = tableAlloc(sizeof(CacheEntry) * (slots + 2), false);
   if (raw == nullptr) {
     if (dd->cache == nullptr) throw Abort{CUDD_MEMORY_OUT};
     return;
