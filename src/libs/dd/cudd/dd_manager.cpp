@@ -78,32 +78,24 @@ unsigned long defaultMemory() {
   return 1UL << 32;
 }
 
-// Unlinks the dead nodes of one subtable, releasing their children's
-// references, and returns the nodes to the free list.
-long sweepSubtable(DdManager* dd, Subtable& st, bool leaves) {
-  long freed = 0;
-  for (unsigned i = 0; i < st.nslots; ++i) {
-    DdNode** prev = &st.slots[i];
-    DdNode* n = *prev;
-    while (n != nullptr) {
-      DdNode* next = n->next;
-      if (n->ref == 0) {
-        *prev = next;
-        if (!leaves) {
-          derefNode(n->type.kids.T);
-          derefNode(n->type.kids.E);
-        }
-        n->next = dd->freeList;
-        dd->freeList = n;
-        ++freed;
-      } else {
-        prev = &n->next;
-      }
-      n = next;
-    }
+// The node at the head of a subtable's chain for node n.
+DdNode** chainOf(DdManager* dd, DdNode* n) {
+  if (n->index == CUDD_CONST_INDEX) {
+    Subtable& st = dd->constants;
+    return &st.slots[hashPair(reinterpret_cast<DdNode*>(n->type.value), nullptr, st.shift)];
   }
-  st.keys -= static_cast<unsigned>(freed);
-  return freed;
+  Subtable& st = dd->subtables[dd->perm[n->index]];
+  return &st.slots[hashPair(n->type.kids.T, n->type.kids.E, st.shift)];
+}
+
+// Calls f(first, count) for the handed-out nodes of every block.
+template <class F> void forEachBlock(DdManager* dd, F&& f) {
+  for (size_t b = 0; b < dd->blocks.size(); ++b) {
+    DdNode* first = dd->blocks[b].first;
+    size_t count = b + 1 == dd->blocks.size() ? static_cast<size_t>(dd->bumpNext - first)
+                                              : dd->blocks[b].second;
+    f(first, count);
+  }
 }
 
 } // namespace
@@ -145,6 +137,7 @@ DdNode* allocNode(DdManager* dd) {
     if (raw == nullptr) throw Abort{CUDD_MEMORY_OUT};
     dd->chunks.push_back(static_cast<DdNode*>(raw));
     DdNode* chunk = static_cast<DdNode*>(alignLine(raw));
+    dd->blocks.push_back({chunk, bytes / sizeof(DdNode)});
     accountMemory(dd, static_cast<long>(bytes));
     dd->bumpNext = chunk;
     dd->bumpEnd = chunk + bytes / sizeof(DdNode);
@@ -275,14 +268,59 @@ void cacheResize(DdManager* dd, unsigned slots) {
   accountMemory(dd, static_cast<long>(sizeof(CacheEntry)) * slots);
 }
 
-// Reclaims every dead node: levels top-down so that the children of a
-// reclaimed node, when they die with it, are reclaimed in the same sweep.
+// Reclaims every dead node in two sequential passes over the node blocks
+// (the stores' nodes are otherwise reached only at random). The first frees
+// each dead node, and at once every node that dies with it; the second
+// rebuilds the unique chains from the stored nodes and the free list from
+// the free ones in address order, so that the nodes built next lie together.
 void garbageCollect(DdManager* dd) {
   long t0 = util_cpu_time();
   long freed = 0;
-  for (int l = 0; l < dd->size; ++l)
-    freed += sweepSubtable(dd, dd->subtables[l], false);
-  freed += sweepSubtable(dd, dd->constants, true);
+  std::vector<DdNode*>& stack = dd->gcStack;
+  forEachBlock(dd, [&](DdNode* first, size_t count) {
+    for (DdNode* n = first; n != first + count; ++n) {
+      if (n->ref != 0 || n->index == kFreeIndex) continue;
+      stack.push_back(n);
+      while (!stack.empty()) {
+        DdNode* d = stack.back();
+        stack.pop_back();
+        if (d->index != CUDD_CONST_INDEX) {
+          for (DdNode* c : {Cudd_Regular(d->type.kids.T), Cudd_Regular(d->type.kids.E)}) {
+            if (c->ref != UINT32_MAX && c->ref != 0 && --c->ref == 0) stack.push_back(c);
+          }
+        }
+        d->index = kFreeIndex;
+        ++freed;
+      }
+    }
+  });
+  for (Subtable& st : dd->subtables) {
+    std::memset(st.slots, 0, sizeof(DdNode*) * st.nslots);
+    st.keys = 0;
+  }
+  std::memset(dd->constants.slots, 0, sizeof(DdNode*) * dd->constants.nslots);
+  dd->constants.keys = 0;
+  DdNode* freeHead = nullptr;
+  DdNode** tail = &freeHead;
+  forEachBlock(dd, [&](DdNode* first, size_t count) {
+    for (DdNode* n = first; n != first + count; ++n) {
+      if (n->index == kFreeIndex) {
+        *tail = n;
+        tail = &n->next;
+      } else {
+        DdNode** head = chainOf(dd, n);
+        n->next = *head;
+        *head = n;
+        if (n->index == CUDD_CONST_INDEX) {
+          ++dd->constants.keys;
+        } else {
+          ++dd->subtables[dd->perm[n->index]].keys;
+        }
+      }
+    }
+  });
+  *tail = nullptr;
+  dd->freeList = freeHead;
   dd->keys -= freed;
   dd->nodesFreed += freed;
   // Entries may name reclaimed nodes whose memory will be reused: start the
