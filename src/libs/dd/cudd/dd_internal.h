@@ -20,6 +20,7 @@
 #include <cstring>
 #include <initializer_list>
 #include <new>
+#include <utility>
 #include <vector>
 
 namespace ddi {
@@ -107,9 +108,11 @@ struct DdManager {
   unsigned cacheShift = 0;              // 64 - log2(cacheSlots)
   unsigned cacheSlots = 0;
   DdNode* freeList = nullptr; // free nodes, linked by `next`
-  int pollCountdown = 4096;   // recursion steps until the next interrupt poll
-  long keys = 0;              // nodes in the store
-  int opDepth = 0;            // nesting of top-level operations
+  DdNode* bumpNext = nullptr; // untouched nodes of the newest block: [bumpNext, bumpEnd)
+  DdNode* bumpEnd = nullptr;
+  int pollCountdown = 4096; // recursion steps until the next interrupt poll
+  long keys = 0;            // nodes in the store
+  int opDepth = 0;          // nesting of top-level operations
 
   // ---- variables ----
   int size = 0;              // number of variables
@@ -138,8 +141,12 @@ struct DdManager {
 
   // ---- memory ----
   std::vector<DdNode*> chunks; // node blocks (as allocated; nodes start on a line)
-  void* cacheBlock = nullptr;  // allocation holding the computed table
-  long memoryInUse = 0;        // bytes held by nodes, tables and cache
+  // Node blocks as [first node, node count), in allocation order; the last
+  // one's nodes from bumpNext on have never been handed out.
+  std::vector<std::pair<DdNode*, size_t>> blocks;
+  std::vector<DdNode*> gcStack; // nodes dying with a reclaimed parent
+  void* cacheBlock = nullptr;   // allocation holding the computed table
+  long memoryInUse = 0;         // bytes held by nodes, tables and cache
   long peakMemory = 0;
   unsigned long maxMemory = 0;  // target given at creation
   unsigned long maxMemHard = 0; // node allocation fails beyond this
@@ -186,6 +193,15 @@ struct DdManager {
 namespace ddi {
 
 // ---- node store ----
+// The index of a node on the free list (above every creatable index, below
+// the leaves' CUDD_CONST_INDEX): the collector scans the blocks and tells
+// free nodes from stored ones by it.
+constexpr DdHalfWord kFreeIndex = CUDD_CONST_INDEX - 1;
+inline void freeNode(DdManager* dd, DdNode* n) {
+  n->index = kFreeIndex;
+  n->next = dd->freeList;
+  dd->freeList = n;
+}
 DdNode* allocNode(DdManager* dd); // throws Abort on memory exhaustion
 void growSubtable(DdManager* dd, Subtable& st);
 void initSubtable(DdManager* dd, Subtable& st, unsigned slots);

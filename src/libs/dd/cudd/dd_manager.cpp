@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <new>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <unistd.h>
 #include <unordered_map>
@@ -18,6 +19,12 @@ using namespace ddi;
 namespace {
 
 constexpr unsigned kNodesPerChunk = 4096;
+// Tables of at least a huge page are aligned on one and advised for
+// transparent huge pages: the recursions touch nodes, slots and cache entries
+// at random, and with 4 KiB pages most of those touches would also miss the
+// TLB. Node blocks grow with the store up to kMaxChunkBytes.
+constexpr size_t kHugePage = size_t(2) << 20;
+constexpr size_t kMaxChunkBytes = size_t(64) << 20;
 constexpr unsigned kMinSlots = 16;
 constexpr unsigned kMinCache = 1024;
 
@@ -40,6 +47,21 @@ unsigned log2u(unsigned n) {
   return l;
 }
 
+// Allocation of a table: plain malloc below a huge page, else huge-page
+// aligned and advised. Released with std::free either way. With `hook`, a
+// failure calls the client's out-of-memory hook as MMalloc does.
+void* tableAlloc(size_t bytes, bool hook) {
+  if (bytes < kHugePage) return hook ? MMalloc(bytes) : std::malloc(bytes);
+  size_t rounded = (bytes + kHugePage - 1) & ~(kHugePage - 1);
+  void* p = nullptr;
+  if (posix_memalign(&p, kHugePage, rounded) != 0) {
+    if (hook && MMoutOfMemory != nullptr) MMoutOfMemory(bytes);
+    return nullptr;
+  }
+  madvise(p, rounded, MADV_HUGEPAGE);
+  return p;
+}
+
 void accountMemory(DdManager* dd, long bytes) {
   dd->memoryInUse += bytes;
   if (dd->memoryInUse > dd->peakMemory) dd->peakMemory = dd->memoryInUse;
@@ -56,32 +78,24 @@ unsigned long defaultMemory() {
   return 1UL << 32;
 }
 
-// Unlinks the dead nodes of one subtable, releasing their children's
-// references, and returns the nodes to the free list.
-long sweepSubtable(DdManager* dd, Subtable& st, bool leaves) {
-  long freed = 0;
-  for (unsigned i = 0; i < st.nslots; ++i) {
-    DdNode** prev = &st.slots[i];
-    DdNode* n = *prev;
-    while (n != nullptr) {
-      DdNode* next = n->next;
-      if (n->ref == 0) {
-        *prev = next;
-        if (!leaves) {
-          derefNode(n->type.kids.T);
-          derefNode(n->type.kids.E);
-        }
-        n->next = dd->freeList;
-        dd->freeList = n;
-        ++freed;
-      } else {
-        prev = &n->next;
-      }
-      n = next;
-    }
+// The node at the head of a subtable's chain for node n.
+DdNode** chainOf(DdManager* dd, DdNode* n) {
+  if (n->index == CUDD_CONST_INDEX) {
+    Subtable& st = dd->constants;
+    return &st.slots[hashPair(reinterpret_cast<DdNode*>(n->type.value), nullptr, st.shift)];
   }
-  st.keys -= static_cast<unsigned>(freed);
-  return freed;
+  Subtable& st = dd->subtables[dd->perm[n->index]];
+  return &st.slots[hashPair(n->type.kids.T, n->type.kids.E, st.shift)];
+}
+
+// Calls f(first, count) for the handed-out nodes of every block.
+template <class F> void forEachBlock(DdManager* dd, F&& f) {
+  for (size_t b = 0; b < dd->blocks.size(); ++b) {
+    DdNode* first = dd->blocks[b].first;
+    size_t count = b + 1 == dd->blocks.size() ? static_cast<size_t>(dd->bumpNext - first)
+                                              : dd->blocks[b].second;
+    f(first, count);
+  }
 }
 
 } // namespace
@@ -89,37 +103,51 @@ long sweepSubtable(DdManager* dd, Subtable& st, bool leaves) {
 namespace ddi {
 
 DdNode* allocNode(DdManager* dd) {
-  if (dd->freeList == nullptr) {
-    long bytes = static_cast<long>(sizeof(DdNode)) * kNodesPerChunk;
+  if (dd->freeList != nullptr) {
+    // The collector strings the free list through the store in sweep
+    // order: start loading the next free node now, so that the next
+    // allocation does not wait for it.
+    DdNode* n = dd->freeList;
+    dd->freeList = n->next;
+    __builtin_prefetch(dd->freeList, 1);
+    return n;
+  }
+  if (dd->bumpNext == dd->bumpEnd) {
+    // A new block, sized to a quarter of the store once that exceeds a huge
+    // page (whole huge pages), else kNodesPerChunk nodes. Its nodes are
+    // handed out in address order and touched only when handed out.
+    size_t bytes = sizeof(DdNode) * kNodesPerChunk;
+    size_t quarter = sizeof(DdNode) * static_cast<size_t>(dd->keys) / 4;
+    if (quarter >= kHugePage) bytes = std::min(quarter & ~(kHugePage - 1), kMaxChunkBytes);
     if (dd->maxMemHard != 0 &&
-        static_cast<unsigned long>(dd->memoryInUse + bytes) > dd->maxMemHard) {
-      throw Abort{CUDD_MAX_MEM_EXCEEDED};
+        static_cast<unsigned long>(dd->memoryInUse) + bytes > dd->maxMemHard) {
+      bytes = sizeof(DdNode) * kNodesPerChunk;
+      if (static_cast<unsigned long>(dd->memoryInUse) + bytes > dd->maxMemHard) {
+        throw Abort{CUDD_MAX_MEM_EXCEEDED};
+      }
     }
-    // One extra node's room to align the block on a cache line, so that no
-    // node straddles two lines.
-    void* raw = MMalloc(sizeof(DdNode) * (kNodesPerChunk + 2));
+    // One extra node's room to align a small block on a cache line, so that
+    // no node straddles two lines.
+    void* raw = tableAlloc(bytes + 2 * sizeof(DdNode), true);
     if (raw == nullptr && dd->reserve != nullptr) {
       std::free(dd->reserve);
       dd->reserve = nullptr;
-      raw = MMalloc(sizeof(DdNode) * (kNodesPerChunk + 2));
+      raw = tableAlloc(bytes + 2 * sizeof(DdNode), true);
     }
     if (raw == nullptr) throw Abort{CUDD_MEMORY_OUT};
     dd->chunks.push_back(static_cast<DdNode*>(raw));
     DdNode* chunk = static_cast<DdNode*>(alignLine(raw));
-    accountMemory(dd, bytes);
-    for (unsigned i = kNodesPerChunk; i-- > 0;) {
-      chunk[i].next = dd->freeList;
-      dd->freeList = &chunk[i];
-    }
+    dd->blocks.push_back({chunk, bytes / sizeof(DdNode)});
+    accountMemory(dd, static_cast<long>(bytes));
+    dd->bumpNext = chunk;
+    dd->bumpEnd = chunk + bytes / sizeof(DdNode);
   }
-  DdNode* n = dd->freeList;
-  dd->freeList = n->next;
-  return n;
+  return dd->bumpNext++;
 }
 
 void initSubtable(DdManager* dd, Subtable& st, unsigned slots) {
   slots = roundPow2(slots, kMinSlots);
-  st.slots = static_cast<DdNode**>(MMalloc(sizeof(DdNode*) * slots));
+  st.slots = static_cast<DdNode**>(tableAlloc(sizeof(DdNode*) * slots, true));
   if (st.slots == nullptr) throw Abort{CUDD_MEMORY_OUT};
   std::memset(st.slots, 0, sizeof(DdNode*) * slots);
   st.nslots = slots;
@@ -143,7 +171,7 @@ void freeSubtable(DdManager* dd, Subtable& st) {
 void growSubtable(DdManager* dd, Subtable& st) {
   unsigned nslots = st.nslots * 2;
   if (nslots == 0 || nslots > (1u << 30)) return;
-  DdNode** slots = static_cast<DdNode**>(std::malloc(sizeof(DdNode*) * nslots));
+  DdNode** slots = static_cast<DdNode**>(tableAlloc(sizeof(DdNode*) * nslots, false));
   if (slots == nullptr) return;
   std::memset(slots, 0, sizeof(DdNode*) * nslots);
   unsigned shift = st.shift - 1;
@@ -222,7 +250,7 @@ void cacheClear(DdManager* dd) {
 
 void cacheResize(DdManager* dd, unsigned slots) {
   slots = roundPow2(slots, kMinCache);
-  void* raw = std::malloc(sizeof(CacheEntry) * (slots + 2));
+  void* raw = tableAlloc(sizeof(CacheEntry) * (slots + 2), false);
   if (raw == nullptr) {
     if (dd->cache == nullptr) throw Abort{CUDD_MEMORY_OUT};
     return;
@@ -240,14 +268,59 @@ void cacheResize(DdManager* dd, unsigned slots) {
   accountMemory(dd, static_cast<long>(sizeof(CacheEntry)) * slots);
 }
 
-// Reclaims every dead node: levels top-down so that the children of a
-// reclaimed node, when they die with it, are reclaimed in the same sweep.
+// Reclaims every dead node in two sequential passes over the node blocks
+// (the stores' nodes are otherwise reached only at random). The first frees
+// each dead node, and at once every node that dies with it; the second
+// rebuilds the unique chains from the stored nodes and the free list from
+// the free ones in address order, so that the nodes built next lie together.
 void garbageCollect(DdManager* dd) {
   long t0 = util_cpu_time();
   long freed = 0;
-  for (int l = 0; l < dd->size; ++l)
-    freed += sweepSubtable(dd, dd->subtables[l], false);
-  freed += sweepSubtable(dd, dd->constants, true);
+  std::vector<DdNode*>& stack = dd->gcStack;
+  forEachBlock(dd, [&](DdNode* first, size_t count) {
+    for (DdNode* n = first; n != first + count; ++n) {
+      if (n->ref != 0 || n->index == kFreeIndex) continue;
+      stack.push_back(n);
+      while (!stack.empty()) {
+        DdNode* d = stack.back();
+        stack.pop_back();
+        if (d->index != CUDD_CONST_INDEX) {
+          for (DdNode* c : {Cudd_Regular(d->type.kids.T), Cudd_Regular(d->type.kids.E)}) {
+            if (c->ref != UINT32_MAX && c->ref != 0 && --c->ref == 0) stack.push_back(c);
+          }
+        }
+        d->index = kFreeIndex;
+        ++freed;
+      }
+    }
+  });
+  for (Subtable& st : dd->subtables) {
+    std::memset(st.slots, 0, sizeof(DdNode*) * st.nslots);
+    st.keys = 0;
+  }
+  std::memset(dd->constants.slots, 0, sizeof(DdNode*) * dd->constants.nslots);
+  dd->constants.keys = 0;
+  DdNode* freeHead = nullptr;
+  DdNode** tail = &freeHead;
+  forEachBlock(dd, [&](DdNode* first, size_t count) {
+    for (DdNode* n = first; n != first + count; ++n) {
+      if (n->index == kFreeIndex) {
+        *tail = n;
+        tail = &n->next;
+      } else {
+        DdNode** head = chainOf(dd, n);
+        n->next = *head;
+        *head = n;
+        if (n->index == CUDD_CONST_INDEX) {
+          ++dd->constants.keys;
+        } else {
+          ++dd->subtables[dd->perm[n->index]].keys;
+        }
+      }
+    }
+  });
+  *tail = nullptr;
+  dd->freeList = freeHead;
   dd->keys -= freed;
   dd->nodesFreed += freed;
   // Entries may name reclaimed nodes whose memory will be reused: start the

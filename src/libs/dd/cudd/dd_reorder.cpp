@@ -53,13 +53,11 @@ void freeDead(DdManager* dd, DdNode* n) {
   if (n->index != CUDD_CONST_INDEX) {
     DdNode* T = n->type.kids.T;
     DdNode* E = n->type.kids.E;
-    n->next = dd->freeList;
-    dd->freeList = n;
+    freeNode(dd, n);
     derefFree(dd, T);
     derefFree(dd, E);
   } else {
-    n->next = dd->freeList;
-    dd->freeList = n;
+    freeNode(dd, n);
   }
 }
 

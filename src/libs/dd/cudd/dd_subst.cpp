@@ -4,29 +4,75 @@
 // a local table since its key (the permutation) is not a diagram.
 #include "libs/dd/cudd/dd_internal.h"
 
-#include <unordered_map>
+#include <utility>
+#include <vector>
 
 using namespace ddi;
 
 namespace {
 
+// Memo of one permutation: regular node -> image, open addressing with
+// linear probing over a power-of-two table kept at most half full (one
+// allocation per call instead of one per node).
+class PermuteMemo {
+public:
+  DdNode* find(DdNode* key) const {
+    if (slots_.empty()) return nullptr;
+    for (size_t i = home(key);; i = (i + 1) & mask_) {
+      if (slots_[i].first == key) return slots_[i].second;
+      if (slots_[i].first == nullptr) return nullptr;
+    }
+  }
+  void insert(DdNode* key, DdNode* value) {
+    if (2 * (used_ + 1) > slots_.size()) grow();
+    size_t i = home(key);
+    while (slots_[i].first != nullptr)
+      i = (i + 1) & mask_;
+    slots_[i] = {key, value};
+    ++used_;
+  }
+
+private:
+  size_t home(DdNode* key) const {
+    return static_cast<size_t>((reinterpret_cast<uintptr_t>(key) * 0x9E3779B97F4A7C15ULL) >>
+                               shift_);
+  }
+  void grow() {
+    std::vector<std::pair<DdNode*, DdNode*>> old;
+    old.swap(slots_);
+    size_t n = old.empty() ? 64 : old.size() * 2;
+    slots_.assign(n, {nullptr, nullptr});
+    mask_ = n - 1;
+    shift_ = 64;
+    for (size_t m = n; m > 1; m >>= 1)
+      --shift_;
+    used_ = 0;
+    for (const auto& e : old) {
+      if (e.first != nullptr) insert(e.first, e.second);
+    }
+  }
+  std::vector<std::pair<DdNode*, DdNode*>> slots_;
+  size_t mask_ = 0;
+  unsigned shift_ = 64;
+  size_t used_ = 0;
+};
+
 struct Permuter {
   DdManager* dd;
   const int* perm;
   bool add;
-  std::unordered_map<DdNode*, DdNode*> memo; // regular node -> image
+  PermuteMemo memo;
 
   DdNode* run(DdNode* f) {
     DdNode* R = Cudd_Regular(f);
     if (R->index == CUDD_CONST_INDEX) return f;
-    auto it = memo.find(R);
-    if (it != memo.end()) return Cudd_NotCond(it->second, Cudd_IsComplement(f));
+    if (DdNode* r = memo.find(R)) return Cudd_NotCond(r, Cudd_IsComplement(f));
     step(dd);
     DdNode* T = run(R->type.kids.T);
     DdNode* E = run(R->type.kids.E);
     int target = perm[R->index];
     DdNode* r = add ? addIteRec(dd, addVar(dd, target), T, E) : iteRec(dd, dd->vars[target], T, E);
-    memo.emplace(R, r);
+    memo.insert(R, r);
     return Cudd_NotCond(r, Cudd_IsComplement(f));
   }
 };
