@@ -73,7 +73,7 @@ Set_t FlatHierarchy_get_vars(const FlatHierarchy* self) {
   return self->var_set;
 }
 
-void FlatHierarchy_mergeinto(FlatHierarchy_ptr self, const FlatHierarchy* other) {
+void FlatHierarchy_mergeinto(FlatHierarchy_ptr self, FlatHierarchy_ptr other) {
   self->init_expr = conjoin(self, self->init_expr, other->init_expr);
   self->invar_expr = conjoin(self, self->invar_expr, other->invar_expr);
   self->trans_expr = conjoin(self, self->trans_expr, other->trans_expr);
