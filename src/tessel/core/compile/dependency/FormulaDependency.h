@@ -88,3 +88,7 @@ Set_t formula_dependency_lookup_hash(hash_ptr memo, Tuple5_ptr key);
 void formula_dependency_insert_hash(hash_ptr memo, Tuple5_ptr key, Set_t value);
 // Replaces the value of an existing entry the same way, keeping its key.
 void formula_dependency_close_define_hash(hash_ptr memo, Tuple5_ptr key, Set_t value);
+
+// Reports the name as recursively defined (a located error; does not
+// return). Used on finding the in-progress marker of a define.
+[[noreturn]] void formula_dependency_report_circular(SymbTable_ptr st, node_ptr name);
