@@ -27,6 +27,7 @@
 #include "tessel/core/utils/object.h"
 
 #include <unordered_map>
+#include <utility>
 
 class SymbTable;
 typedef SymbTable* SymbTable_ptr;
@@ -88,9 +89,10 @@ public:
   // Assigned name -> CONS(first kind . second kind), records owned.
   std::unordered_map<node_ptr, node_ptr> assigns;
   // Assignments the record of a name cannot hold (a second plain or urgent
-  // assignment, or a plain one after init()/next()): name -> count, so that
-  // clearing an assignment list keeps the record while others remain.
-  std::unordered_map<node_ptr, int> surplus_assigns;
+  // assignment, or a plain or urgent one after another assignment): name ->
+  // (plain count, urgent count), so that every listed assignment stays
+  // accounted for when lists are replaced.
+  std::unordered_map<node_ptr, std::pair<int, int>> surplus_assigns;
   void* undef = nullptr;
 };
 
