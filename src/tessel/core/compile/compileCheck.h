@@ -17,4 +17,3 @@ void Compile_check_next(SymbTable_ptr st, node_ptr expr, node_ptr context, bool 
 void Compile_check_input_next(SymbTable_ptr st, node_ptr expr, node_ptr context);
 void compileCheckForInputVars(SymbTable_ptr st, FlatHierarchy_ptr fh);
 void Compile_CheckAssigns(SymbTable_ptr st, node_ptr procs);
-void Compile_check_case(SymbTable_ptr st, node_ptr expr);

@@ -52,21 +52,19 @@ node_ptr lookup_module_hash(TesselEnv_ptr env, node_ptr name);
 
 // Instantiates the module in the context and processes the result; the
 // returned flat hierarchy belongs to the caller.
-FlatHierarchy_ptr Compile_FlattenHierarchy(TesselEnv_ptr env, SymbTable_ptr st,
-                                           SymbLayer_ptr layer, node_ptr module_name,
-                                           node_ptr context, node_ptr actuals,
-                                           bool create_process_variables,
-                                           bool calc_vars_constr, HrcNode_ptr hrc_result);
+FlatHierarchy_ptr Compile_FlattenHierarchy(TesselEnv_ptr env, SymbTable_ptr st, SymbLayer_ptr layer,
+                                           node_ptr module_name, node_ptr context, node_ptr actuals,
+                                           bool create_process_variables, bool calc_vars_constr,
+                                           HrcNode_ptr hrc_result);
 // Instantiates one more module into an existing flat hierarchy, unprocessed.
 void Compile_ConstructHierarchy(TesselEnv_ptr env, SymbTable_ptr st, SymbLayer_ptr layer,
                                 node_ptr module_name, node_ptr context, node_ptr actuals,
-                                FlatHierarchy_ptr fh, HrcNode_ptr hrc_result,
-                                hash_ptr instances);
+                                FlatHierarchy_ptr fh, HrcNode_ptr hrc_result, hash_ptr instances);
 // Completes an instantiated flat hierarchy: process selector, flattening of
 // the sections, assignment table, constraints and checks.
 void Compile_ProcessHierarchy(TesselEnv_ptr env, SymbTable_ptr st, SymbLayer_ptr layer,
-                              FlatHierarchy_ptr fh, node_ptr context,
-                              bool create_process_variables, bool calc_vars_constr);
+                              FlatHierarchy_ptr fh, node_ptr context, bool create_process_variables,
+                              bool calc_vars_constr);
 // Enters the assignments of one process into the flat hierarchy's table.
 void compileFlattenProcessRecur(TesselEnv_ptr env, SymbTable_ptr st, node_ptr assign,
                                 node_ptr context, node_ptr running, FlatHierarchy_ptr fh);

@@ -36,17 +36,17 @@ void Problem_destroy(Problem_ptr self);
 class ProblemDb {
 public:
   TesselEnv_ptr env = nullptr;
-  std::vector<Problem_ptr> problems;                      // index = slot
-  std::unordered_map<Problem_ptr, int> problem_tags;      // problem -> entry + 1
-  std::unordered_map<std::string, int> tag_names;         // name -> entry + 1
-  std::vector<std::string> tag_set_names;                 // "" for unnamed entries
-  std::vector<std::uint64_t> tag_sets;                    // distinct masks
+  std::vector<Problem_ptr> problems;                 // index = slot
+  std::unordered_map<Problem_ptr, int> problem_tags; // problem -> entry + 1
+  std::unordered_map<std::string, int> tag_names;    // name -> entry + 1
+  std::vector<std::string> tag_set_names;            // "" for unnamed entries
+  std::vector<std::uint64_t> tag_sets;               // distinct masks
   std::int32_t next_tag_bit = 1;
 };
 typedef ProblemDb* ProblemDb_ptr;
 
 struct ProblemDb_Iter {
-  int index;         // negative at the end
+  int index; // negative at the end
   std::uint64_t mask;
 };
 
