@@ -25,7 +25,7 @@ class SymbTable;
 typedef SymbTable* SymbTable_ptr;
 class TypeChecker;
 typedef TypeChecker* TypeChecker_ptr;
-class FlatHierarchy;
+struct FlatHierarchy;
 typedef FlatHierarchy* FlatHierarchy_ptr;
 
 #define PREDICATE_EXTRACTOR_CORE_NAME "Predicate Extractor core"
