@@ -130,6 +130,20 @@ TEST_F(HrcNodeTest, ReplacingNextListOfInitThenNextLeavesInit) {
   HrcNode_destroy(n);
 }
 
+TEST_F(HrcNodeTest, AssignedNamesMatchByStructureNotByNode) {
+  HrcNode_ptr n = HrcNode_create(env);
+  auto fresh_name = [this] {
+    return NodeMgr_new_node(nodemgr, DOT, NodeMgr_new_node(nodemgr, ATOM, car(atom("m")), Nil),
+                            NodeMgr_new_node(nodemgr, ATOM, car(atom("x")), Nil));
+  };
+  HrcNode_add_next_assign_expr(n, NodeMgr_new_node(nodemgr, ASSIGN, fresh_name(), atom("a")));
+  EXPECT_FALSE(HrcNode_can_declare_assign(n, fresh_name(), NEXT));
+  EXPECT_TRUE(HrcNode_can_declare_assign(n, fresh_name(), SMALLINIT));
+  HrcNode_replace_next_assign_exprs(n, Olist_create());
+  EXPECT_TRUE(HrcNode_can_declare_assign(n, fresh_name(), NEXT));
+  HrcNode_destroy(n);
+}
+
 TEST_F(HrcNodeTest, ConflictingPlainAssignmentsAreKeptAndStayRecorded) {
   HrcNode_ptr n = HrcNode_create(env);
   node_ptr x = atom("x");

@@ -85,7 +85,10 @@ int& surplus_count(std::pair<int, int>& s, int kind) {
 }
 
 // Records an assignment of the kind to the name in the assignment table.
+// Names are keyed in their shared (normalised) form: the model reader makes
+// a fresh node for every occurrence of a name.
 void record_assign(HrcNode* self, node_ptr name, int kind) {
+  name = normalize(self, name);
   auto it = self->assigns.find(name);
   if (it == self->assigns.end()) {
     self->assigns.emplace(name, NodeMgr_cons(node_mgr(self), NODE_FROM_INT(kind), Nil));
@@ -110,6 +113,7 @@ void record_assign(HrcNode* self, node_ptr name, int kind) {
 
 // Withdraws one assignment of the kind to the name from the table.
 void clear_assign(HrcNode* self, node_ptr name, int kind) {
+  name = normalize(self, name);
   if (kind == INVAR || kind == URGENT) {
     auto s = self->surplus_assigns.find(name);
     if (s != self->surplus_assigns.end() && surplus_count(s->second, kind) > 0) {
@@ -839,6 +843,7 @@ int HrcNode_get_symbols_num(HrcNode_ptr self) {
 }
 
 bool HrcNode_can_declare_assign(HrcNode_ptr self, node_ptr name, int kind) {
+  name = normalize(self, name);
   auto it = self->assigns.find(name);
   if (it == self->assigns.end()) return true;
   node_ptr record = it->second;

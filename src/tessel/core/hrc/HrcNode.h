@@ -86,7 +86,8 @@ public:
   HrcNode_ptr parent = nullptr; // not owned
   Olist_ptr lists[LIST_KIND_COUNT];
   Slist_ptr children; // the list is owned, the children are not
-  // Assigned name -> CONS(first kind . second kind), records owned.
+  // Assigned name (normalised) -> CONS(first kind . second kind), records
+  // owned.
   std::unordered_map<node_ptr, node_ptr> assigns;
   // Assignments the record of a name cannot hold (a second plain or urgent
   // assignment, or a plain or urgent one after another assignment): name ->
