@@ -4,6 +4,7 @@
 // over-approximation bound, the walker registry, and very long chains.
 #include "../wff/wff_fixture.h"
 
+#include "tessel/core/compile/FlatHierarchy.h"
 #include "tessel/core/compile/pne/PredicateExtractor.h"
 #include "tessel/core/compile/pne/PredicateNormaliser.h"
 #include "tessel/core/compile/pne/pne.h"
@@ -199,6 +200,27 @@ TEST_F(PneTest, ClustersJoinVariablesLinkedByPredicates) {
             (std::vector<std::string>{"x = y", "z = y", "z = x"}));
   EXPECT_EQ(texts(cw), (std::vector<std::string>{"w"}));
   EXPECT_EQ(MasterCompilePredicateExtractor_get_var_cluster(px, b), nullptr);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(PneTest, PredicatesOfAWholeModel) {
+  if (!SymbTable_layer_class_exists(st, "Model Class"))
+    SymbTable_create_layer_class(st, "Model Class");
+  SymbTable_set_default_layers_class_name(st, "Model Class");
+  SymbTable_layer_add_to_class(st, "model", "Model Class");
+  FlatHierarchy_ptr fh = FlatHierarchy_create(st);
+  FlatHierarchy_set_init(fh, Eq(x, num(0)));
+  FlatHierarchy_set_trans(fh, n(LT, next(y), num(4)));
+  FlatHierarchy_insert_assign(fh, next(z), Case(n(GT, w, num(2)), num(1), Case(T, z, n(FAILURE))));
+  MasterCompilePredicateExtractor_ptr px = extractor();
+  MasterCompilePredicateExtractor_compute_preds_from_hierarchy(px, fh);
+  EXPECT_EQ(
+      texts(MasterCompilePredicateExtractor_get_all_preds(px)),
+      (std::vector<std::string>{"x = 0", "next(y) < 4", "w > 2", "next(z) := 1", "next(z) := z"}));
+  FlatHierarchy_destroy(fh);
 }
 
 } // namespace
