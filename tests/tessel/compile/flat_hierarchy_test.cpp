@@ -155,8 +155,14 @@ TEST_F(FlatHierarchyTest, BoundedAndFullCones) {
   FlatHierarchy_add_trans(fh, n(EQUAL, next(a), b));
   cmp_struct_quit(cmps);
   cmps = cmp_struct_init();
-  EXPECT_EQ(members(ComputeCOI(st, fh, Set_MakeSingleton(a))), (V{a, b}));
-  EXPECT_EQ(members(ComputeCOI(st, fh, Set_MakeSingleton(b))), (V{b, a}));
+  auto cone_of = [&](node_ptr v) {
+    Set_t vars = Set_MakeSingleton(v);
+    V cone = members(ComputeCOI(st, fh, vars));
+    Set_ReleaseSet(vars);
+    return cone;
+  };
+  EXPECT_EQ(cone_of(a), (V{a, b}));
+  EXPECT_EQ(cone_of(b), (V{b, a}));
   EXPECT_EQ(members(ComputeCOI(st, fh, Set_MakeEmpty())), V{});
 }
 
