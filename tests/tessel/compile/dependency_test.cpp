@@ -126,6 +126,18 @@ TEST_F(DependencyTest, ArraysConstantsAndUnsupportedNodes) {
   EXPECT_EQ(err, "");
 }
 
+TEST_F(DependencyTest, PslOperatorsGiveTheirOperands) {
+  node_ptr x = bool_var("x");
+  node_ptr y = bool_var("y");
+  node_ptr i = input_var("i");
+  EXPECT_EQ(deps(n(PSL_ALWAYS, n(PSL_UNTIL, y, n(NEXT, x)))), (V{y, x}));
+  EXPECT_EQ(deps(n(PSL_ITE, n(COLON, i, n(PSL_NEVER, x)), y)), (V{i, x, y}));
+  std::string err = fails(n(PSL_FORALL, x, y));
+  EXPECT_NE(err.find("dependency_psl_get_dependencies: Reached undefined connective (1009)"),
+            std::string::npos)
+      << err;
+}
+
 TEST_F(DependencyTest, LongSpinesKeepTheOrderOfFirstOccurrence) {
   const int count = 200000;
   V vars;
