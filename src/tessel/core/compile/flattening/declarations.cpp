@@ -267,15 +267,19 @@ SymbType_ptr Compile_InstantiateType(SymbTable_ptr st, SymbLayer_ptr layer, node
     std::vector<SymbType_ptr> args;
     for (node_ptr l = car(type); l != Nil; l = cdr(l))
       args.push_back(Compile_InstantiateType(st, layer, name, car(l), context));
+    auto refuse = [&](const char* what) {
+      SymbType_destroy(ret);
+      for (SymbType_ptr a : args)
+        SymbType_destroy(a);
+      function_type_error(env, name, what);
+    };
     if (!allowed_function_type(ret))
-      function_type_error(env, name,
-                          "Error: Currently allowed return types are boolean, integer, real and "
-                          "(un)signed words\n");
+      refuse("Error: Currently allowed return types are boolean, integer, real and "
+             "(un)signed words\n");
     for (SymbType_ptr a : args)
       if (!allowed_function_type(a))
-        function_type_error(env, name,
-                            "Error: Currently allowed arguments types are boolean, integer, real "
-                            "and (un)signed words\n");
+        refuse("Error: Currently allowed arguments types are boolean, integer, real "
+               "and (un)signed words\n");
     NFunction_ptr f =
         NFunction_create_uninterpreted(static_cast<int>(args.size()), args.data(), ret);
     return SymbType_create_nfunction(env, f);

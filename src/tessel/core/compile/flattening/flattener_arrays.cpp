@@ -21,6 +21,8 @@
 #include "tessel/core/wff/ExprMgr.h"
 
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -148,8 +150,13 @@ node_ptr make_internal_array_struct(const FlattenCall& c, int lo, int hi, SymbTy
   return c.find(INTERNAL_ARRAY_STRUCT, info, NODE_PTR(vector));
 }
 
+// The element vectors of internal array structures. Structures are
+// hash-consed nodes that any later expression may share, so their vectors
+// are kept for the life of the process.
 node_ptr* new_vector(int size) {
-  return new node_ptr[static_cast<std::size_t>(size > 0 ? size : 1)]();
+  static std::vector<std::unique_ptr<node_ptr[]>> vectors;
+  vectors.emplace_back(new node_ptr[static_cast<std::size_t>(size > 0 ? size : 1)]());
+  return vectors.back().get();
 }
 
 // Step 2: an index pushed into a conditional array.
@@ -242,10 +249,7 @@ node_ptr write_array(const FlattenCall& c, node_ptr a, node_ptr x, node_ptr valu
   int kv = 0;
   if (k != Nil) {
     kv = node_get_int(as_number(c, k));
-    if (kv < lo || kv > hi) {
-      delete[] n;
-      ErrorMgr_error_array_out_of_bounds(c.errors(), kv, lo, hi);
-    }
+    if (kv < lo || kv > hi) ErrorMgr_error_array_out_of_bounds(c.errors(), kv, lo, hi);
   }
   SymbType_ptr xt = c.type_of(x);
   SymbType_ptr type = nullptr;
