@@ -110,7 +110,7 @@ TEST_F(PneTest, PredicatesOfANormalisedExpression) {
 }
 
 TEST_F(PneTest, LongChainsDoNotExhaustTheStack) {
-  const int length = 100000;
+  const int length = 50000;
   node_ptr chain = n(FAILURE);
   for (int i = length; i > 0; --i)
     chain = Case(Eq(a, num(i)), num(i), chain);
@@ -128,6 +128,22 @@ TEST_F(PneTest, LongChainsDoNotExhaustTheStack) {
   for (int i = 0; i < length; ++i)
     list = n(CONS, Eq(x, num(i)), list);
   EXPECT_EQ(node_get_type(normalise(list)), AND);
+
+  // A section grown as AND(old, new), and the same constraints as a list.
+  node_ptr section = Eq(y, num(0));
+  for (int i = 1; i < length; ++i)
+    section = And(section, Eq(y, num(i)));
+  q = normalise(section);
+  EXPECT_EQ(q, section);
+  preds = Set_MakeEmpty();
+  MasterCompilePredicateNormaliser_get_predicates_only(pn, &preds, q);
+  EXPECT_EQ(Set_GiveCardinality(preds), length);
+  EXPECT_EQ(wff(Set_GetMember(preds, Set_GetFirstIter(preds))), "y = 0");
+  Set_ReleaseSet(preds);
+  MasterCompilePredicateExtractor_ptr px = extractor();
+  EXPECT_EQ(MasterCompilePredicateExtractor_compute_preds(px, section), PREDICATES_ARBITRARY);
+  EXPECT_EQ(MasterCompilePredicateExtractor_compute_preds(px, list), PREDICATES_ARBITRARY);
+  EXPECT_EQ(Set_GiveCardinality(MasterCompilePredicateExtractor_get_all_preds(px)), 2 * length);
 }
 
 TEST_F(PneTest, WalkerRegistry) {

@@ -30,7 +30,9 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <typeinfo>
 #include <unordered_set>
+#include <vector>
 
 namespace {
 
@@ -61,6 +63,10 @@ void pne_log(TesselEnv_ptr env, const char* text) {
   auto* logger = LOGGER(TesselEnv_get_value(env, ENV_LOGGER));
   if (opts == nullptr || logger == nullptr || !opt_verbose_level_gt(opts, 4)) return;
   Logger_log(logger, "%s", text);
+}
+
+bool is_connective(int op) {
+  return op == IMPLIES || op == IFF || op == OR || op == XOR || op == XNOR || op == AND;
 }
 
 bool is_boolean_type(SymbType_ptr t) {
@@ -145,8 +151,23 @@ private:
   // The union of a copy of a with b (both memo-owned).
   Set_t unite(Set_t a, Set_t b) const { return Set_Union(Set_Copy(a), b); }
 
+  // Whether a node of a spine may be computed inline: only by the core
+  // walker itself (a derived walker's override must see its nodes).
+  bool inline_spine(node_ptr n) const {
+    return n != Nil && typeid(*self) == typeid(PredicateExtractorCore) &&
+           NodeWalker_can_handle(self, n);
+  }
+  node_ptr memo_key(node_ptr e, node_ptr context) const {
+    return NodeMgr_find_node(nodes, CONTEXT, context, e);
+  }
+  void memoise(node_ptr e, node_ptr context, Set_t result) {
+    if (result != nullptr) insert_assoc(support->memo, memo_key(e, context), NODE_PTR(result));
+  }
+
   Set_t symbol(node_ptr e, node_ptr context);
   Set_t connective(node_ptr e, node_ptr context);
+  Set_t boolean_connective(node_ptr e, Set_t f, node_ptr context);
+  Set_t cons(node_ptr e, node_ptr context);
   Set_t relation(node_ptr e, node_ptr context);
   Set_t conditional(node_ptr e, node_ptr context);
   Set_t by_type(node_ptr e, node_ptr context);
@@ -174,44 +195,98 @@ Set_t Extraction::symbol(node_ptr e, node_ptr context) {
   ErrorMgr_internal_error(error_mgr(env), "Symbol is unexpectedly undefined: %s", text);
 }
 
+// Boolean connectives down a left spine (a section grown as AND(old, new))
+// are computed bottom-up without recursion; each level is memoised.
 Set_t Extraction::connective(node_ptr e, node_ptr context) {
   const int op = node_get_type(e);
-  Set_t f = P(car(e), context);
-  if (gives_up(f)) return f;
-  if (boolean(e, context)) {
-    if (op == AND && f == PREDICATES_FALSE) return PREDICATES_FALSE;
-    if (op == OR && f == PREDICATES_TRUE) return PREDICATES_TRUE;
-    if (op == IMPLIES && f == PREDICATES_FALSE) return PREDICATES_TRUE;
-    Set_t l = P(cdr(e), context);
-    if (gives_up(l)) return l;
-    const bool f_known = f == PREDICATES_TRUE || f == PREDICATES_FALSE;
-    const bool l_known = l == PREDICATES_TRUE || l == PREDICATES_FALSE;
-    switch (op) {
-    case IMPLIES:
-      if (l == PREDICATES_TRUE) return PREDICATES_TRUE;
-      if (f == PREDICATES_TRUE && l == PREDICATES_FALSE) return PREDICATES_FALSE;
-      return PREDICATES_ARBITRARY;
-    case OR:
-      if (l == PREDICATES_TRUE) return PREDICATES_TRUE;
-      if (f == PREDICATES_FALSE && l == PREDICATES_FALSE) return PREDICATES_FALSE;
-      return PREDICATES_ARBITRARY;
-    case AND:
-      if (l == PREDICATES_FALSE) return PREDICATES_FALSE;
-      if (f == PREDICATES_TRUE && l == PREDICATES_TRUE) return PREDICATES_TRUE;
-      return PREDICATES_ARBITRARY;
-    case XOR:
-      if (!f_known || !l_known) return PREDICATES_ARBITRARY;
-      return f == l ? PREDICATES_FALSE : PREDICATES_TRUE;
-    default: // IFF, XNOR
-      if (!f_known || !l_known) return PREDICATES_ARBITRARY;
-      return f == l ? PREDICATES_TRUE : PREDICATES_FALSE;
-    }
+  if (!boolean(e, context)) {
+    Set_t f = P(car(e), context);
+    if (gives_up(f)) return f;
+    Set_t g = P(cdr(e), context);
+    if (g == PREDICATES_FALSE || g == PREDICATES_ARBITRARY) return single(e);
+    if (gives_up(g)) return g;
+    if (is_marker(f) || g == PREDICATES_TRUE) return single(e);
+    return apply2(op, f, g);
   }
-  Set_t g = P(cdr(e), context);
-  if (g == PREDICATES_FALSE || g == PREDICATES_ARBITRARY) return single(e);
-  if (gives_up(g)) return g;
-  if (is_marker(f) || g == PREDICATES_TRUE) return single(e);
-  return apply2(op, f, g);
+  std::vector<node_ptr> spine{e};
+  node_ptr left = car(e);
+  Set_t f = nullptr;
+  bool known = false;
+  while (left != Nil && is_connective(node_get_type(left)) && inline_spine(left) &&
+         boolean(left, context)) {
+    node_ptr hit = find_assoc(support->memo, memo_key(left, context));
+    if (hit != Nil) {
+      f = reinterpret_cast<Set_t>(hit);
+      known = true;
+      break;
+    }
+    spine.push_back(left);
+    left = car(left);
+  }
+  if (!known) f = P(left, context);
+  for (std::size_t i = spine.size(); i-- > 0;) {
+    f = boolean_connective(spine[i], f, context);
+    if (i > 0) memoise(spine[i], context, f);
+  }
+  return f;
+}
+
+// A Boolean connective whose left operand's result f is known.
+Set_t Extraction::boolean_connective(node_ptr e, Set_t f, node_ptr context) {
+  const int op = node_get_type(e);
+  if (gives_up(f)) return f;
+  if (op == AND && f == PREDICATES_FALSE) return PREDICATES_FALSE;
+  if (op == OR && f == PREDICATES_TRUE) return PREDICATES_TRUE;
+  if (op == IMPLIES && f == PREDICATES_FALSE) return PREDICATES_TRUE;
+  Set_t l = P(cdr(e), context);
+  if (gives_up(l)) return l;
+  const bool f_known = f == PREDICATES_TRUE || f == PREDICATES_FALSE;
+  const bool l_known = l == PREDICATES_TRUE || l == PREDICATES_FALSE;
+  switch (op) {
+  case IMPLIES:
+    if (l == PREDICATES_TRUE) return PREDICATES_TRUE;
+    if (f == PREDICATES_TRUE && l == PREDICATES_FALSE) return PREDICATES_FALSE;
+    return PREDICATES_ARBITRARY;
+  case OR:
+    if (l == PREDICATES_TRUE) return PREDICATES_TRUE;
+    if (f == PREDICATES_FALSE && l == PREDICATES_FALSE) return PREDICATES_FALSE;
+    return PREDICATES_ARBITRARY;
+  case AND:
+    if (l == PREDICATES_FALSE) return PREDICATES_FALSE;
+    if (f == PREDICATES_TRUE && l == PREDICATES_TRUE) return PREDICATES_TRUE;
+    return PREDICATES_ARBITRARY;
+  case XOR:
+    if (!f_known || !l_known) return PREDICATES_ARBITRARY;
+    return f == l ? PREDICATES_FALSE : PREDICATES_TRUE;
+  default: // IFF, XNOR
+    if (!f_known || !l_known) return PREDICATES_ARBITRARY;
+    return f == l ? PREDICATES_TRUE : PREDICATES_FALSE;
+  }
+}
+
+// A CONS list, walked along its spine: every element is computed in turn
+// until one gives up; the list gives up only when its first element does.
+Set_t Extraction::cons(node_ptr e, node_ptr context) {
+  std::vector<node_ptr> spine;
+  Set_t last = PREDICATES_ARBITRARY;
+  for (node_ptr list = e;;) {
+    spine.push_back(list);
+    Set_t f = P(car(list), context);
+    if (gives_up(f)) {
+      last = f;
+      break;
+    }
+    node_ptr rest = cdr(list);
+    if (rest == Nil || node_get_type(rest) != CONS || !inline_spine(rest)) {
+      P(rest, context);
+      break;
+    }
+    if (find_assoc(support->memo, memo_key(rest, context)) != Nil) break;
+    list = rest;
+  }
+  for (std::size_t i = spine.size(); i-- > 1;)
+    memoise(spine[i], context, i + 1 == spine.size() ? last : PREDICATES_ARBITRARY);
+  return spine.size() == 1 ? last : PREDICATES_ARBITRARY;
 }
 
 Set_t Extraction::relation(node_ptr e, node_ptr context) {
@@ -299,9 +374,10 @@ Set_t Extraction::by_type(node_ptr e, node_ptr context) {
   case DOT:
   case BIT:
     return symbol(e, context);
+  case CONS:
+    return cons(e, context);
   case EU:
   case AU:
-  case CONS:
   case SINCE:
   case UNTIL: {
     Set_t f = P(car(e), context);
@@ -502,7 +578,7 @@ Set_t Extraction::compute(node_ptr e, node_ptr context) {
   node_ptr hit = find_assoc(support->memo, key);
   if (hit != Nil) return reinterpret_cast<Set_t>(hit);
   Set_t result = by_type(e, context);
-  if (result != nullptr) insert_assoc(support->memo, key, reinterpret_cast<node_ptr>(result));
+  memoise(e, context, result);
   return result;
 }
 

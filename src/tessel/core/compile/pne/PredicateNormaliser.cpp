@@ -29,6 +29,7 @@
 #include "tessel/core/wff/ExprMgr.h"
 
 #include <cstdlib>
+#include <typeinfo>
 #include <utility>
 #include <vector>
 
@@ -83,6 +84,14 @@ bool is_conditional(node_ptr n) {
 
 bool is_failure(node_ptr n) {
   return n != Nil && node_get_type(n) == FAILURE;
+}
+
+// Whether a node of a spine may be handled inline, without going through the
+// walker's virtual operation: only when it is the core walker's own (a
+// derived walker's overrides must see every node of its range).
+bool inline_spine(PredicateNormaliserBase_ptr self, node_ptr n) {
+  return n != Nil && typeid(*self) == typeid(PredicateNormaliserCore) &&
+         NodeWalker_can_handle(self, n);
 }
 
 bool is_boolean_type(SymbType_ptr t) {
@@ -211,7 +220,7 @@ node_ptr normalise_case(PredicateNormaliserBase_ptr self, PredicateNormaliserSup
     arms.emplace_back(N(self, support, car(car(chain)), context, expand),
                       N(self, support, cdr(car(chain)), context, expand));
     node_ptr rest = cdr(chain);
-    if (!is_conditional(rest) || !NodeWalker_can_handle(self, rest)) break;
+    if (!is_conditional(rest) || !inline_spine(self, rest)) break;
     node_ptr hit = memo_lookup(support, memo_key(tools, context, rest, expand));
     if (hit != Nil) {
       tail = hit;
@@ -247,7 +256,7 @@ node_ptr normalise_cons(PredicateNormaliserBase_ptr self, PredicateNormaliserSup
       tail = ExprMgr_true(tools.exprs);
       break;
     }
-    if (node_get_type(rest) != CONS || !NodeWalker_can_handle(self, rest)) {
+    if (node_get_type(rest) != CONS || !inline_spine(self, rest)) {
       tail = N(self, support, rest, context, expand);
       break;
     }
@@ -264,6 +273,33 @@ node_ptr normalise_cons(PredicateNormaliserBase_ptr self, PredicateNormaliserSup
     result = elements[i].second ? tools.resolve(AND, elements[i].first, result)
                                 : push(tools, AND, elements[i].first, result);
     if (i > 0) insert_assoc(support->memo, memo_key(tools, context, spine[i], expand), result);
+  }
+  return result;
+}
+
+// A binary operator whose left operands are the same operator (a section
+// grown as AND(old, new)): walked down the left spine, then rebuilt bottom-up,
+// each level memoised as if it had been normalised on its own.
+node_ptr normalise_left_spine(PredicateNormaliserBase_ptr self,
+                              PredicateNormaliserSupport_ptr support, const Tools& tools,
+                              node_ptr e, node_ptr context, bool expand, bool boolean) {
+  const int op = node_get_type(e);
+  std::vector<node_ptr> spine{e};
+  node_ptr left = car(e);
+  node_ptr result = Nil;
+  while (left != Nil && node_get_type(left) == op && inline_spine(self, left)) {
+    result = memo_lookup(support, memo_key(tools, context, left, expand));
+    if (result != Nil) break;
+    spine.push_back(left);
+    left = car(left);
+  }
+  if (result == Nil) result = N(self, support, left, context, expand);
+  for (std::size_t i = spine.size(); i-- > 0;) {
+    node_ptr node = spine[i];
+    node_ptr right = N(self, support, cdr(node), context, expand);
+    const bool is_boolean = i == 0 ? boolean : is_boolean_type(type_of(support, node, context));
+    result = is_boolean ? tools.resolve(op, result, right) : push(tools, op, result, right);
+    if (i > 0) insert_assoc(support->memo, memo_key(tools, context, node, expand), result);
   }
   return result;
 }
@@ -314,11 +350,8 @@ node_ptr normalise_node(PredicateNormaliserBase_ptr self, PredicateNormaliserSup
   case XNOR:
   case AND:
   case SINCE:
-  case UNTIL: {
-    node_ptr l = N(self, support, car(e), context, expand);
-    node_ptr r = N(self, support, cdr(e), context, expand);
-    return boolean ? tools.resolve(op, l, r) : push(tools, op, l, r);
-  }
+  case UNTIL:
+    return normalise_left_spine(self, support, tools, e, context, expand, boolean);
   case EBU:
   case ABU:
   case EX:
@@ -564,102 +597,107 @@ node_ptr predicate_normaliser_core_normalise_expr(PredicateNormaliserBase_ptr se
 void predicate_normaliser_core_get_predicates_only(PredicateNormaliserBase_ptr self,
                                                    PredicateNormaliserSupport_ptr support,
                                                    Set_t* preds, node_ptr expr) {
-  if (expr == Nil) return;
-  if (find_assoc(support->memo, expr) == VISITED) return;
-  const int op = node_get_type(expr);
-  if (op == TRUEEXP || op == FALSEEXP || op == FAILURE) return;
   Tools tools(self, support);
-  auto collect = [&](node_ptr child) {
-    predicate_normaliser_base_throw_get_predicates_only(self, support, preds, child);
-  };
-  switch (op) {
-  case EBU:
-  case ABU:
-  case EX:
-  case AX:
-  case EF:
-  case AF:
-  case EG:
-  case AG:
-  case BOUNDED_SINCE:
-  case BOUNDED_UNTIL:
-  case EBF:
-  case EBG:
-  case ABF:
-  case ABG:
-  case OP_NEXT:
-  case OP_GLOBAL:
-  case OP_FUTURE:
-  case OP_PREC:
-  case OP_NOTPRECNOT:
-  case OP_HISTORICAL:
-  case OP_ONCE:
-  case NOT:
-  case NEXT:
-  case SMALLINIT:
-    collect(car(expr));
-    break;
-  case EU:
-  case AU:
-  case SINCE:
-  case UNTIL:
-  case IMPLIES:
-  case IFF:
-  case OR:
-  case XOR:
-  case XNOR:
-  case AND:
-  case CONS:
-  case UNION:
-    collect(car(expr));
-    collect(cdr(expr));
-    break;
-  case CASE:
-  case IFTHENELSE: {
-    // Along the spine: every arm, then the final rest unless a FAILURE.
-    node_ptr chain = expr;
-    for (; is_conditional(chain) && NodeWalker_can_handle(self, chain); chain = cdr(chain)) {
-      collect(car(car(chain)));
-      collect(cdr(car(chain)));
-      if (chain != expr) insert_assoc(support->memo, chain, VISITED);
-    }
-    if (!is_failure(chain)) collect(chain);
-    break;
-  }
-  case ARRAY:
-  case ATOM:
-  case DOT:
-  case BIT:
-    break;
-  case EQDEF:
-  case EQUAL:
-  case NOTEQUAL:
-  case LT:
-  case GT:
-  case LE:
-  case GE:
-  case SETIN:
-    if (is_boolean_type(type_of(support, car(expr), Nil)) &&
-        is_boolean_type(type_of(support, cdr(expr), Nil))) {
-      collect(car(expr));
-      collect(cdr(expr));
-    } else if (!Set_IsMember(*preds, expr)) {
-      *preds = Set_AddMember(*preds, expr);
-    }
-    break;
-  case CAST_BOOL: {
-    node_ptr pred = tools.resolve(EQUAL, car(expr), tools.word1(1));
+  // Depth first, left before right, with an explicit stack so that long
+  // spines do not exhaust the call stack. A node that the core walker does
+  // not own itself goes through the dispatch when its turn comes.
+  std::vector<node_ptr> todo{expr};
+  bool root = true;
+  auto add = [&](node_ptr pred) {
     if (!Set_IsMember(*preds, pred)) *preds = Set_AddMember(*preds, pred);
-    break;
+  };
+  while (!todo.empty()) {
+    node_ptr q = todo.back();
+    todo.pop_back();
+    if (q == Nil) continue;
+    if (!root && !inline_spine(self, q)) {
+      predicate_normaliser_base_throw_get_predicates_only(self, support, preds, q);
+      continue;
+    }
+    root = false;
+    if (find_assoc(support->memo, q) == VISITED) continue;
+    const int op = node_get_type(q);
+    if (op == TRUEEXP || op == FALSEEXP || op == FAILURE) continue;
+    std::vector<node_ptr> children;
+    switch (op) {
+    case EBU:
+    case ABU:
+    case EX:
+    case AX:
+    case EF:
+    case AF:
+    case EG:
+    case AG:
+    case BOUNDED_SINCE:
+    case BOUNDED_UNTIL:
+    case EBF:
+    case EBG:
+    case ABF:
+    case ABG:
+    case OP_NEXT:
+    case OP_GLOBAL:
+    case OP_FUTURE:
+    case OP_PREC:
+    case OP_NOTPRECNOT:
+    case OP_HISTORICAL:
+    case OP_ONCE:
+    case NOT:
+    case NEXT:
+    case SMALLINIT:
+      children = {car(q)};
+      break;
+    case EU:
+    case AU:
+    case SINCE:
+    case UNTIL:
+    case IMPLIES:
+    case IFF:
+    case OR:
+    case XOR:
+    case XNOR:
+    case AND:
+    case CONS:
+    case UNION:
+      children = {car(q), cdr(q)};
+      break;
+    case CASE:
+    case IFTHENELSE:
+      children = {car(car(q)), cdr(car(q))};
+      if (!is_failure(cdr(q))) children.push_back(cdr(q));
+      break;
+    case ARRAY:
+    case ATOM:
+    case DOT:
+    case BIT:
+      break;
+    case EQDEF:
+    case EQUAL:
+    case NOTEQUAL:
+    case LT:
+    case GT:
+    case LE:
+    case GE:
+    case SETIN:
+      if (is_boolean_type(type_of(support, car(q), Nil)) &&
+          is_boolean_type(type_of(support, cdr(q), Nil)))
+        children = {car(q), cdr(q)};
+      else
+        add(q);
+      break;
+    case CAST_BOOL:
+      add(tools.resolve(EQUAL, car(q), tools.word1(1)));
+      break;
+    default: {
+      auto* streams = STREAM_MGR(TesselEnv_get_value(tools.env, ENV_STREAM_MANAGER));
+      print_node(MASTER_PRINTER(TesselEnv_get_value(tools.env, ENV_SEXP_PRINTER)),
+                 StreamMgr_get_error_stream(streams), q);
+      ErrorMgr_internal_error(error_mgr(tools.env), "unknown kind of an expression (see above)");
+    }
+    }
+    insert_assoc(support->memo, q, VISITED);
+    for (auto it = children.rbegin(); it != children.rend(); ++it)
+      todo.push_back(*it);
   }
-  default: {
-    auto* streams = STREAM_MGR(TesselEnv_get_value(tools.env, ENV_STREAM_MANAGER));
-    print_node(MASTER_PRINTER(TesselEnv_get_value(tools.env, ENV_SEXP_PRINTER)),
-               StreamMgr_get_error_stream(streams), expr);
-    ErrorMgr_internal_error(error_mgr(tools.env), "unknown kind of an expression (see above)");
-  }
-  }
-  insert_assoc(support->memo, expr, VISITED);
 }
 
 // ---- Master -------------------------------------------------------------------
