@@ -77,6 +77,17 @@ TEST_F(FlattenerTest, DefinesAreCachedAndAFailedExpansionLeavesNoMark) {
   EXPECT_TRUE(has(fails(atom("a"), 1), "recursively defined: "));
 }
 
+TEST_F(FlattenerTest, MasterCopiesItsWalkers) {
+  node_ptr x = bool_var("x");
+  auto* master = MASTER_COMPILE_FLATTENER(TesselEnv_get_value(env, ENV_FLATTENER));
+  auto* copy = MASTER_COMPILE_FLATTENER(master->copy());
+  ASSERT_NE(MasterNodeWalker_get_walker(copy, "Flattener core"), nullptr);
+  EXPECT_NE(MasterNodeWalker_get_walker(copy, "Flattener core"),
+            MasterNodeWalker_get_walker(master, "Flattener core"));
+  EXPECT_EQ(shared(MasterCompileFlattener_flatten(copy, st, n(NOT, atom("x")), Nil)), n(NOT, x));
+  MasterCompileFlattener_destroy(copy);
+}
+
 TEST_F(FlattenerTest, LongSpinesTakeNoStack) {
   node_ptr x = bool_var("x");
   node_ptr y = bool_var("y");

@@ -372,6 +372,10 @@ node_ptr FlattenerCore::flatten(SymbTable_ptr st, hash_ptr def_hash, node_ptr ex
   return flattener_core_flatten(this, st, def_hash, expr, context, mode);
 }
 
+Object_ptr FlattenerCore::copy() const {
+  return new FlattenerCore(environment, name, low, static_cast<std::size_t>(num));
+}
+
 FlattenerCore_ptr FlattenerCore_create(TesselEnv_ptr env, const char* name) {
   return new FlattenerCore(env, name, 100, 171);
 }

@@ -28,6 +28,8 @@ public:
 
   node_ptr flatten(SymbTable_ptr st, hash_ptr def_hash, node_ptr expr, node_ptr context,
                    int mode) override;
+  // A new, unregistered core walker with the same name and range.
+  Object_ptr copy() const override;
 };
 
 // A core walker over the node types 100 to 270 and nil.
