@@ -237,6 +237,34 @@ TEST_F(FlattenerTest, ArrayWritesAndRelations) {
   EXPECT_EQ(assign, n(AND, def(0), n(AND, def(1), def(2))));
 }
 
+TEST_F(FlattenerTest, ConditionalNextAndConstantArrays) {
+  node_ptr a = bool_array("a", 0, 3);
+  node_ptr b = bool_array("b", 0, 3);
+  node_ptr c = bool_var("c");
+  node_ptr x = bool_var("x");
+  // (c ? a : b)[1] is c ? a[1] : b[1].
+  node_ptr cond =
+      n(CASE, n(COLON, atom("c"), atom("a")), n(CASE, n(COLON, T, atom("b")), n(FAILURE)));
+  node_ptr r = flat(n(ARRAY, cond, num(1)));
+  EXPECT_EQ(r, n(CASE, n(COLON, c, n(ARRAY, a, num(1))),
+                 n(CASE, n(COLON, T, n(ARRAY, b, num(1))), n(FAILURE))));
+  EXPECT_TRUE(has(fails(n(ARRAY, n(NEXT, n(NEXT, atom("a"))), num(0))), "Nested next operator."));
+  // WRITE(next(a), 1, x) and READ(next(WRITE(a, 1, x)), 2).
+  node_ptr s =
+      Compile_FlattenSexp(st, n(WAWRITE, n(NEXT, atom("a")), n(WAWRITE, num(1), atom("x"))), Nil);
+  ASSERT_EQ(node_get_type(s), INTERNAL_ARRAY_STRUCT);
+  node_ptr* v = Compile_get_internal_array_local_array(s);
+  EXPECT_EQ(shared(v[0]), n(NEXT, n(ARRAY, a, num(0))));
+  EXPECT_EQ(v[1], x);
+  EXPECT_EQ(flat(n(WAREAD, n(NEXT, n(WAWRITE, atom("a"), n(WAWRITE, num(1), atom("x")))), num(2))),
+            n(NEXT, n(ARRAY, a, num(2))));
+  // CONSTARRAY(typeof(a), 0): four 0 elements.
+  node_ptr k = Compile_FlattenSexp(st, n(CONST_ARRAY, n(TYPEOF, atom("a")), num(0)), Nil);
+  ASSERT_EQ(node_get_type(k), INTERNAL_ARRAY_STRUCT);
+  EXPECT_EQ(Compile_get_internal_array_local_array_size(k), 4);
+  EXPECT_EQ(Compile_get_internal_array_local_array(k)[3], num(0));
+}
+
 TEST_F(FlattenerTest, AssignmentTargets) {
   node_ptr x = bool_var("x");
   define("d", atom("x"));
