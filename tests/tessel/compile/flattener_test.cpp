@@ -115,6 +115,19 @@ TEST_F(FlattenerTest, LongSpinesTakeNoStack) {
   for (depth = 0; node_get_type(c) == CASE; c = cdr(c))
     ++depth;
   EXPECT_EQ(depth, 200000);
+
+  // An index pushed into a long chain of conditional arrays.
+  node_ptr a = bool_array("a", 0, 1);
+  node_ptr arrays = n(FAILURE);
+  for (int i = 0; i < 100000; ++i)
+    arrays = NodeMgr_new_node(nodemgr, CASE, NodeMgr_new_node(nodemgr, COLON, atom("x"), atom("a")),
+                              arrays);
+  node_ptr read = Compile_FlattenSexp(st, n(ARRAY, arrays, num(1)), Nil);
+  for (depth = 0; node_get_type(read) == CASE; read = cdr(read)) {
+    ASSERT_EQ(cdr(car(read)), n(ARRAY, a, num(1)));
+    ++depth;
+  }
+  EXPECT_EQ(depth, 100000);
 }
 
 TEST_F(FlattenerTest, ResultsAreFreshAndCarryTheirLines) {

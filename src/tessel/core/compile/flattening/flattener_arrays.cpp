@@ -159,22 +159,39 @@ node_ptr* new_vector(int size) {
   return vectors.back().get();
 }
 
-// Step 2: an index pushed into a conditional array.
+// Step 2: an index pushed into a conditional array. The right spine of a
+// case chain is followed in a loop; only the branches recurse.
 node_ptr distribute_array_index(const FlattenCall& c, node_ptr e, node_ptr x, bool next) {
-  if (is_type(e, FAILURE)) return e;
-  if (is_conditional(e))
-    return c.find(node_get_type(e), distribute_array_index(c, car(e), x, next),
-                  distribute_array_index(c, cdr(e), x, next));
-  if (is_type(e, COLON))
-    return c.find(COLON, next ? c.find(NEXT, car(e), Nil) : car(e),
-                  distribute_array_index(c, cdr(e), x, next));
-  if (is_type(e, NEXT)) {
-    while (is_type(e, NEXT))
-      e = car(e);
-    return distribute_array_index(c, e, x, true);
+  struct Entry {
+    int kind;
+    node_ptr left;
+  };
+  std::vector<Entry> spine;
+  while (true) {
+    if (is_type(e, NEXT)) {
+      while (is_type(e, NEXT))
+        e = car(e);
+      next = true;
+      continue;
+    }
+    if (!is_conditional(e)) break;
+    spine.push_back({node_get_type(e), distribute_array_index(c, car(e), x, next)});
+    e = cdr(e);
   }
-  if (is_type(x, NUMBER)) return c.flatten(wrap(c, c.find(ARRAY, e, x), next), Nil);
-  return c.flatten(c.find(ARRAY, wrap(c, e, next), x), Nil);
+  node_ptr result;
+  if (is_type(e, FAILURE)) {
+    result = e;
+  } else if (is_type(e, COLON)) {
+    result = c.find(COLON, next ? c.find(NEXT, car(e), Nil) : car(e),
+                    distribute_array_index(c, cdr(e), x, next));
+  } else if (is_type(x, NUMBER)) {
+    result = c.flatten(wrap(c, c.find(ARRAY, e, x), next), Nil);
+  } else {
+    result = c.flatten(c.find(ARRAY, wrap(c, e, next), x), Nil);
+  }
+  for (auto it = spine.rbegin(); it != spine.rend(); ++it)
+    result = c.find(it->kind, it->left, result);
+  return result;
 }
 
 // Step 3: a read by an index that is not a constant of the array.
