@@ -474,8 +474,18 @@ FlatHierarchy_ptr Compile_FlattenHierarchy(TesselEnv_ptr env, SymbTable_ptr st, 
                                            bool create_process_variables, bool calc_vars_constr,
                                            HrcNode_ptr hrc_result) {
   NodeMgr_ptr nm = nodes_of(env);
-  FlatHierarchy_ptr fh = FlatHierarchy_create(st);
-  hash_ptr instances = new_assoc();
+  // Frees what the instantiation built when an error unwinds through it.
+  struct Built {
+    FlatHierarchy_ptr fh;
+    hash_ptr instances;
+    bool done = false;
+    ~Built() {
+      free_assoc(instances);
+      if (!done) FlatHierarchy_destroy(fh);
+    }
+  } built{FlatHierarchy_create(st), new_assoc()};
+  FlatHierarchy_ptr fh = built.fh;
+  hash_ptr instances = built.instances;
   if (hrc_result != nullptr) {
     node_ptr record = lookup_module_hash(env, NodeMgr_find_atom(nm, module_name));
     if (record == Nil) ErrorMgr_error_undefined(errors_of(env), module_name);
@@ -504,7 +514,7 @@ FlatHierarchy_ptr Compile_FlattenHierarchy(TesselEnv_ptr env, SymbTable_ptr st, 
     StreamMgr_print_output(streams, "WARNING *** The model contains PROCESSes or ISAs. ***\n"
                                     "WARNING *** The HRC hierarchy will not be usable. ***\n");
   }
-  free_assoc(instances);
+  built.done = true;
   return fh;
 }
 
