@@ -278,6 +278,22 @@ TEST_F(FlattenerTest, ConditionalNextAndConstantArrays) {
   EXPECT_EQ(Compile_get_internal_array_local_array(k)[3], num(0));
 }
 
+TEST_F(FlattenerTest, ArrayRelationsInsideAnInstance) {
+  node_ptr ctx = n(DOT, Nil, atom("inst"));
+  node_ptr a = n(DOT, ctx, atom("a"));
+  node_ptr b = n(DOT, ctx, atom("b"));
+  for (node_ptr v : {a, b})
+    Compile_DeclareVariable(
+        st, layer, atom(v == a ? "a" : "b"),
+        Compile_InstantiateType(st, layer, v, n(ARRAY_TYPE, n(TWODOTS, num(0), num(1)), n(BOOLEAN)),
+                                ctx),
+        ctx, 0);
+  ASSERT_TRUE(SymbTable_is_symbol_variable_array(st, a));
+  auto eq = [&](int k) { return n(EQUAL, n(ARRAY, a, num(k)), n(ARRAY, b, num(k))); };
+  EXPECT_EQ(shared(Compile_FlattenSexp(st, n(EQUAL, atom("a"), atom("b")), ctx)),
+            n(AND, eq(0), eq(1)));
+}
+
 TEST_F(FlattenerTest, AssignmentTargets) {
   node_ptr x = bool_var("x");
   define("d", atom("x"));
