@@ -128,6 +128,16 @@ TEST_F(FlattenerTest, LongSpinesTakeNoStack) {
     ++depth;
   }
   EXPECT_EQ(depth, 100000);
+  // READ and WRITE over the same chain.
+  node_ptr wread = Compile_FlattenSexp(st, n(WAREAD, arrays, num(1)), Nil);
+  for (depth = 0; node_get_type(wread) == CASE; wread = cdr(wread))
+    ++depth;
+  EXPECT_EQ(depth, 100000);
+  EXPECT_EQ(node_get_type(wread), FAILURE);
+  node_ptr wwrite = Compile_FlattenSexp(st, n(WAWRITE, arrays, n(WAWRITE, num(1), atom("y"))), Nil);
+  for (depth = 0; node_get_type(wwrite) == CASE; wwrite = cdr(wwrite))
+    ++depth;
+  EXPECT_EQ(depth, 100000);
 }
 
 TEST_F(FlattenerTest, ResultsAreFreshAndCarryTheirLines) {

@@ -377,11 +377,17 @@ node_ptr flatten_waread(const FlattenCall& c, node_ptr e, node_ptr context) {
   node_ptr a = c.flatten(car(e), context);
   node_ptr i = c.flatten(cdr(e), context);
   if (is_conditional(a) && is_type(car(a), COLON)) {
-    node_ptr v = c.flatten(c.find(WAREAD, cdr(car(a)), i), context);
-    node_ptr rest = cdr(a);
-    node_ptr r =
-        is_type(rest, FAILURE) ? out_of_bounds(c) : c.flatten(c.find(WAREAD, rest, i), context);
-    return c.fresh(node_get_type(a), c.fresh(COLON, car(car(a)), v), r);
+    // The read goes into every branch; the case chain is followed in a loop.
+    std::vector<node_ptr> spine;
+    for (; is_conditional(a) && is_type(car(a), COLON); a = cdr(a))
+      spine.push_back(a);
+    node_ptr result =
+        is_type(a, FAILURE) ? out_of_bounds(c) : c.flatten(c.find(WAREAD, a, i), context);
+    for (auto it = spine.rbegin(); it != spine.rend(); ++it) {
+      node_ptr v = c.flatten(c.find(WAREAD, cdr(car(*it)), i), context);
+      result = c.fresh(node_get_type(*it), c.fresh(COLON, car(car(*it)), v), result);
+    }
+    return result;
   }
   if ((is_type(a, NEXT) || is_type(a, SMALLINIT)) && is_type(car(a), INTERNAL_ARRAY_STRUCT))
     return read_internal_array(c, car(a), i, context, is_type(a, NEXT), is_type(a, SMALLINIT));
@@ -409,11 +415,17 @@ node_ptr flatten_wawrite(const FlattenCall& c, node_ptr e, node_ptr context) {
   node_ptr i = c.flatten(car(cdr(e)), context);
   node_ptr v = c.flatten(cdr(cdr(e)), context);
   if (is_conditional(a) && is_type(car(a), COLON)) {
+    // The write goes into every branch; the case chain is followed in a loop.
     node_ptr iv = c.find(WAWRITE, i, v);
-    node_ptr w = c.flatten(c.find(WAWRITE, cdr(car(a)), iv), context);
-    node_ptr rest = cdr(a);
-    if (!is_type(rest, FAILURE)) rest = c.flatten(c.find(WAWRITE, rest, iv), context);
-    return c.fresh(node_get_type(a), c.fresh(COLON, car(car(a)), w), rest);
+    std::vector<node_ptr> spine;
+    for (; is_conditional(a) && is_type(car(a), COLON); a = cdr(a))
+      spine.push_back(a);
+    node_ptr result = is_type(a, FAILURE) ? a : c.flatten(c.find(WAWRITE, a, iv), context);
+    for (auto it = spine.rbegin(); it != spine.rend(); ++it) {
+      node_ptr w = c.flatten(c.find(WAWRITE, cdr(car(*it)), iv), context);
+      result = c.fresh(node_get_type(*it), c.fresh(COLON, car(car(*it)), w), result);
+    }
+    return result;
   }
   if (is_type(a, INTERNAL_ARRAY_STRUCT) || (a != Nil && is_array_name(c, a)))
     return write_array(c, a, i, v, false, context);
