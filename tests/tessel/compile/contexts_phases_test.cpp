@@ -3,7 +3,6 @@
 #include "../node/node_fixture.h"
 
 #include "tessel/core/compile/cmp_struct.h"
-#include "tessel/core/compile/compile.h"
 #include "tessel/core/compile/flattening/contexts.h"
 #include "tessel/core/node/NodeType.h"
 
@@ -48,7 +47,7 @@ TEST_F(ContextsTest, PopGivesTheEnclosingContext) {
 
 TEST(PhaseRecordTest, FlagsStartClearAndOnlyThreeUnset) {
   cmp_struct_ptr saved = cmps;
-  Compile_init(nullptr);
+  cmps = cmp_struct_init();
   cmp_struct_ptr r = cmps;
   using Get = int (*)(cmp_struct_ptr);
   using Set = void (*)(cmp_struct_ptr);
@@ -83,7 +82,7 @@ TEST(PhaseRecordTest, FlagsStartClearAndOnlyThreeUnset) {
 
   // A second compiler started and stopped with the record kept aside.
   cmp_struct_ptr first = cmps;
-  Compile_init(nullptr);
+  cmps = cmp_struct_init();
   EXPECT_EQ(0, cmp_struct_get_coi(cmps));
   cmp_struct_quit(cmps);
   cmps = first;

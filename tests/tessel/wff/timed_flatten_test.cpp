@@ -6,6 +6,7 @@
 
 #include "tessel/core/compile/dependency/dependency.h"
 #include "tessel/core/compile/flattening/flattening.h"
+#include "tessel/core/node/normalizers/MasterNormalizer.h"
 
 #include <vector>
 
@@ -27,6 +28,12 @@ protected:
     i = input_var("i");
   }
   node_ptr at(node_ptr e, int t) { return n(ATTIME, e, num(t)); }
+  // Flattening builds fresh operator nodes (each with its own line); the
+  // shared form compares by pointer.
+  node_ptr shared(node_ptr e) {
+    return MasterNormalizer_normalize_node(
+        MASTER_NORMALIZER(TesselEnv_get_value(env, ENV_NODE_NORMALIZER)), e);
+  }
   node_ptr x, y, f, i;
 };
 
@@ -75,8 +82,8 @@ TEST_F(TimedTest, ConstantResolutionAndDefines) {
   EXPECT_EQ(CompileFlatten_resolve_number(st, dw, Nil), uword(5, 4));
   EXPECT_EQ(CompileFlatten_resolve_number(st, x, Nil), Nil);
   // Names written at top level are qualified; defines kept or expanded.
-  EXPECT_EQ(Compile_FlattenSexp(st, n(AND, atom("x"), atom("e")), Nil), n(AND, x, e));
-  EXPECT_EQ(Compile_FlattenSexpExpandDefine(st, n(AND, atom("x"), atom("e")), Nil),
+  EXPECT_EQ(shared(Compile_FlattenSexp(st, n(AND, atom("x"), atom("e")), Nil)), n(AND, x, e));
+  EXPECT_EQ(shared(Compile_FlattenSexpExpandDefine(st, n(AND, atom("x"), atom("e")), Nil)),
             n(AND, x, n(AND, x, n(PLUS, num(2), num(3)))));
   EXPECT_EQ(Flatten_GetDefinition(st, e, 0), e);
   node_ptr body = Flatten_GetDefinition(st, e, 1);

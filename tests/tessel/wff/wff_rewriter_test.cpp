@@ -4,6 +4,7 @@
 // the hierarchy.
 #include "wff_fixture.h"
 
+#include "tessel/core/node/normalizers/MasterNormalizer.h"
 #include "tessel/core/compile/FlatHierarchy.h"
 #include "tessel/core/utils/Pair.h"
 #include "tessel/core/wff/rewriters/MasterWffRewriter.h"
@@ -130,7 +131,10 @@ TEST_F(RewriterTest, LtlShapesBecomeInvariants) {
   EXPECT_EQ(rewrite(Imp(Gl(r), Gl(q)), LTLSPEC, 0, 1, type), q);
   EXPECT_EQ(FlatHierarchy_get_invar(fh), r);
   EXPECT_EQ(rewrite(Imp(Gl(Imp(i, r)), Gl(q)), LTLSPEC, 0, 1, type), q);
-  EXPECT_EQ(FlatHierarchy_get_trans(fh), Imp(i, r));
+  EXPECT_EQ(MasterNormalizer_normalize_node(
+                MASTER_NORMALIZER(TesselEnv_get_value(env, ENV_NODE_NORMALIZER)),
+                FlatHierarchy_get_trans(fh)),
+            Imp(i, r));
 
   // (p & G r) -> G q and !p | G q.
   FlatHierarchy_ptr before = fh;

@@ -1,81 +1,702 @@
-// The flat hierarchy's sections and variable set: INIT, INVAR and TRANS are
-// conjunctions grown with the expression manager's and_nil, and the model
-// variables are kept in a node set.
+// The flat hierarchy record: its life cycle, accessors, the lazily computed
+// constraints of each variable (from the INIT, INVAR, TRANS and URGENT
+// sections), the merge of two records and the ordering of assigned
+// variables by their dependencies. Long AND/OR spines and dependency chains
+// are walked with explicit stacks. Where an order shows (ordered variables,
+// merged assignments) it follows the variable set and the lists, never the
+// tables' hashing.
 #include "tessel/core/compile/FlatHierarchy.h"
 
 #include "tessel/core/cinit/TesselEnv.h"
+#include "tessel/core/compile/dependency/dependency.h"
+#include "tessel/core/compile/flattening/flattening.h"
 #include "tessel/core/compile/symb_table/SymbTable.h"
+#include "tessel/core/compile/type_checking/TypeChecker.h"
 #include "tessel/core/node/NodeMgr.h"
+#include "tessel/core/node/NodeType.h"
+#include "tessel/core/node/normalizers/MasterNormalizer.h"
+#include "tessel/core/node/printers/MasterPrinter.h"
+#include "tessel/core/opt/opt.h"
+#include "tessel/core/parser/parser_lineno.h"
+#include "tessel/core/utils/ErrorMgr.h"
+#include "tessel/core/utils/Logger.h"
+#include "tessel/core/utils/StreamMgr.h"
+#include "tessel/core/utils/error_stops.h"
 #include "tessel/core/wff/ExprMgr.h"
+
+#include <memory>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+#include <vector>
 
 namespace {
 
-// The environment's expression manager, or a temporary one when the formula
-// package has not stored one.
-node_ptr conjoin(const FlatHierarchy* self, node_ptr a, node_ptr b) {
-  TesselEnv_ptr env = SymbTable_get_environment(self->st);
-  ExprMgr_ptr em = EXPR_MGR(TesselEnv_get_value(env, ENV_EXPR_MANAGER));
-  if (em != nullptr) return ExprMgr_and_nil(em, a, b);
-  em = ExprMgr_create(env);
-  node_ptr res = ExprMgr_and_nil(em, a, b);
-  ExprMgr_destroy(em);
-  return res;
+TesselEnv_ptr env_of(const FlatHierarchy* self) {
+  return SymbTable_get_environment(self->st);
+}
+
+// The environment's expression manager, or one made for the call when the
+// formula package has not stored one.
+class Exprs {
+public:
+  explicit Exprs(const FlatHierarchy* self) {
+    TesselEnv_ptr env = env_of(self);
+    em_ = EXPR_MGR(TesselEnv_get_value(env, ENV_EXPR_MANAGER));
+    if (em_ == nullptr) {
+      em_ = ExprMgr_create(env);
+      owned_ = true;
+    }
+  }
+  Exprs(const Exprs&) = delete;
+  Exprs& operator=(const Exprs&) = delete;
+  ~Exprs() {
+    if (owned_) ExprMgr_destroy(em_);
+  }
+  ExprMgr_ptr get() const { return em_; }
+
+private:
+  ExprMgr_ptr em_ = nullptr;
+  bool owned_ = false;
+};
+
+Logger_ptr logger_of(const FlatHierarchy* self) {
+  return LOGGER(TesselEnv_get_value(env_of(self), ENV_LOGGER));
+}
+
+bool verbose_gt(const FlatHierarchy* self, int level) {
+  return opt_verbose_level_gt(OptsHandler_get_instance(env_of(self)), level);
+}
+
+node_ptr kind_key(int kind) {
+  return NODE_FROM_INT(kind);
+}
+
+enum st_retval free_cell(void*, void* value, void* arg) {
+  if (value != nullptr) NodeMgr_free_node(static_cast<NodeMgr_ptr>(arg), NODE_PTR(value));
+  return ST_DELETE;
+}
+
+// The section setters keep the built flag only for the same node.
+void set_section(FlatHierarchy_ptr self, node_ptr& field, node_ptr n) {
+  self->vars_constraints_built = self->vars_constraints_built && field == n;
+  field = n;
+}
+
+void add_to_section(FlatHierarchy_ptr self, node_ptr& field, node_ptr expr) {
+  Exprs em(self);
+  node_ptr res = ExprMgr_and_nil(em.get(), field, expr);
+  if (res != field) self->vars_constraints_built = false;
+  field = res;
+}
+
+// The table cell of the name, created (two nulls) when missing.
+node_ptr cell_of(FlatHierarchy_ptr self, node_ptr name) {
+  node_ptr cell = find_assoc(self->var_expr_associations, name);
+  if (cell == Nil) {
+    cell = NodeMgr_cons(self->nodes, Nil, Nil);
+    insert_assoc(self->var_expr_associations, name, cell);
+  }
+  return cell;
+}
+
+const char* constr_type_to_string(int kind) {
+  switch (kind) {
+  case TRANS:
+    return "TRANS";
+  case INIT:
+    return "INIT";
+  case INVAR:
+    return "INVAR";
+  case URGENT:
+    return "URGENT";
+  default:
+    error_unreachable_code();
+  }
+}
+
+// Restores the parser's line counter on every exit.
+class LineGuard {
+public:
+  LineGuard() : saved_(tessel_yylineno) {}
+  LineGuard(const LineGuard&) = delete;
+  LineGuard& operator=(const LineGuard&) = delete;
+  ~LineGuard() { tessel_yylineno = saved_; }
+
+private:
+  int saved_;
+};
+
+// One constraint (not a spine node) of a section of the given kind.
+void calc_var_const_leaf(FlatHierarchy_ptr self, node_ptr e, int kind) {
+  LineGuard line;
+  tessel_yylineno = node_get_lineno(e);
+  TesselEnv_ptr env = env_of(self);
+  Set_t deps = Formula_GetDependencies(self->st, e, Nil);
+  if (Set_IsEmpty(deps)) {
+    if (verbose_gt(self, 1)) {
+      Logger_ptr logger = logger_of(self);
+      ErrorMgr_ptr errors = ERROR_MGR(TesselEnv_get_value(env, ENV_ERROR_MANAGER));
+      MasterPrinter_ptr wff = MASTER_PRINTER(TesselEnv_get_value(env, ENV_WFF_PRINTER));
+      Logger_log(logger, "Constant expression found in a %s statement in",
+                 constr_type_to_string(kind));
+      ErrorMgr_start_parsing_err(errors);
+      Logger_nlog(logger, wff, " The expression is \"%N\"", e);
+      Logger_log(logger, node_get_type(e) == TRUEEXP ? " (Skipped)\n" : "\n");
+    }
+    if (node_get_type(e) != TRUEEXP) FlatHierarchy_add_constant_constraints(self, e, kind);
+    return;
+  }
+  for (Set_Iterator_t it = Set_GetFirstIter(deps); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
+    node_ptr v = Set_GetMember(deps, it);
+    switch (kind) {
+    case TRANS:
+      FlatHierarchy_add_constraints_type(self, NodeMgr_find_node(self->nodes, NEXT, v, Nil), e,
+                                         TRANS);
+      break;
+    case INIT:
+      FlatHierarchy_add_constraints_type(self, NodeMgr_find_node(self->nodes, SMALLINIT, v, Nil), e,
+                                         INIT);
+      break;
+    case INVAR:
+    case URGENT:
+      FlatHierarchy_add_constraints_type(self, v, e, kind);
+      break;
+    default: {
+      Set_ReleaseSet(deps);
+      StreamMgr_print_error(STREAM_MGR(TesselEnv_get_value(env, ENV_STREAM_MANAGER)),
+                            "flat_hierarchy_calc_var_const_recur: Unknown expr type\n");
+      ErrorMgr_tessel_exit(ERROR_MGR(TesselEnv_get_value(env, ENV_ERROR_MANAGER)), 1);
+    }
+    }
+  }
+  Set_ReleaseSet(deps);
+}
+
+// The constraints of a section: its AND spine (OR for URGENT) is walked
+// left to right with an explicit stack.
+void flat_hierarchy_calc_var_const_recur(FlatHierarchy_ptr self, node_ptr expr, int kind) {
+  const int spine = kind == URGENT ? OR : AND;
+  std::vector<node_ptr> todo{expr};
+  while (!todo.empty()) {
+    node_ptr e = todo.back();
+    todo.pop_back();
+    if (e == Nil) continue;
+    if (node_get_type(e) == spine) {
+      todo.push_back(cdr(e));
+      todo.push_back(car(e));
+      continue;
+    }
+    calc_var_const_leaf(self, e, kind);
+  }
+}
+
+void ensure_constraints(FlatHierarchy_ptr self) {
+  if (self->vars_constraints_built) return;
+  if (verbose_gt(self, 1))
+    Logger_log(logger_of(self), "Triggering postponed calculation of vars constraints\n");
+  FlatHierarchy_calculate_vars_constraints(self);
+}
+
+// The keys of the variable table in a stable order: for each variable of the
+// set, v, init(v) and next(v) when present; then any other key.
+std::vector<node_ptr> ordered_keys(const FlatHierarchy* self) {
+  std::vector<node_ptr> keys;
+  std::unordered_set<node_ptr> seen;
+  for (Set_Iterator_t it = Set_GetFirstIter(self->var_set); !Set_IsEndIter(it);
+       it = Set_GetNextIter(it)) {
+    node_ptr v = Set_GetMember(self->var_set, it);
+    for (node_ptr k : {v, NodeMgr_find_node(self->nodes, SMALLINIT, v, Nil),
+                       NodeMgr_find_node(self->nodes, NEXT, v, Nil)}) {
+      if (find_assoc(self->var_expr_associations, k) != Nil && seen.insert(k).second)
+        keys.push_back(k);
+    }
+  }
+  st_generator* gen;
+  void* key;
+  void* value;
+  std::vector<node_ptr> rest;
+  st_foreach_item(self->var_expr_associations, gen, &key, &value) {
+    if (seen.count(NODE_PTR(key)) == 0) rest.push_back(NODE_PTR(key));
+  }
+  keys.insert(keys.end(), rest.begin(), rest.end());
+  return keys;
 }
 
 } // namespace
+
+// ---- Life cycle ----------------------------------------------------------------
 
 FlatHierarchy_ptr FlatHierarchy_create(SymbTable_ptr st) {
   auto* self = new FlatHierarchy;
   self->st = st;
   self->nodes = NODE_MGR(TesselEnv_get_value(SymbTable_get_environment(st), ENV_NODE_MGR));
   self->var_set = Set_MakeEmpty();
+  self->var_expr_associations = new_assoc();
+  self->constants_associations = new_assoc();
+  self->property_names = new_assoc();
+  return self;
+}
+
+FlatHierarchy_ptr FlatHierarchy_create_from_members(SymbTable_ptr st, node_ptr init, node_ptr invar,
+                                                    node_ptr trans, node_ptr input,
+                                                    node_ptr justice, node_ptr compassion) {
+  return FlatHierarchy_create_from_members_timed(st, init, invar, trans, Nil, input, justice,
+                                                 compassion);
+}
+
+FlatHierarchy_ptr FlatHierarchy_create_from_members_timed(SymbTable_ptr st, node_ptr init,
+                                                          node_ptr invar, node_ptr trans,
+                                                          node_ptr urgent, node_ptr input,
+                                                          node_ptr justice, node_ptr compassion) {
+  FlatHierarchy_ptr self = FlatHierarchy_create(st);
+  self->init_expr = init;
+  self->invar_expr = invar;
+  self->trans_expr = trans;
+  self->urgent_expr = urgent;
+  self->input_expr = input;
+  self->justice_expr = justice;
+  self->compassion_expr = compassion;
   return self;
 }
 
 void FlatHierarchy_destroy(FlatHierarchy_ptr self) {
   Set_ReleaseSet(self->var_set);
+  clear_assoc_and_free_entries_arg(self->var_expr_associations, free_cell, self->nodes);
+  free_assoc(self->var_expr_associations);
+  free_assoc(self->constants_associations);
+  free_assoc(self->property_names);
   delete self;
 }
 
+FlatHierarchy_ptr FlatHierarchy_copy(const FlatHierarchy* self) {
+  auto* res = new FlatHierarchy(*self);
+  res->var_set = Set_Copy(self->var_set);
+  res->var_expr_associations = new_assoc();
+  st_generator* gen;
+  void* key;
+  void* value;
+  st_foreach_item(self->var_expr_associations, gen, &key, &value) {
+    node_ptr cell = NODE_PTR(value);
+    insert_assoc(res->var_expr_associations, NODE_PTR(key),
+                 cell != Nil ? NodeMgr_cons(self->nodes, car(cell), cdr(cell)) : Nil);
+  }
+  res->constants_associations = copy_assoc(self->constants_associations);
+  res->property_names = copy_assoc(self->property_names);
+  return res;
+}
+
+void FlatHierarchy_mergeinto(FlatHierarchy_ptr self, FlatHierarchy_ptr src) {
+  Exprs exprs(self);
+  ExprMgr_ptr em = exprs.get();
+  // 1. The sections.
+  self->init_expr = ExprMgr_and_nil(em, self->init_expr, src->init_expr);
+  self->invar_expr = ExprMgr_and_nil(em, self->invar_expr, src->invar_expr);
+  self->trans_expr = ExprMgr_and_nil(em, self->trans_expr, src->trans_expr);
+  self->input_expr = ExprMgr_and_nil(em, self->input_expr, src->input_expr);
+  self->urgent_expr = ExprMgr_or_nil(em, self->urgent_expr, src->urgent_expr);
+
+  // 2. The assignments, per process name, in the source list's order.
+  std::vector<std::pair<node_ptr, node_ptr>> src_assigns;
+  std::unordered_map<node_ptr, std::size_t> index;
+  for (node_ptr l = src->assign_expr; l != Nil; l = cdr(l)) {
+    node_ptr pair = car(l);
+    node_ptr assign = cdr(pair);
+    if (assign == Nil || node_get_type(assign) == TRUEEXP) continue;
+    auto found = index.find(car(pair));
+    if (found == index.end()) {
+      index.emplace(car(pair), src_assigns.size());
+      src_assigns.emplace_back(car(pair), assign);
+    } else {
+      src_assigns[found->second].second =
+          ExprMgr_and_nil(em, src_assigns[found->second].second, assign);
+    }
+  }
+  std::vector<bool> consumed(src_assigns.size(), false);
+  for (node_ptr l = self->assign_expr; l != Nil; l = cdr(l)) {
+    node_ptr pair = car(l);
+    auto found = index.find(car(pair));
+    if (found == index.end() || consumed[found->second]) continue;
+    setcdr(pair, ExprMgr_and_nil(em, cdr(pair), src_assigns[found->second].second));
+    consumed[found->second] = true;
+  }
+  for (std::size_t i = 0; i < src_assigns.size(); ++i) {
+    if (consumed[i]) continue;
+    self->assign_expr = NodeMgr_cons(
+        self->nodes, NodeMgr_cons(self->nodes, src_assigns[i].first, src_assigns[i].second),
+        self->assign_expr);
+  }
+
+  // 3. The constant constraints.
+  for (int kind : {TRANS, INIT, INVAR, URGENT}) {
+    node_ptr theirs = FlatHierarchy_lookup_constant_constraints(src, kind);
+    if (theirs == Nil) continue;
+    node_ptr ours = find_assoc(self->constants_associations, kind_key(kind));
+    node_ptr res = ours == Nil      ? theirs
+                   : kind == URGENT ? ExprMgr_or_nil(em, ours, theirs)
+                                    : ExprMgr_and(em, ours, theirs);
+    insert_assoc(self->constants_associations, kind_key(kind), res);
+  }
+
+  // 4. The lists.
+  self->justice_expr = append_ns(self->nodes, self->justice_expr, src->justice_expr);
+  self->compassion_expr = append_ns(self->nodes, self->compassion_expr, src->compassion_expr);
+  self->spec_expr = append_ns(self->nodes, self->spec_expr, src->spec_expr);
+  self->ltlspec_expr = append_ns(self->nodes, self->ltlspec_expr, src->ltlspec_expr);
+  self->invarspec_expr = append_ns(self->nodes, self->invarspec_expr, src->invarspec_expr);
+  self->pslspec_expr = append_ns(self->nodes, self->pslspec_expr, src->pslspec_expr);
+  self->compute_expr = append_ns(self->nodes, self->compute_expr, src->compute_expr);
+  self->pred_list = append_ns(self->nodes, self->pred_list, src->pred_list);
+  self->mirror_list = append_ns(self->nodes, self->mirror_list, src->mirror_list);
+  self->property_patterns = append_ns(self->nodes, self->property_patterns, src->property_patterns);
+  self->psynth_problems = append_ns(self->nodes, self->psynth_problems, src->psynth_problems);
+  self->kltl_problems = append_ns(self->nodes, self->kltl_problems, src->kltl_problems);
+
+  // 5. The variables.
+  self->var_set = Set_Union(self->var_set, src->var_set);
+
+  // 6. Assignments and constraints of the source's variables.
+  for (Set_Iterator_t it = Set_GetFirstIter(src->var_set); !Set_IsEndIter(it);
+       it = Set_GetNextIter(it)) {
+    node_ptr v = Set_GetMember(src->var_set, it);
+    for (node_ptr k : {v, NodeMgr_find_node(self->nodes, SMALLINIT, v, Nil),
+                       NodeMgr_find_node(self->nodes, NEXT, v, Nil)}) {
+      node_ptr src_cell = find_assoc(src->var_expr_associations, k);
+      if (src_cell != Nil && car(src_cell) != Nil) setcar(cell_of(self, k), car(src_cell));
+      node_ptr constraints = FlatHierarchy_lookup_constraints(src, k);
+      if (constraints != Nil) FlatHierarchy_add_constraints(self, k, constraints);
+    }
+  }
+
+  // 7. The property names.
+  st_generator* gen;
+  void* key;
+  void* value;
+  st_foreach_item(src->property_names, gen, &key, &value) {
+    insert_assoc(self->property_names, NODE_PTR(key), NODE_FROM_INT(1));
+  }
+}
+
+// ---- Accessors -------------------------------------------------------------------
+
+TesselEnv_ptr FlatHierarchy_get_environment(const FlatHierarchy* self) {
+  return env_of(self);
+}
 SymbTable_ptr FlatHierarchy_get_symb_table(const FlatHierarchy* self) {
   return self->st;
+}
+void FlatHierarchy_set_symb_table(FlatHierarchy_ptr self, SymbTable_ptr st) {
+  self->st = st;
 }
 
 node_ptr FlatHierarchy_get_init(const FlatHierarchy* self) {
   return self->init_expr;
 }
-
+void FlatHierarchy_set_init(FlatHierarchy_ptr self, node_ptr n) {
+  set_section(self, self->init_expr, n);
+}
 node_ptr FlatHierarchy_get_invar(const FlatHierarchy* self) {
   return self->invar_expr;
 }
-
+void FlatHierarchy_set_invar(FlatHierarchy_ptr self, node_ptr n) {
+  set_section(self, self->invar_expr, n);
+}
 node_ptr FlatHierarchy_get_trans(const FlatHierarchy* self) {
   return self->trans_expr;
 }
-
+void FlatHierarchy_set_trans(FlatHierarchy_ptr self, node_ptr n) {
+  set_section(self, self->trans_expr, n);
+}
+node_ptr FlatHierarchy_get_urgent(const FlatHierarchy* self) {
+  return self->urgent_expr;
+}
+void FlatHierarchy_set_urgent(FlatHierarchy_ptr self, node_ptr n) {
+  set_section(self, self->urgent_expr, n);
+}
 void FlatHierarchy_add_init(FlatHierarchy_ptr self, node_ptr expr) {
-  self->init_expr = conjoin(self, self->init_expr, expr);
+  add_to_section(self, self->init_expr, expr);
 }
-
 void FlatHierarchy_add_invar(FlatHierarchy_ptr self, node_ptr expr) {
-  self->invar_expr = conjoin(self, self->invar_expr, expr);
+  add_to_section(self, self->invar_expr, expr);
 }
-
 void FlatHierarchy_add_trans(FlatHierarchy_ptr self, node_ptr expr) {
-  self->trans_expr = conjoin(self, self->trans_expr, expr);
+  add_to_section(self, self->trans_expr, expr);
 }
 
-void FlatHierarchy_add_var(FlatHierarchy_ptr self, node_ptr name) {
-  self->var_set = Set_AddMember(self->var_set, name);
+#define PLAIN_FIELD(Get, Set, field)                                                               \
+  node_ptr Get(const FlatHierarchy* self) {                                                        \
+    return self->field;                                                                            \
+  }                                                                                                \
+  void Set(FlatHierarchy_ptr self, node_ptr n) {                                                   \
+    self->field = n;                                                                               \
+  }
+
+PLAIN_FIELD(FlatHierarchy_get_input, FlatHierarchy_set_input, input_expr)
+PLAIN_FIELD(FlatHierarchy_get_assign, FlatHierarchy_set_assign, assign_expr)
+PLAIN_FIELD(FlatHierarchy_get_justice, FlatHierarchy_set_justice, justice_expr)
+PLAIN_FIELD(FlatHierarchy_get_compassion, FlatHierarchy_set_compassion, compassion_expr)
+PLAIN_FIELD(FlatHierarchy_get_spec, FlatHierarchy_set_spec, spec_expr)
+PLAIN_FIELD(FlatHierarchy_get_ltlspec, FlatHierarchy_set_ltlspec, ltlspec_expr)
+PLAIN_FIELD(FlatHierarchy_get_invarspec, FlatHierarchy_set_invarspec, invarspec_expr)
+PLAIN_FIELD(FlatHierarchy_get_pslspec, FlatHierarchy_set_pslspec, pslspec_expr)
+PLAIN_FIELD(FlatHierarchy_get_compute, FlatHierarchy_set_compute, compute_expr)
+PLAIN_FIELD(FlatHierarchy_get_preds, FlatHierarchy_set_pred, pred_list)
+PLAIN_FIELD(FlatHierarchy_get_mirrors, FlatHierarchy_set_mirror, mirror_list)
+PLAIN_FIELD(FlatHierarchy_get_property_patterns, FlatHierarchy_set_property_patterns,
+            property_patterns)
+PLAIN_FIELD(FlatHierarchy_get_psynth_problems, FlatHierarchy_set_psynth_problems, psynth_problems)
+PLAIN_FIELD(FlatHierarchy_get_kltl_problems, FlatHierarchy_set_kltl_problems, kltl_problems)
+
+#undef PLAIN_FIELD
+
+void FlatHierarchy_add_pred(FlatHierarchy_ptr self, node_ptr n) {
+  self->pred_list = NodeMgr_cons(self->nodes, n, self->pred_list);
 }
+void FlatHierarchy_add_mirror(FlatHierarchy_ptr self, node_ptr n) {
+  self->mirror_list = NodeMgr_cons(self->nodes, n, self->mirror_list);
+}
+void FlatHierarchy_add_property_pattern(FlatHierarchy_ptr self, node_ptr n) {
+  self->property_patterns = NodeMgr_cons(self->nodes, n, self->property_patterns);
+}
+void FlatHierarchy_add_psynth_problem(FlatHierarchy_ptr self, node_ptr n) {
+  self->psynth_problems = NodeMgr_cons(self->nodes, n, self->psynth_problems);
+}
+void FlatHierarchy_add_kltl_problem(FlatHierarchy_ptr self, node_ptr n) {
+  self->kltl_problems = NodeMgr_cons(self->nodes, n, self->kltl_problems);
+}
+
+// ---- Variables and property names ----------------------------------------------
 
 Set_t FlatHierarchy_get_vars(const FlatHierarchy* self) {
   return self->var_set;
 }
+void FlatHierarchy_add_var(FlatHierarchy_ptr self, node_ptr name) {
+  self->var_set = Set_AddMember(self->var_set, name);
+}
+void FlatHierarchy_remove_var(FlatHierarchy_ptr self, node_ptr name) {
+  self->var_set = Set_RemoveMember(self->var_set, name);
+}
 
-void FlatHierarchy_mergeinto(FlatHierarchy_ptr self, const FlatHierarchy* other) {
-  self->init_expr = conjoin(self, self->init_expr, other->init_expr);
-  self->invar_expr = conjoin(self, self->invar_expr, other->invar_expr);
-  self->trans_expr = conjoin(self, self->trans_expr, other->trans_expr);
-  self->var_set = Set_Union(self->var_set, other->var_set);
+bool FlatHierarchy_add_property_name(FlatHierarchy_ptr self, node_ptr name) {
+  if (find_assoc(self->property_names, name) != Nil) return false;
+  insert_assoc(self->property_names, name, NODE_FROM_INT(1));
+  return true;
+}
+
+NodeList_ptr FlatHierarchy_get_ordered_vars(const FlatHierarchy* self, hash_ptr* outbound_edges) {
+  TesselEnv_ptr env = env_of(self);
+  MasterNormalizer_ptr normalizer =
+      MASTER_NORMALIZER(TesselEnv_get_value(env, ENV_NODE_NORMALIZER));
+  Exprs exprs(self);
+  // Symbols in the order first met, and each one's dependents.
+  std::vector<node_ptr> candidates;
+  std::unordered_set<node_ptr> is_candidate;
+  hash_ptr edges = new_assoc();
+  auto add_candidate = [&](node_ptr s) {
+    if (is_candidate.insert(s).second) candidates.push_back(s);
+  };
+  auto add_dependent = [&](node_ptr d, node_ptr dependent) {
+    Set_t deps = reinterpret_cast<Set_t>(find_assoc(edges, d));
+    Set_t grown = Set_AddMember(deps, dependent);
+    if (grown != deps) insert_assoc(edges, d, NODE_PTR(grown));
+  };
+
+  for (node_ptr key : ordered_keys(self)) {
+    node_ptr cell = find_assoc(self->var_expr_associations, key);
+    node_ptr defined[2] = {Nil, Nil};
+    switch (node_get_type(key)) {
+    case NEXT:
+      defined[0] = key;
+      break;
+    case SMALLINIT:
+      defined[0] = car(key);
+      break;
+    default:
+      defined[0] = key;
+      defined[1] = ExprMgr_next(exprs.get(), key, self->st);
+      break;
+    }
+    node_ptr body = cell;
+    if (body != Nil && normalizer != nullptr)
+      body = MasterNormalizer_normalize_node(normalizer, body);
+    Set_t deps = Formula_GetDependenciesByType(self->st, body, Nil, VFT_CNIF, true);
+    for (node_ptr s : defined)
+      if (s != Nil) add_candidate(s);
+    for (Set_Iterator_t it = Set_GetFirstIter(deps); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
+      node_ptr d = Set_GetMember(deps, it);
+      add_candidate(d);
+      if (d == defined[0]) continue;
+      for (node_ptr s : defined)
+        if (s != Nil) add_dependent(d, s);
+    }
+    Set_ReleaseSet(deps);
+  }
+
+  // Depth-first over the candidates: a symbol goes in front of the list once
+  // all its dependents are in.
+  NodeList_ptr result = NodeList_create();
+  std::unordered_set<node_ptr> visited;
+  struct Frame {
+    node_ptr sym;
+    Set_Iterator_t next;
+  };
+  for (node_ptr start : candidates) {
+    if (!visited.insert(start).second) continue;
+    std::vector<Frame> stack{
+        {start, Set_GetFirstIter(reinterpret_cast<Set_t>(find_assoc(edges, start)))}};
+    while (!stack.empty()) {
+      Frame& top = stack.back();
+      if (Set_IsEndIter(top.next)) {
+        NodeList_prepend(result, top.sym);
+        stack.pop_back();
+        continue;
+      }
+      Set_t dependents = reinterpret_cast<Set_t>(find_assoc(edges, top.sym));
+      node_ptr dep = Set_GetMember(dependents, top.next);
+      top.next = Set_GetNextIter(top.next);
+      if (visited.insert(dep).second)
+        stack.push_back({dep, Set_GetFirstIter(reinterpret_cast<Set_t>(find_assoc(edges, dep)))});
+    }
+  }
+
+  if (outbound_edges != nullptr) {
+    *outbound_edges = edges;
+  } else {
+    st_generator* gen;
+    void* key;
+    void* value;
+    st_foreach_item(edges, gen, &key, &value) {
+      Set_ReleaseSet(static_cast<Set_t>(value));
+    }
+    free_assoc(edges);
+  }
+  return result;
+}
+
+// ---- Assignments and constraints ---------------------------------------------
+
+node_ptr FlatHierarchy_lookup_assign(FlatHierarchy_ptr self, node_ptr name) {
+  const int type = name != Nil ? node_get_type(name) : 0;
+  if (type == BIT_SELECTION || ((type == NEXT || type == SMALLINIT) && car(name) != Nil &&
+                                node_get_type(car(name)) == BIT_SELECTION))
+    error_bit_selection_assignment_not_supported(env_of(self), name);
+  node_ptr cell = find_assoc(self->var_expr_associations, name);
+  return cell != Nil ? car(cell) : Nil;
+}
+
+void FlatHierarchy_insert_assign(FlatHierarchy_ptr self, node_ptr name, node_ptr assign) {
+  setcar(cell_of(self, name), assign);
+}
+
+node_ptr FlatHierarchy_lookup_constraints(FlatHierarchy_ptr self, node_ptr name) {
+  ensure_constraints(self);
+  node_ptr cell = find_assoc(self->var_expr_associations, name);
+  return cell != Nil ? cdr(cell) : Nil;
+}
+
+node_ptr FlatHierarchy_lookup_constant_constraints(FlatHierarchy_ptr self, int kind) {
+  ensure_constraints(self);
+  return find_assoc(self->constants_associations, kind_key(kind));
+}
+
+void FlatHierarchy_calculate_vars_constraints(FlatHierarchy_ptr self) {
+  const bool verbose = verbose_gt(self, 1);
+  if (verbose) Logger_log(logger_of(self), "FlatHierarchy: calculating vars constraints...\n");
+  flat_hierarchy_calc_var_const_recur(self, self->init_expr, INIT);
+  flat_hierarchy_calc_var_const_recur(self, self->invar_expr, INVAR);
+  flat_hierarchy_calc_var_const_recur(self, self->trans_expr, TRANS);
+  flat_hierarchy_calc_var_const_recur(self, self->urgent_expr, URGENT);
+  self->vars_constraints_built = true;
+  if (verbose) Logger_log(logger_of(self), "FlatHierarchy: vars constraints calculated\n");
+}
+
+void FlatHierarchy_add_constraints_type(FlatHierarchy_ptr self, node_ptr name, node_ptr expr,
+                                        int kind) {
+  node_ptr cell = cell_of(self, name);
+  node_ptr old = cdr(cell);
+  setcdr(cell,
+         old == Nil ? expr : NodeMgr_find_node(self->nodes, kind == URGENT ? OR : AND, old, expr));
+}
+
+void FlatHierarchy_add_constraints(FlatHierarchy_ptr self, node_ptr name, node_ptr expr) {
+  FlatHierarchy_add_constraints_type(self, name, expr, AND);
+}
+
+void FlatHierarchy_add_constant_constraints(FlatHierarchy_ptr self, node_ptr expr, int kind) {
+  if (kind != TRANS && kind != INIT && kind != INVAR && kind != URGENT) error_unreachable_code();
+  node_ptr old = find_assoc(self->constants_associations, kind_key(kind));
+  node_ptr res = expr;
+  if (old != Nil) {
+    Exprs em(self);
+    res = kind == URGENT ? ExprMgr_or_nil(em.get(), old, expr) : ExprMgr_and(em.get(), old, expr);
+  }
+  insert_assoc(self->constants_associations, kind_key(kind), res);
+}
+
+// ---- Raw tables -------------------------------------------------------------------
+
+hash_ptr FlatHierarchy_get_var_expr_associations(const FlatHierarchy* self) {
+  return self->var_expr_associations;
+}
+void FlatHierarchy_set_var_expr_associations(FlatHierarchy_ptr self, hash_ptr h) {
+  self->var_expr_associations = h;
+}
+void FlatHierarchy_clear_var_expr_associations(FlatHierarchy_ptr self) {
+  clear_assoc(self->var_expr_associations);
+}
+hash_ptr FlatHierarchy_get_constants_associations(const FlatHierarchy* self) {
+  return self->constants_associations;
+}
+void FlatHierarchy_set_constants_associations(FlatHierarchy_ptr self, hash_ptr h) {
+  self->constants_associations = h;
+}
+void FlatHierarchy_clear_constants_associations(FlatHierarchy_ptr self) {
+  clear_assoc(self->constants_associations);
+}
+
+// ---- Checks ----------------------------------------------------------------------
+
+void FlatHierarchy_self_check(const FlatHierarchy* self) {
+  node_ptr fields[] = {self->init_expr,    self->invar_expr,      self->trans_expr,
+                       self->input_expr,   self->assign_expr,     self->urgent_expr,
+                       self->justice_expr, self->compassion_expr, self->spec_expr,
+                       self->ltlspec_expr, self->invarspec_expr,  self->compute_expr};
+  TesselEnv_ptr env = env_of(self);
+  for (node_ptr field : fields) {
+    Set_t deps = Formula_GetDependencies(self->st, field, Nil);
+    const bool ok = Set_Contains(self->var_set, deps);
+    if (!ok) {
+      StreamMgr_ptr streams = STREAM_MGR(TesselEnv_get_value(env, ENV_STREAM_MANAGER));
+      MasterPrinter_ptr wff = MASTER_PRINTER(TesselEnv_get_value(env, ENV_WFF_PRINTER));
+      FILE* err = StreamMgr_get_error_stream(streams);
+      StreamMgr_nprint_error(streams, wff, "The dependency set of expr\n%N\n", field);
+      Set_PrintSet(wff, err, deps, nullptr, nullptr);
+      StreamMgr_print_error(streams, "is not cointained in the set of vars of the flat hierarchy");
+      Set_PrintSet(wff, err, self->var_set, nullptr, nullptr);
+      Set_ReleaseSet(deps);
+      ErrorMgr_internal_error(ERROR_MGR(TesselEnv_get_value(env, ENV_ERROR_MANAGER)),
+                              "FlatHierachy failed self-check.");
+    }
+    Set_ReleaseSet(deps);
+  }
+}
+
+bool FlatHierarchy_type_check(FlatHierarchy_ptr self) {
+  TesselEnv_ptr env = env_of(self);
+  TypeChecker_ptr tc = SymbTable_get_type_checker(self->st);
+  bool ok = TypeChecker_check_symb_table(tc);
+  if (ok) {
+    // The right sides of the assignment pairs, as a list.
+    node_ptr assigns = Nil;
+    for (node_ptr l = self->assign_expr; l != Nil; l = cdr(l))
+      assigns = NodeMgr_cons(self->nodes, cdr(car(l)), assigns);
+    node_ptr ordered = reverse(assigns);
+    ok = TypeChecker_check_constraints(tc, self->init_expr, self->trans_expr, self->invar_expr,
+                                       ordered, self->urgent_expr, self->justice_expr,
+                                       self->compassion_expr);
+    free_list(self->nodes, ordered);
+  }
+  if (!ok)
+    ErrorMgr_error_type_system_violation(ERROR_MGR(TesselEnv_get_value(env, ENV_ERROR_MANAGER)));
+  return true;
 }

@@ -1,51 +1,189 @@
-// The flat hierarchy: the record of a flattened model. For now it holds the
-// INIT, INVAR and TRANS sections (conjunctions) and the set of model
-// variables, over a symbol table it does not own.
+// The flat hierarchy: the record of a flattened model. It holds the sections
+// of the module "main" after instantiation (INIT, INVAR, TRANS, URGENT, the
+// input constraint, the assignments of each process, JUSTICE and
+// COMPASSION), the specifications by kind, the declarations of the language
+// extensions, the set of model variables and three tables: the assignment
+// and constraints of each variable, the constant constraints of each section
+// kind, and the property names in use. Expressions are shared hash-consed
+// nodes and never freed by the record.
 //
 //   FlatHierarchy_ptr fh = FlatHierarchy_create(st);
 //   FlatHierarchy_add_trans(fh, ExprMgr_iff(em, m, i));   // TRANS &= (m <-> i)
 //   FlatHierarchy_add_var(fh, m);
+//   FlatHierarchy_insert_assign(fh, next_m, value);       // next(m) := value
+//   node_ptr c = FlatHierarchy_lookup_constraints(fh, next_m); // computed lazily
 //   FlatHierarchy_mergeinto(main_fh, fh);
 //   FlatHierarchy_destroy(fh);
 #pragma once
 
 #include "tessel/core/node/node.h"
 #include "tessel/core/set/Set.h"
+#include "tessel/core/utils/NodeList.h"
+#include "tessel/core/utils/assoc.h"
 
+struct TesselEnv;
+typedef TesselEnv* TesselEnv_ptr;
 class SymbTable;
 typedef SymbTable* SymbTable_ptr;
 class NodeMgr;
 typedef NodeMgr* NodeMgr_ptr;
 
 struct FlatHierarchy {
-  SymbTable_ptr st = nullptr;   // not owned
-  NodeMgr_ptr nodes = nullptr;  // the environment's node manager; not owned
-  node_ptr init_expr = nullptr; // INIT section, an AND tree
-  node_ptr invar_expr = nullptr;
-  node_ptr trans_expr = nullptr;
-  Set_t var_set = nullptr; // the model variables; owned
+  SymbTable_ptr st = nullptr;          // not owned; replaceable
+  bool vars_constraints_built = false; // tables 23-24 reflect the current sections
+  NodeMgr_ptr nodes = nullptr;         // the environment's node manager; not owned
+  node_ptr init_expr = nullptr;        // INIT section, an AND tree
+  node_ptr invar_expr = nullptr;       // INVAR section, an AND tree
+  node_ptr trans_expr = nullptr;       // TRANS section, an AND tree
+  node_ptr input_expr = nullptr;       // constraint over the inputs
+  node_ptr assign_expr = nullptr;      // list of (process name . AND tree of EQDEF)
+  node_ptr urgent_expr = nullptr;      // URGENT section, an OR tree
+  node_ptr justice_expr = nullptr;     // list of JUSTICE expressions
+  node_ptr compassion_expr = nullptr;  // list of (p . q)
+  node_ptr spec_expr = nullptr;        // list of SPEC(expr, name)
+  node_ptr ltlspec_expr = nullptr;
+  node_ptr invarspec_expr = nullptr;
+  node_ptr pslspec_expr = nullptr;
+  node_ptr compute_expr = nullptr;
+  node_ptr pred_list = nullptr;
+  node_ptr mirror_list = nullptr;
+  node_ptr property_patterns = nullptr;
+  node_ptr psynth_problems = nullptr;
+  node_ptr kltl_problems = nullptr;
+  Set_t var_set = nullptr;                   // the model variables; owned
+  hash_ptr var_expr_associations = nullptr;  // name -> (assign . constraints); owned
+  hash_ptr constants_associations = nullptr; // section kind -> constant constraints; owned
+  hash_ptr property_names = nullptr;         // property name -> 1; owned
 };
 typedef FlatHierarchy* FlatHierarchy_ptr;
 
 #define FLAT_HIERARCHY(x) (static_cast<FlatHierarchy_ptr>(x))
 #define FLAT_HIERARCHY_CHECK_INSTANCE(x) ((void)(x))
 
-// A new hierarchy over the table: every section null, no variable.
-FlatHierarchy_ptr FlatHierarchy_create(SymbTable_ptr st);
-void FlatHierarchy_destroy(FlatHierarchy_ptr self);
-SymbTable_ptr FlatHierarchy_get_symb_table(const FlatHierarchy* self);
+// ---- Life cycle ----------------------------------------------------------------
 
+// A new record over the table: every section null, no variable, empty tables.
+FlatHierarchy_ptr FlatHierarchy_create(SymbTable_ptr st);
+FlatHierarchy_ptr FlatHierarchy_create_from_members(SymbTable_ptr st, node_ptr init, node_ptr invar,
+                                                    node_ptr trans, node_ptr input,
+                                                    node_ptr justice, node_ptr compassion);
+FlatHierarchy_ptr FlatHierarchy_create_from_members_timed(SymbTable_ptr st, node_ptr init,
+                                                          node_ptr invar, node_ptr trans,
+                                                          node_ptr urgent, node_ptr input,
+                                                          node_ptr justice, node_ptr compassion);
+void FlatHierarchy_destroy(FlatHierarchy_ptr self);
+// Shares the expressions; copies the variable set and the tables, with a
+// fresh (assign . constraints) cell per variable entry.
+FlatHierarchy_ptr FlatHierarchy_copy(const FlatHierarchy* self);
+// Merges src into self; src is unchanged except that its constraints are
+// computed when they were not.
+void FlatHierarchy_mergeinto(FlatHierarchy_ptr self, FlatHierarchy_ptr src);
+
+// ---- Accessors (getters return the field itself; setters free nothing) ------
+
+TesselEnv_ptr FlatHierarchy_get_environment(const FlatHierarchy* self);
+SymbTable_ptr FlatHierarchy_get_symb_table(const FlatHierarchy* self);
+void FlatHierarchy_set_symb_table(FlatHierarchy_ptr self, SymbTable_ptr st);
+
+// The four section setters keep the built flag only when the node is the
+// one already held.
 node_ptr FlatHierarchy_get_init(const FlatHierarchy* self);
+void FlatHierarchy_set_init(FlatHierarchy_ptr self, node_ptr n);
 node_ptr FlatHierarchy_get_invar(const FlatHierarchy* self);
+void FlatHierarchy_set_invar(FlatHierarchy_ptr self, node_ptr n);
 node_ptr FlatHierarchy_get_trans(const FlatHierarchy* self);
+void FlatHierarchy_set_trans(FlatHierarchy_ptr self, node_ptr n);
+node_ptr FlatHierarchy_get_urgent(const FlatHierarchy* self);
+void FlatHierarchy_set_urgent(FlatHierarchy_ptr self, node_ptr n);
 // Conjoin the expression to the section (ExprMgr_and_nil).
 void FlatHierarchy_add_init(FlatHierarchy_ptr self, node_ptr expr);
 void FlatHierarchy_add_invar(FlatHierarchy_ptr self, node_ptr expr);
 void FlatHierarchy_add_trans(FlatHierarchy_ptr self, node_ptr expr);
-// Adds the name to the variable set.
-void FlatHierarchy_add_var(FlatHierarchy_ptr self, node_ptr name);
-// The variable set (owned by the hierarchy; null when empty).
+
+node_ptr FlatHierarchy_get_input(const FlatHierarchy* self);
+void FlatHierarchy_set_input(FlatHierarchy_ptr self, node_ptr n);
+node_ptr FlatHierarchy_get_assign(const FlatHierarchy* self);
+void FlatHierarchy_set_assign(FlatHierarchy_ptr self, node_ptr n);
+node_ptr FlatHierarchy_get_justice(const FlatHierarchy* self);
+void FlatHierarchy_set_justice(FlatHierarchy_ptr self, node_ptr n);
+node_ptr FlatHierarchy_get_compassion(const FlatHierarchy* self);
+void FlatHierarchy_set_compassion(FlatHierarchy_ptr self, node_ptr n);
+
+node_ptr FlatHierarchy_get_spec(const FlatHierarchy* self);
+void FlatHierarchy_set_spec(FlatHierarchy_ptr self, node_ptr n);
+node_ptr FlatHierarchy_get_ltlspec(const FlatHierarchy* self);
+void FlatHierarchy_set_ltlspec(FlatHierarchy_ptr self, node_ptr n);
+node_ptr FlatHierarchy_get_invarspec(const FlatHierarchy* self);
+void FlatHierarchy_set_invarspec(FlatHierarchy_ptr self, node_ptr n);
+node_ptr FlatHierarchy_get_pslspec(const FlatHierarchy* self);
+void FlatHierarchy_set_pslspec(FlatHierarchy_ptr self, node_ptr n);
+node_ptr FlatHierarchy_get_compute(const FlatHierarchy* self);
+void FlatHierarchy_set_compute(FlatHierarchy_ptr self, node_ptr n);
+
+// Extension lists: add pushes at the front (a new cell from the node manager).
+node_ptr FlatHierarchy_get_preds(const FlatHierarchy* self);
+void FlatHierarchy_add_pred(FlatHierarchy_ptr self, node_ptr n);
+void FlatHierarchy_set_pred(FlatHierarchy_ptr self, node_ptr n);
+node_ptr FlatHierarchy_get_mirrors(const FlatHierarchy* self);
+void FlatHierarchy_add_mirror(FlatHierarchy_ptr self, node_ptr n);
+void FlatHierarchy_set_mirror(FlatHierarchy_ptr self, node_ptr n);
+node_ptr FlatHierarchy_get_property_patterns(const FlatHierarchy* self);
+void FlatHierarchy_add_property_pattern(FlatHierarchy_ptr self, node_ptr n);
+void FlatHierarchy_set_property_patterns(FlatHierarchy_ptr self, node_ptr n);
+node_ptr FlatHierarchy_get_psynth_problems(const FlatHierarchy* self);
+void FlatHierarchy_add_psynth_problem(FlatHierarchy_ptr self, node_ptr n);
+void FlatHierarchy_set_psynth_problems(FlatHierarchy_ptr self, node_ptr n);
+node_ptr FlatHierarchy_get_kltl_problems(const FlatHierarchy* self);
+void FlatHierarchy_add_kltl_problem(FlatHierarchy_ptr self, node_ptr n);
+void FlatHierarchy_set_kltl_problems(FlatHierarchy_ptr self, node_ptr n);
+
+// ---- Variables and property names --------------------------------------------
+
+// The variable set (owned by the record; null when empty).
 Set_t FlatHierarchy_get_vars(const FlatHierarchy* self);
-// Conjoins each section of the source into the destination's and adds the
-// source's variables to the destination's set.
-void FlatHierarchy_mergeinto(FlatHierarchy_ptr self, const FlatHierarchy* other);
+void FlatHierarchy_add_var(FlatHierarchy_ptr self, node_ptr name);
+void FlatHierarchy_remove_var(FlatHierarchy_ptr self, node_ptr name);
+// A new list in which every symbol comes before the symbols whose
+// assignments or constraints depend on it. When outbound_edges is not null
+// it receives the table symbol -> set of dependents (the caller owns it and
+// its sets).
+NodeList_ptr FlatHierarchy_get_ordered_vars(const FlatHierarchy* self, hash_ptr* outbound_edges);
+// True (and recorded) when the name was not yet recorded; false otherwise.
+bool FlatHierarchy_add_property_name(FlatHierarchy_ptr self, node_ptr name);
+
+// ---- Assignments and constraints ---------------------------------------------
+
+// The value assigned to v, init(v) or next(v), or null. A bit selection as
+// target is a located error that ends the command.
+node_ptr FlatHierarchy_lookup_assign(FlatHierarchy_ptr self, node_ptr name);
+void FlatHierarchy_insert_assign(FlatHierarchy_ptr self, node_ptr name, node_ptr assign);
+// Both compute the constraints first when they are not built.
+node_ptr FlatHierarchy_lookup_constraints(FlatHierarchy_ptr self, node_ptr name);
+// kind: TRANS, INIT, INVAR or URGENT.
+node_ptr FlatHierarchy_lookup_constant_constraints(FlatHierarchy_ptr self, int kind);
+void FlatHierarchy_calculate_vars_constraints(FlatHierarchy_ptr self);
+// Conjoins (raw OR for URGENT, raw AND otherwise) to the name's constraints.
+void FlatHierarchy_add_constraints_type(FlatHierarchy_ptr self, node_ptr name, node_ptr expr,
+                                        int kind);
+void FlatHierarchy_add_constraints(FlatHierarchy_ptr self, node_ptr name, node_ptr expr);
+// Stores or combines the constant constraint of the kind; any other kind
+// is an unreachable-code stop.
+void FlatHierarchy_add_constant_constraints(FlatHierarchy_ptr self, node_ptr expr, int kind);
+
+// ---- Raw tables (clear empties without freeing cells; set frees nothing) -----
+
+hash_ptr FlatHierarchy_get_var_expr_associations(const FlatHierarchy* self);
+void FlatHierarchy_set_var_expr_associations(FlatHierarchy_ptr self, hash_ptr h);
+void FlatHierarchy_clear_var_expr_associations(FlatHierarchy_ptr self);
+hash_ptr FlatHierarchy_get_constants_associations(const FlatHierarchy* self);
+void FlatHierarchy_set_constants_associations(FlatHierarchy_ptr self, hash_ptr h);
+void FlatHierarchy_clear_constants_associations(FlatHierarchy_ptr self);
+
+// ---- Checks ----------------------------------------------------------------------
+
+// Every section's variables belong to the variable set; otherwise prints the
+// offending field and raises an internal error.
+void FlatHierarchy_self_check(const FlatHierarchy* self);
+// Type-checks every layer and then the constraints; a failure ends the
+// command with "Type System Violation detected". True on success.
+bool FlatHierarchy_type_check(FlatHierarchy_ptr self);

@@ -1,10 +1,255 @@
-// Identifier atoms from text: names are interned by the environment's string
-// manager (escaped for atoms) and wrapped in the node manager's unique ATOM.
+// Expression and symbol utilities of the compile package: identifier atoms
+// from text (escaped and interned by the environment's string manager),
+// identifiers named after printed expressions, structural comparison of
+// names, and the two rewritings the property layer applies before checking a
+// property: popping distributive temporal operators and expanding bounded
+// temporal operators into nested next-time and previous-time operators.
+// Ordering a list of variables by an ordering list closes the package.
 #include "tessel/core/compile/compile_util.h"
 
 #include "tessel/core/cinit/TesselEnv.h"
+#include "tessel/core/compile/symb_table/ResolveSymbol.h"
+#include "tessel/core/compile/symb_table/SymbTable.h"
 #include "tessel/core/node/NodeMgr.h"
 #include "tessel/core/node/NodeType.h"
+#include "tessel/core/node/printers/MasterPrinter.h"
+#include "tessel/core/opt/opt.h"
+#include "tessel/core/set/Set.h"
+#include "tessel/core/utils/ErrorMgr.h"
+#include "tessel/core/utils/Logger.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <unordered_map>
+
+namespace {
+
+NodeMgr_ptr node_mgr(TesselEnv_ptr env) {
+  return NODE_MGR(TesselEnv_get_value(env, ENV_NODE_MGR));
+}
+
+MasterPrinter_ptr wff_printer(TesselEnv_ptr env) {
+  return MASTER_PRINTER(TesselEnv_get_value(env, ENV_WFF_PRINTER));
+}
+
+// The printed form of an expression with the wff printer.
+std::string printed(TesselEnv_ptr env, node_ptr expr) {
+  char* text = sprint_node(wff_printer(env), expr);
+  std::string out = text != nullptr ? text : "";
+  std::free(text);
+  return out;
+}
+
+// Nodes the two temporal rewritings leave as they are.
+bool is_rewrite_leaf(node_ptr n) {
+  switch (node_get_type(n)) {
+  case FAILURE:
+  case BOOLEAN:
+  case ARRAY:
+  case FALSEEXP:
+  case TRUEEXP:
+  case SELF:
+  case ATOM:
+  case NUMBER:
+  case DOT:
+  case BIT:
+  case NUMBER_UNSIGNED_WORD:
+  case NUMBER_SIGNED_WORD:
+  case NUMBER_FRAC:
+  case NUMBER_REAL:
+  case NUMBER_EXP:
+  case UWCONST:
+  case SWCONST:
+  case TIME:
+    return true;
+  default:
+    return false;
+  }
+}
+
+bool is_universal(node_ptr n) {
+  if (n == Nil) return false;
+  const int t = node_get_type(n);
+  return ((t == OP_GLOBAL || t == OP_HISTORICAL) && cdr(n) == Nil) || t == AG;
+}
+
+bool is_existential(node_ptr n) {
+  if (n == Nil) return false;
+  const int t = node_get_type(n);
+  return ((t == OP_FUTURE || t == OP_ONCE) && cdr(n) == Nil) || t == EF;
+}
+
+// Simplification by popping distributive operators, memoised on the
+// (hash-consed) input node for one call.
+class DistribPopper {
+public:
+  explicit DistribPopper(TesselEnv_ptr env) : nodes_(node_mgr(env)) {}
+
+  node_ptr simplify(node_ptr n) {
+    if (n == Nil || is_rewrite_leaf(n)) return n;
+    auto hit = memo_.find(n);
+    if (hit != memo_.end()) return hit->second;
+    node_ptr r = compute(n);
+    memo_.emplace(n, r);
+    return r;
+  }
+
+private:
+  node_ptr make(int type, node_ptr l, node_ptr r) { return NodeMgr_find_node(nodes_, type, l, r); }
+
+  // The same operator (type and bound) as op over a new operand.
+  node_ptr same_op(node_ptr op, node_ptr operand) {
+    return make(node_get_type(op), operand, cdr(op));
+  }
+
+  node_ptr compute(node_ptr n) {
+    const int t = node_get_type(n);
+    if (t == CONTEXT) return make(CONTEXT, car(n), simplify(cdr(n)));
+
+    // Idempotence: G G a -> G a, EF EF a -> EF a.
+    if ((is_universal(n) || is_existential(n)) && car(n) != Nil && node_get_type(car(n)) == t &&
+        cdr(car(n)) == cdr(n))
+      return simplify(car(n));
+
+    if (t == AND || t == OR) {
+      node_ptr l = simplify(car(n));
+      node_ptr r = simplify(cdr(n));
+      const bool pops = t == AND ? is_universal(l) : is_existential(l);
+      if (pops && l != Nil && r != Nil && node_get_type(l) == node_get_type(r) && cdr(l) == cdr(r))
+        return simplify(same_op(l, make(t, car(l), car(r))));
+      return make(t, l, r);
+    }
+
+    const bool universal_over_and =
+        is_universal(n) && car(n) != Nil && node_get_type(car(n)) == AND;
+    const bool existential_over_or =
+        is_existential(n) && car(n) != Nil && node_get_type(car(n)) == OR;
+    if (universal_over_and || existential_over_or) {
+      node_ptr inner = car(n);
+      node_ptr l = simplify(car(inner));
+      node_ptr r = simplify(cdr(inner));
+      bool lost = false;
+      auto strip = [&](node_ptr operand) {
+        if (operand != Nil && node_get_type(operand) == t && cdr(operand) == cdr(n)) {
+          lost = true;
+          return car(operand);
+        }
+        return operand;
+      };
+      l = strip(l);
+      r = strip(r);
+      node_ptr rebuilt = same_op(n, make(node_get_type(inner), l, r));
+      return lost ? simplify(rebuilt) : rebuilt;
+    }
+
+    return make(t, simplify(car(n)), simplify(cdr(n)));
+  }
+
+  NodeMgr_ptr nodes_;
+  std::unordered_map<node_ptr, node_ptr> memo_;
+};
+
+// Expansion of bounded temporal operators, memoised for one call.
+class BoundedOpRemover {
+public:
+  explicit BoundedOpRemover(TesselEnv_ptr env) : nodes_(node_mgr(env)) {}
+
+  node_ptr rewrite(node_ptr n) {
+    if (n == Nil || is_rewrite_leaf(n)) return n;
+    auto hit = memo_.find(n);
+    if (hit != memo_.end()) return hit->second;
+    node_ptr r = compute(n);
+    memo_.emplace(n, r);
+    return r;
+  }
+
+private:
+  node_ptr make(int type, node_ptr l, node_ptr r) { return NodeMgr_find_node(nodes_, type, l, r); }
+
+  static bool is_number(node_ptr n) { return n != Nil && node_get_type(n) == NUMBER; }
+
+  // G, F, H, O with bound [l, h] over p: join is AND or OR, step X or Z/Y.
+  node_ptr unfold_unary(int op, node_ptr p, node_ptr bound, int join, int step) {
+    node_ptr low = car(bound);
+    node_ptr high = cdr(bound);
+    const int l = is_number(low) ? node_get_int(low) : 0;
+    node_ptr result;
+    if (is_number(high)) {
+      result = p;
+      for (int i = l; i < node_get_int(high); ++i)
+        result = make(join, p, make(step, result, Nil));
+    } else {
+      result = make(op, p, Nil);
+    }
+    for (int i = 0; i < l; ++i)
+      result = make(step, result, Nil);
+    return result;
+  }
+
+  // a U[l, h] b (or S with Y).
+  node_ptr unfold_binary(int op, node_ptr a, node_ptr b, node_ptr bound, int step) {
+    node_ptr low = car(bound);
+    node_ptr high = cdr(bound);
+    const int l = is_number(low) ? node_get_int(low) : 0;
+    node_ptr result;
+    if (is_number(high)) {
+      result = b;
+      for (int i = l; i < node_get_int(high); ++i)
+        result = make(OR, b, make(AND, a, make(step, result, Nil)));
+    } else {
+      result = make(op, a, b);
+    }
+    for (int i = 0; i < l; ++i)
+      result = make(AND, a, make(step, result, Nil));
+    return result;
+  }
+
+  node_ptr compute(node_ptr n) {
+    const int t = node_get_type(n);
+    switch (t) {
+    case CONTEXT:
+      return make(CONTEXT, car(n), rewrite(cdr(n)));
+    case OP_GLOBAL:
+    case OP_FUTURE:
+    case OP_HISTORICAL:
+    case OP_ONCE:
+      if (cdr(n) != Nil) {
+        const bool future = t == OP_GLOBAL || t == OP_FUTURE;
+        const bool conj = t == OP_GLOBAL || t == OP_HISTORICAL;
+        const int step = future ? OP_NEXT : (t == OP_HISTORICAL ? OP_NOTPRECNOT : OP_PREC);
+        return unfold_unary(t, rewrite(car(n)), cdr(n), conj ? AND : OR, step);
+      }
+      break;
+    case BOUNDED_UNTIL:
+    case BOUNDED_SINCE: {
+      node_ptr inner = car(n);
+      const bool until = t == BOUNDED_UNTIL;
+      return unfold_binary(until ? UNTIL : SINCE, rewrite(car(inner)), rewrite(cdr(inner)), cdr(n),
+                           until ? OP_NEXT : OP_PREC);
+    }
+    default:
+      break;
+    }
+    return make(t, rewrite(car(n)), rewrite(cdr(n)));
+  }
+
+  NodeMgr_ptr nodes_;
+  std::unordered_map<node_ptr, node_ptr> memo_;
+};
+
+void log_rewrite(TesselEnv_ptr env, node_ptr before, node_ptr after, const char* unchanged,
+                 const char* changed) {
+  OptsHandler_ptr opts = OptsHandler_get_instance(env);
+  if (!opt_verbose_level_gt(opts, 6)) return;
+  auto* logger = LOGGER(TesselEnv_get_value(env, ENV_LOGGER));
+  if (before == after)
+    Logger_log(logger, "%s", unchanged);
+  else
+    Logger_nlog(logger, wff_printer(env), changed, after);
+}
+
+} // namespace
 
 node_ptr sym_intern(TesselEnv_ptr env, const char* s) {
   auto* strings = static_cast<UStringMgr_ptr>(TesselEnv_get_value(env, USTRING_MGR_KEY));
@@ -12,6 +257,85 @@ node_ptr sym_intern(TesselEnv_ptr env, const char* s) {
 }
 
 node_ptr sym_intern_from_ustring(TesselEnv_ptr env, string_ptr s) {
-  NodeMgr_ptr nodes = NODE_MGR(TesselEnv_get_value(env, ENV_NODE_MGR));
-  return NodeMgr_find_node(nodes, ATOM, reinterpret_cast<node_ptr>(s), Nil);
+  return NodeMgr_find_node(node_mgr(env), ATOM, reinterpret_cast<node_ptr>(s), Nil);
+}
+
+node_ptr Compile_Util_symbol_from_expr(TesselEnv_ptr env, node_ptr expr, const char* prefix,
+                                       const char* suffix) {
+  std::string text = printed(env, expr);
+  bool dropped = false;
+  if ((prefix[0] != '\0' || suffix[0] != '\0') && !text.empty() && text[0] == '"') {
+    text = text.size() >= 2 ? text.substr(1, text.size() - 2) : std::string();
+    dropped = true;
+  }
+  node_ptr atom = sym_intern(env, (std::string(prefix) + text + suffix).c_str());
+  if (!dropped) return atom;
+
+  std::string name = printed(env, atom);
+  if (name.size() >= 2 && name.front() == '"' && name.back() == '"')
+    name = name.substr(1, name.size() - 2);
+  return sym_intern(env, ("\"" + name + "\"").c_str());
+}
+
+bool sym_names_are_equal(TesselEnv_ptr env, node_ptr name1, node_ptr name2) {
+  // Iterates down the left (context) side of DOT/ARRAY chains.
+  while (true) {
+    if (name1 == name2) return true;
+    if (name1 == Nil || name2 == Nil) return false;
+    const int t = node_get_type(name1);
+    if (t != node_get_type(name2)) return false;
+    switch (t) {
+    case ATOM: {
+      auto s1 = reinterpret_cast<string_ptr>(car(name1));
+      auto s2 = reinterpret_cast<string_ptr>(car(name2));
+      return s1 == s2 ||
+             std::strcmp(UStringMgr_get_string_text(s1), UStringMgr_get_string_text(s2)) == 0;
+    }
+    case NUMBER:
+      return node_get_int(name1) == node_get_int(name2);
+    case DOT:
+    case ARRAY:
+      if (!sym_names_are_equal(env, cdr(name1), cdr(name2))) return false;
+      break;
+    case BIT:
+      if (cdr(name1) != cdr(name2)) return false;
+      break;
+    default:
+      ErrorMgr_internal_error(ERROR_MGR(TesselEnv_get_value(env, ENV_ERROR_MANAGER)),
+                              "Invalid case %d in sym_names_are_equal", t);
+    }
+    name1 = car(name1);
+    name2 = car(name2);
+  }
+}
+
+node_ptr Compile_pop_distrib_ops(TesselEnv_ptr env, node_ptr formula) {
+  node_ptr result = DistribPopper(env).simplify(formula);
+  log_rewrite(env, formula, result, "-- No simplification occured\n",
+              "-- The simplified formula is: \"%N\"\n");
+  return result;
+}
+
+node_ptr Compile_remove_ltl_bop(TesselEnv_ptr env, node_ptr formula) {
+  node_ptr result = BoundedOpRemover(env).rewrite(formula);
+  log_rewrite(env, formula, result, "-- No bounded operators have been rewritten\n",
+              "-- The rewritten formula is: \"%N\"\n");
+  return result;
+}
+
+Set_t Compile_make_sorted_vars_list_from_order(SymbTable_ptr st, NodeList_ptr vars,
+                                               NodeList_ptr vars_order) {
+  auto resolved = [st](node_ptr name) {
+    return ResolveSymbol_get_resolved_name(SymbTable_resolve_symbol(st, name, Nil));
+  };
+  Set_t result = Set_MakeEmpty();
+  for (ListIter_ptr i = NodeList_get_first_iter(vars_order); !ListIter_is_end(i);
+       i = ListIter_get_next(i)) {
+    node_ptr name = resolved(NodeList_get_elem_at(vars_order, i));
+    if (NodeList_belongs_to(vars, name)) result = Set_AddMember(result, name);
+  }
+  for (ListIter_ptr i = NodeList_get_first_iter(vars); !ListIter_is_end(i);
+       i = ListIter_get_next(i))
+    result = Set_AddMember(result, resolved(NodeList_get_elem_at(vars, i)));
+  return result;
 }

@@ -1,11 +1,17 @@
 // The module hierarchy package: started and stopped with the framework, and
-// at every reset.
+// at every reset. The root of the current model's hierarchy lives in the
+// environment under ENV_HRC_HIERARCHY.
+//
+//   HrcNode_ptr root = HRC_NODE(TesselEnv_get_value(env, ENV_HRC_HIERARCHY));
 #pragma once
 
 struct TesselEnv;
 typedef TesselEnv* TesselEnv_ptr;
 
-// Creates the root of the module hierarchy and the table of hierarchy dumpers.
+// Environment key of the hierarchy root (an HrcNode).
+#define ENV_HRC_HIERARCHY "+0_hrc_hierarchy"
+
+// Creates the empty root of the module hierarchy.
 void Hrc_init(TesselEnv_ptr env);
-// Removes and destroys both when present.
+// Removes the root and destroys the hierarchy when there is one.
 void Hrc_quit(TesselEnv_ptr env);

@@ -1,5 +1,86 @@
-// Registration of the compile commands. The commands join here with the package
-// that performs them; until then the group registers nothing.
+// The compilation commands. flatten_hierarchy runs the flatten step of a read
+// model under a recovery point, so a fatal error during flattening answers 1
+// instead of ending the shell.
 #include "tessel/shell/compile/compileCmd.h"
 
-void Compile_init_cmd(TesselEnv_ptr) {}
+#include "tessel/core/cinit/TesselEnv.h"
+#include "tessel/core/compile/cmp_struct.h"
+#include "tessel/core/compile/compileFlatten.h"
+#include "tessel/core/opt/opt.h"
+#include "tessel/core/utils/ErrorMgr.h"
+#include "tessel/core/utils/Logger.h"
+#include "tessel/core/utils/StreamMgr.h"
+#include "tessel/core/utils/utils.h"
+#include "tessel/shell/cmd/cmd.h"
+
+namespace {
+
+int UsageFlattenHierarchy(TesselEnv_ptr env) {
+  StreamMgr_ptr streams = STREAM_MGR(TesselEnv_get_value(env, ENV_STREAM_MANAGER));
+  StreamMgr_print_error(streams, "usage: flatten_hierarchy [-h] [-d] [-e]\n");
+  StreamMgr_print_error(streams, "   -h \t\tPrints the command usage\n");
+  StreamMgr_print_error(streams,
+                        "   -d \t\tDelays the construction of vars constraints until needed\n");
+  StreamMgr_print_error(streams, "   -e \t\tExpands wordarrays into individual elements\n");
+  return 1;
+}
+
+int CommandFlattenHierarchy(TesselEnv_ptr env, int argc, char** argv) {
+  StreamMgr_ptr streams = STREAM_MGR(TesselEnv_get_value(env, ENV_STREAM_MANAGER));
+  OptsHandler_ptr opts = OptsHandler_get_instance(env);
+  bool calc_vars_constr = true;
+  bool expand = false;
+  Utils_getopt_state st;
+  Utils_getopt_init(&st);
+  int c;
+  while ((c = Utils_getopt(&st, argc, argv, "hde")) != -1) {
+    switch (c) {
+    case 'd':
+      calc_vars_constr = false;
+      break;
+    case 'e':
+      expand = true;
+      break;
+    default:
+      return UsageFlattenHierarchy(env);
+    }
+  }
+  if (st.optind != argc) return UsageFlattenHierarchy(env);
+
+  if (!cmp_struct_get_read_model(cmps)) {
+    StreamMgr_print_error(streams,
+                          "A model must be read before. Use the \"read_model\" command.\n");
+    return 1;
+  }
+  if (cmp_struct_get_flatten_hrc(cmps)) {
+    StreamMgr_print_error(streams, "The hierarchy has already been flattened.\n");
+    return 1;
+  }
+  if (cmp_struct_get_hrc_built(cmps)) {
+    StreamMgr_print_error(streams,
+                          "The hierarchy cannot be flattened, as errors have been found.\n");
+    StreamMgr_print_error(streams, "At this stage you can dump the (partial) HRC, or use the\n");
+    StreamMgr_print_error(streams, "command 'reset' to restart.\n");
+    return 1;
+  }
+
+  if (opt_verbose_level_gt(opts, 0))
+    Logger_log(LOGGER(TesselEnv_get_value(env, ENV_LOGGER)), "Flattening hierarchy...\n");
+  const bool set_expand = expand && !opt_expand_wordarrays(opts);
+  if (set_expand) set_expand_wordarrays(opts);
+
+  int result = 1;
+  ErrorMgr_ptr em = ERROR_MGR(TesselEnv_get_value(env, ENV_ERROR_MANAGER));
+  if (ErrorMgr_protect(em, [&] { result = CompileFlatten_flatten_smv(env, calc_vars_constr); }) !=
+      0)
+    result = 1;
+  // The options survive a reset of the framework, so they are put back here.
+  if (set_expand) unset_expand_wordarrays(opts);
+  return result;
+}
+
+} // namespace
+
+void Compile_init_cmd(TesselEnv_ptr env) {
+  Cmd_CommandAdd(env, "flatten_hierarchy", CommandFlattenHierarchy, 0, false);
+}

@@ -1,404 +1,107 @@
-// The flattening entry points over flat and instance-context expressions:
-// names are resolved to their fully qualified form through the symbol
-// table, defines are kept as names or expanded into their bodies (memoised
-// per table in "compile_flatten_def_hash"), and constant expressions are
-// resolved to numbers through the expression manager. The walk is a
-// post-order walk over an explicit stack (PostOrderWalk.h), with the context
-// of each sub-expression carried as an index into the walk's context list.
-// Results are hash-consed. The type-directed rewritings (bool, toint,
-// count, floor) and array accesses are not done here: those operators are
-// rebuilt over their flattened operands.
+// The flattening package: its start and stop (the master flattener with the
+// core walker under "+=_flattener"), the protected entry points that add the
+// "in definition of" trail to errors, constant resolution, chains of
+// defines, and the rewriting of word-to-integer casts. Callers that run
+// before the package is started (unit tests of lower packages, the type
+// checker on its own) get a master made for the call.
 #include "tessel/core/compile/flattening/flattening.h"
 
 #include "tessel/core/cinit/TesselEnv.h"
+#include "tessel/core/compile/flattening/FlattenerCore.h"
+#include "tessel/core/compile/flattening/MasterCompileFlattener.h"
+#include "tessel/core/compile/symb_table/ResolveSymbol.h"
 #include "tessel/core/compile/symb_table/SymbTable.h"
 #include "tessel/core/compile/symb_table/SymbType.h"
-#include "tessel/core/compile/type_checking/TypeChecker.h"
 #include "tessel/core/node/NodeMgr.h"
 #include "tessel/core/node/printers/MasterPrinter.h"
+#include "tessel/core/opt/opt.h"
 #include "tessel/core/parser/parser_lineno.h"
 #include "tessel/core/utils/ErrorMgr.h"
+#include "tessel/core/utils/Logger.h"
 #include "tessel/core/utils/StreamMgr.h"
 #include "tessel/core/utils/WordNumber.h"
 #include "tessel/core/utils/WordNumberMgr.h"
+#include "libs/dd/util/util.h"
 #include "tessel/core/wff/ExprMgr.h"
-#include "tessel/core/wff/PostOrderWalk.h"
 
-#include <climits>
 #include <cstdint>
-#include <vector>
+#include <string>
 
 namespace {
 
-// The memo value of a define whose body is being flattened.
-node_ptr const IN_PROGRESS = NODE_FROM_INT(-11);
-
-TesselEnv_ptr env_of(SymbTable_ptr st) {
-  return SymbTable_get_environment(st);
+NodeMgr_ptr nodes_of(TesselEnv_ptr env) {
+  return NODE_MGR(TesselEnv_get_value(env, ENV_NODE_MGR));
 }
-NodeMgr_ptr nodes_of(SymbTable_ptr st) {
-  return NODE_MGR(TesselEnv_get_value(env_of(st), ENV_NODE_MGR));
-}
-ErrorMgr_ptr errors_of(SymbTable_ptr st) {
-  return ERROR_MGR(TesselEnv_get_value(env_of(st), ENV_ERROR_MANAGER));
+ErrorMgr_ptr errors_of(TesselEnv_ptr env) {
+  return ERROR_MGR(TesselEnv_get_value(env, ENV_ERROR_MANAGER));
 }
 
-hash_ptr definition_cache(SymbTable_ptr st) {
-  return SymbTable_get_handled_hash_ptr(st, FLATTEN_DEF_HASH_NAME, nullptr, nullptr, nullptr,
-                                        nullptr, SymbTable_clear_handled_remove_action_hash,
-                                        nullptr);
+MasterCompileFlattener_ptr make_master(TesselEnv_ptr env) {
+  MasterCompileFlattener_ptr m = MasterCompileFlattener_create(env);
+  MasterNodeWalker_register_walker(m, FlattenerCore_create(env, "Flattener core"));
+  return m;
 }
 
-bool is_constant_leaf(int type) {
-  switch (type) {
-  case FAILURE:
-  case FALSEEXP:
-  case TRUEEXP:
-  case NUMBER:
-    return true;
-  default:
-    return type >= NUMBER_UNSIGNED_WORD && type <= NUMBER_EXP;
-  }
-}
-
-bool is_word(node_ptr e) {
-  return e != Nil &&
-         (node_get_type(e) == NUMBER_UNSIGNED_WORD || node_get_type(e) == NUMBER_SIGNED_WORD);
-}
-
-node_ptr definition(SymbTable_ptr st, node_ptr name, int mode);
-
-// The flattening walk of one expression. Contexts met inside CONTEXT nodes
-// are numbered in contexts_; the walk's context argument is that number.
-class Flattener {
+// The package's master, or one made for the duration of a call.
+class MasterHolder {
 public:
-  Flattener(SymbTable_ptr st, int mode) : st_(st), mode_(mode) {}
-
-  node_ptr flatten(node_ptr e, node_ptr context) {
-    contexts_.push_back(context);
-    return PostOrderWalk<node_ptr, Flattener>(*this).run(e, 0);
+  explicit MasterHolder(TesselEnv_ptr env) {
+    if (TesselEnv_has_value(env, ENV_FLATTENER))
+      master_ = MASTER_COMPILE_FLATTENER(TesselEnv_get_value(env, ENV_FLATTENER));
+    else
+      own_ = master_ = make_master(env);
   }
-
-  bool leaf(node_ptr e, int ctx, node_ptr& out) {
-    if (e == Nil) {
-      out = Nil;
-      return true;
-    }
-    const int type = node_get_type(e);
-    node_ptr context = contexts_[ctx];
-    if (is_constant_leaf(type)) {
-      out = NodeMgr_find_atom(nodes_of(st_), e);
-      return true;
-    }
-    switch (type) {
-    case TWODOTS:
-    case BIT:
-    case INTERNAL_ARRAY_STRUCT:
-      out = e;
-      return true;
-    case ATOM:
-    case DOT:
-      out = flatten_name(e, context, type == ATOM);
-      return true;
-    case ARRAY: {
-      ResolveSymbol_ptr rs = SymbTable_resolve_symbol(st_, e, context);
-      if (ResolveSymbol_is_defined(rs)) {
-        out = definition(st_, ResolveSymbol_get_resolved_name(rs), mode_);
-        return true;
-      }
-      return false;
-    }
-    case SELF: {
-      ErrorMgr_ptr em = errors_of(st_);
-      StreamMgr_print_error(
-          static_cast<StreamMgr_ptr>(TesselEnv_get_value(env_of(st_), ENV_STREAM_MANAGER)),
-          "flattener_core_flatten: invalid usage of identifier \"self\"\n");
-      ErrorMgr_tessel_exit(em, 1);
-    }
-    default:
-      return false;
-    }
+  ~MasterHolder() {
+    if (own_ != nullptr) MasterCompileFlattener_destroy(own_);
   }
-
-  void children(node_ptr e, int ctx, node_ptr kids[2], int kctx[2]) {
-    kids[0] = car(e);
-    kids[1] = cdr(e);
-    switch (node_get_type(e)) {
-    case CONTEXT:
-      // The inner context replaces the outer one.
-      contexts_.push_back(car(e));
-      kids[0] = cdr(e);
-      kids[1] = Nil;
-      kctx[0] = static_cast<int>(contexts_.size()) - 1;
-      break;
-    case EBU:
-    case ABU:
-    case EBF:
-    case EBG:
-    case ABF:
-    case ABG:
-    case ITYPE:
-      kids[1] = Nil; // the bound or the type is kept as written
-      break;
-    case NFUNCTION:
-      kids[0] = Nil; // the function name is resolved in combine
-      break;
-    default:
-      break;
-    }
-    (void)ctx;
-  }
-
-  node_ptr combine(node_ptr e, int ctx, node_ptr l, node_ptr r) {
-    NodeMgr_ptr nm = nodes_of(st_);
-    const int type = node_get_type(e);
-    switch (type) {
-    case CONTEXT:
-      return l;
-    case EBU:
-    case ABU:
-    case EBF:
-    case EBG:
-    case ABF:
-    case ABG:
-      return NodeMgr_find_node(nm, type, l, cdr(e));
-    case ITYPE:
-      return NodeMgr_find_node(nm, type, car(e), cdr(e));
-    case NFUNCTION: {
-      ResolveSymbol_ptr rs = SymbTable_resolve_symbol(st_, car(e), contexts_[ctx]);
-      if (ResolveSymbol_is_error(rs)) ResolveSymbol_throw_error(rs, env_of(st_));
-      return NodeMgr_find_node(nm, type, ResolveSymbol_get_resolved_name(rs), r);
-    }
-    case EXTEND:
-    case WRESIZE:
-      if (!is_number_node(CompileFlatten_resolve_number(st_, r, Nil))) {
-        if (type == EXTEND) ErrorMgr_error_not_constant_extend_width(errors_of(st_), cdr(e));
-        ErrorMgr_error_not_constant_resize_width(errors_of(st_), cdr(e));
-      }
-      return NodeMgr_find_node(nm, type, l, r);
-    case UWCONST:
-    case SWCONST:
-      return word_constant(type, l, r);
-    case WSIZEOF: {
-      SymbType_ptr t = TypeChecker_get_expression_type(SymbTable_get_type_checker(st_), l, Nil);
-      if (t == nullptr || SymbType_is_error(t) || !SymbType_is_word(t))
-        ErrorMgr_error_not_word_wsizeof(errors_of(st_), car(e));
-      return NodeMgr_find_node(nm, NUMBER, NODE_FROM_INT(SymbType_get_word_width(t)), Nil);
-    }
-    default:
-      return NodeMgr_find_node(nm, type, l, r);
-    }
-  }
+  MasterHolder(const MasterHolder&) = delete;
+  MasterHolder& operator=(const MasterHolder&) = delete;
+  MasterCompileFlattener_ptr get() const { return master_; }
 
 private:
-  static bool is_number_node(node_ptr e) { return e != Nil && node_get_type(e) == NUMBER; }
-
-  node_ptr flatten_name(node_ptr e, node_ptr context, bool constant_shortcut) {
-    ResolveSymbol_ptr rs = SymbTable_resolve_symbol(st_, e, context);
-    if (ResolveSymbol_is_error(rs)) ResolveSymbol_throw_error(rs, env_of(st_));
-    node_ptr name = ResolveSymbol_get_resolved_name(rs);
-    if (constant_shortcut && ResolveSymbol_is_constant(rs)) return name;
-    if (ResolveSymbol_is_parameter(rs)) {
-      Flattener inner(st_, mode_);
-      return inner.flatten(SymbTable_get_flatten_actual_parameter(st_, name), context);
-    }
-    return definition(st_, name, mode_);
-  }
-
-  // uwconst(v, w) and swconst(v, w) over their flattened operands.
-  node_ptr word_constant(int type, node_ptr value, node_ptr width) {
-    ErrorMgr_ptr em = errors_of(st_);
-    node_ptr v = CompileFlatten_resolve_number(st_, value, Nil);
-    node_ptr w = CompileFlatten_resolve_number(st_, width, Nil);
-    if (w == Nil)
-      ErrorMgr_rpterr(em, "width specifier of swconst/uwconst operator is not a constant");
-    std::int64_t c;
-    if (node_get_type(w) == NUMBER) {
-      c = node_get_int(w);
-    } else {
-      auto* wn = static_cast<WordNumber_ptr>(w->left.wntype);
-      if (node_get_type(w) == NUMBER_SIGNED_WORD) {
-        c = WordNumber_get_signed_value(wn);
-      } else {
-        const std::uint64_t u = WordNumber_get_unsigned_value(wn);
-        c = u > static_cast<std::uint64_t>(INT_MAX) ? std::int64_t{INT_MAX} + 1
-                                                    : static_cast<std::int64_t>(u);
-      }
-      if (c < INT_MIN || c > INT_MAX)
-        ErrorMgr_rpterr(em,
-                        "width specifier of swconst/uwconst operator is not representable as int");
-    }
-    if (c < 1 || c > WordNumber_max_width())
-      ErrorMgr_rpterr(em, "width specifier is out of range [0, %i]", WordNumber_max_width());
-    if (!is_number_node(v))
-      ErrorMgr_rpterr(em, "value specifier of swconst/uwconst operator is not an integer constant");
-    const std::int64_t val = node_get_int(v);
-    bool fits = true;
-    if (val >= 1) {
-      const std::int64_t bits = type == UWCONST ? c : c - 1;
-      fits = bits >= 32 || val < (std::int64_t{1} << bits);
-    } else if (val < 0) {
-      fits = c - 1 >= 32 || val >= -(std::int64_t{1} << (c - 1));
-    }
-    if (!fits)
-      ErrorMgr_rpterr(
-          em,
-          "value specifier of swconst/uwconst operator is not representable with provided width");
-    auto* words = WORD_NUMBER_MGR(TesselEnv_get_value(env_of(st_), WORD_NUMBER_MGR_KEY));
-    WordNumber_ptr wn =
-        val >= 0 ? WordNumberMgr_integer_to_word_number(words, static_cast<std::uint64_t>(val),
-                                                        static_cast<int>(c))
-                 : WordNumberMgr_signed_integer_to_word_number(words, val, static_cast<int>(c));
-    return NodeMgr_find_node(nodes_of(st_),
-                             type == UWCONST ? NUMBER_UNSIGNED_WORD : NUMBER_SIGNED_WORD,
-                             NODE_PTR(wn), Nil);
-  }
-
-  SymbTable_ptr st_;
-  int mode_;
-  std::vector<node_ptr> contexts_;
+  MasterCompileFlattener_ptr master_ = nullptr;
+  MasterCompileFlattener_ptr own_ = nullptr;
 };
-
-node_ptr definition(SymbTable_ptr st, node_ptr name, int mode) {
-  if (SymbTable_is_symbol_var(st, name) || SymbTable_is_symbol_constant(st, name)) return name;
-  if (!SymbTable_is_symbol_define(st, name)) {
-    if (SymbTable_is_symbol_array_define(st, name) ||
-        SymbTable_is_symbol_variable_array(st, name) || SymbTable_is_symbol_function(st, name))
-      return name;
-    ErrorMgr_error_undefined(errors_of(st), name);
-  }
-  hash_ptr cache = definition_cache(st);
-  node_ptr body = find_assoc(cache, name);
-  if (body == IN_PROGRESS) ErrorMgr_error_circular(errors_of(st), name);
-  if (body == Nil) {
-    insert_assoc(cache, name, IN_PROGRESS);
-    ErrorMgr_io_atom_push(errors_of(st), name);
-    try {
-      Flattener walk(st, 1);
-      body =
-          walk.flatten(SymbTable_get_define_body(st, name), SymbTable_get_define_context(st, name));
-    } catch (...) {
-      // An error leaves the define unflattened, not in progress: asked again
-      // later it is flattened afresh instead of reported as circular. The
-      // name stays on the error manager's stack for the error's trail.
-      insert_assoc(cache, name, Nil);
-      throw;
-    }
-    ErrorMgr_io_atom_pop(errors_of(st));
-    insert_assoc(cache, name, body);
-  }
-  if (mode == 1) return body;
-  return body != Nil && node_get_type(body) == INTERNAL_ARRAY_STRUCT ? body : name;
-}
 
 // Flattening under a recovery point of its own: an error inside is ended
 // again at the caller's point, with the trail of the defines being expanded.
 node_ptr protected_flatten(SymbTable_ptr st, node_ptr expr, node_ptr context, int mode) {
   if (expr == Nil) return Nil;
-  ErrorMgr_ptr em = errors_of(st);
+  TesselEnv_ptr env = SymbTable_get_environment(st);
+  ErrorMgr_ptr em = errors_of(env);
+  MasterHolder master(env);
   const int saved_line = tessel_yylineno;
   node_ptr result = Nil;
   const int failed = ErrorMgr_protect(em, [&] {
-    Flattener walk(st, mode);
-    result = walk.flatten(expr, context);
+    result = master_compile_flattener_flatten(
+        master.get(), st, master_compile_flattener_get_def_hash(st), expr, context, mode);
   });
   if (failed != 0) ErrorMgr_finish_parsing_err(em);
   tessel_yylineno = saved_line;
   return result;
 }
 
-// The constant resolver: defines and parameters followed to their flattened
-// bodies, every operator rebuilt through the expression manager so that
-// operators over constants fold.
-class ConstantResolver {
-public:
-  ConstantResolver(SymbTable_ptr st, ExprMgr_ptr em) : st_(st), em_(em) {}
-
-  node_ptr resolve(node_ptr e, node_ptr context) {
-    contexts_.push_back(context);
-    return PostOrderWalk<node_ptr, ConstantResolver>(*this).run(e, 0);
-  }
-
-  bool leaf(node_ptr e, int ctx, node_ptr& out) {
-    if (e == Nil) {
-      out = Nil;
-      return true;
-    }
-    const int type = node_get_type(e);
-    if (is_constant_leaf(type) || type == TIME) {
-      out = NodeMgr_find_atom(nodes_of(st_), e);
-      return true;
-    }
-    if (type == ATOM || type == DOT || type == BIT || type == ARRAY) {
-      ResolveSymbol_ptr rs = SymbTable_resolve_symbol(st_, e, contexts_[ctx]);
-      if (type == ARRAY && ResolveSymbol_is_undefined(rs)) {
-        ConstantResolver inner(st_, em_);
-        out = inner.resolve(Compile_FlattenSexp(st_, e, contexts_[ctx]), Nil);
-        return true;
-      }
-      node_ptr name = ResolveSymbol_get_resolved_name(rs);
-      if (ResolveSymbol_is_define(rs)) {
-        ConstantResolver inner(st_, em_);
-        out = inner.resolve(SymbTable_get_define_flatten_body(st_, name), Nil);
-      } else if (ResolveSymbol_is_parameter(rs)) {
-        ConstantResolver inner(st_, em_);
-        out = inner.resolve(SymbTable_get_flatten_actual_parameter(st_, name), Nil);
-      } else {
-        out = name;
-      }
-      return true;
-    }
-    return false;
-  }
-
-  void children(node_ptr e, int, node_ptr kids[2], int kctx[2]) {
-    const int type = node_get_type(e);
-    if (type == CONTEXT) {
-      contexts_.push_back(car(e));
-      kids[0] = cdr(e);
-      kctx[0] = static_cast<int>(contexts_.size()) - 1;
-      return;
-    }
-    kids[0] = car(e);
-    if (type == EBU || type == ABU || (type >= EBF && type <= ABG)) return;
-    kids[1] = cdr(e);
-  }
-
-  node_ptr combine(node_ptr e, int, node_ptr l, node_ptr r) {
-    const int type = node_get_type(e);
-    if (type == CONTEXT) return l;
-    if (type == EBU || type == ABU || (type >= EBF && type <= ABG))
-      return ExprMgr_resolve(em_, st_, type, l, cdr(e));
-    return ExprMgr_resolve(em_, st_, type, l, r);
-  }
-
-private:
-  SymbTable_ptr st_;
-  ExprMgr_ptr em_;
-  std::vector<node_ptr> contexts_;
-};
-
-// The environment's expression manager, or one made for the table's
-// environment when the formula package has not stored one.
-class ExprMgrHolder {
-public:
-  explicit ExprMgrHolder(TesselEnv_ptr env)
-      : em_(EXPR_MGR(TesselEnv_get_value(env, ENV_EXPR_MANAGER))) {
-    if (em_ == nullptr) own_ = em_ = ExprMgr_create(env);
-  }
-  ~ExprMgrHolder() {
-    if (own_ != nullptr) ExprMgr_destroy(own_);
-  }
-  ExprMgrHolder(const ExprMgrHolder&) = delete;
-  ExprMgrHolder& operator=(const ExprMgrHolder&) = delete;
-  ExprMgr_ptr get() const { return em_; }
-
-private:
-  ExprMgr_ptr em_ = nullptr;
-  ExprMgr_ptr own_ = nullptr;
-};
+bool is_name(node_ptr e) {
+  const int t = node_get_type(e);
+  return t == ATOM || t == DOT || t == ARRAY;
+}
 
 } // namespace
+
+void FlatteningPkg_init(TesselEnv_ptr env) {
+  if (opt_verbose_level_gt(OptsHandler_get_instance(env), 4))
+    Logger_log(LOGGER(TesselEnv_get_value(env, ENV_LOGGER)),
+               "Instantiating the Flattener instance within the given environment...\n");
+  TesselEnv_set_value(env, ENV_FLATTENER, make_master(env));
+}
+
+void FlatteningPkg_quit(TesselEnv_ptr env) {
+  auto* master = MASTER_COMPILE_FLATTENER(TesselEnv_remove_value(env, ENV_FLATTENER));
+  if (opt_verbose_level_gt(OptsHandler_get_instance(env), 4))
+    Logger_log(LOGGER(TesselEnv_get_value(env, ENV_LOGGER)),
+               "Clearing the Flattener instance in the given environment...\n");
+  MasterCompileFlattener_destroy(master);
+}
 
 node_ptr Compile_FlattenSexp(SymbTable_ptr st, node_ptr expr, node_ptr context) {
   return protected_flatten(st, expr, context, 0);
@@ -410,15 +113,16 @@ node_ptr Compile_FlattenSexpExpandDefine(SymbTable_ptr st, node_ptr expr, node_p
 
 node_ptr CompileFlatten_resolve_number(SymbTable_ptr st, node_ptr expr, node_ptr context) {
   if (expr == Nil) return Nil;
-  ExprMgrHolder em(SymbTable_get_environment(st));
-  ConstantResolver walk(st, em.get());
-  node_ptr r = walk.resolve(expr, context);
-  if (r != Nil && (node_get_type(r) == NUMBER || is_word(r))) return r;
-  return Nil;
+  MasterHolder master(SymbTable_get_environment(st));
+  node_ptr r = compile_flatten_resolve_expr(master.get(), st, expr, context);
+  if (r == Nil) return Nil;
+  const int t = node_get_type(r);
+  return t == NUMBER || t == NUMBER_UNSIGNED_WORD || t == NUMBER_SIGNED_WORD ? r : Nil;
 }
 
 node_ptr Flatten_GetDefinition(SymbTable_ptr st, node_ptr name, int mode) {
-  return definition(st, name, mode);
+  MasterHolder master(SymbTable_get_environment(st));
+  return MasterCompileFlattener_get_definition(master.get(), st, name, mode);
 }
 
 void Flatten_remove_symbol_info(TesselEnv_ptr env, node_ptr name) {
@@ -426,8 +130,116 @@ void Flatten_remove_symbol_info(TesselEnv_ptr env, node_ptr name) {
     auto* modules = static_cast<hash_ptr>(TesselEnv_get_value(env, "compile_module_hash"));
     if (find_assoc(modules, name) != Nil) insert_assoc(modules, name, Nil);
   }
+  if (!TesselEnv_has_value(env, ENV_SYMB_TABLE)) return;
   auto* st = SYMB_TABLE(TesselEnv_get_value(env, ENV_SYMB_TABLE));
   if (st == nullptr) return;
-  hash_ptr cache = definition_cache(st);
+  hash_ptr cache = master_compile_flattener_get_def_hash(st);
   if (find_assoc(cache, name) != Nil) insert_assoc(cache, name, Nil);
+}
+
+node_ptr CompileFlatten_resolve_define_chains(SymbTable_ptr st, node_ptr expr, node_ptr context) {
+  TesselEnv_ptr env = SymbTable_get_environment(st);
+  auto* em = EXPR_MGR(TesselEnv_get_value(env, ENV_EXPR_MANAGER));
+  bool next = false;
+  auto with_next = [&](node_ptr e) { return next ? ExprMgr_next(em, e, st) : e; };
+  while (true) {
+    if (expr == Nil) return with_next(Nil);
+    const int t = node_get_type(expr);
+    if (t == NEXT) {
+      next = true;
+      expr = car(expr);
+      continue;
+    }
+    if (t == CONTEXT) {
+      expr = Compile_FlattenSexp(st, expr, context);
+      context = Nil;
+      continue;
+    }
+    if (!is_name(expr)) {
+      node_ptr e = with_next(expr);
+      return context != Nil ? Compile_FlattenSexp(st, e, context) : e;
+    }
+    ResolveSymbol_ptr rs = SymbTable_resolve_symbol(st, expr, context);
+    node_ptr name = ResolveSymbol_get_resolved_name(rs);
+    if (ResolveSymbol_is_undefined(rs)) return with_next(Compile_FlattenSexp(st, expr, context));
+    if (ResolveSymbol_is_constant(rs) || ResolveSymbol_is_var(rs) || ResolveSymbol_is_array(rs) ||
+        ResolveSymbol_is_function(rs))
+      return with_next(name);
+    if (ResolveSymbol_is_parameter(rs)) {
+      expr = SymbTable_get_actual_parameter(st, name);
+      context = SymbTable_get_actual_parameter_context(st, name);
+      continue;
+    }
+    if (SymbTable_is_symbol_define(st, name)) {
+      expr = SymbTable_get_define_body(st, name);
+      context = SymbTable_get_define_context(st, name);
+      continue;
+    }
+    if (ResolveSymbol_is_array_def(rs)) return with_next(name);
+    if (t == ARRAY && !SymbTable_is_symbol_declared(st, name)) {
+      node_ptr flat = Compile_FlattenSexp(st, expr, Nil);
+      if (flat == expr) return with_next(flat);
+      expr = flat;
+      context = Nil;
+      continue;
+    }
+    char* printed = sprint_node(MASTER_PRINTER(TesselEnv_get_value(env, ENV_WFF_PRINTER)), expr);
+    const std::string text = printed != nullptr ? printed : "";
+    FREE(printed);
+    ErrorMgr_internal_error(errors_of(env), "\nUnknown (%s) identifier : %s\n",
+                            SymbTable_is_symbol_declared(st, name) ? "declared" : "undeclared",
+                            text.c_str());
+  }
+}
+
+node_ptr compile_flatten_rewrite_word_toint_cast(TesselEnv_ptr env, node_ptr expr,
+                                                 SymbType_ptr type) {
+  if (type == nullptr || !SymbType_is_word(type)) return Nil;
+  NodeMgr_ptr nm = nodes_of(env);
+  auto* words = WORD_NUMBER_MGR(TesselEnv_get_value(env, WORD_NUMBER_MGR_KEY));
+  const int w = SymbType_get_word_width(type);
+  const bool is_signed = SymbType_is_signed_word(type);
+  if ((is_signed && w > 32) || (!is_signed && w >= 32))
+    ErrorMgr_error_out_of_bounds_word_toint_cast(errors_of(env), expr);
+  auto num = [&](std::int64_t v) {
+    return NodeMgr_find_node(nm, NUMBER, NODE_FROM_INT(static_cast<int>(v)), Nil);
+  };
+  auto word1 = [&](std::uint64_t v) {
+    return NodeMgr_find_node(nm, NUMBER_UNSIGNED_WORD,
+                             NODE_PTR(WordNumberMgr_integer_to_word_number(words, v, 1)), Nil);
+  };
+  auto bit = [&](int i) {
+    return NodeMgr_new_node(nm, BIT_SELECTION, expr, NodeMgr_new_node(nm, COLON, num(i), num(i)));
+  };
+  auto term = [&](int i, int rel) {
+    const std::uint32_t p = static_cast<std::uint32_t>(1) << i;
+    return NodeMgr_new_node(
+        nm, IFTHENELSE,
+        NodeMgr_new_node(nm, COLON, NodeMgr_new_node(nm, rel, bit(i), word1(1)),
+                         num(static_cast<std::int64_t>(static_cast<std::int32_t>(p)))),
+        num(0));
+  };
+  auto sum = [&](int n, int rel) {
+    node_ptr s = Nil;
+    for (int i = 0; i < n; ++i)
+      s = s == Nil ? term(i, rel) : NodeMgr_new_node(nm, PLUS, s, term(i, rel));
+    return s == Nil ? num(0) : s;
+  };
+  if (!is_signed) return sum(w, EQUAL);
+  node_ptr p = sum(w - 1, EQUAL);
+  node_ptr n = sum(w - 1, NOTEQUAL);
+  return NodeMgr_new_node(
+      nm, CASE, NodeMgr_new_node(nm, COLON, NodeMgr_new_node(nm, EQUAL, bit(w - 1), word1(0)), p),
+      NodeMgr_new_node(nm, UMINUS, NodeMgr_new_node(nm, PLUS, n, num(1)), Nil));
+}
+
+void error_bit_selection_assignment_not_supported(TesselEnv_ptr env, node_ptr target) {
+  ErrorMgr_ptr em = errors_of(env);
+  ErrorMgr_start_parsing_err(em);
+  auto* streams = static_cast<StreamMgr_ptr>(TesselEnv_get_value(env, ENV_STREAM_MANAGER));
+  StreamMgr_nprint_error(streams, MASTER_PRINTER(TesselEnv_get_value(env, ENV_WFF_PRINTER)),
+                         "Bit selection '%N':\n", target);
+  StreamMgr_print_error(streams,
+                        "Error: Current version does not support assignment of bit selections.\n");
+  ErrorMgr_finish_parsing_err(em);
 }

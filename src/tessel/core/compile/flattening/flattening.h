@@ -7,6 +7,7 @@
 //   node_ptr g = Compile_FlattenSexpExpandDefine(st, expr, Nil); // defines expanded
 //   node_ptr n = CompileFlatten_resolve_number(st, width, Nil);  // NUMBER or null
 //   node_ptr body = Flatten_GetDefinition(st, define_name, 1);   // memoised body
+//   FlatteningPkg_init(env);  /* at compile-package start: "+=_flattener" */
 //
 // The flattened bodies of defines are memoised per symbol table in its
 // handled hash "compile_flatten_def_hash", emptied whenever symbols are
@@ -15,6 +16,9 @@
 #pragma once
 
 #include "tessel/core/node/node.h"
+
+class SymbType;
+typedef SymbType* SymbType_ptr;
 
 struct TesselEnv;
 typedef TesselEnv* TesselEnv_ptr;
@@ -44,3 +48,24 @@ node_ptr Flatten_GetDefinition(SymbTable_ptr st, node_ptr name, int mode);
 // Forgets the memoised body of the name in the main symbol table
 // ("+-_symb_table") and its entry in "compile_module_hash" when present.
 void Flatten_remove_symbol_info(TesselEnv_ptr env, node_ptr name);
+
+// Creates the master flattener with the core walker "Flattener core" and
+// stores it under "+=_flattener"; FlatteningPkg_quit removes and destroys
+// it with its walkers.
+void FlatteningPkg_init(TesselEnv_ptr env);
+void FlatteningPkg_quit(TesselEnv_ptr env);
+
+// The expression with chains of defines and parameters followed to their
+// end: the final variable, constant, array or non-name expression, fully
+// qualified, with one next applied when any next was met on the way.
+node_ptr CompileFlatten_resolve_define_chains(SymbTable_ptr st, node_ptr expr, node_ptr context);
+// The integer expression equal to the value of a word expression of the
+// given word type (unsigned below 32 bits, signed up to 32 bits; wider is
+// an error); null when the type is not a word.
+node_ptr compile_flatten_rewrite_word_toint_cast(TesselEnv_ptr env, node_ptr expr,
+                                                 SymbType_ptr type);
+// Reports that an assignment to a bit selection is not supported.
+void error_bit_selection_assignment_not_supported(TesselEnv_ptr env, node_ptr target);
+// The integer of a NUMBER, or the unsigned value of a word constant; any
+// other node is the unreachable-code stop.
+int compile_flatten_get_int(node_ptr value);

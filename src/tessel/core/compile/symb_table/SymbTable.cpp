@@ -265,8 +265,12 @@ void SymbTable::finalize(void*) {
   NodeList_destroy(layers);
   SymbCache_destroy(cache);
   ResolveSymbol_destroy(resolver);
-  for (auto& h : handled_hashes)
+  for (auto& h : handled_hashes) {
+    auto destroyer = handled_hash_destroyers.find(h.first);
+    if (destroyer != handled_hash_destroyers.end())
+      clear_assoc_and_free_entries(h.second, destroyer->second);
     free_assoc(h.second);
+  }
   Set_ReleaseSet(non_continuous_vars);
   delete this;
 }

@@ -187,6 +187,7 @@ hash_ptr SymbTable_get_handled_hash_ptr(SymbTable_ptr self, const char* key, st_
                                            hash != nullptr ? hash : assoc_hash_ptr_hash)
                    : new_assoc();
   self->handled_hashes[key] = h;
+  if (destroy_func != nullptr) self->handled_hash_destroyers[key] = destroy_func;
   if (add_action != nullptr)
     SymbCache_add_trigger(self->cache, add_action, ST_TRIGGER_SYMBOL_ADD, h, false);
   if (remove_action != nullptr) {

@@ -40,6 +40,9 @@ public:
   TypeChecker_ptr type_checker = nullptr;
   ResolveSymbol_ptr resolver = nullptr;
   std::map<std::string, hash_ptr> handled_hashes; // structure kind is always 0
+  // The entry-freeing function of each handled hash that has one; run on
+  // the entries when the table is destroyed.
+  std::map<std::string, st_foreach_t> handled_hash_destroyers;
   Set_t non_continuous_vars = nullptr;
   bool non_continuous_trigger = false; // the remove trigger of the marks is registered
 };

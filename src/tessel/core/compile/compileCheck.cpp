@@ -1,0 +1,340 @@
+// Well-formedness checks of a flattened model: misplaced, nested and
+// circular uses of `next` (memo "ccnh"), input variables where they are not
+// allowed, and the assignments (targets, multiple assignments, a variable
+// assigned both directly and through init/next). A failed check is a
+// located error through the error manager.
+#include "tessel/core/compile/compileCheck.h"
+
+#include "tessel/core/cinit/TesselEnv.h"
+#include "tessel/core/compile/FlatHierarchy.h"
+#include "tessel/core/compile/dependency/dependency.h"
+#include "tessel/core/compile/symb_table/ResolveSymbol.h"
+#include "tessel/core/compile/symb_table/SymbTable.h"
+#include "tessel/core/node/NodeMgr.h"
+#include "tessel/core/node/NodeType.h"
+#include "tessel/core/opt/opt.h"
+#include "tessel/core/parser/parser_lineno.h"
+#include "tessel/core/set/Set.h"
+#include "tessel/core/utils/ErrorMgr.h"
+#include "tessel/core/utils/Logger.h"
+#include "tessel/core/utils/StreamMgr.h"
+#include "tessel/core/utils/assoc.h"
+
+#include <cstdint>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+namespace {
+
+struct CheckEnv {
+  SymbTable_ptr st;
+  TesselEnv_ptr env;
+  ErrorMgr_ptr em;
+  NodeMgr_ptr nm;
+  hash_ptr memo;
+};
+
+CheckEnv check_env(SymbTable_ptr st, const char* memo_name) {
+  TesselEnv_ptr env = SymbTable_get_environment(st);
+  return {st, env, ERROR_MGR(TesselEnv_get_value(env, ENV_ERROR_MANAGER)),
+          static_cast<NodeMgr_ptr>(TesselEnv_get_value(env, ENV_NODE_MGR)),
+          SymbTable_get_handled_hash_ptr(st, memo_name, nullptr, nullptr, nullptr, nullptr,
+                                         SymbTable_clear_handled_remove_action_hash, nullptr)};
+}
+
+node_ptr mark(int v) {
+  return reinterpret_cast<node_ptr>(static_cast<std::intptr_t>(v));
+}
+int mark_of(node_ptr v) {
+  return static_cast<int>(reinterpret_cast<std::intptr_t>(v));
+}
+
+[[noreturn]] void next_error(CheckEnv& c, const char* msg) {
+  clear_assoc(c.memo);
+  ErrorMgr_rpterr(c.em, "%s", msg);
+}
+
+bool check_next(CheckEnv& c, node_ptr expr, node_ptr context, bool next_allowed, bool in_next);
+
+bool check_name(CheckEnv& c, node_ptr expr, node_ptr context, bool next_allowed, bool in_next) {
+  ResolveSymbol_ptr rs = SymbTable_resolve_symbol(c.st, expr, context);
+  node_ptr name = ResolveSymbol_get_resolved_name(rs);
+  const int m = mark_of(find_assoc(c.memo, name));
+  if (m == 2) {
+    if (in_next) next_error(c, "Nested next operator.\n");
+    if (!next_allowed) next_error(c, "Unexpected next operator.\n");
+    return true;
+  }
+  if (m == 3) {
+    clear_assoc(c.memo);
+    tessel_yylineno = node_get_lineno(expr);
+    ErrorMgr_error_circular(c.em, name);
+  }
+  if (m == 1) return false;
+  if (ResolveSymbol_is_ambiguous(rs)) {
+    clear_assoc(c.memo);
+    ErrorMgr_error_ambiguous(c.em, expr);
+  }
+  if (ResolveSymbol_is_constant(rs)) return false;
+  insert_assoc(c.memo, name, mark(3));
+  bool has_next = false;
+  if (SymbTable_is_symbol_define(c.st, name)) {
+    has_next = check_next(c, SymbTable_get_define_body(c.st, name),
+                          SymbTable_get_define_context(c.st, name), next_allowed, in_next);
+  } else if (SymbTable_is_symbol_parameter(c.st, name)) {
+    has_next =
+        check_next(c, SymbTable_get_actual_parameter(c.st, name),
+                   SymbTable_get_actual_parameter_context(c.st, name), next_allowed, in_next);
+  } else if (SymbTable_is_symbol_array_define(c.st, name)) {
+    has_next = check_next(c, SymbTable_get_array_define_body(c.st, name),
+                          SymbTable_get_array_define_context(c.st, name), next_allowed, in_next);
+  }
+  insert_assoc(c.memo, name, mark(has_next ? 2 : 1));
+  return has_next;
+}
+
+// Iterates along the right children so that long spines do not deepen the
+// stack; left children recurse.
+bool check_next(CheckEnv& c, node_ptr expr, node_ptr context, bool next_allowed, bool in_next) {
+  bool result = false;
+  while (expr != Nil && !node_is_leaf(expr)) {
+    switch (node_get_type(expr)) {
+    case CONTEXT:
+      context = car(expr);
+      expr = cdr(expr);
+      continue;
+    case NEXT: {
+      if (in_next) next_error(c, "Nested next operator.\n");
+      if (!next_allowed) next_error(c, "Unexpected next operator.\n");
+      node_ptr op = car(expr);
+      if (op != Nil && node_get_type(op) == NEXT) next_error(c, "Nested next operator.\n");
+      check_next(c, op, context, next_allowed, true);
+      return true;
+    }
+    case ATOM:
+    case DOT:
+    case BIT:
+      return check_name(c, expr, context, next_allowed, in_next) || result;
+    default:
+      result = check_next(c, car(expr), context, next_allowed, in_next) || result;
+      expr = cdr(expr);
+      continue;
+    }
+  }
+  return result;
+}
+
+bool has_input_var(SymbTable_ptr st, Set_t deps) {
+  for (Set_Iterator_t it = Set_GetFirstIter(deps); !Set_IsEndIter(it); it = Set_GetNextIter(it))
+    if (SymbTable_is_symbol_input_var(st, static_cast<node_ptr>(Set_GetMember(deps, it))))
+      return true;
+  return false;
+}
+
+bool depends_on_input(SymbTable_ptr st, node_ptr expr, node_ptr context) {
+  Set_t deps = Formula_GetDependencies(st, expr, context);
+  const bool result = has_input_var(st, deps);
+  Set_ReleaseSet(deps);
+  return result;
+}
+
+// Looks for next expressions that mention input variables.
+void check_no_next_inputs(CheckEnv& c, node_ptr expr, node_ptr context) {
+  while (expr != Nil) {
+    switch (node_get_type(expr)) {
+    case FAILURE:
+    case FALSEEXP:
+    case TRUEEXP:
+    case NUMBER:
+    case NUMBER_UNSIGNED_WORD:
+    case NUMBER_SIGNED_WORD:
+    case NUMBER_FRAC:
+    case NUMBER_REAL:
+    case NUMBER_EXP:
+    case UWCONST:
+    case SWCONST:
+    case TYPEOF:
+    case TIME:
+      return;
+    case CONTEXT:
+      context = car(expr);
+      expr = cdr(expr);
+      continue;
+    case ARRAY:
+    case ATOM:
+    case DOT:
+    case BIT: {
+      ResolveSymbol_ptr rs = SymbTable_resolve_symbol(c.st, expr, context);
+      node_ptr name = ResolveSymbol_get_resolved_name(rs);
+      if (ResolveSymbol_is_undefined(rs) && node_get_type(expr) == ARRAY) {
+        expr = cdr(expr);
+        continue;
+      }
+      if (ResolveSymbol_is_constant(rs) || ResolveSymbol_is_var(rs) ||
+          ResolveSymbol_is_function(rs) || ResolveSymbol_is_array(rs) ||
+          find_assoc(c.memo, name) != Nil)
+        return;
+      insert_assoc(c.memo, name, mark(1));
+      if (ResolveSymbol_is_define(rs))
+        expr = SymbTable_get_define_flatten_body(c.st, name);
+      else if (ResolveSymbol_is_array_def(rs))
+        expr = SymbTable_get_array_define_body(c.st, name);
+      else if (ResolveSymbol_is_parameter(rs))
+        expr = SymbTable_get_flatten_actual_parameter(c.st, name);
+      else
+        ErrorMgr_internal_error(c.em, "impossible code in function compileCheckNoNextInputs");
+      context = Nil;
+      continue;
+    }
+    case NEXT:
+      if (depends_on_input(c.st, expr, context)) {
+        tessel_yylineno = node_get_lineno(expr);
+        ErrorMgr_error_next_exp_contains_input_vars(c.em, expr);
+      }
+      return;
+    default:
+      check_no_next_inputs(c, car(expr), context);
+      expr = cdr(expr);
+      continue;
+    }
+  }
+}
+
+void check_assign_inputs(CheckEnv& c, FlatHierarchy_ptr fh, node_ptr list) {
+  while (list != Nil) {
+    switch (node_get_type(list)) {
+    case CONS:
+    case AND:
+      check_assign_inputs(c, fh, car(list));
+      list = cdr(list);
+      continue;
+    case ARRAY:
+    case DOT:
+      return;
+    case EQDEF: {
+      tessel_yylineno = node_get_lineno(list);
+      node_ptr target = car(list);
+      switch (node_get_type(target)) {
+      case ARRAY:
+        if (SymbTable_is_symbol_input_var(c.st, target))
+          ErrorMgr_error_assign_exp_contains_input_vars(c.em, target);
+        return;
+      case NEXT:
+        check_no_next_inputs(c, FlatHierarchy_lookup_assign(fh, target), Nil);
+        return;
+      case SMALLINIT:
+      case DOT:
+        if (depends_on_input(c.st, FlatHierarchy_lookup_assign(fh, target), Nil))
+          ErrorMgr_error_assign_exp_contains_input_vars(c.em, target);
+        return;
+      default:
+        StreamMgr_print_error(STREAM_MGR(TesselEnv_get_value(c.env, ENV_STREAM_MANAGER)),
+                              "compileCheckAssignForInputVars: unrecognised token (%d)\n",
+                              node_get_type(target));
+        ErrorMgr_internal_error(c.em, "%s", "");
+      }
+    }
+    default:
+      StreamMgr_print_error(STREAM_MGR(TesselEnv_get_value(c.env, ENV_STREAM_MANAGER)),
+                            "compileCheckAssignForInputVars: unknown token (%d)\n",
+                            node_get_type(list));
+      ErrorMgr_internal_error(c.em, "%s", "");
+    }
+  }
+}
+
+} // namespace
+
+void Compile_check_next(SymbTable_ptr st, node_ptr expr, node_ptr context, bool is_next_allowed) {
+  CheckEnv c = check_env(st, "ccnh");
+  const int saved = tessel_yylineno;
+  if (expr != Nil) tessel_yylineno = node_get_lineno(expr);
+  check_next(c, expr, context, is_next_allowed, false);
+  tessel_yylineno = saved;
+}
+
+void Compile_check_input_next(SymbTable_ptr st, node_ptr expr, node_ptr context) {
+  CheckEnv c = check_env(st, "ccih");
+  check_no_next_inputs(c, expr, context);
+}
+
+void compileCheckForInputVars(SymbTable_ptr st, FlatHierarchy_ptr fh) {
+  CheckEnv c = check_env(st, "ccih");
+  OptsHandler_ptr opts = OptsHandler_get_instance(c.env);
+  auto* logger = LOGGER(TesselEnv_get_value(c.env, ENV_LOGGER));
+  if (SymbTable_get_input_vars_num(st) == 0) {
+    if (opt_verbose_level_gt(opts, 2)) Logger_log(logger, "No check for input vars\n");
+    return;
+  }
+  if (opt_verbose_level_gt(opts, 2)) Logger_log(logger, "Check for input vars\n");
+  node_ptr init = FlatHierarchy_get_init(fh);
+  if (depends_on_input(st, init, Nil)) ErrorMgr_error_init_exp_contains_input_vars(c.em, init);
+  node_ptr invar = FlatHierarchy_get_invar(fh);
+  if (depends_on_input(st, invar, Nil)) ErrorMgr_error_invar_exp_contains_input_vars(c.em, invar);
+  check_no_next_inputs(c, FlatHierarchy_get_trans(fh), Nil);
+  check_assign_inputs(c, fh, FlatHierarchy_get_assign(fh));
+  check_no_next_inputs(c, FlatHierarchy_get_urgent(fh), Nil);
+}
+
+void Compile_CheckAssigns(SymbTable_ptr st, node_ptr procs) {
+  CheckEnv c = check_env(st, "ccnh");
+  std::unordered_map<node_ptr, int> lines; // target -> line of its assignment
+  for (node_ptr p = procs; p != Nil; p = cdr(p)) {
+    std::unordered_map<node_ptr, node_ptr> assigned; // per process
+    std::vector<std::pair<node_ptr, node_ptr>> todo{{cdr(car(p)), Nil}};
+    while (!todo.empty()) {
+      auto [expr, ctx] = todo.back();
+      todo.pop_back();
+      if (expr == Nil) continue;
+      switch (node_get_type(expr)) {
+      case AND:
+        todo.emplace_back(cdr(expr), ctx);
+        todo.emplace_back(car(expr), ctx);
+        continue;
+      case CONTEXT:
+        todo.emplace_back(cdr(expr), car(expr));
+        continue;
+      case EQDEF:
+        break;
+      default:
+        ErrorMgr_internal_error(c.em, "check_assign: type = %d", node_get_type(expr));
+      }
+      tessel_yylineno = node_get_lineno(expr);
+      node_ptr target = car(expr);
+      node_ptr var = Nil;
+      node_ptr resolved = Nil;
+      const int kind = node_get_type(target);
+      if (kind == SMALLINIT || kind == NEXT) {
+        var = ResolveSymbol_get_resolved_name(SymbTable_resolve_symbol(st, car(target), ctx));
+        resolved = NodeMgr_find_node(c.nm, kind, var, Nil);
+      } else {
+        var = ResolveSymbol_get_resolved_name(SymbTable_resolve_symbol(st, target, ctx));
+        resolved = var;
+      }
+      check_next(c, var, Nil, false, false);
+      if (!SymbTable_is_symbol_declared(st, var)) ErrorMgr_error_undefined(c.em, var);
+      if (SymbTable_is_symbol_input_var(st, var)) ErrorMgr_error_assign_input_var(c.em, var);
+      if (SymbTable_is_symbol_frozen_var(st, var) && kind != SMALLINIT)
+        ErrorMgr_error_assign_frozen_var(c.em, var);
+      if (!SymbTable_is_symbol_state_frozen_var(st, var)) ErrorMgr_error_redefining(c.em, var);
+      if (assigned.count(resolved) != 0) ErrorMgr_error_multiple_assignment(c.em, resolved);
+      assigned[resolved] = NodeMgr_find_node(c.nm, CONTEXT, ctx, cdr(expr));
+      lines[resolved] = tessel_yylineno;
+    }
+  }
+  SymbTableIter iter;
+  SYMB_TABLE_FOREACH(st, iter, STT_STATE_VAR | STT_FROZEN_VAR) {
+    node_ptr v = SymbTable_iter_get_symbol(st, &iter);
+    auto direct = lines.find(v);
+    if (direct == lines.end()) continue;
+    for (int kind : {NEXT, SMALLINIT}) {
+      node_ptr other = NodeMgr_find_node(c.nm, kind, v, Nil);
+      auto it = lines.find(other);
+      if (it != lines.end()) {
+        tessel_yylineno = direct->second;
+        ErrorMgr_error_assign_both(c.em, v, other, direct->second, it->second);
+      }
+    }
+  }
+}

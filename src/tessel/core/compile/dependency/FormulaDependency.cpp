@@ -1,0 +1,334 @@
+// The master dependency walker and the memo its walkers share. The master
+// dispatches each node to the first registered walker that covers it and
+// answers repeated questions from the symbol table's memo "fdh"; it also
+// knows what each kind of declared name contributes (variables by the
+// filter, define bodies memoised under the define's own key with an
+// in-progress marker to catch circular definitions, variable arrays by
+// their elements).
+#include "tessel/core/compile/dependency/FormulaDependency.h"
+
+#include "tessel/core/cinit/TesselEnv.h"
+#include "tessel/core/compile/dependency/DependencyBase.h"
+#include "tessel/core/compile/dependency/dependency.h"
+#include "tessel/core/compile/symb_table/SymbTable.h"
+#include "tessel/core/node/NodeType.h"
+#include "tessel/core/compile/symb_table/SymbType.h"
+#include "tessel/core/node/NodeMgr.h"
+#include "tessel/core/node/printers/MasterPrinter.h"
+#include "tessel/core/parser/parser_lineno.h"
+#include "tessel/core/utils/ErrorMgr.h"
+#include "tessel/core/utils/StreamMgr.h"
+#include "tessel/core/utils/WordNumberMgr.h"
+#include "tessel/core/wff/ExprMgr.h"
+
+#include <cstdint>
+
+namespace {
+
+bool is_marker(Set_t value) {
+  return value == nullptr || value == DEPENDENCY_IN_PROGRESS || value == DEPENDENCY_EMPTY_SET;
+}
+
+// Frees one memo entry: its heap key and the memo's reference to its set.
+enum st_retval free_memo_entry(void* key, void* value, void*) {
+  Tuple5_destroy(static_cast<Tuple5_ptr>(key));
+  Set_t set = static_cast<Set_t>(value);
+  if (!is_marker(set)) Set_ReleaseSet(set);
+  return ST_DELETE;
+}
+
+void* int_key(int i) {
+  return reinterpret_cast<void*>(static_cast<std::intptr_t>(i));
+}
+
+ExprMgr_ptr expr_mgr_of(TesselEnv_ptr env) {
+  return EXPR_MGR(TesselEnv_get_value(env, ENV_EXPR_MANAGER));
+}
+
+// A variable as returned: with its time when the flag asks for it; NEXT
+// applies to state and frozen variables only.
+node_ptr timed_name(SymbTable_ptr st, node_ptr name, bool preserve_time, int time,
+                    bool next_applies) {
+  if (!preserve_time) return name;
+  TesselEnv_ptr env = SymbTable_get_environment(st);
+  ExprMgr_ptr em = expr_mgr_of(env);
+  NodeMgr_ptr nodes = NODE_MGR(TesselEnv_get_value(env, ENV_NODE_MGR));
+  if (time == DEPENDENCY_TIME_NEXT) {
+    if (!next_applies) return name;
+    return em != nullptr ? ExprMgr_next(em, name, st) : NodeMgr_find_node(nodes, NEXT, name, Nil);
+  }
+  if (time >= 0) {
+    if (em != nullptr) return ExprMgr_attime(em, name, time, st);
+    return NodeMgr_find_node(nodes, ATTIME, name,
+                             NodeMgr_find_node(nodes, NUMBER, NODE_FROM_INT(time), Nil));
+  }
+  return name;
+}
+
+// A define's entry under computation: when an error unwinds through it the
+// in-progress marker is taken out again, so that a later question on the
+// same define reports the real error, not a circular definition.
+class InProgressGuard {
+public:
+  InProgressGuard(hash_ptr memo, Tuple5_ptr key) : memo_(memo), key_(key) {}
+  InProgressGuard(const InProgressGuard&) = delete;
+  InProgressGuard& operator=(const InProgressGuard&) = delete;
+  ~InProgressGuard() {
+    if (!armed_) return;
+    void* k = key_;
+    void* v = nullptr;
+    if (st_delete(memo_, &k, &v)) Tuple5_destroy(static_cast<Tuple5_ptr>(k));
+  }
+  void disarm() { armed_ = false; }
+
+private:
+  hash_ptr memo_;
+  Tuple5_ptr key_;
+  bool armed_ = true;
+};
+
+Set_t define_dependencies(FormulaDependency_ptr self, SymbTable_ptr st, node_ptr name, int filter,
+                          bool preserve_time, int time, hash_ptr memo) {
+  TesselEnv_ptr env = SymbTable_get_environment(st);
+  ErrorMgr_ptr errors = ERROR_MGR(TesselEnv_get_value(env, ENV_ERROR_MANAGER));
+  Tuple5 key;
+  formula_dependency_mk_hash_key(name, Nil, filter, preserve_time, time, &key);
+  Set_t stored = formula_dependency_lookup_hash(memo, &key);
+  if (stored == DEPENDENCY_EMPTY_SET) return Set_MakeEmpty();
+  if (stored == DEPENDENCY_IN_PROGRESS) ErrorMgr_error_circular(errors, name);
+  if (stored != nullptr) return Set_Copy(stored);
+
+  formula_dependency_insert_hash(memo, &key, DEPENDENCY_IN_PROGRESS);
+  InProgressGuard guard(memo, &key);
+  ErrorMgr_io_atom_push(errors, name);
+  Set_t result;
+  try {
+    result = formula_dependency_get_dependencies(self, st, SymbTable_get_define_body(st, name),
+                                                 SymbTable_get_define_context(st, name), filter,
+                                                 preserve_time, time, memo);
+  } catch (...) {
+    // The located error path prints (and empties) the stack of definitions;
+    // other errors leave it as it was, with this define on top.
+    if (!ErrorMgr_io_atom_is_empty(errors) && ErrorMgr_io_atom_head(errors) == name)
+      ErrorMgr_io_atom_pop(errors);
+    throw;
+  }
+  ErrorMgr_io_atom_pop(errors);
+  if (filter & VFT_DEFINE) result = Set_AddMember(result, name);
+  guard.disarm();
+  formula_dependency_close_define_hash(memo, &key, result);
+  return result;
+}
+
+// The element names of a variable array, in index order.
+Set_t variable_array_dependencies(FormulaDependency_ptr self, SymbTable_ptr st, node_ptr name,
+                                  int filter, bool preserve_time, int time, hash_ptr memo) {
+  TesselEnv_ptr env = SymbTable_get_environment(st);
+  NodeMgr_ptr nodes = NODE_MGR(TesselEnv_get_value(env, ENV_NODE_MGR));
+  SymbType_ptr type = SymbTable_get_variable_array_type(st, name);
+  Set_t result = Set_MakeEmpty();
+  auto add_element = [&](node_ptr index) {
+    node_ptr element = NodeMgr_find_node(nodes, ARRAY, name, index);
+    Set_t deps = formula_dependency_get_definition_dependencies(self, st, element, filter,
+                                                                preserve_time, time, memo);
+    result = Set_Union(result, deps);
+    Set_ReleaseSet(deps);
+  };
+  if (SymbType_is_wordarray(type)) {
+    WordNumberMgr_ptr words = WORD_NUMBER_MGR(TesselEnv_get_value(env, WORD_NUMBER_MGR_KEY));
+    const int width = SymbType_get_wordarray_awidth(type);
+    const std::uint64_t count = width >= 64 ? UINT64_MAX : (std::uint64_t(1) << width);
+    for (std::uint64_t i = 0; i < count; ++i)
+      add_element(NodeMgr_find_node(
+          nodes, NUMBER_UNSIGNED_WORD,
+          reinterpret_cast<node_ptr>(WordNumberMgr_integer_to_word_number(words, i, width)), Nil));
+  } else {
+    const int low = SymbType_get_array_lower_bound(type);
+    const int high = SymbType_get_array_upper_bound(type);
+    for (int i = low; i <= high; ++i)
+      add_element(NodeMgr_find_node(nodes, NUMBER, NODE_FROM_INT(i), Nil));
+  }
+  return result;
+}
+
+} // namespace
+
+[[noreturn]] void formula_dependency_report_circular(SymbTable_ptr st, node_ptr name) {
+  TesselEnv_ptr env = SymbTable_get_environment(st);
+  ErrorMgr_error_circular(ERROR_MGR(TesselEnv_get_value(env, ENV_ERROR_MANAGER)), name);
+}
+
+// ---- The master -----------------------------------------------------------------
+
+FormulaDependency::FormulaDependency(TesselEnv_ptr env) : MasterNodeWalker(env) {}
+
+FormulaDependency::~FormulaDependency() = default;
+
+MasterNodeWalker_ptr FormulaDependency::make_empty() const {
+  return new FormulaDependency(environment);
+}
+
+FormulaDependency_ptr FormulaDependency_create(TesselEnv_ptr env) {
+  return new FormulaDependency(env);
+}
+
+void FormulaDependency_destroy(FormulaDependency_ptr self) {
+  delete self;
+}
+
+Set_t FormulaDependency_get_dependencies(FormulaDependency_ptr self, SymbTable_ptr st,
+                                         node_ptr formula, node_ptr context) {
+  return FormulaDependency_get_dependencies_by_type(self, st, formula, context, VFT_CNIF, false);
+}
+
+Set_t FormulaDependency_get_dependencies_by_type(FormulaDependency_ptr self, SymbTable_ptr st,
+                                                 node_ptr formula, node_ptr context, int filter,
+                                                 bool preserve_time) {
+  if (formula == Nil) return Set_MakeEmpty();
+  const int saved_line = tessel_yylineno;
+  tessel_yylineno = node_get_lineno(formula);
+  Set_t result;
+  try {
+    result = formula_dependency_get_dependencies(self, st, formula, context, filter, preserve_time,
+                                                 DEPENDENCY_TIME_NONE,
+                                                 formula_dependency_get_hash(self, st));
+  } catch (...) {
+    tessel_yylineno = saved_line;
+    throw;
+  }
+  tessel_yylineno = saved_line;
+  return result;
+}
+
+Set_t FormulaDependency_formulae_get_dependencies(FormulaDependency_ptr self, SymbTable_ptr st,
+                                                  node_ptr formula1, node_ptr formula2,
+                                                  node_ptr formula3) {
+  return FormulaDependency_formulae_get_dependencies_by_type(self, st, formula1, formula2, formula3,
+                                                             VFT_CNIF, false);
+}
+
+Set_t FormulaDependency_formulae_get_dependencies_by_type(FormulaDependency_ptr self,
+                                                          SymbTable_ptr st, node_ptr formula1,
+                                                          node_ptr formula2, node_ptr formula3,
+                                                          int filter, bool preserve_time) {
+  Set_t result = Set_MakeEmpty();
+  for (node_ptr f : {formula1, formula2, formula3}) {
+    Set_t part =
+        FormulaDependency_get_dependencies_by_type(self, st, f, Nil, filter, preserve_time);
+    result = Set_Union(result, part);
+    Set_ReleaseSet(part);
+  }
+  return result;
+}
+
+hash_ptr formula_dependency_get_hash(FormulaDependency_ptr, SymbTable_ptr st) {
+  return SymbTable_get_handled_hash_ptr(st, DEPENDENCY_HASH_NAME, Tuple5_compare, Tuple5_hash,
+                                        free_memo_entry, nullptr,
+                                        SymbTable_clear_handled_remove_action_hash, nullptr);
+}
+
+Set_t formula_dependency_get_dependencies(FormulaDependency_ptr self, SymbTable_ptr st,
+                                          node_ptr formula, node_ptr context, int filter,
+                                          bool preserve_time, int time, hash_ptr memo) {
+  for (NodeWalker_ptr w : self->walkers) {
+    if (!NodeWalker_can_handle(w, formula)) continue;
+    Tuple5 key;
+    formula_dependency_mk_hash_key(formula, context, filter, preserve_time, time, &key);
+    Set_t stored = formula_dependency_lookup_hash(memo, &key);
+    if (stored == DEPENDENCY_EMPTY_SET) return Set_MakeEmpty();
+    if (stored == DEPENDENCY_IN_PROGRESS) formula_dependency_report_circular(st, formula);
+    if (stored != nullptr) return Set_Copy(stored);
+    return DependencyBase_get_dependencies(DEPENDENCY_BASE(w), st, formula, context, filter,
+                                           preserve_time, time, memo);
+  }
+  return Set_MakeEmpty();
+}
+
+Set_t formula_dependency_get_definition_dependencies(FormulaDependency_ptr self, SymbTable_ptr st,
+                                                     node_ptr name, int filter, bool preserve_time,
+                                                     int time, hash_ptr memo) {
+  if (SymbTable_is_symbol_var(st, name) || SymbTable_is_symbol_parameter(st, name)) {
+    const bool input = SymbTable_is_symbol_input_var(st, name);
+    const bool state = SymbTable_is_symbol_state_var(st, name);
+    const bool frozen = SymbTable_is_symbol_frozen_var(st, name);
+    const bool param = SymbTable_is_symbol_parameter(st, name);
+    if ((input && (filter & VFT_INPUT)) || (state && (filter & VFT_CURRENT)) ||
+        (frozen && (filter & VFT_FROZEN)) || param)
+      return Set_MakeSingleton(timed_name(st, name, preserve_time, time, state || frozen));
+    return Set_MakeEmpty();
+  }
+  if (SymbTable_is_symbol_function(st, name))
+    return (filter & VFT_FUNCTION) ? Set_MakeSingleton(name) : Set_MakeEmpty();
+  if (SymbTable_is_symbol_define(st, name))
+    return define_dependencies(self, st, name, filter, preserve_time, time, memo);
+  if (SymbTable_is_symbol_array_define(st, name)) {
+    Set_t result = formula_dependency_get_dependencies(
+        self, st, SymbTable_get_array_define_body(st, name),
+        SymbTable_get_array_define_context(st, name), filter, preserve_time, time, memo);
+    if (filter & VFT_DEFINE) result = Set_AddMember(result, name);
+    return result;
+  }
+  if (SymbTable_is_symbol_variable_array(st, name))
+    return variable_array_dependencies(self, st, name, filter, preserve_time, time, memo);
+  const int type = name != Nil ? node_get_type(name) : 0;
+  if (SymbTable_is_symbol_constant(st, name) && (type == ATOM || type == DOT || type == CONTEXT))
+    return (filter & VFT_CONSTS) ? Set_MakeSingleton(name) : Set_MakeEmpty();
+
+  TesselEnv_ptr env = SymbTable_get_environment(st);
+  StreamMgr_ptr streams = STREAM_MGR(TesselEnv_get_value(env, ENV_STREAM_MANAGER));
+  MasterPrinter_ptr printer = MASTER_PRINTER(TesselEnv_get_value(env, ENV_WFF_PRINTER));
+  StreamMgr_nprint_error(streams, printer, "Undefined symbol \"%N\"\n", name);
+  ErrorMgr_tessel_exit(ERROR_MGR(TesselEnv_get_value(env, ENV_ERROR_MANAGER)), 1);
+}
+
+// ---- Memo operations ------------------------------------------------------------
+
+void formula_dependency_mk_hash_key(node_ptr formula, node_ptr context, int filter,
+                                    bool preserve_time, int time, Tuple5_ptr key) {
+  Tuple5_init(key, formula, context, int_key(filter), int_key(preserve_time ? 1 : 0),
+              int_key(time));
+  Tuple5_freeze(key);
+}
+
+Set_t formula_dependency_lookup_hash(hash_ptr memo, Tuple5_ptr key) {
+  void* value = nullptr;
+  if (st_lookup(memo, key, &value)) return static_cast<Set_t>(value);
+  return nullptr;
+}
+
+namespace {
+
+void* stored_value(Set_t value) {
+  if (value == DEPENDENCY_IN_PROGRESS || value == DEPENDENCY_EMPTY_SET) return value;
+  if (Set_IsEmpty(value)) return DEPENDENCY_EMPTY_SET;
+  return Set_Copy(Set_Freeze(value));
+}
+
+} // namespace
+
+void formula_dependency_insert_hash(hash_ptr memo, Tuple5_ptr key, Set_t value) {
+  Tuple5_ptr heap_key =
+      Tuple5_create(Tuple5_get_first(key), Tuple5_get_second(key), Tuple5_get_third(key),
+                    Tuple5_get_forth(key), Tuple5_get_fifth(key));
+  Tuple5_freeze(heap_key);
+  void* old = nullptr;
+  if (st_lookup(memo, key, &old)) {
+    // Replacing an entry keeps its heap key.
+    formula_dependency_close_define_hash(memo, key, value);
+    Tuple5_destroy(heap_key);
+    return;
+  }
+  st_insert(memo, heap_key, stored_value(value));
+}
+
+void formula_dependency_close_define_hash(hash_ptr memo, Tuple5_ptr key, Set_t value) {
+  void* slot = nullptr;
+  if (!st_find(memo, key, &slot)) {
+    formula_dependency_insert_hash(memo, key, value);
+    return;
+  }
+  void** value_slot = static_cast<void**>(slot);
+  Set_t old = static_cast<Set_t>(*value_slot);
+  *value_slot = stored_value(value);
+  if (!is_marker(old)) Set_ReleaseSet(old);
+}

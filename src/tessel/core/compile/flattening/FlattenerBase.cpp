@@ -1,0 +1,34 @@
+// The flattener walker base: the walker range and the dispatch of
+// sub-expressions either to the walker itself or, for node types it does
+// not handle, back through its master flattener.
+#include "tessel/core/compile/flattening/FlattenerBase.h"
+
+#include "tessel/core/cinit/TesselEnv.h"
+#include "tessel/core/compile/flattening/MasterCompileFlattener.h"
+#include "tessel/core/utils/ErrorMgr.h"
+
+FlattenerBase::FlattenerBase(TesselEnv_ptr env, const char* name, int low, std::size_t num,
+                             bool handle_null)
+    : NodeWalker(env, name, low, num, handle_null) {}
+
+node_ptr FlattenerBase::flatten(SymbTable_ptr, hash_ptr, node_ptr, node_ptr, int) {
+  ErrorMgr_internal_error(ERROR_MGR(TesselEnv_get_value(environment, ENV_ERROR_MANAGER)),
+                          "FlattenerBase: Pure virtual method flatten not implemented\n");
+}
+
+FlattenerBase_ptr FlattenerBase_create(TesselEnv_ptr env, const char* name, int low,
+                                       std::size_t num) {
+  return new FlattenerBase(env, name, low, num, false);
+}
+
+node_ptr FlattenerBase_flatten(FlattenerBase_ptr self, SymbTable_ptr st, hash_ptr def_hash,
+                               node_ptr expr, node_ptr context, int mode) {
+  return self->flatten(st, def_hash, expr, context, mode);
+}
+
+node_ptr flattener_base_throw_flatten(FlattenerBase_ptr self, SymbTable_ptr st, hash_ptr def_hash,
+                                      node_ptr expr, node_ptr context, int mode) {
+  if (NodeWalker_can_handle(self, expr)) return self->flatten(st, def_hash, expr, context, mode);
+  return master_compile_flattener_flatten(MASTER_COMPILE_FLATTENER(self->master), st, def_hash,
+                                          expr, context, mode);
+}

@@ -1,0 +1,531 @@
+// The core flattener walker: every node type of the model language turned
+// into its flattened form over fully qualified names. Operator nodes that
+// are rebuilt over their flattened operands (the connectives, arithmetic,
+// temporal operators, CONS and CASE spines) are walked with an explicit
+// stack, so long sections and case chains cost no call depth; the other
+// node types (names, assignments, casts, word constants, arrays,
+// specifications) are handled one node at a time.
+#include "tessel/core/compile/flattening/FlattenerCore.h"
+
+#include "tessel/core/cinit/TesselEnv.h"
+#include "tessel/core/compile/flattening/FlattenerCore_private.h"
+#include "tessel/core/compile/flattening/contexts.h"
+#include "tessel/core/compile/flattening/flattening.h"
+#include "tessel/core/compile/symb_table/ResolveSymbol.h"
+#include "tessel/core/compile/symb_table/SymbTable.h"
+#include "tessel/core/compile/symb_table/SymbType.h"
+#include "tessel/core/compile/type_checking/TypeChecker.h"
+#include "tessel/core/node/NodeMgr.h"
+#include "tessel/core/node/printers/MasterPrinter.h"
+#include "tessel/core/parser/parser_lineno.h"
+#include "tessel/core/utils/ErrorMgr.h"
+#include "tessel/core/utils/StreamMgr.h"
+#include "tessel/core/utils/WordNumber.h"
+#include "tessel/core/utils/WordNumberMgr.h"
+#include "tessel/core/utils/range.h"
+#include "tessel/core/wff/ExprMgr.h"
+
+#include <climits>
+#include <cstdint>
+#include <vector>
+
+// ---- FlattenCall ----------------------------------------------------------
+
+TesselEnv_ptr FlattenCall::env() const {
+  return self->environment;
+}
+NodeMgr_ptr FlattenCall::nodes() const {
+  return NODE_MGR(TesselEnv_get_value(env(), ENV_NODE_MGR));
+}
+ErrorMgr_ptr FlattenCall::errors() const {
+  return ERROR_MGR(TesselEnv_get_value(env(), ENV_ERROR_MANAGER));
+}
+MasterCompileFlattener_ptr FlattenCall::master() const {
+  return MASTER_COMPILE_FLATTENER(self->master);
+}
+node_ptr FlattenCall::flatten(node_ptr e, node_ptr context) const {
+  return flattener_base_throw_flatten(self, st, def_hash, e, context, mode);
+}
+node_ptr FlattenCall::find(int type, node_ptr l, node_ptr r) const {
+  return NodeMgr_find_node(nodes(), type, l, r);
+}
+node_ptr FlattenCall::fresh(int type, node_ptr l, node_ptr r) const {
+  return NodeMgr_new_node(nodes(), type, l, r);
+}
+SymbType_ptr FlattenCall::type_of(node_ptr e, node_ptr context) const {
+  return TypeChecker_get_expression_type(SymbTable_get_type_checker(st), e, context);
+}
+
+namespace {
+
+// Restores the scanner's line counter when a node's flattening returns.
+class LineGuard {
+public:
+  explicit LineGuard(node_ptr e) : saved_(tessel_yylineno) { tessel_yylineno = node_get_lineno(e); }
+  ~LineGuard() { tessel_yylineno = saved_; }
+  LineGuard(const LineGuard&) = delete;
+  LineGuard& operator=(const LineGuard&) = delete;
+
+private:
+  int saved_;
+};
+
+// Node types rebuilt as a fresh node over their flattened operand(s).
+enum class Shape { none, unary, binary };
+
+Shape shape_of(int type) {
+  switch (type) {
+  case NOT:
+  case EX:
+  case AX:
+  case EF:
+  case AF:
+  case EG:
+  case AG:
+  case UMINUS:
+  case NEXT:
+  case CAST_WORD1:
+  case CAST_SIGNED:
+  case CAST_UNSIGNED:
+    return Shape::unary;
+  case AND:
+  case CONS:
+  case OR:
+  case XOR:
+  case XNOR:
+  case IMPLIES:
+  case IFF:
+  case CASE:
+  case COLON:
+  case IFTHENELSE:
+  case EU:
+  case AU:
+  case MINU:
+  case MAXU:
+  case SINCE:
+  case UNTIL:
+  case TRIGGERED:
+  case RELEASES:
+  case LT:
+  case GT:
+  case LE:
+  case GE:
+  case UNION:
+  case SETIN:
+  case MOD:
+  case PLUS:
+  case MINUS:
+  case TIMES:
+  case DIVIDE:
+  case LSHIFT:
+  case RSHIFT:
+  case LROTATE:
+  case RROTATE:
+  case CONCATENATION:
+  case BIT_SELECTION:
+  case ARRAY_DEF:
+  case CAST_TO_UNSIGNED_WORD:
+  case BOUNDED_SINCE:
+  case BOUNDED_UNTIL:
+  case OP_NEXT:
+  case OP_GLOBAL:
+  case OP_FUTURE:
+  case OP_PREC:
+  case OP_NOTPRECNOT:
+  case OP_HISTORICAL:
+  case OP_ONCE:
+    return Shape::binary;
+  default:
+    return Shape::none;
+  }
+}
+
+bool is_shared_leaf(int type) {
+  switch (type) {
+  case FAILURE:
+  case FALSEEXP:
+  case TRUEEXP:
+  case NUMBER:
+  case NUMBER_UNSIGNED_WORD:
+  case NUMBER_SIGNED_WORD:
+  case NUMBER_FRAC:
+  case NUMBER_REAL:
+  case NUMBER_EXP:
+    return true;
+  default:
+    return false;
+  }
+}
+
+// The operator nodes of one expression, rebuilt bottom-up over an explicit
+// stack; operands of other kinds are flattened through the walker.
+node_ptr flatten_operators(const FlattenCall& c, node_ptr expr, node_ptr context) {
+  struct Frame {
+    node_ptr e;
+    int stage;
+    node_ptr left;
+  };
+  auto walkable = [&](node_ptr x) {
+    return x != Nil && shape_of(node_get_type(x)) != Shape::none &&
+           NodeWalker_can_handle(c.self, x);
+  };
+  std::vector<Frame> stack;
+  stack.push_back({expr, 0, Nil});
+  node_ptr result = Nil;
+  const int saved_line = tessel_yylineno;
+  while (!stack.empty()) {
+    Frame& f = stack.back();
+    const Shape shape = shape_of(node_get_type(f.e));
+    if (f.stage == 0) {
+      f.stage = 1;
+      node_ptr l = car(f.e);
+      if (walkable(l)) {
+        stack.push_back({l, 0, Nil});
+        continue;
+      }
+      tessel_yylineno = node_get_lineno(f.e);
+      result = c.flatten(l, context);
+    }
+    if (f.stage == 1) {
+      f.left = result;
+      f.stage = 2;
+      if (shape == Shape::binary) {
+        node_ptr r = cdr(f.e);
+        if (walkable(r)) {
+          stack.push_back({r, 0, Nil});
+          continue;
+        }
+        tessel_yylineno = node_get_lineno(f.e);
+        result = c.flatten(r, context);
+      } else {
+        result = Nil;
+      }
+    }
+    tessel_yylineno = node_get_lineno(f.e);
+    result = c.fresh(node_get_type(f.e), f.left, result);
+    stack.pop_back();
+  }
+  tessel_yylineno = saved_line;
+  return result;
+}
+
+// ATOM and DOT: the resolved name, the parameter's actual, or the
+// definition in the current mode.
+node_ptr flatten_name(const FlattenCall& c, node_ptr e, node_ptr context, bool constant_shortcut) {
+  ResolveSymbol_ptr rs = SymbTable_resolve_symbol(c.st, e, context);
+  if (ResolveSymbol_is_error(rs)) ResolveSymbol_throw_error(rs, c.env());
+  node_ptr name = ResolveSymbol_get_resolved_name(rs);
+  if (constant_shortcut && ResolveSymbol_is_constant(rs)) return name;
+  if (ResolveSymbol_is_parameter(rs))
+    return c.flatten(SymbTable_get_flatten_actual_parameter(c.st, name), context);
+  return MasterCompileFlattener_get_definition(c.master(), c.st, name, c.mode);
+}
+
+// uwconst(v, w) and swconst(v, w).
+node_ptr word_constant(const FlattenCall& c, int type, node_ptr value, node_ptr width,
+                       node_ptr context) {
+  ErrorMgr_ptr em = c.errors();
+  node_ptr v = CompileFlatten_resolve_number(c.st, c.flatten(value, context), Nil);
+  node_ptr w = CompileFlatten_resolve_number(c.st, c.flatten(width, context), Nil);
+  if (w == Nil)
+    ErrorMgr_rpterr(em, "width specifier of swconst/uwconst operator is not a constant");
+  std::int64_t wd;
+  if (node_get_type(w) == NUMBER) {
+    wd = node_get_int(w);
+  } else {
+    auto* wn = static_cast<WordNumber_ptr>(w->left.wntype);
+    if (node_get_type(w) == NUMBER_SIGNED_WORD) {
+      wd = WordNumber_get_signed_value(wn);
+    } else {
+      const std::uint64_t u = WordNumber_get_unsigned_value(wn);
+      wd = u > static_cast<std::uint64_t>(INT_MAX) ? std::int64_t{INT_MAX} + 1
+                                                   : static_cast<std::int64_t>(u);
+    }
+    if (wd < INT_MIN || wd > INT_MAX)
+      ErrorMgr_rpterr(em,
+                      "width specifier of swconst/uwconst operator is not representable as int");
+  }
+  if (wd < 1 || wd > WordNumber_max_width())
+    ErrorMgr_rpterr(em, "width specifier is out of range [0, %i]", WordNumber_max_width());
+  if (v == Nil || node_get_type(v) != NUMBER)
+    ErrorMgr_rpterr(em, "value specifier of swconst/uwconst operator is not an integer constant");
+  const std::int64_t val = node_get_int(v);
+  bool fits = true;
+  if (val >= 1) {
+    const std::int64_t bits = type == UWCONST ? wd : wd - 1;
+    fits = bits >= 32 || val < (std::int64_t{1} << bits);
+  } else if (val < 0) {
+    fits = wd - 1 >= 32 || val >= -(std::int64_t{1} << (wd - 1));
+  }
+  if (!fits)
+    ErrorMgr_rpterr(
+        em, "value specifier of swconst/uwconst operator is not representable with provided width");
+  auto* words = WORD_NUMBER_MGR(TesselEnv_get_value(c.env(), WORD_NUMBER_MGR_KEY));
+  WordNumber_ptr wn =
+      val >= 0 ? WordNumberMgr_integer_to_word_number(words, static_cast<std::uint64_t>(val),
+                                                      static_cast<int>(wd))
+               : WordNumberMgr_signed_integer_to_word_number(words, val, static_cast<int>(wd));
+  return c.find(type == UWCONST ? NUMBER_UNSIGNED_WORD : NUMBER_SIGNED_WORD, NODE_PTR(wn), Nil);
+}
+
+bool is_integer_like(SymbType_ptr t) {
+  return t != nullptr && (SymbType_is_infinite_precision(t) || SymbType_is_pure_int_enum(t));
+}
+
+node_ptr word1_constant(const FlattenCall& c, std::uint64_t value) {
+  auto* words = WORD_NUMBER_MGR(TesselEnv_get_value(c.env(), WORD_NUMBER_MGR_KEY));
+  return c.find(NUMBER_UNSIGNED_WORD,
+                NODE_PTR(WordNumberMgr_integer_to_word_number(words, value, 1)), Nil);
+}
+
+node_ptr cast_bool(const FlattenCall& c, node_ptr e) {
+  SymbType_ptr t = c.type_of(e);
+  if (t != nullptr && SymbType_is_boolean(t)) return e;
+  node_ptr zero;
+  if (is_integer_like(t)) {
+    zero = c.find(NUMBER, NODE_FROM_INT(0), Nil);
+  } else {
+    if (t == nullptr || !SymbType_is_word_1(t)) ErrorMgr_error_invalid_bool_cast(c.errors(), e);
+    zero = word1_constant(c, 0);
+  }
+  auto* em = EXPR_MGR(TesselEnv_get_value(c.env(), ENV_EXPR_MANAGER));
+  node_ptr f = em != nullptr ? ExprMgr_false(em) : c.find(FALSEEXP, Nil, Nil);
+  node_ptr tr = em != nullptr ? ExprMgr_true(em) : c.find(TRUEEXP, Nil, Nil);
+  return c.fresh(CASE, c.fresh(COLON, c.fresh(EQUAL, e, zero), f), tr);
+}
+
+node_ptr cast_toint(const FlattenCall& c, node_ptr e) {
+  SymbType_ptr t = c.type_of(e);
+  if (is_integer_like(t)) return e;
+  if (t != nullptr && SymbType_is_boolean(t))
+    return c.fresh(IFTHENELSE, c.fresh(COLON, e, c.find(NUMBER, NODE_FROM_INT(1), Nil)),
+                   c.find(NUMBER, NODE_FROM_INT(0), Nil));
+  if (t != nullptr && SymbType_is_word(t)) return c.fresh(CAST_TOINT, e, Nil);
+  ErrorMgr_error_invalid_toint_cast(c.errors(), e);
+}
+
+node_ptr count_operator(const FlattenCall& c, node_ptr list, node_ptr context) {
+  node_ptr sum = Nil;
+  for (node_ptr l = list; l != Nil; l = cdr(l)) {
+    node_ptr e = car(l);
+    SymbType_ptr t = c.type_of(e, context);
+    if (t == nullptr || !SymbType_is_boolean(t))
+      ErrorMgr_error_invalid_count_operator(c.errors(), e);
+    node_ptr term = c.flatten(c.fresh(CAST_TOINT, e, Nil), context);
+    sum = sum == Nil ? term : c.fresh(PLUS, term, sum);
+  }
+  return sum;
+}
+
+node_ptr flatten_assignment(const FlattenCall& c, node_ptr e, node_ptr context) {
+  node_ptr target = car(e);
+  node_ptr x;
+  node_ptr flat_target;
+  const int wrap = node_get_type(target);
+  if (wrap == NEXT || wrap == SMALLINIT) {
+    x = c.flatten(car(target), context);
+    flat_target = c.fresh(wrap, x, Nil);
+  } else {
+    x = c.flatten(target, context);
+    flat_target = x;
+  }
+  node_ptr value = c.flatten(cdr(e), context);
+  if (x != Nil && (node_get_type(x) == CASE || node_get_type(x) == IFTHENELSE))
+    ErrorMgr_rpterr(c.errors(),
+                    "Expressions not allowed in array subscripts on left hand side of assignments");
+  node_ptr name = x;
+  if (x != Nil && node_get_type(x) != BIT_SELECTION) {
+    ResolveSymbol_ptr rs = SymbTable_resolve_symbol(c.st, x, Nil);
+    if (ResolveSymbol_is_array(rs) || ResolveSymbol_is_var(rs))
+      name = ResolveSymbol_get_resolved_name(rs);
+  }
+  if (name != Nil && SymbTable_is_symbol_variable_array(c.st, name)) {
+    node_ptr t = (wrap == NEXT || wrap == SMALLINIT) ? c.find(wrap, name, Nil) : name;
+    return expand_array_relation(c, t, EQDEF, value, context);
+  }
+  if (name != Nil && node_get_type(name) == BIT_SELECTION)
+    error_bit_selection_assignment_not_supported(c.env(), name);
+  if (name != Nil && SymbTable_is_symbol_var(c.st, name)) {
+    node_ptr t = (wrap == NEXT || wrap == SMALLINIT) ? c.fresh(wrap, name, Nil) : name;
+    (void)flat_target;
+    return c.fresh(EQDEF, t, value);
+  }
+  ErrorMgr_error_assign_expected_var(c.errors(), e);
+}
+
+node_ptr flatten_spec(const FlattenCall& c, node_ptr e) {
+  node_ptr f = car(e);
+  node_ptr flat =
+      (f != Nil && node_get_type(f) == CONTEXT) ? c.flatten(cdr(f), car(f)) : c.flatten(f, Nil);
+  node_ptr r = cdr(e);
+  if (node_get_type(e) != DEFINE_PROPERTY) r = r == Nil ? Nil : cdr(r);
+  return c.fresh(node_get_type(e), flat, r);
+}
+
+} // namespace
+
+FlattenerCore::FlattenerCore(TesselEnv_ptr env, const char* name, int low, std::size_t num)
+    : FlattenerBase(env, name, low, num, true) {}
+
+node_ptr FlattenerCore::flatten(SymbTable_ptr st, hash_ptr def_hash, node_ptr expr,
+                                node_ptr context, int mode) {
+  return flattener_core_flatten(this, st, def_hash, expr, context, mode);
+}
+
+Object_ptr FlattenerCore::copy() const {
+  return new FlattenerCore(environment, name, low, static_cast<std::size_t>(num));
+}
+
+FlattenerCore_ptr FlattenerCore_create(TesselEnv_ptr env, const char* name) {
+  return new FlattenerCore(env, name, 100, 171);
+}
+
+node_ptr flattener_core_flatten(FlattenerBase_ptr self, SymbTable_ptr st, hash_ptr def_hash,
+                                node_ptr e, node_ptr context, int mode) {
+  if (e == Nil) return Nil;
+  const FlattenCall c{self, st, def_hash, mode};
+  LineGuard line(e);
+  const int type = node_get_type(e);
+  if (is_shared_leaf(type)) return NodeMgr_find_atom(c.nodes(), e);
+  if (shape_of(type) != Shape::none) return flatten_operators(c, e, context);
+  ErrorMgr_ptr em = c.errors();
+  switch (type) {
+  case TWODOTS:
+  case BIT:
+  case INTERNAL_ARRAY_STRUCT:
+    return e;
+  case CONTEXT:
+    return c.flatten(cdr(e), car(e));
+  case ATOM:
+    return flatten_name(c, e, context, true);
+  case DOT:
+    return flatten_name(c, e, context, false);
+  case ARRAY: {
+    ResolveSymbol_ptr rs = SymbTable_resolve_symbol(st, e, context);
+    if (ResolveSymbol_is_defined(rs))
+      return MasterCompileFlattener_get_definition(c.master(), st,
+                                                   ResolveSymbol_get_resolved_name(rs), mode);
+    return flatten_array_index(c, e, context);
+  }
+  case EBU:
+  case ABU:
+  case EBF:
+  case EBG:
+  case ABF:
+  case ABG: {
+    node_ptr l = c.flatten(car(e), context);
+    if (!Utils_check_subrange_not_negative(cdr(e))) ErrorMgr_error_invalid_subrange(em, cdr(e));
+    return c.fresh(type, l, cdr(e));
+  }
+  case EQUAL:
+  case NOTEQUAL: {
+    node_ptr l = c.flatten(car(e), context);
+    node_ptr r = c.flatten(cdr(e), context);
+    return flatten_array_comparison(c, type, l, r, context);
+  }
+  case EQDEF:
+    return flatten_assignment(c, e, context);
+  case EXTEND:
+  case WRESIZE: {
+    node_ptr l = c.flatten(car(e), context);
+    node_ptr r = c.flatten(cdr(e), context);
+    node_ptr n = CompileFlatten_resolve_number(st, r, Nil);
+    if (n == Nil || node_get_type(n) != NUMBER) {
+      if (type == EXTEND) ErrorMgr_error_not_constant_extend_width(em, cdr(e));
+      ErrorMgr_error_not_constant_resize_width(em, cdr(e));
+    }
+    return c.fresh(type, l, r);
+  }
+  case UWCONST:
+  case SWCONST:
+    return word_constant(c, type, car(e), cdr(e), context);
+  case WSIZEOF: {
+    node_ptr l = c.flatten(car(e), context);
+    SymbType_ptr t = c.type_of(l);
+    if (t == nullptr || SymbType_is_error(t) || !SymbType_is_word(t))
+      ErrorMgr_error_not_word_wsizeof(em, car(e));
+    return c.find(NUMBER, NODE_FROM_INT(SymbType_get_word_width(t)), Nil);
+  }
+  case CAST_BOOL:
+    return cast_bool(c, c.flatten(car(e), context));
+  case CAST_TOINT:
+    return cast_toint(c, c.flatten(car(e), context));
+  case COUNT:
+    return count_operator(c, car(e), context);
+  case FLOOR: {
+    node_ptr l = c.flatten(car(e), context);
+    SymbType_ptr t = c.type_of(l);
+    if (t != nullptr && SymbType_is_integer(t)) return l;
+    return c.fresh(FLOOR, l, Nil);
+  }
+  case NFUNCTION: {
+    node_ptr args = c.flatten(cdr(e), context);
+    ResolveSymbol_ptr rs = SymbTable_resolve_symbol(st, car(e), context);
+    if (ResolveSymbol_is_error(rs)) ResolveSymbol_throw_error(rs, c.env());
+    node_ptr f = ResolveSymbol_get_resolved_name(rs);
+    if (ResolveSymbol_is_parameter(rs)) {
+      node_ptr actual = c.flatten(SymbTable_get_flatten_actual_parameter(st, f), context);
+      f = ResolveSymbol_get_resolved_name(SymbTable_resolve_symbol(st, actual, Nil));
+    }
+    return c.fresh(NFUNCTION, f, args);
+  }
+  case ITYPE:
+    return c.fresh(ITYPE, car(e), cdr(e));
+  case TYPEOF:
+    return c.fresh(TYPEOF, c.flatten(car(e), context), Nil);
+  case WAREAD:
+    return flatten_waread(c, e, context);
+  case WAWRITE:
+    return flatten_wawrite(c, e, context);
+  case CONST_ARRAY:
+    return flatten_const_array(c, e, context);
+  case SPEC:
+  case LTLSPEC:
+  case PSLSPEC:
+  case INVARSPEC:
+  case COMPUTE:
+  case DEFINE_PROPERTY:
+    return flatten_spec(c, e);
+  case PRED: {
+    node_ptr def = car(e);
+    node_ptr body = c.flatten(cdr(def), context);
+    node_ptr eqdef = NodeMgr_new_lined_node(c.nodes(), EQDEF, car(def), body, node_get_lineno(def));
+    return c.fresh(PRED, eqdef, c.flatten(cdr(e), context));
+  }
+  case ATTIME:
+    return c.find(ATTIME, c.flatten(car(e), context), c.flatten(cdr(e), context));
+  case MIRROR:
+    return c.fresh(MIRROR, c.flatten(car(e), context), Nil);
+  case PSYNTH_PROB: {
+    node_ptr p = car(e);
+    node_ptr flat =
+        (p != Nil && node_get_type(p) == CONTEXT)
+            ? c.flatten(cdr(p), CompileFlatten_concat_contexts(c.env(), context, car(p)))
+            : c.flatten(p, context);
+    return c.find(PSYNTH_PROB, c.find(CONTEXT, Nil, flat), Nil);
+  }
+  case KLTL_PROB: {
+    node_ptr p = car(e);
+    node_ptr ctx = context;
+    if (p != Nil && node_get_type(p) == CONTEXT) {
+      ctx = CompileFlatten_concat_contexts(c.env(), context, car(p));
+      p = cdr(p);
+    }
+    node_ptr name = CompileFlatten_concat_contexts(c.env(), ctx, car(p));
+    node_ptr body = c.flatten(cdr(p), ctx);
+    return c.find(KLTL_PROB, c.find(CONTEXT, Nil, c.find(EQDEF, name, body)), Nil);
+  }
+  case SELF: {
+    auto* streams = static_cast<StreamMgr_ptr>(TesselEnv_get_value(c.env(), ENV_STREAM_MANAGER));
+    StreamMgr_print_error(streams,
+                          "flattener_core_flatten: invalid usage of identifier \"self\"\n");
+    ErrorMgr_tessel_exit(em, 1);
+  }
+  default: {
+    auto* streams = static_cast<StreamMgr_ptr>(TesselEnv_get_value(c.env(), ENV_STREAM_MANAGER));
+    StreamMgr_nprint_error(streams, MASTER_PRINTER(TesselEnv_get_value(c.env(), ENV_WFF_PRINTER)),
+                           "flattener_core_flatten: unhandled node %N (of type %d)\n", e, type);
+    ErrorMgr_tessel_exit(em, 1);
+  }
+  }
+}

@@ -1,0 +1,872 @@
+// The predicate extractor: for every non-Boolean sub-expression the set of
+// conditional-free values it can take, for every Boolean one whether it is
+// constantly true, constantly false or either, recording on the way the
+// relations met as predicates; then the clusters of variables linked by
+// shared predicates. Results are memoised per (context, expression) in the
+// extractor's own memo and owned by it; a product of value sets above
+// PREDICATES_OVERAPPROX_LIMIT is given up when the extractor over-approximates.
+#include "tessel/core/compile/pne/PredicateExtractor.h"
+
+#include "tessel/core/cinit/TesselEnv.h"
+#include "tessel/core/compile/dependency/dependency.h"
+#include "tessel/core/compile/flattening/contexts.h"
+#include "tessel/core/compile/flattening/flattening.h"
+#include "tessel/core/compile/pne/pne.h"
+#include "tessel/core/compile/symb_table/ResolveSymbol.h"
+#include "tessel/core/compile/symb_table/SymbTable.h"
+#include "tessel/core/compile/symb_table/SymbType.h"
+#include "tessel/core/compile/type_checking/TypeChecker.h"
+#include "tessel/core/node/NodeMgr.h"
+#include "tessel/core/node/NodeType.h"
+#include "tessel/core/node/printers/MasterPrinter.h"
+#include "tessel/core/opt/opt.h"
+#include "tessel/core/parser/parser_lineno.h"
+#include "tessel/core/utils/ErrorMgr.h"
+#include "tessel/core/utils/Logger.h"
+#include "tessel/core/utils/Slist.h"
+#include "tessel/core/utils/StreamMgr.h"
+#include "tessel/core/utils/WordNumberMgr.h"
+#include "tessel/core/wff/ExprMgr.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <typeinfo>
+#include <unordered_set>
+#include <vector>
+
+namespace {
+
+// Sets tessel_yylineno to -1 for the life of the guard.
+struct LinenoGuard {
+  int saved = tessel_yylineno;
+  LinenoGuard() { tessel_yylineno = -1; }
+  ~LinenoGuard() { tessel_yylineno = saved; }
+};
+
+bool is_marker(Set_t s) {
+  return s == PREDICATES_TRUE || s == PREDICATES_FALSE || s == PREDICATES_ARBITRARY;
+}
+bool gives_up(Set_t s) {
+  return s == PREDICATES_OVERAPPROX;
+}
+// A set result (possibly empty), neither a marker nor given up.
+bool is_set(Set_t s) {
+  return !is_marker(s) && !gives_up(s);
+}
+
+ErrorMgr_ptr error_mgr(TesselEnv_ptr env) {
+  return ERROR_MGR(TesselEnv_get_value(env, ENV_ERROR_MANAGER));
+}
+
+void pne_log(TesselEnv_ptr env, const char* text) {
+  auto* opts = static_cast<OptsHandler_ptr>(TesselEnv_get_value(env, ENV_OPTS_HANDLER));
+  auto* logger = LOGGER(TesselEnv_get_value(env, ENV_LOGGER));
+  if (opts == nullptr || logger == nullptr || !opt_verbose_level_gt(opts, 4)) return;
+  Logger_log(logger, "%s", text);
+}
+
+bool is_connective(int op) {
+  return op == IMPLIES || op == IFF || op == OR || op == XOR || op == XNOR || op == AND;
+}
+
+bool is_boolean_type(SymbType_ptr t) {
+  return t != nullptr && (SymbType_is_boolean(t) || SymbType_get_tag(t) == SYMB_TYPE_SET_BOOL);
+}
+
+// One computation: the walker, its support and the managers.
+class Extraction {
+public:
+  Extraction(PredicateExtractorBase_ptr self, PredicateExtractorSupport_ptr support)
+      : self(self), support(support), env(self->environment),
+        nodes(NODE_MGR(TesselEnv_get_value(env, ENV_NODE_MGR))),
+        exprs(static_cast<ExprMgr_ptr>(TesselEnv_get_value(env, ENV_EXPR_MANAGER))),
+        st(support->st) {}
+
+  Set_t compute(node_ptr e, node_ptr context);
+
+private:
+  PredicateExtractorBase_ptr self;
+  PredicateExtractorSupport_ptr support;
+  TesselEnv_ptr env;
+  NodeMgr_ptr nodes;
+  ExprMgr_ptr exprs;
+  SymbTable_ptr st;
+
+  Set_t P(node_ptr e, node_ptr context) {
+    return predicate_extractor_base_throw_compute_preds(self, support, e, context);
+  }
+  node_ptr resolve(int op, node_ptr a, node_ptr b) const {
+    return ExprMgr_resolve(exprs, st, op, a, b);
+  }
+  bool boolean(node_ptr e, node_ptr context) const {
+    return is_boolean_type(TypeChecker_get_expression_type(support->checker, e, context));
+  }
+  Set_t single(node_ptr e) const { return Set_MakeSingleton(e); }
+
+  Set_t apply1(int op, Set_t s) const {
+    if (gives_up(s)) return PREDICATES_OVERAPPROX;
+    Set_t result = Set_MakeEmpty();
+    for (Set_Iterator_t it = Set_GetFirstIter(s); !Set_IsEndIter(it); it = Set_GetNextIter(it))
+      result = Set_AddMember(result, resolve(op, Set_GetMember(s, it), Nil));
+    return result;
+  }
+
+  Set_t apply2(int op, Set_t s, Set_t t) const {
+    if (gives_up(s) || gives_up(t)) return PREDICATES_OVERAPPROX;
+    if (support->use_approx &&
+        static_cast<std::int64_t>(Set_GiveCardinality(s)) * Set_GiveCardinality(t) >
+            PREDICATES_OVERAPPROX_LIMIT)
+      return PREDICATES_OVERAPPROX;
+    Set_t result = Set_MakeEmpty();
+    for (Set_Iterator_t i = Set_GetFirstIter(s); !Set_IsEndIter(i); i = Set_GetNextIter(i))
+      for (Set_Iterator_t j = Set_GetFirstIter(t); !Set_IsEndIter(j); j = Set_GetNextIter(j))
+        result = Set_AddMember(result, resolve(op, Set_GetMember(s, i), Set_GetMember(t, j)));
+    return result;
+  }
+
+  // The possible values of a Boolean relation: predicates recorded.
+  Set_t record(Set_t s) {
+    if (gives_up(s)) return PREDICATES_ARBITRARY;
+    bool seen_true = false, seen_false = false, seen_other = false;
+    for (Set_Iterator_t it = Set_GetFirstIter(s); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
+      node_ptr v = Set_GetMember(s, it);
+      if (ExprMgr_is_true(exprs, v)) {
+        seen_true = true;
+      } else if (ExprMgr_is_false(exprs, v)) {
+        seen_false = true;
+      } else {
+        seen_other = true;
+        if (!Set_IsMember(support->all_preds, v)) {
+          support->all_preds = Set_AddMember(support->all_preds, v);
+          support->unclustered_preds = Set_AddMember(support->unclustered_preds, v);
+        }
+      }
+    }
+    Set_ReleaseSet(s);
+    if (seen_false && !seen_true && !seen_other) return PREDICATES_FALSE;
+    if (seen_true && !seen_false && !seen_other) return PREDICATES_TRUE;
+    return PREDICATES_ARBITRARY;
+  }
+
+  // The union of a copy of a with b (both memo-owned).
+  Set_t unite(Set_t a, Set_t b) const { return Set_Union(Set_Copy(a), b); }
+
+  // Whether a node of a spine may be computed inline: only by the core
+  // walker itself (a derived walker's override must see its nodes).
+  bool inline_spine(node_ptr n) const {
+    return n != Nil && typeid(*self) == typeid(PredicateExtractorCore) &&
+           NodeWalker_can_handle(self, n);
+  }
+  node_ptr memo_key(node_ptr e, node_ptr context) const {
+    return NodeMgr_find_node(nodes, CONTEXT, context, e);
+  }
+  void memoise(node_ptr e, node_ptr context, Set_t result) {
+    if (result != nullptr) insert_assoc(support->memo, memo_key(e, context), NODE_PTR(result));
+  }
+
+  Set_t symbol(node_ptr e, node_ptr context);
+  Set_t connective(node_ptr e, node_ptr context);
+  Set_t boolean_connective(node_ptr e, Set_t f, node_ptr context);
+  Set_t cons(node_ptr e, node_ptr context);
+  Set_t relation(node_ptr e, node_ptr context);
+  Set_t conditional(node_ptr e, node_ptr context);
+  Set_t by_type(node_ptr e, node_ptr context);
+};
+
+Set_t Extraction::symbol(node_ptr e, node_ptr context) {
+  ResolveSymbol_ptr rs = SymbTable_resolve_symbol(st, e, context);
+  node_ptr name = ResolveSymbol_get_resolved_name(rs);
+  if (node_get_type(e) == ARRAY && ResolveSymbol_is_undefined(rs))
+    return P(Compile_FlattenSexp(st, e, context), Nil);
+  if (ResolveSymbol_is_var(rs)) {
+    SymbType_ptr t = SymbTable_get_var_type(st, name);
+    return t != nullptr && SymbType_is_boolean(t) ? PREDICATES_ARBITRARY : single(name);
+  }
+  if (ResolveSymbol_is_define(rs))
+    return P(SymbTable_get_define_body(st, name), SymbTable_get_define_context(st, name));
+  if (ResolveSymbol_is_array(rs) || ResolveSymbol_is_array_def(rs) ||
+      ResolveSymbol_is_constant(rs) || ResolveSymbol_is_function(rs))
+    return single(name);
+  if (ResolveSymbol_is_parameter(rs))
+    return P(SymbTable_get_actual_parameter(st, name),
+             SymbTable_get_actual_parameter_context(st, name));
+  char* text = sprint_node(MASTER_PRINTER(TesselEnv_get_value(env, ENV_WFF_PRINTER)),
+                           name != Nil ? name : e);
+  ErrorMgr_internal_error(error_mgr(env), "Symbol is unexpectedly undefined: %s", text);
+}
+
+// Boolean connectives down a left spine (a section grown as AND(old, new))
+// are computed bottom-up without recursion; each level is memoised.
+Set_t Extraction::connective(node_ptr e, node_ptr context) {
+  const int op = node_get_type(e);
+  if (!boolean(e, context)) {
+    Set_t f = P(car(e), context);
+    if (gives_up(f)) return f;
+    Set_t g = P(cdr(e), context);
+    if (g == PREDICATES_FALSE || g == PREDICATES_ARBITRARY) return single(e);
+    if (gives_up(g)) return g;
+    if (is_marker(f) || g == PREDICATES_TRUE) return single(e);
+    return apply2(op, f, g);
+  }
+  std::vector<node_ptr> spine{e};
+  node_ptr left = car(e);
+  Set_t f = nullptr;
+  bool known = false;
+  while (left != Nil && is_connective(node_get_type(left)) && inline_spine(left) &&
+         boolean(left, context)) {
+    node_ptr hit = find_assoc(support->memo, memo_key(left, context));
+    if (hit != Nil) {
+      f = reinterpret_cast<Set_t>(hit);
+      known = true;
+      break;
+    }
+    spine.push_back(left);
+    left = car(left);
+  }
+  if (!known) f = P(left, context);
+  for (std::size_t i = spine.size(); i-- > 0;) {
+    f = boolean_connective(spine[i], f, context);
+    if (i > 0) memoise(spine[i], context, f);
+  }
+  return f;
+}
+
+// A Boolean connective whose left operand's result f is known.
+Set_t Extraction::boolean_connective(node_ptr e, Set_t f, node_ptr context) {
+  const int op = node_get_type(e);
+  if (gives_up(f)) return f;
+  if (op == AND && f == PREDICATES_FALSE) return PREDICATES_FALSE;
+  if (op == OR && f == PREDICATES_TRUE) return PREDICATES_TRUE;
+  if (op == IMPLIES && f == PREDICATES_FALSE) return PREDICATES_TRUE;
+  Set_t l = P(cdr(e), context);
+  if (gives_up(l)) return l;
+  const bool f_known = f == PREDICATES_TRUE || f == PREDICATES_FALSE;
+  const bool l_known = l == PREDICATES_TRUE || l == PREDICATES_FALSE;
+  switch (op) {
+  case IMPLIES:
+    if (l == PREDICATES_TRUE) return PREDICATES_TRUE;
+    if (f == PREDICATES_TRUE && l == PREDICATES_FALSE) return PREDICATES_FALSE;
+    return PREDICATES_ARBITRARY;
+  case OR:
+    if (l == PREDICATES_TRUE) return PREDICATES_TRUE;
+    if (f == PREDICATES_FALSE && l == PREDICATES_FALSE) return PREDICATES_FALSE;
+    return PREDICATES_ARBITRARY;
+  case AND:
+    if (l == PREDICATES_FALSE) return PREDICATES_FALSE;
+    if (f == PREDICATES_TRUE && l == PREDICATES_TRUE) return PREDICATES_TRUE;
+    return PREDICATES_ARBITRARY;
+  case XOR:
+    if (!f_known || !l_known) return PREDICATES_ARBITRARY;
+    return f == l ? PREDICATES_FALSE : PREDICATES_TRUE;
+  default: // IFF, XNOR
+    if (!f_known || !l_known) return PREDICATES_ARBITRARY;
+    return f == l ? PREDICATES_TRUE : PREDICATES_FALSE;
+  }
+}
+
+// A CONS list, walked along its spine: every element is computed in turn
+// until one gives up; the list gives up only when its first element does.
+Set_t Extraction::cons(node_ptr e, node_ptr context) {
+  std::vector<node_ptr> spine;
+  Set_t last = PREDICATES_ARBITRARY;
+  for (node_ptr list = e;;) {
+    spine.push_back(list);
+    Set_t f = P(car(list), context);
+    if (gives_up(f)) {
+      last = f;
+      break;
+    }
+    node_ptr rest = cdr(list);
+    if (rest == Nil || node_get_type(rest) != CONS || !inline_spine(rest)) {
+      P(rest, context);
+      break;
+    }
+    if (find_assoc(support->memo, memo_key(rest, context)) != Nil) break;
+    list = rest;
+  }
+  for (std::size_t i = spine.size(); i-- > 1;)
+    memoise(spine[i], context, i + 1 == spine.size() ? last : PREDICATES_ARBITRARY);
+  return spine.size() == 1 ? last : PREDICATES_ARBITRARY;
+}
+
+Set_t Extraction::relation(node_ptr e, node_ptr context) {
+  const int op = node_get_type(e);
+  const bool lb = boolean(car(e), context);
+  const bool rb = boolean(cdr(e), context);
+  Set_t f = P(car(e), context);
+  if (gives_up(f)) return f;
+  Set_t g = P(cdr(e), context);
+  if (gives_up(g)) return g;
+  if (lb && rb) {
+    const bool known = (f == PREDICATES_TRUE || f == PREDICATES_FALSE) &&
+                       (g == PREDICATES_TRUE || g == PREDICATES_FALSE);
+    auto lt = [](Set_t l, Set_t r) {
+      if (r == PREDICATES_FALSE || l == PREDICATES_TRUE) return PREDICATES_FALSE;
+      if (l == PREDICATES_FALSE && r == PREDICATES_TRUE) return PREDICATES_TRUE;
+      return PREDICATES_ARBITRARY;
+    };
+    auto le = [](Set_t l, Set_t r) {
+      if (r == PREDICATES_TRUE || l == PREDICATES_FALSE) return PREDICATES_TRUE;
+      if (l == PREDICATES_TRUE && r == PREDICATES_FALSE) return PREDICATES_FALSE;
+      return PREDICATES_ARBITRARY;
+    };
+    switch (op) {
+    case NOTEQUAL:
+      if (!known) return PREDICATES_ARBITRARY;
+      return f == g ? PREDICATES_FALSE : PREDICATES_TRUE;
+    case LT:
+      return lt(f, g);
+    case GT:
+      return lt(g, f);
+    case LE:
+      return le(f, g);
+    case GE:
+      return le(g, f);
+    default: // EQDEF, EQUAL, SETIN
+      if (!known) return PREDICATES_ARBITRARY;
+      return f == g ? PREDICATES_TRUE : PREDICATES_FALSE;
+    }
+  }
+  if (is_marker(f) || is_marker(g)) return record(single(e));
+  return record(apply2(op, f, g));
+}
+
+Set_t Extraction::conditional(node_ptr e, node_ptr context) {
+  node_ptr cond = ExprMgr_simplify(exprs, st, Compile_FlattenSexp(st, car(car(e)), context));
+  Set_t h = P(cond, Nil);
+  node_ptr then_part = cdr(car(e));
+  node_ptr rest = cdr(e);
+  if (h == PREDICATES_TRUE) return P(then_part, context);
+  if (gives_up(h)) return h;
+  if (rest != Nil && node_get_type(rest) == FAILURE) return P(then_part, context);
+  if (h == PREDICATES_FALSE) return P(rest, context);
+  Set_t a = P(then_part, context);
+  if (gives_up(a)) return a;
+  Set_t b = P(rest, context);
+  if (gives_up(b)) return b;
+  if (boolean(e, context)) return a == b ? a : PREDICATES_ARBITRARY;
+  if (is_marker(a)) return b;
+  if (is_marker(b)) return a;
+  return unite(a, b);
+}
+
+Set_t Extraction::by_type(node_ptr e, node_ptr context) {
+  const int op = node_get_type(e);
+  switch (op) {
+  case TRUEEXP:
+    return PREDICATES_TRUE;
+  case FALSEEXP:
+    return PREDICATES_FALSE;
+  case NUMBER:
+  case TWODOTS:
+  case NUMBER_UNSIGNED_WORD:
+  case NUMBER_SIGNED_WORD:
+  case NUMBER_FRAC:
+  case NUMBER_REAL:
+  case NUMBER_EXP:
+  case UWCONST:
+  case SWCONST:
+    return single(resolve(op, car(e), cdr(e)));
+  case CONTEXT:
+    return P(cdr(e), CompileFlatten_concat_contexts(env, context, car(e)));
+  case ARRAY:
+  case ATOM:
+  case DOT:
+  case BIT:
+    return symbol(e, context);
+  case CONS:
+    return cons(e, context);
+  case EU:
+  case AU:
+  case SINCE:
+  case UNTIL: {
+    Set_t f = P(car(e), context);
+    if (gives_up(f)) return f;
+    P(cdr(e), context);
+    return PREDICATES_ARBITRARY;
+  }
+  case EBU:
+  case ABU:
+  case EX:
+  case AX:
+  case EF:
+  case AF:
+  case EG:
+  case AG:
+  case BOUNDED_SINCE:
+  case BOUNDED_UNTIL:
+  case EBF:
+  case EBG:
+  case ABF:
+  case ABG:
+  case OP_NEXT:
+  case OP_GLOBAL:
+  case OP_FUTURE:
+  case OP_PREC:
+  case OP_NOTPRECNOT:
+  case OP_HISTORICAL:
+  case OP_ONCE:
+    P(car(e), context);
+    return PREDICATES_ARBITRARY;
+  case IMPLIES:
+  case IFF:
+  case OR:
+  case XOR:
+  case XNOR:
+  case AND:
+    return connective(e, context);
+  case EQDEF:
+  case EQUAL:
+  case NOTEQUAL:
+  case LT:
+  case GT:
+  case LE:
+  case GE:
+  case SETIN:
+    return relation(e, context);
+  case NOT: {
+    Set_t f = P(car(e), context);
+    if (gives_up(f)) return f;
+    if (boolean(e, context)) {
+      if (f == PREDICATES_TRUE) return PREDICATES_FALSE;
+      if (f == PREDICATES_FALSE) return PREDICATES_TRUE;
+      return PREDICATES_ARBITRARY;
+    }
+    if (is_marker(f)) return PREDICATES_OVERAPPROX;
+    return apply1(NOT, f);
+  }
+  case UMINUS:
+  case FLOOR:
+  case TYPEOF: {
+    Set_t f = P(car(e), context);
+    if (!is_set(f)) return PREDICATES_OVERAPPROX;
+    return apply1(op, f);
+  }
+  case NEXT:
+  case SMALLINIT: {
+    Set_t f = P(car(e), context);
+    if (!is_set(f)) return f;
+    return apply1(op, f);
+  }
+  case CASE:
+  case IFTHENELSE:
+    return conditional(e, context);
+  case UNION: {
+    Set_t f = P(car(e), context);
+    if (gives_up(f)) return f;
+    Set_t g = P(cdr(e), context);
+    if (gives_up(g)) return g;
+    if (boolean(e, context)) return f == g ? f : PREDICATES_ARBITRARY;
+    if (g == PREDICATES_FALSE || g == PREDICATES_ARBITRARY || is_marker(f) || g == PREDICATES_TRUE)
+      return single(e);
+    return unite(f, g);
+  }
+  case WAREAD:
+    if (boolean(e, context)) return PREDICATES_OVERAPPROX;
+    [[fallthrough]];
+  case MOD:
+  case PLUS:
+  case MINUS:
+  case TIMES:
+  case DIVIDE:
+  case LSHIFT:
+  case RSHIFT:
+  case EXTEND:
+  case WRESIZE:
+  case CONST_ARRAY: {
+    Set_t f = P(car(e), context);
+    if (gives_up(f)) return f;
+    Set_t g = P(cdr(e), context);
+    if (is_marker(f) || is_marker(g)) return single(e);
+    return apply2(op, f, g);
+  }
+  case CONCATENATION:
+  case CAST_TO_UNSIGNED_WORD: {
+    Set_t f = P(car(e), context);
+    if (gives_up(f)) return f;
+    Set_t g = P(cdr(e), context);
+    if (g == PREDICATES_FALSE || g == PREDICATES_ARBITRARY) return single(e);
+    if (gives_up(g)) return g;
+    if (is_marker(f) || g == PREDICATES_TRUE) return single(e);
+    return apply2(op, f, g);
+  }
+  case WAWRITE: {
+    Set_t f = P(car(e), context);
+    if (!is_set(f)) return PREDICATES_OVERAPPROX;
+    Set_t c = P(car(cdr(e)), context);
+    if (gives_up(c)) return c;
+    Set_t g = P(cdr(cdr(e)), context);
+    if (g == PREDICATES_FALSE || g == PREDICATES_ARBITRARY) return single(e);
+    if (gives_up(g)) return g;
+    if (is_marker(c) || g == PREDICATES_TRUE) return single(e);
+    Set_t inner = apply2(WAWRITE, c, g);
+    Set_t result = apply2(WAWRITE, f, inner);
+    if (is_set(inner)) Set_ReleaseSet(inner);
+    return result;
+  }
+  case BIT_SELECTION: {
+    Set_t g = P(car(e), context);
+    if (gives_up(g)) return g;
+    if (is_marker(g)) return single(e);
+    Set_t bounds = single(NodeMgr_find_node(nodes, COLON, NodeMgr_find_atom(nodes, car(cdr(e))),
+                                            NodeMgr_find_atom(nodes, cdr(cdr(e)))));
+    Set_t result = apply2(BIT_SELECTION, g, bounds);
+    Set_ReleaseSet(bounds);
+    return result;
+  }
+  case CAST_SIGNED:
+  case CAST_UNSIGNED: {
+    Set_t g = P(car(e), context);
+    if (gives_up(g)) return g;
+    if (is_marker(g)) return single(e);
+    return apply1(op, g);
+  }
+  case CAST_BOOL: {
+    Set_t g = P(car(e), context);
+    if (is_set(g)) return record(apply2(EQUAL, g, support->special_word_1));
+    return record(PREDICATES_OVERAPPROX);
+  }
+  case CAST_WORD1: {
+    Set_t g = P(car(e), context);
+    if (gives_up(g)) return g;
+    if (g == PREDICATES_FALSE) return Set_Copy(support->special_word_0);
+    if (g == PREDICATES_TRUE) return Set_Copy(support->special_word_1);
+    return Set_Copy(support->special_word_01);
+  }
+  case CAST_TOINT: {
+    Set_t g = P(car(e), context);
+    if (gives_up(g)) return g;
+    if (is_marker(g)) return single(Compile_FlattenSexp(st, e, context));
+    return apply1(op, g);
+  }
+  case WSIZEOF: {
+    SymbType_ptr t = TypeChecker_get_expression_type(support->checker, car(e), context);
+    return single(ExprMgr_number(exprs, t != nullptr ? SymbType_get_word_width(t) : 0));
+  }
+  case ATTIME: {
+    Set_t g = P(car(e), context);
+    if (gives_up(g)) return g;
+    if (is_marker(g)) return single(e);
+    Set_t time = single(NodeMgr_find_atom(nodes, cdr(e)));
+    Set_t result = apply2(ATTIME, g, time);
+    Set_ReleaseSet(time);
+    return result;
+  }
+  case NFUNCTION:
+  case COUNT: {
+    for (node_ptr it = op == NFUNCTION ? cdr(e) : car(e); it != Nil; it = cdr(it))
+      if (gives_up(P(car(it), context))) return PREDICATES_OVERAPPROX;
+    if (op == NFUNCTION && boolean(e, context)) return PREDICATES_ARBITRARY;
+    return single(Compile_FlattenSexp(st, e, context));
+  }
+  case ITYPE:
+    return PREDICATES_OVERAPPROX;
+  default: {
+    auto* streams = STREAM_MGR(TesselEnv_get_value(env, ENV_STREAM_MANAGER));
+    FILE* err = StreamMgr_get_error_stream(streams);
+    print_node(MASTER_PRINTER(TesselEnv_get_value(env, ENV_WFF_PRINTER)), err, e);
+    std::fprintf(err, "\nunknown token = %d\n", op);
+    ErrorMgr_tessel_exit(error_mgr(env), 1);
+  }
+  }
+}
+
+Set_t Extraction::compute(node_ptr e, node_ptr context) {
+  if (e == Nil) return Set_MakeEmpty();
+  LinenoGuard lineno;
+  node_ptr key = NodeMgr_find_node(nodes, CONTEXT, context, e);
+  node_ptr hit = find_assoc(support->memo, key);
+  if (hit != Nil) return reinterpret_cast<Set_t>(hit);
+  Set_t result = by_type(e, context);
+  memoise(e, context, result);
+  return result;
+}
+
+// Places every unclustered predicate in the cluster of its variables,
+// merging clusters that a predicate links.
+void update_clusters(PredicateExtractorSupport_ptr support) {
+  if (support->unclustered_preds == nullptr) return;
+  Set_t preds = support->unclustered_preds;
+  for (Set_Iterator_t it = Set_GetFirstIter(preds); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
+    node_ptr pred = Set_GetMember(preds, it);
+    Set_t deps = Formula_GetDependencies(support->st, pred, Nil);
+    Set_Iterator_t dep = Set_GetFirstIter(deps);
+    if (Set_IsEndIter(dep)) continue;
+    node_ptr first = Set_GetMember(deps, dep);
+    auto* cluster = reinterpret_cast<Set_t>(find_assoc(support->var2cluster, first));
+    if (cluster != nullptr) {
+      auto* cp = reinterpret_cast<Set_t>(find_assoc(support->cluster2preds, NODE_PTR(cluster)));
+      insert_assoc(support->cluster2preds, NODE_PTR(cluster), NODE_PTR(Set_AddMember(cp, pred)));
+    } else {
+      cluster = Set_MakeSingleton(first);
+      insert_assoc(support->var2cluster, first, NODE_PTR(cluster));
+      support->all_clusters = Set_AddMember(support->all_clusters, NODE_PTR(cluster));
+      insert_assoc(support->cluster2preds, NODE_PTR(cluster), NODE_PTR(Set_MakeSingleton(pred)));
+    }
+    for (dep = Set_GetNextIter(dep); !Set_IsEndIter(dep); dep = Set_GetNextIter(dep)) {
+      node_ptr var = Set_GetMember(deps, dep);
+      auto* other = reinterpret_cast<Set_t>(find_assoc(support->var2cluster, var));
+      if (other == nullptr) {
+        cluster = Set_AddMember(cluster, var);
+        insert_assoc(support->var2cluster, var, NODE_PTR(cluster));
+      } else if (other != cluster) {
+        for (Set_Iterator_t v = Set_GetFirstIter(cluster); !Set_IsEndIter(v);
+             v = Set_GetNextIter(v)) {
+          other = Set_AddMember(other, Set_GetMember(cluster, v));
+          insert_assoc(support->var2cluster, Set_GetMember(cluster, v), NODE_PTR(other));
+        }
+        auto* from =
+            reinterpret_cast<Set_t>(remove_assoc(support->cluster2preds, NODE_PTR(cluster)));
+        auto* into = reinterpret_cast<Set_t>(find_assoc(support->cluster2preds, NODE_PTR(other)));
+        insert_assoc(support->cluster2preds, NODE_PTR(other), NODE_PTR(Set_Union(into, from)));
+        Set_ReleaseSet(from);
+        support->all_clusters = Set_RemoveMember(support->all_clusters, NODE_PTR(cluster));
+        Set_ReleaseSet(cluster);
+        cluster = other;
+      }
+    }
+    Set_ReleaseSet(deps);
+  }
+  Set_ReleaseSet(support->unclustered_preds);
+  support->unclustered_preds = Set_MakeEmpty();
+}
+
+enum st_retval collect_set(void*, void* value, void* arg) {
+  auto* seen = static_cast<std::unordered_set<Set_t>*>(arg);
+  auto* s = static_cast<Set_t>(value);
+  if (is_set(s) && s != nullptr) seen->insert(s);
+  return ST_CONTINUE;
+}
+
+enum st_retval release_set(void*, void* value, void*) {
+  Set_ReleaseSet(static_cast<Set_t>(value));
+  return ST_CONTINUE;
+}
+
+} // namespace
+
+// ---- Walkers ----------------------------------------------------------------
+
+PredicateExtractorBase::PredicateExtractorBase(TesselEnv_ptr env, const char* name, int low,
+                                               std::size_t num, bool handle_null)
+    : NodeWalker(env, name, low, num, handle_null) {}
+
+Set_t PredicateExtractorBase::compute_preds(PredicateExtractorSupport_ptr, node_ptr, node_ptr) {
+  ErrorMgr_internal_error(
+      error_mgr(environment),
+      "PredicateExtractorBase: Pure virtual method compute preds not implemented\n");
+}
+
+PredicateExtractorCore::PredicateExtractorCore(TesselEnv_ptr env, const char* name, int low,
+                                               std::size_t num, bool handle_null)
+    : PredicateExtractorBase(env, name, low, num, handle_null) {}
+
+Set_t PredicateExtractorCore::compute_preds(PredicateExtractorSupport_ptr support, node_ptr expr,
+                                            node_ptr context) {
+  return predicate_extractor_core_compute_preds(this, support, expr, context);
+}
+
+PredicateExtractorBase_ptr PredicateExtractorBase_create(TesselEnv_ptr env, const char* name,
+                                                         int low, std::size_t num,
+                                                         bool handle_null) {
+  return new PredicateExtractorBase(env, name, low, num, handle_null);
+}
+
+void PredicateExtractorBase_destroy(PredicateExtractorBase_ptr self) {
+  NodeWalker_destroy(self);
+}
+
+NodeWalker_ptr PredicateExtractorCore_create(TesselEnv_ptr env, const char* name) {
+  return new PredicateExtractorCore(env, name, TESSEL_CORE_SYMBOL_FIRST,
+                                    TESSEL_CORE_SYMBOL_LAST - TESSEL_CORE_SYMBOL_FIRST, true);
+}
+
+void PredicateExtractorCore_destroy(PredicateExtractorCore_ptr self) {
+  NodeWalker_destroy(self);
+}
+
+Set_t PredicateExtractorBase_compute_preds(PredicateExtractorBase_ptr self,
+                                           PredicateExtractorSupport_ptr support, node_ptr expr,
+                                           node_ptr context) {
+  return self->compute_preds(support, expr, context);
+}
+
+Set_t predicate_extractor_base_throw_compute_preds(PredicateExtractorBase_ptr self,
+                                                   PredicateExtractorSupport_ptr support,
+                                                   node_ptr expr, node_ptr context) {
+  if (NodeWalker_can_handle(self, expr))
+    return PredicateExtractorBase_compute_preds(self, support, expr, context);
+  return MasterCompilePredicateExtractor_compute_preds(
+      MASTER_COMPILE_PREDICATE_EXTRACTOR(self->master), expr);
+}
+
+Set_t predicate_extractor_core_compute_preds(PredicateExtractorBase_ptr self,
+                                             PredicateExtractorSupport_ptr support, node_ptr expr,
+                                             node_ptr context) {
+  return Extraction(self, support).compute(expr, context);
+}
+
+// ---- Master -------------------------------------------------------------------
+
+MasterCompilePredicateExtractor::~MasterCompilePredicateExtractor() {
+  if (support != nullptr) MasterCompilePredicateExtractor_support_deinit(this);
+}
+
+MasterNodeWalker_ptr MasterCompilePredicateExtractor::make_empty() const {
+  auto* copy = new MasterCompilePredicateExtractor(environment);
+  if (support != nullptr)
+    MasterCompilePredicateExtractor_support_init(copy, support->st, support->use_approx);
+  return copy;
+}
+
+MasterCompilePredicateExtractor_ptr MasterCompilePredicateExtractor_create(SymbTable_ptr st,
+                                                                           bool use_approx) {
+  TesselEnv_ptr env = SymbTable_get_environment(st);
+  auto* self = new MasterCompilePredicateExtractor(env);
+  pne_log(env, "Initializing all the predicate extractor within the given environment...\n");
+  if (TesselEnv_has_value(env, ENV_PREDICATE_EXTRACTOR_WALKERS)) {
+    auto* list = static_cast<Slist_ptr>(TesselEnv_get_value(env, ENV_PREDICATE_EXTRACTOR_WALKERS));
+    for (Siter it = Slist_first(list); !Siter_is_end(it); it = Siter_next(it)) {
+      auto* entry = static_cast<PnePkgWalkerEntry_ptr>(Siter_element(it));
+      MasterNodeWalker_register_walker(self, entry->create(env, entry->name));
+    }
+  }
+  MasterCompilePredicateExtractor_support_init(self, st, use_approx);
+  return self;
+}
+
+void MasterCompilePredicateExtractor_destroy(MasterCompilePredicateExtractor_ptr self) {
+  Object_destroy(OBJECT(self), nullptr);
+}
+
+void MasterCompilePredicateExtractor_support_init(MasterCompilePredicateExtractor_ptr self,
+                                                  SymbTable_ptr st, bool use_approx) {
+  TesselEnv_ptr env = SymbTable_get_environment(st);
+  auto* nodes = NODE_MGR(TesselEnv_get_value(env, ENV_NODE_MGR));
+  auto* words = WORD_NUMBER_MGR(TesselEnv_get_value(env, WORD_NUMBER_MGR_KEY));
+  node_ptr w0 = NodeMgr_find_node(nodes, NUMBER_UNSIGNED_WORD,
+                                  NODE_PTR(WordNumberMgr_integer_to_word_number(words, 0, 1)), Nil);
+  node_ptr w1 = NodeMgr_find_node(nodes, NUMBER_UNSIGNED_WORD,
+                                  NODE_PTR(WordNumberMgr_integer_to_word_number(words, 1, 1)), Nil);
+  if (self->support != nullptr) MasterCompilePredicateExtractor_support_deinit(self);
+  self->support = new PredicateExtractorSupport{Set_MakeEmpty(),
+                                                Set_MakeEmpty(),
+                                                Set_MakeEmpty(),
+                                                new_assoc(),
+                                                new_assoc(),
+                                                new_assoc(),
+                                                Set_MakeSingleton(w0),
+                                                Set_MakeSingleton(w1),
+                                                Set_AddMember(Set_MakeSingleton(w0), w1),
+                                                SymbTable_get_type_checker(st),
+                                                st,
+                                                use_approx};
+}
+
+void MasterCompilePredicateExtractor_support_deinit(MasterCompilePredicateExtractor_ptr self) {
+  PredicateExtractorSupport_ptr s = self->support;
+  if (s == nullptr) return;
+  Set_ReleaseSet(s->special_word_0);
+  Set_ReleaseSet(s->special_word_1);
+  Set_ReleaseSet(s->special_word_01);
+  std::unordered_set<Set_t> results;
+  assoc_foreach(s->memo, collect_set, &results);
+  for (Set_t r : results)
+    Set_ReleaseSet(r);
+  free_assoc(s->memo);
+  assoc_foreach(s->cluster2preds, release_set, nullptr);
+  free_assoc(s->cluster2preds);
+  free_assoc(s->var2cluster);
+  for (Set_Iterator_t it = Set_GetFirstIter(s->all_clusters); !Set_IsEndIter(it);
+       it = Set_GetNextIter(it))
+    Set_ReleaseSet(reinterpret_cast<Set_t>(Set_GetMember(s->all_clusters, it)));
+  Set_ReleaseSet(s->all_clusters);
+  Set_ReleaseSet(s->unclustered_preds);
+  Set_ReleaseSet(s->all_preds);
+  delete s;
+  self->support = nullptr;
+}
+
+Set_t MasterCompilePredicateExtractor_compute_preds(MasterCompilePredicateExtractor_ptr self,
+                                                    node_ptr expr) {
+  for (NodeWalker_ptr w : self->walkers)
+    if (NodeWalker_can_handle(w, expr))
+      return PredicateExtractorBase_compute_preds(PREDICATE_EXTRACTOR_BASE(w), self->support, expr,
+                                                  Nil);
+  TesselEnv_ptr env = self->environment;
+  auto* streams = STREAM_MGR(TesselEnv_get_value(env, ENV_STREAM_MANAGER));
+  FILE* err = StreamMgr_get_error_stream(streams);
+  std::fprintf(err, "Error: no compatible predicate extractor found for expression:\n");
+  print_node(MASTER_PRINTER(TesselEnv_get_value(env, ENV_WFF_PRINTER)), err, expr);
+  std::fprintf(err, "\n");
+  print_node(MASTER_PRINTER(TesselEnv_get_value(env, ENV_SEXP_PRINTER)), err, expr);
+  ErrorMgr_tessel_exit(error_mgr(env), 1);
+}
+
+Set_t MasterCompilePredicateExtractor_get_all_preds(MasterCompilePredicateExtractor_ptr self) {
+  return self->support->all_preds;
+}
+
+Set_t MasterCompilePredicateExtractor_get_all_clusters(MasterCompilePredicateExtractor_ptr self) {
+  update_clusters(self->support);
+  return self->support->all_clusters;
+}
+
+Set_t MasterCompilePredicateExtractor_get_var_cluster(MasterCompilePredicateExtractor_ptr self,
+                                                      node_ptr var) {
+  update_clusters(self->support);
+  return reinterpret_cast<Set_t>(find_assoc(self->support->var2cluster, var));
+}
+
+Set_t MasterCompilePredicateExtractor_get_preds_of_a_cluster(
+    MasterCompilePredicateExtractor_ptr self, Set_t cluster) {
+  return reinterpret_cast<Set_t>(find_assoc(self->support->cluster2preds, NODE_PTR(cluster)));
+}
+
+void MasterCompilePredicateExtractor_print(MasterCompilePredicateExtractor_ptr self, FILE* out,
+                                           bool print_predicates, bool print_clusters) {
+  TesselEnv_ptr env = self->environment;
+  if (!print_predicates && !print_clusters)
+    ErrorMgr_rpterr(error_mgr(env), "Function MasterCompilePredicateExtractor_print needs at least "
+                                    "one  of printPredicates and printClusters to be true.");
+  auto* printer = MASTER_PRINTER(TesselEnv_get_value(env, ENV_WFF_PRINTER));
+  if (!print_clusters) {
+    std::fprintf(out, "\nPredicates are :\n-------------------------------\n");
+    Set_t preds = self->support->all_preds;
+    for (Set_Iterator_t it = Set_GetFirstIter(preds); !Set_IsEndIter(it);
+         it = Set_GetNextIter(it)) {
+      std::fprintf(out, "\n   ");
+      print_node(printer, out, Set_GetMember(preds, it));
+    }
+    std::fprintf(out, "\n------------------------------------\n");
+    return;
+  }
+  Set_t clusters = MasterCompilePredicateExtractor_get_all_clusters(self);
+  int number = 0;
+  for (Set_Iterator_t it = Set_GetFirstIter(clusters); !Set_IsEndIter(it);
+       it = Set_GetNextIter(it), ++number) {
+    auto* cluster = reinterpret_cast<Set_t>(Set_GetMember(clusters, it));
+    std::fprintf(out,
+                 "\n--------------------------------------------------\n---- Cluster %d \n \t [\n",
+                 number);
+    for (Set_Iterator_t v = Set_GetFirstIter(cluster); !Set_IsEndIter(v); v = Set_GetNextIter(v)) {
+      node_ptr var = Set_GetMember(cluster, v);
+      std::fprintf(out, " \t   ");
+      print_node(printer, out, var);
+      std::fprintf(out, " : ");
+      SymbType_print(SymbTable_get_var_type(self->support->st, var), printer, out);
+      std::fprintf(out, "\n");
+    }
+    std::fprintf(out, " \t ]\n");
+    if (print_predicates) {
+      std::fprintf(out, " \t Predicates for Cluster %d\n \t (\n", number);
+      Set_t preds = MasterCompilePredicateExtractor_get_preds_of_a_cluster(self, cluster);
+      for (Set_Iterator_t p = Set_GetFirstIter(preds); !Set_IsEndIter(p); p = Set_GetNextIter(p)) {
+        std::fprintf(out, " \t   ");
+        print_node(printer, out, Set_GetMember(preds, p));
+        std::fprintf(out, "\n");
+      }
+      std::fprintf(out, " \t )\n\n");
+    }
+  }
+}

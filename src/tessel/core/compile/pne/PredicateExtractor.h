@@ -1,0 +1,149 @@
+// The predicate extractor: finds the predicates a model's expressions test,
+// with every conditional pushed into the relations, and groups the
+// variables into clusters linked by shared predicates.
+//
+//   MasterCompilePredicateExtractor_ptr pe = MasterCompilePredicateExtractor_create(st, true);
+//   MasterCompilePredicateExtractor_compute_preds(pe, expr);     // result owned by pe
+//   MasterCompilePredicateExtractor_compute_preds_from_hierarchy(pe, fh);
+//   Set_t preds = MasterCompilePredicateExtractor_get_all_preds(pe);
+//   Set_t clusters = MasterCompilePredicateExtractor_get_all_clusters(pe);
+//   MasterCompilePredicateExtractor_destroy(pe);                  // frees every result
+//
+// The result of an expression is one of the markers below or a Set of the
+// values a non-Boolean expression can take. The memo is the extractor's own:
+// an extractor must not outlive changes to the declarations it has seen.
+#pragma once
+
+#include "tessel/core/node/MasterNodeWalker.h"
+#include "tessel/core/node/NodeWalker.h"
+#include "tessel/core/set/Set.h"
+#include "tessel/core/utils/assoc.h"
+
+#include <cstdio>
+
+class SymbTable;
+typedef SymbTable* SymbTable_ptr;
+class TypeChecker;
+typedef TypeChecker* TypeChecker_ptr;
+struct FlatHierarchy;
+typedef FlatHierarchy* FlatHierarchy_ptr;
+
+#define PREDICATE_EXTRACTOR_CORE_NAME "Predicate Extractor core"
+
+// Markers standing in the place of a set of values.
+#define PREDICATES_TRUE (reinterpret_cast<Set_t>(1))       // constantly true
+#define PREDICATES_FALSE (reinterpret_cast<Set_t>(2))      // constantly false
+#define PREDICATES_ARBITRARY (reinterpret_cast<Set_t>(3))  // either value
+#define PREDICATES_OVERAPPROX (reinterpret_cast<Set_t>(4)) // too many values: given up
+
+// Products of value sets above this many combinations are not built when
+// the over-approximation flag is set.
+#define PREDICATES_OVERAPPROX_LIMIT 600000
+
+// The record handed to every walker call.
+struct PredicateExtractorSupport {
+  Set_t all_preds;         // every predicate found
+  Set_t unclustered_preds; // predicates not yet placed in a cluster
+  Set_t all_clusters;      // the clusters, each a Set of variables
+  hash_ptr var2cluster;    // variable -> cluster
+  hash_ptr cluster2preds;  // cluster -> Set of its predicates
+  hash_ptr memo;           // CONTEXT(context, expr) -> result
+  Set_t special_word_0;    // {0ud1_0}
+  Set_t special_word_1;    // {0ud1_1}
+  Set_t special_word_01;   // {0ud1_0, 0ud1_1}
+  TypeChecker_ptr checker;
+  SymbTable_ptr st;
+  bool use_approx; // the over-approximation flag
+};
+typedef PredicateExtractorSupport* PredicateExtractorSupport_ptr;
+
+class PredicateExtractorBase;
+typedef PredicateExtractorBase* PredicateExtractorBase_ptr;
+class PredicateExtractorCore;
+typedef PredicateExtractorCore* PredicateExtractorCore_ptr;
+class MasterCompilePredicateExtractor;
+typedef MasterCompilePredicateExtractor* MasterCompilePredicateExtractor_ptr;
+
+#define PREDICATE_EXTRACTOR_BASE(x) (static_cast<PredicateExtractorBase_ptr>(x))
+#define PREDICATE_EXTRACTOR_CORE(x) (static_cast<PredicateExtractorCore_ptr>(x))
+#define MASTER_COMPILE_PREDICATE_EXTRACTOR(x) (static_cast<MasterCompilePredicateExtractor_ptr>(x))
+
+class PredicateExtractorBase : public NodeWalker {
+public:
+  // predicate_extractor_base_init; the destructor is its deinit.
+  PredicateExtractorBase(TesselEnv_ptr env, const char* name, int low, std::size_t num,
+                         bool handle_null);
+  // Pure in the base: raises its internal error.
+  virtual Set_t compute_preds(PredicateExtractorSupport_ptr support, node_ptr expr,
+                              node_ptr context);
+};
+
+// Handles the core node types 100..270 and null nodes.
+class PredicateExtractorCore : public PredicateExtractorBase {
+public:
+  // predicate_extractor_core_init.
+  PredicateExtractorCore(TesselEnv_ptr env, const char* name, int low, std::size_t num,
+                         bool handle_null);
+  Set_t compute_preds(PredicateExtractorSupport_ptr support, node_ptr expr,
+                      node_ptr context) override;
+};
+
+class MasterCompilePredicateExtractor : public MasterNodeWalker {
+public:
+  explicit MasterCompilePredicateExtractor(TesselEnv_ptr env) : MasterNodeWalker(env) {}
+  ~MasterCompilePredicateExtractor() override;
+  PredicateExtractorSupport_ptr support = nullptr; // owned
+
+protected:
+  MasterNodeWalker_ptr make_empty() const override;
+};
+
+// ---- Master ---------------------------------------------------------------
+
+// A master with one walker per entry of "PredicateExtractorCoreWalkers".
+MasterCompilePredicateExtractor_ptr MasterCompilePredicateExtractor_create(SymbTable_ptr st,
+                                                                           bool use_approx);
+void MasterCompilePredicateExtractor_destroy(MasterCompilePredicateExtractor_ptr self);
+void MasterCompilePredicateExtractor_support_init(MasterCompilePredicateExtractor_ptr self,
+                                                  SymbTable_ptr st, bool use_approx);
+void MasterCompilePredicateExtractor_support_deinit(MasterCompilePredicateExtractor_ptr self);
+// The expression's result with a null context; owned by the extractor.
+Set_t MasterCompilePredicateExtractor_compute_preds(MasterCompilePredicateExtractor_ptr self,
+                                                    node_ptr expr);
+// Records the predicates of the hierarchy's constraints and assignments.
+void MasterCompilePredicateExtractor_compute_preds_from_hierarchy(
+    MasterCompilePredicateExtractor_ptr self, FlatHierarchy_ptr fh);
+Set_t MasterCompilePredicateExtractor_get_all_preds(MasterCompilePredicateExtractor_ptr self);
+// The clusters after placing the unclustered predicates.
+Set_t MasterCompilePredicateExtractor_get_all_clusters(MasterCompilePredicateExtractor_ptr self);
+// The variable's cluster, or null when it occurs in no predicate.
+Set_t MasterCompilePredicateExtractor_get_var_cluster(MasterCompilePredicateExtractor_ptr self,
+                                                      node_ptr var);
+// The predicates of a cluster; the clusters must be up to date.
+Set_t MasterCompilePredicateExtractor_get_preds_of_a_cluster(
+    MasterCompilePredicateExtractor_ptr self, Set_t cluster);
+void MasterCompilePredicateExtractor_print(MasterCompilePredicateExtractor_ptr self, FILE* out,
+                                           bool print_predicates, bool print_clusters);
+
+// ---- Walker protocol ------------------------------------------------------
+
+PredicateExtractorBase_ptr PredicateExtractorBase_create(TesselEnv_ptr env, const char* name,
+                                                         int low, std::size_t num,
+                                                         bool handle_null);
+void PredicateExtractorBase_destroy(PredicateExtractorBase_ptr self);
+// The registry's create function of the core walker.
+NodeWalker_ptr PredicateExtractorCore_create(TesselEnv_ptr env, const char* name);
+void PredicateExtractorCore_destroy(PredicateExtractorCore_ptr self);
+
+Set_t PredicateExtractorBase_compute_preds(PredicateExtractorBase_ptr self,
+                                           PredicateExtractorSupport_ptr support, node_ptr expr,
+                                           node_ptr context);
+// Recursion for walkers: this walker when it handles the node, the master
+// (with a null context) otherwise.
+Set_t predicate_extractor_base_throw_compute_preds(PredicateExtractorBase_ptr self,
+                                                   PredicateExtractorSupport_ptr support,
+                                                   node_ptr expr, node_ptr context);
+// The core operation, for derived walkers to hand core node types to.
+Set_t predicate_extractor_core_compute_preds(PredicateExtractorBase_ptr self,
+                                             PredicateExtractorSupport_ptr support, node_ptr expr,
+                                             node_ptr context);

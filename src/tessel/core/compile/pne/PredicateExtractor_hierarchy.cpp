@@ -1,0 +1,42 @@
+// The predicate extractor over a whole flat model: the predicates of the
+// INIT, INVAR, TRANS, INPUT, JUSTICE and COMPASSION sections and of every
+// assignment to a variable of the default class's layers.
+#include "tessel/core/compile/pne/PredicateExtractor.h"
+
+#include "tessel/core/cinit/TesselEnv.h"
+#include "tessel/core/compile/FlatHierarchy.h"
+#include "tessel/core/compile/symb_table/SymbLayer.h"
+#include "tessel/core/compile/symb_table/SymbTable.h"
+#include "tessel/core/node/NodeMgr.h"
+#include "tessel/core/node/NodeType.h"
+#include "tessel/core/utils/array.h"
+
+void MasterCompilePredicateExtractor_compute_preds_from_hierarchy(
+    MasterCompilePredicateExtractor_ptr self, FlatHierarchy_ptr fh) {
+  MasterCompilePredicateExtractor_compute_preds(self, FlatHierarchy_get_init(fh));
+  MasterCompilePredicateExtractor_compute_preds(self, FlatHierarchy_get_invar(fh));
+  MasterCompilePredicateExtractor_compute_preds(self, FlatHierarchy_get_trans(fh));
+  MasterCompilePredicateExtractor_compute_preds(self, FlatHierarchy_get_input(fh));
+  MasterCompilePredicateExtractor_compute_preds(self, FlatHierarchy_get_justice(fh));
+  MasterCompilePredicateExtractor_compute_preds(self, FlatHierarchy_get_compassion(fh));
+
+  SymbTable_ptr st = self->support->st;
+  auto* nodes = NODE_MGR(TesselEnv_get_value(self->environment, ENV_NODE_MGR));
+  array_t* layers = SymbTable_get_class_layer_names(st, nullptr);
+  for (int i = 0; layers != nullptr && i < array_n(layers); ++i) {
+    SymbLayer_ptr layer = SymbTable_get_layer(st, array_fetch(const char*, layers, i));
+    if (layer == nullptr) continue;
+    SymbLayerIter iter;
+    SYMB_LAYER_FOREACH(layer, iter, STT_VAR) {
+      node_ptr var = SymbLayer_iter_get_symbol(layer, &iter);
+      node_ptr lhs[3] = {var, NodeMgr_find_node(nodes, SMALLINIT, var, Nil),
+                         NodeMgr_find_node(nodes, NEXT, var, Nil)};
+      for (node_ptr left : lhs) {
+        node_ptr rhs = FlatHierarchy_lookup_assign(fh, left);
+        if (rhs != Nil)
+          MasterCompilePredicateExtractor_compute_preds(self,
+                                                        NodeMgr_find_node(nodes, EQDEF, left, rhs));
+      }
+    }
+  }
+}

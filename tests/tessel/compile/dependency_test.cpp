@@ -1,0 +1,165 @@
+// Formula dependencies: the filter bits and time handling, defines with
+// their memo and its emptying, circular defines and the in-progress mark
+// after an error, variable arrays, constants, unsupported node types, and
+// long operator spines walked in order without exhausting the stack.
+#include "../wff/expr_mgr_fixture.h"
+
+#include "tessel/core/compile/dependency/FormulaDependency.h"
+#include "tessel/core/compile/dependency/dependency.h"
+
+#include <string>
+#include <vector>
+
+namespace {
+
+class DependencyTest : public ExprMgrTest {
+protected:
+  DependencyTest() { DependencyPkg_init(env); }
+  ~DependencyTest() override { DependencyPkg_quit(env); }
+
+  std::vector<node_ptr> deps(node_ptr e, int filter = VFT_CNIF, bool preserve = false) {
+    Set_t s = Formula_GetDependenciesByType(st, e, Nil, filter, preserve);
+    std::vector<node_ptr> v;
+    for (Set_Iterator_t it = Set_GetFirstIter(s); !Set_IsEndIter(it); it = Set_GetNextIter(it))
+      v.push_back(Set_GetMember(s, it));
+    Set_ReleaseSet(s);
+    return v;
+  }
+  std::string fails(node_ptr e, int filter = VFT_CNIF) {
+    std::string err;
+    EXPECT_EQ(guarded(err, [&] { deps(e, filter); }), 2);
+    return err;
+  }
+  hash_ptr memo() {
+    return formula_dependency_get_hash(FORMULA_DEPENDENCY(TesselEnv_get_value(env, ENV_DEPENDENCY)),
+                                       st);
+  }
+  using V = std::vector<node_ptr>;
+};
+
+TEST_F(DependencyTest, FiltersAndTimes) {
+  node_ptr x = bool_var("x");
+  node_ptr f = frozen_var("f");
+  node_ptr i = input_var("i");
+  node_ptr nx = n(NEXT, x);
+  struct Case {
+    node_ptr e;
+    int filter;
+    bool preserve;
+    V expected;
+  } cases[] = {
+      {Nil, VFT_CNIF, false, {}},
+      {n(AND, x, i), 0, false, {}},
+      {nx, VFT_CNIF, false, {x}},
+      {nx, VFT_CURRENT, false, {}},
+      {nx, VFT_NEXT, false, {x}},
+      {x, VFT_NEXT, false, {}},
+      {n(NEXT, nx), VFT_CNIF, false, {}},
+      {n(NEXT, n(NEXT, f)), VFT_CNIF, false, {f}},
+      {n(AND, i, n(OR, f, x)), VFT_INPUT | VFT_FROZEN, false, {i, f}},
+      {nx, VFT_CNIF, true, {nx}},
+      {n(NEXT, i), VFT_CNIF, true, {i}},
+      {ExprMgr_attime(em, x, 3, st), VFT_CNIF, true, {ExprMgr_attime(em, x, 3, st)}},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(deps(c.e, c.filter, c.preserve), c.expected) << c.filter;
+}
+
+TEST_F(DependencyTest, DefinesAreMemoisedUntilASymbolIsRemoved) {
+  node_ptr a = bool_var("a");
+  node_ptr b = bool_var("b");
+  node_ptr c = bool_var("c");
+  node_ptr d = define("d", n(AND, atom("a"), atom("b")));
+  EXPECT_EQ(deps(d), (V{a, b}));
+  EXPECT_EQ(deps(d, VFT_CNIF | VFT_DEFINE), (V{a, b, d}));
+  // Through another expression, the memoised set is the same.
+  EXPECT_EQ(deps(n(OR, c, d)), (V{c, a, b}));
+  EXPECT_GT(st_count(memo()), 0);
+  SymbLayer_remove_symbol(layer, c);
+  EXPECT_EQ(st_count(memo()), 0);
+  EXPECT_EQ(deps(d), (V{a, b}));
+}
+
+TEST_F(DependencyTest, CircularDefineAndAFailedDefineLeavesNoMark) {
+  bool_var("x");
+  node_ptr d = define("d", n(AND, atom("x"), atom("d")));
+  std::string err = fails(d);
+  EXPECT_NE(err.find("recursively defined: d"), std::string::npos) << err;
+
+  // The body names nothing declared: asked twice, both answers are the
+  // real error.
+  node_ptr bad = define("bad", n(OR, atom("x"), name("nope")));
+  node_ptr user = define("user", n(NOT, atom("bad")));
+  for (int round = 0; round < 2; ++round) {
+    err = fails(user);
+    EXPECT_NE(err.find("Undefined symbol \"nope\""), std::string::npos) << err;
+    EXPECT_EQ(err.find("recursively defined"), std::string::npos) << err;
+  }
+  (void)bad;
+}
+
+TEST_F(DependencyTest, ArraysConstantsAndUnsupportedNodes) {
+  node_ptr a = name("a");
+  auto boolean = [&] { return SymbType_create(env, SYMB_TYPE_BOOLEAN, Nil); };
+  SymbLayer_declare_variable_array(layer, a, SymbType_create_array(boolean(), 0, 3));
+  V elements;
+  for (int k = 0; k <= 3; ++k) {
+    node_ptr e = n(ARRAY, a, num(k));
+    SymbLayer_declare_state_var(layer, e, SymbType_create(env, SYMB_TYPE_BOOLEAN, Nil));
+    elements.push_back(e);
+  }
+  EXPECT_EQ(deps(a), elements);
+  node_ptr empty = name("empty");
+  SymbLayer_declare_variable_array(layer, empty, SymbType_create_array(boolean(), 2, 1));
+  EXPECT_EQ(deps(empty), V{});
+
+  node_ptr red = constant("red");
+  EXPECT_EQ(deps(red), V{});
+  EXPECT_EQ(deps(red, VFT_CONSTS), V{red});
+
+  std::string err = fails(n(NUMBER_REAL, Nil));
+  EXPECT_NE(err.find("dependency_core_get_dependencies: Reached undefined connective (228)"),
+            std::string::npos)
+      << err;
+  err.clear();
+  EXPECT_EQ(guarded(err, [&] { EXPECT_EQ(deps(n(5000, Nil)), V{}); }), 0);
+  EXPECT_EQ(err, "");
+}
+
+TEST_F(DependencyTest, PslOperatorsGiveTheirOperands) {
+  node_ptr x = bool_var("x");
+  node_ptr y = bool_var("y");
+  node_ptr i = input_var("i");
+  EXPECT_EQ(deps(n(PSL_ALWAYS, n(PSL_UNTIL, y, n(NEXT, x)))), (V{y, x}));
+  EXPECT_EQ(deps(n(PSL_ITE, n(COLON, i, n(PSL_NEVER, x)), y)), (V{i, x, y}));
+  std::string err = fails(n(PSL_FORALL, x, y));
+  EXPECT_NE(err.find("dependency_psl_get_dependencies: Reached undefined connective (1009)"),
+            std::string::npos)
+      << err;
+}
+
+TEST_F(DependencyTest, LongSpinesKeepTheOrderOfFirstOccurrence) {
+  const int count = 200000;
+  V vars;
+  for (int k = 0; k < 50; ++k)
+    vars.push_back(bool_var(("v" + std::to_string(k)).c_str()));
+  // A section grown as AND(old, new), and a list grown as CONS(new, old).
+  node_ptr section = Nil;
+  node_ptr list = Nil;
+  for (int k = 0; k < count; ++k) {
+    node_ptr c = n(EQUAL, vars[k % 50], vars[(k + 1) % 50]);
+    section = section == Nil ? c : n(AND, section, c);
+    list = n(CONS, vars[49 - k % 50], list);
+  }
+  EXPECT_EQ(deps(section), vars);
+  // The head of the list was pushed last: vars[0], vars[1], ...
+  EXPECT_EQ(deps(list), vars);
+
+  // A shared operand met again later keeps its first place.
+  node_ptr s = n(AND, vars[3], vars[4]);
+  EXPECT_EQ(deps(n(AND, s, n(AND, vars[1], s))), (V{vars[3], vars[4], vars[1]}));
+  EXPECT_EQ(deps(n(CASE, n(COLON, vars[2], vars[0]), n(CASE, n(COLON, T, vars[1]), F))),
+            (V{vars[2], vars[0], vars[1]}));
+}
+
+} // namespace

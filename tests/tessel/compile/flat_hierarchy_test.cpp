@@ -1,0 +1,178 @@
+// The flat hierarchy record and the cones of influence over it: lazily
+// computed constraints and the built flag, constant constraints, URGENT
+// disjunctions, property names, copies that do not share cells, merging,
+// the ordering of assigned variables, bounded and full cones, and the
+// constants of formulas.
+#include "../wff/expr_mgr_fixture.h"
+
+#include "tessel/core/compile/FlatHierarchy.h"
+#include "tessel/core/compile/cmp_struct.h"
+#include "tessel/core/compile/compileCone.h"
+#include "tessel/core/compile/dependency/dependency.h"
+
+#include <vector>
+
+namespace {
+
+class FlatHierarchyTest : public ExprMgrTest {
+protected:
+  FlatHierarchyTest() {
+    DependencyPkg_init(env);
+    saved_cmps = cmps;
+    cmps = cmp_struct_init();
+    fh = FlatHierarchy_create(st);
+  }
+  ~FlatHierarchyTest() override {
+    FlatHierarchy_destroy(fh);
+    cmp_struct_quit(cmps);
+    cmps = saved_cmps;
+    DependencyPkg_quit(env);
+  }
+  using V = std::vector<node_ptr>;
+  static V members(Set_t s) {
+    V v;
+    for (Set_Iterator_t it = Set_GetFirstIter(s); !Set_IsEndIter(it); it = Set_GetNextIter(it))
+      v.push_back(Set_GetMember(s, it));
+    Set_ReleaseSet(s);
+    return v;
+  }
+  node_ptr next(node_ptr v) { return n(NEXT, v); }
+  node_ptr var(const char* s) {
+    node_ptr v = bool_var(s);
+    FlatHierarchy_add_var(fh, v);
+    return v;
+  }
+
+  FlatHierarchy_ptr fh;
+  cmp_struct_ptr saved_cmps;
+};
+
+TEST_F(FlatHierarchyTest, ConstraintsAreComputedLazilyAndTheFlagFollowsTheSections) {
+  EXPECT_EQ(FlatHierarchy_lookup_constraints(fh, name("x")), Nil);
+  EXPECT_TRUE(fh->vars_constraints_built);
+
+  node_ptr x = var("x");
+  node_ptr y = var("y");
+  node_ptr t = n(EQUAL, next(x), y);
+  FlatHierarchy_set_init(fh, Nil); // the same node: the flag stays
+  EXPECT_TRUE(fh->vars_constraints_built);
+  FlatHierarchy_set_trans(fh, t);
+  EXPECT_FALSE(fh->vars_constraints_built);
+  FlatHierarchy_set_invar(fh, n(AND, T, F));
+  FlatHierarchy_set_urgent(fh, n(OR, x, n(NOT, x)));
+
+  // TRANS next(x) = y constrains next(x) and next(y).
+  EXPECT_EQ(FlatHierarchy_lookup_constraints(fh, next(x)), t);
+  EXPECT_EQ(FlatHierarchy_lookup_constraints(fh, next(y)), t);
+  EXPECT_TRUE(fh->vars_constraints_built);
+  // INVAR TRUE is dropped, FALSE becomes the constant constraint.
+  EXPECT_EQ(FlatHierarchy_lookup_constant_constraints(fh, INVAR), F);
+  EXPECT_EQ(FlatHierarchy_lookup_constant_constraints(fh, TRANS), Nil);
+  // Two URGENT expressions over x: their disjunction.
+  EXPECT_EQ(FlatHierarchy_lookup_constraints(fh, x), n(OR, x, n(NOT, x)));
+}
+
+TEST_F(FlatHierarchyTest, PropertyNamesCopiesAndMerges) {
+  EXPECT_TRUE(FlatHierarchy_add_property_name(fh, atom("p")));
+  EXPECT_FALSE(FlatHierarchy_add_property_name(fh, atom("p")));
+
+  node_ptr v = var("v");
+  node_ptr a = bool_var("a");
+  node_ptr b = bool_var("b");
+  FlatHierarchy_insert_assign(fh, next(v), a);
+  FlatHierarchy_set_trans(fh, n(IMPLIES, next(v), a));
+  FlatHierarchy_set_spec(fh, n(CONS, n(SPEC, a, Nil), Nil));
+
+  FlatHierarchy_ptr copy = FlatHierarchy_copy(fh);
+  FlatHierarchy_insert_assign(copy, next(v), b);
+  EXPECT_EQ(FlatHierarchy_lookup_assign(fh, next(v)), a);
+  EXPECT_EQ(FlatHierarchy_lookup_assign(copy, next(v)), b);
+  FlatHierarchy_destroy(copy);
+
+  FlatHierarchy_ptr src = FlatHierarchy_create(st);
+  FlatHierarchy_add_var(src, v);
+  FlatHierarchy_insert_assign(src, next(v), b);
+  FlatHierarchy_set_trans(src, n(IFF, next(v), b));
+  FlatHierarchy_set_spec(src, n(CONS, n(SPEC, b, Nil), Nil));
+  FlatHierarchy_add_property_name(src, atom("q"));
+  FlatHierarchy_calculate_vars_constraints(fh);
+  FlatHierarchy_mergeinto(fh, src);
+  FlatHierarchy_destroy(src);
+
+  EXPECT_EQ(FlatHierarchy_lookup_assign(fh, next(v)), b);
+  EXPECT_EQ(FlatHierarchy_lookup_constraints(fh, next(v)),
+            n(AND, n(IMPLIES, next(v), a), n(IFF, next(v), b)));
+  node_ptr specs = FlatHierarchy_get_spec(fh);
+  ASSERT_NE(specs, Nil);
+  EXPECT_EQ(car(specs), n(SPEC, a, Nil));
+  EXPECT_EQ(car(cdr(specs)), n(SPEC, b, Nil));
+  EXPECT_FALSE(FlatHierarchy_add_property_name(fh, atom("q")));
+}
+
+TEST_F(FlatHierarchyTest, OrderedVarsPutEachSymbolBeforeItsDependents) {
+  node_ptr a = var("a");
+  node_ptr b = var("b");
+  node_ptr c = var("c");
+  FlatHierarchy_insert_assign(fh, next(a), b);
+  FlatHierarchy_insert_assign(fh, next(b), c);
+  NodeList_ptr order = FlatHierarchy_get_ordered_vars(fh, nullptr);
+  auto pos = [&](node_ptr s) {
+    int k = 0;
+    for (ListIter_ptr it = NodeList_get_first_iter(order); !ListIter_is_end(it);
+         it = ListIter_get_next(it), ++k)
+      if (NodeList_get_elem_at(order, it) == s) return k;
+    return -1;
+  };
+  ASSERT_GE(pos(c), 0);
+  EXPECT_LT(pos(c), pos(next(b)));
+  EXPECT_LT(pos(b), pos(next(a)));
+  NodeList_destroy(order);
+}
+
+TEST_F(FlatHierarchyTest, BoundedAndFullCones) {
+  node_ptr x = var("x");
+  node_ptr y = var("y");
+  node_ptr z = var("z");
+  FlatHierarchy_insert_assign(fh, next(x), y);
+  FlatHierarchy_insert_assign(fh, next(y), z);
+  struct Case {
+    int steps;
+    V cone;
+    bool reached;
+  } cases[] = {{0, {x}, false}, {1, {x, y}, false}, {3, {x, y, z}, true}, {-1, {x, y, z}, true}};
+  for (const Case& c : cases) {
+    bool reached = !c.reached;
+    EXPECT_EQ(members(ComputeCOIFixpoint(st, fh, x, c.steps, &reached)), c.cone) << c.steps;
+    EXPECT_EQ(reached, c.reached) << c.steps;
+  }
+  bool reached = false;
+  EXPECT_EQ(members(ComputeCOIFixpoint(st, fh, T, 0, &reached)), V{});
+  EXPECT_TRUE(reached);
+
+  // Constraints count like assignments.
+  node_ptr a = var("a");
+  node_ptr b = var("b");
+  FlatHierarchy_add_trans(fh, n(EQUAL, next(a), b));
+  cmp_struct_quit(cmps);
+  cmps = cmp_struct_init();
+  auto cone_of = [&](node_ptr v) {
+    Set_t vars = Set_MakeSingleton(v);
+    V cone = members(ComputeCOI(st, fh, vars));
+    Set_ReleaseSet(vars);
+    return cone;
+  };
+  EXPECT_EQ(cone_of(a), (V{a, b}));
+  EXPECT_EQ(cone_of(b), (V{b, a}));
+  EXPECT_EQ(members(ComputeCOI(st, fh, Set_MakeEmpty())), V{});
+}
+
+TEST_F(FlatHierarchyTest, ConstantsOfFormulas) {
+  node_ptr x = bool_var("x");
+  node_ptr red = constant("red");
+  node_ptr d = define("d", num(3));
+  EXPECT_EQ(members(Formula_GetConstants(st, n(EQUAL, x, red), Nil)), V{red});
+  EXPECT_EQ(members(Formula_GetConstants(st, d, Nil)), V{num(3)});
+  EXPECT_EQ(members(Formula_GetConstants(st, x, Nil)), V{});
+}
+
+} // namespace
