@@ -1,4 +1,6 @@
-# Reads the counter model at the prompt.
+# Reads the counter model at the prompt and flattens its hierarchy, which
+# fills the property database with its two properties.
 read_model -i examples/counter/counter.smv
-echo "counter model read"
+flatten_hierarchy
+echo "counter model read and flattened"
 quit
