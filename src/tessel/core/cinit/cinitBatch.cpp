@@ -5,6 +5,7 @@
 // after reading the model join as the packages that perform them are built.
 #include "tessel/core/cinit/TesselEnv.h"
 #include "tessel/core/cinit/cinit.h"
+#include "tessel/core/compile/compileFlatten.h"
 #include "tessel/core/opt/opt.h"
 #include "tessel/core/parser/parser.h"
 #include "tessel/core/utils/ErrorMgr.h"
@@ -36,11 +37,12 @@ struct BatchRun {
       abort_batch();
     }
     if (Parser_read_model(env, input_file) != 0) abort_batch();
-    // The steps after reading (flattening, encoding, building and checking)
+    if (CompileFlatten_flatten_smv(env, true) != 0) abort_batch();
+    // The steps after flattening (listing, encoding, building and checking)
     // join here as their packages are built; until then the run says so
     // rather than ending as if the model had been checked.
     StreamMgr_print_error(streams,
-                          "%s: this version can read models but not yet flatten and check "
+                          "%s: this version can read and flatten models but not yet check "
                           "them in batch mode.\n",
                           TesselCore_get_tool_name());
     abort_batch();
