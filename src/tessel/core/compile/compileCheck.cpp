@@ -2,7 +2,9 @@
 // circular uses of `next` (memo "ccnh"), input variables where they are not
 // allowed, and the assignments (targets, multiple assignments, a variable
 // assigned both directly and through init/next). A failed check is a
-// located error through the error manager.
+// located error through the error manager. Circular assignments are found
+// by a depth-first walk kept on an explicit stack, so long chains of
+// definitions do not deepen the call stack.
 #include "tessel/core/compile/compileCheck.h"
 
 #include "tessel/core/cinit/TesselEnv.h"
@@ -12,6 +14,7 @@
 #include "tessel/core/compile/symb_table/SymbTable.h"
 #include "tessel/core/node/NodeMgr.h"
 #include "tessel/core/node/NodeType.h"
+#include "tessel/core/node/printers/MasterPrinter.h"
 #include "tessel/core/opt/opt.h"
 #include "tessel/core/parser/parser_lineno.h"
 #include "tessel/core/set/Set.h"
@@ -244,6 +247,157 @@ void check_assign_inputs(CheckEnv& c, FlatHierarchy_ptr fh, node_ptr list) {
   }
 }
 
+// The circularity pass over the assignments of one process. `table` maps an
+// assignment target to its CONTEXT-wrapped value and, once a target or define
+// is being checked, to the mark in-progress or done.
+class CircularCheck {
+public:
+  CircularCheck(CheckEnv& c, std::unordered_map<node_ptr, node_ptr>& table,
+                const std::unordered_map<node_ptr, int>& lines)
+      : c_(c), table_(table), lines_(lines) {}
+
+  // Checks the definition of `name` and, depth first, everything it uses.
+  void run(node_ptr name, bool in_next, bool next_allowed) {
+    enter(name, in_next, true, next_allowed);
+    while (!work_.empty()) {
+      Item it = work_.back();
+      work_.pop_back();
+      if (it.end) {
+        ErrorMgr_io_atom_pop(c_.em);
+        NodeMgr_free_node(c_.nm, it.expr);
+        table_[it.ctx] = kDone;
+        continue;
+      }
+      walk(it.expr, it.ctx, it.in_next, it.next_allowed);
+    }
+  }
+
+private:
+  struct Item {
+    node_ptr expr;
+    node_ptr ctx; // for an end item: the entry to mark done
+    bool in_next;
+    bool next_allowed;
+    bool end; // leaves the definition of `ctx`; expr is its trail node
+  };
+
+  static inline const node_ptr kInProgress = mark(-1);
+  static inline const node_ptr kDone = mark(-2);
+
+  node_ptr lookup(node_ptr key) const {
+    auto it = table_.find(key);
+    return it == table_.end() ? Nil : it->second;
+  }
+
+  // The prelude of a definition check: a cycle, a finished entry or a name
+  // without definition ends here; otherwise its value is scheduled.
+  void enter(node_ptr name, bool in_next, bool top, bool next_allowed) {
+    if (in_next && node_get_type(name) == NUMBER) return;
+    node_ptr next_name = in_next ? NodeMgr_find_node(c_.nm, NEXT, name, Nil) : Nil;
+    node_ptr def = Nil;
+    if (in_next) {
+      def = lookup(next_name);
+    } else {
+      def = lookup(name);
+      if (def == Nil) def = lookup(NodeMgr_find_node(c_.nm, SMALLINIT, name, Nil));
+    }
+    if (def == kDone) return;
+    if (def == kInProgress) {
+      table_.clear();
+      ErrorMgr_error_circular(c_.em, name);
+    }
+    node_ptr body = Nil;
+    node_ptr body_ctx = Nil;
+    bool body_in_next = false;
+    if (def != Nil) {
+      body = def; // a CONTEXT node
+    } else {
+      if (!SymbTable_is_symbol_define(c_.st, name)) return;
+      body = SymbTable_get_define_body(c_.st, name);
+      body_ctx = SymbTable_get_define_context(c_.st, name);
+      body_in_next = top ? false : in_next;
+      if (body == Nil) {
+        if (SymbTable_is_symbol_constant(c_.st, name)) return;
+        ErrorMgr_error_undefined(c_.em, name);
+      }
+    }
+    node_ptr entry = in_next ? next_name : name;
+    table_[entry] = kInProgress;
+    auto line = lines_.find(entry);
+    node_ptr trail = NodeMgr_new_lined_node(c_.nm, node_get_type(entry), car(entry), cdr(entry),
+                                            line == lines_.end() ? 0 : line->second);
+    ErrorMgr_io_atom_push(c_.em, trail);
+    work_.push_back({trail, entry, false, false, true});
+    work_.push_back({body, body_ctx, body_in_next, next_allowed, false});
+  }
+
+  // Walks an expression; names with a definition are entered (their walk
+  // comes before the rest of this expression), right children are deferred.
+  void walk(node_ptr expr, node_ptr ctx, bool in_next, bool next_allowed) {
+    while (expr != Nil) {
+      switch (node_get_type(expr)) {
+      case FAILURE:
+      case FALSEEXP:
+      case TRUEEXP:
+      case NUMBER:
+      case NUMBER_UNSIGNED_WORD:
+      case NUMBER_SIGNED_WORD:
+      case NUMBER_FRAC:
+      case NUMBER_REAL:
+      case NUMBER_EXP:
+      case UWCONST:
+      case SWCONST:
+      case TYPEOF:
+      case TIME:
+        return;
+      case CONTEXT:
+        ctx = car(expr);
+        expr = cdr(expr);
+        continue;
+      case ARRAY: {
+        ResolveSymbol_ptr rs = SymbTable_resolve_symbol(c_.st, expr, ctx);
+        if (!ResolveSymbol_is_undefined(rs)) {
+          enter(ResolveSymbol_get_resolved_name(rs), in_next, false, next_allowed);
+          return;
+        }
+        break;
+      }
+      case ATOM:
+      case DOT:
+      case BIT: {
+        ResolveSymbol_ptr rs = SymbTable_resolve_symbol(c_.st, expr, ctx);
+        if (ResolveSymbol_is_error(rs)) ResolveSymbol_throw_error(rs, c_.env);
+        node_ptr name = ResolveSymbol_get_resolved_name(rs);
+        if (ResolveSymbol_is_parameter(rs)) {
+          ctx = SymbTable_get_actual_parameter_context(c_.st, name);
+          expr = SymbTable_get_actual_parameter(c_.st, name);
+          continue;
+        }
+        if (!ResolveSymbol_is_constant(rs)) enter(name, in_next, false, next_allowed);
+        return;
+      }
+      case NEXT:
+        if (in_next) ErrorMgr_rpterr_node(c_.em, expr, "nested NEXT operators: ");
+        if (!next_allowed) ErrorMgr_rpterr_node(c_.em, expr, "found unexpected next operator: ");
+        in_next = true;
+        next_allowed = true;
+        expr = car(expr);
+        continue;
+      default:
+        break;
+      }
+      // Any other node: the left child first, then the right child.
+      work_.push_back({cdr(expr), ctx, in_next, next_allowed, false});
+      expr = car(expr);
+    }
+  }
+
+  CheckEnv& c_;
+  std::unordered_map<node_ptr, node_ptr>& table_;
+  const std::unordered_map<node_ptr, int>& lines_;
+  std::vector<Item> work_;
+};
+
 } // namespace
 
 void Compile_check_next(SymbTable_ptr st, node_ptr expr, node_ptr context, bool is_next_allowed) {
@@ -280,8 +434,16 @@ void compileCheckForInputVars(SymbTable_ptr st, FlatHierarchy_ptr fh) {
 void Compile_CheckAssigns(SymbTable_ptr st, node_ptr procs) {
   CheckEnv c = check_env(st, "ccnh");
   std::unordered_map<node_ptr, int> lines; // target -> line of its assignment
+  OptsHandler_ptr opts = OptsHandler_get_instance(c.env);
+  auto* logger = LOGGER(TesselEnv_get_value(c.env, ENV_LOGGER));
+  auto* wff = MASTER_PRINTER(TesselEnv_get_value(c.env, ENV_WFF_PRINTER));
   for (node_ptr p = procs; p != Nil; p = cdr(p)) {
     std::unordered_map<node_ptr, node_ptr> assigned; // per process
+    // The targets in the order met, with the line of their assignment.
+    std::vector<std::pair<node_ptr, int>> targets;
+    const bool verbose = opt_verbose_level_gt(opts, 1);
+    if (verbose)
+      Logger_nlog(logger, wff, "checking for multiple assignments in process %N...\n", car(car(p)));
     std::vector<std::pair<node_ptr, node_ptr>> todo{{cdr(car(p)), Nil}};
     while (!todo.empty()) {
       auto [expr, ctx] = todo.back();
@@ -321,7 +483,21 @@ void Compile_CheckAssigns(SymbTable_ptr st, node_ptr procs) {
       if (assigned.count(resolved) != 0) ErrorMgr_error_multiple_assignment(c.em, resolved);
       assigned[resolved] = NodeMgr_find_node(c.nm, CONTEXT, ctx, cdr(expr));
       lines[resolved] = tessel_yylineno;
+      targets.emplace_back(resolved, tessel_yylineno);
     }
+    if (verbose) {
+      Logger_log(logger, "Done\n");
+      Logger_nlog(logger, wff, "checking for circular assignments in process %N...\n", car(car(p)));
+    }
+    CircularCheck circular(c, assigned, lines);
+    for (auto [target, line] : targets) {
+      tessel_yylineno = line;
+      if (node_get_type(target) == NEXT)
+        circular.run(car(target), true, true);
+      else
+        circular.run(target, false, false);
+    }
+    if (verbose) Logger_log(logger, "Done\n");
   }
   SymbTableIter iter;
   SYMB_TABLE_FOREACH(st, iter, STT_STATE_VAR | STT_FROZEN_VAR) {
