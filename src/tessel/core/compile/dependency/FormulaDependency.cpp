@@ -37,6 +37,25 @@ enum st_retval free_memo_entry(void* key, void* value, void*) {
   return ST_DELETE;
 }
 
+// Hash of a memo key. Each of the five words is mixed on its own before they
+// are combined: the memo holds one key per (expression, context) pair, and
+// a plain shifted sum of the addresses (as Tuple5_hash computes) maps the
+// keys of one expression under many instance contexts, whose nodes lie on
+// arithmetic ladders of addresses, to few buckets of a table whose sizes
+// are 127 * 2^k, so the chains grow with the model.
+int memo_key_hash(const void* key, int size) {
+  const Tuple5* t = static_cast<const Tuple5*>(key);
+  std::uint64_t h = 0x27D4EB2F165667C5ULL;
+  for (void* w : {t->first, t->second, t->third, t->forth, t->fifth}) {
+    std::uint64_t k = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(w));
+    k *= 0x9E3779B97F4A7C15ULL;
+    k ^= k >> 32;
+    h = (h ^ k) * 0xBF58476D1CE4E5B9ULL;
+    h ^= h >> 29;
+  }
+  return static_cast<int>(h % static_cast<std::uint64_t>(size));
+}
+
 void* int_key(int i) {
   return reinterpret_cast<void*>(static_cast<std::intptr_t>(i));
 }
@@ -222,7 +241,7 @@ Set_t FormulaDependency_formulae_get_dependencies_by_type(FormulaDependency_ptr 
 }
 
 hash_ptr formula_dependency_get_hash(FormulaDependency_ptr, SymbTable_ptr st) {
-  return SymbTable_get_handled_hash_ptr(st, DEPENDENCY_HASH_NAME, Tuple5_compare, Tuple5_hash,
+  return SymbTable_get_handled_hash_ptr(st, DEPENDENCY_HASH_NAME, Tuple5_compare, memo_key_hash,
                                         free_memo_entry, nullptr,
                                         SymbTable_clear_handled_remove_action_hash, nullptr);
 }
