@@ -836,10 +836,17 @@ CheckerCore_ptr CheckerCore_create(TesselEnv_ptr env) {
 }
 
 SymbType_ptr checker_core_check_expr(CheckerBase_ptr self, node_ptr expr, node_ptr context) {
-  Core c(self);
-  node_ptr key = c.key(expr, context);
-  SymbType_ptr memo = tc_lookup_expr_type(c.tc, key);
+  // A memo hit needs only the key: the rest of the rule's context (three
+  // environment look-ups by name) is gathered on a miss.
+  TypeChecker_ptr tc = checker_base_get_type_checker(self);
+  node_ptr key =
+      context == Nil
+          ? expr
+          : NodeMgr_find_node(NODE_MGR(TesselEnv_get_value(self->environment, ENV_NODE_MGR)),
+                              CONTEXT, context, expr);
+  SymbType_ptr memo = tc_lookup_expr_type(tc, key);
   if (memo != nullptr) return memo;
+  Core c(self);
   if (type_checker_is_memoizing_enabled(c.tc)) type_spine_bottom_up(c, expr, context);
   bool memoise = true;
   SymbType_ptr type = core_rule(c, expr, context, key, &memoise);
