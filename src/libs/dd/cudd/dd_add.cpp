@@ -24,20 +24,21 @@ DdNode* topVar(DdManager* dd, DdNode* f, DdNode* g, int& top) {
   return lf <= lg ? f : g;
 }
 
-DdNode* addAndRec(DdManager* dd, DdNode* f, DdNode* g) {
-  DdNode* T = dd->one;
-  DdNode* F = dd->falseLeaf;
-  if (f == F || g == F) return F;
+// Conjunction and disjunction of Boolean ADDs share one recursion: the
+// dominating leaf (FALSE for and, TRUE for or) wins at once, then failure
+// leaves (the first one wins), then type errors for any leaf other than the
+// two Boolean ones (also against the neutral leaf), then the neutral
+// shortcuts.
+DdNode* addAndOrRec(DdManager* dd, DdNode* f, DdNode* g, DdNode* dominant, DdNode* neutral,
+                    uintptr_t h) {
+  if (f == dominant || g == dominant) return dominant;
   if (leafIsFailure(dd, f)) return f;
   if (leafIsFailure(dd, g)) return g;
-  // A leaf other than TRUE, FALSE or a failure is a type error even when
-  // the other operand is the neutral TRUE leaf.
-  if (isConst(f) && f != T) typeError(dd, f);
-  if (isConst(g) && g != T) typeError(dd, g);
-  if (g == T || f == g) return f;
-  if (f == T) return g;
+  if (isConst(f) && f != neutral) typeError(dd, f);
+  if (isConst(g) && g != neutral) typeError(dd, g);
+  if (g == neutral || f == g) return f;
+  if (f == neutral) return g;
   if (key(f) < key(g)) std::swap(f, g);
-  uintptr_t h = tagKey(TAG_ADD_AND);
   if (DdNode* r = cacheLookup(dd, key(f), key(g), h)) return r;
   step(dd);
   int top;
@@ -45,11 +46,15 @@ DdNode* addAndRec(DdManager* dd, DdNode* f, DdNode* g) {
   DdNode *fT, *fE, *gT, *gE;
   cofactors(dd, f, top, fT, fE);
   cofactors(dd, g, top, gT, gE);
-  DdNode* t = addAndRec(dd, fT, gT);
-  DdNode* e = addAndRec(dd, fE, gE);
+  DdNode* t = addAndOrRec(dd, fT, gT, dominant, neutral, h);
+  DdNode* e = addAndOrRec(dd, fE, gE, dominant, neutral, h);
   DdNode* r = uniqueInter(dd, v->index, t, e);
   cacheInsert(dd, key(f), key(g), h, r);
   return r;
+}
+
+DdNode* addAndRec(DdManager* dd, DdNode* f, DdNode* g) {
+  return addAndOrRec(dd, f, g, dd->falseLeaf, dd->one, tagKey(TAG_ADD_AND));
 }
 
 DdNode* addXorRec(DdManager* dd, DdNode* f, DdNode* g) {
@@ -278,29 +283,7 @@ DdNode* addIteRec(DdManager* dd, DdNode* f, DdNode* g, DdNode* h) {
 }
 
 DdNode* addOrRec(DdManager* dd, DdNode* f, DdNode* g) {
-  DdNode* T = dd->one;
-  DdNode* F = dd->falseLeaf;
-  if (f == T || g == T) return T;
-  if (leafIsFailure(dd, f)) return f;
-  if (leafIsFailure(dd, g)) return g;
-  if (isConst(f) && f != F) typeError(dd, f);
-  if (isConst(g) && g != F) typeError(dd, g);
-  if (g == F || f == g) return f;
-  if (f == F) return g;
-  if (key(f) < key(g)) std::swap(f, g);
-  uintptr_t h = tagKey(TAG_ADD_OR);
-  if (DdNode* r = cacheLookup(dd, key(f), key(g), h)) return r;
-  step(dd);
-  int top;
-  DdNode* v = topVar(dd, f, g, top);
-  DdNode *fT, *fE, *gT, *gE;
-  cofactors(dd, f, top, fT, fE);
-  cofactors(dd, g, top, gT, gE);
-  DdNode* t = addOrRec(dd, fT, gT);
-  DdNode* e = addOrRec(dd, fE, gE);
-  DdNode* r = uniqueInter(dd, v->index, t, e);
-  cacheInsert(dd, key(f), key(g), h, r);
-  return r;
+  return addAndOrRec(dd, f, g, dd->one, dd->falseLeaf, tagKey(TAG_ADD_OR));
 }
 
 DdNode* bddToAddRec(DdManager* dd, DdNode* f) {

@@ -120,7 +120,7 @@ node_ptr in_written_order(node_ptr reversed_list) {
   return reverse(reversed_list);
 }
 
-/* The spec of a specification section: the expression, under its context
+/* What a specification section holds: the expression, under its context
    when one is written. */
 node_ptr with_context(node_ptr expr, node_ptr context) {
   return context == Nil ? expr : mk(CONTEXT, context, expr);

@@ -45,7 +45,7 @@ public:
 MasterWffRewriter_ptr MasterWffRewriter_create(TesselEnv_ptr env);
 void MasterWffRewriter_destroy(MasterWffRewriter_ptr self);
 
-// Whether the spec needs rewriting for the expected kind (always for 1).
+// Whether the specification needs rewriting for the expected kind (always for 1).
 bool MasterWffRewriter_is_rewriting_needed(MasterWffRewriter_ptr self, SymbTable_ptr st,
                                            int expected, node_ptr spec, node_ptr context);
 // A new pair (rewritten property, its node type as an integer), or null for
