@@ -5,6 +5,9 @@
 #include "tessel/shell/cmd/cmd.h"
 #include "tessel/shell/cmd/cmdInt.h"
 #include "tessel/shell/opt/optCmd.h"
+#include "tessel/shell/cinit/cinitCmd.h"
+#include "tessel/shell/compile/compileCmd.h"
+#include "tessel/shell/parser/parserCmd.h"
 
 #include "tessel/core/cinit/TesselEnv.h"
 #include "tessel/core/cinit/cinit.h"
@@ -492,22 +495,43 @@ TEST_F(ShellTest, SetHistoryOpensTheHistoryFile) {
   std::remove(file.c_str());
 }
 
-TEST_F(ShellTest, HelpRegistryHoldsTheBuiltInTexts) {
+TEST_F(ShellTest, HelpRegistryHoldsTheTextsOfRegisteredCommands) {
   ASSERT_NE(cmd_help_get(env, "quit"), nullptr);
   EXPECT_EQ(
       std::string(cmd_help_get(env, "quit")).rfind("Command quit: exits Tessel\n\nusage: ", 0), 0u);
-  EXPECT_STREQ(cmd_help_get(env, "optional"),
-               "Command optional: optional\n\nusage: optional optional\n\noptional");
-  for (const char* name : {"source", "set", "check_ltlspec_sbmc_inc", "reset", "help"}) {
-    const char* text = cmd_help_get(env, name);
-    ASSERT_NE(text, nullptr) << name;
-    EXPECT_EQ(std::string(text).rfind(std::string("Command ") + name + ": ", 0), 0u) << name;
-    EXPECT_NE(std::string(text).find("\nCommand options:\n    -h\n\n"), std::string::npos) << name;
+  // Texts come with their commands: none is kept for a command not registered.
+  for (const char* name : {"optional", "check_ltlspec_sbmc_inc", "go", "rec"}) {
+    EXPECT_EQ(cmd_help_get(env, name), nullptr) << name;
   }
   cmd_help_add(env, "mine", "Command mine: mine");
   EXPECT_STREQ(cmd_help_get(env, "mine"), "Command mine: mine");
   cmd_help_remove(env, "mine");
   EXPECT_EQ(cmd_help_get(env, "mine"), nullptr);
+}
+
+TEST_F(ShellTest, EachCommandBringsItsHelpAndItsUsage) {
+  cinit_AddCmd(env);
+  Parser_Cmd_init(env);
+  Compile_init_cmd(env);
+  Cmd_CommandRemove(env, "rec");
+  std::vector<std::string> names;
+  avl_generator* gen = avl_init_gen(CmdGetCommandTable(env), 0);
+  char* key = nullptr;
+  while (avl_gen(gen, &key, nullptr))
+    names.emplace_back(key);
+  avl_free_gen(gen);
+  ASSERT_EQ(names.size(), 18u);
+  for (const std::string& name : names) {
+    const char* text = cmd_help_get(env, name.c_str());
+    ASSERT_NE(text, nullptr) << name;
+    EXPECT_EQ(std::string(text).rfind("Command " + name + ": ", 0), 0u) << name;
+    EXPECT_NE(std::string(text).find("\n\nusage: " + name), std::string::npos) << name;
+    EXPECT_NE(std::string(text).find("\nCommand options:\n    -"), std::string::npos) << name;
+    out.text.clear();
+    err.text.clear();
+    EXPECT_EQ(run((name + " -h").c_str()), 1) << name;
+    EXPECT_EQ((out.text + err.text).rfind("usage: " + name + " [-", 0), 0u) << name;
+  }
 }
 
 } // namespace

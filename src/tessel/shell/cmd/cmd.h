@@ -4,7 +4,7 @@
 // scripts and the built-in shell commands with their help registry.
 //
 //   Cmd_Init(env);                                   // during TesselCore_init
-//   Cmd_CommandAdd(env, "go", CommandGo, 0, true);   // a package's commands
+//   Cmd_CommandAddTable(env, commands);              // a package's commands
 //   int res = Cmd_CommandExecute(env, "set verbose_level 1; go");
 //   Cmd_init_cmd(env);                               // alias, echo, source, ...
 //   Cmd_CommandExecute(env, "source -ip -");         // the interactive loop
@@ -17,6 +17,7 @@
 #pragma once
 
 #include <cstdio>
+#include <span>
 
 struct TesselEnv;
 typedef TesselEnv* TesselEnv_ptr;
@@ -95,18 +96,48 @@ void Cmd_Misc_restore_global_out_stream(TesselEnv_ptr env, bool is_file, FILE* p
 // Runs the start-up scripts: master rc file, home rc file, local rc file.
 void Cmd_Misc_TesselrcSource(TesselEnv_ptr env);
 
-// ---- Built-in commands and help texts ----------------------------------------
+// ---- Commands registered with their texts -------------------------------------
 
-// Registers alias, echo, help, quit, source, unalias, time, usage, history,
-// which and the internal commands, then the help registry.
+// The texts of one command, kept beside its body: the long help the `help`
+// command shows and the usage the body prints on the error stream when it is
+// called with -h or wrongly.
+struct Cmd_CommandTexts {
+  const char* help;
+  const char* usage;               // whole lines
+  bool synopsis_on_output = false; // its first line goes to the output stream
+};
+
+// One row of a package's table of commands.
+struct Cmd_CommandRow {
+  const char* name;
+  Cmd_CommandFunction fp;
+  const Cmd_CommandTexts* texts;
+  bool reentrant = true;     // interrupting it leaves the system consistent
+  int changes_hierarchy = 0; // stored for callers only
+};
+
+// Registers each command of the table (Cmd_CommandAdd) with its help text
+// (cmd_help_add); the help registry must exist to keep the texts.
+void Cmd_CommandAddTable(TesselEnv_ptr env, std::span<const Cmd_CommandRow> rows);
+// Prints the command's usage text, line by line, on the error stream (the
+// first line on the output stream when so marked); yields 1.
+int Cmd_CommandUsage(TesselEnv_ptr env, const Cmd_CommandTexts& texts);
+
+// ---- Built-in commands and the help registry ---------------------------------
+
+// Creates the help registry, then registers alias, echo, help, quit, source,
+// unalias, time, usage, history, which and the internal commands with their
+// help texts.
 void Cmd_init_cmd(TesselEnv_ptr env);
 // Frees the help registry.
 void Cmd_quit_cmd(TesselEnv_ptr env);
 
+// Creates the help registry when absent.
 void cmd_help_init(TesselEnv_ptr env);
 void cmd_help_quit(TesselEnv_ptr env);
 // The help text of the command, or null.
 const char* cmd_help_get(TesselEnv_ptr env, const char* name);
-// Adds or replaces a text; the registry keeps the given pointers.
+// Adds or replaces a text; the registry keeps the given pointers. Nothing
+// happens before cmd_help_init.
 void cmd_help_add(TesselEnv_ptr env, const char* name, const char* text);
 void cmd_help_remove(TesselEnv_ptr env, const char* name);

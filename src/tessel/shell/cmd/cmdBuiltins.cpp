@@ -2,7 +2,8 @@
 // alias and unalias, echo, help, quit, source (which is also the interactive
 // prompt loop, run as "source -ip -"), time, usage, history, which and the
 // internal commands _print_tool_compilation_mode, _memory_profile and
-// _show_help. Cmd_init_cmd registers them; the help texts live in cmdHelp.cpp.
+// _show_help. Each command's help and usage texts stand above its body;
+// Cmd_init_cmd registers the commands with them.
 
 #include "tessel/shell/cmd/cmd.h"
 #include "tessel/shell/cmd/cmdInt.h"
@@ -39,18 +40,25 @@ StreamMgr_ptr streams_of(TesselEnv_ptr env) {
   return STREAM_MGR(TesselEnv_get_value(env, ENV_STREAM_MANAGER));
 }
 
-// Prints the usage lines on the error stream and yields 1.
-int usage(TesselEnv_ptr env, std::initializer_list<const char*> lines) {
-  StreamMgr_ptr streams = streams_of(env);
-  for (const char* line : lines)
-    StreamMgr_print_error(streams, "%s", line);
-  return 1;
-}
-
-int usage_alias(TesselEnv_ptr env) {
-  return usage(env,
-               {"usage: alias [-h] [command [string]]\n", "   -h \t\tPrints the command usage.\n"});
-}
+constexpr Cmd_CommandTexts ALIAS_TEXTS = {
+    .help = "Command alias: gives a name to a command line\n"
+            "\n"
+            "usage: alias [-h] [command [string]]\n"
+            "\n"
+            "With no argument lists every alias; with one, lists that alias; with more,\n"
+            "defines the first word as an alias for the rest. The words typed after an\n"
+            "alias are appended to its expansion, unless the alias uses history\n"
+            "references to reach them: in that case write \\%:1 or \\%* in the definition\n"
+            "so that they are replaced when the alias is used. An alias may hold several\n"
+            "commands separated by semicolons.\n"
+            "\n"
+            "Command options:\n"
+            "    -h\n"
+            "\n"
+            "        Prints the command usage.\n",
+    .usage = "usage: alias [-h] [command [string]]\n"
+             "   -h \t\tPrints the command usage.\n",
+};
 
 void print_alias(StreamMgr_ptr streams, const CmdAliasDescr_t* alias) {
   StreamMgr_print_output(streams, "%s\t", alias->name);
@@ -62,7 +70,7 @@ void print_alias(StreamMgr_ptr streams, const CmdAliasDescr_t* alias) {
 int CommandAlias(TesselEnv_ptr env, int argc, char** argv) {
   Utils_getopt_state st;
   Utils_getopt_init(&st);
-  if (Utils_getopt(&st, argc, argv, "h") != -1) return usage_alias(env);
+  if (Utils_getopt(&st, argc, argv, "h") != -1) return Cmd_CommandUsage(env, ALIAS_TEXTS);
 
   StreamMgr_ptr streams = streams_of(env);
   avl_tree* aliases = CmdGetAliasTable(env);
@@ -85,12 +93,26 @@ int CommandAlias(TesselEnv_ptr env, int argc, char** argv) {
   return 0;
 }
 
+constexpr Cmd_CommandTexts UNALIAS_TEXTS = {
+    .help = "Command unalias: removes aliases\n"
+            "\n"
+            "usage: unalias [-h] alias_names\n"
+            "\n"
+            "Removes each alias named. Names that are not aliases are ignored.\n"
+            "\n"
+            "Command options:\n"
+            "    -h\n"
+            "\n"
+            "        Prints the command usage.\n",
+    .usage = "usage: unalias [-h] alias_names\n"
+             "   -h \t\tPrints the command usage.\n",
+};
+
 int CommandUnalias(TesselEnv_ptr env, int argc, char** argv) {
   Utils_getopt_state st;
   Utils_getopt_init(&st);
   if (Utils_getopt(&st, argc, argv, "h") != -1 || argc - st.optind < 1) {
-    return usage(env,
-                 {"usage: unalias [-h] alias_names\n", "   -h \t\tPrints the command usage.\n"});
+    return Cmd_CommandUsage(env, UNALIAS_TEXTS);
   }
   avl_tree* aliases = CmdGetAliasTable(env);
   for (int i = st.optind; i < argc; ++i) {
@@ -100,6 +122,43 @@ int CommandUnalias(TesselEnv_ptr env, int argc, char** argv) {
   }
   return 0;
 }
+
+constexpr Cmd_CommandTexts ECHO_TEXTS = {
+    .help = "Command echo: prints its arguments\n"
+            "\n"
+            "usage: echo [-h] [-2] [-n] [[-o filename] [-a]] string\n"
+            "\n"
+            "Writes each word given, followed by a blank, then a newline. Option values\n"
+            "written as $name are replaced by their values before the command runs.\n"
+            "\n"
+            "Command options:\n"
+            "    -h\n"
+            "\n"
+            "        Prints the command usage.\n"
+            "\n"
+            "    -2\n"
+            "\n"
+            "        Writes to the error stream instead of the output stream.\n"
+            "\n"
+            "    -n\n"
+            "\n"
+            "        Leaves out the final newline.\n"
+            "\n"
+            "    -o filename\n"
+            "\n"
+            "        Writes to the given file, which is truncated first.\n"
+            "\n"
+            "    -a\n"
+            "\n"
+            "        With -o, appends to the file instead of truncating it.\n",
+    .usage = "usage: echo [-h] [-2] [-n] [[-o filename] [-a]] string \n"
+             "   -h \t\tPrints the command usage.\n"
+             "   -2 \t\tRedirects to the standard error.\n"
+             "   -n \t\tDoes not output the trailing newline.\n"
+             "   -o filename \tRedirects the output to the specified file.\n"
+             "   -a \t\tAppends the output to the end of the file specified \n"
+             "      \t\tby the option -o\n",
+};
 
 int CommandEcho(TesselEnv_ptr env, int argc, char** argv) {
   StreamMgr_ptr streams = streams_of(env);
@@ -123,13 +182,7 @@ int CommandEcho(TesselEnv_ptr env, int argc, char** argv) {
       fname = st.optarg;
       break;
     default:
-      return usage(env, {"usage: echo [-h] [-2] [-n] [[-o filename] [-a]] string \n",
-                         "   -h \t\tPrints the command usage.\n",
-                         "   -2 \t\tRedirects to the standard error.\n",
-                         "   -n \t\tDoes not output the trailing newline.\n",
-                         "   -o filename \tRedirects the output to the specified file.\n",
-                         "   -a \t\tAppends the output to the end of the file specified \n"
-                         "      \t\tby the option -o\n"});
+      return Cmd_CommandUsage(env, ECHO_TEXTS);
     }
   }
 
@@ -159,12 +212,31 @@ int CommandEcho(TesselEnv_ptr env, int argc, char** argv) {
   return 0;
 }
 
-int usage_help(TesselEnv_ptr env) {
-  return usage(env,
-               {"usage: help [-h] [-a] [-p] [command]\n", "   -h \t\tPrints the command usage.\n",
-                "   -a \t\tPrints help for all internal (hidden) commands.\n",
-                "   -p \t\tDisable the use of a pager like 'more'\n"});
-}
+constexpr Cmd_CommandTexts HELP_TEXTS = {
+    .help = "Command help: gives help on commands\n"
+            "\n"
+            "usage: help [-h] [-a] [-p] [command]\n"
+            "\n"
+            "With no command, lists the commands of the shell. With a command (or an\n"
+            "alias of one), shows its long help text through a pager.\n"
+            "\n"
+            "Command options:\n"
+            "    -h\n"
+            "\n"
+            "        Prints the command usage.\n"
+            "\n"
+            "    -a\n"
+            "\n"
+            "        Lists the internal commands, whose names start with an underscore.\n"
+            "\n"
+            "    -p\n"
+            "\n"
+            "        Writes the text to the output stream instead of a pager.\n",
+    .usage = "usage: help [-h] [-a] [-p] [command]\n"
+             "   -h \t\tPrints the command usage.\n"
+             "   -a \t\tPrints help for all internal (hidden) commands.\n"
+             "   -p \t\tDisable the use of a pager like 'more'\n",
+};
 
 int CommandHelp(TesselEnv_ptr env, int argc, char** argv) {
   StreamMgr_ptr streams = streams_of(env);
@@ -181,7 +253,7 @@ int CommandHelp(TesselEnv_ptr env, int argc, char** argv) {
       pager = false;
       break;
     default:
-      return usage_help(env);
+      return Cmd_CommandUsage(env, HELP_TEXTS);
     }
   }
   const int words = argc - st.optind;
@@ -209,7 +281,7 @@ int CommandHelp(TesselEnv_ptr env, int argc, char** argv) {
     if (column != 0 || !any) StreamMgr_print_output(streams, "\n");
     return 0;
   }
-  if (words > 1) return usage_help(env);
+  if (words > 1) return Cmd_CommandUsage(env, HELP_TEXTS);
 
   const char* name = argv[st.optind];
   char* value = nullptr;
@@ -236,6 +308,31 @@ int CommandHelp(TesselEnv_ptr env, int argc, char** argv) {
   return 0;
 }
 
+constexpr Cmd_CommandTexts QUIT_TEXTS = {
+    .help = "Command quit: exits Tessel\n"
+            "\n"
+            "usage: quit [-h] [-s] | [-x]\n"
+            "\n"
+            "Leaves the shell and ends the program, shutting every package down first.\n"
+            "\n"
+            "Command options:\n"
+            "    -h\n"
+            "\n"
+            "        Prints the command usage.\n"
+            "\n"
+            "    -s\n"
+            "\n"
+            "        Frees all the memory in use before leaving.\n"
+            "\n"
+            "    -x\n"
+            "\n"
+            "        Leaves at once and silently, without shutting the packages down.\n",
+    .usage = "usage: quit [-h] [-s] | [-x] \n"
+             "   -h  Prints the command usage.\n"
+             "   -s  Frees all the used memory before quitting.\n"
+             "   -x  Exits abruptly and silently.\n",
+};
+
 int CommandQuit(TesselEnv_ptr env, int argc, char** argv) {
   Utils_getopt_state st;
   Utils_getopt_init(&st);
@@ -246,10 +343,42 @@ int CommandQuit(TesselEnv_ptr env, int argc, char** argv) {
     break;
   }
   if (c == -1 && st.optind == argc) return CMD_RESULT_QUIT;
-  return usage(env, {"usage: quit [-h] [-s] | [-x] \n", "   -h  Prints the command usage.\n",
-                     "   -s  Frees all the used memory before quitting.\n",
-                     "   -x  Exits abruptly and silently.\n"});
+  return Cmd_CommandUsage(env, QUIT_TEXTS);
 }
+
+constexpr Cmd_CommandTexts SOURCE_TEXTS = {
+    .help = "Command source: runs the commands of a file\n"
+            "\n"
+            "usage: source [-h] [-p] [-s] [-x] file_name [args]\n"
+            "\n"
+            "Reads the file line by line and runs each line as a command line. The first\n"
+            "failing line stops the script; with the option on_failure_script_quits set,\n"
+            "a failed script also ends the program. Words after the file name are kept in\n"
+            "the history entry of the command, where the script reaches them as %:1, %:2\n"
+            "and %*. A file name of - reads the standard input.\n"
+            "\n"
+            "Command options:\n"
+            "    -h\n"
+            "\n"
+            "        Prints the command usage.\n"
+            "\n"
+            "    -p\n"
+            "\n"
+            "        Shows the prompt before reading each line.\n"
+            "\n"
+            "    -s\n"
+            "\n"
+            "        Silently ignores a file that does not exist.\n"
+            "\n"
+            "    -x\n"
+            "\n"
+            "        Prints each line before running it.\n",
+    .usage = "usage: source [-h] [-p] [-s] [-x] file_name [args]\n"
+             "\t-h Prints the command usage.\n"
+             "\t-p Supplies prompt before reading each line.\n"
+             "\t-s Silently ignores nonexistent file.\n"
+             "\t-x Echoes each line as it is executed.\n",
+};
 
 int CommandSource(TesselEnv_ptr env, int argc, char** argv) {
   StreamMgr_ptr streams = streams_of(env);
@@ -278,11 +407,7 @@ int CommandSource(TesselEnv_ptr env, int argc, char** argv) {
     }
   }
   if (bad || st.optind >= argc) {
-    return usage(env, {"usage: source [-h] [-p] [-s] [-x] file_name [args]\n",
-                       "\t-h Prints the command usage.\n",
-                       "\t-p Supplies prompt before reading each line.\n",
-                       "\t-s Silently ignores nonexistent file.\n",
-                       "\t-x Echoes each line as it is executed.\n"});
+    return Cmd_CommandUsage(env, SOURCE_TEXTS);
   }
 
   char* real_name = nullptr;
@@ -351,11 +476,27 @@ int CommandSource(TesselEnv_ptr env, int argc, char** argv) {
   return status;
 }
 
+constexpr Cmd_CommandTexts TIME_TEXTS = {
+    .help = "Command time: prints the processor time used\n"
+            "\n"
+            "usage: time [-h]\n"
+            "\n"
+            "Prints the processor time used since the previous call of time (since the\n"
+            "shell started, the first time) and since the shell started, in seconds.\n"
+            "\n"
+            "Command options:\n"
+            "    -h\n"
+            "\n"
+            "        Prints the command usage.\n",
+    .usage = "usage: time [-h]\n"
+             "   -h \t\tPrints the command usage.\n",
+};
+
 int CommandTime(TesselEnv_ptr env, int argc, char** argv) {
   Utils_getopt_state st;
   Utils_getopt_init(&st);
   if (Utils_getopt(&st, argc, argv, "h") != -1 || st.optind != argc) {
-    return usage(env, {"usage: time [-h]\n", "   -h \t\tPrints the command usage.\n"});
+    return Cmd_CommandUsage(env, TIME_TEXTS);
   }
   const long start = static_cast<long>(reinterpret_cast<std::intptr_t>(
                          TesselEnv_get_value(env, CMD_START_TIME_KEY))) -
@@ -392,32 +533,71 @@ void print_resource_statistics(StreamMgr_ptr streams) {
   StreamMgr_print_output(streams, "Context switch (involuntary) = %ld\n", ru.ru_nivcsw);
 }
 
+constexpr Cmd_CommandTexts USAGE_TEXTS = {
+    .help = "Command usage: prints processor and memory statistics\n"
+            "\n"
+            "usage: usage [-h]\n"
+            "\n"
+            "Prints the resource statistics of the process: user and system time, memory\n"
+            "figures, page faults and context switches.\n"
+            "\n"
+            "Command options:\n"
+            "    -h\n"
+            "\n"
+            "        Prints the command usage.\n",
+    .usage = "usage: usage [-h]\n"
+             "   -h \t\tPrints the command usage.\n",
+};
+
 int CommandUsage(TesselEnv_ptr env, int argc, char** argv) {
   Utils_getopt_state st;
   Utils_getopt_init(&st);
   if (Utils_getopt(&st, argc, argv, "h") != -1 || st.optind != argc) {
-    return usage(env, {"usage: usage [-h]\n", "   -h \t\tPrints the command usage.\n"});
+    return Cmd_CommandUsage(env, USAGE_TEXTS);
   }
   print_resource_statistics(streams_of(env));
   return 0;
 }
 
+constexpr Cmd_CommandTexts HISTORY_TEXTS = {
+    .help = "Command history: lists the previous commands\n"
+            "\n"
+            "usage: history [-h] [num]\n"
+            "\n"
+            "Lists the commands entered at the prompt, oldest first, each with its event\n"
+            "number. Earlier commands can be reused with the history character (% unless\n"
+            "the option history_char says otherwise): %% or %-1 is the previous command,\n"
+            "%-N the N-th previous one, %N event N, %prefix the latest command starting\n"
+            "with prefix, %:N word N of the previous command, %$ its last word and %* its\n"
+            "arguments. ^old^new repeats the previous command with old replaced by new.\n"
+            "\n"
+            "Command options:\n"
+            "    -h\n"
+            "\n"
+            "        Prints the command usage.\n"
+            "\n"
+            "    num\n"
+            "\n"
+            "        Lists only the last num commands (30 by default). A following -h\n"
+            "        lists them without event numbers.\n",
+    .usage = "usage: history [-h] [num]\n"
+             "   -h \t\tPrints the command usage.\n"
+             "   num \t\tPrints the last num commands.\n",
+};
+
 int CommandHistory(TesselEnv_ptr env, int argc, char** argv) {
-  auto history_usage = [env] {
-    return usage(env, {"usage: history [-h] [num]\n", "   -h \t\tPrints the command usage.\n",
-                       "   num \t\tPrints the last num commands.\n"});
-  };
-  if (argc > 3) return history_usage();
+  if (argc > 3) return Cmd_CommandUsage(env, HISTORY_TEXTS);
   int num = 30;
   bool numbered = true;
   if (argc >= 2) {
-    if (argv[1][0] == '-' || util_str2int(argv[1], &num) != 0 || num < 1) return history_usage();
+    if (argv[1][0] == '-' || util_str2int(argv[1], &num) != 0 || num < 1)
+      return Cmd_CommandUsage(env, HISTORY_TEXTS);
   }
   if (argc == 3) {
     if (std::strcmp(argv[2], "-h") == 0)
       numbered = false;
     else if (argv[2][0] == '-')
-      return history_usage();
+      return Cmd_CommandUsage(env, HISTORY_TEXTS);
   }
   StreamMgr_ptr streams = streams_of(env);
   array_t* history = CmdGetHistory(env);
@@ -433,11 +613,28 @@ int CommandHistory(TesselEnv_ptr env, int argc, char** argv) {
   return 0;
 }
 
+constexpr Cmd_CommandTexts WHICH_TEXTS = {
+    .help = "Command which: finds a file along the search path\n"
+            "\n"
+            "usage: which [-h] file_name\n"
+            "\n"
+            "Looks the file up as the source command would: along the directories of the\n"
+            "option open_path, then in the library directory. Prints the path found, or\n"
+            "the system's message when there is none.\n"
+            "\n"
+            "Command options:\n"
+            "    -h\n"
+            "\n"
+            "        Prints the command usage.\n",
+    .usage = "usage: which [-h] file_name\n"
+             "   -h \t\tPrints the command usage.\n",
+};
+
 int CommandWhich(TesselEnv_ptr env, int argc, char** argv) {
   Utils_getopt_state st;
   Utils_getopt_init(&st);
   if (Utils_getopt(&st, argc, argv, "h") != -1 || argc - st.optind != 1) {
-    return usage(env, {"usage: which [-h] file_name\n", "   -h \t\tPrints the command usage.\n"});
+    return Cmd_CommandUsage(env, WHICH_TEXTS);
   }
   char* real_name = nullptr;
   FILE* fp = Cmd_FileOpen(env, argv[st.optind], "r", &real_name, false);
@@ -449,17 +646,63 @@ int CommandWhich(TesselEnv_ptr env, int argc, char** argv) {
   return 0;
 }
 
+constexpr Cmd_CommandTexts PRINT_TOOL_COMPILATION_MODE_TEXTS = {
+    .help = "Command _print_tool_compilation_mode: tells how the program was compiled\n"
+            "\n"
+            "usage: _print_tool_compilation_mode [-h]\n"
+            "\n"
+            "Prints \"Release mode\" for a release build and \"Debug mode\" otherwise.\n"
+            "\n"
+            "Command options:\n"
+            "    -h\n"
+            "\n"
+            "        Prints the command usage.\n",
+    .usage = "usage: _print_tool_compilation_mode [-h]\n"
+             "   -h \t\tPrints the command usage.\n",
+};
+
 int CommandPrintCompilationMode(TesselEnv_ptr env, int argc, char** argv) {
   Utils_getopt_state st;
   Utils_getopt_init(&st);
   if (Utils_getopt(&st, argc, argv, "h") != -1 || st.optind != argc) {
-    return usage(env, {"usage: _print_tool_compilation_mode [-h]\n",
-                       "   -h \t\tPrints the command usage.\n"});
+    return Cmd_CommandUsage(env, PRINT_TOOL_COMPILATION_MODE_TEXTS);
   }
   StreamMgr_print_output(streams_of(env), "%s",
                          CInit_print_tool_compilation_mode() ? "Release mode\n" : "Debug mode\n");
   return 0;
 }
+
+constexpr Cmd_CommandTexts MEMORY_PROFILE_TEXTS = {
+    .help = "Command _memory_profile: memory profiling (not available)\n"
+            "\n"
+            "usage: _memory_profile [-h] [-f <filename>] [-p] [-u <units>] <filenames>\n"
+            "\n"
+            "Would print the memory used by each package. This build does not include the\n"
+            "memory profiler, so the command only says so.\n"
+            "\n"
+            "Command options:\n"
+            "    -h\n"
+            "\n"
+            "        Prints the command usage.\n"
+            "\n"
+            "    -f file\n"
+            "\n"
+            "        The profiler's dump to read.\n"
+            "\n"
+            "    -p\n"
+            "\n"
+            "        Also lists packages that allocate nothing.\n"
+            "\n"
+            "    -u units\n"
+            "\n"
+            "        Units of the figures: b, k, m or g.\n",
+    .usage = "usage: _memory_profile [-h] [-f <filename>][-p] [-u <units>] <filenames>\n"
+             "   -h\t\tPrints the command usage.\n"
+             "   -f <file>\tFile to read the purify dump from. The default is \"purify.log\".\n"
+             "   -p\t\tPrints also the packages that do not allocate any memory.\n"
+             "   -u <units>\tUnits to print the memory usage in. It may be b for bytes\n"
+             "     \t\tk for kilobytes, m for megabytes and g for gigabytes.\n",
+};
 
 int CommandMemoryProfile(TesselEnv_ptr env, int argc, char** argv) {
   Utils_getopt_state st;
@@ -467,18 +710,30 @@ int CommandMemoryProfile(TesselEnv_ptr env, int argc, char** argv) {
   int c;
   while ((c = Utils_getopt(&st, argc, argv, "hf:pu:")) != -1) {
     if (c == 'f' || c == 'p' || c == 'u') continue;
-    return usage(
-        env, {"usage: _memory_profile [-h] [-f <filename>]", "[-p] [-u <units>] <filenames>\n",
-              "   -h\t\tPrints the command usage.\n", "   -f <file>\tFile to read the purify dump",
-              " from. The default is \"purify.log\".\n",
-              "   -p\t\tPrints also the packages that do not ", "allocate any memory.\n",
-              "   -u <units>\tUnits to print the memory usage", " in. It may be b for bytes\n",
-              "     \t\tk for kilobytes, m for megabytes and ", "g for gigabytes.\n"});
+    return Cmd_CommandUsage(env, MEMORY_PROFILE_TEXTS);
   }
   StreamMgr_print_error(streams_of(env), "Command not available: Tessel has not been "
                                          "compiled with purify.\n");
   return 0;
 }
+
+constexpr Cmd_CommandTexts SHOW_HELP_TEXTS = {
+    .help = "Command _show_help: prints the usage of every command\n"
+            "\n"
+            "usage: _show_help [-f] [-h]\n"
+            "\n"
+            "For every command, internal ones included, prints its usage text between two\n"
+            "rules on the error stream.\n"
+            "\n"
+            "Command options:\n"
+            "    -f\n"
+            "\n"
+            "        Prints the manual page of each command from the library's help\n"
+            "        directory instead of its usage.\n",
+    .usage = "usage: _show_help [-f] [-h]\n"
+             "   -f \t\tPrints the long help for all commands.\n"
+             "      \t\tBy default the short help is printed.\n",
+};
 
 int CommandShowHelp(TesselEnv_ptr env, int argc, char** argv) {
   bool full = false;
@@ -490,9 +745,7 @@ int CommandShowHelp(TesselEnv_ptr env, int argc, char** argv) {
       full = true;
       continue;
     }
-    return usage(env, {"usage: _show_help [-f] [-h]\n",
-                       "   -f \t\tPrints the long help for all commands.\n",
-                       "      \t\tBy default the short help is printed.\n"});
+    return Cmd_CommandUsage(env, SHOW_HELP_TEXTS);
   }
 
   // The names first: the commands run below may change the table.
@@ -539,20 +792,25 @@ int CommandShowHelp(TesselEnv_ptr env, int argc, char** argv) {
 } // namespace
 
 void Cmd_init_cmd(TesselEnv_ptr env) {
-  Cmd_CommandAdd(env, "alias", CommandAlias, 0, true);
-  Cmd_CommandAdd(env, "echo", CommandEcho, 0, true);
-  Cmd_CommandAdd(env, "help", CommandHelp, 0, true);
-  Cmd_CommandAdd(env, "quit", CommandQuit, 0, true);
-  Cmd_CommandAdd(env, "source", CommandSource, 0, true);
-  Cmd_CommandAdd(env, "unalias", CommandUnalias, 0, true);
-  Cmd_CommandAdd(env, "time", CommandTime, 0, true);
-  Cmd_CommandAdd(env, "usage", CommandUsage, 0, true);
-  Cmd_CommandAdd(env, "history", CommandHistory, 0, true);
-  Cmd_CommandAdd(env, "which", CommandWhich, 0, true);
-  Cmd_CommandAdd(env, "_print_tool_compilation_mode", CommandPrintCompilationMode, 0, true);
-  Cmd_CommandAdd(env, "_memory_profile", CommandMemoryProfile, 0, true);
-  Cmd_CommandAdd(env, "_show_help", CommandShowHelp, 0, true);
+  static constexpr Cmd_CommandRow commands[] = {
+      {.name = "alias", .fp = CommandAlias, .texts = &ALIAS_TEXTS},
+      {.name = "echo", .fp = CommandEcho, .texts = &ECHO_TEXTS},
+      {.name = "help", .fp = CommandHelp, .texts = &HELP_TEXTS},
+      {.name = "quit", .fp = CommandQuit, .texts = &QUIT_TEXTS},
+      {.name = "source", .fp = CommandSource, .texts = &SOURCE_TEXTS},
+      {.name = "unalias", .fp = CommandUnalias, .texts = &UNALIAS_TEXTS},
+      {.name = "time", .fp = CommandTime, .texts = &TIME_TEXTS},
+      {.name = "usage", .fp = CommandUsage, .texts = &USAGE_TEXTS},
+      {.name = "history", .fp = CommandHistory, .texts = &HISTORY_TEXTS},
+      {.name = "which", .fp = CommandWhich, .texts = &WHICH_TEXTS},
+      {.name = "_print_tool_compilation_mode",
+       .fp = CommandPrintCompilationMode,
+       .texts = &PRINT_TOOL_COMPILATION_MODE_TEXTS},
+      {.name = "_memory_profile", .fp = CommandMemoryProfile, .texts = &MEMORY_PROFILE_TEXTS},
+      {.name = "_show_help", .fp = CommandShowHelp, .texts = &SHOW_HELP_TEXTS},
+  };
   cmd_help_init(env);
+  Cmd_CommandAddTable(env, commands);
 }
 
 void Cmd_quit_cmd(TesselEnv_ptr env) {

@@ -15,15 +15,31 @@
 
 namespace {
 
-int UsageFlattenHierarchy(TesselEnv_ptr env) {
-  StreamMgr_ptr streams = STREAM_MGR(TesselEnv_get_value(env, ENV_STREAM_MANAGER));
-  StreamMgr_print_error(streams, "usage: flatten_hierarchy [-h] [-d] [-e]\n");
-  StreamMgr_print_error(streams, "   -h \t\tPrints the command usage\n");
-  StreamMgr_print_error(streams,
-                        "   -d \t\tDelays the construction of vars constraints until needed\n");
-  StreamMgr_print_error(streams, "   -e \t\tExpands wordarrays into individual elements\n");
-  return 1;
-}
+constexpr Cmd_CommandTexts FLATTEN_HIERARCHY_TEXTS = {
+    .help = "Command flatten_hierarchy: flattens the module hierarchy\n"
+            "\n"
+            "usage: flatten_hierarchy [-h] [-d] [-e]\n"
+            "\n"
+            "Instantiates the modules of the model from its main module and builds the\n"
+            "flat model. The model must have been read.\n"
+            "\n"
+            "Command options:\n"
+            "    -h\n"
+            "\n"
+            "        Prints the command usage.\n"
+            "\n"
+            "    -d\n"
+            "\n"
+            "        Delays building the hierarchy's auxiliary structures.\n"
+            "\n"
+            "    -e\n"
+            "\n"
+            "        Expands the bounded arrays of the model.\n",
+    .usage = "usage: flatten_hierarchy [-h] [-d] [-e]\n"
+             "   -h \t\tPrints the command usage\n"
+             "   -d \t\tDelays the construction of vars constraints until needed\n"
+             "   -e \t\tExpands wordarrays into individual elements\n",
+};
 
 int CommandFlattenHierarchy(TesselEnv_ptr env, int argc, char** argv) {
   StreamMgr_ptr streams = STREAM_MGR(TesselEnv_get_value(env, ENV_STREAM_MANAGER));
@@ -42,10 +58,10 @@ int CommandFlattenHierarchy(TesselEnv_ptr env, int argc, char** argv) {
       expand = true;
       break;
     default:
-      return UsageFlattenHierarchy(env);
+      return Cmd_CommandUsage(env, FLATTEN_HIERARCHY_TEXTS);
     }
   }
-  if (st.optind != argc) return UsageFlattenHierarchy(env);
+  if (st.optind != argc) return Cmd_CommandUsage(env, FLATTEN_HIERARCHY_TEXTS);
 
   if (!cmp_struct_get_read_model(cmps)) {
     StreamMgr_print_error(streams,
@@ -82,5 +98,11 @@ int CommandFlattenHierarchy(TesselEnv_ptr env, int argc, char** argv) {
 } // namespace
 
 void Compile_init_cmd(TesselEnv_ptr env) {
-  Cmd_CommandAdd(env, "flatten_hierarchy", CommandFlattenHierarchy, 0, false);
+  static constexpr Cmd_CommandRow commands[] = {
+      {.name = "flatten_hierarchy",
+       .fp = CommandFlattenHierarchy,
+       .texts = &FLATTEN_HIERARCHY_TEXTS,
+       .reentrant = false},
+  };
+  Cmd_CommandAddTable(env, commands);
 }

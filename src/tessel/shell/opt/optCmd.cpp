@@ -40,17 +40,50 @@ void close_redirected(FILE* file) {
   if (file != nullptr && file != stdout && file != stderr) std::fclose(file);
 }
 
+constexpr Cmd_CommandTexts SET_TEXTS = {
+    .help = "Command set: sets an option\n"
+            "\n"
+            "usage: set [-h] [name [value]]\n"
+            "\n"
+            "With no argument lists the public options and their values. With a name sets\n"
+            "the option to the value; a Boolean option given without a value becomes\n"
+            "true, and a name that is no option defines a new user variable (value 1\n"
+            "without a value). Values can be used in command lines as $name.\n"
+            "tessel_stdout and tessel_stderr redirect the output and error streams to a\n"
+            "file; history names the file that receives every command typed.\n"
+            "\n"
+            "Command options:\n"
+            "    -h\n"
+            "\n"
+            "        Prints the command usage.\n",
+    .usage = "usage: set [-h] [name [value]]\n"
+             "   -h \t\tPrints the command usage.\n",
+    .synopsis_on_output = true,
+};
+
+constexpr Cmd_CommandTexts UNSET_TEXTS = {
+    .help = "Command unset: unsets options\n"
+            "\n"
+            "usage: unset [-h] variables\n"
+            "\n"
+            "Clears each option named: a user variable is removed, a Boolean option\n"
+            "becomes false and any other option takes its default value.\n"
+            "\n"
+            "Command options:\n"
+            "    -h\n"
+            "\n"
+            "        Prints the command usage.\n",
+    .usage = "usage: unset [-h] variables \n"
+             "   -h \t\tPrints the command usage.\n",
+};
+
 int CommandSetVariable(TesselEnv_ptr env, int argc, char** argv) {
   StreamMgr_ptr streams = streams_of(env);
   OptsHandler_ptr opts = OptsHandler_get_instance(env);
 
   Utils_getopt_state st;
   Utils_getopt_init(&st);
-  if (Utils_getopt(&st, argc, argv, "h") != -1 || argc > 3) {
-    StreamMgr_print_output(streams, "usage: set [-h] [name [value]]\n");
-    StreamMgr_print_error(streams, "   -h \t\tPrints the command usage.\n");
-    return 1;
-  }
+  if (Utils_getopt(&st, argc, argv, "h") != -1 || argc > 3) return Cmd_CommandUsage(env, SET_TEXTS);
   if (argc == 1) {
     OptsHandler_print_all_options(opts, StreamMgr_get_output_stream(streams), false);
     return 0;
@@ -121,11 +154,8 @@ int CommandUnsetVariable(TesselEnv_ptr env, int argc, char** argv) {
 
   Utils_getopt_state st;
   Utils_getopt_init(&st);
-  if (Utils_getopt(&st, argc, argv, "h") != -1 || argc == 1) {
-    StreamMgr_print_error(streams, "usage: unset [-h] variables \n");
-    StreamMgr_print_error(streams, "   -h \t\tPrints the command usage.\n");
-    return 1;
-  }
+  if (Utils_getopt(&st, argc, argv, "h") != -1 || argc == 1)
+    return Cmd_CommandUsage(env, UNSET_TEXTS);
   for (int i = 1; i < argc; ++i) {
     const char* name = argv[i];
     if (!OptsHandler_is_option_registered(opts, name)) {
@@ -144,6 +174,9 @@ int CommandUnsetVariable(TesselEnv_ptr env, int argc, char** argv) {
 } // namespace
 
 void Opt_Cmd_init(TesselEnv_ptr env) {
-  Cmd_CommandAdd(env, "set", CommandSetVariable, 0, true);
-  Cmd_CommandAdd(env, "unset", CommandUnsetVariable, 0, true);
+  static constexpr Cmd_CommandRow commands[] = {
+      {.name = "set", .fp = CommandSetVariable, .texts = &SET_TEXTS},
+      {.name = "unset", .fp = CommandUnsetVariable, .texts = &UNSET_TEXTS},
+  };
+  Cmd_CommandAddTable(env, commands);
 }

@@ -13,13 +13,26 @@
 
 namespace {
 
-int UsageReadModel(TesselEnv_ptr env) {
-  StreamMgr_ptr streams = STREAM_MGR(TesselEnv_get_value(env, ENV_STREAM_MANAGER));
-  StreamMgr_print_error(streams, "usage: read_model [-h] [-i <file>]\n");
-  StreamMgr_print_error(streams, "   -h \t\tPrints the command usage.\n");
-  StreamMgr_print_error(streams, "   -i <file> \tReads the model from the specified <file>.\n");
-  return 1;
-}
+constexpr Cmd_CommandTexts READ_MODEL_TEXTS = {
+    .help = "Command read_model: reads a model file\n"
+            "\n"
+            "usage: read_model [-h] [-i <file>]\n"
+            "\n"
+            "Reads and parses the model file named by -i or by the option input_file.\n"
+            "This is the first step of the model pipeline.\n"
+            "\n"
+            "Command options:\n"
+            "    -h\n"
+            "\n"
+            "        Prints the command usage.\n"
+            "\n"
+            "    -i file\n"
+            "\n"
+            "        The model file; it becomes the value of the option input_file.\n",
+    .usage = "usage: read_model [-h] [-i <file>]\n"
+             "   -h \t\tPrints the command usage.\n"
+             "   -i <file> \tReads the model from the specified <file>.\n",
+};
 
 int CommandReadModel(TesselEnv_ptr env, int argc, char** argv) {
   StreamMgr_ptr streams = STREAM_MGR(TesselEnv_get_value(env, ENV_STREAM_MANAGER));
@@ -29,10 +42,10 @@ int CommandReadModel(TesselEnv_ptr env, int argc, char** argv) {
   Utils_getopt_init(&st);
   int c;
   while ((c = Utils_getopt(&st, argc, argv, "hi:")) != -1) {
-    if (c != 'i' || file != nullptr) return UsageReadModel(env);
+    if (c != 'i' || file != nullptr) return Cmd_CommandUsage(env, READ_MODEL_TEXTS);
     file = st.optarg;
   }
-  if (st.optind != argc) return UsageReadModel(env);
+  if (st.optind != argc) return Cmd_CommandUsage(env, READ_MODEL_TEXTS);
 
   if (cmps != nullptr && cmp_struct_get_read_model(cmps)) {
     const char* current = get_input_file(opts);
@@ -49,5 +62,8 @@ int CommandReadModel(TesselEnv_ptr env, int argc, char** argv) {
 } // namespace
 
 void Parser_Cmd_init(TesselEnv_ptr env) {
-  Cmd_CommandAdd(env, "read_model", CommandReadModel, 0, true);
+  static constexpr Cmd_CommandRow commands[] = {
+      {.name = "read_model", .fp = CommandReadModel, .texts = &READ_MODEL_TEXTS},
+  };
+  Cmd_CommandAddTable(env, commands);
 }
