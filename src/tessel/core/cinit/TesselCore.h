@@ -16,6 +16,7 @@
 #pragma once
 
 #include <cstdio>
+#include <span>
 
 struct TesselEnv;
 typedef TesselEnv* TesselEnv_ptr;
@@ -82,12 +83,26 @@ class OptsHandler;
 typedef bool (*TesselCore_check_and_apply_fun)(OptsHandler* opts, const char* value,
                                                TesselEnv_ptr env);
 
-// Declare a command-line option ("-x", with its dash) that sets the registry
-// option option_name (a boolean one is set to the opposite of its default),
-// or that is handled by a function. arg_name (or null) names the argument
-// the option takes; required (or null) is an option that must also be given;
-// conflicts (or null) is a blank-separated list of options that must not be.
-// Declaring a name again replaces the earlier declaration.
+// One command-line option, a row of a table of options. It sets the registry
+// option option_name (a boolean one is set to the opposite of its default)
+// or is handled by the function check. Declaring a name again replaces the
+// earlier declaration.
+struct TesselCore_CmdLineOption {
+  const char* name;                               // "-x", with its dash
+  const char* usage;                              // its text in the usage listing
+  const char* arg_name = nullptr;                 // names the argument it takes, or null
+  const char* option_name = nullptr;              // the registry option it sets, or null
+  TesselCore_check_and_apply_fun check = nullptr; // applies it when option_name is null
+  bool is_public = true;                          // listed in the usage
+  bool deprecated = false;                        // warned about when given
+  const char* required = nullptr;                 // an option that must also be given
+  const char* conflicts = nullptr; // blank-separated options that must not be given with it
+};
+
+// Declares each option of the table, in order.
+void TesselCore_add_command_line_options(std::span<const TesselCore_CmdLineOption> rows);
+
+// Declare one command-line option (fields as in TesselCore_CmdLineOption).
 void TesselCore_add_env_command_line_option(const char* name, const char* usage,
                                             const char* arg_name, const char* option_name,
                                             bool is_public, bool deprecated, const char* required,

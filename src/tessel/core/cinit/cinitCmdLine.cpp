@@ -73,19 +73,17 @@ std::vector<std::string> split_conflicts(const char* text) {
   return names;
 }
 
-void add_option(const char* name, const char* usage, const char* arg_name,
-                TesselCore_check_and_apply_fun check, const char* option_name, bool is_public,
-                bool deprecated, const char* required, const char* conflicts) {
+void add_option(const TesselCore_CmdLineOption& row) {
   CmdLineOpt opt;
-  opt.name = name;
-  opt.usage = usage != nullptr ? usage : "";
-  if (arg_name != nullptr) opt.arg_name = arg_name;
-  opt.check = check;
-  if (option_name != nullptr) opt.option_name = option_name;
-  opt.deprecated = deprecated;
-  opt.is_public = is_public;
-  if (required != nullptr) opt.required = required;
-  opt.conflicts = split_conflicts(conflicts);
+  opt.name = row.name;
+  opt.usage = row.usage != nullptr ? row.usage : "";
+  if (row.arg_name != nullptr) opt.arg_name = row.arg_name;
+  opt.check = row.check;
+  if (row.option_name != nullptr) opt.option_name = row.option_name;
+  opt.deprecated = row.deprecated;
+  opt.is_public = row.is_public;
+  if (row.required != nullptr) opt.required = row.required;
+  opt.conflicts = split_conflicts(row.conflicts);
   table()[opt.name] = std::move(opt);
 }
 
@@ -244,19 +242,37 @@ bool cmd_line_dp(OptsHandler_ptr, const char*, TesselEnv_ptr env) {
 
 } // namespace
 
+void TesselCore_add_command_line_options(std::span<const TesselCore_CmdLineOption> rows) {
+  for (const TesselCore_CmdLineOption& row : rows)
+    add_option(row);
+}
+
 void TesselCore_add_env_command_line_option(const char* name, const char* usage,
                                             const char* arg_name, const char* option_name,
                                             bool is_public, bool deprecated, const char* required,
                                             const char* conflicts) {
-  add_option(name, usage, arg_name, nullptr, option_name, is_public, deprecated, required,
-             conflicts);
+  add_option({.name = name,
+              .usage = usage,
+              .arg_name = arg_name,
+              .option_name = option_name,
+              .is_public = is_public,
+              .deprecated = deprecated,
+              .required = required,
+              .conflicts = conflicts});
 }
 
 void TesselCore_add_command_line_option(const char* name, const char* usage, const char* arg_name,
                                         TesselCore_check_and_apply_fun check, bool is_public,
                                         bool deprecated, const char* required,
                                         const char* conflicts) {
-  add_option(name, usage, arg_name, check, nullptr, is_public, deprecated, required, conflicts);
+  add_option({.name = name,
+              .usage = usage,
+              .arg_name = arg_name,
+              .check = check,
+              .is_public = is_public,
+              .deprecated = deprecated,
+              .required = required,
+              .conflicts = conflicts});
 }
 
 void TesselCore_free_cmd_line_options() {
@@ -270,15 +286,6 @@ void TesselCore_init_cmd_options(TesselEnv_ptr env) {
   std::string s_usage = "does not read any initialization file (" + std::string(library) +
                         "/master" + rc + ", ~/" + rc + ") (default in batch mode)";
   std::free(library);
-  TesselCore_add_env_command_line_option("-s", s_usage.c_str(), nullptr, "ignore_init_file", true,
-                                         false, nullptr, nullptr);
-  TesselCore_add_env_command_line_option(
-      "-old_div_op",
-      "enables the old semantics of \"/\" and \"mod\" operations instead of ANSI C semantics",
-      nullptr, "use_ansi_c_div_op", true, false, nullptr, nullptr);
-  TesselCore_add_env_command_line_option(
-      "-m", "sets the variable ordering method to \"method\". Reordering will be activated",
-      "method", "reorder_method", true, false, nullptr, nullptr);
 
   const std::string algo0 = Bdd_BddOregJusticeEmptinessBddAlgorithmType_to_string(0);
   const std::string algo1 = Bdd_BddOregJusticeEmptinessBddAlgorithmType_to_string(1);
@@ -286,9 +293,6 @@ void TesselCore_init_cmd_options(TesselEnv_ptr env) {
       "sets the algorthim used for BDD-based language emptiness of Buchi fair transition "
       "systems (default is " +
       algo0 + "). The available algorthims are: " + algo1 + ", " + algo0;
-  TesselCore_add_env_command_line_option("-ojeba", ojeba.c_str(), "str",
-                                         "oreg_justice_emptiness_bdd_algorithm", true, false,
-                                         nullptr, nullptr);
 
   std::string pp_available;
   if (get_preprocessors_num(env) > 0) {
@@ -303,141 +307,186 @@ void TesselCore_init_cmd_options(TesselEnv_ptr env) {
       "input file. The list must be in double quotes if there is more than one pre-processor "
       "named.\n" +
       pp_available;
-  TesselCore_add_command_line_option("-pre", pre.c_str(), "pp_list", cmd_line_pre, true, false,
-                                     nullptr, nullptr);
 
   char* solvers = Sat_GetAvailableSolversString();
   const std::string sat = format(
       "sets the sat_solver variable, used by BMC. The available SAT solvers are: %s", solvers);
   std::free(solvers);
-  TesselCore_add_env_command_line_option("-sat_solver", sat.c_str(), "str", "sat_solver", true,
-                                         false, nullptr, nullptr);
-  TesselCore_add_command_line_option("-sin",
-                                     "enables (on) or disables sexp inlining (default is off)",
-                                     "on|off", cmd_line_sin, true, false, nullptr, nullptr);
-  TesselCore_add_command_line_option("-rin",
-                                     "enables (on) or disables rbc inlining (default is on)",
-                                     "on|off", cmd_line_rin, true, false, nullptr, nullptr);
-  TesselCore_add_command_line_option("-mono", "enables monolithic transition relation", nullptr,
-                                     cmd_line_mono, true, false, nullptr, "-thresh -iwls95 -cp");
-  TesselCore_add_command_line_option("-iwls95", "enables Iwls95 conjunctive partitioning and sets",
-                                     "cp_t", cmd_line_iwls95, true, false, nullptr,
-                                     "-thresh -mono -cp");
-  TesselCore_add_command_line_option(
-      "-thresh",
-      "conjunctive partitioning with threshold of each partition set to \"cp_t\" (DEFAULT, with "
-      "cp_t=1000)",
-      "cp_t", cmd_line_thresh, true, false, nullptr, "-iwls95 -mono -cp");
-  TesselCore_add_command_line_option(
-      "-cp",
-      "conjunctive partitioning with threshold of each partition set to \"cp_t\" (DEFAULT, with "
-      "cp_t=1000). Use -thresh instead of this.",
-      "cp_t", cmd_line_thresh, true, true, nullptr, "-iwls95 -mono -thresh");
-  TesselCore_add_command_line_option(
-      "-cpp",
-      "runs preprocessor on SMV files before any specified with -pre. Environment variable 'CPP' "
-      "can be used to specify a different preprocessor. ",
-      nullptr, cmd_line_cpp, true, true, nullptr, nullptr);
-  TesselCore_add_env_command_line_option("-r", "enables printing of reachable states", nullptr,
-                                         "print_reachable", true, false, nullptr, nullptr);
-  TesselCore_add_command_line_option("-f",
-                                     "computes the reachable states (forward search) (default)",
-                                     nullptr, cmd_line_f, true, true, nullptr, "-df");
-  TesselCore_add_env_command_line_option("-df", "disables the computation of reachable states",
-                                         nullptr, "forward_search", true, false, nullptr, "-f");
-  TesselCore_add_command_line_option("-dp", "UNSUPPORTED", nullptr, cmd_line_dp, false, true,
-                                     nullptr, nullptr);
-  TesselCore_add_env_command_line_option(
-      "-old", "keeps backward compatibility with older versions of Tessel", nullptr,
-      "backward_compatibility", true, false, nullptr, nullptr);
-  TesselCore_add_env_command_line_option(
-      "-ctt", "enables checking for the totality of the transition relation", nullptr, "check_fsm",
-      true, false, nullptr, nullptr);
-  TesselCore_add_env_command_line_option("-lp", "lists all properties in SMV model", nullptr,
-                                         "list_properties", true, false, nullptr, nullptr);
-  TesselCore_add_env_command_line_option("-n",
-                                         "specifies which property of SMV model should be checked",
-                                         "idx", "prop_no", true, false, nullptr, nullptr);
-  TesselCore_add_env_command_line_option("-is", "does not check SPEC", nullptr, "ignore_spec", true,
-                                         false, nullptr, nullptr);
-  TesselCore_add_env_command_line_option("-ic", "does not check COMPUTE", nullptr, "ignore_compute",
-                                         true, false, nullptr, nullptr);
-  TesselCore_add_env_command_line_option("-ils", "does not check LTLSPEC", nullptr,
-                                         "ignore_ltlspec", true, false, nullptr, nullptr);
-  TesselCore_add_env_command_line_option("-ips", "does not check PSLSPEC", nullptr,
-                                         "ignore_pslspec", true, false, nullptr, nullptr);
-  TesselCore_add_env_command_line_option("-ii", "does not check INVARSPEC", nullptr, "ignore_invar",
-                                         true, false, nullptr, nullptr);
-  TesselCore_add_env_command_line_option(
-      "-flt", "computes the reachable states also for the LTL Tableau", nullptr,
-      "ltl_tableau_forward_search", true, false, nullptr, nullptr);
-  TesselCore_add_env_command_line_option("-i", "reads order of variables from file \"iv_file\"",
-                                         "iv_file", "input_order_file", true, false, nullptr,
-                                         nullptr);
-  TesselCore_add_env_command_line_option("-o", "prints order of variablesto file \"ov_file\"",
-                                         "ov_file", "output_order_file", true, false, nullptr,
-                                         nullptr);
-  TesselCore_add_env_command_line_option(
-      "-t", "reads order of vars for clustering from file \"tv_file\"", "tv_file",
-      "trans_order_file", true, false, nullptr, nullptr);
-  TesselCore_add_env_command_line_option("-AG", "enables AG only search", nullptr, "ag_only_search",
-                                         true, false, nullptr, nullptr);
-  TesselCore_add_env_command_line_option("-reorder",
-                                         "enables reordering of variables before exiting", nullptr,
-                                         "enable_reorder", true, false, nullptr, nullptr);
-  TesselCore_add_env_command_line_option("-dynamic", "enables dynamic reordering of variables",
-                                         nullptr, "dynamic_reorder", true, false, nullptr, nullptr);
-  TesselCore_add_env_command_line_option(
-      "-disable_sexp2bdd_caching", "disables caching of expressionsevaluation to BDD", nullptr,
-      "enable_sexp2bdd_caching", true, false, nullptr, nullptr);
-  TesselCore_add_env_command_line_option(
-      "-bdd_soh", "sets the static variable ordering heuristics to \"heuristics\"", "heuristics",
-      "bdd_static_order_heuristics", true, false, nullptr, nullptr);
-  TesselCore_add_env_command_line_option("-coi", "enables cone of influence reduction", nullptr,
-                                         "cone_of_influence", true, false, nullptr, nullptr);
-  TesselCore_add_env_command_line_option("-noaffinity", "disables affinity clustering", nullptr,
-                                         "affinity", true, false, nullptr, nullptr);
-  TesselCore_add_env_command_line_option("-iwl95preorder", "enables iwls95 preordering", nullptr,
-                                         "iwls95preorder", true, false, nullptr, nullptr);
-  TesselCore_add_env_command_line_option("-ofm", "prints flattened model to file \"fn_file\"",
-                                         "fn_file", "output_flatten_model_file", true, false,
-                                         nullptr, nullptr);
-  TesselCore_add_env_command_line_option("-disable_daggifier",
-                                         "disables the SMV model dumper daggifier", nullptr,
-                                         "daggifier_enabled", true, false, nullptr, nullptr);
-  TesselCore_add_env_command_line_option("-obm", "prints boolean model to file \"bn_file\"",
-                                         "bn_file", "output_boolean_model_file", true, false,
-                                         nullptr, nullptr);
-  TesselCore_add_env_command_line_option("-bmc_length", "sets bmc_length variable, used by BMC",
-                                         "k", "bmc_length", true, false, "-bmc", nullptr);
-  TesselCore_add_env_command_line_option("-bmc", "enables BMC instead of BDD model checking",
-                                         nullptr, "bmc_mode", true, false, nullptr, nullptr);
-  TesselCore_add_env_command_line_option("-int", "enables interactive mode", nullptr, "batch", true,
-                                         false, nullptr, nullptr);
-  TesselCore_add_env_command_line_option("-dcx", "disables computation of counter-examples",
-                                         nullptr, "counter_examples", true, false, nullptr,
-                                         nullptr);
-  TesselCore_add_env_command_line_option("-load", "executes Tessel commands from file", "sc_file",
-                                         "script_file", true, true, nullptr, "-source");
-  TesselCore_add_env_command_line_option("-source", "executes Tessel commands from file", "sc_file",
-                                         "script_file", true, false, nullptr, "-load");
-  TesselCore_add_env_command_line_option("-quiet", "Quiet mode", nullptr, "quiet_mode", false,
-                                         false, nullptr, nullptr);
-  TesselCore_add_env_command_line_option("-v", "sets verbose level to \"vl\"", "vl",
-                                         "verbose_level", true, false, nullptr, nullptr);
-  TesselCore_add_env_command_line_option(
-      "-disable_syntactic_checks",
-      "Skips some correctness checks over the input model. Warning: when using this option, the "
-      "input model MUST be correct, otherwise the tool may crash",
-      nullptr, "disable_syntactic_checks", true, false, nullptr, nullptr);
-  TesselCore_add_env_command_line_option(
-      "-keep_single_value_vars",
-      "Does not convert variables that have only one single possible value into constant DEFINEs",
-      nullptr, "keep_single_value_vars", true, false, nullptr, nullptr);
-  TesselCore_add_env_command_line_option(
-      "-boolean_conversion_uses_predicate_normalization",
-      "Enables predicate normalization during boolean conversion", nullptr,
-      "boolean_conversion_uses_predicate_normalization", true, false, nullptr, nullptr);
+
+  const TesselCore_CmdLineOption framework_options[] = {
+      {.name = "-s", .usage = s_usage.c_str(), .option_name = "ignore_init_file"},
+      {.name = "-old_div_op",
+       .usage =
+           "enables the old semantics of \"/\" and \"mod\" operations instead of ANSI C semantics",
+       .option_name = "use_ansi_c_div_op"},
+      {.name = "-m",
+       .usage = "sets the variable ordering method to \"method\". Reordering will be activated",
+       .arg_name = "method",
+       .option_name = "reorder_method"},
+      {.name = "-ojeba",
+       .usage = ojeba.c_str(),
+       .arg_name = "str",
+       .option_name = "oreg_justice_emptiness_bdd_algorithm"},
+      {.name = "-pre", .usage = pre.c_str(), .arg_name = "pp_list", .check = cmd_line_pre},
+      {.name = "-sat_solver", .usage = sat.c_str(), .arg_name = "str", .option_name = "sat_solver"},
+      {.name = "-sin",
+       .usage = "enables (on) or disables sexp inlining (default is off)",
+       .arg_name = "on|off",
+       .check = cmd_line_sin},
+      {.name = "-rin",
+       .usage = "enables (on) or disables rbc inlining (default is on)",
+       .arg_name = "on|off",
+       .check = cmd_line_rin},
+      {.name = "-mono",
+       .usage = "enables monolithic transition relation",
+       .check = cmd_line_mono,
+       .conflicts = "-thresh -iwls95 -cp"},
+      {.name = "-iwls95",
+       .usage = "enables Iwls95 conjunctive partitioning and sets",
+       .arg_name = "cp_t",
+       .check = cmd_line_iwls95,
+       .conflicts = "-thresh -mono -cp"},
+      {.name = "-thresh",
+       .usage = "conjunctive partitioning with threshold of each partition set to \"cp_t\" "
+                "(DEFAULT, with cp_t=1000)",
+       .arg_name = "cp_t",
+       .check = cmd_line_thresh,
+       .conflicts = "-iwls95 -mono -cp"},
+      {.name = "-cp",
+       .usage = "conjunctive partitioning with threshold of each partition set to \"cp_t\" "
+                "(DEFAULT, with cp_t=1000). Use -thresh instead of this.",
+       .arg_name = "cp_t",
+       .check = cmd_line_thresh,
+       .deprecated = true,
+       .conflicts = "-iwls95 -mono -thresh"},
+      {.name = "-cpp",
+       .usage = "runs preprocessor on SMV files before any specified with -pre. Environment "
+                "variable 'CPP' can be used to specify a different preprocessor. ",
+       .check = cmd_line_cpp,
+       .deprecated = true},
+      {.name = "-r",
+       .usage = "enables printing of reachable states",
+       .option_name = "print_reachable"},
+      {.name = "-f",
+       .usage = "computes the reachable states (forward search) (default)",
+       .check = cmd_line_f,
+       .deprecated = true,
+       .conflicts = "-df"},
+      {.name = "-df",
+       .usage = "disables the computation of reachable states",
+       .option_name = "forward_search",
+       .conflicts = "-f"},
+      {.name = "-dp",
+       .usage = "UNSUPPORTED",
+       .check = cmd_line_dp,
+       .is_public = false,
+       .deprecated = true},
+      {.name = "-old",
+       .usage = "keeps backward compatibility with older versions of Tessel",
+       .option_name = "backward_compatibility"},
+      {.name = "-ctt",
+       .usage = "enables checking for the totality of the transition relation",
+       .option_name = "check_fsm"},
+      {.name = "-lp",
+       .usage = "lists all properties in SMV model",
+       .option_name = "list_properties"},
+      {.name = "-n",
+       .usage = "specifies which property of SMV model should be checked",
+       .arg_name = "idx",
+       .option_name = "prop_no"},
+      {.name = "-is", .usage = "does not check SPEC", .option_name = "ignore_spec"},
+      {.name = "-ic", .usage = "does not check COMPUTE", .option_name = "ignore_compute"},
+      {.name = "-ils", .usage = "does not check LTLSPEC", .option_name = "ignore_ltlspec"},
+      {.name = "-ips", .usage = "does not check PSLSPEC", .option_name = "ignore_pslspec"},
+      {.name = "-ii", .usage = "does not check INVARSPEC", .option_name = "ignore_invar"},
+      {.name = "-flt",
+       .usage = "computes the reachable states also for the LTL Tableau",
+       .option_name = "ltl_tableau_forward_search"},
+      {.name = "-i",
+       .usage = "reads order of variables from file \"iv_file\"",
+       .arg_name = "iv_file",
+       .option_name = "input_order_file"},
+      {.name = "-o",
+       .usage = "prints order of variablesto file \"ov_file\"",
+       .arg_name = "ov_file",
+       .option_name = "output_order_file"},
+      {.name = "-t",
+       .usage = "reads order of vars for clustering from file \"tv_file\"",
+       .arg_name = "tv_file",
+       .option_name = "trans_order_file"},
+      {.name = "-AG", .usage = "enables AG only search", .option_name = "ag_only_search"},
+      {.name = "-reorder",
+       .usage = "enables reordering of variables before exiting",
+       .option_name = "enable_reorder"},
+      {.name = "-dynamic",
+       .usage = "enables dynamic reordering of variables",
+       .option_name = "dynamic_reorder"},
+      {.name = "-disable_sexp2bdd_caching",
+       .usage = "disables caching of expressionsevaluation to BDD",
+       .option_name = "enable_sexp2bdd_caching"},
+      {.name = "-bdd_soh",
+       .usage = "sets the static variable ordering heuristics to \"heuristics\"",
+       .arg_name = "heuristics",
+       .option_name = "bdd_static_order_heuristics"},
+      {.name = "-coi",
+       .usage = "enables cone of influence reduction",
+       .option_name = "cone_of_influence"},
+      {.name = "-noaffinity", .usage = "disables affinity clustering", .option_name = "affinity"},
+      {.name = "-iwl95preorder",
+       .usage = "enables iwls95 preordering",
+       .option_name = "iwls95preorder"},
+      {.name = "-ofm",
+       .usage = "prints flattened model to file \"fn_file\"",
+       .arg_name = "fn_file",
+       .option_name = "output_flatten_model_file"},
+      {.name = "-disable_daggifier",
+       .usage = "disables the SMV model dumper daggifier",
+       .option_name = "daggifier_enabled"},
+      {.name = "-obm",
+       .usage = "prints boolean model to file \"bn_file\"",
+       .arg_name = "bn_file",
+       .option_name = "output_boolean_model_file"},
+      {.name = "-bmc_length",
+       .usage = "sets bmc_length variable, used by BMC",
+       .arg_name = "k",
+       .option_name = "bmc_length",
+       .required = "-bmc"},
+      {.name = "-bmc",
+       .usage = "enables BMC instead of BDD model checking",
+       .option_name = "bmc_mode"},
+      {.name = "-int", .usage = "enables interactive mode", .option_name = "batch"},
+      {.name = "-dcx",
+       .usage = "disables computation of counter-examples",
+       .option_name = "counter_examples"},
+      {.name = "-load",
+       .usage = "executes Tessel commands from file",
+       .arg_name = "sc_file",
+       .option_name = "script_file",
+       .deprecated = true,
+       .conflicts = "-source"},
+      {.name = "-source",
+       .usage = "executes Tessel commands from file",
+       .arg_name = "sc_file",
+       .option_name = "script_file",
+       .conflicts = "-load"},
+      {.name = "-quiet", .usage = "Quiet mode", .option_name = "quiet_mode", .is_public = false},
+      {.name = "-v",
+       .usage = "sets verbose level to \"vl\"",
+       .arg_name = "vl",
+       .option_name = "verbose_level"},
+      {.name = "-disable_syntactic_checks",
+       .usage = "Skips some correctness checks over the input model. Warning: when using this "
+                "option, the input model MUST be correct, otherwise the tool may crash",
+       .option_name = "disable_syntactic_checks"},
+      {.name = "-keep_single_value_vars",
+       .usage = "Does not convert variables that have only one single possible value into constant "
+                "DEFINEs",
+       .option_name = "keep_single_value_vars"},
+      {.name = "-boolean_conversion_uses_predicate_normalization",
+       .usage = "Enables predicate normalization during boolean conversion",
+       .option_name = "boolean_conversion_uses_predicate_normalization"},
+  };
+  TesselCore_add_command_line_options(framework_options);
 }
 
 bool TesselCore_main(TesselEnv_ptr env, int argc, char** argv, int* status) {
