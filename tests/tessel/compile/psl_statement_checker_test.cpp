@@ -10,6 +10,9 @@
 #include "tessel/core/compile/symb_table/SymbType.h"
 #include "tessel/core/compile/symb_table/symb_table.h"
 #include "tessel/core/compile/type_checking/TypeChecker.h"
+#include "tessel/core/compile/type_checking/checkers/CheckerCore.h"
+#include "tessel/core/compile/type_checking/checkers/CheckerPsl.h"
+#include "tessel/core/compile/type_checking/checkers/CheckerStatement.h"
 #include "tessel/core/parser/parser_lineno.h"
 #include "tessel/core/utils/NodeList.h"
 #include "libs/dd/util/util.h"
@@ -344,6 +347,22 @@ TEST_F(PslStatementCheckerDeathTest, UnsupportedNodesStop) {
               ::testing::ExitedWithCode(1), "");
   EXPECT_EXIT(type_checker_check_expression(tc, op(PSL_REPEAT_STAR, id("b")), Nil),
               ::testing::ExitedWithCode(1), "");
+}
+
+TEST_F(PslStatementCheckerDeathTest, EveryCheckerStopsOnAnInvalidViolation) {
+  // An invalid violation code is our own bug: the shared start of the
+  // violation handlers stops with the unreachable-code status (4).
+  CheckerBase_ptr checkers[] = {CHECKER_BASE(CheckerCore_create(env)),
+                                CHECKER_BASE(CheckerPsl_create(env)),
+                                CHECKER_BASE(CheckerStatement_create(env))};
+  for (CheckerBase_ptr checker : checkers) {
+    for (int code : {0, 18}) {
+      EXPECT_EXIT(checker->viol_handler(static_cast<TypeSystemViolation>(code), id("b")),
+                  ::testing::ExitedWithCode(4), "")
+          << code;
+    }
+    Object_destroy(checker, nullptr);
+  }
 }
 
 } // namespace

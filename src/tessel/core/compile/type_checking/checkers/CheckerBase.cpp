@@ -7,7 +7,9 @@
 #include "tessel/core/compile/symb_table/SymbType.h"
 #include "tessel/core/node/NodeMgr.h"
 #include "tessel/core/node/printers/MasterPrinter.h"
+#include "tessel/core/opt/opt.h"
 #include "tessel/core/utils/ErrorMgr.h"
+#include "tessel/core/utils/error_stops.h"
 
 namespace {
 
@@ -79,4 +81,38 @@ void checker_base_print_type(CheckerBase_ptr self, FILE* file, node_ptr expr, no
 
 TypeChecker_ptr checker_base_get_type_checker(CheckerBase_ptr self) {
   return TYPE_CHECKER(self->master);
+}
+
+bool checker_base_violation_start(CheckerBase_ptr self, TypeSystemViolation violation,
+                                  node_ptr expr, CheckerViolation* out) {
+  auto* opts =
+      static_cast<OptsHandler_ptr>(TesselEnv_get_value(self->environment, ENV_OPTS_HANDLER));
+
+  node_ptr context = Nil;
+  if (expr != Nil && node_get_type(expr) == CONTEXT) {
+    context = car(expr);
+    expr = cdr(expr);
+  }
+
+  bool is_error = true;
+  switch (violation) {
+  case TC_VIOLATION_TYPE_BACK_COMP:
+  case TC_VIOLATION_DUPLICATE_CONSTANTS:
+    if (opt_backward_comp(opts)) {
+      if (!opt_type_checking_warning_on(opts)) return false;
+      is_error = false;
+    }
+    break;
+  case TC_VIOLATION_TYPE_WARNING:
+    if (!opt_type_checking_warning_on(opts)) return false;
+    is_error = false;
+    break;
+  default:
+    if (!TypeSystemViolation_is_valid(violation)) error_unreachable_code();
+    break;
+  }
+
+  type_checker_print_error_message(checker_base_get_type_checker(self), expr, is_error);
+  *out = {expr, context, is_error};
+  return true;
 }

@@ -57,3 +57,19 @@ void checker_base_print_operator(CheckerBase_ptr self, FILE* file, node_ptr expr
 void checker_base_print_type(CheckerBase_ptr self, FILE* file, node_ptr expr, node_ptr context);
 // The owning type checker.
 TypeChecker_ptr checker_base_get_type_checker(CheckerBase_ptr self);
+
+// What a checker's violation handler reports on.
+struct CheckerViolation {
+  node_ptr expr;    // the expression, its CONTEXT wrapper taken off
+  node_ptr context; // the context of that wrapper, or Nil
+  bool is_error;    // an error, else a warning
+};
+// The start shared by the checkers' violation handlers: takes the CONTEXT
+// wrapper off the expression, decides from the options whether the
+// violation is an error, a warning or nothing to report (backward
+// compatibility and duplicate constants are warnings under option
+// backward_compatibility, warnings need type_checking_warning_on), stops on
+// an invalid violation (an internal error) and prints the message header.
+// False when nothing is to be reported (the handler then answers false).
+bool checker_base_violation_start(CheckerBase_ptr self, TypeSystemViolation violation,
+                                  node_ptr expr, CheckerViolation* out);

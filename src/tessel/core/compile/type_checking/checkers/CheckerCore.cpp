@@ -862,34 +862,15 @@ bool checker_core_check_range(CheckerBase_ptr, node_ptr range) {
 
 bool checker_core_viol_handler(CheckerBase_ptr self, TypeSystemViolation violation, node_ptr expr) {
   TesselEnv_ptr env = self->environment;
-  TypeChecker_ptr tc = checker_base_get_type_checker(self);
-  auto* opts = static_cast<OptsHandler_ptr>(TesselEnv_get_value(env, ENV_OPTS_HANDLER));
   auto* streams = static_cast<StreamMgr_ptr>(TesselEnv_get_value(env, ENV_STREAM_MANAGER));
   MasterPrinter_ptr wff = MASTER_PRINTER(TesselEnv_get_value(env, ENV_WFF_PRINTER));
   FILE* err = StreamMgr_get_error_stream(streams);
 
-  node_ptr context = Nil;
-  if (expr != Nil && node_get_type(expr) == CONTEXT) {
-    context = car(expr);
-    expr = cdr(expr);
-  }
-
-  bool is_error = true;
-  switch (violation) {
-  case TC_VIOLATION_TYPE_BACK_COMP:
-    if (opt_backward_comp(opts)) {
-      if (!opt_type_checking_warning_on(opts)) return false;
-      is_error = false;
-    }
-    break;
-  case TC_VIOLATION_TYPE_WARNING:
-    if (!opt_type_checking_warning_on(opts)) return false;
-    is_error = false;
-    break;
-  default:
-    if (!TypeSystemViolation_is_valid(violation)) error_unreachable_code();
-    break;
-  }
+  CheckerViolation v;
+  if (!checker_base_violation_start(self, violation, expr, &v)) return false;
+  expr = v.expr;
+  const node_ptr context = v.context;
+  const bool is_error = v.is_error;
 
   auto text = [&](const char* s) { StreamMgr_print_error(streams, "%s", s); };
   auto node = [&](node_ptr n) { print_node(wff, err, n); };
@@ -901,7 +882,6 @@ bool checker_core_viol_handler(CheckerBase_ptr self, TypeSystemViolation violati
     text("\"");
   };
 
-  type_checker_print_error_message(tc, expr, is_error);
   const int type = expr != Nil ? node_get_type(expr) : 0;
   switch (violation) {
   case TC_VIOLATION_UNDEF_IDENTIFIER:
