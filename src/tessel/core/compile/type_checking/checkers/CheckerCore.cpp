@@ -1,10 +1,11 @@
 // The typing rules of core expressions (node types 133 to 269): the frame
-// (memo first, children typed in the same context, rule, memo) and one rule
-// per node type; the messages of type errors and warnings live in
-// CheckerCoreMessages.cpp, the operator texts they use in
-// CheckerCoreOperators.cpp. Long operator spines (chains of & or +, long
-// case lists) are typed bottom-up from an explicit stack before the
-// recursive rule runs, so their depth never reaches the call stack.
+// (memo first, children typed in the same context, rule, memo), one rule
+// function per operator family and the dispatch to them (core_rule); the
+// messages of type errors and warnings live in CheckerCoreMessages.cpp, the
+// operator texts they use in CheckerCoreOperators.cpp. Long operator spines
+// (chains of & or +, long case lists) are typed bottom-up from an explicit
+// stack before the recursive rule runs, so their depth never reaches the
+// call stack.
 #include "tessel/core/compile/type_checking/checkers/CheckerCore.h"
 
 #include "tessel/core/cinit/TesselEnv.h"
@@ -320,6 +321,433 @@ bool range_ok(node_ptr range) {
   error_unreachable_code();
 }
 
+// ---- One rule per operator family ------------------------------------------
+
+// A subscript of an array value (a declared array names a symbol).
+SymbType_ptr rule_array_subscript(const Core& c, node_ptr expr, node_ptr ctx, node_ptr key) {
+  ResolveSymbol_ptr rs = SymbTable_resolve_symbol(c.st, expr, ctx);
+  if (ResolveSymbol_is_defined(rs)) return type_identifier(c, expr, ctx, key);
+  SymbType_ptr l = c.child(car(expr), ctx);
+  SymbType_ptr r = c.child(cdr(expr), ctx);
+  if (is_err(l) || is_err(r)) return c.error;
+  bool array_ok = SymbType_is_array(l) || SymbType_is_intarray(l) ||
+                  (SymbType_is_wordarray(l) && opt_expand_wordarrays(c.opts));
+  if (array_ok && is_word_like_operand(r)) return element_type(l);
+  return c.violation(TC_VIOLATION_TYPE_MANDATORY, key, c.error);
+}
+
+// Binary temporal operators over Booleans.
+SymbType_ptr rule_binary_temporal(const Core& c, node_ptr expr, node_ptr ctx, node_ptr key) {
+  SymbType_ptr l = c.child(car(expr), ctx);
+  SymbType_ptr r = c.child(cdr(expr), ctx);
+  if (is_err(l) || is_err(r)) return c.error;
+  if (SymbType_is_boolean(l) && SymbType_is_boolean(r)) return c.boolean;
+  return c.violation(code_of(l, r), key, c.boolean);
+}
+
+// Bounded until operators with an optional range.
+SymbType_ptr rule_bounded_until(const Core& c, node_ptr expr, node_ptr ctx, node_ptr key) {
+  SymbType_ptr l = c.child(car(expr), ctx);
+  if (is_err(l)) return c.error;
+  if (cdr(expr) != Nil && !Utils_check_subrange_not_negative(cdr(expr)))
+    return c.violation(TC_VIOLATION_INVALID_RANGE, key, l);
+  return l;
+}
+
+// A list of values: the common type of its elements.
+SymbType_ptr rule_list(const Core& c, node_ptr expr, node_ptr ctx, node_ptr key) {
+  SymbType_ptr l = c.child(car(expr), ctx);
+  if (cdr(expr) == Nil) return l;
+  SymbType_ptr r = c.child(cdr(expr), ctx);
+  if (is_err(l) || is_err(r)) return c.error;
+  SymbType_ptr m = SymbType_get_minimal_common(l, r);
+  if (m != nullptr) return m;
+  return c.violation(TC_VIOLATION_TYPE_MANDATORY, key, c.error);
+}
+
+// An assignment: the value must convert to the assigned type.
+SymbType_ptr rule_assignment(const Core& c, node_ptr expr, node_ptr ctx, node_ptr key) {
+  SymbType_ptr l = c.child(car(expr), ctx);
+  SymbType_ptr r = c.child(cdr(expr), ctx);
+  if (is_err(l) || is_err(r)) return c.error;
+  SymbType_ptr conv = SymbType_convert_right_to_left(l, SymbType_make_from_set_type(r));
+  if (conv != nullptr &&
+      (SymbType_is_boolean(conv) || SymbType_is_enum(conv) ||
+       SymbType_is_infinite_precision(conv) || SymbType_is_word(conv) ||
+       SymbType_is_wordarray(conv) || SymbType_is_intarray(conv) || SymbType_is_array(conv)))
+    return c.boolean;
+  return c.violation(code_of(l, r), key, c.boolean);
+}
+
+// Case and if-then-else: a Boolean condition and values of a common type.
+SymbType_ptr rule_case(const Core& c, node_ptr expr, node_ptr ctx, node_ptr key) {
+  node_ptr colon = car(expr);
+  if (colon == Nil || node_get_type(colon) != COLON) error_unreachable_code();
+  SymbType_ptr cond = c.child(car(colon), ctx);
+  SymbType_ptr value = c.child(cdr(colon), ctx);
+  SymbType_ptr rest = c.child(cdr(expr), ctx);
+  if (is_err(cond) || is_err(value) || is_err(rest)) return c.error;
+  if (!SymbType_is_boolean(cond) &&
+      checker_base_manage_violation(c.self, code_of(cond), c.key(colon, ctx)))
+    return c.error;
+  if (node_get_type(cdr(expr)) == FAILURE) return value;
+  SymbType_ptr v = value;
+  SymbType_ptr w = rest;
+  if (w != nullptr && SymbType_is_set(w)) v = SymbType_make_set_type(v);
+  if (v != nullptr && SymbType_is_set(v)) w = SymbType_make_set_type(w);
+  SymbType_ptr m = (v != nullptr && w != nullptr) ? SymbType_get_minimal_common(v, w) : nullptr;
+  if (m != nullptr) return m;
+  return c.violation(code_of(value, rest), key, value);
+}
+
+// Binary Boolean (or bitwise word) operators.
+SymbType_ptr rule_logical(const Core& c, node_ptr expr, node_ptr ctx, node_ptr key) {
+  SymbType_ptr l = c.child(car(expr), ctx);
+  SymbType_ptr r = c.child(cdr(expr), ctx);
+  if (is_err(l) || is_err(r)) return c.error;
+  if (SymbType_is_boolean(l) && SymbType_is_boolean(r)) return l;
+  if (SymbType_is_word(l) && l == r) return l;
+  return c.violation(code_of(l, r), key, l);
+}
+
+// Conjunction: of Booleans, of equal words or of statements.
+SymbType_ptr rule_and(const Core& c, node_ptr expr, node_ptr ctx, node_ptr key) {
+  if (car(expr) == Nil) return c.child(cdr(expr), ctx);
+  if (cdr(expr) == Nil) return c.child(car(expr), ctx);
+  SymbType_ptr l = c.child(car(expr), ctx);
+  SymbType_ptr r = c.child(cdr(expr), ctx);
+  if (is_err(l) || is_err(r)) return c.error;
+  if ((SymbType_is_boolean(l) && SymbType_is_boolean(r)) || (SymbType_is_word(l) && l == r) ||
+      (SymbType_is_statement(l) && SymbType_is_statement(r)))
+    return l;
+  if ((SymbType_is_boolean(l) && SymbType_is_statement(r)) ||
+      (SymbType_is_statement(l) && SymbType_is_boolean(r)))
+    return c.boolean;
+  return c.violation(code_of(l, r), key, l);
+}
+
+// Negation of a Boolean or a word.
+SymbType_ptr rule_not(const Core& c, node_ptr expr, node_ptr ctx, node_ptr key) {
+  SymbType_ptr l = c.child(car(expr), ctx);
+  if (is_err(l)) return c.error;
+  if (SymbType_is_boolean(l) || SymbType_is_word(l)) return l;
+  return c.violation(code_of(l), key, l);
+}
+
+// Unary temporal operators over Booleans, with an optional range.
+SymbType_ptr rule_unary_temporal(const Core& c, node_ptr expr, node_ptr ctx, node_ptr key) {
+  SymbType_ptr l = c.child(car(expr), ctx);
+  if (is_err(l)) return c.error;
+  if (!range_ok(cdr(expr))) return c.violation(TC_VIOLATION_INVALID_RANGE, key, c.error);
+  if (SymbType_is_boolean(l)) return c.boolean;
+  return c.violation(code_of(l), key, l);
+}
+
+// Equality and inequality.
+SymbType_ptr rule_equality(const Core& c, node_ptr expr, node_ptr ctx, node_ptr key) {
+  SymbType_ptr l = c.child(car(expr), ctx);
+  SymbType_ptr r = c.child(cdr(expr), ctx);
+  if (is_err(l) || is_err(r)) return c.error;
+  if ((SymbType_is_array(l) && SymbType_is_array(r)) ||
+      (SymbType_is_intarray(l) && SymbType_is_intarray(r)) ||
+      (SymbType_is_wordarray(l) && SymbType_is_wordarray(r)))
+    return SymbType_equals(l, r) ? c.boolean : c.error;
+  SymbType_ptr g = SymbType_get_greater(l, r);
+  if (g != nullptr && (SymbType_is_infinite_precision(g) || SymbType_is_enum(g) ||
+                       SymbType_is_word(g) || SymbType_is_wordarray(g) || SymbType_is_boolean(g)))
+    return c.boolean;
+  return c.violation(code_of(l, r), key, c.boolean);
+}
+
+// Ordering comparisons of numbers and words.
+SymbType_ptr rule_ordering(const Core& c, node_ptr expr, node_ptr ctx, node_ptr key) {
+  SymbType_ptr l = c.child(car(expr), ctx);
+  SymbType_ptr r = c.child(cdr(expr), ctx);
+  if (is_err(l) || is_err(r)) return c.error;
+  SymbType_ptr g = SymbType_get_greater(l, r);
+  if (g != nullptr && (SymbType_is_infinite_precision(g) || SymbType_is_word(g))) return c.boolean;
+  return c.violation(code_of(l, r), key, c.boolean);
+}
+
+// Set union and membership.
+SymbType_ptr rule_set(const Core& c, node_ptr expr, node_ptr ctx, node_ptr key) {
+  const int type = node_get_type(expr);
+  SymbType_ptr l = c.child(car(expr), ctx);
+  SymbType_ptr r = c.child(cdr(expr), ctx);
+  if (is_err(l) || is_err(r)) return c.error;
+  SymbType_ptr sl = SymbType_make_set_type(l);
+  SymbType_ptr sr = SymbType_make_set_type(r);
+  if (sl != nullptr && sr != nullptr) {
+    if (type == UNION) {
+      SymbType_ptr m = SymbType_get_minimal_common(sl, sr);
+      if (m != nullptr) return m;
+    } else if (SymbType_get_greater(sl, sr) != nullptr) {
+      return c.boolean;
+    }
+  }
+  return c.violation(code_of(l, r), key, c.boolean);
+}
+
+// Modulo of equal integer or word types.
+SymbType_ptr rule_mod(const Core& c, node_ptr expr, node_ptr ctx, node_ptr key) {
+  SymbType_ptr l = c.child(car(expr), ctx);
+  SymbType_ptr r = c.child(cdr(expr), ctx);
+  if (is_err(l) || is_err(r)) return c.error;
+  if (l == r && (SymbType_is_word(l) || SymbType_is_integer(l))) return l;
+  return c.violation(code_of(l, r), key, l);
+}
+
+// Arithmetic of numbers and words.
+SymbType_ptr rule_arithmetic(const Core& c, node_ptr expr, node_ptr ctx, node_ptr key) {
+  SymbType_ptr l = c.child(car(expr), ctx);
+  SymbType_ptr r = cdr(expr) == Nil ? l : c.child(cdr(expr), ctx);
+  if (is_err(l) || is_err(r)) return c.error;
+  SymbType_ptr g = SymbType_get_greater(l, r);
+  if (g != nullptr && (SymbType_is_infinite_precision(g) || SymbType_is_word(g))) return g;
+  return c.violation(code_of(l, r), key, l);
+}
+
+// Unary minus of a number or a word.
+SymbType_ptr rule_unary_minus(const Core& c, node_ptr expr, node_ptr ctx, node_ptr key) {
+  SymbType_ptr l = c.child(car(expr), ctx);
+  if (is_err(l)) return c.error;
+  if (SymbType_is_infinite_precision(l) || SymbType_is_word(l)) return l;
+  return c.violation(code_of(l), key, l);
+}
+
+// next and init: the type of the operand, memoised under the copy too.
+SymbType_ptr rule_next(const Core& c, node_ptr expr, node_ptr ctx, node_ptr key) {
+  node_ptr copy_key = c.key(NodeMgr_find_atom(c.nodes, expr), ctx);
+  SymbType_ptr known = tc_lookup_expr_type(c.tc, copy_key);
+  if (known != nullptr) return known;
+  SymbType_ptr t = c.child(car(expr), ctx);
+  if (copy_key != key) tc_set_expression_type(c.tc, copy_key, t);
+  return t;
+}
+
+// Shifts and rotations of a word by an integer or unsigned word amount.
+SymbType_ptr rule_shift(const Core& c, node_ptr expr, node_ptr ctx, node_ptr key) {
+  SymbType_ptr l = c.child(car(expr), ctx);
+  SymbType_ptr r = c.child(cdr(expr), ctx);
+  if (is_err(l) || is_err(r)) return c.error;
+  if (!SymbType_is_word(l) || !(SymbType_is_integer(r) || SymbType_is_unsigned_word(r)))
+    return c.violation(TC_VIOLATION_TYPE_MANDATORY, key, c.error);
+  std::int64_t amount = 0;
+  if (constant_amount(cdr(expr), &amount) && amount > SymbType_get_word_width(l))
+    return c.violation(TC_VIOLATION_OUT_OF_WORD_WIDTH, key, c.error);
+  return l;
+}
+
+// Bit selection of a word with constant bounds.
+SymbType_ptr rule_bit_selection(const Core& c, node_ptr expr, node_ptr ctx, node_ptr key) {
+  SymbType_ptr l = c.child(car(expr), ctx);
+  if (is_err(l)) return c.error;
+  node_ptr bounds = cdr(expr);
+  node_ptr hi = CompileFlatten_resolve_number(c.st, car(bounds), ctx);
+  node_ptr lo = CompileFlatten_resolve_number(c.st, cdr(bounds), ctx);
+  if (hi == Nil || lo == Nil || node_get_type(hi) != NUMBER || node_get_type(lo) != NUMBER)
+    return c.violation(TC_VIOLATION_UNCONSTANT_EXPRESSION, key, c.error);
+  if (!SymbType_is_word(l)) return c.violation(TC_VIOLATION_TYPE_MANDATORY, key, c.error);
+  int h = node_get_int(hi);
+  int low = node_get_int(lo);
+  if (low < 0 || h < low || h >= SymbType_get_word_width(l))
+    return c.violation(TC_VIOLATION_OUT_OF_WORD_WIDTH, key, c.error);
+  return SymbTablePkg_unsigned_word_type(c.env, h - low + 1);
+}
+
+// Concatenation of two words.
+SymbType_ptr rule_concatenation(const Core& c, node_ptr expr, node_ptr ctx, node_ptr key) {
+  SymbType_ptr l = c.child(car(expr), ctx);
+  SymbType_ptr r = c.child(cdr(expr), ctx);
+  if (is_err(l) || is_err(r)) return c.error;
+  if (!SymbType_is_word(l) || !SymbType_is_word(r))
+    return c.violation(TC_VIOLATION_TYPE_MANDATORY, key, c.error);
+  std::int64_t width =
+      std::int64_t{SymbType_get_word_width(l)} + std::int64_t{SymbType_get_word_width(r)};
+  // The sum of two widths may not fit a width at all.
+  if (width > WordNumber_max_width())
+    return c.violation(TC_VIOLATION_OUT_OF_WORD_WIDTH, key, c.error);
+  return SymbTablePkg_unsigned_word_type(c.env, static_cast<int>(width));
+}
+
+// Casts between Booleans, words and integers, and the size of a word.
+SymbType_ptr rule_cast(const Core& c, node_ptr expr, node_ptr ctx, node_ptr key) {
+  const int type = node_get_type(expr);
+  SymbType_ptr l = c.child(car(expr), ctx);
+  if (is_err(l)) return c.error;
+  switch (type) {
+  case CAST_BOOL:
+    if (SymbType_is_word_1(l) || SymbType_is_integer(l)) return c.boolean;
+    break;
+  case CAST_WORD1:
+    if (SymbType_is_boolean(l)) return SymbTablePkg_unsigned_word_type(c.env, 1);
+    break;
+  case CAST_SIGNED:
+    if (SymbType_is_unsigned_word(l))
+      return SymbTablePkg_signed_word_type(c.env, SymbType_get_word_width(l));
+    break;
+  case CAST_UNSIGNED:
+    if (SymbType_is_signed_word(l))
+      return SymbTablePkg_unsigned_word_type(c.env, SymbType_get_word_width(l));
+    break;
+  case WSIZEOF:
+    if (SymbType_is_word(l)) return c.integer;
+    break;
+  default: // CAST_TOINT
+    if (SymbType_is_word(l) || SymbType_is_boolean(l) || SymbType_is_integer(l)) return c.integer;
+    break;
+  }
+  return c.violation(TC_VIOLATION_TYPE_MANDATORY, key, c.error);
+}
+
+// Extension of a word by a constant amount.
+SymbType_ptr rule_extend(const Core& c, node_ptr expr, node_ptr ctx, node_ptr key) {
+  SymbType_ptr l = c.child(car(expr), ctx);
+  if (is_err(l)) return c.error;
+  node_ptr k = CompileFlatten_resolve_number(c.st, cdr(expr), ctx);
+  if (k == Nil || node_get_type(k) != NUMBER)
+    return c.violation(TC_VIOLATION_UNCONSTANT_EXPRESSION, key, c.error);
+  if (!SymbType_is_word(l)) return c.violation(TC_VIOLATION_TYPE_MANDATORY, key, c.error);
+  std::int64_t amount = node_get_int(k);
+  std::int64_t width = std::int64_t{SymbType_get_word_width(l)} + amount;
+  if (amount < 0 || width > WordNumber_max_width())
+    return c.violation(TC_VIOLATION_OUT_OF_WORD_WIDTH, key, c.error);
+  return word_of(c, SymbType_is_signed_word(l), static_cast<int>(width));
+}
+
+// A read of a word array, an integer array or an array.
+SymbType_ptr rule_wordarray_read(const Core& c, node_ptr expr, node_ptr ctx, node_ptr key) {
+  SymbType_ptr a = c.child(car(expr), ctx);
+  SymbType_ptr i = c.child(cdr(expr), ctx);
+  if (is_err(a) || is_err(i)) return c.error;
+  if (SymbType_is_intarray(a)) {
+    if (!SymbType_is_integer(i))
+      return c.violation(TC_VIOLATION_INCORRECT_WORDARRAY_WIDTH, key, c.error);
+  } else if (SymbType_is_wordarray(a)) {
+    if (!SymbType_is_unsigned_word(i) ||
+        SymbType_get_word_width(i) != SymbType_get_wordarray_awidth(a))
+      return c.violation(TC_VIOLATION_INCORRECT_WORDARRAY_WIDTH, key, c.error);
+  } else if (SymbType_is_array(a)) {
+    if (!SymbType_is_word(i))
+      return c.violation(TC_VIOLATION_INCORRECT_WORDARRAY_WIDTH, key, c.error);
+  } else {
+    return c.violation(TC_VIOLATION_TYPE_MANDATORY, key, c.error);
+  }
+  return element_type(a);
+}
+
+// A write to a word array, an integer array or an array.
+SymbType_ptr rule_wordarray_write(const Core& c, node_ptr expr, node_ptr ctx, node_ptr key) {
+  node_ptr args = cdr(expr);
+  SymbType_ptr a = c.child(car(expr), ctx);
+  SymbType_ptr i = c.child(car(args), ctx);
+  SymbType_ptr v = c.child(cdr(args), ctx);
+  if (is_err(a) || is_err(i) || is_err(v)) return c.error;
+  if (SymbType_is_intarray(a)) {
+    if (!SymbType_is_integer(i)) return c.violation(TC_VIOLATION_TYPE_MANDATORY, key, c.error);
+    return write_compatible(element_type(a), v) ? a : c.error;
+  }
+  if (SymbType_is_wordarray(a)) {
+    if (!SymbType_is_unsigned_word(i))
+      return c.violation(TC_VIOLATION_TYPE_MANDATORY, key, c.error);
+    if (SymbType_get_word_width(i) != SymbType_get_wordarray_awidth(a))
+      return c.violation(TC_VIOLATION_INCORRECT_WORDARRAY_WIDTH, key, c.error);
+  } else if (SymbType_is_array(a)) {
+    if (!SymbType_is_word(i)) return c.violation(TC_VIOLATION_TYPE_MANDATORY, key, c.error);
+  } else {
+    return c.violation(TC_VIOLATION_TYPE_MANDATORY, key, c.error);
+  }
+  if (!write_compatible(element_type(a), v))
+    return c.violation(TC_VIOLATION_INCORRECT_WORDARRAY_WIDTH, key, c.error);
+  return a;
+}
+
+// Word constants built from a value and a width: typed flattened, not
+// memoised under the key.
+SymbType_ptr rule_word_constant(const Core& c, node_ptr expr, node_ptr ctx, bool* memoise) {
+  *memoise = false;
+  node_ptr flat = Compile_FlattenSexp(c.st, expr, ctx);
+  return type_checker_check_expression(c.tc, flat, Nil);
+}
+
+// Resizing of a word to a constant width.
+SymbType_ptr rule_resize(const Core& c, node_ptr expr, node_ptr ctx, node_ptr key) {
+  SymbType_ptr l = c.child(car(expr), ctx);
+  if (is_err(l)) return c.error;
+  if (!SymbType_is_word(l)) return c.violation(TC_VIOLATION_TYPE_MANDATORY, key, c.error);
+  node_ptr n = CompileFlatten_resolve_number(c.st, cdr(expr), ctx);
+  if (n == Nil || node_get_type(n) != NUMBER) {
+    if (is_err(c.child(cdr(expr), ctx))) return c.error;
+    return c.violation(TC_VIOLATION_UNCONSTANT_EXPRESSION, key, c.error);
+  }
+  int width = node_get_int(n);
+  if (width < 1 || width > WordNumber_max_width())
+    return c.violation(TC_VIOLATION_OUT_OF_WORD_WIDTH, key, c.error);
+  return word_of(c, SymbType_is_signed_word(l), width);
+}
+
+// An array literal: the common type of its elements.
+SymbType_ptr rule_array_def(const Core& c, node_ptr expr, node_ptr ctx, node_ptr key) {
+  SymbType_ptr common = nullptr;
+  int count = 0;
+  for (node_ptr l = car(expr); l != Nil; l = cdr(l), ++count) {
+    SymbType_ptr t = c.child(car(l), ctx);
+    if (is_err(t)) return c.error;
+    if (common == nullptr) {
+      common = t;
+      continue;
+    }
+    common = SymbType_get_minimal_common(common, t);
+    if (common == nullptr) return c.violation(TC_VIOLATION_TYPE_MANDATORY, key, c.error);
+  }
+  if (common == nullptr) return c.violation(TC_VIOLATION_TYPE_MANDATORY, key, c.error);
+  return SymbTablePkg_array_type(common, 0, count - 1);
+}
+
+// count of Boolean expressions.
+SymbType_ptr rule_count(const Core& c, node_ptr expr, node_ptr ctx, node_ptr key) {
+  for (node_ptr l = car(expr); l != Nil; l = cdr(l)) {
+    SymbType_ptr t = c.child(car(l), ctx);
+    if (is_err(t) || !SymbType_is_boolean(t))
+      return c.violation(TC_VIOLATION_TYPE_MANDATORY, key, c.error);
+  }
+  return c.integer;
+}
+
+// A word array type expression.
+SymbType_ptr rule_wordarray_type(const Core& c, node_ptr expr, node_ptr ctx) {
+  SymbType_ptr r = c.child(cdr(expr), ctx);
+  if (is_err(r)) return c.error;
+  return SymbTablePkg_wordarray_type(c.env, node_get_int(car(expr)), r);
+}
+
+// A constant array.
+SymbType_ptr rule_const_array(const Core& c, node_ptr expr, node_ptr ctx) {
+  SymbType_ptr l = c.child(car(expr), ctx);
+  SymbType_ptr r = c.child(cdr(expr), ctx);
+  if (is_err(l) || is_err(r)) return c.error;
+  if (SymbType_is_intarray(l) || SymbType_is_wordarray(l) || SymbType_is_array(l)) return l;
+  return c.error;
+}
+
+// An integer array type expression.
+SymbType_ptr rule_intarray_type(const Core& c, node_ptr expr, node_ptr ctx) {
+  SymbType_ptr l = c.child(car(expr), ctx);
+  if (is_err(l) || SymbType_is_enum(l)) return c.error;
+  return SymbTablePkg_intarray_type(c.env, l);
+}
+
+// Conversion of an integer to an unsigned word of constant width.
+SymbType_ptr rule_cast_to_unsigned_word(const Core& c, node_ptr expr, node_ptr ctx, node_ptr key) {
+  SymbType_ptr l = c.child(car(expr), ctx);
+  if (is_err(l)) return c.error;
+  node_ptr n = CompileFlatten_resolve_number(c.st, cdr(expr), ctx);
+  if (n == Nil || node_get_type(n) != NUMBER)
+    return c.violation(TC_VIOLATION_UNCONSTANT_EXPRESSION, key, c.error);
+  if (!SymbType_is_integer(l)) return c.violation(TC_VIOLATION_TYPE_MANDATORY, key, c.error);
+  return SymbTablePkg_unsigned_word_type(c.env, node_get_int(n));
+}
+
 // The rule of one node; memoise is cleared by rules whose result must not be
 // stored under the key.
 SymbType_ptr core_rule(const Core& c, node_ptr expr, node_ptr ctx, node_ptr key, bool* memoise) {
@@ -354,118 +782,43 @@ SymbType_ptr core_rule(const Core& c, node_ptr expr, node_ptr ctx, node_ptr key,
   case DOT:
     return type_identifier(c, expr, ctx, key);
 
-  case ARRAY: {
-    ResolveSymbol_ptr rs = SymbTable_resolve_symbol(c.st, expr, ctx);
-    if (ResolveSymbol_is_defined(rs)) return type_identifier(c, expr, ctx, key);
-    SymbType_ptr l = c.child(car(expr), ctx);
-    SymbType_ptr r = c.child(cdr(expr), ctx);
-    if (is_err(l) || is_err(r)) return c.error;
-    bool array_ok = SymbType_is_array(l) || SymbType_is_intarray(l) ||
-                    (SymbType_is_wordarray(l) && opt_expand_wordarrays(c.opts));
-    if (array_ok && is_word_like_operand(r)) return element_type(l);
-    return c.violation(TC_VIOLATION_TYPE_MANDATORY, key, c.error);
-  }
+  case ARRAY:
+    return rule_array_subscript(c, expr, ctx, key);
 
   case EU:
   case AU:
   case MINU:
   case MAXU:
   case SINCE:
-  case UNTIL: {
-    SymbType_ptr l = c.child(car(expr), ctx);
-    SymbType_ptr r = c.child(cdr(expr), ctx);
-    if (is_err(l) || is_err(r)) return c.error;
-    if (SymbType_is_boolean(l) && SymbType_is_boolean(r)) return c.boolean;
-    return c.violation(code_of(l, r), key, c.boolean);
-  }
+  case UNTIL:
+    return rule_binary_temporal(c, expr, ctx, key);
 
   case EBU:
-  case ABU: {
-    SymbType_ptr l = c.child(car(expr), ctx);
-    if (is_err(l)) return c.error;
-    if (cdr(expr) != Nil && !Utils_check_subrange_not_negative(cdr(expr)))
-      return c.violation(TC_VIOLATION_INVALID_RANGE, key, l);
-    return l;
-  }
+  case ABU:
+    return rule_bounded_until(c, expr, ctx, key);
 
-  case CONS: {
-    SymbType_ptr l = c.child(car(expr), ctx);
-    if (cdr(expr) == Nil) return l;
-    SymbType_ptr r = c.child(cdr(expr), ctx);
-    if (is_err(l) || is_err(r)) return c.error;
-    SymbType_ptr m = SymbType_get_minimal_common(l, r);
-    if (m != nullptr) return m;
-    return c.violation(TC_VIOLATION_TYPE_MANDATORY, key, c.error);
-  }
+  case CONS:
+    return rule_list(c, expr, ctx, key);
 
-  case EQDEF: {
-    SymbType_ptr l = c.child(car(expr), ctx);
-    SymbType_ptr r = c.child(cdr(expr), ctx);
-    if (is_err(l) || is_err(r)) return c.error;
-    SymbType_ptr conv = SymbType_convert_right_to_left(l, SymbType_make_from_set_type(r));
-    if (conv != nullptr &&
-        (SymbType_is_boolean(conv) || SymbType_is_enum(conv) ||
-         SymbType_is_infinite_precision(conv) || SymbType_is_word(conv) ||
-         SymbType_is_wordarray(conv) || SymbType_is_intarray(conv) || SymbType_is_array(conv)))
-      return c.boolean;
-    return c.violation(code_of(l, r), key, c.boolean);
-  }
+  case EQDEF:
+    return rule_assignment(c, expr, ctx, key);
 
   case CASE:
-  case IFTHENELSE: {
-    node_ptr colon = car(expr);
-    if (colon == Nil || node_get_type(colon) != COLON) error_unreachable_code();
-    SymbType_ptr cond = c.child(car(colon), ctx);
-    SymbType_ptr value = c.child(cdr(colon), ctx);
-    SymbType_ptr rest = c.child(cdr(expr), ctx);
-    if (is_err(cond) || is_err(value) || is_err(rest)) return c.error;
-    if (!SymbType_is_boolean(cond) &&
-        checker_base_manage_violation(c.self, code_of(cond), c.key(colon, ctx)))
-      return c.error;
-    if (node_get_type(cdr(expr)) == FAILURE) return value;
-    SymbType_ptr v = value;
-    SymbType_ptr w = rest;
-    if (w != nullptr && SymbType_is_set(w)) v = SymbType_make_set_type(v);
-    if (v != nullptr && SymbType_is_set(v)) w = SymbType_make_set_type(w);
-    SymbType_ptr m = (v != nullptr && w != nullptr) ? SymbType_get_minimal_common(v, w) : nullptr;
-    if (m != nullptr) return m;
-    return c.violation(code_of(value, rest), key, value);
-  }
+  case IFTHENELSE:
+    return rule_case(c, expr, ctx, key);
 
   case IMPLIES:
   case IFF:
   case OR:
   case XOR:
-  case XNOR: {
-    SymbType_ptr l = c.child(car(expr), ctx);
-    SymbType_ptr r = c.child(cdr(expr), ctx);
-    if (is_err(l) || is_err(r)) return c.error;
-    if (SymbType_is_boolean(l) && SymbType_is_boolean(r)) return l;
-    if (SymbType_is_word(l) && l == r) return l;
-    return c.violation(code_of(l, r), key, l);
-  }
+  case XNOR:
+    return rule_logical(c, expr, ctx, key);
 
-  case AND: {
-    if (car(expr) == Nil) return c.child(cdr(expr), ctx);
-    if (cdr(expr) == Nil) return c.child(car(expr), ctx);
-    SymbType_ptr l = c.child(car(expr), ctx);
-    SymbType_ptr r = c.child(cdr(expr), ctx);
-    if (is_err(l) || is_err(r)) return c.error;
-    if ((SymbType_is_boolean(l) && SymbType_is_boolean(r)) || (SymbType_is_word(l) && l == r) ||
-        (SymbType_is_statement(l) && SymbType_is_statement(r)))
-      return l;
-    if ((SymbType_is_boolean(l) && SymbType_is_statement(r)) ||
-        (SymbType_is_statement(l) && SymbType_is_boolean(r)))
-      return c.boolean;
-    return c.violation(code_of(l, r), key, l);
-  }
+  case AND:
+    return rule_and(c, expr, ctx, key);
 
-  case NOT: {
-    SymbType_ptr l = c.child(car(expr), ctx);
-    if (is_err(l)) return c.error;
-    if (SymbType_is_boolean(l) || SymbType_is_word(l)) return l;
-    return c.violation(code_of(l), key, l);
-  }
+  case NOT:
+    return rule_not(c, expr, ctx, key);
 
   case EX:
   case AX:
@@ -485,318 +838,98 @@ SymbType_ptr core_rule(const Core& c, node_ptr expr, node_ptr ctx, node_ptr key,
   case ABG:
   case OP_NEXT:
   case OP_PREC:
-  case OP_NOTPRECNOT: {
-    SymbType_ptr l = c.child(car(expr), ctx);
-    if (is_err(l)) return c.error;
-    if (!range_ok(cdr(expr))) return c.violation(TC_VIOLATION_INVALID_RANGE, key, c.error);
-    if (SymbType_is_boolean(l)) return c.boolean;
-    return c.violation(code_of(l), key, l);
-  }
+  case OP_NOTPRECNOT:
+    return rule_unary_temporal(c, expr, ctx, key);
 
   case EQUAL:
-  case NOTEQUAL: {
-    SymbType_ptr l = c.child(car(expr), ctx);
-    SymbType_ptr r = c.child(cdr(expr), ctx);
-    if (is_err(l) || is_err(r)) return c.error;
-    if ((SymbType_is_array(l) && SymbType_is_array(r)) ||
-        (SymbType_is_intarray(l) && SymbType_is_intarray(r)) ||
-        (SymbType_is_wordarray(l) && SymbType_is_wordarray(r)))
-      return SymbType_equals(l, r) ? c.boolean : c.error;
-    SymbType_ptr g = SymbType_get_greater(l, r);
-    if (g != nullptr && (SymbType_is_infinite_precision(g) || SymbType_is_enum(g) ||
-                         SymbType_is_word(g) || SymbType_is_wordarray(g) || SymbType_is_boolean(g)))
-      return c.boolean;
-    return c.violation(code_of(l, r), key, c.boolean);
-  }
+  case NOTEQUAL:
+    return rule_equality(c, expr, ctx, key);
 
   case LT:
   case GT:
   case LE:
-  case GE: {
-    SymbType_ptr l = c.child(car(expr), ctx);
-    SymbType_ptr r = c.child(cdr(expr), ctx);
-    if (is_err(l) || is_err(r)) return c.error;
-    SymbType_ptr g = SymbType_get_greater(l, r);
-    if (g != nullptr && (SymbType_is_infinite_precision(g) || SymbType_is_word(g)))
-      return c.boolean;
-    return c.violation(code_of(l, r), key, c.boolean);
-  }
+  case GE:
+    return rule_ordering(c, expr, ctx, key);
 
   case UNION:
-  case SETIN: {
-    SymbType_ptr l = c.child(car(expr), ctx);
-    SymbType_ptr r = c.child(cdr(expr), ctx);
-    if (is_err(l) || is_err(r)) return c.error;
-    SymbType_ptr sl = SymbType_make_set_type(l);
-    SymbType_ptr sr = SymbType_make_set_type(r);
-    if (sl != nullptr && sr != nullptr) {
-      if (type == UNION) {
-        SymbType_ptr m = SymbType_get_minimal_common(sl, sr);
-        if (m != nullptr) return m;
-      } else if (SymbType_get_greater(sl, sr) != nullptr) {
-        return c.boolean;
-      }
-    }
-    return c.violation(code_of(l, r), key, c.boolean);
-  }
+  case SETIN:
+    return rule_set(c, expr, ctx, key);
 
-  case MOD: {
-    SymbType_ptr l = c.child(car(expr), ctx);
-    SymbType_ptr r = c.child(cdr(expr), ctx);
-    if (is_err(l) || is_err(r)) return c.error;
-    if (l == r && (SymbType_is_word(l) || SymbType_is_integer(l))) return l;
-    return c.violation(code_of(l, r), key, l);
-  }
+  case MOD:
+    return rule_mod(c, expr, ctx, key);
 
   case PLUS:
   case MINUS:
   case TIMES:
-  case DIVIDE: {
-    SymbType_ptr l = c.child(car(expr), ctx);
-    SymbType_ptr r = cdr(expr) == Nil ? l : c.child(cdr(expr), ctx);
-    if (is_err(l) || is_err(r)) return c.error;
-    SymbType_ptr g = SymbType_get_greater(l, r);
-    if (g != nullptr && (SymbType_is_infinite_precision(g) || SymbType_is_word(g))) return g;
-    return c.violation(code_of(l, r), key, l);
-  }
+  case DIVIDE:
+    return rule_arithmetic(c, expr, ctx, key);
 
-  case UMINUS: {
-    SymbType_ptr l = c.child(car(expr), ctx);
-    if (is_err(l)) return c.error;
-    if (SymbType_is_infinite_precision(l) || SymbType_is_word(l)) return l;
-    return c.violation(code_of(l), key, l);
-  }
+  case UMINUS:
+    return rule_unary_minus(c, expr, ctx, key);
 
   case NEXT:
-  case SMALLINIT: {
-    node_ptr copy_key = c.key(NodeMgr_find_atom(c.nodes, expr), ctx);
-    SymbType_ptr known = tc_lookup_expr_type(c.tc, copy_key);
-    if (known != nullptr) return known;
-    SymbType_ptr t = c.child(car(expr), ctx);
-    if (copy_key != key) tc_set_expression_type(c.tc, copy_key, t);
-    return t;
-  }
+  case SMALLINIT:
+    return rule_next(c, expr, ctx, key);
 
   case LSHIFT:
   case RSHIFT:
   case LROTATE:
-  case RROTATE: {
-    SymbType_ptr l = c.child(car(expr), ctx);
-    SymbType_ptr r = c.child(cdr(expr), ctx);
-    if (is_err(l) || is_err(r)) return c.error;
-    if (!SymbType_is_word(l) || !(SymbType_is_integer(r) || SymbType_is_unsigned_word(r)))
-      return c.violation(TC_VIOLATION_TYPE_MANDATORY, key, c.error);
-    std::int64_t amount = 0;
-    if (constant_amount(cdr(expr), &amount) && amount > SymbType_get_word_width(l))
-      return c.violation(TC_VIOLATION_OUT_OF_WORD_WIDTH, key, c.error);
-    return l;
-  }
+  case RROTATE:
+    return rule_shift(c, expr, ctx, key);
 
-  case BIT_SELECTION: {
-    SymbType_ptr l = c.child(car(expr), ctx);
-    if (is_err(l)) return c.error;
-    node_ptr bounds = cdr(expr);
-    node_ptr hi = CompileFlatten_resolve_number(c.st, car(bounds), ctx);
-    node_ptr lo = CompileFlatten_resolve_number(c.st, cdr(bounds), ctx);
-    if (hi == Nil || lo == Nil || node_get_type(hi) != NUMBER || node_get_type(lo) != NUMBER)
-      return c.violation(TC_VIOLATION_UNCONSTANT_EXPRESSION, key, c.error);
-    if (!SymbType_is_word(l)) return c.violation(TC_VIOLATION_TYPE_MANDATORY, key, c.error);
-    int h = node_get_int(hi);
-    int low = node_get_int(lo);
-    if (low < 0 || h < low || h >= SymbType_get_word_width(l))
-      return c.violation(TC_VIOLATION_OUT_OF_WORD_WIDTH, key, c.error);
-    return SymbTablePkg_unsigned_word_type(c.env, h - low + 1);
-  }
+  case BIT_SELECTION:
+    return rule_bit_selection(c, expr, ctx, key);
 
-  case CONCATENATION: {
-    SymbType_ptr l = c.child(car(expr), ctx);
-    SymbType_ptr r = c.child(cdr(expr), ctx);
-    if (is_err(l) || is_err(r)) return c.error;
-    if (!SymbType_is_word(l) || !SymbType_is_word(r))
-      return c.violation(TC_VIOLATION_TYPE_MANDATORY, key, c.error);
-    std::int64_t width =
-        std::int64_t{SymbType_get_word_width(l)} + std::int64_t{SymbType_get_word_width(r)};
-    // The sum of two widths may not fit a width at all.
-    if (width > WordNumber_max_width())
-      return c.violation(TC_VIOLATION_OUT_OF_WORD_WIDTH, key, c.error);
-    return SymbTablePkg_unsigned_word_type(c.env, static_cast<int>(width));
-  }
+  case CONCATENATION:
+    return rule_concatenation(c, expr, ctx, key);
 
   case CAST_BOOL:
   case CAST_WORD1:
   case CAST_SIGNED:
   case CAST_UNSIGNED:
   case WSIZEOF:
-  case CAST_TOINT: {
-    SymbType_ptr l = c.child(car(expr), ctx);
-    if (is_err(l)) return c.error;
-    switch (type) {
-    case CAST_BOOL:
-      if (SymbType_is_word_1(l) || SymbType_is_integer(l)) return c.boolean;
-      break;
-    case CAST_WORD1:
-      if (SymbType_is_boolean(l)) return SymbTablePkg_unsigned_word_type(c.env, 1);
-      break;
-    case CAST_SIGNED:
-      if (SymbType_is_unsigned_word(l))
-        return SymbTablePkg_signed_word_type(c.env, SymbType_get_word_width(l));
-      break;
-    case CAST_UNSIGNED:
-      if (SymbType_is_signed_word(l))
-        return SymbTablePkg_unsigned_word_type(c.env, SymbType_get_word_width(l));
-      break;
-    case WSIZEOF:
-      if (SymbType_is_word(l)) return c.integer;
-      break;
-    default: // CAST_TOINT
-      if (SymbType_is_word(l) || SymbType_is_boolean(l) || SymbType_is_integer(l)) return c.integer;
-      break;
-    }
-    return c.violation(TC_VIOLATION_TYPE_MANDATORY, key, c.error);
-  }
+  case CAST_TOINT:
+    return rule_cast(c, expr, ctx, key);
 
-  case EXTEND: {
-    SymbType_ptr l = c.child(car(expr), ctx);
-    if (is_err(l)) return c.error;
-    node_ptr k = CompileFlatten_resolve_number(c.st, cdr(expr), ctx);
-    if (k == Nil || node_get_type(k) != NUMBER)
-      return c.violation(TC_VIOLATION_UNCONSTANT_EXPRESSION, key, c.error);
-    if (!SymbType_is_word(l)) return c.violation(TC_VIOLATION_TYPE_MANDATORY, key, c.error);
-    std::int64_t amount = node_get_int(k);
-    std::int64_t width = std::int64_t{SymbType_get_word_width(l)} + amount;
-    if (amount < 0 || width > WordNumber_max_width())
-      return c.violation(TC_VIOLATION_OUT_OF_WORD_WIDTH, key, c.error);
-    return word_of(c, SymbType_is_signed_word(l), static_cast<int>(width));
-  }
+  case EXTEND:
+    return rule_extend(c, expr, ctx, key);
 
-  case WAREAD: {
-    SymbType_ptr a = c.child(car(expr), ctx);
-    SymbType_ptr i = c.child(cdr(expr), ctx);
-    if (is_err(a) || is_err(i)) return c.error;
-    if (SymbType_is_intarray(a)) {
-      if (!SymbType_is_integer(i))
-        return c.violation(TC_VIOLATION_INCORRECT_WORDARRAY_WIDTH, key, c.error);
-    } else if (SymbType_is_wordarray(a)) {
-      if (!SymbType_is_unsigned_word(i) ||
-          SymbType_get_word_width(i) != SymbType_get_wordarray_awidth(a))
-        return c.violation(TC_VIOLATION_INCORRECT_WORDARRAY_WIDTH, key, c.error);
-    } else if (SymbType_is_array(a)) {
-      if (!SymbType_is_word(i))
-        return c.violation(TC_VIOLATION_INCORRECT_WORDARRAY_WIDTH, key, c.error);
-    } else {
-      return c.violation(TC_VIOLATION_TYPE_MANDATORY, key, c.error);
-    }
-    return element_type(a);
-  }
+  case WAREAD:
+    return rule_wordarray_read(c, expr, ctx, key);
 
-  case WAWRITE: {
-    node_ptr args = cdr(expr);
-    SymbType_ptr a = c.child(car(expr), ctx);
-    SymbType_ptr i = c.child(car(args), ctx);
-    SymbType_ptr v = c.child(cdr(args), ctx);
-    if (is_err(a) || is_err(i) || is_err(v)) return c.error;
-    if (SymbType_is_intarray(a)) {
-      if (!SymbType_is_integer(i)) return c.violation(TC_VIOLATION_TYPE_MANDATORY, key, c.error);
-      return write_compatible(element_type(a), v) ? a : c.error;
-    }
-    if (SymbType_is_wordarray(a)) {
-      if (!SymbType_is_unsigned_word(i))
-        return c.violation(TC_VIOLATION_TYPE_MANDATORY, key, c.error);
-      if (SymbType_get_word_width(i) != SymbType_get_wordarray_awidth(a))
-        return c.violation(TC_VIOLATION_INCORRECT_WORDARRAY_WIDTH, key, c.error);
-    } else if (SymbType_is_array(a)) {
-      if (!SymbType_is_word(i)) return c.violation(TC_VIOLATION_TYPE_MANDATORY, key, c.error);
-    } else {
-      return c.violation(TC_VIOLATION_TYPE_MANDATORY, key, c.error);
-    }
-    if (!write_compatible(element_type(a), v))
-      return c.violation(TC_VIOLATION_INCORRECT_WORDARRAY_WIDTH, key, c.error);
-    return a;
-  }
+  case WAWRITE:
+    return rule_wordarray_write(c, expr, ctx, key);
 
   case UWCONST:
-  case SWCONST: {
-    *memoise = false;
-    node_ptr flat = Compile_FlattenSexp(c.st, expr, ctx);
-    return type_checker_check_expression(c.tc, flat, Nil);
-  }
+  case SWCONST:
+    return rule_word_constant(c, expr, ctx, memoise);
 
-  case WRESIZE: {
-    SymbType_ptr l = c.child(car(expr), ctx);
-    if (is_err(l)) return c.error;
-    if (!SymbType_is_word(l)) return c.violation(TC_VIOLATION_TYPE_MANDATORY, key, c.error);
-    node_ptr n = CompileFlatten_resolve_number(c.st, cdr(expr), ctx);
-    if (n == Nil || node_get_type(n) != NUMBER) {
-      if (is_err(c.child(cdr(expr), ctx))) return c.error;
-      return c.violation(TC_VIOLATION_UNCONSTANT_EXPRESSION, key, c.error);
-    }
-    int width = node_get_int(n);
-    if (width < 1 || width > WordNumber_max_width())
-      return c.violation(TC_VIOLATION_OUT_OF_WORD_WIDTH, key, c.error);
-    return word_of(c, SymbType_is_signed_word(l), width);
-  }
+  case WRESIZE:
+    return rule_resize(c, expr, ctx, key);
 
-  case ARRAY_DEF: {
-    SymbType_ptr common = nullptr;
-    int count = 0;
-    for (node_ptr l = car(expr); l != Nil; l = cdr(l), ++count) {
-      SymbType_ptr t = c.child(car(l), ctx);
-      if (is_err(t)) return c.error;
-      if (common == nullptr) {
-        common = t;
-        continue;
-      }
-      common = SymbType_get_minimal_common(common, t);
-      if (common == nullptr) return c.violation(TC_VIOLATION_TYPE_MANDATORY, key, c.error);
-    }
-    if (common == nullptr) return c.violation(TC_VIOLATION_TYPE_MANDATORY, key, c.error);
-    return SymbTablePkg_array_type(common, 0, count - 1);
-  }
+  case ARRAY_DEF:
+    return rule_array_def(c, expr, ctx, key);
 
-  case COUNT: {
-    for (node_ptr l = car(expr); l != Nil; l = cdr(l)) {
-      SymbType_ptr t = c.child(car(l), ctx);
-      if (is_err(t) || !SymbType_is_boolean(t))
-        return c.violation(TC_VIOLATION_TYPE_MANDATORY, key, c.error);
-    }
-    return c.integer;
-  }
+  case COUNT:
+    return rule_count(c, expr, ctx, key);
 
   case ITYPE:
     return SymbType_from_node(c.env, car(expr));
 
-  case WORDARRAY_TYPE: {
-    SymbType_ptr r = c.child(cdr(expr), ctx);
-    if (is_err(r)) return c.error;
-    return SymbTablePkg_wordarray_type(c.env, node_get_int(car(expr)), r);
-  }
+  case WORDARRAY_TYPE:
+    return rule_wordarray_type(c, expr, ctx);
 
-  case CONST_ARRAY: {
-    SymbType_ptr l = c.child(car(expr), ctx);
-    SymbType_ptr r = c.child(cdr(expr), ctx);
-    if (is_err(l) || is_err(r)) return c.error;
-    if (SymbType_is_intarray(l) || SymbType_is_wordarray(l) || SymbType_is_array(l)) return l;
-    return c.error;
-  }
+  case CONST_ARRAY:
+    return rule_const_array(c, expr, ctx);
 
-  case INTARRAY_TYPE: {
-    SymbType_ptr l = c.child(car(expr), ctx);
-    if (is_err(l) || SymbType_is_enum(l)) return c.error;
-    return SymbTablePkg_intarray_type(c.env, l);
-  }
+  case INTARRAY_TYPE:
+    return rule_intarray_type(c, expr, ctx);
 
   case TYPEOF:
     return c.child(car(expr), ctx);
 
-  case CAST_TO_UNSIGNED_WORD: {
-    SymbType_ptr l = c.child(car(expr), ctx);
-    if (is_err(l)) return c.error;
-    node_ptr n = CompileFlatten_resolve_number(c.st, cdr(expr), ctx);
-    if (n == Nil || node_get_type(n) != NUMBER)
-      return c.violation(TC_VIOLATION_UNCONSTANT_EXPRESSION, key, c.error);
-    if (!SymbType_is_integer(l)) return c.violation(TC_VIOLATION_TYPE_MANDATORY, key, c.error);
-    return SymbTablePkg_unsigned_word_type(c.env, node_get_int(n));
-  }
+  case CAST_TO_UNSIGNED_WORD:
+    return rule_cast_to_unsigned_word(c, expr, ctx, key);
 
   case COLON:
     error_unreachable_code();
