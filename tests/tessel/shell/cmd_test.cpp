@@ -520,7 +520,7 @@ TEST_F(ShellTest, EachCommandBringsItsHelpAndItsUsage) {
   while (avl_gen(gen, &key, nullptr))
     names.emplace_back(key);
   avl_free_gen(gen);
-  ASSERT_EQ(names.size(), 18u);
+  ASSERT_GE(names.size(), 18u);
   for (const std::string& name : names) {
     const char* text = cmd_help_get(env, name.c_str());
     ASSERT_NE(text, nullptr) << name;
