@@ -76,8 +76,31 @@ namespace fuzz {
 namespace {
 
 TesselEnv_ptr the_env = nullptr;
-std::string scratch_dir; // absolute
-std::string home_dir;    // the working directory the process started in
+std::string scratch_dir;  // absolute
+std::string home_dir;     // the working directory the process started in
+bool quiet = false;       // whether the framework's output is thrown away
+FILE* out_sink = nullptr; // /dev/null as the output stream
+FILE* err_sink = nullptr; // /dev/null as the error stream
+
+FILE* open_sink() {
+  FILE* sink = std::fopen("/dev/null", "w");
+  if (sink == nullptr) std::abort();
+  return sink;
+}
+
+// Points the output and error streams at sinks of their own (the stream
+// manager closes a stream it is taken off), unless they already are.
+void silence_streams() {
+  StreamMgr_ptr streams = STREAM_MGR(TesselEnv_get_value(the_env, ENV_STREAM_MANAGER));
+  if (out_sink == nullptr || StreamMgr_get_output_stream(streams) != out_sink) {
+    out_sink = open_sink();
+    StreamMgr_set_output_stream(streams, out_sink);
+  }
+  if (err_sink == nullptr || StreamMgr_get_error_stream(streams) != err_sink) {
+    err_sink = open_sink();
+    StreamMgr_set_error_stream(streams, err_sink);
+  }
+}
 // Every option's text right after set-up, restored after a shell run.
 std::vector<std::pair<std::string, std::string>> initial_options;
 
@@ -122,13 +145,10 @@ void set_up() {
 
   if (std::freopen("/dev/null", "r", stdin) == nullptr) std::abort();
   if (std::getenv("WARDEX_FUZZ_SHOW") == nullptr) {
-    StreamMgr_ptr streams = STREAM_MGR(TesselEnv_get_value(the_env, ENV_STREAM_MANAGER));
-    FILE* sink = std::fopen("/dev/null", "w");
-    if (sink == nullptr) std::abort();
-    StreamMgr_set_output_stream(streams, sink);
-    StreamMgr_set_error_stream(streams, sink);
+    quiet = true;
+    silence_streams();
     Logger_destroy(
-        LOGGER(TesselEnv_set_or_replace_value(the_env, ENV_LOGGER, Logger_create(sink))));
+        LOGGER(TesselEnv_set_or_replace_value(the_env, ENV_LOGGER, Logger_create(open_sink()))));
   }
 
   char templ[] = "/tmp/wardex-fuzz-XXXXXX";
@@ -194,12 +214,19 @@ void reset_shell() {
   }
   OptsHandler_ptr opts = OptsHandler_get_instance(env());
   const auto now = option_texts(opts);
-  for (const auto& [name, value] : initial_options) {
-    for (const auto& [now_name, now_value] : now) {
-      if (now_name == name && now_value != value)
-        OptsHandler_set_option_value(opts, name.c_str(), value.c_str());
+  for (const auto& [now_name, now_value] : now) {
+    bool initial = false;
+    for (const auto& [name, value] : initial_options) {
+      if (now_name != name) continue;
+      initial = true;
+      if (now_value != value) OptsHandler_set_option_value(opts, name.c_str(), value.c_str());
     }
+    // Variables the script made with `set` go as `unset` takes them away.
+    if (!initial && OptsHandler_is_user_option(opts, now_name.c_str()))
+      OptsHandler_unregister_option(opts, now_name.c_str());
   }
+  // A script may have redirected the streams (set tessel_stdout ...).
+  if (quiet) silence_streams();
   reset();
   empty_scratch_dir();
 }
