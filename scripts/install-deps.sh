@@ -13,6 +13,8 @@ PACKAGES=(
   flex bison m4
   # unit tests and benchmarks
   googletest libgtest-dev libgmock-dev libbenchmark-dev
+  # fuzzing (scripts/fuzz.sh): clang and its libFuzzer and sanitizer runtimes
+  clang libclang-rt-dev
   # oracles for differential tests (never linked into wardex)
   libbdd-dev
 )

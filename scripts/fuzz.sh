@@ -1,0 +1,51 @@
+#!/usr/bin/env bash
+# Builds the fuzz targets of tests/fuzz with clang, libFuzzer and the address
+# and undefined-behaviour sanitizers (in build-fuzz/, apart from the normal
+# build) and fuzzes one of them.
+#
+# Usage: scripts/fuzz.sh                     lists the targets
+#        scripts/fuzz.sh TARGET [SECONDS] [LIBFUZZER OPTIONS...]
+#
+# The run starts from the seed corpus tests/fuzz/corpus/TARGET and the
+# regression corpus tests/fuzz/corpus-regress/TARGET, keeps the inputs it
+# finds in build-fuzz/corpus/TARGET (SECONDS: 300 by default; 0 runs until
+# stopped) and writes a crashing input to build-fuzz/findings/TARGET/. The
+# output of the framework is thrown away; WARDEX_FUZZ_SHOW=1 keeps it (for
+# replaying one input: scripts/fuzz.sh TARGET 0 FILE). JOBS sets the build's
+# parallelism (4 by default).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+targets=$(sed -n 's/^set(WARDEX_FUZZ_TARGETS \(.*\))$/\1/p' tests/fuzz/CMakeLists.txt)
+if [ $# -eq 0 ]; then
+  echo "usage: scripts/fuzz.sh TARGET [SECONDS] [LIBFUZZER OPTIONS...]"
+  echo "targets: $targets"
+  exit 0
+fi
+target=$1
+seconds=${2:-300}
+shift $(($# < 2 ? $# : 2))
+case " $targets " in
+  *" $target "*) ;;
+  *) echo "fuzz.sh: unknown target '$target' (targets: $targets)" >&2; exit 2 ;;
+esac
+
+flags="-O1 -gline-tables-only -fsanitize=fuzzer-no-link,address,undefined"
+flags+=" -fno-omit-frame-pointer -fno-sanitize-recover=undefined"
+cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=Fuzz -DCMAKE_C_COMPILER=clang \
+  -DCMAKE_CXX_COMPILER=clang++ -DWARDEX_TESTS=OFF -DWARDEX_FUZZ=ON \
+  "-DCMAKE_C_FLAGS=$flags" "-DCMAKE_CXX_FLAGS=$flags" >/dev/null
+cmake --build build-fuzz -j "${JOBS:-4}" --target "${target}_fuzz"
+
+work=build-fuzz/corpus/$target
+findings=build-fuzz/findings/$target
+mkdir -p "$work" "$findings"
+options=(-dict=tests/fuzz/wardex.dict -max_len=4096 -timeout=10 -rss_limit_mb=2048
+  -close_fd_mask=1 "-artifact_prefix=$findings/")
+[ "$seconds" -gt 0 ] && options+=("-max_total_time=$seconds")
+if [ $# -gt 0 ] && [ -f "$1" ]; then
+  # Replaying given inputs: no corpus, no time limit.
+  exec "build-fuzz/fuzz/${target}_fuzz" -dict=tests/fuzz/wardex.dict "$@"
+fi
+exec "build-fuzz/fuzz/${target}_fuzz" "${options[@]}" "$@" "$work" \
+  "tests/fuzz/corpus/$target" "tests/fuzz/corpus-regress/$target"

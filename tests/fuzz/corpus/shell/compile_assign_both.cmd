@@ -1,0 +1,3 @@
+read_model -i m.smv
+flatten_hierarchy
+quit

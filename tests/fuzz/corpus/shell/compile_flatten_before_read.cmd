@@ -1,0 +1,3 @@
+flatten_hierarchy
+flatten_hierarchy -x
+quit

@@ -1,0 +1,3 @@
+set parser_is_lax 1
+read_model -i m.smv
+quit

@@ -1,0 +1,3 @@
+set verbose_level 1
+quit
+echo not reached

@@ -1,0 +1,4 @@
+set verbose_level 3
+reset
+set verbose_level 0
+quit

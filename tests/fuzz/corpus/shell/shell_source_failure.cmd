@@ -1,0 +1,3 @@
+echo line1
+nosuch
+echo line3

@@ -1,0 +1,3 @@
+echo from the script
+set verbose_level 1
+quit

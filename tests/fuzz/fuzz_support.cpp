@@ -1,0 +1,234 @@
+// The fuzz targets' shared framework instance, its protected runs and
+// resets, and the stand-ins that keep a fuzz target from launching
+// processes. The stand-ins replace the C library's functions for the whole
+// program they are linked into (a fuzz target or the corpus replay) and
+// refuse only inside a protected run.
+#include "fuzz_support.h"
+
+#include "tessel/core/cinit/TesselCore.h"
+#include "tessel/core/cinit/cinit.h"
+#include "tessel/core/opt/OptsHandler.h"
+#include "tessel/core/opt/opt.h"
+#include "tessel/core/utils/ErrorMgr.h"
+#include "tessel/core/utils/Logger.h"
+#include "tessel/core/utils/StreamMgr.h"
+#include "tessel/core/utils/avl.h"
+#include "tessel/shell/cmd/cmdInt.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <dlfcn.h>
+#include <spawn.h>
+#include <unistd.h>
+#include <utility>
+#include <vector>
+
+namespace {
+
+// Whether a protected run of a target is under way: only then are processes
+// refused (the fuzzing engine itself starts processes between runs).
+bool in_target = false;
+
+template <typename Fun> Fun next_definition(const char* name) {
+  return reinterpret_cast<Fun>(dlsym(RTLD_NEXT, name));
+}
+
+} // namespace
+
+extern "C" {
+
+int system(const char* command) {
+  if (!in_target) return next_definition<int (*)(const char*)>("system")(command);
+  // system(nullptr) asks whether a shell exists: it does not.
+  return command == nullptr ? 0 : -1;
+}
+
+FILE* popen(const char* command, const char* mode) {
+  if (!in_target)
+    return next_definition<FILE* (*)(const char*, const char*)>("popen")(command, mode);
+  errno = ENOSYS;
+  return nullptr;
+}
+
+using SpawnFun = int (*)(pid_t*, const char*, const posix_spawn_file_actions_t*,
+                         const posix_spawnattr_t*, char* const*, char* const*);
+
+int posix_spawn(pid_t* pid, const char* path, const posix_spawn_file_actions_t* actions,
+                const posix_spawnattr_t* attributes, char* const* argv, char* const* envp) {
+  if (!in_target)
+    return next_definition<SpawnFun>("posix_spawn")(pid, path, actions, attributes, argv, envp);
+  return ENOSYS;
+}
+
+int posix_spawnp(pid_t* pid, const char* file, const posix_spawn_file_actions_t* actions,
+                 const posix_spawnattr_t* attributes, char* const* argv, char* const* envp) {
+  if (!in_target)
+    return next_definition<SpawnFun>("posix_spawnp")(pid, file, actions, attributes, argv, envp);
+  return ENOSYS;
+}
+
+} // extern "C"
+
+namespace fuzz {
+namespace {
+
+TesselEnv_ptr the_env = nullptr;
+std::string scratch_dir;  // absolute
+std::string home_dir;     // the working directory the process started in
+bool quiet = false;       // whether the framework's output is thrown away
+FILE* out_sink = nullptr; // /dev/null as the output stream
+FILE* err_sink = nullptr; // /dev/null as the error stream
+
+FILE* open_sink() {
+  FILE* sink = std::fopen("/dev/null", "w");
+  if (sink == nullptr) std::abort();
+  return sink;
+}
+
+// Points the output and error streams at sinks of their own (the stream
+// manager closes a stream it is taken off), unless they already are.
+void silence_streams() {
+  StreamMgr_ptr streams = STREAM_MGR(TesselEnv_get_value(the_env, ENV_STREAM_MANAGER));
+  if (out_sink == nullptr || StreamMgr_get_output_stream(streams) != out_sink) {
+    out_sink = open_sink();
+    StreamMgr_set_output_stream(streams, out_sink);
+  }
+  if (err_sink == nullptr || StreamMgr_get_error_stream(streams) != err_sink) {
+    err_sink = open_sink();
+    StreamMgr_set_error_stream(streams, err_sink);
+  }
+}
+// Every option's text right after set-up, restored after a shell run.
+std::vector<std::pair<std::string, std::string>> initial_options;
+
+std::vector<std::pair<std::string, std::string>> option_texts(OptsHandler_ptr opts) {
+  std::vector<std::pair<std::string, std::string>> texts;
+  Opts_Gen_init(opts);
+  char* name = nullptr;
+  char* value = nullptr;
+  while (Opts_Gen_next(opts, &name, &value))
+    texts.emplace_back(name, value != nullptr ? value : "");
+  Opts_Gen_deinit(opts);
+  return texts;
+}
+
+void empty_scratch_dir() {
+  DIR* dir = opendir(scratch_dir.c_str());
+  if (dir == nullptr) return;
+  std::vector<std::string> names;
+  while (dirent* entry = readdir(dir)) {
+    if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+      names.emplace_back(entry->d_name);
+  }
+  closedir(dir);
+  for (const std::string& name : names) {
+    const std::string path = scratch_dir + "/" + name;
+    if (unlink(path.c_str()) != 0) rmdir(path.c_str());
+  }
+}
+
+void remove_scratch_dir() {
+  empty_scratch_dir();
+  rmdir(scratch_dir.c_str());
+}
+
+void set_up() {
+  TesselCore_init_data();
+  the_env = TesselEnv_create();
+  FP_V_E commands[1][2] = {{CInit_init_cmd, CInit_quit_cmd}};
+  TesselCore_init(the_env, commands, 1);
+  OptsHandler_ptr opts = OptsHandler_get_instance(the_env);
+  unset_batch(opts);
+
+  if (std::freopen("/dev/null", "r", stdin) == nullptr) std::abort();
+  if (std::getenv("WARDEX_FUZZ_SHOW") == nullptr) {
+    quiet = true;
+    silence_streams();
+    Logger_destroy(
+        LOGGER(TesselEnv_set_or_replace_value(the_env, ENV_LOGGER, Logger_create(open_sink()))));
+  }
+
+  char templ[] = "/tmp/wardex-fuzz-XXXXXX";
+  if (mkdtemp(templ) == nullptr) std::abort();
+  scratch_dir = templ;
+  char* cwd = getcwd(nullptr, 0);
+  if (cwd == nullptr) std::abort();
+  home_dir = cwd;
+  std::free(cwd);
+  std::atexit(remove_scratch_dir);
+  initial_options = option_texts(opts);
+}
+
+} // namespace
+
+TesselEnv_ptr env() {
+  if (the_env == nullptr) set_up();
+  return the_env;
+}
+
+std::string text(const uint8_t* data, size_t size) {
+  const auto* begin = reinterpret_cast<const char*>(data);
+  return std::string(begin, strnlen(begin, size));
+}
+
+int guarded(const std::function<void()>& body) {
+  ErrorMgr_ptr errors = ERROR_MGR(TesselEnv_get_value(env(), ENV_ERROR_MANAGER));
+  const bool outer = in_target;
+  in_target = true;
+  const int result = ErrorMgr_protect(errors, body);
+  in_target = outer;
+  return result;
+}
+
+int guarded_in_scratch_dir(const std::function<void()>& body) {
+  if (chdir(scratch_dir.c_str()) != 0) std::abort();
+  const int result = guarded(body);
+  if (chdir(home_dir.c_str()) != 0) std::abort();
+  return result;
+}
+
+std::string write_file(const char* name, const uint8_t* data, size_t size) {
+  env();
+  const std::string path = scratch_dir + "/" + name;
+  FILE* file = std::fopen(path.c_str(), "wb");
+  if (file == nullptr) std::abort();
+  if (size > 0 && std::fwrite(data, 1, size, file) != size) std::abort();
+  std::fclose(file);
+  return path;
+}
+
+void reset() {
+  guarded([] { TesselCore_reset(env()); });
+}
+
+void reset_shell() {
+  avl_tree* aliases = CmdGetAliasTable(env());
+  char* key = nullptr;
+  char* alias = nullptr;
+  while (avl_first(aliases, &key, &alias) != 0) {
+    avl_delete(aliases, &key, &alias);
+    CmdAliasFree(alias);
+  }
+  OptsHandler_ptr opts = OptsHandler_get_instance(env());
+  const auto now = option_texts(opts);
+  for (const auto& [now_name, now_value] : now) {
+    bool initial = false;
+    for (const auto& [name, value] : initial_options) {
+      if (now_name != name) continue;
+      initial = true;
+      if (now_value != value) OptsHandler_set_option_value(opts, name.c_str(), value.c_str());
+    }
+    // Variables the script made with `set` go as `unset` takes them away.
+    if (!initial && OptsHandler_is_user_option(opts, now_name.c_str()))
+      OptsHandler_unregister_option(opts, now_name.c_str());
+  }
+  // A script may have redirected the streams (set tessel_stdout ...).
+  if (quiet) silence_streams();
+  reset();
+  empty_scratch_dir();
+}
+
+} // namespace fuzz

@@ -1,0 +1,57 @@
+// What every fuzz target shares: one framework instance for the whole
+// process (all packages and the shell's commands, outside batch mode, its
+// output streams thrown away, the standard input empty, a scratch directory
+// of its own for the files it reads and writes), protected runs that turn an
+// unwind into a normal return, and the reset between runs.
+//
+//   extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+//     TesselEnv_ptr env = fuzz::env();
+//     std::string text = fuzz::text(data, size);
+//     fuzz::guarded([&] { read_it(env, text.c_str()); });
+//     fuzz::reset();
+//     return 0;
+//   }
+//
+// No process is ever launched from a fuzz target: shell escapes, pagers and
+// preprocessors fail as if the system could not start them.
+//
+// Setting WARDEX_FUZZ_SHOW in the environment keeps the framework's output
+// and error streams, to see what an input does.
+#pragma once
+
+#include "tessel/core/cinit/TesselEnv.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace fuzz {
+
+// The framework, set up on the first call.
+TesselEnv_ptr env();
+
+// The input as text, cut at its first NUL byte.
+std::string text(const uint8_t* data, size_t size);
+
+// Runs body under a recovery point: 0 when it ended normally, 2 when an
+// error unwound to the point.
+int guarded(const std::function<void()>& body);
+
+// The same with the scratch directory as the working directory (restored
+// afterwards).
+int guarded_in_scratch_dir(const std::function<void()>& body);
+
+// Writes the bytes to the named file of the scratch directory and returns
+// its absolute path.
+std::string write_file(const char* name, const uint8_t* data, size_t size);
+
+// Throws away the model and everything built from it, as the shell's
+// `reset` does.
+void reset();
+
+// Also forgets what the shell collected (aliases, changed options) and
+// empties the scratch directory.
+void reset_shell();
+
+} // namespace fuzz
