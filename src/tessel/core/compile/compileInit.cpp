@@ -5,7 +5,6 @@
 // every phase afresh.
 #include "tessel/core/compile/compile.h"
 
-#include "tessel/core/cinit/TesselEnv.h"
 #include "tessel/core/compile/FlatHierarchy.h"
 #include "tessel/core/compile/cmp_struct.h"
 #include "tessel/core/compile/compileFlatten.h"
@@ -16,6 +15,7 @@
 #include "tessel/core/fsm/FsmBuilder.h"
 #include "tessel/core/opt/opt.h"
 #include "tessel/core/utils/Logger.h"
+#include "tessel/core/utils/TesselEnv.h"
 #include "tessel/core/utils/assoc.h"
 
 #define ENV_BOOLEANIZE_HASH "+A_booleanize_hash"

@@ -7,7 +7,7 @@
 #include "tessel/shell/cmd/cmdInt.h"
 #include "tessel/shell/cmd/cmdHelpTexts.h"
 
-#include "tessel/core/cinit/TesselEnv.h"
+#include "tessel/core/utils/TesselEnv.h"
 #include "tessel/core/utils/assoc.h"
 
 namespace {
