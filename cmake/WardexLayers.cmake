@@ -70,10 +70,9 @@ set(WARDEX_PACKAGE_EXCEPTIONS_tessel
     # The flattener builds through the expression manager, whose type-aware
     # simplification reads the symbol table.
     compile>wff
-    # The compiler's start-up creates the FSM builder; flattening fills the
-    # property database, registers the model layer with the trace manager and
-    # resets the system after a failure.
-    compile>fsm compile>prob compile>trace compile>cinit)
+    # Flattening fills the property database, registers the model layer with
+    # the trace manager and resets the system after a failure.
+    compile>prob compile>trace compile>cinit)
 
 # Every include prefix that names one of our layers; an include with none of
 # these prefixes is a system or third-party header and is not checked.

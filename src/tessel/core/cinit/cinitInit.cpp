@@ -91,6 +91,7 @@ void CInit_end(TesselEnv_ptr env) {
   TracePkg_quit(env);
   ProbPkg_quit(env);
   Bmc_Quit(env);
+  Fsm_quit(env);
   Enc_quit_encodings(env);
   WffPkg_quit(env);
   Parser_Quit(env);
