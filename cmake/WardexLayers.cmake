@@ -4,11 +4,17 @@
 # declares a layer library built from every source under src/<dir>. A layer
 # may link only the layers listed for it in WARDEX_ALLOWED_<target>, and may
 # include headers only from itself and from the layers it links (through the
-# include prefixes listed in WARDEX_INCLUDES_<target>). Breaking either rule
-# is a build error: the link rule at configure time, the include rule by a
-# check that runs before the layer compiles.
+# include prefixes listed in WARDEX_INCLUDES_<target>). Inside a layer, the
+# pairs of WARDEX_FORBIDDEN_<target> ("<files prefix>|<include prefix>") are
+# refused, and the packages of WARDEX_PACKAGES_<target> stand in their listed
+# order: a package may include only itself and the packages before it, save
+# the arrows of WARDEX_PACKAGE_EXCEPTIONS_<target>. Breaking a rule is a build
+# error: the link rule at configure time, the include rules by a check that
+# runs before the layer compiles. Both #include "..." and #include <...> of
+# our own headers are checked.
 
 set(WARDEX_LAYER_ROOT ${CMAKE_SOURCE_DIR}/src)
+set(WARDEX_LAYERS_CMAKE_DIR ${CMAKE_CURRENT_LIST_DIR})
 
 # Which layers each layer may link (arrows of the architecture).
 set(WARDEX_ALLOWED_wardex_dd "")
@@ -35,6 +41,39 @@ set(WARDEX_INCLUDES_wardex_lite wardex-lite/ tessel/ libs/dd/)
 set(WARDEX_INCLUDES_wardex_layer wardex/ wardex-lite/ caldra/ tessel/ libs/dd/ qrx/api/ qrx/ic3/api/)
 set(WARDEX_INCLUDES_wardex_main main/ wardex/ wardex-lite/ caldra/ tessel/ libs/dd/)
 
+# Inside the framework the core never reaches the shell: the shell hands the
+# core its start, stop and interactive functions at start-up.
+set(WARDEX_FORBIDDEN_tessel "tessel/core/|tessel/shell/")
+
+# The packages of the framework's core, ground first. A package includes only
+# itself and packages listed before it; what a lower package needs from a
+# higher one, the higher one registers at its init (an option trigger, a hook).
+set(WARDEX_PACKAGE_ROOT_tessel tessel/core/)
+set(WARDEX_PACKAGES_tessel
+    utils node opt set parser hrc compile wff prob sexp trace dd enc fsm sat bmc simulate cinit)
+# Upward arrows that remain, "<lower>><higher>", each with its reason.
+set(WARDEX_PACKAGE_EXCEPTIONS_tessel
+    # The ground's containers and error manager hold and print nodes (NodeList,
+    # assoc, range, located messages), read the verbosity options, keep node
+    # graphs in sets, and end an internal error with the tool's bug address.
+    utils>node utils>opt utils>set utils>cinit
+    # Walkers, the node manager and the printers read verbosity and output options.
+    node>opt
+    # The symbol-table anonymizer resolves and types names with the compiler.
+    node>compile
+    # The default of open_path is the tool's library directory (identity
+    # record); enumerated options take their value names from the converters
+    # of the packages they configure.
+    opt>cinit opt>dd opt>enc opt>fsm opt>sat
+    # Reading a model marks the compiler's phase record (cmp_struct).
+    parser>compile
+    # The flattener builds through the expression manager, whose type-aware
+    # simplification reads the symbol table.
+    compile>wff
+    # Flattening fills the property database, registers the model layer with
+    # the trace manager and resets the system after a failure.
+    compile>prob compile>trace compile>cinit)
+
 # Every include prefix that names one of our layers; an include with none of
 # these prefixes is a system or third-party header and is not checked.
 set(WARDEX_ALL_LAYER_PREFIXES libs/ qrx/ tenic3/ tessel/ caldra/ wardex-lite/ wardex/ main/)
@@ -54,9 +93,13 @@ function(wardex_layer target)
        ${WARDEX_LAYER_ROOT}/${L_DIR}/*.cpp ${WARDEX_LAYER_ROOT}/${L_DIR}/*.c)
   file(GLOB_RECURSE hdrs CONFIGURE_DEPENDS
        ${WARDEX_LAYER_ROOT}/${L_DIR}/*.h ${WARDEX_LAYER_ROOT}/${L_DIR}/*.hpp)
+  # Grammars and scanners are checked too; their generated code is built elsewhere.
+  file(GLOB_RECURSE grammars CONFIGURE_DEPENDS
+       ${WARDEX_LAYER_ROOT}/${L_DIR}/*.y ${WARDEX_LAYER_ROOT}/${L_DIR}/*.l)
   foreach(ex IN LISTS L_EXCLUDE)
     list(FILTER srcs EXCLUDE REGEX "${WARDEX_LAYER_ROOT}/${ex}/")
     list(FILTER hdrs EXCLUDE REGEX "${WARDEX_LAYER_ROOT}/${ex}/")
+    list(FILTER grammars EXCLUDE REGEX "${WARDEX_LAYER_ROOT}/${ex}/")
   endforeach()
 
   if(NOT srcs)
@@ -73,10 +116,15 @@ function(wardex_layer target)
     COMMAND ${CMAKE_COMMAND} -DLAYER=${target}
             "-DALLOWED=${WARDEX_INCLUDES_${target}}"
             "-DPREFIXES=${WARDEX_ALL_LAYER_PREFIXES}"
-            "-DFILES=${srcs};${hdrs}" -DROOT=${WARDEX_LAYER_ROOT}
+            "-DFORBIDDEN=${WARDEX_FORBIDDEN_${target}}"
+            "-DPACKAGE_ROOT=${WARDEX_PACKAGE_ROOT_${target}}"
+            "-DPACKAGES=${WARDEX_PACKAGES_${target}}"
+            "-DPACKAGE_EXCEPTIONS=${WARDEX_PACKAGE_EXCEPTIONS_${target}}"
+            "-DFILES=${srcs};${hdrs};${grammars}" -DROOT=${WARDEX_LAYER_ROOT}
             -DSTAMP=${stamp}
-            -P ${CMAKE_SOURCE_DIR}/cmake/CheckLayerIncludes.cmake
-    DEPENDS ${srcs} ${hdrs} ${CMAKE_SOURCE_DIR}/cmake/CheckLayerIncludes.cmake
+            -P ${WARDEX_LAYERS_CMAKE_DIR}/CheckLayerIncludes.cmake
+    DEPENDS ${srcs} ${hdrs} ${grammars} ${WARDEX_LAYERS_CMAKE_DIR}/CheckLayerIncludes.cmake
+            ${WARDEX_LAYERS_CMAKE_DIR}/WardexLayers.cmake
     COMMENT "Checking the includes of layer ${target}"
     VERBATIM)
   add_custom_target(${target}_layering DEPENDS ${stamp})

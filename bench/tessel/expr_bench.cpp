@@ -6,7 +6,6 @@
 // table, so each iteration builds a fresh environment (not timed) and
 // measures one cold pass. Rates are in expression nodes per second
 // ("items_per_second").
-#include "tessel/core/cinit/TesselEnv.h"
 #include "tessel/core/compile/symb_table/SymbLayer.h"
 #include "tessel/core/compile/symb_table/SymbTable.h"
 #include "tessel/core/compile/symb_table/SymbType.h"
@@ -17,6 +16,7 @@
 #include "tessel/core/utils/ErrorMgr.h"
 #include "tessel/core/utils/Logger.h"
 #include "tessel/core/utils/StreamMgr.h"
+#include "tessel/core/utils/TesselEnv.h"
 #include "tessel/core/utils/UStringMgr.h"
 #include "tessel/core/utils/WordNumberMgr.h"
 #include "tessel/core/wff/ExprMgr.h"

@@ -7,12 +7,12 @@
 // "time_per_instance" is the flattening time divided by N, so the two sizes
 // can be compared directly: doubling the model should no more than double
 // the total time (the per-instance figure should stay level).
-#include "tessel/core/cinit/TesselEnv.h"
 #include "tessel/core/cinit/cinit.h"
 #include "tessel/core/compile/cmp_struct.h"
 #include "tessel/core/compile/compileFlatten.h"
 #include "tessel/core/parser/parser.h"
 #include "tessel/core/utils/ErrorMgr.h"
+#include "tessel/core/utils/TesselEnv.h"
 
 #include <benchmark/benchmark.h>
 

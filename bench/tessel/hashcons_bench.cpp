@@ -5,8 +5,8 @@
 // (growth included), and set beside a std::unordered_set doing the same
 // interning, the ratio to read. Rates are in items per second
 // ("items_per_second", and the "Mops" counter in millions per second).
-#include "tessel/core/cinit/TesselEnv.h"
 #include "tessel/core/node/NodeMgr.h"
+#include "tessel/core/utils/TesselEnv.h"
 #include "tessel/core/utils/UStringMgr.h"
 
 #include <benchmark/benchmark.h>

@@ -6,7 +6,6 @@
 // white-space-terminated word per refill. Each iteration parses into a fresh
 // environment (set-up not timed), so node allocation is measured cold. The
 // rate is in model lines per second ("lines_per_second").
-#include "tessel/core/cinit/TesselEnv.h"
 #include "tessel/core/node/NodeMgr.h"
 #include "tessel/core/opt/opt.h"
 #include "tessel/core/parser/model_parser.h"
@@ -14,6 +13,7 @@
 #include "tessel/core/utils/ErrorMgr.h"
 #include "tessel/core/utils/Logger.h"
 #include "tessel/core/utils/StreamMgr.h"
+#include "tessel/core/utils/TesselEnv.h"
 #include "tessel/core/utils/UStringMgr.h"
 #include "tessel/core/utils/WordNumberMgr.h"
 

@@ -2,8 +2,9 @@
 #include "main/Wardex.h"
 
 #include "caldra/core/cinit/caldra.h"
-#include "tessel/core/cinit/TesselEnv.h"
+#include "tessel/core/utils/TesselEnv.h"
 #include "tessel/core/cinit/cinit.h"
+#include "tessel/shell/cinit/TesselShell.h"
 #include "tessel/core/utils/error_stops.h"
 #include "wardex-lite/core/addons_core/AddonsCore.h"
 #include "wardex/core/cinit/wardex.h"
@@ -62,6 +63,7 @@ void Wardex_batch_main(TesselEnv_ptr env) {
 
 int Wardex_main(int argc, char** argv) {
   TesselCore_init_data();
+  TesselShell_init_data();
   TesselCore_set_tool_name(WARDEX_TOOL_NAME);
   TesselCore_set_website(WARDEX_WEBSITE);
   TesselCore_set_email(WARDEX_EMAIL);

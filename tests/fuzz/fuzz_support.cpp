@@ -7,6 +7,7 @@
 
 #include "tessel/core/cinit/TesselCore.h"
 #include "tessel/core/cinit/cinit.h"
+#include "tessel/shell/cinit/TesselShell.h"
 #include "tessel/core/opt/OptsHandler.h"
 #include "tessel/core/opt/opt.h"
 #include "tessel/core/utils/ErrorMgr.h"
@@ -137,6 +138,7 @@ void remove_scratch_dir() {
 
 void set_up() {
   TesselCore_init_data();
+  TesselShell_init_data();
   the_env = TesselEnv_create();
   FP_V_E commands[1][2] = {{CInit_init_cmd, CInit_quit_cmd}};
   TesselCore_init(the_env, commands, 1);

@@ -19,7 +19,7 @@
 // and error streams, to see what an input does.
 #pragma once
 
-#include "tessel/core/cinit/TesselEnv.h"
+#include "tessel/core/utils/TesselEnv.h"
 
 #include <cstddef>
 #include <cstdint>

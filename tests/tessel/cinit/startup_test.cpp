@@ -3,7 +3,6 @@
 // command's usage, and the value names the options take from their packages.
 #include "tessel/core/bmc/bmc.h"
 #include "tessel/core/cinit/TesselCore.h"
-#include "tessel/core/cinit/TesselEnv.h"
 #include "tessel/core/cinit/cinit.h"
 #include "tessel/core/dd/dd.h"
 #include "tessel/core/enc/enc.h"
@@ -11,6 +10,8 @@
 #include "tessel/core/opt/opt.h"
 #include "tessel/core/sat/sat.h"
 #include "tessel/core/utils/StreamMgr.h"
+#include "tessel/core/utils/TesselEnv.h"
+#include "tessel/shell/cinit/TesselShell.h"
 #include "tessel/shell/cmd/cmd.h"
 
 #include <gtest/gtest.h>
@@ -44,6 +45,7 @@ protected:
   void SetUp() override {
     calls.clear();
     TesselCore_init_data();
+    TesselShell_init_data();
     env = TesselEnv_create();
   }
   void TearDown() override {

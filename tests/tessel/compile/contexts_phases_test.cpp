@@ -3,8 +3,8 @@
 #include "../node/node_fixture.h"
 
 #include "tessel/core/compile/cmp_struct.h"
-#include "tessel/core/compile/flattening/contexts.h"
 #include "tessel/core/node/NodeType.h"
+#include "tessel/core/node/contexts.h"
 
 namespace {
 

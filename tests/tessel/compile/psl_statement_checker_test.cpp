@@ -13,7 +13,7 @@
 #include "tessel/core/compile/type_checking/checkers/CheckerCore.h"
 #include "tessel/core/compile/type_checking/checkers/CheckerPsl.h"
 #include "tessel/core/compile/type_checking/checkers/CheckerStatement.h"
-#include "tessel/core/parser/parser_lineno.h"
+#include "tessel/core/utils/parser_lineno.h"
 #include "tessel/core/utils/NodeList.h"
 #include "libs/dd/util/util.h"
 

@@ -3,11 +3,11 @@
 // and the per-kind counters.
 #include "../wff/expr_mgr_fixture.h"
 
-#include "tessel/core/cinit/TesselEnv.h"
 #include "tessel/core/compile/symb_table/SymbCache.h"
 #include "tessel/core/opt/opt.h"
 #include "tessel/core/utils/ErrorMgr.h"
 #include "tessel/core/utils/Logger.h"
+#include "tessel/core/utils/TesselEnv.h"
 
 #include <gtest/gtest.h>
 

@@ -10,7 +10,7 @@
 #include "tessel/core/compile/symb_table/SymbType.h"
 #include "tessel/core/compile/symb_table/symb_table.h"
 #include "tessel/core/compile/type_checking/TypeChecker.h"
-#include "tessel/core/parser/parser_lineno.h"
+#include "tessel/core/utils/parser_lineno.h"
 #include "tessel/core/utils/WordNumber.h"
 #include "libs/dd/util/util.h"
 

@@ -3,12 +3,12 @@
 // itself, torn down in the reverse order.
 #pragma once
 
-#include "tessel/core/cinit/TesselEnv.h"
 #include "tessel/core/node/NodeMgr.h"
 #include "tessel/core/opt/opt.h"
 #include "tessel/core/utils/ErrorMgr.h"
 #include "tessel/core/utils/Logger.h"
 #include "tessel/core/utils/StreamMgr.h"
+#include "tessel/core/utils/TesselEnv.h"
 #include "tessel/core/utils/UStringMgr.h"
 
 #include <gtest/gtest.h>

@@ -4,7 +4,7 @@
 
 #include "tessel/core/node/printers/MasterPrinter.h"
 
-#include "tessel/core/parser/parser_lineno.h"
+#include "tessel/core/utils/parser_lineno.h"
 
 #include <csignal>
 #include <vector>

@@ -1,11 +1,11 @@
 // The framework's option table: defaults, checks, triggers (with their
 // messages on the error stream), the generated accessors and the
 // preprocessor table.
-#include "tessel/core/cinit/TesselEnv.h"
-#include "tessel/core/cinit/preprocessors.h"
 #include "tessel/core/opt/opt.h"
+#include "tessel/core/opt/preprocessors.h"
 #include "tessel/core/utils/ErrorMgr.h"
 #include "tessel/core/utils/StreamMgr.h"
+#include "tessel/core/utils/TesselEnv.h"
 #include "tessel/core/utils/UStringMgr.h"
 #include "tessel/core/utils/utils_io.h"
 
@@ -15,19 +15,6 @@
 #include <string>
 #include <utility>
 #include <vector>
-
-// The decision-diagram manager's reordering switches, recorded. The option
-// triggers reach them only when a manager is stored in the environment.
-// (Remove these two once the decision-diagram package is linked in.)
-struct DDMgr {
-  std::vector<std::pair<bool, int>> calls; // (enabled, method); method -1 for a disable
-};
-void dd_autodyn_enable(DDMgr* dd, int method) {
-  dd->calls.push_back({true, method});
-}
-void dd_autodyn_disable(DDMgr* dd) {
-  dd->calls.push_back({false, -1});
-}
 
 namespace {
 
@@ -316,36 +303,53 @@ TEST_F(OptTest, EveryBooleanUnsetterClearsItsOption) {
   }
 }
 
-// Dynamic reordering follows the value: on for true, off for false and on
-// reset; the method alone never switches it on.
-TEST_F(OptTest, DynamicReorderingFollowsTheValue) {
-  DDMgr dd;
-  TesselEnv_set_value(env, ENV_DD_MGR, &dd);
-  using Calls = std::vector<std::pair<bool, int>>;
+// The options whose effect lies in a higher package (reordering, the trace
+// plugin) have no trigger of their own; the trigger that package registers at
+// its init is told of every change the accessors make.
+bool record_change(OptsHandler_ptr, const char* name, const char* value, Trigger_Action action,
+                   void* seen) {
+  if (action == ACTION_GET) return true;
+  static_cast<std::vector<std::string>*>(seen)->push_back(
+      std::string(name) + (action == ACTION_RESET ? " reset" : "=" + std::string(value)));
+  return true;
+}
 
+TEST_F(OptTest, OptionsOfHigherPackagesTellTheTriggersTheyRegister) {
+  const char* names[] = {"dynamic_reorder", "enable_reorder", "reorder_method",
+                         "default_trace_plugin"};
+  std::vector<std::string> seen;
   set_dynamic_reorder(opts);
-  EXPECT_EQ(dd.calls, (Calls{{true, 4}}));
-  dd.calls.clear();
-  unset_dynamic_reorder(opts);
-  EXPECT_EQ(dd.calls, (Calls{{false, -1}}));
-  EXPECT_FALSE(opt_dynamic_reorder(opts));
-  dd.calls.clear();
-  EXPECT_TRUE(OptsHandler_set_option_value(opts, "dynamic_reorder", "0"));
-  EXPECT_EQ(dd.calls, (Calls{{false, -1}}));
-  dd.calls.clear();
-  set_reorder_method(opts, 10); // recorded, reordering stays off
-  EXPECT_EQ(dd.calls, (Calls{{true, 10}, {false, -1}}));
-  dd.calls.clear();
-  set_reorder(opts);
-  EXPECT_EQ(dd.calls, (Calls{{true, 10}}));
-  dd.calls.clear();
-  set_dynamic_reorder(opts);
-  set_reorder_method(opts, 4);
-  EXPECT_EQ(dd.calls, (Calls{{true, 10}, {true, 4}}));
-  dd.calls.clear();
-  OptsHandler_reset_option_value(opts, "dynamic_reorder");
-  EXPECT_EQ(dd.calls, (Calls{{false, -1}}));
-  TesselEnv_remove_value(env, ENV_DD_MGR);
+  set_reorder_method(opts, 10);
+  EXPECT_TRUE(opt_dynamic_reorder(opts));
+  for (const char* name : names)
+    ASSERT_TRUE(OptsHandler_add_option_trigger(opts, name, record_change, &seen)) << name;
+
+  struct Case {
+    void (*change)(OptsHandler_ptr opts);
+    const char* told;
+  };
+  const Case cases[] = {
+      {[](OptsHandler_ptr o) { set_dynamic_reorder(o); }, "dynamic_reorder=1"},
+      {[](OptsHandler_ptr o) { unset_dynamic_reorder(o); }, "dynamic_reorder=0"},
+      {[](OptsHandler_ptr o) { OptsHandler_set_option_value(o, "dynamic_reorder", "0"); },
+       "dynamic_reorder=0"},
+      {[](OptsHandler_ptr o) { OptsHandler_reset_option_value(o, "dynamic_reorder"); },
+       "dynamic_reorder reset"},
+      {[](OptsHandler_ptr o) { set_reorder(o); }, "enable_reorder=1"},
+      {[](OptsHandler_ptr o) { set_reorder_method(o, 4); }, "reorder_method=sift"},
+      {[](OptsHandler_ptr o) { set_default_trace_plugin(o, 2); }, "default_trace_plugin=2"},
+  };
+  for (const Case& c : cases) {
+    seen.clear();
+    c.change(opts);
+    EXPECT_EQ(seen, std::vector<std::string>{c.told});
+  }
+
+  for (const char* name : names)
+    EXPECT_TRUE(OptsHandler_remove_option_trigger(opts, name, record_change)) << name;
+  seen.clear();
+  set_reorder_method(opts, 10);
+  EXPECT_TRUE(seen.empty());
 }
 
 TEST_F(OptTest, PreprocessorTableAndPaths) {

@@ -4,7 +4,7 @@
 // removed afterwards, failing preprocessors, file names passed as data).
 #include "../utils/streams_fixture.h"
 
-#include "tessel/core/cinit/TesselEnv.h"
+#include "tessel/core/utils/TesselEnv.h"
 #include "tessel/core/cinit/cinit.h"
 #include "tessel/core/compile/cmp_struct.h"
 #include "tessel/core/node/NodeMgr.h"

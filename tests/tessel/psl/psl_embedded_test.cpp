@@ -4,7 +4,6 @@
 // of the model file.
 #include "../utils/streams_fixture.h"
 
-#include "tessel/core/cinit/TesselEnv.h"
 #include "tessel/core/cinit/cinit.h"
 #include "tessel/core/node/NodeMgr.h"
 #include "tessel/core/node/NodeType.h"
@@ -12,6 +11,7 @@
 #include "tessel/core/parser/model_parser.h"
 #include "tessel/core/parser/parser.h"
 #include "tessel/core/utils/StreamMgr.h"
+#include "tessel/core/utils/TesselEnv.h"
 #include "tessel/core/utils/UStringMgr.h"
 
 #include <gtest/gtest.h>

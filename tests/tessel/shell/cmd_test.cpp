@@ -9,7 +9,7 @@
 #include "tessel/shell/compile/compileCmd.h"
 #include "tessel/shell/parser/parserCmd.h"
 
-#include "tessel/core/cinit/TesselEnv.h"
+#include "tessel/core/utils/TesselEnv.h"
 #include "tessel/core/cinit/cinit.h"
 #include "tessel/core/opt/opt.h"
 #include "tessel/core/utils/ErrorMgr.h"

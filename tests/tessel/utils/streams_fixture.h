@@ -3,11 +3,11 @@
 // ATOM nodes as their text.
 #pragma once
 
-#include "tessel/core/cinit/TesselEnv.h"
 #include "tessel/core/node/NodeType.h"
 #include "tessel/core/node/printers/MasterPrinter.h"
 #include "tessel/core/node/printers/PrinterBase.h"
 #include "tessel/core/utils/StreamMgr.h"
+#include "tessel/core/utils/TesselEnv.h"
 #include "tessel/core/utils/UStringMgr.h"
 
 #include <cstdio>

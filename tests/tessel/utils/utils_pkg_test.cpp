@@ -1,6 +1,5 @@
 // The utilities package inside a started framework: named timers, list
 // conversions, range checks, identifier atoms and option values as atoms.
-#include "tessel/core/cinit/TesselEnv.h"
 #include "tessel/core/cinit/cinit.h"
 #include "tessel/core/compile/compile_util.h"
 #include "tessel/core/node/NodeMgr.h"
@@ -8,6 +7,7 @@
 #include "tessel/core/opt/opt.h"
 #include "tessel/core/utils/Olist.h"
 #include "tessel/core/utils/StreamMgr.h"
+#include "tessel/core/utils/TesselEnv.h"
 #include "tessel/core/utils/range.h"
 #include "tessel/core/utils/utils.h"
 

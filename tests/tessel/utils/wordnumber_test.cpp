@@ -5,8 +5,8 @@
 #include "tessel/core/utils/WordNumber.h"
 #include "tessel/core/utils/WordNumberMgr.h"
 
-#include "tessel/core/cinit/TesselEnv.h"
 #include "tessel/core/cinit/cinit.h"
+#include "tessel/core/utils/TesselEnv.h"
 
 #include <gmp.h>
 #include <gtest/gtest.h>

@@ -5,9 +5,9 @@
 // with the package's loopback conversions.
 #include "tessel/core/bmc/bmc.h"
 
-#include "tessel/core/cinit/TesselEnv.h"
 #include "tessel/core/opt/opt.h"
 #include "tessel/core/utils/Logger.h"
+#include "tessel/core/utils/TesselEnv.h"
 
 namespace {
 

@@ -40,6 +40,9 @@ struct Identity {
   Text library_bug_report_message;
   FP_V_F banner_print_fun = nullptr;
   FP_V_E batch_fun = nullptr;
+  FP_B_EI interactive_fun = nullptr;
+  FP_V_E shell_start_fun = nullptr;
+  FP_V_E shell_stop_fun = nullptr;
   // Interns the names of the command-line options.
   UStringMgr_ptr strings = UStringMgr_create();
 
@@ -149,6 +152,13 @@ void TesselCore_set_banner_print_fun(FP_V_F f) {
 void TesselCore_set_batch_fun(FP_V_E f) {
   identity().batch_fun = f;
 }
+void TesselCore_set_interactive_fun(FP_B_EI f) {
+  identity().interactive_fun = f;
+}
+void TesselCore_set_shell_funs(FP_V_E start, FP_V_E stop) {
+  identity().shell_start_fun = start;
+  identity().shell_stop_fun = stop;
+}
 
 const char* TesselCore_get_tool_name() {
   return get(identity().tool_name);
@@ -200,6 +210,15 @@ FP_V_F TesselCore_get_banner_print_fun() {
 }
 FP_V_E TesselCore_get_batch_fun() {
   return identity().batch_fun;
+}
+FP_B_EI TesselCore_get_interactive_fun() {
+  return identity().interactive_fun;
+}
+FP_V_E TesselCore_get_shell_start_fun() {
+  return identity().shell_start_fun;
+}
+FP_V_E TesselCore_get_shell_stop_fun() {
+  return identity().shell_stop_fun;
 }
 
 void TesselCore_free_data() {

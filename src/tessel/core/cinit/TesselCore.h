@@ -4,6 +4,7 @@
 // library, performs in this order:
 //
 //   TesselCore_init_data();                       // framework defaults
+//   TesselShell_init_data();                      // the shell's start, stop and prompt loop
 //   TesselCore_set_tool_name("Wardex"); ...       // the tool's own identity
 //   TesselEnv_ptr env = TesselEnv_create();
 //   TesselCore_init(env, addons, n);              // packages, shell, add-ons
@@ -25,6 +26,9 @@ typedef TesselEnv* TesselEnv_ptr;
 typedef void (*FP_V_E)(TesselEnv_ptr env);
 // A start or stop function of a tool's banner.
 typedef void (*FP_V_F)(FILE* out);
+// The interactive session: stores the exit status and answers whether the
+// caller must shut the core down.
+typedef bool (*FP_B_EI)(TesselEnv_ptr env, int* status);
 
 void TesselCore_init_data();
 
@@ -42,6 +46,9 @@ void TesselCore_set_library_email(const char* email);
 void TesselCore_set_library_website(const char* website);
 void TesselCore_set_banner_print_fun(FP_V_F fun);
 void TesselCore_set_batch_fun(FP_V_E fun);
+void TesselCore_set_interactive_fun(FP_B_EI fun);
+// The start and stop of the shell's tables, run around the add-ons.
+void TesselCore_set_shell_funs(FP_V_E start, FP_V_E stop);
 
 const char* TesselCore_get_tool_name();
 const char* TesselCore_get_tool_rc_file_name();
@@ -60,15 +67,19 @@ const char* TesselCore_get_library_website();
 const char* TesselCore_get_library_bug_report_message();
 FP_V_F TesselCore_get_banner_print_fun();
 FP_V_E TesselCore_get_batch_fun();
+FP_B_EI TesselCore_get_interactive_fun();
+FP_V_E TesselCore_get_shell_start_fun();
+FP_V_E TesselCore_get_shell_stop_fun();
 
 // Frees the identity record; a later getter or setter creates a fresh, empty one.
 void TesselCore_free_data();
 
-// Core start-up: the framework's packages, the shell, then each {init, quit}
-// pair of the table in order; sets the flag "_tessel_core_init_".
+// Core start-up: the framework's packages, the shell's start function (when
+// one is set), then each {init, quit} pair of the table in order; sets the
+// flag "_tessel_core_init_".
 void TesselCore_init(TesselEnv_ptr env, FP_V_E (*pairs)[2], int count);
-// Full shut-down: the pairs' quit functions in reverse order, the shell, the
-// framework's packages and the identity record.
+// Full shut-down: the pairs' quit functions in reverse order, the shell's
+// stop function, the framework's packages and the identity record.
 void TesselCore_quit(TesselEnv_ptr env);
 void TesselCore_quit_extended(TesselEnv_ptr env, bool keep_core_data);
 // Throws away everything the loaded model produced: the pairs' quit
@@ -114,7 +125,8 @@ void TesselCore_add_command_line_option(const char* name, const char* usage, con
 
 // Declares the framework's command-line options.
 void TesselCore_init_cmd_options(TesselEnv_ptr env);
-// Parses the command line and runs the batch run or the interactive shell;
+// Parses the command line and runs the batch function or the interactive
+// function (without one, an interactive run ends at once with status 0);
 // stores the exit status and answers whether the caller must shut the core down.
 bool TesselCore_main(TesselEnv_ptr env, int argc, char** argv, int* status);
 

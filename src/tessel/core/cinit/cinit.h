@@ -34,11 +34,6 @@ void CInit_end(TesselEnv_ptr env);
 void CInit_reset_first(TesselEnv_ptr env);
 void CInit_reset_last(TesselEnv_ptr env);
 
-// Register and remove the framework's command groups (the tool's fourth
-// {init, quit} pair).
-void CInit_init_cmd(TesselEnv_ptr env);
-void CInit_quit_cmd(TesselEnv_ptr env);
-
 // The framework's batch run (the default batch function of the identity).
 void CInit_batch_main(TesselEnv_ptr env);
 

@@ -3,13 +3,13 @@
 // error that unwinds to it ends the run as terminated by a signal. Every
 // failure prints its message and ends the process with status 1. The steps
 // after reading the model join as the packages that perform them are built.
-#include "tessel/core/cinit/TesselEnv.h"
 #include "tessel/core/cinit/cinit.h"
 #include "tessel/core/compile/compileFlatten.h"
 #include "tessel/core/opt/opt.h"
 #include "tessel/core/parser/parser.h"
 #include "tessel/core/utils/ErrorMgr.h"
 #include "tessel/core/utils/StreamMgr.h"
+#include "tessel/core/utils/TesselEnv.h"
 
 namespace {
 

@@ -1,20 +1,19 @@
 // The command line: the table of command-line options (the framework's and
 // those the add-ons declare), their parsing into option values with the
 // checks of repeated, conflicting and required options, the usage listing,
-// and the hand-over to the batch run or to the interactive shell with the
-// exit status of the process.
-#include "tessel/core/cinit/TesselEnv.h"
+// and the hand-over to the batch function or to the interactive function
+// with the exit status of the process.
 #include "tessel/core/cinit/cinit.h"
 #include "tessel/core/cinit/cinitInt.h"
-#include "tessel/core/cinit/preprocessors.h"
 #include "tessel/core/fsm/bdd/bdd.h"
 #include "tessel/core/opt/opt.h"
+#include "tessel/core/opt/preprocessors.h"
 #include "tessel/core/sat/sat.h"
 #include "tessel/core/utils/Logger.h"
 #include "tessel/core/utils/StreamMgr.h"
+#include "tessel/core/utils/TesselEnv.h"
 #include "tessel/core/utils/utils.h"
 #include "tessel/core/utils/utils_io.h"
-#include "tessel/shell/cmd/cmd.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -597,8 +596,8 @@ bool TesselCore_main(TesselEnv_ptr env, int argc, char** argv, int* status) {
   }
 
   FILE* out = StreamMgr_get_output_stream(streams);
+  if (!opt_get_quiet_mode(opts)) print_banner(out);
   if (opt_batch(opts)) {
-    if (!opt_get_quiet_mode(opts)) print_banner(out);
     if (opt_verbose_level_gt(opts, 0))
       Logger_log(LOGGER(TesselEnv_get_value(env, ENV_LOGGER)), "Starting the batch interaction.\n");
     FP_V_E batch = TesselCore_get_batch_fun();
@@ -606,25 +605,10 @@ bool TesselCore_main(TesselEnv_ptr env, int argc, char** argv, int* status) {
     *status = 0;
     return true;
   }
-
-  if (!opt_get_quiet_mode(opts)) print_banner(out);
-  if (!opt_ignore_init_file(opts)) Cmd_Misc_TesselrcSource(env);
-
-  int shell_result = 0;
-  const char* script = get_script_file(opts);
-  if (script != nullptr) {
-    if (!Utils_file_exists(script)) {
-      StreamMgr_print_error(streams, "No such file or directory. Exiting...\n");
-      *status = -1;
-      return true;
-    }
-    const std::string line = format("source '%s'", script);
-    shell_result = Cmd_CommandExecute(env, line.c_str());
+  FP_B_EI interactive = TesselCore_get_interactive_fun();
+  if (interactive == nullptr) {
+    *status = 0;
+    return true;
   }
-  while (shell_result >= 0)
-    shell_result = Cmd_CommandExecute(env, "source -ip -");
-
-  *status =
-      (shell_result == CMD_RESULT_SCRIPT_FAILED || shell_result == CMD_RESULT_RESERVED) ? -1 : 0;
-  return shell_result != CMD_RESULT_EXIT_NOW;
+  return interactive(env, status);
 }

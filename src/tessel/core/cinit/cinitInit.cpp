@@ -1,10 +1,10 @@
 // Core start-up, shut-down and reset: the framework's packages in their fixed
-// orders, the shell's tables, then the tool's {init, quit} pairs, and the
+// orders, the shell's tables (through the start and stop functions the shell
+// hands to the identity), then the tool's {init, quit} pairs, and the
 // reverse at the end. A reset throws away everything the loaded model
 // produced and keeps the process services, the options, the shell and the
 // identity record.
 #include "tessel/core/bmc/bmc.h"
-#include "tessel/core/cinit/TesselEnv.h"
 #include "tessel/core/cinit/cinit.h"
 #include "tessel/core/compile/compile.h"
 #include "tessel/core/dd/dd.h"
@@ -21,31 +21,13 @@
 #include "tessel/core/utils/ErrorMgr.h"
 #include "tessel/core/utils/Logger.h"
 #include "tessel/core/utils/StreamMgr.h"
+#include "tessel/core/utils/TesselEnv.h"
 #include "tessel/core/utils/UStringMgr.h"
 #include "tessel/core/utils/WordNumberMgr.h"
 #include "tessel/core/utils/utils.h"
 #include "tessel/core/wff/wff.h"
-#include "tessel/shell/bdd/bddCmd.h"
-#include "tessel/shell/bmc/bmcCmd.h"
-#include "tessel/shell/cinit/cinitCmd.h"
-#include "tessel/shell/cmd/cmd.h"
-#include "tessel/shell/compile/compileCmd.h"
-#include "tessel/shell/dd/ddCmd.h"
-#include "tessel/shell/enc/encCmd.h"
-#include "tessel/shell/hrc/hrcCmd.h"
-#include "tessel/shell/ltl/ltlCmd.h"
-#include "tessel/shell/mc/mcCmd.h"
-#include "tessel/shell/opt/optCmd.h"
-#include "tessel/shell/parser/parserCmd.h"
-#include "tessel/shell/prop/propCmd.h"
-#include "tessel/shell/simulate/simulateCmd.h"
-#include "tessel/shell/trace/traceCmd.h"
-#include "tessel/shell/utils/utilsCmd.h"
 
 #include <cstdint>
-#include <cstdio>
-
-FILE* tessel_historyFile = nullptr;
 
 namespace {
 
@@ -82,7 +64,6 @@ Logger_ptr logger_of(TesselEnv_ptr env) {
 
 void CInit_init(TesselEnv_ptr env) {
   init_memory();
-  tessel_historyFile = nullptr;
   Stream_init(env);
   Logger_init(env);
   init_string(env);
@@ -110,6 +91,7 @@ void CInit_end(TesselEnv_ptr env) {
   TracePkg_quit(env);
   ProbPkg_quit(env);
   Bmc_Quit(env);
+  Fsm_quit(env);
   Enc_quit_encodings(env);
   WffPkg_quit(env);
   Parser_Quit(env);
@@ -127,10 +109,6 @@ void CInit_end(TesselEnv_ptr env) {
   if (verbose) {
     StreamMgr_print_error(STREAM_MGR(TesselEnv_get_value(env, ENV_STREAM_MANAGER)),
                           "\nSuccessful termination\n");
-  }
-  if (tessel_historyFile != nullptr) {
-    std::fclose(tessel_historyFile);
-    tessel_historyFile = nullptr;
   }
   Logger_quit(env);
   Stream_quit(env);
@@ -180,36 +158,6 @@ void CInit_reset_last(TesselEnv_ptr env) {
   if (opt_verbose_level_gt(opts, 2)) Logger_log(logger_of(env), "Done\n");
 }
 
-void CInit_init_cmd(TesselEnv_ptr env) {
-  Cmd_init_cmd(env);
-  Parser_Cmd_init(env);
-  Enc_add_commands(env);
-  Hrc_init_cmd(env);
-  Simulate_Cmd_init(env);
-  PropPkg_init_cmd(env);
-  Compile_init_cmd(env);
-  Mc_Init(env);
-  cinit_AddCmd(env);
-  Bmc_AddCmd(env);
-  Utils_init_cmd(env);
-  traceCmd_init(env);
-  Opt_Cmd_init(env);
-  dd_AddCmd(env);
-  Bdd_Init(env);
-  Ltl_Init(env);
-}
-
-void CInit_quit_cmd(TesselEnv_ptr env) {
-  Cmd_quit_cmd(env);
-  Utils_quit_cmd(env);
-  Hrc_quit_cmd(env);
-  PropPkg_quit_cmd(env);
-  Simulate_Cmd_quit(env);
-  Bmc_Cmd_quit(env);
-  Bdd_End(env);
-  Mc_End(env);
-}
-
 void TesselCore_init(TesselEnv_ptr env, FP_V_E (*pairs)[2], int count) {
   if (count > 0) {
     auto* copy = new AddonPair[count];
@@ -220,7 +168,7 @@ void TesselCore_init(TesselEnv_ptr env, FP_V_E (*pairs)[2], int count) {
                         reinterpret_cast<void*>(static_cast<std::intptr_t>(count)));
   }
   CInit_init(env);
-  Cmd_Init(env);
+  if (FP_V_E start = TesselCore_get_shell_start_fun()) start(env);
   init_addons(env);
   TesselEnv_set_flag(env, TESSEL_CORE_INIT_FLAG, true);
 }
@@ -234,7 +182,7 @@ void TesselCore_quit_extended(TesselEnv_ptr env, bool keep_core_data) {
     TesselEnv_remove_value(env, TESSEL_CORE_INIT_FUNS_NUM);
     delete[] table;
   }
-  Cmd_End(env);
+  if (FP_V_E stop = TesselCore_get_shell_stop_fun()) stop(env);
   CInit_end(env);
   if (!keep_core_data) TesselCore_free_data();
   TesselEnv_set_flag(env, TESSEL_CORE_INIT_FLAG, false);

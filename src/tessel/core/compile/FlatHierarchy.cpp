@@ -7,7 +7,6 @@
 // tables' hashing.
 #include "tessel/core/compile/FlatHierarchy.h"
 
-#include "tessel/core/cinit/TesselEnv.h"
 #include "tessel/core/compile/dependency/dependency.h"
 #include "tessel/core/compile/flattening/flattening.h"
 #include "tessel/core/compile/symb_table/SymbTable.h"
@@ -17,11 +16,12 @@
 #include "tessel/core/node/normalizers/MasterNormalizer.h"
 #include "tessel/core/node/printers/MasterPrinter.h"
 #include "tessel/core/opt/opt.h"
-#include "tessel/core/parser/parser_lineno.h"
 #include "tessel/core/utils/ErrorMgr.h"
 #include "tessel/core/utils/Logger.h"
 #include "tessel/core/utils/StreamMgr.h"
+#include "tessel/core/utils/TesselEnv.h"
 #include "tessel/core/utils/error_stops.h"
+#include "tessel/core/utils/parser_lineno.h"
 #include "tessel/core/wff/ExprMgr.h"
 
 #include <memory>

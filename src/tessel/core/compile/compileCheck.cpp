@@ -7,7 +7,6 @@
 // definitions do not deepen the call stack.
 #include "tessel/core/compile/compileCheck.h"
 
-#include "tessel/core/cinit/TesselEnv.h"
 #include "tessel/core/compile/FlatHierarchy.h"
 #include "tessel/core/compile/dependency/dependency.h"
 #include "tessel/core/compile/symb_table/ResolveSymbol.h"
@@ -16,12 +15,13 @@
 #include "tessel/core/node/NodeType.h"
 #include "tessel/core/node/printers/MasterPrinter.h"
 #include "tessel/core/opt/opt.h"
-#include "tessel/core/parser/parser_lineno.h"
 #include "tessel/core/set/Set.h"
 #include "tessel/core/utils/ErrorMgr.h"
 #include "tessel/core/utils/Logger.h"
 #include "tessel/core/utils/StreamMgr.h"
+#include "tessel/core/utils/TesselEnv.h"
 #include "tessel/core/utils/assoc.h"
+#include "tessel/core/utils/parser_lineno.h"
 
 #include <cstdint>
 #include <unordered_map>

@@ -5,7 +5,6 @@
 // constants of formulas ("cccoh").
 #include "tessel/core/compile/compileCone.h"
 
-#include "tessel/core/cinit/TesselEnv.h"
 #include "tessel/core/compile/FlatHierarchy.h"
 #include "tessel/core/compile/cmp_struct.h"
 #include "tessel/core/compile/dependency/dependency.h"
@@ -19,6 +18,7 @@
 #include "tessel/core/utils/ErrorMgr.h"
 #include "tessel/core/utils/Logger.h"
 #include "tessel/core/utils/StreamMgr.h"
+#include "tessel/core/utils/TesselEnv.h"
 #include "tessel/core/utils/error_stops.h"
 
 #include <cstdint>

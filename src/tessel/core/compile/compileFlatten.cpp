@@ -9,12 +9,10 @@
 #include "tessel/core/compile/compileFlatten.h"
 
 #include "tessel/core/cinit/TesselCore.h"
-#include "tessel/core/cinit/TesselEnv.h"
 #include "tessel/core/compile/FlatHierarchy.h"
 #include "tessel/core/compile/cmp_struct.h"
 #include "tessel/core/compile/compileCheck.h"
 #include "tessel/core/compile/compile_util.h"
-#include "tessel/core/compile/flattening/contexts.h"
 #include "tessel/core/compile/flattening/declarations.h"
 #include "tessel/core/compile/flattening/flattening.h"
 #include "tessel/core/compile/symb_table/ResolveSymbol.h"
@@ -26,10 +24,10 @@
 #include "tessel/core/hrc/hrc.h"
 #include "tessel/core/node/NodeMgr.h"
 #include "tessel/core/node/NodeType.h"
+#include "tessel/core/node/contexts.h"
 #include "tessel/core/opt/opt.h"
 #include "tessel/core/parser/model_parser.h"
 #include "tessel/core/parser/parser.h"
-#include "tessel/core/parser/parser_lineno.h"
 #include "tessel/core/parser/psl/PslNode.h"
 #include "tessel/core/prob/PropDbAccessor.h"
 #include "tessel/core/trace/TraceMgr.h"
@@ -37,8 +35,10 @@
 #include "tessel/core/utils/Logger.h"
 #include "tessel/core/utils/Olist.h"
 #include "tessel/core/utils/StreamMgr.h"
+#include "tessel/core/utils/TesselEnv.h"
 #include "tessel/core/utils/assoc.h"
 #include "tessel/core/utils/error_stops.h"
+#include "tessel/core/utils/parser_lineno.h"
 
 #include <cstdint>
 #include <utility>

@@ -1,11 +1,10 @@
 // Start-up and shut-down of the compilation package: the phase record, the
-// machine builder, the booleanisation memo and the packages of symbol
-// tables, flattening, dependencies and predicate normalisation. Shut-down
-// empties every model-dependent slot of the environment, so a reset starts
-// every phase afresh.
+// booleanisation memo and the packages of symbol tables, flattening,
+// dependencies and predicate normalisation. Shut-down empties every
+// model-dependent slot of the environment, so a reset starts every phase
+// afresh.
 #include "tessel/core/compile/compile.h"
 
-#include "tessel/core/cinit/TesselEnv.h"
 #include "tessel/core/compile/FlatHierarchy.h"
 #include "tessel/core/compile/cmp_struct.h"
 #include "tessel/core/compile/compileFlatten.h"
@@ -13,16 +12,15 @@
 #include "tessel/core/compile/flattening/flattening.h"
 #include "tessel/core/compile/pne/pne.h"
 #include "tessel/core/compile/symb_table/symb_table.h"
-#include "tessel/core/fsm/FsmBuilder.h"
 #include "tessel/core/opt/opt.h"
 #include "tessel/core/utils/Logger.h"
+#include "tessel/core/utils/TesselEnv.h"
 #include "tessel/core/utils/assoc.h"
 
 #define ENV_BOOLEANIZE_HASH "+A_booleanize_hash"
 
 void Compile_init(TesselEnv_ptr env) {
   cmps = cmp_struct_init();
-  TesselEnv_set_value(env, ENV_FSM_BUILDER, FsmBuilder_create(env));
   TesselEnv_set_value(env, ENV_BOOLEANIZE_HASH, new_assoc());
   SymbTablePkg_init(env);
   FlatteningPkg_init(env);
@@ -35,13 +33,11 @@ void Compile_quit(TesselEnv_ptr env) {
     Logger_log(LOGGER(TesselEnv_get_value(env, ENV_LOGGER)), "Shutting down the compiler...\n");
   if (TesselEnv_has_value(env, ENV_BOOLEANIZE_HASH))
     free_assoc(static_cast<hash_ptr>(TesselEnv_remove_value(env, ENV_BOOLEANIZE_HASH)));
-  // The machines join with their packages; the flat hierarchy and the
-  // builder are released here.
+  // The machines join with their packages; the flat hierarchy is released
+  // here.
   if (TesselEnv_has_value(env, ENV_FLAT_HIERARCHY))
     FlatHierarchy_destroy(
         static_cast<FlatHierarchy_ptr>(TesselEnv_remove_value(env, ENV_FLAT_HIERARCHY)));
-  if (TesselEnv_has_value(env, ENV_FSM_BUILDER))
-    FsmBuilder_destroy(FSM_BUILDER(TesselEnv_remove_value(env, ENV_FSM_BUILDER)));
   DependencyPkg_quit(env);
   FlatteningPkg_quit(env);
   SymbTablePkg_quit(env);

@@ -1,13 +1,10 @@
-// Expression and symbol utilities of the compile package: identifier atoms
-// from text (escaped and interned by the environment's string manager),
-// identifiers named after printed expressions, structural comparison of
-// names, and the two rewritings the property layer applies before checking a
+// Expression and symbol utilities of the compile package: identifiers named
+// after printed expressions, and the two rewritings the property layer applies before checking a
 // property: popping distributive temporal operators and expanding bounded
 // temporal operators into nested next-time and previous-time operators.
 // Ordering a list of variables by an ordering list closes the package.
 #include "tessel/core/compile/compile_util.h"
 
-#include "tessel/core/cinit/TesselEnv.h"
 #include "tessel/core/compile/symb_table/ResolveSymbol.h"
 #include "tessel/core/compile/symb_table/SymbTable.h"
 #include "tessel/core/node/NodeMgr.h"
@@ -15,11 +12,10 @@
 #include "tessel/core/node/printers/MasterPrinter.h"
 #include "tessel/core/opt/opt.h"
 #include "tessel/core/set/Set.h"
-#include "tessel/core/utils/ErrorMgr.h"
 #include "tessel/core/utils/Logger.h"
+#include "tessel/core/utils/TesselEnv.h"
 
 #include <cstdlib>
-#include <cstring>
 #include <string>
 #include <unordered_map>
 
@@ -251,15 +247,6 @@ void log_rewrite(TesselEnv_ptr env, node_ptr before, node_ptr after, const char*
 
 } // namespace
 
-node_ptr sym_intern(TesselEnv_ptr env, const char* s) {
-  auto* strings = static_cast<UStringMgr_ptr>(TesselEnv_get_value(env, USTRING_MGR_KEY));
-  return sym_intern_from_ustring(env, UStringMgr_escape_string_for_atom(strings, s));
-}
-
-node_ptr sym_intern_from_ustring(TesselEnv_ptr env, string_ptr s) {
-  return NodeMgr_find_node(node_mgr(env), ATOM, reinterpret_cast<node_ptr>(s), Nil);
-}
-
 node_ptr Compile_Util_symbol_from_expr(TesselEnv_ptr env, node_ptr expr, const char* prefix,
                                        const char* suffix) {
   std::string text = printed(env, expr);
@@ -275,38 +262,6 @@ node_ptr Compile_Util_symbol_from_expr(TesselEnv_ptr env, node_ptr expr, const c
   if (name.size() >= 2 && name.front() == '"' && name.back() == '"')
     name = name.substr(1, name.size() - 2);
   return sym_intern(env, ("\"" + name + "\"").c_str());
-}
-
-bool sym_names_are_equal(TesselEnv_ptr env, node_ptr name1, node_ptr name2) {
-  // Iterates down the left (context) side of DOT/ARRAY chains.
-  while (true) {
-    if (name1 == name2) return true;
-    if (name1 == Nil || name2 == Nil) return false;
-    const int t = node_get_type(name1);
-    if (t != node_get_type(name2)) return false;
-    switch (t) {
-    case ATOM: {
-      auto s1 = reinterpret_cast<string_ptr>(car(name1));
-      auto s2 = reinterpret_cast<string_ptr>(car(name2));
-      return s1 == s2 ||
-             std::strcmp(UStringMgr_get_string_text(s1), UStringMgr_get_string_text(s2)) == 0;
-    }
-    case NUMBER:
-      return node_get_int(name1) == node_get_int(name2);
-    case DOT:
-    case ARRAY:
-      if (!sym_names_are_equal(env, cdr(name1), cdr(name2))) return false;
-      break;
-    case BIT:
-      if (cdr(name1) != cdr(name2)) return false;
-      break;
-    default:
-      ErrorMgr_internal_error(ERROR_MGR(TesselEnv_get_value(env, ENV_ERROR_MANAGER)),
-                              "Invalid case %d in sym_names_are_equal", t);
-    }
-    name1 = car(name1);
-    name2 = car(name2);
-  }
 }
 
 node_ptr Compile_pop_distrib_ops(TesselEnv_ptr env, node_ptr formula) {

@@ -1,15 +1,13 @@
-// Expression and symbol utilities of the compile package: identifier atoms
-// made from text (the same hash-consed ATOM for the same text), identifiers
-// made from printed expressions, structural comparison of names, simplifying
-// temporal formulas, rewriting bounded temporal operators, and ordering
-// variables by an ordering list.
+// Expression and symbol utilities of the compile package: identifiers made
+// from printed expressions, simplifying temporal formulas, rewriting bounded
+// temporal operators, and ordering variables by an ordering list. Identifier
+// atoms made from text and the comparison of names are in node/symbols.h.
 //
-//   node_ptr main = sym_intern(env, "main");
-//   assert(main == sym_intern(env, std::string("main").c_str()));
 //   node_ptr f = Compile_remove_ltl_bop(env, Compile_pop_distrib_ops(env, g));
 #pragma once
 
 #include "tessel/core/node/node.h"
+#include "tessel/core/node/symbols.h"
 #include "tessel/core/utils/NodeList.h"
 #include "tessel/core/utils/UStringMgr.h"
 
@@ -20,19 +18,11 @@ typedef SymbTable* SymbTable_ptr;
 struct Set_TAG;
 typedef Set_TAG* Set_t;
 
-// The ATOM over the interned text, escaped for atoms
-// (UStringMgr_escape_string_for_atom); the text is not kept.
-node_ptr sym_intern(TesselEnv_ptr env, const char* s);
-// The ATOM over an interned string.
-node_ptr sym_intern_from_ustring(TesselEnv_ptr env, string_ptr s);
-
 // An ATOM named prefix + printed expression + suffix; when the prefix or the
 // suffix is not empty and the expression prints as a quoted identifier, its
 // quotes are dropped and the whole name is quoted once.
 node_ptr Compile_Util_symbol_from_expr(TesselEnv_ptr env, node_ptr expr, const char* prefix,
                                        const char* suffix);
-// Structural equality of names (ATOM, NUMBER, DOT, ARRAY, BIT).
-bool sym_names_are_equal(TesselEnv_ptr env, node_ptr name1, node_ptr name2);
 // Pops distributive temporal operators: G a & G b -> G(a & b), F a | F b ->
 // F(a | b), G G a -> G a, and the like. The input is not changed.
 node_ptr Compile_pop_distrib_ops(TesselEnv_ptr env, node_ptr formula);

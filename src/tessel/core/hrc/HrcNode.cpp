@@ -6,12 +6,12 @@
 // that conflicting assignments can be refused before they are added.
 #include "tessel/core/hrc/HrcNode.h"
 
-#include "tessel/core/cinit/TesselEnv.h"
-#include "tessel/core/compile/flattening/contexts.h"
 #include "tessel/core/node/NodeMgr.h"
 #include "tessel/core/node/NodeType.h"
+#include "tessel/core/node/contexts.h"
 #include "tessel/core/node/normalizers/MasterNormalizer.h"
 #include "tessel/core/utils/ErrorMgr.h"
+#include "tessel/core/utils/TesselEnv.h"
 
 #include <vector>
 

@@ -4,8 +4,8 @@
 // whatever tree hangs from it.
 #include "tessel/core/hrc/hrc.h"
 
-#include "tessel/core/cinit/TesselEnv.h"
 #include "tessel/core/hrc/HrcNode.h"
+#include "tessel/core/utils/TesselEnv.h"
 
 void Hrc_init(TesselEnv_ptr env) {
   TesselEnv_set_value(env, ENV_HRC_HIERARCHY, HrcNode_create(env));

@@ -4,10 +4,10 @@
 // walkers in registration order.
 #include "tessel/core/node/MasterNodeWalker.h"
 
-#include "tessel/core/cinit/TesselEnv.h"
 #include "tessel/core/opt/opt.h"
 #include "tessel/core/utils/ErrorMgr.h"
 #include "tessel/core/utils/Logger.h"
+#include "tessel/core/utils/TesselEnv.h"
 
 #include <cstring>
 

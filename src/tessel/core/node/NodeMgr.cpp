@@ -7,7 +7,6 @@
 #include "tessel/core/node/NodeMgr.h"
 
 #include "libs/dd/util/util.h"
-#include "tessel/core/cinit/TesselEnv.h"
 #include "tessel/core/node/normalizers/NormalizerCore.h"
 #include "tessel/core/node/normalizers/NormalizerPsl.h"
 #include "tessel/core/node/printers/MasterPrinter.h"
@@ -16,10 +15,11 @@
 #include "tessel/core/node/printers/PrinterSexpCore.h"
 #include "tessel/core/node/printers/PrinterWffCore.h"
 #include "tessel/core/opt/opt.h"
-#include "tessel/core/parser/parser_lineno.h"
 #include "tessel/core/utils/ErrorMgr.h"
 #include "tessel/core/utils/Logger.h"
 #include "tessel/core/utils/StreamMgr.h"
+#include "tessel/core/utils/TesselEnv.h"
+#include "tessel/core/utils/parser_lineno.h"
 
 #include <cstring>
 

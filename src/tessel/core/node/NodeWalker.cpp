@@ -5,11 +5,11 @@
 #include "tessel/core/node/NodeWalker.h"
 
 #include "libs/dd/util/util.h"
-#include "tessel/core/cinit/TesselEnv.h"
 #include "tessel/core/node/MasterNodeWalker.h"
 #include "tessel/core/opt/opt.h"
 #include "tessel/core/utils/ErrorMgr.h"
 #include "tessel/core/utils/Logger.h"
+#include "tessel/core/utils/TesselEnv.h"
 #include "tessel/core/utils/error_stops.h"
 
 #include <cstring>

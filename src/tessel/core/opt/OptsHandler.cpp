@@ -7,9 +7,9 @@
 // valid until that value changes.
 #include "tessel/core/opt/OptsHandler.h"
 
-#include "tessel/core/cinit/TesselEnv.h"
-#include "tessel/core/compile/compile_util.h"
 #include "tessel/core/node/NodeMgr.h"
+#include "tessel/core/node/symbols.h"
+#include "tessel/core/utils/TesselEnv.h"
 #include "tessel/core/utils/UStringMgr.h"
 #include "tessel/core/utils/error_stops.h"
 #include "tessel/core/utils/utils.h"

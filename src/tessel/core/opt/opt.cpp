@@ -2,19 +2,20 @@
 // opt_table.h in its order, with the checks and triggers defined here, and the
 // same table generates every accessor body. Triggers receive the environment
 // as user data; their messages go to the environment's error stream.
-// Reordering switches reach the decision-diagram manager when one exists
-// ("+2_dd_manager"); the manager's own start-up applies the options otherwise.
+// Options that act on a higher package (the reordering switches of the
+// decision-diagram manager, the default trace plugin) carry no trigger here:
+// that package adds its own with OptsHandler_add_option_trigger at its init.
 #include "tessel/core/opt/opt.h"
 
-#include "tessel/core/cinit/TesselEnv.h"
 #include "tessel/core/cinit/cinit.h"
-#include "tessel/core/cinit/preprocessors.h"
 #include "tessel/core/dd/dd.h"
 #include "tessel/core/enc/enc.h"
 #include "tessel/core/fsm/bdd/bdd.h"
+#include "tessel/core/opt/preprocessors.h"
 #include "tessel/core/sat/sat.h"
 #include "tessel/core/utils/ErrorMgr.h"
 #include "tessel/core/utils/StreamMgr.h"
+#include "tessel/core/utils/TesselEnv.h"
 #include "tessel/core/utils/error_stops.h"
 #include "tessel/core/utils/utils.h"
 #include "tessel/core/utils/utils_io.h"
@@ -28,20 +29,7 @@
 #include <regex.h>
 #include <string>
 
-// Services of the decision-diagram and trace packages that the triggers call.
-// Declared weak until those packages are part of the framework library: an
-// absent function means there is no manager to switch.
-struct DDMgr;
-typedef DDMgr* DDMgr_ptr;
-void dd_autodyn_enable(DDMgr_ptr dd, int method) __attribute__((weak));
-void dd_autodyn_disable(DDMgr_ptr dd) __attribute__((weak));
-class TraceMgr;
-typedef TraceMgr* TraceMgr_ptr;
-bool TracePkg_set_default_trace_plugin(TraceMgr_ptr mgr, int plugin) __attribute__((weak));
-
 namespace {
-
-#define ENV_TRACE_MGR "+4_trace_mgr"
 
 // --- Value names of the enumerated options, in registration order.
 
@@ -359,16 +347,6 @@ bool opt_trans_order_file_trigger(OptsHandler_ptr opts, const char*, const char*
   return true;
 }
 
-// Without a trace package there is no plugin table to check the index against.
-bool opt_trace_plugin_trigger(OptsHandler_ptr, const char*, const char* value,
-                              Trigger_Action action, void* arg) {
-  if (action != ACTION_SET) return true;
-  auto* traces = static_cast<TraceMgr_ptr>(TesselEnv_get_value(env_of(arg), ENV_TRACE_MGR));
-  if (traces == nullptr || TracePkg_set_default_trace_plugin == nullptr) return true;
-  std::optional<int> plugin = int_of_text(value);
-  return TracePkg_set_default_trace_plugin(traces, plugin ? *plugin : OPTS_INVALID_INT);
-}
-
 bool opt_run_cpp_trigger(OptsHandler_ptr, const char*, const char*, Trigger_Action action,
                          void* arg) {
   if (action == ACTION_GET) return true;
@@ -396,33 +374,6 @@ bool opt_set_reachable_states_trigger(OptsHandler_ptr opts, const char* opt, con
   OptsHandler_set_bool_option_value(opts, opt_name_use_reachable_states, v);
   if (std::strcmp(opt, opt_name_forward_search) != 0)
     OptsHandler_set_bool_option_value(opts, opt_name_forward_search, v);
-  return true;
-}
-
-// Setting to true enables dynamic reordering with the current method; setting
-// to false, and resetting (the default is false), disable it.
-bool opt_dynamic_reorder_trigger(OptsHandler_ptr opts, const char*, const char* value,
-                                 Trigger_Action action, void* arg) {
-  if (action == ACTION_GET) return true;
-  auto* dd = static_cast<DDMgr_ptr>(TesselEnv_get_value(env_of(arg), ENV_DD_MGR));
-  if (dd == nullptr || dd_autodyn_enable == nullptr || dd_autodyn_disable == nullptr) return true;
-  bool enable =
-      action == ACTION_SET && value != nullptr && std::strcmp(value, OPTS_TRUE_VALUE) == 0;
-  if (enable)
-    dd_autodyn_enable(dd, get_reorder_method(opts));
-  else
-    dd_autodyn_disable(dd);
-  return true;
-}
-
-// Records the method in the manager without switching reordering on.
-bool opt_reorder_method_trigger(OptsHandler_ptr opts, const char*, const char* value,
-                                Trigger_Action action, void* arg) {
-  if (action != ACTION_SET) return true;
-  auto* dd = static_cast<DDMgr_ptr>(TesselEnv_get_value(env_of(arg), ENV_DD_MGR));
-  if (dd == nullptr || dd_autodyn_enable == nullptr || dd_autodyn_disable == nullptr) return true;
-  dd_autodyn_enable(dd, StringConvertToDynOrderType(value));
-  if (!opt_dynamic_reorder(opts)) dd_autodyn_disable(dd);
   return true;
 }
 

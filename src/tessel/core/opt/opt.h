@@ -79,18 +79,12 @@ bool opt_script_file_trigger(OptsHandler_ptr opts, const char* opt, const char* 
                              Trigger_Action action, void* arg);
 bool opt_trans_order_file_trigger(OptsHandler_ptr opts, const char* opt, const char* value,
                                   Trigger_Action action, void* arg);
-bool opt_trace_plugin_trigger(OptsHandler_ptr opts, const char* opt, const char* value,
-                              Trigger_Action action, void* arg);
 bool opt_run_cpp_trigger(OptsHandler_ptr opts, const char* opt, const char* value,
                          Trigger_Action action, void* arg);
 bool opt_pp_list_trigger(OptsHandler_ptr opts, const char* opt, const char* value,
                          Trigger_Action action, void* arg);
 bool opt_set_reachable_states_trigger(OptsHandler_ptr opts, const char* opt, const char* value,
                                       Trigger_Action action, void* arg);
-bool opt_dynamic_reorder_trigger(OptsHandler_ptr opts, const char* opt, const char* value,
-                                 Trigger_Action action, void* arg);
-bool opt_reorder_method_trigger(OptsHandler_ptr opts, const char* opt, const char* value,
-                                Trigger_Action action, void* arg);
 bool opt_rbc_inlining_lazy_trigger(OptsHandler_ptr opts, const char* opt, const char* value,
                                    Trigger_Action action, void* arg);
 bool opt_traces_regexp_trigger(OptsHandler_ptr opts, const char* opt, const char* value,

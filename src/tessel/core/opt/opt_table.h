@@ -8,7 +8,8 @@
 //       name; values in opt.cpp's table `enum_values_<id>`), and the options
 //       registered with checks of their own: LIBPATH (open_path, default
 //       computed at start-up), WORD_FORMAT, SHOWN_STATES, SAT_SOLVER.
-//   TRIGGER(id, trigger_function)
+//   TRIGGER(id, trigger_function)   a trigger of this package; higher packages
+//                                    add theirs at their own init
 //   STEP(function)           a start-up step run at that point, with the env
 //   ACCESSOR(function, SHAPE, id, extra)
 //       SHAPE               signature                     effect
@@ -124,7 +125,6 @@
   ACCESSOR(opt_verbose_level_le, INT_CMP, verbose_level, <=)                                       \
                                                                                                    \
   OPTION(default_trace_plugin, "default_trace_plugin", INT, 0, true)                               \
-  TRIGGER(default_trace_plugin, opt_trace_plugin_trigger)                                          \
   ACCESSOR(set_default_trace_plugin, SET_INT, default_trace_plugin, _)                             \
   ACCESSOR(get_default_trace_plugin, GET_INT, default_trace_plugin, _)                             \
                                                                                                    \
@@ -192,18 +192,15 @@
   ACCESSOR(opt_print_reachable, GET_BOOL, print_reachable, _)                                      \
                                                                                                    \
   OPTION(enable_reorder, "enable_reorder", BOOL, false, false)                                     \
-  TRIGGER(enable_reorder, opt_dynamic_reorder_trigger)                                             \
   ACCESSOR(set_reorder, SET_TRUE, enable_reorder, _)                                               \
   ACCESSOR(unset_reorder, SET_FALSE, enable_reorder, _)                                            \
   ACCESSOR(opt_reorder, GET_BOOL, enable_reorder, _)                                               \
                                                                                                    \
   OPTION(reorder_method, "reorder_method", ENUM, "sift", true)                                     \
-  TRIGGER(reorder_method, opt_reorder_method_trigger)                                              \
   ACCESSOR(set_reorder_method, SET_ENUM_INT, reorder_method, _)                                    \
   ACCESSOR(get_reorder_method, GET_ENUM, reorder_method, _)                                        \
                                                                                                    \
   OPTION(dynamic_reorder, "dynamic_reorder", BOOL, false, true)                                    \
-  TRIGGER(dynamic_reorder, opt_dynamic_reorder_trigger)                                            \
   ACCESSOR(set_dynamic_reorder, SET_TRUE, dynamic_reorder, _)                                      \
   ACCESSOR(unset_dynamic_reorder, SET_FALSE, dynamic_reorder, _)                                   \
   ACCESSOR(opt_dynamic_reorder, GET_BOOL, dynamic_reorder, _)                                      \

@@ -19,8 +19,8 @@
 #include "tessel/core/parser/parser.h"
 #include "tessel/core/parser/psl/psl_parser.h"
 
-#include "tessel/core/cinit/TesselEnv.h"
-#include "tessel/core/compile/flattening/contexts.h"
+#include "tessel/core/utils/TesselEnv.h"
+#include "tessel/core/node/contexts.h"
 #include "tessel/core/node/NodeMgr.h"
 #include "tessel/core/node/NodeType.h"
 #include "tessel/core/node/printers/MasterPrinter.h"

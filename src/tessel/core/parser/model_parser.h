@@ -17,7 +17,7 @@
 #pragma once
 
 #include "tessel/core/node/node.h"
-#include "tessel/core/parser/parser_lineno.h"
+#include "tessel/core/utils/parser_lineno.h"
 
 #include <cstddef>
 #include <cstdio>

@@ -5,8 +5,7 @@
 // itself is in parserRead.cpp.
 #include "tessel/core/parser/parser.h"
 
-#include "tessel/core/cinit/TesselCore.h"
-#include "tessel/core/cinit/TesselEnv.h"
+#include "tessel/core/utils/TesselEnv.h"
 #include "tessel/core/node/NodeMgr.h"
 #include "tessel/core/node/NodeType.h"
 #include "tessel/core/opt/opt.h"

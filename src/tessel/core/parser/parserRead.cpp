@@ -9,15 +9,15 @@
 // and buffer of a read is released on every way out, errors included.
 #include "tessel/core/parser/parser.h"
 
-#include "tessel/core/cinit/TesselEnv.h"
-#include "tessel/core/cinit/preprocessors.h"
 #include "tessel/core/compile/cmp_struct.h"
 #include "tessel/core/opt/opt.h"
+#include "tessel/core/opt/preprocessors.h"
 #include "tessel/core/parser/model_parser.h"
 #include "tessel/core/parser/psl/psl_parser.h"
 #include "tessel/core/utils/ErrorMgr.h"
 #include "tessel/core/utils/Logger.h"
 #include "tessel/core/utils/StreamMgr.h"
+#include "tessel/core/utils/TesselEnv.h"
 
 #include <cerrno>
 #include <cstdio>

@@ -3,8 +3,8 @@
 // time. Removal leaves a null slot so that indices never shift.
 #include "tessel/core/prob/ProblemDb.h"
 
-#include "tessel/core/cinit/TesselEnv.h"
 #include "tessel/core/utils/ErrorMgr.h"
+#include "tessel/core/utils/TesselEnv.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 // specification lists of the flat hierarchy.
 #include "tessel/core/prob/PropDbAccessor.h"
 
-#include "tessel/core/cinit/TesselEnv.h"
+#include "tessel/core/utils/TesselEnv.h"
 #include "tessel/core/compile/compileCheck.h"
 #include "tessel/core/compile/dependency/dependency.h"
 #include "tessel/core/compile/symb_table/SymbTable.h"

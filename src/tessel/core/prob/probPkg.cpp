@@ -2,9 +2,9 @@
 // ("+@_problem_db") and the property view over it ("+/_prop_dba").
 #include "tessel/core/prob/prob.h"
 
-#include "tessel/core/cinit/TesselEnv.h"
 #include "tessel/core/prob/ProblemDb.h"
 #include "tessel/core/prob/PropDbAccessor.h"
+#include "tessel/core/utils/TesselEnv.h"
 
 void ProbPkg_init(TesselEnv_ptr env) {
   ProblemDb_ptr db = ProblemDb_create(env);

@@ -9,21 +9,21 @@
 // stack.
 #include "tessel/core/sexp/SexpInliner.h"
 
-#include "tessel/core/cinit/TesselEnv.h"
 #include "tessel/core/compile/dependency/dependency.h"
 #include "tessel/core/compile/symb_table/ResolveSymbol.h"
 #include "tessel/core/compile/symb_table/SymbTable.h"
 #include "tessel/core/compile/symb_table/SymbType.h"
 #include "tessel/core/compile/type_checking/TypeChecker.h"
 #include "tessel/core/node/NodeMgr.h"
+#include "tessel/core/node/PostOrderWalk.h"
 #include "tessel/core/node/printers/MasterPrinter.h"
 #include "tessel/core/opt/opt.h"
 #include "tessel/core/utils/ErrorMgr.h"
 #include "tessel/core/utils/Logger.h"
 #include "tessel/core/utils/StreamMgr.h"
+#include "tessel/core/utils/TesselEnv.h"
 #include "tessel/core/utils/error_stops.h"
 #include "tessel/core/wff/ExprMgr.h"
-#include "tessel/core/wff/PostOrderWalk.h"
 
 #include <algorithm>
 #include <cstdio>

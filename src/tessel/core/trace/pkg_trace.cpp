@@ -2,8 +2,8 @@
 // environment ("+4_trace_mgr").
 #include "tessel/core/trace/pkg_trace.h"
 
-#include "tessel/core/cinit/TesselEnv.h"
 #include "tessel/core/trace/TraceMgr.h"
+#include "tessel/core/utils/TesselEnv.h"
 
 void TracePkg_init(TesselEnv_ptr env) {
   TesselEnv_set_value(env, ENV_TRACE_MGR, TraceMgr_create(env));

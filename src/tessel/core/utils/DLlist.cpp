@@ -4,8 +4,8 @@
 // self-test of the list that the developer command runs.
 #include "tessel/core/utils/DLlist.h"
 
-#include "tessel/core/cinit/TesselEnv.h"
 #include "tessel/core/utils/StreamMgr.h"
+#include "tessel/core/utils/TesselEnv.h"
 #include "tessel/core/utils/error_stops.h"
 
 namespace {

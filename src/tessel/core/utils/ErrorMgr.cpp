@@ -8,14 +8,14 @@
 
 #include "libs/dd/util/util.h"
 #include "tessel/core/cinit/TesselCore.h"
-#include "tessel/core/cinit/TesselEnv.h"
 #include "tessel/core/node/NodeMgr.h"
 #include "tessel/core/opt/opt.h"
-#include "tessel/core/parser/parser_lineno.h"
 #include "tessel/core/utils/ErrorMgrPrivate.h"
 #include "tessel/core/utils/Logger.h"
 #include "tessel/core/utils/StreamMgr.h"
+#include "tessel/core/utils/TesselEnv.h"
 #include "tessel/core/utils/UStringMgr.h"
+#include "tessel/core/utils/parser_lineno.h"
 
 #include <atomic>
 #include <cstdarg>

@@ -1,13 +1,13 @@
 // Deferred failures: FAILURE nodes carry an error (message, kind, line) that
 // is reported only if the expression holding them is evaluated. The node is
 // FAILURE(COLON(message, kind), line), hash-consed by the node manager.
-#include "tessel/core/cinit/TesselEnv.h"
 #include "tessel/core/node/NodeMgr.h"
 #include "tessel/core/node/NodeType.h"
-#include "tessel/core/parser/parser_lineno.h"
 #include "tessel/core/utils/ErrorMgr.h"
 #include "tessel/core/utils/ErrorMgrPrivate.h"
 #include "tessel/core/utils/StreamMgr.h"
+#include "tessel/core/utils/TesselEnv.h"
+#include "tessel/core/utils/parser_lineno.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 // verbose_level.
 #include "tessel/core/utils/Logger.h"
 
-#include "tessel/core/cinit/TesselEnv.h"
 #include "tessel/core/opt/opt.h"
 #include "tessel/core/utils/StreamMgr.h"
+#include "tessel/core/utils/TesselEnv.h"
 
 #include <cstdarg>
 

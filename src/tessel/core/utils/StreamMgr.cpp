@@ -3,7 +3,7 @@
 // package.
 #include "tessel/core/utils/StreamMgr.h"
 
-#include "tessel/core/cinit/TesselEnv.h"
+#include "tessel/core/utils/TesselEnv.h"
 
 #include <cstdarg>
 

@@ -5,7 +5,7 @@
 #include "tessel/core/utils/UStringMgr.h"
 
 #include "libs/dd/util/util.h"
-#include "tessel/core/cinit/TesselEnv.h"
+#include "tessel/core/utils/TesselEnv.h"
 #include "tessel/core/utils/error_stops.h"
 
 #include <cstdio>

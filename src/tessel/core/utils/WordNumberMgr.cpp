@@ -5,7 +5,7 @@
 // each an evaluation (WordNumber.cpp) passed through the unique table.
 #include "tessel/core/utils/WordNumberMgr.h"
 
-#include "tessel/core/cinit/TesselEnv.h"
+#include "tessel/core/utils/TesselEnv.h"
 #include "tessel/core/utils/UStringMgr.h"
 #include "tessel/core/utils/WordNumber_private.h"
 #include "tessel/core/utils/error_stops.h"

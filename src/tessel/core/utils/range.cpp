@@ -4,10 +4,10 @@
 // (fatal) or range warnings.
 #include "tessel/core/utils/range.h"
 
-#include "tessel/core/cinit/TesselEnv.h"
 #include "tessel/core/node/NodeMgr.h"
 #include "tessel/core/node/NodeType.h"
 #include "tessel/core/utils/ErrorMgr.h"
+#include "tessel/core/utils/TesselEnv.h"
 
 namespace {
 

@@ -5,11 +5,11 @@
 // so parses may nest; its two messages go to the process's stderr.
 #include "tessel/core/utils/utils.h"
 
-#include "tessel/core/cinit/TesselEnv.h"
 #include "tessel/core/node/NodeMgr.h"
 #include "tessel/core/node/NodeType.h"
 #include "tessel/core/utils/Olist.h"
 #include "tessel/core/utils/StreamMgr.h"
+#include "tessel/core/utils/TesselEnv.h"
 #include "tessel/core/utils/TimerBench.h"
 #include "tessel/core/utils/assoc.h"
 #include "tessel/core/utils/error_stops.h"

@@ -3,12 +3,12 @@
 // a chosen time, and pushing NEXT down to the variables or removing it.
 // Every walk is a post-order walk over an explicit stack (PostOrderWalk.h),
 // memoised for the one call, so deep expressions take no call stack.
+#include "tessel/core/node/PostOrderWalk.h"
 #include "tessel/core/wff/ExprMgrPrivate.h"
-#include "tessel/core/wff/PostOrderWalk.h"
 
-#include "tessel/core/cinit/TesselEnv.h"
 #include "tessel/core/compile/symb_table/SymbTable.h"
 #include "tessel/core/node/printers/MasterPrinter.h"
+#include "tessel/core/utils/TesselEnv.h"
 
 #include <algorithm>
 #include <cstdlib>

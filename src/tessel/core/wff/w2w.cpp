@@ -6,10 +6,10 @@
 // environment's handled hash.
 #include "tessel/core/wff/w2w.h"
 
-#include "tessel/core/cinit/TesselEnv.h"
 #include "tessel/core/node/NodeMgr.h"
 #include "tessel/core/node/NodeType.h"
 #include "tessel/core/utils/ErrorMgr.h"
+#include "tessel/core/utils/TesselEnv.h"
 #include "tessel/core/utils/assoc.h"
 #include "tessel/core/wff/wff.h"
 

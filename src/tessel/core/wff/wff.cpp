@@ -4,13 +4,13 @@
 // the node manager and simplify only constant operands of AND and OR.
 #include "tessel/core/wff/wff.h"
 
-#include "tessel/core/cinit/TesselEnv.h"
 #include "tessel/core/compile/symb_table/SymbTable.h"
 #include "tessel/core/compile/symb_table/SymbType.h"
 #include "tessel/core/compile/type_checking/TypeChecker.h"
 #include "tessel/core/node/NodeMgr.h"
 #include "tessel/core/node/NodeType.h"
 #include "tessel/core/utils/ErrorMgr.h"
+#include "tessel/core/utils/TesselEnv.h"
 #include "tessel/core/utils/error_stops.h"
 #include "tessel/core/wff/lr/MasterLogicRecognizer.h"
 

@@ -3,8 +3,8 @@
 // creators (a stack: the creator registered last comes first).
 #include "tessel/core/wff/wff.h"
 
-#include "tessel/core/cinit/TesselEnv.h"
 #include "tessel/core/utils/Slist.h"
+#include "tessel/core/utils/TesselEnv.h"
 #include "tessel/core/utils/assoc.h"
 #include "tessel/core/wff/ExprMgr.h"
 #include "tessel/core/wff/lr/MasterLogicRecognizer.h"

@@ -3,6 +3,8 @@
 #include "tessel/shell/cinit/cinitCmd.h"
 
 #include "tessel/core/cinit/TesselCore.h"
+#include "tessel/core/utils/StreamMgr.h"
+#include "tessel/core/utils/TesselEnv.h"
 #include "tessel/core/utils/utils.h"
 #include "tessel/shell/cmd/cmd.h"
 

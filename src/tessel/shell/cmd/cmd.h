@@ -41,8 +41,8 @@ typedef struct CommandDescr {
 } CommandDescr_t;
 
 // The history file the interactive loop appends every line to (opened by the
-// `set` command's option history); null when none. Start-up clears it,
-// shut-down closes it (defined with the start-up package).
+// `set` command's option history); null when none. Cmd_Init clears it,
+// Cmd_End closes it.
 extern FILE* tessel_historyFile;
 
 // ---- Tables ------------------------------------------------------------------
@@ -50,7 +50,7 @@ extern FILE* tessel_historyFile;
 // Creates the command, alias and history tables, installs the SIGUSR1 flush
 // handler, sets up the line editor and records the start time.
 void Cmd_Init(TesselEnv_ptr env);
-// Removes and frees the three tables.
+// Removes and frees the three tables and closes the history file.
 void Cmd_End(TesselEnv_ptr env);
 
 // Registers (replacing a command of the same name) a command.

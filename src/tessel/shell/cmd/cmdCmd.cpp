@@ -9,7 +9,7 @@
 #include "tessel/shell/cmd/cmd.h"
 #include "tessel/shell/cmd/cmdInt.h"
 
-#include "tessel/core/cinit/TesselEnv.h"
+#include "tessel/core/utils/TesselEnv.h"
 #include "tessel/core/opt/opt.h"
 #include "tessel/core/utils/ErrorMgr.h"
 #include "tessel/core/utils/Logger.h"

@@ -8,8 +8,8 @@
 #include "tessel/shell/cmd/cmd.h"
 #include "tessel/shell/cmd/cmdInt.h"
 
-#include "tessel/core/cinit/TesselEnv.h"
 #include "tessel/core/utils/StreamMgr.h"
+#include "tessel/core/utils/TesselEnv.h"
 #include "tessel/core/utils/assoc.h"
 
 #include <string>

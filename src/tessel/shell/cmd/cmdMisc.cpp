@@ -9,7 +9,7 @@
 #include "tessel/shell/cmd/cmdInt.h"
 
 #include "tessel/core/cinit/TesselCore.h"
-#include "tessel/core/cinit/TesselEnv.h"
+#include "tessel/core/utils/TesselEnv.h"
 #include "tessel/core/cinit/cinit.h"
 #include "tessel/core/opt/opt.h"
 #include "tessel/core/utils/ErrorMgr.h"
@@ -22,6 +22,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -185,7 +186,10 @@ array_t* CmdGetHistory(TesselEnv_ptr env) {
   return static_cast<array_t*>(TesselEnv_get_value(env, CMD_HISTORY_KEY));
 }
 
+FILE* tessel_historyFile = nullptr;
+
 void Cmd_Init(TesselEnv_ptr env) {
+  tessel_historyFile = nullptr;
   TesselEnv_set_value(env, CMD_TABLE_KEY, avl_init_table(std::strcmp));
   TesselEnv_set_value(env, CMD_ALIAS_TABLE_KEY, avl_init_table(std::strcmp));
   TesselEnv_set_value(env, CMD_HISTORY_KEY, array_alloc(char*, 0));
@@ -215,6 +219,11 @@ void Cmd_End(TesselEnv_ptr env) {
       FREE(line);
     }
     array_free(history);
+  }
+
+  if (tessel_historyFile != nullptr) {
+    std::fclose(tessel_historyFile);
+    tessel_historyFile = nullptr;
   }
 }
 

@@ -3,13 +3,13 @@
 // instead of ending the shell.
 #include "tessel/shell/compile/compileCmd.h"
 
-#include "tessel/core/cinit/TesselEnv.h"
 #include "tessel/core/compile/cmp_struct.h"
 #include "tessel/core/compile/compileFlatten.h"
 #include "tessel/core/opt/opt.h"
 #include "tessel/core/utils/ErrorMgr.h"
 #include "tessel/core/utils/Logger.h"
 #include "tessel/core/utils/StreamMgr.h"
+#include "tessel/core/utils/TesselEnv.h"
 #include "tessel/core/utils/utils.h"
 #include "tessel/shell/cmd/cmd.h"
 

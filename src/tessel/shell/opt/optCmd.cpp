@@ -8,9 +8,9 @@
 
 #include "tessel/shell/cmd/cmd.h"
 
-#include "tessel/core/cinit/TesselEnv.h"
 #include "tessel/core/opt/opt.h"
 #include "tessel/core/utils/StreamMgr.h"
+#include "tessel/core/utils/TesselEnv.h"
 #include "tessel/core/utils/utils.h"
 
 #include <cstdlib>

@@ -3,11 +3,11 @@
 // it read; a model is read once per run (until reset).
 #include "tessel/shell/parser/parserCmd.h"
 
-#include "tessel/core/cinit/TesselEnv.h"
 #include "tessel/core/compile/cmp_struct.h"
 #include "tessel/core/opt/opt.h"
 #include "tessel/core/parser/parser.h"
 #include "tessel/core/utils/StreamMgr.h"
+#include "tessel/core/utils/TesselEnv.h"
 #include "tessel/core/utils/utils.h"
 #include "tessel/shell/cmd/cmd.h"
 

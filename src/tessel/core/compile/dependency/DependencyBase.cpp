@@ -5,7 +5,7 @@
 
 #include "tessel/core/compile/dependency/FormulaDependency.h"
 #include "tessel/core/utils/ErrorMgr.h"
-#include "tessel/core/cinit/TesselEnv.h"
+#include "tessel/core/utils/TesselEnv.h"
 
 DependencyBase::DependencyBase(TesselEnv_ptr env, const char* name, int first_type,
                                std::size_t count, bool handles_null)

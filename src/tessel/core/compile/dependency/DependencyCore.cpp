@@ -8,7 +8,6 @@
 // operators' order of evaluation and joined in their order of union.
 #include "tessel/core/compile/dependency/DependencyCore.h"
 
-#include "tessel/core/cinit/TesselEnv.h"
 #include "tessel/core/compile/dependency/FormulaDependency.h"
 #include "tessel/core/compile/dependency/dependency.h"
 #include "tessel/core/compile/symb_table/ResolveSymbol.h"
@@ -16,6 +15,7 @@
 #include "tessel/core/node/NodeType.h"
 #include "tessel/core/utils/ErrorMgr.h"
 #include "tessel/core/utils/StreamMgr.h"
+#include "tessel/core/utils/TesselEnv.h"
 #include "tessel/core/wff/ExprMgr.h"
 
 #include <unordered_map>

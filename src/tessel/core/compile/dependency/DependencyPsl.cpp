@@ -3,13 +3,13 @@
 // counts carry none), and the operands' dependencies are joined in order.
 #include "tessel/core/compile/dependency/DependencyPsl.h"
 
-#include "tessel/core/cinit/TesselEnv.h"
 #include "tessel/core/compile/dependency/FormulaDependency.h"
 #include "tessel/core/compile/symb_table/SymbTable.h"
 #include "tessel/core/node/NodeType.h"
 #include "tessel/core/parser/psl/PslNode.h"
 #include "tessel/core/utils/ErrorMgr.h"
 #include "tessel/core/utils/StreamMgr.h"
+#include "tessel/core/utils/TesselEnv.h"
 
 #include <initializer_list>
 

@@ -7,7 +7,7 @@
 // their elements).
 #include "tessel/core/compile/dependency/FormulaDependency.h"
 
-#include "tessel/core/cinit/TesselEnv.h"
+#include "tessel/core/utils/TesselEnv.h"
 #include "tessel/core/compile/dependency/DependencyBase.h"
 #include "tessel/core/compile/dependency/dependency.h"
 #include "tessel/core/compile/symb_table/SymbTable.h"
@@ -15,7 +15,7 @@
 #include "tessel/core/compile/symb_table/SymbType.h"
 #include "tessel/core/node/NodeMgr.h"
 #include "tessel/core/node/printers/MasterPrinter.h"
-#include "tessel/core/parser/parser_lineno.h"
+#include "tessel/core/utils/parser_lineno.h"
 #include "tessel/core/utils/ErrorMgr.h"
 #include "tessel/core/utils/StreamMgr.h"
 #include "tessel/core/utils/WordNumberMgr.h"

@@ -3,13 +3,13 @@
 // built-in walkers "Dependency core" and "Dependency psl".
 #include "tessel/core/compile/dependency/dependency.h"
 
-#include "tessel/core/cinit/TesselEnv.h"
 #include "tessel/core/compile/dependency/DependencyCore.h"
 #include "tessel/core/compile/dependency/DependencyPsl.h"
 #include "tessel/core/compile/dependency/FormulaDependency.h"
 #include "tessel/core/compile/symb_table/SymbTable.h"
 #include "tessel/core/opt/opt.h"
 #include "tessel/core/utils/Logger.h"
+#include "tessel/core/utils/TesselEnv.h"
 
 #include <memory>
 

@@ -3,9 +3,9 @@
 // not handle, back through its master flattener.
 #include "tessel/core/compile/flattening/FlattenerBase.h"
 
-#include "tessel/core/cinit/TesselEnv.h"
 #include "tessel/core/compile/flattening/MasterCompileFlattener.h"
 #include "tessel/core/utils/ErrorMgr.h"
+#include "tessel/core/utils/TesselEnv.h"
 
 FlattenerBase::FlattenerBase(TesselEnv_ptr env, const char* name, int low, std::size_t num,
                              bool handle_null)

@@ -4,7 +4,6 @@
 // resolver used for widths, bounds and indices.
 #include "tessel/core/compile/flattening/MasterCompileFlattener.h"
 
-#include "tessel/core/cinit/TesselEnv.h"
 #include "tessel/core/compile/flattening/FlattenerBase.h"
 #include "tessel/core/compile/flattening/flattening.h"
 #include "tessel/core/compile/symb_table/ResolveSymbol.h"
@@ -13,6 +12,7 @@
 #include "tessel/core/node/printers/MasterPrinter.h"
 #include "tessel/core/utils/ErrorMgr.h"
 #include "tessel/core/utils/StreamMgr.h"
+#include "tessel/core/utils/TesselEnv.h"
 #include "tessel/core/wff/ExprMgr.h"
 
 #include <vector>

@@ -4,7 +4,6 @@
 // constant arrays, element-wise comparisons and assignments of whole
 // arrays, and the internal array structures that hold written and constant
 // arrays one element expression per index.
-#include "tessel/core/cinit/TesselEnv.h"
 #include "tessel/core/compile/flattening/FlattenerCore_private.h"
 #include "tessel/core/compile/flattening/flattening.h"
 #include "tessel/core/compile/flattening/internal_array.h"
@@ -13,11 +12,12 @@
 #include "tessel/core/compile/symb_table/SymbType.h"
 #include "tessel/core/node/NodeMgr.h"
 #include "tessel/core/opt/opt.h"
-#include "tessel/core/parser/parser_lineno.h"
 #include "tessel/core/utils/ErrorMgr.h"
+#include "tessel/core/utils/TesselEnv.h"
 #include "tessel/core/utils/WordNumber.h"
 #include "tessel/core/utils/WordNumberMgr.h"
 #include "tessel/core/utils/error_stops.h"
+#include "tessel/core/utils/parser_lineno.h"
 #include "tessel/core/wff/ExprMgr.h"
 
 #include <cstdint>

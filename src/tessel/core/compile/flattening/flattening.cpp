@@ -6,7 +6,7 @@
 // checker on its own) get a master made for the call.
 #include "tessel/core/compile/flattening/flattening.h"
 
-#include "tessel/core/cinit/TesselEnv.h"
+#include "tessel/core/utils/TesselEnv.h"
 #include "tessel/core/compile/flattening/FlattenerCore.h"
 #include "tessel/core/compile/flattening/MasterCompileFlattener.h"
 #include "tessel/core/compile/symb_table/ResolveSymbol.h"
@@ -15,7 +15,7 @@
 #include "tessel/core/node/NodeMgr.h"
 #include "tessel/core/node/printers/MasterPrinter.h"
 #include "tessel/core/opt/opt.h"
-#include "tessel/core/parser/parser_lineno.h"
+#include "tessel/core/utils/parser_lineno.h"
 #include "tessel/core/utils/ErrorMgr.h"
 #include "tessel/core/utils/Logger.h"
 #include "tessel/core/utils/StreamMgr.h"

@@ -3,12 +3,12 @@
 // assignment to a variable of the default class's layers.
 #include "tessel/core/compile/pne/PredicateExtractor.h"
 
-#include "tessel/core/cinit/TesselEnv.h"
 #include "tessel/core/compile/FlatHierarchy.h"
 #include "tessel/core/compile/symb_table/SymbLayer.h"
 #include "tessel/core/compile/symb_table/SymbTable.h"
 #include "tessel/core/node/NodeMgr.h"
 #include "tessel/core/node/NodeType.h"
+#include "tessel/core/utils/TesselEnv.h"
 #include "tessel/core/utils/array.h"
 
 void MasterCompilePredicateExtractor_compute_preds_from_hierarchy(

@@ -8,8 +8,6 @@
 // exhaust the stack.
 #include "tessel/core/compile/pne/PredicateNormaliser.h"
 
-#include "tessel/core/cinit/TesselEnv.h"
-#include "tessel/core/compile/flattening/contexts.h"
 #include "tessel/core/compile/flattening/flattening.h"
 #include "tessel/core/compile/pne/pne.h"
 #include "tessel/core/compile/symb_table/ResolveSymbol.h"
@@ -18,14 +16,16 @@
 #include "tessel/core/compile/type_checking/TypeChecker.h"
 #include "tessel/core/node/NodeMgr.h"
 #include "tessel/core/node/NodeType.h"
+#include "tessel/core/node/contexts.h"
 #include "tessel/core/node/printers/MasterPrinter.h"
 #include "tessel/core/opt/opt.h"
-#include "tessel/core/parser/parser_lineno.h"
 #include "tessel/core/utils/ErrorMgr.h"
 #include "tessel/core/utils/Logger.h"
 #include "tessel/core/utils/Slist.h"
 #include "tessel/core/utils/StreamMgr.h"
+#include "tessel/core/utils/TesselEnv.h"
 #include "tessel/core/utils/WordNumberMgr.h"
+#include "tessel/core/utils/parser_lineno.h"
 #include "tessel/core/wff/ExprMgr.h"
 
 #include <cstdlib>

@@ -5,12 +5,12 @@
 #include "tessel/core/compile/pne/pne.h"
 
 #include "libs/dd/util/util.h"
-#include "tessel/core/cinit/TesselEnv.h"
 #include "tessel/core/compile/pne/PredicateExtractor.h"
 #include "tessel/core/compile/pne/PredicateNormaliser.h"
 #include "tessel/core/opt/opt.h"
 #include "tessel/core/utils/Logger.h"
 #include "tessel/core/utils/Slist.h"
+#include "tessel/core/utils/TesselEnv.h"
 
 #include <cstring>
 

@@ -5,12 +5,12 @@
 // ambiguous names and report them with the standard messages.
 #include "tessel/core/compile/symb_table/ResolveSymbol.h"
 
-#include "tessel/core/cinit/TesselEnv.h"
 #include "tessel/core/compile/symb_table/SymbTable.h"
 #include "tessel/core/node/NodeMgr.h"
 #include "tessel/core/node/printers/MasterPrinter.h"
-#include "tessel/core/parser/parser_lineno.h"
 #include "tessel/core/utils/ErrorMgr.h"
+#include "tessel/core/utils/TesselEnv.h"
+#include "tessel/core/utils/parser_lineno.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -5,7 +5,6 @@
 // triggers, called in registration order with the owning table.
 #include "tessel/core/compile/symb_table/SymbCache.h"
 
-#include "tessel/core/cinit/TesselEnv.h"
 #include "tessel/core/compile/flattening/flattening.h"
 #include "tessel/core/compile/symb_table/SymbType.h"
 #include "tessel/core/node/NodeMgr.h"
@@ -13,6 +12,7 @@
 #include "tessel/core/opt/opt.h"
 #include "tessel/core/utils/Logger.h"
 #include "tessel/core/utils/StreamMgr.h"
+#include "tessel/core/utils/TesselEnv.h"
 #include "tessel/core/utils/error_stops.h"
 
 #include <memory>

@@ -5,7 +5,6 @@
 // the array-variable helpers. It owns a type checker and a name resolver.
 #include "tessel/core/compile/symb_table/SymbTable_private.h"
 
-#include "tessel/core/cinit/TesselEnv.h"
 #include "tessel/core/compile/compile_util.h"
 #include "tessel/core/compile/flattening/flattening.h"
 #include "tessel/core/compile/symb_table/NFunction.h"
@@ -15,6 +14,7 @@
 #include "tessel/core/opt/opt.h"
 #include "tessel/core/utils/Logger.h"
 #include "tessel/core/utils/StreamMgr.h"
+#include "tessel/core/utils/TesselEnv.h"
 #include "tessel/core/utils/UStringMgr.h"
 #include "tessel/core/utils/WordNumber.h"
 #include "tessel/core/utils/error_stops.h"

@@ -2,13 +2,13 @@
 // and classes whose symbols are declared under the names a node anonymizer
 // gives them, for writing an obfuscated model. Every symbol is named first,
 // in table order, so the names do not depend on which symbols are left out.
-#include "tessel/core/cinit/TesselEnv.h"
 #include "tessel/core/compile/flattening/flattening.h"
 #include "tessel/core/compile/symb_table/SymbTable.h"
 #include "tessel/core/node/NodeMgr.h"
 #include "tessel/core/node/anonymizers/NodeAnonymizerBase.h"
 #include "tessel/core/node/printers/MasterPrinter.h"
 #include "tessel/core/utils/ErrorMgr.h"
+#include "tessel/core/utils/TesselEnv.h"
 
 #include <cstdlib>
 #include <string>

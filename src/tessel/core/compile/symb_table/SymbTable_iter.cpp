@@ -4,7 +4,6 @@
 // table in another, and copies of a table.
 #include "tessel/core/compile/symb_table/SymbTable_private.h"
 
-#include "tessel/core/cinit/TesselEnv.h"
 #include "tessel/core/compile/flattening/flattening.h"
 #include "tessel/core/compile/type_checking/TypeChecker.h"
 #include "tessel/core/node/NodeMgr.h"
@@ -12,6 +11,7 @@
 #include "tessel/core/opt/opt.h"
 #include "tessel/core/utils/ErrorMgr.h"
 #include "tessel/core/utils/Logger.h"
+#include "tessel/core/utils/TesselEnv.h"
 #include "tessel/core/utils/UStringMgr.h"
 
 #include <cstdlib>

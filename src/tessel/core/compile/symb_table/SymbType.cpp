@@ -6,7 +6,6 @@
 // whose left child is the (not owned) value list.
 #include "tessel/core/compile/symb_table/SymbType.h"
 
-#include "tessel/core/cinit/TesselEnv.h"
 #include "tessel/core/compile/symb_table/NFunction.h"
 #include "tessel/core/compile/symb_table/symb_table.h"
 #include "tessel/core/node/NodeMgr.h"
@@ -14,6 +13,7 @@
 #include "tessel/core/opt/opt.h"
 #include "tessel/core/utils/ErrorMgr.h"
 #include "tessel/core/utils/StreamMgr.h"
+#include "tessel/core/utils/TesselEnv.h"
 #include "tessel/core/utils/WordNumber.h"
 #include "tessel/core/utils/WordNumberMgr.h"
 #include "tessel/core/utils/error_stops.h"

@@ -6,10 +6,10 @@
 // same object.
 #include "tessel/core/compile/symb_table/symb_table.h"
 
-#include "tessel/core/cinit/TesselEnv.h"
 #include "tessel/core/node/NodeMgr.h"
 #include "tessel/core/opt/opt.h"
 #include "tessel/core/utils/Logger.h"
+#include "tessel/core/utils/TesselEnv.h"
 #include "tessel/core/utils/UStringMgr.h"
 #include "tessel/core/utils/error_stops.h"
 

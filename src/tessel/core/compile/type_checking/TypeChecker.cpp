@@ -7,7 +7,6 @@
 // clock-typed URGENT constraints). The typing rules live in checkers/.
 #include "tessel/core/compile/type_checking/TypeChecker.h"
 
-#include "tessel/core/cinit/TesselEnv.h"
 #include "tessel/core/compile/symb_table/SymbCache.h"
 #include "tessel/core/compile/symb_table/SymbLayer.h"
 #include "tessel/core/compile/symb_table/SymbTable.h"
@@ -23,12 +22,13 @@
 #include "tessel/core/node/NodeType.h"
 #include "tessel/core/node/printers/MasterPrinter.h"
 #include "tessel/core/opt/opt.h"
-#include "tessel/core/parser/parser_lineno.h"
 #include "tessel/core/utils/Logger.h"
 #include "tessel/core/utils/NodeList.h"
 #include "tessel/core/utils/StreamMgr.h"
+#include "tessel/core/utils/TesselEnv.h"
 #include "tessel/core/utils/WordNumber.h"
 #include "tessel/core/utils/error_stops.h"
+#include "tessel/core/utils/parser_lineno.h"
 
 #include <unordered_map>
 #include <vector>

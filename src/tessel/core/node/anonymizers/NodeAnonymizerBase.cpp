@@ -6,14 +6,14 @@
 #include "tessel/core/node/anonymizers/NodeAnonymizerBase.h"
 
 #include "libs/dd/util/util.h"
-#include "tessel/core/cinit/TesselEnv.h"
-#include "tessel/core/compile/compile_util.h"
 #include "tessel/core/node/NodeMgr.h"
+#include "tessel/core/node/PostOrderWalk.h"
 #include "tessel/core/node/anonymizers/PrinterNonAmbiguousDot.h"
 #include "tessel/core/node/normalizers/MasterNormalizer.h"
 #include "tessel/core/node/printers/MasterPrinter.h"
+#include "tessel/core/node/symbols.h"
+#include "tessel/core/utils/TesselEnv.h"
 #include "tessel/core/utils/error_stops.h"
-#include "tessel/core/wff/PostOrderWalk.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -4,9 +4,9 @@
 // the same tree without knowing any precedence.
 #include "tessel/core/node/anonymizers/PrinterNonAmbiguousDot.h"
 
-#include "tessel/core/cinit/TesselEnv.h"
 #include "tessel/core/node/NodeType.h"
 #include "tessel/core/utils/ErrorMgr.h"
+#include "tessel/core/utils/TesselEnv.h"
 #include "tessel/core/utils/UStringMgr.h"
 #include "tessel/core/utils/error_stops.h"
 

@@ -3,9 +3,9 @@
 // shared sub-expression normalised once, and the pure slot of the base.
 #include "tessel/core/node/normalizers/MasterNormalizer.h"
 
-#include "tessel/core/cinit/TesselEnv.h"
 #include "tessel/core/node/normalizers/NormalizerBase.h"
 #include "tessel/core/utils/ErrorMgr.h"
+#include "tessel/core/utils/TesselEnv.h"
 
 MasterNodeWalker_ptr MasterNormalizer::make_empty() const {
   return new MasterNormalizer(environment);

@@ -5,10 +5,10 @@
 // result lands in the master's cache.
 #include "tessel/core/node/normalizers/NormalizerCore.h"
 
-#include "tessel/core/cinit/TesselEnv.h"
 #include "tessel/core/node/NodeMgr.h"
 #include "tessel/core/node/NodeType.h"
 #include "tessel/core/node/normalizers/NormalizerPsl.h"
+#include "tessel/core/utils/TesselEnv.h"
 #include "tessel/core/utils/WordNumberMgr.h"
 
 #include <vector>

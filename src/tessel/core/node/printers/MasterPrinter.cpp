@@ -7,12 +7,12 @@
 #include "tessel/core/node/printers/MasterPrinter.h"
 
 #include "libs/dd/util/util.h"
-#include "tessel/core/cinit/TesselEnv.h"
 #include "tessel/core/node/NodeMgr.h"
 #include "tessel/core/node/NodeType.h"
 #include "tessel/core/node/printers/PrinterBase.h"
 #include "tessel/core/utils/ErrorMgr.h"
 #include "tessel/core/utils/StreamMgr.h"
+#include "tessel/core/utils/TesselEnv.h"
 
 #include <cstring>
 #include <string>

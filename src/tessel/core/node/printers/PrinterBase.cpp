@@ -3,8 +3,8 @@
 // printer prints a sub-expression (itself or through its master) and text.
 #include "tessel/core/node/printers/PrinterBase.h"
 
-#include "tessel/core/cinit/TesselEnv.h"
 #include "tessel/core/utils/ErrorMgr.h"
+#include "tessel/core/utils/TesselEnv.h"
 
 PrinterBase::PrinterBase(TesselEnv_ptr env, const char* name, int low, std::size_t num,
                          bool handle_null)

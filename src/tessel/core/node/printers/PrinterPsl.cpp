@@ -5,10 +5,10 @@
 // PrintRun, so long chains print without recursion.
 #include "tessel/core/node/printers/PrinterPsl.h"
 
-#include "tessel/core/cinit/TesselEnv.h"
 #include "tessel/core/node/NodeType.h"
 #include "tessel/core/node/printers/PrintRun.h"
 #include "tessel/core/utils/ErrorMgr.h"
+#include "tessel/core/utils/TesselEnv.h"
 
 namespace {
 

@@ -5,12 +5,12 @@
 // lists, case alternatives) without recursion.
 #include "tessel/core/node/printers/PrinterWffCore.h"
 
-#include "tessel/core/cinit/TesselEnv.h"
 #include "tessel/core/node/NodeType.h"
 #include "tessel/core/node/printers/PrintRun.h"
 #include "tessel/core/node/printers/PrinterIWffCore.h"
 #include "tessel/core/opt/opt.h"
 #include "tessel/core/utils/ErrorMgr.h"
+#include "tessel/core/utils/TesselEnv.h"
 #include "tessel/core/utils/UStringMgr.h"
 #include "tessel/core/utils/WordNumber.h"
 #include "tessel/core/utils/error_stops.h"

@@ -6,13 +6,13 @@
 // the place of its last occurrence.
 #include "tessel/core/parser/ord/ParserOrd.h"
 
-#include "tessel/core/cinit/TesselEnv.h"
 #include "tessel/core/node/NodeMgr.h"
 #include "tessel/core/node/NodeType.h"
 #include "tessel/core/opt/opt.h"
 #include "tessel/core/parser/ord/name_list_scanner.h"
 #include "tessel/core/utils/ErrorMgr.h"
 #include "tessel/core/utils/StreamMgr.h"
+#include "tessel/core/utils/TesselEnv.h"
 #include "tessel/core/utils/UStringMgr.h"
 
 #include <vector>

@@ -6,7 +6,6 @@
 // node is a shared node of the node manager.
 #include "tessel/core/parser/psl/pslExpr.h"
 
-#include "tessel/core/cinit/TesselEnv.h"
 #include "tessel/core/node/NodeMgr.h"
 #include "tessel/core/parser/psl/PslNode.h"
 #include "tessel/core/parser/psl/psl_conv.h"
@@ -14,6 +13,7 @@
 #include "tessel/core/parser/psl/psl_tokens.h"
 #include "tessel/core/utils/ErrorMgr.h"
 #include "tessel/core/utils/StreamMgr.h"
+#include "tessel/core/utils/TesselEnv.h"
 #include "tessel/core/utils/UStringMgr.h"
 #include "tessel/core/utils/WordNumberMgr.h"
 

@@ -13,10 +13,10 @@
 // {0,1} : a -> b" replicates the implication).
 #include "tessel/core/parser/psl/psl_parser.h"
 
-#include "tessel/core/cinit/TesselEnv.h"
+#include "tessel/core/utils/TesselEnv.h"
 #include "tessel/core/parser/model_parser.h"
 #include "tessel/core/parser/parser.h"
-#include "tessel/core/parser/parser_lineno.h"
+#include "tessel/core/utils/parser_lineno.h"
 #include "tessel/core/parser/psl/pslExpr.h"
 #include "tessel/core/parser/psl/psl_tokens.h"
 #include "tessel/core/utils/StreamMgr.h"

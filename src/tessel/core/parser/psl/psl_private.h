@@ -4,12 +4,12 @@
 // connectives (a & b & c & ...) never deepen the call stack.
 #pragma once
 
-#include "tessel/core/cinit/TesselEnv.h"
 #include "tessel/core/node/NodeMgr.h"
 #include "tessel/core/node/printers/MasterPrinter.h"
 #include "tessel/core/parser/psl/PslNode.h"
 #include "tessel/core/utils/ErrorMgr.h"
 #include "tessel/core/utils/StreamMgr.h"
+#include "tessel/core/utils/TesselEnv.h"
 
 #include <vector>
 

@@ -4,12 +4,12 @@
 // refuses text left after the property and restores the option input_file.
 #include "tessel/core/parser/parser.h"
 
-#include "tessel/core/cinit/TesselEnv.h"
 #include "tessel/core/opt/opt.h"
 #include "tessel/core/parser/model_parser.h"
-#include "tessel/core/parser/parser_lineno.h"
 #include "tessel/core/parser/psl/psl_parser.h"
 #include "tessel/core/utils/ErrorMgr.h"
+#include "tessel/core/utils/TesselEnv.h"
+#include "tessel/core/utils/parser_lineno.h"
 
 #include <cctype>
 #include <cstdio>

@@ -2,8 +2,8 @@
 // null nodes, with the recognize operation that derived recognisers supply.
 #include "tessel/core/wff/lr/LogicRecognizerBase.h"
 
-#include "tessel/core/cinit/TesselEnv.h"
 #include "tessel/core/utils/ErrorMgr.h"
+#include "tessel/core/utils/TesselEnv.h"
 
 LogicRecognizerBase::LogicRecognizerBase(TesselEnv_ptr env, const char* name, int low,
                                          std::size_t num)

@@ -4,11 +4,11 @@
 // recogniser handles is reported on the error stream and is LOGIC_UNKNOWN.
 #include "tessel/core/wff/lr/MasterLogicRecognizer.h"
 
-#include "tessel/core/cinit/TesselEnv.h"
 #include "tessel/core/node/NodeMgr.h"
 #include "tessel/core/node/NodeType.h"
 #include "tessel/core/node/printers/MasterPrinter.h"
 #include "tessel/core/utils/StreamMgr.h"
+#include "tessel/core/utils/TesselEnv.h"
 #include "tessel/core/wff/lr/LogicRecognizerBase.h"
 #include "tessel/core/wff/lr/LogicRecognizerCore.h"
 

@@ -6,7 +6,6 @@
 // properties of fixed shapes into invariants.
 #include "tessel/core/wff/rewriters/MasterWffRewriter.h"
 
-#include "tessel/core/cinit/TesselEnv.h"
 #include "tessel/core/compile/FlatHierarchy.h"
 #include "tessel/core/compile/dependency/dependency.h"
 #include "tessel/core/compile/flattening/flattening.h"
@@ -21,6 +20,7 @@
 #include "tessel/core/utils/Pair.h"
 #include "tessel/core/utils/Slist.h"
 #include "tessel/core/utils/StreamMgr.h"
+#include "tessel/core/utils/TesselEnv.h"
 #include "tessel/core/utils/error_stops.h"
 #include "tessel/core/wff/ExprMgr.h"
 #include "tessel/core/wff/wff.h"

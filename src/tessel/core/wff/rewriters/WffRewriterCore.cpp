@@ -6,7 +6,6 @@
 // (hash-consed, not simplified).
 #include "tessel/core/wff/rewriters/WffRewriterCore.h"
 
-#include "tessel/core/cinit/TesselEnv.h"
 #include "tessel/core/compile/FlatHierarchy.h"
 #include "tessel/core/compile/dependency/dependency.h"
 #include "tessel/core/compile/flattening/flattening.h"
@@ -18,6 +17,7 @@
 #include "tessel/core/utils/ErrorMgr.h"
 #include "tessel/core/utils/Logger.h"
 #include "tessel/core/utils/StreamMgr.h"
+#include "tessel/core/utils/TesselEnv.h"
 #include "tessel/core/utils/error_stops.h"
 #include "tessel/core/wff/rewriters/MasterWffRewriter.h"
 #include "tessel/core/wff/wff.h"

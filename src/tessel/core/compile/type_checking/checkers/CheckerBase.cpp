@@ -3,12 +3,12 @@
 // printing of an operand's type in messages.
 #include "tessel/core/compile/type_checking/checkers/CheckerBase.h"
 
-#include "tessel/core/cinit/TesselEnv.h"
 #include "tessel/core/compile/symb_table/SymbType.h"
 #include "tessel/core/node/NodeMgr.h"
 #include "tessel/core/node/printers/MasterPrinter.h"
 #include "tessel/core/opt/opt.h"
 #include "tessel/core/utils/ErrorMgr.h"
+#include "tessel/core/utils/TesselEnv.h"
 #include "tessel/core/utils/error_stops.h"
 
 namespace {

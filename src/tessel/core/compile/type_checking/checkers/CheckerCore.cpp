@@ -8,7 +8,6 @@
 // call stack.
 #include "tessel/core/compile/type_checking/checkers/CheckerCore.h"
 
-#include "tessel/core/cinit/TesselEnv.h"
 #include "tessel/core/compile/flattening/flattening.h"
 #include "tessel/core/compile/symb_table/ResolveSymbol.h"
 #include "tessel/core/compile/symb_table/SymbTable.h"
@@ -19,6 +18,8 @@
 #include "tessel/core/node/printers/MasterPrinter.h"
 #include "tessel/core/opt/opt.h"
 #include "tessel/core/utils/StreamMgr.h"
+#include "tessel/core/utils/TesselEnv.h"
+#include "tessel/core/utils/UStringMgr.h"
 #include "tessel/core/utils/WordNumber.h"
 #include "tessel/core/utils/error_stops.h"
 #include "tessel/core/utils/range.h"

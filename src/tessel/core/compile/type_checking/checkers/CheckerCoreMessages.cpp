@@ -3,7 +3,7 @@
 // (CheckerCoreOperators.cpp) and the types of the operands involved.
 #include "tessel/core/compile/type_checking/checkers/CheckerCore.h"
 
-#include "tessel/core/cinit/TesselEnv.h"
+#include "tessel/core/utils/TesselEnv.h"
 #include "tessel/core/node/NodeMgr.h"
 #include "tessel/core/node/NodeType.h"
 #include "tessel/core/node/printers/MasterPrinter.h"

@@ -1,7 +1,7 @@
 // The operator texts of core expressions, as type error messages name them.
 #include "tessel/core/compile/type_checking/checkers/CheckerCore.h"
 
-#include "tessel/core/cinit/TesselEnv.h"
+#include "tessel/core/utils/TesselEnv.h"
 #include "tessel/core/node/NodeType.h"
 #include "tessel/core/opt/opt.h"
 #include "tessel/core/utils/UStringMgr.h"

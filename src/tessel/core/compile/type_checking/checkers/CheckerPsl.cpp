@@ -8,7 +8,6 @@
 // replicator's identifier being a define of that value in a temporary layer.
 #include "tessel/core/compile/type_checking/checkers/CheckerPsl.h"
 
-#include "tessel/core/cinit/TesselEnv.h"
 #include "tessel/core/compile/flattening/flattening.h"
 #include "tessel/core/compile/symb_table/ResolveSymbol.h"
 #include "tessel/core/compile/symb_table/SymbLayer.h"
@@ -22,6 +21,7 @@
 #include "tessel/core/parser/psl/PslNode.h"
 #include "tessel/core/utils/ErrorMgr.h"
 #include "tessel/core/utils/StreamMgr.h"
+#include "tessel/core/utils/TesselEnv.h"
 #include "tessel/core/utils/error_stops.h"
 
 namespace {

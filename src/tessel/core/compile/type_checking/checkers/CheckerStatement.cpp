@@ -7,7 +7,6 @@
 // are here too.
 #include "tessel/core/compile/type_checking/checkers/CheckerStatement.h"
 
-#include "tessel/core/cinit/TesselEnv.h"
 #include "tessel/core/compile/symb_table/SymbType.h"
 #include "tessel/core/compile/symb_table/symb_table.h"
 #include "tessel/core/node/NodeMgr.h"
@@ -16,6 +15,7 @@
 #include "tessel/core/opt/opt.h"
 #include "tessel/core/utils/ErrorMgr.h"
 #include "tessel/core/utils/StreamMgr.h"
+#include "tessel/core/utils/TesselEnv.h"
 #include "tessel/core/utils/error_stops.h"
 
 namespace {

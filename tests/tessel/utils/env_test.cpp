@@ -1,5 +1,5 @@
 // The environment: direct slots, ordinary keys, flags and handled tables.
-#include "tessel/core/cinit/TesselEnv.h"
+#include "tessel/core/utils/TesselEnv.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // manager, so that an ordinary lookup is one interning plus one pointer-keyed
 // probe. Flags are stored as value + 1 so that an unset flag differs from a
 // false one.
-#include "tessel/core/cinit/TesselEnv.h"
+#include "tessel/core/utils/TesselEnv.h"
 
 #include "tessel/core/utils/UStringMgr.h"
 #include "tessel/core/utils/error_stops.h"

@@ -2,11 +2,11 @@
 // "m4", with the program file of each command. Lookups give precedence to the
 // paths set by option (pp_cpp_path, pp_m4_path), which must name existing
 // files.
-#include "tessel/core/cinit/preprocessors.h"
+#include "tessel/core/opt/preprocessors.h"
 
-#include "tessel/core/cinit/TesselEnv.h"
 #include "tessel/core/opt/opt.h"
 #include "tessel/core/utils/ErrorMgr.h"
+#include "tessel/core/utils/TesselEnv.h"
 #include "tessel/core/utils/utils_io.h"
 
 #include <cstdlib>

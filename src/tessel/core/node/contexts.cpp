@@ -2,12 +2,12 @@
 // context that encloses a qualified name. Results are normalised through the
 // master normaliser, so equal paths are the same node; BIT names and the
 // kinds other than DOT are rebuilt hash-consed around the joined left child.
-#include "tessel/core/compile/flattening/contexts.h"
+#include "tessel/core/node/contexts.h"
 
-#include "tessel/core/cinit/TesselEnv.h"
 #include "tessel/core/node/NodeMgr.h"
 #include "tessel/core/node/NodeType.h"
 #include "tessel/core/node/normalizers/MasterNormalizer.h"
+#include "tessel/core/utils/TesselEnv.h"
 
 namespace {
 
