@@ -131,6 +131,21 @@ TEST_F(ReaderTest, CommandReadersRestoreInputFileOnEveryWayOut) {
   EXPECT_EQ("(unset)", input_file());
 }
 
+TEST_F(ReaderTest, CommentReachingTheEndOfAStringEndsTheRead) {
+  // A string has no stream behind it: a comment that runs to its end (past
+  // the ";" the reader appends) ends the input instead of asking for more,
+  // and what came before it is read.
+  for (const char* text : {"x = 1 -- to the end", "x = 1 /-- never closed", "x = 1 --"}) {
+    node_ptr r = Nil;
+    int result = -1;
+    EXPECT_EQ(
+        0, ErrorMgr_protect(errors, [&] { result = Parser_ReadSimpExprFromString(env, text, &r); }))
+        << text;
+    ASSERT_EQ(0, result) << text;
+    EXPECT_EQ("x = 1", printed(cdr(car(r)))) << text;
+  }
+}
+
 TEST_F(ReaderTest, LaxReadKeepsErrorsInOrderOfTheirLines) {
   OptsHandler_set_bool_option_value(opts, "parser_is_lax", true);
   std::string m = write("m.smv", "MODULE main\n"

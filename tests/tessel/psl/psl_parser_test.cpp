@@ -195,6 +195,16 @@ TEST_F(PslParserTest, ScannerReports) {
   EXPECT_NE(err.find("illegal integer: \"2147483648\""), std::string::npos) << err;
 }
 
+TEST_F(PslParserTest, CommentReachingTheEndOfTheStringEndsTheRead) {
+  // A string has no stream behind it: a comment that runs to its end (past
+  // the ";" the reader appends) ends the input instead of asking for more.
+  for (const char* text : {"always a -- to the end", "always a /-- never closed", "a --"}) {
+    const Parse p = parse(text);
+    EXPECT_EQ(p.status, 0) << text << "\n" << err;
+    EXPECT_EQ(p.result, 1) << text << "\n" << err;
+  }
+}
+
 TEST_F(PslParserTest, ClassErrors) {
   struct Case {
     const char* text;

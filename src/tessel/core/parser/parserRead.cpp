@@ -25,6 +25,7 @@
 #include <fcntl.h>
 #include <spawn.h>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -49,6 +50,21 @@ StreamMgr_ptr stream_mgr(TesselEnv_ptr env) {
 
 Logger_ptr logger(TesselEnv_ptr env) {
   return LOGGER(TesselEnv_get_value(env, ENV_LOGGER));
+}
+
+// Opens a model or command file for reading. A directory opens on some
+// systems but fails at the first read, so it is refused here by name.
+FILE* open_input_file(TesselEnv_ptr env, const char* filename) {
+  FILE* f = std::fopen(filename, "r");
+  // Opening a named pipe waits for its other end; an interrupt ends the wait.
+  if (f == nullptr && errno == EINTR) ErrorMgr_poll(error_mgr(env));
+  if (f == nullptr) ErrorMgr_rpterr(error_mgr(env), "cannot open input file %s", filename);
+  struct stat st {};
+  if (::fstat(fileno(f), &st) == 0 && S_ISDIR(st.st_mode)) {
+    std::fclose(f);
+    ErrorMgr_rpterr(error_mgr(env), "cannot open input file %s: is a directory", filename);
+  }
+  return f;
 }
 
 // Makes the FILE the input of both scanners, with a fresh model-scanner
@@ -169,11 +185,7 @@ private:
   [[noreturn]] void fail(const char* fmt, const char* arg) {
     ErrorMgr_rpterr(error_mgr(env_), fmt, arg);
   }
-  void check_readable(const char* file) {
-    FILE* f = std::fopen(file, "r");
-    if (f == nullptr) fail("cannot open input file %s", file);
-    std::fclose(f);
-  }
+  void check_readable(const char* file) { std::fclose(open_input_file(env_, file)); }
   // Runs the preprocessor on the file (null: the standard input) with its
   // standard output on out_fd; returns its wait status, or fails when it
   // cannot be started.
@@ -403,8 +415,7 @@ int Parser_ReadSMVFromFile(TesselEnv_ptr env, const char* filename) {
 void Parser_OpenInput(TesselEnv_ptr env, const char* filename) {
   FILE* f = stdin;
   if (filename != nullptr) {
-    f = std::fopen(filename, "r");
-    if (f == nullptr) ErrorMgr_rpterr(error_mgr(env), "cannot open input file %s", filename);
+    f = open_input_file(env, filename);
     tessel_yylineno = 1;
   } else {
     tessel_yylineno = 0;

@@ -417,6 +417,17 @@ int CommandSource(TesselEnv_ptr env, int argc, char** argv) {
     return silent ? 0 : 1;
   }
 
+  // An interrupt while waiting for input unwinds through here: the file and
+  // its name are released on every way out.
+  struct SourceGuard {
+    FILE* fp;
+    char* real_name;
+    ~SourceGuard() {
+      if (fp != nullptr && fp != stdin) std::fclose(fp);
+      FREE(real_name);
+    }
+  } guard{fp, real_name};
+
   std::vector<char> buffer(CMD_MAX_LINE);
   int status = 0;
   int ends_in_a_row = 0;
@@ -424,8 +435,13 @@ int CommandSource(TesselEnv_ptr env, int argc, char** argv) {
     const char* the_prompt = prompt ? TesselCore_get_prompt_string() : nullptr;
     std::string prompt_copy = the_prompt != nullptr ? the_prompt : "";
     std::clearerr(fp);
+    bool too_long = false;
     char* line = CmdFgetsFilec(env, buffer.data(), CMD_MAX_LINE, fp,
-                               the_prompt != nullptr ? prompt_copy.c_str() : nullptr);
+                               the_prompt != nullptr ? prompt_copy.c_str() : nullptr, &too_long);
+    if (too_long) {
+      status = 1;
+      break;
+    }
     if (line == nullptr) {
       if (!interactive) {
         status = 0;
@@ -467,11 +483,9 @@ int CommandSource(TesselEnv_ptr env, int argc, char** argv) {
     if (status != 0) break;
   }
 
-  if (fp != stdin) {
-    if (status > 0) StreamMgr_print_error(streams, "aborting 'source %s'\n", real_name);
-    std::fclose(fp);
+  if (fp != stdin && status > 0) {
+    StreamMgr_print_error(streams, "aborting 'source %s'\n", real_name);
   }
-  FREE(real_name);
   if (status > 0 && opt_on_failure_script_quits(opts)) return CMD_RESULT_SCRIPT_FAILED;
   return status;
 }

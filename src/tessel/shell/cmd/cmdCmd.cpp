@@ -133,6 +133,12 @@ bool expand_aliases(TesselEnv_ptr env, std::vector<std::string>& words, int* loo
     CmdAliasDescr_t* alias = find_alias(env, words[0]);
     if (alias == nullptr) return true;
     if (alias->argc > 0 && std::strcmp(alias->argv[0], alias->name) == 0) stop = true;
+    // The expansion is counted before its parts run, so that an alias whose
+    // parts expand it again meets the limit instead of recursing without end.
+    if ((*loop)++ == ALIAS_LOOP_LIMIT - 1) {
+      StreamMgr_print_error(streams, "error -- alias loop\n");
+      return false;
+    }
 
     std::vector<std::string> expanded;
     bool substituted = false;
@@ -157,11 +163,6 @@ bool expand_aliases(TesselEnv_ptr env, std::vector<std::string>& words, int* loo
     }
     if (!substituted) expanded.insert(expanded.end(), words.begin() + 1, words.end());
     words.swap(expanded);
-
-    if ((*loop)++ == ALIAS_LOOP_LIMIT - 1) {
-      StreamMgr_print_error(streams, "error -- alias loop\n");
-      return false;
-    }
   }
 }
 
@@ -225,6 +226,31 @@ struct FlagGuard {
   ~FlagGuard() { TesselEnv_set_flag(env, name, value_after); }
 };
 
+// How many dispatched commands are running, one inside the other. Only the
+// outermost one installs and removes the interrupt handler and clears the
+// interrupt flag, so that a command run by another (a line of a sourced
+// script, the automatic command) never drops an interrupt meant for the
+// command around it, nor leaves the outer command without its handler.
+int dispatch_depth = 0;
+
+struct DepthGuard {
+  DepthGuard() { ++dispatch_depth; }
+  ~DepthGuard() { --dispatch_depth; }
+  DepthGuard(const DepthGuard&) = delete;
+  DepthGuard& operator=(const DepthGuard&) = delete;
+};
+
+// SIGINT without restarting system calls: an open or a read that blocks
+// (a named pipe without a writer, say) returns, and the reader notices the
+// interrupt instead of waiting on.
+void install_interrupt_handler() {
+  struct sigaction action {};
+  action.sa_handler = ErrorMgr_interrupt_handler;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = 0;
+  sigaction(SIGINT, &action, nullptr);
+}
+
 int dispatch(TesselEnv_ptr env, const std::vector<std::string>& words) {
   if (words.empty()) return 0;
   StreamMgr_ptr streams = streams_of(env);
@@ -236,10 +262,12 @@ int dispatch(TesselEnv_ptr env, const std::vector<std::string>& words) {
   OptsHandler_ptr opts = OptsHandler_get_instance(env);
   ErrorMgr_ptr errmgr = ERROR_MGR(TesselEnv_get_value(env, ENV_ERROR_MANAGER));
   const bool interactive = !opt_batch(opts);
-  if (interactive) {
+  const bool outermost = dispatch_depth == 0;
+  DepthGuard depth;
+  if (interactive && outermost) {
     ErrorMgr_set_interrupt_action(errmgr, interrupt_notice);
     ErrorMgr_clear_interrupt();
-    std::signal(SIGINT, ErrorMgr_interrupt_handler);
+    install_interrupt_handler();
   }
 
   const int argc = static_cast<int>(words.size());
@@ -266,7 +294,7 @@ int dispatch(TesselEnv_ptr env, const std::vector<std::string>& words) {
   if (status != 0) result = 1;
   CmdFreeArgv(argc, argv);
 
-  if (interactive) {
+  if (interactive && outermost) {
     std::signal(SIGINT, SIG_IGN);
     ErrorMgr_clear_interrupt();
   }
@@ -394,7 +422,9 @@ char CmdGetShellChar(TesselEnv_ptr env) {
 
 int Cmd_CommandExecute(TesselEnv_ptr env, const char* command) {
   OptsHandler_ptr opts = OptsHandler_get_instance(env);
-  if (!opt_batch(opts)) std::signal(SIGINT, SIG_IGN);
+  // Between commands an interrupt is ignored; inside a running command (a
+  // sourced script) the command's handler stays.
+  if (!opt_batch(opts) && dispatch_depth == 0) std::signal(SIGINT, SIG_IGN);
 
   const char* p = command;
   do {

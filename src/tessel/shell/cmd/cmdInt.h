@@ -51,8 +51,13 @@ void CmdFreeArgv(int argc, char** argv);
 // Adds or replaces an alias; the words are copied.
 void CmdAliasAdd(TesselEnv_ptr env, const char* name, int argc, char** argv);
 
-// One line (see cmdMisc.cpp), or null at end of input.
-char* CmdFgetsFilec(TesselEnv_ptr env, char* buf, int size, FILE* stream, const char* prompt);
+// One line (see cmdMisc.cpp), or null at end of input. A line longer than
+// the buffer is never returned in pieces: the rest of it is read and
+// dropped, a message is printed, the buffer holds an empty line and
+// *too_long (when given) is set. An interrupt that arrives while waiting for
+// input unwinds to the running command's recovery point.
+char* CmdFgetsFilec(TesselEnv_ptr env, char* buf, int size, FILE* stream, const char* prompt,
+                    bool* too_long = nullptr);
 // The line with history references replaced, or null after a message.
 char* CmdHistorySubstitution(TesselEnv_ptr env, char* line, bool* changed);
 

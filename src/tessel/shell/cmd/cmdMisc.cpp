@@ -229,10 +229,48 @@ void Cmd_End(TesselEnv_ptr env) {
 
 // ---- Reading one line --------------------------------------------------------------
 
-char* CmdFgetsFilec(TesselEnv_ptr env, char* buf, int size, FILE* stream, const char* prompt) {
+namespace {
+
+ErrorMgr_ptr errors_of(TesselEnv_ptr env) {
+  return ERROR_MGR(TesselEnv_get_value(env, ENV_ERROR_MANAGER));
+}
+
+// An interrupt that arrived while the shell waited for input abandons the
+// command that was waiting (the unwinding prints the notice).
+void abandon_on_interrupt(TesselEnv_ptr env) {
+  if (ErrorMgr_interrupt_pending()) ErrorMgr_poll(errors_of(env));
+}
+
+// Refuses a line that does not fit: none of it is run.
+char* refuse_long_line(TesselEnv_ptr env, char* buf, int size, bool* too_long) {
+  StreamMgr_print_error(streams_of(env), "Line too long (more than %d characters), not executed\n",
+                        size - 1);
+  buf[0] = '\0';
+  if (too_long != nullptr) *too_long = true;
+  return buf;
+}
+
+// Reads one line from the stream with the standard line reader. A read cut
+// short by a signal is resumed unless an interrupt abandons the command.
+char* read_file_line(TesselEnv_ptr env, char* buf, int size, FILE* stream) {
+  for (;;) {
+    errno = 0;
+    if (std::fgets(buf, size, stream) != nullptr) return buf;
+    if (!std::ferror(stream) || errno != EINTR) return nullptr;
+    abandon_on_interrupt(env);
+    std::clearerr(stream);
+  }
+}
+
+} // namespace
+
+char* CmdFgetsFilec(TesselEnv_ptr env, char* buf, int size, FILE* stream, const char* prompt,
+                    bool* too_long) {
+  if (too_long != nullptr) *too_long = false;
   if (stream == stdin && isatty(fileno(stdin))) {
     completion_table = CmdGetCommandTable(env);
     char* line = readline(prompt != nullptr ? prompt : "");
+    abandon_on_interrupt(env);
     if (line == nullptr) return nullptr;
     char* start = line;
     while (*start == ' ' || *start == '\t')
@@ -242,7 +280,10 @@ char* CmdFgetsFilec(TesselEnv_ptr env, char* buf, int size, FILE* stream, const 
       --len;
     start[len] = '\0';
     if (len > 0) add_history(start);
-    if (len > static_cast<std::size_t>(size - 1)) len = static_cast<std::size_t>(size - 1);
+    if (len > static_cast<std::size_t>(size - 1)) {
+      std::free(line);
+      return refuse_long_line(env, buf, size, too_long);
+    }
     std::memcpy(buf, start, len);
     buf[len] = '\0';
     std::free(line);
@@ -264,7 +305,19 @@ char* CmdFgetsFilec(TesselEnv_ptr env, char* buf, int size, FILE* stream, const 
     std::fflush(stdout);
     OStream_flush(StreamMgr_get_output_ostream(streams));
   }
-  return std::fgets(buf, size, stream);
+  char* line = read_file_line(env, buf, size, stream);
+  abandon_on_interrupt(env);
+  if (line == nullptr) return nullptr;
+
+  // A full buffer without the newline is a line longer than the buffer,
+  // unless the newline or the end of the input comes next.
+  const std::size_t len = std::strlen(buf);
+  if (len + 1 < static_cast<std::size_t>(size) || buf[len - 1] == '\n') return buf;
+  int c = std::getc(stream);
+  if (c == '\n' || c == EOF) return buf;
+  while (c != '\n' && c != EOF)
+    c = std::getc(stream);
+  return refuse_long_line(env, buf, size, too_long);
 }
 
 // ---- History substitution ------------------------------------------------------------
@@ -418,8 +471,18 @@ FILE* Cmd_FileOpen(TesselEnv_ptr env, const char* filename, const char* mode, ch
     }
     if (real == nullptr) real = Utils_util_tilde_expand(filename);
     fp = std::fopen(real, mode);
+    int error = errno;
+    // Opening a named pipe waits for its other end; an interrupt ends the wait.
+    if (fp == nullptr && error == EINTR) abandon_on_interrupt(env);
+    // A directory opens for reading, but every read of it fails.
+    struct stat st {};
+    if (fp != nullptr && ::fstat(fileno(fp), &st) == 0 && S_ISDIR(st.st_mode)) {
+      std::fclose(fp);
+      fp = nullptr;
+      error = EISDIR;
+    }
     if (fp == nullptr && !silent) {
-      StreamMgr_print_error(streams_of(env), "%s: %s\n", real, std::strerror(errno));
+      StreamMgr_print_error(streams_of(env), "%s: %s\n", real, std::strerror(error));
     }
   }
   if (real_filename != nullptr)

@@ -1,0 +1,2 @@
+read_model -i .
+echo not reached
