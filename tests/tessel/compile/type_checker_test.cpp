@@ -191,6 +191,14 @@ TEST_F(TypeCheckerTest, EachCoreViolationPrintsItsMessage) {
        "illegal operand type of \"extend\" : integer\n"},
       {"undefined identifier", [&] { return op(AND, id("b"), id("nowhere")); },
        "undefined identifier 'nowhere'\n"},
+      {"real constant",
+       [&] {
+         return op(LT, id("i"), op(NUMBER_REAL, NODE_PTR(UStringMgr_find_string(strings, "1.5"))));
+       },
+       "illegal real constant '1.5': real constants are not supported\n"},
+      {"exponent constant",
+       [&] { return op(NUMBER_EXP, NODE_PTR(UStringMgr_find_string(strings, "1e5"))); },
+       "illegal real constant '1e5': real constants are not supported\n"},
   };
   for (const Case& c : cases) {
     bool ok = true;
@@ -395,9 +403,6 @@ TEST_F(TypeCheckerTest, CopiesStartWithAnEmptyMemo) {
 using TypeCheckerDeathTest = TypeCheckerTest;
 
 TEST_F(TypeCheckerDeathTest, UnhandledExpressionsStop) {
-  node_ptr real = op(NUMBER_REAL, NODE_PTR(UStringMgr_find_string(strings, "1.5")));
-  EXPECT_EXIT(TypeChecker_is_expression_wellformed(tc, real, Nil), ::testing::ExitedWithCode(4),
-              "");
   EXPECT_EXIT(type_checker_check_expression(tc, op(COLON, id("b"), id("c")), Nil),
               ::testing::ExitedWithCode(4), "");
 }

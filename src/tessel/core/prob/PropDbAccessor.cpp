@@ -11,6 +11,7 @@
 #include "tessel/core/compile/type_checking/TypeChecker.h"
 #include "tessel/core/node/NodeMgr.h"
 #include "tessel/core/opt/opt.h"
+#include "tessel/core/parser/parser_lineno.h"
 #include "tessel/core/parser/psl/PslNode.h"
 #include "tessel/core/node/NodeType.h"
 #include "tessel/core/utils/error_stops.h"
@@ -57,6 +58,21 @@ void split_context(node_ptr expr, node_ptr* ctx, node_ptr* body) {
     *body = expr;
   }
 }
+
+// Sets the line of located error reports to the line of a node (when it has
+// one) for the life of the scope, whatever way it is left.
+class LineScope {
+public:
+  explicit LineScope(node_ptr n) : saved_(tessel_yylineno) {
+    if (n != Nil && node_get_lineno(n) > 0) tessel_yylineno = node_get_lineno(n);
+  }
+  ~LineScope() { tessel_yylineno = saved_; }
+  LineScope(const LineScope&) = delete;
+  LineScope& operator=(const LineScope&) = delete;
+
+private:
+  int saved_;
+};
 
 } // namespace
 
@@ -107,8 +123,10 @@ int PropDbAccessor_prop_create_and_add(PropDbAccessor_ptr self, SymbTable_ptr st
   bool check_inputs = type == Prop_Ctl || type == Prop_Compute;
   node_ptr core_body = body;
   if (type == Prop_Psl) {
+    // Errors of the PSL layer are reported at the property's line.
+    LineScope line(body);
     node_ptr expanded = PslNode_remove_forall_replicators(env, body);
-    if (PslNode_is_ltl(expanded)) {
+    if (PslNode_is_handled_psl(env, expanded)) {
       check_inputs = false;
     } else if (PslNode_is_obe(expanded)) {
       check_inputs = true;

@@ -953,9 +953,12 @@ PslNode_ptr psl_node_get_replicator_normalized_value_set(TesselEnv_ptr env, PslN
       break;
     }
     default:
-      unsupported("psl_node_get_replicator_normalized_value_set: expression not supported "
-                  "\"%d\"\n",
-                  v == Nil ? 0 : psl_node_get_op(v));
+      // Anything else the user wrote in the set ({-1}, {1 < 2}, a nested
+      // replicator) is refused as an unsupported value.
+      free_list(nm, head);
+      ErrorMgr_rpterr_node(em, v,
+                           "replicator values must be numbers, identifiers or ranges of "
+                           "numbers, not: ");
     }
   }
   return head;

@@ -179,7 +179,8 @@ bool PslNode_is_handled_psl(TesselEnv_ptr env, PslNode_ptr e);
 // ---- SEREs, replicators, contexts ------------------------------------------------
 
 // The values of a replicator as a fresh (unshared) list: boolean gives FALSE,
-// TRUE; ranges of numbers are enumerated.
+// TRUE; ranges of numbers are enumerated. A value that is not a number, an
+// identifier or a range of numbers is a located error.
 PslNode_ptr psl_node_get_replicator_normalized_value_set(TesselEnv_ptr env, PslNode_ptr rep);
 // ATOM a -> DOT(nil, a); DOT and ARRAY remade over the converted left child.
 PslNode_ptr psl_node_context_to_main_context(NodeMgr_ptr nodemgr, PslNode_ptr context);

@@ -344,6 +344,10 @@ private:
     case PSL_SELECT:
       return done(psl_new_node(nm_, BIT_SELECTION, car(n), cdr(n)));
     default:
+      // A CTL operator hidden in an operand (a = EF a) of a property that is
+      // otherwise linear-time cannot be converted: the user is told.
+      if (op == EU || op == AU || (op >= EX && op <= AG))
+        ErrorMgr_rpterr_node(errmgr_of(env_), n, "CTL operator in a linear-time PSL property: ");
       not_supported_op("psl_node_pslltl2ltl: operator type not supported \"%d\"\n", op);
     }
   }

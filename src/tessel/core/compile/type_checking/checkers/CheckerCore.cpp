@@ -767,6 +767,12 @@ SymbType_ptr core_rule(const Core& c, node_ptr expr, node_ptr ctx, node_ptr key,
     return c.boolean;
   case NUMBER:
     return c.integer;
+  case NUMBER_FRAC:
+  case NUMBER_REAL:
+  case NUMBER_EXP:
+    // Real constants have no type in this checker: the user is told, as for
+    // any other ill-typed operand.
+    return c.violation(TC_VIOLATION_TYPE_MANDATORY, key, c.error);
   case TWODOTS:
     return SymbTablePkg_integer_set_type(c.env);
   case SELF:

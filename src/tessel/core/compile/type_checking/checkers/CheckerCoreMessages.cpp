@@ -194,6 +194,13 @@ bool checker_core_viol_handler(CheckerBase_ptr self, TypeSystemViolation violati
     case COUNT:
       text("non-boolean expressions for \"count\" operator");
       break;
+    case NUMBER_FRAC:
+    case NUMBER_REAL:
+    case NUMBER_EXP:
+      text("real constant '");
+      node(expr);
+      text("': real constants are not supported");
+      break;
     default:
       error_unreachable_code();
     }

@@ -1,0 +1,3 @@
+read_model -i invarspec.smv
+flatten_hierarchy
+echo not reached
