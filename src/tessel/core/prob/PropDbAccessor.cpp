@@ -11,7 +11,7 @@
 #include "tessel/core/compile/type_checking/TypeChecker.h"
 #include "tessel/core/node/NodeMgr.h"
 #include "tessel/core/opt/opt.h"
-#include "tessel/core/parser/parser_lineno.h"
+#include "tessel/core/utils/parser_lineno.h"
 #include "tessel/core/parser/psl/PslNode.h"
 #include "tessel/core/node/NodeType.h"
 #include "tessel/core/utils/error_stops.h"
