@@ -6,6 +6,8 @@
 // table, so each iteration builds a fresh environment (not timed) and
 // measures one cold pass. Rates are in expression nodes per second
 // ("items_per_second").
+#include "support/tessel_startup.h"
+#include "tessel/core/utils/TesselEnv.h"
 #include "tessel/core/compile/symb_table/SymbLayer.h"
 #include "tessel/core/compile/symb_table/SymbTable.h"
 #include "tessel/core/compile/symb_table/SymbType.h"
@@ -37,15 +39,8 @@ constexpr int kVars = 64;
 class Env {
 public:
   Env() {
-    env = TesselEnv_create();
-    init_string(env);
-    Stream_init(env);
-    Logger_init(env);
-    Opt_Pkg_init(env);
-    Error_init(env);
-    node_pkg_init(env);
-    WordNumber_init(env);
-    SymbTablePkg_init(env);
+    up.start(WordNumber_init, WordNumber_quit);
+    up.start(SymbTablePkg_init, SymbTablePkg_quit);
     nm = NODE_MGR(TesselEnv_get_value(env, ENV_NODE_MGR));
     st = SymbTablePkg_get_symb_table(env);
     em = ExprMgr_create(env);
@@ -66,15 +61,6 @@ public:
   ~Env() {
     TesselEnv_remove_value(env, ENV_EXPR_MANAGER);
     ExprMgr_destroy(em);
-    SymbTablePkg_quit(env);
-    WordNumber_quit(env);
-    node_pkg_quit(env);
-    Error_quit(env);
-    Opt_Pkg_deinit(env);
-    Logger_quit(env);
-    Stream_quit(env);
-    quit_string(env);
-    TesselEnv_destroy(env);
   }
   Env(const Env&) = delete;
   Env& operator=(const Env&) = delete;
@@ -110,7 +96,8 @@ public:
     return e;
   }
 
-  TesselEnv_ptr env;
+  test_support::TesselStartup up;
+  TesselEnv_ptr env = up.env;
   NodeMgr_ptr nm;
   SymbTable_ptr st;
   ExprMgr_ptr em;

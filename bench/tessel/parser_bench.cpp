@@ -6,6 +6,8 @@
 // white-space-terminated word per refill. Each iteration parses into a fresh
 // environment (set-up not timed), so node allocation is measured cold. The
 // rate is in model lines per second ("lines_per_second").
+#include "support/tessel_startup.h"
+#include "tessel/core/utils/TesselEnv.h"
 #include "tessel/core/node/NodeMgr.h"
 #include "tessel/core/opt/opt.h"
 #include "tessel/core/parser/model_parser.h"
@@ -30,28 +32,11 @@ constexpr int kLines = 100000;
 class Env {
 public:
   Env() {
-    env = TesselEnv_create();
-    init_string(env);
-    Stream_init(env);
-    Logger_init(env);
-    Opt_Pkg_init(env);
-    Error_init(env);
-    node_pkg_init(env);
-    WordNumber_init(env);
-    Parser_Init(env);
+    up.start(WordNumber_init, WordNumber_quit);
+    up.start(Parser_Init, Parser_Quit);
   }
-  ~Env() {
-    Parser_Quit(env);
-    WordNumber_quit(env);
-    node_pkg_quit(env);
-    Error_quit(env);
-    Opt_Pkg_deinit(env);
-    Logger_quit(env);
-    Stream_quit(env);
-    quit_string(env);
-    TesselEnv_destroy(env);
-  }
-  TesselEnv_ptr env;
+  test_support::TesselStartup up;
+  TesselEnv_ptr env = up.env;
 };
 
 // A model of exactly kLines lines in five sections of equal size.

@@ -2,8 +2,7 @@
 // errors, the classification of code 4 by the options, the bounds of the
 // extended next operators, replicated properties typed per value in a
 // temporary layer, and the contexts statements and PSL nodes are typed in.
-#include "../node/node_fixture.h"
-#include "../utils/streams_fixture.h"
+#include "type_checker_fixture.h"
 
 #include "tessel/core/compile/symb_table/SymbLayer.h"
 #include "tessel/core/compile/symb_table/SymbTable.h"
@@ -15,47 +14,19 @@
 #include "tessel/core/compile/type_checking/checkers/CheckerStatement.h"
 #include "tessel/core/utils/parser_lineno.h"
 #include "tessel/core/utils/NodeList.h"
-#include "libs/dd/util/util.h"
 
 #include <functional>
 #include <string>
 
 namespace {
 
-class PslStatementCheckerTest : public NodeEnvTest {
+class PslStatementCheckerTest : public TypeCheckerEnvTest {
 protected:
   PslStatementCheckerTest() {
-    SymbTablePkg_init(env);
-    streams = static_cast<StreamMgr_ptr>(TesselEnv_get_value(env, ENV_STREAM_MANAGER));
-    StreamMgr_set_error_stream(streams, sink.file);
-    opts = OptsHandler_get_instance(env);
-    st = SymbTablePkg_get_symb_table(env);
-    tc = SymbTable_get_type_checker(st);
-    wff = MASTER_PRINTER(TesselEnv_get_value(env, ENV_WFF_PRINTER));
-    layer = SymbTable_create_layer(st, "model", SYMB_LAYER_POS_DEFAULT);
-    declare(id("b"), SymbType_create(env, SYMB_TYPE_BOOLEAN, Nil));
-    declare(id("c"), SymbType_create(env, SYMB_TYPE_BOOLEAN, Nil));
-    declare(id("i"), SymbType_create(env, SYMB_TYPE_INTEGER, Nil));
-    declare(id("w"), SymbType_create(env, SYMB_TYPE_UNSIGNED_WORD, num(8)));
     declare(NodeMgr_find_node(nodemgr, DOT, id("inst"), atom("x")),
             SymbType_create(env, SYMB_TYPE_BOOLEAN, Nil));
-    declare(id("e"), SymbType_create(env, SYMB_TYPE_ENUM, list({atom("red"), atom("green")})));
-    SymbLayer_declare_constant(layer, atom("red"));
-    SymbLayer_declare_constant(layer, atom("green"));
-    tessel_yylineno = 7;
-  }
-  ~PslStatementCheckerTest() override {
-    tessel_yylineno_reset();
-    StreamMgr_reset_error_stream(streams);
-    SymbTablePkg_quit(env);
   }
 
-  void declare(node_ptr name, SymbType_ptr type) { SymbLayer_declare_state_var(layer, name, type); }
-  node_ptr id(const char* n) { return NodeMgr_find_node(nodemgr, DOT, Nil, atom(n)); }
-  node_ptr num(int v) { return NodeMgr_find_node(nodemgr, NUMBER, NODE_FROM_INT(v), Nil); }
-  node_ptr op(int type, node_ptr l, node_ptr r = Nil) {
-    return NodeMgr_find_node(nodemgr, type, l, r);
-  }
   node_ptr range(int low, int high) { return op(PSL_RANGE, num(low), num(high)); }
   // An extended next operator: op(expression, COLON(bound, condition)).
   node_ptr next_op(int type, node_ptr expr, node_ptr bound, node_ptr cond = Nil) {
@@ -65,35 +36,7 @@ protected:
   node_ptr forall(const char* name, node_ptr values, node_ptr property) {
     return op(PSL_REPL_PROP, op(PSL_FORALL, atom(name), op(SETIN, Nil, values)), property);
   }
-
-  std::string type_name(SymbType_ptr t) {
-    char* s = SymbType_sprint(t, wff);
-    std::string r(s);
-    FREE(s);
-    return r;
-  }
-  std::string type_of(node_ptr e, node_ptr context = Nil) {
-    return type_name(TypeChecker_get_expression_type(tc, e, context));
-  }
-  // Checks the expression (a statement or not) and returns the error output.
-  std::string errors_of(node_ptr e, bool* ok = nullptr) {
-    sink.text.clear();
-    bool r = TypeChecker_is_expression_wellformed(tc, e, Nil);
-    if (ok != nullptr) *ok = r;
-    return sink.text;
-  }
-
-  test_streams::Sink sink;
-  StreamMgr_ptr streams;
-  OptsHandler_ptr opts;
-  SymbTable_ptr st;
-  TypeChecker_ptr tc;
-  MasterPrinter_ptr wff;
-  SymbLayer_ptr layer;
 };
-
-const std::string kHeader = "\nTYPE ERROR file stdin: line 7 : ";
-const std::string kWarning = "\nTYPE WARNING file stdin: line 7 : ";
 
 TEST_F(PslStatementCheckerTest, StatementsRequireBooleanOperands) {
   struct Case {

@@ -2,6 +2,7 @@
 // compaction of the names arrays, iteration over holes, insertion policies
 // and the per-kind counters.
 #include "../wff/expr_mgr_fixture.h"
+#include "support/tessel_startup.h"
 
 #include "tessel/core/compile/symb_table/SymbCache.h"
 #include "tessel/core/opt/opt.h"
@@ -125,13 +126,8 @@ TEST_F(SymbCacheLayerTest, CacheCompactsPastThreeQuartersHoles) {
 
 TEST(SymbCacheCompaction, HalvesOnlyAfterThe193rdRemoval) {
   // Checked directly on a cache: 200 names make the capacity 256.
-  TesselEnv_ptr env = TesselEnv_create();
-  init_string(env);
-  Stream_init(env);
-  Logger_init(env);
-  Opt_Pkg_init(env);
-  Error_init(env);
-  node_pkg_init(env);
+  test_support::TesselStartup up;
+  TesselEnv_ptr env = up.env;
   NodeMgr_ptr nm = NODE_MGR(TesselEnv_get_value(env, ENV_NODE_MGR));
   SymbCache_ptr cache = SymbCache_create(nullptr, env);
   std::vector<node_ptr> names;
@@ -152,13 +148,6 @@ TEST(SymbCacheCompaction, HalvesOnlyAfterThe193rdRemoval) {
     got.push_back(SymbCache_iter_get_symbol(cache, &it));
   EXPECT_EQ(got, std::vector<node_ptr>(names.begin() + 193, names.end()));
   SymbCache_destroy(cache);
-  node_pkg_quit(env);
-  Error_quit(env);
-  Opt_Pkg_deinit(env);
-  Logger_quit(env);
-  Stream_quit(env);
-  quit_string(env);
-  TesselEnv_destroy(env);
 }
 
 bool take_all(SymbTable_ptr, node_ptr, void*) {

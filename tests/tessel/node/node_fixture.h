@@ -3,38 +3,16 @@
 // itself, torn down in the reverse order.
 #pragma once
 
-#include "tessel/core/node/NodeMgr.h"
-#include "tessel/core/opt/opt.h"
-#include "tessel/core/utils/ErrorMgr.h"
-#include "tessel/core/utils/Logger.h"
-#include "tessel/core/utils/StreamMgr.h"
-#include "tessel/core/utils/TesselEnv.h"
-#include "tessel/core/utils/UStringMgr.h"
+#include "support/tessel_startup.h"
 
 #include <gtest/gtest.h>
 
 class NodeEnvTest : public ::testing::Test {
 protected:
-  NodeEnvTest() {
-    env = TesselEnv_create();
-    init_string(env);
-    Stream_init(env);
-    Logger_init(env);
-    Opt_Pkg_init(env);
-    Error_init(env);
-    node_pkg_init(env);
+  NodeEnvTest() : env(startup.env) {
     nodemgr = NODE_MGR(TesselEnv_get_value(env, ENV_NODE_MGR));
     errmgr = ERROR_MGR(TesselEnv_get_value(env, ENV_ERROR_MANAGER));
     strings = static_cast<UStringMgr_ptr>(TesselEnv_get_value(env, USTRING_MGR_KEY));
-  }
-  ~NodeEnvTest() override {
-    node_pkg_quit(env);
-    Error_quit(env);
-    Opt_Pkg_deinit(env);
-    Logger_quit(env);
-    Stream_quit(env);
-    quit_string(env);
-    TesselEnv_destroy(env);
   }
 
   // The shared ATOM node of a name.
@@ -55,6 +33,7 @@ protected:
     return v;
   }
 
+  test_support::TesselStartup startup; // first in, last out
   TesselEnv_ptr env;
   NodeMgr_ptr nodemgr;
   ErrorMgr_ptr errmgr;

@@ -2,6 +2,8 @@
 // list operations of the node manager.
 #include "node_fixture.h"
 
+#include "../utils/streams_fixture.h"
+
 #include "tessel/core/node/printers/MasterPrinter.h"
 
 #include "tessel/core/utils/parser_lineno.h"
@@ -80,6 +82,44 @@ TEST_F(NodeMgrTest, GrowsOnlyWhenTheLoadExceedsTheLimit) {
     ASSERT_EQ(NodeMgr_find_node(nodemgr, NUMBER, NODE_FROM_INT(static_cast<int>(i)), Nil),
               nodes[i]);
   EXPECT_EQ(NodeMgr_get_shared_count(nodemgr), static_cast<std::uint64_t>(limit));
+}
+
+TEST_F(NodeMgrTest, SelfCheckPassesOnAPopulatedTableAndNamesAChangedSharedNode) {
+  test_streams::Sink sink;
+  auto* streams = static_cast<StreamMgr_ptr>(TesselEnv_get_value(env, ENV_STREAM_MANAGER));
+  StreamMgr_set_error_stream(streams, sink.file);
+  // Past the first growth, with nodes of several types and shapes.
+  std::vector<node_ptr> nodes;
+  for (int i = 0; i < 45000; ++i)
+    nodes.push_back(NodeMgr_find_node(nodemgr, NUMBER, NODE_FROM_INT(i), Nil));
+  for (int i = 1; i < 5000; ++i)
+    nodes.push_back(NodeMgr_find_node(nodemgr, i % 2 ? AND : OR, nodes[i - 1], nodes[i]));
+  ASSERT_GT(NodeMgr_get_bucket_count(nodemgr), 49157U);
+  EXPECT_EQ(ErrorMgr_protect(errmgr, [&] { NodeMgr_self_check(nodemgr); }), 0);
+  EXPECT_EQ(sink.text, "");
+
+  // Shared nodes must never change in place: a changed one no longer sits
+  // where its hash points, or duplicates another.
+  struct Case {
+    const char* name;
+    node_ptr changed;
+    node_ptr left; // the left child it is given
+  };
+  const Case cases[] = {
+      {"new left child", nodes[45010], nodes[7]},
+      {"copy of another node", nodes[3], NODE_FROM_INT(4)},
+  };
+  for (const Case& c : cases) {
+    sink.text.clear();
+    node_ptr saved = car(c.changed);
+    setcar(c.changed, c.left);
+    EXPECT_EQ(ErrorMgr_protect(errmgr, [&] { NodeMgr_self_check(nodemgr); }), 2) << c.name;
+    EXPECT_NE(sink.text.find("*** internal error *** \nNodeMgr self-check: "), std::string::npos)
+        << c.name << ": " << sink.text;
+    setcar(c.changed, saved);
+  }
+  EXPECT_EQ(ErrorMgr_protect(errmgr, [&] { NodeMgr_self_check(nodemgr); }), 0);
+  StreamMgr_reset_error_stream(streams);
 }
 
 TEST_F(NodeMgrTest, NodeCreationIsAnInterruptPollPoint) {

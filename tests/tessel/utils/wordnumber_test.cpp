@@ -1,5 +1,8 @@
 // Word numbers: literal reading and its errors, printing in every base,
-// uniqueness, the folding operations (tables from the design and a
+// uniqueness, the folding operations (tables of 8-bit operand pairs with
+// their expected results: signed and unsigned division and remainder with
+// every sign combination, wrapping arithmetic, the bitwise operators, and
+// shifts, rotations and extensions at and beyond the width; then a
 // differential check against 64-bit machine arithmetic and GMP), and the
 // package start-up and shut-down.
 #include "tessel/core/utils/WordNumber.h"

@@ -23,7 +23,20 @@
 #include <utility>
 #include <vector>
 
+// Self-checks of the engine's invariants, compiled in debug builds only
+// (CMake defines WARDEX_DEBUG_CHECKS there): a failed check names itself on
+// stderr and aborts. Elsewhere the condition is not even evaluated.
+#ifdef WARDEX_DEBUG_CHECKS
+#define DD_CHECK(cond) ((cond) ? void(0) : ::ddi::checkFailed(#cond, __FILE__, __LINE__))
+#define DD_CHECK_STORE(dd) ::ddi::checkStore(dd)
+#else
+#define DD_CHECK(cond) void(0)
+#define DD_CHECK_STORE(dd) void(0)
+#endif
+
 namespace ddi {
+
+[[noreturn]] void checkFailed(const char* cond, const char* file, int line);
 
 // Raised inside recursions to abandon the running operation; caught at the
 // top-level entry, which returns the failure value with the error code set.
@@ -214,6 +227,15 @@ inline long nextGcTrigger(const DdManager* dd) {
   long t = static_cast<long>(static_cast<double>(dd->keys) * kGcGrowth);
   return t > dd->minGcTrigger ? t : dd->minGcTrigger;
 }
+// Walks the whole store and checks it (debug builds, through
+// DD_CHECK_STORE): every
+// node sits in the chain its hash names at its index's level, no two nodes
+// of a level share their children, children lie strictly below their
+// parent, then-children are regular and differ from else-children, each
+// node holds at least one reference per parent, the level maps are each
+// other's inverse, and the counts of every subtable and of the store agree.
+void checkStore(DdManager* dd);
+
 void cacheClear(DdManager* dd);
 void cacheResize(DdManager* dd, unsigned slots);
 void poll(DdManager* dd);
@@ -235,6 +257,7 @@ inline void refNode(DdNode* n) {
 }
 inline void derefNode(DdNode* n) {
   DdNode* r = Cudd_Regular(n);
+  DD_CHECK(r->ref != 0); // dropping a reference nobody holds
   if (r->ref != UINT32_MAX && r->ref != 0) --r->ref;
 }
 
@@ -264,6 +287,8 @@ inline void cofactors(const DdManager* dd, DdNode* f, int top, DdNode*& fT, DdNo
 // Find-or-add of the node (index, T, E) at the index's level lev, with T
 // regular and T != E.
 inline DdNode* uniqueLookupAt(DdManager* dd, int lev, unsigned index, DdNode* T, DdNode* E) {
+  DD_CHECK(!Cudd_IsComplement(T) && T != E);
+  DD_CHECK(dd->perm[index] == lev && levelOf(dd, T) > lev && levelOf(dd, E) > lev);
   Subtable& st = dd->subtables[lev];
   unsigned pos = hashPair(T, E, st.shift);
   for (DdNode* n = st.slots[pos]; n != nullptr; n = n->next) {
@@ -312,11 +337,15 @@ inline unsigned cacheHash(uintptr_t f, uintptr_t g, uintptr_t h, unsigned shift)
 
 inline DdNode* cacheLookup(DdManager* dd, uintptr_t f, uintptr_t g, uintptr_t h) {
   const CacheEntry& e = dd->cache[cacheHash(f, g, h, dd->cacheShift)];
-  if (e.f == f && e.g == g && e.h == h && e.r != nullptr) return e.r;
+  if (e.f == f && e.g == g && e.h == h && e.r != nullptr) {
+    DD_CHECK(Cudd_Regular(e.r)->index != kFreeIndex); // entry outlived its result
+    return e.r;
+  }
   return nullptr;
 }
 
 inline void cacheInsert(DdManager* dd, uintptr_t f, uintptr_t g, uintptr_t h, DdNode* r) {
+  DD_CHECK(r != nullptr && Cudd_Regular(r)->index != kFreeIndex);
   CacheEntry& e = dd->cache[cacheHash(f, g, h, dd->cacheShift)];
   e.f = f;
   e.g = g;

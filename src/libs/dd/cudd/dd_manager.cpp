@@ -98,6 +98,44 @@ template <class F> void forEachBlock(DdManager* dd, F&& f) {
   }
 }
 
+// Stored nodes with more references than the store accounts for: held by
+// the client. With deadParentsHold, dead parents that are not collected yet
+// count among the holders.
+int countReferenced(DdManager* dd, bool deadParentsHold) {
+  // References that the store itself accounts for: parents and the
+  // manager's own permanent references.
+  std::unordered_map<DdNode*, long> owned;
+  auto scan = [&](Subtable& st) {
+    for (unsigned i = 0; i < st.nslots; ++i) {
+      for (DdNode* n = st.slots[i]; n != nullptr; n = n->next) {
+        if (n->index == CUDD_CONST_INDEX || (n->ref == 0 && !deadParentsHold)) continue;
+        owned[Cudd_Regular(n->type.kids.T)]++;
+        owned[Cudd_Regular(n->type.kids.E)]++;
+      }
+    }
+  };
+  for (Subtable& st : dd->subtables)
+    scan(st);
+  for (DdNode* v : dd->vars)
+    owned[v]++;
+  for (DdNode* l : {dd->one, dd->falseLeaf, dd->numOne, dd->numZero})
+    owned[l]++;
+  int count = 0;
+  auto check = [&](Subtable& st) {
+    for (unsigned i = 0; i < st.nslots; ++i) {
+      for (DdNode* n = st.slots[i]; n != nullptr; n = n->next) {
+        auto it = owned.find(n);
+        long o = it == owned.end() ? 0 : it->second;
+        if (n->ref != UINT32_MAX && static_cast<long>(n->ref) > o) ++count;
+      }
+    }
+  };
+  for (Subtable& st : dd->subtables)
+    check(st);
+  check(dd->constants);
+  return count;
+}
+
 } // namespace
 
 namespace ddi {
@@ -330,6 +368,7 @@ void garbageCollect(DdManager* dd) {
   dd->garbageCollections++;
   dd->gcTime += util_cpu_time() - t0;
   dd->gcTrigger = nextGcTrigger(dd);
+  DD_CHECK_STORE(dd);
 }
 
 void poll(DdManager* dd) {
@@ -441,6 +480,12 @@ DdManager* Cudd_Init(unsigned int numVars, unsigned int numVarsZ, unsigned int n
 
 void Cudd_Quit(DdManager* dd) {
   if (dd == nullptr) return;
+#ifdef WARDEX_DEBUG_CHECKS
+  // Every reference a client still holds is a leak in the client.
+  if (int live = countReferenced(dd, true); live != 0) {
+    std::fprintf(dd->err, "Cudd_Quit: %d nodes still referenced\n", live);
+  }
+#endif
   for (DdNode* c : dd->chunks)
     std::free(c);
   for (Subtable& st : dd->subtables)
@@ -545,38 +590,7 @@ DdHalfWord Cudd_ReadRefCount(DdNode* n) {
 
 int Cudd_CheckZeroRef(DdManager* dd) {
   if (dd->opDepth == 0) garbageCollect(dd);
-  // References that the store itself accounts for: parents and the
-  // manager's own permanent references.
-  std::unordered_map<DdNode*, long> owned;
-  auto scan = [&](Subtable& st) {
-    for (unsigned i = 0; i < st.nslots; ++i) {
-      for (DdNode* n = st.slots[i]; n != nullptr; n = n->next) {
-        if (n->index == CUDD_CONST_INDEX || n->ref == 0) continue;
-        owned[Cudd_Regular(n->type.kids.T)]++;
-        owned[Cudd_Regular(n->type.kids.E)]++;
-      }
-    }
-  };
-  for (Subtable& st : dd->subtables)
-    scan(st);
-  for (DdNode* v : dd->vars)
-    owned[v]++;
-  for (DdNode* l : {dd->one, dd->falseLeaf, dd->numOne, dd->numZero})
-    owned[l]++;
-  int count = 0;
-  auto check = [&](Subtable& st) {
-    for (unsigned i = 0; i < st.nslots; ++i) {
-      for (DdNode* n = st.slots[i]; n != nullptr; n = n->next) {
-        auto it = owned.find(n);
-        long o = it == owned.end() ? 0 : it->second;
-        if (n->ref != UINT32_MAX && static_cast<long>(n->ref) > o) ++count;
-      }
-    }
-  };
-  for (Subtable& st : dd->subtables)
-    check(st);
-  check(dd->constants);
-  return count;
+  return countReferenced(dd, false);
 }
 
 long Cudd_ReadKeys(DdManager* dd) {

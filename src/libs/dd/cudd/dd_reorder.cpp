@@ -33,6 +33,7 @@ void freeDead(DdManager* dd, DdNode* n);
 // operation is running during reordering, so it is garbage).
 void derefFree(DdManager* dd, DdNode* h) {
   DdNode* n = Cudd_Regular(h);
+  DD_CHECK(n->ref != 0); // dropping a reference nobody holds
   if (n->ref == UINT32_MAX || n->ref == 0) return;
   if (--n->ref == 0) freeDead(dd, n);
 }
@@ -535,6 +536,7 @@ int reduceHeap(DdManager* dd, Cudd_ReorderingType method, int minsize) {
   dd->reordTime += util_cpu_time() - t0;
   dd->nextDyn = static_cast<unsigned>(std::max<long>(4004, 2 * dd->keys));
   dd->gcTrigger = nextGcTrigger(dd);
+  DD_CHECK_STORE(dd);
   return 1;
 }
 
@@ -569,6 +571,7 @@ int Cudd_ShuffleHeap(DdManager* dd, int* permutation) {
     }
     fixer.apply();
     cacheClear(dd);
+    DD_CHECK_STORE(dd);
   } catch (const Abort& a) {
     dd->errorCode = a.code;
     return 0;

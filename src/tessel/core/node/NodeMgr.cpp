@@ -262,7 +262,35 @@ void NodeMgr_free_node(NodeMgr_ptr self, node_ptr node) {
   self->free_list = node;
 }
 
-void NodeMgr_self_check(NodeMgr_ptr) {}
+void NodeMgr_self_check(NodeMgr_ptr self) {
+  // A chain longer than the table holds loops back on itself: the walk
+  // stops there instead of running forever.
+  std::uint64_t seen = 0;
+  const char* fault = nullptr;
+  for (std::uint32_t b = 0; b < self->bucket_count && fault == nullptr; ++b) {
+    for (node_ptr n = self->buckets[b]; n != nullptr && fault == nullptr; n = n->link) {
+      if (++seen > self->shared_count) {
+        fault = "more nodes in the buckets than were shared";
+      } else if (self->bucket_of(n->type, n->left.nodetype, n->right.nodetype) != b) {
+        fault = "a shared node is not in the bucket its hash names";
+      } else {
+        for (node_ptr m = n->link; m != nullptr && fault == nullptr; m = m->link) {
+          if (m->type == n->type && m->left.nodetype == n->left.nodetype &&
+              m->right.nodetype == n->right.nodetype)
+            fault = "two shared nodes have the same type and children";
+        }
+      }
+    }
+  }
+  if (fault == nullptr && seen != self->shared_count)
+    fault = "fewer nodes in the buckets than were shared";
+  if (fault != nullptr) {
+    auto* errmgr = ERROR_MGR(TesselEnv_get_value(NodeMgr_get_environment(self), ENV_ERROR_MANAGER));
+    ErrorMgr_internal_error(errmgr, "NodeMgr self-check: %s (%llu shared, %u buckets)\n", fault,
+                            static_cast<unsigned long long>(self->shared_count),
+                            static_cast<unsigned>(self->bucket_count));
+  }
+}
 
 std::uint64_t NodeMgr_get_shared_count(const NodeMgr* self) {
   return self->shared_count;
@@ -281,6 +309,12 @@ void node_init(TesselEnv_ptr env) {
 }
 
 void node_quit(TesselEnv_ptr env) {
+#ifdef WARDEX_DEBUG_CHECKS
+  // Debug builds check the table once more before it goes, while the error
+  // manager can still report.
+  if (TesselEnv_has_value(env, ENV_NODE_MGR))
+    NodeMgr_self_check(NODE_MGR(TesselEnv_get_value(env, ENV_NODE_MGR)));
+#endif
   auto* self = NODE_MGR(TesselEnv_remove_value(env, ENV_NODE_MGR));
   if (self != nullptr) NodeMgr_destroy(self);
 }

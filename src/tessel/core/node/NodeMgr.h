@@ -54,6 +54,9 @@ node_ptr NodeMgr_new_lined_node(NodeMgr_ptr self, int type, node_ptr left, node_
 node_ptr NodeMgr_cons(NodeMgr_ptr self, node_ptr car, node_ptr cdr);
 // Returns an unshared node to the free list; a shared node is left alone.
 void NodeMgr_free_node(NodeMgr_ptr self, node_ptr node);
+// Checks the table of shared nodes: each one lies in the bucket its hash
+// names, no two share type and children, and the buckets hold exactly the
+// count of shared nodes. A fault is an internal error naming it.
 void NodeMgr_self_check(NodeMgr_ptr self);
 
 // Statistics of the unique table (for tests and benchmarks).
