@@ -8,6 +8,8 @@
 #   stdin               piped to the program's standard input (else /dev/null)
 #   files/              copied into the scratch directory the program runs in
 #   env                 NAME=value lines added to the environment
+#   generate            a bash script run in the scratch directory before the
+#                       program, writing inputs too large to keep as files
 #   expected_stdout     the exact standard output
 #   expected_stdout.lines  lines that must each appear in the standard output
 #   expected_stderr, expected_stderr.lines: the same for the standard error
@@ -62,6 +64,7 @@ while IFS= read -r status_file; do
   run="$work/run"
   mkdir -p "$run"
   [ -d "$case_dir/files" ] && cp -R "$case_dir/files/." "$run/"
+  [ -f "$case_dir/generate" ] && (cd "$run" && bash "$case_dir/generate")
 
   args=()
   if [ -f "$case_dir/args" ]; then

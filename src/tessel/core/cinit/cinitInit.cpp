@@ -131,6 +131,10 @@ void CInit_reset_first(TesselEnv_ptr env) {
   Dd_quit(env);
   WordNumber_quit(env);
   set_pkg_quit();
+  // The "in definition of" stack names nodes that are freed next.
+  ErrorMgr_ptr errors = ERROR_MGR(TesselEnv_get_value(env, ENV_ERROR_MANAGER));
+  while (!ErrorMgr_io_atom_is_empty(errors))
+    ErrorMgr_io_atom_pop(errors);
   node_pkg_quit(env);
   if (opt_verbose_level_gt(opts, 2)) Logger_log(logger_of(env), "Done\n");
 }

@@ -25,6 +25,7 @@
 
 #include <cstdint>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -58,74 +59,121 @@ int mark_of(node_ptr v) {
   ErrorMgr_rpterr(c.em, "%s", msg);
 }
 
-bool check_next(CheckEnv& c, node_ptr expr, node_ptr context, bool next_allowed, bool in_next);
+// The `next` check of an expression and, through their names, of the
+// definitions it uses; true when a `next` is met. Definitions are entered
+// through the memo: 3 while a body is being checked, 2 when it has a
+// `next`, 1 when it has none. One explicit stack holds the operands still to
+// check and the definitions being checked, so neither long operator chains
+// nor long chains of definitions deepen the call stack.
+class NextCheck {
+public:
+  explicit NextCheck(CheckEnv& c) : c_(c) {}
 
-bool check_name(CheckEnv& c, node_ptr expr, node_ptr context, bool next_allowed, bool in_next) {
-  ResolveSymbol_ptr rs = SymbTable_resolve_symbol(c.st, expr, context);
-  node_ptr name = ResolveSymbol_get_resolved_name(rs);
-  const int m = mark_of(find_assoc(c.memo, name));
-  if (m == 2) {
-    if (in_next) next_error(c, "Nested next operator.\n");
-    if (!next_allowed) next_error(c, "Unexpected next operator.\n");
-    return true;
+  bool run(node_ptr expr, node_ptr context, bool next_allowed, bool in_next) {
+    found_.assign(1, false);
+    work_.push_back({expr, context, Nil, next_allowed, in_next});
+    while (!work_.empty()) {
+      Item it = work_.back();
+      work_.pop_back();
+      if (it.leaving != Nil) {
+        const bool has_next = found_.back();
+        found_.pop_back();
+        insert_assoc(c_.memo, it.leaving, mark(has_next ? 2 : 1));
+        found_.back() = found_.back() || has_next;
+        continue;
+      }
+      walk(it.expr, it.context, it.next_allowed, it.in_next);
+    }
+    return found_.back();
   }
-  if (m == 3) {
-    clear_assoc(c.memo);
-    tessel_yylineno = node_get_lineno(expr);
-    ErrorMgr_error_circular(c.em, name);
-  }
-  if (m == 1) return false;
-  if (ResolveSymbol_is_ambiguous(rs)) {
-    clear_assoc(c.memo);
-    ErrorMgr_error_ambiguous(c.em, expr);
-  }
-  if (ResolveSymbol_is_constant(rs)) return false;
-  insert_assoc(c.memo, name, mark(3));
-  bool has_next = false;
-  if (SymbTable_is_symbol_define(c.st, name)) {
-    has_next = check_next(c, SymbTable_get_define_body(c.st, name),
-                          SymbTable_get_define_context(c.st, name), next_allowed, in_next);
-  } else if (SymbTable_is_symbol_parameter(c.st, name)) {
-    has_next =
-        check_next(c, SymbTable_get_actual_parameter(c.st, name),
-                   SymbTable_get_actual_parameter_context(c.st, name), next_allowed, in_next);
-  } else if (SymbTable_is_symbol_array_define(c.st, name)) {
-    has_next = check_next(c, SymbTable_get_array_define_body(c.st, name),
-                          SymbTable_get_array_define_context(c.st, name), next_allowed, in_next);
-  }
-  insert_assoc(c.memo, name, mark(has_next ? 2 : 1));
-  return has_next;
-}
 
-// Iterates along the right children so that long spines do not deepen the
-// stack; left children recurse.
+private:
+  struct Item {
+    node_ptr expr;
+    node_ptr context;
+    node_ptr leaving; // not Nil: the body of this definition is done
+    bool next_allowed;
+    bool in_next;
+  };
+
+  // Follows the right children; left children go on the stack, above the
+  // right child, so they are checked first.
+  void walk(node_ptr expr, node_ptr context, bool next_allowed, bool in_next) {
+    while (expr != Nil && !node_is_leaf(expr)) {
+      switch (node_get_type(expr)) {
+      case CONTEXT:
+        context = car(expr);
+        expr = cdr(expr);
+        continue;
+      case NEXT: {
+        if (in_next) next_error(c_, "Nested next operator.\n");
+        if (!next_allowed) next_error(c_, "Unexpected next operator.\n");
+        node_ptr op = car(expr);
+        if (op != Nil && node_get_type(op) == NEXT) next_error(c_, "Nested next operator.\n");
+        found_.back() = true;
+        in_next = true;
+        expr = op;
+        continue;
+      }
+      case ATOM:
+      case DOT:
+      case BIT:
+        name(expr, context, next_allowed, in_next);
+        return;
+      default:
+        work_.push_back({cdr(expr), context, Nil, next_allowed, in_next});
+        expr = car(expr);
+        continue;
+      }
+    }
+  }
+
+  void name(node_ptr expr, node_ptr context, bool next_allowed, bool in_next) {
+    ResolveSymbol_ptr rs = SymbTable_resolve_symbol(c_.st, expr, context);
+    node_ptr name = ResolveSymbol_get_resolved_name(rs);
+    const int m = mark_of(find_assoc(c_.memo, name));
+    if (m == 2) {
+      if (in_next) next_error(c_, "Nested next operator.\n");
+      if (!next_allowed) next_error(c_, "Unexpected next operator.\n");
+      found_.back() = true;
+      return;
+    }
+    if (m == 3) {
+      clear_assoc(c_.memo);
+      tessel_yylineno = node_get_lineno(expr);
+      ErrorMgr_error_circular(c_.em, name);
+    }
+    if (m == 1) return;
+    if (ResolveSymbol_is_ambiguous(rs)) {
+      clear_assoc(c_.memo);
+      ErrorMgr_error_ambiguous(c_.em, expr);
+    }
+    if (ResolveSymbol_is_constant(rs)) return;
+    insert_assoc(c_.memo, name, mark(3));
+    node_ptr body = Nil;
+    node_ptr body_context = Nil;
+    if (SymbTable_is_symbol_define(c_.st, name)) {
+      body = SymbTable_get_define_body(c_.st, name);
+      body_context = SymbTable_get_define_context(c_.st, name);
+    } else if (SymbTable_is_symbol_parameter(c_.st, name)) {
+      body = SymbTable_get_actual_parameter(c_.st, name);
+      body_context = SymbTable_get_actual_parameter_context(c_.st, name);
+    } else if (SymbTable_is_symbol_array_define(c_.st, name)) {
+      body = SymbTable_get_array_define_body(c_.st, name);
+      body_context = SymbTable_get_array_define_context(c_.st, name);
+    }
+    found_.push_back(false);
+    work_.push_back({Nil, Nil, name, false, false});
+    work_.push_back({body, body_context, Nil, next_allowed, in_next});
+  }
+
+  CheckEnv& c_;
+  std::vector<Item> work_;
+  std::vector<bool> found_; // per definition being checked (and the root)
+};
+
 bool check_next(CheckEnv& c, node_ptr expr, node_ptr context, bool next_allowed, bool in_next) {
-  bool result = false;
-  while (expr != Nil && !node_is_leaf(expr)) {
-    switch (node_get_type(expr)) {
-    case CONTEXT:
-      context = car(expr);
-      expr = cdr(expr);
-      continue;
-    case NEXT: {
-      if (in_next) next_error(c, "Nested next operator.\n");
-      if (!next_allowed) next_error(c, "Unexpected next operator.\n");
-      node_ptr op = car(expr);
-      if (op != Nil && node_get_type(op) == NEXT) next_error(c, "Nested next operator.\n");
-      check_next(c, op, context, next_allowed, true);
-      return true;
-    }
-    case ATOM:
-    case DOT:
-    case BIT:
-      return check_name(c, expr, context, next_allowed, in_next) || result;
-    default:
-      result = check_next(c, car(expr), context, next_allowed, in_next) || result;
-      expr = cdr(expr);
-      continue;
-    }
-  }
-  return result;
+  return NextCheck(c).run(expr, context, next_allowed, in_next);
 }
 
 bool has_input_var(SymbTable_ptr st, Set_t deps) {
@@ -142,107 +190,151 @@ bool depends_on_input(SymbTable_ptr st, node_ptr expr, node_ptr context) {
   return result;
 }
 
-// Looks for next expressions that mention input variables.
-void check_no_next_inputs(CheckEnv& c, node_ptr expr, node_ptr context) {
-  while (expr != Nil) {
-    switch (node_get_type(expr)) {
-    case FAILURE:
-    case FALSEEXP:
-    case TRUEEXP:
-    case NUMBER:
-    case NUMBER_UNSIGNED_WORD:
-    case NUMBER_SIGNED_WORD:
-    case NUMBER_FRAC:
-    case NUMBER_REAL:
-    case NUMBER_EXP:
-    case UWCONST:
-    case SWCONST:
-    case TYPEOF:
-    case TIME:
-      return;
-    case CONTEXT:
-      context = car(expr);
-      expr = cdr(expr);
-      continue;
-    case ARRAY:
-    case ATOM:
-    case DOT:
-    case BIT: {
-      ResolveSymbol_ptr rs = SymbTable_resolve_symbol(c.st, expr, context);
-      node_ptr name = ResolveSymbol_get_resolved_name(rs);
-      if (ResolveSymbol_is_undefined(rs) && node_get_type(expr) == ARRAY) {
+struct PairHash {
+  std::size_t operator()(const std::pair<node_ptr, node_ptr>& p) const {
+    const auto a = reinterpret_cast<std::uintptr_t>(p.first);
+    const auto b = reinterpret_cast<std::uintptr_t>(p.second);
+    return std::hash<std::uintptr_t>()(a ^ (b * 0x9E3779B97F4A7C15ull));
+  }
+};
+
+// Looks for next expressions that mention input variables. Operands wait on
+// an explicit stack; a shared operand (flattened bodies of definitions built
+// over each other share theirs) is visited once per context.
+void check_no_next_inputs(CheckEnv& c, node_ptr root, node_ptr root_context) {
+  std::vector<std::pair<node_ptr, node_ptr>> work{{root, root_context}};
+  std::unordered_set<std::pair<node_ptr, node_ptr>, PairHash> seen;
+  while (!work.empty()) {
+    auto [expr, context] = work.back();
+    work.pop_back();
+    while (expr != Nil) {
+      switch (node_get_type(expr)) {
+      case FAILURE:
+      case FALSEEXP:
+      case TRUEEXP:
+      case NUMBER:
+      case NUMBER_UNSIGNED_WORD:
+      case NUMBER_SIGNED_WORD:
+      case NUMBER_FRAC:
+      case NUMBER_REAL:
+      case NUMBER_EXP:
+      case UWCONST:
+      case SWCONST:
+      case TYPEOF:
+      case TIME:
+        expr = Nil;
+        continue;
+      default:
+        break;
+      }
+      if (!seen.insert({expr, context}).second) break;
+      switch (node_get_type(expr)) {
+      case CONTEXT:
+        context = car(expr);
         expr = cdr(expr);
         continue;
+      case ARRAY:
+      case ATOM:
+      case DOT:
+      case BIT: {
+        ResolveSymbol_ptr rs = SymbTable_resolve_symbol(c.st, expr, context);
+        node_ptr name = ResolveSymbol_get_resolved_name(rs);
+        if (ResolveSymbol_is_undefined(rs) && node_get_type(expr) == ARRAY) {
+          expr = cdr(expr);
+          continue;
+        }
+        if (ResolveSymbol_is_constant(rs) || ResolveSymbol_is_var(rs) ||
+            ResolveSymbol_is_function(rs) || ResolveSymbol_is_array(rs) ||
+            find_assoc(c.memo, name) != Nil) {
+          expr = Nil;
+          continue;
+        }
+        insert_assoc(c.memo, name, mark(1));
+        if (ResolveSymbol_is_define(rs))
+          expr = SymbTable_get_define_flatten_body(c.st, name);
+        else if (ResolveSymbol_is_array_def(rs))
+          expr = SymbTable_get_array_define_body(c.st, name);
+        else if (ResolveSymbol_is_parameter(rs))
+          expr = SymbTable_get_flatten_actual_parameter(c.st, name);
+        else
+          ErrorMgr_internal_error(c.em, "impossible code in function compileCheckNoNextInputs");
+        context = Nil;
+        continue;
       }
-      if (ResolveSymbol_is_constant(rs) || ResolveSymbol_is_var(rs) ||
-          ResolveSymbol_is_function(rs) || ResolveSymbol_is_array(rs) ||
-          find_assoc(c.memo, name) != Nil)
-        return;
-      insert_assoc(c.memo, name, mark(1));
-      if (ResolveSymbol_is_define(rs))
-        expr = SymbTable_get_define_flatten_body(c.st, name);
-      else if (ResolveSymbol_is_array_def(rs))
-        expr = SymbTable_get_array_define_body(c.st, name);
-      else if (ResolveSymbol_is_parameter(rs))
-        expr = SymbTable_get_flatten_actual_parameter(c.st, name);
-      else
-        ErrorMgr_internal_error(c.em, "impossible code in function compileCheckNoNextInputs");
-      context = Nil;
-      continue;
-    }
-    case NEXT:
-      if (depends_on_input(c.st, expr, context)) {
-        tessel_yylineno = node_get_lineno(expr);
-        ErrorMgr_error_next_exp_contains_input_vars(c.em, expr);
+      case NEXT:
+        if (depends_on_input(c.st, expr, context)) {
+          tessel_yylineno = node_get_lineno(expr);
+          ErrorMgr_error_next_exp_contains_input_vars(c.em, expr);
+        }
+        expr = Nil;
+        continue;
+      default:
+        work.emplace_back(cdr(expr), context);
+        expr = car(expr);
+        continue;
       }
-      return;
-    default:
-      check_no_next_inputs(c, car(expr), context);
-      expr = cdr(expr);
-      continue;
     }
   }
 }
 
-void check_assign_inputs(CheckEnv& c, FlatHierarchy_ptr fh, node_ptr list) {
-  while (list != Nil) {
-    switch (node_get_type(list)) {
-    case CONS:
-    case AND:
-      check_assign_inputs(c, fh, car(list));
-      list = cdr(list);
-      continue;
-    case ARRAY:
-    case DOT:
-      return;
-    case EQDEF: {
-      tessel_yylineno = node_get_lineno(list);
-      node_ptr target = car(list);
-      switch (node_get_type(target)) {
+// The input checks of the assignments: the list of (process, assignments)
+// pairs is walked with an explicit stack. The flat hierarchy keys the
+// assigned values by the shared form of init(x) and next(x).
+void check_assign_inputs(CheckEnv& c, FlatHierarchy_ptr fh, node_ptr root) {
+  std::vector<node_ptr> work{root};
+  while (!work.empty()) {
+    node_ptr list = work.back();
+    work.pop_back();
+    while (list != Nil) {
+      switch (node_get_type(list)) {
+      case CONS:
+      case AND:
+        work.push_back(cdr(list));
+        list = car(list);
+        continue;
       case ARRAY:
-        if (SymbTable_is_symbol_input_var(c.st, target))
-          ErrorMgr_error_assign_exp_contains_input_vars(c.em, target);
-        return;
-      case NEXT:
-        check_no_next_inputs(c, FlatHierarchy_lookup_assign(fh, target), Nil);
-        return;
-      case SMALLINIT:
       case DOT:
-        if (depends_on_input(c.st, FlatHierarchy_lookup_assign(fh, target), Nil))
-          ErrorMgr_error_assign_exp_contains_input_vars(c.em, target);
-        return;
+        list = Nil;
+        continue;
+      case EQDEF: {
+        tessel_yylineno = node_get_lineno(list);
+        node_ptr target = car(list);
+        switch (node_get_type(target)) {
+        case ARRAY:
+          if (SymbTable_is_symbol_input_var(c.st, target))
+            ErrorMgr_error_assign_exp_contains_input_vars(c.em, target);
+          break;
+        case NEXT:
+          check_no_next_inputs(
+              c, FlatHierarchy_lookup_assign(fh, NodeMgr_find_node(c.nm, NEXT, car(target), Nil)),
+              Nil);
+          break;
+        case SMALLINIT:
+          if (depends_on_input(c.st,
+                               FlatHierarchy_lookup_assign(
+                                   fh, NodeMgr_find_node(c.nm, SMALLINIT, car(target), Nil)),
+                               Nil))
+            ErrorMgr_error_assign_exp_contains_input_vars(c.em, target);
+          break;
+        case DOT:
+          if (depends_on_input(c.st, FlatHierarchy_lookup_assign(fh, target), Nil))
+            ErrorMgr_error_assign_exp_contains_input_vars(c.em, target);
+          break;
+        default:
+          StreamMgr_print_error(STREAM_MGR(TesselEnv_get_value(c.env, ENV_STREAM_MANAGER)),
+                                "compileCheckAssignForInputVars: unrecognised token (%d)\n",
+                                node_get_type(target));
+          ErrorMgr_internal_error(c.em, "%s", "");
+        }
+        list = Nil;
+        continue;
+      }
       default:
         StreamMgr_print_error(STREAM_MGR(TesselEnv_get_value(c.env, ENV_STREAM_MANAGER)),
-                              "compileCheckAssignForInputVars: unrecognised token (%d)\n",
-                              node_get_type(target));
+                              "compileCheckAssignForInputVars: unknown token (%d)\n",
+                              node_get_type(list));
         ErrorMgr_internal_error(c.em, "%s", "");
       }
-    }
-    default:
-      StreamMgr_print_error(STREAM_MGR(TesselEnv_get_value(c.env, ENV_STREAM_MANAGER)),
-                            "compileCheckAssignForInputVars: unknown token (%d)\n",
-                            node_get_type(list));
-      ErrorMgr_internal_error(c.em, "%s", "");
     }
   }
 }
@@ -476,7 +568,7 @@ void Compile_CheckAssigns(SymbTable_ptr st, node_ptr procs) {
       }
       check_next(c, var, Nil, false, false);
       if (!SymbTable_is_symbol_declared(st, var)) ErrorMgr_error_undefined(c.em, var);
-      if (SymbTable_is_symbol_input_var(st, var)) ErrorMgr_error_assign_input_var(c.em, var);
+      if (SymbTable_is_symbol_input_var(st, var)) ErrorMgr_error_assign_input_var(c.em, resolved);
       if (SymbTable_is_symbol_frozen_var(st, var) && kind != SMALLINIT)
         ErrorMgr_error_assign_frozen_var(c.em, var);
       if (!SymbTable_is_symbol_state_frozen_var(st, var)) ErrorMgr_error_redefining(c.em, var);

@@ -102,6 +102,8 @@ int ErrorMgr_new_long_jmp(ErrorMgr_ptr self) {
     ErrorMgr_internal_error(self, "ErrorMgr: more than %d recovery points armed\n",
                             ERRORMGR_MAX_RECOVERY_POINTS);
   }
+  self->io_atoms_at_point.resize(self->recovery_count);
+  self->io_atoms_at_point.push_back(self->io_atoms.size());
   return self->recovery_count++;
 }
 
@@ -113,6 +115,12 @@ void ErrorMgr_long_jmp(ErrorMgr_ptr self) {
   if (self->recovery_count <= 0) return;
   --self->recovery_count;
   throw ErrorMgr_unwind{self->recovery_count};
+}
+
+void ErrorMgr_io_atom_unwind_to(ErrorMgr_ptr self, int point) {
+  if (point < 0 || static_cast<std::size_t>(point) >= self->io_atoms_at_point.size()) return;
+  const std::size_t depth = self->io_atoms_at_point[static_cast<std::size_t>(point)];
+  if (self->io_atoms.size() > depth) self->io_atoms.resize(depth);
 }
 
 void ErrorMgr_reset_long_jmp(ErrorMgr_ptr self) {

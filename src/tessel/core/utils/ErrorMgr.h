@@ -98,10 +98,13 @@ void ErrorMgr_reset_long_jmp(ErrorMgr_ptr self);
 // when it recovers or when a foreign exception leaves the region.
 void ErrorMgr_release_long_jmp(ErrorMgr_ptr self, int point);
 
-// Runs body under a new recovery point: 0 when it ended normally, 2 when an
-// error or an interrupt unwound to the point. Other exceptions pass through
-// after the point is released.
-template <typename Body> int ErrorMgr_protect(ErrorMgr_ptr self, Body&& body) {
+// Drops the definitions pushed on the "in definition of" stack since the
+// given point was armed: the error that unwound to the point has ended, and
+// what they name may be freed by the recovery.
+void ErrorMgr_io_atom_unwind_to(ErrorMgr_ptr self, int point);
+
+namespace errormgr_detail {
+template <typename Body> int protect(ErrorMgr_ptr self, Body&& body, bool keep_trail) {
   const int point = ErrorMgr_new_long_jmp(self);
   try {
     body();
@@ -110,6 +113,7 @@ template <typename Body> int ErrorMgr_protect(ErrorMgr_ptr self, Body&& body) {
       ErrorMgr_release_long_jmp(self, point);
       throw; // aimed at an outer point
     }
+    if (!keep_trail) ErrorMgr_io_atom_unwind_to(self, point);
     ErrorMgr_release_long_jmp(self, point);
     return 2;
   } catch (...) {
@@ -118,6 +122,22 @@ template <typename Body> int ErrorMgr_protect(ErrorMgr_ptr self, Body&& body) {
   }
   ErrorMgr_release_long_jmp(self, point);
   return 0;
+}
+} // namespace errormgr_detail
+
+// Runs body under a new recovery point: 0 when it ended normally, 2 when an
+// error or an interrupt unwound to the point. An unwind to the point also
+// drops the definitions pushed inside the region from the "in definition
+// of" stack. Other exceptions pass through after the point is released.
+template <typename Body> int ErrorMgr_protect(ErrorMgr_ptr self, Body&& body) {
+  return errormgr_detail::protect(self, body, false);
+}
+
+// The same, but an unwind leaves the definitions pushed inside on the stack,
+// for a caller that ends the error again at its own point with
+// ErrorMgr_finish_parsing_err (which prints and empties the stack).
+template <typename Body> int ErrorMgr_protect_keeping_trail(ErrorMgr_ptr self, Body&& body) {
+  return errormgr_detail::protect(self, body, true);
 }
 
 // ---- Interrupts --------------------------------------------------------------

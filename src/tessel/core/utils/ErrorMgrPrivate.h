@@ -17,6 +17,7 @@ public:
 
   int recovery_count = 0;                               // armed recovery points, 0 to 20
   std::vector<node_ptr> io_atoms;                       // definitions being processed, newest last
+  std::vector<std::size_t> io_atoms_at_point;           // io_atoms' size when each point was armed
   OptsHandler_ptr options;                              // the environment's registry
   StreamMgr_ptr streams;                                // every message goes to its error stream
   UStringMgr_ptr strings;                               // interns tag names and failure messages

@@ -72,7 +72,7 @@ node_ptr protected_flatten(SymbTable_ptr st, node_ptr expr, node_ptr context, in
   MasterHolder master(env);
   const int saved_line = tessel_yylineno;
   node_ptr result = Nil;
-  const int failed = ErrorMgr_protect(em, [&] {
+  const int failed = ErrorMgr_protect_keeping_trail(em, [&] {
     result = master_compile_flattener_flatten(
         master.get(), st, master_compile_flattener_get_def_hash(st), expr, context, mode);
   });

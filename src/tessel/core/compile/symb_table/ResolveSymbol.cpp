@@ -15,6 +15,8 @@
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -52,12 +54,61 @@ struct Resolver {
     return true;
   }
 
-  // The qualified name in `out`; false on failure.
+  // The qualified name in `out`; false on failure. A name is a left spine
+  // of selections (DOT, ARRAY, BIT, BIT_SELECTION) over a base; the spine is
+  // collected on the way down and qualified on the way up, so names of many
+  // components cost no call depth.
   bool resolve(node_ptr n, node_ptr context, node_ptr& out) const {
+    std::vector<std::pair<node_ptr, node_ptr>> spine; // selection, its context
+    for (;;) {
+      if (n == Nil) break;
+      const int t = node_get_type(n);
+      if (t == CONTEXT) {
+        context = car(n);
+        n = cdr(n);
+      } else if (t == ARRAY || t == BIT || t == BIT_SELECTION || (t == DOT && car(n) != Nil)) {
+        spine.emplace_back(n, context);
+        n = car(n);
+      } else {
+        break;
+      }
+    }
+    node_ptr prefix = Nil;
+    bool ok = base(n, context, prefix);
+    for (auto it = spine.rbegin(); it != spine.rend(); ++it) {
+      auto [sel, sel_context] = *it;
+      switch (node_get_type(sel)) {
+      case DOT:
+        if (!ok || !replace_parameters(prefix))
+          ErrorMgr_rpterr(em, "error in name resolution, operator = .");
+        prefix = find(DOT, prefix, NodeMgr_find_atom(nm, cdr(sel)));
+        break;
+      case ARRAY:
+        ok = ok && replace_parameters(prefix);
+        if (ok) prefix = find(ARRAY, prefix, array_index(cdr(sel)));
+        break;
+      case BIT:
+        if (!ok) ErrorMgr_rpterr(em, "error in name resolution, operator bit");
+        prefix = find(BIT, prefix, cdr(sel));
+        break;
+      default: { // BIT_SELECTION
+        node_ptr range = cdr(sel);
+        node_ptr h, l;
+        ok = ok && range != Nil && resolve(car(range), sel_context, h) &&
+             resolve(cdr(range), sel_context, l);
+        if (ok) prefix = find(BIT_SELECTION, prefix, find(COLON, h, l));
+        break;
+      }
+      }
+    }
+    if (ok) out = prefix;
+    return ok;
+  }
+
+  // The innermost part of a name.
+  bool base(node_ptr n, node_ptr context, node_ptr& out) const {
     if (n == Nil) return false;
     switch (node_get_type(n)) {
-    case CONTEXT:
-      return resolve(cdr(n), car(n), out);
     case ATOM:
       out = find(DOT, context, NodeMgr_find_atom(nm, n));
       return true;
@@ -67,49 +118,23 @@ struct Resolver {
     case SELF:
       out = context;
       return true;
-    case DOT: {
-      node_ptr prefix = Nil;
-      if (car(n) != Nil) {
-        if (!resolve(car(n), context, prefix) || !replace_parameters(prefix))
-          ErrorMgr_rpterr(em, "error in name resolution, operator = .");
-      }
-      out = find(DOT, prefix, NodeMgr_find_atom(nm, cdr(n)));
+    case DOT: // without a prefix
+      out = find(DOT, Nil, NodeMgr_find_atom(nm, cdr(n)));
       return true;
-    }
-    case ARRAY: {
-      node_ptr prefix;
-      if (!resolve(car(n), context, prefix) || !replace_parameters(prefix)) return false;
-      node_ptr index = cdr(n);
-      if (index != Nil) {
-        const int t = node_get_type(index);
-        if (t == UMINUS && car(index) != Nil && node_get_type(car(index)) == NUMBER)
-          index = find(NUMBER, NODE_FROM_INT(-node_get_int(car(index))), Nil);
-        else if (t == NUMBER || t == NUMBER_UNSIGNED_WORD)
-          index = NodeMgr_find_atom(nm, index);
-      }
-      out = find(ARRAY, prefix, index);
-      return true;
-    }
-    case BIT: {
-      node_ptr prefix;
-      if (!resolve(car(n), context, prefix))
-        ErrorMgr_rpterr(em, "error in name resolution, operator bit");
-      out = find(BIT, prefix, cdr(n));
-      return true;
-    }
-    case BIT_SELECTION: {
-      node_ptr range = cdr(n);
-      if (range == Nil) return false;
-      node_ptr w, h, l;
-      if (!resolve(car(n), context, w) || !resolve(car(range), context, h) ||
-          !resolve(cdr(range), context, l))
-        return false;
-      out = find(BIT_SELECTION, w, find(COLON, h, l));
-      return true;
-    }
     default:
       return false;
     }
+  }
+
+  // An array index in its shared form: a negated number becomes a negative
+  // number, numbers and unsigned words their shared atoms.
+  node_ptr array_index(node_ptr index) const {
+    if (index == Nil) return index;
+    const int t = node_get_type(index);
+    if (t == UMINUS && car(index) != Nil && node_get_type(car(index)) == NUMBER)
+      return find(NUMBER, NODE_FROM_INT(-node_get_int(car(index))), Nil);
+    if (t == NUMBER || t == NUMBER_UNSIGNED_WORD) return NodeMgr_find_atom(nm, index);
+    return index;
   }
 };
 
