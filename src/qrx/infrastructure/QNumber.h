@@ -1,0 +1,192 @@
+// Exact rational numbers (QNumber) and bit-vector operations on non-negative
+// integers held as such numbers (BVNumber).
+//
+//   qrx::QNumber a = qrx::QNumber::from_str("1.5e3");   // 1500
+//   qrx::QNumber b = qrx::QNumber(1) / qrx::QNumber(3);
+//   (a + b).to_str();          // "4501/3"
+//   b.to_float_str(5);         // "0.33333"
+//
+// A number has two forms: a small form of two machine words (numerator and
+// denominator, neither the minimum 64-bit value) and a GMP form that owns a
+// GMP rational. A result that leaves the small form moves to the GMP form;
+// the GMP form is not turned back. Every operation takes either form, and
+// equality, ordering, hashing and printing depend on the value alone. Every
+// result is in normal form: positive denominator, no common factor, zero as
+// 0/1. Division by zero is a caller error (not tested).
+//
+// The gcd of small operands below 1024 is memoised in a process-wide table,
+// and the GMP paths share scratch integers: numbers must not be operated on
+// from several threads at once.
+#pragma once
+
+#include "qrx/infrastructure/Hashtable.h"
+
+#include <cstdint>
+#include <gmp.h>
+#include <iosfwd>
+#include <string>
+
+namespace qrx {
+
+class QNumber {
+public:
+  QNumber() : num_(0), den_(1) {}
+  // n/1; the minimum 64-bit value takes the GMP form.
+  QNumber(long n) : num_(n), den_(1) {
+    if (n == kMinLong) make_min();
+  }
+  QNumber(int n) : QNumber(static_cast<long>(n)) {}
+  // num/den, normalised; small when both fit in 32 bits. den must not be 0.
+  QNumber(mpz_srcptr num, mpz_srcptr den);
+  // The value of q, normalised; small when both parts fit in 32 bits.
+  explicit QNumber(mpq_srcptr q);
+  QNumber(const QNumber& other);
+  QNumber(QNumber&& other) noexcept : num_(other.num_), den_(other.den_) {
+    other.num_ = 0;
+    other.den_ = 1;
+  }
+  // A GMP-form target stays in the GMP form.
+  QNumber& operator=(const QNumber& other);
+  QNumber& operator=(QNumber&& other) noexcept;
+  ~QNumber() {
+    if (!is_small()) release();
+  }
+
+  // Brings the number to normal form.
+  void normalize();
+
+  QNumber& operator+=(const QNumber& b);
+  QNumber& operator-=(const QNumber& b);
+  QNumber& operator*=(const QNumber& b);
+  // Multiplies by the reciprocal of b; b must not be 0.
+  QNumber& operator/=(const QNumber& b);
+  QNumber& operator+=(long b) { return *this += QNumber(b); }
+  QNumber& operator-=(long b) { return *this -= QNumber(b); }
+  QNumber& operator/=(long b) { return *this /= QNumber(b); }
+  QNumber operator-() const;
+
+  bool is_small() const { return den_ != 0; }
+  bool is_integer() const;
+  bool is_zero() const;
+  // -1, 0 or 1.
+  int sign() const;
+
+  // Numerator (with the sign of q) and denominator (positive) as integers.
+  static QNumber num(const QNumber& q);
+  static QNumber den(const QNumber& q);
+  static QNumber abs(const QNumber& q);
+  // 1/q; q must not be 0.
+  static QNumber inv(const QNumber& q);
+  // The largest integer not above q.
+  static QNumber floor(const QNumber& q);
+  // Integer division of two integers, quotient rounded toward minus
+  // infinity in both forms: a = q b + r with r of b's sign (or 0), |r| < |b|.
+  static void floor_divmod(const QNumber& a, const QNumber& b, QNumber& q, QNumber& r);
+  // gcd and lcm of the absolute values of two integers (gcd(0, 0) = 0).
+  static QNumber gcd(const QNumber& a, const QNumber& b);
+  static QNumber lcm(const QNumber& a, const QNumber& b);
+  // A non-negative integer n with more than w bits keeps its low w bits.
+  static void truncate_to_bits(QNumber& n, unsigned long w);
+
+  // "n" or "n/d" in decimal.
+  std::string to_str() const;
+  // Fixed-point decimal with prec digits after the point, through a GMP
+  // float of GMP's default precision.
+  std::string to_float_str(int prec) const;
+  // Reads an integer "-12", a fraction "3/6", or a decimal "1.25", "-.5",
+  // "2.", "1.5e3", "1e-2"; "" and "-" give 0. Throws qrx::Exception
+  // "invalid argument to Number::from_str: " followed by s for any other
+  // text, and for an exponent whose power of ten is too large to compute
+  // (beyond 10^1000000).
+  static QNumber from_str(const std::string& s);
+
+  // The value as a GMP numerator and denominator (any form). num and den
+  // must be initialised.
+  void get_mpz(mpz_ptr num, mpz_ptr den) const;
+  // The numerator and denominator when the value is in the small form.
+  long small_num() const { return num_; }
+  long small_den() const { return den_; }
+  // A hash of the value, equal for both forms of one value.
+  std::uint64_t hash() const;
+
+  friend bool operator==(const QNumber& a, const QNumber& b);
+  friend bool operator<(const QNumber& a, const QNumber& b);
+  friend std::ostream& operator<<(std::ostream& out, const QNumber& q);
+
+private:
+  static constexpr long kMinLong = -9223372036854775807L - 1;
+  void make_min();
+  mpq_ptr gmp() const { return reinterpret_cast<mpq_ptr>(num_); }
+  void release();
+  // Moves a small number to the GMP form with its value.
+  void to_gmp();
+  void set_small(long n, long d) {
+    if (is_small()) {
+      num_ = n;
+      den_ = d;
+    } else {
+      mpz_set_si(mpq_numref(gmp()), n);
+      mpz_set_si(mpq_denref(gmp()), d);
+    }
+  }
+  void assign_mpq(mpq_srcptr q);
+  bool add_small(long c, long d);
+  // this = this op b with both operands in the GMP form (b via scratch).
+  void gmp_op(const QNumber& b, void (*op)(mpq_ptr, mpq_srcptr, mpq_srcptr));
+
+  std::int64_t num_; // small: numerator; GMP: the owned mpq record
+  std::int64_t den_; // small: denominator (> 0); GMP: 0
+};
+
+QNumber operator+(const QNumber& a, const QNumber& b);
+QNumber operator-(const QNumber& a, const QNumber& b);
+QNumber operator*(const QNumber& a, const QNumber& b);
+QNumber operator/(const QNumber& a, const QNumber& b);
+QNumber operator+(const QNumber& a, long b);
+QNumber operator-(const QNumber& a, long b);
+QNumber operator/(const QNumber& a, long b);
+QNumber operator*(long a, const QNumber& b);
+QNumber operator*(const QNumber& a, long b);
+QNumber operator/(long a, const QNumber& b);
+inline bool operator!=(const QNumber& a, const QNumber& b) {
+  return !(a == b);
+}
+inline bool operator>(const QNumber& a, const QNumber& b) {
+  return b < a;
+}
+inline bool operator<=(const QNumber& a, const QNumber& b) {
+  return !(b < a);
+}
+inline bool operator>=(const QNumber& a, const QNumber& b) {
+  return !(a < b);
+}
+bool operator<(long a, const QNumber& b);
+
+// gcd of |a| and |b|; gcd(a, 0) = |a|. Operands below 1024 use the memo.
+long gcd(long a, long b);
+
+// Bit-vector operations on integers (denominator 1), in practice
+// non-negative bit-vector values; each writes its result into out.
+class BVNumber {
+public:
+  // out = x * 2^k.
+  static void shl(const QNumber& x, unsigned long k, QNumber& out);
+  // out = floor(x / 2^k).
+  static void lshr(const QNumber& x, unsigned long k, QNumber& out);
+  // out = 2^k.
+  static void pow2(unsigned long k, QNumber& out);
+  // out = x op y bitwise, with op given on machine words and on GMP integers.
+  static void bitwise_op(const QNumber& x, const QNumber& y, long (*word_op)(long, long),
+                         void (*gmp_op)(mpz_ptr, mpz_srcptr, mpz_srcptr), QNumber& out);
+  static long bit_and_l(long a, long b) { return a & b; }
+  static long bit_or_l(long a, long b) { return a | b; }
+  static long bit_xor_l(long a, long b) { return a ^ b; }
+};
+
+namespace hsh {
+template <> struct hash<QNumber> {
+  std::uint64_t operator()(const QNumber& q) const { return q.hash(); }
+};
+} // namespace hsh
+
+} // namespace qrx
