@@ -7,6 +7,7 @@
 // Operations: add, mul, div, compare. After the runs a table gives, per
 // operation, the time per operation of each side and the ratio mpq / QNumber
 // (goal: at least 5 for the small form, at least 1/1.2 for the GMP form).
+// Times are CPU times, the fastest of five repetitions.
 #include "qrx/infrastructure/QNumber.h"
 
 #include <benchmark/benchmark.h>
@@ -55,7 +56,7 @@ Operands& operands(int bits) {
       mpq_canonicalize(m);
       ms.push_back(m);
       qrx::QNumber q(mpq_numref(m), mpq_denref(m));
-      if (bits > 64) {
+      if (bits > 64 && q.is_small()) {
         // Keep the GMP form even for the rare value that fits in 32 bits.
         qrx::QNumber g = qrx::QNumber::from_str("9223372036854775808");
         g -= qrx::QNumber::from_str("9223372036854775808");
@@ -123,30 +124,38 @@ void BM_Mpq(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kPairs);
 }
 
-void args(benchmark::internal::Benchmark* b) {
+// The two sides of each operation run one after the other, each several
+// times; the table takes the fastest repetition of each, which is the least
+// disturbed by other work on the machine.
+void register_pairs() {
   for (int bits : {16, 100})
-    for (int op : {kAdd, kMul, kDiv, kCmp})
-      b->Args({bits, op});
+    for (int op : {kAdd, kMul, kDiv, kCmp}) {
+      benchmark::RegisterBenchmark("BM_QNumber", BM_QNumber)->Args({bits, op})->Repetitions(5);
+      benchmark::RegisterBenchmark("BM_Mpq", BM_Mpq)->Args({bits, op})->Repetitions(5);
+    }
 }
-BENCHMARK(BM_QNumber)->Apply(args);
-BENCHMARK(BM_Mpq)->Apply(args);
 
 // Collects the time per operation of every run for the ratio table.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& run : runs)
-      if (run.run_type == Run::RT_Iteration)
-        times[run.benchmark_name()] = run.GetAdjustedRealTime() / kPairs;
+      if (run.run_type == Run::RT_Iteration) {
+        const std::string name = run.run_name.function_name + "/" + run.run_name.args;
+        const double t = run.GetAdjustedCPUTime() / kPairs;
+        auto it = times.find(name);
+        if (it == times.end() || t < it->second) times[name] = t;
+      }
     ConsoleReporter::ReportRuns(runs);
   }
-  std::map<std::string, double> times; // ns per operation, by run name
+  std::map<std::string, double> times; // fastest ns per operation, by run name
 };
 
 } // namespace
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
+  register_pairs();
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   const char* names[] = {"add", "mul", "div", "cmp"};

@@ -38,48 +38,8 @@ Scratch& scratch() {
   return s;
 }
 
-std::uint64_t euclid(std::uint64_t x, std::uint64_t y) {
-  while (y != 0) {
-    const std::uint64_t t = x % y;
-    x = y;
-    y = t;
-  }
-  return x;
-}
-
-// gcd of two non-negative values; cells (x, y) below 1024 are memoised.
-std::uint64_t cached_gcd(std::uint64_t x, std::uint64_t y) {
-  // Zero-initialised static storage: 0 means "not computed yet".
-  static std::uint64_t cache[1024][1024];
-  for (;;) {
-    if (x < 1024 && y < 1024) {
-      std::uint64_t& cell = cache[x][y];
-      if (cell == 0) {
-        cell = euclid(x, y);
-        cache[y][x] = cell;
-      }
-      return cell;
-    }
-    if (y == 0) return x;
-    x %= y;
-    if (x == 0) return y;
-    std::swap(x, y);
-  }
-}
-
-std::uint64_t magnitude(long v) {
-  return v < 0 ? 0 - static_cast<std::uint64_t>(v) : static_cast<std::uint64_t>(v);
-}
-
-long sgcd(long a, long b) {
-  return static_cast<long>(cached_gcd(magnitude(a), magnitude(b)));
-}
-
 bool mul_ok(long a, long b, long* r) {
   return !__builtin_mul_overflow(a, b, r) && *r != kMin;
-}
-bool add_ok(long a, long b, long* r) {
-  return !__builtin_add_overflow(a, b, r) && *r != kMin;
 }
 
 // The GMP rational of q in scratch slot i (q's own when in the GMP form).
@@ -109,8 +69,13 @@ QNumber from_mpz_integer(mpz_srcptr z) {
 
 } // namespace
 
-long gcd(long a, long b) {
-  return sgcd(a, b);
+std::uint64_t detail::gcd_fill(std::uint64_t x, std::uint64_t y) {
+  const std::uint64_t g = binary_gcd(x, y);
+  if (x < 1024 && y < 1024) {
+    gcd_memo()[x][y] = g;
+    gcd_memo()[y][x] = g;
+  }
+  return g;
 }
 
 // ---- construction, assignment, form --------------------------------------
@@ -159,7 +124,7 @@ QNumber::QNumber(const QNumber& other) : num_(other.num_), den_(other.den_) {
   }
 }
 
-QNumber& QNumber::operator=(const QNumber& other) {
+QNumber& QNumber::assign_slow(const QNumber& other) {
   if (this == &other) return *this;
   if (other.is_small()) {
     set_small(other.num_, other.den_);
@@ -205,7 +170,7 @@ void QNumber::normalize() {
       den_ = 1;
       return;
     }
-    const long g = sgcd(num_, den_);
+    const long g = qrx::gcd(num_, den_);
     num_ /= g;
     den_ /= g;
     if (den_ < 0) {
@@ -247,54 +212,15 @@ void QNumber::gmp_op(const QNumber& b, void (*op)(mpq_ptr, mpq_srcptr, mpq_srcpt
   op(gmp(), gmp(), b.is_small() ? as_mpq(b, 1) : b.gmp());
 }
 
-// this = a/b + c/d with both small and c already signed; false on overflow
-// (this unchanged).
-bool QNumber::add_small(long c, long d) {
-  const long a = num_, bd = den_;
-  if (bd == 1 && d == 1) {
-    long s;
-    if (!add_ok(a, c, &s)) return false;
-    num_ = s;
-    return true;
-  }
-  const long g = sgcd(bd, d);
-  long t1, t2, t, den;
-  if (!mul_ok(a, d / g, &t1) || !mul_ok(c, bd / g, &t2) || !add_ok(t1, t2, &t)) return false;
-  const long h = sgcd(t, g);
-  if (!mul_ok(bd / g, d / h, &den)) return false;
-  num_ = t / h;
-  den_ = den;
-  return true;
-}
-
-QNumber& QNumber::operator+=(const QNumber& b) {
-  if (!(is_small() && b.is_small() && add_small(b.num_, b.den_))) gmp_op(b, mpq_add);
+// The paths the inline operators leave here: a GMP operand, or a small
+// result that overflowed (the left operand then moves to the GMP form).
+QNumber& QNumber::add_slow(const QNumber& b, bool subtract) {
+  gmp_op(b, subtract ? mpq_sub : mpq_add);
   return *this;
 }
 
-QNumber& QNumber::operator-=(const QNumber& b) {
-  if (!(is_small() && b.is_small() && add_small(-b.num_, b.den_))) gmp_op(b, mpq_sub);
-  return *this;
-}
-
-QNumber& QNumber::operator*=(const QNumber& b) {
-  if (is_small() && b.is_small()) {
-    const long a = num_, bd = den_, c = b.num_, d = b.den_;
-    long n, den;
-    if (bd == 1 && d == 1) {
-      if (mul_ok(a, c, &n)) {
-        num_ = n;
-        return *this;
-      }
-    } else {
-      const long g = sgcd(a, d), h = sgcd(bd, c);
-      if (mul_ok(a / g, c / h, &n) && mul_ok(bd / h, d / g, &den)) {
-        num_ = n;
-        den_ = den;
-        return *this;
-      }
-    }
-  } else if (!is_small() && b.is_small() && b.num_ == 0 && !is_integer()) {
+QNumber& QNumber::mul_slow(const QNumber& b) {
+  if (!is_small() && b.is_small() && b.num_ == 0 && !is_integer()) {
     release();
     return *this;
   }
@@ -302,13 +228,7 @@ QNumber& QNumber::operator*=(const QNumber& b) {
   return *this;
 }
 
-QNumber& QNumber::operator/=(const QNumber& b) {
-  if (b.is_small()) {
-    QNumber r;
-    r.num_ = b.num_ < 0 ? -b.den_ : b.den_;
-    r.den_ = b.num_ < 0 ? -b.num_ : b.num_;
-    return *this *= r;
-  }
+QNumber& QNumber::div_slow(const QNumber& b) {
   gmp_op(b, mpq_div);
   return *this;
 }
@@ -412,7 +332,7 @@ void QNumber::floor_divmod(const QNumber& a, const QNumber& b, QNumber& q, QNumb
 }
 
 QNumber QNumber::gcd(const QNumber& a, const QNumber& b) {
-  if (a.is_small() && b.is_small()) return QNumber(sgcd(a.num_, b.num_));
+  if (a.is_small() && b.is_small()) return QNumber(qrx::gcd(a.num_, b.num_));
   Scratch& s = scratch();
   a.get_mpz(s.z[0], s.z[2]);
   b.get_mpz(s.z[1], s.z[2]);
@@ -424,7 +344,7 @@ QNumber QNumber::lcm(const QNumber& a, const QNumber& b) {
   if (a.is_small() && b.is_small()) {
     if (a.num_ == 0 || b.num_ == 0) return QNumber(0);
     long l;
-    const long x = a.num_ / sgcd(a.num_, b.num_);
+    const long x = a.num_ / qrx::gcd(a.num_, b.num_);
     if (mul_ok(x < 0 ? -x : x, b.num_ < 0 ? -b.num_ : b.num_, &l)) return QNumber(l);
   }
   Scratch& s = scratch();
@@ -445,8 +365,7 @@ void QNumber::truncate_to_bits(QNumber& n, unsigned long w) {
 
 // ---- comparison, hashing ----------------------------------------------------
 
-bool operator==(const QNumber& a, const QNumber& b) {
-  if (a.is_small() && b.is_small()) return a.num_ == b.num_ && a.den_ == b.den_;
+bool QNumber::equal_slow(const QNumber& a, const QNumber& b) {
   if (a.is_small())
     return mpz_cmp_si(mpq_numref(b.gmp()), a.num_) == 0 &&
            mpz_cmp_si(mpq_denref(b.gmp()), a.den_) == 0;
@@ -456,11 +375,7 @@ bool operator==(const QNumber& a, const QNumber& b) {
   return mpq_equal(a.gmp(), b.gmp()) != 0;
 }
 
-bool operator<(const QNumber& a, const QNumber& b) {
-  if (a.is_small() && b.is_small()) {
-    if (a.den_ == 1 && b.den_ == 1) return a.num_ < b.num_;
-    return static_cast<__int128>(a.num_) * b.den_ < static_cast<__int128>(b.num_) * a.den_;
-  }
+bool QNumber::less_slow(const QNumber& a, const QNumber& b) {
   return mpq_cmp(a.is_small() ? as_mpq(a, 0) : a.gmp(), b.is_small() ? as_mpq(b, 1) : b.gmp()) < 0;
 }
 

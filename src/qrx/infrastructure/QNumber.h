@@ -28,6 +28,46 @@
 
 namespace qrx {
 
+namespace detail {
+using GcdMemo = std::uint64_t[1024][1024];
+// The process-wide memo of gcds of operands below 1024, zero at start (0:
+// not known yet). Static storage: no initialisation order, no exit handler.
+inline GcdMemo& gcd_memo() {
+  static GcdMemo memo;
+  return memo;
+}
+// Computes gcd(x, y), filling the memo when both are below 1024.
+std::uint64_t gcd_fill(std::uint64_t x, std::uint64_t y);
+// gcd of two non-negative values by the binary method.
+inline std::uint64_t binary_gcd(std::uint64_t a, std::uint64_t b) {
+  if (a == 0) return b;
+  if (b == 0) return a;
+  const int shift = __builtin_ctzll(a | b);
+  a >>= __builtin_ctzll(a);
+  do {
+    b >>= __builtin_ctzll(b);
+    if (a > b) {
+      const std::uint64_t t = a;
+      a = b;
+      b = t;
+    }
+    b -= a;
+  } while (b != 0);
+  return a << shift;
+}
+} // namespace detail
+
+// gcd of |a| and |b|; gcd(a, 0) = |a|. Operands below 1024 use the memo.
+inline long gcd(long a, long b) {
+  const std::uint64_t x = a < 0 ? 0 - static_cast<std::uint64_t>(a) : static_cast<std::uint64_t>(a);
+  const std::uint64_t y = b < 0 ? 0 - static_cast<std::uint64_t>(b) : static_cast<std::uint64_t>(b);
+  if (x < 1024 && y < 1024) {
+    const std::uint64_t cell = detail::gcd_memo()[x][y];
+    return static_cast<long>(cell != 0 ? cell : detail::gcd_fill(x, y));
+  }
+  return static_cast<long>(detail::binary_gcd(x, y));
+}
+
 class QNumber {
 public:
   QNumber() : num_(0), den_(1) {}
@@ -46,7 +86,12 @@ public:
     other.den_ = 1;
   }
   // A GMP-form target stays in the GMP form.
-  QNumber& operator=(const QNumber& other);
+  QNumber& operator=(const QNumber& other) {
+    if (!is_small() || !other.is_small()) return assign_slow(other);
+    num_ = other.num_;
+    den_ = other.den_;
+    return *this;
+  }
   QNumber& operator=(QNumber&& other) noexcept;
   ~QNumber() {
     if (!is_small()) release();
@@ -55,11 +100,25 @@ public:
   // Brings the number to normal form.
   void normalize();
 
-  QNumber& operator+=(const QNumber& b);
-  QNumber& operator-=(const QNumber& b);
-  QNumber& operator*=(const QNumber& b);
+  QNumber& operator+=(const QNumber& b) {
+    if (is_small() && b.is_small() && add_small(b.num_, b.den_)) return *this;
+    return add_slow(b, false);
+  }
+  QNumber& operator-=(const QNumber& b) {
+    if (is_small() && b.is_small() && add_small(-b.num_, b.den_)) return *this;
+    return add_slow(b, true);
+  }
+  QNumber& operator*=(const QNumber& b) {
+    if (is_small() && b.is_small() && mul_small(b.num_, b.den_)) return *this;
+    return mul_slow(b);
+  }
   // Multiplies by the reciprocal of b; b must not be 0.
-  QNumber& operator/=(const QNumber& b);
+  QNumber& operator/=(const QNumber& b) {
+    if (is_small() && b.is_small() && b.num_ != 0 &&
+        mul_small(b.num_ < 0 ? -b.den_ : b.den_, b.num_ < 0 ? -b.num_ : b.num_))
+      return *this;
+    return div_slow(b);
+  }
   QNumber& operator+=(long b) { return *this += QNumber(b); }
   QNumber& operator-=(long b) { return *this -= QNumber(b); }
   QNumber& operator/=(long b) { return *this /= QNumber(b); }
@@ -109,8 +168,15 @@ public:
   // A hash of the value, equal for both forms of one value.
   std::uint64_t hash() const;
 
-  friend bool operator==(const QNumber& a, const QNumber& b);
-  friend bool operator<(const QNumber& a, const QNumber& b);
+  friend bool operator==(const QNumber& a, const QNumber& b) {
+    if (a.is_small() && b.is_small()) return a.num_ == b.num_ && a.den_ == b.den_;
+    return equal_slow(a, b);
+  }
+  friend bool operator<(const QNumber& a, const QNumber& b) {
+    if (!a.is_small() || !b.is_small()) return less_slow(a, b);
+    if (a.den_ == 1 && b.den_ == 1) return a.num_ < b.num_;
+    return static_cast<__int128>(a.num_) * b.den_ < static_cast<__int128>(b.num_) * a.den_;
+  }
   friend std::ostream& operator<<(std::ostream& out, const QNumber& q);
 
 private:
@@ -130,7 +196,48 @@ private:
     }
   }
   void assign_mpq(mpq_srcptr q);
-  bool add_small(long c, long d);
+  // this = this + c/d, both small and normal; false on overflow (this unchanged).
+  bool add_small(long c, long d) {
+    const long a = num_, bd = den_;
+    long t1, t2, t, den;
+    if (bd == 1 && d == 1) {
+      if (__builtin_add_overflow(a, c, &t) || t == kMinLong) return false;
+      num_ = t;
+      return true;
+    }
+    const long g = qrx::gcd(bd, d);
+    if (__builtin_mul_overflow(a, d / g, &t1) || __builtin_mul_overflow(c, bd / g, &t2) ||
+        __builtin_add_overflow(t1, t2, &t) || t == kMinLong)
+      return false;
+    const long h = g == 1 ? 1 : qrx::gcd(t, g);
+    if (__builtin_mul_overflow(bd / g, d / h, &den) || den == kMinLong) return false;
+    num_ = t / h;
+    den_ = den;
+    return true;
+  }
+  // this = this * c/d, both small and normal; false on overflow (this unchanged).
+  bool mul_small(long c, long d) {
+    const long a = num_, bd = den_;
+    long n, den;
+    if (bd == 1 && d == 1) {
+      if (__builtin_mul_overflow(a, c, &n) || n == kMinLong) return false;
+      num_ = n;
+      return true;
+    }
+    const long g = qrx::gcd(a, d), h = qrx::gcd(bd, c);
+    if (__builtin_mul_overflow(a / g, c / h, &n) || n == kMinLong ||
+        __builtin_mul_overflow(bd / h, d / g, &den) || den == kMinLong)
+      return false;
+    num_ = n;
+    den_ = den;
+    return true;
+  }
+  QNumber& assign_slow(const QNumber& other);
+  QNumber& add_slow(const QNumber& b, bool subtract);
+  QNumber& mul_slow(const QNumber& b);
+  QNumber& div_slow(const QNumber& b);
+  static bool equal_slow(const QNumber& a, const QNumber& b);
+  static bool less_slow(const QNumber& a, const QNumber& b);
   // this = this op b with both operands in the GMP form (b via scratch).
   void gmp_op(const QNumber& b, void (*op)(mpq_ptr, mpq_srcptr, mpq_srcptr));
 
@@ -161,9 +268,6 @@ inline bool operator>=(const QNumber& a, const QNumber& b) {
   return !(a < b);
 }
 bool operator<(long a, const QNumber& b);
-
-// gcd of |a| and |b|; gcd(a, 0) = |a|. Operands below 1024 use the memo.
-long gcd(long a, long b);
 
 // Bit-vector operations on integers (denominator 1), in practice
 // non-negative bit-vector values; each writes its result into out.
