@@ -4,7 +4,7 @@
 #include "qrx/infrastructure/Configuration.h"
 #include "qrx/infrastructure/ConfigurationSetter.h"
 
-#include "error_text.h"
+#include "qrx/error_text.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // files and the help listing.
 #include "qrx/infrastructure/OptionParser.h"
 
-#include "error_text.h"
+#include "qrx/error_text.h"
 
 #include <gtest/gtest.h>
 
