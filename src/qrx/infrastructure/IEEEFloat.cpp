@@ -838,7 +838,11 @@ int ieee_cmp(const IEEEFloat& a, const IEEEFloat& b) {
 
 std::string IEEEFloat::to_str() const {
   const unsigned long e = fmt_.exponent_width, m = fmt_.mantissa_width;
-  std::string text = "[" + std::to_string(e) + ":" + std::to_string(m) + "]";
+  std::string text = "[";
+  text += std::to_string(e);
+  text += ':';
+  text += std::to_string(m);
+  text += ']';
   if (e == 0) return text + "+0{0}";
   if (is_nan())
     text += "NaN";

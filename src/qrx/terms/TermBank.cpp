@@ -138,13 +138,14 @@ std::uint64_t TermBank::remove_unseen(const std::vector<bool>& seen) {
 }
 
 std::string Term_::to_shallow_str() const {
-  std::string text = symbol_->get_name();
   const std::uint64_t n = get_arity();
-  if (n == 0) return text;
-  text.insert(0, "(");
+  if (n == 0) return symbol_->get_name();
+  std::string text = "(";
+  text += symbol_->get_name();
   for (std::uint64_t i = 0; i < n; ++i)
     text += " _";
-  return text + ")";
+  text += ')';
+  return text;
 }
 
 std::string Term_::to_str() const {
@@ -160,7 +161,10 @@ std::string Term_::to_str() const {
       stack.pop_back();
       continue;
     }
-    if (next == 0) text += "(" + t->symbol_->get_name();
+    if (next == 0) {
+      text += '(';
+      text += t->symbol_->get_name();
+    }
     if (next == n) {
       text += ")";
       stack.pop_back();
