@@ -163,7 +163,10 @@ int main(int argc, char** argv) {
               "mpq/QNumber");
   for (int bits : {16, 100}) {
     for (int op = 0; op < 4; ++op) {
-      const std::string suffix = "/" + std::to_string(bits) + "/" + std::to_string(op);
+      std::string suffix = "/";
+      suffix += std::to_string(bits);
+      suffix += '/';
+      suffix += std::to_string(op);
       const auto q = reporter.times.find("BM_QNumber" + suffix);
       const auto m = reporter.times.find("BM_Mpq" + suffix);
       if (q == reporter.times.end() || m == reporter.times.end()) continue;

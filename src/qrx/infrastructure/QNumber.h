@@ -101,6 +101,10 @@ public:
   void normalize();
 
   QNumber& operator+=(const QNumber& b) {
+    if (!is_small() && !b.is_small()) {
+      mpq_add(gmp(), gmp(), b.gmp());
+      return *this;
+    }
     if (is_small() && b.is_small() && add_small(b.num_, b.den_)) return *this;
     return add_slow(b, false);
   }
@@ -173,6 +177,7 @@ public:
     return equal_slow(a, b);
   }
   friend bool operator<(const QNumber& a, const QNumber& b) {
+    if (!a.is_small() && !b.is_small()) return mpq_cmp(a.gmp(), b.gmp()) < 0;
     if (!a.is_small() || !b.is_small()) return less_slow(a, b);
     if (a.den_ == 1 && b.den_ == 1) return a.num_ < b.num_;
     return static_cast<__int128>(a.num_) * b.den_ < static_cast<__int128>(b.num_) * a.den_;
