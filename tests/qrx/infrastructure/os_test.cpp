@@ -24,8 +24,11 @@ struct Echo : SubprocessCommunicateFunc {
   std::string input, output;
   int fds[3] = {0, 0, 0};
   int status = 0;
+  bool close_on_exec = true; // every descriptor handed over is close-on-exec
   int operator()(int in, int out, int err) override {
     fds[0] = in, fds[1] = out, fds[2] = err;
+    for (int fd : fds)
+      if (fd >= 0 && (fcntl(fd, F_GETFD) & FD_CLOEXEC) == 0) close_on_exec = false;
     if (in >= 0) {
       EXPECT_EQ(write(in, input.data(), input.size()), static_cast<ssize_t>(input.size()));
       close(in);
@@ -47,7 +50,7 @@ TEST(Subprocess, TalksToCatOverPipes) {
   echo.input = "hello, child\n";
   EXPECT_EQ(qrx::os::subprocess_popen({"/bin/cat"}, echo, SubprocessOpts{3, nullptr, false}), 0);
   EXPECT_EQ(echo.output, "hello, child\n");
-  // The pipe descriptors handed over are close-on-exec.
+  EXPECT_TRUE(echo.close_on_exec);
   EXPECT_GE(echo.fds[0], 0);
   EXPECT_EQ(echo.fds[2], -1);
 }
