@@ -53,6 +53,14 @@ private:
 };
 static_assert(sizeof(Term_) == 16, "a term node is two words before its children");
 
+// Tables keyed by terms hash them by identifier, never by address, so that
+// their iteration order repeats from run to run.
+namespace hsh {
+template <> struct hash<const Term_*> {
+  std::uint64_t operator()(const Term_* t) const { return t->get_id(); }
+};
+} // namespace hsh
+
 // Writes the shallow text of a term (as messages and the logger show terms).
 std::ostream& operator<<(std::ostream& out, const Term_* t);
 

@@ -52,6 +52,7 @@ TEST_F(TermBankTest, HashConsingAndIdentifiers) {
   EXPECT_EQ(app(h, {a, b, fab, a, b}), big);
   EXPECT_EQ(big->get_child(2), fab);
   EXPECT_EQ(bank.size(), 6u);
+  EXPECT_EQ(qrx::hsh::hash<const Term_*>()(fab), fab->get_id());
 }
 
 TEST_F(TermBankTest, RemoveUnseenFreesYoungestFirst) {
