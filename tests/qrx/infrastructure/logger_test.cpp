@@ -1,0 +1,64 @@
+// Tests of the logger's gating by section and level, the message-ending
+// manipulators, the section table and the terminal-only parts.
+#include "qrx/infrastructure/Logger.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+namespace {
+
+struct LoggerTest : ::testing::Test {
+  qrx::Logger log;
+  std::ostringstream out;
+  void SetUp() override { log.out = &out; }
+};
+
+TEST_F(LoggerTest, PrintsOnlyEnabledSectionsAndLevels) {
+  log << "plain " << 1 << qrx::endlog;
+  log("EUF") << "muted" << qrx::endlog;
+  log("") << "unnamed" << qrx::endlog;
+  log.verbosity = 1;
+  log << qrx::loglevel(2) << "too detailed" << qrx::endlog;
+  log << "level 0 again" << qrx::endlog;
+  log.enable_section("EUF");
+  log("EUF") << qrx::loglevel(1) << "euf " << 3 << qrx::flushlog;
+  log("LA") << "la" << qrx::endlog;
+  log.verbosity = -1;
+  log << "silenced" << qrx::endlog;
+  EXPECT_EQ(out.str(), "plain 1\nunnamed\nlevel 0 again\neuf 3");
+}
+
+TEST_F(LoggerTest, TtylogSuppressesTheRestOnANonTerminal) {
+  log << "a" << qrx::ttylog << qrx::loglevel(0) << "b" << qrx::endlog;
+  log << "c" << qrx::endlog;
+  EXPECT_EQ(out.str(), "ac\n");
+}
+
+TEST_F(LoggerTest, SectionTable) {
+  log.enable_section("b");
+  log.enable_section("a");
+  log.enable_section("c");
+  log.enable_section("a");
+  log.disable_section("zz");
+  const auto names = log.enabled_sections();
+  ASSERT_EQ(names.size(), 3u);
+  EXPECT_STREQ(names[0], "a");
+  EXPECT_STREQ(names[1], "b");
+  EXPECT_STREQ(names[2], "c");
+  log.disable_section("b");
+  EXPECT_FALSE(log.section_enabled("b"));
+  EXPECT_EQ(log.section_names.size(), 2u);
+  log.enable_all_sections(true);
+  EXPECT_TRUE(log.section_enabled("anything"));
+}
+
+TEST_F(LoggerTest, SpinnerNeedsATerminal) {
+  log.enable_interactive_progress(true);
+  log.show_interactive_progress();
+  log << "x" << qrx::endlog << "y" << qrx::endlog;
+  EXPECT_EQ(out.str(), "x\ny\n");
+  EXPECT_EQ(log.progress_index, 0);
+}
+
+} // namespace
