@@ -7,6 +7,8 @@ set -euo pipefail
 PACKAGES=(
   # toolchain and build
   g++ cmake ninja-build pkg-config
+  # the format check of the test run (.clang-format at the root)
+  clang-format
   # libraries linked into wardex
   libgmp-dev libedit-dev
   # scanner and parser generators; m4 also serves as a model preprocessor

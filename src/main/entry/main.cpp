@@ -1,4 +1,6 @@
 // The process entry point.
 #include "main/Wardex.h"
 
-int main(int argc, char** argv) { return Wardex_main(argc, argv); }
+int main(int argc, char** argv) {
+  return Wardex_main(argc, argv);
+}

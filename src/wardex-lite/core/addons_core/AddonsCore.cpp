@@ -6,6 +6,12 @@ void Vantor_init(TesselEnv_ptr) {}
 void Vantor_reset() {}
 void Vantor_quit(TesselEnv_ptr) {}
 
-void AddonsCore_Init(TesselEnv_ptr env) { Vantor_init(env); }
-void AddonsCore_Reset() { Vantor_reset(); }
-void AddonsCore_Quit(TesselEnv_ptr env) { Vantor_quit(env); }
+void AddonsCore_Init(TesselEnv_ptr env) {
+  Vantor_init(env);
+}
+void AddonsCore_Reset() {
+  Vantor_reset();
+}
+void AddonsCore_Quit(TesselEnv_ptr env) {
+  Vantor_quit(env);
+}

@@ -4,7 +4,15 @@
 
 #include "wardex-lite/core/wardex_lite.h"
 
-void Wardex_Init(TesselEnv_ptr env) { Wardex_lite_Init(env); }
-void Wardex_Quit(TesselEnv_ptr env) { Wardex_lite_Quit(env); }
-void Wardex_init_cmd(TesselEnv_ptr env) { Wardex_lite_init_cmd(env); }
-void Wardex_quit_cmd(TesselEnv_ptr env) { Wardex_lite_quit_cmd(env); }
+void Wardex_Init(TesselEnv_ptr env) {
+  Wardex_lite_Init(env);
+}
+void Wardex_Quit(TesselEnv_ptr env) {
+  Wardex_lite_Quit(env);
+}
+void Wardex_init_cmd(TesselEnv_ptr env) {
+  Wardex_lite_init_cmd(env);
+}
+void Wardex_quit_cmd(TesselEnv_ptr env) {
+  Wardex_lite_quit_cmd(env);
+}
