@@ -426,6 +426,11 @@
   ACCESSOR(opt_enable_syntactic_checks, SET_FALSE, disable_syntactic_checks, _)                    \
   ACCESSOR(opt_syntactic_checks_disabled, GET_BOOL, disable_syntactic_checks, _)                   \
                                                                                                    \
+  OPTION(expansion_limit, "expansion_limit", INT, 16777216, true)                                  \
+  ACCESSOR(set_expansion_limit, SET_INT, expansion_limit, _)                                       \
+  ACCESSOR(reset_expansion_limit, RESET, expansion_limit, _)                                       \
+  ACCESSOR(get_expansion_limit, GET_INT, expansion_limit, _)                                       \
+                                                                                                   \
   OPTION(keep_single_value_vars, "keep_single_value_vars", BOOL, false, true)                      \
   ACCESSOR(set_keep_single_value_vars, SET_TRUE, keep_single_value_vars, _)                        \
   ACCESSOR(unset_keep_single_value_vars, SET_FALSE, keep_single_value_vars, _)                     \

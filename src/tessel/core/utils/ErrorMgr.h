@@ -226,6 +226,12 @@ void ErrorMgr_disable_tag(ErrorMgr_ptr self, const char* tag);
 [[noreturn]] void ErrorMgr_range_error(ErrorMgr_ptr self, node_ptr n, node_ptr var);
 [[noreturn]] void ErrorMgr_error_multiple_assignment(ErrorMgr_ptr self, node_ptr t1);
 [[noreturn]] void ErrorMgr_error_empty_range(ErrorMgr_ptr self, node_ptr name, int dim1, int dim2);
+// A declaration that would expand to more values (range type) or elements
+// (array type) than the option expansion_limit allows.
+[[noreturn]] void ErrorMgr_error_range_too_large(ErrorMgr_ptr self, node_ptr name, int dim1,
+                                                 int dim2, int limit);
+[[noreturn]] void ErrorMgr_error_array_too_large(ErrorMgr_ptr self, node_ptr name,
+                                                 long long elements, int limit);
 [[noreturn]] void ErrorMgr_error_not_constant_width_of_word_type(ErrorMgr_ptr self, node_ptr name);
 [[noreturn]] void ErrorMgr_error_not_constant_width_of_word_array_type(ErrorMgr_ptr self,
                                                                        node_ptr name);

@@ -123,6 +123,18 @@ void ErrorMgr_error_empty_range(ErrorMgr_ptr self, node_ptr name, int dim1, int 
   located(self, "empty range type %d..%d for %N", dim1, dim2, name);
 }
 
+void ErrorMgr_error_range_too_large(ErrorMgr_ptr self, node_ptr name, int dim1, int dim2,
+                                    int limit) {
+  located(self, "range type %d..%d for %N has %lld values, more than expansion_limit (%d)", dim1,
+          dim2, name, static_cast<long long>(dim2) - dim1 + 1, limit);
+}
+
+void ErrorMgr_error_array_too_large(ErrorMgr_ptr self, node_ptr name, long long elements,
+                                    int limit) {
+  located(self, "array type for %N has %lld elements, more than expansion_limit (%d)", name,
+          elements, limit);
+}
+
 void ErrorMgr_error_not_constant_width_of_word_type(ErrorMgr_ptr self, node_ptr name) {
   located(self, "the width of a word variable %N is not a constant", name);
 }

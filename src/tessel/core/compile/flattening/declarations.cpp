@@ -101,6 +101,27 @@ node_ptr checked_var_name(SymbTable_ptr st, SymbLayer_ptr layer, node_ptr name, 
   return resolved;
 }
 
+// The number of elements an array type expands to; 1 for any other type.
+std::int64_t element_count(SymbType_ptr t) {
+  std::int64_t n = 1;
+  for (; SymbType_is_array(t); t = SymbType_get_array_subtype(t))
+    n *= std::int64_t{SymbType_get_array_upper_bound(t)} - SymbType_get_array_lower_bound(t) + 1;
+  return n;
+}
+
+// Refuses an array of `count` elements of `element` beyond expansion_limit,
+// before its elements are declared one by one. Each factor is within the
+// limit (an int), so the product fits.
+void check_array_size(TesselEnv_ptr env, node_ptr name, node_ptr type, std::int64_t count,
+                      SymbType_ptr element) {
+  const std::int64_t elements = count * element_count(element);
+  const int limit = get_expansion_limit(OptsHandler_get_instance(env));
+  if (elements <= limit) return;
+  SymbType_destroy(element);
+  tessel_yylineno = node_get_lineno(type);
+  ErrorMgr_error_array_too_large(errors_of(env), name, elements, limit);
+}
+
 } // namespace
 
 int compile_flatten_get_int(node_ptr value) {
@@ -181,6 +202,8 @@ SymbType_ptr Compile_InstantiateType(SymbTable_ptr st, SymbLayer_ptr layer, node
     if (is_type(lo, NUMBER) && is_type(hi, NUMBER)) {
       const int l = node_get_int(lo), h = node_get_int(hi);
       if (h < l) ErrorMgr_error_empty_range(em, name, l, h);
+      const int limit = get_expansion_limit(OptsHandler_get_instance(env));
+      if (std::int64_t{h} - l + 1 > limit) ErrorMgr_error_range_too_large(em, name, l, h, limit);
       node_ptr values = CompileFlatten_expand_range(env, l, h);
       compile_declare_constants(st, layer, values);
       return SymbType_create(env, SYMB_TYPE_ENUM, values);
@@ -220,6 +243,7 @@ SymbType_ptr Compile_InstantiateType(SymbTable_ptr st, SymbLayer_ptr layer, node
     node_ptr elem_name = NodeMgr_find_node(
         nm, ARRAY, name, NodeMgr_find_node(nm, NUMBER, NODE_FROM_INT(bounds[0]), Nil));
     SymbType_ptr sub = Compile_InstantiateType(st, layer, elem_name, cdr(type), context);
+    check_array_size(env, name, type, std::int64_t{bounds[1]} - bounds[0] + 1, sub);
     return SymbType_create_array(sub, bounds[0], bounds[1]);
   }
   case WORDARRAY_TYPE: {
@@ -245,6 +269,7 @@ SymbType_ptr Compile_InstantiateType(SymbTable_ptr st, SymbLayer_ptr layer, node
                         "expansion is %d bits (0-2^31)",
                         width, 31);
       }
+      check_array_size(env, name, type, std::int64_t{m} + 1, sub);
       return SymbType_create_array(sub, 0, m);
     }
     return SymbType_create(env, SYMB_TYPE_WORDARRAY, NodeMgr_cons(nm, w, NODE_PTR(sub)));
