@@ -128,8 +128,12 @@ void declare_params(TesselEnv_ptr env, SymbLayer_ptr layer, node_ptr context, no
     node_ptr formal = car(f);
     node_ptr actual = car(actuals);
     actuals = cdr(actuals);
+    // Named as the instance's variables are (see qualify): the shared DOT
+    // over the context, which costs no walk of a deep context.
     node_ptr name =
-        CompileFlatten_concat_contexts(env, context, NodeMgr_find_node(nm, DOT, Nil, formal));
+        formal != Nil && node_get_type(formal) == ATOM
+            ? NodeMgr_find_node(nm, DOT, context, NodeMgr_find_atom(nm, formal))
+            : CompileFlatten_concat_contexts(env, context, NodeMgr_find_node(nm, DOT, Nil, formal));
     if (!SymbLayer_can_declare_parameter(layer, name)) {
       tessel_yylineno = node_get_lineno(formal);
       ErrorMgr_error_redefining(errors_of(env), name);

@@ -7,6 +7,8 @@
 // their elements).
 #include "tessel/core/compile/dependency/FormulaDependency.h"
 
+#include "tessel/core/compile/DefineOrder.h"
+
 #include "tessel/core/utils/TesselEnv.h"
 #include "tessel/core/compile/dependency/DependencyBase.h"
 #include "tessel/core/compile/dependency/dependency.h"
@@ -84,59 +86,85 @@ node_ptr timed_name(SymbTable_ptr st, node_ptr name, bool preserve_time, int tim
   return name;
 }
 
-// A define's entry under computation: when an error unwinds through it the
-// in-progress marker is taken out again, so that a later question on the
-// same define reports the real error, not a circular definition.
-class InProgressGuard {
+// The dependencies of defines in the memo, under one filter and time. A
+// define is entered as the walk of its body would start: marked in progress
+// and pushed on the error manager's "in definition of" stack.
+class DefineDependencies : public DefineOrder {
 public:
-  InProgressGuard(hash_ptr memo, Tuple5_ptr key) : memo_(memo), key_(key) {}
-  InProgressGuard(const InProgressGuard&) = delete;
-  InProgressGuard& operator=(const InProgressGuard&) = delete;
-  ~InProgressGuard() {
-    if (!armed_) return;
-    void* k = key_;
+  DefineDependencies(FormulaDependency_ptr self, SymbTable_ptr st, int filter, bool preserve_time,
+                     int time, hash_ptr memo)
+      : self_(self), st_(st), filter_(filter), preserve_time_(preserve_time), time_(time),
+        memo_(memo),
+        errors_(ERROR_MGR(TesselEnv_get_value(SymbTable_get_environment(st), ENV_ERROR_MANAGER))) {
+  }
+
+  State state(node_ptr name) override {
+    Tuple5 key;
+    Set_t stored = lookup(name, key);
+    if (stored == nullptr) return State::todo;
+    return stored == DEPENDENCY_IN_PROGRESS ? State::in_progress : State::done;
+  }
+  void enter(node_ptr name) override {
+    Tuple5 key;
+    make_key(name, key);
+    formula_dependency_insert_hash(memo_, &key, DEPENDENCY_IN_PROGRESS);
+    ErrorMgr_io_atom_push(errors_, name);
+  }
+  void compute(node_ptr name) override {
+    Set_t result = formula_dependency_get_dependencies(
+        self_, st_, SymbTable_get_define_body(st_, name), SymbTable_get_define_context(st_, name),
+        filter_, preserve_time_, time_, memo_);
+    ErrorMgr_io_atom_pop(errors_);
+    if (filter_ & VFT_DEFINE) result = Set_AddMember(result, name);
+    Tuple5 key;
+    make_key(name, key);
+    formula_dependency_close_define_hash(memo_, &key, result);
+    Set_ReleaseSet(result);
+  }
+  // The in-progress marker is taken out again, so that a later question on
+  // the same define reports the real error, not a circular definition. The
+  // located error path prints (and empties) the stack of definitions; other
+  // errors leave it as it was, with this define on top.
+  void abandon(node_ptr name) override {
+    Tuple5 key;
+    make_key(name, key);
+    void* k = &key;
     void* v = nullptr;
     if (st_delete(memo_, &k, &v)) Tuple5_destroy(static_cast<Tuple5_ptr>(k));
+    if (!ErrorMgr_io_atom_is_empty(errors_) && ErrorMgr_io_atom_head(errors_) == name)
+      ErrorMgr_io_atom_pop(errors_);
   }
-  void disarm() { armed_ = false; }
+
+  void make_key(node_ptr name, Tuple5& key) const {
+    formula_dependency_mk_hash_key(name, Nil, filter_, preserve_time_, time_, &key);
+  }
+  Set_t lookup(node_ptr name, Tuple5& key) const {
+    make_key(name, key);
+    return formula_dependency_lookup_hash(memo_, &key);
+  }
 
 private:
+  FormulaDependency_ptr self_;
+  SymbTable_ptr st_;
+  int filter_;
+  bool preserve_time_;
+  int time_;
   hash_ptr memo_;
-  Tuple5_ptr key_;
-  bool armed_ = true;
+  ErrorMgr_ptr errors_;
 };
 
 Set_t define_dependencies(FormulaDependency_ptr self, SymbTable_ptr st, node_ptr name, int filter,
                           bool preserve_time, int time, hash_ptr memo) {
-  TesselEnv_ptr env = SymbTable_get_environment(st);
-  ErrorMgr_ptr errors = ERROR_MGR(TesselEnv_get_value(env, ENV_ERROR_MANAGER));
+  DefineDependencies defines(self, st, filter, preserve_time, time, memo);
   Tuple5 key;
-  formula_dependency_mk_hash_key(name, Nil, filter, preserve_time, time, &key);
-  Set_t stored = formula_dependency_lookup_hash(memo, &key);
-  if (stored == DEPENDENCY_EMPTY_SET) return Set_MakeEmpty();
-  if (stored == DEPENDENCY_IN_PROGRESS) ErrorMgr_error_circular(errors, name);
-  if (stored != nullptr) return Set_Copy(stored);
-
-  formula_dependency_insert_hash(memo, &key, DEPENDENCY_IN_PROGRESS);
-  InProgressGuard guard(memo, &key);
-  ErrorMgr_io_atom_push(errors, name);
-  Set_t result;
-  try {
-    result = formula_dependency_get_dependencies(self, st, SymbTable_get_define_body(st, name),
-                                                 SymbTable_get_define_context(st, name), filter,
-                                                 preserve_time, time, memo);
-  } catch (...) {
-    // The located error path prints (and empties) the stack of definitions;
-    // other errors leave it as it was, with this define on top.
-    if (!ErrorMgr_io_atom_is_empty(errors) && ErrorMgr_io_atom_head(errors) == name)
-      ErrorMgr_io_atom_pop(errors);
-    throw;
+  Set_t stored = defines.lookup(name, key);
+  if (stored == DEPENDENCY_IN_PROGRESS) formula_dependency_report_circular(st, name);
+  if (stored == nullptr) {
+    DefineOrder_run(defines, st, name);
+    stored = defines.lookup(name, key);
   }
-  ErrorMgr_io_atom_pop(errors);
-  if (filter & VFT_DEFINE) result = Set_AddMember(result, name);
-  guard.disarm();
-  formula_dependency_close_define_hash(memo, &key, result);
-  return result;
+  if (stored == nullptr || stored == DEPENDENCY_EMPTY_SET) return Set_MakeEmpty();
+  return Set_Copy(stored);
 }
 
 // The element names of a variable array, in index order.

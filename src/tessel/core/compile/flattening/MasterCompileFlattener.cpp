@@ -4,6 +4,7 @@
 // resolver used for widths, bounds and indices.
 #include "tessel/core/compile/flattening/MasterCompileFlattener.h"
 
+#include "tessel/core/compile/DefineOrder.h"
 #include "tessel/core/compile/flattening/FlattenerBase.h"
 #include "tessel/core/compile/flattening/flattening.h"
 #include "tessel/core/compile/symb_table/ResolveSymbol.h"
@@ -211,6 +212,46 @@ node_ptr MasterCompileFlattener_flatten_expand_define(MasterCompileFlattener_ptr
                                           context, 1);
 }
 
+namespace {
+
+// The flattened bodies of defines in the symbol table's cache. A define is
+// entered as the flattening of its body would start: marked in progress and
+// pushed on the error manager's "in definition of" stack.
+class FlattenedDefines : public DefineOrder {
+public:
+  FlattenedDefines(MasterCompileFlattener_ptr self, SymbTable_ptr st, hash_ptr cache)
+      : self_(self), st_(st), cache_(cache), em_(errors_of(self->environment)) {}
+
+  State state(node_ptr name) override {
+    node_ptr body = find_assoc(cache_, name);
+    if (body == Nil) return State::todo;
+    return body == IN_PROGRESS ? State::in_progress : State::done;
+  }
+  void enter(node_ptr name) override {
+    insert_assoc(cache_, name, IN_PROGRESS);
+    ErrorMgr_io_atom_push(em_, name);
+  }
+  void compute(node_ptr name) override {
+    node_ptr body =
+        master_compile_flattener_flatten(self_, st_, cache_, SymbTable_get_define_body(st_, name),
+                                         SymbTable_get_define_context(st_, name), 1);
+    ErrorMgr_io_atom_pop(em_);
+    insert_assoc(cache_, name, body);
+  }
+  // An error leaves the define not computed rather than in progress, so a
+  // later query flattens it afresh and reports the real error. The name
+  // stays on the error manager's stack for the error's trail.
+  void abandon(node_ptr name) override { remove_assoc(cache_, name); }
+
+private:
+  MasterCompileFlattener_ptr self_;
+  SymbTable_ptr st_;
+  hash_ptr cache_;
+  ErrorMgr_ptr em_;
+};
+
+} // namespace
+
 node_ptr MasterCompileFlattener_get_definition(MasterCompileFlattener_ptr self, SymbTable_ptr st,
                                                node_ptr name, int mode) {
   if (SymbTable_is_symbol_var(st, name) || SymbTable_is_symbol_constant(st, name)) return name;
@@ -225,20 +266,9 @@ node_ptr MasterCompileFlattener_get_definition(MasterCompileFlattener_ptr self, 
   node_ptr body = find_assoc(cache, name);
   if (body == IN_PROGRESS) ErrorMgr_error_circular(em, name);
   if (body == Nil) {
-    insert_assoc(cache, name, IN_PROGRESS);
-    ErrorMgr_io_atom_push(em, name);
-    try {
-      body = master_compile_flattener_flatten(self, st, cache, SymbTable_get_define_body(st, name),
-                                              SymbTable_get_define_context(st, name), 1);
-    } catch (...) {
-      // An error leaves the define not computed rather than in progress, so
-      // a later query flattens it afresh and reports the real error. The
-      // name stays on the error manager's stack for the error's trail.
-      remove_assoc(cache, name);
-      throw;
-    }
-    ErrorMgr_io_atom_pop(em);
-    insert_assoc(cache, name, body);
+    FlattenedDefines defines(self, st, cache);
+    DefineOrder_run(defines, st, name);
+    body = find_assoc(cache, name);
   }
   if (mode == 1) return body;
   return body != Nil && node_get_type(body) == INTERNAL_ARRAY_STRUCT ? body : name;

@@ -8,6 +8,7 @@
 // call stack.
 #include "tessel/core/compile/type_checking/checkers/CheckerCore.h"
 
+#include "tessel/core/compile/DefineOrder.h"
 #include "tessel/core/compile/flattening/flattening.h"
 #include "tessel/core/compile/symb_table/ResolveSymbol.h"
 #include "tessel/core/compile/symb_table/SymbTable.h"
@@ -241,6 +242,27 @@ SymbType_ptr word_of(const Core& c, bool is_signed, int width) {
                    : SymbTablePkg_unsigned_word_type(c.env, width);
 }
 
+// The types of define bodies in the type checker's memo, computed for a
+// define before the define that refers to it (see DefineOrder.h).
+class TypedDefines : public DefineOrder {
+public:
+  explicit TypedDefines(const Core& c) : c_(c) {}
+  State state(node_ptr name) override {
+    return TypeChecker_is_expression_type_checked(c_.tc, SymbTable_get_define_body(c_.st, name),
+                                                  SymbTable_get_define_context(c_.st, name))
+               ? State::done
+               : State::todo;
+  }
+  void enter(node_ptr) override {}
+  void compute(node_ptr name) override {
+    c_.child(SymbTable_get_define_body(c_.st, name), SymbTable_get_define_context(c_.st, name));
+  }
+  void abandon(node_ptr) override {}
+
+private:
+  const Core& c_;
+};
+
 // An identifier (or a subscript naming a declared symbol) by its resolution.
 SymbType_ptr type_identifier(const Core& c, node_ptr expr, node_ptr context, node_ptr key) {
   ResolveSymbol_ptr rs = SymbTable_resolve_symbol(c.st, expr, context);
@@ -257,8 +279,16 @@ SymbType_ptr type_identifier(const Core& c, node_ptr expr, node_ptr context, nod
     node_ptr actual = SymbTable_get_flatten_actual_parameter(c.st, name);
     return type_checker_check_expression(c.tc, actual, context);
   }
-  if (ResolveSymbol_is_define(rs))
-    return c.child(SymbTable_get_define_body(c.st, name), SymbTable_get_define_context(c.st, name));
+  if (ResolveSymbol_is_define(rs)) {
+    node_ptr body = SymbTable_get_define_body(c.st, name);
+    node_ptr body_context = SymbTable_get_define_context(c.st, name);
+    if (type_checker_is_memoizing_enabled(c.tc) &&
+        !TypeChecker_is_expression_type_checked(c.tc, body, body_context)) {
+      TypedDefines defines(c);
+      DefineOrder_run(defines, c.st, name);
+    }
+    return c.child(body, body_context);
+  }
   if (ResolveSymbol_is_array_def(rs))
     return c.child(SymbTable_get_array_define_body(c.st, name),
                    SymbTable_get_array_define_context(c.st, name));

@@ -1,0 +1,184 @@
+// The bottom-up order of define computations (see DefineOrder.h): a depth
+// first walk over the graph of define references with an explicit stack,
+// and the scan of a body for the defines it refers to.
+#include "tessel/core/compile/DefineOrder.h"
+
+#include "tessel/core/compile/symb_table/ResolveSymbol.h"
+#include "tessel/core/compile/symb_table/SymbTable.h"
+#include "tessel/core/node/NodeType.h"
+
+#include <cstddef>
+#include <unordered_set>
+#include <utility>
+
+namespace {
+
+// Which operands of an expression operator a walk evaluates.
+enum class Operands { none, left, both };
+
+Operands operands_of(int type) {
+  switch (type) {
+  case NOT:
+  case EX:
+  case AX:
+  case EF:
+  case AF:
+  case EG:
+  case AG:
+  case EBU:
+  case ABU:
+  case EBF:
+  case EBG:
+  case ABF:
+  case ABG:
+  case UMINUS:
+  case NEXT:
+  case CAST_WORD1:
+  case CAST_SIGNED:
+  case CAST_UNSIGNED:
+  case CAST_BOOL:
+  case CAST_TOINT:
+  case FLOOR:
+  case WSIZEOF:
+  case TYPEOF:
+  case COUNT:
+  case MIRROR:
+    return Operands::left;
+  case AND:
+  case CONS:
+  case OR:
+  case XOR:
+  case XNOR:
+  case IMPLIES:
+  case IFF:
+  case CASE:
+  case COLON:
+  case IFTHENELSE:
+  case EU:
+  case AU:
+  case MINU:
+  case MAXU:
+  case SINCE:
+  case UNTIL:
+  case TRIGGERED:
+  case RELEASES:
+  case EQUAL:
+  case NOTEQUAL:
+  case LT:
+  case GT:
+  case LE:
+  case GE:
+  case UNION:
+  case SETIN:
+  case MOD:
+  case PLUS:
+  case MINUS:
+  case TIMES:
+  case DIVIDE:
+  case LSHIFT:
+  case RSHIFT:
+  case LROTATE:
+  case RROTATE:
+  case CONCATENATION:
+  case BIT_SELECTION:
+  case EXTEND:
+  case WRESIZE:
+  case UWCONST:
+  case SWCONST:
+  case ARRAY_DEF:
+  case CAST_TO_UNSIGNED_WORD:
+  case BOUNDED_SINCE:
+  case BOUNDED_UNTIL:
+  case OP_NEXT:
+  case OP_GLOBAL:
+  case OP_FUTURE:
+  case OP_PREC:
+  case OP_NOTPRECNOT:
+  case OP_HISTORICAL:
+  case OP_ONCE:
+  case ATTIME:
+    return Operands::both;
+  default:
+    return Operands::none;
+  }
+}
+
+} // namespace
+
+void DefineOrder_referenced_defines(SymbTable_ptr st, node_ptr expr, node_ptr context,
+                                    std::vector<node_ptr>& out) {
+  std::vector<std::pair<node_ptr, node_ptr>> todo{{expr, context}}; // node, its context
+  std::unordered_set<node_ptr> seen;
+  while (!todo.empty()) {
+    auto [e, ctx] = todo.back();
+    todo.pop_back();
+    if (e == Nil) continue;
+    const int type = node_get_type(e);
+    if (type == CONTEXT) {
+      todo.emplace_back(cdr(e), car(e));
+    } else if (type == ATOM || type == DOT || type == ARRAY) {
+      ResolveSymbol_ptr rs = SymbTable_resolve_symbol(st, e, ctx);
+      if (type == ARRAY && !ResolveSymbol_is_defined(rs)) { // an index into an expression
+        todo.emplace_back(cdr(e), ctx);
+        todo.emplace_back(car(e), ctx);
+        continue;
+      }
+      if (ResolveSymbol_is_error(rs)) return;
+      node_ptr name = ResolveSymbol_get_resolved_name(rs);
+      if (type == ATOM && ResolveSymbol_is_constant(rs)) continue;
+      if (type != ARRAY && ResolveSymbol_is_parameter(rs)) {
+        todo.emplace_back(SymbTable_get_flatten_actual_parameter(st, name), ctx);
+      } else if (SymbTable_is_symbol_define(st, name) && seen.insert(name).second) {
+        out.push_back(name);
+      }
+    } else if (type == NFUNCTION) { // the arguments; the function is no define
+      todo.emplace_back(cdr(e), ctx);
+    } else {
+      const Operands operands = operands_of(type);
+      if (operands == Operands::both) todo.emplace_back(cdr(e), ctx);
+      if (operands != Operands::none) todo.emplace_back(car(e), ctx);
+    }
+  }
+}
+
+void DefineOrder_run(DefineOrder& order, SymbTable_ptr st, node_ptr root) {
+  struct Frame {
+    node_ptr name;
+    std::vector<node_ptr> references; // the defines its body refers to
+    std::size_t next;                 // the first reference not yet looked at
+  };
+  std::vector<Frame> stack;
+  std::unordered_set<node_ptr> entered; // the names on the stack
+  auto enter = [&](node_ptr name) {
+    order.enter(name);
+    entered.insert(name);
+    stack.push_back({name, {}, 0});
+    DefineOrder_referenced_defines(st, SymbTable_get_define_body(st, name),
+                                   SymbTable_get_define_context(st, name),
+                                   stack.back().references);
+  };
+  try {
+    enter(root);
+    while (!stack.empty()) {
+      Frame& top = stack.back();
+      if (top.next < top.references.size()) {
+        node_ptr reference = top.references[top.next++];
+        const DefineOrder::State state = entered.count(reference) != 0
+                                             ? DefineOrder::State::in_progress
+                                             : order.state(reference);
+        if (state == DefineOrder::State::in_progress)
+          top.next = top.references.size(); // the walker meets the cycle there
+        else if (state == DefineOrder::State::todo)
+          enter(reference);
+        continue;
+      }
+      order.compute(top.name);
+      entered.erase(top.name);
+      stack.pop_back();
+    }
+  } catch (...) {
+    for (auto it = stack.rbegin(); it != stack.rend(); ++it)
+      order.abandon(it->name);
+    throw;
+  }
+}
