@@ -154,8 +154,7 @@ void DefineOrder_run(DefineOrder& order, SymbTable_ptr st, node_ptr root) {
     entered.insert(name);
     stack.push_back({name, {}, 0});
     DefineOrder_referenced_defines(st, SymbTable_get_define_body(st, name),
-                                   SymbTable_get_define_context(st, name),
-                                   stack.back().references);
+                                   SymbTable_get_define_context(st, name), stack.back().references);
   };
   try {
     enter(root);

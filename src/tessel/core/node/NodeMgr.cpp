@@ -253,11 +253,16 @@ node_ptr NodeMgr_cons(NodeMgr_ptr self, node_ptr car, node_ptr cdr) {
   return NodeMgr_new_lined_node(self, CONS, car, cdr, tessel_yylineno);
 }
 
-void NodeMgr_free_node(NodeMgr_ptr self, node_ptr node) {
+bool NodeMgr_is_shared(const NodeMgr* self, node_ptr node) {
   for (node_ptr n =
            self->buckets[self->bucket_of(node->type, node->left.nodetype, node->right.nodetype)];
        n != nullptr; n = n->link)
-    if (n == node) return; // shared: lives as long as the manager
+    if (n == node) return true;
+  return false;
+}
+
+void NodeMgr_free_node(NodeMgr_ptr self, node_ptr node) {
+  if (NodeMgr_is_shared(self, node)) return; // lives as long as the manager
   node->link = self->free_list;
   self->free_list = node;
 }

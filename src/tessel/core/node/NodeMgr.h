@@ -54,6 +54,8 @@ node_ptr NodeMgr_new_lined_node(NodeMgr_ptr self, int type, node_ptr left, node_
 node_ptr NodeMgr_cons(NodeMgr_ptr self, node_ptr car, node_ptr cdr);
 // Returns an unshared node to the free list; a shared node is left alone.
 void NodeMgr_free_node(NodeMgr_ptr self, node_ptr node);
+// Whether the node is a shared one (lives, unchanged, as long as the manager).
+bool NodeMgr_is_shared(const NodeMgr* self, node_ptr node);
 // Checks the table of shared nodes: each one lies in the bucket its hash
 // names, no two share type and children, and the buckets hold exactly the
 // count of shared nodes. A fault is an internal error naming it.

@@ -95,8 +95,7 @@ public:
                      int time, hash_ptr memo)
       : self_(self), st_(st), filter_(filter), preserve_time_(preserve_time), time_(time),
         memo_(memo),
-        errors_(ERROR_MGR(TesselEnv_get_value(SymbTable_get_environment(st), ENV_ERROR_MANAGER))) {
-  }
+        errors_(ERROR_MGR(TesselEnv_get_value(SymbTable_get_environment(st), ENV_ERROR_MANAGER))) {}
 
   State state(node_ptr name) override {
     Tuple5 key;

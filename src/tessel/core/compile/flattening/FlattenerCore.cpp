@@ -400,13 +400,8 @@ node_ptr flattener_core_flatten(FlattenerBase_ptr self, SymbTable_ptr st, hash_p
     return flatten_name(c, e, context, true);
   case DOT:
     return flatten_name(c, e, context, false);
-  case ARRAY: {
-    ResolveSymbol_ptr rs = SymbTable_resolve_symbol(st, e, context);
-    if (ResolveSymbol_is_defined(rs))
-      return MasterCompileFlattener_get_definition(c.master(), st,
-                                                   ResolveSymbol_get_resolved_name(rs), mode);
-    return flatten_array_index(c, e, context);
-  }
+  case ARRAY:
+    return flatten_array_selection(c, e, context);
   case EBU:
   case ABU:
   case EBF:

@@ -32,8 +32,9 @@ struct FlattenCall {
 };
 
 // The array rules (run inside the core flatten).
-// ARRAY(a, i) whose resolution is not a declared symbol.
-node_ptr flatten_array_index(const FlattenCall& c, node_ptr e, node_ptr context);
+// ARRAY(a, i): the declared symbol it names, else the index applied to the
+// flattened a; chains of selections are walked without call depth.
+node_ptr flatten_array_selection(const FlattenCall& c, node_ptr e, node_ptr context);
 node_ptr flatten_waread(const FlattenCall& c, node_ptr e, node_ptr context);
 node_ptr flatten_wawrite(const FlattenCall& c, node_ptr e, node_ptr context);
 node_ptr flatten_const_array(const FlattenCall& c, node_ptr e, node_ptr context);

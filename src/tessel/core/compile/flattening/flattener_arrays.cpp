@@ -326,14 +326,11 @@ int Compile_get_internal_array_local_array_size(node_ptr s) {
   return Compile_get_internal_array_upper_bound(s) - Compile_get_internal_array_lower_bound(s) + 1;
 }
 
-node_ptr flatten_array_index(const FlattenCall& c, node_ptr e, node_ptr context) {
-  node_ptr a = car(e);
-  bool next = false;
-  if (is_type(a, NEXT)) {
-    a = car(a);
-    next = true;
-  }
-  node_ptr r = c.flatten(a, context);
+namespace {
+
+// ARRAY(a, i) over the flattened a (r): the index flattened and applied.
+node_ptr apply_index(const FlattenCall& c, node_ptr e, node_ptr r, node_ptr context) {
+  bool next = is_type(car(e), NEXT);
   while (r != Nil && SymbTable_is_symbol_define(c.st, r))
     r = c.flatten(SymbTable_get_define_body(c.st, r), SymbTable_get_define_context(c.st, r));
   if (is_type(r, NEXT)) {
@@ -371,6 +368,64 @@ node_ptr flatten_array_index(const FlattenCall& c, node_ptr e, node_ptr context)
   node_ptr elem = c.find(ARRAY, r, x);
   if (c.mode == 1) elem = MasterCompileFlattener_get_definition(c.master(), c.st, elem, 1);
   return wrap(c, elem, next);
+}
+
+// Keeps the resolver's scope open while the selections of a chain are
+// resolved one after the other.
+class ResolverScope {
+public:
+  explicit ResolverScope(SymbTable_ptr st) : resolver_(SymbTable_get_resolver(st)) {
+    ResolveSymbol_enter_scope(resolver_);
+  }
+  ~ResolverScope() { ResolveSymbol_leave_scope(resolver_); }
+  ResolverScope(const ResolverScope&) = delete;
+  ResolverScope& operator=(const ResolverScope&) = delete;
+
+private:
+  ResolveSymbol_ptr resolver_;
+};
+
+} // namespace
+
+node_ptr flatten_array_selection(const FlattenCall& c, node_ptr e, node_ptr context) {
+  // A chain a[i][j]... of selections, outermost first, down to the first
+  // that names a declared symbol (through a next on the way). The names are
+  // resolved first, in one scope of the resolver, so that each costs one
+  // step beyond the one before; then the chain is flattened bottom-up.
+  std::vector<node_ptr> chain;
+  node_ptr declared = Nil; // the resolved name of the selection that names a symbol
+  node_ptr base = Nil;     // else the operand under the chain
+  {
+    ResolverScope scope(c.st);
+    for (node_ptr x = e;;) {
+      tessel_yylineno = node_get_lineno(x);
+      ResolveSymbol_ptr rs = SymbTable_resolve_symbol(c.st, x, context);
+      if (ResolveSymbol_is_defined(rs)) {
+        declared = ResolveSymbol_get_resolved_name(rs);
+        break;
+      }
+      chain.push_back(x);
+      node_ptr a = car(x);
+      if (is_type(a, NEXT)) a = car(a);
+      if (!is_type(a, ARRAY) || !NodeWalker_can_handle(c.self, a)) {
+        base = a;
+        break;
+      }
+      x = a;
+    }
+  }
+  node_ptr r;
+  if (declared != Nil) {
+    r = MasterCompileFlattener_get_definition(c.master(), c.st, declared, c.mode);
+  } else {
+    tessel_yylineno = node_get_lineno(chain.back());
+    r = c.flatten(base, context);
+  }
+  for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+    tessel_yylineno = node_get_lineno(*it);
+    r = apply_index(c, *it, r, context);
+  }
+  return r;
 }
 
 node_ptr flatten_waread(const FlattenCall& c, node_ptr e, node_ptr context) {

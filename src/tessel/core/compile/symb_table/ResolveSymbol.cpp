@@ -14,7 +14,9 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <functional>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -32,10 +34,58 @@ struct LineGuard {
   LineGuard& operator=(const LineGuard&) = delete;
 };
 
+// The qualified forms of the shared names resolved so far, by (name,
+// context), with whether their resolution succeeded. Shared nodes never
+// change, so an entry holds while the table's parameters stay the same: a
+// name of many components then costs one step beyond its longest prefix
+// resolved before (names of deep instances, long chains of selections).
+// Inside a scope (ResolveSymbol_enter_scope), names with unshared nodes are
+// remembered too, until the outermost scope closes.
+struct PrefixMemo {
+  struct Key {
+    node_ptr name;
+    node_ptr context;
+    bool operator==(const Key& o) const { return name == o.name && context == o.context; }
+  };
+  struct KeyHash {
+    std::size_t operator()(const Key& k) const {
+      return std::hash<node_ptr>()(k.name) * 31 + std::hash<node_ptr>()(k.context);
+    }
+  };
+  struct Entry {
+    node_ptr prefix;
+    bool ok;
+    bool scoped; // forgotten when the scope closes
+  };
+  std::unordered_map<Key, Entry, KeyHash> entries;
+  int scopes = 0;                      // scopes open
+  std::vector<Key> scoped_keys;        // the entries to forget when they close
+  SymbTable_ptr table = nullptr;       // the table the entries were made in
+  std::uint64_t parameter_changes = 0; // its parameter changes then
+};
+
 struct Resolver {
   SymbTable_ptr st;
   NodeMgr_ptr nm;
   ErrorMgr_ptr em;
+  PrefixMemo& memo;
+
+  // Whether the selection's own operand and context are shared nodes, so
+  // that the meaning of the shared selection cannot change under a memo
+  // entry (an unshared operand may be freed and its memory reused).
+  bool stable_selection(node_ptr sel, node_ptr context) const {
+    if (!NodeMgr_is_shared(nm, sel) || (context != Nil && !NodeMgr_is_shared(nm, context)))
+      return false;
+    switch (node_get_type(sel)) {
+    case DOT:
+    case ARRAY:
+      return cdr(sel) == Nil || NodeMgr_is_shared(nm, cdr(sel));
+    case BIT: // the bit number is a value
+      return true;
+    default: // BIT_SELECTION: its bounds are resolved names of their own
+      return false;
+    }
+  }
 
   node_ptr find(int type, node_ptr l, node_ptr r) const {
     return NodeMgr_find_node(nm, type, l, r);
@@ -60,8 +110,14 @@ struct Resolver {
   // components cost no call depth.
   bool resolve(node_ptr n, node_ptr context, node_ptr& out) const {
     std::vector<std::pair<node_ptr, node_ptr>> spine; // selection, its context
+    const PrefixMemo::Entry* known = nullptr;         // the longest prefix resolved before
     for (;;) {
       if (n == Nil) break;
+      auto hit = memo.entries.find({n, context});
+      if (hit != memo.entries.end()) {
+        known = &hit->second;
+        break;
+      }
       const int t = node_get_type(n);
       if (t == CONTEXT) {
         context = car(n);
@@ -74,7 +130,11 @@ struct Resolver {
       }
     }
     node_ptr prefix = Nil;
-    bool ok = base(n, context, prefix);
+    bool ok = known != nullptr ? known->ok : base(n, context, prefix);
+    if (known != nullptr) prefix = known->prefix;
+    // Whether every node below the current selection is stable (see
+    // stable_selection): only then is its result kept.
+    bool stable = known != nullptr ? !known->scoped : n != Nil && NodeMgr_is_shared(nm, n);
     for (auto it = spine.rbegin(); it != spine.rend(); ++it) {
       auto [sel, sel_context] = *it;
       switch (node_get_type(sel)) {
@@ -99,6 +159,13 @@ struct Resolver {
         if (ok) prefix = find(BIT_SELECTION, prefix, find(COLON, h, l));
         break;
       }
+      }
+      stable = stable && stable_selection(sel, sel_context);
+      if (stable) {
+        memo.entries[{sel, sel_context}] = {prefix, ok, false};
+      } else if (memo.scopes > 0 && memo.entries.count({sel, sel_context}) == 0) {
+        memo.entries[{sel, sel_context}] = {prefix, ok, true};
+        memo.scoped_keys.push_back({sel, sel_context});
       }
     }
     if (ok) out = prefix;
@@ -141,6 +208,7 @@ struct Resolver {
 } // namespace
 
 struct ResolveSymbol {
+  PrefixMemo memo; // kept from one resolution to the next
   bool resolved = false;
   bool is_var = false;
   bool is_define = false;
@@ -160,6 +228,20 @@ struct ResolveSymbol {
   }
 };
 
+void ResolveSymbol_enter_scope(ResolveSymbol_ptr self) {
+  ++self->memo.scopes;
+}
+
+void ResolveSymbol_leave_scope(ResolveSymbol_ptr self) {
+  PrefixMemo& memo = self->memo;
+  if (--memo.scopes > 0) return;
+  for (const PrefixMemo::Key& key : memo.scoped_keys) {
+    auto it = memo.entries.find(key);
+    if (it != memo.entries.end() && it->second.scoped) memo.entries.erase(it);
+  }
+  memo.scoped_keys.clear();
+}
+
 ResolveSymbol_ptr ResolveSymbol_create() {
   return new ResolveSymbol();
 }
@@ -170,10 +252,24 @@ void ResolveSymbol_destroy(ResolveSymbol_ptr self) {
 
 node_ptr ResolveSymbol_resolve(ResolveSymbol_ptr self, SymbTable_ptr st, node_ptr name,
                                node_ptr context) {
+  // The memo survives the reset of the answer, also when an error unwinds.
+  struct KeepMemo {
+    ResolveSymbol_ptr self;
+    PrefixMemo memo;
+    ~KeepMemo() { self->memo = std::move(memo); }
+  } kept{self, std::move(self->memo)};
+  PrefixMemo& memo = kept.memo;
   *self = ResolveSymbol();
+  const std::uint64_t parameter_changes = SymbTable_get_parameter_changes(st);
+  if (memo.table != st || memo.parameter_changes != parameter_changes) {
+    memo.entries.clear();
+    memo.scoped_keys.clear();
+    memo.table = st;
+    memo.parameter_changes = parameter_changes;
+  }
   TesselEnv_ptr env = SymbTable_get_environment(st);
   Resolver r{st, NODE_MGR(TesselEnv_get_value(env, ENV_NODE_MGR)),
-             ERROR_MGR(TesselEnv_get_value(env, ENV_ERROR_MANAGER))};
+             ERROR_MGR(TesselEnv_get_value(env, ENV_ERROR_MANAGER)), memo};
   node_ptr n = NodeMgr_find_atom(r.nm, name);
   node_ptr qualified = Nil;
   if (n != Nil && node_get_type(n) == ATOM) {

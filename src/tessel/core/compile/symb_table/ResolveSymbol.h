@@ -31,6 +31,14 @@ node_ptr ResolveSymbol_resolve(ResolveSymbol_ptr self, SymbTable_ptr st, node_pt
                                node_ptr context);
 node_ptr ResolveSymbol_get_resolved_name(ResolveSymbol_ptr self);
 
+// A resolver remembers the qualified prefixes of the shared names it
+// resolved. Between enter and leave it remembers those of names made of
+// unshared nodes too (until the outermost scope is left): open a scope
+// around a series of resolutions of nested names, such as the selections of
+// a long a[i][j]... chain, during which no node is freed or changed.
+void ResolveSymbol_enter_scope(ResolveSymbol_ptr self);
+void ResolveSymbol_leave_scope(ResolveSymbol_ptr self);
+
 bool ResolveSymbol_is_var(ResolveSymbol_ptr self);
 bool ResolveSymbol_is_define(ResolveSymbol_ptr self);
 bool ResolveSymbol_is_array_def(ResolveSymbol_ptr self);

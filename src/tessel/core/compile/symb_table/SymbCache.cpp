@@ -74,6 +74,7 @@ public:
   int constants = 0, state_vars = 0, input_vars = 0, frozen_vars = 0, defines = 0, functions = 0,
       array_defines = 0, variable_arrays = 0, parameters = 0;
   int enum_vars = 0, continuous_vars = 0, infinite_precision_vars = 0;
+  std::uint64_t parameter_changes = 0; // parameters declared or removed so far
 
   std::vector<Trigger> triggers[3];
 
@@ -183,6 +184,7 @@ void finish_add(SymbCache* c, node_ptr name, SymbolRecord* r) {
   r->position = c->used;
   ++c->used;
   ++c->counter(r->kind);
+  if (r->kind == STT_PARAMETER) ++c->parameter_changes;
   if (r->kind == STT_STATE_VAR || r->kind == STT_INPUT_VAR || r->kind == STT_FROZEN_VAR ||
       r->kind == STT_VARIABLE_ARRAY)
     count_type(c, r->first.type);
@@ -231,8 +233,11 @@ void SymbCache::remove(node_ptr name) {
     break;
   case STT_DEFINE:
   case STT_ARRAY_DEFINE:
+    --counter(r->kind);
+    break;
   case STT_PARAMETER:
     --counter(r->kind);
+    ++parameter_changes;
     break;
   default:
     error_unreachable_code();
@@ -496,6 +501,9 @@ int SymbCache_get_functions_num(const SymbCache* self) {
 }
 int SymbCache_get_parameters_num(const SymbCache* self) {
   return self->parameters;
+}
+std::uint64_t SymbCache_get_parameter_changes(const SymbCache* self) {
+  return self->parameter_changes;
 }
 int SymbCache_get_array_defines_num(const SymbCache* self) {
   return self->array_defines;

@@ -126,6 +126,9 @@ int SymbCache_get_frozen_vars_num(const SymbCache* self);
 int SymbCache_get_defines_num(const SymbCache* self);
 int SymbCache_get_functions_num(const SymbCache* self);
 int SymbCache_get_parameters_num(const SymbCache* self);
+// How many times a parameter was declared or removed: what was resolved
+// through parameters holds while this stays the same.
+std::uint64_t SymbCache_get_parameter_changes(const SymbCache* self);
 int SymbCache_get_array_defines_num(const SymbCache* self);
 int SymbCache_get_variable_arrays_num(const SymbCache* self);
 int SymbCache_get_symbols_num(const SymbCache* self);

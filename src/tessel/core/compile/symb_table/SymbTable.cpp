@@ -500,6 +500,10 @@ int SymbTable_get_parameters_num(const SymbTable* self) {
 int SymbTable_get_functions_num(const SymbTable* self) {
   return SymbCache_get_functions_num(self->cache);
 }
+std::uint64_t SymbTable_get_parameter_changes(const SymbTable* self) {
+  return SymbCache_get_parameter_changes(self->cache);
+}
+
 int SymbTable_get_symbols_num(const SymbTable* self) {
   return SymbCache_get_symbols_num(self->cache);
 }
@@ -655,6 +659,10 @@ node_ptr SymbTable_get_determinization_var_name(SymbTable_ptr self) {
     node_ptr name = NodeMgr_find_node(self->nodemgr, DOT, Nil, sym_intern(self->environment, buf));
     if (!SymbTable_is_symbol_declared(self, name)) return name;
   }
+}
+
+ResolveSymbol_ptr SymbTable_get_resolver(SymbTable_ptr self) {
+  return self->resolver;
 }
 
 ResolveSymbol_ptr SymbTable_resolve_symbol(SymbTable_ptr self, node_ptr expr, node_ptr context) {

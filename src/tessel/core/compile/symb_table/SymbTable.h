@@ -111,6 +111,8 @@ int SymbTable_get_constants_num(const SymbTable* self);
 int SymbTable_get_defines_num(const SymbTable* self);
 int SymbTable_get_array_defines_num(const SymbTable* self);
 int SymbTable_get_parameters_num(const SymbTable* self);
+// How many times a parameter was declared or removed (see SymbCache).
+std::uint64_t SymbTable_get_parameter_changes(const SymbTable* self);
 int SymbTable_get_functions_num(const SymbTable* self);
 int SymbTable_get_symbols_num(const SymbTable* self);
 
@@ -162,6 +164,8 @@ node_ptr SymbTable_get_symbol_from_str(const SymbTable* self, const char* symbol
 node_ptr SymbTable_get_fresh_symbol_name(const SymbTable* self, const char* tpl);
 node_ptr SymbTable_get_determinization_var_name(SymbTable_ptr self);
 ResolveSymbol_ptr SymbTable_resolve_symbol(SymbTable_ptr self, node_ptr expr, node_ptr context);
+// The resolver SymbTable_resolve_symbol answers with.
+ResolveSymbol_ptr SymbTable_get_resolver(SymbTable_ptr self);
 
 // ---- Types and categories ------------------------------------------------------
 
