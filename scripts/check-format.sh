@@ -5,6 +5,6 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 find src tests bench \
-  \( -path tests/cli -o -path 'tests/fuzz/corpus*' -o -path tests/fuzz/pending \) -prune -o \
+  \( -path tests/cli -o -path 'tests/fuzz/corpus*' \) -prune -o \
   \( -name '*.cpp' -o -name '*.h' -o -name '*.hpp' \) -print0 |
   sort -z | xargs -0 clang-format --dry-run -Werror
