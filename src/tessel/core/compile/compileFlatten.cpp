@@ -41,6 +41,8 @@
 #include "tessel/core/utils/parser_lineno.h"
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -213,10 +215,38 @@ void add_assign_pair(TesselEnv_ptr env, FlatHierarchy_ptr fh, node_ptr context, 
       fh, NodeMgr_cons(nm, NodeMgr_cons(nm, context, acc), FlatHierarchy_get_assign(fh)));
 }
 
+// The instantiation of a hierarchy as a stack of steps, so that modules
+// nested 10^4 deep cost no call depth. Where the instantiation of a module
+// meets a nested instance, it declares that instance's parameters and
+// defines at once and leaves the instance's sections, above what remains of
+// its own, as steps: they run in the order of a depth-first instantiation.
+class Steps {
+public:
+  void push(std::function<void()> step) { steps_.push_back(std::move(step)); }
+  void run() {
+    while (!steps_.empty()) {
+      std::function<void()> step = std::move(steps_.back());
+      steps_.pop_back();
+      step();
+    }
+  }
+
+private:
+  std::vector<std::function<void()>> steps_;
+};
+
+void instantiate_module(Steps& steps, TesselEnv_ptr env, SymbTable_ptr st, SymbLayer_ptr layer,
+                        node_ptr module_name, node_ptr instance_name, node_ptr actuals,
+                        node_ptr* assign, FlatHierarchy_ptr fh, HrcNode_ptr hrc_result,
+                        hash_ptr instances);
+void instantiate_vars(Steps& steps, TesselEnv_ptr env, SymbTable_ptr st, SymbLayer_ptr layer,
+                      node_ptr var_list, node_ptr context, node_ptr* assign, FlatHierarchy_ptr fh,
+                      HrcNode_ptr hrc_result, hash_ptr instances);
+
 // One section of an instantiated module's body.
-void instantiate_section(TesselEnv_ptr env, SymbTable_ptr st, SymbLayer_ptr layer, node_ptr section,
-                         node_ptr context, node_ptr* assign, FlatHierarchy_ptr fh, HrcNode_ptr* hrc,
-                         hash_ptr instances) {
+void instantiate_section(Steps& steps, TesselEnv_ptr env, SymbTable_ptr st, SymbLayer_ptr layer,
+                         node_ptr section, node_ptr context, node_ptr* assign, FlatHierarchy_ptr fh,
+                         HrcNode_ptr* hrc, hash_ptr instances) {
   NodeMgr_ptr nm = nodes_of(env);
   ErrorMgr_ptr em = errors_of(env);
   tessel_yylineno = node_get_lineno(section);
@@ -292,7 +322,7 @@ void instantiate_section(TesselEnv_ptr env, SymbTable_ptr st, SymbLayer_ptr laye
   case ISA: {
     if (h != nullptr) HrcNode_set_undef(HrcNode_get_root(h), reinterpret_cast<void*>(-1));
     *hrc = nullptr;
-    compile_instantiate(env, st, layer, e, context, Nil, assign, fh, nullptr, instances);
+    instantiate_module(steps, env, st, layer, e, context, Nil, assign, fh, nullptr, instances);
     break;
   }
   case CONSTANTS:
@@ -326,13 +356,13 @@ void instantiate_section(TesselEnv_ptr env, SymbTable_ptr st, SymbLayer_ptr laye
     if (h != nullptr) HrcNode_add_kltl_problem(h, section);
     break;
   case VAR:
-    compile_instantiate_var(env, st, layer, e, context, assign, fh, h, instances);
+    instantiate_vars(steps, env, st, layer, e, context, assign, fh, h, instances);
     break;
   case FROZENVAR:
   case IVAR:
     set_int_value(env, ENV_VAR_INSTANTIATE_MODE, node_get_type(section) == FROZENVAR ? 6 : 7);
-    compile_instantiate_var(env, st, layer, e, context, assign, fh, h, instances);
-    set_int_value(env, ENV_VAR_INSTANTIATE_MODE, 5);
+    steps.push([env] { set_int_value(env, ENV_VAR_INSTANTIATE_MODE, 5); });
+    instantiate_vars(steps, env, st, layer, e, context, assign, fh, h, instances);
     break;
   case FUN:
     compile_instantiate_fun(env, st, layer, e, context, h, instances);
@@ -346,6 +376,192 @@ bool list_holds(node_ptr list, node_ptr element) {
   for (node_ptr l = list; l != Nil; l = cdr(l))
     if (car(l) == element) return true;
   return false;
+}
+
+void instantiate_module(Steps& steps, TesselEnv_ptr env, SymbTable_ptr st, SymbLayer_ptr layer,
+                        node_ptr module_name, node_ptr instance_name, node_ptr actuals,
+                        node_ptr* assign, FlatHierarchy_ptr fh, HrcNode_ptr hrc_result,
+                        hash_ptr instances) {
+  NodeMgr_ptr nm = nodes_of(env);
+  ErrorMgr_ptr em = errors_of(env);
+  node_ptr name = NodeMgr_find_atom(nm, module_name);
+  node_ptr record = lookup_module_hash(env, name);
+  if (record == Nil) {
+    tessel_yylineno = node_get_lineno(module_name);
+    ErrorMgr_error_undefined(em, module_name);
+  }
+  auto stack = static_cast<node_ptr>(TesselEnv_get_value(env, ENV_MODULE_STACK));
+  if (list_holds(stack, name)) {
+    StreamMgr_ptr streams = streams_of(env);
+    (void)streams;
+    ErrorMgr_start_parsing_err(em);
+    StreamMgr_nprint_error(streams_of(env), wff_printer_of(env),
+                           "module \"%N\" is recursively defined", name);
+    ErrorMgr_finish_parsing_err(em);
+  }
+  TesselEnv_set_or_replace_value(env, ENV_MODULE_STACK, NodeMgr_cons(nm, name, stack));
+
+  declare_params(env, layer, instance_name, car(record), actuals);
+
+  // Last, the module leaves the stack of modules being instantiated.
+  steps.push([env, nm] {
+    node_ptr top = static_cast<node_ptr>(TesselEnv_get_value(env, ENV_MODULE_STACK));
+    node_ptr rest = cdr(top);
+    NodeMgr_free_node(nm, top);
+    TesselEnv_set_or_replace_value(env, ENV_MODULE_STACK, rest);
+  });
+  node_ptr body = cdr(record);
+  if (body == Nil) return;
+  declare_defines(env, st, layer, body, instance_name, hrc_result);
+  // The sections in order, sharing the instance's hierarchy node (which an
+  // ISA section drops for the sections after it).
+  auto hrc = std::make_shared<HrcNode_ptr>(hrc_result);
+  std::vector<node_ptr> sections;
+  for (node_ptr s = body; s != Nil; s = cdr(s))
+    sections.push_back(car(s));
+  for (auto it = sections.rbegin(); it != sections.rend(); ++it) {
+    node_ptr section = *it;
+    steps.push([=, &steps] {
+      instantiate_section(steps, env, st, layer, section, instance_name, assign, fh, hrc.get(),
+                          instances);
+    });
+  }
+}
+
+// The variables of a section from l on, in the kind `mode` (5 state, 6
+// frozen, 7 input) read when the section began. A module-typed variable
+// instantiates its module and leaves the rest of the list as a step.
+void instantiate_vars_from(Steps& steps, TesselEnv_ptr env, SymbTable_ptr st, SymbLayer_ptr layer,
+                           node_ptr l, int mode, node_ptr context, node_ptr* assign,
+                           FlatHierarchy_ptr fh, HrcNode_ptr hrc_result, hash_ptr instances) {
+  NodeMgr_ptr nm = nodes_of(env);
+  ErrorMgr_ptr em = errors_of(env);
+  auto rest_later = [&] {
+    steps.push([=, &steps, rest = cdr(l)] {
+      instantiate_vars_from(steps, env, st, layer, rest, mode, context, assign, fh, hrc_result,
+                            instances);
+    });
+  };
+  for (; l != Nil; l = cdr(l)) {
+    node_ptr local = car(car(l));
+    node_ptr type = cdr(car(l));
+    bool is_param = false;
+    node_ptr name = qualify(st, local, context, &is_param);
+    tessel_yylineno = node_get_lineno(local);
+    node_ptr key = NodeMgr_find_node(nm, MODTYPE, context, NodeMgr_find_atom(nm, local));
+    if (!SymbLayer_can_declare_var(layer, name) || find_assoc(instances, key) != Nil) {
+      if (is_param) ErrorMgr_error_shadowing(em, name);
+      ErrorMgr_error_redefining(em, name);
+    }
+
+    switch (node_get_type(type)) {
+    case PROCESS: {
+      if (hrc_result != nullptr)
+        HrcNode_set_undef(HrcNode_get_root(hrc_result), reinterpret_cast<void*>(-1));
+      node_ptr modtype = car(type);
+      node_ptr wrapped = wrap_actuals(nm, context, cdr(modtype));
+      auto acc = std::make_shared<node_ptr>(Nil);
+      rest_later();
+      steps.push([=] {
+        add_assign_pair(env, fh, name, *acc);
+        free_list(nm, wrapped);
+      });
+      instantiate_module(steps, env, st, layer, car(modtype), name, wrapped, acc.get(), fh, nullptr,
+                         instances);
+      return;
+    }
+    case MODTYPE: {
+      node_ptr wrapped = wrap_actuals(nm, context, cdr(type));
+      insert_assoc(instances, key, reinterpret_cast<node_ptr>(1));
+      HrcNode_ptr child = nullptr;
+      if (hrc_result != nullptr) {
+        node_ptr mod_atom = NodeMgr_find_atom(nm, car(type));
+        node_ptr record = lookup_module_hash(env, mod_atom);
+        if (record == Nil) ErrorMgr_error_undefined(em, mod_atom);
+        child = HrcNode_create(env);
+        HrcNode_set_symbol_table(child, st);
+        HrcNode_set_name(child, car(type));
+        HrcNode_set_lineno(child, node_get_lineno(record));
+        HrcNode_set_instance_name(child, local);
+        HrcNode_set_parent(child, hrc_result);
+        HrcNode_add_child_hrc_node(hrc_result, child);
+        compile_make_params_hrc(env, name, cdr(type), car(record), child);
+      }
+      rest_later();
+      steps.push([=] { free_list(nm, wrapped); });
+      instantiate_module(steps, env, st, layer, car(type), name, wrapped, assign, fh, child,
+                         instances);
+      return;
+    }
+    case NON_CONTINUOUS:
+      if (is_untimed(env))
+        ErrorMgr_rpterr(em, "`noncontinuous` can be used only in timed models: see option -time "
+                            "and annotation @TIME_DOMAIN");
+      if (car(type) != Nil && node_get_type(car(type)) == CLOCK)
+        ErrorMgr_rpterr(em, "clock can not be `noncontinuous`");
+      SymbTable_mark_var_as_non_continuous(st, name);
+      [[fallthrough]];
+    case CLOCK:
+      if (mode == 6) ErrorMgr_rpterr(em, "clock can not be declared as FROZENVAR");
+      [[fallthrough]];
+    case BOOLEAN:
+    case SCALAR:
+    case TWODOTS:
+    case UNSIGNED_WORD:
+    case SIGNED_WORD:
+    case INTEGER:
+    case REAL:
+    case WORDARRAY_TYPE:
+    case INTARRAY_TYPE:
+    case ARRAY_TYPE: {
+      SymbType_ptr stype = Compile_InstantiateType(st, layer, name, type, context);
+      if (Compile_DeclareVariable(st, layer, name, stype, context, mode - 5)) {
+        if (node_get_type(type) == ARRAY_TYPE)
+          compile_add_array_element_vars(name, stype, fh);
+        else
+          FlatHierarchy_add_var(fh, name);
+      } else {
+        if (hrc_result != nullptr && SymbTable_is_symbol_define(st, name)) {
+          node_ptr body = SymbTable_get_define_body(st, name);
+          if (body == Nil || node_get_type(body) != NUMBER)
+            HrcNode_add_constants(hrc_result, NodeMgr_cons(nm, body, Nil));
+          HrcNode_add_define(hrc_result, NodeMgr_cons(nm, local, body));
+        }
+        continue;
+      }
+      break;
+    }
+    default:
+      ErrorMgr_internal_error(em, "compile_instantiate_var: type = %d", node_get_type(type));
+    }
+
+    if (hrc_result != nullptr) {
+      node_ptr entry = NodeMgr_cons(nm, local, type);
+      switch (mode) {
+      case 5:
+        HrcNode_add_state_variable(hrc_result, entry);
+        break;
+      case 6:
+        HrcNode_add_frozen_variable(hrc_result, entry);
+        break;
+      case 7:
+        HrcNode_add_input_variable(hrc_result, entry);
+        break;
+      default:
+        ErrorMgr_internal_error(em, "compile_instantiate_var: impossible mode");
+      }
+    }
+  }
+}
+
+void instantiate_vars(Steps& steps, TesselEnv_ptr env, SymbTable_ptr st, SymbLayer_ptr layer,
+                      node_ptr var_list, node_ptr context, node_ptr* assign, FlatHierarchy_ptr fh,
+                      HrcNode_ptr hrc_result, hash_ptr instances) {
+  NodeMgr_ptr nm = nodes_of(env);
+  node_ptr list = reverse_ns(nm, var_list);
+  steps.push([nm, list] { free_list(nm, list); });
+  instantiate_vars_from(steps, env, st, layer, list, int_value(env, ENV_VAR_INSTANTIATE_MODE, 5),
+                        context, assign, fh, hrc_result, instances);
 }
 
 } // namespace
@@ -535,154 +751,18 @@ void compile_instantiate(TesselEnv_ptr env, SymbTable_ptr st, SymbLayer_ptr laye
                          node_ptr module_name, node_ptr instance_name, node_ptr actuals,
                          node_ptr* assign, FlatHierarchy_ptr fh, HrcNode_ptr hrc_result,
                          hash_ptr instances) {
-  NodeMgr_ptr nm = nodes_of(env);
-  ErrorMgr_ptr em = errors_of(env);
-  node_ptr name = NodeMgr_find_atom(nm, module_name);
-  node_ptr record = lookup_module_hash(env, name);
-  if (record == Nil) {
-    tessel_yylineno = node_get_lineno(module_name);
-    ErrorMgr_error_undefined(em, module_name);
-  }
-  auto stack = static_cast<node_ptr>(TesselEnv_get_value(env, ENV_MODULE_STACK));
-  if (list_holds(stack, name)) {
-    StreamMgr_ptr streams = streams_of(env);
-    (void)streams;
-    ErrorMgr_start_parsing_err(em);
-    StreamMgr_nprint_error(streams_of(env), wff_printer_of(env),
-                           "module \"%N\" is recursively defined", name);
-    ErrorMgr_finish_parsing_err(em);
-  }
-  TesselEnv_set_or_replace_value(env, ENV_MODULE_STACK, NodeMgr_cons(nm, name, stack));
-
-  declare_params(env, layer, instance_name, car(record), actuals);
-
-  node_ptr body = cdr(record);
-  if (body != Nil) {
-    declare_defines(env, st, layer, body, instance_name, hrc_result);
-    HrcNode_ptr hrc = hrc_result;
-    for (node_ptr s = body; s != Nil; s = cdr(s))
-      instantiate_section(env, st, layer, car(s), instance_name, assign, fh, &hrc, instances);
-  }
-
-  stack = static_cast<node_ptr>(TesselEnv_get_value(env, ENV_MODULE_STACK));
-  node_ptr rest = cdr(stack);
-  NodeMgr_free_node(nm, stack);
-  TesselEnv_set_or_replace_value(env, ENV_MODULE_STACK, rest);
+  Steps steps;
+  instantiate_module(steps, env, st, layer, module_name, instance_name, actuals, assign, fh,
+                     hrc_result, instances);
+  steps.run();
 }
 
 void compile_instantiate_var(TesselEnv_ptr env, SymbTable_ptr st, SymbLayer_ptr layer,
                              node_ptr var_list, node_ptr context, node_ptr* assign,
                              FlatHierarchy_ptr fh, HrcNode_ptr hrc_result, hash_ptr instances) {
-  NodeMgr_ptr nm = nodes_of(env);
-  ErrorMgr_ptr em = errors_of(env);
-  const int mode = int_value(env, ENV_VAR_INSTANTIATE_MODE, 5);
-  node_ptr list = reverse_ns(nm, var_list);
-  for (node_ptr l = list; l != Nil; l = cdr(l)) {
-    node_ptr local = car(car(l));
-    node_ptr type = cdr(car(l));
-    bool is_param = false;
-    node_ptr name = qualify(st, local, context, &is_param);
-    tessel_yylineno = node_get_lineno(local);
-    node_ptr key = NodeMgr_find_node(nm, MODTYPE, context, NodeMgr_find_atom(nm, local));
-    if (!SymbLayer_can_declare_var(layer, name) || find_assoc(instances, key) != Nil) {
-      if (is_param) ErrorMgr_error_shadowing(em, name);
-      ErrorMgr_error_redefining(em, name);
-    }
-
-    switch (node_get_type(type)) {
-    case PROCESS: {
-      if (hrc_result != nullptr)
-        HrcNode_set_undef(HrcNode_get_root(hrc_result), reinterpret_cast<void*>(-1));
-      node_ptr modtype = car(type);
-      node_ptr wrapped = wrap_actuals(nm, context, cdr(modtype));
-      node_ptr acc = Nil;
-      compile_instantiate(env, st, layer, car(modtype), name, wrapped, &acc, fh, nullptr,
-                          instances);
-      add_assign_pair(env, fh, name, acc);
-      free_list(nm, wrapped);
-      continue;
-    }
-    case MODTYPE: {
-      node_ptr wrapped = wrap_actuals(nm, context, cdr(type));
-      insert_assoc(instances, key, reinterpret_cast<node_ptr>(1));
-      HrcNode_ptr child = nullptr;
-      if (hrc_result != nullptr) {
-        node_ptr mod_atom = NodeMgr_find_atom(nm, car(type));
-        node_ptr record = lookup_module_hash(env, mod_atom);
-        if (record == Nil) ErrorMgr_error_undefined(em, mod_atom);
-        child = HrcNode_create(env);
-        HrcNode_set_symbol_table(child, st);
-        HrcNode_set_name(child, car(type));
-        HrcNode_set_lineno(child, node_get_lineno(record));
-        HrcNode_set_instance_name(child, local);
-        HrcNode_set_parent(child, hrc_result);
-        HrcNode_add_child_hrc_node(hrc_result, child);
-        compile_make_params_hrc(env, name, cdr(type), car(record), child);
-      }
-      compile_instantiate(env, st, layer, car(type), name, wrapped, assign, fh, child, instances);
-      free_list(nm, wrapped);
-      continue;
-    }
-    case NON_CONTINUOUS:
-      if (is_untimed(env))
-        ErrorMgr_rpterr(em, "`noncontinuous` can be used only in timed models: see option -time "
-                            "and annotation @TIME_DOMAIN");
-      if (car(type) != Nil && node_get_type(car(type)) == CLOCK)
-        ErrorMgr_rpterr(em, "clock can not be `noncontinuous`");
-      SymbTable_mark_var_as_non_continuous(st, name);
-      [[fallthrough]];
-    case CLOCK:
-      if (mode == 6) ErrorMgr_rpterr(em, "clock can not be declared as FROZENVAR");
-      [[fallthrough]];
-    case BOOLEAN:
-    case SCALAR:
-    case TWODOTS:
-    case UNSIGNED_WORD:
-    case SIGNED_WORD:
-    case INTEGER:
-    case REAL:
-    case WORDARRAY_TYPE:
-    case INTARRAY_TYPE:
-    case ARRAY_TYPE: {
-      SymbType_ptr stype = Compile_InstantiateType(st, layer, name, type, context);
-      if (Compile_DeclareVariable(st, layer, name, stype, context, mode - 5)) {
-        if (node_get_type(type) == ARRAY_TYPE)
-          compile_add_array_element_vars(name, stype, fh);
-        else
-          FlatHierarchy_add_var(fh, name);
-      } else {
-        if (hrc_result != nullptr && SymbTable_is_symbol_define(st, name)) {
-          node_ptr body = SymbTable_get_define_body(st, name);
-          if (body == Nil || node_get_type(body) != NUMBER)
-            HrcNode_add_constants(hrc_result, NodeMgr_cons(nm, body, Nil));
-          HrcNode_add_define(hrc_result, NodeMgr_cons(nm, local, body));
-        }
-        continue;
-      }
-      break;
-    }
-    default:
-      ErrorMgr_internal_error(em, "compile_instantiate_var: type = %d", node_get_type(type));
-    }
-
-    if (hrc_result != nullptr) {
-      node_ptr entry = NodeMgr_cons(nm, local, type);
-      switch (mode) {
-      case 5:
-        HrcNode_add_state_variable(hrc_result, entry);
-        break;
-      case 6:
-        HrcNode_add_frozen_variable(hrc_result, entry);
-        break;
-      case 7:
-        HrcNode_add_input_variable(hrc_result, entry);
-        break;
-      default:
-        ErrorMgr_internal_error(em, "compile_instantiate_var: impossible mode");
-      }
-    }
-  }
-  free_list(nm, list);
+  Steps steps;
+  instantiate_vars(steps, env, st, layer, var_list, context, assign, fh, hrc_result, instances);
+  steps.run();
 }
 
 void compile_make_params_hrc(TesselEnv_ptr env, node_ptr instance_name, node_ptr actuals,
