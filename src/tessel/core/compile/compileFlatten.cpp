@@ -89,6 +89,25 @@ node_ptr qualify(SymbTable_ptr st, node_ptr name, node_ptr context, bool* is_par
   return ResolveSymbol_get_resolved_name(rs);
 }
 
+// The qualified name of a local variable or function of an instance, and
+// its key in the table of instances; a name already declared (or shadowing a
+// parameter) is an error.
+node_ptr declarable_name(SymbTable_ptr st, SymbLayer_ptr layer, node_ptr local, node_ptr context,
+                         hash_ptr instances, node_ptr& key) {
+  TesselEnv_ptr env = SymbTable_get_environment(st);
+  NodeMgr_ptr nm = nodes_of(env);
+  ErrorMgr_ptr em = errors_of(env);
+  bool is_param = false;
+  node_ptr name = qualify(st, local, context, &is_param);
+  tessel_yylineno = node_get_lineno(local);
+  key = NodeMgr_find_node(nm, MODTYPE, context, NodeMgr_find_atom(nm, local));
+  if (!SymbLayer_can_declare_var(layer, name) || find_assoc(instances, key) != Nil) {
+    if (is_param) ErrorMgr_error_shadowing(em, name);
+    ErrorMgr_error_redefining(em, name);
+  }
+  return name;
+}
+
 // A specification formula wrapped in its context: a formula written with
 // "IN" carries its own context, joined to the instance's.
 node_ptr wrap_spec_formula(TesselEnv_ptr env, node_ptr context, node_ptr e, bool psl) {
@@ -192,14 +211,8 @@ void compile_instantiate_fun(TesselEnv_ptr env, SymbTable_ptr st, SymbLayer_ptr 
   for (node_ptr l = list; l != Nil; l = cdr(l)) {
     node_ptr local = car(car(l));
     node_ptr type = cdr(car(l));
-    bool is_param = false;
-    node_ptr name = qualify(st, local, context, &is_param);
-    tessel_yylineno = node_get_lineno(local);
-    node_ptr key = NodeMgr_find_node(nm, MODTYPE, context, NodeMgr_find_atom(nm, local));
-    if (!SymbLayer_can_declare_var(layer, name) || find_assoc(instances, key) != Nil) {
-      if (is_param) ErrorMgr_error_shadowing(em, name);
-      ErrorMgr_error_redefining(em, name);
-    }
+    node_ptr key = Nil;
+    node_ptr name = declarable_name(st, layer, local, context, instances, key);
     if (node_get_type(type) != NFUNCTION_TYPE)
       ErrorMgr_internal_error(em, "compile_instantiate_fun: type = %d", node_get_type(type));
     SymbType_ptr stype = Compile_InstantiateType(st, layer, name, type, context);
@@ -445,14 +458,8 @@ void instantiate_vars_from(Steps& steps, TesselEnv_ptr env, SymbTable_ptr st, Sy
   for (; l != Nil; l = cdr(l)) {
     node_ptr local = car(car(l));
     node_ptr type = cdr(car(l));
-    bool is_param = false;
-    node_ptr name = qualify(st, local, context, &is_param);
-    tessel_yylineno = node_get_lineno(local);
-    node_ptr key = NodeMgr_find_node(nm, MODTYPE, context, NodeMgr_find_atom(nm, local));
-    if (!SymbLayer_can_declare_var(layer, name) || find_assoc(instances, key) != Nil) {
-      if (is_param) ErrorMgr_error_shadowing(em, name);
-      ErrorMgr_error_redefining(em, name);
-    }
+    node_ptr key = Nil;
+    node_ptr name = declarable_name(st, layer, local, context, instances, key);
 
     switch (node_get_type(type)) {
     case PROCESS: {
