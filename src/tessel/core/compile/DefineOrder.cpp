@@ -109,6 +109,9 @@ void DefineOrder_referenced_defines(SymbTable_ptr st, node_ptr expr, node_ptr co
                                     std::vector<node_ptr>& out) {
   std::vector<std::pair<node_ptr, node_ptr>> todo{{expr, context}}; // node, its context
   std::unordered_set<node_ptr> seen;
+  // Only names are resolved here, no node is freed: the resolver may keep
+  // the prefixes of unshared names (chains of selections) for the walk.
+  ResolveSymbolScope scope(SymbTable_get_resolver(st));
   while (!todo.empty()) {
     auto [e, ctx] = todo.back();
     todo.pop_back();

@@ -370,21 +370,6 @@ node_ptr apply_index(const FlattenCall& c, node_ptr e, node_ptr r, node_ptr cont
   return wrap(c, elem, next);
 }
 
-// Keeps the resolver's scope open while the selections of a chain are
-// resolved one after the other.
-class ResolverScope {
-public:
-  explicit ResolverScope(SymbTable_ptr st) : resolver_(SymbTable_get_resolver(st)) {
-    ResolveSymbol_enter_scope(resolver_);
-  }
-  ~ResolverScope() { ResolveSymbol_leave_scope(resolver_); }
-  ResolverScope(const ResolverScope&) = delete;
-  ResolverScope& operator=(const ResolverScope&) = delete;
-
-private:
-  ResolveSymbol_ptr resolver_;
-};
-
 } // namespace
 
 node_ptr flatten_array_selection(const FlattenCall& c, node_ptr e, node_ptr context) {
@@ -396,7 +381,7 @@ node_ptr flatten_array_selection(const FlattenCall& c, node_ptr e, node_ptr cont
   node_ptr declared = Nil; // the resolved name of the selection that names a symbol
   node_ptr base = Nil;     // else the operand under the chain
   {
-    ResolverScope scope(c.st);
+    ResolveSymbolScope scope(SymbTable_get_resolver(c.st));
     for (node_ptr x = e;;) {
       tessel_yylineno = node_get_lineno(x);
       ResolveSymbol_ptr rs = SymbTable_resolve_symbol(c.st, x, context);

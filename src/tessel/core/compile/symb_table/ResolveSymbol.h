@@ -39,6 +39,20 @@ node_ptr ResolveSymbol_get_resolved_name(ResolveSymbol_ptr self);
 void ResolveSymbol_enter_scope(ResolveSymbol_ptr self);
 void ResolveSymbol_leave_scope(ResolveSymbol_ptr self);
 
+// A scope of the resolver open for the object's lifetime.
+class ResolveSymbolScope {
+public:
+  explicit ResolveSymbolScope(ResolveSymbol_ptr resolver) : resolver_(resolver) {
+    ResolveSymbol_enter_scope(resolver_);
+  }
+  ~ResolveSymbolScope() { ResolveSymbol_leave_scope(resolver_); }
+  ResolveSymbolScope(const ResolveSymbolScope&) = delete;
+  ResolveSymbolScope& operator=(const ResolveSymbolScope&) = delete;
+
+private:
+  ResolveSymbol_ptr resolver_;
+};
+
 bool ResolveSymbol_is_var(ResolveSymbol_ptr self);
 bool ResolveSymbol_is_define(ResolveSymbol_ptr self);
 bool ResolveSymbol_is_array_def(ResolveSymbol_ptr self);
