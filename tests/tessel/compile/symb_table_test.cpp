@@ -212,6 +212,41 @@ TEST_F(SymbTableTest, ParametersAreReplacedByTheirActuals) {
   EXPECT_TRUE(ResolveSymbol_is_var(rs));
 }
 
+// The resolver remembers the prefixes of shared names (and, inside a scope,
+// of unshared ones): what it remembers must follow a parameter's new actual
+// and must not outlive the scope.
+TEST_F(SymbTableTest, RememberedPrefixesFollowParameterChanges) {
+  node_ptr m = name("m");
+  node_ptr a = name("a");
+  node_ptr b = name("b");
+  SymbLayer_declare_state_var(layer, in(a, "v"), boolean_t());
+  SymbLayer_declare_state_var(layer, in(b, "v"), boolean_t());
+  auto resolved = [&](node_ptr e) {
+    return ResolveSymbol_get_resolved_name(SymbTable_resolve_symbol(st, e, m));
+  };
+  node_ptr shared = n(DOT, atom("p"), atom("v"));
+  SymbLayer_ptr params = SymbTable_create_layer(st, "params", SYMB_LAYER_POS_DEFAULT);
+  SymbLayer_declare_parameter(params, in(m, "p"), Nil, atom("a"));
+  EXPECT_EQ(resolved(shared), in(a, "v"));
+  EXPECT_EQ(resolved(shared), in(a, "v"));
+  SymbTable_remove_layer(st, params);
+  params = SymbTable_create_layer(st, "params", SYMB_LAYER_POS_DEFAULT);
+  SymbLayer_declare_parameter(params, in(m, "p"), Nil, atom("b"));
+  EXPECT_EQ(resolved(shared), in(b, "v"));
+
+  // A name over an unshared prefix, remembered inside a scope and changed
+  // after it.
+  node_ptr prefix = fresh(DOT, atom("p"), atom("v"));
+  node_ptr unshared = fresh(DOT, prefix, atom("w"));
+  {
+    ResolveSymbolScope scope(SymbTable_get_resolver(st));
+    EXPECT_EQ(resolved(unshared), in(in(b, "v"), "w"));
+    EXPECT_EQ(resolved(unshared), in(in(b, "v"), "w"));
+  }
+  setcar(prefix, atom("q"));
+  EXPECT_EQ(resolved(unshared), in(in(in(m, "q"), "v"), "w"));
+}
+
 TEST_F(SymbTableTest, HandledHashesEmptiedOnRemoval) {
   hash_ptr h = SymbTable_get_handled_hash_ptr(st, "memo", nullptr, nullptr, nullptr, nullptr,
                                               SymbTable_clear_handled_remove_action_hash, nullptr);
