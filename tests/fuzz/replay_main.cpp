@@ -34,7 +34,11 @@ int main(int argc, char** argv) {
     const std::vector<char> bytes{std::istreambuf_iterator<char>(in),
                                   std::istreambuf_iterator<char>()};
     std::fprintf(stderr, "replay: %s\n", input.c_str());
-    LLVMFuzzerTestOneInput(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+    // Like the fuzzing engine, an empty input is a valid pointer and size 0
+    // (an empty vector's data may be null, which the targets' C calls refuse).
+    static const char nothing = 0;
+    const char* data = bytes.empty() ? &nothing : bytes.data();
+    LLVMFuzzerTestOneInput(reinterpret_cast<const uint8_t*>(data), bytes.size());
   }
   std::printf("replay: %zu inputs, no fault\n", inputs.size());
   return 0;

@@ -327,8 +327,9 @@ Set_t dependency_core_get_dependencies(DependencyBase_ptr self, SymbTable_ptr st
     if (type == ATOM) {
       if (ResolveSymbol_is_error(rs)) ResolveSymbol_throw_error(rs, env);
       if (SymbTable_is_symbol_parameter(st, name)) {
-        result = throw_deps(self, st, SymbTable_get_flatten_actual_parameter(st, name), context,
-                            filter, preserve_time, time, memo);
+        node_ptr actual_context = context;
+        node_ptr actual = ResolveSymbol_follow_parameter(st, name, actual_context);
+        result = throw_deps(self, st, actual, actual_context, filter, preserve_time, time, memo);
       }
     } else if (type == ARRAY && !ResolveSymbol_is_defined(rs)) {
       Set_t left = throw_deps(self, st, car(e), context, filter, preserve_time, time, memo);

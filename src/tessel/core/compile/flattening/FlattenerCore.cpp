@@ -209,15 +209,18 @@ node_ptr flatten_operators(const FlattenCall& c, node_ptr expr, node_ptr context
   return result;
 }
 
-// ATOM and DOT: the resolved name, the parameter's actual, or the
+// ATOM and DOT: the resolved name, the parameter's actual (followed
+// through parameters passed on from instance to instance), or the
 // definition in the current mode.
 node_ptr flatten_name(const FlattenCall& c, node_ptr e, node_ptr context, bool constant_shortcut) {
   ResolveSymbol_ptr rs = SymbTable_resolve_symbol(c.st, e, context);
   if (ResolveSymbol_is_error(rs)) ResolveSymbol_throw_error(rs, c.env());
   node_ptr name = ResolveSymbol_get_resolved_name(rs);
   if (constant_shortcut && ResolveSymbol_is_constant(rs)) return name;
-  if (ResolveSymbol_is_parameter(rs))
-    return c.flatten(SymbTable_get_flatten_actual_parameter(c.st, name), context);
+  if (ResolveSymbol_is_parameter(rs)) {
+    node_ptr actual = ResolveSymbol_follow_parameter(c.st, name, context);
+    return c.flatten(actual, context);
+  }
   return MasterCompileFlattener_get_definition(c.master(), c.st, name, c.mode);
 }
 

@@ -228,6 +228,18 @@ struct ResolveSymbol {
   }
 };
 
+node_ptr ResolveSymbol_follow_parameter(SymbTable_ptr st, node_ptr parameter, node_ptr& context) {
+  node_ptr actual = SymbTable_get_flatten_actual_parameter(st, parameter);
+  for (;;) {
+    for (; actual != Nil && node_get_type(actual) == CONTEXT; actual = cdr(actual))
+      context = car(actual);
+    if (actual == Nil || node_get_type(actual) != ATOM) return actual;
+    ResolveSymbol_ptr rs = SymbTable_resolve_symbol(st, actual, context);
+    if (ResolveSymbol_is_error(rs) || !ResolveSymbol_is_parameter(rs)) return actual;
+    actual = SymbTable_get_flatten_actual_parameter(st, ResolveSymbol_get_resolved_name(rs));
+  }
+}
+
 void ResolveSymbol_enter_scope(ResolveSymbol_ptr self) {
   ++self->memo.scopes;
 }

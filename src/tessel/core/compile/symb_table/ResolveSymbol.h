@@ -31,6 +31,13 @@ node_ptr ResolveSymbol_resolve(ResolveSymbol_ptr self, SymbTable_ptr st, node_pt
                                node_ptr context);
 node_ptr ResolveSymbol_get_resolved_name(ResolveSymbol_ptr self);
 
+// What the parameter (a resolved name) stands for: its flattened actual
+// without CONTEXT wrappers, followed on in a loop while that is an
+// identifier naming another parameter (a parameter passed on through many
+// nested instances costs no call depth). `context` comes in as the context
+// of the reference and goes out as the context of the returned expression.
+node_ptr ResolveSymbol_follow_parameter(SymbTable_ptr st, node_ptr parameter, node_ptr& context);
+
 // A resolver remembers the qualified prefixes of the shared names it
 // resolved. Between enter and leave it remembers those of names made of
 // unshared nodes too (until the outermost scope is left): open a scope

@@ -276,8 +276,9 @@ SymbType_ptr type_identifier(const Core& c, node_ptr expr, node_ptr context, nod
                        SymbTablePkg_pure_symbolic_enum_type(c.env));
   if (ResolveSymbol_is_constant(rs)) return SymbTablePkg_pure_symbolic_enum_type(c.env);
   if (ResolveSymbol_is_parameter(rs)) {
-    node_ptr actual = SymbTable_get_flatten_actual_parameter(c.st, name);
-    return type_checker_check_expression(c.tc, actual, context);
+    node_ptr actual_context = context;
+    node_ptr actual = ResolveSymbol_follow_parameter(c.st, name, actual_context);
+    return type_checker_check_expression(c.tc, actual, actual_context);
   }
   if (ResolveSymbol_is_define(rs)) {
     node_ptr body = SymbTable_get_define_body(c.st, name);
