@@ -352,11 +352,16 @@ void CompileFlatten_init_flattener(TesselEnv_ptr env) {
   if (opt_verbose_level_gt(OptsHandler_get_instance(env), 2))
     Logger_log(logger_of(env), "Initializing the flattener...\n");
   TesselEnv_set_or_replace_value(env, ENV_MODULE_HASH, new_assoc());
-  for (node_ptr l = parsed_tree; l != Nil; l = cdr(l)) {
-    node_ptr m = car(l);
-    if (m != Nil && node_get_type(m) == MODULE) CompileFlatten_hash_module(env, m);
-  }
+  // Flagged before the modules are hashed: a redefined module stops the loop,
+  // and the quit must still find and free the table.
   TesselEnv_set_flag(env, ENV_FLATTENER_INITIALIZED, true);
+  // The parser keeps modules last first; hashed in source order, a module
+  // defined twice is reported at its second definition.
+  std::vector<node_ptr> modules;
+  for (node_ptr l = parsed_tree; l != Nil; l = cdr(l))
+    if (car(l) != Nil && node_get_type(car(l)) == MODULE) modules.push_back(car(l));
+  for (auto m = modules.rbegin(); m != modules.rend(); ++m)
+    CompileFlatten_hash_module(env, *m);
 }
 
 void CompileFlatten_quit_flattener(TesselEnv_ptr env) {
@@ -406,7 +411,12 @@ node_ptr lookup_module_hash(TesselEnv_ptr env, node_ptr name) {
 int CompileFlatten_flatten_smv(TesselEnv_ptr env, bool calc_vars_constr) {
   ErrorMgr_ptr em = errors_of(env);
   OptsHandler_ptr opts = OptsHandler_get_instance(env);
-  CompileFlatten_init_flattener(env);
+  // A module defined twice fails here; like every failure of the step it
+  // throws the model away (the module table rewrites the parsed sections).
+  if (ErrorMgr_protect(em, [&] { CompileFlatten_init_flattener(env); }) != 0) {
+    TesselCore_reset(env);
+    return 1;
+  }
 
   auto* root = static_cast<HrcNode_ptr>(TesselEnv_get_value(env, ENV_HRC_HIERARCHY));
   SymbTable_ptr st = SYMB_TABLE(TesselEnv_get_value(env, ENV_SYMB_TABLE));
