@@ -115,22 +115,9 @@ const char* constr_type_to_string(int kind) {
   }
 }
 
-// Restores the parser's line counter on every exit.
-class LineGuard {
-public:
-  LineGuard() : saved_(tessel_yylineno) {}
-  LineGuard(const LineGuard&) = delete;
-  LineGuard& operator=(const LineGuard&) = delete;
-  ~LineGuard() { tessel_yylineno = saved_; }
-
-private:
-  int saved_;
-};
-
 // One constraint (not a spine node) of a section of the given kind.
 void calc_var_const_leaf(FlatHierarchy_ptr self, node_ptr e, int kind) {
-  LineGuard line;
-  tessel_yylineno = node_get_lineno(e);
+  ParserLineScope line(node_get_lineno(e));
   TesselEnv_ptr env = env_of(self);
   Set_t deps = Formula_GetDependencies(self->st, e, Nil);
   if (Set_IsEmpty(deps)) {

@@ -494,10 +494,8 @@ private:
 
 void Compile_check_next(SymbTable_ptr st, node_ptr expr, node_ptr context, bool is_next_allowed) {
   CheckEnv c = check_env(st, "ccnh");
-  const int saved = tessel_yylineno;
-  if (expr != Nil) tessel_yylineno = node_get_lineno(expr);
+  ParserLineScope line(expr != Nil ? node_get_lineno(expr) : tessel_yylineno);
   check_next(c, expr, context, is_next_allowed, false);
-  tessel_yylineno = saved;
 }
 
 void Compile_check_input_next(SymbTable_ptr st, node_ptr expr, node_ptr context) {

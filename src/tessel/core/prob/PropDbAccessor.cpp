@@ -59,20 +59,11 @@ void split_context(node_ptr expr, node_ptr* ctx, node_ptr* body) {
   }
 }
 
-// Sets the line of located error reports to the line of a node (when it has
-// one) for the life of the scope, whatever way it is left.
-class LineScope {
-public:
-  explicit LineScope(node_ptr n) : saved_(tessel_yylineno) {
-    if (n != Nil && node_get_lineno(n) > 0) tessel_yylineno = node_get_lineno(n);
-  }
-  ~LineScope() { tessel_yylineno = saved_; }
-  LineScope(const LineScope&) = delete;
-  LineScope& operator=(const LineScope&) = delete;
-
-private:
-  int saved_;
-};
+// The line of located error reports while a node is checked: its own when it
+// has one, else the current one.
+int line_of(node_ptr n) {
+  return n != Nil && node_get_lineno(n) > 0 ? node_get_lineno(n) : tessel_yylineno;
+}
 
 } // namespace
 
@@ -124,7 +115,7 @@ int PropDbAccessor_prop_create_and_add(PropDbAccessor_ptr self, SymbTable_ptr st
   node_ptr core_body = body;
   if (type == Prop_Psl) {
     // Errors of the PSL layer are reported at the property's line.
-    LineScope line(body);
+    ParserLineScope line(line_of(body));
     node_ptr expanded = PslNode_remove_forall_replicators(env, body);
     if (PslNode_is_handled_psl(env, expanded)) {
       check_inputs = false;

@@ -204,19 +204,10 @@ Set_t FormulaDependency_get_dependencies_by_type(FormulaDependency_ptr self, Sym
                                                  node_ptr formula, node_ptr context, int filter,
                                                  bool preserve_time) {
   if (formula == Nil) return Set_MakeEmpty();
-  const int saved_line = tessel_yylineno;
-  tessel_yylineno = node_get_lineno(formula);
-  Set_t result;
-  try {
-    result = formula_dependency_get_dependencies(self, st, formula, context, filter, preserve_time,
-                                                 DEPENDENCY_TIME_NONE,
-                                                 formula_dependency_get_hash(self, st));
-  } catch (...) {
-    tessel_yylineno = saved_line;
-    throw;
-  }
-  tessel_yylineno = saved_line;
-  return result;
+  ParserLineScope line(node_get_lineno(formula));
+  return formula_dependency_get_dependencies(self, st, formula, context, filter, preserve_time,
+                                             DEPENDENCY_TIME_NONE,
+                                             formula_dependency_get_hash(self, st));
 }
 
 Set_t FormulaDependency_formulae_get_dependencies(FormulaDependency_ptr self, SymbTable_ptr st,

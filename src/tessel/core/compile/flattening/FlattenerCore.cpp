@@ -58,18 +58,6 @@ SymbType_ptr FlattenCall::type_of(node_ptr e, node_ptr context) const {
 
 namespace {
 
-// Restores the scanner's line counter when a node's flattening returns.
-class LineGuard {
-public:
-  explicit LineGuard(node_ptr e) : saved_(tessel_yylineno) { tessel_yylineno = node_get_lineno(e); }
-  ~LineGuard() { tessel_yylineno = saved_; }
-  LineGuard(const LineGuard&) = delete;
-  LineGuard& operator=(const LineGuard&) = delete;
-
-private:
-  int saved_;
-};
-
 // Node types rebuilt as a fresh node over their flattened operand(s).
 enum class Shape { none, unary, binary };
 
@@ -172,7 +160,7 @@ node_ptr flatten_operators(const FlattenCall& c, node_ptr expr, node_ptr context
   std::vector<Frame> stack;
   stack.push_back({expr, 0, Nil});
   node_ptr result = Nil;
-  const int saved_line = tessel_yylineno;
+  ParserLineScope line;
   while (!stack.empty()) {
     Frame& f = stack.back();
     const Shape shape = shape_of(node_get_type(f.e));
@@ -205,7 +193,6 @@ node_ptr flatten_operators(const FlattenCall& c, node_ptr expr, node_ptr context
     result = c.fresh(node_get_type(f.e), f.left, result);
     stack.pop_back();
   }
-  tessel_yylineno = saved_line;
   return result;
 }
 
@@ -384,7 +371,7 @@ node_ptr flattener_core_flatten(FlattenerBase_ptr self, SymbTable_ptr st, hash_p
                                 node_ptr e, node_ptr context, int mode) {
   if (e == Nil) return Nil;
   const FlattenCall c{self, st, def_hash, mode};
-  LineGuard line(e);
+  ParserLineScope line(node_get_lineno(e));
   const int type = node_get_type(e);
   if (is_shared_leaf(type)) return NodeMgr_find_atom(c.nodes(), e);
   if (shape_of(type) != Shape::none) return flatten_operators(c, e, context);

@@ -70,14 +70,13 @@ node_ptr protected_flatten(SymbTable_ptr st, node_ptr expr, node_ptr context, in
   TesselEnv_ptr env = SymbTable_get_environment(st);
   ErrorMgr_ptr em = errors_of(env);
   MasterHolder master(env);
-  const int saved_line = tessel_yylineno;
+  ParserLineScope line;
   node_ptr result = Nil;
   const int failed = ErrorMgr_protect_keeping_trail(em, [&] {
     result = master_compile_flattener_flatten(
         master.get(), st, master_compile_flattener_get_def_hash(st), expr, context, mode);
   });
   if (failed != 0) ErrorMgr_finish_parsing_err(em);
-  tessel_yylineno = saved_line;
   return result;
 }
 

@@ -36,13 +36,6 @@
 
 namespace {
 
-// Sets tessel_yylineno to -1 for the life of the guard.
-struct LinenoGuard {
-  int saved = tessel_yylineno;
-  LinenoGuard() { tessel_yylineno = -1; }
-  ~LinenoGuard() { tessel_yylineno = saved; }
-};
-
 bool is_marker(Set_t s) {
   return s == PREDICATES_TRUE || s == PREDICATES_FALSE || s == PREDICATES_ARBITRARY;
 }
@@ -573,7 +566,7 @@ Set_t Extraction::by_type(node_ptr e, node_ptr context) {
 
 Set_t Extraction::compute(node_ptr e, node_ptr context) {
   if (e == Nil) return Set_MakeEmpty();
-  LinenoGuard lineno;
+  ParserLineScope lineno(-1);
   node_ptr key = NodeMgr_find_node(nodes, CONTEXT, context, e);
   node_ptr hit = find_assoc(support->memo, key);
   if (hit != Nil) return reinterpret_cast<Set_t>(hit);

@@ -38,13 +38,6 @@ namespace {
 // The visited mark of predicate collection.
 node_ptr const VISITED = NODE_FROM_INT(1);
 
-// Sets tessel_yylineno to -1 for the life of the guard.
-struct LinenoGuard {
-  int saved = tessel_yylineno;
-  LinenoGuard() { tessel_yylineno = -1; }
-  ~LinenoGuard() { tessel_yylineno = saved; }
-};
-
 // The managers one walker call needs.
 struct Tools {
   TesselEnv_ptr env;
@@ -509,7 +502,7 @@ node_ptr PredicateNormaliserCore::normalise_expr(PredicateNormaliserSupport_ptr 
 
 node_ptr PredicateNormaliserCore::normalise_specification(PredicateNormaliserSupport_ptr support,
                                                           node_ptr expr) {
-  LinenoGuard lineno;
+  ParserLineScope lineno(-1);
   node_ptr result = predicate_normaliser_base_throw_normalise_expr(this, support, expr, Nil, true);
   TypeChecker_is_specification_wellformed(support->checker,
                                           Tools(this, support).find(SPEC, result, Nil));
@@ -584,7 +577,7 @@ node_ptr predicate_normaliser_core_normalise_expr(PredicateNormaliserBase_ptr se
                                                   node_ptr expr, node_ptr context,
                                                   bool expand_defines) {
   if (expr == Nil) return Nil;
-  LinenoGuard lineno;
+  ParserLineScope lineno(-1);
   Tools tools(self, support);
   node_ptr key = memo_key(tools, context, expr, expand_defines);
   node_ptr result = memo_lookup(support, key);

@@ -23,15 +23,6 @@ namespace {
 // The marker of the names before a resolution completes.
 const node_ptr UNSET = reinterpret_cast<node_ptr>(static_cast<std::uintptr_t>(0xFFFFFFFFu));
 
-// Restores the parser's line number when leaving a scope.
-struct LineGuard {
-  int saved;
-  explicit LineGuard(int line) : saved(tessel_yylineno) { tessel_yylineno = line; }
-  ~LineGuard() { tessel_yylineno = saved; }
-  LineGuard(const LineGuard&) = delete;
-  LineGuard& operator=(const LineGuard&) = delete;
-};
-
 struct Resolver {
   SymbTable_ptr st;
   NodeMgr_ptr nm;
@@ -46,7 +37,7 @@ struct Resolver {
     while (prefix != Nil && SymbTable_is_symbol_parameter(st, prefix)) {
       node_ptr actual = SymbTable_get_actual_parameter(st, prefix);
       node_ptr flat = SymbTable_get_flatten_actual_parameter(st, prefix);
-      LineGuard guard(actual != Nil ? node_get_lineno(actual) : tessel_yylineno);
+      ParserLineScope line(actual != Nil ? node_get_lineno(actual) : tessel_yylineno);
       node_ptr next;
       if (!resolve(flat, Nil, next)) return false;
       prefix = next;
@@ -179,7 +170,7 @@ node_ptr ResolveSymbol_resolve(ResolveSymbol_ptr self, SymbTable_ptr st, node_pt
   if (n != Nil && node_get_type(n) == ATOM) {
     qualified = r.find(DOT, context, n);
   } else if (n != Nil) {
-    LineGuard guard(node_get_lineno(name));
+    ParserLineScope line(node_get_lineno(name));
     if (!r.resolve(n, context, qualified)) qualified = Nil;
   }
   self->name = n;

@@ -135,11 +135,12 @@ bool tc_check_section(TypeChecker_ptr self, node_ptr section, int stmt_type, boo
       todo.emplace_back(car(n), n);
       continue;
     }
-    int saved = tessel_yylineno;
-    tessel_yylineno = node_get_lineno(sep);
-    node_ptr stmt = NodeMgr_find_node(nodes, stmt_type, n, Nil);
-    node_set_lineno(stmt, node_get_lineno(sep));
-    tessel_yylineno = saved;
+    node_ptr stmt;
+    {
+      ParserLineScope line(node_get_lineno(sep));
+      stmt = NodeMgr_find_node(nodes, stmt_type, n, Nil);
+      node_set_lineno(stmt, node_get_lineno(sep));
+    }
     result = tc_check_statement(self, stmt, is_urgent) && result;
   }
   return result;
