@@ -19,6 +19,7 @@
 #include "tessel/core/utils/ErrorMgr.h"
 #include "tessel/core/utils/StreamMgr.h"
 #include "tessel/core/utils/TesselEnv.h"
+#include "tessel/core/utils/TesselEnvServices.h"
 #include "tessel/core/utils/WordNumber.h"
 #include "tessel/core/utils/WordNumberMgr.h"
 #include "tessel/core/utils/parser_lineno.h"
@@ -35,10 +36,10 @@ TesselEnv_ptr FlattenCall::env() const {
   return self->environment;
 }
 NodeMgr_ptr FlattenCall::nodes() const {
-  return NODE_MGR(TesselEnv_get_value(env(), ENV_NODE_MGR));
+  return TesselEnv_nodes(env());
 }
 ErrorMgr_ptr FlattenCall::errors() const {
-  return ERROR_MGR(TesselEnv_get_value(env(), ENV_ERROR_MANAGER));
+  return TesselEnv_errors(env());
 }
 MasterCompileFlattener_ptr FlattenCall::master() const {
   return MASTER_COMPILE_FLATTENER(self->master);
@@ -247,7 +248,7 @@ node_ptr word_constant(const FlattenCall& c, int type, node_ptr value, node_ptr 
   if (!fits)
     ErrorMgr_rpterr(
         em, "value specifier of swconst/uwconst operator is not representable with provided width");
-  auto* words = WORD_NUMBER_MGR(TesselEnv_get_value(c.env(), WORD_NUMBER_MGR_KEY));
+  auto* words = TesselEnv_words(c.env());
   WordNumber_ptr wn =
       val >= 0 ? WordNumberMgr_integer_to_word_number(words, static_cast<std::uint64_t>(val),
                                                       static_cast<int>(wd))
@@ -260,7 +261,7 @@ bool is_integer_like(SymbType_ptr t) {
 }
 
 node_ptr word1_constant(const FlattenCall& c, std::uint64_t value) {
-  auto* words = WORD_NUMBER_MGR(TesselEnv_get_value(c.env(), WORD_NUMBER_MGR_KEY));
+  auto* words = TesselEnv_words(c.env());
   return c.find(NUMBER_UNSIGNED_WORD,
                 NODE_PTR(WordNumberMgr_integer_to_word_number(words, value, 1)), Nil);
 }
@@ -275,7 +276,7 @@ node_ptr cast_bool(const FlattenCall& c, node_ptr e) {
     if (t == nullptr || !SymbType_is_word_1(t)) ErrorMgr_error_invalid_bool_cast(c.errors(), e);
     zero = word1_constant(c, 0);
   }
-  auto* em = EXPR_MGR(TesselEnv_get_value(c.env(), ENV_EXPR_MANAGER));
+  auto* em = TesselEnv_exprs(c.env());
   node_ptr f = em != nullptr ? ExprMgr_false(em) : c.find(FALSEEXP, Nil, Nil);
   node_ptr tr = em != nullptr ? ExprMgr_true(em) : c.find(TRUEEXP, Nil, Nil);
   return c.fresh(CASE, c.fresh(COLON, c.fresh(EQUAL, e, zero), f), tr);
@@ -503,14 +504,14 @@ node_ptr flattener_core_flatten(FlattenerBase_ptr self, SymbTable_ptr st, hash_p
     return c.find(KLTL_PROB, c.find(CONTEXT, Nil, c.find(EQDEF, name, body)), Nil);
   }
   case SELF: {
-    auto* streams = static_cast<StreamMgr_ptr>(TesselEnv_get_value(c.env(), ENV_STREAM_MANAGER));
+    auto* streams = TesselEnv_streams(c.env());
     StreamMgr_print_error(streams,
                           "flattener_core_flatten: invalid usage of identifier \"self\"\n");
     ErrorMgr_tessel_exit(em, 1);
   }
   default: {
-    auto* streams = static_cast<StreamMgr_ptr>(TesselEnv_get_value(c.env(), ENV_STREAM_MANAGER));
-    StreamMgr_nprint_error(streams, MASTER_PRINTER(TesselEnv_get_value(c.env(), ENV_WFF_PRINTER)),
+    auto* streams = TesselEnv_streams(c.env());
+    StreamMgr_nprint_error(streams, TesselEnv_wff_printer(c.env()),
                            "flattener_core_flatten: unhandled node %N (of type %d)\n", e, type);
     ErrorMgr_tessel_exit(em, 1);
   }

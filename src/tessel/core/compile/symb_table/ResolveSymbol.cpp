@@ -10,6 +10,7 @@
 #include "tessel/core/node/printers/MasterPrinter.h"
 #include "tessel/core/utils/ErrorMgr.h"
 #include "tessel/core/utils/TesselEnv.h"
+#include "tessel/core/utils/TesselEnvServices.h"
 #include "tessel/core/utils/parser_lineno.h"
 
 #include <cstdint>
@@ -163,8 +164,7 @@ node_ptr ResolveSymbol_resolve(ResolveSymbol_ptr self, SymbTable_ptr st, node_pt
                                node_ptr context) {
   *self = ResolveSymbol();
   TesselEnv_ptr env = SymbTable_get_environment(st);
-  Resolver r{st, NODE_MGR(TesselEnv_get_value(env, ENV_NODE_MGR)),
-             ERROR_MGR(TesselEnv_get_value(env, ENV_ERROR_MANAGER))};
+  Resolver r{st, TesselEnv_nodes(env), TesselEnv_errors(env)};
   node_ptr n = NodeMgr_find_atom(r.nm, name);
   node_ptr qualified = Nil;
   if (n != Nil && node_get_type(n) == ATOM) {
@@ -262,8 +262,8 @@ void ResolveSymbol_print_error_message(ResolveSymbol_ptr self, MasterPrinter_ptr
 }
 
 void ResolveSymbol_throw_error(ResolveSymbol_ptr self, TesselEnv_ptr env) {
-  MasterPrinter_ptr printer = MASTER_PRINTER(TesselEnv_get_value(env, ENV_WFF_PRINTER));
-  ErrorMgr_ptr em = ERROR_MGR(TesselEnv_get_value(env, ENV_ERROR_MANAGER));
+  MasterPrinter_ptr printer = TesselEnv_wff_printer(env);
+  ErrorMgr_ptr em = TesselEnv_errors(env);
   char* msg = ResolveSymbol_get_error_message(self, printer);
   std::string text = msg != nullptr ? msg : "";
   std::free(msg);
