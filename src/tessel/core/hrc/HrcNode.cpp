@@ -224,7 +224,7 @@ HrcNode::HrcNode(TesselEnv_ptr env) : EnvObject(env) {
 HrcNode::HrcNode(const HrcNode& other)
     : EnvObject(other), st(other.st), lineno(other.lineno), name(other.name),
       instance_name(other.instance_name), parent(nullptr), undef(other.undef) {
-  NodeMgr_ptr nodes = TesselEnv_nodes((&other)->environment);
+  NodeMgr_ptr nodes = TesselEnv_nodes(other.environment);
   for (int k = 0; k < LIST_KIND_COUNT; ++k) {
     if (!is_owned(k)) {
       lists[k] = Olist_copy(other.lists[k]);

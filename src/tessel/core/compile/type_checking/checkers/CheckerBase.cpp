@@ -24,17 +24,17 @@ Object_ptr CheckerBase::copy() const {
 }
 
 bool CheckerBase::viol_handler(TypeSystemViolation, node_ptr) {
-  ErrorMgr_internal_error(TesselEnv_errors(this->environment),
+  ErrorMgr_internal_error(TesselEnv_errors(environment),
                           "CheckerBase: Pure virtual method viol_handler not implemented\n");
 }
 
 SymbType_ptr CheckerBase::check_expression(node_ptr, node_ptr) {
-  ErrorMgr_internal_error(TesselEnv_errors(this->environment),
+  ErrorMgr_internal_error(TesselEnv_errors(environment),
                           "CheckerBase: Pure virtual method check_expression not implemented\n");
 }
 
 void CheckerBase::print_operator(FILE*, node_ptr) {
-  ErrorMgr_internal_error(TesselEnv_errors(this->environment),
+  ErrorMgr_internal_error(TesselEnv_errors(environment),
                           "CheckerBase: Pure virtual method print_operator not implemented\n");
 }
 

@@ -156,14 +156,14 @@ TypeInExprCore::TypeInExprCore(TesselEnv_ptr env, TypeChecker_ptr checker, const
                                int low, std::size_t num, bool handle_null)
     : TypeInExprBase(env, checker, name, low, num, handle_null) {
   memo = new_assoc();
-  marker = NodeMgr_new_lined_node(TesselEnv_nodes(this->environment), CONS, Nil, Nil, -1);
+  marker = NodeMgr_new_lined_node(TesselEnv_nodes(environment), CONS, Nil, Nil, -1);
 }
 
 TypeInExprCore::TypeInExprCore(const TypeInExprCore* source) : TypeInExprBase(source) {}
 
 TypeInExprCore::~TypeInExprCore() {
   if (memo != nullptr) free_assoc(memo);
-  if (marker != nullptr) NodeMgr_free_node(TesselEnv_nodes(this->environment), marker);
+  if (marker != nullptr) NodeMgr_free_node(TesselEnv_nodes(environment), marker);
 }
 
 Object_ptr TypeInExprCore::copy() const {
@@ -181,7 +181,7 @@ node_ptr TypeInExprCore::find_type_in_expr(node_ptr expr, node_ptr context, Symb
     clear_assoc(memo);
     last_type = type;
   }
-  NodeMgr_ptr nodes = TesselEnv_nodes(this->environment);
+  NodeMgr_ptr nodes = TesselEnv_nodes(environment);
   auto key_of = [&](node_ptr e) {
     return context == Nil ? e : NodeMgr_find_node(nodes, CONTEXT, context, e);
   };
