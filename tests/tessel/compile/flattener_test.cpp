@@ -2,8 +2,9 @@
 // the define cache and its in-progress mark, long operator spines, the
 // type-directed rewritings and word constants, arrays (element names, bounds
 // checks, element chains, writes, element-wise relations), the constant
-// resolver and define chains, and the types and declarations of variables,
-// functions and array defines.
+// resolver and define chains, the types and declarations of variables,
+// functions and array defines, and the parser's line put back when an error
+// in a define unwinds through flattening or the next-operator check.
 #include "../wff/expr_mgr_fixture.h"
 
 #include "tessel/core/compile/compileCheck.h"
