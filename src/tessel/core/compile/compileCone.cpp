@@ -19,6 +19,7 @@
 #include "tessel/core/utils/Logger.h"
 #include "tessel/core/utils/StreamMgr.h"
 #include "tessel/core/utils/TesselEnv.h"
+#include "tessel/core/utils/TesselEnvServices.h"
 #include "tessel/core/utils/error_stops.h"
 
 #include <cstdint>
@@ -59,7 +60,7 @@ Set_t unite(Set_t acc, Set_t part) {
 // of the three has constraints.
 Set_t one_step_dependencies(SymbTable_ptr st, FlatHierarchy_ptr fh, node_ptr v,
                             bool* has_constraints) {
-  NodeMgr_ptr nodes = NODE_MGR(TesselEnv_get_value(SymbTable_get_environment(st), ENV_NODE_MGR));
+  NodeMgr_ptr nodes = TesselEnv_nodes(SymbTable_get_environment(st));
   Set_t result = Set_MakeEmpty();
   bool constrained = false;
   for (node_ptr key :
@@ -99,8 +100,8 @@ Set_t frontier_step(SymbTable_ptr st, FlatHierarchy_ptr fh, Set_t frontier, hash
 void initialise_coi(SymbTable_ptr st, FlatHierarchy_ptr fh) {
   TesselEnv_ptr env = SymbTable_get_environment(st);
   OptsHandler_ptr opts = OptsHandler_get_instance(env);
-  Logger_ptr logger = LOGGER(TesselEnv_get_value(env, ENV_LOGGER));
-  MasterPrinter_ptr printer = MASTER_PRINTER(TesselEnv_get_value(env, ENV_WFF_PRINTER));
+  Logger_ptr logger = TesselEnv_logger(env);
+  MasterPrinter_ptr printer = TesselEnv_wff_printer(env);
   const bool v1 = opt_verbose_level_gt(opts, 1);
   const bool v2 = opt_verbose_level_gt(opts, 2);
   if (v1) Logger_log(logger, "Initializing Cone Of Influence...\n");
@@ -130,9 +131,9 @@ void initialise_coi(SymbTable_ptr st, FlatHierarchy_ptr fh) {
 
 [[noreturn]] void undefined_connective(SymbTable_ptr st, int type) {
   TesselEnv_ptr env = SymbTable_get_environment(st);
-  StreamMgr_print_error(STREAM_MGR(TesselEnv_get_value(env, ENV_STREAM_MANAGER)),
+  StreamMgr_print_error(TesselEnv_streams(env),
                         "\nformulaGetConstantsRecur: Reached undefined connective (%d)\n", type);
-  ErrorMgr_tessel_exit(ERROR_MGR(TesselEnv_get_value(env, ENV_ERROR_MANAGER)), 1);
+  ErrorMgr_tessel_exit(TesselEnv_errors(env), 1);
 }
 
 Set_t formulaGetConstantsRecur(SymbTable_ptr st, node_ptr formula, node_ptr context, hash_ptr memo);
@@ -245,7 +246,7 @@ Set_t psl_constants(SymbTable_ptr st, node_ptr formula, node_ptr context, hash_p
 Set_t formulaGetConstantsRecur(SymbTable_ptr st, node_ptr formula, node_ptr context,
                                hash_ptr memo) {
   if (formula == Nil) return Set_MakeEmpty();
-  NodeMgr_ptr nodes = NODE_MGR(TesselEnv_get_value(SymbTable_get_environment(st), ENV_NODE_MGR));
+  NodeMgr_ptr nodes = TesselEnv_nodes(SymbTable_get_environment(st));
   node_ptr key = NodeMgr_find_node(nodes, CONTEXT, context, formula);
   bool found = false;
   Set_t stored = lookup(memo, key, &found);

@@ -14,6 +14,7 @@
 #include "tessel/core/set/Set.h"
 #include "tessel/core/utils/Logger.h"
 #include "tessel/core/utils/TesselEnv.h"
+#include "tessel/core/utils/TesselEnvServices.h"
 
 #include <cstdlib>
 #include <string>
@@ -21,17 +22,9 @@
 
 namespace {
 
-NodeMgr_ptr node_mgr(TesselEnv_ptr env) {
-  return NODE_MGR(TesselEnv_get_value(env, ENV_NODE_MGR));
-}
-
-MasterPrinter_ptr wff_printer(TesselEnv_ptr env) {
-  return MASTER_PRINTER(TesselEnv_get_value(env, ENV_WFF_PRINTER));
-}
-
 // The printed form of an expression with the wff printer.
 std::string printed(TesselEnv_ptr env, node_ptr expr) {
-  char* text = sprint_node(wff_printer(env), expr);
+  char* text = sprint_node(TesselEnv_wff_printer(env), expr);
   std::string out = text != nullptr ? text : "";
   std::free(text);
   return out;
@@ -80,7 +73,7 @@ bool is_existential(node_ptr n) {
 // (hash-consed) input node for one call.
 class DistribPopper {
 public:
-  explicit DistribPopper(TesselEnv_ptr env) : nodes_(node_mgr(env)) {}
+  explicit DistribPopper(TesselEnv_ptr env) : nodes_(TesselEnv_nodes(env)) {}
 
   node_ptr simplify(node_ptr n) {
     if (n == Nil || is_rewrite_leaf(n)) return n;
@@ -149,7 +142,7 @@ private:
 // Expansion of bounded temporal operators, memoised for one call.
 class BoundedOpRemover {
 public:
-  explicit BoundedOpRemover(TesselEnv_ptr env) : nodes_(node_mgr(env)) {}
+  explicit BoundedOpRemover(TesselEnv_ptr env) : nodes_(TesselEnv_nodes(env)) {}
 
   node_ptr rewrite(node_ptr n) {
     if (n == Nil || is_rewrite_leaf(n)) return n;
@@ -238,11 +231,11 @@ void log_rewrite(TesselEnv_ptr env, node_ptr before, node_ptr after, const char*
                  const char* changed) {
   OptsHandler_ptr opts = OptsHandler_get_instance(env);
   if (!opt_verbose_level_gt(opts, 6)) return;
-  auto* logger = LOGGER(TesselEnv_get_value(env, ENV_LOGGER));
+  auto* logger = TesselEnv_logger(env);
   if (before == after)
     Logger_log(logger, "%s", unchanged);
   else
-    Logger_nlog(logger, wff_printer(env), changed, after);
+    Logger_nlog(logger, TesselEnv_wff_printer(env), changed, after);
 }
 
 } // namespace

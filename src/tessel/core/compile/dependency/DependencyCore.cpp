@@ -16,6 +16,7 @@
 #include "tessel/core/utils/ErrorMgr.h"
 #include "tessel/core/utils/StreamMgr.h"
 #include "tessel/core/utils/TesselEnv.h"
+#include "tessel/core/utils/TesselEnvServices.h"
 #include "tessel/core/wff/ExprMgr.h"
 
 #include <unordered_map>
@@ -308,7 +309,7 @@ Set_t dependency_core_get_dependencies(DependencyBase_ptr self, SymbTable_ptr st
   if (has_no_dependencies(type)) {
     result = Set_MakeEmpty();
   } else if (type == ATTIME) {
-    ExprMgr_ptr em = EXPR_MGR(TesselEnv_get_value(env, ENV_EXPR_MANAGER));
+    ExprMgr_ptr em = TesselEnv_exprs(env);
     const int at = em != nullptr ? ExprMgr_attime_get_time(em, e) : node_get_int(cdr(e));
     result = throw_deps(self, st, car(e), context, filter, preserve_time, at, memo);
   } else if (type == CONTEXT) {
@@ -352,10 +353,10 @@ Set_t dependency_core_get_dependencies(DependencyBase_ptr self, SymbTable_ptr st
   } else if (shape_of(type) != Shape::None) {
     result = operator_tree_dependencies(self, st, e, context, filter, preserve_time, time, memo);
   } else {
-    StreamMgr_ptr streams = STREAM_MGR(TesselEnv_get_value(env, ENV_STREAM_MANAGER));
+    StreamMgr_ptr streams = TesselEnv_streams(env);
     StreamMgr_print_error(
         streams, "\ndependency_core_get_dependencies: Reached undefined connective (%d)\n", type);
-    ErrorMgr_tessel_exit(ERROR_MGR(TesselEnv_get_value(env, ENV_ERROR_MANAGER)), 1);
+    ErrorMgr_tessel_exit(TesselEnv_errors(env), 1);
   }
   formula_dependency_insert_hash(memo, &key, result);
   return result;

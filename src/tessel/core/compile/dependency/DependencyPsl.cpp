@@ -10,6 +10,7 @@
 #include "tessel/core/utils/ErrorMgr.h"
 #include "tessel/core/utils/StreamMgr.h"
 #include "tessel/core/utils/TesselEnv.h"
+#include "tessel/core/utils/TesselEnvServices.h"
 
 #include <initializer_list>
 
@@ -120,10 +121,10 @@ Set_t dependency_psl_get_dependencies(DependencyBase_ptr self, SymbTable_ptr st,
   std::vector<node_ptr> ops;
   if (!psl_operands(e, ops)) {
     TesselEnv_ptr env = SymbTable_get_environment(st);
-    StreamMgr_print_error(STREAM_MGR(TesselEnv_get_value(env, ENV_STREAM_MANAGER)),
+    StreamMgr_print_error(TesselEnv_streams(env),
                           "\ndependency_psl_get_dependencies: Reached undefined connective (%d)\n",
                           psl_node_get_op(e));
-    ErrorMgr_tessel_exit(ERROR_MGR(TesselEnv_get_value(env, ENV_ERROR_MANAGER)), 1);
+    ErrorMgr_tessel_exit(TesselEnv_errors(env), 1);
   }
   Set_t result = Set_MakeEmpty();
   try {

@@ -19,6 +19,7 @@
 #include "tessel/core/utils/ErrorMgr.h"
 #include "tessel/core/utils/StreamMgr.h"
 #include "tessel/core/utils/TesselEnv.h"
+#include "tessel/core/utils/TesselEnvServices.h"
 #include "tessel/core/utils/WordNumber.h"
 #include "tessel/core/utils/WordNumberMgr.h"
 #include "tessel/core/utils/parser_lineno.h"
@@ -35,10 +36,10 @@ TesselEnv_ptr FlattenCall::env() const {
   return self->environment;
 }
 NodeMgr_ptr FlattenCall::nodes() const {
-  return NODE_MGR(TesselEnv_get_value(env(), ENV_NODE_MGR));
+  return TesselEnv_nodes(env());
 }
 ErrorMgr_ptr FlattenCall::errors() const {
-  return ERROR_MGR(TesselEnv_get_value(env(), ENV_ERROR_MANAGER));
+  return TesselEnv_errors(env());
 }
 MasterCompileFlattener_ptr FlattenCall::master() const {
   return MASTER_COMPILE_FLATTENER(self->master);
@@ -57,18 +58,6 @@ SymbType_ptr FlattenCall::type_of(node_ptr e, node_ptr context) const {
 }
 
 namespace {
-
-// Restores the scanner's line counter when a node's flattening returns.
-class LineGuard {
-public:
-  explicit LineGuard(node_ptr e) : saved_(tessel_yylineno) { tessel_yylineno = node_get_lineno(e); }
-  ~LineGuard() { tessel_yylineno = saved_; }
-  LineGuard(const LineGuard&) = delete;
-  LineGuard& operator=(const LineGuard&) = delete;
-
-private:
-  int saved_;
-};
 
 // Node types rebuilt as a fresh node over their flattened operand(s).
 enum class Shape { none, unary, binary };
@@ -172,7 +161,7 @@ node_ptr flatten_operators(const FlattenCall& c, node_ptr expr, node_ptr context
   std::vector<Frame> stack;
   stack.push_back({expr, 0, Nil});
   node_ptr result = Nil;
-  const int saved_line = tessel_yylineno;
+  ParserLineScope line;
   while (!stack.empty()) {
     Frame& f = stack.back();
     const Shape shape = shape_of(node_get_type(f.e));
@@ -205,7 +194,6 @@ node_ptr flatten_operators(const FlattenCall& c, node_ptr expr, node_ptr context
     result = c.fresh(node_get_type(f.e), f.left, result);
     stack.pop_back();
   }
-  tessel_yylineno = saved_line;
   return result;
 }
 
@@ -260,7 +248,7 @@ node_ptr word_constant(const FlattenCall& c, int type, node_ptr value, node_ptr 
   if (!fits)
     ErrorMgr_rpterr(
         em, "value specifier of swconst/uwconst operator is not representable with provided width");
-  auto* words = WORD_NUMBER_MGR(TesselEnv_get_value(c.env(), WORD_NUMBER_MGR_KEY));
+  auto* words = TesselEnv_words(c.env());
   WordNumber_ptr wn =
       val >= 0 ? WordNumberMgr_integer_to_word_number(words, static_cast<std::uint64_t>(val),
                                                       static_cast<int>(wd))
@@ -273,7 +261,7 @@ bool is_integer_like(SymbType_ptr t) {
 }
 
 node_ptr word1_constant(const FlattenCall& c, std::uint64_t value) {
-  auto* words = WORD_NUMBER_MGR(TesselEnv_get_value(c.env(), WORD_NUMBER_MGR_KEY));
+  auto* words = TesselEnv_words(c.env());
   return c.find(NUMBER_UNSIGNED_WORD,
                 NODE_PTR(WordNumberMgr_integer_to_word_number(words, value, 1)), Nil);
 }
@@ -288,7 +276,7 @@ node_ptr cast_bool(const FlattenCall& c, node_ptr e) {
     if (t == nullptr || !SymbType_is_word_1(t)) ErrorMgr_error_invalid_bool_cast(c.errors(), e);
     zero = word1_constant(c, 0);
   }
-  auto* em = EXPR_MGR(TesselEnv_get_value(c.env(), ENV_EXPR_MANAGER));
+  auto* em = TesselEnv_exprs(c.env());
   node_ptr f = em != nullptr ? ExprMgr_false(em) : c.find(FALSEEXP, Nil, Nil);
   node_ptr tr = em != nullptr ? ExprMgr_true(em) : c.find(TRUEEXP, Nil, Nil);
   return c.fresh(CASE, c.fresh(COLON, c.fresh(EQUAL, e, zero), f), tr);
@@ -384,7 +372,7 @@ node_ptr flattener_core_flatten(FlattenerBase_ptr self, SymbTable_ptr st, hash_p
                                 node_ptr e, node_ptr context, int mode) {
   if (e == Nil) return Nil;
   const FlattenCall c{self, st, def_hash, mode};
-  LineGuard line(e);
+  ParserLineScope line(node_get_lineno(e));
   const int type = node_get_type(e);
   if (is_shared_leaf(type)) return NodeMgr_find_atom(c.nodes(), e);
   if (shape_of(type) != Shape::none) return flatten_operators(c, e, context);
@@ -516,14 +504,14 @@ node_ptr flattener_core_flatten(FlattenerBase_ptr self, SymbTable_ptr st, hash_p
     return c.find(KLTL_PROB, c.find(CONTEXT, Nil, c.find(EQDEF, name, body)), Nil);
   }
   case SELF: {
-    auto* streams = static_cast<StreamMgr_ptr>(TesselEnv_get_value(c.env(), ENV_STREAM_MANAGER));
+    auto* streams = TesselEnv_streams(c.env());
     StreamMgr_print_error(streams,
                           "flattener_core_flatten: invalid usage of identifier \"self\"\n");
     ErrorMgr_tessel_exit(em, 1);
   }
   default: {
-    auto* streams = static_cast<StreamMgr_ptr>(TesselEnv_get_value(c.env(), ENV_STREAM_MANAGER));
-    StreamMgr_nprint_error(streams, MASTER_PRINTER(TesselEnv_get_value(c.env(), ENV_WFF_PRINTER)),
+    auto* streams = TesselEnv_streams(c.env());
+    StreamMgr_nprint_error(streams, TesselEnv_wff_printer(c.env()),
                            "flattener_core_flatten: unhandled node %N (of type %d)\n", e, type);
     ErrorMgr_tessel_exit(em, 1);
   }

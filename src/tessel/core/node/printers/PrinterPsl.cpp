@@ -9,6 +9,7 @@
 #include "tessel/core/node/printers/PrintRun.h"
 #include "tessel/core/utils/ErrorMgr.h"
 #include "tessel/core/utils/TesselEnv.h"
+#include "tessel/core/utils/TesselEnvServices.h"
 
 namespace {
 
@@ -33,8 +34,7 @@ node_ptr right_of(node_ptr n) {
 class PslForms {
 public:
   PslForms(PrinterPsl_ptr printer, PrintRun& run)
-      : run_(run),
-        errmgr_(ERROR_MGR(TesselEnv_get_value(printer->environment, ENV_ERROR_MANAGER))) {}
+      : run_(run), errmgr_(TesselEnv_errors(printer->environment)) {}
 
   int expand(node_ptr n, int priority);
 

@@ -11,6 +11,7 @@
 #include "tessel/core/opt/opt.h"
 #include "tessel/core/utils/ErrorMgr.h"
 #include "tessel/core/utils/TesselEnv.h"
+#include "tessel/core/utils/TesselEnvServices.h"
 #include "tessel/core/utils/UStringMgr.h"
 #include "tessel/core/utils/WordNumber.h"
 #include "tessel/core/utils/error_stops.h"
@@ -214,8 +215,7 @@ Layout layout_of(int type) {
 class SexpForms {
 public:
   SexpForms(PrinterSexpCore_ptr printer, PrintRun& run)
-      : printer_(printer), run_(run),
-        errmgr_(ERROR_MGR(TesselEnv_get_value(printer->environment, ENV_ERROR_MANAGER))) {}
+      : printer_(printer), run_(run), errmgr_(TesselEnv_errors(printer->environment)) {}
 
   int expand(node_ptr n);
 
@@ -318,8 +318,7 @@ void SexpForms::special(node_ptr n, int type) {
   case NUMBER_UNSIGNED_WORD:
   case NUMBER_SIGNED_WORD: {
     const bool is_signed = type == NUMBER_SIGNED_WORD;
-    auto* opts =
-        static_cast<OptsHandler_ptr>(TesselEnv_get_value(printer_->environment, ENV_OPTS_HANDLER));
+    auto* opts = TesselEnv_options(printer_->environment);
     const char* text = WordNumber_to_based_string(reinterpret_cast<WordNumber_ptr>(car(n)),
                                                   get_output_word_format(opts), is_signed);
     run_.text(is_signed ? "\n(NUMBER_SIGNED_WORD " : "\n(NUMBER_UNSIGNED_WORD ");

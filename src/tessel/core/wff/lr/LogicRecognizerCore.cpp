@@ -12,6 +12,7 @@
 #include "tessel/core/utils/ErrorMgr.h"
 #include "tessel/core/utils/StreamMgr.h"
 #include "tessel/core/utils/TesselEnv.h"
+#include "tessel/core/utils/TesselEnvServices.h"
 
 #include <vector>
 
@@ -237,10 +238,9 @@ LogicType LogicRecognizerCore::recognize(node_ptr expression, node_ptr context) 
     }
 
     TesselEnv_ptr env = environment;
-    StreamMgr_nprint_error(STREAM_MGR(TesselEnv_get_value(env, ENV_STREAM_MANAGER)),
-                           MASTER_PRINTER(TesselEnv_get_value(env, ENV_SEXP_PRINTER)),
+    StreamMgr_nprint_error(TesselEnv_streams(env), TesselEnv_sexp_printer(env),
                            "Internal Error: unhandled operator in expr \n%N\n", e);
-    ErrorMgr_tessel_exit(ERROR_MGR(TesselEnv_get_value(env, ENV_ERROR_MANAGER)), 1);
+    ErrorMgr_tessel_exit(TesselEnv_errors(env), 1);
   }
 
   // Folds the chain back up, memoising each node's kind.

@@ -19,6 +19,7 @@
 #include "tessel/core/opt/opt.h"
 #include "tessel/core/utils/StreamMgr.h"
 #include "tessel/core/utils/TesselEnv.h"
+#include "tessel/core/utils/TesselEnvServices.h"
 #include "tessel/core/utils/UStringMgr.h"
 #include "tessel/core/utils/WordNumber.h"
 #include "tessel/core/utils/error_stops.h"
@@ -45,10 +46,9 @@ struct Core {
 
   explicit Core(CheckerBase_ptr checker)
       : self(checker), tc(checker_base_get_type_checker(checker)), env(checker->environment),
-        st(TypeChecker_get_symb_table(tc)), nodes(NODE_MGR(TesselEnv_get_value(env, ENV_NODE_MGR))),
-        opts(static_cast<OptsHandler_ptr>(TesselEnv_get_value(env, ENV_OPTS_HANDLER))),
-        error(SymbTablePkg_error_type(env)), boolean(SymbTablePkg_boolean_type(env)),
-        integer(SymbTablePkg_integer_type(env)) {}
+        st(TypeChecker_get_symb_table(tc)), nodes(TesselEnv_nodes(env)),
+        opts(TesselEnv_options(env)), error(SymbTablePkg_error_type(env)),
+        boolean(SymbTablePkg_boolean_type(env)), integer(SymbTablePkg_integer_type(env)) {}
 
   node_ptr key(node_ptr expr, node_ptr context) const {
     return context == Nil ? expr : NodeMgr_find_node(nodes, CONTEXT, context, expr);
@@ -313,11 +313,10 @@ bool range_ok(node_ptr range) {
 }
 
 [[noreturn]] void unable_to_handle(const Core& c, node_ptr expr) {
-  auto* streams = static_cast<StreamMgr_ptr>(TesselEnv_get_value(c.env, ENV_STREAM_MANAGER));
+  auto* streams = TesselEnv_streams(c.env);
   StreamMgr_print_error(streams, "*** type_checker_check_expression:\n");
   StreamMgr_print_error(streams, "*** UNABLE TO HANDLE EXPRESSION: ");
-  print_node(MASTER_PRINTER(TesselEnv_get_value(c.env, ENV_WFF_PRINTER)),
-             StreamMgr_get_error_stream(streams), expr);
+  print_node(TesselEnv_wff_printer(c.env), StreamMgr_get_error_stream(streams), expr);
   StreamMgr_print_error(streams, "\n");
   error_unreachable_code();
 }
@@ -978,11 +977,9 @@ SymbType_ptr checker_core_check_expr(CheckerBase_ptr self, node_ptr expr, node_p
   // A memo hit needs only the key: the rest of the rule's context (three
   // environment look-ups by name) is gathered on a miss.
   TypeChecker_ptr tc = checker_base_get_type_checker(self);
-  node_ptr key =
-      context == Nil
-          ? expr
-          : NodeMgr_find_node(NODE_MGR(TesselEnv_get_value(self->environment, ENV_NODE_MGR)),
-                              CONTEXT, context, expr);
+  node_ptr key = context == Nil ? expr
+                                : NodeMgr_find_node(TesselEnv_nodes(self->environment), CONTEXT,
+                                                    context, expr);
   SymbType_ptr memo = tc_lookup_expr_type(tc, key);
   if (memo != nullptr) return memo;
   Core c(self);

@@ -11,16 +11,13 @@
 #include "tessel/core/node/NodeMgr.h"
 #include "tessel/core/node/NodeType.h"
 #include "tessel/core/utils/TesselEnv.h"
+#include "tessel/core/utils/TesselEnvServices.h"
 #include "tessel/core/utils/error_stops.h"
 
 #include <utility>
 #include <vector>
 
 namespace {
-
-NodeMgr_ptr nodes_of(const NodeWalker* w) {
-  return NODE_MGR(TesselEnv_get_value(w->environment, ENV_NODE_MGR));
-}
 
 bool same_type(SymbType_ptr a, SymbType_ptr b) {
   return a != nullptr && b != nullptr && SymbType_equals(a, b);
@@ -159,14 +156,14 @@ TypeInExprCore::TypeInExprCore(TesselEnv_ptr env, TypeChecker_ptr checker, const
                                int low, std::size_t num, bool handle_null)
     : TypeInExprBase(env, checker, name, low, num, handle_null) {
   memo = new_assoc();
-  marker = NodeMgr_new_lined_node(nodes_of(this), CONS, Nil, Nil, -1);
+  marker = NodeMgr_new_lined_node(TesselEnv_nodes(environment), CONS, Nil, Nil, -1);
 }
 
 TypeInExprCore::TypeInExprCore(const TypeInExprCore* source) : TypeInExprBase(source) {}
 
 TypeInExprCore::~TypeInExprCore() {
   if (memo != nullptr) free_assoc(memo);
-  if (marker != nullptr) NodeMgr_free_node(nodes_of(this), marker);
+  if (marker != nullptr) NodeMgr_free_node(TesselEnv_nodes(environment), marker);
 }
 
 Object_ptr TypeInExprCore::copy() const {
@@ -184,7 +181,7 @@ node_ptr TypeInExprCore::find_type_in_expr(node_ptr expr, node_ptr context, Symb
     clear_assoc(memo);
     last_type = type;
   }
-  NodeMgr_ptr nodes = nodes_of(this);
+  NodeMgr_ptr nodes = TesselEnv_nodes(environment);
   auto key_of = [&](node_ptr e) {
     return context == Nil ? e : NodeMgr_find_node(nodes, CONTEXT, context, e);
   };
@@ -270,8 +267,8 @@ void type_in_expr_core_copy_aux(const TypeInExprCore* self, TypeInExprCore_ptr c
   copy->memo = copy_assoc(self->memo);
   copy->last_type = self->last_type;
   copy->marker =
-      NodeMgr_new_lined_node(nodes_of(self), node_get_type(self->marker), car(self->marker),
-                             cdr(self->marker), node_get_lineno(self->marker));
+      NodeMgr_new_lined_node(TesselEnv_nodes(self->environment), node_get_type(self->marker),
+                             car(self->marker), cdr(self->marker), node_get_lineno(self->marker));
 }
 
 bool type_in_expr_core_is_marker(TypeInExprCore_ptr self, node_ptr node) {
