@@ -9,13 +9,25 @@
 //
 // The core range runs from 100 to 271: statements and declarations (101-131),
 // expressions from 133 to 270; 100, 132, 133, 270 and 271 are range markers,
-// not node types. The PSL range runs from 1001 to 1061 (1000 opens it).
+// not node types. The PSL range runs from 1001 to 1061 (1000 opens it, 1062
+// closes it).
 // Child conventions: ATOM holds a string_ptr on the left; NUMBER a 32-bit
 // integer on the left; CONS the element on the left and the rest on the
 // right; TWODOTS the low and high bounds; type nodes have null children.
+//
+// One table gives each core code its name and its operand shape: where a
+// node of that type keeps its operands. Every walker takes the operands of
+// an operator from it, so they all visit the same operands in the same
+// order (left to right as written):
+//
+//   std::vector<node_ptr> ops;
+//   Node_get_operands(n, ops);       // WAREAD(a, i): a, then i
+//   if (NodeType_operand_shape(node_get_type(n)) == NodeShape::Bounded) ...
 #pragma once
 
 #include "tessel/core/node/node.h"
+
+#include <vector>
 
 class NodeMgr;
 typedef NodeMgr* NodeMgr_ptr;
@@ -191,6 +203,10 @@ enum NodeType {
   TESSEL_EXPR_SYMBOL_LAST = 270,
   TESSEL_CORE_SYMBOL_LAST = 271,
 
+  // The PSL range: the PSL operators lie strictly between the two markers.
+  TESSEL_PSL_SYMBOL_FIRST = 1000,
+  TESSEL_PSL_SYMBOL_LAST = 1062,
+
   // Read by the model grammar: the upper bound "+oo" of a timed bound and
   // the timed "at next" / "at last" operators.
   PLUS_INFINITY = 129,
@@ -312,3 +328,36 @@ node_ptr Node_find_error_type();
 // "UNKNOWN_SYMBOL" for the unnamed codes 129, 187, 189 and any code outside
 // the core range.
 const char* NodeType_get_name(int type);
+
+// Where the operands of a node sit, by its type. The operands are the
+// expressions a walker descends into; annotations (a bound, a time, a type,
+// a function name) are not operands.
+enum class NodeShape : unsigned char {
+  None,        // not an expression operator: statements, declarations, types,
+               // markers, codes outside the core range
+  Leaf,        // a constant: no operands (TRUE, numbers, word constants, a
+               // constant range TWODOTS, FAILURE)
+  Name,        // an identifier, resolved through the symbol table: ATOM, DOT,
+               // ARRAY (array and index), BIT (variable and bit number)
+  Context,     // the right child, read in the context held on the left
+  Unary,       // left
+  Binary,      // left, right
+  Bounded,     // left; the right holds a constant bound or time, or is null
+  Conditional, // CASE(COLON(condition, value), rest): condition, value, rest
+  Select,      // left, then the two children of the right pair:
+               // BIT_SELECTION(word, COLON(high, low)),
+               // WAWRITE(array, WAWRITE(index, value))
+  List,        // the elements of the list on the left (COUNT, ARRAY_DEF)
+  Arguments,   // the elements of the list on the right; the left names the
+               // function (NFUNCTION)
+  Valued,      // right; the left holds a type (CONST_ARRAY)
+};
+
+// The operand shape of a code; None outside the core range.
+NodeShape NodeType_operand_shape(int type);
+// Whether the shape lists operands to descend into (Unary to Valued).
+bool NodeShape_has_operands(NodeShape shape);
+// The operands of a non-null node in their order, by its type's shape;
+// empty for the shapes without operands. A missing part (a null pair or
+// list) gives no operand; a null operand in place is kept.
+void Node_get_operands(node_ptr n, std::vector<node_ptr>& out);
