@@ -90,7 +90,7 @@ bool is_word_like_operand(SymbType_ptr t) {
 // The others have rules of their own: an operand read as a constant (a
 // width, a bit range, a bound), another time (NEXT, init, @), a list, a
 // function's arguments, or no core rule at all.
-bool has_plain_rule(int type) {
+constexpr bool has_plain_rule(int type) {
   switch (type) {
   case EXTEND:
   case WRESIZE:
@@ -121,20 +121,33 @@ bool has_plain_rule(int type) {
   }
 }
 
+// has_plain_rule for every core code, read once per node of a spine.
+struct PlainRules {
+  bool plain[TESSEL_CORE_SYMBOL_LAST - TESSEL_CORE_SYMBOL_FIRST + 1] = {};
+  constexpr PlainRules() {
+    for (int t = TESSEL_CORE_SYMBOL_FIRST; t <= TESSEL_CORE_SYMBOL_LAST; ++t)
+      plain[t - TESSEL_CORE_SYMBOL_FIRST] = has_plain_rule(t);
+  }
+};
+constexpr PlainRules kPlainRules;
+
 // The non-null operands of a node whose rule types them plainly (at most
 // three); 0 for the others.
 int plain_children(node_ptr n, node_ptr out[3]) {
   const int type = node_get_type(n);
-  if (!has_plain_rule(type)) return 0;
-  thread_local std::vector<node_ptr> ops;
-  if (NodeType_operand_shape(type) == NodeShape::Conditional &&
-      (car(n) == Nil || node_get_type(car(n)) != COLON))
-    ops = {cdr(n)};
-  else
-    Node_get_operands(n, ops);
+  if (type < TESSEL_CORE_SYMBOL_FIRST || type > TESSEL_CORE_SYMBOL_LAST ||
+      !kPlainRules.plain[type - TESSEL_CORE_SYMBOL_FIRST])
+    return 0;
+  int count;
+  if ((type == CASE || type == IFTHENELSE) && (car(n) == Nil || node_get_type(car(n)) != COLON)) {
+    out[0] = cdr(n);
+    count = 1;
+  } else {
+    count = Node_get_fixed_operands(n, out);
+  }
   int k = 0;
-  for (node_ptr op : ops)
-    if (op != Nil) out[k++] = op;
+  for (int i = 0; i < count; ++i)
+    if (out[i] != Nil) out[k++] = out[i];
   return k;
 }
 
