@@ -1,10 +1,10 @@
 // The core flattener walker: every node type of the model language turned
 // into its flattened form over fully qualified names. Operator nodes that
-// are rebuilt over their flattened operands (the connectives, arithmetic,
-// temporal operators, CONS and CASE spines) are walked with an explicit
-// stack, so long sections and case chains cost no call depth; the other
-// node types (names, assignments, casts, word constants, arrays,
-// specifications) are handled one node at a time.
+// are rebuilt over their flattened operands (the operators of the node-type
+// table without a rule of their own: the connectives, arithmetic, temporal
+// operators, CONS and CASE spines) are walked with an explicit stack, so long sections and case
+// chains cost no call depth; the other node types (names, assignments, casts, word constants,
+// arrays, specifications) are handled one node at a time.
 #include "tessel/core/compile/flattening/FlattenerCore.h"
 
 #include "tessel/core/compile/flattening/FlattenerCore_private.h"
@@ -14,6 +14,7 @@
 #include "tessel/core/compile/symb_table/SymbType.h"
 #include "tessel/core/compile/type_checking/TypeChecker.h"
 #include "tessel/core/node/NodeMgr.h"
+#include "tessel/core/node/NodeType.h"
 #include "tessel/core/node/contexts.h"
 #include "tessel/core/node/printers/MasterPrinter.h"
 #include "tessel/core/utils/ErrorMgr.h"
@@ -59,73 +60,72 @@ SymbType_ptr FlattenCall::type_of(node_ptr e, node_ptr context) const {
 
 namespace {
 
-// Node types rebuilt as a fresh node over their flattened operand(s).
-enum class Shape { none, unary, binary };
+// Restores the scanner's line counter when a node's flattening returns.
+class LineGuard {
+public:
+  explicit LineGuard(node_ptr e) : saved_(tessel_yylineno) { tessel_yylineno = node_get_lineno(e); }
+  ~LineGuard() { tessel_yylineno = saved_; }
+  LineGuard(const LineGuard&) = delete;
+  LineGuard& operator=(const LineGuard&) = delete;
 
-Shape shape_of(int type) {
+private:
+  int saved_;
+};
+
+// Node types that have operands in the node-type table but that the
+// flattener rewrites by a rule of its own.
+bool has_own_rule(int type) {
   switch (type) {
-  case NOT:
-  case EX:
-  case AX:
-  case EF:
-  case AF:
-  case EG:
-  case AG:
-  case UMINUS:
-  case NEXT:
-  case CAST_WORD1:
-  case CAST_SIGNED:
-  case CAST_UNSIGNED:
-    return Shape::unary;
-  case AND:
-  case CONS:
-  case OR:
-  case XOR:
-  case XNOR:
-  case IMPLIES:
-  case IFF:
-  case CASE:
-  case COLON:
-  case IFTHENELSE:
-  case EU:
-  case AU:
-  case MINU:
-  case MAXU:
-  case SINCE:
-  case UNTIL:
-  case TRIGGERED:
-  case RELEASES:
-  case LT:
-  case GT:
-  case LE:
-  case GE:
-  case UNION:
-  case SETIN:
-  case MOD:
-  case PLUS:
-  case MINUS:
-  case TIMES:
-  case DIVIDE:
-  case LSHIFT:
-  case RSHIFT:
-  case LROTATE:
-  case RROTATE:
-  case CONCATENATION:
-  case BIT_SELECTION:
-  case ARRAY_DEF:
-  case CAST_TO_UNSIGNED_WORD:
-  case BOUNDED_SINCE:
-  case BOUNDED_UNTIL:
-  case OP_NEXT:
-  case OP_GLOBAL:
-  case OP_FUTURE:
-  case OP_PREC:
-  case OP_NOTPRECNOT:
-  case OP_HISTORICAL:
-  case OP_ONCE:
-    return Shape::binary;
+  case ATTIME:
+  case EBU:
+  case ABU:
+  case EBF:
+  case EBG:
+  case ABF:
+  case ABG:
+  case EQUAL:
+  case NOTEQUAL:
+  case EQDEF:
+  case EXTEND:
+  case WRESIZE:
+  case WSIZEOF:
+  case CAST_BOOL:
+  case CAST_TOINT:
+  case COUNT:
+  case FLOOR:
+  case NFUNCTION:
+  case TYPEOF:
+  case WAREAD:
+  case WAWRITE:
+  case CONST_ARRAY:
+    return true;
   default:
-    return Shape::none;
+    return false;
+  }
+}
+
+// How an operator without a rule of its own is rebuilt as a fresh node.
+enum class Rebuild {
+  none, // not such an operator
+  left, // over its flattened left child; the right (null, or a constant
+        // bound) kept as it is
+  both, // over both flattened children (pairs and lists below are operator
+        // nodes themselves: COLON, CONS)
+};
+
+Rebuild rebuild_of(int type) {
+  if (has_own_rule(type)) return Rebuild::none;
+  switch (NodeType_operand_shape(type)) {
+  case NodeShape::Unary:
+  case NodeShape::Bounded:
+    return Rebuild::left;
+  case NodeShape::Binary:
+  case NodeShape::Conditional:
+  case NodeShape::Select:
+  case NodeShape::List:
+    return Rebuild::both;
+  default:
+    return Rebuild::none;
   }
 }
 
@@ -155,7 +155,7 @@ node_ptr flatten_operators(const FlattenCall& c, node_ptr expr, node_ptr context
     node_ptr left;
   };
   auto walkable = [&](node_ptr x) {
-    return x != Nil && shape_of(node_get_type(x)) != Shape::none &&
+    return x != Nil && rebuild_of(node_get_type(x)) != Rebuild::none &&
            NodeWalker_can_handle(c.self, x);
   };
   std::vector<Frame> stack;
@@ -164,7 +164,7 @@ node_ptr flatten_operators(const FlattenCall& c, node_ptr expr, node_ptr context
   ParserLineScope line;
   while (!stack.empty()) {
     Frame& f = stack.back();
-    const Shape shape = shape_of(node_get_type(f.e));
+    const Rebuild rebuild = rebuild_of(node_get_type(f.e));
     if (f.stage == 0) {
       f.stage = 1;
       node_ptr l = car(f.e);
@@ -178,7 +178,7 @@ node_ptr flatten_operators(const FlattenCall& c, node_ptr expr, node_ptr context
     if (f.stage == 1) {
       f.left = result;
       f.stage = 2;
-      if (shape == Shape::binary) {
+      if (rebuild == Rebuild::both) {
         node_ptr r = cdr(f.e);
         if (walkable(r)) {
           stack.push_back({r, 0, Nil});
@@ -187,7 +187,7 @@ node_ptr flatten_operators(const FlattenCall& c, node_ptr expr, node_ptr context
         tessel_yylineno = node_get_lineno(f.e);
         result = c.flatten(r, context);
       } else {
-        result = Nil;
+        result = NodeType_operand_shape(node_get_type(f.e)) == NodeShape::Bounded ? cdr(f.e) : Nil;
       }
     }
     tessel_yylineno = node_get_lineno(f.e);
@@ -365,7 +365,8 @@ Object_ptr FlattenerCore::copy() const {
 }
 
 FlattenerCore_ptr FlattenerCore_create(TesselEnv_ptr env, const char* name) {
-  return new FlattenerCore(env, name, 100, 171);
+  return new FlattenerCore(env, name, TESSEL_CORE_SYMBOL_FIRST,
+                           TESSEL_CORE_SYMBOL_LAST - TESSEL_CORE_SYMBOL_FIRST);
 }
 
 node_ptr flattener_core_flatten(FlattenerBase_ptr self, SymbTable_ptr st, hash_ptr def_hash,
@@ -375,7 +376,7 @@ node_ptr flattener_core_flatten(FlattenerBase_ptr self, SymbTable_ptr st, hash_p
   ParserLineScope line(node_get_lineno(e));
   const int type = node_get_type(e);
   if (is_shared_leaf(type)) return NodeMgr_find_atom(c.nodes(), e);
-  if (shape_of(type) != Shape::none) return flatten_operators(c, e, context);
+  if (rebuild_of(type) != Rebuild::none) return flatten_operators(c, e, context);
   ErrorMgr_ptr em = c.errors();
   switch (type) {
   case TWODOTS:

@@ -340,38 +340,6 @@ node_ptr normalise_node(PredicateNormaliserBase_ptr self, PredicateNormaliserSup
   case SINCE:
   case UNTIL:
     return normalise_left_spine(self, support, tools, e, context, expand, boolean);
-  case EBU:
-  case ABU:
-  case EX:
-  case AX:
-  case EF:
-  case AF:
-  case EG:
-  case AG:
-  case BOUNDED_SINCE:
-  case BOUNDED_UNTIL:
-  case EBF:
-  case EBG:
-  case ABF:
-  case ABG:
-  case OP_NEXT:
-  case OP_GLOBAL:
-  case OP_FUTURE:
-  case OP_PREC:
-  case OP_NOTPRECNOT:
-  case OP_HISTORICAL:
-  case OP_ONCE:
-  case NOT:
-  case UMINUS:
-  case NEXT:
-  case SMALLINIT:
-  case FLOOR:
-  case TYPEOF:
-  case ATTIME: {
-    node_ptr l = N(self, support, car(e), context, expand);
-    node_ptr r = NodeMgr_find_atom(tools.nodes, cdr(e));
-    return boolean ? tools.resolve(op, l, r) : push(tools, op, l, r);
-  }
   case ARRAY:
   case ATOM:
   case DOT:
@@ -452,8 +420,15 @@ node_ptr normalise_node(PredicateNormaliserBase_ptr self, PredicateNormaliserSup
   case INTARRAY_TYPE:
     return e;
   default:
-    unknown_token(tools.env, e);
+    break;
   }
+  // The other operators over their left operand, as the node-type table
+  // places it (the right, a bound, a time or null, kept as it is).
+  const NodeShape shape = NodeType_operand_shape(op);
+  if (shape != NodeShape::Unary && shape != NodeShape::Bounded) unknown_token(tools.env, e);
+  node_ptr l = N(self, support, car(e), context, expand);
+  node_ptr r = NodeMgr_find_atom(tools.nodes, cdr(e));
+  return boolean ? tools.resolve(op, l, r) : push(tools, op, l, r);
 }
 
 } // namespace

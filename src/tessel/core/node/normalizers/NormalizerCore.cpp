@@ -140,5 +140,6 @@ Object_ptr NormalizerPsl::copy() const {
 }
 
 NormalizerPsl_ptr NormalizerPsl_create(TesselEnv_ptr env, const char* name) {
-  return new NormalizerPsl(env, name, 1000, 62, true);
+  return new NormalizerPsl(env, name, TESSEL_PSL_SYMBOL_FIRST,
+                           TESSEL_PSL_SYMBOL_LAST - TESSEL_PSL_SYMBOL_FIRST, true);
 }

@@ -378,5 +378,6 @@ Object_ptr PrinterPsl::copy() const {
 }
 
 PrinterPsl_ptr PrinterPsl_create(TesselEnv_ptr env, const char* name) {
-  return new PrinterPsl(env, name, 1000, 62, false);
+  return new PrinterPsl(env, name, TESSEL_PSL_SYMBOL_FIRST,
+                        TESSEL_PSL_SYMBOL_LAST - TESSEL_PSL_SYMBOL_FIRST, false);
 }

@@ -1028,3 +1028,106 @@ PslNode_ptr PslNode_convert_id(TesselEnv_ptr env, PslNode_ptr id, int dir) {
     ErrorMgr_internal_error(TesselEnv_errors(env), "Invalid op");
   }
 }
+
+PslShape psl_node_operand_shape(PslOp op) {
+  switch (op) {
+  case PSL_SERE:
+  case PSL_SERE_COMPOUND:
+  case PSL_ALWAYS:
+  case PSL_NEVER:
+  case PSL_EVENTUALLY_STRONG:
+    return PslShape::Unary;
+  case PSL_SERE_REPEATED:
+    return PslShape::Repeated;
+  case PSL_REPL_PROP:
+    return PslShape::Replicated;
+  case PSL_INF:
+  case PSL_RANGE:
+    return PslShape::Leaf;
+  case PSL_SUFFIX_IMPL_OVERLAP:
+  case PSL_SUFFIX_IMPL_DIAMOND:
+  case PSL_SUFFIX_IMPL_NEXT:
+    return PslShape::Implication;
+  case PSL_WITHIN_STRONG:
+  case PSL_WITHIN:
+  case PSL_WITHIN_STRONG_INCL:
+  case PSL_WITHIN_INCL:
+    return PslShape::Within;
+  case PSL_ITE:
+    return PslShape::Ite;
+  case PSL_SELECT:
+    return PslShape::Select;
+  case PSL_BRACED:
+    return PslShape::Braced;
+  case PSL_SERE_CONCAT:
+  case PSL_SERE_FUSION:
+  case PSL_WHILENOT_STRONG:
+  case PSL_WHILENOT:
+  case PSL_WHILENOT_STRONG_INCL:
+  case PSL_WHILENOT_INCL:
+  case PSL_BEFORE_STRONG:
+  case PSL_BEFORE:
+  case PSL_BEFORE_STRONG_INCL:
+  case PSL_BEFORE_INCL:
+  case PSL_UNTIL_STRONG:
+  case PSL_UNTIL:
+  case PSL_UNTIL_STRONG_INCL:
+  case PSL_UNTIL_INCL:
+  case PSL_ABORT:
+  case PSL_W:
+  case PSL_PIPE_PIPE:
+  case PSL_AMP_AMP:
+  case PSL_OR:
+  case PSL_CARET:
+  case PSL_TILDE:
+  case PSL_EQ_EQ:
+    return PslShape::Binary;
+  default:
+    if ((op >= PSL_NEXT_EVENT_A_STRONG && op <= PSL_NEXT) || op == PSL_X_STRONG || op == PSL_X)
+      return PslShape::ExtendedNext;
+    return PslShape::None;
+  }
+}
+
+bool psl_node_get_operands(PslNode_ptr e, std::vector<node_ptr>& out) {
+  out.clear();
+  switch (psl_node_operand_shape(psl_node_get_op(e))) {
+  case PslShape::None:
+    return false;
+  case PslShape::Leaf:
+    break;
+  case PslShape::Unary:
+    out = {psl_node_get_left(e)};
+    break;
+  case PslShape::Repeated:
+    out = {psl_node_sere_repeated_get_expr(e)};
+    break;
+  case PslShape::Replicated:
+    out = {psl_node_repl_prop_get_property(e)};
+    break;
+  case PslShape::Implication:
+    out = {psl_node_suffix_implication_get_premise(e),
+           psl_node_suffix_implication_get_consequence(e)};
+    break;
+  case PslShape::Within:
+    out = {psl_node_get_left(psl_node_get_left(e)), psl_node_get_right(psl_node_get_left(e)),
+           psl_node_get_right(e)};
+    break;
+  case PslShape::Ite:
+    out = {psl_node_get_ite_cond(e), psl_node_get_ite_then(e), psl_node_get_ite_else(e)};
+    break;
+  case PslShape::Select:
+    out = {psl_node_get_left(e), psl_node_get_left(psl_node_get_right(e)),
+           psl_node_get_right(psl_node_get_right(e))};
+    break;
+  case PslShape::Braced:
+  case PslShape::Binary:
+    out = {psl_node_get_left(e), psl_node_get_right(e)};
+    break;
+  case PslShape::ExtendedNext:
+    out = {psl_node_extended_next_get_expr(e), psl_node_extended_next_get_when(e),
+           psl_node_extended_next_get_condition(e)};
+    break;
+  }
+  return true;
+}

@@ -85,96 +85,70 @@ bool is_word_like_operand(SymbType_ptr t) {
 
 // ---- Bottom-up typing of long spines -------------------------------------
 
-// The children of a node that the core rule types in the same context, for
-// the node types whose operands are all plain expressions; 0 for the others.
-int plain_children(node_ptr n, node_ptr out[3]) {
-  int k = 0;
-  auto add = [&](node_ptr c) {
-    if (c != Nil) out[k++] = c;
-  };
-  switch (node_get_type(n)) {
-  case EU:
-  case AU:
-  case MINU:
-  case MAXU:
-  case SINCE:
-  case UNTIL:
-  case CONS:
-  case EQDEF:
-  case IMPLIES:
-  case IFF:
-  case OR:
-  case XOR:
-  case XNOR:
-  case AND:
-  case EQUAL:
-  case NOTEQUAL:
-  case LT:
-  case GT:
-  case LE:
-  case GE:
-  case UNION:
-  case SETIN:
-  case MOD:
-  case PLUS:
-  case MINUS:
-  case TIMES:
-  case DIVIDE:
-  case LSHIFT:
-  case RSHIFT:
-  case LROTATE:
-  case RROTATE:
-  case CONCATENATION:
-  case WAREAD:
-    add(car(n));
-    add(cdr(n));
-    return k;
-  case NOT:
-  case UMINUS:
-  case CAST_BOOL:
-  case CAST_WORD1:
-  case CAST_SIGNED:
-  case CAST_UNSIGNED:
-  case WSIZEOF:
-  case CAST_TOINT:
-  case TYPEOF:
-  case EX:
-  case AX:
-  case EF:
-  case AF:
-  case EG:
-  case AG:
-  case OP_GLOBAL:
-  case OP_FUTURE:
-  case OP_HISTORICAL:
-  case OP_ONCE:
-  case EBF:
-  case EBG:
-  case ABF:
-  case ABG:
-  case OP_NEXT:
-  case OP_PREC:
-  case OP_NOTPRECNOT:
-    add(car(n));
-    return k;
-  case CASE:
-  case IFTHENELSE:
-    if (car(n) != Nil && node_get_type(car(n)) == COLON) {
-      add(car(car(n)));
-      add(cdr(car(n)));
-    }
-    add(cdr(n));
-    return k;
-  case WAWRITE:
-    add(car(n));
-    if (cdr(n) != Nil) {
-      add(car(cdr(n)));
-      add(cdr(cdr(n)));
-    }
-    return k;
+// Whether the core rule of a node type types each operand the node-type
+// table gives it, in the node's context and in order, before anything else.
+// The others have rules of their own: an operand read as a constant (a
+// width, a bit range, a bound), another time (NEXT, init, @), a list, a
+// function's arguments, or no core rule at all.
+constexpr bool has_plain_rule(int type) {
+  switch (type) {
+  case EXTEND:
+  case WRESIZE:
+  case CAST_TO_UNSIGNED_WORD:
+  case BIT_SELECTION:
+  case EBU:
+  case ABU:
+  case BOUNDED_SINCE:
+  case BOUNDED_UNTIL:
+  case NEXT:
+  case SMALLINIT:
+  case ATTIME:
+  case FLOOR:
+  case COLON:
+  case COUNT:
+  case ARRAY_DEF:
+  case NFUNCTION:
+  case CONST_ARRAY:
+  case TRIGGERED:
+  case RELEASES:
+  case TIME_UNTIL:
+  case TIME_SINCE:
+  case OP_TIMED_NEXT:
+  case OP_TIMED_PREC:
+    return false;
   default:
-    return 0;
+    return NodeShape_has_operands(NodeType_operand_shape(type));
   }
+}
+
+// has_plain_rule for every core code, read once per node of a spine.
+struct PlainRules {
+  bool plain[TESSEL_CORE_SYMBOL_LAST - TESSEL_CORE_SYMBOL_FIRST + 1] = {};
+  constexpr PlainRules() {
+    for (int t = TESSEL_CORE_SYMBOL_FIRST; t <= TESSEL_CORE_SYMBOL_LAST; ++t)
+      plain[t - TESSEL_CORE_SYMBOL_FIRST] = has_plain_rule(t);
+  }
+};
+constexpr PlainRules kPlainRules;
+
+// The non-null operands of a node whose rule types them plainly (at most
+// three); 0 for the others.
+int plain_children(node_ptr n, node_ptr out[3]) {
+  const int type = node_get_type(n);
+  if (type < TESSEL_CORE_SYMBOL_FIRST || type > TESSEL_CORE_SYMBOL_LAST ||
+      !kPlainRules.plain[type - TESSEL_CORE_SYMBOL_FIRST])
+    return 0;
+  int count;
+  if ((type == CASE || type == IFTHENELSE) && (car(n) == Nil || node_get_type(car(n)) != COLON)) {
+    out[0] = cdr(n);
+    count = 1;
+  } else {
+    count = Node_get_fixed_operands(n, out);
+  }
+  int k = 0;
+  for (int i = 0; i < count; ++i)
+    if (out[i] != Nil) out[k++] = out[i];
+  return k;
 }
 
 // Types every not yet memoised plain descendant of the expression in

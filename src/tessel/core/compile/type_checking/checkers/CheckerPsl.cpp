@@ -27,8 +27,8 @@
 
 namespace {
 
-constexpr int kPslFirst = PSL_SERE - 1; // 1000 opens the PSL range
-constexpr int kPslCount = PSL_SELECT - kPslFirst + 1;
+constexpr int kPslFirst = TESSEL_PSL_SYMBOL_FIRST;
+constexpr int kPslCount = TESSEL_PSL_SYMBOL_LAST - TESSEL_PSL_SYMBOL_FIRST;
 
 bool is_err(SymbType_ptr t) {
   return t == nullptr || SymbType_is_error(t);
@@ -232,37 +232,11 @@ void psl_print_operator(FILE* file, node_ptr expr) {
 }
 
 bool is_binary_boolean(int type) {
-  switch (type) {
-  case PSL_SERE_CONCAT:
-  case PSL_SERE_FUSION:
-  case PSL_WHILENOT_STRONG:
-  case PSL_WHILENOT:
-  case PSL_WHILENOT_STRONG_INCL:
-  case PSL_WHILENOT_INCL:
-  case PSL_BEFORE_STRONG:
-  case PSL_BEFORE:
-  case PSL_BEFORE_STRONG_INCL:
-  case PSL_BEFORE_INCL:
-  case PSL_UNTIL_STRONG:
-  case PSL_UNTIL:
-  case PSL_UNTIL_STRONG_INCL:
-  case PSL_UNTIL_INCL:
-  case PSL_ABORT:
-  case PSL_W:
-  case PSL_PIPE_PIPE:
-  case PSL_AMP_AMP:
-  case PSL_OR:
-  case PSL_CARET:
-  case PSL_TILDE:
-  case PSL_EQ_EQ:
-    return true;
-  default:
-    return false;
-  }
+  return psl_node_operand_shape(type) == PslShape::Binary;
 }
 
 bool is_within(int type) {
-  return type >= PSL_WITHIN_STRONG && type <= PSL_WITHIN_INCL;
+  return psl_node_operand_shape(type) == PslShape::Within;
 }
 
 // What one rule needs, gathered once per node.
