@@ -94,6 +94,17 @@ TEST_F(DdMgrTest, ReorderingOptionsReachTheManager) {
   set_dynamic_reorder(opts);
   OptsHandler_reset_option_value(opts, "dynamic_reorder");
   EXPECT_FALSE(on());
+  // Reordering before exit wants reordering too: on while either is set.
+  set_reorder(opts);
+  EXPECT_TRUE(on());
+  set_dynamic_reorder(opts);
+  unset_dynamic_reorder(opts);
+  EXPECT_TRUE(on()) << "enable_reorder still wants it";
+  set_reorder_method(opts, REORDER_WINDOW4);
+  EXPECT_TRUE(on());
+  unset_reorder(opts);
+  EXPECT_FALSE(on());
+  EXPECT_EQ(method(), REORDER_WINDOW4);
 
   // A reset makes a new manager that reorders as the options say.
   set_dynamic_reorder(opts);

@@ -154,9 +154,6 @@ void CInit_reset_last(TesselEnv_ptr env) {
     Logger_log(logger_of(env), "Restarting the DD manager....");
   }
   Dd_init(env);
-  // The new manager reorders as the options that survived the reset say.
-  if (opt_dynamic_reorder(opts))
-    dd_autodyn_enable(DDMgr_get_instance(env), get_reorder_method(opts));
   Enc_init_encodings(env);
   Fsm_init(env);
   ProbPkg_init(env);

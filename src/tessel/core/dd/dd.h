@@ -65,9 +65,10 @@ typedef enum Dd_action {
 // ---- Package -------------------------------------------------------------------
 
 // Creates the manager and its variables handler under "+2_dd_manager" and
-// "+3_dd_vars_hand", and hooks the reordering options (dynamic_reorder,
-// enable_reorder, reorder_method) to the new manager. Needs the expression
-// manager and the wff printer.
+// "+3_dd_vars_hand", and hooks the reordering options to the new manager:
+// automatic reordering is on while dynamic_reorder or enable_reorder is set,
+// with the method of reorder_method (also for a manager made again after a
+// reset). Needs the expression manager and the wff printer.
 void Dd_init(TesselEnv_ptr env);
 // Unhooks the options, removes both keys, destroys the handler, then the
 // manager. Nothing happens for what is absent.

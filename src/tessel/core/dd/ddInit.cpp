@@ -4,6 +4,7 @@
 #include "tessel/core/dd/VarsHandler.h"
 #include "tessel/core/dd/dd.h"
 
+#include "tessel/core/opt/OptsHandler.h"
 #include "tessel/core/opt/opt.h"
 #include "tessel/core/utils/TesselEnv.h"
 #include "tessel/core/utils/error_stops.h"
@@ -47,28 +48,38 @@ constexpr const char* OPT_DYNAMIC_REORDER = "dynamic_reorder";
 constexpr const char* OPT_ENABLE_REORDER = "enable_reorder";
 constexpr const char* OPT_REORDER_METHOD = "reorder_method";
 
+// Automatic reordering is wanted while dynamic_reorder or enable_reorder is
+// set.
+bool reordering_wanted(OptsHandler_ptr opts) {
+  return opt_dynamic_reorder(opts) || opt_reorder(opts);
+}
+
 // Setting dynamic_reorder (or enable_reorder) true switches automatic
-// reordering on with the method of reorder_method; false or a reset switches
-// it off.
-bool dynamic_reorder_trigger(OptsHandler_ptr opts, const char*, const char* value,
-                             Trigger_Action action, void* arg) {
+// reordering on with the method of reorder_method; setting it false, or
+// resetting it, switches it off unless the other option still wants it.
+bool reorder_switch_trigger(OptsHandler_ptr opts, const char* name, const char* value,
+                            Trigger_Action action, void* arg) {
   DDMgr_ptr dd = DDMgr_get_instance(static_cast<TesselEnv_ptr>(arg));
   if (dd == nullptr || action == ACTION_GET) return true;
-  if (action == ACTION_SET && value != nullptr && std::strcmp(value, OPTS_TRUE_VALUE) == 0)
+  const bool set_true =
+      action == ACTION_SET && value != nullptr && std::strcmp(value, OPTS_TRUE_VALUE) == 0;
+  const char* other =
+      std::strcmp(name, OPT_DYNAMIC_REORDER) == 0 ? OPT_ENABLE_REORDER : OPT_DYNAMIC_REORDER;
+  if (set_true || OptsHandler_get_bool_option_value(opts, other))
     dd_autodyn_enable(dd, get_reorder_method(opts));
   else
     dd_autodyn_disable(dd);
   return true;
 }
 
-// A new method is recorded in the manager; automatic reordering stays as
-// dynamic_reorder says.
+// A new method is recorded in the manager; whether automatic reordering is
+// on stays as the switches say.
 bool reorder_method_trigger(OptsHandler_ptr opts, const char*, const char* value,
                             Trigger_Action action, void* arg) {
   DDMgr_ptr dd = DDMgr_get_instance(static_cast<TesselEnv_ptr>(arg));
   if (dd == nullptr || action != ACTION_SET) return true;
   dd_autodyn_enable(dd, StringConvertToDynOrderType(value));
-  if (!opt_dynamic_reorder(opts)) dd_autodyn_disable(dd);
+  if (!reordering_wanted(opts)) dd_autodyn_disable(dd);
   return true;
 }
 
@@ -79,16 +90,18 @@ void Dd_init(TesselEnv_ptr env) {
   TesselEnv_set_value(env, ENV_DD_MGR, dd);
   TesselEnv_set_value(env, ENV_DD_VARS_HANDLER, VarsHandler_create(dd));
   if (OptsHandler_ptr opts = OptsHandler_get_instance(env)) {
-    OptsHandler_add_option_trigger(opts, OPT_DYNAMIC_REORDER, dynamic_reorder_trigger, env);
-    OptsHandler_add_option_trigger(opts, OPT_ENABLE_REORDER, dynamic_reorder_trigger, env);
+    // A manager made again after a reset reorders as the options still say.
+    if (reordering_wanted(opts)) dd_autodyn_enable(dd, get_reorder_method(opts));
+    OptsHandler_add_option_trigger(opts, OPT_DYNAMIC_REORDER, reorder_switch_trigger, env);
+    OptsHandler_add_option_trigger(opts, OPT_ENABLE_REORDER, reorder_switch_trigger, env);
     OptsHandler_add_option_trigger(opts, OPT_REORDER_METHOD, reorder_method_trigger, env);
   }
 }
 
 void Dd_quit(TesselEnv_ptr env) {
   if (OptsHandler_ptr opts = OptsHandler_get_instance(env)) {
-    OptsHandler_remove_option_trigger(opts, OPT_DYNAMIC_REORDER, dynamic_reorder_trigger);
-    OptsHandler_remove_option_trigger(opts, OPT_ENABLE_REORDER, dynamic_reorder_trigger);
+    OptsHandler_remove_option_trigger(opts, OPT_DYNAMIC_REORDER, reorder_switch_trigger);
+    OptsHandler_remove_option_trigger(opts, OPT_ENABLE_REORDER, reorder_switch_trigger);
     OptsHandler_remove_option_trigger(opts, OPT_REORDER_METHOD, reorder_method_trigger);
   }
   auto* handler = static_cast<VarsHandler_ptr>(TesselEnv_remove_value(env, ENV_DD_VARS_HANDLER));
