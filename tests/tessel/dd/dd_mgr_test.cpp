@@ -37,6 +37,17 @@ TEST_F(DdMgrTest, LeavesAreTheEnvironmentsExpressions) {
   add_ptr f = add_if_then(dd, x, seven);
   EXPECT_EQ(dd_printminterm(dd, f), 1);
   EXPECT_EQ(output(), "0 <no value>\n1 7\n");
+  // Dumps label leaves the same way.
+  const char* inames[] = {"x"};
+  const char* onames[] = {"f"};
+  EXPECT_EQ(dd_dump_dot(dd, 1, &f, inames, onames, StreamMgr_get_output_stream(streams())), 1);
+  std::string dot = output();
+  EXPECT_EQ(dot.rfind("digraph \"DD\" {\n", 0), 0U) << dot;
+  for (const char* part :
+       {"\" x \" -> ", "\"  f  \"", "[label = \"7\"]", "[label = \"<no value>\"]"})
+    EXPECT_NE(dot.find(part), std::string::npos) << part << " in " << dot;
+  EXPECT_EQ(dd_dump_davinci(dd, 1, &f, inames, onames, StreamMgr_get_output_stream(streams())), 1);
+  EXPECT_NE(output().find("a(\"OBJECT\",\"7\")"), std::string::npos);
   for (add_ptr a : {f, seven, x})
     add_free(dd, a);
 }
