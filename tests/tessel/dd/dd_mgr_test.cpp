@@ -5,6 +5,7 @@
 
 #include "tessel/core/enc/operators.h"
 
+#include <csignal>
 #include <functional>
 #include <vector>
 
@@ -86,6 +87,38 @@ TEST_F(DdMgrTest, HandlersLeaveThroughRecoveryPointsAndTheManagerStaysUsable) {
   }
   for (add_ptr a : {f, t, three, x})
     add_free(dd, a);
+  EXPECT_EQ(dd_checkzeroref(dd), 0);
+}
+
+// A long operation gives up when the user interrupts, and the running
+// command ends as an interrupt, not as a failure of the operation.
+TEST_F(DdMgrTest, InterruptEndsALongOperation) {
+  // (x0 & y0) | ... | (x11 & y11) with every x above every y: thousands of
+  // nodes, and more steps to conjoin with its mirror image.
+  auto pairs = [&](int shift) {
+    bdd_ptr f = bdd_false(dd);
+    for (int i = 0; i < 12; ++i) {
+      bdd_ptr a = bdd_new_var_with_index(dd, i);
+      bdd_ptr b = bdd_new_var_with_index(dd, 12 + (i + shift) % 12);
+      bdd_ptr ab = bdd_and(dd, a, b);
+      bdd_or_accumulate(dd, &f, ab);
+      for (bdd_ptr t : {ab, b, a})
+        bdd_free(dd, t);
+    }
+    return f;
+  };
+  bdd_ptr f = pairs(0);
+  bdd_ptr g = pairs(5);
+  bdd_ptr r = nullptr;
+  ErrorMgr_interrupt_handler(SIGINT);
+  EXPECT_EQ(protect([&] { r = bdd_xor(dd, f, g); }), 2);
+  EXPECT_EQ(r, nullptr);
+  EXPECT_FALSE(ErrorMgr_interrupt_pending());
+  EXPECT_EQ(errors_text().find("bdd_xor: result = NULL"), std::string::npos);
+  r = bdd_xor(dd, f, g); // once more, without an interrupt
+  EXPECT_NE(r, nullptr);
+  for (bdd_ptr t : {r, g, f})
+    bdd_free(dd, t);
   EXPECT_EQ(dd_checkzeroref(dd), 0);
 }
 
