@@ -66,6 +66,7 @@ hash_ptr TesselEnv_get_handled_hash_ptr(TesselEnv_ptr self, const char* key);
 #define ENV_HRC_HIERARCHY "+0_hrc_hierarchy"
 #define ENV_FSM_BUILDER "+1_fsm_builder"
 #define ENV_DD_MGR "+2_dd_manager"
+#define ENV_DD_VARS_HANDLER "+3_dd_vars_hand"
 #define ENV_TRACE_MGR "+4_trace_mgr"
 #define ENV_BDD_ENCODER "+:_bdd_enc"
 // The masters of the compile package: flattener and dependency walker.

@@ -45,6 +45,10 @@ class HrcNode;
 typedef HrcNode* HrcNode_ptr;
 class TraceMgr;
 typedef TraceMgr* TraceMgr_ptr;
+class DDMgr;
+typedef DDMgr* DDMgr_ptr;
+class VarsHandler;
+typedef VarsHandler* VarsHandler_ptr;
 
 // Process services (utils, opt).
 inline StreamMgr_ptr TesselEnv_streams(TesselEnv_ptr env) {
@@ -107,4 +111,12 @@ inline FormulaDependency_ptr TesselEnv_dependency(TesselEnv_ptr env) {
 }
 inline TraceMgr_ptr TesselEnv_traces(TesselEnv_ptr env) {
   return static_cast<TraceMgr_ptr>(TesselEnv_get_value(env, ENV_TRACE_MGR));
+}
+
+// Decision diagrams (dd).
+inline DDMgr_ptr TesselEnv_dd(TesselEnv_ptr env) {
+  return static_cast<DDMgr_ptr>(TesselEnv_get_value(env, ENV_DD_MGR));
+}
+inline VarsHandler_ptr TesselEnv_dd_vars(TesselEnv_ptr env) {
+  return static_cast<VarsHandler_ptr>(TesselEnv_get_value(env, ENV_DD_VARS_HANDLER));
 }
