@@ -46,6 +46,14 @@ private:
   const Type* type_;    // the sort, or the function type
 };
 
+// Tables keyed by symbols hash them by identifier, never by address, so that
+// their iteration order repeats from run to run.
+namespace hsh {
+template <> struct hash<const Symbol*> {
+  std::uint64_t operator()(const Symbol* s) const { return s->get_id(); }
+};
+} // namespace hsh
+
 class Signature {
   struct NameHash {
     std::uint64_t operator()(const char* s) const { return hsh::hash_chars(s); }

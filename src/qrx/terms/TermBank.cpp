@@ -98,11 +98,17 @@ void TermBank::release(const Term_* t) {
     std::free(memory);
 }
 
-const Term_* TermBank::make_term(const Symbol* symbol, const Term_** children) {
+Term_* Term_::construct(void* memory, const Symbol* symbol, const Term_* const* children) {
+  Term_* node = new (memory) Term_(0, symbol);
   const std::uint64_t arity = symbol->get_arity();
-  Term_* node = new (allocate(arity)) Term_(0, symbol);
+  char* slots = static_cast<char*>(memory) + sizeof(Term_);
   for (std::uint64_t i = 0; i < arity; ++i)
-    node->set_child(i, children[i]);
+    new (slots + i * sizeof(const Term_*)) const Term_*(children[i]);
+  return node;
+}
+
+const Term_* TermBank::make_term(const Symbol* symbol, const Term_* const* children) {
+  Term_* node = Term_::construct(allocate(symbol->get_arity()), symbol, children);
   std::pair<TermSet::iterator, bool> found;
   try {
     found = terms_.insert(node);
