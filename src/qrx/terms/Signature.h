@@ -36,7 +36,9 @@ public:
   std::uint64_t get_arity() const { return arity_; }
   const Type* get_type() const { return type_; }
   // The sort of a constant; the result type of a function.
-  const Type* get_output_type() const;
+  const Type* get_output_type() const {
+    return arity_ == 0 ? type_ : type_->get_components().back();
+  }
 
 private:
   friend class Signature;

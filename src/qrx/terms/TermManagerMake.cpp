@@ -134,7 +134,8 @@ const Term_* TermManager::make_number(const QNumber& value) {
 }
 
 const Term_* TermManager::make_fresh_variable(const Type* t) {
-  const std::string name = "'" + std::to_string(fresh_counter_++);
+  std::string name(1, '\'');
+  name += std::to_string(fresh_counter_++);
   if (signature_->get_symbol(name.c_str()) != nullptr)
     throw error("impossible to create variable ")
         << name << ", because there's already a symbol with the same name";
@@ -146,7 +147,9 @@ const Term_* TermManager::make_named_variable(const std::string& name, const Typ
   if (!name.empty() && std::isdigit(static_cast<unsigned char>(name[0])))
     throw error("Variable names can't start with a number");
   if (is_function_type(t)) throw error("Higher-order variables are not supported");
-  const std::string unused = get_unused_symbol_name("'" + name);
+  std::string quoted(1, '\'');
+  quoted += name;
+  const std::string unused = get_unused_symbol_name(quoted);
   return bank_->make_term(signature_->add_symbol(unused.c_str(), t), nullptr);
 }
 
@@ -196,9 +199,12 @@ public:
       text += t->to_shallow_str();
       return;
     }
-    text += "(" + s->get_name();
+    text += '(';
+    text += s->get_name();
     if (tm_.is_term_ite(s)) {
-      text += "<" + std::to_string(t->get_id()) + "> _ _ _";
+      text += '<';
+      text += std::to_string(t->get_id());
+      text += "> _ _ _";
     } else {
       for (std::uint64_t i = 0; i < n; ++i) {
         text += ' ';
