@@ -88,8 +88,10 @@ const Symbol* TermCopier::copy_by_name(const Symbol* s) {
   const std::string name = s->get_name();
   const Symbol* found = dest_->signature_->get_symbol(name.c_str());
   if (found != nullptr) return found;
+  // A bound variable keeps its name, which is free here: declared directly,
+  // so that fresh variables ('1, '2, ...) copy as well as named ones.
   if (s->get_arity() == 0 && !name.empty() && name[0] == '\'')
-    return dest_->make_named_variable(name.substr(1), copy_type(s->get_type()))->get_symbol();
+    return dest_->signature_->add_symbol(name.c_str(), copy_type(s->get_type()));
   QNumber value;
   if (src_->is_number(s, &value)) {
     const Type* t = s->get_output_type();

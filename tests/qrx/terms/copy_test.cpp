@@ -43,6 +43,7 @@ TEST_F(CopyTest, ATableOfTermsThereAndBack) {
   const Term_* c = var("c", color);
   const Term_* p = var("p", Bool);
   const Term_* v = tm.make_named_variable("v", Int);
+  const Term_* fresh = tm.make_fresh_variable(Real);
   const Term_* rm = tm.make_fprounding_zero();
   const std::vector<const Term_*> table = {
       tm.make_and(p, tm.make_not(p)),
@@ -61,6 +62,7 @@ TEST_F(CopyTest, ATableOfTermsThereAndBack) {
       tm.make_equal(c, tm.make_constant(tm.get_signature()->get_symbol("green"))),
       tm.make_forall(v, tm.make_int_modular_congruence(3, v, x)),
       tm.make_exists(v, tm.make_leq(v, tm.make_floor(tm.make_pow(tm.make_pi(), r)))),
+      tm.make_forall(fresh, tm.make_equal(fresh, r)),
   };
   std::vector<const Term_*> there;
   dest.copy_terms(&tm, table, there);
