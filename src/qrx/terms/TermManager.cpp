@@ -112,22 +112,39 @@ const Term_* TermManager::do_make_term(const Symbol* f, const std::vector<const 
   return bank_->make_term(f, args.empty() ? nullptr : args.data());
 }
 
+namespace {
+// The failures of the symbol check, kept off its frame.
+[[noreturn, gnu::noinline, gnu::cold]] void wrong_arity(const Symbol* f, std::size_t got) {
+  throw TermManager::error("wrong arity for symbol ")
+      << f->get_name() << ". expected " << f->get_arity() << ", got " << got;
+}
+
+[[noreturn, gnu::noinline, gnu::cold]] void type_error(const Term_* t, const Type* expected,
+                                                       const char* context) {
+  throw TermManager::error("type error. term ")
+      << t->to_shallow_str() << " has type " << TermManager::type_of(t)->to_str() << ", but "
+      << expected->to_str() << " was expected. (" << context << ")";
+}
+} // namespace
+
+void TermManager::argument_type_error(const Symbol* f, const Term_* arg, const Type* expected,
+                                      const char* context) const {
+  const std::string name = f->get_name();
+  type_error(arg, expected, context[0] != '\0' ? context : name.c_str());
+}
+
 void TermManager::typecheck(const Symbol* f, const std::vector<const Term_*>& args) {
   const char* context = context_;
   context_ = "";
   if (!typecheck_) return;
   const std::uint64_t n = f->get_arity();
-  if (args.size() != n)
-    throw error("wrong arity for symbol ")
-        << f->get_name() << ". expected " << n << ", got " << args.size();
+  if (args.size() != n) wrong_arity(f, args.size());
   if (n == 0) return;
   const std::vector<const Type*>& declared = f->get_type()->get_components();
   for (std::uint64_t i = 0; i < n; ++i) {
     const Type* actual = type_of(args[i]);
-    if (actual != declared[i + 1] && !universe_->is_subtype(actual, declared[i + 1])) {
-      const std::string name = f->get_name();
-      typecheck(args[i], declared[i + 1], context[0] != '\0' ? context : name.c_str());
-    }
+    if (actual != declared[i + 1] && !universe_->is_subtype(actual, declared[i + 1]))
+      argument_type_error(f, args[i], declared[i + 1], context);
   }
 }
 
@@ -141,7 +158,9 @@ void TermManager::typecheck(const Term_* t, const Type* expected, const char* co
 
 const Term_* TermManager::make_app(const char* context, const Symbol* f,
                                    std::initializer_list<const Term_*> args) {
-  args_.assign(args);
+  args_.clear();
+  for (const Term_* a : args)
+    args_.push_back(a);
   context_ = context;
   return make_term(f, args_);
 }

@@ -529,6 +529,10 @@ private:
   using WidthPair = std::pair<std::uint64_t, std::uint64_t>;
 
   void initialize_standard_signature();
+  // Throws the type error of an argument, naming context or else f.
+  [[noreturn, gnu::noinline, gnu::cold]] void argument_type_error(const Symbol* f, const Term_* arg,
+                                                                  const Type* expected,
+                                                                  const char* context) const;
   // Declares the interpreted symbol `name` (between backquotes) and files its tag.
   Symbol* make_interpreted_symbol(const char* name, const Type* type, SymbolTag::tag tag);
   // The symbol of an operator over type t (equality, term-ite, quantifier):
