@@ -9,7 +9,6 @@
 
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <sstream>
 
 namespace {
@@ -69,7 +68,12 @@ TEST_F(CopyTest, ATableOfTermsThereAndBack) {
   ASSERT_EQ(there.size(), table.size());
   // The same texts, but for the identifiers of compound types in names.
   auto shape = [](const Term_* t) {
-    return std::regex_replace(t->to_str(), std::regex("T\\([0-9]+\\)"), "T(n)");
+    std::string text = t->to_str();
+    for (std::size_t at = text.find("T("); at != std::string::npos; at = text.find("T(", at + 2)) {
+      const std::size_t close = text.find(')', at);
+      text.replace(at, close - at + 1, "T(n)");
+    }
+    return text;
   };
   for (std::size_t i = 0; i < table.size(); ++i)
     EXPECT_EQ(shape(there[i]), shape(table[i])) << i;
