@@ -72,7 +72,10 @@ set(WARDEX_PACKAGE_EXCEPTIONS_tessel
     compile>wff
     # Flattening fills the property database, registers the model layer with
     # the trace manager and resets the system after a failure.
-    compile>prob compile>trace compile>cinit)
+    compile>prob compile>trace compile>cinit
+    # The sum abstraction and the strict threshold of expression ADDs combine
+    # leaves with the constant operators of the encodings.
+    dd>enc)
 
 # Every include prefix that names one of our layers; an include with none of
 # these prefixes is a system or third-party header and is not checked.

@@ -8,11 +8,6 @@
 
 namespace qrx {
 
-const Type* Symbol::get_output_type() const {
-  if (arity_ == 0) return type_;
-  return type_->get_components().back();
-}
-
 Signature::Signature(const TypeUniverse* universe) : universe_(universe) {}
 
 Signature::~Signature() {

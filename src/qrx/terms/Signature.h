@@ -36,7 +36,9 @@ public:
   std::uint64_t get_arity() const { return arity_; }
   const Type* get_type() const { return type_; }
   // The sort of a constant; the result type of a function.
-  const Type* get_output_type() const;
+  const Type* get_output_type() const {
+    return arity_ == 0 ? type_ : type_->get_components().back();
+  }
 
 private:
   friend class Signature;
@@ -45,6 +47,14 @@ private:
   std::uint64_t arity_; // number of arguments
   const Type* type_;    // the sort, or the function type
 };
+
+// Tables keyed by symbols hash them by identifier, never by address, so that
+// their iteration order repeats from run to run.
+namespace hsh {
+template <> struct hash<const Symbol*> {
+  std::uint64_t operator()(const Symbol* s) const { return s->get_id(); }
+};
+} // namespace hsh
 
 class Signature {
   struct NameHash {

@@ -50,19 +50,26 @@ private:
   void* free_ = nullptr;   // free nodes, through their first word
 };
 
+// A polynomial in a large odd multiplier over the symbol's and the
+// children's identifiers, its high half folded in: distinct small
+// identifier tuples get distinct hashes, so chains stay short even when
+// millions of terms share a few symbols and a few thousand children (a
+// shift-and-add combination of small identifiers collides massively).
 std::uint64_t TermBank::Term_hash::operator()(const Term_* t) const {
+  constexpr std::uint64_t kMultiplier = 0x9E3779B97F4A7C15ull;
   std::uint64_t h = t->symbol_->get_id();
   const std::uint64_t n = t->get_arity();
   for (std::uint64_t i = 0; i < n; ++i)
-    h ^= (h << 6) + (h >> 2) + t->get_child(i)->id_;
-  return h;
+    h = h * kMultiplier + t->get_child(i)->id_;
+  return h ^ (h >> 32);
 }
 
+// Children of one bank are equal exactly when they are the same node.
 bool TermBank::Term_eq::operator()(const Term_* a, const Term_* b) const {
   if (a->symbol_ != b->symbol_) return false;
   const std::uint64_t n = a->get_arity();
   for (std::uint64_t i = 0; i < n; ++i)
-    if (a->get_child(i)->id_ != b->get_child(i)->id_) return false;
+    if (a->get_child(i) != b->get_child(i)) return false;
   return true;
 }
 
@@ -98,11 +105,17 @@ void TermBank::release(const Term_* t) {
     std::free(memory);
 }
 
-const Term_* TermBank::make_term(const Symbol* symbol, const Term_** children) {
+Term_* Term_::construct(void* memory, const Symbol* symbol, const Term_* const* children) {
+  Term_* node = new (memory) Term_(0, symbol);
   const std::uint64_t arity = symbol->get_arity();
-  Term_* node = new (allocate(arity)) Term_(0, symbol);
+  char* slots = static_cast<char*>(memory) + sizeof(Term_);
   for (std::uint64_t i = 0; i < arity; ++i)
-    node->set_child(i, children[i]);
+    new (slots + i * sizeof(const Term_*)) const Term_*(children[i]);
+  return node;
+}
+
+const Term_* TermBank::make_term(const Symbol* symbol, const Term_* const* children) {
+  Term_* node = Term_::construct(allocate(symbol->get_arity()), symbol, children);
   std::pair<TermSet::iterator, bool> found;
   try {
     found = terms_.insert(node);

@@ -11,7 +11,9 @@
 //
 // Identifiers count from 1; a child is always older (smaller) than its
 // parent. The bank checks neither arities nor types. A term node is two
-// words (identifier, symbol) followed by its children inline.
+// words (identifier, symbol) followed by its children inline: the bank takes
+// raw storage of 16 + 8 * arity bytes and constructs the node and each child
+// pointer in place (no flexible array member).
 #pragma once
 
 #include "qrx/infrastructure/Hashtable.h"
@@ -36,6 +38,9 @@ public:
   std::uint64_t get_arity() const { return symbol_->get_arity(); }
   const Term_* get_child(unsigned long i) const { return children()[i]; }
   void set_child(unsigned long i, const Term_* child) { children()[i] = child; }
+  // Constructs a node with identifier 0 in raw storage of at least
+  // sizeof(Term_) + arity pointers, its children in place after it.
+  static Term_* construct(void* memory, const Symbol* symbol, const Term_* const* children);
 
   // "(f (f a b) b)": every occurrence written out (built without recursion).
   std::string to_str() const;
@@ -44,9 +49,14 @@ public:
 
 private:
   friend class TermBank;
-  // The children are stored right after the node's two words.
-  const Term_** children() { return reinterpret_cast<const Term_**>(this + 1); }
-  const Term_* const* children() const { return reinterpret_cast<const Term_* const*>(this + 1); }
+  // The children are constructed right after the node's two words.
+  const Term_** children() {
+    return reinterpret_cast<const Term_**>(reinterpret_cast<char*>(this) + sizeof(Term_));
+  }
+  const Term_* const* children() const {
+    return reinterpret_cast<const Term_* const*>(reinterpret_cast<const char*>(this) +
+                                                 sizeof(Term_));
+  }
 
   std::uint64_t id_;     // 0 while a candidate node is looked up
   const Symbol* symbol_; // the head symbol
@@ -83,7 +93,7 @@ public:
 
   // The unique term of symbol and children (symbol's arity of them; may be
   // null for a constant). Throws std::bad_alloc with the bank unchanged.
-  const Term_* make_term(const Symbol* symbol, const Term_** children);
+  const Term_* make_term(const Symbol* symbol, const Term_* const* children);
   std::uint64_t size() const { return terms_.size(); }
   const_iterator begin() const { return terms_.begin(); }
   const_iterator end() const { return terms_.end(); }

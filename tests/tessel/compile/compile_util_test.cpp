@@ -98,6 +98,23 @@ TEST_F(CompileUtilTest, ExpandingBoundedOperators) {
         << wff(c.in) << " gave " << wff(Compile_remove_ltl_bop(env, c.in));
 }
 
+TEST_F(CompileUtilTest, PropertiesOfVeryManyConjunctsCostNoCallDepth) {
+  // 10^5 conjuncts grown as AND(old, new): G p0 & G p1 & ... pops into one
+  // G over the conjunction of the operands, and G[1, 1] p expands to X p in
+  // every conjunct.
+  const int count = 100000;
+  node_ptr globally = Nil, popped = Nil, bounded = Nil, expanded = Nil;
+  for (int k = 0; k < count; ++k) {
+    node_ptr pk = atom(("p" + std::to_string(k % 64)).c_str());
+    globally = globally == Nil ? G(pk) : And(globally, G(pk));
+    popped = popped == Nil ? pk : And(popped, pk);
+    bounded = bounded == Nil ? G(pk, bound(1, 1)) : And(bounded, G(pk, bound(1, 1)));
+    expanded = expanded == Nil ? X(pk) : And(expanded, X(pk));
+  }
+  EXPECT_EQ(Compile_pop_distrib_ops(env, globally), G(popped));
+  EXPECT_EQ(Compile_remove_ltl_bop(env, bounded), expanded);
+}
+
 TEST_F(CompileUtilTest, OrderingVariablesByAnOrderingList) {
   node_ptr va = bool_var("a");
   node_ptr vb = bool_var("b");

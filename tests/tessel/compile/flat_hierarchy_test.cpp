@@ -10,6 +10,7 @@
 #include "tessel/core/compile/compileCone.h"
 #include "tessel/core/compile/dependency/dependency.h"
 
+#include <string>
 #include <vector>
 
 namespace {
@@ -173,6 +174,25 @@ TEST_F(FlatHierarchyTest, ConstantsOfFormulas) {
   EXPECT_EQ(members(Formula_GetConstants(st, n(EQUAL, x, red), Nil)), V{red});
   EXPECT_EQ(members(Formula_GetConstants(st, d, Nil)), V{num(3)});
   EXPECT_EQ(members(Formula_GetConstants(st, x, Nil)), V{});
+}
+
+TEST_F(FlatHierarchyTest, ConstantsOfVeryLongFormulasCostNoCallDepth) {
+  // 10^5 conjuncts grown as AND(old, new), and a chain of 10^4 defines each
+  // naming the next: the constants come in the order they are met.
+  node_ptr x = bool_var("x");
+  node_ptr spine = Nil;
+  for (int k = 0; k < 100000; ++k) {
+    node_ptr c = n(EQUAL, x, num(k % 5));
+    spine = spine == Nil ? c : n(AND, spine, c);
+  }
+  EXPECT_EQ(members(Formula_GetConstants(st, spine, Nil)),
+            (V{num(0), num(1), num(2), num(3), num(4)}));
+
+  const int chain = 10000;
+  node_ptr last = define(("d" + std::to_string(chain)).c_str(), n(PLUS, num(7), x));
+  for (int k = chain - 1; k >= 0; --k)
+    last = define(("d" + std::to_string(k)).c_str(), atom(("d" + std::to_string(k + 1)).c_str()));
+  EXPECT_EQ(members(Formula_GetConstants(st, last, Nil)), V{num(7)});
 }
 
 } // namespace

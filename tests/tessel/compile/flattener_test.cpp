@@ -2,10 +2,12 @@
 // the define cache and its in-progress mark, long operator spines, the
 // type-directed rewritings and word constants, arrays (element names, bounds
 // checks, element chains, writes, element-wise relations), the constant
-// resolver and define chains, and the types and declarations of variables,
-// functions and array defines.
+// resolver and define chains, the types and declarations of variables,
+// functions and array defines, and the parser's line put back when an error
+// in a define unwinds through flattening or the next-operator check.
 #include "../wff/expr_mgr_fixture.h"
 
+#include "tessel/core/compile/compileCheck.h"
 #include "tessel/core/compile/flattening/FlattenerCore.h"
 #include "tessel/core/compile/flattening/MasterCompileFlattener.h"
 #include "tessel/core/compile/flattening/declarations.h"
@@ -13,7 +15,10 @@
 #include "tessel/core/compile/flattening/internal_array.h"
 #include "tessel/core/node/normalizers/MasterNormalizer.h"
 #include "tessel/core/opt/opt.h"
+#include "tessel/core/parser/parser.h"
+#include "tessel/core/utils/parser_lineno.h"
 
+#include <functional>
 #include <string>
 
 namespace {
@@ -401,6 +406,40 @@ TEST_F(FlattenerTest, ArrayVariablesAndArrayDefines) {
   std::string err;
   EXPECT_EQ(guarded(err, [&] { compile_declare_array_define(st, layer, d, Nil, num(1)); }), 2);
   EXPECT_TRUE(has(err, "multiple declaration of identifier"));
+}
+
+TEST_F(FlattenerTest, AnErrorInADefineLeavesTheNextReadItsOwnLine) {
+  // The define bodies stand on line 5, the expressions using them on line 4;
+  // after an error in a body has unwound, an expression read names its own
+  // first line, not a line of the model.
+  Parser_Init(env);
+  word_var("w2", 2);
+  bool_var("x");
+  define("cast", NodeMgr_new_lined_node(nodemgr, CAST_BOOL, atom("w2"), Nil, 5));
+  define("nexted", NodeMgr_new_lined_node(nodemgr, NEXT, atom("x"), Nil, 5));
+  auto on_line_4 = [&](const char* d) {
+    return NodeMgr_new_lined_node(nodemgr, AND, atom("x"), atom(d), 4);
+  };
+  struct Case {
+    const char* what;
+    std::function<void()> run;
+    const char* located; // where the error is reported
+  } cases[] = {
+      {"flattening", [&] { Compile_FlattenSexp(st, on_line_4("cast"), Nil); }, "line 5: "},
+      {"expanding", [&] { Compile_FlattenSexpExpandDefine(st, on_line_4("cast"), Nil); },
+       "line 5: "},
+      {"next check", [&] { Compile_check_next(st, on_line_4("nexted"), Nil, false); }, "line 4: "},
+  };
+  for (const Case& k : cases) {
+    tessel_yylineno_reset();
+    std::string err;
+    EXPECT_EQ(guarded(err, k.run), 2) << k.what;
+    EXPECT_TRUE(has(err, k.located)) << k.what << ": " << err;
+    node_ptr r = Nil;
+    EXPECT_EQ(guarded(err, [&] { Parser_ReadSimpExprFromString(env, "x = 2147483648", &r); }), 2);
+    EXPECT_TRUE(has(err, "line 1: illegal integer")) << k.what << ": " << err;
+  }
+  Parser_Quit(env);
 }
 
 } // namespace

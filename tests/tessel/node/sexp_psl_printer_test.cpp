@@ -22,6 +22,8 @@ TEST_F(SexpPrinterTest, PrintsEachLayout) {
       {n(OP_GLOBAL, a, Nil), "\n(G (ATOM a)\n)\n"},
       {n(SINCE, a, b), "\n(S (ATOM a)\n(ATOM b)\n)\n"},
       {n(NOT, n(TRUEEXP)), "\n(NOT (TRUE)\n)\n"},
+      // An operator without a layout of its own prints its operands.
+      {n(FLOOR, a), "\n(FLOOR (ATOM a)\n)\n"},
       {n(TRUEEXP), "(TRUE)\n"},
       {n(DOT, Nil, a), "(DOT  Nil (ATOM a)\n)\n"},
       {n(CAST_BOOL, a), "(CAST_BOOL (ATOM a)\n)\n"},

@@ -40,6 +40,9 @@ TEST_F(LogicTest, RecognisedKindsMergeToTheLargest) {
       {n(NFUNCTION, atom("f"), n(CONS, Xn(a), Nil)), LOGIC_LTL},
       {n(CASE, n(COLON, a, next(b)), T), LOGIC_NEXT},
       {n(CONTEXT, atom("m"), And(a, n(EX, b))), LOGIC_CTL},
+      // Operators without a rule of their own merge their operands.
+      {n(CAST_TO_UNSIGNED_WORD, next(a), num(4)), LOGIC_NEXT},
+      {n(FLOOR, next(a)), LOGIC_NEXT},
   };
   for (const auto& c : cases)
     EXPECT_EQ(kind(c.e), c.k) << wff(c.e);

@@ -8,6 +8,7 @@
 #include "tessel/core/opt/opt.h"
 #include "tessel/core/utils/Logger.h"
 #include "tessel/core/utils/TesselEnv.h"
+#include "tessel/core/utils/TesselEnvServices.h"
 
 namespace {
 
@@ -40,7 +41,7 @@ void Bmc_init_opt(TesselEnv_ptr env) {
 
 void Bmc_Quit(TesselEnv_ptr env) {
   OptsHandler_ptr opts = OptsHandler_get_instance(env);
-  Logger_ptr logger = LOGGER(TesselEnv_get_value(env, ENV_LOGGER));
+  Logger_ptr logger = TesselEnv_logger(env);
   if (opt_verbose_level_gt(opts, 0)) Logger_log(logger, "Quitting the BMC package... \n");
   if (opt_verbose_level_gt(opts, 0)) Logger_log(logger, "Done \n");
 }

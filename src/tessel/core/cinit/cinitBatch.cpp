@@ -10,6 +10,7 @@
 #include "tessel/core/utils/ErrorMgr.h"
 #include "tessel/core/utils/StreamMgr.h"
 #include "tessel/core/utils/TesselEnv.h"
+#include "tessel/core/utils/TesselEnvServices.h"
 
 namespace {
 
@@ -52,9 +53,7 @@ struct BatchRun {
 } // namespace
 
 void CInit_batch_run(TesselEnv_ptr env, bool (*)(TesselEnv_ptr)) {
-  BatchRun batch{env, OptsHandler_get_instance(env),
-                 ERROR_MGR(TesselEnv_get_value(env, ENV_ERROR_MANAGER)),
-                 STREAM_MGR(TesselEnv_get_value(env, ENV_STREAM_MANAGER))};
+  BatchRun batch{env, OptsHandler_get_instance(env), TesselEnv_errors(env), TesselEnv_streams(env)};
   ErrorMgr_reset_long_jmp(batch.errors);
   if (ErrorMgr_protect(batch.errors, [&batch] { batch.run(); }) != 0) {
     StreamMgr_print_error(batch.streams, "\n%s terminated by a signal\n",

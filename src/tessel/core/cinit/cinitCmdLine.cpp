@@ -12,6 +12,7 @@
 #include "tessel/core/utils/Logger.h"
 #include "tessel/core/utils/StreamMgr.h"
 #include "tessel/core/utils/TesselEnv.h"
+#include "tessel/core/utils/TesselEnvServices.h"
 #include "tessel/core/utils/utils.h"
 #include "tessel/core/utils/utils_io.h"
 
@@ -144,10 +145,6 @@ std::string names_each_followed_by_blank(const std::vector<std::string>& names) 
   return s;
 }
 
-StreamMgr_ptr streams_of(TesselEnv_ptr env) {
-  return STREAM_MGR(TesselEnv_get_value(env, ENV_STREAM_MANAGER));
-}
-
 void print_banner(FILE* file) {
   FP_V_F banner = TesselCore_get_banner_print_fun();
   if (banner != nullptr) banner(file);
@@ -155,7 +152,7 @@ void print_banner(FILE* file) {
 
 void print_usage(TesselEnv_ptr env) {
   OptsHandler_ptr opts = OptsHandler_get_instance(env);
-  FILE* err = StreamMgr_get_error_stream(streams_of(env));
+  FILE* err = StreamMgr_get_error_stream(TesselEnv_streams(env));
   if (!opt_get_quiet_mode(opts)) print_banner(err);
   std::fprintf(err, "Usage:  %s [-h | -help] [options]* [input_file]\n",
                TesselCore_get_tool_name());
@@ -234,7 +231,7 @@ bool cmd_line_f(OptsHandler_ptr, const char*, TesselEnv_ptr) {
 }
 
 bool cmd_line_dp(OptsHandler_ptr, const char*, TesselEnv_ptr env) {
-  StreamMgr_print_error(streams_of(env),
+  StreamMgr_print_error(TesselEnv_streams(env),
                         "WARNING: Disjunctive partitioning is no longer supported.\n");
   return false;
 }
@@ -490,7 +487,7 @@ void TesselCore_init_cmd_options(TesselEnv_ptr env) {
 
 bool TesselCore_main(TesselEnv_ptr env, int argc, char** argv, int* status) {
   OptsHandler_ptr opts = OptsHandler_get_instance(env);
-  StreamMgr_ptr streams = streams_of(env);
+  StreamMgr_ptr streams = TesselEnv_streams(env);
   int result = 0;
   set_pgm_path(opts, argv[0]);
 
@@ -599,7 +596,7 @@ bool TesselCore_main(TesselEnv_ptr env, int argc, char** argv, int* status) {
   if (!opt_get_quiet_mode(opts)) print_banner(out);
   if (opt_batch(opts)) {
     if (opt_verbose_level_gt(opts, 0))
-      Logger_log(LOGGER(TesselEnv_get_value(env, ENV_LOGGER)), "Starting the batch interaction.\n");
+      Logger_log(TesselEnv_logger(env), "Starting the batch interaction.\n");
     FP_V_E batch = TesselCore_get_batch_fun();
     if (batch != nullptr) batch(env);
     *status = 0;

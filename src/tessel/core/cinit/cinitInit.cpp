@@ -22,6 +22,7 @@
 #include "tessel/core/utils/Logger.h"
 #include "tessel/core/utils/StreamMgr.h"
 #include "tessel/core/utils/TesselEnv.h"
+#include "tessel/core/utils/TesselEnvServices.h"
 #include "tessel/core/utils/UStringMgr.h"
 #include "tessel/core/utils/WordNumberMgr.h"
 #include "tessel/core/utils/utils.h"
@@ -54,10 +55,6 @@ void quit_addons(TesselEnv_ptr env) {
   AddonPair* table = addon_pairs(env, &n);
   for (int i = n - 1; table != nullptr && i >= 0; --i)
     table[i].quit(env);
-}
-
-Logger_ptr logger_of(TesselEnv_ptr env) {
-  return LOGGER(TesselEnv_get_value(env, ENV_LOGGER));
 }
 
 } // namespace
@@ -107,8 +104,7 @@ void CInit_end(TesselEnv_ptr env) {
   Opt_Pkg_deinit(env);
   quit_string(env);
   if (verbose) {
-    StreamMgr_print_error(STREAM_MGR(TesselEnv_get_value(env, ENV_STREAM_MANAGER)),
-                          "\nSuccessful termination\n");
+    StreamMgr_print_error(TesselEnv_streams(env), "\nSuccessful termination\n");
   }
   Logger_quit(env);
   Stream_quit(env);
@@ -127,16 +123,16 @@ void CInit_reset_first(TesselEnv_ptr env) {
   Hrc_quit(env);
   Parser_Quit(env);
   if (opt_verbose_level_gt(opts, 2))
-    Logger_log(logger_of(env), "Clearing DD and node packages....");
+    Logger_log(TesselEnv_logger(env), "Clearing DD and node packages....");
   Dd_quit(env);
   WordNumber_quit(env);
   set_pkg_quit();
   // The "in definition of" stack names nodes that are freed next.
-  ErrorMgr_ptr errors = ERROR_MGR(TesselEnv_get_value(env, ENV_ERROR_MANAGER));
+  ErrorMgr_ptr errors = TesselEnv_errors(env);
   while (!ErrorMgr_io_atom_is_empty(errors))
     ErrorMgr_io_atom_pop(errors);
   node_pkg_quit(env);
-  if (opt_verbose_level_gt(opts, 2)) Logger_log(logger_of(env), "Done\n");
+  if (opt_verbose_level_gt(opts, 2)) Logger_log(TesselEnv_logger(env), "Done\n");
 }
 
 void CInit_reset_last(TesselEnv_ptr env) {
@@ -144,14 +140,15 @@ void CInit_reset_last(TesselEnv_ptr env) {
   node_pkg_init(env);
   set_pkg_init();
   WordNumber_init(env);
-  if (opt_verbose_level_gt(opts, 2)) Logger_log(logger_of(env), "Restarting the compiler....\n");
+  if (opt_verbose_level_gt(opts, 2))
+    Logger_log(TesselEnv_logger(env), "Restarting the compiler....\n");
   Parser_Init(env);
   Hrc_init(env);
   WffPkg_init(env);
   Compile_init(env);
   if (opt_verbose_level_gt(opts, 2)) {
-    Logger_log(logger_of(env), "Done\n");
-    Logger_log(logger_of(env), "Restarting the DD manager....");
+    Logger_log(TesselEnv_logger(env), "Done\n");
+    Logger_log(TesselEnv_logger(env), "Restarting the DD manager....");
   }
   Dd_init(env);
   Enc_init_encodings(env);
@@ -159,7 +156,7 @@ void CInit_reset_last(TesselEnv_ptr env) {
   ProbPkg_init(env);
   TracePkg_init(env);
   Simulate_Pkg_init(env);
-  if (opt_verbose_level_gt(opts, 2)) Logger_log(logger_of(env), "Done\n");
+  if (opt_verbose_level_gt(opts, 2)) Logger_log(TesselEnv_logger(env), "Done\n");
 }
 
 void TesselCore_init(TesselEnv_ptr env, FP_V_E (*pairs)[2], int count) {
@@ -198,7 +195,7 @@ void TesselCore_quit(TesselEnv_ptr env) {
 
 void TesselCore_reset(TesselEnv_ptr env) {
   OptsHandler_ptr opts = OptsHandler_get_instance(env);
-  Logger_ptr logger = logger_of(env);
+  Logger_ptr logger = TesselEnv_logger(env);
   if (opt_verbose_level_gt(opts, 1)) {
     Logger_log(logger, "Shutting down the system...\n");
     Logger_inc_indent_size(logger);

@@ -20,6 +20,7 @@
 #include "tessel/core/utils/Logger.h"
 #include "tessel/core/utils/StreamMgr.h"
 #include "tessel/core/utils/TesselEnv.h"
+#include "tessel/core/utils/TesselEnvServices.h"
 #include "tessel/core/utils/error_stops.h"
 #include "tessel/core/utils/parser_lineno.h"
 #include "tessel/core/wff/ExprMgr.h"
@@ -42,7 +43,7 @@ class Exprs {
 public:
   explicit Exprs(const FlatHierarchy* self) {
     TesselEnv_ptr env = env_of(self);
-    em_ = EXPR_MGR(TesselEnv_get_value(env, ENV_EXPR_MANAGER));
+    em_ = TesselEnv_exprs(env);
     if (em_ == nullptr) {
       em_ = ExprMgr_create(env);
       owned_ = true;
@@ -59,10 +60,6 @@ private:
   ExprMgr_ptr em_ = nullptr;
   bool owned_ = false;
 };
-
-Logger_ptr logger_of(const FlatHierarchy* self) {
-  return LOGGER(TesselEnv_get_value(env_of(self), ENV_LOGGER));
-}
 
 bool verbose_gt(const FlatHierarchy* self, int level) {
   return opt_verbose_level_gt(OptsHandler_get_instance(env_of(self)), level);
@@ -115,29 +112,16 @@ const char* constr_type_to_string(int kind) {
   }
 }
 
-// Restores the parser's line counter on every exit.
-class LineGuard {
-public:
-  LineGuard() : saved_(tessel_yylineno) {}
-  LineGuard(const LineGuard&) = delete;
-  LineGuard& operator=(const LineGuard&) = delete;
-  ~LineGuard() { tessel_yylineno = saved_; }
-
-private:
-  int saved_;
-};
-
 // One constraint (not a spine node) of a section of the given kind.
 void calc_var_const_leaf(FlatHierarchy_ptr self, node_ptr e, int kind) {
-  LineGuard line;
-  tessel_yylineno = node_get_lineno(e);
+  ParserLineScope line(node_get_lineno(e));
   TesselEnv_ptr env = env_of(self);
   Set_t deps = Formula_GetDependencies(self->st, e, Nil);
   if (Set_IsEmpty(deps)) {
     if (verbose_gt(self, 1)) {
-      Logger_ptr logger = logger_of(self);
-      ErrorMgr_ptr errors = ERROR_MGR(TesselEnv_get_value(env, ENV_ERROR_MANAGER));
-      MasterPrinter_ptr wff = MASTER_PRINTER(TesselEnv_get_value(env, ENV_WFF_PRINTER));
+      Logger_ptr logger = TesselEnv_logger(env_of(self));
+      ErrorMgr_ptr errors = TesselEnv_errors(env);
+      MasterPrinter_ptr wff = TesselEnv_wff_printer(env);
       Logger_log(logger, "Constant expression found in a %s statement in",
                  constr_type_to_string(kind));
       ErrorMgr_start_parsing_err(errors);
@@ -164,9 +148,9 @@ void calc_var_const_leaf(FlatHierarchy_ptr self, node_ptr e, int kind) {
       break;
     default: {
       Set_ReleaseSet(deps);
-      StreamMgr_print_error(STREAM_MGR(TesselEnv_get_value(env, ENV_STREAM_MANAGER)),
+      StreamMgr_print_error(TesselEnv_streams(env),
                             "flat_hierarchy_calc_var_const_recur: Unknown expr type\n");
-      ErrorMgr_tessel_exit(ERROR_MGR(TesselEnv_get_value(env, ENV_ERROR_MANAGER)), 1);
+      ErrorMgr_tessel_exit(TesselEnv_errors(env), 1);
     }
     }
   }
@@ -194,7 +178,8 @@ void flat_hierarchy_calc_var_const_recur(FlatHierarchy_ptr self, node_ptr expr, 
 void ensure_constraints(FlatHierarchy_ptr self) {
   if (self->vars_constraints_built) return;
   if (verbose_gt(self, 1))
-    Logger_log(logger_of(self), "Triggering postponed calculation of vars constraints\n");
+    Logger_log(TesselEnv_logger(env_of(self)),
+               "Triggering postponed calculation of vars constraints\n");
   FlatHierarchy_calculate_vars_constraints(self);
 }
 
@@ -230,7 +215,7 @@ std::vector<node_ptr> ordered_keys(const FlatHierarchy* self) {
 FlatHierarchy_ptr FlatHierarchy_create(SymbTable_ptr st) {
   auto* self = new FlatHierarchy;
   self->st = st;
-  self->nodes = NODE_MGR(TesselEnv_get_value(SymbTable_get_environment(st), ENV_NODE_MGR));
+  self->nodes = TesselEnv_nodes(SymbTable_get_environment(st));
   self->var_set = Set_MakeEmpty();
   self->var_expr_associations = new_assoc();
   self->constants_associations = new_assoc();
@@ -485,8 +470,7 @@ bool FlatHierarchy_add_property_name(FlatHierarchy_ptr self, node_ptr name) {
 
 NodeList_ptr FlatHierarchy_get_ordered_vars(const FlatHierarchy* self, hash_ptr* outbound_edges) {
   TesselEnv_ptr env = env_of(self);
-  MasterNormalizer_ptr normalizer =
-      MASTER_NORMALIZER(TesselEnv_get_value(env, ENV_NODE_NORMALIZER));
+  MasterNormalizer_ptr normalizer = TesselEnv_normalizer(env);
   Exprs exprs(self);
   // Symbols in the order first met, and each one's dependents.
   std::vector<node_ptr> candidates;
@@ -601,13 +585,15 @@ node_ptr FlatHierarchy_lookup_constant_constraints(FlatHierarchy_ptr self, int k
 
 void FlatHierarchy_calculate_vars_constraints(FlatHierarchy_ptr self) {
   const bool verbose = verbose_gt(self, 1);
-  if (verbose) Logger_log(logger_of(self), "FlatHierarchy: calculating vars constraints...\n");
+  if (verbose)
+    Logger_log(TesselEnv_logger(env_of(self)), "FlatHierarchy: calculating vars constraints...\n");
   flat_hierarchy_calc_var_const_recur(self, self->init_expr, INIT);
   flat_hierarchy_calc_var_const_recur(self, self->invar_expr, INVAR);
   flat_hierarchy_calc_var_const_recur(self, self->trans_expr, TRANS);
   flat_hierarchy_calc_var_const_recur(self, self->urgent_expr, URGENT);
   self->vars_constraints_built = true;
-  if (verbose) Logger_log(logger_of(self), "FlatHierarchy: vars constraints calculated\n");
+  if (verbose)
+    Logger_log(TesselEnv_logger(env_of(self)), "FlatHierarchy: vars constraints calculated\n");
 }
 
 void FlatHierarchy_add_constraints_type(FlatHierarchy_ptr self, node_ptr name, node_ptr expr,
@@ -666,16 +652,15 @@ void FlatHierarchy_self_check(const FlatHierarchy* self) {
     Set_t deps = Formula_GetDependencies(self->st, field, Nil);
     const bool ok = Set_Contains(self->var_set, deps);
     if (!ok) {
-      StreamMgr_ptr streams = STREAM_MGR(TesselEnv_get_value(env, ENV_STREAM_MANAGER));
-      MasterPrinter_ptr wff = MASTER_PRINTER(TesselEnv_get_value(env, ENV_WFF_PRINTER));
+      StreamMgr_ptr streams = TesselEnv_streams(env);
+      MasterPrinter_ptr wff = TesselEnv_wff_printer(env);
       FILE* err = StreamMgr_get_error_stream(streams);
       StreamMgr_nprint_error(streams, wff, "The dependency set of expr\n%N\n", field);
       Set_PrintSet(wff, err, deps, nullptr, nullptr);
       StreamMgr_print_error(streams, "is not cointained in the set of vars of the flat hierarchy");
       Set_PrintSet(wff, err, self->var_set, nullptr, nullptr);
       Set_ReleaseSet(deps);
-      ErrorMgr_internal_error(ERROR_MGR(TesselEnv_get_value(env, ENV_ERROR_MANAGER)),
-                              "FlatHierachy failed self-check.");
+      ErrorMgr_internal_error(TesselEnv_errors(env), "FlatHierachy failed self-check.");
     }
     Set_ReleaseSet(deps);
   }
@@ -696,7 +681,6 @@ bool FlatHierarchy_type_check(FlatHierarchy_ptr self) {
                                        self->compassion_expr);
     free_list(self->nodes, ordered);
   }
-  if (!ok)
-    ErrorMgr_error_type_system_violation(ERROR_MGR(TesselEnv_get_value(env, ENV_ERROR_MANAGER)));
+  if (!ok) ErrorMgr_error_type_system_violation(TesselEnv_errors(env));
   return true;
 }

@@ -20,6 +20,7 @@
 #include "tessel/core/utils/Logger.h"
 #include "tessel/core/utils/StreamMgr.h"
 #include "tessel/core/utils/TesselEnv.h"
+#include "tessel/core/utils/TesselEnvServices.h"
 #include "tessel/core/utils/assoc.h"
 #include "tessel/core/utils/parser_lineno.h"
 
@@ -41,8 +42,7 @@ struct CheckEnv {
 
 CheckEnv check_env(SymbTable_ptr st, const char* memo_name) {
   TesselEnv_ptr env = SymbTable_get_environment(st);
-  return {st, env, ERROR_MGR(TesselEnv_get_value(env, ENV_ERROR_MANAGER)),
-          static_cast<NodeMgr_ptr>(TesselEnv_get_value(env, ENV_NODE_MGR)),
+  return {st, env, TesselEnv_errors(env), TesselEnv_nodes(env),
           SymbTable_get_handled_hash_ptr(st, memo_name, nullptr, nullptr, nullptr, nullptr,
                                          SymbTable_clear_handled_remove_action_hash, nullptr)};
 }
@@ -321,7 +321,7 @@ void check_assign_inputs(CheckEnv& c, FlatHierarchy_ptr fh, node_ptr root) {
             ErrorMgr_error_assign_exp_contains_input_vars(c.em, target);
           break;
         default:
-          StreamMgr_print_error(STREAM_MGR(TesselEnv_get_value(c.env, ENV_STREAM_MANAGER)),
+          StreamMgr_print_error(TesselEnv_streams(c.env),
                                 "compileCheckAssignForInputVars: unrecognised token (%d)\n",
                                 node_get_type(target));
           ErrorMgr_internal_error(c.em, "%s", "");
@@ -330,7 +330,7 @@ void check_assign_inputs(CheckEnv& c, FlatHierarchy_ptr fh, node_ptr root) {
         continue;
       }
       default:
-        StreamMgr_print_error(STREAM_MGR(TesselEnv_get_value(c.env, ENV_STREAM_MANAGER)),
+        StreamMgr_print_error(TesselEnv_streams(c.env),
                               "compileCheckAssignForInputVars: unknown token (%d)\n",
                               node_get_type(list));
         ErrorMgr_internal_error(c.em, "%s", "");
@@ -494,10 +494,8 @@ private:
 
 void Compile_check_next(SymbTable_ptr st, node_ptr expr, node_ptr context, bool is_next_allowed) {
   CheckEnv c = check_env(st, "ccnh");
-  const int saved = tessel_yylineno;
-  if (expr != Nil) tessel_yylineno = node_get_lineno(expr);
+  ParserLineScope line(expr != Nil ? node_get_lineno(expr) : tessel_yylineno);
   check_next(c, expr, context, is_next_allowed, false);
-  tessel_yylineno = saved;
 }
 
 void Compile_check_input_next(SymbTable_ptr st, node_ptr expr, node_ptr context) {
@@ -508,7 +506,7 @@ void Compile_check_input_next(SymbTable_ptr st, node_ptr expr, node_ptr context)
 void compileCheckForInputVars(SymbTable_ptr st, FlatHierarchy_ptr fh) {
   CheckEnv c = check_env(st, "ccih");
   OptsHandler_ptr opts = OptsHandler_get_instance(c.env);
-  auto* logger = LOGGER(TesselEnv_get_value(c.env, ENV_LOGGER));
+  auto* logger = TesselEnv_logger(c.env);
   if (SymbTable_get_input_vars_num(st) == 0) {
     if (opt_verbose_level_gt(opts, 2)) Logger_log(logger, "No check for input vars\n");
     return;
@@ -527,8 +525,8 @@ void Compile_CheckAssigns(SymbTable_ptr st, node_ptr procs) {
   CheckEnv c = check_env(st, "ccnh");
   std::unordered_map<node_ptr, int> lines; // target -> line of its assignment
   OptsHandler_ptr opts = OptsHandler_get_instance(c.env);
-  auto* logger = LOGGER(TesselEnv_get_value(c.env, ENV_LOGGER));
-  auto* wff = MASTER_PRINTER(TesselEnv_get_value(c.env, ENV_WFF_PRINTER));
+  auto* logger = TesselEnv_logger(c.env);
+  auto* wff = TesselEnv_wff_printer(c.env);
   for (node_ptr p = procs; p != Nil; p = cdr(p)) {
     std::unordered_map<node_ptr, node_ptr> assigned; // per process
     // The targets in the order met, with the line of their assignment.

@@ -2,7 +2,7 @@
 // variable are those of its assignments and constraints (for v, init(v) and
 // next(v)); a cone closes a set of variables under them. One-step sets and
 // full cones are memoised in the symbol table ("cc0h", "ccch"), as are the
-// constants of formulas ("cccoh").
+// constants of formulas ("cccoh"), which are walked on an explicit stack.
 #include "tessel/core/compile/compileCone.h"
 
 #include "tessel/core/compile/FlatHierarchy.h"
@@ -12,6 +12,7 @@
 #include "tessel/core/compile/symb_table/SymbTable.h"
 #include "tessel/core/node/NodeMgr.h"
 #include "tessel/core/node/NodeType.h"
+#include "tessel/core/node/PostOrderWalk.h"
 #include "tessel/core/node/printers/MasterPrinter.h"
 #include "tessel/core/opt/opt.h"
 #include "tessel/core/parser/psl/PslNode.h"
@@ -19,10 +20,13 @@
 #include "tessel/core/utils/Logger.h"
 #include "tessel/core/utils/StreamMgr.h"
 #include "tessel/core/utils/TesselEnv.h"
+#include "tessel/core/utils/TesselEnvServices.h"
 #include "tessel/core/utils/error_stops.h"
 
 #include <cstdint>
 #include <cstring>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -59,7 +63,7 @@ Set_t unite(Set_t acc, Set_t part) {
 // of the three has constraints.
 Set_t one_step_dependencies(SymbTable_ptr st, FlatHierarchy_ptr fh, node_ptr v,
                             bool* has_constraints) {
-  NodeMgr_ptr nodes = NODE_MGR(TesselEnv_get_value(SymbTable_get_environment(st), ENV_NODE_MGR));
+  NodeMgr_ptr nodes = TesselEnv_nodes(SymbTable_get_environment(st));
   Set_t result = Set_MakeEmpty();
   bool constrained = false;
   for (node_ptr key :
@@ -99,8 +103,8 @@ Set_t frontier_step(SymbTable_ptr st, FlatHierarchy_ptr fh, Set_t frontier, hash
 void initialise_coi(SymbTable_ptr st, FlatHierarchy_ptr fh) {
   TesselEnv_ptr env = SymbTable_get_environment(st);
   OptsHandler_ptr opts = OptsHandler_get_instance(env);
-  Logger_ptr logger = LOGGER(TesselEnv_get_value(env, ENV_LOGGER));
-  MasterPrinter_ptr printer = MASTER_PRINTER(TesselEnv_get_value(env, ENV_WFF_PRINTER));
+  Logger_ptr logger = TesselEnv_logger(env);
+  MasterPrinter_ptr printer = TesselEnv_wff_printer(env);
   const bool v1 = opt_verbose_level_gt(opts, 1);
   const bool v2 = opt_verbose_level_gt(opts, 2);
   if (v1) Logger_log(logger, "Initializing Cone Of Influence...\n");
@@ -130,262 +134,189 @@ void initialise_coi(SymbTable_ptr st, FlatHierarchy_ptr fh) {
 
 [[noreturn]] void undefined_connective(SymbTable_ptr st, int type) {
   TesselEnv_ptr env = SymbTable_get_environment(st);
-  StreamMgr_print_error(STREAM_MGR(TesselEnv_get_value(env, ENV_STREAM_MANAGER)),
+  StreamMgr_print_error(TesselEnv_streams(env),
                         "\nformulaGetConstantsRecur: Reached undefined connective (%d)\n", type);
-  ErrorMgr_tessel_exit(ERROR_MGR(TesselEnv_get_value(env, ENV_ERROR_MANAGER)), 1);
+  ErrorMgr_tessel_exit(TesselEnv_errors(env), 1);
 }
 
-Set_t formulaGetConstantsRecur(SymbTable_ptr st, node_ptr formula, node_ptr context, hash_ptr memo);
-
-// The union, in order, of the constants of the operands.
-Set_t operands_constants(SymbTable_ptr st, std::initializer_list<node_ptr> ops, node_ptr context,
-                         hash_ptr memo) {
-  Set_t result = Set_MakeEmpty();
-  try {
-    for (node_ptr op : ops)
-      result = unite(result, formulaGetConstantsRecur(st, op, context, memo));
-  } catch (...) {
-    Set_ReleaseSet(result);
-    throw;
+// The constants of a formula: a post-order walk on an explicit stack, so
+// that long operator spines and define chains cost no call depth. Each
+// operator joins the constants of its operands (from the node-type table,
+// in their order); names give the constant they are or the constants of
+// their actual or body. Results of formulas are memoised in the symbol
+// table ("cccoh") under CONTEXT(context, formula).
+//
+// A walk context packs the index of the node context with what the walked
+// node stands for: the node itself, the rest of a cons list of operands, or
+// the operands of its node from the second on.
+class ConstantsWalk {
+public:
+  ConstantsWalk(SymbTable_ptr st, hash_ptr memo)
+      : st_(st), env_(SymbTable_get_environment(st)), nodes_(TesselEnv_nodes(env_)), memo_(memo) {}
+  ConstantsWalk(const ConstantsWalk&) = delete;
+  ConstantsWalk& operator=(const ConstantsWalk&) = delete;
+  ~ConstantsWalk() {
+    for (Set_t s : owned_)
+      Set_ReleaseSet(s);
   }
-  return result;
-}
 
-Set_t name_constants(SymbTable_ptr st, node_ptr formula, node_ptr context, hash_ptr memo) {
-  TesselEnv_ptr env = SymbTable_get_environment(st);
-  ResolveSymbol_ptr rs = SymbTable_resolve_symbol(st, formula, context);
-  if (ResolveSymbol_is_error(rs)) ResolveSymbol_throw_error(rs, env);
-  node_ptr name = ResolveSymbol_get_resolved_name(rs);
-  if (ResolveSymbol_is_constant(rs)) return Set_MakeSingleton(name);
-  if (ResolveSymbol_is_parameter(rs))
-    return formulaGetConstantsRecur(st, SymbTable_get_flatten_actual_parameter(st, name), context,
-                                    memo);
-  if (ResolveSymbol_is_define(rs))
-    return formulaGetConstantsRecur(st, SymbTable_get_define_body(st, name),
-                                    SymbTable_get_define_context(st, name), memo);
-  return Set_MakeEmpty();
-}
-
-Set_t psl_constants(SymbTable_ptr st, node_ptr formula, node_ptr context, hash_ptr memo) {
-  PslNode_ptr e = PslNode_convert_from_node_ptr(formula);
-  const PslOp op = psl_node_get_op(e);
-  switch (op) {
-  case PSL_SERE:
-  case PSL_SERE_COMPOUND:
-  case PSL_ALWAYS:
-  case PSL_NEVER:
-  case PSL_EVENTUALLY_STRONG:
-    return operands_constants(st, {psl_node_get_left(e)}, context, memo);
-  case PSL_SERE_REPEATED:
-    return operands_constants(st, {psl_node_sere_repeated_get_expr(e)}, context, memo);
-  case PSL_REPL_PROP:
-    return operands_constants(st, {psl_node_repl_prop_get_property(e)}, context, memo);
-  case PSL_INF:
-  case PSL_RANGE:
-    return Set_MakeEmpty();
-  case PSL_SUFFIX_IMPL_OVERLAP:
-  case PSL_SUFFIX_IMPL_DIAMOND:
-  case PSL_SUFFIX_IMPL_NEXT:
-    return operands_constants(st,
-                              {psl_node_suffix_implication_get_premise(e),
-                               psl_node_suffix_implication_get_consequence(e)},
-                              context, memo);
-  case PSL_WITHIN_STRONG:
-  case PSL_WITHIN:
-  case PSL_WITHIN_STRONG_INCL:
-  case PSL_WITHIN_INCL:
-    return operands_constants(st,
-                              {psl_node_get_left(psl_node_get_left(e)),
-                               psl_node_get_right(psl_node_get_left(e)), psl_node_get_right(e)},
-                              context, memo);
-  case PSL_ITE:
-    return operands_constants(
-        st, {psl_node_get_ite_cond(e), psl_node_get_ite_then(e), psl_node_get_ite_else(e)}, context,
-        memo);
-  case PSL_SELECT:
-    return operands_constants(st,
-                              {psl_node_get_left(e), psl_node_get_left(psl_node_get_right(e)),
-                               psl_node_get_right(psl_node_get_right(e))},
-                              context, memo);
-  case PSL_SERE_CONCAT:
-  case PSL_SERE_FUSION:
-  case PSL_BRACED:
-  case PSL_WHILENOT_STRONG:
-  case PSL_WHILENOT:
-  case PSL_WHILENOT_STRONG_INCL:
-  case PSL_WHILENOT_INCL:
-  case PSL_BEFORE_STRONG:
-  case PSL_BEFORE:
-  case PSL_BEFORE_STRONG_INCL:
-  case PSL_BEFORE_INCL:
-  case PSL_UNTIL_STRONG:
-  case PSL_UNTIL:
-  case PSL_UNTIL_STRONG_INCL:
-  case PSL_UNTIL_INCL:
-  case PSL_ABORT:
-  case PSL_W:
-  case PSL_PIPE_PIPE:
-  case PSL_AMP_AMP:
-  case PSL_OR:
-  case PSL_CARET:
-  case PSL_TILDE:
-  case PSL_EQ_EQ:
-    return operands_constants(st, {psl_node_get_left(e), psl_node_get_right(e)}, context, memo);
-  default:
-    if ((op >= PSL_NEXT_EVENT_A_STRONG && op <= PSL_NEXT) || op == PSL_X_STRONG || op == PSL_X)
-      return operands_constants(st,
-                                {psl_node_extended_next_get_expr(e),
-                                 psl_node_extended_next_get_when(e),
-                                 psl_node_extended_next_get_condition(e)},
-                                context, memo);
-    undefined_connective(st, op);
+  // A walk context for the node itself in a node context.
+  int context_of(node_ptr context) {
+    auto it = ids_.find(context);
+    if (it != ids_.end()) return it->second * kParts;
+    ids_.emplace(context, static_cast<int>(contexts_.size()));
+    contexts_.push_back(context);
+    return static_cast<int>(contexts_.size() - 1) * kParts;
   }
-}
 
-Set_t formulaGetConstantsRecur(SymbTable_ptr st, node_ptr formula, node_ptr context,
-                               hash_ptr memo) {
-  if (formula == Nil) return Set_MakeEmpty();
-  NodeMgr_ptr nodes = NODE_MGR(TesselEnv_get_value(SymbTable_get_environment(st), ENV_NODE_MGR));
-  node_ptr key = NodeMgr_find_node(nodes, CONTEXT, context, formula);
-  bool found = false;
-  Set_t stored = lookup(memo, key, &found);
-  if (found && stored != nullptr) return Set_Copy(stored);
-
-  const int type = node_get_type(formula);
-  node_ptr l = car(formula);
-  node_ptr r = cdr(formula);
-  Set_t result = nullptr;
-  switch (type) {
-  case FAILURE:
-  case TWODOTS:
-  case BIT:
-  case UNSIGNED_WORD:
-  case SIGNED_WORD:
-    result = Set_MakeEmpty();
-    break;
-  case FALSEEXP:
-  case TRUEEXP:
-  case NUMBER:
-  case NUMBER_UNSIGNED_WORD:
-  case NUMBER_SIGNED_WORD:
-  case NUMBER_FRAC:
-  case NUMBER_REAL:
-  case NUMBER_EXP:
-  case UWCONST:
-  case SWCONST:
-  case TIME:
-    result = Set_MakeSingleton(formula);
-    break;
-  case CONTEXT:
-    result = formulaGetConstantsRecur(st, r, l, memo);
-    break;
-  case ATTIME:
-  case EBU:
-  case ABU:
-  case NOT:
-  case EX:
-  case AX:
-  case EF:
-  case AF:
-  case EG:
-  case AG:
-  case BOUNDED_SINCE:
-  case BOUNDED_UNTIL:
-  case EBF:
-  case EBG:
-  case ABF:
-  case ABG:
-  case OP_NEXT:
-  case OP_GLOBAL:
-  case OP_FUTURE:
-  case OP_PREC:
-  case OP_NOTPRECNOT:
-  case OP_HISTORICAL:
-  case OP_ONCE:
-  case UMINUS:
-  case NEXT:
-  case SMALLINIT:
-  case CAST_BOOL:
-  case CAST_WORD1:
-  case CAST_SIGNED:
-  case CAST_UNSIGNED:
-  case WSIZEOF:
-  case CAST_TOINT:
-  case FLOOR:
-    result = formulaGetConstantsRecur(st, l, context, memo);
-    break;
-  case NFUNCTION:
-    result = formulaGetConstantsRecur(st, r, context, memo);
-    break;
-  case EU:
-  case AU:
-  case MINU:
-  case MAXU:
-  case CONS:
-  case EQDEF:
-  case COLON:
-  case IMPLIES:
-  case IFF:
-  case OR:
-  case XOR:
-  case XNOR:
-  case AND:
-  case SINCE:
-  case UNTIL:
-  case TRIGGERED:
-  case RELEASES:
-  case EQUAL:
-  case NOTEQUAL:
-  case LT:
-  case GT:
-  case LE:
-  case GE:
-  case UNION:
-  case SETIN:
-  case MOD:
-  case PLUS:
-  case MINUS:
-  case TIMES:
-  case DIVIDE:
-  case LSHIFT:
-  case RSHIFT:
-  case LROTATE:
-  case RROTATE:
-  case CONCATENATION:
-  case EXTEND:
-  case WRESIZE:
-  case WAREAD:
-    result = operands_constants(st, {l, r}, context, memo);
-    break;
-  case CASE:
-  case IFTHENELSE:
-    result = operands_constants(st, {car(l), cdr(l), r}, context, memo);
-    break;
-  case BIT_SELECTION:
-  case WAWRITE:
-    result = operands_constants(st, {l, car(r), cdr(r)}, context, memo);
-    break;
-  case COUNT: {
-    result = Set_MakeEmpty();
-    for (node_ptr list = l; list != Nil; list = cdr(list))
-      result = unite(result, formulaGetConstantsRecur(st, car(list), context, memo));
-    break;
-  }
-  case ATOM:
-  case DOT:
-  case ARRAY:
-    result = name_constants(st, formula, context, memo);
-    break;
-  default:
-    if (type >= PSL_SERE && type <= PSL_SELECT) {
-      result = psl_constants(st, formula, context, memo);
+  bool leaf(node_ptr e, int ctx, Set_t& out) {
+    out = nullptr;
+    if (e == Nil) return true;
+    if (ctx % kParts != kNode) return false;
+    node_ptr context = contexts_[ctx / kParts];
+    bool found = false;
+    Set_t stored = lookup(memo_, key(e, context), &found);
+    if (found && stored != nullptr) {
+      out = own(Set_Copy(stored));
+      return true;
+    }
+    const int type = node_get_type(e);
+    switch (type) {
+    case FAILURE:
+    case TWODOTS:
+    case BIT:
+    case UNSIGNED_WORD:
+    case SIGNED_WORD:
+      return true;
+    case SELF:
+      undefined_connective(st_, type);
+    case CONTEXT:
+      next_ = {cdr(e), context_of(car(e))};
+      return false;
+    case ATOM:
+    case DOT:
+    case ARRAY:
+      return name_leaf(e, context, out);
+    default:
       break;
     }
-    undefined_connective(st, type);
+    // The other leaves of the node-type table are the constants.
+    if (NodeType_operand_shape(type) == NodeShape::Leaf) {
+      out = own(Set_MakeSingleton(e));
+      return true;
+    }
+    if (type > TESSEL_PSL_SYMBOL_FIRST && type < TESSEL_PSL_SYMBOL_LAST) {
+      if (!psl_node_get_operands(PslNode_convert_from_node_ptr(e), ops_))
+        undefined_connective(st_, type);
+      return false;
+    }
+    if (!NodeShape_has_operands(NodeType_operand_shape(type))) undefined_connective(st_, type);
+    return false;
   }
-  if (!Set_IsEmpty(result)) store(memo, key, Set_Copy(Set_Freeze(result)));
-  return result;
-}
+
+  void children(node_ptr e, int ctx, node_ptr kids[2], int kctx[2]) {
+    const int base = ctx - ctx % kParts;
+    switch (ctx % kParts) {
+    case kList:
+      kids[0] = car(e);
+      kctx[0] = base + kNode;
+      kids[1] = cdr(e);
+      kctx[1] = base + kList;
+      return;
+    case kRest:
+      operands_of(e);
+      kids[0] = ops_[1];
+      kids[1] = ops_[2];
+      kctx[0] = kctx[1] = base + kNode;
+      return;
+    default:
+      break;
+    }
+    const int type = node_get_type(e);
+    if (type == CONTEXT || type == ATOM || type == DOT || type == ARRAY) {
+      kids[0] = next_.first;
+      kctx[0] = next_.second;
+      return;
+    }
+    const NodeShape shape = NodeType_operand_shape(type);
+    if (shape == NodeShape::List || shape == NodeShape::Arguments) {
+      kids[0] = shape == NodeShape::List ? car(e) : cdr(e);
+      kctx[0] = base + kList;
+      return;
+    }
+    operands_of(e);
+    if (ops_.size() > 0) kids[0] = ops_[0];
+    if (ops_.size() == 2) kids[1] = ops_[1];
+    if (ops_.size() == 3) {
+      kids[1] = e;
+      kctx[1] = base + kRest;
+    }
+  }
+
+  Set_t combine(node_ptr e, int ctx, Set_t left, Set_t right) {
+    Set_t result = own(Set_Union(Set_Copy(left), right));
+    if (ctx % kParts == kNode && result != nullptr)
+      store(memo_, key(e, contexts_[ctx / kParts]), Set_Copy(result));
+    return result;
+  }
+
+private:
+  static constexpr int kParts = 3;
+  static constexpr int kNode = 0; // the node itself
+  static constexpr int kList = 1; // a cons list of operands
+  static constexpr int kRest = 2; // the second and third operands of the node
+
+  node_ptr key(node_ptr e, node_ptr context) {
+    return NodeMgr_find_node(nodes_, CONTEXT, context, e);
+  }
+
+  // A set of this walk, frozen and released with the walk.
+  Set_t own(Set_t s) {
+    if (s == nullptr) return nullptr;
+    s = Set_Freeze(s);
+    owned_.push_back(s);
+    return s;
+  }
+
+  void operands_of(node_ptr e) {
+    const int type = node_get_type(e);
+    if (type > TESSEL_PSL_SYMBOL_FIRST && type < TESSEL_PSL_SYMBOL_LAST)
+      psl_node_get_operands(PslNode_convert_from_node_ptr(e), ops_);
+    else
+      Node_get_operands(e, ops_);
+  }
+
+  // A name: the constant it is, or a walk into its actual or body.
+  bool name_leaf(node_ptr e, node_ptr context, Set_t& out) {
+    ResolveSymbol_ptr rs = SymbTable_resolve_symbol(st_, e, context);
+    if (ResolveSymbol_is_error(rs)) ResolveSymbol_throw_error(rs, env_);
+    node_ptr name = ResolveSymbol_get_resolved_name(rs);
+    if (ResolveSymbol_is_constant(rs)) {
+      out = own(Set_MakeSingleton(name));
+      return true;
+    }
+    if (ResolveSymbol_is_parameter(rs)) {
+      next_ = {SymbTable_get_flatten_actual_parameter(st_, name), context_of(context)};
+      return false;
+    }
+    if (ResolveSymbol_is_define(rs)) {
+      next_ = {SymbTable_get_define_body(st_, name),
+               context_of(SymbTable_get_define_context(st_, name))};
+      return false;
+    }
+    return true;
+  }
+
+  SymbTable_ptr st_;
+  TesselEnv_ptr env_;
+  NodeMgr_ptr nodes_;
+  hash_ptr memo_;
+  std::vector<node_ptr> contexts_;
+  std::unordered_map<node_ptr, int> ids_;
+  std::vector<Set_t> owned_;
+  std::vector<node_ptr> ops_;
+  std::pair<node_ptr, int> next_{Nil, 0}; // the child of the last name or context
+};
 
 } // namespace
 
@@ -453,5 +384,8 @@ Set_t ComputeCOI(SymbTable_ptr st, FlatHierarchy_ptr fh, Set_t vars) {
 }
 
 Set_t Formula_GetConstants(SymbTable_ptr st, node_ptr formula, node_ptr context) {
-  return formulaGetConstantsRecur(st, formula, context, compile_cone_get_handled_hash(st, "cccoh"));
+  if (formula == Nil) return Set_MakeEmpty();
+  ConstantsWalk walk(st, compile_cone_get_handled_hash(st, "cccoh"));
+  const int ctx = walk.context_of(context);
+  return Set_Copy(PostOrderWalk<Set_t, ConstantsWalk>(walk).run(formula, ctx));
 }

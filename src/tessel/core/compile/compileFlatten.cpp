@@ -36,6 +36,7 @@
 #include "tessel/core/utils/Olist.h"
 #include "tessel/core/utils/StreamMgr.h"
 #include "tessel/core/utils/TesselEnv.h"
+#include "tessel/core/utils/TesselEnvServices.h"
 #include "tessel/core/utils/assoc.h"
 #include "tessel/core/utils/error_stops.h"
 #include "tessel/core/utils/parser_lineno.h"
@@ -47,22 +48,6 @@
 #include <vector>
 
 namespace {
-
-NodeMgr_ptr nodes_of(TesselEnv_ptr env) {
-  return static_cast<NodeMgr_ptr>(TesselEnv_get_value(env, ENV_NODE_MGR));
-}
-ErrorMgr_ptr errors_of(TesselEnv_ptr env) {
-  return ERROR_MGR(TesselEnv_get_value(env, ENV_ERROR_MANAGER));
-}
-StreamMgr_ptr streams_of(TesselEnv_ptr env) {
-  return STREAM_MGR(TesselEnv_get_value(env, ENV_STREAM_MANAGER));
-}
-Logger_ptr logger_of(TesselEnv_ptr env) {
-  return LOGGER(TesselEnv_get_value(env, ENV_LOGGER));
-}
-MasterPrinter_ptr wff_printer_of(TesselEnv_ptr env) {
-  return static_cast<MasterPrinter_ptr>(TesselEnv_get_value(env, ENV_WFF_PRINTER));
-}
 
 int int_value(TesselEnv_ptr env, const char* key, int absent) {
   if (!TesselEnv_has_value(env, key)) return absent;
@@ -95,8 +80,8 @@ node_ptr qualify(SymbTable_ptr st, node_ptr name, node_ptr context, bool* is_par
 node_ptr declarable_name(SymbTable_ptr st, SymbLayer_ptr layer, node_ptr local, node_ptr context,
                          hash_ptr instances, node_ptr& key) {
   TesselEnv_ptr env = SymbTable_get_environment(st);
-  NodeMgr_ptr nm = nodes_of(env);
-  ErrorMgr_ptr em = errors_of(env);
+  NodeMgr_ptr nm = TesselEnv_nodes(env);
+  ErrorMgr_ptr em = TesselEnv_errors(env);
   bool is_param = false;
   node_ptr name = qualify(st, local, context, &is_param);
   tessel_yylineno = node_get_lineno(local);
@@ -111,7 +96,7 @@ node_ptr declarable_name(SymbTable_ptr st, SymbLayer_ptr layer, node_ptr local, 
 // A specification formula wrapped in its context: a formula written with
 // "IN" carries its own context, joined to the instance's.
 node_ptr wrap_spec_formula(TesselEnv_ptr env, node_ptr context, node_ptr e, bool psl) {
-  NodeMgr_ptr nm = nodes_of(env);
+  NodeMgr_ptr nm = TesselEnv_nodes(env);
   if (e != Nil && node_get_type(e) == CONTEXT) {
     node_ptr ctx = CompileFlatten_concat_contexts(env, context, car(e));
     if (psl) return PslNode_new_context(nm, ctx, cdr(e));
@@ -126,7 +111,7 @@ node_ptr property_name(TesselEnv_ptr env, FlatHierarchy_ptr fh, node_ptr context
   if (name == Nil) return Nil;
   node_ptr qualified = CompileFlatten_concat_contexts(env, context, name);
   if (!FlatHierarchy_add_property_name(fh, qualified))
-    ErrorMgr_error_redefining(errors_of(env), qualified);
+    ErrorMgr_error_redefining(TesselEnv_errors(env), qualified);
   return qualified;
 }
 
@@ -134,16 +119,16 @@ node_ptr property_name(TesselEnv_ptr env, FlatHierarchy_ptr fh, node_ptr context
 // recording: formals last first, actuals in the same order.
 void check_param_counts(TesselEnv_ptr env, node_ptr context, bool actuals_exhausted) {
   if (!actuals_exhausted) return;
-  ErrorMgr_ptr em = errors_of(env);
+  ErrorMgr_ptr em = TesselEnv_errors(env);
   if (context == Nil) ErrorMgr_rpterr(em, "module 'main' cannot have formal parameters");
-  StreamMgr_print_error(streams_of(env), "While creating instance ");
-  StreamMgr_nprint_error(streams_of(env), wff_printer_of(env), "%N", context);
+  StreamMgr_print_error(TesselEnv_streams(env), "While creating instance ");
+  StreamMgr_nprint_error(TesselEnv_streams(env), TesselEnv_wff_printer(env), "%N", context);
   ErrorMgr_rpterr(em, "too few actual parameters");
 }
 
 void declare_params(TesselEnv_ptr env, SymbLayer_ptr layer, node_ptr context, node_ptr formals,
                     node_ptr actuals) {
-  NodeMgr_ptr nm = nodes_of(env);
+  NodeMgr_ptr nm = TesselEnv_nodes(env);
   for (node_ptr f = formals; f != Nil; f = cdr(f)) {
     check_param_counts(env, context, actuals == Nil);
     node_ptr formal = car(f);
@@ -157,16 +142,16 @@ void declare_params(TesselEnv_ptr env, SymbLayer_ptr layer, node_ptr context, no
             : CompileFlatten_concat_contexts(env, context, NodeMgr_find_node(nm, DOT, Nil, formal));
     if (!SymbLayer_can_declare_parameter(layer, name)) {
       tessel_yylineno = node_get_lineno(formal);
-      ErrorMgr_error_redefining(errors_of(env), name);
+      ErrorMgr_error_redefining(TesselEnv_errors(env), name);
     }
     SymbLayer_declare_parameter(layer, name, car(actual), cdr(actual));
   }
-  if (actuals != Nil) ErrorMgr_rpterr(errors_of(env), "too many actual parameters");
+  if (actuals != Nil) ErrorMgr_rpterr(TesselEnv_errors(env), "too many actual parameters");
 }
 
 void declare_defines(TesselEnv_ptr env, SymbTable_ptr st, SymbLayer_ptr layer, node_ptr body,
                      node_ptr context, HrcNode_ptr hrc) {
-  NodeMgr_ptr nm = nodes_of(env);
+  NodeMgr_ptr nm = TesselEnv_nodes(env);
   for (node_ptr s = body; s != Nil; s = cdr(s)) {
     node_ptr section = car(s);
     if (section == Nil || node_get_type(section) != DEFINE) continue;
@@ -178,8 +163,9 @@ void declare_defines(TesselEnv_ptr env, SymbTable_ptr st, SymbLayer_ptr layer, n
       tessel_yylineno = node_get_lineno(entry);
       if (!SymbLayer_can_declare_define(layer, name)) {
         tessel_yylineno = node_get_lineno(local);
-        if (SymbTable_is_symbol_parameter(st, name)) ErrorMgr_error_shadowing(errors_of(env), name);
-        ErrorMgr_error_redefining(errors_of(env), name);
+        if (SymbTable_is_symbol_parameter(st, name))
+          ErrorMgr_error_shadowing(TesselEnv_errors(env), name);
+        ErrorMgr_error_redefining(TesselEnv_errors(env), name);
       }
       if (def != Nil && node_get_type(def) == ARRAY_DEF) {
         compile_declare_array_define(st, layer, name, context, def);
@@ -203,8 +189,8 @@ node_ptr wrap_actuals(NodeMgr_ptr nm, node_ptr context, node_ptr actuals) {
 void compile_instantiate_fun(TesselEnv_ptr env, SymbTable_ptr st, SymbLayer_ptr layer,
                              node_ptr fun_list, node_ptr context, HrcNode_ptr hrc,
                              hash_ptr instances) {
-  NodeMgr_ptr nm = nodes_of(env);
-  ErrorMgr_ptr em = errors_of(env);
+  NodeMgr_ptr nm = TesselEnv_nodes(env);
+  ErrorMgr_ptr em = TesselEnv_errors(env);
   set_int_value(env, ENV_FUN_INSTANTIATE_MODE, 6);
   const int mode = 6;
   node_ptr list = reverse_ns(nm, fun_list);
@@ -223,7 +209,7 @@ void compile_instantiate_fun(TesselEnv_ptr env, SymbTable_ptr st, SymbLayer_ptr 
 }
 
 void add_assign_pair(TesselEnv_ptr env, FlatHierarchy_ptr fh, node_ptr context, node_ptr acc) {
-  NodeMgr_ptr nm = nodes_of(env);
+  NodeMgr_ptr nm = TesselEnv_nodes(env);
   FlatHierarchy_set_assign(
       fh, NodeMgr_cons(nm, NodeMgr_cons(nm, context, acc), FlatHierarchy_get_assign(fh)));
 }
@@ -260,8 +246,8 @@ void instantiate_vars(Steps& steps, TesselEnv_ptr env, SymbTable_ptr st, SymbLay
 void instantiate_section(Steps& steps, TesselEnv_ptr env, SymbTable_ptr st, SymbLayer_ptr layer,
                          node_ptr section, node_ptr context, node_ptr* assign, FlatHierarchy_ptr fh,
                          HrcNode_ptr* hrc, hash_ptr instances) {
-  NodeMgr_ptr nm = nodes_of(env);
-  ErrorMgr_ptr em = errors_of(env);
+  NodeMgr_ptr nm = TesselEnv_nodes(env);
+  ErrorMgr_ptr em = TesselEnv_errors(env);
   tessel_yylineno = node_get_lineno(section);
   node_ptr e = car(section);
   HrcNode_ptr h = *hrc;
@@ -395,8 +381,8 @@ void instantiate_module(Steps& steps, TesselEnv_ptr env, SymbTable_ptr st, SymbL
                         node_ptr module_name, node_ptr instance_name, node_ptr actuals,
                         node_ptr* assign, FlatHierarchy_ptr fh, HrcNode_ptr hrc_result,
                         hash_ptr instances) {
-  NodeMgr_ptr nm = nodes_of(env);
-  ErrorMgr_ptr em = errors_of(env);
+  NodeMgr_ptr nm = TesselEnv_nodes(env);
+  ErrorMgr_ptr em = TesselEnv_errors(env);
   node_ptr name = NodeMgr_find_atom(nm, module_name);
   node_ptr record = lookup_module_hash(env, name);
   if (record == Nil) {
@@ -405,10 +391,10 @@ void instantiate_module(Steps& steps, TesselEnv_ptr env, SymbTable_ptr st, SymbL
   }
   auto stack = static_cast<node_ptr>(TesselEnv_get_value(env, ENV_MODULE_STACK));
   if (list_holds(stack, name)) {
-    StreamMgr_ptr streams = streams_of(env);
+    StreamMgr_ptr streams = TesselEnv_streams(env);
     (void)streams;
     ErrorMgr_start_parsing_err(em);
-    StreamMgr_nprint_error(streams_of(env), wff_printer_of(env),
+    StreamMgr_nprint_error(TesselEnv_streams(env), TesselEnv_wff_printer(env),
                            "module \"%N\" is recursively defined", name);
     ErrorMgr_finish_parsing_err(em);
   }
@@ -447,8 +433,8 @@ void instantiate_module(Steps& steps, TesselEnv_ptr env, SymbTable_ptr st, SymbL
 void instantiate_vars_from(Steps& steps, TesselEnv_ptr env, SymbTable_ptr st, SymbLayer_ptr layer,
                            node_ptr l, int mode, node_ptr context, node_ptr* assign,
                            FlatHierarchy_ptr fh, HrcNode_ptr hrc_result, hash_ptr instances) {
-  NodeMgr_ptr nm = nodes_of(env);
-  ErrorMgr_ptr em = errors_of(env);
+  NodeMgr_ptr nm = TesselEnv_nodes(env);
+  ErrorMgr_ptr em = TesselEnv_errors(env);
   auto rest_later = [&] {
     steps.push([=, &steps, rest = cdr(l)] {
       instantiate_vars_from(steps, env, st, layer, rest, mode, context, assign, fh, hrc_result,
@@ -564,7 +550,7 @@ void instantiate_vars_from(Steps& steps, TesselEnv_ptr env, SymbTable_ptr st, Sy
 void instantiate_vars(Steps& steps, TesselEnv_ptr env, SymbTable_ptr st, SymbLayer_ptr layer,
                       node_ptr var_list, node_ptr context, node_ptr* assign, FlatHierarchy_ptr fh,
                       HrcNode_ptr hrc_result, hash_ptr instances) {
-  NodeMgr_ptr nm = nodes_of(env);
+  NodeMgr_ptr nm = TesselEnv_nodes(env);
   node_ptr list = reverse_ns(nm, var_list);
   steps.push([nm, list] { free_list(nm, list); });
   instantiate_vars_from(steps, env, st, layer, list, int_value(env, ENV_VAR_INSTANTIATE_MODE, 5),
@@ -577,20 +563,25 @@ void instantiate_vars(Steps& steps, TesselEnv_ptr env, SymbTable_ptr st, SymbLay
 
 void CompileFlatten_init_flattener(TesselEnv_ptr env) {
   if (opt_verbose_level_gt(OptsHandler_get_instance(env), 2))
-    Logger_log(logger_of(env), "Initializing the flattener...\n");
+    Logger_log(TesselEnv_logger(env), "Initializing the flattener...\n");
   TesselEnv_set_or_replace_value(env, ENV_MODULE_HASH, new_assoc());
-  for (node_ptr l = parsed_tree; l != Nil; l = cdr(l)) {
-    node_ptr m = car(l);
-    if (m != Nil && node_get_type(m) == MODULE) CompileFlatten_hash_module(env, m);
-  }
+  // Flagged before the modules are hashed: a redefined module stops the loop,
+  // and the quit must still find and free the table.
   TesselEnv_set_flag(env, ENV_FLATTENER_INITIALIZED, true);
+  // The parser keeps modules last first; hashed in source order, a module
+  // defined twice is reported at its second definition.
+  std::vector<node_ptr> modules;
+  for (node_ptr l = parsed_tree; l != Nil; l = cdr(l))
+    if (car(l) != Nil && node_get_type(car(l)) == MODULE) modules.push_back(car(l));
+  for (auto m = modules.rbegin(); m != modules.rend(); ++m)
+    CompileFlatten_hash_module(env, *m);
 }
 
 void CompileFlatten_quit_flattener(TesselEnv_ptr env) {
   if (!TesselEnv_get_flag(env, ENV_FLATTENER_INITIALIZED)) return;
-  NodeMgr_ptr nm = nodes_of(env);
+  NodeMgr_ptr nm = TesselEnv_nodes(env);
   if (opt_verbose_level_gt(OptsHandler_get_instance(env), 3))
-    Logger_log(logger_of(env), "Clearing the flattener...\n");
+    Logger_log(TesselEnv_logger(env), "Clearing the flattener...\n");
   if (TesselEnv_has_value(env, ENV_MODULE_HASH))
     free_assoc(static_cast<hash_ptr>(TesselEnv_remove_value(env, ENV_MODULE_HASH)));
   if (TesselEnv_has_value(env, ENV_MODULE_STACK))
@@ -605,12 +596,12 @@ void CompileFlatten_quit_flattener(TesselEnv_ptr env) {
 }
 
 void CompileFlatten_hash_module(TesselEnv_ptr env, node_ptr module) {
-  NodeMgr_ptr nm = nodes_of(env);
+  NodeMgr_ptr nm = TesselEnv_nodes(env);
   node_ptr modtype = car(module);
   node_ptr name = NodeMgr_find_atom(nm, car(modtype));
   if (lookup_module_hash(env, name) != Nil) {
     tessel_yylineno = node_get_lineno(module);
-    ErrorMgr_error_redefining(errors_of(env), name);
+    ErrorMgr_error_redefining(TesselEnv_errors(env), name);
   }
   node_ptr sections = reverse(cdr(module));
   setcdr(module, sections);
@@ -631,12 +622,17 @@ node_ptr lookup_module_hash(TesselEnv_ptr env, node_ptr name) {
 // ---- The flatten_hierarchy step ---------------------------------------------
 
 int CompileFlatten_flatten_smv(TesselEnv_ptr env, bool calc_vars_constr) {
-  ErrorMgr_ptr em = errors_of(env);
+  ErrorMgr_ptr em = TesselEnv_errors(env);
   OptsHandler_ptr opts = OptsHandler_get_instance(env);
-  CompileFlatten_init_flattener(env);
+  // A module defined twice fails here; like every failure of the step it
+  // throws the model away (the module table rewrites the parsed sections).
+  if (ErrorMgr_protect(em, [&] { CompileFlatten_init_flattener(env); }) != 0) {
+    TesselCore_reset(env);
+    return 1;
+  }
 
-  auto* root = static_cast<HrcNode_ptr>(TesselEnv_get_value(env, ENV_HRC_HIERARCHY));
-  SymbTable_ptr st = SYMB_TABLE(TesselEnv_get_value(env, ENV_SYMB_TABLE));
+  auto* root = TesselEnv_hierarchy(env);
+  SymbTable_ptr st = TesselEnv_symb_table(env);
   SymbLayer_ptr layer = SymbTable_create_layer(st, "model", SYMB_LAYER_POS_DEFAULT);
   SymbTable_layer_add_to_class(st, "model", "Model Class");
   SymbTable_set_default_layers_class_name(st, "Model Class");
@@ -674,10 +670,10 @@ int CompileFlatten_flatten_smv(TesselEnv_ptr env, bool calc_vars_constr) {
   }
 
   TesselEnv_set_value(env, ENV_FLAT_HIERARCHY, fh);
-  TraceMgr_register_layer(TRACE_MGR(TesselEnv_get_value(env, ENV_TRACE_MGR)), "model");
+  TraceMgr_register_layer(TesselEnv_traces(env), "model");
 
   if (Parser_get_syntax_errors_list(env) != Nil) {
-    StreamMgr_ptr streams = streams_of(env);
+    StreamMgr_ptr streams = TesselEnv_streams(env);
     StreamMgr_print_error(streams,
                           "\nWarning! Syntax errors have been found, no flattening is possible.\n");
     StreamMgr_print_error(streams,
@@ -690,7 +686,7 @@ int CompileFlatten_flatten_smv(TesselEnv_ptr env, bool calc_vars_constr) {
   }
   cmp_struct_set_hrc_built(cmps);
   cmp_struct_set_flatten_hrc(cmps);
-  if (opt_verbose_level_gt(opts, 0)) Logger_log(logger_of(env), "...done\n");
+  if (opt_verbose_level_gt(opts, 0)) Logger_log(TesselEnv_logger(env), "...done\n");
   return 0;
 }
 
@@ -700,7 +696,7 @@ FlatHierarchy_ptr Compile_FlattenHierarchy(TesselEnv_ptr env, SymbTable_ptr st, 
                                            node_ptr module_name, node_ptr context, node_ptr actuals,
                                            bool create_process_variables, bool calc_vars_constr,
                                            HrcNode_ptr hrc_result) {
-  NodeMgr_ptr nm = nodes_of(env);
+  NodeMgr_ptr nm = TesselEnv_nodes(env);
   // Frees what the instantiation built when an error unwinds through it.
   struct Built {
     FlatHierarchy_ptr fh;
@@ -715,7 +711,7 @@ FlatHierarchy_ptr Compile_FlattenHierarchy(TesselEnv_ptr env, SymbTable_ptr st, 
   hash_ptr instances = built.instances;
   if (hrc_result != nullptr) {
     node_ptr record = lookup_module_hash(env, NodeMgr_find_atom(nm, module_name));
-    if (record == Nil) ErrorMgr_error_undefined(errors_of(env), module_name);
+    if (record == Nil) ErrorMgr_error_undefined(TesselEnv_errors(env), module_name);
     HrcNode_set_symbol_table(hrc_result, st);
     HrcNode_set_lineno(hrc_result, node_get_lineno(record));
     HrcNode_set_name(hrc_result, module_name);
@@ -727,7 +723,7 @@ FlatHierarchy_ptr Compile_FlattenHierarchy(TesselEnv_ptr env, SymbTable_ptr st, 
   add_assign_pair(env, fh, context, assign);
   Compile_ProcessHierarchy(env, st, layer, fh, context, create_process_variables, calc_vars_constr);
 
-  StreamMgr_ptr streams = streams_of(env);
+  StreamMgr_ptr streams = TesselEnv_streams(env);
   if (FlatHierarchy_get_compassion(fh) != Nil) {
     StreamMgr_print_output(streams,
                            "WARNING *** The model contains COMPASSION declarations.        ***\n"
@@ -774,7 +770,7 @@ void compile_instantiate_var(TesselEnv_ptr env, SymbTable_ptr st, SymbLayer_ptr 
 
 void compile_make_params_hrc(TesselEnv_ptr env, node_ptr instance_name, node_ptr actuals,
                              node_ptr formals, HrcNode_ptr hrc_result) {
-  NodeMgr_ptr nm = nodes_of(env);
+  NodeMgr_ptr nm = TesselEnv_nodes(env);
   Olist_ptr formal_list = Olist_create();
   Olist_ptr actual_list = Olist_create();
   node_ptr a = actuals;
@@ -785,7 +781,7 @@ void compile_make_params_hrc(TesselEnv_ptr env, node_ptr instance_name, node_ptr
     Olist_prepend(actual_list, NodeMgr_cons(nm, car(a), Nil));
     a = cdr(a);
   }
-  if (a != Nil) ErrorMgr_rpterr(errors_of(env), "too many actual parameters");
+  if (a != Nil) ErrorMgr_rpterr(TesselEnv_errors(env), "too many actual parameters");
   HrcNode_replace_formal_parameters(hrc_result, formal_list);
   HrcNode_replace_actual_parameters(hrc_result, actual_list);
 }
@@ -828,8 +824,8 @@ void compile_add_assign_hrc(NodeMgr_ptr nodemgr, HrcNode_ptr hrc_result, node_pt
 void Compile_ProcessHierarchy(TesselEnv_ptr env, SymbTable_ptr st, SymbLayer_ptr layer,
                               FlatHierarchy_ptr fh, node_ptr context, bool create_process_variables,
                               bool calc_vars_constr) {
-  NodeMgr_ptr nm = nodes_of(env);
-  ErrorMgr_ptr em = errors_of(env);
+  NodeMgr_ptr nm = TesselEnv_nodes(env);
+  ErrorMgr_ptr em = TesselEnv_errors(env);
   OptsHandler_ptr opts = OptsHandler_get_instance(env);
 
   if (create_process_variables) {
@@ -907,7 +903,7 @@ void Compile_ProcessHierarchy(TesselEnv_ptr env, SymbTable_ptr st, SymbLayer_ptr
   if (calc_vars_constr) FlatHierarchy_calculate_vars_constraints(fh);
 
   if (opt_syntactic_checks_disabled(opts)) {
-    StreamMgr_print_output(streams_of(env),
+    StreamMgr_print_output(TesselEnv_streams(env),
                            "WARNING *** Input model well-formance check skipped ***\n");
     return;
   }
@@ -953,8 +949,8 @@ void Compile_ProcessHierarchy(TesselEnv_ptr env, SymbTable_ptr st, SymbLayer_ptr
 
 void compileFlattenProcessRecur(TesselEnv_ptr env, SymbTable_ptr st, node_ptr assign,
                                 node_ptr context, node_ptr running, FlatHierarchy_ptr fh) {
-  NodeMgr_ptr nm = nodes_of(env);
-  ErrorMgr_ptr em = errors_of(env);
+  NodeMgr_ptr nm = TesselEnv_nodes(env);
+  ErrorMgr_ptr em = TesselEnv_errors(env);
   // An explicit stack instead of recursion: sections are long left spines
   // AND(AND(..., a1), a2); the left child is handled before the right one.
   std::vector<std::pair<node_ptr, node_ptr>> todo{{assign, context}};

@@ -30,7 +30,6 @@ class NodeMgr;
 typedef NodeMgr* NodeMgr_ptr;
 
 // Environment keys of the instantiation.
-#define ENV_FLAT_HIERARCHY "+._flat_hierarchy"
 #define ENV_MODULE_HASH "compile_module_hash"
 #define ENV_MODULE_STACK "module_stack"
 #define ENV_VAR_INSTANTIATE_MODE "compile_variable_instantiate_mode"

@@ -15,6 +15,7 @@
 #include "tessel/core/opt/opt.h"
 #include "tessel/core/utils/Logger.h"
 #include "tessel/core/utils/TesselEnv.h"
+#include "tessel/core/utils/TesselEnvServices.h"
 #include "tessel/core/utils/assoc.h"
 
 #define ENV_BOOLEANIZE_HASH "+A_booleanize_hash"
@@ -30,7 +31,7 @@ void Compile_init(TesselEnv_ptr env) {
 
 void Compile_quit(TesselEnv_ptr env) {
   if (opt_verbose_level_gt(OptsHandler_get_instance(env), 2))
-    Logger_log(LOGGER(TesselEnv_get_value(env, ENV_LOGGER)), "Shutting down the compiler...\n");
+    Logger_log(TesselEnv_logger(env), "Shutting down the compiler...\n");
   if (TesselEnv_has_value(env, ENV_BOOLEANIZE_HASH))
     free_assoc(static_cast<hash_ptr>(TesselEnv_remove_value(env, ENV_BOOLEANIZE_HASH)));
   // The machines join with their packages; the flat hierarchy is released

@@ -9,11 +9,13 @@
 #include "tessel/core/compile/symb_table/SymbTable.h"
 #include "tessel/core/node/NodeMgr.h"
 #include "tessel/core/node/NodeType.h"
+#include "tessel/core/node/PostOrderWalk.h"
 #include "tessel/core/node/printers/MasterPrinter.h"
 #include "tessel/core/opt/opt.h"
 #include "tessel/core/set/Set.h"
 #include "tessel/core/utils/Logger.h"
 #include "tessel/core/utils/TesselEnv.h"
+#include "tessel/core/utils/TesselEnvServices.h"
 
 #include <cstdlib>
 #include <string>
@@ -21,17 +23,9 @@
 
 namespace {
 
-NodeMgr_ptr node_mgr(TesselEnv_ptr env) {
-  return NODE_MGR(TesselEnv_get_value(env, ENV_NODE_MGR));
-}
-
-MasterPrinter_ptr wff_printer(TesselEnv_ptr env) {
-  return MASTER_PRINTER(TesselEnv_get_value(env, ENV_WFF_PRINTER));
-}
-
 // The printed form of an expression with the wff printer.
 std::string printed(TesselEnv_ptr env, node_ptr expr) {
-  char* text = sprint_node(wff_printer(env), expr);
+  char* text = sprint_node(TesselEnv_wff_printer(env), expr);
   std::string out = text != nullptr ? text : "";
   std::free(text);
   return out;
@@ -76,55 +70,86 @@ bool is_existential(node_ptr n) {
   return ((t == OP_FUTURE || t == OP_ONCE) && cdr(n) == Nil) || t == EF;
 }
 
-// Simplification by popping distributive operators, memoised on the
-// (hash-consed) input node for one call.
-class DistribPopper {
+// A rewriting of temporal formulas: a post-order walk on an explicit stack
+// (long conjunctions cost no call depth) whose results are memoised on the
+// (hash-consed) input node for one call. A context's body is rewritten in
+// place; derived walks choose the parts rewritten below other nodes (parts,
+// false for both children) and the node's rewriting from them (compute).
+template <typename Derived> class TemporalRewrite {
 public:
-  explicit DistribPopper(TesselEnv_ptr env) : nodes_(node_mgr(env)) {}
+  explicit TemporalRewrite(TesselEnv_ptr env) : nodes_(TesselEnv_nodes(env)) {}
 
-  node_ptr simplify(node_ptr n) {
-    if (n == Nil || is_rewrite_leaf(n)) return n;
-    auto hit = memo_.find(n);
-    if (hit != memo_.end()) return hit->second;
-    node_ptr r = compute(n);
-    memo_.emplace(n, r);
-    return r;
+  node_ptr run(node_ptr n) {
+    return PostOrderWalk<node_ptr, Derived>(static_cast<Derived&>(*this)).run(n, 0);
   }
 
-private:
+  bool leaf(node_ptr n, int, node_ptr& out) {
+    if (n == Nil || is_rewrite_leaf(n)) {
+      out = n;
+      return true;
+    }
+    auto hit = memo_.find(n);
+    if (hit == memo_.end()) return false;
+    out = hit->second;
+    return true;
+  }
+
+  void children(node_ptr n, int, node_ptr kids[2], int[2]) {
+    if (node_get_type(n) == CONTEXT) {
+      kids[1] = cdr(n);
+    } else if (!static_cast<Derived*>(this)->parts(n, kids)) {
+      kids[0] = car(n);
+      kids[1] = cdr(n);
+    }
+  }
+
+  node_ptr combine(node_ptr n, int, node_ptr l, node_ptr r) {
+    node_ptr result = node_get_type(n) == CONTEXT ? make(CONTEXT, car(n), r)
+                                                  : static_cast<Derived*>(this)->compute(n, l, r);
+    memo_.emplace(n, result);
+    return result;
+  }
+
+protected:
   node_ptr make(int type, node_ptr l, node_ptr r) { return NodeMgr_find_node(nodes_, type, l, r); }
 
-  // The same operator (type and bound) as op over a new operand.
-  node_ptr same_op(node_ptr op, node_ptr operand) {
-    return make(node_get_type(op), operand, cdr(op));
+private:
+  NodeMgr_ptr nodes_;
+  std::unordered_map<node_ptr, node_ptr> memo_;
+};
+
+// Simplification by popping distributive operators.
+class DistribPopper : public TemporalRewrite<DistribPopper> {
+public:
+  using TemporalRewrite::TemporalRewrite;
+
+  // What is simplified below n: the operand of a repeated operator, or the
+  // operands of the conjunction or disjunction below a distributive one.
+  bool parts(node_ptr n, node_ptr kids[2]) {
+    if (is_repeated(n)) {
+      kids[0] = car(n);
+    } else if (distributes(n)) {
+      kids[0] = car(car(n));
+      kids[1] = cdr(car(n));
+    } else {
+      return false;
+    }
+    return true;
   }
 
-  node_ptr compute(node_ptr n) {
+  // The simplified n from its simplified parts (those children() chose).
+  node_ptr compute(node_ptr n, node_ptr l, node_ptr r) {
     const int t = node_get_type(n);
-    if (t == CONTEXT) return make(CONTEXT, car(n), simplify(cdr(n)));
-
-    // Idempotence: G G a -> G a, EF EF a -> EF a.
-    if ((is_universal(n) || is_existential(n)) && car(n) != Nil && node_get_type(car(n)) == t &&
-        cdr(car(n)) == cdr(n))
-      return simplify(car(n));
+    if (is_repeated(n)) return l;
 
     if (t == AND || t == OR) {
-      node_ptr l = simplify(car(n));
-      node_ptr r = simplify(cdr(n));
       const bool pops = t == AND ? is_universal(l) : is_existential(l);
       if (pops && l != Nil && r != Nil && node_get_type(l) == node_get_type(r) && cdr(l) == cdr(r))
-        return simplify(same_op(l, make(t, car(l), car(r))));
+        return run(same_op(l, make(t, car(l), car(r))));
       return make(t, l, r);
     }
 
-    const bool universal_over_and =
-        is_universal(n) && car(n) != Nil && node_get_type(car(n)) == AND;
-    const bool existential_over_or =
-        is_existential(n) && car(n) != Nil && node_get_type(car(n)) == OR;
-    if (universal_over_and || existential_over_or) {
-      node_ptr inner = car(n);
-      node_ptr l = simplify(car(inner));
-      node_ptr r = simplify(cdr(inner));
+    if (distributes(n)) {
       bool lost = false;
       auto strip = [&](node_ptr operand) {
         if (operand != Nil && node_get_type(operand) == t && cdr(operand) == cdr(n)) {
@@ -135,35 +160,77 @@ private:
       };
       l = strip(l);
       r = strip(r);
-      node_ptr rebuilt = same_op(n, make(node_get_type(inner), l, r));
-      return lost ? simplify(rebuilt) : rebuilt;
+      node_ptr rebuilt = same_op(n, make(node_get_type(car(n)), l, r));
+      return lost ? run(rebuilt) : rebuilt;
     }
 
-    return make(t, simplify(car(n)), simplify(cdr(n)));
-  }
-
-  NodeMgr_ptr nodes_;
-  std::unordered_map<node_ptr, node_ptr> memo_;
-};
-
-// Expansion of bounded temporal operators, memoised for one call.
-class BoundedOpRemover {
-public:
-  explicit BoundedOpRemover(TesselEnv_ptr env) : nodes_(node_mgr(env)) {}
-
-  node_ptr rewrite(node_ptr n) {
-    if (n == Nil || is_rewrite_leaf(n)) return n;
-    auto hit = memo_.find(n);
-    if (hit != memo_.end()) return hit->second;
-    node_ptr r = compute(n);
-    memo_.emplace(n, r);
-    return r;
+    return make(t, l, r);
   }
 
 private:
-  node_ptr make(int type, node_ptr l, node_ptr r) { return NodeMgr_find_node(nodes_, type, l, r); }
+  // The same operator (type and bound) as op over a new operand.
+  node_ptr same_op(node_ptr op, node_ptr operand) {
+    return make(node_get_type(op), operand, cdr(op));
+  }
 
+  // Idempotence: G G a -> G a, EF EF a -> EF a.
+  static bool is_repeated(node_ptr n) {
+    return (is_universal(n) || is_existential(n)) && car(n) != Nil &&
+           node_get_type(car(n)) == node_get_type(n) && cdr(car(n)) == cdr(n);
+  }
+
+  // G over a conjunction, F over a disjunction.
+  static bool distributes(node_ptr n) {
+    if (car(n) == Nil) return false;
+    return (is_universal(n) && node_get_type(car(n)) == AND) ||
+           (is_existential(n) && node_get_type(car(n)) == OR);
+  }
+};
+
+// Expansion of bounded temporal operators.
+class BoundedOpRemover : public TemporalRewrite<BoundedOpRemover> {
+public:
+  using TemporalRewrite::TemporalRewrite;
+
+  // The operand of a bounded G, F, H or O, or the two operands of a
+  // bounded U or S.
+  bool parts(node_ptr n, node_ptr kids[2]) {
+    const int t = node_get_type(n);
+    if (is_bounded_unary(n)) {
+      kids[0] = car(n);
+    } else if (t == BOUNDED_UNTIL || t == BOUNDED_SINCE) {
+      kids[0] = car(car(n));
+      kids[1] = cdr(car(n));
+    } else {
+      return false;
+    }
+    return true;
+  }
+
+  // The rewritten n from its rewritten parts (those children() chose).
+  node_ptr compute(node_ptr n, node_ptr l, node_ptr r) {
+    const int t = node_get_type(n);
+    if (is_bounded_unary(n)) {
+      const bool future = t == OP_GLOBAL || t == OP_FUTURE;
+      const bool conj = t == OP_GLOBAL || t == OP_HISTORICAL;
+      const int step = future ? OP_NEXT : (t == OP_HISTORICAL ? OP_NOTPRECNOT : OP_PREC);
+      return unfold_unary(t, l, cdr(n), conj ? AND : OR, step);
+    }
+    if (t == BOUNDED_UNTIL || t == BOUNDED_SINCE) {
+      const bool until = t == BOUNDED_UNTIL;
+      return unfold_binary(until ? UNTIL : SINCE, l, r, cdr(n), until ? OP_NEXT : OP_PREC);
+    }
+    return make(t, l, r);
+  }
+
+private:
   static bool is_number(node_ptr n) { return n != Nil && node_get_type(n) == NUMBER; }
+
+  static bool is_bounded_unary(node_ptr n) {
+    const int t = node_get_type(n);
+    return (t == OP_GLOBAL || t == OP_FUTURE || t == OP_HISTORICAL || t == OP_ONCE) &&
+           cdr(n) != Nil;
+  }
 
   // G, F, H, O with bound [l, h] over p: join is AND or OR, step X or Z/Y.
   node_ptr unfold_unary(int op, node_ptr p, node_ptr bound, int join, int step) {
@@ -200,49 +267,17 @@ private:
       result = make(AND, a, make(step, result, Nil));
     return result;
   }
-
-  node_ptr compute(node_ptr n) {
-    const int t = node_get_type(n);
-    switch (t) {
-    case CONTEXT:
-      return make(CONTEXT, car(n), rewrite(cdr(n)));
-    case OP_GLOBAL:
-    case OP_FUTURE:
-    case OP_HISTORICAL:
-    case OP_ONCE:
-      if (cdr(n) != Nil) {
-        const bool future = t == OP_GLOBAL || t == OP_FUTURE;
-        const bool conj = t == OP_GLOBAL || t == OP_HISTORICAL;
-        const int step = future ? OP_NEXT : (t == OP_HISTORICAL ? OP_NOTPRECNOT : OP_PREC);
-        return unfold_unary(t, rewrite(car(n)), cdr(n), conj ? AND : OR, step);
-      }
-      break;
-    case BOUNDED_UNTIL:
-    case BOUNDED_SINCE: {
-      node_ptr inner = car(n);
-      const bool until = t == BOUNDED_UNTIL;
-      return unfold_binary(until ? UNTIL : SINCE, rewrite(car(inner)), rewrite(cdr(inner)), cdr(n),
-                           until ? OP_NEXT : OP_PREC);
-    }
-    default:
-      break;
-    }
-    return make(t, rewrite(car(n)), rewrite(cdr(n)));
-  }
-
-  NodeMgr_ptr nodes_;
-  std::unordered_map<node_ptr, node_ptr> memo_;
 };
 
 void log_rewrite(TesselEnv_ptr env, node_ptr before, node_ptr after, const char* unchanged,
                  const char* changed) {
   OptsHandler_ptr opts = OptsHandler_get_instance(env);
   if (!opt_verbose_level_gt(opts, 6)) return;
-  auto* logger = LOGGER(TesselEnv_get_value(env, ENV_LOGGER));
+  auto* logger = TesselEnv_logger(env);
   if (before == after)
     Logger_log(logger, "%s", unchanged);
   else
-    Logger_nlog(logger, wff_printer(env), changed, after);
+    Logger_nlog(logger, TesselEnv_wff_printer(env), changed, after);
 }
 
 } // namespace
@@ -265,14 +300,14 @@ node_ptr Compile_Util_symbol_from_expr(TesselEnv_ptr env, node_ptr expr, const c
 }
 
 node_ptr Compile_pop_distrib_ops(TesselEnv_ptr env, node_ptr formula) {
-  node_ptr result = DistribPopper(env).simplify(formula);
+  node_ptr result = DistribPopper(env).run(formula);
   log_rewrite(env, formula, result, "-- No simplification occured\n",
               "-- The simplified formula is: \"%N\"\n");
   return result;
 }
 
 node_ptr Compile_remove_ltl_bop(TesselEnv_ptr env, node_ptr formula) {
-  node_ptr result = BoundedOpRemover(env).rewrite(formula);
+  node_ptr result = BoundedOpRemover(env).run(formula);
   log_rewrite(env, formula, result, "-- No bounded operators have been rewritten\n",
               "-- The rewritten formula is: \"%N\"\n");
   return result;

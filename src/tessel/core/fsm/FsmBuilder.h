@@ -9,8 +9,6 @@
 struct TesselEnv;
 typedef TesselEnv* TesselEnv_ptr;
 
-#define ENV_FSM_BUILDER "+1_fsm_builder"
-
 struct FsmBuilder {
   TesselEnv_ptr env = nullptr;
 };

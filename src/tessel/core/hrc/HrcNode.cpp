@@ -12,17 +12,14 @@
 #include "tessel/core/node/normalizers/MasterNormalizer.h"
 #include "tessel/core/utils/ErrorMgr.h"
 #include "tessel/core/utils/TesselEnv.h"
+#include "tessel/core/utils/TesselEnvServices.h"
 
 #include <vector>
 
 namespace {
 
-NodeMgr_ptr node_mgr(const HrcNode* self) {
-  return NODE_MGR(TesselEnv_get_value(self->environment, ENV_NODE_MGR));
-}
-
 node_ptr normalize(const HrcNode* self, node_ptr n) {
-  auto* norm = MASTER_NORMALIZER(TesselEnv_get_value(self->environment, ENV_NODE_NORMALIZER));
+  auto* norm = TesselEnv_normalizer(self->environment);
   return MasterNormalizer_normalize_node(norm, n);
 }
 
@@ -50,13 +47,13 @@ bool is_owned(int kind) {
 }
 
 void free_entries(HrcNode* self, Olist_ptr list) {
-  NodeMgr_ptr nodes = node_mgr(self);
+  NodeMgr_ptr nodes = TesselEnv_nodes(self->environment);
   for (Oiter i = Olist_first(list); !Oiter_is_end(i); i = Oiter_next(i))
     NodeMgr_free_node(nodes, static_cast<node_ptr>(Oiter_element(i)));
 }
 
 void free_assign_records(HrcNode* self) {
-  NodeMgr_ptr nodes = node_mgr(self);
+  NodeMgr_ptr nodes = TesselEnv_nodes(self->environment);
   for (auto& [name, record] : self->assigns)
     NodeMgr_free_node(nodes, record);
   self->assigns.clear();
@@ -91,7 +88,8 @@ void record_assign(HrcNode* self, node_ptr name, int kind) {
   name = normalize(self, name);
   auto it = self->assigns.find(name);
   if (it == self->assigns.end()) {
-    self->assigns.emplace(name, NodeMgr_cons(node_mgr(self), NODE_FROM_INT(kind), Nil));
+    self->assigns.emplace(
+        name, NodeMgr_cons(TesselEnv_nodes(self->environment), NODE_FROM_INT(kind), Nil));
     return;
   }
   switch (kind) {
@@ -106,7 +104,7 @@ void record_assign(HrcNode* self, node_ptr name, int kind) {
     ++surplus_count(surplus_of(self, name), kind);
     break;
   default:
-    ErrorMgr_internal_error(ERROR_MGR(TesselEnv_get_value(self->environment, ENV_ERROR_MANAGER)),
+    ErrorMgr_internal_error(TesselEnv_errors(self->environment),
                             "HrcNode: %d is not a valid assignment type!", kind);
   }
 }
@@ -144,7 +142,7 @@ void clear_assign(HrcNode* self, node_ptr name, int kind) {
     setcar(record, NODE_FROM_INT(other));
     return;
   }
-  NodeMgr_free_node(node_mgr(self), record);
+  NodeMgr_free_node(TesselEnv_nodes(self->environment), record);
   self->assigns.erase(it);
 }
 
@@ -158,7 +156,7 @@ void replace_list(HrcNode* self, int kind, Olist_ptr list) {
 void replace_assign_list(HrcNode* self, int list_kind, int assign_kind, Olist_ptr list) {
   Olist_ptr old = self->lists[list_kind];
   self->lists[list_kind] = Olist_create();
-  NodeMgr_ptr nodes = node_mgr(self);
+  NodeMgr_ptr nodes = TesselEnv_nodes(self->environment);
   for (Oiter i = Olist_first(old); !Oiter_is_end(i); i = Oiter_next(i)) {
     auto entry = static_cast<node_ptr>(Oiter_element(i));
     clear_assign(self, car(entry), assign_kind);
@@ -226,7 +224,7 @@ HrcNode::HrcNode(TesselEnv_ptr env) : EnvObject(env) {
 HrcNode::HrcNode(const HrcNode& other)
     : EnvObject(other), st(other.st), lineno(other.lineno), name(other.name),
       instance_name(other.instance_name), parent(nullptr), undef(other.undef) {
-  NodeMgr_ptr nodes = node_mgr(&other);
+  NodeMgr_ptr nodes = TesselEnv_nodes(other.environment);
   for (int k = 0; k < LIST_KIND_COUNT; ++k) {
     if (!is_owned(k)) {
       lists[k] = Olist_copy(other.lists[k]);
@@ -345,7 +343,7 @@ void HrcNode_set_name(HrcNode_ptr self, node_ptr name) {
   self->name = name;
 }
 node_ptr HrcNode_get_name(HrcNode_ptr self) {
-  return NodeMgr_find_atom(node_mgr(self), self->name);
+  return NodeMgr_find_atom(TesselEnv_nodes(self->environment), self->name);
 }
 node_ptr HrcNode_get_crude_name(HrcNode_ptr self) {
   return self->name;
@@ -383,7 +381,7 @@ node_ptr HrcNode_get_flattened_instance_name(HrcNode_ptr self) {
   std::vector<node_ptr> names;
   for (HrcNode_ptr n = self; n != nullptr; n = n->parent)
     if (n->instance_name != Nil) names.push_back(n->instance_name);
-  NodeMgr_ptr nodes = node_mgr(self);
+  NodeMgr_ptr nodes = TesselEnv_nodes(self->environment);
   node_ptr result = Nil;
   for (auto it = names.rbegin(); it != names.rend(); ++it)
     result =
@@ -469,7 +467,7 @@ node_ptr HrcNode_find_var(HrcNode_ptr self, node_ptr name, int kind) {
   case FUN:
     return find_by_name(self, HrcNode::FROZEN_FUNCTIONS, name);
   default:
-    ErrorMgr_internal_error(ERROR_MGR(TesselEnv_get_value(self->environment, ENV_ERROR_MANAGER)),
+    ErrorMgr_internal_error(TesselEnv_errors(self->environment),
                             "HrcNode: %d is not a valid variable type!", kind);
   }
 }

@@ -2,14 +2,11 @@
 // at every reset. The root of the current model's hierarchy lives in the
 // environment under ENV_HRC_HIERARCHY.
 //
-//   HrcNode_ptr root = HRC_NODE(TesselEnv_get_value(env, ENV_HRC_HIERARCHY));
+//   HrcNode_ptr root = TesselEnv_hierarchy(env);
 #pragma once
 
 struct TesselEnv;
 typedef TesselEnv* TesselEnv_ptr;
-
-// Environment key of the hierarchy root (an HrcNode).
-#define ENV_HRC_HIERARCHY "+0_hrc_hierarchy"
 
 // Creates the empty root of the module hierarchy.
 void Hrc_init(TesselEnv_ptr env);

@@ -8,6 +8,7 @@
 #include "tessel/core/utils/ErrorMgr.h"
 #include "tessel/core/utils/Logger.h"
 #include "tessel/core/utils/TesselEnv.h"
+#include "tessel/core/utils/TesselEnvServices.h"
 
 #include <cstring>
 
@@ -16,8 +17,8 @@ namespace {
 // The logger when option verbose_level is above the level, else null (also
 // before the option registry or the logger exist).
 Logger_ptr verbose_logger(TesselEnv_ptr env, int level) {
-  auto* opts = static_cast<OptsHandler_ptr>(TesselEnv_get_value(env, ENV_OPTS_HANDLER));
-  auto* logger = LOGGER(TesselEnv_get_value(env, ENV_LOGGER));
+  auto* opts = TesselEnv_options(env);
+  auto* logger = TesselEnv_logger(env);
   if (opts == nullptr || logger == nullptr || !opt_verbose_level_gt(opts, level)) return nullptr;
   return logger;
 }
@@ -66,7 +67,7 @@ bool MasterNodeWalker_register_walker(MasterNodeWalker_ptr self, NodeWalker_ptr 
   for (NodeWalker_ptr w : self->walkers) {
     if (w == walker) return false;
     if (NodeWalker_collides(w, walker)) {
-      auto* errmgr = ERROR_MGR(TesselEnv_get_value(self->environment, ENV_ERROR_MANAGER));
+      auto* errmgr = TesselEnv_errors(self->environment);
       ErrorMgr_rpterr(errmgr,
                       "The walker '%s' partition collides with the registered walker '%s'\n",
                       walker->name, w->name);

@@ -19,6 +19,7 @@
 #include "tessel/core/utils/Logger.h"
 #include "tessel/core/utils/StreamMgr.h"
 #include "tessel/core/utils/TesselEnv.h"
+#include "tessel/core/utils/TesselEnvServices.h"
 #include "tessel/core/utils/parser_lineno.h"
 
 #include <cstring>
@@ -84,7 +85,7 @@ public:
   // unwinds to the innermost recovery point before the node is made.
   node_ptr alloc_node() {
     if (ErrorMgr_interrupt_pending()) {
-      auto* errmgr = ERROR_MGR(TesselEnv_get_value(environment, ENV_ERROR_MANAGER));
+      auto* errmgr = TesselEnv_errors(environment);
       if (errmgr != nullptr) ErrorMgr_poll(errmgr);
     }
     if (free_list == nullptr) new_chunk();
@@ -111,8 +112,8 @@ private:
 void NodeMgr::new_chunk() {
   auto* chunk = static_cast<node_ptr>(MMalloc(sizeof(node) * kChunkSlots));
   if (chunk == nullptr) {
-    auto* errmgr = ERROR_MGR(TesselEnv_get_value(environment, ENV_ERROR_MANAGER));
-    auto* streams = STREAM_MGR(TesselEnv_get_value(environment, ENV_STREAM_MANAGER));
+    auto* errmgr = TesselEnv_errors(environment);
+    auto* streams = TesselEnv_streams(environment);
     StreamMgr_print_error(streams, "node_alloc: out of memory\n");
     ErrorMgr_internal_error(errmgr, "Memory in use for nodes = %ld\n",
                             static_cast<long>(memory_in_use));
@@ -127,8 +128,8 @@ void NodeMgr::new_chunk() {
 }
 
 void NodeMgr::grow() {
-  auto* opts = static_cast<OptsHandler_ptr>(TesselEnv_get_value(environment, ENV_OPTS_HANDLER));
-  auto* logger = LOGGER(TesselEnv_get_value(environment, ENV_LOGGER));
+  auto* opts = TesselEnv_options(environment);
+  auto* logger = TesselEnv_logger(environment);
   bool verbose = opts != nullptr && logger != nullptr && opt_verbose_level_gt(opts, 3);
   if (verbose) Logger_log(logger, "Node: Reallocating buckets... ");
 
@@ -179,7 +180,7 @@ NodeMgr_ptr NodeMgr_create(TesselEnv_ptr env) {
   self->buckets = static_cast<node_ptr*>(MMalloc(sizeof(node_ptr) * self->bucket_count));
   if (self->buckets == nullptr) {
     delete self;
-    ErrorMgr_internal_error(ERROR_MGR(TesselEnv_get_value(env, ENV_ERROR_MANAGER)),
+    ErrorMgr_internal_error(TesselEnv_errors(env),
                             "node_init: Out of Memory in allocating the node hash\n");
   }
   std::memset(self->buckets, 0, sizeof(node_ptr) * self->bucket_count);
@@ -290,7 +291,7 @@ void NodeMgr_self_check(NodeMgr_ptr self) {
   if (fault == nullptr && seen != self->shared_count)
     fault = "fewer nodes in the buckets than were shared";
   if (fault != nullptr) {
-    auto* errmgr = ERROR_MGR(TesselEnv_get_value(NodeMgr_get_environment(self), ENV_ERROR_MANAGER));
+    auto* errmgr = TesselEnv_errors(NodeMgr_get_environment(self));
     ErrorMgr_internal_error(errmgr, "NodeMgr self-check: %s (%llu shared, %u buckets)\n", fault,
                             static_cast<unsigned long long>(self->shared_count),
                             static_cast<unsigned>(self->bucket_count));
@@ -317,8 +318,7 @@ void node_quit(TesselEnv_ptr env) {
 #ifdef WARDEX_DEBUG_CHECKS
   // Debug builds check the table once more before it goes, while the error
   // manager can still report.
-  if (TesselEnv_has_value(env, ENV_NODE_MGR))
-    NodeMgr_self_check(NODE_MGR(TesselEnv_get_value(env, ENV_NODE_MGR)));
+  if (TesselEnv_has_value(env, ENV_NODE_MGR)) NodeMgr_self_check(TesselEnv_nodes(env));
 #endif
   auto* self = NODE_MGR(TesselEnv_remove_value(env, ENV_NODE_MGR));
   if (self != nullptr) NodeMgr_destroy(self);
@@ -356,7 +356,7 @@ void install_master_normalizer(TesselEnv_ptr env) {
 
 void node_pkg_init(TesselEnv_ptr env) {
   node_init(env);
-  auto* errmgr = ERROR_MGR(TesselEnv_get_value(env, ENV_ERROR_MANAGER));
+  auto* errmgr = TesselEnv_errors(env);
   const char* const keys[] = {ENV_WFF_PRINTER, ENV_IWFF_PRINTER, ENV_SEXP_PRINTER};
   for (const char* key : keys) {
     int status = ErrorMgr_protect(errmgr, [&] { install_master_printer(env, key); });

@@ -3,7 +3,7 @@
 // pointer and can be compared, hashed and memoised by address. It also offers
 // the cons lists (chains of unshared CONS nodes, the empty list being null).
 //
-//   NodeMgr_ptr nm = NODE_MGR(TesselEnv_get_value(env, ENV_NODE_MGR));
+//   NodeMgr_ptr nm = TesselEnv_nodes(env);
 //   node_ptr x = NodeMgr_find_node(nm, ATOM, (node_ptr)str, Nil);
 //   node_ptr e = NodeMgr_find_node(nm, AND, x, x);       // shared
 //   node_ptr l = NodeMgr_cons(nm, e, NodeMgr_cons(nm, x, Nil)); // unshared
@@ -17,16 +17,9 @@
 #include "tessel/core/node/NodeType.h"
 #include "tessel/core/node/node.h"
 #include "tessel/core/utils/object.h"
+#include "tessel/core/utils/TesselEnvServices.h"
 
 #include <cstdint>
-
-#define ENV_NODE_MGR "+%_node_manager"
-// The three master printers and the master normaliser made by the node
-// package's start-up.
-#define ENV_WFF_PRINTER "+(_wff_printer"
-#define ENV_IWFF_PRINTER "+)_iwff_printer"
-#define ENV_SEXP_PRINTER "+*_sexp_printer"
-#define ENV_NODE_NORMALIZER "++_normalizer"
 
 class NodeMgr;
 typedef NodeMgr* NodeMgr_ptr;

@@ -1,189 +1,9 @@
-// The node-type predicates, the shared type nodes and the node-type name
-// table (indexed by code minus 100, one entry per core code from 100 to 271),
-// through which printers and diagnostics show the type of a node.
+// The node-type predicates, the shared type nodes, the names of the
+// node-type table (through which printers and diagnostics show the type of a
+// node) and the operand lists of nodes.
 #include "tessel/core/node/NodeType.h"
 
 #include "tessel/core/node/NodeMgr.h"
-
-namespace {
-
-constexpr int kFirstNamed = TESSEL_CORE_SYMBOL_FIRST;
-constexpr int kLastNamed = TESSEL_CORE_SYMBOL_LAST;
-
-const char* const kTypeNames[kLastNamed - kFirstNamed + 1] = {"TESSEL_CORE_SYMBOL_FIRST",
-                                                              "TRANS",
-                                                              "INIT",
-                                                              "INVAR",
-                                                              "ASSIGN",
-                                                              "FAIRNESS",
-                                                              "JUSTICE",
-                                                              "COMPASSION",
-                                                              "SPEC",
-                                                              "LTLSPEC",
-                                                              "PSLSPEC",
-                                                              "INVARSPEC",
-                                                              "COMPUTE",
-                                                              "DEFINE",
-                                                              "ISA",
-                                                              "GOTO",
-                                                              "CONSTRAINT",
-                                                              "MODULE",
-                                                              "PROCESS",
-                                                              "MODTYPE",
-                                                              "LAMBDA",
-                                                              "CONSTANTS",
-                                                              "URGENT",
-                                                              "PRED",
-                                                              "ATTIME",
-                                                              "PREDS_LIST",
-                                                              "MIRROR",
-                                                              "PSYNTH_PROB",
-                                                              "KLTL_PROB",
-                                                              "UNKNOWN_SYMBOL",
-                                                              "DEFINE_PROPERTY",
-                                                              "SYNTAX_ERROR",
-                                                              "TESSEL_STATEMENTS_SYMBOL_LAST",
-                                                              "TESSEL_EXPR_SYMBOL_FIRST",
-                                                              "FAILURE",
-                                                              "CONTEXT",
-                                                              "EU",
-                                                              "AU",
-                                                              "EBU",
-                                                              "ABU",
-                                                              "MINU",
-                                                              "MAXU",
-                                                              "VAR",
-                                                              "FROZENVAR",
-                                                              "IVAR",
-                                                              "BOOLEAN",
-                                                              "CLOCK",
-                                                              "NON_CONTINUOUS",
-                                                              "ARRAY",
-                                                              "SCALAR",
-                                                              "CONS",
-                                                              "BDD",
-                                                              "SEMI",
-                                                              "EQDEF",
-                                                              "TWODOTS",
-                                                              "FALSEEXP",
-                                                              "TRUEEXP",
-                                                              "SELF",
-                                                              "CASE",
-                                                              "COLON",
-                                                              "IFTHENELSE",
-                                                              "SIMPWFF",
-                                                              "NEXTWFF",
-                                                              "LTLWFF",
-                                                              "CTLWFF",
-                                                              "COMPWFF",
-                                                              "ATOM",
-                                                              "NUMBER",
-                                                              "COMMA",
-                                                              "IMPLIES",
-                                                              "IFF",
-                                                              "OR",
-                                                              "XOR",
-                                                              "XNOR",
-                                                              "AND",
-                                                              "NOT",
-                                                              "EX",
-                                                              "AX",
-                                                              "EF",
-                                                              "AF",
-                                                              "EG",
-                                                              "AG",
-                                                              "SINCE",
-                                                              "BOUNDED_SINCE",
-                                                              "UNTIL",
-                                                              "BOUNDED_UNTIL",
-                                                              "TRIGGERED",
-                                                              "UNKNOWN_SYMBOL",
-                                                              "RELEASES",
-                                                              "UNKNOWN_SYMBOL",
-                                                              "EBF",
-                                                              "EBG",
-                                                              "ABF",
-                                                              "ABG",
-                                                              "OP_NEXT",
-                                                              "OP_GLOBAL",
-                                                              "OP_FUTURE",
-                                                              "OP_PREC",
-                                                              "OP_NOTPRECNOT",
-                                                              "OP_HISTORICAL",
-                                                              "OP_ONCE",
-                                                              "EQUAL",
-                                                              "NOTEQUAL",
-                                                              "LT",
-                                                              "GT",
-                                                              "LE",
-                                                              "GE",
-                                                              "UNION",
-                                                              "SETIN",
-                                                              "MOD",
-                                                              "PLUS",
-                                                              "MINUS",
-                                                              "TIMES",
-                                                              "DIVIDE",
-                                                              "UMINUS",
-                                                              "NEXT",
-                                                              "SMALLINIT",
-                                                              "DOT",
-                                                              "BIT",
-                                                              "RANGE",
-                                                              "UNSIGNED_WORD",
-                                                              "SIGNED_WORD",
-                                                              "INTEGER",
-                                                              "REAL",
-                                                              "CONTINUOUS",
-                                                              "NUMBER_UNSIGNED_WORD",
-                                                              "NUMBER_SIGNED_WORD",
-                                                              "NUMBER_FRAC",
-                                                              "NUMBER_REAL",
-                                                              "NUMBER_EXP",
-                                                              "LSHIFT",
-                                                              "RSHIFT",
-                                                              "LROTATE",
-                                                              "RROTATE",
-                                                              "BIT_SELECTION",
-                                                              "CONCATENATION",
-                                                              "CAST_BOOL",
-                                                              "CAST_WORD1",
-                                                              "CAST_SIGNED",
-                                                              "CAST_UNSIGNED",
-                                                              "EXTEND",
-                                                              "WORDARRAY",
-                                                              "WAREAD",
-                                                              "WAWRITE",
-                                                              "UWCONST",
-                                                              "SWCONST",
-                                                              "WRESIZE",
-                                                              "WSIZEOF",
-                                                              "CAST_TOINT",
-                                                              "COMPID",
-                                                              "ARRAY_TYPE",
-                                                              "ARRAY_DEF",
-                                                              "NFUNCTION",
-                                                              "NFUNCTION_TYPE",
-                                                              "FUN",
-                                                              "COUNT",
-                                                              "FLOOR",
-                                                              "ITYPE",
-                                                              "WORDARRAY_TYPE",
-                                                              "INTERNAL_ARRAY_STRUCT",
-                                                              "CONST_ARRAY",
-                                                              "INTARRAY",
-                                                              "INTARRAY_TYPE",
-                                                              "TYPEOF",
-                                                              "CAST_TO_UNSIGNED_WORD",
-                                                              "TIME",
-                                                              "TIME_UNTIL",
-                                                              "TIME_SINCE",
-                                                              "OP_TIMED_NEXT",
-                                                              "OP_TIMED_PREC",
-                                                              "TESSEL_EXPR_SYMBOL_LAST",
-                                                              "TESSEL_CORE_SYMBOL_LAST"};
-
-} // namespace
 
 bool node_is_failure(node_ptr node) {
   return node_get_type(node) == FAILURE;
@@ -243,6 +63,20 @@ node_ptr Node_find_error_type() {
 }
 
 const char* NodeType_get_name(int type) {
-  if (type < kFirstNamed || type > kLastNamed) return "UNKNOWN_SYMBOL";
-  return kTypeNames[type - kFirstNamed];
+  if (type < TESSEL_CORE_SYMBOL_FIRST || type > TESSEL_CORE_SYMBOL_LAST) return "UNKNOWN_SYMBOL";
+  return node_type_table::entries[type - TESSEL_CORE_SYMBOL_FIRST].name;
+}
+
+void Node_get_operands(node_ptr n, std::vector<node_ptr>& out) {
+  out.clear();
+  node_ptr fixed[3];
+  const int k = Node_get_fixed_operands(n, fixed);
+  if (k >= 0) {
+    out.assign(fixed, fixed + k);
+    return;
+  }
+  // A list of operands: on the left (List) or on the right (Arguments).
+  const bool left = NodeType_operand_shape(node_get_type(n)) == NodeShape::List;
+  for (node_ptr l = left ? car(n) : cdr(n); l != Nil; l = cdr(l))
+    out.push_back(car(l));
 }

@@ -9,13 +9,25 @@
 //
 // The core range runs from 100 to 271: statements and declarations (101-131),
 // expressions from 133 to 270; 100, 132, 133, 270 and 271 are range markers,
-// not node types. The PSL range runs from 1001 to 1061 (1000 opens it).
+// not node types. The PSL range runs from 1001 to 1061 (1000 opens it, 1062
+// closes it).
 // Child conventions: ATOM holds a string_ptr on the left; NUMBER a 32-bit
 // integer on the left; CONS the element on the left and the rest on the
 // right; TWODOTS the low and high bounds; type nodes have null children.
+//
+// One table gives each core code its name and its operand shape: where a
+// node of that type keeps its operands. Every walker takes the operands of
+// an operator from it, so they all visit the same operands in the same
+// order (left to right as written):
+//
+//   std::vector<node_ptr> ops;
+//   Node_get_operands(n, ops);       // WAREAD(a, i): a, then i
+//   if (NodeType_operand_shape(node_get_type(n)) == NodeShape::Bounded) ...
 #pragma once
 
 #include "tessel/core/node/node.h"
+
+#include <vector>
 
 class NodeMgr;
 typedef NodeMgr* NodeMgr_ptr;
@@ -191,6 +203,10 @@ enum NodeType {
   TESSEL_EXPR_SYMBOL_LAST = 270,
   TESSEL_CORE_SYMBOL_LAST = 271,
 
+  // The PSL range: the PSL operators lie strictly between the two markers.
+  TESSEL_PSL_SYMBOL_FIRST = 1000,
+  TESSEL_PSL_SYMBOL_LAST = 1062,
+
   // Read by the model grammar: the upper bound "+oo" of a timed bound and
   // the timed "at next" / "at last" operators.
   PLUS_INFINITY = 129,
@@ -308,7 +324,278 @@ node_ptr Node_find_clock_type(NodeMgr_ptr nodemgr);
 // There is no error type node: always null.
 node_ptr Node_find_error_type();
 
+// Where the operands of a node sit, by its type. The operands are the
+// expressions a walker descends into; annotations (a bound, a time, a type,
+// a function name) are not operands.
+enum class NodeShape : unsigned char {
+  None,        // not an expression operator: statements, declarations, types,
+               // markers, codes outside the core range
+  Leaf,        // a constant: no operands (TRUE, numbers, word constants, a
+               // constant range TWODOTS, FAILURE)
+  Name,        // an identifier, resolved through the symbol table: ATOM, DOT,
+               // ARRAY (array and index), BIT (variable and bit number)
+  Context,     // the right child, read in the context held on the left
+  Unary,       // left
+  Binary,      // left, right
+  Bounded,     // left; the right holds a constant bound or time, or is null
+  Conditional, // CASE(COLON(condition, value), rest): condition, value, rest
+  Select,      // left, then the two children of the right pair:
+               // BIT_SELECTION(word, COLON(high, low)),
+               // WAWRITE(array, WAWRITE(index, value))
+  List,        // the elements of the list on the left (COUNT, ARRAY_DEF)
+  Arguments,   // the elements of the list on the right; the left names the
+               // function (NFUNCTION)
+  Valued,      // right; the left holds a type (CONST_ARRAY)
+};
+
+// The node-type table: one entry per core code, in code order.
+struct NodeTypeEntry {
+  int code;
+  const char* name;
+  NodeShape shape;
+};
+
+namespace node_type_table {
+
+inline constexpr NodeTypeEntry entries[TESSEL_CORE_SYMBOL_LAST - TESSEL_CORE_SYMBOL_FIRST + 1] = {
+    {100, "TESSEL_CORE_SYMBOL_FIRST", NodeShape::None},
+    {101, "TRANS", NodeShape::None},
+    {102, "INIT", NodeShape::None},
+    {103, "INVAR", NodeShape::None},
+    {104, "ASSIGN", NodeShape::None},
+    {105, "FAIRNESS", NodeShape::None},
+    {106, "JUSTICE", NodeShape::None},
+    {107, "COMPASSION", NodeShape::None},
+    {108, "SPEC", NodeShape::None},
+    {109, "LTLSPEC", NodeShape::None},
+    {110, "PSLSPEC", NodeShape::None},
+    {111, "INVARSPEC", NodeShape::None},
+    {112, "COMPUTE", NodeShape::None},
+    {113, "DEFINE", NodeShape::None},
+    {114, "ISA", NodeShape::None},
+    {115, "GOTO", NodeShape::None},
+    {116, "CONSTRAINT", NodeShape::None},
+    {117, "MODULE", NodeShape::None},
+    {118, "PROCESS", NodeShape::None},
+    {119, "MODTYPE", NodeShape::None},
+    {120, "LAMBDA", NodeShape::None},
+    {121, "CONSTANTS", NodeShape::None},
+    {122, "URGENT", NodeShape::None},
+    {123, "PRED", NodeShape::None},
+    {124, "ATTIME", NodeShape::Bounded},
+    {125, "PREDS_LIST", NodeShape::None},
+    {126, "MIRROR", NodeShape::None},
+    {127, "PSYNTH_PROB", NodeShape::None},
+    {128, "KLTL_PROB", NodeShape::None},
+    {129, "UNKNOWN_SYMBOL", NodeShape::None},
+    {130, "DEFINE_PROPERTY", NodeShape::None},
+    {131, "SYNTAX_ERROR", NodeShape::None},
+    {132, "TESSEL_STATEMENTS_SYMBOL_LAST", NodeShape::None},
+    {133, "TESSEL_EXPR_SYMBOL_FIRST", NodeShape::None},
+    {134, "FAILURE", NodeShape::Leaf},
+    {135, "CONTEXT", NodeShape::Context},
+    {136, "EU", NodeShape::Binary},
+    {137, "AU", NodeShape::Binary},
+    {138, "EBU", NodeShape::Bounded},
+    {139, "ABU", NodeShape::Bounded},
+    {140, "MINU", NodeShape::Binary},
+    {141, "MAXU", NodeShape::Binary},
+    {142, "VAR", NodeShape::None},
+    {143, "FROZENVAR", NodeShape::None},
+    {144, "IVAR", NodeShape::None},
+    {145, "BOOLEAN", NodeShape::None},
+    {146, "CLOCK", NodeShape::None},
+    {147, "NON_CONTINUOUS", NodeShape::None},
+    {148, "ARRAY", NodeShape::Name},
+    {149, "SCALAR", NodeShape::None},
+    {150, "CONS", NodeShape::Binary},
+    {151, "BDD", NodeShape::None},
+    {152, "SEMI", NodeShape::None},
+    {153, "EQDEF", NodeShape::Binary},
+    {154, "TWODOTS", NodeShape::Leaf},
+    {155, "FALSEEXP", NodeShape::Leaf},
+    {156, "TRUEEXP", NodeShape::Leaf},
+    {157, "SELF", NodeShape::Leaf},
+    {158, "CASE", NodeShape::Conditional},
+    {159, "COLON", NodeShape::Binary},
+    {160, "IFTHENELSE", NodeShape::Conditional},
+    {161, "SIMPWFF", NodeShape::None},
+    {162, "NEXTWFF", NodeShape::None},
+    {163, "LTLWFF", NodeShape::None},
+    {164, "CTLWFF", NodeShape::None},
+    {165, "COMPWFF", NodeShape::None},
+    {166, "ATOM", NodeShape::Name},
+    {167, "NUMBER", NodeShape::Leaf},
+    {168, "COMMA", NodeShape::None},
+    {169, "IMPLIES", NodeShape::Binary},
+    {170, "IFF", NodeShape::Binary},
+    {171, "OR", NodeShape::Binary},
+    {172, "XOR", NodeShape::Binary},
+    {173, "XNOR", NodeShape::Binary},
+    {174, "AND", NodeShape::Binary},
+    {175, "NOT", NodeShape::Unary},
+    {176, "EX", NodeShape::Unary},
+    {177, "AX", NodeShape::Unary},
+    {178, "EF", NodeShape::Unary},
+    {179, "AF", NodeShape::Unary},
+    {180, "EG", NodeShape::Unary},
+    {181, "AG", NodeShape::Unary},
+    {182, "SINCE", NodeShape::Binary},
+    {183, "BOUNDED_SINCE", NodeShape::Bounded},
+    {184, "UNTIL", NodeShape::Binary},
+    {185, "BOUNDED_UNTIL", NodeShape::Bounded},
+    {186, "TRIGGERED", NodeShape::Binary},
+    {187, "UNKNOWN_SYMBOL", NodeShape::None},
+    {188, "RELEASES", NodeShape::Binary},
+    {189, "UNKNOWN_SYMBOL", NodeShape::None},
+    {190, "EBF", NodeShape::Bounded},
+    {191, "EBG", NodeShape::Bounded},
+    {192, "ABF", NodeShape::Bounded},
+    {193, "ABG", NodeShape::Bounded},
+    {194, "OP_NEXT", NodeShape::Unary},
+    {195, "OP_GLOBAL", NodeShape::Bounded},
+    {196, "OP_FUTURE", NodeShape::Bounded},
+    {197, "OP_PREC", NodeShape::Unary},
+    {198, "OP_NOTPRECNOT", NodeShape::Unary},
+    {199, "OP_HISTORICAL", NodeShape::Bounded},
+    {200, "OP_ONCE", NodeShape::Bounded},
+    {201, "EQUAL", NodeShape::Binary},
+    {202, "NOTEQUAL", NodeShape::Binary},
+    {203, "LT", NodeShape::Binary},
+    {204, "GT", NodeShape::Binary},
+    {205, "LE", NodeShape::Binary},
+    {206, "GE", NodeShape::Binary},
+    {207, "UNION", NodeShape::Binary},
+    {208, "SETIN", NodeShape::Binary},
+    {209, "MOD", NodeShape::Binary},
+    {210, "PLUS", NodeShape::Binary},
+    {211, "MINUS", NodeShape::Binary},
+    {212, "TIMES", NodeShape::Binary},
+    {213, "DIVIDE", NodeShape::Binary},
+    {214, "UMINUS", NodeShape::Unary},
+    {215, "NEXT", NodeShape::Unary},
+    {216, "SMALLINIT", NodeShape::Unary},
+    {217, "DOT", NodeShape::Name},
+    {218, "BIT", NodeShape::Name},
+    {219, "RANGE", NodeShape::None},
+    {220, "UNSIGNED_WORD", NodeShape::None},
+    {221, "SIGNED_WORD", NodeShape::None},
+    {222, "INTEGER", NodeShape::None},
+    {223, "REAL", NodeShape::None},
+    {224, "CONTINUOUS", NodeShape::None},
+    {225, "NUMBER_UNSIGNED_WORD", NodeShape::Leaf},
+    {226, "NUMBER_SIGNED_WORD", NodeShape::Leaf},
+    {227, "NUMBER_FRAC", NodeShape::Leaf},
+    {228, "NUMBER_REAL", NodeShape::Leaf},
+    {229, "NUMBER_EXP", NodeShape::Leaf},
+    {230, "LSHIFT", NodeShape::Binary},
+    {231, "RSHIFT", NodeShape::Binary},
+    {232, "LROTATE", NodeShape::Binary},
+    {233, "RROTATE", NodeShape::Binary},
+    {234, "BIT_SELECTION", NodeShape::Select},
+    {235, "CONCATENATION", NodeShape::Binary},
+    {236, "CAST_BOOL", NodeShape::Unary},
+    {237, "CAST_WORD1", NodeShape::Unary},
+    {238, "CAST_SIGNED", NodeShape::Unary},
+    {239, "CAST_UNSIGNED", NodeShape::Unary},
+    {240, "EXTEND", NodeShape::Binary},
+    {241, "WORDARRAY", NodeShape::None},
+    {242, "WAREAD", NodeShape::Binary},
+    {243, "WAWRITE", NodeShape::Select},
+    {244, "UWCONST", NodeShape::Leaf},
+    {245, "SWCONST", NodeShape::Leaf},
+    {246, "WRESIZE", NodeShape::Binary},
+    {247, "WSIZEOF", NodeShape::Unary},
+    {248, "CAST_TOINT", NodeShape::Unary},
+    {249, "COMPID", NodeShape::None},
+    {250, "ARRAY_TYPE", NodeShape::None},
+    {251, "ARRAY_DEF", NodeShape::List},
+    {252, "NFUNCTION", NodeShape::Arguments},
+    {253, "NFUNCTION_TYPE", NodeShape::None},
+    {254, "FUN", NodeShape::None},
+    {255, "COUNT", NodeShape::List},
+    {256, "FLOOR", NodeShape::Unary},
+    {257, "ITYPE", NodeShape::None},
+    {258, "WORDARRAY_TYPE", NodeShape::None},
+    {259, "INTERNAL_ARRAY_STRUCT", NodeShape::None},
+    {260, "CONST_ARRAY", NodeShape::Valued},
+    {261, "INTARRAY", NodeShape::None},
+    {262, "INTARRAY_TYPE", NodeShape::None},
+    {263, "TYPEOF", NodeShape::Unary},
+    {264, "CAST_TO_UNSIGNED_WORD", NodeShape::Binary},
+    {265, "TIME", NodeShape::Leaf},
+    {266, "TIME_UNTIL", NodeShape::Unary},
+    {267, "TIME_SINCE", NodeShape::Unary},
+    {268, "OP_TIMED_NEXT", NodeShape::Unary},
+    {269, "OP_TIMED_PREC", NodeShape::Unary},
+    {270, "TESSEL_EXPR_SYMBOL_LAST", NodeShape::None},
+    {271, "TESSEL_CORE_SYMBOL_LAST", NodeShape::None},
+};
+
+constexpr bool codes_in_order() {
+  for (int i = 0; i <= TESSEL_CORE_SYMBOL_LAST - TESSEL_CORE_SYMBOL_FIRST; ++i)
+    if (entries[i].code != TESSEL_CORE_SYMBOL_FIRST + i) return false;
+  return true;
+}
+static_assert(codes_in_order(), "the node-type table holds every core code in order");
+
+} // namespace node_type_table
+
 // The name of a core code (100 to 271) as the node-type name table holds it;
 // "UNKNOWN_SYMBOL" for the unnamed codes 129, 187, 189 and any code outside
 // the core range.
 const char* NodeType_get_name(int type);
+
+// The operand shape of a code; None outside the core range.
+constexpr NodeShape NodeType_operand_shape(int type) {
+  if (type < TESSEL_CORE_SYMBOL_FIRST || type > TESSEL_CORE_SYMBOL_LAST) return NodeShape::None;
+  return node_type_table::entries[type - TESSEL_CORE_SYMBOL_FIRST].shape;
+}
+// Whether the shape lists operands to descend into (Unary to Valued).
+constexpr bool NodeShape_has_operands(NodeShape shape) {
+  return shape >= NodeShape::Unary;
+}
+// The operands of a non-null node in their order, by its type's shape;
+// empty for the shapes without operands. A missing part (a null pair or
+// list) gives no operand; a null operand in place is kept.
+void Node_get_operands(node_ptr n, std::vector<node_ptr>& out);
+// The same for a node whose shape has at most three operands (all but List
+// and Arguments), into out: their count, or -1 for a list shape.
+inline int Node_get_fixed_operands(node_ptr n, node_ptr out[3]) {
+  int k = 0;
+  auto pair = [&](node_ptr p) {
+    if (p == Nil) return;
+    out[k++] = car(p);
+    out[k++] = cdr(p);
+  };
+  switch (NodeType_operand_shape(node_get_type(n))) {
+  case NodeShape::Unary:
+  case NodeShape::Bounded:
+    out[k++] = car(n);
+    break;
+  case NodeShape::Binary:
+    out[k++] = car(n);
+    out[k++] = cdr(n);
+    break;
+  case NodeShape::Conditional:
+    pair(car(n));
+    out[k++] = cdr(n);
+    break;
+  case NodeShape::Select:
+    out[k++] = car(n);
+    pair(cdr(n));
+    break;
+  case NodeShape::Valued:
+    out[k++] = cdr(n);
+    break;
+  case NodeShape::List:
+  case NodeShape::Arguments:
+    return -1;
+  case NodeShape::None:
+  case NodeShape::Leaf:
+  case NodeShape::Name:
+  case NodeShape::Context:
+    break;
+  }
+  return k;
+}

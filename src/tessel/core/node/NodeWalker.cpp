@@ -10,6 +10,7 @@
 #include "tessel/core/utils/ErrorMgr.h"
 #include "tessel/core/utils/Logger.h"
 #include "tessel/core/utils/TesselEnv.h"
+#include "tessel/core/utils/TesselEnvServices.h"
 #include "tessel/core/utils/error_stops.h"
 
 #include <cstring>
@@ -19,8 +20,8 @@ namespace {
 // The logger when option verbose_level is above the level, else null (also
 // before the option registry or the logger exist).
 Logger_ptr verbose_logger(TesselEnv_ptr env, int level) {
-  auto* opts = static_cast<OptsHandler_ptr>(TesselEnv_get_value(env, ENV_OPTS_HANDLER));
-  auto* logger = LOGGER(TesselEnv_get_value(env, ENV_LOGGER));
+  auto* opts = TesselEnv_options(env);
+  auto* logger = TesselEnv_logger(env);
   if (opts == nullptr || logger == nullptr || !opt_verbose_level_gt(opts, level)) return nullptr;
   return logger;
 }

@@ -8,18 +8,18 @@
 #include "tessel/core/node/NodeType.h"
 #include "tessel/core/node/normalizers/MasterNormalizer.h"
 #include "tessel/core/utils/TesselEnv.h"
+#include "tessel/core/utils/TesselEnvServices.h"
 
 namespace {
 
 node_ptr normalize(TesselEnv_ptr env, node_ptr n) {
-  return MasterNormalizer_normalize_node(
-      MASTER_NORMALIZER(TesselEnv_get_value(env, ENV_NODE_NORMALIZER)), n);
+  return MasterNormalizer_normalize_node(TesselEnv_normalizer(env), n);
 }
 
 } // namespace
 
 node_ptr CompileFlatten_concat_contexts(TesselEnv_ptr env, node_ptr context, node_ptr name) {
-  NodeMgr_ptr nodes = NODE_MGR(TesselEnv_get_value(env, ENV_NODE_MGR));
+  NodeMgr_ptr nodes = TesselEnv_nodes(env);
   if (name == Nil) return normalize(env, context);
   switch (node_get_type(name)) {
   case DOT:

@@ -7,24 +7,17 @@
 #include "tessel/core/node/NodeType.h"
 #include "tessel/core/utils/ErrorMgr.h"
 #include "tessel/core/utils/TesselEnv.h"
+#include "tessel/core/utils/TesselEnvServices.h"
 
 #include <cstring>
 
-namespace {
-
-NodeMgr_ptr node_mgr(TesselEnv_ptr env) {
-  return NODE_MGR(TesselEnv_get_value(env, ENV_NODE_MGR));
-}
-
-} // namespace
-
 node_ptr sym_intern(TesselEnv_ptr env, const char* s) {
-  auto* strings = static_cast<UStringMgr_ptr>(TesselEnv_get_value(env, USTRING_MGR_KEY));
+  auto* strings = TesselEnv_strings(env);
   return sym_intern_from_ustring(env, UStringMgr_escape_string_for_atom(strings, s));
 }
 
 node_ptr sym_intern_from_ustring(TesselEnv_ptr env, string_ptr s) {
-  return NodeMgr_find_node(node_mgr(env), ATOM, reinterpret_cast<node_ptr>(s), Nil);
+  return NodeMgr_find_node(TesselEnv_nodes(env), ATOM, reinterpret_cast<node_ptr>(s), Nil);
 }
 
 bool sym_names_are_equal(TesselEnv_ptr env, node_ptr name1, node_ptr name2) {
@@ -51,8 +44,7 @@ bool sym_names_are_equal(TesselEnv_ptr env, node_ptr name1, node_ptr name2) {
       if (cdr(name1) != cdr(name2)) return false;
       break;
     default:
-      ErrorMgr_internal_error(ERROR_MGR(TesselEnv_get_value(env, ENV_ERROR_MANAGER)),
-                              "Invalid case %d in sym_names_are_equal", t);
+      ErrorMgr_internal_error(TesselEnv_errors(env), "Invalid case %d in sym_names_are_equal", t);
     }
     name1 = car(name1);
     name2 = car(name2);

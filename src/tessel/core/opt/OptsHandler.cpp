@@ -10,6 +10,7 @@
 #include "tessel/core/node/NodeMgr.h"
 #include "tessel/core/node/symbols.h"
 #include "tessel/core/utils/TesselEnv.h"
+#include "tessel/core/utils/TesselEnvServices.h"
 #include "tessel/core/utils/UStringMgr.h"
 #include "tessel/core/utils/error_stops.h"
 #include "tessel/core/utils/utils.h"
@@ -327,7 +328,7 @@ void OptsHandler_get_enum_option_values(OptsHandler_ptr self, const char* name, 
 node_ptr OptsHandler_get_enum_option_values_as_node(OptsHandler_ptr self, TesselEnv_ptr env,
                                                     const char* name, int* num_values) {
   const ValuesList& list = self->find_registered(name)->values;
-  NodeMgr_ptr nodes = NODE_MGR(TesselEnv_get_value(env, ENV_NODE_MGR));
+  NodeMgr_ptr nodes = TesselEnv_nodes(env);
   node_ptr result = Nil;
   for (auto it = list.rbegin(); it != list.rend(); ++it)
     result = NodeMgr_cons(nodes, sym_intern(env, it->first.c_str()), result);

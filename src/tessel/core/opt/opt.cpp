@@ -16,6 +16,7 @@
 #include "tessel/core/utils/ErrorMgr.h"
 #include "tessel/core/utils/StreamMgr.h"
 #include "tessel/core/utils/TesselEnv.h"
+#include "tessel/core/utils/TesselEnvServices.h"
 #include "tessel/core/utils/error_stops.h"
 #include "tessel/core/utils/utils.h"
 #include "tessel/core/utils/utils_io.h"
@@ -87,7 +88,7 @@ TesselEnv_ptr env_of(void* arg) {
 // registry without its user data.
 FILE* error_file(TesselEnv_ptr env) {
   if (env == nullptr) return stderr;
-  auto* streams = static_cast<StreamMgr_ptr>(TesselEnv_get_value(env, ENV_STREAM_MANAGER));
+  auto* streams = TesselEnv_streams(env);
   return streams != nullptr ? StreamMgr_get_error_stream(streams) : stderr;
 }
 
@@ -164,7 +165,7 @@ bool pp_path_trigger(OptsHandler_ptr opts, const char* value, Trigger_Action act
     std::string directory(std::strlen(value) + 1, '\0');
     Utils_StripPathNoFilenameNoExtension(value, directory.data());
     if (!Utils_file_exists_in_directory(Utils_StripPath(value), directory.c_str())) {
-      ErrorMgr_ptr em = ERROR_MGR(TesselEnv_get_value(env, ENV_ERROR_MANAGER));
+      ErrorMgr_ptr em = TesselEnv_errors(env);
       if (em != nullptr)
         ErrorMgr_error_set_preprocessor(em, value, true);
       else
@@ -225,7 +226,7 @@ void Opt_Pkg_deinit(TesselEnv_ptr env) {
 }
 
 OptsHandler_ptr OptsHandler_get_instance(TesselEnv_ptr env) {
-  return static_cast<OptsHandler_ptr>(TesselEnv_get_value(env, ENV_OPTS_HANDLER));
+  return TesselEnv_options(env);
 }
 
 // --- The generated accessors.

@@ -7,6 +7,7 @@
 #include "tessel/core/opt/opt.h"
 #include "tessel/core/utils/ErrorMgr.h"
 #include "tessel/core/utils/TesselEnv.h"
+#include "tessel/core/utils/TesselEnvServices.h"
 #include "tessel/core/utils/utils_io.h"
 
 #include <cstdlib>
@@ -38,8 +39,7 @@ const char* option_path(TesselEnv_ptr env, const char* name) {
   else if (std::strncmp(name, "m4", 2) == 0)
     path = get_pp_m4_path(opts);
   if (path == nullptr || Utils_file_exists(path)) return path;
-  ErrorMgr_error_set_preprocessor(ERROR_MGR(TesselEnv_get_value(env, ENV_ERROR_MANAGER)), path,
-                                  false);
+  ErrorMgr_error_set_preprocessor(TesselEnv_errors(env), path, false);
   return nullptr; // not reached: the error is fatal
 }
 

@@ -20,6 +20,7 @@
 #include "tessel/core/parser/psl/psl_parser.h"
 
 #include "tessel/core/utils/TesselEnv.h"
+#include "tessel/core/utils/TesselEnvServices.h"
 #include "tessel/core/node/contexts.h"
 #include "tessel/core/node/NodeMgr.h"
 #include "tessel/core/node/NodeType.h"
@@ -77,11 +78,11 @@ TesselEnv_ptr __tessel_parser_env__ = nullptr;
 namespace {
 
 NodeMgr_ptr nodes() {
-  return NODE_MGR(TesselEnv_get_value(__tessel_parser_env__, ENV_NODE_MGR));
+  return TesselEnv_nodes(__tessel_parser_env__);
 }
 
 ErrorMgr_ptr errors() {
-  return ERROR_MGR(TesselEnv_get_value(__tessel_parser_env__, ENV_ERROR_MANAGER));
+  return TesselEnv_errors(__tessel_parser_env__);
 }
 
 OptsHandler_ptr options() {
@@ -89,7 +90,7 @@ OptsHandler_ptr options() {
 }
 
 StreamMgr_ptr streams() {
-  return STREAM_MGR(TesselEnv_get_value(__tessel_parser_env__, ENV_STREAM_MANAGER));
+  return TesselEnv_streams(__tessel_parser_env__);
 }
 
 bool bool_option(const char* name) {
@@ -369,13 +370,11 @@ node_ptr function_call(node_ptr name, node_ptr reversed_args, int paren_line) {
 node_ptr predicate(node_ptr expr, node_ptr name, node_ptr index, int line) {
   if (index == Nil) index = mkl(NUMBER, NODE_FROM_INT(0), Nil, line);
   if (name == Nil && bool_option("abstraction_use_expression_as_predicate_name")) {
-    MasterPrinter_ptr wff =
-        MASTER_PRINTER(TesselEnv_get_value(__tessel_parser_env__, ENV_WFF_PRINTER));
+    MasterPrinter_ptr wff = TesselEnv_wff_printer(__tessel_parser_env__);
     char* text = sprint_node(wff, expr);
     std::string quoted = std::string("\"") + (text != nullptr ? text : "") + "\"";
     FREE(text);
-    UStringMgr_ptr strings =
-        static_cast<UStringMgr_ptr>(TesselEnv_get_value(__tessel_parser_env__, USTRING_MGR_KEY));
+    UStringMgr_ptr strings = TesselEnv_strings(__tessel_parser_env__);
     node_ptr atom = NodeMgr_find_node(
         nodes(), ATOM, reinterpret_cast<node_ptr>(UStringMgr_find_string(strings, quoted.c_str())),
         Nil);

@@ -6,6 +6,7 @@
 #include "tessel/core/parser/parser.h"
 
 #include "tessel/core/utils/TesselEnv.h"
+#include "tessel/core/utils/TesselEnvServices.h"
 #include "tessel/core/node/NodeMgr.h"
 #include "tessel/core/node/NodeType.h"
 #include "tessel/core/opt/opt.h"
@@ -14,10 +15,6 @@
 #include "libs/dd/util/util.h"
 
 namespace {
-
-NodeMgr_ptr node_mgr(TesselEnv_ptr env) {
-  return NODE_MGR(TesselEnv_get_value(env, ENV_NODE_MGR));
-}
 
 char* text_of(node_ptr n) {
   return reinterpret_cast<char*>(n);
@@ -38,10 +35,10 @@ void Parser_Quit(TesselEnv_ptr env) {
 
 void parser_add_syntax_error(TesselEnv_ptr env, const char* filename, int lineno, const char* token,
                              const char* message) {
-  NodeMgr_ptr nodes = node_mgr(env);
+  NodeMgr_ptr nodes = TesselEnv_nodes(env);
   node_ptr file = Nil;
   if (filename != nullptr) {
-    UStringMgr_ptr strings = static_cast<UStringMgr_ptr>(TesselEnv_get_value(env, USTRING_MGR_KEY));
+    UStringMgr_ptr strings = TesselEnv_strings(env);
     file = NODE_PTR(UStringMgr_find_string(strings, filename));
   }
   node_ptr where = NodeMgr_new_node(nodes, COLON, file, NODE_FROM_INT(lineno));
@@ -97,7 +94,7 @@ void parser_free_parsed_syntax_errors(TesselEnv_ptr env) {
   node_ptr list = NODE_PTR(TesselEnv_remove_value(env, PARSER_SYNTAX_ERRORS_KEY));
   TesselEnv_remove_flag(env, PARSER_SYNTAX_ERRORS_REVERSED);
   if (list == Nil) return;
-  NodeMgr_ptr nodes = node_mgr(env);
+  NodeMgr_ptr nodes = TesselEnv_nodes(env);
   for (node_ptr l = list; l != Nil; l = cdr(l)) {
     node_ptr entry = car(l);
     node_ptr what = cdr(entry);

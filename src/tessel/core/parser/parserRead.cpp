@@ -18,6 +18,7 @@
 #include "tessel/core/utils/Logger.h"
 #include "tessel/core/utils/StreamMgr.h"
 #include "tessel/core/utils/TesselEnv.h"
+#include "tessel/core/utils/TesselEnvServices.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -40,29 +41,17 @@ constexpr int kBufferSize = 16384;
 yy_buffer_state* open_buffer = nullptr;
 FILE* open_file = nullptr;
 
-ErrorMgr_ptr error_mgr(TesselEnv_ptr env) {
-  return ERROR_MGR(TesselEnv_get_value(env, ENV_ERROR_MANAGER));
-}
-
-StreamMgr_ptr stream_mgr(TesselEnv_ptr env) {
-  return STREAM_MGR(TesselEnv_get_value(env, ENV_STREAM_MANAGER));
-}
-
-Logger_ptr logger(TesselEnv_ptr env) {
-  return LOGGER(TesselEnv_get_value(env, ENV_LOGGER));
-}
-
 // Opens a model or command file for reading. A directory opens on some
 // systems but fails at the first read, so it is refused here by name.
 FILE* open_input_file(TesselEnv_ptr env, const char* filename) {
   FILE* f = std::fopen(filename, "r");
   // Opening a named pipe waits for its other end; an interrupt ends the wait.
-  if (f == nullptr && errno == EINTR) ErrorMgr_poll(error_mgr(env));
-  if (f == nullptr) ErrorMgr_rpterr(error_mgr(env), "cannot open input file %s", filename);
+  if (f == nullptr && errno == EINTR) ErrorMgr_poll(TesselEnv_errors(env));
+  if (f == nullptr) ErrorMgr_rpterr(TesselEnv_errors(env), "cannot open input file %s", filename);
   struct stat st {};
   if (::fstat(fileno(f), &st) == 0 && S_ISDIR(st.st_mode)) {
     std::fclose(f);
-    ErrorMgr_rpterr(error_mgr(env), "cannot open input file %s: is a directory", filename);
+    ErrorMgr_rpterr(TesselEnv_errors(env), "cannot open input file %s: is a directory", filename);
   }
   return f;
 }
@@ -158,7 +147,7 @@ public:
       std::string name;
       name.swap(last_temp_);
       if (::unlink(name.c_str()) != 0 && errno != ENOENT)
-        ErrorMgr_rpterr(error_mgr(env_), "error deleting file \"%s\"", name.c_str());
+        ErrorMgr_rpterr(TesselEnv_errors(env_), "error deleting file \"%s\"", name.c_str());
     }
     release();
   }
@@ -183,7 +172,7 @@ public:
 
 private:
   [[noreturn]] void fail(const char* fmt, const char* arg) {
-    ErrorMgr_rpterr(error_mgr(env_), fmt, arg);
+    ErrorMgr_rpterr(TesselEnv_errors(env_), fmt, arg);
   }
   void check_readable(const char* file) { std::fclose(open_input_file(env_, file)); }
   // Runs the preprocessor on the file (null: the standard input) with its
@@ -250,13 +239,14 @@ void ModelInput::open_preprocessed(const char* filename, const char* pp_list) {
     const char* name = names[i].c_str();
     const bool last = i + 1 == names.size();
     if (has_working) check_readable(working.c_str());
-    if (opt_verbose_level_gt(opts, 1)) Logger_log(logger(env_), "Calling %s preprocessor\n", name);
+    if (opt_verbose_level_gt(opts, 1))
+      Logger_log(TesselEnv_logger(env_), "Calling %s preprocessor\n", name);
     const char* call = get_preprocessor_call(env_, name);
-    if (call == nullptr) ErrorMgr_error_unknown_preprocessor(error_mgr(env_), name);
+    if (call == nullptr) ErrorMgr_error_unknown_preprocessor(TesselEnv_errors(env_), name);
     const std::string shown =
         std::string(call) + (has_working ? " \"" + working + "\"" : std::string(" -"));
     if (opt_verbose_level_gt(opts, 2))
-      Logger_log(logger(env_), "\nInvoking the command: '%s'...\n", shown.c_str());
+      Logger_log(TesselEnv_logger(env_), "\nInvoking the command: '%s'...\n", shown.c_str());
     const char* file = has_working ? working.c_str() : nullptr;
 
     int status = 0;
@@ -292,8 +282,8 @@ void ModelInput::open_preprocessed(const char* filename, const char* pp_list) {
       }
     }
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-      ErrorMgr_rpterr(error_mgr(env_), "error executing command \"%s\" (%s %d)", shown.c_str(),
-                      WIFEXITED(status) ? "exit status" : "signal",
+      ErrorMgr_rpterr(TesselEnv_errors(env_), "error executing command \"%s\" (%s %d)",
+                      shown.c_str(), WIFEXITED(status) ? "exit status" : "signal",
                       WIFEXITED(status) ? WEXITSTATUS(status) : WTERMSIG(status));
     }
     // The file this preprocessor read is no longer needed unless it is the
@@ -319,7 +309,8 @@ void ModelInput::open_preprocessed(const char* filename, const char* pp_list) {
 }
 
 void log_verbose(TesselEnv_ptr env, int level, const char* fmt, const char* arg) {
-  if (opt_verbose_level_gt(OptsHandler_get_instance(env), level)) Logger_log(logger(env), fmt, arg);
+  if (opt_verbose_level_gt(OptsHandler_get_instance(env), level))
+    Logger_log(TesselEnv_logger(env), fmt, arg);
 }
 
 int read_cmd_from_string(TesselEnv_ptr env, int count, const char** words, const char* prefix,
@@ -331,7 +322,7 @@ int read_cmd_from_string(TesselEnv_ptr env, int count, const char** words, const
   }
   text += suffix;
   if (opt_verbose_level_gt(OptsHandler_get_instance(env), 3))
-    StreamMgr_print_error(stream_mgr(env), "%s\n", text.c_str());
+    StreamMgr_print_error(TesselEnv_streams(env), "%s\n", text.c_str());
   text.push_back('\0');
   text.push_back('\0');
   InputFileScope input(OptsHandler_get_instance(env), "<command-line>");
@@ -355,8 +346,8 @@ int read_expr_string(TesselEnv_ptr env, const char* prefix, const char* text, no
 
 int Parser_read_model(TesselEnv_ptr env, const char* filename) {
   OptsHandler_ptr opts = OptsHandler_get_instance(env);
-  ErrorMgr_ptr errors = error_mgr(env);
-  StreamMgr_ptr streams = stream_mgr(env);
+  ErrorMgr_ptr errors = TesselEnv_errors(env);
+  StreamMgr_ptr streams = TesselEnv_streams(env);
   if (filename != nullptr) set_input_file(opts, filename);
   const char* input = get_input_file(opts);
   // A copy: the option's text may change while the model is read.
@@ -381,7 +372,7 @@ int Parser_read_model(TesselEnv_ptr env, const char* filename) {
   }
   print_errors();
   if (opt_verbose_level_gt(opts, 0)) {
-    Logger_log(logger(env), "done.\n");
+    Logger_log(TesselEnv_logger(env), "done.\n");
     std::fflush(StreamMgr_get_error_stream(streams));
   }
   cmp_struct_set_read_model(cmps);
@@ -389,7 +380,7 @@ int Parser_read_model(TesselEnv_ptr env, const char* filename) {
 }
 
 int Parser_ReadSMVFromFile(TesselEnv_ptr env, const char* filename) {
-  ErrorMgr_ptr errors = error_mgr(env);
+  ErrorMgr_ptr errors = TesselEnv_errors(env);
   ModelInput input(env);
   const char* pp_list = get_pp_list(OptsHandler_get_instance(env));
   if (pp_list != nullptr && pp_list[0] != '\0') {

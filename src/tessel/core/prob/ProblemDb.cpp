@@ -5,6 +5,7 @@
 
 #include "tessel/core/utils/ErrorMgr.h"
 #include "tessel/core/utils/TesselEnv.h"
+#include "tessel/core/utils/TesselEnvServices.h"
 
 namespace {
 
@@ -101,7 +102,7 @@ bool ProblemDb_is_index_valid(const ProblemDb* self, int index) {
 
 Problem_ptr ProblemDb_get_problem_at(ProblemDb_ptr self, int index) {
   if (!ProblemDb_is_index_valid(self, index)) {
-    ErrorMgr_ptr em = ERROR_MGR(TesselEnv_get_value(self->env, ENV_ERROR_MANAGER));
+    ErrorMgr_ptr em = TesselEnv_errors(self->env);
     ErrorMgr_rpterr(em, "ProblemDB %p: invalid problem index %d", static_cast<void*>(self), index);
   }
   return self->problems[static_cast<std::size_t>(index)];

@@ -18,8 +18,6 @@
 struct TesselEnv;
 typedef TesselEnv* TesselEnv_ptr;
 
-#define ENV_PROBLEM_DB "+@_problem_db"
-
 // A verification problem; held by one or more databases (owner count).
 class Problem {
 public:

@@ -5,6 +5,7 @@
 #include "tessel/core/prob/PropDbAccessor.h"
 
 #include "tessel/core/utils/TesselEnv.h"
+#include "tessel/core/utils/TesselEnvServices.h"
 #include "tessel/core/compile/compileCheck.h"
 #include "tessel/core/compile/dependency/dependency.h"
 #include "tessel/core/compile/symb_table/SymbTable.h"
@@ -59,20 +60,11 @@ void split_context(node_ptr expr, node_ptr* ctx, node_ptr* body) {
   }
 }
 
-// Sets the line of located error reports to the line of a node (when it has
-// one) for the life of the scope, whatever way it is left.
-class LineScope {
-public:
-  explicit LineScope(node_ptr n) : saved_(tessel_yylineno) {
-    if (n != Nil && node_get_lineno(n) > 0) tessel_yylineno = node_get_lineno(n);
-  }
-  ~LineScope() { tessel_yylineno = saved_; }
-  LineScope(const LineScope&) = delete;
-  LineScope& operator=(const LineScope&) = delete;
-
-private:
-  int saved_;
-};
+// The line of located error reports while a node is checked: its own when it
+// has one, else the current one.
+int line_of(node_ptr n) {
+  return n != Nil && node_get_lineno(n) > 0 ? node_get_lineno(n) : tessel_yylineno;
+}
 
 } // namespace
 
@@ -111,9 +103,9 @@ int PropDbAccessor_prop_create_and_add(PropDbAccessor_ptr self, SymbTable_ptr st
                                        Prop_Type type) {
   TesselEnv_ptr env = SymbTable_get_environment(st);
   OptsHandler_ptr opts = OptsHandler_get_instance(env);
-  auto* logger = LOGGER(TesselEnv_get_value(env, ENV_LOGGER));
-  auto* em = ERROR_MGR(TesselEnv_get_value(env, ENV_ERROR_MANAGER));
-  auto* nm = static_cast<NodeMgr_ptr>(TesselEnv_get_value(env, ENV_NODE_MGR));
+  auto* logger = TesselEnv_logger(env);
+  auto* em = TesselEnv_errors(env);
+  auto* nm = TesselEnv_nodes(env);
   const int index = ProblemDb_get_size(self->db);
   const char* type_name = PropType_to_string(type);
 
@@ -124,7 +116,7 @@ int PropDbAccessor_prop_create_and_add(PropDbAccessor_ptr self, SymbTable_ptr st
   node_ptr core_body = body;
   if (type == Prop_Psl) {
     // Errors of the PSL layer are reported at the property's line.
-    LineScope line(body);
+    ParserLineScope line(line_of(body));
     node_ptr expanded = PslNode_remove_forall_replicators(env, body);
     if (PslNode_is_handled_psl(env, expanded)) {
       check_inputs = false;
@@ -141,8 +133,8 @@ int PropDbAccessor_prop_create_and_add(PropDbAccessor_ptr self, SymbTable_ptr st
   TypeChecker_ptr tc = SymbTable_get_type_checker(st);
   node_ptr spec = NodeMgr_find_node(nm, spec_node_type(type), expr, Nil);
   if (!TypeChecker_is_specification_wellformed(tc, spec)) {
-    auto* streams = STREAM_MGR(TesselEnv_get_value(env, ENV_STREAM_MANAGER));
-    auto* printer = static_cast<MasterPrinter_ptr>(TesselEnv_get_value(env, ENV_WFF_PRINTER));
+    auto* streams = TesselEnv_streams(env);
+    auto* printer = TesselEnv_wff_printer(env);
     StreamMgr_print_error(streams, "ERROR: Property \"");
     StreamMgr_nprint_error(streams, printer, "%N ", body);
     StreamMgr_print_error(streams, "\b\" is not correct or not well typed.\n");
@@ -172,8 +164,8 @@ int PropDbAccessor_prop_create_and_add(PropDbAccessor_ptr self, SymbTable_ptr st
     // The property's tabular row joins with the property printers; until
     // then the report shows its formula.
     ErrorMgr_start_parsing_err(em);
-    auto* streams = STREAM_MGR(TesselEnv_get_value(env, ENV_STREAM_MANAGER));
-    auto* printer = static_cast<MasterPrinter_ptr>(TesselEnv_get_value(env, ENV_WFF_PRINTER));
+    auto* streams = TesselEnv_streams(env);
+    auto* printer = TesselEnv_wff_printer(env);
     StreamMgr_print_error(streams, "Property contains input variables:\n");
     StreamMgr_nprint_error(streams, printer, "%N", body);
     ErrorMgr_finish_parsing_err(em);

@@ -22,6 +22,7 @@
 #include "tessel/core/utils/Logger.h"
 #include "tessel/core/utils/StreamMgr.h"
 #include "tessel/core/utils/TesselEnv.h"
+#include "tessel/core/utils/TesselEnvServices.h"
 #include "tessel/core/utils/error_stops.h"
 #include "tessel/core/wff/ExprMgr.h"
 
@@ -35,26 +36,8 @@ constexpr int TIME_CURRENT = -2;
 constexpr int POSITIVE = 1;
 constexpr int NEGATIVE = 0;
 
-ExprMgr_ptr expr_mgr(TesselEnv_ptr env) {
-  return EXPR_MGR(TesselEnv_get_value(env, ENV_EXPR_MANAGER));
-}
-NodeMgr_ptr node_mgr(TesselEnv_ptr env) {
-  return NODE_MGR(TesselEnv_get_value(env, ENV_NODE_MGR));
-}
-OptsHandler_ptr opts(TesselEnv_ptr env) {
-  return static_cast<OptsHandler_ptr>(TesselEnv_get_value(env, ENV_OPTS_HANDLER));
-}
-Logger_ptr logger(TesselEnv_ptr env) {
-  return LOGGER(TesselEnv_get_value(env, ENV_LOGGER));
-}
-MasterPrinter_ptr wff_printer(TesselEnv_ptr env) {
-  return MASTER_PRINTER(TesselEnv_get_value(env, ENV_WFF_PRINTER));
-}
-ErrorMgr_ptr error_mgr(TesselEnv_ptr env) {
-  return ERROR_MGR(TesselEnv_get_value(env, ENV_ERROR_MANAGER));
-}
 bool verbose_above(TesselEnv_ptr env, int level) {
-  return opt_verbose_level_gt(opts(env), level);
+  return opt_verbose_level_gt(TesselEnv_options(env), level);
 }
 
 bool is_constant_leaf(int type) {
@@ -120,7 +103,7 @@ struct TimeWalk {
       return true;
     }
     if (type == CONTEXT)
-      ErrorMgr_internal_error(error_mgr(self->environment),
+      ErrorMgr_internal_error(TesselEnv_errors(self->environment),
                               "SexpInliner::mode_time_to_leaves: CONTEXT in expression assumed "
                               "to be already flattened");
     node_ptr hit = find_assoc(self->hash_timed2leaves, key(e, time));
@@ -178,7 +161,7 @@ struct TimeWalk {
 };
 
 node_ptr time_to_leaves(SexpInliner_ptr self, node_ptr expr, int time) {
-  TimeWalk w{self, expr_mgr(self->environment), node_mgr(self->environment)};
+  TimeWalk w{self, TesselEnv_exprs(self->environment), TesselEnv_nodes(self->environment)};
   return PostOrderWalk<node_ptr, TimeWalk>(w).run(expr, time);
 }
 
@@ -271,7 +254,7 @@ bool is_real_like(SymbType_ptr t) {
 node_ptr learn_equality(SexpInliner_ptr self, Learned& learned, node_ptr node, int op, node_ptr l,
                         node_ptr r, int polarity) {
   SymbTable_ptr st = self->st;
-  ExprMgr_ptr em = expr_mgr(self->environment);
+  ExprMgr_ptr em = TesselEnv_exprs(self->environment);
   node_ptr lv = variable_side(st, l);
   node_ptr rv = variable_side(st, r);
   node_ptr var;
@@ -306,10 +289,10 @@ node_ptr learn_equality(SexpInliner_ptr self, Learned& learned, node_ptr node, i
 
   learned.vars = Set_AddMember(learned.vars, var);
   if (op == NOTEQUAL) op = EQUAL;
-  node_ptr eq = NodeMgr_find_node(node_mgr(self->environment), op, var, value);
+  node_ptr eq = NodeMgr_find_node(TesselEnv_nodes(self->environment), op, var, value);
   learned.equals = Set_AddMember(learned.equals, eq);
   if (verbose_above(self->environment, 6))
-    Logger_nlog(logger(self->environment), wff_printer(self->environment),
+    Logger_nlog(TesselEnv_logger(self->environment), TesselEnv_wff_printer(self->environment),
                 "SexpInliner: acquiring equality '%N'\n", eq);
   return polarity == POSITIVE ? ExprMgr_true(em) : ExprMgr_false(em);
 }
@@ -342,7 +325,7 @@ struct LearnWalk {
       return true;
     }
     if (node_get_type(e) == CONTEXT)
-      ErrorMgr_internal_error(error_mgr(self->environment),
+      ErrorMgr_internal_error(TesselEnv_errors(self->environment),
                               "SexpInliner::auto_learn_equals: CONTEXT in expression  assumed to "
                               "be already flattened");
     node_ptr hit = find_assoc(self->hash_extract_equals_invars, key(e, polarity));
@@ -376,7 +359,7 @@ struct LearnWalk {
           return ExprMgr_setin(em, lhs, cdr(e), st);
         learned.invars = Set_AddMember(learned.invars, e);
         if (verbose_above(self->environment, 6))
-          Logger_nlog(logger(self->environment), wff_printer(self->environment),
+          Logger_nlog(TesselEnv_logger(self->environment), TesselEnv_wff_printer(self->environment),
                       "SexpInliner: acquiring invar '%N'\n", e);
         return ExprMgr_true(em);
       }
@@ -420,7 +403,8 @@ struct LearnWalk {
 };
 
 node_ptr learn(SexpInliner_ptr self, Learned& learned, node_ptr e) {
-  LearnWalk w{self, learned, expr_mgr(self->environment), node_mgr(self->environment)};
+  LearnWalk w{self, learned, TesselEnv_exprs(self->environment),
+              TesselEnv_nodes(self->environment)};
   return PostOrderWalk<node_ptr, LearnWalk>(w).run(e, POSITIVE);
 }
 
@@ -448,7 +432,7 @@ struct SubstWalk {
       return true;
     }
     if (type == CONTEXT)
-      ErrorMgr_internal_error(error_mgr(self->environment),
+      ErrorMgr_internal_error(TesselEnv_errors(self->environment),
                               "SexpInliner::substitute: CONTEXT in expression assumed to be "
                               "already flattened");
     node_ptr hit = find_assoc(self->hash_subst, e);
@@ -529,7 +513,12 @@ struct SubstWalk {
 };
 
 node_ptr substitute(SexpInliner_ptr self, node_ptr e, hash_ptr m, hash_ptr inv, bool& changed) {
-  SubstWalk w{self, m, inv, changed, expr_mgr(self->environment), node_mgr(self->environment)};
+  SubstWalk w{self,
+              m,
+              inv,
+              changed,
+              TesselEnv_exprs(self->environment),
+              TesselEnv_nodes(self->environment)};
   return PostOrderWalk<node_ptr, SubstWalk>(w).run(e, 0);
 }
 
@@ -542,8 +531,7 @@ struct Candidate {
 };
 
 void dump_candidates(SexpInliner_ptr self, const std::vector<Candidate>& cands) {
-  auto streams =
-      static_cast<StreamMgr_ptr>(TesselEnv_get_value(self->environment, ENV_STREAM_MANAGER));
+  auto streams = TesselEnv_streams(self->environment);
   FILE* err = StreamMgr_get_error_stream(streams);
   std::fprintf(err, "The ordered equalities array is:\n");
   std::fprintf(err, "pos:deps:equality\n");
@@ -552,7 +540,7 @@ void dump_candidates(SexpInliner_ptr self, const std::vector<Candidate>& cands) 
       std::fprintf(err, "%d: : REMOVED\n", static_cast<int>(i));
     } else {
       std::fprintf(err, "%d:%d:", static_cast<int>(i), cands[i].count);
-      print_node(wff_printer(self->environment), err, cands[i].eq);
+      print_node(TesselEnv_wff_printer(self->environment), err, cands[i].eq);
       std::fprintf(err, "\n");
     }
   }
@@ -565,8 +553,8 @@ node_ptr reintroduce_and_substitute(SexpInliner_ptr self, Learned& learned, node
                                     bool& changed) {
   TesselEnv_ptr env = self->environment;
   SymbTable_ptr st = self->st;
-  ExprMgr_ptr em = expr_mgr(env);
-  NodeMgr_ptr nm = node_mgr(env);
+  ExprMgr_ptr em = TesselEnv_exprs(env);
+  NodeMgr_ptr nm = TesselEnv_nodes(env);
   std::vector<node_ptr> reintro;
 
   hash_ptr inv = new_assoc();
@@ -608,7 +596,7 @@ node_ptr reintroduce_and_substitute(SexpInliner_ptr self, Learned& learned, node
   std::stable_sort(cands.begin(), cands.end(),
                    [](const Candidate& a, const Candidate& b) { return a.count < b.count; });
   if (verbose_above(env, 6)) {
-    Logger_log(logger(env), "In sexp_inliner_extract_candidate_equals:\n");
+    Logger_log(TesselEnv_logger(env), "In sexp_inliner_extract_candidate_equals:\n");
     dump_candidates(self, cands);
   }
 
@@ -631,7 +619,7 @@ node_ptr reintroduce_and_substitute(SexpInliner_ptr self, Learned& learned, node
     }
   }
   if (verbose_above(env, 7)) {
-    Logger_log(logger(env), "Removing loops: after first traversal:\n");
+    Logger_log(TesselEnv_logger(env), "Removing loops: after first traversal:\n");
     dump_candidates(self, cands);
   }
 
@@ -654,17 +642,19 @@ node_ptr reintroduce_and_substitute(SexpInliner_ptr self, Learned& learned, node
     insert_assoc(m, cands[i].var, value);
   }
   if (verbose_above(env, 7)) {
-    Logger_log(logger(env), "Removing loops, after re-traversing bottom-up:\n");
+    Logger_log(TesselEnv_logger(env), "Removing loops, after re-traversing bottom-up:\n");
     dump_candidates(self, cands);
   }
 
-  if (verbose_above(env, 6)) Logger_log(logger(env), "\nSexpInliner: re-introduced equals are:\n");
+  if (verbose_above(env, 6))
+    Logger_log(TesselEnv_logger(env), "\nSexpInliner: re-introduced equals are:\n");
   for (node_ptr r : reintro) {
-    if (verbose_above(env, 6)) Logger_nlog(logger(env), wff_printer(env), "%N\n", r);
+    if (verbose_above(env, 6))
+      Logger_nlog(TesselEnv_logger(env), TesselEnv_wff_printer(env), "%N\n", r);
     e = ExprMgr_and(em, e, r);
   }
   if (verbose_above(env, 7))
-    Logger_nlog(logger(env), wff_printer(env),
+    Logger_nlog(TesselEnv_logger(env), TesselEnv_wff_printer(env),
                 "\nSexpInliner: before inlining (after re-introduction):\n%N", e);
   bool pass_changed = false;
   node_ptr res = substitute(self, e, m, inv, pass_changed);
@@ -742,7 +732,7 @@ bool SexpInliner_force_equivalence(SexpInliner_ptr self, node_ptr var, node_ptr 
   insert_assoc(self->var2expr, var, expr);
   clear_assoc(self->hash_subst);
   if (verbose_above(self->environment, 6))
-    Logger_nlog(logger(self->environment), wff_printer(self->environment),
+    Logger_nlog(TesselEnv_logger(self->environment), TesselEnv_wff_printer(self->environment),
                 "SexpInliner: accepted user-provided equivalence '%N ==> %N'\n", var, expr);
   return true;
 }
@@ -757,7 +747,7 @@ bool SexpInliner_force_equivalences(SexpInliner_ptr self, Set_t equivs) {
 }
 
 bool SexpInliner_force_invariant(SexpInliner_ptr self, node_ptr var, node_ptr expr) {
-  ExprMgr_ptr em = expr_mgr(self->environment);
+  ExprMgr_ptr em = TesselEnv_exprs(self->environment);
   expr = time_to_leaves(self, expr, TIME_CURRENT);
   if (!is_acceptable(self, expr) || depends_on(self->st, expr, var)) return false;
   node_ptr old = find_assoc(self->var2invar, var);
@@ -767,7 +757,7 @@ bool SexpInliner_force_invariant(SexpInliner_ptr self, node_ptr var, node_ptr ex
   self->invars = Set_AddMember(self->invars, ExprMgr_equal(em, var, conj, self->st));
   clear_assoc(self->hash_subst);
   if (verbose_above(self->environment, 6))
-    Logger_nlog(logger(self->environment), wff_printer(self->environment),
+    Logger_nlog(TesselEnv_logger(self->environment), TesselEnv_wff_printer(self->environment),
                 "SexpInliner: accepted invariant '%N ==> %N'\n", var, conj);
   return true;
 }
@@ -806,7 +796,8 @@ void SexpInliner_clear_blacklist(SexpInliner_ptr self) {
 
 InlineRes_ptr SexpInliner_inline(SexpInliner_ptr self, node_ptr expr, bool* changed) {
   TesselEnv_ptr env = self->environment;
-  if (verbose_above(env, 5)) Logger_log(logger(env), "SexpInliner: Applying inlining...\n");
+  if (verbose_above(env, 5))
+    Logger_log(TesselEnv_logger(env), "SexpInliner: Applying inlining...\n");
   // What the memos learned or substituted in an earlier call belongs to that
   // call's equalities: a hit on it now would drop an equality from the
   // result, or substitute one this expression does not imply.
@@ -821,7 +812,7 @@ InlineRes_ptr SexpInliner_inline(SexpInliner_ptr self, node_ptr expr, bool* chan
     ++passes;
     node_ptr e = learn(self, learned, cur);
     if (verbose_above(env, 7))
-      Logger_nlog(logger(env), wff_printer(env),
+      Logger_nlog(TesselEnv_logger(env), TesselEnv_wff_printer(env),
                   "\nSexpInliner: before inlining (before re-introduction):\n%N", e);
     bool substituted = false;
     node_ptr next = reintroduce_and_substitute(self, learned, e, kept, substituted);
@@ -835,16 +826,18 @@ InlineRes_ptr SexpInliner_inline(SexpInliner_ptr self, node_ptr expr, bool* chan
   }
 
   if (verbose_above(env, 7)) {
-    Logger_nlog(logger(env), wff_printer(env),
+    Logger_nlog(TesselEnv_logger(env), TesselEnv_wff_printer(env),
                 "\nSexpInliner: Inlined expression was:\n%N\nSexpInliner: After inlining "
                 "is:\n%N\nSexpInliner: Kept equalities are:\n",
                 expr, cur);
     for (Set_Iterator_t it = Set_GetFirstIter(kept); !Set_IsEndIter(it); it = Set_GetNextIter(it))
-      Logger_nlog(logger(env), wff_printer(env), "%N\n", Set_GetMember(kept, it));
-    Logger_log(logger(env), "\nSexpInliner: Extracted invariants are:\n");
+      Logger_nlog(TesselEnv_logger(env), TesselEnv_wff_printer(env), "%N\n",
+                  Set_GetMember(kept, it));
+    Logger_log(TesselEnv_logger(env), "\nSexpInliner: Extracted invariants are:\n");
     for (Set_Iterator_t it = Set_GetFirstIter(learned.invars); !Set_IsEndIter(it);
          it = Set_GetNextIter(it))
-      Logger_nlog(logger(env), wff_printer(env), "%N\n", Set_GetMember(learned.invars, it));
+      Logger_nlog(TesselEnv_logger(env), TesselEnv_wff_printer(env), "%N\n",
+                  Set_GetMember(learned.invars, it));
   }
 
   InlineRes_ptr res = new InlineRes(env, expr);
@@ -858,7 +851,7 @@ node_ptr SexpInliner_inline_no_learning(SexpInliner_ptr self, node_ptr expr, boo
   TesselEnv_ptr env = self->environment;
   if (changed != nullptr) *changed = false;
   if (verbose_above(env, 5))
-    Logger_log(logger(env), "\nSexpInliner: Applying inlining (no learning)...\n");
+    Logger_log(TesselEnv_logger(env), "\nSexpInliner: Applying inlining (no learning)...\n");
   // Entries made by SexpInliner_inline hold learned substitutions.
   clear_assoc(self->hash_subst);
   node_ptr cur = time_to_leaves(self, expr, TIME_CURRENT);
@@ -869,12 +862,13 @@ node_ptr SexpInliner_inline_no_learning(SexpInliner_ptr self, node_ptr expr, boo
     node_ptr next = substitute(self, cur, nullptr, nullptr, substituted);
     const bool pass_changed = next != cur;
     cur = next;
-    if (verbose_above(env, 6)) Logger_log(logger(env), "SexpInliner: Done inlining iteration...\n");
+    if (verbose_above(env, 6))
+      Logger_log(TesselEnv_logger(env), "SexpInliner: Done inlining iteration...\n");
     if (pass_changed && changed != nullptr) *changed = true;
     if (!pass_changed || !limit_allows(self, passes)) break;
   }
   if (verbose_above(env, 7))
-    Logger_nlog(logger(env), wff_printer(env),
+    Logger_nlog(TesselEnv_logger(env), TesselEnv_wff_printer(env),
                 "\nSexpInliner: Inlined expression was:\n%N\nSexpInliner: After inlining is:\n%N\n",
                 expr, cur);
   return cur;
@@ -896,7 +890,7 @@ void InlineRes::finalize(void*) {
 namespace {
 
 node_ptr conjoin_set(const InlineRes* self, Set_t set) {
-  ExprMgr_ptr em = expr_mgr(self->environment);
+  ExprMgr_ptr em = TesselEnv_exprs(self->environment);
   node_ptr r = ExprMgr_true(em);
   for (Set_Iterator_t it = Set_GetFirstIter(set); !Set_IsEndIter(it); it = Set_GetNextIter(it))
     r = ExprMgr_and_nil(em, r, Set_GetMember(set, it));
@@ -915,11 +909,11 @@ void conjuncts(node_ptr e, std::vector<node_ptr>& out) {
 } // namespace
 
 node_ptr InlineRes_get_original_expr(const InlineRes* self) {
-  return self->orig != Nil ? self->orig : ExprMgr_true(expr_mgr(self->environment));
+  return self->orig != Nil ? self->orig : ExprMgr_true(TesselEnv_exprs(self->environment));
 }
 
 node_ptr InlineRes_get_inlined_expr(const InlineRes* self) {
-  return self->inlined != Nil ? self->inlined : ExprMgr_true(expr_mgr(self->environment));
+  return self->inlined != Nil ? self->inlined : ExprMgr_true(TesselEnv_exprs(self->environment));
 }
 
 Set_t InlineRes_get_equivalences(const InlineRes* self) {
@@ -939,14 +933,14 @@ node_ptr InlineRes_get_invariant_expr(const InlineRes* self) {
 }
 
 node_ptr InlineRes_get_result(const InlineRes* self) {
-  ExprMgr_ptr em = expr_mgr(self->environment);
+  ExprMgr_ptr em = TesselEnv_exprs(self->environment);
   return ExprMgr_and(
       em, InlineRes_get_inlined_expr(self),
       ExprMgr_and(em, InlineRes_get_equivalences_expr(self), InlineRes_get_invariant_expr(self)));
 }
 
 node_ptr InlineRes_get_result_unique(const InlineRes* self) {
-  ExprMgr_ptr em = expr_mgr(self->environment);
+  ExprMgr_ptr em = TesselEnv_exprs(self->environment);
   std::vector<node_ptr> parts;
   conjuncts(InlineRes_get_equivalences_expr(self), parts);
   conjuncts(InlineRes_get_invariant_expr(self), parts);

@@ -1,7 +1,7 @@
 // The trace manager of the environment ("+4_trace_mgr"): for now the names of
 // the symbol-table layers whose symbols traces show, each recorded once.
 //
-//   TraceMgr_ptr tm = TRACE_MGR(TesselEnv_get_value(env, ENV_TRACE_MGR));
+//   TraceMgr_ptr tm = TesselEnv_traces(env);
 //   TraceMgr_register_layer(tm, "model");
 #pragma once
 
@@ -10,8 +10,6 @@
 
 struct TesselEnv;
 typedef TesselEnv* TesselEnv_ptr;
-
-#define ENV_TRACE_MGR "+4_trace_mgr"
 
 class TraceMgr {
 public:

@@ -6,6 +6,7 @@
 
 #include "tessel/core/utils/StreamMgr.h"
 #include "tessel/core/utils/TesselEnv.h"
+#include "tessel/core/utils/TesselEnvServices.h"
 #include "tessel/core/utils/error_stops.h"
 
 namespace {
@@ -157,7 +158,7 @@ bool DLiter_is_first(DLiter iter) {
 }
 
 void dl_list_testing_function(TesselEnv_ptr env) {
-  auto* streams = static_cast<StreamMgr_ptr>(TesselEnv_get_value(env, ENV_STREAM_MANAGER));
+  auto* streams = TesselEnv_streams(env);
   StreamMgr_print_output(streams, "TESTING DLlist class : in process ....\n");
 
   // builds 1..4 around the ends and the middle, then takes it apart again

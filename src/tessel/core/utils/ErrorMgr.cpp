@@ -14,6 +14,7 @@
 #include "tessel/core/utils/Logger.h"
 #include "tessel/core/utils/StreamMgr.h"
 #include "tessel/core/utils/TesselEnv.h"
+#include "tessel/core/utils/TesselEnvServices.h"
 #include "tessel/core/utils/UStringMgr.h"
 #include "tessel/core/utils/parser_lineno.h"
 
@@ -50,10 +51,8 @@ void error_file_vprintf(ErrorMgr_ptr self, const char* fmt, va_list args) {
 } // namespace
 
 ErrorMgr::ErrorMgr(TesselEnv_ptr env)
-    : EnvObject(env),
-      options(static_cast<OptsHandler_ptr>(TesselEnv_get_value(env, ENV_OPTS_HANDLER))),
-      streams(STREAM_MGR(TesselEnv_get_value(env, ENV_STREAM_MANAGER))),
-      strings(static_cast<UStringMgr_ptr>(TesselEnv_get_value(env, USTRING_MGR_KEY))) {}
+    : EnvObject(env), options(TesselEnv_options(env)), streams(TesselEnv_streams(env)),
+      strings(TesselEnv_strings(env)) {}
 
 void ErrorMgr::finalize(void*) {
   delete this;
@@ -157,7 +156,7 @@ void ErrorMgr_set_interrupt_action(ErrorMgr_ptr self, ErrorMgr_interrupt_action 
 void ErrorMgr_poll(ErrorMgr_ptr self) {
   if (flush_requested.exchange(0, std::memory_order_relaxed) != 0) {
     StreamMgr_flush_streams(self->streams);
-    Logger_ptr logger = LOGGER(TesselEnv_get_value(self->environment, ENV_LOGGER));
+    Logger_ptr logger = TesselEnv_logger(self->environment);
     if (logger != nullptr) OStream_flush(Logger_get_ostream(logger));
   }
   if (interrupt_requested.exchange(0, std::memory_order_relaxed) == 0) return;
@@ -210,7 +209,7 @@ void ErrorMgr_rpterr_node(ErrorMgr_ptr self, node_ptr node, const char* fmt, ...
     error_file_vprintf(self, fmt, args);
     va_end(args);
     FILE* err = StreamMgr_get_error_stream(self->streams);
-    if (err != nullptr) print_node(error_mgr_wff_printer(self), err, node);
+    if (err != nullptr) print_node(TesselEnv_wff_printer(self->environment), err, node);
   }
   ErrorMgr_finish_parsing_err(self);
 }
@@ -270,7 +269,8 @@ void ErrorMgr_print_io_atom_stack(ErrorMgr_ptr self) {
   while (!self->io_atoms.empty()) {
     node_ptr atom = self->io_atoms.back();
     self->io_atoms.pop_back();
-    StreamMgr_nprint_error(self->streams, error_mgr_wff_printer(self), "in definition of %N", atom);
+    StreamMgr_nprint_error(self->streams, TesselEnv_wff_printer(self->environment),
+                           "in definition of %N", atom);
     if (atom != Nil && node_get_lineno(atom) != 0)
       StreamMgr_print_error(self->streams, " at line %d", node_get_lineno(atom));
     StreamMgr_print_error(self->streams, "\n");
@@ -291,10 +291,6 @@ void ErrorMgr_disable_tag(ErrorMgr_ptr self, const char* tag) {
 bool error_mgr_tag_enabled(ErrorMgr_ptr self, const char* tag) {
   auto it = self->tags.find(UStringMgr_find_string(self->strings, tag));
   return it == self->tags.end() || it->second == 1;
-}
-
-MasterPrinter_ptr error_mgr_wff_printer(ErrorMgr_ptr self) {
-  return MASTER_PRINTER(TesselEnv_get_value(self->environment, ENV_WFF_PRINTER));
 }
 
 // ---- Out of memory ---------------------------------------------------------

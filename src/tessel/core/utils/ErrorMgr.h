@@ -7,7 +7,7 @@
 // (by throwing ErrorMgr_unwind) and the region yields 2; a region that ends
 // normally yields 0:
 //
-//   ErrorMgr_ptr em = ERROR_MGR(TesselEnv_get_value(env, ENV_ERROR_MANAGER));
+//   ErrorMgr_ptr em = TesselEnv_errors(env);
 //   if (ErrorMgr_protect(em, [&] { run_the_command(); }) != 0) {
 //     /* free what the region built */ return 1;
 //   }
@@ -30,6 +30,7 @@
 
 #include "tessel/core/node/node.h"
 #include "tessel/core/utils/object.h"
+#include "tessel/core/utils/TesselEnvServices.h"
 
 #include <cstddef>
 

@@ -26,7 +26,5 @@ public:
   ErrorMgr_interrupt_action interrupt_action = nullptr; // run before an interrupt unwinds
 };
 
-// The master printer of the error messages ("+(_wff_printer").
-MasterPrinter_ptr error_mgr_wff_printer(ErrorMgr_ptr self);
 // A tag without an entry is enabled.
 bool error_mgr_tag_enabled(ErrorMgr_ptr self, const char* tag);

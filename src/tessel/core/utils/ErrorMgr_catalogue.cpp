@@ -9,6 +9,7 @@
 #include "tessel/core/utils/NodeList.h"
 #include "tessel/core/utils/StreamMgr.h"
 #include "tessel/core/utils/TesselEnv.h"
+#include "tessel/core/utils/TesselEnvServices.h"
 #include "tessel/core/utils/parser_lineno.h"
 
 #include <cstdarg>
@@ -21,7 +22,7 @@ const char* const kBannerEnd = "******** END WARNING ********\n";
 // The text, "%N" printing nodes, on the error stream.
 void vtext(ErrorMgr_ptr self, const char* fmt, va_list args) {
   OStream_nvprintf(StreamMgr_get_error_ostream(ErrorMgr_get_stream_manager(self)),
-                   error_mgr_wff_printer(self), fmt, args);
+                   TesselEnv_wff_printer(self->environment), fmt, args);
 }
 
 void text(ErrorMgr_ptr self, const char* fmt, ...) {
@@ -447,7 +448,8 @@ void ErrorMgr_warning_missing_variables(ErrorMgr_ptr self, NodeList_ptr vars_lis
   banner_start(self);
   text(self, "%s", plural ? "The variables: " : "The variable: ");
   FILE* err = StreamMgr_get_error_stream(ErrorMgr_get_stream_manager(self));
-  if (err != nullptr) NodeList_print_nodes(vars_list, error_mgr_wff_printer(self), err);
+  if (err != nullptr)
+    NodeList_print_nodes(vars_list, TesselEnv_wff_printer(self->environment), err);
   if (plural) {
     text(self, "\nhave not been specified in the ordering file.\n"
                "They have been positioned at the end of the ordering.\n");

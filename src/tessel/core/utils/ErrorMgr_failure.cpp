@@ -7,6 +7,7 @@
 #include "tessel/core/utils/ErrorMgrPrivate.h"
 #include "tessel/core/utils/StreamMgr.h"
 #include "tessel/core/utils/TesselEnv.h"
+#include "tessel/core/utils/TesselEnvServices.h"
 #include "tessel/core/utils/parser_lineno.h"
 
 namespace {
@@ -18,7 +19,7 @@ bool is_well_formed_failure(node_ptr n) {
 } // namespace
 
 node_ptr ErrorMgr_failure_make(ErrorMgr_ptr self, const char* msg, FailureKind kind, int lineno) {
-  NodeMgr_ptr nodes = NODE_MGR(TesselEnv_get_value(self->environment, ENV_NODE_MGR));
+  NodeMgr_ptr nodes = TesselEnv_nodes(self->environment);
   string_ptr text = UStringMgr_find_string(self->strings, msg);
   node_ptr what =
       NodeMgr_find_node(nodes, COLON, reinterpret_cast<node_ptr>(text), NODE_FROM_INT(kind));

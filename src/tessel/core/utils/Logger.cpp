@@ -6,6 +6,7 @@
 #include "tessel/core/opt/opt.h"
 #include "tessel/core/utils/StreamMgr.h"
 #include "tessel/core/utils/TesselEnv.h"
+#include "tessel/core/utils/TesselEnvServices.h"
 
 #include <cstdarg>
 
@@ -14,7 +15,7 @@ struct Logger {
 };
 
 void Logger_init(TesselEnv_ptr env) {
-  StreamMgr_ptr streams = STREAM_MGR(TesselEnv_get_value(env, ENV_STREAM_MANAGER));
+  StreamMgr_ptr streams = TesselEnv_streams(env);
   TesselEnv_set_value(env, ENV_LOGGER, Logger_create(StreamMgr_get_error_stream(streams)));
 }
 

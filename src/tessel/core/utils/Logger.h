@@ -3,7 +3,7 @@
 // own line state), never to the output stream. Logger_init stores it under
 // "+!_logger" (ENV_LOGGER).
 //
-//   Logger_ptr log = LOGGER(TesselEnv_get_value(env, ENV_LOGGER));
+//   Logger_ptr log = TesselEnv_logger(env);
 //   if (opt_verbose_level_gt(opts, 1)) {
 //     Logger_inc_indent_size(log);
 //     Logger_log(log, "Building %d clusters\n", n);
@@ -13,6 +13,7 @@
 #pragma once
 
 #include "tessel/core/utils/OStream.h"
+#include "tessel/core/utils/TesselEnvServices.h"
 
 #include <cstdio>
 
@@ -25,7 +26,6 @@ struct Logger;
 typedef Logger* Logger_ptr;
 
 #define LOGGER(x) (static_cast<Logger_ptr>(x))
-#define ENV_LOGGER "+!_logger"
 
 // Package start and stop: a logger over the FILE of the environment's error
 // stream (the stream manager must exist).

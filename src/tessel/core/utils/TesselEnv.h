@@ -44,11 +44,33 @@ bool TesselEnv_remove_flag(TesselEnv_ptr self, const char* name);
 // freed with the environment) when there is none. Callers never free it.
 hash_ptr TesselEnv_get_handled_hash_ptr(TesselEnv_ptr self, const char* key);
 
-// Direct-slot keys of the framework's well-known singletons.
+// Direct-slot keys of the framework's well-known singletons, one slot
+// character each; TesselEnvServices.h reads them typed.
+#define ENV_LOGGER "+!_logger"
 #define ENV_STREAM_MANAGER "+\"_stream_mgr"
+#define USTRING_MGR_KEY "+#_ustring_manager"
+#define WORD_NUMBER_MGR_KEY "+$_word_number_mgr"
+#define ENV_NODE_MGR "+%_node_manager"
 #define ENV_ERROR_MANAGER "+&_error_manager"
+#define ENV_EXPR_MANAGER "+'_expr_manager"
+// The three master printers and the master normaliser of the node package.
+#define ENV_WFF_PRINTER "+(_wff_printer"
+#define ENV_IWFF_PRINTER "+)_iwff_printer"
+#define ENV_SEXP_PRINTER "+*_sexp_printer"
+#define ENV_NODE_NORMALIZER "++_normalizer"
 #define ENV_OPTS_HANDLER "+,_opts_handler"
 #define ENV_SYMB_TABLE "+-_symb_table"
+#define ENV_FLAT_HIERARCHY "+._flat_hierarchy"
 #define ENV_PROP_DBA "+/_prop_dba"
+// The root of the module hierarchy (an HrcNode).
+#define ENV_HRC_HIERARCHY "+0_hrc_hierarchy"
+#define ENV_FSM_BUILDER "+1_fsm_builder"
 #define ENV_DD_MGR "+2_dd_manager"
+#define ENV_DD_VARS_HANDLER "+3_dd_vars_hand"
+#define ENV_TRACE_MGR "+4_trace_mgr"
 #define ENV_BDD_ENCODER "+:_bdd_enc"
+// The masters of the compile package: flattener and dependency walker.
+#define ENV_FLATTENER "+=_flattener"
+#define ENV_DEPENDENCY "+>_dependency"
+#define ENV_MASTER_LOGIC_RECOGNIZER "+?_master_logic_recognizer"
+#define ENV_PROBLEM_DB "+@_problem_db"

@@ -49,5 +49,3 @@ std::uint64_t UStringMgr_get_count(const UStringMgr* self);
 // Package start and stop: the manager lives under "+#_ustring_manager".
 void init_string(TesselEnv_ptr env);
 void quit_string(TesselEnv_ptr env);
-
-#define USTRING_MGR_KEY "+#_ustring_manager"

@@ -4,7 +4,7 @@
 // two word numbers of equal width and value are the same object and are
 // compared and hashed by pointer.
 //
-//   WordNumberMgr_ptr mgr = WORD_NUMBER_MGR(TesselEnv_get_value(env, WORD_NUMBER_MGR_KEY));
+//   WordNumberMgr_ptr mgr = TesselEnv_words(env);
 //   WordNumber_ptr w = WordNumberMgr_integer_to_word_number(mgr, 200, 8);
 //   WordNumber_get_signed_value(w);                 // -56
 //   puts(WordNumber_to_based_string(w, 10, true));  // "-0sd8_56"
@@ -18,6 +18,7 @@
 #pragma once
 
 #include "tessel/core/utils/BigNumber.h"
+#include "tessel/core/utils/TesselEnvServices.h"
 
 #include <cstdint>
 #include <cstdio>

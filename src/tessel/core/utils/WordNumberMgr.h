@@ -5,7 +5,7 @@
 // unique word number of the result.
 //
 //   WordNumber_init(env);   // package start-up
-//   WordNumberMgr_ptr mgr = WORD_NUMBER_MGR(TesselEnv_get_value(env, WORD_NUMBER_MGR_KEY));
+//   WordNumberMgr_ptr mgr = TesselEnv_words(env);
 //   const char* err = nullptr;
 //   WordNumber_ptr a = WordNumberMgr_parsed_string_to_word_number(mgr, "0sd8_200", &err);
 //   // a == nullptr, err: "value of a decimal Signed Word constant 0sd8_200 is ..."
@@ -21,10 +21,9 @@
 
 #include "tessel/core/utils/WordNumber.h"
 #include "tessel/core/utils/object.h"
+#include "tessel/core/utils/TesselEnvServices.h"
 
 #include <cstdint>
-
-#define WORD_NUMBER_MGR_KEY "+$_word_number_mgr"
 
 class WordNumberMgr;
 typedef WordNumberMgr* WordNumberMgr_ptr;

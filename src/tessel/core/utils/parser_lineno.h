@@ -1,12 +1,14 @@
 // The model parser's current line number, process-wide. Nodes made without an
 // explicit line are stamped with it and located errors print it when it is
 // above 0. Code that works on an existing expression sets it to that
-// expression's line and restores the previous value afterwards:
+// expression's line for a scope, which puts the previous value back on every
+// way out, an error unwinding through it included:
 //
-//   int saved = tessel_yylineno;
-//   tessel_yylineno = node_get_lineno(expr);
-//   ... work that may build nodes or report errors ...
-//   tessel_yylineno = saved;
+//   {
+//     ParserLineScope line(node_get_lineno(expr));
+//     ... work that may build nodes or report errors ...
+//   }
+//   ParserLineScope keep;  // only restores: the scope sets the line itself
 #pragma once
 
 // 1 before any reading.
@@ -14,3 +16,17 @@ extern int tessel_yylineno;
 
 // Back to the value before any reading (start-up and tests).
 void tessel_yylineno_reset();
+
+// Saves tessel_yylineno, optionally sets it, and restores the saved value when
+// the scope ends.
+class ParserLineScope {
+public:
+  ParserLineScope() : saved_(tessel_yylineno) {}
+  explicit ParserLineScope(int line) : saved_(tessel_yylineno) { tessel_yylineno = line; }
+  ~ParserLineScope() { tessel_yylineno = saved_; }
+  ParserLineScope(const ParserLineScope&) = delete;
+  ParserLineScope& operator=(const ParserLineScope&) = delete;
+
+private:
+  const int saved_;
+};

@@ -8,6 +8,7 @@
 #include "tessel/core/node/NodeType.h"
 #include "tessel/core/utils/ErrorMgr.h"
 #include "tessel/core/utils/TesselEnv.h"
+#include "tessel/core/utils/TesselEnvServices.h"
 
 namespace {
 
@@ -15,19 +16,15 @@ namespace {
 #define ENV_RANGE_RANGE "eucrr"
 #define ENV_RANGE_IS_ERROR "eucrif"
 
-ErrorMgr_ptr error_manager(TesselEnv_ptr env) {
-  return ERROR_MGR(TesselEnv_get_value(env, ENV_ERROR_MANAGER));
-}
-
 void report_out_of_range(TesselEnv_ptr env, node_ptr value) {
   auto var = static_cast<node_ptr>(TesselEnv_get_value(env, ENV_RANGE_VAR));
   // Error mode unless the flag was set to false.
   bool is_error =
       !TesselEnv_has_flag(env, ENV_RANGE_IS_ERROR) || TesselEnv_get_flag(env, ENV_RANGE_IS_ERROR);
   if (is_error)
-    ErrorMgr_range_error(error_manager(env), value, var);
+    ErrorMgr_range_error(TesselEnv_errors(env), value, var);
   else
-    ErrorMgr_range_warning(error_manager(env), value, var);
+    ErrorMgr_range_warning(TesselEnv_errors(env), value, var);
 }
 
 } // namespace
@@ -42,7 +39,7 @@ void Utils_set_mode_for_range_check(TesselEnv_ptr env, bool is_error) {
 }
 
 void Utils_range_check(TesselEnv_ptr env, node_ptr n) {
-  if (n == Nil) ErrorMgr_internal_error(error_manager(env), "Utils_range_check: n == Nil");
+  if (n == Nil) ErrorMgr_internal_error(TesselEnv_errors(env), "Utils_range_check: n == Nil");
   if (node_get_type(n) == FAILURE) return;
   auto range = static_cast<node_ptr>(TesselEnv_get_value(env, ENV_RANGE_RANGE));
   if (node_get_type(n) == CONS) {
@@ -57,7 +54,8 @@ void Utils_range_check(TesselEnv_ptr env, node_ptr n) {
 }
 
 void Utils_failure_node_check(TesselEnv_ptr env, node_ptr n) {
-  if (n != Nil && node_get_type(n) == FAILURE) ErrorMgr_report_failure_node(error_manager(env), n);
+  if (n != Nil && node_get_type(n) == FAILURE)
+    ErrorMgr_report_failure_node(TesselEnv_errors(env), n);
 }
 
 bool Utils_is_in_range(node_ptr s, node_ptr d) {

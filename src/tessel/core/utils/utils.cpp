@@ -10,6 +10,7 @@
 #include "tessel/core/utils/Olist.h"
 #include "tessel/core/utils/StreamMgr.h"
 #include "tessel/core/utils/TesselEnv.h"
+#include "tessel/core/utils/TesselEnvServices.h"
 #include "tessel/core/utils/TimerBench.h"
 #include "tessel/core/utils/assoc.h"
 #include "tessel/core/utils/error_stops.h"
@@ -76,7 +77,7 @@ void Utils_reset_timer(TesselEnv_ptr env, const char* name) {
 }
 
 void Utils_print_timer(TesselEnv_ptr env, const char* name, const char* msg) {
-  auto* streams = static_cast<StreamMgr_ptr>(TesselEnv_get_value(env, ENV_STREAM_MANAGER));
+  auto* streams = TesselEnv_streams(env);
   TimerBench_print(started_timer(env, name), StreamMgr_get_error_stream(streams), msg);
 }
 

@@ -13,6 +13,7 @@
 #include "tessel/core/compile/type_checking/TypeChecker.h"
 #include "tessel/core/set/Set.h"
 #include "tessel/core/utils/TesselEnv.h"
+#include "tessel/core/utils/TesselEnvServices.h"
 #include "tessel/core/utils/error_stops.h"
 
 #include <cstdint>
@@ -21,9 +22,8 @@
 using namespace expr_mgr;
 
 ExprMgr::ExprMgr(TesselEnv_ptr env)
-    : EnvObject(env), nodes(NODE_MGR(TesselEnv_get_value(env, ENV_NODE_MGR))),
-      errors(ERROR_MGR(TesselEnv_get_value(env, ENV_ERROR_MANAGER))),
-      words(WORD_NUMBER_MGR(TesselEnv_get_value(env, WORD_NUMBER_MGR_KEY))) {
+    : EnvObject(env), nodes(TesselEnv_nodes(env)), errors(TesselEnv_errors(env)),
+      words(TesselEnv_words(env)) {
   true_node = NodeMgr_find_node(nodes, TRUEEXP, Nil, Nil);
   false_node = NodeMgr_find_node(nodes, FALSEEXP, Nil, Nil);
   boolean_range =

@@ -33,9 +33,6 @@ typedef NodeMgr* NodeMgr_ptr;
 class SymbTable;
 typedef SymbTable* SymbTable_ptr;
 
-// Where the formula package keeps the environment's manager.
-#define ENV_EXPR_MANAGER "+'_expr_manager"
-
 class ExprMgr;
 typedef ExprMgr* ExprMgr_ptr;
 #define EXPR_MGR(x) (static_cast<ExprMgr_ptr>(x))

@@ -9,6 +9,7 @@
 #include "tessel/core/wff/ExprMgrPrivate.h"
 
 #include "tessel/core/compile/symb_table/SymbTable.h"
+#include "tessel/core/node/NodeType.h"
 
 #include <utility>
 #include <vector>
@@ -20,74 +21,78 @@ namespace {
 const char* const SIMPLIFIER_HASH = "___expr_simplifier_hash___";
 
 // How the simplifier treats a node type.
-enum class Shape {
+enum class Rule {
   Leaf,        // rebuilt as it is, not memoised
   Constant,    // TRUEEXP / FALSEEXP: the stored node
   Plain,       // ARRAY, DOT: children simplified, rebuilt, not memoised
-  Bounded,     // bounded CTL: left simplified, bound kept, resolved
   Range,       // TWODOTS: range of the simplified children
   ShortAnd,    // AND: stop at a false left
   ShortOr,     // OR: stop at a true left
   ShortImpl,   // IMPLIES: a false left gives TRUE
   Conditional, // CASE, IFTHENELSE
-  Binary,      // both children simplified, resolved
-  Unary,       // the child simplified, resolved with a null right child
+  Resolved,    // operands simplified, then resolved (see resolves_left_only)
   Other,       // both children simplified, built as they are
   Kept,        // returned as it is, not memoised
 };
 
-Shape shape_of(int type) {
+Rule rule_of(int type) {
   switch (type) {
   case FAILURE:
   case ATOM:
   case NUMBER:
   case BIT:
-    return Shape::Leaf;
+    return Rule::Leaf;
   case INTERNAL_ARRAY_STRUCT:
     // Its right child is a block of element pointers, not a node.
-    return Shape::Kept;
+    return Rule::Kept;
   case TRUEEXP:
   case FALSEEXP:
-    return Shape::Constant;
+    return Rule::Constant;
   case ARRAY:
   case DOT:
-    return Shape::Plain;
-  case EBU:
-  case ABU:
-    return Shape::Bounded;
+    return Rule::Plain;
   case TWODOTS:
-    return Shape::Range;
+    return Rule::Range;
   case AND:
-    return Shape::ShortAnd;
+    return Rule::ShortAnd;
   case OR:
-    return Shape::ShortOr;
+    return Rule::ShortOr;
   case IMPLIES:
-    return Shape::ShortImpl;
+    return Rule::ShortImpl;
   case CASE:
   case IFTHENELSE:
-    return Shape::Conditional;
+    return Rule::Conditional;
   case IFF:
   case XOR:
   case XNOR:
   case UWCONST:
   case SWCONST:
   case WRESIZE:
-    return Shape::Binary;
   case NOT:
   case UMINUS:
   case NEXT:
   case WSIZEOF:
   case CAST_TOINT:
   case FLOOR:
-    return Shape::Unary;
+  case EBU:
+  case ABU:
+    return Rule::Resolved;
   default:
     break;
   }
-  if (type >= NUMBER_UNSIGNED_WORD && type <= NUMBER_EXP) return Shape::Leaf;
-  if (type >= EBF && type <= ABG) return Shape::Bounded;
-  if (type >= EQUAL && type <= DIVIDE) return Shape::Binary;
-  if (type >= LSHIFT && type <= EXTEND) return Shape::Binary;
-  return Shape::Other;
+  if (type >= NUMBER_UNSIGNED_WORD && type <= NUMBER_EXP) return Rule::Leaf;
+  if (type >= EBF && type <= ABG) return Rule::Resolved;
+  if (type >= EQUAL && type <= DIVIDE) return Rule::Resolved;
+  if (type >= LSHIFT && type <= EXTEND) return Rule::Resolved;
+  return Rule::Other;
+}
+
+// A resolved operator with its left child as its only operand (by the
+// node-type table): resolved with a null right child, or with its bound
+// kept as it is.
+bool resolves_left_only(int type) {
+  const NodeShape shape = NodeType_operand_shape(type);
+  return shape == NodeShape::Unary || shape == NodeShape::Bounded;
 }
 
 // One node being simplified. stage counts the children already done; for
@@ -114,9 +119,9 @@ public:
       if (step(f, result, child, value)) {
         // The frame is done: store and hand the value to its parent.
         node_ptr e = f.e;
-        const Shape s = shape_of(node_get_type(e));
+        const Rule rule = rule_of(node_get_type(e));
         stack_.pop_back();
-        if (s != Shape::Plain) insert_assoc(memo_, e, value);
+        if (rule != Rule::Plain) insert_assoc(memo_, e, value);
         result = value;
       } else if (!start(child, result)) {
         // The child's value is known at once; continue the frame with it.
@@ -133,20 +138,20 @@ private:
       out = Nil;
       return false;
     }
-    const Shape s = shape_of(node_get_type(e));
-    if (s == Shape::Leaf) {
+    const Rule s = rule_of(node_get_type(e));
+    if (s == Rule::Leaf) {
       out = NodeMgr_find_node(em_->nodes, node_get_type(e), car(e), cdr(e));
       return false;
     }
-    if (s == Shape::Kept) {
+    if (s == Rule::Kept) {
       out = e;
       return false;
     }
-    if (s == Shape::Constant) {
+    if (s == Rule::Constant) {
       out = node_get_type(e) == TRUEEXP ? em_->true_node : em_->false_node;
       return false;
     }
-    if (s != Shape::Plain) {
+    if (s != Rule::Plain) {
       node_ptr hit = find_assoc(memo_, e);
       if (hit != Nil) {
         out = hit;
@@ -163,15 +168,20 @@ private:
   bool step(Frame& f, node_ptr in, node_ptr& child, node_ptr& value) {
     node_ptr e = f.e;
     const int type = node_get_type(e);
-    switch (shape_of(type)) {
-    case Shape::Plain:
-    case Shape::Other:
-    case Shape::Range:
-    case Shape::Binary:
+    switch (rule_of(type)) {
+    case Rule::Plain:
+    case Rule::Other:
+    case Rule::Range:
+    case Rule::Resolved:
       if (f.stage == 0) {
         f.stage = 1;
         child = car(e);
         return false;
+      }
+      if (f.stage == 1 && rule_of(type) == Rule::Resolved && resolves_left_only(type)) {
+        const bool bounded = NodeType_operand_shape(type) == NodeShape::Bounded;
+        value = ExprMgr_resolve(em_, st_, type, in, bounded ? cdr(e) : Nil);
+        return true;
       }
       if (f.stage == 1) {
         f.left = in;
@@ -181,18 +191,9 @@ private:
       }
       value = combine(type, f.left, in);
       return true;
-    case Shape::Unary:
-    case Shape::Bounded:
-      if (f.stage == 0) {
-        f.stage = 1;
-        child = car(e);
-        return false;
-      }
-      value = ExprMgr_resolve(em_, st_, type, in, shape_of(type) == Shape::Bounded ? cdr(e) : Nil);
-      return true;
-    case Shape::ShortAnd:
-    case Shape::ShortOr:
-    case Shape::ShortImpl:
+    case Rule::ShortAnd:
+    case Rule::ShortOr:
+    case Rule::ShortImpl:
       if (f.stage == 0) {
         f.stage = 1;
         child = car(e);
@@ -220,11 +221,11 @@ private:
               : type == OR ? ExprMgr_or(em_, f.left, in)
                            : ExprMgr_implies(em_, f.left, in);
       return true;
-    case Shape::Conditional:
+    case Rule::Conditional:
       return step_conditional(f, in, child, value);
-    case Shape::Leaf:
-    case Shape::Constant:
-    case Shape::Kept:
+    case Rule::Leaf:
+    case Rule::Constant:
+    case Rule::Kept:
       break;
     }
     value = e;
@@ -274,11 +275,11 @@ private:
   }
 
   node_ptr combine(int type, node_ptr l, node_ptr r) {
-    switch (shape_of(type)) {
-    case Shape::Plain:
-    case Shape::Other:
+    switch (rule_of(type)) {
+    case Rule::Plain:
+    case Rule::Other:
       return NodeMgr_find_node(em_->nodes, type, l, r);
-    case Shape::Range:
+    case Rule::Range:
       return ExprMgr_range(em_, l, r);
     default:
       return ExprMgr_resolve(em_, st_, type, l, r);

@@ -9,6 +9,7 @@
 #include "tessel/core/compile/symb_table/SymbTable.h"
 #include "tessel/core/node/printers/MasterPrinter.h"
 #include "tessel/core/utils/TesselEnv.h"
+#include "tessel/core/utils/TesselEnvServices.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -61,7 +62,7 @@ bool is_frozen_identifier(SymbTable_ptr st, node_ptr e) {
 // The expression printed by the environment's model-syntax printer, as a
 // string owned by the caller.
 std::string printed(ExprMgr_ptr self, node_ptr e) {
-  auto* wff = MASTER_PRINTER(TesselEnv_get_value(self->environment, ENV_WFF_PRINTER));
+  auto* wff = TesselEnv_wff_printer(self->environment);
   if (wff == nullptr) return std::string();
   char* s = sprint_node(wff, e);
   std::string r = s != nullptr ? s : "";

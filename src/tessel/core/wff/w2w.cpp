@@ -10,6 +10,7 @@
 #include "tessel/core/node/NodeType.h"
 #include "tessel/core/utils/ErrorMgr.h"
 #include "tessel/core/utils/TesselEnv.h"
+#include "tessel/core/utils/TesselEnvServices.h"
 #include "tessel/core/utils/assoc.h"
 #include "tessel/core/wff/wff.h"
 
@@ -21,8 +22,7 @@ namespace {
 class Nnf {
 public:
   explicit Nnf(TesselEnv_ptr env)
-      : nm_(NODE_MGR(TesselEnv_get_value(env, ENV_NODE_MGR))),
-        errmgr_(ERROR_MGR(TesselEnv_get_value(env, ENV_ERROR_MANAGER))),
+      : nm_(TesselEnv_nodes(env)), errmgr_(TesselEnv_errors(env)),
         memo_(TesselEnv_get_handled_hash_ptr(env, WFF2NNF_HASH)) {}
 
   node_ptr mk(node_ptr f, bool pos) {

@@ -11,6 +11,7 @@
 #include "tessel/core/node/NodeType.h"
 #include "tessel/core/utils/ErrorMgr.h"
 #include "tessel/core/utils/TesselEnv.h"
+#include "tessel/core/utils/TesselEnvServices.h"
 #include "tessel/core/utils/error_stops.h"
 #include "tessel/core/wff/lr/MasterLogicRecognizer.h"
 
@@ -110,7 +111,7 @@ node_ptr Wff_make_triggered(NodeMgr_ptr nm, node_ptr a, node_ptr b) {
 }
 
 int Wff_get_depth(TesselEnv_ptr env, node_ptr f) {
-  auto* errmgr = ERROR_MGR(TesselEnv_get_value(env, ENV_ERROR_MANAGER));
+  auto* errmgr = TesselEnv_errors(env);
   // Chains of NOT and of binary connectives are walked in this loop on their
   // right operand; only the left operands and temporal operands recurse.
   int depth = 0;
@@ -188,8 +189,7 @@ bool Wff_is_propositional(SymbTable_ptr st, node_ptr e, node_ptr context, bool a
   if (checked && !SymbType_is_boolean(TypeChecker_get_expression_type(tc, e, context)))
     return false;
 
-  auto* lr = MASTER_LOGIC_RECOGNIZER(
-      TesselEnv_get_value(SymbTable_get_environment(st), ENV_MASTER_LOGIC_RECOGNIZER));
+  auto* lr = TesselEnv_logic_recognizer(SymbTable_get_environment(st));
   switch (MasterLogicRecognizer_recognize(lr, e, context)) {
   case LOGIC_LTL:
   case LOGIC_CTL:

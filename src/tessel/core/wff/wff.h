@@ -24,8 +24,7 @@ typedef SymbTable* SymbTable_ptr;
 class NodeWalker;
 typedef NodeWalker* NodeWalker_ptr;
 
-// Where the package keeps the master logic recogniser and the rewriter list.
-#define ENV_MASTER_LOGIC_RECOGNIZER "+?_master_logic_recognizer"
+// Where the package keeps the rewriter list.
 #define ENV_WFF_REWRITER_LIST "ENV_WFF_REWRITER_LIST"
 
 // A creator of a rewriter walker: a new walker for the environment.

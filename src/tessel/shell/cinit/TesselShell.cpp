@@ -8,6 +8,7 @@
 #include "tessel/core/opt/opt.h"
 #include "tessel/core/utils/StreamMgr.h"
 #include "tessel/core/utils/TesselEnv.h"
+#include "tessel/core/utils/TesselEnvServices.h"
 #include "tessel/core/utils/utils_io.h"
 #include "tessel/shell/bdd/bddCmd.h"
 #include "tessel/shell/bmc/bmcCmd.h"
@@ -71,8 +72,7 @@ bool TesselShell_interactive_main(TesselEnv_ptr env, int* status) {
   const char* script = get_script_file(opts);
   if (script != nullptr) {
     if (!Utils_file_exists(script)) {
-      StreamMgr_print_error(STREAM_MGR(TesselEnv_get_value(env, ENV_STREAM_MANAGER)),
-                            "No such file or directory. Exiting...\n");
+      StreamMgr_print_error(TesselEnv_streams(env), "No such file or directory. Exiting...\n");
       *status = -1;
       return true;
     }

@@ -10,6 +10,7 @@
 
 #include "tessel/core/cinit/TesselCore.h"
 #include "tessel/core/utils/TesselEnv.h"
+#include "tessel/core/utils/TesselEnvServices.h"
 #include "tessel/core/cinit/cinit.h"
 #include "tessel/core/opt/opt.h"
 #include "tessel/core/utils/ErrorMgr.h"
@@ -35,10 +36,6 @@ long previous_time = 0;
 
 // Width of a column of the `help` listing.
 constexpr int HELP_COLUMN = 35;
-
-StreamMgr_ptr streams_of(TesselEnv_ptr env) {
-  return STREAM_MGR(TesselEnv_get_value(env, ENV_STREAM_MANAGER));
-}
 
 constexpr Cmd_CommandTexts ALIAS_TEXTS = {
     .help = "Command alias: gives a name to a command line\n"
@@ -72,7 +69,7 @@ int CommandAlias(TesselEnv_ptr env, int argc, char** argv) {
   Utils_getopt_init(&st);
   if (Utils_getopt(&st, argc, argv, "h") != -1) return Cmd_CommandUsage(env, ALIAS_TEXTS);
 
-  StreamMgr_ptr streams = streams_of(env);
+  StreamMgr_ptr streams = TesselEnv_streams(env);
   avl_tree* aliases = CmdGetAliasTable(env);
   const int words = argc - st.optind;
   if (words == 0) {
@@ -161,7 +158,7 @@ constexpr Cmd_CommandTexts ECHO_TEXTS = {
 };
 
 int CommandEcho(TesselEnv_ptr env, int argc, char** argv) {
-  StreamMgr_ptr streams = streams_of(env);
+  StreamMgr_ptr streams = TesselEnv_streams(env);
   bool to_stderr = false, newline = true, append = false;
   const char* fname = nullptr;
   Utils_getopt_state st;
@@ -191,8 +188,7 @@ int CommandEcho(TesselEnv_ptr env, int argc, char** argv) {
     file = std::fopen(fname, append ? "a" : "w");
     if (file == nullptr) {
       StreamMgr_print_error(streams, "echo: unable to open file %s for writing.\n", fname);
-      ErrorMgr_rpterr(ERROR_MGR(TesselEnv_get_value(env, ENV_ERROR_MANAGER)),
-                      "echo: an error occured");
+      ErrorMgr_rpterr(TesselEnv_errors(env), "echo: an error occured");
     }
   }
   std::string text;
@@ -239,7 +235,7 @@ constexpr Cmd_CommandTexts HELP_TEXTS = {
 };
 
 int CommandHelp(TesselEnv_ptr env, int argc, char** argv) {
-  StreamMgr_ptr streams = streams_of(env);
+  StreamMgr_ptr streams = TesselEnv_streams(env);
   bool all = false, pager = true;
   Utils_getopt_state st;
   Utils_getopt_init(&st);
@@ -381,7 +377,7 @@ constexpr Cmd_CommandTexts SOURCE_TEXTS = {
 };
 
 int CommandSource(TesselEnv_ptr env, int argc, char** argv) {
-  StreamMgr_ptr streams = streams_of(env);
+  StreamMgr_ptr streams = TesselEnv_streams(env);
   OptsHandler_ptr opts = OptsHandler_get_instance(env);
   bool interactive = false, prompt = false, silent = false, echo = false;
   Utils_getopt_state st;
@@ -517,7 +513,7 @@ int CommandTime(TesselEnv_ptr env, int argc, char** argv) {
                      1;
   const long now = util_cpu_time();
   const long since = previous_time != 0 ? previous_time : start;
-  StreamMgr_print_output(streams_of(env), "elapse: %2.2f seconds, total: %2.2f seconds\n",
+  StreamMgr_print_output(TesselEnv_streams(env), "elapse: %2.2f seconds, total: %2.2f seconds\n",
                          static_cast<double>(now - since) / 1000.0,
                          static_cast<double>(now - start) / 1000.0);
   previous_time = now;
@@ -569,7 +565,7 @@ int CommandUsage(TesselEnv_ptr env, int argc, char** argv) {
   if (Utils_getopt(&st, argc, argv, "h") != -1 || st.optind != argc) {
     return Cmd_CommandUsage(env, USAGE_TEXTS);
   }
-  print_resource_statistics(streams_of(env));
+  print_resource_statistics(TesselEnv_streams(env));
   return 0;
 }
 
@@ -613,7 +609,7 @@ int CommandHistory(TesselEnv_ptr env, int argc, char** argv) {
     else if (argv[2][0] == '-')
       return Cmd_CommandUsage(env, HISTORY_TEXTS);
   }
-  StreamMgr_ptr streams = streams_of(env);
+  StreamMgr_ptr streams = TesselEnv_streams(env);
   array_t* history = CmdGetHistory(env);
   const int count = array_n(history);
   const int first = num < count ? count - num : 0;
@@ -653,7 +649,7 @@ int CommandWhich(TesselEnv_ptr env, int argc, char** argv) {
   char* real_name = nullptr;
   FILE* fp = Cmd_FileOpen(env, argv[st.optind], "r", &real_name, false);
   if (fp != nullptr) {
-    StreamMgr_print_output(streams_of(env), "%s\n", real_name);
+    StreamMgr_print_output(TesselEnv_streams(env), "%s\n", real_name);
     if (fp != stdin) std::fclose(fp);
   }
   FREE(real_name);
@@ -681,7 +677,7 @@ int CommandPrintCompilationMode(TesselEnv_ptr env, int argc, char** argv) {
   if (Utils_getopt(&st, argc, argv, "h") != -1 || st.optind != argc) {
     return Cmd_CommandUsage(env, PRINT_TOOL_COMPILATION_MODE_TEXTS);
   }
-  StreamMgr_print_output(streams_of(env), "%s",
+  StreamMgr_print_output(TesselEnv_streams(env), "%s",
                          CInit_print_tool_compilation_mode() ? "Release mode\n" : "Debug mode\n");
   return 0;
 }
@@ -726,8 +722,8 @@ int CommandMemoryProfile(TesselEnv_ptr env, int argc, char** argv) {
     if (c == 'f' || c == 'p' || c == 'u') continue;
     return Cmd_CommandUsage(env, MEMORY_PROFILE_TEXTS);
   }
-  StreamMgr_print_error(streams_of(env), "Command not available: Tessel has not been "
-                                         "compiled with purify.\n");
+  StreamMgr_print_error(TesselEnv_streams(env), "Command not available: Tessel has not been "
+                                                "compiled with purify.\n");
   return 0;
 }
 
@@ -770,7 +766,7 @@ int CommandShowHelp(TesselEnv_ptr env, int argc, char** argv) {
     names.emplace_back(key);
   avl_free_gen(gen);
 
-  StreamMgr_ptr streams = streams_of(env);
+  StreamMgr_ptr streams = TesselEnv_streams(env);
   const std::string rule(78, '=');
   char* libdir = CInit_TesselObtainLibrary();
   for (const std::string& name : names) {

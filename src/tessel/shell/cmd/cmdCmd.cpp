@@ -10,6 +10,7 @@
 #include "tessel/shell/cmd/cmdInt.h"
 
 #include "tessel/core/utils/TesselEnv.h"
+#include "tessel/core/utils/TesselEnvServices.h"
 #include "tessel/core/opt/opt.h"
 #include "tessel/core/utils/ErrorMgr.h"
 #include "tessel/core/utils/Logger.h"
@@ -36,10 +37,6 @@ char shell_escape_char = '!';
 constexpr int ALIAS_LOOP_LIMIT = 20;
 // Depth of option values substituted inside option values.
 constexpr int MAX_VAR_NESTING = 32;
-
-StreamMgr_ptr streams_of(TesselEnv_ptr env) {
-  return STREAM_MGR(TesselEnv_get_value(env, ENV_STREAM_MANAGER));
-}
 
 bool is_space(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
@@ -73,7 +70,7 @@ const char* split_command(TesselEnv_ptr env, const char* p, std::vector<std::str
       }
     }
     if (*p == '\0' && (single || dbl)) {
-      StreamMgr_print_error(streams_of(env), "ignoring unbalanced quote ...\n");
+      StreamMgr_print_error(TesselEnv_streams(env), "ignoring unbalanced quote ...\n");
     }
 
     // Copy it without the enclosing quotes, white space collapsed.
@@ -122,7 +119,7 @@ int dispatch(TesselEnv_ptr env, const std::vector<std::string>& words);
 
 // Expands the aliases of a command in place; false after a message.
 bool expand_aliases(TesselEnv_ptr env, std::vector<std::string>& words, int* loop) {
-  StreamMgr_ptr streams = streams_of(env);
+  StreamMgr_ptr streams = TesselEnv_streams(env);
   bool stop = false;
   for (;;) {
     if (*loop >= ALIAS_LOOP_LIMIT) {
@@ -179,7 +176,7 @@ std::string substitute_vars(TesselEnv_ptr env, const std::string& word, int dept
     std::size_t j = i + 1;
     while (j < word.size() && word[j] != '/' && word[j] != ':') {
       if (word[j] == '$') {
-        StreamMgr_print_error(streams_of(env),
+        StreamMgr_print_error(TesselEnv_streams(env),
                               "Cannot have nested $ signs, not found termination\n");
         return out;
       }
@@ -207,7 +204,7 @@ std::string substitute_vars(TesselEnv_ptr env, const std::string& word, int dept
 
 // The environment whose command is running, for the interrupt notice.
 void interrupt_notice(TesselEnv_ptr env) {
-  StreamMgr_ptr streams = streams_of(env);
+  StreamMgr_ptr streams = TesselEnv_streams(env);
   OptsHandler_ptr opts = OptsHandler_get_instance(env);
   StreamMgr_print_output(streams, "Interrupt\n");
   if (!opt_batch(opts) && !TesselEnv_get_flag(env, CMD_REENTRANT_FLAG)) {
@@ -253,14 +250,14 @@ void install_interrupt_handler() {
 
 int dispatch(TesselEnv_ptr env, const std::vector<std::string>& words) {
   if (words.empty()) return 0;
-  StreamMgr_ptr streams = streams_of(env);
+  StreamMgr_ptr streams = TesselEnv_streams(env);
   CommandDescr_t* cmd = Cmd_CommandGet(env, words[0].c_str());
   if (cmd == nullptr) {
     StreamMgr_print_error(streams, "unknown command '%s'\n", words[0].c_str());
     return 1;
   }
   OptsHandler_ptr opts = OptsHandler_get_instance(env);
-  ErrorMgr_ptr errmgr = ERROR_MGR(TesselEnv_get_value(env, ENV_ERROR_MANAGER));
+  ErrorMgr_ptr errmgr = TesselEnv_errors(env);
   const bool interactive = !opt_batch(opts);
   const bool outermost = dispatch_depth == 0;
   DepthGuard depth;
@@ -363,7 +360,7 @@ void Cmd_CommandAdd(TesselEnv_ptr env, const char* name, Cmd_CommandFunction fp,
     CmdCommandFree(old);
     OptsHandler_ptr opts = OptsHandler_get_instance(env);
     if (opt_verbose_level_gt(opts, 1)) {
-      Logger_log(LOGGER(TesselEnv_get_value(env, ENV_LOGGER)), "warning: redefining '%s'\n", name);
+      Logger_log(TesselEnv_logger(env), "warning: redefining '%s'\n", name);
     }
   }
   CommandDescr_t* cmd = ALLOC(CommandDescr_t, 1);
@@ -432,7 +429,7 @@ int Cmd_CommandExecute(TesselEnv_ptr env, const char* command) {
       ++p;
     const char escape = CmdGetShellChar(env);
     if (*p != '\0' && *p == escape) {
-      StreamMgr_flush_streams(streams_of(env));
+      StreamMgr_flush_streams(TesselEnv_streams(env));
       return std::system(p + 1);
     }
 
@@ -451,7 +448,7 @@ int Cmd_CommandExecute(TesselEnv_ptr env, const char* command) {
 }
 
 int Cmd_SecureCommandExecute(TesselEnv_ptr env, const char* command) {
-  ErrorMgr_ptr errmgr = ERROR_MGR(TesselEnv_get_value(env, ENV_ERROR_MANAGER));
+  ErrorMgr_ptr errmgr = TesselEnv_errors(env);
   int result = 0;
   if (ErrorMgr_protect(errmgr, [&] { result = Cmd_CommandExecute(env, command); }) != 0) {
     return 1;
@@ -460,6 +457,7 @@ int Cmd_SecureCommandExecute(TesselEnv_ptr env, const char* command) {
 }
 
 int Cmd_command_not_available(TesselEnv_ptr env, int /*argc*/, char** argv) {
-  StreamMgr_print_error(streams_of(env), "Error: command %s is currently disabled\n", argv[0]);
+  StreamMgr_print_error(TesselEnv_streams(env), "Error: command %s is currently disabled\n",
+                        argv[0]);
   return 1;
 }

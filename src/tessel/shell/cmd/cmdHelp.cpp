@@ -10,6 +10,7 @@
 
 #include "tessel/core/utils/StreamMgr.h"
 #include "tessel/core/utils/TesselEnv.h"
+#include "tessel/core/utils/TesselEnvServices.h"
 #include "tessel/core/utils/assoc.h"
 
 #include <string>
@@ -31,7 +32,7 @@ void Cmd_CommandAddTable(TesselEnv_ptr env, std::span<const Cmd_CommandRow> rows
 }
 
 int Cmd_CommandUsage(TesselEnv_ptr env, const Cmd_CommandTexts& texts) {
-  StreamMgr_ptr streams = STREAM_MGR(TesselEnv_get_value(env, ENV_STREAM_MANAGER));
+  StreamMgr_ptr streams = TesselEnv_streams(env);
   bool first = true;
   for (std::string_view rest = texts.usage; !rest.empty(); first = false) {
     const std::size_t end = rest.find('\n');

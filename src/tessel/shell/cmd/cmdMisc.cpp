@@ -10,6 +10,7 @@
 
 #include "tessel/core/cinit/TesselCore.h"
 #include "tessel/core/utils/TesselEnv.h"
+#include "tessel/core/utils/TesselEnvServices.h"
 #include "tessel/core/cinit/cinit.h"
 #include "tessel/core/opt/opt.h"
 #include "tessel/core/utils/ErrorMgr.h"
@@ -46,10 +47,6 @@ char subst_buffer[SUBST_BUFFER_SIZE];
 
 // The command table offered by the completion of command names.
 avl_tree* completion_table = nullptr;
-
-StreamMgr_ptr streams_of(TesselEnv_ptr env) {
-  return STREAM_MGR(TesselEnv_get_value(env, ENV_STREAM_MANAGER));
-}
 
 // ---- Completion ----------------------------------------------------------------
 
@@ -154,7 +151,7 @@ long read_number(const char*& p) {
 
 char* into_buffer(TesselEnv_ptr env, const std::string& text) {
   if (text.size() >= SUBST_BUFFER_SIZE) {
-    StreamMgr_print_error(streams_of(env), "Line too long after history substitution\n");
+    StreamMgr_print_error(TesselEnv_streams(env), "Line too long after history substitution\n");
     return nullptr;
   }
   std::memcpy(subst_buffer, text.c_str(), text.size() + 1);
@@ -231,20 +228,16 @@ void Cmd_End(TesselEnv_ptr env) {
 
 namespace {
 
-ErrorMgr_ptr errors_of(TesselEnv_ptr env) {
-  return ERROR_MGR(TesselEnv_get_value(env, ENV_ERROR_MANAGER));
-}
-
 // An interrupt that arrived while the shell waited for input abandons the
 // command that was waiting (the unwinding prints the notice).
 void abandon_on_interrupt(TesselEnv_ptr env) {
-  if (ErrorMgr_interrupt_pending()) ErrorMgr_poll(errors_of(env));
+  if (ErrorMgr_interrupt_pending()) ErrorMgr_poll(TesselEnv_errors(env));
 }
 
 // Refuses a line that does not fit: none of it is run.
 char* refuse_long_line(TesselEnv_ptr env, char* buf, int size, bool* too_long) {
-  StreamMgr_print_error(streams_of(env), "Line too long (more than %d characters), not executed\n",
-                        size - 1);
+  StreamMgr_print_error(TesselEnv_streams(env),
+                        "Line too long (more than %d characters), not executed\n", size - 1);
   buf[0] = '\0';
   if (too_long != nullptr) *too_long = true;
   return buf;
@@ -291,7 +284,7 @@ char* CmdFgetsFilec(TesselEnv_ptr env, char* buf, int size, FILE* stream, const 
   }
 
   if (prompt != nullptr) {
-    StreamMgr_ptr streams = streams_of(env);
+    StreamMgr_ptr streams = TesselEnv_streams(env);
     StreamMgr_flush_streams(streams);
     const char c = history_char(env);
     array_t* history = CmdGetHistory(env);
@@ -323,7 +316,7 @@ char* CmdFgetsFilec(TesselEnv_ptr env, char* buf, int size, FILE* stream, const 
 // ---- History substitution ------------------------------------------------------------
 
 char* CmdHistorySubstitution(TesselEnv_ptr env, char* line, bool* changed) {
-  StreamMgr_ptr streams = streams_of(env);
+  StreamMgr_ptr streams = TesselEnv_streams(env);
   *changed = false;
   while (*line == ' ' || *line == '\t' || *line == '\n')
     ++line;
@@ -482,7 +475,7 @@ FILE* Cmd_FileOpen(TesselEnv_ptr env, const char* filename, const char* mode, ch
       error = EISDIR;
     }
     if (fp == nullptr && !silent) {
-      StreamMgr_print_error(streams_of(env), "%s: %s\n", real, std::strerror(error));
+      StreamMgr_print_error(TesselEnv_streams(env), "%s: %s\n", real, std::strerror(error));
     }
   }
   if (real_filename != nullptr)
@@ -494,13 +487,13 @@ FILE* Cmd_FileOpen(TesselEnv_ptr env, const char* filename, const char* mode, ch
 
 FILE* CmdOpenPipe(TesselEnv_ptr env) {
   const char* pager = std::getenv("PAGER");
-  StreamMgr_flush_streams(streams_of(env));
+  StreamMgr_flush_streams(TesselEnv_streams(env));
   FILE* pipe = ::popen(pager != nullptr ? pager : "more", "w");
   if (pipe == nullptr) {
     if (pager != nullptr) {
-      StreamMgr_print_error(streams_of(env), "Unable to open pipe with \"%s\".\n", pager);
+      StreamMgr_print_error(TesselEnv_streams(env), "Unable to open pipe with \"%s\".\n", pager);
     } else {
-      StreamMgr_print_error(streams_of(env), "Unable to open pipe with \"more\".\n");
+      StreamMgr_print_error(TesselEnv_streams(env), "Unable to open pipe with \"more\".\n");
     }
   }
   return pipe;
@@ -512,12 +505,12 @@ void CmdClosePipe(FILE* file) {
 
 FILE* CmdOpenFile(TesselEnv_ptr env, const char* filename) {
   if (filename == nullptr) {
-    StreamMgr_print_error(streams_of(env), "CmdOpenFile: file name is NULL\n");
+    StreamMgr_print_error(TesselEnv_streams(env), "CmdOpenFile: file name is NULL\n");
     return nullptr;
   }
   FILE* file = std::fopen(filename, "w");
   if (file == nullptr) {
-    StreamMgr_print_error(streams_of(env), "Unable to open file \"%s\".\n", filename);
+    StreamMgr_print_error(TesselEnv_streams(env), "Unable to open file \"%s\".\n", filename);
   }
   return file;
 }
@@ -531,7 +524,7 @@ void CmdCloseFile(FILE* file) {
 bool Cmd_Misc_open_pipe_or_file(TesselEnv_ptr env, const char* dbg_out, FILE** outstream) {
   *outstream = open_file_or_pager(env, dbg_out);
   if (*outstream == nullptr) return false;
-  StreamMgr_ptr streams = streams_of(env);
+  StreamMgr_ptr streams = TesselEnv_streams(env);
   // The caller keeps the FILE installed until now and puts it back itself.
   StreamMgr_reset_output_stream(streams);
   StreamMgr_set_output_stream(streams, *outstream);
@@ -544,14 +537,14 @@ int Cmd_Misc_set_global_out_stream(TesselEnv_ptr env, const char* dbg_out, FILE*
     *prev_outstream = nullptr;
     return 1;
   }
-  StreamMgr_ptr streams = streams_of(env);
+  StreamMgr_ptr streams = TesselEnv_streams(env);
   *prev_outstream = StreamMgr_reset_output_stream(streams);
   StreamMgr_set_output_stream(streams, out);
   return 0;
 }
 
 void Cmd_Misc_restore_global_out_stream(TesselEnv_ptr env, bool is_file, FILE* prev_outstream) {
-  StreamMgr_ptr streams = streams_of(env);
+  StreamMgr_ptr streams = TesselEnv_streams(env);
   FILE* current = StreamMgr_reset_output_stream(streams);
   if (current != nullptr && current != stdout && current != stderr) {
     if (is_file)

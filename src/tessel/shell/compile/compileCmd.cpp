@@ -10,6 +10,7 @@
 #include "tessel/core/utils/Logger.h"
 #include "tessel/core/utils/StreamMgr.h"
 #include "tessel/core/utils/TesselEnv.h"
+#include "tessel/core/utils/TesselEnvServices.h"
 #include "tessel/core/utils/utils.h"
 #include "tessel/shell/cmd/cmd.h"
 
@@ -42,7 +43,7 @@ constexpr Cmd_CommandTexts FLATTEN_HIERARCHY_TEXTS = {
 };
 
 int CommandFlattenHierarchy(TesselEnv_ptr env, int argc, char** argv) {
-  StreamMgr_ptr streams = STREAM_MGR(TesselEnv_get_value(env, ENV_STREAM_MANAGER));
+  StreamMgr_ptr streams = TesselEnv_streams(env);
   OptsHandler_ptr opts = OptsHandler_get_instance(env);
   bool calc_vars_constr = true;
   bool expand = false;
@@ -80,13 +81,12 @@ int CommandFlattenHierarchy(TesselEnv_ptr env, int argc, char** argv) {
     return 1;
   }
 
-  if (opt_verbose_level_gt(opts, 0))
-    Logger_log(LOGGER(TesselEnv_get_value(env, ENV_LOGGER)), "Flattening hierarchy...\n");
+  if (opt_verbose_level_gt(opts, 0)) Logger_log(TesselEnv_logger(env), "Flattening hierarchy...\n");
   const bool set_expand = expand && !opt_expand_wordarrays(opts);
   if (set_expand) set_expand_wordarrays(opts);
 
   int result = 1;
-  ErrorMgr_ptr em = ERROR_MGR(TesselEnv_get_value(env, ENV_ERROR_MANAGER));
+  ErrorMgr_ptr em = TesselEnv_errors(env);
   if (ErrorMgr_protect(em, [&] { result = CompileFlatten_flatten_smv(env, calc_vars_constr); }) !=
       0)
     result = 1;

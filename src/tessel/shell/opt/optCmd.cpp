@@ -11,6 +11,7 @@
 #include "tessel/core/opt/opt.h"
 #include "tessel/core/utils/StreamMgr.h"
 #include "tessel/core/utils/TesselEnv.h"
+#include "tessel/core/utils/TesselEnvServices.h"
 #include "tessel/core/utils/utils.h"
 
 #include <cstdlib>
@@ -22,10 +23,6 @@ namespace {
 constexpr const char* STDOUT_OPTION = "tessel_stdout";
 constexpr const char* STDERR_OPTION = "tessel_stderr";
 constexpr const char* HISTORY_OPTION = "history";
-
-StreamMgr_ptr streams_of(TesselEnv_ptr env) {
-  return STREAM_MGR(TesselEnv_get_value(env, ENV_STREAM_MANAGER));
-}
 
 // Opens the redirection target ("-": standard output); fallback on failure.
 FILE* open_redirection(TesselEnv_ptr env, const char* value, FILE* fallback) {
@@ -81,7 +78,7 @@ constexpr Cmd_CommandTexts UNSET_TEXTS = {
 };
 
 int CommandSetVariable(TesselEnv_ptr env, int argc, char** argv) {
-  StreamMgr_ptr streams = streams_of(env);
+  StreamMgr_ptr streams = TesselEnv_streams(env);
   OptsHandler_ptr opts = OptsHandler_get_instance(env);
 
   Utils_getopt_state st;
@@ -152,7 +149,7 @@ int CommandSetVariable(TesselEnv_ptr env, int argc, char** argv) {
 }
 
 int CommandUnsetVariable(TesselEnv_ptr env, int argc, char** argv) {
-  StreamMgr_ptr streams = streams_of(env);
+  StreamMgr_ptr streams = TesselEnv_streams(env);
   OptsHandler_ptr opts = OptsHandler_get_instance(env);
 
   Utils_getopt_state st;

@@ -8,6 +8,7 @@
 #include "tessel/core/parser/parser.h"
 #include "tessel/core/utils/StreamMgr.h"
 #include "tessel/core/utils/TesselEnv.h"
+#include "tessel/core/utils/TesselEnvServices.h"
 #include "tessel/core/utils/utils.h"
 #include "tessel/shell/cmd/cmd.h"
 
@@ -35,7 +36,7 @@ constexpr Cmd_CommandTexts READ_MODEL_TEXTS = {
 };
 
 int CommandReadModel(TesselEnv_ptr env, int argc, char** argv) {
-  StreamMgr_ptr streams = STREAM_MGR(TesselEnv_get_value(env, ENV_STREAM_MANAGER));
+  StreamMgr_ptr streams = TesselEnv_streams(env);
   OptsHandler_ptr opts = OptsHandler_get_instance(env);
   const char* file = nullptr;
   Utils_getopt_state st;

@@ -6,6 +6,7 @@
 #include "tessel/core/compile/dependency/FormulaDependency.h"
 #include "tessel/core/utils/ErrorMgr.h"
 #include "tessel/core/utils/TesselEnv.h"
+#include "tessel/core/utils/TesselEnvServices.h"
 
 DependencyBase::DependencyBase(TesselEnv_ptr env, const char* name, int first_type,
                                std::size_t count, bool handles_null)
@@ -13,7 +14,7 @@ DependencyBase::DependencyBase(TesselEnv_ptr env, const char* name, int first_ty
 
 Set_t DependencyBase::get_dependencies(SymbTable_ptr, node_ptr, node_ptr, int, bool, int,
                                        hash_ptr) {
-  ErrorMgr_internal_error(ERROR_MGR(TesselEnv_get_value(environment, ENV_ERROR_MANAGER)),
+  ErrorMgr_internal_error(TesselEnv_errors(environment),
                           "DependencyBase: Pure virtual method get_dependencies not implemented\n");
 }
 

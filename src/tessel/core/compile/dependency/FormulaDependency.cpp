@@ -10,6 +10,7 @@
 #include "tessel/core/compile/DefineOrder.h"
 
 #include "tessel/core/utils/TesselEnv.h"
+#include "tessel/core/utils/TesselEnvServices.h"
 #include "tessel/core/compile/dependency/DependencyBase.h"
 #include "tessel/core/compile/dependency/dependency.h"
 #include "tessel/core/compile/symb_table/SymbTable.h"
@@ -62,18 +63,14 @@ void* int_key(int i) {
   return reinterpret_cast<void*>(static_cast<std::intptr_t>(i));
 }
 
-ExprMgr_ptr expr_mgr_of(TesselEnv_ptr env) {
-  return EXPR_MGR(TesselEnv_get_value(env, ENV_EXPR_MANAGER));
-}
-
 // A variable as returned: with its time when the flag asks for it; NEXT
 // applies to state and frozen variables only.
 node_ptr timed_name(SymbTable_ptr st, node_ptr name, bool preserve_time, int time,
                     bool next_applies) {
   if (!preserve_time) return name;
   TesselEnv_ptr env = SymbTable_get_environment(st);
-  ExprMgr_ptr em = expr_mgr_of(env);
-  NodeMgr_ptr nodes = NODE_MGR(TesselEnv_get_value(env, ENV_NODE_MGR));
+  ExprMgr_ptr em = TesselEnv_exprs(env);
+  NodeMgr_ptr nodes = TesselEnv_nodes(env);
   if (time == DEPENDENCY_TIME_NEXT) {
     if (!next_applies) return name;
     return em != nullptr ? ExprMgr_next(em, name, st) : NodeMgr_find_node(nodes, NEXT, name, Nil);
@@ -170,7 +167,7 @@ Set_t define_dependencies(FormulaDependency_ptr self, SymbTable_ptr st, node_ptr
 Set_t variable_array_dependencies(FormulaDependency_ptr self, SymbTable_ptr st, node_ptr name,
                                   int filter, bool preserve_time, int time, hash_ptr memo) {
   TesselEnv_ptr env = SymbTable_get_environment(st);
-  NodeMgr_ptr nodes = NODE_MGR(TesselEnv_get_value(env, ENV_NODE_MGR));
+  NodeMgr_ptr nodes = TesselEnv_nodes(env);
   SymbType_ptr type = SymbTable_get_variable_array_type(st, name);
   Set_t result = Set_MakeEmpty();
   auto add_element = [&](node_ptr index) {
@@ -181,7 +178,7 @@ Set_t variable_array_dependencies(FormulaDependency_ptr self, SymbTable_ptr st, 
     Set_ReleaseSet(deps);
   };
   if (SymbType_is_wordarray(type)) {
-    WordNumberMgr_ptr words = WORD_NUMBER_MGR(TesselEnv_get_value(env, WORD_NUMBER_MGR_KEY));
+    WordNumberMgr_ptr words = TesselEnv_words(env);
     const int width = SymbType_get_wordarray_awidth(type);
     const std::uint64_t count = width >= 64 ? UINT64_MAX : (std::uint64_t(1) << width);
     for (std::uint64_t i = 0; i < count; ++i)
@@ -201,7 +198,7 @@ Set_t variable_array_dependencies(FormulaDependency_ptr self, SymbTable_ptr st, 
 
 [[noreturn]] void formula_dependency_report_circular(SymbTable_ptr st, node_ptr name) {
   TesselEnv_ptr env = SymbTable_get_environment(st);
-  ErrorMgr_error_circular(ERROR_MGR(TesselEnv_get_value(env, ENV_ERROR_MANAGER)), name);
+  ErrorMgr_error_circular(TesselEnv_errors(env), name);
 }
 
 // ---- The master -----------------------------------------------------------------
@@ -231,19 +228,10 @@ Set_t FormulaDependency_get_dependencies_by_type(FormulaDependency_ptr self, Sym
                                                  node_ptr formula, node_ptr context, int filter,
                                                  bool preserve_time) {
   if (formula == Nil) return Set_MakeEmpty();
-  const int saved_line = tessel_yylineno;
-  tessel_yylineno = node_get_lineno(formula);
-  Set_t result;
-  try {
-    result = formula_dependency_get_dependencies(self, st, formula, context, filter, preserve_time,
-                                                 DEPENDENCY_TIME_NONE,
-                                                 formula_dependency_get_hash(self, st));
-  } catch (...) {
-    tessel_yylineno = saved_line;
-    throw;
-  }
-  tessel_yylineno = saved_line;
-  return result;
+  ParserLineScope line(node_get_lineno(formula));
+  return formula_dependency_get_dependencies(self, st, formula, context, filter, preserve_time,
+                                             DEPENDENCY_TIME_NONE,
+                                             formula_dependency_get_hash(self, st));
 }
 
 Set_t FormulaDependency_formulae_get_dependencies(FormulaDependency_ptr self, SymbTable_ptr st,
@@ -321,10 +309,10 @@ Set_t formula_dependency_get_definition_dependencies(FormulaDependency_ptr self,
     return (filter & VFT_CONSTS) ? Set_MakeSingleton(name) : Set_MakeEmpty();
 
   TesselEnv_ptr env = SymbTable_get_environment(st);
-  StreamMgr_ptr streams = STREAM_MGR(TesselEnv_get_value(env, ENV_STREAM_MANAGER));
-  MasterPrinter_ptr printer = MASTER_PRINTER(TesselEnv_get_value(env, ENV_WFF_PRINTER));
+  StreamMgr_ptr streams = TesselEnv_streams(env);
+  MasterPrinter_ptr printer = TesselEnv_wff_printer(env);
   StreamMgr_nprint_error(streams, printer, "Undefined symbol \"%N\"\n", name);
-  ErrorMgr_tessel_exit(ERROR_MGR(TesselEnv_get_value(env, ENV_ERROR_MANAGER)), 1);
+  ErrorMgr_tessel_exit(TesselEnv_errors(env), 1);
 }
 
 // ---- Memo operations ------------------------------------------------------------

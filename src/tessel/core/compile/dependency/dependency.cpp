@@ -10,6 +10,7 @@
 #include "tessel/core/opt/opt.h"
 #include "tessel/core/utils/Logger.h"
 #include "tessel/core/utils/TesselEnv.h"
+#include "tessel/core/utils/TesselEnvServices.h"
 
 #include <memory>
 
@@ -29,7 +30,7 @@ public:
   explicit MasterHandle(SymbTable_ptr st) {
     TesselEnv_ptr env = SymbTable_get_environment(st);
     if (TesselEnv_has_value(env, ENV_DEPENDENCY)) {
-      master_ = FORMULA_DEPENDENCY(TesselEnv_get_value(env, ENV_DEPENDENCY));
+      master_ = TesselEnv_dependency(env);
     } else {
       owned_.reset(make_master(env));
       master_ = owned_.get();
@@ -45,7 +46,7 @@ private:
 void log_verbose(TesselEnv_ptr env, const char* msg) {
   OptsHandler_ptr opts = OptsHandler_get_instance(env);
   if (opts == nullptr || !opt_verbose_level_gt(opts, 4)) return;
-  Logger_ptr logger = LOGGER(TesselEnv_get_value(env, ENV_LOGGER));
+  Logger_ptr logger = TesselEnv_logger(env);
   if (logger != nullptr) Logger_log(logger, "%s", msg);
 }
 

@@ -24,9 +24,6 @@ typedef TesselEnv* TesselEnv_ptr;
 class SymbTable;
 typedef SymbTable* SymbTable_ptr;
 
-// The environment key of the master dependency walker.
-#define ENV_DEPENDENCY "+>_dependency"
-
 // Bits of the dependency filter.
 typedef int DependencyFilter;
 enum {

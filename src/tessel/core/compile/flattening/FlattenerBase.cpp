@@ -6,13 +6,14 @@
 #include "tessel/core/compile/flattening/MasterCompileFlattener.h"
 #include "tessel/core/utils/ErrorMgr.h"
 #include "tessel/core/utils/TesselEnv.h"
+#include "tessel/core/utils/TesselEnvServices.h"
 
 FlattenerBase::FlattenerBase(TesselEnv_ptr env, const char* name, int low, std::size_t num,
                              bool handle_null)
     : NodeWalker(env, name, low, num, handle_null) {}
 
 node_ptr FlattenerBase::flatten(SymbTable_ptr, hash_ptr, node_ptr, node_ptr, int) {
-  ErrorMgr_internal_error(ERROR_MGR(TesselEnv_get_value(environment, ENV_ERROR_MANAGER)),
+  ErrorMgr_internal_error(TesselEnv_errors(environment),
                           "FlattenerBase: Pure virtual method flatten not implemented\n");
 }
 

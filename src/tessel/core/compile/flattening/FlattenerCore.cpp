@@ -1,10 +1,10 @@
 // The core flattener walker: every node type of the model language turned
 // into its flattened form over fully qualified names. Operator nodes that
-// are rebuilt over their flattened operands (the connectives, arithmetic,
-// temporal operators, CONS and CASE spines) are walked with an explicit
-// stack, so long sections and case chains cost no call depth; the other
-// node types (names, assignments, casts, word constants, arrays,
-// specifications) are handled one node at a time.
+// are rebuilt over their flattened operands (the operators of the node-type
+// table without a rule of their own: the connectives, arithmetic, temporal
+// operators, CONS and CASE spines) are walked with an explicit stack, so long sections and case
+// chains cost no call depth; the other node types (names, assignments, casts, word constants,
+// arrays, specifications) are handled one node at a time.
 #include "tessel/core/compile/flattening/FlattenerCore.h"
 
 #include "tessel/core/compile/flattening/FlattenerCore_private.h"
@@ -14,11 +14,13 @@
 #include "tessel/core/compile/symb_table/SymbType.h"
 #include "tessel/core/compile/type_checking/TypeChecker.h"
 #include "tessel/core/node/NodeMgr.h"
+#include "tessel/core/node/NodeType.h"
 #include "tessel/core/node/contexts.h"
 #include "tessel/core/node/printers/MasterPrinter.h"
 #include "tessel/core/utils/ErrorMgr.h"
 #include "tessel/core/utils/StreamMgr.h"
 #include "tessel/core/utils/TesselEnv.h"
+#include "tessel/core/utils/TesselEnvServices.h"
 #include "tessel/core/utils/WordNumber.h"
 #include "tessel/core/utils/WordNumberMgr.h"
 #include "tessel/core/utils/parser_lineno.h"
@@ -35,10 +37,10 @@ TesselEnv_ptr FlattenCall::env() const {
   return self->environment;
 }
 NodeMgr_ptr FlattenCall::nodes() const {
-  return NODE_MGR(TesselEnv_get_value(env(), ENV_NODE_MGR));
+  return TesselEnv_nodes(env());
 }
 ErrorMgr_ptr FlattenCall::errors() const {
-  return ERROR_MGR(TesselEnv_get_value(env(), ENV_ERROR_MANAGER));
+  return TesselEnv_errors(env());
 }
 MasterCompileFlattener_ptr FlattenCall::master() const {
   return MASTER_COMPILE_FLATTENER(self->master);
@@ -70,73 +72,60 @@ private:
   int saved_;
 };
 
-// Node types rebuilt as a fresh node over their flattened operand(s).
-enum class Shape { none, unary, binary };
-
-Shape shape_of(int type) {
+// Node types that have operands in the node-type table but that the
+// flattener rewrites by a rule of its own.
+bool has_own_rule(int type) {
   switch (type) {
-  case NOT:
-  case EX:
-  case AX:
-  case EF:
-  case AF:
-  case EG:
-  case AG:
-  case UMINUS:
-  case NEXT:
-  case CAST_WORD1:
-  case CAST_SIGNED:
-  case CAST_UNSIGNED:
-    return Shape::unary;
-  case AND:
-  case CONS:
-  case OR:
-  case XOR:
-  case XNOR:
-  case IMPLIES:
-  case IFF:
-  case CASE:
-  case COLON:
-  case IFTHENELSE:
-  case EU:
-  case AU:
-  case MINU:
-  case MAXU:
-  case SINCE:
-  case UNTIL:
-  case TRIGGERED:
-  case RELEASES:
-  case LT:
-  case GT:
-  case LE:
-  case GE:
-  case UNION:
-  case SETIN:
-  case MOD:
-  case PLUS:
-  case MINUS:
-  case TIMES:
-  case DIVIDE:
-  case LSHIFT:
-  case RSHIFT:
-  case LROTATE:
-  case RROTATE:
-  case CONCATENATION:
-  case BIT_SELECTION:
-  case ARRAY_DEF:
-  case CAST_TO_UNSIGNED_WORD:
-  case BOUNDED_SINCE:
-  case BOUNDED_UNTIL:
-  case OP_NEXT:
-  case OP_GLOBAL:
-  case OP_FUTURE:
-  case OP_PREC:
-  case OP_NOTPRECNOT:
-  case OP_HISTORICAL:
-  case OP_ONCE:
-    return Shape::binary;
+  case ATTIME:
+  case EBU:
+  case ABU:
+  case EBF:
+  case EBG:
+  case ABF:
+  case ABG:
+  case EQUAL:
+  case NOTEQUAL:
+  case EQDEF:
+  case EXTEND:
+  case WRESIZE:
+  case WSIZEOF:
+  case CAST_BOOL:
+  case CAST_TOINT:
+  case COUNT:
+  case FLOOR:
+  case NFUNCTION:
+  case TYPEOF:
+  case WAREAD:
+  case WAWRITE:
+  case CONST_ARRAY:
+    return true;
   default:
-    return Shape::none;
+    return false;
+  }
+}
+
+// How an operator without a rule of its own is rebuilt as a fresh node.
+enum class Rebuild {
+  none, // not such an operator
+  left, // over its flattened left child; the right (null, or a constant
+        // bound) kept as it is
+  both, // over both flattened children (pairs and lists below are operator
+        // nodes themselves: COLON, CONS)
+};
+
+Rebuild rebuild_of(int type) {
+  if (has_own_rule(type)) return Rebuild::none;
+  switch (NodeType_operand_shape(type)) {
+  case NodeShape::Unary:
+  case NodeShape::Bounded:
+    return Rebuild::left;
+  case NodeShape::Binary:
+  case NodeShape::Conditional:
+  case NodeShape::Select:
+  case NodeShape::List:
+    return Rebuild::both;
+  default:
+    return Rebuild::none;
   }
 }
 
@@ -166,16 +155,16 @@ node_ptr flatten_operators(const FlattenCall& c, node_ptr expr, node_ptr context
     node_ptr left;
   };
   auto walkable = [&](node_ptr x) {
-    return x != Nil && shape_of(node_get_type(x)) != Shape::none &&
+    return x != Nil && rebuild_of(node_get_type(x)) != Rebuild::none &&
            NodeWalker_can_handle(c.self, x);
   };
   std::vector<Frame> stack;
   stack.push_back({expr, 0, Nil});
   node_ptr result = Nil;
-  const int saved_line = tessel_yylineno;
+  ParserLineScope line;
   while (!stack.empty()) {
     Frame& f = stack.back();
-    const Shape shape = shape_of(node_get_type(f.e));
+    const Rebuild rebuild = rebuild_of(node_get_type(f.e));
     if (f.stage == 0) {
       f.stage = 1;
       node_ptr l = car(f.e);
@@ -189,7 +178,7 @@ node_ptr flatten_operators(const FlattenCall& c, node_ptr expr, node_ptr context
     if (f.stage == 1) {
       f.left = result;
       f.stage = 2;
-      if (shape == Shape::binary) {
+      if (rebuild == Rebuild::both) {
         node_ptr r = cdr(f.e);
         if (walkable(r)) {
           stack.push_back({r, 0, Nil});
@@ -198,14 +187,13 @@ node_ptr flatten_operators(const FlattenCall& c, node_ptr expr, node_ptr context
         tessel_yylineno = node_get_lineno(f.e);
         result = c.flatten(r, context);
       } else {
-        result = Nil;
+        result = NodeType_operand_shape(node_get_type(f.e)) == NodeShape::Bounded ? cdr(f.e) : Nil;
       }
     }
     tessel_yylineno = node_get_lineno(f.e);
     result = c.fresh(node_get_type(f.e), f.left, result);
     stack.pop_back();
   }
-  tessel_yylineno = saved_line;
   return result;
 }
 
@@ -263,7 +251,7 @@ node_ptr word_constant(const FlattenCall& c, int type, node_ptr value, node_ptr 
   if (!fits)
     ErrorMgr_rpterr(
         em, "value specifier of swconst/uwconst operator is not representable with provided width");
-  auto* words = WORD_NUMBER_MGR(TesselEnv_get_value(c.env(), WORD_NUMBER_MGR_KEY));
+  auto* words = TesselEnv_words(c.env());
   WordNumber_ptr wn =
       val >= 0 ? WordNumberMgr_integer_to_word_number(words, static_cast<std::uint64_t>(val),
                                                       static_cast<int>(wd))
@@ -276,7 +264,7 @@ bool is_integer_like(SymbType_ptr t) {
 }
 
 node_ptr word1_constant(const FlattenCall& c, std::uint64_t value) {
-  auto* words = WORD_NUMBER_MGR(TesselEnv_get_value(c.env(), WORD_NUMBER_MGR_KEY));
+  auto* words = TesselEnv_words(c.env());
   return c.find(NUMBER_UNSIGNED_WORD,
                 NODE_PTR(WordNumberMgr_integer_to_word_number(words, value, 1)), Nil);
 }
@@ -291,7 +279,7 @@ node_ptr cast_bool(const FlattenCall& c, node_ptr e) {
     if (t == nullptr || !SymbType_is_word_1(t)) ErrorMgr_error_invalid_bool_cast(c.errors(), e);
     zero = word1_constant(c, 0);
   }
-  auto* em = EXPR_MGR(TesselEnv_get_value(c.env(), ENV_EXPR_MANAGER));
+  auto* em = TesselEnv_exprs(c.env());
   node_ptr f = em != nullptr ? ExprMgr_false(em) : c.find(FALSEEXP, Nil, Nil);
   node_ptr tr = em != nullptr ? ExprMgr_true(em) : c.find(TRUEEXP, Nil, Nil);
   return c.fresh(CASE, c.fresh(COLON, c.fresh(EQUAL, e, zero), f), tr);
@@ -380,17 +368,18 @@ Object_ptr FlattenerCore::copy() const {
 }
 
 FlattenerCore_ptr FlattenerCore_create(TesselEnv_ptr env, const char* name) {
-  return new FlattenerCore(env, name, 100, 171);
+  return new FlattenerCore(env, name, TESSEL_CORE_SYMBOL_FIRST,
+                           TESSEL_CORE_SYMBOL_LAST - TESSEL_CORE_SYMBOL_FIRST);
 }
 
 node_ptr flattener_core_flatten(FlattenerBase_ptr self, SymbTable_ptr st, hash_ptr def_hash,
                                 node_ptr e, node_ptr context, int mode) {
   if (e == Nil) return Nil;
   const FlattenCall c{self, st, def_hash, mode};
-  LineGuard line(e);
+  ParserLineScope line(node_get_lineno(e));
   const int type = node_get_type(e);
   if (is_shared_leaf(type)) return NodeMgr_find_atom(c.nodes(), e);
-  if (shape_of(type) != Shape::none) return flatten_operators(c, e, context);
+  if (rebuild_of(type) != Rebuild::none) return flatten_operators(c, e, context);
   ErrorMgr_ptr em = c.errors();
   switch (type) {
   case TWODOTS:
@@ -514,14 +503,14 @@ node_ptr flattener_core_flatten(FlattenerBase_ptr self, SymbTable_ptr st, hash_p
     return c.find(KLTL_PROB, c.find(CONTEXT, Nil, c.find(EQDEF, name, body)), Nil);
   }
   case SELF: {
-    auto* streams = static_cast<StreamMgr_ptr>(TesselEnv_get_value(c.env(), ENV_STREAM_MANAGER));
+    auto* streams = TesselEnv_streams(c.env());
     StreamMgr_print_error(streams,
                           "flattener_core_flatten: invalid usage of identifier \"self\"\n");
     ErrorMgr_tessel_exit(em, 1);
   }
   default: {
-    auto* streams = static_cast<StreamMgr_ptr>(TesselEnv_get_value(c.env(), ENV_STREAM_MANAGER));
-    StreamMgr_nprint_error(streams, MASTER_PRINTER(TesselEnv_get_value(c.env(), ENV_WFF_PRINTER)),
+    auto* streams = TesselEnv_streams(c.env());
+    StreamMgr_nprint_error(streams, TesselEnv_wff_printer(c.env()),
                            "flattener_core_flatten: unhandled node %N (of type %d)\n", e, type);
     ErrorMgr_tessel_exit(em, 1);
   }

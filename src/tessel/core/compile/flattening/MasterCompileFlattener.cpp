@@ -14,6 +14,7 @@
 #include "tessel/core/utils/ErrorMgr.h"
 #include "tessel/core/utils/StreamMgr.h"
 #include "tessel/core/utils/TesselEnv.h"
+#include "tessel/core/utils/TesselEnvServices.h"
 #include "tessel/core/wff/ExprMgr.h"
 
 #include <vector>
@@ -22,10 +23,6 @@ namespace {
 
 // The cache value of a define whose body is being flattened.
 node_ptr const IN_PROGRESS = NODE_FROM_INT(-11);
-
-ErrorMgr_ptr errors_of(TesselEnv_ptr env) {
-  return ERROR_MGR(TesselEnv_get_value(env, ENV_ERROR_MANAGER));
-}
 
 bool is_constant_leaf(int type) {
   switch (type) {
@@ -48,8 +45,7 @@ bool is_bounded_temporal(int type) {
 // formula package has not stored one.
 class ExprMgrHolder {
 public:
-  explicit ExprMgrHolder(TesselEnv_ptr env)
-      : em_(EXPR_MGR(TesselEnv_get_value(env, ENV_EXPR_MANAGER))) {
+  explicit ExprMgrHolder(TesselEnv_ptr env) : em_(TesselEnv_exprs(env)) {
     if (em_ == nullptr) own_ = em_ = ExprMgr_create(env);
   }
   ~ExprMgrHolder() {
@@ -131,7 +127,7 @@ private:
       return true;
     }
     const int type = node_get_type(e);
-    NodeMgr_ptr nm = NODE_MGR(TesselEnv_get_value(SymbTable_get_environment(st_), ENV_NODE_MGR));
+    NodeMgr_ptr nm = TesselEnv_nodes(SymbTable_get_environment(st_));
     if (is_constant_leaf(type)) {
       out = NodeMgr_find_atom(nm, e);
       return true;
@@ -189,14 +185,12 @@ node_ptr master_compile_flattener_flatten(MasterCompileFlattener_ptr self, SymbT
       return FlattenerBase_flatten(FLATTENER_BASE(w), st, def_hash, expr, context, mode);
   }
   TesselEnv_ptr env = self->environment;
-  auto* streams = static_cast<StreamMgr_ptr>(TesselEnv_get_value(env, ENV_STREAM_MANAGER));
+  auto* streams = TesselEnv_streams(env);
   StreamMgr_print_error(streams, "Error: no compatible flattener found for expression:\n");
-  StreamMgr_nprint_error(streams, MASTER_PRINTER(TesselEnv_get_value(env, ENV_WFF_PRINTER)), "%N",
-                         expr);
+  StreamMgr_nprint_error(streams, TesselEnv_wff_printer(env), "%N", expr);
   StreamMgr_print_error(streams, "\n");
-  StreamMgr_nprint_error(streams, MASTER_PRINTER(TesselEnv_get_value(env, ENV_SEXP_PRINTER)), "%N",
-                         expr);
-  ErrorMgr_tessel_exit(errors_of(env), 1);
+  StreamMgr_nprint_error(streams, TesselEnv_sexp_printer(env), "%N", expr);
+  ErrorMgr_tessel_exit(TesselEnv_errors(env), 1);
 }
 
 node_ptr MasterCompileFlattener_flatten(MasterCompileFlattener_ptr self, SymbTable_ptr st,
@@ -220,7 +214,7 @@ namespace {
 class FlattenedDefines : public DefineOrder {
 public:
   FlattenedDefines(MasterCompileFlattener_ptr self, SymbTable_ptr st, hash_ptr cache)
-      : self_(self), st_(st), cache_(cache), em_(errors_of(self->environment)) {}
+      : self_(self), st_(st), cache_(cache), em_(TesselEnv_errors(self->environment)) {}
 
   State state(node_ptr name) override {
     node_ptr body = find_assoc(cache_, name);
@@ -255,7 +249,7 @@ private:
 node_ptr MasterCompileFlattener_get_definition(MasterCompileFlattener_ptr self, SymbTable_ptr st,
                                                node_ptr name, int mode) {
   if (SymbTable_is_symbol_var(st, name) || SymbTable_is_symbol_constant(st, name)) return name;
-  ErrorMgr_ptr em = errors_of(self->environment);
+  ErrorMgr_ptr em = TesselEnv_errors(self->environment);
   if (!SymbTable_is_symbol_define(st, name)) {
     if (SymbTable_is_symbol_array_define(st, name) ||
         SymbTable_is_symbol_variable_array(st, name) || SymbTable_is_symbol_function(st, name))

@@ -4,7 +4,7 @@
 // "+=_flattener" (FlatteningPkg_init in flattening.h).
 //
 //   MasterCompileFlattener_ptr m =
-//       MASTER_COMPILE_FLATTENER(TesselEnv_get_value(env, ENV_FLATTENER));
+//       TesselEnv_flattener(env);
 //   node_ptr f = MasterCompileFlattener_flatten(m, st, expr, ctx);       // defines kept
 //   node_ptr g = MasterCompileFlattener_flatten_expand_define(m, st, expr, ctx);
 //   node_ptr body = MasterCompileFlattener_get_definition(m, st, name, 1);
@@ -15,6 +15,7 @@
 
 #include "tessel/core/node/MasterNodeWalker.h"
 #include "tessel/core/utils/assoc.h"
+#include "tessel/core/utils/TesselEnvServices.h"
 
 class SymbTable;
 typedef SymbTable* SymbTable_ptr;
@@ -24,9 +25,6 @@ typedef MasterCompileFlattener* MasterCompileFlattener_ptr;
 
 #define MASTER_COMPILE_FLATTENER(x) (static_cast<MasterCompileFlattener_ptr>(x))
 #define MASTER_COMPILE_FLATTENER_CHECK_INSTANCE(x) ((void)(x))
-
-// The environment key of the package's master flattener.
-#define ENV_FLATTENER "+=_flattener"
 
 class MasterCompileFlattener : public MasterNodeWalker {
 public:

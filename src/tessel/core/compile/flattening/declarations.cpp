@@ -20,6 +20,7 @@
 #include "tessel/core/utils/ErrorMgr.h"
 #include "tessel/core/utils/StreamMgr.h"
 #include "tessel/core/utils/TesselEnv.h"
+#include "tessel/core/utils/TesselEnvServices.h"
 #include "tessel/core/utils/UStringMgr.h"
 #include "tessel/core/utils/WordNumber.h"
 #include "tessel/core/utils/WordNumberMgr.h"
@@ -35,18 +36,6 @@ namespace {
 TesselEnv_ptr env_of(SymbTable_ptr st) {
   return SymbTable_get_environment(st);
 }
-NodeMgr_ptr nodes_of(TesselEnv_ptr env) {
-  return NODE_MGR(TesselEnv_get_value(env, ENV_NODE_MGR));
-}
-ErrorMgr_ptr errors_of(TesselEnv_ptr env) {
-  return ERROR_MGR(TesselEnv_get_value(env, ENV_ERROR_MANAGER));
-}
-StreamMgr_ptr streams_of(TesselEnv_ptr env) {
-  return static_cast<StreamMgr_ptr>(TesselEnv_get_value(env, ENV_STREAM_MANAGER));
-}
-MasterPrinter_ptr wff_printer(TesselEnv_ptr env) {
-  return MASTER_PRINTER(TesselEnv_get_value(env, ENV_WFF_PRINTER));
-}
 bool is_type(node_ptr e, int t) {
   return e != Nil && node_get_type(e) == t;
 }
@@ -55,8 +44,7 @@ bool is_type(node_ptr e, int t) {
 node_ptr resolve(SymbTable_ptr st, node_ptr e, node_ptr context) {
   TesselEnv_ptr env = env_of(st);
   if (TesselEnv_has_value(env, ENV_FLATTENER))
-    return compile_flatten_resolve_expr(
-        MASTER_COMPILE_FLATTENER(TesselEnv_get_value(env, ENV_FLATTENER)), st, e, context);
+    return compile_flatten_resolve_expr(TesselEnv_flattener(env), st, e, context);
   node_ptr n = CompileFlatten_resolve_number(st, e, context);
   return n != Nil ? n : e;
 }
@@ -77,11 +65,11 @@ bool allowed_function_type(SymbType_ptr t) {
 }
 
 void function_type_error(TesselEnv_ptr env, node_ptr name, const char* what) {
-  ErrorMgr_ptr em = errors_of(env);
+  ErrorMgr_ptr em = TesselEnv_errors(env);
   ErrorMgr_start_parsing_err(em);
-  StreamMgr_nprint_error(streams_of(env), wff_printer(env), "Declaration of function '%N':\n",
-                         name);
-  StreamMgr_print_error(streams_of(env), "%s", what);
+  StreamMgr_nprint_error(TesselEnv_streams(env), TesselEnv_wff_printer(env),
+                         "Declaration of function '%N':\n", name);
+  StreamMgr_print_error(TesselEnv_streams(env), "%s", what);
   ErrorMgr_finish_parsing_err(em);
 }
 
@@ -89,7 +77,7 @@ void function_type_error(TesselEnv_ptr env, node_ptr name, const char* what) {
 // constant is ambiguous; a name the layer refuses is a shadowed parameter or
 // a redefinition.
 node_ptr checked_var_name(SymbTable_ptr st, SymbLayer_ptr layer, node_ptr name, node_ptr context) {
-  ErrorMgr_ptr em = errors_of(env_of(st));
+  ErrorMgr_ptr em = TesselEnv_errors(env_of(st));
   node_ptr resolved = ResolveSymbol_get_resolved_name(SymbTable_resolve_symbol(st, name, context));
   if (is_type(resolved, DOT) && car(resolved) == Nil &&
       !SymbLayer_can_declare_constant(layer, cdr(resolved)))
@@ -119,7 +107,7 @@ void check_array_size(TesselEnv_ptr env, node_ptr name, node_ptr type, std::int6
   if (elements <= limit) return;
   SymbType_destroy(element);
   tessel_yylineno = node_get_lineno(type);
-  ErrorMgr_error_array_too_large(errors_of(env), name, elements, limit);
+  ErrorMgr_error_array_too_large(TesselEnv_errors(env), name, elements, limit);
 }
 
 } // namespace
@@ -133,7 +121,7 @@ int compile_flatten_get_int(node_ptr value) {
 }
 
 node_ptr CompileFlatten_expand_range(TesselEnv_ptr env, int lo, int hi) {
-  NodeMgr_ptr nm = nodes_of(env);
+  NodeMgr_ptr nm = TesselEnv_nodes(env);
   node_ptr list = Nil;
   for (std::int64_t i = hi; i >= lo; --i)
     list = NodeMgr_find_node(
@@ -142,8 +130,8 @@ node_ptr CompileFlatten_expand_range(TesselEnv_ptr env, int lo, int hi) {
 }
 
 node_ptr CompileFlatten_normalise_value_list(TesselEnv_ptr env, node_ptr list) {
-  NodeMgr_ptr nm = nodes_of(env);
-  auto* norm = MASTER_NORMALIZER(TesselEnv_get_value(env, ENV_NODE_NORMALIZER));
+  NodeMgr_ptr nm = TesselEnv_nodes(env);
+  auto* norm = TesselEnv_normalizer(env);
   node_ptr result = Nil;
   for (node_ptr l = list; l != Nil; l = cdr(l))
     result = NodeMgr_new_lined_node(nm, CONS, MasterNormalizer_normalize_node(norm, car(l)), result,
@@ -157,19 +145,19 @@ void compile_declare_constants(SymbTable_ptr st, SymbLayer_ptr layer, node_ptr l
     node_ptr v = car(l);
     node_ptr name = is_type(v, DOT)
                         ? ResolveSymbol_get_resolved_name(SymbTable_resolve_symbol(st, v, Nil))
-                        : NodeMgr_find_atom(nodes_of(env), v);
+                        : NodeMgr_find_atom(TesselEnv_nodes(env), v);
     if (SymbLayer_can_declare_constant(layer, name) && !SymbTable_is_symbol_declared(st, name))
       SymbLayer_declare_constant(layer, name);
     else if (!SymbTable_is_symbol_constant(st, name))
-      ErrorMgr_error_redefining(errors_of(env), name);
+      ErrorMgr_error_redefining(TesselEnv_errors(env), name);
   }
 }
 
 SymbType_ptr Compile_InstantiateType(SymbTable_ptr st, SymbLayer_ptr layer, node_ptr name,
                                      node_ptr type, node_ptr context) {
   TesselEnv_ptr env = env_of(st);
-  NodeMgr_ptr nm = nodes_of(env);
-  ErrorMgr_ptr em = errors_of(env);
+  NodeMgr_ptr nm = TesselEnv_nodes(env);
+  ErrorMgr_ptr em = TesselEnv_errors(env);
   tessel_yylineno = node_get_lineno(type);
   if (is_type(type, NON_CONTINUOUS)) type = car(type);
   switch (node_get_type(type)) {
@@ -226,7 +214,7 @@ SymbType_ptr Compile_InstantiateType(SymbTable_ptr st, SymbLayer_ptr layer, node
       node_ptr written = k == 0 ? car(range) : cdr(range);
       node_ptr b = resolve(st, written, context);
       if (!is_type(b, NUMBER) && !is_word_constant(b)) {
-        StreamMgr_nprint_error(streams_of(env), wff_printer(env),
+        StreamMgr_nprint_error(TesselEnv_streams(env), TesselEnv_wff_printer(env),
                                "Unexpected value at token '%N'\n", b);
         tessel_yylineno = node_get_lineno(written);
         ErrorMgr_error_expected_number(em);
@@ -234,7 +222,7 @@ SymbType_ptr Compile_InstantiateType(SymbTable_ptr st, SymbLayer_ptr layer, node
       bounds[k] = compile_flatten_get_int(b);
     }
     if (bounds[1] < bounds[0]) {
-      StreamMgr_nprint_error(streams_of(env), wff_printer(env),
+      StreamMgr_nprint_error(TesselEnv_streams(env), TesselEnv_wff_printer(env),
                              "Unexpected empty array index range for variable '%N': %d..%d", name,
                              bounds[0], bounds[1]);
       tessel_yylineno = node_get_lineno(cdr(range));
@@ -256,7 +244,7 @@ SymbType_ptr Compile_InstantiateType(SymbTable_ptr st, SymbLayer_ptr layer, node
       sub = Compile_InstantiateType(st, layer, NodeMgr_find_node(nm, ARRAY, name, w), cdr(type),
                                     context);
       const int width = node_get_int(w);
-      auto* words = WORD_NUMBER_MGR(TesselEnv_get_value(env, WORD_NUMBER_MGR_KEY));
+      auto* words = TesselEnv_words(env);
       const std::int32_t m =
           width >= 1 && width <= 63
               ? static_cast<std::int32_t>(static_cast<std::uint32_t>(
@@ -279,10 +267,10 @@ SymbType_ptr Compile_InstantiateType(SymbTable_ptr st, SymbLayer_ptr layer, node
         st, layer, NodeMgr_find_node(nm, INTARRAY, name, car(type)), car(type), context);
     if (SymbType_is_enum(sub)) {
       SymbType_destroy(sub);
-      StreamMgr_nprint_error(streams_of(env), wff_printer(env),
+      StreamMgr_nprint_error(TesselEnv_streams(env), TesselEnv_wff_printer(env),
                              "Enum/Range as element type for unbounded arrays not supported '%N",
                              type);
-      StreamMgr_print_error(streams_of(env), "'\n");
+      StreamMgr_print_error(TesselEnv_streams(env), "'\n");
       ErrorMgr_error_not_supported_feature(em, "");
     }
     return SymbType_create(env, SYMB_TYPE_INTARRAY, NodeMgr_cons(nm, NODE_PTR(sub), Nil));
@@ -317,7 +305,7 @@ SymbType_ptr Compile_InstantiateType(SymbTable_ptr st, SymbLayer_ptr layer, node
 bool Compile_DeclareVariable(SymbTable_ptr st, SymbLayer_ptr layer, node_ptr name,
                              SymbType_ptr type, node_ptr context, int kind) {
   TesselEnv_ptr env = env_of(st);
-  NodeMgr_ptr nm = nodes_of(env);
+  NodeMgr_ptr nm = TesselEnv_nodes(env);
   node_ptr resolved = checked_var_name(st, layer, name, context);
   const int tag = SymbType_get_tag(type);
   if (tag == SYMB_TYPE_ENUM && !opt_keep_single_value_vars(OptsHandler_get_instance(env))) {
@@ -325,7 +313,7 @@ bool Compile_DeclareVariable(SymbTable_ptr st, SymbLayer_ptr layer, node_ptr nam
     if (values != Nil && cdr(values) == Nil) {
       SymbLayer_declare_define(layer, resolved, context, car(values));
       SymbType_destroy(type);
-      StreamMgr_nprint_error(streams_of(env), wff_printer(env),
+      StreamMgr_nprint_error(TesselEnv_streams(env), TesselEnv_wff_printer(env),
                              "WARNING: single-value variable '%N' has been stored as a constant\n",
                              name);
       return false;
@@ -334,7 +322,7 @@ bool Compile_DeclareVariable(SymbTable_ptr st, SymbLayer_ptr layer, node_ptr nam
   if (tag == SYMB_TYPE_WORDARRAY && opt_expand_wordarrays(OptsHandler_get_instance(env))) {
     SymbLayer_declare_variable_array(layer, resolved, type);
     const int aw = SymbType_get_wordarray_awidth(type);
-    auto* words = WORD_NUMBER_MGR(TesselEnv_get_value(env, WORD_NUMBER_MGR_KEY));
+    auto* words = TesselEnv_words(env);
     const std::uint64_t top =
         WordNumber_get_unsigned_value(WordNumberMgr_max_unsigned_value(words, aw));
     for (std::uint64_t i = 0; i <= top; ++i) {
@@ -380,7 +368,7 @@ bool Compile_DeclareFunction(SymbTable_ptr st, SymbLayer_ptr layer, node_ptr nam
                              SymbType_ptr type, node_ptr context, int kind) {
   node_ptr resolved = checked_var_name(st, layer, name, context);
   if (!SymbLayer_can_declare_function(layer, cdr(resolved)))
-    ErrorMgr_error_ambiguous(errors_of(env_of(st)), name);
+    ErrorMgr_error_ambiguous(TesselEnv_errors(env_of(st)), name);
   if (type == nullptr) return false;
   if (kind != 1) error_unreachable_code_at(__FILE__, __LINE__, "Compile_DeclareFunction");
   SymbLayer_declare_function(layer, name, context, type);
@@ -389,9 +377,9 @@ bool Compile_DeclareFunction(SymbTable_ptr st, SymbLayer_ptr layer, node_ptr nam
 
 void compile_declare_array_define(SymbTable_ptr st, SymbLayer_ptr layer, node_ptr name,
                                   node_ptr context, node_ptr body) {
-  NodeMgr_ptr nm = nodes_of(env_of(st));
+  NodeMgr_ptr nm = TesselEnv_nodes(env_of(st));
   if (!SymbLayer_can_declare_define(layer, name))
-    ErrorMgr_error_redefining(errors_of(env_of(st)), name);
+    ErrorMgr_error_redefining(TesselEnv_errors(env_of(st)), name);
   if (!is_type(body, ARRAY_DEF)) {
     SymbLayer_declare_define(layer, name, context, body);
     return;
@@ -406,7 +394,7 @@ void compile_declare_array_define(SymbTable_ptr st, SymbLayer_ptr layer, node_pt
 }
 
 void compile_add_array_element_vars(node_ptr name, SymbType_ptr type, FlatHierarchy_ptr fh) {
-  NodeMgr_ptr nm = nodes_of(type->environment);
+  NodeMgr_ptr nm = TesselEnv_nodes(type->environment);
   SymbType_ptr sub = SymbType_get_array_subtype(type);
   const int lo = SymbType_get_array_lower_bound(type), hi = SymbType_get_array_upper_bound(type);
   for (std::int64_t i = lo; i <= hi; ++i) {

@@ -14,6 +14,7 @@
 #include "tessel/core/opt/opt.h"
 #include "tessel/core/utils/ErrorMgr.h"
 #include "tessel/core/utils/TesselEnv.h"
+#include "tessel/core/utils/TesselEnvServices.h"
 #include "tessel/core/utils/WordNumber.h"
 #include "tessel/core/utils/WordNumberMgr.h"
 #include "tessel/core/utils/error_stops.h"
@@ -42,12 +43,6 @@ WordNumber_ptr word_of(node_ptr e) {
 bool expand_wordarrays(const FlattenCall& c) {
   return opt_expand_wordarrays(OptsHandler_get_instance(c.env()));
 }
-WordNumberMgr_ptr words_of(const FlattenCall& c) {
-  return WORD_NUMBER_MGR(TesselEnv_get_value(c.env(), WORD_NUMBER_MGR_KEY));
-}
-ExprMgr_ptr exprs_of(const FlattenCall& c) {
-  return EXPR_MGR(TesselEnv_get_value(c.env(), ENV_EXPR_MANAGER));
-}
 
 node_ptr number(const FlattenCall& c, int k) {
   return c.find(NUMBER, NODE_FROM_INT(k), Nil);
@@ -61,8 +56,8 @@ node_ptr as_number(const FlattenCall& c, node_ptr k) {
 }
 
 int wordarray_upper_bound(const FlattenCall& c, SymbType_ptr t) {
-  return static_cast<int>(WordNumber_get_unsigned_value(
-      WordNumberMgr_max_unsigned_value(words_of(c), SymbType_get_wordarray_awidth(t))));
+  return static_cast<int>(WordNumber_get_unsigned_value(WordNumberMgr_max_unsigned_value(
+      TesselEnv_words(c.env()), SymbType_get_wordarray_awidth(t))));
 }
 
 node_ptr wrap(const FlattenCall& c, node_ptr e, bool next) {
@@ -80,10 +75,12 @@ node_ptr index_constant(const FlattenCall& c, SymbType_ptr index_type, int i) {
   if (index_type != nullptr && SymbType_is_word(index_type)) {
     const int w = SymbType_get_word_width(index_type);
     if (SymbType_is_signed_word(index_type))
-      return c.find(NUMBER_SIGNED_WORD,
-                    NODE_PTR(WordNumberMgr_signed_integer_to_word_number(words_of(c), i, w)), Nil);
+      return c.find(
+          NUMBER_SIGNED_WORD,
+          NODE_PTR(WordNumberMgr_signed_integer_to_word_number(TesselEnv_words(c.env()), i, w)),
+          Nil);
     return c.find(NUMBER_UNSIGNED_WORD,
-                  NODE_PTR(WordNumberMgr_integer_to_word_number(words_of(c),
+                  NODE_PTR(WordNumberMgr_integer_to_word_number(TesselEnv_words(c.env()),
                                                                 static_cast<std::uint64_t>(i), w)),
                   Nil);
   }
@@ -91,7 +88,7 @@ node_ptr index_constant(const FlattenCall& c, SymbType_ptr index_type, int i) {
 }
 
 node_ptr ite(const FlattenCall& c, node_ptr cond, node_ptr t, node_ptr e) {
-  return ExprMgr_ite(exprs_of(c), cond, t, e, c.st);
+  return ExprMgr_ite(TesselEnv_exprs(c.env()), cond, t, e, c.st);
 }
 
 int array_define_size(const FlattenCall& c, node_ptr a) {
@@ -210,9 +207,9 @@ node_ptr flatten_array_access(const FlattenCall& c, node_ptr a, node_ptr x, bool
   if (xt != nullptr && SymbType_is_word(xt)) {
     const int w = SymbType_get_word_width(xt);
     const bool is_signed = SymbType_is_signed_word(xt);
-    const std::uint64_t dv =
-        WordNumber_get_unsigned_value(is_signed ? WordNumberMgr_max_signed_value(words_of(c), w)
-                                                : WordNumberMgr_max_unsigned_value(words_of(c), w));
+    const std::uint64_t dv = WordNumber_get_unsigned_value(
+        is_signed ? WordNumberMgr_max_signed_value(TesselEnv_words(c.env()), w)
+                  : WordNumberMgr_max_unsigned_value(TesselEnv_words(c.env()), w));
     const std::int64_t d = static_cast<std::int64_t>(dv);
     if (!is_signed && lo < 0) lo = 0;
     if (is_signed && lo < -(d + 1)) lo = static_cast<int>(-(d + 1));
@@ -228,7 +225,7 @@ node_ptr flatten_array_access(const FlattenCall& c, node_ptr a, node_ptr x, bool
   for (int i = hi; i >= lo; --i) {
     node_ptr ci = index_constant(c, xt, i);
     node_ptr ei = c.flatten(wrap(c, c.find(ARRAY, a, ci), next), Nil);
-    result = ite(c, ExprMgr_equal(exprs_of(c), x, ci, c.st), ei, result);
+    result = ite(c, ExprMgr_equal(TesselEnv_exprs(c.env()), x, ci, c.st), ei, result);
   }
   return result;
 }
@@ -252,7 +249,7 @@ node_ptr read_internal_array(const FlattenCall& c, node_ptr s, node_ptr x, node_
   SymbType_ptr xt = c.type_of(x);
   node_ptr result = out_of_bounds(c);
   for (int i = hi; i >= lo; --i)
-    result = ite(c, ExprMgr_equal(exprs_of(c), x, index_constant(c, xt, i), c.st),
+    result = ite(c, ExprMgr_equal(TesselEnv_exprs(c.env()), x, index_constant(c, xt, i), c.st),
                  wrapped(v[i - lo]), result);
   return result;
 }
@@ -279,7 +276,8 @@ node_ptr write_array(const FlattenCall& c, node_ptr a, node_ptr x, node_ptr valu
         n[i - lo] = i == kv ? value : si;
       else
         n[i - lo] =
-            ite(c, ExprMgr_notequal(exprs_of(c), x, index_constant(c, xt, i), c.st), si, value);
+            ite(c, ExprMgr_notequal(TesselEnv_exprs(c.env()), x, index_constant(c, xt, i), c.st),
+                si, value);
     }
   } else {
     if (SymbTable_is_symbol_variable_array(c.st, a))
@@ -290,7 +288,7 @@ node_ptr write_array(const FlattenCall& c, node_ptr a, node_ptr x, node_ptr valu
       if (k != Nil)
         n[i - lo] = i == kv ? value : ei;
       else
-        n[i - lo] = ite(c, ExprMgr_notequal(exprs_of(c), x, ci, c.st), ei, value);
+        n[i - lo] = ite(c, ExprMgr_notequal(TesselEnv_exprs(c.env()), x, ci, c.st), ei, value);
     }
   }
   return make_internal_array_struct(c, lo, hi, type, n);
@@ -545,12 +543,12 @@ node_ptr expand_array_relation(const FlattenCall& c, node_ptr l, int kind, node_
   (void)bound(c, rb, true);
   (void)bound(c, rb, false);
   if (hi < lo) return Nil;
-  ExprMgr_ptr em = exprs_of(c);
+  ExprMgr_ptr em = TesselEnv_exprs(c.env());
   node_ptr result = Nil;
   for (int i = hi; i >= lo; --i) {
     node_ptr k = wa != nullptr ? c.find(NUMBER_UNSIGNED_WORD,
                                         NODE_PTR(WordNumberMgr_integer_to_word_number(
-                                            words_of(c), static_cast<std::uint64_t>(i),
+                                            TesselEnv_words(c.env()), static_cast<std::uint64_t>(i),
                                             SymbType_get_wordarray_awidth(wa))),
                                         Nil)
                                : number(c, i);

@@ -7,6 +7,7 @@
 #include "tessel/core/compile/flattening/flattening.h"
 
 #include "tessel/core/utils/TesselEnv.h"
+#include "tessel/core/utils/TesselEnvServices.h"
 #include "tessel/core/compile/flattening/FlattenerCore.h"
 #include "tessel/core/compile/flattening/MasterCompileFlattener.h"
 #include "tessel/core/compile/symb_table/ResolveSymbol.h"
@@ -29,13 +30,6 @@
 
 namespace {
 
-NodeMgr_ptr nodes_of(TesselEnv_ptr env) {
-  return NODE_MGR(TesselEnv_get_value(env, ENV_NODE_MGR));
-}
-ErrorMgr_ptr errors_of(TesselEnv_ptr env) {
-  return ERROR_MGR(TesselEnv_get_value(env, ENV_ERROR_MANAGER));
-}
-
 MasterCompileFlattener_ptr make_master(TesselEnv_ptr env) {
   MasterCompileFlattener_ptr m = MasterCompileFlattener_create(env);
   MasterNodeWalker_register_walker(m, FlattenerCore_create(env, "Flattener core"));
@@ -47,7 +41,7 @@ class MasterHolder {
 public:
   explicit MasterHolder(TesselEnv_ptr env) {
     if (TesselEnv_has_value(env, ENV_FLATTENER))
-      master_ = MASTER_COMPILE_FLATTENER(TesselEnv_get_value(env, ENV_FLATTENER));
+      master_ = TesselEnv_flattener(env);
     else
       own_ = master_ = make_master(env);
   }
@@ -68,16 +62,15 @@ private:
 node_ptr protected_flatten(SymbTable_ptr st, node_ptr expr, node_ptr context, int mode) {
   if (expr == Nil) return Nil;
   TesselEnv_ptr env = SymbTable_get_environment(st);
-  ErrorMgr_ptr em = errors_of(env);
+  ErrorMgr_ptr em = TesselEnv_errors(env);
   MasterHolder master(env);
-  const int saved_line = tessel_yylineno;
+  ParserLineScope line;
   node_ptr result = Nil;
   const int failed = ErrorMgr_protect_keeping_trail(em, [&] {
     result = master_compile_flattener_flatten(
         master.get(), st, master_compile_flattener_get_def_hash(st), expr, context, mode);
   });
   if (failed != 0) ErrorMgr_finish_parsing_err(em);
-  tessel_yylineno = saved_line;
   return result;
 }
 
@@ -90,7 +83,7 @@ bool is_name(node_ptr e) {
 
 void FlatteningPkg_init(TesselEnv_ptr env) {
   if (opt_verbose_level_gt(OptsHandler_get_instance(env), 4))
-    Logger_log(LOGGER(TesselEnv_get_value(env, ENV_LOGGER)),
+    Logger_log(TesselEnv_logger(env),
                "Instantiating the Flattener instance within the given environment...\n");
   TesselEnv_set_value(env, ENV_FLATTENER, make_master(env));
 }
@@ -98,7 +91,7 @@ void FlatteningPkg_init(TesselEnv_ptr env) {
 void FlatteningPkg_quit(TesselEnv_ptr env) {
   auto* master = MASTER_COMPILE_FLATTENER(TesselEnv_remove_value(env, ENV_FLATTENER));
   if (opt_verbose_level_gt(OptsHandler_get_instance(env), 4))
-    Logger_log(LOGGER(TesselEnv_get_value(env, ENV_LOGGER)),
+    Logger_log(TesselEnv_logger(env),
                "Clearing the Flattener instance in the given environment...\n");
   MasterCompileFlattener_destroy(master);
 }
@@ -131,7 +124,7 @@ void Flatten_remove_symbol_info(TesselEnv_ptr env, node_ptr name) {
     if (find_assoc(modules, name) != Nil) insert_assoc(modules, name, Nil);
   }
   if (!TesselEnv_has_value(env, ENV_SYMB_TABLE)) return;
-  auto* st = SYMB_TABLE(TesselEnv_get_value(env, ENV_SYMB_TABLE));
+  auto* st = TesselEnv_symb_table(env);
   if (st == nullptr) return;
   hash_ptr cache = master_compile_flattener_get_def_hash(st);
   if (find_assoc(cache, name) != Nil) insert_assoc(cache, name, Nil);
@@ -139,7 +132,7 @@ void Flatten_remove_symbol_info(TesselEnv_ptr env, node_ptr name) {
 
 node_ptr CompileFlatten_resolve_define_chains(SymbTable_ptr st, node_ptr expr, node_ptr context) {
   TesselEnv_ptr env = SymbTable_get_environment(st);
-  auto* em = EXPR_MGR(TesselEnv_get_value(env, ENV_EXPR_MANAGER));
+  auto* em = TesselEnv_exprs(env);
   bool next = false;
   auto with_next = [&](node_ptr e) { return next ? ExprMgr_next(em, e, st) : e; };
   while (true) {
@@ -183,10 +176,10 @@ node_ptr CompileFlatten_resolve_define_chains(SymbTable_ptr st, node_ptr expr, n
       context = Nil;
       continue;
     }
-    char* printed = sprint_node(MASTER_PRINTER(TesselEnv_get_value(env, ENV_WFF_PRINTER)), expr);
+    char* printed = sprint_node(TesselEnv_wff_printer(env), expr);
     const std::string text = printed != nullptr ? printed : "";
     FREE(printed);
-    ErrorMgr_internal_error(errors_of(env), "\nUnknown (%s) identifier : %s\n",
+    ErrorMgr_internal_error(TesselEnv_errors(env), "\nUnknown (%s) identifier : %s\n",
                             SymbTable_is_symbol_declared(st, name) ? "declared" : "undeclared",
                             text.c_str());
   }
@@ -195,12 +188,12 @@ node_ptr CompileFlatten_resolve_define_chains(SymbTable_ptr st, node_ptr expr, n
 node_ptr compile_flatten_rewrite_word_toint_cast(TesselEnv_ptr env, node_ptr expr,
                                                  SymbType_ptr type) {
   if (type == nullptr || !SymbType_is_word(type)) return Nil;
-  NodeMgr_ptr nm = nodes_of(env);
-  auto* words = WORD_NUMBER_MGR(TesselEnv_get_value(env, WORD_NUMBER_MGR_KEY));
+  NodeMgr_ptr nm = TesselEnv_nodes(env);
+  auto* words = TesselEnv_words(env);
   const int w = SymbType_get_word_width(type);
   const bool is_signed = SymbType_is_signed_word(type);
   if ((is_signed && w > 32) || (!is_signed && w >= 32))
-    ErrorMgr_error_out_of_bounds_word_toint_cast(errors_of(env), expr);
+    ErrorMgr_error_out_of_bounds_word_toint_cast(TesselEnv_errors(env), expr);
   auto num = [&](std::int64_t v) {
     return NodeMgr_find_node(nm, NUMBER, NODE_FROM_INT(static_cast<int>(v)), Nil);
   };
@@ -234,11 +227,10 @@ node_ptr compile_flatten_rewrite_word_toint_cast(TesselEnv_ptr env, node_ptr exp
 }
 
 void error_bit_selection_assignment_not_supported(TesselEnv_ptr env, node_ptr target) {
-  ErrorMgr_ptr em = errors_of(env);
+  ErrorMgr_ptr em = TesselEnv_errors(env);
   ErrorMgr_start_parsing_err(em);
-  auto* streams = static_cast<StreamMgr_ptr>(TesselEnv_get_value(env, ENV_STREAM_MANAGER));
-  StreamMgr_nprint_error(streams, MASTER_PRINTER(TesselEnv_get_value(env, ENV_WFF_PRINTER)),
-                         "Bit selection '%N':\n", target);
+  auto* streams = TesselEnv_streams(env);
+  StreamMgr_nprint_error(streams, TesselEnv_wff_printer(env), "Bit selection '%N':\n", target);
   StreamMgr_print_error(streams,
                         "Error: Current version does not support assignment of bit selections.\n");
   ErrorMgr_finish_parsing_err(em);

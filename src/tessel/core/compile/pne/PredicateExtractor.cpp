@@ -24,6 +24,7 @@
 #include "tessel/core/utils/Slist.h"
 #include "tessel/core/utils/StreamMgr.h"
 #include "tessel/core/utils/TesselEnv.h"
+#include "tessel/core/utils/TesselEnvServices.h"
 #include "tessel/core/utils/WordNumberMgr.h"
 #include "tessel/core/utils/parser_lineno.h"
 #include "tessel/core/wff/ExprMgr.h"
@@ -36,13 +37,6 @@
 
 namespace {
 
-// Sets tessel_yylineno to -1 for the life of the guard.
-struct LinenoGuard {
-  int saved = tessel_yylineno;
-  LinenoGuard() { tessel_yylineno = -1; }
-  ~LinenoGuard() { tessel_yylineno = saved; }
-};
-
 bool is_marker(Set_t s) {
   return s == PREDICATES_TRUE || s == PREDICATES_FALSE || s == PREDICATES_ARBITRARY;
 }
@@ -54,13 +48,9 @@ bool is_set(Set_t s) {
   return !is_marker(s) && !gives_up(s);
 }
 
-ErrorMgr_ptr error_mgr(TesselEnv_ptr env) {
-  return ERROR_MGR(TesselEnv_get_value(env, ENV_ERROR_MANAGER));
-}
-
 void pne_log(TesselEnv_ptr env, const char* text) {
-  auto* opts = static_cast<OptsHandler_ptr>(TesselEnv_get_value(env, ENV_OPTS_HANDLER));
-  auto* logger = LOGGER(TesselEnv_get_value(env, ENV_LOGGER));
+  auto* opts = TesselEnv_options(env);
+  auto* logger = TesselEnv_logger(env);
   if (opts == nullptr || logger == nullptr || !opt_verbose_level_gt(opts, 4)) return;
   Logger_log(logger, "%s", text);
 }
@@ -77,10 +67,8 @@ bool is_boolean_type(SymbType_ptr t) {
 class Extraction {
 public:
   Extraction(PredicateExtractorBase_ptr self, PredicateExtractorSupport_ptr support)
-      : self(self), support(support), env(self->environment),
-        nodes(NODE_MGR(TesselEnv_get_value(env, ENV_NODE_MGR))),
-        exprs(static_cast<ExprMgr_ptr>(TesselEnv_get_value(env, ENV_EXPR_MANAGER))),
-        st(support->st) {}
+      : self(self), support(support), env(self->environment), nodes(TesselEnv_nodes(env)),
+        exprs(TesselEnv_exprs(env)), st(support->st) {}
 
   Set_t compute(node_ptr e, node_ptr context);
 
@@ -190,9 +178,8 @@ Set_t Extraction::symbol(node_ptr e, node_ptr context) {
   if (ResolveSymbol_is_parameter(rs))
     return P(SymbTable_get_actual_parameter(st, name),
              SymbTable_get_actual_parameter_context(st, name));
-  char* text = sprint_node(MASTER_PRINTER(TesselEnv_get_value(env, ENV_WFF_PRINTER)),
-                           name != Nil ? name : e);
-  ErrorMgr_internal_error(error_mgr(env), "Symbol is unexpectedly undefined: %s", text);
+  char* text = sprint_node(TesselEnv_wff_printer(env), name != Nil ? name : e);
+  ErrorMgr_internal_error(TesselEnv_errors(env), "Symbol is unexpectedly undefined: %s", text);
 }
 
 // Boolean connectives down a left spine (a section grown as AND(old, new))
@@ -562,18 +549,18 @@ Set_t Extraction::by_type(node_ptr e, node_ptr context) {
   case ITYPE:
     return PREDICATES_OVERAPPROX;
   default: {
-    auto* streams = STREAM_MGR(TesselEnv_get_value(env, ENV_STREAM_MANAGER));
+    auto* streams = TesselEnv_streams(env);
     FILE* err = StreamMgr_get_error_stream(streams);
-    print_node(MASTER_PRINTER(TesselEnv_get_value(env, ENV_WFF_PRINTER)), err, e);
+    print_node(TesselEnv_wff_printer(env), err, e);
     std::fprintf(err, "\nunknown token = %d\n", op);
-    ErrorMgr_tessel_exit(error_mgr(env), 1);
+    ErrorMgr_tessel_exit(TesselEnv_errors(env), 1);
   }
   }
 }
 
 Set_t Extraction::compute(node_ptr e, node_ptr context) {
   if (e == Nil) return Set_MakeEmpty();
-  LinenoGuard lineno;
+  ParserLineScope lineno(-1);
   node_ptr key = NodeMgr_find_node(nodes, CONTEXT, context, e);
   node_ptr hit = find_assoc(support->memo, key);
   if (hit != Nil) return reinterpret_cast<Set_t>(hit);
@@ -653,7 +640,7 @@ PredicateExtractorBase::PredicateExtractorBase(TesselEnv_ptr env, const char* na
 
 Set_t PredicateExtractorBase::compute_preds(PredicateExtractorSupport_ptr, node_ptr, node_ptr) {
   ErrorMgr_internal_error(
-      error_mgr(environment),
+      TesselEnv_errors(environment),
       "PredicateExtractorBase: Pure virtual method compute preds not implemented\n");
 }
 
@@ -742,8 +729,8 @@ void MasterCompilePredicateExtractor_destroy(MasterCompilePredicateExtractor_ptr
 void MasterCompilePredicateExtractor_support_init(MasterCompilePredicateExtractor_ptr self,
                                                   SymbTable_ptr st, bool use_approx) {
   TesselEnv_ptr env = SymbTable_get_environment(st);
-  auto* nodes = NODE_MGR(TesselEnv_get_value(env, ENV_NODE_MGR));
-  auto* words = WORD_NUMBER_MGR(TesselEnv_get_value(env, WORD_NUMBER_MGR_KEY));
+  auto* nodes = TesselEnv_nodes(env);
+  auto* words = TesselEnv_words(env);
   node_ptr w0 = NodeMgr_find_node(nodes, NUMBER_UNSIGNED_WORD,
                                   NODE_PTR(WordNumberMgr_integer_to_word_number(words, 0, 1)), Nil);
   node_ptr w1 = NodeMgr_find_node(nodes, NUMBER_UNSIGNED_WORD,
@@ -794,13 +781,13 @@ Set_t MasterCompilePredicateExtractor_compute_preds(MasterCompilePredicateExtrac
       return PredicateExtractorBase_compute_preds(PREDICATE_EXTRACTOR_BASE(w), self->support, expr,
                                                   Nil);
   TesselEnv_ptr env = self->environment;
-  auto* streams = STREAM_MGR(TesselEnv_get_value(env, ENV_STREAM_MANAGER));
+  auto* streams = TesselEnv_streams(env);
   FILE* err = StreamMgr_get_error_stream(streams);
   std::fprintf(err, "Error: no compatible predicate extractor found for expression:\n");
-  print_node(MASTER_PRINTER(TesselEnv_get_value(env, ENV_WFF_PRINTER)), err, expr);
+  print_node(TesselEnv_wff_printer(env), err, expr);
   std::fprintf(err, "\n");
-  print_node(MASTER_PRINTER(TesselEnv_get_value(env, ENV_SEXP_PRINTER)), err, expr);
-  ErrorMgr_tessel_exit(error_mgr(env), 1);
+  print_node(TesselEnv_sexp_printer(env), err, expr);
+  ErrorMgr_tessel_exit(TesselEnv_errors(env), 1);
 }
 
 Set_t MasterCompilePredicateExtractor_get_all_preds(MasterCompilePredicateExtractor_ptr self) {
@@ -827,9 +814,10 @@ void MasterCompilePredicateExtractor_print(MasterCompilePredicateExtractor_ptr s
                                            bool print_predicates, bool print_clusters) {
   TesselEnv_ptr env = self->environment;
   if (!print_predicates && !print_clusters)
-    ErrorMgr_rpterr(error_mgr(env), "Function MasterCompilePredicateExtractor_print needs at least "
-                                    "one  of printPredicates and printClusters to be true.");
-  auto* printer = MASTER_PRINTER(TesselEnv_get_value(env, ENV_WFF_PRINTER));
+    ErrorMgr_rpterr(TesselEnv_errors(env),
+                    "Function MasterCompilePredicateExtractor_print needs at least "
+                    "one  of printPredicates and printClusters to be true.");
+  auto* printer = TesselEnv_wff_printer(env);
   if (!print_clusters) {
     std::fprintf(out, "\nPredicates are :\n-------------------------------\n");
     Set_t preds = self->support->all_preds;

@@ -9,6 +9,7 @@
 #include "tessel/core/node/NodeMgr.h"
 #include "tessel/core/node/NodeType.h"
 #include "tessel/core/utils/TesselEnv.h"
+#include "tessel/core/utils/TesselEnvServices.h"
 #include "tessel/core/utils/array.h"
 
 void MasterCompilePredicateExtractor_compute_preds_from_hierarchy(
@@ -21,7 +22,7 @@ void MasterCompilePredicateExtractor_compute_preds_from_hierarchy(
   MasterCompilePredicateExtractor_compute_preds(self, FlatHierarchy_get_compassion(fh));
 
   SymbTable_ptr st = self->support->st;
-  auto* nodes = NODE_MGR(TesselEnv_get_value(self->environment, ENV_NODE_MGR));
+  auto* nodes = TesselEnv_nodes(self->environment);
   array_t* layers = SymbTable_get_class_layer_names(st, nullptr);
   for (int i = 0; layers != nullptr && i < array_n(layers); ++i) {
     SymbLayer_ptr layer = SymbTable_get_layer(st, array_fetch(const char*, layers, i));

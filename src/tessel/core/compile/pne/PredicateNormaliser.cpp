@@ -24,6 +24,7 @@
 #include "tessel/core/utils/Slist.h"
 #include "tessel/core/utils/StreamMgr.h"
 #include "tessel/core/utils/TesselEnv.h"
+#include "tessel/core/utils/TesselEnvServices.h"
 #include "tessel/core/utils/WordNumberMgr.h"
 #include "tessel/core/utils/parser_lineno.h"
 #include "tessel/core/wff/ExprMgr.h"
@@ -38,13 +39,6 @@ namespace {
 // The visited mark of predicate collection.
 node_ptr const VISITED = NODE_FROM_INT(1);
 
-// Sets tessel_yylineno to -1 for the life of the guard.
-struct LinenoGuard {
-  int saved = tessel_yylineno;
-  LinenoGuard() { tessel_yylineno = -1; }
-  ~LinenoGuard() { tessel_yylineno = saved; }
-};
-
 // The managers one walker call needs.
 struct Tools {
   TesselEnv_ptr env;
@@ -52,28 +46,22 @@ struct Tools {
   ExprMgr_ptr exprs;
   SymbTable_ptr st;
   explicit Tools(const NodeWalker* walker, PredicateNormaliserSupport_ptr support)
-      : env(ENV_OBJECT(const_cast<NodeWalker*>(walker))->environment),
-        nodes(NODE_MGR(TesselEnv_get_value(env, ENV_NODE_MGR))),
-        exprs(static_cast<ExprMgr_ptr>(TesselEnv_get_value(env, ENV_EXPR_MANAGER))),
-        st(support->st) {}
+      : env(ENV_OBJECT(const_cast<NodeWalker*>(walker))->environment), nodes(TesselEnv_nodes(env)),
+        exprs(TesselEnv_exprs(env)), st(support->st) {}
   node_ptr resolve(int op, node_ptr a, node_ptr b) const {
     return ExprMgr_resolve(exprs, st, op, a, b);
   }
   node_ptr find(int op, node_ptr a, node_ptr b) const { return NodeMgr_find_node(nodes, op, a, b); }
   node_ptr word1(int value) const {
-    auto* words = WORD_NUMBER_MGR(TesselEnv_get_value(env, WORD_NUMBER_MGR_KEY));
+    auto* words = TesselEnv_words(env);
     return find(NUMBER_UNSIGNED_WORD,
                 NODE_PTR(WordNumberMgr_integer_to_word_number(words, value, 1)), Nil);
   }
 };
 
-ErrorMgr_ptr error_mgr(TesselEnv_ptr env) {
-  return ERROR_MGR(TesselEnv_get_value(env, ENV_ERROR_MANAGER));
-}
-
 void pne_log(TesselEnv_ptr env, const char* text) {
-  auto* opts = static_cast<OptsHandler_ptr>(TesselEnv_get_value(env, ENV_OPTS_HANDLER));
-  auto* logger = LOGGER(TesselEnv_get_value(env, ENV_LOGGER));
+  auto* opts = TesselEnv_options(env);
+  auto* logger = TesselEnv_logger(env);
   if (opts == nullptr || logger == nullptr || !opt_verbose_level_gt(opts, 4)) return;
   Logger_log(logger, "%s", text);
 }
@@ -149,11 +137,11 @@ node_ptr memo_lookup(PredicateNormaliserSupport_ptr support, node_ptr key) {
 }
 
 [[noreturn]] void unknown_token(TesselEnv_ptr env, node_ptr e) {
-  auto* streams = STREAM_MGR(TesselEnv_get_value(env, ENV_STREAM_MANAGER));
+  auto* streams = TesselEnv_streams(env);
   FILE* err = StreamMgr_get_error_stream(streams);
-  print_node(MASTER_PRINTER(TesselEnv_get_value(env, ENV_WFF_PRINTER)), err, e);
+  print_node(TesselEnv_wff_printer(env), err, e);
   std::fprintf(err, "\nunknown token = %d\n", node_get_type(e));
-  ErrorMgr_tessel_exit(error_mgr(env), 1);
+  ErrorMgr_tessel_exit(TesselEnv_errors(env), 1);
 }
 
 // N(e): this walker when it handles e, the master otherwise.
@@ -178,9 +166,9 @@ node_ptr normalise_symbol(PredicateNormaliserBase_ptr self, PredicateNormaliserS
   if (ResolveSymbol_is_parameter(rs))
     return N(self, support, SymbTable_get_actual_parameter(tools.st, name),
              SymbTable_get_actual_parameter_context(tools.st, name), expand);
-  char* text = sprint_node(MASTER_PRINTER(TesselEnv_get_value(tools.env, ENV_WFF_PRINTER)),
-                           name != Nil ? name : e);
-  ErrorMgr_internal_error(error_mgr(tools.env), "Symbol is unexpectedly undefined: %s", text);
+  char* text = sprint_node(TesselEnv_wff_printer(tools.env), name != Nil ? name : e);
+  ErrorMgr_internal_error(TesselEnv_errors(tools.env), "Symbol is unexpectedly undefined: %s",
+                          text);
 }
 
 node_ptr normalise_relation(PredicateNormaliserBase_ptr self,
@@ -352,38 +340,6 @@ node_ptr normalise_node(PredicateNormaliserBase_ptr self, PredicateNormaliserSup
   case SINCE:
   case UNTIL:
     return normalise_left_spine(self, support, tools, e, context, expand, boolean);
-  case EBU:
-  case ABU:
-  case EX:
-  case AX:
-  case EF:
-  case AF:
-  case EG:
-  case AG:
-  case BOUNDED_SINCE:
-  case BOUNDED_UNTIL:
-  case EBF:
-  case EBG:
-  case ABF:
-  case ABG:
-  case OP_NEXT:
-  case OP_GLOBAL:
-  case OP_FUTURE:
-  case OP_PREC:
-  case OP_NOTPRECNOT:
-  case OP_HISTORICAL:
-  case OP_ONCE:
-  case NOT:
-  case UMINUS:
-  case NEXT:
-  case SMALLINIT:
-  case FLOOR:
-  case TYPEOF:
-  case ATTIME: {
-    node_ptr l = N(self, support, car(e), context, expand);
-    node_ptr r = NodeMgr_find_atom(tools.nodes, cdr(e));
-    return boolean ? tools.resolve(op, l, r) : push(tools, op, l, r);
-  }
   case ARRAY:
   case ATOM:
   case DOT:
@@ -464,8 +420,15 @@ node_ptr normalise_node(PredicateNormaliserBase_ptr self, PredicateNormaliserSup
   case INTARRAY_TYPE:
     return e;
   default:
-    unknown_token(tools.env, e);
+    break;
   }
+  // The other operators over their left operand, as the node-type table
+  // places it (the right, a bound, a time or null, kept as it is).
+  const NodeShape shape = NodeType_operand_shape(op);
+  if (shape != NodeShape::Unary && shape != NodeShape::Bounded) unknown_token(tools.env, e);
+  node_ptr l = N(self, support, car(e), context, expand);
+  node_ptr r = NodeMgr_find_atom(tools.nodes, cdr(e));
+  return boolean ? tools.resolve(op, l, r) : push(tools, op, l, r);
 }
 
 } // namespace
@@ -479,21 +442,21 @@ PredicateNormaliserBase::PredicateNormaliserBase(TesselEnv_ptr env, const char* 
 node_ptr PredicateNormaliserBase::normalise_expr(PredicateNormaliserSupport_ptr, node_ptr, node_ptr,
                                                  bool) {
   ErrorMgr_internal_error(
-      error_mgr(environment),
+      TesselEnv_errors(environment),
       "PredicateNormaliserBase: Pure virtual method normalise expr not implemented\n");
 }
 
 node_ptr PredicateNormaliserBase::normalise_specification(PredicateNormaliserSupport_ptr,
                                                           node_ptr) {
   ErrorMgr_internal_error(
-      error_mgr(environment),
+      TesselEnv_errors(environment),
       "PredicateNormaliserBase: Pure virtual method normalise specification not implemented\n");
 }
 
 void PredicateNormaliserBase::get_predicates_only(PredicateNormaliserSupport_ptr, Set_t*,
                                                   node_ptr) {
   ErrorMgr_internal_error(
-      error_mgr(environment),
+      TesselEnv_errors(environment),
       "PredicateNormaliserBase: Pure virtual method get predicates only not implemented\n");
 }
 
@@ -509,7 +472,7 @@ node_ptr PredicateNormaliserCore::normalise_expr(PredicateNormaliserSupport_ptr 
 
 node_ptr PredicateNormaliserCore::normalise_specification(PredicateNormaliserSupport_ptr support,
                                                           node_ptr expr) {
-  LinenoGuard lineno;
+  ParserLineScope lineno(-1);
   node_ptr result = predicate_normaliser_base_throw_normalise_expr(this, support, expr, Nil, true);
   TypeChecker_is_specification_wellformed(support->checker,
                                           Tools(this, support).find(SPEC, result, Nil));
@@ -584,7 +547,7 @@ node_ptr predicate_normaliser_core_normalise_expr(PredicateNormaliserBase_ptr se
                                                   node_ptr expr, node_ptr context,
                                                   bool expand_defines) {
   if (expr == Nil) return Nil;
-  LinenoGuard lineno;
+  ParserLineScope lineno(-1);
   Tools tools(self, support);
   node_ptr key = memo_key(tools, context, expr, expand_defines);
   node_ptr result = memo_lookup(support, key);
@@ -688,10 +651,10 @@ void predicate_normaliser_core_get_predicates_only(PredicateNormaliserBase_ptr s
       add(tools.resolve(EQUAL, car(q), tools.word1(1)));
       break;
     default: {
-      auto* streams = STREAM_MGR(TesselEnv_get_value(tools.env, ENV_STREAM_MANAGER));
-      print_node(MASTER_PRINTER(TesselEnv_get_value(tools.env, ENV_SEXP_PRINTER)),
-                 StreamMgr_get_error_stream(streams), q);
-      ErrorMgr_internal_error(error_mgr(tools.env), "unknown kind of an expression (see above)");
+      auto* streams = TesselEnv_streams(tools.env);
+      print_node(TesselEnv_sexp_printer(tools.env), StreamMgr_get_error_stream(streams), q);
+      ErrorMgr_internal_error(TesselEnv_errors(tools.env),
+                              "unknown kind of an expression (see above)");
     }
     }
     insert_assoc(support->memo, q, VISITED);
@@ -749,13 +712,13 @@ namespace {
 
 [[noreturn]] void no_walker(MasterCompilePredicateNormaliser_ptr self, node_ptr expr) {
   TesselEnv_ptr env = self->environment;
-  auto* streams = STREAM_MGR(TesselEnv_get_value(env, ENV_STREAM_MANAGER));
+  auto* streams = TesselEnv_streams(env);
   FILE* err = StreamMgr_get_error_stream(streams);
   std::fprintf(err, "Error: no compatible predicate normaliser found for expression:\n");
-  print_node(MASTER_PRINTER(TesselEnv_get_value(env, ENV_WFF_PRINTER)), err, expr);
+  print_node(TesselEnv_wff_printer(env), err, expr);
   std::fprintf(err, "\n");
-  print_node(MASTER_PRINTER(TesselEnv_get_value(env, ENV_SEXP_PRINTER)), err, expr);
-  ErrorMgr_tessel_exit(error_mgr(env), 1);
+  print_node(TesselEnv_sexp_printer(env), err, expr);
+  ErrorMgr_tessel_exit(TesselEnv_errors(env), 1);
 }
 
 PredicateNormaliserBase_ptr walker_for(MasterCompilePredicateNormaliser_ptr self, node_ptr expr) {
@@ -788,7 +751,7 @@ void MasterCompilePredicateNormaliser_print_predicates_only(
     MasterCompilePredicateNormaliser_ptr self, FILE* out, node_ptr expr) {
   Set_t preds = Set_MakeEmpty();
   MasterCompilePredicateNormaliser_get_predicates_only(self, &preds, expr);
-  auto* printer = MASTER_PRINTER(TesselEnv_get_value(self->environment, ENV_WFF_PRINTER));
+  auto* printer = TesselEnv_wff_printer(self->environment);
   for (Set_Iterator_t it = Set_GetFirstIter(preds); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
     print_node(printer, out, Set_GetMember(preds, it));
     std::fprintf(out, "\n\n");

@@ -11,14 +11,15 @@
 #include "tessel/core/utils/Logger.h"
 #include "tessel/core/utils/Slist.h"
 #include "tessel/core/utils/TesselEnv.h"
+#include "tessel/core/utils/TesselEnvServices.h"
 
 #include <cstring>
 
 namespace {
 
 void pne_log(TesselEnv_ptr env, const char* text) {
-  auto* opts = static_cast<OptsHandler_ptr>(TesselEnv_get_value(env, ENV_OPTS_HANDLER));
-  auto* logger = LOGGER(TesselEnv_get_value(env, ENV_LOGGER));
+  auto* opts = TesselEnv_options(env);
+  auto* logger = TesselEnv_logger(env);
   if (opts == nullptr || logger == nullptr || !opt_verbose_level_gt(opts, 4)) return;
   Logger_log(logger, "%s", text);
 }

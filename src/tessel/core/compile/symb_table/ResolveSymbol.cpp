@@ -10,6 +10,7 @@
 #include "tessel/core/node/printers/MasterPrinter.h"
 #include "tessel/core/utils/ErrorMgr.h"
 #include "tessel/core/utils/TesselEnv.h"
+#include "tessel/core/utils/TesselEnvServices.h"
 #include "tessel/core/utils/parser_lineno.h"
 
 #include <cstdint>
@@ -96,7 +97,7 @@ struct Resolver {
     while (prefix != Nil && SymbTable_is_symbol_parameter(st, prefix)) {
       node_ptr actual = SymbTable_get_actual_parameter(st, prefix);
       node_ptr flat = SymbTable_get_flatten_actual_parameter(st, prefix);
-      LineGuard guard(actual != Nil ? node_get_lineno(actual) : tessel_yylineno);
+      ParserLineScope line(actual != Nil ? node_get_lineno(actual) : tessel_yylineno);
       node_ptr next;
       if (!resolve(flat, Nil, next)) return false;
       prefix = next;
@@ -280,14 +281,13 @@ node_ptr ResolveSymbol_resolve(ResolveSymbol_ptr self, SymbTable_ptr st, node_pt
     memo.parameter_changes = parameter_changes;
   }
   TesselEnv_ptr env = SymbTable_get_environment(st);
-  Resolver r{st, NODE_MGR(TesselEnv_get_value(env, ENV_NODE_MGR)),
-             ERROR_MGR(TesselEnv_get_value(env, ENV_ERROR_MANAGER)), memo};
+  Resolver r{st, TesselEnv_nodes(env), TesselEnv_errors(env), memo};
   node_ptr n = NodeMgr_find_atom(r.nm, name);
   node_ptr qualified = Nil;
   if (n != Nil && node_get_type(n) == ATOM) {
     qualified = r.find(DOT, context, n);
   } else if (n != Nil) {
-    LineGuard guard(node_get_lineno(name));
+    ParserLineScope line(node_get_lineno(name));
     if (!r.resolve(n, context, qualified)) qualified = Nil;
   }
   self->name = n;
@@ -379,8 +379,8 @@ void ResolveSymbol_print_error_message(ResolveSymbol_ptr self, MasterPrinter_ptr
 }
 
 void ResolveSymbol_throw_error(ResolveSymbol_ptr self, TesselEnv_ptr env) {
-  MasterPrinter_ptr printer = MASTER_PRINTER(TesselEnv_get_value(env, ENV_WFF_PRINTER));
-  ErrorMgr_ptr em = ERROR_MGR(TesselEnv_get_value(env, ENV_ERROR_MANAGER));
+  MasterPrinter_ptr printer = TesselEnv_wff_printer(env);
+  ErrorMgr_ptr em = TesselEnv_errors(env);
   char* msg = ResolveSymbol_get_error_message(self, printer);
   std::string text = msg != nullptr ? msg : "";
   std::free(msg);

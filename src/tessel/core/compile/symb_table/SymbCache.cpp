@@ -13,6 +13,7 @@
 #include "tessel/core/utils/Logger.h"
 #include "tessel/core/utils/StreamMgr.h"
 #include "tessel/core/utils/TesselEnv.h"
+#include "tessel/core/utils/TesselEnvServices.h"
 #include "tessel/core/utils/error_stops.h"
 
 #include <memory>
@@ -279,10 +280,10 @@ bool SymbCache::qualifies(const SymbTableIter* iter, std::uint32_t pos) const {
 SymbCache_ptr SymbCache_create(SymbTable_ptr symb_table, TesselEnv_ptr env) {
   SymbCache_ptr c = new SymbCache();
   c->env = env;
-  c->opts = static_cast<OptsHandler_ptr>(TesselEnv_get_value(env, ENV_OPTS_HANDLER));
-  c->nodemgr = NODE_MGR(TesselEnv_get_value(env, ENV_NODE_MGR));
-  c->printer = MASTER_PRINTER(TesselEnv_get_value(env, ENV_WFF_PRINTER));
-  c->logger = static_cast<Logger_ptr>(TesselEnv_get_value(env, ENV_LOGGER));
+  c->opts = TesselEnv_options(env);
+  c->nodemgr = TesselEnv_nodes(env);
+  c->printer = TesselEnv_wff_printer(env);
+  c->logger = TesselEnv_logger(env);
   c->owner = symb_table;
   c->names.assign(INITIAL_CAPACITY, Nil);
   return c;

@@ -14,6 +14,7 @@
 #include "tessel/core/utils/Logger.h"
 #include "tessel/core/utils/StreamMgr.h"
 #include "tessel/core/utils/TesselEnv.h"
+#include "tessel/core/utils/TesselEnvServices.h"
 #include "tessel/core/utils/error_stops.h"
 
 #include <optional>
@@ -102,11 +103,11 @@ bool is_bool(SymbType_ptr type) {
 SymbLayer_ptr SymbLayer_create(const char* name, LayerInsertPolicy policy, SymbCache_ptr cache) {
   TesselEnv_ptr env = SymbCache_get_environment(cache);
   SymbLayer_ptr l = new SymbLayer();
-  l->opts = static_cast<OptsHandler_ptr>(TesselEnv_get_value(env, ENV_OPTS_HANDLER));
-  l->streams = STREAM_MGR(TesselEnv_get_value(env, ENV_STREAM_MANAGER));
-  l->printer = MASTER_PRINTER(TesselEnv_get_value(env, ENV_WFF_PRINTER));
-  l->errmgr = ERROR_MGR(TesselEnv_get_value(env, ENV_ERROR_MANAGER));
-  l->logger = static_cast<Logger_ptr>(TesselEnv_get_value(env, ENV_LOGGER));
+  l->opts = TesselEnv_options(env);
+  l->streams = TesselEnv_streams(env);
+  l->printer = TesselEnv_wff_printer(env);
+  l->errmgr = TesselEnv_errors(env);
+  l->logger = TesselEnv_logger(env);
   if (name != nullptr) l->name = name;
   l->policy = policy;
   l->cache = cache;

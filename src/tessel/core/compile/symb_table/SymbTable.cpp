@@ -15,6 +15,7 @@
 #include "tessel/core/utils/Logger.h"
 #include "tessel/core/utils/StreamMgr.h"
 #include "tessel/core/utils/TesselEnv.h"
+#include "tessel/core/utils/TesselEnvServices.h"
 #include "tessel/core/utils/UStringMgr.h"
 #include "tessel/core/utils/WordNumber.h"
 #include "tessel/core/utils/error_stops.h"
@@ -30,9 +31,6 @@ namespace {
 // Process-wide counter of the fresh names.
 int fresh_symbol_counter = 0;
 
-Logger_ptr logger_of(const SymbTable* st) {
-  return static_cast<Logger_ptr>(TesselEnv_get_value(st->environment, ENV_LOGGER));
-}
 bool verbose(const SymbTable* st, int level) {
   return opt_verbose_level_gt(st->opts, level);
 }
@@ -204,7 +202,7 @@ SymbLayer_ptr first_layer_with(const SymbTable* st, node_ptr name) {
 
 node_ptr array_element(const SymbTable* st, node_ptr array, int index) {
   TesselEnv_ptr env = st->environment;
-  auto em = static_cast<ExprMgr_ptr>(TesselEnv_get_value(env, ENV_EXPR_MANAGER));
+  auto em = TesselEnv_exprs(env);
   if (em != nullptr)
     return ExprMgr_resolve(em, const_cast<SymbTable_ptr>(st), ARRAY, array,
                            ExprMgr_number(em, index));
@@ -230,11 +228,11 @@ node_ptr bound_variable(const SymbTable* st, node_ptr name, bool upper) {
 
 void symb_table_init_common(SymbTable_ptr self) {
   TesselEnv_ptr env = self->environment;
-  self->opts = static_cast<OptsHandler*>(TesselEnv_get_value(env, ENV_OPTS_HANDLER));
-  self->streams = static_cast<StreamMgr*>(TesselEnv_get_value(env, ENV_STREAM_MANAGER));
-  self->nodemgr = NODE_MGR(TesselEnv_get_value(env, ENV_NODE_MGR));
-  self->printer = MASTER_PRINTER(TesselEnv_get_value(env, ENV_WFF_PRINTER));
-  self->strings = static_cast<UStringMgr*>(TesselEnv_get_value(env, USTRING_MGR_KEY));
+  self->opts = TesselEnv_options(env);
+  self->streams = TesselEnv_streams(env);
+  self->nodemgr = TesselEnv_nodes(env);
+  self->printer = TesselEnv_wff_printer(env);
+  self->strings = TesselEnv_strings(env);
   self->cache = SymbCache_create(self, env);
   self->layers = NodeList_create();
   self->resolver = ResolveSymbol_create();
@@ -308,7 +306,8 @@ SymbLayer_ptr SymbTable_create_layer(SymbTable_ptr self, const char* layer_name,
     NodeList_insert_before(self->layers, it, reinterpret_cast<node_ptr>(layer));
   self->layer_map[layer_name] = layer;
   if (verbose(self, 3))
-    Logger_log(logger_of(self), "SymbTable: created new layer '%s'\n", layer_name);
+    Logger_log(TesselEnv_logger(self->environment), "SymbTable: created new layer '%s'\n",
+               layer_name);
   return layer;
 }
 
@@ -327,7 +326,8 @@ SymbLayer_ptr SymbTable_create_layer_extended(SymbTable_ptr self, const char* la
 void SymbTable_remove_layer(SymbTable_ptr self, SymbLayer_ptr layer) {
   const std::string name = SymbLayer_get_name(layer) != nullptr ? SymbLayer_get_name(layer) : "";
   if (verbose(self, 3))
-    Logger_log(logger_of(self), "SymbTable: destroying layer '%s'\n", name.c_str());
+    Logger_log(TesselEnv_logger(self->environment), "SymbTable: destroying layer '%s'\n",
+               name.c_str());
   for (const std::string& cls : self->class_names)
     SymbTable_layer_remove_from_class(self, name.c_str(), cls.c_str());
   for (ListIter_ptr it = NodeList_get_first_iter(self->layers); !ListIter_is_end(it);
@@ -358,8 +358,8 @@ void SymbTable_rename_layer(SymbTable_ptr self, const char* layer_name, const ch
   self->layer_map.erase(old_name);
   self->layer_map[new_name] = layer;
   if (verbose(self, 3))
-    Logger_log(logger_of(self), "SymbTable: renamed layer '%s' to '%s'\n", old_name.c_str(),
-               new_name);
+    Logger_log(TesselEnv_logger(self->environment), "SymbTable: renamed layer '%s' to '%s'\n",
+               old_name.c_str(), new_name);
 }
 
 SymbLayer_ptr SymbTable_get_layer(const SymbTable* self, const char* layer_name) {
@@ -401,7 +401,8 @@ void SymbTable_set_default_layers_class_name(SymbTable_ptr self, const char* cla
   }
   self->default_class = std::string(class_name);
   if (verbose(self, 3))
-    Logger_log(logger_of(self), "SymbTable: default layers class set to '%s'\n", class_name);
+    Logger_log(TesselEnv_logger(self->environment), "SymbTable: default layers class set to '%s'\n",
+               class_name);
 }
 
 const char* SymbTable_get_default_layers_class_name(const SymbTable* self) {
@@ -428,8 +429,9 @@ void SymbTable_layer_add_to_class(SymbTable_ptr self, const char* layer_name,
     if (std::strcmp(array_fetch(char*, names, i), layer_name) == 0) return;
   array_insert_last(char*, names, copy_text(layer_name));
   if (verbose(self, 3)) {
-    Logger_log(logger_of(self), "SymbTable: Added layer '%s' to class ", layer_name);
-    Logger_log(logger_of(self), "'%s'\n", class_name);
+    Logger_log(TesselEnv_logger(self->environment), "SymbTable: Added layer '%s' to class ",
+               layer_name);
+    Logger_log(TesselEnv_logger(self->environment), "'%s'\n", class_name);
   }
 }
 

@@ -9,6 +9,7 @@
 #include "tessel/core/node/printers/MasterPrinter.h"
 #include "tessel/core/utils/ErrorMgr.h"
 #include "tessel/core/utils/TesselEnv.h"
+#include "tessel/core/utils/TesselEnvServices.h"
 
 #include <cstdlib>
 #include <string>
@@ -94,12 +95,12 @@ SymbTable_ptr SymbTable_anonymize(SymbTable_ptr self, Set_t blacklist,
         SymbLayer_declare_function(dst, anon, SymbTable_get_function_context(self, sym),
                                    SymbType_copy(SymbTable_get_function_type(self, sym)));
       } else {
-        MasterPrinter_ptr printer = MASTER_PRINTER(TesselEnv_get_value(env, ENV_WFF_PRINTER));
+        MasterPrinter_ptr printer = TesselEnv_wff_printer(env);
         char* s = sprint_node(printer, sym);
         std::string text = s != nullptr ? s : "";
         std::free(s);
-        ErrorMgr_rpterr(ERROR_MGR(TesselEnv_get_value(env, ENV_ERROR_MANAGER)),
-                        "SymbTable_anonymize: Symbol %s not handled.\n", text.c_str());
+        ErrorMgr_rpterr(TesselEnv_errors(env), "SymbTable_anonymize: Symbol %s not handled.\n",
+                        text.c_str());
       }
     }
   }

@@ -12,6 +12,7 @@
 #include "tessel/core/utils/ErrorMgr.h"
 #include "tessel/core/utils/Logger.h"
 #include "tessel/core/utils/TesselEnv.h"
+#include "tessel/core/utils/TesselEnvServices.h"
 #include "tessel/core/utils/UStringMgr.h"
 
 #include <cstdlib>
@@ -233,7 +234,7 @@ bool SymbTable_is_included(SymbTable_ptr self, SymbTable_ptr other) {
 
 SymbTable_ptr SymbTable_copy(SymbTable_ptr self, Set_t blacklist) {
   TesselEnv_ptr env = self->environment;
-  ErrorMgr_ptr em = ERROR_MGR(TesselEnv_get_value(env, ENV_ERROR_MANAGER));
+  ErrorMgr_ptr em = TesselEnv_errors(env);
   SymbTable_ptr res = new SymbTable(env);
   symb_table_init_common(res);
   res->layer_counter = self->layer_counter;

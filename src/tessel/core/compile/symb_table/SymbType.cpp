@@ -14,6 +14,7 @@
 #include "tessel/core/utils/ErrorMgr.h"
 #include "tessel/core/utils/StreamMgr.h"
 #include "tessel/core/utils/TesselEnv.h"
+#include "tessel/core/utils/TesselEnvServices.h"
 #include "tessel/core/utils/WordNumber.h"
 #include "tessel/core/utils/WordNumberMgr.h"
 #include "tessel/core/utils/error_stops.h"
@@ -23,13 +24,6 @@
 #include <string>
 
 namespace {
-
-NodeMgr_ptr node_mgr(TesselEnv_ptr env) {
-  return NODE_MGR(TesselEnv_get_value(env, ENV_NODE_MGR));
-}
-ErrorMgr_ptr error_mgr(TesselEnv_ptr env) {
-  return ERROR_MGR(TesselEnv_get_value(env, ENV_ERROR_MANAGER));
-}
 
 // The class of an enumeration over the value list.
 int classify_enum_values(TesselEnv_ptr env, node_ptr values) {
@@ -52,8 +46,8 @@ int classify_enum_values(TesselEnv_ptr env, node_ptr values) {
     case TIME:
       error_unreachable_code();
     default: {
-      StreamMgr_ptr streams = STREAM_MGR(TesselEnv_get_value(env, ENV_STREAM_MANAGER));
-      MasterPrinter_ptr wffprint = MASTER_PRINTER(TesselEnv_get_value(env, ENV_WFF_PRINTER));
+      StreamMgr_ptr streams = TesselEnv_streams(env);
+      MasterPrinter_ptr wffprint = TesselEnv_wff_printer(env);
       StreamMgr_nprint_error(streams, wffprint, "%N", v);
       StreamMgr_print_error(streams, "\n\n");
       error_unreachable_code();
@@ -219,14 +213,14 @@ bool is_int_or_real(const SymbType* t) {
 SymbType_ptr SymbType_create(TesselEnv_ptr env, SymbTypeTag tag, node_ptr body) {
   if (tag == SYMB_TYPE_ENUM) {
     const int cls = classify_enum_values(env, body);
-    body = NodeMgr_new_node(node_mgr(env), cls, body, Nil);
+    body = NodeMgr_new_node(TesselEnv_nodes(env), cls, body, Nil);
   }
   return new SymbType(env, tag, body);
 }
 
 SymbType_ptr SymbType_create_array(SymbType_ptr subtype, int lower_bound, int upper_bound) {
   TesselEnv_ptr env = EnvObject_get_environment(subtype);
-  NodeMgr_ptr nm = node_mgr(env);
+  NodeMgr_ptr nm = TesselEnv_nodes(env);
   node_ptr body =
       NodeMgr_cons(nm, reinterpret_cast<node_ptr>(subtype),
                    NodeMgr_cons(nm, NODE_FROM_INT(lower_bound), NODE_FROM_INT(upper_bound)));
@@ -269,7 +263,7 @@ SymbType_ptr SymbType_copy(SymbType_ptr self) {
 
 void SymbType::finalize(void*) {
   if (is_memory_shared) return;
-  NodeMgr_ptr nm = node_mgr(environment);
+  NodeMgr_ptr nm = TesselEnv_nodes(environment);
   switch (tag) {
   case SYMB_TYPE_ENUM:
     setcar(body, Nil);
@@ -296,7 +290,7 @@ void SymbType_destroy(SymbType_ptr self) {
 
 void SymbType_destroy_memory_sharing_type(SymbType_ptr self) {
   if (self->tag == SYMB_TYPE_ARRAY) {
-    NodeMgr_ptr nm = node_mgr(EnvObject_get_environment(self));
+    NodeMgr_ptr nm = TesselEnv_nodes(EnvObject_get_environment(self));
     NodeMgr_free_node(nm, cdr(self->body));
     NodeMgr_free_node(nm, self->body);
     delete self;
@@ -433,7 +427,7 @@ char* SymbType_sprint(const SymbType* self, MasterPrinter_ptr printer) {
   print_type(self, printer, sink);
   char* res = static_cast<char*>(std::malloc(text.size() + 1));
   if (res == nullptr)
-    ErrorMgr_internal_error(error_mgr(EnvObject_get_environment(self)), "Out of memory");
+    ErrorMgr_internal_error(TesselEnv_errors(EnvObject_get_environment(self)), "Out of memory");
   std::memcpy(res, text.c_str(), text.size() + 1);
   return res;
 }
@@ -460,8 +454,8 @@ int SymbType_calculate_type_size(const SymbType* self) {
 
 node_ptr SymbType_generate_all_word_values(const SymbType* self) {
   TesselEnv_ptr env = EnvObject_get_environment(self);
-  NodeMgr_ptr nm = node_mgr(env);
-  WordNumberMgr_ptr wmgr = WORD_NUMBER_MGR(TesselEnv_get_value(env, WORD_NUMBER_MGR_KEY));
+  NodeMgr_ptr nm = TesselEnv_nodes(env);
+  WordNumberMgr_ptr wmgr = TesselEnv_words(env);
   const int width = SymbType_get_word_width(self);
   node_ptr res = Nil;
   // Built from the largest value down so that the list is increasing.
@@ -527,15 +521,14 @@ node_ptr SymbType_to_node(const SymbType* self, NodeMgr_ptr nodemgr) {
     return Nil;
   default: {
     TesselEnv_ptr env = EnvObject_get_environment(self);
-    StreamMgr_print_error(STREAM_MGR(TesselEnv_get_value(env, ENV_STREAM_MANAGER)),
-                          "Not implemented yet");
+    StreamMgr_print_error(TesselEnv_streams(env), "Not implemented yet");
     error_unreachable_code();
   }
   }
 }
 
 SymbType_ptr SymbType_from_node(TesselEnv_ptr env, node_ptr type_node) {
-  ErrorMgr_ptr errmgr = error_mgr(env);
+  ErrorMgr_ptr errmgr = TesselEnv_errors(env);
   if (type_node == Nil)
     ErrorMgr_internal_error(errmgr, "SymbType_from_node: Unexpected empty type\n");
   switch (node_get_type(type_node)) {
@@ -601,8 +594,8 @@ SymbType_ptr SymbType_from_node(TesselEnv_ptr env, node_ptr type_node) {
   case INTARRAY_TYPE: {
     SymbType_ptr sub = SymbType_from_node(env, car(type_node));
     if (SymbType_is_enum(sub)) {
-      StreamMgr_ptr streams = STREAM_MGR(TesselEnv_get_value(env, ENV_STREAM_MANAGER));
-      MasterPrinter_ptr wffprint = MASTER_PRINTER(TesselEnv_get_value(env, ENV_WFF_PRINTER));
+      StreamMgr_ptr streams = TesselEnv_streams(env);
+      MasterPrinter_ptr wffprint = TesselEnv_wff_printer(env);
       StreamMgr_nprint_error(streams, wffprint,
                              "Enum/Range as element type for unbounded arrays not supported '%N",
                              type_node);
@@ -696,7 +689,7 @@ SymbType_ptr SymbType_make_memory_shared(SymbType_ptr self) {
     return SymbTablePkg_intarray_type(
         env, SymbType_make_memory_shared(SymbType_get_intarray_subtype(self)));
   case SYMB_TYPE_NFUNCTION:
-    StreamMgr_print_error(STREAM_MGR(TesselEnv_get_value(env, ENV_STREAM_MANAGER)),
+    StreamMgr_print_error(TesselEnv_streams(env),
                           "Uninterpreted functions should be not converted to a memory shared "
                           "type");
     error_unreachable_code();
@@ -741,7 +734,7 @@ bool SymbType_equals(SymbType_ptr self, SymbType_ptr other) {
     return SymbType_equals(SymbType_get_intarray_subtype(self),
                            SymbType_get_intarray_subtype(other));
   default:
-    ErrorMgr_internal_error(error_mgr(EnvObject_get_environment(self)),
+    ErrorMgr_internal_error(TesselEnv_errors(EnvObject_get_environment(self)),
                             "SymbType_equals: Unknown type combination.");
   }
 }

@@ -10,6 +10,7 @@
 #include "tessel/core/opt/opt.h"
 #include "tessel/core/utils/Logger.h"
 #include "tessel/core/utils/TesselEnv.h"
+#include "tessel/core/utils/TesselEnvServices.h"
 #include "tessel/core/utils/UStringMgr.h"
 #include "tessel/core/utils/error_stops.h"
 
@@ -49,10 +50,6 @@ const char* const FIXED_KEYS[] = {
 const char* const HASH_KEYS[] = {WORD_HASH_KEY, WORDARRAY_HASH_KEY, ARRAY_HASH_KEY,
                                  INTARRAY_HASH_KEY};
 
-NodeMgr_ptr node_mgr(TesselEnv_ptr env) {
-  return NODE_MGR(TesselEnv_get_value(env, ENV_NODE_MGR));
-}
-
 SymbType_ptr get_type(TesselEnv_ptr env, const char* key) {
   return static_cast<SymbType_ptr>(TesselEnv_get_value(env, key));
 }
@@ -85,7 +82,7 @@ SymbType_ptr word_type(TesselEnv_ptr env, int width, bool is_signed) {
   if (t == nullptr) {
     t = SymbType_create_memory_sharing_type(
         env, is_signed ? SYMB_TYPE_SIGNED_WORD : SYMB_TYPE_UNSIGNED_WORD,
-        number(node_mgr(env), width));
+        number(TesselEnv_nodes(env), width));
     insert_assoc(h, k, reinterpret_cast<node_ptr>(t));
   }
   return t;
@@ -95,8 +92,8 @@ SymbType_ptr word_type(TesselEnv_ptr env, int width, bool is_signed) {
 
 void SymbTablePkg_init(TesselEnv_ptr env) {
   OptsHandler_ptr opts = OptsHandler_get_instance(env);
-  Logger_ptr logger = static_cast<Logger_ptr>(TesselEnv_get_value(env, ENV_LOGGER));
-  NodeMgr_ptr nm = node_mgr(env);
+  Logger_ptr logger = TesselEnv_logger(env);
+  NodeMgr_ptr nm = TesselEnv_nodes(env);
   if (opt_verbose_level_gt(opts, 4))
     Logger_log(logger, "Instantiating the SymbTable instance within the given environment...\n");
   SymbTable_ptr st = SymbTable_create(env);
@@ -107,7 +104,7 @@ void SymbTablePkg_init(TesselEnv_ptr env) {
            SymbType_create_memory_sharing_type(env, SYMB_TYPE_STATEMENT, Nil));
   set_type(env, BOOLEAN_TYPE_KEY, SymbType_create_memory_sharing_type(env, SYMB_TYPE_BOOLEAN, Nil));
   // One fresh atom standing for some symbolic constant.
-  UStringMgr_ptr strings = static_cast<UStringMgr_ptr>(TesselEnv_get_value(env, USTRING_MGR_KEY));
+  UStringMgr_ptr strings = TesselEnv_strings(env);
   node_ptr atom = NodeMgr_new_node(
       nm, ATOM, reinterpret_cast<node_ptr>(UStringMgr_find_string(strings, "__symbolic_value")),
       Nil);
@@ -139,7 +136,7 @@ void SymbTablePkg_init(TesselEnv_ptr env) {
 
 void SymbTablePkg_quit(TesselEnv_ptr env) {
   OptsHandler_ptr opts = OptsHandler_get_instance(env);
-  Logger_ptr logger = static_cast<Logger_ptr>(TesselEnv_get_value(env, ENV_LOGGER));
+  Logger_ptr logger = TesselEnv_logger(env);
   hash_ptr hashes[4];
   for (int i = 0; i < 4; ++i)
     hashes[i] = static_cast<hash_ptr>(TesselEnv_remove_value(env, HASH_KEYS[i]));
@@ -164,7 +161,7 @@ void SymbTablePkg_quit(TesselEnv_ptr env) {
 }
 
 SymbTable_ptr SymbTablePkg_get_symb_table(TesselEnv_ptr env) {
-  return static_cast<SymbTable_ptr>(TesselEnv_get_value(env, ENV_SYMB_TABLE));
+  return TesselEnv_symb_table(env);
 }
 
 SymbType_ptr SymbTablePkg_no_type(TesselEnv_ptr env) {
@@ -221,7 +218,7 @@ SymbType_ptr SymbTablePkg_signed_word_type(TesselEnv_ptr env, int width) {
 }
 
 SymbType_ptr SymbTablePkg_wordarray_type(TesselEnv_ptr env, int awidth, SymbType_ptr subtype) {
-  NodeMgr_ptr nm = node_mgr(env);
+  NodeMgr_ptr nm = TesselEnv_nodes(env);
   hash_ptr h = get_hash(env, WORDARRAY_HASH_KEY);
   node_ptr key =
       NodeMgr_find_node(nm, CONS, number(nm, awidth), reinterpret_cast<node_ptr>(subtype));
@@ -235,7 +232,7 @@ SymbType_ptr SymbTablePkg_wordarray_type(TesselEnv_ptr env, int awidth, SymbType
 
 SymbType_ptr SymbTablePkg_array_type(SymbType_ptr subtype, int lower_bound, int upper_bound) {
   TesselEnv_ptr env = EnvObject_get_environment(subtype);
-  NodeMgr_ptr nm = node_mgr(env);
+  NodeMgr_ptr nm = TesselEnv_nodes(env);
   hash_ptr h = get_hash(env, ARRAY_HASH_KEY);
   node_ptr key = NodeMgr_find_node(
       nm, CONS, reinterpret_cast<node_ptr>(subtype),
@@ -249,7 +246,7 @@ SymbType_ptr SymbTablePkg_array_type(SymbType_ptr subtype, int lower_bound, int 
 }
 
 SymbType_ptr SymbTablePkg_intarray_type(TesselEnv_ptr env, SymbType_ptr subtype) {
-  NodeMgr_ptr nm = node_mgr(env);
+  NodeMgr_ptr nm = TesselEnv_nodes(env);
   hash_ptr h = get_hash(env, INTARRAY_HASH_KEY);
   node_ptr key = NodeMgr_find_node(nm, CONS, reinterpret_cast<node_ptr>(subtype), Nil);
   SymbType_ptr t = reinterpret_cast<SymbType_ptr>(find_assoc(h, key));

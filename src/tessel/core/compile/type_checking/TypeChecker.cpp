@@ -26,6 +26,7 @@
 #include "tessel/core/utils/NodeList.h"
 #include "tessel/core/utils/StreamMgr.h"
 #include "tessel/core/utils/TesselEnv.h"
+#include "tessel/core/utils/TesselEnvServices.h"
 #include "tessel/core/utils/WordNumber.h"
 #include "tessel/core/utils/error_stops.h"
 #include "tessel/core/utils/parser_lineno.h"
@@ -35,23 +36,10 @@
 
 namespace {
 
-OptsHandler_ptr tc_opts(TypeChecker_ptr self) {
-  return static_cast<OptsHandler_ptr>(TesselEnv_get_value(self->environment, ENV_OPTS_HANDLER));
-}
-StreamMgr_ptr tc_streams(TypeChecker_ptr self) {
-  return static_cast<StreamMgr_ptr>(TesselEnv_get_value(self->environment, ENV_STREAM_MANAGER));
-}
-NodeMgr_ptr tc_nodes(TypeChecker_ptr self) {
-  return NODE_MGR(TesselEnv_get_value(self->environment, ENV_NODE_MGR));
-}
-MasterPrinter_ptr tc_wff_printer(TypeChecker_ptr self) {
-  return MASTER_PRINTER(TesselEnv_get_value(self->environment, ENV_WFF_PRINTER));
-}
-
 // The memo key: the expression, or CONTEXT(context, expression).
 node_ptr tc_key(TypeChecker_ptr self, node_ptr expr, node_ptr context) {
   if (context == Nil) return expr;
-  return NodeMgr_find_node(tc_nodes(self), CONTEXT, context, expr);
+  return NodeMgr_find_node(TesselEnv_nodes(self->environment), CONTEXT, context, expr);
 }
 
 // Empties the memo (unless it is already empty) and switches memoizing on.
@@ -64,8 +52,8 @@ void tc_memoizing_force_discard(TypeChecker_ptr self) {
 // Called by the symbol table when a removed symbol is declared again.
 void tc_redeclare_trigger(SymbTable_ptr, node_ptr, SymbTableTriggerAction, void* arg) {
   auto* self = TYPE_CHECKER(arg);
-  if (opt_verbose_level_gt(tc_opts(self), 4)) {
-    auto* logger = LOGGER(TesselEnv_get_value(self->environment, ENV_LOGGER));
+  if (opt_verbose_level_gt(TesselEnv_options(self->environment), 4)) {
+    auto* logger = TesselEnv_logger(self->environment);
     Logger_log(logger, "TypeChecker: cache invalidator trigger invoked\n");
   }
   tc_memoizing_force_discard(self);
@@ -89,13 +77,13 @@ SymbType_ptr tc_check_expression(TypeChecker_ptr self, node_ptr expr, node_ptr c
     if (NodeWalker_can_handle(w, expr))
       return CheckerBase_check_expr(CHECKER_BASE(w), expr, context);
   }
-  if (opt_verbose_level_gt(tc_opts(self), 0)) {
-    StreamMgr_ptr streams = tc_streams(self);
+  if (opt_verbose_level_gt(TesselEnv_options(self->environment), 0)) {
+    StreamMgr_ptr streams = TesselEnv_streams(self->environment);
     FILE* err = StreamMgr_get_error_stream(streams);
     StreamMgr_print_error(streams, "Warning: no compatible checker found for expression:\n");
-    print_node(tc_wff_printer(self), err, expr);
+    print_node(TesselEnv_wff_printer(self->environment), err, expr);
     StreamMgr_print_error(streams, "\n");
-    print_node(MASTER_PRINTER(TesselEnv_get_value(env, ENV_SEXP_PRINTER)), err, expr);
+    print_node(TesselEnv_sexp_printer(env), err, expr);
   }
   return SymbTablePkg_error_type(env);
 }
@@ -122,7 +110,7 @@ bool tc_check_section(TypeChecker_ptr self, node_ptr section, int stmt_type, boo
     int t = node_get_type(n);
     return is_urgent ? t == OR : (t == CONS || t == AND);
   };
-  NodeMgr_ptr nodes = tc_nodes(self);
+  NodeMgr_ptr nodes = TesselEnv_nodes(self->environment);
   bool result = true;
   // (node, separator above it); left children are visited before right ones.
   std::vector<std::pair<node_ptr, node_ptr>> todo{{section, Nil}};
@@ -135,11 +123,12 @@ bool tc_check_section(TypeChecker_ptr self, node_ptr section, int stmt_type, boo
       todo.emplace_back(car(n), n);
       continue;
     }
-    int saved = tessel_yylineno;
-    tessel_yylineno = node_get_lineno(sep);
-    node_ptr stmt = NodeMgr_find_node(nodes, stmt_type, n, Nil);
-    node_set_lineno(stmt, node_get_lineno(sep));
-    tessel_yylineno = saved;
+    node_ptr stmt;
+    {
+      ParserLineScope line(node_get_lineno(sep));
+      stmt = NodeMgr_find_node(nodes, stmt_type, n, Nil);
+      node_set_lineno(stmt, node_get_lineno(sep));
+    }
     result = tc_check_statement(self, stmt, is_urgent) && result;
   }
   return result;
@@ -232,7 +221,7 @@ bool TypeChecker_check_layer(TypeChecker_ptr self, SymbLayer_ptr layer) {
     result = TypeChecker_is_type_wellformed(self, type, name) && result;
   }
   if (!result) return false;
-  NodeMgr_ptr nodes = tc_nodes(self);
+  NodeMgr_ptr nodes = TesselEnv_nodes(self->environment);
   SYMB_LAYER_FOREACH(layer, iter, STT_DEFINE | STT_ARRAY_DEFINE) {
     node_ptr name = SymbLayer_iter_get_symbol(layer, &iter);
     node_ptr stmt = NodeMgr_find_node(nodes, DEFINE, name, Nil);
@@ -242,7 +231,7 @@ bool TypeChecker_check_layer(TypeChecker_ptr self, SymbLayer_ptr layer) {
 }
 
 bool TypeChecker_is_type_wellformed(TypeChecker_ptr self, SymbType_ptr type, node_ptr name) {
-  NodeMgr_ptr nodes = tc_nodes(self);
+  NodeMgr_ptr nodes = TesselEnv_nodes(self->environment);
   switch (SymbType_get_tag(type)) {
   case SYMB_TYPE_BOOLEAN:
   case SYMB_TYPE_INTEGER:
@@ -303,8 +292,8 @@ bool TypeChecker_check_constraints(TypeChecker_ptr self, node_ptr init, node_ptr
   result = tc_check_section(self, urgent, URGENT, true) && result;
   result = tc_check_section(self, justice, JUSTICE, false) && result;
   result = tc_check_section(self, compassion, COMPASSION, false) && result;
-  if (result && opt_verbose_level_gt(tc_opts(self), 3)) {
-    auto* logger = LOGGER(TesselEnv_get_value(self->environment, ENV_LOGGER));
+  if (result && opt_verbose_level_gt(TesselEnv_options(self->environment), 3)) {
+    auto* logger = TesselEnv_logger(self->environment);
     Logger_log(logger, "Successful type-checking of the module constraints\n");
   }
   return result;
@@ -377,9 +366,9 @@ void type_checker_enable_memoizing(TypeChecker_ptr self, bool enable) {
 }
 
 void type_checker_print_error_message(TypeChecker_ptr self, node_ptr expr, bool is_error) {
-  StreamMgr_ptr streams = tc_streams(self);
+  StreamMgr_ptr streams = TesselEnv_streams(self->environment);
   StreamMgr_print_error(streams, is_error ? "\nTYPE ERROR " : "\nTYPE WARNING ");
-  const char* input = get_input_file(tc_opts(self));
+  const char* input = get_input_file(TesselEnv_options(self->environment));
   if (input != nullptr) {
     StreamMgr_print_error(streams, "file %s", input);
   } else {
@@ -391,10 +380,10 @@ void type_checker_print_error_message(TypeChecker_ptr self, node_ptr expr, bool 
 }
 
 bool type_checker_viol_handler(TypeChecker_ptr self, TypeSystemViolation violation, node_ptr expr) {
-  OptsHandler_ptr opts = tc_opts(self);
-  StreamMgr_ptr streams = tc_streams(self);
+  OptsHandler_ptr opts = TesselEnv_options(self->environment);
+  StreamMgr_ptr streams = TesselEnv_streams(self->environment);
   FILE* err = StreamMgr_get_error_stream(streams);
-  MasterPrinter_ptr wff = tc_wff_printer(self);
+  MasterPrinter_ptr wff = TesselEnv_wff_printer(self->environment);
   switch (violation) {
   case TC_VIOLATION_DUPLICATE_CONSTANTS: {
     bool is_error = !opt_backward_comp(opts);

@@ -13,6 +13,7 @@
 #include "tessel/core/node/printers/MasterPrinter.h"
 #include "tessel/core/node/symbols.h"
 #include "tessel/core/utils/TesselEnv.h"
+#include "tessel/core/utils/TesselEnvServices.h"
 #include "tessel/core/utils/error_stops.h"
 
 #include <algorithm>
@@ -22,12 +23,8 @@
 
 namespace {
 
-NodeMgr_ptr node_manager(NodeAnonymizerBase_ptr self) {
-  return NODE_MGR(TesselEnv_get_value(self->environment, ENV_NODE_MGR));
-}
-
 node_ptr normalize(NodeAnonymizerBase_ptr self, node_ptr id) {
-  auto norm = MASTER_NORMALIZER(TesselEnv_get_value(self->environment, ENV_NODE_NORMALIZER));
+  auto norm = TesselEnv_normalizer(self->environment);
   return MasterNormalizer_normalize_node(norm, id);
 }
 
@@ -73,7 +70,7 @@ struct MapWalk {
     kids[1] = right_is_node(e) ? cdr(e) : Nil;
   }
   node_ptr combine(node_ptr e, int, node_ptr left, node_ptr right) {
-    node_ptr r = NodeMgr_find_node(node_manager(self), node_get_type(e), left,
+    node_ptr r = NodeMgr_find_node(TesselEnv_nodes(self->environment), node_get_type(e), left,
                                    right_is_node(e) ? right : cdr(e));
     if (back)
       node_anonymizer_base_insert_anon2orig(self, e, r);
@@ -269,7 +266,7 @@ int NodeAnonymizerBase_read_map_from_stream(NodeAnonymizerBase_ptr self, FILE* s
       node_ptr ids[2];
       for (int k = 0; k < 2 && !error; ++k) {
         const char* p = fields[k].c_str();
-        ids[k] = parse_id(self->environment, node_manager(self), p);
+        ids[k] = parse_id(self->environment, TesselEnv_nodes(self->environment), p);
         if (ids[k] == Nil) error = true;
       }
       if (error) break;

@@ -12,6 +12,7 @@
 #include "tessel/core/node/symbols.h"
 #include "tessel/core/utils/ErrorMgr.h"
 #include "tessel/core/utils/TesselEnv.h"
+#include "tessel/core/utils/TesselEnvServices.h"
 #include "tessel/core/utils/error_stops.h"
 
 #include <cstdio>
@@ -44,8 +45,7 @@ const char* var_type_part(NodeAnonymizerST_ptr self, SymbType_ptr type, std::int
     counter = &self->intarray_counter;
     return "ia_";
   }
-  ErrorMgr_rpterr(ERROR_MGR(TesselEnv_get_value(self->environment, ENV_ERROR_MANAGER)),
-                  "Unknown type for obfuscation.");
+  ErrorMgr_rpterr(TesselEnv_errors(self->environment), "Unknown type for obfuscation.");
 }
 
 // The type letters of a define's name.

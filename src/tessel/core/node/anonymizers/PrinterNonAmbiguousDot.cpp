@@ -7,6 +7,7 @@
 #include "tessel/core/node/NodeType.h"
 #include "tessel/core/utils/ErrorMgr.h"
 #include "tessel/core/utils/TesselEnv.h"
+#include "tessel/core/utils/TesselEnvServices.h"
 #include "tessel/core/utils/UStringMgr.h"
 #include "tessel/core/utils/error_stops.h"
 
@@ -43,9 +44,8 @@ int PrinterNonAmbiguousDot::print_node(node_ptr n, int) {
                                                           : printer_base_print_string(this, ",")) &&
            printer_base_throw_print_node(this, cdr(n), 0);
   default:
-    ErrorMgr_internal_error(ERROR_MGR(TesselEnv_get_value(environment, ENV_ERROR_MANAGER)),
-                            "%s: not supported type = %d", "printer_anon_map_entry_print_node",
-                            node_get_type(n));
+    ErrorMgr_internal_error(TesselEnv_errors(environment), "%s: not supported type = %d",
+                            "printer_anon_map_entry_print_node", node_get_type(n));
   }
 }
 

@@ -6,6 +6,7 @@
 #include "tessel/core/node/normalizers/NormalizerBase.h"
 #include "tessel/core/utils/ErrorMgr.h"
 #include "tessel/core/utils/TesselEnv.h"
+#include "tessel/core/utils/TesselEnvServices.h"
 
 MasterNodeWalker_ptr MasterNormalizer::make_empty() const {
   return new MasterNormalizer(environment);
@@ -44,7 +45,7 @@ NormalizerBase::NormalizerBase(TesselEnv_ptr env, const char* name, int low, std
     : NodeWalker(env, name, low, num, handle_null) {}
 
 node_ptr NormalizerBase::normalize_node(node_ptr) {
-  ErrorMgr_internal_error(ERROR_MGR(TesselEnv_get_value(environment, ENV_ERROR_MANAGER)),
+  ErrorMgr_internal_error(TesselEnv_errors(environment),
                           "NormalizerBase: Pure virtual method normalize_node not implemented\n");
 }
 

@@ -5,7 +5,7 @@
 // during one top-level call.
 //
 //   MasterNormalizer_ptr norm =
-//       MASTER_NORMALIZER(TesselEnv_get_value(env, ENV_NODE_NORMALIZER));
+//       TesselEnv_normalizer(env);
 //   node_ptr unique = MasterNormalizer_normalize_node(norm, fresh_tree);
 //
 // The cache is empty between top-level calls. A node that no walker handles
@@ -14,6 +14,7 @@
 
 #include "tessel/core/node/MasterNodeWalker.h"
 #include "tessel/core/node/node.h"
+#include "tessel/core/utils/TesselEnvServices.h"
 
 #include <unordered_map>
 

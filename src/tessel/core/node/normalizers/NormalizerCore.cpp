@@ -9,6 +9,7 @@
 #include "tessel/core/node/NodeType.h"
 #include "tessel/core/node/normalizers/NormalizerPsl.h"
 #include "tessel/core/utils/TesselEnv.h"
+#include "tessel/core/utils/TesselEnvServices.h"
 #include "tessel/core/utils/WordNumberMgr.h"
 
 #include <vector>
@@ -44,7 +45,7 @@ template <class IsLeaf, class RebuildLeaf>
 node_ptr normalize_iteratively(NormalizerBase_ptr self, node_ptr root, IsLeaf leaf,
                                RebuildLeaf rebuild_leaf) {
   auto* master = MASTER_NORMALIZER(self->master);
-  auto* nodemgr = NODE_MGR(TesselEnv_get_value(self->environment, ENV_NODE_MGR));
+  auto* nodemgr = TesselEnv_nodes(self->environment);
 
   // The normalised form of a child: cached, of another walker (through the
   // master), or null when it still has to be computed here.
@@ -99,8 +100,7 @@ NormalizerCore::NormalizerCore(TesselEnv_ptr env, const char* name, int low, std
 
 node_ptr NormalizerCore::normalize_node(node_ptr n) {
   if (n == Nil) return Nil;
-  auto* words =
-      static_cast<WordNumberMgr_ptr>(TesselEnv_get_value(environment, WORD_NUMBER_MGR_KEY));
+  auto* words = TesselEnv_words(environment);
   return normalize_iteratively(this, n, is_leaf, [&](NodeMgr_ptr nodemgr, node_ptr leaf) {
     const int type = node_get_type(leaf);
     if (type == NUMBER_UNSIGNED_WORD || type == NUMBER_SIGNED_WORD) {
@@ -140,5 +140,6 @@ Object_ptr NormalizerPsl::copy() const {
 }
 
 NormalizerPsl_ptr NormalizerPsl_create(TesselEnv_ptr env, const char* name) {
-  return new NormalizerPsl(env, name, 1000, 62, true);
+  return new NormalizerPsl(env, name, TESSEL_PSL_SYMBOL_FIRST,
+                           TESSEL_PSL_SYMBOL_LAST - TESSEL_PSL_SYMBOL_FIRST, true);
 }

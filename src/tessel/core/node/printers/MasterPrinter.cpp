@@ -13,15 +13,12 @@
 #include "tessel/core/utils/ErrorMgr.h"
 #include "tessel/core/utils/StreamMgr.h"
 #include "tessel/core/utils/TesselEnv.h"
+#include "tessel/core/utils/TesselEnvServices.h"
 
 #include <cstring>
 #include <string>
 
 namespace {
-
-ErrorMgr_ptr error_manager(const MasterPrinter* self) {
-  return ERROR_MGR(TesselEnv_get_value(self->environment, ENV_ERROR_MANAGER));
-}
 
 FILE* output_file(const MasterPrinter* self) {
   return self->streams == nullptr ? nullptr : StreamMgr_get_output_stream(self->streams);
@@ -74,7 +71,7 @@ bool write_piece(MasterPrinter_ptr self, const char* piece, std::size_t len) {
 } // namespace
 
 MasterPrinter::MasterPrinter(TesselEnv_ptr env) : MasterNodeWalker(env) {
-  streams = STREAM_MGR(TesselEnv_get_value(env, ENV_STREAM_MANAGER));
+  streams = TesselEnv_streams(env);
   stream = output_file(this);
   sstream = ALLOC(char, 1);
   sstream[0] = '\0';
@@ -113,7 +110,7 @@ void MasterPrinter_set_stream_type(MasterPrinter_ptr self, PrinterStreamKind typ
     self->callback_arg = arg == nullptr ? nullptr : arg->argument;
     break;
   default:
-    ErrorMgr_internal_error(error_manager(self),
+    ErrorMgr_internal_error(TesselEnv_errors(self->environment),
                             "MasterPrinter::set_stream_type: Invalid stream type\n");
     return;
   }
@@ -202,7 +199,8 @@ int master_printer_indent(MasterPrinter_ptr self) {
 
 int master_printer_deindent(MasterPrinter_ptr self) {
   if (self->indent_stack.empty())
-    ErrorMgr_internal_error(error_manager(self), "printout failure: empty indentation stack!");
+    ErrorMgr_internal_error(TesselEnv_errors(self->environment),
+                            "printout failure: empty indentation stack!");
   else
     self->indent_stack.pop_back();
   return 1;
@@ -258,7 +256,7 @@ int debug_print_sexp(TesselEnv_ptr env, node_ptr n) {
 }
 
 int debug_print_node_type(TesselEnv_ptr env, node_ptr n) {
-  auto* printer = MASTER_PRINTER(TesselEnv_get_value(env, ENV_WFF_PRINTER));
+  auto* printer = TesselEnv_wff_printer(env);
   PrinterStreamArg arg;
   arg.file = output_file(printer);
   MasterPrinter_set_stream_type(printer, PRINTER_STREAM_FILE, &arg);

@@ -5,7 +5,7 @@
 // buffer or a callback). It splits the text into lines, keeps the column and
 // re-indents every new line to the top of its indentation stack.
 //
-//   MasterPrinter_ptr wff = MASTER_PRINTER(TesselEnv_get_value(env, ENV_WFF_PRINTER));
+//   MasterPrinter_ptr wff = TesselEnv_wff_printer(env);
 //   print_node(wff, stdout, expr);          // to a FILE, flushed
 //   char* s = sprint_node(wff, expr);       // a new string the caller frees
 //   FREE(s);
@@ -18,6 +18,7 @@
 
 #include "tessel/core/node/MasterNodeWalker.h"
 #include "tessel/core/node/node.h"
+#include "tessel/core/utils/TesselEnvServices.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -5,13 +5,14 @@
 
 #include "tessel/core/utils/ErrorMgr.h"
 #include "tessel/core/utils/TesselEnv.h"
+#include "tessel/core/utils/TesselEnvServices.h"
 
 PrinterBase::PrinterBase(TesselEnv_ptr env, const char* name, int low, std::size_t num,
                          bool handle_null)
     : NodeWalker(env, name, low, num, handle_null) {}
 
 int PrinterBase::print_node(node_ptr, int) {
-  ErrorMgr_internal_error(ERROR_MGR(TesselEnv_get_value(environment, ENV_ERROR_MANAGER)),
+  ErrorMgr_internal_error(TesselEnv_errors(environment),
                           "PrinterBase: Pure virtual method print_node not implemented\n");
   return 0;
 }

@@ -7,13 +7,14 @@
 //       TRUE : 3;
 //   esac
 //
-//   MasterPrinter_ptr iwff = MASTER_PRINTER(TesselEnv_get_value(env, ENV_IWFF_PRINTER));
+//   MasterPrinter_ptr iwff = TesselEnv_iwff_printer(env);
 //   print_node(iwff, file, expr);
 //
 // The node package registers one under ENV_IWFF_PRINTER at start-up.
 #pragma once
 
 #include "tessel/core/node/printers/PrinterWffCore.h"
+#include "tessel/core/utils/TesselEnvServices.h"
 
 class PrinterIWffCore;
 typedef PrinterIWffCore* PrinterIWffCore_ptr;

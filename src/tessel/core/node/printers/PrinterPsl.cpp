@@ -9,6 +9,7 @@
 #include "tessel/core/node/printers/PrintRun.h"
 #include "tessel/core/utils/ErrorMgr.h"
 #include "tessel/core/utils/TesselEnv.h"
+#include "tessel/core/utils/TesselEnvServices.h"
 
 namespace {
 
@@ -33,8 +34,7 @@ node_ptr right_of(node_ptr n) {
 class PslForms {
 public:
   PslForms(PrinterPsl_ptr printer, PrintRun& run)
-      : run_(run),
-        errmgr_(ERROR_MGR(TesselEnv_get_value(printer->environment, ENV_ERROR_MANAGER))) {}
+      : run_(run), errmgr_(TesselEnv_errors(printer->environment)) {}
 
   int expand(node_ptr n, int priority);
 
@@ -378,5 +378,6 @@ Object_ptr PrinterPsl::copy() const {
 }
 
 PrinterPsl_ptr PrinterPsl_create(TesselEnv_ptr env, const char* name) {
-  return new PrinterPsl(env, name, 1000, 62, false);
+  return new PrinterPsl(env, name, TESSEL_PSL_SYMBOL_FIRST,
+                        TESSEL_PSL_SYMBOL_LAST - TESSEL_PSL_SYMBOL_FIRST, false);
 }

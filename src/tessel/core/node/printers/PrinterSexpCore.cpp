@@ -1,6 +1,7 @@
 // The s-expression printer: names every core node by its type and prints
-// its children in a parenthesised prefix form, one table of layouts for the
-// regular forms and special cases for leaves, words, variables and the
+// its children in a parenthesised prefix form: layouts for the regular forms
+// (the operators without a layout of their own take theirs from the
+// node-type table) and special cases for leaves, words, variables and the
 // diagnostic nodes. Each form ends with a line break that is written even
 // when a part of it failed. Forms are described to a PrintRun, so long
 // spines print without recursion.
@@ -11,6 +12,7 @@
 #include "tessel/core/opt/opt.h"
 #include "tessel/core/utils/ErrorMgr.h"
 #include "tessel/core/utils/TesselEnv.h"
+#include "tessel/core/utils/TesselEnvServices.h"
 #include "tessel/core/utils/UStringMgr.h"
 #include "tessel/core/utils/WordNumber.h"
 #include "tessel/core/utils/error_stops.h"
@@ -94,23 +96,7 @@ Layout layout_of(int type) {
   case ISA:
   case PROCESS:
   case CONSTANTS:
-  case NOT:
-  case EX:
-  case AX:
-  case EF:
-  case AF:
-  case EG:
-  case AG:
-  case OP_NEXT:
-  case OP_PREC:
-  case OP_NOTPRECNOT:
-  case UMINUS:
-  case SMALLINIT:
-  case WSIZEOF:
-  case CAST_TOINT:
-  case COUNT:
   case ITYPE:
-  case TYPEOF:
     return Layout::One;
   case SCALAR:
   case CAST_BOOL:
@@ -122,57 +108,19 @@ Layout layout_of(int type) {
   case COMPASSION:
   case MODTYPE:
   case CONTEXT:
-  case EU:
-  case AU:
   case EBU:
   case ABU:
-  case MINU:
-  case MAXU:
-  case CONS:
   case TWODOTS:
-  case CASE:
-  case COLON:
-  case IMPLIES:
-  case IFF:
-  case OR:
-  case XOR:
-  case XNOR:
-  case AND:
-  case SINCE:
   case BOUNDED_SINCE:
-  case UNTIL:
   case BOUNDED_UNTIL:
-  case TRIGGERED:
-  case RELEASES:
   case EBF:
   case EBG:
   case ABF:
   case ABG:
-  case EQUAL:
-  case NOTEQUAL:
-  case LT:
-  case GT:
-  case LE:
-  case GE:
-  case UNION:
-  case SETIN:
-  case MOD:
-  case PLUS:
-  case MINUS:
-  case TIMES:
-  case DIVIDE:
-  case LSHIFT:
-  case RSHIFT:
-  case LROTATE:
-  case RROTATE:
   case WORDARRAY:
-  case WAREAD:
-  case WAWRITE:
   case UWCONST:
   case SWCONST:
-  case WRESIZE:
   case WORDARRAY_TYPE:
-  case CONST_ARRAY:
     return Layout::Two;
   case DOT:
   case UNSIGNED_WORD:
@@ -182,18 +130,13 @@ Layout layout_of(int type) {
     return Layout::TwoFlat;
   case EQDEF:
     return Layout::TwoTab;
-  case OP_GLOBAL:
-  case OP_FUTURE:
-  case OP_HISTORICAL:
-  case OP_ONCE:
-    return Layout::OptRight;
   case ATTIME:
+  case SEMI:
   case IFTHENELSE:
   case COMMA:
   case RANGE:
   case ARRAY_TYPE:
   case ARRAY_DEF:
-  case SEMI:
     return Layout::TwoLine;
   case CONSTRAINT:
   case SIMPWFF:
@@ -206,6 +149,27 @@ Layout layout_of(int type) {
   case MODULE:
   case ARRAY:
     return Layout::TwoSpace;
+  // Special forms.
+  case NEXT:
+  case BIT_SELECTION:
+  case CAST_TO_UNSIGNED_WORD:
+    return Layout::None;
+  default:
+    break;
+  }
+  // The other operators print their children as the node-type table places
+  // their operands: the left alone, the left and an optional bound, or both.
+  switch (NodeType_operand_shape(type)) {
+  case NodeShape::Unary:
+  case NodeShape::List:
+    return Layout::One;
+  case NodeShape::Bounded:
+    return Layout::OptRight;
+  case NodeShape::Binary:
+  case NodeShape::Conditional:
+  case NodeShape::Select:
+  case NodeShape::Valued:
+    return Layout::Two;
   default:
     return Layout::None;
   }
@@ -214,8 +178,7 @@ Layout layout_of(int type) {
 class SexpForms {
 public:
   SexpForms(PrinterSexpCore_ptr printer, PrintRun& run)
-      : printer_(printer), run_(run),
-        errmgr_(ERROR_MGR(TesselEnv_get_value(printer->environment, ENV_ERROR_MANAGER))) {}
+      : printer_(printer), run_(run), errmgr_(TesselEnv_errors(printer->environment)) {}
 
   int expand(node_ptr n);
 
@@ -318,8 +281,7 @@ void SexpForms::special(node_ptr n, int type) {
   case NUMBER_UNSIGNED_WORD:
   case NUMBER_SIGNED_WORD: {
     const bool is_signed = type == NUMBER_SIGNED_WORD;
-    auto* opts =
-        static_cast<OptsHandler_ptr>(TesselEnv_get_value(printer_->environment, ENV_OPTS_HANDLER));
+    auto* opts = TesselEnv_options(printer_->environment);
     const char* text = WordNumber_to_based_string(reinterpret_cast<WordNumber_ptr>(car(n)),
                                                   get_output_word_format(opts), is_signed);
     run_.text(is_signed ? "\n(NUMBER_SIGNED_WORD " : "\n(NUMBER_UNSIGNED_WORD ");

@@ -3,7 +3,7 @@
 // diagnostics (internal errors, the logic recogniser's warnings,
 // debug_print_sexp). Priorities are ignored.
 //
-//   MasterPrinter_ptr sexp = MASTER_PRINTER(TesselEnv_get_value(env, ENV_SEXP_PRINTER));
+//   MasterPrinter_ptr sexp = TesselEnv_sexp_printer(env);
 //   print_node(sexp, stderr, expr);   // "\n(AND (ATOM a)\n(ATOM b)\n)\n" for AND(a, b)
 //
 // A null node prints " Nil "; types without a form print a "No Match" block
@@ -11,6 +11,7 @@
 #pragma once
 
 #include "tessel/core/node/printers/PrinterBase.h"
+#include "tessel/core/utils/TesselEnvServices.h"
 
 class PrinterSexpCore;
 typedef PrinterSexpCore* PrinterSexpCore_ptr;

@@ -11,6 +11,7 @@
 #include "tessel/core/opt/opt.h"
 #include "tessel/core/utils/ErrorMgr.h"
 #include "tessel/core/utils/TesselEnv.h"
+#include "tessel/core/utils/TesselEnvServices.h"
 #include "tessel/core/utils/UStringMgr.h"
 #include "tessel/core/utils/WordNumber.h"
 #include "tessel/core/utils/error_stops.h"
@@ -53,7 +54,7 @@ class WffForms {
 public:
   WffForms(PrinterWffCore_ptr printer, PrintRun& run, bool indent_cases)
       : printer_(printer), run_(run), indent_cases_(indent_cases),
-        errmgr_(ERROR_MGR(TesselEnv_get_value(printer->environment, ENV_ERROR_MANAGER))) {}
+        errmgr_(TesselEnv_errors(printer->environment)) {}
 
   int expand(node_ptr n, int priority);
 
@@ -124,8 +125,7 @@ private:
 };
 
 int WffForms::word_constant(node_ptr n, bool is_signed) {
-  auto* opts =
-      static_cast<OptsHandler_ptr>(TesselEnv_get_value(printer_->environment, ENV_OPTS_HANDLER));
+  auto* opts = TesselEnv_options(printer_->environment);
   const char* text = WordNumber_to_based_string(reinterpret_cast<WordNumber_ptr>(car(n)),
                                                 get_output_word_format(opts), is_signed);
   if (text == nullptr) return 0; // no text for this constant in this base

@@ -2,7 +2,7 @@
 // as text of the model language, putting parentheses where the operator
 // priorities ask for them, and hands PSL sub-expressions back to its master.
 //
-//   MasterPrinter_ptr wff = MASTER_PRINTER(TesselEnv_get_value(env, ENV_WFF_PRINTER));
+//   MasterPrinter_ptr wff = TesselEnv_wff_printer(env);
 //   char* s = sprint_node(wff, AND(EQUAL(a, 1), OR(b, c)));   // "(a = 1 & (b | c))"
 //
 // The node package registers one under ENV_WFF_PRINTER at start-up. Long
@@ -13,6 +13,7 @@
 #pragma once
 
 #include "tessel/core/node/printers/PrinterBase.h"
+#include "tessel/core/utils/TesselEnvServices.h"
 
 class PrinterWffCore;
 typedef PrinterWffCore* PrinterWffCore_ptr;

@@ -13,6 +13,7 @@
 #include "tessel/core/utils/ErrorMgr.h"
 #include "tessel/core/utils/StreamMgr.h"
 #include "tessel/core/utils/TesselEnv.h"
+#include "tessel/core/utils/TesselEnvServices.h"
 #include "tessel/core/utils/UStringMgr.h"
 
 #include <vector>
@@ -40,20 +41,12 @@ struct CurrentReader {
   CurrentReader& operator=(const CurrentReader&) = delete;
 };
 
-NodeMgr_ptr node_mgr(ParserIdList_ptr self) {
-  return NODE_MGR(TesselEnv_get_value(self->environment, ENV_NODE_MGR));
-}
-
-ErrorMgr_ptr error_mgr(ParserIdList_ptr self) {
-  return ERROR_MGR(TesselEnv_get_value(self->environment, ENV_ERROR_MANAGER));
-}
-
 [[noreturn]] void fail(ParserIdList_ptr self, const NameToken& tok, int line, const char* message) {
-  StreamMgr_ptr streams = STREAM_MGR(TesselEnv_get_value(self->environment, ENV_STREAM_MANAGER));
+  StreamMgr_ptr streams = TesselEnv_streams(self->environment);
   StreamMgr_print_error(streams, "\nIn id list file ");
   if (line != 0) StreamMgr_print_error(streams, "line %d: ", line);
   StreamMgr_print_error(streams, "at token \"%s\": %s\n", tok.text.c_str(), message);
-  ErrorMgr_tessel_exit(error_mgr(self), 1);
+  ErrorMgr_tessel_exit(TesselEnv_errors(self->environment), 1);
 }
 
 NameToken next_token(ParserIdList_ptr self, NameListScanner& sc) {
@@ -114,8 +107,7 @@ void ParserIdList_destroy(ParserIdList_ptr self) {
 
 void ParserIdList_parse_from_file(ParserIdList_ptr self, FILE* stream) {
   if (stream == nullptr) {
-    stream = StreamMgr_get_input_stream(
-        STREAM_MGR(TesselEnv_get_value(self->environment, ENV_STREAM_MANAGER)));
+    stream = StreamMgr_get_input_stream(TesselEnv_streams(self->environment));
   }
   parse_text(self, name_list_read_stream(stream));
 }
@@ -134,31 +126,30 @@ void ParserIdList_reset(ParserIdList_ptr self) {
 }
 
 node_ptr parser_id_list_mk_atom(ParserIdList_ptr self, const char* text) {
-  UStringMgr_ptr strings =
-      static_cast<UStringMgr_ptr>(TesselEnv_get_value(self->environment, USTRING_MGR_KEY));
-  return NodeMgr_find_node(node_mgr(self), ATOM, NODE_PTR(UStringMgr_find_string(strings, text)),
-                           Nil);
+  UStringMgr_ptr strings = TesselEnv_strings(self->environment);
+  return NodeMgr_find_node(TesselEnv_nodes(self->environment), ATOM,
+                           NODE_PTR(UStringMgr_find_string(strings, text)), Nil);
 }
 
 node_ptr parser_id_list_mk_num(ParserIdList_ptr self, int value) {
-  return NodeMgr_find_node(node_mgr(self), NUMBER, NODE_FROM_INT(value), Nil);
+  return NodeMgr_find_node(TesselEnv_nodes(self->environment), NUMBER, NODE_FROM_INT(value), Nil);
 }
 
 node_ptr parser_id_list_mk_dot(ParserIdList_ptr self, node_ptr left, node_ptr right) {
-  return NodeMgr_find_node(node_mgr(self), DOT, left, right);
+  return NodeMgr_find_node(TesselEnv_nodes(self->environment), DOT, left, right);
 }
 
 node_ptr parser_id_list_mk_array(ParserIdList_ptr self, node_ptr left, node_ptr right) {
-  return NodeMgr_find_node(node_mgr(self), ARRAY, left, right);
+  return NodeMgr_find_node(TesselEnv_nodes(self->environment), ARRAY, left, right);
 }
 
 node_ptr parser_id_list_mk_bit(ParserIdList_ptr self, node_ptr left, int value) {
-  return NodeMgr_find_node(node_mgr(self), BIT, left, NODE_FROM_INT(value));
+  return NodeMgr_find_node(TesselEnv_nodes(self->environment), BIT, left, NODE_FROM_INT(value));
 }
 
 void parser_id_list_add_id(ParserIdList_ptr self, node_ptr id) {
   if (NodeList_belongs_to(self->ids, id)) {
-    ErrorMgr_warning_id_appears_twice_in_idlist_file(error_mgr(self), id);
+    ErrorMgr_warning_id_appears_twice_in_idlist_file(TesselEnv_errors(self->environment), id);
   } else {
     NodeList_prepend(self->ids, id);
   }

@@ -13,6 +13,7 @@
 #include "tessel/core/utils/ErrorMgr.h"
 #include "tessel/core/utils/StreamMgr.h"
 #include "tessel/core/utils/TesselEnv.h"
+#include "tessel/core/utils/TesselEnvServices.h"
 #include "tessel/core/utils/UStringMgr.h"
 
 #include <vector>
@@ -40,19 +41,11 @@ struct CurrentReader {
   CurrentReader& operator=(const CurrentReader&) = delete;
 };
 
-NodeMgr_ptr node_mgr(ParserOrd_ptr self) {
-  return NODE_MGR(TesselEnv_get_value(self->environment, ENV_NODE_MGR));
-}
-
-ErrorMgr_ptr error_mgr(ParserOrd_ptr self) {
-  return ERROR_MGR(TesselEnv_get_value(self->environment, ENV_ERROR_MANAGER));
-}
-
 // Reports a syntax error at the token; in batch mode the read ends through
 // the error manager.
 void syntax_error(ParserOrd_ptr self, const NameToken& tok, int line, const char* message) {
   TesselEnv_ptr env = self->environment;
-  StreamMgr_ptr streams = STREAM_MGR(TesselEnv_get_value(env, ENV_STREAM_MANAGER));
+  StreamMgr_ptr streams = TesselEnv_streams(env);
   OptsHandler_ptr opts = OptsHandler_get_instance(env);
   const char* file = get_output_order_file(opts);
   StreamMgr_print_error(streams, "\n");
@@ -65,8 +58,8 @@ void syntax_error(ParserOrd_ptr self, const NameToken& tok, int line, const char
   StreamMgr_print_error(streams, "at token \"%s\": %s\n", tok.text.c_str(), message);
   if (opt_batch(opts)) {
     StreamMgr_print_error(streams, "\n");
-    ErrorMgr_print_io_atom_stack(error_mgr(self));
-    ErrorMgr_tessel_exit(error_mgr(self), 1);
+    ErrorMgr_print_io_atom_stack(TesselEnv_errors(self->environment));
+    ErrorMgr_tessel_exit(TesselEnv_errors(self->environment), 1);
   }
 }
 
@@ -74,11 +67,11 @@ void syntax_error(ParserOrd_ptr self, const NameToken& tok, int line, const char
 NameToken next_token(ParserOrd_ptr self, NameListScanner& sc) {
   NameToken tok = sc.next();
   if (tok.kind == NameToken::ILLEGAL) {
-    StreamMgr_ptr streams = STREAM_MGR(TesselEnv_get_value(self->environment, ENV_STREAM_MANAGER));
+    StreamMgr_ptr streams = TesselEnv_streams(self->environment);
     StreamMgr_flush_streams(streams);
     std::fprintf(stdout, "While parsing variable ordering: illegal character\n");
     std::fflush(stdout);
-    ErrorMgr_tessel_exit(error_mgr(self), 1);
+    ErrorMgr_tessel_exit(TesselEnv_errors(self->environment), 1);
   }
   return tok;
 }
@@ -146,8 +139,7 @@ void ParserOrd_destroy(ParserOrd_ptr self) {
 
 int ParserOrd_parse_from_file(ParserOrd_ptr self, FILE* stream) {
   if (stream == nullptr) {
-    stream = StreamMgr_get_input_stream(
-        STREAM_MGR(TesselEnv_get_value(self->environment, ENV_STREAM_MANAGER)));
+    stream = StreamMgr_get_input_stream(TesselEnv_streams(self->environment));
   }
   return parse_text(self, name_list_read_stream(stream));
 }
@@ -166,31 +158,30 @@ void ParserOrd_reset(ParserOrd_ptr self) {
 }
 
 node_ptr parser_ord_mk_atom(ParserOrd_ptr self, const char* text) {
-  UStringMgr_ptr strings =
-      static_cast<UStringMgr_ptr>(TesselEnv_get_value(self->environment, USTRING_MGR_KEY));
-  return NodeMgr_find_node(node_mgr(self), ATOM, NODE_PTR(UStringMgr_find_string(strings, text)),
-                           Nil);
+  UStringMgr_ptr strings = TesselEnv_strings(self->environment);
+  return NodeMgr_find_node(TesselEnv_nodes(self->environment), ATOM,
+                           NODE_PTR(UStringMgr_find_string(strings, text)), Nil);
 }
 
 node_ptr parser_ord_mk_num(ParserOrd_ptr self, int value) {
-  return NodeMgr_find_node(node_mgr(self), NUMBER, NODE_FROM_INT(value), Nil);
+  return NodeMgr_find_node(TesselEnv_nodes(self->environment), NUMBER, NODE_FROM_INT(value), Nil);
 }
 
 node_ptr parser_ord_mk_dot(ParserOrd_ptr self, node_ptr left, node_ptr right) {
-  return NodeMgr_find_node(node_mgr(self), DOT, left, right);
+  return NodeMgr_find_node(TesselEnv_nodes(self->environment), DOT, left, right);
 }
 
 node_ptr parser_ord_mk_array(ParserOrd_ptr self, node_ptr left, node_ptr right) {
-  return NodeMgr_find_node(node_mgr(self), ARRAY, left, right);
+  return NodeMgr_find_node(TesselEnv_nodes(self->environment), ARRAY, left, right);
 }
 
 node_ptr parser_ord_mk_bit(ParserOrd_ptr self, node_ptr left, int value) {
-  return NodeMgr_find_node(node_mgr(self), BIT, left, NODE_FROM_INT(value));
+  return NodeMgr_find_node(TesselEnv_nodes(self->environment), BIT, left, NODE_FROM_INT(value));
 }
 
 void parser_ord_add_var(ParserOrd_ptr self, node_ptr name) {
   if (NodeList_belongs_to(self->vars, name)) {
-    ErrorMgr_warning_var_appear_twice_in_order_file(error_mgr(self), name);
+    ErrorMgr_warning_var_appear_twice_in_order_file(TesselEnv_errors(self->environment), name);
   } else {
     NodeList_prepend(self->vars, name);
   }

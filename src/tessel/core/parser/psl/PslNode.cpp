@@ -10,6 +10,7 @@
 #include "tessel/core/parser/psl/psl_private.h"
 #include "tessel/core/utils/UStringMgr.h"
 #include "tessel/core/utils/error_stops.h"
+#include "tessel/core/utils/TesselEnvServices.h"
 
 #include <cstdio>
 #include <utility>
@@ -21,9 +22,9 @@ namespace psl_internal {
 
 void print_error_with_node(TesselEnv_ptr env, const char* prefix, node_ptr expr,
                            const char* suffix) {
-  StreamMgr_ptr streams = streams_of(env);
+  StreamMgr_ptr streams = TesselEnv_streams(env);
   StreamMgr_print_error(streams, "%s", prefix);
-  print_node(wff_printer_of(env), StreamMgr_get_error_stream(streams), expr);
+  print_node(TesselEnv_wff_printer(env), StreamMgr_get_error_stream(streams), expr);
   StreamMgr_print_error(streams, "%s", suffix);
 }
 
@@ -147,7 +148,7 @@ void require_number_count(TesselEnv_ptr env, PslNode_ptr rep) {
   PslNode_ptr count = psl_node_sere_star_get_count(rep);
   if (!psl_node_is_number(count)) {
     print_error_with_node(env, "In expression ", rep, "\n");
-    ErrorMgr_error_expected_number(errmgr_of(env));
+    ErrorMgr_error_expected_number(TesselEnv_errors(env));
   }
 }
 
@@ -248,7 +249,7 @@ template <typename Push> bool handled_step(TesselEnv_ptr env, PslNode_ptr e, Pus
     if (psl_node_is_range(when) && !(psl_node_is_number(psl_node_range_get_low(when)) &&
                                      psl_node_is_number(psl_node_range_get_high(when)))) {
       print_error_with_node(env, "In expression ", when, "\n");
-      ErrorMgr_error_expected_number(errmgr_of(env));
+      ErrorMgr_error_expected_number(TesselEnv_errors(env));
     }
     push(cdr(e), 0);
     return true;
@@ -336,8 +337,7 @@ PslNode_ptr psl_node_make_case(NodeMgr_ptr nodemgr, PslNode_ptr cond, PslNode_pt
 }
 
 PslNode_ptr psl_node_make_failure(NodeMgr_ptr nodemgr, const char* msg, int kind) {
-  auto* strings = static_cast<UStringMgr_ptr>(
-      TesselEnv_get_value(NodeMgr_get_environment(nodemgr), USTRING_MGR_KEY));
+  auto* strings = TesselEnv_strings(NodeMgr_get_environment(nodemgr));
   node_ptr text = NODE_PTR(UStringMgr_find_string(strings, msg));
   return psl_new_node(nodemgr, FAILURE, psl_new_node(nodemgr, COLON, text, NODE_FROM_INT(kind)),
                       Nil);
@@ -896,11 +896,11 @@ bool PslNode_is_handled_psl(TesselEnv_ptr env, PslNode_ptr e) {
 // ---- Replicators, contexts, pruning ------------------------------------------------
 
 PslNode_ptr psl_node_get_replicator_normalized_value_set(TesselEnv_ptr env, PslNode_ptr rep) {
-  NodeMgr_ptr nm = nodemgr_of(env);
-  ErrorMgr_ptr em = errmgr_of(env);
+  NodeMgr_ptr nm = TesselEnv_nodes(env);
+  ErrorMgr_ptr em = TesselEnv_errors(env);
   if (psl_node_get_replicator_range(rep) != Nil) {
-    StreamMgr_print_error(streams_of(env), "psl_node_get_replicator_normalized_value_set: "
-                                           "Replicator range not yet handled.\n");
+    StreamMgr_print_error(TesselEnv_streams(env), "psl_node_get_replicator_normalized_value_set: "
+                                                  "Replicator range not yet handled.\n");
     ErrorMgr_error_psl_not_supported_feature(em);
   }
   PslNode_ptr set = psl_node_get_replicator_value_set(rep);
@@ -1017,14 +1017,117 @@ PslNode_ptr PslNode_convert_id(TesselEnv_ptr env, PslNode_ptr id, int dir) {
   switch (which) {
   case ARRAY:
   case DOT:
-    return psl_new_node(nodemgr_of(env), translated, PslNode_convert_id(env, car(id), dir),
+    return psl_new_node(TesselEnv_nodes(env), translated, PslNode_convert_id(env, car(id), dir),
                         PslNode_convert_id(env, cdr(id), dir));
   case ATOM:
   case NUMBER:
-    return psl_new_node(nodemgr_of(env), translated, car(id), cdr(id));
+    return psl_new_node(TesselEnv_nodes(env), translated, car(id), cdr(id));
   default:
-    StreamMgr_print_error(streams_of(env),
+    StreamMgr_print_error(TesselEnv_streams(env),
                           "PslNode_convert_id: operator type not supported \"%d\"\n", type);
-    ErrorMgr_internal_error(errmgr_of(env), "Invalid op");
+    ErrorMgr_internal_error(TesselEnv_errors(env), "Invalid op");
   }
+}
+
+PslShape psl_node_operand_shape(PslOp op) {
+  switch (op) {
+  case PSL_SERE:
+  case PSL_SERE_COMPOUND:
+  case PSL_ALWAYS:
+  case PSL_NEVER:
+  case PSL_EVENTUALLY_STRONG:
+    return PslShape::Unary;
+  case PSL_SERE_REPEATED:
+    return PslShape::Repeated;
+  case PSL_REPL_PROP:
+    return PslShape::Replicated;
+  case PSL_INF:
+  case PSL_RANGE:
+    return PslShape::Leaf;
+  case PSL_SUFFIX_IMPL_OVERLAP:
+  case PSL_SUFFIX_IMPL_DIAMOND:
+  case PSL_SUFFIX_IMPL_NEXT:
+    return PslShape::Implication;
+  case PSL_WITHIN_STRONG:
+  case PSL_WITHIN:
+  case PSL_WITHIN_STRONG_INCL:
+  case PSL_WITHIN_INCL:
+    return PslShape::Within;
+  case PSL_ITE:
+    return PslShape::Ite;
+  case PSL_SELECT:
+    return PslShape::Select;
+  case PSL_BRACED:
+    return PslShape::Braced;
+  case PSL_SERE_CONCAT:
+  case PSL_SERE_FUSION:
+  case PSL_WHILENOT_STRONG:
+  case PSL_WHILENOT:
+  case PSL_WHILENOT_STRONG_INCL:
+  case PSL_WHILENOT_INCL:
+  case PSL_BEFORE_STRONG:
+  case PSL_BEFORE:
+  case PSL_BEFORE_STRONG_INCL:
+  case PSL_BEFORE_INCL:
+  case PSL_UNTIL_STRONG:
+  case PSL_UNTIL:
+  case PSL_UNTIL_STRONG_INCL:
+  case PSL_UNTIL_INCL:
+  case PSL_ABORT:
+  case PSL_W:
+  case PSL_PIPE_PIPE:
+  case PSL_AMP_AMP:
+  case PSL_OR:
+  case PSL_CARET:
+  case PSL_TILDE:
+  case PSL_EQ_EQ:
+    return PslShape::Binary;
+  default:
+    if ((op >= PSL_NEXT_EVENT_A_STRONG && op <= PSL_NEXT) || op == PSL_X_STRONG || op == PSL_X)
+      return PslShape::ExtendedNext;
+    return PslShape::None;
+  }
+}
+
+bool psl_node_get_operands(PslNode_ptr e, std::vector<node_ptr>& out) {
+  out.clear();
+  switch (psl_node_operand_shape(psl_node_get_op(e))) {
+  case PslShape::None:
+    return false;
+  case PslShape::Leaf:
+    break;
+  case PslShape::Unary:
+    out = {psl_node_get_left(e)};
+    break;
+  case PslShape::Repeated:
+    out = {psl_node_sere_repeated_get_expr(e)};
+    break;
+  case PslShape::Replicated:
+    out = {psl_node_repl_prop_get_property(e)};
+    break;
+  case PslShape::Implication:
+    out = {psl_node_suffix_implication_get_premise(e),
+           psl_node_suffix_implication_get_consequence(e)};
+    break;
+  case PslShape::Within:
+    out = {psl_node_get_left(psl_node_get_left(e)), psl_node_get_right(psl_node_get_left(e)),
+           psl_node_get_right(e)};
+    break;
+  case PslShape::Ite:
+    out = {psl_node_get_ite_cond(e), psl_node_get_ite_then(e), psl_node_get_ite_else(e)};
+    break;
+  case PslShape::Select:
+    out = {psl_node_get_left(e), psl_node_get_left(psl_node_get_right(e)),
+           psl_node_get_right(psl_node_get_right(e))};
+    break;
+  case PslShape::Braced:
+  case PslShape::Binary:
+    out = {psl_node_get_left(e), psl_node_get_right(e)};
+    break;
+  case PslShape::ExtendedNext:
+    out = {psl_node_extended_next_get_expr(e), psl_node_extended_next_get_when(e),
+           psl_node_extended_next_get_condition(e)};
+    break;
+  }
+  return true;
 }

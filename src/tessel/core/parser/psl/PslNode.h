@@ -27,6 +27,8 @@
 #include "tessel/core/node/NodeType.h"
 #include "tessel/core/node/node.h"
 
+#include <vector>
+
 struct TesselEnv;
 typedef TesselEnv* TesselEnv_ptr;
 class NodeMgr;
@@ -141,6 +143,29 @@ bool psl_node_is_suffix_implication(PslNode_ptr expr);
 bool psl_node_is_suffix_implication_weak(PslNode_ptr expr);
 bool psl_node_is_suffix_implication_strong(PslNode_ptr expr);
 bool psl_node_is_extended_next(PslNode_ptr e);
+
+// Where the operands that carry expressions sit in a PSL operator (a
+// replicator, a range and a repetition count carry none), beside the core
+// node-type table's shapes.
+enum class PslShape : unsigned char {
+  None,         // no split: the replicators, the repetition operators
+  Leaf,         // no operands: PSL_INF, PSL_RANGE
+  Unary,        // left
+  Repeated,     // the repeated SERE of PSL_SERE_REPEATED
+  Replicated,   // the property of PSL_REPL_PROP
+  Implication,  // premise, consequence
+  Within,       // the two children of the left pair, then the right
+  Ite,          // condition, then, else
+  Select,       // left, then the two children of the right pair
+  Braced,       // left (the list of SEREs), right
+  Binary,       // left, right: the binary Boolean operators (PSL_TILDE may
+                // lack the right)
+  ExtendedNext, // expression, bound, condition
+};
+PslShape psl_node_operand_shape(PslOp op);
+// The operands of a PSL operator in their order (null ones kept); false,
+// with none, for an operator of shape None.
+bool psl_node_get_operands(PslNode_ptr e, std::vector<node_ptr>& out);
 // True for null, FAILURE, FALSEEXP, TRUEEXP, ATOM, NUMBER and the number
 // constants NUMBER_UNSIGNED_WORD to NUMBER_EXP.
 bool psl_node_is_leaf(PslNode_ptr expr);

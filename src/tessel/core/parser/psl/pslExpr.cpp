@@ -14,28 +14,20 @@
 #include "tessel/core/utils/ErrorMgr.h"
 #include "tessel/core/utils/StreamMgr.h"
 #include "tessel/core/utils/TesselEnv.h"
+#include "tessel/core/utils/TesselEnvServices.h"
 #include "tessel/core/utils/UStringMgr.h"
 #include "tessel/core/utils/WordNumberMgr.h"
 
 namespace {
 
-NodeMgr_ptr nodemgr_of(TesselEnv_ptr env) {
-  return NODE_MGR(TesselEnv_get_value(env, ENV_NODE_MGR));
-}
-ErrorMgr_ptr errmgr_of(TesselEnv_ptr env) {
-  return ERROR_MGR(TesselEnv_get_value(env, ENV_ERROR_MANAGER));
-}
-StreamMgr_ptr streams_of(TesselEnv_ptr env) {
-  return STREAM_MGR(TesselEnv_get_value(env, ENV_STREAM_MANAGER));
-}
 node_ptr intern(TesselEnv_ptr env, const char* text) {
-  auto* strings = static_cast<UStringMgr_ptr>(TesselEnv_get_value(env, USTRING_MGR_KEY));
+  auto* strings = TesselEnv_strings(env);
   return NODE_PTR(UStringMgr_find_string(strings, text));
 }
 
 // The shared node T(op)(left, right), T being the PSL node type of the code.
 PslNode_ptr make(TesselEnv_ptr env, int op, PslNode_ptr left, PslNode_ptr right) {
-  return psl_new_node(nodemgr_of(env), psl_conv_op(env, TOK2PSL, op), left, right);
+  return psl_new_node(TesselEnv_nodes(env), psl_conv_op(env, TOK2PSL, op), left, right);
 }
 
 PslExpr value(int cl, PslNode_ptr node) {
@@ -126,11 +118,11 @@ void make_binary(TesselEnv_ptr env, PslExpr* res, PslExpr left, int op_id, PslEx
   check(env, right, right_in_type);
   if ((op_id == TKEQEQ || op_id == TKBANGEQ || op_id == TKEQ) &&
       (left.expr_class == SC_FL_PROPERTY || right.expr_class == SC_FL_PROPERTY)) {
-    StreamMgr_print_error(streams_of(env),
+    StreamMgr_print_error(TesselEnv_streams(env),
                           "\nType error: unexpected expression type '%s', "
                           "used with operator '=' or '!=' or '=='.",
                           psl_expr_print_class(SC_FL_PROPERTY));
-    ErrorMgr_tessel_exit(errmgr_of(env), 1);
+    ErrorMgr_tessel_exit(TesselEnv_errors(env), 1);
   }
   *res = value(out_type, make(env, op_id, left.node, right.node));
 }
@@ -180,10 +172,10 @@ const char* psl_expr_print_class(int cl) {
 
 void psl_expr_require_class(TesselEnv_ptr env, int actual, PslNode_ptr node, int required) {
   if (class_accepted(actual, node, required)) return;
-  StreamMgr_print_error(streams_of(env), "\nType error: expected '%s', got '%s' instead.\n",
+  StreamMgr_print_error(TesselEnv_streams(env), "\nType error: expected '%s', got '%s' instead.\n",
                         psl_expr_print_class(required), psl_expr_print_class(actual));
   psl_yyerror("wrong type.");
-  ErrorMgr_tessel_exit(errmgr_of(env), 1);
+  ErrorMgr_tessel_exit(TesselEnv_errors(env), 1);
 }
 
 void psl_expr_make_unary_op(TesselEnv_ptr env, PslExpr* res, PslExpr right, int op_id, int in_type,
@@ -247,7 +239,7 @@ PslExpr psl_expr_make_id_array(TesselEnv_ptr env, PslExpr id, PslExpr index) {
 
 PslExpr psl_expr_make_context(TesselEnv_ptr env, PslExpr ctx, PslExpr node) {
   check(env, ctx, SC_IDENTIFIER);
-  NodeMgr_ptr nm = nodemgr_of(env);
+  NodeMgr_ptr nm = TesselEnv_nodes(env);
   return value(SC_IDENTIFIER,
                PslNode_new_context(nm, psl_node_context_to_main_context(nm, ctx.node), node.node));
 }
@@ -273,11 +265,11 @@ PslExpr psl_expr_make_boolean_type(TesselEnv_ptr env) {
 }
 
 PslExpr psl_expr_make_failure(TesselEnv_ptr env, const char* msg, int kind) {
-  return value(SC_BOOL_EXPR, psl_node_make_failure(nodemgr_of(env), msg, kind));
+  return value(SC_BOOL_EXPR, psl_node_make_failure(TesselEnv_nodes(env), msg, kind));
 }
 
 PslExpr psl_expr_make_number(TesselEnv_ptr env, int val) {
-  return value(SC_NUM_EXPR, psl_node_make_number(nodemgr_of(env), val));
+  return value(SC_NUM_EXPR, psl_node_make_number(TesselEnv_nodes(env), val));
 }
 
 PslExpr psl_expr_make_real_number(TesselEnv_ptr env, const char* fval) {
@@ -285,10 +277,10 @@ PslExpr psl_expr_make_real_number(TesselEnv_ptr env, const char* fval) {
 }
 
 PslExpr psl_expr_make_word_number(TesselEnv_ptr env, const char* wval) {
-  auto* words = WORD_NUMBER_MGR(TesselEnv_get_value(env, WORD_NUMBER_MGR_KEY));
+  auto* words = TesselEnv_words(env);
   const char* err = nullptr;
   WordNumber_ptr w = WordNumberMgr_parsed_string_to_word_number(words, wval, &err);
-  if (w == nullptr) ErrorMgr_rpterr(errmgr_of(env), "%s", err != nullptr ? err : "");
+  if (w == nullptr) ErrorMgr_rpterr(TesselEnv_errors(env), "%s", err != nullptr ? err : "");
   const int op = wval[1] == 's' ? TKSIGNEDWORDNUMBER : TKUNSIGNEDWORDNUMBER;
   return value(SC_WORD_EXPR, make(env, op, NODE_PTR(w), Nil));
 }
@@ -303,7 +295,7 @@ PslExpr psl_expr_make_case(TesselEnv_ptr env, PslExpr cond, PslExpr _then, PslEx
   check(env, cond, SC_BOOL_EXPR);
   check(env, _then, SC_NUM_BOOL_WORD_EXPR);
   return value(_then.expr_class,
-               psl_node_make_case(nodemgr_of(env), cond.node, _then.node, _list.node));
+               psl_node_make_case(TesselEnv_nodes(env), cond.node, _then.node, _list.node));
 }
 
 PslExpr psl_expr_make_ite(TesselEnv_ptr env, PslExpr cond, PslExpr _then, PslExpr _else) {
@@ -370,7 +362,7 @@ PslExpr psl_expr_make_sere_compound_binary_op(TesselEnv_ptr env, PslExpr seq1, i
                                               PslExpr seq2) {
   check(env, seq1, SC_SEQUENCE);
   check(env, seq2, SC_SEQUENCE);
-  return value(SC_SEQUENCE, psl_node_make_sere_compound(nodemgr_of(env), seq1.node,
+  return value(SC_SEQUENCE, psl_node_make_sere_compound(TesselEnv_nodes(env), seq1.node,
                                                         psl_conv_op(env, TOK2PSL, op), seq2.node));
 }
 
@@ -381,11 +373,11 @@ PslExpr psl_expr_make_repeated_sere(TesselEnv_ptr env, int op, PslExpr sere, Psl
 }
 
 PslExpr psl_expr_make_cons(TesselEnv_ptr env, PslExpr a, PslExpr b) {
-  return value(SC_LIST, psl_node_make_cons(nodemgr_of(env), a.node, b.node));
+  return value(SC_LIST, psl_node_make_cons(TesselEnv_nodes(env), a.node, b.node));
 }
 
 PslExpr psl_expr_make_cons_new(TesselEnv_ptr env, PslExpr a, PslExpr b) {
-  return value(SC_LIST, psl_node_make_cons_new(nodemgr_of(env), a.node, b.node));
+  return value(SC_LIST, psl_node_make_cons_new(TesselEnv_nodes(env), a.node, b.node));
 }
 
 PslExpr psl_expr_make_concatenation(TesselEnv_ptr env, PslExpr expr_list) {

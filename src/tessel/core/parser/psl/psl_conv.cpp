@@ -9,6 +9,7 @@
 #include "tessel/core/parser/psl/psl_private.h"
 #include "tessel/core/parser/psl/psl_tokens.h"
 #include "tessel/core/utils/NodeList.h"
+#include "tessel/core/utils/TesselEnvServices.h"
 #include "tessel/core/utils/error_stops.h"
 
 #include <cstdio>
@@ -174,7 +175,7 @@ PslNode_ptr subst_id(NodeMgr_ptr nm, PslNode_ptr expr, PslNode_ptr name, PslNode
 // The join of the property's instances, one per value (nil when there are
 // none).
 PslNode_ptr expand_replicator(TesselEnv_ptr env, PslNode_ptr repl_prop) {
-  NodeMgr_ptr nm = nodemgr_of(env);
+  NodeMgr_ptr nm = TesselEnv_nodes(env);
   PslNode_ptr rep = psl_node_repl_prop_get_replicator(repl_prop);
   PslNode_ptr prop = psl_node_repl_prop_get_property(repl_prop);
   const PslOp join = psl_node_get_replicator_join_op(rep);
@@ -201,7 +202,7 @@ PslNode_ptr scoped_expansion(TesselEnv_ptr env, PslNode_ptr repl_prop, NodeList_
        i = ListIter_get_next(i)) {
     PslNode_ptr in_scope = NodeList_get_elem_at(names, i);
     if (psl_node_get_op(in_scope) == psl_node_get_op(name) && psl_node_is_id_equal(in_scope, name))
-      ErrorMgr_error_psl_repeated_replicator_id(errmgr_of(env));
+      ErrorMgr_error_psl_repeated_replicator_id(TesselEnv_errors(env));
   }
   NodeList_prepend(names, name);
   PslNode_ptr result = convert(expand_replicator(env, repl_prop));
@@ -212,7 +213,7 @@ PslNode_ptr scoped_expansion(TesselEnv_ptr env, PslNode_ptr repl_prop, NodeList_
 // ---- Shared pieces of the two converters ---------------------------------------------
 
 PslNode_ptr convert_ite(TesselEnv_ptr env, PslNode_ptr e) {
-  NodeMgr_ptr nm = nodemgr_of(env);
+  NodeMgr_ptr nm = TesselEnv_nodes(env);
   PslNode_ptr failure = psl_node_make_failure(nm, "Impossible failure", FAILURE_UNSPECIFIED);
   PslNode_ptr rest =
       psl_node_make_case(nm, psl_node_make_true(nm), psl_node_get_ite_else(e), failure);
@@ -257,7 +258,7 @@ bool is_plain_op(int op) {
 class LtlConverter {
 public:
   LtlConverter(TesselEnv_ptr env, int mode, NodeList_ptr names)
-      : env_(env), nm_(nodemgr_of(env)), mode_(mode), names_(names) {}
+      : env_(env), nm_(TesselEnv_nodes(env)), mode_(mode), names_(names) {}
 
   PslNode_ptr convert(PslNode_ptr expr) {
     return rebuild(nm_, expr, 0, [this](PslNode_ptr n, int) { return step(n); });
@@ -347,7 +348,8 @@ private:
       // A CTL operator hidden in an operand (a = EF a) of a property that is
       // otherwise linear-time cannot be converted: the user is told.
       if (op == EU || op == AU || (op >= EX && op <= AG))
-        ErrorMgr_rpterr_node(errmgr_of(env_), n, "CTL operator in a linear-time PSL property: ");
+        ErrorMgr_rpterr_node(TesselEnv_errors(env_), n,
+                             "CTL operator in a linear-time PSL property: ");
       not_supported_op("psl_node_pslltl2ltl: operator type not supported \"%d\"\n", op);
     }
   }
@@ -356,14 +358,14 @@ private:
   int literal(PslNode_ptr whole, PslNode_ptr bound) {
     if (!psl_node_is_number(bound)) {
       print_error_with_node(env_, "In PSL expression '", whole, "'\n");
-      ErrorMgr_error_psl_not_supported_feature_next_number(errmgr_of(env_));
+      ErrorMgr_error_psl_not_supported_feature_next_number(TesselEnv_errors(env_));
     }
     return psl_node_number_get_value(bound);
   }
 
   [[noreturn]] void numeric_error(PslNode_ptr whole, int value, const char* msg) {
     print_error_with_node(env_, "Error in: ", whole, "\n");
-    ErrorMgr_error_invalid_numeric_value(errmgr_of(env_), value, msg);
+    ErrorMgr_error_invalid_numeric_value(TesselEnv_errors(env_), value, msg);
   }
 
   PslNode_ptr simple_next(PslNode_ptr n) {
@@ -467,7 +469,8 @@ int psl_conv_op(TesselEnv_ptr env, int type, int op) {
     case TOK2PSL:
       return row.psl;
     case TOK2CORE:
-      if (row.core < 0) ErrorMgr_internal_error(errmgr_of(env), "PSL_OP_CONV: unknown token.\n");
+      if (row.core < 0)
+        ErrorMgr_internal_error(TesselEnv_errors(env), "PSL_OP_CONV: unknown token.\n");
       return row.core;
     case PSL2CORE:
       return row.core;
@@ -476,16 +479,17 @@ int psl_conv_op(TesselEnv_ptr env, int type, int op) {
     case PSL2TOK:
       return row.token;
     default:
-      ErrorMgr_internal_error(errmgr_of(env), "PSL_OP_CONV: invalid conversion type.\n");
+      ErrorMgr_internal_error(TesselEnv_errors(env), "PSL_OP_CONV: invalid conversion type.\n");
     }
   }
-  StreamMgr_print_error(streams_of(env), "psl_conv_op: operator type not supported \"%d\"\n", op);
-  ErrorMgr_internal_error(errmgr_of(env), "Invalid operator.");
+  StreamMgr_print_error(TesselEnv_streams(env), "psl_conv_op: operator type not supported \"%d\"\n",
+                        op);
+  ErrorMgr_internal_error(TesselEnv_errors(env), "Invalid operator.");
 }
 
 PslNode_ptr psl_node_expand_replicators(TesselEnv_ptr env, PslNode_ptr expr,
                                         NodeList_ptr replicator_id_stack) {
-  return rebuild(nodemgr_of(env), expr, 0, [&](PslNode_ptr n, int) -> Step {
+  return rebuild(TesselEnv_nodes(env), expr, 0, [&](PslNode_ptr n, int) -> Step {
     if (n == Nil || psl_node_is_leaf(n)) return done(n);
     if (psl_node_get_op(n) == PSL_REPL_PROP)
       return done(scoped_expansion(env, n, replicator_id_stack, [&](PslNode_ptr x) {
@@ -497,7 +501,7 @@ PslNode_ptr psl_node_expand_replicators(TesselEnv_ptr env, PslNode_ptr expr,
 
 PslNode_ptr psl_node_pslobe2ctl(TesselEnv_ptr env, PslNode_ptr expr,
                                 NodeList_ptr replicator_id_stack) {
-  NodeMgr_ptr nm = nodemgr_of(env);
+  NodeMgr_ptr nm = TesselEnv_nodes(env);
   return rebuild(nm, expr, 0, [&](PslNode_ptr n, int) -> Step {
     if (n == Nil) return done(Nil);
     const int op = psl_node_get_op(n);
@@ -542,6 +546,6 @@ node_ptr PslNode_convert_psl_to_core(TesselEnv_ptr env, PslNode_ptr expr) {
     if (!PslNode_is_ltl(e)) e = PslNode_remove_sere(env, e);
     return PslNode_pslltl2ltl(env, e, PSL2CORE);
   }
-  if (!PslNode_is_obe(e)) ErrorMgr_error_psl_not_supported_feature(errmgr_of(env));
+  if (!PslNode_is_obe(e)) ErrorMgr_error_psl_not_supported_feature(TesselEnv_errors(env));
   return PslNode_pslobe2ctl(env, e);
 }

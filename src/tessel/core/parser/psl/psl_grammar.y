@@ -14,6 +14,7 @@
 #include "tessel/core/parser/psl/psl_parser.h"
 
 #include "tessel/core/utils/TesselEnv.h"
+#include "tessel/core/utils/TesselEnvServices.h"
 #include "tessel/core/parser/model_parser.h"
 #include "tessel/core/parser/parser.h"
 #include "tessel/core/utils/parser_lineno.h"
@@ -581,8 +582,7 @@ multiple_concatenation
 void psl_yyerror(const char* fmt, ...) {
   FILE* err = stderr; // before any reader has set the environment
   if (__psl_parser_env__ != nullptr)
-    err = StreamMgr_get_error_stream(
-        STREAM_MGR(TesselEnv_get_value(__psl_parser_env__, ENV_STREAM_MANAGER)));
+    err = StreamMgr_get_error_stream(TesselEnv_streams(__psl_parser_env__));
   std::fprintf(err, "PSL parse error line %d: ", tessel_yylineno + psl_yylineno - 1);
   va_list ap;
   va_start(ap, fmt);

@@ -1,7 +1,7 @@
-// Shared helpers of the PSL node sources: the services read from the
-// environment, the diagnostics printed before errors, and a driver that
-// rebuilds a tree bottom-up with an explicit stack, so that long chains of
-// connectives (a & b & c & ...) never deepen the call stack.
+// Shared helpers of the PSL node sources: the diagnostics printed before
+// errors, and a driver that rebuilds a tree bottom-up with an explicit stack,
+// so that long chains of connectives (a & b & c & ...) never deepen the call
+// stack.
 #pragma once
 
 #include "tessel/core/node/NodeMgr.h"
@@ -14,19 +14,6 @@
 #include <vector>
 
 namespace psl_internal {
-
-inline NodeMgr_ptr nodemgr_of(TesselEnv_ptr env) {
-  return NODE_MGR(TesselEnv_get_value(env, ENV_NODE_MGR));
-}
-inline ErrorMgr_ptr errmgr_of(TesselEnv_ptr env) {
-  return ERROR_MGR(TesselEnv_get_value(env, ENV_ERROR_MANAGER));
-}
-inline StreamMgr_ptr streams_of(TesselEnv_ptr env) {
-  return STREAM_MGR(TesselEnv_get_value(env, ENV_STREAM_MANAGER));
-}
-inline MasterPrinter_ptr wff_printer_of(TesselEnv_ptr env) {
-  return MASTER_PRINTER(TesselEnv_get_value(env, ENV_WFF_PRINTER));
-}
 
 // Prints prefix, the expression in the model syntax and suffix on the error
 // stream.

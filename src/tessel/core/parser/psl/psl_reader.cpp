@@ -9,6 +9,7 @@
 #include "tessel/core/parser/psl/psl_parser.h"
 #include "tessel/core/utils/ErrorMgr.h"
 #include "tessel/core/utils/TesselEnv.h"
+#include "tessel/core/utils/TesselEnvServices.h"
 #include "tessel/core/utils/parser_lineno.h"
 
 #include <cctype>
@@ -105,7 +106,7 @@ int Parser_read_psl_from_string(TesselEnv_ptr env, int count, const char** words
 }
 
 int Parser_read_psl_from_file(TesselEnv_ptr env, const char* filename, node_ptr* result) {
-  ErrorMgr_ptr errmgr = ERROR_MGR(TesselEnv_get_value(env, ENV_ERROR_MANAGER));
+  ErrorMgr_ptr errmgr = TesselEnv_errors(env);
   reset_parser_state(env);
   FILE* file = std::fopen(filename, "r");
   if (file == nullptr) ErrorMgr_rpterr(errmgr, "cannot open input file %s", filename);

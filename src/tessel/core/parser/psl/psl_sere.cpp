@@ -9,6 +9,7 @@
 #include "tessel/core/parser/psl/psl_conv.h"
 
 #include "tessel/core/parser/psl/psl_private.h"
+#include "tessel/core/utils/TesselEnvServices.h"
 #include "tessel/core/utils/error_stops.h"
 
 using namespace psl_internal;
@@ -112,7 +113,7 @@ PslNode_ptr expand_star_count(NodeMgr_ptr nm, PslNode_ptr root) {
 }
 
 PslNode_ptr remove_star(TesselEnv_ptr env, PslNode_ptr root, bool top, bool* changed) {
-  NodeMgr_ptr nm = nodemgr_of(env);
+  NodeMgr_ptr nm = TesselEnv_nodes(env);
   return rebuild(nm, root, top ? 1 : 0, [&](PslNode_ptr e, int t) -> Step {
     if (unchanged_leaf(e)) return done(e);
     if (t != 0) {
@@ -154,7 +155,7 @@ PslNode_ptr remove_star(TesselEnv_ptr env, PslNode_ptr root, bool top, bool* cha
 }
 
 PslNode_ptr remove_plus(TesselEnv_ptr env, PslNode_ptr root, bool top) {
-  NodeMgr_ptr nm = nodemgr_of(env);
+  NodeMgr_ptr nm = TesselEnv_nodes(env);
   return rebuild(nm, root, top ? 1 : 0, [&](PslNode_ptr e, int t) -> Step {
     if (unchanged_leaf(e)) return done(e);
     if (t != 0 && psl_node_get_op(e) == PSL_SERE_CONCAT)
@@ -169,7 +170,7 @@ PslNode_ptr remove_plus(TesselEnv_ptr env, PslNode_ptr root, bool top) {
 }
 
 PslNode_ptr remove_suffix_implication(TesselEnv_ptr env, PslNode_ptr root) {
-  NodeMgr_ptr nm = nodemgr_of(env);
+  NodeMgr_ptr nm = TesselEnv_nodes(env);
   return rebuild(nm, root, 0, [&](PslNode_ptr e, int) -> Step {
     if (unchanged_leaf(e) || psl_node_sere_is_propositional(e)) return done(e);
     if (psl_node_is_suffix_implication_strong(e)) {
@@ -188,7 +189,7 @@ PslNode_ptr remove_suffix_implication(TesselEnv_ptr env, PslNode_ptr root) {
 
 // The two "and" passes share their shape; `length_matching` selects "&&".
 PslNode_ptr remove_and(TesselEnv_ptr env, PslNode_ptr root, bool length_matching, bool* changed) {
-  NodeMgr_ptr nm = nodemgr_of(env);
+  NodeMgr_ptr nm = TesselEnv_nodes(env);
   const int and_op = length_matching ? PSL_AMP_AMP : AND;
   return rebuild(nm, root, 0, [&](PslNode_ptr e, int) -> Step {
     if (unchanged_leaf(e)) return done(e);
@@ -229,7 +230,7 @@ PslNode_ptr remove_and(TesselEnv_ptr env, PslNode_ptr root, bool length_matching
 }
 
 PslNode_ptr remove_fusion(TesselEnv_ptr env, PslNode_ptr root, bool* changed) {
-  NodeMgr_ptr nm = nodemgr_of(env);
+  NodeMgr_ptr nm = TesselEnv_nodes(env);
   return rebuild(nm, root, 0, [&](PslNode_ptr e, int) -> Step {
     if (unchanged_leaf(e)) return done(e);
     if (psl_node_get_op(e) != PSL_SERE_FUSION) return remake(psl_node_get_op(e));
@@ -279,7 +280,7 @@ PslNode_ptr or_through_braces(PslNode_ptr e) {
 }
 
 PslNode_ptr distribute_or(TesselEnv_ptr env, PslNode_ptr root, bool* changed) {
-  NodeMgr_ptr nm = nodemgr_of(env);
+  NodeMgr_ptr nm = TesselEnv_nodes(env);
   return rebuild(nm, root, 0, [&](PslNode_ptr e, int) -> Step {
     if (unchanged_leaf(e)) return done(e);
     const int op = psl_node_get_op(e);
@@ -342,7 +343,7 @@ PslNode_ptr psl_node_sere_last(PslNode_ptr e) {
 }
 
 PslNode_ptr psl_node_sere_expand_star_count(TesselEnv_ptr env, PslNode_ptr e) {
-  return expand_star_count(nodemgr_of(env), e);
+  return expand_star_count(TesselEnv_nodes(env), e);
 }
 
 PslNode_ptr psl_node_sere_remove_star(TesselEnv_ptr env, PslNode_ptr e, bool toplevel,
@@ -351,7 +352,7 @@ PslNode_ptr psl_node_sere_remove_star(TesselEnv_ptr env, PslNode_ptr e, bool top
 }
 
 PslNode_ptr psl_node_sere_drop_trailing_star(TesselEnv_ptr env, PslNode_ptr e, bool* modified) {
-  NodeMgr_ptr nm = nodemgr_of(env);
+  NodeMgr_ptr nm = TesselEnv_nodes(env);
   if (psl_node_sere_is_star(e)) {
     *modified = true;
     return Nil;
@@ -378,7 +379,7 @@ PslNode_ptr psl_node_sere_remove_plus(TesselEnv_ptr env, PslNode_ptr e, bool top
 }
 
 PslNode_ptr psl_node_sere_trailing_plus_to_true(TesselEnv_ptr env, PslNode_ptr e) {
-  NodeMgr_ptr nm = nodemgr_of(env);
+  NodeMgr_ptr nm = TesselEnv_nodes(env);
   if (!has_op(e, PSL_SERE_CONCAT)) return e;
   PslNode_ptr r = psl_node_get_right(e);
   if (psl_node_sere_is_standalone_plus(r))
@@ -411,7 +412,7 @@ PslNode_ptr psl_node_sere_distribute_or(TesselEnv_ptr env, PslNode_ptr e, bool* 
 
 PslNode_ptr psl_node_sere_fill_hole(TesselEnv_ptr env, PslNode_ptr e, PslNode_ptr fill,
                                     bool* filled) {
-  NodeMgr_ptr nm = nodemgr_of(env);
+  NodeMgr_ptr nm = TesselEnv_nodes(env);
   return rebuild(nm, e, 0, [&](PslNode_ptr n, int) -> Step {
     if (unchanged_leaf(n) || PslNode_is_propositional(n)) return done(n);
     if (has_op(n, PSL_UNTIL_STRONG) && psl_node_get_left(n) == psl_node_get_right(n)) {
@@ -428,7 +429,7 @@ PslNode_ptr psl_node_sere_fill_hole(TesselEnv_ptr env, PslNode_ptr e, PslNode_pt
 }
 
 PslNode_ptr psl_node_sere_concat_to_ltl(TesselEnv_ptr env, PslNode_ptr e, PslNode_ptr next) {
-  NodeMgr_ptr nm = nodemgr_of(env);
+  NodeMgr_ptr nm = TesselEnv_nodes(env);
   PslNode_ptr tail = next;
   while (true) {
     e = strip_braces(e);
@@ -451,7 +452,7 @@ PslNode_ptr psl_node_sere_concat_to_ltl(TesselEnv_ptr env, PslNode_ptr e, PslNod
 }
 
 PslNode_ptr psl_node_sere_to_ltl(TesselEnv_ptr env, PslNode_ptr e) {
-  NodeMgr_ptr nm = nodemgr_of(env);
+  NodeMgr_ptr nm = TesselEnv_nodes(env);
   return rebuild(nm, e, 0, [&](PslNode_ptr n, int) -> Step {
     n = strip_braces(n);
     if (unchanged_leaf(n) || PslNode_is_propositional(n)) return done(n);

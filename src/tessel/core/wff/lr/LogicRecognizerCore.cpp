@@ -12,13 +12,14 @@
 #include "tessel/core/utils/ErrorMgr.h"
 #include "tessel/core/utils/StreamMgr.h"
 #include "tessel/core/utils/TesselEnv.h"
+#include "tessel/core/utils/TesselEnvServices.h"
 
 #include <vector>
 
 namespace {
 
-constexpr int CORE_FIRST = 133;
-constexpr std::size_t CORE_COUNT = 137;
+constexpr int CORE_FIRST = TESSEL_EXPR_SYMBOL_FIRST;
+constexpr std::size_t CORE_COUNT = TESSEL_EXPR_SYMBOL_LAST - TESSEL_EXPR_SYMBOL_FIRST;
 
 // How a node type of the core range is recognised.
 enum class Rule {
@@ -29,32 +30,13 @@ enum class Rule {
   Next,      // LOGIC_NEXT at once
   Unary,     // the left child's kind
   Cons,      // left merged with right when the right is not null
-  Binary,    // both children merged
+  Binary,    // both children merged (pairs below are walked as operators)
   Function,  // propositional merged with the argument list's elements
   Unhandled, // internal error
 };
 
 Rule rule_of(int type) {
   switch (type) {
-  case FAILURE:
-  case ARRAY:
-  case TWODOTS:
-  case FALSEEXP:
-  case TRUEEXP:
-  case SELF:
-  case ATOM:
-  case NUMBER:
-  case DOT:
-  case BIT:
-  case NUMBER_UNSIGNED_WORD:
-  case NUMBER_SIGNED_WORD:
-  case NUMBER_FRAC:
-  case NUMBER_REAL:
-  case NUMBER_EXP:
-  case UWCONST:
-  case SWCONST:
-  case COUNT:
-    return Rule::Leaf;
   case CONTEXT:
     return Rule::Context;
   case EU:
@@ -88,52 +70,34 @@ Rule rule_of(int type) {
     return Rule::Ltl;
   case NEXT:
     return Rule::Next;
-  case NOT:
-  case UMINUS:
-  case CAST_BOOL:
-  case CAST_WORD1:
-  case CAST_SIGNED:
-  case CAST_UNSIGNED:
-  case WSIZEOF:
-  case CAST_TOINT:
-    return Rule::Unary;
   case CONS:
     return Rule::Cons;
-  case CASE:
-  case COLON:
-  case IFTHENELSE:
-  case IMPLIES:
-  case IFF:
-  case OR:
-  case XOR:
-  case XNOR:
-  case AND:
-  case EQUAL:
-  case NOTEQUAL:
-  case LT:
-  case GT:
-  case LE:
-  case GE:
-  case UNION:
-  case SETIN:
-  case MOD:
-  case PLUS:
-  case MINUS:
-  case TIMES:
-  case DIVIDE:
-  case LSHIFT:
-  case RSHIFT:
-  case LROTATE:
-  case RROTATE:
-  case BIT_SELECTION:
-  case CONCATENATION:
-  case EXTEND:
-  case WAREAD:
-  case WAWRITE:
-  case WRESIZE:
-    return Rule::Binary;
   case NFUNCTION:
     return Rule::Function;
+  case COUNT:
+    return Rule::Leaf;
+  case MINU:
+  case MAXU:
+  case TIME_UNTIL:
+  case TIME_SINCE:
+  case OP_TIMED_NEXT:
+  case OP_TIMED_PREC:
+    return Rule::Unhandled;
+  default:
+    break;
+  }
+  // The other operators merge the kinds of their operands, as the
+  // node-type table places them.
+  switch (NodeType_operand_shape(type)) {
+  case NodeShape::Leaf:
+  case NodeShape::Name:
+    return Rule::Leaf;
+  case NodeShape::Unary:
+    return Rule::Unary;
+  case NodeShape::Binary:
+  case NodeShape::Conditional:
+  case NodeShape::Select:
+    return Rule::Binary;
   default:
     return Rule::Unhandled;
   }
@@ -237,10 +201,9 @@ LogicType LogicRecognizerCore::recognize(node_ptr expression, node_ptr context) 
     }
 
     TesselEnv_ptr env = environment;
-    StreamMgr_nprint_error(STREAM_MGR(TesselEnv_get_value(env, ENV_STREAM_MANAGER)),
-                           MASTER_PRINTER(TesselEnv_get_value(env, ENV_SEXP_PRINTER)),
+    StreamMgr_nprint_error(TesselEnv_streams(env), TesselEnv_sexp_printer(env),
                            "Internal Error: unhandled operator in expr \n%N\n", e);
-    ErrorMgr_tessel_exit(ERROR_MGR(TesselEnv_get_value(env, ENV_ERROR_MANAGER)), 1);
+    ErrorMgr_tessel_exit(TesselEnv_errors(env), 1);
   }
 
   // Folds the chain back up, memoising each node's kind.

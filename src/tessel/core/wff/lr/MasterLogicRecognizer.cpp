@@ -9,6 +9,7 @@
 #include "tessel/core/node/printers/MasterPrinter.h"
 #include "tessel/core/utils/StreamMgr.h"
 #include "tessel/core/utils/TesselEnv.h"
+#include "tessel/core/utils/TesselEnvServices.h"
 #include "tessel/core/wff/lr/LogicRecognizerBase.h"
 #include "tessel/core/wff/lr/LogicRecognizerCore.h"
 
@@ -17,7 +18,7 @@ namespace {
 // The memo key of an expression in a context.
 node_ptr memo_key(MasterLogicRecognizer_ptr self, node_ptr expression, node_ptr context) {
   if (context == Nil) return expression;
-  auto* nm = NODE_MGR(TesselEnv_get_value(self->environment, ENV_NODE_MGR));
+  auto* nm = TesselEnv_nodes(self->environment);
   return NodeMgr_find_node(nm, CONTEXT, context, expression);
 }
 
@@ -59,12 +60,10 @@ LogicType MasterLogicRecognizer_recognize(MasterLogicRecognizer_ptr self, node_p
   }
 
   TesselEnv_ptr env = self->environment;
-  auto* streams = STREAM_MGR(TesselEnv_get_value(env, ENV_STREAM_MANAGER));
+  auto* streams = TesselEnv_streams(env);
   StreamMgr_print_error(streams, "Warning: no compatible logic recognizer found for expression:\n");
-  StreamMgr_nprint_error(streams, MASTER_PRINTER(TesselEnv_get_value(env, ENV_WFF_PRINTER)), "%N\n",
-                         expression);
-  StreamMgr_nprint_error(streams, MASTER_PRINTER(TesselEnv_get_value(env, ENV_SEXP_PRINTER)), "%N",
-                         expression);
+  StreamMgr_nprint_error(streams, TesselEnv_wff_printer(env), "%N\n", expression);
+  StreamMgr_nprint_error(streams, TesselEnv_sexp_printer(env), "%N", expression);
   return LOGIC_UNKNOWN;
 }
 

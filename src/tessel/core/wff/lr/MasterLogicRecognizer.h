@@ -3,8 +3,7 @@
 // recogniser walker that handles its type. Answers are memoised per
 // (expression, context) for the life of the master.
 //
-//   MasterLogicRecognizer_ptr lr = MASTER_LOGIC_RECOGNIZER(
-//       TesselEnv_get_value(env, ENV_MASTER_LOGIC_RECOGNIZER));
+//   MasterLogicRecognizer_ptr lr = TesselEnv_logic_recognizer(env);
 //   LogicType k = MasterLogicRecognizer_recognize(lr, expr, Nil); // LOGIC_LTL for a & X b
 //
 // A node no recogniser handles prints a warning on the error stream and

@@ -21,6 +21,7 @@
 #include "tessel/core/utils/Slist.h"
 #include "tessel/core/utils/StreamMgr.h"
 #include "tessel/core/utils/TesselEnv.h"
+#include "tessel/core/utils/TesselEnvServices.h"
 #include "tessel/core/utils/error_stops.h"
 #include "tessel/core/wff/ExprMgr.h"
 #include "tessel/core/wff/wff.h"
@@ -45,20 +46,8 @@ enum Shape {
 constexpr int MODE_TOP = 6;
 constexpr int MODE_UNDER_G = 1;
 
-StreamMgr_ptr streams_of(TesselEnv_ptr env) {
-  return STREAM_MGR(TesselEnv_get_value(env, ENV_STREAM_MANAGER));
-}
-
-ExprMgr_ptr exprs_of(TesselEnv_ptr env) {
-  return EXPR_MGR(TesselEnv_get_value(env, ENV_EXPR_MANAGER));
-}
-
-NodeMgr_ptr nodes_of(TesselEnv_ptr env) {
-  return NODE_MGR(TesselEnv_get_value(env, ENV_NODE_MGR));
-}
-
 [[noreturn]] void stop_with(TesselEnv_ptr env, const char* reason) {
-  StreamMgr_print_output(streams_of(env), "%s", reason);
+  StreamMgr_print_output(TesselEnv_streams(env), "%s", reason);
   error_unreachable_code();
 }
 
@@ -205,8 +194,8 @@ Pair_ptr master_wff_rewriter_fill_layer_and_hierarchy(MasterWffRewriter_ptr self
                                                       bool init_true) {
   TesselEnv_ptr env = self->environment;
   SymbTable_ptr st = FlatHierarchy_get_symb_table(fh);
-  ExprMgr_ptr em = exprs_of(env);
-  NodeMgr_ptr nm = nodes_of(env);
+  ExprMgr_ptr em = TesselEnv_exprs(env);
+  NodeMgr_ptr nm = TesselEnv_nodes(env);
 
   node_ptr f = Compile_FlattenSexpExpandDefine(st, spec, Nil);
   if (spec_type == INVARSPEC) f = Wff_make_globally(nm, f);
@@ -285,13 +274,11 @@ int master_wff_rewriter_rewrite(MasterWffRewriter_ptr self, int method, SymbLaye
                                              expr, spec_type, subst);
   }
   TesselEnv_ptr env = self->environment;
-  StreamMgr_ptr streams = streams_of(env);
+  StreamMgr_ptr streams = TesselEnv_streams(env);
   StreamMgr_print_error(streams, "Error: no compatible wff rewriter found for expression:\n");
-  StreamMgr_nprint_error(streams, MASTER_PRINTER(TesselEnv_get_value(env, ENV_WFF_PRINTER)), "%N\n",
-                         *expr);
-  StreamMgr_nprint_error(streams, MASTER_PRINTER(TesselEnv_get_value(env, ENV_SEXP_PRINTER)), "%N",
-                         *expr);
-  ErrorMgr_tessel_exit(ERROR_MGR(TesselEnv_get_value(env, ENV_ERROR_MANAGER)), 1);
+  StreamMgr_nprint_error(streams, TesselEnv_wff_printer(env), "%N\n", *expr);
+  StreamMgr_nprint_error(streams, TesselEnv_sexp_printer(env), "%N", *expr);
+  ErrorMgr_tessel_exit(TesselEnv_errors(env), 1);
 }
 
 node_ptr master_wff_rewriter_create_substitution(MasterWffRewriter_ptr self, int method,
@@ -301,7 +288,7 @@ node_ptr master_wff_rewriter_create_substitution(MasterWffRewriter_ptr self, int
       SymbTable_get_fresh_symbol_name(FlatHierarchy_get_symb_table(hierarchy), WFF_MONITOR_PREFIX);
   NodeList_append(subst, reinterpret_cast<node_ptr>(Pair_create(name, expr)));
   if (method == WFF_REWRITE_METHOD_DEADLOCK_FREE && spec_type != INVARSPEC)
-    return Wff_make_opnext(nodes_of(self->environment), name);
+    return Wff_make_opnext(TesselEnv_nodes(self->environment), name);
   if (method == WFF_REWRITE_METHOD_STANDARD || method == WFF_REWRITE_METHOD_DEADLOCK_FREE)
     return name;
   error_unreachable_code();
@@ -329,7 +316,7 @@ Pair_ptr MasterWffRewriter_rewrite_formula(MasterWffRewriter_ptr self, int metho
     return master_wff_rewriter_fill_layer_and_hierarchy(self, method, layer, hierarchy, spec,
                                                         INVARSPEC, init_monitor_true);
 
-  ExprMgr_ptr em = exprs_of(env);
+  ExprMgr_ptr em = TesselEnv_exprs(env);
   const int shape = classify(st, spec, MODE_TOP, Nil);
   const bool needs_monitors =
       MasterWffRewriter_is_rewriting_needed(self, st, WFF_REWRITER_REWRITE_INPUT_NEXT, spec, Nil);
@@ -364,6 +351,7 @@ Pair_ptr MasterWffRewriter_rewrite_formula(MasterWffRewriter_ptr self, int metho
   if (needs_monitors)
     return master_wff_rewriter_fill_layer_and_hierarchy(self, method, layer, hierarchy, spec,
                                                         spec_type, init_monitor_true);
-  return make_result(NodeMgr_find_node(nodes_of(env), node_get_type(spec), car(spec), cdr(spec)),
-                     spec_type);
+  return make_result(
+      NodeMgr_find_node(TesselEnv_nodes(env), node_get_type(spec), car(spec), cdr(spec)),
+      spec_type);
 }

@@ -18,6 +18,7 @@
 #include "tessel/core/utils/Logger.h"
 #include "tessel/core/utils/StreamMgr.h"
 #include "tessel/core/utils/TesselEnv.h"
+#include "tessel/core/utils/TesselEnvServices.h"
 #include "tessel/core/utils/error_stops.h"
 #include "tessel/core/wff/rewriters/MasterWffRewriter.h"
 #include "tessel/core/wff/wff.h"
@@ -67,7 +68,7 @@ bool WffRewriterCore::is_rewriting_needed(SymbTable_ptr st, int expected, node_p
                                           node_ptr context) {
   if (expected == WFF_REWRITER_LTL_2_INVAR) return true;
   if (expected != WFF_REWRITER_REWRITE_INPUT_NEXT) {
-    StreamMgr_print_output(STREAM_MGR(TesselEnv_get_value(environment, ENV_STREAM_MANAGER)),
+    StreamMgr_print_output(TesselEnv_streams(environment),
                            "Unrecognized rewriting of expected input property");
     error_unreachable_code();
   }
@@ -81,7 +82,7 @@ bool WffRewriterCore::is_rewriting_needed(SymbTable_ptr st, int expected, node_p
 int WffRewriterCore::rewrite_formula(int method, SymbLayer_ptr layer, FlatHierarchy_ptr hierarchy,
                                      node_ptr* expr, short spec_type, NodeList_ptr subst) {
   auto* master = MASTER_WFF_REWRITER(this->master);
-  auto* nm = NODE_MGR(TesselEnv_get_value(environment, ENV_NODE_MGR));
+  auto* nm = TesselEnv_nodes(environment);
   node_ptr e = *expr;
 
   auto rewrite = [&](node_ptr& child) {
@@ -127,12 +128,11 @@ int WffRewriterCore::rewrite_formula(int method, SymbLayer_ptr layer, FlatHierar
     if (SymbTable_is_symbol_state_var(st, e) || SymbTable_is_symbol_constant(st, e) ||
         SymbTable_is_symbol_frozen_var(st, e))
       return WFF_REWRITE_CURRENT;
-    Logger_vnlog(LOGGER(TesselEnv_get_value(environment, ENV_LOGGER)),
-                 MASTER_PRINTER(TesselEnv_get_value(environment, ENV_WFF_PRINTER)),
+    Logger_vnlog(TesselEnv_logger(environment), TesselEnv_wff_printer(environment),
                  OptsHandler_get_instance(environment), 0,
                  "%s: Internal error: Unknown identifier %N is met during PROP REWRITE\n",
                  "wff_rewriter_core_rewrite_formula", e);
-    ErrorMgr_tessel_exit(ERROR_MGR(TesselEnv_get_value(environment, ENV_ERROR_MANAGER)), 1);
+    ErrorMgr_tessel_exit(TesselEnv_errors(environment), 1);
   }
 
   case NEXT:
@@ -248,9 +248,9 @@ int WffRewriterCore::rewrite_formula(int method, SymbLayer_ptr layer, FlatHierar
   }
 
   default:
-    StreamMgr_print_error(STREAM_MGR(TesselEnv_get_value(environment, ENV_STREAM_MANAGER)),
+    StreamMgr_print_error(TesselEnv_streams(environment),
                           "Error: %s:%d:%s: unexpected operator of type %d\n", __FILE__, __LINE__,
                           "wff_rewriter_core_rewrite_formula", type);
-    ErrorMgr_tessel_exit(ERROR_MGR(TesselEnv_get_value(environment, ENV_ERROR_MANAGER)), 1);
+    ErrorMgr_tessel_exit(TesselEnv_errors(environment), 1);
   }
 }

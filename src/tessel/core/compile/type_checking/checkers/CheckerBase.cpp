@@ -9,15 +9,8 @@
 #include "tessel/core/opt/opt.h"
 #include "tessel/core/utils/ErrorMgr.h"
 #include "tessel/core/utils/TesselEnv.h"
+#include "tessel/core/utils/TesselEnvServices.h"
 #include "tessel/core/utils/error_stops.h"
-
-namespace {
-
-ErrorMgr_ptr error_manager(const CheckerBase* self) {
-  return ERROR_MGR(TesselEnv_get_value(self->environment, ENV_ERROR_MANAGER));
-}
-
-} // namespace
 
 CheckerBase::CheckerBase(TesselEnv_ptr env, const char* name, int low, std::size_t num)
     : NodeWalker(env, name, low, num, false) {}
@@ -31,17 +24,17 @@ Object_ptr CheckerBase::copy() const {
 }
 
 bool CheckerBase::viol_handler(TypeSystemViolation, node_ptr) {
-  ErrorMgr_internal_error(error_manager(this),
+  ErrorMgr_internal_error(TesselEnv_errors(environment),
                           "CheckerBase: Pure virtual method viol_handler not implemented\n");
 }
 
 SymbType_ptr CheckerBase::check_expression(node_ptr, node_ptr) {
-  ErrorMgr_internal_error(error_manager(this),
+  ErrorMgr_internal_error(TesselEnv_errors(environment),
                           "CheckerBase: Pure virtual method check_expression not implemented\n");
 }
 
 void CheckerBase::print_operator(FILE*, node_ptr) {
-  ErrorMgr_internal_error(error_manager(this),
+  ErrorMgr_internal_error(TesselEnv_errors(environment),
                           "CheckerBase: Pure virtual method print_operator not implemented\n");
 }
 
@@ -71,12 +64,11 @@ void checker_base_print_type(CheckerBase_ptr self, FILE* file, node_ptr expr, no
   SymbType_ptr type =
       TypeChecker_get_expression_type(checker_base_get_type_checker(self), expr, context);
   if (type == nullptr) {
-    ErrorMgr_internal_error(error_manager(self),
+    ErrorMgr_internal_error(TesselEnv_errors(self->environment),
                             "check_base_print_type: the type checker was not able \n"
                             "to retrieve the given expression type");
   }
-  SymbType_print(type, MASTER_PRINTER(TesselEnv_get_value(self->environment, ENV_WFF_PRINTER)),
-                 file);
+  SymbType_print(type, TesselEnv_wff_printer(self->environment), file);
 }
 
 TypeChecker_ptr checker_base_get_type_checker(CheckerBase_ptr self) {
@@ -85,8 +77,7 @@ TypeChecker_ptr checker_base_get_type_checker(CheckerBase_ptr self) {
 
 bool checker_base_violation_start(CheckerBase_ptr self, TypeSystemViolation violation,
                                   node_ptr expr, CheckerViolation* out) {
-  auto* opts =
-      static_cast<OptsHandler_ptr>(TesselEnv_get_value(self->environment, ENV_OPTS_HANDLER));
+  auto* opts = TesselEnv_options(self->environment);
 
   node_ptr context = Nil;
   if (expr != Nil && node_get_type(expr) == CONTEXT) {

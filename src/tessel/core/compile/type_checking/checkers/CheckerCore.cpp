@@ -20,6 +20,7 @@
 #include "tessel/core/opt/opt.h"
 #include "tessel/core/utils/StreamMgr.h"
 #include "tessel/core/utils/TesselEnv.h"
+#include "tessel/core/utils/TesselEnvServices.h"
 #include "tessel/core/utils/UStringMgr.h"
 #include "tessel/core/utils/WordNumber.h"
 #include "tessel/core/utils/error_stops.h"
@@ -46,10 +47,9 @@ struct Core {
 
   explicit Core(CheckerBase_ptr checker)
       : self(checker), tc(checker_base_get_type_checker(checker)), env(checker->environment),
-        st(TypeChecker_get_symb_table(tc)), nodes(NODE_MGR(TesselEnv_get_value(env, ENV_NODE_MGR))),
-        opts(static_cast<OptsHandler_ptr>(TesselEnv_get_value(env, ENV_OPTS_HANDLER))),
-        error(SymbTablePkg_error_type(env)), boolean(SymbTablePkg_boolean_type(env)),
-        integer(SymbTablePkg_integer_type(env)) {}
+        st(TypeChecker_get_symb_table(tc)), nodes(TesselEnv_nodes(env)),
+        opts(TesselEnv_options(env)), error(SymbTablePkg_error_type(env)),
+        boolean(SymbTablePkg_boolean_type(env)), integer(SymbTablePkg_integer_type(env)) {}
 
   node_ptr key(node_ptr expr, node_ptr context) const {
     return context == Nil ? expr : NodeMgr_find_node(nodes, CONTEXT, context, expr);
@@ -86,96 +86,70 @@ bool is_word_like_operand(SymbType_ptr t) {
 
 // ---- Bottom-up typing of long spines -------------------------------------
 
-// The children of a node that the core rule types in the same context, for
-// the node types whose operands are all plain expressions; 0 for the others.
-int plain_children(node_ptr n, node_ptr out[3]) {
-  int k = 0;
-  auto add = [&](node_ptr c) {
-    if (c != Nil) out[k++] = c;
-  };
-  switch (node_get_type(n)) {
-  case EU:
-  case AU:
-  case MINU:
-  case MAXU:
-  case SINCE:
-  case UNTIL:
-  case CONS:
-  case EQDEF:
-  case IMPLIES:
-  case IFF:
-  case OR:
-  case XOR:
-  case XNOR:
-  case AND:
-  case EQUAL:
-  case NOTEQUAL:
-  case LT:
-  case GT:
-  case LE:
-  case GE:
-  case UNION:
-  case SETIN:
-  case MOD:
-  case PLUS:
-  case MINUS:
-  case TIMES:
-  case DIVIDE:
-  case LSHIFT:
-  case RSHIFT:
-  case LROTATE:
-  case RROTATE:
-  case CONCATENATION:
-  case WAREAD:
-    add(car(n));
-    add(cdr(n));
-    return k;
-  case NOT:
-  case UMINUS:
-  case CAST_BOOL:
-  case CAST_WORD1:
-  case CAST_SIGNED:
-  case CAST_UNSIGNED:
-  case WSIZEOF:
-  case CAST_TOINT:
-  case TYPEOF:
-  case EX:
-  case AX:
-  case EF:
-  case AF:
-  case EG:
-  case AG:
-  case OP_GLOBAL:
-  case OP_FUTURE:
-  case OP_HISTORICAL:
-  case OP_ONCE:
-  case EBF:
-  case EBG:
-  case ABF:
-  case ABG:
-  case OP_NEXT:
-  case OP_PREC:
-  case OP_NOTPRECNOT:
-    add(car(n));
-    return k;
-  case CASE:
-  case IFTHENELSE:
-    if (car(n) != Nil && node_get_type(car(n)) == COLON) {
-      add(car(car(n)));
-      add(cdr(car(n)));
-    }
-    add(cdr(n));
-    return k;
-  case WAWRITE:
-    add(car(n));
-    if (cdr(n) != Nil) {
-      add(car(cdr(n)));
-      add(cdr(cdr(n)));
-    }
-    return k;
+// Whether the core rule of a node type types each operand the node-type
+// table gives it, in the node's context and in order, before anything else.
+// The others have rules of their own: an operand read as a constant (a
+// width, a bit range, a bound), another time (NEXT, init, @), a list, a
+// function's arguments, or no core rule at all.
+constexpr bool has_plain_rule(int type) {
+  switch (type) {
+  case EXTEND:
+  case WRESIZE:
+  case CAST_TO_UNSIGNED_WORD:
+  case BIT_SELECTION:
+  case EBU:
+  case ABU:
+  case BOUNDED_SINCE:
+  case BOUNDED_UNTIL:
+  case NEXT:
+  case SMALLINIT:
+  case ATTIME:
+  case FLOOR:
+  case COLON:
+  case COUNT:
+  case ARRAY_DEF:
+  case NFUNCTION:
+  case CONST_ARRAY:
+  case TRIGGERED:
+  case RELEASES:
+  case TIME_UNTIL:
+  case TIME_SINCE:
+  case OP_TIMED_NEXT:
+  case OP_TIMED_PREC:
+    return false;
   default:
-    return 0;
+    return NodeShape_has_operands(NodeType_operand_shape(type));
   }
+}
+
+// has_plain_rule for every core code, read once per node of a spine.
+struct PlainRules {
+  bool plain[TESSEL_CORE_SYMBOL_LAST - TESSEL_CORE_SYMBOL_FIRST + 1] = {};
+  constexpr PlainRules() {
+    for (int t = TESSEL_CORE_SYMBOL_FIRST; t <= TESSEL_CORE_SYMBOL_LAST; ++t)
+      plain[t - TESSEL_CORE_SYMBOL_FIRST] = has_plain_rule(t);
+  }
+};
+constexpr PlainRules kPlainRules;
+
+// The non-null operands of a node whose rule types them plainly (at most
+// three); 0 for the others.
+int plain_children(node_ptr n, node_ptr out[3]) {
+  const int type = node_get_type(n);
+  if (type < TESSEL_CORE_SYMBOL_FIRST || type > TESSEL_CORE_SYMBOL_LAST ||
+      !kPlainRules.plain[type - TESSEL_CORE_SYMBOL_FIRST])
+    return 0;
+  int count;
+  if ((type == CASE || type == IFTHENELSE) && (car(n) == Nil || node_get_type(car(n)) != COLON)) {
+    out[0] = cdr(n);
+    count = 1;
+  } else {
+    count = Node_get_fixed_operands(n, out);
+  }
+  int k = 0;
+  for (int i = 0; i < count; ++i)
+    if (out[i] != Nil) out[k++] = out[i];
+  return k;
 }
 
 // Types every not yet memoised plain descendant of the expression in
@@ -344,11 +318,10 @@ bool range_ok(node_ptr range) {
 }
 
 [[noreturn]] void unable_to_handle(const Core& c, node_ptr expr) {
-  auto* streams = static_cast<StreamMgr_ptr>(TesselEnv_get_value(c.env, ENV_STREAM_MANAGER));
+  auto* streams = TesselEnv_streams(c.env);
   StreamMgr_print_error(streams, "*** type_checker_check_expression:\n");
   StreamMgr_print_error(streams, "*** UNABLE TO HANDLE EXPRESSION: ");
-  print_node(MASTER_PRINTER(TesselEnv_get_value(c.env, ENV_WFF_PRINTER)),
-             StreamMgr_get_error_stream(streams), expr);
+  print_node(TesselEnv_wff_printer(c.env), StreamMgr_get_error_stream(streams), expr);
   StreamMgr_print_error(streams, "\n");
   error_unreachable_code();
 }
@@ -1009,11 +982,9 @@ SymbType_ptr checker_core_check_expr(CheckerBase_ptr self, node_ptr expr, node_p
   // A memo hit needs only the key: the rest of the rule's context (three
   // environment look-ups by name) is gathered on a miss.
   TypeChecker_ptr tc = checker_base_get_type_checker(self);
-  node_ptr key =
-      context == Nil
-          ? expr
-          : NodeMgr_find_node(NODE_MGR(TesselEnv_get_value(self->environment, ENV_NODE_MGR)),
-                              CONTEXT, context, expr);
+  node_ptr key = context == Nil ? expr
+                                : NodeMgr_find_node(TesselEnv_nodes(self->environment), CONTEXT,
+                                                    context, expr);
   SymbType_ptr memo = tc_lookup_expr_type(tc, key);
   if (memo != nullptr) return memo;
   Core c(self);

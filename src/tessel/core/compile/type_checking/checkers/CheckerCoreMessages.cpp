@@ -4,6 +4,7 @@
 #include "tessel/core/compile/type_checking/checkers/CheckerCore.h"
 
 #include "tessel/core/utils/TesselEnv.h"
+#include "tessel/core/utils/TesselEnvServices.h"
 #include "tessel/core/node/NodeMgr.h"
 #include "tessel/core/node/NodeType.h"
 #include "tessel/core/node/printers/MasterPrinter.h"
@@ -13,8 +14,8 @@
 
 bool checker_core_viol_handler(CheckerBase_ptr self, TypeSystemViolation violation, node_ptr expr) {
   TesselEnv_ptr env = self->environment;
-  auto* streams = static_cast<StreamMgr_ptr>(TesselEnv_get_value(env, ENV_STREAM_MANAGER));
-  MasterPrinter_ptr wff = MASTER_PRINTER(TesselEnv_get_value(env, ENV_WFF_PRINTER));
+  auto* streams = TesselEnv_streams(env);
+  MasterPrinter_ptr wff = TesselEnv_wff_printer(env);
   FILE* err = StreamMgr_get_error_stream(streams);
 
   CheckerViolation v;

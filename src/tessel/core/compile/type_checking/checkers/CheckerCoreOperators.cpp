@@ -2,6 +2,7 @@
 #include "tessel/core/compile/type_checking/checkers/CheckerCore.h"
 
 #include "tessel/core/utils/TesselEnv.h"
+#include "tessel/core/utils/TesselEnvServices.h"
 #include "tessel/core/node/NodeType.h"
 #include "tessel/core/opt/opt.h"
 #include "tessel/core/utils/UStringMgr.h"
@@ -306,8 +307,7 @@ void checker_core_print_operator(CheckerBase_ptr self, FILE* file, node_ptr expr
   case NUMBER_SIGNED_WORD: {
     bool is_signed = node_get_type(expr) == NUMBER_SIGNED_WORD;
     std::fputs(is_signed ? "\n(NUMBER_SIGNED_WORD " : "\n(NUMBER_UNSIGNED_WORD ", file);
-    auto* opts =
-        static_cast<OptsHandler_ptr>(TesselEnv_get_value(self->environment, ENV_OPTS_HANDLER));
+    auto* opts = TesselEnv_options(self->environment);
     const char* value = WordNumber_to_based_string(WORD_NUMBER(expr->left.wntype),
                                                    get_output_word_format(opts), is_signed);
     if (value != nullptr) std::fputs(value, file);

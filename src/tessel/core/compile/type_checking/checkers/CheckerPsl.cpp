@@ -22,12 +22,13 @@
 #include "tessel/core/utils/ErrorMgr.h"
 #include "tessel/core/utils/StreamMgr.h"
 #include "tessel/core/utils/TesselEnv.h"
+#include "tessel/core/utils/TesselEnvServices.h"
 #include "tessel/core/utils/error_stops.h"
 
 namespace {
 
-constexpr int kPslFirst = PSL_SERE - 1; // 1000 opens the PSL range
-constexpr int kPslCount = PSL_SELECT - kPslFirst + 1;
+constexpr int kPslFirst = TESSEL_PSL_SYMBOL_FIRST;
+constexpr int kPslCount = TESSEL_PSL_SYMBOL_LAST - TESSEL_PSL_SYMBOL_FIRST;
 
 bool is_err(SymbType_ptr t) {
   return t == nullptr || SymbType_is_error(t);
@@ -50,12 +51,9 @@ TypeSystemViolation code_plus(bool is_back_comp) {
   return is_back_comp ? TC_VIOLATION_TYPE_BACK_COMP : TC_VIOLATION_TYPE_MANDATORY;
 }
 
-ErrorMgr_ptr error_manager(CheckerBase_ptr self) {
-  return ERROR_MGR(TesselEnv_get_value(self->environment, ENV_ERROR_MANAGER));
-}
-
 [[noreturn]] void not_supported(CheckerBase_ptr self) {
-  ErrorMgr_internal_error(error_manager(self), "checker_psl_check_expr: not supported type");
+  ErrorMgr_internal_error(TesselEnv_errors(self->environment),
+                          "checker_psl_check_expr: not supported type");
 }
 
 // The operator texts of the messages; an unknown node type writes its
@@ -234,37 +232,11 @@ void psl_print_operator(FILE* file, node_ptr expr) {
 }
 
 bool is_binary_boolean(int type) {
-  switch (type) {
-  case PSL_SERE_CONCAT:
-  case PSL_SERE_FUSION:
-  case PSL_WHILENOT_STRONG:
-  case PSL_WHILENOT:
-  case PSL_WHILENOT_STRONG_INCL:
-  case PSL_WHILENOT_INCL:
-  case PSL_BEFORE_STRONG:
-  case PSL_BEFORE:
-  case PSL_BEFORE_STRONG_INCL:
-  case PSL_BEFORE_INCL:
-  case PSL_UNTIL_STRONG:
-  case PSL_UNTIL:
-  case PSL_UNTIL_STRONG_INCL:
-  case PSL_UNTIL_INCL:
-  case PSL_ABORT:
-  case PSL_W:
-  case PSL_PIPE_PIPE:
-  case PSL_AMP_AMP:
-  case PSL_OR:
-  case PSL_CARET:
-  case PSL_TILDE:
-  case PSL_EQ_EQ:
-    return true;
-  default:
-    return false;
-  }
+  return psl_node_operand_shape(type) == PslShape::Binary;
 }
 
 bool is_within(int type) {
-  return type >= PSL_WITHIN_STRONG && type <= PSL_WITHIN_INCL;
+  return psl_node_operand_shape(type) == PslShape::Within;
 }
 
 // What one rule needs, gathered once per node.
@@ -279,7 +251,7 @@ struct Psl {
 
   explicit Psl(CheckerBase_ptr checker)
       : self(checker), tc(checker_base_get_type_checker(checker)), env(checker->environment),
-        st(TypeChecker_get_symb_table(tc)), nodes(NODE_MGR(TesselEnv_get_value(env, ENV_NODE_MGR))),
+        st(TypeChecker_get_symb_table(tc)), nodes(TesselEnv_nodes(env)),
         error(SymbTablePkg_error_type(env)), boolean(SymbTablePkg_boolean_type(env)) {}
 
   // A child in the (unconverted) context: PSL nodes by this checker, the
@@ -600,8 +572,8 @@ SymbType_ptr checker_psl_check_expr(CheckerBase_ptr self, node_ptr expr, node_pt
 
 bool checker_psl_viol_handler(CheckerBase_ptr self, TypeSystemViolation violation, node_ptr expr) {
   TesselEnv_ptr env = self->environment;
-  auto* streams = static_cast<StreamMgr_ptr>(TesselEnv_get_value(env, ENV_STREAM_MANAGER));
-  MasterPrinter_ptr wff = MASTER_PRINTER(TesselEnv_get_value(env, ENV_WFF_PRINTER));
+  auto* streams = TesselEnv_streams(env);
+  MasterPrinter_ptr wff = TesselEnv_wff_printer(env);
   FILE* err = StreamMgr_get_error_stream(streams);
 
   CheckerViolation v;

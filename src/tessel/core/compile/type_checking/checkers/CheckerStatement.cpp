@@ -16,6 +16,7 @@
 #include "tessel/core/utils/ErrorMgr.h"
 #include "tessel/core/utils/StreamMgr.h"
 #include "tessel/core/utils/TesselEnv.h"
+#include "tessel/core/utils/TesselEnvServices.h"
 #include "tessel/core/utils/error_stops.h"
 
 namespace {
@@ -139,7 +140,7 @@ SymbType_ptr checker_statement_check_expr(CheckerBase_ptr self, node_ptr expr, n
   TypeChecker_ptr tc = checker_base_get_type_checker(self);
   node_ptr key = expr;
   if (context != Nil) {
-    auto* nodes = NODE_MGR(TesselEnv_get_value(self->environment, ENV_NODE_MGR));
+    auto* nodes = TesselEnv_nodes(self->environment);
     key = NodeMgr_find_node(nodes, CONTEXT, context, expr);
   }
   SymbType_ptr memo = tc_lookup_expr_type(tc, key);
@@ -151,7 +152,7 @@ SymbType_ptr checker_statement_check_expr(CheckerBase_ptr self, node_ptr expr, n
 bool checker_statement_viol_handler(CheckerBase_ptr self, TypeSystemViolation violation,
                                     node_ptr expr) {
   TesselEnv_ptr env = self->environment;
-  auto* streams = static_cast<StreamMgr_ptr>(TesselEnv_get_value(env, ENV_STREAM_MANAGER));
+  auto* streams = TesselEnv_streams(env);
   FILE* err = StreamMgr_get_error_stream(streams);
 
   CheckerViolation v;
@@ -171,7 +172,7 @@ bool checker_statement_viol_handler(CheckerBase_ptr self, TypeSystemViolation vi
   case TC_VIOLATION_TYPE_MANDATORY:
   case TC_VIOLATION_TYPE_BACK_COMP:
   case TC_VIOLATION_TYPE_WARNING: {
-    auto* sexp = MASTER_PRINTER(TesselEnv_get_value(env, ENV_SEXP_PRINTER));
+    auto* sexp = TesselEnv_sexp_printer(env);
     switch (node_get_type(expr)) {
     case TRANS:
     case INIT:
@@ -203,7 +204,7 @@ bool checker_statement_viol_handler(CheckerBase_ptr self, TypeSystemViolation vi
     default: {
       StreamMgr_print_error(streams, "\nchecker_statement_viol_handler: expression ");
       print_node(sexp, err, expr);
-      auto* errors = ERROR_MGR(TesselEnv_get_value(env, ENV_ERROR_MANAGER));
+      auto* errors = TesselEnv_errors(env);
       ErrorMgr_internal_error(errors, "\nUnknown kind of expression");
     }
     }

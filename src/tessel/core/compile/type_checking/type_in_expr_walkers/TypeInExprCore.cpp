@@ -11,16 +11,13 @@
 #include "tessel/core/node/NodeMgr.h"
 #include "tessel/core/node/NodeType.h"
 #include "tessel/core/utils/TesselEnv.h"
+#include "tessel/core/utils/TesselEnvServices.h"
 #include "tessel/core/utils/error_stops.h"
 
 #include <utility>
 #include <vector>
 
 namespace {
-
-NodeMgr_ptr nodes_of(const NodeWalker* w) {
-  return NODE_MGR(TesselEnv_get_value(w->environment, ENV_NODE_MGR));
-}
 
 bool same_type(SymbType_ptr a, SymbType_ptr b) {
   return a != nullptr && b != nullptr && SymbType_equals(a, b);
@@ -52,102 +49,38 @@ SymbType_ptr identifier_type(TypeInExprCore_ptr self, node_ptr expr, node_ptr co
   error_unreachable_code();
 }
 
+// How the search treats a node type: an operator tests itself, then its
+// left and right children (Binary) or its left child (Unary); a COLON pair
+// searches its children only; identifiers are typed through the memo or
+// their resolution; leaves, and the nodes typed as a whole, test themselves.
 enum class Shape { Binary, Colon, Unary, Identifier, Leaf, Other };
 
 Shape shape_of(int type) {
   switch (type) {
-  case EU:
-  case AU:
-  case CASE:
-  case IFTHENELSE:
-  case IMPLIES:
-  case IFF:
-  case OR:
-  case XOR:
-  case XNOR:
-  case AND:
-  case SINCE:
-  case UNTIL:
-  case EQUAL:
-  case NOTEQUAL:
-  case LT:
-  case GT:
-  case LE:
-  case GE:
-  case UNION:
-  case SETIN:
-  case MOD:
-  case PLUS:
-  case MINUS:
-  case TIMES:
-  case DIVIDE:
-  case LSHIFT:
-  case RSHIFT:
-  case LROTATE:
-  case RROTATE:
-  case CONCATENATION:
-  case EXTEND:
-  case WAREAD:
-  case WAWRITE:
-  case WRESIZE:
-  case CONST_ARRAY:
-  case CAST_TO_UNSIGNED_WORD:
-    return Shape::Binary;
   case COLON:
     return Shape::Colon;
-  case EBU:
-  case ABU:
-  case NOT:
-  case EX:
-  case AX:
-  case EF:
-  case AF:
-  case EG:
-  case AG:
-  case BOUNDED_SINCE:
-  case BOUNDED_UNTIL:
-  case EBF:
-  case EBG:
-  case ABF:
-  case ABG:
-  case OP_NEXT:
-  case OP_GLOBAL:
-  case OP_FUTURE:
-  case OP_PREC:
-  case OP_NOTPRECNOT:
-  case OP_HISTORICAL:
-  case OP_ONCE:
-  case UMINUS:
-  case NEXT:
-  case CAST_BOOL:
-  case CAST_WORD1:
-  case CAST_SIGNED:
-  case CAST_UNSIGNED:
-  case WSIZEOF:
-  case CAST_TOINT:
-  case TYPEOF:
-    return Shape::Unary;
   case ATOM:
   case DOT:
     return Shape::Identifier;
-  case FAILURE:
   case ARRAY:
-  case TWODOTS:
-  case FALSEEXP:
-  case TRUEEXP:
-  case SELF:
-  case NUMBER:
-  case NUMBER_UNSIGNED_WORD:
-  case NUMBER_SIGNED_WORD:
-  case NUMBER_FRAC:
-  case NUMBER_REAL:
-  case NUMBER_EXP:
   case BIT_SELECTION:
-  case UWCONST:
-  case SWCONST:
   case COUNT:
   case ITYPE:
     return Shape::Leaf;
+  default:
+    break;
+  }
+  switch (NodeType_operand_shape(type)) {
+  case NodeShape::Leaf:
+    return Shape::Leaf;
+  case NodeShape::Unary:
+  case NodeShape::Bounded:
+    return Shape::Unary;
+  case NodeShape::Binary:
+  case NodeShape::Conditional:
+  case NodeShape::Select:
+  case NodeShape::Valued:
+    return Shape::Binary;
   default:
     return Shape::Other;
   }
@@ -159,14 +92,14 @@ TypeInExprCore::TypeInExprCore(TesselEnv_ptr env, TypeChecker_ptr checker, const
                                int low, std::size_t num, bool handle_null)
     : TypeInExprBase(env, checker, name, low, num, handle_null) {
   memo = new_assoc();
-  marker = NodeMgr_new_lined_node(nodes_of(this), CONS, Nil, Nil, -1);
+  marker = NodeMgr_new_lined_node(TesselEnv_nodes(environment), CONS, Nil, Nil, -1);
 }
 
 TypeInExprCore::TypeInExprCore(const TypeInExprCore* source) : TypeInExprBase(source) {}
 
 TypeInExprCore::~TypeInExprCore() {
   if (memo != nullptr) free_assoc(memo);
-  if (marker != nullptr) NodeMgr_free_node(nodes_of(this), marker);
+  if (marker != nullptr) NodeMgr_free_node(TesselEnv_nodes(environment), marker);
 }
 
 Object_ptr TypeInExprCore::copy() const {
@@ -184,7 +117,7 @@ node_ptr TypeInExprCore::find_type_in_expr(node_ptr expr, node_ptr context, Symb
     clear_assoc(memo);
     last_type = type;
   }
-  NodeMgr_ptr nodes = nodes_of(this);
+  NodeMgr_ptr nodes = TesselEnv_nodes(environment);
   auto key_of = [&](node_ptr e) {
     return context == Nil ? e : NodeMgr_find_node(nodes, CONTEXT, context, e);
   };
@@ -270,8 +203,8 @@ void type_in_expr_core_copy_aux(const TypeInExprCore* self, TypeInExprCore_ptr c
   copy->memo = copy_assoc(self->memo);
   copy->last_type = self->last_type;
   copy->marker =
-      NodeMgr_new_lined_node(nodes_of(self), node_get_type(self->marker), car(self->marker),
-                             cdr(self->marker), node_get_lineno(self->marker));
+      NodeMgr_new_lined_node(TesselEnv_nodes(self->environment), node_get_type(self->marker),
+                             car(self->marker), cdr(self->marker), node_get_lineno(self->marker));
 }
 
 bool type_in_expr_core_is_marker(TypeInExprCore_ptr self, node_ptr node) {

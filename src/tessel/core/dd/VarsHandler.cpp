@@ -1,0 +1,360 @@
+// The variable-block handler: a forest of groups of levels, each top-level
+// group a fixed package block (physical) or what remains of one (logical),
+// each sub-group a logical nesting of a compatible request. Searches walk the
+// forest from the top, descending into the group that encloses the levels
+// asked for; reservations are found again by their identifier.
+#include "tessel/core/dd/VarsHandler.h"
+
+#include "tessel/core/dd/dd.h"
+#include "tessel/core/dd/ddOps.h"
+#include "tessel/core/opt/opt.h"
+#include "tessel/core/utils/ErrorMgr.h"
+#include "tessel/core/utils/Logger.h"
+#include "tessel/core/utils/TesselEnv.h"
+#include "tessel/core/utils/TesselEnvServices.h"
+
+#include <algorithm>
+#include <cstdarg>
+#include <climits>
+#include <memory>
+#include <vector>
+
+namespace {
+
+struct VarsGroup;
+using GroupList = std::vector<std::unique_ptr<VarsGroup>>; // sorted by low level
+
+struct VarsGroup {
+  int low;                                // first level
+  int high;                               // last level (inclusive)
+  int index;                              // variable at `low` when made: the anchor
+  int chunk;                              // groups are shared only with equal chunks
+  MtrNode* block;                         // the package group; null for a logical group
+  std::vector<VarsReservation_ptr> users; // sorted by identifier
+  VarsGroup* parent;                      // null at top level
+  GroupList children;                     // sub-groups
+
+  bool is_physical() const { return block != nullptr; }
+  bool contains(int lo, int hi) const { return low <= lo && high >= hi; }
+};
+
+// What the search for a request's place found.
+enum SearchStatus {
+  FOUND_EQUAL = 0,     // a group with exactly the levels and the chunk
+  FOUND_ENCLOSING = 1, // the innermost group that encloses the levels, same chunk
+  FOUND_NONE = 2,      // no group meets the levels
+  CROSSES = 3,         // the levels cross a group's border
+  OTHER_CHUNK = 4,     // the enclosing group has another chunk
+};
+
+void insert_sorted(GroupList& list, std::unique_ptr<VarsGroup> g) {
+  auto at = std::find_if(list.begin(), list.end(),
+                         [&](const std::unique_ptr<VarsGroup>& o) { return o->low > g->low; });
+  list.insert(at, std::move(g));
+}
+
+void add_user(VarsGroup* g, VarsReservation_ptr r) {
+  auto at = std::find_if(g->users.begin(), g->users.end(),
+                         [&](VarsReservation_ptr o) { return o->id > r->id; });
+  g->users.insert(at, r);
+}
+
+bool has_user(const VarsGroup* g, const VarsReservation* r) {
+  return std::find(g->users.begin(), g->users.end(), r) != g->users.end();
+}
+
+// Where a reservation's group stands: the list holding it and its position.
+struct Place {
+  GroupList* list = nullptr;
+  std::size_t pos = 0;
+};
+
+// The group holding the reservation: groups are scanned in level order up to
+// the first one past the reservation; a group that encloses the
+// reservation's levels without holding it is searched inside, so that
+// reservations of logical sub-groups are found at any depth.
+Place find_holder(GroupList& list, const VarsReservation* r) {
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    VarsGroup* g = list[i].get();
+    if (g->low > r->high) break;
+    if (has_user(g, r)) return {&list, i};
+    if (g->contains(r->low, r->high) || (g->low >= r->low && g->high <= r->high)) {
+      Place inner = find_holder(g->children, r);
+      if (inner.list != nullptr) return inner;
+    }
+  }
+  return {};
+}
+
+void shift_group(VarsGroup* g, int shift) {
+  g->low += shift;
+  g->high += shift;
+  for (VarsReservation_ptr u : g->users)
+    if (u->low >= 0 && u->high >= 0) {
+      u->low += shift;
+      u->high += shift;
+    }
+}
+
+} // namespace
+
+class VarsHandler {
+public:
+  explicit VarsHandler(DDMgr_ptr dd) : dd(dd) {}
+  ~VarsHandler() {
+    for (auto& g : groups)
+      destroy_group(*g);
+  }
+  VarsHandler(const VarsHandler&) = delete;
+  VarsHandler& operator=(const VarsHandler&) = delete;
+
+  SearchStatus search(int level, int size, int chunk, VarsGroup** found);
+  VarsGroup* make_physical(int level, int size, int chunk);
+  void remove_group(GroupList& list, std::size_t pos);
+  void destroy_group(VarsGroup& g);
+  void update(GroupList& list);
+  void print(FILE* file, const GroupList& list, int depth) const;
+  void log(const char* fmt, ...) __attribute__((format(printf, 2, 3)));
+
+  TesselEnv_ptr env() const { return EnvObject_get_environment(dd); }
+
+  DDMgr_ptr dd;     // not owned
+  GroupList groups; // the top-level groups
+  std::uint64_t next_id = 0;
+};
+
+// Diagnostic lines of the handler, shown at verbose level 10 and above.
+void VarsHandler::log(const char* fmt, ...) {
+  OptsHandler_ptr opts = OptsHandler_get_instance(env());
+  if (!opt_verbose_level_gt(opts, 9)) return;
+  FILE* stream = Logger_get_stream(TesselEnv_logger(env()));
+  va_list args;
+  va_start(args, fmt);
+  std::vfprintf(stream, fmt, args);
+  va_end(args);
+}
+
+SearchStatus VarsHandler::search(int level, int size, int chunk, VarsGroup** found) {
+  const int last = level + size - 1;
+  SearchStatus status = FOUND_NONE;
+  *found = nullptr;
+  for (auto& top : groups) {
+    VarsGroup* node = top.get();
+    for (;;) {
+      if (node->low == level && node->high == last && node->chunk == chunk) {
+        *found = node;
+        return FOUND_EQUAL;
+      }
+      if (node->high < level || node->low > last) {
+        status = FOUND_NONE;
+        break;
+      }
+      if (!node->contains(level, last)) return CROSSES;
+      if (node->chunk != chunk) return OTHER_CHUNK;
+      VarsGroup* inner = nullptr;
+      for (auto& sub : node->children) {
+        if (sub->low > level) break;
+        if (sub->high >= last) {
+          inner = sub.get();
+          break;
+        }
+      }
+      if (inner == nullptr) {
+        *found = node;
+        return FOUND_ENCLOSING;
+      }
+      node = inner;
+    }
+  }
+  return status;
+}
+
+VarsGroup* VarsHandler::make_physical(int level, int size, int chunk) {
+  // Levels must not move between the choice of the place and the block.
+  DdReorderingOff off(dd);
+  const int nvars = dd_get_size(dd);
+  int d = level;
+  bool placed = false;
+  if (level >= 0) {
+    // The first free place from the requested level.
+    for (auto& g : groups) {
+      if (g->high < d) continue;
+      if (g->low - d >= size) break;
+      d = g->high + 1;
+    }
+    placed = d + size <= nvars;
+  }
+  if (!placed) {
+    d = nvars > 0 ? nvars : 1; // index 0 never starts a new block
+    if (nvars >= INT_MAX || static_cast<long long>(d) + size > INT_MAX)
+      ErrorMgr_error_too_many_vars(dd->errors);
+    // New variables go to the bottom of the order: their levels are their
+    // indices.
+    for (int i = d; i < d + size; ++i)
+      add_free(dd, add_new_var_with_index(dd, i));
+  }
+
+  auto g = std::make_unique<VarsGroup>();
+  g->low = d;
+  g->high = d + size - 1;
+  g->index = size > 0 ? dd_get_index_at_level(dd, d) : d;
+  g->chunk = chunk;
+  g->block = nullptr;
+  g->parent = nullptr;
+  if (size > 0) {
+    log("VarsHandler: creating physical var block at index %d, size %d\n", g->index, size);
+    ErrorMgr_ptr em = dd->errors;
+    MtrNode* block = nullptr;
+    if (ErrorMgr_protect(em, [&] { block = dd_new_var_block(dd, g->index, size); }) != 0)
+      ErrorMgr_internal_error(em, "vars_handler: Failure during variable group construction\n");
+    g->block = block;
+  }
+  VarsGroup* made = g.get();
+  insert_sorted(groups, std::move(g));
+  return made;
+}
+
+void VarsHandler::remove_group(GroupList& list, std::size_t pos) {
+  std::unique_ptr<VarsGroup> g = std::move(list[pos]);
+  list.erase(list.begin() + static_cast<std::ptrdiff_t>(pos));
+  log("VarsHandler: removing %s group at level %d, size %d\n",
+      g->is_physical() ? "physical" : "logical", g->low, g->high - g->low + 1);
+  // The sub-groups take the group's place, in order, without blocks of
+  // their own.
+  auto at = list.begin() + static_cast<std::ptrdiff_t>(pos);
+  for (auto& child : g->children) {
+    child->parent = g->parent;
+    at = list.insert(at, std::move(child)) + 1;
+  }
+  if (g->block != nullptr) dd_free_var_block(dd, g->block);
+}
+
+void VarsHandler::destroy_group(VarsGroup& g) {
+  if (g.block != nullptr) {
+    dd_free_var_block(dd, g.block);
+    g.block = nullptr;
+  }
+  for (VarsReservation_ptr u : g.users)
+    u->low = u->high = -1;
+  g.users.clear();
+  for (auto& child : g.children)
+    destroy_group(*child);
+  g.children.clear();
+}
+
+void VarsHandler::update(GroupList& list) {
+  for (auto& g : list) {
+    const int shift = dd_get_level_at_index(dd, g->index) - g->low;
+    if (shift != 0) shift_group(g.get(), shift);
+    update(g->children);
+  }
+  std::stable_sort(list.begin(), list.end(),
+                   [](const std::unique_ptr<VarsGroup>& a, const std::unique_ptr<VarsGroup>& b) {
+                     return a->low < b->low;
+                   });
+}
+
+void VarsHandler::print(FILE* file, const GroupList& list, int depth) const {
+  for (const auto& g : list) {
+    std::fprintf(file, "%*s", 2 * depth, "");
+    std::fprintf(file, "%s %d-%d idx:%d chunk:%d (%d users:", g->is_physical() ? "P" : "L", g->low,
+                 g->high, g->index, g->chunk, static_cast<int>(g->users.size()));
+    for (VarsReservation_ptr u : g->users)
+      std::fprintf(file, " %lu", static_cast<unsigned long>(u->id));
+    std::fprintf(file, ")\n");
+    print(file, g->children, depth + 1);
+  }
+}
+
+VarsHandler_ptr VarsHandler_create(DDMgr_ptr dd) {
+  return new VarsHandler(dd);
+}
+
+void VarsHandler_destroy(VarsHandler_ptr self) {
+  delete self;
+}
+
+DDMgr_ptr VarsHandler_get_dd_manager(VarsHandler_ptr self) {
+  return self->dd;
+}
+
+VarsHandler_ptr VarsHandler_get_instance(TesselEnv_ptr env) {
+  return TesselEnv_dd_vars(env);
+}
+
+bool VarsHandler_can_group(VarsHandler_ptr self, int level, int size, int chunk) {
+  VarsGroup* found = nullptr;
+  return self->search(level, size, chunk, &found) <= FOUND_NONE;
+}
+
+VarsReservation_ptr VarsHandler_reserve_group(VarsHandler_ptr self, int level, int size, int chunk,
+                                              bool shared, int* first) {
+  VarsGroup* group = nullptr;
+  if (shared && level >= 0) {
+    VarsGroup* found = nullptr;
+    SearchStatus status = self->search(level, size, chunk, &found);
+    if (status == FOUND_EQUAL) {
+      group = found;
+    } else if (status == FOUND_ENCLOSING) {
+      auto sub = std::make_unique<VarsGroup>();
+      sub->low = level;
+      sub->high = level + size - 1;
+      sub->index = dd_get_index_at_level(self->dd, level);
+      sub->chunk = chunk;
+      sub->block = nullptr;
+      sub->parent = found;
+      group = sub.get();
+      insert_sorted(found->children, std::move(sub));
+    }
+  }
+  if (group == nullptr) group = self->make_physical(level, size, chunk);
+
+  auto* r = new VarsReservation{self->next_id++, group->low, group->low + size - 1};
+  add_user(group, r);
+  if (first != nullptr) *first = group->low;
+  return r;
+}
+
+bool VarsHandler_release_group(VarsHandler_ptr self, VarsReservation_ptr reservation) {
+  self->log("VarsHandler: freeing group: id=%lu low=%d, len=%d\n",
+            static_cast<unsigned long>(reservation->id), reservation->low,
+            reservation->high - reservation->low + 1);
+  bool removed = false;
+  if (reservation->low >= 0 && reservation->high >= 0) {
+    Place at = find_holder(self->groups, reservation);
+    if (at.list != nullptr) {
+      VarsGroup* g = (*at.list)[at.pos].get();
+      g->users.erase(std::find(g->users.begin(), g->users.end(), reservation));
+      if (g->users.empty()) {
+        self->remove_group(*at.list, at.pos);
+        removed = true;
+      }
+    }
+  }
+  delete reservation;
+  return removed;
+}
+
+void VarsHandler_dissolve_group(VarsHandler_ptr self, VarsReservation_ptr reservation) {
+  self->log("VarsHandler: dissolving group: id=%lu low=%d, len=%d\n",
+            static_cast<unsigned long>(reservation->id), reservation->low,
+            reservation->high - reservation->low + 1);
+  VarsHandler_update_levels(self);
+  if (reservation->low >= 0 && reservation->high >= 0) {
+    Place at = find_holder(self->groups, reservation);
+    if (at.list != nullptr) {
+      std::unique_ptr<VarsGroup> g = std::move((*at.list)[at.pos]);
+      at.list->erase(at.list->begin() + static_cast<std::ptrdiff_t>(at.pos));
+      self->destroy_group(*g);
+    }
+  }
+  delete reservation;
+}
+
+void VarsHandler_update_levels(VarsHandler_ptr self) {
+  self->update(self->groups);
+}
+
+void VarsHandler_print(VarsHandler_ptr self, FILE* file) {
+  self->print(file, self->groups, 0);
+}
