@@ -2,7 +2,7 @@
 // caching option, selective forgetting by dependency, and logs that name each
 // cache by its serial and count its own insertions.
 #include "tessel/core/utils/TesselEnvServices.h"
-#include "../dd/dd_fixture.h"
+#include "enc_fixture.h"
 
 #include "tessel/core/compile/symb_table/SymbLayer.h"
 #include "tessel/core/compile/symb_table/SymbTable.h"
@@ -16,25 +16,11 @@
 
 namespace {
 
-class BddEncCacheTest : public DdEnvTest {
+class BddEncCacheTest : public EncLayerTest {
 protected:
-  BddEncCacheTest() {
-    st = TesselEnv_symb_table(env);
-    layer = SymbTable_create_layer(st, "model", SYMB_LAYER_POS_DEFAULT);
-    cache = BddEncCache_create(st, dd);
-  }
+  BddEncCacheTest() { cache = BddEncCache_create(st, dd); }
   ~BddEncCacheTest() override { BddEncCache_destroy(cache); }
 
-  node_ptr name(const char* s) {
-    node_ptr a = NodeMgr_find_node(
-        nodes, ATOM, NODE_PTR(UStringMgr_find_string(TesselEnv_strings(env), s)), Nil);
-    return NodeMgr_find_node(nodes, DOT, Nil, a);
-  }
-  node_ptr bool_var(const char* s) {
-    node_ptr v = name(s);
-    SymbLayer_declare_state_var(layer, v, SymbType_create(env, SYMB_TYPE_BOOLEAN, Nil));
-    return v;
-  }
   node_ptr key(node_ptr e) { return NodeMgr_find_node(nodes, CONTEXT, Nil, e); }
   AddArray_ptr leaf_array(node_ptr n) { return AddArray_from_add(add_leaf(dd, n)); }
   bool cached(node_ptr k) {
@@ -44,8 +30,6 @@ protected:
     return true;
   }
 
-  SymbTable_ptr st = nullptr;
-  SymbLayer_ptr layer = nullptr;
   BddEncCache_ptr cache = nullptr;
 };
 

@@ -2,7 +2,7 @@
 // enumerations and words, masks, reading values back, the shared Boolean
 // layers, and the committed-layer bookkeeping of the encoder base.
 #include "tessel/core/utils/TesselEnvServices.h"
-#include "../dd/dd_fixture.h"
+#include "enc_fixture.h"
 
 #include "tessel/core/compile/symb_table/SymbLayer.h"
 #include "tessel/core/compile/symb_table/SymbTable.h"
@@ -17,36 +17,8 @@
 
 namespace {
 
-class BoolEncTest : public DdEnvTest {
+class BoolEncTest : public EncLayerTest {
 protected:
-  BoolEncTest() {
-    st = TesselEnv_symb_table(env);
-    layer = SymbTable_create_layer(st, "model", SYMB_LAYER_POS_DEFAULT);
-  }
-
-  node_ptr atom(const char* s) {
-    return NodeMgr_find_node(nodes, ATOM,
-                             NODE_PTR(UStringMgr_find_string(TesselEnv_strings(env), s)), Nil);
-  }
-  node_ptr name(const char* s) { return NodeMgr_find_node(nodes, DOT, Nil, atom(s)); }
-  node_ptr enum_var(const char* s, const std::vector<const char*>& values) {
-    node_ptr l = Nil;
-    for (auto it = values.rbegin(); it != values.rend(); ++it)
-      l = NodeMgr_cons(nodes, atom(*it), l);
-    node_ptr v = name(s);
-    SymbLayer_declare_state_var(layer, v, SymbType_create(env, SYMB_TYPE_ENUM, l));
-    return v;
-  }
-  node_ptr word_var(const char* s, int width, bool is_signed = false) {
-    node_ptr v = name(s);
-    SymbLayer_declare_state_var(
-        layer, v,
-        SymbType_create(env, is_signed ? SYMB_TYPE_SIGNED_WORD : SYMB_TYPE_UNSIGNED_WORD,
-                        num(width)));
-    return v;
-  }
-  node_ptr bit(node_ptr v, int i) { return NodeMgr_find_node(nodes, BIT, v, NODE_FROM_INT(i)); }
-
   std::vector<node_ptr> bits_of(BoolEnc_ptr be, node_ptr v) {
     NodeList_ptr l = BoolEnc_get_var_bits(be, v);
     std::vector<node_ptr> r;
@@ -106,9 +78,6 @@ protected:
     }
     return r;
   }
-
-  SymbTable_ptr st = nullptr;
-  SymbLayer_ptr layer = nullptr;
 };
 
 TEST_F(BoolEncTest, EnumerationsGetTreesMasksAndValuesBack) {
