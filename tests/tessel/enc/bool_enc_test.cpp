@@ -179,6 +179,55 @@ TEST_F(BoolEncTest, BooleanLayersAreSharedAndLeaveWithTheLastOwner) {
   EXPECT_FALSE(TesselEnv_has_value(env, "bool_enc_counter"));
 }
 
+TEST_F(BoolEncTest, IntegerRangesGetBitsAndReadBackNumbers) {
+  auto range_var = [&](const char* s, int lo, int hi) {
+    node_ptr l = Nil;
+    for (int v = hi; v >= lo; --v)
+      l = NodeMgr_find_node(nodes, CONS, num(v), l);
+    node_ptr v = name(s);
+    SymbLayer_declare_state_var(layer, v, SymbType_create(env, SYMB_TYPE_ENUM, l));
+    return v;
+  };
+  node_ptr r = range_var("r", 0, 3);
+  BoolEnc_ptr be = BoolEnc_create(st);
+  BaseEnc_commit_layer(BASE_ENC(be), "model");
+  EXPECT_EQ(bits_of(be, r), (std::vector<node_ptr>{bit(r, 1), bit(r, 0)}));
+  EXPECT_EQ(read(be, r, {1, 1}), num(3));
+  EXPECT_EQ(read(be, r, {0, 1}), num(2));
+  EXPECT_EQ(layer_vars("model_bool"), (std::vector<std::string>{"r.1", "r.0"}));
+  BoolEnc_destroy(be);
+}
+
+TEST_F(BoolEncTest, ValueSetsAreEncodedOverFreshDeterminizationVariables) {
+  BoolEnc_ptr be = BoolEnc_create(st);
+  node_ptr three = NodeMgr_find_node(
+      nodes, CONS, atom("a"),
+      NodeMgr_find_node(nodes, CONS, atom("b"), NodeMgr_find_node(nodes, CONS, atom("c"), Nil)));
+  Set_t conds = Set_MakeEmpty();
+  node_ptr tree = BoolEnc_get_values_bool_encoding(be, three, &conds);
+  EXPECT_EQ(node_get_type(tree), IFTHENELSE);
+  EXPECT_EQ(Set_GiveCardinality(conds), 2);
+  for (Set_Iterator_t it = Set_GetFirstIter(conds); !Set_IsEndIter(it); it = Set_GetNextIter(it))
+    EXPECT_EQ(node_get_type(Set_GetMember(conds, it)), BIT);
+  Set_ReleaseSet(conds);
+  // Truth values test the fresh variable itself, and each call takes a new one.
+  node_ptr truths = NodeMgr_find_node(nodes, CONS, F(), NodeMgr_find_node(nodes, CONS, T(), Nil));
+  Set_t first = Set_MakeEmpty();
+  Set_t second = Set_MakeEmpty();
+  node_ptr t1 = BoolEnc_get_values_bool_encoding(be, truths, &first);
+  node_ptr t2 = BoolEnc_get_values_bool_encoding(be, truths, &second);
+  ASSERT_EQ(Set_GiveCardinality(first), 1);
+  node_ptr v1 = Set_GetMember(first, Set_GetFirstIter(first));
+  EXPECT_NE(node_get_type(v1), BIT);
+  EXPECT_EQ(car(car(t1)), v1);
+  EXPECT_EQ(cdr(car(t1)), T());
+  EXPECT_EQ(cdr(t1), F());
+  EXPECT_NE(car(car(t2)), v1);
+  Set_ReleaseSet(first);
+  Set_ReleaseSet(second);
+  BoolEnc_destroy(be);
+}
+
 TEST_F(BoolEncTest, BoolLayerNames) {
   const std::vector<std::pair<const char*, bool>> cases = {
       {"_bool", false}, {"x_bool", true}, {"model", false}, {"model_bool", true}, {"bool", false}};
