@@ -25,7 +25,9 @@ protected:
     return NodeMgr_find_node(nodes, ATOM, NODE_PTR(UStringMgr_find_string(strings, name)), Nil);
   }
   node_ptr set_of(std::vector<node_ptr> elements) {
-    std::sort(elements.begin(), elements.end(), std::less<node_ptr>());
+    std::sort(elements.begin(), elements.end(), [this](node_ptr x, node_ptr y) {
+      return NodeMgr_node_serial(nodes, x) < NodeMgr_node_serial(nodes, y);
+    });
     node_ptr l = Nil;
     for (auto it = elements.rbegin(); it != elements.rend(); ++it)
       l = NodeMgr_find_node(nodes, CONS, *it, l);
@@ -106,6 +108,14 @@ TEST_F(OperatorsTest, LeafOperators) {
   };
   for (const Case& c : cases)
     EXPECT_EQ(c.op(c.left, c.right, env), c.want) << c.what;
+}
+
+TEST_F(OperatorsTest, UnionListsValuesInCreationOrderWhateverTheirAddresses) {
+  node_ptr older = atom("union_older");
+  node_ptr newer = atom("union_newer");
+  node_ptr want = NodeMgr_find_node(nodes, CONS, older, NodeMgr_find_node(nodes, CONS, newer, Nil));
+  EXPECT_EQ(node_union(newer, older, env), want);
+  EXPECT_EQ(node_union(older, newer, env), want);
 }
 
 TEST_F(OperatorsTest, FlooredDivisionWithoutAnsiOption) {

@@ -30,6 +30,18 @@ TEST_F(NodeMgrTest, SharedNodesIgnoreTheLineAndKeepTheFirst) {
   tessel_yylineno_reset();
 }
 
+TEST_F(NodeMgrTest, SerialsFollowCreationAcrossChunks) {
+  // Three chunks' worth of fresh nodes: each serial above the one before.
+  node_ptr a = atom("serial");
+  std::uint64_t last = NodeMgr_node_serial(nodemgr, a);
+  for (int i = 0; i < 3000; ++i) {
+    node_ptr n = NodeMgr_find_node(nodemgr, NUMBER, NODE_FROM_INT(1000000 + i), Nil);
+    std::uint64_t s = NodeMgr_node_serial(nodemgr, n);
+    ASSERT_GT(s, last) << i;
+    last = s;
+  }
+}
+
 TEST_F(NodeMgrTest, UnsharedNodesAreNeverShared) {
   node_ptr a = atom("a");
   node_ptr shared = NodeMgr_find_node(nodemgr, CONS, a, Nil);

@@ -7,6 +7,9 @@
 //   Enc_bdd_static_order_heuristics_to_string(BDD_STATIC_ORDER_HEURISTICS_BASIC); // "basic"
 #pragma once
 
+#include "tessel/core/node/node.h"
+#include "tessel/core/utils/NodeList.h"
+
 struct TesselEnv;
 typedef TesselEnv* TesselEnv_ptr;
 
@@ -33,3 +36,26 @@ void Enc_quit_encodings(TesselEnv_ptr env);
 const char* Enc_vars_ord_to_string(int order);
 // "none" for 0, "basic" for 1; any other number is an unreachable-code stop.
 const char* Enc_bdd_static_order_heuristics_to_string(int heuristics);
+
+class StreamMgr;
+typedef StreamMgr* StreamMgr_ptr;
+class SymbTable;
+typedef SymbTable* SymbTable_ptr;
+
+// The order kind of a name; "lexicographic" is 2 (warned about as deprecated
+// on the error stream when streams are given); any other name gives 6.
+int Enc_string_to_vars_ord(const char* name, StreamMgr_ptr streams);
+// "inputs_before, inputs_after, topological, inputs_before_bi, inputs_after_bi, topological_bi"
+const char* Enc_get_valid_vars_ord_types();
+// "none" 0, "basic" 1, anything else 2.
+int Enc_string_to_bdd_static_order_heuristics(const char* name);
+// "none, basic"
+const char* Enc_get_valid_bdd_static_order_heuristics();
+
+// Inserts the variable into the list kept in decreasing key order (the bit
+// index for a bit, 32767 for any other variable; equal keys in insertion
+// order). *sort_cache is a chain of plain CONS cells, one per key present,
+// each holding the list position of the last element of its key; start it
+// at Nil and free it with free_list.
+void Enc_append_bit_to_sorted_list(SymbTable_ptr st, NodeList_ptr list, node_ptr var,
+                                   node_ptr* sort_cache);

@@ -377,7 +377,10 @@ node_ptr node_union(node_ptr n1, node_ptr n2, void* arg) {
   node_ptr a = as_list(env, n1);
   node_ptr b = as_list(env, n2);
   std::vector<node_ptr> merged;
-  std::less<node_ptr> before;
+  NodeMgr_ptr nodes = TesselEnv_nodes(env);
+  auto before = [nodes](node_ptr x, node_ptr y) {
+    return NodeMgr_node_serial(nodes, x) < NodeMgr_node_serial(nodes, y);
+  };
   while (a != Nil && b != Nil) {
     if (car(a) == car(b)) {
       merged.push_back(car(a));

@@ -56,7 +56,7 @@ node_ptr node_divide(node_ptr n1, node_ptr n2, void* env);
 node_ptr node_mod(node_ptr n1, node_ptr n2, void* env);
 // The RANGE of two numbers.
 node_ptr node_bit_range(node_ptr n1, node_ptr n2, void* env);
-// The union of two values or sets (lists ordered by node identity).
+// The union of two values or sets (lists ordered by node creation serial).
 node_ptr node_union(node_ptr n1, node_ptr n2, void* env);
 // TRUE when every element of the left is an element of the right.
 node_ptr node_setin(node_ptr n1, node_ptr n2, void* env);

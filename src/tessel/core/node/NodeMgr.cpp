@@ -23,6 +23,7 @@
 #include "tessel/core/utils/parser_lineno.h"
 
 #include <cstring>
+#include <map>
 
 namespace {
 
@@ -102,8 +103,10 @@ public:
   node_ptr* buckets = nullptr;     // chain heads
   node_ptr chunks = nullptr;       // chunk list, linked through slot 0
   node_ptr free_list = nullptr;    // free node records
-  std::uint32_t bucket_count = 0;  // size of the bucket array
-  std::uint8_t growth_step = 1;    // index in kBucketSizes of the next growth
+  // chunk start -> its number in creation order (for node serials)
+  std::map<std::uintptr_t, std::uint64_t> chunk_numbers;
+  std::uint32_t bucket_count = 0; // size of the bucket array
+  std::uint8_t growth_step = 1;   // index in kBucketSizes of the next growth
 
 private:
   void new_chunk();
@@ -119,6 +122,7 @@ void NodeMgr::new_chunk() {
                             static_cast<long>(memory_in_use));
   }
   memory_in_use += sizeof(node) * kChunkSlots;
+  chunk_numbers.emplace(reinterpret_cast<std::uintptr_t>(chunk), chunk_numbers.size());
   chunk[0].link = chunks;
   chunks = chunk;
   for (std::size_t i = 1; i + 1 < kChunkSlots; ++i)
@@ -379,4 +383,11 @@ void node_pkg_quit(TesselEnv_ptr env) {
     if (master != nullptr) MasterNodeWalker_destroy(master);
   }
   node_quit(env);
+}
+
+std::uint64_t NodeMgr_node_serial(const NodeMgr* self, node_ptr node) {
+  const auto address = reinterpret_cast<std::uintptr_t>(node);
+  auto it = self->chunk_numbers.upper_bound(address);
+  --it; // the chunk holding the node: the last one starting at or below it
+  return it->second * kChunkSlots + (address - it->first) / sizeof(struct node);
 }

@@ -49,6 +49,10 @@ node_ptr NodeMgr_cons(NodeMgr_ptr self, node_ptr car, node_ptr cdr);
 void NodeMgr_free_node(NodeMgr_ptr self, node_ptr node);
 // Whether the node is a shared one (lives, unchanged, as long as the manager).
 bool NodeMgr_is_shared(const NodeMgr* self, node_ptr node);
+// The node's creation serial: the same in every run of the same work, and
+// increasing with creation among nodes whose records were never reused.
+// Orders values stably where address order would change from run to run.
+std::uint64_t NodeMgr_node_serial(const NodeMgr* self, node_ptr node);
 // Checks the table of shared nodes: each one lies in the bucket its hash
 // names, no two share type and children, and the buckets hold exactly the
 // count of shared nodes. A fault is an internal error naming it.

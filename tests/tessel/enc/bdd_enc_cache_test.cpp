@@ -1,0 +1,116 @@
+// The BDD encoder's cache: counted constants, duplicates handed out, the
+// caching option, selective forgetting by dependency, and logs that name each
+// cache by its serial and count its own insertions.
+#include "tessel/core/utils/TesselEnvServices.h"
+#include "enc_fixture.h"
+
+#include "tessel/core/compile/symb_table/SymbLayer.h"
+#include "tessel/core/compile/symb_table/SymbTable.h"
+#include "tessel/core/compile/symb_table/SymbType.h"
+#include "tessel/core/enc/bdd/BddEncCache.h"
+#include "tessel/core/opt/OptsHandler.h"
+#include "tessel/core/utils/Logger.h"
+#include "tessel/core/utils/UStringMgr.h"
+
+#include <string>
+
+namespace {
+
+class BddEncCacheTest : public EncLayerTest {
+protected:
+  BddEncCacheTest() { cache = BddEncCache_create(st, dd); }
+  ~BddEncCacheTest() override { BddEncCache_destroy(cache); }
+
+  node_ptr key(node_ptr e) { return NodeMgr_find_node(nodes, CONTEXT, Nil, e); }
+  AddArray_ptr leaf_array(node_ptr n) { return AddArray_from_add(add_leaf(dd, n)); }
+  bool cached(node_ptr k) {
+    AddArray_ptr a = BddEncCache_get_evaluation(cache, k);
+    if (a == nullptr) return false;
+    if (a != BDD_ENC_EVALUATING) AddArray_destroy(dd, a);
+    return true;
+  }
+
+  BddEncCache_ptr cache = nullptr;
+};
+
+TEST_F(BddEncCacheTest, ConstantsAreCountedAndFreedWithTheLastRemoval) {
+  node_ptr c = name("c");
+  add_ptr leaf = add_leaf(dd, c);
+  BddEncCache_new_constant(cache, c, leaf);
+  BddEncCache_new_constant(cache, c, leaf);
+  BddEncCache_remove_constant(cache, c);
+  EXPECT_TRUE(BddEncCache_is_constant_encoded(cache, c));
+  add_ptr got = BddEncCache_lookup_constant(cache, c);
+  EXPECT_EQ(got, leaf);
+  add_free(dd, got);
+  BddEncCache_remove_constant(cache, c);
+  EXPECT_FALSE(BddEncCache_is_constant_encoded(cache, c));
+  EXPECT_EQ(BddEncCache_lookup_constant(cache, c), nullptr);
+  add_free(dd, leaf);
+}
+
+TEST_F(BddEncCacheTest, EvaluationsAreDuplicatedAndHonourTheCachingOption) {
+  node_ptr k = key(num(7));
+  BddEncCache_set_evaluation(cache, k, leaf_array(num(7)));
+  AddArray_ptr first = BddEncCache_get_evaluation(cache, k);
+  AddArray_destroy(dd, first);
+  AddArray_ptr second = BddEncCache_get_evaluation(cache, k);
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(add_get_leaf(dd, AddArray_get_add(second)), num(7));
+  AddArray_destroy(dd, second);
+  BddEncCache_clean_evaluation(cache);
+  EXPECT_FALSE(cached(k));
+
+  OptsHandler_set_option_value(opts, "enable_sexp2bdd_caching", "0");
+  BddEncCache_set_evaluation(cache, k, leaf_array(num(7)));
+  BddEncCache_set_evaluation(cache, name("x"), BDD_ENC_EVALUATING);
+  EXPECT_FALSE(cached(k));
+  EXPECT_FALSE(cached(name("x")));
+}
+
+TEST_F(BddEncCacheTest, CleaningAboutSymbolsForgetsOnlyWhatDependsOnThem) {
+  node_ptr x = bool_var("x");
+  node_ptr y = bool_var("y");
+  node_ptr over_x = key(NodeMgr_find_node(nodes, AND, x, y));
+  node_ptr over_y = key(NodeMgr_find_node(nodes, NOT, y, Nil));
+  node_ptr constant = key(num(3));
+  node_ptr listed_constant = key(num(4));
+  for (node_ptr k : {over_x, over_y, constant, listed_constant, x})
+    BddEncCache_set_evaluation(cache, k, leaf_array(T()));
+  NodeList_ptr symbols = NodeList_create();
+  NodeList_append(symbols, x);
+  NodeList_append(symbols, num(4));
+  BddEncCache_clean_evaluation_about(cache, symbols);
+  NodeList_destroy(symbols);
+  EXPECT_FALSE(cached(over_x));
+  EXPECT_FALSE(cached(x));
+  EXPECT_FALSE(cached(listed_constant));
+  EXPECT_TRUE(cached(over_y));
+  EXPECT_TRUE(cached(constant));
+}
+
+TEST_F(BddEncCacheTest, LogsNameCachesBySerialAndCountInsertionsPerCache) {
+  char* buf = nullptr;
+  std::size_t len = 0;
+  FILE* stream = open_memstream(&buf, &len);
+  Logger_ptr mine = Logger_create(stream);
+  auto* theirs = TesselEnv_set_or_replace_value(env, ENV_LOGGER, mine);
+  OptsHandler_set_int_option_value(opts, "verbose_level", 5);
+  BddEncCache_ptr other = BddEncCache_create(st, dd);
+  BddEncCache_set_evaluation(cache, key(num(1)), leaf_array(num(1)));
+  BddEncCache_set_evaluation(cache, key(num(2)), leaf_array(num(2)));
+  BddEncCache_set_evaluation(other, key(num(1)), leaf_array(num(1)));
+  OptsHandler_set_int_option_value(opts, "verbose_level", 0);
+  TesselEnv_set_or_replace_value(env, ENV_LOGGER, theirs);
+  Logger_destroy(mine);
+  std::string log(buf, len);
+  std::free(buf);
+  EXPECT_NE(log.find("BddEncCache 1: (1) inserting evaluation of expression: \n--->  '1'\n"),
+            std::string::npos)
+      << log;
+  EXPECT_NE(log.find("BddEncCache 1: (2) inserting"), std::string::npos) << log;
+  EXPECT_NE(log.find("BddEncCache 2: (1) inserting"), std::string::npos) << log;
+  BddEncCache_destroy(other);
+}
+
+} // namespace
