@@ -2,7 +2,8 @@
 // each instance is written to a file, solved by the binary (its CPU time
 // taken from the child's resource usage) and by the engine in this process
 // (parsing included), and the table gives both times and their ratio.
-// Usage: qrx_dpll_bench [filter-substring]
+// Usage: qrx_dpll_bench [filter-substring [restart-strategy [restart-initial]]]
+// (the engine runs with the default configuration unless these are given).
 #include "qrx/dpll/cnf.h"
 
 #include <cstdio>
@@ -34,21 +35,21 @@ struct Instance {
 std::vector<Instance> instances() {
   std::vector<Instance> v;
   for (std::uint32_t seed = 1; seed <= 8; ++seed)
-    v.push_back({"3sat-200-4.26-" + std::to_string(seed),
-                 qrx_test::random_ksat(200, 852, 3, 100 + seed)});
+    v.push_back(
+        {"3sat-200-4.26-" + std::to_string(seed), qrx_test::random_ksat(200, 852, 3, 100 + seed)});
   for (std::uint32_t seed = 1; seed <= 6; ++seed)
-    v.push_back({"3sat-220-4.26-" + std::to_string(seed),
-                 qrx_test::random_ksat(220, 937, 3, 200 + seed)});
+    v.push_back(
+        {"3sat-220-4.26-" + std::to_string(seed), qrx_test::random_ksat(220, 937, 3, 200 + seed)});
   for (std::uint32_t seed = 1; seed <= 4; ++seed)
-    v.push_back({"3sat-250-4.2-" + std::to_string(seed),
-                 qrx_test::random_ksat(250, 1050, 3, 300 + seed)});
+    v.push_back(
+        {"3sat-250-4.2-" + std::to_string(seed), qrx_test::random_ksat(250, 1050, 3, 300 + seed)});
   v.push_back({"php-9-8", qrx_test::pigeonhole(9, 8)});
   v.push_back({"php-10-9", qrx_test::pigeonhole(10, 9)});
   for (std::uint32_t seed = 1; seed <= 3; ++seed)
     v.push_back({"parity-" + std::to_string(seed), qrx_test::parity_chains(30, true, seed)});
   for (std::uint32_t seed = 1; seed <= 4; ++seed)
-    v.push_back({"colour-500-3-" + std::to_string(seed),
-                 qrx_test::colouring(500, 1150, 3, 400 + seed)});
+    v.push_back(
+        {"colour-500-3-" + std::to_string(seed), qrx_test::colouring(500, 1150, 3, 400 + seed)});
   return v;
 }
 
@@ -56,6 +57,8 @@ std::vector<Instance> instances() {
 
 int main(int argc, char** argv) {
   const std::string filter = argc > 1 ? argv[1] : "";
+  const int strategy = argc > 2 ? std::atoi(argv[2]) : -1;
+  const int initial = argc > 3 ? std::atoi(argv[3]) : -1;
   double total_peer = 0, total_self = 0, worst = 0;
   std::string worst_name;
   std::printf("%-22s %6s %10s %10s %7s\n", "instance", "answer", "minisat s", "engine s", "ratio");
@@ -71,6 +74,8 @@ int main(int argc, char** argv) {
     bool sat;
     {
       qrx::Configuration config;
+      if (strategy >= 0) config.dpll.restart_strategy = strategy;
+      if (initial > 0) config.dpll.restart_initial = initial;
       qrx::DpllSolver s(&config.dpll, nullptr);
       qrx_test::load(s, qrx_test::parse_dimacs(text));
       sat = s.solve();
