@@ -19,6 +19,8 @@ PACKAGES=(
   clang libclang-rt-dev
   # oracles for differential tests (never linked into wardex)
   libbdd-dev
+  # SAT solver binaries: oracles and benchmark peers of the CDCL engine
+  minisat cadical
 )
 
 missing=()

@@ -1,0 +1,421 @@
+// Construction, variables, the clause database and unit propagation.
+#include "qrx/dpll/DpllSolver.h"
+
+#include "qrx/terms/TermBank.h"
+
+#include <algorithm>
+#include <tuple>
+
+namespace qrx {
+
+using dpll::Lit;
+using dpll::lit_Undef;
+using dpll::Watcher;
+
+std::uint64_t DpllSolver::TermIdHash::operator()(const Term_* t) const {
+  return t->get_id();
+}
+
+DpllSolver::DpllSolver(Configuration::Dpll* config, TermManager* tm)
+    : config_(config), tm_(tm), logger_(new Logger()), order_heap_(VarOrderLt{&activity_}),
+      random_state_(static_cast<std::uint64_t>(config->owner->random_seed)),
+      restart_strategy_(config->restart_strategy) {
+  remove_satisfied_problem_clauses_ = config->remove_satisfied_clauses;
+  lazy_reason_ = Clause::create(false, -1, {}, false, false);
+}
+
+DpllSolver::~DpllSolver() {
+  for (Clause* c : clauses_)
+    Clause::release(c);
+  for (Clause* c : learnts_)
+    Clause::release(c);
+  Clause::release(lazy_reason_);
+  if (own_logger_) delete logger_;
+}
+
+void DpllSolver::set_logger(Logger* logger, const std::string& section, const std::string& prefix) {
+  if (own_logger_) delete logger_;
+  own_logger_ = false;
+  logger_ = logger;
+  log_section_ = section;
+  log_prefix_ = prefix;
+}
+
+bool DpllSolver::log_on(int level) const {
+  return logger_->verbosity >= level && logger_->section_enabled(log_section_.c_str());
+}
+
+Logger& DpllSolver::log(int level) {
+  return (*logger_)(log_section_.c_str()) << loglevel(level) << log_prefix_;
+}
+
+int DpllSolver::new_var() {
+  int v = next_var();
+  assigns_.push_back(l_Undef);
+  level_.push_back(-1);
+  reason_.push_back(nullptr);
+  trail_pos_.push_back(-1);
+  activity_.push_back(0.0);
+  polarity_.push_back(l_Undef);
+  cached_phase_.push_back(config_->branching_initial_phase == 1 ? 0 : 1);
+  decision_.push_back(1);
+  seen_.push_back(0);
+  problem_vars_.push_back(false);
+  watches_.emplace_back();
+  watches_.emplace_back();
+  if (!order_heap_.in_heap(v)) order_heap_.insert(v);
+  return v;
+}
+
+int DpllSolver::pop_var() {
+  assigns_.pop_back();
+  level_.pop_back();
+  reason_.pop_back();
+  trail_pos_.pop_back();
+  activity_.pop_back();
+  polarity_.pop_back();
+  cached_phase_.pop_back();
+  decision_.pop_back();
+  seen_.pop_back();
+  watches_.pop_back();
+  watches_.pop_back();
+  return next_var();
+}
+
+void DpllSolver::set_decision_var(int v, bool on) {
+  decision_[v] = on ? 1 : 0;
+  if (on && !order_heap_.in_heap(v)) order_heap_.insert(v);
+}
+
+bool DpllSolver::make_proxy(const Term_* atom, int* v) {
+  auto it = term_var_.find(atom);
+  if (it != term_var_.end()) {
+    *v = it->second;
+    return false;
+  }
+  int nv = new_var();
+  if (var_term_.size() <= static_cast<std::size_t>(nv))
+    var_term_.resize(std::max(var_term_.size() * 2, static_cast<std::size_t>(nv) + 1), nullptr);
+  var_term_[nv] = atom;
+  term_var_[atom] = nv;
+  *v = nv;
+  if (log_on(4)) log(4) << "proxied term: " << atom->to_str() << ", with var: " << nv << endlog;
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+// Clause database
+
+void DpllSolver::attach_clause(Clause& c) {
+  const bool bin = c.size() == 2;
+  watches_[c[0] ^ 1].push(Watcher(c[1], &c, bin));
+  watches_[c[1] ^ 1].push(Watcher(c[0], &c, bin));
+  (c.learnt() ? learnt_literals_ : problem_literals_) += c.size();
+}
+
+void DpllSolver::detach_clause(Clause& c) {
+  watches_[c[0] ^ 1].remove(&c);
+  watches_[c[1] ^ 1].remove(&c);
+  (c.learnt() ? learnt_literals_ : problem_literals_) -= c.size();
+}
+
+bool DpllSolver::remove_clause(Clause& c, bool) {
+  if (c.size() >= 2) detach_clause(c);
+  Clause::release(&c);
+  return true;
+}
+
+void DpllSolver::order_literals_for_watching(Lit* lits, std::size_t n) const {
+  auto pos = [&](Lit x) { return trail_pos_[dpll::var(x)]; };
+  // x goes first relative to y (true and false literals are not compared).
+  auto first = [&](Lit x, Lit y) {
+    bool ux = is_undef(x), uy = is_undef(y);
+    if (ux != uy) return ux;
+    if (!ux && value(x) != value(y)) return false;
+    return pos(x) > pos(y) || (pos(x) == pos(y) && x < y);
+  };
+  if (n <= 15) {
+    for (std::size_t i = 0; i < n; ++i) {
+      std::size_t best = i;
+      for (std::size_t k = i + 1; k < n; ++k)
+        if (first(lits[k], lits[best])) best = k;
+      std::swap(lits[i], lits[best]);
+    }
+    return;
+  }
+  // A total order refining the relation above, then the insertion pass.
+  std::sort(lits, lits + n, [&](Lit x, Lit y) {
+    auto key = [&](Lit l) { return std::make_tuple(is_undef(l) ? 0 : 1, -pos(l), l); };
+    return key(x) < key(y);
+  });
+  for (std::size_t i = 1; i < n; ++i) {
+    Lit x = lits[i];
+    std::size_t k = i;
+    while (k > 0 && first(x, lits[k - 1])) {
+      lits[k] = lits[k - 1];
+      --k;
+    }
+    lits[k] = x;
+  }
+}
+
+DpllSolver::Clause* DpllSolver::add_clause_inplace(std::vector<Lit>& lits, bool theory_lemma,
+                                                   bool) {
+  if (log_on(3))
+    log(3) << "adding clause (size " << lits.size() << "): " << dpll::LitsText{lits} << endlog;
+  if (!btpoint_lits_.empty()) lits.push_back(btpoint_lits_.back() ^ 1);
+  Clause* c = nullptr;
+  if (decision_level() > base_level()) {
+    if (lits.size() > 1) {
+      order_literals_for_watching(lits.data(), lits.size());
+      c = Clause::create(false, static_cast<int>(next_clause_id_++), lits, false, false);
+      attach_clause(*c);
+      clauses_.push_back(c);
+      bool pending = !is_undef(lits[0]);
+      if (!pending) {
+        pending = true;
+        for (std::size_t i = 1; i < lits.size(); ++i)
+          if (!is_false(lits[i])) {
+            pending = false;
+            break;
+          }
+      }
+      if (pending) pending_clauses_.push_back(c);
+    } else {
+      c = Clause::create(false, static_cast<int>(next_clause_id_++), lits, false, false);
+      pending_clauses_.push_back(c);
+      clauses_.push_back(c);
+    }
+  } else {
+    do_add_clause(lits, c, !theory_lemma);
+  }
+  if (c != nullptr && theory_lemma) c->set_theory_lemma(true);
+  return c;
+}
+
+bool DpllSolver::do_add_clause(std::vector<Lit>& lits) {
+  Clause* out = nullptr;
+  return do_add_clause(lits, out, true);
+}
+
+bool DpllSolver::do_add_clause(std::vector<Lit>& lits, Clause*& out, bool simplify) {
+  if (proof_logging_ || decision_level() > 0 || config_->owner->unsat_core_generation != 0)
+    simplify = false;
+  if (unsat_level_ >= 0) return false;
+  std::sort(lits.begin(), lits.end());
+  std::size_t j = 0;
+  Lit prev = lit_Undef;
+  for (std::size_t i = 0; i < lits.size(); ++i) {
+    Lit l = lits[i];
+    if (is_true(l) || l == (prev ^ 1)) return true;
+    if (l == prev) continue;
+    if (simplify && is_false(l)) continue;
+    lits[j++] = prev = l;
+  }
+  lits.resize(j);
+
+  Clause* conflict = nullptr;
+  if (lits.empty()) {
+    unsat_level_ = base_level();
+    return false;
+  }
+  if (lits.size() == 1) {
+    Lit l = lits[0];
+    Clause* c = nullptr;
+    if (!remove_satisfied_problem_clauses_) {
+      c = Clause::create(false, static_cast<int>(next_clause_id_++), lits, false, false);
+      clauses_.push_back(c);
+      out = c;
+    }
+    if (is_false(l)) {
+      unsat_level_ = base_level();
+      return false;
+    }
+    unchecked_enqueue(l, nullptr);
+    conflict = propagate();
+  } else {
+    if (!simplify) {
+      // Bring the first two literals that are not false to the front.
+      std::size_t k = 0;
+      for (std::size_t i = 0; i < lits.size() && k < 2; ++i)
+        if (!is_false(lits[i])) std::swap(lits[k++], lits[i]);
+      if (is_false(lits[0]) && is_false(lits[1])) {
+        Clause* c = Clause::create(false, static_cast<int>(next_clause_id_++), lits, false, false);
+        clauses_.push_back(c);
+        attach_clause(*c);
+        out = c;
+        unsat_level_ = base_level();
+        return false;
+      }
+      if (is_false(lits[0])) std::swap(lits[0], lits[1]);
+    }
+    Clause* c = Clause::create(false, static_cast<int>(next_clause_id_++), lits, false, false);
+    clauses_.push_back(c);
+    attach_clause(*c);
+    out = c;
+    if (!is_false(lits[1])) return true;
+    unchecked_enqueue(lits[0], c);
+    conflict = propagate();
+  }
+  if (conflict != nullptr) {
+    unsat_level_ = base_level();
+    Clause::release(conflict);
+    return false;
+  }
+  return true;
+}
+
+bool DpllSolver::add_pending_units() {
+  cancel_until(0);
+  bool ok = true;
+  for (Clause* c : pending_clauses_) {
+    if (c->size() == 1) {
+      if (is_undef((*c)[0]))
+        unchecked_enqueue((*c)[0], nullptr);
+      else if (is_false((*c)[0]))
+        ok = false;
+    } else {
+      bool rest_false = true;
+      for (std::uint32_t i = 1; i < c->size(); ++i)
+        if (!is_false((*c)[i])) {
+          rest_false = false;
+          break;
+        }
+      if (rest_false && is_false((*c)[0]))
+        ok = false;
+      else if (rest_false && is_undef((*c)[0]))
+        unchecked_enqueue((*c)[0], c);
+    }
+    if (!ok) break;
+  }
+  pending_clauses_.clear();
+  if (!ok) unsat_level_ = 0;
+  return ok;
+}
+
+void DpllSolver::unchecked_enqueue(Lit p, Clause* reason) {
+  int v = dpll::var(p);
+  assigns_[v] = static_cast<lbool>(p & 1);
+  level_[v] = decision_level();
+  reason_[v] = reason;
+  trail_pos_[v] = static_cast<int>(trail_.size());
+  trail_.push_back(p);
+}
+
+void DpllSolver::new_decision_level() {
+  trail_lim_.push_back(static_cast<int>(trail_.size()));
+}
+
+void DpllSolver::cancel_until(unsigned long level) {
+  if (level >= trail_lim_.size()) return;
+  const int cache = config_->branching_cache_phase;
+  const std::uint8_t initial = config_->branching_initial_phase == 1 ? 0 : 1;
+  const int top_lim = trail_lim_.back();
+  for (int i = static_cast<int>(trail_.size()) - 1; i >= trail_lim_[level]; --i) {
+    int v = dpll::var(trail_[i]);
+    if (cache == 2 || (cache == 1 && i > top_lim))
+      cached_phase_[v] = cached_phase_[v] == 4 ? initial : assigns_[v];
+    assigns_[v] = l_Undef;
+    trail_pos_[v] = -1;
+    reason_[v] = nullptr;
+    if (decision_[v] && !order_heap_.in_heap(v)) order_heap_.insert(v);
+  }
+  qhead_ = static_cast<std::size_t>(trail_lim_[level]);
+  trail_.resize(qhead_);
+  trail_lim_.resize(level);
+}
+
+void DpllSolver::update_agility(Lit q) {
+  int v = dpll::var(q);
+  if ((cached_phase_[v] & 2) == 0) {
+    const double d = config_->agility_decay;
+    agility_ *= d;
+    if (cached_phase_[v] != assigns_[v]) agility_ += 1 - d;
+  }
+}
+
+DpllSolver::Clause* DpllSolver::propagate() {
+  Clause* confl = nullptr;
+  std::uint64_t props = 0, visits = 0, bin_visits = 0;
+  const bool agility = restart_strategy_ == 2;
+  while (qhead_ < trail_.size()) {
+    const Lit p = trail_[qhead_++];
+    const Lit false_lit = p ^ 1;
+    ++props;
+    dpll::WatchList& ws = watches_[p];
+    Watcher* w = ws.data();
+    Watcher* const end = w + ws.size();
+    Watcher* out = w;
+    while (w != end) {
+      const Lit blocker = w->blocker;
+      if (value(blocker) == l_True) {
+        *out++ = *w++;
+        continue;
+      }
+      Clause* c = w->clause();
+      if (w->binary()) {
+        ++visits;
+        ++bin_visits;
+        *out++ = *w++;
+        if (value(blocker) == l_False) {
+          Lit* lits = c->lits();
+          if (lits[0] == false_lit) std::swap(lits[0], lits[1]);
+          confl = c;
+          break;
+        }
+        unchecked_enqueue(blocker, c);
+        if (agility) update_agility(blocker);
+        continue;
+      }
+      Lit* lits = c->lits();
+      if (lits[0] == false_lit) std::swap(lits[0], lits[1]);
+      const Lit first = lits[0];
+      if (first != blocker && value(first) == l_True) {
+        *out++ = Watcher(first, c, false);
+        ++w;
+        continue;
+      }
+      ++visits;
+      const std::uint32_t n = c->size();
+      bool moved = false;
+      for (std::uint32_t k = 2; k < n; ++k) {
+        if (value(lits[k]) != l_False) {
+          lits[1] = lits[k];
+          lits[k] = false_lit;
+          watches_[lits[1] ^ 1].push(Watcher(first, c, false));
+          moved = true;
+          break;
+        }
+      }
+      if (moved) {
+        ++w;
+        continue;
+      }
+      *out++ = Watcher(first, c, false);
+      ++w;
+      if (value(first) == l_False) {
+        confl = c;
+        break;
+      }
+      unchecked_enqueue(first, c);
+      if (agility) update_agility(first);
+    }
+    if (confl != nullptr) {
+      while (w != end)
+        *out++ = *w++;
+      ws.shrink_to(static_cast<std::size_t>(out - ws.data()));
+      confl->add_ref();
+      qhead_ = trail_.size();
+      break;
+    }
+    ws.shrink_to(static_cast<std::size_t>(out - ws.data()));
+  }
+  stat_propagations_ += props;
+  solve_propagations_ += props;
+  stat_watch_visits_ += visits;
+  stat_binary_visits_ += bin_visits;
+  simp_db_props_ -= static_cast<long long>(props);
+  return confl;
+}
+
+} // namespace qrx

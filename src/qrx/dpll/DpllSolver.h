@@ -1,0 +1,230 @@
+// The propositional CDCL engine of the solver: variables and their proxied
+// terms, clauses with two watched literals, unit propagation, first-UIP
+// conflict analysis with minimisation and LBD, activity-based decisions with
+// phase caching, restarts (geometric, Luby, Luby with agility, LBD-driven),
+// learnt-clause reduction and simplification at the base level.
+//
+//   qrx::Configuration config;
+//   qrx::DpllSolver s(&config.dpll, nullptr);
+//   int a = s.new_var(), b = s.new_var();
+//   std::vector<qrx::dpll::Lit> c{qrx::dpll::mk_lit(a, false), qrx::dpll::mk_lit(b, true)};
+//   s.add_clause_inplace(c, false, false);
+//   bool sat = s.solve();                 // or solve_limited(...) -> 0 / 1 / 2
+//
+// Result codes: 0 satisfiable, 1 unsatisfiable, 2 undetermined. After an
+// unsatisfiable answer caused by assumptions, final_conflict_ holds the
+// negations of the assumptions responsible. A termination test, when set, is
+// polled during the search; the exception it raises ends the solve and
+// leaves the engine at its base level, ready for the next solve.
+#pragma once
+
+#include "qrx/dpll/Clause.h"
+#include "qrx/infrastructure/Configuration.h"
+#include "qrx/infrastructure/Hashtable.h"
+#include "qrx/infrastructure/Heap.h"
+#include "qrx/infrastructure/Logger.h"
+#include "qrx/infrastructure/TerminationTest.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace qrx {
+
+class Term_;
+class TermManager;
+
+class DpllSolver {
+public:
+  using Lit = dpll::Lit;
+  using Clause = dpll::Clause;
+
+  class interrupted : public Exception {
+  public:
+    using Exception::Exception;
+  };
+
+  // Orders variables for decisions: higher activity first, then the
+  // smaller variable number.
+  struct VarOrderLt {
+    const std::vector<double>* activity;
+    bool operator()(int a, int b) const {
+      double x = (*activity)[a], y = (*activity)[b];
+      return x > y || (x == y && a < b);
+    }
+  };
+
+  DpllSolver(Configuration::Dpll* config, TermManager* tm);
+  virtual ~DpllSolver();
+  DpllSolver(const DpllSolver&) = delete;
+  DpllSolver& operator=(const DpllSolver&) = delete;
+
+  // Variables and proxies.
+  virtual bool make_proxy(const Term_* atom, int* var);
+  virtual Clause* add_clause_inplace(std::vector<Lit>& lits, bool theory_lemma, bool tell_ghost);
+  virtual bool solve(bool solve_flag);
+  virtual bool solve();
+  virtual int next_var() const { return static_cast<int>(assigns_.size()); }
+  virtual int new_var();
+  virtual int pop_var();
+  virtual Lit pick_branch_lit();
+  virtual void cancel_until(unsigned long level);
+  virtual bool solve(const std::vector<Lit>& assumptions, bool solve_flag);
+  virtual bool solve(const std::vector<Lit>& assumptions);
+
+  lbool solve_limited(const std::vector<Lit>& assumptions, unsigned long long conflict_limit,
+                      unsigned long long propagation_limit, unsigned long long decision_limit,
+                      bool solve_flag);
+
+  void set_logger(Logger* logger, const std::string& section, const std::string& prefix);
+  void set_termination_test(const TerminationTest* t) { termination_test_ = t; }
+
+  void add_preferred_for_branching(int v) { preferred_vars_.push_back(v); }
+  void clear_preferred_for_branching() { preferred_vars_.clear(); }
+  void set_polarity(int v, lbool value) { polarity_[v] = value; }
+  void set_decision_var(int v, bool on);
+
+  // Clause database and propagation.
+  bool do_add_clause(std::vector<Lit>& lits, Clause*& out, bool simplify);
+  bool do_add_clause(std::vector<Lit>& lits);
+  void attach_clause(Clause& c);
+  void detach_clause(Clause& c);
+  bool remove_clause(Clause& c, bool retract_theory);
+  bool add_pending_units();
+  void unchecked_enqueue(Lit p, Clause* reason);
+  Clause* propagate();
+  void new_decision_level();
+  void order_literals_for_watching(Lit* lits, std::size_t n) const;
+
+  // Conflict analysis.
+  bool backjump_and_learn(Clause* confl, bool unused = false);
+  void analyze(Clause* confl, std::vector<Lit>& out_learnt, int& out_btlevel);
+  bool lit_redundant(Lit p, unsigned abstract_levels, bool allow_level0);
+  void analyze_final(Lit p, std::vector<Lit>& out_conflict);
+
+  // Restarts, reduction, simplification.
+  int reduce_db();
+  void remove_satisfied(std::vector<Clause*>& cs, int btpoint_var);
+  bool simplify();
+  static int luby(int i);
+
+  // Assignment queries.
+  lbool value(Lit p) const { return assigns_[dpll::var(p)] ^ static_cast<lbool>(p & 1); }
+  bool is_true(Lit p) const { return value(p) == l_True; }
+  bool is_false(Lit p) const { return value(p) == l_False; }
+  bool is_undef(Lit p) const { return (value(p) & 2) != 0; }
+  int decision_level() const { return static_cast<int>(trail_lim_.size()); }
+  int base_level() const { return static_cast<int>(btpoint_lits_.size()); }
+  std::uint64_t num_conflicts() const { return stat_conflicts_; }
+  std::uint64_t num_decisions() const { return stat_decisions_; }
+  std::uint64_t num_propagations() const { return stat_propagations_; }
+
+  std::vector<Lit> final_conflict_;
+  std::vector<Clause*> clauses_;
+  std::vector<Clause*> learnts_;
+  std::vector<Clause*> pending_clauses_;
+  std::vector<Lit> trail_;
+  std::vector<int> trail_lim_;
+  std::vector<Lit> btpoint_lits_;
+  int unsat_level_ = -1;
+  double restart_limit_ = 0;
+  int luby_unit_ = 0;
+  double agility_ = 0.0;
+  std::uint64_t reduce_mult_ = 1;
+  std::uint64_t max_learnts_ = 0;
+
+protected:
+  lbool do_solve(const std::vector<Lit>& assumptions, bool solve_flag);
+  lbool search();
+  int search_btpoints();
+  bool limits_reached() const;
+  bool restart_due(std::uint64_t c) const;
+  void restart_init();
+  void restart_update();
+  void record_lbd(unsigned lbd);
+  void reduce_init();
+  void reduce_schedule();
+  void var_bump(int v);
+  void clause_bump(Clause& c);
+  bool locked(const Clause& c) const;
+  unsigned count_lbd(const std::vector<Lit>& lits);
+  void update_agility(Lit q);
+  void sweep_watches(const std::vector<Clause*>& sorted_removed);
+  std::uint32_t random_next();
+  double random_real() { return (random_next() % 2147483647u) / 2147483647.0; }
+  bool log_on(int level) const;
+  Logger& log(int level);
+
+  Configuration::Dpll* config_;
+  TermManager* tm_;
+  Logger* logger_;
+  bool own_logger_ = true;
+  std::string log_section_ = "DPLL";
+  std::string log_prefix_;
+  const TerminationTest* termination_test_ = nullptr;
+
+  // Per variable.
+  std::vector<lbool> assigns_;
+  std::vector<int> level_;
+  std::vector<Clause*> reason_;
+  std::vector<int> trail_pos_;
+  std::vector<double> activity_;
+  std::vector<lbool> polarity_;
+  std::vector<std::uint8_t> cached_phase_;
+  std::vector<std::uint8_t> decision_;
+  std::vector<std::uint8_t> seen_;
+  std::vector<bool> problem_vars_;
+  std::vector<const Term_*> var_term_;
+  std::vector<dpll::WatchList> watches_;
+  struct TermIdHash {
+    std::uint64_t operator()(const Term_* t) const;
+  };
+  hsh::HashMap<const Term_*, int, TermIdHash> term_var_;
+  Heap<VarOrderLt> order_heap_;
+
+  std::size_t qhead_ = 0;
+  std::uint32_t next_clause_id_ = 0;
+  bool proof_logging_ = false;
+  Clause* lazy_reason_;
+  bool remove_satisfied_problem_clauses_ = true;
+  std::uint64_t problem_literals_ = 0;
+  std::uint64_t learnt_literals_ = 0;
+
+  // Analysis.
+  std::vector<Lit> analyze_toclear_;
+  std::vector<Lit> analyze_stack_;
+  std::vector<Lit> learnt_buf_;
+  std::vector<Lit> glucose_bump_vars_;
+  std::uint32_t level_stamp_ = 0;
+  std::vector<std::uint32_t> level_marks_;
+  double var_inc_ = 1.0;
+  double cla_inc_ = 1.0;
+
+  // Search.
+  std::vector<Lit> assumptions_;
+  unsigned long long conflict_limit_ = 0, propagation_limit_ = 0, decision_limit_ = 0;
+  bool limits_active_ = false;
+  std::uint64_t solve_conflicts_ = 0, solve_propagations_ = 0, solve_decisions_ = 0;
+  std::uint64_t random_state_;
+  std::vector<int> preferred_vars_;
+
+  // Restarts and reduction.
+  int restart_strategy_;
+  int luby_index_ = 0;
+  struct LbdQueue {
+    std::vector<std::uint32_t> data;
+    unsigned count = 0, tail = 0, head = 0;
+    std::uint64_t sum = 0;
+  } lbd_queue_;
+  std::uint64_t reduce_first_ = 20000;
+  std::uint64_t reduce_inc_ = 500;
+  long long simp_db_assigns_ = -1;
+  long long simp_db_props_ = 0;
+
+  // Statistics.
+  std::uint64_t stat_checks_ = 0, stat_restarts_ = 0, stat_decisions_ = 0;
+  std::uint64_t stat_random_decisions_ = 0, stat_propagations_ = 0, stat_conflicts_ = 0;
+  std::uint64_t stat_watch_visits_ = 0, stat_binary_visits_ = 0;
+};
+
+} // namespace qrx

@@ -1,0 +1,214 @@
+// Test-only helpers for the CDCL engine: a DIMACS reader that loads a CNF
+// into an engine, generators of CNF families in DIMACS text, a model check,
+// and a runner for the reference SAT binaries.
+#pragma once
+
+#include "qrx/dpll/DpllSolver.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <sys/wait.h>
+#include <vector>
+
+namespace qrx_test {
+
+struct Cnf {
+  int vars = 0;
+  std::vector<std::vector<int>> clauses; // DIMACS literals
+};
+
+// Reads "p cnf V C" and 0-terminated clauses; lines starting with 'c' are comments.
+inline Cnf parse_dimacs(const std::string& text) {
+  Cnf cnf;
+  std::istringstream in(text);
+  std::string line;
+  std::vector<int> cur;
+  while (std::getline(in, line)) {
+    if (line.empty() || line[0] == 'c') continue;
+    if (line[0] == 'p') {
+      std::istringstream h(line);
+      std::string p, fmt;
+      std::size_t n = 0;
+      h >> p >> fmt >> cnf.vars >> n;
+      if (fmt != "cnf") throw std::runtime_error("not a cnf header: " + line);
+      continue;
+    }
+    std::istringstream ls(line);
+    int l;
+    while (ls >> l) {
+      if (l == 0) {
+        cnf.clauses.push_back(cur);
+        cur.clear();
+      } else {
+        cur.push_back(l);
+      }
+    }
+  }
+  return cnf;
+}
+
+inline qrx::dpll::Lit to_lit(int d) {
+  return qrx::dpll::mk_lit(std::abs(d) - 1, d < 0);
+}
+
+// Makes the variables and adds the clauses; false when adding already
+// showed the set unsatisfiable.
+inline bool load(qrx::DpllSolver& s, const Cnf& cnf) {
+  while (s.next_var() < cnf.vars)
+    s.new_var();
+  bool ok = true;
+  for (const auto& c : cnf.clauses) {
+    std::vector<qrx::dpll::Lit> lits;
+    for (int d : c)
+      lits.push_back(to_lit(d));
+    s.add_clause_inplace(lits, false, false);
+    ok = ok && s.unsat_level_ < 0;
+  }
+  return ok;
+}
+
+// Every clause has a true literal under the engine's current assignment.
+inline bool model_satisfies(const qrx::DpllSolver& s, const Cnf& cnf) {
+  for (const auto& c : cnf.clauses) {
+    bool sat = false;
+    for (int d : c)
+      sat = sat || s.is_true(to_lit(d));
+    if (!sat) return false;
+  }
+  return true;
+}
+
+inline std::string to_dimacs(const Cnf& cnf) {
+  std::ostringstream o;
+  o << "p cnf " << cnf.vars << ' ' << cnf.clauses.size() << '\n';
+  for (const auto& c : cnf.clauses) {
+    for (int d : c)
+      o << d << ' ';
+    o << "0\n";
+  }
+  return o.str();
+}
+
+// Random k-SAT: m clauses of k distinct variables.
+inline Cnf random_ksat(int vars, int clauses, int k, std::uint32_t seed) {
+  std::mt19937 rng(seed);
+  Cnf cnf;
+  cnf.vars = vars;
+  for (int i = 0; i < clauses; ++i) {
+    std::vector<int> c;
+    while (static_cast<int>(c.size()) < k) {
+      int v = static_cast<int>(rng() % static_cast<unsigned>(vars)) + 1;
+      bool dup = false;
+      for (int x : c)
+        dup = dup || std::abs(x) == v;
+      if (!dup) c.push_back(rng() & 1 ? v : -v);
+    }
+    cnf.clauses.push_back(c);
+  }
+  return cnf;
+}
+
+// Pigeons into holes, each pigeon somewhere, no two in one hole.
+inline Cnf pigeonhole(int pigeons, int holes) {
+  Cnf cnf;
+  cnf.vars = pigeons * holes;
+  auto x = [&](int p, int h) { return p * holes + h + 1; };
+  for (int p = 0; p < pigeons; ++p) {
+    std::vector<int> c;
+    for (int h = 0; h < holes; ++h)
+      c.push_back(x(p, h));
+    cnf.clauses.push_back(c);
+  }
+  for (int h = 0; h < holes; ++h)
+    for (int p = 0; p < pigeons; ++p)
+      for (int q = p + 1; q < pigeons; ++q)
+        cnf.clauses.push_back({-x(p, h), -x(q, h)});
+  return cnf;
+}
+
+// Two XOR chains over the same n inputs in different orders, whose outputs
+// must differ (unsat) or agree (sat).
+inline Cnf parity_chains(int n, bool differ, std::uint32_t seed) {
+  std::mt19937 rng(seed);
+  Cnf cnf;
+  cnf.vars = n;
+  auto fresh = [&] { return ++cnf.vars; };
+  auto add_xor = [&](int out, int a, int b) {
+    cnf.clauses.push_back({-out, a, b});
+    cnf.clauses.push_back({-out, -a, -b});
+    cnf.clauses.push_back({out, -a, b});
+    cnf.clauses.push_back({out, a, -b});
+  };
+  auto chain = [&](std::vector<int> order) {
+    int acc = order[0];
+    for (std::size_t i = 1; i < order.size(); ++i) {
+      int o = fresh();
+      add_xor(o, acc, order[i]);
+      acc = o;
+    }
+    return acc;
+  };
+  std::vector<int> order(static_cast<std::size_t>(n));
+  for (int i = 0; i < n; ++i)
+    order[static_cast<std::size_t>(i)] = i + 1;
+  int a = chain(order);
+  std::shuffle(order.begin(), order.end(), rng);
+  int b = chain(order);
+  if (differ) {
+    cnf.clauses.push_back({a, b});
+    cnf.clauses.push_back({-a, -b});
+  } else {
+    cnf.clauses.push_back({a, -b});
+    cnf.clauses.push_back({-a, b});
+  }
+  return cnf;
+}
+
+// k-colouring of a random graph with the given number of edges.
+inline Cnf colouring(int nodes, int edges, int k, std::uint32_t seed) {
+  std::mt19937 rng(seed);
+  Cnf cnf;
+  cnf.vars = nodes * k;
+  auto x = [&](int n, int c) { return n * k + c + 1; };
+  for (int n = 0; n < nodes; ++n) {
+    std::vector<int> c;
+    for (int i = 0; i < k; ++i)
+      c.push_back(x(n, i));
+    cnf.clauses.push_back(c);
+    for (int i = 0; i < k; ++i)
+      for (int j = i + 1; j < k; ++j)
+        cnf.clauses.push_back({-x(n, i), -x(n, j)});
+  }
+  for (int e = 0; e < edges; ++e) {
+    int a = static_cast<int>(rng() % static_cast<unsigned>(nodes));
+    int b = static_cast<int>(rng() % static_cast<unsigned>(nodes));
+    if (a == b) continue;
+    for (int i = 0; i < k; ++i)
+      cnf.clauses.push_back({-x(a, i), -x(b, i)});
+  }
+  return cnf;
+}
+
+// Runs a reference SAT binary on a DIMACS file: 10 sat, 20 unsat, else -1.
+inline int run_oracle(const std::string& command, const std::string& file) {
+  std::string cmd = command + " " + file + " > /dev/null 2>&1";
+  int st = std::system(cmd.c_str());
+  if (st == -1 || !WIFEXITED(st)) return -1;
+  int code = WEXITSTATUS(st);
+  return code == 10 || code == 20 ? code : -1;
+}
+
+inline std::string write_temp(const std::string& name, const std::string& text) {
+  const char* dir = std::getenv("TMPDIR");
+  std::string path = std::string(dir ? dir : "/tmp") + "/" + name;
+  std::ofstream(path) << text;
+  return path;
+}
+
+} // namespace qrx_test
