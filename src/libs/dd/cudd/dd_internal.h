@@ -161,13 +161,14 @@ struct DdManager {
   void* cacheBlock = nullptr;   // allocation holding the computed table
   long memoryInUse = 0;         // bytes held by nodes, tables and cache
   long peakMemory = 0;
-  unsigned long maxMemory = 0;  // target given at creation
-  unsigned long maxMemHard = 0; // node allocation fails beyond this
-  void* reserve = nullptr;      // set aside, released when memory runs out
-  unsigned initSlots = 256;     // initial slots of a new subtable
-  unsigned looseUpTo = 0;       // fast unique-table growth limit
-  unsigned maxCacheHard = 0;    // cache slots limit
-  unsigned minHit = 30;         // cache hit percentage to grow
+  unsigned long maxMemory = 0;    // target given at creation
+  unsigned long maxMemHard = 0;   // node allocation fails beyond this
+  void* reserve = nullptr;        // set aside, released when memory runs out
+  unsigned long reserveBytes = 0; // size of the reserve's mapping
+  unsigned initSlots = 256;       // initial slots of a new subtable
+  unsigned looseUpTo = 0;         // fast unique-table growth limit
+  unsigned maxCacheHard = 0;      // cache slots limit
+  unsigned minHit = 30;           // cache hit percentage to grow
 
   // ---- collection ----
   bool gcEnabled = true;

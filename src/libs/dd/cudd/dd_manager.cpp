@@ -78,6 +78,23 @@ unsigned long defaultMemory() {
   return 1UL << 32;
 }
 
+// The memory set aside for running out: an anonymous mapping whose pages are
+// never touched, so it costs address space only (also under the sanitizers,
+// which would otherwise shadow and poison the whole block at every manager's
+// start and end). Unmapping it gives the room back when memory runs out.
+void setAsideReserve(DdManager* dd, unsigned long bytes) {
+  void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE,
+                 MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  dd->reserve = p == MAP_FAILED ? nullptr : p;
+  dd->reserveBytes = p == MAP_FAILED ? 0 : bytes;
+}
+
+void releaseReserve(DdManager* dd) {
+  if (dd->reserve != nullptr) munmap(dd->reserve, dd->reserveBytes);
+  dd->reserve = nullptr;
+  dd->reserveBytes = 0;
+}
+
 // The node at the head of a subtable's chain for node n.
 DdNode** chainOf(DdManager* dd, DdNode* n) {
   if (n->index == CUDD_CONST_INDEX) {
@@ -168,8 +185,7 @@ DdNode* allocNode(DdManager* dd) {
     // no node straddles two lines.
     void* raw = tableAlloc(bytes + 2 * sizeof(DdNode), true);
     if (raw == nullptr && dd->reserve != nullptr) {
-      std::free(dd->reserve);
-      dd->reserve = nullptr;
+      releaseReserve(dd);
       raw = tableAlloc(bytes + 2 * sizeof(DdNode), true);
     }
     if (raw == nullptr) throw Abort{CUDD_MEMORY_OUT};
@@ -444,7 +460,7 @@ DdManager* Cudd_Init(unsigned int numVars, unsigned int numVarsZ, unsigned int n
     dd->looseUpTo = static_cast<unsigned>(std::min<unsigned long>(mem / 160, 0xFFFFFFFFUL));
     dd->maxMemHard = mem / 10 * 9;
     dd->maxCacheHard = static_cast<unsigned>(std::min<unsigned long>(mem / 96, 1UL << 30));
-    dd->reserve = std::malloc(mem / 64 + 4);
+    setAsideReserve(dd, mem / 64 + 4);
     if (dd->reserve == nullptr) std::fprintf(dd->err, "Unable to set aside memory\n");
     dd->initSlots = numSlots == 0 ? kMinSlots : numSlots;
     // Collection starts once the store holds a few times what the initial
@@ -492,7 +508,7 @@ void Cudd_Quit(DdManager* dd) {
     freeSubtable(dd, st);
   freeSubtable(dd, dd->constants);
   std::free(dd->cacheBlock);
-  std::free(dd->reserve);
+  releaseReserve(dd);
   Mtr_FreeTree(dd->tree);
   delete dd;
 }
