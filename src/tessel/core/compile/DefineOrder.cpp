@@ -11,104 +11,11 @@
 #include <unordered_set>
 #include <utility>
 
-namespace {
-
-// Which operands of an expression operator a walk evaluates.
-enum class Operands { none, left, both };
-
-Operands operands_of(int type) {
-  switch (type) {
-  case NOT:
-  case EX:
-  case AX:
-  case EF:
-  case AF:
-  case EG:
-  case AG:
-  case EBU:
-  case ABU:
-  case EBF:
-  case EBG:
-  case ABF:
-  case ABG:
-  case UMINUS:
-  case NEXT:
-  case CAST_WORD1:
-  case CAST_SIGNED:
-  case CAST_UNSIGNED:
-  case CAST_BOOL:
-  case CAST_TOINT:
-  case FLOOR:
-  case WSIZEOF:
-  case TYPEOF:
-  case COUNT:
-  case MIRROR:
-    return Operands::left;
-  case AND:
-  case CONS:
-  case OR:
-  case XOR:
-  case XNOR:
-  case IMPLIES:
-  case IFF:
-  case CASE:
-  case COLON:
-  case IFTHENELSE:
-  case EU:
-  case AU:
-  case MINU:
-  case MAXU:
-  case SINCE:
-  case UNTIL:
-  case TRIGGERED:
-  case RELEASES:
-  case EQUAL:
-  case NOTEQUAL:
-  case LT:
-  case GT:
-  case LE:
-  case GE:
-  case UNION:
-  case SETIN:
-  case MOD:
-  case PLUS:
-  case MINUS:
-  case TIMES:
-  case DIVIDE:
-  case LSHIFT:
-  case RSHIFT:
-  case LROTATE:
-  case RROTATE:
-  case CONCATENATION:
-  case BIT_SELECTION:
-  case EXTEND:
-  case WRESIZE:
-  case UWCONST:
-  case SWCONST:
-  case ARRAY_DEF:
-  case CAST_TO_UNSIGNED_WORD:
-  case BOUNDED_SINCE:
-  case BOUNDED_UNTIL:
-  case OP_NEXT:
-  case OP_GLOBAL:
-  case OP_FUTURE:
-  case OP_PREC:
-  case OP_NOTPRECNOT:
-  case OP_HISTORICAL:
-  case OP_ONCE:
-  case ATTIME:
-    return Operands::both;
-  default:
-    return Operands::none;
-  }
-}
-
-} // namespace
-
 void DefineOrder_referenced_defines(SymbTable_ptr st, node_ptr expr, node_ptr context,
                                     std::vector<node_ptr>& out) {
   std::vector<std::pair<node_ptr, node_ptr>> todo{{expr, context}}; // node, its context
   std::unordered_set<node_ptr> seen;
+  std::vector<node_ptr> operands;
   // Only names are resolved here, no node is freed: the resolver may keep
   // the prefixes of unshared names (chains of selections) for the walk.
   ResolveSymbolScope scope(SymbTable_get_resolver(st));
@@ -134,12 +41,14 @@ void DefineOrder_referenced_defines(SymbTable_ptr st, node_ptr expr, node_ptr co
       } else if (SymbTable_is_symbol_define(st, name) && seen.insert(name).second) {
         out.push_back(name);
       }
-    } else if (type == NFUNCTION) { // the arguments; the function is no define
+    } else if (type == UWCONST || type == SWCONST) { // value and width may name defines
       todo.emplace_back(cdr(e), ctx);
+      todo.emplace_back(car(e), ctx);
     } else {
-      const Operands operands = operands_of(type);
-      if (operands == Operands::both) todo.emplace_back(cdr(e), ctx);
-      if (operands != Operands::none) todo.emplace_back(car(e), ctx);
+      operands.clear();
+      Node_get_operands(e, operands);
+      for (auto op = operands.rbegin(); op != operands.rend(); ++op)
+        todo.emplace_back(*op, ctx);
     }
   }
 }
