@@ -200,6 +200,14 @@ bool TermManager::is_fp_type(const Type* t, unsigned long* e, unsigned long* s) 
   return true;
 }
 
+bool TermManager::is_array_type(const Type* t, const Type** index, const Type** element) const {
+  const std::vector<const Type*>& c = t->get_components();
+  if (c.size() != 3 || c[0] != array_) return false;
+  if (index != nullptr) *index = c[1];
+  if (element != nullptr) *element = c[2];
+  return true;
+}
+
 bool TermManager::is_bv_term(const Term_* t, unsigned long* w) const {
   return is_bv_type(type_of(t), w);
 }

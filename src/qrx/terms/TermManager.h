@@ -110,6 +110,9 @@ public:
   bool is_number(const Symbol* s, QNumber* value = nullptr) const;
   bool is_bv_type(const Type* t, unsigned long* width = nullptr) const;
   bool is_fp_type(const Type* t, unsigned long* e = nullptr, unsigned long* s = nullptr) const;
+  // ("Array", index, element); the non-null pointers receive the two sorts.
+  bool is_array_type(const Type* t, const Type** index = nullptr,
+                     const Type** element = nullptr) const;
 
   // ---- types -----------------------------------------------------------------
 
