@@ -18,35 +18,16 @@ struct BoolArithTest : qrx_test::SimplifiedTermTest {
   const Term_* x = var("x", Int);
   const Term_* y = var("y", Int);
   const Term_* r = var("r", Real);
-  const Term_* T = tm.get_true_term();
-  const Term_* F = tm.get_false_term();
 
-  const Term_* num(long n, long d = 1) { return tm.make_number(QNumber(n) / QNumber(d)); }
-  // The plain application of the standard symbol `name`, made unsimplified.
-  const Term_* plain(const char* name, std::vector<const Term_*> args) {
-    return tm.do_make_term(std_symbol(name), args);
-  }
   // The same with the two arguments by increasing identifier.
   const Term_* ordered(const char* name, const Term_* a, const Term_* b) {
     return a->get_id() < b->get_id() ? plain(name, {a, b}) : plain(name, {b, a});
   }
 };
 
-struct Case {
-  const char* what;
-  const Term_* got;
-  const Term_* expected;
-};
-
-void expect_cases(const std::vector<Case>& cases) {
-  for (const Case& c : cases)
-    EXPECT_EQ(c.got, c.expected) << c.what << ": got " << c.got->to_str() << ", expected "
-                                 << c.expected->to_str();
-}
-
 TEST_F(BoolArithTest, Connectives) {
   const Term_* np = tm.make_not(p);
-  expect_cases({
+  qrx_test::expect_cases({
       {"p and not p", tm.make_and(p, np), F},
       {"not p and p", tm.make_and(np, p), F},
       {"p or not p", tm.make_or(p, np), T},
@@ -73,7 +54,7 @@ TEST_F(BoolArithTest, Connectives) {
 }
 
 TEST_F(BoolArithTest, SumsProductsQuotientsAndFloors) {
-  expect_cases({
+  qrx_test::expect_cases({
       {"2 + 3", tm.make_plus(num(2), num(3)), num(5)},
       {"x + 0", tm.make_plus(x, num(0)), x},
       {"0 + x", tm.make_plus(num(0), x), x},
@@ -104,7 +85,7 @@ TEST_F(BoolArithTest, SumsProductsQuotientsAndFloors) {
 
 TEST_F(BoolArithTest, CongruencesAndPowers) {
   const QNumber three(3);
-  expect_cases({
+  qrx_test::expect_cases({
       {"x = y mod 1", tm.make_int_modular_congruence(QNumber(1), x, y), T},
       {"7 = 4 mod 3", tm.make_int_modular_congruence(three, num(7), num(4)), T},
       {"7 = 5 mod 3", tm.make_int_modular_congruence(three, num(7), num(5)), F},
@@ -135,7 +116,7 @@ TEST_F(BoolArithTest, PowersWithHugeExponentsStayPlain) {
 TEST_F(BoolArithTest, ConversionsBetweenIntegersAndBitVectors) {
   const Term_* y4 = var("y4", tm.get_bv_type(4));
   const Term_* y8 = var("y8", tm.get_bv_type(8));
-  expect_cases({
+  qrx_test::expect_cases({
       {"int_to_bv8(-1)", tm.make_int_to_bv(8, num(-1)), tm.make_bv_number(255, 8)},
       {"int_to_bv8(300)", tm.make_int_to_bv(8, num(300)), tm.make_bv_number(44, 8)},
       {"int_to_bv8(-256)", tm.make_int_to_bv(8, num(-256)), tm.make_bv_number(0, 8)},

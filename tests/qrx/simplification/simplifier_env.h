@@ -13,6 +13,8 @@
 #include "qrx/terms/TermManager.h"
 #include "qrx/terms/term_fixture.h"
 
+#include <gtest/gtest.h>
+
 #include <memory>
 #include <vector>
 
@@ -52,6 +54,29 @@ private:
 // A term manager with the standard simplifier installed and switched on.
 struct SimplifiedTermTest : TermManagerTest {
   SimplifierEnv env{tm};
+  const qrx::Term_* T = tm.get_true_term();
+  const qrx::Term_* F = tm.get_false_term();
+
+  const qrx::Term_* num(long n, long d = 1) {
+    return tm.make_number(qrx::QNumber(n) / qrx::QNumber(d));
+  }
+  // The plain application of the standard symbol `name`, made unsimplified.
+  const qrx::Term_* plain(const char* name, std::vector<const qrx::Term_*> args) {
+    return tm.do_make_term(std_symbol(name), args);
+  }
 };
+
+// One simplification: what a maker answered and what was expected.
+struct SimplCase {
+  const char* what;
+  const qrx::Term_* got;
+  const qrx::Term_* expected;
+};
+
+inline void expect_cases(const std::vector<SimplCase>& cases) {
+  for (const SimplCase& c : cases)
+    EXPECT_EQ(c.got, c.expected) << c.what << ": got " << c.got->to_str() << ", expected "
+                                 << c.expected->to_str();
+}
 
 } // namespace qrx_test
