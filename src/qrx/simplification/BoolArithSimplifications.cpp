@@ -153,7 +153,8 @@ const Term_* IntModCongrSimpl::operator()(TermManager& mgr, const Symbol* s, Arg
   if (m == QNumber(1)) return mgr.get_true_term();
   if (is_numeral(mgr, args[0], &va) && is_numeral(mgr, args[1], &vb))
     return divides(m, va - vb) ? mgr.get_true_term() : mgr.get_false_term();
-  LinearForm form;
+  LinearForm& form = form_;
+  form.clear();
   linearize(mgr, args[0], args[1], false, form);
   if (form.atoms.empty())
     return divides(m, form.constant) ? mgr.get_true_term() : mgr.get_false_term();
@@ -166,8 +167,7 @@ const Term_* IntModCongrSimpl::operator()(TermManager& mgr, const Symbol* s, Arg
   if (!r.is_integer()) return mgr.do_make_term(s, args);
   QNumber q, rem;
   QNumber::floor_divmod(r, m, q, rem);
-  std::vector<const Term_*> scratch;
-  const Term_* lhs = make_linear_term(mgr, form.atoms, form.coeffs, scratch);
+  const Term_* lhs = make_linear_term(mgr, form.atoms, form.coeffs, build_);
   args.assign({lhs, mgr.make_number(rem)});
   return mgr.do_make_term(s, args);
 }

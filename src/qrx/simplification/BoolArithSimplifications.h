@@ -9,6 +9,7 @@
 // identifier, a numeral factor first. None keeps state.
 #pragma once
 
+#include "qrx/simplification/LinearForms.h"
 #include "qrx/simplification/StdTermSimplifier.h"
 
 #include <vector>
@@ -66,6 +67,11 @@ public:
 class IntModCongrSimpl : public StdTermSimplifier::simpl_fun {
 public:
   const Term_* operator()(TermManager& mgr, const Symbol* s, ArgList& args) override;
+
+private:
+  // Scratch; no term is made through the simplifier while it is in use.
+  LinearForm form_;
+  std::vector<const Term_*> build_;
 };
 class PowSimpl : public StdTermSimplifier::simpl_fun {
 public:

@@ -138,7 +138,8 @@ const Term_* EqLeqSimpl::operator()(TermManager& mgr, const Symbol* s,
     }
   }
 
-  LinearForm form;
+  LinearForm& form = form_;
+  form.clear();
   linearize(mgr, a, b, true, form);
   const QNumber& k = form.constant;
   if (form.atoms.empty()) return answer(leq ? k.sign() <= 0 : k.is_zero());
@@ -162,8 +163,7 @@ const Term_* EqLeqSimpl::operator()(TermManager& mgr, const Symbol* s,
   } else if (atoms.size() == 1) {
     args.assign({atoms[0], mgr.make_number(r / form.coeffs[atoms[0]])});
   } else {
-    std::vector<const Term_*> scratch;
-    args.assign({make_linear_term(mgr, atoms, form.coeffs, scratch), mgr.make_number(r)});
+    args.assign({make_linear_term(mgr, atoms, form.coeffs, build_), mgr.make_number(r)});
   }
   if (leq && flipped) std::swap(args[0], args[1]);
   return mgr.do_make_term(comparison_symbol(mgr, s, args), args);

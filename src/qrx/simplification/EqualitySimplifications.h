@@ -8,6 +8,7 @@
 //   x + y = 3        ->  (x + y) = 3     (the canonical sum of the atoms)
 #pragma once
 
+#include "qrx/simplification/LinearForms.h"
 #include "qrx/simplification/StdTermSimplifier.h"
 
 #include <vector>
@@ -34,6 +35,10 @@ private:
   const Type* real_;       // the manager's Real sort
   const Type* int_;        // the manager's Int sort
   GenericEqSimpl generic_; // for every other sort
+  // Scratch of the linear path, which makes no term through the simplifier
+  // while it is in use: one thread at a time.
+  LinearForm form_;
+  std::vector<const Term_*> build_;
 };
 
 } // namespace qrx::termsimpl

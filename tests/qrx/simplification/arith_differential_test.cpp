@@ -92,19 +92,6 @@ struct ArithDifferentialTest : qrx_test::SimplifiedTermTest {
     }
   }
 
-  // The same term rebuilt bottom-up through make_term (simplification on).
-  const Term_* rebuild(const Term_* t, qrx::hsh::HashMap<const Term_*, const Term_*>& memo) {
-    if (t->get_arity() == 0) return t;
-    auto it = memo.find(t);
-    if (it != memo.end()) return it->second;
-    std::vector<const Term_*> args;
-    for (std::uint64_t i = 0; i < t->get_arity(); ++i)
-      args.push_back(rebuild(t->get_child(i), memo));
-    const Term_* r = tm.make_term(t->get_symbol(), args);
-    memo.insert({t, r});
-    return r;
-  }
-
   // The exact value of t (Booleans as 0 and 1) under values.
   QNumber eval(const Term_* t) {
     QNumber v;
@@ -175,8 +162,7 @@ TEST_F(ArithDifferentialTest, SimplifiedAndPlainTermsAgreeOnRandomAssignments) {
     tm.set_simplification(false);
     const Term_* plain_term = round % 3 == 0 ? gen_int(4) : gen_bool(4);
     tm.set_simplification(true);
-    qrx::hsh::HashMap<const Term_*, const Term_*> memo;
-    const Term_* simplified = rebuild(plain_term, memo);
+    const Term_* simplified = rebuild(plain_term);
     changed += simplified != plain_term;
     for (int k = 0; k < 8; ++k) {
       values.clear();

@@ -64,6 +64,24 @@ struct SimplifiedTermTest : TermManagerTest {
   const qrx::Term_* plain(const char* name, std::vector<const qrx::Term_*> args) {
     return tm.do_make_term(std_symbol(name), args);
   }
+  // t rebuilt bottom-up through make_term, so with the simplifier when it
+  // is on; memo keeps the rebuilt subterms of one call.
+  const qrx::Term_* rebuild(const qrx::Term_* t) {
+    qrx::hsh::HashMap<const qrx::Term_*, const qrx::Term_*> memo;
+    return rebuild(t, memo);
+  }
+  const qrx::Term_* rebuild(const qrx::Term_* t,
+                            qrx::hsh::HashMap<const qrx::Term_*, const qrx::Term_*>& memo) {
+    if (t->get_arity() == 0) return t;
+    auto it = memo.find(t);
+    if (it != memo.end()) return it->second;
+    std::vector<const qrx::Term_*> args;
+    for (std::uint64_t i = 0; i < t->get_arity(); ++i)
+      args.push_back(rebuild(t->get_child(i), memo));
+    const qrx::Term_* r = tm.make_term(t->get_symbol(), args);
+    memo.insert({t, r});
+    return r;
+  }
 };
 
 // One simplification: what a maker answered and what was expected.
