@@ -3,24 +3,19 @@
 // the generated module has the sections each variant asks for; names grow
 // with their numbers and skip declared symbols; formulas ten thousand
 // operators deep translate; a tableau flattens into a layer of the model.
-#include "../dd/dd_fixture.h"
-#include "tessel/core/compile/FlatHierarchy.h"
-#include "tessel/core/compile/compileFlatten.h"
+#include "../compile/model_fixture.h"
 #include "tessel/core/compile/symb_table/SymbLayer.h"
 #include "tessel/core/compile/symb_table/SymbTable.h"
 #include "tessel/core/compile/symb_table/SymbType.h"
 #include "tessel/core/ltl/ltl2smv/ltl2smv.h"
 #include "tessel/core/ltl/ltl2smv/ltl2smvHierarchy.h"
 #include "tessel/core/node/printers/MasterPrinter.h"
-#include "tessel/core/parser/parser.h"
 #include "tessel/core/utils/NodeList.h"
-#include "tessel/core/utils/UStringMgr.h"
 
 #include <functional>
 #include <map>
 #include <random>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -40,30 +35,14 @@ struct Word {
   int loop;
 };
 
-class LtlTableauTest : public DdEnvTest {
+class LtlTableauTest : public ModelTest {
 protected:
   LtlTableauTest() {
-    char path[] = "/tmp/ltl2smv_testXXXXXX";
-    const int fd = mkstemp(path);
-    const std::string model = "MODULE main\nVAR p : boolean; q : boolean;\n";
-    EXPECT_EQ(write(fd, model.data(), model.size()), static_cast<ssize_t>(model.size()));
-    close(fd);
-    EXPECT_EQ(Parser_ReadSMVFromFile(env, path), 0);
-    unlink(path);
-    EXPECT_EQ(protect([&] { CompileFlatten_flatten_smv(env, false); }), 0) << errors_text();
-    st = TesselEnv_symb_table(env);
+    EXPECT_TRUE(read_model("MODULE main\nVAR p : boolean; q : boolean;\n"));
     p = name("p");
     q = name("q");
   }
 
-  node_ptr atom(const std::string& s) {
-    return NodeMgr_find_node(
-        nodes, ATOM, NODE_PTR(UStringMgr_find_string(TesselEnv_strings(env), s.c_str())), Nil);
-  }
-  node_ptr name(const std::string& s) { return NodeMgr_find_node(nodes, DOT, Nil, atom(s)); }
-  node_ptr op(int type, node_ptr a, node_ptr b = Nil) {
-    return NodeMgr_find_node(nodes, type, a, b);
-  }
   static std::string text_of(node_ptr atom_node) {
     return UStringMgr_get_string_text(reinterpret_cast<string_ptr>(car(atom_node)));
   }
@@ -110,7 +89,6 @@ protected:
     return r;
   }
 
-  SymbTable_ptr st = nullptr;
   node_ptr p = Nil, q = Nil;
 };
 
@@ -644,7 +622,6 @@ TEST_F(LtlTableauTest, DeepFormulasTranslate) {
 }
 
 TEST_F(LtlTableauTest, TableauxJoinTheModelOneNumberEach) {
-  FlatHierarchy_ptr fh = FLAT_HIERARCHY(TesselEnv_get_value(env, ENV_FLAT_HIERARCHY));
   ASSERT_NE(fh, nullptr);
   SymbLayer_ptr layer = SymbTable_create_layer(st, "tableau", SYMB_LAYER_POS_DEFAULT);
   const node_ptr formulas[] = {op(OP_FUTURE, p), ExprMgr_true(exprs), op(OP_GLOBAL, q)};
