@@ -324,6 +324,36 @@ TEST_F(BddTransTest, OrderingDropsDuplicatesAndMonolithicOfNothingIsTrue) {
   ClusterOptions_destroy(o);
 }
 
+// The IWLS95 benefit, worked by hand: C = (n2 <-> s2) alone quantifies s2,
+// which lies deepest (8); then B = (n1 <-> s0 & s1) alone quantifies s1
+// (5.33 against 0); then A = (n0 <-> s0).
+TEST_F(BddTransTest, OrderingPicksTheGreatestBenefit) {
+  bdd_ptr a = keep(bdd_iff(dd, vars[1], vars[0]));
+  bdd_ptr s01 = keep(bdd_and(dd, vars[0], vars[2]));
+  bdd_ptr b = keep(bdd_iff(dd, vars[3], s01));
+  bdd_ptr c = keep(bdd_iff(dd, vars[5], vars[4]));
+  ClusterList_ptr in = conjuncts({a, b, c});
+  ClusterOptions_ptr o = ClusterOptions_create(opts);
+  o->cluster_size = 0;
+  o->affinity = false;
+  bdd_ptr none = keep(bdd_true(dd));
+  ClusterList_ptr ordered = ClusterList_apply_iwls95_partition(in, s_cube, none, n_cube, o);
+  EXPECT_EQ(relations(ordered), (std::vector<bdd_ptr>{c, b, a}));
+  std::vector<double> benefits;
+  for (auto it = ClusterList_begin(ordered); !ClusterListIterator_is_end(it);
+       it = ClusterListIterator_next(it)) {
+    benefits.push_back(
+        ClusterIwls95_get_benefit(CLUSTER_IWLS95(ClusterList_get_cluster(ordered, it))));
+  }
+  ASSERT_EQ(benefits.size(), 3u);
+  EXPECT_DOUBLE_EQ(benefits[0], 8.0);
+  EXPECT_DOUBLE_EQ(benefits[1], 3.0 + 2.0 / 3 - 1.0 / 3 + 2.0);
+  EXPECT_DOUBLE_EQ(benefits[2], 6.0); // M = 0: the order term is left out
+  ClusterList_destroy(ordered);
+  ClusterList_destroy(in);
+  ClusterOptions_destroy(o);
+}
+
 // Each variable is quantified at the last cluster that mentions it; those no
 // cluster mentions, once at the first cluster.
 TEST_F(BddTransTest, ScheduleQuantifiesAtTheLastMention) {

@@ -9,7 +9,10 @@
 #include "tessel/core/utils/TesselEnvServices.h"
 #include "tessel/core/utils/heap.h"
 
+#include <algorithm>
 #include <memory>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace {
@@ -176,60 +179,84 @@ ClusterList_ptr threshold_clustering(const ClusterList* self, int threshold, boo
   return result;
 }
 
-// A cluster with the support of its relation, for the IWLS95 ordering.
+// The variables of a positive cube, by index.
+std::vector<int> cube_vars(DDMgr_ptr dd, bdd_ptr cube) {
+  std::vector<int> out;
+  for (bdd_ptr f = cube; !bdd_isleaf(f); f = bdd_then(dd, f))
+    out.push_back(bdd_index(dd, f));
+  return out;
+}
+
+// A cluster with the variables of its relation, for the IWLS95 ordering.
 struct Candidate {
   Cluster_ptr cluster;
-  bdd_ptr support; // referenced
+  std::vector<int> vars;
 };
 
+// The IWLS95 ordering: repeatedly the remaining cluster of greatest benefit
+// (the first on equal benefits), duplicates of its relation dropped. Cube
+// sizes are node counts (variables plus one), as the benefit is defined on
+// cubes; "what c alone quantifies" counts the variables that no other
+// remaining relation reads.
 ClusterList_ptr iwls95_order(const ClusterList* self, bdd_ptr q, bdd_ptr i, bdd_ptr x,
                              const ClusterOptions* options) {
   DDMgr_ptr dd = self->dd;
+  DdManager* mgr = DDMgr_get_dd_manager(dd);
   ClusterList_ptr result = ClusterList_create(dd);
   std::vector<Candidate> left;
   for (ClusterListCell* cell = self->first; cell != nullptr; cell = cell->next) {
-    left.push_back({cell->cluster, bdd_support(dd, cell->cluster->curr_cluster)});
+    Bdd support(dd, bdd_support(dd, cell->cluster->curr_cluster));
+    left.push_back({cell->cluster, cube_vars(dd, support.get())});
   }
-  Bdd qi(dd, bdd_cube_union(dd, q, i));
+  Bdd qi_cube(dd, bdd_cube_union(dd, q, i));
+  std::vector<int> qi_list = cube_vars(dd, qi_cube.get()), x_list = cube_vars(dd, x);
+  const std::unordered_set<int> qi(qi_list.begin(), qi_list.end()),
+      xs(x_list.begin(), x_list.end());
+  // The index of the variable deepest in the order; the top one for none.
+  auto lowest = [mgr](const std::vector<int>& vars) {
+    int deepest = 0;
+    for (int v : vars)
+      deepest = std::max(deepest, Cudd_ReadPerm(mgr, v));
+    return Cudd_ReadInvPerm(mgr, deepest);
+  };
   const double w1 = options->w1, w2 = options->w2, w3 = options->w3, w4 = options->w4;
 
   while (!left.empty()) {
-    bdd_ptr united = bdd_true(dd);
+    // How many distinct remaining relations read each variable.
+    std::unordered_map<int, int> readers;
+    std::unordered_set<bdd_ptr> counted;
     for (const Candidate& c : left) {
-      bdd_ptr u = bdd_cube_union(dd, united, c.support);
-      bdd_free(dd, united);
-      united = u;
+      if (!counted.insert(c.cluster->curr_cluster).second) continue;
+      for (int v : c.vars)
+        ++readers[v];
     }
-    Bdd all(dd, united);
-    Bdd quant_total(dd, bdd_cube_intersection(dd, all.get(), qi.get()));
-    Bdd next_total(dd, bdd_cube_intersection(dd, all.get(), x));
-    const double xs = bdd_size(dd, quant_total.get());
-    const double zs = bdd_size(dd, next_total.get());
-    const double big_m = bdd_get_lowest_index(dd, quant_total.get());
+    std::vector<int> quant_total;
+    double next_total = 0;
+    for (const auto& [v, n] : readers) {
+      if (qi.count(v) != 0) quant_total.push_back(v);
+      if (xs.count(v) != 0) ++next_total;
+    }
+    const double xsize = static_cast<double>(quant_total.size()) + 1, zsize = next_total + 1;
+    const double big_m = lowest(quant_total);
 
     std::size_t best = 0;
     double best_benefit = 0.0;
     for (std::size_t k = 0; k < left.size(); ++k) {
-      const Candidate& c = left[k];
-      bdd_ptr others = bdd_true(dd);
-      for (const Candidate& o : left) {
-        if (o.cluster->curr_cluster == c.cluster->curr_cluster) continue;
-        bdd_ptr u = bdd_cube_union(dd, others, o.support);
-        bdd_free(dd, others);
-        others = u;
+      std::vector<int> qc;
+      double alone = 0, next_vars = 0;
+      for (int v : left[k].vars) {
+        if (qi.count(v) != 0) {
+          qc.push_back(v);
+          if (readers[v] == 1) ++alone;
+        }
+        if (xs.count(v) != 0) ++next_vars;
       }
-      Bdd own_others(dd, others);
-      Bdd qc(dd, bdd_cube_intersection(dd, c.support, qi.get()));
-      Bdd xc(dd, bdd_cube_intersection(dd, c.support, x));
-      Bdd ec(dd, bdd_cube_diff(dd, qc.get(), others));
-      const double v = bdd_size(dd, ec.get()) - 1;
-      const double w = bdd_size(dd, qc.get()) - 1;
-      const double y = bdd_size(dd, xc.get()) - 1;
-      const double m = bdd_get_lowest_index(dd, qc.get());
+      const double w = static_cast<double>(qc.size());
+      const double m = lowest(qc);
       double benefit = 0.0;
-      if (w != 0) benefit += w1 * v / w;
-      if (xs != 0) benefit += w2 * w / xs;
-      if (zs != 0) benefit -= w3 * y / zs;
+      if (w != 0) benefit += w1 * alone / w;
+      benefit += w2 * w / xsize;
+      benefit -= w3 * next_vars / zsize;
       if (big_m != 0) benefit += w4 * m / big_m;
       if (k == 0 || benefit > best_benefit) {
         best = k;
@@ -242,12 +269,8 @@ ClusterList_ptr iwls95_order(const ClusterList* self, bdd_ptr q, bdd_ptr i, bdd_
     Cluster_set_trans(chosen, dd, picked);
     ClusterList_append_cluster(result, chosen);
     std::vector<Candidate> rest;
-    for (const Candidate& c : left) {
-      if (c.cluster->curr_cluster == picked) {
-        bdd_free(dd, c.support);
-      } else {
-        rest.push_back(c);
-      }
+    for (Candidate& c : left) {
+      if (c.cluster->curr_cluster != picked) rest.push_back(std::move(c));
     }
     left.swap(rest);
   }
