@@ -638,4 +638,15 @@ TEST_F(LtlTableauTest, TableauxJoinTheModelOneNumberEach) {
   EXPECT_NE(FlatHierarchy_get_init(fh), Nil);
 }
 
+// The tableau of a formula ten thousand operators deep joins the model too.
+TEST_F(LtlTableauTest, DeepTableauFlattens) {
+  node_ptr nexts = p;
+  for (int i = 0; i < 10000; ++i)
+    nexts = op(OP_NEXT, nexts);
+  SymbLayer_ptr layer = SymbTable_create_layer(st, "tableau", SYMB_LAYER_POS_DEFAULT);
+  ASSERT_EQ(protect([&] { Ltl_spec_to_hierarchy(env, nexts, Nil, ltl2smv, layer, fh); }), 0)
+      << errors_text();
+  EXPECT_EQ(SymbLayer_get_symbols_num(layer), 10000);
+}
+
 } // namespace
