@@ -5,6 +5,7 @@
 #include "../dd/dd_fixture.h"
 #include "tessel/core/trans/GenericTrans.h"
 #include "tessel/core/trans/bdd/BddTrans.h"
+#include "tessel/core/utils/Logger.h"
 
 #include <algorithm>
 #include <functional>
@@ -411,6 +412,39 @@ TEST_F(BddTransTest, ProductAppendsTheOtherRelation) {
   ClusterList_destroy(l2);
   ClusterList_destroy(l1);
   ClusterOptions_destroy(o);
+}
+
+// Above verbose level 5 every product of an image is measured in the log.
+TEST_F(BddTransTest, VerboseImagesLogTheirSizes) {
+  bdd_ptr r1 = keep(bdd_iff(dd, vars[1], vars[0]));
+  bdd_ptr r2 = keep(bdd_iff(dd, vars[3], vars[2]));
+  ClusterList_ptr l = conjuncts({r1, r2});
+  ClusterList_build_schedule(l, s_cube, i_cube);
+  ASSERT_TRUE(set_verbose_level(opts, 6));
+  // The logger writes where the error stream was at start-up: catch it here.
+  OStream_ptr log_stream = Logger_get_ostream(TesselEnv_logger(env));
+  FILE* saved = OStream_reset_stream(log_stream);
+  char* buf = nullptr;
+  std::size_t len = 0;
+  FILE* mem = open_memstream(&buf, &len);
+  OStream_set_stream(log_stream, mem);
+  bdd_ptr img = ClusterList_get_image_state(l, vars[0]);
+  bdd_ptr k_img = ClusterList_get_k_image_state(l, vars[0], 1);
+  EXPECT_EQ(img, k_img);
+  OStream_reset_stream(log_stream);
+  OStream_set_stream(log_stream, saved);
+  std::fclose(mem);
+  const std::string log(buf, len);
+  std::free(buf);
+  EXPECT_FALSE(log.empty());
+  for (const char* line :
+       {"          Size of intermediate trans   = ", "          Size of intermediate EX vars = ",
+        "Max. BDD size for intermediate product = ", "Max. ADD size for intermediate product = "}) {
+    EXPECT_NE(log.find(line), std::string::npos) << line;
+  }
+  bdd_free(dd, k_img);
+  bdd_free(dd, img);
+  ClusterList_destroy(l);
 }
 
 TEST_F(BddTransTest, OptionsComeFromTheRegistry) {
