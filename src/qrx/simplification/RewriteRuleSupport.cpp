@@ -15,6 +15,17 @@ void bv_unsigned_value(const QNumber& value, unsigned long w, QNumber& out) {
   }
 }
 
+QNumber bv_unsigned_value(const QNumber& value, unsigned long w) {
+  QNumber out;
+  bv_unsigned_value(value, w, out);
+  return out;
+}
+
+bool operator<(const QNumber& a, long b) {
+  if (b == LONG_MIN) return a < QNumber::from_str(std::to_string(b));
+  return a < QNumber(b);
+}
+
 bool operator==(long a, const QNumber& b) {
   if (a == LONG_MIN) return QNumber::from_str(std::to_string(a)) == b;
   if (b.is_small()) return b.small_den() == 1 && b.small_num() == a;

@@ -21,9 +21,12 @@ class Term_;
 // Copies value into out and, when it is negative, adds 2^w: the value of the
 // numeral of width w that value stands for.
 void bv_unsigned_value(const QNumber& value, unsigned long w, QNumber& out);
+QNumber bv_unsigned_value(const QNumber& value, unsigned long w);
 
 // Whether a machine integer equals a rational.
 bool operator==(long a, const QNumber& b);
+// Whether a rational is below a machine integer.
+bool operator<(const QNumber& a, long b);
 
 namespace rules {
 
