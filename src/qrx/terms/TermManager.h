@@ -96,6 +96,11 @@ public:
   const TermBank* get_bank() const { return bank_; }
   const Term_* get_true_term() const { return true_; }
   const Term_* get_false_term() const { return false_; }
+  // The standard arithmetic symbols: "+_int", "*_int", "<=_int" when ints,
+  // else "+_rat", "*_rat", "<=_rat".
+  const Symbol* get_plus_symbol(bool ints) const { return ints ? int_plus_ : rat_plus_; }
+  const Symbol* get_times_symbol(bool ints) const { return ints ? int_times_ : rat_times_; }
+  const Symbol* get_leq_symbol(bool ints) const { return ints ? int_leq_ : rat_leq_; }
   // The recorded tag of an interpreted symbol; UNKNOWN for any other.
   SymbolTag::tag get_tag(const Symbol* s) const;
   // The type of a term: the output type of its symbol.

@@ -303,6 +303,7 @@ TEST_F(GeneratedRulesTest, TheStandardNormaliserHoldsTheRulesByTagAndSortClass) 
   EXPECT_EQ(norm.rule_list_count(), 26u);
   EXPECT_EQ(norm.equality_rule_count(2), 52u);
   EXPECT_EQ(norm.equality_rule_count(1), 0u);
+  EXPECT_EQ(simpl.simplification_count(), 72u);
 }
 
 } // namespace
