@@ -3,6 +3,10 @@
 // switch of the term manager.
 #include "qrx/simplification/StdTermSimplifier.h"
 
+#include "qrx/simplification/ArraySimplifications.h"
+#include "qrx/simplification/BoolArithSimplifications.h"
+#include "qrx/simplification/EqualitySimplifications.h"
+
 #include "qrx/error_text.h"
 #include "qrx/terms/term_fixture.h"
 
@@ -98,6 +102,52 @@ TEST_F(StdSimplifierTest, FunctorsMayOverwriteTheirListWhileMakersCallBackIn) {
   };
   simpl.register_simplification(SymbolTag::SIN, new Nested);
   EXPECT_EQ(tm.make_sin(r)->get_child(0), r);
+}
+
+} // namespace
+
+namespace {
+
+// True when f is a functor of class F.
+template <class F> bool of(StdTermSimplifier::simpl_fun* f) {
+  return dynamic_cast<F*>(f) != nullptr;
+}
+
+TEST(StandardTableTest, FilesTheHandWrittenFunctorsByTag) {
+  qrx::TermManager tm;
+  StdTermSimplifier simpl(tm);
+  namespace ts = qrx::termsimpl;
+  const struct {
+    SymbolTag::tag tag;
+    bool (*check)(StdTermSimplifier::simpl_fun*);
+  } table[] = {
+      {SymbolTag::AND, &of<ts::AndSimpl>},
+      {SymbolTag::OR, &of<ts::OrSimpl>},
+      {SymbolTag::NOT, &of<ts::NotSimpl>},
+      {SymbolTag::IFF, &of<ts::IffSimpl>},
+      {SymbolTag::ITE, &of<ts::TermIteSimpl>},
+      {SymbolTag::EQ, &of<ts::EqLeqSimpl>},
+      {SymbolTag::PLUS, &of<ts::PlusSimpl>},
+      {SymbolTag::TIMES, &of<ts::TimesSimpl>},
+      {SymbolTag::DIVIDE, &of<ts::DivideSimpl>},
+      {SymbolTag::FLOOR, &of<ts::FloorSimpl>},
+      {SymbolTag::LEQ, &of<ts::EqLeqSimpl>},
+      {SymbolTag::INT_MOD_CONGR, &of<ts::IntModCongrSimpl>},
+      {SymbolTag::ARRAY_WRITE, &of<ts::ArrayWriteSimpl>},
+      {SymbolTag::UNKNOWN, &of<ts::UfArgArithSimpl>},
+      {SymbolTag::ARRAY_READ, &of<ts::ArrayReadSimpl>},
+      {SymbolTag::INT_TO_BV, &of<ts::IntToBvSimpl>},
+      {SymbolTag::INT_FROM_SBV, &of<ts::IntFromSBvSimpl>},
+      {SymbolTag::INT_FROM_UBV, &of<ts::IntFromUBvSimpl>},
+      {SymbolTag::POW, &of<ts::PowSimpl>},
+  };
+  for (const auto& row : table)
+    EXPECT_TRUE(row.check(simpl.get_simplification(row.tag))) << qrx::SymbolTag::to_str(row.tag);
+  EXPECT_NE(simpl.get_simplification(SymbolTag::EQ), simpl.get_simplification(SymbolTag::LEQ));
+  for (SymbolTag::tag none :
+       {SymbolTag::TRUE, SymbolTag::FALSE, SymbolTag::ARRAY_CONST, SymbolTag::PI, SymbolTag::EXP,
+        SymbolTag::SIN, SymbolTag::LOG, SymbolTag::ASIN, SymbolTag::FORALL, SymbolTag::EXISTS})
+    EXPECT_EQ(simpl.get_simplification(none), nullptr) << qrx::SymbolTag::to_str(none);
 }
 
 } // namespace
