@@ -213,3 +213,83 @@ TEST_F(FpTest, WithoutTheRangeCheckEveryConstantConverts) {
 }
 
 } // namespace
+
+namespace {
+
+template <class F> bool of(qrx::StdTermSimplifier::simpl_fun* f) {
+  return dynamic_cast<F*>(f) != nullptr;
+}
+
+TEST(StandardTableTest, FilesTheBitVectorAndFloatingPointFunctorsByTag) {
+  qrx::TermManager tm;
+  qrx::StdTermSimplifier simpl(tm);
+  namespace ts = qrx::termsimpl;
+  using qrx::SymbolTag;
+  const struct {
+    SymbolTag::tag tag;
+    bool (*check)(qrx::StdTermSimplifier::simpl_fun*);
+  } table[] = {
+      {SymbolTag::BV_CONCAT, &of<ts::BVConcatSimpl>},
+      {SymbolTag::BV_EXTRACT, &of<ts::BVSelectSimpl>},
+      {SymbolTag::BV_NOT, &of<ts::BVNotSimpl>},
+      {SymbolTag::BV_AND, &of<ts::BVAndSimpl>},
+      {SymbolTag::BV_OR, &of<ts::BVOrSimpl>},
+      {SymbolTag::BV_XOR, &of<ts::BVXorSimpl>},
+      {SymbolTag::BV_ULT, &of<ts::BVUltSimpl>},
+      {SymbolTag::BV_SLT, &of<ts::BVSltSimpl>},
+      {SymbolTag::BV_ULE, &of<ts::BVUleSimpl>},
+      {SymbolTag::BV_SLE, &of<ts::BVSleSimpl>},
+      {SymbolTag::BV_COMP, &of<ts::BVCompSimpl>},
+      {SymbolTag::BV_NEG, &of<ts::BVNegSimpl>},
+      {SymbolTag::BV_ADD, &of<ts::BVAddSimpl>},
+      {SymbolTag::BV_SUB, &of<ts::BVSubSimpl>},
+      {SymbolTag::BV_MUL, &of<ts::BVMulSimpl>},
+      {SymbolTag::BV_UDIV, &of<ts::BVUdivSimpl>},
+      {SymbolTag::BV_SDIV, &of<ts::BVSdivSimpl>},
+      {SymbolTag::BV_UREM, &of<ts::BVUremSimpl>},
+      {SymbolTag::BV_SREM, &of<ts::BVSremSimpl>},
+      {SymbolTag::BV_LSHL, &of<ts::BVLslSimpl>},
+      {SymbolTag::BV_LSHR, &of<ts::BVLsrSimpl>},
+      {SymbolTag::BV_ASHR, &of<ts::BVAsrSimpl>},
+      {SymbolTag::BV_ROL, &of<ts::BVRolSimpl>},
+      {SymbolTag::BV_ROR, &of<ts::BVRorSimpl>},
+      {SymbolTag::BV_ZEXT, &of<ts::BVZextSimpl>},
+      {SymbolTag::BV_SEXT, &of<ts::BVSextSimpl>},
+      {SymbolTag::FP_ADD, &of<ts::FpAddSimpl>},
+      {SymbolTag::FP_SUB, &of<ts::FpSubSimpl>},
+      {SymbolTag::FP_MUL, &of<ts::FpMulSimpl>},
+      {SymbolTag::FP_DIV, &of<ts::FpDivSimpl>},
+      {SymbolTag::FP_SQRT, &of<ts::FpSqrtSimpl>},
+      {SymbolTag::FP_NEG, &of<ts::FpNegSimpl>},
+      {SymbolTag::FP_CAST, &of<ts::FpCastSimpl>},
+      {SymbolTag::FP_ROUND_TO_INT, &of<ts::FpRoundToIntSimpl>},
+      {SymbolTag::FP_ABS, &of<ts::FpAbsSimpl>},
+      {SymbolTag::FP_MIN, &of<ts::FpMinSimpl>},
+      {SymbolTag::FP_MAX, &of<ts::FpMaxSimpl>},
+      {SymbolTag::FP_EQ, &of<ts::FpEqSimpl>},
+      {SymbolTag::FP_LT, &of<ts::FpLtSimpl>},
+      {SymbolTag::FP_LE, &of<ts::FpLeSimpl>},
+      {SymbolTag::FP_TO_SBV, &of<ts::FpToSBvSimpl>},
+      {SymbolTag::FP_TO_UBV, &of<ts::FpToUBvSimpl>},
+      {SymbolTag::FP_FROM_SBV, &of<ts::FpFromSBvSimpl>},
+      {SymbolTag::FP_FROM_UBV, &of<ts::FpFromUBvSimpl>},
+      {SymbolTag::FP_AS_IEEEBV, &of<ts::FpAsIEEEBvSimpl>},
+      {SymbolTag::FP_FROM_IEEEBV, &of<ts::FpFromIEEEBvSimpl>},
+      {SymbolTag::FP_ISNAN, &of<ts::FpIsNaNSimpl>},
+      {SymbolTag::FP_ISINF, &of<ts::FpIsInfSimpl>},
+      {SymbolTag::FP_ISZERO, &of<ts::FpIsZeroSimpl>},
+      {SymbolTag::FP_ISSUBNORMAL, &of<ts::FpIsSubnormalSimpl>},
+      {SymbolTag::FP_ISNORMAL, &of<ts::FpIsNormalSimpl>},
+      {SymbolTag::FP_ISNEG, &of<ts::FpIsNegSimpl>},
+      {SymbolTag::FP_ISPOS, &of<ts::FpIsPosSimpl>},
+  };
+  for (const auto& row : table)
+    EXPECT_TRUE(row.check(simpl.get_simplification(row.tag))) << SymbolTag::to_str(row.tag);
+  // The table makes both conversions with the range check on.
+  auto* sbv = dynamic_cast<ts::FpToSBvSimpl*>(simpl.get_simplification(SymbolTag::FP_TO_SBV));
+  auto* ubv = dynamic_cast<ts::FpToUBvSimpl*>(simpl.get_simplification(SymbolTag::FP_TO_UBV));
+  EXPECT_TRUE(sbv != nullptr && sbv->check_range);
+  EXPECT_TRUE(ubv != nullptr && ubv->check_range);
+}
+
+} // namespace
