@@ -4,7 +4,7 @@
 // "~(f)", "true", "false", numerals as value_width ("255_8") and the
 // variables of the reader, made in this order (so x is older than y):
 //   x y z: width 8;  a b c d: width 4;  p q: width 1;  u: width 3;
-//   v: width 5;  h: width 16.
+//   v: width 5;  h: width 16;  g: width 100.
 // Terms are made through the term manager's makers, so whether they come out
 // plain or simplified depends on its simplification switch; rotations are
 // made from their symbols, keeping amounts of the width or more.
@@ -23,9 +23,9 @@ namespace qrx_test {
 class BvTermReader {
 public:
   explicit BvTermReader(qrx::TermManager& tm) : tm_(tm) {
-    const std::pair<const char*, unsigned long> decls[] = {{"x", 8}, {"y", 8}, {"z", 8}, {"a", 4},
-                                                           {"b", 4}, {"c", 4}, {"d", 4}, {"p", 1},
-                                                           {"q", 1}, {"u", 3}, {"v", 5}, {"h", 16}};
+    const std::pair<const char*, unsigned long> decls[] = {
+        {"x", 8}, {"y", 8}, {"z", 8}, {"a", 4}, {"b", 4},  {"c", 4},  {"d", 4},
+        {"p", 1}, {"q", 1}, {"u", 3}, {"v", 5}, {"h", 16}, {"g", 100}};
     for (const auto& [name, w] : decls)
       vars_[name] = tm.make_constant(tm.make_symbol(name, tm.get_bv_type(w)));
   }
@@ -78,7 +78,10 @@ private:
       return tm_.make_bv_number(qrx::QNumber::from_str(w.substr(0, us)),
                                 std::stoul(w.substr(us + 1)));
     }
-    if (!eat("(")) return vars_.at(w);
+    if (!eat("(")) {
+      if (!vars_.count(w)) fail("unknown variable " + w);
+      return vars_.at(w);
+    }
     std::vector<unsigned long> params;
     std::vector<const qrx::Term_*> args;
     const std::size_t nparams = w == "extract"                                                 ? 2

@@ -22,7 +22,7 @@ struct Case {
   const char* out; // null: the rule does not apply
 };
 
-// Variables: x y z width 8, a b c d width 4, p q width 1, u 3, v 5, h 16.
+// Variables: x y z width 8, a b c d width 4, p q width 1, u 3, v 5, h 16, g 100.
 const Case kCases[] = {
     {37, "bvneg(bvneg(x))", "x"},
     {38, "bvnot(bvnot(x))", "x"},
@@ -33,6 +33,7 @@ const Case kCases[] = {
     {42, "bvult(255_8, x)", "false"},
     {42, "bvult(1_1, p)", "false"},
     {42, "bvult(127_8, x)", nullptr},
+    {42, "bvult(1267650600228229401496703205375_100, g)", "false"},
     {43, "bvult(x, 255_8)", "~((x == 255_8))"},
     {44, "bvult(x, x)", "false"},
     {44, "bvult(x, y)", nullptr},
@@ -73,6 +74,8 @@ const Case kCases[] = {
     {74, "bvmul(x, 255_8)", "bvneg(x)"},
     {75, "bvmul(4_8, x)", "bvlshl(x, 2_8)"},
     {75, "bvmul(6_8, x)", nullptr},
+    {75, "bvmul(18446744073709551616_100, g)", "bvlshl(g, 64_100)"},
+    {75, "bvmul(18446744073709551617_100, g)", nullptr},
     {76, "bvmul(x, 4_8)", "bvlshl(x, 2_8)"},
     {77, "bvmul(3_8, bvadd(5_8, x))", "bvadd(bvmul(3_8, 5_8), bvmul(3_8, x))"},
     {78, "bvmul(3_8, bvmul(5_8, x))", "bvmul(bvmul(3_8, 5_8), x)"},
@@ -100,6 +103,8 @@ const Case kCases[] = {
     {99, "bvashr(x, 0_8)", "x"},
     {100, "bvashr(bvashr(a, 3_4), 5_4)", "bvashr(a, bvadd(3_4, 5_4))"},
     {100, "bvashr(bvashr(u, 3_3), 5_3)", nullptr},
+    {100, "bvashr(bvashr(g, 18446744073709551616_100), 1_100)",
+     "bvashr(g, bvadd(18446744073709551616_100, 1_100))"},
     {101, "bvrol(0, x)", "x"},
     {102, "bvrol(8, x)", "x"},
     {103, "bvrol(13, x)", "bvrol(5, x)"},
