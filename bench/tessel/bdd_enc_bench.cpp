@@ -87,58 +87,62 @@ struct Model {
   bool ok = false;
 };
 
-void BM_EncodeVariables(benchmark::State& state) {
+// The Boolean and BDD encoders of a model, with the model committed.
+struct Encoders {
+  explicit Encoders(Model& m) : benc(BoolEnc_create(m.st)) {
+    BaseEnc_commit_layer(BASE_ENC(benc), "model");
+    enc = BddEnc_create(m.st, benc, TesselEnv_dd_vars(m.env), nullptr);
+    BaseEnc_commit_layer(BASE_ENC(enc), "model");
+  }
+  ~Encoders() {
+    BddEnc_destroy(enc);
+    BoolEnc_destroy(benc);
+  }
+  Encoders(const Encoders&) = delete;
+  Encoders& operator=(const Encoders&) = delete;
+
+  BoolEnc_ptr benc;
+  BddEnc_ptr enc = nullptr;
+};
+
+// Runs the timed part on a fresh model of n variables in each iteration:
+// timed(model, encoders) when the encoders are made untimed, else
+// timed(model, nullptr) and the encoders are left to it. The counter is the
+// time per item.
+template <typename Timed>
+void run(benchmark::State& state, const char* counter, bool encode_untimed, Timed timed) {
   const int n = static_cast<int>(state.range(0));
   const std::string path = generated_model(n);
   for (auto _ : state) {
     state.PauseTiming();
-    auto* m = new Model(path);
-    if (!m->ok) state.SkipWithError("the model was not read and flattened");
-    state.ResumeTiming();
-    BoolEnc_ptr benc = BoolEnc_create(m->st);
-    BaseEnc_commit_layer(BASE_ENC(benc), "model");
-    BddEnc_ptr enc = BddEnc_create(m->st, benc, TesselEnv_dd_vars(m->env), nullptr);
-    BaseEnc_commit_layer(BASE_ENC(enc), "model");
-    state.PauseTiming();
-    BddEnc_destroy(enc);
-    BoolEnc_destroy(benc);
-    delete m;
+    {
+      Model m(path);
+      if (!m.ok) state.SkipWithError("the model was not read and flattened");
+      Encoders* e = encode_untimed ? new Encoders(m) : nullptr;
+      state.ResumeTiming();
+      timed(m, e);
+      state.PauseTiming();
+      delete e;
+    }
     state.ResumeTiming();
   }
-  state.counters["time_per_variable"] =
+  state.counters[counter] =
       benchmark::Counter(static_cast<double>(n), benchmark::Counter::kIsIterationInvariantRate |
                                                      benchmark::Counter::kInvert);
   std::remove(path.c_str());
 }
 
+void BM_EncodeVariables(benchmark::State& state) {
+  run(state, "time_per_variable", false, [](Model& m, Encoders*) { Encoders e(m); });
+}
+
 void BM_ExprToBdd(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
-  const std::string path = generated_model(n);
-  for (auto _ : state) {
-    state.PauseTiming();
-    auto* m = new Model(path);
-    if (!m->ok) state.SkipWithError("the model was not read and flattened");
-    BoolEnc_ptr benc = BoolEnc_create(m->st);
-    BaseEnc_commit_layer(BASE_ENC(benc), "model");
-    BddEnc_ptr enc = BddEnc_create(m->st, benc, TesselEnv_dd_vars(m->env), nullptr);
-    BaseEnc_commit_layer(BASE_ENC(enc), "model");
-    std::vector<node_ptr> defines;
+  run(state, "time_per_expression", true, [n](Model& m, Encoders* e) {
+    DDMgr_ptr dd = BddEnc_get_dd_manager(e->enc);
     for (int i = 0; i < n; ++i)
-      defines.push_back(m->define(i));
-    DDMgr_ptr dd = BddEnc_get_dd_manager(enc);
-    state.ResumeTiming();
-    for (node_ptr d : defines)
-      bdd_free(dd, BddEnc_expr_to_bdd(enc, d, Nil));
-    state.PauseTiming();
-    BddEnc_destroy(enc);
-    BoolEnc_destroy(benc);
-    delete m;
-    state.ResumeTiming();
-  }
-  state.counters["time_per_expression"] =
-      benchmark::Counter(static_cast<double>(n), benchmark::Counter::kIsIterationInvariantRate |
-                                                     benchmark::Counter::kInvert);
-  std::remove(path.c_str());
+      bdd_free(dd, BddEnc_expr_to_bdd(e->enc, m.define(i), Nil));
+  });
 }
 
 BENCHMARK(BM_EncodeVariables)
