@@ -2,13 +2,14 @@
 // placement of state, input and frozen bits, reuse of freed indices, the
 // reshuffle, evaluation of expressions into BDDs and back, the deferred and
 // reported errors of evaluation, and the cubes, masks, counts and picks.
-#include "../dd/dd_fixture.h"
+#include "enc_fixture.h"
 
 #include "tessel/core/compile/compileFlatten.h"
 #include "tessel/core/compile/symb_table/SymbTable.h"
 #include "tessel/core/compile/symb_table/SymbType.h"
 #include "tessel/core/compile/flattening/flattening.h"
 #include "tessel/core/enc/bdd/BddEnc.h"
+#include "tessel/core/enc/bdd/OrdGroups.h"
 #include "tessel/core/enc/bool/BoolEnc.h"
 #include "tessel/core/node/printers/MasterPrinter.h"
 #include "tessel/core/parser/parser.h"
@@ -45,8 +46,9 @@ protected:
   }
 
   // Reads and flattens the model into the layer "model", then commits it
-  // to a Boolean and a BDD encoder.
-  void load(const char* text = MODEL) {
+  // to a Boolean and a BDD encoder (with the ordering file's groups when an
+  // order is given).
+  void load(const char* text = MODEL, const char* order = nullptr) {
     std::string path = dir + "/m.smv";
     std::ofstream(path) << text;
     ASSERT_EQ(0, protect([&] {
@@ -56,7 +58,13 @@ protected:
         << errors_text();
     benc = BoolEnc_create(st);
     BaseEnc_commit_layer(BASE_ENC(benc), "model");
-    enc = BddEnc_create(st, benc, TesselEnv_dd_vars(env), nullptr);
+    OrdGroups_ptr groups = nullptr;
+    if (order != nullptr) {
+      std::string order_path = dir + "/m.ord";
+      std::ofstream(order_path) << order;
+      groups = enc_utils_parse_ordering_file(env, order_path.c_str(), benc);
+    }
+    enc = BddEnc_create(st, benc, TesselEnv_dd_vars(env), groups);
     BaseEnc_commit_layer(BASE_ENC(enc), "model");
   }
 
@@ -170,6 +178,58 @@ TEST_F(BddEncTest, FreedIndicesAreReusedAndNamesCleared) {
   EXPECT_EQ(freed, reused);
   EXPECT_EQ(size, dd_get_size(dd));
   EXPECT_TRUE(enc->index_gaps.empty());
+}
+
+TEST_F(BddEncTest, AnOrderingFilePlacesVariablesInItsOrder) {
+  load("MODULE main\nVAR a : boolean; b : boolean; c : boolean; x : 0..3;\nIVAR i : boolean;\n",
+       "c\nx.0\ni\na\nx.1\nb\n");
+  const std::vector<node_ptr> order = {name("c"), bit(name("x"), 0), name("i"),
+                                       name("a"), bit(name("x"), 1), name("b")};
+  for (std::size_t k = 1; k < order.size(); ++k)
+    EXPECT_LT(level_of(order[k - 1]), level_of(order[k])) << print(order[k]);
+  EXPECT_EQ(1, level_of(name("c")));
+}
+
+TEST_F(BddEncTest, NoReshuffleAfterDynamicReorderingOnlyAWarning) {
+  load();
+  std::string log;
+  {
+    CapturedLog captured(env);
+    OptsHandler_set_int_option_value(opts, "verbose_level", 1);
+    dd_reorder(dd, REORDER_SIFT, 0);
+    add_layer("extra", {"z"}, false);
+    OptsHandler_set_int_option_value(opts, "verbose_level", 0);
+    log = captured.text();
+  }
+  EXPECT_NE(std::string::npos,
+            log.find("BddEnc: Warning:\nSkipping reshuffle as dynamic reordering occurred.\n"))
+      << log;
+  // The new variable stays where it was created: below the model's.
+  EXPECT_GT(level_of(name("z")), level_of(bit(name("x"), 1)));
+}
+
+TEST_F(BddEncTest, LayersOfConstantsAreCountedPerCommit) {
+  load();
+  SymbLayer_ptr k = SymbTable_create_layer(st, "consts", SYMB_LAYER_POS_BOTTOM);
+  SymbLayer_declare_constant(k, atom("a2"));
+  const int size = dd_get_size(dd);
+  BaseEnc_commit_layer(BASE_ENC(benc), "consts");
+  BaseEnc_commit_layer(BASE_ENC(enc), "consts");
+  EXPECT_EQ(size, dd_get_size(dd));
+  drop_layer("consts");
+  // Still declared by the model's layer: its leaf is kept.
+  add_ptr leaf = BddEnc_constant_to_add(enc, atom("a2"));
+  ASSERT_NE(nullptr, leaf);
+  add_free(dd, leaf);
+  // Removing the model's layer compacts the minterm arrays and frees its leaf.
+  add_layer("extra", {"p"}, true);
+  BaseEnc_remove_layer(BASE_ENC(enc), "model");
+  BaseEnc_remove_layer(BASE_ENC(benc), "model");
+  EXPECT_EQ(nullptr, BddEncCache_lookup_constant(enc->cache, atom("a2")));
+  EXPECT_EQ(1u, enc->all_vars.size());
+  EXPECT_EQ(1u, enc->input_vars.size());
+  EXPECT_TRUE(enc->state_vars.empty());
+  EXPECT_EQ(0, enc->state_bits_num);
 }
 
 TEST(BddEncGapsTest, FreedIndicesJoinRunsThatEndBelowThem) {
