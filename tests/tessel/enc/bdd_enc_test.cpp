@@ -16,6 +16,7 @@
 #include "tessel/core/utils/UStringMgr.h"
 
 #include <algorithm>
+#include <utility>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -230,6 +231,32 @@ TEST_F(BddEncTest, LayersOfConstantsAreCountedPerCommit) {
   EXPECT_EQ(1u, enc->input_vars.size());
   EXPECT_TRUE(enc->state_vars.empty());
   EXPECT_EQ(0, enc->state_bits_num);
+}
+
+TEST_F(BddEncTest, ReorderingLockIsCountedAndRestoredOnEveryWayOut) {
+  load();
+  dd_autodyn_enable(dd, REORDER_WINDOW2);
+  auto status = [&] {
+    int method = 0;
+    const int on = dd_reordering_status(dd, &method);
+    return std::make_pair(on, method);
+  };
+  {
+    BddEncReorderingLock outer(enc);
+    {
+      BddEncReorderingLock inner(enc);
+      EXPECT_EQ(0, status().first);
+    }
+    EXPECT_EQ(0, status().first); // the outer lock still holds
+  }
+  EXPECT_EQ(std::make_pair(1, static_cast<int>(REORDER_WINDOW2)), status());
+  EXPECT_EQ(2, protect([&] {
+              BddEncReorderingLock lock(enc);
+              ErrorMgr_rpterr(errors, "stop");
+            }));
+  EXPECT_EQ(std::make_pair(1, static_cast<int>(REORDER_WINDOW2)), status());
+  EXPECT_EQ(0, enc->reorder_lock_count);
+  dd_autodyn_disable(dd);
 }
 
 TEST(BddEncGapsTest, FreedIndicesJoinRunsThatEndBelowThem) {
