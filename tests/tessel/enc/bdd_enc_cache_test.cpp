@@ -90,27 +90,23 @@ TEST_F(BddEncCacheTest, CleaningAboutSymbolsForgetsOnlyWhatDependsOnThem) {
 }
 
 TEST_F(BddEncCacheTest, LogsNameCachesBySerialAndCountInsertionsPerCache) {
-  char* buf = nullptr;
-  std::size_t len = 0;
-  FILE* stream = open_memstream(&buf, &len);
-  Logger_ptr mine = Logger_create(stream);
-  auto* theirs = TesselEnv_set_or_replace_value(env, ENV_LOGGER, mine);
-  OptsHandler_set_int_option_value(opts, "verbose_level", 5);
-  BddEncCache_ptr other = BddEncCache_create(st, dd);
-  BddEncCache_set_evaluation(cache, key(num(1)), leaf_array(num(1)));
-  BddEncCache_set_evaluation(cache, key(num(2)), leaf_array(num(2)));
-  BddEncCache_set_evaluation(other, key(num(1)), leaf_array(num(1)));
-  OptsHandler_set_int_option_value(opts, "verbose_level", 0);
-  TesselEnv_set_or_replace_value(env, ENV_LOGGER, theirs);
-  Logger_destroy(mine);
-  std::string log(buf, len);
-  std::free(buf);
+  std::string log;
+  {
+    CapturedLog captured(env);
+    OptsHandler_set_int_option_value(opts, "verbose_level", 5);
+    BddEncCache_ptr other = BddEncCache_create(st, dd);
+    BddEncCache_set_evaluation(cache, key(num(1)), leaf_array(num(1)));
+    BddEncCache_set_evaluation(cache, key(num(2)), leaf_array(num(2)));
+    BddEncCache_set_evaluation(other, key(num(1)), leaf_array(num(1)));
+    OptsHandler_set_int_option_value(opts, "verbose_level", 0);
+    log = captured.text();
+    BddEncCache_destroy(other);
+  }
   EXPECT_NE(log.find("BddEncCache 1: (1) inserting evaluation of expression: \n--->  '1'\n"),
             std::string::npos)
       << log;
   EXPECT_NE(log.find("BddEncCache 1: (2) inserting"), std::string::npos) << log;
   EXPECT_NE(log.find("BddEncCache 2: (1) inserting"), std::string::npos) << log;
-  BddEncCache_destroy(other);
 }
 
 } // namespace

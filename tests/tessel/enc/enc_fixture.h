@@ -8,9 +8,41 @@
 #include "tessel/core/compile/symb_table/SymbLayer.h"
 #include "tessel/core/compile/symb_table/SymbTable.h"
 #include "tessel/core/compile/symb_table/SymbType.h"
+#include "tessel/core/utils/Logger.h"
 #include "tessel/core/utils/UStringMgr.h"
 
+#include <cstdio>
+#include <cstdlib>
+#include <string>
 #include <vector>
+
+// Catches what the environment's logger writes while it lives.
+class CapturedLog {
+public:
+  explicit CapturedLog(TesselEnv_ptr env)
+      : env_(env), stream_(open_memstream(&buf_, &len_)), mine_(Logger_create(stream_)),
+        theirs_(TesselEnv_set_or_replace_value(env, ENV_LOGGER, mine_)) {}
+  ~CapturedLog() {
+    TesselEnv_set_or_replace_value(env_, ENV_LOGGER, theirs_);
+    Logger_destroy(mine_);
+    std::free(buf_);
+  }
+  CapturedLog(const CapturedLog&) = delete;
+  CapturedLog& operator=(const CapturedLog&) = delete;
+
+  std::string text() {
+    std::fflush(stream_);
+    return std::string(buf_, len_);
+  }
+
+private:
+  TesselEnv_ptr env_;
+  char* buf_ = nullptr;
+  std::size_t len_ = 0;
+  FILE* stream_;
+  Logger_ptr mine_;
+  void* theirs_;
+};
 
 class EncLayerTest : public DdEnvTest {
 protected:

@@ -49,6 +49,8 @@ class DDMgr;
 typedef DDMgr* DDMgr_ptr;
 class VarsHandler;
 typedef VarsHandler* VarsHandler_ptr;
+class BddEnc;
+typedef BddEnc* BddEnc_ptr;
 
 // Process services (utils, opt).
 inline StreamMgr_ptr TesselEnv_streams(TesselEnv_ptr env) {
@@ -119,4 +121,9 @@ inline DDMgr_ptr TesselEnv_dd(TesselEnv_ptr env) {
 }
 inline VarsHandler_ptr TesselEnv_dd_vars(TesselEnv_ptr env) {
   return static_cast<VarsHandler_ptr>(TesselEnv_get_value(env, ENV_DD_VARS_HANDLER));
+}
+
+// Encodings (enc).
+inline BddEnc_ptr TesselEnv_bdd_enc(TesselEnv_ptr env) {
+  return static_cast<BddEnc_ptr>(TesselEnv_get_value(env, ENV_BDD_ENCODER));
 }

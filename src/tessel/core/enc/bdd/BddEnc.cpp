@@ -1,0 +1,896 @@
+// The BDD encoder's structure: registration and removal of the variables of
+// committed layers, their placement in the variable order (ordering groups,
+// reuse of freed indices, blocks, reshuffle), the reordering lock and the
+// index tables.
+#include "tessel/core/enc/bdd/BddEnc.h"
+#include "tessel/core/enc/bdd/BddEncInternal.h"
+
+#include "tessel/core/compile/symb_table/SymbType.h"
+#include "tessel/core/dd/dd.h"
+#include "tessel/core/enc/enc.h"
+#include "tessel/core/node/NodeMgr.h"
+#include "tessel/core/opt/opt.h"
+#include "tessel/core/utils/ErrorMgr.h"
+#include "tessel/core/utils/Logger.h"
+#include "tessel/core/utils/TesselEnvServices.h"
+#include "tessel/core/utils/error_stops.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <unordered_set>
+
+namespace {
+
+const int INITIAL_TABLE_SIZE = 4096;
+
+OptsHandler_ptr opts_of(const BddEnc* self) {
+  return TesselEnv_options(self->environment);
+}
+
+void free_add(DDMgr_ptr dd, add_ptr& a) {
+  if (a != nullptr) add_free(dd, a);
+  a = nullptr;
+}
+
+// Index-addressed tables reach at least the index.
+void grow_tables(BddEnc_ptr self, int index) {
+  std::size_t need = static_cast<std::size_t>(index) + 1;
+  if (self->index_to_name.size() >= need) return;
+  std::size_t size = std::max(need, 2 * self->index_to_name.size());
+  self->index_to_name.resize(size, Nil);
+  self->current_to_next.resize(size, 0);
+  self->next_to_current.resize(size, 0);
+}
+
+void drop_state_masks(BddEnc_ptr self) {
+  free_add(self->dd, self->state_frozen_mask_add);
+  free_add(self->dd, self->state_frozen_mask_bdd);
+  free_add(self->dd, self->state_frozen_input_mask_add);
+  free_add(self->dd, self->state_frozen_input_mask_bdd);
+}
+void drop_input_masks(BddEnc_ptr self) {
+  free_add(self->dd, self->input_mask_add);
+  free_add(self->dd, self->input_mask_bdd);
+  free_add(self->dd, self->state_frozen_input_mask_add);
+  free_add(self->dd, self->state_frozen_input_mask_bdd);
+}
+
+// Frees the entry of the minterm array whose variable has the index.
+void minterm_remove(BddEnc_ptr self, std::vector<bdd_ptr>& array, int index) {
+  for (bdd_ptr& b : array) {
+    if (b != nullptr && bdd_index(self->dd, b) == index) {
+      bdd_free(self->dd, b);
+      b = nullptr;
+      return;
+    }
+  }
+}
+void minterm_compact(std::vector<bdd_ptr>& array) {
+  array.erase(std::remove(array.begin(), array.end(), nullptr), array.end());
+}
+
+void set_name(BddEnc_ptr self, int index, node_ptr name) {
+  grow_tables(self, index);
+  self->index_to_name[static_cast<std::size_t>(index)] = name;
+  self->name_to_index[name] = index;
+}
+
+// ---- Registering and removing variables ---------------------------------------------
+
+void register_state_var(BddEnc_ptr self, node_ptr var, int level) {
+  DDMgr_ptr dd = self->dd;
+  const int i = dd_get_index_at_level(dd, level);
+  const int n = dd_get_index_at_level(dd, level + 1);
+  node_ptr next = NodeMgr_find_node(bdd_enc_nodes(self), NEXT, var, Nil);
+  const bool talk = bdd_enc_verbose_above(self, 4);
+  if (talk) {
+    Logger_nlog(bdd_enc_logger(self), bdd_enc_printer(self),
+                "BddEnc: creating state variable %N\n  BDD variable index %d, level %d\n", var, i,
+                dd_get_level_at_index(dd, i));
+  }
+  add_ptr cur = add_new_var_with_index(dd, i);
+  BddEncCache_new_boolean_var(self->cache, var, cur);
+  self->state_vars.push_back(bdd_new_var_with_index(dd, i));
+  self->state_frozen_vars.push_back(bdd_new_var_with_index(dd, i));
+  self->all_vars.push_back(bdd_new_var_with_index(dd, i));
+  set_name(self, i, var);
+  ++self->state_bits_num;
+  if (talk) {
+    Logger_log(bdd_enc_logger(self), "  BDD next state variable index %d, level %d\n", n,
+               dd_get_level_at_index(dd, n));
+  }
+  add_ptr nxt = add_new_var_with_index(dd, n);
+  BddEncCache_new_boolean_var(self->cache, next, nxt);
+  self->next_vars.push_back(bdd_new_var_with_index(dd, n));
+  set_name(self, n, next);
+  ++self->state_bits_num;
+  free_add(dd, self->state_cube_bdd);
+  free_add(dd, self->state_frozen_cube_bdd);
+  free_add(dd, self->next_cube_bdd);
+  free_add(dd, self->state_cube_add);
+  free_add(dd, self->next_cube_add);
+  add_free(dd, cur);
+  add_free(dd, nxt);
+  self->current_to_next[static_cast<std::size_t>(i)] = n;
+  self->current_to_next[static_cast<std::size_t>(n)] = n;
+  self->next_to_current[static_cast<std::size_t>(n)] = i;
+  self->next_to_current[static_cast<std::size_t>(i)] = i;
+  drop_state_masks(self);
+}
+
+void register_input_or_frozen_var(BddEnc_ptr self, node_ptr var, int level, bool input) {
+  DDMgr_ptr dd = self->dd;
+  const int i = dd_get_index_at_level(dd, level);
+  if (bdd_enc_verbose_above(self, 4)) {
+    Logger_nlog(bdd_enc_logger(self), bdd_enc_printer(self),
+                input ? "BddEnc: creating input variable %N\n  BDD input variable index %d, "
+                        "level %d\n"
+                      : "BddEnc: creating frozen variable %N\n  BDD variable index %d, level %d\n",
+                var, i, dd_get_level_at_index(dd, i));
+  }
+  add_ptr v = add_new_var_with_index(dd, i);
+  BddEncCache_new_boolean_var(self->cache, var, v);
+  if (input) {
+    free_add(dd, self->input_cube_bdd);
+    free_add(dd, self->input_cube_add);
+    ++self->input_bits_num;
+    self->input_vars.push_back(bdd_new_var_with_index(dd, i));
+  } else {
+    free_add(dd, self->frozen_cube_bdd);
+    free_add(dd, self->state_frozen_cube_bdd);
+    free_add(dd, self->frozen_cube_add);
+    ++self->frozen_bits_num;
+    self->frozen_vars.push_back(bdd_new_var_with_index(dd, i));
+    self->state_frozen_vars.push_back(bdd_new_var_with_index(dd, i));
+  }
+  self->all_vars.push_back(bdd_new_var_with_index(dd, i));
+  add_free(dd, v);
+  set_name(self, i, var);
+  self->current_to_next[static_cast<std::size_t>(i)] = i;
+  self->next_to_current[static_cast<std::size_t>(i)] = i;
+  if (input) {
+    drop_input_masks(self);
+  } else {
+    drop_state_masks(self);
+  }
+}
+
+void register_var(BddEnc_ptr self, node_ptr var, int level) {
+  SymbTable_ptr st = self->symb_table;
+  if (SymbTable_is_symbol_state_var(st, var)) {
+    register_state_var(self, var, level);
+  } else {
+    register_input_or_frozen_var(self, var, level, SymbTable_is_symbol_input_var(st, var));
+  }
+}
+
+void forget_index(BddEnc_ptr self, int index, node_ptr name) {
+  BddEncGaps_add(self->index_gaps, index);
+  self->index_to_name[static_cast<std::size_t>(index)] = Nil;
+  self->current_to_next[static_cast<std::size_t>(index)] = 0;
+  self->next_to_current[static_cast<std::size_t>(index)] = 0;
+  self->name_to_index[name] = -1;
+  BddEncCache_remove_boolean_var(self->cache, name);
+}
+
+void remove_var(BddEnc_ptr self, node_ptr var) {
+  DDMgr_ptr dd = self->dd;
+  SymbTable_ptr st = self->symb_table;
+  auto found = self->name_to_index.find(var);
+  if (found == self->name_to_index.end() || found->second < 0) return;
+  const int i = found->second;
+  if (bdd_enc_verbose_above(self, 4)) {
+    Logger_nlog(bdd_enc_logger(self), bdd_enc_printer(self),
+                "BddEnc: removing variable %N (index = %d)\n", var, i);
+  }
+  if (SymbTable_is_symbol_state_var(st, var)) {
+    const int n = self->current_to_next[static_cast<std::size_t>(i)];
+    free_add(dd, self->state_cube_add);
+    free_add(dd, self->next_cube_add);
+    free_add(dd, self->state_cube_bdd);
+    free_add(dd, self->next_cube_bdd);
+    free_add(dd, self->state_frozen_cube_bdd);
+    minterm_remove(self, self->state_vars, i);
+    minterm_remove(self, self->state_frozen_vars, i);
+    minterm_remove(self, self->all_vars, i);
+    minterm_remove(self, self->next_vars, n);
+    forget_index(self, i, var);
+    forget_index(self, n, NodeMgr_find_node(bdd_enc_nodes(self), NEXT, var, Nil));
+    self->state_bits_num -= 2;
+    drop_state_masks(self);
+  } else if (SymbTable_is_symbol_input_var(st, var)) {
+    free_add(dd, self->input_cube_add);
+    free_add(dd, self->input_cube_bdd);
+    minterm_remove(self, self->input_vars, i);
+    minterm_remove(self, self->all_vars, i);
+    forget_index(self, i, var);
+    --self->input_bits_num;
+    drop_input_masks(self);
+  } else {
+    free_add(dd, self->frozen_cube_add);
+    free_add(dd, self->frozen_cube_bdd);
+    free_add(dd, self->state_frozen_cube_bdd);
+    minterm_remove(self, self->frozen_vars, i);
+    minterm_remove(self, self->state_frozen_vars, i);
+    minterm_remove(self, self->all_vars, i);
+    forget_index(self, i, var);
+    --self->frozen_bits_num;
+    drop_state_masks(self);
+  }
+}
+
+// ---- Lists of Boolean variables ------------------------------------------------------
+
+NodeList_ptr layer_symbols(SymbLayer_ptr layer, unsigned mask) {
+  SymbLayerIter iter;
+  SymbLayer_gen_iter(layer, &iter, mask);
+  return SymbLayer_iter_to_list(layer, iter);
+}
+
+} // namespace
+
+std::vector<node_ptr> BddEnc_bool_vars_of_layers(BddEnc_ptr self,
+                                                 const std::vector<SymbLayer_ptr>& layers,
+                                                 bool* interleaved) {
+  SymbTable_ptr st = self->symb_table;
+  const int order = get_vars_order_type(opts_of(self));
+  unsigned passes[2] = {0, 0};
+  switch (order) {
+  case VARS_ORD_INPUTS_BEFORE:
+  case VARS_ORD_INPUTS_BEFORE_BI:
+    passes[0] = STT_INPUT_VAR;
+    passes[1] = STT_STATE_FROZEN_VAR;
+    break;
+  case VARS_ORD_INPUTS_AFTER:
+  case VARS_ORD_INPUTS_AFTER_BI:
+    passes[0] = STT_STATE_FROZEN_VAR;
+    passes[1] = STT_INPUT_VAR;
+    break;
+  case VARS_ORD_TOPOLOGICAL:
+  case VARS_ORD_TOPOLOGICAL_BI:
+    passes[0] = STT_VAR;
+    break;
+  default:
+    error_unreachable_code_at("tessel/core/enc/bdd/BddEnc", __LINE__,
+                              "bdd_enc_append_bool_vars_from_layers");
+  }
+  const bool sorted = order >= VARS_ORD_INPUTS_BEFORE_BI;
+  *interleaved = sorted && layers.size() >= 2;
+  const bool words_whole = !opt_bdd_encoding_word_bits(opts_of(self));
+  NodeList_ptr out = NodeList_create();
+  node_ptr sort_cache = Nil;
+  auto add = [&](node_ptr v) {
+    if (sorted) {
+      Enc_append_bit_to_sorted_list(st, out, v, &sort_cache);
+    } else {
+      NodeList_append(out, v);
+    }
+  };
+  for (SymbLayer_ptr layer : layers) {
+    for (unsigned mask : passes) {
+      if (mask == 0) continue;
+      NodeList_ptr vars = layer_symbols(layer, mask);
+      for (ListIter_ptr it = NodeList_get_first_iter(vars); !ListIter_is_end(it);
+           it = ListIter_get_next(it)) {
+        node_ptr v = NodeList_get_elem_at(vars, it);
+        SymbType_ptr type = SymbTable_get_var_type(st, v);
+        if (SymbType_is_boolean(type)) {
+          add(v);
+        } else if (SymbType_is_enum(type) || (SymbType_is_word(type) && !words_whole)) {
+          NodeList_ptr bits = BoolEnc_get_var_bits(self->bool_enc, v);
+          for (ListIter_ptr b = NodeList_get_first_iter(bits); !ListIter_is_end(b);
+               b = ListIter_get_next(b))
+            add(NodeList_get_elem_at(bits, b));
+          NodeList_destroy(bits);
+        }
+      }
+      NodeList_destroy(vars);
+    }
+  }
+  free_list(bdd_enc_nodes(self), sort_cache);
+  std::vector<node_ptr> result;
+  for (ListIter_ptr it = NodeList_get_first_iter(out); !ListIter_is_end(it);
+       it = ListIter_get_next(it))
+    result.push_back(NodeList_get_elem_at(out, it));
+  NodeList_destroy(out);
+  return result;
+}
+
+namespace {
+
+// The layer and its Boolean layer, when that exists.
+std::vector<SymbLayer_ptr> with_bool_layer(BddEnc_ptr self, SymbLayer_ptr layer) {
+  std::vector<SymbLayer_ptr> r{layer};
+  const char* bname = BoolEnc_scalar_layer_to_bool_layer(self->bool_enc, SymbLayer_get_name(layer));
+  SymbLayer_ptr bl = SymbTable_get_layer(self->symb_table, bname);
+  if (bl != nullptr) r.push_back(bl);
+  return r;
+}
+
+// Every committed layer, each scalar layer followed by its Boolean layer.
+std::vector<SymbLayer_ptr> committed_model_layers(BddEnc_ptr self) {
+  std::vector<SymbLayer_ptr> r;
+  std::unordered_set<SymbLayer_ptr> seen;
+  NodeList_ptr layers = self->committed_layers;
+  for (ListIter_ptr it = NodeList_get_first_iter(layers); !ListIter_is_end(it);
+       it = ListIter_get_next(it)) {
+    auto layer = reinterpret_cast<SymbLayer_ptr>(NodeList_get_elem_at(layers, it));
+    for (SymbLayer_ptr l : with_bool_layer(self, layer)) {
+      if (BaseEnc_layer_occurs(self, SymbLayer_get_name(l)) && seen.insert(l).second) {
+        r.push_back(l);
+      }
+    }
+  }
+  return r;
+}
+
+// Calls fn on each constant of the layer, logging each with the message.
+template <typename Fn>
+void for_each_constant(BddEnc_ptr self, SymbLayer_ptr layer, const char* message, Fn fn) {
+  NodeList_ptr constants = layer_symbols(layer, STT_CONSTANT);
+  for (ListIter_ptr it = NodeList_get_first_iter(constants); !ListIter_is_end(it);
+       it = ListIter_get_next(it)) {
+    node_ptr c = NodeList_get_elem_at(constants, it);
+    if (bdd_enc_verbose_above(self, 4)) {
+      Logger_nlog(bdd_enc_logger(self), bdd_enc_printer(self), message, c);
+    }
+    fn(c);
+  }
+  NodeList_destroy(constants);
+}
+
+int chunk_of(BddEnc_ptr self, node_ptr var) {
+  return SymbTable_is_symbol_state_var(self->symb_table, var) ? 2 : 1;
+}
+
+// ---- Blocks ------------------------------------------------------------------------
+
+int reserve_block(BddEnc_ptr self, int level, int size, int chunk, bool shared,
+                  SymbLayer_ptr layer) {
+  int first = -1;
+  VarsReservation_ptr r =
+      VarsHandler_reserve_group(self->vars_handler, level, size, chunk, shared, &first);
+  self->layer_groups[layer].push_back(r);
+  if (bdd_enc_verbose_above(self, 4)) {
+    Logger_log(bdd_enc_logger(self),
+               "BddEnc: created a (%s) block of %lu variables: Asked from level %d, obtained from "
+               "level %d to level %lu\n",
+               shared ? "shared" : "not shared", static_cast<unsigned long>(size), level, first,
+               static_cast<unsigned long>(first + size - 1));
+  }
+  return first;
+}
+
+void dissolve_blocks(BddEnc_ptr self) {
+  BddEncReorderingLock lock(self);
+  NodeList_ptr layers = self->committed_layers;
+  for (ListIter_ptr it = NodeList_get_first_iter(layers); !ListIter_is_end(it);
+       it = ListIter_get_next(it)) {
+    auto layer = reinterpret_cast<SymbLayer_ptr>(NodeList_get_elem_at(layers, it));
+    auto found = self->layer_groups.find(layer);
+    if (found == self->layer_groups.end()) continue;
+    if (bdd_enc_verbose_above(self, 5)) {
+      Logger_log(bdd_enc_logger(self), "BddEnc: dissolving dd groups associated with layer '%s'\n",
+                 SymbLayer_get_name(layer));
+    }
+    for (VarsReservation_ptr r : found->second)
+      VarsHandler_dissolve_group(self->vars_handler, r);
+    self->layer_groups.erase(found);
+  }
+}
+
+void release_blocks(BddEnc_ptr self, SymbLayer_ptr layer, const char* what) {
+  auto found = self->layer_groups.find(layer);
+  if (found == self->layer_groups.end()) return;
+  if (bdd_enc_verbose_above(self, 5)) {
+    Logger_log(bdd_enc_logger(self), "BddEnc: %s dd groups associated with layer '%s'\n", what,
+               SymbLayer_get_name(layer));
+  }
+  for (VarsReservation_ptr r : found->second)
+    VarsHandler_release_group(self->vars_handler, r);
+  self->layer_groups.erase(found);
+}
+
+// ---- Reshuffle -----------------------------------------------------------------------
+
+// The number right-aligned in the width, then a blank ("%*d ").
+std::string padded(int value, int width) {
+  std::string digits = std::to_string(value);
+  if (static_cast<int>(digits.size()) < width)
+    digits.insert(0, static_cast<std::size_t>(width) - digits.size(), ' ');
+  return digits + " ";
+}
+
+void log_numbers(BddEnc_ptr self, const char* title, const std::vector<int>& values, int width) {
+  std::string line = title;
+  for (int v : values)
+    line += padded(v, width);
+  Logger_log(bdd_enc_logger(self), "%s", line.c_str());
+}
+
+void shuffle_variables_order(BddEnc_ptr self, const std::vector<node_ptr>& names) {
+  DDMgr_ptr dd = self->dd;
+  const int n = dd_get_size(dd);
+  const bool talk = bdd_enc_verbose_above(self, 5);
+  const int width = n > 0 ? static_cast<int>(std::log10(static_cast<double>(n))) + 1 : 1;
+  std::vector<int> all_indices(static_cast<std::size_t>(n));
+  std::vector<int> levels(static_cast<std::size_t>(n));
+  for (int j = 0; j < n; ++j) {
+    all_indices[static_cast<std::size_t>(j)] = j;
+    levels[static_cast<std::size_t>(j)] = dd_get_level_at_index(dd, j);
+  }
+  if (talk) {
+    log_numbers(self, "BddEnc:        Index: \t", all_indices, width);
+    log_numbers(self, "\nBddEnc: Before Level: \t", levels, width);
+    Logger_log(bdd_enc_logger(self), "\n");
+  }
+  std::vector<int>& perm = self->order_scratch;
+  perm.assign(static_cast<std::size_t>(n) + 1, -1);
+  std::vector<bool> placed(static_cast<std::size_t>(n) + 1, false);
+  perm[0] = 0;
+  placed[0] = true;
+  std::unordered_set<node_ptr> listed(names.begin(), names.end());
+  int pos = 1;
+  auto place = [&](int index) {
+    if (index <= 0 || index >= n || placed[static_cast<std::size_t>(index)] || pos >= n) return;
+    perm[static_cast<std::size_t>(pos++)] = index;
+    placed[static_cast<std::size_t>(index)] = true;
+  };
+  for (node_ptr name : names) {
+    const int x = BddEnc_get_var_index_from_name(self, name);
+    place(x);
+    if (node_get_type(name) != NEXT && SymbTable_is_symbol_state_var(self->symb_table, name) &&
+        listed.count(NodeMgr_find_node(bdd_enc_nodes(self), NEXT, name, Nil)) == 0) {
+      place(self->current_to_next[static_cast<std::size_t>(x)]);
+    }
+  }
+  for (int j = 1; j < n && pos < n; ++j)
+    place(j);
+  bool changed = false;
+  for (int k = 0; k < n; ++k)
+    if (dd_get_level_at_index(dd, perm[static_cast<std::size_t>(k)]) != k) changed = true;
+  if (changed && dd_set_order(dd, perm.data()) == 0) {
+    DDMgr_report(dd, "bdd_enc_shuffle_variables_order: dd_set_order failed");
+  }
+  if (!talk) return;
+  if (!changed) {
+    Logger_log(bdd_enc_logger(self), "(No reordering was needed)\n");
+    return;
+  }
+  std::vector<int> lev2index(perm.begin(), perm.begin() + n);
+  log_numbers(self, "BddEnc:   Lev2Index:  \t", lev2index, width);
+  Logger_log(bdd_enc_logger(self), "\n");
+  std::string req(static_cast<std::size_t>(n) * static_cast<std::size_t>(width + 1), ' ');
+  for (int k = 0; k < n; ++k) {
+    req.replace(static_cast<std::size_t>(perm[static_cast<std::size_t>(k)] * (width + 1)),
+                static_cast<std::size_t>(width + 1), padded(k, width));
+  }
+  Logger_log(bdd_enc_logger(self), "BddEnc:    Req Level: \t%s\n", req.c_str());
+  for (int j = 0; j < n; ++j)
+    levels[static_cast<std::size_t>(j)] = dd_get_level_at_index(dd, j);
+  log_numbers(self, "BddEnc:  After Level: \t", levels, width);
+  Logger_log(bdd_enc_logger(self), "\n");
+}
+
+// ---- Placement ---------------------------------------------------------------------
+
+// The level where a group of `total` levels goes: the shortest run of free
+// levels (indices freed earlier) that is long enough, the lowest among
+// equals; -1 when there is none.
+int choose_free_run(BddEnc_ptr self, int total, int chunk, bool single) {
+  DDMgr_ptr dd = self->dd;
+  std::vector<int> candidates;
+  bool stop = false;
+  for (const auto& gap : self->index_gaps) {
+    std::vector<int> levels;
+    for (int k = 0; k < gap.second; ++k)
+      levels.push_back(dd_get_level_at_index(dd, gap.first + k));
+    std::size_t s = 0;
+    while (s < levels.size() && !stop) {
+      std::size_t e = s + 1;
+      while (e < levels.size() && levels[e] == levels[e - 1] + 1)
+        ++e;
+      const int len = static_cast<int>(e - s);
+      if (len >= chunk && VarsHandler_can_group(self->vars_handler, levels[s], len, chunk)) {
+        candidates.insert(candidates.end(), levels.begin() + static_cast<std::ptrdiff_t>(s),
+                          levels.begin() + static_cast<std::ptrdiff_t>(e));
+        if (single) stop = true;
+      }
+      s = e;
+    }
+    if (stop) break;
+  }
+  std::sort(candidates.begin(), candidates.end());
+  int best = -1;
+  int best_len = 0;
+  std::size_t s = 0;
+  while (s < candidates.size()) {
+    std::size_t e = s + 1;
+    while (e < candidates.size() && candidates[e] == candidates[e - 1] + 1)
+      ++e;
+    const int len = static_cast<int>(e - s);
+    if (len >= total && (best < 0 || len < best_len)) {
+      best = candidates[s];
+      best_len = len;
+    }
+    s = e;
+  }
+  return best;
+}
+
+void place_group(BddEnc_ptr self, SymbLayer_ptr layer, const std::vector<node_ptr>& group) {
+  if (group.empty()) return;
+  DDMgr_ptr dd = self->dd;
+  const int chunk = chunk_of(self, group.front());
+  // Each variable takes its own number of levels: a group mixing state and
+  // other variables still gets exactly the levels it fills.
+  int total = 0;
+  for (node_ptr v : group)
+    total += chunk_of(self, v);
+  if (total == 0) return;
+  BddEncReorderingLock lock(self);
+  int level = choose_free_run(self, total, chunk, group.size() == 1);
+  if (level >= 0) {
+    if (bdd_enc_verbose_above(self, 4)) {
+      Logger_log(bdd_enc_logger(self),
+                 "BddEnc: removing gaps for reusing of %lu variables from level %d, index %d\n",
+                 static_cast<unsigned long>(total), level, dd_get_index_at_level(dd, level));
+    }
+    for (int k = 0; k < total; ++k) {
+      const int index = dd_get_index_at_level(dd, level + k);
+      if (!BddEncGaps_take(self->index_gaps, index, 1)) {
+        ErrorMgr_internal_error(TesselEnv_errors(self->environment),
+                                "bdd_enc_remove_gap: gap index=%d size=%d not found", index, 1);
+      }
+    }
+  } else {
+    level = self->max_level + 1;
+  }
+  const int first = reserve_block(self, level, total, chunk, true, layer);
+  self->max_level = std::max(self->max_level, first + total - 1);
+  int at = first;
+  for (node_ptr v : group) {
+    // Indices taken from the bottom of the order may be freed ones too.
+    for (int k = 0; k < chunk_of(self, v); ++k)
+      BddEncGaps_take(self->index_gaps, dd_get_index_at_level(dd, at + k), 1);
+    register_var(self, v, at);
+    at += chunk_of(self, v);
+  }
+}
+
+void place_new_variables(BddEnc_ptr self, SymbLayer_ptr layer) {
+  bool interleaved = false;
+  std::vector<node_ptr> fresh =
+      BddEnc_bool_vars_of_layers(self, with_bool_layer(self, layer), &interleaved);
+  std::vector<node_ptr> all =
+      BddEnc_bool_vars_of_layers(self, committed_model_layers(self), &interleaved);
+  std::unordered_set<node_ptr> is_new;
+  for (node_ptr v : fresh) {
+    auto found = self->name_to_index.find(v);
+    if (found == self->name_to_index.end() || found->second < 0) is_new.insert(v);
+  }
+  std::unordered_set<node_ptr> in_all(all.begin(), all.end());
+
+  std::vector<node_ptr> handled;
+  std::unordered_set<node_ptr> handled_set;
+  std::vector<std::vector<node_ptr>> local;
+  int next_group = 0;
+  int status = 0; // 0 nothing new yet, 2 new seen, 1 an old one after a new one
+  node_ptr last_free_new = Nil;
+  int last_free_group = -1;
+  auto handle = [&](node_ptr v, int& local_group) {
+    handled.push_back(v);
+    handled_set.insert(v);
+    if (is_new.count(v) != 0) {
+      if (local_group < 0) {
+        local.emplace_back();
+        local_group = static_cast<int>(local.size()) - 1;
+      }
+      local[static_cast<std::size_t>(local_group)].push_back(v);
+      if (status == 0) status = 2;
+    } else if (status == 2) {
+      status = 1;
+    }
+  };
+  for (node_ptr v : all) {
+    const int g = OrdGroups_get_var_group(self->ord_groups, v);
+    if (g < 0) {
+      if (handled_set.count(v) != 0) continue;
+      int target = -1;
+      if (is_new.count(v) != 0) {
+        if (node_get_type(v) == BIT && last_free_new != Nil &&
+            node_get_type(last_free_new) == BIT && car(last_free_new) == car(v)) {
+          target = last_free_group;
+        }
+        handle(v, target);
+        last_free_new = v;
+        last_free_group = target;
+      } else {
+        handle(v, target);
+      }
+      continue;
+    }
+    for (int k = next_group; k <= g; ++k) {
+      int target = -1;
+      NodeList_ptr members = OrdGroups_get_vars_in_group(self->ord_groups, k);
+      for (ListIter_ptr it = NodeList_get_first_iter(members); !ListIter_is_end(it);
+           it = ListIter_get_next(it)) {
+        node_ptr w = NodeList_get_elem_at(members, it);
+        if (in_all.count(w) != 0 && handled_set.count(w) == 0) handle(w, target);
+      }
+    }
+    next_group = g + 1;
+  }
+
+  for (const auto& group : local)
+    place_group(self, layer, group);
+
+  if (status != 1) return;
+  VarsHandler_update_levels(self->vars_handler);
+  if (interleaved) dissolve_blocks(self);
+  if (dd_get_reorderings(self->dd) == self->reorder_count_base) {
+    if (bdd_enc_verbose_above(self, 4)) {
+      Logger_log(bdd_enc_logger(self), "BddEnc: Reshuffling layer '%s'...\n",
+                 SymbLayer_get_name(layer));
+    }
+    BddEncReorderingLock lock(self);
+    shuffle_variables_order(self, handled);
+  } else if (bdd_enc_verbose_above(self, 0)) {
+    Logger_log(bdd_enc_logger(self), "BddEnc: Warning:\nSkipping reshuffle as dynamic reordering "
+                                     "occurred.\n");
+  }
+  VarsHandler_update_levels(self->vars_handler);
+  if (!interleaved) return;
+  for (node_ptr v : handled) {
+    const int index = BddEnc_get_var_index_from_name(self, v);
+    reserve_block(self, dd_get_level_at_index(self->dd, index), chunk_of(self, v),
+                  chunk_of(self, v), false, SymbTable_variable_get_layer(self->symb_table, v));
+  }
+}
+
+} // namespace
+
+// ---- Gaps ----------------------------------------------------------------------------
+
+void BddEncGaps_add(BddEncGaps& gaps, int index) {
+  auto above = std::find_if(gaps.begin(), gaps.end(),
+                            [index](const std::pair<int, int>& g) { return g.first > index; });
+  if (above != gaps.end()) {
+    if (above != gaps.begin()) {
+      auto prev = above - 1;
+      if (prev->first + prev->second == index) {
+        ++prev->second;
+      } else {
+        gaps.insert(above, {index, 1});
+      }
+    } else if (above->first == index + 1) {
+      above->first = index;
+      ++above->second;
+    } else {
+      gaps.insert(above, {index, 1});
+    }
+    return;
+  }
+  if (!gaps.empty() && gaps.back().first + gaps.back().second == index) {
+    ++gaps.back().second;
+  } else {
+    gaps.push_back({index, 1});
+  }
+}
+
+bool BddEncGaps_take(BddEncGaps& gaps, int index, int count) {
+  for (auto it = gaps.begin(); it != gaps.end(); ++it) {
+    const int first = it->first;
+    const int end = it->first + it->second; // one past the last
+    if (index < first || index + count > end) continue;
+    if (index == first && count == it->second) {
+      gaps.erase(it);
+    } else if (index == first) {
+      it->first += count;
+      it->second -= count;
+    } else if (index + count == end) {
+      it->second -= count;
+    } else {
+      it->second = index - first;
+      gaps.insert(it + 1, {index + count, end - index - count});
+    }
+    return true;
+  }
+  return false;
+}
+
+// ---- Lock ----------------------------------------------------------------------------
+
+BddEncReorderingLock::BddEncReorderingLock(BddEnc_ptr enc) : enc_(enc) {
+  if (enc_->reorder_lock_count == 0) {
+    int method = 0;
+    enc_->saved_reorder_status = dd_reordering_status(enc_->dd, &method);
+    enc_->saved_reorder_method = method;
+    if (enc_->saved_reorder_status == 1) dd_autodyn_disable(enc_->dd);
+  }
+  ++enc_->reorder_lock_count;
+}
+
+BddEncReorderingLock::~BddEncReorderingLock() {
+  if (--enc_->reorder_lock_count == 0 && enc_->saved_reorder_status == 1) {
+    dd_autodyn_enable(enc_->dd, enc_->saved_reorder_method);
+  }
+}
+
+// ---- Life ------------------------------------------------------------------------------
+
+BddEnc::BddEnc(SymbTable_ptr st, BoolEnc_ptr benc, VarsHandler_ptr vars, OrdGroups_ptr groups)
+    : BoolEncClient(st, benc), vars_handler(vars), dd(VarsHandler_get_dd_manager(vars)),
+      cache(BddEncCache_create(st, dd)),
+      ord_groups(groups != nullptr ? groups : OrdGroups_create()) {
+  index_to_name.assign(INITIAL_TABLE_SIZE, Nil);
+  current_to_next.assign(INITIAL_TABLE_SIZE, 0);
+  next_to_current.assign(INITIAL_TABLE_SIZE, 0);
+  reorder_count_base = dd_get_reorderings(dd);
+}
+
+BddEnc::~BddEnc() {
+  BddEncCache_destroy(cache);
+  OrdGroups_destroy(ord_groups);
+  for (auto* array :
+       {&input_vars, &state_vars, &next_vars, &frozen_vars, &state_frozen_vars, &all_vars}) {
+    for (bdd_ptr b : *array)
+      if (b != nullptr) bdd_free(dd, b);
+  }
+  for (add_ptr* d :
+       {&input_cube_add, &state_cube_add, &next_cube_add, &frozen_cube_add, &input_cube_bdd,
+        &state_cube_bdd, &next_cube_bdd, &frozen_cube_bdd, &state_frozen_cube_bdd, &input_mask_add,
+        &state_frozen_mask_add, &state_frozen_input_mask_add, &input_mask_bdd,
+        &state_frozen_mask_bdd, &state_frozen_input_mask_bdd})
+    free_add(dd, *d);
+  NodeList_ptr layers = committed_layers;
+  for (ListIter_ptr it = NodeList_get_first_iter(layers); !ListIter_is_end(it);
+       it = ListIter_get_next(it)) {
+    release_blocks(this, reinterpret_cast<SymbLayer_ptr>(NodeList_get_elem_at(layers, it)),
+                   "releasing");
+  }
+  for (auto& g : layer_groups)
+    for (VarsReservation_ptr r : g.second)
+      VarsHandler_release_group(vars_handler, r);
+  for (auto& f : failure_checked)
+    add_free(dd, f.first);
+}
+
+void BddEnc::commit_layer(const char* layer_name) {
+  if (bdd_enc_verbose_above(this, 3))
+    Logger_log(bdd_enc_logger(this), "BddEnc committing layer '%s'\n", layer_name);
+  SymbLayer_ptr layer = SymbTable_get_layer(symb_table, layer_name);
+  BoolEncClient::commit_layer(layer_name);
+  std::vector<SymbLayer_ptr> layers = with_bool_layer(this, layer);
+  if (layers.size() == 2) BoolEncClient::commit_layer(SymbLayer_get_name(layers[1]));
+  for (SymbLayer_ptr l : layers) {
+    for_each_constant(this, l, "BddEnc: encoding constant %N\n", [this](node_ptr c) {
+      add_ptr leaf = add_leaf(dd, c);
+      BddEncCache_new_constant(cache, c, leaf);
+      add_free(dd, leaf);
+    });
+  }
+  place_new_variables(this, layer);
+}
+
+void BddEnc::remove_layer(const char* layer_name) {
+  SymbLayer_ptr layer = SymbTable_get_layer(symb_table, layer_name);
+  std::vector<SymbLayer_ptr> layers = with_bool_layer(this, layer);
+  Logger_ptr log = bdd_enc_logger(this);
+  if (bdd_enc_verbose_above(this, 4)) Logger_inc_indent_size(log);
+  for (SymbLayer_ptr l : layers) {
+    BddEncReorderingLock lock(this);
+    release_blocks(this, l, "removing");
+  }
+  for (SymbLayer_ptr l : layers) {
+    for_each_constant(this, l, "BddEnc: removing constant %N\n",
+                      [this](node_ptr c) { BddEncCache_remove_constant(cache, c); });
+    SymbLayerIter iter;
+    SymbLayer_gen_iter(l, &iter, STT_VAR);
+    SymbLayer_iter_set_filter(l, &iter, SymbLayerIterFilterFun_take_bool_vars, symb_table);
+    NodeList_ptr vars = SymbLayer_iter_to_list(l, iter);
+    for (ListIter_ptr it = NodeList_get_first_iter(vars); !ListIter_is_end(it);
+         it = ListIter_get_next(it))
+      remove_var(this, NodeList_get_elem_at(vars, it));
+    NodeList_destroy(vars);
+  }
+  for (SymbLayer_ptr l : layers) {
+    NodeList_ptr symbols = layer_symbols(l, STT_ALL);
+    BddEncCache_clean_evaluation_about(cache, symbols);
+    NodeList_destroy(symbols);
+  }
+  if (bdd_enc_verbose_above(this, 4)) Logger_dec_indent_size(log);
+  for (auto* array :
+       {&input_vars, &state_vars, &next_vars, &frozen_vars, &state_frozen_vars, &all_vars})
+    minterm_compact(*array);
+  BaseEnc::remove_layer(layer_name);
+  if (layers.size() == 2) BaseEnc::remove_layer(SymbLayer_get_name(layers[1]));
+}
+
+BddEnc_ptr BddEnc_create(SymbTable_ptr st, BoolEnc_ptr bool_enc, VarsHandler_ptr vars,
+                         OrdGroups_ptr groups) {
+  return new BddEnc(st, bool_enc, vars, groups);
+}
+
+void BddEnc_destroy(BddEnc_ptr self) {
+  Object_destroy(OBJECT(self), nullptr);
+}
+
+BddEnc_ptr BddEnc_copy(BddEnc_ptr self) {
+  if (bdd_enc_verbose_above(self, 4))
+    Logger_log(bdd_enc_logger(self), "[BddEnc_clone] copying a BoolEnc...\n");
+  Set_t none = Set_MakeEmpty();
+  SymbTable_ptr st = SymbTable_copy(BaseEnc_get_symb_table(self->bool_enc), none);
+  Set_ReleaseSet(none);
+  BoolEnc_ptr benc = BoolEnc_create(st);
+  const std::vector<const char*>& bool_layers = BaseEnc_get_committed_layer_names(self->bool_enc);
+  std::vector<const char*> names(bool_layers.begin(), bool_layers.end());
+  BaseEnc_commit_layers(benc, names.data(), static_cast<int>(names.size()));
+  if (bdd_enc_verbose_above(self, 4))
+    Logger_log(bdd_enc_logger(self), "[BddEnc_clone] copied a BoolEnc.\n");
+  BddEnc_ptr copy = BddEnc_create(st, benc, self->vars_handler, OrdGroups_copy(self->ord_groups));
+  const std::vector<const char*>& layers = BaseEnc_get_committed_layer_names(self);
+  std::vector<const char*> mine(layers.begin(), layers.end());
+  BaseEnc_commit_layers(copy, mine.data(), static_cast<int>(mine.size()));
+  return copy;
+}
+
+DDMgr_ptr BddEnc_get_dd_manager(const BddEnc* self) {
+  return self->dd;
+}
+VarsHandler_ptr BddEnc_get_dd_vars_handler(const BddEnc* self) {
+  return self->vars_handler;
+}
+OrdGroups_ptr BddEnc_get_ord_groups(const BddEnc* self) {
+  return self->ord_groups;
+}
+
+int BddEnc_get_var_index_from_name(BddEnc_ptr self, node_ptr name) {
+  bdd_enc_commit_lazily(self, name);
+  auto found = self->name_to_index.find(name);
+  if (found == self->name_to_index.end() || found->second < 0) {
+    ErrorMgr_internal_error(TesselEnv_errors(self->environment),
+                            "BddEnc_get_var_index_from_name: variable not encoded");
+  }
+  return found->second;
+}
+
+node_ptr BddEnc_get_var_name_from_index(const BddEnc* self, int index) {
+  return self->index_to_name.at(static_cast<std::size_t>(index));
+}
+
+bool BddEnc_has_var_at_index(const BddEnc* self, int index) {
+  return index >= 0 && static_cast<std::size_t>(index) < self->index_to_name.size();
+}
+
+namespace {
+
+// The permutation covers every index of the manager.
+int* permutation(BddEnc_ptr self, std::vector<int>& table) {
+  grow_tables(self, dd_get_size(self->dd));
+  return table.data();
+}
+
+} // namespace
+
+bdd_ptr BddEnc_state_var_to_next_state_var(BddEnc_ptr self, bdd_ptr f) {
+  return bdd_permute(self->dd, f, permutation(self, self->current_to_next));
+}
+bdd_ptr BddEnc_next_state_var_to_state_var(BddEnc_ptr self, bdd_ptr f) {
+  return bdd_permute(self->dd, f, permutation(self, self->next_to_current));
+}
+add_ptr BddEnc_state_var_to_next_state_var_add(BddEnc_ptr self, add_ptr f) {
+  return add_permute(self->dd, f, permutation(self, self->current_to_next));
+}
+add_ptr BddEnc_next_state_var_to_state_var_add(BddEnc_ptr self, add_ptr f) {
+  return add_permute(self->dd, f, permutation(self, self->next_to_current));
+}
+
+int BddEnc_get_reordering_count(const BddEnc* self) {
+  return dd_get_reorderings(self->dd) - self->reorder_count_base;
+}
+
+void BddEnc_reset_reordering_count(BddEnc_ptr self) {
+  self->reorder_count_base = dd_get_reorderings(self->dd);
+}
