@@ -111,6 +111,8 @@ TEST_F(TypeCheckerTest, EachCoreViolationPrintsItsMessage) {
        "illegal operand type of \"EX\" : integer\n"},
       {"until over a word", [&] { return op(UNTIL, id("b"), id("w")); },
        "illegal operand types of \"U\" : boolean and unsigned word[8]\n"},
+      {"releases over a word", [&] { return op(RELEASES, id("w"), id("b")); },
+       "illegal operand types of \"V\" : unsigned word[8] and boolean\n"},
       {"equality of boolean and word", [&] { return op(EQUAL, id("b"), id("w")); },
        "illegal operand types of \"=\" : boolean and unsigned word[8]\n"},
       {"set of pure symbols and integers in", [&] { return op(SETIN, id("w"), id("e")); },
@@ -183,6 +185,7 @@ TEST_F(TypeCheckerTest, WellTypedExpressionsGetTheirTypes) {
       {[&] { return op(EQDEF, id("i"), op(UNION, num(1), num(2))); }, "boolean"},
       {[&] { return op(SETIN, id("i"), op(UNION, num(1), num(2))); }, "boolean"},
       {[&] { return op(NEXT, id("i")); }, "integer"},
+      {[&] { return op(RELEASES, id("b"), op(TRIGGERED, id("c"), id("b"))); }, "boolean"},
       {[&] {
          return op(CASE, op(COLON, id("b"), num(1)),
                    op(CASE, op(COLON, op(TRUEEXP, Nil), id("i")), op(FAILURE, Nil)));

@@ -110,8 +110,6 @@ constexpr bool has_plain_rule(int type) {
   case ARRAY_DEF:
   case NFUNCTION:
   case CONST_ARRAY:
-  case TRIGGERED:
-  case RELEASES:
   case TIME_UNTIL:
   case TIME_SINCE:
   case OP_TIMED_NEXT:
@@ -802,6 +800,8 @@ SymbType_ptr core_rule(const Core& c, node_ptr expr, node_ptr ctx, node_ptr key,
   case MAXU:
   case SINCE:
   case UNTIL:
+  case TRIGGERED:
+  case RELEASES:
     return rule_binary_temporal(c, expr, ctx, key);
 
   case EBU:
