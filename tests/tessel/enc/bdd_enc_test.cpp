@@ -514,12 +514,36 @@ TEST_F(BddEncTest, MasksCubesCountsAndPicks) {
   bdd_ptr expect = bdd_and(dd, nc, ic);
   EXPECT_EQ(expect, unf);
   Set_ReleaseSet(vars);
+  // Filters of a set's cube: next bits only, or current and next ones.
+  Set_t just_e = Set_MakeSingleton(name("e"));
+  bdd_ptr next_only = BddEnc_get_vars_cube(enc, just_e, BDD_ENC_NEXT);
+  bdd_ptr both = BddEnc_get_vars_cube(enc, just_e, BDD_ENC_CURRENT | BDD_ENC_NEXT);
+  bdd_ptr both_expected = bdd_and(dd, sc, nc);
+  EXPECT_EQ(nc, next_only);
+  EXPECT_EQ(both_expected, both);
+  Set_ReleaseSet(just_e);
+  for (bdd_ptr b : {next_only, both, both_expected})
+    bdd_free(dd, b);
   add_ptr ic_add = bdd_to_add(dd, ic);
   EXPECT_TRUE(BddEnc_is_var_in_cube(enc, name("i"), ic_add));
   EXPECT_FALSE(BddEnc_is_var_in_cube(enc, name("e"), ic_add));
   add_free(dd, ic_add);
   for (bdd_ptr b : {mask, t, im, sc, nc, ic, unf, expect})
     bdd_free(dd, b);
+  // A committed layer of inputs drops the input mask built before it.
+  SymbLayer_ptr more = SymbTable_create_layer(st, "more", SYMB_LAYER_POS_BOTTOM);
+  node_ptr j_values = NodeMgr_find_node(
+      nodes, CONS, atom("a1"),
+      NodeMgr_find_node(nodes, CONS, atom("a2"), NodeMgr_find_node(nodes, CONS, atom("a3"), Nil)));
+  SymbLayer_declare_input_var(more, name("j"), SymbType_create(env, SYMB_TYPE_ENUM, j_values));
+  BaseEnc_commit_layer(BASE_ENC(benc), "more");
+  BaseEnc_commit_layer(BASE_ENC(enc), "more");
+  bdd_ptr im2 = BddEnc_get_input_vars_mask_bdd(enc);
+  bdd_ptr all = bdd_true(dd);
+  EXPECT_EQ(2 * 3, BddEnc_count_inputs_of_bdd(enc, im2));
+  EXPECT_EQ(2 * 4, BddEnc_count_inputs_of_bdd(enc, all));
+  bdd_free(dd, im2);
+  bdd_free(dd, all);
 }
 
 } // namespace
