@@ -338,62 +338,76 @@ DpllSolver::Clause* DpllSolver::propagate() {
   Clause* confl = nullptr;
   std::uint64_t props = 0, visits = 0, bin_visits = 0;
   const bool agility = restart_strategy_ == 2;
+  // Neither array is resized while propagating, so their storage is read
+  // through local pointers that the stores below cannot alias.
+  const lbool* const assigns = assigns_.data();
+  dpll::WatchList* const watches = watches_.data();
+  auto val = [assigns](Lit l) { return static_cast<lbool>(assigns[dpll::var(l)] ^ (l & 1)); };
   while (qhead_ < trail_.size()) {
     const Lit p = trail_[qhead_++];
     const Lit false_lit = p ^ 1;
     ++props;
-    dpll::WatchList& ws = watches_[p];
+    dpll::WatchList& ws = watches[p];
     Watcher* w = ws.data();
     Watcher* const end = w + ws.size();
     Watcher* out = w;
-    while (w != end) {
-      const Lit blocker = w->blocker;
-      if (value(blocker) == l_True) {
-        *out++ = *w++;
+    for (;;) {
+      // Runs of entries with a true blocker are skipped four at a time:
+      // l_True is 0, so the OR of four values is 0 exactly when all are true.
+      while (end - w >= 4 && (val(w[0].blocker) | val(w[1].blocker) | val(w[2].blocker) |
+                              val(w[3].blocker)) == l_True) {
+        if (out != w) {
+          out[0] = w[0];
+          out[1] = w[1];
+          out[2] = w[2];
+          out[3] = w[3];
+        }
+        out += 4;
+        w += 4;
+      }
+      if (w == end) break;
+      const Watcher cur = *w++;
+      const lbool bv = val(cur.blocker);
+      if (bv == l_True) {
+        *out++ = cur;
         continue;
       }
-      Clause* c = w->clause();
-      if (w->binary()) {
+      Clause* c = cur.clause();
+      if (cur.binary()) {
         ++visits;
         ++bin_visits;
-        *out++ = *w++;
-        if (value(blocker) == l_False) {
+        *out++ = cur;
+        if (bv == l_False) {
           Lit* lits = c->lits();
           if (lits[0] == false_lit) std::swap(lits[0], lits[1]);
           confl = c;
           break;
         }
-        unchecked_enqueue(blocker, c);
-        if (agility) update_agility(blocker);
+        unchecked_enqueue(cur.blocker, c);
+        if (agility) update_agility(cur.blocker);
         continue;
       }
       Lit* lits = c->lits();
       if (lits[0] == false_lit) std::swap(lits[0], lits[1]);
       const Lit first = lits[0];
-      if (first != blocker && value(first) == l_True) {
+      const lbool fv = val(first);
+      if (first != cur.blocker && fv == l_True) {
         *out++ = Watcher(first, c, false);
-        ++w;
         continue;
       }
       ++visits;
       const std::uint32_t n = c->size();
-      bool moved = false;
-      for (std::uint32_t k = 2; k < n; ++k) {
-        if (value(lits[k]) != l_False) {
-          lits[1] = lits[k];
-          lits[k] = false_lit;
-          watches_[lits[1] ^ 1].push(Watcher(first, c, false));
-          moved = true;
-          break;
-        }
-      }
-      if (moved) {
-        ++w;
+      std::uint32_t k = 2;
+      while (k < n && val(lits[k]) == l_False)
+        ++k;
+      if (k < n) {
+        lits[1] = lits[k];
+        lits[k] = false_lit;
+        watches[lits[1] ^ 1].push(Watcher(first, c, false));
         continue;
       }
       *out++ = Watcher(first, c, false);
-      ++w;
-      if (value(first) == l_False) {
+      if (fv == l_False) {
         confl = c;
         break;
       }
