@@ -52,6 +52,8 @@ Logger& DpllSolver::log(int level) {
 int DpllSolver::new_var() {
   int v = next_var();
   assigns_.push_back(l_Undef);
+  lit_value_.push_back(l_Undef);
+  lit_value_.push_back(l_Undef);
   level_.push_back(-1);
   reason_.push_back(nullptr);
   trail_pos_.push_back(-1);
@@ -69,6 +71,8 @@ int DpllSolver::new_var() {
 
 int DpllSolver::pop_var() {
   assigns_.pop_back();
+  lit_value_.pop_back();
+  lit_value_.pop_back();
   level_.pop_back();
   reason_.pop_back();
   trail_pos_.pop_back();
@@ -296,6 +300,8 @@ bool DpllSolver::add_pending_units() {
 void DpllSolver::unchecked_enqueue(Lit p, Clause* reason) {
   int v = dpll::var(p);
   assigns_[v] = static_cast<lbool>(p & 1);
+  lit_value_[p] = l_True;
+  lit_value_[p ^ 1] = l_False;
   level_[v] = decision_level();
   reason_[v] = reason;
   trail_pos_[v] = static_cast<int>(trail_.size());
@@ -316,6 +322,7 @@ void DpllSolver::cancel_until(unsigned long level) {
     if (cache == 2 || (cache == 1 && i > top_lim))
       cached_phase_[v] = cached_phase_[v] == 4 ? initial : assigns_[v];
     assigns_[v] = l_Undef;
+    lit_value_[2 * v] = lit_value_[2 * v + 1] = l_Undef;
     trail_pos_[v] = -1;
     reason_[v] = nullptr;
     if (decision_[v] && !order_heap_.in_heap(v)) order_heap_.insert(v);
@@ -340,9 +347,9 @@ DpllSolver::Clause* DpllSolver::propagate() {
   const bool agility = restart_strategy_ == 2;
   // Neither array is resized while propagating, so their storage is read
   // through local pointers that the stores below cannot alias.
-  const lbool* const assigns = assigns_.data();
+  const lbool* const lit_value = lit_value_.data();
   dpll::WatchList* const watches = watches_.data();
-  auto val = [assigns](Lit l) { return static_cast<lbool>(assigns[dpll::var(l)] ^ (l & 1)); };
+  auto val = [lit_value](Lit l) { return lit_value[l]; };
   while (qhead_ < trail_.size()) {
     const Lit p = trail_[qhead_++];
     const Lit false_lit = p ^ 1;

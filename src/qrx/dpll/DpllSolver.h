@@ -165,6 +165,9 @@ protected:
 
   // Per variable.
   std::vector<lbool> assigns_;
+  // The value of each literal (index = the literal), kept in step with
+  // assigns_ so that propagation reads a literal's value with one load.
+  std::vector<lbool> lit_value_;
   std::vector<int> level_;
   std::vector<Clause*> reason_;
   std::vector<int> trail_pos_;
