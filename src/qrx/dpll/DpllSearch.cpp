@@ -314,7 +314,7 @@ void DpllSolver::sweep_watches(const std::vector<Clause*>& removed) {
   for (dpll::WatchList& ws : watches_) {
     std::size_t j = 0;
     for (std::size_t i = 0; i < ws.size(); ++i)
-      if (!std::binary_search(removed.begin(), removed.end(), ws[i].clause())) ws[j++] = ws[i];
+      if (!std::binary_search(removed.begin(), removed.end(), ws[i].clause())) ws.set(j++, ws[i]);
     ws.shrink_to(j);
   }
   for (Clause* c : removed) {

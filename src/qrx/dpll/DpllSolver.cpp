@@ -355,51 +355,57 @@ DpllSolver::Clause* DpllSolver::propagate() {
     const Lit false_lit = p ^ 1;
     ++props;
     dpll::WatchList& ws = watches[p];
-    Watcher* w = ws.data();
-    Watcher* const end = w + ws.size();
-    Watcher* out = w;
+    Lit* const blockers = ws.blockers();
+    std::uintptr_t* const clauses = ws.clauses();
+    const std::size_t end = ws.size();
+    std::size_t i = 0, j = 0; // read and write positions
+    auto keep = [&](Lit blocker, std::uintptr_t tagged) {
+      blockers[j] = blocker;
+      clauses[j++] = tagged;
+    };
     for (;;) {
       // Runs of entries with a true blocker are skipped four at a time:
       // l_True is 0, so the OR of four values is 0 exactly when all are true.
-      while (end - w >= 4 && (val(w[0].blocker) | val(w[1].blocker) | val(w[2].blocker) |
-                              val(w[3].blocker)) == l_True) {
-        if (out != w) {
-          out[0] = w[0];
-          out[1] = w[1];
-          out[2] = w[2];
-          out[3] = w[3];
+      while (end - i >= 4 && (val(blockers[i]) | val(blockers[i + 1]) | val(blockers[i + 2]) |
+                              val(blockers[i + 3])) == l_True) {
+        if (j != i) {
+          for (int k = 0; k < 4; ++k)
+            keep(blockers[i + k], clauses[i + k]);
+        } else {
+          j += 4;
         }
-        out += 4;
-        w += 4;
+        i += 4;
       }
-      if (w == end) break;
-      const Watcher cur = *w++;
-      const lbool bv = val(cur.blocker);
+      if (i == end) break;
+      const Lit blocker = blockers[i];
+      const std::uintptr_t tagged = clauses[i];
+      ++i;
+      const lbool bv = val(blocker);
       if (bv == l_True) {
-        *out++ = cur;
+        keep(blocker, tagged);
         continue;
       }
-      Clause* c = cur.clause();
-      if (cur.binary()) {
+      Clause* c = reinterpret_cast<Clause*>(tagged & ~std::uintptr_t(1));
+      if ((tagged & 1u) != 0) {
         ++visits;
         ++bin_visits;
-        *out++ = cur;
+        keep(blocker, tagged);
         if (bv == l_False) {
           Lit* lits = c->lits();
           if (lits[0] == false_lit) std::swap(lits[0], lits[1]);
           confl = c;
           break;
         }
-        unchecked_enqueue(cur.blocker, c);
-        if (agility) update_agility(cur.blocker);
+        unchecked_enqueue(blocker, c);
+        if (agility) update_agility(blocker);
         continue;
       }
       Lit* lits = c->lits();
       if (lits[0] == false_lit) std::swap(lits[0], lits[1]);
       const Lit first = lits[0];
       const lbool fv = val(first);
-      if (first != cur.blocker && fv == l_True) {
-        *out++ = Watcher(first, c, false);
+      if (first != blocker && fv == l_True) {
+        keep(first, tagged);
         continue;
       }
       ++visits;
@@ -413,7 +419,7 @@ DpllSolver::Clause* DpllSolver::propagate() {
         watches[lits[1] ^ 1].push(Watcher(first, c, false));
         continue;
       }
-      *out++ = Watcher(first, c, false);
+      keep(first, tagged);
       if (fv == l_False) {
         confl = c;
         break;
@@ -422,14 +428,16 @@ DpllSolver::Clause* DpllSolver::propagate() {
       if (agility) update_agility(first);
     }
     if (confl != nullptr) {
-      while (w != end)
-        *out++ = *w++;
-      ws.shrink_to(static_cast<std::size_t>(out - ws.data()));
+      while (i != end) {
+        keep(blockers[i], clauses[i]);
+        ++i;
+      }
+      ws.shrink_to(j);
       confl->add_ref();
       qhead_ = trail_.size();
       break;
     }
-    ws.shrink_to(static_cast<std::size_t>(out - ws.data()));
+    ws.shrink_to(j);
   }
   stat_propagations_ += props;
   solve_propagations_ += props;
