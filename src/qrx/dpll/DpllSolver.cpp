@@ -401,8 +401,11 @@ DpllSolver::Clause* DpllSolver::propagate() {
         continue;
       }
       Lit* lits = c->lits();
-      if (lits[0] == false_lit) std::swap(lits[0], lits[1]);
-      const Lit first = lits[0];
+      // false_lit is one of the two watched literals: it goes to position 1
+      // and the other one to position 0, without a branch.
+      const Lit first = lits[0] ^ lits[1] ^ false_lit;
+      lits[0] = first;
+      lits[1] = false_lit;
       const lbool fv = val(first);
       if (first != blocker && fv == l_True) {
         keep(first, tagged);
