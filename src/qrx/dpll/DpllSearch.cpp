@@ -311,10 +311,33 @@ bool DpllSolver::locked(const Clause& c) const {
 
 void DpllSolver::sweep_watches(const std::vector<Clause*>& removed) {
   if (removed.empty()) return;
+  // The removed clauses in an open-addressing table at most half full, so
+  // that a watch entry is tested with about one probe.
+  int bits = 1;
+  while ((std::size_t(1) << bits) < 2 * removed.size())
+    ++bits;
+  const std::size_t mask = (std::size_t(1) << bits) - 1;
+  auto home = [bits](const Clause* c) {
+    return static_cast<std::size_t>((reinterpret_cast<std::uintptr_t>(c) * 0x9E3779B97F4A7C15ull) >>
+                                    (64 - bits));
+  };
+  std::vector<const Clause*> table(mask + 1, nullptr);
+  for (const Clause* c : removed) {
+    std::size_t h = home(c);
+    while (table[h] != nullptr && table[h] != c)
+      h = (h + 1) & mask;
+    table[h] = c;
+  }
+  auto is_removed = [&](const Clause* c) {
+    for (std::size_t h = home(c);; h = (h + 1) & mask) {
+      if (table[h] == c) return true;
+      if (table[h] == nullptr) return false;
+    }
+  };
   for (dpll::WatchList& ws : watches_) {
     std::size_t j = 0;
     for (std::size_t i = 0; i < ws.size(); ++i)
-      if (!std::binary_search(removed.begin(), removed.end(), ws[i].clause())) ws.set(j++, ws[i]);
+      if (!is_removed(ws[i].clause())) ws.set(j++, ws[i]);
     ws.shrink_to(j);
   }
   for (Clause* c : removed) {
@@ -346,7 +369,6 @@ int DpllSolver::reduce_db() {
       removed.push_back(c);
   }
   learnts_.resize(j);
-  std::sort(removed.begin(), removed.end());
   sweep_watches(removed);
   if (log_on(2))
     log(2) << "reduced clause db (removed " << removed.size() << " / " << lsize
@@ -390,7 +412,6 @@ void DpllSolver::remove_satisfied(std::vector<Clause*>& cs, int btpoint_var) {
     }
   }
   cs.resize(j);
-  std::sort(removed.begin(), removed.end());
   sweep_watches(removed);
 }
 

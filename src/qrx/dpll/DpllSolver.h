@@ -149,7 +149,7 @@ protected:
   bool locked(const Clause& c) const;
   unsigned count_lbd(const std::vector<Lit>& lits);
   void update_agility(Lit q);
-  void sweep_watches(const std::vector<Clause*>& sorted_removed);
+  void sweep_watches(const std::vector<Clause*>& removed);
   std::uint32_t random_next();
   double random_real() { return (random_next() % 2147483647u) / 2147483647.0; }
   bool log_on(int level) const;
