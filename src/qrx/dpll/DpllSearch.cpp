@@ -350,12 +350,20 @@ int DpllSolver::reduce_db() {
   const std::size_t lsize = learnts_.size();
   if (lsize == 0) return 0;
   const double lim = cla_inc_ / static_cast<double>(lsize);
-  auto act = [](const Clause* c) {
-    return c->theory_lemma() ? c->activity() * 1.6f : c->activity();
+  // The sort keys are read from each clause once, not at every comparison.
+  struct Key {
+    float act;
+    bool binary;
+    Clause* c;
   };
-  std::sort(learnts_.begin(), learnts_.end(), [&](const Clause* x, const Clause* y) {
-    return x->size() > 2 && (y->size() == 2 || act(x) < act(y));
-  });
+  std::vector<Key> keys;
+  keys.reserve(lsize);
+  for (Clause* c : learnts_)
+    keys.push_back({c->theory_lemma() ? c->activity() * 1.6f : c->activity(), c->size() == 2, c});
+  std::sort(keys.begin(), keys.end(),
+            [](const Key& x, const Key& y) { return !x.binary && (y.binary || x.act < y.act); });
+  for (std::size_t i = 0; i < lsize; ++i)
+    learnts_[i] = keys[i].c;
   std::vector<Clause*> removed;
   std::size_t j = 0;
   const std::size_t half = lsize / 2;
