@@ -355,6 +355,8 @@ DpllSolver::Clause* DpllSolver::propagate() {
     const Lit false_lit = p ^ 1;
     ++props;
     dpll::WatchList& ws = watches[p];
+    // The next literal's blockers are fetched while this list is walked.
+    if (qhead_ < trail_.size()) __builtin_prefetch(watches[trail_[qhead_]].blockers());
     Lit* const blockers = ws.blockers();
     std::uintptr_t* const clauses = ws.clauses();
     const std::size_t end = ws.size();
