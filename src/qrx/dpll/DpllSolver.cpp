@@ -297,17 +297,6 @@ bool DpllSolver::add_pending_units() {
   return ok;
 }
 
-void DpllSolver::unchecked_enqueue(Lit p, Clause* reason) {
-  int v = dpll::var(p);
-  assigns_[v] = static_cast<lbool>(p & 1);
-  lit_value_[p] = l_True;
-  lit_value_[p ^ 1] = l_False;
-  level_[v] = decision_level();
-  reason_[v] = reason;
-  trail_pos_[v] = static_cast<int>(trail_.size());
-  trail_.push_back(p);
-}
-
 void DpllSolver::new_decision_level() {
   trail_lim_.push_back(static_cast<int>(trail_.size()));
 }

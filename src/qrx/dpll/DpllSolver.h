@@ -91,7 +91,16 @@ public:
   void detach_clause(Clause& c);
   bool remove_clause(Clause& c, bool retract_theory);
   bool add_pending_units();
-  void unchecked_enqueue(Lit p, Clause* reason);
+  void unchecked_enqueue(Lit p, Clause* reason) {
+    int v = dpll::var(p);
+    assigns_[v] = static_cast<lbool>(p & 1);
+    lit_value_[p] = l_True;
+    lit_value_[p ^ 1] = l_False;
+    level_[v] = decision_level();
+    reason_[v] = reason;
+    trail_pos_[v] = static_cast<int>(trail_.size());
+    trail_.push_back(p);
+  }
   Clause* propagate();
   void new_decision_level();
   void order_literals_for_watching(Lit* lits, std::size_t n) const;
