@@ -94,18 +94,22 @@ std::ostream& operator<<(std::ostream& os, const Clause& c) {
 
 WatchList& WatchList::operator=(WatchList&& o) noexcept {
   if (this != &o) {
-    std::free(data_);
-    data_ = o.data_;
+    std::free(blockers_);
+    std::free(clauses_);
+    blockers_ = o.blockers_;
+    clauses_ = o.clauses_;
     size_ = o.size_;
     capacity_ = o.capacity_;
-    o.data_ = nullptr;
+    o.blockers_ = nullptr;
+    o.clauses_ = nullptr;
     o.size_ = o.capacity_ = 0;
   }
   return *this;
 }
 
 WatchList::~WatchList() {
-  std::free(data_);
+  std::free(blockers_);
+  std::free(clauses_);
 }
 
 void WatchList::grow(std::size_t need) {
@@ -114,9 +118,12 @@ void WatchList::grow(std::size_t need) {
     std::size_t next = (cap * 3 + 1) / 2;
     cap = next < 2 ? 2 : next;
   }
-  void* p = std::realloc(data_, cap * sizeof(Watcher));
-  if (p == nullptr) throw std::bad_alloc();
-  data_ = static_cast<Watcher*>(p);
+  void* b = std::realloc(blockers_, cap * sizeof(Lit));
+  if (b == nullptr) throw std::bad_alloc();
+  blockers_ = static_cast<Lit*>(b);
+  void* c = std::realloc(clauses_, cap * sizeof(std::uintptr_t));
+  if (c == nullptr) throw std::bad_alloc();
+  clauses_ = static_cast<std::uintptr_t*>(c);
   capacity_ = cap;
 }
 
@@ -124,11 +131,12 @@ void WatchList::remove(const Clause* c) {
   std::size_t j = 0;
   bool found = false;
   for (std::size_t i = 0; i < size_; ++i) {
-    if (!found && data_[i].clause() == c) {
+    if (!found && (*this)[i].clause() == c) {
       found = true;
       continue;
     }
-    data_[j++] = data_[i];
+    blockers_[j] = blockers_[i];
+    clauses_[j++] = clauses_[i];
   }
   size_ = j;
 }

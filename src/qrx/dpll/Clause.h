@@ -140,26 +140,40 @@ struct Watcher {
   bool binary() const { return (tagged & 1u) != 0; }
 };
 
-// A growable array of watch entries (realloc; grows by half, never shrinks
-// its capacity until destroyed).
+// A growable list of watch entries, held as two parallel arrays (realloc;
+// both grow by half, never shrink their capacity until destroyed): the
+// blockers, which propagation scans, and the tagged clause pointers, which
+// it reads only for an entry whose blocker is not true.
 class WatchList {
 public:
   WatchList() = default;
   WatchList(const WatchList&) = delete;
   WatchList& operator=(const WatchList&) = delete;
-  WatchList(WatchList&& o) noexcept : data_(o.data_), size_(o.size_), capacity_(o.capacity_) {
-    o.data_ = nullptr;
+  WatchList(WatchList&& o) noexcept
+      : blockers_(o.blockers_), clauses_(o.clauses_), size_(o.size_), capacity_(o.capacity_) {
+    o.blockers_ = nullptr;
+    o.clauses_ = nullptr;
     o.size_ = o.capacity_ = 0;
   }
   WatchList& operator=(WatchList&& o) noexcept;
   ~WatchList();
 
   std::size_t size() const { return size_; }
-  Watcher* data() { return data_; }
-  Watcher& operator[](std::size_t i) { return data_[i]; }
+  Lit* blockers() { return blockers_; }
+  std::uintptr_t* clauses() { return clauses_; }
+  Watcher operator[](std::size_t i) const {
+    Watcher w;
+    w.blocker = blockers_[i];
+    w.tagged = clauses_[i];
+    return w;
+  }
+  void set(std::size_t i, const Watcher& w) {
+    blockers_[i] = w.blocker;
+    clauses_[i] = w.tagged;
+  }
   void push(const Watcher& w) {
     if (size_ == capacity_) grow(size_ + 1);
-    data_[size_++] = w;
+    set(size_++, w);
   }
   void shrink_to(std::size_t n) { size_ = n; }
   // Removes the entry of clause c (tag ignored), keeping the others' order.
@@ -168,7 +182,8 @@ public:
 private:
   void grow(std::size_t need);
 
-  Watcher* data_ = nullptr;
+  Lit* blockers_ = nullptr;
+  std::uintptr_t* clauses_ = nullptr;
   std::size_t size_ = 0;
   std::size_t capacity_ = 0;
 };

@@ -311,10 +311,33 @@ bool DpllSolver::locked(const Clause& c) const {
 
 void DpllSolver::sweep_watches(const std::vector<Clause*>& removed) {
   if (removed.empty()) return;
+  // The removed clauses in an open-addressing table at most half full, so
+  // that a watch entry is tested with about one probe.
+  int bits = 1;
+  while ((std::size_t(1) << bits) < 2 * removed.size())
+    ++bits;
+  const std::size_t mask = (std::size_t(1) << bits) - 1;
+  auto home = [bits](const Clause* c) {
+    return static_cast<std::size_t>((reinterpret_cast<std::uintptr_t>(c) * 0x9E3779B97F4A7C15ull) >>
+                                    (64 - bits));
+  };
+  std::vector<const Clause*> table(mask + 1, nullptr);
+  for (const Clause* c : removed) {
+    std::size_t h = home(c);
+    while (table[h] != nullptr && table[h] != c)
+      h = (h + 1) & mask;
+    table[h] = c;
+  }
+  auto is_removed = [&](const Clause* c) {
+    for (std::size_t h = home(c);; h = (h + 1) & mask) {
+      if (table[h] == c) return true;
+      if (table[h] == nullptr) return false;
+    }
+  };
   for (dpll::WatchList& ws : watches_) {
     std::size_t j = 0;
     for (std::size_t i = 0; i < ws.size(); ++i)
-      if (!std::binary_search(removed.begin(), removed.end(), ws[i].clause())) ws[j++] = ws[i];
+      if (!is_removed(ws[i].clause())) ws.set(j++, ws[i]);
     ws.shrink_to(j);
   }
   for (Clause* c : removed) {
@@ -327,12 +350,20 @@ int DpllSolver::reduce_db() {
   const std::size_t lsize = learnts_.size();
   if (lsize == 0) return 0;
   const double lim = cla_inc_ / static_cast<double>(lsize);
-  auto act = [](const Clause* c) {
-    return c->theory_lemma() ? c->activity() * 1.6f : c->activity();
+  // The sort keys are read from each clause once, not at every comparison.
+  struct Key {
+    float act;
+    bool binary;
+    Clause* c;
   };
-  std::sort(learnts_.begin(), learnts_.end(), [&](const Clause* x, const Clause* y) {
-    return x->size() > 2 && (y->size() == 2 || act(x) < act(y));
-  });
+  std::vector<Key> keys;
+  keys.reserve(lsize);
+  for (Clause* c : learnts_)
+    keys.push_back({c->theory_lemma() ? c->activity() * 1.6f : c->activity(), c->size() == 2, c});
+  std::sort(keys.begin(), keys.end(),
+            [](const Key& x, const Key& y) { return !x.binary && (y.binary || x.act < y.act); });
+  for (std::size_t i = 0; i < lsize; ++i)
+    learnts_[i] = keys[i].c;
   std::vector<Clause*> removed;
   std::size_t j = 0;
   const std::size_t half = lsize / 2;
@@ -346,7 +377,6 @@ int DpllSolver::reduce_db() {
       removed.push_back(c);
   }
   learnts_.resize(j);
-  std::sort(removed.begin(), removed.end());
   sweep_watches(removed);
   if (log_on(2))
     log(2) << "reduced clause db (removed " << removed.size() << " / " << lsize
@@ -390,7 +420,6 @@ void DpllSolver::remove_satisfied(std::vector<Clause*>& cs, int btpoint_var) {
     }
   }
   cs.resize(j);
-  std::sort(removed.begin(), removed.end());
   sweep_watches(removed);
 }
 

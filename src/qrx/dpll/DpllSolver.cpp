@@ -52,6 +52,8 @@ Logger& DpllSolver::log(int level) {
 int DpllSolver::new_var() {
   int v = next_var();
   assigns_.push_back(l_Undef);
+  lit_value_.push_back(l_Undef);
+  lit_value_.push_back(l_Undef);
   level_.push_back(-1);
   reason_.push_back(nullptr);
   trail_pos_.push_back(-1);
@@ -69,6 +71,8 @@ int DpllSolver::new_var() {
 
 int DpllSolver::pop_var() {
   assigns_.pop_back();
+  lit_value_.pop_back();
+  lit_value_.pop_back();
   level_.pop_back();
   reason_.pop_back();
   trail_pos_.pop_back();
@@ -293,15 +297,6 @@ bool DpllSolver::add_pending_units() {
   return ok;
 }
 
-void DpllSolver::unchecked_enqueue(Lit p, Clause* reason) {
-  int v = dpll::var(p);
-  assigns_[v] = static_cast<lbool>(p & 1);
-  level_[v] = decision_level();
-  reason_[v] = reason;
-  trail_pos_[v] = static_cast<int>(trail_.size());
-  trail_.push_back(p);
-}
-
 void DpllSolver::new_decision_level() {
   trail_lim_.push_back(static_cast<int>(trail_.size()));
 }
@@ -316,6 +311,7 @@ void DpllSolver::cancel_until(unsigned long level) {
     if (cache == 2 || (cache == 1 && i > top_lim))
       cached_phase_[v] = cached_phase_[v] == 4 ? initial : assigns_[v];
     assigns_[v] = l_Undef;
+    lit_value_[2 * v] = lit_value_[2 * v + 1] = l_Undef;
     trail_pos_[v] = -1;
     reason_[v] = nullptr;
     if (decision_[v] && !order_heap_.in_heap(v)) order_heap_.insert(v);
@@ -338,26 +334,54 @@ DpllSolver::Clause* DpllSolver::propagate() {
   Clause* confl = nullptr;
   std::uint64_t props = 0, visits = 0, bin_visits = 0;
   const bool agility = restart_strategy_ == 2;
+  // Neither array is resized while propagating, so their storage is read
+  // through local pointers that the stores below cannot alias.
+  const lbool* const lit_value = lit_value_.data();
+  dpll::WatchList* const watches = watches_.data();
+  auto val = [lit_value](Lit l) { return lit_value[l]; };
   while (qhead_ < trail_.size()) {
     const Lit p = trail_[qhead_++];
     const Lit false_lit = p ^ 1;
     ++props;
-    dpll::WatchList& ws = watches_[p];
-    Watcher* w = ws.data();
-    Watcher* const end = w + ws.size();
-    Watcher* out = w;
-    while (w != end) {
-      const Lit blocker = w->blocker;
-      if (value(blocker) == l_True) {
-        *out++ = *w++;
+    dpll::WatchList& ws = watches[p];
+    // The next literal's blockers are fetched while this list is walked.
+    if (qhead_ < trail_.size()) __builtin_prefetch(watches[trail_[qhead_]].blockers());
+    Lit* const blockers = ws.blockers();
+    std::uintptr_t* const clauses = ws.clauses();
+    const std::size_t end = ws.size();
+    std::size_t i = 0, j = 0; // read and write positions
+    auto keep = [&](Lit blocker, std::uintptr_t tagged) {
+      blockers[j] = blocker;
+      clauses[j++] = tagged;
+    };
+    for (;;) {
+      // Runs of entries with a true blocker are skipped four at a time:
+      // l_True is 0, so the OR of four values is 0 exactly when all are true.
+      while (end - i >= 4 && (val(blockers[i]) | val(blockers[i + 1]) | val(blockers[i + 2]) |
+                              val(blockers[i + 3])) == l_True) {
+        if (j != i) {
+          for (int k = 0; k < 4; ++k)
+            keep(blockers[i + k], clauses[i + k]);
+        } else {
+          j += 4;
+        }
+        i += 4;
+      }
+      if (i == end) break;
+      const Lit blocker = blockers[i];
+      const std::uintptr_t tagged = clauses[i];
+      ++i;
+      const lbool bv = val(blocker);
+      if (bv == l_True) {
+        keep(blocker, tagged);
         continue;
       }
-      Clause* c = w->clause();
-      if (w->binary()) {
+      Clause* c = reinterpret_cast<Clause*>(tagged & ~std::uintptr_t(1));
+      if ((tagged & 1u) != 0) {
         ++visits;
         ++bin_visits;
-        *out++ = *w++;
-        if (value(blocker) == l_False) {
+        keep(blocker, tagged);
+        if (bv == l_False) {
           Lit* lits = c->lits();
           if (lits[0] == false_lit) std::swap(lits[0], lits[1]);
           confl = c;
@@ -368,32 +392,29 @@ DpllSolver::Clause* DpllSolver::propagate() {
         continue;
       }
       Lit* lits = c->lits();
-      if (lits[0] == false_lit) std::swap(lits[0], lits[1]);
-      const Lit first = lits[0];
-      if (first != blocker && value(first) == l_True) {
-        *out++ = Watcher(first, c, false);
-        ++w;
+      // false_lit is one of the two watched literals: it goes to position 1
+      // and the other one to position 0, without a branch.
+      const Lit first = lits[0] ^ lits[1] ^ false_lit;
+      lits[0] = first;
+      lits[1] = false_lit;
+      const lbool fv = val(first);
+      if (first != blocker && fv == l_True) {
+        keep(first, tagged);
         continue;
       }
       ++visits;
       const std::uint32_t n = c->size();
-      bool moved = false;
-      for (std::uint32_t k = 2; k < n; ++k) {
-        if (value(lits[k]) != l_False) {
-          lits[1] = lits[k];
-          lits[k] = false_lit;
-          watches_[lits[1] ^ 1].push(Watcher(first, c, false));
-          moved = true;
-          break;
-        }
-      }
-      if (moved) {
-        ++w;
+      std::uint32_t k = 2;
+      while (k < n && val(lits[k]) == l_False)
+        ++k;
+      if (k < n) {
+        lits[1] = lits[k];
+        lits[k] = false_lit;
+        watches[lits[1] ^ 1].push(Watcher(first, c, false));
         continue;
       }
-      *out++ = Watcher(first, c, false);
-      ++w;
-      if (value(first) == l_False) {
+      keep(first, tagged);
+      if (fv == l_False) {
         confl = c;
         break;
       }
@@ -401,14 +422,16 @@ DpllSolver::Clause* DpllSolver::propagate() {
       if (agility) update_agility(first);
     }
     if (confl != nullptr) {
-      while (w != end)
-        *out++ = *w++;
-      ws.shrink_to(static_cast<std::size_t>(out - ws.data()));
+      while (i != end) {
+        keep(blockers[i], clauses[i]);
+        ++i;
+      }
+      ws.shrink_to(j);
       confl->add_ref();
       qhead_ = trail_.size();
       break;
     }
-    ws.shrink_to(static_cast<std::size_t>(out - ws.data()));
+    ws.shrink_to(j);
   }
   stat_propagations_ += props;
   solve_propagations_ += props;

@@ -91,7 +91,16 @@ public:
   void detach_clause(Clause& c);
   bool remove_clause(Clause& c, bool retract_theory);
   bool add_pending_units();
-  void unchecked_enqueue(Lit p, Clause* reason);
+  void unchecked_enqueue(Lit p, Clause* reason) {
+    int v = dpll::var(p);
+    assigns_[v] = static_cast<lbool>(p & 1);
+    lit_value_[p] = l_True;
+    lit_value_[p ^ 1] = l_False;
+    level_[v] = decision_level();
+    reason_[v] = reason;
+    trail_pos_[v] = static_cast<int>(trail_.size());
+    trail_.push_back(p);
+  }
   Clause* propagate();
   void new_decision_level();
   void order_literals_for_watching(Lit* lits, std::size_t n) const;
@@ -149,7 +158,7 @@ protected:
   bool locked(const Clause& c) const;
   unsigned count_lbd(const std::vector<Lit>& lits);
   void update_agility(Lit q);
-  void sweep_watches(const std::vector<Clause*>& sorted_removed);
+  void sweep_watches(const std::vector<Clause*>& removed);
   std::uint32_t random_next();
   double random_real() { return (random_next() % 2147483647u) / 2147483647.0; }
   bool log_on(int level) const;
@@ -165,6 +174,9 @@ protected:
 
   // Per variable.
   std::vector<lbool> assigns_;
+  // The value of each literal (index = the literal), kept in step with
+  // assigns_ so that propagation reads a literal's value with one load.
+  std::vector<lbool> lit_value_;
   std::vector<int> level_;
   std::vector<Clause*> reason_;
   std::vector<int> trail_pos_;
