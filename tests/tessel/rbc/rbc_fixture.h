@@ -85,7 +85,7 @@ protected:
     return print([&](FILE* o) { Rbc_OutputSexpr(m, f, o); });
   }
 
-  // A random circuit of the given number of operators over variables
+  // A random circuit of up to the given number of operators over variables
   // first..first+vars-1, each operator over earlier results or variables.
   Rbc_t* random_circuit(std::mt19937& rng, int vars, int ops, int first = 0) {
     std::vector<Rbc_t*> pool;
@@ -114,7 +114,7 @@ protected:
       default:
         r = ITE(pick(), pick(), pick());
       }
-      pool.push_back(r);
+      if (!Rbc_IsConstant(m, r)) pool.push_back(r); // constants would swallow the rest
     }
     return pool.back();
   }
