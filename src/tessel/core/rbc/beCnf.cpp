@@ -6,8 +6,6 @@
 #include "tessel/core/utils/Logger.h"
 #include "tessel/core/utils/TesselEnvServices.h"
 
-#include <unordered_set>
-
 Be_Cnf_ptr Be_Cnf_Create(be_ptr f) {
   return new Be_Cnf{f, Slist_create(), Slist_create(), 0, 0};
 }
@@ -49,13 +47,16 @@ void Be_Cnf_SetFormulaLiteral(Be_Cnf_ptr self, int literal) {
 }
 
 void Be_Cnf_RemoveDuplicateLiterals(Be_Cnf_ptr self) {
-  std::unordered_set<int> seen;
+  // Clauses are short: each literal is looked for among those kept before it.
   for (Siter i = Slist_first(self->clauses); !Siter_is_end(i); i = Siter_next(i)) {
     int* c = static_cast<int*>(Siter_element(i));
-    seen.clear();
     int w = 0;
-    for (int r = 0; c[r] != 0; ++r)
-      if (seen.insert(c[r]).second) c[w++] = c[r];
+    for (int r = 0; c[r] != 0; ++r) {
+      int k = 0;
+      while (k < w && c[k] != c[r])
+        ++k;
+      if (k == w) c[w++] = c[r];
+    }
     c[w] = 0;
   }
 }

@@ -15,6 +15,7 @@
 #include <climits>
 #include <cstdint>
 #include <cstring>
+#include <algorithm>
 #include <deque>
 
 namespace {
@@ -28,6 +29,21 @@ void set_inverse(std::vector<Rbc_t*>& inv, int cnf, Rbc_t* v) {
 Rbc_t* get_inverse(const std::vector<Rbc_t*>& inv, int cnf) {
   return cnf >= 0 && static_cast<std::size_t>(cnf) < inv.size() ? inv[static_cast<std::size_t>(cnf)]
                                                                 : nullptr;
+}
+
+int get_by_serial(const std::vector<int>& map, const Rbc_t* v) {
+  return v->serial < map.size() ? map[v->serial] : 0;
+}
+
+void set_by_serial(std::vector<int>& map, const Rbc_t* v, int cnf) {
+  if (v->serial >= map.size()) map.resize(std::max<std::size_t>(v->serial + 1, map.size() * 2), 0);
+  map[v->serial] = cnf;
+}
+
+// The CNF variable a vertex has, 0 when none.
+int known_cnf(Rbc_Manager_t* rbcm, const Rbc_t* v) {
+  if (int m = get_by_serial(rbcm->rbcNode2cnfVar_model, v)) return m;
+  return get_by_serial(rbcm->rbcNode2cnfVar_fresh, v);
 }
 
 } // namespace
@@ -44,18 +60,15 @@ int Rbc_get_node_cnf(Rbc_Manager_t* rbcm, Rbc_t* f, int* max) {
     return *max;
   }
   Rbc_t* v = Dag_VertexGetRef(f);
-  auto m = rbcm->rbcNode2cnfVar_model.find(v);
-  if (m != rbcm->rbcNode2cnfVar_model.end()) return m->second;
-  auto fr = rbcm->rbcNode2cnfVar_fresh.find(v);
-  if (fr != rbcm->rbcNode2cnfVar_fresh.end()) return fr->second;
+  if (int known = known_cnf(rbcm, v)) return known;
   if (v->symbol == RBCVAR && v->data != 0 && v->data <= rbcm->maxUnchangedRbcVariable) {
     int i = static_cast<int>(v->data);
-    rbcm->rbcNode2cnfVar_model.emplace(v, i);
+    set_by_serial(rbcm->rbcNode2cnfVar_model, v, i);
     set_inverse(rbcm->cnfVar2rbcNode_model, i, v);
     return i;
   }
   ++*max;
-  rbcm->rbcNode2cnfVar_fresh.emplace(v, *max);
+  set_by_serial(rbcm->rbcNode2cnfVar_fresh, v, *max);
   set_inverse(rbcm->cnfVar2rbcNode_fresh, *max, v);
   return *max;
 }
@@ -68,12 +81,7 @@ int Rbc_CnfVar2RbcIndex(Rbc_Manager_t* rbcm, int cnfVar) {
 }
 
 int Rbc_RbcIndex2CnfVar(Rbc_Manager_t* rbcm, int rbcIndex) {
-  Rbc_t* v = Rbc_GetIthVar(rbcm, rbcIndex);
-  auto m = rbcm->rbcNode2cnfVar_model.find(v);
-  if (m != rbcm->rbcNode2cnfVar_model.end()) return m->second;
-  auto fr = rbcm->rbcNode2cnfVar_fresh.find(v);
-  if (fr != rbcm->rbcNode2cnfVar_fresh.end()) return fr->second;
-  return 0;
+  return known_cnf(rbcm, Rbc_GetIthVar(rbcm, rbcIndex));
 }
 
 Rbc_2CnfAlgorithm Rbc_CnfConversionAlgorithmFromStr(const char* name) {
