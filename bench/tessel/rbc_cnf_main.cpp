@@ -3,7 +3,7 @@
 // conjunctions, disjunctions, equivalences and if-then-else over recent
 // results and random earlier ones (deep and shared, as unrolled models
 // are). The table gives, per size and algorithm, the conversion time (CPU,
-// the best of three, each in a fresh manager), the vertices converted per
+// the best of five, each in a fresh manager), the vertices converted per
 // second, the clauses made, and the ratio of the time to that of half the
 // size. Goal: the ratio stays at or below 2 (linear conversion).
 #include "support/tessel_startup.h"
@@ -69,7 +69,7 @@ struct Run {
 
 Run convert(TesselEnv_ptr env, std::uint64_t size, Rbc_2CnfAlgorithm algorithm) {
   Run best{1e9, 0, 0};
-  for (int rep = 0; rep < 3; ++rep) {
+  for (int rep = 0; rep < 5; ++rep) {
     Rbc_Manager_t* m = Rbc_ManagerAlloc(env, 0);
     Rbc_t* f = generate(m, size);
     Slist_ptr clauses = Slist_create(), vars = Slist_create();

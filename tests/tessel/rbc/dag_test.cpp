@@ -181,7 +181,7 @@ TEST(Dag, StatsPrintOneLinePerClusterAndTheSummary) {
   std::size_t lines = 0;
   for (char ch : text)
     lines += ch == '\n';
-  EXPECT_EQ(lines, s.dag->vTable.bucket_count() + 1 + 6);
+  EXPECT_EQ(lines, s.dag->vTable.slot_count() + 1 + 6);
   EXPECT_NE(text.find("Total             1\n"), std::string::npos);
   EXPECT_NE(text.find("Shared            0\n"), std::string::npos);
 }

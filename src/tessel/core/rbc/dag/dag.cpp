@@ -102,21 +102,74 @@ void clean_nothing(Dag_Vertex*, char*, int) {}
 
 } // namespace
 
-std::size_t Dag_Manager::Hash::operator()(const Dag_Vertex* v) const {
+std::size_t Dag_UniqueTable::hash(const Dag_Vertex* v) {
   std::uint64_t h = mix(static_cast<std::uint64_t>(v->symbol), static_cast<std::uint64_t>(v->data));
   for (unsigned i = 0; i < v->outDim; ++i)
     h = mix(h, Dag_VertexOrderKey(v->outList[i]));
   return static_cast<std::size_t>(h ^ (h >> 29));
 }
 
-bool Dag_Manager::Equal::operator()(const Dag_Vertex* a, const Dag_Vertex* b) const {
+bool Dag_UniqueTable::equal(const Dag_Vertex* a, const Dag_Vertex* b) {
   if (a->symbol != b->symbol || a->data != b->data || a->outDim != b->outDim) return false;
   for (unsigned i = 0; i < a->outDim; ++i)
     if (a->outList[i] != b->outList[i]) return false;
   return true;
 }
 
-Dag_Manager::Dag_Manager() : vTable(65537), random(0x5eed0da9u) {
+Dag_UniqueTable::Dag_UniqueTable() : slots(1u << 16, nullptr) {}
+
+Dag_Vertex* Dag_UniqueTable::find(const Dag_Vertex* key) const {
+  const std::size_t mask = slots.size() - 1;
+  for (std::size_t i = hash(key) & mask;; i = (i + 1) & mask) {
+    Dag_Vertex* v = slots[i];
+    if (!v) return nullptr;
+    if (equal(v, key)) return v;
+  }
+}
+
+void Dag_UniqueTable::insert(Dag_Vertex* v) {
+  if (2 * (count + 1) > slots.size()) grow();
+  const std::size_t mask = slots.size() - 1;
+  std::size_t i = hash(v) & mask;
+  while (slots[i])
+    i = (i + 1) & mask;
+  slots[i] = v;
+  ++count;
+}
+
+void Dag_UniqueTable::erase(Dag_Vertex* v) {
+  const std::size_t mask = slots.size() - 1;
+  std::size_t i = hash(v) & mask;
+  while (slots[i] != v)
+    i = (i + 1) & mask;
+  slots[i] = nullptr;
+  --count;
+  // Entries after the hole whose home slot is not between the hole and
+  // their place move back into it.
+  for (std::size_t j = (i + 1) & mask; slots[j]; j = (j + 1) & mask) {
+    const std::size_t home = hash(slots[j]) & mask;
+    const bool stays = i <= j ? (home > i && home <= j) : (home > i || home <= j);
+    if (stays) continue;
+    slots[i] = slots[j];
+    slots[j] = nullptr;
+    i = j;
+  }
+}
+
+void Dag_UniqueTable::grow() {
+  std::vector<Dag_Vertex*> old(slots.size() * 2, nullptr);
+  old.swap(slots);
+  const std::size_t mask = slots.size() - 1;
+  for (Dag_Vertex* v : old) {
+    if (!v) continue;
+    std::size_t i = hash(v) & mask;
+    while (slots[i])
+      i = (i + 1) & mask;
+    slots[i] = v;
+  }
+}
+
+Dag_Manager::Dag_Manager() : random(0x5eed0da9u) {
   for (int& c : hashCoeff)
     c = static_cast<int>(random() % 32);
   cleanFun = {clean_set, clean_check_first, clean_nothing, clean_nothing};
@@ -172,8 +225,7 @@ Dag_Vertex* Dag_VertexLookup(Dag_Manager* dag, int symbol, std::int64_t data,
   key.dag = dag;
   for (unsigned i = 0; i < count; ++i)
     key.outList[i] = children[i];
-  auto it = dag->vTable.find(&key);
-  if (it != dag->vTable.end()) return *it;
+  if (Dag_Vertex* found = dag->vTable.find(&key)) return found;
   Dag_Vertex* v = make_vertex(dag, symbol, data, children, count);
   DagVertexInit(dag, v);
   dag->vTable.insert(v);
@@ -254,19 +306,17 @@ int DagVertexHash(const Dag_Vertex* v, int modulus) {
 }
 
 void Dag_PrintStats(Dag_Manager* dag, int cluster_size, FILE* stream) {
-  const auto& t = dag->vTable;
-  std::size_t buckets = t.bucket_count();
-  int shared = 0;
-  for (const Dag_Vertex* v : t)
-    if (v->mark >= 2) ++shared;
-  double total = static_cast<double>(t.size());
-  float mean = static_cast<float>(total / static_cast<double>(buckets));
+  const Dag_UniqueTable& t = dag->vTable;
+  const std::size_t buckets = t.slot_count();
+  const double total = static_cast<double>(t.size());
+  const float mean = static_cast<float>(total / static_cast<double>(buckets));
+  int shared = 0, min = 1, max = 0, run = 0, inRun = 0;
   double var = 0;
-  int min = -1, max = 0, run = 0, inRun = 0;
   for (std::size_t b = 0; b < buckets; ++b) {
-    int len = static_cast<int>(t.bucket_size(b));
+    const int len = t.at(b) ? 1 : 0;
+    if (len && t.at(b)->mark >= 2) ++shared;
     var += (len - mean) * (len - mean);
-    if (min < 0 || len < min) min = len;
+    if (len < min) min = len;
     if (len > max) max = len;
     if (cluster_size > 0) {
       run += len;
@@ -280,7 +330,7 @@ void Dag_PrintStats(Dag_Manager* dag, int cluster_size, FILE* stream) {
   var = buckets > 1 ? var / static_cast<double>(buckets - 1) : 0.0;
   std::fprintf(stream, "Mean     %10.3f\n", static_cast<double>(mean));
   std::fprintf(stream, "Variance %10.3f\n", var);
-  std::fprintf(stream, "Min      %10d\n", min < 0 ? 0 : min);
+  std::fprintf(stream, "Min      %10d\n", min);
   std::fprintf(stream, "Max      %10d\n", max);
   std::fprintf(stream, "Total    %10.0f\n", total);
   std::fprintf(stream, "Shared   %10d\n", shared);

@@ -20,7 +20,6 @@
 #include <cstdio>
 #include <memory>
 #include <random>
-#include <unordered_set>
 #include <vector>
 
 class Dag_Manager;
@@ -77,6 +76,28 @@ inline std::uint64_t Dag_VertexOrderKey(Dag_Vertex* h) {
   return (Dag_VertexGetRef(h)->serial << 1) | (Dag_VertexIsSet(h) ? 1u : 0u);
 }
 
+// The unique table: open addressing with linear probing over the vertices'
+// contents (symbol, datum, children by creation order), at most half full;
+// removal shifts the following entries back, so no tombstones build up.
+class Dag_UniqueTable {
+public:
+  Dag_UniqueTable();
+  Dag_Vertex* find(const Dag_Vertex* key) const; // the equal vertex, or null
+  void insert(Dag_Vertex* v);                    // v must be absent
+  void erase(Dag_Vertex* v);                     // v must be present
+  std::size_t size() const { return count; }
+  std::size_t slot_count() const { return slots.size(); }
+  Dag_Vertex* at(std::size_t slot) const { return slots[slot]; } // null when empty
+
+private:
+  static std::size_t hash(const Dag_Vertex* v);
+  static bool equal(const Dag_Vertex* a, const Dag_Vertex* b);
+  void grow();
+
+  std::vector<Dag_Vertex*> slots; // null: empty; the size is a power of two
+  std::size_t count = 0;          // entries
+};
+
 class Dag_Manager {
 public:
   Dag_Manager();
@@ -84,24 +105,17 @@ public:
   Dag_Manager(const Dag_Manager&) = delete;
   Dag_Manager& operator=(const Dag_Manager&) = delete;
 
-  struct Hash {
-    std::size_t operator()(const Dag_Vertex* v) const;
-  };
-  struct Equal {
-    bool operator()(const Dag_Vertex* a, const Dag_Vertex* b) const;
-  };
-
   Dag_Vertex* allocate();      // an uninitialised record from the pool
   void release(Dag_Vertex* v); // back to the pool
 
-  std::unordered_set<Dag_Vertex*, Hash, Equal> vTable; // unique table
-  int hashCoeff[10];                                   // 0..31, drawn per store
-  std::mt19937 random;                                 // the store's own generator
-  Dag_Vertex* gcList = nullptr;                        // never-children, newest first
-  int dfsCode = 0;                                     // traversal counter
-  std::uint64_t stats_created = 0;                     // vertices made
-  std::uint64_t stats_freed = 0;                       // vertices freed
-  Dag_DfsFunctions cleanFun;                           // the clean visitor
+  Dag_UniqueTable vTable;          // unique table
+  int hashCoeff[10];               // 0..31, drawn per store
+  std::mt19937 random;             // the store's own generator
+  Dag_Vertex* gcList = nullptr;    // never-children, newest first
+  int dfsCode = 0;                 // traversal counter
+  std::uint64_t stats_created = 0; // vertices made
+  std::uint64_t stats_freed = 0;   // vertices freed
+  Dag_DfsFunctions cleanFun;       // the clean visitor
 
 private:
   std::vector<std::unique_ptr<Dag_Vertex[]>> chunks; // the pool's blocks
@@ -140,7 +154,8 @@ void Dag_VertexUnmark(Dag_Vertex* h);
 // The depth-first traversal (iterative). A null vertex does nothing.
 void Dag_Dfs(Dag_Vertex* h, const Dag_DfsFunctions* visitor, char* arg);
 
-// Chain lengths of the unique table's buckets and the summary lines.
+// Occupancy of the unique table's slots (each a bucket of 0 or 1 entries)
+// and the summary lines.
 void Dag_PrintStats(Dag_Manager* dag, int cluster_size, FILE* stream);
 
 // 0 equal; otherwise 1 or -1 by symbol, data, child count, then the first
