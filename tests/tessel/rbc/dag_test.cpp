@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -83,6 +85,45 @@ TEST(Dag, UnmarkedChildIsFreedOnlyWithItsLastParent) {
   Dag_VertexUnmark(p);
   Dag_ManagerGC(s.dag, nullptr, nullptr);
   EXPECT_EQ(s.dag->stats_freed - before, 2u); // p, then x with it
+}
+
+// Random vertices, about half of them kept by a mark: after a collection
+// every kept vertex, and every vertex below one, is found again by content,
+// and the unique table holds exactly those.
+TEST(Dag, UniqueTableStaysConsistentThroughCollections) {
+  Store s;
+  std::mt19937 rng(9);
+  std::vector<Dag_Vertex*> leaves, made;
+  for (int i = 0; i < 50; ++i)
+    leaves.push_back(s.leaf(i));
+  for (int round = 0; round < 3; ++round) {
+    for (int i = 0; i < 20000; ++i) {
+      std::vector<Dag_Vertex*> kids;
+      const std::vector<Dag_Vertex*>& from = made.empty() || rng() % 3 == 0 ? leaves : made;
+      Dag_Vertex* a = from[rng() % from.size()];
+      Dag_Vertex* b = leaves[rng() % leaves.size()];
+      kids.push_back(rng() & 1 ? Dag_VertexNot(a) : a);
+      if (Dag_VertexGetRef(a) != b) kids.push_back(b);
+      Dag_Vertex* v = s.node(static_cast<int>(rng() % 4), kids);
+      if (v->mark == 0 && rng() % 2 == 0) Dag_VertexMark(v);
+      made.push_back(v);
+    }
+    Dag_ManagerGC(s.dag, nullptr, nullptr);
+    // Survivors: marked vertices and everything below them.
+    std::vector<Dag_Vertex*> alive;
+    for (Dag_Vertex* v : made)
+      if (v->symbol >= 0 && v->dag == s.dag && (v->mark > 0)) alive.push_back(v);
+    std::sort(alive.begin(), alive.end());
+    alive.erase(std::unique(alive.begin(), alive.end()), alive.end());
+    std::size_t inner = 0;
+    for (Dag_Vertex* v : alive) {
+      if (v->outDim == 0) continue;
+      ++inner;
+      EXPECT_EQ(Dag_VertexLookup(s.dag, v->symbol, v->data, v->outList, v->outDim), v);
+    }
+    EXPECT_EQ(s.dag->vTable.size(), inner);
+    made = alive;
+  }
 }
 
 TEST(Dag, MillionDeepChainIsWalkedAndCollectedWithoutRecursion) {
