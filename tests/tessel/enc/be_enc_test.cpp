@@ -215,6 +215,27 @@ TEST_F(BeEncTest, RemovingALayerCompactsTheLayout) {
   EXPECT_EQ(BeEnc_name_to_index(enc, k), jIndex);
 }
 
+TEST_F(BeEncTest, BitsOfScalarVariablesComeFromTheBooleanLayer) {
+  node_ptr b = declare(layer, "b", STT_STATE_VAR);
+  node_ptr e = enum_var("e", {"red", "green", "blue"});
+  commit("model");
+  const char* boolLayer = BoolEnc_scalar_layer_to_bool_layer(benc, "model");
+  EXPECT_TRUE(BaseEnc_layer_occurs(BASE_ENC(enc), boolLayer));
+  EXPECT_EQ(BeEnc_get_state_vars_num(enc), 3); // b, then the two bits of e
+  EXPECT_EQ(logical(untimed(b)), 0);
+  EXPECT_EQ(BeEnc_name_to_untimed(enc, e), nullptr); // scalars have no circuit variable
+  for (int k = 0; k < 2; ++k) {
+    be_ptr v = untimed(bit(e, k));
+    ASSERT_NE(v, nullptr);
+    EXPECT_TRUE(BeEnc_is_index_untimed_curr(enc, BeEnc_var_to_index(enc, v)));
+    EXPECT_NE(untimed(next(bit(e, k))), nullptr);
+  }
+  BaseEnc_remove_layer(BASE_ENC(enc), "model");
+  EXPECT_EQ(BeEnc_get_vars_num(enc), 0);
+  EXPECT_FALSE(BaseEnc_layer_occurs(BASE_ENC(enc), boolLayer));
+  EXPECT_EQ(untimed(bit(e, 0)), nullptr);
+}
+
 TEST_F(BeEncTest, NoStateVariablesMeansNoNextBlock) {
   declare(layer, "i", STT_INPUT_VAR);
   commit("model");
