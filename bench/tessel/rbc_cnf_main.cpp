@@ -1,9 +1,9 @@
 // Circuit-to-CNF conversion on generated circuits of 1.25 x 10^5 to 10^6
 // vertices, by both algorithms. A circuit is built from 1000 inputs by
 // conjunctions, disjunctions, equivalences and if-then-else over recent
-// results and random earlier ones (deep and shared, as unrolled models
-// are). The table gives, per size and algorithm, the conversion time (CPU,
-// the best of five, each in a fresh manager), the vertices converted per
+// results, results of a window of the last 2000 and inputs (deep and
+// shared, with the locality of an unrolled model). The table gives, per size and algorithm, the
+// conversion time (CPU, the best of five, each in a fresh manager), the vertices converted per
 // second, the clauses made, and the ratio of the time to that of half the
 // size. Goal: the ratio stays at or below 2 (linear conversion).
 #include "support/tessel_startup.h"
@@ -29,9 +29,14 @@ Rbc_t* generate(Rbc_Manager_t* m, std::uint64_t vertices) {
   std::vector<Rbc_t*> pool;
   for (int i = 1; i <= 1000; ++i)
     pool.push_back(Rbc_GetIthVar(m, i));
+  // Mostly the last few results; one in four a result of the last 2000 or
+  // an input, as an unrolled model refers back to the previous frame.
   auto pick = [&]() {
     std::size_t n = pool.size();
-    std::size_t k = rng() % 4 == 0 ? rng() % n : n - 1 - rng() % 8;
+    std::size_t window = n < 3000 ? n : 2000;
+    std::size_t k = rng() % 4   ? n - 1 - rng() % 8
+                    : rng() % 2 ? n - 1 - rng() % window
+                                : rng() % 1000;
     return rng() & 1 ? Rbc_MakeNot(m, pool[k]) : pool[k];
   };
   Rbc_t* all = pool[0];

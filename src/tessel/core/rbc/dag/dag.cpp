@@ -120,17 +120,19 @@ Dag_UniqueTable::Dag_UniqueTable() : slots(1u << 16, nullptr) {}
 
 Dag_Vertex* Dag_UniqueTable::find(const Dag_Vertex* key) const {
   const std::size_t mask = slots.size() - 1;
-  for (std::size_t i = hash(key) & mask;; i = (i + 1) & mask) {
+  const std::uint32_t h = static_cast<std::uint32_t>(hash(key));
+  for (std::size_t i = h & mask;; i = (i + 1) & mask) {
     Dag_Vertex* v = slots[i];
     if (!v) return nullptr;
-    if (equal(v, key)) return v;
+    if (v->hashKey == h && equal(v, key)) return v;
   }
 }
 
 void Dag_UniqueTable::insert(Dag_Vertex* v) {
   if (2 * (count + 1) > slots.size()) grow();
   const std::size_t mask = slots.size() - 1;
-  std::size_t i = hash(v) & mask;
+  v->hashKey = static_cast<std::uint32_t>(hash(v));
+  std::size_t i = v->hashKey & mask;
   while (slots[i])
     i = (i + 1) & mask;
   slots[i] = v;
@@ -139,7 +141,7 @@ void Dag_UniqueTable::insert(Dag_Vertex* v) {
 
 void Dag_UniqueTable::erase(Dag_Vertex* v) {
   const std::size_t mask = slots.size() - 1;
-  std::size_t i = hash(v) & mask;
+  std::size_t i = v->hashKey & mask;
   while (slots[i] != v)
     i = (i + 1) & mask;
   slots[i] = nullptr;
@@ -147,7 +149,7 @@ void Dag_UniqueTable::erase(Dag_Vertex* v) {
   // Entries after the hole whose home slot is not between the hole and
   // their place move back into it.
   for (std::size_t j = (i + 1) & mask; slots[j]; j = (j + 1) & mask) {
-    const std::size_t home = hash(slots[j]) & mask;
+    const std::size_t home = slots[j]->hashKey & mask;
     const bool stays = i <= j ? (home > i && home <= j) : (home > i || home <= j);
     if (stays) continue;
     slots[i] = slots[j];
@@ -162,7 +164,7 @@ void Dag_UniqueTable::grow() {
   const std::size_t mask = slots.size() - 1;
   for (Dag_Vertex* v : old) {
     if (!v) continue;
-    std::size_t i = hash(v) & mask;
+    std::size_t i = v->hashKey & mask;
     while (slots[i])
       i = (i + 1) & mask;
     slots[i] = v;

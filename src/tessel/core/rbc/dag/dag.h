@@ -37,6 +37,7 @@ struct Dag_Vertex {
   Dag_Vertex* gcNext;     //   (also the pool's free list once released)
   bool onGcList;          // never used as a child yet
   bool inUnique;          // entered in the unique table
+  std::uint32_t hashKey;  // its unique-table hash, kept so the table never rereads children
   void* gRef;             // scratch pointer for traversal clients
   int iRef;               // scratch integer for traversal clients
   std::uint64_t serial;   // creation number in the store, from 1
