@@ -182,3 +182,23 @@ TEST_F(RbcFormula, DeepCircuitsAreSubstitutedWithoutRecursion) {
 }
 
 } // namespace
+
+namespace {
+
+using RbcFailures = RbcTest;
+
+// Our own misuse stops the run with the designed reports.
+TEST_F(RbcFailures, InvalidIndexesAndAlgorithmsStop) {
+  Rbc_t* f = AND(x(0), x(1));
+  const int bad[] = {1, INT_MAX};
+  EXPECT_EXIT(Rbc_Subst(m, f, bad), testing::ExitedWithCode(1),
+              "SubstLast: Tried to substitute an invalid index");
+  Slist_ptr c = Slist_create(), v = Slist_create();
+  int lit;
+  EXPECT_EXIT(Rbc_Convert2Cnf(m, f, 0, RBC_INVALID_CONVERSION, c, v, &lit),
+              testing::ExitedWithCode(4), "Rbc_Convert2Cnf: No RBC2CNF conversion algorithm");
+  Slist_destroy(c);
+  Slist_destroy(v);
+}
+
+} // namespace
