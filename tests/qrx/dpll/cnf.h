@@ -1,9 +1,10 @@
-// Test-only helpers for the CDCL engine: a DIMACS reader that loads a CNF
-// into an engine, generators of CNF families in DIMACS text, a model check,
-// and a runner for the reference SAT binaries.
+// Test-only helpers for the CDCL engine: loading a CNF into an engine,
+// generators of CNF families, a model check. The DIMACS reader and writer
+// and the runner of the reference SAT binaries are in support/dimacs.h.
 #pragma once
 
 #include "qrx/dpll/DpllSolver.h"
+#include "support/dimacs.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -18,40 +19,11 @@
 
 namespace qrx_test {
 
-struct Cnf {
-  int vars = 0;
-  std::vector<std::vector<int>> clauses; // DIMACS literals
-};
-
-// Reads "p cnf V C" and 0-terminated clauses; lines starting with 'c' are comments.
-inline Cnf parse_dimacs(const std::string& text) {
-  Cnf cnf;
-  std::istringstream in(text);
-  std::string line;
-  std::vector<int> cur;
-  while (std::getline(in, line)) {
-    if (line.empty() || line[0] == 'c') continue;
-    if (line[0] == 'p') {
-      std::istringstream h(line);
-      std::string p, fmt;
-      std::size_t n = 0;
-      h >> p >> fmt >> cnf.vars >> n;
-      if (fmt != "cnf") throw std::runtime_error("not a cnf header: " + line);
-      continue;
-    }
-    std::istringstream ls(line);
-    int l;
-    while (ls >> l) {
-      if (l == 0) {
-        cnf.clauses.push_back(cur);
-        cur.clear();
-      } else {
-        cur.push_back(l);
-      }
-    }
-  }
-  return cnf;
-}
+using test_support::Cnf;
+using test_support::parse_dimacs;
+using test_support::run_oracle;
+using test_support::to_dimacs;
+using test_support::write_temp;
 
 inline qrx::dpll::Lit to_lit(int d) {
   return qrx::dpll::mk_lit(std::abs(d) - 1, d < 0);
@@ -82,17 +54,6 @@ inline bool model_satisfies(const qrx::DpllSolver& s, const Cnf& cnf) {
     if (!sat) return false;
   }
   return true;
-}
-
-inline std::string to_dimacs(const Cnf& cnf) {
-  std::ostringstream o;
-  o << "p cnf " << cnf.vars << ' ' << cnf.clauses.size() << '\n';
-  for (const auto& c : cnf.clauses) {
-    for (int d : c)
-      o << d << ' ';
-    o << "0\n";
-  }
-  return o.str();
 }
 
 // Random k-SAT: m clauses of k distinct variables.
@@ -193,22 +154,6 @@ inline Cnf colouring(int nodes, int edges, int k, std::uint32_t seed) {
       cnf.clauses.push_back({-x(a, i), -x(b, i)});
   }
   return cnf;
-}
-
-// Runs a reference SAT binary on a DIMACS file: 10 sat, 20 unsat, else -1.
-inline int run_oracle(const std::string& command, const std::string& file) {
-  std::string cmd = command + " " + file + " > /dev/null 2>&1";
-  int st = std::system(cmd.c_str());
-  if (st == -1 || !WIFEXITED(st)) return -1;
-  int code = WEXITSTATUS(st);
-  return code == 10 || code == 20 ? code : -1;
-}
-
-inline std::string write_temp(const std::string& name, const std::string& text) {
-  const char* dir = std::getenv("TMPDIR");
-  std::string path = std::string(dir ? dir : "/tmp") + "/" + name;
-  std::ofstream(path) << text;
-  return path;
 }
 
 } // namespace qrx_test

@@ -1,0 +1,122 @@
+// Conjunct sets of the inlining: the replacement rule, copying, flattening
+// (an explicit stack over the dependency lists) and the conjunction.
+#include "tessel/core/rbc/ConjSet.h"
+
+#include "tessel/core/rbc/rbcInt.h"
+
+#include <unordered_set>
+
+namespace {
+
+void add_entry(ConjSet_ptr self, Rbc_t* var, ConjSetEntry entry) {
+  auto it = self->assignments.find(var);
+  if (it == self->assignments.end()) {
+    self->assignments.emplace(var, std::move(entry));
+    self->variables.push_back(var);
+    return;
+  }
+  if (it->second.deps.size() >= entry.deps.size()) it->second = std::move(entry);
+}
+
+} // namespace
+
+ConjSet_ptr ConjSet_create(Rbc_Manager_t* rbcm) {
+  auto* s = new ConjSet();
+  s->rbcm = rbcm;
+  return s;
+}
+
+void ConjSet_destroy(ConjSet_ptr self) {
+  delete self;
+}
+
+ConjSet_ptr ConjSet_copy(const ConjSet* self) {
+  return new ConjSet(*self);
+}
+
+void ConjSet_add_var_assign(ConjSet_ptr self, Rbc_t* var, Rbc_t* circuit) {
+  ConjSetEntry e{circuit, nullptr, {}};
+  Slist_ptr deps = RbcUtils_get_dependencies(self->rbcm, circuit, false);
+  for (Siter i = Slist_first(deps); !Siter_is_end(i); i = Siter_next(i))
+    e.deps.push_back(static_cast<Rbc_t*>(Siter_element(i)));
+  Slist_destroy(deps);
+  add_entry(self, var, std::move(e));
+}
+
+void ConjSet_inherit_from(ConjSet_ptr self, const ConjSet* other) {
+  for (Rbc_t* v : other->variables)
+    add_entry(self, v, other->assignments.at(v));
+}
+
+void ConjSet_flattenize(ConjSet_ptr self) {
+  Rbc_Manager_t* rbcm = self->rbcm;
+  const int capacity = Rbc_ManagerCapacity(rbcm);
+  self->substitution.assign(static_cast<std::size_t>(capacity), nullptr);
+  for (int i = 0; i < capacity; ++i)
+    self->substitution[static_cast<std::size_t>(i)] = Rbc_GetIthVar(rbcm, i);
+  std::unordered_set<Rbc_t*> visited;
+  struct Frame {
+    Rbc_t* var;
+    ConjSetEntry* entry;
+    std::size_t next; // the dependency to flatten next
+  };
+  std::vector<Frame> stack;
+  auto open = [&](Rbc_t* v) {
+    if (!visited.insert(v).second) return;
+    auto it = self->assignments.find(v);
+    if (it == self->assignments.end()) return;
+    stack.push_back({v, &it->second, 0});
+  };
+  for (Rbc_t* root : self->variables) {
+    open(root);
+    while (!stack.empty()) {
+      Frame& f = stack.back();
+      if (f.next < f.entry->deps.size()) {
+        open(f.entry->deps[f.next++]);
+        continue;
+      }
+      ConjSetEntry* e = f.entry;
+      Rbc_t* v = f.var;
+      stack.pop_back();
+      e->flattened = e->deps.empty() ? e->assigned
+                                     : Rbc_SubstRbc(rbcm, e->assigned, self->substitution.data());
+      self->substitution[static_cast<std::size_t>(Rbc_GetVarIndex(v))] = e->flattened;
+    }
+  }
+}
+
+Rbc_t* ConjSet_substitute(ConjSet_ptr self, Rbc_t* f) {
+  if (self->substitution.empty()) return f;
+  // Variables made since the flattening stand for themselves.
+  for (int i = static_cast<int>(self->substitution.size()); i < Rbc_ManagerCapacity(self->rbcm);
+       ++i)
+    self->substitution.push_back(Rbc_GetIthVar(self->rbcm, i));
+  return Rbc_SubstRbc(self->rbcm, f, self->substitution.data());
+}
+
+Rbc_t* ConjSet_conjoin(ConjSet_ptr self, Rbc_t* f) {
+  for (Rbc_t* v : self->variables) {
+    const ConjSetEntry& e = self->assignments.at(v);
+    Rbc_t* a = e.flattened ? e.flattened : e.assigned;
+    f = Rbc_MakeAnd(self->rbcm, f,
+                    Rbc_MakeIff(self->rbcm, v, Dag_VertexGetRef(a), Dag_VertexIsSet(a) ? 1 : 0),
+                    RBC_FALSE);
+  }
+  return f;
+}
+
+void ConjSet_print(ConjSet_ptr self, FILE* stream) {
+  std::fputs("ConjSet:\n", stream);
+  for (Rbc_t* v : self->variables) {
+    const ConjSetEntry& e = self->assignments.at(v);
+    Rbc_OutputSexpr(self->rbcm, v, stream);
+    std::fputs(" := ", stream);
+    Rbc_OutputSexpr(self->rbcm, e.assigned, stream);
+    std::fputc('\n', stream);
+    if (e.flattened) {
+      std::fputs("(flat) := ", stream);
+      Rbc_OutputSexpr(self->rbcm, e.flattened, stream);
+      std::fputc('\n', stream);
+    }
+  }
+}

@@ -1,0 +1,107 @@
+// CNF records of Boolean expressions: the conversion entry point and the
+// record's lists, clean-up of repeated literals and statistics.
+#include "tessel/core/rbc/be.h"
+
+#include "tessel/core/opt/opt.h"
+#include "tessel/core/utils/Logger.h"
+#include "tessel/core/utils/TesselEnvServices.h"
+
+Be_Cnf_ptr Be_Cnf_Create(be_ptr f) {
+  return new Be_Cnf{f, Slist_create(), Slist_create(), 0, 0};
+}
+
+void Be_Cnf_Delete(Be_Cnf_ptr self) {
+  for (Siter i = Slist_first(self->clauses); !Siter_is_end(i); i = Siter_next(i))
+    delete[] static_cast<int*>(Siter_element(i));
+  Slist_destroy(self->clauses);
+  Slist_destroy(self->vars);
+  delete self;
+}
+
+be_ptr Be_Cnf_GetOriginalProblem(const Be_Cnf_ptr self) {
+  return self->originalProblem;
+}
+Slist_ptr Be_Cnf_GetClausesList(const Be_Cnf_ptr self) {
+  return self->clauses;
+}
+Slist_ptr Be_Cnf_GetVarsList(const Be_Cnf_ptr self) {
+  return self->vars;
+}
+int Be_Cnf_GetMaxVarIndex(const Be_Cnf_ptr self) {
+  return self->maxVarIdx;
+}
+int Be_Cnf_GetFormulaLiteral(const Be_Cnf_ptr self) {
+  return self->formulaLiteral;
+}
+std::size_t Be_Cnf_GetClausesNumber(const Be_Cnf_ptr self) {
+  return static_cast<std::size_t>(Slist_get_size(self->clauses));
+}
+std::size_t Be_Cnf_GetVarsNumber(const Be_Cnf_ptr self) {
+  return static_cast<std::size_t>(Slist_get_size(self->vars));
+}
+void Be_Cnf_SetMaxVarIndex(Be_Cnf_ptr self, int index) {
+  self->maxVarIdx = index;
+}
+void Be_Cnf_SetFormulaLiteral(Be_Cnf_ptr self, int literal) {
+  self->formulaLiteral = literal;
+}
+
+void Be_Cnf_RemoveDuplicateLiterals(Be_Cnf_ptr self) {
+  // Clauses are short: each literal is looked for among those kept before it.
+  for (Siter i = Slist_first(self->clauses); !Siter_is_end(i); i = Siter_next(i)) {
+    int* c = static_cast<int*>(Siter_element(i));
+    int w = 0;
+    for (int r = 0; c[r] != 0; ++r) {
+      int k = 0;
+      while (k < w && c[k] != c[r])
+        ++k;
+      if (k == w) c[w++] = c[r];
+    }
+    c[w] = 0;
+  }
+}
+
+void Be_Cnf_PrintStat(const Be_Cnf_ptr self, FILE* stream, const char* prefix) {
+  int clauses = 0, longest = 0;
+  long literals = 0;
+  for (Siter i = Slist_first(self->clauses); !Siter_is_end(i); i = Siter_next(i)) {
+    const int* c = static_cast<const int*>(Siter_element(i));
+    int len = 0;
+    while (c[len] != 0)
+      ++len;
+    ++clauses;
+    literals += len;
+    if (len > longest) longest = len;
+  }
+  float mean = clauses ? static_cast<float>(literals) / static_cast<float>(clauses) : 0.0f;
+  std::fprintf(stream,
+               "%s Clause number: %i\n%s Var number: %i\n%s Max var index: %i\n%s Average clause "
+               "size: %.2f\n%s Max clause size: %i\n",
+               prefix, clauses, prefix, Slist_get_size(self->vars), prefix, self->maxVarIdx, prefix,
+               static_cast<double>(mean), prefix, longest);
+}
+
+Be_Cnf_ptr Be_ConvertToCnf(Be_Manager_ptr self, be_ptr f, int polarity,
+                           Rbc_2CnfAlgorithm algorithm) {
+  TesselEnv_ptr env = self->env;
+  OptsHandler_ptr opts = TesselEnv_options(env);
+  Logger_ptr log = TesselEnv_logger(env);
+  if (opts && opt_verbose_level_gt(opts, 0))
+    Logger_log(log, "\nConverting the BE problem into CNF problem...\n");
+  Be_Cnf_ptr cnf = Be_Cnf_Create(f);
+  int literal = 0;
+  int max = Rbc_Convert2Cnf(static_cast<Rbc_Manager_t*>(self->spec_manager),
+                            static_cast<Rbc_t*>(self->be2spec(f)), polarity, algorithm,
+                            cnf->clauses, cnf->vars, &literal);
+  Be_Cnf_RemoveDuplicateLiterals(cnf);
+  cnf->maxVarIdx = max;
+  if (opts && opt_verbose_level_gt(opts, 1)) {
+    Logger_log(log, " Conversion returned maximum variable index = %d\n", max);
+    Logger_log(log, " Length of list of clauses = %lu\n",
+               static_cast<unsigned long>(Slist_get_size(cnf->clauses)));
+    Logger_log(log, " Length of list of variables = %lu\n",
+               static_cast<unsigned long>(Slist_get_size(cnf->vars)));
+  }
+  cnf->formulaLiteral = literal;
+  return cnf;
+}

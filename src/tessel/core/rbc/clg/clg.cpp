@@ -1,0 +1,129 @@
+// Clause graphs: construction and the iterative enumeration of clauses.
+// The enumeration keeps one literal buffer for every clause and a stack of
+// frames {vertex, pending operands, buffer length}; the pending operands
+// form a list whose tails are shared between frames, its cells recycled
+// when the scope of their disjunction ends.
+#include "tessel/core/rbc/clg/clg.h"
+
+#include "tessel/core/utils/ErrorMgr.h"
+#include "tessel/core/utils/TesselEnvServices.h"
+
+#include <vector>
+
+namespace {
+
+clause_graph make(ClgManager_ptr mgr, int label, std::int64_t size, clause_graph l,
+                  clause_graph r) {
+  mgr->vertices.push_back({label, size, l, r});
+  return &mgr->vertices.back();
+}
+
+constexpr int kNoCell = -1;
+
+struct Cell {
+  clause_graph car; // a deferred operand
+  int cdr;          // the rest of the pending list
+};
+
+struct Frame {
+  clause_graph g; // null: end of a disjunction's scope
+  int pending;    // the pending list (or the cell to recycle)
+  int length;     // the buffer length at this point
+};
+
+} // namespace
+
+ClgManager_ptr ClgManager_create() {
+  return new ClgManager();
+}
+
+void ClgManager_destroy(ClgManager_ptr mgr) {
+  delete mgr;
+}
+
+clause_graph Clg_Lit(ClgManager_ptr mgr, int literal) {
+  return make(mgr, literal, 1, nullptr, nullptr);
+}
+
+clause_graph Clg_Conj(ClgManager_ptr mgr, clause_graph a, clause_graph b) {
+  if (!a) return b;
+  if (!b) return a;
+  return make(mgr, CLG_CONJ, a->size + b->size, a, b);
+}
+
+clause_graph Clg_Disj(ClgManager_ptr mgr, clause_graph a, clause_graph b) {
+  if (!a) return b;
+  if (!b) return a;
+  return make(mgr, CLG_DISJ, a->size * b->size, a, b);
+}
+
+std::int64_t Clg_Size(clause_graph g) {
+  return g->size;
+}
+
+void Clg_Extract(TesselEnv_ptr env, clause_graph g, int type, Clg_Commit sink, void* data) {
+  if (!g) return;
+  std::vector<int> buffer;
+  buffer.reserve(256);
+  std::vector<Cell> cells;
+  int freeCell = kNoCell;
+  auto cons = [&](clause_graph car, int cdr) {
+    int c;
+    if (freeCell != kNoCell) {
+      c = freeCell;
+      freeCell = cells[static_cast<std::size_t>(c)].cdr;
+      cells[static_cast<std::size_t>(c)] = {car, cdr};
+    } else {
+      c = static_cast<int>(cells.size());
+      cells.push_back({car, cdr});
+    }
+    return c;
+  };
+  std::vector<Frame> stack;
+  stack.reserve(10);
+  stack.push_back({g, kNoCell, 0});
+  while (!stack.empty()) {
+    Frame f = stack.back();
+    stack.pop_back();
+    buffer.resize(static_cast<std::size_t>(f.length));
+    if (!f.g) {
+      cells[static_cast<std::size_t>(f.pending)].cdr = freeCell;
+      freeCell = f.pending;
+      continue;
+    }
+    if (f.g->left || f.g->right) {
+      if (f.g->label == CLG_CONJ) {
+        stack.push_back({f.g->right, f.pending, f.length});
+        stack.push_back({f.g->left, f.pending, f.length});
+      } else if (f.g->label == CLG_DISJ) {
+        bool leftFirst = f.g->left->size < f.g->right->size;
+        clause_graph now = leftFirst ? f.g->left : f.g->right;
+        clause_graph later = leftFirst ? f.g->right : f.g->left;
+        int cell = cons(later, f.pending);
+        stack.push_back({nullptr, cell, f.length});
+        stack.push_back({now, cell, f.length});
+      } else {
+        ErrorMgr_internal_error(TesselEnv_errors(env),
+                                "Clg_Extract: Nonsense clause graph vertex\n");
+      }
+      continue;
+    }
+    if (type != CLG_DIMACS && type != CLG_NUSMV)
+      ErrorMgr_internal_error(TesselEnv_errors(env), "Clg_Extract: Bad extract type\n");
+    const int lit = f.g->label;
+    bool present = false, tautology = false;
+    for (int l : buffer) {
+      if (l == lit) present = true;
+      if (l == -lit) tautology = true;
+    }
+    if (tautology) continue;
+    if (!present) buffer.push_back(lit);
+    const int length = static_cast<int>(buffer.size());
+    if (f.pending != kNoCell) {
+      const Cell& c = cells[static_cast<std::size_t>(f.pending)];
+      stack.push_back({c.car, c.cdr, length});
+    } else {
+      sink(data, buffer.data(), length);
+    }
+  }
+}

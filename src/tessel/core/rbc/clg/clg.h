@@ -1,0 +1,59 @@
+// Clause graphs: sets of clauses described without writing them out. A
+// leaf is a literal, a conjunction is the union of two clause sets, a
+// disjunction the pairwise union of their clauses; each vertex knows how
+// many clauses it stands for. The compact CNF conversion builds one graph
+// and enumerates it once with Clg_Extract, which drops tautologies and
+// repeated literals.
+//
+//   ClgManager_ptr m = ClgManager_create();
+//   clause_graph g = Clg_Disj(m, Clg_Conj(m, Clg_Lit(m, 1), Clg_Lit(m, 2)), Clg_Lit(m, 3));
+//   Clg_Extract(env, g, CLG_DIMACS, sink, data); // {3, 1} then {3, 2}
+//   ClgManager_destroy(m);                       // every vertex goes
+#pragma once
+
+#include <cstdint>
+#include <deque>
+
+struct TesselEnv;
+typedef TesselEnv* TesselEnv_ptr;
+
+struct ClgVertex {
+  int label;         // a literal for a leaf; 10 conjunction, 11 disjunction
+  std::int64_t size; // number of clauses it stands for
+  ClgVertex* left;   // first operand, null for a leaf
+  ClgVertex* right;  // second operand, null for a leaf
+};
+typedef ClgVertex* clause_graph;
+
+enum { CLG_CONJ = 10, CLG_DISJ = 11 };
+// The extraction types (handled alike).
+enum { CLG_DIMACS = 20, CLG_NUSMV = 22 };
+
+// The registry of every vertex made through it, freed all at once.
+struct ClgManager {
+  std::deque<ClgVertex> vertices;
+};
+typedef ClgManager* ClgManager_ptr;
+
+// Receives each clause: the literals (valid during the call only) and their count.
+typedef void (*Clg_Commit)(void* data, int* clause, int len);
+
+ClgManager_ptr ClgManager_create();
+void ClgManager_destroy(ClgManager_ptr mgr);
+
+clause_graph Clg_Lit(ClgManager_ptr mgr, int literal);
+// Null a gives b, null b gives a, else a new conjunction (sizes add).
+clause_graph Clg_Conj(ClgManager_ptr mgr, clause_graph a, clause_graph b);
+// Null a gives b, null b gives a, else a new disjunction (sizes multiply).
+clause_graph Clg_Disj(ClgManager_ptr mgr, clause_graph a, clause_graph b);
+std::int64_t Clg_Size(clause_graph g);
+
+// Enumerates the clauses of g into the sink, without recursion: a
+// conjunction gives its left operand's clauses, then its right's; a
+// disjunction expands its smaller operand (the right one on a tie) and
+// combines each of its clauses with each clause of the other. Literals stand
+// in the order met, a literal met twice once; a clause holding a literal and
+// its negation is dropped. An inner vertex of another label ("Clg_Extract:
+// Nonsense clause graph vertex\n") or a type other than 20 and 22
+// ("Clg_Extract: Bad extract type\n") is an internal error.
+void Clg_Extract(TesselEnv_ptr env, clause_graph g, int type, Clg_Commit sink, void* data);

@@ -1,0 +1,339 @@
+// The DAG vertex store: records from a pool, the unique table, marks, the
+// collection list and the freeing cascade (iterative, so a chain of any
+// length is freed without deep recursion). The traversal is in dagDfs.cpp.
+#include "tessel/core/rbc/dag/dag.h"
+
+#include <cmath>
+
+namespace {
+
+constexpr std::size_t kChunk = 4096; // records per pool block
+
+std::uint64_t mix(std::uint64_t h, std::uint64_t k) {
+  h ^= k + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2);
+  h ^= h >> 31;
+  h *= 0xbf58476d1ce4e5b9ull;
+  return h;
+}
+
+void gc_list_remove(Dag_Manager* dag, Dag_Vertex* v) {
+  if (!v->onGcList) return;
+  if (v->gcPrev)
+    v->gcPrev->gcNext = v->gcNext;
+  else
+    dag->gcList = v->gcNext;
+  if (v->gcNext) v->gcNext->gcPrev = v->gcPrev;
+  v->gcPrev = v->gcNext = nullptr;
+  v->onGcList = false;
+}
+
+void gc_list_push(Dag_Manager* dag, Dag_Vertex* v) {
+  v->gcPrev = nullptr;
+  v->gcNext = dag->gcList;
+  if (dag->gcList) dag->gcList->gcPrev = v;
+  dag->gcList = v;
+  v->onGcList = true;
+}
+
+// Steps 1-2 of freeing a vertex: out of the unique table, client data freed.
+void free_begin(Dag_Manager* dag, Dag_Vertex* v, Dag_ProcPtr free_data, Dag_ProcPtr free_aux) {
+  if (v->inUnique) {
+    dag->vTable.erase(v);
+    v->inUnique = false;
+  }
+  if (free_data) free_data(reinterpret_cast<void*>(v->data));
+  if (free_aux) free_aux(v->gRef);
+}
+
+// The cascade from v: each child whose mark drops to 0 is freed at once,
+// before v's later children, exactly as a recursive descent would.
+void free_cascade(Dag_Manager* dag, Dag_Vertex* root, Dag_ProcPtr free_data, Dag_ProcPtr free_aux) {
+  struct Frame {
+    Dag_Vertex* v;
+    unsigned next;
+  };
+  std::vector<Frame> stack;
+  free_begin(dag, root, free_data, free_aux);
+  stack.push_back({root, 0});
+  while (!stack.empty()) {
+    Frame& f = stack.back();
+    if (f.next < f.v->outDim) {
+      Dag_Vertex* c = Dag_VertexGetRef(f.v->outList[f.next++]);
+      --c->parents;
+      if (--c->mark == 0) {
+        free_begin(dag, c, free_data, free_aux);
+        stack.push_back({c, 0});
+      }
+      continue;
+    }
+    Dag_Vertex* v = f.v;
+    stack.pop_back();
+    v->outDim = 0;
+    gc_list_remove(dag, v);
+    ++dag->stats_freed;
+    dag->release(v);
+  }
+}
+
+Dag_Vertex* make_vertex(Dag_Manager* dag, int symbol, std::int64_t data,
+                        Dag_Vertex* const* children, unsigned count) {
+  Dag_Vertex* v = dag->allocate();
+  v->symbol = symbol;
+  v->data = data;
+  v->outDim = count;
+  for (unsigned i = 0; i < 3; ++i)
+    v->outList[i] = i < count ? children[i] : nullptr;
+  v->gRef = nullptr;
+  v->iRef = 0;
+  v->inUnique = false;
+  v->onGcList = false;
+  v->gcPrev = v->gcNext = nullptr;
+  return v;
+}
+
+void clean_check_first(Dag_Vertex* v, char*, int) {
+  v->gRef = nullptr;
+  v->iRef = 0;
+}
+int clean_set(Dag_Vertex*, char*, int) {
+  return 0;
+}
+void clean_nothing(Dag_Vertex*, char*, int) {}
+
+} // namespace
+
+std::size_t Dag_UniqueTable::hash(const Dag_Vertex* v) {
+  std::uint64_t h = mix(static_cast<std::uint64_t>(v->symbol), static_cast<std::uint64_t>(v->data));
+  for (unsigned i = 0; i < v->outDim; ++i)
+    h = mix(h, Dag_VertexOrderKey(v->outList[i]));
+  return static_cast<std::size_t>(h ^ (h >> 29));
+}
+
+bool Dag_UniqueTable::equal(const Dag_Vertex* a, const Dag_Vertex* b) {
+  if (a->symbol != b->symbol || a->data != b->data || a->outDim != b->outDim) return false;
+  for (unsigned i = 0; i < a->outDim; ++i)
+    if (a->outList[i] != b->outList[i]) return false;
+  return true;
+}
+
+Dag_UniqueTable::Dag_UniqueTable() : slots(1u << 16, nullptr) {}
+
+Dag_Vertex* Dag_UniqueTable::find(const Dag_Vertex* key) const {
+  const std::size_t mask = slots.size() - 1;
+  const std::uint32_t h = static_cast<std::uint32_t>(hash(key));
+  for (std::size_t i = h & mask;; i = (i + 1) & mask) {
+    Dag_Vertex* v = slots[i];
+    if (!v) return nullptr;
+    if (v->hashKey == h && equal(v, key)) return v;
+  }
+}
+
+void Dag_UniqueTable::insert(Dag_Vertex* v) {
+  if (2 * (count + 1) > slots.size()) grow();
+  const std::size_t mask = slots.size() - 1;
+  v->hashKey = static_cast<std::uint32_t>(hash(v));
+  std::size_t i = v->hashKey & mask;
+  while (slots[i])
+    i = (i + 1) & mask;
+  slots[i] = v;
+  ++count;
+}
+
+void Dag_UniqueTable::erase(Dag_Vertex* v) {
+  const std::size_t mask = slots.size() - 1;
+  std::size_t i = v->hashKey & mask;
+  while (slots[i] != v)
+    i = (i + 1) & mask;
+  slots[i] = nullptr;
+  --count;
+  // Entries after the hole whose home slot is not between the hole and
+  // their place move back into it.
+  for (std::size_t j = (i + 1) & mask; slots[j]; j = (j + 1) & mask) {
+    const std::size_t home = slots[j]->hashKey & mask;
+    const bool stays = i <= j ? (home > i && home <= j) : (home > i || home <= j);
+    if (stays) continue;
+    slots[i] = slots[j];
+    slots[j] = nullptr;
+    i = j;
+  }
+}
+
+void Dag_UniqueTable::grow() {
+  std::vector<Dag_Vertex*> old(slots.size() * 2, nullptr);
+  old.swap(slots);
+  const std::size_t mask = slots.size() - 1;
+  for (Dag_Vertex* v : old) {
+    if (!v) continue;
+    std::size_t i = v->hashKey & mask;
+    while (slots[i])
+      i = (i + 1) & mask;
+    slots[i] = v;
+  }
+}
+
+Dag_Manager::Dag_Manager() : random(0x5eed0da9u) {
+  for (int& c : hashCoeff)
+    c = static_cast<int>(random() % 32);
+  cleanFun = {clean_set, clean_check_first, clean_nothing, clean_nothing};
+}
+
+Dag_Manager::~Dag_Manager() = default;
+
+Dag_Vertex* Dag_Manager::allocate() {
+  if (freeRecords) {
+    Dag_Vertex* v = freeRecords;
+    freeRecords = v->gcNext;
+    return v;
+  }
+  if (chunks.empty() || chunkUsed == kChunk) {
+    chunks.emplace_back(new Dag_Vertex[kChunk]);
+    chunkUsed = 0;
+  }
+  return &chunks.back()[chunkUsed++];
+}
+
+void Dag_Manager::release(Dag_Vertex* v) {
+  v->symbol = -1;
+  v->gcNext = freeRecords;
+  freeRecords = v;
+}
+
+Dag_Manager* Dag_ManagerAlloc() {
+  return new Dag_Manager();
+}
+
+void DagVertexInit(Dag_Manager* dag, Dag_Vertex* v) {
+  for (unsigned i = 0; i < v->outDim; ++i) {
+    Dag_Vertex* c = Dag_VertexGetRef(v->outList[i]);
+    ++c->parents;
+    ++c->mark;
+    gc_list_remove(dag, c); // a child is reclaimed only through its parents
+  }
+  v->mark = 0;
+  v->parents = 0;
+  gc_list_push(dag, v);
+  v->dag = dag;
+  v->visit = 0;
+  v->serial = ++dag->stats_created;
+}
+
+Dag_Vertex* Dag_VertexLookup(Dag_Manager* dag, int symbol, std::int64_t data,
+                             Dag_Vertex* const* children, unsigned count) {
+  if (!dag || symbol < 0) return nullptr;
+  Dag_Vertex key{};
+  key.symbol = symbol;
+  key.data = data;
+  key.outDim = count;
+  key.dag = dag;
+  for (unsigned i = 0; i < count; ++i)
+    key.outList[i] = children[i];
+  if (Dag_Vertex* found = dag->vTable.find(&key)) return found;
+  Dag_Vertex* v = make_vertex(dag, symbol, data, children, count);
+  DagVertexInit(dag, v);
+  dag->vTable.insert(v);
+  v->inUnique = true;
+  return v;
+}
+
+Dag_Vertex* Dag_VertexInsert(Dag_Manager* dag, int symbol, std::int64_t data,
+                             Dag_Vertex* const* children, unsigned count) {
+  if (!dag || symbol < 0) return nullptr;
+  Dag_Vertex* v = make_vertex(dag, symbol, data, children, count);
+  DagVertexInit(dag, v);
+  return v;
+}
+
+void Dag_VertexMark(Dag_Vertex* h) {
+  ++Dag_VertexGetRef(h)->mark;
+}
+
+void Dag_VertexUnmark(Dag_Vertex* h) {
+  Dag_Vertex* v = Dag_VertexGetRef(h);
+  if (v->mark > v->parents) --v->mark;
+}
+
+void Dag_ManagerGC(Dag_Manager* dag, Dag_ProcPtr free_data, Dag_ProcPtr free_aux) {
+  if (!dag) return;
+  Dag_Vertex* v = dag->gcList;
+  while (v) {
+    Dag_Vertex* next = v->gcNext;
+    if (v->mark == 0) free_cascade(dag, v, free_data, free_aux);
+    v = next;
+  }
+}
+
+void Dag_ManagerFree(Dag_Manager* dag, Dag_ProcPtr free_data, Dag_ProcPtr free_aux) {
+  if (!dag) return;
+  while (dag->gcList)
+    free_cascade(dag, dag->gcList, free_data, free_aux);
+  // Vertices that were children and still hold explicit marks are not
+  // reached by the cascade; the pool releases them with the store.
+  delete dag;
+}
+
+Dag_DfsFunctions* Dag_ManagerGetDfsCleanFun(Dag_Manager* dag) {
+  return &dag->cleanFun;
+}
+
+int DagVertexComp(const Dag_Vertex* a, const Dag_Vertex* b) {
+  if (a->symbol != b->symbol) return a->symbol > b->symbol ? 1 : -1;
+  if (a->data != b->data) return a->data - b->data > 0 ? 1 : -1;
+  if (a->outDim == 0 || b->outDim == 0) return 0;
+  if (a->outDim != b->outDim) return 1;
+  for (unsigned i = 0; i < a->outDim; ++i) {
+    std::uint64_t ka = Dag_VertexOrderKey(a->outList[i]);
+    std::uint64_t kb = Dag_VertexOrderKey(b->outList[i]);
+    if (ka != kb) return ka > kb ? 1 : -1;
+  }
+  return 0;
+}
+
+int DagVertexHash(const Dag_Vertex* v, int modulus) {
+  std::int64_t k[10];
+  k[0] = v->symbol >> 16;
+  k[1] = v->symbol & 0xFFFF;
+  k[2] = v->data >> 32;
+  k[3] = static_cast<std::int64_t>(static_cast<std::uint32_t>(v->data));
+  unsigned n = 4;
+  for (unsigned j = 0; j < v->outDim; ++j) {
+    auto key = static_cast<std::int64_t>(Dag_VertexOrderKey(v->outList[j]));
+    k[n++] = key >> 32;
+    k[n++] = static_cast<std::int64_t>(static_cast<std::uint32_t>(key));
+  }
+  std::uint64_t h = 0;
+  for (unsigned i = 0; i < n; ++i)
+    h += static_cast<std::uint64_t>(static_cast<std::int64_t>(v->dag->hashCoeff[i])) *
+         static_cast<std::uint64_t>(k[i]);
+  return static_cast<int>(h % static_cast<std::uint64_t>(modulus));
+}
+
+void Dag_PrintStats(Dag_Manager* dag, int cluster_size, FILE* stream) {
+  const Dag_UniqueTable& t = dag->vTable;
+  const std::size_t buckets = t.slot_count();
+  const double total = static_cast<double>(t.size());
+  const float mean = static_cast<float>(total / static_cast<double>(buckets));
+  int shared = 0, min = 1, max = 0, run = 0, inRun = 0;
+  double var = 0;
+  for (std::size_t b = 0; b < buckets; ++b) {
+    const int len = t.at(b) ? 1 : 0;
+    if (len && t.at(b)->mark >= 2) ++shared;
+    var += (len - mean) * (len - mean);
+    if (len < min) min = len;
+    if (len > max) max = len;
+    if (cluster_size > 0) {
+      run += len;
+      if (++inRun == cluster_size) {
+        std::fprintf(stream, "%6d\n", run);
+        run = inRun = 0;
+      }
+    }
+  }
+  if (cluster_size > 0) std::fprintf(stream, "%6d\n", run);
+  var = buckets > 1 ? var / static_cast<double>(buckets - 1) : 0.0;
+  std::fprintf(stream, "Mean     %10.3f\n", static_cast<double>(mean));
+  std::fprintf(stream, "Variance %10.3f\n", var);
+  std::fprintf(stream, "Min      %10d\n", min);
+  std::fprintf(stream, "Max      %10d\n", max);
+  std::fprintf(stream, "Total    %10.0f\n", total);
+  std::fprintf(stream, "Shared   %10d\n", shared);
+}

@@ -1,0 +1,168 @@
+// The DAG vertex store under the reduced Boolean circuits: vertices with a
+// small kind (symbol), one 64-bit datum and up to three ordered children,
+// hash-consed when made through Dag_VertexLookup, reference-marked, walked
+// without recursion by Dag_Dfs and reclaimed from a collection list.
+//
+//   Dag_Manager* dag = Dag_ManagerAlloc();
+//   Dag_Vertex* kids[2] = {a, Dag_VertexNot(b)};
+//   Dag_Vertex* v = Dag_VertexLookup(dag, 2, 0, kids, 2); // same v for same content
+//   Dag_Dfs(v, &visitor, arg);
+//   Dag_ManagerFree(dag, nullptr, nullptr);
+//
+// A handle is a vertex address whose lowest bit may be set (a complemented
+// edge); the store only carries the bit. Every vertex has a creation serial,
+// and orders that show (children kept in ascending order, hashing) use
+// serials, never addresses, so results repeat from run to run. The hash
+// coefficients come from a generator private to each store.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <random>
+#include <vector>
+
+class Dag_Manager;
+
+struct Dag_Vertex {
+  int symbol;             // kind chosen by the client, never negative
+  std::int64_t data;      // the client's datum (a variable index for variables)
+  Dag_Vertex* outList[3]; // children handles, complement bits included
+  unsigned outDim;        // number of children (0 to 3)
+  Dag_Manager* dag;       // owner
+  int mark;               // one per parent edge plus one per explicit mark
+  int parents;            // parent edges among the marks
+  int visit;              // code of the last traversal that entered the vertex
+  Dag_Vertex* gcPrev;     // collection list links, valid while onGcList
+  Dag_Vertex* gcNext;     //   (also the pool's free list once released)
+  bool onGcList;          // never used as a child yet
+  bool inUnique;          // entered in the unique table
+  std::uint32_t hashKey;  // its unique-table hash, kept so the table never rereads children
+  void* gRef;             // scratch pointer for traversal clients
+  int iRef;               // scratch integer for traversal clients
+  std::uint64_t serial;   // creation number in the store, from 1
+};
+
+// The four callbacks of a traversal, each called with the vertex (complement
+// bit cleared), the client argument and the complement bit of the edge by
+// which the vertex was reached.
+struct Dag_DfsFunctions {
+  // 1 ends (at the root) or skips; 0 enters unless already entered in this
+  // traversal; -1 enters always.
+  int (*Set)(Dag_Vertex* v, char* arg, int sign);
+  void (*FirstVisit)(Dag_Vertex* v, char* arg, int sign); // on entering
+  void (*BackVisit)(Dag_Vertex* v, char* arg, int sign);  // after each child edge
+  void (*LastVisit)(Dag_Vertex* v, char* arg, int sign);  // after the last child edge
+};
+typedef Dag_DfsFunctions Dag_DfsVisitor;
+
+typedef void (*Dag_ProcPtr)(void* p);
+
+// Handles: the complement bit and the plain vertex.
+inline bool Dag_VertexIsSet(const Dag_Vertex* h) {
+  return (reinterpret_cast<std::uintptr_t>(h) & 1u) != 0;
+}
+inline Dag_Vertex* Dag_VertexGetRef(Dag_Vertex* h) {
+  return reinterpret_cast<Dag_Vertex*>(reinterpret_cast<std::uintptr_t>(h) & ~std::uintptr_t(1));
+}
+inline Dag_Vertex* Dag_VertexNot(Dag_Vertex* h) {
+  return reinterpret_cast<Dag_Vertex*>(reinterpret_cast<std::uintptr_t>(h) ^ 1u);
+}
+inline Dag_Vertex* Dag_VertexNotIf(Dag_Vertex* h, int sign) {
+  return reinterpret_cast<Dag_Vertex*>(reinterpret_cast<std::uintptr_t>(h) ^
+                                       static_cast<std::uintptr_t>(sign & 1));
+}
+// The run-independent order of handles: creation serial, then complement bit.
+inline std::uint64_t Dag_VertexOrderKey(Dag_Vertex* h) {
+  return (Dag_VertexGetRef(h)->serial << 1) | (Dag_VertexIsSet(h) ? 1u : 0u);
+}
+
+// The unique table: open addressing with linear probing over the vertices'
+// contents (symbol, datum, children by creation order), at most half full;
+// removal shifts the following entries back, so no tombstones build up.
+class Dag_UniqueTable {
+public:
+  Dag_UniqueTable();
+  Dag_Vertex* find(const Dag_Vertex* key) const; // the equal vertex, or null
+  void insert(Dag_Vertex* v);                    // v must be absent
+  void erase(Dag_Vertex* v);                     // v must be present
+  std::size_t size() const { return count; }
+  std::size_t slot_count() const { return slots.size(); }
+  Dag_Vertex* at(std::size_t slot) const { return slots[slot]; } // null when empty
+
+private:
+  static std::size_t hash(const Dag_Vertex* v);
+  static bool equal(const Dag_Vertex* a, const Dag_Vertex* b);
+  void grow();
+
+  std::vector<Dag_Vertex*> slots; // null: empty; the size is a power of two
+  std::size_t count = 0;          // entries
+};
+
+class Dag_Manager {
+public:
+  Dag_Manager();
+  ~Dag_Manager();
+  Dag_Manager(const Dag_Manager&) = delete;
+  Dag_Manager& operator=(const Dag_Manager&) = delete;
+
+  Dag_Vertex* allocate();      // an uninitialised record from the pool
+  void release(Dag_Vertex* v); // back to the pool
+
+  Dag_UniqueTable vTable;          // unique table
+  int hashCoeff[10];               // 0..31, drawn per store
+  std::mt19937 random;             // the store's own generator
+  Dag_Vertex* gcList = nullptr;    // never-children, newest first
+  int dfsCode = 0;                 // traversal counter
+  std::uint64_t stats_created = 0; // vertices made
+  std::uint64_t stats_freed = 0;   // vertices freed
+  Dag_DfsFunctions cleanFun;       // the clean visitor
+
+private:
+  std::vector<std::unique_ptr<Dag_Vertex[]>> chunks; // the pool's blocks
+  std::size_t chunkUsed = 0;                         // records used in the last block
+  Dag_Vertex* freeRecords = nullptr;                 // released records
+};
+
+Dag_Manager* Dag_ManagerAlloc();
+// Frees every vertex of the collection list, whatever its mark, with the
+// freeing cascade (free_data on each datum and free_aux on each scratch
+// pointer when given), then every remaining record and the store. Null is
+// ignored.
+void Dag_ManagerFree(Dag_Manager* dag, Dag_ProcPtr free_data, Dag_ProcPtr free_aux);
+// Frees the vertices of the collection list whose mark is 0, with the
+// cascade: a child whose mark drops to 0 is freed at once, depth first,
+// without recursion.
+void Dag_ManagerGC(Dag_Manager* dag, Dag_ProcPtr free_data, Dag_ProcPtr free_aux);
+Dag_DfsFunctions* Dag_ManagerGetDfsCleanFun(Dag_Manager* dag);
+
+// The hash-consing constructor: the vertex of this content, made when
+// missing (children are copied; count at most 3, no handle twice). Null for
+// a null store or a negative symbol. An existing vertex is returned as it
+// is, its mark untouched.
+Dag_Vertex* Dag_VertexLookup(Dag_Manager* dag, int symbol, std::int64_t data,
+                             Dag_Vertex* const* children, unsigned count);
+// As Dag_VertexLookup, but always a new vertex, not entered in the unique table.
+Dag_Vertex* Dag_VertexInsert(Dag_Manager* dag, int symbol, std::int64_t data,
+                             Dag_Vertex* const* children, unsigned count);
+void DagVertexInit(Dag_Manager* dag, Dag_Vertex* v);
+void Dag_VertexMark(Dag_Vertex* h);
+// One explicit mark less: never below the number of parent edges (a parent's
+// reference is not the client's to drop), never below 0. The vertex does not
+// go back on the collection list.
+void Dag_VertexUnmark(Dag_Vertex* h);
+
+// The depth-first traversal (iterative). A null vertex does nothing.
+void Dag_Dfs(Dag_Vertex* h, const Dag_DfsFunctions* visitor, char* arg);
+
+// Occupancy of the unique table's slots (each a bucket of 0 or 1 entries)
+// and the summary lines.
+void Dag_PrintStats(Dag_Manager* dag, int cluster_size, FILE* stream);
+
+// 0 equal; otherwise 1 or -1 by symbol, data, child count, then the first
+// differing child (run-independent handle order). Vertices of equal symbol
+// and data are equal when either has no children.
+int DagVertexComp(const Dag_Vertex* a, const Dag_Vertex* b);
+// The store's coefficient-weighted sum of the key words (symbol, data and
+// the run-independent keys of the children), modulo the modulus.
+int DagVertexHash(const Dag_Vertex* v, int modulus);

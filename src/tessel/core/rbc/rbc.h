@@ -1,0 +1,154 @@
+// Reduced Boolean circuits: the representation behind the Boolean
+// expressions of SAT-based checking. A circuit is a handle of the DAG store
+// whose lowest bit is the negation; vertices are the constant, variables by
+// index, two-input conjunctions and equivalences, and if-then-else. The
+// constructors simplify as they build, and hash-consing makes equal
+// sub-circuits the same handle.
+//
+//   Rbc_Manager_t* m = Rbc_ManagerAlloc(env, 10);
+//   Rbc_t* f = Rbc_MakeAnd(m, Rbc_GetIthVar(m, 1), Rbc_MakeNot(m, Rbc_GetIthVar(m, 2)), RBC_FALSE);
+//   Rbc_OutputSexpr(m, f, stdout);                // (AND X1 (NOT X2))
+//   Slist_ptr clauses = Slist_create(), vars = Slist_create();
+//   int lit;
+//   int max = Rbc_Convert2Cnf(m, f, 0, RBC_SHERIDAN_CONVERSION, clauses, vars, &lit);
+//   Rbc_ManagerFree(m);                           // every circuit goes with it
+//
+// Circuits are never freed one by one. Children of conjunctions and
+// equivalences stand in the order of their vertices' creation, so CNF
+// numbering and dumps repeat from run to run.
+#pragma once
+
+#include "tessel/core/rbc/dag/dag.h"
+#include "tessel/core/utils/Slist.h"
+
+#include <cstdio>
+
+struct TesselEnv;
+typedef TesselEnv* TesselEnv_ptr;
+
+typedef Dag_Vertex Rbc_t;
+struct Rbc_Manager;
+typedef Rbc_Manager Rbc_Manager_t;
+typedef Dag_DfsFunctions Rbc_DfsFunctions_t;
+
+typedef int Rbc_Bool_c;
+enum { RBC_FALSE = 0, RBC_TRUE = 1 };
+
+// Vertex kinds.
+enum { RBCTOP = 0, RBCVAR = 1, RBCAND = 2, RBCIFF = 3, RBCITE = 4 };
+
+// The CNF conversion algorithms.
+enum Rbc_2CnfAlgorithm {
+  RBC_INVALID_CONVERSION = 0,
+  RBC_TSEITIN_CONVERSION = 1,
+  RBC_SHERIDAN_CONVERSION = 2,
+};
+
+// ---- Manager ----------------------------------------------------------------
+
+// Null for a negative capacity.
+Rbc_Manager_t* Rbc_ManagerAlloc(TesselEnv_ptr env, int capacity);
+// Grows the variable table to exactly size entries when size exceeds the capacity.
+void Rbc_ManagerReserve(Rbc_Manager_t* rbcm, int size);
+int Rbc_ManagerCapacity(Rbc_Manager_t* rbcm);
+void Rbc_ManagerFree(Rbc_Manager_t* rbcm);
+// Forgets the fresh CNF numbers (CNF variable maps of inner vertices and
+// extra variables); later conversions number above the previous largest.
+void Rbc_ManagerReset(Rbc_Manager_t* rbcm);
+void Rbc_ManagerGC(Rbc_Manager_t* rbcm);
+Rbc_DfsFunctions_t* Rbc_ManagerGetDfsCleanFun(Rbc_Manager_t* rbcm);
+TesselEnv_ptr Rbc_ManagerGetEnvironment(Rbc_Manager_t* rbcm);
+void Rbc_pkg_init();
+void Rbc_pkg_quit();
+
+// ---- Constants, variables, constructors ---------------------------------------
+
+Rbc_t* Rbc_GetOne(Rbc_Manager_t* rbcm);
+Rbc_t* Rbc_GetZero(Rbc_Manager_t* rbcm);
+bool Rbc_IsConstant(Rbc_Manager_t* rbcm, Rbc_t* f);
+// The variable of a non-negative index, made (and the table grown to index
+// + 1 entries) when missing.
+Rbc_t* Rbc_GetIthVar(Rbc_Manager_t* rbcm, int index);
+
+Rbc_t* Rbc_MakeNot(Rbc_Manager_t* rbcm, Rbc_t* f);
+// Each constructor returns its result negated when sign is RBC_TRUE.
+Rbc_t* Rbc_MakeAnd(Rbc_Manager_t* rbcm, Rbc_t* left, Rbc_t* right, Rbc_Bool_c sign);
+Rbc_t* Rbc_MakeOr(Rbc_Manager_t* rbcm, Rbc_t* left, Rbc_t* right, Rbc_Bool_c sign);
+Rbc_t* Rbc_MakeIff(Rbc_Manager_t* rbcm, Rbc_t* left, Rbc_t* right, Rbc_Bool_c sign);
+Rbc_t* Rbc_MakeXor(Rbc_Manager_t* rbcm, Rbc_t* left, Rbc_t* right, Rbc_Bool_c sign);
+Rbc_t* Rbc_MakeIte(Rbc_Manager_t* rbcm, Rbc_t* c, Rbc_t* t, Rbc_t* e, Rbc_Bool_c sign);
+
+// ---- Accessors (the handle's own negation is not applied) ----------------------
+
+// The first / last child handle, or f itself for a vertex without children.
+Rbc_t* Rbc_GetLeftOpnd(Rbc_t* f);
+Rbc_t* Rbc_GetRightOpnd(Rbc_t* f);
+// The index of a variable, -1 for any other vertex.
+int Rbc_GetVarIndex(Rbc_t* f);
+void Rbc_Mark(Rbc_Manager_t* rbcm, Rbc_t* f);
+void Rbc_Unmark(Rbc_Manager_t* rbcm, Rbc_t* f);
+bool Rbc_is_top(Rbc_t* f);
+bool Rbc_is_var(Rbc_t* f);
+bool Rbc_is_and(Rbc_t* f);
+bool Rbc_is_iff(Rbc_t* f);
+bool Rbc_is_ite(Rbc_t* f);
+// Whether the handle carries the negation bit.
+bool Rbc_IsNegated(Rbc_t* f);
+
+// ---- Traversals ---------------------------------------------------------------
+
+void Rbc_Dfs_exported(Rbc_t* f, Rbc_DfsFunctions_t* visitor, void* arg, Rbc_Manager_t* rbcm);
+void Rbc_Dfs_clean_exported(Rbc_t* f, Rbc_Manager_t* rbcm);
+// A new list of the variables (plain handles) occurring in f, each once,
+// in reverse order of their first completion; reset runs the clean
+// traversal first.
+Slist_ptr RbcUtils_get_dependencies(Rbc_Manager_t* rbcm, Rbc_t* f, bool reset);
+
+// ---- Substitution (f must not be a constant, save for Rbc_SubstRbc) ------------
+
+// Variable i becomes variable subst[i]; INT_MAX is an internal error.
+Rbc_t* Rbc_Subst(Rbc_Manager_t* rbcm, Rbc_t* f, const int* subst);
+// Variable i becomes variable log2phy[subst[phy2log[i]]]; INT_MAX is an internal error.
+Rbc_t* Rbc_LogicalSubst(Rbc_Manager_t* rbcm, Rbc_t* f, const int* subst, const int* log2phy,
+                        const int* phy2log);
+// Variable i becomes variable i + shift.
+Rbc_t* Rbc_Shift(Rbc_Manager_t* rbcm, Rbc_t* f, int shift);
+// Variable i becomes variable log2phy[shift + phy2log[i]].
+Rbc_t* Rbc_LogicalShift(Rbc_Manager_t* rbcm, Rbc_t* f, int shift, const int* log2phy,
+                        const int* phy2log);
+// Variable i becomes the circuit subst[i]; a constant is returned unchanged.
+Rbc_t* Rbc_SubstRbc(Rbc_Manager_t* rbcm, Rbc_t* f, Rbc_t* const* subst);
+// Variable i becomes the circuit subst[phy2log[i]].
+Rbc_t* Rbc_LogicalSubstRbc(Rbc_Manager_t* rbcm, Rbc_t* f, Rbc_t* const* subst, const int* phy2log);
+
+// ---- CNF conversion ---------------------------------------------------------------
+
+// Converts f: new clauses (0-terminated int arrays, the caller frees them
+// with delete[]) and the CNF variables of f's variables are pushed on the
+// lists; *literal is the CNF literal standing for f (INT_MAX for a
+// constant). Returns the largest CNF variable in use (0 for a constant).
+// polarity 1, -1 or 0 says which values of f matter (sheridan only).
+int Rbc_Convert2Cnf(Rbc_Manager_t* rbcm, Rbc_t* f, int polarity, Rbc_2CnfAlgorithm algorithm,
+                    Slist_ptr clauses, Slist_ptr vars, int* literal);
+int Rbc_Convert2CnfSimple(Rbc_Manager_t* rbcm, Rbc_t* f, Slist_ptr clauses, Slist_ptr vars,
+                          int* literal);
+int Rbc_Convert2CnfCompact(Rbc_Manager_t* rbcm, Rbc_t* f, int polarity, Slist_ptr clauses,
+                           Slist_ptr vars, int* literal);
+// The key that asks Rbc_get_node_cnf for a new extra variable.
+Rbc_t* Rbc_get_extra_var_key(Rbc_Manager_t* rbcm);
+// The CNF variable of a vertex, made when missing (*max grows).
+int Rbc_get_node_cnf(Rbc_Manager_t* rbcm, Rbc_t* f, int* max);
+// The variable index a CNF variable stands for, or -1.
+int Rbc_CnfVar2RbcIndex(Rbc_Manager_t* rbcm, int cnfVar);
+// The CNF variable of the variable of an index, 0 when it has none yet.
+int Rbc_RbcIndex2CnfVar(Rbc_Manager_t* rbcm, int rbcIndex);
+Rbc_2CnfAlgorithm Rbc_CnfConversionAlgorithmFromStr(const char* name);
+const char* Rbc_CnfConversionAlgorithm2Str(Rbc_2CnfAlgorithm algorithm);
+const char* Rbc_CnfGetValidRbc2CnfAlgorithms();
+
+// ---- Dumps and statistics ---------------------------------------------------------
+
+void Rbc_OutputDaVinci(Rbc_Manager_t* rbcm, Rbc_t* f, FILE* stream);
+void Rbc_OutputGdl(Rbc_Manager_t* rbcm, Rbc_t* f, FILE* stream);
+void Rbc_OutputSexpr(Rbc_Manager_t* rbcm, Rbc_t* f, FILE* stream);
+void Rbc_PrintStats(Rbc_Manager_t* rbcm, int cluster_size, FILE* stream);

@@ -1,0 +1,133 @@
+// The circuit manager: the vertex store, the variable table, the constant,
+// the CNF numbering maps and the inlining cache; accessors and traversal
+// entry points.
+#include "tessel/core/rbc/rbcInt.h"
+
+#include "tessel/core/rbc/InlineResult.h"
+
+void Rbc_pkg_init() {}
+void Rbc_pkg_quit() {}
+
+Rbc_Manager_t* Rbc_ManagerAlloc(TesselEnv_ptr env, int capacity) {
+  if (capacity < 0) return nullptr;
+  auto* rbcm = new Rbc_Manager();
+  rbcm->env = env;
+  rbcm->dagManager = Dag_ManagerAlloc();
+  rbcm->varTable.assign(static_cast<std::size_t>(capacity), nullptr);
+  rbc_inlining_cache_init(rbcm);
+  rbcm->one = Dag_VertexInsert(rbcm->dagManager, RBCTOP, 0, nullptr, 0);
+  Dag_VertexMark(rbcm->one);
+  rbcm->zero = Dag_VertexNot(rbcm->one);
+  return rbcm;
+}
+
+void Rbc_ManagerReserve(Rbc_Manager_t* rbcm, int size) {
+  if (size > static_cast<int>(rbcm->varTable.size()))
+    rbcm->varTable.resize(static_cast<std::size_t>(size), nullptr);
+}
+
+int Rbc_ManagerCapacity(Rbc_Manager_t* rbcm) {
+  return static_cast<int>(rbcm->varTable.size());
+}
+
+void Rbc_ManagerFree(Rbc_Manager_t* rbcm) {
+  if (!rbcm) return;
+  rbc_inlining_cache_quit(rbcm);
+  Dag_ManagerFree(rbcm->dagManager, nullptr, nullptr);
+  delete rbcm;
+}
+
+void Rbc_ManagerReset(Rbc_Manager_t* rbcm) {
+  if (!rbcm) return;
+  rbcm->rbcNode2cnfVar_fresh.clear();
+  rbcm->cnfVar2rbcNode_fresh.clear();
+}
+
+void Rbc_ManagerGC(Rbc_Manager_t* rbcm) {
+  if (!rbcm) return;
+  Dag_ManagerGC(rbcm->dagManager, nullptr, nullptr);
+}
+
+Rbc_DfsFunctions_t* Rbc_ManagerGetDfsCleanFun(Rbc_Manager_t* rbcm) {
+  return Dag_ManagerGetDfsCleanFun(rbcm->dagManager);
+}
+
+TesselEnv_ptr Rbc_ManagerGetEnvironment(Rbc_Manager_t* rbcm) {
+  return rbcm->env;
+}
+
+Rbc_t* Rbc_GetOne(Rbc_Manager_t* rbcm) {
+  return rbcm->one;
+}
+Rbc_t* Rbc_GetZero(Rbc_Manager_t* rbcm) {
+  return rbcm->zero;
+}
+bool Rbc_IsConstant(Rbc_Manager_t* rbcm, Rbc_t* f) {
+  return f == rbcm->one || f == rbcm->zero;
+}
+
+Rbc_t* Rbc_GetIthVar(Rbc_Manager_t* rbcm, int index) {
+  if (index >= static_cast<int>(rbcm->varTable.size()))
+    rbcm->varTable.resize(static_cast<std::size_t>(index) + 1, nullptr);
+  Rbc_t*& slot = rbcm->varTable[static_cast<std::size_t>(index)];
+  if (!slot) {
+    slot = Dag_VertexInsert(rbcm->dagManager, RBCVAR, index, nullptr, 0);
+    Dag_VertexMark(slot);
+    ++rbcm->stats_vars;
+    if (index > rbcm->maxVarIndex) rbcm->maxVarIndex = index;
+  }
+  return slot;
+}
+
+Rbc_t* Rbc_GetLeftOpnd(Rbc_t* f) {
+  Rbc_t* v = Dag_VertexGetRef(f);
+  return v->outDim == 0 ? f : v->outList[0];
+}
+
+Rbc_t* Rbc_GetRightOpnd(Rbc_t* f) {
+  Rbc_t* v = Dag_VertexGetRef(f);
+  return v->outDim == 0 ? f : v->outList[v->outDim - 1];
+}
+
+int Rbc_GetVarIndex(Rbc_t* f) {
+  Rbc_t* v = Dag_VertexGetRef(f);
+  return v->symbol == RBCVAR ? static_cast<int>(v->data) : -1;
+}
+
+void Rbc_Mark(Rbc_Manager_t*, Rbc_t* f) {
+  Dag_VertexMark(f);
+}
+void Rbc_Unmark(Rbc_Manager_t*, Rbc_t* f) {
+  Dag_VertexUnmark(f);
+}
+
+bool Rbc_is_top(Rbc_t* f) {
+  return Dag_VertexGetRef(f)->symbol == RBCTOP;
+}
+bool Rbc_is_var(Rbc_t* f) {
+  return Dag_VertexGetRef(f)->symbol == RBCVAR;
+}
+bool Rbc_is_and(Rbc_t* f) {
+  return Dag_VertexGetRef(f)->symbol == RBCAND;
+}
+bool Rbc_is_iff(Rbc_t* f) {
+  return Dag_VertexGetRef(f)->symbol == RBCIFF;
+}
+bool Rbc_is_ite(Rbc_t* f) {
+  return Dag_VertexGetRef(f)->symbol == RBCITE;
+}
+bool Rbc_IsNegated(Rbc_t* f) {
+  return Dag_VertexIsSet(f);
+}
+
+void Rbc_Dfs_exported(Rbc_t* f, Rbc_DfsFunctions_t* visitor, void* arg, Rbc_Manager_t*) {
+  Dag_Dfs(f, visitor, static_cast<char*>(arg));
+}
+
+void Rbc_Dfs_clean_exported(Rbc_t* f, Rbc_Manager_t* rbcm) {
+  Dag_Dfs(f, Rbc_ManagerGetDfsCleanFun(rbcm), nullptr);
+}
+
+void Rbc_PrintStats(Rbc_Manager_t* rbcm, int cluster_size, FILE* stream) {
+  Dag_PrintStats(rbcm->dagManager, cluster_size, stream);
+}

@@ -1,0 +1,110 @@
+#include "rbc_fixture.h"
+
+#include "tessel/core/rbc/InlineResult.h"
+
+namespace {
+
+using RbcInline = RbcTest;
+
+TEST_F(RbcInline, TopLevelDefinitionsAreSubstituted) {
+  Rbc_t *x1 = x(1), *x2 = x(2), *x3 = x(3), *x4 = x(4);
+  Rbc_t* f = AND(x1, IFF(x2, AND(x3, x4)));
+  InlineResult_ptr r = RbcInline_apply_inlining(m, f);
+  ConjSet_ptr s = r->conjSet;
+  ASSERT_EQ(s->variables.size(), 2u);
+  EXPECT_EQ(s->assignments.at(x1).assigned, Rbc_GetOne(m));
+  EXPECT_EQ(s->assignments.at(x2).assigned, AND(x3, x4));
+  EXPECT_EQ(InlineResult_get_original_f(r), f);
+  EXPECT_EQ(InlineResult_get_inlined_f(r), Rbc_GetOne(m));
+  EXPECT_EQ(table(InlineResult_get_c(r), 5), table(f, 5));
+  EXPECT_EQ(table(InlineResult_get_inlined_f_and_c(r), 5), table(f, 5));
+  EXPECT_EQ(print([&](FILE* o) { ConjSet_print(s, o); }),
+            "ConjSet:\nX1 := TRUE\n(flat) := TRUE\nX2 := (AND X3 X4)\n(flat) := (AND X3 X4)\n");
+
+  InlineResult_ptr again = RbcInline_apply_inlining(m, f);
+  EXPECT_EQ(again, r);
+  EXPECT_EQ(r->refs, 3); // the cache's and ours
+  InlineResult_destroy(again);
+  InlineResult_destroy(r);
+}
+
+TEST_F(RbcInline, WhatGivesAnAssignment) {
+  Rbc_t *a = x(1), *b = x(2), *c = x(3);
+  struct Case {
+    const char* what;
+    Rbc_t* f;
+    std::size_t assignments;
+    Rbc_t* walked;
+  };
+  const Case cases[] = {
+      {"negated variable", NOT(a), 1, NOT(a)},
+      {"disjunction", OR(a, b), 0, OR(a, b)},
+      {"if-then-else", ITE(a, b, c), 0, ITE(a, b, c)},
+      {"negated equivalence", NOT(IFF(a, AND(b, c))), 1, NOT(IFF(a, AND(b, c)))},
+      {"equivalence of inner vertices", IFF(AND(a, b), OR(b, c)), 0, IFF(AND(a, b), OR(b, c))},
+  };
+  for (const Case& k : cases) {
+    InlineResult_ptr r = InlineResult_create(m, k.f);
+    EXPECT_EQ(r->conjSet->variables.size(), k.assignments) << k.what;
+    EXPECT_EQ(r->walked, k.walked) << k.what;
+    EXPECT_EQ(table(InlineResult_get_inlined_f_and_c(r), 4), table(k.f, 4)) << k.what;
+    InlineResult_destroy(r);
+  }
+  InlineResult_ptr neg = InlineResult_create(m, NOT(a));
+  EXPECT_EQ(neg->conjSet->assignments.at(a).assigned, Rbc_GetZero(m));
+  InlineResult_destroy(neg);
+}
+
+TEST_F(RbcInline, AVariableKeepsTheDefinitionWithFewestDependencies) {
+  Rbc_t *a = x(1), *b = x(2), *c = x(3), *d = x(4);
+  ConjSet_ptr s = ConjSet_create(m);
+  ConjSet_add_var_assign(s, a, AND(b, c));
+  ConjSet_add_var_assign(s, a, AND(b, AND(c, d))); // more: rejected
+  EXPECT_EQ(s->assignments.at(a).assigned, AND(b, c));
+  ConjSet_add_var_assign(s, a, OR(c, d)); // as many: the newer wins
+  EXPECT_EQ(s->assignments.at(a).assigned, OR(c, d));
+  ConjSet_add_var_assign(s, a, NOT(d)); // fewer
+  EXPECT_EQ(s->assignments.at(a).assigned, NOT(d));
+  ConjSet_ptr copy = ConjSet_copy(s);
+  ConjSet_add_var_assign(copy, b, c);
+  EXPECT_EQ(s->variables.size(), 1u);
+  EXPECT_EQ(copy->variables.size(), 2u);
+  ConjSet_destroy(copy);
+  ConjSet_destroy(s);
+}
+
+// Random conjunctions of definitions, literals and other constraints: the
+// inlined circuit with the definitions is the circuit given, and the
+// inlined circuit alone is satisfiable exactly when the given one is.
+TEST_F(RbcInline, InliningPreservesTheFunction) {
+  std::mt19937 rng(21);
+  const int n = 7;
+  for (int round = 0; round < 60; ++round) {
+    Rbc_t* f = Rbc_GetOne(m);
+    for (int k = 0; k < 4; ++k) {
+      Rbc_t* part = random_circuit(rng, n, 1 + rng() % 5);
+      switch (rng() % 3) {
+      case 0:
+        part = IFF(x(static_cast<int>(rng() % n)), part);
+        break;
+      case 1:
+        part = rng() & 1 ? x(static_cast<int>(rng() % n)) : NOT(x(static_cast<int>(rng() % n)));
+        break;
+      default:
+        break;
+      }
+      f = AND(f, part);
+    }
+    if (Rbc_IsConstant(m, f)) continue;
+    InlineResult_ptr r = RbcInline_apply_inlining(m, f);
+    auto given = table(f, n);
+    EXPECT_EQ(table(InlineResult_get_inlined_f_and_c(r), n), given) << sexpr(f);
+    auto inlined = table(InlineResult_get_inlined_f(r), n);
+    bool sat = std::find(given.begin(), given.end(), true) != given.end();
+    bool isat = std::find(inlined.begin(), inlined.end(), true) != inlined.end();
+    EXPECT_EQ(isat, sat) << sexpr(f);
+    InlineResult_destroy(r);
+  }
+}
+
+} // namespace
