@@ -3,6 +3,7 @@
 // input, and the term expected, or null when the rule must not apply.
 #include "qrx/preprocessing/RewriteStack.h"
 #include "qrx/simplification/ArrayNormalization.h"
+#include "qrx/simplification/rule_cases.h"
 #include "qrx/simplification/simplifier_env.h"
 
 #include <gtest/gtest.h>
@@ -36,24 +37,8 @@ struct ArrayNormTest : qrx_test::SimplifiedTermTest {
     return tm.do_make_term(tm.make_equality_symbol(qrx::TermManager::type_of(p)), {p, q});
   }
 
-  struct Case {
-    const char* what;
-    const qrx::TermNormalizer::norm_fun& rule;
-    const Term_* in;
-    const Term_* expected; // null: the rule does not apply
-  };
-  void expect(const std::vector<Case>& cases) {
-    for (const Case& cs : cases) {
-      const Term_* out = nullptr;
-      const bool applied = cs.rule(tm, cs.in, out);
-      EXPECT_EQ(applied, cs.expected != nullptr) << cs.what;
-      if (cs.expected == nullptr) {
-        EXPECT_EQ(out, nullptr) << cs.what << ": result touched";
-      } else if (applied) {
-        EXPECT_EQ(out, cs.expected)
-            << cs.what << ": got " << out->to_str() << ", expected " << cs.expected->to_str();
-      }
-    }
+  void expect(const std::vector<qrx_test::RuleCase>& cases) {
+    qrx_test::expect_rule_cases(tm, cases);
   }
 };
 
