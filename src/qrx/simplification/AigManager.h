@@ -9,7 +9,9 @@
 // A literal is the address of a node record with the complement flag in its
 // lowest bit; records never move and live as long as the manager, so users
 // may read them through literals. No valid literal is 0. Literals are not
-// checked: one from another manager is a precondition violation. One thread at a time.
+// checked: one from another manager is a precondition violation. The cut
+// mapping members cover a cone with cuts of at most four leaves for clause
+// generation (see Cut). One thread at a time.
 #pragma once
 
 #include "qrx/infrastructure/Hashtable.h"
@@ -31,6 +33,7 @@ public:
     std::uint64_t child1;
   };
   using Lit = unsigned long;
+  using SopTable = std::vector<std::vector<char>>;
 
   AigManager();
   ~AigManager();
@@ -72,7 +75,36 @@ public:
   void find_parents(std::vector<Lit>& stack, Lit root,
                     hsh::HashMap<unsigned long, int>& refs) const;
 
-  using SopTable = std::vector<std::vector<char>>;
+  // ---- cut mapping --------------------------------------------------------------------
+
+  // At most four leaves (uncomplemented node literals, decreasing node
+  // number) and the gate's truth table over them: bit m is the value when
+  // leaf k has bit k of m.
+  struct Cut {
+    std::uint16_t truth;
+    std::int16_t size;
+    std::uint32_t signature;
+    std::uint64_t leaves[4];
+  };
+  using CutMap = hsh::HashMap<unsigned long, std::vector<Cut>>;
+  using RefMap = hsh::HashMap<unsigned long, int>;
+
+  // Removes from cuts those c dominates; true when c itself is dominated.
+  static bool filter_cut(const Cut& c, std::vector<Cut>& cuts);
+  // Drops the leaves the truth table does not depend on; true when changed.
+  static bool cut_minimize_support(Cut& c, bool allow_empty);
+  // The union of the leaves into out; false beyond four.
+  static bool merge_cuts(const Cut& c1, const Cut& c2, Cut& out);
+  static std::uint16_t cut_compute_truth_table(const Cut& merged, const Cut& c1, bool s1,
+                                               const Cut& c2, bool s2);
+  // Fills an empty table: entry t a cover of the function with truth table t.
+  static void cnf_init_sop_data(SopTable& table);
+  // Moves the cheapest cut of every gate of root's cone to the front.
+  static void compute_best_cuts(std::vector<Lit>& stack, Lit root, CutMap& cuts, const RefMap& refs,
+                                const SopTable& table);
+  // Appends the gates the chosen cuts use, by decreasing node number.
+  static void get_nodes_in_mapping(std::vector<Lit>& stack, Lit root, const CutMap& cuts,
+                                   const RefMap& refs, std::vector<Lit>& out);
 
   // The sum-of-products table, null until its user sets it; owned then.
   SopTable* get_sop_table() const { return sop_; }
