@@ -69,6 +69,8 @@ public:
 
   format get_format() const { return fmt_; }
   rounding_mode get_rounding_mode() const { return static_cast<rounding_mode>(mode_); }
+  // The mode of the operations that take this value as their target.
+  void set_rounding_mode(rounding_mode mode) { mode_ = mode; }
   Repr get_repr() const { return static_cast<Repr>(repr_); }
 
   bool get_sign() const;

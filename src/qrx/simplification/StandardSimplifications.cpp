@@ -3,8 +3,11 @@
 #include "qrx/simplification/StandardSimplifications.h"
 
 #include "qrx/simplification/ArraySimplifications.h"
+#include "qrx/simplification/BVSimplifications.h"
 #include "qrx/simplification/BoolArithSimplifications.h"
 #include "qrx/simplification/EqualitySimplifications.h"
+#include "qrx/simplification/FPSimplifications.h"
+#include "qrx/simplification/GeneratedRewriteRules.h"
 
 namespace qrx::termsimpl {
 
@@ -24,13 +27,19 @@ void register_standard_simplifications(TermManager& mgr, StdTermSimplifier& simp
   simpl.register_simplification(SymbolTag::ARRAY_WRITE, new ArrayWriteSimpl(mgr));
   simpl.register_simplification(SymbolTag::UNKNOWN, new UfArgArithSimpl(mgr));
   simpl.register_simplification(SymbolTag::ARRAY_READ, new ArrayReadSimpl(mgr));
-  // Bit-vector functors (BV_CONCAT to BV_SEXT), then floating-point functors
-  // (FP_ADD to FP_ISPOS), go here.
+  register_bv_simplifications(simpl);
+  register_fp_simplifications(simpl);
   simpl.register_simplification(SymbolTag::INT_TO_BV, new IntToBvSimpl);
   simpl.register_simplification(SymbolTag::INT_FROM_SBV, new IntFromSBvSimpl);
   simpl.register_simplification(SymbolTag::INT_FROM_UBV, new IntFromUBvSimpl);
   simpl.register_simplification(SymbolTag::POW, new PowSimpl);
-  // The generated rewrite rules, by number, go here.
+  // The standard rules of the generated family, strictly by number; the
+  // lower numbers are preprocessing rules and stay out.
+  constexpr int first_standard_rule = 37;
+  constexpr int last_standard_rule = 216;
+  for (int n : generated_rewrite_rule_numbers())
+    if (n >= first_standard_rule && n <= last_standard_rule)
+      simpl.register_normalization(make_generated_rewrite_rule(n));
 }
 
 } // namespace qrx::termsimpl
