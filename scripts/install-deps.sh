@@ -19,6 +19,8 @@ PACKAGES=(
   clang libclang-rt-dev
   # oracles for differential tests (never linked into wardex)
   libbdd-dev
+  # AIGER reader for the AIG writer tests (binary run as a black box)
+  berkeley-abc
   # SAT solver binaries: oracles and benchmark peers of the CDCL engine
   minisat cadical
 )

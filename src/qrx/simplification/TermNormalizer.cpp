@@ -41,6 +41,12 @@ std::size_t TermNormalizer::rule_count(SymbolTag::tag tag) const {
   return it == rules_.end() ? 0 : it->second.size();
 }
 
+std::vector<const TermNormalizer::norm_fun*> TermNormalizer::rules_of(SymbolTag::tag tag) const {
+  auto it = rules_.find(tag);
+  if (it == rules_.end()) return {};
+  return {it->second.begin(), it->second.end()};
+}
+
 std::size_t TermNormalizer::equality_rule_count(unsigned sort_class) const {
   auto it = eq_rules_.find(sort_class);
   return it == eq_rules_.end() ? 0 : it->second.size();

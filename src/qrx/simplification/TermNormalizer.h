@@ -96,6 +96,10 @@ public:
   std::size_t rule_list_count() const { return rules_.size(); }
   std::size_t rule_count(SymbolTag::tag tag) const;
   std::size_t equality_rule_count(unsigned sort_class) const;
+  std::size_t global_rule_count() const { return global_rules_.size(); }
+  std::size_t session_handler_count() const { return session_handlers_.size(); }
+  // The rules filed under tag, in registration order (EQ: of every sort class).
+  std::vector<const norm_fun*> rules_of(SymbolTag::tag tag) const;
 
 private:
   using RuleList = std::vector<norm_fun*>;

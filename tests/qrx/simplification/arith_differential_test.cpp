@@ -4,6 +4,7 @@
 // both are evaluated exactly under random assignments. A simplification
 // that changes the meaning of a term shows as a different value.
 #include "qrx/simplification/simplifier_env.h"
+#include "qrx/simplification/term_eval.h"
 
 #include <gtest/gtest.h>
 
@@ -22,8 +23,7 @@ struct ArithDifferentialTest : qrx_test::SimplifiedTermTest {
   std::vector<const Term_*> reals{var("r", Real), var("s", Real)};
   std::vector<const Term_*> bools{var("p", Bool), var("q", Bool)};
   const qrx::Symbol* f = tm.make_symbol("f", tm.get_function_type({Int}, Int));
-  qrx::hsh::HashMap<const Term_*, QNumber> values;
-  bool undefined = false; // a division by zero was met
+  qrx_test::TermEval eval{tm}; // a uninterpreted f(a) is a * a - 1
 
   int pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); }
 
@@ -91,69 +91,6 @@ struct ArithDifferentialTest : qrx_test::SimplifiedTermTest {
                                             gen_int(depth - 1));
     }
   }
-
-  // The exact value of t (Booleans as 0 and 1) under values.
-  QNumber eval(const Term_* t) {
-    QNumber v;
-    if (t == T) return QNumber(1);
-    if (t == F) return QNumber(0);
-    if (t->get_arity() == 0) {
-      if (tm.is_number(t->get_symbol(), &v)) return v;
-      return values.find(t)->second;
-    }
-    std::vector<QNumber> a;
-    for (std::uint64_t i = 0; i < t->get_arity(); ++i)
-      a.push_back(eval(t->get_child(i)));
-    auto truth = [](bool b) { return QNumber(b ? 1 : 0); };
-    const qrx::Symbol* s = t->get_symbol();
-    switch (tm.get_tag(s)) {
-    case SymbolTag::AND:
-      return truth(!a[0].is_zero() && !a[1].is_zero());
-    case SymbolTag::OR:
-      return truth(!a[0].is_zero() || !a[1].is_zero());
-    case SymbolTag::NOT:
-      return truth(a[0].is_zero());
-    case SymbolTag::IFF:
-      return truth(a[0] == a[1]);
-    case SymbolTag::ITE:
-      return a[0].is_zero() ? a[2] : a[1];
-    case SymbolTag::PLUS:
-      return a[0] + a[1];
-    case SymbolTag::TIMES:
-      return a[0] * a[1];
-    case SymbolTag::DIVIDE:
-      if (a[1].is_zero()) {
-        undefined = true;
-        return QNumber(0);
-      }
-      return a[0] / a[1];
-    case SymbolTag::FLOOR:
-      return QNumber::floor(a[0]);
-    case SymbolTag::LEQ:
-      return truth(a[0] <= a[1]);
-    case SymbolTag::EQ:
-      return truth(a[0] == a[1]);
-    case SymbolTag::POW: {
-      QNumber e = a[1], p(1);
-      for (QNumber i(0); i < QNumber::abs(e); i += 1)
-        p *= a[0];
-      if (e.sign() >= 0) return p;
-      if (p.is_zero()) {
-        undefined = true;
-        return p;
-      }
-      return QNumber::inv(p);
-    }
-    case SymbolTag::INT_MOD_CONGR: {
-      QNumber m, q, rem;
-      tm.is_int_modular_congruence(s, &m);
-      QNumber::floor_divmod(a[0] - a[1], m, q, rem);
-      return truth(rem.is_zero());
-    }
-    default:
-      return a[0] * a[0] - 1; // f
-    }
-  }
 };
 
 TEST_F(ArithDifferentialTest, SimplifiedAndPlainTermsAgreeOnRandomAssignments) {
@@ -165,19 +102,19 @@ TEST_F(ArithDifferentialTest, SimplifiedAndPlainTermsAgreeOnRandomAssignments) {
     const Term_* simplified = rebuild(plain_term);
     changed += simplified != plain_term;
     for (int k = 0; k < 8; ++k) {
-      values.clear();
+      eval.values.clear();
       for (const Term_* x : ints)
-        values.insert({x, QNumber(pick(9) - 4)});
+        eval.values.insert({x, QNumber(pick(9) - 4)});
       for (const Term_* r : reals)
-        values.insert({r, QNumber(pick(13) - 6) / QNumber(pick(4) + 1)});
+        eval.values.insert({r, QNumber(pick(13) - 6) / QNumber(pick(4) + 1)});
       for (const Term_* p : bools)
-        values.insert({p, QNumber(pick(2))});
+        eval.values.insert({p, QNumber(pick(2))});
       // A division by zero (a power of 0 with a negative exponent) has no
       // value to compare.
-      undefined = false;
+      eval.undefined = false;
       const QNumber a = eval(plain_term);
       const QNumber b = eval(simplified);
-      if (undefined) continue;
+      if (eval.undefined) continue;
       ASSERT_EQ(a, b) << plain_term->to_str() << "\nsimplified to\n" << simplified->to_str();
       ++checked;
     }
