@@ -12,6 +12,8 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+
+#include <unistd.h>
 #include <sys/wait.h>
 #include <vector>
 
@@ -72,10 +74,17 @@ inline int run_oracle(const std::string& command, const std::string& file) {
   return code == 10 || code == 20 ? code : -1;
 }
 
+// The file gets a name of its own (the given name with a unique suffix), so
+// test runs in parallel never write or read each other's instances.
 inline std::string write_temp(const std::string& name, const std::string& text) {
   const char* dir = std::getenv("TMPDIR");
-  std::string path = std::string(dir ? dir : "/tmp") + "/" + name;
-  std::ofstream(path) << text;
+  std::string path = std::string(dir ? dir : "/tmp") + "/" + name + ".XXXXXX";
+  int fd = ::mkstemp(path.data());
+  if (fd < 0) throw std::runtime_error("cannot create a temporary file for " + name);
+  ::close(fd);
+  std::ofstream out(path);
+  out << text;
+  if (!out.flush()) throw std::runtime_error("cannot write " + path);
   return path;
 }
 
