@@ -189,6 +189,9 @@ TEST_F(BooleanizeTest, BooleanisedFormsAgreeWithTheOriginalOnEveryAssignment) {
       "(w << u) = 0ud4_8",
       "(w >> u)[0:0] = 0ud1_1",
       "(w << x) = 0ud4_4",
+      "(w >> x) = 0ud4_1",
+      "(0ud4_6 >> u) = w",
+      "(-0sd4_6 >> 1) = s",
       "(case b : w; TRUE : w + 0ud4_1; esac) = 0ud4_3",
       "(b ? s : -s) > 0sd4_2",
       "next(w) = w + 0ud4_1",
@@ -201,6 +204,20 @@ TEST_F(BooleanizeTest, BooleanisedFormsAgreeWithTheOriginalOnEveryAssignment) {
     EXPECT_TRUE(all_atoms_boolean(r)) << text << " gave " << print(r);
     expect_same_meaning(e, r, text);
     EXPECT_EQ(r, Compile_expr2bexpr(enc, nullptr, e)) << text << ": memoised result differs";
+  }
+  // Rotations (no syntax of their own in expressions read here).
+  for (int op : {LROTATE, RROTATE}) {
+    for (const char* word : {"w", "0ud4_6", "s"}) {
+      for (const char* amount : {"1", "4", "u", "x"}) {
+        node_ptr rot = NodeMgr_find_node(nodes, op, expr(word), expr(amount));
+        node_ptr e = NodeMgr_find_node(nodes, EQUAL, rot, expr(word[0] == 's' ? "s" : "w"));
+        const std::string what =
+            std::string(op == LROTATE ? "lrotate " : "rrotate ") + word + " by " + amount;
+        node_ptr r = Nil;
+        ASSERT_EQ(0, protect([&] { r = Compile_detexpr2bexpr(enc, e); })) << what << errors_text();
+        expect_same_meaning(e, r, what);
+      }
+    }
   }
 }
 
