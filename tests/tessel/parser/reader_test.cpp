@@ -4,6 +4,7 @@
 // removed afterwards, failing preprocessors, file names passed as data).
 #include "../utils/streams_fixture.h"
 
+#include "tessel/core/utils/parser_lineno.h"
 #include "tessel/core/utils/TesselEnv.h"
 #include "tessel/core/cinit/cinit.h"
 #include "tessel/core/compile/cmp_struct.h"
@@ -22,6 +23,7 @@
 #include <cstdlib>
 #include <dirent.h>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -129,6 +131,27 @@ TEST_F(ReaderTest, CommandReadersRestoreInputFileOnEveryWayOut) {
   EXPECT_EQ(0, Parser_ReadCmdFromFile(env, good.c_str(), &r));
   EXPECT_EQ("(a | b)", printed(cdr(car(r))));
   EXPECT_EQ("(unset)", input_file());
+}
+
+TEST_F(ReaderTest, NestedReadsPutTheScannerLineBack) {
+  // A model being reported at line 7 reads a property from the command
+  // line, then from a file: whatever the outcome, later messages are
+  // located at line 7 again.
+  node_ptr r;
+  std::string bad = write("bad_line.cmd", "\n\nSIMPWFF x = 2147483648;\n");
+  std::string good = write("good_line.cmd", "\n\n\nSIMPWFF a | b;\n");
+  const std::function<void()> reads[] = {
+      [&] { Parser_ReadSimpExprFromString(env, "x &\n\n y", &r); },
+      [&] { Parser_ReadSimpExprFromString(env, "x = 2147483648", &r); },
+      [&] { Parser_ReadSimpExprFromString(env, "x\n\n & y", &r); },
+      [&] { Parser_ReadCmdFromFile(env, bad.c_str(), &r); },
+      [&] { Parser_ReadCmdFromFile(env, good.c_str(), &r); },
+  };
+  for (const auto& read : reads) {
+    tessel_yylineno = 7;
+    ErrorMgr_protect(errors, read);
+    EXPECT_EQ(7, tessel_yylineno);
+  }
 }
 
 TEST_F(ReaderTest, CommentReachingTheEndOfAStringEndsTheRead) {

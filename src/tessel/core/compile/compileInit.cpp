@@ -18,8 +18,6 @@
 #include "tessel/core/utils/TesselEnvServices.h"
 #include "tessel/core/utils/assoc.h"
 
-#define ENV_BOOLEANIZE_HASH "+A_booleanize_hash"
-
 void Compile_init(TesselEnv_ptr env) {
   cmps = cmp_struct_init();
   TesselEnv_set_value(env, ENV_BOOLEANIZE_HASH, new_assoc());

@@ -10,6 +10,8 @@
 #include "tessel/core/node/node.h"
 #include "tessel/core/utils/NodeList.h"
 
+#include <cstdio>
+
 struct TesselEnv;
 typedef TesselEnv* TesselEnv_ptr;
 
@@ -59,3 +61,9 @@ const char* Enc_get_valid_bdd_static_order_heuristics();
 // at Nil and free it with free_list.
 void Enc_append_bit_to_sorted_list(SymbTable_ptr st, NodeList_ptr list, node_ptr var,
                                    node_ptr* sort_cache);
+
+// The refusal of steps that need BDD variables for the model: 0 when the
+// encoding is built and the BDD encoding holds the layer "model"; else 1,
+// with the encoding's refusal or a request to encode without "-n" written
+// to out (null for none).
+int Compile_check_if_model_layer_is_in_bddenc(TesselEnv_ptr env, FILE* out);

@@ -14,6 +14,7 @@
 #include "tessel/core/opt/preprocessors.h"
 #include "tessel/core/parser/model_parser.h"
 #include "tessel/core/parser/psl/psl_parser.h"
+#include "tessel/core/utils/parser_lineno.h"
 #include "tessel/core/utils/ErrorMgr.h"
 #include "tessel/core/utils/Logger.h"
 #include "tessel/core/utils/StreamMgr.h"
@@ -325,6 +326,7 @@ int read_cmd_from_string(TesselEnv_ptr env, int count, const char** words, const
     StreamMgr_print_error(TesselEnv_streams(env), "%s\n", text.c_str());
   text.push_back('\0');
   text.push_back('\0');
+  ParserLineScope keep_line;
   InputFileScope input(OptsHandler_get_instance(env), "<command-line>");
   set_parser_globals(env, PARSE_COMMAND);
   int r;
@@ -454,6 +456,9 @@ int Parser_ReadIdentifierExprFromString(TesselEnv_ptr env, const char* text, nod
 namespace {
 
 int read_from_file(TesselEnv_ptr env, const char* filename, int mode) {
+  // The scanner's line and input_file are the enclosing read's again
+  // afterwards, also when the parse fails or an error unwinds.
+  ParserLineScope keep_line;
   InputFileScope input_file(OptsHandler_get_instance(env),
                             filename != nullptr ? filename : "<stdin>");
   set_parser_globals(env, mode);

@@ -74,3 +74,5 @@ hash_ptr TesselEnv_get_handled_hash_ptr(TesselEnv_ptr self, const char* key);
 #define ENV_DEPENDENCY "+>_dependency"
 #define ENV_MASTER_LOGIC_RECOGNIZER "+?_master_logic_recognizer"
 #define ENV_PROBLEM_DB "+@_problem_db"
+// Node types that cannot be booleanised (an assoc: type -> non-null).
+#define ENV_BOOLEANIZE_HASH "+A_booleanize_hash"

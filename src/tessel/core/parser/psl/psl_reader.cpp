@@ -95,6 +95,7 @@ int Parser_read_psl_from_string(TesselEnv_ptr env, int count, const char** words
   buffer.push_back('\0'); // the scanner wants two NUL bytes at the end
   buffer.push_back('\0');
 
+  ParserLineScope keep_line;
   reset_parser_state(env);
   int res;
   {
@@ -107,6 +108,7 @@ int Parser_read_psl_from_string(TesselEnv_ptr env, int count, const char** words
 
 int Parser_read_psl_from_file(TesselEnv_ptr env, const char* filename, node_ptr* result) {
   ErrorMgr_ptr errmgr = TesselEnv_errors(env);
+  ParserLineScope keep_line;
   reset_parser_state(env);
   FILE* file = std::fopen(filename, "r");
   if (file == nullptr) ErrorMgr_rpterr(errmgr, "cannot open input file %s", filename);

@@ -1,0 +1,1261 @@
+// The booleaniser: a recursive walk memoised in the symbol table, with Boolean
+// rules for connectives, conditionals and assignments, word rules that work
+// bit by bit on bit vectors (UNSIGNED_WORD nodes over bit lists), and the
+// decision-diagram route for scalar parts. Long spines of connectives and
+// conditional chains are walked iteratively.
+#include "tessel/core/enc/booleanize.h"
+
+#include "tessel/core/compile/flattening/flattening.h"
+#include "tessel/core/compile/pne/PredicateNormaliser.h"
+#include "tessel/core/compile/symb_table/ResolveSymbol.h"
+#include "tessel/core/compile/symb_table/SymbType.h"
+#include "tessel/core/compile/type_checking/TypeChecker.h"
+#include "tessel/core/dd/ddOps.h"
+#include "tessel/core/enc/bool/BaseEnc.h"
+#include "tessel/core/enc/bool/BoolEnc.h"
+#include "tessel/core/enc/operators.h"
+#include "tessel/core/node/NodeMgr.h"
+#include "tessel/core/node/printers/MasterPrinter.h"
+#include "tessel/core/opt/OptsHandler.h"
+#include "tessel/core/utils/ErrorMgr.h"
+#include "tessel/core/utils/StreamMgr.h"
+#include "tessel/core/utils/TesselEnv.h"
+#include "tessel/core/utils/TesselEnvServices.h"
+#include "tessel/core/utils/WordNumber.h"
+#include "tessel/core/utils/WordNumberMgr.h"
+#include "tessel/core/utils/object.h"
+#include "tessel/core/utils/parser_lineno.h"
+#include "tessel/core/utils/range.h"
+#include "tessel/core/wff/ExprMgr.h"
+#include "tessel/core/wff/w2w.h"
+
+#include <algorithm>
+#include <functional>
+#include <utility>
+#include <vector>
+
+namespace {
+
+bool is_type(node_ptr n, int t) {
+  return n != Nil && node_get_type(n) == t;
+}
+bool is_conditional(node_ptr n) {
+  return is_type(n, CASE) || is_type(n, IFTHENELSE);
+}
+bool is_word_const(node_ptr n) {
+  return is_type(n, NUMBER_UNSIGNED_WORD) || is_type(n, NUMBER_SIGNED_WORD);
+}
+WordNumber_ptr wnum(node_ptr n) {
+  return reinterpret_cast<WordNumber_ptr>(car(n));
+}
+
+class Booleanizer {
+public:
+  Booleanizer(BddEnc_ptr enc, SymbLayer_ptr det)
+      : env(EnvObject_get_environment(ENV_OBJECT(enc))), enc(enc),
+        benc(BoolEncClient_get_bool_enc(BOOL_ENC_CLIENT(enc))),
+        st(BaseEnc_get_symb_table(BASE_ENC(enc))), tc(BaseEnc_get_type_checker(BASE_ENC(enc))),
+        nm(TesselEnv_nodes(env)), em(TesselEnv_exprs(env)), err(TesselEnv_errors(env)),
+        words(TesselEnv_words(env)), det(det),
+        memo(SymbTable_get_handled_hash_ptr(st, "cbeh", nullptr, nullptr, nullptr, nullptr,
+                                            SymbTable_clear_handled_remove_action_hash, nullptr)) {}
+
+  node_ptr recur(node_ptr expr, node_ptr ctx, bool next);
+  node_ptr list(node_ptr expr);
+
+private:
+  TesselEnv_ptr env;
+  BddEnc_ptr enc;
+  BoolEnc_ptr benc;
+  SymbTable_ptr st;
+  TypeChecker_ptr tc;
+  NodeMgr_ptr nm;
+  ExprMgr_ptr em;
+  ErrorMgr_ptr err;
+  WordNumberMgr_ptr words;
+  SymbLayer_ptr det;
+  hash_ptr memo;
+
+  node_ptr find(int t, node_ptr l, node_ptr r = Nil) { return NodeMgr_find_node(nm, t, l, r); }
+  node_ptr key(node_ptr expr, node_ptr ctx, bool next) {
+    node_ptr e = ctx != Nil ? find(CONTEXT, ctx, expr) : expr;
+    return find(CONTEXT, e, NODE_FROM_INT(2 * (det != nullptr ? 1 : 0) + (next ? 1 : 0)));
+  }
+  node_ptr remember(node_ptr k, node_ptr r) {
+    if (r != Nil) insert_assoc(memo, k, r);
+    return r;
+  }
+  SymbType_ptr type_of(node_ptr e, node_ptr ctx, const char* what) {
+    SymbType_ptr t = TypeChecker_get_expression_type(tc, e, ctx);
+    if (t == nullptr || SymbType_is_error(t)) ErrorMgr_internal_error(err, "%s", what);
+    return t;
+  }
+  node_ptr word_const(int t, WordNumber_ptr w) { return find(t, NODE_PTR(w)); }
+  node_ptr truth(bool b) { return b ? ExprMgr_true(em) : ExprMgr_false(em); }
+  node_ptr number(int n) { return ExprMgr_number(em, n); }
+  node_ptr as_vector(node_ptr w) {
+    return is_word_const(w) ? node_word_create_from_wordnumber(wnum(w), env) : w;
+  }
+  int resolve_int(node_ptr e, node_ptr ctx) {
+    node_ptr n = CompileFlatten_resolve_number(st, e, ctx);
+    if (n == Nil) ErrorMgr_rpterr_node(err, e, "Expected a number");
+    if (node_get_type(n) == NUMBER) return node_get_int(n);
+    return static_cast<int>(WordNumber_get_unsigned_value(wnum(n)));
+  }
+
+  node_ptr dispatch(node_ptr expr, node_ptr ctx, bool next);
+  node_ptr spine(node_ptr expr, node_ptr ctx, bool next);
+  node_ptr symbol(node_ptr expr, node_ptr ctx, bool next);
+  node_ptr assignment(node_ptr expr, node_ptr ctx, bool next);
+  node_ptr binary(node_ptr expr, node_ptr ctx, bool next);
+  node_ptr scalar_equal(node_ptr expr, node_ptr ctx, bool next);
+  node_ptr unary(node_ptr expr, node_ptr ctx, bool next);
+  node_ptr conditional(node_ptr expr, node_ptr ctx, bool next);
+  node_ptr dd_route(node_ptr expr, node_ptr ctx, bool next);
+  node_ptr attime(node_ptr expr);
+  node_ptr apply_time(node_ptr e, int t);
+  void check_no_nested_attime(node_ptr e);
+  // Words.
+  node_ptr word_binary(node_ptr expr, SymbType_ptr lt, SymbType_ptr rt, node_ptr ctx, bool next);
+  node_ptr word_unary(int op, node_ptr w);
+  node_ptr word_conditional(node_ptr expr, node_ptr ctx, bool next);
+  node_ptr word_op(node_ptr expr, node_ptr ctx, bool next);
+  struct Amount {
+    node_ptr s;
+    bool word; // a bit vector of the given width, else an integer amount
+    int width;
+  };
+  Amount amount_of(node_ptr s, node_ptr ctx, bool next, bool any_word);
+  int known_amount(const Amount& a, node_ptr ctx);
+  node_ptr amount_is(const Amount& a, int j, node_ptr ctx, bool next);
+  node_ptr bit_chains(array_t* wb, int n, const std::function<int(int)>& top,
+                      const std::function<int(int, int)>& src, node_ptr last, const Amount& a,
+                      node_ptr ctx, bool next);
+  node_ptr shift(node_ptr expr, node_ptr ctx, bool next);
+  node_ptr rotate(node_ptr expr, node_ptr ctx, bool next);
+};
+
+node_ptr Booleanizer::recur(node_ptr expr, node_ptr ctx, bool next) {
+  if (expr == Nil) return Nil;
+  node_ptr k = key(expr, ctx, next);
+  node_ptr hit = find_assoc(memo, k);
+  if (hit != Nil) return hit;
+  return remember(k, dispatch(expr, ctx, next));
+}
+
+// Left- or right-leaning chains of AND, OR (over Boolean operands) and CONS,
+// folded bottom-up without recursion along the chain.
+node_ptr Booleanizer::spine(node_ptr expr, node_ptr ctx, bool next) {
+  const int op = node_get_type(expr);
+  auto qualifies = [&](node_ptr n) {
+    if (!is_type(n, op)) return false;
+    if (op == CONS) return true;
+    SymbType_ptr l = TypeChecker_get_expression_type(tc, car(n), ctx);
+    SymbType_ptr r = TypeChecker_get_expression_type(tc, cdr(n), ctx);
+    return l != nullptr && r != nullptr && SymbType_is_boolean(l) && SymbType_is_boolean(r);
+  };
+  auto combine = [&](node_ptr l, node_ptr r) {
+    if (op == AND) return ExprMgr_and(em, l, r);
+    if (op == OR) return ExprMgr_or(em, l, r);
+    return find(CONS, l, r);
+  };
+  const bool left = is_type(car(expr), op) && !is_type(cdr(expr), op);
+  std::vector<node_ptr> chain;
+  for (node_ptr n = expr; qualifies(n); n = left ? car(n) : cdr(n)) {
+    if (!chain.empty() && find_assoc(memo, key(n, ctx, next)) != Nil) break;
+    chain.push_back(n);
+  }
+  if (chain.empty()) return Nil;
+  node_ptr deepest = chain.back();
+  node_ptr acc = recur(left ? car(deepest) : cdr(deepest), ctx, next);
+  for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+    node_ptr n = *it;
+    if (left) {
+      const bool absorbed =
+          (op == AND && ExprMgr_is_false(em, acc)) || (op == OR && ExprMgr_is_true(em, acc));
+      acc = absorbed ? acc : combine(acc, recur(cdr(n), ctx, next));
+    } else {
+      acc = combine(recur(car(n), ctx, next), acc);
+    }
+    if (it + 1 != chain.rend()) remember(key(n, ctx, next), acc);
+  }
+  return acc;
+}
+
+node_ptr Booleanizer::dispatch(node_ptr expr, node_ptr ctx, bool next) {
+  switch (node_get_type(expr)) {
+  case SPEC:
+  case LTLSPEC:
+  case PSLSPEC:
+  case INVARSPEC:
+  case COMPUTE:
+    if (is_type(car(expr), CONTEXT)) return recur(cdr(car(expr)), car(car(expr)), next);
+    return recur(car(expr), Nil, next);
+  case FAILURE:
+  case TRUEEXP:
+  case FALSEEXP:
+  case NUMBER_UNSIGNED_WORD:
+  case NUMBER_SIGNED_WORD:
+    return expr;
+  case CONTEXT:
+    return recur(cdr(expr), car(expr), next);
+  case EBU:
+  case ABU:
+  case EX:
+  case AX:
+  case EF:
+  case AF:
+  case EG:
+  case AG:
+  case BOUNDED_SINCE:
+  case BOUNDED_UNTIL:
+  case EBF:
+  case EBG:
+  case ABF:
+  case ABG:
+  case OP_NEXT:
+  case OP_GLOBAL:
+  case OP_FUTURE:
+  case OP_PREC:
+  case OP_NOTPRECNOT:
+  case OP_HISTORICAL:
+  case OP_ONCE:
+    return find(node_get_type(expr), recur(car(expr), ctx, next), cdr(expr));
+  case CONS:
+  case AND:
+  case OR: {
+    node_ptr r = spine(expr, ctx, next);
+    if (r != Nil) return r;
+    if (node_get_type(expr) == CONS)
+      return find(CONS, recur(car(expr), ctx, next), recur(cdr(expr), ctx, next));
+    return binary(expr, ctx, next);
+  }
+  case EU:
+  case AU:
+  case MINU:
+  case MAXU:
+  case SINCE:
+  case UNTIL:
+  case TRIGGERED:
+  case RELEASES:
+    return find(node_get_type(expr), recur(car(expr), ctx, next), recur(cdr(expr), ctx, next));
+  case ATOM:
+  case DOT:
+  case ARRAY:
+  case BIT:
+    return symbol(expr, ctx, next);
+  case EQDEF:
+    return assignment(expr, ctx, next);
+  case IMPLIES:
+  case IFF:
+  case XOR:
+  case XNOR:
+  case EQUAL:
+  case NOTEQUAL:
+  case LT:
+  case GT:
+  case LE:
+  case GE:
+  case MOD:
+  case PLUS:
+  case MINUS:
+  case TIMES:
+  case DIVIDE:
+  case CONCATENATION:
+    return binary(expr, ctx, next);
+  case NOT:
+  case UMINUS:
+  case CAST_BOOL:
+    return unary(expr, ctx, next);
+  case CASE:
+  case IFTHENELSE:
+    return conditional(expr, ctx, next);
+  case UNION:
+  case SETIN:
+    return dd_route(expr, ctx, next);
+  case NEXT:
+    return recur(car(expr), ctx, true);
+  case ATTIME:
+    return attime(expr);
+  case LSHIFT:
+  case RSHIFT:
+    return shift(expr, ctx, next);
+  case LROTATE:
+  case RROTATE:
+    return rotate(expr, ctx, next);
+  case BIT_SELECTION:
+  case CAST_WORD1:
+  case CAST_SIGNED:
+  case CAST_UNSIGNED:
+  case EXTEND:
+  case WRESIZE:
+  case UWCONST:
+  case SWCONST:
+    return word_op(expr, ctx, next);
+  case CAST_TOINT: {
+    node_ptr flat = Compile_FlattenSexp(st, car(expr), ctx);
+    SymbType_ptr t = TypeChecker_get_expression_type(tc, flat, Nil);
+    if (t == nullptr || !SymbType_is_word(t))
+      ErrorMgr_rpterr(err, "Number can not be casted to boolean");
+    return recur(compile_flatten_rewrite_word_toint_cast(env, flat, t), Nil, next);
+  }
+  case COUNT:
+    return recur(Compile_FlattenSexp(st, expr, ctx), ctx, next);
+  case NUMBER:
+  case WSIZEOF:
+    ErrorMgr_rpterr(err, "Number can not be casted to boolean");
+  case NUMBER_FRAC:
+  case NUMBER_REAL:
+  case NUMBER_EXP:
+    ErrorMgr_rpterr(err, "Real constant cannot be casted to boolean");
+  case TIME:
+    ErrorMgr_rpterr(err, "time can not be casted to boolean");
+  case TWODOTS:
+    ErrorMgr_rpterr(err, "Unexpected TWODOTS node");
+  default:
+    ErrorMgr_internal_error(err, "expr2bexpr_recur: type = %d\n", node_get_type(expr));
+  }
+}
+
+node_ptr Booleanizer::symbol(node_ptr expr, node_ptr ctx, bool next) {
+  if (node_get_type(expr) == BIT) {
+    node_ptr name = expr;
+    if (ctx != Nil) {
+      ResolveSymbol_ptr rs = SymbTable_resolve_symbol(st, expr, ctx);
+      name = ResolveSymbol_get_resolved_name(rs);
+    }
+    return next ? find(NEXT, name) : name;
+  }
+  ResolveSymbol_ptr rs = SymbTable_resolve_symbol(st, expr, ctx);
+  if (node_get_type(expr) == ARRAY && ResolveSymbol_is_undefined(rs))
+    return recur(Compile_FlattenSexp(st, expr, ctx), Nil, next);
+  node_ptr name = ResolveSymbol_get_resolved_name(rs);
+  if (ResolveSymbol_is_parameter(rs))
+    return recur(SymbTable_get_flatten_actual_parameter(st, name), Nil, next);
+  if (ResolveSymbol_is_define(rs)) {
+    node_ptr body = SymbTable_get_define_flatten_body(st, name);
+    if (body == Nil) ErrorMgr_error_undefined(err, name);
+    return recur(body, Nil, next);
+  }
+  if (ResolveSymbol_is_var(rs)) {
+    SymbType_ptr t = SymbTable_get_var_type(st, name);
+    if (SymbType_is_boolean(t)) return next ? find(NEXT, name) : name;
+    if (SymbType_is_word(t)) {
+      node_ptr bits = BoolEnc_get_var_encoding(benc, name);
+      return next ? node_word_apply_unary(bits, NEXT, env) : bits;
+    }
+    ErrorMgr_rpterr(err, "Unexpected non boolean variable");
+  }
+  StreamMgr_nprint_error(TesselEnv_streams(env), TesselEnv_sexp_printer(env), "%N\n", expr);
+  ErrorMgr_rpterr(err, "Unexpected data structure");
+}
+
+node_ptr Booleanizer::assignment(node_ptr expr, node_ptr ctx, bool next) {
+  node_ptr lhs = car(expr);
+  node_ptr rhs = cdr(expr);
+  const bool lhs_next = is_type(lhs, NEXT);
+  node_ptr var = (lhs_next || is_type(lhs, SMALLINIT)) ? car(lhs) : lhs;
+  ResolveSymbol_ptr rs = SymbTable_resolve_symbol(st, var, ctx);
+  node_ptr name = ResolveSymbol_get_resolved_name(rs);
+  if (!ResolveSymbol_is_var(rs))
+    ErrorMgr_rpterr(err, "Unexpected data structure, variable was expected");
+  SymbType_ptr lt = type_of(lhs, ctx, "expr2bexpr_recur_binary: operands have invalid types");
+  SymbType_ptr rt = type_of(rhs, ctx, "expr2bexpr_recur_binary: operands have invalid types");
+  if (SymbType_is_boolean(lt) && (SymbType_is_boolean(rt) || SymbType_is_set(rt))) {
+    if (det == nullptr && !SymbType_is_boolean(rt)) {
+      StreamMgr_nprint_error(TesselEnv_streams(env), TesselEnv_wff_printer(env),
+                             "Attempting to booleanize the formula: '%N'\n", expr);
+      ErrorMgr_internal_error(
+          err, "Unexpected non-deterministic formula: determinization layer not specified");
+    }
+    node_ptr v = lhs_next ? find(NEXT, name) : name;
+    return ExprMgr_iff(em, v, recur(rhs, ctx, next));
+  }
+  if (is_type(lhs, SMALLINIT)) expr = find(EQDEF, var, rhs);
+  return binary(expr, ctx, next);
+}
+
+node_ptr Booleanizer::binary(node_ptr expr, node_ptr ctx, bool next) {
+  const int op = node_get_type(expr);
+  SymbType_ptr lt = type_of(car(expr), ctx, "expr2bexpr_recur_binary: operands have invalid types");
+  SymbType_ptr rt = type_of(cdr(expr), ctx, "expr2bexpr_recur_binary: operands have invalid types");
+  if (SymbType_is_word(lt) || SymbType_is_word(rt)) return word_binary(expr, lt, rt, ctx, next);
+  if (SymbType_is_boolean(lt) && SymbType_is_boolean(rt)) {
+    node_ptr l = recur(car(expr), ctx, next);
+    auto r = [&] { return recur(cdr(expr), ctx, next); };
+    switch (op) {
+    case EQUAL:
+    case EQDEF:
+    case IFF:
+      return ExprMgr_iff(em, l, r());
+    case IMPLIES:
+      return ExprMgr_is_false(em, l) ? ExprMgr_true(em) : ExprMgr_implies(em, l, r());
+    case OR:
+      return ExprMgr_is_true(em, l) ? l : ExprMgr_or(em, l, r());
+    case AND:
+      return ExprMgr_is_false(em, l) ? l : ExprMgr_and(em, l, r());
+    case XOR:
+      return ExprMgr_xor(em, l, r());
+    case XNOR:
+      return ExprMgr_xnor(em, l, r());
+    case NOTEQUAL:
+      return ExprMgr_not(em, ExprMgr_iff(em, l, r()));
+    case LT:
+      return ExprMgr_and(em, ExprMgr_not(em, l), r());
+    case GT:
+      return ExprMgr_and(em, l, ExprMgr_not(em, r()));
+    case LE:
+      return ExprMgr_or(em, ExprMgr_not(em, l), r());
+    case GE:
+      return ExprMgr_or(em, l, ExprMgr_not(em, r()));
+    case MOD:
+    case PLUS:
+    case MINUS:
+    case TIMES:
+    case DIVIDE:
+      return dd_route(expr, ctx, next);
+    case CONCATENATION:
+      return recur(find(CONCATENATION, find(CAST_WORD1, car(expr)), find(CAST_WORD1, cdr(expr))),
+                   ctx, next);
+    default:
+      ErrorMgr_internal_error(err, "impossible code location");
+    }
+  }
+  switch (op) {
+  case LT:
+  case GT:
+  case LE:
+  case GE:
+  case MOD:
+  case PLUS:
+  case MINUS:
+  case TIMES:
+  case DIVIDE:
+    return dd_route(expr, ctx, next);
+  case NOTEQUAL:
+    return recur(find(NOT, find(EQUAL, car(expr), cdr(expr))), ctx, next);
+  case IMPLIES:
+  case IFF:
+  case OR:
+  case XOR:
+  case XNOR:
+  case AND:
+  case CONCATENATION:
+    ErrorMgr_internal_error(err, "Only booleans can have above operators,but here are scalars");
+  case EQUAL:
+  case EQDEF:
+    return scalar_equal(expr, ctx, next);
+  default:
+    ErrorMgr_internal_error(err, "Unexpected operators");
+  }
+}
+
+// EQUAL and EQDEF of scalars distribute over conditionals; otherwise they go
+// the decision-diagram route with range errors relaxed to warnings.
+node_ptr Booleanizer::scalar_equal(node_ptr expr, node_ptr ctx, bool next) {
+  const int op = node_get_type(expr);
+  node_ptr L = CompileFlatten_resolve_define_chains(st, car(expr), ctx);
+  node_ptr R = CompileFlatten_resolve_define_chains(st, cdr(expr), ctx);
+  auto distribute = [&](node_ptr chain, bool chain_right) {
+    std::vector<std::pair<node_ptr, node_ptr>> branches;
+    node_ptr n = chain;
+    for (; is_conditional(n); n = cdr(n)) {
+      node_ptr v = cdr(car(n));
+      branches.emplace_back(car(car(n)), chain_right ? find(op, L, v) : find(op, v, R));
+    }
+    node_ptr acc = is_type(n, FAILURE) ? n : (chain_right ? find(op, L, n) : find(op, n, R));
+    for (auto it = branches.rbegin(); it != branches.rend(); ++it)
+      acc = find(CASE, find(COLON, it->first, it->second), acc);
+    return recur(acc, Nil, next);
+  };
+  if (is_conditional(R)) return distribute(R, true);
+  if (is_conditional(L)) return distribute(L, false);
+  if (is_type(L, ATTIME) && is_type(R, ATTIME)) {
+    const int lt = ExprMgr_attime_get_time(em, L);
+    const int rt = ExprMgr_attime_get_time(em, R);
+    NodeList_ptr bits = BoolEnc_get_var_bits(benc, ExprMgr_attime_get_untimed(em, L));
+    node_ptr acc = ExprMgr_true(em);
+    for (ListIter_ptr it = NodeList_get_first_iter(bits); !ListIter_is_end(it);
+         it = ListIter_get_next(it)) {
+      node_ptr b = NodeList_get_elem_at(bits, it);
+      acc = ExprMgr_and(
+          em, acc, ExprMgr_iff(em, ExprMgr_attime(em, b, lt, st), ExprMgr_attime(em, b, rt, st)));
+    }
+    NodeList_destroy(bits);
+    return acc;
+  }
+  Utils_set_mode_for_range_check(env, false);
+  node_ptr r = Nil;
+  try {
+    r = dd_route(expr, ctx, next);
+  } catch (...) {
+    Utils_set_mode_for_range_check(env, true);
+    throw;
+  }
+  Utils_set_mode_for_range_check(env, true);
+  return r;
+}
+
+node_ptr Booleanizer::unary(node_ptr expr, node_ptr ctx, bool next) {
+  type_of(car(expr), ctx, "expr2bexpr_recur_unary: operand has invalid type");
+  SymbType_ptr t = TypeChecker_get_expression_type(tc, car(expr), ctx);
+  node_ptr a = recur(car(expr), ctx, next);
+  if (SymbType_is_word(t)) return word_unary(node_get_type(expr), a);
+  if (node_get_type(expr) == NOT) return ExprMgr_not(em, a);
+  return find(node_get_type(expr), a);
+}
+
+node_ptr Booleanizer::conditional(node_ptr expr, node_ptr ctx, bool next) {
+  SymbType_ptr t = TypeChecker_get_expression_type(tc, expr, ctx);
+  if (t != nullptr && SymbType_is_word(t)) return word_conditional(expr, ctx, next);
+  std::vector<std::pair<node_ptr, node_ptr>> kept;
+  node_ptr n = expr;
+  node_ptr tail = Nil;
+  for (;;) {
+    if (!is_conditional(n)) {
+      tail = is_type(n, FAILURE) ? n : recur(n, ctx, next);
+      break;
+    }
+    node_ptr c = recur(car(car(n)), ctx, next);
+    if (ExprMgr_is_true(em, c)) {
+      tail = recur(cdr(car(n)), ctx, next);
+      break;
+    }
+    if (!ExprMgr_is_false(em, c)) kept.emplace_back(c, recur(cdr(car(n)), ctx, next));
+    n = cdr(n);
+  }
+  for (auto it = kept.rbegin(); it != kept.rend(); ++it)
+    tail = ExprMgr_ite(em, it->first, it->second, tail, st);
+  return tail;
+}
+
+node_ptr Booleanizer::dd_route(node_ptr expr, node_ptr ctx, bool next) {
+  BaseEnc_commit_layers_list(BASE_ENC(enc), BaseEnc_get_committed_layers(BASE_ENC(benc)));
+  node_ptr e = next ? find(NEXT, expr) : expr;
+  DDMgr_ptr dd = BddEnc_get_dd_manager(enc);
+  add_ptr a = BddEnc_expr_to_add(enc, e, ctx);
+  struct Release {
+    DDMgr_ptr dd;
+    add_ptr a;
+    ~Release() { add_free(dd, a); }
+  } release{dd, a};
+  ParserLineScope line(node_get_lineno(expr));
+  return BddEnc_add_to_expr(enc, a, det);
+}
+
+node_ptr Booleanizer::attime(node_ptr expr) {
+  const int t = ExprMgr_attime_get_time(em, expr);
+  node_ptr b = Compile_detexpr2bexpr(enc, car(expr));
+  // Checked before the normal form, which has no rule for ATTIME.
+  check_no_nested_attime(b);
+  return apply_time(Wff2Nnf(env, b), t);
+}
+
+void Booleanizer::check_no_nested_attime(node_ptr e) {
+  hash_ptr seen =
+      SymbTable_get_handled_hash_ptr(st, "ccnah", nullptr, nullptr, nullptr, nullptr,
+                                     SymbTable_clear_handled_remove_action_hash, nullptr);
+  std::vector<node_ptr> todo{e};
+  std::vector<node_ptr> visited;
+  while (!todo.empty()) {
+    node_ptr n = todo.back();
+    todo.pop_back();
+    if (n == Nil || find_assoc(seen, n) != Nil) continue;
+    switch (node_get_type(n)) {
+    case TRUEEXP:
+    case FALSEEXP:
+    case ARRAY:
+    case DOT:
+    case BIT:
+    case TIME:
+      continue;
+    case ATTIME:
+      ErrorMgr_internal_error(err, "Nested attime expressions are not supported. \n");
+    default:
+      if (node_get_type(n) == NUMBER || node_get_type(n) == ATOM || is_word_const(n) ||
+          node_get_type(n) == FAILURE)
+        continue;
+      visited.push_back(n);
+      todo.push_back(car(n));
+      todo.push_back(cdr(n));
+    }
+  }
+  for (node_ptr n : visited)
+    insert_assoc(seen, n, NODE_FROM_INT(1));
+}
+
+node_ptr Booleanizer::apply_time(node_ptr e, int t) {
+  switch (node_get_type(e)) {
+  case FAILURE:
+  case TRUEEXP:
+  case FALSEEXP:
+  case NUMBER_SIGNED_WORD:
+    return e;
+  case ARRAY:
+  case DOT:
+  case BIT:
+    return ExprMgr_attime(em, e, t, st);
+  case AND:
+    return ExprMgr_and(em, apply_time(car(e), t), apply_time(cdr(e), t));
+  case OR:
+    return ExprMgr_or(em, apply_time(car(e), t), apply_time(cdr(e), t));
+  case IMPLIES:
+    return ExprMgr_implies(em, apply_time(car(e), t), apply_time(cdr(e), t));
+  case IFF:
+    return ExprMgr_iff(em, apply_time(car(e), t), apply_time(cdr(e), t));
+  case XOR:
+    return ExprMgr_xor(em, apply_time(car(e), t), apply_time(cdr(e), t));
+  case XNOR:
+    return ExprMgr_xnor(em, apply_time(car(e), t), apply_time(cdr(e), t));
+  case NOT:
+    return ExprMgr_not(em, apply_time(car(e), t));
+  case NEXT:
+    return apply_time(car(e), t + 1);
+  case NUMBER:
+  case UWCONST:
+  case SWCONST:
+  case WSIZEOF:
+  case CAST_TOINT:
+    ErrorMgr_rpterr(err, "Number can not be casted to boolean");
+  case NUMBER_FRAC:
+  case NUMBER_REAL:
+  case NUMBER_EXP:
+    ErrorMgr_rpterr(err, "Real constant cannot be casted to boolean");
+  case TIME:
+    ErrorMgr_rpterr(err, "time can not be casted to boolean");
+  default:
+    ErrorMgr_internal_error(err, "apply_time_on_expr type = %d\n", node_get_type(e));
+  }
+}
+
+// ---- Words -----------------------------------------------------------------------------
+
+node_ptr Booleanizer::word_binary(node_ptr expr, SymbType_ptr lt, SymbType_ptr rt, node_ptr ctx,
+                                  bool next) {
+  const int op = node_get_type(expr);
+  switch (op) {
+  case IMPLIES:
+  case IFF:
+  case OR:
+  case XOR:
+  case XNOR:
+  case AND:
+  case EQDEF:
+  case EQUAL:
+  case NOTEQUAL:
+  case LT:
+  case GT:
+  case LE:
+  case GE:
+  case MOD:
+  case PLUS:
+  case MINUS:
+  case TIMES:
+  case DIVIDE:
+  case CONCATENATION:
+    break;
+  default:
+    ErrorMgr_internal_error(err, "expr2bexpr_recur_binary: illegal expression");
+  }
+  node_ptr left = car(expr);
+  node_ptr right = cdr(expr);
+  SymbType_ptr sign = lt;
+  if (SymbType_is_boolean(rt)) {
+    right = find(CAST_WORD1, right);
+  } else if (SymbType_is_boolean(lt)) {
+    left = find(CAST_WORD1, left);
+    sign = rt;
+  }
+  const bool is_unsigned = SymbType_is_unsigned_word(sign);
+  node_ptr l = recur(left, ctx, next);
+  node_ptr r = recur(right, ctx, next);
+  if (is_word_const(l) && is_word_const(r)) {
+    WordNumber_ptr a = wnum(l);
+    WordNumber_ptr b = wnum(r);
+    const int t = node_get_type(l);
+    switch (op) {
+    case EQDEF:
+    case EQUAL:
+      return truth(WordNumber_equal(a, b));
+    case NOTEQUAL:
+      return truth(WordNumber_not_equal(a, b));
+    case LT:
+      return truth(is_unsigned ? WordNumber_unsigned_less(a, b) : WordNumber_signed_less(a, b));
+    case GT:
+      return truth(is_unsigned ? WordNumber_unsigned_greater(a, b)
+                               : WordNumber_signed_greater(a, b));
+    case LE:
+      return truth(is_unsigned ? WordNumber_unsigned_less_or_equal(a, b)
+                               : WordNumber_signed_less_or_equal(a, b));
+    case GE:
+      return truth(is_unsigned ? WordNumber_unsigned_greater_or_equal(a, b)
+                               : WordNumber_signed_greater_or_equal(a, b));
+    case IMPLIES:
+      return word_const(t, WordNumberMgr_implies(words, a, b));
+    case IFF:
+      return word_const(t, WordNumberMgr_iff(words, a, b));
+    case OR:
+      return word_const(t, WordNumberMgr_or(words, a, b));
+    case XOR:
+      return word_const(t, WordNumberMgr_xor(words, a, b));
+    case XNOR:
+      return word_const(t, WordNumberMgr_xnor(words, a, b));
+    case AND:
+      return word_const(t, WordNumberMgr_and(words, a, b));
+    case PLUS:
+      return word_const(t, WordNumberMgr_plus(words, a, b));
+    case MINUS:
+      return word_const(t, WordNumberMgr_minus(words, a, b));
+    case TIMES:
+      return word_const(t, WordNumberMgr_times(words, a, b));
+    case MOD:
+      return word_const(t, is_unsigned ? WordNumberMgr_unsigned_mod(words, a, b)
+                                       : WordNumberMgr_signed_mod(words, a, b));
+    case DIVIDE:
+      return word_const(t, is_unsigned ? WordNumberMgr_unsigned_divide(words, a, b)
+                                       : WordNumberMgr_signed_divide(words, a, b));
+    case CONCATENATION:
+      return word_const(NUMBER_UNSIGNED_WORD, WordNumberMgr_concatenate(words, a, b));
+    default:
+      ErrorMgr_internal_error(err, "expr2bexpr_recur_binary: illegal word expression");
+    }
+  }
+  l = as_vector(l);
+  r = as_vector(r);
+  ErrorMgr_set_the_node(err, expr);
+  switch (op) {
+  case EQDEF:
+  case EQUAL:
+    return node_word_equal(l, r, env);
+  case NOTEQUAL:
+    return node_word_notequal(l, r, env);
+  case IMPLIES:
+    return node_word_implies(l, r, env);
+  case IFF:
+    return node_word_iff(l, r, env);
+  case OR:
+    return node_word_or(l, r, env);
+  case XOR:
+    return node_word_xor(l, r, env);
+  case XNOR:
+    return node_word_xnor(l, r, env);
+  case AND:
+    return node_word_and(l, r, env);
+  case LT:
+    return is_unsigned ? node_word_unsigned_less(l, r, env) : node_word_signed_less(l, r, env);
+  case GT:
+    return is_unsigned ? node_word_unsigned_greater(l, r, env)
+                       : node_word_signed_greater(l, r, env);
+  case LE:
+    return is_unsigned ? node_word_unsigned_less_equal(l, r, env)
+                       : node_word_signed_less_equal(l, r, env);
+  case GE:
+    return is_unsigned ? node_word_unsigned_greater_equal(l, r, env)
+                       : node_word_signed_greater_equal(l, r, env);
+  case MOD:
+    return is_unsigned ? node_word_unsigned_mod(l, r, env) : node_word_signed_mod(l, r, env);
+  case DIVIDE:
+    return is_unsigned ? node_word_unsigned_divide(l, r, env) : node_word_signed_divide(l, r, env);
+  case PLUS:
+    return node_word_plus(l, r, env);
+  case MINUS:
+    return node_word_minus(l, r, env);
+  case TIMES:
+    return node_word_times(l, r, env);
+  default: // CONCATENATION
+    return node_word_concat(l, r, env);
+  }
+}
+
+node_ptr Booleanizer::word_unary(int op, node_ptr w) {
+  if (is_word_const(w)) {
+    switch (op) {
+    case NOT:
+      return word_const(node_get_type(w), WordNumberMgr_not(words, wnum(w)));
+    case UMINUS:
+      return word_const(node_get_type(w), WordNumberMgr_unary_minus(words, wnum(w)));
+    case CAST_BOOL:
+      return truth(WordNumber_get_unsigned_value(wnum(w)) != 0);
+    default:
+      ErrorMgr_internal_error(err, "expr2bexpr_recur_unary: illegal expression");
+    }
+  }
+  switch (op) {
+  case NOT:
+    return node_word_not(w, env);
+  case UMINUS:
+    return node_word_uminus(w, env);
+  case CAST_BOOL:
+    return node_word_cast_bool(w, env);
+  default:
+    ErrorMgr_internal_error(err, "expr2bexpr_recur_unary: illegal expression");
+  }
+}
+
+node_ptr Booleanizer::word_op(node_ptr expr, node_ptr ctx, bool next) {
+  switch (node_get_type(expr)) {
+  case CAST_WORD1: {
+    node_ptr b = recur(car(expr), ctx, next);
+    if (ExprMgr_is_false(em, b))
+      return word_const(NUMBER_UNSIGNED_WORD, WordNumberMgr_integer_to_word_number(words, 0, 1));
+    if (ExprMgr_is_true(em, b))
+      return word_const(NUMBER_UNSIGNED_WORD, WordNumberMgr_integer_to_word_number(words, 1, 1));
+    return node_word_create(b, 1, env);
+  }
+  case CAST_SIGNED:
+  case CAST_UNSIGNED: {
+    node_ptr w = recur(car(expr), ctx, next);
+    if (node_get_type(expr) == CAST_SIGNED && is_type(w, NUMBER_UNSIGNED_WORD))
+      return word_const(NUMBER_SIGNED_WORD, wnum(w));
+    if (node_get_type(expr) == CAST_UNSIGNED && is_type(w, NUMBER_SIGNED_WORD))
+      return word_const(NUMBER_UNSIGNED_WORD, wnum(w));
+    return w;
+  }
+  case EXTEND: {
+    const int k = resolve_int(cdr(expr), ctx);
+    node_ptr w = recur(car(expr), ctx, next);
+    if (is_type(w, NUMBER_SIGNED_WORD))
+      return word_const(NUMBER_SIGNED_WORD, WordNumberMgr_signed_extend(words, wnum(w), k));
+    if (is_type(w, NUMBER_UNSIGNED_WORD))
+      return word_const(NUMBER_UNSIGNED_WORD, WordNumberMgr_unsigned_extend(words, wnum(w), k));
+    SymbType_ptr t = type_of(car(expr), ctx, "expr2bexpr: operand has invalid type");
+    return node_word_extend(w, number(k), SymbType_is_signed_word(t), env);
+  }
+  case WRESIZE: {
+    node_ptr w = car(expr);
+    const int m = resolve_int(cdr(expr), ctx);
+    SymbType_ptr t = type_of(w, ctx, "expr2bexpr: operand has invalid type");
+    const int n = SymbType_get_word_width(t);
+    if (m == n) return recur(w, ctx, next);
+    node_ptr rewritten;
+    if (m > n) {
+      rewritten = find(EXTEND, w, number(m - n));
+    } else if (SymbType_is_signed_word(t)) {
+      node_ptr sign = find(BIT_SELECTION, w, find(COLON, number(n - 1), number(n - 1)));
+      node_ptr low = find(BIT_SELECTION, w, find(COLON, number(m - 2), number(0)));
+      rewritten = find(CAST_SIGNED, find(CONCATENATION, sign, low));
+    } else {
+      rewritten = find(BIT_SELECTION, w, find(COLON, number(m - 1), number(0)));
+    }
+    return recur(rewritten, ctx, next);
+  }
+  case BIT_SELECTION: {
+    node_ptr w = recur(car(expr), ctx, next);
+    const int hi = resolve_int(car(cdr(expr)), ctx);
+    const int lo = resolve_int(cdr(cdr(expr)), ctx);
+    return node_word_selection(w, find(COLON, number(hi), number(lo)), env);
+  }
+  default: // UWCONST, SWCONST
+    return Compile_FlattenSexp(st, expr, ctx);
+  }
+}
+
+node_ptr Booleanizer::word_conditional(node_ptr expr, node_ptr ctx, bool next) {
+  int width = -1;
+  std::vector<std::pair<node_ptr, array_t*>> kept;
+  node_ptr dflt = Nil;
+  node_ptr n = expr;
+  auto value = [&](node_ptr v) {
+    node_ptr b = as_vector(recur(v, ctx, next));
+    if (width < 0) width = node_word_get_width(b);
+    return b;
+  };
+  for (;;) {
+    if (!is_conditional(n)) {
+      dflt = is_type(n, FAILURE) ? n : value(n);
+      break;
+    }
+    node_ptr c = recur(car(car(n)), ctx, next);
+    if (!ExprMgr_is_false(em, c)) {
+      node_ptr v = value(cdr(car(n)));
+      if (ExprMgr_is_true(em, c)) {
+        dflt = v;
+        break;
+      }
+      kept.emplace_back(c, node_word_to_array(v));
+    }
+    n = cdr(n);
+  }
+  struct Free {
+    std::vector<std::pair<node_ptr, array_t*>>& k;
+    ~Free() {
+      for (auto& p : k)
+        array_free(p.second);
+    }
+  } free_arrays{kept};
+  if (kept.empty()) {
+    if (is_type(dflt, FAILURE))
+      ErrorMgr_rpterr_node(err, expr,
+                           "Error: in conditional expression all conditions are false and there "
+                           "is no default case :  ");
+    return dflt;
+  }
+  array_t* d = is_type(dflt, FAILURE) ? nullptr : node_word_to_array(dflt);
+  array_t* bits = array_alloc(node_ptr, std::max(width, 0));
+  for (int i = 0; i < width; ++i) {
+    node_ptr acc = d != nullptr ? array_fetch(node_ptr, d, i) : dflt;
+    for (auto it = kept.rbegin(); it != kept.rend(); ++it)
+      acc = ExprMgr_ite(em, it->first, array_fetch(node_ptr, it->second, i), acc, st);
+    array_insert_last(node_ptr, bits, acc);
+  }
+  node_ptr r = width > 0 ? node_word_create_from_array(bits, env)
+                         : node_word_create_from_list(Nil, std::max(width, 0), env);
+  array_free(bits);
+  if (d != nullptr) array_free(d);
+  return r;
+}
+
+// The amount of a shift or rotation: booleanised when of a word type the
+// operator takes (a constant becomes a NUMBER, a bit vector is a word
+// amount); any other amount stays as written and counts as an integer.
+Booleanizer::Amount Booleanizer::amount_of(node_ptr s, node_ptr ctx, bool next, bool any_word) {
+  SymbType_ptr t = TypeChecker_get_expression_type(tc, s, ctx);
+  if (t == nullptr || !(any_word ? SymbType_is_word(t) : SymbType_is_unsigned_word(t)))
+    return {s, false, 0};
+  node_ptr b = recur(s, ctx, next);
+  if (is_type(b, NUMBER_SIGNED_WORD))
+    return {number(static_cast<int>(WordNumber_get_signed_value(wnum(b)))), false, 0};
+  if (is_type(b, NUMBER_UNSIGNED_WORD))
+    return {number(static_cast<int>(WordNumber_get_unsigned_value(wnum(b)))), false, 0};
+  return {b, true, node_word_get_width(b)};
+}
+
+// The amount as a known integer (FALSE 0, TRUE 1), or -1 when not known.
+int Booleanizer::known_amount(const Amount& a, node_ptr ctx) {
+  if (a.word) return -1;
+  if (ExprMgr_is_false(em, a.s)) return 0;
+  if (ExprMgr_is_true(em, a.s)) return 1;
+  node_ptr n = CompileFlatten_resolve_number(st, a.s, ctx);
+  if (n == Nil || !is_type(n, NUMBER)) return -1;
+  return std::max(node_get_int(n), -1);
+}
+
+// Whether the amount is j: B(s = j), or the bit-vector equality.
+node_ptr Booleanizer::amount_is(const Amount& a, int j, node_ptr ctx, bool next) {
+  if (a.word)
+    return node_word_equal(
+        a.s, node_word_create_from_integer(static_cast<unsigned>(j), a.width, env), env);
+  return recur(find(EQUAL, a.s, number(j)), ctx, next);
+}
+
+// Bits of a result made of one ITE chain per bit: bit i is
+// ITE(test(top), w[src(i, top)], ... ITE(test(0), ..., last)) built from j = top down.
+node_ptr Booleanizer::bit_chains(array_t* wb, int n, const std::function<int(int)>& top,
+                                 const std::function<int(int, int)>& src, node_ptr last,
+                                 const Amount& a, node_ptr ctx, bool next) {
+  array_t* bits = array_alloc(node_ptr, n);
+  for (int i = 0; i < n; ++i) {
+    node_ptr acc = last;
+    for (int j = top(i); j >= 0; --j)
+      acc = ExprMgr_ite(em, amount_is(a, j, ctx, next), array_fetch(node_ptr, wb, src(i, j)), acc,
+                        st);
+    array_insert_last(node_ptr, bits, acc);
+  }
+  node_ptr r = node_word_create_from_array(bits, env);
+  array_free(bits);
+  return r;
+}
+
+node_ptr Booleanizer::shift(node_ptr expr, node_ptr ctx, bool next) {
+  const bool left_shift = node_get_type(expr) == LSHIFT;
+  SymbType_ptr wt = TypeChecker_get_expression_type(tc, car(expr), ctx);
+  if (wt == nullptr || SymbType_is_error(wt))
+    ErrorMgr_internal_error(err, "expr2bexpr_shift: operand has invalid type");
+  node_ptr w = recur(car(expr), ctx, next);
+  const Amount a = amount_of(cdr(expr), ctx, next, false);
+  if (is_word_const(w)) {
+    const int e = known_amount(a, ctx);
+    if (e == 0) return w;
+    if (e > 0) {
+      if (e > WordNumber_get_width(wnum(w)))
+        ErrorMgr_error_wrong_word_operand(err, "Right operand of shift is out of range", expr);
+      WordNumber_ptr r = left_shift ? WordNumberMgr_left_shift(words, wnum(w), e)
+                         : is_type(w, NUMBER_UNSIGNED_WORD)
+                             ? WordNumberMgr_unsigned_right_shift(words, wnum(w), e)
+                             : WordNumberMgr_signed_right_shift(words, wnum(w), e);
+      return word_const(node_get_type(w), r);
+    }
+    w = as_vector(w);
+  }
+  ErrorMgr_set_the_node(err, expr);
+  array_t* wb = node_word_to_array(w);
+  const int n = array_n(wb);
+  node_ptr fill = (!left_shift && SymbType_is_signed_word(wt) && n > 0)
+                      ? array_fetch(node_ptr, wb, n - 1)
+                      : ExprMgr_false(em);
+  node_ptr F = ErrorMgr_failure_make(err, "Right operand of shift operator is out of range",
+                                     FAILURE_UNSPECIFIED, node_get_lineno(expr));
+  const long long M = a.word ? (a.width >= 62 ? (1LL << 62) : (1LL << a.width) - 1) : 0;
+  node_ptr g;
+  if (a.word) {
+    // Amounts up to M cannot exceed n when n >= M: no failure to guard.
+    g = fill;
+    if (n < M) {
+      node_ptr in_range = node_word_unsigned_less_equal(
+          a.s, node_word_create_from_integer(static_cast<unsigned>(n), a.width, env), env);
+      g = ExprMgr_ite(em, in_range, fill, F, st);
+    }
+  } else {
+    node_ptr in_range = ExprMgr_and(em, recur(find(GE, a.s, number(0)), ctx, next),
+                                    recur(find(LE, a.s, number(n)), ctx, next));
+    g = ExprMgr_ite(em, in_range, fill, F, st);
+  }
+  auto top = [&](int k) {
+    const int last = left_shift ? k : n - 1 - k;
+    return a.word ? static_cast<int>(std::min<long long>(last, M)) : last;
+  };
+  auto src = [&](int k, int j) { return left_shift ? k - j : k + j; };
+  node_ptr r = bit_chains(wb, n, top, src, g, a, ctx, next);
+  array_free(wb);
+  return r;
+}
+
+node_ptr Booleanizer::rotate(node_ptr expr, node_ptr ctx, bool next) {
+  const bool left_rot = node_get_type(expr) == LROTATE;
+  SymbType_ptr wt = TypeChecker_get_expression_type(tc, car(expr), ctx);
+  if (wt == nullptr || SymbType_is_error(wt))
+    ErrorMgr_internal_error(err, "expr2bexpr_rotate: operand has invalid type");
+  node_ptr w = recur(car(expr), ctx, next);
+  const Amount a = amount_of(cdr(expr), ctx, next, true);
+  if (is_word_const(w)) {
+    const int e = known_amount(a, ctx);
+    if (e == 0) return w;
+    if (e > 0)
+      return word_const(node_get_type(w), left_rot ? WordNumberMgr_left_rotate(words, wnum(w), e)
+                                                   : WordNumberMgr_right_rotate(words, wnum(w), e));
+    w = as_vector(w);
+  }
+  array_t* wb = node_word_to_array(w);
+  const int n = array_n(wb);
+  if (n < 1) {
+    array_free(wb);
+    return w;
+  }
+  node_ptr F = ErrorMgr_failure_make(err, "Right operand of rotate operation is out of range",
+                                     FAILURE_UNSPECIFIED, node_get_lineno(expr));
+  const int M = a.word && a.width < 30 ? std::min((1 << a.width) - 1, n) : n;
+  auto src = [&](int i, int j) { return left_rot ? ((i - j) % n + n) % n : (i + j) % n; };
+  node_ptr r = bit_chains(
+      wb, n, [&](int) { return M; }, src, F, a, ctx, next);
+  array_free(wb);
+  return r;
+}
+
+// The list variant: conjuncts of a CONS/AND spine booleanised from the last
+// to the first and joined, stopping at FALSE.
+node_ptr Booleanizer::list(node_ptr expr) {
+  bool next = false;
+  if (is_type(expr, NEXT)) {
+    expr = car(expr);
+    next = true;
+  }
+  if (expr == Nil) return Nil;
+  std::vector<node_ptr> conjuncts;
+  node_ptr n = expr;
+  for (; is_type(n, CONS) || is_type(n, AND); n = cdr(n))
+    conjuncts.push_back(car(n));
+  node_ptr acc = n != Nil ? recur(n, Nil, next) : Nil;
+  for (auto it = conjuncts.rbegin(); it != conjuncts.rend(); ++it) {
+    if (acc != Nil && ExprMgr_is_false(em, acc)) break;
+    node_ptr b = recur(*it, Nil, next);
+    acc = acc == Nil ? b : ExprMgr_and(em, b, acc);
+  }
+  return acc;
+}
+
+// ---- Booleanisability --------------------------------------------------------------------
+
+node_ptr const NOT_BOOL = NODE_FROM_INT(1);
+node_ptr const IS_BOOL = NODE_FROM_INT(2);
+
+struct BoolTest {
+  SymbTable_ptr st;
+  bool words_out;
+  hash_ptr cache;
+  hash_ptr excluded;
+  NodeMgr_ptr nm;
+  TesselEnv_ptr env;
+
+  bool var_type_ok(SymbType_ptr t) {
+    if (SymbType_is_infinite_precision(t) || SymbType_is_intarray(t) || SymbType_is_wordarray(t))
+      return false;
+    return !(words_out && SymbType_is_word(t));
+  }
+
+  // Explicit-stack walk: a frame is revisited once its children are known.
+  bool run(node_ptr expr, node_ptr ctx) {
+    if (expr == Nil) return true;
+    struct Frame {
+      node_ptr e;
+      node_ptr ctx;
+      int stage;
+    };
+    std::vector<Frame> stack{{expr, ctx, 0}};
+    node_ptr last = IS_BOOL;
+    auto key = [&](node_ptr e, node_ptr c) { return NodeMgr_find_node(nm, CONTEXT, c, e); };
+    while (!stack.empty()) {
+      Frame& f = stack.back();
+      node_ptr e = f.e;
+      node_ptr c = f.ctx;
+      if (e == Nil) {
+        last = IS_BOOL;
+        stack.pop_back();
+        continue;
+      }
+      node_ptr k = key(e, c);
+      if (f.stage == 0) {
+        node_ptr hit = find_assoc(cache, k);
+        if (hit != Nil) {
+          last = hit;
+          stack.pop_back();
+          continue;
+        }
+      }
+      node_ptr answer = Nil;
+      switch (node_get_type(e)) {
+      case CONTEXT:
+        if (f.stage == 0) {
+          f.stage = 1;
+          stack.push_back({cdr(e), car(e), 0});
+          continue;
+        }
+        answer = last;
+        break;
+      case FAILURE:
+      case TRUEEXP:
+      case FALSEEXP:
+      case NUMBER:
+      case BIT:
+      case NUMBER_UNSIGNED_WORD:
+      case NUMBER_SIGNED_WORD:
+        answer = IS_BOOL;
+        break;
+      case NUMBER_FRAC:
+      case NUMBER_REAL:
+      case NUMBER_EXP:
+      case NFUNCTION:
+      case WORDARRAY_TYPE:
+      case INTARRAY_TYPE:
+      case CAST_TO_UNSIGNED_WORD:
+        answer = NOT_BOOL;
+        break;
+      case ATOM:
+      case DOT:
+      case ARRAY: {
+        if (f.stage == 1) {
+          answer = last;
+          break;
+        }
+        ResolveSymbol_ptr rs = SymbTable_resolve_symbol(st, e, c);
+        node_ptr name = ResolveSymbol_get_resolved_name(rs);
+        if (ResolveSymbol_is_var(rs)) {
+          answer = var_type_ok(SymbTable_get_var_type(st, name)) ? IS_BOOL : NOT_BOOL;
+        } else if (ResolveSymbol_is_define(rs)) {
+          f.stage = 1;
+          stack.push_back(
+              {SymbTable_get_define_body(st, name), SymbTable_get_define_context(st, name), 0});
+          continue;
+        } else if (ResolveSymbol_is_parameter(rs)) {
+          f.stage = 1;
+          stack.push_back({SymbTable_get_actual_parameter(st, name),
+                           SymbTable_get_actual_parameter_context(st, name), 0});
+          continue;
+        } else if (ResolveSymbol_is_function(rs)) {
+          answer = NOT_BOOL;
+        } else if (ResolveSymbol_is_constant(rs)) {
+          SymbType_ptr t =
+              TypeChecker_get_expression_type(SymbTable_get_type_checker(st), name, Nil);
+          answer = (t != nullptr && SymbType_is_real(t)) ? NOT_BOOL : IS_BOOL;
+        } else if (SymbTable_is_symbol_variable_array(st, name)) {
+          SymbType_ptr t = SymbTable_get_variable_array_type(st, name);
+          answer = var_type_ok(SymbType_get_array_subtype(t)) ? IS_BOOL : NOT_BOOL;
+        } else if (node_get_type(e) == ARRAY && ResolveSymbol_is_undefined(rs)) {
+          f.stage = 1;
+          stack.push_back({Compile_FlattenSexp(st, e, c), Nil, 0});
+          continue;
+        } else {
+          StreamMgr_nprint_error(TesselEnv_streams(env), TesselEnv_wff_printer(env),
+                                 "Unexpected symbol in Compile_is_expr_booleanizable: '%N'\n", e);
+          ErrorMgr_rpterr(TesselEnv_errors(env),
+                          "Unexpected symbol in Compile_is_expr_booleanizable.");
+        }
+        break;
+      }
+      default:
+        if (find_assoc(excluded, NODE_FROM_INT(node_get_type(e))) != Nil) {
+          answer = NOT_BOOL;
+          break;
+        }
+        if (f.stage == 0) {
+          f.stage = 1;
+          stack.push_back({car(e), c, 0});
+          continue;
+        }
+        if (f.stage == 1 && last == IS_BOOL) {
+          f.stage = 2;
+          stack.push_back({cdr(e), c, 0});
+          continue;
+        }
+        answer = last;
+      }
+      insert_assoc(cache, k, answer);
+      last = answer;
+      stack.pop_back();
+    }
+    return last == IS_BOOL;
+  }
+};
+
+} // namespace
+
+node_ptr Compile_expr2bexpr(BddEnc_ptr enc, SymbLayer_ptr det_layer, node_ptr expr) {
+  if (expr == Nil) return Nil;
+  TesselEnv_ptr env = EnvObject_get_environment(ENV_OBJECT(enc));
+  ParserLineScope line(node_get_lineno(expr));
+  if (OptsHandler_get_bool_option_value(TesselEnv_options(env),
+                                        "boolean_conversion_uses_predicate_normalization")) {
+    MasterCompilePredicateNormaliser_ptr pn =
+        MasterCompilePredicateNormaliser_create(BaseEnc_get_symb_table(BASE_ENC(enc)));
+    struct Destroy {
+      MasterCompilePredicateNormaliser_ptr p;
+      ~Destroy() { MasterCompilePredicateNormaliser_destroy(p); }
+    } destroy{pn};
+    expr = MasterCompilePredicateNormaliser_normalise_expr(pn, expr, true);
+  }
+  return Booleanizer(enc, det_layer).recur(expr, Nil, false);
+}
+
+node_ptr Compile_detexpr2bexpr(BddEnc_ptr enc, node_ptr expr) {
+  if (expr == Nil) return Nil;
+  ParserLineScope line(node_get_lineno(expr));
+  return Booleanizer(enc, nullptr).recur(expr, Nil, false);
+}
+
+node_ptr Compile_detexpr2bexpr_list(BddEnc_ptr enc, node_ptr expr) {
+  return Booleanizer(enc, nullptr).list(expr);
+}
+
+bool Compile_is_expr_booleanizable(SymbTable_ptr st, node_ptr expr, bool word_unbooleanizable,
+                                   hash_ptr cache) {
+  TesselEnv_ptr env = SymbTable_get_environment(st);
+  const bool own = cache == nullptr;
+  if (own) cache = new_assoc();
+  struct Free {
+    bool own;
+    hash_ptr h;
+    ~Free() {
+      if (own) free_assoc(h);
+    }
+  } free_cache{own, cache};
+  hash_ptr excluded = static_cast<hash_ptr>(TesselEnv_get_value(env, ENV_BOOLEANIZE_HASH));
+  BoolTest test{st, word_unbooleanizable, cache, excluded, TesselEnv_nodes(env), env};
+  if (!OptsHandler_is_option_registered(TesselEnv_options(env), "debug_compile_is_booleanizable"))
+    return test.run(expr, Nil);
+  try {
+    return test.run(expr, Nil);
+  } catch (...) {
+    StreamMgr_nprint_error(TesselEnv_streams(env), TesselEnv_wff_printer(env),
+                           "Unexpected symbol in Compile_is_expr_booleanizable: '%N'\n", expr);
+    throw;
+  }
+}

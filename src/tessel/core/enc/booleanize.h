@@ -1,0 +1,36 @@
+// Booleanisation: an expression over the flattened model becomes one whose
+// atoms are all Boolean (Boolean variables, bits of the Boolean encoding of
+// scalar and word variables, under NEXT or ATTIME, Boolean constants). The
+// temporal and specification structure stays. Words are booleanised bit by
+// bit with the node_word_* operations; scalar parts without a Boolean rule
+// go through the BDD encoder (to an ADD over the encoding bits and back).
+//
+//   node_ptr b = Compile_expr2bexpr(enc, det_layer, expr);  // may declare
+//                                                           // determinisation vars
+//   node_ptr d = Compile_detexpr2bexpr(enc, expr);          // deterministic only
+//
+// Results are memoised per (expression, context, layer given, next flag) in
+// the symbol table's "cbeh" hash, emptied whenever a symbol is removed.
+#pragma once
+
+#include "tessel/core/compile/symb_table/SymbLayer.h"
+#include "tessel/core/compile/symb_table/SymbTable.h"
+#include "tessel/core/enc/bdd/BddEnc.h"
+#include "tessel/core/node/node.h"
+#include "tessel/core/utils/assoc.h"
+
+// The booleanised expression (null for null). With the option
+// "boolean_conversion_uses_predicate_normalization" the expression is first
+// put in predicate normal form. det_layer receives the determinisation
+// variables of non-deterministic parts, or is null.
+node_ptr Compile_expr2bexpr(BddEnc_ptr enc, SymbLayer_ptr det_layer, node_ptr expr);
+// As Compile_expr2bexpr without a layer and without normalisation.
+node_ptr Compile_detexpr2bexpr(BddEnc_ptr enc, node_ptr expr);
+// The conjunction of the booleanised conjuncts of a CONS or AND list (a
+// list under NEXT is booleanised with the next flag set); stops at FALSE.
+node_ptr Compile_detexpr2bexpr_list(BddEnc_ptr enc, node_ptr expr);
+// Whether every part of the expression has a finite Boolean encoding. With
+// word_unbooleanizable, word variables count as not booleanisable. cache is
+// an assoc kept by the caller across calls with the same flag, or null.
+bool Compile_is_expr_booleanizable(SymbTable_ptr st, node_ptr expr, bool word_unbooleanizable,
+                                   hash_ptr cache);
