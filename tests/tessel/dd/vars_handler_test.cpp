@@ -1,9 +1,11 @@
 // The variable-block handler: sharing and nesting of requests, placement of
 // physical blocks, release and promotion, dissolution, level updates after a
-// forced sifting, and repeated reserve/release cycles that must not pile up.
+// forced sifting, repeated reserve/release cycles that must not pile up, and
+// placement against a plain reference over a random run.
 #include "dd_fixture.h"
 
 #include <algorithm>
+#include <random>
 #include <utility>
 #include <vector>
 
@@ -125,6 +127,90 @@ TEST_F(VarsHandlerTest, ThousandCyclesLeaveVariablesAndGroupsAsTheyWere) {
   EXPECT_TRUE(VarsHandler_release_group(vh, layer));
   EXPECT_TRUE(VarsHandler_release_group(vh, base));
   EXPECT_EQ(groups(), 0);
+}
+
+// Physical blocks land where a plain scan of the sorted blocks puts them:
+// the first free place from the level asked for, else new variables at the
+// bottom. A long random run of reservations (below, inside and beyond the
+// blocks, after releases have emptied the top of the order) and releases is
+// compared with that reference, and so are the compatibility answers.
+TEST_F(VarsHandlerTest, PlacementMatchesAPlainScanOverARandomRun) {
+  struct Block {
+    int low, high, chunk;
+    VarsReservation_ptr r;
+  };
+  std::vector<Block> ref; // sorted by low level
+  auto place = [&](int level, int size) {
+    const int nvars = dd_get_size(dd);
+    if (level >= 0) {
+      int d = level;
+      for (const Block& b : ref) {
+        if (b.high < d) continue;
+        if (b.low - d >= size) break;
+        d = b.high + 1;
+      }
+      if (d + size <= nvars) return d;
+    }
+    return nvars > 0 ? nvars : 1;
+  };
+  auto compatible = [&](int level, int size, int chunk) {
+    const int last = level + size - 1;
+    for (const Block& b : ref) {
+      if (b.high < level || b.low > last) continue;
+      if (b.low == level && b.high == last && b.chunk == chunk) return true;
+      return b.low <= level && b.high >= last && b.chunk == chunk;
+    }
+    return true;
+  };
+  std::mt19937 rng(11);
+  auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+  for (int step = 0; step < 1500; ++step) {
+    const int top =
+        ref.empty() ? 0 : std::max_element(ref.begin(), ref.end(), [](auto& a, auto& b) {
+                            return a.high < b.high;
+                          })->high;
+    const int op = pick(10);
+    if (op < 5 || ref.empty()) {
+      const int size = 1 + pick(4);
+      const int chunk = pick(3);
+      int level = pick(dd_get_size(dd) + 4);
+      if (op == 0) level = -1;
+      if (op == 1) level = top + 1;
+      const int want = place(level, size);
+      VarsReservation_ptr r = reserve(level, size, chunk, false, want);
+      Block b{want, want + size - 1, chunk, r};
+      ref.insert(std::upper_bound(ref.begin(), ref.end(), b,
+                                  [](const Block& x, const Block& y) { return x.low < y.low; }),
+                 b);
+    } else if (op < 8) {
+      // Releases favour the highest blocks, so that the top of the order
+      // empties.
+      std::size_t k = static_cast<std::size_t>(pick(static_cast<int>(ref.size())));
+      if (op == 7) k = ref.size() - 1;
+      EXPECT_TRUE(VarsHandler_release_group(vh, ref[k].r));
+      ref.erase(ref.begin() + static_cast<std::ptrdiff_t>(k));
+    } else {
+      for (int q = 0; q < 4; ++q) {
+        const int level = pick(dd_get_size(dd) + 4);
+        const int size = 1 + pick(5);
+        const int chunk = pick(3);
+        EXPECT_EQ(VarsHandler_can_group(vh, level, size, chunk), compatible(level, size, chunk))
+            << level << "+" << size << " chunk " << chunk << " at step " << step;
+      }
+    }
+    std::string want_forest;
+    std::string want_blocks;
+    for (const Block& b : ref) {
+      want_forest += "P " + std::to_string(b.low) + "-" + std::to_string(b.high) +
+                     " idx:" + std::to_string(b.low) + " chunk:" + std::to_string(b.chunk) +
+                     " (1 users: " + std::to_string(b.r->id) + ")\n";
+      want_blocks += std::to_string(b.low) + "+" + std::to_string(b.high - b.low + 1) + " ";
+    }
+    ASSERT_EQ(forest(), want_forest) << "after step " << step;
+    ASSERT_EQ(blocks(), want_blocks) << "after step " << step;
+  }
+  for (const Block& b : ref)
+    EXPECT_TRUE(VarsHandler_release_group(vh, b.r));
 }
 
 // Blocks move as a whole under a forced sifting; the handler follows their

@@ -448,6 +448,7 @@ struct TreeFixer {
       prev = c;
       sortChildren(c);
     }
+    g->youngest = prev;
   }
 };
 

@@ -8,7 +8,8 @@
 //   Mtr_FreeTree(root);
 //
 // A group either contains another, lies inside it, or is disjoint from it;
-// children are kept sorted by their first level. A fixed group (MTR_FIXED)
+// children are kept sorted by their first level, and the parent knows its
+// last child too, so that a group made after all others is found at once. A fixed group (MTR_FIXED)
 // moves as a whole and its levels are never permuted among themselves; a
 // default group (MTR_DEFAULT) stays contiguous but may be reordered inside.
 // The decision-diagram manager owns the tree of its variables (see
@@ -32,6 +33,7 @@ struct MtrNode {
   MtrNode* child;    // first sub-group (lowest `low`), null when none
   MtrNode* elder;    // previous sibling
   MtrNode* younger;  // next sibling
+  MtrNode* youngest; // last sub-group (highest `low`), null when none
 };
 
 // A new tree made of a root group over [lower, lower + size); null on failure.

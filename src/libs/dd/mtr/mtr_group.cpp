@@ -1,7 +1,8 @@
 // Variable group trees: creation, insertion of nested groups, dissolution.
 // A group is inserted where it nests properly: the children of the group it
 // falls into that it covers become its own children. Children lists are
-// sorted by first level and never overlap.
+// sorted by first level and never overlap, so searches walk them from the
+// last child back and stop at the first one past the levels sought.
 #include "libs/dd/mtr/mtr.h"
 
 #include <cstdio>
@@ -52,24 +53,23 @@ MtrNode* Mtr_MakeGroup(MtrNode* root, unsigned int low, unsigned int size, int f
     root->flags = static_cast<MtrHalfWord>(flags);
     return root;
   }
-  // Descend into the child that contains the new group, if any.
-  for (MtrNode* c = root->child; c != nullptr; c = c->younger) {
-    if (inside(low, size, c)) return Mtr_MakeGroup(c, low, size, flags);
-  }
-  // The new group goes directly below root: every child must be either
-  // covered by it or disjoint from it.
+  // Children are sorted and disjoint: walking back from the last one, pass
+  // those that start after the new group; the next one is the only child
+  // that may contain the group, else the children that meet the group must
+  // all be covered by it.
+  const unsigned end = low + size;
+  MtrNode* c = root->youngest;
+  while (c != nullptr && c->low >= end)
+    c = c->elder;
+  if (c != nullptr && inside(low, size, c)) return Mtr_MakeGroup(c, low, size, flags);
   MtrNode* firstCovered = nullptr;
   MtrNode* lastCovered = nullptr;
-  MtrNode* before = nullptr; // last child entirely before the group
-  for (MtrNode* c = root->child; c != nullptr; c = c->younger) {
-    if (disjoint(low, size, c)) {
-      if (c->low < low) before = c;
-      continue;
-    }
-    if (!(c->low >= low && c->low + c->size <= low + size)) return nullptr; // crosses a border
-    if (firstCovered == nullptr) firstCovered = c;
-    lastCovered = c;
+  for (; c != nullptr && !disjoint(low, size, c); c = c->elder) {
+    if (c->low < low || c->low + c->size > end) return nullptr; // crosses a border
+    if (lastCovered == nullptr) lastCovered = c;
+    firstCovered = c;
   }
+  MtrNode* before = c; // last child entirely before the group
   MtrNode* g = newNode(low, size, flags);
   if (g == nullptr) return nullptr;
   g->parent = root;
@@ -78,17 +78,21 @@ MtrNode* Mtr_MakeGroup(MtrNode* root, unsigned int low, unsigned int size, int f
     MtrNode* prev = firstCovered->elder;
     MtrNode* next = lastCovered->younger;
     g->child = firstCovered;
+    g->youngest = lastCovered;
     firstCovered->elder = nullptr;
     lastCovered->younger = nullptr;
-    for (MtrNode* c = firstCovered; c != nullptr; c = c->younger)
-      c->parent = g;
+    for (MtrNode* k = firstCovered; k != nullptr; k = k->younger)
+      k->parent = g;
     g->elder = prev;
     g->younger = next;
     if (prev != nullptr)
       prev->younger = g;
     else
       root->child = g;
-    if (next != nullptr) next->elder = g;
+    if (next != nullptr)
+      next->elder = g;
+    else
+      root->youngest = g;
   } else {
     g->elder = before;
     g->younger = before != nullptr ? before->younger : root->child;
@@ -96,7 +100,10 @@ MtrNode* Mtr_MakeGroup(MtrNode* root, unsigned int low, unsigned int size, int f
       before->younger = g;
     else
       root->child = g;
-    if (g->younger != nullptr) g->younger->elder = g;
+    if (g->younger != nullptr)
+      g->younger->elder = g;
+    else
+      root->youngest = g;
   }
   return g;
 }
@@ -108,24 +115,28 @@ MtrNode* Mtr_DissolveGroup(MtrNode* group) {
   MtrNode* next = group->younger;
   MtrNode* first = group->child;
   if (first != nullptr) {
-    MtrNode* last = first;
-    for (MtrNode* c = first; c != nullptr; c = c->younger) {
+    MtrNode* last = group->youngest;
+    for (MtrNode* c = first; c != nullptr; c = c->younger)
       c->parent = parent;
-      last = c;
-    }
     first->elder = prev;
     last->younger = next;
     if (prev != nullptr)
       prev->younger = first;
     else
       parent->child = first;
-    if (next != nullptr) next->elder = last;
+    if (next != nullptr)
+      next->elder = last;
+    else
+      parent->youngest = last;
   } else {
     if (prev != nullptr)
       prev->younger = next;
     else
       parent->child = next;
-    if (next != nullptr) next->elder = prev;
+    if (next != nullptr)
+      next->elder = prev;
+    else
+      parent->youngest = prev;
   }
   delete group;
   return parent;
@@ -133,9 +144,13 @@ MtrNode* Mtr_DissolveGroup(MtrNode* group) {
 
 MtrNode* Mtr_FindGroup(MtrNode* root, unsigned int low, unsigned int size) {
   if (root == nullptr || !inside(low, size, root)) return nullptr;
-  for (MtrNode* c = root->child; c != nullptr; c = c->younger) {
-    if (inside(low, size, c)) return Mtr_FindGroup(c, low, size);
-  }
+  // Only the last child starting at or before `low` may contain the levels.
+  MtrNode* c = root->youngest;
+  while (c != nullptr && c->low > low)
+    c = c->elder;
+  // An empty range on a border belongs to the child that ends there.
+  if (c != nullptr && c->elder != nullptr && inside(low, size, c->elder)) c = c->elder;
+  if (c != nullptr && inside(low, size, c)) return Mtr_FindGroup(c, low, size);
   return (root->low == low && root->size == size) ? root : nullptr;
 }
 

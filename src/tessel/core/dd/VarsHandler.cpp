@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cstdarg>
+#include <deque>
 #include <climits>
 #include <memory>
 #include <vector>
@@ -22,7 +23,9 @@
 namespace {
 
 struct VarsGroup;
-using GroupList = std::vector<std::unique_ptr<VarsGroup>>; // sorted by low level
+// Sorted by low level. A double-ended queue: blocks are mostly made at the
+// bottom of the order and released from the top, both ends cheap.
+using GroupList = std::deque<std::unique_ptr<VarsGroup>>;
 
 struct VarsGroup {
   int low;                                // first level
@@ -47,15 +50,18 @@ enum SearchStatus {
   OTHER_CHUNK = 4,     // the enclosing group has another chunk
 };
 
+// Inserts before the first group with a greater low level.
 void insert_sorted(GroupList& list, std::unique_ptr<VarsGroup> g) {
-  auto at = std::find_if(list.begin(), list.end(),
-                         [&](const std::unique_ptr<VarsGroup>& o) { return o->low > g->low; });
+  auto at =
+      std::upper_bound(list.begin(), list.end(), g->low,
+                       [](int low, const std::unique_ptr<VarsGroup>& o) { return low < o->low; });
   list.insert(at, std::move(g));
 }
 
+// Inserts before the first user with a greater identifier.
 void add_user(VarsGroup* g, VarsReservation_ptr r) {
-  auto at = std::find_if(g->users.begin(), g->users.end(),
-                         [&](VarsReservation_ptr o) { return o->id > r->id; });
+  auto at = std::upper_bound(g->users.begin(), g->users.end(), r->id,
+                             [](std::uint64_t id, VarsReservation_ptr o) { return id < o->id; });
   g->users.insert(at, r);
 }
 
@@ -121,6 +127,11 @@ public:
   DDMgr_ptr dd;     // not owned
   GroupList groups; // the top-level groups
   std::uint64_t next_id = 0;
+  // No top-level group ends above this level (raised as groups are made,
+  // made exact again by each level update): requests beyond it, such as
+  // blocks of new variables at the bottom of the order, meet no group and
+  // need no scan.
+  int high_bound = INT_MIN;
 };
 
 // Diagnostic lines of the handler, shown at verbose level 10 and above.
@@ -138,6 +149,7 @@ SearchStatus VarsHandler::search(int level, int size, int chunk, VarsGroup** fou
   const int last = level + size - 1;
   SearchStatus status = FOUND_NONE;
   *found = nullptr;
+  if (level > high_bound) return FOUND_NONE;
   for (auto& top : groups) {
     VarsGroup* node = top.get();
     for (;;) {
@@ -176,8 +188,10 @@ VarsGroup* VarsHandler::make_physical(int level, int size, int chunk) {
   int d = level;
   bool placed = false;
   if (level >= 0) {
-    // The first free place from the requested level.
-    for (auto& g : groups) {
+    // The first free place from the requested level (the level itself when
+    // every group ends before it).
+    for (std::size_t i = 0; level <= high_bound && i < groups.size(); ++i) {
+      const VarsGroup* g = groups[i].get();
       if (g->high < d) continue;
       if (g->low - d >= size) break;
       d = g->high + 1;
@@ -210,6 +224,7 @@ VarsGroup* VarsHandler::make_physical(int level, int size, int chunk) {
     g->block = block;
   }
   VarsGroup* made = g.get();
+  high_bound = std::max(high_bound, made->high);
   insert_sorted(groups, std::move(g));
   return made;
 }
@@ -353,6 +368,9 @@ void VarsHandler_dissolve_group(VarsHandler_ptr self, VarsReservation_ptr reserv
 
 void VarsHandler_update_levels(VarsHandler_ptr self) {
   self->update(self->groups);
+  self->high_bound = INT_MIN;
+  for (const auto& g : self->groups)
+    self->high_bound = std::max(self->high_bound, g->high);
 }
 
 void VarsHandler_print(VarsHandler_ptr self, FILE* file) {
