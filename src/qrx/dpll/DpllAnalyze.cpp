@@ -77,7 +77,7 @@ void DpllSolver::analyze(Clause* confl, std::vector<Lit>& out_learnt, int& out_b
     }
     p = trail_[index + 1];
     if (path_c < 2) break;
-    confl = reason_[dpll::var(p)];
+    confl = reason_of(dpll::var(p));
     seen_[dpll::var(p)] = 0;
     --path_c;
   } while (true);
@@ -193,11 +193,24 @@ bool DpllSolver::lit_redundant(Lit p, unsigned abstract_levels, bool allow_level
 }
 
 bool DpllSolver::backjump_and_learn(Clause* confl, bool) {
+  if (confl->size() == 0) {
+    ++stat_conflicts_;
+    ++solve_conflicts_;
+    Clause::release(confl);
+    unsat_level_ = 0;
+    return false;
+  }
   int lvl = level_[dpll::var((*confl)[0])];
   if (confl->size() > 1) lvl = std::max(lvl, level_[dpll::var((*confl)[1])]);
   if (lvl < decision_level()) {
     cancel_until(static_cast<unsigned long>(lvl));
-    if (confl->size() > 0) order_literals_for_watching(confl->lits(), confl->size());
+    // A conflict clause of two or more literals is attached: its watches
+    // follow its first two literals.
+    if (confl->size() >= 2) {
+      detach_clause(*confl);
+      order_literals_for_watching(confl->lits(), confl->size());
+      attach_clause(*confl);
+    }
   }
   ++stat_conflicts_;
   ++solve_conflicts_;
@@ -262,7 +275,7 @@ void DpllSolver::analyze_final(Lit p, std::vector<Lit>& out_conflict) {
   for (int i = static_cast<int>(trail_.size()) - 1; i >= trail_lim_[0]; --i) {
     int x = dpll::var(trail_[i]);
     if (!seen_[x]) continue;
-    Clause* c = reason_[x];
+    Clause* c = reason_of(x);
     if (c != nullptr) {
       if (c->size() == 2 && dpll::var((*c)[0]) != x) std::swap((*c)[0], (*c)[1]);
       for (std::uint32_t k = 1; k < c->size(); ++k)

@@ -1,5 +1,6 @@
 // The search loop, decisions, restarts, reduction and simplification.
 #include "qrx/dpll/DpllSolver.h"
+#include "qrx/theory/TheoryManager.h"
 
 #include <algorithm>
 #include <iomanip>
@@ -98,6 +99,14 @@ lbool DpllSolver::search() {
     int bt = search_btpoints();
     if (bt == 0) continue;
     if (bt == 1) return l_False;
+    if (theory_manager_ != nullptr) {
+      const int t = theory_step(true, "theory conflict: ");
+      if (t == 1) return l_False;
+      if (t == 0) {
+        ++c;
+        continue;
+      }
+    }
     if (decision_level() <= base_level() && !simplify()) return l_False;
     reduce_schedule();
     bool next = false;
@@ -127,6 +136,17 @@ lbool DpllSolver::search() {
       continue;
     }
     if (!pending_clauses_.empty()) continue;
+    if (theory_manager_ != nullptr) {
+      // The Boolean assignment is complete: the theories check it in full.
+      const int t = theory_step(false, "theory complete conflict: ");
+      if (t == 1) return l_False;
+      if (t == 0) continue;
+      const int m = theory_manager_->boolean_model_found();
+      if (m >= 0) {
+        cancel_until(static_cast<unsigned long>(m));
+        continue;
+      }
+    }
     return l_True;
   }
   cancel_until(static_cast<unsigned long>(base_level()));
@@ -342,6 +362,13 @@ void DpllSolver::sweep_watches(const std::vector<Clause*>& removed) {
   }
   for (Clause* c : removed) {
     (c->learnt() ? learnt_literals_ : problem_literals_) -= c->size();
+    if (c->theory_lemma() && !theory_lemma_ids_.empty()) {
+      auto it = theory_lemma_ids_.find(c->id());
+      if (it != theory_lemma_ids_.end()) {
+        theory_manager_->retract_lemma(it->second);
+        theory_lemma_ids_.erase(it);
+      }
+    }
     Clause::release(c);
   }
 }

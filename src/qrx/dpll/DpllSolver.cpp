@@ -2,6 +2,7 @@
 #include "qrx/dpll/DpllSolver.h"
 
 #include "qrx/terms/TermBank.h"
+#include "qrx/theory/TheoryManager.h"
 
 #include <algorithm>
 #include <tuple>
@@ -28,6 +29,10 @@ DpllSolver::~DpllSolver() {
   for (Clause* c : clauses_)
     Clause::release(c);
   for (Clause* c : learnts_)
+    Clause::release(c);
+  for (Clause* c : stored_tlemmas_)
+    Clause::release(c);
+  for (Clause* c : theory_unit_reasons_)
     Clause::release(c);
   Clause::release(lazy_reason_);
   if (own_logger_) delete logger_;
@@ -104,6 +109,7 @@ bool DpllSolver::make_proxy(const Term_* atom, int* v) {
   term_var_[atom] = nv;
   *v = nv;
   if (log_on(4)) log(4) << "proxied term: " << atom->to_str() << ", with var: " << nv << endlog;
+  if (theory_manager_ != nullptr) theory_manager_->tell_atom(atom, nv);
   return true;
 }
 
@@ -123,8 +129,20 @@ void DpllSolver::detach_clause(Clause& c) {
   (c.learnt() ? learnt_literals_ : problem_literals_) -= c.size();
 }
 
-bool DpllSolver::remove_clause(Clause& c, bool) {
+bool DpllSolver::remove_clause(Clause& c, bool retract_theory) {
   if (c.size() >= 2) detach_clause(c);
+  if (c.theory_lemma()) {
+    auto it = theory_lemma_ids_.find(c.id());
+    if (it != theory_lemma_ids_.end()) {
+      if (retract_theory) {
+        theory_manager_->retract_lemma(it->second);
+      } else if (decision_level() > 0) {
+        if (c.size() >= 2) attach_clause(c);
+        return false;
+      }
+      theory_lemma_ids_.erase(it);
+    }
+  }
   Clause::release(&c);
   return true;
 }
@@ -298,11 +316,20 @@ bool DpllSolver::add_pending_units() {
 }
 
 void DpllSolver::new_decision_level() {
+  if (theory_manager_ != nullptr) {
+    theory_manager_->new_decision_level();
+    theory_head_stack_.push_back(theory_head_);
+  }
   trail_lim_.push_back(static_cast<int>(trail_.size()));
 }
 
 void DpllSolver::cancel_until(unsigned long level) {
   if (level >= trail_lim_.size()) return;
+  if (theory_manager_ != nullptr) {
+    theory_head_ = theory_head_stack_[level + 1];
+    theory_head_stack_.resize(level + 1);
+    theory_manager_->cancel_until(static_cast<int>(level));
+  }
   const int cache = config_->branching_cache_phase;
   const std::uint8_t initial = config_->branching_initial_phase == 1 ? 0 : 1;
   const int top_lim = trail_lim_.back();
@@ -331,6 +358,7 @@ void DpllSolver::update_agility(Lit q) {
 }
 
 DpllSolver::Clause* DpllSolver::propagate() {
+  if (theory_manager_ != nullptr) enqueue_theory_implications();
   Clause* confl = nullptr;
   std::uint64_t props = 0, visits = 0, bin_visits = 0;
   const bool agility = restart_strategy_ == 2;

@@ -33,6 +33,7 @@ namespace qrx {
 
 class Term_;
 class TermManager;
+class TheoryManager;
 
 class DpllSolver {
 public:
@@ -79,6 +80,19 @@ public:
   void set_logger(Logger* logger, const std::string& section, const std::string& prefix);
   void set_termination_test(const TerminationTest* t) { termination_test_ = t; }
 
+  // The theory manager consulted during search; null = pure SAT. Not owned.
+  void set_theory_manager(TheoryManager* tm) { theory_manager_ = tm; }
+  TheoryManager* theory_manager() const { return theory_manager_; }
+  // The atom of a variable (null when it has none) and the variable of an
+  // atom (-1 when it has none).
+  const Term_* var_term(int v) const {
+    return static_cast<std::size_t>(v) < var_term_.size() ? var_term_[v] : nullptr;
+  }
+  int term_var(const Term_* t) const {
+    auto it = term_var_.find(t);
+    return it == term_var_.end() ? -1 : it->second;
+  }
+
   void add_preferred_for_branching(int v) { preferred_vars_.push_back(v); }
   void clear_preferred_for_branching() { preferred_vars_.clear(); }
   void set_polarity(int v, lbool value) { polarity_[v] = value; }
@@ -110,6 +124,19 @@ public:
   void analyze(Clause* confl, std::vector<Lit>& out_learnt, int& out_btlevel);
   bool lit_redundant(Lit p, unsigned abstract_levels, bool allow_level0);
   void analyze_final(Lit p, std::vector<Lit>& out_conflict);
+
+  // Theory reasoning: the hand-over of trail literals and the checks,
+  // theory conflicts, implied literals with lazily built reasons, lemmas.
+  virtual void check_theory(bool approx);
+  Clause* get_theory_conflict();
+  Clause* get_theory_reason(Lit implied, bool needed);
+  virtual bool enqueue_theory_implications();
+  bool pending_theory_lemmas();
+  unsigned next_theory_lemma(std::vector<Lit>& out, bool* tell_ghost, bool* permanent);
+  // 0 lemmas added (propagate again), 1 unsatisfiable, 2 nothing to add.
+  virtual int add_theory_lemmas();
+  std::uint64_t num_theory_conflicts() const { return stat_theory_conflicts_; }
+  std::uint64_t num_theory_propagations() const { return stat_theory_propagations_; }
 
   // Restarts, reduction, simplification.
   int reduce_db();
@@ -164,8 +191,28 @@ protected:
   bool log_on(int level) const;
   Logger& log(int level);
 
+  // The reason of var when it is a lazily explained theory implication,
+  // built now; otherwise its stored reason.
+  Clause* reason_of(int v) {
+    Clause* r = reason_[v];
+    return r == lazy_reason_ ? explain_lazy(v) : r;
+  }
+  Clause* explain_lazy(int v);
+  void make_theory_clause(std::vector<Lit>& lits, bool negate_btpoint) const;
+  // Finds the theory step of the search loop: -1 go on, 0 propagate again,
+  // 1 unsatisfiable.
+  int theory_step(bool approx, const char* conflict_text);
+
   Configuration::Dpll* config_;
   TermManager* tm_;
+  TheoryManager* theory_manager_ = nullptr;
+  std::size_t theory_head_ = 0;
+  std::vector<std::size_t> theory_head_stack_{0};
+  hsh::HashMap<int, unsigned> theory_lemma_ids_;
+  std::vector<Clause*> stored_tlemmas_;
+  std::vector<Clause*> theory_unit_reasons_;
+  std::vector<Lit> theory_buf_;
+  std::uint64_t stat_theory_conflicts_ = 0, stat_theory_propagations_ = 0;
   Logger* logger_;
   bool own_logger_ = true;
   std::string log_section_ = "DPLL";

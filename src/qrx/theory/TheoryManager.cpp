@@ -1,0 +1,232 @@
+// Routing between the CDCL engine and the theory solvers.
+#include "qrx/theory/TheoryManager.h"
+
+#include "qrx/dpll/DpllSolver.h"
+#include "qrx/terms/TermBank.h"
+#include "qrx/terms/TermManager.h"
+
+namespace qrx {
+
+using dpll::Lit;
+using dpll::lit_Undef;
+
+TheoryManager::TheoryManager(Configuration::Theory* config, TermManager* tm, DpllSolver* engine)
+    : config_(config), tm_(tm), engine_(engine) {
+  lemmas_.emplace_back(); // id 0 is never handed out
+}
+
+TheoryManager::~TheoryManager() = default;
+
+void TheoryManager::add_solver(std::unique_ptr<TheorySolver> s) {
+  solvers_.push_back(std::move(s));
+  enabled_.push_back(true);
+}
+
+// ---------------------------------------------------------------------------
+// Atoms
+
+void TheoryManager::tell_atom(const Term_* atom, int var) {
+  const auto need = static_cast<std::size_t>(var) + 1;
+  if (boolean_.size() < need) {
+    boolean_.resize(need, true);
+    var_solvers_.resize(need);
+  }
+  bool purely_boolean = atom == nullptr || atom->get_arity() == 0;
+  if (!purely_boolean && tm_ != nullptr) {
+    if (TermManager::type_of(atom) != tm_->get_bool_type()) {
+      purely_boolean = true;
+    } else {
+      switch (tm_->get_tag(atom->get_symbol())) {
+      case SymbolTag::TRUE:
+      case SymbolTag::FALSE:
+      case SymbolTag::AND:
+      case SymbolTag::OR:
+      case SymbolTag::NOT:
+      case SymbolTag::IFF:
+        purely_boolean = true;
+        break;
+      default:
+        break;
+      }
+    }
+  }
+  boolean_[var] = purely_boolean;
+  var_solvers_[var].clear();
+  if (purely_boolean) return;
+  for (std::size_t i = 0; i < solvers_.size(); ++i)
+    if (enabled_[i] && solvers_[i]->tell_atom(atom).second)
+      var_solvers_[var].push_back(static_cast<int>(i));
+}
+
+void TheoryManager::retract_atom(const Term_* atom, int var) {
+  const auto keep = static_cast<std::size_t>(var) + 1;
+  if (boolean_.size() > keep) {
+    boolean_.resize(keep);
+    var_solvers_.resize(keep);
+  }
+  if (!knows_var(var)) return;
+  if (!boolean_[var])
+    for (int s : var_solvers_[var])
+      solvers_[s]->retract_atom(atom);
+  boolean_.resize(var);
+  var_solvers_.resize(var);
+}
+
+// ---------------------------------------------------------------------------
+// Levels and scopes
+
+void TheoryManager::new_decision_level() {
+  for (std::size_t i = 0; i < solvers_.size(); ++i)
+    if (enabled_[i]) solvers_[i]->new_decision_level();
+}
+
+bool TheoryManager::cancel_until(int level) {
+  for (std::size_t i = 0; i < solvers_.size(); ++i)
+    if (enabled_[i]) solvers_[i]->cancel_until(level);
+  conflicting_ = -1;
+  return true;
+}
+
+void TheoryManager::push_backtrack_point() {
+  for (std::size_t i = 0; i < solvers_.size(); ++i)
+    if (enabled_[i]) solvers_[i]->push_backtrack_point();
+}
+
+void TheoryManager::pop_backtrack_point() {
+  for (std::size_t i = 0; i < solvers_.size(); ++i)
+    if (enabled_[i]) solvers_[i]->pop_backtrack_point();
+}
+
+// ---------------------------------------------------------------------------
+// Assignments and checks
+
+TheoryLit TheoryManager::theory_lit(Lit lit) const {
+  return TheoryLit(engine_->var_term(dpll::var(lit)), dpll::sign(lit));
+}
+
+Lit TheoryManager::engine_lit(TheoryLit l) const {
+  int v = engine_->term_var(l.atom());
+  return v < 0 ? (lit_Undef | (l.negated() ? 1 : 0)) : dpll::mk_lit(v, l.negated());
+}
+
+void TheoryManager::to_engine(const std::vector<TheoryLit>& in, std::vector<Lit>& out) const {
+  for (TheoryLit l : in)
+    out.push_back(engine_lit(l));
+}
+
+void TheoryManager::do_assume(Lit lit, bool) {
+  const int v = dpll::var(lit);
+  if (!knows_var(v)) return;
+  const TheoryLit l = theory_lit(lit);
+  for (int s : var_solvers_[v]) {
+    if (conflicting_ >= 0) return;
+    if (!solvers_[s]->assume(l)) conflicting_ = s;
+  }
+}
+
+bool TheoryManager::check(bool approx) {
+  for (std::size_t i = 0; i < solvers_.size() && conflicting_ < 0; ++i)
+    if (enabled_[i] && !solvers_[i]->check(approx)) conflicting_ = static_cast<int>(i);
+  implied_cursor_ = 0;
+  return conflicting_ < 0;
+}
+
+bool TheoryManager::check_approx() {
+  return check(true);
+}
+
+bool TheoryManager::check_complete() {
+  return check(false);
+}
+
+void TheoryManager::get_conflict(std::vector<Lit>& out) {
+  lits_buf_.clear();
+  solvers_[conflicting_]->get_conflict(lits_buf_);
+  out.clear();
+  to_engine(lits_buf_, out);
+}
+
+Lit TheoryManager::get_next_implied() {
+  while (implied_cursor_ < solvers_.size()) {
+    const std::size_t s = implied_cursor_;
+    if (!enabled_[s]) {
+      ++implied_cursor_;
+      continue;
+    }
+    TheoryLit l = solvers_[s]->get_next_implied();
+    if (l.is_null()) {
+      ++implied_cursor_;
+      continue;
+    }
+    Lit p = engine_lit(l);
+    if (p < 0 || !engine_->is_undef(p)) continue;
+    implied_by_[p] = static_cast<int>(s);
+    return p;
+  }
+  return lit_Undef;
+}
+
+bool TheoryManager::get_explanation(Lit lit, bool needed, std::vector<Lit>& out) {
+  auto it = implied_by_.find(lit);
+  if (it == implied_by_.end()) throw error("no theory implied the literal");
+  lits_buf_.clear();
+  if (!solvers_[it->second]->get_explanation(theory_lit(lit), needed, lits_buf_)) return false;
+  out.clear();
+  to_engine(lits_buf_, out);
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+// Lemmas
+
+bool TheoryManager::has_lemmas() {
+  for (std::size_t i = 0; i < solvers_.size(); ++i)
+    if (enabled_[i] && solvers_[i]->has_lemmas()) {
+      lemma_solver_ = static_cast<int>(i);
+      return true;
+    }
+  return false;
+}
+
+unsigned TheoryManager::get_lemma(std::vector<Lit>& out, bool* tell_ghost, bool* permanent) {
+  unsigned id;
+  if (!free_lemma_ids_.empty()) {
+    id = free_lemma_ids_.back();
+    free_lemma_ids_.pop_back();
+  } else {
+    id = static_cast<unsigned>(lemmas_.size());
+    lemmas_.emplace_back();
+  }
+  lits_buf_.clear();
+  TheoryLemmaInfo info = solvers_[lemma_solver_]->get_lemma(lits_buf_);
+  lemmas_[id] = LemmaRecord{lemma_solver_, info.handle};
+  *tell_ghost = (info.flags & tl_permanent) != 0;
+  *permanent = (info.flags & tl_permanent) != 0 && (info.flags & tl_removable) == 0;
+  for (TheoryLit l : lits_buf_) {
+    int v = -1;
+    engine_->make_proxy(l.atom(), &v);
+    out.push_back(dpll::mk_lit(v, l.negated()));
+  }
+  return id;
+}
+
+void TheoryManager::retract_lemma(unsigned id) {
+  LemmaRecord& r = lemmas_[id];
+  solvers_[r.solver]->retract_lemma(r.handle);
+  r = LemmaRecord{};
+  free_lemma_ids_.push_back(id);
+}
+
+// ---------------------------------------------------------------------------
+// Models
+
+int TheoryManager::boolean_model_found() {
+  return -1;
+}
+
+void TheoryManager::build_model() {
+  for (std::size_t i = 0; i < solvers_.size(); ++i)
+    if (enabled_[i]) solvers_[i]->build_model();
+}
+
+} // namespace qrx

@@ -1,0 +1,114 @@
+// The theory manager stands between the CDCL engine and the theory solvers:
+// it records which solvers accepted each theory atom, hands them the
+// engine's assignments, runs their checks, and translates their conflicts,
+// implied literals, explanations and lemmas into engine literals.
+//
+//   qrx::TheoryManager tm(&config.theory, &terms, &engine);
+//   tm.add_solver(std::make_unique<MySolver>(&terms));
+//   engine.set_theory_manager(&tm);
+//
+// A variable is a theory atom exactly when it lies inside the per-variable
+// atom table and is not marked purely Boolean there.
+#pragma once
+
+#include "qrx/dpll/Clause.h"
+#include "qrx/infrastructure/Configuration.h"
+#include "qrx/infrastructure/Hashtable.h"
+#include "qrx/theory/TheorySolver.h"
+
+#include <memory>
+#include <vector>
+
+namespace qrx {
+
+class DpllSolver;
+class TermManager;
+class Term_;
+
+class TheoryManager {
+public:
+  class error : public Exception {
+  public:
+    using Exception::Exception;
+  };
+
+  TheoryManager(Configuration::Theory* config, TermManager* tm, DpllSolver* engine);
+  ~TheoryManager();
+  TheoryManager(const TheoryManager&) = delete;
+  TheoryManager& operator=(const TheoryManager&) = delete;
+
+  // Appends a solver (enabled) after the ones already held; the manager
+  // owns it.
+  void add_solver(std::unique_ptr<TheorySolver> s);
+  std::size_t num_solvers() const { return solvers_.size(); }
+  TheorySolver* solver(std::size_t i) const { return solvers_[i].get(); }
+  void set_enabled(std::size_t i, bool on) { enabled_[i] = on; }
+
+  // Atoms.
+  void tell_atom(const Term_* atom, int var);
+  void retract_atom(const Term_* atom, int var);
+  // True when var lies in the atom table and is a theory atom.
+  bool is_theory_var(int var) const {
+    return var >= 0 && static_cast<std::size_t>(var) < boolean_.size() && !boolean_[var];
+  }
+  bool knows_var(int var) const {
+    return var >= 0 && static_cast<std::size_t>(var) < boolean_.size();
+  }
+
+  // Levels and scopes.
+  void new_decision_level();
+  bool cancel_until(int level);
+  void push_backtrack_point();
+  void pop_backtrack_point();
+
+  // Assignments and checks.
+  void do_assume(dpll::Lit lit, bool from_trail);
+  bool check_approx();
+  bool check_complete();
+  bool conflict() const { return conflicting_ >= 0; }
+  void get_conflict(std::vector<dpll::Lit>& out);
+
+  // Implied literals: -2 (lit_Undef) when no solver implies anything more.
+  dpll::Lit get_next_implied();
+  bool get_explanation(dpll::Lit lit, bool needed, std::vector<dpll::Lit>& out);
+
+  // Lemmas; identifiers start at 1 and are reused once retracted.
+  bool has_lemmas();
+  unsigned get_lemma(std::vector<dpll::Lit>& out, bool* tell_ghost, bool* permanent);
+  void retract_lemma(unsigned id);
+
+  // Models. boolean_model_found: a level >= 0 to backjump to, or negative
+  // when the assignment stands.
+  int boolean_model_found();
+  void build_model();
+
+private:
+  bool check(bool approx);
+  TheoryLit theory_lit(dpll::Lit lit) const;
+  dpll::Lit engine_lit(TheoryLit l) const;
+  void to_engine(const std::vector<TheoryLit>& in, std::vector<dpll::Lit>& out) const;
+
+  Configuration::Theory* config_;
+  TermManager* tm_;
+  DpllSolver* engine_;
+  std::vector<std::unique_ptr<TheorySolver>> solvers_;
+  std::vector<bool> enabled_;
+
+  // Per variable: purely Boolean, and the solvers that accepted the atom.
+  std::vector<bool> boolean_;
+  std::vector<std::vector<int>> var_solvers_;
+
+  int conflicting_ = -1;
+  std::size_t implied_cursor_ = 0;
+  hsh::HashMap<dpll::Lit, int> implied_by_;
+  int lemma_solver_ = -1;
+  struct LemmaRecord {
+    int solver = -1;
+    void* handle = nullptr;
+  };
+  std::vector<LemmaRecord> lemmas_; // index = id; id 0 unused
+  std::vector<unsigned> free_lemma_ids_;
+  std::vector<TheoryLit> lits_buf_;
+};
+
+} // namespace qrx

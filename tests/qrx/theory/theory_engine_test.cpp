@@ -1,0 +1,332 @@
+// Theory reasoning through the CDCL engine, driven by a toy theory solver:
+// "at most K of the atoms p(0) .. p(n-1) are true". The solver reports its
+// knowledge as conflicts, as implied literals (explained at once or only
+// when asked) or as lemmas; every answer is checked against enumeration of
+// all assignments.
+#include "qrx/dpll/cnf.h"
+#include "qrx/error_text.h"
+#include "qrx/terms/TermBank.h"
+#include "qrx/terms/TermManager.h"
+#include "qrx/theory/TheoryManager.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <random>
+
+namespace {
+
+using qrx::TheoryLit;
+using qrx::dpll::Lit;
+using qrx::dpll::mk_lit;
+
+enum class Mode { conflicts, implications, lazy_implications, lemmas, complete_only };
+
+class AtMostK : public qrx::TheorySolver {
+public:
+  AtMostK(qrx::TermManager* tm, const qrx::Symbol* p, int k, Mode mode)
+      : TheorySolver(tm), p_(p), k_(k), mode_(mode) {}
+
+  std::vector<const qrx::Term_*> atoms;
+  int lemmas_retracted = 0;
+
+  const char* get_name() const override { return "amk"; }
+  std::pair<bool, bool> tell_atom(const qrx::Term_* a) override {
+    if (a->get_symbol() != p_) return {false, false};
+    atoms.push_back(a);
+    return {true, true};
+  }
+  void new_decision_level() override { marks_.push_back(true_.size()); }
+  void cancel_until(int level) override {
+    if (static_cast<std::size_t>(level) >= marks_.size()) return;
+    true_.resize(marks_[level]);
+    marks_.resize(level);
+    implied_.clear();
+  }
+  bool assume(TheoryLit l) override {
+    if (!l.negated()) true_.push_back(l.atom());
+    return mode_ != Mode::conflicts || count() <= k_;
+  }
+  bool check(bool approx) override {
+    implied_.clear();
+    if (count() > k_) {
+      if (mode_ == Mode::lemmas) {
+        lemma_pending_ = true;
+        return true;
+      }
+      if (!(approx && mode_ == Mode::complete_only)) return false;
+    }
+    if ((mode_ == Mode::implications || mode_ == Mode::lazy_implications) && count() == k_)
+      for (const qrx::Term_* a : atoms)
+        if (std::find(true_.begin(), true_.end(), a) == true_.end())
+          implied_.push_back(TheoryLit(a, true));
+    return true;
+  }
+  void get_conflict(std::vector<TheoryLit>& out) override {
+    for (int i = 0; i <= k_; ++i)
+      out.push_back(TheoryLit(true_[i], false));
+  }
+  TheoryLit get_next_implied() override {
+    if (implied_.empty()) return TheoryLit();
+    TheoryLit l = implied_.back();
+    implied_.pop_back();
+    return l;
+  }
+  bool get_explanation(TheoryLit, bool needed, std::vector<TheoryLit>& out) override {
+    if (mode_ == Mode::lazy_implications && !needed) return false;
+    // The first K true atoms imply every other atom false.
+    for (int i = 0; i < k_; ++i)
+      out.push_back(TheoryLit(true_[i], false));
+    return true;
+  }
+  bool has_lemmas() override { return lemma_pending_; }
+  qrx::TheoryLemmaInfo get_lemma(std::vector<TheoryLit>& out) override {
+    lemma_pending_ = false;
+    for (int i = 0; i <= k_; ++i)
+      out.push_back(TheoryLit(true_[i], true));
+    return {};
+  }
+  void retract_lemma(void*) override { ++lemmas_retracted; }
+
+private:
+  int count() const { return static_cast<int>(true_.size()); }
+
+  const qrx::Symbol* p_;
+  int k_;
+  Mode mode_;
+  std::vector<const qrx::Term_*> true_;
+  std::vector<std::size_t> marks_;
+  std::vector<TheoryLit> implied_;
+  bool lemma_pending_ = false;
+};
+
+// An engine whose first `atoms` variables are p(0) .. p(atoms-1), then
+// `plain` variables without terms.
+struct Rig {
+  qrx::Configuration config;
+  qrx::TermManager terms;
+  qrx::DpllSolver engine{&config.dpll, &terms};
+  qrx::TheoryManager manager{&config.theory, &terms, &engine};
+  AtMostK* theory;
+  const qrx::Symbol* p;
+
+  Rig(int atoms, int plain, int k, Mode mode) {
+    p = terms.make_symbol("p",
+                          terms.get_function_type({terms.get_int_type()}, terms.get_bool_type()));
+    auto t = std::make_unique<AtMostK>(&terms, p, k, mode);
+    theory = t.get();
+    manager.add_solver(std::move(t));
+    engine.set_theory_manager(&manager);
+    for (int i = 0; i < atoms; ++i) {
+      int v = -1;
+      engine.make_proxy(terms.make_term(p, {terms.make_number(i)}), &v);
+    }
+    for (int i = 0; i < plain; ++i)
+      engine.new_var();
+  }
+};
+
+// Brute force: is there an assignment of `vars` variables satisfying the
+// clauses, the units, and at most k true among the first `atoms`?
+bool brute_sat(const qrx_test::Cnf& cnf, const std::vector<Lit>& units, int atoms, int k) {
+  for (std::uint32_t m = 0; m < (1u << cnf.vars); ++m) {
+    auto val = [&](Lit l) { return (((m >> qrx::dpll::var(l)) & 1u) != 0) != qrx::dpll::sign(l); };
+    int n = 0;
+    for (int i = 0; i < atoms; ++i)
+      n += (m >> i) & 1u;
+    if (n > k) continue;
+    bool ok = std::all_of(units.begin(), units.end(), val);
+    for (std::size_t c = 0; ok && c < cnf.clauses.size(); ++c)
+      ok = std::any_of(cnf.clauses[c].begin(), cnf.clauses[c].end(),
+                       [&](int d) { return val(qrx_test::to_lit(d)); });
+    if (ok) return true;
+  }
+  return false;
+}
+
+TEST(TheoryEngine, AnswersAgreeWithEnumeration) {
+  const Mode modes[] = {Mode::conflicts, Mode::implications, Mode::lazy_implications, Mode::lemmas,
+                        Mode::complete_only};
+  const int atoms = 7, plain = 4;
+  int sat_seen = 0, unsat_seen = 0;
+  for (Mode mode : modes)
+    for (std::uint32_t seed = 1; seed <= 40; ++seed) {
+      const int k = static_cast<int>(seed % 4);
+      qrx_test::Cnf cnf =
+          qrx_test::random_ksat(atoms + plain, 30 + static_cast<int>(seed % 12), 3, seed * 7919u);
+      Rig s(atoms, plain, k, mode);
+      qrx_test::load(s.engine, cnf);
+      // Assumptions over two variables, some of them theory atoms.
+      std::mt19937 rng(seed);
+      std::vector<Lit> assumptions;
+      for (int i = 0; i < 2; ++i)
+        assumptions.push_back(mk_lit(static_cast<int>(rng() % (atoms + plain)), (rng() & 1) != 0));
+      for (int round = 0; round < 2; ++round) {
+        const std::vector<Lit> used = round == 0 ? std::vector<Lit>{} : assumptions;
+        const bool expect = brute_sat(cnf, used, atoms, k);
+        const bool got = s.engine.solve(used, true);
+        const std::string what = "mode " + std::to_string(static_cast<int>(mode)) + " seed " +
+                                 std::to_string(seed) + " round " + std::to_string(round);
+        ASSERT_EQ(got, expect) << what;
+        if (got) {
+          ++sat_seen;
+          EXPECT_TRUE(qrx_test::model_satisfies(s.engine, cnf)) << what;
+          int n = 0;
+          for (int i = 0; i < atoms; ++i)
+            n += s.engine.is_true(mk_lit(i, false));
+          EXPECT_LE(n, k) << what;
+          for (Lit a : used)
+            EXPECT_TRUE(s.engine.is_true(a)) << what;
+        } else if (round == 1) {
+          ++unsat_seen;
+          // The assumptions named by the final conflict suffice.
+          std::vector<Lit> core;
+          for (Lit l : s.engine.final_conflict_) {
+            EXPECT_NE(std::find(used.begin(), used.end(), l ^ 1), used.end()) << what;
+            core.push_back(l ^ 1);
+          }
+          EXPECT_FALSE(brute_sat(cnf, core, atoms, k)) << what;
+        }
+        s.engine.cancel_until(0);
+      }
+    }
+  EXPECT_GT(sat_seen, 20);
+  EXPECT_GT(unsat_seen, 20);
+}
+
+TEST(TheoryEngine, TheoryReasoningIsCounted) {
+  // p(0) | p(1), p(1) | p(2), p(0) | p(2) with at most one true: unsatisfiable
+  // only through the theory.
+  qrx_test::Cnf cnf{3, {{1, 2}, {2, 3}, {1, 3}}};
+  // Which counters must move (1), must stay 0 (0), or may do either (-1).
+  struct Case {
+    Mode mode;
+    int conflicts, propagations;
+  } cases[] = {
+      {Mode::conflicts, 1, 0},
+      {Mode::implications, -1, 1},
+      {Mode::lazy_implications, -1, 1},
+      {Mode::lemmas, 0, 0},
+  };
+  for (const Case& c : cases) {
+    Rig s(3, 0, 1, c.mode);
+    qrx_test::load(s.engine, cnf);
+    EXPECT_FALSE(s.engine.solve()) << static_cast<int>(c.mode);
+    if (c.conflicts >= 0)
+      EXPECT_EQ(s.engine.num_theory_conflicts() > 0, c.conflicts == 1) << static_cast<int>(c.mode);
+    if (c.propagations >= 0)
+      EXPECT_EQ(s.engine.num_theory_propagations() > 0, c.propagations == 1)
+          << static_cast<int>(c.mode);
+  }
+}
+
+TEST(TheoryEngine, RemovingALemmaClauseRetractsTheLemma) {
+  qrx_test::Cnf cnf{3, {{1, 2}, {2, 3}, {1, 3}}};
+  Rig s(3, 0, 1, Mode::lemmas);
+  qrx_test::load(s.engine, cnf);
+  ASSERT_FALSE(s.engine.solve());
+  std::vector<qrx::dpll::Clause*> lemmas;
+  for (qrx::dpll::Clause* c : s.engine.learnts_)
+    if (c->theory_lemma()) lemmas.push_back(c);
+  ASSERT_FALSE(lemmas.empty());
+  for (qrx::dpll::Clause* c : lemmas) {
+    s.engine.learnts_.erase(std::find(s.engine.learnts_.begin(), s.engine.learnts_.end(), c));
+    EXPECT_TRUE(s.engine.remove_clause(*c, true));
+  }
+  EXPECT_EQ(s.theory->lemmas_retracted, static_cast<int>(lemmas.size()));
+}
+
+// An engine whose watch lists can be inspected.
+struct Probe : qrx::DpllSolver {
+  using DpllSolver::DpllSolver;
+  bool watched_by(Lit l, const qrx::dpll::Clause* c) const {
+    const qrx::dpll::WatchList& w = watches_[l ^ 1];
+    for (std::size_t i = 0; i < w.size(); ++i)
+      if (w[i].clause() == c) return true;
+    return false;
+  }
+  // Every attached clause is watched by exactly its first two literals.
+  bool watches_follow_first_two(const qrx::dpll::Clause* c) const {
+    for (std::uint32_t i = 0; i < c->size(); ++i)
+      if (watched_by((*c)[i], c) != (i < 2)) return false;
+    return true;
+  }
+};
+
+TEST(TheoryEngine, ConflictBelowCurrentLevelKeepsItsWatches) {
+  // Level 1: x0 then x3; level 2: x1; level 3: x2. The conflict clause
+  // (~x1 ~x0 ~x3) lies at level 2 and is watched on ~x1 and ~x0; ordered for
+  // the backjump, ~x3 (later on the trail than x0) becomes its second.
+  qrx::Configuration config;
+  Probe e(&config.dpll, nullptr);
+  for (int i = 0; i < 4; ++i)
+    e.new_var();
+  const auto pos = [](int v) { return mk_lit(v, false); };
+  e.new_decision_level();
+  e.unchecked_enqueue(pos(0), nullptr);
+  e.unchecked_enqueue(pos(3), nullptr);
+  e.new_decision_level();
+  e.unchecked_enqueue(pos(1), nullptr);
+  e.new_decision_level();
+  e.unchecked_enqueue(pos(2), nullptr);
+  qrx::dpll::Clause* c =
+      qrx::dpll::Clause::create(false, 1000, {pos(1) ^ 1, pos(0) ^ 1, pos(3) ^ 1}, true, true);
+  e.learnts_.push_back(c);
+  e.attach_clause(*c);
+  c->add_ref(); // the caller's reference, released by the backjump
+  ASSERT_TRUE(e.backjump_and_learn(c));
+  EXPECT_EQ((*c)[1], pos(3) ^ 1);
+  EXPECT_TRUE(e.watches_follow_first_two(c));
+  for (const qrx::dpll::Clause* l : e.learnts_)
+    EXPECT_TRUE(e.watches_follow_first_two(l)) << *l;
+  EXPECT_TRUE(e.solve());
+}
+
+TEST(TheorySolver, DefaultsAnswerNeutrallyOrRefuse) {
+  qrx::TermManager terms;
+  qrx::TheorySolver s(&terms);
+  const qrx::Term_* a = terms.make_constant(terms.make_symbol("a", terms.get_bool_type()));
+  EXPECT_FALSE(s.tell_atom(a).second);
+  EXPECT_TRUE(s.assume(TheoryLit(a, false)));
+  EXPECT_TRUE(s.check(false));
+  EXPECT_TRUE(s.get_next_implied().is_null());
+  EXPECT_FALSE(s.has_lemmas());
+  EXPECT_EQ(s.get_model_value(a), nullptr);
+  EXPECT_EQ(s.get_model_value_hint(a), -1);
+  std::vector<TheoryLit> out;
+  qrx::itp::EqItpMap* no_map = nullptr;
+  struct Case {
+    std::function<void()> call;
+    std::string message;
+  } cases[] = {
+      {[&] { s.retract_atom(a); }, "can't retract atom: a"},
+      {[&] { s.get_conflict(out); }, "can't be in conflict"},
+      {[&] { s.get_conflict_proof(); }, "can't produce proofs"},
+      {[&] { s.get_explanation(TheoryLit(a, false), true, out); }, "can't explain"},
+      {[&] { s.get_lemma(out); }, "can't generate lemmas"},
+      {[&] { s.retract_lemma(nullptr); }, "can't retract lemmas"},
+      {[&] { s.build_abstract_model(); }, "can't build abstract model"},
+      {[&] { s.equal_in_model(a, a); }, "can't check equality of a and a"},
+      {[&] { s.is_alien(a); }, "can't detect alien terms"},
+      {[&] { s.get_theory_interpolant(nullptr, nullptr); }, ": interpolation not supported"},
+      {[&] { s.split_mixed_proof(nullptr, nullptr, *no_map); }, ": proof splitting not supported"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(qrx_test::message_of(c.call), c.message);
+}
+
+TEST(TheoryLit, PacksAtomAndSign) {
+  qrx::TermManager terms;
+  const qrx::Term_* a = terms.make_constant(terms.make_symbol("a", terms.get_bool_type()));
+  TheoryLit pos(a, false), neg(a, true);
+  EXPECT_EQ(pos.atom(), a);
+  EXPECT_EQ(neg.atom(), a);
+  EXPECT_FALSE(pos.negated());
+  EXPECT_TRUE(neg.negated());
+  EXPECT_EQ(~pos, neg);
+  EXPECT_TRUE(TheoryLit().is_null());
+  EXPECT_EQ(neg.word(), reinterpret_cast<std::uintptr_t>(a) | 1u);
+}
+
+} // namespace
