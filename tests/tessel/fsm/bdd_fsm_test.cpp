@@ -2,9 +2,7 @@
 // backward images and deadlocks against an explicit enumeration of the
 // model's states, for every partition method; budgets and interrupts that
 // stop the reachability cleanly; copies, setters and products.
-#include "../compile/model_fixture.h"
-#include "support/bdd_fsm_model.h"
-#include "tessel/core/compile/flattening/flattening.h"
+#include "bdd_model_fixture.h"
 #include "tessel/core/utils/ErrorMgr.h"
 
 #include <csignal>
@@ -17,6 +15,17 @@ namespace {
 
 using test_support::ModelMachine;
 
+// The models, written once (string literals so that cases can extend them).
+#define COUNTER "MODULE main\nVAR c : 0..7;\nASSIGN init(c) := 0; next(c) := c < 5 ? c + 1 : 0;\n"
+#define MUTEX                                                                                      \
+  "MODULE main\nVAR turn : boolean; p : {idle, wait, crit}; q : {idle, wait, crit};\n"             \
+  "ASSIGN init(p) := idle; init(q) := idle; init(turn) := FALSE;\n"                                \
+  "next(p) := case p = idle : {idle, wait}; p = wait & q != crit & !turn : crit;\n"                \
+  "  p = crit : idle; TRUE : p; esac;\n"                                                           \
+  "next(q) := case q = idle : {idle, wait}; q = wait & p != crit & turn : crit;\n"                 \
+  "  q = crit : idle; TRUE : q; esac;\n"                                                           \
+  "next(turn) := case p = crit : TRUE; q = crit : FALSE; TRUE : turn; esac;\n"
+
 struct ModelCase {
   const char* name;
   const char* text;
@@ -26,19 +35,8 @@ struct ModelCase {
 };
 
 const ModelCase kModels[] = {
-    {"counter",
-     "MODULE main\nVAR c : 0..7;\n"
-     "ASSIGN init(c) := 0; next(c) := c < 5 ? c + 1 : 0;\n",
-     6, 6, 0},
-    {"mutex",
-     "MODULE main\nVAR turn : boolean; p : {idle, wait, crit}; q : {idle, wait, crit};\n"
-     "ASSIGN init(p) := idle; init(q) := idle; init(turn) := FALSE;\n"
-     "next(p) := case p = idle : {idle, wait}; p = wait & q != crit & !turn : crit;\n"
-     "  p = crit : idle; TRUE : p; esac;\n"
-     "next(q) := case q = idle : {idle, wait}; q = wait & p != crit & turn : crit;\n"
-     "  q = crit : idle; TRUE : q; esac;\n"
-     "next(turn) := case p = crit : TRUE; q = crit : FALSE; TRUE : turn; esac;\n",
-     -1, -1, 0},
+    {"counter", COUNTER, 6, 6, 0},
+    {"mutex", MUTEX, -1, -1, 0},
     {"deadlock",
      "MODULE main\nVAR x : 0..3;\nASSIGN init(x) := 0;\nTRANS x < 3 & next(x) = x + 1\n", 4, 4, 1},
     {"inputs and INVAR",
@@ -124,6 +122,64 @@ public:
     return false;
   }
 
+  // Whether t can be reached from s in one step or more.
+  bool reaches(unsigned s, unsigned t) {
+    if (plus_.empty()) {
+      plus_.assign(states(), std::vector<bool>(states()));
+      for (unsigned a = 0; a < states(); ++a) {
+        std::vector<unsigned> todo(succ_[a].begin(), succ_[a].end());
+        while (!todo.empty()) {
+          const unsigned b = todo.back();
+          todo.pop_back();
+          if (plus_[a][b]) continue;
+          plus_[a][b] = true;
+          todo.insert(todo.end(), succ_[b].begin(), succ_[b].end());
+        }
+      }
+    }
+    return plus_[s][t];
+  }
+  // Reachable states from which a path meets every justice set infinitely
+  // often: they lead to a cycle through a member of each set.
+  bool fair(unsigned s, const std::vector<std::vector<bool>>& justice) {
+    if (dist_[s] < 0) return false;
+    for (unsigned t = 0; t < states(); ++t) {
+      if (t != s && !reaches(s, t)) continue;
+      if (!reaches(t, t)) continue;
+      bool all = true;
+      for (const std::vector<bool>& j : justice) {
+        bool met = false;
+        for (unsigned u = 0; u < states() && !met; ++u)
+          met = j[u] && (u == t || (reaches(t, u) && reaches(u, t)));
+        all = all && met;
+      }
+      if (all) return true;
+    }
+    return false;
+  }
+
+  // Reachable states that a path meeting every justice set infinitely often
+  // reaches: they follow a cycle through a member of each set.
+  bool revfair(unsigned s, const std::vector<std::vector<bool>>& justice) {
+    if (dist_[s] < 0) return false;
+    for (unsigned t = 0; t < states(); ++t) {
+      if (t == s ? !reaches(t, t) : !reaches(t, s)) continue;
+      if (dist_[t] >= 0 && reaches(t, t) && on_fair_cycle(t, justice)) {
+        return true;
+      }
+    }
+    return false;
+  }
+  bool on_fair_cycle(unsigned t, const std::vector<std::vector<bool>>& justice) {
+    for (const std::vector<bool>& j : justice) {
+      bool met = false;
+      for (unsigned u = 0; u < states() && !met; ++u)
+        met = j[u] && (u == t || (reaches(t, u) && reaches(u, t)));
+      if (!met) return false;
+    }
+    return true;
+  }
+
   // Whether the BDD over current states holds in state s.
   bool holds(bdd_ptr b, unsigned s) {
     set(sbits_, s);
@@ -167,23 +223,11 @@ private:
   std::vector<bool> invar_, init_;
   std::vector<std::vector<unsigned>> succ_;
   std::vector<int> dist_;
+  std::vector<std::vector<bool>> plus_;
 };
 
-class BddFsmTest : public ModelTest {
+class BddFsmTest : public BddModelTest {
 protected:
-  std::unique_ptr<ModelMachine> machine(const char* text, TransType method = TRANS_TYPE_IWLS95CP) {
-    if (!read_model(text)) return nullptr;
-    return std::make_unique<ModelMachine>(env, method);
-  }
-  node_ptr expr(const char* text) {
-    node_ptr r = Nil;
-    EXPECT_EQ(0, protect([&] {
-                EXPECT_EQ(0, Parser_ReadNextExprFromString(env, text, &r));
-                r = Compile_FlattenSexp(st, cdr(car(r)), Nil);
-              }))
-        << text << errors_text();
-    return r;
-  }
   // Whether the BDD over current states agrees with the predicate on every state.
   template <typename Pred>
   static ::testing::AssertionResult same_set(Explicit& x, bdd_ptr b, Pred pred) {
@@ -268,8 +312,69 @@ TEST_P(BddFsmModelTest, ReachableLayersDistancesAndDeadlocksAgreeWithTheEnumerat
 INSTANTIATE_TEST_SUITE_P(ModelsAndMethods, BddFsmModelTest,
                          ::testing::Combine(::testing::Range(0, 4), ::testing::Range(0, 3)));
 
+struct FairCase {
+  const char* name;
+  const char* text;
+  int fair; // fair states, or -1: the enumeration alone decides
+};
+
+const FairCase kFairModels[] = {
+    {"counter visiting 3", COUNTER "JUSTICE c = 3\n", 6},
+    {"counter never at 7", COUNTER "JUSTICE c = 7\n", 0},
+    {"mutex, both served", MUTEX "JUSTICE p = crit\nJUSTICE q = crit\n", -1},
+    {"chain into a deadlock",
+     "MODULE main\nVAR x : 0..3;\nASSIGN init(x) := 0;\n"
+     "TRANS x < 3 & next(x) = x + 1\nJUSTICE TRUE\n",
+     0},
+    {"inputs, b infinitely often",
+     "MODULE main\nIVAR i : boolean;\nVAR a : 0..3; b : boolean;\n"
+     "ASSIGN init(a) := 0; next(a) := i ? (a + 1) mod 4 : a;\n"
+     "INIT !b\nTRANS next(b) = (b xor i)\nINVAR !(a = 3 & b)\nJUSTICE b\n",
+     2}, // a = 2 & !b can only stay: b never again
+};
+
+class BddFsmFairTest : public BddFsmTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(BddFsmFairTest, FairStatesAgreeWithTheEnumeration) {
+  const FairCase& fc = kFairModels[GetParam()];
+  SCOPED_TRACE(fc.name);
+  std::unique_ptr<ModelMachine> m = machine(fc.text);
+  ASSERT_NE(m, nullptr);
+  Explicit x(*m);
+  std::vector<std::vector<bool>> justice;
+  for (FairnessListIterator_ptr it = FairnessList_begin(BddFsm_get_justice(m->fsm));
+       !FairnessListIterator_is_end(it); it = FairnessListIterator_next(it)) {
+    std::vector<bool> j(x.states());
+    for (unsigned s = 0; s < x.states(); ++s)
+      j[s] = x.holds(it->p, s);
+    justice.push_back(j);
+  }
+  bdd_ptr fair = BddFsm_get_fair_states(m->fsm);
+  EXPECT_TRUE(same_set(x, fair, [&](unsigned s) { return x.fair(s, justice); }));
+  if (fc.fair >= 0) {
+    bdd_ptr legal = BddEnc_apply_state_frozen_vars_mask_bdd(m->enc, fair);
+    EXPECT_EQ(BddEnc_count_states_of_bdd(m->enc, legal), fc.fair);
+    bdd_free(m->dd, legal);
+  }
+  EXPECT_TRUE(BddFsm_is_fair_states(m->fsm, fair));
+  bdd_ptr rev = BddFsm_get_revfair_states(m->fsm);
+  EXPECT_TRUE(same_set(x, rev, [&](unsigned s) { return x.revfair(s, justice); }));
+  bdd_free(m->dd, rev);
+  // Cached, and shared with a copy.
+  bdd_ptr again = BddFsm_get_fair_states(m->fsm);
+  EXPECT_EQ(again, fair);
+  BddFsm_ptr copy = BddFsm_copy(m->fsm);
+  bdd_ptr copied = BddFsm_get_fair_states(copy);
+  EXPECT_EQ(copied, fair);
+  for (bdd_ptr b : {fair, again, copied})
+    bdd_free(m->dd, b);
+  BddFsm_destroy(copy);
+}
+
+INSTANTIATE_TEST_SUITE_P(JusticeModels, BddFsmFairTest, ::testing::Range(0, 5));
+
 TEST_F(BddFsmTest, ImagesOfTheMutexKeepExclusionAndHonourConstraints) {
-  std::unique_ptr<ModelMachine> m = machine(kModels[1].text);
+  std::unique_ptr<ModelMachine> m = machine(MUTEX);
   ASSERT_NE(m, nullptr);
   DDMgr_ptr d = m->dd;
   BddFsm_ptr fsm = m->fsm;
@@ -309,7 +414,7 @@ TEST_F(BddFsmTest, ImagesOfTheMutexKeepExclusionAndHonourConstraints) {
 }
 
 TEST_F(BddFsmTest, BudgetsAndInterruptsStopTheReachabilityWithItsLayersKept) {
-  std::unique_ptr<ModelMachine> m = machine(kModels[0].text);
+  std::unique_ptr<ModelMachine> m = machine(COUNTER);
   ASSERT_NE(m, nullptr);
   BddFsm_ptr fsm = m->fsm;
   int layers = 0;

@@ -140,6 +140,21 @@ bool BddFsm_is_deadlock_free(BddFsm_ptr self);
 // The transitions leaving the state-input pairs of si.
 double BddFsm_count_transitions(BddFsm_ptr self, bdd_ptr si);
 
+// ---- Fair states ---------------------------------------------------------
+
+// The state-input pairs from which a path meets every justice condition
+// infinitely often (backward), or that such a path reaches (reverse:
+// forward, on the reversed relation); cached. With the option
+// use_reachable_states, only reachable pairs.
+bdd_ptr BddFsm_get_fair_states_inputs(BddFsm_ptr self);
+bdd_ptr BddFsm_get_revfair_states_inputs(BddFsm_ptr self);
+// The same with the inputs quantified away.
+bdd_ptr BddFsm_get_fair_states(BddFsm_ptr self);
+bdd_ptr BddFsm_get_revfair_states(BddFsm_ptr self);
+bool BddFsm_is_fair_states(BddFsm_ptr self, bdd_ptr states);
+// The pairs within which the fair-state fixpoints run.
+bdd_ptr BddFsm_get_states_inputs_constraints(BddFsm_ptr self, bool reverse);
+
 // ---- Products ------------------------------------------------------------
 
 // Changes self into its synchronous product with other (other unchanged):
