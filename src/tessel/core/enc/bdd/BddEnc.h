@@ -92,6 +92,9 @@ public:
 
   // ADDs already searched for FAILURE leaves, each holding a reference.
   std::unordered_map<add_ptr, bool> failure_checked;
+
+  // Printing scopes (BddEncPrint.h), innermost last.
+  std::vector<struct BddEncPrintInfo*> print_stack;
 };
 typedef BddEnc* BddEnc_ptr;
 

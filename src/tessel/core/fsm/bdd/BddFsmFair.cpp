@@ -1,0 +1,156 @@
+// Fair states of the BDD machine under its justice constraints: the
+// Emerson-Lei fixpoint, backward or forward on the reversed relation.
+#include "tessel/core/fsm/bdd/BddFsm.h"
+
+#include "tessel/core/opt/opt.h"
+#include "tessel/core/utils/Logger.h"
+#include "tessel/core/utils/TesselEnvServices.h"
+
+namespace {
+
+TesselEnv_ptr env_of(const BddFsm* self) {
+  return EnvObject_get_environment(ENV_OBJECT(self->enc));
+}
+
+bool use_reachable(const BddFsm* self) {
+  return opt_use_reachable_states(TesselEnv_options(env_of(self)));
+}
+
+void and_reachable(BddFsm_ptr self, bdd_ptr* b) {
+  if (!use_reachable(self)) return;
+  bdd_ptr r = BddFsm_get_reachable_states(self);
+  bdd_and_accumulate(self->dd, b, r);
+  bdd_free(self->dd, r);
+}
+
+// One step of the fixpoint from the pairs P: their predecessor pairs
+// (backward) or successor pairs (forward).
+bdd_ptr pre_image(BddFsm_ptr self, bdd_ptr pairs, bool reverse) {
+  DDMgr_ptr dd = self->dd;
+  bdd_ptr r;
+  if (reverse) {
+    bdd_ptr none = bdd_true(dd);
+    r = BddFsm_get_constrained_forward_image_states_inputs(self, pairs, none);
+    bdd_free(dd, none);
+  } else {
+    bdd_ptr states = BddFsm_states_inputs_to_states(self, pairs);
+    bdd_and_accumulate(dd, &states, self->invar);
+    bdd_ptr next = BddEnc_state_var_to_next_state_var(self->enc, states);
+    bdd_free(dd, states);
+    bdd_and_accumulate(dd, &next, self->input);
+    r = BddTrans_get_backward_image_state_input(self->trans, next);
+    bdd_free(dd, next);
+    bdd_and_accumulate(dd, &r, self->invar);
+  }
+  and_reachable(self, &r);
+  return r;
+}
+
+bdd_ptr fair_pairs(BddFsm_ptr self, bool reverse) {
+  DDMgr_ptr dd = self->dd;
+  TesselEnv_ptr env = env_of(self);
+  OptsHandler_ptr opts = TesselEnv_options(env);
+  Logger_ptr log = TesselEnv_logger(env);
+  Logger_vlog(log, opts, 2,
+              reverse ? "Computing the set of reverse fair <state>x<input> pairs\n"
+                      : "Computing the set of fair <state>x<input> pairs\n");
+  bdd_ptr universe = BddFsm_get_states_inputs_constraints(self, reverse);
+  bdd_ptr z = bdd_true(dd);
+  int iteration = 0;
+  for (bool changed = true; changed; ++iteration) {
+    if (opt_verbose_level_gt(opts, 5)) {
+      Logger_log(log, "  size of res%d = %g <states>x<input>, %d BDD nodes\n", iteration,
+                 BddEnc_count_states_inputs_of_bdd(self->enc, z), bdd_size(dd, z));
+    }
+    bdd_ptr a = bdd_dup(z);
+    for (FairnessListIterator_ptr it = FairnessList_begin(self->justice);
+         !FairnessListIterator_is_end(it); it = FairnessListIterator_next(it)) {
+      bdd_ptr y = bdd_and(dd, z, it->p);
+      and_reachable(self, &y);
+      bdd_ptr frontier = bdd_dup(y);
+      for (int step = 0; bdd_isnot_false(dd, frontier); ++step) {
+        if (opt_verbose_level_gt(opts, 5)) {
+          Logger_log(log, "    size of Y%d = %g <states>x<inputs>, %d BDD nodes\n", step,
+                     BddEnc_count_states_inputs_of_bdd(self->enc, y), bdd_size(dd, y));
+        }
+        bdd_ptr pre = pre_image(self, frontier, reverse);
+        bdd_and_accumulate(dd, &pre, universe);
+        bdd_ptr old = y;
+        y = bdd_or(dd, old, pre);
+        bdd_free(dd, pre);
+        bdd_ptr not_old = bdd_not(dd, old);
+        bdd_free(dd, frontier);
+        frontier = bdd_and(dd, y, not_old);
+        bdd_free(dd, not_old);
+        bdd_free(dd, old);
+      }
+      bdd_free(dd, frontier);
+      bdd_and_accumulate(dd, &a, y);
+      bdd_free(dd, y);
+    }
+    bdd_ptr next = pre_image(self, a, reverse);
+    bdd_free(dd, a);
+    bdd_and_accumulate(dd, &next, z);
+    bdd_and_accumulate(dd, &next, universe);
+    changed = next != z;
+    bdd_free(dd, z);
+    z = next;
+  }
+  bdd_free(dd, universe);
+  Logger_vlog(log, opts, 2, "done\n");
+  return z;
+}
+
+bdd_ptr cached(BddFsm_ptr self, bdd_ptr BddFsmCache::*slot, bool reverse) {
+  if (self->cache->*slot == nullptr) self->cache->*slot = fair_pairs(self, reverse);
+  return bdd_dup(self->cache->*slot);
+}
+
+bdd_ptr cached_states(BddFsm_ptr self, bdd_ptr BddFsmCache::*slot, bdd_ptr BddFsmCache::*pairs_slot,
+                      bool reverse) {
+  if (self->cache->*slot == nullptr) {
+    bdd_ptr pairs = cached(self, pairs_slot, reverse);
+    self->cache->*slot = BddFsm_states_inputs_to_states(self, pairs);
+    bdd_free(self->dd, pairs);
+  }
+  return bdd_dup(self->cache->*slot);
+}
+
+} // namespace
+
+bdd_ptr BddFsm_get_states_inputs_constraints(BddFsm_ptr self, bool reverse) {
+  DDMgr_ptr dd = self->dd;
+  bdd_ptr r = use_reachable(self) ? BddFsm_get_reachable_states(self) : bdd_true(dd);
+  bdd_ptr u;
+  if (reverse) {
+    bdd_ptr none = bdd_true(dd);
+    u = BddFsm_get_constrained_forward_image_states_inputs(self, r, none);
+    bdd_free(dd, none);
+  } else {
+    u = BddTrans_get_backward_image_state_input(self->trans, r);
+  }
+  if (use_reachable(self)) bdd_and_accumulate(dd, &u, r);
+  bdd_free(dd, r);
+  return u;
+}
+
+bdd_ptr BddFsm_get_fair_states_inputs(BddFsm_ptr self) {
+  return cached(self, &BddFsmCache::fair_states_inputs, false);
+}
+bdd_ptr BddFsm_get_revfair_states_inputs(BddFsm_ptr self) {
+  return cached(self, &BddFsmCache::revfair_states_inputs, true);
+}
+bdd_ptr BddFsm_get_fair_states(BddFsm_ptr self) {
+  return cached_states(self, &BddFsmCache::fair_states, &BddFsmCache::fair_states_inputs, false);
+}
+bdd_ptr BddFsm_get_revfair_states(BddFsm_ptr self) {
+  return cached_states(self, &BddFsmCache::revfair_states, &BddFsmCache::revfair_states_inputs,
+                       true);
+}
+
+bool BddFsm_is_fair_states(BddFsm_ptr self, bdd_ptr states) {
+  bdd_ptr fair = BddFsm_get_fair_states(self);
+  const bool r = bdd_entailed(self->dd, states, fair);
+  bdd_free(self->dd, fair);
+  return r;
+}

@@ -1,0 +1,513 @@
+// The BDD machine on small models: reachable states and layers, distances,
+// backward images and deadlocks against an explicit enumeration of the
+// model's states, for every partition method; budgets and interrupts that
+// stop the reachability cleanly; copies, setters and products.
+#include "bdd_model_fixture.h"
+#include "tessel/core/utils/ErrorMgr.h"
+
+#include <csignal>
+#include <memory>
+#include <string>
+#include <tuple>
+#include <vector>
+
+namespace {
+
+using test_support::ModelMachine;
+
+// The models, written once (string literals so that cases can extend them).
+#define COUNTER "MODULE main\nVAR c : 0..7;\nASSIGN init(c) := 0; next(c) := c < 5 ? c + 1 : 0;\n"
+#define MUTEX                                                                                      \
+  "MODULE main\nVAR turn : boolean; p : {idle, wait, crit}; q : {idle, wait, crit};\n"             \
+  "ASSIGN init(p) := idle; init(q) := idle; init(turn) := FALSE;\n"                                \
+  "next(p) := case p = idle : {idle, wait}; p = wait & q != crit & !turn : crit;\n"                \
+  "  p = crit : idle; TRUE : p; esac;\n"                                                           \
+  "next(q) := case q = idle : {idle, wait}; q = wait & p != crit & turn : crit;\n"                 \
+  "  q = crit : idle; TRUE : q; esac;\n"                                                           \
+  "next(turn) := case p = crit : TRUE; q = crit : FALSE; TRUE : turn; esac;\n"
+
+struct ModelCase {
+  const char* name;
+  const char* text;
+  int reachable; // states, or -1: the enumeration alone decides
+  int layers;
+  int deadlocks;
+};
+
+const ModelCase kModels[] = {
+    {"counter", COUNTER, 6, 6, 0},
+    {"mutex", MUTEX, -1, -1, 0},
+    {"deadlock",
+     "MODULE main\nVAR x : 0..3;\nASSIGN init(x) := 0;\nTRANS x < 3 & next(x) = x + 1\n", 4, 4, 1},
+    {"inputs and INVAR",
+     "MODULE main\nIVAR i : boolean;\nVAR a : 0..3; b : boolean;\n"
+     "ASSIGN init(a) := 0; next(a) := i ? (a + 1) mod 4 : a;\n"
+     "INIT !b\nTRANS next(b) = (b xor i)\nINVAR !(a = 3 & b)\n",
+     3, 3, 0},
+};
+
+const TransType kMethods[] = {TRANS_TYPE_MONOLITHIC, TRANS_TYPE_THRESHOLD, TRANS_TYPE_IWLS95CP};
+
+// The model's states and transitions enumerated bit by bit from the
+// sections' BDDs (not through the relation's clusters or the machine).
+class Explicit {
+public:
+  explicit Explicit(ModelMachine& m) : m_(m), values_(dd_get_size(m.dd) + 2, 0) {
+    for (bdd_ptr v : m.enc->state_vars) {
+      if (v == nullptr) continue;
+      const int idx = bdd_index(m.dd, v);
+      sbits_.push_back(idx);
+      nbits_.push_back(m.enc->current_to_next[idx]);
+    }
+    for (bdd_ptr v : m.enc->input_vars) {
+      if (v != nullptr) ibits_.push_back(bdd_index(m.dd, v));
+    }
+    const unsigned ns = 1u << sbits_.size(), ni = 1u << ibits_.size();
+    invar_.resize(ns);
+    init_.resize(ns);
+    succ_.resize(ns);
+    for (unsigned s = 0; s < ns; ++s) {
+      set(sbits_, s);
+      invar_[s] = value(m.invar);
+      init_[s] = invar_[s] && value(m.init);
+    }
+    for (unsigned s = 0; s < ns; ++s) {
+      if (!invar_[s]) continue;
+      set(sbits_, s);
+      for (unsigned i = 0; i < ni; ++i) {
+        set(ibits_, i);
+        if (!value(m.input)) continue;
+        for (unsigned t = 0; t < ns; ++t) {
+          set(nbits_, t);
+          if (invar_[t] && value(m.trans)) succ_[s].push_back(t);
+        }
+      }
+    }
+    // Breadth-first distances from the initial states.
+    dist_.assign(ns, -1);
+    std::vector<unsigned> layer;
+    for (unsigned s = 0; s < ns; ++s) {
+      if (init_[s]) {
+        dist_[s] = 0;
+        layer.push_back(s);
+      }
+    }
+    for (int d = 1; !layer.empty(); ++d) {
+      std::vector<unsigned> next;
+      for (unsigned s : layer) {
+        for (unsigned t : succ_[s]) {
+          if (dist_[t] < 0) {
+            dist_[t] = d;
+            next.push_back(t);
+          }
+        }
+      }
+      layer.swap(next);
+    }
+  }
+
+  unsigned states() const { return 1u << sbits_.size(); }
+  int distance(unsigned s) const { return dist_[s]; }
+  int layers() const {
+    int n = 0;
+    for (int d : dist_)
+      n = std::max(n, d + 1);
+    return n;
+  }
+  bool has_successor(unsigned s) const { return !succ_[s].empty(); }
+  bool invar(unsigned s) const { return invar_[s]; }
+  bool leads_into(unsigned s, const std::vector<bool>& set) const {
+    for (unsigned t : succ_[s])
+      if (set[t]) return true;
+    return false;
+  }
+
+  // Whether t can be reached from s in one step or more.
+  bool reaches(unsigned s, unsigned t) {
+    if (plus_.empty()) {
+      plus_.assign(states(), std::vector<bool>(states()));
+      for (unsigned a = 0; a < states(); ++a) {
+        std::vector<unsigned> todo(succ_[a].begin(), succ_[a].end());
+        while (!todo.empty()) {
+          const unsigned b = todo.back();
+          todo.pop_back();
+          if (plus_[a][b]) continue;
+          plus_[a][b] = true;
+          todo.insert(todo.end(), succ_[b].begin(), succ_[b].end());
+        }
+      }
+    }
+    return plus_[s][t];
+  }
+  // Reachable states from which a path meets every justice set infinitely
+  // often: they lead to a cycle through a member of each set.
+  bool fair(unsigned s, const std::vector<std::vector<bool>>& justice) {
+    if (dist_[s] < 0) return false;
+    for (unsigned t = 0; t < states(); ++t) {
+      if (t != s && !reaches(s, t)) continue;
+      if (!reaches(t, t)) continue;
+      bool all = true;
+      for (const std::vector<bool>& j : justice) {
+        bool met = false;
+        for (unsigned u = 0; u < states() && !met; ++u)
+          met = j[u] && (u == t || (reaches(t, u) && reaches(u, t)));
+        all = all && met;
+      }
+      if (all) return true;
+    }
+    return false;
+  }
+
+  // Reachable states that a path meeting every justice set infinitely often
+  // reaches: they follow a cycle through a member of each set.
+  bool revfair(unsigned s, const std::vector<std::vector<bool>>& justice) {
+    if (dist_[s] < 0) return false;
+    for (unsigned t = 0; t < states(); ++t) {
+      if (t == s ? !reaches(t, t) : !reaches(t, s)) continue;
+      if (dist_[t] >= 0 && reaches(t, t) && on_fair_cycle(t, justice)) {
+        return true;
+      }
+    }
+    return false;
+  }
+  bool on_fair_cycle(unsigned t, const std::vector<std::vector<bool>>& justice) {
+    for (const std::vector<bool>& j : justice) {
+      bool met = false;
+      for (unsigned u = 0; u < states() && !met; ++u)
+        met = j[u] && (u == t || (reaches(t, u) && reaches(u, t)));
+      if (!met) return false;
+    }
+    return true;
+  }
+
+  // Whether the BDD over current states holds in state s.
+  bool holds(bdd_ptr b, unsigned s) {
+    set(sbits_, s);
+    return value(b);
+  }
+  // The state of a BDD that holds in exactly one state.
+  unsigned only_state(bdd_ptr b) {
+    for (unsigned s = 0; s < states(); ++s)
+      if (holds(b, s)) return s;
+    return states();
+  }
+  // The set as a BDD over current states.
+  bdd_ptr to_bdd(const std::vector<bool>& set) {
+    bdd_ptr r = bdd_false(m_.dd);
+    for (unsigned s = 0; s < states(); ++s) {
+      if (!set[s]) continue;
+      bdd_ptr cube = bdd_true(m_.dd);
+      for (std::size_t k = 0; k < sbits_.size(); ++k) {
+        bdd_ptr v = bdd_new_var_with_index(m_.dd, sbits_[k]);
+        bdd_ptr lit = (s >> k & 1u) ? bdd_dup(v) : bdd_not(m_.dd, v);
+        bdd_and_accumulate(m_.dd, &cube, lit);
+        bdd_free(m_.dd, lit);
+        bdd_free(m_.dd, v);
+      }
+      bdd_or_accumulate(m_.dd, &r, cube);
+      bdd_free(m_.dd, cube);
+    }
+    return r;
+  }
+
+private:
+  void set(const std::vector<int>& bits, unsigned a) {
+    for (std::size_t k = 0; k < bits.size(); ++k)
+      values_[bits[k]] = a >> k & 1u;
+  }
+  bool value(bdd_ptr b) { return calculate_bdd_value(m_.dd, b, values_.data()) != 0; }
+
+  ModelMachine& m_;
+  std::vector<int> values_;
+  std::vector<int> sbits_, nbits_, ibits_;
+  std::vector<bool> invar_, init_;
+  std::vector<std::vector<unsigned>> succ_;
+  std::vector<int> dist_;
+  std::vector<std::vector<bool>> plus_;
+};
+
+class BddFsmTest : public BddModelTest {
+protected:
+  // Whether the BDD over current states agrees with the predicate on every state.
+  template <typename Pred>
+  static ::testing::AssertionResult same_set(Explicit& x, bdd_ptr b, Pred pred) {
+    for (unsigned s = 0; s < x.states(); ++s) {
+      if (x.holds(b, s) != pred(s)) {
+        return ::testing::AssertionFailure()
+               << "state " << s << " differs (bdd says " << x.holds(b, s) << ")";
+      }
+    }
+    return ::testing::AssertionSuccess();
+  }
+};
+
+class BddFsmModelTest : public BddFsmTest,
+                        public ::testing::WithParamInterface<std::tuple<int, int>> {};
+
+TEST_P(BddFsmModelTest, ReachableLayersDistancesAndDeadlocksAgreeWithTheEnumeration) {
+  {
+    {
+      const ModelCase& mc = kModels[std::get<0>(GetParam())];
+      const TransType method = kMethods[std::get<1>(GetParam())];
+      SCOPED_TRACE(std::string(mc.name) + " / " + TransType_to_string(method));
+      std::unique_ptr<ModelMachine> m = machine(mc.text, method);
+      ASSERT_NE(m, nullptr);
+      DDMgr_ptr d = m->dd;
+      Explicit x(*m);
+      BddFsm_ptr fsm = m->fsm;
+
+      bdd_ptr reach = BddFsm_get_reachable_states(fsm);
+      EXPECT_TRUE(same_set(x, reach, [&](unsigned s) { return x.distance(s) >= 0; }));
+      if (mc.reachable >= 0) {
+        EXPECT_EQ(BddEnc_count_states_of_bdd(m->enc, reach), mc.reachable);
+        EXPECT_EQ(BddFsm_get_diameter(fsm), mc.layers);
+      }
+      EXPECT_EQ(BddFsm_get_diameter(fsm), x.layers());
+      EXPECT_TRUE(BddFsm_reachable_states_computed(fsm));
+
+      // Each distance, and the backward image of each distance.
+      for (int dist = 0; dist < x.layers(); ++dist) {
+        bdd_ptr at = BddFsm_get_reachable_states_at_distance(fsm, dist);
+        EXPECT_TRUE(same_set(x, at, [&](unsigned s) { return x.distance(s) == dist; }))
+            << "distance " << dist;
+        std::vector<bool> target(x.states());
+        for (unsigned s = 0; s < x.states(); ++s)
+          target[s] = x.distance(s) == dist;
+        bdd_ptr back = BddFsm_get_backward_image(fsm, at);
+        EXPECT_TRUE(
+            same_set(x, back, [&](unsigned s) { return x.invar(s) && x.leads_into(s, target); }))
+            << "backward image of distance " << dist;
+        // The distance of one state of the layer, and of the layer.
+        bdd_ptr one = BddEnc_pick_one_state(m->enc, at);
+        EXPECT_EQ(BddFsm_get_distance_of_states(fsm, one), x.distance(x.only_state(one)));
+        EXPECT_EQ(BddFsm_get_distance_of_states(fsm, at), dist);
+        for (bdd_ptr b : {at, back, one})
+          bdd_free(d, b);
+      }
+      // Mixing two distances: no common distance, the minimum is the first.
+      if (x.layers() > 2) {
+        bdd_ptr a = BddFsm_get_reachable_states_at_distance(fsm, 1);
+        bdd_ptr b = BddFsm_get_reachable_states_at_distance(fsm, 2);
+        bdd_ptr both = bdd_or(d, a, b);
+        EXPECT_EQ(BddFsm_get_distance_of_states(fsm, both), -1);
+        EXPECT_EQ(BddFsm_get_minimum_distance_of_states(fsm, both), 1);
+        for (bdd_ptr f : {a, b, both})
+          bdd_free(d, f);
+      }
+
+      bdd_ptr dead = BddFsm_get_deadlock_states(fsm);
+      EXPECT_TRUE(
+          same_set(x, dead, [&](unsigned s) { return x.distance(s) >= 0 && !x.has_successor(s); }));
+      EXPECT_EQ(BddEnc_count_states_of_bdd(m->enc, dead), mc.deadlocks);
+      EXPECT_EQ(BddFsm_is_deadlock_free(fsm), mc.deadlocks == 0);
+      bdd_ptr stuck = BddFsm_get_not_successor_states(fsm);
+      EXPECT_TRUE(
+          same_set(x, stuck, [&](unsigned s) { return x.invar(s) && !x.has_successor(s); }));
+      for (bdd_ptr b : {reach, dead, stuck})
+        bdd_free(d, b);
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(ModelsAndMethods, BddFsmModelTest,
+                         ::testing::Combine(::testing::Range(0, 4), ::testing::Range(0, 3)));
+
+struct FairCase {
+  const char* name;
+  const char* text;
+  int fair; // fair states, or -1: the enumeration alone decides
+};
+
+const FairCase kFairModels[] = {
+    {"counter visiting 3", COUNTER "JUSTICE c = 3\n", 6},
+    {"counter never at 7", COUNTER "JUSTICE c = 7\n", 0},
+    {"mutex, both served", MUTEX "JUSTICE p = crit\nJUSTICE q = crit\n", -1},
+    {"chain into a deadlock",
+     "MODULE main\nVAR x : 0..3;\nASSIGN init(x) := 0;\n"
+     "TRANS x < 3 & next(x) = x + 1\nJUSTICE TRUE\n",
+     0},
+    {"inputs, b infinitely often",
+     "MODULE main\nIVAR i : boolean;\nVAR a : 0..3; b : boolean;\n"
+     "ASSIGN init(a) := 0; next(a) := i ? (a + 1) mod 4 : a;\n"
+     "INIT !b\nTRANS next(b) = (b xor i)\nINVAR !(a = 3 & b)\nJUSTICE b\n",
+     2}, // a = 2 & !b can only stay: b never again
+};
+
+class BddFsmFairTest : public BddFsmTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(BddFsmFairTest, FairStatesAgreeWithTheEnumeration) {
+  const FairCase& fc = kFairModels[GetParam()];
+  SCOPED_TRACE(fc.name);
+  std::unique_ptr<ModelMachine> m = machine(fc.text);
+  ASSERT_NE(m, nullptr);
+  Explicit x(*m);
+  std::vector<std::vector<bool>> justice;
+  for (FairnessListIterator_ptr it = FairnessList_begin(BddFsm_get_justice(m->fsm));
+       !FairnessListIterator_is_end(it); it = FairnessListIterator_next(it)) {
+    std::vector<bool> j(x.states());
+    for (unsigned s = 0; s < x.states(); ++s)
+      j[s] = x.holds(it->p, s);
+    justice.push_back(j);
+  }
+  bdd_ptr fair = BddFsm_get_fair_states(m->fsm);
+  EXPECT_TRUE(same_set(x, fair, [&](unsigned s) { return x.fair(s, justice); }));
+  if (fc.fair >= 0) {
+    bdd_ptr legal = BddEnc_apply_state_frozen_vars_mask_bdd(m->enc, fair);
+    EXPECT_EQ(BddEnc_count_states_of_bdd(m->enc, legal), fc.fair);
+    bdd_free(m->dd, legal);
+  }
+  EXPECT_TRUE(BddFsm_is_fair_states(m->fsm, fair));
+  bdd_ptr rev = BddFsm_get_revfair_states(m->fsm);
+  EXPECT_TRUE(same_set(x, rev, [&](unsigned s) { return x.revfair(s, justice); }));
+  bdd_free(m->dd, rev);
+  // Cached, and shared with a copy.
+  bdd_ptr again = BddFsm_get_fair_states(m->fsm);
+  EXPECT_EQ(again, fair);
+  BddFsm_ptr copy = BddFsm_copy(m->fsm);
+  bdd_ptr copied = BddFsm_get_fair_states(copy);
+  EXPECT_EQ(copied, fair);
+  for (bdd_ptr b : {fair, again, copied})
+    bdd_free(m->dd, b);
+  BddFsm_destroy(copy);
+}
+
+INSTANTIATE_TEST_SUITE_P(JusticeModels, BddFsmFairTest, ::testing::Range(0, 5));
+
+TEST_F(BddFsmTest, ImagesOfTheMutexKeepExclusionAndHonourConstraints) {
+  std::unique_ptr<ModelMachine> m = machine(MUTEX);
+  ASSERT_NE(m, nullptr);
+  DDMgr_ptr d = m->dd;
+  BddFsm_ptr fsm = m->fsm;
+  bdd_ptr reach = BddFsm_get_reachable_states(fsm);
+  bdd_ptr both = m->eval(expr("p = crit & q = crit"));
+  EXPECT_FALSE(bdd_intersected(d, reach, both));
+
+  // Forward from the initial state; a next-state constraint narrows it. The
+  // choice {idle, wait} leaves a bit free, so the unused code of p and q
+  // is among the successors until the encodings are masked.
+  bdd_ptr init = BddFsm_get_init(fsm);
+  bdd_ptr succ = BddFsm_get_forward_image(fsm, init);
+  auto legal = [&](bdd_ptr b) {
+    bdd_ptr l = BddEnc_apply_state_frozen_vars_mask_bdd(m->enc, b);
+    const double n = BddEnc_count_states_of_bdd(m->enc, l);
+    bdd_free(d, l);
+    return n;
+  };
+  EXPECT_EQ(legal(succ), 4); // p, q each idle or wait
+  bdd_ptr stay = m->eval(expr("next(p) = idle"));
+  bdd_ptr narrowed = BddFsm_get_sins_constrained_forward_image(fsm, init, stay);
+  EXPECT_EQ(legal(narrowed), 2);
+  bdd_ptr p_idle = m->eval(expr("p = idle"));
+  EXPECT_TRUE(bdd_entailed(d, narrowed, p_idle));
+
+  // Every state-input pair of the reachable states has a successor in the
+  // reachable states: the strong backward image holds them all.
+  bdd_ptr strong = BddFsm_get_strong_backward_image(fsm, reach);
+  EXPECT_TRUE(bdd_entailed(d, reach, strong));
+  bdd_ptr none = bdd_false(d);
+  bdd_ptr strong_none = BddFsm_get_strong_backward_image(fsm, none);
+  EXPECT_TRUE(bdd_is_false(d, strong_none));
+  // The initial state has 4 transitions.
+  EXPECT_EQ(BddFsm_count_transitions(fsm, init), 4);
+  for (bdd_ptr b : {reach, both, init, succ, stay, narrowed, p_idle, strong, none, strong_none})
+    bdd_free(d, b);
+}
+
+TEST_F(BddFsmTest, BudgetsAndInterruptsStopTheReachabilityWithItsLayersKept) {
+  std::unique_ptr<ModelMachine> m = machine(COUNTER);
+  ASSERT_NE(m, nullptr);
+  BddFsm_ptr fsm = m->fsm;
+  int layers = 0;
+  // A step budget of 1: the initial layer and one more.
+  EXPECT_FALSE(BddFsm_compute_reachable(fsm, 1, -1, &layers));
+  EXPECT_EQ(layers, 2);
+  // No processor time at all: stops before the next step.
+  EXPECT_FALSE(BddFsm_compute_reachable(fsm, -1, 0, &layers));
+  EXPECT_EQ(layers, 2);
+  // A pending user interrupt stops it too, and stays pending.
+  ErrorMgr_interrupt_handler(SIGINT);
+  EXPECT_FALSE(BddFsm_compute_reachable(fsm, -1, -1, &layers));
+  EXPECT_EQ(layers, 2);
+  EXPECT_TRUE(ErrorMgr_interrupt_pending());
+  ErrorMgr_clear_interrupt();
+  // Resumed from the frontier.
+  EXPECT_FALSE(BddFsm_compute_reachable(fsm, 2, -1, &layers));
+  EXPECT_EQ(layers, 4);
+  EXPECT_TRUE(BddFsm_compute_reachable(fsm, -1, -1, &layers));
+  EXPECT_EQ(layers, 6);
+  EXPECT_TRUE(BddFsm_compute_reachable(fsm, 1, 0, &layers));
+  EXPECT_EQ(layers, 6);
+}
+
+TEST_F(BddFsmTest, EmptyAndSelfLoopingInitialStates) {
+  std::unique_ptr<ModelMachine> m =
+      machine("MODULE main\nVAR x : boolean;\nASSIGN init(x) := TRUE; next(x) := x;\n");
+  ASSERT_NE(m, nullptr);
+  DDMgr_ptr d = m->dd;
+  EXPECT_EQ(BddFsm_get_diameter(m->fsm), 1);
+
+  // The same relation with no initial state: no layers, complete, FALSE.
+  errors_text();
+  bdd_ptr none = bdd_false(d);
+  BddFsm_ptr empty = BddFsm_copy(m->fsm);
+  BddFsm_set_init(empty, none);
+  BddFsm_ptr fresh = BddFsm_create(m->enc, none, m->invar, m->input,
+                                   BDD_TRANS(Object_copy(OBJECT(BddFsm_get_trans(m->fsm)))),
+                                   JusticeList_create(d), CompassionList_create(d));
+  EXPECT_NE(errors_text().find("initial states set"), std::string::npos);
+  int layers = -5;
+  EXPECT_TRUE(BddFsm_compute_reachable(fresh, -1, -1, &layers));
+  EXPECT_EQ(layers, 0);
+  EXPECT_EQ(BddFsm_get_diameter(fresh), 0);
+  bdd_ptr r = BddFsm_get_reachable_states(fresh);
+  EXPECT_TRUE(bdd_is_false(d, r));
+  // The setter kept the layers computed before the change.
+  EXPECT_EQ(BddFsm_get_diameter(empty), 1);
+  bdd_free(d, r);
+  bdd_free(d, none);
+  BddFsm_destroy(fresh);
+  BddFsm_destroy(empty);
+}
+
+TEST_F(BddFsmTest, CopiesShareResultsUntilOneChangesAndProductsConjoin) {
+  std::unique_ptr<ModelMachine> m = machine(kModels[3].text);
+  ASSERT_NE(m, nullptr);
+  DDMgr_ptr d = m->dd;
+  BddFsm_ptr fsm = m->fsm;
+  bdd_ptr stuck = BddFsm_get_not_successor_states(fsm);
+  BddFsm_ptr copy = BddFsm_copy(fsm);
+  EXPECT_EQ(copy->cache, fsm->cache);
+
+  // A new initial state on the copy: its own cache, the first untouched.
+  bdd_ptr a1 = m->eval(expr("a = 1 & b"));
+  BddFsm_set_init(copy, a1);
+  EXPECT_NE(copy->cache, fsm->cache);
+  EXPECT_EQ(fsm->cache->not_successor_states, stuck);
+
+  // Justice p1 then p2 iterates p2, p1; the product puts the other's first.
+  bdd_ptr p1 = m->eval(expr("a = 0")), p2 = m->eval(expr("b"));
+  JusticeList_append_p(BddFsm_get_justice(fsm), p1);
+  JusticeList_append_p(BddFsm_get_justice(fsm), p2);
+  FairnessListIterator_ptr it = FairnessList_begin(BddFsm_get_justice(fsm));
+  EXPECT_EQ(it->p, p2);
+  EXPECT_EQ(FairnessListIterator_next(it)->p, p1);
+  BddFsm_apply_synchronous_product_extended(copy, fsm, false);
+  EXPECT_EQ(FairnessList_length(BddFsm_get_justice(copy)), 2);
+  bdd_ptr init = BddFsm_get_init(copy);
+  EXPECT_EQ(init, a1);
+  bdd_free(d, init);
+  BddFsm_apply_synchronous_product(copy, fsm);
+  init = BddFsm_get_init(copy);
+  EXPECT_TRUE(bdd_is_false(d, init)); // a = 1 & b against a = 0 & !b
+  // A product with itself has the same reachable states.
+  BddFsm_ptr square = BddFsm_copy(fsm);
+  BddFsm_apply_synchronous_product(square, fsm);
+  bdd_ptr r1 = BddFsm_get_reachable_states(fsm), r2 = BddFsm_get_reachable_states(square);
+  EXPECT_EQ(r1, r2);
+  for (bdd_ptr b : {stuck, a1, p1, p2, init, r1, r2})
+    bdd_free(d, b);
+  BddFsm_destroy(square);
+  BddFsm_destroy(copy);
+}
+
+} // namespace

@@ -1,0 +1,30 @@
+// A model read from text and its BDD machine made by hand, with flattened
+// expressions from text: for the tests of the BDD machine and of what
+// prints and checks on it.
+#pragma once
+
+#include "../compile/model_fixture.h"
+#include "support/bdd_fsm_model.h"
+#include "tessel/core/compile/flattening/flattening.h"
+
+#include <memory>
+
+class BddModelTest : public ModelTest {
+protected:
+  // Null (with the failure reported) when the model does not read.
+  std::unique_ptr<test_support::ModelMachine> machine(const char* text,
+                                                      TransType method = TRANS_TYPE_IWLS95CP) {
+    if (!read_model(text)) return nullptr;
+    return std::make_unique<test_support::ModelMachine>(env, method);
+  }
+  // A flattened expression (next() allowed) from its text.
+  node_ptr expr(const char* text) {
+    node_ptr r = Nil;
+    EXPECT_EQ(0, protect([&] {
+                EXPECT_EQ(0, Parser_ReadNextExprFromString(env, text, &r));
+                r = Compile_FlattenSexp(st, cdr(car(r)), Nil);
+              }))
+        << text << errors_text();
+    return r;
+  }
+};
