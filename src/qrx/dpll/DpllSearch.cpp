@@ -383,10 +383,14 @@ int DpllSolver::reduce_db() {
     bool binary;
     Clause* c;
   };
+  // Theory lemmas are ordered as if more active, by the configured factor
+  // taken in single precision.
+  const float lemma_factor = static_cast<float>(config_->reduce_db_marked_weight);
   std::vector<Key> keys;
   keys.reserve(lsize);
   for (Clause* c : learnts_)
-    keys.push_back({c->theory_lemma() ? c->activity() * 1.6f : c->activity(), c->size() == 2, c});
+    keys.push_back(
+        {c->theory_lemma() ? c->activity() * lemma_factor : c->activity(), c->size() == 2, c});
   std::sort(keys.begin(), keys.end(),
             [](const Key& x, const Key& y) { return !x.binary && (y.binary || x.act < y.act); });
   for (std::size_t i = 0; i < lsize; ++i)
