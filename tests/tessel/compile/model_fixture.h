@@ -6,10 +6,13 @@
 #include "../dd/dd_fixture.h"
 #include "tessel/core/compile/FlatHierarchy.h"
 #include "tessel/core/compile/compileFlatten.h"
+#include "tessel/core/compile/flattening/flattening.h"
 #include "tessel/core/compile/symb_table/SymbTable.h"
+#include "tessel/core/node/printers/MasterPrinter.h"
 #include "tessel/core/parser/parser.h"
 #include "tessel/core/utils/UStringMgr.h"
 
+#include <cstdlib>
 #include <string>
 #include <unistd.h>
 
@@ -46,6 +49,23 @@ protected:
   node_ptr name(const std::string& s) { return NodeMgr_find_node(nodes, DOT, Nil, atom(s)); }
   node_ptr op(int type, node_ptr a, node_ptr b = Nil) {
     return NodeMgr_find_node(nodes, type, a, b);
+  }
+  // A flattened expression (next() allowed) from its text.
+  node_ptr expr(const char* text) {
+    node_ptr r = Nil;
+    EXPECT_EQ(0, protect([&] {
+                EXPECT_EQ(0, Parser_ReadNextExprFromString(env, text, &r));
+                r = Compile_FlattenSexp(st, cdr(car(r)), Nil);
+              }))
+        << text << errors_text();
+    return r;
+  }
+  // An expression in the model language's concrete syntax.
+  std::string print(node_ptr n) {
+    char* s = sprint_node(TesselEnv_wff_printer(env), n);
+    std::string r = s;
+    std::free(s);
+    return r;
   }
 
   SymbTable_ptr st = nullptr;

@@ -2,6 +2,7 @@
 // placement of state, input and frozen bits, reuse of freed indices, the
 // reshuffle, evaluation of expressions into BDDs and back, the deferred and
 // reported errors of evaluation, and the cubes, masks, counts and picks.
+#include "../compile/model_fixture.h"
 #include "enc_fixture.h"
 
 #include "tessel/core/compile/compileFlatten.h"
@@ -33,7 +34,7 @@ const char* const MODEL = "MODULE main\n"
                           "FROZENVAR f : boolean;\n"
                           "DEFINE d := x + 1; big := x = 3 & w > 0ud4_7;\n";
 
-class BddEncTest : public DdEnvTest {
+class BddEncTest : public ModelTest {
 protected:
   BddEncTest() {
     char templ[] = "/tmp/bdd_enc_testXXXXXX";
@@ -69,33 +70,12 @@ protected:
     BaseEnc_commit_layer(BASE_ENC(enc), "model");
   }
 
-  node_ptr atom(const char* s) {
-    return NodeMgr_find_node(nodes, ATOM,
-                             NODE_PTR(UStringMgr_find_string(TesselEnv_strings(env), s)), Nil);
-  }
-  node_ptr name(const char* s) { return NodeMgr_find_node(nodes, DOT, Nil, atom(s)); }
   node_ptr bit(node_ptr v, int i) { return NodeMgr_find_node(nodes, BIT, v, NODE_FROM_INT(i)); }
 
-  // A flattened expression (next() allowed) from its text.
-  node_ptr expr(const char* text) {
-    node_ptr r = Nil;
-    EXPECT_EQ(0, protect([&] {
-                EXPECT_EQ(0, Parser_ReadNextExprFromString(env, text, &r));
-                r = Compile_FlattenSexp(st, cdr(car(r)), Nil);
-              }))
-        << text << errors_text();
-    return r;
-  }
   bdd_ptr to_bdd(node_ptr e) { return BddEnc_expr_to_bdd(enc, e, Nil); }
   int index_of(node_ptr n) { return BddEnc_get_var_index_from_name(enc, n); }
   int level_of(node_ptr n) { return dd_get_level_at_index(dd, index_of(n)); }
   node_ptr next(node_ptr n) { return NodeMgr_find_node(nodes, NEXT, n, Nil); }
-  std::string print(node_ptr n) {
-    char* s = sprint_node(TesselEnv_wff_printer(env), n);
-    std::string r = s;
-    std::free(s);
-    return r;
-  }
   // A new layer with Boolean variables of one kind, committed to both encoders.
   void add_layer(const char* lname, const std::vector<const char*>& vars, bool input) {
     SymbLayer_ptr l = SymbTable_create_layer(st, lname, SYMB_LAYER_POS_BOTTOM);
@@ -117,7 +97,6 @@ protected:
   }
 
   std::string dir;
-  SymbTable_ptr st = nullptr;
   BoolEnc_ptr benc = nullptr;
   BddEnc_ptr enc = nullptr;
 };

@@ -4,6 +4,7 @@
 // booleanised form under every assignment of the encoding bits, which the
 // BDD encoder decides by building both BDDs. Also: long spines, the list
 // variant, the booleanisability test and the quoted refusals.
+#include "../compile/model_fixture.h"
 #include "enc_fixture.h"
 
 #include "tessel/core/compile/compileFlatten.h"
@@ -28,7 +29,7 @@ const char* const MODEL = "MODULE main\n"
                           "    r : 0..2;\n"
                           "DEFINE d := x + 1; nb := !b; sw := s + 0sd4_1;\n";
 
-class BooleanizeTest : public DdEnvTest {
+class BooleanizeTest : public ModelTest {
 protected:
   BooleanizeTest() {
     char templ[] = "/tmp/booleanize_testXXXXXX";
@@ -52,27 +53,6 @@ protected:
     std::system(("rm -rf '" + dir + "'").c_str());
   }
 
-  node_ptr expr(const char* text) {
-    node_ptr r = Nil;
-    EXPECT_EQ(0, protect([&] {
-                EXPECT_EQ(0, Parser_ReadNextExprFromString(env, text, &r));
-                r = Compile_FlattenSexp(st, cdr(car(r)), Nil);
-              }))
-        << text << errors_text();
-    return r;
-  }
-  node_ptr name(const char* s) {
-    return NodeMgr_find_node(
-        nodes, DOT, Nil,
-        NodeMgr_find_node(nodes, ATOM, NODE_PTR(UStringMgr_find_string(TesselEnv_strings(env), s)),
-                          Nil));
-  }
-  std::string print(node_ptr n) {
-    char* s = sprint_node(TesselEnv_wff_printer(env), n);
-    std::string r = s;
-    std::free(s);
-    return r;
-  }
   // Whether the only atoms of a booleanised expression are Boolean.
   bool all_atoms_boolean(node_ptr n) {
     std::vector<node_ptr> todo{n};
@@ -114,7 +94,6 @@ protected:
   }
 
   std::string dir;
-  SymbTable_ptr st = nullptr;
   BoolEnc_ptr benc = nullptr;
   BddEnc_ptr enc = nullptr;
 };

@@ -5,7 +5,6 @@
 
 #include "../compile/model_fixture.h"
 #include "support/bdd_fsm_model.h"
-#include "tessel/core/compile/flattening/flattening.h"
 
 #include <memory>
 
@@ -16,15 +15,5 @@ protected:
                                                       TransType method = TRANS_TYPE_IWLS95CP) {
     if (!read_model(text)) return nullptr;
     return std::make_unique<test_support::ModelMachine>(env, method);
-  }
-  // A flattened expression (next() allowed) from its text.
-  node_ptr expr(const char* text) {
-    node_ptr r = Nil;
-    EXPECT_EQ(0, protect([&] {
-                EXPECT_EQ(0, Parser_ReadNextExprFromString(env, text, &r));
-                r = Compile_FlattenSexp(st, cdr(car(r)), Nil);
-              }))
-        << text << errors_text();
-    return r;
   }
 };

@@ -40,12 +40,6 @@ protected:
     BaseEnc_commit_layer(BASE_ENC(enc), "model");
     det = SymbTable_create_layer(st, "det", SYMB_LAYER_POS_BOTTOM);
   }
-  std::string print(node_ptr n) {
-    char* s = sprint_node(TesselEnv_wff_printer(env), n);
-    std::string r = s;
-    std::free(s);
-    return r;
-  }
   // Whether a and b agree once both are conjoined with the mask.
   bool same_under(node_ptr a, node_ptr b, node_ptr mask) {
     bdd_ptr m = BddEnc_expr_to_bdd(enc, mask, Nil);
