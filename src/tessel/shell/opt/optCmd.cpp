@@ -8,6 +8,7 @@
 
 #include "tessel/shell/cmd/cmd.h"
 
+#include "tessel/core/compile/cmp_struct.h"
 #include "tessel/core/opt/opt.h"
 #include "tessel/core/utils/StreamMgr.h"
 #include "tessel/core/utils/TesselEnv.h"
@@ -36,6 +37,37 @@ FILE* open_redirection(TesselEnv_ptr env, const char* value, FILE* fallback) {
 void close_redirected(FILE* file) {
   if (file != nullptr && file != stdout && file != stderr) std::fclose(file);
 }
+
+// While `set` runs, the input file of a model already read may not change:
+// the model and everything built from it would no longer match the option.
+bool input_file_guard(OptsHandler_ptr, const char*, const char*, Trigger_Action action,
+                      void* user_data) {
+  if (action != ACTION_SET || !cmp_struct_get_read_model(cmps)) return true;
+  StreamMgr_ptr streams = TesselEnv_streams(static_cast<TesselEnv_ptr>(user_data));
+  StreamMgr_print_output(streams,
+                         "***** Warning: a model is already loaded -- input_file not changed.\n");
+  StreamMgr_print_output(streams,
+                         "***** The model should be reset (e.g., using command \"reset\")\n");
+  StreamMgr_print_output(streams, "***** before the input_file can be changed.\n");
+  return false;
+}
+
+// Installs the guard for the lifetime of the scope.
+class InputFileGuardScope {
+public:
+  InputFileGuardScope(TesselEnv_ptr env, OptsHandler_ptr opts) : opts_(opts) {
+    OptsHandler_add_option_trigger(opts_, INPUT_FILE_OPTION, input_file_guard, env);
+  }
+  ~InputFileGuardScope() {
+    OptsHandler_remove_option_trigger(opts_, INPUT_FILE_OPTION, input_file_guard);
+  }
+  InputFileGuardScope(const InputFileGuardScope&) = delete;
+  InputFileGuardScope& operator=(const InputFileGuardScope&) = delete;
+
+private:
+  static constexpr const char* INPUT_FILE_OPTION = "input_file";
+  OptsHandler_ptr opts_;
+};
 
 constexpr Cmd_CommandTexts SET_TEXTS = {
     .help = "Command set: sets an option\n"
@@ -106,6 +138,8 @@ int CommandSetVariable(TesselEnv_ptr env, int argc, char** argv) {
     tessel_historyFile = nullptr;
     if (*value != '\0') tessel_historyFile = Cmd_FileOpen(env, value, "w", nullptr, false);
   }
+
+  InputFileGuardScope guard(env, opts);
 
   if (!OptsHandler_is_option_registered(opts, name)) {
     StreamMgr_print_output(streams, "Defining new environment variable \"%s\"\n", name);
