@@ -2,12 +2,15 @@
 # header of a layer it may not use (ALLOWED, PREFIXES), a header a pair of
 # FORBIDDEN ("<files prefix>|<include prefix>") refuses, or a header of a
 # package listed after its own in PACKAGES (packages are the folders below
-# PACKAGE_ROOT; "<lower>><higher>" arrows of PACKAGE_EXCEPTIONS are let
+# PACKAGE_ROOT, or listed sub-folders; "<lower>><higher>" arrows of PACKAGE_EXCEPTIONS are let
 # through). Run by the build before the layer compiles (see WardexLayers.cmake).
 cmake_minimum_required(VERSION 3.25)
 set(bad "")
 
-# The package of a path below PACKAGE_ROOT, or "" for any other path.
+# The package of a path below PACKAGE_ROOT, or "" for any other path. A
+# package is a folder below PACKAGE_ROOT; a listed name with a slash
+# ("compile/build") is a sub-package with its own place in the order, and
+# the files below it belong to it rather than to its parent folder.
 function(package_of path out)
   set(pkg "")
   if(NOT PACKAGE_ROOT STREQUAL "")
@@ -16,6 +19,14 @@ function(package_of path out)
       string(LENGTH "${PACKAGE_ROOT}" n)
       string(SUBSTRING "${path}" ${n} -1 rest)
       string(REGEX REPLACE "/.*" "" pkg "${rest}")
+      foreach(sub IN LISTS PACKAGES)
+        if(sub MATCHES "/")
+          string(FIND "${rest}" "${sub}/" spos)
+          if(spos EQUAL 0)
+            set(pkg "${sub}")
+          endif()
+        endif()
+      endforeach()
     endif()
   endif()
   set(${out} "${pkg}" PARENT_SCOPE)
