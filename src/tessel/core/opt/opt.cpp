@@ -386,11 +386,13 @@ bool opt_rbc_inlining_lazy_trigger(OptsHandler_ptr, const char*, const char*, Tr
   return false;
 }
 
+// Compiles with the flags the trace printers use, so that every expression
+// accepted here is one they can use.
 bool opt_traces_regexp_trigger(OptsHandler_ptr, const char*, const char* value,
                                Trigger_Action action, void* arg) {
   if (action != ACTION_SET || value == nullptr) return true;
   regex_t re;
-  int status = regcomp(&re, value, REG_NOSUB);
+  int status = regcomp(&re, value, REG_EXTENDED | REG_NOSUB);
   if (status != 0) {
     char reason[256];
     regerror(status, &re, reason, sizeof(reason));

@@ -1,15 +1,125 @@
-// Start-up and shut-down of the trace package: the trace manager of the
-// environment ("+4_trace_mgr").
+// Start-up and shut-down of the trace package, the default plugin and its
+// option trigger, and the filter of visible symbols.
 #include "tessel/core/trace/pkg_trace.h"
 
+#include "tessel/core/node/NodeType.h"
+#include "tessel/core/node/printers/MasterPrinter.h"
+#include "tessel/core/opt/opt.h"
 #include "tessel/core/trace/TraceMgr.h"
+#include "tessel/core/trace/TraceOpt.h"
+#include "tessel/core/trace/exec/BaseEvaluator.h"
+#include "tessel/core/utils/StreamMgr.h"
 #include "tessel/core/utils/TesselEnv.h"
+#include "tessel/core/utils/TesselEnvServices.h"
+#include "tessel/core/utils/error_stops.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace {
+
+constexpr const char* OPT_DEFAULT_TRACE = "default_trace_plugin";
+
+// The option's value as a plugin number, or -9999 when it is not a number.
+int plugin_number(const char* value) {
+  if (value == nullptr) return -9999;
+  char* end = nullptr;
+  errno = 0;
+  const long v = std::strtol(value, &end, 10);
+  if (end == value || *end != '\0' || errno == ERANGE || v < INT_MIN || v > INT_MAX) return -9999;
+  return static_cast<int>(v);
+}
+
+bool default_plugin_trigger(OptsHandler_ptr, const char*, const char* value, Trigger_Action action,
+                            void* arg) {
+  if (action != ACTION_SET) return true;
+  TesselEnv_ptr env = static_cast<TesselEnv_ptr>(arg);
+  return TracePkg_set_default_trace_plugin(TesselEnv_traces(env), plugin_number(value));
+}
+
+// The node that names a symbol for display.
+node_ptr display_name(node_ptr n) {
+  for (;;) {
+    switch (node_get_type(n)) {
+    case CONTEXT:
+      n = cdr(n);
+      break;
+    case ARRAY:
+    case NFUNCTION:
+      n = car(n);
+      break;
+    case DOT:
+      if (node_get_type(cdr(n)) == NUMBER) return n;
+      n = cdr(n);
+      break;
+    case ATOM:
+    case BIT:
+      return n;
+    default:
+      error_unreachable_code_at("tessel/core/trace/pkg_trace", __LINE__,
+                                "TracePkg_is_visible_symbol");
+    }
+  }
+}
+
+} // namespace
 
 void TracePkg_init(TesselEnv_ptr env) {
-  TesselEnv_set_value(env, ENV_TRACE_MGR, TraceMgr_create(env));
+  if (TesselEnv_has_value(env, ENV_TRACE_MGR))
+    TraceMgr_destroy(TRACE_MGR(TesselEnv_remove_value(env, ENV_TRACE_MGR)));
+  TraceMgr_ptr mgr = TraceMgr_create(env);
+  TesselEnv_set_value(env, ENV_TRACE_MGR, mgr);
+  TraceMgr_register_evaluator(mgr, BaseEvaluator_create());
+  if (OptsHandler_ptr opts = TesselEnv_options(env))
+    OptsHandler_add_option_trigger(opts, OPT_DEFAULT_TRACE, default_plugin_trigger, env);
 }
 
 void TracePkg_quit(TesselEnv_ptr env) {
+  if (OptsHandler_ptr opts = TesselEnv_options(env))
+    OptsHandler_remove_option_trigger(opts, OPT_DEFAULT_TRACE, default_plugin_trigger);
   if (TesselEnv_has_value(env, ENV_TRACE_MGR))
     TraceMgr_destroy(TRACE_MGR(TesselEnv_remove_value(env, ENV_TRACE_MGR)));
+}
+
+bool TracePkg_set_default_trace_plugin(TraceMgr_ptr mgr, int n) {
+  StreamMgr_ptr sm = TesselEnv_streams(mgr->environment);
+  if (n < 0) {
+    StreamMgr_print_error(sm, "Error: Not a proper plugin to show a trace \n");
+    return false;
+  }
+  if (n >= TraceMgr_get_plugin_size(mgr)) {
+    StreamMgr_print_error(sm, "Error: Plugin %d is not currently available\n", n);
+    return false;
+  }
+  TraceMgr_set_default_plugin(mgr, n);
+  return true;
+}
+
+int TracePkg_get_default_trace_plugin(TraceMgr_ptr mgr) {
+  return TraceMgr_get_default_plugin(mgr);
+}
+
+NodeList_ptr TracePkg_get_filtered_symbols(TesselEnv_ptr env, NodeList_ptr symbols) {
+  TraceOpt_ptr opt = TraceOpt_create_from_env(env);
+  NodeList_ptr r = NodeList_create();
+  for (ListIter_ptr i = NodeList_get_first_iter(symbols); !ListIter_is_end(i);
+       i = ListIter_get_next(i)) {
+    node_ptr sym = NodeList_get_elem_at(symbols, i);
+    if (TracePkg_is_visible_symbol(env, opt, sym)) NodeList_append(r, sym);
+  }
+  TraceOpt_destroy(opt);
+  return r;
+}
+
+bool TracePkg_is_visible_symbol(TesselEnv_ptr env, TraceOpt_ptr opt, node_ptr symbol) {
+  char* text = sprint_node(TesselEnv_wff_printer(env), display_name(symbol));
+  const std::string name = text;
+  std::free(text);
+  const char* prefix = TraceOpt_hiding_prefix(opt);
+  if (prefix != nullptr && name.compare(0, std::strlen(prefix), prefix) == 0) return false;
+  if (regex_t* re = TraceOpt_regexp(opt)) return regexec(re, name.c_str(), 0, nullptr, 0) == 0;
+  return true;
 }

@@ -1,9 +1,32 @@
 // The trace package: the trace manager of the environment ("+4_trace_mgr"),
-// recreated at start-up and at every reset.
+// made again at start-up and at every reset with the base evaluator; the
+// default plugin, which the option "default_trace_plugin" sets through a
+// trigger registered here; and the filter of the symbols that traces show
+// (the options "traces_hiding_prefix" and "traces_regexp").
 #pragma once
+
+#include "tessel/core/node/node.h"
+#include "tessel/core/utils/NodeList.h"
 
 struct TesselEnv;
 typedef TesselEnv* TesselEnv_ptr;
+class TraceMgr;
+typedef TraceMgr* TraceMgr_ptr;
+struct TraceOpt;
+typedef TraceOpt* TraceOpt_ptr;
 
 void TracePkg_init(TesselEnv_ptr env);
 void TracePkg_quit(TesselEnv_ptr env);
+
+// Makes plugin n the default: false with a message on the error stream when
+// n is negative or not a registered plugin.
+bool TracePkg_set_default_trace_plugin(TraceMgr_ptr mgr, int n);
+int TracePkg_get_default_trace_plugin(TraceMgr_ptr mgr);
+
+// A new list of the visible symbols, in order, under the options of the
+// environment.
+NodeList_ptr TracePkg_get_filtered_symbols(TesselEnv_ptr env, NodeList_ptr symbols);
+// Hidden when the name (the last part of a qualified name, with its indexes
+// and bits dropped) starts with the hiding prefix; otherwise, with a regular
+// expression, visible when the name matches it.
+bool TracePkg_is_visible_symbol(TesselEnv_ptr env, TraceOpt_ptr opt, node_ptr symbol);
