@@ -10,6 +10,7 @@
 #include "tessel/core/compile/symb_table/SymbTable.h"
 #include "tessel/core/node/printers/MasterPrinter.h"
 #include "tessel/core/parser/parser.h"
+#include "tessel/core/utils/NodeList.h"
 #include "tessel/core/utils/UStringMgr.h"
 
 #include <cstdlib>
@@ -65,6 +66,15 @@ protected:
     char* s = sprint_node(TesselEnv_wff_printer(env), n);
     std::string r = s;
     std::free(s);
+    return r;
+  }
+
+  // The names of the list, one printed per line.
+  std::string print_lines(NodeList_ptr names) {
+    std::string r;
+    for (ListIter_ptr it = NodeList_get_first_iter(names); !ListIter_is_end(it);
+         it = ListIter_get_next(it))
+      r += print(NodeList_get_elem_at(names, it)) + "\n";
     return r;
   }
 

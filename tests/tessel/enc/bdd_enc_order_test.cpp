@@ -1,5 +1,7 @@
 // The variable order of the BDD encoder written as an ordering file: with
-// and without bits, and read back into the same order by a new encoder.
+// and without bits, and read back into the same order by a new encoder; an
+// order forced on an existing encoder is the order it then has, its groups
+// stay together under reordering, and BDDs keep their meaning.
 #include "../compile/model_fixture.h"
 #include "tessel/core/enc/bdd/BddEnc.h"
 #include "tessel/core/enc/bdd/BddEncOrder.h"
@@ -7,9 +9,11 @@
 #include "tessel/core/enc/bool/BoolEnc.h"
 #include "tessel/core/node/printers/MasterPrinter.h"
 #include "tessel/core/utils/NodeList.h"
+#include "tessel/core/dd/dd.h"
 
 #include <cstdlib>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
 #include <unistd.h>
@@ -62,6 +66,111 @@ TEST_F(BddEncOrderTest, TheWrittenOrderReadsBackIntoTheSameOrder) {
   EXPECT_EQ(written(again, true), bits);
   BddEnc_destroy(again);
   BoolEnc_destroy(be);
+}
+
+// A model with state variables of one, two and two bits and an input.
+const char* const kOrderModel =
+    "MODULE main\nVAR x : 0..3; y : boolean; z : {a, b, c};\nIVAR i : boolean;\n";
+
+class BddEncForceOrderTest : public BddEncOrderTest {
+protected:
+  BddEncForceOrderTest() {
+    EXPECT_TRUE(read_model(kOrderModel));
+    be = BoolEnc_create(st);
+    BaseEnc_commit_layer(BASE_ENC(be), "model");
+    enc = BddEnc_create(st, be, TesselEnv_dd_vars(env), nullptr);
+    BaseEnc_commit_layer(BASE_ENC(enc), "model");
+    f = BddEnc_expr_to_bdd(enc, expr(kFormula), Nil);
+    states = BddEnc_count_states_inputs_of_bdd(enc, f);
+  }
+  ~BddEncForceOrderTest() override {
+    bdd_free(dd, f);
+    BddEnc_destroy(enc);
+    BoolEnc_destroy(be);
+  }
+
+  void force_from_text(const std::string& text) {
+    FILE* in = fmemopen(const_cast<char*>(text.data()), text.size(), "r");
+    BddEnc_force_order_from_file(enc, in);
+    std::fclose(in);
+  }
+  std::string order(bool bits) {
+    NodeList_ptr names = BddEnc_get_var_ordering(enc, bits);
+    std::string r = print_lines(names);
+    NodeList_destroy(names);
+    return r;
+  }
+  // The BDD made before still means the formula: the same node as a fresh
+  // evaluation, the same count; every next variable lies right below its
+  // current one.
+  void expect_meaning_kept() {
+    BddEnc_clean_evaluation_cache(enc);
+    bdd_ptr again = BddEnc_expr_to_bdd(enc, expr(kFormula), Nil);
+    EXPECT_EQ(again, f);
+    EXPECT_EQ(BddEnc_count_states_inputs_of_bdd(enc, f), states);
+    bdd_free(dd, again);
+    for (node_ptr cur : {bit("x", 1), bit("x", 0), name("y"), bit("z", 1), bit("z", 0)}) {
+      const int level = dd_get_level_at_index(dd, BddEnc_get_var_index_from_name(enc, cur));
+      const int next = BddEnc_get_var_index_from_name(enc, op(NEXT, cur));
+      EXPECT_EQ(dd_get_level_at_index(dd, next), level + 1) << print(cur);
+    }
+  }
+
+  node_ptr bit(const char* var, int i) { return op(BIT, name(var), NODE_FROM_INT(i)); }
+
+  static constexpr const char* kFormula = "(x = 2 & y) | (z = b & !i) | (x = 1 & z != a)";
+  BoolEnc_ptr be = nullptr;
+  BddEnc_ptr enc = nullptr;
+  bdd_ptr f = nullptr;
+  double states = 0;
+};
+
+TEST_F(BddEncForceOrderTest, AForcedOrderIsTheOrderTheEncoderThenHas) {
+  // Bits, scalar names (their bits together) and partial orders: the names
+  // no group mentions keep their places around the groups.
+  const struct {
+    const char* file;
+    const char* bits;
+  } cases[] = {
+      {"z.0\ni\nx.1\ny\nz.1\nx.0\n", "z.0\ni\nx.1\ny\nz.1\nx.0\n"},
+      {"y\nz\ni\nx\n", "y\nz.1\nz.0\ni\nx.1\nx.0\n"},
+      {"x.0\nx.1\ny\nz.0\nz.1\ni\n", "x.0\nx.1\ny\nz.0\nz.1\ni\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    force_from_text(c.file);
+    EXPECT_EQ(order(true), c.bits);
+    expect_meaning_kept();
+  }
+}
+
+TEST_F(BddEncForceOrderTest, EmptyGroupsGiveTheOrderOfTheCommitList) {
+  force_from_text("z.0\ni\nx.1\ny\nz.1\nx.0\n");
+  OrdGroups_ptr none = OrdGroups_create();
+  BddEnc_force_order(enc, none);
+  OrdGroups_destroy(none);
+  bool interleaved = false;
+  std::vector<SymbLayer_ptr> layers{SymbTable_get_layer(st, "model"),
+                                    SymbTable_get_layer(st, "model_bool")};
+  // The bits are listed with their variables and again with their layer.
+  std::string listed;
+  std::set<node_ptr> seen;
+  for (node_ptr v : BddEnc_bool_vars_of_layers(enc, layers, &interleaved))
+    if (seen.insert(v).second) listed += print(v) + "\n";
+  EXPECT_EQ(order(true), listed);
+  expect_meaning_kept();
+}
+
+TEST_F(BddEncForceOrderTest, ForcedGroupsStayTogetherUnderReordering) {
+  force_from_text("z\ny\nx\ni\n");
+  for (int method : {REORDER_RANDOM, REORDER_SIFT, REORDER_RANDOM_PIVOT}) {
+    SCOPED_TRACE(method);
+    dd_reorder(dd, method, 0);
+    const std::string bits = order(true);
+    EXPECT_NE(bits.find("z.1\nz.0\n"), std::string::npos) << bits;
+    EXPECT_NE(bits.find("x.1\nx.0\n"), std::string::npos) << bits;
+    expect_meaning_kept();
+  }
 }
 
 } // namespace

@@ -3,6 +3,11 @@
 // commands, and the names of the variable-order kinds and static ordering
 // heuristics that options print and accept.
 //
+//   Enc_init_bool_encoding(env);            // then Enc_init_bdd_encoding,
+//   Enc_init_bdd_encoding(env, nullptr);    // Enc_init_be_encoding
+//   BaseEnc_commit_layer(BASE_ENC(TesselEnv_bdd_enc(env)), "model");
+//   Enc_quit_encodings(env);                // all three, when present
+//
 //   Enc_vars_ord_to_string(VARS_ORD_TOPOLOGICAL);              // "topological"
 //   Enc_bdd_static_order_heuristics_to_string(BDD_STATIC_ORDER_HEURISTICS_BASIC); // "basic"
 #pragma once
@@ -29,10 +34,29 @@ typedef enum BddSohEnum {
   BDD_STATIC_ORDER_HEURISTICS_BASIC = 1,
 } BddSohEnum;
 
+class BddEnc;
+typedef BddEnc* BddEnc_ptr;
+
 // No effect: the encodings are created later by the model commands.
 void Enc_init_encodings(TesselEnv_ptr env);
-// Removes and destroys the three encodings when present.
+// The Boolean encoder over the environment's symbol table; a second call
+// warns on the output stream and keeps the first.
+void Enc_init_bool_encoding(TesselEnv_ptr env);
+// The BDD encoder over the Boolean encoder (which must exist), its variables
+// placed by the ordering file (the argument when not null or empty, else the
+// option input_order_file) or, without a file, by the static order of the
+// option bdd_static_order_heuristics built from the predicate clusters of
+// the flat hierarchy. A file given as argument becomes input_order_file.
+// Called once per environment.
+void Enc_init_bdd_encoding(TesselEnv_ptr env, const char* input_order_file);
+// The Boolean-expression encoder over the Boolean encoder (which must exist).
+// Called once per environment.
+void Enc_init_be_encoding(TesselEnv_ptr env);
+// Removes and destroys the BDD, the Boolean-expression and the Boolean
+// encoder, each when present.
 void Enc_quit_encodings(TesselEnv_ptr env);
+// Empties the BDD encoder's evaluation cache; 0.
+int Enc_clean_evaluation_cache(TesselEnv_ptr env, BddEnc_ptr enc);
 
 // The name of an order kind 0..5; any other number is an unreachable-code stop.
 const char* Enc_vars_ord_to_string(int order);

@@ -1,19 +1,215 @@
-// Start-up and shut-down of the encodings package, and the names of the
-// variable-order kinds and static ordering heuristics. The encodings join
-// shut-down as they are built; until then there is nothing to free.
+// The encodings of an environment: the Boolean, BDD and Boolean-expression
+// encoders with their life, the initial BDD variable order (an ordering
+// file or the static order built from the predicate clusters of the flat
+// model), and the names of the variable-order kinds and static ordering
+// heuristics.
 #include "tessel/core/enc/enc.h"
 
+#include "tessel/core/compile/FlatHierarchy.h"
+#include "tessel/core/compile/pne/PredicateExtractor.h"
 #include "tessel/core/compile/symb_table/SymbTable.h"
+#include "tessel/core/compile/symb_table/SymbType.h"
+#include "tessel/core/enc/bdd/BddEnc.h"
+#include "tessel/core/enc/be/BeEnc.h"
+#include "tessel/core/enc/bool/BoolEnc.h"
+#include "tessel/core/enc/booleanize.h"
 #include "tessel/core/node/NodeMgr.h"
+#include "tessel/core/opt/opt.h"
+#include "tessel/core/utils/Logger.h"
 #include "tessel/core/utils/StreamMgr.h"
 #include "tessel/core/utils/TesselEnvServices.h"
+#include "tessel/core/utils/assoc.h"
 #include "tessel/core/utils/error_stops.h"
 
 #include <cstring>
+#include <vector>
+
+namespace {
+
+bool verbose_above(TesselEnv_ptr env, int level) {
+  return opt_verbose_level_gt(TesselEnv_options(env), level);
+}
+
+// The kind masks of the passes that list the variables for an order type.
+std::vector<unsigned> passes_of(int order) {
+  switch (order) {
+  case VARS_ORD_INPUTS_BEFORE:
+  case VARS_ORD_INPUTS_BEFORE_BI:
+    return {STT_INPUT_VAR, STT_STATE_FROZEN_VAR};
+  case VARS_ORD_INPUTS_AFTER:
+  case VARS_ORD_INPUTS_AFTER_BI:
+    return {STT_STATE_FROZEN_VAR, STT_INPUT_VAR};
+  case VARS_ORD_TOPOLOGICAL:
+  case VARS_ORD_TOPOLOGICAL_BI:
+    return {STT_VAR};
+  default:
+    error_unreachable_code();
+  }
+}
+
+// The static order: the variables by the order type, each gathered with the
+// variables of its predicate cluster at the place of the first of them;
+// every Boolean variable or bit a group of its own, in that order.
+void construct_bdd_order_statically(TesselEnv_ptr env, FlatHierarchy_ptr fh, OrdGroups_ptr groups) {
+  SymbTable_ptr st = FlatHierarchy_get_symb_table(fh);
+  BoolEnc_ptr bool_enc = TesselEnv_bool_enc(env);
+  NodeMgr_ptr nodes = TesselEnv_nodes(env);
+  MasterCompilePredicateExtractor_ptr extractor = MasterCompilePredicateExtractor_create(st, true);
+  hash_ptr memo = new_assoc();
+
+  const int order = get_vars_order_type(TesselEnv_options(env));
+  NodeList_ptr vars = NodeList_create();
+  for (unsigned mask : passes_of(order)) {
+    SymbTableIter iter;
+    SymbTable_gen_iter(st, &iter, mask);
+    NodeList_ptr pass = SymbTable_iter_to_list(st, iter);
+    for (ListIter_ptr it = NodeList_get_first_iter(pass); !ListIter_is_end(it);
+         it = ListIter_get_next(it)) {
+      node_ptr v = NodeList_get_elem_at(pass, it);
+      if (node_get_type(v) != BIT) NodeList_append(vars, v);
+    }
+    NodeList_destroy(pass);
+  }
+  const bool interleaved = order >= VARS_ORD_INPUTS_BEFORE_BI;
+
+  MasterCompilePredicateExtractor_compute_preds_from_hierarchy(extractor, fh);
+
+  while (NodeList_get_length(vars) > 0) {
+    std::vector<node_ptr> group;
+    node_ptr first = NodeList_get_elem_at(vars, NodeList_get_first_iter(vars));
+    Set_t cluster = MasterCompilePredicateExtractor_get_var_cluster(extractor, first);
+    if (cluster == nullptr) {
+      group.push_back(first);
+      NodeList_remove_elem_at(vars, NodeList_get_first_iter(vars));
+    } else {
+      const int size = Set_GiveCardinality(cluster);
+      ListIter_ptr it = NodeList_get_first_iter(vars);
+      while (!ListIter_is_end(it) && static_cast<int>(group.size()) < size) {
+        ListIter_ptr next = ListIter_get_next(it);
+        node_ptr v = NodeList_get_elem_at(vars, it);
+        if (Set_IsMember(cluster, v)) {
+          group.push_back(v);
+          NodeList_remove_elem_at(vars, it);
+        }
+        it = next;
+      }
+    }
+
+    NodeList_ptr bits = NodeList_create();
+    node_ptr sort_cache = Nil;
+    auto add = [&](node_ptr b) {
+      if (interleaved) {
+        Enc_append_bit_to_sorted_list(st, bits, b, &sort_cache);
+      } else {
+        NodeList_append(bits, b);
+      }
+    };
+    for (node_ptr v : group) {
+      if (SymbType_is_boolean(SymbTable_get_var_type(st, v))) {
+        add(v);
+      } else if (Compile_is_expr_booleanizable(st, v, false, memo)) {
+        NodeList_ptr vbits = BoolEnc_get_var_bits(bool_enc, v);
+        for (ListIter_ptr b = NodeList_get_first_iter(vbits); !ListIter_is_end(b);
+             b = ListIter_get_next(b))
+          add(NodeList_get_elem_at(vbits, b));
+        NodeList_destroy(vbits);
+      }
+    }
+    free_list(nodes, sort_cache);
+    for (ListIter_ptr b = NodeList_get_first_iter(bits); !ListIter_is_end(b);
+         b = ListIter_get_next(b))
+      OrdGroups_add_variable(groups, NodeList_get_elem_at(bits, b), OrdGroups_create_group(groups));
+    NodeList_destroy(bits);
+  }
+
+  NodeList_destroy(vars);
+  MasterCompilePredicateExtractor_destroy(extractor);
+  free_assoc(memo);
+}
+
+} // namespace
 
 void Enc_init_encodings(TesselEnv_ptr) {}
 
-void Enc_quit_encodings(TesselEnv_ptr) {}
+void Enc_init_bool_encoding(TesselEnv_ptr env) {
+  if (TesselEnv_has_value(env, ENV_BOOL_ENCODER)) {
+    StreamMgr_print_output(TesselEnv_streams(env),
+                           "Warning: Boolean encoding already initialized for this environment\n");
+    return;
+  }
+  Logger_ptr log = TesselEnv_logger(env);
+  if (verbose_above(env, 1)) Logger_log(log, "\nInitializing global boolean encoding...\n");
+  TesselEnv_set_value(env, ENV_BOOL_ENCODER, BoolEnc_create(TesselEnv_symb_table(env)));
+  if (verbose_above(env, 1)) Logger_log(log, "Global boolean encoding initialized.\n");
+}
+
+void Enc_init_bdd_encoding(TesselEnv_ptr env, const char* input_order_file) {
+  OptsHandler_ptr opts = TesselEnv_options(env);
+  Logger_ptr log = TesselEnv_logger(env);
+  BoolEnc_ptr bool_enc = TesselEnv_bool_enc(env);
+  if (verbose_above(env, 1)) Logger_log(log, "\nInitializing global BDD encoding...\n");
+
+  const bool given = input_order_file != nullptr && input_order_file[0] != '\0';
+  const char* file = given ? input_order_file : get_input_order_file(opts);
+  OrdGroups_ptr groups = nullptr;
+  if (file != nullptr && file[0] != '\0') {
+    if (verbose_above(env, 0)) {
+      Logger_log(log, "\nParsing the ordering file '");
+      Logger_log(log, "%s", file);
+      Logger_log(log, "'...\n");
+    }
+    groups = enc_utils_parse_ordering_file(env, file, bool_enc);
+  } else {
+    groups = OrdGroups_create();
+    const int heuristics = get_bdd_static_order_heuristics(opts);
+    if (heuristics != BDD_STATIC_ORDER_HEURISTICS_NONE) {
+      if (verbose_above(env, 0)) {
+        Logger_log(log,
+                   "\nHeuristics \"%s\" is going to be used to create varordering statically\n",
+                   Enc_bdd_static_order_heuristics_to_string(heuristics));
+      }
+      if (TesselEnv_has_value(env, ENV_FLAT_HIERARCHY)) {
+        construct_bdd_order_statically(
+            env, FLAT_HIERARCHY(TesselEnv_get_value(env, ENV_FLAT_HIERARCHY)), groups);
+      } else {
+        StreamMgr_print_error(
+            TesselEnv_streams(env),
+            "Warning for addons writers: static BDD variables order heuristics is \n"
+            "   set up but flatten hierarchy has not been constructed. Switch off\n"
+            "   static order heuristics or provide the flatten hierarchy.\n"
+            "   See docs on bdd_static_order_heuristics variable.\n");
+      }
+    }
+  }
+
+  TesselEnv_set_value(
+      env, ENV_BDD_ENCODER,
+      BddEnc_create(TesselEnv_symb_table(env), bool_enc, TesselEnv_dd_vars(env), groups));
+  if (verbose_above(env, 1)) Logger_log(log, "Global BDD encoding initialized.\n");
+  if (given) set_input_order_file(opts, input_order_file);
+}
+
+void Enc_init_be_encoding(TesselEnv_ptr env) {
+  Logger_ptr log = TesselEnv_logger(env);
+  if (verbose_above(env, 1)) Logger_log(log, "\nInitializing global BE encoding...\n");
+  TesselEnv_set_value(env, ENV_BE_ENCODER,
+                      BeEnc_create(TesselEnv_symb_table(env), TesselEnv_bool_enc(env)));
+  if (verbose_above(env, 1)) Logger_log(log, "Global BE encoding initialized.\n");
+}
+
+void Enc_quit_encodings(TesselEnv_ptr env) {
+  if (TesselEnv_has_value(env, ENV_BDD_ENCODER))
+    BddEnc_destroy(static_cast<BddEnc_ptr>(TesselEnv_remove_value(env, ENV_BDD_ENCODER)));
+  if (TesselEnv_has_value(env, ENV_BE_ENCODER))
+    BeEnc_destroy(static_cast<BeEnc_ptr>(TesselEnv_remove_value(env, ENV_BE_ENCODER)));
+  if (TesselEnv_has_value(env, ENV_BOOL_ENCODER))
+    BoolEnc_destroy(static_cast<BoolEnc_ptr>(TesselEnv_remove_value(env, ENV_BOOL_ENCODER)));
+}
+
+int Enc_clean_evaluation_cache(TesselEnv_ptr, BddEnc_ptr enc) {
+  BddEnc_clean_evaluation_cache(enc);
+  return 0;
+}
 
 const char* Enc_vars_ord_to_string(int order) {
   switch (order) {

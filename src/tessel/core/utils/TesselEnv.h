@@ -68,7 +68,9 @@ hash_ptr TesselEnv_get_handled_hash_ptr(TesselEnv_ptr self, const char* key);
 #define ENV_DD_MGR "+2_dd_manager"
 #define ENV_DD_VARS_HANDLER "+3_dd_vars_hand"
 #define ENV_TRACE_MGR "+4_trace_mgr"
+#define ENV_BOOL_ENCODER "+9_bool_enc"
 #define ENV_BDD_ENCODER "+:_bdd_enc"
+#define ENV_BE_ENCODER "+;_be_enc"
 // The masters of the compile package: flattener and dependency walker.
 #define ENV_FLATTENER "+=_flattener"
 #define ENV_DEPENDENCY "+>_dependency"

@@ -49,8 +49,12 @@ class DDMgr;
 typedef DDMgr* DDMgr_ptr;
 class VarsHandler;
 typedef VarsHandler* VarsHandler_ptr;
+class BoolEnc;
+typedef BoolEnc* BoolEnc_ptr;
 class BddEnc;
 typedef BddEnc* BddEnc_ptr;
+class BeEnc;
+typedef BeEnc* BeEnc_ptr;
 
 // Process services (utils, opt).
 inline StreamMgr_ptr TesselEnv_streams(TesselEnv_ptr env) {
@@ -124,6 +128,12 @@ inline VarsHandler_ptr TesselEnv_dd_vars(TesselEnv_ptr env) {
 }
 
 // Encodings (enc).
+inline BoolEnc_ptr TesselEnv_bool_enc(TesselEnv_ptr env) {
+  return static_cast<BoolEnc_ptr>(TesselEnv_get_value(env, ENV_BOOL_ENCODER));
+}
 inline BddEnc_ptr TesselEnv_bdd_enc(TesselEnv_ptr env) {
   return static_cast<BddEnc_ptr>(TesselEnv_get_value(env, ENV_BDD_ENCODER));
+}
+inline BeEnc_ptr TesselEnv_be_enc(TesselEnv_ptr env) {
+  return static_cast<BeEnc_ptr>(TesselEnv_get_value(env, ENV_BE_ENCODER));
 }

@@ -308,8 +308,9 @@ std::vector<SymbLayer_ptr> with_bool_layer(BddEnc_ptr self, SymbLayer_ptr layer)
   return r;
 }
 
-// Every committed layer, each scalar layer followed by its Boolean layer.
-std::vector<SymbLayer_ptr> committed_model_layers(BddEnc_ptr self) {
+} // namespace
+
+std::vector<SymbLayer_ptr> bdd_enc_committed_model_layers(BddEnc_ptr self) {
   std::vector<SymbLayer_ptr> r;
   std::unordered_set<SymbLayer_ptr> seen;
   NodeList_ptr layers = self->committed_layers;
@@ -324,6 +325,8 @@ std::vector<SymbLayer_ptr> committed_model_layers(BddEnc_ptr self) {
   }
   return r;
 }
+
+namespace {
 
 // Calls fn on each constant of the layer, logging each with the message.
 template <typename Fn>
@@ -340,14 +343,16 @@ void for_each_constant(BddEnc_ptr self, SymbLayer_ptr layer, const char* message
   NodeList_destroy(constants);
 }
 
-int chunk_of(BddEnc_ptr self, node_ptr var) {
+} // namespace
+
+int bdd_enc_chunk_of(const BddEnc* self, node_ptr var) {
   return SymbTable_is_symbol_state_var(self->symb_table, var) ? 2 : 1;
 }
 
 // ---- Blocks ------------------------------------------------------------------------
 
-int reserve_block(BddEnc_ptr self, int level, int size, int chunk, bool shared,
-                  SymbLayer_ptr layer) {
+int bdd_enc_reserve_block(BddEnc_ptr self, int level, int size, int chunk, bool shared,
+                          SymbLayer_ptr layer) {
   int first = -1;
   VarsReservation_ptr r =
       VarsHandler_reserve_group(self->vars_handler, level, size, chunk, shared, &first);
@@ -362,7 +367,7 @@ int reserve_block(BddEnc_ptr self, int level, int size, int chunk, bool shared,
   return first;
 }
 
-void dissolve_blocks(BddEnc_ptr self) {
+void bdd_enc_dissolve_blocks(BddEnc_ptr self) {
   BddEncReorderingLock lock(self);
   NodeList_ptr layers = self->committed_layers;
   for (ListIter_ptr it = NodeList_get_first_iter(layers); !ListIter_is_end(it);
@@ -379,6 +384,8 @@ void dissolve_blocks(BddEnc_ptr self) {
     self->layer_groups.erase(found);
   }
 }
+
+namespace {
 
 void release_blocks(BddEnc_ptr self, SymbLayer_ptr layer, const char* what) {
   auto found = self->layer_groups.find(layer);
@@ -409,7 +416,9 @@ void log_numbers(BddEnc_ptr self, const char* title, const std::vector<int>& val
   Logger_log(bdd_enc_logger(self), "%s", line.c_str());
 }
 
-void shuffle_variables_order(BddEnc_ptr self, const std::vector<node_ptr>& names) {
+} // namespace
+
+void bdd_enc_shuffle_variables_order(BddEnc_ptr self, const std::vector<node_ptr>& names) {
   DDMgr_ptr dd = self->dd;
   const int n = dd_get_size(dd);
   const bool talk = bdd_enc_verbose_above(self, 5);
@@ -473,6 +482,8 @@ void shuffle_variables_order(BddEnc_ptr self, const std::vector<node_ptr>& names
   Logger_log(bdd_enc_logger(self), "\n");
 }
 
+namespace {
+
 // ---- Placement ---------------------------------------------------------------------
 
 // The level where a group of `total` levels goes: the shortest run of free
@@ -522,12 +533,12 @@ int choose_free_run(BddEnc_ptr self, int total, int chunk, bool single) {
 void place_group(BddEnc_ptr self, SymbLayer_ptr layer, const std::vector<node_ptr>& group) {
   if (group.empty()) return;
   DDMgr_ptr dd = self->dd;
-  const int chunk = chunk_of(self, group.front());
+  const int chunk = bdd_enc_chunk_of(self, group.front());
   // Each variable takes its own number of levels: a group mixing state and
   // other variables still gets exactly the levels it fills.
   int total = 0;
   for (node_ptr v : group)
-    total += chunk_of(self, v);
+    total += bdd_enc_chunk_of(self, v);
   if (total == 0) return;
   BddEncReorderingLock lock(self);
   int level = choose_free_run(self, total, chunk, group.size() == 1);
@@ -547,15 +558,15 @@ void place_group(BddEnc_ptr self, SymbLayer_ptr layer, const std::vector<node_pt
   } else {
     level = self->max_level + 1;
   }
-  const int first = reserve_block(self, level, total, chunk, true, layer);
+  const int first = bdd_enc_reserve_block(self, level, total, chunk, true, layer);
   self->max_level = std::max(self->max_level, first + total - 1);
   int at = first;
   for (node_ptr v : group) {
     // Indices taken from the bottom of the order may be freed ones too.
-    for (int k = 0; k < chunk_of(self, v); ++k)
+    for (int k = 0; k < bdd_enc_chunk_of(self, v); ++k)
       BddEncGaps_take(self->index_gaps, dd_get_index_at_level(dd, at + k), 1);
     register_var(self, v, at);
-    at += chunk_of(self, v);
+    at += bdd_enc_chunk_of(self, v);
   }
 }
 
@@ -564,7 +575,7 @@ void place_new_variables(BddEnc_ptr self, SymbLayer_ptr layer) {
   std::vector<node_ptr> fresh =
       BddEnc_bool_vars_of_layers(self, with_bool_layer(self, layer), &interleaved);
   std::vector<node_ptr> all =
-      BddEnc_bool_vars_of_layers(self, committed_model_layers(self), &interleaved);
+      BddEnc_bool_vars_of_layers(self, bdd_enc_committed_model_layers(self), &interleaved);
   std::unordered_set<node_ptr> is_new;
   for (node_ptr v : fresh) {
     auto found = self->name_to_index.find(v);
@@ -628,14 +639,14 @@ void place_new_variables(BddEnc_ptr self, SymbLayer_ptr layer) {
 
   if (status != 1) return;
   VarsHandler_update_levels(self->vars_handler);
-  if (interleaved) dissolve_blocks(self);
+  if (interleaved) bdd_enc_dissolve_blocks(self);
   if (dd_get_reorderings(self->dd) == self->reorder_count_base) {
     if (bdd_enc_verbose_above(self, 4)) {
       Logger_log(bdd_enc_logger(self), "BddEnc: Reshuffling layer '%s'...\n",
                  SymbLayer_get_name(layer));
     }
     BddEncReorderingLock lock(self);
-    shuffle_variables_order(self, handled);
+    bdd_enc_shuffle_variables_order(self, handled);
   } else if (bdd_enc_verbose_above(self, 0)) {
     Logger_log(bdd_enc_logger(self), "BddEnc: Warning:\nSkipping reshuffle as dynamic reordering "
                                      "occurred.\n");
@@ -644,8 +655,9 @@ void place_new_variables(BddEnc_ptr self, SymbLayer_ptr layer) {
   if (!interleaved) return;
   for (node_ptr v : handled) {
     const int index = BddEnc_get_var_index_from_name(self, v);
-    reserve_block(self, dd_get_level_at_index(self->dd, index), chunk_of(self, v),
-                  chunk_of(self, v), false, SymbTable_variable_get_layer(self->symb_table, v));
+    bdd_enc_reserve_block(self, dd_get_level_at_index(self->dd, index), bdd_enc_chunk_of(self, v),
+                          bdd_enc_chunk_of(self, v), false,
+                          SymbTable_variable_get_layer(self->symb_table, v));
   }
 }
 

@@ -1,11 +1,14 @@
-// Reading and writing the variable order of the BDD encoder.
+// Reading, writing and forcing the variable order of the BDD encoder.
 #include "tessel/core/enc/bdd/BddEncOrder.h"
+#include "tessel/core/enc/bdd/BddEncInternal.h"
 
 #include "tessel/core/compile/compileFlatten.h"
 #include "tessel/core/dd/dd.h"
 #include "tessel/core/node/NodeType.h"
 #include "tessel/core/node/printers/MasterPrinter.h"
 #include "tessel/core/opt/opt.h"
+#include "tessel/core/parser/ord/ParserOrd.h"
+#include "tessel/core/utils/Logger.h"
 #include "tessel/core/utils/ErrorMgr.h"
 #include "tessel/core/utils/NodeList.h"
 #include "tessel/core/utils/OStream.h"
@@ -14,6 +17,9 @@
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <unordered_set>
+#include <vector>
 
 NodeList_ptr BddEnc_get_var_ordering(BddEnc_ptr self, bool bits) {
   BoolEnc_ptr be = BoolEncClient_get_bool_enc(BOOL_ENC_CLIENT(self));
@@ -76,4 +82,89 @@ int BddEnc_write_var_ordering(BddEnc_ptr self, const char* path, bool bits) {
     std::fflush(out);
   }
   return 0;
+}
+
+namespace {
+
+// A block to reserve once the order is in place: its first variable (the
+// level is read after the reshuffle), the layer declaring it, its size and
+// chunk.
+struct PendingBlock {
+  int first_index;
+  SymbLayer_ptr layer;
+  int size;
+  int chunk;
+};
+
+} // namespace
+
+void BddEnc_force_order(BddEnc_ptr self, OrdGroups_ptr groups) {
+  bool interleaved = false;
+  const std::vector<node_ptr> vars =
+      BddEnc_bool_vars_of_layers(self, bdd_enc_committed_model_layers(self), &interleaved);
+  const std::unordered_set<node_ptr> listed(vars.begin(), vars.end());
+
+  // The desired order, each group of `groups` flushed whole at its first
+  // member met; the local groups are the runs of each flushed group.
+  std::vector<node_ptr> desired;
+  std::unordered_set<node_ptr> placed;
+  std::vector<std::vector<node_ptr>> local;
+  int next_group = 0;
+  for (node_ptr v : vars) {
+    const int g = OrdGroups_get_var_group(groups, v);
+    if (g < 0) {
+      if (placed.insert(v).second) desired.push_back(v);
+      continue;
+    }
+    if (g < next_group) continue;
+    for (int k = next_group; k <= g; ++k) {
+      bool started = false;
+      NodeList_ptr members = OrdGroups_get_vars_in_group(groups, k);
+      for (ListIter_ptr it = NodeList_get_first_iter(members); !ListIter_is_end(it);
+           it = ListIter_get_next(it)) {
+        node_ptr w = NodeList_get_elem_at(members, it);
+        if (listed.count(w) == 0 || !placed.insert(w).second) continue;
+        desired.push_back(w);
+        if (!started) local.emplace_back();
+        started = true;
+        local.back().push_back(w);
+      }
+    }
+    next_group = g + 1;
+  }
+
+  if (interleaved) bdd_enc_dissolve_blocks(self);
+
+  std::vector<PendingBlock> blocks;
+  for (const std::vector<node_ptr>& group : local) {
+    int size = 0;
+    for (node_ptr v : group)
+      size += bdd_enc_chunk_of(self, v);
+    blocks.push_back({BddEnc_get_var_index_from_name(self, group.front()),
+                      SymbTable_variable_get_layer(self->symb_table, group.front()), size,
+                      bdd_enc_chunk_of(self, group.front())});
+  }
+
+  {
+    BddEncReorderingLock lock(self);
+    if (bdd_enc_verbose_above(self, 4))
+      Logger_log(bdd_enc_logger(self), "BddEnc: Reshuffling all layers....");
+    bdd_enc_shuffle_variables_order(self, desired);
+    if (bdd_enc_verbose_above(self, 1)) Logger_log(bdd_enc_logger(self), "done\n");
+    VarsHandler_update_levels(self->vars_handler);
+    for (const PendingBlock& b : blocks) {
+      bdd_enc_reserve_block(self, dd_get_level_at_index(self->dd, b.first_index), b.size, b.chunk,
+                            true, b.layer);
+    }
+  }
+}
+
+void BddEnc_force_order_from_file(BddEnc_ptr self, FILE* file) {
+  std::unique_ptr<ParserOrd, void (*)(ParserOrd_ptr)> parser(ParserOrd_create(self->environment),
+                                                             ParserOrd_destroy);
+  ParserOrd_parse_from_file(parser.get(), file);
+  std::unique_ptr<OrdGroups, void (*)(OrdGroups_ptr)> groups(
+      enc_utils_create_vars_ord_groups(self->bool_enc, ParserOrd_get_vars_list(parser.get())),
+      OrdGroups_destroy);
+  BddEnc_force_order(self, groups.get());
 }

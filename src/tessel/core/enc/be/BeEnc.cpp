@@ -3,6 +3,7 @@
 // on removal, the conversions between names, variables, indexes and times,
 // and the memoised shifts.
 #include "tessel/core/enc/be/BeEnc.h"
+#include "tessel/core/enc/be/BeConv.h"
 
 #include "tessel/core/compile/symb_table/SymbLayer.h"
 #include "tessel/core/enc/bool/BoolEnc.h"
@@ -372,6 +373,7 @@ BeEnc::BeEnc(SymbTable_ptr st, BoolEnc_ptr benc)
     : BoolEncClient(st, benc), be_mgr(Be_RbcManager_Create(SymbTable_get_environment(st), 0)) {}
 
 BeEnc::~BeEnc() {
+  be_conv_clean_memo(symb_table);
   Be_RbcManager_Delete(be_mgr);
 }
 
