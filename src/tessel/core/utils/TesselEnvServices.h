@@ -51,6 +51,8 @@ class VarsHandler;
 typedef VarsHandler* VarsHandler_ptr;
 class BddEnc;
 typedef BddEnc* BddEnc_ptr;
+class FsmBuilder;
+typedef FsmBuilder* FsmBuilder_ptr;
 
 // Process services (utils, opt).
 inline StreamMgr_ptr TesselEnv_streams(TesselEnv_ptr env) {
@@ -126,4 +128,9 @@ inline VarsHandler_ptr TesselEnv_dd_vars(TesselEnv_ptr env) {
 // Encodings (enc).
 inline BddEnc_ptr TesselEnv_bdd_enc(TesselEnv_ptr env) {
   return static_cast<BddEnc_ptr>(TesselEnv_get_value(env, ENV_BDD_ENCODER));
+}
+
+// Machines (fsm).
+inline FsmBuilder_ptr TesselEnv_fsm_builder(TesselEnv_ptr env) {
+  return static_cast<FsmBuilder_ptr>(TesselEnv_get_value(env, ENV_FSM_BUILDER));
 }
