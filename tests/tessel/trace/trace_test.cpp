@@ -118,7 +118,8 @@ TEST_F(TraceTest, LoopbacksAreComputedWhenThawedAndMarkedWhenFrozen) {
   EXPECT_EQ(Trace_get_loopback_count(t), 1);
   EXPECT_TRUE(Trace_validate_loopback(t, 2));
   EXPECT_EQ(loopbacks(t), "The available loopbacks are: 2. \n");
-  TraceIter from = nullptr;
+  EXPECT_EQ(Trace_get_first_loopback_from(t, nullptr), 2);
+  TraceIter from = Trace_ith_iter(t, 2);
   EXPECT_EQ(Trace_get_first_loopback_from(t, &from), 2);
   EXPECT_EQ(from, s3);
   TraceIter after = Trace_ith_iter(t, 4);
