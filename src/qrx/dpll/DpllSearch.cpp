@@ -46,6 +46,7 @@ bool DpllSolver::limits_reached() const {
 lbool DpllSolver::do_solve(const std::vector<Lit>& assumptions, bool solve_flag) {
   if (unsat_level_ >= 0) return l_False;
   ++stat_checks_;
+  after_solve_ = true;
   final_conflict_.clear();
   assumptions_ = assumptions;
   const std::string rule(77, '=');
@@ -362,15 +363,19 @@ void DpllSolver::sweep_watches(const std::vector<Clause*>& removed) {
   }
   for (Clause* c : removed) {
     (c->learnt() ? learnt_literals_ : problem_literals_) -= c->size();
-    if (c->theory_lemma() && !theory_lemma_ids_.empty()) {
-      auto it = theory_lemma_ids_.find(c->id());
-      if (it != theory_lemma_ids_.end()) {
-        theory_manager_->retract_lemma(it->second);
-        theory_lemma_ids_.erase(it);
-      }
-    }
-    Clause::release(c);
+    release_swept(c);
   }
+}
+
+void DpllSolver::release_swept(Clause* c) {
+  if (c->theory_lemma() && !theory_lemma_ids_.empty()) {
+    auto it = theory_lemma_ids_.find(c->id());
+    if (it != theory_lemma_ids_.end()) {
+      theory_manager_->retract_lemma(it->second);
+      theory_lemma_ids_.erase(it);
+    }
+  }
+  Clause::release(c);
 }
 
 int DpllSolver::reduce_db() {
@@ -441,11 +446,12 @@ void DpllSolver::remove_satisfied(std::vector<Clause*>& cs, int btpoint_var) {
       }
     }
     if (satisfied) {
-      if (c->size() >= 2) {
+      // Only attached clauses (two literals or more) are in the watch
+      // lists and the literal counts.
+      if (c->size() >= 2)
         removed.push_back(c);
-      } else {
-        Clause::release(c);
-      }
+      else
+        release_swept(c);
     } else {
       cs[j++] = c;
     }

@@ -3,7 +3,7 @@
 // knowledge as conflicts, as implied literals (explained at once or only
 // when asked) or as lemmas; every answer is checked against enumeration of
 // all assignments.
-#include "qrx/dpll/cnf.h"
+#include "qrx/dpll/push_pop.h"
 #include "qrx/error_text.h"
 #include "qrx/terms/TermBank.h"
 #include "qrx/terms/TermManager.h"
@@ -30,6 +30,10 @@ public:
 
   std::vector<const qrx::Term_*> atoms;
   int lemmas_retracted = 0;
+
+  void retract_atom(const qrx::Term_* a) override {
+    atoms.erase(std::find(atoms.begin(), atoms.end(), a));
+  }
 
   const char* get_name() const override { return "amk"; }
   std::pair<bool, bool> tell_atom(const qrx::Term_* a) override {
@@ -127,22 +131,15 @@ struct Rig {
   }
 };
 
-// Brute force: is there an assignment of `vars` variables satisfying the
-// clauses, the units, and at most k true among the first `atoms`?
+std::vector<int> first_vars(int n) {
+  std::vector<int> vs;
+  for (int i = 0; i < n; ++i)
+    vs.push_back(i);
+  return vs;
+}
+
 bool brute_sat(const qrx_test::Cnf& cnf, const std::vector<Lit>& units, int atoms, int k) {
-  for (std::uint32_t m = 0; m < (1u << cnf.vars); ++m) {
-    auto val = [&](Lit l) { return (((m >> qrx::dpll::var(l)) & 1u) != 0) != qrx::dpll::sign(l); };
-    int n = 0;
-    for (int i = 0; i < atoms; ++i)
-      n += (m >> i) & 1u;
-    if (n > k) continue;
-    bool ok = std::all_of(units.begin(), units.end(), val);
-    for (std::size_t c = 0; ok && c < cnf.clauses.size(); ++c)
-      ok = std::any_of(cnf.clauses[c].begin(), cnf.clauses[c].end(),
-                       [&](int d) { return val(qrx_test::to_lit(d)); });
-    if (ok) return true;
-  }
-  return false;
+  return qrx_test::brute_sat(cnf, units, first_vars(atoms), k);
 }
 
 TEST(TheoryEngine, AnswersAgreeWithEnumeration) {
@@ -193,6 +190,85 @@ TEST(TheoryEngine, AnswersAgreeWithEnumeration) {
     }
   EXPECT_GT(sat_seen, 20);
   EXPECT_GT(unsat_seen, 20);
+}
+
+TEST(TheoryEngine, PushPopRestoresClausesAndAnswers) {
+  // New atoms are made under the points and retracted by their pops.
+  const Mode modes[] = {Mode::conflicts, Mode::implications, Mode::lazy_implications, Mode::lemmas};
+  for (Mode mode : modes)
+    for (std::uint32_t seed = 1; seed <= 15; ++seed) {
+      const int atoms = 4, k = 1 + static_cast<int>(seed % 2);
+      Rig s(atoms, 0, k, mode);
+      int next_atom = atoms;
+      auto make_atom = [&] {
+        int v = -1;
+        s.engine.make_proxy(s.terms.make_term(s.p, {s.terms.make_number(next_atom++)}), &v);
+        return std::make_pair(v, true);
+      };
+      qrx_test::check_push_pop(s.engine, seed * 31, atoms, make_atom, first_vars(atoms), k);
+      EXPECT_EQ(s.theory->atoms.size(), static_cast<std::size_t>(atoms));
+    }
+}
+
+// A theory that hands out a fixed list of lemmas at its next check.
+class FixedLemmas : public qrx::TheorySolver {
+public:
+  using TheorySolver::TheorySolver;
+  std::vector<std::vector<TheoryLit>> lemmas;
+  std::pair<bool, bool> tell_atom(const qrx::Term_*) override { return {true, true}; }
+  bool has_lemmas() override { return !lemmas.empty(); }
+  qrx::TheoryLemmaInfo get_lemma(std::vector<TheoryLit>& out) override {
+    out = lemmas.front();
+    lemmas.erase(lemmas.begin());
+    return {};
+  }
+  void retract_lemma(void*) override {}
+};
+
+TEST(TheoryEngine, EveryConflictingLemmaIsSettledByTheBackjump) {
+  // Level 1: x0; level 2: x1; level 3: x2 then x3. Both lemmas are false;
+  // the backjump for the first (to level 2, asserting ~x2) leaves the
+  // second unit, ~x3 to be implied by x0.
+  qrx::Configuration config;
+  qrx::TermManager terms;
+  qrx::DpllSolver engine(&config.dpll, &terms);
+  qrx::TheoryManager manager(&config.theory, &terms, &engine);
+  auto owned = std::make_unique<FixedLemmas>(&terms);
+  FixedLemmas* theory = owned.get();
+  manager.add_solver(std::move(owned));
+  engine.set_theory_manager(&manager);
+  const qrx::Symbol* p = terms.make_symbol(
+      "p", terms.get_function_type({terms.get_int_type()}, terms.get_bool_type()));
+  std::vector<const qrx::Term_*> x;
+  for (int i = 0; i < 4; ++i) {
+    int v = -1;
+    x.push_back(terms.make_term(p, {terms.make_number(i)}));
+    engine.make_proxy(x.back(), &v);
+  }
+  for (int v : {0, 1, 2}) {
+    engine.new_decision_level();
+    engine.unchecked_enqueue(mk_lit(v, false), nullptr);
+  }
+  engine.unchecked_enqueue(mk_lit(3, false), nullptr);
+  theory->lemmas = {{TheoryLit(x[2], true), TheoryLit(x[1], true)},
+                    {TheoryLit(x[3], true), TheoryLit(x[0], true)}};
+  ASSERT_EQ(engine.add_theory_lemmas(), 0);
+  EXPECT_EQ(engine.decision_level(), 2);
+  EXPECT_TRUE(engine.is_true(mk_lit(2, true)));
+  // No lemma is left false or unit without waiting for the next pass.
+  for (const qrx::dpll::Clause* c : engine.learnts_) {
+    int open = 0, sat = 0;
+    for (std::uint32_t i = 0; i < c->size(); ++i) {
+      open += engine.is_undef((*c)[i]);
+      sat += engine.is_true((*c)[i]);
+    }
+    if (sat == 0 && open <= 1)
+      EXPECT_NE(std::find(engine.pending_clauses_.begin(), engine.pending_clauses_.end(), c),
+                engine.pending_clauses_.end())
+          << *c;
+  }
+  EXPECT_TRUE(engine.solve(true));
+  EXPECT_TRUE(engine.is_true(mk_lit(0, true)) || engine.is_true(mk_lit(3, true)));
 }
 
 TEST(TheoryEngine, TheoryReasoningIsCounted) {
