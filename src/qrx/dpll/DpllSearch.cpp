@@ -47,6 +47,7 @@ lbool DpllSolver::do_solve(const std::vector<Lit>& assumptions, bool solve_flag)
   if (unsat_level_ >= 0) return l_False;
   ++stat_checks_;
   after_solve_ = true;
+  model_.clear();
   final_conflict_.clear();
   assumptions_ = assumptions;
   const std::string rule(77, '=');
@@ -80,6 +81,10 @@ lbool DpllSolver::do_solve(const std::vector<Lit>& assumptions, bool solve_flag)
   if (log_on(1)) log(1) << "" << flushlog;
   if (log_on(2)) log(2) << rule << endlog;
   if (solve_flag) return result;
+  if (result == l_True) {
+    build_model();
+    if (config_->minimize_model) minimize_model();
+  }
   cancel_until(static_cast<unsigned long>(base_level()));
   return result;
 }
@@ -148,6 +153,9 @@ lbool DpllSolver::search() {
         continue;
       }
     }
+    dump_bool_model();
+    if (theory_manager_ != nullptr && config_->owner->model_generation)
+      theory_manager_->build_model();
     return l_True;
   }
   cancel_until(static_cast<unsigned long>(base_level()));

@@ -184,6 +184,31 @@ public:
   bool simplify();
   static int luby(int i);
 
+  // Boolean models. build_model copies the assignment into model_ (one
+  // value per variable); minimize_model makes undefined every variable
+  // above the backtrack points' levels that no problem clause needs,
+  // returning how many; model_is_good tells whether every problem clause
+  // has a true literal in the model (with the flag, an undefined
+  // non-decision variable counts as satisfying).
+  virtual void build_model();
+  int minimize_model();
+  void verify_model() {}
+  bool model_is_good(bool allow_undefined_non_decision) const;
+  lbool get_model_value(int v) const {
+    return static_cast<std::size_t>(v) < model_.size() ? model_[v] : l_Undef;
+  }
+  void dump_bool_model();
+
+  // Counters of the search, all from 0 at construction, never reset.
+  struct Stats {
+    std::uint64_t checks = 0, restarts = 0, decisions = 0, random_decisions = 0;
+    std::uint64_t propagations = 0, theory_propagations = 0, watched_clauses_visited = 0;
+    std::uint64_t binary_watched_clauses_visited = 0, conflicts = 0, theory_conflicts = 0;
+    // (key, value) in report order: "checks", "restarts", "decisions", ...
+    std::vector<std::pair<const char*, std::uint64_t>> entries() const;
+  };
+  Stats get_stats() const;
+
   // Assignment queries.
   lbool value(Lit p) const { return assigns_[dpll::var(p)] ^ static_cast<lbool>(p & 1); }
   bool is_true(Lit p) const { return value(p) == l_True; }
@@ -196,6 +221,7 @@ public:
   std::uint64_t num_propagations() const { return stat_propagations_; }
 
   std::vector<Lit> final_conflict_;
+  std::vector<lbool> model_;
   std::vector<Clause*> clauses_;
   std::vector<Clause*> learnts_;
   std::vector<Clause*> pending_clauses_;
