@@ -2,6 +2,7 @@
 #include "qrx/theory/TheoryManager.h"
 
 #include "qrx/dpll/DpllSolver.h"
+#include "qrx/proof/Proof.h"
 #include "qrx/terms/TermBank.h"
 #include "qrx/terms/TermManager.h"
 
@@ -144,6 +145,24 @@ void TheoryManager::get_conflict(std::vector<Lit>& out) {
   solvers_[conflicting_]->get_conflict(lits_buf_);
   out.clear();
   to_engine(lits_buf_, out);
+}
+
+dpll::proof::TheoryProof* TheoryManager::get_conflict_proof() {
+  TheorySolver* s = solvers_[conflicting_].get();
+  return new dpll::proof::TheoryProof(s, s->get_conflict_proof());
+}
+
+dpll::proof::TheoryProof* TheoryManager::get_implied_proof(Lit lit) {
+  auto it = implied_by_.find(lit);
+  if (it == implied_by_.end()) throw error("no theory implied the literal");
+  TheorySolver* s = solvers_[it->second].get();
+  return new dpll::proof::TheoryProof(s, s->get_implied_proof(theory_lit(lit)));
+}
+
+dpll::proof::TheoryProof* TheoryManager::get_lemma_proof(unsigned id) {
+  const LemmaRecord& r = lemmas_[id];
+  TheorySolver* s = solvers_[r.solver].get();
+  return new dpll::proof::TheoryProof(s, s->get_lemma_proof(r.handle));
 }
 
 Lit TheoryManager::get_next_implied() {

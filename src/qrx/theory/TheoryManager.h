@@ -21,6 +21,9 @@
 
 namespace qrx {
 
+namespace dpll::proof {
+class TheoryProof;
+}
 class DpllSolver;
 class TermManager;
 class Term_;
@@ -67,6 +70,12 @@ public:
   bool check_complete();
   bool conflict() const { return conflicting_ >= 0; }
   void get_conflict(std::vector<dpll::Lit>& out);
+  // The theory sides of a conflict, an implied literal and a lemma: new
+  // nodes with one reference for the caller, holding the solver and its
+  // own proof.
+  dpll::proof::TheoryProof* get_conflict_proof();
+  dpll::proof::TheoryProof* get_implied_proof(dpll::Lit lit);
+  dpll::proof::TheoryProof* get_lemma_proof(unsigned id);
 
   // Implied literals: -2 (lit_Undef) when no solver implies anything more.
   dpll::Lit get_next_implied();
