@@ -215,6 +215,8 @@ public:
   bool is_false(Lit p) const { return value(p) == l_False; }
   bool is_undef(Lit p) const { return (value(p) & 2) != 0; }
   int decision_level() const { return static_cast<int>(trail_lim_.size()); }
+  // The level of an assigned variable; -1 when unassigned.
+  int var_level(int v) const { return level_[v]; }
   int base_level() const { return static_cast<int>(btpoint_lits_.size()); }
   std::uint64_t num_conflicts() const { return stat_conflicts_; }
   std::uint64_t num_decisions() const { return stat_decisions_; }

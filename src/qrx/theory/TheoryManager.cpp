@@ -3,6 +3,7 @@
 
 #include "qrx/dpll/DpllSolver.h"
 #include "qrx/proof/Proof.h"
+#include "qrx/simplification/PolarityChecker.h"
 #include "qrx/terms/TermBank.h"
 #include "qrx/terms/TermManager.h"
 
@@ -19,8 +20,21 @@ TheoryManager::TheoryManager(Configuration::Theory* config, TermManager* tm, Dpl
 TheoryManager::~TheoryManager() = default;
 
 void TheoryManager::add_solver(std::unique_ptr<TheorySolver> s) {
+  if (polarity_ != nullptr) s->set_polarity_checker(polarity_);
   solvers_.push_back(std::move(s));
   enabled_.push_back(true);
+}
+
+void TheoryManager::set_polarity_checker(PolarityChecker* p) {
+  polarity_ = p;
+  for (const auto& s : solvers_)
+    s->set_polarity_checker(p);
+}
+
+bool TheoryManager::filtered(Lit lit) const {
+  if (polarity_ == nullptr || !config_->pure_literal_filtering) return false;
+  const int pol = (*polarity_)(engine_->var_term(dpll::var(lit)));
+  return (pol == 1 && !dpll::sign(lit)) || (pol == 2 && dpll::sign(lit));
 }
 
 // ---------------------------------------------------------------------------
@@ -115,9 +129,10 @@ void TheoryManager::to_engine(const std::vector<TheoryLit>& in, std::vector<Lit>
     out.push_back(engine_lit(l));
 }
 
-void TheoryManager::do_assume(Lit lit, bool) {
+void TheoryManager::do_assume(Lit lit, bool from_trail) {
   const int v = dpll::var(lit);
   if (!knows_var(v)) return;
+  if (from_trail && engine_->var_level(v) > 0 && filtered(lit)) return;
   const TheoryLit l = theory_lit(lit);
   for (int s : var_solvers_[v]) {
     if (conflicting_ >= 0) return;
@@ -179,6 +194,8 @@ Lit TheoryManager::get_next_implied() {
     }
     Lit p = engine_lit(l);
     if (p < 0 || !engine_->is_undef(p)) continue;
+    // Above level 0, a literal of a polarity that never occurs is of no use.
+    if (engine_->decision_level() > 0 && filtered(p)) continue;
     implied_by_[p] = static_cast<int>(s);
     return p;
   }
@@ -224,6 +241,7 @@ unsigned TheoryManager::get_lemma(std::vector<Lit>& out, bool* tell_ghost, bool*
   for (TheoryLit l : lits_buf_) {
     int v = -1;
     engine_->make_proxy(l.atom(), &v);
+    if (polarity_ != nullptr) polarity_->add_literal(l.atom(), l.negated());
     out.push_back(dpll::mk_lit(v, l.negated()));
   }
   return id;

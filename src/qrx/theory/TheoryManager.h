@@ -46,6 +46,11 @@ public:
   std::size_t num_solvers() const { return solvers_.size(); }
   TheorySolver* solver(std::size_t i) const { return solvers_[i].get(); }
   void set_enabled(std::size_t i, bool on) { enabled_[i] = on; }
+  // The record of the polarities with which atoms occur in what was
+  // asserted (not owned): with "theory.pure_literal_filtering", literals of
+  // a polarity that never occurs are kept from the solvers above level 0;
+  // the literals of lemmas are recorded in it. The solvers get it too.
+  void set_polarity_checker(PolarityChecker* p);
 
   // Atoms.
   void tell_atom(const Term_* atom, int var);
@@ -93,6 +98,8 @@ public:
 
 private:
   bool check(bool approx);
+  // The literal's polarity never occurs (pure-literal filtering).
+  bool filtered(dpll::Lit lit) const;
   TheoryLit theory_lit(dpll::Lit lit) const;
   dpll::Lit engine_lit(TheoryLit l) const;
   void to_engine(const std::vector<TheoryLit>& in, std::vector<dpll::Lit>& out) const;
@@ -118,6 +125,7 @@ private:
   std::vector<LemmaRecord> lemmas_; // index = id; id 0 unused
   std::vector<unsigned> free_lemma_ids_;
   std::vector<TheoryLit> lits_buf_;
+  PolarityChecker* polarity_ = nullptr;
 };
 
 } // namespace qrx

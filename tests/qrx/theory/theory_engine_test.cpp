@@ -4,6 +4,7 @@
 // when asked) or as lemmas; every answer is checked against enumeration of
 // all assignments.
 #include "qrx/dpll/push_pop.h"
+#include "qrx/simplification/PolarityChecker.h"
 #include "qrx/error_text.h"
 #include "qrx/terms/TermBank.h"
 #include "qrx/terms/TermManager.h"
@@ -112,8 +113,18 @@ struct Rig {
   qrx::TermManager terms;
   qrx::DpllSolver engine{&config.dpll, &terms};
   qrx::TheoryManager manager{&config.theory, &terms, &engine};
+  qrx::PolarityChecker polarity{terms};
   AtMostK* theory;
   const qrx::Symbol* p;
+
+  // Pure-literal filtering on, with the polarities of the cnf's atoms.
+  void filter_by(const qrx_test::Cnf& cnf) {
+    config.theory.pure_literal_filtering = true;
+    manager.set_polarity_checker(&polarity);
+    for (const auto& c : cnf.clauses)
+      for (int d : c)
+        if (const qrx::Term_* a = engine.var_term(std::abs(d) - 1)) polarity.add_literal(a, d < 0);
+  }
 
   Rig(int atoms, int plain, int k, Mode mode) {
     p = terms.make_symbol("p",
@@ -147,49 +158,56 @@ TEST(TheoryEngine, AnswersAgreeWithEnumeration) {
                         Mode::complete_only};
   const int atoms = 7, plain = 4;
   int sat_seen = 0, unsat_seen = 0;
-  for (Mode mode : modes)
-    for (std::uint32_t seed = 1; seed <= 40; ++seed) {
-      const int k = static_cast<int>(seed % 4);
-      qrx_test::Cnf cnf =
-          qrx_test::random_ksat(atoms + plain, 30 + static_cast<int>(seed % 12), 3, seed * 7919u);
-      Rig s(atoms, plain, k, mode);
-      qrx_test::load(s.engine, cnf);
-      // Assumptions over two variables, some of them theory atoms.
-      std::mt19937 rng(seed);
-      std::vector<Lit> assumptions;
-      for (int i = 0; i < 2; ++i)
-        assumptions.push_back(mk_lit(static_cast<int>(rng() % (atoms + plain)), (rng() & 1) != 0));
-      for (int round = 0; round < 2; ++round) {
-        const std::vector<Lit> used = round == 0 ? std::vector<Lit>{} : assumptions;
-        const bool expect = brute_sat(cnf, used, atoms, k);
-        const bool got = s.engine.solve(used, true);
-        const std::string what = "mode " + std::to_string(static_cast<int>(mode)) + " seed " +
-                                 std::to_string(seed) + " round " + std::to_string(round);
-        ASSERT_EQ(got, expect) << what;
-        if (got) {
-          ++sat_seen;
-          EXPECT_TRUE(qrx_test::model_satisfies(s.engine, cnf)) << what;
-          int n = 0;
-          for (int i = 0; i < atoms; ++i)
-            n += s.engine.is_true(mk_lit(i, false));
-          EXPECT_LE(n, k) << what;
-          for (Lit a : used)
-            EXPECT_TRUE(s.engine.is_true(a)) << what;
-        } else if (round == 1) {
-          ++unsat_seen;
-          // The assumptions named by the final conflict suffice.
-          std::vector<Lit> core;
-          for (Lit l : s.engine.final_conflict_) {
-            EXPECT_NE(std::find(used.begin(), used.end(), l ^ 1), used.end()) << what;
-            core.push_back(l ^ 1);
+  for (bool filtering : {false, true})
+    for (Mode mode : modes)
+      for (std::uint32_t seed = 1; seed <= 40; ++seed) {
+        const int k = static_cast<int>(seed % 4);
+        qrx_test::Cnf cnf =
+            qrx_test::random_ksat(atoms + plain, 30 + static_cast<int>(seed % 12), 3, seed * 7919u);
+        Rig s(atoms, plain, k, mode);
+        if (filtering) s.filter_by(cnf);
+        qrx_test::load(s.engine, cnf);
+        // Assumptions over two variables, some of them theory atoms.
+        std::mt19937 rng(seed);
+        std::vector<Lit> assumptions;
+        for (int i = 0; i < 2; ++i)
+          assumptions.push_back(
+              mk_lit(static_cast<int>(rng() % (atoms + plain)), (rng() & 1) != 0));
+        for (int round = 0; round < 2; ++round) {
+          const std::vector<Lit> used = round == 0 ? std::vector<Lit>{} : assumptions;
+          const bool expect = brute_sat(cnf, used, atoms, k);
+          const bool got = s.engine.solve(used, true);
+          const std::string what = "mode " + std::to_string(static_cast<int>(mode)) + " seed " +
+                                   std::to_string(seed) + " round " + std::to_string(round) +
+                                   (filtering ? " filtering" : "");
+          ASSERT_EQ(got, expect) << what;
+          if (got) {
+            ++sat_seen;
+            EXPECT_TRUE(qrx_test::model_satisfies(s.engine, cnf)) << what;
+            // Filtered literals are needed by no clause: the theory may
+            // not have seen them.
+            int n = 0;
+            for (int i = 0; i < atoms; ++i)
+              n += s.engine.is_true(mk_lit(i, false)) &&
+                   !(filtering && s.polarity(s.engine.var_term(i)) == 1);
+            EXPECT_LE(n, k) << what;
+            for (Lit a : used)
+              EXPECT_TRUE(s.engine.is_true(a)) << what;
+          } else if (round == 1) {
+            ++unsat_seen;
+            // The assumptions named by the final conflict suffice.
+            std::vector<Lit> core;
+            for (Lit l : s.engine.final_conflict_) {
+              EXPECT_NE(std::find(used.begin(), used.end(), l ^ 1), used.end()) << what;
+              core.push_back(l ^ 1);
+            }
+            EXPECT_FALSE(brute_sat(cnf, core, atoms, k)) << what;
           }
-          EXPECT_FALSE(brute_sat(cnf, core, atoms, k)) << what;
+          s.engine.cancel_until(0);
         }
-        s.engine.cancel_until(0);
       }
-    }
-  EXPECT_GT(sat_seen, 20);
-  EXPECT_GT(unsat_seen, 20);
+  EXPECT_GT(sat_seen, 40);
+  EXPECT_GT(unsat_seen, 40);
 }
 
 TEST(TheoryEngine, PushPopRestoresClausesAndAnswers) {
@@ -269,6 +287,27 @@ TEST(TheoryEngine, EveryConflictingLemmaIsSettledByTheBackjump) {
   }
   EXPECT_TRUE(engine.solve(true));
   EXPECT_TRUE(engine.is_true(mk_lit(0, true)) || engine.is_true(mk_lit(3, true)));
+}
+
+TEST(TheoryEngine, PolaritiesFilterLiteralsAndRecordLemmas) {
+  // p(0) occurs only negatively: its positive literal above level 0 is
+  // kept from the theory, which (at most 0 true) would reject it.
+  for (bool filtering : {false, true}) {
+    Rig s(1, 0, 0, Mode::conflicts);
+    if (filtering) s.filter_by(qrx_test::Cnf{1, {{-1}}});
+    s.engine.new_decision_level();
+    s.engine.unchecked_enqueue(mk_lit(0, false), nullptr);
+    s.engine.check_theory(true);
+    EXPECT_EQ(s.manager.conflict(), !filtering);
+  }
+  // The literals of lemmas are recorded: (~p(0) | ~p(1)) adds the negative
+  // polarity of both.
+  Rig s(2, 0, 1, Mode::lemmas);
+  s.filter_by(qrx_test::Cnf{2, {{1, 2}}});
+  qrx_test::load(s.engine, qrx_test::Cnf{2, {{1, 2}, {1}, {2}}});
+  EXPECT_FALSE(s.engine.solve());
+  EXPECT_EQ(s.polarity(s.engine.var_term(0)), 3);
+  EXPECT_EQ(s.polarity(s.engine.var_term(1)), 3);
 }
 
 TEST(TheoryEngine, TheoryReasoningIsCounted) {
