@@ -15,12 +15,18 @@ using dpll::lit_Undef;
 TheoryManager::TheoryManager(Configuration::Theory* config, TermManager* tm, DpllSolver* engine)
     : config_(config), tm_(tm), engine_(engine) {
   lemmas_.emplace_back(); // id 0 is never handed out
+  if (config_ != nullptr && config_->eq_propagation)
+    eq_propagator_ = std::make_unique<TheoryEqPropagator>();
 }
 
 TheoryManager::~TheoryManager() = default;
 
 void TheoryManager::add_solver(std::unique_ptr<TheorySolver> s) {
   if (polarity_ != nullptr) s->set_polarity_checker(polarity_);
+  if (eq_propagator_ != nullptr) {
+    s->set_eq_propagator(eq_propagator_.get());
+    eq_propagator_->subscribe(s.get());
+  }
   solvers_.push_back(std::move(s));
   enabled_.push_back(true);
 }
@@ -96,10 +102,12 @@ void TheoryManager::new_decision_level() {
 }
 
 bool TheoryManager::cancel_until(int level) {
+  // Equalities found while backtracking reach the others once all are back.
+  if (eq_propagator_ != nullptr) eq_propagator_->hold();
   for (std::size_t i = 0; i < solvers_.size(); ++i)
     if (enabled_[i]) solvers_[i]->cancel_until(level);
   conflicting_ = -1;
-  return true;
+  return eq_propagator_ == nullptr || eq_propagator_->flush();
 }
 
 void TheoryManager::push_backtrack_point() {

@@ -14,6 +14,7 @@
 #include "qrx/dpll/Clause.h"
 #include "qrx/infrastructure/Configuration.h"
 #include "qrx/infrastructure/Hashtable.h"
+#include "qrx/theory/TheoryEq.h"
 #include "qrx/theory/TheorySolver.h"
 
 #include <memory>
@@ -51,6 +52,9 @@ public:
   // a polarity that never occurs are kept from the solvers above level 0;
   // the literals of lemmas are recorded in it. The solvers get it too.
   void set_polarity_checker(PolarityChecker* p);
+  // With "theory.eq_propagation", the propagator through which the solvers
+  // share equalities, each solver subscribed as it is added; else null.
+  TheoryEqPropagator* eq_propagator() const { return eq_propagator_.get(); }
 
   // Atoms.
   void tell_atom(const Term_* atom, int var);
@@ -126,6 +130,7 @@ private:
   std::vector<unsigned> free_lemma_ids_;
   std::vector<TheoryLit> lits_buf_;
   PolarityChecker* polarity_ = nullptr;
+  std::unique_ptr<TheoryEqPropagator> eq_propagator_;
 };
 
 } // namespace qrx
