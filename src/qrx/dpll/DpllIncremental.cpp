@@ -14,20 +14,25 @@ using dpll::lit_Undef;
 static const std::pair<int, int> deps_marker{-1, -1};
 
 void DpllSolver::set_decision_var(int v, bool on) {
+  auto set = [&](int x) {
+    decision_[x] = on ? 1 : 0;
+    if (on && !order_heap_.in_heap(x)) order_heap_.insert(x);
+  };
+  set(v);
+  if (decision_deps_.size() == 0 || decision_deps_.find(v) == decision_deps_.end()) return;
   // The dependencies may form cycles: each variable is set once.
   std::vector<int> stack{v};
   hsh::HashSet<int> visited;
   visited.insert(v);
   while (!stack.empty()) {
-    const int x = stack.back();
+    auto it = decision_deps_.find(stack.back());
     stack.pop_back();
-    decision_[x] = on ? 1 : 0;
-    if (on && !order_heap_.in_heap(x)) order_heap_.insert(x);
-    if (decision_deps_.size() == 0) continue;
-    auto it = decision_deps_.find(x);
     if (it == decision_deps_.end()) continue;
     for (int d : it->second)
-      if (visited.insert(d).second) stack.push_back(d);
+      if (visited.insert(d).second) {
+        set(d);
+        stack.push_back(d);
+      }
   }
 }
 
@@ -81,23 +86,25 @@ int DpllSolver::push_backtrack_point() {
   btpoint_vars_.insert(v);
   btpoint_clause_ids_.push_back(next_clause_id_);
   decision_deps_log_.push_back(deps_marker);
-  if (unsat_level_ == -1) {
-    // The outer points' levels come back first. A point literal that is
-    // already false stays for the search to report.
-    for (int i = decision_level(); i < n; ++i) {
-      const Lit b = btpoint_lits_[static_cast<std::size_t>(i)];
-      if (is_false(b)) break;
-      new_decision_level();
-      if (is_undef(b)) unchecked_enqueue(b, nullptr);
-    }
-  }
+  // The outer points' levels come back first, the new point's after the
+  // theories have opened their scope.
+  assert_points(static_cast<std::size_t>(n));
   if (config_->store_tlemmas) stored_tlemmas_marks_.push_back(stored_tlemmas_.size());
   if (theory_manager_ != nullptr) theory_manager_->push_backtrack_point();
-  if (unsat_level_ == -1 && decision_level() == n) {
-    new_decision_level();
-    unchecked_enqueue(btpoint_lits_.back(), nullptr);
-  }
+  assert_points(btpoint_lits_.size());
   return v;
+}
+
+void DpllSolver::assert_points(std::size_t count) {
+  if (unsat_level_ != -1) return;
+  // One level per point; a point literal that is already false stays for
+  // the search to report.
+  for (auto i = static_cast<std::size_t>(decision_level()); i < count; ++i) {
+    const Lit b = btpoint_lits_[i];
+    if (is_false(b)) break;
+    new_decision_level();
+    if (is_undef(b)) unchecked_enqueue(b, nullptr);
+  }
 }
 
 int DpllSolver::pop_backtrack_point() {
@@ -162,14 +169,7 @@ int DpllSolver::pop_backtrack_point() {
     if (deps.empty()) decision_deps_.erase(e.first);
   }
   if (theory_manager_ != nullptr) theory_manager_->pop_backtrack_point();
-  if (unsat_level_ == -1) {
-    for (int i = decision_level(); i < base_level(); ++i) {
-      const Lit b = btpoint_lits_[static_cast<std::size_t>(i)];
-      if (is_false(b)) break;
-      new_decision_level();
-      if (is_undef(b)) unchecked_enqueue(b, nullptr);
-    }
-  }
+  assert_points(btpoint_lits_.size());
   after_solve_ = false;
   return v;
 }

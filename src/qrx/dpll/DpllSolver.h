@@ -342,6 +342,9 @@ protected:
   std::vector<std::pair<int, int>> decision_deps_log_;
   bool after_solve_ = false;
   void restore_level0(int btvar);
+  // Decides the literals of the first `count` points from the current
+  // level on, one level each (not while the clause set is unsatisfiable).
+  void assert_points(std::size_t count);
 
   // Search.
   std::vector<Lit> assumptions_;
