@@ -6,6 +6,7 @@
 #include "qrx/dpll/DpllSolver.h"
 #include "support/dimacs.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -54,6 +55,46 @@ inline bool model_satisfies(const qrx::DpllSolver& s, const Cnf& cnf) {
     if (!sat) return false;
   }
   return true;
+}
+
+// Brute force over the cnf's variables: is there an assignment satisfying
+// the clauses and the units with at most k of the `counted` variables true
+// (no bound when k is negative)?
+inline bool brute_sat(const Cnf& cnf, const std::vector<qrx::dpll::Lit>& units,
+                      const std::vector<int>& counted = {}, int k = -1) {
+  for (std::uint64_t m = 0; m < (std::uint64_t(1) << cnf.vars); ++m) {
+    auto val = [&](qrx::dpll::Lit l) {
+      return (((m >> qrx::dpll::var(l)) & 1u) != 0) != qrx::dpll::sign(l);
+    };
+    int n = 0;
+    for (int v : counted)
+      n += static_cast<int>((m >> v) & 1u);
+    if (k >= 0 && n > k) continue;
+    bool ok = true;
+    for (qrx::dpll::Lit u : units)
+      ok = ok && val(u);
+    for (std::size_t c = 0; ok && c < cnf.clauses.size(); ++c) {
+      bool sat = false;
+      for (int d : cnf.clauses[c])
+        sat = sat || val(to_lit(d));
+      ok = sat;
+    }
+    if (ok) return true;
+  }
+  return false;
+}
+
+// A clause list as a sorted list of sorted literal lists.
+inline std::vector<std::vector<qrx::dpll::Lit>>
+clause_set(const std::vector<qrx::dpll::Clause*>& cs) {
+  std::vector<std::vector<qrx::dpll::Lit>> out;
+  for (const qrx::dpll::Clause* c : cs) {
+    std::vector<qrx::dpll::Lit> lits(c->lits(), c->lits() + c->size());
+    std::sort(lits.begin(), lits.end());
+    out.push_back(lits);
+  }
+  std::sort(out.begin(), out.end());
+  return out;
 }
 
 // Random k-SAT: m clauses of k distinct variables.
