@@ -9,21 +9,16 @@
 //   array_t *states, *inputs;                        // k + 1 lists each
 //   Bmc_Conv_get_BeModel2SymbModel(enc, be_model, k, true, &frozen, &states, &inputs);
 //
-// Input expressions are booleanised: Boolean variables, bits, next-state
-// variables, the logical connectives and conditionals (ATTIME for a timed
-// operand). Walks over expressions and circuits keep their own stacks.
+// Expressions become circuits with `Bmc_Conv_Bexp2Be` and
+// `Bmc_Conv_BexpList2BeList` of enc/be/BeConv.h (the BE machine, below this
+// package, needs them too). Walks over circuits keep their own stacks.
 #pragma once
 
+#include "tessel/core/enc/be/BeConv.h"
 #include "tessel/core/enc/be/BeEnc.h"
 #include "tessel/core/utils/Slist.h"
 #include "tessel/core/utils/array.h"
 
-// The untimed circuit of a Boolean expression (true for null); results are
-// kept in a table of the encoder's symbol table, emptied when symbols go.
-be_ptr Bmc_Conv_Bexp2Be(BeEnc_ptr be_enc, node_ptr bexp);
-// A CONS list of the circuits of the expressions of a CONS list, in order;
-// null for an empty list.
-node_ptr Bmc_Conv_BexpList2BeList(BeEnc_ptr be_enc, node_ptr bexp_list);
 // The expression of a circuit: variables by name under as many next-time
 // operators as their time, conjunctions and equivalences.
 node_ptr Bmc_Conv_Be2Bexp(BeEnc_ptr be_enc, be_ptr be);
