@@ -1,10 +1,12 @@
-// Printing of BDDs as assignments to the model's symbols.
+// Printing of BDDs as assignments to the model's symbols, and dumps of ADD
+// arrays as graphs.
 #include "tessel/core/enc/bdd/BddEncPrint.h"
 
 #include "tessel/core/compile/symb_table/SymbLayer.h"
 #include "tessel/core/compile/symb_table/SymbTable.h"
 #include "tessel/core/compile/symb_table/SymbType.h"
 #include "tessel/core/compile/type_checking/TypeChecker.h"
+#include "tessel/core/dd/dd.h"
 #include "tessel/core/node/NodeMgr.h"
 #include "tessel/core/node/printers/MasterPrinter.h"
 #include "tessel/core/wff/ExprMgr.h"
@@ -17,6 +19,7 @@
 #include "tessel/core/utils/array.h"
 
 #include <cstdint>
+#include <cstdlib>
 #include <unordered_map>
 #include <vector>
 
@@ -524,4 +527,37 @@ node_ptr BddEnc_bdd_to_wff(BddEnc_ptr self, bdd_ptr b, NodeList_ptr vars) {
   if (bdd_is_false(self->dd, b)) return ExprMgr_false(exprs);
   WffBuilder builder(self, vars);
   return builder.translate(b);
+}
+
+namespace {
+
+// The array's ADDs as one graph through the package's dumper, the inputs
+// named by the encoder's variables.
+int dump_addarray(BddEnc_ptr self, AddArray_ptr array, const char** onames, FILE* file,
+                  int (*dump)(DDMgr_ptr, int, DdNode**, const char**, const char**, FILE*)) {
+  DDMgr_ptr dd = self->dd;
+  MasterPrinter_ptr printer = TesselEnv_wff_printer(env_of(self));
+  const auto size = static_cast<std::size_t>(dd_get_size(dd));
+  std::vector<char*> names(size, nullptr);
+  for (std::size_t i = 0; i < size && i < self->index_to_name.size(); ++i) {
+    if (self->index_to_name[i] != Nil) names[i] = sprint_node(printer, self->index_to_name[i]);
+  }
+  std::vector<DdNode*> roots(AddArray_get_array(array).begin(), AddArray_get_array(array).end());
+  std::vector<const char*> inames(names.begin(), names.end());
+  const int ok =
+      dump(dd, static_cast<int>(roots.size()), roots.data(), inames.data(), onames, file);
+  for (char* n : names)
+    std::free(n);
+  return ok == 1 ? 0 : 1;
+}
+
+} // namespace
+
+int BddEnc_dump_addarray_dot(BddEnc_ptr self, AddArray_ptr array, const char** onames, FILE* file) {
+  return dump_addarray(self, array, onames, file, dd_dump_dot);
+}
+
+int BddEnc_dump_addarray_davinci(BddEnc_ptr self, AddArray_ptr array, const char** onames,
+                                 FILE* file) {
+  return dump_addarray(self, array, onames, file, dd_dump_davinci);
 }

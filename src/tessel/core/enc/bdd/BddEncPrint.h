@@ -8,9 +8,13 @@
 //   BddEnc_print_bdd_end(enc);
 //   BddEnc_print_set_of_states(enc, reach, false, true, nullptr, out, nullptr);
 //   node_ptr f = BddEnc_bdd_to_wff(enc, b, vars);           // over scalar vars
+//   BddEnc_dump_addarray_dot(enc, adds, names, file);      // one graph
 #pragma once
 
+#include "tessel/core/enc/AddArray.h"
 #include "tessel/core/enc/bdd/BddEnc.h"
+
+#include <cstdio>
 
 class OStream;
 typedef OStream* OStream_ptr;
@@ -47,3 +51,10 @@ void BddEnc_print_set_of_trans_models(BddEnc_ptr self, bdd_ptr b, OStream_ptr ou
 // A formula equivalent to the BDD over the scalar variables (no NEXT nodes,
 // no bits: the next values and the bits of words are added here).
 node_ptr BddEnc_bdd_to_wff(BddEnc_ptr self, bdd_ptr b, NodeList_ptr vars);
+
+// The ADDs of the array as one dot (daVinci) graph on the file, the roots
+// named by onames and the inputs by the encoder's variables; 0 on success,
+// 1 when the dump failed.
+int BddEnc_dump_addarray_dot(BddEnc_ptr self, AddArray_ptr array, const char** onames, FILE* file);
+int BddEnc_dump_addarray_davinci(BddEnc_ptr self, AddArray_ptr array, const char** onames,
+                                 FILE* file);
