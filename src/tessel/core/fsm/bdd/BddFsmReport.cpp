@@ -86,8 +86,11 @@ void print_over(BddEnc_ptr enc, bdd_ptr b, NodeList_ptr symbols, OStream_ptr out
 // default layer class.
 void print_one_state(BddFsm_ptr self, bdd_ptr states, OStream_ptr out) {
   BddHeld one(self->dd, BddEnc_pick_one_state(self->enc, states));
+  // The encoder's committed layers when the table has no default class.
   array_t* layers = SymbTable_get_class_layer_names(self->st, nullptr);
-  NodeList_ptr symbols = SymbTable_get_layers_sf_i_vars(self->st, layers);
+  NodeList_ptr symbols = layers != nullptr
+                             ? SymbTable_get_layers_sf_i_vars(self->st, layers)
+                             : committed_vars(self->enc, SymbTable_get_layers_sf_i_vars);
   print_over(self->enc, one, symbols, out);
   NodeList_destroy(symbols);
 }
