@@ -14,6 +14,7 @@
 //   BddEnc_dump_expr(enc, parsed, "f", 1, file);             // dot graph f[0], f[1], ...
 #pragma once
 
+#include "tessel/core/enc/AddArray.h"
 #include "tessel/core/enc/bdd/BddEnc.h"
 #include "tessel/core/utils/array.h"
 
