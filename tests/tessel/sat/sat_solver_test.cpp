@@ -3,6 +3,8 @@
 // and polarity), interrupts and the oracles on random 3-SAT.
 #include "sat_test_support.h"
 
+#include "../enc/enc_fixture.h"
+
 #include "support/cnf_families.h"
 #include "support/dimacs.h"
 #include "tessel/core/rbc/be.h"
@@ -184,6 +186,33 @@ TEST_F(SatTest, UnknownSolverNamesMakeNoSolver) {
   ASSERT_NE(p, nullptr);
   EXPECT_STREQ(SatSolver_get_name(p), "MiniSat");
   SatSolver_destroy(p);
+}
+
+// At verbose level 1 the solvers announce what they do on the logger.
+TEST_F(SatTest, VerboseSolversLogTheirSteps) {
+  set_verbose_level(OptsHandler_get_instance(up.env), 1);
+  CapturedLog log(up.env);
+  EXPECT_EQ(Sat_CreateIncSolver(up.env, "zchaff"), nullptr);
+  SatSolver_ptr one = Sat_CreateNonIncSolver(up.env, "minisat");
+  Be_Cnf_ptr f = sat_test::make_be_cnf({{}}, INT_MAX);
+  SatSolver_set_polarity(one, f, 1, SatSolver_get_permanent_group(one));
+  SatSolver_set_polarity(one, f, -1, SatSolver_get_permanent_group(one));
+  Be_Cnf_Delete(f);
+  EXPECT_EQ(SatSolver_solve_all_groups(one), SAT_RESULT_UNSAT);
+  SatSolver_destroy(one);
+  set_verbose_level(OptsHandler_get_instance(up.env), 0);
+  const std::string text = log.text();
+  const char* lines[] = {
+      "Creating an incremental SAT solver instance 'zchaff'...\nFailed: 'zchaff' is not "
+      "available\n",
+      "Creating a SAT solver instance 'minisat' ...\nCreated an SAT solver instance 'minisat'\n",
+      "The false constant has been added to a solver\nThe true constant has been added to a "
+      "solver\n",
+      "Invoking solver 'MiniSat'...\nSolver 'MiniSat' returned after ",
+      "Destroying a SAT solver instance 'MiniSat'\nDone\n",
+  };
+  for (const char* l : lines)
+    EXPECT_NE(text.find(l), std::string::npos) << l << "\nin:\n" << text;
 }
 
 // A pending interrupt ends a solve undetermined at its first poll, without
