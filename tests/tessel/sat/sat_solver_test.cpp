@@ -318,3 +318,61 @@ TEST_F(SatTest, AgreesWithOraclesOnRandom3Sat) {
 }
 
 } // namespace
+
+namespace {
+
+// Random 3-SAT split over the permanent group and three others: each choice
+// of groups answers as the oracles do on the clauses of those groups, also
+// after a group is destroyed and another made permanent.
+TEST_F(SatTest, GroupChoicesAgreeWithOracles) {
+  using Clauses = std::vector<std::vector<int>>;
+  for (std::uint32_t seed = 1; seed <= 6; ++seed) {
+    test_support::Cnf cnf = test_support::random_ksat(50, 215, 3, 7000 + seed);
+    SatIncSolver_ptr inc = Sat_CreateIncSolver(up.env, "MiniSat");
+    SatSolver_ptr one = SAT_SOLVER(inc);
+    std::vector<SatSolverGroup> groups = {SatSolver_get_permanent_group(one)};
+    for (int g = 0; g < 3; ++g)
+      groups.push_back(SatIncSolver_create_group(inc));
+    std::vector<Clauses> parts(4);
+    for (std::size_t c = 0; c < cnf.clauses.size(); ++c)
+      parts[c % 4].push_back(cnf.clauses[c]);
+    for (std::size_t g = 0; g < 4; ++g) {
+      Be_Cnf_ptr part = sat_test::make_be_cnf(parts[g], 0);
+      SatSolver_add(one, part, groups[g]);
+      Be_Cnf_Delete(part);
+    }
+    // Which of the three groups take part, as a bit mask.
+    auto check = [&](unsigned mask, const char* when) {
+      Olist_ptr chosen = Olist_create();
+      test_support::Cnf sub;
+      sub.vars = cnf.vars;
+      sub.clauses = parts[0];
+      for (int g = 1; g <= 3; ++g)
+        if (mask & (1u << (g - 1))) {
+          Olist_append(chosen, SatSolverGroup_to_ptr(groups[static_cast<std::size_t>(g)]));
+          sub.clauses.insert(sub.clauses.end(), parts[static_cast<std::size_t>(g)].begin(),
+                             parts[static_cast<std::size_t>(g)].end());
+        }
+      const SatSolverResult r = SatIncSolver_solve_groups(inc, chosen);
+      Olist_destroy(chosen);
+      const std::string file =
+          test_support::write_temp("sat-groups.cnf", test_support::to_dimacs(sub));
+      EXPECT_EQ(test_support::run_oracle("cadical -q", file), r == SAT_RESULT_SAT ? 10 : 20)
+          << "seed " << seed << " mask " << mask << " " << when;
+      std::remove(file.c_str());
+    };
+    for (unsigned mask : {0u, 1u, 6u, 7u})
+      check(mask, "as built");
+    // Group 1 goes, group 2 joins the permanent clauses.
+    SatIncSolver_destroy_group(inc, groups[1]);
+    parts[1].clear();
+    SatIncSolver_move_to_permanent_and_destroy_group(inc, groups[2]);
+    parts[0].insert(parts[0].end(), parts[2].begin(), parts[2].end());
+    parts[2].clear();
+    for (unsigned mask : {0u, 4u})
+      check(mask, "after destroying and moving");
+    SatIncSolver_destroy(inc);
+  }
+}
+
+} // namespace
