@@ -264,16 +264,18 @@ TEST_F(SatTest, OutOfMemoryIsTheMemoutAnswer) {
           if (std::fscanf(f, "%ld", &pages) != 1) pages = 0;
           std::fclose(f);
         }
-        lim.rlim_cur = lim.rlim_max = static_cast<rlim_t>(pages) * 4096 + (256u << 20);
+        lim.rlim_cur = lim.rlim_max = static_cast<rlim_t>(pages) * 4096 + (96u << 20);
         setrlimit(RLIMIT_AS, &lim);
         MiniSat_ptr ms = SAT_MINISAT(s)->minisatInstance;
         while (MiniSat_New_Variable(ms) != 0) {
         }
         add({{1, 2}}, SatSolver_get_permanent_group(base()));
-        std::exit(MiniSat_Out_Of_Memory(ms) &&
-                          SatSolver_solve_all_groups(base()) == SAT_RESULT_MEMOUT
-                      ? 0
-                      : 1);
+        const bool memout = MiniSat_Out_Of_Memory(ms) &&
+                            SatSolver_solve_all_groups(base()) == SAT_RESULT_MEMOUT &&
+                            solve_assume({1}) == SAT_RESULT_MEMOUT;
+        // The solver still goes away cleanly.
+        SatIncSolver_destroy(s);
+        std::exit(memout ? 0 : 1);
       },
       ::testing::ExitedWithCode(0), "");
 }
