@@ -247,6 +247,14 @@ TEST(MinisatSolver, PollsDuringTheSearch) {
   EXPECT_EQ(polls, 5);
   EXPECT_GT(solver.conflicts, 0u);
   EXPECT_TRUE(solver.okay());
+
+  // A released variable keeps the value its literal gave it.
+  MinisatSolver small;
+  Minisat::Var a = small.newVariable(), b = small.newVariable();
+  small.addClause(Minisat::mkLit(a), Minisat::mkLit(b));
+  small.releaseVariable(Minisat::mkLit(a, true));
+  EXPECT_TRUE(small.solveInterruptible(none) == l_True);
+  EXPECT_TRUE(small.modelValue(a) == l_False && small.modelValue(b) == l_True);
 }
 
 // MiniSat running out of memory becomes the memory-out answer; nothing is
