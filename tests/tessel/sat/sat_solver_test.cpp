@@ -3,6 +3,8 @@
 // and polarity), interrupts and the oracles on random 3-SAT.
 #include "sat_test_support.h"
 
+#include "../enc/enc_fixture.h"
+
 #include "support/cnf_families.h"
 #include "support/dimacs.h"
 #include "tessel/core/rbc/be.h"
@@ -186,6 +188,33 @@ TEST_F(SatTest, UnknownSolverNamesMakeNoSolver) {
   SatSolver_destroy(p);
 }
 
+// At verbose level 1 the solvers announce what they do on the logger.
+TEST_F(SatTest, VerboseSolversLogTheirSteps) {
+  set_verbose_level(OptsHandler_get_instance(up.env), 1);
+  CapturedLog log(up.env);
+  EXPECT_EQ(Sat_CreateIncSolver(up.env, "zchaff"), nullptr);
+  SatSolver_ptr one = Sat_CreateNonIncSolver(up.env, "minisat");
+  Be_Cnf_ptr f = sat_test::make_be_cnf({{}}, INT_MAX);
+  SatSolver_set_polarity(one, f, 1, SatSolver_get_permanent_group(one));
+  SatSolver_set_polarity(one, f, -1, SatSolver_get_permanent_group(one));
+  Be_Cnf_Delete(f);
+  EXPECT_EQ(SatSolver_solve_all_groups(one), SAT_RESULT_UNSAT);
+  SatSolver_destroy(one);
+  set_verbose_level(OptsHandler_get_instance(up.env), 0);
+  const std::string text = log.text();
+  const char* lines[] = {
+      "Creating an incremental SAT solver instance 'zchaff'...\nFailed: 'zchaff' is not "
+      "available\n",
+      "Creating a SAT solver instance 'minisat' ...\nCreated an SAT solver instance 'minisat'\n",
+      "The false constant has been added to a solver\nThe true constant has been added to a "
+      "solver\n",
+      "Invoking solver 'MiniSat'...\nSolver 'MiniSat' returned after ",
+      "Destroying a SAT solver instance 'MiniSat'\nDone\n",
+  };
+  for (const char* l : lines)
+    EXPECT_NE(text.find(l), std::string::npos) << l << "\nin:\n" << text;
+}
+
 // A pending interrupt ends a solve undetermined at its first poll, without
 // leaving the solver; once the interrupt is gone the solver answers.
 TEST_F(SatTest, PendingInterruptEndsTheSolveUndetermined) {
@@ -218,6 +247,14 @@ TEST(MinisatSolver, PollsDuringTheSearch) {
   EXPECT_EQ(polls, 5);
   EXPECT_GT(solver.conflicts, 0u);
   EXPECT_TRUE(solver.okay());
+
+  // A released variable keeps the value its literal gave it.
+  MinisatSolver small;
+  Minisat::Var a = small.newVariable(), b = small.newVariable();
+  small.addClause(Minisat::mkLit(a), Minisat::mkLit(b));
+  small.releaseVariable(Minisat::mkLit(a, true));
+  EXPECT_TRUE(small.solveInterruptible(none) == l_True);
+  EXPECT_TRUE(small.modelValue(a) == l_False && small.modelValue(b) == l_True);
 }
 
 // MiniSat running out of memory becomes the memory-out answer; nothing is
@@ -235,16 +272,18 @@ TEST_F(SatTest, OutOfMemoryIsTheMemoutAnswer) {
           if (std::fscanf(f, "%ld", &pages) != 1) pages = 0;
           std::fclose(f);
         }
-        lim.rlim_cur = lim.rlim_max = static_cast<rlim_t>(pages) * 4096 + (256u << 20);
+        lim.rlim_cur = lim.rlim_max = static_cast<rlim_t>(pages) * 4096 + (96u << 20);
         setrlimit(RLIMIT_AS, &lim);
         MiniSat_ptr ms = SAT_MINISAT(s)->minisatInstance;
         while (MiniSat_New_Variable(ms) != 0) {
         }
         add({{1, 2}}, SatSolver_get_permanent_group(base()));
-        std::exit(MiniSat_Out_Of_Memory(ms) &&
-                          SatSolver_solve_all_groups(base()) == SAT_RESULT_MEMOUT
-                      ? 0
-                      : 1);
+        const bool memout = MiniSat_Out_Of_Memory(ms) &&
+                            SatSolver_solve_all_groups(base()) == SAT_RESULT_MEMOUT &&
+                            solve_assume({1}) == SAT_RESULT_MEMOUT;
+        // The solver still goes away cleanly.
+        SatIncSolver_destroy(s);
+        std::exit(memout ? 0 : 1);
       },
       ::testing::ExitedWithCode(0), "");
 }
@@ -286,6 +325,64 @@ TEST_F(SatTest, AgreesWithOraclesOnRandom3Sat) {
   }
   EXPECT_GT(sat, 0);
   EXPECT_GT(unsat, 0);
+}
+
+} // namespace
+
+namespace {
+
+// Random 3-SAT split over the permanent group and three others: each choice
+// of groups answers as the oracles do on the clauses of those groups, also
+// after a group is destroyed and another made permanent.
+TEST_F(SatTest, GroupChoicesAgreeWithOracles) {
+  using Clauses = std::vector<std::vector<int>>;
+  for (std::uint32_t seed = 1; seed <= 6; ++seed) {
+    test_support::Cnf cnf = test_support::random_ksat(50, 215, 3, 7000 + seed);
+    SatIncSolver_ptr inc = Sat_CreateIncSolver(up.env, "MiniSat");
+    SatSolver_ptr one = SAT_SOLVER(inc);
+    std::vector<SatSolverGroup> groups = {SatSolver_get_permanent_group(one)};
+    for (int g = 0; g < 3; ++g)
+      groups.push_back(SatIncSolver_create_group(inc));
+    std::vector<Clauses> parts(4);
+    for (std::size_t c = 0; c < cnf.clauses.size(); ++c)
+      parts[c % 4].push_back(cnf.clauses[c]);
+    for (std::size_t g = 0; g < 4; ++g) {
+      Be_Cnf_ptr part = sat_test::make_be_cnf(parts[g], 0);
+      SatSolver_add(one, part, groups[g]);
+      Be_Cnf_Delete(part);
+    }
+    // Which of the three groups take part, as a bit mask.
+    auto check = [&](unsigned mask, const char* when) {
+      Olist_ptr chosen = Olist_create();
+      test_support::Cnf sub;
+      sub.vars = cnf.vars;
+      sub.clauses = parts[0];
+      for (int g = 1; g <= 3; ++g)
+        if (mask & (1u << (g - 1))) {
+          Olist_append(chosen, SatSolverGroup_to_ptr(groups[static_cast<std::size_t>(g)]));
+          sub.clauses.insert(sub.clauses.end(), parts[static_cast<std::size_t>(g)].begin(),
+                             parts[static_cast<std::size_t>(g)].end());
+        }
+      const SatSolverResult r = SatIncSolver_solve_groups(inc, chosen);
+      Olist_destroy(chosen);
+      const std::string file =
+          test_support::write_temp("sat-groups.cnf", test_support::to_dimacs(sub));
+      EXPECT_EQ(test_support::run_oracle("cadical -q", file), r == SAT_RESULT_SAT ? 10 : 20)
+          << "seed " << seed << " mask " << mask << " " << when;
+      std::remove(file.c_str());
+    };
+    for (unsigned mask : {0u, 1u, 6u, 7u})
+      check(mask, "as built");
+    // Group 1 goes, group 2 joins the permanent clauses.
+    SatIncSolver_destroy_group(inc, groups[1]);
+    parts[1].clear();
+    SatIncSolver_move_to_permanent_and_destroy_group(inc, groups[2]);
+    parts[0].insert(parts[0].end(), parts[2].begin(), parts[2].end());
+    parts[2].clear();
+    for (unsigned mask : {0u, 4u})
+      check(mask, "after destroying and moving");
+    SatIncSolver_destroy(inc);
+  }
 }
 
 } // namespace

@@ -39,6 +39,11 @@ public:
   // clauses and assumptions may mention it.
   Minisat::Var newVariable();
 
+  // Releases the literal's variable: the literal becomes a permanent unit
+  // clause and the caller never mentions the variable again (this MiniSat
+  // has no release of its own).
+  bool releaseVariable(Minisat::Lit l) { return addClause(l); }
+
   // Appends a preferred variable (duplicates allowed; the first occurrence
   // counts); clearPreferred empties the list.
   void addPreferred(Minisat::Var v);
