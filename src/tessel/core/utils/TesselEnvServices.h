@@ -55,6 +55,8 @@ class BddEnc;
 typedef BddEnc* BddEnc_ptr;
 class BeEnc;
 typedef BeEnc* BeEnc_ptr;
+class FsmBuilder;
+typedef FsmBuilder* FsmBuilder_ptr;
 
 // Process services (utils, opt).
 inline StreamMgr_ptr TesselEnv_streams(TesselEnv_ptr env) {
@@ -136,4 +138,9 @@ inline BddEnc_ptr TesselEnv_bdd_enc(TesselEnv_ptr env) {
 }
 inline BeEnc_ptr TesselEnv_be_enc(TesselEnv_ptr env) {
   return static_cast<BeEnc_ptr>(TesselEnv_get_value(env, ENV_BE_ENCODER));
+}
+
+// Machines (fsm).
+inline FsmBuilder_ptr TesselEnv_fsm_builder(TesselEnv_ptr env) {
+  return static_cast<FsmBuilder_ptr>(TesselEnv_get_value(env, ENV_FSM_BUILDER));
 }
