@@ -57,6 +57,12 @@ class BeEnc;
 typedef BeEnc* BeEnc_ptr;
 class FsmBuilder;
 typedef FsmBuilder* FsmBuilder_ptr;
+class SexpFsm;
+typedef SexpFsm* SexpFsm_ptr;
+class BoolSexpFsm;
+typedef BoolSexpFsm* BoolSexpFsm_ptr;
+struct BddFsm;
+typedef BddFsm* BddFsm_ptr;
 
 // Process services (utils, opt).
 inline StreamMgr_ptr TesselEnv_streams(TesselEnv_ptr env) {
@@ -143,4 +149,14 @@ inline BeEnc_ptr TesselEnv_be_enc(TesselEnv_ptr env) {
 // Machines (fsm).
 inline FsmBuilder_ptr TesselEnv_fsm_builder(TesselEnv_ptr env) {
   return static_cast<FsmBuilder_ptr>(TesselEnv_get_value(env, ENV_FSM_BUILDER));
+}
+// The model's machines, stored by the compilation phases; null until built.
+inline SexpFsm_ptr TesselEnv_sexp_fsm(TesselEnv_ptr env) {
+  return static_cast<SexpFsm_ptr>(TesselEnv_get_value(env, ENV_SEXP_FSM));
+}
+inline BoolSexpFsm_ptr TesselEnv_bool_fsm(TesselEnv_ptr env) {
+  return static_cast<BoolSexpFsm_ptr>(TesselEnv_get_value(env, ENV_BOOL_FSM));
+}
+inline BddFsm_ptr TesselEnv_bdd_fsm(TesselEnv_ptr env) {
+  return static_cast<BddFsm_ptr>(TesselEnv_get_value(env, ENV_BDD_FSM));
 }
