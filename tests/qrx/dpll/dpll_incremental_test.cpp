@@ -51,12 +51,15 @@ void add(DpllSolver& s, std::vector<Lit> lits) {
 }
 
 TEST(DpllIncremental, PushPopRestoresClausesAndAnswers) {
+  std::pair<int, int> answers;
   for (std::uint32_t seed = 1; seed <= 40; ++seed) {
     Engine e;
     qrx_test::check_push_pop(
-        e.s, seed, 7, [&] { return std::make_pair(e.s.new_var(), false); }, {}, -1,
+        answers, e.s, seed, 7, [&] { return std::make_pair(e.s.new_var(), false); }, {}, -1,
         [&] { EXPECT_TRUE(e.s.literal_counts_hold()) << seed; });
   }
+  EXPECT_GT(answers.first, 40);
+  EXPECT_GT(answers.second, 20);
 }
 
 TEST(DpllIncremental, UnsatisfiablePointAndNesting) {

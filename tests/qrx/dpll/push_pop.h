@@ -16,8 +16,9 @@ namespace qrx_test {
 
 // make_var() makes one new variable and tells whether it counts for the
 // bound k (as in brute_sat); `counted` holds the counted base variables.
+// Adds the number of satisfiable and unsatisfiable answers to `answers`.
 inline void check_push_pop(
-    qrx::DpllSolver& s, std::uint32_t seed, int base_vars,
+    std::pair<int, int>& answers, qrx::DpllSolver& s, std::uint32_t seed, int base_vars,
     const std::function<std::pair<int, bool>()>& make_var, std::vector<int> counted, int k,
     const std::function<void()>& after_solve = [] {}) {
   std::mt19937 rng(seed);
@@ -29,6 +30,7 @@ inline void check_push_pop(
     all.vars = s.next_var();
     const bool expect = brute_sat(all, {}, counted, k);
     ASSERT_EQ(s.solve(), expect) << what << " " << step;
+    ++(expect ? answers.first : answers.second);
     after_solve();
   };
   check(cnf, "base");

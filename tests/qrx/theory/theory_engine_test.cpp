@@ -213,6 +213,7 @@ TEST(TheoryEngine, AnswersAgreeWithEnumeration) {
 TEST(TheoryEngine, PushPopRestoresClausesAndAnswers) {
   // New atoms are made under the points and retracted by their pops.
   const Mode modes[] = {Mode::conflicts, Mode::implications, Mode::lazy_implications, Mode::lemmas};
+  std::pair<int, int> answers;
   for (Mode mode : modes)
     for (std::uint32_t seed = 1; seed <= 15; ++seed) {
       const int atoms = 4, k = 1 + static_cast<int>(seed % 2);
@@ -223,9 +224,12 @@ TEST(TheoryEngine, PushPopRestoresClausesAndAnswers) {
         s.engine.make_proxy(s.terms.make_term(s.p, {s.terms.make_number(next_atom++)}), &v);
         return std::make_pair(v, true);
       };
-      qrx_test::check_push_pop(s.engine, seed * 31, atoms, make_atom, first_vars(atoms), k);
+      qrx_test::check_push_pop(answers, s.engine, seed * 31, atoms, make_atom, first_vars(atoms),
+                               k);
       EXPECT_EQ(s.theory->atoms.size(), static_cast<std::size_t>(atoms));
     }
+  EXPECT_GT(answers.first, 40);
+  EXPECT_GT(answers.second, 40);
 }
 
 // A theory that hands out a fixed list of lemmas at its next check.
@@ -280,10 +284,11 @@ TEST(TheoryEngine, EveryConflictingLemmaIsSettledByTheBackjump) {
       open += engine.is_undef((*c)[i]);
       sat += engine.is_true((*c)[i]);
     }
-    if (sat == 0 && open <= 1)
+    if (sat == 0 && open <= 1) {
       EXPECT_NE(std::find(engine.pending_clauses_.begin(), engine.pending_clauses_.end(), c),
                 engine.pending_clauses_.end())
           << *c;
+    }
   }
   EXPECT_TRUE(engine.solve(true));
   EXPECT_TRUE(engine.is_true(mk_lit(0, true)) || engine.is_true(mk_lit(3, true)));
