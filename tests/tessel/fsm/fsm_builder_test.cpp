@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <tuple>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -155,6 +156,30 @@ TEST_F(FsmBuilderTest, InfiniteVariablesAndMissingOrderFilesAreRefused) {
   SexpFsm_destroy(s);
   BddEnc_destroy(enc);
   BoolEnc_destroy(benc);
+}
+
+TEST_F(FsmBuilderTest, ATransOrderingFileGivesTheSameRelation) {
+  std::unique_ptr<ModelMachine> m = machine(kModels[1]);
+  ASSERT_NE(m, nullptr);
+  char path[] = "/tmp/wardex_transordXXXXXX";
+  const int fd = mkstemp(path);
+  ASSERT_GE(fd, 0);
+  const std::string order = "b\na\n";
+  ASSERT_EQ(write(fd, order.data(), order.size()), static_cast<ssize_t>(order.size()));
+  close(fd);
+  ASSERT_TRUE(OptsHandler_set_option_value(opts, "trans_order_file", path));
+  SexpFsm_ptr s = scalar();
+  BddFsm_ptr b = nullptr;
+  EXPECT_EQ(0, protect([&] {
+              b = FsmBuilder_create_bdd_fsm(builder(), m->enc, s, TRANS_TYPE_THRESHOLD);
+            }));
+  unlink(path);
+  ASSERT_NE(b, nullptr);
+  bdd_ptr t = BddTrans_get_monolithic_bdd(BddFsm_get_trans(b));
+  EXPECT_EQ(t, m->trans);
+  bdd_free(m->dd, t);
+  BddFsm_destroy(b);
+  SexpFsm_destroy(s);
 }
 
 TEST_F(FsmBuilderTest, TheModelsMachinesAreFreedWhenTheCompilerStops) {
