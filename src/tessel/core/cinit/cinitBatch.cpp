@@ -2,10 +2,12 @@
 // encode, build and check it. The whole run is one protected region: an
 // error that unwinds to it ends the run as terminated by a signal. Every
 // failure prints its message and ends the process with status 1. The steps
-// after building the model join as the packages that perform them are built.
+// after building (and checking the machine for totality) join as the
+// packages that perform them are built.
 #include "tessel/core/cinit/cinit.h"
 #include "tessel/core/compile/build/compileBuild.h"
 #include "tessel/core/compile/compileFlatten.h"
+#include "tessel/core/fsm/bdd/BddFsm.h"
 #include "tessel/core/opt/opt.h"
 #include "tessel/core/parser/parser.h"
 #include "tessel/core/utils/ErrorMgr.h"
@@ -49,6 +51,16 @@ struct BatchRun {
                    "Construction of BDD model is delayed due to use of COI\n");
     } else if (Compile_build_model(env, -1) != 0) {
       abort_batch();
+    }
+    if (opt_check_fsm(opts)) {
+      if (opt_cone_of_influence(opts)) {
+        StreamMgr_print_error(streams,
+                              "WARNING: Check for totality of the transition relation cannot "
+                              "currently\nperformed in batch mode if the cone of influence "
+                              "reduction has been enabled.\n");
+        fail();
+      }
+      BddFsm_check_machine(TesselEnv_bdd_fsm(env));
     }
     // Checking the properties joins here when the checkers are built; until
     // then the run says so rather than ending as if the model had been

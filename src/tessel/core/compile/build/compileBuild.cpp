@@ -21,6 +21,7 @@
 #include "tessel/core/trans/GenericTrans.h"
 #include "tessel/core/utils/ErrorMgr.h"
 #include "tessel/core/utils/Logger.h"
+#include "tessel/core/utils/OStream.h"
 #include "tessel/core/utils/StreamMgr.h"
 #include "tessel/core/utils/TesselEnv.h"
 #include "tessel/core/utils/TesselEnvServices.h"
@@ -160,7 +161,9 @@ int Compile_print_usage(TesselEnv_ptr env, FILE* out) {
     StreamMgr_print_error(streams,
                           "The BddFsm has not been built. Use the command \"go\" to build it.\n");
   } else {
-    BddFsm_print_info(TesselEnv_bdd_fsm(env), out);
+    OStream_ptr stream = OStream_create(out);
+    BddFsm_print_info(TesselEnv_bdd_fsm(env), stream);
+    OStream_destroy_safe(stream);
   }
   return 0;
 }

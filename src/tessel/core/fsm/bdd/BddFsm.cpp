@@ -509,14 +509,3 @@ void BddFsm_apply_synchronous_product(BddFsm_ptr self, const BddFsm* other) {
 void BddFsm_apply_synchronous_product_custom_varsets(BddFsm_ptr self, const BddFsm* other) {
   BddFsm_apply_synchronous_product_extended(self, other, true);
 }
-
-void BddFsm_print_info(const BddFsm* self, FILE* file) {
-  std::fprintf(file, "Statistics on BDD FSM machine.\n");
-  std::fprintf(file, "BDD nodes representing init set of states: %d\n",
-               bdd_size(self->dd, self->init));
-  std::fprintf(file, "BDD nodes representing state constraints: %d\n",
-               bdd_size(self->dd, self->invar));
-  std::fprintf(file, "BDD nodes representing input constraints: %d\n",
-               bdd_size(self->dd, self->input));
-  BddTrans_print_short_info(self->trans, file);
-}

@@ -79,10 +79,6 @@ void BddFsm_set_trans(BddFsm_ptr self, BddTrans_ptr trans);
 void BddFsm_set_justice(BddFsm_ptr self, JusticeList_ptr justice);
 void BddFsm_set_compassion(BddFsm_ptr self, CompassionList_ptr compassion);
 
-// "Statistics on BDD FSM machine.", the node counts of the initial states
-// and of the state and input constraints, then the relation's short report.
-void BddFsm_print_info(const BddFsm* self, FILE* file);
-
 // ---- Reachable states ----------------------------------------------------
 
 // The stored reachable states, else the last layer (all layers computed
