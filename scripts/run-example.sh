@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds wardex and runs it on the bundled example:
-# the counter model is read and flattened by a command script.
+# the counter model is read, encoded and built by a command script.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh

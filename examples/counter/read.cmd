@@ -1,6 +1,7 @@
-# Reads the counter model at the prompt and flattens its hierarchy, which
-# fills the property database with its two properties.
+# Reads the counter model at the prompt, flattens it (which fills the property
+# database with its two properties), encodes its variables and builds its
+# machines.
 read_model -i examples/counter/counter.smv
-flatten_hierarchy
-echo "counter model read and flattened"
+go
+echo "counter model read, encoded and built"
 quit
