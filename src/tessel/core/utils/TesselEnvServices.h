@@ -55,6 +55,14 @@ class BddEnc;
 typedef BddEnc* BddEnc_ptr;
 class BeEnc;
 typedef BeEnc* BeEnc_ptr;
+class SexpFsm;
+typedef SexpFsm* SexpFsm_ptr;
+class BoolSexpFsm;
+typedef BoolSexpFsm* BoolSexpFsm_ptr;
+struct BddFsm;
+typedef BddFsm* BddFsm_ptr;
+struct BeFsm;
+typedef BeFsm* BeFsm_ptr;
 
 // Process services (utils, opt).
 inline StreamMgr_ptr TesselEnv_streams(TesselEnv_ptr env) {
@@ -136,4 +144,18 @@ inline BddEnc_ptr TesselEnv_bdd_enc(TesselEnv_ptr env) {
 }
 inline BeEnc_ptr TesselEnv_be_enc(TesselEnv_ptr env) {
   return static_cast<BeEnc_ptr>(TesselEnv_get_value(env, ENV_BE_ENCODER));
+}
+
+// The model's machines (fsm), stored when the model is built.
+inline SexpFsm_ptr TesselEnv_sexp_fsm(TesselEnv_ptr env) {
+  return static_cast<SexpFsm_ptr>(TesselEnv_get_value(env, ENV_SEXP_FSM));
+}
+inline BoolSexpFsm_ptr TesselEnv_bool_fsm(TesselEnv_ptr env) {
+  return static_cast<BoolSexpFsm_ptr>(TesselEnv_get_value(env, ENV_BOOL_FSM));
+}
+inline BddFsm_ptr TesselEnv_bdd_fsm(TesselEnv_ptr env) {
+  return static_cast<BddFsm_ptr>(TesselEnv_get_value(env, ENV_BDD_FSM));
+}
+inline BeFsm_ptr TesselEnv_be_fsm(TesselEnv_ptr env) {
+  return static_cast<BeFsm_ptr>(TesselEnv_get_value(env, ENV_BE_FSM));
 }
