@@ -1,8 +1,8 @@
 // The BDD machine of the model flattened into an environment, made by hand
-// as the machine builder will make it: the model layer committed to a
-// Boolean and a BDD encoder, the scalar machine's sections evaluated into
-// BDDs, the transition relation clustered from the top-level conjuncts of
-// TRANS. Shared by the machine tests and benchmarks.
+// as the machine builder makes it (its tests compare the two): the model
+// layer committed to a Boolean and a BDD encoder, the scalar machine's
+// sections evaluated into BDDs, the transition relation clustered from the
+// top-level conjuncts of TRANS. Shared by the machine tests and benchmarks.
 //
 //   test_support::ModelMachine m(env, TRANS_TYPE_IWLS95CP);
 //   bdd_ptr r = BddFsm_get_reachable_states(m.fsm);

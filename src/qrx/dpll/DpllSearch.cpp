@@ -46,6 +46,8 @@ bool DpllSolver::limits_reached() const {
 lbool DpllSolver::do_solve(const std::vector<Lit>& assumptions, bool solve_flag) {
   if (unsat_level_ >= 0) return l_False;
   ++stat_checks_;
+  after_solve_ = true;
+  model_.clear();
   final_conflict_.clear();
   assumptions_ = assumptions;
   const std::string rule(77, '=');
@@ -79,6 +81,10 @@ lbool DpllSolver::do_solve(const std::vector<Lit>& assumptions, bool solve_flag)
   if (log_on(1)) log(1) << "" << flushlog;
   if (log_on(2)) log(2) << rule << endlog;
   if (solve_flag) return result;
+  if (result == l_True) {
+    build_model();
+    if (config_->minimize_model) minimize_model();
+  }
   cancel_until(static_cast<unsigned long>(base_level()));
   return result;
 }
@@ -147,6 +153,9 @@ lbool DpllSolver::search() {
         continue;
       }
     }
+    dump_bool_model();
+    if (theory_manager_ != nullptr && config_->owner->model_generation)
+      theory_manager_->build_model();
     return l_True;
   }
   cancel_until(static_cast<unsigned long>(base_level()));
@@ -362,15 +371,19 @@ void DpllSolver::sweep_watches(const std::vector<Clause*>& removed) {
   }
   for (Clause* c : removed) {
     (c->learnt() ? learnt_literals_ : problem_literals_) -= c->size();
-    if (c->theory_lemma() && !theory_lemma_ids_.empty()) {
-      auto it = theory_lemma_ids_.find(c->id());
-      if (it != theory_lemma_ids_.end()) {
-        theory_manager_->retract_lemma(it->second);
-        theory_lemma_ids_.erase(it);
-      }
-    }
-    Clause::release(c);
+    release_swept(c);
   }
+}
+
+void DpllSolver::release_swept(Clause* c) {
+  if (c->theory_lemma() && !theory_lemma_ids_.empty()) {
+    auto it = theory_lemma_ids_.find(c->id());
+    if (it != theory_lemma_ids_.end()) {
+      theory_manager_->retract_lemma(it->second);
+      theory_lemma_ids_.erase(it);
+    }
+  }
+  Clause::release(c);
 }
 
 int DpllSolver::reduce_db() {
@@ -441,11 +454,12 @@ void DpllSolver::remove_satisfied(std::vector<Clause*>& cs, int btpoint_var) {
       }
     }
     if (satisfied) {
-      if (c->size() >= 2) {
+      // Only attached clauses (two literals or more) are in the watch
+      // lists and the literal counts.
+      if (c->size() >= 2)
         removed.push_back(c);
-      } else {
-        Clause::release(c);
-      }
+      else
+        release_swept(c);
     } else {
       cs[j++] = c;
     }

@@ -86,14 +86,10 @@ int DpllSolver::pop_var() {
   cached_phase_.pop_back();
   decision_.pop_back();
   seen_.pop_back();
+  problem_vars_.pop_back();
   watches_.pop_back();
   watches_.pop_back();
   return next_var();
-}
-
-void DpllSolver::set_decision_var(int v, bool on) {
-  decision_[v] = on ? 1 : 0;
-  if (on && !order_heap_.in_heap(v)) order_heap_.insert(v);
 }
 
 bool DpllSolver::make_proxy(const Term_* atom, int* v) {
@@ -337,11 +333,7 @@ void DpllSolver::cancel_until(unsigned long level) {
     int v = dpll::var(trail_[i]);
     if (cache == 2 || (cache == 1 && i > top_lim))
       cached_phase_[v] = cached_phase_[v] == 4 ? initial : assigns_[v];
-    assigns_[v] = l_Undef;
-    lit_value_[2 * v] = lit_value_[2 * v + 1] = l_Undef;
-    trail_pos_[v] = -1;
-    reason_[v] = nullptr;
-    if (decision_[v] && !order_heap_.in_heap(v)) order_heap_.insert(v);
+    unassign(v);
   }
   qhead_ = static_cast<std::size_t>(trail_lim_[level]);
   trail_.resize(qhead_);

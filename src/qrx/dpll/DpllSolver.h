@@ -27,6 +27,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace qrx {
@@ -96,7 +97,37 @@ public:
   void add_preferred_for_branching(int v) { preferred_vars_.push_back(v); }
   void clear_preferred_for_branching() { preferred_vars_.clear(); }
   void set_polarity(int v, lbool value) { polarity_[v] = value; }
+  // Sets v's decision flag and, through the recorded dependencies, the
+  // flags of every variable that follows v (each visited once).
   void set_decision_var(int v, bool on);
+  // var's decision flag follows on's from now on.
+  void set_decision_var_dep(int var, int on);
+  bool is_decision_var(int v) const { return decision_[v] != 0; }
+  // A problem variable is also made a decision variable; clearing the
+  // mark leaves the decision flag.
+  void set_problem_var(int v, bool on);
+  bool is_problem_var(int v) const { return problem_vars_[v]; }
+  // No preprocessor is kept: nothing to freeze.
+  virtual void set_frozen(int, bool) {}
+
+  // Backtrack points: push opens one and returns its variable; every
+  // clause added while it is open carries that variable's negative
+  // literal, and pop removes those clauses, the variables made since and
+  // the point's variable, restoring the clause set of before the push.
+  virtual int push_backtrack_point();
+  virtual int pop_backtrack_point();
+  // The variables of the open points, outermost first.
+  void get_backtrack_points(std::vector<int>& out) const;
+  void reset_var_order();
+  // The variable stops standing for its term.
+  void unproxy(int var);
+
+  // Clause removal: every clause with a literal of var; the problem
+  // clauses named by the set except reasons of current assignments; every
+  // learnt clause except reasons of current assignments. Counts returned.
+  virtual void remove_clauses_containing(int var);
+  int remove_clauses(const hsh::HashSet<const Clause*>& set);
+  int remove_learnt_clauses();
 
   // Clause database and propagation.
   bool do_add_clause(std::vector<Lit>& lits, Clause*& out, bool simplify);
@@ -114,6 +145,15 @@ public:
     reason_[v] = reason;
     trail_pos_[v] = static_cast<int>(trail_.size());
     trail_.push_back(p);
+  }
+  // Takes v's value back (not from the trail); v returns to the order.
+  void unassign(int v) {
+    assigns_[v] = l_Undef;
+    lit_value_[2 * v] = lit_value_[2 * v + 1] = l_Undef;
+    trail_pos_[v] = -1;
+    reason_[v] = nullptr;
+    level_[v] = -1;
+    if (decision_[v] && !order_heap_.in_heap(v)) order_heap_.insert(v);
   }
   Clause* propagate();
   void new_decision_level();
@@ -144,24 +184,53 @@ public:
   bool simplify();
   static int luby(int i);
 
+  // Boolean models. build_model copies the assignment into model_ (one
+  // value per variable); minimize_model makes undefined every variable
+  // above the backtrack points' levels that no problem clause needs,
+  // returning how many; model_is_good tells whether every problem clause
+  // has a true literal in the model (with the flag, an undefined
+  // non-decision variable counts as satisfying).
+  virtual void build_model();
+  int minimize_model();
+  void verify_model() {}
+  bool model_is_good(bool allow_undefined_non_decision) const;
+  lbool get_model_value(int v) const {
+    return static_cast<std::size_t>(v) < model_.size() ? model_[v] : l_Undef;
+  }
+  void dump_bool_model();
+
+  // Counters of the search, all from 0 at construction, never reset.
+  struct Stats {
+    std::uint64_t checks = 0, restarts = 0, decisions = 0, random_decisions = 0;
+    std::uint64_t propagations = 0, theory_propagations = 0, watched_clauses_visited = 0;
+    std::uint64_t binary_watched_clauses_visited = 0, conflicts = 0, theory_conflicts = 0;
+    // (key, value) in report order: "checks", "restarts", "decisions", ...
+    std::vector<std::pair<const char*, std::uint64_t>> entries() const;
+  };
+  Stats get_stats() const;
+
   // Assignment queries.
   lbool value(Lit p) const { return assigns_[dpll::var(p)] ^ static_cast<lbool>(p & 1); }
   bool is_true(Lit p) const { return value(p) == l_True; }
   bool is_false(Lit p) const { return value(p) == l_False; }
   bool is_undef(Lit p) const { return (value(p) & 2) != 0; }
   int decision_level() const { return static_cast<int>(trail_lim_.size()); }
+  // The level of an assigned variable; -1 when unassigned.
+  int var_level(int v) const { return level_[v]; }
   int base_level() const { return static_cast<int>(btpoint_lits_.size()); }
   std::uint64_t num_conflicts() const { return stat_conflicts_; }
   std::uint64_t num_decisions() const { return stat_decisions_; }
   std::uint64_t num_propagations() const { return stat_propagations_; }
 
   std::vector<Lit> final_conflict_;
+  std::vector<lbool> model_;
   std::vector<Clause*> clauses_;
   std::vector<Clause*> learnts_;
   std::vector<Clause*> pending_clauses_;
   std::vector<Lit> trail_;
   std::vector<int> trail_lim_;
   std::vector<Lit> btpoint_lits_;
+  std::vector<std::uint32_t> btpoint_clause_ids_;
   int unsat_level_ = -1;
   double restart_limit_ = 0;
   int luby_unit_ = 0;
@@ -185,7 +254,13 @@ protected:
   bool locked(const Clause& c) const;
   unsigned count_lbd(const std::vector<Lit>& lits);
   void update_agility(Lit q);
+  // Drops the removed clauses from the watch lists and the literal counts,
+  // retracts their theory lemmas and releases them.
   void sweep_watches(const std::vector<Clause*>& removed);
+  void release_swept(Clause* c);
+  std::uint64_t attached_literals(bool learnt) const {
+    return learnt ? learnt_literals_ : problem_literals_;
+  }
   std::uint32_t random_next();
   double random_real() { return (random_next() % 2147483647u) / 2147483647.0; }
   bool log_on(int level) const;
@@ -258,6 +333,18 @@ protected:
   std::vector<std::uint32_t> level_marks_;
   double var_inc_ = 1.0;
   double cla_inc_ = 1.0;
+
+  // Backtrack points and decision dependencies.
+  hsh::HashSet<int> btpoint_vars_;
+  std::vector<std::size_t> stored_tlemmas_marks_;
+  hsh::HashMap<int, std::vector<int>> decision_deps_;
+  // (variable, dependent) pairs in the order recorded; (-1, -1) marks a push.
+  std::vector<std::pair<int, int>> decision_deps_log_;
+  bool after_solve_ = false;
+  void restore_level0(int btvar);
+  // Decides the literals of the first `count` points from the current
+  // level on, one level each (not while the clause set is unsatisfiable).
+  void assert_points(std::size_t count);
 
   // Search.
   std::vector<Lit> assumptions_;

@@ -218,6 +218,16 @@ int DpllSolver::add_theory_lemmas() {
       cancel_until(static_cast<unsigned long>(l1));
       unchecked_enqueue((*c)[0], c);
     }
+    // The other conflicting lemmas lie at or above the backjump: their
+    // watches move to their best literals, and one that is now unit or
+    // still false waits for the search's next pass at the top.
+    for (Clause* k : conflicts) {
+      if (k == c) continue;
+      detach_clause(*k);
+      order_literals_for_watching(k->lits(), k->size());
+      attach_clause(*k);
+      if (!is_undef((*k)[1]) && !is_true((*k)[0])) pending_clauses_.push_back(k);
+    }
   }
   if (backjump_level >= 0 && backjump_level < decision_level())
     cancel_until(static_cast<unsigned long>(backjump_level));

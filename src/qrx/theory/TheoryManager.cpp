@@ -2,6 +2,8 @@
 #include "qrx/theory/TheoryManager.h"
 
 #include "qrx/dpll/DpllSolver.h"
+#include "qrx/proof/Proof.h"
+#include "qrx/simplification/PolarityChecker.h"
 #include "qrx/terms/TermBank.h"
 #include "qrx/terms/TermManager.h"
 
@@ -13,13 +15,32 @@ using dpll::lit_Undef;
 TheoryManager::TheoryManager(Configuration::Theory* config, TermManager* tm, DpllSolver* engine)
     : config_(config), tm_(tm), engine_(engine) {
   lemmas_.emplace_back(); // id 0 is never handed out
+  if (config_ != nullptr && config_->eq_propagation)
+    eq_propagator_ = std::make_unique<TheoryEqPropagator>();
 }
 
 TheoryManager::~TheoryManager() = default;
 
 void TheoryManager::add_solver(std::unique_ptr<TheorySolver> s) {
+  if (polarity_ != nullptr) s->set_polarity_checker(polarity_);
+  if (eq_propagator_ != nullptr) {
+    s->set_eq_propagator(eq_propagator_.get());
+    eq_propagator_->subscribe(s.get());
+  }
   solvers_.push_back(std::move(s));
   enabled_.push_back(true);
+}
+
+void TheoryManager::set_polarity_checker(PolarityChecker* p) {
+  polarity_ = p;
+  for (const auto& s : solvers_)
+    s->set_polarity_checker(p);
+}
+
+bool TheoryManager::filtered(Lit lit) const {
+  if (polarity_ == nullptr || !config_->pure_literal_filtering) return false;
+  const int pol = (*polarity_)(engine_->var_term(dpll::var(lit)));
+  return (pol == 1 && !dpll::sign(lit)) || (pol == 2 && dpll::sign(lit));
 }
 
 // ---------------------------------------------------------------------------
@@ -81,10 +102,12 @@ void TheoryManager::new_decision_level() {
 }
 
 bool TheoryManager::cancel_until(int level) {
+  // Equalities found while backtracking reach the others once all are back.
+  if (eq_propagator_ != nullptr) eq_propagator_->hold();
   for (std::size_t i = 0; i < solvers_.size(); ++i)
     if (enabled_[i]) solvers_[i]->cancel_until(level);
   conflicting_ = -1;
-  return true;
+  return eq_propagator_ == nullptr || eq_propagator_->flush();
 }
 
 void TheoryManager::push_backtrack_point() {
@@ -114,9 +137,10 @@ void TheoryManager::to_engine(const std::vector<TheoryLit>& in, std::vector<Lit>
     out.push_back(engine_lit(l));
 }
 
-void TheoryManager::do_assume(Lit lit, bool) {
+void TheoryManager::do_assume(Lit lit, bool from_trail) {
   const int v = dpll::var(lit);
   if (!knows_var(v)) return;
+  if (from_trail && engine_->var_level(v) > 0 && filtered(lit)) return;
   const TheoryLit l = theory_lit(lit);
   for (int s : var_solvers_[v]) {
     if (conflicting_ >= 0) return;
@@ -146,6 +170,24 @@ void TheoryManager::get_conflict(std::vector<Lit>& out) {
   to_engine(lits_buf_, out);
 }
 
+dpll::proof::TheoryProof* TheoryManager::get_conflict_proof() {
+  TheorySolver* s = solvers_[conflicting_].get();
+  return new dpll::proof::TheoryProof(s, s->get_conflict_proof());
+}
+
+dpll::proof::TheoryProof* TheoryManager::get_implied_proof(Lit lit) {
+  auto it = implied_by_.find(lit);
+  if (it == implied_by_.end()) throw error("no theory implied the literal");
+  TheorySolver* s = solvers_[it->second].get();
+  return new dpll::proof::TheoryProof(s, s->get_implied_proof(theory_lit(lit)));
+}
+
+dpll::proof::TheoryProof* TheoryManager::get_lemma_proof(unsigned id) {
+  const LemmaRecord& r = lemmas_[id];
+  TheorySolver* s = solvers_[r.solver].get();
+  return new dpll::proof::TheoryProof(s, s->get_lemma_proof(r.handle));
+}
+
 Lit TheoryManager::get_next_implied() {
   while (implied_cursor_ < solvers_.size()) {
     const std::size_t s = implied_cursor_;
@@ -160,6 +202,8 @@ Lit TheoryManager::get_next_implied() {
     }
     Lit p = engine_lit(l);
     if (p < 0 || !engine_->is_undef(p)) continue;
+    // Above level 0, a literal of a polarity that never occurs is of no use.
+    if (engine_->decision_level() > 0 && filtered(p)) continue;
     implied_by_[p] = static_cast<int>(s);
     return p;
   }
@@ -205,6 +249,7 @@ unsigned TheoryManager::get_lemma(std::vector<Lit>& out, bool* tell_ghost, bool*
   for (TheoryLit l : lits_buf_) {
     int v = -1;
     engine_->make_proxy(l.atom(), &v);
+    if (polarity_ != nullptr) polarity_->add_literal(l.atom(), l.negated());
     out.push_back(dpll::mk_lit(v, l.negated()));
   }
   return id;

@@ -14,6 +14,7 @@
 #include "qrx/dpll/Clause.h"
 #include "qrx/infrastructure/Configuration.h"
 #include "qrx/infrastructure/Hashtable.h"
+#include "qrx/theory/TheoryEq.h"
 #include "qrx/theory/TheorySolver.h"
 
 #include <memory>
@@ -21,6 +22,9 @@
 
 namespace qrx {
 
+namespace dpll::proof {
+class TheoryProof;
+}
 class DpllSolver;
 class TermManager;
 class Term_;
@@ -43,6 +47,14 @@ public:
   std::size_t num_solvers() const { return solvers_.size(); }
   TheorySolver* solver(std::size_t i) const { return solvers_[i].get(); }
   void set_enabled(std::size_t i, bool on) { enabled_[i] = on; }
+  // The record of the polarities with which atoms occur in what was
+  // asserted (not owned): with "theory.pure_literal_filtering", literals of
+  // a polarity that never occurs are kept from the solvers above level 0;
+  // the literals of lemmas are recorded in it. The solvers get it too.
+  void set_polarity_checker(PolarityChecker* p);
+  // With "theory.eq_propagation", the propagator through which the solvers
+  // share equalities, each solver subscribed as it is added; else null.
+  TheoryEqPropagator* eq_propagator() const { return eq_propagator_.get(); }
 
   // Atoms.
   void tell_atom(const Term_* atom, int var);
@@ -67,6 +79,12 @@ public:
   bool check_complete();
   bool conflict() const { return conflicting_ >= 0; }
   void get_conflict(std::vector<dpll::Lit>& out);
+  // The theory sides of a conflict, an implied literal and a lemma: new
+  // nodes with one reference for the caller, holding the solver and its
+  // own proof.
+  dpll::proof::TheoryProof* get_conflict_proof();
+  dpll::proof::TheoryProof* get_implied_proof(dpll::Lit lit);
+  dpll::proof::TheoryProof* get_lemma_proof(unsigned id);
 
   // Implied literals: -2 (lit_Undef) when no solver implies anything more.
   dpll::Lit get_next_implied();
@@ -84,6 +102,8 @@ public:
 
 private:
   bool check(bool approx);
+  // The literal's polarity never occurs (pure-literal filtering).
+  bool filtered(dpll::Lit lit) const;
   TheoryLit theory_lit(dpll::Lit lit) const;
   dpll::Lit engine_lit(TheoryLit l) const;
   void to_engine(const std::vector<TheoryLit>& in, std::vector<dpll::Lit>& out) const;
@@ -109,6 +129,8 @@ private:
   std::vector<LemmaRecord> lemmas_; // index = id; id 0 unused
   std::vector<unsigned> free_lemma_ids_;
   std::vector<TheoryLit> lits_buf_;
+  PolarityChecker* polarity_ = nullptr;
+  std::unique_ptr<TheoryEqPropagator> eq_propagator_;
 };
 
 } // namespace qrx

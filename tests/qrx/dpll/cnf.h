@@ -4,8 +4,10 @@
 #pragma once
 
 #include "qrx/dpll/DpllSolver.h"
+#include "support/cnf_families.h"
 #include "support/dimacs.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -21,6 +23,8 @@ namespace qrx_test {
 
 using test_support::Cnf;
 using test_support::parse_dimacs;
+using test_support::pigeonhole;
+using test_support::random_ksat;
 using test_support::run_oracle;
 using test_support::to_dimacs;
 using test_support::write_temp;
@@ -56,41 +60,44 @@ inline bool model_satisfies(const qrx::DpllSolver& s, const Cnf& cnf) {
   return true;
 }
 
-// Random k-SAT: m clauses of k distinct variables.
-inline Cnf random_ksat(int vars, int clauses, int k, std::uint32_t seed) {
-  std::mt19937 rng(seed);
-  Cnf cnf;
-  cnf.vars = vars;
-  for (int i = 0; i < clauses; ++i) {
-    std::vector<int> c;
-    while (static_cast<int>(c.size()) < k) {
-      int v = static_cast<int>(rng() % static_cast<unsigned>(vars)) + 1;
-      bool dup = false;
-      for (int x : c)
-        dup = dup || std::abs(x) == v;
-      if (!dup) c.push_back(rng() & 1 ? v : -v);
+// Brute force over the cnf's variables: is there an assignment satisfying
+// the clauses and the units with at most k of the `counted` variables true
+// (no bound when k is negative)?
+inline bool brute_sat(const Cnf& cnf, const std::vector<qrx::dpll::Lit>& units,
+                      const std::vector<int>& counted = {}, int k = -1) {
+  for (std::uint64_t m = 0; m < (std::uint64_t(1) << cnf.vars); ++m) {
+    auto val = [&](qrx::dpll::Lit l) {
+      return (((m >> qrx::dpll::var(l)) & 1u) != 0) != qrx::dpll::sign(l);
+    };
+    int n = 0;
+    for (int v : counted)
+      n += static_cast<int>((m >> v) & 1u);
+    if (k >= 0 && n > k) continue;
+    bool ok = true;
+    for (qrx::dpll::Lit u : units)
+      ok = ok && val(u);
+    for (std::size_t c = 0; ok && c < cnf.clauses.size(); ++c) {
+      bool sat = false;
+      for (int d : cnf.clauses[c])
+        sat = sat || val(to_lit(d));
+      ok = sat;
     }
-    cnf.clauses.push_back(c);
+    if (ok) return true;
   }
-  return cnf;
+  return false;
 }
 
-// Pigeons into holes, each pigeon somewhere, no two in one hole.
-inline Cnf pigeonhole(int pigeons, int holes) {
-  Cnf cnf;
-  cnf.vars = pigeons * holes;
-  auto x = [&](int p, int h) { return p * holes + h + 1; };
-  for (int p = 0; p < pigeons; ++p) {
-    std::vector<int> c;
-    for (int h = 0; h < holes; ++h)
-      c.push_back(x(p, h));
-    cnf.clauses.push_back(c);
+// A clause list as a sorted list of sorted literal lists.
+inline std::vector<std::vector<qrx::dpll::Lit>>
+clause_set(const std::vector<qrx::dpll::Clause*>& cs) {
+  std::vector<std::vector<qrx::dpll::Lit>> out;
+  for (const qrx::dpll::Clause* c : cs) {
+    std::vector<qrx::dpll::Lit> lits(c->lits(), c->lits() + c->size());
+    std::sort(lits.begin(), lits.end());
+    out.push_back(lits);
   }
-  for (int h = 0; h < holes; ++h)
-    for (int p = 0; p < pigeons; ++p)
-      for (int q = p + 1; q < pigeons; ++q)
-        cnf.clauses.push_back({-x(p, h), -x(q, h)});
-  return cnf;
+  std::sort(out.begin(), out.end());
+  return out;
 }
 
 // Two XOR chains over the same n inputs in different orders, whose outputs

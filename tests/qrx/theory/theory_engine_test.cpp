@@ -3,7 +3,8 @@
 // knowledge as conflicts, as implied literals (explained at once or only
 // when asked) or as lemmas; every answer is checked against enumeration of
 // all assignments.
-#include "qrx/dpll/cnf.h"
+#include "qrx/dpll/push_pop.h"
+#include "qrx/simplification/PolarityChecker.h"
 #include "qrx/error_text.h"
 #include "qrx/terms/TermBank.h"
 #include "qrx/terms/TermManager.h"
@@ -30,6 +31,10 @@ public:
 
   std::vector<const qrx::Term_*> atoms;
   int lemmas_retracted = 0;
+
+  void retract_atom(const qrx::Term_* a) override {
+    atoms.erase(std::find(atoms.begin(), atoms.end(), a));
+  }
 
   const char* get_name() const override { return "amk"; }
   std::pair<bool, bool> tell_atom(const qrx::Term_* a) override {
@@ -108,8 +113,18 @@ struct Rig {
   qrx::TermManager terms;
   qrx::DpllSolver engine{&config.dpll, &terms};
   qrx::TheoryManager manager{&config.theory, &terms, &engine};
+  qrx::PolarityChecker polarity{terms};
   AtMostK* theory;
   const qrx::Symbol* p;
+
+  // Pure-literal filtering on, with the polarities of the cnf's atoms.
+  void filter_by(const qrx_test::Cnf& cnf) {
+    config.theory.pure_literal_filtering = true;
+    manager.set_polarity_checker(&polarity);
+    for (const auto& c : cnf.clauses)
+      for (int d : c)
+        if (const qrx::Term_* a = engine.var_term(std::abs(d) - 1)) polarity.add_literal(a, d < 0);
+  }
 
   Rig(int atoms, int plain, int k, Mode mode) {
     p = terms.make_symbol("p",
@@ -127,22 +142,15 @@ struct Rig {
   }
 };
 
-// Brute force: is there an assignment of `vars` variables satisfying the
-// clauses, the units, and at most k true among the first `atoms`?
+std::vector<int> first_vars(int n) {
+  std::vector<int> vs;
+  for (int i = 0; i < n; ++i)
+    vs.push_back(i);
+  return vs;
+}
+
 bool brute_sat(const qrx_test::Cnf& cnf, const std::vector<Lit>& units, int atoms, int k) {
-  for (std::uint32_t m = 0; m < (1u << cnf.vars); ++m) {
-    auto val = [&](Lit l) { return (((m >> qrx::dpll::var(l)) & 1u) != 0) != qrx::dpll::sign(l); };
-    int n = 0;
-    for (int i = 0; i < atoms; ++i)
-      n += (m >> i) & 1u;
-    if (n > k) continue;
-    bool ok = std::all_of(units.begin(), units.end(), val);
-    for (std::size_t c = 0; ok && c < cnf.clauses.size(); ++c)
-      ok = std::any_of(cnf.clauses[c].begin(), cnf.clauses[c].end(),
-                       [&](int d) { return val(qrx_test::to_lit(d)); });
-    if (ok) return true;
-  }
-  return false;
+  return qrx_test::brute_sat(cnf, units, first_vars(atoms), k);
 }
 
 TEST(TheoryEngine, AnswersAgreeWithEnumeration) {
@@ -150,49 +158,156 @@ TEST(TheoryEngine, AnswersAgreeWithEnumeration) {
                         Mode::complete_only};
   const int atoms = 7, plain = 4;
   int sat_seen = 0, unsat_seen = 0;
-  for (Mode mode : modes)
-    for (std::uint32_t seed = 1; seed <= 40; ++seed) {
-      const int k = static_cast<int>(seed % 4);
-      qrx_test::Cnf cnf =
-          qrx_test::random_ksat(atoms + plain, 30 + static_cast<int>(seed % 12), 3, seed * 7919u);
-      Rig s(atoms, plain, k, mode);
-      qrx_test::load(s.engine, cnf);
-      // Assumptions over two variables, some of them theory atoms.
-      std::mt19937 rng(seed);
-      std::vector<Lit> assumptions;
-      for (int i = 0; i < 2; ++i)
-        assumptions.push_back(mk_lit(static_cast<int>(rng() % (atoms + plain)), (rng() & 1) != 0));
-      for (int round = 0; round < 2; ++round) {
-        const std::vector<Lit> used = round == 0 ? std::vector<Lit>{} : assumptions;
-        const bool expect = brute_sat(cnf, used, atoms, k);
-        const bool got = s.engine.solve(used, true);
-        const std::string what = "mode " + std::to_string(static_cast<int>(mode)) + " seed " +
-                                 std::to_string(seed) + " round " + std::to_string(round);
-        ASSERT_EQ(got, expect) << what;
-        if (got) {
-          ++sat_seen;
-          EXPECT_TRUE(qrx_test::model_satisfies(s.engine, cnf)) << what;
-          int n = 0;
-          for (int i = 0; i < atoms; ++i)
-            n += s.engine.is_true(mk_lit(i, false));
-          EXPECT_LE(n, k) << what;
-          for (Lit a : used)
-            EXPECT_TRUE(s.engine.is_true(a)) << what;
-        } else if (round == 1) {
-          ++unsat_seen;
-          // The assumptions named by the final conflict suffice.
-          std::vector<Lit> core;
-          for (Lit l : s.engine.final_conflict_) {
-            EXPECT_NE(std::find(used.begin(), used.end(), l ^ 1), used.end()) << what;
-            core.push_back(l ^ 1);
+  for (bool filtering : {false, true})
+    for (Mode mode : modes)
+      for (std::uint32_t seed = 1; seed <= 40; ++seed) {
+        const int k = static_cast<int>(seed % 4);
+        qrx_test::Cnf cnf =
+            qrx_test::random_ksat(atoms + plain, 30 + static_cast<int>(seed % 12), 3, seed * 7919u);
+        Rig s(atoms, plain, k, mode);
+        if (filtering) s.filter_by(cnf);
+        qrx_test::load(s.engine, cnf);
+        // Assumptions over two variables, some of them theory atoms.
+        std::mt19937 rng(seed);
+        std::vector<Lit> assumptions;
+        for (int i = 0; i < 2; ++i)
+          assumptions.push_back(
+              mk_lit(static_cast<int>(rng() % (atoms + plain)), (rng() & 1) != 0));
+        for (int round = 0; round < 2; ++round) {
+          const std::vector<Lit> used = round == 0 ? std::vector<Lit>{} : assumptions;
+          const bool expect = brute_sat(cnf, used, atoms, k);
+          const bool got = s.engine.solve(used, true);
+          const std::string what = "mode " + std::to_string(static_cast<int>(mode)) + " seed " +
+                                   std::to_string(seed) + " round " + std::to_string(round) +
+                                   (filtering ? " filtering" : "");
+          ASSERT_EQ(got, expect) << what;
+          if (got) {
+            ++sat_seen;
+            EXPECT_TRUE(qrx_test::model_satisfies(s.engine, cnf)) << what;
+            // Filtered literals are needed by no clause: the theory may
+            // not have seen them.
+            int n = 0;
+            for (int i = 0; i < atoms; ++i)
+              n += s.engine.is_true(mk_lit(i, false)) &&
+                   !(filtering && s.polarity(s.engine.var_term(i)) == 1);
+            EXPECT_LE(n, k) << what;
+            for (Lit a : used)
+              EXPECT_TRUE(s.engine.is_true(a)) << what;
+          } else if (round == 1) {
+            ++unsat_seen;
+            // The assumptions named by the final conflict suffice.
+            std::vector<Lit> core;
+            for (Lit l : s.engine.final_conflict_) {
+              EXPECT_NE(std::find(used.begin(), used.end(), l ^ 1), used.end()) << what;
+              core.push_back(l ^ 1);
+            }
+            EXPECT_FALSE(brute_sat(cnf, core, atoms, k)) << what;
           }
-          EXPECT_FALSE(brute_sat(cnf, core, atoms, k)) << what;
+          s.engine.cancel_until(0);
         }
-        s.engine.cancel_until(0);
       }
+  EXPECT_GT(sat_seen, 40);
+  EXPECT_GT(unsat_seen, 40);
+}
+
+TEST(TheoryEngine, PushPopRestoresClausesAndAnswers) {
+  // New atoms are made under the points and retracted by their pops.
+  const Mode modes[] = {Mode::conflicts, Mode::implications, Mode::lazy_implications, Mode::lemmas};
+  for (Mode mode : modes)
+    for (std::uint32_t seed = 1; seed <= 15; ++seed) {
+      const int atoms = 4, k = 1 + static_cast<int>(seed % 2);
+      Rig s(atoms, 0, k, mode);
+      int next_atom = atoms;
+      auto make_atom = [&] {
+        int v = -1;
+        s.engine.make_proxy(s.terms.make_term(s.p, {s.terms.make_number(next_atom++)}), &v);
+        return std::make_pair(v, true);
+      };
+      qrx_test::check_push_pop(s.engine, seed * 31, atoms, make_atom, first_vars(atoms), k);
+      EXPECT_EQ(s.theory->atoms.size(), static_cast<std::size_t>(atoms));
     }
-  EXPECT_GT(sat_seen, 20);
-  EXPECT_GT(unsat_seen, 20);
+}
+
+// A theory that hands out a fixed list of lemmas at its next check.
+class FixedLemmas : public qrx::TheorySolver {
+public:
+  using TheorySolver::TheorySolver;
+  std::vector<std::vector<TheoryLit>> lemmas;
+  std::pair<bool, bool> tell_atom(const qrx::Term_*) override { return {true, true}; }
+  bool has_lemmas() override { return !lemmas.empty(); }
+  qrx::TheoryLemmaInfo get_lemma(std::vector<TheoryLit>& out) override {
+    out = lemmas.front();
+    lemmas.erase(lemmas.begin());
+    return {};
+  }
+  void retract_lemma(void*) override {}
+};
+
+TEST(TheoryEngine, EveryConflictingLemmaIsSettledByTheBackjump) {
+  // Level 1: x0; level 2: x1; level 3: x2 then x3. Both lemmas are false;
+  // the backjump for the first (to level 2, asserting ~x2) leaves the
+  // second unit, ~x3 to be implied by x0.
+  qrx::Configuration config;
+  qrx::TermManager terms;
+  qrx::DpllSolver engine(&config.dpll, &terms);
+  qrx::TheoryManager manager(&config.theory, &terms, &engine);
+  auto owned = std::make_unique<FixedLemmas>(&terms);
+  FixedLemmas* theory = owned.get();
+  manager.add_solver(std::move(owned));
+  engine.set_theory_manager(&manager);
+  const qrx::Symbol* p = terms.make_symbol(
+      "p", terms.get_function_type({terms.get_int_type()}, terms.get_bool_type()));
+  std::vector<const qrx::Term_*> x;
+  for (int i = 0; i < 4; ++i) {
+    int v = -1;
+    x.push_back(terms.make_term(p, {terms.make_number(i)}));
+    engine.make_proxy(x.back(), &v);
+  }
+  for (int v : {0, 1, 2}) {
+    engine.new_decision_level();
+    engine.unchecked_enqueue(mk_lit(v, false), nullptr);
+  }
+  engine.unchecked_enqueue(mk_lit(3, false), nullptr);
+  theory->lemmas = {{TheoryLit(x[2], true), TheoryLit(x[1], true)},
+                    {TheoryLit(x[3], true), TheoryLit(x[0], true)}};
+  ASSERT_EQ(engine.add_theory_lemmas(), 0);
+  EXPECT_EQ(engine.decision_level(), 2);
+  EXPECT_TRUE(engine.is_true(mk_lit(2, true)));
+  // No lemma is left false or unit without waiting for the next pass.
+  for (const qrx::dpll::Clause* c : engine.learnts_) {
+    int open = 0, sat = 0;
+    for (std::uint32_t i = 0; i < c->size(); ++i) {
+      open += engine.is_undef((*c)[i]);
+      sat += engine.is_true((*c)[i]);
+    }
+    if (sat == 0 && open <= 1)
+      EXPECT_NE(std::find(engine.pending_clauses_.begin(), engine.pending_clauses_.end(), c),
+                engine.pending_clauses_.end())
+          << *c;
+  }
+  EXPECT_TRUE(engine.solve(true));
+  EXPECT_TRUE(engine.is_true(mk_lit(0, true)) || engine.is_true(mk_lit(3, true)));
+}
+
+TEST(TheoryEngine, PolaritiesFilterLiteralsAndRecordLemmas) {
+  // p(0) occurs only negatively: its positive literal above level 0 is
+  // kept from the theory, which (at most 0 true) would reject it.
+  for (bool filtering : {false, true}) {
+    Rig s(1, 0, 0, Mode::conflicts);
+    if (filtering) s.filter_by(qrx_test::Cnf{1, {{-1}}});
+    s.engine.new_decision_level();
+    s.engine.unchecked_enqueue(mk_lit(0, false), nullptr);
+    s.engine.check_theory(true);
+    EXPECT_EQ(s.manager.conflict(), !filtering);
+  }
+  // The literals of lemmas are recorded: (~p(0) | ~p(1)) adds the negative
+  // polarity of both.
+  Rig s(2, 0, 1, Mode::lemmas);
+  s.filter_by(qrx_test::Cnf{2, {{1, 2}}});
+  qrx_test::load(s.engine, qrx_test::Cnf{2, {{1, 2}, {1}, {2}}});
+  EXPECT_FALSE(s.engine.solve());
+  EXPECT_EQ(s.polarity(s.engine.var_term(0)), 3);
+  EXPECT_EQ(s.polarity(s.engine.var_term(1)), 3);
 }
 
 TEST(TheoryEngine, TheoryReasoningIsCounted) {

@@ -3,6 +3,7 @@
 // model's states, for every partition method; budgets and interrupts that
 // stop the reachability cleanly; copies, setters and products.
 #include "bdd_model_fixture.h"
+#include "explicit_machine.h"
 #include "tessel/core/utils/ErrorMgr.h"
 
 #include <csignal>
@@ -13,6 +14,7 @@
 
 namespace {
 
+using test_support::Explicit;
 using test_support::ModelMachine;
 
 // The models, written once (string literals so that cases can extend them).
@@ -47,184 +49,6 @@ const ModelCase kModels[] = {
 };
 
 const TransType kMethods[] = {TRANS_TYPE_MONOLITHIC, TRANS_TYPE_THRESHOLD, TRANS_TYPE_IWLS95CP};
-
-// The model's states and transitions enumerated bit by bit from the
-// sections' BDDs (not through the relation's clusters or the machine).
-class Explicit {
-public:
-  explicit Explicit(ModelMachine& m) : m_(m), values_(dd_get_size(m.dd) + 2, 0) {
-    for (bdd_ptr v : m.enc->state_vars) {
-      if (v == nullptr) continue;
-      const int idx = bdd_index(m.dd, v);
-      sbits_.push_back(idx);
-      nbits_.push_back(m.enc->current_to_next[idx]);
-    }
-    for (bdd_ptr v : m.enc->input_vars) {
-      if (v != nullptr) ibits_.push_back(bdd_index(m.dd, v));
-    }
-    const unsigned ns = 1u << sbits_.size(), ni = 1u << ibits_.size();
-    invar_.resize(ns);
-    init_.resize(ns);
-    succ_.resize(ns);
-    for (unsigned s = 0; s < ns; ++s) {
-      set(sbits_, s);
-      invar_[s] = value(m.invar);
-      init_[s] = invar_[s] && value(m.init);
-    }
-    for (unsigned s = 0; s < ns; ++s) {
-      if (!invar_[s]) continue;
-      set(sbits_, s);
-      for (unsigned i = 0; i < ni; ++i) {
-        set(ibits_, i);
-        if (!value(m.input)) continue;
-        for (unsigned t = 0; t < ns; ++t) {
-          set(nbits_, t);
-          if (invar_[t] && value(m.trans)) succ_[s].push_back(t);
-        }
-      }
-    }
-    // Breadth-first distances from the initial states.
-    dist_.assign(ns, -1);
-    std::vector<unsigned> layer;
-    for (unsigned s = 0; s < ns; ++s) {
-      if (init_[s]) {
-        dist_[s] = 0;
-        layer.push_back(s);
-      }
-    }
-    for (int d = 1; !layer.empty(); ++d) {
-      std::vector<unsigned> next;
-      for (unsigned s : layer) {
-        for (unsigned t : succ_[s]) {
-          if (dist_[t] < 0) {
-            dist_[t] = d;
-            next.push_back(t);
-          }
-        }
-      }
-      layer.swap(next);
-    }
-  }
-
-  unsigned states() const { return 1u << sbits_.size(); }
-  int distance(unsigned s) const { return dist_[s]; }
-  int layers() const {
-    int n = 0;
-    for (int d : dist_)
-      n = std::max(n, d + 1);
-    return n;
-  }
-  bool has_successor(unsigned s) const { return !succ_[s].empty(); }
-  bool invar(unsigned s) const { return invar_[s]; }
-  bool leads_into(unsigned s, const std::vector<bool>& set) const {
-    for (unsigned t : succ_[s])
-      if (set[t]) return true;
-    return false;
-  }
-
-  // Whether t can be reached from s in one step or more.
-  bool reaches(unsigned s, unsigned t) {
-    if (plus_.empty()) {
-      plus_.assign(states(), std::vector<bool>(states()));
-      for (unsigned a = 0; a < states(); ++a) {
-        std::vector<unsigned> todo(succ_[a].begin(), succ_[a].end());
-        while (!todo.empty()) {
-          const unsigned b = todo.back();
-          todo.pop_back();
-          if (plus_[a][b]) continue;
-          plus_[a][b] = true;
-          todo.insert(todo.end(), succ_[b].begin(), succ_[b].end());
-        }
-      }
-    }
-    return plus_[s][t];
-  }
-  // Reachable states from which a path meets every justice set infinitely
-  // often: they lead to a cycle through a member of each set.
-  bool fair(unsigned s, const std::vector<std::vector<bool>>& justice) {
-    if (dist_[s] < 0) return false;
-    for (unsigned t = 0; t < states(); ++t) {
-      if (t != s && !reaches(s, t)) continue;
-      if (!reaches(t, t)) continue;
-      bool all = true;
-      for (const std::vector<bool>& j : justice) {
-        bool met = false;
-        for (unsigned u = 0; u < states() && !met; ++u)
-          met = j[u] && (u == t || (reaches(t, u) && reaches(u, t)));
-        all = all && met;
-      }
-      if (all) return true;
-    }
-    return false;
-  }
-
-  // Reachable states that a path meeting every justice set infinitely often
-  // reaches: they follow a cycle through a member of each set.
-  bool revfair(unsigned s, const std::vector<std::vector<bool>>& justice) {
-    if (dist_[s] < 0) return false;
-    for (unsigned t = 0; t < states(); ++t) {
-      if (t == s ? !reaches(t, t) : !reaches(t, s)) continue;
-      if (dist_[t] >= 0 && reaches(t, t) && on_fair_cycle(t, justice)) {
-        return true;
-      }
-    }
-    return false;
-  }
-  bool on_fair_cycle(unsigned t, const std::vector<std::vector<bool>>& justice) {
-    for (const std::vector<bool>& j : justice) {
-      bool met = false;
-      for (unsigned u = 0; u < states() && !met; ++u)
-        met = j[u] && (u == t || (reaches(t, u) && reaches(u, t)));
-      if (!met) return false;
-    }
-    return true;
-  }
-
-  // Whether the BDD over current states holds in state s.
-  bool holds(bdd_ptr b, unsigned s) {
-    set(sbits_, s);
-    return value(b);
-  }
-  // The state of a BDD that holds in exactly one state.
-  unsigned only_state(bdd_ptr b) {
-    for (unsigned s = 0; s < states(); ++s)
-      if (holds(b, s)) return s;
-    return states();
-  }
-  // The set as a BDD over current states.
-  bdd_ptr to_bdd(const std::vector<bool>& set) {
-    bdd_ptr r = bdd_false(m_.dd);
-    for (unsigned s = 0; s < states(); ++s) {
-      if (!set[s]) continue;
-      bdd_ptr cube = bdd_true(m_.dd);
-      for (std::size_t k = 0; k < sbits_.size(); ++k) {
-        bdd_ptr v = bdd_new_var_with_index(m_.dd, sbits_[k]);
-        bdd_ptr lit = (s >> k & 1u) ? bdd_dup(v) : bdd_not(m_.dd, v);
-        bdd_and_accumulate(m_.dd, &cube, lit);
-        bdd_free(m_.dd, lit);
-        bdd_free(m_.dd, v);
-      }
-      bdd_or_accumulate(m_.dd, &r, cube);
-      bdd_free(m_.dd, cube);
-    }
-    return r;
-  }
-
-private:
-  void set(const std::vector<int>& bits, unsigned a) {
-    for (std::size_t k = 0; k < bits.size(); ++k)
-      values_[bits[k]] = a >> k & 1u;
-  }
-  bool value(bdd_ptr b) { return calculate_bdd_value(m_.dd, b, values_.data()) != 0; }
-
-  ModelMachine& m_;
-  std::vector<int> values_;
-  std::vector<int> sbits_, nbits_, ibits_;
-  std::vector<bool> invar_, init_;
-  std::vector<std::vector<unsigned>> succ_;
-  std::vector<int> dist_;
-  std::vector<std::vector<bool>> plus_;
-};
 
 class BddFsmTest : public BddModelTest {
 protected:

@@ -4,6 +4,7 @@
 // syntactic universality and the self-check, on models read from text.
 #include "../compile/model_fixture.h"
 #include "tessel/core/compile/pne/PredicateNormaliser.h"
+#include "tessel/core/fsm/FsmBuilder.h"
 #include "tessel/core/fsm/sexp/SexpFsm.h"
 #include "tessel/core/utils/NodeList.h"
 
@@ -69,24 +70,14 @@ protected:
       s = Set_AddMember(s, name(n));
     return s;
   }
-  // A machine as the machine builder makes it: the hierarchy's own sections
-  // emptied, so that only the variables' parts and the constants remain.
+  // A machine of the machine builder: the constant constraints and those of
+  // its variables only.
   SexpFsm_ptr restricted(std::initializer_list<const char*> names) {
-    if (!constraints_computed) FlatHierarchy_calculate_vars_constraints(fh);
-    constraints_computed = true;
-    FlatHierarchy_ptr copy = FlatHierarchy_copy(fh);
-    FlatHierarchy_set_init(copy, Nil);
-    FlatHierarchy_set_invar(copy, Nil);
-    FlatHierarchy_set_trans(copy, Nil);
-    FlatHierarchy_set_input(copy, Nil);
     Set_t vars = vars_of(names);
-    SexpFsm_ptr m = SexpFsm_create(copy, vars);
+    SexpFsm_ptr m = FsmBuilder_create_scalar_sexp_fsm(TesselEnv_fsm_builder(env), fh, vars);
     Set_ReleaseSet(vars);
-    FlatHierarchy_destroy(copy);
     return m;
   }
-
-  bool constraints_computed = false;
 };
 
 TEST_F(SexpFsmTest, PartsAndSectionsOfTheWholeModel) {

@@ -118,7 +118,8 @@ TEST_F(TraceTest, LoopbacksAreComputedWhenThawedAndMarkedWhenFrozen) {
   EXPECT_EQ(Trace_get_loopback_count(t), 1);
   EXPECT_TRUE(Trace_validate_loopback(t, 2));
   EXPECT_EQ(loopbacks(t), "The available loopbacks are: 2. \n");
-  TraceIter from = nullptr;
+  EXPECT_EQ(Trace_get_first_loopback_from(t, nullptr), 2);
+  TraceIter from = Trace_ith_iter(t, 2);
   EXPECT_EQ(Trace_get_first_loopback_from(t, &from), 2);
   EXPECT_EQ(from, s3);
   TraceIter after = Trace_ith_iter(t, 4);
@@ -170,6 +171,14 @@ TEST_F(TraceTest, ConcatenationMergesTheJunctionAndConsumesTheSecondTrace) {
   Trace_ptr t1 = trace_of({{true, 0}, {false, 1}});
   Trace_ptr t2 = trace_of({{true, 3}, {true, 2}, {false, 3}});
   Trace_step_put_value(t2, Trace_first_iter(t2), name("f"), F());
+  // Rigid functions keep their first value; t2 adds only the keys t1 lacks.
+  node_ptr g1 = op(NFUNCTION, name("g"), op(CONS, num(1))),
+           g2 = op(NFUNCTION, name("g"), op(CONS, num(2)));
+  EXPECT_TRUE(Trace_rigidfunctions_put_value(t1, g1, T()));
+  EXPECT_TRUE(Trace_rigidfunctions_put_value(t1, g1, T()));
+  EXPECT_FALSE(Trace_rigidfunctions_put_value(t1, g1, F()));
+  EXPECT_TRUE(Trace_rigidfunctions_put_value(t2, g1, F()));
+  EXPECT_TRUE(Trace_rigidfunctions_put_value(t2, g2, num(3)));
   Trace_step_put_value(t2, Trace_ith_iter(t2, 2), name("di"), T());
   EXPECT_EQ(Trace_concat(t1, &t2), t1);
   EXPECT_EQ(t2, nullptr);
@@ -179,6 +188,12 @@ TEST_F(TraceTest, ConcatenationMergesTheJunctionAndConsumesTheSecondTrace) {
   EXPECT_EQ(ys, (std::vector<std::string>{"0", "1", "2", "3"}));
   // t1 had no frozen value: it takes t2's.
   EXPECT_EQ(Trace_step_get_value(t1, Trace_first_iter(t1), name("f")), F());
+  NodeList_ptr rigid = Trace_rigidfunctions_get_values(t1);
+  ASSERT_EQ(NodeList_get_length(rigid), 2);
+  EXPECT_EQ(NodeList_get_elem_at(rigid, NodeList_get_first_iter(rigid)),
+            ExprMgr_equal(exprs, g1, T(), nullptr));
+  EXPECT_TRUE(NodeList_belongs_to(rigid, ExprMgr_equal(exprs, g2, num(3), nullptr)));
+  NodeList_destroy(rigid);
   Trace_ptr none = nullptr;
   EXPECT_EQ(Trace_concat(t1, &none), t1);
   Trace_destroy(t1);

@@ -39,6 +39,39 @@ long util_cpu_time() {
   return static_cast<long>(ru.ru_utime.tv_sec) * 1000 + ru.ru_utime.tv_usec / 1000;
 }
 
+void util_print_cpu_stats(FILE* fp) {
+  struct rusage ru;
+  if (getrusage(RUSAGE_SELF, &ru) != 0) std::memset(&ru, 0, sizeof ru);
+  char host[256] = "unknown";
+  if (gethostname(host, sizeof host) != 0) std::strcpy(host, "unknown");
+  host[sizeof host - 1] = '\0';
+  struct rlimit data;
+  long limit = -1;
+  if (getrlimit(RLIMIT_DATA, &data) == 0 && data.rlim_cur != RLIM_INFINITY)
+    limit = static_cast<long>(data.rlim_cur / 1024);
+  const auto seconds = [](const timeval& t) {
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
+  };
+  std::fprintf(fp, "Runtime Statistics\n");
+  std::fprintf(fp, "------------------\n");
+  std::fprintf(fp, "Machine name: %s\n", host);
+  std::fprintf(fp, "User time   %6.1f seconds\n", seconds(ru.ru_utime));
+  std::fprintf(fp, "System time %6.1f seconds\n\n", seconds(ru.ru_stime));
+  std::fprintf(fp, "Maximum resident size            = %5ldK\n", ru.ru_maxrss);
+  if (limit < 0) {
+    std::fprintf(fp, "Virtual memory limit             = unlimited\n\n");
+  } else {
+    std::fprintf(fp, "Virtual memory limit             = %5ldK\n\n", limit);
+  }
+  std::fprintf(fp, "Major page faults = %ld\n", ru.ru_majflt);
+  std::fprintf(fp, "Minor page faults = %ld\n", ru.ru_minflt);
+  std::fprintf(fp, "Swaps = %ld\n", ru.ru_nswap);
+  std::fprintf(fp, "Input blocks = %ld\n", ru.ru_inblock);
+  std::fprintf(fp, "Output blocks = %ld\n", ru.ru_oublock);
+  std::fprintf(fp, "Context switch (voluntary) = %ld\n", ru.ru_nvcsw);
+  std::fprintf(fp, "Context switch (involuntary) = %ld\n", ru.ru_nivcsw);
+}
+
 namespace {
 
 std::string tilde_expand(const std::string& name) {

@@ -31,6 +31,9 @@ char* util_strsav(const char* s);
 
 // CPU time used by the process so far, in milliseconds.
 long util_cpu_time();
+// The process's resource usage (machine name, user and system time, memory,
+// page faults, blocks and context switches), one figure a line.
+void util_print_cpu_stats(FILE* fp);
 
 // A malloc'ed copy of the path with a leading "~" or "~user" replaced by the
 // home directory (of the current user from HOME, or of the named user).

@@ -2,12 +2,14 @@
 // encode, build and check it. The whole run is one protected region: an
 // error that unwinds to it ends the run as terminated by a signal. Every
 // failure prints its message and ends the process with status 1. The steps
-// after reading the model join as the packages that perform them are built.
+// after building the model join as the packages that perform them are built.
 #include "tessel/core/cinit/cinit.h"
+#include "tessel/core/compile/build/compileBuild.h"
 #include "tessel/core/compile/compileFlatten.h"
 #include "tessel/core/opt/opt.h"
 #include "tessel/core/parser/parser.h"
 #include "tessel/core/utils/ErrorMgr.h"
+#include "tessel/core/utils/Logger.h"
 #include "tessel/core/utils/StreamMgr.h"
 #include "tessel/core/utils/TesselEnv.h"
 #include "tessel/core/utils/TesselEnvServices.h"
@@ -39,12 +41,21 @@ struct BatchRun {
     }
     if (Parser_read_model(env, input_file) != 0) abort_batch();
     if (CompileFlatten_flatten_smv(env, true) != 0) abort_batch();
-    // The steps after flattening (listing, encoding, building and checking)
-    // join here as their packages are built; until then the run says so
-    // rather than ending as if the model had been checked.
+    if (Compile_encode_variables(env, nullptr, false) != 0) abort_batch();
+    if (Compile_create_flat_model(env) != 0) abort_batch();
+    if (opt_cone_of_influence(opts)) {
+      if (opt_verbose_level_gt(opts, 0))
+        Logger_log(TesselEnv_logger(env),
+                   "Construction of BDD model is delayed due to use of COI\n");
+    } else if (Compile_build_model(env, -1) != 0) {
+      abort_batch();
+    }
+    // Checking the properties joins here when the checkers are built; until
+    // then the run says so rather than ending as if the model had been
+    // checked.
     StreamMgr_print_error(streams,
-                          "%s: this version can read and flatten models but not yet check "
-                          "them in batch mode.\n",
+                          "%s: this version can read, flatten and build models but not yet "
+                          "check them in batch mode.\n",
                           TesselCore_get_tool_name());
     abort_batch();
   }

@@ -1,7 +1,9 @@
-// The compilation package: the machine builder, the booleanisation memo and
+// The compilation package: the booleanisation memo, the model's machines and
 // the packages of symbol tables, flattening and dependencies. Started and
 // stopped with the framework and at every reset; after Compile_quit every
 // model-dependent slot of the environment is empty.
+//
+//   Compile_register_machine_freer(env, ENV_BDD_FSM, free_bdd_machine);
 #pragma once
 
 #include <cstdio>
@@ -11,6 +13,15 @@ typedef TesselEnv* TesselEnv_ptr;
 
 void Compile_init(TesselEnv_ptr env);
 void Compile_quit(TesselEnv_ptr env);
+
+// Frees a machine stored in the environment. The machines package, which
+// stands above this one, registers one for each key it stores machines
+// under when it starts; Compile_quit frees whatever those keys hold, the
+// latest registration first, and forgets the registrations.
+typedef void (*Compile_machine_freer)(void* machine);
+// A second registration of a key replaces the first.
+void Compile_register_machine_freer(TesselEnv_ptr env, const char* key,
+                                    Compile_machine_freer freer);
 
 // Refusals of the pipeline's steps: 0 when the step may proceed, 1 when a
 // step before it is missing, with a message naming the command to run

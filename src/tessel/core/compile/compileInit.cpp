@@ -18,6 +18,46 @@
 #include "tessel/core/utils/TesselEnvServices.h"
 #include "tessel/core/utils/assoc.h"
 
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+// The registered machine freers, oldest first (package-private slot).
+#define ENV_COMPILE_MACHINE_FREERS "compile_machine_freers"
+using MachineFreers = std::vector<std::pair<std::string, Compile_machine_freer>>;
+
+// Frees the machines stored under the registered keys, latest registration
+// first, and forgets the registrations.
+void free_machines(TesselEnv_ptr env) {
+  if (!TesselEnv_has_value(env, ENV_COMPILE_MACHINE_FREERS)) return;
+  auto* freers =
+      static_cast<MachineFreers*>(TesselEnv_remove_value(env, ENV_COMPILE_MACHINE_FREERS));
+  for (auto it = freers->rbegin(); it != freers->rend(); ++it) {
+    if (!TesselEnv_has_value(env, it->first.c_str())) continue;
+    void* machine = TesselEnv_remove_value(env, it->first.c_str());
+    if (machine != nullptr) it->second(machine);
+  }
+  delete freers;
+}
+
+} // namespace
+
+void Compile_register_machine_freer(TesselEnv_ptr env, const char* key,
+                                    Compile_machine_freer freer) {
+  if (!TesselEnv_has_value(env, ENV_COMPILE_MACHINE_FREERS))
+    TesselEnv_set_value(env, ENV_COMPILE_MACHINE_FREERS, new MachineFreers);
+  auto* freers = static_cast<MachineFreers*>(TesselEnv_get_value(env, ENV_COMPILE_MACHINE_FREERS));
+  for (auto& entry : *freers) {
+    if (entry.first == key) {
+      entry.second = freer;
+      return;
+    }
+  }
+  freers->emplace_back(key, freer);
+}
+
 void Compile_init(TesselEnv_ptr env) {
   cmps = cmp_struct_init();
   TesselEnv_set_value(env, ENV_BOOLEANIZE_HASH, new_assoc());
@@ -32,8 +72,7 @@ void Compile_quit(TesselEnv_ptr env) {
     Logger_log(TesselEnv_logger(env), "Shutting down the compiler...\n");
   if (TesselEnv_has_value(env, ENV_BOOLEANIZE_HASH))
     free_assoc(static_cast<hash_ptr>(TesselEnv_remove_value(env, ENV_BOOLEANIZE_HASH)));
-  // The machines join with their packages; the flat hierarchy is released
-  // here.
+  free_machines(env);
   if (TesselEnv_has_value(env, ENV_FLAT_HIERARCHY))
     FlatHierarchy_destroy(
         static_cast<FlatHierarchy_ptr>(TesselEnv_remove_value(env, ENV_FLAT_HIERARCHY)));

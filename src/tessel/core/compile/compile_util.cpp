@@ -31,33 +31,6 @@ std::string printed(TesselEnv_ptr env, node_ptr expr) {
   return out;
 }
 
-// Nodes the two temporal rewritings leave as they are.
-bool is_rewrite_leaf(node_ptr n) {
-  switch (node_get_type(n)) {
-  case FAILURE:
-  case BOOLEAN:
-  case ARRAY:
-  case FALSEEXP:
-  case TRUEEXP:
-  case SELF:
-  case ATOM:
-  case NUMBER:
-  case DOT:
-  case BIT:
-  case NUMBER_UNSIGNED_WORD:
-  case NUMBER_SIGNED_WORD:
-  case NUMBER_FRAC:
-  case NUMBER_REAL:
-  case NUMBER_EXP:
-  case UWCONST:
-  case SWCONST:
-  case TIME:
-    return true;
-  default:
-    return false;
-  }
-}
-
 bool is_universal(node_ptr n) {
   if (n == Nil) return false;
   const int t = node_get_type(n);
@@ -84,7 +57,7 @@ public:
   }
 
   bool leaf(node_ptr n, int, node_ptr& out) {
-    if (n == Nil || is_rewrite_leaf(n)) {
+    if (n == Nil || Compile_is_leaf_kind(n)) {
       out = n;
       return true;
     }
@@ -281,6 +254,32 @@ void log_rewrite(TesselEnv_ptr env, node_ptr before, node_ptr after, const char*
 }
 
 } // namespace
+
+bool Compile_is_leaf_kind(node_ptr n) {
+  switch (node_get_type(n)) {
+  case FAILURE:
+  case BOOLEAN:
+  case ARRAY:
+  case FALSEEXP:
+  case TRUEEXP:
+  case SELF:
+  case ATOM:
+  case NUMBER:
+  case DOT:
+  case BIT:
+  case NUMBER_UNSIGNED_WORD:
+  case NUMBER_SIGNED_WORD:
+  case NUMBER_FRAC:
+  case NUMBER_REAL:
+  case NUMBER_EXP:
+  case UWCONST:
+  case SWCONST:
+  case TIME:
+    return true;
+  default:
+    return false;
+  }
+}
 
 node_ptr Compile_Util_symbol_from_expr(TesselEnv_ptr env, node_ptr expr, const char* prefix,
                                        const char* suffix) {

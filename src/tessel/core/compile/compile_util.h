@@ -33,3 +33,7 @@ node_ptr Compile_remove_ltl_bop(TesselEnv_ptr env, node_ptr formula);
 // ordering list, in its order, then the others in their own order.
 Set_t Compile_make_sorted_vars_list_from_order(SymbTable_ptr st, NodeList_ptr vars,
                                                NodeList_ptr vars_order);
+
+// Constants, names and types: the expressions the rewritings and the DAG
+// conversion never open.
+bool Compile_is_leaf_kind(node_ptr n);

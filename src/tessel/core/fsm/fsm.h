@@ -1,5 +1,7 @@
 // The machines package: started and stopped with the framework and at every
-// reset. It holds no state of its own.
+// reset. Its start makes the machine builder ("+1_fsm_builder") and
+// registers with the compilation package how the model's machines are
+// freed; its stop destroys the builder.
 #pragma once
 
 struct TesselEnv;

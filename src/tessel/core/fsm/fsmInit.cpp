@@ -1,16 +1,34 @@
-// Start-up and shut-down of the machines package: the FSM builder of the
-// environment ("+1_fsm_builder"); the machines themselves live in the
-// environment slots of the compilation package.
+// Start-up and shut-down of the machines package: the machine builder of
+// the environment ("+1_fsm_builder"), and the freers of the model's
+// machines ("+5_sexp_fsm", "+6_bool_fsm", "+7_bdd_fsm"), which the
+// compilation package calls when it stops (it stands below the machines).
 #include "tessel/core/fsm/fsm.h"
 
+#include "tessel/core/compile/compile.h"
 #include "tessel/core/fsm/FsmBuilder.h"
 #include "tessel/core/utils/TesselEnv.h"
+#include "tessel/core/utils/TesselEnvServices.h"
+
+namespace {
+
+void free_sexp_fsm(void* machine) {
+  SexpFsm_destroy(SEXP_FSM(machine));
+}
+
+void free_bdd_fsm(void* machine) {
+  BddFsm_destroy(BDD_FSM(machine));
+}
+
+} // namespace
 
 void Fsm_init(TesselEnv_ptr env) {
   TesselEnv_set_value(env, ENV_FSM_BUILDER, FsmBuilder_create(env));
+  Compile_register_machine_freer(env, ENV_SEXP_FSM, free_sexp_fsm);
+  Compile_register_machine_freer(env, ENV_BOOL_FSM, free_sexp_fsm);
+  Compile_register_machine_freer(env, ENV_BDD_FSM, free_bdd_fsm);
 }
 
 void Fsm_quit(TesselEnv_ptr env) {
-  if (TesselEnv_has_value(env, ENV_FSM_BUILDER))
-    FsmBuilder_destroy(FSM_BUILDER(TesselEnv_remove_value(env, ENV_FSM_BUILDER)));
+  if (TesselEnv_has_value(env, ENV_FSM_BUILDER)) FsmBuilder_destroy(TesselEnv_fsm_builder(env));
+  TesselEnv_remove_value(env, ENV_FSM_BUILDER);
 }

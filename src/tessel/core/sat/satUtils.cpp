@@ -1,8 +1,12 @@
 // The names of the SAT solvers of this build (only MiniSat), as options check
-// them and usage texts list them.
+// them and usage texts list them, and the factory that makes them.
 #include "tessel/core/sat/sat.h"
 
 #include "libs/dd/util/util.h"
+#include "tessel/core/opt/opt.h"
+#include "tessel/core/sat/solvers/SatMinisat.h"
+#include "tessel/core/utils/Logger.h"
+#include "tessel/core/utils/TesselEnvServices.h"
 
 #include <string>
 #include <strings.h>
@@ -11,7 +15,50 @@ namespace {
 
 constexpr const char* kSolvers[] = {"MiniSat"};
 
+// Makes the solver the name asks for, with the log lines of the
+// incremental or non-incremental form.
+SatIncSolver_ptr create_solver(TesselEnv_ptr env, const char* satSolver, bool incremental,
+                               bool proof) {
+  bool talk = opt_verbose_level_gt(OptsHandler_get_instance(env), 0);
+  Logger_ptr logger = TesselEnv_logger(env);
+  if (talk) {
+    if (incremental)
+      Logger_log(logger, "Creating an incremental SAT solver instance '%s'...\n", satSolver);
+    else
+      Logger_log(logger, "Creating a SAT solver instance '%s' ...\n", satSolver);
+  }
+  const char* name = Sat_NormalizeSatSolverName(satSolver);
+  if (name == nullptr) {
+    if (talk) Logger_log(logger, "Failed: '%s' is not available\n", satSolver);
+    return nullptr;
+  }
+  SatIncSolver_ptr solver = SAT_INC_SOLVER(SatMinisat_create(env, name, proof));
+  if (talk) {
+    if (incremental)
+      Logger_log(logger, "Created an incremental SAT solver instance '%s'\n", satSolver);
+    else
+      Logger_log(logger, "Created an SAT solver instance '%s'\n", satSolver);
+  }
+  return solver;
+}
+
 } // namespace
+
+SatSolver_ptr Sat_CreateNonIncSolver(TesselEnv_ptr env, const char* satSolver) {
+  return SAT_SOLVER(create_solver(env, satSolver, false, false));
+}
+
+SatIncSolver_ptr Sat_CreateIncSolver(TesselEnv_ptr env, const char* satSolver) {
+  return create_solver(env, satSolver, true, false);
+}
+
+SatSolver_ptr Sat_CreateNonIncProofSolver(TesselEnv_ptr env, const char* satSolver) {
+  return SAT_SOLVER(create_solver(env, satSolver, false, true));
+}
+
+SatIncSolver_ptr Sat_CreateIncProofSolver(TesselEnv_ptr env, const char* satSolver) {
+  return create_solver(env, satSolver, true, true);
+}
 
 char* Sat_GetAvailableSolversString() {
   std::string names;

@@ -485,7 +485,8 @@ int Trace_get_loopback_count(Trace_ptr self) {
 }
 
 int Trace_get_first_loopback_from(Trace_ptr self, TraceIter* step) {
-  TraceIter s = step == nullptr || *step == nullptr ? self->first_frame : *step;
+  TraceIter s = step == nullptr ? self->first_frame : *step;
+  if (s == nullptr) return -1;
   for (int pos = static_cast<int>(trace_iter_i(self, s)) - 1; s != nullptr; s = s->next, ++pos) {
     if (trace_step_is_loopback(self, s)) {
       if (step != nullptr) *step = s;

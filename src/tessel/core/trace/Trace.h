@@ -213,8 +213,8 @@ bool Trace_step_is_loopback(Trace_ptr self, TraceIter step);
 bool Trace_has_loopback(Trace_ptr self);
 bool Trace_validate_loopback(Trace_ptr self, int k);
 int Trace_get_loopback_count(Trace_ptr self);
-// From *step (inclusive; the first step when step is null): the position of
-// the first loopback met, with *step moved there; -1 when none.
+// From *step (inclusive; the first step when the pointer step is null): the
+// position of the first loopback met, with *step moved there; -1 when none.
 int Trace_get_first_loopback_from(Trace_ptr self, TraceIter* step);
 // Marks the step (warning when its state differs from the last one).
 void Trace_step_force_loopback(Trace_ptr self, TraceIter step);

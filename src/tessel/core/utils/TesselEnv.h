@@ -68,7 +68,8 @@ hash_ptr TesselEnv_get_handled_hash_ptr(TesselEnv_ptr self, const char* key);
 #define ENV_DD_MGR "+2_dd_manager"
 #define ENV_DD_VARS_HANDLER "+3_dd_vars_hand"
 #define ENV_TRACE_MGR "+4_trace_mgr"
-// The model's machines: scalar, Boolean, BDD and BE.
+// The model's machines: scalar and Boolean expression machines, BDD machine,
+// BE machine.
 #define ENV_SEXP_FSM "+5_sexp_fsm"
 #define ENV_BOOL_FSM "+6_bool_fsm"
 #define ENV_BDD_FSM "+7_bdd_fsm"

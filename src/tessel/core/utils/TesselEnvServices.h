@@ -55,6 +55,8 @@ class BddEnc;
 typedef BddEnc* BddEnc_ptr;
 class BeEnc;
 typedef BeEnc* BeEnc_ptr;
+class FsmBuilder;
+typedef FsmBuilder* FsmBuilder_ptr;
 class SexpFsm;
 typedef SexpFsm* SexpFsm_ptr;
 class BoolSexpFsm;
@@ -146,7 +148,11 @@ inline BeEnc_ptr TesselEnv_be_enc(TesselEnv_ptr env) {
   return static_cast<BeEnc_ptr>(TesselEnv_get_value(env, ENV_BE_ENCODER));
 }
 
-// The model's machines (fsm), stored when the model is built.
+// Machines (fsm).
+inline FsmBuilder_ptr TesselEnv_fsm_builder(TesselEnv_ptr env) {
+  return static_cast<FsmBuilder_ptr>(TesselEnv_get_value(env, ENV_FSM_BUILDER));
+}
+// The model's machines, stored by the compilation phases; null until built.
 inline SexpFsm_ptr TesselEnv_sexp_fsm(TesselEnv_ptr env) {
   return static_cast<SexpFsm_ptr>(TesselEnv_get_value(env, ENV_SEXP_FSM));
 }

@@ -1,10 +1,18 @@
-// The compilation commands. flatten_hierarchy runs the flatten step of a read
-// model under a recovery point, so a fatal error during flattening answers 1
-// instead of ending the shell.
+// The compilation commands: one command a phase of the model pipeline
+// (flatten, encode, build the scalar, Boolean and BDD machines), `go`, which
+// runs the phases still missing, and `get_internal_status`. Each command
+// checks the phase before its own, refuses to run its phase twice, and
+// leaves the work to the compilation functions. flatten_hierarchy runs the
+// flatten step of a read model under a recovery point, so a fatal error
+// during flattening answers 1 instead of ending the shell.
 #include "tessel/shell/compile/compileCmd.h"
 
+#include "tessel/core/compile/build/compileBuild.h"
 #include "tessel/core/compile/cmp_struct.h"
+#include "tessel/core/compile/compile.h"
 #include "tessel/core/compile/compileFlatten.h"
+#include "tessel/core/enc/bdd/BddEncOrder.h"
+#include "tessel/core/trans/GenericTrans.h"
 #include "tessel/core/opt/opt.h"
 #include "tessel/core/utils/ErrorMgr.h"
 #include "tessel/core/utils/Logger.h"
@@ -95,6 +103,355 @@ int CommandFlattenHierarchy(TesselEnv_ptr env, int argc, char** argv) {
   return result;
 }
 
+// The option input_file as the refusals print it.
+const char* input_file_text(OptsHandler_ptr opts) {
+  const char* file = get_input_file(opts);
+  return file != nullptr ? file : "(null)";
+}
+
+FILE* error_stream(TesselEnv_ptr env) {
+  return StreamMgr_get_error_stream(TesselEnv_streams(env));
+}
+
+constexpr Cmd_CommandTexts ENCODE_VARIABLES_TEXTS = {
+    .help = "Command encode_variables: builds the BDD variables of the model\n"
+            "\n"
+            "usage: encode_variables [-h] [-i <file>]\n"
+            "\n"
+            "Encodes the variables of the flattened model into bits and BDD variables,\n"
+            "ordered by the ordering file when one is given. When the option\n"
+            "output_order_file names a file (and reordering is off) the order is written\n"
+            "there.\n"
+            "\n"
+            "Command options:\n"
+            "    -h\n"
+            "\n"
+            "        Prints the command usage.\n"
+            "\n"
+            "    -i <file>\n"
+            "\n"
+            "        Reads the variable ordering from the file.\n"
+            "\n"
+            "    -n\n"
+            "\n"
+            "        Builds the BDD variables only if the model has enumerative variables.\n",
+    .usage = "usage: encode_variables [-h] [-i <file>]\n"
+             "   -h \t\tPrints the command usage.\n"
+             "   -i <file> \tReads variable ordering from file <file>.\n"
+             "   -n \t\tEncode with BDDs only if the model contains enum variables.\n",
+};
+
+int CommandEncodeVariables(TesselEnv_ptr env, int argc, char** argv) {
+  StreamMgr_ptr streams = TesselEnv_streams(env);
+  OptsHandler_ptr opts = OptsHandler_get_instance(env);
+  const char* order_file = nullptr;
+  bool only_if_enums = false;
+  Utils_getopt_state st;
+  Utils_getopt_init(&st);
+  int c;
+  while ((c = Utils_getopt(&st, argc, argv, "i:hn")) != -1) {
+    if (c == 'i' && order_file == nullptr) {
+      order_file = st.optarg;
+    } else if (c == 'n') {
+      only_if_enums = true;
+    } else {
+      return Cmd_CommandUsage(env, ENCODE_VARIABLES_TEXTS);
+    }
+  }
+  if (st.optind != argc) return Cmd_CommandUsage(env, ENCODE_VARIABLES_TEXTS);
+
+  if (Compile_check_if_flattening_was_built(env, error_stream(env)) != 0) return 1;
+  if (cmp_struct_get_encode_variables(cmps)) {
+    StreamMgr_print_error(streams, "The variables appear to be already built.\n");
+    return 1;
+  }
+  Logger_ptr logger = TesselEnv_logger(env);
+  if (opt_verbose_level_gt(opts, 0)) Logger_log(logger, "Building variables...");
+  if (Compile_encode_variables(env, order_file, only_if_enums) != 0) return 1;
+
+  const char* output_order = get_output_order_file(opts);
+  if (!opt_reorder(opts) && output_order != nullptr && output_order[0] != '\0' &&
+      !is_default_order_file(opts)) {
+    const int written = BddEnc_write_var_ordering(TesselEnv_bdd_enc(env), output_order,
+                                                  opt_write_order_dumps_bits(opts));
+    if (written != 0) return written;
+    // A batch run that asks for the order ends once it is written.
+    if (opt_batch(opts)) ErrorMgr_tessel_exit(TesselEnv_errors(env), 0);
+  }
+  if (opt_verbose_level_gt(opts, 0)) Logger_log(logger, "...done\n");
+  return 0;
+}
+
+constexpr Cmd_CommandTexts BUILD_FLAT_MODEL_TEXTS = {
+    .help = "Command build_flat_model: builds the scalar machine of the model\n"
+            "\n"
+            "usage: build_flat_model [-h]\n"
+            "\n"
+            "Builds the machine of the flattened model over scalar expressions.\n"
+            "\n"
+            "Command options:\n"
+            "    -h\n"
+            "\n"
+            "        Prints the command usage.\n",
+    .usage = "usage: build_flat_model [-h]\n"
+             "   -h \t\tPrints the command usage.\n",
+};
+
+int CommandBuildFlatModel(TesselEnv_ptr env, int argc, char** argv) {
+  OptsHandler_ptr opts = OptsHandler_get_instance(env);
+  Utils_getopt_state st;
+  Utils_getopt_init(&st);
+  if (Utils_getopt(&st, argc, argv, "h") != -1 || st.optind != argc)
+    return Cmd_CommandUsage(env, BUILD_FLAT_MODEL_TEXTS);
+
+  if (Compile_check_if_flattening_was_built(env, error_stream(env)) != 0) return 1;
+  if (cmp_struct_get_build_flat_model(cmps)) {
+    StreamMgr_print_error(TesselEnv_streams(env),
+                          "A model appears to be already built from file: %s.\n",
+                          input_file_text(opts));
+    return 1;
+  }
+  const int result = Compile_create_flat_model(env);
+  if (opt_verbose_level_gt(opts, 0))
+    Logger_log(TesselEnv_logger(env), "\nThe sexp model has been built from file %s.\n",
+               input_file_text(opts));
+  return result;
+}
+
+constexpr Cmd_CommandTexts BUILD_BOOLEAN_MODEL_TEXTS = {
+    .help = "Command build_boolean_model: builds the Boolean machine of the model\n"
+            "\n"
+            "usage: build_boolean_model [-h][-f]\n"
+            "\n"
+            "Builds the machine of the model over the Boolean encoding of its variables\n"
+            "(the scalar machine first, when missing). The variables must have been\n"
+            "encoded.\n"
+            "\n"
+            "Command options:\n"
+            "    -h\n"
+            "\n"
+            "        Prints the command usage.\n"
+            "\n"
+            "    -f\n"
+            "\n"
+            "        Forces the construction, also when the cone of influence delays it or\n"
+            "        the machine exists.\n",
+    .usage = "usage: build_boolean_model [-h][-f]\n"
+             "   -h \t\tPrints the command usage.\n"
+             "   -f \t\tForces the boolean model construction.\n",
+};
+
+int CommandBuildBooleanModel(TesselEnv_ptr env, int argc, char** argv) {
+  OptsHandler_ptr opts = OptsHandler_get_instance(env);
+  bool forced = false;
+  Utils_getopt_state st;
+  Utils_getopt_init(&st);
+  int c;
+  while ((c = Utils_getopt(&st, argc, argv, "hf")) != -1) {
+    if (c != 'f') return Cmd_CommandUsage(env, BUILD_BOOLEAN_MODEL_TEXTS);
+    forced = true;
+  }
+  if (st.optind != argc) return Cmd_CommandUsage(env, BUILD_BOOLEAN_MODEL_TEXTS);
+
+  if (Compile_check_if_encoding_was_built(env, error_stream(env)) != 0) return 1;
+  if (cmp_struct_get_build_bool_model(cmps) && !forced) {
+    StreamMgr_print_error(TesselEnv_streams(env),
+                          "A model appears to be already built from file: %s.\n",
+                          input_file_text(opts));
+    return 1;
+  }
+  Logger_ptr logger = TesselEnv_logger(env);
+  if (!forced && opt_cone_of_influence(opts)) {
+    if (opt_verbose_level_gt(opts, 0))
+      Logger_log(logger, "Construction of boolean model is delayed due to use of COI\n");
+    return 0;
+  }
+  if (!TesselEnv_has_value(env, ENV_SEXP_FSM)) Compile_create_flat_model(env);
+  if (opt_verbose_level_gt(opts, 0))
+    Logger_log(logger, "\nThe boolean sexp model has been built from file %s.\n",
+               input_file_text(opts));
+  return Compile_create_boolean_model(env);
+}
+
+constexpr Cmd_CommandTexts BUILD_MODEL_TEXTS = {
+    .help = "Command build_model: builds the BDD machine of the model\n"
+            "\n"
+            "usage: build_model [-h] [-f] [-m Method]\n"
+            "\n"
+            "Builds the BDD machine of the model (the scalar machine first, when\n"
+            "missing), its transition relation partitioned by the method of the option\n"
+            "partition_method. The variables must have been encoded.\n"
+            "\n"
+            "Command options:\n"
+            "    -h\n"
+            "\n"
+            "        Prints the command usage.\n"
+            "\n"
+            "    -m Method\n"
+            "\n"
+            "        Uses Method (Monolithic, Threshold or Iwls95CP) as partition method\n"
+            "        and sets it as the option partition_method.\n"
+            "\n"
+            "    -f\n"
+            "\n"
+            "        Forces the construction, also when the cone of influence delays it or\n"
+            "        a model exists.\n",
+    .usage = "usage: build_model [-h] [-f] [-m Method]\n",
+};
+
+// The usage of build_model names the partition methods in its middle.
+int build_model_usage(TesselEnv_ptr env) {
+  StreamMgr_ptr streams = TesselEnv_streams(env);
+  StreamMgr_print_error(streams, "usage: build_model [-h] [-f] [-m Method]\n");
+  StreamMgr_print_error(streams, "   -h \t\tPrints the command usage\n");
+  StreamMgr_print_error(
+      streams,
+      "   -m Method \tUses \"Method\" as partitioning method, and set it as default method\n");
+  StreamMgr_print_error(streams, "\t\tto be used in the following image computations.\n");
+  StreamMgr_print_error(streams, "\t\tThe currently available methods are:\n\t\t");
+  print_partition_method(error_stream(env));
+  StreamMgr_print_error(streams, "\n   -f \t\tForces the model re-construction, even if a model "
+                                 "has already been built\n");
+  return 1;
+}
+
+int CommandBuildModel(TesselEnv_ptr env, int argc, char** argv) {
+  StreamMgr_ptr streams = TesselEnv_streams(env);
+  OptsHandler_ptr opts = OptsHandler_get_instance(env);
+  const char* method_name = nullptr;
+  bool forced = false;
+  Utils_getopt_state st;
+  Utils_getopt_init(&st);
+  int c;
+  while ((c = Utils_getopt(&st, argc, argv, "m:fh")) != -1) {
+    if (c == 'm') {
+      method_name = st.optarg;
+    } else if (c == 'f') {
+      forced = true;
+    } else {
+      return build_model_usage(env);
+    }
+  }
+  if (st.optind != argc) return build_model_usage(env);
+
+  if (Compile_check_if_encoding_was_built(env, error_stream(env)) != 0) return 1;
+  const bool built = cmp_struct_get_build_model(cmps) != 0;
+  if (!forced && built) {
+    StreamMgr_print_error(streams, "A model appears to be already built from file: %s.\n",
+                          input_file_text(opts));
+    return 1;
+  }
+  int method = -1;
+  if (method_name != nullptr) {
+    method = TransType_from_string(method_name);
+    if (method == TRANS_TYPE_INVALID) {
+      StreamMgr_print_error(streams, "The only possible values for \"-m\" option are:\n\t");
+      print_partition_method(error_stream(env));
+      StreamMgr_print_error(streams, "\n");
+      return 1;
+    }
+    if (forced && built && method == get_partition_method(opts)) {
+      StreamMgr_print_error(streams,
+                            "A model for the chosen method has already been constructed.\n");
+      return 1;
+    }
+  }
+  if (!forced && opt_cone_of_influence(opts)) {
+    if (opt_verbose_level_gt(opts, 0))
+      Logger_log(TesselEnv_logger(env), "Construction of BDD model is delayed due to use of COI\n");
+    return 0;
+  }
+  return Compile_build_model(env, method);
+}
+
+constexpr Cmd_CommandTexts GO_TEXTS = {
+    .help = "Command go: reads, flattens, encodes and builds the model\n"
+            "\n"
+            "usage: go [-h] | [-f]\n"
+            "\n"
+            "Runs, each only when it has not run yet, read_model, flatten_hierarchy,\n"
+            "build_flat_model, encode_variables and build_model, stopping at the first\n"
+            "that fails.\n"
+            "\n"
+            "Command options:\n"
+            "    -h\n"
+            "\n"
+            "        Prints the command usage.\n"
+            "\n"
+            "    -f\n"
+            "\n"
+            "        Forces the model construction (build_model -f).\n",
+    .usage = "usage: go [-h] | [-f]\n"
+             "   -f \t\tForces the model construction\n"
+             "   -h \t\tPrints the command usage.\n",
+};
+
+int CommandGo(TesselEnv_ptr env, int argc, char** argv) {
+  bool forced = false;
+  Utils_getopt_state st;
+  Utils_getopt_init(&st);
+  int c;
+  while ((c = Utils_getopt(&st, argc, argv, "hf")) != -1) {
+    if (c != 'f') return Cmd_CommandUsage(env, GO_TEXTS);
+    forced = true;
+  }
+  if (st.optind != argc) return Cmd_CommandUsage(env, GO_TEXTS);
+
+  struct Step {
+    int (*done)(cmp_struct_ptr);
+    const char* command;
+  };
+  const Step steps[] = {
+      {cmp_struct_get_read_model, "read_model"},
+      {cmp_struct_get_flatten_hrc, "flatten_hierarchy"},
+      {cmp_struct_get_build_flat_model, "build_flat_model"},
+      {cmp_struct_get_encode_variables, "encode_variables"},
+      {cmp_struct_get_build_model, forced ? "build_model -f" : "build_model"},
+  };
+  for (const Step& step : steps) {
+    if (!step.done(cmps) && Cmd_CommandExecute(env, step.command) != 0) return 1;
+  }
+  return 0;
+}
+
+constexpr Cmd_CommandTexts GET_INTERNAL_STATUS_TEXTS = {
+    .help = "Command get_internal_status: tells how far the model pipeline got\n"
+            "\n"
+            "usage: get_internal_status [-h]\n"
+            "\n"
+            "Prints on the error stream -1 when no model was read, 0 when it was read\n"
+            "but not flattened, 1 when flattened but not encoded, 2 when encoded but the\n"
+            "BDD model is not built, and nothing once the BDD model is built.\n"
+            "\n"
+            "Command options:\n"
+            "    -h\n"
+            "\n"
+            "        Prints the command usage.\n",
+    .usage = "usage: get_internal_status [-h]\n"
+             "   -h \t\tPrints the command usage.\n",
+};
+
+int CommandGetInternalStatus(TesselEnv_ptr env, int argc, char** argv) {
+  Utils_getopt_state st;
+  Utils_getopt_init(&st);
+  if (Utils_getopt(&st, argc, argv, "h") != -1)
+    return Cmd_CommandUsage(env, GET_INTERNAL_STATUS_TEXTS);
+
+  int status = 3;
+  if (!cmp_struct_get_read_model(cmps)) {
+    status = -1;
+  } else if (!cmp_struct_get_flatten_hrc(cmps)) {
+    status = 0;
+  } else if (!cmp_struct_get_encode_variables(cmps)) {
+    status = 1;
+  } else if (!cmp_struct_get_build_model(cmps)) {
+    status = 2;
+  }
+  if (status != 3)
+    StreamMgr_print_error(TesselEnv_streams(env), "The internal status is: %d\n", status);
+  return 0;
+}
+
 } // namespace
 
 void Compile_init_cmd(TesselEnv_ptr env) {
@@ -103,6 +460,27 @@ void Compile_init_cmd(TesselEnv_ptr env) {
        .fp = CommandFlattenHierarchy,
        .texts = &FLATTEN_HIERARCHY_TEXTS,
        .reentrant = false},
+      {.name = "encode_variables",
+       .fp = CommandEncodeVariables,
+       .texts = &ENCODE_VARIABLES_TEXTS,
+       .reentrant = false},
+      {.name = "build_flat_model",
+       .fp = CommandBuildFlatModel,
+       .texts = &BUILD_FLAT_MODEL_TEXTS,
+       .reentrant = false},
+      {.name = "build_boolean_model",
+       .fp = CommandBuildBooleanModel,
+       .texts = &BUILD_BOOLEAN_MODEL_TEXTS,
+       .reentrant = false},
+      {.name = "build_model",
+       .fp = CommandBuildModel,
+       .texts = &BUILD_MODEL_TEXTS,
+       .reentrant = false},
+      {.name = "go", .fp = CommandGo, .texts = &GO_TEXTS, .reentrant = false},
+      {.name = "get_internal_status",
+       .fp = CommandGetInternalStatus,
+       .texts = &GET_INTERNAL_STATUS_TEXTS,
+       .reentrant = true},
   };
   Cmd_CommandAddTable(env, commands);
 }

@@ -1,10 +1,12 @@
-// Printing of BDDs as assignments to the model's symbols.
+// Printing of BDDs as assignments to the model's symbols, and dumps of ADD
+// arrays as graphs.
 #include "tessel/core/enc/bdd/BddEncPrint.h"
 
 #include "tessel/core/compile/symb_table/SymbLayer.h"
 #include "tessel/core/compile/symb_table/SymbTable.h"
 #include "tessel/core/compile/symb_table/SymbType.h"
 #include "tessel/core/compile/type_checking/TypeChecker.h"
+#include "tessel/core/dd/dd.h"
 #include "tessel/core/node/NodeMgr.h"
 #include "tessel/core/node/printers/MasterPrinter.h"
 #include "tessel/core/wff/ExprMgr.h"
@@ -17,6 +19,7 @@
 #include "tessel/core/utils/array.h"
 
 #include <cstdint>
+#include <cstdlib>
 #include <unordered_map>
 #include <vector>
 

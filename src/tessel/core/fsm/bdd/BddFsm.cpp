@@ -3,6 +3,7 @@
 #include "tessel/core/fsm/bdd/BddFsm.h"
 
 #include "tessel/core/compile/symb_table/SymbTable.h"
+#include "tessel/core/dd/BddHeld.h"
 #include "tessel/core/opt/opt.h"
 #include "tessel/core/utils/ErrorMgr.h"
 #include "tessel/core/utils/Logger.h"
@@ -16,30 +17,7 @@ TesselEnv_ptr env_of(const BddFsm* self) {
   return EnvObject_get_environment(ENV_OBJECT(self->enc));
 }
 
-// A BDD that frees its reference when the scope ends.
-class Held {
-public:
-  Held(DDMgr_ptr dd, bdd_ptr b) : dd_(dd), b_(b) {}
-  ~Held() {
-    if (b_ != nullptr) bdd_free(dd_, b_);
-  }
-  Held(const Held&) = delete;
-  Held& operator=(const Held&) = delete;
-  operator bdd_ptr() const { return b_; }
-  bdd_ptr release() {
-    bdd_ptr b = b_;
-    b_ = nullptr;
-    return b;
-  }
-  void reset(bdd_ptr b) {
-    if (b_ != nullptr) bdd_free(dd_, b_);
-    b_ = b;
-  }
-
-private:
-  DDMgr_ptr dd_;
-  bdd_ptr b_;
-};
+using Held = BddHeld;
 
 // Leaves the machine's cache family with a copy of its own, cleared of the
 // results a change makes wrong.
@@ -530,4 +508,15 @@ void BddFsm_apply_synchronous_product(BddFsm_ptr self, const BddFsm* other) {
 
 void BddFsm_apply_synchronous_product_custom_varsets(BddFsm_ptr self, const BddFsm* other) {
   BddFsm_apply_synchronous_product_extended(self, other, true);
+}
+
+void BddFsm_print_info(const BddFsm* self, FILE* file) {
+  std::fprintf(file, "Statistics on BDD FSM machine.\n");
+  std::fprintf(file, "BDD nodes representing init set of states: %d\n",
+               bdd_size(self->dd, self->init));
+  std::fprintf(file, "BDD nodes representing state constraints: %d\n",
+               bdd_size(self->dd, self->invar));
+  std::fprintf(file, "BDD nodes representing input constraints: %d\n",
+               bdd_size(self->dd, self->input));
+  BddTrans_print_short_info(self->trans, file);
 }

@@ -3,7 +3,8 @@
 // lists, over the variables of one BDD encoder. It computes images, the
 // reachable states in layers, distances, deadlocks and synchronous
 // products, and keeps the expensive results in a cache shared with its
-// copies.
+// copies. It also checks itself for totality, reports on its reachable and
+// fair states and fair transitions, and dumps its parts as a dot graph.
 //
 //   BddFsm_ptr m = BddFsm_create(enc, init, invar, input, trans, justice, compassion);
 //   bdd_ptr succ = BddFsm_get_forward_image(m, states);   // the caller's
@@ -22,6 +23,11 @@
 #include "tessel/core/fsm/bdd/BddFsmCache.h"
 #include "tessel/core/fsm/bdd/FairnessList.h"
 #include "tessel/core/trans/bdd/BddTrans.h"
+
+#include <cstdio>
+
+struct OStream;
+typedef OStream* OStream_ptr;
 
 struct BddFsm {
   DDMgr_ptr dd = nullptr;     // borrowed
@@ -72,6 +78,10 @@ void BddFsm_set_input_constraints(BddFsm_ptr self, bdd_ptr constraints);
 void BddFsm_set_trans(BddFsm_ptr self, BddTrans_ptr trans);
 void BddFsm_set_justice(BddFsm_ptr self, JusticeList_ptr justice);
 void BddFsm_set_compassion(BddFsm_ptr self, CompassionList_ptr compassion);
+
+// "Statistics on BDD FSM machine.", the node counts of the initial states
+// and of the state and input constraints, then the relation's short report.
+void BddFsm_print_info(const BddFsm* self, FILE* file);
 
 // ---- Reachable states ----------------------------------------------------
 
@@ -164,3 +174,38 @@ void BddFsm_apply_synchronous_product(BddFsm_ptr self, const BddFsm* other);
 void BddFsm_apply_synchronous_product_custom_varsets(BddFsm_ptr self, const BddFsm* other);
 void BddFsm_apply_synchronous_product_extended(BddFsm_ptr self, const BddFsm* other,
                                                bool conjoin_init);
+
+// ---- Checks and reports --------------------------------------------------
+// Reports go to the given stream; the counts of fair transitions and the
+// frames of the wrappers to the environment's output stream.
+
+// Warns (through the error manager) about empty initial states, state
+// constraints, fair states, or initial states without a fair one; prints on
+// the output stream whether the relation is total and, when the reachable
+// states are known, whether the machine is deadlock-free, with a witness.
+void BddFsm_check_machine(BddFsm_ptr self);
+// Node counts of the parts and the relation's short information.
+void BddFsm_print_info(BddFsm_ptr self, OStream_ptr out);
+// The diameter and the number of reachable states, then every state or
+// the formula of the set.
+void BddFsm_print_reachable_states_info(BddFsm_ptr self, bool print_states, bool print_defines,
+                                        bool print_formula, OStream_ptr out);
+void BddFsm_print_fair_states_info(BddFsm_ptr self, bool print_states, OStream_ptr out);
+void BddFsm_print_fair_state_input_pairs_info(BddFsm_ptr self, bool print_pairs, OStream_ptr out);
+// The number of fair transitions, then (unless format is 0) each of them in
+// the format of bdd.h: at most 65536.
+void BddFsm_print_fair_transitions_info(BddFsm_ptr self, int format, OStream_ptr out);
+// The reports between two lines of 70 '#'; each returns 0. The first sets
+// the options forward_search and print_reachable.
+int BddFsm_print_reachable_states(BddFsm_ptr self, TesselEnv_ptr env, OStream_ptr out,
+                                  bool print_states, bool print_defines, bool print_formula);
+int BddFsm_print_fair_states(BddFsm_ptr self, TesselEnv_ptr env, OStream_ptr out,
+                             bool print_states);
+int BddFsm_print_fair_state_input_pairs(BddFsm_ptr self, TesselEnv_ptr env, OStream_ptr out,
+                                        bool print_pairs);
+int BddFsm_print_fair_transitions(BddFsm_ptr self, TesselEnv_ptr env, int format, OStream_ptr out);
+// One dot graph of the selected parts ("Init", "Invar", "Trans", "Fair",
+// "Reachables") and of the ADDs of expr (null for none), labelled
+// label[i]; 0 on success, 1 when the dump failed.
+int BddFsm_dump_fsm(BddFsm_ptr self, TesselEnv_ptr env, node_ptr expr, const char* label, bool init,
+                    bool invar, bool trans, bool fair, bool reachable, FILE* file);

@@ -7,6 +7,7 @@
 #include "tessel/core/compile/FlatHierarchy.h"
 #include "tessel/core/compile/pne/PredicateNormaliser.h"
 #include "tessel/core/compile/symb_table/SymbTable.h"
+#include "tessel/core/fsm/sexp/ConjunctSimplifier.h"
 #include "tessel/core/node/NodeMgr.h"
 #include "tessel/core/opt/opt.h"
 #include "tessel/core/sexp/SexpInliner.h"
@@ -21,48 +22,6 @@
 #include <vector>
 
 namespace {
-
-// Removes conjuncts already seen: an expression recorded under the same
-// section kind becomes TRUE, a conjunction is rebuilt from its simplified
-// operands (left first), and every expression visited is recorded with the
-// kind, hiding an older record.
-class Simplifier {
-public:
-  explicit Simplifier(ExprMgr_ptr exprs) : exprs_(exprs) {}
-
-  node_ptr run(node_ptr root, int kind) {
-    std::vector<std::pair<node_ptr, bool>> todo{{root, false}};
-    std::vector<node_ptr> values;
-    while (!todo.empty()) {
-      auto [e, expanded] = todo.back();
-      todo.pop_back();
-      if (expanded) {
-        node_ptr r = values.back();
-        values.pop_back();
-        node_ptr l = values.back();
-        values.back() = ExprMgr_and(exprs_, l, r);
-        seen_[e] = kind;
-        continue;
-      }
-      auto hit = seen_.find(e);
-      if (e == Nil || (hit != seen_.end() && hit->second == kind)) {
-        values.push_back(ExprMgr_true(exprs_));
-      } else if (node_get_type(e) == AND) {
-        todo.push_back({e, true});
-        todo.push_back({cdr(e), false});
-        todo.push_back({car(e), false});
-      } else {
-        seen_[e] = kind;
-        values.push_back(e);
-      }
-    }
-    return values.back();
-  }
-
-private:
-  ExprMgr_ptr exprs_;
-  std::unordered_map<node_ptr, int> seen_;
-};
 
 TesselEnv_ptr env_of(const SexpFsm* self) {
   return SymbTable_get_environment(self->st);
@@ -161,7 +120,7 @@ SexpFsm_ptr SexpFsm_create(FlatHierarchy_ptr hierarchy, Set_t vars) {
   self->vars = Set_Copy(vars);
   self->inlining = opt_symb_inlining(TesselEnv_options(env));
 
-  Simplifier simplify(exprs);
+  ConjunctSimplifier simplify(exprs);
   node_ptr init = ExprMgr_true(exprs), invar = ExprMgr_true(exprs), trans = ExprMgr_true(exprs);
   std::vector<std::shared_ptr<const SexpFsmTriple>> ordered;
   for (Set_Iterator_t it = Set_GetFirstIter(self->vars); !Set_IsEndIter(it);

@@ -1,0 +1,276 @@
+// Incremental use of the engine: backtrack points, decision and problem
+// variables, and the removal of clauses by variable, by set and of every
+// learnt clause.
+#include "qrx/dpll/DpllSolver.h"
+#include "qrx/theory/TheoryManager.h"
+
+#include <algorithm>
+
+namespace qrx {
+
+using dpll::Lit;
+using dpll::lit_Undef;
+
+static const std::pair<int, int> deps_marker{-1, -1};
+
+void DpllSolver::set_decision_var(int v, bool on) {
+  auto set = [&](int x) {
+    decision_[x] = on ? 1 : 0;
+    if (on && !order_heap_.in_heap(x)) order_heap_.insert(x);
+  };
+  set(v);
+  if (decision_deps_.size() == 0 || decision_deps_.find(v) == decision_deps_.end()) return;
+  // The dependencies may form cycles: each variable is set once.
+  std::vector<int> stack{v};
+  hsh::HashSet<int> visited;
+  visited.insert(v);
+  while (!stack.empty()) {
+    auto it = decision_deps_.find(stack.back());
+    stack.pop_back();
+    if (it == decision_deps_.end()) continue;
+    for (int d : it->second)
+      if (visited.insert(d).second) {
+        set(d);
+        stack.push_back(d);
+      }
+  }
+}
+
+void DpllSolver::set_decision_var_dep(int var, int on) {
+  set_decision_var(var, decision_[on] != 0);
+  std::vector<int>& deps = decision_deps_[on];
+  if (std::find(deps.begin(), deps.end(), var) != deps.end()) return;
+  deps.push_back(var);
+  decision_deps_log_.emplace_back(on, var);
+}
+
+void DpllSolver::set_problem_var(int v, bool on) {
+  problem_vars_[v] = on;
+  if (on) set_decision_var(v, true);
+}
+
+void DpllSolver::get_backtrack_points(std::vector<int>& out) const {
+  out.clear();
+  for (Lit b : btpoint_lits_)
+    out.push_back(dpll::var(b));
+}
+
+void DpllSolver::unproxy(int var) {
+  const Term_* t = var_term(var);
+  if (t == nullptr) return;
+  term_var_.erase(t);
+  var_term_[var] = nullptr;
+}
+
+void DpllSolver::reset_var_order() {
+  const int n = next_var();
+  if (config_->pop_btpoint_reset_var_order) {
+    order_heap_.clear();
+    for (int v = 0; v < n; ++v) {
+      activity_[v] = 0.0;
+      order_heap_.insert(v);
+    }
+  } else {
+    order_heap_.filter([n](int v) { return v < n; });
+  }
+}
+
+int DpllSolver::push_backtrack_point() {
+  const int n = base_level();
+  if (after_solve_) {
+    cancel_until(static_cast<unsigned long>(std::max(n - 1, 0)));
+    after_solve_ = false;
+  }
+  const int v = new_var();
+  btpoint_lits_.push_back(dpll::mk_lit(v, false));
+  btpoint_vars_.insert(v);
+  btpoint_clause_ids_.push_back(next_clause_id_);
+  decision_deps_log_.push_back(deps_marker);
+  // The outer points' levels come back first, the new point's after the
+  // theories have opened their scope.
+  assert_points(static_cast<std::size_t>(n));
+  if (config_->store_tlemmas) stored_tlemmas_marks_.push_back(stored_tlemmas_.size());
+  if (theory_manager_ != nullptr) theory_manager_->push_backtrack_point();
+  assert_points(btpoint_lits_.size());
+  return v;
+}
+
+void DpllSolver::assert_points(std::size_t count) {
+  if (unsat_level_ != -1) return;
+  // One level per point; a point literal that is already false stays for
+  // the search to report.
+  for (auto i = static_cast<std::size_t>(decision_level()); i < count; ++i) {
+    const Lit b = btpoint_lits_[i];
+    if (is_false(b)) break;
+    new_decision_level();
+    if (is_undef(b)) unchecked_enqueue(b, nullptr);
+  }
+}
+
+int DpllSolver::pop_backtrack_point() {
+  const int n = base_level();
+  const Lit a = btpoint_lits_.back();
+  const int v = dpll::var(a);
+  cancel_until(static_cast<unsigned long>(n - 1));
+  bool false_at_level0 = false;
+  if (is_false(a)) {
+    const int l = level_[v];
+    cancel_until(l >= 2 ? static_cast<unsigned long>(l - 1) : 0);
+    false_at_level0 = l <= 0;
+  }
+  remove_clauses_containing(v);
+  // Level 0 is rebuilt while the popped variables still have their slots.
+  if (false_at_level0)
+    restore_level0(v);
+  else
+    qhead_ = trail_.size();
+  while (next_var() > v + 1) {
+    const int w = next_var() - 1;
+    const Term_* t = var_term(w);
+    pop_var();
+    if (t != nullptr) {
+      if (theory_manager_ != nullptr) theory_manager_->retract_atom(t, w);
+      unproxy(w);
+    }
+  }
+  pop_var();
+  reset_var_order();
+  preferred_vars_.erase(std::remove_if(preferred_vars_.begin(), preferred_vars_.end(),
+                                       [&](int x) { return x >= next_var(); }),
+                        preferred_vars_.end());
+  if (config_->store_tlemmas && !stored_tlemmas_marks_.empty()) {
+    const std::size_t m = stored_tlemmas_marks_.back();
+    stored_tlemmas_marks_.pop_back();
+    std::size_t j = m;
+    for (std::size_t i = m; i < stored_tlemmas_.size(); ++i) {
+      Clause* c = stored_tlemmas_[i];
+      bool has = false;
+      for (std::uint32_t k = 0; k < c->size() && !has; ++k)
+        has = (*c)[k] == (a ^ 1);
+      if (has)
+        Clause::release(c);
+      else
+        stored_tlemmas_[j++] = c;
+    }
+    stored_tlemmas_.resize(j);
+  }
+  btpoint_vars_.erase(v);
+  btpoint_lits_.pop_back();
+  btpoint_clause_ids_.pop_back();
+  if (unsat_level_ >= 0 && base_level() < unsat_level_) unsat_level_ = -1;
+  while (!decision_deps_log_.empty()) {
+    const std::pair<int, int> e = decision_deps_log_.back();
+    decision_deps_log_.pop_back();
+    if (e == deps_marker) break;
+    auto it = decision_deps_.find(e.first);
+    if (it == decision_deps_.end()) continue;
+    std::vector<int>& deps = it->second;
+    deps.erase(std::remove(deps.begin(), deps.end(), e.second), deps.end());
+    if (deps.empty()) decision_deps_.erase(e.first);
+  }
+  if (theory_manager_ != nullptr) theory_manager_->pop_backtrack_point();
+  assert_points(btpoint_lits_.size());
+  after_solve_ = false;
+  return v;
+}
+
+// Level 0 without the popped point's variable, false there: the literals
+// assigned after it are taken off and those that still follow (without
+// reason, or with a reason whose other literals are false) come back in
+// their former order.
+void DpllSolver::restore_level0(int btvar) {
+  struct Entry {
+    Lit lit;
+    Clause* reason;
+  };
+  std::vector<Entry> later;
+  for (;;) {
+    const Lit p = trail_.back();
+    const int x = dpll::var(p);
+    trail_.pop_back();
+    if (x != btvar) later.push_back({p, reason_[x]});
+    unassign(x);
+    if (x == btvar) break;
+  }
+  qhead_ = trail_.size();
+  for (std::size_t i = later.size(); i-- > 0;) {
+    const Lit p = later[i].lit;
+    Clause* r = later[i].reason;
+    if (dpll::var(p) > btvar) continue; // a variable of the popped point
+    bool follows = true;
+    if (r != nullptr && r->size() >= 2) {
+      if (r->size() == 2 && (*r)[0] != p) std::swap((*r)[0], (*r)[1]);
+      for (std::uint32_t k = 0; k < r->size() && follows; ++k)
+        if ((*r)[k] != p && !is_false((*r)[k])) follows = false;
+    }
+    if (follows) unchecked_enqueue(p, r);
+  }
+  if (theory_manager_ != nullptr) theory_head_ = std::min(theory_head_, trail_.size());
+}
+
+void DpllSolver::remove_clauses_containing(int var) {
+  if (log_on(4)) log(4) << "removing clauses containing: " << var << endlog;
+  // Clauses made before the innermost point cannot contain its variable.
+  std::int64_t w = -1;
+  if (!btpoint_lits_.empty() && dpll::var(btpoint_lits_.back()) == var)
+    w = btpoint_clause_ids_.back();
+  auto contains = [&](const Clause* c) {
+    if (c->size() == 0 || c->id() < w) return false;
+    for (std::uint32_t k = 0; k < c->size(); ++k)
+      if (dpll::var((*c)[k]) == var) return true;
+    return false;
+  };
+  pending_clauses_.erase(std::remove_if(pending_clauses_.begin(), pending_clauses_.end(), contains),
+                         pending_clauses_.end());
+  int count = 0;
+  for (std::vector<Clause*>* list : {&clauses_, &learnts_}) {
+    std::size_t j = 0;
+    for (Clause* c : *list) {
+      if (!contains(c)) {
+        (*list)[j++] = c;
+        continue;
+      }
+      if (reason_[var] == c) reason_[var] = nullptr;
+      remove_clause(*c, true);
+      ++count;
+    }
+    list->resize(j);
+  }
+  if (log_on(4))
+    log(4) << "removed " << count << ", clauses; clauses_ = " << clauses_.size()
+           << ", learnts_ = " << learnts_.size() << endlog;
+}
+
+int DpllSolver::remove_clauses(const hsh::HashSet<const Clause*>& set) {
+  if (clauses_.empty() || set.size() == 0) return 0;
+  int count = 0;
+  std::size_t j = 0;
+  for (Clause* c : clauses_) {
+    if (set.count(c) != 0 && !(c->size() >= 1 && locked(*c))) {
+      remove_clause(*c, true);
+      ++count;
+    } else {
+      clauses_[j++] = c;
+    }
+  }
+  clauses_.resize(j);
+  return count;
+}
+
+int DpllSolver::remove_learnt_clauses() {
+  // A reason of a current assignment stays: analysis may still read it.
+  int count = 0;
+  std::size_t j = 0;
+  for (Clause* c : learnts_) {
+    if (c->size() >= 1 && locked(*c)) {
+      learnts_[j++] = c;
+    } else {
+      remove_clause(*c, true);
+      ++count;
+    }
+  }
+  learnts_.resize(j);
+  return count;
+}
+
+} // namespace qrx

@@ -1,0 +1,38 @@
+// Removal of repeated conjuncts, with an explicit stack over conjunction
+// spines.
+#include "tessel/core/fsm/sexp/ConjunctSimplifier.h"
+
+#include "tessel/core/node/NodeType.h"
+#include "tessel/core/wff/ExprMgr.h"
+
+#include <utility>
+#include <vector>
+
+node_ptr ConjunctSimplifier::run(node_ptr root, int kind) {
+  std::vector<std::pair<node_ptr, bool>> todo{{root, false}};
+  std::vector<node_ptr> values;
+  while (!todo.empty()) {
+    auto [e, expanded] = todo.back();
+    todo.pop_back();
+    if (expanded) {
+      node_ptr r = values.back();
+      values.pop_back();
+      node_ptr l = values.back();
+      values.back() = ExprMgr_and(exprs_, l, r);
+      seen_[e] = kind;
+      continue;
+    }
+    auto hit = seen_.find(e);
+    if (e == Nil || (hit != seen_.end() && hit->second == kind)) {
+      values.push_back(ExprMgr_true(exprs_));
+    } else if (node_get_type(e) == AND) {
+      todo.push_back({e, true});
+      todo.push_back({cdr(e), false});
+      todo.push_back({car(e), false});
+    } else {
+      seen_[e] = kind;
+      values.push_back(e);
+    }
+  }
+  return values.back();
+}

@@ -1,0 +1,3 @@
+go
+go
+echo pipeline built

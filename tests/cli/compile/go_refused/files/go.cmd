@@ -1,0 +1,2 @@
+go
+echo not reached

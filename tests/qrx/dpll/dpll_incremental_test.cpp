@@ -1,0 +1,194 @@
+// Incremental use of the engine: backtrack points, decision dependencies,
+// problem variables and clause removal.
+#include "qrx/dpll/push_pop.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using qrx::DpllSolver;
+using qrx::dpll::Clause;
+using qrx::dpll::Lit;
+using qrx::dpll::mk_lit;
+
+Lit pos(int v) {
+  return mk_lit(v, false);
+}
+Lit neg(int v) {
+  return mk_lit(v, true);
+}
+
+// An engine whose protected state the checks read.
+struct Probe : DpllSolver {
+  using DpllSolver::DpllSolver;
+  bool in_order(int v) const { return order_heap_.in_heap(v); }
+  double activity(int v) const { return activity_[v]; }
+  int level(int v) const { return level_[v]; }
+  unsigned lbd(const std::vector<Lit>& lits) { return count_lbd(lits); }
+  Clause* reason(int v) const { return reason_[v]; }
+  // The literal counts equal the literals of the attached clauses.
+  bool literal_counts_hold() const {
+    std::uint64_t p = 0, l = 0;
+    for (const Clause* c : clauses_)
+      if (c->size() >= 2) p += c->size();
+    for (const Clause* c : learnts_)
+      if (c->size() >= 2) l += c->size();
+    return p == attached_literals(false) && l == attached_literals(true);
+  }
+};
+
+struct Engine {
+  qrx::Configuration config;
+  Probe s{&config.dpll, nullptr};
+  explicit Engine(int vars = 0) {
+    for (int i = 0; i < vars; ++i)
+      s.new_var();
+  }
+};
+
+void add(DpllSolver& s, std::vector<Lit> lits) {
+  s.add_clause_inplace(lits, false, false);
+}
+
+TEST(DpllIncremental, PushPopRestoresClausesAndAnswers) {
+  for (std::uint32_t seed = 1; seed <= 40; ++seed) {
+    Engine e;
+    qrx_test::check_push_pop(
+        e.s, seed, 7, [&] { return std::make_pair(e.s.new_var(), false); }, {}, -1,
+        [&] { EXPECT_TRUE(e.s.literal_counts_hold()) << seed; });
+  }
+}
+
+TEST(DpllIncremental, UnsatisfiablePointAndNesting) {
+  Engine e(3);
+  add(e.s, {pos(0), pos(1)});
+  const int b1 = e.s.push_backtrack_point();
+  add(e.s, {neg(0)});
+  const int b2 = e.s.push_backtrack_point();
+  add(e.s, {neg(1)});
+  EXPECT_FALSE(e.s.solve());
+  EXPECT_EQ(e.s.unsat_level_, 2);
+  std::vector<int> points;
+  e.s.get_backtrack_points(points);
+  EXPECT_EQ(points, (std::vector<int>{b1, b2}));
+  EXPECT_EQ(e.s.pop_backtrack_point(), b2);
+  EXPECT_EQ(e.s.unsat_level_, -1);
+  // The remaining point is decided alone at level 1.
+  EXPECT_EQ(e.s.decision_level(), 1);
+  EXPECT_EQ(e.s.trail_[static_cast<std::size_t>(e.s.trail_lim_[0])], pos(b1));
+  EXPECT_TRUE(e.s.solve());
+  EXPECT_TRUE(e.s.is_true(pos(1)));
+  e.s.pop_backtrack_point();
+  e.s.get_backtrack_points(points);
+  EXPECT_TRUE(points.empty());
+  EXPECT_EQ(e.s.decision_level(), 0);
+  EXPECT_TRUE(e.s.solve());
+}
+
+TEST(DpllIncremental, PointFalseAtLevelZeroIsRebuiltWithout) {
+  Engine e(5);
+  add(e.s, {pos(3)});
+  add(e.s, {neg(3), pos(4)});
+  const std::vector<Lit> level0 = e.s.trail_;
+  ASSERT_EQ(level0, (std::vector<Lit>{pos(3), pos(4)}));
+  e.s.push_backtrack_point();
+  // Every assignment of x0, x1 is refuted under the point: learning makes
+  // the point's literal false at level 0.
+  add(e.s, {pos(0), pos(1)});
+  add(e.s, {pos(0), neg(1)});
+  add(e.s, {neg(0), pos(1)});
+  add(e.s, {neg(0), neg(1)});
+  EXPECT_FALSE(e.s.solve());
+  ASSERT_GE(e.s.unsat_level_, 0);
+  e.s.pop_backtrack_point();
+  EXPECT_EQ(e.s.unsat_level_, -1);
+  EXPECT_EQ(e.s.trail_, level0);
+  EXPECT_EQ(e.s.next_var(), 5);
+  EXPECT_TRUE(e.s.solve());
+}
+
+TEST(DpllIncremental, DecisionDependenciesFollowCyclesAndPop) {
+  Engine e(4);
+  e.s.set_decision_var_dep(1, 0);
+  e.s.set_decision_var_dep(0, 1); // a cycle
+  e.s.set_decision_var(0, false);
+  EXPECT_FALSE(e.s.is_decision_var(0));
+  EXPECT_FALSE(e.s.is_decision_var(1));
+  e.s.set_decision_var(1, true);
+  EXPECT_TRUE(e.s.is_decision_var(0));
+  e.s.push_backtrack_point();
+  e.s.set_decision_var_dep(2, 0);
+  e.s.set_decision_var(0, false);
+  EXPECT_FALSE(e.s.is_decision_var(2));
+  e.s.pop_backtrack_point();
+  e.s.set_decision_var(0, true);
+  EXPECT_FALSE(e.s.is_decision_var(2)); // the dependency went with the point
+  EXPECT_TRUE(e.s.is_decision_var(1));
+  e.s.set_problem_var(3, true);
+  e.s.set_problem_var(3, false);
+  EXPECT_FALSE(e.s.is_problem_var(3));
+  EXPECT_TRUE(e.s.is_decision_var(3));
+}
+
+TEST(DpllIncremental, VariableOrderAfterPop) {
+  for (bool reset : {true, false}) {
+    Engine e;
+    e.config.dpll.pop_btpoint_reset_var_order = reset;
+    qrx_test::load(e.s, qrx_test::random_ksat(30, 125, 3, 11));
+    e.s.push_backtrack_point();
+    const int w = e.s.new_var();
+    add(e.s, {pos(w), pos(0)});
+    e.s.solve();
+    int u = 0;
+    while (u < w && !(e.s.activity(u) > 0.0 && e.s.level(u) < 0))
+      ++u;
+    ASSERT_LT(u, w);
+    const double a = e.s.activity(u);
+    e.s.pop_backtrack_point();
+    EXPECT_EQ(e.s.activity(u), reset ? 0.0 : a) << reset;
+    EXPECT_TRUE(e.s.in_order(u)) << reset;
+    EXPECT_FALSE(e.s.in_order(w)) << reset;
+  }
+}
+
+TEST(DpllIncremental, RemovalKeepsReasons) {
+  Engine e(3);
+  add(e.s, {pos(0), pos(1)});
+  add(e.s, {pos(1), pos(2)});
+  Clause* reason_of_1 = e.s.clauses_[0];
+  Clause* other = e.s.clauses_[1];
+  add(e.s, {neg(0)}); // x1 implied by the first clause
+  ASSERT_EQ(e.s.reason(1), reason_of_1);
+  qrx::hsh::HashSet<const Clause*> set;
+  set.insert(reason_of_1);
+  set.insert(other);
+  EXPECT_EQ(e.s.remove_clauses(set), 1);
+  EXPECT_EQ(e.s.clauses_, std::vector<Clause*>{reason_of_1});
+
+  // A learnt clause that is a reason at level 0 stays; the others go.
+  Clause* learnt = Clause::create(false, 100, {pos(2), neg(1)}, true, false);
+  Clause* loose = Clause::create(false, 101, {pos(0), pos(2)}, true, false);
+  for (Clause* c : {learnt, loose}) {
+    e.s.learnts_.push_back(c);
+    e.s.attach_clause(*c);
+  }
+  e.s.unchecked_enqueue(pos(2), learnt);
+  EXPECT_EQ(e.s.remove_learnt_clauses(), 1);
+  EXPECT_EQ(e.s.learnts_, std::vector<Clause*>{learnt});
+  EXPECT_TRUE(e.s.literal_counts_hold());
+  EXPECT_TRUE(e.s.solve());
+}
+
+TEST(DpllIncremental, LevelsOfUnassignedVariablesCountForNoLbd) {
+  Engine e(3);
+  for (int v = 0; v < 3; ++v) {
+    e.s.new_decision_level();
+    e.s.unchecked_enqueue(pos(v), nullptr);
+  }
+  EXPECT_EQ(e.s.lbd({neg(0), neg(1), neg(2)}), 3u);
+  e.s.cancel_until(1);
+  EXPECT_EQ(e.s.level(2), -1);
+  EXPECT_EQ(e.s.lbd({neg(0), neg(1), neg(2)}), 1u);
+}
+
+} // namespace
