@@ -3,7 +3,14 @@
 // listings (the XML accepted by xmllint), search by name and index, cones of
 // influence, verification in cone-size order, and the refusals.
 #include "../compile/model_fixture.h"
+#include "tessel/core/compile/build/compileBuild.h"
+#include "tessel/core/compile/symb_table/SymbTable.h"
 #include "tessel/core/compile/type_checking/TypeChecker.h"
+#include "tessel/core/enc/be/BeEnc.h"
+#include "tessel/core/enc/enc.h"
+#include "tessel/core/fsm/bdd/BddFsm.h"
+#include "tessel/core/fsm/be/BeFsm.h"
+#include "tessel/core/fsm/sexp/BoolSexpFsm.h"
 #include "tessel/core/fsm/sexp/SexpFsm.h"
 #include "tessel/core/prob/PropDbAccessor.h"
 #include "tessel/core/prob/prop/Prop.h"
@@ -310,6 +317,8 @@ TEST_F(PropTest, RefusalsWhenAdding) {
                                "-001 :AG i \n"
                                "  [CTL            Unchecked      N/A    N/A]\n"));
   EXPECT_EQ(3, PropDbAccessor_prop_parse_and_add(dba, st, "G (i -> y)", Prop_Ltl, Nil));
+  EXPECT_TRUE(Prop_needs_rewriting(st, PropDbAccessor_get_prop_at_index(dba, 3)));
+  EXPECT_FALSE(Prop_needs_rewriting(st, PropDbAccessor_get_prop_at_index(dba, 1)));
   // Badly typed: the message names the property, nothing is added.
   EXPECT_EQ(-1, PropDbAccessor_prop_parse_and_add(dba, st, "x + 1", Prop_Invar, Nil));
   EXPECT_NE(std::string::npos,
@@ -355,6 +364,41 @@ TEST_F(PropTest, ConversionToInvariantAndEnvironmentMachines) {
   EXPECT_NE(Prop_get_scalar_sexp_fsm(g), Prop_get_scalar_sexp_fsm(copy));
   Prop_destroy(copy);
   Prop_destroy(g);
+}
+
+TEST_F(PropTest, ConeOfInfluenceMachinesAtEachLevel) {
+  ASSERT_EQ(0, Compile_encode_variables(env, nullptr, false));
+  Prop_ptr ctl = PropDbAccessor_get_prop_at_index(dba, 0); // cone {w, x}
+  Prop_ptr ltl = PropDbAccessor_get_prop_at_index(dba, 1); // cone {y}
+
+  // Scalar and BDD machines over the cone; the BDD machine is then kept.
+  Prop_apply_coi_for_bdd(env, ctl);
+  ASSERT_NE(nullptr, Prop_get_scalar_sexp_fsm(ctl));
+  EXPECT_EQ("w x ", cone_names(SexpFsm_get_vars(Prop_get_scalar_sexp_fsm(ctl))));
+  EXPECT_EQ("w x ", cone_names(Prop_get_cone(ctl)));
+  BddFsm_ptr bdd = Prop_get_bdd_fsm(ctl);
+  ASSERT_NE(nullptr, bdd);
+  Prop_apply_coi_for_bdd(env, ctl);
+  EXPECT_EQ(bdd, Prop_get_bdd_fsm(ctl));
+
+  // With cone_of_influence off the ground machine is the model's (copied).
+  ASSERT_EQ(0, Compile_create_flat_model(env));
+  EXPECT_EQ("i w x y ", cone_names(SexpFsm_get_vars(Prop_compute_ground_sexp_fsm(env, ltl))));
+  set_cone_of_influence(opts);
+  EXPECT_EQ("y ", cone_names(SexpFsm_get_vars(Prop_compute_ground_sexp_fsm(env, ltl))));
+
+  // Boolean and BE machines in the layer "determ_001", removed again.
+  Enc_init_be_encoding(env);
+  BaseEnc_commit_layer(BASE_ENC(TesselEnv_be_enc(env)), "model");
+  Prop_ptr fresh = Prop_copy(ltl);
+  Prop_set_bool_sexp_fsm(fresh, nullptr);
+  Prop_apply_coi_for_bmc(env, fresh);
+  ASSERT_NE(nullptr, Prop_get_be_fsm(fresh));
+  EXPECT_EQ("y ", cone_names(SexpFsm_get_vars(Prop_get_bool_sexp_fsm(fresh))));
+  EXPECT_NE(nullptr, SymbTable_get_layer(st, "determ_001"));
+  Prop_destroy_coi_for_bmc(fresh);
+  EXPECT_EQ(nullptr, SymbTable_get_layer(st, "determ_001"));
+  Prop_destroy(fresh);
 }
 
 } // namespace

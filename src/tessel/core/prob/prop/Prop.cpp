@@ -10,9 +10,12 @@
 #include "tessel/core/compile/compile_util.h"
 #include "tessel/core/compile/dependency/dependency.h"
 #include "tessel/core/compile/flattening/flattening.h"
+#include "tessel/core/compile/symb_table/SymbLayer.h"
 #include "tessel/core/compile/symb_table/SymbTable.h"
 #include "tessel/core/enc/bdd/BddEnc.h"
 #include "tessel/core/enc/be/BeEnc.h"
+#include "tessel/core/fsm/FsmBuilder.h"
+#include "tessel/core/trans/GenericTrans.h"
 #include "tessel/core/fsm/bdd/BddFsm.h"
 #include "tessel/core/fsm/be/BeFsm.h"
 #include "tessel/core/fsm/sexp/BoolSexpFsm.h"
@@ -25,6 +28,7 @@
 #include "tessel/core/parser/parser.h"
 #include "tessel/core/parser/psl/PslNode.h"
 #include "tessel/core/utils/ErrorMgr.h"
+#include "tessel/core/utils/Logger.h"
 #include "tessel/core/utils/OStream.h"
 #include "tessel/core/utils/StreamMgr.h"
 #include "tessel/core/utils/TesselEnv.h"
@@ -32,8 +36,10 @@
 #include "tessel/core/utils/assoc.h"
 #include "tessel/core/utils/error_stops.h"
 #include "tessel/core/utils/utils.h"
+#include "tessel/core/wff/rewriters/MasterWffRewriter.h"
 #include "tessel/core/wff/wff.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -641,6 +647,16 @@ int Prop_check_type(Prop_ptr self, Prop_Type type) {
   return 1;
 }
 
+bool Prop_needs_rewriting(SymbTable_ptr st, Prop_ptr self) {
+  if (self->type == Prop_Psl) return false;
+  struct Rewriter {
+    MasterWffRewriter_ptr mwr;
+    ~Rewriter() { MasterWffRewriter_destroy(mwr); }
+  } rewriter{MasterWffRewriter_create(self->env)};
+  return MasterWffRewriter_is_rewriting_needed(rewriter.mwr, st, WFF_REWRITER_REWRITE_INPUT_NEXT,
+                                               Prop_get_expr(self), Nil);
+}
+
 // ---- Cones of influence and machines ---------------------------------------
 
 Set_t Prop_compute_cone(Prop_ptr self, FlatHierarchy_ptr fh, SymbTable_ptr st) {
@@ -656,6 +672,124 @@ Set_t Prop_compute_cone(Prop_ptr self, FlatHierarchy_ptr fh, SymbTable_ptr st) {
 void Prop_set_environment_fsms(TesselEnv_ptr env, Prop_ptr self) {
   (void)env;
   self->set_environment_fsms();
+}
+
+// ---- Machines under the cone of influence -----------------------------------
+
+namespace {
+
+FlatHierarchy_ptr env_flat_hierarchy(TesselEnv_ptr env) {
+  return static_cast<FlatHierarchy_ptr>(TesselEnv_get_value(env, ENV_FLAT_HIERARCHY));
+}
+
+void log_above(TesselEnv_ptr env, int level, const char* text) {
+  if (opt_verbose_level_gt(OptsHandler_get_instance(env), level))
+    Logger_log(TesselEnv_logger(env), "%s", text);
+}
+
+// The layer of the variables that determinising the property's Boolean
+// machine creates: "determ_" and the index.
+std::string determ_layer_name(const Prop* self) {
+  char name[32];
+  const int chars = std::snprintf(name, sizeof(name), "%s_%03d", "determ", self->index);
+  SNPRINTF_CHECK(chars, sizeof(name));
+  return name;
+}
+
+// A computed cone, released on every way out; the property takes its own
+// hold.
+struct ConeHold {
+  Set_t cone;
+  ~ConeHold() { Set_ReleaseSet(cone); }
+};
+
+} // namespace
+
+void Prop_apply_coi_for_scalar(TesselEnv_ptr env, Prop_ptr self) {
+  FlatHierarchy_ptr fh = env_flat_hierarchy(env);
+  ConeHold hold{Prop_compute_cone(self, fh, TesselEnv_symb_table(env))};
+  log_above(env, 0, "Using cone of influence\n");
+  SexpFsm_ptr scalar = FsmBuilder_create_scalar_sexp_fsm(TesselEnv_fsm_builder(env), fh, hold.cone);
+  Prop_set_cone(self, hold.cone);
+  if (self->scalar_fsm != nullptr) SexpFsm_destroy(self->scalar_fsm);
+  self->scalar_fsm = scalar;
+}
+
+void Prop_apply_coi_for_bdd(TesselEnv_ptr env, Prop_ptr self) {
+  if (self->scalar_fsm == nullptr) {
+    const bool had_bdd = self->bdd_fsm != nullptr;
+    Prop_apply_coi_for_scalar(env, self);
+    if (had_bdd) return;
+  } else if (self->bdd_fsm != nullptr) {
+    log_above(env, 0, "Using previously built model for COI...\n");
+    return;
+  }
+  const auto method = static_cast<TransType>(get_partition_method(OptsHandler_get_instance(env)));
+  BddFsm_ptr bdd = FsmBuilder_create_bdd_fsm(TesselEnv_fsm_builder(env), TesselEnv_bdd_enc(env),
+                                             self->scalar_fsm, method);
+  if (self->bdd_fsm != nullptr) BddFsm_destroy(self->bdd_fsm);
+  self->bdd_fsm = bdd;
+}
+
+void Prop_apply_coi_for_bmc(TesselEnv_ptr env, Prop_ptr self) {
+  BeEnc_ptr be_enc = TesselEnv_be_enc(env);
+  if (self->bool_fsm != nullptr) {
+    if (self->be_fsm == nullptr) {
+      log_above(env, 0, "BeFsm was found unexpectedly to be constructed\n");
+      self->be_fsm = BeFsm_create_from_sexp_fsm(be_enc, self->bool_fsm);
+    } else {
+      log_above(env, 0, "Using previously built model for COI...\n");
+    }
+    return;
+  }
+  FlatHierarchy_ptr fh = env_flat_hierarchy(env);
+  SymbTable_ptr st = TesselEnv_symb_table(env);
+  BddEnc_ptr bdd_enc = TesselEnv_bdd_enc(env);
+  ConeHold hold{Prop_compute_cone(self, fh, st)};
+  log_above(env, 0, "Using cone of influence\n");
+  const std::string layer_name = determ_layer_name(self);
+  SymbLayer_ptr layer = SymbTable_create_layer(st, layer_name.c_str(), SYMB_LAYER_POS_DEFAULT);
+  BoolSexpFsm_ptr bool_fsm =
+      FsmBuilder_create_boolean_sexp_fsm(TesselEnv_fsm_builder(env), fh, hold.cone, bdd_enc, layer);
+  BaseEnc_commit_layer(BASE_ENC(BoolEncClient_get_bool_enc(BOOL_ENC_CLIENT(be_enc))),
+                       layer_name.c_str());
+  BaseEnc_commit_layer(BASE_ENC(be_enc), layer_name.c_str());
+  BaseEnc_commit_layer(BASE_ENC(bdd_enc), layer_name.c_str());
+  Prop_set_cone(self, hold.cone);
+  if (self->bool_fsm != nullptr) BoolSexpFsm_destroy(self->bool_fsm);
+  self->bool_fsm = bool_fsm;
+  BeFsm_ptr be = BeFsm_create_from_sexp_fsm(be_enc, bool_fsm);
+  if (self->be_fsm != nullptr) BeFsm_destroy(self->be_fsm);
+  self->be_fsm = be;
+}
+
+void Prop_destroy_coi_for_bmc(Prop_ptr self) {
+  const std::string layer_name = determ_layer_name(self);
+  BeEnc_ptr be_enc = BeFsm_get_be_encoding(self->be_fsm);
+  BaseEnc_remove_layer(BASE_ENC(be_enc), layer_name.c_str());
+  BaseEnc_remove_layer(BASE_ENC(TesselEnv_bdd_enc(self->env)), layer_name.c_str());
+  BaseEnc_remove_layer(BASE_ENC(BoolEncClient_get_bool_enc(BOOL_ENC_CLIENT(be_enc))),
+                       layer_name.c_str());
+  SymbTable_ptr st = BaseEnc_get_symb_table(BASE_ENC(be_enc));
+  SymbTable_remove_layer(st, SymbTable_get_layer(st, layer_name.c_str()));
+}
+
+SexpFsm_ptr Prop_compute_ground_sexp_fsm(TesselEnv_ptr env, Prop_ptr self) {
+  if (opt_cone_of_influence(OptsHandler_get_instance(env))) Prop_apply_coi_for_scalar(env, self);
+  if (self->scalar_fsm == nullptr) Prop_set_environment_fsms(env, self);
+  return self->scalar_fsm;
+}
+
+BddFsm_ptr Prop_compute_ground_bdd_fsm(TesselEnv_ptr env, Prop_ptr self) {
+  if (opt_cone_of_influence(OptsHandler_get_instance(env))) Prop_apply_coi_for_bdd(env, self);
+  if (self->bdd_fsm == nullptr) Prop_set_environment_fsms(env, self);
+  return self->bdd_fsm;
+}
+
+BeFsm_ptr Prop_compute_ground_be_fsm(TesselEnv_ptr env, Prop_ptr self) {
+  if (opt_cone_of_influence(OptsHandler_get_instance(env))) Prop_apply_coi_for_bmc(env, self);
+  if (self->be_fsm == nullptr) Prop_set_environment_fsms(env, self);
+  return self->be_fsm;
 }
 
 // ---- Verification and conversion -------------------------------------------

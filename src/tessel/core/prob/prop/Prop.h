@@ -189,6 +189,9 @@ bool Prop_is_psl_ltl(Prop_ptr self);
 bool Prop_is_psl_obe(Prop_ptr self);
 // 0 when the property has the type; else an error on the error stream and 1.
 int Prop_check_type(Prop_ptr self, Prop_Type type);
+// Whether the formula holds input variables or next() that the checkers
+// cannot take (never for PSL).
+bool Prop_needs_rewriting(SymbTable_ptr st, Prop_ptr self);
 
 // ---- Cones of influence and machines ---------------------------------------
 
@@ -196,6 +199,23 @@ int Prop_check_type(Prop_ptr self, Prop_Type type);
 // closed under the model's dependencies. A new set.
 Set_t Prop_compute_cone(Prop_ptr self, FlatHierarchy_ptr fh, SymbTable_ptr st);
 void Prop_set_environment_fsms(TesselEnv_ptr env, Prop_ptr self);
+// The scalar machine of the cone (recomputed at every call; the cone is
+// stored in the property).
+void Prop_apply_coi_for_scalar(TesselEnv_ptr env, Prop_ptr self);
+// The BDD machine of the cone, from the scalar one (computed first when
+// missing); a BDD machine already there is kept.
+void Prop_apply_coi_for_bdd(TesselEnv_ptr env, Prop_ptr self);
+// The Boolean and BE machines of the cone; the variables that making the
+// Boolean machine creates go to the layer "determ_<index>", committed to the
+// Boolean, BE and BDD encoders.
+void Prop_apply_coi_for_bmc(TesselEnv_ptr env, Prop_ptr self);
+// Removes that layer from the encoders and the symbol table.
+void Prop_destroy_coi_for_bmc(Prop_ptr self);
+// The machine the property is checked on at each level: the cone's when
+// cone_of_influence is set, else the stored one, else the model's.
+SexpFsm_ptr Prop_compute_ground_sexp_fsm(TesselEnv_ptr env, Prop_ptr self);
+BddFsm_ptr Prop_compute_ground_bdd_fsm(TesselEnv_ptr env, Prop_ptr self);
+BeFsm_ptr Prop_compute_ground_be_fsm(TesselEnv_ptr env, Prop_ptr self);
 
 // ---- Verification and conversion -------------------------------------------
 
