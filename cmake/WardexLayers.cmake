@@ -70,8 +70,9 @@ set(WARDEX_PACKAGE_EXCEPTIONS_tessel
     # The flattener builds through the expression manager, whose type-aware
     # simplification reads the symbol table.
     compile>wff
-    # Flattening fills the property database, registers the model layer with
-    # the trace manager and resets the system after a failure.
+    # Flattening fills the property database, the type checker checks
+    # properties, flattening registers the model layer with the trace manager
+    # and resets the system after a failure.
     compile>prob compile>trace compile>cinit
     # The sum abstraction and the strict threshold of expression ADDs combine
     # leaves with the constant operators of the encodings.

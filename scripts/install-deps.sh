@@ -19,6 +19,8 @@ PACKAGES=(
   clang libclang-rt-dev
   # oracles for differential tests (never linked into wardex)
   libbdd-dev
+  # XML well-formedness check of the property listings (xmllint)
+  libxml2-utils
   # AIGER reader for the AIG writer tests (binary run as a black box)
   berkeley-abc
   # SAT solver binaries: oracles and benchmark peers of the CDCL engine

@@ -4,6 +4,7 @@
 
 #include "tessel/core/prob/ProblemDb.h"
 #include "tessel/core/prob/PropDbAccessor.h"
+#include "tessel/core/prob/prop/Prop.h"
 #include "tessel/core/utils/TesselEnv.h"
 
 void ProbPkg_init(TesselEnv_ptr env) {
@@ -11,6 +12,7 @@ void ProbPkg_init(TesselEnv_ptr env) {
   TesselEnv_set_value(env, ENV_PROBLEM_DB, db);
   TesselEnv_set_value(env, ENV_PROP_DBA,
                       static_cast<ProblemDbAccessor_ptr>(PropDbAccessor_create(db)));
+  Prop_register_error_printers(env);
 }
 
 void ProbPkg_quit(TesselEnv_ptr env) {

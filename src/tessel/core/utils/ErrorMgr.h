@@ -47,6 +47,9 @@ typedef NodeList* NodeList_ptr;
 
 class ErrorMgr;
 typedef ErrorMgr* ErrorMgr_ptr;
+class Prop;
+struct OStream;
+typedef OStream* OStream_ptr;
 
 #define ERROR_MGR(x) (static_cast<ErrorMgr_ptr>(x))
 
@@ -321,6 +324,22 @@ void ErrorMgr_warning_fsm_init_and_fairness_empty(ErrorMgr_ptr self);
 void ErrorMgr_warning_var_appear_twice_in_order_file(ErrorMgr_ptr self, node_ptr n);
 void ErrorMgr_warning_id_appears_twice_in_idlist_file(ErrorMgr_ptr self, node_ptr n);
 void ErrorMgr_warning_psl_not_supported_feature(ErrorMgr_ptr self, node_ptr n, int index);
+
+// ---- Messages that name a property -------------------------------------------
+// Properties stand above this package: the property package registers at its
+// start how a property is printed in these messages.
+
+enum ErrorMgr_PropertyForm {
+  ERRORMGR_PROPERTY_DB_ROW, // the row of the tabular property listing
+  ERRORMGR_PROPERTY_SPEC,   // "specification ", the property, a blank
+};
+typedef void (*ErrorMgr_property_printer)(OStream_ptr out, Prop* prop, ErrorMgr_PropertyForm form);
+void ErrorMgr_set_property_printer(ErrorMgr_ptr self, ErrorMgr_property_printer printer);
+// Located: "Property contains input variables:\n" and the property's row.
+[[noreturn]] void ErrorMgr_error_property_contains_input_vars(ErrorMgr_ptr self, Prop* prop);
+// Banner, "The ", the property as a specification, "\nis not an AG-only
+// formula: Skipped\n", banner end; returns.
+void ErrorMgr_warning_non_ag_only_spec(ErrorMgr_ptr self, Prop* prop);
 
 // ---- Out of memory ---------------------------------------------------------
 

@@ -24,6 +24,7 @@ public:
   node_ptr the_node = nullptr;                          // the expression being processed
   std::unordered_map<string_ptr, unsigned char> tags;   // 1 enabled, 0 disabled
   ErrorMgr_interrupt_action interrupt_action = nullptr; // run before an interrupt unwinds
+  ErrorMgr_property_printer property_printer = nullptr; // null: properties print nothing
 };
 
 // A tag without an entry is enabled.

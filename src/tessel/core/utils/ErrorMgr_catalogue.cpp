@@ -518,3 +518,34 @@ void ErrorMgr_warning_psl_not_supported_feature(ErrorMgr_ptr self, node_ptr n, i
        n, index);
   banner_end(self);
 }
+
+// ---- Messages that name a property -------------------------------------------
+
+namespace {
+
+void print_property(ErrorMgr_ptr self, Prop* prop, ErrorMgr_PropertyForm form) {
+  if (self->property_printer == nullptr) return;
+  self->property_printer(StreamMgr_get_error_ostream(ErrorMgr_get_stream_manager(self)), prop,
+                         form);
+}
+
+} // namespace
+
+void ErrorMgr_set_property_printer(ErrorMgr_ptr self, ErrorMgr_property_printer printer) {
+  self->property_printer = printer;
+}
+
+void ErrorMgr_error_property_contains_input_vars(ErrorMgr_ptr self, Prop* prop) {
+  ErrorMgr_start_parsing_err(self);
+  text(self, "Property contains input variables:\n");
+  print_property(self, prop, ERRORMGR_PROPERTY_DB_ROW);
+  ErrorMgr_finish_parsing_err(self);
+}
+
+void ErrorMgr_warning_non_ag_only_spec(ErrorMgr_ptr self, Prop* prop) {
+  banner_start(self);
+  text(self, "The ");
+  print_property(self, prop, ERRORMGR_PROPERTY_SPEC);
+  text(self, "\nis not an AG-only formula: Skipped\n");
+  banner_end(self);
+}

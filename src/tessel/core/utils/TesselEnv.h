@@ -68,10 +68,12 @@ hash_ptr TesselEnv_get_handled_hash_ptr(TesselEnv_ptr self, const char* key);
 #define ENV_DD_MGR "+2_dd_manager"
 #define ENV_DD_VARS_HANDLER "+3_dd_vars_hand"
 #define ENV_TRACE_MGR "+4_trace_mgr"
-// The model's machines: scalar and Boolean expression machines, BDD machine.
+// The model's machines: scalar and Boolean expression machines, BDD machine,
+// BE machine.
 #define ENV_SEXP_FSM "+5_sexp_fsm"
 #define ENV_BOOL_FSM "+6_bool_fsm"
 #define ENV_BDD_FSM "+7_bdd_fsm"
+#define ENV_BE_FSM "+8_be_fsm"
 #define ENV_BOOL_ENCODER "+9_bool_enc"
 #define ENV_BDD_ENCODER "+:_bdd_enc"
 #define ENV_BE_ENCODER "+;_be_enc"

@@ -63,6 +63,8 @@ class BoolSexpFsm;
 typedef BoolSexpFsm* BoolSexpFsm_ptr;
 struct BddFsm;
 typedef BddFsm* BddFsm_ptr;
+struct BeFsm;
+typedef BeFsm* BeFsm_ptr;
 
 // Process services (utils, opt).
 inline StreamMgr_ptr TesselEnv_streams(TesselEnv_ptr env) {
@@ -159,4 +161,7 @@ inline BoolSexpFsm_ptr TesselEnv_bool_fsm(TesselEnv_ptr env) {
 }
 inline BddFsm_ptr TesselEnv_bdd_fsm(TesselEnv_ptr env) {
   return static_cast<BddFsm_ptr>(TesselEnv_get_value(env, ENV_BDD_FSM));
+}
+inline BeFsm_ptr TesselEnv_be_fsm(TesselEnv_ptr env) {
+  return static_cast<BeFsm_ptr>(TesselEnv_get_value(env, ENV_BE_FSM));
 }
