@@ -14,6 +14,7 @@
 #include "tessel/core/enc/enc.h"
 #include "tessel/core/fsm/FsmBuilder.h"
 #include "tessel/core/fsm/bdd/BddFsm.h"
+#include "tessel/core/trace/exec/BDDPartialTraceExecutor.h"
 #include "tessel/core/fsm/sexp/BoolSexpFsm.h"
 #include "tessel/core/fsm/sexp/SexpFsm.h"
 #include "tessel/core/opt/opt.h"
@@ -130,6 +131,9 @@ int Compile_build_model(TesselEnv_ptr env, int partition_method) {
     // A forced rebuild replaces the machine built before.
     if (BddFsm_ptr old = BDD_FSM(TesselEnv_set_or_replace_value(env, ENV_BDD_FSM, fsm)))
       BddFsm_destroy(old);
+    // Traces are re-executed on the machine just built (replacing the
+    // executors of a machine built before).
+    TraceExec_register_bdd_executors(env, fsm, TesselEnv_bdd_enc(env));
     if (verbose_above(env, 1)) Logger_log(logger, "Successfully created the BDD FSM\n");
     cmp_struct_set_build_model(cmps);
   });
