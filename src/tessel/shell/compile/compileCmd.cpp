@@ -11,6 +11,7 @@
 #include "tessel/core/compile/cmp_struct.h"
 #include "tessel/core/compile/compile.h"
 #include "tessel/core/compile/compileFlatten.h"
+#include "tessel/core/dd/dd.h"
 #include "tessel/core/enc/bdd/BddEncOrder.h"
 #include "tessel/core/trans/GenericTrans.h"
 #include "tessel/core/opt/opt.h"
@@ -414,6 +415,171 @@ int CommandGo(TesselEnv_ptr env, int argc, char** argv) {
   return 0;
 }
 
+constexpr Cmd_CommandTexts GO_BMC_TEXTS = {
+    .help = "Command go_bmc: reads, flattens and encodes the model and sets up BMC\n"
+            "\n"
+            "usage: go_bmc [-h] | [-f]\n"
+            "\n"
+            "Runs, each only when it has not run yet, read_model, flatten_hierarchy,\n"
+            "encode_variables -n, build_boolean_model and bmc_setup, stopping at the\n"
+            "first that fails.\n"
+            "\n"
+            "Command options:\n"
+            "    -h\n"
+            "\n"
+            "        Prints the command usage.\n"
+            "\n"
+            "    -f\n"
+            "\n"
+            "        Forces the model construction (build_boolean_model -f, bmc_setup -f).\n",
+    .usage = "usage: go_bmc [-h] | [-f]\n"
+             "   -f \t\tForces the model contruction\n"
+             "   -h \t\tPrints the command usage\n",
+};
+
+int CommandGoBmc(TesselEnv_ptr env, int argc, char** argv) {
+  bool forced = false;
+  Utils_getopt_state st;
+  Utils_getopt_init(&st);
+  int c;
+  while ((c = Utils_getopt(&st, argc, argv, "hf")) != -1) {
+    if (c != 'f') return Cmd_CommandUsage(env, GO_BMC_TEXTS);
+    forced = true;
+  }
+  if (st.optind != argc) return Cmd_CommandUsage(env, GO_BMC_TEXTS);
+
+  if (!cmp_struct_get_read_model(cmps) && Cmd_CommandExecute(env, "read_model") != 0) return 1;
+  if (!cmp_struct_get_flatten_hrc(cmps) && Cmd_CommandExecute(env, "flatten_hierarchy") != 0)
+    return 1;
+  if (!cmp_struct_get_encode_variables(cmps) && Cmd_CommandExecute(env, "encode_variables -n") != 0)
+    return 1;
+  if (!TesselEnv_has_value(env, ENV_BOOL_FSM) &&
+      Cmd_CommandExecute(env, forced ? "build_boolean_model -f" : "build_boolean_model") != 0)
+    return 1;
+  if (!cmp_struct_get_bmc_setup(cmps) &&
+      Cmd_CommandExecute(env, forced ? "bmc_setup -f" : "bmc_setup") != 0)
+    return 1;
+  return 0;
+}
+
+constexpr Cmd_CommandTexts PROCESS_MODEL_TEXTS = {
+    .help = "Command process_model: builds the model and checks its specifications\n"
+            "\n"
+            "usage: process_model [-r] [-h] [-i model-file] [-m method]\n"
+            "\n"
+            "Does in the shell what a batch run does: reads, flattens, encodes and builds\n"
+            "the model (each step only when it has not run yet), then computes the\n"
+            "reachable states and checks the machine when the options forward_search\n"
+            "and check_fsm ask for it, and checks the CTL, COMPUTE, LTL, PSL and\n"
+            "invariant specifications unless the ignore_* options are set. It stops at\n"
+            "the first step that fails.\n"
+            "\n"
+            "Command options:\n"
+            "    -h\n"
+            "\n"
+            "        Prints the command usage.\n"
+            "\n"
+            "    -f\n"
+            "\n"
+            "        Forces the model construction.\n"
+            "\n"
+            "    -r\n"
+            "\n"
+            "        Reorders the variables at the end and writes the new order.\n"
+            "\n"
+            "    -i model-file\n"
+            "\n"
+            "        Reads the model from model-file.\n"
+            "\n"
+            "    -m method\n"
+            "\n"
+            "        Uses method as the partition method of the transition relation.\n",
+    .usage = "usage: process_model [-r] [-h] [-i model-file] [-m method]\n"
+             "   -h \t\t\tPrints the command usage.\n"
+             "   -f \t\t\tForces model construction.\n"
+             "   -r \t\t\tForces a reordering and dumps the new vars order.\n"
+             "   -i model-file \tReads the model from file \"model-file\".\n"
+             "   -m method\t\tUses \"method\" as partition method in model construction.\n",
+};
+
+int CommandProcessModel(TesselEnv_ptr env, int argc, char** argv) {
+  StreamMgr_ptr streams = TesselEnv_streams(env);
+  OptsHandler_ptr opts = OptsHandler_get_instance(env);
+  bool forced = false;
+  bool reorder = false;
+  const char* method_name = nullptr;
+  Utils_getopt_state st;
+  Utils_getopt_init(&st);
+  int c;
+  while ((c = Utils_getopt(&st, argc, argv, "hfri:m:")) != -1) {
+    switch (c) {
+    case 'f':
+      forced = true;
+      break;
+    case 'r':
+      reorder = true;
+      break;
+    case 'i':
+      set_input_file(opts, st.optarg);
+      break;
+    case 'm':
+      method_name = st.optarg;
+      break;
+    default:
+      return Cmd_CommandUsage(env, PROCESS_MODEL_TEXTS);
+    }
+  }
+  if (st.optind != argc) return Cmd_CommandUsage(env, PROCESS_MODEL_TEXTS);
+
+  if (get_input_file(opts) == nullptr) {
+    StreamMgr_print_error(streams, "Input file is (null). You must set the input file before.\n");
+    return 1;
+  }
+  if (method_name != nullptr) {
+    const int method = TransType_from_string(method_name);
+    if (method == TRANS_TYPE_INVALID) {
+      StreamMgr_print_error(streams, "The only possible values for \"-m\" option are:\n\t");
+      print_partition_method(error_stream(env));
+      StreamMgr_print_error(streams, "\n");
+      return 1;
+    }
+    set_partition_method(opts, method);
+  }
+
+  // Each step by name through the command table, as typed at the prompt.
+  struct Step {
+    bool wanted;
+    const char* command;
+  };
+  const bool verbose = opt_verbose_level_gt(opts, 0);
+  const Step steps[] = {
+      {!cmp_struct_get_read_model(cmps), "read_model"},
+      {!cmp_struct_get_flatten_hrc(cmps), "flatten_hierarchy"},
+      {!cmp_struct_get_encode_variables(cmps), "encode_variables"},
+      {!cmp_struct_get_build_model(cmps), forced ? "build_model -f" : "build_model"},
+      {opt_forward_search(opts), "compute_reachable"},
+      {opt_check_fsm(opts), "check_fsm"},
+      {!opt_ignore_spec(opts), "check_ctlspec"},
+      {!opt_ignore_compute(opts), "check_compute"},
+      {!opt_ignore_ltlspec(opts), "check_ltlspec"},
+      {!opt_ignore_pslspec(opts), "check_pslspec"},
+      {!opt_ignore_invar(opts), "check_invar"},
+      {verbose, "print_usage"},
+  };
+  for (const Step& step : steps) {
+    if (step.wanted && Cmd_CommandExecute(env, step.command) != 0) return 1;
+  }
+
+  if (reorder) {
+    StreamMgr_print_output(streams, "\n========= starting reordering ============\n");
+    dd_reorder(TesselEnv_dd(env), get_reorder_method(opts), 10);
+    if (Cmd_CommandExecute(env, "write_order") != 0) return 1;
+    StreamMgr_print_output(streams, "\n========= after reordering ============\n");
+    if (verbose && Cmd_CommandExecute(env, "print_usage") != 0) return 1;
+  }
+  return 0;
+}
+
 constexpr Cmd_CommandTexts GET_INTERNAL_STATUS_TEXTS = {
     .help = "Command get_internal_status: tells how far the model pipeline got\n"
             "\n"
@@ -477,6 +643,11 @@ void Compile_init_cmd(TesselEnv_ptr env) {
        .texts = &BUILD_MODEL_TEXTS,
        .reentrant = false},
       {.name = "go", .fp = CommandGo, .texts = &GO_TEXTS, .reentrant = false},
+      {.name = "go_bmc", .fp = CommandGoBmc, .texts = &GO_BMC_TEXTS, .reentrant = false},
+      {.name = "process_model",
+       .fp = CommandProcessModel,
+       .texts = &PROCESS_MODEL_TEXTS,
+       .reentrant = false},
       {.name = "get_internal_status",
        .fp = CommandGetInternalStatus,
        .texts = &GET_INTERNAL_STATUS_TEXTS,
