@@ -10,6 +10,7 @@
 #include "tessel/core/fsm/bdd/BddFsm.h"
 #include "tessel/core/opt/opt.h"
 #include "tessel/core/parser/parser.h"
+#include "tessel/core/prob/PropDbAccessor.h"
 #include "tessel/core/utils/ErrorMgr.h"
 #include "tessel/core/utils/Logger.h"
 #include "tessel/core/utils/StreamMgr.h"
@@ -43,6 +44,15 @@ struct BatchRun {
     }
     if (Parser_read_model(env, input_file) != 0) abort_batch();
     if (CompileFlatten_flatten_smv(env, true) != 0) abort_batch();
+    if (opt_list_properties(opts)) {
+      // Only the list: nothing is encoded or checked.
+      auto dba = PROP_DB_ACCESSOR(TesselEnv_get_value(env, ENV_PROP_DBA));
+      if (PropDbAccessor_show_property(dba, false, PropDbAccessor_get_print_fmt(dba), Prop_NoType,
+                                       Prop_NoStatus, -1,
+                                       StreamMgr_get_output_stream(streams)) != 0)
+        abort_batch();
+      return;
+    }
     if (Compile_encode_variables(env, nullptr, false) != 0) abort_batch();
     if (Compile_create_flat_model(env) != 0) abort_batch();
     if (opt_cone_of_influence(opts)) {
