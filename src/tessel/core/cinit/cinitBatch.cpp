@@ -46,7 +46,7 @@ struct BatchRun {
     if (CompileFlatten_flatten_smv(env, true) != 0) abort_batch();
     if (opt_list_properties(opts)) {
       // Only the list: nothing is encoded or checked.
-      auto dba = PROP_DB_ACCESSOR(TesselEnv_get_value(env, ENV_PROP_DBA));
+      auto dba = TesselEnv_prop_db(env);
       if (PropDbAccessor_show_property(dba, false, PropDbAccessor_get_print_fmt(dba), Prop_NoType,
                                        Prop_NoStatus, -1,
                                        StreamMgr_get_output_stream(streams)) != 0)

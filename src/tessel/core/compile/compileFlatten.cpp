@@ -651,7 +651,7 @@ int CompileFlatten_flatten_smv(TesselEnv_ptr env, bool calc_vars_constr) {
     TesselEnv_remove_value(env, ENV_HRC_HIERARCHY);
   }
 
-  auto* dba = PROP_DB_ACCESSOR(TesselEnv_get_value(env, ENV_PROP_DBA));
+  auto* dba = TesselEnv_prop_db(env);
   int filled = 1;
   if (ErrorMgr_protect(em,
                        [&] {

@@ -61,6 +61,10 @@ int line_of(node_ptr n) {
 
 } // namespace
 
+PropDbAccessor_ptr TesselEnv_prop_db(TesselEnv_ptr env) {
+  return PROP_DB_ACCESSOR(TesselEnv_get_value(env, ENV_PROP_DBA));
+}
+
 PropDbAccessor_ptr PropDbAccessor_create(ProblemDb_ptr db) {
   auto* self = new PropDbAccessor();
   self->db = db;

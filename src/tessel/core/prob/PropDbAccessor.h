@@ -3,7 +3,7 @@
 // model's specification lists; the commands and the checkers list, look up
 // and verify its properties.
 //
-//   PropDbAccessor_ptr dba = PROP_DB_ACCESSOR(TesselEnv_get_value(env, ENV_PROP_DBA));
+//   PropDbAccessor_ptr dba = TesselEnv_prop_db(env);
 //   if (PropDbAccessor_fill(dba, st, ctl, compute, ltl, psl, invar) != 0) fail();
 //   Prop_ptr p = PropDbAccessor_get_prop_at_index(dba, 0);
 //   int i = PropDbAccessor_prop_parse_and_add(dba, st, "G F x = 0", Prop_Ltl, Nil);
@@ -49,6 +49,9 @@ public:
 };
 
 #define PROP_DB_ACCESSOR(x) (static_cast<PropDbAccessor_ptr>(static_cast<ProblemDbAccessor_ptr>(x)))
+
+// The environment's property database ("+/_prop_dba").
+PropDbAccessor_ptr TesselEnv_prop_db(TesselEnv_ptr env);
 
 PropDbAccessor_ptr PropDbAccessor_create(ProblemDb_ptr db);
 void PropDbAccessor_destroy(PropDbAccessor_ptr self);

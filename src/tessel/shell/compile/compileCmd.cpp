@@ -23,6 +23,8 @@
 #include "tessel/core/utils/utils.h"
 #include "tessel/shell/cmd/cmd.h"
 
+#include <span>
+
 namespace {
 
 constexpr Cmd_CommandTexts FLATTEN_HIERARCHY_TEXTS = {
@@ -365,6 +367,34 @@ int CommandBuildModel(TesselEnv_ptr env, int argc, char** argv) {
   return Compile_build_model(env, method);
 }
 
+// One step of a compound command: `command`, run through the command table
+// when `wanted` says so at the moment the step comes.
+struct PipelineStep {
+  bool (*wanted)(TesselEnv_ptr);
+  const char* command;
+};
+
+// Runs the wanted steps in order; 1 at the first that fails, else 0.
+int run_steps(TesselEnv_ptr env, std::span<const PipelineStep> steps) {
+  for (const PipelineStep& step : steps) {
+    if (step.wanted(env) && Cmd_CommandExecute(env, step.command) != 0) return 1;
+  }
+  return 0;
+}
+
+bool not_read(TesselEnv_ptr) {
+  return !cmp_struct_get_read_model(cmps);
+}
+bool not_flattened(TesselEnv_ptr) {
+  return !cmp_struct_get_flatten_hrc(cmps);
+}
+bool not_encoded(TesselEnv_ptr) {
+  return !cmp_struct_get_encode_variables(cmps);
+}
+bool no_bdd_model(TesselEnv_ptr) {
+  return !cmp_struct_get_build_model(cmps);
+}
+
 constexpr Cmd_CommandTexts GO_TEXTS = {
     .help = "Command go: reads, flattens, encodes and builds the model\n"
             "\n"
@@ -398,21 +428,14 @@ int CommandGo(TesselEnv_ptr env, int argc, char** argv) {
   }
   if (st.optind != argc) return Cmd_CommandUsage(env, GO_TEXTS);
 
-  struct Step {
-    int (*done)(cmp_struct_ptr);
-    const char* command;
+  const PipelineStep steps[] = {
+      {not_read, "read_model"},
+      {not_flattened, "flatten_hierarchy"},
+      {[](TesselEnv_ptr) { return !cmp_struct_get_build_flat_model(cmps); }, "build_flat_model"},
+      {not_encoded, "encode_variables"},
+      {no_bdd_model, forced ? "build_model -f" : "build_model"},
   };
-  const Step steps[] = {
-      {cmp_struct_get_read_model, "read_model"},
-      {cmp_struct_get_flatten_hrc, "flatten_hierarchy"},
-      {cmp_struct_get_build_flat_model, "build_flat_model"},
-      {cmp_struct_get_encode_variables, "encode_variables"},
-      {cmp_struct_get_build_model, forced ? "build_model -f" : "build_model"},
-  };
-  for (const Step& step : steps) {
-    if (!step.done(cmps) && Cmd_CommandExecute(env, step.command) != 0) return 1;
-  }
-  return 0;
+  return run_steps(env, steps);
 }
 
 constexpr Cmd_CommandTexts GO_BMC_TEXTS = {
@@ -448,18 +471,16 @@ int CommandGoBmc(TesselEnv_ptr env, int argc, char** argv) {
   }
   if (st.optind != argc) return Cmd_CommandUsage(env, GO_BMC_TEXTS);
 
-  if (!cmp_struct_get_read_model(cmps) && Cmd_CommandExecute(env, "read_model") != 0) return 1;
-  if (!cmp_struct_get_flatten_hrc(cmps) && Cmd_CommandExecute(env, "flatten_hierarchy") != 0)
-    return 1;
-  if (!cmp_struct_get_encode_variables(cmps) && Cmd_CommandExecute(env, "encode_variables -n") != 0)
-    return 1;
-  if (!TesselEnv_has_value(env, ENV_BOOL_FSM) &&
-      Cmd_CommandExecute(env, forced ? "build_boolean_model -f" : "build_boolean_model") != 0)
-    return 1;
-  if (!cmp_struct_get_bmc_setup(cmps) &&
-      Cmd_CommandExecute(env, forced ? "bmc_setup -f" : "bmc_setup") != 0)
-    return 1;
-  return 0;
+  const PipelineStep steps[] = {
+      {not_read, "read_model"},
+      {not_flattened, "flatten_hierarchy"},
+      {not_encoded, "encode_variables -n"},
+      {[](TesselEnv_ptr e) { return !TesselEnv_has_value(e, ENV_BOOL_FSM); },
+       forced ? "build_boolean_model -f" : "build_boolean_model"},
+      {[](TesselEnv_ptr) { return !cmp_struct_get_bmc_setup(cmps); },
+       forced ? "bmc_setup -f" : "bmc_setup"},
+  };
+  return run_steps(env, steps);
 }
 
 constexpr Cmd_CommandTexts PROCESS_MODEL_TEXTS = {
@@ -547,28 +568,29 @@ int CommandProcessModel(TesselEnv_ptr env, int argc, char** argv) {
   }
 
   // Each step by name through the command table, as typed at the prompt.
-  struct Step {
-    bool wanted;
-    const char* command;
-  };
   const bool verbose = opt_verbose_level_gt(opts, 0);
-  const Step steps[] = {
-      {!cmp_struct_get_read_model(cmps), "read_model"},
-      {!cmp_struct_get_flatten_hrc(cmps), "flatten_hierarchy"},
-      {!cmp_struct_get_encode_variables(cmps), "encode_variables"},
-      {!cmp_struct_get_build_model(cmps), forced ? "build_model -f" : "build_model"},
-      {opt_forward_search(opts), "compute_reachable"},
-      {opt_check_fsm(opts), "check_fsm"},
-      {!opt_ignore_spec(opts), "check_ctlspec"},
-      {!opt_ignore_compute(opts), "check_compute"},
-      {!opt_ignore_ltlspec(opts), "check_ltlspec"},
-      {!opt_ignore_pslspec(opts), "check_pslspec"},
-      {!opt_ignore_invar(opts), "check_invar"},
-      {verbose, "print_usage"},
+  const PipelineStep steps[] = {
+      {not_read, "read_model"},
+      {not_flattened, "flatten_hierarchy"},
+      {not_encoded, "encode_variables"},
+      {no_bdd_model, forced ? "build_model -f" : "build_model"},
+      {[](TesselEnv_ptr e) { return opt_forward_search(OptsHandler_get_instance(e)); },
+       "compute_reachable"},
+      {[](TesselEnv_ptr e) { return opt_check_fsm(OptsHandler_get_instance(e)); }, "check_fsm"},
+      {[](TesselEnv_ptr e) { return !opt_ignore_spec(OptsHandler_get_instance(e)); },
+       "check_ctlspec"},
+      {[](TesselEnv_ptr e) { return !opt_ignore_compute(OptsHandler_get_instance(e)); },
+       "check_compute"},
+      {[](TesselEnv_ptr e) { return !opt_ignore_ltlspec(OptsHandler_get_instance(e)); },
+       "check_ltlspec"},
+      {[](TesselEnv_ptr e) { return !opt_ignore_pslspec(OptsHandler_get_instance(e)); },
+       "check_pslspec"},
+      {[](TesselEnv_ptr e) { return !opt_ignore_invar(OptsHandler_get_instance(e)); },
+       "check_invar"},
+      {[](TesselEnv_ptr e) { return opt_verbose_level_gt(OptsHandler_get_instance(e), 0); },
+       "print_usage"},
   };
-  for (const Step& step : steps) {
-    if (step.wanted && Cmd_CommandExecute(env, step.command) != 0) return 1;
-  }
+  if (run_steps(env, steps) != 0) return 1;
 
   if (reorder) {
     StreamMgr_print_output(streams, "\n========= starting reordering ============\n");

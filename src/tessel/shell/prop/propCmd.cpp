@@ -14,9 +14,6 @@
 #include "tessel/core/utils/utils.h"
 #include "tessel/shell/cmd/cmd.h"
 
-#include <cerrno>
-#include <climits>
-#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -85,13 +82,9 @@ constexpr Cmd_CommandTexts SHOW_PROPERTY_TEXTS = {
              "  -s \t\tPrints the number of stored properties.\n",
 };
 
-PropDbAccessor_ptr prop_db(TesselEnv_ptr env) {
-  return PROP_DB_ACCESSOR(TesselEnv_get_value(env, ENV_PROP_DBA));
-}
-
 int CommandShowProperty(TesselEnv_ptr env, int argc, char** argv) {
   StreamMgr_ptr streams = TesselEnv_streams(env);
-  PropDbAccessor_ptr dba = prop_db(env);
+  PropDbAccessor_ptr dba = TesselEnv_prop_db(env);
   Prop_Type type = Prop_NoType;
   Prop_Status status = Prop_NoStatus;
   int index = -1;
@@ -243,16 +236,13 @@ int PropShell_check_prop_index(PropDbAccessor_ptr dba, int index) {
 }
 
 int PropShell_get_prop_index_from_string(PropDbAccessor_ptr dba, const char* text) {
-  char* end = nullptr;
-  errno = 0;
-  const long value = std::strtol(text, &end, 10);
-  if (*text == '\0' || *end != '\0' || errno != 0 || value < INT_MIN || value > INT_MAX) {
+  int index = -1;
+  if (*text == '\0' || util_str2int(text, &index) != 0) {
     StreamMgr_print_error(TesselEnv_streams(dba->db->env),
                           "Error: property index \"%s\" is not a valid value (must be integer).\n",
                           text);
     return -1;
   }
-  const int index = static_cast<int>(value);
   return PropShell_check_prop_index(dba, index) == 0 ? index : -1;
 }
 
