@@ -4,6 +4,7 @@
 // in the test, accept it; fairness over each loop and the invariant problem
 // likewise.
 #include "be_model_fixture.h"
+#include "two_bit_machines.h"
 #include "tessel/core/bmc/bmcModel.h"
 #include "tessel/core/bmc/bmcUtils.h"
 #include "tessel/core/enc/bdd/BddEnc.h"
@@ -18,19 +19,7 @@
 
 namespace {
 
-// A state of the variables a and b: bit 0 is a, bit 1 is b.
-using St = int;
-bool A(St s) {
-  return (s & 1) != 0;
-}
-bool B(St s) {
-  return (s & 2) != 0;
-}
-
-struct Machine {
-  const char* text;
-  std::function<bool(St)> init, invar, fair;
-  std::function<bool(St, St)> trans;
+struct Machine : TwoBitMachine {
   const char* invariant;
   std::function<bool(St)> p;
 };
