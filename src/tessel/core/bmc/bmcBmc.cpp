@@ -162,8 +162,12 @@ int Bmc_GenSolveLtl(TesselEnv_ptr env, Prop_ptr prop, int k, int relative_loop,
   if (Prop_get_be_fsm(prop) == nullptr) Prop_set_environment_fsms(env, prop);
   LtlCheck c(env, prop, Prop_get_be_fsm(prop), relative_loop);
   LoopLabelsGuard labels{c.enc};
-  (void)dump_type;
   (void)dump_fname_template;
+  if (dump_type != 0) {
+    // Problem dumps join with the dump writers.
+    StreamMgr_print_error(c.streams, "Dumping BMC problems is not available.\n");
+    return 1;
+  }
   for (int k_cur = must_inc_length ? 0 : k; k_cur <= k; ++k_cur) {
     int l = 0;
     if (!c.loop_for(k_cur, &l)) continue;
