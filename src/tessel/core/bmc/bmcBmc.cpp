@@ -9,11 +9,13 @@
 #include "tessel/core/bmc/bmcUtils.h"
 #include "tessel/core/enc/booleanize.h"
 #include "tessel/core/opt/opt.h"
+#include "tessel/core/prob/prop/Prop_Rewriter.h"
 #include "tessel/core/sat/sat.h"
 #include "tessel/core/utils/ErrorMgr.h"
 #include "tessel/core/utils/Logger.h"
 #include "tessel/core/utils/StreamMgr.h"
 #include "tessel/core/utils/TesselEnvServices.h"
+#include "tessel/core/wff/rewriters/WffRewriterBase.h"
 #include "tessel/core/wff/w2w.h"
 #include "tessel/core/wff/wff.h"
 
@@ -26,7 +28,8 @@ constexpr const char* kIncPath = "tessel/core/bmc/bmcBmcInc";
 // What every bound of one check shares.
 struct LtlCheck {
   TesselEnv_ptr env;
-  Prop_ptr prop;
+  Prop_ptr prop; // the property as the user named it, printed
+  Prop_ptr work; // its rewritten form, checked
   BeFsm_ptr fsm;
   BeEnc_ptr enc;
   Be_Manager_ptr be;
@@ -37,12 +40,12 @@ struct LtlCheck {
   StreamMgr_ptr streams;
   Logger_ptr logger;
 
-  LtlCheck(TesselEnv_ptr e, Prop_ptr p, BeFsm_ptr m, int l)
-      : env(e), prop(p), fsm(m), enc(BeFsm_get_be_encoding(m)), be(BeEnc_get_be_manager(enc)),
-        user_loop(l), opts(TesselEnv_options(e)), streams(TesselEnv_streams(e)),
-        logger(TesselEnv_logger(e)) {
+  LtlCheck(TesselEnv_ptr e, Prop_ptr p, Prop_ptr w, BeFsm_ptr m, int l)
+      : env(e), prop(p), work(w), fsm(m), enc(BeFsm_get_be_encoding(m)),
+        be(BeEnc_get_be_manager(enc)), user_loop(l), opts(TesselEnv_options(e)),
+        streams(TesselEnv_streams(e)), logger(TesselEnv_logger(e)) {
     Bmc_Utils_ConvertLoopFromInteger(l, loop_text, sizeof loop_text);
-    node_ptr core = Compile_detexpr2bexpr(TesselEnv_bdd_enc(env), Prop_get_expr_core(prop));
+    node_ptr core = Compile_detexpr2bexpr(TesselEnv_bdd_enc(env), Prop_get_expr_core(work));
     f = Wff2Nnf(env, Wff_make_not(TesselEnv_nodes(env), core));
   }
 
@@ -97,7 +100,7 @@ struct LtlCheck {
   // A satisfiable bound: the verdict and, when asked, the counterexample.
   void counterexample(SatSolver_ptr solver, be_ptr problem, int k) {
     print_false();
-    Prop_set_status(prop, Prop_False);
+    Prop_set_status(work, Prop_False);
     (void)solver;
     (void)problem;
     (void)k;
@@ -141,6 +144,26 @@ struct CnfGuard {
     if (cnf != nullptr) Be_Cnf_Delete(cnf);
   }
 };
+// The property rewritten for the BE machine (input variables and next values
+// become monitor variables); its status and trace go back to the original on
+// every way out.
+struct Rewriting {
+  Prop_Rewriter_ptr rw;
+  Prop_ptr rewritten;
+  explicit Rewriting(TesselEnv_ptr env, Prop_ptr prop)
+      : rw(Prop_Rewriter_create(env, prop, WFF_REWRITE_METHOD_DEADLOCK_FREE,
+                                WFF_REWRITER_REWRITE_INPUT_NEXT, FSM_TYPE_BE,
+                                TesselEnv_bdd_enc(env))),
+        rewritten(Prop_Rewriter_rewrite(rw)) {}
+  ~Rewriting() {
+    Prop_Rewriter_update_original_property(rw);
+    Prop_Rewriter_destroy(rw);
+  }
+  BeFsm_ptr machine(BeFsm_ptr fallback) const {
+    BeFsm_ptr m = Prop_get_be_fsm(rewritten);
+    return m != nullptr ? m : fallback;
+  }
+};
 struct LoopLabelsGuard {
   BeEnc_ptr enc;
   ~LoopLabelsGuard() { Bmc_Utils_destroy_loopback_labels(enc); }
@@ -160,7 +183,8 @@ int Bmc_GenSolveLtl(TesselEnv_ptr env, Prop_ptr prop, int k, int relative_loop,
   OptsHandler_ptr opts = TesselEnv_options(env);
   if (opt_cone_of_influence(opts)) Prop_apply_coi_for_bmc(env, prop);
   if (Prop_get_be_fsm(prop) == nullptr) Prop_set_environment_fsms(env, prop);
-  LtlCheck c(env, prop, Prop_get_be_fsm(prop), relative_loop);
+  Rewriting rw(env, prop);
+  LtlCheck c(env, prop, rw.rewritten, rw.machine(Prop_get_be_fsm(prop)), relative_loop);
   LoopLabelsGuard labels{c.enc};
   (void)dump_fname_template;
   if (dump_type != 0) {
@@ -205,7 +229,9 @@ int Bmc_GenSolveLtlInc(TesselEnv_ptr env, Prop_ptr prop, int k, int relative_loo
   }
   SatSolver_ptr s = SAT_SOLVER(solver);
   SolverGuard owner{s};
-  LtlCheck c(env, prop, Prop_compute_ground_be_fsm(env, prop), relative_loop);
+  BeFsm_ptr ground = Prop_compute_ground_be_fsm(env, prop);
+  Rewriting rw(env, prop);
+  LtlCheck c(env, prop, rw.rewritten, rw.machine(ground), relative_loop);
   LoopLabelsGuard labels{c.enc};
   const Rbc_2CnfAlgorithm alg = c.cnf_algorithm();
   const SatSolverGroup permanent = SatSolver_get_permanent_group(s);
