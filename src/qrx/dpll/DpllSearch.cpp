@@ -49,6 +49,7 @@ lbool DpllSolver::do_solve(const std::vector<Lit>& assumptions, bool solve_flag)
   after_solve_ = true;
   model_.clear();
   final_conflict_.clear();
+  release_unsat_proof();
   assumptions_ = assumptions;
   const std::string rule(77, '=');
   if (log_on(2)) {
@@ -123,6 +124,7 @@ lbool DpllSolver::search() {
         new_decision_level();
       } else if (is_false(a)) {
         analyze_final(a ^ 1, final_conflict_);
+        build_toplevel_conflict_proof(a);
         return l_False;
       } else {
         new_decision_level();
@@ -169,6 +171,7 @@ int DpllSolver::search_btpoints() {
       new_decision_level();
     } else if (is_false(p)) {
       analyze_final(p ^ 1, final_conflict_);
+      build_toplevel_conflict_proof(p);
       unsat_level_ = decision_level() + 1;
       return 1;
     } else {
@@ -383,6 +386,7 @@ void DpllSolver::release_swept(Clause* c) {
       theory_lemma_ids_.erase(it);
     }
   }
+  if (proof_logging_) delete_proof(c);
   Clause::release(c);
 }
 
@@ -472,6 +476,7 @@ bool DpllSolver::simplify() {
   if (unsat_level_ >= 0) return false;
   if (decision_level() == 0) {
     if (Clause* confl = propagate()) {
+      build_toplevel_conflict_proof(confl);
       Clause::release(confl);
       unsat_level_ = base_level();
       return false;
