@@ -93,6 +93,7 @@ public:
   void set_theory_manager(TheoryManager* tm) { theory_manager_ = tm; }
   TheoryManager* theory_manager() const { return theory_manager_; }
   TermManager* term_manager() const { return tm_; }
+  Configuration::Dpll* config() const { return config_; }
   // The atom of a variable (null when it has none) and the variable of an
   // atom (-1 when it has none).
   const Term_* var_term(int v) const {
