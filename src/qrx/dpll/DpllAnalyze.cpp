@@ -238,7 +238,7 @@ bool DpllSolver::backjump_and_learn(Clause* confl, bool) {
     cancel_until(static_cast<unsigned long>(lvl));
     // A conflict clause of two or more literals is attached: its watches
     // follow its first two literals.
-    if (confl->size() >= 2) {
+    if (confl->size() >= 2 && !unattached_conflict_) {
       detach_clause(*confl);
       order_literals_for_watching(confl->lits(), confl->size());
       attach_clause(*confl);

@@ -106,7 +106,7 @@ lbool DpllSolver::search() {
     int bt = search_btpoints();
     if (bt == 0) continue;
     if (bt == 1) return l_False;
-    if (theory_manager_ != nullptr) {
+    if (theory_manager_ != nullptr || allsat_hook_ != nullptr) {
       const int t = theory_step(true, "theory conflict: ");
       if (t == 1) return l_False;
       if (t == 0) {
@@ -144,16 +144,20 @@ lbool DpllSolver::search() {
       continue;
     }
     if (!pending_clauses_.empty()) continue;
-    if (theory_manager_ != nullptr) {
+    if (theory_manager_ != nullptr || allsat_hook_ != nullptr) {
       // The Boolean assignment is complete: the theories check it in full.
       const int t = theory_step(false, "theory complete conflict: ");
       if (t == 1) return l_False;
       if (t == 0) continue;
-      const int m = theory_manager_->boolean_model_found();
+      const int m = theory_manager_ != nullptr ? theory_manager_->boolean_model_found() : -1;
       if (m >= 0) {
         cancel_until(static_cast<unsigned long>(m));
         continue;
       }
+    }
+    if (allsat_running_) {
+      if (allsat_backjump_and_learn()) continue;
+      return l_False;
     }
     dump_bool_model();
     if (theory_manager_ != nullptr && config_->owner->model_generation)

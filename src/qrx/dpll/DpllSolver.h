@@ -18,6 +18,7 @@
 // leaves the engine at its base level, ready for the next solve.
 #pragma once
 
+#include "qrx/dpll/AllSat.h"
 #include "qrx/dpll/Clause.h"
 #include "qrx/infrastructure/Configuration.h"
 #include "qrx/infrastructure/Hashtable.h"
@@ -232,6 +233,16 @@ public:
   // The theory lemmas kept under "dpll.store_tlemmas", in the order made.
   const std::vector<Clause*>& stored_tlemmas() const { return stored_tlemmas_; }
 
+  // All-SAT: enumerates the models projected on the important variables
+  // (every variable with a term when empty; with polarity l_True or
+  // l_False only the important atoms of that value), handing each to the
+  // hook and blocking it. Returns the number of models, or -2 when the
+  // engine has no variable or the search ends satisfiable. A hook that
+  // answers false ends it with `interrupted`.
+  virtual int allsat(const AllSatModelFoundHook* hook, const std::vector<int>& important_vars,
+                     lbool polarity);
+  bool allsat_backjump_and_learn();
+
   // Counters of the search, all from 0 at construction, never reset.
   struct Stats {
     std::uint64_t checks = 0, restarts = 0, decisions = 0, random_decisions = 0;
@@ -395,6 +406,15 @@ protected:
   // Decides the literals of the first `count` points from the current
   // level on, one level each (not while the clause set is unsatisfiable).
   void assert_points(std::size_t count);
+
+  // All-SAT.
+  bool allsat_running_ = false;
+  const AllSatModelFoundHook* allsat_hook_ = nullptr;
+  std::vector<int> important_vars_;
+  lbool allsat_polarity_ = l_Undef;
+  int allsat_models_ = 0;
+  bool unattached_conflict_ = false;
+  std::vector<TheoryLit> allsat_cube_;
 
   // Search.
   std::vector<Lit> assumptions_;
