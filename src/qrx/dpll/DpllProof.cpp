@@ -3,6 +3,7 @@
 // false at the bottom of the trail.
 #include "qrx/dpll/DpllSolver.h"
 #include "qrx/proof/Proof.h"
+#include "qrx/proof/ProofSimplifier.h"
 
 #include <algorithm>
 #include <ostream>
@@ -129,6 +130,13 @@ void DpllSolver::build_toplevel_conflict_proof(Clause* conflict) {
 }
 
 proof::Proof* DpllSolver::get_unsat_proof() {
+  if (config_->proof_simplification && unsat_proof_ != nullptr && !unsat_proof_simplified_) {
+    proof::ProofSimplifier simp;
+    proof::Proof* smaller = simp.simplify(unsat_proof_);
+    proof::release(unsat_proof_);
+    unsat_proof_ = smaller;
+    unsat_proof_simplified_ = true;
+  }
   return unsat_proof_;
 }
 

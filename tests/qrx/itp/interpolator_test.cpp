@@ -24,6 +24,7 @@ using Itp = qrx::itp::Interpolator;
 struct Problem {
   int vars = 0;
   std::vector<std::vector<int>> a, b; // DIMACS-style literals
+  bool simplify = false;              // the refutation is simplified first
 };
 
 struct Rig {
@@ -36,6 +37,7 @@ struct Rig {
 
   explicit Rig(const Problem& p) : proofs(config.proof_generation = true) {
     c.engine = &engine;
+    config.dpll.proof_simplification = p.simplify;
     for (int i = 0; i < p.vars; ++i) {
       atoms.push_back(
           tm.make_constant(tm.make_symbol("p" + std::to_string(i), tm.get_bool_type())));
