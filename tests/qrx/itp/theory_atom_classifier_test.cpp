@@ -3,8 +3,10 @@
 // statuses, the split of a mixed interface equality, and the flipped copy.
 #include "qrx/dpll/DpllSolver.h"
 #include "qrx/itp/AtomClassifier.h"
+#include "qrx/itp/EqItpMap.h"
 #include "qrx/itp/TheoryAtomClassifier.h"
 #include "qrx/terms/TermManager.h"
+#include "qrx/theory/TheoryEq.h"
 
 #include <gtest/gtest.h>
 
@@ -103,6 +105,36 @@ TEST(TheoryAtomClassifier, LemmaClauseSplitsMixedInterfaceEquality) {
   EXPECT_EQ(tc.classify_atom(r.tm.make_constant(r.tm.make_symbol("bt", r.tm.get_bool_type()))),
             TC::UNKNOWN);
   qrx::dpll::Clause::release(lemma);
+}
+
+} // namespace
+
+namespace {
+
+TEST(EqItpMap, TellsSplitsToTheAttachedClassifier) {
+  Rig r;
+  qrx::itp::EqItpMap map(&r.tm);
+  const qrx::Term_* eq = r.tm.make_equal(r.x, r.y);
+  map.insert(eq, {r.x, r.y, r.a});
+  TC tc(&r.c);
+  const qrx::Term_* a_eq = qrx::make_interface_equality(&r.tm, r.x, r.a);
+  const qrx::Term_* b_eq = qrx::make_interface_equality(&r.tm, r.y, r.a);
+  EXPECT_EQ(tc.classify_atom(a_eq), TC::UNKNOWN);
+  map.set_classifier(&tc);
+  EXPECT_EQ(tc.classify_atom(a_eq), TC::A_LOCAL);
+  EXPECT_EQ(tc.classify_atom(b_eq), TC::B_LOCAL);
+  // Replacing the split tells the new pieces at once.
+  map.insert(eq, {r.x, r.y, r.z});
+  EXPECT_EQ(tc.classify_atom(qrx::make_interface_equality(&r.tm, r.y, r.z)), TC::B_LOCAL);
+  EXPECT_EQ(map.entries.size(), 1u);
+  // Attaching the same classifier again tells nothing new; detaching
+  // keeps the entries.
+  TC other(&r.c);
+  map.set_classifier(nullptr);
+  map.insert(r.tm.make_equal(r.x, r.z), {r.x, r.z, r.a});
+  EXPECT_EQ(map.entries.size(), 2u);
+  map.set_classifier(&other);
+  EXPECT_EQ(other.classify_atom(qrx::make_interface_equality(&r.tm, r.z, r.a)), TC::B_LOCAL);
 }
 
 } // namespace
