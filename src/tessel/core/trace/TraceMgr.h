@@ -99,6 +99,15 @@ int TraceMgr_show_traces(TraceMgr_ptr self, int plugin, bool all, int n, TraceOp
 // Lists the plugins (all, or n < 0) or plugin n: 0 done, 1 with a message.
 int TraceMgr_show_plugins(TraceMgr_ptr self, bool all, int n);
 
+// Registers the standard plugins under their fixed numbers (0 explainer of
+// changes, 1 explainer of all variables, 2 and 3 tables on columns and on
+// rows, 4 whole XML document, 5 compact table, 6 embedded XML, 7 empty) and
+// stores each number plus one under its environment key; a number whose
+// printer is missing stays empty. They are the internal plugins.
+void TraceMgr_init_plugins(TraceMgr_ptr self);
+// Removes the environment keys of the standard plugins.
+void TraceMgr_quit_plugins(TraceMgr_ptr self);
+
 // ---- Evaluator and executors ---------------------------------------------------
 
 // Destroys the evaluator registered before.

@@ -73,6 +73,7 @@ void TracePkg_init(TesselEnv_ptr env) {
     TraceMgr_destroy(TRACE_MGR(TesselEnv_remove_value(env, ENV_TRACE_MGR)));
   TraceMgr_ptr mgr = TraceMgr_create(env);
   TesselEnv_set_value(env, ENV_TRACE_MGR, mgr);
+  TraceMgr_init_plugins(mgr);
   TraceMgr_register_evaluator(mgr, BaseEvaluator_create());
   if (OptsHandler_ptr opts = TesselEnv_options(env))
     OptsHandler_add_option_trigger(opts, OPT_DEFAULT_TRACE, default_plugin_trigger, env);
@@ -81,8 +82,10 @@ void TracePkg_init(TesselEnv_ptr env) {
 void TracePkg_quit(TesselEnv_ptr env) {
   if (OptsHandler_ptr opts = TesselEnv_options(env))
     OptsHandler_remove_option_trigger(opts, OPT_DEFAULT_TRACE, default_plugin_trigger);
-  if (TesselEnv_has_value(env, ENV_TRACE_MGR))
+  if (TesselEnv_has_value(env, ENV_TRACE_MGR)) {
+    TraceMgr_quit_plugins(TesselEnv_traces(env));
     TraceMgr_destroy(TRACE_MGR(TesselEnv_remove_value(env, ENV_TRACE_MGR)));
+  }
 }
 
 bool TracePkg_set_default_trace_plugin(TraceMgr_ptr mgr, int n) {
