@@ -6,7 +6,11 @@
 #include "../fsm/bdd_model_fixture.h"
 #include "../fsm/explicit_machine.h"
 #include "ctl_oracle.h"
+#include "tessel/core/compile/build/compileBuild.h"
+#include "tessel/core/mc/mcCheck.h"
 #include "tessel/core/mc/mcEval.h"
+#include "tessel/core/prob/PropDbAccessor.h"
+#include "tessel/core/trace/TraceMgr.h"
 #include "tessel/core/prob/prop/Prop.h"
 #include "tessel/core/utils/parser_lineno.h"
 #include "tessel/core/wff/wff.h"
@@ -271,5 +275,86 @@ TEST_P(CtlCheckTest, VerdictsAndWitnessesAgreeWithTheExplicitEvaluation) {
 
 INSTANTIATE_TEST_SUITE_P(SmallModels, CtlCheckTest,
                          ::testing::Range(0, static_cast<int>(std::size(kRows))));
+
+// The checkers on the built model of a counter, its properties in the
+// property database.
+class CheckerTest : public ModelTest {
+protected:
+  void build(const char* model) {
+    ASSERT_TRUE(read_model(model));
+    ASSERT_EQ(0, Compile_encode_variables(env, nullptr, false));
+    ASSERT_EQ(0, Compile_create_flat_model(env));
+    ASSERT_EQ(0, Compile_build_model(env, -1));
+    dba = TesselEnv_prop_db(env);
+  }
+  // The values of x along the trace numbered id.
+  std::string xs(int id) {
+    Trace_ptr t = TraceMgr_get_trace_at_index(TesselEnv_traces(env), id - 1);
+    std::string r;
+    for (TraceIter i = Trace_first_iter(t); !TraceIter_is_end(i); i = TraceIter_get_next(i))
+      r += print(Trace_step_get_value(t, i, name("x"))) + " ";
+    return r;
+  }
+  Prop_ptr prop(int index) { return PropDbAccessor_get_prop_at_index(dba, index); }
+
+  PropDbAccessor_ptr dba = nullptr;
+};
+
+#define THREE_PROPERTIES                                                                           \
+  "MODULE main\nVAR x : 0..3;\n"                                                                   \
+  "ASSIGN init(x) := 0; next(x) := case x < 3 : x + 1; TRUE : 0; esac;\n"                          \
+  "SPEC AG x < 3\nSPEC AG (x < 3 -> EX x > 0)\nSPEC AF x = 2 & EF x = 3\n"                         \
+  "COMPUTE MIN[x = 1, x = 3]\n"
+
+TEST_F(CheckerTest, VerdictsTracesAndNumbersAreStoredInTheProperties) {
+  build(THREE_PROPERTIES);
+  ASSERT_EQ(0, protect([&] {
+              for (int i = 0; i < 3; ++i)
+                Mc_CheckCTLSpec(env, prop(i));
+              Mc_CheckCompute(env, prop(3));
+            }))
+      << errors_text();
+  EXPECT_EQ(output(), "-- specification AG x < 3  is false\n"
+                      "-- as demonstrated by the following execution sequence\n"
+                      "-- specification AG (x < 3 -> EX x > 0)  is true\n"
+                      "-- specification (AF x = 2 & EF x = 3)  is true\n"
+                      "-- the result of MIN [ x = 1 , x = 3 ]  is 2\n");
+  EXPECT_EQ(Prop_get_status(prop(0)), Prop_False);
+  EXPECT_EQ(Prop_get_trace(prop(0)), 1);
+  EXPECT_EQ(Prop_get_status(prop(1)), Prop_True);
+  EXPECT_EQ(Prop_get_trace(prop(1)), 0);
+  EXPECT_EQ(Prop_get_number(prop(3)), 2);
+  Trace_ptr t = TraceMgr_get_trace_at_index(TesselEnv_traces(env), 0);
+  EXPECT_STREQ(Trace_get_desc(t), "CTL Counterexample");
+  EXPECT_EQ(Trace_get_type(t), TRACE_TYPE_COUNTEREXAMPLE);
+  EXPECT_EQ(xs(1), "0 1 2 3 ");
+
+  // Without counterexamples only the verdict.
+  unset_counter_examples(opts);
+  const int index = PropDbAccessor_prop_parse_and_add(dba, st, "EG x != 3", Prop_Ctl, Nil);
+  ASSERT_EQ(0, protect([&] { Mc_CheckCTLSpec(env, prop(index)); })) << errors_text();
+  EXPECT_EQ(output(), "-- specification EG x != 3  is false\n");
+  EXPECT_EQ(TraceMgr_get_size(TesselEnv_traces(env)), 1);
+}
+
+TEST_F(CheckerTest, AgOnlyCounterexamplesAreShortest) {
+  build("MODULE main\nVAR x : 0..7;\n"
+        "ASSIGN init(x) := 0; next(x) := case x = 0 : {1, 4}; x < 7 : x + 1; TRUE : 0; esac;\n"
+        "SPEC AG x != 6\nSPEC AG x < 8\nSPEC AG x != 0\n");
+  ASSERT_EQ(0, protect([&] {
+              for (int i = 0; i < 3; ++i)
+                Mc_CheckAGOnlySpec(env, prop(i));
+            }))
+      << errors_text();
+  EXPECT_EQ(Prop_get_status(prop(0)), Prop_False);
+  EXPECT_EQ(Prop_get_status(prop(1)), Prop_True);
+  EXPECT_EQ(Prop_get_status(prop(2)), Prop_False);
+  // 0 -> 4 -> 5 -> 6 is shorter than through 1, 2, 3; the initial state
+  // fails at once.
+  EXPECT_EQ(xs(Prop_get_trace(prop(0))), "0 4 5 6 ");
+  EXPECT_EQ(xs(Prop_get_trace(prop(2))), "0 ");
+  EXPECT_STREQ(Trace_get_desc(TraceMgr_get_trace_at_index(TesselEnv_traces(env), 0)),
+               "AG Only counterexample");
+}
 
 } // namespace
