@@ -329,12 +329,18 @@ TEST_F(CheckerTest, VerdictsTracesAndNumbersAreStoredInTheProperties) {
   EXPECT_EQ(Trace_get_type(t), TRACE_TYPE_COUNTEREXAMPLE);
   EXPECT_EQ(xs(1), "0 1 2 3 ");
 
+  // XOR is not explained: the trace is the initial state alone.
+  const int x_or = PropDbAccessor_prop_parse_and_add(dba, st, "AG x < 3 xor FALSE", Prop_Ctl, Nil);
+  ASSERT_EQ(0, protect([&] { Mc_CheckCTLSpec(env, prop(x_or)); })) << errors_text();
+  EXPECT_EQ(xs(Prop_get_trace(prop(x_or))), "0 ");
+  output();
+
   // Without counterexamples only the verdict.
   unset_counter_examples(opts);
   const int index = PropDbAccessor_prop_parse_and_add(dba, st, "EG x != 3", Prop_Ctl, Nil);
   ASSERT_EQ(0, protect([&] { Mc_CheckCTLSpec(env, prop(index)); })) << errors_text();
   EXPECT_EQ(output(), "-- specification EG x != 3  is false\n");
-  EXPECT_EQ(TraceMgr_get_size(TesselEnv_traces(env)), 1);
+  EXPECT_EQ(TraceMgr_get_size(TesselEnv_traces(env)), 2);
 }
 
 TEST_F(CheckerTest, AgOnlyCounterexamplesAreShortest) {
@@ -355,6 +361,31 @@ TEST_F(CheckerTest, AgOnlyCounterexamplesAreShortest) {
   EXPECT_EQ(xs(Prop_get_trace(prop(2))), "0 ");
   EXPECT_STREQ(Trace_get_desc(TraceMgr_get_trace_at_index(TesselEnv_traces(env), 0)),
                "AG Only counterexample");
+}
+
+TEST_F(CheckerTest, SiftingKeepsVerdictsAndTraceStates) {
+  build("MODULE main\nVAR x : 0..7; y : 0..7; b : boolean;\n"
+        "ASSIGN init(x) := 0; init(y) := 7; init(b) := FALSE;\n"
+        "next(x) := case x = 0 : {1, 4}; x < 7 : x + 1; TRUE : 0; esac;\n"
+        "next(y) := 7 - x; next(b) := !b;\n"
+        "SPEC AG (x = 6 -> y != 2)\nSPEC AG (x > 3 -> !b)\nSPEC EF (x = 7 & y = 1)\n"
+        "SPEC AG AF x = 0\nSPEC !(EG x != 5)\n");
+  auto check_all = [&] {
+    std::vector<std::string> r;
+    for (int i = 0; i < 5; ++i) {
+      Prop_ptr p = Prop_copy(prop(i));
+      EXPECT_EQ(0, protect([&] { Mc_CheckCTLSpec(env, p); })) << errors_text();
+      r.push_back(std::string(Prop_get_status_as_string(p)) + " " +
+                  (Prop_get_trace(p) > 0 ? xs(Prop_get_trace(p)) : ""));
+      Prop_destroy(p);
+    }
+    return r;
+  };
+  const std::vector<std::string> before = check_all();
+  EXPECT_EQ(before[0], "False 0 4 5 6 ");
+  EXPECT_EQ(Dd_dynamic_var_ordering(env, DDMgr_get_instance(env), REORDER_SIFT, DD_ACTION_FORCE),
+            0);
+  EXPECT_EQ(check_all(), before);
 }
 
 } // namespace
