@@ -145,6 +145,30 @@ public:
   ErrorMgr_ptr errors;
 };
 
+// The cells a search puts in front of `base` (up to `top`, which follows
+// the search) are released when the search is left without keep(): by an
+// error or an interrupt unwinding through it, or by a return of Nil.
+class Added {
+public:
+  Added(const Ctx& c, node_ptr& top, node_ptr base) : c_(c), top_(top), base_(base) {}
+  ~Added() {
+    if (armed_) c_.release_until(top_, base_);
+  }
+  Added(const Added&) = delete;
+  Added& operator=(const Added&) = delete;
+  // The search succeeded: its cells stay.
+  node_ptr keep() {
+    armed_ = false;
+    return top_;
+  }
+
+private:
+  const Ctx& c_;
+  node_ptr& top_;
+  node_ptr base_;
+  bool armed_ = true;
+};
+
 // Whether b is empty.
 bool none(const Ctx& c, bdd_ptr b) {
   return bdd_is_false(c.dd, b);
@@ -222,6 +246,7 @@ node_ptr eu_explain(BddFsm_ptr fsm, BddEnc_ptr enc, node_ptr path, bdd_ptr f, bd
   BddHeld fresh(dd, bdd_dup(y));
   if (none(c, fresh)) return Nil;
   node_ptr p = path;
+  Added added(c, p, path);
   for (int k = 0;; ++k) {
     ErrorMgr_poll(c.errors);
     c.iteration("eu_explain: iteration %d: states = %g, BDD nodes = %d\n", k, y);
@@ -233,16 +258,13 @@ node_ptr eu_explain(BddFsm_ptr fsm, BddEnc_ptr enc, node_ptr path, bdd_ptr f, bd
       // The first step leaves the given head from a state of f.
       c.backward_pass(p, path, "eu_explain",
                       [&](node_ptr prev) -> bdd_ptr { return prev == path ? f : nullptr; });
-      return p;
+      return added.keep();
     }
     fresh.reset(bdd_and(dd, fresh, f));
     BddHeld not_y(dd, bdd_not(dd, y));
     fresh.reset(bdd_and(dd, fresh, not_y));
     y.reset(bdd_or(dd, y, fresh));
-    if (none(c, fresh)) {
-      c.release_until(p, path);
-      return Nil;
-    }
+    if (none(c, fresh)) return Nil;
     p = c.push(c.push(p, c.inputs(c.at(p), fresh)), bdd_dup(fresh));
   }
 }
@@ -275,6 +297,7 @@ node_ptr eg_explain(BddFsm_ptr fsm, BddEnc_ptr enc, node_ptr path, bdd_ptr f) {
   BddHeld eg_states(dd, BddFsm_states_inputs_to_states(fsm, eg_si_set));
   JusticeList_ptr justice = BddFsm_get_justice(fsm);
   node_ptr p = path;
+  Added added(c, p, path);
   for (;;) {
     ErrorMgr_poll(c.errors);
     BddHeld start(dd, bdd_dup(c.at(p)));
@@ -284,10 +307,7 @@ node_ptr eg_explain(BddFsm_ptr fsm, BddEnc_ptr enc, node_ptr path, bdd_ptr f) {
       BddHeld target(dd, bdd_and(dd, eg_si_set, j));
       target.reset(bdd_and(dd, target, fair_si));
       node_ptr q = eu_si_explain(fsm, enc, p, eg_states, target, eg_states);
-      if (q == Nil) {
-        c.release_until(p, path);
-        ErrorMgr_internal_error(c.errors, "eg_explain: witness_path == Nil");
-      }
+      if (q == Nil) ErrorMgr_internal_error(c.errors, "eg_explain: witness_path == Nil");
       p = q;
     }
     // Back to the start of this round, closing the loop.
@@ -296,14 +316,14 @@ node_ptr eg_explain(BddFsm_ptr fsm, BddEnc_ptr enc, node_ptr path, bdd_ptr f) {
     node_ptr to_back = eu_explain(fsm, enc, p, eg_set, back);
     if (to_back != Nil) {
       node_ptr closed = ex_explain(fsm, enc, to_back, start);
-      if (closed != Nil) return closed;
+      if (closed != Nil) {
+        p = closed;
+        return added.keep();
+      }
       c.release_until(to_back, p);
     }
     node_ptr step = ex_explain(fsm, enc, p, eg_set);
-    if (step == Nil) {
-      c.release_until(p, path);
-      ErrorMgr_internal_error(c.errors, "eg_explain: witness_path == Nil");
-    }
+    if (step == Nil) ErrorMgr_internal_error(c.errors, "eg_explain: witness_path == Nil");
     p = step;
   }
 }
@@ -313,31 +333,25 @@ node_ptr ebu_explain(BddFsm_ptr fsm, BddEnc_ptr enc, node_ptr path, bdd_ptr f, b
   Ctx c(fsm, enc);
   c.searching();
   node_ptr p = path;
+  Added added(c, p, path);
   int k = 0;
-  if (!push_layers(c, &p, m, f, nullptr, "ebu: iteration %d: states = %g, BDD nodes = %d\n", &k)) {
-    c.release_until(p, path);
+  if (!push_layers(c, &p, m, f, nullptr, "ebu: iteration %d: states = %g, BDD nodes = %d\n", &k))
     return Nil;
-  }
   node_ptr phase1 = p;
   node_ptr e = eu_explain(fsm, enc, phase1, f, g);
-  if (e == Nil) {
-    c.release_until(phase1, path);
-    return Nil;
-  }
+  if (e == Nil) return Nil;
+  p = e;
   int steps = 0;
   node_ptr cell = e;
   for (; cell != phase1 && cell != Nil && cdr(cell) != Nil; cell = cdr(cdr(cell)))
     ++steps;
   if (cell != phase1)
     ErrorMgr_internal_error(c.errors, "ebu_explain: cannot get back to witness_path");
-  if (steps > n - m) {
-    c.release_until(e, path);
-    return Nil;
-  }
+  if (steps > n - m) return Nil;
   // Back through the first phase: every predecessor satisfies f.
   c.replace(phase1, BddEnc_pick_one_state(enc, c.at(phase1)));
   c.backward_pass(phase1, path, "ebu_explain", [&](node_ptr) { return f; });
-  return e;
+  return added.keep();
 }
 
 node_ptr ebg_explain(BddFsm_ptr fsm, BddEnc_ptr enc, node_ptr path, bdd_ptr f, int m, int n) {
@@ -347,15 +361,13 @@ node_ptr ebg_explain(BddFsm_ptr fsm, BddEnc_ptr enc, node_ptr path, bdd_ptr f, i
   BddHeld inside(dd, c.maybe_fair(f));
   const char* fmt = "ebg: iteration %d: states = %g, BDD nodes = %d\n";
   node_ptr p = path;
+  Added added(c, p, path);
   int k = 0;
   bool found = push_layers(c, &p, m, nullptr, nullptr, fmt, &k);
   node_ptr phase1 = p;
   found = found && push_layers(c, &p, n - m, inside, inside, fmt, &k);
   BddHeld last(dd, found ? bdd_and(dd, c.at(p), inside) : bdd_false(dd));
-  if (none(c, last)) {
-    c.release_until(p, path);
-    return Nil;
-  }
+  if (none(c, last)) return Nil;
   c.replace(p, BddEnc_pick_one_state(enc, last));
   // The predecessors of the second phase's states stay in f.
   bool second = p != phase1;
@@ -364,7 +376,7 @@ node_ptr ebg_explain(BddFsm_ptr fsm, BddEnc_ptr enc, node_ptr path, bdd_ptr f, i
     if (prev == phase1) second = false;
     return w;
   });
-  return p;
+  return added.keep();
 }
 
 node_ptr explain_eval(BddFsm_ptr fsm, BddEnc_ptr enc, node_ptr path, node_ptr formula,
@@ -384,9 +396,18 @@ node_ptr explain_and(BddFsm_ptr fsm, BddEnc_ptr enc, node_ptr path, node_ptr for
   if (p == Nil) return Nil;
   // Each side is explained on its own copy of the head cell.
   node_ptr c1 = c.push(cdr(p), bdd_dup(c.at(p)));
+  node_ptr top1 = c1;
+  Added side1(c, top1, cdr(p));
   node_ptr c2 = c.push(cdr(p), bdd_dup(c.at(p)));
+  node_ptr top2 = c2;
+  Added side2(c, top2, cdr(p));
   node_ptr q1 = explain(fsm, enc, c1, car(formula), context);
+  if (q1 != Nil) top1 = q1;
   node_ptr q2 = explain(fsm, enc, c2, cdr(formula), context);
+  if (q2 != Nil) top2 = q2;
+  // From here on the sides are released or kept below.
+  side1.keep();
+  side2.keep();
   // Releases a side's result (or its copy when it gave nothing).
   auto drop = [&](node_ptr q, node_ptr copy) { c.release_until(q != Nil ? q : copy, cdr(p)); };
   if (q1 == c1 && q2 == c2) {
@@ -429,8 +450,11 @@ node_ptr explain(BddFsm_ptr fsm, BddEnc_ptr enc, node_ptr path, node_ptr formula
   // Continues with what a found path leaves to explain of g.
   auto then_explain = [&](node_ptr p, node_ptr g) {
     if (p == Nil) return Nil;
+    node_ptr top = p;
+    Added added(c, top, path);
     node_ptr q = explain(fsm, enc, p, g, context);
-    return q != Nil ? q : p;
+    if (q != Nil) top = q;
+    return added.keep();
   };
   for (;;) {
     if (formula == Nil) return Nil;
