@@ -11,6 +11,8 @@
 #include "tessel/core/mc/mcEval.h"
 #include "tessel/core/prob/PropDbAccessor.h"
 #include "tessel/core/trace/TraceMgr.h"
+#include "tessel/core/trace/bdd/mcTrace.h"
+#include "tessel/core/fsm/sexp/SexpFsm.h"
 #include "tessel/core/prob/prop/Prop.h"
 #include "tessel/core/utils/parser_lineno.h"
 #include "tessel/core/wff/wff.h"
@@ -305,7 +307,9 @@ protected:
   }
   // The values of x along the trace numbered id.
   std::string xs(int id) {
-    Trace_ptr t = TraceMgr_get_trace_at_index(TesselEnv_traces(env), id - 1);
+    return xs_of(TraceMgr_get_trace_at_index(TesselEnv_traces(env), id - 1));
+  }
+  std::string xs_of(Trace_ptr t) {
     std::string r;
     for (TraceIter i = Trace_first_iter(t); !TraceIter_is_end(i); i = TraceIter_get_next(i))
       r += print(Trace_step_get_value(t, i, name("x"))) + " ";
@@ -402,6 +406,30 @@ TEST_F(CheckerTest, SiftingKeepsVerdictsAndTraceStates) {
   EXPECT_EQ(Dd_dynamic_var_ordering(env, DDMgr_get_instance(env), REORDER_SIFT, DD_ACTION_FORCE),
             0);
   EXPECT_EQ(check_all(), before);
+}
+
+TEST_F(CheckerTest, AConjunctionWithTwoWitnessesKeepsTheRightOne) {
+  build(THREE_PROPERTIES);
+  BddFsm_ptr fsm = TesselEnv_bdd_fsm(env);
+  BddEnc_ptr enc = TesselEnv_bdd_enc(env);
+  DDMgr_ptr d = BddEnc_get_dd_manager(enc);
+  OptsHandler_set_int_option_value(opts, "verbose_level", 3);
+  node_ptr f = Nil;
+  ASSERT_EQ(0, protect([&] {
+              f = Compile_FlattenSexp(
+                  st, Prop_parse_formula(env, "EX x = 1 & E[x < 2 U x = 2]", Prop_Ctl), Nil);
+            }));
+  bdd_ptr init = BddFsm_get_init(fsm);
+  node_ptr path = NodeMgr_cons(nodes, reinterpret_cast<node_ptr>(init), Nil);
+  // The branch-point warning goes to the logger (the process's error stream).
+  ASSERT_EQ(0, protect([&] { path = explain(fsm, enc, path, f, Nil); })) << errors_text();
+  path = reverse(path);
+  Trace_ptr t = Mc_create_trace_from_bdd_state_input_list(
+      enc, SexpFsm_get_symbols_list(TesselEnv_sexp_fsm(env)), "w", TRACE_TYPE_EXECUTION, path);
+  EXPECT_EQ(xs_of(t), "0 1 2 ");
+  Trace_destroy(t);
+  walk_dd(d, bdd_free, path);
+  free_list(nodes, path);
 }
 
 } // namespace
