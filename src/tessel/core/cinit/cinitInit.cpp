@@ -11,6 +11,7 @@
 #include "tessel/core/enc/enc.h"
 #include "tessel/core/fsm/fsm.h"
 #include "tessel/core/hrc/hrc.h"
+#include "tessel/core/mc/mcCheck.h"
 #include "tessel/core/node/NodeMgr.h"
 #include "tessel/core/opt/opt.h"
 #include "tessel/core/parser/parser.h"
@@ -79,6 +80,7 @@ void CInit_init(TesselEnv_ptr env) {
   Fsm_init(env);
   Bmc_init_opt(env);
   TracePkg_init(env);
+  McPkg_init(env);
   Utils_pkg_init(env);
   Simulate_Pkg_init(env);
 }
