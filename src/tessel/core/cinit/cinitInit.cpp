@@ -11,6 +11,7 @@
 #include "tessel/core/enc/enc.h"
 #include "tessel/core/fsm/fsm.h"
 #include "tessel/core/hrc/hrc.h"
+#include "tessel/core/mc/mcInvar.h"
 #include "tessel/core/node/NodeMgr.h"
 #include "tessel/core/opt/opt.h"
 #include "tessel/core/parser/parser.h"
@@ -81,9 +82,11 @@ void CInit_init(TesselEnv_ptr env) {
   TracePkg_init(env);
   Utils_pkg_init(env);
   Simulate_Pkg_init(env);
+  Mc_invar_init(env);
 }
 
 void CInit_end(TesselEnv_ptr env) {
+  Mc_invar_quit(env);
   Utils_pkg_quit(env);
   TracePkg_quit(env);
   ProbPkg_quit(env);
