@@ -20,6 +20,7 @@
 #include "tessel/shell/hrc/hrcCmd.h"
 #include "tessel/shell/ltl/ltlCmd.h"
 #include "tessel/shell/mc/mcCmd.h"
+#include "tessel/shell/mc/mcInvarCmd.h"
 #include "tessel/shell/opt/optCmd.h"
 #include "tessel/shell/parser/parserCmd.h"
 #include "tessel/shell/prop/propCmd.h"
@@ -43,6 +44,7 @@ void CInit_init_cmd(TesselEnv_ptr env) {
   PropPkg_init_cmd(env);
   Compile_init_cmd(env);
   Mc_Init(env);
+  Mc_invar_cmd_init(env);
   cinit_AddCmd(env);
   Bmc_AddCmd(env);
   Utils_init_cmd(env);
@@ -62,6 +64,7 @@ void CInit_quit_cmd(TesselEnv_ptr env) {
   Bmc_Cmd_quit(env);
   Bdd_End(env);
   Mc_End(env);
+  Mc_invar_cmd_quit(env);
 }
 
 bool TesselShell_interactive_main(TesselEnv_ptr env, int* status) {
