@@ -6,6 +6,13 @@
 // from the layers that earlier checks left in the machine's cache.
 #include "../compile/model_fixture.h"
 #include "tessel/core/compile/build/compileBuild.h"
+#include "tessel/core/enc/bdd/BddEnc.h"
+#include "tessel/core/enc/be/BeEnc.h"
+#include "tessel/core/enc/enc.h"
+#include "tessel/core/fsm/bdd/BddFsm.h"
+#include "tessel/core/fsm/be/BeFsm.h"
+#include "tessel/core/node/NodeMgr.h"
+#include "tessel/core/trace/bdd/mcTrace.h"
 #include "tessel/core/mc/mcInvar.h"
 #include "tessel/core/opt/opt.h"
 #include "tessel/core/prob/prop/Prop.h"
@@ -302,6 +309,158 @@ TEST_F(InvarTest, CounterexampleRunsFromAnInitialStateToTheViolation) {
     Trace_destroy(trace);
     Prop_destroy(prop);
   }
+}
+
+TEST_F(InvarTest, ReachableStatesGivenWithoutLayersDecideWithoutATrace) {
+  ASSERT_TRUE(build(models()[0]));
+  // The states 0 and 1 only, as another engine might leave them.
+  BddFsm_ptr fsm = TesselEnv_bdd_fsm(env);
+  BddEnc_ptr enc = BddFsm_get_bdd_encoding(fsm);
+  bdd_ptr some = BddEnc_expr_to_bdd(enc, expr("x < 2"), Nil);
+  BddFsm_set_reachable_states(fsm, some);
+  bdd_free(dd, some);
+  for (const auto& [text, status] :
+       {std::pair{"x != 1", Prop_False}, {"x != 2", Prop_True}, {"x < 2", Prop_True}}) {
+    Prop_ptr prop = Prop_create_from_string(env, text, Prop_Invar);
+    Trace_ptr trace = nullptr;
+    Mc_CheckInvar_With_Strategy(env, prop, MC_INVAR_FORWARD, &trace, true);
+    EXPECT_EQ(status, Prop_get_status(prop)) << text;
+    EXPECT_EQ(nullptr, trace);
+    Prop_destroy(prop);
+  }
+}
+
+TEST_F(InvarTest, SilentCheckLeavesCounterExamplesAsItFoundThem) {
+  ASSERT_TRUE(build(models()[0]));
+  for (bool on : {true, false}) {
+    if (on) {
+      set_counter_examples(opts);
+    } else {
+      unset_counter_examples(opts);
+    }
+    Prop_ptr prop = Prop_create_from_string(env, "x != 2", Prop_Invar);
+    Mc_CheckInvarSilently(env, prop, nullptr);
+    EXPECT_EQ(Prop_False, Prop_get_status(prop));
+    EXPECT_EQ(0, Prop_get_trace(prop));
+    EXPECT_EQ(on, opt_counter_examples(opts));
+    Prop_destroy(prop);
+  }
+}
+
+// The hand-over to bounded model checking, with hooks that stand for it:
+// they record the search they are given and answer as told.
+struct FakeBmc {
+  int result = 0;
+  Trace_ptr trace = nullptr; // handed back, then owned by the checker
+  int calls = 0;
+  bool een_sorensson = false;
+};
+FakeBmc* g_bmc = nullptr;
+
+int fake_induction(TesselEnv_ptr, BeFsm_ptr, node_ptr, Trace_ptr* trace, NodeList_ptr) {
+  ++g_bmc->calls;
+  *trace = g_bmc->trace;
+  return g_bmc->result;
+}
+
+int fake_een_sorensson(TesselEnv_ptr env, BeFsm_ptr fsm, BoolSexpFsm_ptr, node_ptr prop, int, bool,
+                       Trace_ptr* trace) {
+  g_bmc->een_sorensson = true;
+  return fake_induction(env, fsm, prop, trace, nullptr);
+}
+
+class InvarBmcTest : public InvarTest {
+protected:
+  InvarBmcTest() {
+    g_bmc = &bmc;
+    McInvarBmcHooks hooks;
+    hooks.induction = fake_induction;
+    hooks.een_sorensson = fake_een_sorensson;
+    Mc_set_invar_bmc_hooks(env, &hooks);
+  }
+  ~InvarBmcTest() override {
+    drop_be_fsm();
+    g_bmc = nullptr;
+  }
+  // The counter with the BE machine that setting up BMC makes.
+  void build_with_be() {
+    drop_be_fsm();
+    ASSERT_TRUE(build(models()[0]));
+    ASSERT_EQ(0, Compile_create_boolean_model(env));
+    Enc_init_be_encoding(env);
+    BaseEnc_commit_layer(BASE_ENC(TesselEnv_be_enc(env)), "model");
+    TesselEnv_set_value(env, ENV_BE_FSM,
+                        BeFsm_create_from_sexp_fsm(TesselEnv_be_enc(env), TesselEnv_bool_fsm(env)));
+  }
+  void drop_be_fsm() {
+    if (TesselEnv_has_value(env, ENV_BE_FSM))
+      BeFsm_destroy(static_cast<BeFsm_ptr>(TesselEnv_remove_value(env, ENV_BE_FSM)));
+  }
+  // The path x = 0, 1, 2 as BMC would find it from the initial states.
+  Trace_ptr bmc_path() {
+    BddEnc_ptr enc = TesselEnv_bdd_enc(env);
+    std::vector<bdd_ptr> held;
+    node_ptr path = Nil;
+    for (const char* s : {"x = 2", "TRUE", "x = 1", "TRUE", "x = 0"}) {
+      held.push_back(BddEnc_expr_to_bdd(enc, expr(s), Nil));
+      path = NodeMgr_cons(nodes, reinterpret_cast<node_ptr>(held.back()), path);
+    }
+    Trace_ptr t = Mc_create_trace_from_bdd_state_input_list(
+        enc, SexpFsm_get_symbols_list(TesselEnv_sexp_fsm(env)), "BMC Counterexample",
+        TRACE_TYPE_COUNTEREXAMPLE, path);
+    free_list(nodes, path);
+    for (bdd_ptr b : held)
+      bdd_free(dd, b);
+    return t;
+  }
+
+  FakeBmc bmc;
+};
+
+TEST_F(InvarBmcTest, OutcomesOfBoundedModelChecking) {
+  set_check_invar_bddbmc_heuristic_threshold(opts, 0); // before the first step
+  const struct {
+    const char* alg;
+    int result;
+    bool with_trace;
+    Prop_Status status;
+    int length; // of the counterexample handed back, -1 for none
+  } cases[] = {
+      {"classic", 0, false, Prop_True, -1},      {"classic", 1, true, Prop_False, 2},
+      {"een-sorensson", 1, true, Prop_False, 2}, {"Een-Sorensson", 2, true, Prop_Unchecked, 2},
+      {"classic", 2, false, Prop_Unchecked, -1},
+  };
+  for (const auto& c : cases) {
+    build_with_be();
+    ASSERT_TRUE(OptsHandler_set_option_value(opts, "bmc_invar_alg", c.alg));
+    bmc = FakeBmc{c.result, c.with_trace ? bmc_path() : nullptr};
+    Prop_ptr prop = Prop_create_from_string(env, "x != 2", Prop_Invar);
+    Trace_ptr trace = nullptr;
+    ASSERT_EQ(
+        0, protect([&] { Mc_CheckInvar_With_Strategy(env, prop, MC_INVAR_BDD_BMC, &trace, true); }))
+        << c.alg << errors_text();
+    EXPECT_EQ(1, bmc.calls) << c.alg;
+    EXPECT_EQ(c.alg[0] == 'e' || c.alg[0] == 'E', bmc.een_sorensson) << c.alg;
+    EXPECT_EQ(c.status, Prop_get_status(prop)) << c.alg;
+    EXPECT_EQ(c.length, trace != nullptr ? Trace_get_length(trace) : -1) << c.alg;
+    if (trace != nullptr) Trace_destroy(trace);
+    Prop_destroy(prop);
+  }
+}
+
+TEST_F(InvarBmcTest, UnknownAlgorithmIsAnError) {
+  build_with_be();
+  set_check_invar_bddbmc_heuristic_threshold(opts, 0);
+  ASSERT_TRUE(OptsHandler_set_option_value(opts, "bmc_invar_alg", "zigzag"));
+  Prop_ptr prop = Prop_create_from_string(env, "x != 2", Prop_Invar);
+  EXPECT_NE(
+      0, protect([&] { Mc_CheckInvar_With_Strategy(env, prop, MC_INVAR_BDD_BMC, nullptr, true); }));
+  EXPECT_EQ(0, bmc.calls);
+  const std::string text = errors_text();
+  EXPECT_NE(std::string::npos, text.find("'zigzag' is an invalid algorithm for BDD-BMC approach.\n"
+                                         "Valid names are 'classic' and 'een-sorensson'.\n"));
+  EXPECT_NE(std::string::npos, text.find("Error in BMC check!"));
+  Prop_destroy(prop);
 }
 
 TEST_F(InvarTest, HandOverToBmcWithoutBmcIsAnError) {
