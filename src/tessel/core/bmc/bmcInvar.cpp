@@ -7,6 +7,7 @@
 #include "tessel/core/bmc/bmcUtils.h"
 #include "tessel/core/enc/booleanize.h"
 #include "tessel/core/opt/opt.h"
+#include "tessel/core/prob/prop/Prop_Rewriter.h"
 #include "tessel/core/sat/sat.h"
 #include "tessel/core/trace/TraceMgr.h"
 #include "tessel/core/utils/ErrorMgr.h"
@@ -14,6 +15,7 @@
 #include "tessel/core/utils/OStream.h"
 #include "tessel/core/utils/StreamMgr.h"
 #include "tessel/core/utils/TesselEnvServices.h"
+#include "tessel/core/wff/rewriters/WffRewriterBase.h"
 #include "tessel/core/wff/w2w.h"
 
 #include <algorithm>
@@ -74,12 +76,14 @@ OStream_ptr output(TesselEnv_ptr env) {
   return StreamMgr_get_output_ostream(TesselEnv_streams(env));
 }
 
-void say_verdict(TesselEnv_ptr env, Prop_ptr prop, bool holds) {
+// The verdict on the property as given; the status goes to the property
+// checked (the rewritten one, copied back at the end).
+void say_verdict(TesselEnv_ptr env, Prop_ptr given, Prop_ptr checked, bool holds) {
   OStream_ptr out = output(env);
   OStream_printf(out, "-- ");
-  print_invariant(env, prop, out);
+  print_invariant(env, given, out);
   OStream_printf(out, holds ? " is true\n" : " is false\n");
-  Prop_set_status(prop, holds ? Prop_True : Prop_False);
+  Prop_set_status(checked, holds ? Prop_True : Prop_False);
 }
 
 // "-- no proof or counterexample found with bound ..." with the bound text.
@@ -105,7 +109,8 @@ void log_at(TesselEnv_ptr env, int level, const char* fmt, int a = 0, int b = 0)
 // circuit, and the symbols of counterexample traces.
 struct InvarProblem {
   TesselEnv_ptr env;
-  Prop_ptr prop;
+  Prop_ptr given; // as the user gave it: printed, and the index of dumps
+  Prop_ptr prop;  // the property checked
   BeFsm_ptr fsm;
   BeEnc_ptr enc;
   Be_Manager_ptr mgr;
@@ -121,27 +126,49 @@ node_ptr invariant_bexpr(TesselEnv_ptr env, Prop_ptr prop) {
   return Wff2Nnf(env, Compile_detexpr2bexpr(TesselEnv_bdd_enc(env), Prop_get_expr_core(prop)));
 }
 
-// ground: the machine of Prop_compute_ground_be_fsm; otherwise the cone's
-// (when cone_of_influence is set) or the environment's.
-InvarProblem prepare(TesselEnv_ptr env, Prop_ptr prop, bool ground) {
-  InvarProblem pb{};
-  pb.env = env;
-  pb.prop = prop;
-  if (ground) {
-    pb.fsm = Prop_compute_ground_be_fsm(env, prop);
-  } else {
-    if (opt_cone_of_influence(opts_of(env))) Prop_apply_coi_for_bmc(env, prop);
-    if (Prop_get_be_fsm(prop) == nullptr) Prop_set_environment_fsms(env, prop);
-    pb.fsm = Prop_get_be_fsm(prop);
+// The property rewritten for the BE machine (input variables and next values
+// become monitor variables), with what the algorithms work on; status and
+// trace go back to the given property on every way out. ground: the machine
+// of Prop_compute_ground_be_fsm; otherwise the cone's (when
+// cone_of_influence is set) or the environment's.
+class Checked {
+public:
+  Checked(TesselEnv_ptr env, Prop_ptr given, bool ground) {
+    BeFsm_ptr fsm;
+    if (ground) {
+      fsm = Prop_compute_ground_be_fsm(env, given);
+    } else {
+      if (opt_cone_of_influence(opts_of(env))) Prop_apply_coi_for_bmc(env, given);
+      if (Prop_get_be_fsm(given) == nullptr) Prop_set_environment_fsms(env, given);
+      fsm = Prop_get_be_fsm(given);
+    }
+    rw_ =
+        Prop_Rewriter_create(env, given, WFF_REWRITE_METHOD_DEADLOCK_FREE,
+                             WFF_REWRITER_REWRITE_INPUT_NEXT, FSM_TYPE_BE, TesselEnv_bdd_enc(env));
+    Prop_ptr prop = Prop_Rewriter_rewrite(rw_);
+    pb.env = env;
+    pb.given = given;
+    pb.prop = prop;
+    pb.fsm = Prop_get_be_fsm(prop) != nullptr ? Prop_get_be_fsm(prop) : fsm;
+    pb.enc = BeFsm_get_be_encoding(pb.fsm);
+    pb.mgr = BeEnc_get_be_manager(pb.enc);
+    pb.bool_fsm = Prop_get_bool_sexp_fsm(prop);
+    if (pb.bool_fsm == nullptr) pb.bool_fsm = TesselEnv_bool_fsm(env);
+    pb.p = invariant_bexpr(env, prop);
+    pb.pbe = Bmc_Conv_Bexp2Be(pb.enc, pb.p);
   }
-  pb.enc = BeFsm_get_be_encoding(pb.fsm);
-  pb.mgr = BeEnc_get_be_manager(pb.enc);
-  pb.bool_fsm = Prop_get_bool_sexp_fsm(prop);
-  if (pb.bool_fsm == nullptr) pb.bool_fsm = TesselEnv_bool_fsm(env);
-  pb.p = invariant_bexpr(env, prop);
-  pb.pbe = Bmc_Conv_Bexp2Be(pb.enc, pb.p);
-  return pb;
-}
+  ~Checked() {
+    Prop_Rewriter_update_original_property(rw_);
+    Prop_Rewriter_destroy(rw_);
+  }
+  Checked(const Checked&) = delete;
+  Checked& operator=(const Checked&) = delete;
+
+  InvarProblem pb{};
+
+private:
+  Prop_Rewriter_ptr rw_ = nullptr;
+};
 
 std::vector<be_ptr> uniqueness_vars(BeEnc_ptr enc, BoolSexpFsm_ptr bool_fsm) {
   lsList list = Bmc_Utils_get_vars_list_for_uniqueness_fsm(enc, SEXP_FSM(bool_fsm));
@@ -300,7 +327,8 @@ int Bmc_induction_algorithm(TesselEnv_ptr env, BeFsm_ptr fsm, node_ptr p, Trace_
 int Bmc_GenSolveInvar(TesselEnv_ptr env, Prop_ptr prop, bool must_solve, Bmc_DumpType dump_type,
                       const char* dump_fname_template) {
   if (!unchecked(prop)) return 0;
-  const InvarProblem pb = prepare(env, prop, false);
+  const Checked checked(env, prop, false);
+  const InvarProblem& pb = checked.pb;
   log_at(env, 0, "\nGenerating invariant problem\n");
   if (dump_type != BMC_DUMP_NONE)
     dump(pb.enc, Bmc_Utils_apply_inlining(pb.mgr, Bmc_Gen_InvarProblem(pb.fsm, pb.p)), 0, prop,
@@ -309,7 +337,7 @@ int Bmc_GenSolveInvar(TesselEnv_ptr env, Prop_ptr prop, bool must_solve, Bmc_Dum
   Trace_ptr trace = nullptr;
   const int result = Bmc_induction_algorithm(env, pb.fsm, pb.p, &trace, pb.symbols());
   if (result == 0) {
-    say_verdict(env, prop, true);
+    say_verdict(env, prop, pb.prop, true);
   } else if (result == 2) {
     OStream_ptr out = output(env);
     OStream_printf(out, "-- cannot prove the ");
@@ -400,26 +428,27 @@ int Bmc_GenSolveInvar_EenSorensson(TesselEnv_ptr env, Prop_ptr prop, int max_k,
                                    Bmc_DumpType dump_type, const char* dump_fname_template,
                                    bool use_extra_step) {
   if (!unchecked(prop)) return 0;
-  const InvarProblem pb = prepare(env, prop, false);
+  const Checked checked(env, prop, false);
+  const InvarProblem& pb = checked.pb;
   Trace_ptr trace = nullptr;
   const int result =
       Bmc_een_sorensson_algorithm(env, pb.fsm, pb.bool_fsm, pb.p, max_k, dump_type,
                                   dump_fname_template, prop, true, use_extra_step, &trace);
   if (result == 0) {
-    say_verdict(env, prop, true);
+    say_verdict(env, prop, pb.prop, true);
   } else if (result == 2) {
     OStream_ptr out = output(env);
     OStream_printf(out, "-- cannot prove the ");
     print_invariant(env, prop, out);
     OStream_printf(out, " is true or false.\n");
   } else if (result == 1) {
-    say_verdict(env, prop, false);
+    say_verdict(env, prop, pb.prop, false);
     if (trace != nullptr) {
       TraceMgr_ptr traces = TesselEnv_traces(env);
       OStream_printf(output(env), "-- as demonstrated by the following execution sequence\n");
       TraceMgr_register_trace(traces, trace);
       TraceMgr_execute_plugin(traces, nullptr, -1, -1);
-      Prop_set_trace(prop, Trace_get_id(trace));
+      Prop_set_trace(pb.prop, Trace_get_id(trace));
     }
   }
   return 0;
@@ -429,7 +458,8 @@ int Bmc_GenSolveInvarZigzag(TesselEnv_ptr env, Prop_ptr prop, int max_k) {
   static const char* const fn = "Bmc_GenSolveInvarZigzag";
   log_at(env, 2, "The invariant solving algorithm is ZigZag\n");
   if (!unchecked(prop)) return 0;
-  const InvarProblem pb = prepare(env, prop, true);
+  const Checked checked(env, prop, true);
+  const InvarProblem& pb = checked.pb;
   log_at(env, 0, "\nSolving invariant problem (ZigZag)\n");
   IncSolver s(env, pb.enc);
   if (!s.ok()) {
@@ -445,12 +475,12 @@ int Bmc_GenSolveInvarZigzag(TesselEnv_ptr env, Prop_ptr prop, int max_k) {
     Be_Cnf_ptr pk = s.define_in(s.perm(), pb.P(k));
     s.force(pk, -1, gk);
     if (!s.solve_without(g0, fn, __LINE__)) {
-      say_verdict(env, prop, true);
+      say_verdict(env, prop, pb.prop, true);
       break;
     }
     log_at(env, 0, "\nExtending the base to k=%d\n", k);
     if (s.solve(fn, __LINE__)) {
-      say_verdict(env, prop, false);
+      say_verdict(env, prop, pb.prop, false);
       counterexample(pb, s.sat(), pb.P(k), k);
       break;
     }
@@ -477,7 +507,8 @@ int Bmc_GenSolveInvarDual(TesselEnv_ptr env, Prop_ptr prop, int max_k, int closu
   log_at(env, 2,
          forward ? "using forward closure strategy\n" : "using backward closure strategy\n");
   if (!unchecked(prop)) return 0;
-  const InvarProblem pb = prepare(env, prop, true);
+  const Checked checked(env, prop, true);
+  const InvarProblem& pb = checked.pb;
   if (!forward && BeEnc_get_input_vars_num(pb.enc) > 0) {
     StreamMgr_print_error(TesselEnv_streams(env), "Dual algorithm with backward closure strategy\n"
                                                   "can not be used when the model being checked\n"
@@ -501,7 +532,7 @@ int Bmc_GenSolveInvarDual(TesselEnv_ptr env, Prop_ptr prop, int max_k, int closu
     Be_Cnf_ptr pk = base.define_in(base.perm(), pb.P(k));
     base.force(pk, -1, g);
     if (base.solve(fn, __LINE__)) {
-      say_verdict(env, prop, false);
+      say_verdict(env, prop, pb.prop, false);
       counterexample(pb, base.sat(), pb.P(k), k);
       break;
     }
@@ -522,13 +553,13 @@ int Bmc_GenSolveInvarDual(TesselEnv_ptr env, Prop_ptr prop, int max_k, int closu
       const SatSolverGroup h = closing.group();
       closing.force(closing.define_in(h, pb.P(k)), -1, h);
       if (!closing.solve(fn, __LINE__)) {
-        say_verdict(env, prop, true);
+        say_verdict(env, prop, pb.prop, true);
         break;
       }
       closing.drop(h);
     } else {
       if (!closing.solve(fn, __LINE__)) {
-        say_verdict(env, prop, true);
+        say_verdict(env, prop, pb.prop, true);
         break;
       }
       be_ptr back =
@@ -554,7 +585,8 @@ int Bmc_GenSolveInvarFalsification(TesselEnv_ptr env, Prop_ptr prop, int max_k, 
   static const char* const fn = "Bmc_GenSolveInvarFalsification";
   log_at(env, 2, "The invariant solving algorithm is Falsification\n");
   if (!unchecked(prop)) return 0;
-  const InvarProblem pb = prepare(env, prop, true);
+  const Checked checked(env, prop, true);
+  const InvarProblem& pb = checked.pb;
   log_at(env, 0, "\nSolving invariant problem (Falsification)\n");
   IncSolver s(env, pb.enc);
   if (!s.ok()) {
@@ -578,7 +610,7 @@ int Bmc_GenSolveInvarFalsification(TesselEnv_ptr env, Prop_ptr prop, int max_k, 
     if (end - b > 1) s.assert_in(s.perm(), Bmc_Model_GetUnrolling(pb.fsm, b, end - 1));
     s.assert_in(w, d);
     if (s.solve(fn, __LINE__)) {
-      say_verdict(env, prop, false);
+      say_verdict(env, prop, pb.prop, false);
       counterexample(pb, s.sat(), d, end - 1);
       break;
     }

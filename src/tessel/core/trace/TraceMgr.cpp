@@ -7,6 +7,8 @@
 #include "tessel/core/trace/Trace_private.h"
 #include "tessel/core/trace/exec/BaseEvaluator.h"
 #include "tessel/core/trace/exec/BaseTraceExecutor.h"
+#include "tessel/core/trace/exec/TraceExecute.h"
+#include "tessel/core/fsm/sexp/SexpFsm.h"
 #include "tessel/core/trace/plugins/TracePlugin.h"
 #include "tessel/core/utils/ErrorMgr.h"
 #include "tessel/core/utils/Logger.h"
@@ -357,4 +359,26 @@ TraceIter TraceMgr_get_iterator_from_label(TraceMgr_ptr self, TraceLabel label) 
                             "%s:%d:%s: invalid trace number (%d)", __FILE__, __LINE__,
                             "TraceMgr_get_iterator_from_label", s);
   return step;
+}
+
+int TraceMgr_execute_traces(TraceMgr_ptr self, BaseTraceExecutor_ptr executor, int first,
+                            int last) {
+  for (int n = first; n <= last; ++n) {
+    Trace_ptr trace = TraceMgr_get_trace_at_index(self, n - 1);
+    if (Trace_execute_trace(self->environment, trace, COMPLETE_TRACE_EXECUTOR(executor)) != 0)
+      return 1;
+  }
+  return 0;
+}
+
+int TraceMgr_execute_partial_traces(TraceMgr_ptr self, BaseTraceExecutor_ptr executor, int first,
+                                    int last) {
+  TesselEnv_ptr env = self->environment;
+  for (int n = first; n <= last; ++n) {
+    Trace_ptr trace = TraceMgr_get_trace_at_index(self, n - 1);
+    NodeList_ptr language = SexpFsm_get_symbols_list(TesselEnv_sexp_fsm(env));
+    if (Trace_execute_partial_trace(env, trace, PARTIAL_TRACE_EXECUTOR(executor), language) != 0)
+      return 1;
+  }
+  return 0;
 }

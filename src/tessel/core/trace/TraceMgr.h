@@ -124,6 +124,14 @@ const char* TraceMgr_get_partial_trace_executor_desc(TraceMgr_ptr self, const ch
 BaseTraceExecutor_ptr TraceMgr_get_default_complete_trace_executor(TraceMgr_ptr self);
 BaseTraceExecutor_ptr TraceMgr_get_default_partial_trace_executor(TraceMgr_ptr self);
 
+// Executes the traces numbered first to last (1-based, inclusive) in turn;
+// the first failure ends the run with 1, otherwise 0 (also when last <
+// first). Partial traces are completed over the symbols of the model's
+// scalar machine and the completions registered.
+int TraceMgr_execute_traces(TraceMgr_ptr self, BaseTraceExecutor_ptr executor, int first, int last);
+int TraceMgr_execute_partial_traces(TraceMgr_ptr self, BaseTraceExecutor_ptr executor, int first,
+                                    int last);
+
 // ---- Layers ------------------------------------------------------------------
 
 // A name registered already is ignored; otherwise it takes the first empty

@@ -5,20 +5,19 @@
 
 #include "tessel/core/bmc/bmc.h"
 #include "tessel/core/bmc/bmcInvar.h"
-#include "tessel/core/bmc/bmcUtils.h"
 #include "tessel/core/compile/cmp_struct.h"
 #include "tessel/core/compile/compile.h"
 #include "tessel/core/opt/opt.h"
 #include "tessel/core/prob/PropDbAccessor.h"
-#include "tessel/core/utils/ErrorMgr.h"
 #include "tessel/core/utils/StreamMgr.h"
 #include "tessel/core/utils/TesselEnvServices.h"
 #include "tessel/core/utils/utils.h"
 #include "tessel/shell/cmd/cmd.h"
-#include "tessel/shell/prop/propCmd.h"
+#include "tessel/shell/bmc/bmcCmdOptions.h"
 
 #include <strings.h>
-#include <vector>
+#include <cstdlib>
+#include <string>
 
 namespace {
 
@@ -68,13 +67,6 @@ int Bmc_CommandBmcSetup(TesselEnv_ptr env, int argc, char** argv) {
   return 0;
 }
 
-// The property of a "-n" or "-P" flag, checked for its type; null after a
-// message.
-Prop_ptr chosen_property(TesselEnv_ptr env, int index, Prop_Type type) {
-  Prop_ptr prop = PropDbAccessor_get_prop_at_index(TesselEnv_prop_db(env), index);
-  return Prop_check_type(prop, type) == 0 ? prop : nullptr;
-}
-
 // Runs the check on the chosen property, or on every property of the type
 // in checking order, stopping at the first non-zero result, which it
 // returns.
@@ -92,189 +84,19 @@ bool same_name(const std::string& a, const char* b) {
   return strcasecmp(a.c_str(), b) == 0;
 }
 
+// A text the flag parser gives (malloc'ed, or null when the flag was not
+// given), freed on every way out.
+struct FlagText {
+  char* text = nullptr;
+  FlagText() = default;
+  FlagText(const FlagText&) = delete;
+  FlagText& operator=(const FlagText&) = delete;
+  ~FlagText() { std::free(text); }
+  explicit operator bool() const { return text != nullptr; }
+  std::string value() const { return text; }
+};
+
 } // namespace
-
-int Bmc_Cmd_compute_rel_loop(TesselEnv_ptr env, int* rel_loop, const char* str_loop, int k) {
-  if (str_loop == nullptr) {
-    *rel_loop =
-        Bmc_Utils_ConvertLoopFromString(get_bmc_pb_loop(OptsHandler_get_instance(env)), nullptr);
-    return BMC_CMD_OPT_SUCCESS;
-  }
-  ErrorMgr_ptr errors = TesselEnv_errors(env);
-  int outcome = 0;
-  const int l = Bmc_Utils_ConvertLoopFromString(str_loop, &outcome);
-  if (outcome != 5) {
-    ErrorMgr_error_invalid_number(errors, str_loop);
-    return BMC_CMD_OPT_FAILURE;
-  }
-  if (Bmc_Utils_Check_k_l(k, Bmc_Utils_RelLoop2AbsLoop(l, k)) != 5) {
-    ErrorMgr_error_bmc_invalid_k_l(errors, k, l);
-    return BMC_CMD_OPT_FAILURE;
-  }
-  *rel_loop = l;
-  return BMC_CMD_OPT_SUCCESS;
-}
-
-int Bmc_cmd_options_handling(TesselEnv_ptr env, int argc, char** argv, Prop_Type prop_type,
-                             Prop_ptr* res_prop, int* res_k, int* res_l,
-                             std::optional<std::string>* res_a, std::optional<std::string>* res_s,
-                             std::optional<std::string>* res_o, bool* res_e, int* res_step) {
-  StreamMgr_ptr streams = TesselEnv_streams(env);
-  ErrorMgr_ptr errors = TesselEnv_errors(env);
-  PropDbAccessor_ptr dba = TesselEnv_prop_db(env);
-  std::string letters = "h";
-  if (res_prop != nullptr) {
-    letters += "n:p:P:";
-    *res_prop = nullptr;
-  }
-  if (res_k != nullptr) letters += "k:";
-  if (res_l != nullptr) letters += "l:";
-  if (res_a != nullptr) {
-    letters += "a:";
-    res_a->reset();
-  }
-  if (res_s != nullptr) {
-    letters += "s:";
-    res_s->reset();
-  }
-  if (res_o != nullptr) {
-    letters += "o:";
-    res_o->reset();
-  }
-  if (res_e != nullptr) {
-    letters += "e";
-    *res_e = false;
-  }
-  if (res_step != nullptr) letters += "K:";
-
-  std::optional<std::string> formula, loop;
-  bool k_given = false, e_given = false, step_given = false;
-  Utils_getopt_state st;
-  Utils_getopt_init(&st);
-  int c;
-  while ((c = Utils_getopt(&st, argc, argv, letters.c_str())) != -1) {
-    switch (c) {
-    case 'h':
-      return BMC_CMD_OPT_USAGE;
-    case 'n':
-    case 'P': {
-      if (*res_prop != nullptr || formula) {
-        ErrorMgr_error_property_already_specified(errors);
-        return BMC_CMD_OPT_FAILURE;
-      }
-      int index;
-      if (c == 'n') {
-        index = PropShell_get_prop_index_from_string(dba, st.optarg);
-        if (index == -1) return BMC_CMD_OPT_FAILURE;
-      } else {
-        index = PropDbAccessor_prop_parse_name(dba, st.optarg);
-        if (index == -1) {
-          StreamMgr_print_error(streams, "No property named \"%s\"\n", st.optarg);
-          return BMC_CMD_OPT_FAILURE;
-        }
-      }
-      *res_prop = chosen_property(env, index, prop_type);
-      if (*res_prop == nullptr) return BMC_CMD_OPT_FAILURE;
-      break;
-    }
-    case 'p':
-      if (*res_prop != nullptr || formula) {
-        ErrorMgr_error_property_already_specified(errors);
-        return BMC_CMD_OPT_FAILURE;
-      }
-      formula = st.optarg;
-      break;
-    case 'k': {
-      if (k_given) {
-        StreamMgr_print_error(streams, "Option -k cannot be specified more than once.\n");
-        return BMC_CMD_OPT_FAILURE;
-      }
-      int k;
-      if (util_str2int(st.optarg, &k) != 0 || k < 0) {
-        ErrorMgr_error_invalid_number(errors, st.optarg);
-        return BMC_CMD_OPT_FAILURE;
-      }
-      k_given = true;
-      *res_k = k;
-      break;
-    }
-    case 'l':
-      if (loop) {
-        StreamMgr_print_error(streams, "Option -l cannot be specified more than once.\n");
-        return BMC_CMD_OPT_FAILURE;
-      }
-      loop = st.optarg;
-      break;
-    case 'a':
-      if (*res_a) {
-        StreamMgr_print_error(streams, "Algorithm can be specified only once.\n\n");
-        return BMC_CMD_OPT_FAILURE;
-      }
-      *res_a = st.optarg;
-      break;
-    case 's':
-      if (*res_s) {
-        StreamMgr_print_error(streams, "Closure strategy can be specified only once.\n\n");
-        return BMC_CMD_OPT_FAILURE;
-      }
-      *res_s = st.optarg;
-      break;
-    case 'o':
-      *res_o = st.optarg;
-      break;
-    case 'e':
-      if (e_given) {
-        StreamMgr_print_error(streams, "Option -e cannot be specified more than once.\n");
-        return BMC_CMD_OPT_FAILURE;
-      }
-      e_given = true;
-      *res_e = true;
-      break;
-    case 'K': {
-      if (step_given) {
-        StreamMgr_print_error(streams, "Option -K cannot be specified more than once.\n");
-        return BMC_CMD_OPT_FAILURE;
-      }
-      int step;
-      if (util_str2int(st.optarg, &step) != 0 || step <= 0) {
-        ErrorMgr_error_invalid_number(errors, st.optarg);
-        return BMC_CMD_OPT_FAILURE;
-      }
-      step_given = true;
-      *res_step = step;
-      break;
-    }
-    default:
-      return BMC_CMD_OPT_FAILURE;
-    }
-  }
-  if (st.optind < argc) {
-    StreamMgr_print_error(streams, "You specified one or more invalid options.\n\n");
-    return BMC_CMD_OPT_FAILURE;
-  }
-  if (loop) {
-    int outcome = 0;
-    const int l = Bmc_Utils_ConvertLoopFromString(loop->c_str(), &outcome);
-    if (outcome != 5) {
-      ErrorMgr_error_invalid_number(errors, loop->c_str());
-      return BMC_CMD_OPT_FAILURE;
-    }
-    const int k = res_k != nullptr ? *res_k : get_bmc_pb_length(OptsHandler_get_instance(env));
-    if (Bmc_Utils_Check_k_l(k, Bmc_Utils_RelLoop2AbsLoop(l, k)) != 5) {
-      ErrorMgr_error_bmc_invalid_k_l(errors, k, l);
-      return BMC_CMD_OPT_FAILURE;
-    }
-    *res_l = l;
-  }
-  if (formula) {
-    if (Bmc_check_if_model_was_built(env, errstream(env), false) != 0) return BMC_CMD_OPT_FAILURE;
-    const int index = PropDbAccessor_prop_parse_and_add(dba, TesselEnv_symb_table(env),
-                                                        formula->c_str(), prop_type, Nil);
-    if (index == -1) return BMC_CMD_OPT_FAILURE;
-    *res_prop = PropDbAccessor_get_prop_at_index(dba, index);
-  }
-  return BMC_CMD_OPT_SUCCESS;
-}
 
 namespace {
 
@@ -300,14 +122,14 @@ constexpr Cmd_CommandTexts GEN_INVAR_BMC_TEXTS = {
 int Bmc_CommandGenInvarBmc(TesselEnv_ptr env, int argc, char** argv) {
   OptsHandler_ptr opts = OptsHandler_get_instance(env);
   Prop_ptr prop = nullptr;
-  std::optional<std::string> alg, file;
+  FlagText alg, file;
   const int outcome = Bmc_cmd_options_handling(env, argc, argv, Prop_Invar, &prop, nullptr, nullptr,
-                                               &alg, nullptr, &file, nullptr, nullptr);
-  if (outcome == BMC_CMD_OPT_USAGE) return Cmd_CommandUsage(env, GEN_INVAR_BMC_TEXTS);
-  if (outcome == BMC_CMD_OPT_FAILURE) return 1;
+                                               &alg.text, nullptr, &file.text, nullptr, nullptr);
+  if (outcome == BMC_CMD_USAGE) return Cmd_CommandUsage(env, GEN_INVAR_BMC_TEXTS);
+  if (outcome == BMC_CMD_FAILURE) return 1;
   if (Bmc_check_if_model_was_built(env, errstream(env), false) != 0) return 1;
-  const std::string name = file ? *file : get_bmc_invar_dimacs_filename(opts);
-  const std::string algorithm = alg ? *alg : get_bmc_invar_alg(opts);
+  const std::string name = file ? file.value() : get_bmc_invar_dimacs_filename(opts);
+  const std::string algorithm = alg ? alg.value() : get_bmc_invar_alg(opts);
   if (!same_name(algorithm, "classic")) {
     StreamMgr_print_error(TesselEnv_streams(env),
                           "Generation of invariants are allowed only with 'classic' algorithm.\n");
@@ -358,15 +180,15 @@ int Bmc_CommandCheckInvarBmc(TesselEnv_ptr env, int argc, char** argv) {
   Prop_ptr prop = nullptr;
   int k = -1;
   bool extra = false;
-  std::optional<std::string> alg, file;
+  FlagText alg, file;
   const int outcome = Bmc_cmd_options_handling(env, argc, argv, Prop_Invar, &prop, &k, nullptr,
-                                               &alg, nullptr, &file, &extra, nullptr);
-  if (outcome == BMC_CMD_OPT_USAGE) return Cmd_CommandUsage(env, CHECK_INVAR_BMC_TEXTS);
-  if (outcome == BMC_CMD_OPT_FAILURE) return 1;
+                                               &alg.text, nullptr, &file.text, &extra, nullptr);
+  if (outcome == BMC_CMD_USAGE) return Cmd_CommandUsage(env, CHECK_INVAR_BMC_TEXTS);
+  if (outcome == BMC_CMD_FAILURE) return 1;
   if (Bmc_check_if_model_was_built(env, errstream(env), false) != 0) return 1;
-  const std::string algorithm = alg ? *alg : get_bmc_invar_alg(opts);
+  const std::string algorithm = alg ? alg.value() : get_bmc_invar_alg(opts);
   const Bmc_DumpType dump = file ? BMC_DUMP_DIMACS : BMC_DUMP_NONE;
-  const char* name = file ? file->c_str() : nullptr;
+  const char* name = file.text;
   if (same_name(algorithm, "classic")) {
     if (k != -1) {
       StreamMgr_print_error(streams, "Option -k can be used only when 'een-sorensson' algorithm is "
@@ -438,22 +260,23 @@ int Bmc_CommandCheckInvarBmcInc(TesselEnv_ptr env, int argc, char** argv) {
   Prop_ptr prop = nullptr;
   int k = get_bmc_pb_length(opts);
   int step = 1;
-  std::optional<std::string> alg, strategy;
+  FlagText alg, strategy;
   const int outcome = Bmc_cmd_options_handling(env, argc, argv, Prop_Invar, &prop, &k, nullptr,
-                                               &alg, &strategy, nullptr, nullptr, &step);
-  if (outcome == BMC_CMD_OPT_USAGE) return Cmd_CommandUsage(env, CHECK_INVAR_BMC_INC_TEXTS);
-  if (outcome == BMC_CMD_OPT_FAILURE) return 1;
+                                               &alg.text, &strategy.text, nullptr, nullptr, &step);
+  if (outcome == BMC_CMD_USAGE) return Cmd_CommandUsage(env, CHECK_INVAR_BMC_INC_TEXTS);
+  if (outcome == BMC_CMD_FAILURE) return 1;
   if (Bmc_check_if_model_was_built(env, errstream(env), false) != 0) return 1;
-  const std::string algorithm = alg ? *alg : get_bmc_inc_invar_alg(opts);
+  const std::string algorithm = alg ? alg.value() : get_bmc_inc_invar_alg(opts);
   if (same_name(algorithm, "dual")) {
-    if (strategy && !same_name(*strategy, "backward") && !same_name(*strategy, "forward")) {
+    if (strategy && !same_name(strategy.value(), "backward") &&
+        !same_name(strategy.value(), "forward")) {
       StreamMgr_print_error(streams,
                             "'%s' is an invalid closure strategy name.\n"
                             "Valid names are 'backward' and 'forward'.\n",
-                            strategy->c_str());
+                            strategy.text);
       return 1;
     }
-    const int closure = strategy && same_name(*strategy, "forward") ? 1 : 0;
+    const int closure = strategy && same_name(strategy.value(), "forward") ? 1 : 0;
     return run_on(env, prop, Prop_Invar,
                   [&](Prop_ptr p) { return Bmc_GenSolveInvarDual(env, p, k, closure); });
   }
