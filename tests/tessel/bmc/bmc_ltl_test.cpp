@@ -177,3 +177,29 @@ TEST_F(BmcLtlRunTest, LoopbacksBoundsAndCheckedProperties) {
 }
 
 } // namespace
+
+// Properties over input variables are checked through their rewritten form.
+TEST_F(BmcLtlRunTest, PropertiesOverInputs) {
+  ASSERT_TRUE(
+      build("MODULE main\nVAR a : boolean;\nIVAR i : boolean;\nINIT !a\nTRANS next(a) = i\n"));
+  TesselEnv_set_value(env, ENV_BDD_ENCODER, enc);
+  node_ptr i = name("i");
+  struct Case {
+    node_ptr prop;
+    bool holds;
+  } cases[] = {{G(imp(i, X(a()))), true}, {G(no(i)), false}, {G(imp(no(i), X(no(a())))), true}};
+  for (const Case& c : cases)
+    for (bool inc : {false, true}) {
+      Prop_ptr p = Prop_create_partial(env, c.prop, Prop_Ltl);
+      Prop_set_be_fsm(p, fsm);
+      output();
+      if (inc)
+        Bmc_GenSolveLtlInc(env, p, 4, Bmc_Utils_GetAllLoopbacks(), true);
+      else
+        Bmc_GenSolveLtl(env, p, 4, Bmc_Utils_GetAllLoopbacks(), true, true, 0, nullptr);
+      const std::string out = output();
+      EXPECT_EQ(out.find("is false") == std::string::npos, c.holds) << print(c.prop) << "\n" << out;
+      EXPECT_EQ(Prop_get_status(p), c.holds ? Prop_Unchecked : Prop_False);
+      Prop_destroy(p);
+    }
+}

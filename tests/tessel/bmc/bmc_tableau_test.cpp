@@ -235,3 +235,22 @@ TEST_F(BmcTableauTest, TheMemoIsEmptiedWhenSymbolsAreRemoved) {
 }
 
 } // namespace
+
+namespace {
+
+// Formulas as deep as a model can make them (long operator chains) are
+// translated without exhausting the call stack.
+TEST_F(BmcTableauTest, DeepFormulas) {
+  ASSERT_TRUE(build(kModel));
+  node_ptr f = a();
+  for (int n = 0; n < 100000; ++n)
+    f = op(n % 2 == 0 ? OR : AND, n % 3 == 0 ? b() : no(b()), f);
+  node_ptr g = op(OP_GLOBAL, op(OP_FUTURE, f));
+  EXPECT_TRUE(isPureFuture(g));
+  EXPECT_EQ(bmc_tableauPLTL_GetPastDepth(op(OP_PREC, g)), 1);
+  EXPECT_NE(BmcInt_Tableau_GetAtTime(be_enc, g, 0, 2, 1), nullptr);
+  EXPECT_NE(Bmc_TableauPLTL_GetTableau(be_enc, op(OP_ONCE, f), 1, Bmc_Utils_GetNoLoopback()),
+            nullptr);
+}
+
+} // namespace
