@@ -448,19 +448,14 @@ TEST_F(InvarBmcTest, OutcomesOfBoundedModelChecking) {
   }
 }
 
-TEST_F(InvarBmcTest, UnknownAlgorithmIsAnError) {
+TEST_F(InvarBmcTest, AnIncrementalAlgorithmCannotBeChosenForTheHandOver) {
   build_with_be();
-  set_check_invar_bddbmc_heuristic_threshold(opts, 0);
-  ASSERT_TRUE(OptsHandler_set_option_value(opts, "bmc_invar_alg", "zigzag"));
-  Prop_ptr prop = Prop_create_from_string(env, "x != 2", Prop_Invar);
-  EXPECT_NE(
-      0, protect([&] { Mc_CheckInvar_With_Strategy(env, prop, MC_INVAR_BDD_BMC, nullptr, true); }));
+  // The option refuses it, so the hand-over always gets a classic or an
+  // Een-Sorensson run.
+  EXPECT_FALSE(OptsHandler_set_option_value(opts, "bmc_invar_alg", "zigzag"));
+  EXPECT_NE(std::string::npos,
+            errors_text().find("The available INVAR solving (non-incremental) algorithms are:"));
   EXPECT_EQ(0, bmc.calls);
-  const std::string text = errors_text();
-  EXPECT_NE(std::string::npos, text.find("'zigzag' is an invalid algorithm for BDD-BMC approach.\n"
-                                         "Valid names are 'classic' and 'een-sorensson'.\n"));
-  EXPECT_NE(std::string::npos, text.find("Error in BMC check!"));
-  Prop_destroy(prop);
 }
 
 TEST_F(InvarTest, HandOverToBmcWithoutBmcIsAnError) {
