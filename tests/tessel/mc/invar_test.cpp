@@ -203,6 +203,35 @@ const std::vector<Model>& models() {
        {{"x != 0", [](const S& s, const S&) { return s[0] != 0; }},
         {"x != 6 & x != 0", [](const S& s, const S&) { return s[0] != 6 && s[0] != 0; }},
         {"x = 6 -> !up", [](const S& s, const S& i) { return !(s[0] == 6 && i[0]); }, true}}},
+      {"frozen switch",
+       "MODULE main\nFROZENVAR f : boolean;\nVAR x : 0..3;\n"
+       "ASSIGN init(x) := 0; next(x) := case f & x < 3 : x + 1; f : 0; TRUE : x; esac;\n",
+       {2, 4},
+       {},
+       [](const S& s) { return s[1] == 0; },
+       always,
+       [](const S& s, const S&) {
+         const int x = s[1];
+         return std::vector<S>{{s[0], s[0] ? (x < 3 ? x + 1 : 0) : x}};
+       },
+       {{"x != 3", [](const S& s, const S&) { return s[1] != 3; }},
+        {"!(x = 1 & !f)", [](const S& s, const S&) { return !(s[1] == 1 && !s[0]); }},
+        {"f | x = 0", [](const S& s, const S&) { return s[0] || s[1] == 0; }}}},
+      {"token passed or kept, with a flag of the last holder",
+       "MODULE main\nVAR t : 0..2; g : boolean;\n"
+       "ASSIGN init(t) := 0; init(g) := FALSE;\n"
+       "next(t) := {t, (t + 1) mod 3}; next(g) := t = 2;\n",
+       {3, 2},
+       {},
+       [](const S& s) { return s[0] == 0 && s[1] == 0; },
+       always,
+       [](const S& s, const S&) {
+         const int g = s[0] == 2 ? 1 : 0;
+         return std::vector<S>{{s[0], g}, {(s[0] + 1) % 3, g}};
+       },
+       {{"!(g & t = 0)", [](const S& s, const S&) { return !(s[1] && s[0] == 0); }},
+        {"!(g & t = 1)", [](const S& s, const S&) { return !(s[1] && s[0] == 1); }},
+        {"!(g & t = 2)", [](const S& s, const S&) { return !(s[1] && s[0] == 2); }}}},
   };
   return table;
 }
