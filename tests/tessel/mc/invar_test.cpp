@@ -490,7 +490,14 @@ TEST_F(InvarBmcTest, AnIncrementalAlgorithmCannotBeChosenForTheHandOver) {
 TEST_F(InvarTest, HandOverToBmcWithoutBmcIsAnError) {
   ASSERT_TRUE(build(models()[0]));
   set_check_invar_bddbmc_heuristic_threshold(opts, 0);
+  // With the BMC package's algorithms but no BMC set-up.
   bool ok = true;
+  check(models()[0].props[0], MC_INVAR_BDD_BMC, &ok);
+  EXPECT_FALSE(ok);
+  EXPECT_NE(std::string::npos, errors_text().find("Bmc must be setup before."));
+  // Without them.
+  Mc_set_invar_bmc_hooks(env, nullptr);
+  ok = true;
   check(models()[0].props[0], MC_INVAR_BDD_BMC, &ok);
   EXPECT_FALSE(ok);
   EXPECT_NE(std::string::npos, errors_text().find("not available"));

@@ -556,7 +556,11 @@ void check_invariant(TesselEnv_ptr env, Prop_ptr prop, McInvarCheckStrategy stra
         static_cast<const McInvarBmcHooks*>(TesselEnv_get_value(env, MC_INVAR_BMC_HOOKS));
     if (hooks == nullptr || hooks->induction == nullptr || hooks->een_sorensson == nullptr)
       ErrorMgr_rpterr(TesselEnv_errors(env), "%s", kNoBmc);
-    Prop_compute_ground_be_fsm(env, prop);
+    // Reached without the command's check (all properties, batch): the SAT
+    // side needs the BE machine of the BMC set-up.
+    if (Prop_compute_ground_be_fsm(env, prop) == nullptr)
+      ErrorMgr_rpterr(TesselEnv_errors(env),
+                      "Bmc must be setup before. Use the command \"bmc_setup\".");
     fsm_types |= FSM_TYPE_BE;
   }
   BddFsm_ptr ground = Prop_get_bdd_fsm(prop);
