@@ -86,6 +86,7 @@ void CInit_init(TesselEnv_ptr env) {
 }
 
 void CInit_end(TesselEnv_ptr env) {
+  McPkg_quit(env);
   Utils_pkg_quit(env);
   TracePkg_quit(env);
   ProbPkg_quit(env);

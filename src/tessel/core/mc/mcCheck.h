@@ -20,6 +20,8 @@ typedef OStream* OStream_ptr;
 
 // Registers the checkers of this package with the properties.
 void McPkg_init(TesselEnv_ptr env);
+// Withdraws what the start made (the hand-over hooks of invariants).
+void McPkg_quit(TesselEnv_ptr env);
 
 // Checks a CTL property; with counter_examples on, a false one gets its
 // counterexample trace.

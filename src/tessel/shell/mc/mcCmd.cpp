@@ -4,6 +4,7 @@
 // checks PSL properties; _language_emptyness tells whether the fair
 // machine has a fair initial state. Output may go to a pager or a file.
 #include "tessel/shell/mc/mcCmd.h"
+#include "tessel/shell/mc/mcInvarCmd.h"
 
 #include "tessel/core/compile/FlatHierarchy.h"
 #include "tessel/core/compile/compile.h"
@@ -321,9 +322,12 @@ int CommandLanguageEmptiness(TesselEnv_ptr env, int argc, char** argv) {
 } // namespace
 
 void Mc_Init(TesselEnv_ptr env) {
-  static constexpr Cmd_CommandRow commands[] = {
+  static constexpr Cmd_CommandRow first[] = {
       {.name = "check_ctlspec", .fp = CommandCheckCtlSpec, .texts = &CHECK_CTLSPEC_TEXTS},
-      // check_invar joins here, second in the table.
+  };
+  Cmd_CommandAddTable(env, first);
+  Mc_invar_cmd_init(env); // check_invar, second in the table
+  static constexpr Cmd_CommandRow commands[] = {
       {.name = "check_compute", .fp = CommandCheckCompute, .texts = &CHECK_COMPUTE_TEXTS},
       {.name = "check_pslspec", .fp = CommandCheckPslSpec, .texts = &CHECK_PSLSPEC_TEXTS},
       {.name = "_language_emptyness",
@@ -335,7 +339,8 @@ void Mc_Init(TesselEnv_ptr env) {
 }
 
 void Mc_End(TesselEnv_ptr env) {
-  for (const char* name : {"check_ctlspec", /* check_invar */ "check_compute", "check_pslspec",
-                           "_language_emptyness", "compute"})
+  Cmd_CommandRemove(env, "check_ctlspec");
+  Mc_invar_cmd_quit(env);
+  for (const char* name : {"check_compute", "check_pslspec", "_language_emptyness", "compute"})
     Cmd_CommandRemove(env, name);
 }
