@@ -112,12 +112,12 @@ public:
     return BddEnc_pick_one_input(enc, in);
   }
 
-  // Narrows the layers from the newest cell of `top` down to `bottom` (the
+  // Narrows the layers from the newest cell `top` down to `bottom` (the
   // head of the given path, narrowed last) to single states and inputs:
   // each predecessor is taken from the constrained pre-image of the state
-  // under the step's inputs, within its layer and `within` (when not
-  // null). `check` names the routine whose picks must be reachable, or is
-  // null. Phase boundaries give `within` per step through `inside`.
+  // under the step's inputs, within its layer and within inside(layer)
+  // when that is not null. `check` names the routine whose states must be
+  // reachable, or is null.
   template <typename Inside>
   void backward_pass(node_ptr top, node_ptr bottom, const char* check, Inside inside) const {
     node_ptr cell = top;
