@@ -11,6 +11,7 @@
 #include "tessel/core/enc/enc.h"
 #include "tessel/core/fsm/fsm.h"
 #include "tessel/core/hrc/hrc.h"
+#include "tessel/core/ltl/ltl.h"
 #include "tessel/core/node/NodeMgr.h"
 #include "tessel/core/opt/opt.h"
 #include "tessel/core/parser/parser.h"
@@ -77,6 +78,7 @@ void CInit_init(TesselEnv_ptr env) {
   Dd_init(env);
   Enc_init_encodings(env);
   Fsm_init(env);
+  Ltl_init(env);
   Bmc_init_opt(env);
   TracePkg_init(env);
   Utils_pkg_init(env);
@@ -88,6 +90,7 @@ void CInit_end(TesselEnv_ptr env) {
   TracePkg_quit(env);
   ProbPkg_quit(env);
   Bmc_Quit(env);
+  Ltl_quit(env);
   Fsm_quit(env);
   Enc_quit_encodings(env);
   WffPkg_quit(env);
