@@ -76,7 +76,9 @@ set(WARDEX_PACKAGE_EXCEPTIONS_tessel
     compile>prob compile>trace compile>cinit
     # The sum abstraction and the strict threshold of expression ADDs combine
     # leaves with the constant operators of the encodings.
-    dd>enc)
+    dd>enc
+    # DIMACS dumps name the tool that generated them (identity record).
+    bmc>cinit)
 
 # Every include prefix that names one of our layers; an include with none of
 # these prefixes is a system or third-party header and is not checked.

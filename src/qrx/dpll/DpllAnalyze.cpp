@@ -1,6 +1,7 @@
 // Conflict analysis: first-UIP learning with minimisation, LBD, activities,
 // backjumping, and the final analysis of failed assumptions.
 #include "qrx/dpll/DpllSolver.h"
+#include "qrx/proof/Proof.h"
 
 #include <algorithm>
 
@@ -54,6 +55,11 @@ void DpllSolver::analyze(Clause* confl, std::vector<Lit>& out_learnt, int& out_b
   Lit p = lit_Undef;
   int index = static_cast<int>(trail_.size()) - 1;
   const int cur = decision_level();
+  if (proof_logging_) {
+    proof::Proof* f = get_proof_of(confl);
+    if (f != nullptr) ++f->refcount;
+    analyze_chain_ = new dpll::proof::BooleanResolutionChain(f);
+  }
   do {
     if (p != lit_Undef && confl->size() == 2 && dpll::var((*confl)[0]) != dpll::var(p))
       std::swap((*confl)[0], (*confl)[1]);
@@ -80,12 +86,16 @@ void DpllSolver::analyze(Clause* confl, std::vector<Lit>& out_learnt, int& out_b
     confl = reason_of(dpll::var(p));
     seen_[dpll::var(p)] = 0;
     --path_c;
+    if (proof_logging_) add_chain_step(p, confl);
   } while (true);
   seen_[dpll::var(p)] = 0;
   out_learnt[0] = p ^ 1;
 
   // Minimisation.
-  analyze_toclear_ = out_learnt;
+  if (proof_logging_)
+    analyze_toclear_.clear();
+  else
+    analyze_toclear_ = out_learnt;
   if (config_->learnt_clause_minimization) {
     unsigned abstract_levels = 0;
     for (std::size_t i = 1; i < out_learnt.size(); ++i)
@@ -111,13 +121,27 @@ void DpllSolver::analyze(Clause* confl, std::vector<Lit>& out_learnt, int& out_b
           }
         }
       }
-      if (keep) out_learnt[j++] = out_learnt[i];
+      if (keep)
+        out_learnt[j++] = out_learnt[i];
+      else if (proof_logging_)
+        analyze_toclear_.push_back(out_learnt[i]);
     }
     out_learnt.resize(j);
   }
+  if (proof_logging_) {
+    // The removed literals are resolved away by their reasons, the latest
+    // implied first.
+    std::sort(analyze_toclear_.begin(), analyze_toclear_.end(),
+              [&](Lit x, Lit y) { return trail_pos_[dpll::var(x)] > trail_pos_[dpll::var(y)]; });
+    for (Lit q : analyze_toclear_) {
+      Clause* r = reason_[dpll::var(q)];
+      add_chain_step((*r)[0], r);
+    }
+    analyze_toclear_.insert(analyze_toclear_.end(), out_learnt.begin(), out_learnt.end());
+  }
 
   // Shrinking by binary clauses of the asserting literal.
-  if (config_->glucose_learnt_minimization && out_learnt.size() <= 30 &&
+  if (config_->glucose_learnt_minimization && !proof_logging_ && out_learnt.size() <= 30 &&
       count_lbd(out_learnt) <= 6) {
     for (std::size_t i = 1; i < out_learnt.size(); ++i) {
       seen_[dpll::var(out_learnt[i])] = 3;
@@ -189,13 +213,21 @@ bool DpllSolver::lit_redundant(Lit p, unsigned abstract_levels, bool allow_level
       }
     }
   }
+  if (proof_logging_) analyze_toclear_.push_back(p);
   return true;
+}
+
+void DpllSolver::add_chain_step(Lit pivot, Clause* reason) {
+  proof::Proof* q = get_proof_of(reason);
+  if (q != nullptr) ++q->refcount;
+  analyze_chain_->add_to_chain(pivot, q);
 }
 
 bool DpllSolver::backjump_and_learn(Clause* confl, bool) {
   if (confl->size() == 0) {
     ++stat_conflicts_;
     ++solve_conflicts_;
+    build_toplevel_conflict_proof(confl);
     Clause::release(confl);
     unsat_level_ = 0;
     return false;
@@ -206,7 +238,7 @@ bool DpllSolver::backjump_and_learn(Clause* confl, bool) {
     cancel_until(static_cast<unsigned long>(lvl));
     // A conflict clause of two or more literals is attached: its watches
     // follow its first two literals.
-    if (confl->size() >= 2) {
+    if (confl->size() >= 2 && !unattached_conflict_) {
       detach_clause(*confl);
       order_literals_for_watching(confl->lits(), confl->size());
       attach_clause(*confl);
@@ -215,6 +247,7 @@ bool DpllSolver::backjump_and_learn(Clause* confl, bool) {
   ++stat_conflicts_;
   ++solve_conflicts_;
   if (decision_level() == 0) {
+    build_toplevel_conflict_proof(confl);
     Clause::release(confl);
     unsat_level_ = 0;
     return false;
@@ -222,7 +255,8 @@ bool DpllSolver::backjump_and_learn(Clause* confl, bool) {
   if (confl->size() == 1) {
     if (log_on(3)) log(3) << "unit conflict, backtracking to level zero" << endlog;
     cancel_until(0);
-    unchecked_enqueue((*confl)[0], nullptr);
+    if (proof_logging_) confl->add_ref();
+    unchecked_enqueue((*confl)[0], proof_logging_ ? confl : nullptr);
     if (restart_strategy_ == 2) update_agility((*confl)[0]);
     Clause::release(confl);
     return true;
@@ -230,6 +264,18 @@ bool DpllSolver::backjump_and_learn(Clause* confl, bool) {
   learnt_buf_.clear();
   int btlevel = 0;
   analyze(confl, learnt_buf_, btlevel);
+  if (proof_logging_) {
+    // A chain without steps proves the conflict clause itself.
+    proof::Proof* p = analyze_chain_;
+    if (analyze_chain_->num_steps() == 0) {
+      p = analyze_chain_->first();
+      if (p != nullptr) ++p->refcount;
+      proof::release(analyze_chain_);
+    }
+    analyze_chain_ = nullptr;
+    proof::release(pending_learnt_proof_);
+    pending_learnt_proof_ = p;
+  }
   const unsigned lbd = count_lbd(learnt_buf_);
   if (config_->glucose_var_activity) {
     for (Lit q : glucose_bump_vars_) {
@@ -244,16 +290,23 @@ bool DpllSolver::backjump_and_learn(Clause* confl, bool) {
     log(3) << "learnt clause: " << dpll::LitsText{learnt_buf_} << endlog;
   }
   if (restart_strategy_ == 3) record_lbd(lbd);
-  if (learnt_buf_.size() == 1) {
+  if (learnt_buf_.size() == 1 && !proof_logging_) {
     unchecked_enqueue(learnt_buf_[0], nullptr);
   } else {
-    Clause* c =
-        Clause::create(false, static_cast<int>(next_clause_id_++), learnt_buf_, true, false);
+    Clause* c = new_clause(learnt_buf_, true, false);
     c->set_lbd(lbd);
-    learnts_.push_back(c);
-    attach_clause(*c);
-    clause_bump(*c);
+    if (c->size() == 1) {
+      learnt_units_.push_back(c);
+    } else {
+      learnts_.push_back(c);
+      attach_clause(*c);
+      clause_bump(*c);
+    }
     unchecked_enqueue(learnt_buf_[0], c);
+    if (proof_logging_) {
+      store_proof(c, pending_learnt_proof_);
+      pending_learnt_proof_ = nullptr;
+    }
   }
   if (restart_strategy_ == 2) update_agility(learnt_buf_[0]);
   var_inc_ *= config_->var_activity_factor;
@@ -285,7 +338,10 @@ void DpllSolver::analyze_final(Lit p, std::vector<Lit>& out_conflict) {
       // are reported; a reasonless literal deeper in a level is a unit that
       // was asserted there and depends on no assumption.
       int lv = level_[x];
-      if (lv > 0 && trail_lim_[lv - 1] == i && !is_btvar(x)) out_conflict.push_back(trail_[i] ^ 1);
+      if (lv > 0 && trail_lim_[lv - 1] == i && !is_btvar(x)) {
+        out_conflict.push_back(trail_[i] ^ 1);
+        if (proof_logging_) create_assumption_proof(trail_[i]);
+      }
     }
     seen_[x] = 0;
   }

@@ -223,7 +223,7 @@ void DpllSolver::remove_clauses_containing(int var) {
   pending_clauses_.erase(std::remove_if(pending_clauses_.begin(), pending_clauses_.end(), contains),
                          pending_clauses_.end());
   int count = 0;
-  for (std::vector<Clause*>* list : {&clauses_, &learnts_}) {
+  for (std::vector<Clause*>* list : {&clauses_, &learnts_, &learnt_units_}) {
     std::size_t j = 0;
     for (Clause* c : *list) {
       if (!contains(c)) {

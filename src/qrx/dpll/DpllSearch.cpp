@@ -49,6 +49,7 @@ lbool DpllSolver::do_solve(const std::vector<Lit>& assumptions, bool solve_flag)
   after_solve_ = true;
   model_.clear();
   final_conflict_.clear();
+  release_unsat_proof();
   assumptions_ = assumptions;
   const std::string rule(77, '=');
   if (log_on(2)) {
@@ -105,7 +106,7 @@ lbool DpllSolver::search() {
     int bt = search_btpoints();
     if (bt == 0) continue;
     if (bt == 1) return l_False;
-    if (theory_manager_ != nullptr) {
+    if (theory_manager_ != nullptr || allsat_hook_ != nullptr) {
       const int t = theory_step(true, "theory conflict: ");
       if (t == 1) return l_False;
       if (t == 0) {
@@ -123,6 +124,7 @@ lbool DpllSolver::search() {
         new_decision_level();
       } else if (is_false(a)) {
         analyze_final(a ^ 1, final_conflict_);
+        build_toplevel_conflict_proof(a);
         return l_False;
       } else {
         new_decision_level();
@@ -142,16 +144,20 @@ lbool DpllSolver::search() {
       continue;
     }
     if (!pending_clauses_.empty()) continue;
-    if (theory_manager_ != nullptr) {
+    if (theory_manager_ != nullptr || allsat_hook_ != nullptr) {
       // The Boolean assignment is complete: the theories check it in full.
       const int t = theory_step(false, "theory complete conflict: ");
       if (t == 1) return l_False;
       if (t == 0) continue;
-      const int m = theory_manager_->boolean_model_found();
+      const int m = theory_manager_ != nullptr ? theory_manager_->boolean_model_found() : -1;
       if (m >= 0) {
         cancel_until(static_cast<unsigned long>(m));
         continue;
       }
+    }
+    if (allsat_running_) {
+      if (allsat_backjump_and_learn()) continue;
+      return l_False;
     }
     dump_bool_model();
     if (theory_manager_ != nullptr && config_->owner->model_generation)
@@ -169,6 +175,7 @@ int DpllSolver::search_btpoints() {
       new_decision_level();
     } else if (is_false(p)) {
       analyze_final(p ^ 1, final_conflict_);
+      build_toplevel_conflict_proof(p);
       unsat_level_ = decision_level() + 1;
       return 1;
     } else {
@@ -383,6 +390,7 @@ void DpllSolver::release_swept(Clause* c) {
       theory_lemma_ids_.erase(it);
     }
   }
+  if (proof_logging_) delete_proof(c);
   Clause::release(c);
 }
 
@@ -472,6 +480,7 @@ bool DpllSolver::simplify() {
   if (unsat_level_ >= 0) return false;
   if (decision_level() == 0) {
     if (Clause* confl = propagate()) {
+      build_toplevel_conflict_proof(confl);
       Clause::release(confl);
       unsat_level_ = base_level();
       return false;

@@ -1,6 +1,7 @@
 // Construction, variables, the clause database and unit propagation.
 #include "qrx/dpll/DpllSolver.h"
 
+#include "qrx/proof/Proof.h"
 #include "qrx/terms/TermBank.h"
 #include "qrx/theory/TheoryManager.h"
 
@@ -23,6 +24,7 @@ DpllSolver::DpllSolver(Configuration::Dpll* config, TermManager* tm)
       restart_strategy_(config->restart_strategy) {
   remove_satisfied_problem_clauses_ = config->remove_satisfied_clauses;
   lazy_reason_ = Clause::create(false, -1, {}, false, false);
+  proof_logging_ = config->owner->proof_generation;
 }
 
 DpllSolver::~DpllSolver() {
@@ -34,6 +36,12 @@ DpllSolver::~DpllSolver() {
     Clause::release(c);
   for (Clause* c : theory_unit_reasons_)
     Clause::release(c);
+  for (Clause* c : learnt_units_)
+    Clause::release(c);
+  release_unsat_proof();
+  proof::release(pending_learnt_proof_);
+  for (auto& e : proof_map_)
+    proof::release(e.second);
   Clause::release(lazy_reason_);
   if (own_logger_) delete logger_;
 }
@@ -139,6 +147,7 @@ bool DpllSolver::remove_clause(Clause& c, bool retract_theory) {
       theory_lemma_ids_.erase(it);
     }
   }
+  if (proof_logging_) delete_proof(&c);
   Clause::release(&c);
   return true;
 }
@@ -204,6 +213,7 @@ DpllSolver::Clause* DpllSolver::add_clause_inplace(std::vector<Lit>& lits, bool 
       pending_clauses_.push_back(c);
       clauses_.push_back(c);
     }
+    if (proof_logging_) store_hyp_proof(c);
   } else {
     do_add_clause(lits, c, !theory_lemma);
   }
@@ -233,24 +243,26 @@ bool DpllSolver::do_add_clause(std::vector<Lit>& lits, Clause*& out, bool simpli
   lits.resize(j);
 
   Clause* conflict = nullptr;
+  Clause* made = nullptr;
   if (lits.empty()) {
     unsat_level_ = base_level();
     return false;
   }
   if (lits.size() == 1) {
     Lit l = lits[0];
-    Clause* c = nullptr;
-    if (!remove_satisfied_problem_clauses_) {
-      c = Clause::create(false, static_cast<int>(next_clause_id_++), lits, false, false);
-      clauses_.push_back(c);
-      out = c;
+    if (proof_logging_ || !remove_satisfied_problem_clauses_) {
+      made = new_clause(lits, false, false);
+      clauses_.push_back(made);
+      out = made;
     }
     if (is_false(l)) {
       unsat_level_ = base_level();
-      return false;
+      conflict = made;
+      if (conflict != nullptr) conflict->add_ref();
+    } else {
+      unchecked_enqueue(l, proof_logging_ ? made : nullptr);
+      conflict = propagate();
     }
-    unchecked_enqueue(l, nullptr);
-    conflict = propagate();
   } else {
     if (!simplify) {
       // Bring the first two literals that are not false to the front.
@@ -258,40 +270,45 @@ bool DpllSolver::do_add_clause(std::vector<Lit>& lits, Clause*& out, bool simpli
       for (std::size_t i = 0; i < lits.size() && k < 2; ++i)
         if (!is_false(lits[i])) std::swap(lits[k++], lits[i]);
       if (is_false(lits[0]) && is_false(lits[1])) {
-        Clause* c = Clause::create(false, static_cast<int>(next_clause_id_++), lits, false, false);
-        clauses_.push_back(c);
-        attach_clause(*c);
-        out = c;
+        made = new_clause(lits, false, false);
+        clauses_.push_back(made);
+        attach_clause(*made);
+        out = made;
         unsat_level_ = base_level();
+        if (proof_logging_) store_hyp_proof(made);
+        build_toplevel_conflict_proof(made);
         return false;
       }
       if (is_false(lits[0])) std::swap(lits[0], lits[1]);
     }
-    Clause* c = Clause::create(false, static_cast<int>(next_clause_id_++), lits, false, false);
-    clauses_.push_back(c);
-    attach_clause(*c);
-    out = c;
-    if (!is_false(lits[1])) return true;
-    unchecked_enqueue(lits[0], c);
-    conflict = propagate();
+    made = new_clause(lits, false, false);
+    clauses_.push_back(made);
+    attach_clause(*made);
+    out = made;
+    if (is_false(lits[1])) {
+      unchecked_enqueue(lits[0], made);
+      conflict = propagate();
+    }
   }
+  if (proof_logging_ && made != nullptr) store_hyp_proof(made);
   if (conflict != nullptr) {
     unsat_level_ = base_level();
+    build_toplevel_conflict_proof(conflict);
     Clause::release(conflict);
     return false;
   }
-  return true;
+  return unsat_level_ < 0;
 }
 
 bool DpllSolver::add_pending_units() {
   cancel_until(0);
-  bool ok = true;
+  Clause* conflict = nullptr;
   for (Clause* c : pending_clauses_) {
     if (c->size() == 1) {
       if (is_undef((*c)[0]))
-        unchecked_enqueue((*c)[0], nullptr);
+        unchecked_enqueue((*c)[0], proof_logging_ ? c : nullptr);
       else if (is_false((*c)[0]))
-        ok = false;
+        conflict = c;
     } else {
       bool rest_false = true;
       for (std::uint32_t i = 1; i < c->size(); ++i)
@@ -300,15 +317,17 @@ bool DpllSolver::add_pending_units() {
           break;
         }
       if (rest_false && is_false((*c)[0]))
-        ok = false;
+        conflict = c;
       else if (rest_false && is_undef((*c)[0]))
         unchecked_enqueue((*c)[0], c);
     }
-    if (!ok) break;
+    if (conflict != nullptr) break;
   }
   pending_clauses_.clear();
-  if (!ok) unsat_level_ = 0;
-  return ok;
+  if (conflict == nullptr) return true;
+  build_toplevel_conflict_proof(conflict);
+  unsat_level_ = 0;
+  return false;
 }
 
 void DpllSolver::new_decision_level() {

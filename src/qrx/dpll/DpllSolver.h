@@ -18,6 +18,7 @@
 // leaves the engine at its base level, ready for the next solve.
 #pragma once
 
+#include "qrx/dpll/AllSat.h"
 #include "qrx/dpll/Clause.h"
 #include "qrx/infrastructure/Configuration.h"
 #include "qrx/infrastructure/Hashtable.h"
@@ -26,6 +27,7 @@
 #include "qrx/infrastructure/TerminationTest.h"
 
 #include <cstdint>
+#include <iosfwd>
 #include <string>
 #include <utility>
 #include <vector>
@@ -35,6 +37,13 @@ namespace qrx {
 class Term_;
 class TermManager;
 class TheoryManager;
+namespace proof {
+class Proof;
+}
+namespace dpll::proof {
+class BooleanResolutionChain;
+class TheoryProof;
+} // namespace dpll::proof
 
 class DpllSolver {
 public:
@@ -84,6 +93,8 @@ public:
   // The theory manager consulted during search; null = pure SAT. Not owned.
   void set_theory_manager(TheoryManager* tm) { theory_manager_ = tm; }
   TheoryManager* theory_manager() const { return theory_manager_; }
+  TermManager* term_manager() const { return tm_; }
+  Configuration::Dpll* config() const { return config_; }
   // The atom of a variable (null when it has none) and the variable of an
   // atom (-1 when it has none).
   const Term_* var_term(int v) const {
@@ -164,6 +175,8 @@ public:
   void analyze(Clause* confl, std::vector<Lit>& out_learnt, int& out_btlevel);
   bool lit_redundant(Lit p, unsigned abstract_levels, bool allow_level0);
   void analyze_final(Lit p, std::vector<Lit>& out_conflict);
+  // Appends (pivot, proof of reason) to the chain of the running analysis.
+  void add_chain_step(Lit pivot, Clause* reason);
 
   // Theory reasoning: the hand-over of trail literals and the checks,
   // theory conflicts, implied literals with lazily built reasons, lemmas.
@@ -199,6 +212,37 @@ public:
   }
   void dump_bool_model();
 
+  // Proof logging: with it on (the configuration's "proof_generation" at
+  // construction, or set_proof_logging), every clause has a proof node and
+  // an unsatisfiable answer leaves a refutation, a resolution chain that
+  // derives the empty clause. get_unsat_proof hands it out without a new
+  // reference (null when there is none); it lives until the next solve
+  // that searches.
+  void set_proof_logging(bool on) { proof_logging_ = on; }
+  bool proof_logging() const { return proof_logging_; }
+  void store_proof(Clause* c, proof::Proof* p);
+  void store_hyp_proof(Clause* c);
+  proof::Proof* get_proof_of(const Clause* c) const;
+  void delete_proof(Clause* c);
+  void create_assumption_proof(Lit a);
+  void build_toplevel_conflict_proof(Clause* conflict);
+  void build_toplevel_conflict_proof(Lit a);
+  proof::Proof* get_unsat_proof();
+  bool check_unsat_proof(proof::Proof*, std::vector<Lit>*) { return true; }
+  std::ostream& print_proof(std::ostream& os);
+  // The theory lemmas kept under "dpll.store_tlemmas", in the order made.
+  const std::vector<Clause*>& stored_tlemmas() const { return stored_tlemmas_; }
+
+  // All-SAT: enumerates the models projected on the important variables
+  // (every variable with a term when empty; with polarity l_True or
+  // l_False only the important atoms of that value), handing each to the
+  // hook and blocking it. Returns the number of models, or -2 when the
+  // engine has no variable or the search ends satisfiable. A hook that
+  // answers false ends it with `interrupted`.
+  virtual int allsat(const AllSatModelFoundHook* hook, const std::vector<int>& important_vars,
+                     lbool polarity);
+  bool allsat_backjump_and_learn();
+
   // Counters of the search, all from 0 at construction, never reset.
   struct Stats {
     std::uint64_t checks = 0, restarts = 0, decisions = 0, random_decisions = 0;
@@ -227,6 +271,9 @@ public:
   std::vector<Clause*> clauses_;
   std::vector<Clause*> learnts_;
   std::vector<Clause*> pending_clauses_;
+  // Unit clauses kept while proof logging is on: learnt units and the
+  // units of assumptions, so that each has a clause and a proof.
+  std::vector<Clause*> learnt_units_;
   std::vector<Lit> trail_;
   std::vector<int> trail_lim_;
   std::vector<Lit> btpoint_lits_;
@@ -319,6 +366,20 @@ protected:
   std::size_t qhead_ = 0;
   std::uint32_t next_clause_id_ = 0;
   bool proof_logging_ = false;
+  // Clause id -> its proof, one reference each.
+  hsh::HashMap<int, proof::Proof*> proof_map_;
+  proof::Proof* unsat_proof_ = nullptr;
+  bool unsat_proof_simplified_ = false;
+  // The chain that conflict analysis built for the clause being learnt.
+  dpll::proof::BooleanResolutionChain* analyze_chain_ = nullptr;
+  proof::Proof* pending_learnt_proof_ = nullptr;
+  void release_unsat_proof();
+  // Records a TheoryLemma over c and the theory's proof (taken over).
+  void store_lemma_proof(Clause* c, dpll::proof::TheoryProof* p);
+  // Clause::create with the engine's next id.
+  Clause* new_clause(const std::vector<Lit>& lits, bool learnt, bool theory_lemma) {
+    return Clause::create(false, static_cast<int>(next_clause_id_++), lits, learnt, theory_lemma);
+  }
   Clause* lazy_reason_;
   bool remove_satisfied_problem_clauses_ = true;
   std::uint64_t problem_literals_ = 0;
@@ -345,6 +406,15 @@ protected:
   // Decides the literals of the first `count` points from the current
   // level on, one level each (not while the clause set is unsatisfiable).
   void assert_points(std::size_t count);
+
+  // All-SAT.
+  bool allsat_running_ = false;
+  const AllSatModelFoundHook* allsat_hook_ = nullptr;
+  std::vector<int> important_vars_;
+  lbool allsat_polarity_ = l_Undef;
+  int allsat_models_ = 0;
+  bool unattached_conflict_ = false;
+  std::vector<TheoryLit> allsat_cube_;
 
   // Search.
   std::vector<Lit> assumptions_;

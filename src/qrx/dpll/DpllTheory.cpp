@@ -3,6 +3,7 @@
 // enqueued with reasons built at once or when analysis needs them, and
 // whose lemmas enter the clause database with the backjumps they force.
 #include "qrx/dpll/DpllSolver.h"
+#include "qrx/proof/Proof.h"
 #include "qrx/theory/TheoryManager.h"
 
 #include <algorithm>
@@ -68,11 +69,15 @@ DpllSolver::Clause* DpllSolver::get_theory_conflict() {
     learnts_.push_back(c);
     attach_clause(*c);
     clause_bump(*c);
+  } else if (proof_logging_) {
+    c->add_ref();
+    learnt_units_.push_back(c);
   }
   if (config_->store_tlemmas) {
     c->add_ref();
     stored_tlemmas_.push_back(c);
   }
+  if (proof_logging_) store_lemma_proof(c, theory_manager_->get_conflict_proof());
   ++stat_theory_conflicts_;
   return c;
 }
@@ -102,7 +107,13 @@ DpllSolver::Clause* DpllSolver::get_theory_reason(Lit implied, bool needed) {
     c->add_ref();
     stored_tlemmas_.push_back(c);
   }
+  if (proof_logging_) store_lemma_proof(c, theory_manager_->get_implied_proof(implied));
   return c;
+}
+
+void DpllSolver::store_lemma_proof(Clause* c, dpll::proof::TheoryProof* p) {
+  c->add_ref();
+  store_proof(c, new dpll::proof::TheoryLemma(c, p));
 }
 
 DpllSolver::Clause* DpllSolver::explain_lazy(int v) {
@@ -127,15 +138,30 @@ bool DpllSolver::enqueue_theory_implications() {
 }
 
 bool DpllSolver::pending_theory_lemmas() {
-  return theory_manager_ != nullptr && theory_manager_->has_lemmas();
+  if (theory_manager_ != nullptr && theory_manager_->has_lemmas()) return true;
+  return allsat_running_ && allsat_hook_ != nullptr && allsat_hook_->has_new_clauses();
 }
 
 unsigned DpllSolver::next_theory_lemma(std::vector<Lit>& out, bool* tell_ghost, bool* permanent) {
-  return theory_manager_->get_lemma(out, tell_ghost, permanent);
+  if (theory_manager_ != nullptr && theory_manager_->has_lemmas())
+    return theory_manager_->get_lemma(out, tell_ghost, permanent);
+  // A clause handed over by the all-SAT hook.
+  allsat_cube_.clear();
+  allsat_hook_->get_new_clause(allsat_cube_);
+  out.clear();
+  for (TheoryLit l : allsat_cube_) {
+    int v = -1;
+    make_proxy(l.atom(), &v);
+    out.push_back(dpll::mk_lit(v, l.negated()));
+  }
+  *tell_ghost = true;
+  *permanent = false;
+  return 0;
 }
 
 int DpllSolver::add_theory_lemmas() {
-  if (theory_manager_ == nullptr || decision_level() < base_level()) return 2;
+  if ((theory_manager_ == nullptr && allsat_hook_ == nullptr) || decision_level() < base_level())
+    return 2;
   int result = 2;
   int backjump_level = -1;
   std::vector<Clause*> conflicts;
@@ -152,6 +178,14 @@ int DpllSolver::add_theory_lemmas() {
     Clause* c = Clause::create(false, static_cast<int>(next_clause_id_++), lits, !permanent, true);
     if (id != 0) theory_lemma_ids_[c->id()] = id;
     if (log_on(3)) log(3) << "adding theory lemma: " << *c << endlog;
+    if (proof_logging_) {
+      if (id != 0) {
+        store_lemma_proof(c, theory_manager_->get_lemma_proof(id));
+      } else {
+        c->add_ref();
+        store_proof(c, new proof::AllSatNewClause(c));
+      }
+    }
     for (std::size_t i = lits.size(); i-- > 0;)
       if (is_true(lits[i])) {
         const int lv = level_[dpll::var(lits[i])];
@@ -169,6 +203,7 @@ int DpllSolver::add_theory_lemmas() {
     if (lits.empty()) {
       // Valid in the theory and empty: unsatisfiable whatever is assumed.
       cancel_until(0);
+      build_toplevel_conflict_proof(c);
       unsat_level_ = 0;
       result = 1;
       top_conflict = true;
@@ -192,6 +227,7 @@ int DpllSolver::add_theory_lemmas() {
       conflicts.push_back(c);
       if (level_[dpll::var(lits[0])] == 0) {
         cancel_until(0);
+        build_toplevel_conflict_proof(c);
         unsat_level_ = 0;
         result = 1;
         top_conflict = true;
@@ -208,6 +244,7 @@ int DpllSolver::add_theory_lemmas() {
     if (l1 == l0) {
       if (l1 < 1 || l1 - 1 < base_level()) {
         analyze_final((*c)[0], final_conflict_);
+        build_toplevel_conflict_proof(c);
         unsat_level_ = l1;
         return 1;
       }
@@ -237,11 +274,13 @@ int DpllSolver::add_theory_lemmas() {
 }
 
 int DpllSolver::theory_step(bool approx, const char* conflict_text) {
-  check_theory(approx);
-  if (theory_manager_->conflict()) {
-    Clause* confl = get_theory_conflict();
-    if (log_on(3)) log(3) << conflict_text << *confl << endlog;
-    return backjump_and_learn(confl) ? 0 : 1;
+  if (theory_manager_ != nullptr) {
+    check_theory(approx);
+    if (theory_manager_->conflict()) {
+      Clause* confl = get_theory_conflict();
+      if (log_on(3)) log(3) << conflict_text << *confl << endlog;
+      return backjump_and_learn(confl) ? 0 : 1;
+    }
   }
   const int r = add_theory_lemmas();
   if (r == 1) return 1;

@@ -188,6 +188,21 @@ dpll::proof::TheoryProof* TheoryManager::get_lemma_proof(unsigned id) {
   return new dpll::proof::TheoryProof(s, s->get_lemma_proof(r.handle));
 }
 
+void TheoryManager::set_classifier(itp::AtomClassifier* c) {
+  classifier_ = c;
+  for (auto& s : solvers_)
+    s->set_classifier(c);
+}
+
+const Term_* TheoryManager::get_theory_interpolant(itp::TheoryAtomClassifier* c,
+                                                   dpll::proof::TheoryProof* p) {
+  if (classifier_ == nullptr) throw error("no AtomClassifier available");
+  if (dynamic_cast<proof::TheoryCombinationChain*>(p->proof) != nullptr)
+    throw error("can't interpolate theory combinations");
+  if (p->solver == nullptr) throw error("can't interpolate lemmas of the cardinality checker");
+  return p->solver->get_theory_interpolant(c, p->proof);
+}
+
 Lit TheoryManager::get_next_implied() {
   while (implied_cursor_ < solvers_.size()) {
     const std::size_t s = implied_cursor_;

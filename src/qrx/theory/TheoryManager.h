@@ -95,6 +95,13 @@ public:
   unsigned get_lemma(std::vector<dpll::Lit>& out, bool* tell_ghost, bool* permanent);
   void retract_lemma(unsigned id);
 
+  // Interpolation: the atom classifier (not owned), also given to every
+  // solver; the partial interpolant of a theory lemma from the solver that
+  // made it. Without a classifier: "no AtomClassifier available".
+  void set_classifier(itp::AtomClassifier* c);
+  itp::AtomClassifier* classifier() const { return classifier_; }
+  const Term_* get_theory_interpolant(itp::TheoryAtomClassifier* c, dpll::proof::TheoryProof* p);
+
   // Models. boolean_model_found: a level >= 0 to backjump to, or negative
   // when the assignment stands.
   int boolean_model_found();
@@ -130,6 +137,7 @@ private:
   std::vector<unsigned> free_lemma_ids_;
   std::vector<TheoryLit> lits_buf_;
   PolarityChecker* polarity_ = nullptr;
+  itp::AtomClassifier* classifier_ = nullptr;
   std::unique_ptr<TheoryEqPropagator> eq_propagator_;
 };
 

@@ -4,6 +4,7 @@
 // when asked) or as lemmas; every answer is checked against enumeration of
 // all assignments.
 #include "qrx/dpll/push_pop.h"
+#include "qrx/proof/proof_check.h"
 #include "qrx/simplification/PolarityChecker.h"
 #include "qrx/error_text.h"
 #include "qrx/terms/TermBank.h"
@@ -37,6 +38,10 @@ public:
   }
 
   const char* get_name() const override { return "amk"; }
+  // The counting argument needs no proof object of its own.
+  qrx::proof::Proof* get_conflict_proof() override { return nullptr; }
+  qrx::proof::Proof* get_implied_proof(TheoryLit) override { return nullptr; }
+  qrx::proof::Proof* get_lemma_proof(void*) override { return nullptr; }
   std::pair<bool, bool> tell_atom(const qrx::Term_* a) override {
     if (a->get_symbol() != p_) return {false, false};
     atoms.push_back(a);
@@ -110,6 +115,7 @@ private:
 // `plain` variables without terms.
 struct Rig {
   qrx::Configuration config;
+  bool proofs; // read by the engine at construction
   qrx::TermManager terms;
   qrx::DpllSolver engine{&config.dpll, &terms};
   qrx::TheoryManager manager{&config.theory, &terms, &engine};
@@ -126,7 +132,8 @@ struct Rig {
         if (const qrx::Term_* a = engine.var_term(std::abs(d) - 1)) polarity.add_literal(a, d < 0);
   }
 
-  Rig(int atoms, int plain, int k, Mode mode) {
+  Rig(int atoms, int plain, int k, Mode mode, bool with_proofs = false)
+      : proofs(config.proof_generation = with_proofs) {
     p = terms.make_symbol("p",
                           terms.get_function_type({terms.get_int_type()}, terms.get_bool_type()));
     auto t = std::make_unique<AtMostK>(&terms, p, k, mode);
@@ -158,13 +165,15 @@ TEST(TheoryEngine, AnswersAgreeWithEnumeration) {
                         Mode::complete_only};
   const int atoms = 7, plain = 4;
   int sat_seen = 0, unsat_seen = 0;
-  for (bool filtering : {false, true})
+  int refuted = 0;
+  for (int variant = 0; variant < 3; ++variant)
     for (Mode mode : modes)
       for (std::uint32_t seed = 1; seed <= 40; ++seed) {
+        const bool filtering = variant == 1, proofs = variant == 2;
         const int k = static_cast<int>(seed % 4);
         qrx_test::Cnf cnf =
             qrx_test::random_ksat(atoms + plain, 30 + static_cast<int>(seed % 12), 3, seed * 7919u);
-        Rig s(atoms, plain, k, mode);
+        Rig s(atoms, plain, k, mode, proofs);
         if (filtering) s.filter_by(cnf);
         qrx_test::load(s.engine, cnf);
         // Assumptions over two variables, some of them theory atoms.
@@ -193,7 +202,23 @@ TEST(TheoryEngine, AnswersAgreeWithEnumeration) {
             EXPECT_LE(n, k) << what;
             for (Lit a : used)
               EXPECT_TRUE(s.engine.is_true(a)) << what;
-          } else if (round == 1) {
+          } else if (proofs) {
+            // The refutation resolves problem clauses, theory lemmas (each
+            // over more than k true atoms) and assumption units to nothing.
+            ++refuted;
+            qrx_test::ProofCheck r = qrx_test::check_proof(s.engine.get_unsat_proof());
+            ASSERT_TRUE(r.ok) << what << ": " << r.why;
+            EXPECT_TRUE(r.root.empty()) << what;
+            for (const qrx::dpll::Clause* c : r.lemmas) {
+              int negated_atoms = 0;
+              for (Lit l : qrx_test::clause_lits(c))
+                negated_atoms += qrx::dpll::sign(l) && qrx::dpll::var(l) < atoms;
+              EXPECT_GT(negated_atoms, k) << what;
+            }
+            for (const qrx::dpll::Clause* c : r.assumptions)
+              EXPECT_NE(std::find(used.begin(), used.end(), (*c)[0]), used.end()) << what;
+          }
+          if (!got && round == 1) {
             ++unsat_seen;
             // The assumptions named by the final conflict suffice.
             std::vector<Lit> core;
@@ -208,6 +233,7 @@ TEST(TheoryEngine, AnswersAgreeWithEnumeration) {
       }
   EXPECT_GT(sat_seen, 40);
   EXPECT_GT(unsat_seen, 40);
+  EXPECT_GT(refuted, 20);
 }
 
 TEST(TheoryEngine, PushPopRestoresClausesAndAnswers) {

@@ -3,7 +3,8 @@
 // path's values conjoined) exactly when the machine's own rules, written out
 // in the test, accept it; fairness over each loop and the invariant problem
 // likewise.
-#include "../compile/model_fixture.h"
+#include "be_model_fixture.h"
+#include "two_bit_machines.h"
 #include "tessel/core/bmc/bmcModel.h"
 #include "tessel/core/bmc/bmcUtils.h"
 #include "tessel/core/enc/bdd/BddEnc.h"
@@ -18,19 +19,7 @@
 
 namespace {
 
-// A state of the variables a and b: bit 0 is a, bit 1 is b.
-using St = int;
-bool A(St s) {
-  return (s & 1) != 0;
-}
-bool B(St s) {
-  return (s & 2) != 0;
-}
-
-struct Machine {
-  const char* text;
-  std::function<bool(St)> init, invar, fair;
-  std::function<bool(St, St)> trans;
+struct Machine : TwoBitMachine {
   const char* invariant;
   std::function<bool(St)> p;
 };
@@ -51,44 +40,9 @@ const Machine kMachines[] = {
      [](St s, St t) { return !A(t) || !A(s); }, "b", [](St s) { return B(s); }},
 };
 
-class BmcModelTest : public ModelTest {
+class BmcModelTest : public BeModelTest {
 protected:
-  bool build(const Machine& m) {
-    if (!read_model(m.text)) return false;
-    benc = BoolEnc_create(st);
-    BaseEnc_commit_layer(BASE_ENC(benc), "model");
-    enc = BddEnc_create(st, benc, TesselEnv_dd_vars(env), nullptr);
-    BaseEnc_commit_layer(BASE_ENC(enc), "model");
-    det = SymbTable_create_layer(st, "det", SYMB_LAYER_POS_BOTTOM);
-    FlatHierarchy_calculate_vars_constraints(fh);
-    scalar = SexpFsm_create(fh, FlatHierarchy_get_vars(fh));
-    bfsm = BoolSexpFsm_create_from_scalar_fsm(scalar, enc, det);
-    BaseEnc_commit_layer(BASE_ENC(benc), "det");
-    BaseEnc_commit_layer(BASE_ENC(enc), "det");
-    be_enc = BeEnc_create(st, benc);
-    BaseEnc_commit_layer(BASE_ENC(be_enc), "model");
-    BaseEnc_commit_layer(BASE_ENC(be_enc), "det");
-    fsm = BeFsm_create_from_sexp_fsm(be_enc, bfsm);
-    be = BeEnc_get_be_manager(be_enc);
-    return true;
-  }
-  ~BmcModelTest() override {
-    if (fsm != nullptr) BeFsm_destroy(fsm);
-    if (bfsm != nullptr) BoolSexpFsm_destroy(bfsm);
-    if (scalar != nullptr) SexpFsm_destroy(scalar);
-    if (be_enc != nullptr) BeEnc_destroy(be_enc);
-    if (enc != nullptr) BddEnc_destroy(enc);
-    if (benc != nullptr) BoolEnc_destroy(benc);
-  }
-
-  bool sat(be_ptr f) {
-    SatSolver_ptr s = Sat_CreateNonIncSolver(env, "MiniSat");
-    Bmc_Utils_add_be_into_non_inc_solver_positively(s, f, be_enc, RBC_TSEITIN_CONVERSION);
-    SatSolverResult r = SatSolver_solve_all_groups(s);
-    SatSolver_destroy(s);
-    EXPECT_TRUE(r == SAT_RESULT_SAT || r == SAT_RESULT_UNSAT);
-    return r == SAT_RESULT_SAT;
-  }
+  bool build(const Machine& m) { return BeModelTest::build(m.text); }
   // The circuit fixing a and b at each time to the path's values.
   be_ptr cube(const std::vector<St>& path) {
     be_ptr c = Be_Truth(be);
@@ -107,15 +61,6 @@ protected:
     }
     return true;
   }
-
-  BoolEnc_ptr benc = nullptr;
-  BddEnc_ptr enc = nullptr;
-  SymbLayer_ptr det = nullptr;
-  SexpFsm_ptr scalar = nullptr;
-  BoolSexpFsm_ptr bfsm = nullptr;
-  BeEnc_ptr be_enc = nullptr;
-  BeFsm_ptr fsm = nullptr;
-  Be_Manager_ptr be = nullptr;
 };
 
 // Every sequence of k + 1 states, in counting order.

@@ -5,6 +5,7 @@
 // longest path lengths.
 #include "../fsm/bdd_model_fixture.h"
 #include "../fsm/explicit_machine.h"
+#include "ctl_oracle.h"
 #include "tessel/core/mc/mc.h"
 
 #include <functional>
@@ -18,6 +19,7 @@ namespace {
 using test_support::Explicit;
 using test_support::ModelMachine;
 using Set = std::vector<bool>;
+using Oracle = test_support::CtlOracle;
 
 #define COUNTER "MODULE main\nVAR c : 0..7;\nASSIGN init(c) := 0; next(c) := c < 5 ? c + 1 : 0;\n"
 #define BRANCH                                                                                     \
@@ -59,208 +61,6 @@ const Row kRows[] = {
 
 // inf, sup
 const int kRanges[][2] = {{0, 0}, {0, 2}, {1, 3}, {2, 2}, {3, 5}, {2, 1}, {-1, 2}};
-
-// Fair CTL evaluated on the enumerated states: reachable states only, a
-// successor counting when it is fair.
-class Oracle {
-public:
-  Oracle(Explicit& x, const std::vector<Set>& justice) : x_(x), n_(x.states()), justice_(justice) {
-    reach_.resize(n_);
-    fair_.resize(n_);
-    for (unsigned s = 0; s < n_; ++s) {
-      reach_[s] = x.distance(s) >= 0;
-      fair_[s] = x.fair(s, justice);
-    }
-  }
-
-  const Set& reach() const { return reach_; }
-  const Set& fair() const { return fair_; }
-
-  Set ex(const Set& g) const {
-    return states([&](unsigned s) { return reach_[s] && has_succ(s, g, true); });
-  }
-  // Paths through f ending in a fair g-state.
-  Set eu(const Set& f, const Set& g) const {
-    Set y = states([&](unsigned s) { return reach_[s] && g[s] && fair_[s]; });
-    for (bool grew = true; grew;) {
-      grew = false;
-      for (unsigned s = 0; s < n_; ++s) {
-        if (!y[s] && reach_[s] && f[s] && has_succ(s, y, false)) y[s] = grew = true;
-      }
-    }
-    return y;
-  }
-  // A path inside g to a cycle inside g that meets every justice set.
-  Set eg(const Set& g) const {
-    const Set sub = states([&](unsigned s) { return reach_[s] && g[s]; });
-    const std::vector<Set> plus = closure(sub);
-    return states([&](unsigned s) {
-      if (!sub[s]) return false;
-      for (unsigned t = 0; t < n_; ++t) {
-        if (!(t == s || plus[s][t]) || !plus[t][t]) continue;
-        bool all = true;
-        for (const Set& j : justice_) {
-          bool met = false;
-          for (unsigned u = 0; u < n_ && !met; ++u)
-            met = j[u] && sub[u] && (u == t || (plus[t][u] && plus[u][t]));
-          all = all && met;
-        }
-        if (all) return true;
-      }
-      return false;
-    });
-  }
-  Set au(const Set& f, const Set& g) const {
-    const Set ng = negate(g);
-    const Set until = eu(ng, states([&](unsigned s) { return !f[s] && !g[s]; }));
-    const Set globally = eg(ng);
-    return states([&](unsigned s) { return !until[s] && !globally[s]; });
-  }
-  // Paths of inf to sup steps through f ending in a fair g-state.
-  Set ebu(const Set& f, const Set& g, int inf, int sup) const {
-    Set result(n_), w = states([&](unsigned s) { return reach_[s] && g[s] && fair_[s]; });
-    for (int k = 0; k <= sup; ++k) {
-      if (k >= inf) result = either(result, w);
-      w = states([&](unsigned s) { return reach_[s] && f[s] && has_succ(s, w, false); });
-    }
-    return result;
-  }
-  // Paths to a fair state with g at every step from inf to sup.
-  Set ebg(const Set& g, int inf, int sup) const {
-    Set v = states([&](unsigned s) { return reach_[s] && g[s] && fair_[s]; });
-    for (int j = 0; j < sup - inf; ++j)
-      v = states([&](unsigned s) { return reach_[s] && g[s] && has_succ(s, v, false); });
-    for (int i = 0; i < inf; ++i)
-      v = states([&](unsigned s) { return reach_[s] && has_succ(s, v, false); });
-    return v;
-  }
-  // Universal bounded until, with AX Y: every fair successor is in Y.
-  Set abu(const Set& f, const Set& g, int inf, int sup) const {
-    Set y = states([&](unsigned s) { return reach_[s] && g[s] && fair_[s]; });
-    auto ax = [&](const Set& z) {
-      return states([&](unsigned s) {
-        for (unsigned t : x_.successors(s))
-          if (fair_[t] && !z[t]) return false;
-        return reach_[s];
-      });
-    };
-    auto phase = [&](int steps, const std::function<Set(const Set&)>& step) {
-      for (int i = 0; i < steps; ++i) {
-        Set next = step(y);
-        const bool same = next == y;
-        y = next;
-        if (same) return;
-      }
-    };
-    phase(sup - inf, [&](const Set& z) { return either(z, both(f, ax(z))); });
-    phase(inf, [&](const Set& z) { return both(f, ax(z)); });
-    return y;
-  }
-  // Breadth-first through fair states.
-  int minu(const Set& f, const Set& g) const {
-    std::vector<int> d(n_, -1);
-    std::vector<unsigned> layer;
-    for (unsigned s = 0; s < n_; ++s) {
-      if (reach_[s] && fair_[s] && f[s] && x_.invar(s)) {
-        d[s] = 0;
-        layer.push_back(s);
-      }
-    }
-    for (int k = 0; !layer.empty(); ++k) {
-      for (unsigned s : layer)
-        if (g[s]) return k;
-      std::vector<unsigned> next;
-      for (unsigned s : layer) {
-        for (unsigned t : x_.successors(s)) {
-          if (fair_[t] && d[t] < 0) {
-            d[t] = k + 1;
-            next.push_back(t);
-          }
-        }
-      }
-      layer.swap(next);
-    }
-    return -1;
-  }
-  // The longest path from an f-state through fair reachable non-g states:
-  // -1 when one reaches a cycle there.
-  int maxu(const Set& f, const Set& g) const {
-    bool any_fair = false;
-    for (bool b : fair_)
-      any_fair = any_fair || b;
-    auto exists = [&](const Set& p) {
-      for (unsigned s = 0; s < n_; ++s)
-        if (p[s] && x_.invar(s) && reach_[s] && (!any_fair || fair_[s])) return true;
-      return false;
-    };
-    if (!exists(f) || !exists(g)) return -2;
-    const Set inside =
-        states([&](unsigned s) { return reach_[s] && fair_[s] && x_.invar(s) && !g[s]; });
-    const std::vector<Set> plus = closure(inside);
-    int longest = -1;
-    for (unsigned s = 0; s < n_; ++s) {
-      if (!inside[s] || !f[s]) continue;
-      for (unsigned t = 0; t < n_; ++t)
-        if (inside[t] && plus[t][t] && (t == s || plus[s][t])) return -1;
-      longest = std::max(longest, longest_from(s, inside));
-    }
-    return longest + 1;
-  }
-
-  Set negate(const Set& a) const {
-    return states([&](unsigned s) { return !a[s]; });
-  }
-
-private:
-  template <typename Pred> Set states(Pred p) const {
-    Set r(n_);
-    for (unsigned s = 0; s < n_; ++s)
-      r[s] = p(s);
-    return r;
-  }
-  Set either(const Set& a, const Set& b) const {
-    return states([&](unsigned s) { return a[s] || b[s]; });
-  }
-  Set both(const Set& a, const Set& b) const {
-    return states([&](unsigned s) { return a[s] && b[s]; });
-  }
-  bool has_succ(unsigned s, const Set& in, bool fair_only) const {
-    for (unsigned t : x_.successors(s))
-      if (in[t] && (!fair_only || fair_[t])) return true;
-    return false;
-  }
-  // plus[a][b]: b is reached from a in one step or more inside the set.
-  std::vector<Set> closure(const Set& inside) const {
-    std::vector<Set> plus(n_, Set(n_));
-    for (unsigned a = 0; a < n_; ++a) {
-      if (!inside[a]) continue;
-      std::vector<unsigned> todo;
-      for (unsigned t : x_.successors(a))
-        if (inside[t]) todo.push_back(t);
-      while (!todo.empty()) {
-        const unsigned b = todo.back();
-        todo.pop_back();
-        if (plus[a][b]) continue;
-        plus[a][b] = true;
-        for (unsigned t : x_.successors(b))
-          if (inside[t]) todo.push_back(t);
-      }
-    }
-    return plus;
-  }
-  // The number of steps of the longest path from s inside the (acyclic) set.
-  int longest_from(unsigned s, const Set& inside) const {
-    int best = 0;
-    for (unsigned t : x_.successors(s))
-      if (inside[t]) best = std::max(best, 1 + longest_from(t, inside));
-    return best;
-  }
-
-  Explicit& x_;
-  unsigned n_;
-  std::vector<Set> justice_;
-  Set reach_, fair_;
-};
 
 class CtlFixpointTest : public BddModelTest {
 protected:

@@ -6,6 +6,7 @@
 #include "tessel/core/trace/TraceMgr.h"
 #include "tessel/core/trace/exec/BDDCompleteTraceExecutor.h"
 #include "tessel/core/trace/exec/BDDPartialTraceExecutor.h"
+#include "tessel/core/trace/pkg_trace.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -216,6 +217,37 @@ TEST_F(TraceExecTest, PartialExecutorCompletesConsistentlyWithTheMachine) {
     Trace_destroy(t);
   }
   NodeList_destroy(l);
+}
+
+TEST_F(TraceExecTest, RegisteredTracesRunInTurnUntilTheFirstFailure) {
+  FlatHierarchy_ptr fh = FLAT_HIERARCHY(TesselEnv_get_value(env, ENV_FLAT_HIERARCHY));
+  SexpFsm_ptr sexp = SexpFsm_create(fh, FlatHierarchy_get_vars(fh));
+  TesselEnv_set_value(env, ENV_SEXP_FSM, sexp);
+
+  TraceMgr_register_trace(mgr, trace_of({{0, 0, -1}, {1, 1, 1}}));
+  TraceMgr_register_trace(mgr, trace_of({{0, 0, -1}, {1, 1, -1}})); // no input: incomplete
+  TraceMgr_register_trace(mgr, trace_of({{0, 0, -1}, {0, 1, 0}}));
+
+  // The run's verbosity and output hold only for the run.
+  EXPECT_EQ(0, TracePkg_execute_traces(env, mgr, nullptr, "bdd", 0, 1));
+  EXPECT_EQ("Trace 1 execution completed successfully.\n1 steps performed.\n", out_text());
+  EXPECT_EQ(1, BaseTraceExecutor_get_verbosity(TraceMgr_get_complete_trace_executor(mgr, "bdd")));
+  EXPECT_EQ(0, TracePkg_execute_traces(env, mgr, nullptr, nullptr, 0, 3));
+  out_text();
+  // All traces: the incomplete second one stops the run before the third.
+  EXPECT_EQ(1, TracePkg_execute_traces(env, mgr, nullptr, "bdd", 0, 0));
+  EXPECT_EQ("Trace 1 execution completed successfully.\n1 steps performed.\n", out_text());
+  EXPECT_EQ(0,
+            TraceMgr_execute_traces(mgr, TraceMgr_get_complete_trace_executor(mgr, "bdd"), 3, 2));
+
+  // The second trace is completed by the partial executor and registered.
+  EXPECT_EQ(0, TracePkg_execute_partial_traces(env, mgr, nullptr, "bdd", 0, 2));
+  ASSERT_EQ(4, TraceMgr_get_size(mgr));
+  EXPECT_EQ("i=- y=0 b=FALSE | i=TRUE y=1 b=TRUE | ", values(TraceMgr_get_trace_at_index(mgr, 3)));
+  out_text();
+
+  TesselEnv_remove_value(env, ENV_SEXP_FSM);
+  SexpFsm_destroy(sexp);
 }
 
 } // namespace

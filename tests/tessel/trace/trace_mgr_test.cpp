@@ -114,33 +114,44 @@ TEST_F(TraceMgrTest, ExecutorsByNameTheFirstInOrderIsTheDefault) {
 }
 
 TEST_F(TraceMgrTest, DefaultPluginIsCheckedAgainstTheRegistry) {
-  EXPECT_EQ(TraceMgr_get_plugin_size(mgr), 0);
+  // The eight internal numbers; the XML printers (4 and 6) are not there.
+  EXPECT_EQ(TraceMgr_get_plugin_size(mgr), 8);
+  EXPECT_EQ(TraceMgr_get_internal_plugin_size(mgr), 8);
   EXPECT_EQ(TracePkg_get_default_trace_plugin(mgr), 0);
-  EXPECT_FALSE(set_default_trace_plugin(opts, 0));
-  EXPECT_EQ(errors_text(), "Error: Plugin 0 is not currently available\n");
+  EXPECT_EQ(TesselEnv_get_value(env, "env_trace_compact"), reinterpret_cast<void*>(6));
+  EXPECT_FALSE(TesselEnv_has_value(env, "env_trace_xml_dumper"));
 
-  EXPECT_EQ(TraceMgr_register_plugin(mgr, new SlicePlugin()), 0);
-  EXPECT_EQ(TraceMgr_register_plugin(mgr, new SlicePlugin()), 1);
-  EXPECT_TRUE(set_default_trace_plugin(opts, 1));
-  EXPECT_EQ(TracePkg_get_default_trace_plugin(mgr), 1);
-  EXPECT_FALSE(set_default_trace_plugin(opts, 8));
-  EXPECT_EQ(errors_text(), "Error: Plugin 8 is not currently available\n");
+  EXPECT_EQ(TraceMgr_register_plugin(mgr, new SlicePlugin()), 8);
+  EXPECT_EQ(TraceMgr_register_plugin(mgr, new SlicePlugin()), 9);
+  EXPECT_FALSE(TraceMgr_is_plugin_internal(mgr, 8));
+  EXPECT_TRUE(set_default_trace_plugin(opts, 9));
+  EXPECT_EQ(TracePkg_get_default_trace_plugin(mgr), 9);
+  EXPECT_FALSE(set_default_trace_plugin(opts, 10));
+  EXPECT_EQ(errors_text(), "Error: Plugin 10 is not currently available\n");
   EXPECT_FALSE(TracePkg_set_default_trace_plugin(mgr, -1));
   EXPECT_EQ(errors_text(), "Error: Not a proper plugin to show a trace \n");
-  EXPECT_EQ(TracePkg_get_default_trace_plugin(mgr), 1);
+  EXPECT_EQ(TracePkg_get_default_trace_plugin(mgr), 9);
 
   EXPECT_EQ(TraceMgr_show_plugins(mgr, true, 0), 0);
-  EXPECT_EQ(output(), "     0\t slice printer\n[D]  1\t slice printer\n");
-  EXPECT_EQ(TraceMgr_show_plugins(mgr, false, 2), 1);
-  EXPECT_EQ(errors_text(), "Error: Plugin 2 is not yet registered\n");
-  EXPECT_EQ(TraceMgr_execute_plugin(mgr, nullptr, 3, 0), 1);
-  EXPECT_EQ(errors_text(), "Warning: Requested plugin 3 is not available.\n");
+  EXPECT_EQ(output(),
+            "     0\t BASIC TRACE EXPLAINER - shows changes only\n"
+            "     1\t BASIC TRACE EXPLAINER - shows all variables\n"
+            "     2\t TRACE TABLE PLUGIN - symbols on column\n"
+            "     3\t TRACE TABLE PLUGIN - symbols on row\n"
+            "     5\t TRACE COMPACT PLUGIN - Shows the trace in a compact tabular fashion\n"
+            "     7\t Empty Trace Plugin\n"
+            "     8\t slice printer\n"
+            "[D]  9\t slice printer\n");
+  EXPECT_EQ(TraceMgr_show_plugins(mgr, false, 10), 1);
+  EXPECT_EQ(errors_text(), "Error: Plugin 10 is not yet registered\n");
+  EXPECT_EQ(TraceMgr_execute_plugin(mgr, nullptr, 4, 0), 1);
+  EXPECT_EQ(errors_text(), "Warning: Requested plugin 4 is not available.\n");
   EXPECT_EQ(TraceMgr_execute_plugin(mgr, nullptr, -1, -1), 0);
   EXPECT_EQ(output(), "trace 2 states 0-0\n");
 }
 
 TEST_F(TraceMgrTest, ShowingASliceChecksItAgainstTheTrace) {
-  TraceMgr_register_plugin(mgr, new SlicePlugin());
+  const int slice = TraceMgr_register_plugin(mgr, new SlicePlugin());
   struct Case {
     int from, to;
     const char* out;
@@ -157,7 +168,7 @@ TEST_F(TraceMgrTest, ShowingASliceChecksItAgainstTheTrace) {
   };
   for (const Case& c : cases) {
     TraceOpt_ptr o = TraceOpt_create_from_env(env);
-    const int r = TraceMgr_show_traces(mgr, 0, false, 1, o, 2, c.from, c.to);
+    const int r = TraceMgr_show_traces(mgr, slice, false, 1, o, 2, c.from, c.to);
     TraceOpt_destroy(o);
     EXPECT_EQ(r, *c.err == '\0' ? 0 : 1) << c.from << ":" << c.to;
     EXPECT_EQ(output(), c.out) << c.from << ":" << c.to;

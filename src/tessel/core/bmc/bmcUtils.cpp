@@ -12,6 +12,7 @@
 #include "tessel/core/opt/opt.h"
 #include "tessel/core/parser/parser.h"
 #include "tessel/core/utils/ErrorMgr.h"
+#include "tessel/core/utils/StreamMgr.h"
 #include "tessel/core/utils/TesselEnvServices.h"
 #include "tessel/core/utils/Vector.h"
 #include "tessel/core/utils/error_stops.h"
@@ -91,6 +92,13 @@ int Bmc_Utils_GetAllLoopbacks() {
 }
 const char* Bmc_Utils_GetAllLoopbacksString() {
   return kAllLoopbacksString;
+}
+
+void ErrorMgr_error_bmc_invalid_k_l(ErrorMgr_ptr errors, int k, int l) {
+  char loop[16];
+  Bmc_Utils_ConvertLoopFromInteger(l, loop, sizeof loop);
+  StreamMgr_print_error(ErrorMgr_get_stream_manager(errors),
+                        "Error: length=%d and loopback=%s are not compatible.\n", k, loop);
 }
 
 int Bmc_Utils_RelLoop2AbsLoop(int loop, int k) {

@@ -20,6 +20,7 @@
 #include "tessel/core/enc/be/BeEnc.h"
 #include "tessel/core/fsm/sexp/SexpFsm.h"
 #include "tessel/core/sat/SatIncSolver.h"
+#include "tessel/core/utils/ErrorMgr.h"
 #include "tessel/core/utils/list.h"
 #include "tessel/core/utils/utils.h"
 
@@ -55,6 +56,10 @@ int Bmc_Utils_Check_k_l(int k, int l);
 // The time after `time` on the path of bound k closing at l (the
 // no-loopback marker after the last state of a path without a loop).
 int Bmc_Utils_GetSuccTime(int time, int k, int l);
+
+// Prints "Error: length=%d and loopback=%s are not compatible." with the
+// loopback rendered as text; the command goes on.
+void ErrorMgr_error_bmc_invalid_k_l(ErrorMgr_ptr errors, int k, int l);
 
 // Asserts the circuit in the group (inlined first when rbc_inlining is
 // set, keeping the equalities).

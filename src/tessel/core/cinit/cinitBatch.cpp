@@ -7,6 +7,8 @@
 #include "tessel/core/cinit/cinit.h"
 #include "tessel/core/compile/build/compileBuild.h"
 #include "tessel/core/compile/compileFlatten.h"
+#include "tessel/core/dd/dd.h"
+#include "tessel/core/enc/bdd/BddEncOrder.h"
 #include "tessel/core/fsm/bdd/BddFsm.h"
 #include "tessel/core/opt/opt.h"
 #include "tessel/core/parser/parser.h"
@@ -72,14 +74,56 @@ struct BatchRun {
       }
       BddFsm_check_machine(TesselEnv_bdd_fsm(env));
     }
-    // Checking the properties joins here when the checkers are built; until
-    // then the run says so rather than ending as if the model had been
-    // checked.
-    StreamMgr_print_error(streams,
-                          "%s: this version can read, flatten and build models but not yet "
-                          "check them in batch mode.\n",
-                          TesselCore_get_tool_name());
-    abort_batch();
+    check_properties();
+    if (opt_verbose_level_gt(opts, 0) &&
+        Compile_print_usage(env, StreamMgr_get_output_stream(streams)) != 0)
+      abort_batch();
+    if (opt_reorder(opts)) reorder();
+    if (opt_print_reachable(opts)) {
+      if (opt_cone_of_influence(opts)) {
+        StreamMgr_print_error(streams, "WARNING: Statistics of reachable states is not currently "
+                                       "available\nin batch mode if cone of influence reduction "
+                                       "has been enabled.\n");
+        abort_batch();
+      }
+      BddFsm_print_reachable_states_info(TesselEnv_bdd_fsm(env), false, false, false,
+                                         StreamMgr_get_output_ostream(streams));
+    }
+  }
+
+  // Every property, type by type, or only the one numbered by -n. False
+  // properties are reported by their checkers; only an error aborts.
+  void check_properties() {
+    auto dba = TesselEnv_prop_db(env);
+    const int prop_no = get_prop_no(opts);
+    if (prop_no != -1) {
+      if (PropDbAccessor_check_property(dba, Prop_NoType, nullptr, prop_no) != 0) abort_batch();
+      return;
+    }
+    const struct {
+      Prop_Type type;
+      bool ignored;
+    } kinds[] = {
+        {Prop_Ctl, opt_ignore_spec(opts)},    {Prop_Compute, opt_ignore_compute(opts)},
+        {Prop_Ltl, opt_ignore_ltlspec(opts)}, {Prop_Psl, opt_ignore_pslspec(opts)},
+        {Prop_Invar, opt_ignore_invar(opts)},
+    };
+    bool failed = false;
+    for (const auto& k : kinds)
+      if (!k.ignored && PropDbAccessor_check_property(dba, k.type, nullptr, -1) != 0) failed = true;
+    if (failed) abort_batch();
+  }
+
+  void reorder() {
+    StreamMgr_print_output(streams, "\n========= starting reordering ============\n");
+    dd_reorder(TesselEnv_dd(env), get_reorder_method(opts), 10);
+    StreamMgr_print_output(streams, "\n========= after reordering ============\n");
+    if (opt_verbose_level_gt(opts, 0) &&
+        Compile_print_usage(env, StreamMgr_get_output_stream(streams)) != 0)
+      abort_batch();
+    if (BddEnc_write_var_ordering(TesselEnv_bdd_enc(env), get_output_order_file(opts),
+                                  opt_write_order_dumps_bits(opts)) != 0)
+      abort_batch();
   }
 };
 

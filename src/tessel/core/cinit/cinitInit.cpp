@@ -5,6 +5,7 @@
 // produced and keeps the process services, the options, the shell and the
 // identity record.
 #include "tessel/core/bmc/bmc.h"
+#include "tessel/core/bmc/bmcInvar.h"
 #include "tessel/core/cinit/cinit.h"
 #include "tessel/core/compile/compile.h"
 #include "tessel/core/dd/dd.h"
@@ -12,6 +13,7 @@
 #include "tessel/core/fsm/fsm.h"
 #include "tessel/core/hrc/hrc.h"
 #include "tessel/core/ltl/ltl.h"
+#include "tessel/core/mc/mcCheck.h"
 #include "tessel/core/node/NodeMgr.h"
 #include "tessel/core/opt/opt.h"
 #include "tessel/core/parser/parser.h"
@@ -78,14 +80,17 @@ void CInit_init(TesselEnv_ptr env) {
   Dd_init(env);
   Enc_init_encodings(env);
   Fsm_init(env);
-  Ltl_init(env);
   Bmc_init_opt(env);
   TracePkg_init(env);
+  McPkg_init(env);
+  Ltl_init(env);
+  Bmc_init_invar_handover(env);
   Utils_pkg_init(env);
   Simulate_Pkg_init(env);
 }
 
 void CInit_end(TesselEnv_ptr env) {
+  McPkg_quit(env);
   Utils_pkg_quit(env);
   TracePkg_quit(env);
   ProbPkg_quit(env);

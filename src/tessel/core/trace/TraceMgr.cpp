@@ -7,7 +7,10 @@
 #include "tessel/core/trace/Trace_private.h"
 #include "tessel/core/trace/exec/BaseEvaluator.h"
 #include "tessel/core/trace/exec/BaseTraceExecutor.h"
+#include "tessel/core/trace/exec/TraceExecute.h"
+#include "tessel/core/fsm/sexp/SexpFsm.h"
 #include "tessel/core/trace/plugins/TracePlugin.h"
+#include "tessel/core/trace/plugins/TraceStdPlugins.h"
 #include "tessel/core/utils/ErrorMgr.h"
 #include "tessel/core/utils/Logger.h"
 #include "tessel/core/utils/OStream.h"
@@ -144,6 +147,45 @@ void TraceMgr_set_default_plugin(TraceMgr_ptr self, int index) {
   self->default_plugin = index;
 }
 
+namespace {
+
+// The standard plugins: environment key and maker (null: not available yet).
+struct StdPlugin {
+  const char* key;
+  TracePlugin_ptr (*make)();
+};
+const StdPlugin kStdPlugins[] = {
+    {"env_trace_explainer_changes_only", [] { return TraceExplainer_create(true); }},
+    {"env_trace_explainer", [] { return TraceExplainer_create(false); }},
+    {"env_trace_table_column", [] { return TraceTable_create(TRACE_TABLE_TYPE_COLUMN); }},
+    {"env_trace_table_row", [] { return TraceTable_create(TRACE_TABLE_TYPE_ROW); }},
+    {"env_trace_xml_dumper", nullptr},
+    {"env_trace_compact", [] { return TraceCompact_create(); }},
+    {"env_trace_embedded_xml_dumper", nullptr},
+    {"etraceemptyindex", [] { return TraceEmpty_create(); }},
+};
+
+} // namespace
+
+void TraceMgr_init_plugins(TraceMgr_ptr self) {
+  TesselEnv_ptr env = self->environment;
+  const int n = static_cast<int>(std::size(kStdPlugins));
+  for (int i = 0; i < n; ++i) {
+    const StdPlugin& p = kStdPlugins[i];
+    if (p.make == nullptr) continue;
+    TraceMgr_set_plugin_at_index(self, i, p.make());
+    TesselEnv_set_value(env, p.key, reinterpret_cast<void*>(static_cast<intptr_t>(i + 1)));
+  }
+  self->internal_plugins = n;
+  if (TraceMgr_get_plugin_size(self) < n) self->plugins.resize(n, nullptr);
+}
+
+void TraceMgr_quit_plugins(TraceMgr_ptr self) {
+  for (const StdPlugin& p : kStdPlugins)
+    if (TesselEnv_has_value(self->environment, p.key))
+      TesselEnv_remove_value(self->environment, p.key);
+}
+
 int TraceMgr_execute_plugin(TraceMgr_ptr self, TraceOpt_ptr opt, int plugin_index,
                             int trace_index) {
   const int trace = trace_index < 0 ? TraceMgr_get_size(self) - 1 : trace_index;
@@ -225,11 +267,12 @@ int TraceMgr_show_plugins(TraceMgr_ptr self, bool all, int n) {
       StreamMgr_print_error(sm, "There are no registered plugins to be shown\n");
       return 1;
     }
+    // A number whose printer is not available is left out.
     for (int i = 0; i < TraceMgr_get_plugin_size(self); ++i)
-      line(i);
+      if (self->plugins.at(i) != nullptr) line(i);
     return 0;
   }
-  if (n < TraceMgr_get_plugin_size(self)) {
+  if (n < TraceMgr_get_plugin_size(self) && self->plugins.at(n) != nullptr) {
     line(n);
     return 0;
   }
@@ -357,4 +400,26 @@ TraceIter TraceMgr_get_iterator_from_label(TraceMgr_ptr self, TraceLabel label) 
                             "%s:%d:%s: invalid trace number (%d)", __FILE__, __LINE__,
                             "TraceMgr_get_iterator_from_label", s);
   return step;
+}
+
+int TraceMgr_execute_traces(TraceMgr_ptr self, BaseTraceExecutor_ptr executor, int first,
+                            int last) {
+  for (int n = first; n <= last; ++n) {
+    Trace_ptr trace = TraceMgr_get_trace_at_index(self, n - 1);
+    if (Trace_execute_trace(self->environment, trace, COMPLETE_TRACE_EXECUTOR(executor)) != 0)
+      return 1;
+  }
+  return 0;
+}
+
+int TraceMgr_execute_partial_traces(TraceMgr_ptr self, BaseTraceExecutor_ptr executor, int first,
+                                    int last) {
+  TesselEnv_ptr env = self->environment;
+  for (int n = first; n <= last; ++n) {
+    Trace_ptr trace = TraceMgr_get_trace_at_index(self, n - 1);
+    NodeList_ptr language = SexpFsm_get_symbols_list(TesselEnv_sexp_fsm(env));
+    if (Trace_execute_partial_trace(env, trace, PARTIAL_TRACE_EXECUTOR(executor), language) != 0)
+      return 1;
+  }
+  return 0;
 }

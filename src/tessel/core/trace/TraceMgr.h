@@ -99,6 +99,15 @@ int TraceMgr_show_traces(TraceMgr_ptr self, int plugin, bool all, int n, TraceOp
 // Lists the plugins (all, or n < 0) or plugin n: 0 done, 1 with a message.
 int TraceMgr_show_plugins(TraceMgr_ptr self, bool all, int n);
 
+// Registers the standard plugins under their fixed numbers (0 explainer of
+// changes, 1 explainer of all variables, 2 and 3 tables on columns and on
+// rows, 4 whole XML document, 5 compact table, 6 embedded XML, 7 empty) and
+// stores each number plus one under its environment key; a number whose
+// printer is missing stays empty. They are the internal plugins.
+void TraceMgr_init_plugins(TraceMgr_ptr self);
+// Removes the environment keys of the standard plugins.
+void TraceMgr_quit_plugins(TraceMgr_ptr self);
+
 // ---- Evaluator and executors ---------------------------------------------------
 
 // Destroys the evaluator registered before.
@@ -123,6 +132,14 @@ const char* TraceMgr_get_partial_trace_executor_desc(TraceMgr_ptr self, const ch
 // The executor of the first name in strcmp order; null when none.
 BaseTraceExecutor_ptr TraceMgr_get_default_complete_trace_executor(TraceMgr_ptr self);
 BaseTraceExecutor_ptr TraceMgr_get_default_partial_trace_executor(TraceMgr_ptr self);
+
+// Executes the traces numbered first to last (1-based, inclusive) in turn;
+// the first failure ends the run with 1, otherwise 0 (also when last <
+// first). Partial traces are completed over the symbols of the model's
+// scalar machine and the completions registered.
+int TraceMgr_execute_traces(TraceMgr_ptr self, BaseTraceExecutor_ptr executor, int first, int last);
+int TraceMgr_execute_partial_traces(TraceMgr_ptr self, BaseTraceExecutor_ptr executor, int first,
+                                    int last);
 
 // ---- Layers ------------------------------------------------------------------
 

@@ -8,6 +8,7 @@
 #include "tessel/core/trace/TraceMgr.h"
 #include "tessel/core/trace/TraceOpt.h"
 #include "tessel/core/trace/exec/BaseEvaluator.h"
+#include "tessel/core/trace/exec/BaseTraceExecutor.h"
 #include "tessel/core/utils/StreamMgr.h"
 #include "tessel/core/utils/TesselEnv.h"
 #include "tessel/core/utils/TesselEnvServices.h"
@@ -72,6 +73,7 @@ void TracePkg_init(TesselEnv_ptr env) {
     TraceMgr_destroy(TRACE_MGR(TesselEnv_remove_value(env, ENV_TRACE_MGR)));
   TraceMgr_ptr mgr = TraceMgr_create(env);
   TesselEnv_set_value(env, ENV_TRACE_MGR, mgr);
+  TraceMgr_init_plugins(mgr);
   TraceMgr_register_evaluator(mgr, BaseEvaluator_create());
   if (OptsHandler_ptr opts = TesselEnv_options(env))
     OptsHandler_add_option_trigger(opts, OPT_DEFAULT_TRACE, default_plugin_trigger, env);
@@ -80,8 +82,10 @@ void TracePkg_init(TesselEnv_ptr env) {
 void TracePkg_quit(TesselEnv_ptr env) {
   if (OptsHandler_ptr opts = TesselEnv_options(env))
     OptsHandler_remove_option_trigger(opts, OPT_DEFAULT_TRACE, default_plugin_trigger);
-  if (TesselEnv_has_value(env, ENV_TRACE_MGR))
+  if (TesselEnv_has_value(env, ENV_TRACE_MGR)) {
+    TraceMgr_quit_plugins(TesselEnv_traces(env));
     TraceMgr_destroy(TRACE_MGR(TesselEnv_remove_value(env, ENV_TRACE_MGR)));
+  }
 }
 
 bool TracePkg_set_default_trace_plugin(TraceMgr_ptr mgr, int n) {
@@ -122,4 +126,40 @@ bool TracePkg_is_visible_symbol(TesselEnv_ptr env, TraceOpt_ptr opt, node_ptr sy
   if (prefix != nullptr && name.compare(0, std::strlen(prefix), prefix) == 0) return false;
   if (regex_t* re = TraceOpt_regexp(opt)) return regexec(re, name.c_str(), 0, nullptr, 0) == 0;
   return true;
+}
+
+namespace {
+
+// Runs one kind of executor with the verbosity and output of the run, then
+// gives the executor back its own.
+int execute_with(TraceMgr_ptr mgr, BaseTraceExecutor_ptr executor, FILE* out, int verbosity, int n,
+                 int (*run)(TraceMgr_ptr, BaseTraceExecutor_ptr, int, int)) {
+  if (executor == nullptr) return 1;
+  const int old_verbosity = executor->verbosity;
+  FILE* const old_out = executor->output_stream;
+  BaseTraceExecutor_set_verbosity(executor, verbosity);
+  if (out != nullptr) BaseTraceExecutor_set_output_stream(executor, out);
+  const int first = n == 0 ? 1 : n;
+  const int last = n == 0 ? TraceMgr_get_size(mgr) : n;
+  const int result = run(mgr, executor, first, last);
+  executor->verbosity = old_verbosity;
+  executor->output_stream = old_out;
+  return result;
+}
+
+} // namespace
+
+int TracePkg_execute_traces(TesselEnv_ptr, TraceMgr_ptr mgr, FILE* out, const char* executor,
+                            int verbosity, int n) {
+  BaseTraceExecutor_ptr e = executor != nullptr
+                                ? TraceMgr_get_complete_trace_executor(mgr, executor)
+                                : TraceMgr_get_default_complete_trace_executor(mgr);
+  return execute_with(mgr, e, out, verbosity, n, TraceMgr_execute_traces);
+}
+
+int TracePkg_execute_partial_traces(TesselEnv_ptr, TraceMgr_ptr mgr, FILE* out,
+                                    const char* executor, int verbosity, int n) {
+  BaseTraceExecutor_ptr e = executor != nullptr ? TraceMgr_get_partial_trace_executor(mgr, executor)
+                                                : TraceMgr_get_default_partial_trace_executor(mgr);
+  return execute_with(mgr, e, out, verbosity, n, TraceMgr_execute_partial_traces);
 }

@@ -8,6 +8,8 @@
 #include "tessel/core/node/node.h"
 #include "tessel/core/utils/NodeList.h"
 
+#include <cstdio>
+
 struct TesselEnv;
 typedef TesselEnv* TesselEnv_ptr;
 class TraceMgr;
@@ -30,3 +32,11 @@ NodeList_ptr TracePkg_get_filtered_symbols(TesselEnv_ptr env, NodeList_ptr symbo
 // and bits dropped) starts with the hiding prefix; otherwise, with a regular
 // expression, visible when the name matches it.
 bool TracePkg_is_visible_symbol(TesselEnv_ptr env, TraceOpt_ptr opt, node_ptr symbol);
+
+// Runs the named complete (partial) executor, or the default one, over trace
+// number n (1-based), or over every registered trace when n is 0, with the
+// given verbosity and output (null: the executor's own) for the run only.
+int TracePkg_execute_traces(TesselEnv_ptr env, TraceMgr_ptr mgr, FILE* out, const char* executor,
+                            int verbosity, int n);
+int TracePkg_execute_partial_traces(TesselEnv_ptr env, TraceMgr_ptr mgr, FILE* out,
+                                    const char* executor, int verbosity, int n);

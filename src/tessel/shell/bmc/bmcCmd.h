@@ -1,5 +1,7 @@
-// The bounded-model-checking commands (bmc_setup, bmc_simulate, check_ltlspec_bmc, ...):
-// registration and removal.
+// The bounded-model-checking commands of set-up and invariants (bmc_setup,
+// gen_invar_bmc, check_invar_bmc, check_invar_bmc_inc): registration and
+// removal. The LTL commands register beside them (bmcCmdLtl.h); the flags
+// they share are parsed by bmcCmdOptions.h.
 #pragma once
 
 struct TesselEnv;

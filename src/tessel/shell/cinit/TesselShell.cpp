@@ -12,6 +12,7 @@
 #include "tessel/core/utils/utils_io.h"
 #include "tessel/shell/bdd/bddCmd.h"
 #include "tessel/shell/bmc/bmcCmd.h"
+#include "tessel/shell/bmc/bmcCmdLtl.h"
 #include "tessel/shell/cinit/cinitCmd.h"
 #include "tessel/shell/cmd/cmd.h"
 #include "tessel/shell/compile/compileCmd.h"
@@ -45,6 +46,7 @@ void CInit_init_cmd(TesselEnv_ptr env) {
   Mc_Init(env);
   cinit_AddCmd(env);
   Bmc_AddCmd(env);
+  Bmc_AddCmdLtl(env);
   Utils_init_cmd(env);
   traceCmd_init(env);
   Opt_Cmd_init(env);
@@ -60,6 +62,7 @@ void CInit_quit_cmd(TesselEnv_ptr env) {
   PropPkg_quit_cmd(env);
   Simulate_Cmd_quit(env);
   Bmc_Cmd_quit(env);
+  Bmc_Cmd_quitLtl(env);
   Bdd_End(env);
   Mc_End(env);
 }

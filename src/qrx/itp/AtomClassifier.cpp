@@ -1,0 +1,386 @@
+// Interpolation groups: atoms, clauses and symbol counts per group, the A/B
+// split with its symbol sets and atom flags, and the undo log of backtrack
+// points.
+#include "qrx/itp/AtomClassifier.h"
+
+#include "qrx/dpll/DpllSolver.h"
+#include "qrx/terms/TermBank.h"
+#include "qrx/terms/TermManager.h"
+
+#include <algorithm>
+#include <iostream>
+
+namespace qrx::itp {
+
+namespace {
+constexpr std::uint64_t NO_ITEM = ~std::uint64_t(0);
+
+void release_clause(const dpll::Clause* c) {
+  if (c != nullptr) dpll::Clause::release(const_cast<dpll::Clause*>(c));
+}
+} // namespace
+
+AtomClassifier::~AtomClassifier() {
+  for (Group& g : groups_)
+    for (const dpll::Clause* c : g.clauses)
+      release_clause(c);
+}
+
+int AtomClassifier::new_group_index() {
+  const int g = static_cast<int>(groups_.size());
+  groups_.emplace_back();
+  log_entry(NO_ITEM, TAG_ATOM | static_cast<std::uint32_t>(g));
+  return g;
+}
+
+void AtomClassifier::reset_group(int g) {
+  Group& grp = groups_[static_cast<std::size_t>(g)];
+  for (const dpll::Clause* c : grp.clauses)
+    release_clause(c);
+  grp = Group();
+  current_symbols_ = false;
+}
+
+void AtomClassifier::log_entry(std::uint64_t item, std::uint32_t tag) {
+  if (!undo_.empty()) undo_.push_back({item, static_cast<std::int32_t>(tag)});
+}
+
+const Term_* AtomClassifier::atom_term(int atom) const {
+  return atom < 0 ? nullptr : engine->var_term(atom);
+}
+
+int AtomClassifier::term_atom(const Term_* t) const {
+  return engine->term_var(t);
+}
+
+int AtomClassifier::resolve_group(int g, const char* what, int atom, const dpll::Clause* c) {
+  if (g < 0) g = current_group;
+  if (g < 0) {
+    error e(what);
+    if (c != nullptr)
+      e << *c;
+    else
+      e << atom;
+    throw Exception(e.get_message());
+  }
+  if (static_cast<std::size_t>(g) >= groups_.size())
+    groups_.resize(static_cast<std::size_t>(g) + 1);
+  return g;
+}
+
+void AtomClassifier::do_add_atom(int atom, int g, bool log) {
+  g = resolve_group(g, "No interpolation group for atom: ", atom, nullptr);
+  groups_[static_cast<std::size_t>(g)].atoms.insert(atom);
+  update_symbols(static_cast<std::size_t>(g), atom, true);
+  current_symbols_ = false;
+  if (log) log_entry(static_cast<std::uint32_t>(atom), TAG_ATOM | static_cast<std::uint32_t>(g));
+}
+
+void AtomClassifier::add_atom(int atom, int g) {
+  do_add_atom(atom, g, true);
+}
+
+void AtomClassifier::pre_add_atom(int atom, int g) {
+  do_add_atom(atom, g, false);
+}
+
+void AtomClassifier::add_atom_to_same_groups(int atom, int other) {
+  for (std::size_t g = 0; g < groups_.size(); ++g)
+    if (!groups_[g].atoms.empty() && groups_[g].atoms.count(other) != 0)
+      add_atom(atom, static_cast<int>(g));
+  current_symbols_ = false;
+}
+
+void AtomClassifier::add_clause(const dpll::Clause* c, int g) {
+  g = resolve_group(g, "No interpolation group for clause: ", -1, c);
+  const_cast<dpll::Clause*>(c)->add_ref();
+  groups_[static_cast<std::size_t>(g)].clauses.insert(c);
+  current_symbols_ = false;
+  log_entry(reinterpret_cast<std::uintptr_t>(c), static_cast<std::uint32_t>(g));
+}
+
+void AtomClassifier::add_btpoint_atom(int atom) {
+  btpoint_atoms_.insert(atom);
+  log_entry(static_cast<std::uint32_t>(atom), TAG_MARK);
+}
+
+void AtomClassifier::clear_temporary_atoms() {
+  tmp_a_.clear();
+  tmp_b_.clear();
+}
+
+void AtomClassifier::set_A_groups(const std::vector<int>& groups) {
+  a_groups_.clear();
+  for (int g : groups)
+    if (g >= 0 && static_cast<std::size_t>(g) < groups_.size()) a_groups_.insert(g);
+  build_symbols_sets();
+}
+
+void AtomClassifier::set_frontier(int k) {
+  a_groups_.clear();
+  for (int g = 0; g <= k; ++g)
+    a_groups_.insert(g);
+  if (k >= 0 && groups_.size() < static_cast<std::size_t>(k) + 1)
+    groups_.resize(static_cast<std::size_t>(k) + 1);
+  build_symbols_sets();
+}
+
+void AtomClassifier::build_symbols_sets() {
+  a_symbols_.clear();
+  b_symbols_.clear();
+  atom_flags_.assign(static_cast<std::size_t>(engine->next_var()), 0);
+  for (std::size_t g = 0; g < groups_.size(); ++g) {
+    const bool a = in_A(static_cast<int>(g));
+    for (const auto& e : groups_[g].symbols)
+      (a ? a_symbols_ : b_symbols_).insert(e.first);
+    for (int atom : groups_[g].atoms)
+      if (atom >= 0 && static_cast<std::size_t>(atom) < atom_flags_.size())
+        atom_flags_[static_cast<std::size_t>(atom)] |= a ? 1 : 2;
+  }
+  clear_temporary_atoms();
+  current_symbols_ = true;
+}
+
+void AtomClassifier::update_symbols(std::size_t g, int atom, bool add) {
+  const Term_* t = atom_term(atom);
+  if (t == nullptr) return;
+  TermManager* tm = engine->term_manager();
+  if (t->get_symbol()->get_output_type() != tm->get_bool_type()) return;
+  switch (tm->get_tag(t->get_symbol())) {
+  case SymbolTag::TRUE:
+  case SymbolTag::FALSE:
+  case SymbolTag::AND:
+  case SymbolTag::OR:
+  case SymbolTag::NOT:
+  case SymbolTag::IFF:
+    return;
+  default:
+    break;
+  }
+  auto& counts = groups_[g].symbols;
+  for (const Symbol* s : *get_term_symbols(t)) {
+    if (add) {
+      ++counts[s];
+    } else {
+      auto it = counts.find(s);
+      if (it != counts.end() && --it->second == 0) counts.erase(s);
+    }
+  }
+}
+
+const hsh::HashSet<const Symbol*>* AtomClassifier::get_term_symbols(const Term_* t) {
+  collected_.clear();
+  std::vector<const Term_*> visited;
+  auto mark = [&](const Term_* x) -> std::uint8_t& {
+    const std::size_t i = x->get_id();
+    if (i >= marks_.size()) marks_.resize(std::max(2 * marks_.size(), i + 2), 0);
+    return marks_[i];
+  };
+  walk_.clear();
+  walk_.push_back(t);
+  while (!walk_.empty()) {
+    const Term_* x = walk_.back();
+    std::uint8_t& m = mark(x);
+    if (m & 1) {
+      walk_.pop_back();
+      continue;
+    }
+    if (!(m & 2)) {
+      m |= 2;
+      visited.push_back(x);
+      collected_.insert(x->get_symbol());
+    }
+    bool done = true;
+    for (std::uint64_t i = 0; i < x->get_arity(); ++i)
+      if (!(mark(x->get_child(i)) & 1)) {
+        // A child in progress would be a cycle; terms are acyclic.
+        if (!(mark(x->get_child(i)) & 2)) {
+          walk_.push_back(x->get_child(i));
+          done = false;
+        }
+      }
+    if (done) {
+      mark(x) |= 1;
+      walk_.pop_back();
+    }
+  }
+  for (const Term_* x : visited)
+    marks_[x->get_id()] = 0;
+  return &collected_;
+}
+
+bool AtomClassifier::is_of_A(const dpll::Clause* c) const {
+  for (std::size_t g = 0; g < groups_.size(); ++g)
+    if (in_A(static_cast<int>(g)) && groups_[g].clauses.count(c) != 0) return true;
+  return false;
+}
+
+bool AtomClassifier::is_of_B(const dpll::Clause* c) const {
+  for (std::size_t g = 0; g < groups_.size(); ++g)
+    if (!in_A(static_cast<int>(g)) && groups_[g].clauses.count(c) != 0) return true;
+  return false;
+}
+
+bool AtomClassifier::atom_test(int atom, bool a_side) const {
+  const hsh::HashSet<int>& tmp = a_side ? tmp_a_ : tmp_b_;
+  if (current_symbols_) {
+    if (atom >= 0 && static_cast<std::size_t>(atom) < atom_flags_.size() &&
+        (atom_flags_[static_cast<std::size_t>(atom)] & (a_side ? 1 : 2)) != 0)
+      return true;
+    return tmp.count(atom) != 0;
+  }
+  if (tmp.count(atom) != 0) return true;
+  for (std::size_t g = 0; g < groups_.size(); ++g)
+    if (in_A(static_cast<int>(g)) == a_side && groups_[g].atoms.count(atom) != 0) return true;
+  return false;
+}
+
+bool AtomClassifier::has_atom(int atom) const {
+  if (atom == -1) return false;
+  for (const Group& g : groups_)
+    if (g.atoms.count(atom) != 0) return true;
+  return false;
+}
+
+bool AtomClassifier::has_atom(int atom, int g) const {
+  if (atom == -1 || g < 0) return false;
+  return groups_[static_cast<std::size_t>(g)].atoms.count(atom) != 0;
+}
+
+bool AtomClassifier::has_atom(const Term_* t) const {
+  const int v = term_atom(t);
+  return v != -1 && has_atom(v);
+}
+
+bool AtomClassifier::covered(const Term_* t, const hsh::HashSet<const Symbol*>* set,
+                             const hsh::HashMap<const Symbol*, std::int32_t>* counts, bool strict) {
+  TermManager* tm = engine->term_manager();
+  walk_.clear();
+  walk_.push_back(t);
+  while (!walk_.empty()) {
+    const Term_* x = walk_.back();
+    walk_.pop_back();
+    const Symbol* s = x->get_symbol();
+    if (strict || !tm->is_interpreted(s)) {
+      const bool has = set != nullptr ? set->count(s) != 0 : counts->count(s) != 0;
+      if (!has) {
+        walk_.clear();
+        return false;
+      }
+    }
+    for (std::uint64_t i = 0; i < x->get_arity(); ++i)
+      walk_.push_back(x->get_child(i));
+  }
+  return true;
+}
+
+int AtomClassifier::get_term_status(const Term_* t) {
+  if (term_is_B_pure(t)) return 1;
+  if (term_is_A_pure(t)) return 0;
+  return 2;
+}
+
+bool AtomClassifier::symbol_is_common(const Symbol* s, bool strict) const {
+  if (!strict && engine->term_manager()->is_interpreted(s)) return true;
+  return a_symbols_.count(s) != 0 && b_symbols_.count(s) != 0;
+}
+
+bool AtomClassifier::term_is_mixed(const Term_* t) {
+  if (has_atom(t)) return false;
+  int uncovered = 0;
+  for (const Group& g : groups_)
+    if (!covered(t, nullptr, &g.symbols, false) && ++uncovered >= 2) return true;
+  return false;
+}
+
+std::vector<int> AtomClassifier::get_compatible_groups(const Term_* t, bool strict) {
+  std::vector<int> out;
+  for (std::size_t g = 0; g < groups_.size(); ++g)
+    if (covered(t, nullptr, &groups_[g].symbols, strict)) out.push_back(static_cast<int>(g));
+  return out;
+}
+
+bool AtomClassifier::are_compatible(const Term_* t1, const Term_* t2, bool strict) {
+  for (const Group& g : groups_)
+    if (covered(t1, nullptr, &g.symbols, strict)) return covered(t2, nullptr, &g.symbols, strict);
+  return false;
+}
+
+void AtomClassifier::push_backtrack_point() {
+  undo_.push_back({NO_ITEM, static_cast<std::int32_t>(TAG_MARK)});
+}
+
+void AtomClassifier::pop_backtrack_point() {
+  current_symbols_ = false;
+  if (undo_.empty()) return;
+  auto decode = [](const UndoEntry& e) { return static_cast<std::uint32_t>(e.tag); };
+  std::size_t mark = undo_.size();
+  while (mark-- > 0)
+    if (decode(undo_[mark]) == TAG_MARK && undo_[mark].item == NO_ITEM) break;
+  hsh::HashSet<int> created;
+  for (std::size_t i = mark + 1; i < undo_.size(); ++i) {
+    const std::uint32_t tag = decode(undo_[i]);
+    if ((tag & TAG_MARK) == TAG_ATOM && undo_[i].item == NO_ITEM)
+      created.insert(static_cast<int>(tag & ~TAG_MARK));
+  }
+  for (int g : created)
+    reset_group(g);
+  while (undo_.size() > mark) {
+    const UndoEntry e = undo_.back();
+    undo_.pop_back();
+    const std::uint32_t tag = decode(e);
+    const int g = static_cast<int>(tag & ~TAG_MARK);
+    if ((tag & TAG_MARK) == TAG_MARK) {
+      if (e.item != NO_ITEM) btpoint_atoms_.erase(static_cast<int>(e.item));
+    } else if ((tag & TAG_ATOM) != 0) {
+      if (e.item == NO_ITEM || created.count(g) != 0) continue;
+      const int atom = static_cast<int>(e.item);
+      groups_[static_cast<std::size_t>(g)].atoms.erase(atom);
+      update_symbols(static_cast<std::size_t>(g), atom, false);
+    } else {
+      if (created.count(g) != 0) continue;
+      auto* c = reinterpret_cast<const dpll::Clause*>(e.item);
+      if (groups_[static_cast<std::size_t>(g)].clauses.erase(c) != 0) release_clause(c);
+    }
+  }
+  current_symbols_ = false;
+}
+
+void AtomClassifier::gc(bool drop_unreferenced_clauses) {
+  if (!undo_.empty())
+    throw error("the atom classifier cannot collect garbage while backtrack points are open");
+  current_symbols_ = false;
+  a_symbols_.clear();
+  b_symbols_.clear();
+  atom_flags_.clear();
+  if (!drop_unreferenced_clauses) return;
+  for (Group& g : groups_) {
+    std::vector<const dpll::Clause*> drop;
+    for (const dpll::Clause* c : g.clauses)
+      if (c->ref_count() == 1) drop.push_back(c);
+    for (const dpll::Clause* c : drop) {
+      g.clauses.erase(c);
+      release_clause(c);
+    }
+  }
+}
+
+void AtomClassifier::debug_dump() {
+  std::ostream& os = std::cout;
+  os << "BEGIN CLASSIFIER DUMP\n"
+     << "A INDICES: ";
+  for (int g : a_groups_)
+    os << g << " ";
+  os << "\nGROUPS:\n";
+  for (std::size_t g = 0; g < groups_.size(); ++g) {
+    std::vector<int> atoms(groups_[g].atoms.begin(), groups_[g].atoms.end());
+    std::sort(atoms.begin(), atoms.end());
+    os << "#" << g << ": ";
+    for (int a : atoms)
+      os << a << " ";
+    os << "\n";
+  }
+  os << "END CLASSIFIER DUMP" << std::endl;
+}
+
+} // namespace qrx::itp

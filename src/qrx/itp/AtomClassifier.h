@@ -1,0 +1,138 @@
+// Interpolation groups: which atoms and clauses of the CDCL engine belong
+// to which group, and which symbols occur in each group's atoms. An
+// interpolation query names the A groups; every other group is B. The
+// classifier answers whether a clause or an atom is of A or of B and
+// whether a term is made of A symbols, B symbols or both, and follows the
+// owner's backtrack points.
+//
+//   qrx::itp::AtomClassifier c;
+//   c.engine = &engine;                       // before anything looks at terms
+//   c.current_group = c.new_group_index();    // group 0
+//   c.add_atom(v, -1);  c.add_clause(clause, -1);
+//   c.set_A_groups({0});                      // rebuilds the symbol sets
+//   bool a = c.is_of_A(clause);
+//
+// Recorded clauses hold one reference each. Backtrack points log every
+// addition so that a pop undoes it; nothing is logged while none is open.
+#pragma once
+
+#include "qrx/dpll/Clause.h"
+#include "qrx/infrastructure/Exception.h"
+#include "qrx/infrastructure/Hashtable.h"
+#include "qrx/terms/Signature.h"
+#include "qrx/terms/TermBank.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace qrx {
+
+class DpllSolver;
+
+namespace itp {
+
+class AtomClassifier {
+public:
+  class error : public Exception {
+  public:
+    using Exception::Exception;
+  };
+
+  struct Group {
+    hsh::HashSet<int> atoms;
+    hsh::HashSet<const dpll::Clause*> clauses;
+    hsh::HashMap<const Symbol*, std::int32_t> symbols;
+  };
+
+  AtomClassifier() = default;
+  ~AtomClassifier();
+  AtomClassifier(const AtomClassifier&) = delete;
+  AtomClassifier& operator=(const AtomClassifier&) = delete;
+
+  int new_group_index();
+  std::size_t num_groups() const { return groups_.size(); }
+  void reset_group(int g);
+
+  // A negative group means the current one.
+  void add_atom(int atom, int g);
+  void pre_add_atom(int atom, int g);
+  void add_atom_to_same_groups(int atom, int other);
+  void add_clause(const dpll::Clause* c, int g);
+  void add_btpoint_atom(int atom);
+  bool is_btpoint_atom(int atom) const { return btpoint_atoms_.count(atom) != 0; }
+  void add_temporary_A_atom(int atom) { tmp_a_.insert(atom); }
+  void add_temporary_B_atom(int atom) { tmp_b_.insert(atom); }
+  void clear_temporary_atoms();
+
+  void set_A_groups(const std::vector<int>& groups);
+  void set_frontier(int k);
+  void build_symbols_sets();
+  void update_symbols(std::size_t g, int atom, bool add);
+  const hsh::HashSet<const Symbol*>* get_term_symbols(const Term_* t);
+
+  bool is_of_A(const dpll::Clause* c) const;
+  bool is_of_B(const dpll::Clause* c) const;
+  bool is_of_A(int atom) const { return atom_test(atom, true); }
+  bool is_of_B(int atom) const { return atom_test(atom, false); }
+  bool has_atom(int atom) const;
+  bool has_atom(int atom, int g) const;
+  bool has_atom(const Term_* t) const;
+
+  bool term_is_A_pure(const Term_* t) { return covered(t, &a_symbols_, nullptr, false); }
+  bool term_is_B_pure(const Term_* t) { return covered(t, &b_symbols_, nullptr, false); }
+  bool term_is_AB_mixed(const Term_* t) { return !term_is_A_pure(t) && !term_is_B_pure(t); }
+  // 1 B-pure, else 0 A-pure, else 2.
+  int get_term_status(const Term_* t);
+  bool symbol_is_common(const Symbol* s, bool strict) const;
+  bool term_is_mixed(const Term_* t);
+  std::vector<int> get_compatible_groups(const Term_* t, bool strict);
+  bool are_compatible(const Term_* t1, const Term_* t2, bool strict);
+
+  void push_backtrack_point();
+  void pop_backtrack_point();
+  // Drops the symbol sets; with drop_unreferenced_clauses also the clauses
+  // only the classifier still holds. Refused while backtrack points are
+  // open: their undo entries still name the clauses.
+  void gc(bool drop_unreferenced_clauses);
+  void debug_dump();
+
+  // The atom's term in the engine, null when it has none.
+  const Term_* atom_term(int atom) const;
+  // The engine variable of a term, -1 when it is no atom.
+  int term_atom(const Term_* t) const;
+
+  DpllSolver* engine = nullptr;
+  int current_group = -1;
+
+private:
+  struct UndoEntry {
+    std::uint64_t item;
+    std::int32_t tag;
+  };
+  static constexpr std::uint32_t TAG_ATOM = 1u << 31;
+  static constexpr std::uint32_t TAG_MARK = 3u << 30;
+
+  int resolve_group(int g, const char* what, int atom, const dpll::Clause* c);
+  void do_add_atom(int atom, int g, bool log);
+  void log_entry(std::uint64_t item, std::uint32_t tag);
+  bool atom_test(int atom, bool a_side) const;
+  bool in_A(int g) const { return a_groups_.count(g) != 0; }
+  // Coverage of t by the symbol set or the group's counts.
+  bool covered(const Term_* t, const hsh::HashSet<const Symbol*>* set,
+               const hsh::HashMap<const Symbol*, std::int32_t>* counts, bool strict);
+
+  std::vector<Group> groups_;
+  hsh::HashSet<int> btpoint_atoms_;
+  hsh::HashSet<int> tmp_a_, tmp_b_;
+  hsh::HashSet<int> a_groups_;
+  bool current_symbols_ = false;
+  hsh::HashSet<const Symbol*> a_symbols_, b_symbols_;
+  std::vector<std::uint8_t> atom_flags_;
+  std::vector<const Term_*> walk_;
+  hsh::HashSet<const Symbol*> collected_;
+  std::vector<std::uint8_t> marks_;
+  std::vector<UndoEntry> undo_;
+};
+
+} // namespace itp
+} // namespace qrx

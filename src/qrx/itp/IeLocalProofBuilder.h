@@ -1,0 +1,94 @@
+// Rewrites a refutation so that every resolution on a mixed atom (one
+// whose symbols come from more than one interpolation group) happens as
+// close to the leaves as the clauses allow: such a resolution is raised
+// above the resolutions on other atoms in its premises, until its positive
+// side is a leaf and its negative side a leaf or another mixed resolution.
+// The interpolator then finds mixed resolutions gathered in small
+// subproofs over leaves.
+//
+//   qrx::itp::IeLocalProofBuilder b(&classifier);
+//   auto* local = b.make_ie_local(refutation);   // one reference for the caller
+//
+// The given proof is never changed: every rewritten node is a new chain.
+// All walks, raising included, use explicit stacks.
+#pragma once
+
+#include "qrx/infrastructure/Exception.h"
+#include "qrx/infrastructure/Hashtable.h"
+#include "qrx/proof/Proof.h"
+#include "qrx/proof/ProofLitSet.h"
+
+#include <vector>
+
+namespace qrx::itp {
+
+class AtomClassifier;
+
+class IeLocalProofBuilder {
+public:
+  using Proof = proof::Proof;
+  using Chain = dpll::proof::BooleanResolutionChain;
+  using Lit = dpll::Lit;
+
+  class error : public Exception {
+  public:
+    using Exception::Exception;
+  };
+
+  explicit IeLocalProofBuilder(AtomClassifier* c) : classifier_(c) {}
+  ~IeLocalProofBuilder() { reset(); }
+  IeLocalProofBuilder(const IeLocalProofBuilder&) = delete;
+  IeLocalProofBuilder& operator=(const IeLocalProofBuilder&) = delete;
+
+  Chain* make_ie_local(Chain* proof);
+  void reset();
+  void find_subproofs_to_rewrite(Chain* root, std::vector<Proof*>& out);
+  void do_make_ie_local(Proof* p);
+  Proof* make_binary(Proof* p);
+  Proof* do_raise(Proof* x);
+  Proof* stitch(Proof* neg, Lit l, Proof* pos, Proof* replaced = nullptr);
+  void build_lit_set(Proof* p);
+  Chain* new_res(Proof* first);
+  void set_raised(Proof* x, Proof* y);
+  Proof* get_raised(Proof* x);
+  bool lit_set_contained(Proof* res, Proof* neg, Lit l, Proof* pos);
+
+  bool has_lit(Proof* p, Lit l) { return sets_[p].find(l); }
+  bool lit_is_removed(Proof* p, Lit l) { return !has_lit(p, l); }
+  void remove_pivot_from_lit_set(Proof* p, Lit l);
+  void update_lit_set(Proof* from, Proof* to) { sets_[to].insert(sets_[from]); }
+  void update_lit_set(Proof* p, const dpll::Clause& c);
+  bool must_raise(Lit l) const;
+  static Proof* get_first(Chain* c) { return c->first(); }
+  static Proof* get_second(Chain* c) { return c->step(0).proof; }
+  static Lit get_pivot(Chain* c) { return c->step(0).pivot; }
+  void log_proof(Proof* p, int indent);
+
+private:
+  // One pending raise: the plan decided for x and the results gathered.
+  struct Frame {
+    Proof* x;
+    int plan; // 0 known result, 1 raise in1, 2 raise in1 then stitch with v, 3 raise both
+    Proof* in1;
+    Proof* in2;
+    Lit t;
+    Proof* v;
+    Proof* r1;
+    Proof* r2;
+    int done;
+  };
+  Frame plan_raise(Proof* x);
+  Frame plan_into_p(Proof* x, Proof* n, Lit px, Chain* p);
+  Frame plan_into_n(Proof* x, Chain* n, Lit px, Proof* p);
+  void rebuild(Proof* root);
+  const dpll::Clause* leaf_clause(Proof* p) const;
+
+  AtomClassifier* classifier_;
+  hsh::HashMap<Proof*, proof::ProofLitSet> sets_;
+  hsh::HashMap<Proof*, Proof*> replacement_;
+  hsh::HashMap<Proof*, Proof*> raised_;
+  hsh::HashMap<Proof*, Proof*> binary_;
+  std::vector<Chain*> temporaries_;
+};
+
+} // namespace qrx::itp

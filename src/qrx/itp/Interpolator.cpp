@@ -1,0 +1,254 @@
+// Interpolation over resolution proofs: colours, projections of leaves,
+// the resolution rule, theory lemmas, and the iterative walk.
+#include "qrx/itp/Interpolator.h"
+
+#include "qrx/dpll/DpllSolver.h"
+#include "qrx/itp/AtomClassifier.h"
+#include "qrx/itp/TheoryAtomClassifier.h"
+#include "qrx/proof/Proof.h"
+#include "qrx/terms/TermManager.h"
+#include "qrx/theory/TheoryManager.h"
+
+#include <algorithm>
+#include <iostream>
+
+namespace qrx::itp {
+
+using dpll::Lit;
+using dpll::proof::AssumptionHyp;
+using dpll::proof::BooleanResolutionChain;
+using dpll::proof::ClauseHyp;
+using dpll::proof::TheoryLemma;
+
+Interpolator::Interpolator(DpllSolver* solver, TheoryManager* tm, AtomClassifier* classifier)
+    : solver_(solver), theory_manager_(tm), classifier_(classifier) {}
+
+Interpolator::~Interpolator() {
+  for (dpll::proof::TheoryProof* p : split_proofs_)
+    proof::release(p);
+}
+
+const Term_* Interpolator::find_in_cache(proof::Proof* p) const {
+  auto it = cache_.find(p);
+  return it == cache_.end() ? nullptr : it->second;
+}
+
+Interpolator::Color Interpolator::color(int v) const {
+  switch (algorithm_) {
+  case MCMILLAN:
+    return color_mcmillan(v);
+  case SYMMETRIC:
+    return color_symmetric(v);
+  case MCMILLAN_PRIME:
+    return color_mcmillan_prime(v);
+  default:
+    return COLOR_NONE;
+  }
+}
+
+Interpolator::Color Interpolator::color_mcmillan(int v) const {
+  return classifier_->is_of_B(v) ? COLOR_B : COLOR_A;
+}
+
+Interpolator::Color Interpolator::color_symmetric(int v) const {
+  if (classifier_->is_of_A(v)) return classifier_->is_of_B(v) ? COLOR_AB : COLOR_A;
+  return classifier_->is_btpoint_atom(v) ? COLOR_A : COLOR_B;
+}
+
+Interpolator::Color Interpolator::color_mcmillan_prime(int v) const {
+  return classifier_->is_of_A(v) || classifier_->is_btpoint_atom(v) ? COLOR_A : COLOR_B;
+}
+
+Interpolator::Color Interpolator::join(Color c1, Color c2) const {
+  if (c1 == c2) return c1;
+  if (c1 == COLOR_NONE || c2 == COLOR_AB) return c2;
+  if (c2 == COLOR_NONE) return c1;
+  return COLOR_AB;
+}
+
+Interpolator::Color Interpolator::meet(Color c1, Color c2) const {
+  if (c1 == c2 || c1 == COLOR_NONE || c2 == COLOR_AB) return c1;
+  if (c1 == COLOR_AB) return c2;
+  return COLOR_NONE;
+}
+
+const Term_* Interpolator::lit_term(Lit l) const {
+  const Term_* t = solver_->var_term(dpll::var(l));
+  if (t == nullptr) return nullptr;
+  return dpll::sign(l) ? solver_->term_manager()->make_not(t) : t;
+}
+
+const Term_* Interpolator::get_projection(ClauseHyp* leaf, Color c) {
+  TermManager* tm = solver_->term_manager();
+  const dpll::Clause& cl = *leaf->clause;
+  const Term_* acc = nullptr;
+  for (std::uint32_t i = 0; i < cl.size(); ++i) {
+    const int v = dpll::var(cl[i]);
+    if (!leq(color(v), c)) continue;
+    const Term_* t = lit_term(cl[i]);
+    if (t == nullptr) {
+      if (classifier_->is_btpoint_atom(v)) continue;
+      throw error("Invalid proxy for global atom");
+    }
+    acc = acc == nullptr ? t : tm->make_or(acc, t);
+  }
+  return acc != nullptr ? acc : tm->get_false_term();
+}
+
+const Term_* Interpolator::leaf_interpolant(ClauseHyp* leaf) {
+  TermManager* tm = solver_->term_manager();
+  if (classifier_->is_of_A(leaf->clause)) return get_projection(leaf, COLOR_B);
+  if (classifier_->is_of_B(leaf->clause)) return tm->make_not(get_projection(leaf, COLOR_A));
+  if (dynamic_cast<AssumptionHyp*>(leaf) == nullptr)
+    throw error("Hypothesis belongs neither to A nor to B");
+  const int v = dpll::var((*leaf->clause)[0]);
+  if (classifier_->is_btpoint_atom(v)) return tm->get_false_term();
+  switch (color(v)) {
+  case COLOR_NONE:
+    throw error("Unclassified assumption literal");
+  case COLOR_A:
+    return get_projection(leaf, COLOR_B);
+  case COLOR_B:
+    return tm->make_not(get_projection(leaf, COLOR_A));
+  default:
+    throw error("Assumption literal shared by A and B");
+  }
+}
+
+const Term_* Interpolator::chain_interpolant(BooleanResolutionChain* chain) {
+  TermManager* tm = solver_->term_manager();
+  const Term_* itp = find_in_cache(chain->first());
+  for (std::size_t i = 0; i < chain->num_steps(); ++i) {
+    const Lit pivot = chain->step(i).pivot;
+    const int v = dpll::var(pivot);
+    const Term_* ip = find_in_cache(chain->step(i).proof);
+    if (classifier_->is_btpoint_atom(v)) {
+      itp = tm->make_or(itp, ip);
+      continue;
+    }
+    switch (color(v)) {
+    case COLOR_NONE:
+      throw error("Unclassified pivot variable");
+    case COLOR_A:
+      itp = tm->make_or(itp, ip);
+      break;
+    case COLOR_B:
+      itp = tm->make_and(itp, ip);
+      break;
+    case COLOR_AB: {
+      const Term_* t = lit_term(pivot ^ 1);
+      const Term_* left = tm->make_or(t, itp);
+      const Term_* nt = tm->make_not(t);
+      const Term_* right = tm->make_or(nt, ip);
+      itp = tm->make_and(left, right);
+      break;
+    }
+    }
+  }
+  return itp;
+}
+
+const Term_* Interpolator::lemma_interpolant(TheoryLemma* lemma) {
+  TheoryAtomClassifier tc(classifier_);
+  tc.add_clause(*lemma->clause, false);
+  return theory_manager_->get_theory_interpolant(&tc, lemma->proof);
+}
+
+const Term_* Interpolator::get_interpolant(proof::Proof* root, Algorithm algorithm) {
+  algorithm_ = algorithm;
+  std::vector<proof::Proof*> stack{root};
+  while (!stack.empty()) {
+    proof::Proof* n = stack.back();
+    if (find_in_cache(n) != nullptr) {
+      stack.pop_back();
+    } else if (auto* leaf = dynamic_cast<ClauseHyp*>(n)) {
+      stack.pop_back();
+      store_in_cache(n, leaf_interpolant(leaf));
+    } else if (auto* chain = dynamic_cast<BooleanResolutionChain*>(n)) {
+      bool pushed = false;
+      auto need = [&](proof::Proof* p) {
+        if (find_in_cache(p) == nullptr) {
+          stack.push_back(p);
+          pushed = true;
+        }
+      };
+      need(chain->first());
+      for (std::size_t i = 0; i < chain->num_steps(); ++i)
+        need(chain->step(i).proof);
+      if (!pushed) {
+        stack.pop_back();
+        store_in_cache(n, chain_interpolant(chain));
+      }
+    } else if (auto* lemma = dynamic_cast<TheoryLemma*>(n)) {
+      stack.pop_back();
+      store_in_cache(n, lemma_interpolant(lemma));
+    } else {
+      throw error("unexpected proof node");
+    }
+  }
+  const Term_* result = find_in_cache(root);
+  cache_.clear();
+  return result;
+}
+
+Interpolator::LitSet Interpolator::get_lit_set(const dpll::Clause& c) const {
+  LitSet s;
+  for (std::uint32_t i = 0; i < c.size(); ++i)
+    s.insert(c[i]);
+  return s;
+}
+
+Interpolator::LitSet Interpolator::get_resolution(BooleanResolutionChain* chain,
+                                                  LitSets& sets) const {
+  LitSet s = sets[chain->first()];
+  for (std::size_t i = 0; i < chain->num_steps(); ++i) {
+    const Lit l = chain->step(i).pivot;
+    s.erase(l ^ 1);
+    for (Lit x : sets[chain->step(i).proof])
+      s.insert(x);
+    s.erase(l);
+  }
+  return s;
+}
+
+const Term_* Interpolator::get_term(const dpll::Clause& c) const {
+  TermManager* tm = solver_->term_manager();
+  const Term_* acc = tm->get_false_term();
+  for (std::uint32_t i = 0; i < c.size(); ++i)
+    acc = tm->make_or(acc, lit_term(c[i]));
+  return acc;
+}
+
+std::pair<const Term_*, const Term_*> Interpolator::get_AB(BooleanResolutionChain* chain) const {
+  TermManager* tm = solver_->term_manager();
+  const Term_* a = tm->get_true_term();
+  const Term_* b = a;
+  hsh::HashSet<proof::Proof*> visited;
+  std::vector<proof::Proof*> stack{chain};
+  while (!stack.empty()) {
+    proof::Proof* p = stack.back();
+    stack.pop_back();
+    if (!visited.insert(p).second) continue;
+    if (auto* h = dynamic_cast<ClauseHyp*>(p)) {
+      if (classifier_->is_of_A(h->clause))
+        a = tm->make_and(a, get_term(*h->clause));
+      else if (classifier_->is_of_B(h->clause))
+        b = tm->make_and(b, get_term(*h->clause));
+    } else if (auto* ch = dynamic_cast<BooleanResolutionChain*>(p)) {
+      stack.push_back(ch->first());
+      for (std::size_t i = 0; i < ch->num_steps(); ++i)
+        stack.push_back(ch->step(i).proof);
+    }
+  }
+  return {a, b};
+}
+
+void Interpolator::dump_lit_set(const LitSet& s) const {
+  std::vector<Lit> lits(s.begin(), s.end());
+  std::sort(lits.begin(), lits.end());
+  for (Lit l : lits)
+    std::cout << (dpll::sign(l) ? "~" : "") << dpll::var(l) << " ";
+  std::cout << std::endl;
+}
+
+} // namespace qrx::itp

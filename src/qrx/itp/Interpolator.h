@@ -1,0 +1,102 @@
+// Craig interpolants from refutations of the CDCL engine. The atom
+// classifier's A groups (chosen before the call) split the clauses into A
+// and B; every proof node gets a partial interpolant, leaves from their
+// literals, theory lemmas from the theory that made them, resolution
+// chains by the colour of each pivot. Three systems differ in the colours:
+// McMillan's, the symmetric one and the inverse of McMillan's.
+//
+//   classifier.set_A_groups({0});
+//   qrx::itp::Interpolator itp(&engine, &theory_manager, &classifier);
+//   const qrx::Term_* i = itp.get_interpolant(engine.get_unsat_proof(),
+//                                             qrx::itp::Interpolator::MCMILLAN);
+//
+// The walk is iterative and computes each shared node once per call.
+#pragma once
+
+#include "qrx/dpll/Clause.h"
+#include "qrx/infrastructure/Exception.h"
+#include "qrx/infrastructure/Hashtable.h"
+#include "qrx/terms/TermBank.h"
+
+#include <iosfwd>
+#include <utility>
+#include <vector>
+
+namespace qrx {
+
+class DpllSolver;
+class TheoryManager;
+namespace proof {
+class Proof;
+}
+namespace dpll::proof {
+class ClauseHyp;
+class BooleanResolutionChain;
+class TheoryLemma;
+class TheoryProof;
+} // namespace dpll::proof
+
+namespace itp {
+
+class AtomClassifier;
+
+class Interpolator {
+public:
+  class error : public Exception {
+  public:
+    using Exception::Exception;
+  };
+  enum Algorithm { MCMILLAN = 0, SYMMETRIC = 1, MCMILLAN_PRIME = 2 };
+  enum Color { COLOR_NONE = 0, COLOR_A = 1, COLOR_B = 2, COLOR_AB = 3 };
+  struct Lit_hash {
+    std::uint64_t operator()(dpll::Lit l) const { return static_cast<std::uint64_t>(l); }
+  };
+  using LitSet = hsh::HashSet<dpll::Lit, Lit_hash>;
+  using LitSets = hsh::HashMap<proof::Proof*, LitSet>;
+
+  Interpolator(DpllSolver* solver, TheoryManager* tm, AtomClassifier* classifier);
+  ~Interpolator();
+  Interpolator(const Interpolator&) = delete;
+  Interpolator& operator=(const Interpolator&) = delete;
+
+  // Null when the root got no partial interpolant.
+  const Term_* get_interpolant(proof::Proof* proof, Algorithm algorithm);
+
+  const Term_* find_in_cache(proof::Proof* p) const;
+  void store_in_cache(proof::Proof* p, const Term_* t) { cache_[p] = t; }
+  const Term_* get_projection(dpll::proof::ClauseHyp* leaf, Color c);
+
+  Color color(int var) const;
+  Color color_mcmillan(int var) const;
+  Color color_symmetric(int var) const;
+  Color color_mcmillan_prime(int var) const;
+  bool leq(Color c1, Color c2) const { return c1 == c2 || c1 == COLOR_NONE || c2 == COLOR_AB; }
+  Color join(Color c1, Color c2) const;
+  Color meet(Color c1, Color c2) const;
+
+  // Checking aids, not used by get_interpolant.
+  LitSet get_lit_set(const dpll::Clause& c) const;
+  LitSet get_resolution(dpll::proof::BooleanResolutionChain* chain, LitSets& sets) const;
+  const Term_* get_term(const dpll::Clause& c) const;
+  std::pair<const Term_*, const Term_*> get_AB(dpll::proof::BooleanResolutionChain* chain) const;
+  void dump_lit_set(const LitSet& s) const;
+  void debug_dump_contra_check(dpll::proof::TheoryLemma*, const Term_*) {}
+
+private:
+  // The atom term of a literal, negated for a negative literal; null when
+  // its variable has no term.
+  const Term_* lit_term(dpll::Lit l) const;
+  const Term_* leaf_interpolant(dpll::proof::ClauseHyp* leaf);
+  const Term_* chain_interpolant(dpll::proof::BooleanResolutionChain* chain);
+  const Term_* lemma_interpolant(dpll::proof::TheoryLemma* lemma);
+
+  DpllSolver* solver_;
+  TheoryManager* theory_manager_;
+  AtomClassifier* classifier_;
+  Algorithm algorithm_ = MCMILLAN;
+  hsh::HashMap<proof::Proof*, const Term_*> cache_;
+  std::vector<dpll::proof::TheoryProof*> split_proofs_;
+};
+
+} // namespace itp
+} // namespace qrx

@@ -1,0 +1,36 @@
+// The PSL entry of the checking commands: a PSL property goes to the
+// checker of its subset (LTL or CTL) through the property's verification.
+#include "tessel/core/compile/cmp_struct.h"
+#include "tessel/core/mc/mcCheck.h"
+#include "tessel/core/opt/opt.h"
+#include "tessel/core/prob/PropDbAccessor.h"
+#include "tessel/core/trans/GenericTrans.h"
+#include "tessel/core/utils/ErrorMgr.h"
+#include "tessel/core/utils/StreamMgr.h"
+#include "tessel/core/utils/TesselEnvServices.h"
+
+int Mc_check_psl_property(TesselEnv_ptr env, Prop_ptr prop) {
+  OptsHandler_ptr opts = TesselEnv_options(env);
+  if (cmp_struct_get_build_model(cmps) || opt_cone_of_influence(opts))
+    return ErrorMgr_protect(TesselEnv_errors(env), [&] { Prop_verify(prop); }) != 0 ? 1 : 0;
+  StreamMgr_ptr streams = TesselEnv_streams(env);
+  const char* method = TransType_to_string(get_partition_method(opts));
+  StreamMgr_print_error(streams, "The current partition method %s has not yet be computed.\n",
+                        method);
+  StreamMgr_print_error(
+      streams, "Use \t \"build_model -f -m %s\"\nto build the transition relation.\n", method);
+  return 1;
+}
+
+int Mc_check_psl_spec(TesselEnv_ptr env, int index) {
+  PropDbAccessor_ptr dba = TesselEnv_prop_db(env);
+  if (index != -1) {
+    Prop_ptr prop = PropDbAccessor_get_prop_at_index(dba, index);
+    if (Prop_check_type(prop, Prop_Psl) != 0) return 1;
+    return Mc_check_psl_property(env, prop);
+  }
+  for (Prop_ptr prop : PropDbAccessor_prepare_prop_list(dba, Prop_Psl)) {
+    if (Prop_is_psl_ltl(prop) && Mc_check_psl_property(env, prop) != 0) return 1;
+  }
+  return 0;
+}
