@@ -294,6 +294,7 @@ TEST_F(PropTest, ConesOfInfluenceAndTheirOrder) {
 
 TEST_F(PropTest, VerificationWithoutACheckerIsAnErrorNotAVerdict) {
   Prop_register_checker(env, PROP_CHECKER_CTL, record);
+  Prop_register_checker(env, PROP_CHECKER_LTL, nullptr);
   unset_use_coi_size_sorting(opts);
   EXPECT_EQ(1, PropDbAccessor_check_property(dba, Prop_NoType, nullptr, -1));
   EXPECT_NE(std::string::npos,

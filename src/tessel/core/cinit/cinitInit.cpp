@@ -12,6 +12,7 @@
 #include "tessel/core/enc/enc.h"
 #include "tessel/core/fsm/fsm.h"
 #include "tessel/core/hrc/hrc.h"
+#include "tessel/core/ltl/ltl.h"
 #include "tessel/core/mc/mcCheck.h"
 #include "tessel/core/node/NodeMgr.h"
 #include "tessel/core/opt/opt.h"
@@ -82,6 +83,7 @@ void CInit_init(TesselEnv_ptr env) {
   Bmc_init_opt(env);
   TracePkg_init(env);
   McPkg_init(env);
+  Ltl_init(env);
   Bmc_init_invar_handover(env);
   Utils_pkg_init(env);
   Simulate_Pkg_init(env);
@@ -93,6 +95,7 @@ void CInit_end(TesselEnv_ptr env) {
   TracePkg_quit(env);
   ProbPkg_quit(env);
   Bmc_Quit(env);
+  Ltl_quit(env);
   Fsm_quit(env);
   Enc_quit_encodings(env);
   WffPkg_quit(env);

@@ -1,13 +1,20 @@
 // The property commands. `show_property` lists the property database, all of
 // it or filtered by type, status, index or name, as a table or as XML, on the
-// output stream, through the pager or into a file. Indices given as text are
-// checked by `PropShell_get_prop_index_from_string`, which the other commands
-// that name a property use too.
+// output stream, through the pager or into a file; `add_property` adds a
+// property of a type, optionally named; `check_property` verifies properties
+// of any type (one by index or name, all of a type, or a new formula);
+// `convert_property_to_invar` adds the invariants that G and AG properties
+// state. Indices given as text are checked by
+// `PropShell_get_prop_index_from_string`, which the other commands that name
+// a property use too.
 #include "tessel/shell/prop/propCmd.h"
 
 #include "tessel/core/compile/cmp_struct.h"
 #include "tessel/core/compile/compile.h"
+#include "tessel/core/node/contexts.h"
+#include "tessel/core/parser/parser.h"
 #include "tessel/core/prob/PropDbAccessor.h"
+#include "tessel/core/utils/ErrorMgr.h"
 #include "tessel/core/utils/StreamMgr.h"
 #include "tessel/core/utils/TesselEnv.h"
 #include "tessel/core/utils/TesselEnvServices.h"
@@ -15,6 +22,7 @@
 #include "tessel/shell/cmd/cmd.h"
 
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -203,6 +211,308 @@ int CommandShowProperty(TesselEnv_ptr env, int argc, char** argv) {
   return result;
 }
 
+constexpr Cmd_CommandTexts ADD_PROPERTY_TEXTS = {
+    .help = "Command add_property: adds a property to the property database\n"
+            "\n"
+            "usage: add_property [-h] [(-c | -l | -i | -s | -q) -p \"formula\" [IN context] ] [-n "
+            "\"name\"]\n"
+            "\n"
+            "Adds a property of the given type to the property database, where the\n"
+            "checking commands find it. The formula is given with -p or as the only\n"
+            "argument; a name must not be taken by another property.\n"
+            "\n"
+            "Command options:\n"
+            "    -c, -l, -i, -s, -q\n"
+            "\n"
+            "        A CTL, LTL, invariant, PSL or quantitative (COMPUTE) property.\n"
+            "\n"
+            "    -p \"formula\"\n"
+            "\n"
+            "        The property, of the type given before.\n"
+            "\n"
+            "    -n \"name\"\n"
+            "\n"
+            "        The name of the property.\n",
+    .usage = "usage: add_property [-h] [(-c | -l | -i | -s | -q) -p \"formula\" [IN context] ] [-n "
+             "\"name\"]\n"
+             "  -h \t\tPrints the command usage.\n"
+             "  -c \t\tAdds a CTL property.\n"
+             "  -l \t\tAdds an LTL property.\n"
+             "  -i \t\tAdds an INVAR property.\n"
+             "  -s \t\tAdds a PSL property.\n"
+             "  -q \t\tAdds a quantitative (COMPUTE) property.\n"
+             "  -p \"formula\"\tThe property to be added. It must be of the type specified.\n"
+             "  -n \"name\"\tSets the name of the property to \"name\"\n",
+};
+
+// The property type of a type option, Prop_NoType for any other option.
+Prop_Type type_of_option(int c, bool with_psl) {
+  switch (c) {
+  case 'c':
+    return Prop_Ctl;
+  case 'l':
+    return Prop_Ltl;
+  case 'i':
+    return Prop_Invar;
+  case 's':
+    return with_psl ? Prop_Psl : Prop_NoType;
+  case 'q':
+    return Prop_Compute;
+  default:
+    return Prop_NoType;
+  }
+}
+
+int CommandAddProperty(TesselEnv_ptr env, int argc, char** argv) {
+  StreamMgr_ptr streams = TesselEnv_streams(env);
+  PropDbAccessor_ptr dba = TesselEnv_prop_db(env);
+  Prop_Type type = Prop_NoType;
+  const char* formula = nullptr;
+  const char* name_text = nullptr;
+
+  Utils_getopt_state st;
+  Utils_getopt_init(&st);
+  for (int c; (c = Utils_getopt(&st, argc, argv, "hlcisqp:n:")) != -1;) {
+    const Prop_Type t = type_of_option(c, true);
+    if (t != Prop_NoType) {
+      if (type != Prop_NoType) return Cmd_CommandUsage(env, ADD_PROPERTY_TEXTS);
+      type = t;
+    } else if (c == 'p') {
+      if (type == Prop_NoType || formula != nullptr)
+        return Cmd_CommandUsage(env, ADD_PROPERTY_TEXTS);
+      formula = st.optarg;
+    } else if (c == 'n') {
+      if (name_text != nullptr) return Cmd_CommandUsage(env, ADD_PROPERTY_TEXTS);
+      name_text = st.optarg;
+    } else {
+      return Cmd_CommandUsage(env, ADD_PROPERTY_TEXTS);
+    }
+  }
+  if (formula == nullptr) {
+    if (argc - st.optind != 1) return Cmd_CommandUsage(env, ADD_PROPERTY_TEXTS);
+    formula = argv[st.optind];
+  } else if (argc != st.optind) {
+    return Cmd_CommandUsage(env, ADD_PROPERTY_TEXTS);
+  }
+
+  node_ptr name = Nil;
+  if (name_text != nullptr) {
+    node_ptr parsed = Nil;
+    if (Parser_ReadIdentifierExprFromString(env, name_text, &parsed) != 0 || parsed == Nil) {
+      StreamMgr_print_error(streams, "Parsing error: expected a property name.\n");
+      return Cmd_CommandUsage(env, ADD_PROPERTY_TEXTS);
+    }
+    name = CompileFlatten_concat_contexts(env, Nil, car(parsed));
+    if (PropDbAccessor_get_prop_name_index(dba, name) != -1) {
+      StreamMgr_print_error(streams, "The property database already contains a property named \"");
+      StreamMgr_nprint_error(streams, TesselEnv_wff_printer(env), "%N", name);
+      StreamMgr_print_error(streams, "\"\n");
+      return 1;
+    }
+  }
+  if (type == Prop_NoType) return Cmd_CommandUsage(env, ADD_PROPERTY_TEXTS);
+  if (Compile_check_if_flattening_was_built(env, StreamMgr_get_error_stream(streams)) != 0)
+    return 1;
+  return PropDbAccessor_prop_parse_and_add(dba, TesselEnv_symb_table(env), formula, type, name) ==
+                 -1
+             ? 1
+             : 0;
+}
+
+constexpr Cmd_CommandTexts CHECK_PROPERTY_TEXTS = {
+    .help = "Command check_property: checks properties of the property database\n"
+            "\n"
+            "usage: check_property [-h] [-n number | -P \"name\"] | [-c | -l | -i | -s | -q [-p "
+            "\"formula\"]]\n"
+            "\n"
+            "Checks properties with the checker of their type: the one with the given\n"
+            "index or name, all those of a type, a new formula of a type (added to the\n"
+            "database first), or, without options, every property. The BDD model must\n"
+            "have been built.\n"
+            "\n"
+            "Command options:\n"
+            "    -n number, -P \"name\"\n"
+            "\n"
+            "        The property with that index or name.\n"
+            "\n"
+            "    -c, -l, -i, -s, -q\n"
+            "\n"
+            "        The CTL, LTL, invariant, PSL or COMPUTE properties.\n"
+            "\n"
+            "    -p \"formula\"\n"
+            "\n"
+            "        A formula of the type given before.\n",
+    .usage = "usage: check_property [-h]\n"
+             "       [-n number |  -P \"name\"] | [-c | -l | -i | -s | -q [-p \"formula\"]]\n"
+             "  -h \t\t Prints the command usage.\n"
+             "  -n number \t Checks property number.\n"
+             "  -P \"name\" \t Checks property name.\n"
+             "  -c \t\t Checks CTL properties.\n"
+             "  -l \t\t Checks LTL properties.\n"
+             "  -i \t\t Checks INVAR properties.\n"
+             "  -s \t\t Checks PSL properties.\n"
+             "  -q \t\t Checks COMPUTE properties.\n"
+             "  -p \"formula\"\t Checks the given formula.\n",
+};
+
+int CommandCheckProperty(TesselEnv_ptr env, int argc, char** argv) {
+  StreamMgr_ptr streams = TesselEnv_streams(env);
+  PropDbAccessor_ptr dba = TesselEnv_prop_db(env);
+  Prop_Type type = Prop_NoType;
+  const char* formula = nullptr;
+  int index = -1;
+
+  Utils_getopt_state st;
+  Utils_getopt_init(&st);
+  for (int c; (c = Utils_getopt(&st, argc, argv, "hn:p:clisqP:")) != -1;) {
+    const Prop_Type t = type_of_option(c, true);
+    if (t != Prop_NoType) {
+      if (type != Prop_NoType || index != -1) return Cmd_CommandUsage(env, CHECK_PROPERTY_TEXTS);
+      type = t;
+    } else if (c == 'n' || c == 'P') {
+      if (type != Prop_NoType || formula != nullptr || index != -1)
+        return Cmd_CommandUsage(env, CHECK_PROPERTY_TEXTS);
+      if (c == 'n') {
+        index = PropShell_get_prop_index_from_string(dba, st.optarg);
+        if (index == -1) return 1;
+      } else {
+        index = PropDbAccessor_prop_parse_name(dba, st.optarg);
+        if (index == -1) {
+          StreamMgr_print_error(streams, "No property named \"%s\"\n", st.optarg);
+          return 1;
+        }
+      }
+    } else if (c == 'p') {
+      if (type == Prop_NoType || index != -1 || formula != nullptr)
+        return Cmd_CommandUsage(env, CHECK_PROPERTY_TEXTS);
+      formula = st.optarg;
+    } else {
+      return Cmd_CommandUsage(env, CHECK_PROPERTY_TEXTS);
+    }
+  }
+  if (argc != st.optind) return Cmd_CommandUsage(env, CHECK_PROPERTY_TEXTS);
+  if (Compile_check_if_model_was_built(env, StreamMgr_get_error_stream(streams), false) != 0)
+    return 1;
+  return PropDbAccessor_check_property(dba, type, formula, index);
+}
+
+constexpr Cmd_CommandTexts CONVERT_PROPERTY_TO_INVAR_TEXTS = {
+    .help = "Command convert_property_to_invar: adds the invariants that G and AG properties "
+            "state\n"
+            "\n"
+            "usage: convert_property_to_invar [-h] [-n number | -P \"name\" | -l -p \"(G "
+            "next-expression)\" | -c -p \"(AG next-expression)\"]\n"
+            "\n"
+            "For each LTL property G p and each CTL property AG p whose p has no temporal\n"
+            "operator, adds the invariant p to the property database. Without options\n"
+            "every property of the database is converted; -n and -P convert one of\n"
+            "them, -p a formula whose type -l or -c gives.\n"
+            "\n"
+            "Command options:\n"
+            "    -n number, -P \"name\"\n"
+            "\n"
+            "        The property with that index or name.\n"
+            "\n"
+            "    -p \"formula\"\n"
+            "\n"
+            "        A formula, LTL with -l or CTL with -c.\n",
+    .usage = "For each model property that is convertible to an invarspec,\n"
+             "convert it and add it to the property database.\n"
+             "usage: convert_property_to_invar [-n number | -P \"name\" |\n"
+             "       -l -p \"(G next expression)\" | -c -p \"(AG next-expression)\"]\n"
+             "  -h \t\t Prints the command usage.\n"
+             "  -n number \t Convert CTL or LTL property with index ``number''.\n"
+             "  -P \"name\" \t Convert CTL or LTL property named ``name''.\n"
+             "  -p \"formula\" \t Convert the given CTL or LTL formula.\n"
+             "  -l \t\t Use with -p to specify that the formula is in LTL\n"
+             "  -c \t\t Use with -p to specify that the formula is in CTL\n",
+};
+
+// Adds the invariant of each convertible property to the database.
+void convert_props_to_invar(PropDbAccessor_ptr dba, const std::vector<Prop_ptr>& props) {
+  for (Prop_ptr p : props) {
+    if (Prop_ptr invar = Prop_convert_to_invar(p)) PropDbAccessor_add(dba, invar);
+  }
+}
+
+int CommandConvertPropertyToInvar(TesselEnv_ptr env, int argc, char** argv) {
+  StreamMgr_ptr streams = TesselEnv_streams(env);
+  PropDbAccessor_ptr dba = TesselEnv_prop_db(env);
+  int index = -1;
+  const char* formula = nullptr;
+  Prop_Type type = Prop_NoType;
+  bool chosen = false;
+  bool after_formula = false;
+
+  Utils_getopt_state st;
+  Utils_getopt_init(&st);
+  for (int c; (c = Utils_getopt(&st, argc, argv, "hn:p:P:lc")) != -1;) {
+    if (after_formula && c != 'l' && c != 'c')
+      return Cmd_CommandUsage(env, CONVERT_PROPERTY_TO_INVAR_TEXTS);
+    after_formula = false;
+    switch (c) {
+    case 'n':
+    case 'P':
+      if (chosen) return Cmd_CommandUsage(env, CONVERT_PROPERTY_TO_INVAR_TEXTS);
+      chosen = true;
+      if (c == 'n') {
+        index = PropShell_get_prop_index_from_string(dba, st.optarg);
+        if (index == -1) return 1;
+      } else {
+        index = PropDbAccessor_prop_parse_name(dba, st.optarg);
+        if (index == -1) {
+          StreamMgr_print_error(streams, "No property named \"%s\"\n", st.optarg);
+          return 1;
+        }
+      }
+      break;
+    case 'p':
+      if (chosen) return Cmd_CommandUsage(env, CONVERT_PROPERTY_TO_INVAR_TEXTS);
+      chosen = true;
+      after_formula = true;
+      formula = st.optarg;
+      break;
+    case 'l':
+    case 'c':
+      if (type != Prop_NoType) return Cmd_CommandUsage(env, CONVERT_PROPERTY_TO_INVAR_TEXTS);
+      type = type_of_option(c, false);
+      break;
+    default:
+      return Cmd_CommandUsage(env, CONVERT_PROPERTY_TO_INVAR_TEXTS);
+    }
+  }
+  if (argc != st.optind) return Cmd_CommandUsage(env, CONVERT_PROPERTY_TO_INVAR_TEXTS);
+  if (Compile_check_if_flattening_was_built(env, StreamMgr_get_error_stream(streams)) != 0)
+    return 1;
+  if (formula != nullptr && type == Prop_NoType)
+    return Cmd_CommandUsage(env, CONVERT_PROPERTY_TO_INVAR_TEXTS);
+
+  int result = 0;
+  const int status = ErrorMgr_protect(TesselEnv_errors(env), [&] {
+    if (index != -1) {
+      convert_props_to_invar(dba, {PropDbAccessor_get_prop_at_index(dba, index)});
+    } else if (formula != nullptr) {
+      Prop_ptr prop = Prop_create_from_string(env, formula, type);
+      if (prop == nullptr) {
+        StreamMgr_print_error(
+            streams, "Error while parsing formula: %s\nHave you set the correct formula type?\n",
+            formula);
+        result = 1;
+        return;
+      }
+      convert_props_to_invar(dba, {prop});
+      Prop_destroy(prop);
+    } else {
+      std::vector<Prop_ptr> all;
+      for (int i = 0; i < PropDbAccessor_get_size(dba); ++i) {
+        if (Prop_ptr p = PropDbAccessor_get_prop_at_index(dba, i)) all.push_back(p);
+      }
+      convert_props_to_invar(dba, all);
+    }
+  });
+  return status != 0 ? 1 : result;
+}
+
 } // namespace
 
 int PropShell_check_prop_index(PropDbAccessor_ptr dba, int index) {
@@ -249,10 +559,18 @@ int PropShell_get_prop_index_from_string(PropDbAccessor_ptr dba, const char* tex
 void PropPkg_init_cmd(TesselEnv_ptr env) {
   static constexpr Cmd_CommandRow commands[] = {
       {.name = "show_property", .fp = CommandShowProperty, .texts = &SHOW_PROPERTY_TEXTS},
+      {.name = "add_property", .fp = CommandAddProperty, .texts = &ADD_PROPERTY_TEXTS},
+      {.name = "check_property", .fp = CommandCheckProperty, .texts = &CHECK_PROPERTY_TEXTS},
+      {.name = "convert_property_to_invar",
+       .fp = CommandConvertPropertyToInvar,
+       .texts = &CONVERT_PROPERTY_TO_INVAR_TEXTS},
   };
   Cmd_CommandAddTable(env, commands);
 }
 
 void PropPkg_quit_cmd(TesselEnv_ptr env) {
-  Cmd_CommandRemove(env, "show_property");
+  for (const char* name :
+       {"show_property", "add_property", "check_property", "convert_property_to_invar"}) {
+    if (!Cmd_CommandRemove(env, name)) return;
+  }
 }
