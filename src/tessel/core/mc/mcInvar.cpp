@@ -554,9 +554,11 @@ void check_invariant(TesselEnv_ptr env, Prop_ptr prop, McInvarCheckStrategy stra
   if (strategy == MC_INVAR_BDD_BMC) {
     const auto* hooks =
         static_cast<const McInvarBmcHooks*>(TesselEnv_get_value(env, MC_INVAR_BMC_HOOKS));
-    if (hooks == nullptr || hooks->induction == nullptr || hooks->een_sorensson == nullptr)
+    // Without the hand-over, or without a BE machine to hand over (BMC not
+    // set up), there is nothing to switch to.
+    if (hooks == nullptr || hooks->induction == nullptr || hooks->een_sorensson == nullptr ||
+        Prop_compute_ground_be_fsm(env, prop) == nullptr)
       ErrorMgr_rpterr(TesselEnv_errors(env), "%s", kNoBmc);
-    Prop_compute_ground_be_fsm(env, prop);
     fsm_types |= FSM_TYPE_BE;
   }
   BddFsm_ptr ground = Prop_get_bdd_fsm(prop);
