@@ -69,8 +69,7 @@ void check_result(TesselEnv_ptr env, SatSolverResult r, const char* fn, int line
 // "invariant " and the property as prop_print_method says; the formula form
 // ends with a blank, so that verdicts read "-- invariant p  is true".
 void print_invariant(TesselEnv_ptr env, Prop_ptr prop, OStream_ptr out) {
-  OStream_printf(out, "invariant ");
-  Prop_print(prop, out, static_cast<PropPrintMethod>(get_prop_print_method(opts_of(env))));
+  print_invar(out, prop, static_cast<PropPrintMethod>(get_prop_print_method(opts_of(env))));
 }
 
 OStream_ptr output(TesselEnv_ptr env) {
