@@ -63,7 +63,7 @@ public:
     }
     SexpFsm_destroy(sexp);
 
-    bdd_ptr s = BddEnc_get_state_frozen_vars_cube(enc);
+    bdd_ptr s = BddEnc_get_state_vars_cube(enc);
     bdd_ptr i = BddEnc_get_input_vars_cube(enc);
     bdd_ptr n = BddEnc_get_next_state_vars_cube(enc);
     ClusterOptions_ptr o = ClusterOptions_create(TesselEnv_options(env));

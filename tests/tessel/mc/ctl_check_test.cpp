@@ -336,6 +336,10 @@ TEST_F(CheckerTest, VerdictsTracesAndNumbersAreStoredInTheProperties) {
       << errors_text();
   EXPECT_EQ(output(), "-- specification AG x < 3  is false\n"
                       "-- as demonstrated by the following execution sequence\n"
+                      "Trace Description: CTL Counterexample \n"
+                      "Trace Type: Counterexample \n"
+                      "  -> State: 1.1 <-\n    x = 0\n  -> State: 1.2 <-\n    x = 1\n"
+                      "  -> State: 1.3 <-\n    x = 2\n  -> State: 1.4 <-\n    x = 3\n"
                       "-- specification AG (x < 3 -> EX x > 0)  is true\n"
                       "-- specification (AF x = 2 & EF x = 3)  is true\n"
                       "-- the result of MIN [ x = 1 , x = 3 ]  is 2\n");

@@ -203,6 +203,35 @@ const std::vector<Model>& models() {
        {{"x != 0", [](const S& s, const S&) { return s[0] != 0; }},
         {"x != 6 & x != 0", [](const S& s, const S&) { return s[0] != 6 && s[0] != 0; }},
         {"x = 6 -> !up", [](const S& s, const S& i) { return !(s[0] == 6 && i[0]); }, true}}},
+      {"frozen switch",
+       "MODULE main\nFROZENVAR f : boolean;\nVAR x : 0..3;\n"
+       "ASSIGN init(x) := 0; next(x) := case f & x < 3 : x + 1; f : 0; TRUE : x; esac;\n",
+       {2, 4},
+       {},
+       [](const S& s) { return s[1] == 0; },
+       always,
+       [](const S& s, const S&) {
+         const int x = s[1];
+         return std::vector<S>{{s[0], s[0] ? (x < 3 ? x + 1 : 0) : x}};
+       },
+       {{"x != 3", [](const S& s, const S&) { return s[1] != 3; }},
+        {"!(x = 1 & !f)", [](const S& s, const S&) { return !(s[1] == 1 && !s[0]); }},
+        {"f | x = 0", [](const S& s, const S&) { return s[0] || s[1] == 0; }}}},
+      {"token passed or kept, with a flag of the last holder",
+       "MODULE main\nVAR t : 0..2; g : boolean;\n"
+       "ASSIGN init(t) := 0; init(g) := FALSE;\n"
+       "next(t) := {t, (t + 1) mod 3}; next(g) := t = 2;\n",
+       {3, 2},
+       {},
+       [](const S& s) { return s[0] == 0 && s[1] == 0; },
+       always,
+       [](const S& s, const S&) {
+         const int g = s[0] == 2 ? 1 : 0;
+         return std::vector<S>{{s[0], g}, {(s[0] + 1) % 3, g}};
+       },
+       {{"!(g & t = 0)", [](const S& s, const S&) { return !(s[1] && s[0] == 0); }},
+        {"!(g & t = 1)", [](const S& s, const S&) { return !(s[1] && s[0] == 1); }},
+        {"!(g & t = 2)", [](const S& s, const S&) { return !(s[1] && s[0] == 2); }}}},
   };
   return table;
 }
@@ -448,19 +477,14 @@ TEST_F(InvarBmcTest, OutcomesOfBoundedModelChecking) {
   }
 }
 
-TEST_F(InvarBmcTest, UnknownAlgorithmIsAnError) {
+TEST_F(InvarBmcTest, AnIncrementalAlgorithmCannotBeChosenForTheHandOver) {
   build_with_be();
-  set_check_invar_bddbmc_heuristic_threshold(opts, 0);
-  ASSERT_TRUE(OptsHandler_set_option_value(opts, "bmc_invar_alg", "zigzag"));
-  Prop_ptr prop = Prop_create_from_string(env, "x != 2", Prop_Invar);
-  EXPECT_NE(
-      0, protect([&] { Mc_CheckInvar_With_Strategy(env, prop, MC_INVAR_BDD_BMC, nullptr, true); }));
+  // The option refuses it, so the hand-over always gets a classic or an
+  // Een-Sorensson run.
+  EXPECT_FALSE(OptsHandler_set_option_value(opts, "bmc_invar_alg", "zigzag"));
+  EXPECT_NE(std::string::npos,
+            errors_text().find("The available INVAR solving (non-incremental) algorithms are:"));
   EXPECT_EQ(0, bmc.calls);
-  const std::string text = errors_text();
-  EXPECT_NE(std::string::npos, text.find("'zigzag' is an invalid algorithm for BDD-BMC approach.\n"
-                                         "Valid names are 'classic' and 'een-sorensson'.\n"));
-  EXPECT_NE(std::string::npos, text.find("Error in BMC check!"));
-  Prop_destroy(prop);
 }
 
 TEST_F(InvarTest, HandOverToBmcWithoutBmcIsAnError) {

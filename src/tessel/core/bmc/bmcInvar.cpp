@@ -6,6 +6,7 @@
 #include "tessel/core/bmc/bmcTrace.h"
 #include "tessel/core/bmc/bmcUtils.h"
 #include "tessel/core/enc/booleanize.h"
+#include "tessel/core/mc/mcInvar.h"
 #include "tessel/core/opt/opt.h"
 #include "tessel/core/prob/prop/Prop_Rewriter.h"
 #include "tessel/core/sat/sat.h"
@@ -627,4 +628,22 @@ int Bmc_GenSolveInvarFalsification(TesselEnv_ptr env, Prop_ptr prop, int max_k, 
                            : "between " + std::to_string(b) + " and " + std::to_string(end - 1));
   }
   return 0;
+}
+
+namespace {
+
+// Induction that fails leaves the invariant undecided; no solver is an error.
+int handover_induction(TesselEnv_ptr env, BeFsm_ptr fsm, node_ptr p, Trace_ptr* trace,
+                       NodeList_ptr symbols) {
+  const int r = Bmc_induction_algorithm(env, fsm, p, trace, symbols);
+  return r == 1 ? 3 : r;
+}
+
+} // namespace
+
+void Bmc_init_invar_handover(TesselEnv_ptr env) {
+  McInvarBmcHooks hooks;
+  hooks.induction = handover_induction;
+  hooks.een_sorensson = Bmc_een_sorensson_algorithm_without_dump;
+  Mc_set_invar_bmc_hooks(env, &hooks);
 }

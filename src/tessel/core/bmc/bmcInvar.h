@@ -59,3 +59,8 @@ int Bmc_GenSolveInvarZigzag(TesselEnv_ptr env, Prop_ptr prop, int max_k);
 int Bmc_GenSolveInvarDual(TesselEnv_ptr env, Prop_ptr prop, int max_k, int closure);
 // step (> 0) bounds per solve; 0, or 1 when no solver.
 int Bmc_GenSolveInvarFalsification(TesselEnv_ptr env, Prop_ptr prop, int max_k, int step);
+
+// Gives BDD invariant checking its hand-over to SAT (the "bdd-bmc"
+// strategy): classic induction and Een-Sorensson. Called at start-up after
+// the BDD checkers.
+void Bmc_init_invar_handover(TesselEnv_ptr env);

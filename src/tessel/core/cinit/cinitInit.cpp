@@ -5,6 +5,7 @@
 // produced and keeps the process services, the options, the shell and the
 // identity record.
 #include "tessel/core/bmc/bmc.h"
+#include "tessel/core/bmc/bmcInvar.h"
 #include "tessel/core/cinit/cinit.h"
 #include "tessel/core/compile/compile.h"
 #include "tessel/core/dd/dd.h"
@@ -81,6 +82,7 @@ void CInit_init(TesselEnv_ptr env) {
   Bmc_init_opt(env);
   TracePkg_init(env);
   McPkg_init(env);
+  Bmc_init_invar_handover(env);
   Utils_pkg_init(env);
   Simulate_Pkg_init(env);
 }

@@ -249,7 +249,7 @@ BddFsm_ptr FsmBuilder_create_bdd_fsm(FsmBuilder_ptr self, BddEnc_ptr enc, SexpFs
   refuse_infinite(st, SexpFsm_get_vars(sexp_fsm), "BDD");
   commit_layers(enc, st, SexpFsm_get_vars(sexp_fsm));
   DDMgr_ptr dd = BddEnc_get_dd_manager(enc);
-  bdd_ptr s = BddEnc_get_state_frozen_vars_cube(enc);
+  bdd_ptr s = BddEnc_get_state_vars_cube(enc);
   bdd_ptr i = BddEnc_get_input_vars_cube(enc);
   bdd_ptr n = BddEnc_get_next_state_vars_cube(enc);
   struct Cubes {
