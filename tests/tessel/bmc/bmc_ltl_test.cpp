@@ -8,6 +8,7 @@
 #include "ltl_oracle.h"
 #include "tessel/core/bmc/bmcBmc.h"
 #include "tessel/core/bmc/bmcTableau.h"
+#include "tessel/core/trace/TraceMgr.h"
 #include "tessel/core/wff/w2w.h"
 #include "tessel/core/wff/wff.h"
 
@@ -46,11 +47,15 @@ const Machine kMachines[] = {
 
 class BmcLtlTest : public BeModelTest, public ::testing::WithParamInterface<int> {
 protected:
-  ~BmcLtlTest() override { TesselEnv_remove_value(env, ENV_BDD_ENCODER); }
+  ~BmcLtlTest() override {
+    TesselEnv_remove_value(env, ENV_BDD_ENCODER);
+    TesselEnv_remove_value(env, ENV_BOOL_FSM);
+  }
 
   bool setup(const Machine& m) {
     if (!build(m.text)) return false;
     TesselEnv_set_value(env, ENV_BDD_ENCODER, enc);
+    TesselEnv_set_value(env, ENV_BOOL_FSM, bfsm);
     return true;
   }
 
@@ -140,6 +145,12 @@ TEST_P(BmcLtlTest, VerdictsAgreeWithTheOracleForBoundsUpToTen) {
       EXPECT_EQ(out.substr(0, expected.size()), expected)
           << "machine " << GetParam() << " " << print(prop) << (inc ? " incremental" : "");
       EXPECT_EQ(Prop_get_status(p), first <= 10 ? Prop_False : Prop_Unchecked);
+      // A counterexample is registered with the trace manager and attached.
+      if (first <= 10) {
+        EXPECT_NE(out.find("-- as demonstrated by the following execution sequence\n"),
+                  std::string::npos);
+        EXPECT_EQ(Prop_get_trace(p), TraceMgr_get_size(TesselEnv_traces(env)));
+      }
       Prop_destroy(p);
     }
   }
@@ -183,6 +194,7 @@ TEST_F(BmcLtlRunTest, PropertiesOverInputs) {
   ASSERT_TRUE(
       build("MODULE main\nVAR a : boolean;\nIVAR i : boolean;\nINIT !a\nTRANS next(a) = i\n"));
   TesselEnv_set_value(env, ENV_BDD_ENCODER, enc);
+  TesselEnv_set_value(env, ENV_BOOL_FSM, bfsm);
   node_ptr i = name("i");
   struct Case {
     node_ptr prop;

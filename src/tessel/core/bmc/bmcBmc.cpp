@@ -4,8 +4,10 @@
 // the problem is a counterexample.
 #include "tessel/core/bmc/bmcBmc.h"
 
+#include "tessel/core/bmc/bmcDump.h"
 #include "tessel/core/bmc/bmcModel.h"
 #include "tessel/core/bmc/bmcTableau.h"
+#include "tessel/core/bmc/bmcTrace.h"
 #include "tessel/core/bmc/bmcUtils.h"
 #include "tessel/core/enc/booleanize.h"
 #include "tessel/core/opt/opt.h"
@@ -101,9 +103,13 @@ struct LtlCheck {
   void counterexample(SatSolver_ptr solver, be_ptr problem, int k) {
     print_false();
     Prop_set_status(work, Prop_False);
-    (void)solver;
-    (void)problem;
-    (void)k;
+    if (!opt_counter_examples(opts)) return;
+    BoolSexpFsm_ptr bfsm = Prop_get_bool_sexp_fsm(work);
+    if (bfsm == nullptr) bfsm = TesselEnv_bool_fsm(env);
+    Trace_ptr trace = Bmc_Utils_generate_and_print_cntexample(
+        enc, TesselEnv_traces(env), solver, problem, k, "BMC Counterexample",
+        SexpFsm_get_symbols_list(SEXP_FSM(bfsm)));
+    Prop_set_trace(work, Trace_get_id(trace));
   }
 
   // Acts on a solver's answer: true when a counterexample was found. A
@@ -177,7 +183,7 @@ be_ptr Bmc_Gen_LtlProblem(const BeFsm* fsm, node_ptr f, int k, int l) {
 }
 
 int Bmc_GenSolveLtl(TesselEnv_ptr env, Prop_ptr prop, int k, int relative_loop,
-                    bool must_inc_length, bool must_solve, int dump_type,
+                    bool must_inc_length, bool must_solve, Bmc_DumpType dump_type,
                     const char* dump_fname_template) {
   if (Prop_get_status(prop) != Prop_Unchecked) return 0;
   OptsHandler_ptr opts = TesselEnv_options(env);
@@ -186,12 +192,6 @@ int Bmc_GenSolveLtl(TesselEnv_ptr env, Prop_ptr prop, int k, int relative_loop,
   Rewriting rw(env, prop);
   LtlCheck c(env, prop, rw.rewritten, rw.machine(Prop_get_be_fsm(prop)), relative_loop);
   LoopLabelsGuard labels{c.enc};
-  (void)dump_fname_template;
-  if (dump_type != 0) {
-    // Problem dumps join with the dump writers.
-    StreamMgr_print_error(c.streams, "Dumping BMC problems is not available.\n");
-    return 1;
-  }
   for (int k_cur = must_inc_length ? 0 : k; k_cur <= k; ++k_cur) {
     int l = 0;
     if (!c.loop_for(k_cur, &l)) continue;
@@ -199,6 +199,10 @@ int Bmc_GenSolveLtl(TesselEnv_ptr env, Prop_ptr prop, int k, int relative_loop,
     problem = Bmc_Utils_apply_inlining(c.be, problem);
     problem = Bmc_Utils_add_loopback_labels(c.enc, k_cur, l, problem);
     CnfGuard cnf;
+    if (dump_type != BMC_DUMP_NONE) {
+      cnf.cnf = Be_ConvertToCnf(c.be, problem, 1, c.cnf_algorithm());
+      Bmc_Dump_WriteProblem(c.enc, cnf.cnf, prop, k_cur, l, dump_type, dump_fname_template);
+    }
     if (!must_solve) continue;
     SolverGuard solver{Sat_CreateNonIncSolver(env, get_sat_solver(opts))};
     if (solver.solver == nullptr) {
@@ -271,6 +275,7 @@ int Bmc_Gen_check_psl_property(TesselEnv_ptr env, Prop_ptr prop, bool dump_probl
   }
   if (use_incremental) return Bmc_GenSolveLtlInc(env, prop, k, relative_loop, !single_problem);
   return Bmc_GenSolveLtl(
-      env, prop, k, relative_loop, !single_problem, true, dump_problem ? 1 : 0,
+      env, prop, k, relative_loop, !single_problem, true,
+      dump_problem ? BMC_DUMP_DIMACS : BMC_DUMP_NONE,
       OptsHandler_get_string_option_value(TesselEnv_options(env), "bmc_dimacs_filename"));
 }

@@ -16,6 +16,7 @@
 // with "Sorry, solver ran out of resources and aborted the execution.".
 #pragma once
 
+#include "tessel/core/bmc/bmcDump.h"
 #include "tessel/core/fsm/be/BeFsm.h"
 #include "tessel/core/prob/prop/Prop.h"
 
@@ -30,7 +31,7 @@ be_ptr Bmc_Gen_LtlProblem(const BeFsm* fsm, node_ptr f, int k, int l);
 // none, 1 DIMACS, 2 da Vinci, 3 GDL, with the file-name template. 0, or 1
 // when the solver cannot be made.
 int Bmc_GenSolveLtl(TesselEnv_ptr env, Prop_ptr prop, int k, int l, bool must_inc_length,
-                    bool must_solve, int dump_type, const char* dump_fname_template);
+                    bool must_solve, Bmc_DumpType dump_type, const char* dump_fname_template);
 int Bmc_GenSolveLtlInc(TesselEnv_ptr env, Prop_ptr prop, int k, int l, bool must_inc_length);
 
 // A PSL property in the LTL subset, by either engine (DIMACS dumps under

@@ -12,6 +12,7 @@
 #include "tessel/core/utils/utils.h"
 #include "tessel/core/utils/utils_io.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdint>
@@ -168,7 +169,8 @@ void Bmc_Dump_DimacsProblem(BeEnc_ptr be_enc, Be_Cnf_ptr cnf, int length, FILE* 
   Slist_ptr clauses = Be_Cnf_GetClausesList(cnf);
   const int formula = Be_Cnf_GetFormulaLiteral(cnf);
   if (formula == INT_MAX && Slist_get_size(clauses) > 0) {
-    std::fprintf(dimacsfile, "p cnf %d 2\n", Be_Cnf_GetMaxVarIndex(cnf));
+    // The two unit clauses name variable 1, which the header must cover.
+    std::fprintf(dimacsfile, "p cnf %d 2\n", std::max(Be_Cnf_GetMaxVarIndex(cnf), 1));
     std::fprintf(dimacsfile, "c Warning: the false constant is printed out\n");
     std::fprintf(dimacsfile, "1 0\n");
     std::fprintf(dimacsfile, "-1 0\n");

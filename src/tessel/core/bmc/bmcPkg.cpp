@@ -4,6 +4,7 @@
 // length and the loopback are checked against each other on every change.
 // The package itself starts lazily, the first time BMC is set up.
 #include "tessel/core/bmc/bmc.h"
+#include "tessel/core/bmc/bmcTest.h"
 
 #include "tessel/core/bmc/bmcTraceExec.h"
 #include "tessel/core/bmc/bmcUtils.h"
@@ -192,6 +193,7 @@ void Bmc_Quit(TesselEnv_ptr env) {
   if (TesselEnv_has_value(env, ENV_BE_FSM) && TesselEnv_be_fsm(env) != nullptr)
     BeFsm_destroy(static_cast<BeFsm_ptr>(TesselEnv_remove_value(env, ENV_BE_FSM)));
   reset_simulation_trace(env);
+  Bmc_TestReset(env);
   Be_Quit();
   if (verbose(env)) Logger_log(logger, "Done \n");
   if (cmps != nullptr) cmp_struct_unset_bmc_init(cmps);

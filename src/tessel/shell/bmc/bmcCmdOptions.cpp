@@ -20,13 +20,6 @@
 
 namespace {
 
-void invalid_k_l(TesselEnv_ptr env, int k, int l) {
-  char text[16];
-  Bmc_Utils_ConvertLoopFromInteger(l, text, sizeof text);
-  StreamMgr_print_error(TesselEnv_streams(env),
-                        "Error: length=%d and loopback=%s are not compatible.\n", k, text);
-}
-
 // Reads and checks a loopback text against bound k.
 Bmc_CmdOutcome read_loop(TesselEnv_ptr env, const char* text, int k, int* out) {
   int outcome = 0;
@@ -36,7 +29,7 @@ Bmc_CmdOutcome read_loop(TesselEnv_ptr env, const char* text, int k, int* out) {
     return BMC_CMD_FAILURE;
   }
   if (Bmc_Utils_Check_k_l(k, Bmc_Utils_RelLoop2AbsLoop(l, k)) != 5) {
-    invalid_k_l(env, k, l);
+    ErrorMgr_error_bmc_invalid_k_l(TesselEnv_errors(env), k, l);
     return BMC_CMD_FAILURE;
   }
   *out = l;

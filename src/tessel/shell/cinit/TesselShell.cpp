@@ -13,6 +13,7 @@
 #include "tessel/shell/bdd/bddCmd.h"
 #include "tessel/shell/bmc/bmcCmd.h"
 #include "tessel/shell/bmc/bmcCmdLtl.h"
+#include "tessel/shell/bmc/bmcCmdSimulate.h"
 #include "tessel/shell/cinit/cinitCmd.h"
 #include "tessel/shell/cmd/cmd.h"
 #include "tessel/shell/compile/compileCmd.h"
@@ -47,6 +48,7 @@ void CInit_init_cmd(TesselEnv_ptr env) {
   cinit_AddCmd(env);
   Bmc_AddCmd(env);
   Bmc_AddCmdLtl(env);
+  Bmc_AddCmdSimulate(env);
   Utils_init_cmd(env);
   traceCmd_init(env);
   Opt_Cmd_init(env);
@@ -63,6 +65,7 @@ void CInit_quit_cmd(TesselEnv_ptr env) {
   Simulate_Cmd_quit(env);
   Bmc_Cmd_quit(env);
   Bmc_Cmd_quitLtl(env);
+  Bmc_Cmd_quitSimulate(env);
   Bdd_End(env);
   Mc_End(env);
 }
