@@ -203,6 +203,20 @@ const Term_* TheoryManager::get_theory_interpolant(itp::TheoryAtomClassifier* c,
   return p->solver->get_theory_interpolant(c, p->proof);
 }
 
+std::pair<dpll::proof::TheoryProof*, dpll::proof::TheoryProof*>
+TheoryManager::split_mixed_proof(itp::TheoryAtomClassifier* c, dpll::proof::TheoryProof* p,
+                                 itp::EqItpMap& map) {
+  if (classifier_ == nullptr) throw error("no AtomClassifier available");
+  if (dynamic_cast<proof::TheoryCombinationChain*>(p->proof) != nullptr)
+    throw error("can't split theory combinations");
+  if (p->solver == nullptr) throw error("can't split lemmas of the cardinality checker");
+  auto parts = p->solver->split_mixed_proof(c, p->proof, map);
+  auto wrap = [&](proof::Proof* q) {
+    return q == nullptr ? nullptr : new dpll::proof::TheoryProof(p->solver, q);
+  };
+  return {wrap(parts.first), wrap(parts.second)};
+}
+
 Lit TheoryManager::get_next_implied() {
   while (implied_cursor_ < solvers_.size()) {
     const std::size_t s = implied_cursor_;
