@@ -3,6 +3,7 @@
 
 #include "qrx/dpll/DpllSolver.h"
 #include "qrx/proof/Proof.h"
+#include "qrx/proof/ProofManager.h"
 #include "qrx/simplification/PolarityChecker.h"
 #include "qrx/terms/TermBank.h"
 #include "qrx/terms/TermManager.h"
@@ -215,6 +216,24 @@ TheoryManager::split_mixed_proof(itp::TheoryAtomClassifier* c, dpll::proof::Theo
     return q == nullptr ? nullptr : new dpll::proof::TheoryProof(p->solver, q);
   };
   return {wrap(parts.first), wrap(parts.second)};
+}
+
+ExternalProof* TheoryManager::get_external_proof(ProofManager* pm, dpll::proof::TheoryProof* p) {
+  if (ExternalProof* e = pm->find_in_cache(p->proof)) return e;
+  if (auto* chain = dynamic_cast<proof::TheoryCombinationChain*>(p->proof)) {
+    std::vector<ExternalProof*> kids;
+    ExternalProof* first = get_external_proof(pm, chain->theory_proof);
+    if (first == nullptr) return nullptr;
+    kids.push_back(first);
+    for (const auto& [eq, tp] : chain->links) {
+      kids.push_back(pm->get_term_proof(make_interface_equality(tm_, eq->lhs, eq->rhs)));
+      ExternalProof* sub = get_external_proof(pm, tp);
+      if (sub == nullptr) return nullptr;
+      kids.push_back(sub);
+    }
+    return pm->new_ExternalProof("nelson-oppen", kids.size(), kids.data());
+  }
+  return p->solver == nullptr ? nullptr : p->solver->get_external_proof(pm, p->proof);
 }
 
 Lit TheoryManager::get_next_implied() {

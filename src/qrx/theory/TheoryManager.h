@@ -107,6 +107,10 @@ public:
   std::pair<dpll::proof::TheoryProof*, dpll::proof::TheoryProof*>
   split_mixed_proof(itp::TheoryAtomClassifier* c, dpll::proof::TheoryProof* p, itp::EqItpMap& map);
 
+  // The exported theory side of a theory lemma (null when its theory
+  // exports nothing): combinations as "nelson-oppen" nodes.
+  ExternalProof* get_external_proof(ProofManager* pm, dpll::proof::TheoryProof* p);
+
   // Models. boolean_model_found: a level >= 0 to backjump to, or negative
   // when the assignment stands.
   int boolean_model_found();
