@@ -174,16 +174,8 @@ const Term_* Interpolator::get_interpolant(proof::Proof* root, Algorithm algorit
       stack.pop_back();
       store_in_cache(n, get_ie_local_interpolant(chain));
     } else if (chain != nullptr) {
-      bool pushed = false;
-      auto need = [&](proof::Proof* p) {
-        if (find_in_cache(p) == nullptr) {
-          stack.push_back(p);
-          pushed = true;
-        }
-      };
-      need(chain->first());
-      for (std::size_t i = 0; i < chain->num_steps(); ++i)
-        need(chain->step(i).proof);
+      const bool pushed = proof::push_pending_premises(
+          chain, stack, [&](proof::Proof* p) { return find_in_cache(p) != nullptr; });
       if (!pushed) {
         stack.pop_back();
         store_in_cache(n, chain_interpolant(chain));

@@ -88,16 +88,8 @@ ExternalProof* ProofManager::get() {
       clause_leaves(*h->clause, kids);
       name = "clause-hyp";
     } else if (auto* ch = dynamic_cast<BooleanResolutionChain*>(p)) {
-      bool pushed = false;
-      auto need = [&](proof::Proof* q) {
-        if (find_in_cache(q) == nullptr) {
-          stack.push_back(q);
-          pushed = true;
-        }
-      };
-      need(ch->first());
-      for (std::size_t i = 0; i < ch->num_steps(); ++i)
-        need(ch->step(i).proof);
+      const bool pushed = proof::push_pending_premises(
+          ch, stack, [&](proof::Proof* q) { return find_in_cache(q) != nullptr; });
       if (pushed) continue;
       stack.pop_back();
       kids.push_back(find_in_cache(ch->first()));
