@@ -55,22 +55,8 @@ void TheoryManager::tell_atom(const Term_* atom, int var) {
   }
   bool purely_boolean = atom == nullptr || atom->get_arity() == 0;
   if (!purely_boolean && tm_ != nullptr) {
-    if (TermManager::type_of(atom) != tm_->get_bool_type()) {
-      purely_boolean = true;
-    } else {
-      switch (tm_->get_tag(atom->get_symbol())) {
-      case SymbolTag::TRUE:
-      case SymbolTag::FALSE:
-      case SymbolTag::AND:
-      case SymbolTag::OR:
-      case SymbolTag::NOT:
-      case SymbolTag::IFF:
-        purely_boolean = true;
-        break;
-      default:
-        break;
-      }
-    }
+    purely_boolean = TermManager::type_of(atom) != tm_->get_bool_type() ||
+                     tm_->is_bool_connective(atom->get_symbol());
   }
   boolean_[var] = purely_boolean;
   var_solvers_[var].clear();
