@@ -152,3 +152,33 @@ TEST(IeLocalInterpolation, UnsplitEqualitiesAndErrors) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(IeLocalInterpolation, TheoryLemmasOfTheMainWalkAskTheirTheory) {
+  // {p} of A, the theory lemma {~p, q}, {~q} of B: McMillan's system gives
+  // (false | t) & ~false over the lemma's own interpolant t.
+  Rig r;
+  const qrx::Term_ *p = r.boolc("p"), *q = r.boolc("q"), *t = r.boolc("t");
+  int vp = -1, vq = -1;
+  r.engine.make_proxy(p, &vp);
+  r.engine.make_proxy(q, &vq);
+  r.c.add_atom(vp, 0);
+  r.c.add_atom(vq, 0);
+  r.c.add_atom(vq, 1);
+  Clause* a = Clause::create(false, 10, {mk_lit(vp, false)}, false, false);
+  Clause* b = Clause::create(false, 11, {mk_lit(vq, true)}, false, false);
+  r.c.add_clause(a, 0);
+  r.c.add_clause(b, 1);
+  r.c.set_A_groups({0});
+  auto* chain = new qrx::dpll::proof::BooleanResolutionChain(new qrx::dpll::proof::ClauseHyp(a));
+  chain->add_to_chain(mk_lit(vp, true), r.lemma({mk_lit(vp, true), mk_lit(vq, false)}, t));
+  chain->add_to_chain(mk_lit(vq, true), new qrx::dpll::proof::ClauseHyp(b));
+  Itp itp(&r.engine, &r.manager, &r.c);
+  const qrx::Term_* got = itp.get_interpolant(chain, Itp::MCMILLAN);
+  const qrx::Term_* f = r.tm.get_false_term();
+  EXPECT_EQ(got, r.tm.make_and(r.tm.make_or(f, t), r.tm.make_not(f)));
+  qrx::proof::release(chain);
+}
+
+} // namespace
