@@ -145,18 +145,9 @@ void AtomClassifier::update_symbols(std::size_t g, int atom, bool add) {
   const Term_* t = atom_term(atom);
   if (t == nullptr) return;
   TermManager* tm = engine->term_manager();
-  if (t->get_symbol()->get_output_type() != tm->get_bool_type()) return;
-  switch (tm->get_tag(t->get_symbol())) {
-  case SymbolTag::TRUE:
-  case SymbolTag::FALSE:
-  case SymbolTag::AND:
-  case SymbolTag::OR:
-  case SymbolTag::NOT:
-  case SymbolTag::IFF:
+  if (t->get_symbol()->get_output_type() != tm->get_bool_type() ||
+      tm->is_bool_connective(t->get_symbol()))
     return;
-  default:
-    break;
-  }
   auto& counts = groups_[g].symbols;
   for (const Symbol* s : *get_term_symbols(t)) {
     if (add) {

@@ -104,16 +104,8 @@ void IeLocalProofBuilder::find_subproofs_to_rewrite(Chain* root, std::vector<Pro
       stack.pop_back();
       continue;
     }
-    bool pushed = false;
-    auto need = [&](Proof* q) {
-      if (visited.count(q) == 0) {
-        stack.push_back(q);
-        pushed = true;
-      }
-    };
-    need(c->first());
-    for (std::size_t i = 0; i < c->num_steps(); ++i)
-      need(c->step(i).proof);
+    const bool pushed =
+        proof::push_pending_premises(c, stack, [&](Proof* q) { return visited.count(q) != 0; });
     if (pushed) continue;
     stack.pop_back();
     visited.insert(p);
@@ -140,16 +132,8 @@ IeLocalProofBuilder::Proof* IeLocalProofBuilder::make_binary(Proof* root) {
       stack.pop_back();
       continue;
     }
-    bool pushed = false;
-    auto need = [&](Proof* q) {
-      if (binary_.count(q) == 0) {
-        stack.push_back(q);
-        pushed = true;
-      }
-    };
-    need(c->first());
-    for (std::size_t i = 0; i < c->num_steps(); ++i)
-      need(c->step(i).proof);
+    const bool pushed =
+        proof::push_pending_premises(c, stack, [&](Proof* q) { return binary_.count(q) != 0; });
     if (pushed) continue;
     stack.pop_back();
     Proof* f = binary_[c->first()];
@@ -221,48 +205,32 @@ IeLocalProofBuilder::Proof* IeLocalProofBuilder::stitch(Proof* neg, Lit l, Proof
   return res;
 }
 
-IeLocalProofBuilder::Frame IeLocalProofBuilder::plan_into_p(Proof* x, Proof* n, Lit px, Chain* p) {
-  Proof* u = get_first(p);
-  Proof* o = get_second(p);
-  const Lit t = get_pivot(p);
-  const bool hu = has_lit(u, px), ho = has_lit(o, px);
+IeLocalProofBuilder::Frame IeLocalProofBuilder::plan_into(Proof* x, Chain* inner, Lit px,
+                                                          Proof* other, bool into_neg) {
+  // Raising into the negative side resolves each inner premise that holds
+  // the negative pivot literal with the positive side; raising into the
+  // positive side resolves the negative side with each inner premise that
+  // holds the positive literal.
+  Proof* u = get_first(inner);
+  Proof* o = get_second(inner);
+  const Lit t = get_pivot(inner);
+  const Lit held = into_neg ? px ^ 1 : px;
+  auto st = [&](Proof* q) { return into_neg ? stitch(q, px, other) : stitch(other, px, q); };
+  const bool hu = has_lit(u, held), ho = has_lit(o, held);
   if (hu && ho) {
-    if (!has_lit(n, t ^ 1) && !has_lit(n, t)) {
-      Proof* s1 = stitch(n, px, u);
-      Proof* s2 = stitch(n, px, o);
+    if (!has_lit(other, t ^ 1) && !has_lit(other, t)) {
+      Proof* s1 = st(u);
+      Proof* s2 = st(o);
       return {x, 3, s1, s2, t, nullptr, nullptr, nullptr, 0};
     }
-    return {x,       1, stitch(n, px, has_lit(n, t ^ 1) ? u : o), nullptr, 0, nullptr, nullptr,
-            nullptr, 0};
+    return {x, 1, st(has_lit(other, t ^ 1) ? u : o), nullptr, 0, nullptr, nullptr, nullptr, 0};
   }
   Proof* w = hu ? u : o;
   Proof* v = hu ? o : u;
   const Lit t2 = hu ? t : t ^ 1;
-  if (has_lit(n, t2 ^ 1)) return {x, 1, stitch(n, px, w), nullptr, 0, nullptr, nullptr, nullptr, 0};
-  if (has_lit(n, t2)) return {x, 1, v, nullptr, 0, nullptr, nullptr, nullptr, 0};
-  return {x, 2, stitch(n, px, w), nullptr, t2, v, nullptr, nullptr, 0};
-}
-
-IeLocalProofBuilder::Frame IeLocalProofBuilder::plan_into_n(Proof* x, Chain* n, Lit px, Proof* p) {
-  Proof* a = get_first(n);
-  Proof* b = get_second(n);
-  const Lit g = get_pivot(n);
-  const bool ha = has_lit(a, px ^ 1), hb = has_lit(b, px ^ 1);
-  if (ha && hb) {
-    if (!has_lit(p, g ^ 1) && !has_lit(p, g)) {
-      Proof* s1 = stitch(a, px, p);
-      Proof* s2 = stitch(b, px, p);
-      return {x, 3, s1, s2, g, nullptr, nullptr, nullptr, 0};
-    }
-    return {x,       1, stitch(has_lit(p, g ^ 1) ? a : b, px, p), nullptr, 0, nullptr, nullptr,
-            nullptr, 0};
-  }
-  Proof* w = ha ? a : b;
-  Proof* v = ha ? b : a;
-  const Lit g2 = ha ? g : g ^ 1;
-  if (has_lit(p, g2 ^ 1)) return {x, 1, stitch(w, px, p), nullptr, 0, nullptr, nullptr, nullptr, 0};
-  if (has_lit(p, g2)) return {x, 1, v, nullptr, 0, nullptr, nullptr, nullptr, 0};
-  return {x, 2, stitch(w, px, p), nullptr, g2, v, nullptr, nullptr, 0};
+  if (has_lit(other, t2 ^ 1)) return {x, 1, st(w), nullptr, 0, nullptr, nullptr, nullptr, 0};
+  if (has_lit(other, t2)) return {x, 1, v, nullptr, 0, nullptr, nullptr, nullptr, 0};
+  return {x, 2, st(w), nullptr, t2, v, nullptr, nullptr, 0};
 }
 
 IeLocalProofBuilder::Frame IeLocalProofBuilder::plan_raise(Proof* x) {
@@ -288,10 +256,10 @@ IeLocalProofBuilder::Frame IeLocalProofBuilder::plan_raise(Proof* x) {
     return {x, 0, nullptr, nullptr, 0, nullptr, r, nullptr, 0};
   }
   if (cn != nullptr && cn->num_steps() == 1 && !must_raise(get_pivot(cn)))
-    return plan_into_n(x, cn, px, p);
+    return plan_into(x, cn, px, p, true);
   if (cp == nullptr || cp->num_steps() != 1)
     return {x, 0, nullptr, nullptr, 0, nullptr, x, nullptr, 0};
-  return plan_into_p(x, n, px, cp);
+  return plan_into(x, cp, px, n, false);
 }
 
 IeLocalProofBuilder::Proof* IeLocalProofBuilder::do_raise(Proof* x0) {
@@ -389,16 +357,8 @@ void IeLocalProofBuilder::build_lit_set(Proof* root) {
     }
     Chain* c = as_chain(p);
     if (c == nullptr) throw error("unrecognized proof step");
-    bool pushed = false;
-    auto need = [&](Proof* q) {
-      if (q == nullptr || sets_.count(q) == 0) {
-        stack.push_back(q);
-        pushed = true;
-      }
-    };
-    need(c->first());
-    for (std::size_t i = 0; i < c->num_steps(); ++i)
-      need(c->step(i).proof);
+    const bool pushed = proof::push_pending_premises(
+        c, stack, [&](Proof* q) { return q != nullptr && sets_.count(q) != 0; });
     if (pushed) continue;
     stack.pop_back();
     proof::ProofLitSet s = sets_[c->first()];
@@ -426,16 +386,8 @@ void IeLocalProofBuilder::rebuild(Proof* root) {
     }
     Chain* c = as_chain(p);
     if (c == nullptr) throw error("unrecognized proof rule");
-    bool pushed = false;
-    auto need = [&](Proof* q) {
-      if (q == nullptr || replacement_.count(q) == 0) {
-        stack.push_back(q);
-        pushed = true;
-      }
-    };
-    need(c->first());
-    for (std::size_t i = 0; i < c->num_steps(); ++i)
-      need(c->step(i).proof);
+    const bool pushed = proof::push_pending_premises(
+        c, stack, [&](Proof* q) { return q != nullptr && replacement_.count(q) != 0; });
     if (pushed) continue;
     stack.pop_back();
     Proof* m0 = replacement_[c->first()];

@@ -78,8 +78,9 @@ private:
     int done;
   };
   Frame plan_raise(Proof* x);
-  Frame plan_into_p(Proof* x, Proof* n, Lit px, Chain* p);
-  Frame plan_into_n(Proof* x, Chain* n, Lit px, Proof* p);
+  // Raising x into its binary premise `inner`, the other premise being
+  // `other`; into_neg when inner is the side that holds the negative pivot.
+  Frame plan_into(Proof* x, Chain* inner, Lit px, Proof* other, bool into_neg);
   void rebuild(Proof* root);
   const dpll::Clause* leaf_clause(Proof* p) const;
 

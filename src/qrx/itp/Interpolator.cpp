@@ -4,9 +4,11 @@
 
 #include "qrx/dpll/DpllSolver.h"
 #include "qrx/itp/AtomClassifier.h"
+#include "qrx/itp/EqItpMap.h"
 #include "qrx/itp/TheoryAtomClassifier.h"
 #include "qrx/proof/Proof.h"
 #include "qrx/terms/TermManager.h"
+#include "qrx/theory/TheoryEq.h"
 #include "qrx/theory/TheoryManager.h"
 
 #include <algorithm>
@@ -164,17 +166,16 @@ const Term_* Interpolator::get_interpolant(proof::Proof* root, Algorithm algorit
     } else if (auto* leaf = dynamic_cast<ClauseHyp*>(n)) {
       stack.pop_back();
       store_in_cache(n, leaf_interpolant(leaf));
-    } else if (auto* chain = dynamic_cast<BooleanResolutionChain*>(n)) {
-      bool pushed = false;
-      auto need = [&](proof::Proof* p) {
-        if (find_in_cache(p) == nullptr) {
-          stack.push_back(p);
-          pushed = true;
-        }
-      };
-      need(chain->first());
-      for (std::size_t i = 0; i < chain->num_steps(); ++i)
-        need(chain->step(i).proof);
+    } else if (auto* chain = dynamic_cast<BooleanResolutionChain*>(n);
+               chain != nullptr && chain->num_steps() > 0 &&
+               !classifier_->has_atom(dpll::var(chain->step(0).pivot)) &&
+               !classifier_->is_btpoint_atom(dpll::var(chain->step(0).pivot))) {
+      // A subproof gathered around resolutions on mixed atoms.
+      stack.pop_back();
+      store_in_cache(n, get_ie_local_interpolant(chain));
+    } else if (chain != nullptr) {
+      const bool pushed = proof::push_pending_premises(
+          chain, stack, [&](proof::Proof* p) { return find_in_cache(p) != nullptr; });
       if (!pushed) {
         stack.pop_back();
         store_in_cache(n, chain_interpolant(chain));
@@ -189,6 +190,82 @@ const Term_* Interpolator::get_interpolant(proof::Proof* root, Algorithm algorit
   const Term_* result = find_in_cache(root);
   cache_.clear();
   return result;
+}
+
+const Term_* Interpolator::get_ie_local_interpolant(BooleanResolutionChain* root) {
+  TermManager* tm = solver_->term_manager();
+  struct Release {
+    std::vector<dpll::proof::TheoryProof*>& split;
+    ~Release() {
+      for (std::size_t i = split.size(); i-- > 0;)
+        proof::release(split[i]);
+      split.clear();
+    }
+  } release_splits{split_proofs_};
+  EqItpMap map(tm);
+  hsh::HashMap<proof::Proof*, std::pair<const Term_*, const Term_*>> results;
+  std::vector<proof::Proof*> stack{root};
+  while (!stack.empty()) {
+    proof::Proof* n = stack.back();
+    if (results.count(n) != 0) {
+      stack.pop_back();
+      continue;
+    }
+    if (auto* ch = dynamic_cast<BooleanResolutionChain*>(n)) {
+      bool done = true;
+      auto need = [&](proof::Proof* p) {
+        if (results.count(p) == 0) {
+          stack.push_back(p);
+          done = false;
+        }
+      };
+      need(ch->first());
+      for (std::size_t i = 0; i < ch->num_steps(); ++i) {
+        const Lit l = ch->step(i).pivot;
+        const Term_* e = solver_->var_term(dpll::var(l));
+        if (e == nullptr || !classifier_->term_is_mixed(e) || dpll::sign(l))
+          throw error("can't build ie-local interpolant");
+        need(ch->step(i).proof);
+      }
+      if (!done) continue;
+      stack.pop_back();
+      const Term_* itp = results[ch->first()].first;
+      for (std::size_t i = 0; i < ch->num_steps(); ++i) {
+        auto [ip, jp] = results[ch->step(i).proof];
+        const Term_* e = solver_->var_term(dpll::var(ch->step(i).pivot));
+        auto it = map.entries.find(e);
+        if (it != map.entries.end()) {
+          ip = tm->make_or(ip, jp);
+          e = make_interface_equality(tm, it->second.b_term, it->second.c_term);
+        }
+        if (classifier_->term_is_B_pure(e))
+          itp = tm->make_and(itp, ip);
+        else if (classifier_->term_is_A_pure(e))
+          itp = tm->make_or(itp, ip);
+        else
+          throw error("cur_eq unknown to the classifier");
+      }
+      results[n] = {itp, nullptr};
+    } else if (auto* lemma = dynamic_cast<TheoryLemma*>(n)) {
+      stack.pop_back();
+      TheoryAtomClassifier tc(classifier_);
+      tc.add_clause(*lemma->clause, true);
+      struct Detach {
+        EqItpMap& m;
+        ~Detach() { m.set_classifier(nullptr); }
+      } detach{map};
+      map.set_classifier(&tc);
+      auto [p1, p2] = theory_manager_->split_mixed_proof(&tc, lemma->proof, map);
+      if (p1 != nullptr) split_proofs_.push_back(p1);
+      if (p2 != nullptr) split_proofs_.push_back(p2);
+      const Term_* i1 = theory_manager_->get_theory_interpolant(&tc, p1);
+      const Term_* i2 = p2 != nullptr ? theory_manager_->get_theory_interpolant(&tc, p2) : nullptr;
+      results[n] = {i1, i2};
+    } else {
+      throw error("Unexpected proof node in a ie-local subproof");
+    }
+  }
+  return results[root].first;
 }
 
 Interpolator::LitSet Interpolator::get_lit_set(const dpll::Clause& c) const {

@@ -73,6 +73,10 @@ public:
   bool leq(Color c1, Color c2) const { return c1 == c2 || c1 == COLOR_NONE || c2 == COLOR_AB; }
   Color join(Color c1, Color c2) const;
   Color meet(Color c1, Color c2) const;
+  // The partial interpolant of a subproof whose resolutions are all on
+  // mixed interface equalities over theory lemmas: each lemma's theory
+  // proof is split over the mixed equalities and interpolated in parts.
+  const Term_* get_ie_local_interpolant(dpll::proof::BooleanResolutionChain* chain);
 
   // Checking aids, not used by get_interpolant.
   LitSet get_lit_set(const dpll::Clause& c) const;

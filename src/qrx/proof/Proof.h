@@ -114,6 +114,25 @@ private:
 
 namespace proof {
 
+// Pushes the premises of c (first, then each step's proof) that are not
+// done yet onto stack; true when any was pushed. The post-order walks of
+// the proof rewriters use it to finish a chain only after its premises.
+template <class Done>
+bool push_pending_premises(const dpll::proof::BooleanResolutionChain* c, std::vector<Proof*>& stack,
+                           Done done) {
+  bool pushed = false;
+  auto need = [&](Proof* q) {
+    if (!done(q)) {
+      stack.push_back(q);
+      pushed = true;
+    }
+  };
+  need(c->first());
+  for (std::size_t i = 0; i < c->num_steps(); ++i)
+    need(c->step(i).proof);
+  return pushed;
+}
+
 // A clause handed to the engine by a model-enumeration hook.
 class AllSatNewClause : public dpll::proof::ClauseHyp {
 public:

@@ -69,16 +69,8 @@ ProofSimplifier::BinRes* ProofSimplifier::make_bin(Proof* root) {
       stack_.pop_back();
       continue;
     }
-    bool pushed = false;
-    auto need = [&](Proof* p) {
-      if (bin_map_.count(p) == 0) {
-        stack_.push_back(p);
-        pushed = true;
-      }
-    };
-    need(ch->first());
-    for (std::size_t i = 0; i < ch->num_steps(); ++i)
-      need(ch->step(i).proof);
+    const bool pushed =
+        proof::push_pending_premises(ch, stack_, [&](Proof* p) { return bin_map_.count(p) != 0; });
     if (pushed) continue;
     stack_.pop_back();
     Proof* acc = bin_of(ch->first());

@@ -169,6 +169,8 @@ public:
   bool is_quantifier(SymbolTag::tag kind, const Symbol* s, const Type** var_type = nullptr) const;
   bool is_quantifier(const Symbol* s, const Type** var_type = nullptr) const;
   bool is_interpreted(const Symbol* s) const;
+  // true, false, and, or, not or iff: the symbols of the Boolean skeleton.
+  bool is_bool_connective(const Symbol* s) const;
   bool is_enum_value(const Symbol* s) const;
   bool is_uninterpreted_function(const Symbol* s) const;
   bool is_constant(const Symbol* s) const;

@@ -126,6 +126,20 @@ bool TermManager::is_enum_value(const Symbol* s) const {
   return it != enum_values_.end() && !it->second.empty() && it->second.find(s) != it->second.end();
 }
 
+bool TermManager::is_bool_connective(const Symbol* s) const {
+  switch (get_tag(s)) {
+  case SymbolTag::TRUE:
+  case SymbolTag::FALSE:
+  case SymbolTag::AND:
+  case SymbolTag::OR:
+  case SymbolTag::NOT:
+  case SymbolTag::IFF:
+    return true;
+  default:
+    return false;
+  }
+}
+
 bool TermManager::is_interpreted(const Symbol* s) const {
   if (s->get_arity() == 0 && (is_number(s) || is_enum_value(s))) return true;
   return name_starts_with(s, '`');

@@ -3,6 +3,7 @@
 
 #include "qrx/dpll/DpllSolver.h"
 #include "qrx/proof/Proof.h"
+#include "qrx/proof/ProofManager.h"
 #include "qrx/simplification/PolarityChecker.h"
 #include "qrx/terms/TermBank.h"
 #include "qrx/terms/TermManager.h"
@@ -54,22 +55,8 @@ void TheoryManager::tell_atom(const Term_* atom, int var) {
   }
   bool purely_boolean = atom == nullptr || atom->get_arity() == 0;
   if (!purely_boolean && tm_ != nullptr) {
-    if (TermManager::type_of(atom) != tm_->get_bool_type()) {
-      purely_boolean = true;
-    } else {
-      switch (tm_->get_tag(atom->get_symbol())) {
-      case SymbolTag::TRUE:
-      case SymbolTag::FALSE:
-      case SymbolTag::AND:
-      case SymbolTag::OR:
-      case SymbolTag::NOT:
-      case SymbolTag::IFF:
-        purely_boolean = true;
-        break;
-      default:
-        break;
-      }
-    }
+    purely_boolean = TermManager::type_of(atom) != tm_->get_bool_type() ||
+                     tm_->is_bool_connective(atom->get_symbol());
   }
   boolean_[var] = purely_boolean;
   var_solvers_[var].clear();
@@ -201,6 +188,38 @@ const Term_* TheoryManager::get_theory_interpolant(itp::TheoryAtomClassifier* c,
     throw error("can't interpolate theory combinations");
   if (p->solver == nullptr) throw error("can't interpolate lemmas of the cardinality checker");
   return p->solver->get_theory_interpolant(c, p->proof);
+}
+
+std::pair<dpll::proof::TheoryProof*, dpll::proof::TheoryProof*>
+TheoryManager::split_mixed_proof(itp::TheoryAtomClassifier* c, dpll::proof::TheoryProof* p,
+                                 itp::EqItpMap& map) {
+  if (classifier_ == nullptr) throw error("no AtomClassifier available");
+  if (dynamic_cast<proof::TheoryCombinationChain*>(p->proof) != nullptr)
+    throw error("can't split theory combinations");
+  if (p->solver == nullptr) throw error("can't split lemmas of the cardinality checker");
+  auto parts = p->solver->split_mixed_proof(c, p->proof, map);
+  auto wrap = [&](proof::Proof* q) {
+    return q == nullptr ? nullptr : new dpll::proof::TheoryProof(p->solver, q);
+  };
+  return {wrap(parts.first), wrap(parts.second)};
+}
+
+ExternalProof* TheoryManager::get_external_proof(ProofManager* pm, dpll::proof::TheoryProof* p) {
+  if (ExternalProof* e = pm->find_in_cache(p->proof)) return e;
+  if (auto* chain = dynamic_cast<proof::TheoryCombinationChain*>(p->proof)) {
+    std::vector<ExternalProof*> kids;
+    ExternalProof* first = get_external_proof(pm, chain->theory_proof);
+    if (first == nullptr) return nullptr;
+    kids.push_back(first);
+    for (const auto& [eq, tp] : chain->links) {
+      kids.push_back(pm->get_term_proof(make_interface_equality(tm_, eq->lhs, eq->rhs)));
+      ExternalProof* sub = get_external_proof(pm, tp);
+      if (sub == nullptr) return nullptr;
+      kids.push_back(sub);
+    }
+    return pm->new_ExternalProof("nelson-oppen", kids.size(), kids.data());
+  }
+  return p->solver == nullptr ? nullptr : p->solver->get_external_proof(pm, p->proof);
 }
 
 Lit TheoryManager::get_next_implied() {

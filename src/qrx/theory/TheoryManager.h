@@ -101,6 +101,15 @@ public:
   void set_classifier(itp::AtomClassifier* c);
   itp::AtomClassifier* classifier() const { return classifier_; }
   const Term_* get_theory_interpolant(itp::TheoryAtomClassifier* c, dpll::proof::TheoryProof* p);
+  // Splits p's theory proof over the mixed interface equalities it uses,
+  // recording each split in the map; each non-null part comes back wrapped
+  // with p's solver, one reference for the caller.
+  std::pair<dpll::proof::TheoryProof*, dpll::proof::TheoryProof*>
+  split_mixed_proof(itp::TheoryAtomClassifier* c, dpll::proof::TheoryProof* p, itp::EqItpMap& map);
+
+  // The exported theory side of a theory lemma (null when its theory
+  // exports nothing): combinations as "nelson-oppen" nodes.
+  ExternalProof* get_external_proof(ProofManager* pm, dpll::proof::TheoryProof* p);
 
   // Models. boolean_model_found: a level >= 0 to backjump to, or negative
   // when the assignment stands.
