@@ -11,6 +11,7 @@
 #include "tessel/core/prob/prop/Prop_Rewriter.h"
 #include "tessel/core/sat/sat.h"
 #include "tessel/core/trace/TraceMgr.h"
+#include "tessel/core/trace/plugins/TraceStdPlugins.h"
 #include "tessel/core/utils/ErrorMgr.h"
 #include "tessel/core/utils/Logger.h"
 #include "tessel/core/utils/OStream.h"
@@ -347,7 +348,8 @@ int Bmc_GenSolveInvar(TesselEnv_ptr env, Prop_ptr prop, bool must_solve, Bmc_Dum
       TraceMgr_ptr shown = TraceMgr_create(env);
       TraceMgr_register_trace(shown, trace);
       OStream_printf(out, "-- as demonstrated by the following induction step sequence\n");
-      TraceMgr_execute_plugin(shown, nullptr, -1, -1);
+      TracePlugin_ptr explainer = TraceExplainer_create(true);
+      TraceMgr_execute_plugin(shown, nullptr, TraceMgr_register_plugin(shown, explainer), -1);
       TraceMgr_destroy(shown);
     }
   }

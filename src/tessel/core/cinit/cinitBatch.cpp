@@ -4,7 +4,12 @@
 // failure prints its message and ends the process with status 1. The steps
 // after building (and checking the machine for totality) join as the
 // packages that perform them are built.
+#include "tessel/core/bmc/bmc.h"
+#include "tessel/core/bmc/bmcBmc.h"
+#include "tessel/core/bmc/bmcInvar.h"
+#include "tessel/core/bmc/bmcUtils.h"
 #include "tessel/core/cinit/cinit.h"
+#include "tessel/core/compile/compile.h"
 #include "tessel/core/compile/build/compileBuild.h"
 #include "tessel/core/compile/compileFlatten.h"
 #include "tessel/core/dd/dd.h"
@@ -57,6 +62,10 @@ struct BatchRun {
     }
     if (Compile_encode_variables(env, nullptr, false) != 0) abort_batch();
     if (Compile_create_flat_model(env) != 0) abort_batch();
+    if (opt_bmc_mode(opts)) {
+      run_bmc();
+      return;
+    }
     if (opt_cone_of_influence(opts)) {
       if (opt_verbose_level_gt(opts, 0))
         Logger_log(TesselEnv_logger(env),
@@ -88,6 +97,69 @@ struct BatchRun {
       }
       BddFsm_print_reachable_states_info(TesselEnv_bdd_fsm(env), false, false, false,
                                          StreamMgr_get_output_ostream(streams));
+    }
+  }
+
+  void log(const char* text) {
+    if (opt_verbose_level_gt(opts, 0)) Logger_log(TesselEnv_logger(env), "%s", text);
+  }
+
+  // Bounded model checking of the LTL, PSL and invariant properties, or of
+  // the one numbered by -n.
+  void run_bmc() {
+    log("Entering BMC mode...\n");
+    if (Compile_check_if_bool_model_was_built(env, nullptr, false) != 0 &&
+        Compile_create_boolean_model(env) != 0)
+      abort_batch();
+    Bmc_Pkg_bmc_setup(env, false);
+    auto dba = TesselEnv_prop_db(env);
+    const int k = get_bmc_pb_length(opts);
+    const int l = Bmc_Utils_ConvertLoopFromString(get_bmc_pb_loop(opts), nullptr);
+    auto ltl = [&](Prop_ptr p) {
+      Bmc_GenSolveLtl(env, p, k, l, true, true, BMC_DUMP_NONE, nullptr);
+    };
+    auto psl = [&](Prop_ptr p) { Bmc_Gen_check_psl_property(env, p, false, false, false, k, l); };
+    auto invar = [&](Prop_ptr p) { Bmc_GenSolveInvar(env, p, true, BMC_DUMP_NONE, nullptr); };
+    const int prop_no = get_prop_no(opts);
+    if (prop_no == -1) {
+      if (!opt_ignore_ltlspec(opts)) {
+        log("Verifying the LTL properties...\n");
+        for (Prop_ptr p : PropDbAccessor_get_props_of_type(dba, Prop_Ltl))
+          ltl(p);
+      }
+      if (!opt_ignore_pslspec(opts)) {
+        log("Verifying the PSL properties...\n");
+        for (Prop_ptr p : PropDbAccessor_get_props_of_type(dba, Prop_Psl))
+          if (Prop_is_psl_ltl(p)) psl(p);
+      }
+      if (!opt_ignore_invar(opts)) {
+        log("Verifying the INVAR properties...\n");
+        for (Prop_ptr p : PropDbAccessor_get_props_of_type(dba, Prop_Invar))
+          invar(p);
+      }
+      return;
+    }
+    if (opt_verbose_level_gt(opts, 0))
+      Logger_log(TesselEnv_logger(env), "Verifying property %d...\n", prop_no);
+    if (prop_no < 0 || prop_no >= PropDbAccessor_get_size(dba)) {
+      StreamMgr_print_error(streams, "Error: \"%d\" is not a valid property index\n", prop_no);
+      fail();
+    }
+    Prop_ptr p = PropDbAccessor_get_prop_at_index(dba, prop_no);
+    switch (Prop_get_type(p)) {
+    case Prop_Invar:
+      if (!opt_ignore_invar(opts)) invar(p);
+      break;
+    case Prop_Psl:
+      if (!opt_ignore_pslspec(opts)) psl(p);
+      break;
+    case Prop_Ltl:
+      if (!opt_ignore_ltlspec(opts)) ltl(p);
+      break;
+    default:
+      StreamMgr_print_error(
+          streams, "Error: only LTL, PSL and INVAR properties can be checked in BMC mode\n");
+      fail();
     }
   }
 
