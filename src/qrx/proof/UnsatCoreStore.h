@@ -87,6 +87,9 @@ public:
   void set_trivial_unsat_core();
   const Term_* create_label();
   bool get_assumptions(std::vector<dpll::Lit>& out) const;
+  // Files c under the assertion on top. A clause that arrives with no
+  // assertion on top (none yet, or a backtrack point) belongs to no
+  // formula and is not kept.
   void add_clause(const dpll::Clause* c);
 
   // Both bring the core up to date first; a computation that fails leaves
