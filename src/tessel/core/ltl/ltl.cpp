@@ -13,9 +13,11 @@
 #include "tessel/core/fsm/FsmBuilder.h"
 #include "tessel/core/fsm/bdd/bdd.h"
 #include "tessel/core/ltl/ltl2smv/ltl2smv.h"
-#include "tessel/core/mc/mc.h"
+#include "tessel/core/mc/mcCheck.h"
+#include "tessel/core/mc/mcEval.h"
 #include "tessel/core/node/NodeMgr.h"
 #include "tessel/core/opt/opt.h"
+#include "tessel/core/prob/prop/Prop_Rewriter.h"
 #include "tessel/core/trace/TraceMgr.h"
 #include "tessel/core/trace/bdd/mcTrace.h"
 #include "tessel/core/utils/ErrorMgr.h"
@@ -25,6 +27,7 @@
 #include "tessel/core/utils/TesselEnvServices.h"
 #include "tessel/core/utils/error_stops.h"
 #include "tessel/core/wff/ExprMgr.h"
+#include "tessel/core/wff/rewriters/WffRewriterBase.h"
 
 #include <string>
 
@@ -40,13 +43,6 @@ bool verbose_above(Ltl_StructCheckLtlSpec_ptr self, int level) {
 
 PropPrintMethod print_method(TesselEnv_ptr env) {
   return static_cast<PropPrintMethod>(get_prop_print_method(OptsHandler_get_instance(env)));
-}
-
-// "specification ", the property, a blank: how the verdicts name it.
-void print_spec(OStream_ptr out, Prop_ptr prop, PropPrintMethod method) {
-  OStream_printf(out, "specification ");
-  Prop_print(prop, out, method);
-  OStream_printf(out, " ");
 }
 
 bool has_compassion(BddFsm_ptr fsm) {
@@ -71,17 +67,6 @@ void remove_tableau_layer(Ltl_StructCheckLtlSpec_ptr self) {
   remove_tableau_layer(self);
   StreamMgr_print_error(TesselEnv_streams(self->environment), "%s", message);
   ErrorMgr_tessel_exit(TesselEnv_errors(self->environment), 1);
-}
-
-// The property the tableau is built for. Properties over input variables
-// or next values need monitor variables first, which this checker cannot
-// make yet; any other property is checked as it is.
-Prop_ptr rewrite_property(Ltl_StructCheckLtlSpec_ptr self) {
-  if (Prop_needs_rewriting(self->symb_table, self->prop)) {
-    fail(self, "LTL properties over input variables or next values cannot be checked with BDDs "
-               "yet.\n");
-  }
-  return self->prop;
 }
 
 // The tableau's flat hierarchy filled, its machine built and multiplied
@@ -182,12 +167,13 @@ void el_bwd(Ltl_StructCheckLtlSpec_ptr self) {
     Logger_log(logger, " generated from the tableau.\n");
   }
   DDMgr_ptr dd = self->dd;
-  // NOT (NOT EG TRUE): the fair initial states within the constraints.
   const int status = ErrorMgr_protect(TesselEnv_errors(env), [&] {
-    BddHeld all(dd, bdd_true(dd));
-    self->s0 = eg(self->fsm, all);
+    self->s0 = eval_ctl_spec(self->fsm, self->bdd_enc, self->outspec, Nil);
   });
   if (status != 0) fail(self, "ltl_checkltlspec_el_bwd: Problems in Tableau verification.\n");
+  bdd_ptr fair_initial = bdd_not(dd, self->s0);
+  bdd_free(dd, self->s0);
+  self->s0 = fair_initial;
   for (bdd_ptr part : {BddFsm_get_init(self->fsm), BddFsm_get_state_constraints(self->fsm),
                        BddFsm_get_fair_states(self->fsm)}) {
     bdd_and_accumulate(dd, &self->s0, part);
@@ -285,6 +271,9 @@ Ltl_StructCheckLtlSpec_ptr Ltl_StructCheckLtlSpec_create(TesselEnv_ptr env, Prop
       !opt_ltl_tableau_forward_search(opts)) {
     bdd_free(self->dd, BddFsm_get_reachable_states(fsm));
   }
+  self->rewriter =
+      Prop_Rewriter_create(env, prop, WFF_REWRITE_METHOD_STANDARD, WFF_REWRITER_REWRITE_INPUT_NEXT,
+                           FSM_TYPE_BDD, self->bdd_enc);
   return self;
 }
 
@@ -296,7 +285,7 @@ void Ltl_StructCheckLtlSpec_build(Ltl_StructCheckLtlSpec_ptr self) {
     print_ltlspec(Logger_get_ostream(logger), self->prop, print_method(env));
     Logger_log(logger, "\n");
   }
-  if (self->do_rewriting) self->prop = rewrite_property(self);
+  if (self->do_rewriting) self->prop = Prop_Rewriter_rewrite(self->rewriter);
   bool built = false;
   const int status =
       ErrorMgr_protect(TesselEnv_errors(env), [&] { built = build_tableau_product(self); });
@@ -325,9 +314,8 @@ void Ltl_StructCheckLtlSpec_check(Ltl_StructCheckLtlSpec_ptr self) {
     self->s0 = feasible(self->fsm, self->bdd_enc);
   }
   Prop_set_status(self->prop, bdd_is_false(self->dd, self->s0) ? Prop_True : Prop_False);
-  if (self->do_rewriting && self->prop != self->original) {
-    Prop_set_status(self->original, Prop_get_status(self->prop));
-    Prop_set_trace(self->original, Prop_get_trace(self->prop));
+  if (self->do_rewriting) {
+    Prop_Rewriter_update_original_property(self->rewriter);
     self->prop = self->original;
   }
 }
@@ -351,8 +339,17 @@ Trace_ptr Ltl_StructCheckLtlSpec_build_counter_example(Ltl_StructCheckLtlSpec_pt
 
   std::vector<bdd_ptr> path;
   if (!has_compassion(self->fsm)) {
-    BddHeld from_s0(dd, feasible_from(self->fsm, enc, self->s0));
-    path = witness(self->fsm, enc, from_s0, self->s0, self->s0);
+    NodeMgr_ptr nodes = TesselEnv_nodes(self->environment);
+    node_ptr start = NodeMgr_cons(nodes, reinterpret_cast<node_ptr>(bdd_dup(self->s0)), Nil);
+    node_ptr explained = explain(self->fsm, enc, start, self->outspec, Nil);
+    if (explained == Nil) {
+      bdd_free(dd, reinterpret_cast<bdd_ptr>(car(start)));
+      free_list(nodes, start);
+    }
+    explained = reverse(explained);
+    for (node_ptr l = explained; l != Nil; l = cdr(l))
+      path.push_back(reinterpret_cast<bdd_ptr>(car(l)));
+    free_list(nodes, explained);
   } else {
     BddHeld init(dd, BddFsm_get_init(self->fsm));
     path = witness(self->fsm, enc, fair, init, self->s0);
@@ -402,6 +399,12 @@ void Ltl_StructCheckLtlSpec_destroy(Ltl_StructCheckLtlSpec_ptr self) {
   if (self->fsm != nullptr) BddFsm_destroy(self->fsm);
   if (self->sexp_fsm != nullptr) BoolSexpFsm_destroy(self->sexp_fsm);
   if (self->s0 != nullptr) bdd_free(self->dd, self->s0);
+  if (self->rewriter != nullptr) {
+    // A check that stopped early has nothing to hand back but must still
+    // let the rewriter go.
+    if (!self->rewriter->updated) Prop_Rewriter_update_original_property(self->rewriter);
+    Prop_Rewriter_destroy(self->rewriter);
+  }
   delete self;
 }
 

@@ -39,6 +39,8 @@ typedef NodeList* NodeList_ptr;
 struct OStream;
 typedef OStream* OStream_ptr;
 
+class Prop_Rewriter;
+
 class Ltl_StructCheckLtlSpec : public EnvObject {
 public:
   explicit Ltl_StructCheckLtlSpec(TesselEnv_ptr env) : EnvObject(env) {}
@@ -61,7 +63,8 @@ public:
   bool negate_formula = true;
   bool layer_removed = false;
   bool do_rewriting = true;
-  Prop_ptr original = nullptr; // the property given at creation
+  Prop_ptr original = nullptr;       // the property given at creation
+  Prop_Rewriter* rewriter = nullptr; // owned
 };
 typedef Ltl_StructCheckLtlSpec* Ltl_StructCheckLtlSpec_ptr;
 
@@ -112,8 +115,6 @@ void print_ltlspec(OStream_ptr out, Prop_ptr prop, PropPrintMethod method);
 // The states of the fair computations from the initial states under the
 // machine's justice and compassion: non-empty exactly when one exists.
 bdd_ptr feasible(BddFsm_ptr fsm, BddEnc_ptr enc);
-// The same from the given states instead of the initial ones.
-bdd_ptr feasible_from(BddFsm_ptr fsm, BddEnc_ptr enc, bdd_ptr from);
 // A fair lasso within the feasible states fair (as feasible gives them),
 // starting in a state of start: single states and the inputs between them
 // (state, input, state, ..., state), oldest first, whose last state repeats

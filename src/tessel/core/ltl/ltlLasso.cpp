@@ -136,8 +136,7 @@ template <typename F> void for_each_fairness(BddFsm_ptr fsm, F&& f) {
   }
 }
 
-} // namespace
-
+// The states of the fair computations from the states given.
 bdd_ptr feasible_from(BddFsm_ptr fsm, BddEnc_ptr enc, bdd_ptr from) {
   TesselEnv_ptr env = fsm->dd->environment;
   Logger_ptr logger = TesselEnv_logger(env);
@@ -178,6 +177,8 @@ bdd_ptr feasible_from(BddFsm_ptr fsm, BddEnc_ptr enc, bdd_ptr from) {
   }
   return s.release();
 }
+
+} // namespace
 
 bdd_ptr feasible(BddFsm_ptr fsm, BddEnc_ptr enc) {
   BddHeld init(fsm->dd, BddFsm_get_init(fsm));

@@ -14,7 +14,9 @@
 #include "tessel/core/node/contexts.h"
 #include "tessel/core/parser/parser.h"
 #include "tessel/core/prob/PropDbAccessor.h"
+#include "tessel/core/prob/prop/Prop_Rewriter.h"
 #include "tessel/core/utils/ErrorMgr.h"
+#include "tessel/core/utils/NodeList.h"
 #include "tessel/core/utils/StreamMgr.h"
 #include "tessel/core/utils/TesselEnv.h"
 #include "tessel/core/utils/TesselEnvServices.h"
@@ -430,9 +432,11 @@ constexpr Cmd_CommandTexts CONVERT_PROPERTY_TO_INVAR_TEXTS = {
 
 // Adds the invariant of each convertible property to the database.
 void convert_props_to_invar(PropDbAccessor_ptr dba, const std::vector<Prop_ptr>& props) {
-  for (Prop_ptr p : props) {
-    if (Prop_ptr invar = Prop_convert_to_invar(p)) PropDbAccessor_add(dba, invar);
-  }
+  NodeList_ptr list = NodeList_create();
+  for (Prop_ptr p : props)
+    NodeList_append(list, reinterpret_cast<node_ptr>(p));
+  NodeList_destroy(Prop_convert_props_to_invar(dba, list));
+  NodeList_destroy(list);
 }
 
 int CommandConvertPropertyToInvar(TesselEnv_ptr env, int argc, char** argv) {
