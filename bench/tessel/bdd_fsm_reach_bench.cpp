@@ -9,6 +9,7 @@
 // Times are the thread's processor time. Counters: seconds per image step on each side and their
 // ratio (framework / engine; the goal is at most 1.3), the layers, the reachable states and the
 // peak live nodes of the framework's manager.
+#include "generated_models.h"
 #include "support/bdd_fsm_model.h"
 #include "tessel/core/cinit/TesselCore.h"
 #include "tessel/core/compile/compileFlatten.h"
@@ -18,7 +19,6 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <ctime>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -27,62 +27,12 @@
 
 namespace {
 
-// Seconds of processor time of this thread: the machine may be shared, so
-// wall-clock time would count the other processes' turns.
-double cpu_seconds() {
-  timespec ts{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-  return static_cast<double>(ts.tv_sec) + 1e-9 * static_cast<double>(ts.tv_nsec);
-}
-
-enum Shape { RING = 0, COUNTERS = 1, SHIFT = 2 };
-
-std::string model_text(Shape shape, int n) {
-  std::string m = "MODULE main\n";
-  auto idx = [](const char* p, int i) { return std::string(p) + std::to_string(i); };
-  switch (shape) {
-  case RING:
-    // Process i may enter its critical section only with the token, and
-    // passes the token on when it leaves it.
-    m += "VAR\n";
-    for (int i = 0; i < n; ++i)
-      m += "  " + idx("t", i) + " : boolean; " + idx("c", i) + " : boolean;\n";
-    m += "ASSIGN\n";
-    for (int i = 0; i < n; ++i) {
-      const std::string t = idx("t", i), c = idx("c", i), tp = idx("t", (i + n - 1) % n),
-                        cp = idx("c", (i + n - 1) % n);
-      m += "  init(" + t + ") := " + (i == 0 ? "TRUE" : "FALSE") + "; init(" + c + ") := FALSE;\n";
-      m +=
-          "  next(" + c + ") := case " + t + " & !" + c + " : {FALSE, TRUE}; TRUE : FALSE; esac;\n";
-      m += "  next(" + t + ") := case " + tp + " & " + cp + " : TRUE; " + t + " & " + c +
-           " : FALSE; TRUE : " + t + "; esac;\n";
-    }
-    break;
-  case COUNTERS:
-    m += "IVAR sel : 0.." + std::to_string(n - 1) + ";\nVAR\n";
-    for (int i = 0; i < n; ++i)
-      m += "  " + idx("k", i) + " : 0..3;\n";
-    m += "ASSIGN\n";
-    for (int i = 0; i < n; ++i) {
-      const std::string k = idx("k", i);
-      m += "  init(" + k + ") := 0; next(" + k + ") := sel = " + std::to_string(i) + " ? (" + k +
-           " + 1) mod 4 : " + k + ";\n";
-    }
-    break;
-  case SHIFT:
-    m += "IVAR din : boolean;\nVAR\n";
-    for (int i = 0; i < n; ++i)
-      m += "  " + idx("r", i) + " : boolean;\n";
-    m += "ASSIGN\n";
-    for (int i = 0; i < n; ++i) {
-      const std::string r = idx("r", i);
-      m += "  init(" + r + ") := FALSE; next(" + r + ") := " + (i == 0 ? "din" : idx("r", i - 1)) +
-           ";\n";
-    }
-    break;
-  }
-  return m;
-}
+using bench_models::COUNTERS;
+using bench_models::cpu_seconds;
+using bench_models::model_text;
+using bench_models::RING;
+using bench_models::Shape;
+using bench_models::SHIFT;
 
 // One started framework with the model's machine.
 class Side {
