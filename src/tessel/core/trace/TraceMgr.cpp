@@ -415,9 +415,10 @@ int TraceMgr_execute_traces(TraceMgr_ptr self, BaseTraceExecutor_ptr executor, i
 int TraceMgr_execute_partial_traces(TraceMgr_ptr self, BaseTraceExecutor_ptr executor, int first,
                                     int last) {
   TesselEnv_ptr env = self->environment;
+  if (first > last) return 0;
+  NodeList_ptr language = SexpFsm_get_symbols_list(TesselEnv_sexp_fsm(env));
   for (int n = first; n <= last; ++n) {
     Trace_ptr trace = TraceMgr_get_trace_at_index(self, n - 1);
-    NodeList_ptr language = SexpFsm_get_symbols_list(TesselEnv_sexp_fsm(env));
     if (Trace_execute_partial_trace(env, trace, PARTIAL_TRACE_EXECUTOR(executor), language) != 0)
       return 1;
   }

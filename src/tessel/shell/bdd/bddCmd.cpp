@@ -242,12 +242,10 @@ int CommandCheckFsm(TesselEnv_ptr env, int argc, char** argv) {
   if (model_missing(env) != 0) return 1;
   if (argc != st.optind) return Cmd_CommandUsage(env, CHECK_FSM_TEXTS);
 
-  FILE* prev = nullptr;
-  const bool redirected = use_pager || out_file != nullptr;
-  if (redirected && Cmd_Misc_set_global_out_stream(env, out_file, &prev) != 0) return 1;
+  Cmd_OutputRedirect redirect(env, use_pager, out_file);
+  if (redirect.failed()) return 1;
   BddFsm_check_machine(TesselEnv_bdd_fsm(env));
   set_forward_search(OptsHandler_get_instance(env));
-  if (redirected) Cmd_Misc_restore_global_out_stream(env, out_file != nullptr, prev);
   return 0;
 }
 

@@ -341,9 +341,8 @@ int psl_command(TesselEnv_ptr env, int argc, char** argv, bool incremental,
         PropDbAccessor_prop_parse_and_add(dba, TesselEnv_symb_table(env), formula, Prop_Psl, Nil);
     if (index == -1) return 1;
   }
-  FILE* previous = nullptr;
-  const bool redirected = pager || out_file != nullptr;
-  if (redirected && Cmd_Misc_set_global_out_stream(env, out_file, &previous) != 0) return 1;
+  Cmd_OutputRedirect redirect(env, pager, out_file);
+  if (redirect.failed()) return 1;
   int result = 0;
   auto run = [&](Prop_ptr p) {
     return Bmc_Gen_check_psl_property(env, p, dump && !incremental, incremental, single, k, l);
@@ -358,7 +357,6 @@ int psl_command(TesselEnv_ptr env, int argc, char** argv, bool incremental,
       if (result != 0) break;
     }
   }
-  if (redirected) Cmd_Misc_restore_global_out_stream(env, out_file != nullptr, previous);
   return result;
 }
 

@@ -93,6 +93,36 @@ int Cmd_Misc_set_global_out_stream(TesselEnv_ptr env, const char* dbg_out, FILE*
 // false) and installs the previous one again.
 void Cmd_Misc_restore_global_out_stream(TesselEnv_ptr env, bool is_file, FILE* prev_outstream);
 
+// The output of a command sent to the pager (-m) or a file (-o) while the
+// object lives; the previous output comes back when it goes. Nothing is
+// redirected when neither was asked.
+//
+//   Cmd_OutputRedirect out(env, use_pager, out_file);
+//   if (out.failed()) return 1;
+class Cmd_OutputRedirect {
+public:
+  Cmd_OutputRedirect(TesselEnv_ptr env, bool pager, const char* file)
+      : env_(env), active_(pager || file != nullptr), is_file_(file != nullptr) {
+    if (active_ && Cmd_Misc_set_global_out_stream(env, file, &prev_) != 0) {
+      active_ = false;
+      failed_ = true;
+    }
+  }
+  ~Cmd_OutputRedirect() {
+    if (active_) Cmd_Misc_restore_global_out_stream(env_, is_file_, prev_);
+  }
+  Cmd_OutputRedirect(const Cmd_OutputRedirect&) = delete;
+  Cmd_OutputRedirect& operator=(const Cmd_OutputRedirect&) = delete;
+  bool failed() const { return failed_; }
+
+private:
+  TesselEnv_ptr env_;
+  bool active_;
+  bool is_file_;
+  bool failed_ = false;
+  FILE* prev_ = nullptr;
+};
+
 // Runs the start-up scripts: master rc file, home rc file, local rc file.
 void Cmd_Misc_TesselrcSource(TesselEnv_ptr env);
 

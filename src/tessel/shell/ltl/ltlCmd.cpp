@@ -126,9 +126,8 @@ int CommandCheckLtlSpec(TesselEnv_ptr env, int argc, char** argv) {
     return 1;
   }
 
-  FILE* prev = nullptr;
-  const bool redirected = use_pager || out_file != nullptr;
-  if (redirected && Cmd_Misc_set_global_out_stream(env, out_file, &prev) != 0) return 1;
+  Cmd_OutputRedirect redirect(env, use_pager, out_file);
+  if (redirect.failed()) return 1;
 
   int result = 0;
   if (formula != nullptr) {
@@ -148,7 +147,6 @@ int CommandCheckLtlSpec(TesselEnv_ptr env, int argc, char** argv) {
     if (status != 0) result = 1;
   }
 
-  if (redirected) Cmd_Misc_restore_global_out_stream(env, out_file != nullptr, prev);
   return result;
 }
 

@@ -190,32 +190,6 @@ int parse_selection(TesselEnv_ptr env, int argc, char** argv, Selection& sel) {
   return argc != st.optind ? 2 : 0;
 }
 
-// Output to the pager or the file of the selection while a command runs;
-// the previous output comes back when the object goes.
-class Redirect {
-public:
-  explicit Redirect(TesselEnv_ptr env, const Selection& sel)
-      : env_(env), active_(sel.pager || sel.file != nullptr), is_file_(sel.file != nullptr) {
-    if (active_ && Cmd_Misc_set_global_out_stream(env, sel.file, &prev_) != 0) {
-      active_ = false;
-      failed_ = true;
-    }
-  }
-  ~Redirect() {
-    if (active_) Cmd_Misc_restore_global_out_stream(env_, is_file_, prev_);
-  }
-  Redirect(const Redirect&) = delete;
-  Redirect& operator=(const Redirect&) = delete;
-  bool failed() const { return failed_; }
-
-private:
-  TesselEnv_ptr env_;
-  bool active_;
-  bool is_file_;
-  bool failed_ = false;
-  FILE* prev_ = nullptr;
-};
-
 // check_ctlspec, check_compute and compute: the properties of the type.
 int check_of_type(TesselEnv_ptr env, int argc, char** argv, Prop_Type type,
                   const Cmd_CommandTexts& texts) {
@@ -226,7 +200,7 @@ int check_of_type(TesselEnv_ptr env, int argc, char** argv, Prop_Type type,
   StreamMgr_ptr streams = TesselEnv_streams(env);
   if (Compile_check_if_model_was_built(env, StreamMgr_get_error_stream(streams), false) != 0)
     return 1;
-  Redirect out(env, sel);
+  Cmd_OutputRedirect out(env, sel.pager, sel.file);
   if (out.failed()) return 1;
   PropDbAccessor_ptr dba = TesselEnv_prop_db(env);
   int result = 0;
@@ -278,7 +252,7 @@ int CommandCheckPslSpec(TesselEnv_ptr env, int argc, char** argv) {
   if (parsed != 0) return 1;
   StreamMgr_ptr streams = TesselEnv_streams(env);
   if (Compile_check_if_encoding_was_built(env, StreamMgr_get_error_stream(streams)) != 0) return 1;
-  Redirect out(env, sel);
+  Cmd_OutputRedirect out(env, sel.pager, sel.file);
   if (out.failed()) return 1;
   int index = sel.index;
   if (sel.formula != nullptr) {

@@ -244,9 +244,8 @@ int CommandCheckInvar(TesselEnv_ptr env, int argc, char** argv) {
     }
   }
 
-  FILE* prev = nullptr;
-  const bool redirected = use_pager || out_file != nullptr;
-  if (redirected && Cmd_Misc_set_global_out_stream(env, out_file, &prev) != 0) return 1;
+  Cmd_OutputRedirect redirect(env, use_pager, out_file);
+  if (redirect.failed()) return 1;
   int result = 0;
   if (formula != nullptr) {
     index =
@@ -260,7 +259,6 @@ int CommandCheckInvar(TesselEnv_ptr env, int argc, char** argv) {
   } else {
     result = Mc_check_invar(env, nullptr, &settings);
   }
-  if (redirected) Cmd_Misc_restore_global_out_stream(env, out_file != nullptr, prev);
   return result;
 }
 

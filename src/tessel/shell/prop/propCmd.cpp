@@ -204,12 +204,10 @@ int CommandShowProperty(TesselEnv_ptr env, int argc, char** argv) {
   if (Compile_check_if_flattening_was_built(env, StreamMgr_get_error_stream(streams)) != 0)
     return 1;
 
-  FILE* prev = nullptr;
-  const bool redirected = use_pager || out_file != nullptr;
-  if (redirected && Cmd_Misc_set_global_out_stream(env, out_file, &prev) != 0) return 1;
+  Cmd_OutputRedirect redirect(env, use_pager, out_file);
+  if (redirect.failed()) return 1;
   const int result = PropDbAccessor_show_property(dba, count_only, fmt, type, status, index,
                                                   StreamMgr_get_output_stream(streams));
-  if (redirected) Cmd_Misc_restore_global_out_stream(env, out_file != nullptr, prev);
   return result;
 }
 

@@ -19,13 +19,18 @@ void evaluate_defines_if_shown(TracePlugin_ptr p, TraceIter step) {
   if (TraceOpt_show_defines(p->opt)) trace_step_evaluate_defines(p->trace, step);
 }
 
-// The value cell of a symbol: its value or a dash, then a tab.
-void print_cell(TracePlugin_ptr p, TraceIter step, node_ptr symbol) {
+// The value of a symbol at a step, or a dash.
+void print_value_or_dash(TracePlugin_ptr p, TraceIter step, node_ptr symbol) {
   node_ptr v = Trace_step_get_value(p->trace, step, symbol);
   if (v != Nil)
     p->print_list(v);
   else
     OStream_printf(trace_plugin_out(p), "-");
+}
+
+// The value cell of a symbol: its value or a dash, then a tab.
+void print_cell(TracePlugin_ptr p, TraceIter step, node_ptr symbol) {
+  print_value_or_dash(p, step, symbol);
   OStream_printf(trace_plugin_out(p), "\t");
 }
 
@@ -94,6 +99,7 @@ int TraceExplainer::action() {
   };
 
   const int id = Trace_get_id(trace);
+  const auto functions = trace_plugin_visible_functions(this);
   const TracePluginSlice slice = trace_plugin_slice(this);
   int k = slice.first_number;
   for (TraceIter step = slice.first; step != slice.end; step = TraceIter_get_next(step), ++k) {
@@ -106,7 +112,7 @@ int TraceExplainer::action() {
     if (Trace_step_is_loopback(trace, step)) OStream_printf(out, "-- Loop starts here\n");
     if (k >= 2) print_transition(k);
     OStream_printf(out, "-> State: %d.%d <-\n", id, k);
-    for (auto [function, value] : trace_plugin_visible_functions(this))
+    for (auto [function, value] : functions)
       print_assignment(function, value);
     print_group(step, states);
   }
@@ -234,13 +240,6 @@ void table_on_rows(TracePlugin_ptr p) {
   }
   OStream_printf(out, "\n");
 
-  auto value_or_dash = [&](TraceIter step, node_ptr symbol) {
-    node_ptr v = Trace_step_get_value(p->trace, step, symbol);
-    if (v != Nil)
-      p->print_list(v);
-    else
-      OStream_printf(out, "-");
-  };
   for (auto [function, value] : trace_plugin_visible_functions(p)) {
     p->print_symbol(function);
     OStream_printf(out, "\t");
@@ -255,11 +254,11 @@ void table_on_rows(TracePlugin_ptr p) {
   for (node_ptr s : trace_plugin_visible_symbols(p, TRACE_ITER_SF_SYMBOLS)) {
     p->print_symbol(s);
     OStream_printf(out, "\t");
-    value_or_dash(slice.first, s);
+    print_value_or_dash(p, slice.first, s);
     for (TraceIter step = TraceIter_get_next(slice.first); step != slice.end;
          step = TraceIter_get_next(step)) {
       OStream_printf(out, "\t-\t-\t");
-      value_or_dash(step, s);
+      print_value_or_dash(p, step, s);
     }
     OStream_printf(out, "\n");
   }
@@ -269,7 +268,7 @@ void table_on_rows(TracePlugin_ptr p) {
     for (TraceIter step = TraceIter_get_next(slice.first); step != slice.end;
          step = TraceIter_get_next(step)) {
       OStream_printf(out, "-\t");
-      value_or_dash(step, s);
+      print_value_or_dash(p, step, s);
       OStream_printf(out, "\t-\t");
     }
     OStream_printf(out, "-\n");
@@ -280,7 +279,7 @@ void table_on_rows(TracePlugin_ptr p) {
     for (TraceIter step = TraceIter_get_next(slice.first); step != slice.end;
          step = TraceIter_get_next(step)) {
       OStream_printf(out, "-\t-\t");
-      value_or_dash(step, s);
+      print_value_or_dash(p, step, s);
       OStream_printf(out, "\t");
     }
     OStream_printf(out, "-\n");
