@@ -66,46 +66,12 @@ int CommandCheckLtlSpec(TesselEnv_ptr env, int argc, char** argv) {
   StreamMgr_ptr streams = TesselEnv_streams(env);
   OptsHandler_ptr opts = OptsHandler_get_instance(env);
   PropDbAccessor_ptr dba = TesselEnv_prop_db(env);
-  int index = -1;
-  const char* formula = nullptr;
-  bool use_pager = false;
-  const char* out_file = nullptr;
-
-  Utils_getopt_state st;
-  Utils_getopt_init(&st);
-  for (int c; (c = Utils_getopt(&st, argc, argv, "hmo:n:p:P:")) != -1;) {
-    switch (c) {
-    case 'n':
-      if (index != -1 || formula != nullptr) return Cmd_CommandUsage(env, CHECK_LTLSPEC_TEXTS);
-      index = PropShell_get_prop_index_from_string(dba, st.optarg);
-      if (index == -1) return 1;
-      break;
-    case 'P':
-      if (index != -1 || formula != nullptr) return Cmd_CommandUsage(env, CHECK_LTLSPEC_TEXTS);
-      index = PropDbAccessor_prop_parse_name(dba, st.optarg);
-      if (index == -1) {
-        StreamMgr_print_error(streams, "No property named \"%s\"\n", st.optarg);
-        return 1;
-      }
-      break;
-    case 'p':
-      if (index != -1 || formula != nullptr) return Cmd_CommandUsage(env, CHECK_LTLSPEC_TEXTS);
-      formula = st.optarg;
-      break;
-    case 'm':
-      if (out_file != nullptr) return Cmd_CommandUsage(env, CHECK_LTLSPEC_TEXTS);
-      use_pager = true;
-      break;
-    case 'o':
-      if (use_pager) return Cmd_CommandUsage(env, CHECK_LTLSPEC_TEXTS);
-      out_file = st.optarg;
-      StreamMgr_print_output(streams, "Output to file: %s\n", out_file);
-      break;
-    default:
-      return Cmd_CommandUsage(env, CHECK_LTLSPEC_TEXTS);
-    }
-  }
-  if (argc != st.optind) return Cmd_CommandUsage(env, CHECK_LTLSPEC_TEXTS);
+  PropShell_Selection sel;
+  const int parsed = PropShell_parse_selection(env, argc, argv, sel);
+  if (parsed == 2) return Cmd_CommandUsage(env, CHECK_LTLSPEC_TEXTS);
+  if (parsed != 0) return 1;
+  int index = sel.index;
+  const char* formula = sel.formula;
 
   if (!cmp_struct_get_read_model(cmps)) {
     StreamMgr_print_error(streams,
@@ -126,7 +92,7 @@ int CommandCheckLtlSpec(TesselEnv_ptr env, int argc, char** argv) {
     return 1;
   }
 
-  Cmd_OutputRedirect redirect(env, use_pager, out_file);
+  Cmd_OutputRedirect redirect(env, sel.pager, sel.file);
   if (redirect.failed()) return 1;
 
   int result = 0;

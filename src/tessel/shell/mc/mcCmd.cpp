@@ -135,66 +135,11 @@ constexpr Cmd_CommandTexts LANGUAGE_EMPTINESS_TEXTS = {
              "      \t\tOtherwise checks for the existence of at least a fair initial state.\n",
 };
 
-// What the selection options chose.
-struct Selection {
-  bool pager = false;
-  const char* file = nullptr;
-  int index = -1;                // -n or -P
-  const char* formula = nullptr; // -p
-  bool chosen() const { return index != -1 || formula != nullptr; }
-};
-
-// Parses "hmo:n:p:P:": 0 with the selection, 1 for a bad index or name
-// (reported), 2 for a misuse (the caller prints the usage).
-int parse_selection(TesselEnv_ptr env, int argc, char** argv, Selection& sel) {
-  StreamMgr_ptr streams = TesselEnv_streams(env);
-  PropDbAccessor_ptr dba = TesselEnv_prop_db(env);
-  Utils_getopt_state st;
-  Utils_getopt_init(&st);
-  bool picked = false;
-  for (int c; (c = Utils_getopt(&st, argc, argv, "hmo:n:p:P:")) != -1;) {
-    switch (c) {
-    case 'm':
-      if (sel.file != nullptr) return 2;
-      sel.pager = true;
-      break;
-    case 'o':
-      if (sel.pager) return 2;
-      sel.file = st.optarg;
-      StreamMgr_print_output(streams, "Output to file: %s\n", sel.file);
-      break;
-    case 'n':
-      if (picked) return 2;
-      picked = true;
-      sel.index = PropShell_get_prop_index_from_string(dba, st.optarg);
-      if (sel.index == -1) return 1;
-      break;
-    case 'P':
-      if (picked) return 2;
-      picked = true;
-      sel.index = PropDbAccessor_prop_parse_name(dba, st.optarg);
-      if (sel.index == -1) {
-        StreamMgr_print_error(streams, "No property named \"%s\"\n", st.optarg);
-        return 1;
-      }
-      break;
-    case 'p':
-      if (picked) return 2;
-      picked = true;
-      sel.formula = st.optarg;
-      break;
-    default:
-      return 2;
-    }
-  }
-  return argc != st.optind ? 2 : 0;
-}
-
 // check_ctlspec, check_compute and compute: the properties of the type.
 int check_of_type(TesselEnv_ptr env, int argc, char** argv, Prop_Type type,
                   const Cmd_CommandTexts& texts) {
-  Selection sel;
-  const int parsed = parse_selection(env, argc, argv, sel);
+  PropShell_Selection sel;
+  const int parsed = PropShell_parse_selection(env, argc, argv, sel);
   if (parsed == 2) return Cmd_CommandUsage(env, texts);
   if (parsed != 0) return 1;
   StreamMgr_ptr streams = TesselEnv_streams(env);
@@ -246,8 +191,8 @@ int CommandCompute(TesselEnv_ptr env, int argc, char** argv) {
 }
 
 int CommandCheckPslSpec(TesselEnv_ptr env, int argc, char** argv) {
-  Selection sel;
-  const int parsed = parse_selection(env, argc, argv, sel);
+  PropShell_Selection sel;
+  const int parsed = PropShell_parse_selection(env, argc, argv, sel);
   if (parsed == 2) return Cmd_CommandUsage(env, CHECK_PSLSPEC_TEXTS);
   if (parsed != 0) return 1;
   StreamMgr_ptr streams = TesselEnv_streams(env);

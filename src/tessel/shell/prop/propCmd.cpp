@@ -576,3 +576,49 @@ void PropPkg_quit_cmd(TesselEnv_ptr env) {
     if (!Cmd_CommandRemove(env, name)) return;
   }
 }
+
+// Parses "hmo:n:p:P:": 0 with the selection, 1 for a bad index or name
+// (reported), 2 for a misuse (the caller prints the usage).
+int PropShell_parse_selection(TesselEnv_ptr env, int argc, char** argv, PropShell_Selection& sel) {
+  StreamMgr_ptr streams = TesselEnv_streams(env);
+  PropDbAccessor_ptr dba = TesselEnv_prop_db(env);
+  Utils_getopt_state st;
+  Utils_getopt_init(&st);
+  bool picked = false;
+  for (int c; (c = Utils_getopt(&st, argc, argv, "hmo:n:p:P:")) != -1;) {
+    switch (c) {
+    case 'm':
+      if (sel.file != nullptr) return 2;
+      sel.pager = true;
+      break;
+    case 'o':
+      if (sel.pager) return 2;
+      sel.file = st.optarg;
+      StreamMgr_print_output(streams, "Output to file: %s\n", sel.file);
+      break;
+    case 'n':
+      if (picked) return 2;
+      picked = true;
+      sel.index = PropShell_get_prop_index_from_string(dba, st.optarg);
+      if (sel.index == -1) return 1;
+      break;
+    case 'P':
+      if (picked) return 2;
+      picked = true;
+      sel.index = PropDbAccessor_prop_parse_name(dba, st.optarg);
+      if (sel.index == -1) {
+        StreamMgr_print_error(streams, "No property named \"%s\"\n", st.optarg);
+        return 1;
+      }
+      break;
+    case 'p':
+      if (picked) return 2;
+      picked = true;
+      sel.formula = st.optarg;
+      break;
+    default:
+      return 2;
+    }
+  }
+  return argc != st.optind ? 2 : 0;
+}
