@@ -11,7 +11,6 @@
 #include "tessel/core/utils/ErrorMgr.h"
 #include "tessel/core/utils/StreamMgr.h"
 #include "tessel/core/utils/TesselEnvServices.h"
-#include "tessel/core/utils/utils.h"
 #include "tessel/shell/cmd/cmd.h"
 #include "tessel/shell/prop/propCmd.h"
 
