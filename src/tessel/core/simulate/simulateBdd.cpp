@@ -11,12 +11,14 @@
 #include "tessel/core/opt/opt.h"
 #include "tessel/core/simulate/SimulateState.h"
 #include "tessel/core/simulate/simulate.h"
+#include "tessel/core/simulate/simulateInteractive.h"
 #include "tessel/core/trace/Trace.h"
 #include "tessel/core/trace/TraceMgr.h"
 #include "tessel/core/trace/TraceOpt.h"
 #include "tessel/core/trace/TraceUtils.h"
 #include "tessel/core/trace/bdd/mcTrace.h"
 #include "tessel/core/utils/Logger.h"
+#include "tessel/core/utils/NodeList.h"
 #include "tessel/core/utils/OStream.h"
 #include "tessel/core/utils/StreamMgr.h"
 #include "tessel/core/utils/TesselEnvServices.h"
@@ -68,14 +70,28 @@ private:
   BddEnc_ptr enc_;
 };
 
-// The state's values over the variables of the scalar machine, indented by
-// two on the streams.
+// The state's values over the state and frozen variables of the scalar
+// machine, indented by two on the streams.
 void print_state(TesselEnv_ptr env, BddEnc_ptr enc, bdd_ptr state, bool changes_only) {
   StreamMgr_ptr streams = TesselEnv_streams(env);
-  PrintScope scope(enc, SexpFsm_get_vars_list(TesselEnv_sexp_fsm(env)), changes_only);
+  SymbTable_ptr st = BaseEnc_get_symb_table(BASE_ENC(enc));
+  NodeList_ptr vars = SexpFsm_get_vars_list(TesselEnv_sexp_fsm(env));
+  struct Held {
+    NodeList_ptr list = NodeList_create();
+    StreamMgr_ptr streams;
+    ~Held() {
+      NodeList_destroy(list);
+      StreamMgr_reset_indent_size(streams);
+    }
+  } held{.streams = streams};
+  for (ListIter_ptr it = NodeList_get_first_iter(vars); !ListIter_is_end(it);
+       it = ListIter_get_next(it)) {
+    node_ptr v = NodeList_get_elem_at(vars, it);
+    if (SymbTable_is_symbol_state_frozen_var(st, v)) NodeList_append(held.list, v);
+  }
+  PrintScope scope(enc, held.list, changes_only);
   StreamMgr_set_indent_size(streams, 2);
   BddEnc_print_bdd(enc, state, nullptr, StreamMgr_get_output_ostream(streams), nullptr);
-  StreamMgr_reset_indent_size(streams);
 }
 
 // A new registered and current "Simulation Trace" copied from the labelled
@@ -103,10 +119,10 @@ void Simulate_ChooseOneStateInput(TesselEnv_ptr env, BddFsm_ptr fsm, bdd_ptr fro
                                   bdd_ptr* input, bdd_ptr* state) {
   *input = nullptr;
   *state = nullptr;
-  // The interactive choice is not available yet: no state is chosen.
-  (void)env;
-  (void)display_all;
-  if (mode == Interactive) return;
+  if (mode == Interactive) {
+    simulate_choose_interactively(env, fsm, from_state, next_set, display_all, input, state);
+    return;
+  }
   BddEnc_ptr enc = BddFsm_get_bdd_encoding(fsm);
   DDMgr_ptr dd = BddEnc_get_dd_manager(enc);
   const bool random = mode == Random;
