@@ -113,6 +113,26 @@ TEST_F(SimulateRunTest, GotoAndPickFromALabelStartNewTraces) {
   EXPECT_EQ(output(), "Current state is 3.4\n    x = 3\n    y = TRUE\n");
 }
 
+TEST_F(SimulateRunTest, NewTraceFromALabelLeavesTheCurrentStateAlone) {
+  ASSERT_EQ(0, Simulate_pick_state(env, Nil, Deterministic, false, false, nullptr));
+  EXPECT_EQ(0, run(2));
+  int id = 0;
+  TraceLabel l = Simulate_get_new_trace_no_from_label(env, tm, "1.2", &id);
+  ASSERT_NE(l, Nil);
+  EXPECT_EQ(id, 1);
+  EXPECT_EQ(xs(1), "0 1 ");
+  EXPECT_STREQ(Trace_get_desc(TraceMgr_get_trace_at_index(tm, 1)), "Simulation Trace");
+  EXPECT_EQ(TraceMgr_get_current_trace_number(tm), 1);
+  EXPECT_EQ(label(), "0.2");
+  errors_text();
+  for (const char* bad : {"1.4", "3.1", "x"}) {
+    EXPECT_EQ(Simulate_get_new_trace_no_from_label(env, tm, bad, &id), Nil) << bad;
+    EXPECT_EQ(id, -1);
+    EXPECT_EQ(errors_text(), std::string("Label \"") + bad + "\" is invalid\n");
+  }
+  EXPECT_EQ(TraceMgr_get_size(tm), 2);
+}
+
 TEST_F(SimulateRunTest, InconsistentConstraintsPickNothing) {
   BddHeld c(dd, nullptr);
   ASSERT_EQ(0, protect([&] {
