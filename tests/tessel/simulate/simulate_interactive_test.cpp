@@ -183,6 +183,36 @@ TEST_F(SimulateInteractiveTest, EndOfInputAbandonsTheChoice) {
   }
 }
 
+TEST_F(SimulateInteractiveTest, AbandonedChoiceKeepsNoDiagram) {
+  m = machine(kInputs);
+  ASSERT_NE(m, nullptr);
+  BddHeld from(m->dd, m->eval(expr("x = 0")));
+  BddHeld next(m->dd, bdd_true(m->dd));
+  // The input ends at the choice prompt, after the listing of two states
+  // with their inputs; a first round fills the encoder's caches.
+  auto abandoned = [&] {
+    if (in != nullptr) std::fclose(in);
+    feed("5\n");
+    bdd_ptr input = nullptr, state = nullptr;
+    Simulate_ChooseOneStateInput(env, m->fsm, from, next, Interactive, false, &input, &state);
+    EXPECT_EQ(state, nullptr);
+    EXPECT_EQ(input, nullptr);
+  };
+  // The references held on every candidate state and input.
+  auto refs = [&] {
+    unsigned n = 0;
+    for (const char* e : {"x = 0", "x = 1", "i = 0", "i = 1", "i = 2"}) {
+      BddHeld b(m->dd, m->eval(expr(e)));
+      n += Cudd_ReadRefCount(b.get());
+    }
+    return n;
+  };
+  abandoned();
+  const unsigned held = refs();
+  abandoned();
+  EXPECT_EQ(refs(), held);
+}
+
 TEST_F(SimulateInteractiveTest, InterruptAbandonsTheChoiceAndRestoresTheHandler) {
   m = machine(kThirty);
   ASSERT_NE(m, nullptr);

@@ -159,6 +159,34 @@ TEST_F(SimulatePicksTest, MultipleStepsFollowTheMachineUnderConstraints) {
   free_path(path);
 }
 
+TEST_F(SimulatePicksTest, RunsKeepNoDiagramOnceTheirPathIsFreed) {
+  BddHeld init(m->dd, initial());
+  BddHeld s0(m->dd, Simulate_ChooseOneState(env, m->fsm, init, Deterministic, false));
+  SimulateState_set_in_env(env, s0, TraceLabel_create(nodes, 0, 0));
+  BddHeld c(m->dd, m->eval(expr("i != 0")));
+  // A first run fills the encoder's caches.
+  for (Simulation_Mode mode : {Deterministic, Random})
+    free_path(Simulate_MultipleSteps(env, m->fsm, c, true, mode, 4, false));
+  // The references held on every state and input a run can pick.
+  auto refs = [&] {
+    unsigned n = 0;
+    for (int v = 0; v < 8; ++v)
+      for (const char* b : {" & b", " & !b"}) {
+        BddHeld s(m->dd, m->eval(expr(("x = " + std::to_string(v) + b).c_str())));
+        n += Cudd_ReadRefCount(s.get());
+      }
+    for (int v = 0; v < 3; ++v) {
+      BddHeld i(m->dd, m->eval(expr(("i = " + std::to_string(v)).c_str())));
+      n += Cudd_ReadRefCount(i.get());
+    }
+    return n;
+  };
+  const unsigned held = refs();
+  for (Simulation_Mode mode : {Deterministic, Random})
+    free_path(Simulate_MultipleSteps(env, m->fsm, c, true, mode, 4, false));
+  EXPECT_EQ(refs(), held);
+}
+
 TEST_F(SimulatePicksTest, RunStopsWhenNoStateFollows) {
   BddHeld init(m->dd, initial());
   BddHeld s0(m->dd, Simulate_ChooseOneState(env, m->fsm, init, Deterministic, false));
