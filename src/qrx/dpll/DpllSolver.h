@@ -108,6 +108,9 @@ public:
   void add_preferred_for_branching(int v) { preferred_vars_.push_back(v); }
   void clear_preferred_for_branching() { preferred_vars_.clear(); }
   void set_polarity(int v, lbool value) { polarity_[v] = value; }
+  // The phase the next decision on v takes when no polarity is set:
+  // 0 true first, 1 false first.
+  void set_cached_phase(int v, std::uint8_t phase) { cached_phase_[v] = phase; }
   // Sets v's decision flag and, through the recorded dependencies, the
   // flags of every variable that follows v (each visited once).
   void set_decision_var(int v, bool on);
