@@ -40,6 +40,9 @@ class TheoryManager;
 namespace proof {
 class Proof;
 }
+namespace dpll {
+class GhostFilter;
+}
 namespace dpll::proof {
 class BooleanResolutionChain;
 class TheoryProof;
@@ -91,7 +94,8 @@ public:
   void set_termination_test(const TerminationTest* t) { termination_test_ = t; }
 
   // The theory manager consulted during search; null = pure SAT. Not owned.
-  void set_theory_manager(TheoryManager* tm) { theory_manager_ = tm; }
+  // A ghost filter, when there is one, is given the manager too.
+  void set_theory_manager(TheoryManager* tm);
   TheoryManager* theory_manager() const { return theory_manager_; }
   TermManager* term_manager() const { return tm_; }
   Configuration::Dpll* config() const { return config_; }
@@ -256,6 +260,10 @@ public:
   };
   Stats get_stats() const;
 
+  // The ghost filter: made at construction when "dpll.ghost_filtering",
+  // "dpll.minimize_model" or "dpll.allsat_minimize_model" is on; owned.
+  dpll::GhostFilter* ghost_filter() const { return ghost_filter_; }
+
   // Assignment queries.
   lbool value(Lit p) const { return assigns_[dpll::var(p)] ^ static_cast<lbool>(p & 1); }
   bool is_true(Lit p) const { return value(p) == l_True; }
@@ -264,6 +272,10 @@ public:
   int decision_level() const { return static_cast<int>(trail_lim_.size()); }
   // The level of an assigned variable; -1 when unassigned.
   int var_level(int v) const { return level_[v]; }
+  // The trail index of an assigned variable; -1 when unassigned.
+  int var_trail_pos(int v) const { return trail_pos_[v]; }
+  // The variable was implied by a learnt clause.
+  bool reason_is_learnt(int v) const { return reason_[v] != nullptr && reason_[v]->learnt(); }
   int base_level() const { return static_cast<int>(btpoint_lits_.size()); }
   std::uint64_t num_conflicts() const { return stat_conflicts_; }
   std::uint64_t num_decisions() const { return stat_decisions_; }
@@ -409,6 +421,16 @@ protected:
   // Decides the literals of the first `count` points from the current
   // level on, one level each (not while the clause set is unsatisfiable).
   void assert_points(std::size_t count);
+
+  // Ghost filtering: the filter and the variables that branching passed
+  // over as ghosts, back into the order at the next backjump.
+  dpll::GhostFilter* ghost_filter_ = nullptr;
+  std::vector<int> ghost_skipped_;
+  void make_ghost_filter();
+  void restore_ghost_skipped();
+  // Shrinks a blocking clause of all-SAT to the literals that the clauses
+  // of the ghost filter need.
+  void allsat_minimize(std::vector<Lit>& block);
 
   // All-SAT.
   bool allsat_running_ = false;
