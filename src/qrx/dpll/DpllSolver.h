@@ -250,6 +250,18 @@ public:
                      lbool polarity);
   bool allsat_backjump_and_learn();
 
+  // Debug dumps; none changes the engine. dump_trail writes each decision
+  // level's header and its trail literals with their terms and reasons
+  // (with with_terms_only, only literals of variables with terms);
+  // debug_dump writes every variable's arrays. The forms without a stream
+  // write to the standard output; a file that cannot be opened gets
+  // nothing.
+  std::ostream& dump_trail(std::ostream& out, bool with_terms_only);
+  std::ostream& dump_trail(bool with_terms_only);
+  std::ostream& debug_dump(std::ostream& out);
+  std::ostream& debug_dump();
+  void debug_dump(const char* file_name);
+
   // Counters of the search, all from 0 at construction, never reset.
   struct Stats {
     std::uint64_t checks = 0, restarts = 0, decisions = 0, random_decisions = 0;
