@@ -103,10 +103,12 @@ TEST_F(PneTest, PredicatesOfANormalisedExpression) {
   MasterCompilePredicateNormaliser_get_predicates_only(pn, &preds, q);
   EXPECT_EQ(texts(preds), (std::vector<std::string>{"x = 1", "y < 2"}));
   Set_ReleaseSet(preds);
-  // Visited marks share the memo: a second collection adds nothing.
+  // Each collection keeps its own visited marks: a second one (a report
+  // asked for twice) finds the same predicates.
   preds = Set_MakeEmpty();
   MasterCompilePredicateNormaliser_get_predicates_only(pn, &preds, q);
-  EXPECT_TRUE(Set_IsEmpty(preds));
+  EXPECT_EQ(texts(preds), (std::vector<std::string>{"x = 1", "y < 2"}));
+  Set_ReleaseSet(preds);
 }
 
 TEST_F(PneTest, LongChainsDoNotExhaustTheStack) {

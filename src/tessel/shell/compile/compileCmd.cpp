@@ -22,6 +22,7 @@
 #include "tessel/core/utils/TesselEnvServices.h"
 #include "tessel/core/utils/utils.h"
 #include "tessel/shell/cmd/cmd.h"
+#include "tessel/shell/compile/compileInspectCmd.h"
 
 #include <span>
 
@@ -674,6 +675,22 @@ void Compile_init_cmd(TesselEnv_ptr env) {
        .fp = CommandGetInternalStatus,
        .texts = &GET_INTERNAL_STATUS_TEXTS,
        .reentrant = true},
+      // Inspection of the compiled model.
+      {.name = "show_vars",
+       .fp = compile_inspect_cmd::CommandShowVars,
+       .texts = &compile_inspect_cmd::SHOW_VARS_TEXTS},
+      {.name = "show_dependencies",
+       .fp = compile_inspect_cmd::CommandShowDependencies,
+       .texts = &compile_inspect_cmd::SHOW_DEPENDENCIES_TEXTS},
+      {.name = "write_order",
+       .fp = compile_inspect_cmd::CommandWriteOrder,
+       .texts = &compile_inspect_cmd::WRITE_ORDER_TEXTS},
+      {.name = "print_iwls95options",
+       .fp = compile_inspect_cmd::CommandPrintIwls95Options,
+       .texts = &compile_inspect_cmd::PRINT_IWLS95OPTIONS_TEXTS},
+      {.name = "print_fsm_stats",
+       .fp = compile_inspect_cmd::CommandPrintFsmStats,
+       .texts = &compile_inspect_cmd::PRINT_FSM_STATS_TEXTS},
   };
   Cmd_CommandAddTable(env, commands);
 }

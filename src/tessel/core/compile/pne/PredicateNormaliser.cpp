@@ -31,13 +31,11 @@
 
 #include <cstdlib>
 #include <typeinfo>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
 namespace {
-
-// The visited mark of predicate collection.
-node_ptr const VISITED = NODE_FROM_INT(1);
 
 // The managers one walker call needs.
 struct Tools {
@@ -129,11 +127,9 @@ node_ptr memo_key(const Tools& tools, node_ptr context, node_ptr e, bool expand)
   return tools.find(expand ? CONTEXT + 1 : CONTEXT, context, e);
 }
 
-// The stored normalisation, or null. A visited mark of predicate collection
-// that shares the key is no normalisation.
+// The stored normalisation, or null.
 node_ptr memo_lookup(PredicateNormaliserSupport_ptr support, node_ptr key) {
-  node_ptr hit = find_assoc(support->memo, key);
-  return hit == VISITED ? Nil : hit;
+  return find_assoc(support->memo, key);
 }
 
 [[noreturn]] void unknown_token(TesselEnv_ptr env, node_ptr e) {
@@ -565,6 +561,9 @@ void predicate_normaliser_core_get_predicates_only(PredicateNormaliserBase_ptr s
   // spines do not exhaust the call stack. A node that the core walker does
   // not own itself goes through the dispatch when its turn comes.
   std::vector<node_ptr> todo{expr};
+  // Shared sub-expressions are walked once per collection; the marks are the
+  // collection's own, so a later collection finds the same predicates again.
+  std::unordered_set<node_ptr> visited;
   bool root = true;
   auto add = [&](node_ptr pred) {
     if (!Set_IsMember(*preds, pred)) *preds = Set_AddMember(*preds, pred);
@@ -578,7 +577,7 @@ void predicate_normaliser_core_get_predicates_only(PredicateNormaliserBase_ptr s
       continue;
     }
     root = false;
-    if (find_assoc(support->memo, q) == VISITED) continue;
+    if (visited.count(q) != 0) continue;
     const int op = node_get_type(q);
     if (op == TRUEEXP || op == FALSEEXP || op == FAILURE) continue;
     std::vector<node_ptr> children;
@@ -657,7 +656,7 @@ void predicate_normaliser_core_get_predicates_only(PredicateNormaliserBase_ptr s
                               "unknown kind of an expression (see above)");
     }
     }
-    insert_assoc(support->memo, q, VISITED);
+    visited.insert(q);
     for (auto it = children.rbegin(); it != children.rend(); ++it)
       todo.push_back(*it);
   }
