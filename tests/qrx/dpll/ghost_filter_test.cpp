@@ -172,16 +172,7 @@ TEST(GhostFilter, TheoryAnswersStayRightWithGhostFiltering) {
       qrx::TermManager tm;
       qrx::DpllSolver engine(&config.dpll, &tm);
       qrx::TheoryManager manager(&config.theory, &tm, &engine);
-      const qrx::Symbol* p =
-          tm.make_symbol("p", tm.get_function_type({tm.get_int_type()}, tm.get_bool_type()));
-      manager.add_solver(std::make_unique<qrx_test::AtMostK>(&tm, p, k, mode));
-      engine.set_theory_manager(&manager);
-      for (int i = 0; i < atoms; ++i) {
-        int v = -1;
-        engine.make_proxy(tm.make_term(p, {tm.make_number(i)}), &v);
-      }
-      for (int i = 0; i < plain; ++i)
-        engine.new_var();
+      qrx_test::install_at_most_k(tm, engine, manager, atoms, plain, k, mode);
       for (const auto& cl : cnf.clauses) {
         std::vector<Lit> lits;
         for (int d : cl)
