@@ -260,6 +260,17 @@ TEST(GhostFilter, MinimisedAllSatCubesPartitionTheModels) {
     EXPECT_EQ(covered, want) << "seed " << seed;
   }
   EXPECT_GT(shrunk, 0);
+
+  // A literal fixed at level 0 stays in every cube, even when no recorded
+  // clause needs it.
+  Rig r(3, false, false, true);
+  std::vector<Lit> fixed{mk_lit(2, false)};
+  r.engine->add_clause_inplace(fixed, false, false); // not told to the filter
+  r.add({mk_lit(0, false), mk_lit(1, false)});
+  Cubes h;
+  EXPECT_GE(r.engine->allsat(&h, {}, qrx::l_Undef), 2);
+  for (const auto& m : h.models)
+    EXPECT_EQ(std::count(m.begin(), m.end(), qrx::TheoryLit(r.atoms[2], false)), 1);
 }
 
 } // namespace
