@@ -228,21 +228,9 @@ struct Rig {
   Rig(int atoms, int plain, int k = 0, Mode mode = Mode::conflicts) {
     hook = std::make_unique<qrx::ExternalDpllEngineHook>(&config.dpll, &terms);
     hook->set_dpll_engine_interface(&sat);
-    if (atoms > 0) {
-      manager = std::make_unique<qrx::TheoryManager>(&config.theory, &terms, hook.get());
-      const qrx::Symbol* p = terms.make_symbol(
-          "p", terms.get_function_type({terms.get_int_type()}, terms.get_bool_type()));
-      auto t = std::make_unique<ActingTheory>(&terms, p, k, mode);
-      theory = t.get();
-      manager->add_solver(std::move(t));
-      hook->set_theory_manager(manager.get());
-      for (int i = 0; i < atoms; ++i) {
-        int v = -1;
-        hook->make_proxy(terms.make_term(p, {terms.make_number(i)}), &v);
-      }
-    }
-    for (int i = 0; i < plain; ++i)
-      hook->new_var();
+    manager = std::make_unique<qrx::TheoryManager>(&config.theory, &terms, hook.get());
+    theory =
+        qrx_test::install_at_most_k<ActingTheory>(terms, *hook, *manager, atoms, plain, k, mode);
   }
 };
 

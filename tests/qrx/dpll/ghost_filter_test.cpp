@@ -5,9 +5,12 @@
 #include "qrx/dpll/GhostFilter.h"
 #include "qrx/dpll/cnf.h"
 #include "qrx/terms/TermManager.h"
+#include "qrx/theory/TheoryManager.h"
+#include "qrx/theory/at_most_k.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <tuple>
@@ -153,6 +156,51 @@ TEST(GhostFilter, BranchingSkipsGhostVariables) {
   EXPECT_FALSE(plain.engine->is_undef(mk_lit(2, false)));
 }
 
+TEST(GhostFilter, TheoryAnswersStayRightWithGhostFiltering) {
+  // Only theory atoms count (no minimisation): the clauses are told as
+  // the clause sink tells them, and theory lemmas are told too.
+  const int atoms = 6, plain = 3;
+  int sat_seen = 0, unsat_seen = 0;
+  for (qrx_test::Mode mode :
+       {qrx_test::Mode::conflicts, qrx_test::Mode::implications, qrx_test::Mode::lemmas})
+    for (std::uint32_t seed = 1; seed <= 30; ++seed) {
+      const int k = static_cast<int>(seed % 4);
+      qrx_test::Cnf cnf =
+          qrx_test::random_ksat(atoms + plain, 18 + static_cast<int>(seed % 14), 3, seed * 131u);
+      qrx::Configuration config;
+      config.dpll.ghost_filtering = true;
+      qrx::TermManager tm;
+      qrx::DpllSolver engine(&config.dpll, &tm);
+      qrx::TheoryManager manager(&config.theory, &tm, &engine);
+      qrx_test::install_at_most_k(tm, engine, manager, atoms, plain, k, mode);
+      for (const auto& cl : cnf.clauses) {
+        std::vector<Lit> lits;
+        for (int d : cl)
+          lits.push_back(qrx_test::to_lit(d));
+        engine.add_clause_inplace(lits, false, true);
+      }
+      std::vector<int> counted;
+      for (int i = 0; i < atoms; ++i)
+        counted.push_back(i);
+      const std::string what =
+          "mode " + std::to_string(static_cast<int>(mode)) + " seed " + std::to_string(seed);
+      const bool expect = qrx_test::brute_sat(cnf, {}, counted, k);
+      ASSERT_EQ(engine.solve(true), expect) << what;
+      if (!expect) {
+        ++unsat_seen;
+        continue;
+      }
+      ++sat_seen;
+      // Ghost atoms may stay undecided, but every clause is satisfied.
+      for (const auto& cl : cnf.clauses)
+        EXPECT_TRUE(std::any_of(cl.begin(), cl.end(), [&](int d) {
+          return engine.is_true(qrx_test::to_lit(d));
+        })) << what;
+    }
+  EXPECT_GT(sat_seen, 10);
+  EXPECT_GT(unsat_seen, 10);
+}
+
 struct Cubes : qrx::AllSatModelFoundHook {
   mutable std::vector<std::vector<qrx::TheoryLit>> models;
   bool operator()(const std::vector<qrx::TheoryLit>& m) const override {
@@ -212,6 +260,17 @@ TEST(GhostFilter, MinimisedAllSatCubesPartitionTheModels) {
     EXPECT_EQ(covered, want) << "seed " << seed;
   }
   EXPECT_GT(shrunk, 0);
+
+  // A literal fixed at level 0 stays in every cube, even when no recorded
+  // clause needs it.
+  Rig r(3, false, false, true);
+  std::vector<Lit> fixed{mk_lit(2, false)};
+  r.engine->add_clause_inplace(fixed, false, false); // not told to the filter
+  r.add({mk_lit(0, false), mk_lit(1, false)});
+  Cubes h;
+  EXPECT_GE(r.engine->allsat(&h, {}, qrx::l_Undef), 2);
+  for (const auto& m : h.models)
+    EXPECT_EQ(std::count(m.begin(), m.end(), qrx::TheoryLit(r.atoms[2], false)), 1);
 }
 
 } // namespace

@@ -3,10 +3,14 @@
 // (explained at once or only when asked) or as lemmas, by its mode.
 #pragma once
 
+#include "qrx/dpll/DpllSolver.h"
 #include "qrx/terms/TermBank.h"
+#include "qrx/terms/TermManager.h"
+#include "qrx/theory/TheoryManager.h"
 #include "qrx/theory/TheorySolver.h"
 
 #include <algorithm>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -101,5 +105,30 @@ private:
   std::vector<TheoryLit> implied_;
   bool lemma_pending_ = false;
 };
+
+// The atoms p(0) .. p(atoms-1) under "at most k", then `plain` variables
+// without terms: makes the solver (an AtMostK or a class derived from
+// it), gives it to the manager, installs the manager in the engine and
+// makes the variables. Returns the solver; the symbol p in *p_out when
+// asked.
+template <class Solver = AtMostK>
+Solver* install_at_most_k(qrx::TermManager& tm, qrx::DpllSolver& engine,
+                          qrx::TheoryManager& manager, int atoms, int plain, int k, Mode mode,
+                          const qrx::Symbol** p_out = nullptr) {
+  const qrx::Symbol* p =
+      tm.make_symbol("p", tm.get_function_type({tm.get_int_type()}, tm.get_bool_type()));
+  auto owned = std::make_unique<Solver>(&tm, p, k, mode);
+  Solver* solver = owned.get();
+  manager.add_solver(std::move(owned));
+  engine.set_theory_manager(&manager);
+  for (int i = 0; i < atoms; ++i) {
+    int v = -1;
+    engine.make_proxy(tm.make_term(p, {tm.make_number(i)}), &v);
+  }
+  for (int i = 0; i < plain; ++i)
+    engine.new_var();
+  if (p_out != nullptr) *p_out = p;
+  return solver;
+}
 
 } // namespace qrx_test

@@ -50,18 +50,7 @@ struct Rig {
 
   Rig(int atoms, int plain, int k, Mode mode, bool with_proofs = false)
       : proofs(config.proof_generation = with_proofs) {
-    p = terms.make_symbol("p",
-                          terms.get_function_type({terms.get_int_type()}, terms.get_bool_type()));
-    auto t = std::make_unique<AtMostK>(&terms, p, k, mode);
-    theory = t.get();
-    manager.add_solver(std::move(t));
-    engine.set_theory_manager(&manager);
-    for (int i = 0; i < atoms; ++i) {
-      int v = -1;
-      engine.make_proxy(terms.make_term(p, {terms.make_number(i)}), &v);
-    }
-    for (int i = 0; i < plain; ++i)
-      engine.new_var();
+    theory = qrx_test::install_at_most_k(terms, engine, manager, atoms, plain, k, mode, &p);
   }
 };
 
