@@ -3,6 +3,7 @@
 // enqueued with reasons built at once or when analysis needs them, and
 // whose lemmas enter the clause database with the backjumps they force.
 #include "qrx/dpll/DpllSolver.h"
+#include "qrx/dpll/DpllPreprocessor.h"
 #include "qrx/proof/Proof.h"
 #include "qrx/theory/TheoryManager.h"
 
@@ -62,7 +63,7 @@ DpllSolver::Clause* DpllSolver::get_theory_conflict() {
   theory_manager_->get_conflict(theory_buf_);
   make_theory_clause(theory_buf_, false);
   negate_tail(theory_buf_, 0);
-  Clause* c = Clause::create(false, static_cast<int>(next_clause_id_++), theory_buf_, true, true);
+  Clause* c = new_clause(theory_buf_, true, true);
   c->set_lbd(count_lbd(theory_buf_));
   if (c->size() >= 2) {
     c->add_ref();
@@ -90,7 +91,7 @@ DpllSolver::Clause* DpllSolver::get_theory_reason(Lit implied, bool needed) {
   // of them on the trail: ordering puts it first.
   make_theory_clause(theory_buf_, false);
   negate_tail(theory_buf_, 1);
-  Clause* c = Clause::create(false, static_cast<int>(next_clause_id_++), theory_buf_, true, true);
+  Clause* c = new_clause(theory_buf_, true, true);
   const int v = dpll::var(implied);
   if (is_undef(implied)) level_[v] = decision_level();
   c->set_lbd(count_lbd(theory_buf_));
@@ -175,7 +176,7 @@ int DpllSolver::add_theory_lemmas() {
     theory_buf_.erase(std::unique(theory_buf_.begin(), theory_buf_.end()), theory_buf_.end());
     make_theory_clause(theory_buf_, true);
     const std::vector<Lit>& lits = theory_buf_;
-    Clause* c = Clause::create(false, static_cast<int>(next_clause_id_++), lits, !permanent, true);
+    Clause* c = new_clause(lits, !permanent, true);
     if (id != 0) theory_lemma_ids_[c->id()] = id;
     if (log_on(3)) log(3) << "adding theory lemma: " << *c << endlog;
     if (proof_logging_) {
@@ -195,6 +196,7 @@ int DpllSolver::add_theory_lemmas() {
     // A unit lemma is asserted at level 0 and kept with the problem
     // clauses, which are the ones that hold unattached units.
     (permanent || lits.size() < 2 ? clauses_ : learnts_).push_back(c);
+    if (preprocessor_ != nullptr && (permanent || lits.size() < 2)) preprocessor_->tell_clause(c);
     if (config_->store_tlemmas) {
       c->add_ref();
       stored_tlemmas_.push_back(c);
@@ -268,6 +270,11 @@ int DpllSolver::add_theory_lemmas() {
   }
   if (backjump_level >= 0 && backjump_level < decision_level())
     cancel_until(static_cast<unsigned long>(backjump_level));
+  if (preprocessor_ != nullptr && preprocessor_->first_reappeared() != -1 && result != 1 &&
+      !reeliminate_at_base_level()) {
+    repropagate_after_preprocessing();
+    result = 1;
+  }
   max_learnts_ = std::max<std::uint64_t>(max_learnts_,
                                          50 * std::max<std::uint64_t>(1000, clauses_.size() / 3));
   return result;
