@@ -2,8 +2,11 @@
 // each instance is written to a file, solved by the binary (its CPU time
 // taken from the child's resource usage) and by the engine in this process
 // (parsing included), and the table gives both times and their ratio.
-// Usage: qrx_dpll_bench [filter-substring [restart-strategy [restart-initial]]]
-// (the engine runs with the default configuration unless these are given).
+// Usage: qrx_dpll_bench [filter-substring [restart-strategy [restart-initial
+// [preprocessor-mode]]]] (the engine runs with the default configuration
+// unless these are given; a negative or zero value keeps the default; the
+// preprocessor mode is "dpll.preprocessor.mode", 0 off, 1 once per check,
+// 2 at every simplification).
 #include "qrx/dpll/cnf.h"
 
 #include <cstdio>
@@ -59,6 +62,8 @@ int main(int argc, char** argv) {
   const std::string filter = argc > 1 ? argv[1] : "";
   const int strategy = argc > 2 ? std::atoi(argv[2]) : -1;
   const int initial = argc > 3 ? std::atoi(argv[3]) : -1;
+  const int preprocessing = argc > 4 ? std::atoi(argv[4]) : 0;
+  if (preprocessing != 0) std::printf("preprocessor mode %d\n", preprocessing);
   double total_peer = 0, total_self = 0, worst = 0;
   std::string worst_name;
   std::printf("%-22s %6s %10s %10s %7s\n", "instance", "answer", "minisat s", "engine s", "ratio");
@@ -76,6 +81,7 @@ int main(int argc, char** argv) {
       qrx::Configuration config;
       if (strategy >= 0) config.dpll.restart_strategy = strategy;
       if (initial > 0) config.dpll.restart_initial = initial;
+      if (preprocessing > 0) config.dpll.preprocessor.mode = preprocessing;
       qrx::DpllSolver s(&config.dpll, nullptr);
       qrx_test::load(s, qrx_test::parse_dimacs(text));
       sat = s.solve();

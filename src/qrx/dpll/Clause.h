@@ -87,6 +87,17 @@ public:
   // OR of 1 << (var & 31) over the literals, leaving out skip_var.
   std::uint32_t compute_signature(int skip_var = -1) const;
 
+  // Removes the literal at position i, keeping the order of the others; the
+  // words behind the literals move down with them.
+  void remove_lit_at(std::uint32_t i) {
+    std::uint32_t* b = body();
+    const std::uint32_t n = size();
+    const std::uint32_t tail = 3 + (has_preprocessor_words() ? 2 : 0);
+    for (std::uint32_t k = i; k + 1 < n + tail; ++k)
+      b[k] = b[k + 1];
+    header_ = (header_ & ~MAX_SIZE) | (n - 1);
+  }
+
   // The preprocessor's words (k = 0 or 1); only when has_preprocessor_words().
   std::uint32_t& preprocessor_word(int k) { return body()[size() + 3 + k]; }
   std::uint32_t preprocessor_word(int k) const { return body()[size() + 3 + k]; }

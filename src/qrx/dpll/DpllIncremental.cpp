@@ -3,6 +3,7 @@
 // learnt clause.
 #include "qrx/dpll/DpllSolver.h"
 #include "qrx/dpll/GhostFilter.h"
+#include "qrx/dpll/DpllPreprocessor.h"
 #include "qrx/theory/TheoryManager.h"
 
 #include <algorithm>
@@ -84,6 +85,7 @@ int DpllSolver::push_backtrack_point() {
   }
   const int v = new_var();
   btpoint_lits_.push_back(dpll::mk_lit(v, false));
+  if (preprocessor_ != nullptr) preprocessor_->set_frozen(v, true);
   btpoint_vars_.insert(v);
   btpoint_clause_ids_.push_back(next_clause_id_);
   decision_deps_log_.push_back(deps_marker);
@@ -92,6 +94,7 @@ int DpllSolver::push_backtrack_point() {
   assert_points(static_cast<std::size_t>(n));
   if (config_->store_tlemmas) stored_tlemmas_marks_.push_back(stored_tlemmas_.size());
   if (ghost_filter_ != nullptr) ghost_filter_->push_backtrack_point();
+  if (preprocessor_ != nullptr) preprocessor_->push_backtrack_point();
   if (theory_manager_ != nullptr) theory_manager_->push_backtrack_point();
   assert_points(btpoint_lits_.size());
   return v;
@@ -120,12 +123,16 @@ int DpllSolver::pop_backtrack_point() {
     cancel_until(l >= 2 ? static_cast<unsigned long>(l - 1) : 0);
     false_at_level0 = l <= 0;
   }
+  // Literals that the preprocessor asserts from clauses it takes back are
+  // left for the search to propagate.
+  const std::size_t propagated = trail_.size();
+  if (preprocessor_ != nullptr) preprocessor_->pop_backtrack_point();
   remove_clauses_containing(v);
   // Level 0 is rebuilt while the popped variables still have their slots.
   if (false_at_level0)
     restore_level0(v);
   else
-    qhead_ = trail_.size();
+    qhead_ = preprocessor_ != nullptr ? std::min(propagated, trail_.size()) : trail_.size();
   while (next_var() > v + 1) {
     const int w = next_var() - 1;
     const Term_* t = var_term(w);
@@ -137,6 +144,7 @@ int DpllSolver::pop_backtrack_point() {
   }
   pop_var();
   reset_var_order();
+  if (preprocessor_ != nullptr) preprocessor_->flush_model_reconstruction_stack();
   preferred_vars_.erase(std::remove_if(preferred_vars_.begin(), preferred_vars_.end(),
                                        [&](int x) { return x >= next_var(); }),
                         preferred_vars_.end());

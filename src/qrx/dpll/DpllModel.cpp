@@ -1,5 +1,6 @@
 // Boolean models of satisfiable answers and the search's counters.
 #include "qrx/dpll/DpllSolver.h"
+#include "qrx/dpll/DpllPreprocessor.h"
 #include "qrx/terms/TermOutput.h"
 
 namespace qrx {
@@ -8,6 +9,7 @@ using dpll::Lit;
 
 void DpllSolver::build_model() {
   model_.assign(assigns_.begin(), assigns_.end());
+  if (preprocessor_ != nullptr) preprocessor_->extend_model();
 }
 
 int DpllSolver::minimize_model() {

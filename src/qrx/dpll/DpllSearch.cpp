@@ -1,6 +1,7 @@
 // The search loop, decisions, restarts, reduction and simplification.
 #include "qrx/dpll/DpllSolver.h"
 #include "qrx/dpll/GhostFilter.h"
+#include "qrx/dpll/DpllPreprocessor.h"
 #include "qrx/theory/TheoryManager.h"
 
 #include <algorithm>
@@ -47,11 +48,21 @@ bool DpllSolver::limits_reached() const {
 lbool DpllSolver::do_solve(const std::vector<Lit>& assumptions, bool solve_flag) {
   if (unsat_level_ >= 0) return l_False;
   ++stat_checks_;
+  preprocessed_in_check_ = false;
   after_solve_ = true;
   model_.clear();
   final_conflict_.clear();
   release_unsat_proof();
   assumptions_ = assumptions;
+  // Eliminated variables that new clauses or the assumptions mention are
+  // eliminated again or restored before the search may assign them.
+  if (preprocessor_ != nullptr)
+    for (Lit a : assumptions)
+      if (a != lit_Undef) preprocessor_->request_restore(dpll::var(a));
+  if (preprocessor_ != nullptr && preprocessor_->has_base_work() && !reeliminate_at_base_level()) {
+    repropagate_after_preprocessing();
+    return l_False;
+  }
   const std::string rule(77, '=');
   if (log_on(2)) {
     log(2) << rule << endlog;
@@ -201,7 +212,9 @@ Lit DpllSolver::pick_branch_lit() {
     return ph == 1 || ph == 2 || ph == 3;
   };
   for (int v : preferred_vars_)
-    if ((assigns_[v] & 2) != 0) return dpll::mk_lit(v, phase_sign(v));
+    if ((assigns_[v] & 2) != 0 &&
+        (preprocessor_ == nullptr || !preprocessor_->has_been_eliminated(v)))
+      return dpll::mk_lit(v, phase_sign(v));
 
   int d = -1;
   bool random_polarity = false;
@@ -503,6 +516,14 @@ bool DpllSolver::simplify() {
   const std::size_t heap_before = order_heap_.size();
   remove_satisfied(learnts_, btpoint_var);
   if (remove_satisfied_problem_clauses_) remove_satisfied(clauses_, btpoint_var);
+  if (preprocessor_ != nullptr && (config_->preprocessor.mode == 2 ||
+                                   (config_->preprocessor.mode == 1 && !preprocessed_in_check_))) {
+    preprocessed_in_check_ = true;
+    if (!preprocessor_->boolean_preprocessing()) {
+      repropagate_after_preprocessing();
+      return false;
+    }
+  }
   if (decision_level() == 0)
     order_heap_.filter([&](int v) { return (assigns_[v] & 2) != 0 && decision_[v]; });
   simp_db_assigns_ = static_cast<long long>(trail_.size());

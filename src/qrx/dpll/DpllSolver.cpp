@@ -2,6 +2,7 @@
 #include "qrx/dpll/DpllSolver.h"
 
 #include "qrx/dpll/GhostFilter.h"
+#include "qrx/dpll/DpllPreprocessor.h"
 #include "qrx/proof/Proof.h"
 #include "qrx/terms/TermBank.h"
 #include "qrx/theory/TheoryManager.h"
@@ -24,12 +25,22 @@ DpllSolver::DpllSolver(Configuration::Dpll* config, TermManager* tm)
       random_state_(static_cast<std::uint64_t>(config->owner->random_seed)),
       restart_strategy_(config->restart_strategy) {
   remove_satisfied_problem_clauses_ = config->remove_satisfied_clauses;
-  lazy_reason_ = Clause::create(false, -1, {}, false, false);
+  if (config->preprocessor.mode != 0) {
+    if (config->owner->proof_generation) {
+      delete logger_;
+      throw Exception("proof generation is not compatible with SAT-level preprocessing", true);
+    }
+    preprocessor_ = new DpllPreprocessor(&config->preprocessor, *this);
+    // Satisfied problem clauses are the preprocessor's to set aside.
+    remove_satisfied_problem_clauses_ = false;
+  }
+  lazy_reason_ = Clause::create(preprocessor_ != nullptr, -1, {}, false, false);
   proof_logging_ = config->owner->proof_generation;
   make_ghost_filter();
 }
 
 DpllSolver::~DpllSolver() {
+  delete preprocessor_;
   for (Clause* c : clauses_)
     Clause::release(c);
   for (Clause* c : learnts_)
@@ -82,10 +93,12 @@ int DpllSolver::new_var() {
   watches_.emplace_back();
   watches_.emplace_back();
   if (!order_heap_.in_heap(v)) order_heap_.insert(v);
+  if (preprocessor_ != nullptr) preprocessor_->new_var();
   return v;
 }
 
 int DpllSolver::pop_var() {
+  if (preprocessor_ != nullptr) preprocessor_->pop_var();
   assigns_.pop_back();
   lit_value_.pop_back();
   lit_value_.pop_back();
@@ -115,6 +128,7 @@ bool DpllSolver::make_proxy(const Term_* atom, int* v) {
   var_term_[nv] = atom;
   term_var_[atom] = nv;
   *v = nv;
+  if (preprocessor_ != nullptr) preprocessor_->set_frozen(nv, is_theory_atom(atom));
   if (log_on(4)) log(4) << "proxied term: " << atom->to_str() << ", with var: " << nv << endlog;
   if (theory_manager_ != nullptr) theory_manager_->tell_atom(atom, nv);
   return true;
@@ -151,6 +165,7 @@ bool DpllSolver::remove_clause(Clause& c, bool retract_theory) {
       theory_lemma_ids_.erase(it);
     }
   }
+  if (preprocessor_ != nullptr && !c.learnt()) preprocessor_->retract_clause(&c);
   if (proof_logging_) delete_proof(&c);
   Clause::release(&c);
   return true;
@@ -199,7 +214,7 @@ DpllSolver::Clause* DpllSolver::add_clause_inplace(std::vector<Lit>& lits, bool 
   if (decision_level() > base_level()) {
     if (lits.size() > 1) {
       order_literals_for_watching(lits.data(), lits.size());
-      c = Clause::create(false, static_cast<int>(next_clause_id_++), lits, false, false);
+      c = new_clause(lits, false, false);
       attach_clause(*c);
       clauses_.push_back(c);
       bool pending = !is_undef(lits[0]);
@@ -213,7 +228,7 @@ DpllSolver::Clause* DpllSolver::add_clause_inplace(std::vector<Lit>& lits, bool 
       }
       if (pending) pending_clauses_.push_back(c);
     } else {
-      c = Clause::create(false, static_cast<int>(next_clause_id_++), lits, false, false);
+      c = new_clause(lits, false, false);
       pending_clauses_.push_back(c);
       clauses_.push_back(c);
     }
@@ -221,8 +236,14 @@ DpllSolver::Clause* DpllSolver::add_clause_inplace(std::vector<Lit>& lits, bool 
   } else {
     do_add_clause(lits, c, !theory_lemma);
   }
+  if (c != nullptr && preprocessor_ != nullptr && !btpoint_lits_.empty()) {
+    const int b = dpll::var(btpoint_lits_.back());
+    DpllPreprocessor::set_btvar(*c, b);
+    c->set_signature(c->compute_signature(b));
+  }
   if (c != nullptr && theory_lemma) c->set_theory_lemma(true);
   if (c != nullptr && tell_ghost && ghost_filter_ != nullptr) ghost_filter_->tell_clause(c);
+  if (c != nullptr && preprocessor_ != nullptr) preprocessor_->tell_clause(c);
   return c;
 }
 

@@ -34,6 +34,7 @@
 
 namespace qrx {
 
+class DpllPreprocessor;
 class Term_;
 class TermManager;
 class TheoryManager;
@@ -125,8 +126,10 @@ public:
   // mark leaves the decision flag.
   void set_problem_var(int v, bool on);
   bool is_problem_var(int v) const { return problem_vars_[v]; }
-  // No preprocessor is kept: nothing to freeze.
-  virtual void set_frozen(int, bool) {}
+  // A frozen variable is never eliminated by the preprocessor.
+  virtual void set_frozen(int var, bool on);
+  // The SAT-level preprocessor ("dpll.preprocessor.mode" not 0); owned.
+  DpllPreprocessor* preprocessor() const { return preprocessor_; }
 
   // Backtrack points: push opens one and returns its variable; every
   // clause added while it is open carries that variable's negative
@@ -156,6 +159,7 @@ public:
   bool add_pending_units();
   void unchecked_enqueue(Lit p, Clause* reason) {
     int v = dpll::var(p);
+    if (preprocessor_ != nullptr && skip_eliminated(v)) return;
     assigns_[v] = static_cast<lbool>(p & 1);
     lit_value_[p] = l_True;
     lit_value_[p ^ 1] = l_False;
@@ -195,6 +199,17 @@ public:
   unsigned next_theory_lemma(std::vector<Lit>& out, bool* tell_ghost, bool* permanent);
   // 0 lemmas added (propagate again), 1 unsatisfiable, 2 nothing to add.
   virtual int add_theory_lemmas();
+  // New clauses (theory lemmas, clauses added between checks) or the
+  // assumptions of a check mention eliminated variables: eliminates them
+  // again, or restores them, at the base level, and propagates the units
+  // the preprocessor holds; false on a conflict.
+  bool reeliminate_at_base_level();
+  // After the preprocessor found a conflict: level 0 is propagated again
+  // from its start, so that the search meets the conflict itself.
+  void repropagate_after_preprocessing() {
+    cancel_until(0);
+    qhead_ = 0;
+  }
   std::uint64_t num_theory_conflicts() const { return stat_theory_conflicts_; }
   std::uint64_t num_theory_propagations() const { return stat_theory_propagations_; }
 
@@ -313,6 +328,13 @@ public:
   std::uint64_t max_learnts_ = 0;
 
 protected:
+  friend class DpllPreprocessor;
+  // An eliminated variable is not assigned while none has reappeared.
+  bool skip_eliminated(int v) const;
+  // A Boolean atom that is not a connective nor a constant: its variable is
+  // frozen for the preprocessor.
+  bool is_theory_atom(const Term_* atom) const;
+
   lbool do_solve(const std::vector<Lit>& assumptions, bool solve_flag);
   lbool search();
   int search_btpoints();
@@ -405,8 +427,12 @@ protected:
   void store_lemma_proof(Clause* c, dpll::proof::TheoryProof* p);
   // Clause::create with the engine's next id.
   Clause* new_clause(const std::vector<Lit>& lits, bool learnt, bool theory_lemma) {
-    return Clause::create(false, static_cast<int>(next_clause_id_++), lits, learnt, theory_lemma);
+    return Clause::create(preprocessor_ != nullptr, static_cast<int>(next_clause_id_++), lits,
+                          learnt, theory_lemma);
   }
+  DpllPreprocessor* preprocessor_ = nullptr;
+  // The run of preprocessing mode 1 happened in the current check.
+  bool preprocessed_in_check_ = false;
   Clause* lazy_reason_;
   bool remove_satisfied_problem_clauses_ = true;
   std::uint64_t problem_literals_ = 0;

@@ -4,6 +4,7 @@
 // whose lemmas enter the clause database with the backjumps they force.
 #include "qrx/dpll/DpllSolver.h"
 #include "qrx/dpll/GhostFilter.h"
+#include "qrx/dpll/DpllPreprocessor.h"
 #include "qrx/proof/Proof.h"
 #include "qrx/theory/TheoryManager.h"
 
@@ -63,7 +64,7 @@ DpllSolver::Clause* DpllSolver::get_theory_conflict() {
   theory_manager_->get_conflict(theory_buf_);
   make_theory_clause(theory_buf_, false);
   negate_tail(theory_buf_, 0);
-  Clause* c = Clause::create(false, static_cast<int>(next_clause_id_++), theory_buf_, true, true);
+  Clause* c = new_clause(theory_buf_, true, true);
   c->set_lbd(count_lbd(theory_buf_));
   if (c->size() >= 2) {
     c->add_ref();
@@ -91,7 +92,7 @@ DpllSolver::Clause* DpllSolver::get_theory_reason(Lit implied, bool needed) {
   // of them on the trail: ordering puts it first.
   make_theory_clause(theory_buf_, false);
   negate_tail(theory_buf_, 1);
-  Clause* c = Clause::create(false, static_cast<int>(next_clause_id_++), theory_buf_, true, true);
+  Clause* c = new_clause(theory_buf_, true, true);
   const int v = dpll::var(implied);
   if (is_undef(implied)) level_[v] = decision_level();
   c->set_lbd(count_lbd(theory_buf_));
@@ -183,7 +184,7 @@ int DpllSolver::add_theory_lemmas() {
       make_theory_clause(theory_buf_, true);
     }
     const std::vector<Lit>& lits = theory_buf_;
-    Clause* c = Clause::create(false, static_cast<int>(next_clause_id_++), lits, !permanent, true);
+    Clause* c = new_clause(lits, !permanent, true);
     if (id != 0) theory_lemma_ids_[c->id()] = id;
     if (log_on(3)) log(3) << "adding theory lemma: " << *c << endlog;
     if (proof_logging_) {
@@ -208,6 +209,7 @@ int DpllSolver::add_theory_lemmas() {
       ghost_filter_->tell_clause(c);
       restore_ghost_skipped();
     }
+    if (preprocessor_ != nullptr && (permanent || lits.size() < 2)) preprocessor_->tell_clause(c);
     if (config_->store_tlemmas) {
       c->add_ref();
       stored_tlemmas_.push_back(c);
@@ -281,6 +283,11 @@ int DpllSolver::add_theory_lemmas() {
   }
   if (backjump_level >= 0 && backjump_level < decision_level())
     cancel_until(static_cast<unsigned long>(backjump_level));
+  if (preprocessor_ != nullptr && preprocessor_->first_reappeared() != -1 && result != 1 &&
+      !reeliminate_at_base_level()) {
+    repropagate_after_preprocessing();
+    result = 1;
+  }
   max_learnts_ = std::max<std::uint64_t>(max_learnts_,
                                          50 * std::max<std::uint64_t>(1000, clauses_.size() / 3));
   return result;
