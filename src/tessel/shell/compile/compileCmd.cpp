@@ -676,4 +676,5 @@ void Compile_init_cmd(TesselEnv_ptr env) {
        .reentrant = true},
   };
   Cmd_CommandAddTable(env, commands);
+  Compile_init_write_cmd(env);
 }
