@@ -8,18 +8,17 @@
 
 #include "tessel/core/compile/FlatHierarchy.h"
 #include "tessel/core/compile/compile.h"
+#include "tessel/core/compile/build/compileReports.h"
 #include "tessel/core/compile/build/compileWriteBool.h"
+#include "tessel/core/compile/build/compileWriteCoi.h"
 #include "tessel/core/compile/compileWrite.h"
 #include "tessel/core/compile/compileWriteUdg.h"
-#include "tessel/core/compile/symb_table/SymbLayer.h"
-#include "tessel/core/enc/bdd/BddEnc.h"
-#include "tessel/core/enc/bdd/BddEncOrder.h"
-#include "tessel/core/enc/bool/BaseEnc.h"
-#include "tessel/core/enc/bool/BoolEnc.h"
-#include "tessel/core/utils/NodeList.h"
 #include "tessel/core/compile/symb_table/SymbTable.h"
 #include "tessel/core/node/anonymizers/NodeAnonymizerST.h"
 #include "tessel/core/opt/opt.h"
+#include "tessel/core/prob/PropDbAccessor.h"
+#include "tessel/core/prob/prop/Prop.h"
+#include "tessel/core/utils/OStream.h"
 #include "tessel/core/utils/ErrorMgr.h"
 #include "tessel/core/utils/Logger.h"
 #include "tessel/core/utils/StreamMgr.h"
@@ -27,6 +26,7 @@
 #include "tessel/core/utils/TesselEnvServices.h"
 #include "tessel/core/utils/utils.h"
 #include "tessel/shell/cmd/cmd.h"
+#include "tessel/shell/prop/propCmd.h"
 
 #include <cstdio>
 #include <string>
@@ -238,48 +238,6 @@ constexpr Cmd_CommandTexts WRITE_BOOLEAN_MODEL_TEXTS = {
              "  -o filename\tWrites output to \"filename\".\n",
 };
 
-// The layers a Boolean model is written over: each layer of the default
-// class committed to the Boolean encoding, followed by its layer of bits.
-NodeList_ptr boolean_layers(TesselEnv_ptr env, SymbTable_ptr st) {
-  BoolEnc_ptr benc = TesselEnv_bool_enc(env);
-  NodeList_ptr layers = NodeList_create();
-  array_t* names = SymbTable_get_class_layer_names(st, nullptr);
-  for (int i = 0; names != nullptr && i < array_n(names); ++i) {
-    const char* name = array_fetch(const char*, names, i);
-    if (!BaseEnc_layer_occurs(BASE_ENC(benc), name)) continue;
-    for (const char* n : {name, BoolEnc_scalar_layer_to_bool_layer(benc, name)}) {
-      if (n == nullptr || !BaseEnc_layer_occurs(BASE_ENC(benc), n)) continue;
-      node_ptr layer = reinterpret_cast<node_ptr>(SymbTable_get_layer(st, n));
-      if (layer != Nil && !NodeList_belongs_to(layers, layer)) NodeList_append(layers, layer);
-    }
-  }
-  return layers;
-}
-
-// Writes the Boolean machine with the BDD encoding, then writes the
-// variable order when reorderings happened and an order file is set.
-int write_boolean_model(TesselEnv_ptr env, FILE* out, bool to_file) {
-  OptsHandler_ptr opts = OptsHandler_get_instance(env);
-  BddEnc_ptr enc = TesselEnv_bdd_enc(env);
-  const int status = ErrorMgr_protect(TesselEnv_errors(env), [&] {
-    NodeList_ptr layers = boolean_layers(env, BaseEnc_get_symb_table(BASE_ENC(enc)));
-    struct Release {
-      NodeList_ptr l;
-      ~Release() { NodeList_destroy(l); }
-    } release{layers};
-    Compile_WriteBoolModel(env, out, enc, layers, "MODULE main", TesselEnv_bool_fsm(env), true);
-  });
-  const char* order_file = get_output_order_file(opts);
-  if (BddEnc_get_reordering_count(enc) > 0 && order_file != nullptr && to_file) {
-    BddEnc_write_var_ordering(enc, order_file, opt_write_order_dumps_bits(opts));
-    StreamMgr_print_error(TesselEnv_streams(env),
-                          "%d reordering(s) occurred. Dumped variable ordering to '%s'\n",
-                          BddEnc_get_reordering_count(enc), order_file);
-    BddEnc_reset_reordering_count(enc);
-  }
-  return status != 0 ? 1 : 0;
-}
-
 int CommandWriteBooleanModel(TesselEnv_ptr env, int argc, char** argv) {
   const char* file = get_output_boolean_model_file(OptsHandler_get_instance(env));
   Utils_getopt_state st;
@@ -294,11 +252,183 @@ int CommandWriteBooleanModel(TesselEnv_ptr env, int argc, char** argv) {
   CommandOutput out(env, file);
   if (out.get() == nullptr) return 1;
   if (Compile_check_if_bool_model_was_built(env, error_stream(env), true) != 0) return 1;
-  if (verbose(env))
-    Logger_log(TesselEnv_logger(env), "Writing boolean model into file \"%s\"..", out.name());
-  const int result = write_boolean_model(env, out.get(), file != nullptr);
-  if (verbose(env)) Logger_log(TesselEnv_logger(env), ".. done.\n");
-  return result;
+  return Compile_write_model_flat_bool(env, file, out.get());
+}
+
+constexpr Cmd_CommandTexts WRITE_COI_MODEL_TEXTS = {
+    .help = "Command write_coi_model: writes the model cut down to cones of influence\n"
+            "\n"
+            "usage: write_coi_model [-h] [-o filename] [-n \"index\" | -p \"expr\"| -P "
+            "\"name\"] [-c | -l | -i | -s | -q] [-C] [-g]\n"
+            "\n"
+            "Writes, for one property or for each group of properties that share a cone\n"
+            "of influence, the model restricted to the cone with those properties as its\n"
+            "only specifications, or only the cone's variables. Groups written to a file\n"
+            "go to one file each, named after the file with the group's number.\n"
+            "\n"
+            "Command options:\n"
+            "    -n idx, -P name, -p expr\n"
+            "\n"
+            "        The property of the index, of the name, or the given one (with its type).\n"
+            "\n"
+            "    -c, -l, -i, -s, -q\n"
+            "\n"
+            "        Only CTL, LTL, invariant, PSL or COMPUTE properties.\n"
+            "\n"
+            "    -C\n"
+            "\n"
+            "        Only the list of the cone's variables.\n"
+            "\n"
+            "    -g\n"
+            "\n"
+            "        One model for the union of the cones of the properties.\n"
+            "\n"
+            "    -o filename\n"
+            "\n"
+            "        Writes to the file (one file per group: filename.0, filename.1, ...).\n",
+    .usage = "usage: write_coi_model [-h] [-o filename] [-n \"index\" | -p \"expr\"| -P "
+             "\"name\"] [-c | -l | -i | -s | -q] [-C] [-g]\n"
+             "  -h \t\tPrints the command usage.\n"
+             "  -n idx\tWrites COI model for property with index \"idx\"\n"
+             "  -p expr\tWrites COI model for the given property. The property type has to be "
+             "specified\n"
+             "  -P name\tWrites COI model for property named \"name\"\n"
+             "  -C \t\tOnly print the list of variables in the COI\n"
+             "  -g \t\tGroups properties COI and generates one model\n"
+             "  -i \t\tWrite COI model only for INVAR properties\n"
+             "  -l \t\tWrite COI model only for LTL properties\n"
+             "  -s \t\tWrite COI model only for PSL properties\n"
+             "  -q \t\tWrite COI model only for COMPUTE properties\n"
+             "  -c \t\tWrite COI model only for CTL properties\n"
+             "  -o filename\tWrites output to \"filename\".\n",
+};
+
+// An OStream over the named file (or the output stream); null after the
+// message when the file cannot be created. Closed (a file) on destruction.
+class CoiOutput {
+public:
+  CoiOutput(TesselEnv_ptr env, const char* file) {
+    FILE* f = StreamMgr_get_output_stream(TesselEnv_streams(env));
+    if (file != nullptr) {
+      f = std::fopen(file, "w");
+      if (f == nullptr) {
+        StreamMgr_print_error(TesselEnv_streams(env), "Cannot open file '%s' for writing\n", file);
+        return;
+      }
+    }
+    out_ = OStream_create(f);
+  }
+  ~CoiOutput() {
+    if (out_ != nullptr) OStream_destroy(out_);
+  }
+  CoiOutput(const CoiOutput&) = delete;
+  CoiOutput& operator=(const CoiOutput&) = delete;
+  OStream_ptr get() const { return out_; }
+
+private:
+  OStream_ptr out_ = nullptr;
+};
+
+int CommandWriteCoiModel(TesselEnv_ptr env, int argc, char** argv) {
+  PropDbAccessor_ptr db = TesselEnv_prop_db(env);
+  StreamMgr_ptr streams = TesselEnv_streams(env);
+  int index = -1;
+  const char* text = nullptr;
+  const char* file = nullptr;
+  Prop_Type type = Prop_NoType;
+  bool by_property = false; // -n or -P
+  bool only_list = false;
+  bool grouped = false;
+  Utils_getopt_state st;
+  Utils_getopt_init(&st);
+  int c;
+  while ((c = Utils_getopt(&st, argc, argv, "ho:p:P:n:qclisCg")) != -1) {
+    switch (c) {
+    case 'n':
+    case 'P':
+      if (by_property || text != nullptr || type != Prop_NoType)
+        return Cmd_CommandUsage(env, WRITE_COI_MODEL_TEXTS);
+      by_property = true;
+      if (c == 'n') {
+        index = PropShell_get_prop_index_from_string(db, st.optarg);
+        if (index == -1) return 1;
+      } else {
+        index = PropDbAccessor_prop_parse_name(db, st.optarg);
+        if (index == -1) {
+          StreamMgr_print_error(streams, "No property named \"%s\"\n", st.optarg);
+          return 1;
+        }
+      }
+      break;
+    case 'p':
+      if (by_property || text != nullptr) return Cmd_CommandUsage(env, WRITE_COI_MODEL_TEXTS);
+      text = st.optarg;
+      break;
+    case 'c':
+    case 'l':
+    case 'i':
+    case 's':
+    case 'q':
+      if (by_property || type != Prop_NoType) return Cmd_CommandUsage(env, WRITE_COI_MODEL_TEXTS);
+      type = c == 'c'   ? Prop_Ctl
+             : c == 'l' ? Prop_Ltl
+             : c == 'i' ? Prop_Invar
+             : c == 's' ? Prop_Psl
+                        : Prop_Compute;
+      break;
+    case 'C':
+      if (only_list || grouped) return Cmd_CommandUsage(env, WRITE_COI_MODEL_TEXTS);
+      only_list = true;
+      break;
+    case 'g':
+      if (only_list || grouped) return Cmd_CommandUsage(env, WRITE_COI_MODEL_TEXTS);
+      grouped = true;
+      break;
+    case 'o':
+      if (file != nullptr) return Cmd_CommandUsage(env, WRITE_COI_MODEL_TEXTS);
+      file = st.optarg;
+      break;
+    default:
+      return Cmd_CommandUsage(env, WRITE_COI_MODEL_TEXTS);
+    }
+  }
+  if (st.optind != argc) return Cmd_CommandUsage(env, WRITE_COI_MODEL_TEXTS);
+  if (Compile_check_if_flattening_was_built(env, error_stream(env)) != 0) return 1;
+
+  FlatHierarchy_ptr fh = flat_hierarchy(env);
+  SymbTable_ptr symbols = TesselEnv_symb_table(env);
+  if (text != nullptr) {
+    if (type == Prop_NoType) {
+      StreamMgr_print_error(
+          streams, "No property type specified. Use one of the -l, -i, -s, -c or -q options\n");
+      return Cmd_CommandUsage(env, WRITE_COI_MODEL_TEXTS);
+    }
+    index = PropDbAccessor_prop_parse_and_add(db, symbols, text, type, Nil);
+    if (index == -1) return 1;
+  }
+  if (index != -1) {
+    Prop_ptr prop = PropDbAccessor_get_prop_at_index(db, index);
+    Set_t cone = Prop_compute_cone(prop, fh, symbols);
+    struct Release {
+      Set_t s;
+      ~Release() { Set_ReleaseSet(s); }
+    } release{cone};
+    CoiOutput out(env, file);
+    if (out.get() == nullptr) return 1;
+    if (only_list)
+      Compile_write_coi_prop(env, cone, {prop}, out.get());
+    else
+      Compile_write_coi_prop_fsm(env, fh, cone, {prop}, out.get());
+    OStream_flush(out.get());
+    return 0;
+  }
+  if (grouped) {
+    CoiOutput out(env, file);
+    if (out.get() == nullptr) return 1;
+    Compile_write_global_coi_fsm(env, fh, type, out.get());
+    return 0;
+  }
+  return Compile_write_properties_coi(env, fh, type, only_list, file);
 }
 
 } // namespace
@@ -316,6 +446,10 @@ void Compile_init_write_cmd(TesselEnv_ptr env) {
       {.name = "write_boolean_model",
        .fp = CommandWriteBooleanModel,
        .texts = &WRITE_BOOLEAN_MODEL_TEXTS,
+       .reentrant = true},
+      {.name = "write_coi_model",
+       .fp = CommandWriteCoiModel,
+       .texts = &WRITE_COI_MODEL_TEXTS,
        .reentrant = true},
   };
   Cmd_CommandAddTable(env, commands);

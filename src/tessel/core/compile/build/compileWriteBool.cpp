@@ -11,6 +11,7 @@
 #include "tessel/core/compile/symb_table/SymbTable.h"
 #include "tessel/core/compile/symb_table/SymbType.h"
 #include "tessel/core/enc/bdd/BddEnc.h"
+#include "tessel/core/enc/bdd/BddEncOrder.h"
 #include "tessel/core/enc/bool/BaseEnc.h"
 #include "tessel/core/enc/bool/BoolEnc.h"
 #include "tessel/core/enc/booleanize.h"
@@ -19,7 +20,10 @@
 #include "tessel/core/node/NodeType.h"
 #include "tessel/core/node/printers/MasterPrinter.h"
 #include "tessel/core/opt/opt.h"
+#include "tessel/core/utils/ErrorMgr.h"
+#include "tessel/core/utils/Logger.h"
 #include "tessel/core/utils/NodeList.h"
+#include "tessel/core/utils/StreamMgr.h"
 #include "tessel/core/utils/TesselEnvServices.h"
 #include "tessel/core/wff/ExprMgr.h"
 
@@ -214,7 +218,53 @@ void write_bool_specs_part(CompileWriteContext& ctx) {
   }
 }
 
+// The layers a Boolean model is written over: each layer of the default
+// class committed to the Boolean encoding, followed by its layer of bits.
+NodeList_ptr boolean_layers(TesselEnv_ptr env, SymbTable_ptr st) {
+  BoolEnc_ptr benc = TesselEnv_bool_enc(env);
+  NodeList_ptr layers = NodeList_create();
+  array_t* names = SymbTable_get_class_layer_names(st, nullptr);
+  for (int i = 0; names != nullptr && i < array_n(names); ++i) {
+    const char* name = array_fetch(const char*, names, i);
+    if (!BaseEnc_layer_occurs(BASE_ENC(benc), name)) continue;
+    for (const char* n : {name, BoolEnc_scalar_layer_to_bool_layer(benc, name)}) {
+      if (n == nullptr || !BaseEnc_layer_occurs(BASE_ENC(benc), n)) continue;
+      node_ptr layer = reinterpret_cast<node_ptr>(SymbTable_get_layer(st, n));
+      if (layer != Nil && !NodeList_belongs_to(layers, layer)) NodeList_append(layers, layer);
+    }
+  }
+  return layers;
+}
+
 } // namespace
+
+int Compile_write_model_flat_bool(TesselEnv_ptr env, const char* file_name, FILE* out) {
+  OptsHandler_ptr opts = OptsHandler_get_instance(env);
+  const bool talk = opt_verbose_level_gt(opts, 0);
+  if (talk)
+    Logger_log(TesselEnv_logger(env), "Writing boolean model into file \"%s\"..",
+               file_name != nullptr ? file_name : "stdout");
+  BddEnc_ptr enc = TesselEnv_bdd_enc(env);
+  const int status = ErrorMgr_protect(TesselEnv_errors(env), [&] {
+    NodeList_ptr layers = boolean_layers(env, BaseEnc_get_symb_table(BASE_ENC(enc)));
+    struct Release {
+      NodeList_ptr l;
+      ~Release() { NodeList_destroy(l); }
+    } release{layers};
+    Compile_WriteBoolModel(env, out, enc, layers, "MODULE main", TesselEnv_bool_fsm(env), true);
+    const char* order_file = get_output_order_file(opts);
+    if (BddEnc_get_reordering_count(enc) > 0 && order_file != nullptr && file_name != nullptr) {
+      BddEnc_write_var_ordering(enc, order_file, opt_write_order_dumps_bits(opts));
+      StreamMgr_print_error(TesselEnv_streams(env),
+                            "%d reordering(s) occurred. Dumped variable ordering to '%s'\n",
+                            BddEnc_get_reordering_count(enc), order_file);
+      BddEnc_reset_reordering_count(enc);
+    }
+    if (talk) Logger_log(TesselEnv_logger(env), ".. done.\n");
+  });
+  std::fflush(out);
+  return status != 0 ? 1 : 0;
+}
 
 void Compile_WriteBoolModel(TesselEnv_ptr env, FILE* out, BddEnc_ptr enc, NodeList_ptr layers,
                             const char* fsm_name, BoolSexpFsm_ptr fsm, bool force_flattening) {

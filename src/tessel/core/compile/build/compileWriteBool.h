@@ -30,6 +30,13 @@ typedef BoolSexpFsm* BoolSexpFsm_ptr;
 struct NodeList;
 typedef NodeList* NodeList_ptr;
 
+// The model's Boolean machine ("+6_bool_fsm") with the BDD encoding over
+// the layers of the default class committed to the Boolean encoding, each
+// followed by its layer of bits; after dynamic reorderings, with the option
+// output_order_file set and a file given (file_name, null for the output
+// stream), the variable order is written there too. 0, or 1 when an error
+// was raised; out is flushed either way.
+int Compile_write_model_flat_bool(TesselEnv_ptr env, const char* file_name, FILE* out);
 // The whole Boolean model, the layers written in list order (SymbLayer_ptr
 // elements), with shared sub-expressions when daggifier_enabled is set.
 void Compile_WriteBoolModel(TesselEnv_ptr env, FILE* out, BddEnc_ptr enc, NodeList_ptr layers,
