@@ -4,6 +4,7 @@
 // how the definitions are written.
 #include "model_fixture.h"
 #include "tessel/core/compile/compileDag.h"
+#include "tessel/core/compile/symb_table/SymbLayer.h"
 #include "tessel/core/node/normalizers/MasterNormalizer.h"
 #include "tessel/core/utils/assoc.h"
 
@@ -98,6 +99,36 @@ TEST_F(CompileDagTest, SharedPartsBecomeDefinitionsThatExpandBack) {
     free_assoc(occurrences);
     free_assoc(defines);
   }
+}
+
+// Later conversions of a replaced sub-expression are hits that reuse its
+// identifier; declaring the definitions makes the identifiers defines of
+// the layer with the converted bodies.
+TEST_F(CompileDagTest, HitsAreCountedAndDefinitionsDeclared) {
+  node_ptr e = normalised("(a & b | c) & ((a & b | c) -> d) & ((a & b | c) = d)");
+  node_ptr part = normalised("a & b | c");
+  hash_ptr occurrences = new_assoc();
+  hash_ptr defines = new_assoc();
+  Compile_make_dag_info(env, e, occurrences);
+  Compile_reset_dag_hits(env);
+  node_ptr d = Compile_convert_to_dag(env, st, e, occurrences, defines);
+  EXPECT_EQ(Compile_get_dag_hits(env), 2u);
+  const std::map<node_ptr, node_ptr> defs = bodies(defines);
+  ASSERT_EQ(defs.size(), 1u);
+  const node_ptr id = defs.begin()->first;
+  EXPECT_EQ(Compile_convert_to_dag(env, st, part, occurrences, defines), id);
+  EXPECT_EQ(Compile_get_dag_hits(env), 3u);
+  Compile_reset_dag_hits(env);
+  EXPECT_EQ(Compile_get_dag_hits(env), 0u);
+
+  SymbLayer_ptr layer = SymbTable_create_layer(st, "dag", SYMB_LAYER_POS_BOTTOM);
+  Compile_declare_dag_defines_in_layer(layer, defines);
+  EXPECT_TRUE(SymbTable_is_symbol_define(st, id));
+  EXPECT_EQ(SymbTable_get_define_body(st, id), defs.begin()->second);
+  EXPECT_EQ(expand(d, defs), e);
+  Compile_destroy_dag_info(env, occurrences, defines);
+  free_assoc(occurrences);
+  free_assoc(defines);
 }
 
 } // namespace

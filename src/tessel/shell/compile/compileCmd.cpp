@@ -693,4 +693,5 @@ void Compile_init_cmd(TesselEnv_ptr env) {
        .texts = &compile_inspect_cmd::PRINT_FSM_STATS_TEXTS},
   };
   Cmd_CommandAddTable(env, commands);
+  Compile_init_write_cmd(env);
 }

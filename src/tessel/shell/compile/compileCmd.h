@@ -6,3 +6,6 @@ struct TesselEnv;
 typedef TesselEnv* TesselEnv_ptr;
 
 void Compile_init_cmd(TesselEnv_ptr env);
+// The model-writing commands (write_flat_model, write_flat_model_udg,
+// write_boolean_model, write_coi_model); Compile_init_cmd registers them.
+void Compile_init_write_cmd(TesselEnv_ptr env);

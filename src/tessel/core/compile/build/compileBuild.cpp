@@ -82,10 +82,22 @@ int Compile_create_boolean_model(TesselEnv_ptr env) {
   SymbTable_ptr st = BaseEnc_get_symb_table(BASE_ENC(enc));
   DDMgr_ptr dd = BddEnc_get_dd_manager(enc);
 
-  // Reordering would move the variables the booleanisation is creating.
-  int method = 0;
-  const bool reordering = dd_reordering_status(dd, &method) == 1;
-  if (reordering) dd_autodyn_disable(dd);
+  // Reordering would move the variables the booleanisation is creating; it
+  // is switched back on however the build ends.
+  struct ReorderingPause {
+    DDMgr_ptr dd;
+    int method = 0;
+    bool paused = false;
+    explicit ReorderingPause(DDMgr_ptr d) : dd(d) {
+      paused = dd_reordering_status(dd, &method) == 1;
+      if (paused) dd_autodyn_disable(dd);
+    }
+    ~ReorderingPause() {
+      if (paused) dd_autodyn_enable(dd, method);
+    }
+    ReorderingPause(const ReorderingPause&) = delete;
+    ReorderingPause& operator=(const ReorderingPause&) = delete;
+  } pause(dd);
 
   // A forced rebuild replaces the machine and keeps the layer of the first
   // build, which the encoders already hold.
@@ -111,7 +123,6 @@ int Compile_create_boolean_model(TesselEnv_ptr env) {
     BaseEnc_commit_layer(BASE_ENC(enc), DETERM_LAYER);
   }
 
-  if (reordering) dd_autodyn_enable(dd, method);
   cmp_struct_set_build_bool_model(cmps);
   if (verbose_above(env, 1)) Logger_log(logger, "Successfully created the boolean FSM\n");
   return 0;

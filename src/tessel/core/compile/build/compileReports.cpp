@@ -2,6 +2,8 @@
 // types and bit counts, cones of influence of properties as lists.
 #include "tessel/core/compile/build/compileReports.h"
 
+#include "tessel/core/compile/build/compileWriteCoi.h"
+
 #include "tessel/core/compile/FlatHierarchy.h"
 #include "tessel/core/compile/pne/PredicateNormaliser.h"
 #include "tessel/core/compile/symb_table/SymbLayer.h"
@@ -447,7 +449,7 @@ int Compile_write_properties_coi(TesselEnv_ptr env, FlatHierarchy_ptr fh, Prop_T
     std::vector<Prop_ptr> props;
     for (Prop_ptr p : group.props)
       if (prop_type == Prop_NoType || Prop_get_type(p) == prop_type) props.push_back(p);
-    if (props.empty() || !list_only) continue;
+    if (props.empty()) continue;
 
     FILE* file = StreamMgr_get_output_stream(streams);
     if (prefix != nullptr) {
@@ -462,7 +464,10 @@ int Compile_write_properties_coi(TesselEnv_ptr env, FlatHierarchy_ptr fh, Prop_T
     }
     ++written;
     OStream_ptr out = OStream_create(file);
-    Compile_write_coi_prop(env, group.cone, props, out);
+    if (list_only)
+      Compile_write_coi_prop(env, group.cone, props, out);
+    else
+      Compile_write_coi_prop_fsm(env, fh, group.cone, props, out);
     OStream_flush(out);
     OStream_destroy_safe(out);
     if (prefix != nullptr) std::fclose(file);

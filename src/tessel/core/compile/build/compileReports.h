@@ -78,8 +78,8 @@ void Compile_write_coi_prop(TesselEnv_ptr env, Set_t cone, const std::vector<Pro
 node_ptr Compile_remove_assignments(TesselEnv_ptr env, node_ptr expr);
 // One report per group of properties of the type (Prop_NoType: every type)
 // that share a cone, on the output stream or, with a prefix, each in the
-// file "<prefix>.<n>", n counting the groups written from 0. Only the list
-// form (list_only) is written; 1 when a file cannot be created (the groups
-// before stay written), else 0.
+// file "<prefix>.<n>", n counting the groups written from 0: the cone as a
+// list (list_only) or the model restricted to it (compileWriteCoi.h); 1
+// when a file cannot be created (the groups before stay written), else 0.
 int Compile_write_properties_coi(TesselEnv_ptr env, FlatHierarchy_ptr fh, Prop_Type prop_type,
                                  bool list_only, const char* prefix);
