@@ -2,14 +2,16 @@
 // table of models (modules with parameters, arrays, words, defines, every
 // section kind) the module hierarchy that flatten_hierarchy builds,
 // flattened again by HrcFlattener into a fresh symbol table, gives the same
-// flat model. Also: properties named twice, and populating a symbol table
-// twice.
+// flat model; and the model-language dump of the hierarchy, read back,
+// flattens to the same flat model too. Also: properties named twice, and
+// populating a symbol table twice.
 #include "../compile/model_fixture.h"
 
 #include "tessel/core/cinit/TesselCore.h"
 #include "tessel/core/compile/symb_table/SymbLayer.h"
 #include "tessel/core/hrc/HrcNode.h"
 #include "tessel/core/hrc/flattener/HrcFlattener.h"
+#include "tessel/core/hrc/hrc.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -185,6 +187,16 @@ protected:
     FlatHierarchy_destroy(again);
     return text;
   }
+
+  std::string dump(int format) {
+    char* buf = nullptr;
+    std::size_t len = 0;
+    FILE* mem = open_memstream(&buf, &len);
+    EXPECT_EQ(0, Hrc_dump_model(env, format, mem, false, true)) << errors_text();
+    std::string text(buf, len); // the dump closed the stream
+    std::free(buf);
+    return text;
+  }
 };
 
 TEST_F(HrcFlattenerTest, HierarchyFlattensAsTheParseTreeDoes) {
@@ -196,6 +208,21 @@ TEST_F(HrcFlattenerTest, HierarchyFlattensAsTheParseTreeDoes) {
     SymbTable_ptr fresh = nullptr;
     EXPECT_EQ(reflattened(fresh), expected);
     SymbTable_destroy(fresh);
+    TesselCore_reset(env);
+  }
+}
+
+TEST_F(HrcFlattenerTest, ModelLanguageDumpReadBackFlattensTheSame) {
+  for (const auto& m : MODELS) {
+    SCOPED_TRACE(m.name);
+    ASSERT_TRUE(read_model(m.text));
+    const std::string expected = summary(fh);
+    const std::string text = dump(HRC_DUMP_FORMAT_SMV);
+    TesselCore_reset(env);
+    ASSERT_TRUE(read_model(text)) << text;
+    EXPECT_EQ(summary(fh), expected) << text;
+    // Dumping the model read back writes the same text.
+    EXPECT_EQ(dump(HRC_DUMP_FORMAT_SMV), text);
     TesselCore_reset(env);
   }
 }
