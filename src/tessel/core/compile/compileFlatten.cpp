@@ -167,13 +167,23 @@ void declare_defines(TesselEnv_ptr env, SymbTable_ptr st, SymbLayer_ptr layer, n
           ErrorMgr_error_shadowing(TesselEnv_errors(env), name);
         ErrorMgr_error_redefining(TesselEnv_errors(env), name);
       }
-      if (def != Nil && node_get_type(def) == ARRAY_DEF) {
+      if (def != Nil && node_get_type(def) == ARRAY_DEF)
         compile_declare_array_define(st, layer, name, context, def);
-        if (hrc != nullptr) HrcNode_add_array_define(hrc, NodeMgr_cons(nm, local, def));
-      } else {
+      else
         SymbLayer_declare_define(layer, name, context, def);
-        if (hrc != nullptr) HrcNode_add_define(hrc, NodeMgr_cons(nm, local, def));
-      }
+    }
+    // The parser keeps the entries last first; the hierarchy node holds them
+    // as written.
+    if (hrc == nullptr) continue;
+    std::vector<node_ptr> entries;
+    for (node_ptr l = car(section); l != Nil; l = cdr(l))
+      entries.push_back(car(l));
+    for (auto e = entries.rbegin(); e != entries.rend(); ++e) {
+      node_ptr def = cdr(*e);
+      if (def != Nil && node_get_type(def) == ARRAY_DEF)
+        HrcNode_add_array_define(hrc, NodeMgr_cons(nm, car(*e), def));
+      else
+        HrcNode_add_define(hrc, NodeMgr_cons(nm, car(*e), def));
     }
   }
 }
@@ -324,10 +334,14 @@ void instantiate_section(Steps& steps, TesselEnv_ptr env, SymbTable_ptr st, Symb
     instantiate_module(steps, env, st, layer, e, context, Nil, assign, fh, nullptr, instances);
     break;
   }
-  case CONSTANTS:
-    compile_declare_constants(st, layer, reverse_ns(nm, e));
-    if (h != nullptr) HrcNode_add_constants(h, e);
+  case CONSTANTS: {
+    // The parser keeps the list last first; both take it in written order.
+    node_ptr written = reverse_ns(nm, e);
+    compile_declare_constants(st, layer, written);
+    if (h != nullptr) HrcNode_add_constants(h, written);
+    free_list(nm, written);
     break;
+  }
   case URGENT:
     if (is_untimed(env)) ErrorMgr_rpterr(em, "URGENT is not allowed in untimed models");
     FlatHierarchy_set_urgent(fh, NodeMgr_find_node(nm, OR, FlatHierarchy_get_urgent(fh), ctx(e)));

@@ -64,6 +64,8 @@ hash_ptr TesselEnv_get_handled_hash_ptr(TesselEnv_ptr self, const char* key);
 #define ENV_PROP_DBA "+/_prop_dba"
 // The root of the module hierarchy (an HrcNode).
 #define ENV_HRC_HIERARCHY "+0_hrc_hierarchy"
+// The hierarchy dumpers' factories, one per dump format (HrcDumperFactories).
+#define ENV_HRC_DUMPER_FACTORIES "ENV_HRC_DUMPER_FACTORIES"
 #define ENV_FSM_BUILDER "+1_fsm_builder"
 #define ENV_DD_MGR "+2_dd_manager"
 #define ENV_DD_VARS_HANDLER "+3_dd_vars_hand"

@@ -43,6 +43,7 @@ class FormulaDependency;
 typedef FormulaDependency* FormulaDependency_ptr;
 class HrcNode;
 typedef HrcNode* HrcNode_ptr;
+struct HrcDumperFactories;
 class TraceMgr;
 typedef TraceMgr* TraceMgr_ptr;
 class DDMgr;
@@ -115,6 +116,9 @@ inline MasterLogicRecognizer_ptr TesselEnv_logic_recognizer(TesselEnv_ptr env) {
 // The model (hrc, compile) and its traces (trace).
 inline HrcNode_ptr TesselEnv_hierarchy(TesselEnv_ptr env) {
   return static_cast<HrcNode_ptr>(TesselEnv_get_value(env, ENV_HRC_HIERARCHY));
+}
+inline HrcDumperFactories* TesselEnv_hrc_dumper_factories(TesselEnv_ptr env) {
+  return static_cast<HrcDumperFactories*>(TesselEnv_get_value(env, ENV_HRC_DUMPER_FACTORIES));
 }
 inline SymbTable_ptr TesselEnv_symb_table(TesselEnv_ptr env) {
   return static_cast<SymbTable_ptr>(TesselEnv_get_value(env, ENV_SYMB_TABLE));
