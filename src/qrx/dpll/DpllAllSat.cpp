@@ -2,6 +2,7 @@
 // reported to the hook, blocked by a clause over the important variables,
 // and the search goes on from the backjump that clause forces.
 #include "qrx/dpll/DpllSolver.h"
+#include "qrx/dpll/GhostFilter.h"
 
 namespace qrx {
 
@@ -48,6 +49,7 @@ bool DpllSolver::allsat_backjump_and_learn() {
     for (int v : important_vars_)
       consider(v);
   }
+  if (config_->allsat_minimize_model && ghost_filter_ != nullptr) allsat_minimize(block);
   if (allsat_hook_ != nullptr) {
     allsat_cube_.clear();
     for (Lit b : block)
@@ -63,6 +65,7 @@ bool DpllSolver::allsat_backjump_and_learn() {
     clauses_.push_back(c);
     if (proof_logging_) store_hyp_proof(c);
     if (c->size() >= 2) attach_clause(*c);
+    if (config_->allsat_minimize_model && ghost_filter_ != nullptr) ghost_filter_->tell_clause(c);
   }
   // With duplicates allowed the clause is watched nowhere: analysing it
   // must not move its watches.

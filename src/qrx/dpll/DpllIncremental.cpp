@@ -2,6 +2,7 @@
 // variables, and the removal of clauses by variable, by set and of every
 // learnt clause.
 #include "qrx/dpll/DpllSolver.h"
+#include "qrx/dpll/GhostFilter.h"
 #include "qrx/theory/TheoryManager.h"
 
 #include <algorithm>
@@ -90,6 +91,7 @@ int DpllSolver::push_backtrack_point() {
   // theories have opened their scope.
   assert_points(static_cast<std::size_t>(n));
   if (config_->store_tlemmas) stored_tlemmas_marks_.push_back(stored_tlemmas_.size());
+  if (ghost_filter_ != nullptr) ghost_filter_->push_backtrack_point();
   if (theory_manager_ != nullptr) theory_manager_->push_backtrack_point();
   assert_points(btpoint_lits_.size());
   return v;
@@ -170,6 +172,7 @@ int DpllSolver::pop_backtrack_point() {
   }
   if (theory_manager_ != nullptr) theory_manager_->pop_backtrack_point();
   assert_points(btpoint_lits_.size());
+  if (ghost_filter_ != nullptr) ghost_filter_->pop_backtrack_point();
   after_solve_ = false;
   return v;
 }

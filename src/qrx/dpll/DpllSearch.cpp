@@ -1,5 +1,6 @@
 // The search loop, decisions, restarts, reduction and simplification.
 #include "qrx/dpll/DpllSolver.h"
+#include "qrx/dpll/GhostFilter.h"
 #include "qrx/theory/TheoryManager.h"
 
 #include <algorithm>
@@ -212,9 +213,15 @@ Lit DpllSolver::pick_branch_lit() {
       if (config_->branching_random_invalidate_phase_cache) cached_phase_[d] = 4;
     }
   }
-  while (d < 0 || (assigns_[d] & 2) == 0 || !decision_[d]) {
-    if (order_heap_.empty()) return lit_Undef;
-    d = order_heap_.remove_top();
+  for (;;) {
+    while (d < 0 || (assigns_[d] & 2) == 0 || !decision_[d]) {
+      if (order_heap_.empty()) return lit_Undef;
+      d = order_heap_.remove_top();
+    }
+    if (!config_->ghost_filtering || ghost_filter_ == nullptr || !ghost_filter_->is_ghost(d)) break;
+    // No recorded clause needs d now; it returns at the next backjump.
+    ghost_skipped_.push_back(d);
+    d = -1;
   }
   bool neg;
   if (polarity_[d] != l_Undef && (polarity_[d] & 2) == 0)

@@ -1,6 +1,7 @@
 // Construction, variables, the clause database and unit propagation.
 #include "qrx/dpll/DpllSolver.h"
 
+#include "qrx/dpll/GhostFilter.h"
 #include "qrx/proof/Proof.h"
 #include "qrx/terms/TermBank.h"
 #include "qrx/theory/TheoryManager.h"
@@ -25,6 +26,7 @@ DpllSolver::DpllSolver(Configuration::Dpll* config, TermManager* tm)
   remove_satisfied_problem_clauses_ = config->remove_satisfied_clauses;
   lazy_reason_ = Clause::create(false, -1, {}, false, false);
   proof_logging_ = config->owner->proof_generation;
+  make_ghost_filter();
 }
 
 DpllSolver::~DpllSolver() {
@@ -43,6 +45,7 @@ DpllSolver::~DpllSolver() {
   for (auto& e : proof_map_)
     proof::release(e.second);
   Clause::release(lazy_reason_);
+  delete ghost_filter_;
   if (own_logger_) delete logger_;
 }
 
@@ -140,6 +143,7 @@ bool DpllSolver::remove_clause(Clause& c, bool retract_theory) {
     if (it != theory_lemma_ids_.end()) {
       if (retract_theory) {
         theory_manager_->retract_lemma(it->second);
+        if (ghost_filter_ != nullptr) ghost_filter_->retract_lemma(&c);
       } else if (decision_level() > 0) {
         if (c.size() >= 2) attach_clause(c);
         return false;
@@ -187,7 +191,7 @@ void DpllSolver::order_literals_for_watching(Lit* lits, std::size_t n) const {
 }
 
 DpllSolver::Clause* DpllSolver::add_clause_inplace(std::vector<Lit>& lits, bool theory_lemma,
-                                                   bool) {
+                                                   bool tell_ghost) {
   if (log_on(3))
     log(3) << "adding clause (size " << lits.size() << "): " << dpll::LitsText{lits} << endlog;
   if (!btpoint_lits_.empty()) lits.push_back(btpoint_lits_.back() ^ 1);
@@ -218,6 +222,7 @@ DpllSolver::Clause* DpllSolver::add_clause_inplace(std::vector<Lit>& lits, bool 
     do_add_clause(lits, c, !theory_lemma);
   }
   if (c != nullptr && theory_lemma) c->set_theory_lemma(true);
+  if (c != nullptr && tell_ghost && ghost_filter_ != nullptr) ghost_filter_->tell_clause(c);
   return c;
 }
 
@@ -250,7 +255,11 @@ bool DpllSolver::do_add_clause(std::vector<Lit>& lits, Clause*& out, bool simpli
   }
   if (lits.size() == 1) {
     Lit l = lits[0];
-    if (proof_logging_ || !remove_satisfied_problem_clauses_) {
+    // Model minimisation reads units from the ghost filter's clauses.
+    const bool keep =
+        proof_logging_ ||
+        (ghost_filter_ != nullptr && (config_->minimize_model || config_->allsat_minimize_model));
+    if (keep || !remove_satisfied_problem_clauses_) {
       made = new_clause(lits, false, false);
       clauses_.push_back(made);
       out = made;
@@ -260,7 +269,7 @@ bool DpllSolver::do_add_clause(std::vector<Lit>& lits, Clause*& out, bool simpli
       conflict = made;
       if (conflict != nullptr) conflict->add_ref();
     } else {
-      unchecked_enqueue(l, proof_logging_ ? made : nullptr);
+      unchecked_enqueue(l, keep ? made : nullptr);
       conflict = propagate();
     }
   } else {
@@ -339,6 +348,7 @@ void DpllSolver::new_decision_level() {
 }
 
 void DpllSolver::cancel_until(unsigned long level) {
+  if (!ghost_skipped_.empty()) restore_ghost_skipped();
   if (level >= trail_lim_.size()) return;
   if (theory_manager_ != nullptr) {
     theory_head_ = theory_head_stack_[level + 1];

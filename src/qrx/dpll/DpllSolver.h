@@ -40,6 +40,9 @@ class TheoryManager;
 namespace proof {
 class Proof;
 }
+namespace dpll {
+class GhostFilter;
+}
 namespace dpll::proof {
 class BooleanResolutionChain;
 class TheoryProof;
@@ -91,7 +94,8 @@ public:
   void set_termination_test(const TerminationTest* t) { termination_test_ = t; }
 
   // The theory manager consulted during search; null = pure SAT. Not owned.
-  void set_theory_manager(TheoryManager* tm) { theory_manager_ = tm; }
+  // A ghost filter, when there is one, is given the manager too.
+  void set_theory_manager(TheoryManager* tm);
   TheoryManager* theory_manager() const { return theory_manager_; }
   TermManager* term_manager() const { return tm_; }
   Configuration::Dpll* config() const { return config_; }
@@ -108,6 +112,9 @@ public:
   void add_preferred_for_branching(int v) { preferred_vars_.push_back(v); }
   void clear_preferred_for_branching() { preferred_vars_.clear(); }
   void set_polarity(int v, lbool value) { polarity_[v] = value; }
+  // The phase the next decision on v takes when no polarity is set:
+  // 0 true first, 1 false first.
+  void set_cached_phase(int v, std::uint8_t phase) { cached_phase_[v] = phase; }
   // Sets v's decision flag and, through the recorded dependencies, the
   // flags of every variable that follows v (each visited once).
   void set_decision_var(int v, bool on);
@@ -243,6 +250,18 @@ public:
                      lbool polarity);
   bool allsat_backjump_and_learn();
 
+  // Debug dumps; none changes the engine. dump_trail writes each decision
+  // level's header and its trail literals with their terms and reasons
+  // (with with_terms_only, only literals of variables with terms);
+  // debug_dump writes every variable's arrays. The forms without a stream
+  // write to the standard output; a file that cannot be opened gets
+  // nothing.
+  std::ostream& dump_trail(std::ostream& out, bool with_terms_only);
+  std::ostream& dump_trail(bool with_terms_only);
+  std::ostream& debug_dump(std::ostream& out);
+  std::ostream& debug_dump();
+  void debug_dump(const char* file_name);
+
   // Counters of the search, all from 0 at construction, never reset.
   struct Stats {
     std::uint64_t checks = 0, restarts = 0, decisions = 0, random_decisions = 0;
@@ -253,6 +272,10 @@ public:
   };
   Stats get_stats() const;
 
+  // The ghost filter: made at construction when "dpll.ghost_filtering",
+  // "dpll.minimize_model" or "dpll.allsat_minimize_model" is on; owned.
+  dpll::GhostFilter* ghost_filter() const { return ghost_filter_; }
+
   // Assignment queries.
   lbool value(Lit p) const { return assigns_[dpll::var(p)] ^ static_cast<lbool>(p & 1); }
   bool is_true(Lit p) const { return value(p) == l_True; }
@@ -261,6 +284,10 @@ public:
   int decision_level() const { return static_cast<int>(trail_lim_.size()); }
   // The level of an assigned variable; -1 when unassigned.
   int var_level(int v) const { return level_[v]; }
+  // The trail index of an assigned variable; -1 when unassigned.
+  int var_trail_pos(int v) const { return trail_pos_[v]; }
+  // The variable was implied by a learnt clause.
+  bool reason_is_learnt(int v) const { return reason_[v] != nullptr && reason_[v]->learnt(); }
   int base_level() const { return static_cast<int>(btpoint_lits_.size()); }
   std::uint64_t num_conflicts() const { return stat_conflicts_; }
   std::uint64_t num_decisions() const { return stat_decisions_; }
@@ -406,6 +433,16 @@ protected:
   // Decides the literals of the first `count` points from the current
   // level on, one level each (not while the clause set is unsatisfiable).
   void assert_points(std::size_t count);
+
+  // Ghost filtering: the filter and the variables that branching passed
+  // over as ghosts, back into the order at the next backjump.
+  dpll::GhostFilter* ghost_filter_ = nullptr;
+  std::vector<int> ghost_skipped_;
+  void make_ghost_filter();
+  void restore_ghost_skipped();
+  // Shrinks a blocking clause of all-SAT to the literals that the clauses
+  // of the ghost filter need.
+  void allsat_minimize(std::vector<Lit>& block);
 
   // All-SAT.
   bool allsat_running_ = false;

@@ -3,6 +3,7 @@
 // enqueued with reasons built at once or when analysis needs them, and
 // whose lemmas enter the clause database with the backjumps they force.
 #include "qrx/dpll/DpllSolver.h"
+#include "qrx/dpll/GhostFilter.h"
 #include "qrx/proof/Proof.h"
 #include "qrx/theory/TheoryManager.h"
 
@@ -173,7 +174,14 @@ int DpllSolver::add_theory_lemmas() {
     // A repeated literal would be watched twice.
     std::sort(theory_buf_.begin(), theory_buf_.end());
     theory_buf_.erase(std::unique(theory_buf_.begin(), theory_buf_.end()), theory_buf_.end());
-    make_theory_clause(theory_buf_, true);
+    const bool ghost = tell_ghost && ghost_filter_ != nullptr;
+    if (ghost && !btpoint_lits_.empty() && !theory_buf_.empty()) {
+      // Told to the ghost filter: the lemma goes with the innermost point.
+      theory_buf_.push_back(btpoint_lits_.back() ^ 1);
+      order_literals_for_watching(theory_buf_.data(), theory_buf_.size());
+    } else {
+      make_theory_clause(theory_buf_, true);
+    }
     const std::vector<Lit>& lits = theory_buf_;
     Clause* c = Clause::create(false, static_cast<int>(next_clause_id_++), lits, !permanent, true);
     if (id != 0) theory_lemma_ids_[c->id()] = id;
@@ -187,7 +195,8 @@ int DpllSolver::add_theory_lemmas() {
       }
     }
     for (std::size_t i = lits.size(); i-- > 0;)
-      if (is_true(lits[i])) {
+      if (is_true(lits[i]) || (ghost_filter_ != nullptr && is_false(lits[i]) &&
+                               ghost_filter_->is_ghost(lits[i] ^ 1, true))) {
         const int lv = level_[dpll::var(lits[i])];
         if (!(backjump_level >= 0 && backjump_level < lv)) backjump_level = std::max(lv - 1, 0);
         break;
@@ -195,6 +204,10 @@ int DpllSolver::add_theory_lemmas() {
     // A unit lemma is asserted at level 0 and kept with the problem
     // clauses, which are the ones that hold unattached units.
     (permanent || lits.size() < 2 ? clauses_ : learnts_).push_back(c);
+    if (ghost) {
+      ghost_filter_->tell_clause(c);
+      restore_ghost_skipped();
+    }
     if (config_->store_tlemmas) {
       c->add_ref();
       stored_tlemmas_.push_back(c);

@@ -199,7 +199,7 @@ const std::vector<Group>& option_table() {
            {"dpll.branching_random_ignore_polarity", OPT_BOOL,
             "If true, random branching decisions ignore the cached polarity.",
             FIELD(dpll.branching_random_ignore_polarity)},
-           {"dpll.ghost_filtering", OPT_BOOL, "If true, enable ghost filtering.",
+           {"dpll.ghost_filtering", OPT_BOOL, "If true, enable ghost literal filtering.",
             FIELD(dpll.ghost_filtering)},
            {"dpll.minimize_model", OPT_BOOL, "If true, minimize the Boolean models found.",
             FIELD(dpll.minimize_model)},

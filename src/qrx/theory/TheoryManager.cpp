@@ -2,6 +2,7 @@
 #include "qrx/theory/TheoryManager.h"
 
 #include "qrx/dpll/DpllSolver.h"
+#include "qrx/dpll/GhostFilter.h"
 #include "qrx/proof/Proof.h"
 #include "qrx/proof/ProofManager.h"
 #include "qrx/simplification/PolarityChecker.h"
@@ -39,6 +40,12 @@ void TheoryManager::set_polarity_checker(PolarityChecker* p) {
 }
 
 bool TheoryManager::filtered(Lit lit) const {
+  const int v = dpll::var(lit);
+  // A ghost: implied by a learnt clause although no recorded clause needs it.
+  const dpll::GhostFilter* ghosts = engine_->ghost_filter();
+  if (ghosts != nullptr && engine_->config()->ghost_filtering && engine_->reason_is_learnt(v) &&
+      ghosts->is_ghost(lit, true))
+    return true;
   if (polarity_ == nullptr || !config_->pure_literal_filtering) return false;
   const int pol = (*polarity_)(engine_->var_term(dpll::var(lit)));
   return (pol == 1 && !dpll::sign(lit)) || (pol == 2 && dpll::sign(lit));

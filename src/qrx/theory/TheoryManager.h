@@ -118,7 +118,8 @@ public:
 
 private:
   bool check(bool approx);
-  // The literal's polarity never occurs (pure-literal filtering).
+  // The literal is a ghost (with "dpll.ghost_filtering") or its polarity
+  // never occurs (pure-literal filtering).
   bool filtered(dpll::Lit lit) const;
   TheoryLit theory_lit(dpll::Lit lit) const;
   dpll::Lit engine_lit(TheoryLit l) const;

@@ -1,0 +1,135 @@
+// Clause lists per literal, the two ghost tests and the undo log of
+// backtrack points.
+#include "qrx/dpll/GhostFilter.h"
+
+#include "qrx/dpll/DpllSolver.h"
+#include "qrx/theory/TheoryManager.h"
+
+#include <algorithm>
+
+namespace qrx::dpll {
+
+GhostFilter::GhostFilter(DpllSolver* solver, bool all_vars)
+    : solver_(solver), all_vars_(all_vars) {}
+
+GhostFilter::~GhostFilter() {
+  for (Clause* c : retracted_)
+    Clause::release(c);
+  for (auto& list : clauses_of_)
+    for (Clause* c : list)
+      Clause::release(c);
+}
+
+bool GhostFilter::counts(int var) const {
+  return all_vars_ || (theory_manager_ != nullptr && theory_manager_->is_theory_var(var));
+}
+
+void GhostFilter::tell_clause(Clause* c) {
+  bool recorded = false;
+  for (std::uint32_t k = 0; k < c->size(); ++k) {
+    const Lit l = (*c)[k];
+    if (!counts(var(l))) continue;
+    if (clauses_of_.size() <= static_cast<std::size_t>(l))
+      clauses_of_.resize(static_cast<std::size_t>(l) + 1);
+    c->add_ref();
+    clauses_of_[static_cast<std::size_t>(l)].push_back(c);
+    recorded = true;
+  }
+  if (recorded && !undo_.empty()) undo_.push_back(reinterpret_cast<std::uintptr_t>(c) | 1);
+}
+
+bool GhostFilter::is_ghost(Lit lit, bool check_never) const {
+  const int v = var(lit);
+  if (!counts(v)) return false;
+  if (check_never && never_ghost_.count(v) != 0) return false;
+  const std::vector<Clause*>* list = get_clauses_of(lit);
+  if (list == nullptr || list->empty()) return true;
+  const int pos = solver_->var_trail_pos(v);
+  for (const Clause* c : *list) {
+    bool satisfied_before = false;
+    for (std::uint32_t k = 0; k < c->size() && !satisfied_before; ++k) {
+      const Lit o = (*c)[k];
+      satisfied_before = o != lit && solver_->is_true(o) && solver_->var_trail_pos(var(o)) < pos;
+    }
+    if (!satisfied_before) return false;
+  }
+  return true;
+}
+
+bool GhostFilter::is_ghost(int v) const {
+  if (!counts(v) || never_ghost_.count(v) != 0) return false;
+  for (Lit lit : {mk_lit(v, false), mk_lit(v, true)}) {
+    const std::vector<Clause*>* list = get_clauses_of(lit);
+    if (list == nullptr) return true;
+    for (const Clause* c : *list) {
+      bool has_true = false;
+      for (std::uint32_t k = 0; k < c->size() && !has_true; ++k)
+        has_true = solver_->is_true((*c)[k]);
+      if (!has_true) return false;
+    }
+  }
+  return true;
+}
+
+const std::vector<Clause*>* GhostFilter::get_clauses_of(Lit lit) const {
+  return static_cast<std::size_t>(lit) < clauses_of_.size()
+             ? &clauses_of_[static_cast<std::size_t>(lit)]
+             : nullptr;
+}
+
+void GhostFilter::set_never_ghost(int var) {
+  never_ghost_.insert(var);
+  if (!undo_.empty()) undo_.push_back(2 * static_cast<std::uintptr_t>(var));
+}
+
+void GhostFilter::retract_lemma(Clause* c) {
+  if (!undo_.empty()) {
+    c->add_ref();
+    retracted_.insert(c);
+  }
+  bool found = false;
+  for (std::uint32_t k = 0; k < c->size(); ++k) {
+    const auto l = static_cast<std::size_t>((*c)[k]);
+    if (l >= clauses_of_.size()) continue;
+    std::vector<Clause*>& list = clauses_of_[l];
+    auto it = std::find(list.begin(), list.end(), c);
+    if (it == list.end()) continue;
+    *it = list.back();
+    list.pop_back();
+    found = true;
+    Clause::release(c);
+  }
+  if (found || undo_.empty()) return;
+  if (retracted_.erase(c) != 0) Clause::release(c);
+}
+
+void GhostFilter::pop_backtrack_point() {
+  while (!undo_.empty()) {
+    const std::uintptr_t e = undo_.back();
+    undo_.pop_back();
+    if (e == 1) break;
+    if ((e & 1) == 0) {
+      never_ghost_.erase(static_cast<int>(e / 2));
+      continue;
+    }
+    Clause* c = reinterpret_cast<Clause*>(e & ~std::uintptr_t(1));
+    if (retracted_.erase(c) != 0)
+      Clause::release(c);
+    else
+      pop_purge_.insert(c);
+  }
+  if (pop_purge_.empty()) return;
+  for (auto& list : clauses_of_) {
+    std::size_t j = 0;
+    for (Clause* c : list) {
+      if (pop_purge_.count(c) != 0)
+        Clause::release(c);
+      else
+        list[j++] = c;
+    }
+    list.resize(j);
+  }
+  pop_purge_.clear();
+}
+
+} // namespace qrx::dpll

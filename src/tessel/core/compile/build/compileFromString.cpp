@@ -1,0 +1,88 @@
+// Expressions read from text in a parse mode and type checked.
+#include "tessel/core/compile/build/compileFromString.h"
+
+#include "tessel/core/compile/symb_table/SymbTable.h"
+#include "tessel/core/compile/type_checking/TypeChecker.h"
+#include "tessel/core/node/NodeType.h"
+#include "tessel/core/parser/parser.h"
+#include "tessel/core/utils/StreamMgr.h"
+#include "tessel/core/utils/TesselEnvServices.h"
+#include "tessel/core/wff/ExprMgr.h"
+
+namespace {
+
+// The expression when the type checker accepts it, else Nil after saying so.
+node_ptr accepted(TesselEnv_ptr env, SymbTable_ptr symb_table, node_ptr expr) {
+  if (TypeChecker_is_expression_wellformed(SymbTable_get_type_checker(symb_table), expr, Nil))
+    return expr;
+  StreamMgr_print_error(TesselEnv_streams(env), "Type System Violation\n");
+  return Nil;
+}
+
+using ExprReader = int (*)(TesselEnv_ptr, const char*, node_ptr*);
+
+node_ptr compile_wff(TesselEnv_ptr env, SymbTable_ptr symb_table, const char* text, ExprReader read,
+                     int mode_node, const char* kind) {
+  if (text == nullptr) return ExprMgr_true(TesselEnv_exprs(env));
+  node_ptr parsed = Nil;
+  if (read(env, text, &parsed) != 0 || parsed == Nil || node_get_type(parsed) != mode_node) {
+    StreamMgr_print_error(TesselEnv_streams(env), "Parsing error: formula must be \"%s\".\n", kind);
+    return Nil;
+  }
+  return accepted(env, symb_table, car(parsed));
+}
+
+} // namespace
+
+node_ptr Compile_compile_simpwff_from_string(TesselEnv_ptr env, SymbTable_ptr symb_table,
+                                             const char* text) {
+  return compile_wff(env, symb_table, text, Parser_ReadSimpExprFromString, SIMPWFF,
+                     "simple expression");
+}
+
+node_ptr Compile_compile_nextwff_from_string(TesselEnv_ptr env, SymbTable_ptr symb_table,
+                                             const char* text) {
+  return compile_wff(env, symb_table, text, Parser_ReadNextExprFromString, NEXTWFF,
+                     "next expression");
+}
+
+node_ptr Compile_compile_spec_from_string(TesselEnv_ptr env, SymbTable_ptr symb_table,
+                                          const char* text, Prop_Type prop_type) {
+  if (text == nullptr) return ExprMgr_true(TesselEnv_exprs(env));
+  const char* prefix = nullptr;
+  switch (prop_type) {
+  case Prop_Ctl:
+    prefix = "CTLWFF ";
+    break;
+  case Prop_Ltl:
+    prefix = "LTLWFF ";
+    break;
+  case Prop_Invar:
+    prefix = "NEXTWFF ";
+    break;
+  case Prop_Compute:
+    prefix = "COMPWFF ";
+    break;
+  default:
+    break;
+  }
+  const char* words[] = {nullptr, text};
+  node_ptr expr = Nil;
+  int status = 1;
+  if (prop_type == Prop_Psl) {
+    status = Parser_read_psl_from_string(env, 2, words, &expr);
+  } else if (prefix != nullptr) {
+    node_ptr parsed = Nil;
+    status = Parser_ReadCmdFromString(env, 2, words, prefix, ";\n", &parsed);
+    if (parsed != Nil) expr = car(parsed);
+  }
+  if (status != 0 || expr == Nil) {
+    // Types without a parse mode have no name of their own to show.
+    const char* name =
+        prefix != nullptr || prop_type == Prop_Psl ? PropType_to_string(prop_type) : "NoType";
+    StreamMgr_print_error(TesselEnv_streams(env), "Parsing error: expected a \"%s\" expression.\n",
+                          name);
+    return Nil;
+  }
+  return accepted(env, symb_table, expr);
+}

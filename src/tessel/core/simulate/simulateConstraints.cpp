@@ -1,0 +1,88 @@
+// Constraint texts to BDDs: parsed as next-expressions, type checked, their
+// variables checked against what the caller allows, then evaluated by the
+// BDD encoder.
+#include "tessel/core/compile/dependency/dependency.h"
+#include "tessel/core/compile/symb_table/SymbTable.h"
+#include "tessel/core/compile/type_checking/TypeChecker.h"
+#include "tessel/core/enc/bdd/BddEnc.h"
+#include "tessel/core/node/NodeType.h"
+#include "tessel/core/parser/parser.h"
+#include "tessel/core/set/Set.h"
+#include "tessel/core/simulate/simulate.h"
+#include "tessel/core/utils/ErrorMgr.h"
+#include "tessel/core/utils/NodeList.h"
+#include "tessel/core/utils/StreamMgr.h"
+#include "tessel/core/utils/TesselEnvServices.h"
+
+namespace {
+
+const char* const kSimpleExpressions =
+    "Parsing error: constraints must be \"simple expressions\".\n";
+
+// The dependency set of the constraint, released on every way out.
+class DepsHeld {
+public:
+  explicit DepsHeld(Set_t s) : s_(s) {}
+  ~DepsHeld() { Set_ReleaseSet(s_); }
+  DepsHeld(const DepsHeld&) = delete;
+  DepsHeld& operator=(const DepsHeld&) = delete;
+  Set_t get() const { return s_; }
+
+private:
+  Set_t s_;
+};
+
+bool has_next(Set_t deps) {
+  for (Set_Iterator_t it = Set_GetFirstIter(deps); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
+    node_ptr v = static_cast<node_ptr>(Set_GetMember(deps, it));
+    if (v != Nil && node_get_type(v) == NEXT) return true;
+  }
+  return false;
+}
+
+} // namespace
+
+bdd_ptr simulate_get_constraints_from_string(TesselEnv_ptr env, const char* constr_str,
+                                             BddEnc_ptr enc, bool allow_nexts, bool allow_inputs) {
+  ErrorMgr_ptr errors = TesselEnv_errors(env);
+  StreamMgr_ptr streams = TesselEnv_streams(env);
+
+  // The parser names "<command-line>" in its messages and restores the
+  // option input_file on every way out.
+  node_ptr parsed = Nil;
+  int read = 1;
+  if (ErrorMgr_protect(
+          errors, [&] { read = Parser_ReadNextExprFromString(env, constr_str, &parsed); }) != 0)
+    read = 1;
+  if (read != 0 || parsed == Nil || node_get_type(parsed) != NEXTWFF) {
+    StreamMgr_print_error(streams, "%s", kSimpleExpressions);
+    return nullptr;
+  }
+
+  node_ptr expr = car(parsed);
+  bool wellformed = false;
+  if (ErrorMgr_protect(errors, [&] {
+        wellformed = TypeChecker_is_expression_wellformed(BaseEnc_get_type_checker(BASE_ENC(enc)),
+                                                          expr, Nil);
+      }) != 0)
+    wellformed = false;
+  if (!wellformed) return nullptr;
+
+  SymbTable_ptr st = BaseEnc_get_symb_table(BASE_ENC(enc));
+  DepsHeld deps(Formula_GetDependenciesByType(st, expr, Nil, VFT_CNIF, true));
+  if (!allow_inputs && SymbTable_list_contains_input_var(st, Set_Set2List(deps.get()))) {
+    StreamMgr_print_error(streams, "Parsing error: constraints cannot contain input variables.\n");
+    return nullptr;
+  }
+  if (!allow_nexts && has_next(deps.get())) {
+    StreamMgr_print_error(streams, "%s", kSimpleExpressions);
+    return nullptr;
+  }
+
+  bdd_ptr result = nullptr;
+  if (ErrorMgr_protect(errors, [&] { result = BddEnc_expr_to_bdd(enc, expr, Nil); }) != 0) {
+    StreamMgr_print_error(streams, "%s", kSimpleExpressions);
+    ErrorMgr_error_type_system_violation(errors);
+  }
+  return result;
+}

@@ -1,0 +1,73 @@
+// Expressions read from text in a parse mode and accepted by the type
+// checker: what comes back, and what each refusal prints.
+#include "model_fixture.h"
+#include "tessel/core/compile/build/compileFromString.h"
+
+namespace {
+
+class CompileFromStringTest : public ModelTest {
+protected:
+  void SetUp() override {
+    unset_batch(opts); // syntax errors come back to the caller, as at the prompt
+    ASSERT_TRUE(read_model("MODULE main\n"
+                           "VAR x : 0..7; y : 0..7; b : boolean;\n"
+                           "ASSIGN next(x) := y;\n"));
+  }
+  // The expression under the CONTEXT node the parser puts around it.
+  static node_ptr body(node_ptr parsed) {
+    EXPECT_EQ(CONTEXT, node_get_type(parsed));
+    return cdr(parsed);
+  }
+};
+
+TEST_F(CompileFromStringTest, NullTextIsTrueForEveryKind) {
+  EXPECT_EQ(T(), Compile_compile_simpwff_from_string(env, st, nullptr));
+  EXPECT_EQ(T(), Compile_compile_nextwff_from_string(env, st, nullptr));
+  for (Prop_Type type : {Prop_Ctl, Prop_Ltl, Prop_Psl, Prop_Invar, Prop_Compute, Prop_NoType})
+    EXPECT_EQ(T(), Compile_compile_spec_from_string(env, st, nullptr, type)) << type;
+  EXPECT_EQ("", errors_text());
+}
+
+TEST_F(CompileFromStringTest, SimpleAndNextExpressions) {
+  node_ptr e = Compile_compile_simpwff_from_string(env, st, "x + 1 = y");
+  ASSERT_NE(Nil, e);
+  EXPECT_EQ(EQUAL, node_get_type(body(e)));
+  EXPECT_EQ("", errors_text());
+
+  EXPECT_EQ(Nil, Compile_compile_simpwff_from_string(env, st, "next(x) = y"));
+  EXPECT_NE(std::string::npos,
+            errors_text().find("Parsing error: formula must be \"simple expression\".\n"));
+  e = Compile_compile_nextwff_from_string(env, st, "next(x) = y");
+  ASSERT_NE(Nil, e);
+  EXPECT_EQ(EQUAL, node_get_type(body(e)));
+  EXPECT_EQ(NEXT, node_get_type(car(body(e))));
+}
+
+TEST_F(CompileFromStringTest, SpecificationsComeWithoutTheirParseModeNode) {
+  node_ptr g = Compile_compile_spec_from_string(env, st, "G (x > 0)", Prop_Ltl);
+  ASSERT_NE(Nil, g);
+  EXPECT_EQ(OP_GLOBAL, node_get_type(body(g)));
+  node_ptr ag = Compile_compile_spec_from_string(env, st, "AG (x > 0)", Prop_Ctl);
+  ASSERT_NE(Nil, ag);
+  EXPECT_EQ(AG, node_get_type(body(ag)));
+  EXPECT_NE(Nil, Compile_compile_spec_from_string(env, st, "next(x) = y", Prop_Invar));
+  EXPECT_NE(Nil, Compile_compile_spec_from_string(env, st, "always (x > 0)", Prop_Psl));
+  EXPECT_EQ("", errors_text());
+
+  EXPECT_EQ(Nil, Compile_compile_spec_from_string(env, st, "x >", Prop_Ltl));
+  EXPECT_NE(std::string::npos,
+            errors_text().find("Parsing error: expected a \"LTL\" expression.\n"));
+  EXPECT_EQ(Nil, Compile_compile_spec_from_string(env, st, "x = 1", Prop_NoType));
+  EXPECT_EQ("Parsing error: expected a \"NoType\" expression.\n", errors_text());
+}
+
+TEST_F(CompileFromStringTest, IllTypedTextIsAViolation) {
+  EXPECT_EQ(Nil, Compile_compile_simpwff_from_string(env, st, "b + x = 1"));
+  const std::string err = errors_text();
+  EXPECT_NE(std::string::npos, err.find("TYPE ERROR")) << err;
+  EXPECT_EQ(err.size() - 22, err.rfind("Type System Violation\n")) << err;
+  EXPECT_EQ(Nil, Compile_compile_spec_from_string(env, st, "G (b + x)", Prop_Ltl));
+  EXPECT_NE(std::string::npos, errors_text().find("Type System Violation\n"));
+}
+
+} // namespace

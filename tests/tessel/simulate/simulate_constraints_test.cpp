@@ -1,0 +1,98 @@
+// Constraint texts to BDDs: what each caller's setting accepts, the messages
+// of the refusals, and the BDD of an accepted text.
+#include "../fsm/bdd_model_fixture.h"
+#include "tessel/core/dd/BddHeld.h"
+#include "tessel/core/simulate/simulate.h"
+
+#include <string>
+
+namespace {
+
+const char* const kModel = "MODULE main\n"
+                           "VAR x : 0..3; b : boolean;\n"
+                           "FROZENVAR f : boolean;\n"
+                           "IVAR i : boolean;\n"
+                           "ASSIGN next(x) := (x + 1) mod 4;\n";
+
+const char* const kSimple = "Parsing error: constraints must be \"simple expressions\".\n";
+const char* const kInputs = "Parsing error: constraints cannot contain input variables.\n";
+
+class SimulateConstraintsTest : public BddModelTest {
+protected:
+  void SetUp() override {
+    m = machine(kModel);
+    ASSERT_NE(m, nullptr);
+  }
+  std::unique_ptr<test_support::ModelMachine> m;
+};
+
+TEST_F(SimulateConstraintsTest, AcceptsOrRefusesByTheCallersSetting) {
+  struct Row {
+    const char* text;
+    bool allow_nexts, allow_inputs;
+    const char* expected; // null: accepted; "": refused by the type checker
+  };
+  const Row rows[] = {
+      {"x = 1 & b", false, false, nullptr},
+      {"f -> x < 2", false, false, nullptr},
+      {"x = 1 & i", false, false, kInputs},
+      {"x = 1 & i", false, true, nullptr},
+      {"next(x) = 2", false, true, kSimple},
+      {"next(x) = 2 & i", true, true, nullptr},
+      {"next(b) | i", true, false, kInputs},
+      {"x = ", false, false, kSimple},
+      {"x = 1 ; b", false, false, kSimple},
+      {"x = TRUE", true, true, ""},
+      {"z = 1", true, true, ""},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.text);
+    bdd_ptr c = nullptr;
+    ASSERT_EQ(0, protect([&] {
+                c = simulate_get_constraints_from_string(env, r.text, m->enc, r.allow_nexts,
+                                                         r.allow_inputs);
+              }));
+    const std::string err = errors_text();
+    if (r.expected == nullptr) {
+      ASSERT_NE(c, nullptr) << err;
+      BddHeld want(m->dd, m->eval(expr(r.text)));
+      EXPECT_EQ(c, want.get());
+      bdd_free(m->dd, c);
+      EXPECT_EQ(err, "");
+    } else {
+      EXPECT_EQ(c, nullptr);
+      if (r.expected[0] != '\0') {
+        EXPECT_NE(err.find(r.expected), std::string::npos) << err;
+      } else {
+        EXPECT_FALSE(err.empty());
+        EXPECT_EQ(err.find(kSimple), std::string::npos) << err;
+      }
+    }
+  }
+}
+
+TEST_F(SimulateConstraintsTest, NonBooleanConstraintEndsTheCommand) {
+  bdd_ptr c = nullptr;
+  EXPECT_NE(0, protect([&] {
+              c = simulate_get_constraints_from_string(env, "x + 1", m->enc, false, false);
+            }));
+  EXPECT_EQ(c, nullptr);
+  const std::string err = errors_text();
+  EXPECT_NE(err.find(kSimple), std::string::npos) << err;
+  EXPECT_NE(err.find("Type System Violation"), std::string::npos) << err;
+  // The recovery points are balanced: a later constraint still works.
+  ASSERT_EQ(0, protect([&] {
+              c = simulate_get_constraints_from_string(env, "b", m->enc, false, false);
+            }));
+  ASSERT_NE(c, nullptr);
+  bdd_free(m->dd, c);
+}
+
+TEST_F(SimulateConstraintsTest, InputFileIsKept) {
+  OptsHandler_set_option_value(opts, "input_file", "model.smv");
+  bdd_ptr c = simulate_get_constraints_from_string(env, "x = ", m->enc, false, false);
+  EXPECT_EQ(c, nullptr);
+  EXPECT_STREQ(OptsHandler_get_string_option_value(opts, "input_file"), "model.smv");
+}
+
+} // namespace
