@@ -5,12 +5,15 @@
 // holds the token, c<i> is in its critical section, each process enters it
 // infinitely often); the property nests temporal operators:
 //
-//   G (c0 -> F (t1 & X (!c1 U t2)))
+//   G F (t0 & !c0 & X (t0 & !c0 & X c0))
 //
-// The observations come from a run of the ring simulated here (each process
-// with the token enters its critical section or not at random), every state
-// bit observed, so the sequence is consistent with the model and the
-// verdicts stay unknown or true. The heartbeats are timed in processor
+// (process 0, holding the token, waits a step before it enters, infinitely
+// often: the model allows it and does not force it, so no finite run
+// decides it). The observations come from a run of the ring simulated here
+// (each process with the token enters its critical section or not at
+// random), every state bit observed, so the sequence is consistent with the
+// model and every verdict is unknown: both sides of the monitor stay
+// non-empty and both images are computed at every heartbeat. The heartbeats are timed in processor
 // time, the observation BDDs (conjunctions of the 30 literals) made inside
 // the timed loop. There is no peer to compare with: the goal is 10^4
 // heartbeats per second. The soak runs 10^6 heartbeats and reports the
@@ -52,7 +55,7 @@ std::string model_text() {
   std::string m = bench_models::model_text(bench_models::RING, kProcesses);
   for (int i = 0; i < kProcesses; ++i)
     m += "JUSTICE c" + std::to_string(i) + ";\n";
-  m += "LTLSPEC G (c0 -> F (t1 & X (!c1 U t2)))\n";
+  m += "LTLSPEC G F (t0 & !c0 & X (t0 & !c0 & X c0))\n";
   return m;
 }
 
@@ -150,7 +153,7 @@ int main(int argc, char** argv) {
   for (long i = 0; i < heartbeats; ++i)
     beat();
   const double seconds = bench_models::cpu_seconds() - t0;
-  std::printf("monitor: 30 state bits, G (c0 -> F (t1 & X (!c1 U t2)))\n");
+  std::printf("monitor: 30 state bits, G F (t0 & !c0 & X (t0 & !c0 & X c0))\n");
   std::printf("heartbeats %ld  seconds %.3f  heartbeats/s %.0f  (goal 10000)\n", heartbeats,
               seconds, heartbeats / seconds);
   std::printf("verdicts: unknown %d  true %d  false %d  error %d\n", counts[0], counts[1],

@@ -25,6 +25,7 @@
 #include "tessel/core/prob/PropDbAccessor.h"
 #include "tessel/core/prob/prop/Prop.h"
 #include "tessel/core/prob/prop/Prop_Rewriter.h"
+#include "tessel/core/simulate/simulate.h"
 #include "tessel/core/utils/ErrorMgr.h"
 #include "tessel/core/utils/Logger.h"
 #include "tessel/core/utils/NodeList.h"
@@ -575,6 +576,11 @@ void RV_ltl_spec_to_hierarchy(TesselEnv_ptr env, node_ptr formula, node_ptr cont
     *past_vars = output.past_vars != nullptr ? output.past_vars : NodeList_create();
   else if (output.past_vars != nullptr)
     NodeList_destroy(output.past_vars);
+}
+
+bdd_ptr Simulate_get_constraints_from_string(TesselEnv_ptr env, const char* text, BddEnc_ptr enc,
+                                             bool allow_nexts, bool allow_inputs) {
+  return simulate_get_constraints_from_string(env, text, enc, allow_nexts, allow_inputs);
 }
 
 // ---- The package ---------------------------------------------------------------

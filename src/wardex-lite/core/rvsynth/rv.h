@@ -230,6 +230,12 @@ int RV_check_constraint(TesselEnv_ptr env, int prop_index, node_ptr constraint);
 
 // ---- The package ---------------------------------------------------------------
 
+// The simulation package's parser of constraint texts, for the monitor's
+// front ends: the text as a BDD over the encoder's variables, or null after
+// a message (next() only with allow_nexts, inputs only with allow_inputs).
+bdd_ptr Simulate_get_constraints_from_string(TesselEnv_ptr env, const char* text, BddEnc_ptr enc,
+                                             bool allow_nexts, bool allow_inputs);
+
 // Creates "RVMonitorDB" (or empties it, destroying its monitors) and drops
 // any "RVMonitorUN" monitor.
 void RVsynth_init(TesselEnv_ptr env);

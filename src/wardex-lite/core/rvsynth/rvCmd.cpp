@@ -215,13 +215,12 @@ int model_missing(TesselEnv_ptr env) {
 }
 
 // An observation or observable cube written as text, as a BDD over the
-// model's variables (inputs allowed); null after a message.
+// model's variables (inputs allowed, next() not); null after a message.
 bdd_ptr constraint_bdd(TesselEnv_ptr env, const char* text) {
-  node_ptr expr = Compile_compile_simpwff_from_string(env, TesselEnv_symb_table(env), text);
-  if (expr == Nil) return nullptr;
   bdd_ptr result = nullptr;
   if (ErrorMgr_protect(TesselEnv_errors(env), [&] {
-        result = BddEnc_expr_to_bdd(TesselEnv_bdd_enc(env), expr, Nil);
+        result =
+            Simulate_get_constraints_from_string(env, text, TesselEnv_bdd_enc(env), false, true);
       }) != 0)
     return nullptr;
   return result;
