@@ -50,7 +50,7 @@ set(WARDEX_FORBIDDEN_tessel "tessel/core/|tessel/shell/")
 # higher one, the higher one registers at its init (an option trigger, a hook).
 set(WARDEX_PACKAGE_ROOT_tessel tessel/core/)
 set(WARDEX_PACKAGES_tessel
-    utils node opt set parser hrc compile wff sexp dd rbc enc trans fsm sat trace prob compile/build hrc/flattener mc ltl bmc simulate cinit)
+    utils node opt set parser hrc compile wff sexp dd rbc enc trans fsm automata sat trace prob compile/build hrc/flattener mc ltl bmc simulate cinit)
 # Upward arrows that remain, "<lower>><higher>", each with its reason.
 set(WARDEX_PACKAGE_EXCEPTIONS_tessel
     # The ground's containers and error manager hold and print nodes (NodeList,

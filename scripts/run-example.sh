@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds wardex and runs it on the bundled example:
+# Installs what is missing, builds wardex and runs it on the bundled examples:
 # the counter model is read, built and its LTL property and invariant checked
-# in a batch run, first with BDDs, then by bounded model checking.
+# in a batch run, first with BDDs, then by bounded model checking; then the
+# request/grant model's two LTL properties are monitored over a script of
+# observations, with the verdict of every heartbeat shown.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build -j "$(nproc)" --target wardex
 ./build/wardex -quiet examples/counter/counter.smv
-exec ./build/wardex -quiet -bmc -bmc_length 5 examples/counter/counter.smv
+./build/wardex -quiet -bmc -bmc_length 5 examples/counter/counter.smv
+exec ./build/wardex -quiet -source examples/reqgrant/monitor.cmd examples/reqgrant/reqgrant.smv </dev/null

@@ -1,5 +1,5 @@
 // Start and stop of the light monitor layer: the monitor package, then the
-// code-generation package.
+// code-generation package; and the registration of the monitor commands.
 #pragma once
 
 struct TesselEnv;
@@ -7,5 +7,12 @@ typedef TesselEnv* TesselEnv_ptr;
 
 void Wardex_lite_Init(TesselEnv_ptr env);
 void Wardex_lite_Quit(TesselEnv_ptr env);
+// Quit, then init: every monitor is dropped.
+void Wardex_lite_Reset(TesselEnv_ptr env);
 void Wardex_lite_init_cmd(TesselEnv_ptr env);
 void Wardex_lite_quit_cmd(TesselEnv_ptr env);
+void Wardex_lite_reset_cmd(TesselEnv_ptr env);
+
+// The code-generation package's start and stop.
+void Codegen_init(TesselEnv_ptr env);
+void Codegen_quit(TesselEnv_ptr env);

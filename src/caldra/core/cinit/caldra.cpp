@@ -1,12 +1,17 @@
 // Start and stop of the extended checker. Its packages, command groups, help
 // texts and command-line options join here, in their fixed order, as they
-// are built; for now only its command-line option exists.
+// are built; for now the automata package and its command-line option.
 #include "caldra/core/cinit/caldra.h"
 
+#include "tessel/core/automata/automata.h"
 #include "tessel/core/cinit/TesselCore.h"
 
-void Caldra_Init(TesselEnv_ptr) {}
-void Caldra_Quit(TesselEnv_ptr) {}
+void Caldra_Init(TesselEnv_ptr env) {
+  Automata_init(env);
+}
+void Caldra_Quit(TesselEnv_ptr env) {
+  Automata_quit(env);
+}
 
 void Caldra_init_cmd(TesselEnv_ptr) {
   TesselCore_add_env_command_line_option("-ewa", "Wordarrays are expanded", nullptr,

@@ -6,10 +6,14 @@
 //   Compile_register_machine_freer(env, ENV_BDD_FSM, free_bdd_machine);
 #pragma once
 
+#include "tessel/core/node/node.h"
+
 #include <cstdio>
 
 struct TesselEnv;
 typedef TesselEnv* TesselEnv_ptr;
+class SymbTable;
+typedef SymbTable* SymbTable_ptr;
 
 void Compile_init(TesselEnv_ptr env);
 void Compile_quit(TesselEnv_ptr env);
@@ -32,3 +36,9 @@ int Compile_check_if_encoding_was_built(TesselEnv_ptr env, FILE* out);
 int Compile_check_if_flat_model_was_built(TesselEnv_ptr env, FILE* out, bool forced);
 int Compile_check_if_bool_model_was_built(TesselEnv_ptr env, FILE* out, bool forced);
 int Compile_check_if_model_was_built(TesselEnv_ptr env, FILE* out, bool forced);
+
+// The simple expression written in the text, flattened and type-checked
+// against the symbol table; TRUE for a null text. Nil after "Parsing error:
+// formula must be \"simple expression\"." or "Type System Violation" on the
+// error stream.
+node_ptr Compile_compile_simpwff_from_string(TesselEnv_ptr env, SymbTable_ptr st, const char* text);

@@ -1,0 +1,243 @@
+// The finite-state runtime monitor of one LTL property.
+//
+// A monitor is the synchronous product of the property's tableau with the
+// model's BDD machine, kept twice: `fsm_pos`, whose initial states are the
+// tableau's (the property holds from the start), and `fsm_neg`, whose
+// initial states are their complement (the property fails). Each side keeps
+// a belief state: the product states still consistent with everything
+// observed. A heartbeat conjoins the first observation with the initial
+// states (the model's included) and later ones with the constrained forward
+// image; an empty failing side answers true, an empty holding side false,
+// both empty error, neither unknown.
+//
+//   RV_monitor_ptr m = RV_build_monitor_from_props(env, {prop}, false, nullptr, observables);
+//   RV_heartbeat_internal(m, observation);    // observation: a BDD over the model
+//   RV_output_helper(m, nullptr);             // "false"
+//   RV_reset_internal(m, true);               // hard reset: back to the initial states
+//
+// Monitors are kept in the environment under "RVMonitorDB", from the
+// property they were built for to the monitor, so every front end finds the
+// same one. The package (RVsynth_init/RVsynth_quit) owns them; building a
+// monitor for a property that has one replaces it. A monitor owns its
+// tableau's layers, its machines and every BDD it holds; destroying it
+// removes the layers from the encoders and the symbol table.
+#pragma once
+
+#include "tessel/core/dd/ddOps.h"
+#include "tessel/core/node/node.h"
+#include "tessel/core/utils/object.h"
+
+#include <cstdio>
+#include <unordered_map>
+#include <vector>
+
+class Prop;
+typedef Prop* Prop_ptr;
+class Prop_Rewriter;
+typedef Prop_Rewriter* Prop_Rewriter_ptr;
+struct BddFsm;
+typedef BddFsm* BddFsm_ptr;
+class BddEnc;
+typedef BddEnc* BddEnc_ptr;
+class SymbTable;
+typedef SymbTable* SymbTable_ptr;
+class SymbLayer;
+typedef SymbLayer* SymbLayer_ptr;
+struct NodeList;
+typedef NodeList* NodeList_ptr;
+class FlatHierarchy;
+typedef FlatHierarchy* FlatHierarchy_ptr;
+class AutomataManager;
+typedef AutomataManager* AutomataManager_ptr;
+class TraceMgr;
+typedef TraceMgr* TraceMgr_ptr;
+
+// Verdicts of a step; the printed words are "unknown", "true", "false" and
+// "error" (any value above 2).
+enum RV_verdict {
+  RV_UNKNOWN = 0,
+  RV_TRUE = 1,  // the failing side is empty
+  RV_FALSE = 2, // the holding side is empty
+  RV_ERROR = 3, // both sides are empty: the observations left the model
+};
+
+// Environment keys.
+#define RV_MONITOR_DB_KEY "RVMonitorDB"
+#define RV_MONITOR_UN_KEY "RVMonitorUN"
+#define RV_LTL_SPEC_COUNTER_KEY "ltl_spec_counter"
+
+class RV_monitor : public EnvObject {
+public:
+  RV_monitor(TesselEnv_ptr env, Prop_ptr property, std::vector<Prop_ptr> properties);
+  RV_monitor(const RV_monitor&) = delete;
+  RV_monitor& operator=(const RV_monitor&) = delete;
+
+  // RV_monitor_deinit, then the record is freed.
+  void finalize(void* arg) override;
+
+  std::vector<Prop_ptr> properties;     // the list built from (not owned)
+  Prop_ptr property;                    // after construction the rewritten one
+  void* infinite_state_data = nullptr;  // used only by the infinite-state monitor
+  long long infinite_state_word = 0;    // used only by the infinite-state monitor
+  Prop_Rewriter_ptr rewriter = nullptr; // owned
+  bool infinite_state_flag1 = true;     // used only by the infinite-state monitor
+  bool infinite_state_flag2 = true;     // used only by the infinite-state monitor
+  BddFsm_ptr fsm_pos = nullptr;         // owned
+  BddFsm_ptr fsm_neg = nullptr;         // owned
+  BddEnc_ptr bdd_enc = nullptr;         // the environment's, not owned
+  SymbTable_ptr symb_table = nullptr;   // the encoder's, not owned
+  SymbLayer_ptr prop_layer = nullptr;
+  SymbLayer_ptr obs_layer = nullptr;
+  int obs_bit_count = 0;
+  bool layers_removed = false;
+  bool first_step = true;
+  bdd_ptr belief_pos = nullptr; // null until initialised
+  bdd_ptr belief_neg = nullptr;
+  unsigned step = 0; // printed before the verdict when not 0
+  int verdict = RV_UNKNOWN;
+  NodeList_ptr past_vars = nullptr;
+  NodeList_ptr future_vars = nullptr;
+  bdd_ptr past_cube = nullptr;
+  bdd_ptr past_init = nullptr; // every past-time variable false
+  bdd_ptr future_cube = nullptr;
+  NodeList_ptr model_vars = nullptr; // state, frozen and input variables of the model
+  NodeList_ptr observables = nullptr;
+  bdd_ptr obs_cube = nullptr;
+  bdd_ptr unobs_cube = nullptr;
+  bdd_ptr obs_equations = nullptr; // each new observable bit tied to its expression
+  std::unordered_map<node_ptr, node_ptr> bit_to_expr;
+  std::unordered_map<node_ptr, node_ptr> expr_to_bit;
+  NodeList_ptr new_bits = nullptr;      // during construction only
+  NodeList_ptr unobservables = nullptr; // during construction only
+  bool obs_given = false;
+  bdd_ptr all_vars_cube = nullptr;
+  std::vector<bdd_ptr> var_bdds; // model bits, past, future, new bits
+  std::vector<bdd_ptr> obs_bdds; // observable bits, new bits last
+  std::vector<node_ptr> obs_names;
+  AutomataManager_ptr automata_mgr = nullptr; // owned
+  int final_location_count = 0;
+};
+typedef RV_monitor* RV_monitor_ptr;
+
+// ---- The record --------------------------------------------------------------
+
+RV_monitor_ptr RV_monitor_create(TesselEnv_ptr env, Prop_ptr property,
+                                 std::vector<Prop_ptr> properties);
+void RV_monitor_destroy(RV_monitor_ptr self);
+// Removes the layers (once), then frees the machines, BDDs, lists, the
+// automata manager and the rewriter.
+void RV_monitor_deinit(RV_monitor_ptr self);
+// Creates the property layer (and with with_obs_layer the observables
+// layer) in the "Artifacts Class", reads the model's variables, and returns
+// a new list of the extra observables resolved in the symbol table.
+NodeList_ptr RV_monitor_prepare(RV_monitor_ptr self, NodeList_ptr extra_observables,
+                                bool with_obs_layer);
+// Sorts the observables (an empty list: every model variable) into
+// observable bits and, with with_new_bits, new input bits standing for
+// observable expressions, declared and committed in the observables layer.
+void RV_monitor_reset_observables_stage1(RV_monitor_ptr self, NodeList_ptr observables,
+                                         bool with_new_bits);
+// At the end of construction: the new bits join the variable cube and the
+// cube of the non-observable variables is computed.
+void RV_monitor_reset_observables_stage2(RV_monitor_ptr self);
+int RV_output_value(const RV_monitor* self);
+
+// ---- Construction ------------------------------------------------------------
+
+// Builds, registers and returns the monitor of the one property of the
+// list (the s flag is not used by the finite-state build). The observables
+// are the variables of the list and of the observable cube's support (both
+// may be empty: then every model variable is observable). A list that does
+// not hold exactly one property is refused: a message on the error stream
+// and null. An error while the tableau is built removes the monitor, prints
+// "An error occured during tableau construction." and ends the command
+// with status 1.
+RV_monitor_ptr RV_build_monitor_from_props(TesselEnv_ptr env,
+                                           const std::vector<Prop_ptr>& properties, bool s_flag,
+                                           bdd_ptr observable_cube, NodeList_ptr observables);
+// The tableau of the formula (in context, or Nil) as a module numbered uid,
+// flattened into layer and merged into hierarchy; its future-time and
+// past-time variables are handed back through the out parameters that are
+// given (new lists, the caller's).
+void RV_ltl_spec_to_hierarchy(TesselEnv_ptr env, node_ptr formula, node_ptr context,
+                              SymbLayer_ptr layer, FlatHierarchy_ptr hierarchy, unsigned uid,
+                              NodeList_ptr* future_vars, NodeList_ptr* past_vars);
+// The monitor of the property, or null.
+RV_monitor_ptr RV_find_monitor(TesselEnv_ptr env, Prop_ptr property);
+// The monitor of the property at the index, or null after "There's no
+// property at this index!" or "There's no monitor built!" on the error
+// stream.
+RV_monitor_ptr RV_lookup_monitor(TesselEnv_ptr env, int prop_index);
+
+// ---- Heartbeat and reset -------------------------------------------------------
+
+// One step on the property at the index; prints the verdict line. 0, or 1
+// after "There's no property at this index!" or "There's no monitor built!".
+int RV_heartbeat(TesselEnv_ptr env, int prop_index, bdd_ptr observation);
+// One step: the first observation after creation or a reset is conjoined
+// with the belief states, later ones constrain the forward image.
+int RV_heartbeat_internal(RV_monitor_ptr self, bdd_ptr observation);
+// Hard (true) or soft reset of the monitor of the property at the index;
+// nothing printed. 0, or 1 after the messages of RV_heartbeat.
+int RV_reset(TesselEnv_ptr env, int prop_index, bool hard);
+int RV_reset_internal(RV_monitor_ptr self, bool hard);
+// The reset belief states computed from the given ones, the monitor left
+// unchanged: hard restarts from the model's initial states, soft restarts
+// the tableau over the successors of either side's states.
+void RV_reset_core(RV_monitor_ptr self, bool hard, bdd_ptr holding, bdd_ptr failing,
+                   bdd_ptr* new_holding, bdd_ptr* new_failing);
+// The machine's initial states, state constraints and fair states; with
+// model_init, also the model's initial states. A new BDD.
+bdd_ptr RV_initial_core(RV_monitor_ptr self, BddFsm_ptr fsm, bool model_init);
+// Conjoins "every past-time variable false" into *states.
+void RV_initial_reset_helper(RV_monitor_ptr self, bdd_ptr* states);
+// The successors of states in fsm (whose next state satisfies the
+// constraint, when one is given over next-state variables), within the
+// machine's fair states. A new BDD.
+bdd_ptr RV_fwd_image_core(void* unused, BddFsm_ptr fsm, bdd_ptr states, bdd_ptr next_constraint);
+// Both constrained images for an observation over current-state variables.
+void RV_get_forward_images(RV_monitor_ptr self, bdd_ptr observation, bdd_ptr holding,
+                           bdd_ptr failing, bdd_ptr* new_holding, bdd_ptr* new_failing);
+// "%d, " with the step when not 0, then the verdict word and a newline, to
+// file or (null) the output stream.
+void RV_output_helper(RV_monitor_ptr self, FILE* file);
+// The printed word of a verdict.
+const char* RV_verdict_word(int verdict);
+// The belief states of both sides initialised as a first heartbeat finds
+// them: the initial states of each machine with the model's, past-time
+// variables false; first_step set.
+void RV_init_belief_states(RV_monitor_ptr self);
+
+// ---- State estimation, constraints, replay -------------------------------------
+
+// Replays trace number trace_number (from 1) from state from to state to (0
+// or -1: the last) through the property's monitor, printing "n, verdict"
+// per state to out (null: the output stream); always_reset soft-resets
+// before every state but the first. 1 when the property has no monitor.
+int RV_verify_property(TesselEnv_ptr env, Prop_ptr property, TraceMgr_ptr traces, int trace_number,
+                       int from, int to, FILE* out, bool always_reset);
+// Assignments of the non-observable variables in the holding side's belief
+// states, at most "shown_states" of them: a new list of expressions.
+NodeList_ptr RV_get_unobservable_belief_states(RV_monitor_ptr self);
+// Whether the constraint (Nil: true) meets the holding side's belief states.
+bool RV_is_constraint_consistent_with_belief_states(RV_monitor_ptr self, node_ptr constraint);
+// Prints the assignments of RV_get_unobservable_belief_states, one a line.
+// 0, or 1 after the lookup messages of RV_heartbeat.
+int RV_print_unobservable_belief_states(TesselEnv_ptr env, int prop_index);
+// "Constraint %s is [not ]in belief states." 0, or 1 after the lookup
+// messages of RV_heartbeat.
+int RV_check_constraint(TesselEnv_ptr env, int prop_index, node_ptr constraint);
+
+// ---- The package ---------------------------------------------------------------
+
+// The simulation package's parser of constraint texts, for the monitor's
+// front ends: the text as a BDD over the encoder's variables, or null after
+// a message (next() only with allow_nexts, inputs only with allow_inputs).
+bdd_ptr Simulate_get_constraints_from_string(TesselEnv_ptr env, const char* text, BddEnc_ptr enc,
+                                             bool allow_nexts, bool allow_inputs);
+
+// Creates "RVMonitorDB" (or empties it, destroying its monitors) and drops
+// any "RVMonitorUN" monitor.
+void RVsynth_init(TesselEnv_ptr env);
+// Destroys every monitor and removes both keys.
+void RVsynth_quit(TesselEnv_ptr env);

@@ -1,0 +1,838 @@
+// The monitor commands. Every command chooses its property by -n index, -P
+// name or (build_monitor, verify_property) -p formula, at most one of
+// them; the property must be an LTL one.
+#include "wardex-lite/core/rvsynth/rvCmd.h"
+
+#include "tessel/core/compile/compile.h"
+#include "tessel/core/enc/bdd/BddEnc.h"
+#include "tessel/core/node/NodeMgr.h"
+#include "tessel/core/node/printers/MasterPrinter.h"
+#include "tessel/core/opt/opt.h"
+#include "tessel/core/parser/parser.h"
+#include "tessel/core/prob/PropDbAccessor.h"
+#include "tessel/core/prob/prop/Prop.h"
+#include "tessel/core/trace/Trace.h"
+#include "tessel/core/trace/TraceLabel.h"
+#include "tessel/core/trace/TraceMgr.h"
+#include "tessel/core/trace/TraceUtils.h"
+#include "tessel/core/utils/ErrorMgr.h"
+#include "tessel/core/utils/Logger.h"
+#include "tessel/core/utils/NodeList.h"
+#include "tessel/core/utils/StreamMgr.h"
+#include "tessel/core/utils/TesselEnvServices.h"
+#include "tessel/core/utils/utils.h"
+#include "tessel/shell/cmd/cmd.h"
+#include "tessel/shell/prop/propCmd.h"
+#include "wardex-lite/core/rvsynth/rv.h"
+#include "wardex-lite/core/rvsynth/rvHooks.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+bool lite_mode = true;
+
+// ---- Usages --------------------------------------------------------------------
+
+// A usage: its first line holds "%s", filled with the infinite-state flags
+// outside light mode; lines marked full are shown only then.
+struct UsageLine {
+  const char* text;
+  bool full = false;
+};
+
+struct Usage {
+  const char* first;
+  const char* flags; // what fills "%s" outside light mode
+  std::vector<UsageLine> lines;
+};
+
+int print_usage(TesselEnv_ptr env, const Usage& usage) {
+  StreamMgr_ptr streams = TesselEnv_streams(env);
+  StreamMgr_print_error(streams, usage.first, lite_mode ? "" : usage.flags);
+  for (const UsageLine& line : usage.lines)
+    if (!line.full || !lite_mode) StreamMgr_print_error(streams, "%s", line.text);
+  return 1;
+}
+
+const Usage VERIFY_PROPERTY_USAGE = {
+    "usage: verify_property [-h] %s\n {-n number | -P \"name\" | -p \"formula\" [IN context] | "
+    "-A}\n [-r | -R] [-o file]  trace_number[.from_state[:[to_state]]]\n",
+    "[-x] [-e number]",
+    {{"  -h \t\tPrints the command usage.\n"},
+     {"  -n number\tVerifies property number.\n"},
+     {"  -P \"name\"\tVerifies property name.\n"},
+     {"  -p \"formula\"\tVerifies the given formula.\n"},
+     {"  -r \t\tAlways reset (ptLTL special mode).\n"},
+     {"  -o filename\tSave results to filename.\n"},
+     {"  -x \t\tRV for infinite-state systems.\n", true},
+     {"  -e number\tEngine of RV for infinite-state systems (0: simple, 1: optimized, 2: "
+      "incremental).\n",
+      true},
+     {"  trace_number\tThe number of the trace to be verified.\n"},
+     {"  from_state\tBeginning state of the trace slice to be verified.\n"},
+     {"  to_state\tEnd state of the trace slice to verified.\n  \t\t(if omitted, the last state "
+      "is assumed.)\n"}}};
+
+const Usage BUILD_MONITOR_USAGE = {
+    "usage: build_monitor [-h] %s\n {-n number | -P \"name\" | -p \"formula\" [IN context] | -A}\n",
+    "[-w] [-x] [-k length]",
+    {{"  -h \t\tPrints the command usage.\n"},
+     {"  -n number \tBuild monitor for a property number.\n"},
+     {"  -P \"name\" \tBuild monitor for a property name.\n"},
+     {"  -p \"formula\"\tBuild monitor for a given formula.\n"},
+     {"  -c \"constr\"\tA Boolean expression of observables as a cube of Boolean variables.\n"},
+     {"  -C filename\tA file listing each observables (scalar variable or Boolean expression)\n"},
+     {"  -x \t\tRV on infinite-state systems.\n", true},
+     {"  -w \t\tBuild monitor with booleanization.\n", true},
+     {"  -k \t\tBMC search bounds (max_k) forRV on infinite-state systems (default value: 0, not "
+      "incremental)\n",
+      true}}};
+
+const Usage HEARTBEAT_USAGE = {
+    "usage: heartbeat [-h] %s\n{-n number | -P \"name\"} [-c \"constr\" | -s trace.state] [-r] "
+    "[-R]\n",
+    "[-x|-X] [-e]",
+    {{"  -h \t\tPrints the command usage.\n"},
+     {"  -n number\tproperty number.\n"},
+     {"  -P \"name\" \tproperty name.\n"},
+     {"  -c \"constr\"\tcurrent input state (as constraints of observables).\n"},
+     {"  -s trace.state\n     \t\tAn input state from stored traces.\n"},
+     {"  -r \t\tSoft reset the monitor before process current state.\n"},
+     {"  -R \t\tHard reset the monitor before process current state.\n"},
+     {"  -x \t\tRV on infinite-state systems.\n", true},
+     {"  -X \t\tRV on infinite-state systems but with Boolean SAT solver.\n", true},
+     {"  -e \t\tPrint a list of assignments to non-observable variables. The user \n     \t\tmust "
+      "have declared the list of observables when building\n     \t\tthe monitor.\n",
+      true}}};
+
+const Usage VERIFY_CONSTRAINT_USAGE = {
+    "usage: verify_constraint [-h] [-x] [-c \"constr\"] {-n number | -P \"name\"}\n%s",
+    "",
+    {{"  -h \t\tPrints the command usage.\n"},
+     {"  -x \t\tVerify constraint on infinite-state systems.\n"},
+     {"  -c \"constr\"\tThe constraint to check.\n"},
+     {"  -n number\tproperty number.\n"},
+     {"  -P \"name\" \tproperty name.\n"}}};
+
+const Usage STATE_ESTIMATION_USAGE = {
+    "usage: state_estimation [-h] [-x] {-n number | -P \"name\"}\n%s",
+    "",
+    {{"  -h \t\tPrints the command usage.\n"},
+     {"  -x \t\tVerify constraint on infinite-state systems.\n"},
+     {"  -n number\tproperty number.\n"},
+     {"  -P \"name\" \tproperty name.\n"}}};
+
+// ---- Property selection --------------------------------------------------------
+
+// What -n, -P and -p chose. The -n text is read once the command knows the
+// model is there, so that a command given before it says so.
+struct Selection {
+  const char* number = nullptr;
+  const char* name = nullptr;
+  const char* formula = nullptr;
+  int given = 0;
+};
+
+// Records one selector; false when one was given already (misuse).
+bool select(Selection& sel, char flag, const char* arg) {
+  if (sel.given++ > 0) return false;
+  if (flag == 'n') sel.number = arg;
+  if (flag == 'P') sel.name = arg;
+  if (flag == 'p') sel.formula = arg;
+  return true;
+}
+
+// The index chosen by -n or -P: -1 when none was given, -2 after an error
+// message.
+int selected_index(TesselEnv_ptr env, const Selection& sel) {
+  StreamMgr_ptr streams = TesselEnv_streams(env);
+  PropDbAccessor_ptr dba = TesselEnv_prop_db(env);
+  if (sel.number != nullptr) {
+    const int index = PropShell_get_prop_index_from_string(dba, sel.number);
+    if (index == -1) {
+      StreamMgr_print_error(streams, "Invalid property number %d\n", -1);
+      return -2;
+    }
+    return index;
+  }
+  if (sel.name != nullptr) {
+    const int index = PropDbAccessor_prop_parse_name(dba, sel.name);
+    if (index == -1) {
+      StreamMgr_print_error(streams, "No property named \"%s\"\n", sel.name);
+      return -2;
+    }
+    return index;
+  }
+  return -1;
+}
+
+// The property index of a command that takes -n, -P or -p: -1 when none was
+// given, -2 after an error message (a bad index or name, a type other than
+// LTL, a formula that does not parse).
+int selected_ltl_index(TesselEnv_ptr env, const Selection& sel) {
+  PropDbAccessor_ptr dba = TesselEnv_prop_db(env);
+  if (sel.formula != nullptr) {
+    const int index = PropDbAccessor_prop_parse_and_add(dba, TesselEnv_symb_table(env), sel.formula,
+                                                        Prop_Ltl, Nil);
+    return index == -1 ? -2 : index;
+  }
+  const int index = selected_index(env, sel);
+  if (index < 0) return index;
+  if (Prop_check_type(PropDbAccessor_get_prop_at_index(dba, index), Prop_Ltl) != 0) return -2;
+  return index;
+}
+
+// The index for heartbeat, verify_constraint and state_estimation; -2 after
+// a message (the usage too when none was given).
+int monitored_index(TesselEnv_ptr env, const Selection& sel, const Usage& usage) {
+  StreamMgr_ptr streams = TesselEnv_streams(env);
+  const int index = selected_index(env, sel);
+  if (index == -2) return -2;
+  if (index == -1) {
+    StreamMgr_print_error(streams, "No property number is given.\n");
+    print_usage(env, usage);
+    return -2;
+  }
+  if (Prop_check_type(PropDbAccessor_get_prop_at_index(TesselEnv_prop_db(env), index), Prop_Ltl) !=
+      0) {
+    StreamMgr_print_error(streams, "Invalid property (%d).\n", index);
+    return -2;
+  }
+  return index;
+}
+
+bool model_built(TesselEnv_ptr env) {
+  return Compile_check_if_model_was_built(env, nullptr, false) == 0;
+}
+
+int model_missing(TesselEnv_ptr env) {
+  StreamMgr_print_error(TesselEnv_streams(env), "A model must be built first.\n");
+  return 0;
+}
+
+// An observation or observable cube written as text, as a BDD over the
+// model's variables (inputs allowed, next() not); null after a message.
+bdd_ptr constraint_bdd(TesselEnv_ptr env, const char* text) {
+  bdd_ptr result = nullptr;
+  if (ErrorMgr_protect(TesselEnv_errors(env), [&] {
+        result =
+            Simulate_get_constraints_from_string(env, text, TesselEnv_bdd_enc(env), false, true);
+      }) != 0)
+    return nullptr;
+  return result;
+}
+
+// "trace_number[.from_state[:[to_state]]]": from and to default to 0, and to
+// is -1 when the text ends with the colon. False after a message.
+bool parse_slice(TesselEnv_ptr env, const char* text, int* trace, int* from, int* to) {
+  StreamMgr_ptr streams = TesselEnv_streams(env);
+  const std::string s = text;
+  const std::size_t dot = s.find('.');
+  const std::size_t colon = s.find(':');
+  auto number = [&](const std::string& part, int* out) {
+    if (part.empty() || util_str2int(part.c_str(), out) != 0) {
+      StreamMgr_print_error(streams, "Error: \"%s\" is not a valid trace slice.\n", text);
+      return false;
+    }
+    return true;
+  };
+  *from = 0;
+  *to = 0;
+  if (colon != std::string::npos && (dot == std::string::npos || colon < dot)) {
+    StreamMgr_print_error(streams, "Error: \"%s\" is not a valid trace slice.\n", text);
+    return false;
+  }
+  if (!number(s.substr(0, dot), trace)) return false;
+  if (dot == std::string::npos) return true;
+  if (!number(s.substr(dot + 1, colon == std::string::npos ? std::string::npos : colon - dot - 1),
+              from))
+    return false;
+  if (colon == std::string::npos) return true;
+  if (colon + 1 == s.size()) {
+    *to = -1;
+    return true;
+  }
+  return number(s.substr(colon + 1), to);
+}
+
+// ---- verify_property -------------------------------------------------------------
+
+int CommandVerifyProperty(TesselEnv_ptr env, int argc, char** argv) {
+  StreamMgr_ptr streams = TesselEnv_streams(env);
+  Selection sel;
+  const char* out_name = nullptr;
+  bool always_reset = false;
+  bool infinite = false;
+  int engine = 2;
+  int optimisation = -1;
+  Utils_getopt_state st;
+  Utils_getopt_init(&st);
+  int c;
+  while ((c = Utils_getopt(&st, argc, argv, "hn:p:lP:o:arxO:e:")) != -1) {
+    switch (c) {
+    case 'n':
+    case 'P':
+    case 'p':
+      if (!select(sel, static_cast<char>(c), st.optarg))
+        return print_usage(env, VERIFY_PROPERTY_USAGE);
+      break;
+    case 'o':
+      out_name = st.optarg;
+      break;
+    case 'r':
+      always_reset = true;
+      break;
+    case 'x':
+      infinite = true;
+      break;
+    case 'O':
+    case 'e': {
+      const char* what = c == 'O' ? "optimization" : "engine";
+      int value = 0;
+      if (util_str2int(st.optarg, &value) != 0) {
+        StreamMgr_print_error(streams, "Error: %s \"%s\" is not a valid value (must be integer).\n",
+                              what, st.optarg);
+        return 1;
+      }
+      if (value < 0) {
+        StreamMgr_print_error(streams,
+                              "Error: %s \"%s\" is not a valid value (must be positive).\n", what,
+                              st.optarg);
+        return 1;
+      }
+      (c == 'O' ? optimisation : engine) = value;
+      break;
+    }
+    default:
+      return print_usage(env, VERIFY_PROPERTY_USAGE);
+    }
+  }
+  if (!infinite && !model_built(env)) return model_missing(env);
+
+  TraceMgr_ptr traces = TesselEnv_traces(env);
+  const int count = TraceMgr_get_size(traces);
+  if (count == 0) {
+    StreamMgr_print_error(streams, "There are no traces currently available.\n");
+    return 1;
+  }
+  int trace = count;
+  int from = 0;
+  int to = 0;
+  if (st.optind < argc) {
+    if (!parse_slice(env, argv[st.optind], &trace, &from, &to)) return 1;
+    if (trace < 1 || trace > count) {
+      StreamMgr_print_error(streams, "Invalid trace number (valid values are 1-%d).\n", count);
+      return 1;
+    }
+  }
+  FILE* out = nullptr;
+  if (out_name != nullptr) {
+    out = Cmd_FileOpen(env, out_name, "w", nullptr, true);
+    if (out == nullptr) {
+      StreamMgr_print_error(streams, "Unable to open file \"%s\".\n", out_name);
+      return 1;
+    }
+  }
+  struct Closer {
+    FILE* file;
+    ~Closer() {
+      if (file != nullptr) std::fclose(file);
+    }
+  } closer{out};
+
+  const int index = selected_ltl_index(env, sel);
+  if (index == -2) return 1;
+  if (index == -1) return print_usage(env, VERIFY_PROPERTY_USAGE);
+  Prop_ptr prop = PropDbAccessor_get_prop_at_index(TesselEnv_prop_db(env), index);
+  const char* not_built = "Error: perhaps the monitor is not built yet (see build_monitor).\n";
+  if (infinite) {
+    const int result = RV_hooks().verify_property(env, prop, traces, trace, from, to, out,
+                                                  always_reset, engine, optimisation);
+    if (result == -1) {
+      StreamMgr_print_error(streams, "verify_property: unknown option x\n");
+      print_usage(env, VERIFY_PROPERTY_USAGE);
+      StreamMgr_print_error(streams, "%s", not_built);
+      return 1;
+    }
+    if (result != 0) StreamMgr_print_error(streams, "%s", not_built);
+    return result;
+  }
+  const int result = RV_verify_property(env, prop, traces, trace, from, to, out, always_reset);
+  if (result != 0) StreamMgr_print_error(streams, "%s", not_built);
+  return result;
+}
+
+// ---- build_monitor ---------------------------------------------------------------
+
+// The observables listed in the file, one simple expression a line.
+NodeList_ptr read_observables(TesselEnv_ptr env, const char* name, bool* failed) {
+  StreamMgr_ptr streams = TesselEnv_streams(env);
+  NodeList_ptr list = NodeList_create();
+  FILE* file = Cmd_FileOpen(env, name, "r", nullptr, true);
+  if (file == nullptr) {
+    StreamMgr_print_error(streams, "Unable to open file \"%s\".\n", name);
+    *failed = true;
+    return list;
+  }
+  char line[256];
+  while (std::fgets(line, sizeof line, file) != nullptr) {
+    line[std::strcspn(line, "\r\n")] = '\0';
+    node_ptr parsed = Nil;
+    int read = 1;
+    ErrorMgr_protect(TesselEnv_errors(env),
+                     [&] { read = Parser_ReadSimpExprFromString(env, line, &parsed); });
+    if (read != 0 || parsed == Nil) {
+      StreamMgr_print_error(streams, "Parser error (%s) when processing -C file.\n", line);
+      continue;
+    }
+    NodeList_append(list, car(parsed));
+  }
+  std::fclose(file);
+  return list;
+}
+
+int CommandBuildMonitor(TesselEnv_ptr env, int argc, char** argv) {
+  StreamMgr_ptr streams = TesselEnv_streams(env);
+  Selection sel;
+  bool s_flag = false;
+  bool infinite = false;
+  bool booleanize = false;
+  int max_k = 0;
+  const char* cube_text = nullptr;
+  const char* observables_file = nullptr;
+  Utils_getopt_state st;
+  Utils_getopt_init(&st);
+  int c;
+  while ((c = Utils_getopt(&st, argc, argv, "hn:P:p:esxwk:c:C:")) != -1) {
+    switch (c) {
+    case 'n':
+    case 'P':
+    case 'p':
+      if (!select(sel, static_cast<char>(c), st.optarg))
+        return print_usage(env, BUILD_MONITOR_USAGE);
+      break;
+    case 's':
+      s_flag = true;
+      break;
+    case 'x':
+      infinite = true;
+      break;
+    case 'w':
+      booleanize = true;
+      break;
+    case 'k':
+      if (util_str2int(st.optarg, &max_k) != 0 || max_k < 0) {
+        StreamMgr_print_error(
+            streams, "Error: max_k \"%s\" is not a valid value (must be non-negative integer).\n",
+            st.optarg);
+        return 0;
+      }
+      break;
+    case 'c':
+      cube_text = st.optarg;
+      break;
+    case 'C':
+      observables_file = st.optarg;
+      break;
+    default:
+      return print_usage(env, BUILD_MONITOR_USAGE);
+    }
+  }
+  if (infinite && booleanize) {
+    StreamMgr_print_error(streams, "Flags -w and -x cannot be both enabled at the same time.\n");
+    return 0;
+  }
+  if (!infinite && !booleanize && !model_built(env)) return model_missing(env);
+
+  const int index = selected_ltl_index(env, sel);
+  if (index == -2) return 1;
+  PropDbAccessor_ptr dba = TesselEnv_prop_db(env);
+  Prop_ptr prop = index >= 0 ? PropDbAccessor_get_prop_at_index(dba, index) : nullptr;
+
+  bool failed = false;
+  NodeList_ptr observables = observables_file != nullptr
+                                 ? read_observables(env, observables_file, &failed)
+                                 : NodeList_create();
+  struct ListHolder {
+    NodeList_ptr list;
+    ~ListHolder() { NodeList_destroy(list); }
+  } holder{observables};
+  if (failed) return 1;
+
+  if (infinite || booleanize) {
+    if (prop == nullptr) {
+      StreamMgr_print_error(streams, "build_monitor: no property is given\n");
+      return print_usage(env, BUILD_MONITOR_USAGE);
+    }
+    if (infinite) {
+      const int result = RV_hooks().build_monitor_from_prop(env, prop, max_k, s_flag, observables);
+      if (result == -1) {
+        StreamMgr_print_error(streams, "build_monitor: unknown option -x\n");
+        return print_usage(env, BUILD_MONITOR_USAGE);
+      }
+      return result;
+    }
+    if (RV_hooks().booleanize_model(env) != 0) {
+      StreamMgr_print_error(streams, "Error: next operator applied to infinite precision variable "
+                                     "detected.\n");
+      return 0;
+    }
+  }
+
+  bdd_ptr cube = nullptr;
+  if (cube_text != nullptr) {
+    cube = constraint_bdd(env, cube_text);
+    if (cube == nullptr) return 1;
+  }
+  struct CubeHolder {
+    TesselEnv_ptr env;
+    bdd_ptr cube;
+    ~CubeHolder() {
+      if (cube != nullptr) bdd_free(TesselEnv_dd(env), cube);
+    }
+  } cube_holder{env, cube};
+
+  std::vector<Prop_ptr> props;
+  if (prop != nullptr) {
+    props.push_back(prop);
+  } else {
+    props = PropDbAccessor_get_props_of_type(dba, Prop_Ltl);
+    if (props.empty()) {
+      StreamMgr_print_error(streams, "No LTL properties defined so far, cannot build monitor!\n");
+      return print_usage(env, BUILD_MONITOR_USAGE);
+    }
+  }
+  return RV_build_monitor_from_props(env, props, s_flag, cube, observables) != nullptr ? 0 : 1;
+}
+
+// ---- heartbeat -------------------------------------------------------------------
+
+int CommandHeartbeat(TesselEnv_ptr env, int argc, char** argv) {
+  StreamMgr_ptr streams = TesselEnv_streams(env);
+  Selection sel;
+  const char* constraint = nullptr;
+  const char* label_text = nullptr;
+  bool soft = false;
+  bool hard = false;
+  bool estimate = false;
+  bool infinite = false;
+  Utils_getopt_state st;
+  Utils_getopt_init(&st);
+  int c;
+  while ((c = Utils_getopt(&st, argc, argv, "hc:rRs:n:P:exXw")) != -1) {
+    switch (c) {
+    case 'n':
+    case 'P':
+      if (!select(sel, static_cast<char>(c), st.optarg)) return print_usage(env, HEARTBEAT_USAGE);
+      break;
+    case 'c':
+      constraint = st.optarg;
+      break;
+    case 's':
+      label_text = st.optarg;
+      break;
+    case 'r':
+      soft = true;
+      break;
+    case 'R':
+      hard = true;
+      break;
+    case 'e':
+      estimate = true;
+      break;
+    case 'x':
+    case 'X':
+      infinite = true;
+      break;
+    case 'h':
+      return print_usage(env, HEARTBEAT_USAGE);
+    default:
+      StreamMgr_print_error(streams, "default option?!\n");
+      return print_usage(env, HEARTBEAT_USAGE);
+    }
+  }
+  if (st.optind < argc) {
+    StreamMgr_print_error(streams, "wrong number of arguments?!\n");
+    return print_usage(env, HEARTBEAT_USAGE);
+  }
+  if (!infinite && !model_built(env)) return model_missing(env);
+  if (constraint != nullptr && label_text != nullptr) {
+    StreamMgr_print_error(streams, "Options -c and -s cannot be used at the same time\n");
+    return 1;
+  }
+  const int index = monitored_index(env, sel, HEARTBEAT_USAGE);
+  if (index == -2) return 1;
+  if (constraint == nullptr && label_text == nullptr) {
+    // A step needs an observation: one that holds everywhere would have to
+    // be said, not assumed.
+    StreamMgr_print_error(streams, "No observation is given: use -c or -s.\n");
+    return print_usage(env, HEARTBEAT_USAGE);
+  }
+
+  if (soft || hard) {
+    if (infinite) {
+      if (RV_hooks().reset(env, index, hard) == -1) {
+        StreamMgr_print_error(streams, "heartbeat: unknown option x\n");
+        print_usage(env, HEARTBEAT_USAGE);
+      }
+    } else {
+      RV_reset(env, index, hard);
+    }
+  }
+
+  TraceMgr_ptr traces = TesselEnv_traces(env);
+  node_ptr observation_expr = Nil;
+  bdd_ptr observation = nullptr;
+  if (label_text != nullptr) {
+    TraceLabel label = TraceLabel_create_from_string(TesselEnv_nodes(env), label_text);
+    if (label == Nil || !TraceMgr_is_label_valid(traces, label)) {
+      StreamMgr_print_error(streams, "Label \"%s\" is invalid\n", label_text);
+      return 1;
+    }
+    Trace_ptr trace = TraceMgr_get_trace_at_index(traces, TraceLabel_get_trace(label));
+    TraceIter step = TraceMgr_get_iterator_from_label(traces, label);
+    if (infinite)
+      observation_expr = TraceUtils_fetch_as_sexp(trace, step, TRACE_ITER_SF_VARS);
+    else
+      observation =
+          TraceUtils_fetch_as_bdd(trace, step, TRACE_ITER_SF_VARS, TesselEnv_bdd_enc(env));
+  } else if (infinite) {
+    observation_expr =
+        Compile_compile_simpwff_from_string(env, TesselEnv_symb_table(env), constraint);
+    if (observation_expr == Nil) {
+      StreamMgr_print_error(streams, "Constraints \"%s\" is invalid\n", constraint);
+      return 1;
+    }
+  } else {
+    std::string text = constraint;
+    if (RV_hooks().check_booleanizer(env) == 0) {
+      node_ptr booleanized = RV_hooks().booleanize_heartbeat(env, constraint);
+      if (booleanized == Nil) return 1;
+      char* printed = sprint_node(TesselEnv_wff_printer(env), booleanized);
+      text = printed;
+      std::free(printed);
+      if (opt_verbose_level_gt(TesselEnv_options(env), 0))
+        Logger_log(TesselEnv_logger(env), "Constraint booleanized: %s\n", text.c_str());
+    }
+    observation = constraint_bdd(env, text.c_str());
+    if (observation == nullptr) {
+      StreamMgr_print_error(streams, "Constraints \"%s\" is invalid\n", constraint);
+      return 1;
+    }
+  }
+
+  if (infinite) {
+    if (RV_hooks().heartbeat(env, index, observation_expr) == -1) {
+      StreamMgr_print_error(streams, "heartbeat: unknown option x\n");
+      return print_usage(env, HEARTBEAT_USAGE);
+    }
+    if (!estimate) return 0;
+    const int result = RV_hooks().infinite_s_e(env, index);
+    if (result == -1) {
+      StreamMgr_print_error(streams, "heartbeat: unknown option e\n");
+      return print_usage(env, HEARTBEAT_USAGE);
+    }
+    return result;
+  }
+  int result = RV_heartbeat(env, index, observation);
+  bdd_free(TesselEnv_dd(env), observation);
+  if (estimate && result == 0) result = RV_print_unobservable_belief_states(env, index);
+  return result;
+}
+
+// ---- verify_constraint and state_estimation ---------------------------------------
+
+int CommandVerifyConstraint(TesselEnv_ptr env, int argc, char** argv) {
+  Selection sel;
+  const char* constraint = nullptr;
+  bool infinite = false;
+  Utils_getopt_state st;
+  Utils_getopt_init(&st);
+  int c;
+  while ((c = Utils_getopt(&st, argc, argv, "hc:n:P:x")) != -1) {
+    switch (c) {
+    case 'n':
+    case 'P':
+      if (!select(sel, static_cast<char>(c), st.optarg))
+        return print_usage(env, VERIFY_CONSTRAINT_USAGE);
+      break;
+    case 'c':
+      constraint = st.optarg;
+      break;
+    case 'x':
+      infinite = true;
+      break;
+    default:
+      return print_usage(env, VERIFY_CONSTRAINT_USAGE);
+    }
+  }
+  if (st.optind < argc) return print_usage(env, VERIFY_CONSTRAINT_USAGE);
+  if (!infinite && !model_built(env)) {
+    model_missing(env);
+    const int index = selected_index(env, sel);
+    return RV_check_constraint(env, index < 0 ? -1 : index, Nil);
+  }
+  const int index = monitored_index(env, sel, VERIFY_CONSTRAINT_USAGE);
+  if (index == -2) return 1;
+
+  node_ptr expr = Nil;
+  if (constraint != nullptr) {
+    if (RV_hooks().check_booleanizer(env) == 0) {
+      const bool log = opt_verbose_level_gt(TesselEnv_options(env), 0);
+      if (log)
+        Logger_log(TesselEnv_logger(env), "Starting booleanization of constraint: %s\n",
+                   constraint);
+      expr = RV_hooks().booleanize_heartbeat(env, constraint);
+      if (expr == Nil) return 1;
+      if (log)
+        Logger_nlog(TesselEnv_logger(env), TesselEnv_wff_printer(env),
+                    "Constraint booleanized: %N\n", expr);
+    } else {
+      expr = Compile_compile_simpwff_from_string(env, TesselEnv_symb_table(env), constraint);
+      if (expr == Nil) return 1;
+    }
+  }
+  if (infinite) return RV_hooks().infinite_check_constraint(env, index, expr);
+  return RV_check_constraint(env, index, expr);
+}
+
+int CommandStateEstimation(TesselEnv_ptr env, int argc, char** argv) {
+  Selection sel;
+  bool infinite = false;
+  Utils_getopt_state st;
+  Utils_getopt_init(&st);
+  int c;
+  while ((c = Utils_getopt(&st, argc, argv, "hxn:P:")) != -1) {
+    switch (c) {
+    case 'n':
+    case 'P':
+      if (!select(sel, static_cast<char>(c), st.optarg))
+        return print_usage(env, STATE_ESTIMATION_USAGE);
+      break;
+    case 'x':
+      infinite = true;
+      break;
+    default:
+      return print_usage(env, STATE_ESTIMATION_USAGE);
+    }
+  }
+  if (st.optind < argc) return print_usage(env, STATE_ESTIMATION_USAGE);
+  if (!infinite && !model_built(env)) {
+    model_missing(env);
+    const int index = selected_index(env, sel);
+    return RV_print_unobservable_belief_states(env, index < 0 ? -1 : index);
+  }
+  const int index = monitored_index(env, sel, STATE_ESTIMATION_USAGE);
+  if (index == -2) return 1;
+  if (infinite) return RV_hooks().infinite_s_e(env, index);
+  return RV_print_unobservable_belief_states(env, index);
+}
+
+constexpr Cmd_CommandTexts VERIFY_PROPERTY_TEXTS = {
+    .help = "Command verify_property: replays a stored trace through a monitor\n"
+            "\n"
+            "usage: verify_property [-h] {-n number | -P \"name\" | -p \"formula\" [IN context]}\n"
+            "       [-r] [-o file] trace_number[.from_state[:[to_state]]]\n"
+            "\n"
+            "Feeds the states of a stored trace (the last one when none is named), from\n"
+            "from_state to to_state, to the monitor of the property one heartbeat each\n"
+            "and prints \"n, verdict\" per state. With -r the monitor is soft-reset\n"
+            "before every state but the first. The monitor must have been built with\n"
+            "build_monitor.\n",
+    .usage = "usage: verify_property [-h] {-n number | -P \"name\" | -p \"formula\"} [-r] [-o "
+             "file] trace_number[.from_state[:[to_state]]]\n",
+};
+
+constexpr Cmd_CommandTexts BUILD_MONITOR_TEXTS = {
+    .help = "Command build_monitor: builds the runtime monitor of an LTL property\n"
+            "\n"
+            "usage: build_monitor [-h] {-n number | -P \"name\" | -p \"formula\" [IN context]}\n"
+            "       [-c \"constr\"] [-C file]\n"
+            "\n"
+            "Builds the monitor of one LTL property: the product of the property's tableau\n"
+            "with the model, once assuming the property and once its negation. Without a\n"
+            "property, the model's only LTL property is taken. The observable variables\n"
+            "are those of the cube given with -c and those listed in the file given with\n"
+            "-C (one variable or Boolean expression a line); by default every variable.\n"
+            "A monitor built again for the same property replaces the old one.\n",
+    .usage = "usage: build_monitor [-h] {-n number | -P \"name\" | -p \"formula\"} [-c "
+             "\"constr\"] [-C file]\n",
+};
+
+constexpr Cmd_CommandTexts HEARTBEAT_TEXTS = {
+    .help = "Command heartbeat: feeds one observation to a monitor\n"
+            "\n"
+            "usage: heartbeat [-h] {-n number | -P \"name\"} {-c \"constr\" | -s trace.state}\n"
+            "       [-r] [-R] [-e]\n"
+            "\n"
+            "Gives the monitor of the property the current state of the system, as a\n"
+            "constraint or as a state of a stored trace, and prints the verdict:\n"
+            "unknown, true (the property cannot fail any more), false (it cannot hold any\n"
+            "more) or error (the observations are impossible in the model). -r and -R\n"
+            "reset the monitor first: soft (the property restarts now) or hard (the\n"
+            "system restarts from its initial states). -e then lists the possible\n"
+            "values of the variables that are not observed.\n",
+    .usage = "usage: heartbeat [-h] {-n number | -P \"name\"} [-c \"constr\" | -s trace.state] "
+             "[-r] [-R]\n",
+};
+
+constexpr Cmd_CommandTexts VERIFY_CONSTRAINT_TEXTS = {
+    .help = "Command verify_constraint: tells whether a constraint is still possible\n"
+            "\n"
+            "usage: verify_constraint [-h] [-c \"constr\"] {-n number | -P \"name\"}\n"
+            "\n"
+            "Tells whether a state satisfying the constraint is among those the monitor\n"
+            "of the property believes possible with the property holding. Without a\n"
+            "constraint, whether any such state is left.\n",
+    .usage = "usage: verify_constraint [-h] [-x] [-c \"constr\"] {-n number | -P \"name\"}\n",
+};
+
+constexpr Cmd_CommandTexts STATE_ESTIMATION_TEXTS = {
+    .help = "Command state_estimation: the possible values of the unobserved variables\n"
+            "\n"
+            "usage: state_estimation [-h] {-n number | -P \"name\"}\n"
+            "\n"
+            "Lists, one a line, the assignments of the variables that are not observable\n"
+            "in the states the monitor of the property believes possible with the\n"
+            "property holding; at most shown_states of them.\n",
+    .usage = "usage: state_estimation [-h] [-x] {-n number | -P \"name\"}\n",
+};
+
+constexpr const char* COMMAND_NAMES[] = {"verify_property", "build_monitor", "heartbeat",
+                                         "verify_constraint", "state_estimation"};
+
+} // namespace
+
+bool Wardex_lite_mode() {
+  return lite_mode;
+}
+
+void Wardex_lite_set_mode(bool lite) {
+  lite_mode = lite;
+}
+
+void RV_init_cmd(TesselEnv_ptr env) {
+  static constexpr Cmd_CommandRow commands[] = {
+      {.name = "verify_property", .fp = CommandVerifyProperty, .texts = &VERIFY_PROPERTY_TEXTS},
+      {.name = "build_monitor", .fp = CommandBuildMonitor, .texts = &BUILD_MONITOR_TEXTS},
+      {.name = "heartbeat", .fp = CommandHeartbeat, .texts = &HEARTBEAT_TEXTS},
+      {.name = "verify_constraint",
+       .fp = CommandVerifyConstraint,
+       .texts = &VERIFY_CONSTRAINT_TEXTS},
+      {.name = "state_estimation", .fp = CommandStateEstimation, .texts = &STATE_ESTIMATION_TEXTS},
+  };
+  Cmd_CommandAddTable(env, commands);
+  RV_hooks_reset();
+}
+
+bool RV_quit_cmd(TesselEnv_ptr env) {
+  for (const char* name : COMMAND_NAMES) {
+    if (!Cmd_CommandRemove(env, name)) return false;
+    cmd_help_remove(env, name);
+  }
+  return true;
+}

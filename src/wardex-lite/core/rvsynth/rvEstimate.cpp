@@ -1,0 +1,173 @@
+// What a monitor's belief states tell beside the verdict: stored traces
+// replayed through the monitor, the possible values of the non-observable
+// variables, and whether a constraint is still possible.
+#include "tessel/core/enc/bdd/BddEnc.h"
+#include "tessel/core/enc/bdd/BddEncPrint.h"
+#include "tessel/core/node/NodeMgr.h"
+#include "tessel/core/node/printers/MasterPrinter.h"
+#include "tessel/core/opt/opt.h"
+#include "tessel/core/trace/Trace.h"
+#include "tessel/core/trace/TraceMgr.h"
+#include "tessel/core/trace/TraceUtils.h"
+#include "tessel/core/utils/Logger.h"
+#include "tessel/core/utils/NodeList.h"
+#include "tessel/core/utils/StreamMgr.h"
+#include "tessel/core/utils/TesselEnvServices.h"
+#include "tessel/core/utils/utils.h"
+#include "tessel/core/wff/ExprMgr.h"
+#include "wardex-lite/core/rvsynth/rv.h"
+#include "wardex-lite/core/rvsynth/rvHooks.h"
+
+#include <cstdlib>
+
+namespace {
+
+DDMgr_ptr dd_of(RV_monitor_ptr self) {
+  return BddEnc_get_dd_manager(self->bdd_enc);
+}
+
+bool verbose(TesselEnv_ptr env) {
+  return opt_verbose_level_gt(TesselEnv_options(env), 0);
+}
+
+// A step's observation after the first: its inputs, its combinatorial
+// values and its state (the state through next-state variables), all moved
+// back to current-state variables.
+bdd_ptr next_observation(RV_monitor_ptr self, Trace_ptr trace, TraceIter step) {
+  DDMgr_ptr dd = dd_of(self);
+  bdd_ptr inputs = TraceUtils_fetch_as_bdd(trace, step, TRACE_ITER_I_SYMBOLS, self->bdd_enc);
+  bdd_ptr comb = TraceUtils_fetch_as_bdd(trace, step, TRACE_ITER_COMBINATORIAL, self->bdd_enc);
+  bdd_ptr state = TraceUtils_fetch_as_bdd(trace, step, TRACE_ITER_SF_SYMBOLS, self->bdd_enc);
+  bdd_ptr next_state = BddEnc_state_var_to_next_state_var(self->bdd_enc, state);
+  bdd_and_accumulate(dd, &inputs, comb);
+  bdd_and_accumulate(dd, &inputs, next_state);
+  bdd_ptr observation = BddEnc_next_state_var_to_state_var(self->bdd_enc, inputs);
+  for (bdd_ptr b : {inputs, comb, state, next_state})
+    bdd_free(dd, b);
+  return observation;
+}
+
+void log_state(RV_monitor_ptr self, int n, bdd_ptr observation) {
+  TesselEnv_ptr env = self->environment;
+  node_ptr expr = BddEnc_bdd_to_wff(self->bdd_enc, observation, self->model_vars);
+  Logger_nlog(TesselEnv_logger(env), TesselEnv_wff_printer(env), "-- verifying state %d (%N)\n", n,
+              expr);
+}
+
+} // namespace
+
+int RV_verify_property(TesselEnv_ptr env, Prop_ptr property, TraceMgr_ptr traces, int trace_number,
+                       int from, int to, FILE* out, bool always_reset) {
+  RV_monitor_ptr self = RV_find_monitor(env, property);
+  if (self == nullptr) return 1;
+  Trace_ptr trace = TraceMgr_get_trace_at_index(traces, trace_number - 1);
+  if (Trace_get_length(trace) + 1 < from) {
+    StreamMgr_print_error(TesselEnv_streams(env), "Error: invalid initial state of trace!\n");
+    return 0;
+  }
+  TraceIter step =
+      from == 0 ? Trace_first_iter(trace) : Trace_ith_iter(trace, static_cast<unsigned>(from));
+  if (TraceIter_is_end(step)) {
+    StreamMgr_print_error(TesselEnv_streams(env), "Error: invalid initial state of trace!\n");
+    return 0;
+  }
+  RV_init_belief_states(self);
+  DDMgr_ptr dd = dd_of(self);
+  bdd_ptr observation = TraceUtils_fetch_as_bdd(trace, step, TRACE_ITER_SF_SYMBOLS, self->bdd_enc);
+  if (verbose(env)) log_state(self, from, observation);
+  for (int n = from;; ++n) {
+    RV_heartbeat_internal(self, observation);
+    bdd_free(dd, observation);
+    self->step = static_cast<unsigned>(n + 1);
+    RV_output_helper(self, out);
+    step = TraceIter_get_next(step);
+    if (TraceIter_is_end(step) || (to > 0 && n >= to)) break;
+    observation = next_observation(self, trace, step);
+    if (verbose(env)) log_state(self, n + 1, observation);
+    if (always_reset) RV_reset_internal(self, false);
+  }
+  return 0;
+}
+
+NodeList_ptr RV_get_unobservable_belief_states(RV_monitor_ptr self) {
+  NodeList_ptr result = NodeList_create();
+  if (self->belief_pos == nullptr) RV_init_belief_states(self);
+  DDMgr_ptr dd = dd_of(self);
+  const int bound = opt_shown_states_level(TesselEnv_options(self->environment));
+  if (bound == 0 || bdd_is_false(dd, self->belief_pos)) return result;
+
+  NodeList_ptr hidden = NodeList_create();
+  for (ListIter_ptr it = NodeList_get_first_iter(self->model_vars); !ListIter_is_end(it);
+       it = ListIter_get_next(it)) {
+    node_ptr var = NodeList_get_elem_at(self->model_vars, it);
+    if (!NodeList_belongs_to(self->observables, var)) NodeList_append(hidden, var);
+  }
+  NodeMgr_ptr nodes = TesselEnv_nodes(self->environment);
+  bdd_ptr rest = bdd_dup(self->belief_pos);
+  for (int count = 0; count < bound && bdd_isnot_false(dd, rest); ++count) {
+    bdd_ptr state = BddEnc_pick_one_state(self->bdd_enc, rest);
+    bdd_ptr assignment = nullptr;
+    node_ptr chain = BddEnc_assign_symbols(self->bdd_enc, state, hidden, true, &assignment);
+    // The chain's cells are the caller's; the equalities are shared nodes.
+    node_ptr expr = Nil;
+    for (node_ptr l = chain; l != Nil; l = cdr(l))
+      expr = expr == Nil ? car(l) : NodeMgr_find_node(nodes, AND, expr, car(l));
+    free_list(nodes, chain);
+    NodeList_append(result, expr == Nil ? NodeMgr_find_node(nodes, TRUEEXP, Nil, Nil) : expr);
+    bdd_ptr others = bdd_not(dd, assignment);
+    bdd_and_accumulate(dd, &rest, others);
+    for (bdd_ptr b : {others, assignment, state})
+      bdd_free(dd, b);
+  }
+  bdd_free(dd, rest);
+  NodeList_destroy(hidden);
+  return result;
+}
+
+bool RV_is_constraint_consistent_with_belief_states(RV_monitor_ptr self, node_ptr constraint) {
+  if (self->belief_pos == nullptr) RV_init_belief_states(self);
+  DDMgr_ptr dd = dd_of(self);
+  bdd_ptr c = BddEnc_expr_to_bdd(self->bdd_enc, constraint, Nil);
+  bdd_ptr meet = bdd_and(dd, c, self->belief_pos);
+  const bool consistent = bdd_isnot_false(dd, meet);
+  bdd_free(dd, meet);
+  bdd_free(dd, c);
+  return consistent;
+}
+
+int RV_print_unobservable_belief_states(TesselEnv_ptr env, int prop_index) {
+  RV_monitor_ptr self = RV_lookup_monitor(env, prop_index);
+  if (self == nullptr) return 1;
+  StreamMgr_ptr streams = TesselEnv_streams(env);
+  MasterPrinter_ptr printer = TesselEnv_wff_printer(env);
+  const bool booleanized = RV_hooks().check_booleanizer(env) == 0;
+  NodeList_ptr assignments = RV_get_unobservable_belief_states(self);
+  for (ListIter_ptr it = NodeList_get_first_iter(assignments); !ListIter_is_end(it);
+       it = ListIter_get_next(it)) {
+    node_ptr expr = NodeList_get_elem_at(assignments, it);
+    if (booleanized) {
+      char* text = sprint_node(printer, expr);
+      expr = RV_hooks().debooleanize_heartbeat(env, text);
+      std::free(text);
+    }
+    char* text = sprint_node(printer, expr);
+    StreamMgr_print_output(streams, "%s\n", text);
+    std::free(text);
+  }
+  NodeList_destroy(assignments);
+  return 0;
+}
+
+int RV_check_constraint(TesselEnv_ptr env, int prop_index, node_ptr constraint) {
+  RV_monitor_ptr self = RV_lookup_monitor(env, prop_index);
+  if (self == nullptr) return 1;
+  if (constraint == Nil) constraint = ExprMgr_true(TesselEnv_exprs(env));
+  char* text = sprint_node(TesselEnv_wff_printer(env), constraint);
+  StreamMgr_print_output(TesselEnv_streams(env),
+                         RV_is_constraint_consistent_with_belief_states(self, constraint)
+                             ? "Constraint %s is in belief states.\n"
+                             : "Constraint %s is not in belief states.\n",
+                         text);
+  std::free(text);
+  return 0;
+}

@@ -1,0 +1,195 @@
+// A monitor's steps: belief initialisation, heartbeat, verdict, hard and
+// soft reset, and the verdict line.
+#include "tessel/core/enc/bdd/BddEnc.h"
+#include "tessel/core/fsm/bdd/BddFsm.h"
+#include "tessel/core/prob/PropDbAccessor.h"
+#include "tessel/core/utils/ErrorMgr.h"
+#include "tessel/core/utils/StreamMgr.h"
+#include "tessel/core/utils/TesselEnvServices.h"
+#include "wardex-lite/core/rvsynth/rv.h"
+
+namespace {
+
+DDMgr_ptr dd_of(RV_monitor_ptr self) {
+  return BddEnc_get_dd_manager(self->bdd_enc);
+}
+
+int verdict_of(DDMgr_ptr dd, bdd_ptr holding, bdd_ptr failing) {
+  return (bdd_is_false(dd, failing) ? RV_TRUE : 0) + (bdd_is_false(dd, holding) ? RV_FALSE : 0);
+}
+
+// Replaces both belief states (taking the new references) and sets the
+// verdict.
+void set_beliefs(RV_monitor_ptr self, bdd_ptr holding, bdd_ptr failing) {
+  DDMgr_ptr dd = dd_of(self);
+  if (self->belief_pos != nullptr) bdd_free(dd, self->belief_pos);
+  if (self->belief_neg != nullptr) bdd_free(dd, self->belief_neg);
+  self->belief_pos = holding;
+  self->belief_neg = failing;
+  self->verdict = verdict_of(dd, holding, failing);
+}
+
+bdd_ptr hard_initial(RV_monitor_ptr self, BddFsm_ptr fsm) {
+  bdd_ptr states = RV_initial_core(self, fsm, true);
+  RV_initial_reset_helper(self, &states);
+  return states;
+}
+
+} // namespace
+
+const char* RV_verdict_word(int verdict) {
+  switch (verdict) {
+  case RV_UNKNOWN:
+    return "unknown";
+  case RV_TRUE:
+    return "true";
+  case RV_FALSE:
+    return "false";
+  default:
+    return "error";
+  }
+}
+
+bdd_ptr RV_initial_core(RV_monitor_ptr self, BddFsm_ptr fsm, bool model_init) {
+  DDMgr_ptr dd = dd_of(self);
+  bdd_ptr states = BddFsm_get_init(fsm);
+  bdd_ptr parts[] = {BddFsm_get_state_constraints(fsm), BddFsm_get_fair_states(fsm),
+                     model_init ? BddFsm_get_init(TesselEnv_bdd_fsm(self->environment)) : nullptr};
+  for (bdd_ptr part : parts) {
+    if (part == nullptr) continue;
+    bdd_and_accumulate(dd, &states, part);
+    bdd_free(dd, part);
+  }
+  return states;
+}
+
+void RV_initial_reset_helper(RV_monitor_ptr self, bdd_ptr* states) {
+  bdd_and_accumulate(dd_of(self), states, self->past_init);
+}
+
+bdd_ptr RV_fwd_image_core(void*, BddFsm_ptr fsm, bdd_ptr states, bdd_ptr next_constraint) {
+  DDMgr_ptr dd = BddEnc_get_dd_manager(BddFsm_get_bdd_encoding(fsm));
+  bdd_ptr image = next_constraint != nullptr
+                      ? BddFsm_get_sins_constrained_forward_image(fsm, states, next_constraint)
+                      : BddFsm_get_forward_image(fsm, states);
+  bdd_ptr fair = BddFsm_get_fair_states(fsm);
+  bdd_and_accumulate(dd, &image, fair);
+  bdd_free(dd, fair);
+  return image;
+}
+
+void RV_get_forward_images(RV_monitor_ptr self, bdd_ptr observation, bdd_ptr holding,
+                           bdd_ptr failing, bdd_ptr* new_holding, bdd_ptr* new_failing) {
+  bdd_ptr next = BddEnc_state_var_to_next_state_var(self->bdd_enc, observation);
+  *new_holding = RV_fwd_image_core(nullptr, self->fsm_pos, holding, next);
+  *new_failing = RV_fwd_image_core(nullptr, self->fsm_neg, failing, next);
+  bdd_free(dd_of(self), next);
+}
+
+void RV_init_belief_states(RV_monitor_ptr self) {
+  set_beliefs(self, hard_initial(self, self->fsm_pos), hard_initial(self, self->fsm_neg));
+  self->first_step = true;
+}
+
+int RV_heartbeat_internal(RV_monitor_ptr self, bdd_ptr observation) {
+  DDMgr_ptr dd = dd_of(self);
+  if (self->belief_pos == nullptr || self->belief_neg == nullptr) RV_init_belief_states(self);
+  bdd_ptr holding = nullptr;
+  bdd_ptr failing = nullptr;
+  if (self->first_step) {
+    holding = bdd_and(dd, self->belief_pos, observation);
+    failing = bdd_and(dd, self->belief_neg, observation);
+    self->first_step = false;
+  } else {
+    RV_get_forward_images(self, observation, self->belief_pos, self->belief_neg, &holding,
+                          &failing);
+  }
+  set_beliefs(self, holding, failing);
+  return 0;
+}
+
+void RV_reset_core(RV_monitor_ptr self, bool hard, bdd_ptr holding, bdd_ptr failing,
+                   bdd_ptr* new_holding, bdd_ptr* new_failing) {
+  if (hard) {
+    *new_holding = hard_initial(self, self->fsm_pos);
+    *new_failing = hard_initial(self, self->fsm_neg);
+    return;
+  }
+  // The tableau restarts over whatever either side believed the system
+  // could have moved to.
+  DDMgr_ptr dd = dd_of(self);
+  bdd_ptr present = bdd_or(dd, holding, failing);
+  BddFsm_ptr fsms[] = {self->fsm_pos, self->fsm_neg};
+  bdd_ptr* outs[] = {new_holding, new_failing};
+  for (int side = 0; side < 2; ++side) {
+    bdd_ptr states = RV_initial_core(self, fsms[side], false);
+    bdd_ptr image = RV_fwd_image_core(nullptr, fsms[side], present, nullptr);
+    bdd_and_accumulate(dd, &states, image);
+    bdd_free(dd, image);
+    *outs[side] = states;
+  }
+  bdd_free(dd, present);
+}
+
+int RV_reset_internal(RV_monitor_ptr self, bool hard) {
+  bdd_ptr holding = nullptr;
+  bdd_ptr failing = nullptr;
+  if (self->belief_pos != nullptr && self->belief_neg != nullptr) {
+    RV_reset_core(self, hard, self->belief_pos, self->belief_neg, &holding, &failing);
+  } else {
+    RV_reset_core(self, true, nullptr, nullptr, &holding, &failing);
+  }
+  set_beliefs(self, holding, failing);
+  self->first_step = true;
+  return 0;
+}
+
+void RV_output_helper(RV_monitor_ptr self, FILE* file) {
+  StreamMgr_ptr streams = TesselEnv_streams(self->environment);
+  if (file == nullptr) {
+    if (self->step != 0) StreamMgr_print_output(streams, "%d, ", self->step);
+    StreamMgr_print_output(streams, "%s\n", RV_verdict_word(self->verdict));
+    return;
+  }
+  if (self->step != 0) std::fprintf(file, "%d, ", self->step);
+  std::fprintf(file, "%s\n", RV_verdict_word(self->verdict));
+}
+
+namespace {
+
+// The monitor of the property at the index, or null after the message.
+RV_monitor_ptr lookup(TesselEnv_ptr env, int prop_index) {
+  StreamMgr_ptr streams = TesselEnv_streams(env);
+  Prop_ptr prop = nullptr;
+  const int status = ErrorMgr_protect(TesselEnv_errors(env), [&] {
+    prop = PropDbAccessor_get_prop_at_index(TesselEnv_prop_db(env), prop_index);
+  });
+  if (status != 0 || prop == nullptr) {
+    StreamMgr_print_error(streams, "There's no property at this index!\n");
+    return nullptr;
+  }
+  RV_monitor_ptr monitor = RV_find_monitor(env, prop);
+  if (monitor == nullptr) StreamMgr_print_error(streams, "There's no monitor built!\n");
+  return monitor;
+}
+
+} // namespace
+
+RV_monitor_ptr RV_lookup_monitor(TesselEnv_ptr env, int prop_index) {
+  return lookup(env, prop_index);
+}
+
+int RV_heartbeat(TesselEnv_ptr env, int prop_index, bdd_ptr observation) {
+  RV_monitor_ptr monitor = lookup(env, prop_index);
+  if (monitor == nullptr) return 1;
+  RV_heartbeat_internal(monitor, observation);
+  monitor->step = 0;
+  RV_output_helper(monitor, nullptr);
+  return 0;
+}
+
+int RV_reset(TesselEnv_ptr env, int prop_index, bool hard) {
+  RV_monitor_ptr monitor = lookup(env, prop_index);
+  if (monitor == nullptr) return 1;
+  return RV_reset_internal(monitor, hard);
+}

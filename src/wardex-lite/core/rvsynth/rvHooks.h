@@ -1,0 +1,92 @@
+// The twelve hook slots through which the finite-state monitor commands
+// reach the infinite-state monitors and the further code generators, which
+// live in a higher layer. Each slot holds a default until that layer
+// registers its function; a default answering -1 means "the function is
+// missing", and the caller reports an unknown option.
+//
+//   register_future_heartbeat(my_heartbeat);   // the full layer, at start-up
+//   int r = RV_hooks().heartbeat(env, index, expr);
+//   register_future_heartbeat(nullptr);        // back to the default
+//
+// All slots live in one registry object; RV_hooks_reset restores every
+// default (the monitor commands' registration does, and tests may).
+#pragma once
+
+#include "tessel/core/dd/ddOps.h"
+#include "tessel/core/node/node.h"
+
+#include <cstdio>
+
+struct TesselEnv;
+typedef TesselEnv* TesselEnv_ptr;
+class Prop;
+typedef Prop* Prop_ptr;
+class TraceMgr;
+typedef TraceMgr* TraceMgr_ptr;
+struct NodeList;
+typedef NodeList* NodeList_ptr;
+class RV_monitor;
+typedef RV_monitor* RV_monitor_ptr;
+class MasterPrinter;
+typedef MasterPrinter* MasterPrinter_ptr;
+
+// Prints the booleanized-wrapper form of an observable for generated code.
+typedef void (*RV_bool_wrapping_print_fn)(void* output, TesselEnv_ptr env, node_ptr expr,
+                                          const char* text, MasterPrinter_ptr printer, void* other,
+                                          int kind);
+// 0 when the model is (or already was) booleanized.
+typedef int (*RV_booleanize_model_fn)(TesselEnv_ptr env);
+typedef int (*RV_verify_property_fn)(TesselEnv_ptr env, Prop_ptr property, TraceMgr_ptr traces,
+                                     int trace_number, int from, int to, FILE* out,
+                                     bool always_reset, int engine, int optimisation);
+typedef int (*RV_build_monitor_from_prop_fn)(TesselEnv_ptr env, Prop_ptr property, int max_k,
+                                             bool s_flag, NodeList_ptr observables);
+typedef int (*RV_reset_fn)(TesselEnv_ptr env, int prop_index, bool hard);
+typedef int (*RV_heartbeat_fn)(TesselEnv_ptr env, int prop_index, node_ptr observation);
+// 0 success, -1 the language is not served, other non-zero failure.
+typedef int (*RV_generate_monitor_fn)(const char* language, RV_monitor_ptr monitor,
+                                      const char* module_name, const char* name, int level,
+                                      bool partial, bdd_ptr cube, bool bool_wrapper);
+typedef int (*RV_infinite_s_e_fn)(TesselEnv_ptr env, int prop_index);
+typedef int (*RV_infinite_check_constraint_fn)(TesselEnv_ptr env, int prop_index,
+                                               node_ptr constraint);
+// 0 when a booleanizer is active.
+typedef int (*RV_check_booleanizer_fn)(TesselEnv_ptr env);
+// The observation text as an expression over the booleanized model, or Nil.
+typedef node_ptr (*RV_booleanize_heartbeat_fn)(TesselEnv_ptr env, const char* text);
+// The expression text over the model before booleanization, or Nil.
+typedef node_ptr (*RV_debooleanize_heartbeat_fn)(TesselEnv_ptr env, const char* text);
+
+struct RV_HookRegistry {
+  RV_bool_wrapping_print_fn bool_wrapping_print;
+  RV_booleanize_model_fn booleanize_model;
+  RV_verify_property_fn verify_property;
+  RV_build_monitor_from_prop_fn build_monitor_from_prop;
+  RV_reset_fn reset;
+  RV_heartbeat_fn heartbeat;
+  RV_generate_monitor_fn generate_monitor;
+  RV_infinite_s_e_fn infinite_s_e;
+  RV_infinite_check_constraint_fn infinite_check_constraint;
+  RV_check_booleanizer_fn check_booleanizer;
+  RV_booleanize_heartbeat_fn booleanize_heartbeat;
+  RV_debooleanize_heartbeat_fn debooleanize_heartbeat;
+};
+
+// The process's slots.
+const RV_HookRegistry& RV_hooks();
+// Every slot back to its default.
+void RV_hooks_reset();
+
+// Each stores its function, or the slot's default for null.
+void register_future_bool_wrapping_print(RV_bool_wrapping_print_fn fn);
+void register_future_booleanize_model(RV_booleanize_model_fn fn);
+void register_future_verify_property(RV_verify_property_fn fn);
+void register_future_build_monitor_from_prop(RV_build_monitor_from_prop_fn fn);
+void register_future_reset(RV_reset_fn fn);
+void register_future_heartbeat(RV_heartbeat_fn fn);
+void register_future_generate_monitor(RV_generate_monitor_fn fn);
+void register_future_infinite_s_e(RV_infinite_s_e_fn fn);
+void register_future_infinite_check_constraint(RV_infinite_check_constraint_fn fn);
+void register_future_check_booleanizer(RV_check_booleanizer_fn fn);
+void register_future_booleanize_heartbeat(RV_booleanize_heartbeat_fn fn);
+void register_future_debooleanize_heartbeat(RV_debooleanize_heartbeat_fn fn);
