@@ -7,6 +7,7 @@
 #include "tessel/core/enc/bdd/BddEnc.h"
 #include "tessel/core/enc/bdd/BddEncPrint.h"
 #include "tessel/core/fsm/bdd/BddFsm.h"
+#include "tessel/core/simulate/SimulatePrintScope.h"
 #include "tessel/core/trace/pkg_trace.h"
 #include "tessel/core/utils/NodeList.h"
 #include "tessel/core/utils/OStream.h"
@@ -45,17 +46,6 @@ struct ListHeld {
   ~ListHeld() {
     if (list != nullptr) NodeList_destroy(list);
   }
-};
-
-// A printing scope of the encoder, closed on every way out.
-struct PrintScope {
-  PrintScope(BddEnc_ptr e, NodeList_ptr symbols, bool changes_only) : enc(e) {
-    BddEnc_print_bdd_begin(enc, symbols, changes_only);
-  }
-  ~PrintScope() { BddEnc_print_bdd_end(enc); }
-  PrintScope(const PrintScope&) = delete;
-  PrintScope& operator=(const PrintScope&) = delete;
-  BddEnc_ptr enc;
 };
 
 } // namespace
@@ -120,7 +110,7 @@ int SimulateTransSet_print(SimulateTransSet_ptr self, bool changes_only, OStream
 
   int n = -1;
   {
-    PrintScope states(self->enc, sf.list, changes_only);
+    SimulatePrintScope states(self->enc, sf.list, changes_only);
     for (int i = 0; i < self->count; ++i) {
       OStream_printf(out, "\n================= State =================\n");
       const int k = SimulateTransSet_get_inputs_num_at_state(self, i);
@@ -131,7 +121,7 @@ int SimulateTransSet_print(SimulateTransSet_ptr self, bool changes_only, OStream
         BddEnc_print_bdd(self->enc, self->next_states[i], nullptr, out, nullptr);
         OStream_inc_indent_size(out);
         {
-          PrintScope inputs(self->enc, in.list, changes_only);
+          SimulatePrintScope inputs(self->enc, in.list, changes_only);
           OStream_printf(out, "\nThis state is reachable through:");
           for (int j = 0; j < k; ++j) {
             OStream_printf(out, "\n%d) -------------------------\n", ++n);

@@ -9,6 +9,7 @@
 #include "tessel/core/fsm/sexp/SexpFsm.h"
 #include "tessel/core/node/NodeMgr.h"
 #include "tessel/core/opt/opt.h"
+#include "tessel/core/simulate/SimulatePrintScope.h"
 #include "tessel/core/simulate/SimulateState.h"
 #include "tessel/core/simulate/simulate.h"
 #include "tessel/core/simulate/simulateInteractive.h"
@@ -56,20 +57,6 @@ private:
   std::vector<bdd_ptr> bdds_;
 };
 
-// A printing scope of the encoder, closed on every way out.
-class PrintScope {
-public:
-  PrintScope(BddEnc_ptr enc, NodeList_ptr symbols, bool changes_only) : enc_(enc) {
-    BddEnc_print_bdd_begin(enc, symbols, changes_only);
-  }
-  ~PrintScope() { BddEnc_print_bdd_end(enc_); }
-  PrintScope(const PrintScope&) = delete;
-  PrintScope& operator=(const PrintScope&) = delete;
-
-private:
-  BddEnc_ptr enc_;
-};
-
 // The state's values over the state and frozen variables of the scalar
 // machine, indented by two on the streams.
 void print_state(TesselEnv_ptr env, BddEnc_ptr enc, bdd_ptr state, bool changes_only) {
@@ -89,7 +76,7 @@ void print_state(TesselEnv_ptr env, BddEnc_ptr enc, bdd_ptr state, bool changes_
     node_ptr v = NodeList_get_elem_at(vars, it);
     if (SymbTable_is_symbol_state_frozen_var(st, v)) NodeList_append(held.list, v);
   }
-  PrintScope scope(enc, held.list, changes_only);
+  SimulatePrintScope scope(enc, held.list, changes_only);
   StreamMgr_set_indent_size(streams, 2);
   BddEnc_print_bdd(enc, state, nullptr, StreamMgr_get_output_ostream(streams), nullptr);
 }
