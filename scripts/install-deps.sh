@@ -11,6 +11,8 @@ PACKAGES=(
   clang-format
   # libraries linked into wardex
   libgmp-dev libedit-dev
+  # XML traces are read with libxml2's push parser
+  libxml2-dev
   # scanner and parser generators; m4 also serves as a model preprocessor
   flex bison m4
   # unit tests and benchmarks
@@ -19,7 +21,7 @@ PACKAGES=(
   clang libclang-rt-dev
   # oracles for differential tests (never linked into wardex)
   libbdd-dev
-  # XML well-formedness check of the property listings (xmllint)
+  # XML well-formedness check of the property listings and traces (xmllint)
   libxml2-utils
   # AIGER reader for the AIG writer tests (binary run as a black box)
   berkeley-abc

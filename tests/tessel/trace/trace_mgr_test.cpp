@@ -114,12 +114,13 @@ TEST_F(TraceMgrTest, ExecutorsByNameTheFirstInOrderIsTheDefault) {
 }
 
 TEST_F(TraceMgrTest, DefaultPluginIsCheckedAgainstTheRegistry) {
-  // The eight internal numbers; the XML printers (4 and 6) are not there.
+  // The eight internal numbers, each stored plus one under its key.
   EXPECT_EQ(TraceMgr_get_plugin_size(mgr), 8);
   EXPECT_EQ(TraceMgr_get_internal_plugin_size(mgr), 8);
   EXPECT_EQ(TracePkg_get_default_trace_plugin(mgr), 0);
   EXPECT_EQ(TesselEnv_get_value(env, "env_trace_compact"), reinterpret_cast<void*>(6));
-  EXPECT_FALSE(TesselEnv_has_value(env, "env_trace_xml_dumper"));
+  EXPECT_EQ(TesselEnv_get_value(env, "env_trace_xml_dumper"), reinterpret_cast<void*>(5));
+  EXPECT_EQ(TesselEnv_get_value(env, "env_trace_embedded_xml_dumper"), reinterpret_cast<void*>(7));
 
   EXPECT_EQ(TraceMgr_register_plugin(mgr, new SlicePlugin()), 8);
   EXPECT_EQ(TraceMgr_register_plugin(mgr, new SlicePlugin()), 9);
@@ -138,14 +139,16 @@ TEST_F(TraceMgrTest, DefaultPluginIsCheckedAgainstTheRegistry) {
             "     1\t BASIC TRACE EXPLAINER - shows all variables\n"
             "     2\t TRACE TABLE PLUGIN - symbols on column\n"
             "     3\t TRACE TABLE PLUGIN - symbols on row\n"
+            "     4\t TRACE XML DUMP PLUGIN - an xml document\n"
             "     5\t TRACE COMPACT PLUGIN - Shows the trace in a compact tabular fashion\n"
+            "     6\t TRACE XML EMBEDDED DUMP PLUGIN - an xml element\n"
             "     7\t Empty Trace Plugin\n"
             "     8\t slice printer\n"
             "[D]  9\t slice printer\n");
   EXPECT_EQ(TraceMgr_show_plugins(mgr, false, 10), 1);
   EXPECT_EQ(errors_text(), "Error: Plugin 10 is not yet registered\n");
-  EXPECT_EQ(TraceMgr_execute_plugin(mgr, nullptr, 4, 0), 1);
-  EXPECT_EQ(errors_text(), "Warning: Requested plugin 4 is not available.\n");
+  EXPECT_EQ(TraceMgr_execute_plugin(mgr, nullptr, 10, 0), 1);
+  EXPECT_EQ(errors_text(), "Warning: Requested plugin 10 is not available.\n");
   EXPECT_EQ(TraceMgr_execute_plugin(mgr, nullptr, -1, -1), 0);
   EXPECT_EQ(output(), "trace 2 states 0-0\n");
 }

@@ -11,6 +11,7 @@
 #include "tessel/core/fsm/sexp/SexpFsm.h"
 #include "tessel/core/trace/plugins/TracePlugin.h"
 #include "tessel/core/trace/plugins/TraceStdPlugins.h"
+#include "tessel/core/trace/plugins/TraceXmlDumper.h"
 #include "tessel/core/utils/ErrorMgr.h"
 #include "tessel/core/utils/Logger.h"
 #include "tessel/core/utils/OStream.h"
@@ -159,9 +160,9 @@ const StdPlugin kStdPlugins[] = {
     {"env_trace_explainer", [] { return TraceExplainer_create(false); }},
     {"env_trace_table_column", [] { return TraceTable_create(TRACE_TABLE_TYPE_COLUMN); }},
     {"env_trace_table_row", [] { return TraceTable_create(TRACE_TABLE_TYPE_ROW); }},
-    {"env_trace_xml_dumper", nullptr},
+    {"env_trace_xml_dumper", [] { return TraceXmlDumper_create(false); }},
     {"env_trace_compact", [] { return TraceCompact_create(); }},
-    {"env_trace_embedded_xml_dumper", nullptr},
+    {"env_trace_embedded_xml_dumper", [] { return TraceXmlDumper_create(true); }},
     {"etraceemptyindex", [] { return TraceEmpty_create(); }},
 };
 

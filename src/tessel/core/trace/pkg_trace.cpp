@@ -9,6 +9,8 @@
 #include "tessel/core/trace/TraceOpt.h"
 #include "tessel/core/trace/exec/BaseEvaluator.h"
 #include "tessel/core/trace/exec/BaseTraceExecutor.h"
+#include "tessel/core/trace/loaders/TraceXmlLoader.h"
+#include "tessel/core/fsm/sexp/SexpFsm.h"
 #include "tessel/core/utils/StreamMgr.h"
 #include "tessel/core/utils/TesselEnv.h"
 #include "tessel/core/utils/TesselEnvServices.h"
@@ -162,4 +164,13 @@ int TracePkg_execute_partial_traces(TesselEnv_ptr, TraceMgr_ptr mgr, FILE* out,
   BaseTraceExecutor_ptr e = executor != nullptr ? TraceMgr_get_partial_trace_executor(mgr, executor)
                                                 : TraceMgr_get_default_partial_trace_executor(mgr);
   return execute_with(mgr, e, out, verbosity, n, TraceMgr_execute_partial_traces);
+}
+
+Trace_ptr TracePkg_read_trace(TesselEnv_ptr, SexpFsm_ptr sexp_fsm, const char* path,
+                              bool halt_on_undefined, bool halt_on_wrong_section) {
+  TraceXmlLoader_ptr loader = TraceXmlLoader_create(path, halt_on_undefined, halt_on_wrong_section);
+  Trace_ptr trace = TraceLoader_load_trace(loader, SexpFsm_get_symb_table(sexp_fsm),
+                                           SexpFsm_get_symbols_list(sexp_fsm));
+  TraceXmlLoader_destroy(loader);
+  return trace;
 }

@@ -16,6 +16,10 @@ class TraceMgr;
 typedef TraceMgr* TraceMgr_ptr;
 struct TraceOpt;
 typedef TraceOpt* TraceOpt_ptr;
+class Trace;
+typedef Trace* Trace_ptr;
+class SexpFsm;
+typedef SexpFsm* SexpFsm_ptr;
 
 void TracePkg_init(TesselEnv_ptr env);
 void TracePkg_quit(TesselEnv_ptr env);
@@ -40,3 +44,12 @@ int TracePkg_execute_traces(TesselEnv_ptr env, TraceMgr_ptr mgr, FILE* out, cons
                             int verbosity, int n);
 int TracePkg_execute_partial_traces(TesselEnv_ptr env, TraceMgr_ptr mgr, FILE* out,
                                     const char* executor, int verbosity, int n);
+
+// Reads an XML trace file over the symbols of the scalar machine: the new
+// trace, frozen and not registered, or null after a message on the error
+// stream (none when the file cannot be opened). Without halt_on_undefined an
+// unknown symbol is a warning and its values are dropped; without
+// halt_on_wrong_section a value found in the element of another section is
+// a warning and moves to the step it belongs to.
+Trace_ptr TracePkg_read_trace(TesselEnv_ptr env, SexpFsm_ptr sexp_fsm, const char* path,
+                              bool halt_on_undefined, bool halt_on_wrong_section);
