@@ -265,3 +265,50 @@ TEST_F(HrcFlattenerTest, PopulatingDeclaresSymbolsOnlyAndAgainWithUpdatesAllowed
 }
 
 } // namespace
+
+// The machine part of a summary, with the right sides of assignments left
+// out (properties keep their instance context only in the hierarchy).
+static std::string assigned_only(const std::string& summary) {
+  std::string out, line;
+  for (char ch : summary) {
+    if (ch != '\n') {
+      line += ch;
+      continue;
+    }
+    if (line.rfind("ASSIGN ", 0) == 0) line = line.substr(0, line.find(" := "));
+    for (const char* kind : {"VAR ", "DEFINE ", "ASSIGN ", "INIT ", "INVAR ", "TRANS "})
+      if (line.rfind(kind, 0) == 0) out += line + "\n";
+    line.clear();
+  }
+  return out;
+}
+
+TEST_F(HrcFlattenerTest, WrittenFlatModelReadsBackAsTheSameFlatModel) {
+  for (const auto& m : MODELS) {
+    SCOPED_TRACE(m.name);
+    ASSERT_TRUE(read_model(m.text));
+    SymbTable_ptr fresh = SymbTable_create(env);
+    HrcFlattener_ptr f = HrcFlattener_create(env, TesselEnv_hierarchy(env), fresh, nullptr);
+    char* buf = nullptr;
+    std::size_t len = 0;
+    FILE* mem = open_memstream(&buf, &len);
+    EXPECT_EQ(0, protect([&] {
+                HrcFlattener_flatten_hierarchy(f);
+                HrcFlattener_write_flatten_model(f, mem);
+              }))
+        << errors_text();
+    std::fclose(mem);
+    const std::string text(buf, len);
+    std::free(buf);
+    const std::string expected = summary(HrcFlattener_get_flat_hierarchy(f));
+    FlatHierarchy_destroy(HrcFlattener_get_flat_hierarchy(f));
+    HrcFlattener_destroy(f);
+    SymbTable_destroy(fresh);
+    TesselCore_reset(env);
+    ASSERT_TRUE(read_model(text)) << text;
+    // The writer expands defines in assignments: assignments are compared
+    // by what they assign.
+    EXPECT_EQ(assigned_only(summary(fh)), assigned_only(expected)) << text;
+    TesselCore_reset(env);
+  }
+}

@@ -8,6 +8,7 @@
 
 #include "tessel/core/compile/FlatHierarchy.h"
 #include "tessel/core/compile/compileFlatten.h"
+#include "tessel/core/compile/compileWrite.h"
 #include "tessel/core/compile/symb_table/ResolveSymbol.h"
 #include "tessel/core/compile/symb_table/SymbLayer.h"
 #include "tessel/core/compile/symb_table/SymbTable.h"
@@ -217,6 +218,16 @@ void HrcFlattener_flatten_hierarchy(HrcFlattener_ptr self) {
 FlatHierarchy_ptr HrcFlattener_get_flat_hierarchy(HrcFlattener_ptr self) {
   if (self->hierarchy != nullptr) self->hierarchy_taken = true;
   return self->hierarchy;
+}
+
+void HrcFlattener_write_flatten_model(HrcFlattener_ptr self, FILE* out) {
+  TesselEnv_ptr env = EnvObject_get_environment(self);
+  if (self->hierarchy == nullptr)
+    ErrorMgr_internal_error(TesselEnv_errors(env),
+                            "HrcFlattener_write_flatten_model: the hierarchy is not flattened");
+  Compile_WriteFlattenModel(env, out, self->symb_table,
+                            SymbTable_get_class_layer_names(self->symb_table, nullptr),
+                            "MODULE main", self->hierarchy, true);
 }
 
 SymbTable_ptr HrcFlattener_get_symbol_table(HrcFlattener_ptr self) {

@@ -18,6 +18,8 @@
 // being built is then released by the flattener when it is destroyed.
 #pragma once
 
+#include <cstdio>
+
 #include "tessel/core/node/node.h"
 #include "tessel/core/utils/object.h"
 
@@ -72,6 +74,9 @@ SymbLayer_ptr HrcFlattener_get_symbol_layer(HrcFlattener_ptr self);
 void HrcFlattener_populate_symbol_table(HrcFlattener_ptr self);
 // Symbols the table already holds are skipped by the population.
 void HrcFlattener_allow_symb_table_update(HrcFlattener_ptr self);
+// Writes the flat hierarchy as a model file, one module "main" over the
+// layers of the table's default class; the hierarchy must be flattened.
+void HrcFlattener_write_flatten_model(HrcFlattener_ptr self, FILE* out);
 
 // The flat hierarchy of the hierarchy, the caller's.
 FlatHierarchy_ptr HrcToFlatHierarchy(TesselEnv_ptr env, HrcNode_ptr root, SymbTable_ptr st,
