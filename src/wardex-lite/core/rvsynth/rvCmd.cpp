@@ -23,6 +23,7 @@
 #include "tessel/core/utils/utils.h"
 #include "tessel/shell/cmd/cmd.h"
 #include "tessel/shell/prop/propCmd.h"
+#include "tessel/shell/trace/traceCmd.h"
 #include "wardex-lite/core/rvsynth/rv.h"
 #include "wardex-lite/core/rvsynth/rvHooks.h"
 
@@ -226,38 +227,6 @@ bdd_ptr constraint_bdd(TesselEnv_ptr env, const char* text) {
   return result;
 }
 
-// "trace_number[.from_state[:[to_state]]]": from and to default to 0, and to
-// is -1 when the text ends with the colon. False after a message.
-bool parse_slice(TesselEnv_ptr env, const char* text, int* trace, int* from, int* to) {
-  StreamMgr_ptr streams = TesselEnv_streams(env);
-  const std::string s = text;
-  const std::size_t dot = s.find('.');
-  const std::size_t colon = s.find(':');
-  auto number = [&](const std::string& part, int* out) {
-    if (part.empty() || util_str2int(part.c_str(), out) != 0) {
-      StreamMgr_print_error(streams, "Error: \"%s\" is not a valid trace slice.\n", text);
-      return false;
-    }
-    return true;
-  };
-  *from = 0;
-  *to = 0;
-  if (colon != std::string::npos && (dot == std::string::npos || colon < dot)) {
-    StreamMgr_print_error(streams, "Error: \"%s\" is not a valid trace slice.\n", text);
-    return false;
-  }
-  if (!number(s.substr(0, dot), trace)) return false;
-  if (dot == std::string::npos) return true;
-  if (!number(s.substr(dot + 1, colon == std::string::npos ? std::string::npos : colon - dot - 1),
-              from))
-    return false;
-  if (colon == std::string::npos) return true;
-  if (colon + 1 == s.size()) {
-    *to = -1;
-    return true;
-  }
-  return number(s.substr(colon + 1), to);
-}
 
 // ---- verify_property -------------------------------------------------------------
 
@@ -323,7 +292,8 @@ int CommandVerifyProperty(TesselEnv_ptr env, int argc, char** argv) {
   int from = 0;
   int to = 0;
   if (st.optind < argc) {
-    if (!parse_slice(env, argv[st.optind], &trace, &from, &to)) return 1;
+    const int res = traceCmd_parse_slice(env, argv[st.optind], &trace, &from, &to);
+    if (res != 0) return res;
     if (trace < 1 || trace > count) {
       StreamMgr_print_error(streams, "Invalid trace number (valid values are 1-%d).\n", count);
       return 1;
