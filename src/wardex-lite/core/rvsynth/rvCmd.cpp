@@ -227,7 +227,6 @@ bdd_ptr constraint_bdd(TesselEnv_ptr env, const char* text) {
   return result;
 }
 
-
 // ---- verify_property -------------------------------------------------------------
 
 int CommandVerifyProperty(TesselEnv_ptr env, int argc, char** argv) {
