@@ -165,6 +165,19 @@ int CommandWriteFlatModel(TesselEnv_ptr env, int argc, char** argv) {
   return result;
 }
 
+// Options "ho:" of the writers that take only an output file: false on -h,
+// an unknown option or words left over; file keeps its default without -o.
+bool parse_output_file(int argc, char** argv, const char** file) {
+  Utils_getopt_state st;
+  Utils_getopt_init(&st);
+  int c;
+  while ((c = Utils_getopt(&st, argc, argv, "ho:")) != -1) {
+    if (c != 'o') return false;
+    *file = st.optarg;
+  }
+  return st.optind == argc;
+}
+
 constexpr Cmd_CommandTexts WRITE_FLAT_MODEL_UDG_TEXTS = {
     .help = "Command write_flat_model_udg: draws the flattened model for uDraw(Graph)\n"
             "\n"
@@ -190,14 +203,8 @@ constexpr Cmd_CommandTexts WRITE_FLAT_MODEL_UDG_TEXTS = {
 
 int CommandWriteFlatModelUdg(TesselEnv_ptr env, int argc, char** argv) {
   const char* file = get_output_flatten_model_file(OptsHandler_get_instance(env));
-  Utils_getopt_state st;
-  Utils_getopt_init(&st);
-  int c;
-  while ((c = Utils_getopt(&st, argc, argv, "ho:")) != -1) {
-    if (c != 'o') return Cmd_CommandUsage(env, WRITE_FLAT_MODEL_UDG_TEXTS);
-    file = st.optarg;
-  }
-  if (st.optind != argc) return Cmd_CommandUsage(env, WRITE_FLAT_MODEL_UDG_TEXTS);
+  if (!parse_output_file(argc, argv, &file))
+    return Cmd_CommandUsage(env, WRITE_FLAT_MODEL_UDG_TEXTS);
 
   CommandOutput out(env, file);
   if (out.get() == nullptr) return 1;
@@ -240,14 +247,8 @@ constexpr Cmd_CommandTexts WRITE_BOOLEAN_MODEL_TEXTS = {
 
 int CommandWriteBooleanModel(TesselEnv_ptr env, int argc, char** argv) {
   const char* file = get_output_boolean_model_file(OptsHandler_get_instance(env));
-  Utils_getopt_state st;
-  Utils_getopt_init(&st);
-  int c;
-  while ((c = Utils_getopt(&st, argc, argv, "ho:")) != -1) {
-    if (c != 'o') return Cmd_CommandUsage(env, WRITE_BOOLEAN_MODEL_TEXTS);
-    file = st.optarg;
-  }
-  if (st.optind != argc) return Cmd_CommandUsage(env, WRITE_BOOLEAN_MODEL_TEXTS);
+  if (!parse_output_file(argc, argv, &file))
+    return Cmd_CommandUsage(env, WRITE_BOOLEAN_MODEL_TEXTS);
 
   CommandOutput out(env, file);
   if (out.get() == nullptr) return 1;
