@@ -4,8 +4,9 @@
 // location, now and then one at random, which may lead nowhere) with resets
 // where the level has reset locations; after every step the location's
 // output must be the monitor's verdict after the same heartbeat (and reset).
-// Also: location counts of a fixed case, the dot output, and repeated
-// syntheses leaving the decision diagrams as they were.
+// The automaton's shape at each level is checked too. Also: location counts
+// of a fixed case, the dot output, and repeated syntheses leaving the
+// decision diagrams as they were.
 #include "../../tessel/ltl/ltl_oracle.h"
 #include "rv_fixture.h"
 #include "tessel/core/automata/AutomataTransition.h"
@@ -110,6 +111,34 @@ protected:
   }
 };
 
+// What every monitor automaton of the level looks like: outputs 0 to 3,
+// final exactly for true and false (and counted); at level 1 a verdict has
+// no way out; reset locations only at level 3 (where each location has one,
+// itself a reset location of its own), elsewhere only on the initial
+// location. Empty when it does.
+std::string shape_failure(RV_monitor_ptr m, int level) {
+  AutomataLoc_ptr initial = Automaton_get_unique_init_loc(m->monitor_automaton);
+  int finals = 0;
+  Slist_ptr list = AbstractAutomaton_get_location_list(m->monitor_automaton);
+  for (Siter it = Slist_first(list); !Siter_is_end(it); it = Siter_next(it)) {
+    AutomataMonitorLoc_ptr loc = AUTOMATA_MONITOR_LOC(Siter_element(it));
+    const std::string where = "location " + std::to_string(AutomataLoc_get_id(loc)) + ": ";
+    const int output = AutomataMonitorLoc_get_output(loc);
+    const bool verdict = output == RV_TRUE || output == RV_FALSE;
+    AutomataMonitorLoc_ptr reset = AutomataMonitorLoc_get_reset(loc);
+    if (output < 0 || output > 3) return where + "output " + std::to_string(output);
+    if (AutomataLoc_is_final(loc) != verdict) return where + "final flag";
+    finals += verdict ? 1 : 0;
+    if (level == 1 && verdict && AutomataLoc_get_transitions_count(loc) != 0)
+      return where + "a verdict with transitions";
+    if (level == 3 && (reset == nullptr || AutomataMonitorLoc_get_reset(reset) != reset))
+      return where + "reset location";
+    if (level != 3 && reset != (loc == initial ? loc : nullptr)) return where + "reset location";
+  }
+  if (finals != m->final_location_count) return "final location count";
+  return "";
+}
+
 class RvSynthAgreementTest : public RvSynthTest, public ::testing::WithParamInterface<int> {};
 
 TEST_P(RvSynthAgreementTest, AutomatonAgreesWithHeartbeats) {
@@ -129,6 +158,7 @@ TEST_P(RvSynthAgreementTest, AutomatonAgreesWithHeartbeats) {
   const Level levels[] = {{1, true}, {2, true}, {3, false}, {3, true}, {4, false}, {4, true}};
   for (const Level& l : levels) {
     ASSERT_EQ(0, RV_synthesize(mon, l.level, l.hard, partial));
+    EXPECT_EQ("", shape_failure(mon, l.level)) << "level " << l.level;
     for (int w = 0; w < 15; ++w) {
       const std::string failure = walk(rng, mon, l, partial);
       ASSERT_EQ("", failure) << "level " << l.level << (l.hard ? " hard" : " soft")
