@@ -27,6 +27,8 @@ PACKAGES=(
   berkeley-abc
   # SAT solver binaries: oracles and benchmark peers of the CDCL engine
   minisat cadical
+  # dot, which checks the monitor automata written as graphs
+  graphviz
 )
 
 missing=()
