@@ -13,6 +13,8 @@
 #include "tessel/core/bmc/bmcTrace.h"
 #include "tessel/core/bmc/bmcUtils.h"
 #include "tessel/core/enc/booleanize.h"
+#include "tessel/core/fsm/be/BeFsm.h"
+#include "tessel/core/fsm/sexp/BoolSexpFsm.h"
 #include "tessel/core/opt/opt.h"
 #include "tessel/core/prob/prop/Prop_Rewriter.h"
 #include "tessel/core/sat/sat.h"

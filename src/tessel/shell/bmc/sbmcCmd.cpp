@@ -4,6 +4,7 @@
 
 #include "tessel/core/bmc/sbmc/sbmcBmc.h"
 #include "tessel/shell/bmc/bmcCmdLtl.h"
+#include "tessel/shell/bmc/sbmcCmdInc.h"
 #include "tessel/shell/cmd/cmd.h"
 
 namespace {
@@ -110,7 +111,9 @@ constexpr Cmd_CommandRow kCommands[] = {
     {.name = "check_ltlspec_sbmc", .fp = Sbmc_CommandCheckLtlSpecSBmc, .texts = &CHECK_LTL_TEXTS},
     {.name = "gen_ltlspec_sbmc", .fp = Sbmc_CommandGenLtlSpecSBmc, .texts = &GEN_LTL_TEXTS},
     {.name = "check_pslspec_sbmc", .fp = Sbmc_CommandCheckPslSpecSBmc, .texts = &CHECK_PSL_TEXTS},
-    // check_ltlspec_sbmc_inc: row added with its handler
+    {.name = "check_ltlspec_sbmc_inc",
+     .fp = Sbmc_CommandLTLCheckZigzagInc,
+     .texts = &SBMC_CHECK_LTL_INC_TEXTS},
     {.name = "check_pslspec_sbmc_inc",
      .fp = Sbmc_CommandCheckPslSpecSBmcInc,
      .texts = &CHECK_PSL_INC_TEXTS},
