@@ -148,6 +148,34 @@ TEST_F(SbmcUtilsTest, LoopVariableLayerComesAndGoes) {
   EXPECT_EQ(sbmc_get_unique_id(env), 0);
 }
 
+// The formula of the property G x is F !x in negation normal form; its
+// variables go to the state list, and the simple-path list takes the
+// transition variables first.
+TEST_F(SbmcUtilsTest, FormulaAndItsVariables) {
+  ASSERT_TRUE(load(kModel)) << printed();
+  node_ptr f = sbmc_make_boolean_formula(TesselEnv_bdd_enc(env), prop(0));
+  EXPECT_EQ(text(f), " F !x");
+  lsList found = sbmc_find_formula_vars(env, f);
+  ASSERT_EQ(lsLength(found), 1);
+  lsDestroy(found, nullptr);
+
+  sbmc_state_vars* vars = sbmc_state_vars_create(env);
+  node_ptr x = car(car(f));
+  node_ptr other = NodeMgr_find_node(TesselEnv_nodes(env), DOT, Nil, Nil);
+  lsNewEnd(sbmc_state_vars_get_trans_state_vars(vars), other, nullptr);
+  lsNewEnd(sbmc_state_vars_get_trans_state_vars(vars), x, nullptr);
+  sbmc_find_relevant_vars(vars, TesselEnv_be_fsm(env), f);
+  lsGeneric first = nullptr;
+  ASSERT_EQ(lsLength(sbmc_state_vars_get_formula_state_vars(vars)), 1);
+  lsFirstItem(sbmc_state_vars_get_formula_state_vars(vars), &first, nullptr);
+  EXPECT_EQ(first, x);
+  EXPECT_EQ(lsLength(sbmc_state_vars_get_formula_input_vars(vars)), 0);
+  ASSERT_EQ(lsLength(sbmc_state_vars_get_simple_path_system_vars(vars)), 2);
+  lsFirstItem(sbmc_state_vars_get_simple_path_system_vars(vars), &first, nullptr);
+  EXPECT_EQ(first, other);
+  sbmc_state_vars_destroy(vars);
+}
+
 TEST_F(SbmcUtilsTest, HashGrowsKeepingFirstValues) {
   Bmc_Hash h = Bmc_Hash_new_htable(env);
   EXPECT_EQ(h->capacity, 127);

@@ -75,4 +75,25 @@ TEST_P(SbmcVsBddTest, VerdictsAgree) {
 
 INSTANTIATE_TEST_SUITE_P(Generated, SbmcVsBddTest, testing::Range(0, 32));
 
+// With a justice constraint, SBMC looks only for fair counterexamples (the
+// constraint holds infinitely often on the loop), as BDD checking does.
+class SbmcFairVsBddTest : public SbmcVsBddTest {};
+
+TEST_P(SbmcFairVsBddTest, VerdictsAgree) {
+  std::mt19937 rng(0xfa1 + GetParam());
+  const std::string model = bmc_models::random_model(rng, kLtl, {}) + "JUSTICE q\n";
+  SCOPED_TRACE(model);
+  ASSERT_TRUE(load(model)) << printed();
+  ASSERT_EQ(Cmd_CommandExecute(env, "go"), 0) << printed();
+  for (int i = 0; i < static_cast<int>(kLtl.size()); ++i) {
+    SCOPED_TRACE(kLtl[i]);
+    const Prop_Status bdd = run(i, "check_ltlspec");
+    ASSERT_TRUE(bdd == Prop_True || bdd == Prop_False) << printed();
+    EXPECT_EQ(run(i, "check_ltlspec_sbmc -k 10") == Prop_False, bdd == Prop_False) << printed();
+  }
+  printed();
+}
+
+INSTANTIATE_TEST_SUITE_P(Generated, SbmcFairVsBddTest, testing::Range(0, 12));
+
 } // namespace

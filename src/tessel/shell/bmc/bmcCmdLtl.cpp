@@ -190,33 +190,17 @@ enum class LtlKind { Gen, GenOnePb, Check, CheckOnePb };
 
 int ltl_command(TesselEnv_ptr env, int argc, char** argv, LtlKind kind,
                 const Cmd_CommandTexts& texts) {
-  Prop_ptr prop = nullptr;
-  int k = 0, l = 0;
-  char* fname = nullptr;
-  ltl_defaults(env, &k, &l);
-  switch (Bmc_cmd_options_handling(env, argc, argv, Prop_Ltl, &prop, &k, &l, nullptr, nullptr,
-                                   &fname, nullptr, nullptr)) {
-  case BMC_CMD_USAGE:
-    return Cmd_CommandUsage(env, texts);
-  case BMC_CMD_FAILURE:
-    return 1;
-  case BMC_CMD_SUCCESS:
-    break;
-  }
-  struct Owned {
-    char* text;
-    ~Owned() { std::free(text); }
-  } owned{fname};
-  if (Bmc_Cmd_model_ready(env, StreamMgr_get_error_stream(TesselEnv_streams(env)), false) != 0)
-    return 1;
   const bool gen = kind == LtlKind::Gen || kind == LtlKind::GenOnePb;
-  const char* tmpl = fname;
-  if (gen && tmpl == nullptr)
-    tmpl = OptsHandler_get_string_option_value(TesselEnv_options(env), "bmc_dimacs_filename");
   const bool all_bounds = kind == LtlKind::Gen || kind == LtlKind::Check;
-  const int result = run_on_properties(env, prop, Prop_Ltl, [&](Prop_ptr p) {
+  int result = 0;
+  auto parse = [&](Prop_ptr* prop, int* k, int* l, char** fname) {
+    return Bmc_cmd_options_handling(env, argc, argv, Prop_Ltl, prop, k, l, nullptr, nullptr, fname,
+                                    nullptr, nullptr);
+  };
+  auto run = [&](Prop_ptr p, int k, int l, const char* tmpl) {
     return Bmc_GenSolveLtl(env, p, k, l, all_bounds, !gen, tmpl != nullptr ? 1 : 0, tmpl);
-  });
+  };
+  if (Bmc_Cmd_ltl_command(env, texts, gen, parse, run, &result) != 0) return 1;
   return kind == LtlKind::Gen || kind == LtlKind::CheckOnePb ? result : 0;
 }
 
@@ -501,4 +485,32 @@ int Bmc_Cmd_psl_command(TesselEnv_ptr env, int argc, char** argv, const char* le
     }
   }
   return result;
+}
+
+int Bmc_Cmd_ltl_command(TesselEnv_ptr env, const Cmd_CommandTexts& texts, bool gen,
+                        const std::function<Bmc_CmdOutcome(Prop_ptr*, int*, int*, char**)>& parse,
+                        const std::function<int(Prop_ptr, int, int, const char*)>& run,
+                        int* result) {
+  Prop_ptr prop = nullptr;
+  int k = 0, l = 0;
+  char* fname = nullptr;
+  ltl_defaults(env, &k, &l);
+  switch (parse(&prop, &k, &l, &fname)) {
+  case BMC_CMD_USAGE:
+    return Cmd_CommandUsage(env, texts);
+  case BMC_CMD_FAILURE:
+    return 1;
+  case BMC_CMD_SUCCESS:
+    break;
+  }
+  struct Owned {
+    char* text;
+    ~Owned() { std::free(text); }
+  } owned{fname};
+  if (Bmc_Cmd_model_ready(env, StreamMgr_get_error_stream(TesselEnv_streams(env)), false) != 0)
+    return 1;
+  const char* tmpl = fname;
+  if (gen && tmpl == nullptr) tmpl = get_bmc_dimacs_filename(TesselEnv_options(env));
+  *result = run_on_properties(env, prop, Prop_Ltl, [&](Prop_ptr p) { return run(p, k, l, tmpl); });
+  return 0;
 }

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "tessel/core/prob/prop/Prop.h"
+#include "tessel/shell/bmc/bmcCmdOptions.h"
 #include "tessel/shell/cmd/cmd.h"
 
 #include <functional>
@@ -15,6 +16,19 @@ typedef TesselEnv* TesselEnv_ptr;
 
 void Bmc_AddCmdLtl(TesselEnv_ptr env);
 void Bmc_Cmd_quitLtl(TesselEnv_ptr env);
+
+// The frame of an LTL command that checks or dumps: `parse` reads the
+// flags into the property, bound, loopback and file name (defaults:
+// bmc_length and bmc_loopback); the BMC model must be built; `run` gets the
+// chosen property, or every LTL property in order until one returns
+// non-zero, with the dump template (-o, or bmc_dimacs_filename when `gen`;
+// null when not dumping). 1 after misuse (the usage printed when asked) or
+// when the model is not built; otherwise 0, *result 1 when a run returned
+// non-zero, else 0.
+int Bmc_Cmd_ltl_command(TesselEnv_ptr env, const Cmd_CommandTexts& texts, bool gen,
+                        const std::function<Bmc_CmdOutcome(Prop_ptr*, int*, int*, char**)>& parse,
+                        const std::function<int(Prop_ptr, int, int, const char*)>& run,
+                        int* result);
 
 // What the flags of a PSL command asked for: -g, -1, -c, -N, the bound
 // (-k or bmc_length) and the loopback (-l or bmc_loopback, relative values

@@ -2,20 +2,10 @@
 // runs on.
 #include "tessel/shell/bmc/sbmcCmd.h"
 
-#include "tessel/core/bmc/bmc.h"
-#include "tessel/core/bmc/bmcUtils.h"
 #include "tessel/core/bmc/sbmc/sbmcBmc.h"
-#include "tessel/core/opt/opt.h"
-#include "tessel/core/prob/PropDbAccessor.h"
-#include "tessel/core/utils/StreamMgr.h"
-#include "tessel/core/utils/TesselEnvServices.h"
 #include "tessel/shell/bmc/bmcCmdLtl.h"
-#include "tessel/shell/bmc/bmcCmdModel.h"
 #include "tessel/shell/bmc/sbmcCmdInc.h"
 #include "tessel/shell/cmd/cmd.h"
-
-#include <cstdlib>
-#include <cstring>
 
 namespace {
 
@@ -93,42 +83,17 @@ constexpr Cmd_CommandTexts CHECK_PSL_INC_TEXTS = {
             "Checks the PSL properties of the LTL subset as check_ltlspec_bmc_inc does.\n",
     .usage = kCheckPslIncUsage};
 
-// Runs the check on the chosen property or, without one, on every LTL
-// property in order, stopping at the first whose run fails: 1 then, else 0.
-template <typename Run> int run_on_ltl_properties(TesselEnv_ptr env, Prop_ptr prop, Run run) {
-  if (prop != nullptr) return run(prop) != 0 ? 1 : 0;
-  for (Prop_ptr p : PropDbAccessor_prepare_prop_list(TesselEnv_prop_db(env), Prop_Ltl))
-    if (run(p) != 0) return 1;
-  return 0;
-}
-
 int ltl_command(TesselEnv_ptr env, int argc, char** argv, bool gen, const Cmd_CommandTexts& texts) {
-  OptsHandler_ptr opts = TesselEnv_options(env);
-  Prop_ptr prop = nullptr;
-  int k = get_bmc_pb_length(opts);
-  int l = Bmc_Utils_ConvertLoopFromString(get_bmc_pb_loop(opts), nullptr);
-  char* fname = nullptr;
   bool single = false;
-  switch (sbmc_cmd_options_handling(env, argc, argv, &prop, &k, &l, &fname, nullptr, nullptr,
-                                    &single)) {
-  case BMC_CMD_USAGE:
-    return Cmd_CommandUsage(env, texts);
-  case BMC_CMD_FAILURE:
-    return 1;
-  case BMC_CMD_SUCCESS:
-    break;
-  }
-  struct Owned {
-    char* text;
-    ~Owned() { std::free(text); }
-  } owned{fname};
-  if (Bmc_Cmd_model_ready(env, StreamMgr_get_error_stream(TesselEnv_streams(env)), false) != 0)
-    return 1;
-  if (gen && owned.text == nullptr) owned.text = strdup(get_bmc_dimacs_filename(opts));
-  const int dump = owned.text != nullptr ? BMC_DUMP_DIMACS : BMC_DUMP_NONE;
-  const int result = run_on_ltl_properties(env, prop, [&](Prop_ptr p) {
-    return Bmc_SBMCGenSolveLtl(env, p, k, l, !single, !gen, dump, owned.text);
-  });
+  int result = 0;
+  auto parse = [&](Prop_ptr* prop, int* k, int* l, char** fname) {
+    return sbmc_cmd_options_handling(env, argc, argv, prop, k, l, fname, nullptr, nullptr, &single);
+  };
+  auto run = [&](Prop_ptr p, int k, int l, const char* tmpl) {
+    return Bmc_SBMCGenSolveLtl(env, p, k, l, !single, !gen,
+                               tmpl != nullptr ? BMC_DUMP_DIMACS : BMC_DUMP_NONE, tmpl);
+  };
+  if (Bmc_Cmd_ltl_command(env, texts, gen, parse, run, &result) != 0) return 1;
   return gen ? 0 : result;
 }
 
