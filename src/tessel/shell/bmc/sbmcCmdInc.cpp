@@ -4,13 +4,7 @@
 #include "tessel/shell/bmc/sbmcCmdInc.h"
 
 #include "tessel/core/bmc/sbmc/sbmcBmcInc.h"
-#include "tessel/core/bmc/bmc.h"
-#include "tessel/core/opt/opt.h"
-#include "tessel/core/prob/PropDbAccessor.h"
-#include "tessel/core/utils/StreamMgr.h"
-#include "tessel/core/utils/TesselEnvServices.h"
-#include "tessel/shell/bmc/bmcCmdModel.h"
-#include "tessel/shell/bmc/bmcCmdOptions.h"
+#include "tessel/shell/bmc/bmcCmdLtl.h"
 #include "tessel/shell/bmc/sbmcCmd.h"
 
 const Cmd_CommandTexts SBMC_CHECK_LTL_INC_TEXTS = {
@@ -35,26 +29,16 @@ const Cmd_CommandTexts SBMC_CHECK_LTL_INC_TEXTS = {
              "  -c \t\tPerforms completeness check.\n"};
 
 int Sbmc_CommandLTLCheckZigzagInc(TesselEnv_ptr env, int argc, char** argv) {
-  Prop_ptr prop = nullptr;
-  int k = get_bmc_pb_length(TesselEnv_options(env));
   bool virtual_unrolling = true;
   bool completeness = false;
-  switch (sbmc_cmd_options_handling(env, argc, argv, &prop, &k, nullptr, nullptr,
-                                    &virtual_unrolling, &completeness, nullptr)) {
-  case BMC_CMD_USAGE:
-    return Cmd_CommandUsage(env, SBMC_CHECK_LTL_INC_TEXTS);
-  case BMC_CMD_FAILURE:
-    return 1;
-  case BMC_CMD_SUCCESS:
-    break;
-  }
-  if (Bmc_Cmd_model_ready(env, StreamMgr_get_error_stream(TesselEnv_streams(env)), false) != 0)
-    return 1;
-  auto check = [&](Prop_ptr p) {
-    return Sbmc_zigzag_incr(env, p, k, virtual_unrolling, completeness) != 0;
+  auto parse = [&](Prop_ptr* prop, int* k, int*, char**) {
+    return sbmc_cmd_options_handling(env, argc, argv, prop, k, nullptr, nullptr, &virtual_unrolling,
+                                     &completeness, nullptr);
   };
-  if (prop != nullptr) return check(prop) ? 1 : 0;
-  for (Prop_ptr p : PropDbAccessor_prepare_prop_list(TesselEnv_prop_db(env), Prop_Ltl))
-    if (check(p)) return 1;
-  return 0;
+  auto run = [&](Prop_ptr p, int k, int, const char*) {
+    return Sbmc_zigzag_incr(env, p, k, virtual_unrolling, completeness);
+  };
+  int result = 0;
+  if (Bmc_Cmd_ltl_command(env, SBMC_CHECK_LTL_INC_TEXTS, false, parse, run, &result) != 0) return 1;
+  return result;
 }
