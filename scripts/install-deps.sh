@@ -27,6 +27,8 @@ PACKAGES=(
   berkeley-abc
   # SAT solver binaries: oracles and benchmark peers of the CDCL engine
   minisat cadical
+  # dot output of automata is checked with graphviz's dot
+  graphviz
 )
 
 missing=()
