@@ -36,11 +36,11 @@ struct AutomatonSpec {
   std::vector<std::tuple<int, int, const char*>> transitions;
 };
 
-class AutomataTest : public ModelTest {
+class AutomataLangTest : public ModelTest {
 protected:
   static constexpr int kLetters = 4;
 
-  AutomataTest() {
+  AutomataLangTest() {
     if (!read_model("MODULE main\nVAR a : boolean; b : boolean; c : boolean; d : boolean;\n"))
       return;
     Enc_init_bool_encoding(env);
@@ -53,7 +53,7 @@ protected:
       letters.push_back(expr(text.c_str()));
     }
   }
-  ~AutomataTest() override {
+  ~AutomataLangTest() override {
     for (Automaton_ptr a : owned)
       Automaton_destroy(a);
     if (manager != nullptr) AutomataManager_destroy(manager);
