@@ -141,11 +141,20 @@ TEST_F(AutomataContainersTest, LocationSetKeysDependOnlyOnMembers) {
   EXPECT_FALSE(SymbLayer_can_declare_var(layer, atom("__AUTOMATA_LOC_HASH_VAR___0")));
   EXPECT_FALSE(SymbLayer_can_declare_var(layer, atom("__AUTOMATA_LOC_HASH_VAR___1")));
   EXPECT_TRUE(SymbLayer_can_declare_var(layer, atom("__AUTOMATA_LOC_HASH_VAR___2")));
+  // Tables alive at the same time keep their own keys.
+  AutomataLocSetHash_ptr h3 = AutomataLocSetHash_create(TesselEnv_bool_enc(env), 3);
   AutomataLocSet_ptr s = make({2});
+  AutomataLocSet_ptr t = make({1, 3});
   AutomataLocSetHash_insert(h2, s, l[2]);
+  AutomataLocSetHash_insert(h3, t, l[3]);
   EXPECT_EQ(l[2], AutomataLocSetHash_find(h2, s));
-  AutomataLocSet_destroy(s);
+  EXPECT_EQ(l[3], AutomataLocSetHash_find(h3, t));
+  EXPECT_FALSE(AutomataLocSetHash_has_key(h3, s));
   AutomataLocSetHash_destroy(h2);
+  EXPECT_EQ(l[3], AutomataLocSetHash_find(h3, t));
+  AutomataLocSet_destroy(s);
+  AutomataLocSet_destroy(t);
+  AutomataLocSetHash_destroy(h3);
 }
 
 TEST_F(AutomataContainersTest, PredecessorListsOfAnAutomaton) {
