@@ -11,6 +11,7 @@
 // induction with bound 10 is complete for invariants of such models (no
 // loop-free path is longer than 5 states), so its verdict is the BDD one.
 #include "bmc_env_fixture.h"
+#include "random_models.h"
 
 #include <random>
 #include <string>
@@ -26,55 +27,6 @@ const char* const kLtl[] = {
 // Invariants over the defines p and q.
 const char* const kInvar[] = {"p", "p | q", "!(p & q)", "p -> q"};
 
-std::string set_text(const std::vector<int>& states, bool with_b, std::mt19937& rng) {
-  std::string r;
-  for (int s : states) {
-    std::string c = "s = " + std::to_string(s);
-    if (with_b && rng() % 3 == 0) c += rng() % 2 == 0 ? " & b" : " & !b";
-    r += (r.empty() ? "" : " | ") + ("(" + c + ")");
-  }
-  return r.empty() ? "FALSE" : r;
-}
-
-std::vector<int> random_subset(int n, std::mt19937& rng, bool nonempty) {
-  std::vector<int> r;
-  for (int s = 0; s < n; ++s)
-    if (rng() % 2 == 0) r.push_back(s);
-  if (nonempty && r.empty()) r.push_back(static_cast<int>(rng() % n));
-  return r;
-}
-
-// A model with n values of s (2-5; 2 when the free variable b is present,
-// so at most 5 states), each state with an unconditional successor and up
-// to two more guarded by the input.
-std::string random_model(std::mt19937& rng) {
-  const bool with_b = rng() % 3 == 0;
-  const bool with_input = rng() % 2 == 0;
-  const int n = with_b ? 2 : 2 + static_cast<int>(rng() % 4);
-  std::string m = "MODULE main\nVAR s : 0.." + std::to_string(n - 1) + ";\n";
-  if (with_b) m += "VAR b : boolean;\n";
-  if (with_input) m += "IVAR i : boolean;\n";
-  m += "DEFINE p := " + set_text(random_subset(n, rng, false), with_b, rng) + ";\n";
-  m += "DEFINE q := " + set_text(random_subset(n, rng, false), with_b, rng) + ";\n";
-  m += "INIT " + set_text(random_subset(n, rng, true), false, rng) + "\nTRANS\n";
-  std::string t;
-  for (int s = 0; s < n; ++s) {
-    const int extra = static_cast<int>(rng() % 3);
-    for (int e = 0; e <= extra; ++e) {
-      std::string c = "(s = " + std::to_string(s);
-      if (e > 0 && with_input) c += rng() % 2 == 0 ? " & i" : " & !i";
-      c += " & next(s) = " + std::to_string(rng() % n) + ")";
-      t += (t.empty() ? "  " : "  | ") + c + "\n";
-    }
-  }
-  m += t;
-  for (const char* f : kLtl)
-    m += std::string("LTLSPEC ") + f + "\n";
-  for (const char* f : kInvar)
-    m += std::string("INVARSPEC ") + f + "\n";
-  return m;
-}
-
 class BmcVsBddTest : public BmcEnvTest<testing::TestWithParam<int>> {
 protected:
   // Runs the command on a property made unchecked again; its status after.
@@ -87,7 +39,9 @@ protected:
 
 TEST_P(BmcVsBddTest, VerdictsAgree) {
   std::mt19937 rng(0x5eed + GetParam());
-  const std::string model = random_model(rng);
+  const std::string model =
+      bmc_models::random_model(rng, std::vector<const char*>(std::begin(kLtl), std::end(kLtl)),
+                               std::vector<const char*>(std::begin(kInvar), std::end(kInvar)));
   SCOPED_TRACE(model);
   // The BDD model first, then the Boolean model and BMC on top of it.
   ASSERT_TRUE(load(model)) << printed();

@@ -141,7 +141,7 @@ std::string escaped(const char* text) {
 TEST(UtilsStrings, XmlEscapes) {
   EXPECT_EQ(escaped("a<b &"), "a&lt;b&#032;&amp;");
   EXPECT_EQ(escaped("\t\"'>!\"#"), "&#009;&quot;&apos;&gt;&#033;&quot;#");
-  EXPECT_EQ(escaped("\x01z"), "\x01z");
+  EXPECT_EQ(escaped("\x01z\x0b\x1f\r\n"), "&#65533;z&#65533;&#65533;&#013;&#010;");
   EXPECT_EQ(escaped(nullptr), "");
 }
 

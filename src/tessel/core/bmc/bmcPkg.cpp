@@ -8,6 +8,7 @@
 
 #include "tessel/core/bmc/bmcTraceExec.h"
 #include "tessel/core/bmc/bmcUtils.h"
+#include "tessel/core/bmc/sbmc/sbmcPkg.h"
 #include "tessel/core/compile/cmp_struct.h"
 #include "tessel/core/compile/compile.h"
 #include "tessel/core/compile/symb_table/SymbTable.h"
@@ -185,6 +186,7 @@ void Bmc_Init(TesselEnv_ptr env) {
     Vector_clear(static_cast<Vector_ptr>(TesselEnv_get_value(env, ENV_BMC_LOOPBACK)));
   else
     TesselEnv_set_value(env, ENV_BMC_LOOPBACK, Vector_create());
+  SBmc_Init(env);
 }
 
 void Bmc_Quit(TesselEnv_ptr env) {
@@ -194,6 +196,7 @@ void Bmc_Quit(TesselEnv_ptr env) {
     BeFsm_destroy(static_cast<BeFsm_ptr>(TesselEnv_remove_value(env, ENV_BE_FSM)));
   reset_simulation_trace(env);
   Bmc_TestReset(env);
+  SBmc_Quit(env);
   Be_Quit();
   if (verbose(env)) Logger_log(logger, "Done \n");
   if (cmps != nullptr) cmp_struct_unset_bmc_init(cmps);

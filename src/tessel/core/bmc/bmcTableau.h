@@ -22,6 +22,8 @@
 #include "tessel/core/compile/symb_table/SymbTable.h"
 #include "tessel/core/fsm/be/BeFsm.h"
 
+#include <functional>
+
 // The tableau for bound k and loopback l (a single loopback, no loopback or
 // all loopbacks). Resets the environment's loop-condition entry to k nulls
 // first; a single loopback's tableau is stored at its place.
@@ -39,6 +41,13 @@ be_ptr Bmc_Tableau_GetAllLoopsDepth1(const BeFsm* be_fsm, node_ptr wff, int k);
 // The conjunction over the state variables, in encoder order, of
 // v(l) <-> v(k).
 be_ptr Bmc_Tableau_GetLoopCondition(BeEnc_ptr be_enc, int k, int l);
+
+// The circuit of a leaf of a tableau formula at time t (a constant, a
+// Boolean variable or its negation, with `variable` giving the circuit of
+// v at t); false for any other node. An array must be a declared Boolean
+// variable and a negation apply to a declared symbol, else internal errors.
+bool Bmc_Tableau_leaf_at_time(BeEnc_ptr enc, node_ptr f, int t,
+                              const std::function<be_ptr(node_ptr, int)>& variable, be_ptr* value);
 
 // True when the formula has no past operator.
 bool isPureFuture(node_ptr wff);

@@ -29,35 +29,9 @@ public:
 
 protected:
   bool direct(const TableauGoal& g, be_ptr& value) override {
-    const int t = g.time;
-    node_ptr f = g.wff;
-    switch (node_get_type(f)) {
-    case FALSEEXP:
-      value = Be_Falsity(be_);
+    if (Bmc_Tableau_leaf_at_time(
+            enc_, g.wff, g.time, [this](node_ptr v, int t) { return variable(v, t); }, &value))
       return true;
-    case TRUEEXP:
-      value = Be_Truth(be_);
-      return true;
-    case ARRAY:
-      check_boolean_array(f);
-      value = variable(f, t);
-      return true;
-    case DOT:
-    case BIT:
-      value = variable(f, t);
-      return true;
-    case NOT: {
-      node_ptr v = car(f);
-      if (!SymbTable_is_symbol_declared(enc_->symb_table, v))
-        ErrorMgr_internal_error(errors_, "Unexpected scalar or undefined node\n");
-      if (node_get_type(v) == ARRAY) check_boolean_array(v);
-      be_ptr x = variable(v, t);
-      value = Be_IsFalse(be_, x) ? x : Be_Not(be_, x);
-      return true;
-    }
-    default:
-      break;
-    }
     value = bmc_tableau_memoization_lookup(memo_, key(g));
     return value != nullptr;
   }
@@ -195,18 +169,6 @@ private:
     return BeEnc_name_to_timed(enc_, v, t);
   }
 
-  void check_boolean_array(node_ptr v) const {
-    if (!SymbTable_is_symbol_declared(enc_->symb_table, v))
-      ErrorMgr_internal_error(errors_, "Unexpected array node\n");
-    if (!SymbTable_is_symbol_bool_var(enc_->symb_table, v)) {
-      StreamMgr_nprint_error(TesselEnv_streams(env_), TesselEnv_wff_printer(env_),
-                             "Detected scalar array variable '%N'", v);
-      ErrorMgr_internal_error(errors_, "Scalar array variable has been found where a boolean "
-                                       "variable had to be used instead.\nThis might be due to "
-                                       "a bug on your model.");
-    }
-  }
-
   BeEnc_ptr enc_;
   Be_Manager_ptr be_;
   TesselEnv_ptr env_;
@@ -218,6 +180,58 @@ private:
 };
 
 } // namespace
+
+namespace {
+
+// An array leaf must be a declared Boolean variable.
+void check_boolean_array(BeEnc_ptr enc, node_ptr v) {
+  TesselEnv_ptr env = enc->environment;
+  if (!SymbTable_is_symbol_declared(enc->symb_table, v))
+    ErrorMgr_internal_error(TesselEnv_errors(env), "Unexpected array node\n");
+  if (!SymbTable_is_symbol_bool_var(enc->symb_table, v)) {
+    StreamMgr_nprint_error(TesselEnv_streams(env), TesselEnv_wff_printer(env),
+                           "Detected scalar array variable '%N'", v);
+    ErrorMgr_internal_error(TesselEnv_errors(env),
+                            "Scalar array variable has been found where a boolean "
+                            "variable had to be used instead.\nThis might be due to "
+                            "a bug on your model.");
+  }
+}
+
+} // namespace
+
+bool Bmc_Tableau_leaf_at_time(BeEnc_ptr enc, node_ptr f, int t,
+                              const std::function<be_ptr(node_ptr, int)>& variable, be_ptr* value) {
+  Be_Manager_ptr be = BeEnc_get_be_manager(enc);
+  switch (node_get_type(f)) {
+  case FALSEEXP:
+    *value = Be_Falsity(be);
+    return true;
+  case TRUEEXP:
+    *value = Be_Truth(be);
+    return true;
+  case ARRAY:
+    check_boolean_array(enc, f);
+    *value = variable(f, t);
+    return true;
+  case DOT:
+  case BIT:
+    *value = variable(f, t);
+    return true;
+  case NOT: {
+    node_ptr v = car(f);
+    if (!SymbTable_is_symbol_declared(enc->symb_table, v))
+      ErrorMgr_internal_error(TesselEnv_errors(enc->environment),
+                              "Unexpected scalar or undefined node\n");
+    if (node_get_type(v) == ARRAY) check_boolean_array(enc, v);
+    be_ptr x = variable(v, t);
+    *value = Be_IsFalse(be, x) ? x : Be_Not(be, x);
+    return true;
+  }
+  default:
+    return false;
+  }
+}
 
 be_ptr BmcInt_Tableau_GetAtTime(BeEnc_ptr be_enc, node_ptr wff, int time, int k, int l) {
   return LtlWalk(be_enc, k, l).run({wff, time});

@@ -1,10 +1,11 @@
-// The walk shared by the future and the past-time translations: the value of
-// a (formula, time) goal is built from the values of other goals (its
-// operands at some times), with an explicit stack so that deep formulas and
-// long bounds use heap memory only.
+// The walk shared by the tableau translations: the value of a goal (a
+// formula at a time, and whatever else a translation indexes by) is built
+// from the values of other goals (its operands at some times), with an
+// explicit stack so that deep formulas and long bounds use heap memory only.
 //
 //   class Mine : public TableauWalk { ... };   // direct, operands, combine
 //   be_ptr v = Mine(...).run({wff, 0});
+//   class Other : public GoalWalk<OtherGoal> { ... };
 #pragma once
 
 #include "tessel/core/node/node.h"
@@ -17,11 +18,11 @@ struct TableauGoal {
   int time;
 };
 
-class TableauWalk {
+template <typename Goal> class GoalWalk {
 public:
-  virtual ~TableauWalk() = default;
+  virtual ~GoalWalk() = default;
 
-  be_ptr run(TableauGoal root) {
+  be_ptr run(Goal root) {
     be_ptr value = nullptr;
     if (direct(root, value)) return value;
     std::vector<Frame> stack;
@@ -30,7 +31,7 @@ public:
     while (true) {
       Frame& top = stack.back();
       if (top.next < top.deps.size()) {
-        const TableauGoal goal = top.deps[top.next++];
+        const Goal goal = top.deps[top.next++];
         if (direct(goal, value)) {
           top.vals.push_back(value);
           continue;
@@ -50,17 +51,19 @@ public:
 protected:
   // True, with the value, when the goal needs no operand (a leaf, a
   // constant, a memoised result).
-  virtual bool direct(const TableauGoal& goal, be_ptr& value) = 0;
+  virtual bool direct(const Goal& goal, be_ptr& value) = 0;
   // The goals the value is built from, in the order combine reads them.
-  virtual void operands(const TableauGoal& goal, std::vector<TableauGoal>& deps) = 0;
+  virtual void operands(const Goal& goal, std::vector<Goal>& deps) = 0;
   // The value from the operands' values (and its memoisation).
-  virtual be_ptr combine(const TableauGoal& goal, const std::vector<be_ptr>& vals) = 0;
+  virtual be_ptr combine(const Goal& goal, const std::vector<be_ptr>& vals) = 0;
 
 private:
   struct Frame {
-    TableauGoal goal;
-    std::vector<TableauGoal> deps;
+    Goal goal;
+    std::vector<Goal> deps;
     std::vector<be_ptr> vals;
     std::size_t next;
   };
 };
+
+using TableauWalk = GoalWalk<TableauGoal>;

@@ -161,6 +161,47 @@ Trace_ptr Bmc_fill_trace_from_partial_cnf_model(BeEnc_ptr be_enc, Slist_ptr mode
   return trace;
 }
 
+Trace_ptr Bmc_fill_trace_from_state_index_model(BeEnc_ptr be_enc, Slist_ptr model, int k,
+                                                Trace_ptr trace, node_ptr l_var, int* loop_start) {
+  Be_Manager_ptr mgr = BeEnc_get_be_manager(be_enc);
+  BoolEnc_ptr bool_enc = bool_enc_of(be_enc);
+  std::vector<TraceIter> steps{Trace_first_iter(trace)};
+  for (int t = 1; t <= k; ++t)
+    steps.push_back(Trace_append_step(trace));
+  *loop_start = -1;
+  const int max_index = BeEnc_get_max_var_index(be_enc);
+  StepValues values(trace, bool_enc, be_enc->environment);
+  for (Siter i = Slist_first(model); !Siter_is_end(i); i = Siter_next(i)) {
+    const int be_lit = Be_CnfLiteral2BeLiteral(mgr, literal_of(Siter_element(i)));
+    if (be_lit == 0) continue;
+    const int index = Be_BeLiteral2BeIndex(mgr, be_lit);
+    if (index > max_index) continue;
+    const int untimed = BeEnc_index_to_untimed_index(be_enc, index);
+    const int state_index = BeEnc_index_to_time(be_enc, index);
+    int step = 0;
+    if (state_index < 0) {
+      if (!BeEnc_is_index_frozen_var(be_enc, untimed)) continue;
+    } else {
+      if (state_index < 2 || state_index > k + 2) continue;
+      step = state_index - 2;
+    }
+    node_ptr name = BeEnc_index_to_name(be_enc, untimed);
+    if (state_index >= 0 && BeEnc_is_index_input_var(be_enc, untimed)) {
+      if (step > k - 1) continue;
+      ++step;
+    }
+    if (name == l_var) {
+      if (be_lit > 0) *loop_start = step;
+      continue;
+    }
+    if (step > k) continue;
+    values.put(steps[step], step, name, be_lit > 0);
+  }
+  values.flush();
+  bmc_trace_utils_complete_trace(trace, bool_enc);
+  return trace;
+}
+
 void bmc_trace_utils_complete_trace(Trace_ptr trace, const BoolEnc_ptr bool_enc) {
   SymbTable_ptr st = Trace_get_symb_table(trace);
   ExprMgr_ptr exprs = TesselEnv_exprs(EnvObject_get_environment(ENV_OBJECT(bool_enc)));
@@ -235,11 +276,15 @@ Trace_ptr Bmc_Utils_generate_and_print_cntexample(BeEnc_ptr be_enc, TraceMgr_ptr
                                                   SatSolver_ptr solver, be_ptr be_prob, int k,
                                                   const char* trace_name, NodeList_ptr symbols) {
   Trace_ptr trace = Bmc_Utils_generate_cntexample(be_enc, solver, be_prob, k, trace_name, symbols);
+  Bmc_Utils_print_cntexample(be_enc, tm, trace);
+  return trace;
+}
+
+void Bmc_Utils_print_cntexample(BeEnc_ptr be_enc, TraceMgr_ptr tm, Trace_ptr trace) {
   StreamMgr_print_output(TesselEnv_streams(be_enc->environment),
                          "-- as demonstrated by the following execution sequence\n");
   TraceMgr_register_trace(tm, trace);
   TraceMgr_execute_plugin(tm, nullptr, -1, -1);
-  return trace;
 }
 
 Trace_ptr Bmc_Utils_generate_cntexample(BeEnc_ptr be_enc, SatSolver_ptr solver, be_ptr, int k,

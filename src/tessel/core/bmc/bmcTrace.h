@@ -31,6 +31,12 @@ Trace_ptr Bmc_fill_trace_from_cnf_model(BeEnc_ptr be_enc, Slist_ptr model, int k
 // the loop detection.
 Trace_ptr Bmc_fill_trace_from_partial_cnf_model(BeEnc_ptr be_enc, Slist_ptr model, int k,
                                                 Trace_ptr trace, bool complete);
+// Fills a fresh (one-step) trace for steps 0..k from a model of an SBMC
+// unrolling, whose time t is the encoder's time t + 2 (frozen variables
+// untimed), with completion. loop_start receives the last step at which
+// l_var is true (-1: none); l_var itself is not put in the trace.
+Trace_ptr Bmc_fill_trace_from_state_index_model(BeEnc_ptr be_enc, Slist_ptr model, int k,
+                                                Trace_ptr trace, node_ptr l_var, int* loop_start);
 // Gives every unassigned state, frozen and input variable a default value
 // (false, or a scalar rebuilt from unassigned bits), except the inputs of
 // the first step.
@@ -44,6 +50,9 @@ void bmc_trace_utils_append_input_state(Trace_ptr trace, BeEnc_ptr be_enc, Slist
 Trace_ptr Bmc_Utils_generate_and_print_cntexample(BeEnc_ptr be_enc, TraceMgr_ptr tm,
                                                   SatSolver_ptr solver, be_ptr be_prob, int k,
                                                   const char* trace_name, NodeList_ptr symbols);
+// Announces a counterexample, registers it and prints it with the default
+// plugin.
+void Bmc_Utils_print_cntexample(BeEnc_ptr be_enc, TraceMgr_ptr tm, Trace_ptr trace);
 // The same trace, neither printed nor registered.
 Trace_ptr Bmc_Utils_generate_cntexample(BeEnc_ptr be_enc, SatSolver_ptr solver, be_ptr be_prob,
                                         int k, const char* trace_name, NodeList_ptr symbols);

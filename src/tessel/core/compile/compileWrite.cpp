@@ -273,31 +273,11 @@ bool compile_write_single_constraint(CompileWriteContext& ctx, const char* headi
   return true;
 }
 
-namespace {
-
-// The conjuncts of an AND or CONS tree, left to right (explicit stack).
-std::vector<node_ptr> conjuncts(node_ptr expr) {
-  std::vector<node_ptr> out;
-  std::vector<node_ptr> todo{expr};
-  while (!todo.empty()) {
-    node_ptr e = todo.back();
-    todo.pop_back();
-    if (e == Nil) continue;
-    if (node_get_type(e) == AND || node_get_type(e) == CONS) {
-      todo.push_back(cdr(e));
-      todo.push_back(car(e));
-      continue;
-    }
-    out.push_back(e);
-  }
-  return out;
-}
-
-} // namespace
+namespace {} // namespace
 
 bool compile_write_constraint(CompileWriteContext& ctx, const char* heading, node_ptr expr) {
   if (expr == Nil) return false;
-  for (node_ptr c : conjuncts(expr))
+  for (node_ptr c : compile_write_conjuncts(expr))
     compile_write_single_constraint(ctx, heading, c);
   return true;
 }
@@ -319,7 +299,7 @@ namespace {
 bool write_specs(CompileWriteContext& ctx, const char* heading, node_ptr list) {
   if (list == Nil) return false;
   ExprMgr_ptr em = TesselEnv_exprs(ctx.env);
-  for (node_ptr spec : conjuncts(list)) {
+  for (node_ptr spec : compile_write_conjuncts(list)) {
     if (ExprMgr_is_true(em, spec)) continue;
     std::fprintf(ctx.out, "%s ", heading);
     if (cdr(spec) != Nil) {
@@ -348,7 +328,7 @@ void compile_write_psl_comments(CompileWriteContext& ctx, node_ptr list, const c
              "--- However, the PSL properties had been dumped here for user's convenience,\n"
              "--- as the occurred in the original model. \n",
              ctx.out);
-  for (node_ptr spec : conjuncts(list)) {
+  for (node_ptr spec : compile_write_conjuncts(list)) {
     std::fputs("-- PSLSPEC\n--   ", ctx.out);
     if (cdr(spec) != Nil) {
       std::fputs("NAME ", ctx.out);
@@ -845,4 +825,21 @@ void Compile_print_array_define(TesselEnv_ptr env, FILE* out, node_ptr body) {
     print_node(wff, out, e);
     if (cdr(rest) != Nil) std::fputs(", ", out);
   }
+}
+
+std::vector<node_ptr> compile_write_conjuncts(node_ptr expr) {
+  std::vector<node_ptr> out;
+  std::vector<node_ptr> todo{expr};
+  while (!todo.empty()) {
+    node_ptr e = todo.back();
+    todo.pop_back();
+    if (e == Nil) continue;
+    if (node_get_type(e) == AND || node_get_type(e) == CONS) {
+      todo.push_back(cdr(e));
+      todo.push_back(car(e));
+      continue;
+    }
+    out.push_back(e);
+  }
+  return out;
 }

@@ -10,6 +10,7 @@
 #include "tessel/core/compile/compileDag.h"
 #include "tessel/core/compile/compileWrite.h"
 #include "tessel/core/compile/compileWrite_private.h"
+#include "tessel/core/compile/compileWriteUdg_private.h"
 #include "tessel/core/compile/flattening/flattening.h"
 #include "tessel/core/compile/symb_table/SymbLayer.h"
 #include "tessel/core/compile/symb_table/SymbTable.h"
@@ -534,310 +535,277 @@ void Compile_print_array_define_udg(TesselEnv_ptr env, FILE* out, node_ptr body)
   Compile_print_array_define(env, out, body);
 }
 
-namespace {
-
-// One drawing: the list of terms written so far and the tables of its
-// shared sub-expressions (none for the machine-only drawing). The file is
-// one well-formed term list: every term, the fairness conditions and the
-// introduced defines included, stands between "[" and "]".
-class UdgWrite {
-public:
-  UdgWrite(TesselEnv_ptr env, FILE* out, SymbTable_ptr st, FlatHierarchy_ptr fh, bool share)
-      : env_(env), out_(out), st_(st), fh_(fh) {
-    compile_write_udg_reset_visited(env);
-    if (share) {
-      occurrences_ = new_assoc();
-      defines_ = new_assoc();
-    }
+CompileUdgWriter::CompileUdgWriter(TesselEnv_ptr env, FILE* out, SymbTable_ptr st, bool share)
+    : env_(env), out_(out), st_(st) {
+  compile_write_udg_reset_visited(env);
+  if (share) {
+    occurrences_ = new_assoc();
+    defines_ = new_assoc();
   }
-  ~UdgWrite() {
-    if (occurrences_ != nullptr) {
-      Compile_destroy_dag_info(env_, occurrences_, defines_);
-      free_assoc(occurrences_);
-      free_assoc(defines_);
-    }
+}
+
+CompileUdgWriter::~CompileUdgWriter() {
+  if (occurrences_ != nullptr) {
+    Compile_destroy_dag_info(env_, occurrences_, defines_);
+    free_assoc(occurrences_);
+    free_assoc(defines_);
   }
-  UdgWrite(const UdgWrite&) = delete;
-  UdgWrite& operator=(const UdgWrite&) = delete;
+}
 
-  void count_model() {
-    if (occurrences_ == nullptr) return;
-    for (node_ptr e : {FlatHierarchy_get_init(fh_), FlatHierarchy_get_invar(fh_),
-                       FlatHierarchy_get_trans(fh_), FlatHierarchy_get_urgent(fh_),
-                       FlatHierarchy_get_justice(fh_), FlatHierarchy_get_compassion(fh_)})
-      count(e);
-    NodeMgr_ptr nodes = TesselEnv_nodes(env_);
-    Set_t vars = FlatHierarchy_get_vars(fh_);
-    for (Set_Iterator_t it = Set_GetFirstIter(vars); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
-      node_ptr v = static_cast<node_ptr>(Set_GetMember(vars, it));
-      count(FlatHierarchy_lookup_assign(fh_, v));
-      count(FlatHierarchy_lookup_assign(fh_, NodeMgr_find_node(nodes, SMALLINIT, v, Nil)));
-      count(FlatHierarchy_lookup_assign(fh_, NodeMgr_find_node(nodes, NEXT, v, Nil)));
-    }
-    SymbTableIter iter;
-    for (SymbTable_gen_iter(st_, &iter, STT_DEFINE); !SymbTable_iter_is_end(st_, &iter);
-         SymbTable_iter_next(st_, &iter)) {
-      node_ptr d = SymbTable_iter_get_symbol(st_, &iter);
-      count(Compile_FlattenSexp(st_, SymbTable_get_define_body(st_, d),
-                                SymbTable_get_define_context(st_, d)));
-    }
-    count(Compile_FlattenSexp(st_, FlatHierarchy_get_invarspec(fh_), Nil));
+void CompileUdgWriter::count_model(FlatHierarchy_ptr fh) {
+  if (occurrences_ == nullptr) return;
+  for (node_ptr e : {FlatHierarchy_get_init(fh), FlatHierarchy_get_invar(fh),
+                     FlatHierarchy_get_trans(fh), FlatHierarchy_get_urgent(fh),
+                     FlatHierarchy_get_justice(fh), FlatHierarchy_get_compassion(fh)})
+    count(e);
+  NodeMgr_ptr nodes = TesselEnv_nodes(env_);
+  Set_t vars = FlatHierarchy_get_vars(fh);
+  for (Set_Iterator_t it = Set_GetFirstIter(vars); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
+    node_ptr v = static_cast<node_ptr>(Set_GetMember(vars, it));
+    count(FlatHierarchy_lookup_assign(fh, v));
+    count(FlatHierarchy_lookup_assign(fh, NodeMgr_find_node(nodes, SMALLINIT, v, Nil)));
+    count(FlatHierarchy_lookup_assign(fh, NodeMgr_find_node(nodes, NEXT, v, Nil)));
   }
-
-  void begin() { std::fputs("[", out_); }
-  void end() { std::fputs("]\n", out_); }
-
-  void variables(const array_t* layer_names) {
-    for (unsigned kind : {STT_INPUT_VAR, STT_STATE_VAR, STT_FROZEN_VAR}) {
-      for (int i = 0; i < array_n(layer_names); ++i) {
-        SymbLayer_ptr layer = layer_at(layer_names, i);
-        if (layer == nullptr) continue;
-        const int n = kind == STT_INPUT_VAR   ? SymbLayer_get_input_vars_num(layer)
-                      : kind == STT_STATE_VAR ? SymbLayer_get_state_vars_num(layer)
-                                              : SymbLayer_get_frozen_vars_num(layer);
-        if (n == 0) continue;
-        hash_ptr visited = TesselEnv_get_handled_hash_ptr(env_, VISITED_KEY);
-        SymbLayerIter iter;
-        SYMB_LAYER_FOREACH(layer, iter, kind) {
-          node_ptr v = SymbLayer_iter_get_symbol(layer, &iter);
-          if (find_assoc(visited, v) != Nil) continue;
-          insert_assoc(visited, v, reinterpret_cast<node_ptr>(1));
-          char* type = SymbType_sprint(SymbTable_get_var_type(st_, v), wff());
-          const std::string type_text = type != nullptr ? type : "";
-          FREE(type);
-          separate();
-          std::fprintf(out_,
-                       "l(\"%s\",n(\"node\",[a(\"COLOR\",\"#ffff00\"), a(\"INFO\",\"%s\"), "
-                       "a(\"OBJECT\",\"%s\")],[]))",
-                       identity(v).c_str(), escaped(type_text).c_str(),
-                       escaped(printed(v)).c_str());
-        }
-        std::fputs("\n", out_);
-      }
-    }
+  SymbTableIter iter;
+  for (SymbTable_gen_iter(st_, &iter, STT_DEFINE); !SymbTable_iter_is_end(st_, &iter);
+       SymbTable_iter_next(st_, &iter)) {
+    node_ptr d = SymbTable_iter_get_symbol(st_, &iter);
+    count(Compile_FlattenSexp(st_, SymbTable_get_define_body(st_, d),
+                              SymbTable_get_define_context(st_, d)));
   }
+  count(Compile_FlattenSexp(st_, FlatHierarchy_get_invarspec(fh), Nil));
+}
 
-  void defines(const array_t* layer_names) {
-    StreamMgr_ptr streams = TesselEnv_streams(env_);
+void CompileUdgWriter::begin() {
+  std::fputs("[", out_);
+}
+void CompileUdgWriter::end() {
+  std::fputs("]\n", out_);
+}
+void CompileUdgWriter::newline() {
+  std::fputs("\n", out_);
+}
+
+void CompileUdgWriter::variables(const array_t* layer_names) {
+  for (unsigned kind : {STT_INPUT_VAR, STT_STATE_VAR, STT_FROZEN_VAR}) {
     for (int i = 0; i < array_n(layer_names); ++i) {
       SymbLayer_ptr layer = layer_at(layer_names, i);
       if (layer == nullptr) continue;
+      const int n = kind == STT_INPUT_VAR   ? SymbLayer_get_input_vars_num(layer)
+                    : kind == STT_STATE_VAR ? SymbLayer_get_state_vars_num(layer)
+                                            : SymbLayer_get_frozen_vars_num(layer);
+      if (n == 0) continue;
       SymbLayerIter iter;
-      SYMB_LAYER_FOREACH(layer, iter, STT_DEFINE) {
-        node_ptr d = SymbLayer_iter_get_symbol(layer, &iter);
-        node_ptr root = d;
-        while (node_get_type(root) == ARRAY)
-          root = car(root);
-        if (root != d && SymbTable_is_symbol_array_define(st_, root)) continue;
-        // Flattened also with no context, so that the body's names are the
-        // variables drawn above.
-        node_ptr body = Compile_FlattenSexp(st_, SymbTable_get_define_body(st_, d),
-                                            SymbTable_get_define_context(st_, d));
-        if (body == Nil) {
-          StreamMgr_print_error(streams, "compile_write_udg_flat_define: Flattening failed\n");
-          continue;
-        }
-        definition(d, prepare(body));
+      SYMB_LAYER_FOREACH(layer, iter, kind) {
+        variable(SymbLayer_iter_get_symbol(layer, &iter));
       }
-      SYMB_LAYER_FOREACH(layer, iter, STT_ARRAY_DEFINE) {
-        node_ptr m = SymbLayer_iter_get_symbol(layer, &iter);
-        if (node_get_type(m) == ARRAY) continue;
-        node_ptr body = flattened_array_body(SymbTable_get_array_define_body(st_, m),
-                                             SymbTable_get_array_define_context(st_, m));
-        if (body == Nil) {
-          StreamMgr_print_error(streams, "compile_write_udg_flat_define: Flattening failed\n");
-          continue;
-        }
-        definition(m, body);
-      }
-      std::fputs("\n", out_);
-    }
-    if (!opt_backward_comp(OptsHandler_get_instance(env_))) std::fputs("\n", out_);
-  }
-
-  void assignments(const array_t* layer_names) {
-    NodeMgr_ptr nodes = TesselEnv_nodes(env_);
-    for (int i = 0; i < array_n(layer_names); ++i) {
-      SymbLayer_ptr layer = layer_at(layer_names, i);
-      if (layer == nullptr) continue;
-      SymbLayerIter iter;
-      SYMB_LAYER_FOREACH(layer, iter, STT_VAR) {
-        node_ptr v = SymbLayer_iter_get_symbol(layer, &iter);
-        node_ptr next_v = NodeMgr_find_node(nodes, NEXT, v, Nil);
-        node_ptr now = FlatHierarchy_lookup_assign(fh_, v);
-        node_ptr next = FlatHierarchy_lookup_assign(fh_, next_v);
-        if (now != Nil) assignment(v, now);
-        if (next != Nil) assignment(next_v, next);
-        if (now != Nil || next != Nil) std::fputs("\n", out_);
-      }
-      std::fputs("\n", out_);
+      newline();
     }
   }
+}
 
-  void constraints() {
-    const struct {
-      node_ptr expr;
-      const char* colour;
-    } sections[] = {{FlatHierarchy_get_init(fh_), ""},
-                    {FlatHierarchy_get_invar(fh_), "#ff8000"},
-                    {FlatHierarchy_get_trans(fh_), ""},
-                    {FlatHierarchy_get_urgent(fh_), ""}};
-    for (const auto& s : sections) {
-      if (s.expr == Nil) continue;
-      for (node_ptr c : conjuncts(s.expr))
-        constraint(c, s.colour);
-      std::fputs("\n", out_);
-    }
-  }
+void CompileUdgWriter::variable(node_ptr v) {
+  hash_ptr visited = TesselEnv_get_handled_hash_ptr(env_, VISITED_KEY);
+  if (find_assoc(visited, v) != Nil) return;
+  insert_assoc(visited, v, reinterpret_cast<node_ptr>(1));
+  char* type = SymbType_sprint(SymbTable_get_var_type(st_, v), TesselEnv_wff_printer(env_));
+  const std::string type_text = type != nullptr ? type : "";
+  FREE(type);
+  separate();
+  std::fprintf(out_,
+               "l(\"%s\",n(\"node\",[a(\"COLOR\",\"#ffff00\"), a(\"INFO\",\"%s\"), "
+               "a(\"OBJECT\",\"%s\")],[]))",
+               identity(v).c_str(), escaped(type_text).c_str(), escaped(printed(v)).c_str());
+}
 
-  // The fairness conditions as terms of the list: each justice condition,
-  // and both halves of each compassion pair.
-  void fairness() {
-    for (node_ptr l = FlatHierarchy_get_justice(fh_); l != Nil; l = cdr(l)) {
-      constraint(car(l), "");
-      std::fputs("\n", out_);
-    }
-    for (node_ptr l = FlatHierarchy_get_compassion(fh_); l != Nil; l = cdr(l)) {
-      constraint(car(car(l)), "");
-      constraint(cdr(car(l)), "");
-      std::fputs("\n", out_);
-    }
-  }
-
-  // The introduced defines still in use, each as a definition term.
-  void introduced() {
-    if (defines_ == nullptr) return;
-    const bool talk = opt_verbose_level_gt(OptsHandler_get_instance(env_), 0);
-    std::vector<node_ptr> entries;
-    assoc_foreach(
-        defines_,
-        [](void*, void* value, void* arg) {
-          static_cast<std::vector<node_ptr>*>(arg)->push_back(static_cast<node_ptr>(value));
-          return ST_CONTINUE;
-        },
-        &entries);
-    NodeMgr_ptr nodes = TesselEnv_nodes(env_);
-    std::sort(entries.begin(), entries.end(), [nodes](node_ptr a, node_ptr b) {
-      return NodeMgr_node_serial(nodes, a) < NodeMgr_node_serial(nodes, b);
-    });
-    for (node_ptr entry : entries) {
-      const auto uses = reinterpret_cast<std::uintptr_t>(cdr(entry));
-      if (uses == 0) continue;
-      if (talk)
-        Logger_log(TesselEnv_logger(env_), "-- occurrences: %d\n", static_cast<int>(uses + 1));
-      // The identifier was drawn where it is used: its definition is a node
-      // of the same name with the edge to the body.
-      definition(car(car(entry)), cdr(car(entry)));
-      std::fputs("\n", out_);
-    }
-  }
-
-private:
-  MasterPrinter_ptr wff() const { return TesselEnv_wff_printer(env_); }
-
-  std::string printed(node_ptr e) const {
-    char* s = sprint_node(wff(), e);
-    std::string r = s != nullptr ? s : "";
-    FREE(s);
-    return r;
-  }
-
-  SymbLayer_ptr layer_at(const array_t* names, int i) const {
-    return SymbTable_get_layer(st_, array_fetch(const char*, const_cast<array_t*>(names), i));
-  }
-
-  void separate() {
-    if (!first_) std::fputs(",", out_);
-    first_ = false;
-  }
-
-  void count(node_ptr e) {
-    if (occurrences_ == nullptr || e == Nil) return;
-    Compile_make_dag_info_udg(env_, MasterNormalizer_normalize_node(TesselEnv_normalizer(env_), e),
-                              occurrences_);
-  }
-
-  node_ptr prepare(node_ptr e) {
-    e = MasterNormalizer_normalize_node(TesselEnv_normalizer(env_), e);
-    if (occurrences_ == nullptr) return e;
-    return Compile_convert_to_dag_udg(env_, st_, e, occurrences_, defines_);
-  }
-
-  // The body of an array define with every element flattened in its
-  // context (nested arrays element by element), in declaration order.
-  node_ptr flattened_array_body(node_ptr body, node_ptr ctx) {
-    if (body == Nil || node_get_type(body) != ARRAY_DEF) {
-      node_ptr flat = Compile_FlattenSexp(st_, body, ctx);
-      return flat == Nil ? Nil : prepare(flat);
-    }
-    NodeMgr_ptr nodes = TesselEnv_nodes(env_);
-    std::vector<node_ptr> items;
-    for (node_ptr l = car(body); l != Nil; l = cdr(l)) {
-      node_ptr item = flattened_array_body(car(l), ctx);
-      if (item == Nil) return Nil;
-      items.push_back(item);
-    }
-    node_ptr list = Nil;
-    for (auto it = items.rbegin(); it != items.rend(); ++it)
-      list = NodeMgr_cons(nodes, *it, list);
-    return NodeMgr_find_node(nodes, ARRAY_DEF, list, Nil);
-  }
-
-  // name --> body: the name as an open node (shared the first time it is
-  // drawn, a fresh node after), the plain edge and the body.
-  void definition(node_ptr name, node_ptr body) {
-    separate();
-    const bool fresh = find_assoc(TesselEnv_get_handled_hash_ptr(env_, VISITED_KEY), name) == Nil;
-    compile_write_udg_print_node(env_, out_, name, false, fresh, "");
-    std::fputs(PLAIN_EDGE, out_);
-    compile_write_udg_print_node(env_, out_, body, true, true, "");
-    std::fputs(CLOSE_NODE, out_);
-  }
-
-  void assignment(node_ptr target, node_ptr value) {
-    separate();
-    compile_write_udg_print_node(env_, out_, target, false, false, "");
-    std::fputs(PLAIN_EDGE, out_);
-    compile_write_udg_print_node(env_, out_, prepare(value), true, true, "");
-    std::fputs(CLOSE_NODE, out_);
-  }
-
-  void constraint(node_ptr c, const char* colour) {
-    if (c == Nil || node_get_type(c) == TRUEEXP) return;
-    if (node_get_type(c) == CONTEXT) c = Compile_FlattenSexp(st_, c, Nil);
-    c = prepare(c);
-    // A term of the list is a node, never a reference: what was drawn
-    // before is drawn again without its identity.
-    const bool fresh = find_assoc(TesselEnv_get_handled_hash_ptr(env_, VISITED_KEY), c) == Nil;
-    separate();
-    compile_write_udg_print_node(env_, out_, c, true, fresh, colour);
-  }
-
-  static std::vector<node_ptr> conjuncts(node_ptr expr) {
-    std::vector<node_ptr> out;
-    std::vector<node_ptr> todo{expr};
-    while (!todo.empty()) {
-      node_ptr e = todo.back();
-      todo.pop_back();
-      if (e == Nil) continue;
-      if (node_get_type(e) == AND || node_get_type(e) == CONS) {
-        todo.push_back(cdr(e));
-        todo.push_back(car(e));
+void CompileUdgWriter::defines(const array_t* layer_names) {
+  StreamMgr_ptr streams = TesselEnv_streams(env_);
+  for (int i = 0; i < array_n(layer_names); ++i) {
+    SymbLayer_ptr layer = layer_at(layer_names, i);
+    if (layer == nullptr) continue;
+    SymbLayerIter iter;
+    SYMB_LAYER_FOREACH(layer, iter, STT_DEFINE) {
+      node_ptr d = SymbLayer_iter_get_symbol(layer, &iter);
+      node_ptr root = d;
+      while (node_get_type(root) == ARRAY)
+        root = car(root);
+      if (root != d && SymbTable_is_symbol_array_define(st_, root)) continue;
+      // Flattened also with no context, so that the body's names are the
+      // variables drawn above.
+      node_ptr body = Compile_FlattenSexp(st_, SymbTable_get_define_body(st_, d),
+                                          SymbTable_get_define_context(st_, d));
+      if (body == Nil) {
+        StreamMgr_print_error(streams, "compile_write_udg_flat_define: Flattening failed\n");
         continue;
       }
-      out.push_back(e);
+      definition(d, prepare(body));
     }
-    return out;
+    SYMB_LAYER_FOREACH(layer, iter, STT_ARRAY_DEFINE) {
+      node_ptr m = SymbLayer_iter_get_symbol(layer, &iter);
+      if (node_get_type(m) == ARRAY) continue;
+      node_ptr body = flattened_array_body(SymbTable_get_array_define_body(st_, m),
+                                           SymbTable_get_array_define_context(st_, m));
+      if (body == Nil) {
+        StreamMgr_print_error(streams, "compile_write_udg_flat_define: Flattening failed\n");
+        continue;
+      }
+      definition(m, body);
+    }
+    newline();
   }
+  if (!opt_backward_comp(OptsHandler_get_instance(env_))) newline();
+}
 
-  TesselEnv_ptr env_;
-  FILE* out_;
-  SymbTable_ptr st_;
-  FlatHierarchy_ptr fh_;
-  hash_ptr occurrences_ = nullptr;
-  hash_ptr defines_ = nullptr;
-  bool first_ = true;
-};
+void CompileUdgWriter::assignments(FlatHierarchy_ptr fh, const array_t* layer_names) {
+  NodeMgr_ptr nodes = TesselEnv_nodes(env_);
+  for (int i = 0; i < array_n(layer_names); ++i) {
+    SymbLayer_ptr layer = layer_at(layer_names, i);
+    if (layer == nullptr) continue;
+    SymbLayerIter iter;
+    SYMB_LAYER_FOREACH(layer, iter, STT_VAR) {
+      node_ptr v = SymbLayer_iter_get_symbol(layer, &iter);
+      node_ptr next_v = NodeMgr_find_node(nodes, NEXT, v, Nil);
+      node_ptr now = FlatHierarchy_lookup_assign(fh, v);
+      node_ptr next = FlatHierarchy_lookup_assign(fh, next_v);
+      if (now != Nil) assignment(v, now);
+      if (next != Nil) assignment(next_v, next);
+      if (now != Nil || next != Nil) newline();
+    }
+    newline();
+  }
+}
+
+void CompileUdgWriter::constraints(node_ptr init, node_ptr invar, node_ptr trans, node_ptr urgent) {
+  const struct {
+    node_ptr expr;
+    const char* colour;
+  } sections[] = {{init, ""}, {invar, "#ff8000"}, {trans, ""}, {urgent, ""}};
+  for (const auto& s : sections) {
+    if (s.expr == Nil) continue;
+    for (node_ptr c : compile_write_conjuncts(s.expr))
+      constraint(c, s.colour);
+    newline();
+  }
+}
+
+void CompileUdgWriter::fairness(node_ptr justice, node_ptr compassion) {
+  for (node_ptr l = justice; l != Nil; l = cdr(l)) {
+    constraint(car(l), "");
+    newline();
+  }
+  for (node_ptr l = compassion; l != Nil; l = cdr(l)) {
+    constraint(car(car(l)), "");
+    constraint(cdr(car(l)), "");
+    newline();
+  }
+}
+
+void CompileUdgWriter::introduced() {
+  if (defines_ == nullptr) return;
+  const bool talk = opt_verbose_level_gt(OptsHandler_get_instance(env_), 0);
+  std::vector<node_ptr> entries;
+  assoc_foreach(
+      defines_,
+      [](void*, void* value, void* arg) {
+        static_cast<std::vector<node_ptr>*>(arg)->push_back(static_cast<node_ptr>(value));
+        return ST_CONTINUE;
+      },
+      &entries);
+  NodeMgr_ptr nodes = TesselEnv_nodes(env_);
+  std::sort(entries.begin(), entries.end(), [nodes](node_ptr a, node_ptr b) {
+    return NodeMgr_node_serial(nodes, a) < NodeMgr_node_serial(nodes, b);
+  });
+  for (node_ptr entry : entries) {
+    const auto uses = reinterpret_cast<std::uintptr_t>(cdr(entry));
+    if (uses == 0) continue;
+    if (talk)
+      Logger_log(TesselEnv_logger(env_), "-- occurrences: %d\n", static_cast<int>(uses + 1));
+    // The identifier was drawn where it is used: its definition is a node
+    // of the same name with the edge to the body.
+    definition(car(car(entry)), cdr(car(entry)));
+    newline();
+  }
+}
+
+std::string CompileUdgWriter::printed(node_ptr e) const {
+  char* s = sprint_node(TesselEnv_wff_printer(env_), e);
+  std::string r = s != nullptr ? s : "";
+  FREE(s);
+  return r;
+}
+
+SymbLayer_ptr CompileUdgWriter::layer_at(const array_t* names, int i) const {
+  return SymbTable_get_layer(st_, array_fetch(const char*, const_cast<array_t*>(names), i));
+}
+
+void CompileUdgWriter::separate() {
+  if (!first_) std::fputs(",", out_);
+  first_ = false;
+}
+
+void CompileUdgWriter::count(node_ptr e) {
+  if (occurrences_ == nullptr || e == Nil) return;
+  Compile_make_dag_info_udg(env_, MasterNormalizer_normalize_node(TesselEnv_normalizer(env_), e),
+                            occurrences_);
+}
+
+node_ptr CompileUdgWriter::prepare(node_ptr e) {
+  e = MasterNormalizer_normalize_node(TesselEnv_normalizer(env_), e);
+  if (occurrences_ == nullptr) return e;
+  return Compile_convert_to_dag_udg(env_, st_, e, occurrences_, defines_);
+}
+
+// The body of an array define with every element flattened in its
+// context (nested arrays element by element), in declaration order.
+node_ptr CompileUdgWriter::flattened_array_body(node_ptr body, node_ptr ctx) {
+  if (body == Nil || node_get_type(body) != ARRAY_DEF) {
+    node_ptr flat = Compile_FlattenSexp(st_, body, ctx);
+    return flat == Nil ? Nil : prepare(flat);
+  }
+  NodeMgr_ptr nodes = TesselEnv_nodes(env_);
+  std::vector<node_ptr> items;
+  for (node_ptr l = car(body); l != Nil; l = cdr(l)) {
+    node_ptr item = flattened_array_body(car(l), ctx);
+    if (item == Nil) return Nil;
+    items.push_back(item);
+  }
+  node_ptr list = Nil;
+  for (auto it = items.rbegin(); it != items.rend(); ++it)
+    list = NodeMgr_cons(nodes, *it, list);
+  return NodeMgr_find_node(nodes, ARRAY_DEF, list, Nil);
+}
+
+// name --> body: the name as an open node (shared the first time it is
+// drawn, a fresh node after), the plain edge and the body.
+void CompileUdgWriter::definition(node_ptr name, node_ptr body) {
+  separate();
+  const bool fresh = find_assoc(TesselEnv_get_handled_hash_ptr(env_, VISITED_KEY), name) == Nil;
+  compile_write_udg_print_node(env_, out_, name, false, fresh, "");
+  std::fputs(PLAIN_EDGE, out_);
+  compile_write_udg_print_node(env_, out_, body, true, true, "");
+  std::fputs(CLOSE_NODE, out_);
+}
+
+void CompileUdgWriter::assignment(node_ptr target, node_ptr value) {
+  separate();
+  compile_write_udg_print_node(env_, out_, target, false, false, "");
+  std::fputs(PLAIN_EDGE, out_);
+  compile_write_udg_print_node(env_, out_, prepare(value), true, true, "");
+  std::fputs(CLOSE_NODE, out_);
+}
+
+void CompileUdgWriter::constraint(node_ptr c, const char* colour) {
+  if (c == Nil || node_get_type(c) == TRUEEXP) return;
+  if (node_get_type(c) == CONTEXT) c = Compile_FlattenSexp(st_, c, Nil);
+  c = prepare(c);
+  // A term of the list is a node, never a reference: what was drawn
+  // before is drawn again without its identity.
+  const bool fresh = find_assoc(TesselEnv_get_handled_hash_ptr(env_, VISITED_KEY), c) == Nil;
+  separate();
+  compile_write_udg_print_node(env_, out_, c, true, fresh, colour);
+}
+
+namespace {
 
 void write_psl_comments(TesselEnv_ptr env, FILE* out, SymbTable_ptr st, FlatHierarchy_ptr fh) {
   CompileWriteContext ctx;
@@ -854,14 +822,15 @@ void write_psl_comments(TesselEnv_ptr env, FILE* out, SymbTable_ptr st, FlatHier
 void Compile_WriteFlattenModel_udg(TesselEnv_ptr env, FILE* out, SymbTable_ptr st,
                                    const array_t* layer_names, const char*,
                                    FlatHierarchy_ptr hierarchy) {
-  UdgWrite w(env, out, st, hierarchy, true);
-  w.count_model();
+  CompileUdgWriter w(env, out, st, true);
+  w.count_model(hierarchy);
   w.begin();
   w.variables(layer_names);
   w.defines(layer_names);
-  w.assignments(layer_names);
-  w.constraints();
-  w.fairness();
+  w.assignments(hierarchy, layer_names);
+  w.constraints(FlatHierarchy_get_init(hierarchy), FlatHierarchy_get_invar(hierarchy),
+                FlatHierarchy_get_trans(hierarchy), FlatHierarchy_get_urgent(hierarchy));
+  w.fairness(FlatHierarchy_get_justice(hierarchy), FlatHierarchy_get_compassion(hierarchy));
   w.introduced();
   w.end();
 }
@@ -869,12 +838,13 @@ void Compile_WriteFlattenModel_udg(TesselEnv_ptr env, FILE* out, SymbTable_ptr s
 void Compile_WriteFlattenFsm_udg(TesselEnv_ptr env, FILE* out, SymbTable_ptr st,
                                  const array_t* layer_names, const char*,
                                  FlatHierarchy_ptr hierarchy) {
-  UdgWrite w(env, out, st, hierarchy, false);
+  CompileUdgWriter w(env, out, st, false);
   w.begin();
   w.variables(layer_names);
   w.defines(layer_names);
-  w.assignments(layer_names);
-  w.constraints();
+  w.assignments(hierarchy, layer_names);
+  w.constraints(FlatHierarchy_get_init(hierarchy), FlatHierarchy_get_invar(hierarchy),
+                FlatHierarchy_get_trans(hierarchy), FlatHierarchy_get_urgent(hierarchy));
   w.end();
 }
 

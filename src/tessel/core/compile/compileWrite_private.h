@@ -10,6 +10,7 @@
 
 #include <cstdio>
 #include <functional>
+#include <vector>
 
 struct TesselEnv;
 typedef TesselEnv* TesselEnv_ptr;
@@ -99,3 +100,6 @@ void compile_write_dag_tail(CompileWriteContext& ctx);
 void compile_write_dag_statistics(CompileWriteContext& ctx);
 // The header's source: the option input_file, or "stdin".
 const char* compile_write_source_name(TesselEnv_ptr env);
+
+// The conjuncts of an AND or CONS tree, left to right (explicit stack).
+std::vector<node_ptr> compile_write_conjuncts(node_ptr expr);

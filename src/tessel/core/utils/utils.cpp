@@ -197,7 +197,11 @@ void Utils_str_escape_xml_file(const char* str, FILE* file) {
       std::fputs("&gt;", file);
       break;
     default:
-      if (c >= 9 && c <= 33)
+      // Control characters that XML 1.0 cannot hold, raw or as references,
+      // become the replacement character so the document stays readable.
+      if ((c >= 1 && c <= 8) || c == 11 || c == 12 || (c >= 14 && c <= 31))
+        std::fputs("&#65533;", file);
+      else if (c >= 9 && c <= 33)
         std::fprintf(file, "&#%03d;", c);
       else
         std::fputc(c, file);

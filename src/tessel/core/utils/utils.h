@@ -84,8 +84,10 @@ char* Utils_strupr(char* s);
 // The interned string of the formatted text, cut to 99 characters.
 string_ptr Utils_generate_string(UStringMgr_ptr strings, const char* format, ...)
     __attribute__((format(printf, 2, 3)));
-// Writes the text with XML escapes: characters 9 to 33 as "&#NNN;", and
-// " & ' < > as entities. A null text writes nothing.
+// Writes the text with XML escapes: tab, line feed, carriage return, space
+// and '!' as "&#NNN;", the other control characters (which XML 1.0 cannot
+// hold) as the replacement character "&#65533;", and " & ' < > as
+// entities. A null text writes nothing.
 void Utils_str_escape_xml_file(const char* str, FILE* file);
 // A malloc'ed decimal text of the integer.
 char* Utils_int_to_str(int an_int);

@@ -14,6 +14,7 @@
 #include "tessel/core/utils/utils.h"
 #include "tessel/shell/cmd/cmd.h"
 #include "tessel/shell/bmc/bmcCmdOptions.h"
+#include "tessel/shell/bmc/sbmcCmd.h"
 
 #include <strings.h>
 #include <cstdlib>
@@ -313,6 +314,7 @@ void Bmc_AddCmd(TesselEnv_ptr env) {
        .texts = &CHECK_INVAR_BMC_INC_TEXTS},
   };
   Cmd_CommandAddTable(env, commands);
+  SBmc_AddCmd(env);
 }
 
 void Bmc_Cmd_quit(TesselEnv_ptr env) {
@@ -323,4 +325,5 @@ void Bmc_Cmd_quit(TesselEnv_ptr env) {
         "check_pslspec_bmc", "_bmc_test_tableau", "check_ltlspec_bmc_inc", "check_invar_bmc_inc",
         "check_pslspec_bmc_inc"})
     Cmd_CommandRemove(env, name);
+  Sbmc_Cmd_quit(env);
 }

@@ -254,110 +254,11 @@ int CommandCheckLtlSpecBmcInc(TesselEnv_ptr env, int argc, char** argv) {
 
 int psl_command(TesselEnv_ptr env, int argc, char** argv, bool incremental,
                 const Cmd_CommandTexts& texts) {
-  StreamMgr_ptr streams = TesselEnv_streams(env);
-  PropDbAccessor_ptr dba = TesselEnv_prop_db(env);
-  int index = -1;
-  const char* formula = nullptr;
-  const char* loop_text = nullptr;
-  const char* out_file = nullptr;
-  bool k_given = false, single = false, dump = false, pager = false, usage = false;
-  int k = get_bmc_pb_length(TesselEnv_options(env));
-  auto selected = [&] { return index != -1 || formula != nullptr; };
-
-  Utils_getopt_state st;
-  Utils_getopt_init(&st);
-  int c;
-  while (!usage && (c = Utils_getopt(&st, argc, argv, "h1gmo:n:p:P:k:l:")) != -1) {
-    switch (c) {
-    case 'n':
-      if (selected()) {
-        usage = true;
-        break;
-      }
-      index = PropShell_get_prop_index_from_string(dba, st.optarg);
-      if (index == -1) return 1;
-      break;
-    case 'P':
-      if (selected()) {
-        usage = true;
-        break;
-      }
-      index = PropDbAccessor_prop_parse_name(dba, st.optarg);
-      if (index == -1) {
-        StreamMgr_print_error(streams, "No property named \"%s\"\n", st.optarg);
-        return 1;
-      }
-      break;
-    case 'p':
-      if (selected()) usage = true;
-      formula = st.optarg;
-      break;
-    case 'k':
-      if (k_given) {
-        StreamMgr_print_error(streams, "Option -k cannot be specified more than once.\n");
-        return 1;
-      }
-      if (util_str2int(st.optarg, &k) != 0 || k < 0) {
-        ErrorMgr_error_invalid_number(TesselEnv_errors(env), st.optarg);
-        return 1;
-      }
-      k_given = true;
-      break;
-    case 'l':
-      if (loop_text != nullptr) {
-        StreamMgr_print_error(streams, "Option -l cannot be specified more than once.\n");
-        return 1;
-      }
-      loop_text = st.optarg;
-      break;
-    case '1':
-      single = true;
-      break;
-    case 'g':
-      if (incremental) usage = true;
-      dump = true;
-      break;
-    case 'm':
-      if (out_file != nullptr) usage = true;
-      pager = true;
-      break;
-    case 'o':
-      if (pager) usage = true;
-      out_file = st.optarg;
-      StreamMgr_print_output(streams, "Output to file: %s\n", out_file);
-      break;
-    default:
-      usage = true;
-    }
-  }
-  if (usage || st.optind < argc) return Cmd_CommandUsage(env, texts);
-  int l = 0;
-  if (Bmc_Cmd_compute_rel_loop(env, &l, loop_text, k) != BMC_CMD_SUCCESS) return 1;
-  if (Compile_check_if_encoding_was_built(env, StreamMgr_get_error_stream(streams)) != 0 ||
-      Bmc_Cmd_model_ready(env, StreamMgr_get_error_stream(streams), false) != 0)
-    return 1;
-  if (formula != nullptr) {
-    index =
-        PropDbAccessor_prop_parse_and_add(dba, TesselEnv_symb_table(env), formula, Prop_Psl, Nil);
-    if (index == -1) return 1;
-  }
-  Cmd_OutputRedirect redirect(env, pager, out_file);
-  if (redirect.failed()) return 1;
-  int result = 0;
-  auto run = [&](Prop_ptr p) {
-    return Bmc_Gen_check_psl_property(env, p, dump && !incremental, incremental, single, k, l);
-  };
-  if (index != -1) {
-    Prop_ptr p = PropDbAccessor_get_prop_at_index(dba, index);
-    result = Prop_check_type(p, Prop_Psl) != 0 ? 1 : run(p);
-  } else {
-    for (Prop_ptr p : PropDbAccessor_prepare_prop_list(dba, Prop_Psl)) {
-      if (!Prop_is_psl_ltl(p)) continue;
-      result = run(p);
-      if (result != 0) break;
-    }
-  }
-  return result;
+  return Bmc_Cmd_psl_command(env, argc, argv, "h1gmo:n:p:P:k:l:", !incremental, texts,
+                             [&](Prop_ptr p, const Bmc_PslFlags& f) {
+                               return Bmc_Gen_check_psl_property(env, p, f.dump, incremental,
+                                                                 f.single, f.k, f.l);
+                             });
 }
 
 int CommandCheckPslSpecBmc(TesselEnv_ptr env, int argc, char** argv) {
@@ -488,4 +389,116 @@ void Bmc_Cmd_quitLtl(TesselEnv_ptr env) {
     Cmd_CommandRemove(env, row.name);
     cmd_help_remove(env, row.name);
   }
+}
+
+int Bmc_Cmd_psl_command(TesselEnv_ptr env, int argc, char** argv, const char* letters,
+                        bool dump_allowed, const Cmd_CommandTexts& texts,
+                        const std::function<int(Prop_ptr, const Bmc_PslFlags&)>& run) {
+  StreamMgr_ptr streams = TesselEnv_streams(env);
+  PropDbAccessor_ptr dba = TesselEnv_prop_db(env);
+  int index = -1;
+  const char* formula = nullptr;
+  const char* loop_text = nullptr;
+  const char* out_file = nullptr;
+  bool k_given = false, pager = false, usage = false;
+  Bmc_PslFlags flags{};
+  flags.k = get_bmc_pb_length(TesselEnv_options(env));
+  auto selected = [&] { return index != -1 || formula != nullptr; };
+
+  Utils_getopt_state st;
+  Utils_getopt_init(&st);
+  int c;
+  while (!usage && (c = Utils_getopt(&st, argc, argv, letters)) != -1) {
+    switch (c) {
+    case 'n':
+      if (selected()) {
+        usage = true;
+        break;
+      }
+      index = PropShell_get_prop_index_from_string(dba, st.optarg);
+      if (index == -1) return 1;
+      break;
+    case 'P':
+      if (selected()) {
+        usage = true;
+        break;
+      }
+      index = PropDbAccessor_prop_parse_name(dba, st.optarg);
+      if (index == -1) {
+        StreamMgr_print_error(streams, "No property named \"%s\"\n", st.optarg);
+        return 1;
+      }
+      break;
+    case 'p':
+      if (selected()) usage = true;
+      formula = st.optarg;
+      break;
+    case 'k':
+      if (k_given) {
+        StreamMgr_print_error(streams, "Option -k cannot be specified more than once.\n");
+        return 1;
+      }
+      if (util_str2int(st.optarg, &flags.k) != 0 || flags.k < 0) {
+        ErrorMgr_error_invalid_number(TesselEnv_errors(env), st.optarg);
+        return 1;
+      }
+      k_given = true;
+      break;
+    case 'l':
+      if (loop_text != nullptr) {
+        StreamMgr_print_error(streams, "Option -l cannot be specified more than once.\n");
+        return 1;
+      }
+      loop_text = st.optarg;
+      break;
+    case '1':
+      flags.single = true;
+      break;
+    case 'g':
+      if (!dump_allowed) usage = true;
+      flags.dump = true;
+      break;
+    case 'c':
+      flags.completeness = true;
+      break;
+    case 'N':
+      flags.no_virtual_unrolling = true;
+      break;
+    case 'm':
+      if (out_file != nullptr) usage = true;
+      pager = true;
+      break;
+    case 'o':
+      if (pager) usage = true;
+      out_file = st.optarg;
+      StreamMgr_print_output(streams, "Output to file: %s\n", out_file);
+      break;
+    default:
+      usage = true;
+    }
+  }
+  if (usage || st.optind < argc) return Cmd_CommandUsage(env, texts);
+  if (Bmc_Cmd_compute_rel_loop(env, &flags.l, loop_text, flags.k) != BMC_CMD_SUCCESS) return 1;
+  if (Compile_check_if_encoding_was_built(env, StreamMgr_get_error_stream(streams)) != 0 ||
+      Bmc_Cmd_model_ready(env, StreamMgr_get_error_stream(streams), false) != 0)
+    return 1;
+  if (formula != nullptr) {
+    index =
+        PropDbAccessor_prop_parse_and_add(dba, TesselEnv_symb_table(env), formula, Prop_Psl, Nil);
+    if (index == -1) return 1;
+  }
+  Cmd_OutputRedirect redirect(env, pager, out_file);
+  if (redirect.failed()) return 1;
+  int result = 0;
+  if (index != -1) {
+    Prop_ptr p = PropDbAccessor_get_prop_at_index(dba, index);
+    result = Prop_check_type(p, Prop_Psl) != 0 ? 1 : run(p, flags);
+  } else {
+    for (Prop_ptr p : PropDbAccessor_prepare_prop_list(dba, Prop_Psl)) {
+      if (!Prop_is_psl_ltl(p)) continue;
+      result = run(p, flags);
+      if (result != 0) break;
+    }
+  }
+  return result;
 }

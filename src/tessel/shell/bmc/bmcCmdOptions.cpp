@@ -14,9 +14,12 @@
 #include "tessel/shell/bmc/bmcCmdModel.h"
 #include "tessel/shell/prop/propCmd.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -51,6 +54,15 @@ Bmc_CmdOutcome Bmc_cmd_options_handling(TesselEnv_ptr env, int argc, char** argv
                                         Prop_Type prop_type, Prop_ptr* res_prop, int* res_k,
                                         int* res_l, char** res_a, char** res_s, char** res_o,
                                         bool* res_e, int* res_step_k) {
+  return Bmc_cmd_options_handling_switches(env, argc, argv, prop_type, res_prop, res_k, res_l,
+                                           res_a, res_s, res_o, res_e, res_step_k, {});
+}
+
+Bmc_CmdOutcome Bmc_cmd_options_handling_switches(TesselEnv_ptr env, int argc, char** argv,
+                                                 Prop_Type prop_type, Prop_ptr* res_prop,
+                                                 int* res_k, int* res_l, char** res_a, char** res_s,
+                                                 char** res_o, bool* res_e, int* res_step_k,
+                                                 std::initializer_list<Bmc_CmdSwitch> switches) {
   StreamMgr_ptr streams = TesselEnv_streams(env);
   ErrorMgr_ptr errors = TesselEnv_errors(env);
   PropDbAccessor_ptr dba = TesselEnv_prop_db(env);
@@ -78,6 +90,8 @@ Bmc_CmdOutcome Bmc_cmd_options_handling(TesselEnv_ptr env, int argc, char** argv
     *res_e = false;
   }
   if (res_step_k != nullptr) letters += "K:";
+  for (const Bmc_CmdSwitch& sw : switches)
+    if (sw.out != nullptr) letters += sw.letter;
 
   // The text outs are handed over only on success.
   struct Texts {
@@ -91,6 +105,7 @@ Bmc_CmdOutcome Bmc_cmd_options_handling(TesselEnv_ptr env, int argc, char** argv
   const char* formula = nullptr;
   const char* loop_text = nullptr;
   bool k_given = false, e_given = false, step_given = false;
+  std::vector<std::pair<bool*, bool>> switched; // stored on success only
   int k = res_k != nullptr ? *res_k : 0;
   Prop_ptr prop = nullptr;
   auto already_chosen = [&] {
@@ -186,8 +201,14 @@ Bmc_CmdOutcome Bmc_cmd_options_handling(TesselEnv_ptr env, int argc, char** argv
       step_given = true;
       break;
     }
-    default:
-      return BMC_CMD_FAILURE;
+    default: {
+      const Bmc_CmdSwitch* sw = std::find_if(switches.begin(), switches.end(), [c](auto& x) {
+        return x.out != nullptr && x.letter == c;
+      });
+      if (sw == switches.end()) return BMC_CMD_FAILURE;
+      switched.emplace_back(sw->out, sw->value);
+      break;
+    }
     }
   }
   if (st.optind < argc) {
@@ -205,6 +226,8 @@ Bmc_CmdOutcome Bmc_cmd_options_handling(TesselEnv_ptr env, int argc, char** argv
     prop = PropDbAccessor_get_prop_at_index(dba, index);
   }
   if (res_prop != nullptr) *res_prop = prop;
+  for (auto& [out, value] : switched)
+    *out = value;
   if (res_k != nullptr) *res_k = k;
   if (res_e != nullptr) *res_e = e_given;
   if (res_a != nullptr) std::swap(*res_a, texts.a);

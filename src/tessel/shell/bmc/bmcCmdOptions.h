@@ -19,6 +19,8 @@
 
 #include "tessel/core/prob/prop/Prop.h"
 
+#include <initializer_list>
+
 struct TesselEnv;
 typedef TesselEnv* TesselEnv_ptr;
 
@@ -32,6 +34,20 @@ Bmc_CmdOutcome Bmc_cmd_options_handling(TesselEnv_ptr env, int argc, char** argv
                                         Prop_Type prop_type, Prop_ptr* res_prop, int* res_k,
                                         int* res_l, char** res_a, char** res_s, char** res_o,
                                         bool* res_e, int* res_step_k);
+
+// A flag without argument that stores `value` in `out` when given (and the
+// parse succeeds); a null out leaves the letter out.
+struct Bmc_CmdSwitch {
+  char letter;
+  bool* out;
+  bool value;
+};
+// The same parse, with the switches' letters accepted after the others.
+Bmc_CmdOutcome Bmc_cmd_options_handling_switches(TesselEnv_ptr env, int argc, char** argv,
+                                                 Prop_Type prop_type, Prop_ptr* res_prop,
+                                                 int* res_k, int* res_l, char** res_a, char** res_s,
+                                                 char** res_o, bool* res_e, int* res_step_k,
+                                                 std::initializer_list<Bmc_CmdSwitch> switches);
 
 // The loopback of a command: the converted bmc_loopback without a text;
 // otherwise the text read and checked against bound k (stored as typed,

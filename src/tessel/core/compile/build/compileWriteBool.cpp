@@ -3,6 +3,7 @@
 // their encoding), the booleanised specifications and the temporary layer
 // of their determinisation variables, kept by a scope guard.
 #include "tessel/core/compile/build/compileWriteBool.h"
+#include "tessel/core/compile/build/compileWriteBool_private.h"
 
 #include "tessel/core/compile/FlatHierarchy.h"
 #include "tessel/core/compile/compileWrite_private.h"
@@ -28,33 +29,6 @@
 #include "tessel/core/wff/ExprMgr.h"
 
 namespace {
-
-// The temporary layer of determinisation variables: created in the symbol
-// table (and appended to the layer list when there is one) for one write,
-// removed from both on every way out.
-class DeterminisationLayer {
-public:
-  DeterminisationLayer(SymbTable_ptr st, NodeList_ptr layers) : st_(st), layers_(layers) {
-    layer_ = SymbTable_create_layer(st, nullptr, SYMB_LAYER_POS_BOTTOM);
-    if (layers_ != nullptr) NodeList_append(layers_, reinterpret_cast<node_ptr>(layer_));
-  }
-  ~DeterminisationLayer() {
-    if (layers_ != nullptr) {
-      ListIter_ptr at = NodeList_search(
-          layers_, [](node_ptr e, void* arg) { return static_cast<void*>(e) == arg; }, layer_);
-      if (!ListIter_is_end(at)) NodeList_remove_elem_at(layers_, at);
-    }
-    SymbTable_remove_layer(st_, layer_);
-  }
-  DeterminisationLayer(const DeterminisationLayer&) = delete;
-  DeterminisationLayer& operator=(const DeterminisationLayer&) = delete;
-  SymbLayer_ptr get() const { return layer_; }
-
-private:
-  SymbTable_ptr st_;
-  NodeList_ptr layers_;
-  SymbLayer_ptr layer_ = nullptr;
-};
 
 void print(CompileWriteContext& ctx, node_ptr e) {
   print_node(TesselEnv_wff_printer(ctx.env), ctx.out, e);
@@ -98,19 +72,11 @@ int layer_vars_num(SymbLayer_ptr layer, unsigned kind) {
                                  : SymbLayer_get_frozen_vars_num(layer);
 }
 
-std::vector<SymbLayer_ptr> layers_of(NodeList_ptr list) {
-  std::vector<SymbLayer_ptr> out;
-  for (ListIter_ptr i = NodeList_get_first_iter(list); !ListIter_is_end(i);
-       i = ListIter_get_next(i))
-    out.push_back(reinterpret_cast<SymbLayer_ptr>(NodeList_get_elem_at(list, i)));
-  return out;
-}
-
 // Header, variables, constants and the machine's sections.
 void write_bool_fsm_part(CompileWriteContext& ctx) {
   std::fprintf(ctx.out, "-- Flattened Boolean FSM model  generated from %s\n-- Dumped layers are: ",
                compile_write_source_name(ctx.env));
-  const std::vector<SymbLayer_ptr> layers = layers_of(ctx.layers);
+  const std::vector<SymbLayer_ptr> layers = compile_write_layers_of(ctx.layers);
   for (SymbLayer_ptr l : layers)
     std::fprintf(ctx.out, "%s ", SymbLayer_get_name(l));
   std::fputs("\n\n", ctx.out);
@@ -147,10 +113,8 @@ void write_bool_fsm_part(CompileWriteContext& ctx) {
   if (compile_write_compassion(ctx, compassion)) std::fputs("\n\n", ctx.out);
 }
 
-// A specification flattened and booleanised through the determinisation
-// layer (memoised, so counting and writing see the same result).
 node_ptr booleanised(CompileWriteContext& ctx, node_ptr spec) {
-  return Compile_expr2bexpr(ctx.enc, ctx.det_layer, Compile_FlattenSexp(ctx.st, spec, Nil));
+  return compile_write_booleanise(ctx.enc, ctx.det_layer, ctx.st, spec);
 }
 
 // The specifications of a list (AND and CONS split), each on the line
@@ -238,6 +202,34 @@ NodeList_ptr boolean_layers(TesselEnv_ptr env, SymbTable_ptr st) {
 
 } // namespace
 
+CompileDeterminisationLayer::CompileDeterminisationLayer(SymbTable_ptr st, NodeList_ptr layers)
+    : st_(st), layers_(layers) {
+  layer_ = SymbTable_create_layer(st, nullptr, SYMB_LAYER_POS_BOTTOM);
+  if (layers_ != nullptr) NodeList_append(layers_, reinterpret_cast<node_ptr>(layer_));
+}
+
+CompileDeterminisationLayer::~CompileDeterminisationLayer() {
+  if (layers_ != nullptr) {
+    ListIter_ptr at = NodeList_search(
+        layers_, [](node_ptr e, void* arg) { return static_cast<void*>(e) == arg; }, layer_);
+    if (!ListIter_is_end(at)) NodeList_remove_elem_at(layers_, at);
+  }
+  SymbTable_remove_layer(st_, layer_);
+}
+
+std::vector<SymbLayer_ptr> compile_write_layers_of(NodeList_ptr list) {
+  std::vector<SymbLayer_ptr> out;
+  for (ListIter_ptr i = NodeList_get_first_iter(list); !ListIter_is_end(i);
+       i = ListIter_get_next(i))
+    out.push_back(reinterpret_cast<SymbLayer_ptr>(NodeList_get_elem_at(list, i)));
+  return out;
+}
+
+node_ptr compile_write_booleanise(BddEnc_ptr enc, SymbLayer_ptr det_layer, SymbTable_ptr st,
+                                  node_ptr spec) {
+  return Compile_expr2bexpr(enc, det_layer, Compile_FlattenSexp(st, spec, Nil));
+}
+
 int Compile_write_model_flat_bool(TesselEnv_ptr env, const char* file_name, FILE* out) {
   OptsHandler_ptr opts = OptsHandler_get_instance(env);
   const bool talk = opt_verbose_level_gt(opts, 0);
@@ -269,7 +261,7 @@ int Compile_write_model_flat_bool(TesselEnv_ptr env, const char* file_name, FILE
 void Compile_WriteBoolModel(TesselEnv_ptr env, FILE* out, BddEnc_ptr enc, NodeList_ptr layers,
                             const char* fsm_name, BoolSexpFsm_ptr fsm, bool force_flattening) {
   SymbTable_ptr st = BaseEnc_get_symb_table(BASE_ENC(enc));
-  DeterminisationLayer det(st, layers);
+  CompileDeterminisationLayer det(st, layers);
   CompileWriteContext ctx;
   ctx.env = env;
   ctx.st = st;
@@ -314,7 +306,7 @@ void Compile_WriteBoolFsm(TesselEnv_ptr env, FILE* out, SymbTable_ptr st, NodeLi
 void Compile_WriteBoolSpecs(TesselEnv_ptr env, FILE* out, BddEnc_ptr enc,
                             FlatHierarchy_ptr hierarchy) {
   SymbTable_ptr st = BaseEnc_get_symb_table(BASE_ENC(enc));
-  DeterminisationLayer det(st, nullptr);
+  CompileDeterminisationLayer det(st, nullptr);
   CompileWriteContext ctx;
   ctx.env = env;
   ctx.st = st;

@@ -1,0 +1,34 @@
+// Incremental SBMC: an LTL property (with past operators) checked for the
+// bounds 0, 1, 2, ... with one incremental SAT solver. What holds for every
+// bound (the path, the loop selectors, InLoop, the k-invariant translation,
+// the simple-path constraints) stays in the solver's permanent group; what
+// closes the path at the bound goes into a volatile group dropped after the
+// bound's check, so the solver keeps what it learnt.
+//
+//   Sbmc_zigzag_incr(env, prop, 10, true, true);
+//
+// Per bound i the run prints, with the completeness check, "-- could not
+// terminate yet with bound i" or, when no longer simple path exists,
+// "-- terminating with bound i." and the "is true" verdict; then
+// "-- no counterexample found with bound i" or "-- terminating with bound
+// i." with the "is false" verdict and the counterexample. When bound k is
+// reached undecided the last line is "-- terminating with bound k.". A
+// property that is not Unchecked is left alone. The property's status and
+// trace are those of the check; nothing of the run stays in the symbol table.
+#pragma once
+
+#include "tessel/core/prob/prop/Prop.h"
+#include "tessel/core/utils/Slist.h"
+
+// 0 when the run took place, whatever the verdict; 1 when the incremental
+// SAT solver named by the option sat_solver is not available.
+int Sbmc_zigzag_incr(TesselEnv_ptr env, Prop_ptr prop, int k, bool do_virtual_unrolling,
+                     bool do_completeness_check);
+
+// The same with assumptions on the initial state: a list of variable names,
+// each possibly under NOT. They are solver assumptions in the completeness
+// check and constraints in the falsification check. When the completeness
+// check proves the property, *used receives a new list (the caller's) of the
+// assumptions the proof used, in the same form; otherwise it is not written.
+int Sbmc_zigzag_incr_assume(TesselEnv_ptr env, Prop_ptr prop, int k, bool do_virtual_unrolling,
+                            bool do_completeness_check, Slist_ptr assumptions, Slist_ptr* used);
