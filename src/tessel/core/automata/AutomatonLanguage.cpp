@@ -1,78 +1,71 @@
-// The slots of the language operations of the automaton. Until their
-// algorithms are built each stops the program (unreachable code, status 4);
-// the translations back to SEREs and to model text are not provided.
+// The language and shape slots of Automaton: each forwards to its
+// implementation (AutomatonOperations.cpp, AutomatonShape.cpp). The
+// conversions back to a SERE and to a model module are not provided.
 #include "tessel/core/automata/Automaton.h"
+#include "tessel/core/automata/AutomatonOps.h"
 
 #include "tessel/core/utils/error_stops.h"
 
-namespace {
-
-[[noreturn]] void not_provided(int line, const char* name) {
-  error_unreachable_code_at("core/automata/Automaton", line, name);
+Automaton_ptr Automaton::union_(AutomataManager_ptr manager, Automaton_ptr other) {
+  return automaton_union(manager, this, other);
 }
-
-} // namespace
-
-Automaton_ptr Automaton::union_(AutomataManager_ptr, Automaton_ptr) {
-  not_provided(__LINE__, "automaton_union");
+Automaton_ptr Automaton::intersection(AutomataManager_ptr manager, Automaton_ptr other) {
+  return automaton_intersection(manager, this, other);
 }
-Automaton_ptr Automaton::intersection(AutomataManager_ptr, Automaton_ptr) {
-  not_provided(__LINE__, "automaton_intersection");
+Automaton_ptr Automaton::and_(AutomataManager_ptr manager, Automaton_ptr other) {
+  return automaton_and(manager, this, other);
 }
-Automaton_ptr Automaton::and_(AutomataManager_ptr, Automaton_ptr) {
-  not_provided(__LINE__, "automaton_and");
+Automaton_ptr Automaton::concatenation(AutomataManager_ptr manager, Automaton_ptr other) {
+  return automaton_concatenation(manager, this, other);
 }
-Automaton_ptr Automaton::concatenation(AutomataManager_ptr, Automaton_ptr) {
-  not_provided(__LINE__, "automaton_concatenation");
+Automaton_ptr Automaton::concatenation_n_times(AutomataManager_ptr manager, int count) {
+  return automaton_concatenation_n_times(manager, this, count);
 }
-Automaton_ptr Automaton::concatenation_n_times(AutomataManager_ptr, int) {
-  not_provided(__LINE__, "automaton_concatenation_n_times");
+Automaton_ptr Automaton::kleene_star(AutomataManager_ptr manager) {
+  return automaton_kleene_star(manager, this);
 }
-Automaton_ptr Automaton::kleene_star(AutomataManager_ptr) {
-  not_provided(__LINE__, "automaton_kleene_star");
+Automaton_ptr Automaton::kleene_plus(AutomataManager_ptr manager) {
+  return automaton_kleene_plus(manager, this);
 }
-Automaton_ptr Automaton::kleene_plus(AutomataManager_ptr) {
-  not_provided(__LINE__, "automaton_kleene_plus");
+Automaton_ptr Automaton::fusion(AutomataManager_ptr manager, Automaton_ptr other) {
+  return automaton_fusion(manager, this, other);
 }
-Automaton_ptr Automaton::fusion(AutomataManager_ptr, Automaton_ptr) {
-  not_provided(__LINE__, "automaton_fusion");
+Automaton_ptr Automaton::reverse(AutomataManager_ptr manager) {
+  return automaton_reverse(manager, this);
 }
-Automaton_ptr Automaton::reverse(AutomataManager_ptr) {
-  not_provided(__LINE__, "automaton_reverse");
+Automaton_ptr Automaton::complement(AutomataManager_ptr manager) {
+  return automaton_complement(manager, this);
 }
-Automaton_ptr Automaton::complement(AutomataManager_ptr) {
-  not_provided(__LINE__, "automaton_complement");
+Automaton_ptr Automaton::difference(AutomataManager_ptr manager, Automaton_ptr other) {
+  return automaton_difference(manager, this, other);
 }
-Automaton_ptr Automaton::difference(AutomataManager_ptr, Automaton_ptr) {
-  not_provided(__LINE__, "automaton_difference");
+bool Automaton::containment(AutomataManager_ptr manager, Automaton_ptr other) {
+  return automaton_containment(manager, this, other);
 }
-bool Automaton::containment(AutomataManager_ptr, Automaton_ptr) {
-  not_provided(__LINE__, "automaton_containment");
+Automaton_ptr Automaton::determinize(AutomataManager_ptr manager) {
+  return automaton_determinize(manager, this);
 }
-Automaton_ptr Automaton::determinize(AutomataManager_ptr) {
-  not_provided(__LINE__, "automaton_determinize");
+Automaton_ptr Automaton::minimize(AutomataManager_ptr manager) {
+  return automaton_minimize(manager, this);
 }
-Automaton_ptr Automaton::minimize(AutomataManager_ptr) {
-  not_provided(__LINE__, "automaton_minimize");
+Automaton_ptr Automaton::nfa_reduction(AutomataManager_ptr manager) {
+  return automaton_nfa_reduction(manager, this);
 }
-Automaton_ptr Automaton::nfa_reduction(AutomataManager_ptr) {
-  not_provided(__LINE__, "automaton_nfa_reduction");
+bool Automaton::equals(AutomataManager_ptr manager, Automaton_ptr other) {
+  return automaton_equals(manager, this, other);
 }
-bool Automaton::equals(AutomataManager_ptr, Automaton_ptr) {
-  not_provided(__LINE__, "automaton_equals");
+bool Automaton::emptyness_check(AutomataManager_ptr manager) {
+  return automaton_emptyness_check(manager, this);
 }
-bool Automaton::emptyness_check(AutomataManager_ptr) {
-  not_provided(__LINE__, "automaton_emptyness_check");
+Automaton_ptr Automaton::prune(AutomataManager_ptr manager) {
+  return automaton_prune(manager, this);
 }
-Automaton_ptr Automaton::prune(AutomataManager_ptr) {
-  not_provided(__LINE__, "automaton_prune");
-}
-Automaton_ptr Automaton::prune_non_accepting_paths(AutomataManager_ptr) {
-  not_provided(__LINE__, "automaton_prune_non_accepting_paths");
+Automaton_ptr Automaton::prune_non_accepting_paths(AutomataManager_ptr manager) {
+  return automaton_prune_non_accepting_paths(manager, this);
 }
 node_ptr Automaton::automa2sere(AutomataManager_ptr) {
-  not_provided(__LINE__, "automaton_automa2sere");
+  error_unreachable_code_at("core/automata/Automaton", __LINE__, "automaton_automa2sere");
 }
 node_ptr Automaton::automaton2smv(AutomataManager_ptr) {
-  not_provided(__LINE__, "automaton_automaton2smv");
+  error_unreachable_code_at("core/automata/Automaton", __LINE__, "automaton_automaton2smv");
 }

@@ -1,0 +1,57 @@
+// The implementations behind the language and shape operations of
+// `Automaton` (its slots forward here), and the small construction helpers
+// they share. Callers use the public Automaton_* functions of Automaton.h;
+// this header is for the automata package itself.
+#pragma once
+
+#include <vector>
+
+class AutomataManager;
+typedef AutomataManager* AutomataManager_ptr;
+class Automaton;
+typedef Automaton* Automaton_ptr;
+class AutomataLoc;
+typedef AutomataLoc* AutomataLoc_ptr;
+struct AutomataLocHash;
+typedef AutomataLocHash* AutomataLocHash_ptr;
+class ErrorMgr;
+typedef ErrorMgr* ErrorMgr_ptr;
+
+// Shape: pruning, reversal, subset construction, minimisation, reduction.
+Automaton_ptr automaton_prune(AutomataManager_ptr manager, Automaton_ptr self);
+Automaton_ptr automaton_prune_non_accepting_paths(AutomataManager_ptr manager, Automaton_ptr self);
+Automaton_ptr automaton_reverse(AutomataManager_ptr manager, Automaton_ptr self);
+Automaton_ptr automaton_determinize(AutomataManager_ptr manager, Automaton_ptr self);
+Automaton_ptr automaton_minimize(AutomataManager_ptr manager, Automaton_ptr self);
+Automaton_ptr automaton_nfa_reduction(AutomataManager_ptr manager, Automaton_ptr self);
+
+// Language operations.
+Automaton_ptr automaton_union(AutomataManager_ptr manager, Automaton_ptr a, Automaton_ptr b);
+Automaton_ptr automaton_intersection(AutomataManager_ptr manager, Automaton_ptr a, Automaton_ptr b);
+Automaton_ptr automaton_and(AutomataManager_ptr manager, Automaton_ptr a, Automaton_ptr b);
+Automaton_ptr automaton_concatenation(AutomataManager_ptr manager, Automaton_ptr a,
+                                      Automaton_ptr b);
+Automaton_ptr automaton_concatenation_n_times(AutomataManager_ptr manager, Automaton_ptr a, int n);
+Automaton_ptr automaton_kleene_star(AutomataManager_ptr manager, Automaton_ptr a);
+Automaton_ptr automaton_kleene_plus(AutomataManager_ptr manager, Automaton_ptr a);
+Automaton_ptr automaton_fusion(AutomataManager_ptr manager, Automaton_ptr a, Automaton_ptr b);
+Automaton_ptr automaton_complement(AutomataManager_ptr manager, Automaton_ptr a);
+Automaton_ptr automaton_difference(AutomataManager_ptr manager, Automaton_ptr a, Automaton_ptr b);
+bool automaton_containment(AutomataManager_ptr manager, Automaton_ptr a, Automaton_ptr b);
+bool automaton_equals(AutomataManager_ptr manager, Automaton_ptr a, Automaton_ptr b);
+bool automaton_emptyness_check(AutomataManager_ptr manager, Automaton_ptr a);
+
+// ---- helpers ------------------------------------------------------------
+
+// The error manager of the manager's environment.
+ErrorMgr_ptr automaton_errors(AutomataManager_ptr manager);
+// A new sink of r (a location from the manager with a self-loop labelled
+// true), made r's sink and added to it.
+AutomataLoc_ptr automaton_new_sink(AutomataManager_ptr manager, Automaton_ptr r);
+// The image in r of the location e of source: found in the table, or made
+// as the copy of reachable parts makes it (the source's sink maps to r's
+// sink when r has one; a new copy takes e's type and completeness) and then
+// pushed on the stack for its transitions to be copied.
+AutomataLoc_ptr automaton_image_of_target(Automaton_ptr r, AutomataLocHash_ptr table,
+                                          Automaton_ptr source, AutomataLoc_ptr e,
+                                          std::vector<AutomataLoc_ptr>& stack);

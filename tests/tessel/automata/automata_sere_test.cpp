@@ -1,0 +1,145 @@
+// SEREs read by the PSL reader become automata that accept exactly the
+// words the SERE describes: for a table of SEREs, the automaton's words up
+// to a length are those computed from the SERE's meaning on word sets,
+// with and without the reduction of compounds. Counted and other
+// repetitions are refused as unknown operators.
+#include "automata_oracle.h"
+
+#include "tessel/core/automata/AutomatonSere.h"
+#include "tessel/core/parser/parser.h"
+#include "tessel/core/parser/psl/PslNode.h"
+
+namespace {
+
+constexpr int kLen = 4;
+
+class AutomataSereTest : public AutomataLangTest {
+protected:
+  // The SERE of "sequence {text}", its identifiers made model names.
+  node_ptr sere(const std::string& text) {
+    const std::string whole = "sequence {" + text + "}";
+    const char* words[] = {whole.c_str()};
+    node_ptr tree = Nil;
+    EXPECT_EQ(0, Parser_read_psl_from_string(env, 1, words, &tree)) << text << errors_text();
+    return names(tree);
+  }
+  node_ptr names(node_ptr n) {
+    if (n == Nil) return n;
+    if (node_get_type(n) == ATOM) return NodeMgr_find_node(nodes, DOT, Nil, n);
+    if (psl_node_is_leaf(n)) return n;
+    return NodeMgr_find_node(nodes, node_get_type(n), names(car(n)), names(cdr(n)));
+  }
+
+  Words one_letter(node_ptr e) {
+    Words r;
+    AutomataLabel_ptr l = automata_create_label_from_expr(AUTOMATA_LABEL_BDD,
+                                                          AutomataManager_get_bdd_enc(manager), e);
+    for (int k : letters_of(l))
+      r.insert(std::string(1, static_cast<char>('0' + k)));
+    AutomataLabel_destroy(l);
+    return r;
+  }
+
+  // The words of a SERE, from its meaning.
+  Words meaning(node_ptr r) {
+    const Words all = all_words(kLen);
+    if (PslNode_is_propositional(r)) return one_letter(r);
+    switch (node_get_type(r)) {
+    case PSL_SERE:
+      return meaning(car(r));
+    case PSL_SERE_CONCAT:
+      return words_concat(meaning(car(r)), meaning(cdr(r)), kLen);
+    case PSL_SERE_FUSION:
+      return words_fusion(meaning(car(r)), meaning(cdr(r)), kLen);
+    case PSL_SERE_COMPOUND: {
+      const Words x = meaning(car(car(r)));
+      const Words y = meaning(cdr(car(r)));
+      switch (node_get_type(car(r))) {
+      case OR:
+        return words_union(x, y);
+      case PSL_AMP_AMP:
+        return words_intersection(x, y);
+      default: // &: the shorter may end first
+        return words_union(words_intersection(words_concat(x, all, kLen), y),
+                           words_intersection(x, words_concat(y, all, kLen)));
+      }
+    }
+    case PSL_SERE_REPEATED: {
+      const Words body =
+          car(car(r)) == Nil ? one_letter(ExprMgr_true(exprs)) : meaning(car(car(r)));
+      return node_get_type(car(r)) == PSL_REPEAT_PLUS ? words_plus(body, kLen)
+                                                      : words_star(body, kLen);
+    }
+    case NOT:
+      return words_difference(all, meaning(car(r)));
+    default:
+      return one_letter(r);
+    }
+  }
+};
+
+const char* const kSeres[] = {
+    "a",
+    "TRUE",
+    "FALSE",
+    "a ; b",
+    "a ; b ; !a",
+    "a & b ; a | b",
+    "a[*]",
+    "{a}[*]",
+    "{{a}}[*]",
+    "{a ; b}[*]",
+    "a[*] ; b",
+    "a ; [*] ; b",
+    "[*]",
+    "[+]",
+    "{a}[+]",
+    "{a ; b}[+]",
+    "{a} | {b ; b}",
+    "{a[*]} && {b[*]}",
+    "{a ; b} & {TRUE}",
+    "{a ; [*]} & {b ; b ; b}",
+    "{a ; TRUE} : {b ; a}",
+    "{{a} | {b}} ; [*]",
+    "{{a ; b}[*]} && {[*] ; b}",
+    "{{{a}[+]} : {{b}[+]}} ; !a",
+};
+
+TEST_F(AutomataSereTest, AutomataAcceptTheWordsOfTheirSeres) {
+  for (bool reduce : {false, true}) {
+    AutomataManager_set_minimize_automaton(manager, reduce);
+    for (const char* text : kSeres) {
+      SCOPED_TRACE(testing::Message() << text << (reduce ? " (reduced)" : ""));
+      node_ptr s = sere(text);
+      Automaton_ptr a = keep(Automaton_create_from_sere(manager, s));
+      EXPECT_EQ(meaning(s), language(a, kLen));
+    }
+  }
+  // Negation: the words the operand does not accept.
+  node_ptr s = NodeMgr_find_node(nodes, NOT, sere("a ; b"), Nil);
+  EXPECT_EQ(meaning(s), language(keep(Automaton_create_from_sere(manager, s)), kLen));
+}
+
+TEST_F(AutomataSereTest, ShapesOfSmallSeres) {
+  // {a ; b}: initial, middle and accepting locations.
+  EXPECT_EQ(3, AbstractAutomaton_get_location_count(
+                   keep(Automaton_create_from_sere(manager, sere("a ; b")))));
+  // {a}[*]: one accepting location with a self-loop.
+  Automaton_ptr star = keep(Automaton_create_from_sere(manager, sere("{a}[*]")));
+  EXPECT_EQ(1, AbstractAutomaton_get_location_count(star));
+  EXPECT_TRUE(AutomataLoc_is_final(Automaton_get_unique_init_loc(star)));
+}
+
+TEST_F(AutomataSereTest, OtherRepetitionsAreUnknownOperators) {
+  for (const char* text : {"{a}[*3]", "{a}[*1:2]", "a[=2]", "a[->1]"}) {
+    SCOPED_TRACE(text);
+    node_ptr s = sere(text);
+    errors_text();
+    EXPECT_EQ(2, protect([&] { keep(Automaton_create_from_sere(manager, s)); }));
+    EXPECT_NE(std::string::npos,
+              errors_text().find("Unknown operator in sere: " +
+                                 std::to_string(static_cast<int>(PSL_SERE_REPEATED))));
+  }
+}
+
+} // namespace
