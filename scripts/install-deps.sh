@@ -27,7 +27,7 @@ PACKAGES=(
   berkeley-abc
   # SAT solver binaries: oracles and benchmark peers of the CDCL engine
   minisat cadical
-  # dot, which checks the monitor automata written as graphs
+  # dot output of automata is checked with graphviz's dot
   graphviz
 )
 
