@@ -89,9 +89,9 @@ std::string RV_codegen_refusal(RV_monitor_ptr monitor, const char* state_cube, c
     ++observable;
     if (state_cube[i] == kAbsent) ++missing;
   }
-  if (observable == 0 || nbits_obs == 0)
+  if (observable == 0)
     return "The monitor observes no variable: its transition tables would have no key.";
-  if (missing > 0) {
+  if (missing > 0 || nbits_obs == 0) {
     return "The variables cube lacks " + std::to_string(missing) + " of the " +
            std::to_string(observable) + " observable bits of the monitor.";
   }
