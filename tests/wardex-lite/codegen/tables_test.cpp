@@ -38,7 +38,10 @@ TEST_F(TablesTest, BitCountsAndRefusals) {
   count(m, nullptr, own);
   EXPECT_EQ(4u, own.nbits_obs);
   EXPECT_EQ(4u, own.nbits_all);
-  EXPECT_EQ("", RV_codegen_refusal(m, own.all, own.obs, own.nbits_obs, 3));
+  EXPECT_EQ("", RV_codegen_refusal(m, own.all, own.obs, own.nbits_obs, 2));
+  EXPECT_EQ("Partial observability is not supported for a monitor built with a list of "
+            "observables.",
+            RV_codegen_refusal(m, own.all, own.obs, own.nbits_obs, 3));
 
   bdd_ptr vars = bdd_dup(m->obs_cube);
   bdd_ptr x0 = bdd_of("x0");
@@ -73,6 +76,9 @@ TEST_F(TablesTest, BitCountsAndRefusals) {
   std::string none(big.nbits_all + 64, 2);
   EXPECT_EQ("The monitor observes no variable: its transition tables would have no key.",
             RV_codegen_refusal(every, big.all, none.data(), 0, 2));
+  // a variables cube of none of the observables
+  EXPECT_EQ("The variables cube lacks 20 of the 20 observable bits of the monitor.",
+            RV_codegen_refusal(every, none.data(), big.obs, 0, 2));
   for (bdd_ptr f : {vars, x0, x0_support, wider, b, b_support, h_only})
     bdd_free(dd, f);
 }

@@ -89,11 +89,15 @@ std::string RV_codegen_refusal(RV_monitor_ptr monitor, const char* state_cube, c
     ++observable;
     if (state_cube[i] == kAbsent) ++missing;
   }
-  if (observable == 0 || nbits_obs == 0)
+  if (observable == 0)
     return "The monitor observes no variable: its transition tables would have no key.";
-  if (missing > 0) {
+  if (missing > 0 || nbits_obs == 0) {
     return "The variables cube lacks " + std::to_string(missing) + " of the " +
            std::to_string(observable) + " observable bits of the monitor.";
+  }
+  if (base == 3 && monitor->obs_given) {
+    return "Partial observability is not supported for a monitor built with a list of "
+           "observables.";
   }
   const std::size_t k = std::max(monitor->obs_bdds.size(), observable);
   if (base == 3 && k > RV_CODEGEN_MAX_PARTIAL_BITS) {
