@@ -27,6 +27,8 @@ PACKAGES=(
   berkeley-abc
   # SAT solver binaries: oracles and benchmark peers of the CDCL engine
   minisat cadical
+  # generated monitors: dot graphs rendered by the code-generation tests
+  graphviz
 )
 
 missing=()
