@@ -27,7 +27,7 @@ PACKAGES=(
   berkeley-abc
   # SAT solver binaries: oracles and benchmark peers of the CDCL engine
   minisat cadical
-  # generated monitors: dot graphs rendered by the code-generation tests
+  # dot, which checks the monitor automata and generated monitors written as graphs
   graphviz
 )
 
