@@ -51,3 +51,10 @@ int RV_generate_c_code(RV_monitor_ptr monitor, const char* directory, const char
 // declaration into the header, its definition into the source.
 void RV_generate_ffi_interface(RV_monitor_ptr monitor, const char* name, FILE* source, FILE* header,
                                size_t input_words);
+
+// Whether tables can be written for the monitor over the variables cube
+// (null: the observable cube) in base 3 (partial) or 2: false after the
+// reason on the error stream (no observable variable, a cube that lacks
+// some, too many observable bits for partial observations). Asked before
+// any synthesis or file.
+bool RV_codegen_tables_possible(RV_monitor_ptr monitor, bdd_ptr vars_cube, bool partial);
