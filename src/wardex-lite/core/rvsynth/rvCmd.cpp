@@ -944,8 +944,10 @@ int CommandGenerateMonitor(TesselEnv_ptr env, int argc, char** argv) {
 
   const bool hard_reset = level < 3;
   int result = 0;
+  // What no table can serve is refused before synthesis and files.
+  const bool builtin = lang == "c" || lang == "python" || lang == "smv" || lang == "dot";
+  if (builtin && !infinite && !RV_codegen_tables_possible(monitor, cube, partial)) return 1;
   if (lang == "dot" || lang == "smv") {
-    if (!RV_codegen_tables_possible(monitor, cube, partial)) return 1;
     if (RV_synthesize(monitor, level, hard_reset, partial) != 0) {
       StreamMgr_print_error(streams, "Monitor synthesis failed.\n");
       return 1;
