@@ -6,9 +6,6 @@
 
 #include "fmi2Functions.h"
 
-#include <libxml/parser.h>
-#include <libxml/xpath.h>
-
 #include <cstring>
 
 namespace {
@@ -64,18 +61,6 @@ TEST(FmuMkdir, CreatesOrAcceptsAnExistingDirectory) {
   EXPECT_EQ(fmu_mkdir((tmp.path / "no" / "such").c_str()), -1);
 }
 
-// The value of an XPath expression over the document, as a string.
-std::string xpath(xmlDocPtr doc, const char* expr) {
-  xmlXPathContextPtr ctx = xmlXPathNewContext(doc);
-  xmlXPathObjectPtr obj = xmlXPathEvalExpression(BAD_CAST expr, ctx);
-  xmlChar* s = xmlXPathCastToString(obj);
-  std::string out = reinterpret_cast<const char*>(s);
-  xmlFree(s);
-  xmlXPathFreeObject(obj);
-  xmlXPathFreeContext(ctx);
-  return out;
-}
-
 TEST(FmuModelDescription, DeclaresInputsOutputAndTypes) {
   TempDir tmp;
   const FmuUnit unit = stub_unit("fm");
@@ -114,7 +99,7 @@ TEST(FmuModelDescription, DeclaresInputsOutputAndTypes) {
       {"string(//SimpleType[2]/Enumeration/Item[4]/@name)", "c"},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(xpath(doc, c.expr.c_str()), c.value) << c.expr;
+    EXPECT_EQ(xpath(doc, c.expr), c.value) << c.expr;
   xmlFreeDoc(doc);
 
   // Without symbolic constants there is no enumeration type.

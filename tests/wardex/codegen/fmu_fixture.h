@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
+#include <libxml/parser.h>
+#include <libxml/xpath.h>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -70,6 +72,18 @@ inline void copy_stub_monitor(const fs::path& unit_dir) {
   for (const char* f : {"monitor.h", "monitor.c"})
     fs::copy_file(fs::path(FMU_STUB_DIR) / f, unit_dir / "sources" / f,
                   fs::copy_options::overwrite_existing);
+}
+
+// The value of an XPath expression over the document, as a string.
+inline std::string xpath(xmlDocPtr doc, const std::string& expr) {
+  xmlXPathContextPtr ctx = xmlXPathNewContext(doc);
+  xmlXPathObjectPtr obj = xmlXPathEvalExpression(BAD_CAST expr.c_str(), ctx);
+  xmlChar* s = xmlXPathCastToString(obj);
+  std::string out = reinterpret_cast<const char*>(s);
+  xmlFree(s);
+  xmlXPathFreeObject(obj);
+  xmlXPathFreeContext(ctx);
+  return out;
 }
 
 // A unit library opened with its own symbols.

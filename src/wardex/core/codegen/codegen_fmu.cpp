@@ -3,8 +3,8 @@
 // the Makefile. The generator that fills a unit description from a monitor
 // is in codegen_fmu_generate.cpp.
 #include "wardex/core/codegen/codegen_fmu.h"
+#include "wardex/core/codegen/codegen_fmu_private.h"
 
-#include <libxml/xmlwriter.h>
 #include <uuid/uuid.h>
 
 #include <cctype>
@@ -54,88 +54,6 @@ std::string fmu_model_name(const std::string& identifier) {
 
 namespace {
 
-const char* const VERDICT_ITEMS[] = {"unknown", "true", "false", "out-of-model"};
-
-// The writer's calls; the first failure is reported with the message of its
-// step and makes every later call a no-op.
-class XmlOut {
-public:
-  XmlOut(const char* path, FILE* err) : err_(err) {
-    writer_ = xmlNewTextWriterFilename(path, 0);
-    if (writer_ == nullptr) fail("Error creating the xml writer\n");
-  }
-  ~XmlOut() {
-    if (writer_ != nullptr) xmlFreeTextWriter(writer_);
-  }
-  XmlOut(const XmlOut&) = delete;
-  XmlOut& operator=(const XmlOut&) = delete;
-
-  void indent() {
-    if (ok_ && xmlTextWriterSetIndent(writer_, 1) < 0) fail("Error at xmlTextWriterSetIndent\n");
-  }
-  void start_document() {
-    if (ok_ && xmlTextWriterStartDocument(writer_, "1.0", "UTF-8", nullptr) < 0)
-      fail("Error at xmlTextWriterStartDocument\n");
-  }
-  void end_document() {
-    if (ok_ && xmlTextWriterEndDocument(writer_) < 0) fail("Error at xmlTextWriterEndDocument\n");
-  }
-  void start(const char* name) {
-    if (ok_ && xmlTextWriterStartElement(writer_, BAD_CAST name) < 0)
-      fail("Error at xmlTextWriterStartElement\n");
-  }
-  void end() {
-    if (ok_ && xmlTextWriterEndElement(writer_) < 0) fail("Error at xmlTextWriterEndElement\n");
-  }
-  void attr(const char* name, const std::string& value) {
-    if (ok_ && xmlTextWriterWriteAttribute(writer_, BAD_CAST name, BAD_CAST value.c_str()) < 0)
-      fail("Error at xmlTextWriterWriteAttribute\n");
-  }
-  void attr(const char* name, long value) { attr(name, std::to_string(value)); }
-  // An empty element with its attributes.
-  void element(const char* name, std::initializer_list<std::pair<const char*, std::string>> attrs) {
-    start(name);
-    for (const auto& [key, value] : attrs)
-      attr(key, value);
-    end();
-  }
-  // 0, or 1 after "Error write FMU XML descriptions.".
-  int result() {
-    if (ok_) return 0;
-    std::fputs("Error write FMU XML descriptions.\n", err_);
-    return 1;
-  }
-
-private:
-  void fail(const char* message) {
-    std::fputs(message, err_);
-    ok_ = false;
-  }
-
-  xmlTextWriterPtr writer_ = nullptr;
-  FILE* err_;
-  bool ok_ = true;
-};
-
-// The Item elements of the verdict type and, when there are constants, of
-// the enumeration type, each inside its own element opened by open_type.
-template <typename OpenType>
-void write_enumeration_items(XmlOut& xml, const FmuConstants& constants, OpenType open_type) {
-  int closes = open_type(FMU_VERDICT_TYPE_NAME);
-  for (int v = 0; v < 4; ++v)
-    xml.element("Item", {{"name", VERDICT_ITEMS[v]}, {"value", std::to_string(v)}});
-  while (closes-- > 0)
-    xml.end();
-  if (constants.by_value.empty()) return;
-  closes = open_type(FMU_ENUMERATION_TYPE_NAME);
-  for (size_t v = 0; v < constants.by_value.size(); ++v) {
-    const auto& name = constants.by_value[v];
-    xml.element("Item", {{"name", name ? *name : std::to_string(v)}, {"value", std::to_string(v)}});
-  }
-  while (closes-- > 0)
-    xml.end();
-}
-
 const char* fmi2_type_element(FmuInputKind kind) {
   switch (kind) {
   case FmuInputKind::BOOLEAN:
@@ -150,7 +68,7 @@ const char* fmi2_type_element(FmuInputKind kind) {
 } // namespace
 
 int fmu_write_model_description(const char* path, const FmuUnit& unit, FILE* err) {
-  XmlOut xml(path, err);
+  FmuXmlOut xml(path, err);
   xml.indent();
   xml.start_document();
 
@@ -176,7 +94,7 @@ int fmu_write_model_description(const char* path, const FmuUnit& unit, FILE* err
   xml.end(); // CoSimulation
 
   xml.start("TypeDefinitions");
-  write_enumeration_items(xml, unit.constants, [&xml](const char* name) {
+  fmu_write_enumeration_items(xml, unit.constants, [&xml](const char* name) {
     xml.start("SimpleType");
     xml.attr("name", name);
     xml.start("Enumeration");
@@ -672,24 +590,24 @@ void fmu_write_all_c(FILE* out, const FmuUnit& unit) {
   std::fputs(ALL_C_TAIL, out);
 }
 
+void fmu_write_makefile_targets(FILE* out, std::span<const FmuMakeTarget> targets,
+                                const char* headers_variable, const std::string& identifier) {
+  std::fputs("# -*- Mode: Makefile -*-\n\n", out);
+  for (const FmuMakeTarget& t : targets)
+    std::fprintf(out,
+                 "%s:\n"
+                 "\tmkdir -p binaries/%s\n"
+                 "\t%s -I${%s} -Wno-array-bounds sources/all.c -o binaries/%s/%s.%s\n"
+                 "\tzip -r ../%s.fmu .\n\n",
+                 t.platform, t.platform, t.compiler, headers_variable, t.platform,
+                 identifier.c_str(), t.extension, identifier.c_str());
+}
+
 void fmu_write_makefile(FILE* out, const std::string& identifier) {
-  struct Target {
-    const char* platform;
-    const char* compiler;
-    const char* extension;
-  };
-  static constexpr Target targets[] = {
+  static constexpr FmuMakeTarget targets[] = {
       {"linux64", "cc -fPIC -shared", "so"},
       {"darwin64", "cc -fPIC -shared", "dylib"},
       {"win64", "gcc -shared -static-libgcc", "dll"},
   };
-  std::fputs("# -*- Mode: Makefile -*-\n\n", out);
-  for (const Target& t : targets)
-    std::fprintf(out,
-                 "%s:\n"
-                 "\tmkdir -p binaries/%s\n"
-                 "\t%s -I${FMI2_HOME} -Wno-array-bounds sources/all.c -o binaries/%s/%s.%s\n"
-                 "\tzip -r ../%s.fmu .\n\n",
-                 t.platform, t.platform, t.compiler, t.platform, identifier.c_str(), t.extension,
-                 identifier.c_str());
+  fmu_write_makefile_targets(out, targets, "FMI2_HOME", identifier);
 }

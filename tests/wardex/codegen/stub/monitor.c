@@ -1,3 +1,5 @@
+#include <stdio.h> /* as the generated monitor */
+
 #include "monitor.h"
 
 RV_value monitor_scalar(monitor_input_t* input, monitor_mask_t* masks, RV_reset reset,

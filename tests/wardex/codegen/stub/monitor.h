@@ -1,7 +1,8 @@
 /* A hand-written monitor with the C generator's scalar interface, for the
    unit tests of the co-simulation units: the monitor of "G x" over a model
    with a Boolean x, a symbolic s (values a = 0, b = 1, c = 3), an unsigned
-   8-bit word w and an array arr[0..2] of Booleans. Location 1 is initial;
+   8-bit word w, an array arr[0..2] of Booleans, an integer enumeration e and
+   a signed 16-bit word sw. Location 1 is initial;
    x false leads to location 2, where every step answers false. s outside
    its values gives RV_INVALID_ARG. A soft reset goes back to location 1. */
 #ifndef WARDEX_CODEGEN_MONITOR_MONITOR
@@ -40,6 +41,8 @@ typedef struct {
   int s;
   uint8_t w;
   int arr[3];
+  int e;
+  int16_t sw;
 } monitor_input_t;
 
 typedef struct {
@@ -47,6 +50,8 @@ typedef struct {
   unsigned int s : 1;
   unsigned int w : 1;
   unsigned int arr : 1;
+  unsigned int e : 1;
+  unsigned int sw : 1;
 } monitor_mask_t;
 
 RV_value monitor_scalar(monitor_input_t* input, monitor_mask_t* masks, RV_reset reset,
