@@ -33,6 +33,8 @@ PACKAGES=(
   berkeley-abc
   # SAT solver binaries: oracles and benchmark peers of the CDCL engine
   minisat cadical
+  # dot, which checks the monitor automata and generated monitors written as graphs
+  graphviz
 )
 
 missing=()
