@@ -206,4 +206,24 @@ TEST_F(ScalarInterfaceTest, ConstantsMapsAndStructures) {
   std::free(buf);
 }
 
+TEST_F(ScalarInterfaceTest, BooleanOnlyModelsCompileWithoutWarnings) {
+  ASSERT_TRUE(build("MODULE main\nVAR p : boolean; q : boolean;\nLTLSPEC G (p -> X q)\n"));
+  RV_monitor_ptr m = monitor({"q"});
+  ASSERT_NE(nullptr, m);
+  std::string header;
+  const std::string source = emit(m, RV_SCALAR_C, 1, true, &header);
+  ScratchDir dir;
+  dir.write("b.c", std::string("#include <stdio.h>\n#include <stdlib.h>\n#include <string.h>\n") +
+                       "typedef enum { RV_UNKNOWN, RV_INVALID_ARG = 4 } RV_value;\n" +
+                       "typedef enum { NO_RESET } RV_reset;\n" + header +
+                       "static RV_value mon_internal(long *in, size_t w, RV_reset r, int *l) {\n" +
+                       "  (void)r; (void)l; (void)w; printf(\"%ld\\n\", in[0]);\n" +
+                       "  return RV_UNKNOWN;\n}\n" + source +
+                       "int main(void) {\n  mon_input_t in = {1, 1};\n  int loc = 1;\n" +
+                       "  mon_scalar(&in, NULL, NO_RESET, &loc);\n  return 0;\n}\n");
+  EXPECT_EQ(run("cc -std=c11 -Wall -Wextra -Wno-unused-parameter -Werror -o " + dir.file("b") +
+                " " + dir.file("b.c") + " 2>&1 && " + dir.file("b")),
+            "1\n");
+}
+
 } // namespace

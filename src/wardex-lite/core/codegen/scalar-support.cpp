@@ -291,18 +291,30 @@ void ScalarWriter::write_structures() {
       node_ptr array = car(v);
       if (!arrays_done.insert(array).second) continue;
       node_ptr index = cdr(v);
-      if (!SymbTable_is_symbol_variable_array(st_, array)) {
+      // An array of arrays is neither a variable array nor a word array.
+      SymbType_ptr at = SymbTable_is_symbol_variable_array(st_, array)
+                            ? SymbTable_get_variable_array_type(st_, array)
+                        : SymbTable_is_symbol_var(st_, array) ? type_of(array)
+                                                              : nullptr;
+      if (at == nullptr) {
         StreamMgr_print_error(TesselEnv_streams(env_),
                               "Multi-dimensional SMV arrays encountered!\n");
         error_unreachable_code();
       }
-      SymbType_ptr at = SymbTable_get_variable_array_type(st_, array);
       const char* ctype = codegen_var_type_to_c_type(t);
       const std::string a = code(array);
-      const int lower = SymbType_get_array_lower_bound(at);
-      const int upper = SymbType_get_array_upper_bound(at);
-      if (is_number(index) && NODE_TO_INT(car(index)) >= lower &&
-          NODE_TO_INT(car(index)) <= upper) {
+      const int type = node_get_type(index);
+      if ((type == NUMBER_UNSIGNED_WORD || type == NUMBER_SIGNED_WORD) &&
+          SymbType_is_wordarray(at) &&
+          SymbType_get_wordarray_awidth(at) ==
+              WordNumber_get_width(reinterpret_cast<WordNumber_ptr>(car(index)))) {
+        std::fprintf(header_, "  %s %s[%d];\n", ctype, a.c_str(),
+                     2 << SymbType_get_wordarray_awidth(at));
+      } else if (is_number(index) && SymbType_is_array(at) &&
+                 NODE_TO_INT(car(index)) >= SymbType_get_array_lower_bound(at) &&
+                 NODE_TO_INT(car(index)) <= SymbType_get_array_upper_bound(at)) {
+        const int lower = SymbType_get_array_lower_bound(at);
+        const int upper = SymbType_get_array_upper_bound(at);
         if (lower < 0) std::fprintf(header_, "  %s %s_padding_[%d];\n", ctype, a.c_str(), -lower);
         std::fprintf(header_, "  %s %s[%d];\n", ctype, a.c_str(), upper < 1 ? 1 : upper + 1);
       } else {
@@ -412,6 +424,8 @@ void ScalarWriter::pack_observables() {
       std::fprintf(main_, "        input%zu = 0\n", w);
   } else {
     std::fprintf(main_, "  int bit, bits;\n\n");
+    // Quiet under -Wall when no observable needs them.
+    std::fprintf(main_, "  (void)item; (void)result; (void)bit; (void)bits; (void)scalar_cmp;\n");
     std::fprintf(main_, "  memset((void *)inputs, 0, %zu * sizeof(long));\n", words_);
   }
   auto word = [](int p) { return p / RV_CODEGEN_SEGMENT; };
