@@ -258,6 +258,10 @@ int RV_generate_c_code(RV_monitor_ptr monitor, const char* directory, const char
   RV_generate_file_header(monitor, h, n.nbits_all, n.nbits_obs, 1, 1, filter ? 1 : 0);
   std::fprintf(h, "#ifndef WARDEX_CODEGEN_MONITOR_%s\n", NAME.c_str());
   std::fprintf(h, "#define WARDEX_CODEGEN_MONITOR_%s\n\n", NAME.c_str());
+  // The header compiles on its own: its declarations use size_t and, in
+  // the scalar front, the fixed-width integer types.
+  std::fprintf(h, "#include <stddef.h> /* for size_t */\n");
+  std::fprintf(h, "#include <stdint.h> /* for int8_t, etc. */\n\n");
   write_types_block(h);
   if (!monitor->obs_given) write_api_declarations(h, name, width_all);
 

@@ -8,6 +8,7 @@
 #include "tessel/core/dd/DDMgr.h"
 #include "tessel/core/dd/dd.h"
 #include "tessel/core/enc/bdd/BddEnc.h"
+#include "tessel/core/node/printers/MasterPrinter.h"
 #include "tessel/core/utils/Slist.h"
 #include "tessel/core/utils/StreamMgr.h"
 #include "tessel/core/utils/TesselEnvServices.h"
@@ -19,6 +20,7 @@
 
 #include "libs/dd/cudd/cudd.h"
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -42,6 +44,14 @@ std::vector<AutomataMonitorLoc_ptr> locations_of(Automaton_ptr automaton) {
 int reset_id(AutomataMonitorLoc_ptr loc) {
   AutomataMonitorLoc_ptr reset = AutomataMonitorLoc_get_reset(loc);
   return reset != nullptr ? AutomataLoc_get_id(AUTOMATA_LOC(reset)) : 1;
+}
+
+bool is_parameter_name(const std::string& text) {
+  if (text.empty() || !(std::isalpha(static_cast<unsigned char>(text[0])) || text[0] == '_'))
+    return false;
+  for (char ch : text)
+    if (!(std::isalnum(static_cast<unsigned char>(ch)) || ch == '_')) return false;
+  return true;
 }
 
 // Writes the case lines of the transitions of one location.
@@ -141,24 +151,35 @@ int RV_generate_smv_code(RV_monitor_ptr monitor, const char* directory, const ch
   std::free(state_cube);
   std::free(obs_cube);
   if (!RV_codegen_tables_possible(monitor, vars_cube, partial)) return 1;
+  // The parameters are the variables of the cube by index, named as the
+  // model names them: each must be a plain identifier to name a parameter.
+  std::vector<std::string> params;
+  for (size_t index = 0; index < vars.size(); ++index) {
+    if (vars[index] == 2) continue;
+    char* text =
+        sprint_node(TesselEnv_wff_printer(env),
+                    BddEnc_get_var_name_from_index(monitor->bdd_enc, static_cast<int>(index)));
+    params.emplace_back(text);
+    std::free(text);
+    if (!is_parameter_name(params.back())) {
+      StreamMgr_print_error(TesselEnv_streams(env),
+                            "Error: the SMV monitor's parameters are named after the observable "
+                            "variables, and \"%s\" cannot name a parameter.\n",
+                            params.back().c_str());
+      return 1;
+    }
+  }
   const std::string path = file_name(directory, name, "smv");
   FILE* file = std::fopen(path.c_str(), "w");
   if (file == nullptr) return 1;
 
   StreamMgr_ptr out = StreamMgr_create();
   StreamMgr_set_output_stream(out, file);
-  MasterPrinter_ptr printer = TesselEnv_wff_printer(env);
-  BddEnc_ptr enc = monitor->bdd_enc;
 
   // 1. The module and its parameters: the variables of the cube by index.
   StreamMgr_print_output(out, "MODULE %s (", name);
-  bool first = true;
-  for (size_t index = 0; index < vars.size(); ++index) {
-    if (vars[index] == 2) continue;
-    StreamMgr_nprint_output(out, printer, first ? "%N" : ", %N",
-                            BddEnc_get_var_name_from_index(enc, static_cast<int>(index)));
-    first = false;
-  }
+  for (size_t i = 0; i < params.size(); ++i)
+    StreamMgr_print_output(out, i == 0 ? "%s" : ", %s", params[i].c_str());
   if (level >= 3)
     StreamMgr_print_output(out, ", %s)\n", "_reset");
   else

@@ -891,7 +891,9 @@ int CommandGenerateMonitor(TesselEnv_ptr env, int argc, char** argv) {
   const size_t slash = path.rfind('/');
   const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
   const std::string directory = slash == std::string::npos ? "." : path.substr(0, slash);
-  if (lang != "dot" && !valid_identifier_for(lang, base)) {
+  // A co-simulation unit takes -o as its directory and names itself.
+  const bool unit = lang == "fmu" || lang == "fmu2" || lang == "fmu3";
+  if (lang != "dot" && !unit && !valid_identifier_for(lang, base)) {
     StreamMgr_print_error(streams,
                           "Error: \"%s\" cannot name a monitor in %s: the name (after the last "
                           "'/') must be an identifier of the language that is not a keyword.\n",
@@ -905,9 +907,10 @@ int CommandGenerateMonitor(TesselEnv_ptr env, int argc, char** argv) {
                           module_name);
     return 1;
   }
-  // The scalar C front and the Python wrapper pack their inputs in base 2,
-  // which tables of partial observations (base 3) never match.
-  if (partial && (lang == "c" || lang == "python")) {
+  // The scalar C front, the Python wrapper and the co-simulation units pack
+  // their inputs in base 2, which tables of partial observations (base 3)
+  // never match.
+  if (partial && (lang == "c" || lang == "python" || unit)) {
     StreamMgr_print_error(streams,
                           "Error: -p (partial observability) is not supported for target "
                           "language \"%s\": its inputs are packed as full observations.\n",
