@@ -256,3 +256,47 @@ INSTANTIATE_TEST_SUITE_P(Pairs, FmuAgainstCMonitor, ::testing::ValuesIn(PAIRS),
                          [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
+
+namespace {
+
+using namespace fmu_test;
+
+class FmuArrays : public MonitorTest {};
+
+// An array of the model is one FMI 3.0 input with its dimension, and one
+// FMI 2.0 scalar per element; the units build.
+TEST_F(FmuArrays, ArrayInputs) {
+  ASSERT_TRUE(build("MODULE main\nVAR a : array 2..5 of boolean; y : boolean;\n"
+                    "ASSIGN init(y) := FALSE; next(y) := a[3];\nLTLSPEC G (a[2] -> X y)\n"));
+  RV_monitor_ptr m = monitor({});
+  ASSERT_NE(m, nullptr);
+  TempDir tmp;
+  const fs::path u2 = tmp.path / "a2", u3 = tmp.path / "a3";
+  ASSERT_EQ(RV_generate_FMU(m, u2.c_str(), 3, m->obs_cube, false, nullptr), 0);
+  ASSERT_EQ(RV_generate_FMU3(m, u3.c_str(), 3, m->obs_cube, false, nullptr), 0);
+
+  xmlDocPtr doc = xmlReadFile((u3 / "modelDescription.xml").c_str(), nullptr, XML_PARSE_NONET);
+  EXPECT_EQ(xpath(doc, "count(//ModelVariables/Boolean[@name='a'])"), "1");
+  EXPECT_EQ(xpath(doc, "string(//Boolean[@name='a']/Dimension/@start)"), "4");
+  EXPECT_EQ(xpath(doc, "count(//Boolean[@name='a']/@start)"), "0");
+  const std::string a_ref = xpath(doc, "string(//Boolean[@name='a']/@valueReference)");
+  const std::string y_ref = xpath(doc, "string(//Boolean[@name='y']/@valueReference)");
+  EXPECT_EQ(std::abs(std::stoi(a_ref) - std::stoi(y_ref)), 1); // one reference for the array
+  EXPECT_EQ(xpath(doc, "string(//Enumeration[@name='_output']/@valueReference)"), "2");
+  xmlFreeDoc(doc);
+  EXPECT_NE(read_file(u3 / "sources" / "all.c").find("static int dimension_table[] = {"),
+            std::string::npos);
+
+  doc = xmlReadFile((u2 / "modelDescription.xml").c_str(), nullptr, XML_PARSE_NONET);
+  EXPECT_EQ(xpath(doc, "count(//ScalarVariable)"), "7"); // four elements, y and the two specials
+  EXPECT_EQ(xpath(doc, "count(//ScalarVariable[@name='a[5]'])"), "1");
+  xmlFreeDoc(doc);
+
+  EXPECT_EQ(run("make -s -C " + u2.string() + " linux64 FMI2_HOME=" FMU_HEADERS_DIR " >/dev/null"),
+            0);
+  EXPECT_EQ(
+      run("make -s -C " + u3.string() + " x86_64-linux FMI3_HOME=" FMU_HEADERS_DIR " >/dev/null"),
+      0);
+}
+
+} // namespace
