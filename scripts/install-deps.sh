@@ -27,7 +27,7 @@ PACKAGES=(
   berkeley-abc
   # SAT solver binaries: oracles and benchmark peers of the CDCL engine
   minisat cadical
-  # dot output of automata is checked with graphviz's dot
+  # dot, which checks the monitor automata and generated monitors written as graphs
   graphviz
 )
 

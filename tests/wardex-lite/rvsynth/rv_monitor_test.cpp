@@ -9,15 +9,9 @@
 // oracle looks for such runs among the lassos of the model up to a length.
 // Also: rebuilding a monitor many times leaves the decision diagrams as
 // they were.
-#include "../../tessel/compile/model_fixture.h"
 #include "../../tessel/ltl/ltl_oracle.h"
-#include "tessel/core/compile/build/compileBuild.h"
-#include "tessel/core/compile/compile.h"
+#include "rv_fixture.h"
 #include "tessel/core/compile/symb_table/SymbLayer.h"
-#include "tessel/core/enc/bdd/BddEnc.h"
-#include "tessel/core/prob/PropDbAccessor.h"
-#include "tessel/core/prob/prop/Prop.h"
-#include "wardex-lite/core/rvsynth/rv.h"
 
 #include "libs/dd/cudd/cudd.h"
 
@@ -119,43 +113,7 @@ std::string observation_text(const std::vector<bool>& states) {
   return Model::set_text(states);
 }
 
-class RvMonitorTest : public ModelTest, public ::testing::WithParamInterface<int> {
-protected:
-  RvMonitorTest() { RVsynth_init(env); }
-  ~RvMonitorTest() override { RVsynth_quit(env); }
-
-  bool build(const std::string& smv) {
-    if (!read_model(smv)) return false;
-    return Compile_encode_variables(env, nullptr, false) == 0 &&
-           Compile_create_flat_model(env) == 0 && Compile_build_model(env, -1) == 0;
-  }
-
-  Prop_ptr add_property(const std::string& formula) {
-    PropDbAccessor_ptr dba = TesselEnv_prop_db(env);
-    const int index = PropDbAccessor_prop_parse_and_add(dba, st, formula.c_str(), Prop_Ltl, Nil);
-    EXPECT_GE(index, 0) << formula << errors_text();
-    return PropDbAccessor_get_prop_at_index(dba, index);
-  }
-
-  RV_monitor_ptr monitor(Prop_ptr prop, const std::vector<std::string>& observables) {
-    NodeList_ptr list = NodeList_create();
-    for (const std::string& o : observables)
-      NodeList_append(list, name(o));
-    RV_monitor_ptr m = RV_build_monitor_from_props(env, {prop}, false, nullptr, list);
-    NodeList_destroy(list);
-    EXPECT_NE(nullptr, m) << errors_text();
-    return m;
-  }
-
-  int heartbeat(RV_monitor_ptr m, const std::string& text) {
-    node_ptr e = Compile_compile_simpwff_from_string(env, st, text.c_str());
-    EXPECT_NE(Nil, e) << text << errors_text();
-    bdd_ptr b = BddEnc_expr_to_bdd(TesselEnv_bdd_enc(env), e, Nil);
-    RV_heartbeat_internal(m, b);
-    bdd_free(dd, b);
-    return m->verdict;
-  }
-};
+class RvMonitorTest : public RvModelTest, public ::testing::WithParamInterface<int> {};
 
 // A random sequence that follows a walk of the model: each observation
 // allows the walk's state, sometimes with another state or all of them;
@@ -243,11 +201,7 @@ TEST_P(RvMonitorTest, VerdictsAgreeWithExplicitRuns) {
 INSTANTIATE_TEST_SUITE_P(Table, RvMonitorTest, ::testing::Range(0, 40));
 
 // The cases the monitor's description names, on the toggling model.
-class RvToggleTest : public ModelTest {
-protected:
-  RvToggleTest() { RVsynth_init(env); }
-  ~RvToggleTest() override { RVsynth_quit(env); }
-};
+class RvToggleTest : public RvModelTest {};
 
 TEST_F(RvToggleTest, RebuildingLeavesDecisionDiagramsAsTheyWere) {
   ASSERT_TRUE(read_model("MODULE main\nVAR x : boolean; y : 0..3;\n"

@@ -298,6 +298,7 @@ void RV_monitor_destroy(RV_monitor_ptr self) {
 
 void RV_monitor_deinit(RV_monitor_ptr self) {
   remove_layers(self);
+  RV_monitor_reset_automata(self);
   if (self->fsm_pos != nullptr) BddFsm_destroy(self->fsm_pos);
   if (self->fsm_neg != nullptr) BddFsm_destroy(self->fsm_neg);
   self->fsm_pos = self->fsm_neg = nullptr;

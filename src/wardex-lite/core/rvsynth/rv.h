@@ -49,6 +49,10 @@ class FlatHierarchy;
 typedef FlatHierarchy* FlatHierarchy_ptr;
 class AutomataManager;
 typedef AutomataManager* AutomataManager_ptr;
+class Automaton;
+typedef Automaton* Automaton_ptr;
+class AutomataBddLoc;
+typedef AutomataBddLoc* AutomataBddLoc_ptr;
 class TraceMgr;
 typedef TraceMgr* TraceMgr_ptr;
 
@@ -65,6 +69,10 @@ enum RV_verdict {
 #define RV_MONITOR_DB_KEY "RVMonitorDB"
 #define RV_MONITOR_UN_KEY "RVMonitorUN"
 #define RV_LTL_SPEC_COUNTER_KEY "ltl_spec_counter"
+
+// A belief automaton's locations by the state set they stand for; the
+// hash holds a reference to each key.
+typedef std::unordered_map<bdd_ptr, AutomataBddLoc_ptr> RV_loc_hash;
 
 class RV_monitor : public EnvObject {
 public:
@@ -115,7 +123,17 @@ public:
   std::vector<bdd_ptr> obs_bdds; // observable bits, new bits last
   std::vector<node_ptr> obs_names;
   AutomataManager_ptr automata_mgr = nullptr; // owned
-  int final_location_count = 0;
+  // The synthesised automata (owned, null until a synthesis): the belief
+  // automata of each side and the monitor automaton of AutomataMonitorLoc
+  // locations.
+  Automaton_ptr automaton_pos = nullptr;
+  Automaton_ptr automaton_neg = nullptr;
+  Automaton_ptr monitor_automaton = nullptr;
+  RV_loc_hash locs_pos;       // each "State" location of the holding side
+  RV_loc_hash locs_neg;       // each "State" location of the failing side
+  RV_loc_hash reset_locs_pos; // each "Initial" or "Reset State" location
+  RV_loc_hash reset_locs_neg;
+  int final_location_count = 0; // final locations of the monitor automaton
 };
 typedef RV_monitor* RV_monitor_ptr;
 
@@ -141,6 +159,9 @@ void RV_monitor_reset_observables_stage1(RV_monitor_ptr self, NodeList_ptr obser
 // cube of the non-observable variables is computed.
 void RV_monitor_reset_observables_stage2(RV_monitor_ptr self);
 int RV_output_value(const RV_monitor* self);
+// Destroys the three automata, empties the four location hashes and sets
+// final_location_count to 0.
+void RV_monitor_reset_automata(RV_monitor_ptr self);
 
 // ---- Construction ------------------------------------------------------------
 

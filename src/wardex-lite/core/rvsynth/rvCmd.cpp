@@ -24,9 +24,12 @@
 #include "tessel/shell/cmd/cmd.h"
 #include "tessel/shell/prop/propCmd.h"
 #include "tessel/shell/trace/traceCmd.h"
+#include "wardex-lite/core/codegen/codegen_c.h"
+#include "wardex-lite/core/codegen/codegen_python.h"
 #include "wardex-lite/core/rvsynth/rv.h"
 #include "wardex-lite/core/rvsynth/rvHooks.h"
 
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -126,6 +129,26 @@ const Usage STATE_ESTIMATION_USAGE = {
      {"  -x \t\tVerify constraint on infinite-state systems.\n"},
      {"  -n number\tproperty number.\n"},
      {"  -P \"name\" \tproperty name.\n"}}};
+
+const Usage GENERATE_MONITOR_USAGE = {
+    "usage: generate_monitor [-h] %s\n[-n index | -P \"name\"] [-l level] [-L lang] [-c "
+    "\"constr\"] [-C file][-v \"vars\"] [-p] [-m module_name] [-w] -o filename\n",
+    "[-x]",
+    {{"  -h \t\tPrints the command usage.\n"},
+     {"  -n index\tproperty given by index in the property database.\n"},
+     {"  -P \"name\"\tproperty given by name in the property database.\n"},
+     {"  -l 1|2|3|4\tmonitor construction level (default: 3)\n"},
+     {"  -L \"lang\"\tTarget language.\n"},
+     {"  -c \"constr\"\tconstraints on current observables.\n"},
+     {"  -v \"vars\" \tThe cube of all (Boolean) vars in the model.\n"},
+     {"  -p \t\tPartial observability support.\n"},
+     {"  -m \"module\" name of generated module (or package).\n"},
+     {"  -o filename \tThe file name of generated monitor code (usually also the name of entry "
+      "function).\n"},
+     {"  -x \t\tRV on infinite-state systems.\n", true},
+     {"  -w \t\tTransparently replace with boolean variables all boolean\n     \t\texpressions "
+      "featuring infinite precision variables.\n",
+      true}}};
 
 // ---- Property selection --------------------------------------------------------
 
@@ -701,6 +724,238 @@ int CommandStateEstimation(TesselEnv_ptr env, int argc, char** argv) {
   return RV_print_unobservable_belief_states(env, index);
 }
 
+// ---- generate_monitor --------------------------------------------------------------
+
+// Words that cannot name a generated C function or type.
+constexpr const char* C_KEYWORDS[] = {
+    "auto",     "break",      "case",     "char",   "const",    "continue", "default",
+    "do",       "double",     "else",     "enum",   "extern",   "float",    "for",
+    "goto",     "if",         "inline",   "int",    "long",     "register", "restrict",
+    "return",   "short",      "signed",   "sizeof", "static",   "struct",   "switch",
+    "typedef",  "union",      "unsigned", "void",   "volatile", "while",    "_Bool",
+    "_Complex", "_Imaginary", "bool",     "true",   "false",    "main"};
+
+// Words that cannot name a module of the model language.
+constexpr const char* SMV_KEYWORDS[] = {
+    "A",         "ABF",        "ABG",      "AF",        "AG",         "ASSIGN",  "AX",
+    "BU",        "COMPASSION", "COMPUTE",  "CONSTANTS", "CTLSPEC",    "DEFINE",  "E",
+    "EBF",       "EBG",        "EF",       "EG",        "EX",         "F",       "FAIRNESS",
+    "FALSE",     "FROZENVAR",  "G",        "H",         "IN",         "INIT",    "INVAR",
+    "INVARSPEC", "ISA",        "IVAR",     "JUSTICE",   "LTLSPEC",    "MAX",     "MIN",
+    "MODULE",    "NAME",       "O",        "PRED",      "PREDICATES", "PSLSPEC", "S",
+    "SPEC",      "T",          "TRANS",    "TRUE",      "U",          "V",       "VAR",
+    "X",         "Y",          "Z",        "abs",       "array",      "bool",    "boolean",
+    "case",      "count",      "esac",     "extend",    "floor",      "in",      "init",
+    "integer",   "max",        "min",      "mod",       "next",       "of",      "process",
+    "real",      "resize",     "self",     "signed",    "sizeof",     "swconst", "toint",
+    "typeof",    "union",      "unsigned", "uwconst",   "word",       "xnor",    "xor",
+    "main"};
+
+bool is_plain_identifier(const std::string& name) {
+  if (name.empty()) return false;
+  if (!(std::isalpha(static_cast<unsigned char>(name[0])) || name[0] == '_')) return false;
+  for (char ch : name)
+    if (!(std::isalnum(static_cast<unsigned char>(ch)) || ch == '_')) return false;
+  return true;
+}
+
+template <size_t N> bool is_one_of(const std::string& word, const char* const (&words)[N]) {
+  for (const char* w : words)
+    if (word == w) return true;
+  return false;
+}
+
+// Whether the name can prefix the identifiers of code in the language (a
+// lower-case language name): a plain identifier that is no keyword there.
+bool valid_identifier_for(const std::string& language, const std::string& name) {
+  if (!is_plain_identifier(name)) return false;
+  if (language == "smv") return !is_one_of(name, SMV_KEYWORDS);
+  return !is_one_of(name, C_KEYWORDS);
+}
+
+// A module or package name: identifiers joined by dots.
+bool valid_module_name(const std::string& name) {
+  size_t start = 0;
+  while (true) {
+    const size_t dot = name.find('.', start);
+    const std::string part = name.substr(start, dot == std::string::npos ? dot : dot - start);
+    if (!is_plain_identifier(part) || is_one_of(part, C_KEYWORDS)) return false;
+    if (dot == std::string::npos) return true;
+    start = dot + 1;
+  }
+}
+
+std::string lower_case(const char* text) {
+  std::string out = text;
+  for (char& ch : out)
+    ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+  return out;
+}
+
+int CommandGenerateMonitor(TesselEnv_ptr env, int argc, char** argv) {
+  StreamMgr_ptr streams = TesselEnv_streams(env);
+  Selection sel;
+  int level = 3;
+  const char* language = "C";
+  const char* vars_text = nullptr;
+  bool partial = false;
+  const char* name = "monitor";
+  const char* module_name = "rvsynth";
+  bool symbolic = false;
+  bool infinite = false;
+  bool booleanize = false;
+  Utils_getopt_state st;
+  Utils_getopt_init(&st);
+  int c;
+  while ((c = Utils_getopt(&st, argc, argv, "hn:P:l:L:c:C:v:po:m:Sxw")) != -1) {
+    switch (c) {
+    case 'n':
+    case 'P':
+      if (!select(sel, static_cast<char>(c), st.optarg))
+        return print_usage(env, GENERATE_MONITOR_USAGE);
+      break;
+    case 'l':
+      if (util_str2int(st.optarg, &level) != 0) {
+        StreamMgr_print_error(streams,
+                              "Error: level \"%s\" is not a valid value (must be "
+                              "integer).\n",
+                              st.optarg);
+        return print_usage(env, GENERATE_MONITOR_USAGE);
+      }
+      if (level < 1 || level > 4) {
+        StreamMgr_print_error(streams, "Error: level %d is invalid (must be 1 to 4).\n", level);
+        return print_usage(env, GENERATE_MONITOR_USAGE);
+      }
+      break;
+    case 'L':
+      language = st.optarg;
+      break;
+    case 'c':
+    case 'C':
+      StreamMgr_print_error(streams, "The -%c parameter has been moved to buld_monitor\n", c);
+      return print_usage(env, GENERATE_MONITOR_USAGE);
+    case 'v':
+      vars_text = st.optarg;
+      break;
+    case 'p':
+      partial = true;
+      break;
+    case 'o':
+      name = st.optarg;
+      break;
+    case 'm':
+      module_name = st.optarg;
+      break;
+    case 'S':
+      symbolic = true;
+      break;
+    case 'x':
+      infinite = true;
+      symbolic = true;
+      break;
+    case 'w':
+      booleanize = true;
+      break;
+    default:
+      return print_usage(env, GENERATE_MONITOR_USAGE);
+    }
+  }
+  if (st.optind < argc || sel.given == 0) return print_usage(env, GENERATE_MONITOR_USAGE);
+
+  int index = -2;
+  if (ErrorMgr_protect(TesselEnv_errors(env), [&] { index = selected_index(env, sel); }) != 0 ||
+      index < 0)
+    return 1;
+  Prop_ptr prop = PropDbAccessor_get_prop_at_index(TesselEnv_prop_db(env), index);
+  RV_monitor_ptr monitor = prop != nullptr ? RV_find_monitor(env, prop) : nullptr;
+  if (monitor == nullptr) {
+    StreamMgr_print_error(streams, "There's no monitor built yet!\n");
+    return 0;
+  }
+
+  const std::string lang = lower_case(language);
+  if (booleanize && lang != "c" && lang != "python" && lang != "fmu" && lang != "fmu2" &&
+      lang != "fmu3") {
+    StreamMgr_print_error(
+        streams,
+        "Error: the -w booleanizer wrapper is not supported for target language \"%s\".\n"
+        "       -w is currently supported only for C, Python and FMU/FMU2/FMU3.\n"
+        "       See the Wardex user manual (\"Code generation\") for details.\n",
+        language);
+    return 1;
+  }
+  // The name prefixes every generated identifier; a directory before it is
+  // where the files go.
+  const std::string path = name;
+  const size_t slash = path.rfind('/');
+  const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+  const std::string directory = slash == std::string::npos ? "." : path.substr(0, slash);
+  // A co-simulation unit takes -o as its directory and names itself.
+  const bool unit = lang == "fmu" || lang == "fmu2" || lang == "fmu3";
+  if (lang != "dot" && !unit && !valid_identifier_for(lang, base)) {
+    StreamMgr_print_error(streams,
+                          "Error: \"%s\" cannot name a monitor in %s: the name (after the last "
+                          "'/') must be an identifier of the language that is not a keyword.\n",
+                          base.c_str(), language);
+    return 1;
+  }
+  if (!valid_module_name(module_name)) {
+    StreamMgr_print_error(streams,
+                          "Error: \"%s\" is not a valid module name: identifiers joined by "
+                          "dots.\n",
+                          module_name);
+    return 1;
+  }
+  // The scalar C front, the Python wrapper and the co-simulation units pack
+  // their inputs in base 2, which tables of partial observations (base 3)
+  // never match.
+  if (partial && (lang == "c" || lang == "python" || unit)) {
+    StreamMgr_print_error(streams,
+                          "Error: -p (partial observability) is not supported for target "
+                          "language \"%s\": its inputs are packed as full observations.\n",
+                          language);
+    return 1;
+  }
+
+  bdd_ptr cube = nullptr;
+  DDMgr_ptr dd = TesselEnv_dd(env);
+  if (!infinite) {
+    if (vars_text != nullptr) {
+      if (monitor->obs_given) {
+        StreamMgr_print_error(streams,
+                              "-v of generate_monitor is incompatible with -C of build_monitor.\n");
+        return 0;
+      }
+      cube = constraint_bdd(env, vars_text);
+      if (cube == nullptr) return 1;
+    } else {
+      cube = bdd_dup(monitor->obs_cube);
+    }
+  }
+  struct CubeHolder {
+    DDMgr_ptr dd;
+    bdd_ptr cube;
+    ~CubeHolder() {
+      if (cube != nullptr) bdd_free(dd, cube);
+    }
+  } cube_holder{dd, cube};
+
+  int result = 0;
+  {
+    result = RV_hooks().generate_monitor(language, monitor, module_name, name, level, partial, cube,
+                                         booleanize);
+    if (result == -1) {
+      StreamMgr_print_error(streams, "Invalid target language: %s\n", language);
+      return print_usage(env, GENERATE_MONITOR_USAGE);
+    }
+  }
+  if (result != 0) {
+    StreamMgr_print_error(streams, "Code generation failed for unknown reasons.\n");
+    return result;
+  }
+  return 0;
+}
+
 constexpr Cmd_CommandTexts VERIFY_PROPERTY_TEXTS = {
     .help = "Command verify_property: replays a stored trace through a monitor\n"
             "\n"
@@ -771,8 +1026,27 @@ constexpr Cmd_CommandTexts STATE_ESTIMATION_TEXTS = {
     .usage = "usage: state_estimation [-h] [-x] {-n number | -P \"name\"}\n",
 };
 
-constexpr const char* COMMAND_NAMES[] = {"verify_property", "build_monitor", "heartbeat",
-                                         "verify_constraint", "state_estimation"};
+constexpr Cmd_CommandTexts GENERATE_MONITOR_TEXTS = {
+    .help = "Command generate_monitor: writes a monitor as stand-alone code\n"
+            "\n"
+            "usage: generate_monitor [-h] [-n index | -P \"name\"] [-l level] [-L lang]\n"
+            "       [-v \"vars\"] [-p] [-m module_name] [-w] -o filename\n"
+            "\n"
+            "Synthesises the explicit automaton of the property's monitor (built with\n"
+            "build_monitor) at the construction level (1 to 4, default 3) and writes it in\n"
+            "the target language (default C): C (filename.c and filename.h), Python\n"
+            "(filename.py over the C code compiled as libfilename.so), SMV (filename.smv)\n"
+            "or dot (filename.dot). The name after the last '/' of filename prefixes\n"
+            "every generated identifier. -v gives the cube of all Boolean variables the\n"
+            "inputs are packed over (default: the observables); -p asks for partial\n"
+            "observations (SMV and dot only).\n",
+    .usage = "usage: generate_monitor [-h] [-n index | -P \"name\"] [-l level] [-L lang] [-v "
+             "\"vars\"] [-p] [-m module_name] [-w] -o filename\n",
+};
+
+constexpr const char* COMMAND_NAMES[] = {"verify_property",  "build_monitor",
+                                         "heartbeat",        "verify_constraint",
+                                         "state_estimation", "generate_monitor"};
 
 } // namespace
 
@@ -793,6 +1067,7 @@ void RV_init_cmd(TesselEnv_ptr env) {
        .fp = CommandVerifyConstraint,
        .texts = &VERIFY_CONSTRAINT_TEXTS},
       {.name = "state_estimation", .fp = CommandStateEstimation, .texts = &STATE_ESTIMATION_TEXTS},
+      {.name = "generate_monitor", .fp = CommandGenerateMonitor, .texts = &GENERATE_MONITOR_TEXTS},
   };
   Cmd_CommandAddTable(env, commands);
   RV_hooks_reset();

@@ -201,6 +201,9 @@ int WffForms::expand(node_ptr n, int priority) {
   if (n == Nil) return 1;
   if (n == printer_base_no_value_node()) return run_.write("*no value*");
 
+  const int own = printer_->target_form(run_, n, priority);
+  if (own >= 0) return own;
+
   const int type = node_get_type(n);
   switch (type) {
   // Leaves.
@@ -622,7 +625,8 @@ int WffForms::expand(node_ptr n, int priority) {
     break;
 
   default:
-    ErrorMgr_internal_error(errmgr_, "printer_wff_core_print_node: not supported type = %d", type);
+    ErrorMgr_internal_error(errmgr_, "%s: not supported type = %d", printer_->print_function_name(),
+                            type);
   }
   return 1;
 }

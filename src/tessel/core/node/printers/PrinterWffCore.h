@@ -15,6 +15,7 @@
 #include "tessel/core/node/printers/PrinterBase.h"
 #include "tessel/core/utils/TesselEnvServices.h"
 
+class PrintRun;
 class PrinterWffCore;
 typedef PrinterWffCore* PrinterWffCore_ptr;
 
@@ -29,6 +30,16 @@ public:
 
   int print_node(node_ptr n, int priority) override;
   Object_ptr copy() const override;
+
+  // A form of the node that a printer for another language spells its own
+  // way, described to the run as the model syntax describes its forms: the
+  // result of the print, or -1 to leave the node to the model syntax.
+  virtual int target_form(PrintRun& run, node_ptr n, int priority) {
+    (void)run, (void)n, (void)priority;
+    return -1;
+  }
+  // The name that the report of an unsupported node type starts with.
+  virtual const char* print_function_name() const { return "printer_wff_core_print_node"; }
 
 protected:
   explicit PrinterWffCore(const PrinterWffCore* source) : PrinterBase(source) {}

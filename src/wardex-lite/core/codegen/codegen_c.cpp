@@ -1,0 +1,451 @@
+#include "wardex-lite/core/codegen/codegen_c.h"
+
+#include "tessel/core/automata/AbstractAutomaton.h"
+#include "tessel/core/automata/AutomataLoc.h"
+#include "tessel/core/automata/Automaton.h"
+#include "tessel/core/opt/opt.h"
+#include "tessel/core/utils/Slist.h"
+#include "tessel/core/utils/StreamMgr.h"
+#include "tessel/core/utils/TesselEnvServices.h"
+#include "wardex-lite/core/codegen/codegen.h"
+#include "wardex-lite/core/codegen/scalar-support.h"
+#include "wardex-lite/core/rvsynth/AutomataMonitorLoc.h"
+#include "wardex-lite/core/rvsynth/rv.h"
+#include "wardex-lite/core/rvsynth/rvSynth.h"
+
+#include <cctype>
+#include <initializer_list>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string file_name(const char* directory, const char* name, const char* ext) {
+  std::string out = directory != nullptr ? std::string(directory) + "/" : std::string();
+  return out + name + "." + ext;
+}
+
+std::string upper(const char* name) {
+  std::string out = name;
+  for (char& ch : out)
+    ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+  return out;
+}
+
+void write_types_block(FILE* h) {
+  std::fprintf(h, "#ifndef WARDEX_CODEGEN_TYPES\n");
+  std::fprintf(h, "#define WARDEX_CODEGEN_TYPES 1\n");
+  std::fprintf(h, "typedef enum {\n");
+  std::fprintf(h, "  RV_UNKNOWN     = %d,\n", 0);
+  std::fprintf(h, "  RV_TRUE        = %d,\n", 1);
+  std::fprintf(h, "  RV_FALSE       = %d,\n", 2);
+  std::fprintf(h, "  RV_ERROR       = %d,\n", 3);
+  std::fprintf(h, "  RV_INVALID_ARG = %d,\n", 4);
+  std::fprintf(h, "  RV_INVALID_LOC = %d,\n", 5);
+  std::fprintf(h, "  RV_INVALID_MON = %d,\n", 6);
+  std::fprintf(h, "} RV_value;\n\n");
+  const char* four = "       (x == RV_UNKNOWN     ? \"unknown\" : \\\n"
+                     "        x == RV_TRUE        ? \"true\" : \\\n"
+                     "        x == RV_FALSE       ? \"false\" : \\\n"
+                     "        x == RV_ERROR       ? \"out-of-model\" : \\\n";
+  std::fprintf(h, "#ifdef __GNUC__\n");
+  std::fprintf(h, "#define RV_value_string(z) \\\n");
+  std::fprintf(h, "     ({__typeof__(z) x = z; \\\n");
+  std::fprintf(h, "%s", four);
+  std::fprintf(h, "        x == RV_INVALID_ARG ? \"invalid inputs\" : \\\n");
+  std::fprintf(h, "        x == RV_INVALID_LOC ? \"invalid location\" : \"\");})\n");
+  std::fprintf(h, "#else\n");
+  std::fprintf(h, "#define RV_value_string(x) \\\n");
+  std::fprintf(h, "%s", four);
+  std::fprintf(h, "        x == RV_INVALID_ARG ? \"invalid inputs\" : \\\n");
+  std::fprintf(h, "        x == RV_INVALID_LOC ? \"invalid location\" : \"\")\n");
+  std::fprintf(h, "#endif\n\n");
+  std::fprintf(h, "typedef enum {\n");
+  std::fprintf(h, "  NO_RESET   = %d,\n", 0);
+  std::fprintf(h, "  HARD_RESET = %d,\n", 1);
+  std::fprintf(h, "  SOFT_RESET = %d \n", 2);
+  std::fprintf(h, "} RV_reset;\n");
+  std::fprintf(h, "#endif /* WARDEX_CODEGEN_TYPES */\n\n");
+}
+
+void write_old_api_verdicts(FILE* f) {
+  std::fprintf(f, "int /* [out] (%d = %s, %d = %s, %d = %s, %d = %s) */\n", 0, "unknown", 1, "true",
+               2, "false", 3, "error");
+}
+
+void write_api_declarations(FILE* h, const char* name, size_t width_all) {
+  std::fprintf(h, "/* 1. old API */\n");
+  write_old_api_verdicts(h);
+  std::fprintf(h, "  %s\n", name);
+  std::fprintf(h, "    (long /* [in] state */,\n");
+  std::fprintf(h, "     int  /* [in] reset (%d = none, %d = hard, %d = soft) */,\n", 0, 1, 2);
+  std::fprintf(h, "     int* /* [in/out] current_loc */);\n\n");
+  std::fprintf(h, "#define %s_segment %d /* number of 'bits' stored in each long state */\n", name,
+               static_cast<int>(RV_CODEGEN_SEGMENT));
+  std::fprintf(h, "#define %s_width   %zu /* minimal value of 'width' in the function call */\n",
+               name, width_all);
+  std::fprintf(h, "\n");
+  std::fprintf(h, "/* 2. new API */\n");
+  std::fprintf(h, "RV_value %s_ex\n", name);
+  std::fprintf(h, "  (long    *states,       /* [in] */\n");
+  std::fprintf(h, "   size_t   width,        /* [in] (min: %zu) */\n", width_all);
+  std::fprintf(
+      h, "   RV_reset reset,        /* [in] (HARD_RESET is necessary for the first call) */\n");
+  std::fprintf(h, "   int     *current_loc); /* [in/out] (after HARD_RESET it is 1) */\n\n");
+}
+
+// "%d, " items of ids 1 to count - 1 after a leading "0, ", a line comment
+// after every per_line items counting the leading 0, the last id closing.
+template <typename Item>
+void write_id_table(FILE* c, int count, int per_line, const char* item_fmt, const char* last_fmt,
+                    Item item) {
+  for (int id = 1; id < count; ++id) {
+    std::fprintf(c, item_fmt, item(id));
+    if ((id + 1) % per_line == 0) std::fprintf(c, "/* L%d */\n  ", (id + 1) / per_line);
+  }
+  std::fprintf(c, last_fmt, item(count));
+}
+
+void write_entry(FILE* c, const RV_trans_entry& e) {
+  std::fprintf(c, "{0x%lxL", static_cast<unsigned long>(e.key[0]));
+  for (size_t k = 1; k < e.width; ++k)
+    std::fprintf(c, ", 0x%lxL", static_cast<unsigned long>(e.key[k]));
+  std::fprintf(c, ", %d, %d}", e.output, e.next);
+}
+
+void write_trans_table(FILE* c, int id, const RV_trans_entry* table, size_t n, size_t width) {
+  if (n == 0) {
+    std::fprintf(c, "static trans_t data_%d[1] = {{0L, 0", id);
+    for (size_t k = 1; k < width; ++k)
+      std::fprintf(c, ", 0");
+    std::fprintf(c, ", 0}}; /* dummy node */\n\n");
+    return;
+  }
+  std::fprintf(c, "static trans_t data_%d[%zu] = {\n", id, n);
+  for (size_t i = 0; i < n; ++i) {
+    if (i % 4 == 0) std::fprintf(c, "  ");
+    write_entry(c, table[i]);
+    const bool last = i + 1 == n;
+    if (!last) {
+      std::fprintf(c, ",");
+      if ((i + 1) % 4 == 0)
+        std::fprintf(c, " /* L%zu */\n", (i + 1) / 4);
+      else
+        std::fprintf(c, " ");
+    } else if (n % 4 == 0) {
+      std::fprintf(c, " /* L%zu */\n", n / 4);
+    } else if (i % 4 != 0) {
+      std::fprintf(c, "\n");
+    }
+  }
+  std::fprintf(c, "};\n\n");
+}
+
+// Orders keys word by word with comparisons, so that words of partial
+// observations (up to 3^30 - 1) keep their order whatever the width of int.
+void write_compare(FILE* c, size_t width) {
+  std::fprintf(c, "static int data_cmp (const void *lhs, const void *rhs)\n");
+  std::fprintf(c, "{\n");
+  std::fprintf(c, "  const trans_t *_lhs = (const trans_t *)lhs;\n");
+  std::fprintf(c, "  const trans_t *_rhs = (const trans_t *)rhs;\n\n");
+  std::fprintf(c, "  if (_lhs -> input < _rhs -> input) {\n");
+  std::fprintf(c, "    return -1;\n");
+  std::fprintf(c, "  } else if (_lhs -> input > _rhs -> input) {\n");
+  std::fprintf(c, "    return 1;\n");
+  std::fprintf(c, "  }");
+  for (size_t k = 1; k < width; ++k) {
+    std::fprintf(c, " else if (_lhs -> input%zu < _rhs -> input%zu) {\n", k, k);
+    std::fprintf(c, "    return -1;\n");
+    std::fprintf(c, "  } else if (_lhs -> input%zu > _rhs -> input%zu) {\n", k, k);
+    std::fprintf(c, "    return 1;\n");
+    std::fprintf(c, "  }");
+  }
+  std::fprintf(c, " else {\n");
+  std::fprintf(c, "    return 0;\n");
+  std::fprintf(c, "  }\n");
+  std::fprintf(c, "}\n\n");
+}
+
+struct Counts {
+  char* state_cube = nullptr;
+  size_t nbits_all = 0;
+  char* obs_cube = nullptr;
+  size_t nbits_obs = 0;
+  size_t width_all() const { return RV_codegen_width(nbits_all); }
+  size_t width_obs() const { return RV_codegen_width(nbits_obs); }
+  ~Counts() {
+    std::free(state_cube);
+    std::free(obs_cube);
+  }
+};
+
+} // namespace
+
+void RV_generate_ffi_interface(RV_monitor_ptr, const char* name, FILE* source, FILE* header,
+                               size_t input_words) {
+  std::fprintf(header, "/* 3. simple API for FFI bindings */\n");
+  std::fprintf(header, "#if defined(_WIN32)\n");
+  std::fprintf(header, "#   define API __declspec(dllexport)\n");
+  std::fprintf(header, "#else\n");
+  std::fprintf(header, "#   define API\n");
+  std::fprintf(header, "#endif\n\n");
+  for (FILE* f : {header, source}) {
+    if (f == source) std::fprintf(f, "/* 5. simple API for FFI bindings */\n");
+    std::fprintf(f, "API int %s_ffi\n", name);
+    std::fprintf(f, "  (long input0,\n");
+    for (size_t k = 1; k < input_words; ++k)
+      std::fprintf(f, "   long input%zu,\n", k);
+    std::fprintf(f, "   int reset,\n");
+    std::fprintf(f, f == header ? "   int current_loc);\n" : "   int current_loc)\n");
+  }
+  std::fprintf(source, "{\n");
+  std::fprintf(source, "  long inputs[%zu];\n", input_words);
+  std::fprintf(source, "  RV_value verdict;\n");
+  std::fprintf(source, "  int location = current_loc, results;\n");
+  std::fprintf(source, "\n");
+  for (size_t k = 0; k < input_words; ++k)
+    std::fprintf(source, "  inputs[%zu] = input%zu;\n", k, k);
+  std::fprintf(source, "  verdict = %s_internal(inputs, %zu, (RV_reset)reset, &location);\n", name,
+               input_words);
+  std::fprintf(source, "  results = (location << %d) | (verdict & 0x7);\n", RV_FFI_VERDICT_BITS);
+  std::fprintf(source, "\n");
+  std::fprintf(source, "  return results;\n");
+  std::fprintf(source, "}\n");
+}
+
+int RV_generate_c_code(RV_monitor_ptr monitor, const char* directory, const char* name, int level,
+                       bool partial, bdd_ptr vars_cube, bool hard_reset, bool scalar, bool symbolic,
+                       bool infinite_state, bool booleanize, RV_bool_wrapping_print_fn wrapping,
+                       traverse_sym_t** constants_out) {
+  TesselEnv_ptr env = EnvObject_get_environment(monitor);
+  StreamMgr_ptr streams = TesselEnv_streams(env);
+  if (symbolic || infinite_state) {
+    StreamMgr_print_error(streams, "Error: symbolic monitor code (-S, -x) is not available.\n");
+    return 1;
+  }
+  if (partial && scalar) {
+    StreamMgr_print_error(streams, "Error: partial observations cannot be packed by the scalar "
+                                   "interface, which packs full observations.\n");
+    return 1;
+  }
+  if (vars_cube == nullptr) {
+    if (opt_verbose_level_gt(TesselEnv_options(env), 0))
+      StreamMgr_print_output(streams, "[RV_generate_c_code] encounter empty bdd_vars\n");
+    vars_cube = monitor->obs_cube;
+  }
+  if (!RV_codegen_tables_possible(monitor, vars_cube, partial)) return 1;
+  const int base = partial ? 3 : 2;
+  Counts n;
+  RV_get_number_of_bits(monitor, vars_cube, &n.state_cube, &n.nbits_all, &n.obs_cube, &n.nbits_obs);
+  if (RV_synthesize(monitor, level, hard_reset, partial) != 0 ||
+      monitor->monitor_automaton == nullptr) {
+    StreamMgr_print_error(streams, "Monitor synthesis failed.\n");
+    return 1;
+  }
+  const size_t width_all = n.width_all();
+  const size_t width_obs = n.width_obs();
+  const bool filter = vars_cube != monitor->obs_cube;
+  const std::string NAME = upper(name);
+
+  const std::string header_name = file_name(directory, name, "h");
+  const std::string source_name = file_name(directory, name, "c");
+  FILE* h = std::fopen(header_name.c_str(), "w");
+  if (h == nullptr) {
+    StreamMgr_print_error(streams, "Unable to open file \"%s\".\n", header_name.c_str());
+    return 1;
+  }
+  RV_generate_file_header(monitor, h, n.nbits_all, n.nbits_obs, 1, 1, filter ? 1 : 0);
+  std::fprintf(h, "#ifndef WARDEX_CODEGEN_MONITOR_%s\n", NAME.c_str());
+  std::fprintf(h, "#define WARDEX_CODEGEN_MONITOR_%s\n\n", NAME.c_str());
+  // The header compiles on its own: its declarations use size_t and, in
+  // the scalar front, the fixed-width integer types.
+  std::fprintf(h, "#include <stddef.h> /* for size_t */\n");
+  std::fprintf(h, "#include <stdint.h> /* for int8_t, etc. */\n\n");
+  write_types_block(h);
+  if (!monitor->obs_given) write_api_declarations(h, name, width_all);
+
+  Automaton_ptr automaton = monitor->monitor_automaton;
+  const int initial_id = AutomataLoc_get_id(Automaton_get_unique_init_loc(automaton));
+  const int count = AbstractAutomaton_get_location_count(ABSTRACT_AUTOMATON(automaton));
+
+  FILE* c = std::fopen(source_name.c_str(), "w");
+  if (c == nullptr) {
+    StreamMgr_print_error(streams, "Unable to open file \"%s\".\n", source_name.c_str());
+    std::fclose(h);
+    return 1;
+  }
+  RV_generate_file_header(monitor, c, n.nbits_all, n.nbits_obs, 1, 1, filter ? 1 : 0);
+  if (!scalar) {
+    std::fprintf(c, "/*\n");
+    std::fprintf(c, " * Sample command-line for compiling this file into DLL:\n");
+    std::fprintf(c, " * cc -fPIC -shared -o lib%s.so %s.c\n", name, name);
+    std::fprintf(c, " */\n");
+  }
+  std::fprintf(c, "#include <stdio.h>  /* for FILE, etc. */\n");
+  std::fprintf(c, "#include <stddef.h> /* for size_t */\n");
+  std::fprintf(c, "#include <stdlib.h> /* for bsearch() */\n");
+  std::fprintf(c, "#include <stdint.h> /* for int8_t, etc. */\n");
+  std::fprintf(c, "#include <string.h> /* for memset() */\n");
+  std::fprintf(c, "#include <assert.h> /* for assert() */\n");
+  std::fprintf(c, "\n");
+  std::fprintf(c, "#include \"%s.h\"\n\n", name);
+
+  // Locations in the automaton's order.
+  std::vector<AutomataMonitorLoc_ptr> order;
+  Slist_ptr list = AbstractAutomaton_get_location_list(ABSTRACT_AUTOMATON(automaton));
+  for (Siter i = Slist_first(list); !Siter_is_end(i); i = Siter_next(i)) {
+    order.push_back(static_cast<AutomataMonitorLoc_ptr>(Siter_element(i)));
+  }
+  const bool reset_table = count > 0 && level >= 3;
+  if (reset_table) {
+    std::fprintf(c, "/* maximum number of elements in each line: %d */\n", 20);
+    std::fprintf(c, "static int reset_table[%d] = {\n  0, ", count + 1);
+    const std::vector<int> resets = RV_codegen_reset_table(automaton);
+    write_id_table(c, count, 20, "%d, ", "%d\n};\n\n", [&](int id) { return resets[id]; });
+  }
+
+  std::vector<RV_trans_entry*> tables(count + 1, nullptr);
+  std::vector<size_t> sizes(count + 1, 0);
+  if (count > 0) {
+    std::fprintf(c, "/* for internal per-monitor use only */\n");
+    std::fprintf(c, "typedef struct {\n");
+    std::fprintf(c, "  long input;\n");
+    for (size_t k = 1; k < width_obs; ++k)
+      std::fprintf(c, "  long input%zu;\n", k);
+    std::fprintf(c, "  int output;\n");
+    std::fprintf(c, "  int next_loc;\n");
+    std::fprintf(c, "} trans_t;\n\n");
+    bool first = true;
+    for (AutomataMonitorLoc_ptr loc : order) {
+      const int id = AutomataLoc_get_id(AUTOMATA_LOC(loc));
+      sizes[id] = AutomataMonitorLoc_fill_table(monitor, &tables[id], id, loc, n.obs_cube,
+                                                n.nbits_obs, base);
+      if (first) std::fprintf(c, "/* maximum number of elements in each line: 4 */\n");
+      first = false;
+      write_trans_table(c, id, tables[id], sizes[id], width_obs);
+    }
+    write_compare(c, width_obs);
+    std::fprintf(c, "static trans_t* data_table[%d] = {\n  NULL, ", count + 1);
+    for (int id = 1; id < count; ++id) {
+      std::fprintf(c, "data_%d, ", id);
+      if ((id + 1) % 8 == 0) std::fprintf(c, "/* L%d */\n  ", (id + 1) / 8);
+    }
+    std::fprintf(c, "data_%d\n};\n\n", count);
+    std::fprintf(c, "/* number of elements in each line: %d */\n", 20);
+    std::fprintf(c, "static size_t size_table[%d] = {\n  0, ", count + 1);
+    write_id_table(c, count, 20, "%zu, ", "%zu\n};\n\n", [&](int id) { return sizes[id]; });
+  }
+
+  if (!monitor->obs_given) {
+    std::fprintf(c, "/* 3. main function (old API) */\n");
+    write_old_api_verdicts(c);
+    std::fprintf(c, "  %s\n", name);
+    std::fprintf(c, "    (long state,       /* [in] */\n");
+    std::fprintf(c, "     int  reset,       /* [in] (%d = none, %d = hard, %d = soft) */\n", 0, 1,
+                 2);
+    std::fprintf(c, "     int *current_loc) /* [in/out] */\n");
+    std::fprintf(c, "{\n");
+    std::fprintf(c, "  long states[%zu], base = 1L;\n\n", width_all);
+    RV_generate_input_supports(monitor, c, nullptr, RV_SYNTAX_C_FAMILY, n.state_cube, n.nbits_all,
+                               base, 2);
+    std::fprintf(c, "\n  return %s_ex (states, %zu, reset, current_loc);\n", name, width_all);
+    std::fprintf(c, "}\n\n");
+  }
+
+  std::fprintf(c, "/* internal function (no input filtering) */\n");
+  std::fprintf(c, "static RV_value %s_internal\n", name);
+  std::fprintf(c, "  (long    *inputs,      /* [in] */\n");
+  std::fprintf(c, "   size_t   width,       /* [in] (min: %zu) */\n", width_obs);
+  std::fprintf(c, "   RV_reset reset,       /* [in] */\n");
+  std::fprintf(c, "   int     *current_loc) /* [in/out] */\n");
+  std::fprintf(c, "{\n");
+  std::fprintf(c, "  /* local variables */\n");
+  std::fprintf(c, "  trans_t *table, key, *result; /* for bsearch() */\n");
+  std::fprintf(c, "  size_t size;                  /* for bsearch() */\n");
+  std::fprintf(c, "  RV_value output;\n\n");
+  std::fprintf(c, "  /* validate inputs (part 1) */\n");
+  std::fprintf(c, "  if (NULL == current_loc) {\n");
+  std::fprintf(c, "    return RV_INVALID_LOC;\n");
+  std::fprintf(c, "  }\n\n");
+  std::fprintf(c, "  /* handle resets */\n");
+  std::fprintf(c, "  if (HARD_RESET == reset) {\n");
+  std::fprintf(c, "    *current_loc = %d; /* initial location */\n", initial_id);
+  std::fprintf(c, "  }\n\n");
+  std::fprintf(c, "  /* validate inputs (part 2) */\n");
+  std::fprintf(c, "  if (*current_loc <= 0 || *current_loc > %d) {\n", count);
+  std::fprintf(c, "    return RV_INVALID_LOC;\n");
+  std::fprintf(c, "  }\n");
+  std::fprintf(c, "  if (width < %zu) return RV_INVALID_ARG;\n", width_obs);
+  if (reset_table) {
+    std::fprintf(c, "\n  if (SOFT_RESET == reset) {\n");
+    std::fprintf(c, "    int i = *current_loc;\n");
+    std::fprintf(c, "    *current_loc = reset_table[i];\n");
+    std::fprintf(c, "  }\n");
+  }
+  std::fprintf(c, "\n");
+  if (count > 0) {
+    std::fprintf(c, "  /* perform binary search */\n");
+    std::fprintf(c, "  table = data_table[*current_loc];\n");
+    std::fprintf(c, "  size = size_table[*current_loc];\n");
+    std::fprintf(c, "  if (0 == size) {\n");
+    std::fprintf(c, "    result = NULL;\n");
+    std::fprintf(c, "  } else {\n");
+    std::fprintf(c, "    key.input = inputs[0];\n");
+    for (size_t k = 1; k < width_obs; ++k)
+      std::fprintf(c, "    key.input%zu = inputs[%zu];\n", k, k);
+    std::fprintf(
+        c, "    result = (trans_t *)bsearch(&key, table, size, sizeof(trans_t), data_cmp);\n");
+    std::fprintf(c, "  }\n");
+    std::fprintf(c, "  if (result) {\n");
+    std::fprintf(c, "    output = result->output;\n");
+    std::fprintf(c, "    *current_loc = result->next_loc;\n");
+    std::fprintf(c, "  } else {\n");
+    std::fprintf(c, "    output = RV_ERROR;\n");
+    std::fprintf(c, "  }\n");
+  }
+  std::fprintf(c, "\n  return output;\n");
+  std::fprintf(c, "}\n\n");
+
+  if (!monitor->obs_given) {
+    std::fprintf(c, "/* 4. main function (new API) */\n");
+    std::fprintf(c, "RV_value %s_ex\n", name);
+    std::fprintf(c, "  (long    *states,      /* [in] */\n");
+    std::fprintf(c, "   size_t   width,       /* [in] (min: %zu) */\n", width_all);
+    std::fprintf(c, "   RV_reset reset,       /* [in] */\n");
+    std::fprintf(c, "   int     *current_loc) /* [in/out] */\n");
+    std::fprintf(c, "{\n");
+    if (filter) {
+      std::fprintf(c, "  long inputs[%zu];\n", width_obs);
+      RV_generate_input_filters(monitor, c, nullptr, RV_SYNTAX_C_FAMILY, n.state_cube, n.nbits_all,
+                                n.obs_cube, n.nbits_obs, base, 2);
+    }
+    std::fprintf(c, "  return %s_internal(%s, %zu, reset, current_loc);\n", name,
+                 filter ? "inputs" : "states", width_obs);
+    std::fprintf(c, "}\n\n");
+  }
+
+  if (scalar)
+    RV_generate_scalar_interface(monitor, name, c, h, width_obs, 0, false, false, booleanize,
+                                 wrapping, constants_out);
+  else
+    RV_generate_ffi_interface(monitor, name, c, h, width_obs);
+
+  std::fprintf(h, "\n#endif /* WARDEX_CODEGEN_MONITOR_%s */\n", NAME.c_str());
+  std::fclose(h);
+  std::fclose(c);
+  RV_codegen_free_trans_table(tables.data(), sizes.data(), count + 1);
+  return 0;
+}
+
+bool RV_codegen_tables_possible(RV_monitor_ptr monitor, bdd_ptr vars_cube, bool partial) {
+  Counts n;
+  RV_get_number_of_bits(monitor, vars_cube != nullptr ? vars_cube : monitor->obs_cube,
+                        &n.state_cube, &n.nbits_all, &n.obs_cube, &n.nbits_obs);
+  const std::string refusal =
+      RV_codegen_refusal(monitor, n.state_cube, n.obs_cube, n.nbits_obs, partial ? 3 : 2);
+  if (refusal.empty()) return true;
+  StreamMgr_print_error(TesselEnv_streams(EnvObject_get_environment(monitor)), "%s",
+                        refusal.c_str());
+  return false;
+}

@@ -1,0 +1,60 @@
+// The C target of generated monitors: a header and a source that run the
+// monitor automaton without the tool. The source holds the reset table and
+// one transition table per location, sorted by packed observation, and a
+// step function that finds the current observation by binary search; the
+// header declares the verdict and reset types and the entry points, each
+// prefixed with the monitor's name N:
+//
+//   N(state, reset, &loc)              one integer holds every variable
+//   N_ex(states, width, reset, &loc)   the packed state vector
+//   N_scalar(&input, masks, reset, &loc)  the model's variables by name
+//   N_ffi(input0, ..., reset, loc)     for foreign-function bindings: the new
+//                                      location and the verdict in one int,
+//                                      (location << 3) | verdict
+//
+//   RV_generate_c_code(monitor, ".", "mon", 3, false, cube, false, true, false, false, false,
+//                      hook, nullptr);   // mon.c and mon.h
+//
+// The caller keeps the location; its first call asks for a hard reset.
+#pragma once
+
+#include "tessel/core/dd/ddOps.h"
+#include "wardex-lite/core/rvsynth/rvHooks.h"
+
+#include <cstddef>
+#include <cstdio>
+
+class RV_monitor;
+typedef RV_monitor* RV_monitor_ptr;
+struct traverse_sym_t;
+
+// The packed FFI result: bits 0-2 the verdict (RV_value 0 to 6), the rest the
+// location.
+constexpr int RV_FFI_VERDICT_BITS = 3;
+
+// Writes <directory>/<name>.h and <directory>/<name>.c (directory null: the
+// working directory). level 1 to 4 and hard_reset are handed to the
+// synthesis; partial packs observations in base 3; the variables cube (null:
+// the monitor's observable cube) is what the state vector of N and N_ex
+// holds. scalar writes the typed front N_scalar, otherwise the FFI front.
+// 0, or 1 after a message on the error stream, before any file is written
+// when the request cannot be served: the monitor has no observable
+// variable, the cube lacks one of them, partial observations with the
+// scalar front (which packs full observations), a symbolic monitor, or a
+// failed synthesis. A file that cannot be opened is reported too.
+int RV_generate_c_code(RV_monitor_ptr monitor, const char* directory, const char* name, int level,
+                       bool partial, bdd_ptr vars_cube, bool hard_reset, bool scalar, bool symbolic,
+                       bool infinite_state, bool booleanize, RV_bool_wrapping_print_fn wrapping,
+                       traverse_sym_t** constants_out);
+
+// The FFI entry point N_ffi over input_words packed input words: its
+// declaration into the header, its definition into the source.
+void RV_generate_ffi_interface(RV_monitor_ptr monitor, const char* name, FILE* source, FILE* header,
+                               size_t input_words);
+
+// Whether tables can be written for the monitor over the variables cube
+// (null: the observable cube) in base 3 (partial) or 2: false after the
+// reason on the error stream (no observable variable, a cube that lacks
+// some, too many observable bits for partial observations). Asked before
+// any synthesis or file.
+bool RV_codegen_tables_possible(RV_monitor_ptr monitor, bdd_ptr vars_cube, bool partial);

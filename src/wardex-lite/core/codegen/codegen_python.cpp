@@ -1,0 +1,67 @@
+#include "wardex-lite/core/codegen/codegen_python.h"
+
+#include "tessel/core/utils/StreamMgr.h"
+#include "tessel/core/utils/TesselEnvServices.h"
+#include "wardex-lite/core/codegen/codegen.h"
+#include "wardex-lite/core/codegen/codegen_c.h"
+#include "wardex-lite/core/codegen/scalar-support.h"
+#include "wardex-lite/core/rvsynth/rv.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+int RV_generate_python_code(RV_monitor_ptr monitor, const char* directory, const char* name,
+                            int level, bool partial, bdd_ptr vars_cube, bool booleanize,
+                            RV_bool_wrapping_print_fn wrapping) {
+  TesselEnv_ptr env = EnvObject_get_environment(monitor);
+  StreamMgr_ptr streams = TesselEnv_streams(env);
+  if (partial) {
+    StreamMgr_print_error(streams, "Error: partial observations cannot be packed by the Python "
+                                   "module, which packs full observations.\n");
+    return 1;
+  }
+  // The C code comes first: what it refuses, nothing is written for.
+  if (RV_generate_c_code(monitor, directory, name, level, partial, vars_cube, false, false, false,
+                         false, booleanize, wrapping, nullptr) != 0)
+    return 1;
+  char* state_cube = nullptr;
+  char* obs_cube = nullptr;
+  size_t nbits_all = 0;
+  size_t nbits_obs = 0;
+  RV_get_number_of_bits(monitor, vars_cube != nullptr ? vars_cube : monitor->obs_cube, &state_cube,
+                        &nbits_all, &obs_cube, &nbits_obs);
+  std::free(state_cube);
+  std::free(obs_cube);
+  const size_t input_words = RV_codegen_width(nbits_obs);
+
+  std::string path = directory != nullptr ? std::string(directory) + "/" : std::string();
+  path += std::string(name) + ".py";
+  FILE* file = std::fopen(path.c_str(), "w");
+  if (file == nullptr) {
+    StreamMgr_print_error(streams, "Unable to open file \"%s\".\n", path.c_str());
+    return 1;
+  }
+  std::fprintf(file, "#!/usr/bin/env python3\n\n");
+  std::fprintf(file, "from enum import Enum\n");
+  std::fprintf(file, "from ctypes import *\n");
+  std::fprintf(file, "import pathlib\n");
+  std::fprintf(file, "\n");
+  std::fprintf(file, "class RV_value(Enum):\n");
+  std::fprintf(file, "    RV_UNKNOWN     = 0\n");
+  std::fprintf(file, "    RV_TRUE        = 1\n");
+  std::fprintf(file, "    RV_FALSE       = 2\n");
+  std::fprintf(file, "    RV_ERROR       = 3\n");
+  std::fprintf(file, "    RV_INVALID_ARG = 4\n");
+  std::fprintf(file, "    RV_INVALID_LOC = 5\n");
+  std::fprintf(file, "\n");
+  std::fprintf(file, "class RV_reset(Enum):\n");
+  std::fprintf(file, "    NO_RESET       = 0\n");
+  std::fprintf(file, "    HARD_RESET     = 1\n");
+  std::fprintf(file, "    SOFT_RESET     = 2\n");
+  std::fprintf(file, "\n");
+  RV_generate_scalar_interface(monitor, name, file, nullptr, input_words, 6, false, false,
+                               booleanize, wrapping, nullptr);
+  std::fclose(file);
+  return 0;
+}

@@ -1,0 +1,118 @@
+// Monitor locations: a BDD location with a verdict and a reset location,
+// and the monitor automaton written as a dot graph.
+#include "wardex-lite/core/rvsynth/AutomataMonitorLoc.h"
+
+#include "tessel/core/automata/AutomataManager.h"
+#include "tessel/core/automata/AutomataTransition.h"
+#include "tessel/core/automata/Automaton.h"
+#include "tessel/core/automata/automata.h"
+#include "tessel/core/automata/labels/AutomataLabel.h"
+#include "tessel/core/utils/TesselEnvServices.h"
+
+#include <cstring>
+
+void AutomataMonitorLoc::finalize(void*) {
+  automata_monitor_loc_deinit(this);
+  delete this;
+}
+
+AutomataMonitorLoc_ptr AutomataMonitorLoc_create(bool keep_support, BddEnc_ptr enc) {
+  AutomataMonitorLoc_ptr self = new AutomataMonitorLoc();
+  automata_monitor_loc_init(self, AUTOMATA_LABEL_BDD, keep_support, enc);
+  return self;
+}
+
+void automata_monitor_loc_init(AutomataMonitorLoc_ptr self, int label_type, bool keep_support,
+                               BddEnc_ptr enc) {
+  automata_bdd_loc_init(self, label_type, keep_support, enc);
+  self->output = 0;
+  self->reset = nullptr;
+}
+
+AutomataMonitorLoc_ptr AutomataMonitorLoc_create_from_manager(AutomataManager_ptr mgr) {
+  return AutomataMonitorLoc_create(AutomataManager_is_keep_support_set_in_location(mgr),
+                                   AutomataManager_get_bdd_enc(mgr));
+}
+
+void AutomataMonitorLoc_destroy(AutomataMonitorLoc_ptr self) {
+  Object_destroy(OBJECT(self), nullptr);
+}
+
+void automata_monitor_loc_deinit(AutomataMonitorLoc_ptr self) {
+  self->reset = nullptr;
+  automata_bdd_loc_deinit(self);
+}
+
+void AutomataMonitorLoc_set_output(AutomataMonitorLoc_ptr self, int output) {
+  self->output = output;
+}
+
+int AutomataMonitorLoc_get_output(const AutomataMonitorLoc* self) {
+  return self->output;
+}
+
+void AutomataMonitorLoc_set_reset(AutomataMonitorLoc_ptr self, AutomataMonitorLoc_ptr reset) {
+  self->reset = reset;
+}
+
+AutomataMonitorLoc_ptr AutomataMonitorLoc_get_reset(const AutomataMonitorLoc* self) {
+  return self->reset;
+}
+
+namespace {
+
+bool named(const AutomataMonitorLoc* self, const char* name) {
+  const char* own = AutomataNamedLoc_get_name(self);
+  return own != nullptr && std::strncmp(own, name, 16) == 0;
+}
+
+} // namespace
+
+void AutomataMonitorLoc_print_dot(AutomataMonitorLoc_ptr self, TesselEnv_ptr env, FILE* file,
+                                  bool with_resets) {
+  if (file == nullptr) automata_error_null_output_file(TesselEnv_errors(env));
+  const int id = AutomataLoc_get_id(self);
+  const int reset_id = self->reset != nullptr ? AutomataLoc_get_id(self->reset) : 1;
+  if (named(self, "Initial") || named(self, "Reset State")) {
+    std::fprintf(file, "node%d [shape = square] [label = \"%d\"]\n", id, id);
+  } else if (AutomataLoc_is_final(self)) {
+    const char verdict = self->output == 1 ? 'Y' : 'N';
+    if (with_resets)
+      std::fprintf(file, "node%d [peripheries = 2] [shape = %s] [label = \"%d : %c\n[%d]\"]\n", id,
+                   "circle", id, verdict, reset_id);
+    else
+      std::fprintf(file, "node%d [peripheries = 2] [shape = %s] [label = \"%d : %c\"]\n", id,
+                   "circle", id, verdict);
+  } else if (with_resets) {
+    std::fprintf(file, "node%d [shape = %s] [label = \"%d : ?\n[%d]\"]\n", id, "circle", id,
+                 reset_id);
+  } else {
+    std::fprintf(file, "node%d [shape = %s] [label = \"%d : ?\"]\n", id, "circle", id);
+  }
+  Slist_ptr transitions = AutomataLoc_get_transitions(self);
+  for (Siter it = Slist_first(transitions); !Siter_is_end(it); it = Siter_next(it)) {
+    AutomataTransition_ptr t = static_cast<AutomataTransition_ptr>(Siter_element(it));
+    std::fprintf(file, "\"node%d\" -> \"node%d\" [label = \"", id,
+                 AutomataLoc_get_id(AutomataTransition_get_end_location(t)));
+    AutomataLabel_print_label(AutomataTransition_get_label(t), env, file);
+    std::fprintf(file, "\"]\n");
+  }
+}
+
+void Automata_print_monitor_dot(Automaton_ptr automaton, TesselEnv_ptr env, FILE* file,
+                                bool with_resets) {
+  if (file == nullptr) automata_error_null_output_file(TesselEnv_errors(env));
+  std::fprintf(file, "digraph {\n");
+  std::fprintf(file, "  center = true;\n");
+  std::fprintf(file, "  edge [fontname=\"Courier\", fontsize=10];\n");
+  AutomataLoc_ptr initial = Automaton_get_unique_init_loc(automaton);
+  if (initial != nullptr) {
+    std::fprintf(file, "init [shape=plaintext,label=\"\"]\n");
+    std::fprintf(file, "init -> \"node%d\"\n", AutomataLoc_get_id(initial));
+  }
+  Slist_ptr locations = AbstractAutomaton_get_location_list(automaton);
+  for (Siter it = Slist_first(locations); !Siter_is_end(it); it = Siter_next(it))
+    AutomataMonitorLoc_print_dot(static_cast<AutomataMonitorLoc_ptr>(Siter_element(it)), env, file,
+                                 with_resets);
+  std::fprintf(file, "}\n");
+}
