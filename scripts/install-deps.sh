@@ -11,8 +11,14 @@ PACKAGES=(
   clang-format
   # libraries linked into wardex
   libgmp-dev libedit-dev
-  # XML traces are read with libxml2's push parser
+  # XML traces are read with libxml2's push parser; co-simulation units'
+  # model descriptions are written with its text writer
   libxml2-dev
+  # time-based identities of co-simulation units
+  uuid-dev
+  # co-simulation units are packed as zip archives by their Makefiles, and
+  # the tests list them
+  zip unzip
   # scanner and parser generators; m4 also serves as a model preprocessor
   flex bison m4
   # unit tests and benchmarks

@@ -468,11 +468,12 @@ int CommandBuildMonitor(TesselEnv_ptr env, int argc, char** argv) {
       }
       return result;
     }
-    if (RV_hooks().booleanize_model(env) != 0) {
+    // A booleanizer that answers (not -1) has reported its own failure.
+    const int booleanized = RV_hooks().booleanize_model(env);
+    if (booleanized == -1)
       StreamMgr_print_error(streams, "Error: next operator applied to infinite precision variable "
                                      "detected.\n");
-      return 0;
-    }
+    if (booleanized != 0) return 0;
   }
 
   bdd_ptr cube = nullptr;

@@ -1,0 +1,808 @@
+// The FMI 3.0 unit's files: modelDescription.xml, all.c with the typed value
+// functions, and the Makefile. The generator that fills a unit description
+// from a monitor is in codegen_fmu_generate.cpp.
+#include "wardex/core/codegen/codegen_fmu3.h"
+#include "wardex/core/codegen/codegen_fmu_private.h"
+
+#include <cstring>
+
+// ---- modelDescription.xml --------------------------------------------------------
+
+namespace {
+
+const char* fmi3_type_element(FmuInputKind kind) {
+  switch (kind) {
+  case FmuInputKind::BOOLEAN:
+    return "Boolean";
+  case FmuInputKind::SYMBOLIC_ENUM:
+    return "Enumeration";
+  case FmuInputKind::INTEGER_ENUM:
+    return "UInt32";
+  case FmuInputKind::UNSIGNED_WORD:
+    return "UInt64";
+  case FmuInputKind::SIGNED_WORD:
+    return "Int64";
+  }
+  return "";
+}
+
+// The elements inside ModelVariables: one per input, then `_output`,
+// `_soft_reset` and `time`. N, the number of inputs.
+long write_fmu3_model_variables(FmuXmlOut& xml, const FmuUnit& unit) {
+  const long n = static_cast<long>(unit.inputs.size());
+  for (long k = 0; k < n; ++k) {
+    const FmuInput& in = unit.inputs[k];
+    xml.start(fmi3_type_element(in.kind));
+    if (in.kind == FmuInputKind::SYMBOLIC_ENUM) xml.attr("declaredType", FMU_ENUMERATION_TYPE_NAME);
+    if (!in.array) xml.attr("start", in.kind == FmuInputKind::BOOLEAN ? "false" : "0");
+    xml.attr("name", in.name);
+    xml.attr("valueReference", k);
+    xml.attr("causality", "input");
+    xml.attr("variability", "discrete");
+    if (in.array) xml.element("Dimension", {{"start", std::to_string(in.dimension)}});
+    xml.end();
+  }
+  xml.element("Enumeration", {{"name", "_output"},
+                              {"valueReference", std::to_string(n)},
+                              {"causality", "output"},
+                              {"variability", "discrete"},
+                              {"declaredType", FMU_VERDICT_TYPE_NAME}});
+  xml.element("Boolean", {{"name", "_soft_reset"},
+                          {"valueReference", std::to_string(n + 1)},
+                          {"causality", "input"},
+                          {"variability", "discrete"},
+                          {"start", "false"}});
+  xml.element(
+      "Float64",
+      {{"name", "time"}, {"valueReference", std::to_string(n + 2)}, {"causality", "independent"}});
+  return n;
+}
+
+} // namespace
+
+int fmu3_write_model_description(const char* path, const FmuUnit& unit, FILE* err) {
+  FmuXmlOut xml(path, err);
+  xml.indent();
+  xml.start_document();
+
+  xml.start("fmiModelDescription");
+  xml.attr("fmiVersion", "3.0");
+  xml.attr("modelName", fmu_model_name(unit.identifier));
+  xml.attr("instantiationToken", "{" + unit.uuid + "}");
+  xml.attr("description", "A runtime monitor for co-simulation");
+  xml.attr("version", "1.0");
+  xml.attr("generationTool", "Wardex 2.0");
+
+  xml.start("CoSimulation");
+  xml.attr("modelIdentifier", unit.identifier);
+  for (const char* name : {"needsExecutionTool", "canBeInstantiatedOnlyOncePerProcess"})
+    xml.attr(name, "false");
+  xml.attr("canGetAndSetFMUState", "true");
+  xml.attr("canSerializeFMUState", "false");
+  xml.attr("canHandleVariableCommunicationStepSize", "true");
+  xml.attr("maxOutputDerivativeOrder", 0);
+  for (const char* name : {"providesIntermediateUpdate", "providesDirectionalDerivatives",
+                           "providesAdjointDerivatives", "providesPerElementDependencies",
+                           "providesEvaluateDiscreteStates", "mightReturnEarlyFromDoStep",
+                           "canReturnEarlyAfterIntermediateUpdate", "hasEventMode"})
+    xml.attr(name, "false");
+  xml.end(); // CoSimulation
+
+  xml.start("TypeDefinitions");
+  fmu_write_enumeration_items(xml, unit.constants, [&xml](const char* name) {
+    xml.start("EnumerationType");
+    xml.attr("name", name);
+    return 1;
+  });
+  xml.end();
+
+  xml.start("ModelVariables");
+  const long n = write_fmu3_model_variables(xml, unit);
+  xml.end();
+
+  xml.start("ModelStructure");
+  for (const char* entry : {"Output", "InitialUnknown"})
+    xml.element(
+        entry,
+        {{"valueReference", std::to_string(n)}, {"dependencies", ""}, {"dependenciesKind", ""}});
+  xml.end(); // ModelStructure
+  xml.end(); // fmiModelDescription
+  xml.end_document();
+  return xml.result();
+}
+
+// ---- Typed value functions ---------------------------------------------------------
+
+namespace {
+
+// Whether fmi3Get<type> (getter) or fmi3Set<type> serves the input.
+bool serves(const FmuInput& in, bool getter, bool string, int bits, bool is_signed) {
+  switch (in.kind) {
+  case FmuInputKind::BOOLEAN:
+    return getter ? !string : bits == 1;
+  case FmuInputKind::UNSIGNED_WORD:
+    return !is_signed && !string && (getter ? in.width <= bits : in.width >= bits);
+  case FmuInputKind::SIGNED_WORD:
+    return is_signed && (getter ? in.width <= bits : in.width >= bits);
+  case FmuInputKind::SYMBOLIC_ENUM:
+  case FmuInputKind::INTEGER_ENUM:
+    return getter ? bits >= 32 : bits <= 32;
+  }
+  return false;
+}
+
+void write_typed_head(FILE* out, const char* verb, const char* type, const char* value_decl) {
+  std::fprintf(out,
+               "fmi3Status fmi3%s%s\n"
+               "              (fmi3Instance _instance,\n"
+               "               const fmi3ValueReference vr[], size_t nvr,\n"
+               "               %s value[], size_t nValues)\n"
+               "{\n"
+               "  struct monitor_fmu *_mon = (struct monitor_fmu *)_instance;\n"
+               "  size_t i, j, offset;\n"
+               "  fmi3Status status = fmi3OK;\n"
+               "\n"
+               "  if (_mon == NULL) { return fmi3Error; }\n"
+               "  if (nvr > 0 && NULL == vr)    { return fmi3Error; }\n"
+               "  if (nvr > 0 && NULL == value) { return fmi3Error; }\n"
+               "  if (nvr > nValues) { return fmi3Error; }\n"
+               "\n",
+               verb, type, value_decl);
+}
+
+void write_loop_head(FILE* out, bool blank_after_r, int n) {
+  std::fprintf(out,
+               "  for (i = 0; i < nvr; i++) {\n"
+               "    fmi3ValueReference r = vr[i];\n"
+               "%s"
+               "    for (j = 0, offset = 0; j < i; j++) {\n"
+               "      offset += (vr[j] < %d) ? dimension_table[vr[j]] : 1;\n"
+               "    }\n"
+               "    switch (r) {\n",
+               blank_after_r ? "\n" : "", n);
+}
+
+void write_loop_tail(FILE* out, bool getter) {
+  std::fprintf(out,
+               "    default:\n"
+               "      status = %s;\n"
+               "    }\n"
+               "  }\n"
+               "  return status;\n"
+               "}\n\n",
+               getter ? "fmi3Warning" : "fmi3Discard");
+}
+
+// The lines that turn v_int into v_str for fmi3GetString, at an indentation
+// and for a slot expression.
+void write_string_of(FILE* out, const FmuUnit& unit, const FmuInput& in, const char* indent,
+                     const char* slot) {
+  if (in.kind == FmuInputKind::SYMBOLIC_ENUM) {
+    std::fprintf(out,
+                 "%schar *v_str = \"\";\n"
+                 "%sif (v_int >= 0 && v_int < %zu) {\n"
+                 "%s  v_str = (char *)constants[v_int];\n"
+                 "%s}\n",
+                 indent, indent, unit.constants.by_value.size(), indent, indent);
+  } else {
+    std::fprintf(out,
+                 "%schar *v_str = _mon->str_values[%s];\n"
+                 "%ssnprintf(v_str, 32, \"%%d\", v_int);\n",
+                 indent, slot, indent);
+  }
+}
+
+void write_getter_case(FILE* out, const FmuUnit& unit, const FmuInput& in, int ref, bool string) {
+  const char* name = in.name.c_str();
+  std::fprintf(out, "    case %d: {\n", ref);
+  if (!in.array) {
+    if (!string) {
+      std::fprintf(out,
+                   "      if (offset >= nValues) return fmi3Error;\n"
+                   "      value[offset] = _mon->input.%s;\n",
+                   name);
+    } else {
+      std::fprintf(out,
+                   "      int v_int = _mon->input.%s;\n"
+                   "      if (offset >= nValues) return fmi3Error;\n",
+                   name);
+      write_string_of(out, unit, in, "      ", "offset");
+      std::fputs("      value[offset] = (fmi3String)v_str;\n", out);
+    }
+  } else {
+    std::fputs("      for (j = 0; j < dimension_table[r]; j++) {\n", out);
+    if (!string) {
+      std::fprintf(out,
+                   "        if (offset + j >= nValues) return fmi3Error;\n"
+                   "        value[offset + j] = _mon->input.%s[%d + j];\n",
+                   name, in.lower);
+    } else {
+      std::fprintf(out,
+                   "        int v_int = _mon->input.%s[%d + j];\n"
+                   "        if (offset + j >= nValues) return fmi3Error;\n",
+                   name, in.lower);
+      write_string_of(out, unit, in, "        ", "offset + j");
+      std::fputs("        value[offset + j] = (fmi3String)v_str;\n", out);
+    }
+    std::fputs("      }\n", out);
+  }
+  std::fputs("      break;\n"
+             "    }\n",
+             out);
+}
+
+void write_setter_case(FILE* out, const FmuUnit& unit, const FmuInput& in, int ref, bool string) {
+  const char* name = in.name.c_str();
+  std::fprintf(out, "    case %d: {\n", ref);
+  if (!in.array) {
+    if (!string) {
+      std::fprintf(out,
+                   "      if (offset >= nValues) return fmi3Error;\n"
+                   "      _mon->input.%s = value[offset];\n",
+                   name);
+    } else {
+      std::fputs("      fmi3String v_str;\n"
+                 "      if (offset >= nValues) return fmi3Error;\n"
+                 "      v_str = value[offset];\n"
+                 "      int v_int = -1;\n"
+                 "      if (v_str == NULL) { return fmi3Error; }\n",
+                 out);
+      fmu_write_constant_tests(out, unit.constants, "      ");
+      std::fprintf(out,
+                   "      if (v_int == -1) v_int = atoi(v_str);\n"
+                   "      _mon->input.%s = v_int;\n",
+                   name);
+    }
+  } else {
+    std::fputs("      for (j = 0; j < dimension_table[r]; j++) {\n", out);
+    if (!string) {
+      std::fprintf(out,
+                   "        if (offset + j >= nValues) return fmi3Error;\n"
+                   "        _mon->input.%s[%d + j] = value[offset + j];\n",
+                   name, in.lower);
+    } else {
+      std::fputs("        fmi3String v_str;\n"
+                 "        if (offset + j >= nValues) return fmi3Error;\n"
+                 "        v_str = value[offset + j];\n"
+                 "        int v_int = -1;\n"
+                 "        if (v_str == NULL) { return fmi3Error; }\n",
+                 out);
+      fmu_write_constant_tests(out, unit.constants, "        ");
+      std::fprintf(out,
+                   "        if (v_int == -1) v_int = atoi(v_str);\n"
+                   "        _mon->input.%s[%d + j] = v_int;\n",
+                   name, in.lower);
+    }
+    std::fputs("      }\n", out);
+  }
+  std::fputs("      break;\n"
+             "    }\n",
+             out);
+}
+
+} // namespace
+
+void fmu3_write_getter(FILE* out, const FmuUnit& unit, const char* type, int bits, bool is_signed) {
+  const int n = static_cast<int>(unit.inputs.size());
+  const bool string = std::strcmp(type, "String") == 0;
+  const std::string value_type = std::string("fmi3") + type;
+  write_typed_head(out, "Get", type, value_type.c_str());
+  if (string)
+    std::fputs("  if (nValues > _mon->n_str_values) {\n"
+               "    char (*str_values)[32] =\n"
+               "      realloc(_mon->str_values, nValues * sizeof(*str_values));\n"
+               "    if (str_values == NULL) { return fmi3Error; }\n"
+               "    _mon->str_values = str_values;\n"
+               "    _mon->n_str_values = nValues;\n"
+               "  }\n"
+               "\n",
+               out);
+  write_loop_head(out, true, n);
+  for (int k = 0; k < n; ++k)
+    if (serves(unit.inputs[k], true, string, bits, is_signed))
+      write_getter_case(out, unit, unit.inputs[k], k, string);
+  std::fprintf(out,
+               "    case %d:\n"
+               "      if (offset >= nValues) return fmi3Error;\n"
+               "      value[offset] = %s;\n"
+               "      break;\n",
+               n, string ? "RV_value_string(_mon->output)" : "_mon->output");
+  write_loop_tail(out, true);
+}
+
+void fmu3_write_setter(FILE* out, const FmuUnit& unit, const char* type, int bits, bool is_signed) {
+  const int n = static_cast<int>(unit.inputs.size());
+  const bool string = std::strcmp(type, "String") == 0;
+  const std::string value_type = std::string("const fmi3") + type;
+  write_typed_head(out, "Set", type, value_type.c_str());
+  write_loop_head(out, false, n);
+  for (int k = 0; k < n; ++k)
+    if (serves(unit.inputs[k], false, string, bits, is_signed))
+      write_setter_case(out, unit, unit.inputs[k], k, string);
+  if (std::strcmp(type, "Boolean") == 0)
+    std::fprintf(out,
+                 "    case %d:\n"
+                 "      if (offset >= nValues) return fmi3Error;\n"
+                 "      _mon->soft_reset = value[offset];\n"
+                 "      break;\n",
+                 n + 1);
+  write_loop_tail(out, false);
+}
+
+// ---- all.c -----------------------------------------------------------------------
+
+namespace {
+
+const char* const ALL_C_HEAD = R"(#define FMI_VERSION 3
+
+#include <fmi3Functions.h>
+#include <stdlib.h>
+#include <string.h>
+#include "monitor.c"
+
+)";
+
+const char* const ALL_C_RECORD = R"(struct monitor_fmu {
+  char *instanceName;    /* const */
+  int current_loc;       /* in */
+  monitor_input_t input; /* in */
+  RV_value output;       /* out */
+  int soft_reset;        /* in */
+  char (*str_values)[32]; /* strings returned by fmi3GetString() */
+  size_t n_str_values;
+};
+
+)";
+
+const char* const ALL_C_LIFECYCLE = R"(/* FMI functions */
+/* Inquire version numbers and set debug logging */
+const char* fmi3GetVersion () { return fmi3Version; }
+
+fmi3Status fmi3SetDebugLogging (fmi3Instance _instance,
+                                fmi3Boolean loggingOn,
+                                size_t nCategories,
+                                const fmi3String categories[])
+  { return fmi3Discard; }
+
+/* Creation and destruction of FMU instances */
+fmi3Instance fmi3InstantiateCoSimulation (
+             fmi3String                     instanceName,
+             fmi3String                     instantiationToken,
+             fmi3String                     resourcePath,
+             fmi3Boolean                    visible,
+             fmi3Boolean                    loggingOn,
+             fmi3Boolean                    eventModeUsed,
+             fmi3Boolean                    earlyReturnAllowed,
+             const fmi3ValueReference       requiredIntermediateVariables[],
+             size_t                         nRequiredIntermediateVariables,
+             fmi3InstanceEnvironment        instanceEnvironment,
+             fmi3LogMessageCallback         logMessage,
+             fmi3IntermediateUpdateCallback intermediateUpdate)
+{
+  struct monitor_fmu *_monitor;
+
+  if (instantiationToken == NULL || instanceName == NULL) { return NULL; }
+  if (strcmp(instantiationToken, monitor_uuid) != 0) { return NULL; }
+  _monitor = (struct monitor_fmu *)calloc(1, sizeof(struct monitor_fmu));
+  if (_monitor == NULL) { return NULL; }
+  _monitor->instanceName = strdup(instanceName);
+  if (_monitor->instanceName == NULL) { free(_monitor); return NULL; }
+  _monitor->current_loc = 1; /* initial location */
+  return (fmi3Instance)_monitor;
+}
+
+fmi3Instance fmi3InstantiateModelExchange (
+             fmi3String                 instanceName,
+             fmi3String                 instantiationToken,
+             fmi3String                 resourcePath,
+             fmi3Boolean                visible,
+             fmi3Boolean                loggingOn,
+             fmi3InstanceEnvironment    instanceEnvironment,
+             fmi3LogMessageCallback     logMessage)
+  { return NULL; }
+
+fmi3Instance fmi3InstantiateScheduledExecution (
+             fmi3String                     instanceName,
+             fmi3String                     instantiationToken,
+             fmi3String                     resourcePath,
+             fmi3Boolean                    visible,
+             fmi3Boolean                    loggingOn,
+             fmi3InstanceEnvironment        instanceEnvironment,
+             fmi3LogMessageCallback         logMessage,
+             fmi3ClockUpdateCallback        clockUpdate,
+             fmi3LockPreemptionCallback     lockPreemption,
+             fmi3UnlockPreemptionCallback   unlockPreemption)
+  { return NULL; }
+
+void fmi3FreeInstance (fmi3Instance _instance)
+{
+  struct monitor_fmu *_mon = (struct monitor_fmu *)_instance;
+
+  if (_mon == NULL) { return; }
+  free(_mon->instanceName);
+  free(_mon->str_values);
+  free(_mon);
+}
+
+/* Enter and exit initialization mode, terminate and reset */
+fmi3Status fmi3EnterInitializationMode (fmi3Instance _instance,
+                                        fmi3Boolean toleranceDefined,
+                                        fmi3Float64 tolerance,
+                                        fmi3Float64 startTime,
+                                        fmi3Boolean stopTimeDefined,
+                                        fmi3Float64 stopTime)
+  { return fmi3OK; }
+
+fmi3Status fmi3ExitInitializationMode (fmi3Instance _instance)
+  { return fmi3OK; }
+
+fmi3Status fmi3EnterEventMode (fmi3Instance _instance)
+  { return fmi3OK; }
+
+fmi3Status fmi3Terminate (fmi3Instance _instance) { return fmi3OK; }
+
+fmi3Status fmi3Reset (fmi3Instance _instance)
+{
+  struct monitor_fmu *_mon = (struct monitor_fmu *)_instance;
+  if (_mon == NULL) { return fmi3Error; }
+  _mon->current_loc = 0;
+  memset((void *)&(_mon->input), 0, sizeof(monitor_input_t));
+  _mon->output = RV_UNKNOWN;
+  _mon->soft_reset = 0;
+  _mon->current_loc = 1;
+  return fmi3OK;
+}
+
+fmi3Status fmi3GetFloat32 (fmi3Instance _instance,
+                           const fmi3ValueReference vr[], size_t nvr,
+                           fmi3Float32 value[], size_t nValues)
+  { return fmi3Warning; }
+
+fmi3Status fmi3GetFloat64 (fmi3Instance _instance,
+                           const fmi3ValueReference vr[], size_t nvr,
+                           fmi3Float64 value[], size_t nValues)
+  { return fmi3Warning; }
+
+fmi3Status fmi3GetBinary (fmi3Instance instance,
+                          const fmi3ValueReference valueReferences[],
+                          size_t nValueReferences,
+                          size_t valueSizes[],
+                          fmi3Binary values[],
+                          size_t nValues)
+  { return fmi3Warning; }
+
+fmi3Status fmi3GetClock (fmi3Instance instance,
+                         const fmi3ValueReference valueReferences[],
+                         size_t nValueReferences,
+                         fmi3Clock values[])
+  { return fmi3Warning; }
+
+)";
+
+const char* const ALL_C_MIDDLE = R"(fmi3Status fmi3SetFloat32 (fmi3Instance _instance,
+                           const fmi3ValueReference vr[], size_t nvr,
+                           const fmi3Float32 value[], size_t nValues)
+  { return fmi3Discard; }
+
+fmi3Status fmi3SetFloat64 (fmi3Instance _instance,
+                           const fmi3ValueReference vr[], size_t nvr,
+                           const fmi3Float64 value[], size_t nValues)
+  { return fmi3Discard; }
+
+fmi3Status fmi3SetBinary (fmi3Instance instance,
+                          const fmi3ValueReference valueReferences[],
+                          size_t nValueReferences,
+                          const size_t valueSizes[],
+                          const fmi3Binary values[],
+                          size_t nValues)
+  { return fmi3Discard; }
+
+fmi3Status fmi3SetClock (fmi3Instance instance,
+                         const fmi3ValueReference valueReferences[],
+                         size_t nValueReferences,
+                         const fmi3Clock values[])
+  { return fmi3Discard; }
+
+fmi3Status fmi3GetNumberOfVariableDependencies (fmi3Instance instance,
+                                                fmi3ValueReference valueReference,
+                                                size_t* nDependencies)
+  { return fmi3Warning; }
+fmi3Status fmi3GetVariableDependencies (fmi3Instance instance,
+                                        fmi3ValueReference dependent,
+                                        size_t elementIndicesOfDependent[],
+                                        fmi3ValueReference independents[],
+                                        size_t elementIndicesOfIndependents[],
+                                        fmi3DependencyKind dependencyKinds[],
+                                        size_t nDependencies)
+  { return fmi3Warning; }
+fmi3Status fmi3GetDirectionalDerivative (fmi3Instance instance,
+                                         const fmi3ValueReference unknowns[],
+                                         size_t nUnknowns,
+                                         const fmi3ValueReference knowns[],
+                                         size_t nKnowns,
+                                         const fmi3Float64 seed[],
+                                         size_t nSeed,
+                                         fmi3Float64 sensitivity[],
+                                         size_t nSensitivity)
+  { return fmi3Warning; }
+fmi3Status fmi3GetAdjointDerivative (fmi3Instance instance,
+                                     const fmi3ValueReference unknowns[],
+                                     size_t nUnknowns,
+                                     const fmi3ValueReference knowns[],
+                                     size_t nKnowns,
+                                     const fmi3Float64 seed[],
+                                     size_t nSeed,
+                                     fmi3Float64 sensitivity[],
+                                     size_t nSensitivity)
+  { return fmi3Warning; }
+fmi3Status fmi3EnterConfigurationMode (fmi3Instance instance)
+  { return fmi3OK; }
+fmi3Status fmi3ExitConfigurationMode (fmi3Instance instance)
+  { return fmi3OK; }
+fmi3Status fmi3GetFMUState (fmi3Instance _instance, fmi3FMUState *FMUState)
+{
+  struct monitor_fmu *_mon = (struct monitor_fmu *)_instance;
+  int *current_loc;
+  if (_mon == NULL) { return fmi3Error; }
+  if (FMUState == NULL) { return fmi3Error; }
+  if (*FMUState == NULL) {
+    current_loc = (int *)malloc(sizeof(int));
+    if (current_loc == NULL) { return fmi3Error; }
+    *FMUState = (fmi3FMUState)current_loc;
+  } else {
+    current_loc = (int *)(*FMUState);
+  }
+  *current_loc = _mon->current_loc;
+  return fmi3OK;
+}
+
+fmi3Status fmi3SetFMUState (fmi3Instance _instance, fmi3FMUState FMUState)
+{
+  struct monitor_fmu *_mon = (struct monitor_fmu *)_instance;
+  int *current_loc;
+  if (_mon == NULL) { return fmi3Error; }
+  if (FMUState == NULL) { return fmi3Error; }
+  current_loc = (int *)FMUState;
+  _mon->current_loc = *current_loc;
+  return fmi3OK;
+}
+
+fmi3Status fmi3FreeFMUState (fmi3Instance _instance, fmi3FMUState *FMUState)
+{
+  struct monitor_fmu *_mon = (struct monitor_fmu *)_instance;
+  int *current_loc;
+  if (_mon == NULL) { return fmi3Error; }
+  if (FMUState == NULL) { return fmi3Error; }
+  current_loc = (int *)(*FMUState);
+  *FMUState = NULL;
+  if (current_loc == NULL) { return fmi3OK; }
+  free(current_loc);
+  return fmi3OK;
+}
+
+fmi3Status fmi3SerializedFMUStateSize (fmi3Instance _instance,
+                                       fmi3FMUState FMUState,
+                                       size_t *size)
+  { return fmi3Warning; }
+
+fmi3Status fmi3SerializeFMUState (fmi3Instance _instance,
+                                  fmi3FMUState FMUState,
+                                  fmi3Byte serializedState[],
+                                  size_t size)
+  { return fmi3Warning; }
+
+fmi3Status fmi3DeserializeFMUState (fmi3Instance _instance,
+                                    const fmi3Byte serializedState[],
+                                    size_t size,
+                                    fmi3FMUState *FMUState)
+  { return fmi3Warning; }
+
+/* Simulating the FMU */
+fmi3Status fmi3EnterStepMode (fmi3Instance _instance)
+  { return fmi3OK; }
+
+fmi3Status fmi3GetOutputDerivatives (fmi3Instance _instance,
+                                     const fmi3ValueReference vr[], size_t nvr,
+                                     const fmi3Int32 orders[],
+                                     fmi3Float64 value[], size_t nValues)
+  { return fmi3Warning; }
+
+fmi3Status fmi3DoStep (fmi3Instance _instance,
+                       fmi3Float64 currentCommunicationPoint,
+                       fmi3Float64 communicationStepSize,
+                       fmi3Boolean noSetFMUStatePriorToCurrentPoint,
+                       fmi3Boolean *eventHandlingNeeded,
+                       fmi3Boolean *terminateSimulation,
+                       fmi3Boolean *earlyReturn,
+                       fmi3Float64 *lastSuccessfulTime)
+{
+  struct monitor_fmu *_mon = (struct monitor_fmu *)_instance;
+  monitor_input_t *input;
+  int *current_loc;
+  monitor_mask_t *mask = NULL;
+  RV_reset reset = NO_RESET;
+  RV_value output;
+
+  if (_mon == NULL) { return fmi3Error; }
+  input = &(_mon->input);
+  current_loc = &(_mon->current_loc);
+  if (_mon->soft_reset) {
+    reset = SOFT_RESET;
+    _mon->soft_reset = 0;
+  }
+  output = monitor_scalar(input, mask, reset, current_loc);
+  /* FMI 3.0: advance the clock */
+  *lastSuccessfulTime = currentCommunicationPoint + communicationStepSize;
+  *eventHandlingNeeded = false;
+  *terminateSimulation = false;
+  *earlyReturn = false;
+  /* final steps */
+  if (output <= RV_ERROR) {
+    _mon->output = output;
+    return fmi3OK;
+  } else {
+    return fmi3Error;
+  }
+}
+
+fmi3Status fmi3GetIntervalDecimal (fmi3Instance instance,
+                                   const fmi3ValueReference valueReferences[],
+                                   size_t nValueReferences,
+                                   fmi3Float64 intervals[],
+                                   fmi3IntervalQualifier qualifiers[])
+  { return fmi3Warning; }
+
+fmi3Status fmi3GetIntervalFraction (fmi3Instance instance,
+                                    const fmi3ValueReference valueReferences[],
+                                    size_t nValueReferences,
+                                    fmi3UInt64 counters[],
+                                    fmi3UInt64 resolutions[],
+                                    fmi3IntervalQualifier qualifiers[])
+  { return fmi3Warning; }
+
+fmi3Status fmi3GetShiftDecimal (fmi3Instance instance,
+                                const fmi3ValueReference valueReferences[],
+                                size_t nValueReferences,
+                                fmi3Float64 shifts[])
+  { return fmi3Warning; }
+
+fmi3Status fmi3GetShiftFraction (fmi3Instance instance,
+                                 const fmi3ValueReference valueReferences[],
+                                 size_t nValueReferences,
+                                 fmi3UInt64 counters[],
+                                 fmi3UInt64 resolutions[])
+  { return fmi3Warning; }
+
+fmi3Status fmi3SetIntervalDecimal (fmi3Instance instance,
+                                   const fmi3ValueReference valueReferences[],
+                                   size_t nValueReferences,
+                                   const fmi3Float64 intervals[])
+  { return fmi3Discard; }
+
+fmi3Status fmi3SetIntervalFraction (fmi3Instance instance,
+                                    const fmi3ValueReference valueReferences[],
+                                    size_t nValueReferences,
+                                    const fmi3UInt64 counters[],
+                                    const fmi3UInt64 resolutions[])
+  { return fmi3Discard; }
+
+fmi3Status fmi3SetShiftDecimal (fmi3Instance instance,
+                                const fmi3ValueReference valueReferences[],
+                                size_t nValueReferences,
+                                const fmi3Float64 shifts[])
+  { return fmi3Discard; }
+
+fmi3Status fmi3SetShiftFraction (fmi3Instance instance,
+                                 const fmi3ValueReference valueReferences[],
+                                 size_t nValueReferences,
+                                 const fmi3UInt64 counters[],
+                                 const fmi3UInt64 resolutions[])
+  { return fmi3Discard; }
+
+fmi3Status fmi3EvaluateDiscreteStates (fmi3Instance instance)
+  { return fmi3OK; }
+
+fmi3Status fmi3UpdateDiscreteStates (fmi3Instance instance,
+                                     fmi3Boolean *discreteStatesNeedUpdate,
+                                     fmi3Boolean *terminateSimulation,
+                                     fmi3Boolean *nominalsOfContinuousStatesChanged,
+                                     fmi3Boolean *valuesOfContinuousStatesChanged,
+                                     fmi3Boolean *nextEventTimeDefined,
+                                     fmi3Float64 *nextEventTime)
+  { return fmi3Warning; }
+
+fmi3Status fmi3EnterContinuousTimeMode (fmi3Instance instance)
+  { return fmi3OK; }
+
+fmi3Status fmi3CompletedIntegratorStep (fmi3Instance instance,
+                                        fmi3Boolean noSetFMUStatePriorToCurrentPoint,
+                                        fmi3Boolean *enterEventMode,
+                                        fmi3Boolean *terminateSimulation)
+  { return fmi3Warning; }
+
+fmi3Status fmi3SetTime (fmi3Instance instance, fmi3Float64 time)
+  { return fmi3Discard; }
+
+fmi3Status fmi3GetEventIndicators (fmi3Instance instance,
+                                   fmi3Float64 eventIndicators[],
+                                   size_t nEventIndicators)
+  { return fmi3Warning; }
+
+fmi3Status fmi3GetContinuousStates (fmi3Instance instance,
+                                    fmi3Float64 continuousStates[],
+                                    size_t nContinuousStates)
+  { return fmi3Warning; }
+
+fmi3Status fmi3SetContinuousStates (fmi3Instance instance,
+                                    const fmi3Float64 continuousStates[],
+                                    size_t nContinuousStates)
+  { return fmi3Error; }
+
+fmi3Status fmi3GetContinuousStateDerivatives (fmi3Instance instance,
+                                              fmi3Float64 derivatives[],
+                                              size_t nContinuousStates)
+  { return fmi3Error; }
+
+fmi3Status fmi3GetNominalsOfContinuousStates (fmi3Instance instance,
+                                              fmi3Float64 nominals[],
+                                              size_t nContinuousStates)
+  { return fmi3Error; }
+
+fmi3Status fmi3GetNumberOfEventIndicators (fmi3Instance instance,
+                                           size_t *nEventIndicators)
+  { return fmi3Error; }
+
+fmi3Status fmi3GetNumberOfContinuousStates (fmi3Instance instance,
+                                            size_t *nContinuousStates)
+  { return fmi3Error; }
+
+fmi3Status fmi3ActivateModelPartition (fmi3Instance instance,
+                                       fmi3ValueReference clockReference,
+                                       fmi3Float64 activationTime)
+  { return fmi3Error; }
+)";
+
+struct TypedFunction {
+  const char* type;
+  int getter_bits;
+  int setter_bits;
+  bool is_signed;
+};
+
+constexpr TypedFunction TYPED_FUNCTIONS[] = {
+    {"Boolean", 1, 1, false},  {"Int8", 8, 8, true},      {"UInt8", 8, 8, false},
+    {"Int16", 16, 16, true},   {"UInt16", 16, 16, false}, {"Int32", 32, 32, true},
+    {"UInt32", 32, 32, false}, {"Int64", 64, 64, true},   {"UInt64", 64, 64, false},
+    {"String", 64, 32, false},
+};
+
+} // namespace
+
+void fmu3_write_all_c(FILE* out, const FmuUnit& unit) {
+  std::fputs(ALL_C_HEAD, out);
+  std::fprintf(out, "static const fmi3String monitor_uuid = \"{%s}\";\n\n", unit.uuid.c_str());
+  std::fputs(ALL_C_RECORD, out);
+  std::fputs("static int dimension_table[] = {", out);
+  for (const FmuInput& in : unit.inputs)
+    std::fprintf(out, "%d, ", in.dimension);
+  std::fputs("0};\n\n", out);
+  fmu_write_constant_array(out, unit.constants, "fmi3String");
+  std::fputs(ALL_C_LIFECYCLE, out);
+  for (const TypedFunction& f : TYPED_FUNCTIONS)
+    fmu3_write_getter(out, unit, f.type, f.getter_bits, f.is_signed);
+  for (const TypedFunction& f : TYPED_FUNCTIONS)
+    fmu3_write_setter(out, unit, f.type, f.setter_bits, f.is_signed);
+  std::fputs(ALL_C_MIDDLE, out);
+}
+
+void fmu3_write_makefile(FILE* out, const std::string& identifier) {
+  static constexpr FmuMakeTarget targets[] = {
+      {"x86_64-darwin", "cc -fPIC -shared", "dylib"},
+      {"aarch64-darwin", "cc -fPIC -shared", "dylib"},
+      {"x86-linux", "cc -fPIC -shared", "so"},
+      {"x86_64-linux", "cc -fPIC -shared", "so"},
+      {"aarch64-linux", "cc -fPIC -shared", "so"},
+      {"x86_64-windows", "gcc -static-libgcc -shared", "dll"},
+  };
+  fmu_write_makefile_targets(out, targets, "FMI3_HOME", identifier);
+}
