@@ -3,6 +3,7 @@
 #include "wardex/core/cinit/wardex.h"
 
 #include "wardex-lite/core/wardex_lite.h"
+#include "wardex/shell/qrxRvCmd.h"
 
 void Wardex_Init(TesselEnv_ptr env) {
   Wardex_lite_Init(env);
@@ -10,9 +11,13 @@ void Wardex_Init(TesselEnv_ptr env) {
 void Wardex_Quit(TesselEnv_ptr env) {
   Wardex_lite_Quit(env);
 }
+// The lite commands reset every hook slot; the full layer's functions go in
+// after them.
 void Wardex_init_cmd(TesselEnv_ptr env) {
   Wardex_lite_init_cmd(env);
+  QrxRV_init_cmd(env);
 }
 void Wardex_quit_cmd(TesselEnv_ptr env) {
   Wardex_lite_quit_cmd(env);
+  QrxRV_quit_cmd(env);
 }
