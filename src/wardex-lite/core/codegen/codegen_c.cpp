@@ -445,7 +445,8 @@ bool RV_codegen_tables_possible(RV_monitor_ptr monitor, bdd_ptr vars_cube, bool 
   const std::string refusal =
       RV_codegen_refusal(monitor, n.state_cube, n.obs_cube, n.nbits_obs, partial ? 3 : 2);
   if (refusal.empty()) return true;
-  StreamMgr_print_error(TesselEnv_streams(EnvObject_get_environment(monitor)), "%s",
-                        refusal.c_str());
+  const bool newline = refusal.back() == '\n';
+  StreamMgr_print_error(TesselEnv_streams(EnvObject_get_environment(monitor)), "%s%s",
+                        refusal.c_str(), newline ? "" : "\n");
   return false;
 }

@@ -57,10 +57,10 @@ bool is_parameter_name(const std::string& text) {
 // Writes the case lines of the transitions of one location.
 class SmvWriter {
 public:
-  SmvWriter(RV_monitor_ptr monitor, StreamMgr_ptr out, int level, bool partial,
+  SmvWriter(RV_monitor_ptr monitor, StreamMgr_ptr out, int level, bool partial, bool early,
             const std::vector<unsigned char>& vars_cube, const std::vector<unsigned char>& obs_cube)
-      : monitor_(monitor), out_(out), level_(level), partial_(partial), vars_cube_(vars_cube),
-        obs_cube_(obs_cube), env_(EnvObject_get_environment(monitor)),
+      : monitor_(monitor), out_(out), level_(level), partial_(partial), early_(early),
+        vars_cube_(vars_cube), obs_cube_(obs_cube), env_(EnvObject_get_environment(monitor)),
         printer_(TesselEnv_wff_printer(env_)), dd_(TesselEnv_dd(env_)) {}
 
   void case_lines(AutomataMonitorLoc_ptr loc, bool initial_form) {
@@ -74,10 +74,16 @@ public:
         StreamMgr_print_output(out_, "    (TRUE");
       else
         StreamMgr_print_output(out_, level_ >= 3 ? "    ((_rloc = %d)" : "    ((_loc = %d)", id);
+      // With early verdicts the first state has taken the first observation
+      // already, so each later move reads the observation of the next state.
+      const bool ahead = early_ && !initial_form;
       if (!partial_) {
-        StreamMgr_nprint_output(out_, printer_, " & %N", AutomataLabel_get_expr(label));
+        StreamMgr_nprint_output(out_, printer_, ahead ? " & next(%N)" : " & %N",
+                                AutomataLabel_get_expr(label));
       } else {
-        partial_terms(AUTOMATA_BDD_LABEL(label), initial_form ? vars_cube_ : obs_cube_);
+        if (ahead) StreamMgr_print_output(out_, " & next(");
+        partial_terms(AUTOMATA_BDD_LABEL(label), initial_form ? vars_cube_ : obs_cube_, !ahead);
+        if (ahead) StreamMgr_print_output(out_, ")");
       }
       StreamMgr_print_output(out_, "): %d;\n", to);
     }
@@ -86,12 +92,13 @@ public:
 private:
   // One term per variable of the cube read: the label's value of the i-th
   // such variable, named by the i-th observable name.
-  void partial_terms(AutomataBddLabel_ptr label, const std::vector<unsigned char>& cube) {
+  void partial_terms(AutomataBddLabel_ptr label, const std::vector<unsigned char>& cube,
+                     bool lead) {
     bdd_ptr b = AutomataBddLabel_get_bdd(label);
     std::vector<char> picked(cube.size(), 2);
     Cudd_bddPickOneCube(DDMgr_get_dd_manager(dd_), b, picked.data());
     bdd_free(dd_, b);
-    StreamMgr_print_output(out_, " & ");
+    if (lead) StreamMgr_print_output(out_, " & ");
     size_t k = 0;
     for (size_t index = 0; index < cube.size(); ++index) {
       if (cube[index] == 2) continue;
@@ -110,6 +117,7 @@ private:
   StreamMgr_ptr out_;
   int level_;
   bool partial_;
+  bool early_;
   const std::vector<unsigned char>& vars_cube_;
   const std::vector<unsigned char>& obs_cube_;
   TesselEnv_ptr env_;
@@ -224,7 +232,7 @@ int RV_generate_smv_code(RV_monitor_ptr monitor, const char* directory, const ch
     StreamMgr_print_output(out, "  esac : _loc;\n\n");
   }
 
-  SmvWriter writer(monitor, out, level, partial, vars, obs);
+  SmvWriter writer(monitor, out, level, partial, early, vars, obs);
   AutomataMonitorLoc_ptr initial =
       static_cast<AutomataMonitorLoc_ptr>(Automaton_get_unique_init_loc(automaton));
 

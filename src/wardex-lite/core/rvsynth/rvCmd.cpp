@@ -26,8 +26,10 @@
 #include "tessel/shell/trace/traceCmd.h"
 #include "wardex-lite/core/codegen/codegen_c.h"
 #include "wardex-lite/core/codegen/codegen_python.h"
+#include "wardex-lite/core/codegen/codegen_smv.h"
 #include "wardex-lite/core/rvsynth/rv.h"
 #include "wardex-lite/core/rvsynth/rvHooks.h"
+#include "wardex-lite/core/rvsynth/rvSynth.h"
 
 #include <cctype>
 #include <cstdlib>
@@ -941,8 +943,27 @@ int CommandGenerateMonitor(TesselEnv_ptr env, int argc, char** argv) {
     }
   } cube_holder{dd, cube};
 
+  const bool hard_reset = level < 3;
   int result = 0;
-  {
+  // What no table can serve is refused before synthesis and files.
+  const bool builtin = lang == "c" || lang == "python" || lang == "smv" || lang == "dot";
+  if (builtin && !infinite && !RV_codegen_tables_possible(monitor, cube, partial)) return 1;
+  if (lang == "dot" || lang == "smv") {
+    if (RV_synthesize(monitor, level, hard_reset, partial) != 0) {
+      StreamMgr_print_error(streams, "Monitor synthesis failed.\n");
+      return 1;
+    }
+    result = lang == "dot" ? RV_generate_dot_code(monitor, directory.c_str(), base.c_str(), level)
+                           : RV_generate_smv_code(monitor, directory.c_str(), base.c_str(), level,
+                                                  partial, hard_reset, cube);
+  } else if (lang == "c") {
+    result = RV_generate_c_code(monitor, directory.c_str(), base.c_str(), level, partial, cube,
+                                hard_reset, true, symbolic, infinite, booleanize,
+                                RV_hooks().bool_wrapping_print, nullptr);
+  } else if (lang == "python") {
+    result = RV_generate_python_code(monitor, directory.c_str(), base.c_str(), level, partial, cube,
+                                     booleanize, RV_hooks().bool_wrapping_print);
+  } else {
     result = RV_hooks().generate_monitor(language, monitor, module_name, name, level, partial, cube,
                                          booleanize);
     if (result == -1) {

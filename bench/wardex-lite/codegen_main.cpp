@@ -1,0 +1,160 @@
+// Generated C monitors: steps per second of the table lookup, and the time
+// the synthesis of the monitor automaton takes per location.
+//
+// Steps: the model has four free Boolean variables (every observation is
+// possible) and the property G (a0 -> F (a1 & X a2)), so the monitor keeps
+// answering unknown and moves between its locations. The monitor is
+// written as C code (FFI front, level 3), compiled with cc -O2 together with
+// a driver that packs 2^16 random observations (one word each) and feeds
+// 10^8 of them, in a loop, to the new API (N_ex). The driver times its loop
+// with the monotonic clock. Goal: 10^8 steps per second (one table lookup
+// per step); there is no peer.
+//
+// Synthesis: properties G (a0 -> X^n a1) for growing n need a location per
+// pending obligation; for each, the synthesis time (processor time) and
+// the time per location.
+//
+// Usage: rv_codegen_bench [steps]   (default 100000000)
+#include "../tessel/generated_models.h"
+#include "tessel/core/automata/Automaton.h"
+#include "tessel/core/cinit/TesselCore.h"
+#include "tessel/core/compile/build/compileBuild.h"
+#include "tessel/core/compile/compileFlatten.h"
+#include "tessel/core/parser/parser.h"
+#include "tessel/core/prob/PropDbAccessor.h"
+#include "tessel/core/utils/ErrorMgr.h"
+#include "tessel/core/utils/StreamMgr.h"
+#include "tessel/core/utils/TesselEnvServices.h"
+#include "wardex-lite/core/codegen/codegen_c.h"
+#include "wardex-lite/core/rvsynth/rv.h"
+#include "wardex-lite/core/rvsynth/rvSynth.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+std::string model_text(int synthesis_max) {
+  std::string m = "MODULE main\nVAR a0 : boolean; a1 : boolean; a2 : boolean; a3 : boolean;\n";
+  m += "LTLSPEC G (a0 -> F (a1 & X a2))\n";
+  for (int n = 1; n <= synthesis_max; ++n) {
+    std::string xs;
+    for (int i = 0; i < n; ++i)
+      xs += "X ";
+    m += "LTLSPEC G (a0 -> " + xs + "a1)\n";
+  }
+  return m;
+}
+
+const char* DRIVER = R"(#include <stdio.h>
+#include <stdlib.h>
+#include <time.h>
+#include "mon.h"
+
+int main(int argc, char **argv)
+{
+  long steps = atol(argv[1]);
+  enum { N = 1 << 16 };
+  static long obs[N];
+  unsigned seed = 1;
+  for (int i = 0; i < N; ++i) {
+    seed = seed * 1103515245u + 12345u;
+    obs[i] = (seed >> 16) & 15;
+  }
+  int loc = 0;
+  long verdicts[8] = {0};
+  mon_ex(obs, 1, HARD_RESET, &loc);
+  struct timespec t0, t1;
+  clock_gettime(CLOCK_MONOTONIC, &t0);
+  for (long i = 0; i < steps; ++i)
+    ++verdicts[mon_ex(&obs[i & (N - 1)], 1, NO_RESET, &loc) & 7];
+  clock_gettime(CLOCK_MONOTONIC, &t1);
+  double s = (t1.tv_sec - t0.tv_sec) + (t1.tv_nsec - t0.tv_nsec) * 1e-9;
+  printf("generated C monitor: steps %ld  seconds %.3f  steps/s %.3g  (goal 1e8)\n", steps, s,
+         steps / s);
+  printf("verdicts: unknown %ld  true %ld  false %ld  error %ld\n", verdicts[0], verdicts[1],
+         verdicts[2], verdicts[3]);
+  return 0;
+}
+)";
+
+} // namespace
+
+int main(int argc, char** argv) {
+  const long steps = argc > 1 ? std::atol(argv[1]) : 100000000L;
+  const int synthesis_max = 7;
+
+  TesselCore_init_data();
+  TesselEnv_ptr env = TesselEnv_create();
+  TesselCore_init(env, nullptr, 0);
+  RVsynth_init(env);
+  FILE* sink = std::fopen("/dev/null", "w");
+  StreamMgr_set_output_stream(TesselEnv_streams(env), sink);
+
+  char dir[] = "/tmp/wardex_cgbenchXXXXXX";
+  if (mkdtemp(dir) == nullptr) return 1;
+  const std::string model = std::string(dir) + "/m.smv";
+  const std::string text = model_text(synthesis_max);
+  FILE* f = std::fopen(model.c_str(), "w");
+  std::fputs(text.c_str(), f);
+  std::fclose(f);
+
+  bool ok = false;
+  ErrorMgr_protect(TesselEnv_errors(env), [&] {
+    ok = Parser_ReadSMVFromFile(env, model.c_str()) == 0 &&
+         CompileFlatten_flatten_smv(env, false) == 0 &&
+         Compile_encode_variables(env, nullptr, false) == 0 &&
+         Compile_create_flat_model(env) == 0 && Compile_build_model(env, -1) == 0;
+  });
+  PropDbAccessor_ptr dba = TesselEnv_prop_db(env);
+  auto monitor_of = [&](int index) {
+    RV_monitor_ptr m = nullptr;
+    ErrorMgr_protect(TesselEnv_errors(env), [&] {
+      m = RV_build_monitor_from_props(env, {PropDbAccessor_get_prop_at_index(dba, index)}, false,
+                                      nullptr, nullptr);
+    });
+    return m;
+  };
+  RV_monitor_ptr monitor = ok ? monitor_of(0) : nullptr;
+  if (monitor == nullptr || RV_generate_c_code(monitor, dir, "mon", 3, false, nullptr, false, false,
+                                               false, false, false, nullptr, nullptr) != 0) {
+    std::fprintf(stderr, "rv_codegen_bench: the monitor could not be built or written\n");
+    return 1;
+  }
+  std::printf("property G (a0 -> F (a1 & X a2)), level 3: %d locations\n",
+              AbstractAutomaton_get_location_count(ABSTRACT_AUTOMATON(monitor->monitor_automaton)));
+  f = std::fopen((std::string(dir) + "/driver.c").c_str(), "w");
+  std::fputs(DRIVER, f);
+  std::fclose(f);
+  const std::string build = std::string("cd ") + dir + " && cc -O2 -o driver driver.c mon.c";
+  if (std::system(build.c_str()) != 0) {
+    std::fprintf(stderr, "rv_codegen_bench: the generated monitor does not compile\n");
+    return 1;
+  }
+  std::fflush(stdout);
+  const std::string drive = std::string(dir) + "/driver " + std::to_string(steps);
+  if (std::system(drive.c_str()) != 0) return 1;
+
+  std::printf("\nsynthesis (level 3) of G (a0 -> X^n a1):\n");
+  std::printf("%4s %10s %12s %16s\n", "n", "locations", "seconds", "ms/location");
+  for (int n = 1; n <= synthesis_max; ++n) {
+    RV_monitor_ptr m = monitor_of(n);
+    if (m == nullptr) return 1;
+    const double t0 = bench_models::cpu_seconds();
+    const int r = RV_synthesize(m, 3, false, false);
+    const double s = bench_models::cpu_seconds() - t0;
+    if (r != 0) return 1;
+    const int locs = AbstractAutomaton_get_location_count(ABSTRACT_AUTOMATON(m->monitor_automaton));
+    std::printf("%4d %10d %12.4f %16.4f\n", n, locs, s, 1000.0 * s / locs);
+  }
+
+  std::system((std::string("rm -rf ") + dir).c_str());
+  std::fclose(StreamMgr_reset_output_stream(TesselEnv_streams(env)));
+  RVsynth_quit(env);
+  TesselCore_quit(env);
+  TesselEnv_destroy(env);
+  TesselCore_free_data();
+  return 0;
+}

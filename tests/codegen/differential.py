@@ -1,0 +1,372 @@
+#!/usr/bin/env python3
+"""Generated monitors against the tool's own heartbeat.
+
+For every (model, property, level) row of CASES the tool builds the monitor,
+writes it as C, Python, SMV and dot (generate_monitor), and answers random
+observation sequences with resets (heartbeat). Then:
+  - the C monitor, compiled with gcc -Wall -Werror, runs the same sequences
+    through its scalar front;
+  - the Python module, over the C code compiled with cc -shared, runs them
+    through ctypes;
+  - the SMV monitor, driven by a main module that plays a sequence, is read
+    back by the tool and check_invar proves that its verdicts are the
+    tool's at every step (and, at levels 3 and 4, that exactly one verdict
+    holds);
+  - dot -Tsvg accepts the dot file.
+Verdict sequences must agree. Once the tool answers "error" its monitor
+stays dead until a hard reset, while generated code keeps its location: the
+steps after an error are compared again from the next hard reset on.
+
+Usage: differential.py WARDEX [FILTER]
+"""
+import os
+import random
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+
+VERDICTS = {"unknown": 0, "true": 1, "false": 2, "error": 3}
+
+# name -> (model text, {variable: values}); values are Python literals:
+# booleans as 0/1, enumerations as their constants (strings) or numbers.
+MODELS = {
+    "free2": ("""MODULE main
+VAR a : boolean; b : boolean;
+LTLSPEC G a
+LTLSPEC F a
+LTLSPEC G (a -> X b)
+LTLSPEC a U b
+LTLSPEC G (a -> F b)
+LTLSPEC X X a
+LTLSPEC G (b -> O a)
+LTLSPEC F G a
+""", {"a": [0, 1], "b": [0, 1]}),
+    "toggle": ("""MODULE main
+VAR x : boolean;
+ASSIGN init(x) := FALSE; next(x) := !x;
+LTLSPEC G x
+LTLSPEC G (x -> X !x)
+LTLSPEC F x
+""", {"x": [0, 1]}),
+    "shift": ("""MODULE main
+VAR p : boolean; q : boolean; r : boolean;
+ASSIGN init(p) := FALSE; next(q) := p;
+LTLSPEC G (p -> X q)
+LTLSPEC G (q -> r)
+LTLSPEC (p | q) U r
+""", {"p": [0, 1], "q": [0, 1], "r": [0, 1]}),
+    "server": ("""MODULE main
+VAR s : {idle, busy, done}; req : boolean;
+ASSIGN init(s) := idle;
+  next(s) := case s = idle & req : busy; s = busy : {busy, done}; s = done : idle; TRUE : s; esac;
+LTLSPEC G (req -> F s = done)
+LTLSPEC G (s = done -> X s = idle)
+LTLSPEC G !(s = done)
+""", {"s": ["idle", "busy", "done"], "req": [0, 1]}),
+    "ring": ("""MODULE main
+VAR n : 0..3; e : boolean;
+ASSIGN init(n) := 0; next(n) := (n + 1) mod 4;
+LTLSPEC G (n = 3 -> X n = 0)
+LTLSPEC F n = 2
+LTLSPEC G (e -> X !e)
+""", {"n": [0, 1, 2, 3], "e": [0, 1]}),
+}
+
+# (model, property index, level)
+CASES = [
+    ("free2", 0, 3), ("free2", 1, 3), ("free2", 2, 3), ("free2", 3, 3),
+    ("free2", 4, 3), ("free2", 5, 3), ("free2", 6, 3), ("free2", 7, 3),
+    ("free2", 2, 2), ("free2", 3, 4),
+    ("toggle", 0, 3), ("toggle", 1, 3), ("toggle", 2, 3), ("toggle", 0, 2),
+    ("shift", 0, 3), ("shift", 1, 3), ("shift", 2, 3), ("shift", 1, 4),
+    ("server", 0, 3), ("server", 1, 3), ("server", 2, 3),
+    ("ring", 0, 3), ("ring", 1, 3), ("ring", 2, 3),
+]
+
+NO, HARD, SOFT = 0, 1, 2
+
+
+def bool_model(variables):
+    return all(v == [0, 1] for v in variables.values())
+
+
+def sequence(rng, variables, steps, resets):
+    """Random steps (reset, {var: value}); the first one resets hard."""
+    out = []
+    for i in range(steps):
+        reset = HARD if i == 0 else rng.choice(resets)
+        out.append((reset, {v: rng.choice(vals) for v, vals in variables.items()}))
+    return out
+
+
+def constraint(obs, variables):
+    terms = []
+    for var, val in obs.items():
+        if variables[var] == [0, 1]:
+            terms.append("%s = %s" % (var, "TRUE" if val else "FALSE"))
+        else:
+            terms.append("%s = %s" % (var, val))
+    return " & ".join(terms)
+
+
+def heartbeat(prop, reset, obs, level, fresh, variables):
+    flag = ""
+    if reset == HARD:
+        flag = "-R "
+    elif reset == SOFT or (level == 4 and not fresh):
+        # At level 4 the monitor resets (softly) before every step but the
+        # first after a hard reset.
+        flag = "-r "
+    return 'heartbeat -n %d %s-c "%s"\n' % (prop, flag, constraint(obs, variables))
+
+
+def tool_script(prop, level, seqs, variables):
+    script = "read_model -i m.smv\ngo\nbuild_monitor -n %d\n" % prop
+    # The SMV monitor's parameters are the observable variables, which
+    # only Boolean variables can be.
+    langs = ["c", "python", "dot"] + (["smv"] if bool_model(variables) else [])
+    for lang in langs:
+        script += "generate_monitor -n %d -l %d -L %s -o mon%s\n" % (prop, level, lang, lang[0])
+    for seq in seqs:
+        for reset, obs in seq:
+            script += heartbeat(prop, reset, obs, level, reset == HARD, variables)
+    return script + "quit\n"
+
+
+def run(cmd, cwd, stdin=None):
+    p = subprocess.run(cmd, cwd=cwd, input=stdin, capture_output=True, text=True, timeout=300)
+    return p.returncode, p.stdout, p.stderr
+
+
+def verdict_words(stdout):
+    return [VERDICTS[w] for w in re.findall(r"\b(unknown|true|false|error)\s*$", stdout, re.M)]
+
+
+def comparable(tool, seq):
+    """Positions to compare: all but those after a tool error until a hard reset."""
+    keep, dead = [], False
+    for i, (reset, _) in enumerate(seq):
+        if reset == HARD:
+            dead = False
+        keep.append(not dead)
+        if tool[i] == 3:
+            dead = True
+    return keep
+
+
+def c_value(val):
+    return val if isinstance(val, str) else str(val)
+
+
+def c_harness(seqs):
+    lines = ['#include <stdio.h>', '#include "monc.h"', "",
+             "struct step { RV_reset reset; monc_input_t in; };",
+             "static const struct step steps[] = {"]
+    for seq in seqs:
+        for reset, obs in seq:
+            fields = ", ".join(".%s = %s" % (v, c_value(x)) for v, x in obs.items())
+            lines.append("  {%d, {%s}}," % (reset, fields))
+    lines += ["};", "",
+              "int main(void)", "{",
+              "  int loc = 0;",
+              "  for (size_t i = 0; i < sizeof steps / sizeof steps[0]; ++i) {",
+              "    monc_input_t in = steps[i].in;",
+              "    printf(\"%d\\n\", (int)monc_scalar(&in, NULL, steps[i].reset, &loc));",
+              "  }",
+              "  return 0;", "}", ""]
+    return "\n".join(lines)
+
+
+def py_value(val):
+    return "m.%s" % val if isinstance(val, str) else str(val)
+
+
+def py_harness(seqs):
+    lines = ["import monp as m", "mon = m.Monitor()", "steps = ["]
+    for seq in seqs:
+        for reset, obs in seq:
+            items = ", ".join("%r: %s" % (v, py_value(x)) for v, x in obs.items())
+            lines.append("  (%d, {%s})," % (reset, items))
+    lines += ["]", "for reset, obs in steps:",
+              "    print(mon.run(obs, m.RV_reset(reset)).value)", ""]
+    return "\n".join(lines)
+
+
+def smv_main(module_text, seq, tool, level, variables):
+    """A main module playing seq through the monitor and the invariant that
+    its verdicts are the tool's."""
+    n = len(seq)
+    out = ["MODULE main", "VAR step : 0..%d;" % n,
+           "ASSIGN init(step) := 0;",
+           "  next(step) := case step < %d : step + 1; TRUE : %d; esac;" % (n, n), "DEFINE"]
+    for var in variables:
+        cases = " ".join("step = %d : %s;" % (i, "TRUE" if obs[var] else "FALSE")
+                         for i, (_, obs) in enumerate(seq))
+        out.append("  %s := case %s TRUE : FALSE; esac;" % (var, cases))
+    params = list(variables)
+    if level >= 3:
+        cases = " ".join("step = %d : TRUE;" % i for i, (r, _) in enumerate(seq) if r == SOFT)
+        out.append("  obs_reset := case %s TRUE : FALSE; esac;" % cases)
+        params.append("obs_reset")
+    out.append("VAR mon : mons(%s);" % ", ".join(params))
+    # Levels 3 and 4 answer an observation in the next state; the early
+    # levels in the same state.
+    shift = 1 if level >= 3 else 0
+    names = {v: k for k, v in VERDICTS.items()}
+    claims = ["(step = %d -> mon._out = %s)" % (i + shift, names[v]) for i, v in enumerate(tool)]
+    out.append("INVARSPEC " + " & ".join(claims))
+    return module_text + "\n" + "\n".join(out) + "\n"
+
+
+def check_case(wardex, model, prop, level, work, seed):
+    text, variables = MODELS[model]
+    rng = random.Random(seed)
+    resets = [NO, NO, NO, HARD, SOFT] if level == 3 else [NO, NO, NO, HARD]
+    seqs = [sequence(rng, variables, 12, resets) for _ in range(3)]
+    smv_seq = sequence(rng, variables, 16, [NO, NO, NO, SOFT] if level == 3 else [NO])
+    with_smv = bool_model(variables)
+    all_seqs = seqs + ([smv_seq] if with_smv else [])
+
+    with open(os.path.join(work, "m.smv"), "w") as f:
+        f.write(text)
+    code, out, err = run([wardex, "-int", "-quiet"], work, tool_script(prop, level, all_seqs, variables))
+    if code != 0 or err.strip():
+        return ["tool run failed (%d): %s" % (code, err.strip())]
+    tool = verdict_words(out)
+    expected_len = sum(len(s) for s in all_seqs)
+    if len(tool) != expected_len:
+        return ["tool gave %d verdicts for %d steps: %s" % (len(tool), expected_len, out)]
+    flat = [step for s in seqs for step in s]
+    tool_main, tool_smv = tool[:len(flat)], tool[len(flat):]
+    keep = comparable(tool_main, flat)
+    problems = []
+
+    def compare(what, got):
+        if len(got) != len(flat):
+            problems.append("%s gave %d verdicts for %d steps" % (what, len(got), len(flat)))
+            return
+        for i, (t, g, k) in enumerate(zip(tool_main, got, keep)):
+            if k and t != g:
+                problems.append("%s step %d: tool %d, generated %d" % (what, i, t, g))
+                return
+
+    with open(os.path.join(work, "harness.c"), "w") as f:
+        f.write(c_harness(seqs))
+    code, _, err = run(["gcc-12", "-Wall", "-Werror", "-o", "harness", "harness.c", "monc.c"], work)
+    if code != 0:
+        problems.append("C monitor does not compile: " + err[:2000])
+    else:
+        code, out, err = run(["./harness"], work)
+        compare("C", [int(x) for x in out.split()])
+
+    code, _, err = run(["cc", "-fPIC", "-shared", "-o", "libmonp.so", "monp.c"], work)
+    if code != 0:
+        problems.append("Python's library does not compile: " + err[:2000])
+    else:
+        with open(os.path.join(work, "harness.py"), "w") as f:
+            f.write(py_harness(seqs))
+        code, out, err = run([sys.executable, "harness.py"], work)
+        if code != 0:
+            problems.append("Python harness failed: " + err[-2000:])
+        else:
+            compare("Python", [int(x) for x in out.split()])
+
+    if with_smv:
+        with open(os.path.join(work, "mons.smv")) as f:
+            module = f.read()
+        with open(os.path.join(work, "check.smv"), "w") as f:
+            f.write(smv_main(module, smv_seq, tool_smv, level, variables))
+        code, out, err = run([wardex, "-int", "-quiet"], work,
+                             "read_model -i check.smv\ngo\ncheck_invar\nquit\n")
+        results = re.findall(r"is (true|false)\s*$", out, re.M)
+        wanted = 2 if level >= 3 else 1
+        if code != 0 or err.strip() or len(results) != wanted or "false" in results:
+            problems.append("SMV monitor check failed: %s %s" % (out[-3000:], err[-2000:]))
+
+    code, _, err = run(["dot", "-Tsvg", "-o", "mond.svg", "mond.dot"], work)
+    if code != 0:
+        problems.append("dot refuses the dot file: " + err[:1000])
+    return problems
+
+
+# Partial observations (-p): SMV only (the C and Python fronts pack full
+# observations and refuse -p). Each variable is true, false or unknown.
+PARTIAL_CASES = [("free2", 2), ("free2", 3), ("shift", 1), ("toggle", 1)]
+
+
+def check_partial_smv(wardex, model, prop, work, seed):
+    text, variables = MODELS[model]
+    rng = random.Random(seed)
+    seq = []
+    for i in range(16):
+        reset = HARD if i == 0 else rng.choice([NO, NO, NO, SOFT])
+        seq.append((reset, {v: rng.choice(["true", "false", "unknown"]) for v in variables}))
+    with open(os.path.join(work, "m.smv"), "w") as f:
+        f.write(text)
+    script = "read_model -i m.smv\ngo\nbuild_monitor -n %d\n" % prop
+    script += "generate_monitor -n %d -p -L smv -o mons\n" % prop
+    script += "generate_monitor -n %d -p -L c -o monc\n" % prop
+    for reset, obs in seq:
+        terms = ["%s = %s" % (v, "TRUE" if x == "true" else "FALSE")
+                 for v, x in obs.items() if x != "unknown"]
+        flag = {NO: "", HARD: "-R ", SOFT: "-r "}[reset]
+        script += 'heartbeat -n %d %s-c "%s"\n' % (prop, flag, " & ".join(terms) or "TRUE")
+    code, out, err = run([wardex, "-int", "-quiet"], work, script + "quit\n")
+    if "not supported for target language" not in err:
+        return ["-p with C was not refused: " + err]
+    if os.path.exists(os.path.join(work, "monc.c")):
+        return ["-p with C wrote monc.c"]
+    tool = verdict_words(out)
+    if len(tool) != len(seq):
+        return ["tool gave %d verdicts for %d steps: %s %s" % (len(tool), len(seq), out, err)]
+    with open(os.path.join(work, "mons.smv")) as f:
+        module = f.read()
+    n = len(seq)
+    main = ["MODULE main", "VAR step : 0..%d;" % n, "ASSIGN init(step) := 0;",
+            "  next(step) := case step < %d : step + 1; TRUE : %d; esac;" % (n, n), "DEFINE"]
+    for var in variables:
+        cases = " ".join("step = %d : %s;" % (i, obs[var]) for i, (_, obs) in enumerate(seq))
+        main.append("  %s := case %s TRUE : unknown; esac;" % (var, cases))
+    cases = " ".join("step = %d : TRUE;" % i for i, (r, _) in enumerate(seq) if r == SOFT)
+    main.append("  obs_reset := case %s TRUE : FALSE; esac;" % cases)
+    main.append("VAR mon : mons(%s, obs_reset);" % ", ".join(variables))
+    names = {v: k for k, v in VERDICTS.items()}
+    claims = ["(step = %d -> mon._out = %s)" % (i + 1, names[v]) for i, v in enumerate(tool)]
+    main.append("INVARSPEC " + " & ".join(claims))
+    with open(os.path.join(work, "check.smv"), "w") as f:
+        f.write(module + "\n" + "\n".join(main) + "\n")
+    code, out, err = run([wardex, "-int", "-quiet"], work,
+                         "read_model -i check.smv\ngo\ncheck_invar\nquit\n")
+    results = re.findall(r"is (true|false)\s*$", out, re.M)
+    if code != 0 or err.strip() or len(results) != 2 or "false" in results:
+        return ["partial SMV monitor check failed: %s %s" % (out[-3000:], err[-2000:])]
+    return []
+
+
+def main():
+    wardex = os.path.abspath(sys.argv[1])
+    filt = sys.argv[2] if len(sys.argv) > 2 else ""
+    jobs = [("%s/%d/l%d" % (m, p, l), check_case, (m, p, l)) for m, p, l in CASES]
+    jobs += [("%s/%d/partial" % (m, p), check_partial_smv, (m, p)) for m, p in PARTIAL_CASES]
+    passed = failed = 0
+    for n, (label, check, args) in enumerate(jobs):
+        if filt not in label:
+            continue
+        work = tempfile.mkdtemp(prefix="codegen-")
+        problems = check(wardex, *args, work, 1000 + n)
+        if problems:
+            failed += 1
+            print("FAIL %s (files in %s)" % (label, work))
+            for p in problems:
+                print("  " + p)
+        else:
+            passed += 1
+            shutil.rmtree(work)
+    print("%d passed, %d failed" % (passed, failed))
+    return 0 if failed == 0 and passed > 0 else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())
