@@ -24,10 +24,9 @@ int qrx_rv_generate_monitor_hook(const char* language, RV_monitor_ptr monitor,
     const char* language;
     Generator generate;
   } table_driven[] = {
-      {"cpp", RV_generate_cpp_code},
-      {"java", RV_generate_java_code},
-      {"lisp", RV_generate_lisp_code},
-      {"prolog", RV_generate_prolog_code},
+      {"cpp", RV_generate_cpp_code},   {"java", RV_generate_java_code},
+      {"lisp", RV_generate_lisp_code}, {"prolog", RV_generate_prolog_code},
+      {"llvm", RV_generate_llvm_code},
   };
   for (const auto& target : table_driven)
     if (lang == target.language)

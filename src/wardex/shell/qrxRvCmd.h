@@ -3,7 +3,7 @@
 // QrxRV_quit_cmd puts them back to their defaults.
 //
 //   generate_monitor   the table-driven monitors "cpp", "java", "lisp",
-//                      "prolog"
+//                      "prolog", "llvm"
 //                      (codegen_langs.h) and the co-simulation units: "fmu"
 //                      and "fmu2" (FMI 2.0), "fmu3" (FMI 3.0), compared
 //                      without regard to case; any other language answers

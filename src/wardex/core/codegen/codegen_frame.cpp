@@ -3,6 +3,8 @@
 #include "tessel/core/automata/AbstractAutomaton.h"
 #include "tessel/core/automata/AutomataLoc.h"
 #include "tessel/core/automata/Automaton.h"
+#include "tessel/core/node/printers/MasterPrinter.h"
+#include "tessel/core/prob/prop/Prop.h"
 #include "tessel/core/utils/Slist.h"
 #include "tessel/core/utils/StreamMgr.h"
 #include "tessel/core/utils/TesselEnvServices.h"
@@ -72,7 +74,8 @@ MonitorName::MonitorName(const char* name) {
 void frame_write_entries(FILE* f, const RV_trans_entry* table, std::size_t n,
                          const EntryStyle& style) {
   for (std::size_t i = 0; i < n; ++i) {
-    if (i > 0 && i % 4 == 0) std::fputs(style.indent, f);
+    const std::size_t row = style.per_row;
+    if (i > 0 && i % row == 0) std::fputs(style.indent, f);
     const RV_trans_entry& e = table[i];
     std::fprintf(f, style.first_word, static_cast<unsigned long>(e.key[0]));
     for (std::size_t k = 1; k < e.width; ++k)
@@ -80,11 +83,27 @@ void frame_write_entries(FILE* f, const RV_trans_entry* table, std::size_t n,
     std::fprintf(f, style.tail, e.output, e.next);
     const bool last = i + 1 == n;
     if (!last) std::fputs(style.separator, f);
-    if ((i + 1) % 4 == 0)
-      std::fprintf(f, "%s%zu%s\n", style.open, (i + 1) / 4, style.close);
+    if ((i + 1) % row == 0)
+      std::fprintf(f, "%s%zu%s\n", style.open, (i + 1) / row, style.close);
     else if (!last)
       std::fputc(' ', f);
-    else if (i % 4 != 0 && style.break_after_last)
+    else if (i % row != 0 && style.break_after_last)
       std::fputc('\n', f);
   }
+}
+
+void MonitorFrame::property_comment(FILE* f, const char* first, const char* next) const {
+  TesselEnv_ptr env = EnvObject_get_environment(monitor);
+  char* text = sprint_node(TesselEnv_wff_printer(env), Prop_get_expr(monitor->property));
+  std::fputs(first, f);
+  for (const char* p = text != nullptr ? text : ""; *p != '\0'; ++p) {
+    if (*p == '\n') {
+      std::fputc('\n', f);
+      std::fputs(next, f);
+    } else {
+      std::fputc(*p, f);
+    }
+  }
+  std::fputc('\n', f);
+  std::free(text);
 }

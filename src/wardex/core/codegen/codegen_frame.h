@@ -41,6 +41,9 @@ struct MonitorFrame {
   bool prepare(RV_monitor_ptr m, bdd_ptr vars_cube, int level, bool partial);
   // Opens a file for writing, or reports it and gives null.
   FILE* open(const std::string& path) const;
+  // The property on a comment line that starts with first; every further
+  // line of its text starts with next.
+  void property_comment(FILE* f, const char* first, const char* next) const;
   // The file header comment of the C family with these counts.
   void file_header(FILE* f) const;
 };
@@ -73,7 +76,7 @@ void frame_write_rows(FILE* f, int count, int per_line, const char* sep, const c
   }
 }
 
-// How one language writes a table of transition entries, four to a row.
+// How one language writes a table of transition entries, per_row to a row.
 struct EntryStyle {
   const char* indent;     // starts every row after the first
   const char* first_word; // printf format of key word 0 (unsigned long)
@@ -83,6 +86,7 @@ struct EntryStyle {
   const char* open;       // a full row ends with open, the row number, close
   const char* close;
   bool break_after_last; // a line break after a last entry that ends no row
+  std::size_t per_row = 4;
 };
 
 // Writes the entries after the caller's start of the first row; after the

@@ -8,6 +8,7 @@
 //             in package <module>
 //   "lisp"    <name>.lisp: class <name> in package <module>
 //   "prolog"  <name>.pl: module <module> exporting <name>/5, <name>_old/5
+//   "llvm"    <module>.ll: the functions <name> and <name>_ex (no -p)
 //
 //   int r = RV_generate_cpp_code(monitor, "rvsynth", "monitor", 3, false, nullptr);
 //
@@ -30,3 +31,5 @@ int RV_generate_lisp_code(RV_monitor_ptr monitor, const char* module_name, const
                           int level, bool partial, bdd_ptr vars_cube);
 int RV_generate_prolog_code(RV_monitor_ptr monitor, const char* module_name, const char* name,
                             int level, bool partial, bdd_ptr vars_cube);
+int RV_generate_llvm_code(RV_monitor_ptr monitor, const char* module_name, const char* name,
+                          int level, bool partial, bdd_ptr vars_cube);
