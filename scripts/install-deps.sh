@@ -16,9 +16,9 @@ PACKAGES=(
   libxml2-dev
   # time-based identities of co-simulation units
   uuid-dev
-  # co-simulation units are packed as zip archives by their Makefiles, and
-  # the tests list them
-  zip unzip
+  # co-simulation units are built by their Makefiles and packed as zip
+  # archives, which the tests list
+  make zip unzip
   # scanner and parser generators; m4 also serves as a model preprocessor
   flex bison m4
   # unit tests and benchmarks
