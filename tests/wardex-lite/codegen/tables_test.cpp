@@ -38,7 +38,10 @@ TEST_F(TablesTest, BitCountsAndRefusals) {
   count(m, nullptr, own);
   EXPECT_EQ(4u, own.nbits_obs);
   EXPECT_EQ(4u, own.nbits_all);
-  EXPECT_EQ("", RV_codegen_refusal(m, own.all, own.obs, own.nbits_obs, 3));
+  EXPECT_EQ("", RV_codegen_refusal(m, own.all, own.obs, own.nbits_obs, 2));
+  EXPECT_EQ("Partial observability is not supported for a monitor built with a list of "
+            "observables.",
+            RV_codegen_refusal(m, own.all, own.obs, own.nbits_obs, 3));
 
   bdd_ptr vars = bdd_dup(m->obs_cube);
   bdd_ptr x0 = bdd_of("x0");

@@ -95,6 +95,10 @@ std::string RV_codegen_refusal(RV_monitor_ptr monitor, const char* state_cube, c
     return "The variables cube lacks " + std::to_string(missing) + " of the " +
            std::to_string(observable) + " observable bits of the monitor.";
   }
+  if (base == 3 && monitor->obs_given) {
+    return "Partial observability is not supported for a monitor built with a list of "
+           "observables.";
+  }
   const std::size_t k = std::max(monitor->obs_bdds.size(), observable);
   if (base == 3 && k > RV_CODEGEN_MAX_PARTIAL_BITS) {
     return "Partial observability over " + std::to_string(k) +

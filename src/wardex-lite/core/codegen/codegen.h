@@ -80,8 +80,9 @@ void RV_get_number_of_bits(RV_monitor_ptr monitor, bdd_ptr vars, char** state_cu
 
 // Why tables cannot be written for these counts, or the empty string:
 // no observable variable (a key of no word), a variables cube that lacks
-// observable variables (keys wider than their words), or base 3 over more
-// than RV_CODEGEN_MAX_PARTIAL_BITS observable bits. Generators ask before
+// observable variables (keys wider than their words), base 3 for a monitor
+// built with a list of observables (its keys exist in base 2 only), or base 3
+// over more than RV_CODEGEN_MAX_PARTIAL_BITS observable bits. Generators ask before
 // they write any file and print the text as the error.
 std::string RV_codegen_refusal(RV_monitor_ptr monitor, const char* state_cube, const char* obs_cube,
                                std::size_t nbits_obs, int base);
