@@ -35,6 +35,9 @@ PACKAGES=(
   minisat cadical
   # dot, which checks the monitor automata and generated monitors written as graphs
   graphviz
+  # toolchains that compile and run the generated monitors in C++, Java,
+  # Common Lisp, Prolog and LLVM IR (14: the IR is written with typed pointers)
+  openjdk-17-jdk-headless sbcl swi-prolog-nox clang-14 llvm-14
 )
 
 missing=()

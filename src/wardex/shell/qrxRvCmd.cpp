@@ -8,16 +8,29 @@
 #include "wardex-lite/core/rvsynth/rvHooks.h"
 #include "wardex/core/codegen/codegen_fmu.h"
 #include "wardex/core/codegen/codegen_fmu3.h"
+#include "wardex/core/codegen/codegen_langs.h"
 
 #include <cctype>
 #include <string>
 
 int qrx_rv_generate_monitor_hook(const char* language, RV_monitor_ptr monitor,
-                                 const char* /* module_name */, const char* name, int level,
-                                 bool partial, bdd_ptr cube, bool bool_wrapper) {
+                                 const char* module_name, const char* name, int level, bool partial,
+                                 bdd_ptr cube, bool bool_wrapper) {
   std::string lang = language;
   for (char& c : lang)
     c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  using Generator = int (*)(RV_monitor_ptr, const char*, const char*, int, bool, bdd_ptr);
+  const struct {
+    const char* language;
+    Generator generate;
+  } table_driven[] = {
+      {"cpp", RV_generate_cpp_code},   {"java", RV_generate_java_code},
+      {"lisp", RV_generate_lisp_code}, {"prolog", RV_generate_prolog_code},
+      {"llvm", RV_generate_llvm_code},
+  };
+  for (const auto& target : table_driven)
+    if (lang == target.language)
+      return target.generate(monitor, module_name, name, level, partial, cube);
   const bool fmi2 = lang == "fmu" || lang == "fmu2";
   if (!fmi2 && lang != "fmu3") return -1;
   if (partial) {

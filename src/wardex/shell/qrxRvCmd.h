@@ -2,9 +2,12 @@
 // QrxRV_init_cmd fills the slots that the full layer serves so far, and
 // QrxRV_quit_cmd puts them back to their defaults.
 //
-//   generate_monitor   the co-simulation units: "fmu" and "fmu2" (FMI 2.0),
-//                      "fmu3" (FMI 3.0), compared without regard to case;
-//                      any other language answers -1 (not served)
+//   generate_monitor   the table-driven monitors "cpp", "java", "lisp",
+//                      "prolog", "llvm"
+//                      (codegen_langs.h) and the co-simulation units: "fmu"
+//                      and "fmu2" (FMI 2.0), "fmu3" (FMI 3.0), compared
+//                      without regard to case; any other language answers
+//                      -1 (not served)
 //   booleanize_model   the booleanizer is not available: build_monitor -w
 //                      is refused with a message
 #pragma once

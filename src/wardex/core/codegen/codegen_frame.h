@@ -1,0 +1,96 @@
+// What the table-driven generators share: the bit counts, the synthesised
+// automaton, its locations in list order, the reset table and the sorted
+// transition table of every location.
+#pragma once
+
+#include "tessel/core/dd/ddOps.h"
+#include "wardex-lite/core/codegen/codegen.h"
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+class RV_monitor;
+typedef RV_monitor* RV_monitor_ptr;
+
+struct MonitorFrame {
+  RV_monitor_ptr monitor = nullptr;
+  char* state_cube = nullptr;
+  std::size_t nbits_all = 0;
+  char* obs_cube = nullptr;
+  std::size_t nbits_obs = 0;
+  std::size_t width_all = 0;
+  std::size_t width_obs = 0;
+  int base = 2;
+  bool filter = false;
+  bool reset_table = false;
+  int N = 0;
+  int I = 0;
+  std::vector<int> ids;    // location ids in list order
+  std::vector<int> resets; // N + 1 slots
+  std::vector<RV_trans_entry*> tables;
+  std::vector<std::size_t> sizes;
+
+  MonitorFrame() = default;
+  MonitorFrame(const MonitorFrame&) = delete;
+  MonitorFrame& operator=(const MonitorFrame&) = delete;
+  ~MonitorFrame();
+
+  // Counts the bits, refuses what tables cannot serve, synthesises and fills
+  // the tables; false after a message on the error stream.
+  bool prepare(RV_monitor_ptr m, bdd_ptr vars_cube, int level, bool partial);
+  // Opens a file for writing, or reports it and gives null.
+  FILE* open(const std::string& path) const;
+  // The property on a comment line that starts with first; every further
+  // line of its text starts with next.
+  void property_comment(FILE* f, const char* first, const char* next) const;
+  // The file header comment of the C family with these counts.
+  void file_header(FILE* f) const;
+};
+
+// A monitor name "dir/base" as the path prefix of its files ("dir/", or
+// empty) and the identifier it gives the generated code ("base").
+struct MonitorName {
+  std::string directory;
+  std::string base;
+  explicit MonitorName(const char* name);
+  std::string file(const std::string& stem, const char* extension) const {
+    return directory + stem + "." + extension;
+  }
+};
+
+// Writes the items of ids 1 to count in rows of per_line items, the leading
+// item (written by the caller) counting as the first of the first row: each
+// item is followed by sep except the last; a full row ends with the comment
+// made of open, the row number and close, and the next row starts with
+// indent.
+template <typename Item>
+void frame_write_rows(FILE* f, int count, int per_line, const char* sep, const char* open,
+                      const char* close, const char* indent, Item item) {
+  for (int id = 1; id <= count; ++id) {
+    item(id);
+    if (id == count) break;
+    std::fputs(sep, f);
+    if ((id + 1) % per_line == 0)
+      std::fprintf(f, "%s%d%s\n%s", open, (id + 1) / per_line, close, indent);
+  }
+}
+
+// How one language writes a table of transition entries, per_row to a row.
+struct EntryStyle {
+  const char* indent;     // starts every row after the first
+  const char* first_word; // printf format of key word 0 (unsigned long)
+  const char* next_word;  // of each further key word
+  const char* tail;       // of the output and next location (two ints)
+  const char* separator;  // after every entry but the last
+  const char* open;       // a full row ends with open, the row number, close
+  const char* close;
+  bool break_after_last; // a line break after a last entry that ends no row
+  std::size_t per_row = 4;
+};
+
+// Writes the entries after the caller's start of the first row; after the
+// last one, with break_after_last, a line break unless it ended a full row or
+// stood first on its row.
+void frame_write_entries(FILE* f, const RV_trans_entry* table, std::size_t n,
+                         const EntryStyle& style);

@@ -1,0 +1,7 @@
+(defpackage :rvsynth (:use :cl))
+(load "monitor.lisp")
+(in-package :rvsynth)
+(let ((m (make-instance 'monitor)))
+  (format t "Lisp: ~a~%" (run m '(0) :hard))
+  (format t "Lisp: ~a~%" (run m #(0) :none))
+  (format t "Lisp old: ~a~%" (run m 0 :hard)))

@@ -1,0 +1,228 @@
+#!/usr/bin/env python3
+"""Generated C++, Java, Common Lisp, Prolog and LLVM IR monitors against the C
+monitor.
+
+For every (model, property, level) row of differential.py's CASES the tool
+writes the monitor in C and in each further language. The C monitor runs
+random observation sequences with resets through its scalar front and prints,
+per step, the packed observation words it looked up and its verdict; every
+other monitor is fed the same words and resets, and must give the same
+verdicts at every step (errors included: each keeps its location).
+
+Usage: differential_langs.py WARDEX [FILTER]
+"""
+import os
+import random
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import differential as d  # noqa: E402
+
+LANGS = ["cpp", "java", "lisp", "prolog", "llvm"]
+
+
+def run(cmd, cwd, stdin=None):
+    p = subprocess.run(cmd, cwd=cwd, input=stdin, capture_output=True, text=True, timeout=300)
+    return p.returncode, p.stdout, p.stderr
+
+
+def c_words(work, seqs):
+    """The C monitor's (words, verdict) per step: its scalar front is made
+    to print the words it packs before each lookup."""
+    with open(os.path.join(work, "monc.c")) as f:
+        text = f.read()
+    text, n = re.subn(r"\n  return monc_internal\(inputs, (\d+), ",
+                      r"\n  show(inputs, \1);\n  return monc_internal(inputs, \1, ", text)
+    if n != 1:
+        raise RuntimeError("no scalar lookup in monc.c")
+    show = ("#include <stdio.h>\nstatic void show(const long *w, int n)\n"
+            "{ for (int i = 0; i < n; ++i) printf(\"%ld \", w[i]); }\n")
+    with open(os.path.join(work, "monc_shown.c"), "w") as f:
+        f.write(show + text)
+    harness = d.c_harness(seqs).replace('#include "monc.h"', '#include "monc.h"\n'
+                                        '#include "monc_shown.c"')
+    with open(os.path.join(work, "words.c"), "w") as f:
+        f.write(harness)
+    code, _, err = run(["gcc-12", "-o", "words", "words.c"], work)
+    if code != 0:
+        raise RuntimeError("C monitor does not compile: " + err[:2000])
+    code, out, err = run(["./words"], work)
+    steps = []
+    for line in out.splitlines():
+        nums = [int(x) for x in line.split()]
+        steps.append((nums[:-1], nums[-1]))
+    return steps
+
+
+CPP = """#include "mon.hpp"
+#include <cstdio>
+#include <iostream>
+#include <sstream>
+#include <string>
+
+int main() {
+  rvsynth::mon m;
+  std::string line;
+  while (std::getline(std::cin, line)) {
+    std::istringstream in(line);
+    int reset;
+    in >> reset;
+    std::vector<long> words;
+    for (long w; in >> w;) words.push_back(w);
+    std::printf("%d\\n", (int)m.run(words, (rvsynth::RV_reset)reset));
+  }
+  return 0;
+}
+"""
+
+JAVA = """package mpkg;
+import java.io.*;
+import java.util.*;
+
+public class Harness {
+  public static void main(String[] args) throws IOException {
+    BufferedReader r = new BufferedReader(new InputStreamReader(System.in));
+    Mon m = new Mon();
+    for (String line; (line = r.readLine()) != null;) {
+      String[] f = line.trim().split(" +");
+      long[] words = new long[f.length - 1];
+      for (int i = 1; i < f.length; ++i) words[i - 1] = Long.parseLong(f[i]);
+      System.out.println(m.run(words, RV_reset.valueOfLabel(Integer.parseInt(f[0]))).label);
+    }
+  }
+}
+"""
+
+
+def lisp_harness(steps):
+    resets = {d.NO: ":none", d.HARD: ":hard", d.SOFT: ":soft"}
+    data = " ".join("(%s (%s))" % (resets[r], " ".join(map(str, w))) for r, w in steps)
+    return ("(defpackage :rvsynth (:use :cl))\n(load \"mon.lisp\")\n(in-package :rvsynth)\n"
+            "(let ((m (make-instance 'mon)))\n"
+            "  (loop for (reset words) in '(%s) do\n"
+            "    (format t \"~d~%%\" (ecase (run m words reset)\n"
+            "                         (:unknown 0) (:true 1) (:false 2) (:error 3)))))\n" % data)
+
+
+def prolog_harness(steps):
+    resets = {d.NO: "no_reset", d.HARD: "hard_reset", d.SOFT: "soft_reset"}
+    data = ", ".join("%s-[%s]" % (resets[r], ", ".join(map(str, w))) for r, w in steps)
+    return (":- use_module(mon).\n:- initialization(main, main).\n"
+            "code(unknown, 0). code(true, 1). code(false, 2). code(error, 3).\n"
+            "play([], _).\n"
+            "play([R-W|T], L) :- mon(W, R, L, V, NL), code(V, C), format(\"~d~n\", [C]),\n"
+            "    play(T, NL).\n"
+            "main :- play([%s], 0).\n" % data)
+
+
+def llvm_harness(width):
+    return """#include <stdio.h>
+
+int mon_ex(int (*states)[%d], int width, int reset, int *loc);
+
+int main(void)
+{
+  int loc = 0, reset, words[%d];
+  while (scanf("%%d", &reset) == 1) {
+    for (int i = 0; i < %d; ++i)
+      if (scanf("%%d", &words[i]) != 1) return 1;
+    printf("%%d\\n", mon_ex(&words, %d, reset, &loc));
+  }
+  return 0;
+}
+""" % ((width,) * 4)
+
+
+def run_lang(lang, work, steps):
+    lines = "".join("%d %s\n" % (r, " ".join(map(str, w))) for r, w in steps)
+    if lang == "cpp":
+        with open(os.path.join(work, "h.cpp"), "w") as f:
+            f.write(CPP)
+        code, _, err = run(["g++", "-Wall", "-Werror", "-o", "hcpp", "h.cpp", "mon.cpp"], work)
+        return (code, "", err) if code else run(["./hcpp"], work, lines)
+    if lang == "java":
+        with open(os.path.join(work, "Harness.java"), "w") as f:
+            f.write(JAVA)
+        srcs = ["RV_value.java", "RV_reset.java", "BaseMonitor.java", "Mon.java", "Harness.java"]
+        code, _, err = run(["javac", "-d", "classes"] + srcs, work)
+        return (code, "", err) if code else run(["java", "-cp", "classes", "mpkg.Harness"], work,
+                                                 lines)
+    if lang == "lisp":
+        with open(os.path.join(work, "h.lisp"), "w") as f:
+            f.write(lisp_harness(steps))
+        return run(["sbcl", "--script", "h.lisp"], work)
+    if lang == "llvm":
+        with open(os.path.join(work, "hl.c"), "w") as f:
+            f.write(llvm_harness(len(steps[0][1])))
+        code, _, err = run(["clang-14", "-c", "mmod.ll", "-o", "mmod.o"], work)
+        if code == 0:
+            code, _, err = run(["gcc", "-Wall", "-Werror", "-o", "hl", "hl.c", "mmod.o"], work)
+        return (code, "", err) if code else run(["./hl"], work, lines)
+    with open(os.path.join(work, "h.pl"), "w") as f:
+        f.write(prolog_harness(steps))
+    return run(["swipl", "h.pl"], work)
+
+
+def check_case(wardex, model, prop, level, work, seed):
+    text, variables = d.MODELS[model]
+    rng = random.Random(seed)
+    resets = [d.NO, d.NO, d.NO, d.HARD, d.SOFT]
+    seqs = [d.sequence(rng, variables, 12, resets) for _ in range(3)]
+    with open(os.path.join(work, "m.smv"), "w") as f:
+        f.write(text)
+    script = "read_model -i m.smv\ngo\nbuild_monitor -n %d\n" % prop
+    script += "generate_monitor -n %d -l %d -L c -o monc\n" % (prop, level)
+    for lang in LANGS:
+        names = {"java": "-m mpkg -o Mon", "llvm": "-m mmod -o mon"}.get(lang, "-o mon")
+        script += "generate_monitor -n %d -l %d -L %s %s\n" % (prop, level, lang, names)
+    code, out, err = run([wardex, "-int", "-quiet"], work, script + "quit\n")
+    if code != 0 or err.strip():
+        return ["tool run failed (%d): %s" % (code, err.strip())]
+    try:
+        shown = c_words(work, seqs)
+    except RuntimeError as e:
+        return [str(e)]
+    flat = [step for s in seqs for step in s]
+    if len(shown) != len(flat):
+        return ["C gave %d steps for %d" % (len(shown), len(flat))]
+    steps = [(reset, words) for (reset, _), (words, _) in zip(flat, shown)]
+    expected = [v for _, v in shown]
+    problems = []
+    for lang in LANGS:
+        code, out, err = run_lang(lang, work, steps)
+        got = [int(x) for x in out.split()] if code == 0 else []
+        if code != 0 or got != expected:
+            problems.append("%s: exit %d, verdicts %s, C %s; %s" % (lang, code, got, expected,
+                                                                   err[-1500:]))
+    return problems
+
+
+def main():
+    wardex = os.path.abspath(sys.argv[1])
+    filt = sys.argv[2] if len(sys.argv) > 2 else ""
+    passed = failed = 0
+    for n, (model, prop, level) in enumerate(d.CASES):
+        label = "%s/%d/l%d" % (model, prop, level)
+        if filt not in label:
+            continue
+        work = tempfile.mkdtemp(prefix="codegen-langs-")
+        problems = check_case(wardex, model, prop, level, work, 2000 + n)
+        if problems:
+            failed += 1
+            print("FAIL %s (files in %s)" % (label, work))
+            for p in problems:
+                print("  " + p)
+            sys.stdout.flush()
+        else:
+            passed += 1
+            shutil.rmtree(work)
+    print("%d passed, %d failed" % (passed, failed))
+    return 0 if failed == 0 and passed > 0 else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())
