@@ -50,16 +50,21 @@ TEST_F(WriteBoolTest, AFailedWriteRemovesTheDeterminisationLayer) {
 
 namespace {
 
+std::string contents(FILE* f) {
+  std::rewind(f);
+  std::string text;
+  for (int c; (c = std::fgetc(f)) != EOF;)
+    text += static_cast<char>(c);
+  return text;
+}
+
 // Runs the term-file checker of the end-to-end tests on a written file.
 std::string udg_check(FILE* f) {
   std::string path = __FILE__;
   path = path.substr(0, path.rfind("/tessel/")) + "/cli/compile/write_models/files/udg_check.py";
   char name[] = "/tmp/wardex-udg-XXXXXX";
   const int fd = mkstemp(name);
-  std::rewind(f);
-  std::string text;
-  for (int c; (c = std::fgetc(f)) != EOF;)
-    text += static_cast<char>(c);
+  const std::string text = contents(f);
   if (fd < 0 || write(fd, text.data(), text.size()) != static_cast<ssize_t>(text.size())) return "";
   close(fd);
   std::string result;
@@ -69,14 +74,6 @@ std::string udg_check(FILE* f) {
   if (p != nullptr) pclose(p);
   unlink(name);
   return result;
-}
-
-std::string contents(FILE* f) {
-  std::rewind(f);
-  std::string text;
-  for (int c; (c = std::fgetc(f)) != EOF;)
-    text += static_cast<char>(c);
-  return text;
 }
 
 TEST_F(WriteBoolTest, BooleanUdgDrawingsAreWellFormedTermLists) {

@@ -4,6 +4,7 @@
 
 #include "tessel/core/compile/FlatHierarchy.h"
 #include "tessel/core/compile/build/compileWriteBool_private.h"
+#include "tessel/core/compile/compileWrite_private.h"
 #include "tessel/core/compile/compileWriteUdg_private.h"
 #include "tessel/core/compile/symb_table/SymbLayer.h"
 #include "tessel/core/compile/symb_table/SymbTable.h"
@@ -75,21 +76,10 @@ template <typename Visit>
 void for_each_spec(BddEnc_ptr enc, SymbLayer_ptr det, SymbTable_ptr st, FlatHierarchy_ptr fh,
                    Visit visit) {
   for (node_ptr list : {FlatHierarchy_get_spec(fh), FlatHierarchy_get_compute(fh),
-                        FlatHierarchy_get_ltlspec(fh), FlatHierarchy_get_invarspec(fh)}) {
-    std::vector<node_ptr> todo{list};
-    while (!todo.empty()) {
-      node_ptr e = todo.back();
-      todo.pop_back();
-      if (e == Nil || node_get_type(e) == TRUEEXP) continue;
-      if (node_get_type(e) == AND || node_get_type(e) == CONS) {
-        todo.push_back(cdr(e));
-        todo.push_back(car(e));
-        continue;
-      }
-      if (car(e) == Nil) continue;
-      visit(compile_write_booleanise(enc, det, st, car(e)), cdr(e));
-    }
-  }
+                        FlatHierarchy_get_ltlspec(fh), FlatHierarchy_get_invarspec(fh)})
+    for (node_ptr e : compile_write_conjuncts(list))
+      if (node_get_type(e) != TRUEEXP && car(e) != Nil)
+        visit(compile_write_booleanise(enc, det, st, car(e)), cdr(e));
 }
 
 // The specifications, then the determinisation variables they introduced.
