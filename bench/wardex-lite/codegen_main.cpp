@@ -4,11 +4,14 @@
 // Steps: the model has four free Boolean variables (every observation is
 // possible) and the property G (a0 -> F (a1 & X a2)), so the monitor keeps
 // answering unknown and moves between its locations. The monitor is
-// written as C code (FFI front, level 3), compiled with cc -O2 together with
-// a driver that packs 2^16 random observations (one word each) and feeds
-// 10^8 of them, in a loop, to the new API (N_ex). The driver times its loop
-// with the monotonic clock. Goal: 10^8 steps per second (one table lookup
-// per step); there is no peer.
+// written as C code (FFI front, level 3) twice: with the step table (the
+// form its size gets) and with the sorted tables and their search (the form
+// of monitors over the step table's cap). Each is compiled with cc -O2
+// together with a driver that packs 2^16 random observations (one word
+// each) and feeds 10^8 of them, in a loop, to the new API (N_ex). The driver
+// times its loop with the monotonic clock; both forms must count the same
+// verdicts. Goal: 10^8 steps per second (one table lookup per step); there
+// is no peer.
 //
 // Synthesis: properties G (a0 -> X^n a1) for growing n need a location per
 // pending obligation; for each, the synthesis time (processor time) and
@@ -31,7 +34,9 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -72,10 +77,10 @@ int main(int argc, char **argv)
     ++verdicts[mon_ex(&obs[i & (N - 1)], 1, NO_RESET, &loc) & 7];
   clock_gettime(CLOCK_MONOTONIC, &t1);
   double s = (t1.tv_sec - t0.tv_sec) + (t1.tv_nsec - t0.tv_nsec) * 1e-9;
-  printf("generated C monitor: steps %ld  seconds %.3f  steps/s %.3g  (goal 1e8)\n", steps, s,
+  printf("%s: steps %ld  seconds %.3f  steps/s %.3g  (goal 1e8)\n", argv[2], steps, s,
          steps / s);
-  printf("verdicts: unknown %ld  true %ld  false %ld  error %ld\n", verdicts[0], verdicts[1],
-         verdicts[2], verdicts[3]);
+  printf("verdicts: unknown %ld  true %ld  false %ld  error %ld  last location %d\n",
+         verdicts[0], verdicts[1], verdicts[2], verdicts[3], loc);
   return 0;
 }
 )";
@@ -118,24 +123,50 @@ int main(int argc, char** argv) {
     return m;
   };
   RV_monitor_ptr monitor = ok ? monitor_of(0) : nullptr;
-  if (monitor == nullptr || RV_generate_c_code(monitor, dir, "mon", 3, false, nullptr, false, false,
-                                               false, false, false, nullptr, nullptr) != 0) {
-    std::fprintf(stderr, "rv_codegen_bench: the monitor could not be built or written\n");
+  if (monitor == nullptr) {
+    std::fprintf(stderr, "rv_codegen_bench: the monitor could not be built\n");
     return 1;
   }
-  std::printf("property G (a0 -> F (a1 & X a2)), level 3: %d locations\n",
-              AbstractAutomaton_get_location_count(ABSTRACT_AUTOMATON(monitor->monitor_automaton)));
   f = std::fopen((std::string(dir) + "/driver.c").c_str(), "w");
   std::fputs(DRIVER, f);
   std::fclose(f);
-  const std::string build = std::string("cd ") + dir + " && cc -O2 -o driver driver.c mon.c";
-  if (std::system(build.c_str()) != 0) {
-    std::fprintf(stderr, "rv_codegen_bench: the generated monitor does not compile\n");
+  // The step table, then the sorted tables (a cap of no cell).
+  const struct {
+    const char* form;
+    std::size_t cap;
+  } forms[] = {{"step-table", RV_CODEGEN_STEP_TABLE_MAX_CELLS}, {"sorted-search", 0}};
+  std::string counts[2];
+  for (int i = 0; i < 2; ++i) {
+    const std::string sub = std::string(dir) + "/" + forms[i].form;
+    if (mkdir(sub.c_str(), 0700) != 0 ||
+        RV_generate_c_code(monitor, sub.c_str(), "mon", 3, false, nullptr, false, false, false,
+                           false, false, nullptr, nullptr, forms[i].cap) != 0) {
+      std::fprintf(stderr, "rv_codegen_bench: the monitor could not be written\n");
+      return 1;
+    }
+    if (i == 0)
+      std::printf(
+          "property G (a0 -> F (a1 & X a2)), level 3: %d locations\n",
+          AbstractAutomaton_get_location_count(ABSTRACT_AUTOMATON(monitor->monitor_automaton)));
+    const std::string build = "cd " + sub + " && cc -O2 -I. -o driver ../driver.c mon.c";
+    if (std::system(build.c_str()) != 0) {
+      std::fprintf(stderr, "rv_codegen_bench: the generated monitor does not compile\n");
+      return 1;
+    }
+    const std::string drive = sub + "/driver " + std::to_string(steps) + " " + forms[i].form;
+    FILE* out = popen(drive.c_str(), "r");
+    if (out == nullptr) return 1;
+    char line[256];
+    while (std::fgets(line, sizeof line, out) != nullptr) {
+      std::fputs(line, stdout);
+      if (std::strncmp(line, "verdicts:", 9) == 0) counts[i] = line;
+    }
+    if (pclose(out) != 0) return 1;
+  }
+  if (counts[0].empty() || counts[0] != counts[1]) {
+    std::fprintf(stderr, "rv_codegen_bench: the two forms disagree\n");
     return 1;
   }
-  std::fflush(stdout);
-  const std::string drive = std::string(dir) + "/driver " + std::to_string(steps);
-  if (std::system(drive.c_str()) != 0) return 1;
 
   std::printf("\nsynthesis (level 3) of G (a0 -> X^n a1):\n");
   std::printf("%4s %10s %12s %16s\n", "n", "locations", "seconds", "ms/location");
