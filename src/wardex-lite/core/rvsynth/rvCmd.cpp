@@ -25,6 +25,7 @@
 #include "tessel/shell/prop/propCmd.h"
 #include "tessel/shell/trace/traceCmd.h"
 #include "wardex-lite/core/codegen/codegen_c.h"
+#include "wardex-lite/core/codegen/codegen_names.h"
 #include "wardex-lite/core/codegen/codegen_python.h"
 #include "wardex-lite/core/codegen/codegen_smv.h"
 #include "wardex-lite/core/rvsynth/rv.h"
@@ -729,65 +730,6 @@ int CommandStateEstimation(TesselEnv_ptr env, int argc, char** argv) {
 
 // ---- generate_monitor --------------------------------------------------------------
 
-// Words that cannot name a generated C function or type.
-constexpr const char* C_KEYWORDS[] = {
-    "auto",     "break",      "case",     "char",   "const",    "continue", "default",
-    "do",       "double",     "else",     "enum",   "extern",   "float",    "for",
-    "goto",     "if",         "inline",   "int",    "long",     "register", "restrict",
-    "return",   "short",      "signed",   "sizeof", "static",   "struct",   "switch",
-    "typedef",  "union",      "unsigned", "void",   "volatile", "while",    "_Bool",
-    "_Complex", "_Imaginary", "bool",     "true",   "false",    "main"};
-
-// Words that cannot name a module of the model language.
-constexpr const char* SMV_KEYWORDS[] = {
-    "A",         "ABF",        "ABG",      "AF",        "AG",         "ASSIGN",  "AX",
-    "BU",        "COMPASSION", "COMPUTE",  "CONSTANTS", "CTLSPEC",    "DEFINE",  "E",
-    "EBF",       "EBG",        "EF",       "EG",        "EX",         "F",       "FAIRNESS",
-    "FALSE",     "FROZENVAR",  "G",        "H",         "IN",         "INIT",    "INVAR",
-    "INVARSPEC", "ISA",        "IVAR",     "JUSTICE",   "LTLSPEC",    "MAX",     "MIN",
-    "MODULE",    "NAME",       "O",        "PRED",      "PREDICATES", "PSLSPEC", "S",
-    "SPEC",      "T",          "TRANS",    "TRUE",      "U",          "V",       "VAR",
-    "X",         "Y",          "Z",        "abs",       "array",      "bool",    "boolean",
-    "case",      "count",      "esac",     "extend",    "floor",      "in",      "init",
-    "integer",   "max",        "min",      "mod",       "next",       "of",      "process",
-    "real",      "resize",     "self",     "signed",    "sizeof",     "swconst", "toint",
-    "typeof",    "union",      "unsigned", "uwconst",   "word",       "xnor",    "xor",
-    "main"};
-
-bool is_plain_identifier(const std::string& name) {
-  if (name.empty()) return false;
-  if (!(std::isalpha(static_cast<unsigned char>(name[0])) || name[0] == '_')) return false;
-  for (char ch : name)
-    if (!(std::isalnum(static_cast<unsigned char>(ch)) || ch == '_')) return false;
-  return true;
-}
-
-template <size_t N> bool is_one_of(const std::string& word, const char* const (&words)[N]) {
-  for (const char* w : words)
-    if (word == w) return true;
-  return false;
-}
-
-// Whether the name can prefix the identifiers of code in the language (a
-// lower-case language name): a plain identifier that is no keyword there.
-bool valid_identifier_for(const std::string& language, const std::string& name) {
-  if (!is_plain_identifier(name)) return false;
-  if (language == "smv") return !is_one_of(name, SMV_KEYWORDS);
-  return !is_one_of(name, C_KEYWORDS);
-}
-
-// A module or package name: identifiers joined by dots.
-bool valid_module_name(const std::string& name) {
-  size_t start = 0;
-  while (true) {
-    const size_t dot = name.find('.', start);
-    const std::string part = name.substr(start, dot == std::string::npos ? dot : dot - start);
-    if (!is_plain_identifier(part) || is_one_of(part, C_KEYWORDS)) return false;
-    if (dot == std::string::npos) return true;
-    start = dot + 1;
-  }
-}
-
 std::string lower_case(const char* text) {
   std::string out = text;
   for (char& ch : out)
@@ -895,14 +837,14 @@ int CommandGenerateMonitor(TesselEnv_ptr env, int argc, char** argv) {
   const std::string directory = slash == std::string::npos ? "." : path.substr(0, slash);
   // A co-simulation unit takes -o as its directory and names itself.
   const bool unit = lang == "fmu" || lang == "fmu2" || lang == "fmu3";
-  if (lang != "dot" && !unit && !valid_identifier_for(lang, base)) {
+  if (lang != "dot" && !unit && !RV_codegen_valid_name(lang, base)) {
     StreamMgr_print_error(streams,
                           "Error: \"%s\" cannot name a monitor in %s: the name (after the last "
                           "'/') must be an identifier of the language that is not a keyword.\n",
                           base.c_str(), language);
     return 1;
   }
-  if (!valid_module_name(module_name)) {
+  if (!RV_codegen_valid_module_name(lang, module_name)) {
     StreamMgr_print_error(streams,
                           "Error: \"%s\" is not a valid module name: identifiers joined by "
                           "dots.\n",
