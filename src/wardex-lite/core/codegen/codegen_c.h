@@ -33,8 +33,8 @@ struct traverse_sym_t;
 
 // The most cells a step table may have (locations times the values of the
 // packed observation, 2^nbits or 3^nbits): at most 256 KiB of table and
-// about 400 KB of source. Larger monitors, and observations of more than one
-// word, get the sorted tables.
+// about half a megabyte of source. Larger monitors, and observations of more
+// than one word, get the sorted tables.
 constexpr std::size_t RV_CODEGEN_STEP_TABLE_MAX_CELLS = std::size_t{1} << 16;
 
 // The packed FFI result: bits 0-2 the verdict (RV_value 0 to 6), the rest the
