@@ -199,7 +199,7 @@ size_t step_table_cells(int count, int base, size_t nbits, size_t max_cells) {
 // The step table: one row per location (row l - 1 for location l), one cell
 // per value of the packed observation, holding (next location << 2) |
 // verdict; a missing transition keeps the location with RV_ERROR (3). When
-// two entries share a key, the first of the sorted table wins, as in the
+// two entries share a key, the last of the sorted table wins, as in the
 // search.
 void write_step_table(FILE* c, const std::vector<RV_trans_entry*>& tables,
                       const std::vector<size_t>& sizes, int count, size_t range) {
@@ -213,7 +213,7 @@ void write_step_table(FILE* c, const std::vector<RV_trans_entry*>& tables,
   std::vector<unsigned> row(range);
   for (int id = 1; id <= count; ++id) {
     std::fill(row.begin(), row.end(), (static_cast<unsigned>(id) << 2) | 3u);
-    for (size_t i = sizes[id]; i-- > 0;) {
+    for (size_t i = 0; i < sizes[id]; ++i) {
       const RV_trans_entry& e = tables[id][i];
       row[static_cast<size_t>(e.key[0])] =
           (static_cast<unsigned>(e.next) << 2) | static_cast<unsigned>(e.output);
