@@ -72,6 +72,15 @@ LTLSPEC G (n = 3 -> X n = 0)
 LTLSPEC F n = 2
 LTLSPEC G (e -> X !e)
 """, {"n": [0, 1, 2, 3], "e": [0, 1]}),
+    # 32 observable bits: keys of two words, the second one holding c29.
+    # c0 leaves the model when it turns true (a key no table holds).
+    "wide": ("MODULE main\nVAR a : boolean; b : boolean; "
+             + " ".join("c%d : boolean;" % i for i in range(30))
+             + "\nASSIGN " + " ".join("init(c%d) := FALSE; next(c%d) := c%d;" % (i, i, i)
+                                     for i in range(29))
+             + "\nLTLSPEC G (a -> X c29)\nLTLSPEC b U c29\n",
+             dict([("a", [0, 1]), ("b", [0, 1]), ("c0", [0, 0, 0, 0, 0, 1])]
+                  + [("c%d" % i, [0]) for i in range(1, 29)] + [("c29", [0, 1])])),
 }
 
 # (model, property index, level)
@@ -83,13 +92,19 @@ CASES = [
     ("shift", 0, 3), ("shift", 1, 3), ("shift", 2, 3), ("shift", 1, 4),
     ("server", 0, 3), ("server", 1, 3), ("server", 2, 3),
     ("ring", 0, 3), ("ring", 1, 3), ("ring", 2, 3),
+    ("wide", 0, 3), ("wide", 1, 2),
 ]
 
 NO, HARD, SOFT = 0, 1, 2
 
 
+def is_bool(values):
+    """Boolean variables list values among 0 and 1 (some may be held)."""
+    return all(not isinstance(v, str) and v in (0, 1) for v in values)
+
+
 def bool_model(variables):
-    return all(v == [0, 1] for v in variables.values())
+    return all(is_bool(v) for v in variables.values())
 
 
 def sequence(rng, variables, steps, resets):
@@ -104,7 +119,7 @@ def sequence(rng, variables, steps, resets):
 def constraint(obs, variables):
     terms = []
     for var, val in obs.items():
-        if variables[var] == [0, 1]:
+        if is_bool(variables[var]):
             terms.append("%s = %s" % (var, "TRUE" if val else "FALSE"))
         else:
             terms.append("%s = %s" % (var, val))
