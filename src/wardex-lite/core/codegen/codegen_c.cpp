@@ -486,6 +486,8 @@ int RV_generate_c_code(RV_monitor_ptr monitor, const char* directory, const char
     std::fprintf(c, "   RV_reset reset,       /* [in] */\n");
     std::fprintf(c, "   int     *current_loc) /* [in/out] */\n");
     std::fprintf(c, "{\n");
+    // A shorter state vector than the monitor reads is refused, not read past.
+    std::fprintf(c, "  if (width < %zu) return RV_INVALID_ARG;\n", width_all);
     if (filter) {
       std::fprintf(c, "  long inputs[%zu];\n", width_obs);
       RV_generate_input_filters(monitor, c, nullptr, RV_SYNTAX_C_FAMILY, n.state_cube, n.nbits_all,

@@ -22,5 +22,7 @@ int main(void)
   printf("C: %s (%s)\n", name(v), RV_value_string(v));
   printf("C: %s\n", name(mon_scalar(&in, NULL, NO_RESET, &loc)));
   printf("C: %s\n", name(mon_scalar(&in, NULL, NO_RESET, NULL)));
+  long states[1] = {0};
+  printf("C: %s\n", name(mon_ex(states, 0, NO_RESET, &loc)));
   return 0;
 }
