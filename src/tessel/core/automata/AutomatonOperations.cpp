@@ -142,7 +142,10 @@ Automaton_ptr automaton_intersection(AutomataManager_ptr manager, Automaton_ptr 
   };
 
   while (!stack.empty()) {
-    auto [la, lb, rl] = stack.back();
+    // Plain variables, not structured bindings: the loops below capture them.
+    AutomataLoc_ptr la = std::get<0>(stack.back());
+    AutomataLoc_ptr lb = std::get<1>(stack.back());
+    AutomataLoc_ptr rl = std::get<2>(stack.back());
     stack.pop_back();
     if (AutomataLoc_get_transitions_count(la) > 0 && AutomataLoc_get_transitions_count(lb) > 0) {
       AutomataAlgoChooser_ptr chooser = AutomataAlgoChooser_create();
