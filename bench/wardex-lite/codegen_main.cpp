@@ -4,11 +4,16 @@
 // Steps: the model has four free Boolean variables (every observation is
 // possible) and the property G (a0 -> F (a1 & X a2)), so the monitor keeps
 // answering unknown and moves between its locations. The monitor is
-// written as C code (FFI front, level 3), compiled with cc -O2 together with
+// written as C code (FFI front, level 3) twice: with the step table (the
+// form its size gets) and with the sorted tables and their search (the form
+// of monitors over the step table's cap); a third run steps the sorted
+// tables as generated monitors did before the step table (bsearch() and a
+// comparison called by pointer). Each is compiled with cc -O2 together with
 // a driver that packs 2^16 random observations (one word each) and feeds
 // 10^8 of them, in a loop, to the new API (N_ex). The driver times its loop
-// with the monotonic clock. Goal: 10^8 steps per second (one table lookup
-// per step); there is no peer.
+// with the monotonic clock; all forms must count the same verdicts and end
+// in the same location. Goal: 10^8 steps per second (one table lookup per step); there
+// is no peer.
 //
 // Synthesis: properties G (a0 -> X^n a1) for growing n need a location per
 // pending obligation; for each, the synthesis time (processor time) and
@@ -31,7 +36,9 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -53,6 +60,11 @@ const char* DRIVER = R"(#include <stdio.h>
 #include <time.h>
 #include "mon.h"
 
+#ifndef STEP
+#define STEP mon_ex
+#endif
+RV_value STEP(long *, size_t, RV_reset, int *);
+
 int main(int argc, char **argv)
 {
   long steps = atol(argv[1]);
@@ -65,18 +77,76 @@ int main(int argc, char **argv)
   }
   int loc = 0;
   long verdicts[8] = {0};
-  mon_ex(obs, 1, HARD_RESET, &loc);
+  STEP(obs, 1, HARD_RESET, &loc);
   struct timespec t0, t1;
   clock_gettime(CLOCK_MONOTONIC, &t0);
   for (long i = 0; i < steps; ++i)
-    ++verdicts[mon_ex(&obs[i & (N - 1)], 1, NO_RESET, &loc) & 7];
+    ++verdicts[STEP(&obs[i & (N - 1)], 1, NO_RESET, &loc) & 7];
   clock_gettime(CLOCK_MONOTONIC, &t1);
   double s = (t1.tv_sec - t0.tv_sec) + (t1.tv_nsec - t0.tv_nsec) * 1e-9;
-  printf("generated C monitor: steps %ld  seconds %.3f  steps/s %.3g  (goal 1e8)\n", steps, s,
+  printf("%s: steps %ld  seconds %.3f  steps/s %.3g  (goal 1e8)\n", argv[2], steps, s,
          steps / s);
-  printf("verdicts: unknown %ld  true %ld  false %ld  error %ld\n", verdicts[0], verdicts[1],
-         verdicts[2], verdicts[3]);
+  printf("verdicts: unknown %ld  true %ld  false %ld  error %ld  last location %d\n",
+         verdicts[0], verdicts[1], verdicts[2], verdicts[3], loc);
   return 0;
+}
+)";
+
+// The step that monitors were generated with before the step table, for
+// comparison in the same run: the C library's bsearch() over the sorted
+// tables of the sorted-search form, with the comparison called by pointer.
+// Hard resets go through the generated step.
+const char* FORMER_STEP = R"(#include "mon.c"
+
+static int former_cmp(const void *lhs, const void *rhs)
+{
+  const trans_t *_lhs = (const trans_t *)lhs;
+  const trans_t *_rhs = (const trans_t *)rhs;
+
+  if (_lhs -> input < _rhs -> input) {
+    return -1;
+  } else if (_lhs -> input > _rhs -> input) {
+    return 1;
+  } else {
+    return 0;
+  }
+}
+
+RV_value former_ex(long *inputs, size_t width, RV_reset reset, int *current_loc)
+{
+  trans_t *table, key, *result;
+  size_t size;
+  RV_value output;
+
+  if (NULL == current_loc) {
+    return RV_INVALID_LOC;
+  }
+  if (HARD_RESET == reset) {
+    return mon_ex(inputs, width, reset, current_loc);
+  }
+  if (*current_loc <= 0 || *current_loc >= (int)(sizeof size_table / sizeof size_table[0])) {
+    return RV_INVALID_LOC;
+  }
+  if (width < 1) return RV_INVALID_ARG;
+  if (SOFT_RESET == reset) {
+    int i = *current_loc;
+    *current_loc = reset_table[i];
+  }
+  table = data_table[*current_loc];
+  size = size_table[*current_loc];
+  if (0 == size) {
+    result = NULL;
+  } else {
+    key.input = inputs[0];
+    result = (trans_t *)bsearch(&key, table, size, sizeof(trans_t), former_cmp);
+  }
+  if (result) {
+    output = result->output;
+    *current_loc = result->next_loc;
+  } else {
+    output = RV_ERROR;
+  }
+  return output;
 }
 )";
 
@@ -118,24 +188,58 @@ int main(int argc, char** argv) {
     return m;
   };
   RV_monitor_ptr monitor = ok ? monitor_of(0) : nullptr;
-  if (monitor == nullptr || RV_generate_c_code(monitor, dir, "mon", 3, false, nullptr, false, false,
-                                               false, false, false, nullptr, nullptr) != 0) {
-    std::fprintf(stderr, "rv_codegen_bench: the monitor could not be built or written\n");
+  if (monitor == nullptr) {
+    std::fprintf(stderr, "rv_codegen_bench: the monitor could not be built\n");
     return 1;
   }
-  std::printf("property G (a0 -> F (a1 & X a2)), level 3: %d locations\n",
-              AbstractAutomaton_get_location_count(ABSTRACT_AUTOMATON(monitor->monitor_automaton)));
   f = std::fopen((std::string(dir) + "/driver.c").c_str(), "w");
   std::fputs(DRIVER, f);
   std::fclose(f);
-  const std::string build = std::string("cd ") + dir + " && cc -O2 -o driver driver.c mon.c";
-  if (std::system(build.c_str()) != 0) {
-    std::fprintf(stderr, "rv_codegen_bench: the generated monitor does not compile\n");
+  f = std::fopen((std::string(dir) + "/former.c").c_str(), "w");
+  std::fputs(FORMER_STEP, f);
+  std::fclose(f);
+  // The step table, the sorted tables (a cap of no cell), and the former
+  // step over the sorted tables.
+  const struct {
+    const char* form;
+    std::size_t cap;
+    const char* sources;
+  } forms[] = {{"step-table", RV_CODEGEN_STEP_TABLE_MAX_CELLS, "mon.c"},
+               {"sorted-search", 0, "mon.c"},
+               {"former-bsearch", 0, "-DSTEP=former_ex ../former.c"}};
+  std::string counts[3];
+  for (int i = 0; i < 3; ++i) {
+    const std::string sub = std::string(dir) + "/" + forms[i].form;
+    if (mkdir(sub.c_str(), 0700) != 0 ||
+        RV_generate_c_code(monitor, sub.c_str(), "mon", 3, false, nullptr, false, false, false,
+                           false, false, nullptr, nullptr, forms[i].cap) != 0) {
+      std::fprintf(stderr, "rv_codegen_bench: the monitor could not be written\n");
+      return 1;
+    }
+    if (i == 0)
+      std::printf(
+          "property G (a0 -> F (a1 & X a2)), level 3: %d locations\n",
+          AbstractAutomaton_get_location_count(ABSTRACT_AUTOMATON(monitor->monitor_automaton)));
+    const std::string build =
+        "cd " + sub + " && cc -O2 -I. -o driver ../driver.c " + forms[i].sources;
+    if (std::system(build.c_str()) != 0) {
+      std::fprintf(stderr, "rv_codegen_bench: the generated monitor does not compile\n");
+      return 1;
+    }
+    const std::string drive = sub + "/driver " + std::to_string(steps) + " " + forms[i].form;
+    FILE* out = popen(drive.c_str(), "r");
+    if (out == nullptr) return 1;
+    char line[256];
+    while (std::fgets(line, sizeof line, out) != nullptr) {
+      std::fputs(line, stdout);
+      if (std::strncmp(line, "verdicts:", 9) == 0) counts[i] = line;
+    }
+    if (pclose(out) != 0) return 1;
+  }
+  if (counts[0].empty() || counts[0] != counts[1] || counts[0] != counts[2]) {
+    std::fprintf(stderr, "rv_codegen_bench: the forms disagree\n");
     return 1;
   }
-  std::fflush(stdout);
-  const std::string drive = std::string(dir) + "/driver " + std::to_string(steps);
-  if (std::system(drive.c_str()) != 0) return 1;
 
   std::printf("\nsynthesis (level 3) of G (a0 -> X^n a1):\n");
   std::printf("%4s %10s %12s %16s\n", "n", "locations", "seconds", "ms/location");

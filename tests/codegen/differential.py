@@ -96,6 +96,15 @@ LTLSPEC G (m = hi -> X m = lo)
 LTLSPEC G (b -> m = 0)
 LTLSPEC F m = hi
 """, {"m": ["lo", 0, 1, "hi"], "b": [0, 1]}),
+    # 32 observable bits: keys of two words, the second one holding c29.
+    # c0 leaves the model when it turns true (a key no table holds).
+    "wide": ("MODULE main\nVAR a : boolean; b : boolean; "
+             + " ".join("c%d : boolean;" % i for i in range(30))
+             + "\nASSIGN " + " ".join("init(c%d) := FALSE; next(c%d) := c%d;" % (i, i, i)
+                                     for i in range(29))
+             + "\nLTLSPEC G (a -> X c29)\nLTLSPEC b U c29\n",
+             dict([("a", [0, 1]), ("b", [0, 1]), ("c0", [0, 0, 0, 0, 0, 1])]
+                  + [("c%d" % i, [0]) for i in range(1, 29)] + [("c29", [0, 1])])),
 }
 
 # (model, property index, level)
@@ -107,20 +116,26 @@ CASES = [
     ("shift", 0, 3), ("shift", 1, 3), ("shift", 2, 3), ("shift", 1, 4),
     ("server", 0, 3), ("server", 1, 3), ("server", 2, 3),
     ("ring", 0, 3), ("ring", 1, 3), ("ring", 2, 3),
+    ("wide", 0, 3), ("wide", 1, 2),
 ]
 
 # (model, property index) of the symbolic monitor's check, at level 3.
 SYMBOLIC_CASES = [
     ("free2", 0), ("free2", 2), ("free2", 3), ("free2", 6), ("toggle", 1), ("toggle", 2),
     ("shift", 0), ("shift", 2), ("server", 0), ("server", 1), ("ring", 0), ("ring", 1),
-    ("inst", 0), ("inst", 1), ("mixed", 0), ("mixed", 1), ("mixed", 2),
+    ("inst", 0), ("inst", 1), ("mixed", 0), ("mixed", 1), ("mixed", 2), ("wide", 0),
 ]
 
 NO, HARD, SOFT = 0, 1, 2
 
 
+def is_bool(values):
+    """Boolean variables list values among 0 and 1 (some may be held)."""
+    return all(not isinstance(v, str) and v in (0, 1) for v in values)
+
+
 def bool_model(variables):
-    return all(v == [0, 1] for v in variables.values())
+    return all(is_bool(v) for v in variables.values())
 
 
 def sequence(rng, variables, steps, resets):
@@ -135,7 +150,7 @@ def sequence(rng, variables, steps, resets):
 def constraint(obs, variables):
     terms = []
     for var, val in obs.items():
-        if variables[var] == [0, 1]:
+        if is_bool(variables[var]):
             terms.append("%s = %s" % (var, "TRUE" if val else "FALSE"))
         else:
             terms.append("%s = %s" % (var, val))

@@ -1,13 +1,16 @@
 // Fuzz target of the translation of SEREs into automata: the input (up to
 // its first NUL byte) is read as the SERE of "sequence {input}" over a model
 // of four Boolean variables a, b, c, d, and translated, with the reduction of
-// compounds on and off by turns. The model and the automata manager are made
+// compounds on and off by turns. A SERE that is not well typed is not
+// translated, as no caller translates one. The model and the automata manager are made
 // once and kept across runs.
 #include "fuzz_support.h"
 
 #include "tessel/core/automata/AutomataManager.h"
 #include "tessel/core/automata/Automaton.h"
 #include "tessel/core/automata/AutomatonSere.h"
+#include "tessel/core/compile/symb_table/SymbTable.h"
+#include "tessel/core/compile/type_checking/TypeChecker.h"
 #include "tessel/core/node/NodeMgr.h"
 #include "tessel/core/parser/parser.h"
 #include "tessel/core/parser/psl/PslNode.h"
@@ -78,8 +81,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::guarded([&] {
     node_ptr tree = Nil;
     if (Parser_read_psl_from_string(env, 1, words, &tree) != 0 || tree == Nil) return;
+    // Callers translate SEREs of properties, which are type checked first.
+    node_ptr sere = model_names(TesselEnv_nodes(env), tree);
+    TypeChecker_ptr checker = SymbTable_get_type_checker(TesselEnv_symb_table(env));
+    if (!TypeChecker_is_specification_wellformed(
+            checker, NodeMgr_find_node(TesselEnv_nodes(env), PSLSPEC, sere, Nil)))
+      return;
     AutomataManager_set_minimize_automaton(m, reduce);
-    Automaton_ptr a = Automaton_create_from_sere(m, model_names(TesselEnv_nodes(env), tree));
+    Automaton_ptr a = Automaton_create_from_sere(m, sere);
     Automaton_destroy(a);
   });
   return 0;

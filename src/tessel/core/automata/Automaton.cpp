@@ -160,10 +160,25 @@ Automaton_ptr Automaton_create_empty_word(AutomataManager_ptr manager) {
   return self;
 }
 
+namespace {
+
+// The label of an expression for a new automaton, which is destroyed when
+// the encoder cannot read the expression and unwinds.
+AutomataLabel_ptr label_of_new(Automaton_ptr self, AutomataManager_ptr manager, node_ptr expr) {
+  try {
+    return label_of(manager, self->label_type, expr);
+  } catch (...) {
+    Automaton_destroy(self);
+    throw;
+  }
+}
+
+} // namespace
+
 Automaton_ptr automaton_create_expr_star(AutomataManager_ptr manager, node_ptr expr) {
   Automaton_ptr self = Automaton_create_empty(manager);
   AutomataLoc_ptr init = Automaton_get_unique_init_loc(self);
-  AutomataLabel_ptr label = label_of(manager, self->label_type, expr);
+  AutomataLabel_ptr label = label_of_new(self, manager, expr);
   if (AutomataLabel_is_sat(label)) {
     AutomataLoc_create_transition(init, init, label, errors_of(manager));
   } else {
@@ -177,7 +192,7 @@ Automaton_ptr Automaton_create_from_expr(AutomataManager_ptr manager, node_ptr e
   Automaton_ptr self = Automaton_create_empty(manager);
   ErrorMgr_ptr errors = errors_of(manager);
   AutomataLoc_ptr init = Automaton_get_unique_init_loc(self);
-  AutomataLabel_ptr label = label_of(manager, self->label_type, expr);
+  AutomataLabel_ptr label = label_of_new(self, manager, expr);
   if (!AutomataLabel_is_sat(label)) {
     AutomataLabel_destroy(label);
     return self;

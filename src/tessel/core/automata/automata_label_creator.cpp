@@ -33,7 +33,12 @@ AutomataLabel_ptr automata_create_label(int label_type, BddEnc_ptr enc) {
 
 AutomataLabel_ptr automata_create_label_from_expr(int label_type, BddEnc_ptr enc, node_ptr expr) {
   AutomataLabel_ptr label = automata_create_label(label_type, enc);
-  AutomataLabel_set_expr(label, expr);
+  try {
+    AutomataLabel_set_expr(label, expr);
+  } catch (...) { // an expression the encoder cannot read unwinds from here
+    AutomataLabel_destroy(label);
+    throw;
+  }
   return label;
 }
 

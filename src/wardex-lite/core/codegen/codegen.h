@@ -4,7 +4,9 @@
 // every language: the caller keeps a location number (1 to N, 0 is no
 // location), a reset table maps a location to its reset target, and each
 // location owns a transition table sorted by a packed observation key,
-// searched by binary search with the packed current observation.
+// searched by binary search with the packed current observation (the C
+// target turns small tables into one directly indexed step table; see
+// codegen_c.h).
 //
 // Observations are packed digit by digit, 30 digits to a signed 64-bit word:
 // the k-th variable of an order adds digit * base^(k mod 30) to word k / 30.

@@ -14,6 +14,7 @@
 #include "wardex-lite/core/rvsynth/rv.h"
 #include "wardex-lite/core/rvsynth/rvSynth.h"
 
+#include <algorithm>
 #include <cctype>
 #include <initializer_list>
 #include <cstdlib>
@@ -143,29 +144,89 @@ void write_trans_table(FILE* c, int id, const RV_trans_entry* table, size_t n, s
   std::fprintf(c, "};\n\n");
 }
 
-// Orders keys word by word with comparisons, so that words of partial
-// observations (up to 3^30 - 1) keep their order whatever the width of int.
-void write_compare(FILE* c, size_t width) {
-  std::fprintf(c, "static int data_cmp (const void *lhs, const void *rhs)\n");
+// The search of the sorted tables, for keys of any width: a fixed number of
+// halvings for the table's size, each a choice between two pointers that
+// compilers make with a conditional move rather than a branch on the keys.
+// Words are compared with > and ==, never by a difference: words of partial
+// observations reach 3^30 - 1.
+void write_search(FILE* c, size_t width) {
+  std::fprintf(c, "/* whether an entry's key orders after the observation */\n");
+  std::fprintf(c, "static int data_after (const trans_t *entry, const long *inputs)\n");
   std::fprintf(c, "{\n");
-  std::fprintf(c, "  const trans_t *_lhs = (const trans_t *)lhs;\n");
-  std::fprintf(c, "  const trans_t *_rhs = (const trans_t *)rhs;\n\n");
-  std::fprintf(c, "  if (_lhs -> input < _rhs -> input) {\n");
-  std::fprintf(c, "    return -1;\n");
-  std::fprintf(c, "  } else if (_lhs -> input > _rhs -> input) {\n");
-  std::fprintf(c, "    return 1;\n");
-  std::fprintf(c, "  }");
-  for (size_t k = 1; k < width; ++k) {
-    std::fprintf(c, " else if (_lhs -> input%zu < _rhs -> input%zu) {\n", k, k);
-    std::fprintf(c, "    return -1;\n");
-    std::fprintf(c, "  } else if (_lhs -> input%zu > _rhs -> input%zu) {\n", k, k);
-    std::fprintf(c, "    return 1;\n");
-    std::fprintf(c, "  }");
-  }
-  std::fprintf(c, " else {\n");
-  std::fprintf(c, "    return 0;\n");
-  std::fprintf(c, "  }\n");
+  std::fprintf(c, "  return (entry -> input > inputs[0])");
+  for (size_t k = 1; k < width; ++k)
+    std::fprintf(c,
+                 "\n    | ((entry -> input%s == inputs[%zu]) & ((entry -> input%zu > inputs[%zu])",
+                 k == 1 ? "" : std::to_string(k - 1).c_str(), k - 1, k, k);
+  for (size_t k = 1; k < width; ++k)
+    std::fprintf(c, "))");
+  std::fprintf(c, ";\n");
   std::fprintf(c, "}\n\n");
+  std::fprintf(c, "/* whether an entry's key is the observation */\n");
+  std::fprintf(c, "static int data_equal (const trans_t *entry, const long *inputs)\n");
+  std::fprintf(c, "{\n");
+  std::fprintf(c, "  return (entry -> input == inputs[0])");
+  for (size_t k = 1; k < width; ++k)
+    std::fprintf(c, " & (entry -> input%zu == inputs[%zu])", k, k);
+  std::fprintf(c, ";\n");
+  std::fprintf(c, "}\n\n");
+  std::fprintf(c, "/* the last entry of a sorted table (size > 0) whose key does not order\n");
+  std::fprintf(c, "   after the observation, or the first entry when all do */\n");
+  std::fprintf(c, "static const trans_t *data_find (const trans_t *table, size_t size,\n");
+  std::fprintf(c, "                                 const long *inputs)\n");
+  std::fprintf(c, "{\n");
+  std::fprintf(c, "  while (size > 1) {\n");
+  std::fprintf(c, "    size_t half = size / 2;\n");
+  std::fprintf(c, "    table = data_after(table + half, inputs) ? table : table + half;\n");
+  std::fprintf(c, "    size -= half;\n");
+  std::fprintf(c, "  }\n");
+  std::fprintf(c, "  return table;\n");
+  std::fprintf(c, "}\n\n");
+}
+
+// The cells of the directly indexed step table for keys of one word of
+// nbits digits in base `base` over `count` locations, or 0 when they exceed
+// max_cells.
+size_t step_table_cells(int count, int base, size_t nbits, size_t max_cells) {
+  size_t range = 1;
+  for (size_t i = 0; i < nbits; ++i) {
+    range *= static_cast<size_t>(base);
+    if (range > max_cells) return 0;
+  }
+  const size_t cells = range * static_cast<size_t>(count);
+  return cells <= max_cells && cells / range == static_cast<size_t>(count) ? cells : 0;
+}
+
+// The step table: one row per location (row l - 1 for location l), one cell
+// per value of the packed observation, holding (next location << 2) |
+// verdict; a missing transition keeps the location with RV_ERROR (3). When
+// two entries share a key, the last of the sorted table wins, as in the
+// search.
+void write_step_table(FILE* c, const std::vector<RV_trans_entry*>& tables,
+                      const std::vector<size_t>& sizes, int count, size_t range) {
+  const unsigned top = (static_cast<unsigned>(count) << 2) | 3u;
+  const char* type = top <= 0xffu ? "uint8_t" : top <= 0xffffu ? "uint16_t" : "uint32_t";
+  std::fprintf(c, "/* step table: row l - 1 for location l, one cell per packed observation\n");
+  std::fprintf(c, "   (0 to %zu); a cell holds (next location << 2) | verdict, and a\n", range - 1);
+  std::fprintf(c, "   missing transition keeps the location with RV_ERROR */\n");
+  std::fprintf(c, "/* maximum number of elements in each line: %d */\n", 16);
+  std::fprintf(c, "static const %s step_table[%d][%zu] = {\n", type, count, range);
+  std::vector<unsigned> row(range);
+  for (int id = 1; id <= count; ++id) {
+    std::fill(row.begin(), row.end(), (static_cast<unsigned>(id) << 2) | 3u);
+    for (size_t i = 0; i < sizes[id]; ++i) {
+      const RV_trans_entry& e = tables[id][i];
+      row[static_cast<size_t>(e.key[0])] =
+          (static_cast<unsigned>(e.next) << 2) | static_cast<unsigned>(e.output);
+    }
+    std::fprintf(c, "  {");
+    for (size_t k = 0; k < range; ++k) {
+      if (k > 0) std::fprintf(c, k % 16 == 0 ? ",\n   " : ", ");
+      std::fprintf(c, "%u", row[k]);
+    }
+    std::fprintf(c, "}%s /* location %d */\n", id < count ? "," : "", id);
+  }
+  std::fprintf(c, "};\n\n");
 }
 
 struct Counts {
@@ -279,7 +340,7 @@ void RV_generate_ffi_interface(RV_monitor_ptr, const char* name, FILE* source, F
 int RV_generate_c_code(RV_monitor_ptr monitor, const char* directory, const char* name, int level,
                        bool partial, bdd_ptr vars_cube, bool hard_reset, bool scalar, bool symbolic,
                        bool infinite_state, bool booleanize, RV_bool_wrapping_print_fn wrapping,
-                       traverse_sym_t** constants_out) {
+                       traverse_sym_t** constants_out, size_t step_table_max) {
   TesselEnv_ptr env = EnvObject_get_environment(monitor);
   StreamMgr_ptr streams = TesselEnv_streams(env);
   if (infinite_state) {
@@ -351,7 +412,17 @@ int RV_generate_c_code(RV_monitor_ptr monitor, const char* directory, const char
 
   std::vector<RV_trans_entry*> tables(count + 1, nullptr);
   std::vector<size_t> sizes(count + 1, 0);
-  if (count > 0) {
+  for (AutomataMonitorLoc_ptr loc : order) {
+    const int id = AutomataLoc_get_id(AUTOMATA_LOC(loc));
+    sizes[id] =
+        AutomataMonitorLoc_fill_table(monitor, &tables[id], id, loc, n.obs_cube, n.nbits_obs, base);
+  }
+  const size_t step_cells =
+      count > 0 && width_obs == 1 ? step_table_cells(count, base, n.nbits_obs, step_table_max) : 0;
+  const size_t range = step_cells / static_cast<size_t>(count > 0 ? count : 1);
+  if (step_cells != 0) {
+    write_step_table(c, tables, sizes, count, range);
+  } else if (count > 0) {
     std::fprintf(c, "/* for internal per-monitor use only */\n");
     std::fprintf(c, "typedef struct {\n");
     std::fprintf(c, "  long input;\n");
@@ -360,16 +431,12 @@ int RV_generate_c_code(RV_monitor_ptr monitor, const char* directory, const char
     std::fprintf(c, "  int output;\n");
     std::fprintf(c, "  int next_loc;\n");
     std::fprintf(c, "} trans_t;\n\n");
-    bool first = true;
+    std::fprintf(c, "/* maximum number of elements in each line: 4 */\n");
     for (AutomataMonitorLoc_ptr loc : order) {
       const int id = AutomataLoc_get_id(AUTOMATA_LOC(loc));
-      sizes[id] = AutomataMonitorLoc_fill_table(monitor, &tables[id], id, loc, n.obs_cube,
-                                                n.nbits_obs, base);
-      if (first) std::fprintf(c, "/* maximum number of elements in each line: 4 */\n");
-      first = false;
       write_trans_table(c, id, tables[id], sizes[id], width_obs);
     }
-    write_compare(c, width_obs);
+    write_search(c, width_obs);
     std::fprintf(c, "static trans_t* data_table[%d] = {\n  NULL, ", count + 1);
     for (int id = 1; id < count; ++id) {
       std::fprintf(c, "data_%d, ", id);
@@ -405,8 +472,12 @@ int RV_generate_c_code(RV_monitor_ptr monitor, const char* directory, const char
   std::fprintf(c, "   int     *current_loc) /* [in/out] */\n");
   std::fprintf(c, "{\n");
   std::fprintf(c, "  /* local variables */\n");
-  std::fprintf(c, "  trans_t *table, key, *result; /* for bsearch() */\n");
-  std::fprintf(c, "  size_t size;                  /* for bsearch() */\n");
+  if (step_cells != 0) {
+    std::fprintf(c, "  unsigned cell; /* of the step table */\n");
+  } else if (count > 0) {
+    std::fprintf(c, "  const trans_t *entry; /* found by data_find() */\n");
+    std::fprintf(c, "  size_t size;\n");
+  }
   std::fprintf(c, "  RV_value output;\n\n");
   std::fprintf(c, "  /* validate inputs (part 1) */\n");
   std::fprintf(c, "  if (NULL == current_loc) {\n");
@@ -428,22 +499,22 @@ int RV_generate_c_code(RV_monitor_ptr monitor, const char* directory, const char
     std::fprintf(c, "  }\n");
   }
   std::fprintf(c, "\n");
-  if (count > 0) {
-    std::fprintf(c, "  /* perform binary search */\n");
-    std::fprintf(c, "  table = data_table[*current_loc];\n");
-    std::fprintf(c, "  size = size_table[*current_loc];\n");
-    std::fprintf(c, "  if (0 == size) {\n");
-    std::fprintf(c, "    result = NULL;\n");
+  if (step_cells != 0) {
+    std::fprintf(c, "  /* one lookup: the observation indexes the location's row */\n");
+    std::fprintf(c, "  if ((unsigned long)inputs[0] >= %zuUL) {\n", range);
+    std::fprintf(c, "    output = RV_ERROR;\n");
     std::fprintf(c, "  } else {\n");
-    std::fprintf(c, "    key.input = inputs[0];\n");
-    for (size_t k = 1; k < width_obs; ++k)
-      std::fprintf(c, "    key.input%zu = inputs[%zu];\n", k, k);
-    std::fprintf(
-        c, "    result = (trans_t *)bsearch(&key, table, size, sizeof(trans_t), data_cmp);\n");
+    std::fprintf(c, "    cell = step_table[*current_loc - 1][inputs[0]];\n");
+    std::fprintf(c, "    output = (RV_value)(cell & 3u);\n");
+    std::fprintf(c, "    *current_loc = (int)(cell >> 2);\n");
     std::fprintf(c, "  }\n");
-    std::fprintf(c, "  if (result) {\n");
-    std::fprintf(c, "    output = result->output;\n");
-    std::fprintf(c, "    *current_loc = result->next_loc;\n");
+  } else if (count > 0) {
+    std::fprintf(c, "  /* perform binary search */\n");
+    std::fprintf(c, "  size = size_table[*current_loc];\n");
+    std::fprintf(c, "  entry = data_find(data_table[*current_loc], size, inputs);\n");
+    std::fprintf(c, "  if (0 != size && data_equal(entry, inputs)) {\n");
+    std::fprintf(c, "    output = (RV_value)entry->output;\n");
+    std::fprintf(c, "    *current_loc = entry->next_loc;\n");
     std::fprintf(c, "  } else {\n");
     std::fprintf(c, "    output = RV_ERROR;\n");
     std::fprintf(c, "  }\n");

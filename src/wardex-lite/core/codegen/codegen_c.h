@@ -1,9 +1,12 @@
 // The C target of generated monitors: a header and a source that run the
 // monitor automaton without the tool. The source holds the reset table and
-// one transition table per location, sorted by packed observation, and a
-// step function that finds the current observation by binary search; the
-// header declares the verdict and reset types and the entry points, each
-// prefixed with the monitor's name N:
+// the transitions in one of two forms, chosen when it is written: when the
+// packed observation is one word of few values, a step table indexed by
+// location and observation (one lookup per step); otherwise one transition
+// table per location, sorted by packed observation, and a step function
+// that finds the current observation by a binary search without branches
+// on the keys. The header declares the verdict and reset types and the
+// entry points, each prefixed with the monitor's name N:
 //
 //   N(state, reset, &loc)              one integer holds every variable
 //   N_ex(states, width, reset, &loc)   the packed state vector
@@ -28,6 +31,12 @@ class RV_monitor;
 typedef RV_monitor* RV_monitor_ptr;
 struct traverse_sym_t;
 
+// The most cells a step table may have (locations times the values of the
+// packed observation, 2^nbits or 3^nbits): at most 256 KiB of table and
+// about half a megabyte of source. Larger monitors, and observations of more
+// than one word, get the sorted tables.
+constexpr std::size_t RV_CODEGEN_STEP_TABLE_MAX_CELLS = std::size_t{1} << 16;
+
 // The packed FFI result: bits 0-2 the verdict (RV_value 0 to 6), the rest the
 // location.
 constexpr int RV_FFI_VERDICT_BITS = 3;
@@ -51,11 +60,13 @@ constexpr const char* RV_INFINITE_STATE_C_REFUSAL =
 // variable, the cube lacks one of them (tables only), partial observations
 // with the scalar front (which packs full observations), an infinite-state
 // monitor, or a failed synthesis. A file that cannot be opened is reported
-// too.
+// too. step_table_max caps the cells of the step table (0: sorted tables
+// always).
 int RV_generate_c_code(RV_monitor_ptr monitor, const char* directory, const char* name, int level,
                        bool partial, bdd_ptr vars_cube, bool hard_reset, bool scalar, bool symbolic,
                        bool infinite_state, bool booleanize, RV_bool_wrapping_print_fn wrapping,
-                       traverse_sym_t** constants_out);
+                       traverse_sym_t** constants_out,
+                       std::size_t step_table_max = RV_CODEGEN_STEP_TABLE_MAX_CELLS);
 
 // The FFI entry point N_ffi over input_words packed input words: its
 // declaration into the header, its definition into the source.

@@ -52,15 +52,25 @@ bool is_bit_vector(BddEnc_ptr self, node_ptr expr, node_ptr ctx, bool* is_signed
 
 AddArray_ptr leafwise(DDMgr_ptr dd, const AddArray* a, const AddArray* b, FP_A_DD op) {
   AddArray_ptr r = AddArray_create(AddArray_get_size(a));
-  for (int i = 0; i < AddArray_get_size(a); ++i)
-    AddArray_set_n(dd, r, i, add_apply(dd, op, AddArray_get_n(a, i), AddArray_get_n(b, i)));
+  try {
+    for (int i = 0; i < AddArray_get_size(a); ++i)
+      AddArray_set_n(dd, r, i, add_apply(dd, op, AddArray_get_n(a, i), AddArray_get_n(b, i)));
+  } catch (...) { // a leaf the operation refuses unwinds from here
+    AddArray_destroy(dd, r);
+    throw;
+  }
   return r;
 }
 
 AddArray_ptr leafwise_unary(DDMgr_ptr dd, const AddArray* a, FP_A_DD op) {
   AddArray_ptr r = AddArray_create(AddArray_get_size(a));
-  for (int i = 0; i < AddArray_get_size(a); ++i)
-    AddArray_set_n(dd, r, i, add_monadic_apply(dd, op, AddArray_get_n(a, i)));
+  try {
+    for (int i = 0; i < AddArray_get_size(a); ++i)
+      AddArray_set_n(dd, r, i, add_monadic_apply(dd, op, AddArray_get_n(a, i)));
+  } catch (...) {
+    AddArray_destroy(dd, r);
+    throw;
+  }
   return r;
 }
 
