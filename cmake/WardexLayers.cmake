@@ -137,6 +137,12 @@ function(wardex_layer target)
 
   add_library(${target} STATIC ${srcs} ${hdrs})
   add_dependencies(${target} ${target}_layering)
+  # The layers also make up the shared library libwardex (src/main/libwardex),
+  # so their code is position-independent. No symbol of ours is interposed
+  # (the library exports only its C shims), which keeps calls inside the
+  # layers as direct and inlinable as in a position-dependent build.
+  set_target_properties(${target} PROPERTIES POSITION_INDEPENDENT_CODE ON)
+  target_compile_options(${target} PRIVATE -fno-semantic-interposition)
   target_include_directories(${target} PUBLIC ${WARDEX_LAYER_ROOT})
   target_link_libraries(${target} PUBLIC ${L_DEPENDS} ${L_LIBS})
 endfunction()

@@ -61,9 +61,7 @@ void Wardex_batch_main(TesselEnv_ptr env) {
   CInit_batch_run(env, nullptr);
 }
 
-int Wardex_main(int argc, char** argv) {
-  TesselCore_init_data();
-  TesselShell_init_data();
+void Wardex_set_identity() {
   TesselCore_set_tool_name(WARDEX_TOOL_NAME);
   TesselCore_set_website(WARDEX_WEBSITE);
   TesselCore_set_email(WARDEX_EMAIL);
@@ -78,6 +76,12 @@ int Wardex_main(int argc, char** argv) {
                         TesselCore_get_email());
   SNPRINTF_CHECK(n, sizeof(bug_report));
   TesselCore_set_bug_report_message(bug_report);
+}
+
+int Wardex_main(int argc, char** argv) {
+  TesselCore_init_data();
+  TesselShell_init_data();
+  Wardex_set_identity();
 
   TesselEnv_ptr env = TesselEnv_create();
   FP_V_E addons[6][2] = {

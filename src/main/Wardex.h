@@ -19,6 +19,11 @@ void Wardex_BannerPrint(FILE* file);
 // The tool's batch run: the framework's, refusing infinite-domain models.
 void Wardex_batch_main(TesselEnv_ptr env);
 
+// The tool's identity (names, version, dates, prompt, contact texts,
+// banner and batch functions) over the framework's defaults; after
+// TesselCore_init_data, by the program and by the library libwardex alike.
+void Wardex_set_identity();
+
 // The whole program: identity, environment, start-up, command line,
 // shut-down. Returns the process exit status.
 int Wardex_main(int argc, char** argv);

@@ -18,12 +18,19 @@
 # person running the tests is read. In expectations, @DIR@ stands for the
 # scratch directory.
 #
+# WARDEX_LIB, the directory of the built libwardex.so, is passed on to the
+# cases that link generated symbolic monitors against it.
+#
 # Usage: run.sh ROOT [FILTER]   (FILTER: a substring of the case path)
 set -u
 root=${1:?usage: run.sh ROOT [FILTER]}
 filter=${2:-}
 : "${WARDEX:?set WARDEX to the wardex binary}"
 WARDEX=$(realpath "$WARDEX")
+if [ -n "${WARDEX_LIB:-}" ]; then
+  export WARDEX_LIB
+  WARDEX_LIB=$(realpath "$WARDEX_LIB")
+fi
 
 pass=0
 fail=0

@@ -13,11 +13,16 @@ observation sequences with resets (heartbeat). Then:
     tool's at every step (and, at levels 3 and 4, that exactly one verdict
     holds);
   - dot -Tsvg accepts the dot file.
+With --symbolic LIBDIR the rows of SYMBOLIC_CASES are checked instead: the
+symbolic C monitor (generate_monitor -S), compiled with gcc -Wall -Werror
+and linked against LIBDIR/libwardex.so, runs the sequences beside the
+table-driven C monitor; it embeds the tool's own monitor, so its verdicts
+are the tool's at every step.
 Verdict sequences must agree. Once the tool answers "error" its monitor
 stays dead until a hard reset, while generated code keeps its location: the
 steps after an error are compared again from the next hard reset on.
 
-Usage: differential.py WARDEX [FILTER]
+Usage: differential.py WARDEX [FILTER] [--symbolic LIBDIR]
 """
 import os
 import random
@@ -72,6 +77,25 @@ LTLSPEC G (n = 3 -> X n = 0)
 LTLSPEC F n = 2
 LTLSPEC G (e -> X !e)
 """, {"n": [0, 1, 2, 3], "e": [0, 1]}),
+    # A variable of a module instance: "c.v" in the model, c_v in C.
+    "inst": ("""MODULE cell(go)
+VAR v : boolean;
+ASSIGN init(v) := FALSE; next(v) := go ? !v : v;
+MODULE main
+VAR go : boolean; c : cell(go);
+LTLSPEC G (c.v | go)
+LTLSPEC G (go & !c.v -> X c.v)
+""", {"go": [0, 1], "c.v": [0, 1]}),
+    # Constants and integers in one enumeration: the constants get values
+    # the integers leave free (lo 2, hi 3), and 0 and 1 are numbers.
+    "mixed": ("""MODULE main
+VAR m : {lo, 0, 1, hi}; b : boolean;
+ASSIGN init(m) := lo;
+  next(m) := case m = lo : 1; m = 1 : 0; m = 0 : hi; TRUE : lo; esac;
+LTLSPEC G (m = hi -> X m = lo)
+LTLSPEC G (b -> m = 0)
+LTLSPEC F m = hi
+""", {"m": ["lo", 0, 1, "hi"], "b": [0, 1]}),
     # 32 observable bits: keys of two words, the second one holding c29.
     # c0 leaves the model when it turns true (a key no table holds).
     "wide": ("MODULE main\nVAR a : boolean; b : boolean; "
@@ -93,6 +117,13 @@ CASES = [
     ("server", 0, 3), ("server", 1, 3), ("server", 2, 3),
     ("ring", 0, 3), ("ring", 1, 3), ("ring", 2, 3),
     ("wide", 0, 3), ("wide", 1, 2),
+]
+
+# (model, property index) of the symbolic monitor's check, at level 3.
+SYMBOLIC_CASES = [
+    ("free2", 0), ("free2", 2), ("free2", 3), ("free2", 6), ("toggle", 1), ("toggle", 2),
+    ("shift", 0), ("shift", 2), ("server", 0), ("server", 1), ("ring", 0), ("ring", 1),
+    ("inst", 0), ("inst", 1), ("mixed", 0), ("mixed", 1), ("mixed", 2), ("wide", 0),
 ]
 
 NO, HARD, SOFT = 0, 1, 2
@@ -175,20 +206,22 @@ def c_value(val):
     return val if isinstance(val, str) else str(val)
 
 
-def c_harness(seqs):
-    lines = ['#include <stdio.h>', '#include "monc.h"', "",
-             "struct step { RV_reset reset; monc_input_t in; };",
+def c_harness(seqs, name="monc"):
+    lines = ['#include <stdio.h>', '#include "%s.h"' % name, "",
+             "struct step { RV_reset reset; %s_input_t in; };" % name,
              "static const struct step steps[] = {"]
     for seq in seqs:
         for reset, obs in seq:
-            fields = ", ".join(".%s = %s" % (v, c_value(x)) for v, x in obs.items())
+            # Names of instance variables join their path with "_" in C.
+            fields = ", ".join(".%s = %s" % (v.replace(".", "_"), c_value(x))
+                               for v, x in obs.items())
             lines.append("  {%d, {%s}}," % (reset, fields))
     lines += ["};", "",
               "int main(void)", "{",
               "  int loc = 0;",
               "  for (size_t i = 0; i < sizeof steps / sizeof steps[0]; ++i) {",
-              "    monc_input_t in = steps[i].in;",
-              "    printf(\"%d\\n\", (int)monc_scalar(&in, NULL, steps[i].reset, &loc));",
+              "    %s_input_t in = steps[i].in;" % name,
+              "    printf(\"%%d\\n\", (int)%s_scalar(&in, NULL, steps[i].reset, &loc));" % name,
               "  }",
               "  return 0;", "}", ""]
     return "\n".join(lines)
@@ -360,11 +393,62 @@ def check_partial_smv(wardex, model, prop, work, seed):
     return []
 
 
+def check_symbolic(wardex, libdir, model, prop, work, seed):
+    text, variables = MODELS[model]
+    rng = random.Random(seed)
+    seqs = [sequence(rng, variables, 12, [NO, NO, NO, HARD, SOFT]) for _ in range(3)]
+    flat = [step for s in seqs for step in s]
+    with open(os.path.join(work, "m.smv"), "w") as f:
+        f.write(text)
+    script = "read_model -i m.smv\ngo\nbuild_monitor -n %d\n" % prop
+    script += "generate_monitor -n %d -l 3 -L c -o monc\n" % prop
+    script += "generate_monitor -n %d -S -o mons\n" % prop
+    for reset, obs in flat:
+        script += heartbeat(prop, reset, obs, 3, reset == HARD, variables)
+    code, out, err = run([wardex, "-int", "-quiet"], work, script + "quit\n")
+    if code != 0 or err.strip():
+        return ["tool run failed (%d): %s" % (code, err.strip())]
+    tool = verdict_words(out)
+    if len(tool) != len(flat):
+        return ["tool gave %d verdicts for %d steps: %s" % (len(tool), len(flat), out)]
+    verdicts = {}
+    for name, libs in (("monc", []),
+                       ("mons", ["-L" + libdir, "-lwardex", "-Wl,-rpath," + libdir])):
+        with open(os.path.join(work, "harness_%s.c" % name), "w") as f:
+            f.write(c_harness(seqs, name))
+        code, _, err = run(["gcc-12", "-Wall", "-Werror", "-o", "harness_" + name,
+                            "harness_%s.c" % name, name + ".c"] + libs, work)
+        if code != 0:
+            return ["%s does not compile: %s" % (name, err[:2000])]
+        code, out, err = run(["./harness_" + name], work)
+        got = [int(x) for x in out.split()]
+        if code != 0 or len(got) != len(flat):
+            return ["%s gave %d verdicts for %d steps: %s" % (name, len(got), len(flat), err)]
+        verdicts[name] = got
+    keep = comparable(tool, flat)
+    for i, (t, c, s) in enumerate(zip(tool, verdicts["monc"], verdicts["mons"])):
+        if s != t:
+            return ["step %d: tool %d, symbolic %d" % (i, t, s)]
+        if keep[i] and s != c:
+            return ["step %d: table-driven %d, symbolic %d" % (i, c, s)]
+    return []
+
+
 def main():
-    wardex = os.path.abspath(sys.argv[1])
-    filt = sys.argv[2] if len(sys.argv) > 2 else ""
-    jobs = [("%s/%d/l%d" % (m, p, l), check_case, (m, p, l)) for m, p, l in CASES]
-    jobs += [("%s/%d/partial" % (m, p), check_partial_smv, (m, p)) for m, p in PARTIAL_CASES]
+    args = sys.argv[1:]
+    libdir = None
+    if "--symbolic" in args:
+        at = args.index("--symbolic")
+        libdir = os.path.abspath(args[at + 1])
+        del args[at:at + 2]
+    wardex = os.path.abspath(args[0])
+    filt = args[1] if len(args) > 1 else ""
+    if libdir is not None:
+        jobs = [("%s/%d/symbolic" % (m, p), check_symbolic, (libdir, m, p))
+                for m, p in SYMBOLIC_CASES]
+    else:
+        jobs = [("%s/%d/l%d" % (m, p, l), check_case, (m, p, l)) for m, p, l in CASES]
+        jobs += [("%s/%d/partial" % (m, p), check_partial_smv, (m, p)) for m, p in PARTIAL_CASES]
     passed = failed = 0
     for n, (label, check, args) in enumerate(jobs):
         if filt not in label:

@@ -237,3 +237,40 @@ const char* codegen_var_type_to_c_type(SymbType_ptr type) {
     error_unreachable_code();
   }
 }
+
+std::string RV_codegen_c_string(const std::string& text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char ch : text) {
+    const unsigned char c = static_cast<unsigned char>(ch);
+    switch (c) {
+    case '\\':
+      out += "\\\\";
+      break;
+    case '"':
+      out += "\\\"";
+      break;
+    case '?':
+      out += "\\?";
+      break;
+    case '\n':
+      out += "\\n";
+      break;
+    case '\t':
+      out += "\\t";
+      break;
+    case '\r':
+      out += "\\r";
+      break;
+    default:
+      if (c < 0x20 || c == 0x7f) {
+        char octal[5];
+        std::snprintf(octal, sizeof(octal), "\\%03o", c);
+        out += octal;
+      } else {
+        out += ch;
+      }
+    }
+  }
+  return out;
+}

@@ -171,3 +171,8 @@ typedef SymbType* SymbType_ptr;
 // of up to 64 bits ("unsigned long long" and "long long" beyond), "float"
 // for reals. Any other type is unreachable code.
 const char* codegen_var_type_to_c_type(SymbType_ptr type);
+
+// The text as the inside of a C string literal: backslash, double quote and
+// question mark (no trigraph) escaped, new lines, tabs and carriage returns
+// by their escapes, other control characters as three octal digits.
+std::string RV_codegen_c_string(const std::string& text);

@@ -9,6 +9,7 @@
 #include "tessel/core/utils/TesselEnvServices.h"
 #include "wardex-lite/core/codegen/codegen.h"
 #include "wardex-lite/core/codegen/scalar-support.h"
+#include "wardex-lite/core/codegen/symbolic-monitor.h"
 #include "wardex-lite/core/rvsynth/AutomataMonitorLoc.h"
 #include "wardex-lite/core/rvsynth/rv.h"
 #include "wardex-lite/core/rvsynth/rvSynth.h"
@@ -241,6 +242,67 @@ struct Counts {
   }
 };
 
+// The file opened for writing, or null after "Unable to open file".
+FILE* open_for_writing(StreamMgr_ptr streams, const std::string& path) {
+  FILE* f = std::fopen(path.c_str(), "w");
+  if (f == nullptr) StreamMgr_print_error(streams, "Unable to open file \"%s\".\n", path.c_str());
+  return f;
+}
+
+// The opening of the header: the comment block, the include guard, the
+// headers its declarations need and the verdict and reset types.
+void write_header_start(FILE* h, RV_monitor_ptr monitor, const Counts& n, int tables, bool filter,
+                        const std::string& NAME) {
+  RV_generate_file_header(monitor, h, n.nbits_all, n.nbits_obs, tables, tables, filter ? 1 : 0);
+  std::fprintf(h, "#ifndef WARDEX_CODEGEN_MONITOR_%s\n", NAME.c_str());
+  std::fprintf(h, "#define WARDEX_CODEGEN_MONITOR_%s\n\n", NAME.c_str());
+  // The header compiles on its own: its declarations use size_t and, in
+  // the scalar front, the fixed-width integer types.
+  std::fprintf(h, "#include <stddef.h> /* for size_t */\n");
+  std::fprintf(h, "#include <stdint.h> /* for int8_t, etc. */\n\n");
+  write_types_block(h);
+}
+
+void write_source_includes(FILE* c, const char* name) {
+  std::fprintf(c, "#include <stdio.h>  /* for FILE, etc. */\n");
+  std::fprintf(c, "#include <stddef.h> /* for size_t */\n");
+  std::fprintf(c, "#include <stdlib.h> /* for bsearch() */\n");
+  std::fprintf(c, "#include <stdint.h> /* for int8_t, etc. */\n");
+  std::fprintf(c, "#include <string.h> /* for memset() */\n");
+  std::fprintf(c, "#include <assert.h> /* for assert() */\n");
+  std::fprintf(c, "\n");
+  std::fprintf(c, "#include \"%s.h\"\n\n", name);
+}
+
+// The symbolic monitor: no automaton and no tables; the scalar function
+// steps the tool's own monitor, embedded through libwardex.
+int generate_symbolic_c(RV_monitor_ptr monitor, const char* directory, const char* name,
+                        bool booleanize, RV_bool_wrapping_print_fn wrapping,
+                        traverse_sym_t** constants_out) {
+  StreamMgr_ptr streams = TesselEnv_streams(EnvObject_get_environment(monitor));
+  Counts n;
+  RV_get_number_of_bits(monitor, monitor->obs_cube, &n.state_cube, &n.nbits_all, &n.obs_cube,
+                        &n.nbits_obs);
+  const std::string NAME = upper(name);
+  FILE* h = open_for_writing(streams, file_name(directory, name, "h"));
+  if (h == nullptr) return 1;
+  FILE* c = open_for_writing(streams, file_name(directory, name, "c"));
+  if (c == nullptr) {
+    std::fclose(h);
+    return 1;
+  }
+  write_header_start(h, monitor, n, 0, false, NAME);
+  RV_generate_file_header(monitor, c, n.nbits_all, n.nbits_obs, 0, 0, 0);
+  write_source_includes(c, name);
+  RV_generate_scalar_interface(monitor, name, c, h, n.width_obs(), RV_SCALAR_C, true, false,
+                               booleanize, wrapping, constants_out);
+  RV_generate_symbolic_helpers(monitor, name, c);
+  std::fprintf(h, "\n#endif /* WARDEX_CODEGEN_MONITOR_%s */\n", NAME.c_str());
+  std::fclose(h);
+  std::fclose(c);
+  return 0;
+}
+
 } // namespace
 
 void RV_generate_ffi_interface(RV_monitor_ptr, const char* name, FILE* source, FILE* header,
@@ -281,8 +343,8 @@ int RV_generate_c_code(RV_monitor_ptr monitor, const char* directory, const char
                        traverse_sym_t** constants_out, size_t step_table_max) {
   TesselEnv_ptr env = EnvObject_get_environment(monitor);
   StreamMgr_ptr streams = TesselEnv_streams(env);
-  if (symbolic || infinite_state) {
-    StreamMgr_print_error(streams, "Error: symbolic monitor code (-S, -x) is not available.\n");
+  if (infinite_state) {
+    StreamMgr_print_error(streams, "%s", RV_INFINITE_STATE_C_REFUSAL);
     return 1;
   }
   if (partial && scalar) {
@@ -295,6 +357,8 @@ int RV_generate_c_code(RV_monitor_ptr monitor, const char* directory, const char
       StreamMgr_print_output(streams, "[RV_generate_c_code] encounter empty bdd_vars\n");
     vars_cube = monitor->obs_cube;
   }
+  if (symbolic)
+    return generate_symbolic_c(monitor, directory, name, booleanize, wrapping, constants_out);
   if (!RV_codegen_tables_possible(monitor, vars_cube, partial)) return 1;
   const int base = partial ? 3 : 2;
   Counts n;
@@ -309,30 +373,17 @@ int RV_generate_c_code(RV_monitor_ptr monitor, const char* directory, const char
   const bool filter = vars_cube != monitor->obs_cube;
   const std::string NAME = upper(name);
 
-  const std::string header_name = file_name(directory, name, "h");
-  const std::string source_name = file_name(directory, name, "c");
-  FILE* h = std::fopen(header_name.c_str(), "w");
-  if (h == nullptr) {
-    StreamMgr_print_error(streams, "Unable to open file \"%s\".\n", header_name.c_str());
-    return 1;
-  }
-  RV_generate_file_header(monitor, h, n.nbits_all, n.nbits_obs, 1, 1, filter ? 1 : 0);
-  std::fprintf(h, "#ifndef WARDEX_CODEGEN_MONITOR_%s\n", NAME.c_str());
-  std::fprintf(h, "#define WARDEX_CODEGEN_MONITOR_%s\n\n", NAME.c_str());
-  // The header compiles on its own: its declarations use size_t and, in
-  // the scalar front, the fixed-width integer types.
-  std::fprintf(h, "#include <stddef.h> /* for size_t */\n");
-  std::fprintf(h, "#include <stdint.h> /* for int8_t, etc. */\n\n");
-  write_types_block(h);
+  FILE* h = open_for_writing(streams, file_name(directory, name, "h"));
+  if (h == nullptr) return 1;
+  write_header_start(h, monitor, n, 1, filter, NAME);
   if (!monitor->obs_given) write_api_declarations(h, name, width_all);
 
   Automaton_ptr automaton = monitor->monitor_automaton;
   const int initial_id = AutomataLoc_get_id(Automaton_get_unique_init_loc(automaton));
   const int count = AbstractAutomaton_get_location_count(ABSTRACT_AUTOMATON(automaton));
 
-  FILE* c = std::fopen(source_name.c_str(), "w");
+  FILE* c = open_for_writing(streams, file_name(directory, name, "c"));
   if (c == nullptr) {
-    StreamMgr_print_error(streams, "Unable to open file \"%s\".\n", source_name.c_str());
     std::fclose(h);
     return 1;
   }
@@ -343,14 +394,7 @@ int RV_generate_c_code(RV_monitor_ptr monitor, const char* directory, const char
     std::fprintf(c, " * cc -fPIC -shared -o lib%s.so %s.c\n", name, name);
     std::fprintf(c, " */\n");
   }
-  std::fprintf(c, "#include <stdio.h>  /* for FILE, etc. */\n");
-  std::fprintf(c, "#include <stddef.h> /* for size_t */\n");
-  std::fprintf(c, "#include <stdlib.h> /* for bsearch() */\n");
-  std::fprintf(c, "#include <stdint.h> /* for int8_t, etc. */\n");
-  std::fprintf(c, "#include <string.h> /* for memset() */\n");
-  std::fprintf(c, "#include <assert.h> /* for assert() */\n");
-  std::fprintf(c, "\n");
-  std::fprintf(c, "#include \"%s.h\"\n\n", name);
+  write_source_includes(c, name);
 
   // Locations in the automaton's order.
   std::vector<AutomataMonitorLoc_ptr> order;

@@ -41,17 +41,27 @@ constexpr std::size_t RV_CODEGEN_STEP_TABLE_MAX_CELLS = std::size_t{1} << 16;
 // location.
 constexpr int RV_FFI_VERDICT_BITS = 3;
 
+// The refusal of infinite-state C monitors (-x): the infinite-state
+// monitor layer they would embed is not part of this build.
+constexpr const char* RV_INFINITE_STATE_C_REFUSAL =
+    "Error: infinite-state monitor code (-x) is not available: this build has no "
+    "infinite-state monitor layer.\n";
+
 // Writes <directory>/<name>.h and <directory>/<name>.c (directory null: the
 // working directory). level 1 to 4 and hard_reset are handed to the
 // synthesis; partial packs observations in base 3; the variables cube (null:
 // the monitor's observable cube) is what the state vector of N and N_ex
 // holds. scalar writes the typed front N_scalar, otherwise the FFI front.
+// symbolic writes, instead of tables, the scalar front over the tool's own
+// monitor, embedded through libwardex (symbolic-monitor.h); the level, the
+// cube and hard_reset are then not read.
 // 0, or 1 after a message on the error stream, before any file is written
 // when the request cannot be served: the monitor has no observable
-// variable, the cube lacks one of them, partial observations with the
-// scalar front (which packs full observations), a symbolic monitor, or a
-// failed synthesis. A file that cannot be opened is reported too.
-// step_table_max caps the cells of the step table (0: sorted tables always).
+// variable, the cube lacks one of them (tables only), partial observations
+// with the scalar front (which packs full observations), an infinite-state
+// monitor, or a failed synthesis. A file that cannot be opened is reported
+// too. step_table_max caps the cells of the step table (0: sorted tables
+// always).
 int RV_generate_c_code(RV_monitor_ptr monitor, const char* directory, const char* name, int level,
                        bool partial, bdd_ptr vars_cube, bool hard_reset, bool scalar, bool symbolic,
                        bool infinite_state, bool booleanize, RV_bool_wrapping_print_fn wrapping,

@@ -4,6 +4,7 @@
 #include "wardex-lite/core/codegen/codegen.h"
 #include "wardex-lite/core/codegen/printers/CCodePrinter.h"
 #include "wardex-lite/core/codegen/printers/PythonCodePrinter.h"
+#include "wardex-lite/core/codegen/symbolic-monitor.h"
 #include "wardex-lite/core/rvsynth/rv.h"
 
 #include "tessel/core/compile/symb_table/SymbTable.h"
@@ -178,7 +179,7 @@ void ScalarWriter::publish_constants() {
       if (c == nullptr)
         std::fprintf(main_, "NULL");
       else
-        std::fprintf(main_, "\"%s\"", wff(c).c_str());
+        std::fprintf(main_, "\"%s\"", RV_codegen_c_string(wff(c)).c_str());
     }
     std::fprintf(main_, "\n};\n\n");
   }
@@ -379,9 +380,8 @@ void ScalarWriter::open_function() {
   std::fprintf(main_, "   RV_reset reset,\n");
   std::fprintf(main_, "   int *current_loc)\n");
   std::fprintf(main_, "{\n");
-  if (symbolic_) {
-    std::fprintf(main_, "  char constraints[1024], temp[80];\n");
-  } else {
+  // The symbolic body declares its own buffers, sized for its observables.
+  if (!symbolic_) {
     std::fprintf(main_, "  long inputs[%zu];\n", words_);
     std::fprintf(main_, "  scalar_t item, *result = NULL;\n");
   }
@@ -542,6 +542,7 @@ void ScalarWriter::write(traverse_sym_t** constants_out) {
   bind_variables();
   if (symbolic_) {
     // The body of the symbolic monitor is written by its own writer.
+    if (!python_) RV_generate_symbolic_interface(m_, name_, main_, header_, constants_);
     std::fprintf(main_, python_ ? "\n" : "}\n");
   } else {
     pack_observables();

@@ -52,8 +52,9 @@ void free_traverse_sym_t(traverse_sym_t* self);
 // header stream is null for Python) and returns 0, or -1 for another mode
 // without writing anything. With constants_out the constants record goes to
 // the caller, who frees it with free_traverse_sym_t. With the symbolic flag
-// the constants and structures are written, and the function's body is
-// left to the symbolic monitor's writer.
+// (C) the constants and structures are written, with the constant names
+// in a table by value, and the function's body is the symbolic monitor's
+// (RV_generate_symbolic_interface, symbolic-monitor.h).
 int RV_generate_scalar_interface(RV_monitor_ptr monitor, const char* name, FILE* main, FILE* header,
                                  std::size_t input_words, int mode, bool symbolic,
                                  bool infinite_state, bool booleanize,

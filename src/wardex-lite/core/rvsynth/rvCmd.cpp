@@ -889,7 +889,13 @@ int CommandGenerateMonitor(TesselEnv_ptr env, int argc, char** argv) {
   int result = 0;
   // What no table can serve is refused before synthesis and files.
   const bool builtin = lang == "c" || lang == "python" || lang == "smv" || lang == "dot";
-  if (builtin && !infinite && !RV_codegen_tables_possible(monitor, cube, partial)) return 1;
+  if (lang == "c" && infinite) {
+    StreamMgr_print_error(streams, "%s", RV_INFINITE_STATE_C_REFUSAL);
+    return 1;
+  }
+  // The symbolic C monitor has no tables.
+  const bool tables = builtin && !infinite && !(lang == "c" && symbolic);
+  if (tables && !RV_codegen_tables_possible(monitor, cube, partial)) return 1;
   if (lang == "dot" || lang == "smv") {
     if (RV_synthesize(monitor, level, hard_reset, partial) != 0) {
       StreamMgr_print_error(streams, "Monitor synthesis failed.\n");

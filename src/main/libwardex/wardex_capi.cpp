@@ -1,0 +1,283 @@
+// The C face of libwardex: the functions and the variable that a generated
+// symbolic monitor's header declares (its "WARDEX_LIBRARY_API" block), with
+// C linkage, untyped pointers and int for the header's booleans. Each one
+// forwards to the tool's own C++ function of the same name; the library's
+// version script (libwardex.map) exports exactly these and keeps every C++
+// symbol local. The variable `cmps` is the tool's own phase record: a
+// global of C++ code has the unmangled name already.
+//
+// The shims live in a namespace of their own, so that the C function and
+// the C++ one of the same name and parameters can be declared side by side;
+// calls to the tool always name the global scope (::).
+//
+// Start-up is the tool's: TesselCore_init_data also sets the tool's identity
+// (as the program does before creating its environment), and TesselCore_init
+// takes the {init, quit} pairs of the generated code, whose entries are the
+// exported Caldra_Init, Caldra_Quit, Wardex_Init and Wardex_Quit, and runs
+// the tool's functions behind them.
+//
+// No error of the tool crosses into C code: the functions that can fail run
+// under a recovery point of the environment's error manager and answer their
+// failure value (1, -1 or null) when an error unwound to it, instead of the
+// tool ending the process for want of a recovery point.
+#include "main/Wardex.h"
+
+#include "caldra/core/cinit/caldra.h"
+#include "tessel/core/cinit/TesselCore.h"
+#include "tessel/core/compile/build/compileBuild.h"
+#include "tessel/core/compile/build/compileFromString.h"
+#include "tessel/core/compile/cmp_struct.h"
+#include "tessel/core/compile/compileFlatten.h"
+#include "tessel/core/compile/symb_table/SymbTable.h"
+#include "tessel/core/dd/ddOps.h"
+#include "tessel/core/enc/bdd/BddEnc.h"
+#include "tessel/core/opt/opt.h"
+#include "tessel/core/parser/parser.h"
+#include "tessel/core/prob/PropDbAccessor.h"
+#include "tessel/core/prob/prop/Prop.h"
+#include "tessel/core/simulate/simulate.h"
+#include "tessel/core/utils/ErrorMgr.h"
+#include "tessel/core/utils/NodeList.h"
+#include "tessel/core/utils/TesselEnv.h"
+#include "tessel/core/utils/TesselEnvServices.h"
+#include "tessel/core/utils/list.h"
+#include "tessel/core/utils/object.h"
+#include "wardex-lite/core/rvsynth/rv.h"
+#include "wardex/core/cinit/wardex.h"
+
+#include <vector>
+
+namespace {
+
+// Runs body under a recovery point of the environment's error manager: its
+// result, or failure when an error unwound to the point. Exceptions stop
+// here too, since C code cannot pass them on.
+template <typename R, typename Body> R guarded(TesselEnv_ptr env, R failure, Body&& body) {
+  R result = failure;
+  try {
+    if (ErrorMgr_protect(TesselEnv_errors(env), [&] { result = body(); }) != 0) return failure;
+  } catch (...) {
+    return failure;
+  }
+  return result;
+}
+
+TesselEnv_ptr env_of(void* env) {
+  return static_cast<TesselEnv_ptr>(env);
+}
+
+TesselEnv_ptr env_of_monitor(void* monitor) {
+  return EnvObject_get_environment(static_cast<RV_monitor_ptr>(monitor));
+}
+
+} // namespace
+
+namespace wardex_capi {
+
+// The header's package start and stop functions: FP_V_E over void*.
+typedef void (*c_fp_v_e)(void*);
+
+extern "C" {
+
+void* TesselEnv_create(void) {
+  return ::TesselEnv_create();
+}
+
+void TesselEnv_destroy(void* env) {
+  ::TesselEnv_destroy(env_of(env));
+}
+
+void* TesselEnv_get_value(void* env, char* key) {
+  return ::TesselEnv_get_value(env_of(env), key);
+}
+
+void* EnvObject_get_environment(void* self) {
+  return ::EnvObject_get_environment(static_cast<EnvObject_ptr>(self));
+}
+
+void Caldra_Init(void* env) {
+  ::Caldra_Init(env_of(env));
+}
+
+void Caldra_Quit(void* env) {
+  ::Caldra_Quit(env_of(env));
+}
+
+void Wardex_Init(void* env) {
+  ::Wardex_Init(env_of(env));
+}
+
+void Wardex_Quit(void* env) {
+  ::Wardex_Quit(env_of(env));
+}
+
+void TesselCore_init_data(void) {
+  ::TesselCore_init_data();
+  Wardex_set_identity();
+}
+
+// The pairs of the generated table name the exported start and stop
+// functions above; each stands for the tool's function it forwards to.
+void TesselCore_init(void* env, c_fp_v_e (*pairs)[2], int count) {
+  struct Known {
+    c_fp_v_e c;
+    FP_V_E tool;
+  };
+  static const Known known[] = {{Caldra_Init, ::Caldra_Init},
+                                {Caldra_Quit, ::Caldra_Quit},
+                                {Wardex_Init, ::Wardex_Init},
+                                {Wardex_Quit, ::Wardex_Quit}};
+  std::vector<FP_V_E> table(2 * static_cast<size_t>(count > 0 ? count : 0), nullptr);
+  for (size_t i = 0; i < table.size(); ++i) {
+    const c_fp_v_e fn = pairs[i / 2][i % 2];
+    for (const Known& k : known)
+      if (k.c == fn) table[i] = k.tool;
+    // Any other function takes the environment as its one pointer
+    // argument, which the tool's function type passes alike.
+    if (table[i] == nullptr) table[i] = reinterpret_cast<FP_V_E>(fn);
+  }
+  ::TesselCore_init(env_of(env), reinterpret_cast<FP_V_E(*)[2]>(table.data()), count);
+}
+
+void TesselCore_quit(void* env) {
+  ::TesselCore_quit(env_of(env));
+}
+
+void set_verbose_level(void* opts, int level) {
+  ::set_verbose_level(static_cast<OptsHandler_ptr>(opts), level);
+}
+
+void bdd_free(void* dd, void* bdd) {
+  ::bdd_free(static_cast<DDMgr_ptr>(dd), static_cast<bdd_ptr>(bdd));
+}
+
+char* get_input_file(void* opts) {
+  return ::get_input_file(static_cast<OptsHandler_ptr>(opts));
+}
+
+int cmp_struct_get_read_model(void* self) {
+  return ::cmp_struct_get_read_model(static_cast<cmp_struct_ptr>(self));
+}
+
+int cmp_struct_get_flatten_hrc(void* self) {
+  return ::cmp_struct_get_flatten_hrc(static_cast<cmp_struct_ptr>(self));
+}
+
+int cmp_struct_get_encode_variables(void* self) {
+  return ::cmp_struct_get_encode_variables(static_cast<cmp_struct_ptr>(self));
+}
+
+int cmp_struct_get_build_flat_model(void* self) {
+  return ::cmp_struct_get_build_flat_model(static_cast<cmp_struct_ptr>(self));
+}
+
+int cmp_struct_get_build_model(void* self) {
+  return ::cmp_struct_get_build_model(static_cast<cmp_struct_ptr>(self));
+}
+
+int Parser_read_model(void* env, char* file) {
+  return guarded(env_of(env), 1, [&] { return ::Parser_read_model(env_of(env), file); });
+}
+
+int Parser_ReadIdentifierExprFromString(void* env, const char* text, void** result) {
+  return guarded(env_of(env), 1, [&] {
+    return ::Parser_ReadIdentifierExprFromString(env_of(env), text,
+                                                 reinterpret_cast<node_ptr*>(result));
+  });
+}
+
+int CompileFlatten_flatten_smv(void* env, int calc_vars_constr) {
+  return guarded(env_of(env), 1,
+                 [&] { return ::CompileFlatten_flatten_smv(env_of(env), calc_vars_constr != 0); });
+}
+
+int Compile_create_flat_model(void* env) {
+  return guarded(env_of(env), 1, [&] { return ::Compile_create_flat_model(env_of(env)); });
+}
+
+int Compile_encode_variables(void* env, char* input_order_file, int only_if_enums) {
+  return guarded(env_of(env), 1, [&] {
+    return ::Compile_encode_variables(env_of(env), input_order_file, only_if_enums != 0);
+  });
+}
+
+int Compile_build_model(void* env, int partition_method) {
+  return guarded(env_of(env), 1,
+                 [&] { return ::Compile_build_model(env_of(env), partition_method); });
+}
+
+void* PropDbAccessor_get_prop_at_index(void* dba, int index) {
+  return ::PropDbAccessor_get_prop_at_index(PROP_DB_ACCESSOR(dba), index);
+}
+
+int PropDbAccessor_prop_parse_and_add(void* dba, void* symb_table, char* text, int type,
+                                      void* name) {
+  SymbTable_ptr st = static_cast<SymbTable_ptr>(symb_table);
+  return guarded(SymbTable_get_environment(st), -1, [&] {
+    return ::PropDbAccessor_prop_parse_and_add(
+        PROP_DB_ACCESSOR(dba), st, text, static_cast<Prop_Type>(type), static_cast<node_ptr>(name));
+  });
+}
+
+void* lsSingleton(void* data, void** item_handle) {
+  return ::lsSingleton(data, reinterpret_cast<lsHandle*>(item_handle));
+}
+
+void* NodeList_create(void) {
+  return ::NodeList_create();
+}
+
+// The list holds the properties (a missing one, as after a property that
+// did not parse, gives no monitor).
+void* RV_build_monitor_from_props(void* env, void* props, int s_flag, void* observable_cube,
+                                  void* observables) {
+  std::vector<Prop_ptr> properties;
+  lsGen gen = ::lsStart(static_cast<lsList>(props));
+  lsGeneric data = nullptr;
+  while (::lsNext(gen, &data, LS_NH) == LS_OK)
+    properties.push_back(static_cast<Prop_ptr>(data));
+  ::lsFinish(gen);
+  for (Prop_ptr p : properties)
+    if (p == nullptr) return nullptr;
+  return guarded(env_of(env), static_cast<RV_monitor_ptr>(nullptr), [&] {
+    return ::RV_build_monitor_from_props(env_of(env), properties, s_flag != 0,
+                                         static_cast<bdd_ptr>(observable_cube),
+                                         static_cast<NodeList_ptr>(observables));
+  });
+}
+
+int RV_heartbeat_internal(void* monitor, void* observation) {
+  return guarded(env_of_monitor(monitor), 1, [&] {
+    return ::RV_heartbeat_internal(static_cast<RV_monitor_ptr>(monitor),
+                                   static_cast<bdd_ptr>(observation));
+  });
+}
+
+int RV_reset_internal(void* monitor, int hard) {
+  return guarded(env_of_monitor(monitor), 1, [&] {
+    return ::RV_reset_internal(static_cast<RV_monitor_ptr>(monitor), hard != 0);
+  });
+}
+
+int RV_output_value(void* monitor) {
+  return ::RV_output_value(static_cast<RV_monitor_ptr>(monitor));
+}
+
+void* simulate_get_constraints_from_string(void* env, char* text, void* bdd_enc, int allow_nexts,
+                                           int allow_inputs) {
+  return guarded(env_of(env), static_cast<bdd_ptr>(nullptr), [&] {
+    return ::simulate_get_constraints_from_string(env_of(env), text, BDD_ENC(bdd_enc),
+                                                  allow_nexts != 0, allow_inputs != 0);
+  });
+}
+
+void* Compile_compile_simpwff_from_string(void* env, void* symb_table, char* text) {
+  return guarded(env_of(env), static_cast<node_ptr>(nullptr), [&] {
+    return ::Compile_compile_simpwff_from_string(env_of(env),
+                                                 static_cast<SymbTable_ptr>(symb_table), text);
+  });
+}
+
+} // extern "C"
+
+} // namespace wardex_capi

@@ -1,0 +1,43 @@
+// The symbolic C monitor: instead of running the tables of a monitor
+// automaton, the generated scalar function hands each observation, as a
+// constraint text over the model's variables, to the tool's own library
+// (libwardex) linked into the generated program. The program reads the model
+// file again at its first step, builds the monitor of the property as the
+// tool builds it, and every step is the tool's own heartbeat.
+//
+//   RV_generate_scalar_interface(m, "mon", source, header, words, RV_SCALAR_C, true, ...);
+//       // input and mask structures, constants, then, through
+//       // RV_generate_symbolic_interface, the library's declarations and the
+//       // body of mon_scalar
+//   RV_generate_symbolic_helpers(m, "mon", source);   // mon_init and mon_deinit
+//
+// The generated program is linked with -lwardex. mon_scalar builds the monitor
+// on first use (RV_INVALID_MON while that fails, tried again at each call),
+// answers RV_INVALID_ARG for a constraint the tool cannot read, and
+// otherwise the tool's verdict (RV_UNKNOWN to RV_ERROR). mon_deinit shuts the
+// embedded tool down; a later call builds it again.
+//
+// The constraint text lives in buffers whose sizes are computed here, at
+// generation time, from an upper bound of every observable's term (its
+// model-language name, the longest constant name, the digits of any int).
+#pragma once
+
+#include <cstdio>
+
+class RV_monitor;
+typedef RV_monitor* RV_monitor_ptr;
+struct traverse_sym_t;
+
+// The header's declarations of the library and of N_init and N_deinit, and
+// the body of the scalar function after its variable bindings (the caller
+// closes the function). constants: the model's symbolic constants as the
+// scalar interface numbered them, whose names the source's constant_table
+// holds. A word observable gets an "#error" line: the source does not
+// compile.
+void RV_generate_symbolic_interface(RV_monitor_ptr monitor, const char* name, FILE* source,
+                                    FILE* header, const traverse_sym_t* constants);
+
+// N_init and N_deinit into the source: the embedded tool's start-up, the
+// model read from the file the tool read it from, the property and its
+// monitor; and the shut-down.
+void RV_generate_symbolic_helpers(RV_monitor_ptr monitor, const char* name, FILE* source);
