@@ -137,6 +137,18 @@ TEST_F(AutomataShapeTest, OperationsBuildTheShapesTheyPromise) {
   EXPECT_EQ(AUTOMATA_TYPE_NON_DETERMINISTIC, plus->automaton_type);
   EXPECT_EQ(2, AutomataLoc_get_transitions_count(Automaton_get_unique_init_loc(plus)));
 
+  // Stars of stars merge the transitions that reach one target along
+  // several ways: the initial location's transitions grow at most by one
+  // per star (copying them doubled them at each level).
+  Automaton_ptr star = keep(Automaton_kleene_star(manager, a));
+  Automaton_ptr nested = star;
+  constexpr int kLevels = 20;
+  for (int k = 0; k < kLevels; ++k)
+    nested = keep(Automaton_kleene_star(manager, nested));
+  EXPECT_EQ(language(star, kLen), language(nested, kLen));
+  EXPECT_LE(AutomataLoc_get_transitions_count(Automaton_get_unique_init_loc(nested)),
+            AutomataLoc_get_transitions_count(Automaton_get_unique_init_loc(star)) + kLevels);
+
   // Two a-transitions to accepting locations determinise, with either
   // algorithm, into one a-transition to the subset of both and the rest to
   // a sink that loops on true.

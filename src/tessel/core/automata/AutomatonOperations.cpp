@@ -82,6 +82,25 @@ AutomataLabel_ptr letter_label(AutomataManager_ptr manager, Automaton_ptr r, nod
                                          letter);
 }
 
+// Adds from -> to with the label (taken over), or widens the label of the
+// transition from -> to that is already there, so that operations that
+// reach one target along several ways make no parallel transitions.
+void add_or_widen(AutomataLoc_ptr from, AutomataLoc_ptr to, AutomataLabel_ptr label,
+                  ErrorMgr_ptr errors) {
+  AutomataTransition_ptr old = nullptr;
+  for_each_transition(from, [&](AutomataTransition_ptr t) {
+    if (AutomataTransition_get_end_location(t) == to) old = t;
+  });
+  if (old == nullptr) {
+    AutomataLoc_create_transition(from, to, label, errors);
+    return;
+  }
+  AutomataLabel_ptr prev = AutomataTransition_get_label(old);
+  AutomataTransition_set_label(old, AutomataLabel_union(prev, label));
+  AutomataLabel_destroy(prev);
+  AutomataLabel_destroy(label);
+}
+
 // Returns r after pruning its useless locations; r is destroyed.
 Automaton_ptr pruned(AutomataManager_ptr manager, Automaton_ptr r) {
   Automaton_ptr p = automaton_prune_non_accepting_paths(manager, r);
@@ -320,10 +339,12 @@ Automaton_ptr automaton_kleene_plus(AutomataManager_ptr manager, Automaton_ptr a
       AutomataLoc_ptr e = AutomataTransition_get_end_location(t);
       AutomataLabel_ptr label = AutomataTransition_get_label(t);
       AutomataLoc_ptr img = automaton_image_of_target(r, table, a, e, stack);
-      AutomataLoc_create_transition(rl, img, AutomataLabel_copy(label), errors);
+      // Parallel transitions are merged: nested stars would otherwise
+      // multiply the transitions into the initial location at each level.
+      add_or_widen(rl, img, AutomataLabel_copy(label), errors);
       if (AutomataLoc_is_final(e)) {
         // A word ends here: another may start.
-        AutomataLoc_create_transition(rl, init, AutomataLabel_copy(label), errors);
+        add_or_widen(rl, init, AutomataLabel_copy(label), errors);
         r->automaton_type = AUTOMATA_TYPE_NON_DETERMINISTIC;
         AutomataLoc_set_type(rl, AUTOMATA_TYPE_NON_DETERMINISTIC);
       }
