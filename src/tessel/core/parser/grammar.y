@@ -417,7 +417,9 @@ node_ptr min_max_expr(node_ptr a, node_ptr b, bool is_min, int line) {
 }
 
 node_ptr negate_number(node_ptr number) {
-  number->left.inttype = -number->left.inttype;
+  // Through the whole word: writing only the int would leave the upper half
+  // of the word clear, and the node would not match the shared -n.
+  setcar(number, NODE_FROM_INT(-node_get_int(number)));
   return number;
 }
 
