@@ -28,7 +28,6 @@ namespace {
 
 constexpr const char* kIncPath = "tessel/core/bmc/bmcBmcInc";
 
-using bmc_ltl::CnfGuard;
 using bmc_ltl::LoopLabelsGuard;
 using bmc_ltl::LtlCheck;
 using bmc_ltl::Rewriting;
@@ -57,14 +56,10 @@ int Bmc_GenSolveLtl(TesselEnv_ptr env, Prop_ptr prop, int k, int relative_loop,
     be_ptr problem = Bmc_Gen_LtlProblem(c.fsm, c.f, k_cur, l);
     problem = Bmc_Utils_apply_inlining(c.be, problem);
     problem = Bmc_Utils_add_loopback_labels(c.enc, k_cur, l, problem);
-    CnfGuard cnf;
-    if (dump_type != BMC_DUMP_NONE) {
-      cnf.cnf = Be_ConvertToCnf(c.be, problem, 1, c.cnf_algorithm());
-      Bmc_Dump_WriteProblem(c.enc, cnf.cnf, prop, k_cur, l, dump_type, dump_fname_template);
-    }
-    if (!must_solve) continue;
     bool found = false;
-    if (c.solve_with_fresh_solver(cnf, problem, k_cur, l, &found) != 0) return 1;
+    if (c.dump_and_solve(problem, k_cur, l, dump_type, dump_fname_template, must_solve, &found) !=
+        0)
+      return 1;
     if (found) break;
   }
   return 0;

@@ -10,6 +10,7 @@
 //   for (int k = 0; ...) { int l; if (!c.loop_for(k, &l)) continue; ... c.act(r, ...) }
 #pragma once
 
+#include "tessel/core/bmc/bmcDump.h"
 #include "tessel/core/bmc/bmcTrace.h"
 #include "tessel/core/bmc/bmcUtils.h"
 #include "tessel/core/enc/booleanize.h"
@@ -27,8 +28,6 @@
 #include "tessel/core/wff/wff.h"
 
 namespace bmc_ltl {
-
-struct CnfGuard;
 
 // What every bound of one check shares.
 struct LtlCheck {
@@ -115,10 +114,12 @@ struct LtlCheck {
     Prop_set_trace(work, Trace_get_id(trace));
   }
 
-  // Solves the problem of bound k with a fresh solver, converting it to CNF
-  // unless the dump did: 1 when the solver cannot be made (after the
-  // message), else 0 with *found telling whether a counterexample was found.
-  int solve_with_fresh_solver(CnfGuard& cnf, be_ptr problem, int k, int l, bool* found);
+  // The problem of bound k and loopback l: written to the dump when one is
+  // asked for, then, when must_solve, solved with a fresh solver. 1 when the
+  // solver cannot be made (after the message), else 0 with *found telling
+  // whether a counterexample was found.
+  int dump_and_solve(be_ptr problem, int k, int l, Bmc_DumpType dump_type,
+                     const char* dump_fname_template, bool must_solve, bool* found);
 
   // Acts on a solver's answer: true when a counterexample was found. A
   // failure of the solver ends the check (whatever the caller holds is
@@ -132,15 +133,8 @@ struct LtlCheck {
     case SAT_RESULT_UNSAT:
       print_no_counterexample(k, l);
       return false;
-    case SAT_RESULT_TIMEOUT:
-    case SAT_RESULT_MEMOUT:
-      ErrorMgr_internal_error(TesselEnv_errors(env),
-                              "Sorry, solver ran out of resources and aborted the execution.\n");
-    case SAT_RESULT_INTERNAL_ERROR:
-      ErrorMgr_internal_error(TesselEnv_errors(env), "Sorry, solver answered with a fatal "
-                                                     "Internal Failure during problem solving.\n");
     default:
-      ErrorMgr_internal_error(TesselEnv_errors(env), "%s", unexpected);
+      Bmc_Utils_solver_failure(env, r, unexpected);
     }
   }
 };
@@ -183,8 +177,15 @@ struct LoopLabelsGuard {
   ~LoopLabelsGuard() { Bmc_Utils_destroy_loopback_labels(enc); }
 };
 
-inline int LtlCheck::solve_with_fresh_solver(CnfGuard& cnf, be_ptr problem, int k, int l,
-                                             bool* found) {
+inline int LtlCheck::dump_and_solve(be_ptr problem, int k, int l, Bmc_DumpType dump_type,
+                                    const char* dump_fname_template, bool must_solve, bool* found) {
+  *found = false;
+  CnfGuard cnf;
+  if (dump_type != BMC_DUMP_NONE) {
+    cnf.cnf = Be_ConvertToCnf(be, problem, 1, cnf_algorithm());
+    Bmc_Dump_WriteProblem(enc, cnf.cnf, prop, k, l, dump_type, dump_fname_template);
+  }
+  if (!must_solve) return 0;
   SolverGuard solver{Sat_CreateNonIncSolver(env, get_sat_solver(opts))};
   if (solver.solver == nullptr) {
     StreamMgr_print_error(streams, "Non-incremental sat solver '%s' is not available.\n",

@@ -53,17 +53,6 @@ struct SolverGuard {
   }
 };
 
-[[noreturn]] void solver_failure(TesselEnv_ptr env, SatSolverResult r, const char* unexpected) {
-  ErrorMgr_ptr errors = TesselEnv_errors(env);
-  if (r == SAT_RESULT_TIMEOUT || r == SAT_RESULT_MEMOUT)
-    ErrorMgr_internal_error(errors,
-                            "Sorry, solver ran out of resources and aborted the execution.\n");
-  if (r == SAT_RESULT_INTERNAL_ERROR)
-    ErrorMgr_internal_error(errors, "Sorry, solver answered with a fatal Internal Failure during "
-                                    "problem solving.\n");
-  ErrorMgr_internal_error(errors, "%s", unexpected);
-}
-
 // The state (state and frozen variables) of a step as an untimed circuit.
 be_ptr state_of(Trace_ptr trace, TraceIter step, BeEnc_ptr be_enc, BddEnc_ptr bdd_enc) {
   return TraceUtils_fetch_as_be(trace, step, TRACE_ITER_SF_VARS, be_enc, bdd_enc);
@@ -195,7 +184,7 @@ Trace_ptr bmc_simulate_choose_state(TesselEnv_ptr env, SatSolver_ptr solver, BeE
     const SatSolverResult r = SatSolver_solve_all_groups(solver);
     if (r == SAT_RESULT_UNSAT) break;
     if (r != SAT_RESULT_SAT)
-      solver_failure(env, r, " Bmc_Simulate: Unexpected value in sat result");
+      Bmc_Utils_solver_failure(env, r, " Bmc_Simulate: Unexpected value in sat result");
     candidates.push_back(candidate());
   }
   const int choice = read_choice(env, candidates, step, display_all);
@@ -333,7 +322,7 @@ int Bmc_Simulate(TesselEnv_ptr env, BeFsm_ptr be_fsm, BddEnc_ptr bdd_enc, be_ptr
     StreamMgr_print_output(TesselEnv_streams(env),
                            "The model deadlocks before requested length %d!\n", k);
   } else {
-    solver_failure(env, r, " Bmc_Simulate: Unexpected value in sat result");
+    Bmc_Utils_solver_failure(env, r, " Bmc_Simulate: Unexpected value in sat result");
   }
   return 0;
 }

@@ -26,6 +26,21 @@ BoolEnc_ptr bool_enc_of(BeEnc_ptr be_enc) {
   return BoolEncClient_get_bool_enc(BOOL_ENC_CLIENT(be_enc));
 }
 
+// Calls visit(be_lit, untimed, time) for every literal of the model that
+// names a variable of the encoding: its BE literal, the untimed index and
+// the time of the variable (negative for a frozen variable).
+template <typename Visit> void for_each_model_var(BeEnc_ptr be_enc, Slist_ptr model, Visit visit) {
+  Be_Manager_ptr mgr = BeEnc_get_be_manager(be_enc);
+  const int max_index = BeEnc_get_max_var_index(be_enc);
+  for (Siter i = Slist_first(model); !Siter_is_end(i); i = Siter_next(i)) {
+    const int be_lit = Be_CnfLiteral2BeLiteral(mgr, literal_of(Siter_element(i)));
+    if (be_lit == 0) continue;
+    const int index = Be_BeLiteral2BeIndex(mgr, be_lit);
+    if (index > max_index) continue;
+    visit(be_lit, BeEnc_index_to_untimed_index(be_enc, index), BeEnc_index_to_time(be_enc, index));
+  }
+}
+
 // The CNF literal of each label variable of the loop conditions 0..k-1,
 // mapped to its loopback plus one; empty when the tableau left no vector
 // long enough.
@@ -163,40 +178,32 @@ Trace_ptr Bmc_fill_trace_from_partial_cnf_model(BeEnc_ptr be_enc, Slist_ptr mode
 
 Trace_ptr Bmc_fill_trace_from_state_index_model(BeEnc_ptr be_enc, Slist_ptr model, int k,
                                                 Trace_ptr trace, node_ptr l_var, int* loop_start) {
-  Be_Manager_ptr mgr = BeEnc_get_be_manager(be_enc);
   BoolEnc_ptr bool_enc = bool_enc_of(be_enc);
   std::vector<TraceIter> steps{Trace_first_iter(trace)};
   for (int t = 1; t <= k; ++t)
     steps.push_back(Trace_append_step(trace));
   *loop_start = -1;
-  const int max_index = BeEnc_get_max_var_index(be_enc);
   StepValues values(trace, bool_enc, be_enc->environment);
-  for (Siter i = Slist_first(model); !Siter_is_end(i); i = Siter_next(i)) {
-    const int be_lit = Be_CnfLiteral2BeLiteral(mgr, literal_of(Siter_element(i)));
-    if (be_lit == 0) continue;
-    const int index = Be_BeLiteral2BeIndex(mgr, be_lit);
-    if (index > max_index) continue;
-    const int untimed = BeEnc_index_to_untimed_index(be_enc, index);
-    const int state_index = BeEnc_index_to_time(be_enc, index);
+  for_each_model_var(be_enc, model, [&](int be_lit, int untimed, int state_index) {
     int step = 0;
     if (state_index < 0) {
-      if (!BeEnc_is_index_frozen_var(be_enc, untimed)) continue;
+      if (!BeEnc_is_index_frozen_var(be_enc, untimed)) return;
     } else {
-      if (state_index < 2 || state_index > k + 2) continue;
+      if (state_index < 2 || state_index > k + 2) return;
       step = state_index - 2;
     }
     node_ptr name = BeEnc_index_to_name(be_enc, untimed);
     if (state_index >= 0 && BeEnc_is_index_input_var(be_enc, untimed)) {
-      if (step > k - 1) continue;
+      if (step > k - 1) return;
       ++step;
     }
     if (name == l_var) {
       if (be_lit > 0) *loop_start = step;
-      continue;
+      return;
     }
-    if (step > k) continue;
+    if (step > k) return;
     values.put(steps[step], step, name, be_lit > 0);
-  }
+  });
   values.flush();
   bmc_trace_utils_complete_trace(trace, bool_enc);
   return trace;
@@ -222,7 +229,6 @@ void bmc_trace_utils_complete_trace(Trace_ptr trace, const BoolEnc_ptr bool_enc)
 }
 
 void bmc_trace_utils_append_input_state(Trace_ptr trace, BeEnc_ptr be_enc, Slist_ptr model) {
-  Be_Manager_ptr mgr = BeEnc_get_be_manager(be_enc);
   BoolEnc_ptr bool_enc = bool_enc_of(be_enc);
   SymbTable_ptr st = Trace_get_symb_table(trace);
   ExprMgr_ptr exprs = TesselEnv_exprs(be_enc->environment);
@@ -241,16 +247,9 @@ void bmc_trace_utils_append_input_state(Trace_ptr trace, BeEnc_ptr be_enc, Slist
     else
       scalars[var] = BitValues_create(bool_enc, var);
   }
-  const int max_index = BeEnc_get_max_var_index(be_enc);
-  for (Siter i = Slist_first(model); !Siter_is_end(i); i = Siter_next(i)) {
-    const int be_lit = Be_CnfLiteral2BeLiteral(mgr, literal_of(Siter_element(i)));
-    if (be_lit == 0) continue;
-    const int index = Be_BeLiteral2BeIndex(mgr, be_lit);
-    if (index > max_index) continue;
-    const int untimed = BeEnc_index_to_untimed_index(be_enc, index);
-    const int time = BeEnc_index_to_time(be_enc, index);
+  for_each_model_var(be_enc, model, [&](int be_lit, int untimed, int time) {
     const bool input = BeEnc_is_index_input_var(be_enc, untimed);
-    if (!(input ? time == 0 : BeEnc_is_index_state_var(be_enc, untimed) && time == 1)) continue;
+    if (!(input ? time == 0 : BeEnc_is_index_state_var(be_enc, untimed) && time == 1)) return;
     node_ptr name = BeEnc_index_to_name(be_enc, untimed);
     if (BoolEnc_is_var_bit(bool_enc, name)) {
       auto s = scalars.find(BoolEnc_get_scalar_var_from_bit(bool_enc, name));
@@ -260,7 +259,7 @@ void bmc_trace_utils_append_input_state(Trace_ptr trace, BeEnc_ptr be_enc, Slist
     } else if (booleans.count(name) != 0) {
       booleans[name] = be_lit > 0 ? ExprMgr_true(exprs) : ExprMgr_false(exprs);
     }
-  }
+  });
   for (node_ptr v : order) {
     auto b = booleans.find(v);
     if (b != booleans.end()) {

@@ -156,6 +156,17 @@ void Bmc_Utils_add_be_into_non_inc_solver_positively(SatSolver_ptr solver, be_pt
                  mgr, cnf_alg);
 }
 
+void Bmc_Utils_solver_failure(TesselEnv_ptr env, SatSolverResult r, const char* unexpected) {
+  ErrorMgr_ptr errors = TesselEnv_errors(env);
+  if (r == SAT_RESULT_TIMEOUT || r == SAT_RESULT_MEMOUT)
+    ErrorMgr_internal_error(errors,
+                            "Sorry, solver ran out of resources and aborted the execution.\n");
+  if (r == SAT_RESULT_INTERNAL_ERROR)
+    ErrorMgr_internal_error(errors, "Sorry, solver answered with a fatal Internal Failure during "
+                                    "problem solving.\n");
+  ErrorMgr_internal_error(errors, "%s", unexpected);
+}
+
 bool Bmc_Utils_ExpandMacrosInFilename(const char* filename_to_be_expanded,
                                       const SubstString* table_ptr, std::size_t table_len,
                                       std::string* filename_expanded) {

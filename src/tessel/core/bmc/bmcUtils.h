@@ -70,6 +70,11 @@ void Bmc_Utils_add_be_into_inc_solver_positively(SatIncSolver_ptr solver, SatSol
 // Bmc_Utils_apply_inlining says.
 void Bmc_Utils_add_be_into_non_inc_solver_positively(SatSolver_ptr solver, be_ptr prob,
                                                      BeEnc_ptr be_enc, Rbc_2CnfAlgorithm cnf_alg);
+// Ends the check on a solver's answer that is neither SAT nor UNSAT: the
+// internal error for a time-out or memory-out, for an internal failure, or
+// `unexpected` for any other answer.
+[[noreturn]] void Bmc_Utils_solver_failure(TesselEnv_ptr env, SatSolverResult r,
+                                           const char* unexpected);
 // Unchanged without rbc_inlining; with rbc_inlining_lazy the equalities are
 // dropped, otherwise kept exactly when counter_examples is set.
 be_ptr Bmc_Utils_apply_inlining(Be_Manager_ptr be_mgr, be_ptr f);

@@ -45,14 +45,10 @@ int Bmc_SBMCGenSolveLtl(TesselEnv_ptr env, Prop_ptr prop, int k, int loop, bool 
     int l = 0;
     if (!c.loop_for(k_cur, &l)) continue;
     be_ptr problem = Bmc_Utils_apply_inlining(c.be, Bmc_Gen_SBMCProblem(c.fsm, c.f, k_cur, l));
-    bmc_ltl::CnfGuard cnf;
-    if (dump_type != BMC_DUMP_NONE) {
-      cnf.cnf = Be_ConvertToCnf(c.be, problem, 1, c.cnf_algorithm());
-      Bmc_Dump_WriteProblem(c.enc, cnf.cnf, prop, k_cur, l, dump_type, dump_fname_template);
-    }
-    if (!must_solve) continue;
     bool found = false;
-    if (c.solve_with_fresh_solver(cnf, problem, k_cur, l, &found) != 0) return 1;
+    if (c.dump_and_solve(problem, k_cur, l, dump_type, dump_fname_template, must_solve, &found) !=
+        0)
+      return 1;
     if (found) break;
   }
   return 0;

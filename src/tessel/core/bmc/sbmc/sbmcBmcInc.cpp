@@ -23,7 +23,6 @@
 #include "tessel/core/node/NodeType.h"
 #include "tessel/core/opt/opt.h"
 #include "tessel/core/trace/Trace.h"
-#include "tessel/core/utils/ErrorMgr.h"
 #include "tessel/core/utils/Logger.h"
 #include "tessel/core/utils/StreamMgr.h"
 #include "tessel/core/utils/TesselEnvServices.h"
@@ -91,14 +90,7 @@ private:
                static_cast<PropPrintMethod>(get_prop_print_method(opts_)));
   }
   [[noreturn]] void solver_failed(SatSolverResult r) {
-    ErrorMgr_ptr errors = TesselEnv_errors(env_);
-    if (r == SAT_RESULT_TIMEOUT || r == SAT_RESULT_MEMOUT)
-      ErrorMgr_internal_error(errors,
-                              "Sorry, solver ran out of resources and aborted the execution.\n");
-    if (r == SAT_RESULT_INTERNAL_ERROR)
-      ErrorMgr_internal_error(errors, "Sorry, solver answered with a fatal Internal Failure "
-                                      "during problem solving.\n");
-    ErrorMgr_internal_error(errors, "Sbmc_zigzag_incr: Unexpected value in satResult");
+    Bmc_Utils_solver_failure(env_, r, "Sbmc_zigzag_incr: Unexpected value in satResult");
   }
   void add_bound_constraints(int i, int prev, bool completeness);
   bool completeness_check(int i, Slist_ptr* used);

@@ -288,7 +288,7 @@ lsList sbmc_find_formula_vars(TesselEnv_ptr env, node_ptr wff) {
       continue;
     }
     const int type = node_get_type(n);
-    if (type == ARRAY || type == ATOM || type == DOT || type == BIT) {
+    if (Node_is_symbol(n)) {
       lsNewBegin(result, n, nullptr);
     } else if (type == FALSEEXP || type == TRUEEXP) {
       // nothing to collect
