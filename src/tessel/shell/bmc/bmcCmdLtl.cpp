@@ -83,31 +83,16 @@ constexpr const char* kCheckLtlIncUsage =
     "  -k max_length\tChecks the property using <max_length> value instead of using \n"
     "\t\tthe variable <bmc_length> value.\n" LTL_LOOPBACK_LINE "\n";
 
-#define PSL_USAGE_TAIL                                                                             \
-  "   -h \t\t\tPrints the command usage.\n"                                                        \
-  "   -m \t\t\tPipes output through the program specified\n"                                       \
-  "      \t\t\tby the \"PAGER\" environment variable if defined,\n"                                \
-  "      \t\t\telse through the UNIX command \"more\".\n"                                          \
-  "   -o file\t\tWrites the generated output to \"file\".\n"                                       \
-  "   -n number\t\tChecks only the PSLSPEC with the given index number.\n"                         \
-  "   -p \"psl-expr\"\tChecks only the given PSL formula.\n"                                       \
-  "   -P \"name\"\t\tChecks only the PSLSPEC with the given name.\n"
-#define PSL_USAGE_BOUNDS                                                                           \
-  "   -1 \t\t\tGenerates and solves single problems.\n"                                            \
-  "   -k bmc_length\tChecks the property using <bmc_length> value instead \n"                      \
-  "\t\t\tof using the variable <bmc_length> value.\n"                                              \
-  "   -l loopback\t\tChecks the property using <loopback> value\n"                                 \
-  "\t\t\tinstead of using the variable <bmc_loopback> value.\n"
-
 constexpr const char* kCheckPslUsage =
     "usage: check_pslspec_bmc [-h] [-m | -o file] [-n number | -p \"psl-expr\" | -P \"name\"]\n"
     "                         [-g] [-1] \n"
-    "                         [-k bmc_length] [-l loopback]\n" PSL_USAGE_TAIL
-    "   -g \t\t\tDumps generated problems in DIMACS format.\n" PSL_USAGE_BOUNDS;
+    "                         [-k bmc_length] [-l loopback]\n" BMC_PSL_USAGE_FLAGS
+    "   -g \t\t\tDumps generated problems in DIMACS format.\n" BMC_PSL_USAGE_BOUNDS;
 constexpr const char* kCheckPslIncUsage =
     "usage: check_pslspec_bmc_inc [-h] [-m | -o file] [-n number | -p \"psl-expr\" | -P \"name\"]\n"
     "                             [-1] \n"
-    "                             [-k bmc_length] [-l loopback]\n" PSL_USAGE_TAIL PSL_USAGE_BOUNDS;
+    "                             [-k bmc_length] [-l loopback]\n" BMC_PSL_USAGE_FLAGS
+        BMC_PSL_USAGE_BOUNDS;
 
 constexpr const char* kTestTableauUsage =
     "usage: _bmc_test_tableau [-h] | [-n <property_index>] | \n"
@@ -407,11 +392,8 @@ int Bmc_Cmd_psl_command(TesselEnv_ptr env, int argc, char** argv, const char* le
         usage = true;
         break;
       }
-      index = PropDbAccessor_prop_parse_name(dba, st.optarg);
-      if (index == -1) {
-        StreamMgr_print_error(streams, "No property named \"%s\"\n", st.optarg);
-        return 1;
-      }
+      index = PropShell_get_prop_index_from_name(dba, st.optarg);
+      if (index == -1) return 1;
       break;
     case 'p':
       if (selected()) usage = true;

@@ -42,6 +42,24 @@ struct Bmc_PslFlags {
   int l;
 };
 
+// The usage lines that every PSL checking command shares: the help, output
+// and property flags, then the bound flags.
+#define BMC_PSL_USAGE_FLAGS                                                                        \
+  "   -h \t\t\tPrints the command usage.\n"                                                        \
+  "   -m \t\t\tPipes output through the program specified\n"                                       \
+  "      \t\t\tby the \"PAGER\" environment variable if defined,\n"                                \
+  "      \t\t\telse through the UNIX command \"more\".\n"                                          \
+  "   -o file\t\tWrites the generated output to \"file\".\n"                                       \
+  "   -n number\t\tChecks only the PSLSPEC with the given index number.\n"                         \
+  "   -p \"psl-expr\"\tChecks only the given PSL formula.\n"                                       \
+  "   -P \"name\"\t\tChecks only the PSLSPEC with the given name.\n"
+#define BMC_PSL_USAGE_BOUNDS                                                                       \
+  "   -1 \t\t\tGenerates and solves single problems.\n"                                            \
+  "   -k bmc_length\tChecks the property using <bmc_length> value instead \n"                      \
+  "\t\t\tof using the variable <bmc_length> value.\n"                                              \
+  "   -l loopback\t\tChecks the property using <loopback> value\n"                                 \
+  "\t\t\tinstead of using the variable <bmc_loopback> value.\n"
+
 // A PSL checking command: the flags of `letters` (-h, -m or -o for the
 // output, -n, -P or -p for the property, -k, -l, -1; -g only when
 // dump_allowed; -c and -N when listed), the encoding and BMC model checked,

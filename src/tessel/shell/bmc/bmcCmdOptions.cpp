@@ -131,11 +131,8 @@ Bmc_CmdOutcome Bmc_cmd_options_handling_switches(TesselEnv_ptr env, int argc, ch
     }
     case 'P': {
       if (already_chosen()) return BMC_CMD_FAILURE;
-      const int index = PropDbAccessor_prop_parse_name(dba, st.optarg);
-      if (index == -1) {
-        StreamMgr_print_error(streams, "No property named \"%s\"\n", st.optarg);
-        return BMC_CMD_FAILURE;
-      }
+      const int index = PropShell_get_prop_index_from_name(dba, st.optarg);
+      if (index == -1) return BMC_CMD_FAILURE;
       prop = PropDbAccessor_get_prop_at_index(dba, index);
       if (Prop_check_type(prop, prop_type) != 0) return BMC_CMD_FAILURE;
       break;

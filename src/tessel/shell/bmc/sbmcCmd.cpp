@@ -29,33 +29,17 @@ constexpr const char* kGenLtlUsage =
     "\nusage: gen_ltlspec_sbmc [-h | -n idx | -p \"formula\"] [-k max_length] [-l loopback]\n"
     "\t\t\t [-1] [-o <filename>]\n" SBMC_LTL_USAGE_LINES;
 
-#define SBMC_PSL_USAGE_TAIL                                                                        \
-  "   -h \t\t\tPrints the command usage.\n"                                                        \
-  "   -m \t\t\tPipes output through the program specified\n"                                       \
-  "      \t\t\tby the \"PAGER\" environment variable if defined,\n"                                \
-  "      \t\t\telse through the UNIX command \"more\".\n"                                          \
-  "   -o file\t\tWrites the generated output to \"file\".\n"                                       \
-  "   -n number\t\tChecks only the PSLSPEC with the given index number.\n"                         \
-  "   -p \"psl-expr\"\tChecks only the given PSL formula.\n"                                       \
-  "   -P \"name\"\t\tChecks only the PSLSPEC with the given name.\n"
-#define SBMC_PSL_USAGE_BOUNDS                                                                      \
-  "   -1 \t\t\tGenerates and solves single problems.\n"                                            \
-  "   -k bmc_length\tChecks the property using <bmc_length> value instead \n"                      \
-  "\t\t\tof using the variable <bmc_length> value.\n"                                              \
-  "   -l loopback\t\tChecks the property using <loopback> value\n"                                 \
-  "\t\t\tinstead of using the variable <bmc_loopback> value.\n"
-
 constexpr const char* kCheckPslUsage =
     "usage: check_pslspec_sbmc [-h] [-m | -o file] [-n number | -p \"psl-expr\" | -P \"name\"]\n"
     "                          [-g] [-1] \n"
-    "                          [-k bmc_length] [-l loopback]\n" SBMC_PSL_USAGE_TAIL
-    "   -g \t\t\tDumps generated problems in DIMACS format.\n" SBMC_PSL_USAGE_BOUNDS;
+    "                          [-k bmc_length] [-l loopback]\n" BMC_PSL_USAGE_FLAGS
+    "   -g \t\t\tDumps generated problems in DIMACS format.\n" BMC_PSL_USAGE_BOUNDS;
 constexpr const char* kCheckPslIncUsage =
     "usage: check_pslspec_sbmc_inc [-h] [-m | -o file] [-n number | -p \"psl-expr\" | -P "
     "\"name\"]\n"
     "                              [-1] [-c] [-N]\n"
-    "                              [-k bmc_length] [-l loopback]\n" SBMC_PSL_USAGE_TAIL
-        SBMC_PSL_USAGE_BOUNDS "   -c \t\t\tPerforms completeness check (implies -i)\n"
+    "                              [-k bmc_length] [-l loopback]\n" BMC_PSL_USAGE_FLAGS
+        BMC_PSL_USAGE_BOUNDS "   -c \t\t\tPerforms completeness check (implies -i)\n"
     "   -N \t\t\tDoes not perform virtual unrolling (implies -i).\n\n";
 
 constexpr Cmd_CommandTexts CHECK_LTL_TEXTS = {

@@ -354,11 +354,8 @@ int CommandWriteCoiModel(TesselEnv_ptr env, int argc, char** argv) {
         index = PropShell_get_prop_index_from_string(db, st.optarg);
         if (index == -1) return 1;
       } else {
-        index = PropDbAccessor_prop_parse_name(db, st.optarg);
-        if (index == -1) {
-          StreamMgr_print_error(streams, "No property named \"%s\"\n", st.optarg);
-          return 1;
-        }
+        index = PropShell_get_prop_index_from_name(db, st.optarg);
+        if (index == -1) return 1;
       }
       break;
     case 'p':

@@ -187,11 +187,8 @@ int CommandCheckInvar(TesselEnv_ptr env, int argc, char** argv) {
       break;
     case 'P':
       if (chosen()) return Cmd_CommandUsage(env, CHECK_INVAR_TEXTS);
-      index = PropDbAccessor_prop_parse_name(dba, st.optarg);
-      if (index == -1) {
-        StreamMgr_print_error(streams, "No property named \"%s\"\n", st.optarg);
-        return 1;
-      }
+      index = PropShell_get_prop_index_from_name(dba, st.optarg);
+      if (index == -1) return 1;
       break;
     case 'p':
       if (chosen()) return Cmd_CommandUsage(env, CHECK_INVAR_TEXTS);

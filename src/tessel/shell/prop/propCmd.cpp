@@ -376,11 +376,8 @@ int CommandCheckProperty(TesselEnv_ptr env, int argc, char** argv) {
         index = PropShell_get_prop_index_from_string(dba, st.optarg);
         if (index == -1) return 1;
       } else {
-        index = PropDbAccessor_prop_parse_name(dba, st.optarg);
-        if (index == -1) {
-          StreamMgr_print_error(streams, "No property named \"%s\"\n", st.optarg);
-          return 1;
-        }
+        index = PropShell_get_prop_index_from_name(dba, st.optarg);
+        if (index == -1) return 1;
       }
     } else if (c == 'p') {
       if (type == Prop_NoType || index != -1 || formula != nullptr)
@@ -461,11 +458,8 @@ int CommandConvertPropertyToInvar(TesselEnv_ptr env, int argc, char** argv) {
         index = PropShell_get_prop_index_from_string(dba, st.optarg);
         if (index == -1) return 1;
       } else {
-        index = PropDbAccessor_prop_parse_name(dba, st.optarg);
-        if (index == -1) {
-          StreamMgr_print_error(streams, "No property named \"%s\"\n", st.optarg);
-          return 1;
-        }
+        index = PropShell_get_prop_index_from_name(dba, st.optarg);
+        if (index == -1) return 1;
       }
       break;
     case 'p':
@@ -558,6 +552,13 @@ int PropShell_get_prop_index_from_string(PropDbAccessor_ptr dba, const char* tex
   return PropShell_check_prop_index(dba, index) == 0 ? index : -1;
 }
 
+int PropShell_get_prop_index_from_name(PropDbAccessor_ptr dba, const char* name) {
+  const int index = PropDbAccessor_prop_parse_name(dba, name);
+  if (index == -1)
+    StreamMgr_print_error(TesselEnv_streams(dba->db->env), "No property named \"%s\"\n", name);
+  return index;
+}
+
 void PropPkg_init_cmd(TesselEnv_ptr env) {
   static constexpr Cmd_CommandRow commands[] = {
       {.name = "show_property", .fp = CommandShowProperty, .texts = &SHOW_PROPERTY_TEXTS},
@@ -605,11 +606,8 @@ int PropShell_parse_selection(TesselEnv_ptr env, int argc, char** argv, PropShel
     case 'P':
       if (picked) return 2;
       picked = true;
-      sel.index = PropDbAccessor_prop_parse_name(dba, st.optarg);
-      if (sel.index == -1) {
-        StreamMgr_print_error(streams, "No property named \"%s\"\n", st.optarg);
-        return 1;
-      }
+      sel.index = PropShell_get_prop_index_from_name(dba, st.optarg);
+      if (sel.index == -1) return 1;
       break;
     case 'p':
       if (picked) return 2;

@@ -17,6 +17,9 @@ int PropShell_check_prop_index(PropDbAccessor_ptr dba, int index);
 // The index written as a decimal integer in the text, when it is valid;
 // -1 after an error message otherwise.
 int PropShell_get_prop_index_from_string(PropDbAccessor_ptr dba, const char* text);
+// The index of the property with the name, when there is one; -1 after
+// "No property named" otherwise.
+int PropShell_get_prop_index_from_name(PropDbAccessor_ptr dba, const char* name);
 
 // What the options of the checking commands chose: output to the pager
 // (-m) or a file (-o), and the property by index (-n), name (-P) or text (-p).
