@@ -62,28 +62,6 @@ CompileWriteSession::~CompileWriteSession() {
 
 namespace {
 
-bool is_constant_leaf(int t) {
-  switch (t) {
-  case FAILURE:
-  case FALSEEXP:
-  case TRUEEXP:
-  case NUMBER:
-  case NUMBER_UNSIGNED_WORD:
-  case NUMBER_SIGNED_WORD:
-  case NUMBER_FRAC:
-  case NUMBER_REAL:
-  case NUMBER_EXP:
-  case TIME:
-    return true;
-  default:
-    return false;
-  }
-}
-
-bool is_identifier(int t) {
-  return t == ARRAY || t == ATOM || t == DOT || t == BIT;
-}
-
 // Resolution of one identifier: a constant, variable or function gives its
 // resolved name, a define the end of its chain, anything else stays.
 node_ptr resolve_identifier(CompileWriteContext& ctx, node_ptr e, bool& memoise) {
@@ -113,7 +91,7 @@ node_ptr compile_write_resolve(CompileWriteContext& ctx, node_ptr expr) {
     todo.pop_back();
     node_ptr e = f.e;
     if (!f.expanded) {
-      if (e == Nil || is_constant_leaf(node_get_type(e))) {
+      if (e == Nil || node_is_leaf(e)) {
         values.push_back(e);
         continue;
       }
@@ -123,7 +101,7 @@ node_ptr compile_write_resolve(CompileWriteContext& ctx, node_ptr expr) {
         continue;
       }
       const int t = node_get_type(e);
-      if (is_identifier(t) || t == NFUNCTION) {
+      if (Node_is_symbol(e) || t == NFUNCTION) {
         bool memoise = true;
         node_ptr r = t == NFUNCTION ? e : resolve_identifier(ctx, e, memoise);
         if (memoise) insert_assoc(ctx.resolved, e, r);
