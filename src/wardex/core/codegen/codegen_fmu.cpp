@@ -65,6 +65,16 @@ const char* fmi2_type_element(FmuInputKind kind) {
   }
 }
 
+// Opens the ScalarVariable element of a discrete variable.
+void start_scalar_variable(FmuXmlOut& xml, const std::string& name, long reference,
+                           const char* causality) {
+  xml.start("ScalarVariable");
+  xml.attr("name", name);
+  xml.attr("valueReference", reference);
+  xml.attr("causality", causality);
+  xml.attr("variability", "discrete");
+}
+
 } // namespace
 
 int fmu_write_model_description(const char* path, const FmuUnit& unit, FILE* err) {
@@ -106,11 +116,7 @@ int fmu_write_model_description(const char* path, const FmuUnit& unit, FILE* err
   xml.start("ModelVariables");
   for (long k = 0; k < n; ++k) {
     const FmuInput& in = unit.inputs[k];
-    xml.start("ScalarVariable");
-    xml.attr("name", in.name);
-    xml.attr("valueReference", k);
-    xml.attr("causality", "input");
-    xml.attr("variability", "discrete");
+    start_scalar_variable(xml, in.name, k, "input");
     xml.start(fmi2_type_element(in.kind));
     if (in.kind == FmuInputKind::BOOLEAN) {
       xml.attr("start", "false");
@@ -122,18 +128,10 @@ int fmu_write_model_description(const char* path, const FmuUnit& unit, FILE* err
     xml.end();
     xml.end();
   }
-  xml.start("ScalarVariable");
-  xml.attr("name", "_output");
-  xml.attr("valueReference", n);
-  xml.attr("causality", "output");
-  xml.attr("variability", "discrete");
+  start_scalar_variable(xml, "_output", n, "output");
   xml.element("Enumeration", {{"declaredType", FMU_VERDICT_TYPE_NAME}});
   xml.end();
-  xml.start("ScalarVariable");
-  xml.attr("name", "_soft_reset");
-  xml.attr("valueReference", n + 1);
-  xml.attr("causality", "input");
-  xml.attr("variability", "discrete");
+  start_scalar_variable(xml, "_soft_reset", n + 1, "input");
   xml.element("Boolean", {{"start", "false"}});
   xml.end();
   xml.end(); // ModelVariables
@@ -461,6 +459,32 @@ void write_value_tail(FILE* out, const char* last) {
                last);
 }
 
+// An "else if" line for each input that keep selects, whose statement is
+// the input's name between before and after.
+void write_input_cases(FILE* out, const FmuUnit& unit, bool (*keep)(const FmuInput&),
+                       const char* before, const char* after) {
+  for (size_t k = 0; k < unit.inputs.size(); ++k)
+    if (keep(unit.inputs[k]))
+      std::fprintf(out, "    else if (r == %zu) { %s%s%s }\n", k, before,
+                   unit.inputs[k].name.c_str(), after);
+}
+
+// The inputs that a value function serves: all of them (fmi2GetInteger),
+// those that are not array elements (fmi2SetInteger), and of these the
+// booleans and the symbolic enumerations.
+bool any_input(const FmuInput&) {
+  return true;
+}
+bool scalar_input(const FmuInput& in) {
+  return !in.array_element;
+}
+bool boolean_input(const FmuInput& in) {
+  return in.kind == FmuInputKind::BOOLEAN && !in.array_element;
+}
+bool symbolic_input(const FmuInput& in) {
+  return in.kind == FmuInputKind::SYMBOLIC_ENUM && !in.array_element;
+}
+
 const char* const GET_WARNING = "else { status = fmi2Warning; }";
 const char* const SET_DISCARD = "else { status = fmi2Discard; }";
 
@@ -486,9 +510,7 @@ void fmu_write_all_c(FILE* out, const FmuUnit& unit) {
                    "_mon");
   std::fprintf(out, "    if (r == %d) { value[i] = _mon->output; }\n", n);
   // Every kind of input (array elements included) reads as an integer.
-  for (int k = 0; k < n; ++k)
-    std::fprintf(out, "    else if (r == %d) { value[i] = _mon->input.%s; }\n", k,
-                 unit.inputs[k].name.c_str());
+  write_input_cases(out, unit, any_input, "value[i] = _mon->input.", ";");
   write_value_tail(out, GET_WARNING);
 
   write_value_head(out,
@@ -497,12 +519,7 @@ void fmu_write_all_c(FILE* out, const FmuUnit& unit) {
                    "                           fmi2Boolean value[])",
                    "_mon");
   std::fputs("    if (r < 0) { return fmi2Error; }\n", out);
-  for (int k = 0; k < n; ++k) {
-    const FmuInput& in = unit.inputs[k];
-    if (in.kind == FmuInputKind::BOOLEAN && !in.array_element)
-      std::fprintf(out, "    else if (r == %d) { value[i] = _mon->input.%s; }\n", k,
-                   in.name.c_str());
-  }
+  write_input_cases(out, unit, boolean_input, "value[i] = _mon->input.", ";");
   write_value_tail(out, GET_WARNING);
 
   fmu_write_constant_array(out, unit.constants, "fmi2String");
@@ -520,7 +537,7 @@ void fmu_write_all_c(FILE* out, const FmuUnit& unit) {
                n);
   for (int k = 0; k < n; ++k) {
     const FmuInput& in = unit.inputs[k];
-    if (in.kind != FmuInputKind::SYMBOLIC_ENUM || in.array_element) continue;
+    if (!symbolic_input(in)) continue;
     std::fprintf(out,
                  "    else if (r == %d) {\n"
                  "      fmi2Integer v_int = _mon->input.%s;\n"
@@ -544,11 +561,7 @@ void fmu_write_all_c(FILE* out, const FmuUnit& unit) {
                    "                           const fmi2Integer value[])",
                    "m");
   std::fputs("    if (r < 0) { return fmi2Error; }\n", out);
-  for (int k = 0; k < n; ++k) {
-    const FmuInput& in = unit.inputs[k];
-    if (!in.array_element)
-      std::fprintf(out, "    else if (r == %d) { m->input.%s = value[i]; }\n", k, in.name.c_str());
-  }
+  write_input_cases(out, unit, scalar_input, "m->input.", " = value[i];");
   write_value_tail(out, SET_DISCARD);
 
   write_value_head(out,
@@ -557,12 +570,7 @@ void fmu_write_all_c(FILE* out, const FmuUnit& unit) {
                    "                           const fmi2Boolean value[])",
                    "_mon");
   std::fprintf(out, "    if (r == %d) { _mon->soft_reset = value[i]; }\n", n + 1);
-  for (int k = 0; k < n; ++k) {
-    const FmuInput& in = unit.inputs[k];
-    if (in.kind == FmuInputKind::BOOLEAN && !in.array_element)
-      std::fprintf(out, "    else if (r == %d) { _mon->input.%s = value[i]; }\n", k,
-                   in.name.c_str());
-  }
+  write_input_cases(out, unit, boolean_input, "_mon->input.", " = value[i];");
   write_value_tail(out, SET_DISCARD);
 
   write_value_head(out,
@@ -580,11 +588,7 @@ void fmu_write_all_c(FILE* out, const FmuUnit& unit) {
              "    }\n"
              "    if (r < 0) { return fmi2Error; }\n",
              out);
-  for (int k = 0; k < n; ++k) {
-    const FmuInput& in = unit.inputs[k];
-    if (in.kind == FmuInputKind::SYMBOLIC_ENUM && !in.array_element)
-      std::fprintf(out, "    else if (r == %d) { _mon->input.%s = v_int; }\n", k, in.name.c_str());
-  }
+  write_input_cases(out, unit, symbolic_input, "_mon->input.", " = v_int;");
   write_value_tail(out, SET_DISCARD);
 
   std::fputs(ALL_C_TAIL, out);

@@ -192,102 +192,84 @@ void write_string_of(FILE* out, const FmuUnit& unit, const FmuInput& in, const c
   }
 }
 
-void write_getter_case(FILE* out, const FmuUnit& unit, const FmuInput& in, int ref, bool string) {
-  const char* name = in.name.c_str();
-  std::fprintf(out, "    case %d: {\n", ref);
-  if (!in.array) {
-    if (!string) {
-      std::fprintf(out,
-                   "      if (offset >= nValues) return fmi3Error;\n"
-                   "      value[offset] = _mon->input.%s;\n",
-                   name);
-    } else {
-      std::fprintf(out,
-                   "      int v_int = _mon->input.%s;\n"
-                   "      if (offset >= nValues) return fmi3Error;\n",
-                   name);
-      write_string_of(out, unit, in, "      ", "offset");
-      std::fputs("      value[offset] = (fmi3String)v_str;\n", out);
-    }
-  } else {
-    std::fputs("      for (j = 0; j < dimension_table[r]; j++) {\n", out);
-    if (!string) {
-      std::fprintf(out,
-                   "        if (offset + j >= nValues) return fmi3Error;\n"
-                   "        value[offset + j] = _mon->input.%s[%d + j];\n",
-                   name, in.lower);
-    } else {
-      std::fprintf(out,
-                   "        int v_int = _mon->input.%s[%d + j];\n"
-                   "        if (offset + j >= nValues) return fmi3Error;\n",
-                   name, in.lower);
-      write_string_of(out, unit, in, "        ", "offset + j");
-      std::fputs("        value[offset + j] = (fmi3String)v_str;\n", out);
-    }
-    std::fputs("      }\n", out);
+// How one typed value function reads or writes an input's values: the
+// indentation of its statements, the slot of value[] and the input's field
+// (for an array input, inside the loop over its elements).
+struct ValueAccess {
+  const char* indent;
+  const char* slot;
+  std::string field;
+};
+
+void write_get_value(FILE* out, const FmuUnit& unit, const FmuInput& in, const ValueAccess& a,
+                     bool string) {
+  const char* ind = a.indent;
+  if (!string) {
+    std::fprintf(out,
+                 "%sif (%s >= nValues) return fmi3Error;\n"
+                 "%svalue[%s] = %s;\n",
+                 ind, a.slot, ind, a.slot, a.field.c_str());
+    return;
   }
+  std::fprintf(out,
+               "%sint v_int = %s;\n"
+               "%sif (%s >= nValues) return fmi3Error;\n",
+               ind, a.field.c_str(), ind, a.slot);
+  write_string_of(out, unit, in, ind, a.slot);
+  std::fprintf(out, "%svalue[%s] = (fmi3String)v_str;\n", ind, a.slot);
+}
+
+void write_set_value(FILE* out, const FmuUnit& unit, const ValueAccess& a, bool string) {
+  const char* ind = a.indent;
+  if (!string) {
+    std::fprintf(out,
+                 "%sif (%s >= nValues) return fmi3Error;\n"
+                 "%s%s = value[%s];\n",
+                 ind, a.slot, ind, a.field.c_str(), a.slot);
+    return;
+  }
+  std::fprintf(out,
+               "%sfmi3String v_str;\n"
+               "%sif (%s >= nValues) return fmi3Error;\n"
+               "%sv_str = value[%s];\n"
+               "%sint v_int = -1;\n"
+               "%sif (v_str == NULL) { return fmi3Error; }\n",
+               ind, ind, a.slot, ind, a.slot, ind, ind);
+  fmu_write_constant_tests(out, unit.constants, ind);
+  std::fprintf(out,
+               "%sif (v_int == -1) v_int = atoi(v_str);\n"
+               "%s%s = v_int;\n",
+               ind, ind, a.field.c_str());
+}
+
+// The case of the input (value reference ref) in fmi3Get<type> (getter) or
+// fmi3Set<type>: its value, or each element of an array input.
+void write_value_case(FILE* out, const FmuUnit& unit, const FmuInput& in, int ref, bool getter,
+                      bool string) {
+  std::fprintf(out, "    case %d: {\n", ref);
+  ValueAccess a{"      ", "offset", "_mon->input." + in.name};
+  if (in.array) {
+    std::fputs("      for (j = 0; j < dimension_table[r]; j++) {\n", out);
+    a = {"        ", "offset + j", a.field + "[" + std::to_string(in.lower) + " + j]"};
+  }
+  if (getter)
+    write_get_value(out, unit, in, a, string);
+  else
+    write_set_value(out, unit, a, string);
+  if (in.array) std::fputs("      }\n", out);
   std::fputs("      break;\n"
              "    }\n",
              out);
 }
 
-void write_setter_case(FILE* out, const FmuUnit& unit, const FmuInput& in, int ref, bool string) {
-  const char* name = in.name.c_str();
-  std::fprintf(out, "    case %d: {\n", ref);
-  if (!in.array) {
-    if (!string) {
-      std::fprintf(out,
-                   "      if (offset >= nValues) return fmi3Error;\n"
-                   "      _mon->input.%s = value[offset];\n",
-                   name);
-    } else {
-      std::fputs("      fmi3String v_str;\n"
-                 "      if (offset >= nValues) return fmi3Error;\n"
-                 "      v_str = value[offset];\n"
-                 "      int v_int = -1;\n"
-                 "      if (v_str == NULL) { return fmi3Error; }\n",
-                 out);
-      fmu_write_constant_tests(out, unit.constants, "      ");
-      std::fprintf(out,
-                   "      if (v_int == -1) v_int = atoi(v_str);\n"
-                   "      _mon->input.%s = v_int;\n",
-                   name);
-    }
-  } else {
-    std::fputs("      for (j = 0; j < dimension_table[r]; j++) {\n", out);
-    if (!string) {
-      std::fprintf(out,
-                   "        if (offset + j >= nValues) return fmi3Error;\n"
-                   "        _mon->input.%s[%d + j] = value[offset + j];\n",
-                   name, in.lower);
-    } else {
-      std::fputs("        fmi3String v_str;\n"
-                 "        if (offset + j >= nValues) return fmi3Error;\n"
-                 "        v_str = value[offset + j];\n"
-                 "        int v_int = -1;\n"
-                 "        if (v_str == NULL) { return fmi3Error; }\n",
-                 out);
-      fmu_write_constant_tests(out, unit.constants, "        ");
-      std::fprintf(out,
-                   "        if (v_int == -1) v_int = atoi(v_str);\n"
-                   "        _mon->input.%s[%d + j] = v_int;\n",
-                   name, in.lower);
-    }
-    std::fputs("      }\n", out);
-  }
-  std::fputs("      break;\n"
-             "    }\n",
-             out);
-}
-
-} // namespace
-
-void fmu3_write_getter(FILE* out, const FmuUnit& unit, const char* type, int bits, bool is_signed) {
+// fmi3Get<type> (getter) or fmi3Set<type>.
+void write_typed_function(FILE* out, const FmuUnit& unit, const char* type, int bits,
+                          bool is_signed, bool getter) {
   const int n = static_cast<int>(unit.inputs.size());
   const bool string = std::strcmp(type, "String") == 0;
-  const std::string value_type = std::string("fmi3") + type;
-  write_typed_head(out, "Get", type, value_type.c_str());
-  if (string)
+  const std::string value_type = std::string(getter ? "fmi3" : "const fmi3") + type;
+  write_typed_head(out, getter ? "Get" : "Set", type, value_type.c_str());
+  if (getter && string)
     std::fputs("  if (nValues > _mon->n_str_values) {\n"
                "    char (*str_values)[32] =\n"
                "      realloc(_mon->str_values, nValues * sizeof(*str_values));\n"
@@ -297,36 +279,35 @@ void fmu3_write_getter(FILE* out, const FmuUnit& unit, const char* type, int bit
                "  }\n"
                "\n",
                out);
-  write_loop_head(out, true, n);
+  write_loop_head(out, getter, n);
   for (int k = 0; k < n; ++k)
-    if (serves(unit.inputs[k], true, string, bits, is_signed))
-      write_getter_case(out, unit, unit.inputs[k], k, string);
-  std::fprintf(out,
-               "    case %d:\n"
-               "      if (offset >= nValues) return fmi3Error;\n"
-               "      value[offset] = %s;\n"
-               "      break;\n",
-               n, string ? "RV_value_string(_mon->output)" : "_mon->output");
-  write_loop_tail(out, true);
-}
-
-void fmu3_write_setter(FILE* out, const FmuUnit& unit, const char* type, int bits, bool is_signed) {
-  const int n = static_cast<int>(unit.inputs.size());
-  const bool string = std::strcmp(type, "String") == 0;
-  const std::string value_type = std::string("const fmi3") + type;
-  write_typed_head(out, "Set", type, value_type.c_str());
-  write_loop_head(out, false, n);
-  for (int k = 0; k < n; ++k)
-    if (serves(unit.inputs[k], false, string, bits, is_signed))
-      write_setter_case(out, unit, unit.inputs[k], k, string);
-  if (std::strcmp(type, "Boolean") == 0)
+    if (serves(unit.inputs[k], getter, string, bits, is_signed))
+      write_value_case(out, unit, unit.inputs[k], k, getter, string);
+  if (getter)
+    std::fprintf(out,
+                 "    case %d:\n"
+                 "      if (offset >= nValues) return fmi3Error;\n"
+                 "      value[offset] = %s;\n"
+                 "      break;\n",
+                 n, string ? "RV_value_string(_mon->output)" : "_mon->output");
+  else if (std::strcmp(type, "Boolean") == 0)
     std::fprintf(out,
                  "    case %d:\n"
                  "      if (offset >= nValues) return fmi3Error;\n"
                  "      _mon->soft_reset = value[offset];\n"
                  "      break;\n",
                  n + 1);
-  write_loop_tail(out, false);
+  write_loop_tail(out, getter);
+}
+
+} // namespace
+
+void fmu3_write_getter(FILE* out, const FmuUnit& unit, const char* type, int bits, bool is_signed) {
+  write_typed_function(out, unit, type, bits, is_signed, true);
+}
+
+void fmu3_write_setter(FILE* out, const FmuUnit& unit, const char* type, int bits, bool is_signed) {
+  write_typed_function(out, unit, type, bits, is_signed, false);
 }
 
 // ---- all.c -----------------------------------------------------------------------
