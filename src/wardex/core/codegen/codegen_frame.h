@@ -7,11 +7,18 @@
 #include "wardex-lite/core/codegen/codegen.h"
 
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
 class RV_monitor;
 typedef RV_monitor* RV_monitor_ptr;
+
+// The tool version that the generated files name.
+constexpr const char* RV_LANGS_TOOL_VERSION = "2.1.0";
+
+// A generated file, closed when it goes out of scope.
+using FilePtr = std::unique_ptr<FILE, int (*)(FILE*)>;
 
 struct MonitorFrame {
   RV_monitor_ptr monitor = nullptr;
@@ -40,12 +47,15 @@ struct MonitorFrame {
   // the tables; false after a message on the error stream.
   bool prepare(RV_monitor_ptr m, bdd_ptr vars_cube, int level, bool partial);
   // Opens a file for writing, or reports it and gives null.
-  FILE* open(const std::string& path) const;
+  FilePtr open(const std::string& path) const;
   // The property on a comment line that starts with first; every further
   // line of its text starts with next.
   void property_comment(FILE* f, const char* first, const char* next) const;
   // The file header comment of the C family with these counts.
   void file_header(FILE* f) const;
+  // The input filtering block of the C family, in braces at indent spaces,
+  // its statements two spaces deeper.
+  void c_family_filters(FILE* f, int indent) const;
 };
 
 // A monitor name "dir/base" as the path prefix of its files ("dir/", or
