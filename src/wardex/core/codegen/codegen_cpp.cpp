@@ -70,13 +70,10 @@ void write_source(const MonitorFrame& fr, FILE* c, const char* module, const cha
     std::fprintf(c, "  const trans_t *a = (const trans_t *)lhs;\n");
     std::fprintf(c, "  const trans_t *b = (const trans_t *)rhs;\n\n");
     // Words compared with < and >: a base-3 word does not fit an int.
-    std::fprintf(c, "  if (a->input < b->input) {\n    return -1;\n");
-    std::fprintf(c, "  } else if (a->input > b->input) {\n    return 1;\n");
-    for (size_t k = 1; k < fr.width_obs; ++k) {
-      std::fprintf(c, "  } else if (a->input%zu < b->input%zu) {\n    return -1;\n", k, k);
-      std::fprintf(c, "  } else if (a->input%zu > b->input%zu) {\n    return 1;\n", k, k);
-    }
-    std::fprintf(c, "  } else {\n    return 0;\n  }\n}\n\n");
+    frame_write_key_compare(c, 2, fr.width_obs, [](int side, size_t k) {
+      return std::string(side == 0 ? "a" : "b") + "->input" + (k > 0 ? std::to_string(k) : "");
+    });
+    std::fprintf(c, "}\n\n");
     std::fprintf(c, "%s::trans_t *%s::data_table[%d] = {\n  NULL, ", name, name, fr.N + 1);
     frame_write_rows(c, fr.N, 8, ", ", "/* L", " */", "  ",
                      [&](int id) { std::fprintf(c, "data_%d", id); });

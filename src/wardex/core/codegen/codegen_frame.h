@@ -86,6 +86,21 @@ void frame_write_rows(FILE* f, int count, int per_line, const char* sep, const c
   }
 }
 
+// Writes the if-else chain that orders two keys of width words by < and >:
+// -1, 1 or, when every word is equal, 0. word(side, k) names word k of key
+// side (0 or 1). The chain stands at indent spaces, its returns two deeper.
+template <typename Word>
+void frame_write_key_compare(FILE* f, int indent, std::size_t width, Word word) {
+  for (std::size_t k = 0; k < width; ++k) {
+    const std::string l = word(0, k), r = word(1, k);
+    std::fprintf(f, "%*s%sif (%s < %s) {\n%*sreturn -1;\n", indent, "", k == 0 ? "" : "} else ",
+                 l.c_str(), r.c_str(), indent + 2, "");
+    std::fprintf(f, "%*s} else if (%s > %s) {\n%*sreturn 1;\n", indent, "", l.c_str(), r.c_str(),
+                 indent + 2, "");
+  }
+  std::fprintf(f, "%*s} else {\n%*sreturn 0;\n%*s}\n", indent, "", indent + 2, "", indent, "");
+}
+
 // How one language writes a table of transition entries, per_row to a row.
 struct EntryStyle {
   const char* indent;     // starts every row after the first

@@ -120,13 +120,10 @@ void write_monitor(const MonitorFrame& fr, FILE* f, const char* module, const ch
     std::fprintf(f, "\n  };\n\n");
     std::fprintf(f, "  private class data_cmp implements Comparator<long []> {\n");
     std::fprintf(f, "    public int compare(long[] o1, long[] o2) {\n");
-    std::fprintf(f, "      if (o1[0] < o2[0]) {\n        return -1;\n");
-    std::fprintf(f, "      } else if (o1[0] > o2[0]) {\n        return 1;\n");
-    for (size_t k = 1; k < fr.width_obs; ++k) {
-      std::fprintf(f, "      } else if (o1[%zu] < o2[%zu]) {\n        return -1;\n", k, k);
-      std::fprintf(f, "      } else if (o1[%zu] > o2[%zu]) {\n        return 1;\n", k, k);
-    }
-    std::fprintf(f, "      } else {\n        return 0;\n      }\n    }\n  }\n");
+    frame_write_key_compare(f, 6, fr.width_obs, [](int side, size_t k) {
+      return std::string(side == 0 ? "o1" : "o2") + "[" + std::to_string(k) + "]";
+    });
+    std::fprintf(f, "    }\n  }\n");
   }
   std::fprintf(f, "} // end of class\n");
 }
