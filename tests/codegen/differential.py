@@ -449,17 +449,26 @@ def main():
     else:
         jobs = [("%s/%d/l%d" % (m, p, l), check_case, (m, p, l)) for m, p, l in CASES]
         jobs += [("%s/%d/partial" % (m, p), check_partial_smv, (m, p)) for m, p in PARTIAL_CASES]
+    return run_jobs(wardex, jobs, filt, "codegen-", 1000)
+
+
+def run_jobs(wardex, jobs, filt, prefix, seed):
+    """Runs the (label, check, args) jobs whose label holds filt, the n-th
+    one as check(wardex, *args, work, seed + n) in a scratch directory of
+    its own, kept when the check finds problems; the exit status: 0 when
+    some ran and none failed."""
     passed = failed = 0
     for n, (label, check, args) in enumerate(jobs):
         if filt not in label:
             continue
-        work = tempfile.mkdtemp(prefix="codegen-")
-        problems = check(wardex, *args, work, 1000 + n)
+        work = tempfile.mkdtemp(prefix=prefix)
+        problems = check(wardex, *args, work, seed + n)
         if problems:
             failed += 1
             print("FAIL %s (files in %s)" % (label, work))
             for p in problems:
                 print("  " + p)
+            sys.stdout.flush()
         else:
             passed += 1
             shutil.rmtree(work)

@@ -14,20 +14,12 @@ Usage: differential_langs.py WARDEX [FILTER]
 import os
 import random
 import re
-import shutil
-import subprocess
 import sys
-import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import differential as d  # noqa: E402
 
 LANGS = ["cpp", "java", "lisp", "prolog", "llvm"]
-
-
-def run(cmd, cwd, stdin=None):
-    p = subprocess.run(cmd, cwd=cwd, input=stdin, capture_output=True, text=True, timeout=300)
-    return p.returncode, p.stdout, p.stderr
 
 
 def c_words(work, seqs):
@@ -47,10 +39,10 @@ def c_words(work, seqs):
                                         '#include "monc_shown.c"')
     with open(os.path.join(work, "words.c"), "w") as f:
         f.write(harness)
-    code, _, err = run(["gcc-12", "-o", "words", "words.c"], work)
+    code, _, err = d.run(["gcc-12", "-o", "words", "words.c"], work)
     if code != 0:
         raise RuntimeError("C monitor does not compile: " + err[:2000])
-    code, out, err = run(["./words"], work)
+    code, out, err = d.run(["./words"], work)
     steps = []
     for line in out.splitlines():
         nums = [int(x) for x in line.split()]
@@ -142,29 +134,29 @@ def run_lang(lang, work, steps):
     if lang == "cpp":
         with open(os.path.join(work, "h.cpp"), "w") as f:
             f.write(CPP)
-        code, _, err = run(["g++", "-Wall", "-Werror", "-o", "hcpp", "h.cpp", "mon.cpp"], work)
-        return (code, "", err) if code else run(["./hcpp"], work, lines)
+        code, _, err = d.run(["g++", "-Wall", "-Werror", "-o", "hcpp", "h.cpp", "mon.cpp"], work)
+        return (code, "", err) if code else d.run(["./hcpp"], work, lines)
     if lang == "java":
         with open(os.path.join(work, "Harness.java"), "w") as f:
             f.write(JAVA)
         srcs = ["RV_value.java", "RV_reset.java", "BaseMonitor.java", "Mon.java", "Harness.java"]
-        code, _, err = run(["javac", "-d", "classes"] + srcs, work)
-        return (code, "", err) if code else run(["java", "-cp", "classes", "mpkg.Harness"], work,
-                                                 lines)
+        code, _, err = d.run(["javac", "-d", "classes"] + srcs, work)
+        return (code, "", err) if code else d.run(["java", "-cp", "classes", "mpkg.Harness"],
+                                                   work, lines)
     if lang == "lisp":
         with open(os.path.join(work, "h.lisp"), "w") as f:
             f.write(lisp_harness(steps))
-        return run(["sbcl", "--script", "h.lisp"], work)
+        return d.run(["sbcl", "--script", "h.lisp"], work)
     if lang == "llvm":
         with open(os.path.join(work, "hl.c"), "w") as f:
             f.write(llvm_harness(len(steps[0][1])))
-        code, _, err = run(["clang-14", "-c", "mmod.ll", "-o", "mmod.o"], work)
+        code, _, err = d.run(["clang-14", "-c", "mmod.ll", "-o", "mmod.o"], work)
         if code == 0:
-            code, _, err = run(["gcc", "-Wall", "-Werror", "-o", "hl", "hl.c", "mmod.o"], work)
-        return (code, "", err) if code else run(["./hl"], work, lines)
+            code, _, err = d.run(["gcc", "-Wall", "-Werror", "-o", "hl", "hl.c", "mmod.o"], work)
+        return (code, "", err) if code else d.run(["./hl"], work, lines)
     with open(os.path.join(work, "h.pl"), "w") as f:
         f.write(prolog_harness(steps))
-    return run(["swipl", "h.pl"], work)
+    return d.run(["swipl", "h.pl"], work)
 
 
 def check_case(wardex, model, prop, level, work, seed):
@@ -179,7 +171,7 @@ def check_case(wardex, model, prop, level, work, seed):
     for lang in LANGS:
         names = {"java": "-m mpkg -o Mon", "llvm": "-m mmod -o mon"}.get(lang, "-o mon")
         script += "generate_monitor -n %d -l %d -L %s %s\n" % (prop, level, lang, names)
-    code, out, err = run([wardex, "-int", "-quiet"], work, script + "quit\n")
+    code, out, err = d.run([wardex, "-int", "-quiet"], work, script + "quit\n")
     if code != 0 or err.strip():
         return ["tool run failed (%d): %s" % (code, err.strip())]
     try:
@@ -204,24 +196,8 @@ def check_case(wardex, model, prop, level, work, seed):
 def main():
     wardex = os.path.abspath(sys.argv[1])
     filt = sys.argv[2] if len(sys.argv) > 2 else ""
-    passed = failed = 0
-    for n, (model, prop, level) in enumerate(d.CASES):
-        label = "%s/%d/l%d" % (model, prop, level)
-        if filt not in label:
-            continue
-        work = tempfile.mkdtemp(prefix="codegen-langs-")
-        problems = check_case(wardex, model, prop, level, work, 2000 + n)
-        if problems:
-            failed += 1
-            print("FAIL %s (files in %s)" % (label, work))
-            for p in problems:
-                print("  " + p)
-            sys.stdout.flush()
-        else:
-            passed += 1
-            shutil.rmtree(work)
-    print("%d passed, %d failed" % (passed, failed))
-    return 0 if failed == 0 and passed > 0 else 1
+    jobs = [("%s/%d/l%d" % (m, p, l), check_case, (m, p, l)) for m, p, l in d.CASES]
+    return d.run_jobs(wardex, jobs, filt, "codegen-langs-", 2000)
 
 
 if __name__ == "__main__":

@@ -3,11 +3,7 @@
 #include "wardex/core/codegen/codegen_frame.h"
 #include "wardex/core/codegen/codegen_langs.h"
 
-#include <memory>
-
 namespace {
-
-using FilePtr = std::unique_ptr<FILE, int (*)(FILE*)>;
 
 void write_header(const MonitorFrame& fr, FILE* h, const char* module, const char* name) {
   fr.file_header(h);
@@ -74,13 +70,10 @@ void write_source(const MonitorFrame& fr, FILE* c, const char* module, const cha
     std::fprintf(c, "  const trans_t *a = (const trans_t *)lhs;\n");
     std::fprintf(c, "  const trans_t *b = (const trans_t *)rhs;\n\n");
     // Words compared with < and >: a base-3 word does not fit an int.
-    std::fprintf(c, "  if (a->input < b->input) {\n    return -1;\n");
-    std::fprintf(c, "  } else if (a->input > b->input) {\n    return 1;\n");
-    for (size_t k = 1; k < fr.width_obs; ++k) {
-      std::fprintf(c, "  } else if (a->input%zu < b->input%zu) {\n    return -1;\n", k, k);
-      std::fprintf(c, "  } else if (a->input%zu > b->input%zu) {\n    return 1;\n", k, k);
-    }
-    std::fprintf(c, "  } else {\n    return 0;\n  }\n}\n\n");
+    frame_write_key_compare(c, 2, fr.width_obs, [](int side, size_t k) {
+      return std::string(side == 0 ? "a" : "b") + "->input" + (k > 0 ? std::to_string(k) : "");
+    });
+    std::fprintf(c, "}\n\n");
     std::fprintf(c, "%s::trans_t *%s::data_table[%d] = {\n  NULL, ", name, name, fr.N + 1);
     frame_write_rows(c, fr.N, 8, ", ", "/* L", " */", "  ",
                      [&](int id) { std::fprintf(c, "data_%d", id); });
@@ -118,12 +111,7 @@ void write_source(const MonitorFrame& fr, FILE* c, const char* module, const cha
     std::fprintf(c, "  if (SOFT_RESET == reset) {\n    int i = current_loc;\n");
     std::fprintf(c, "    current_loc = reset_table[i];\n  }\n\n");
   }
-  if (fr.filter) {
-    std::fprintf(c, "  // input filtering\n  {\n");
-    RV_generate_input_filters(fr.monitor, c, nullptr, RV_SYNTAX_C_FAMILY, fr.state_cube,
-                              fr.nbits_all, fr.obs_cube, fr.nbits_obs, fr.base, 4);
-    std::fprintf(c, "  }\n\n");
-  }
+  if (fr.filter) fr.c_family_filters(c, 2);
   if (fr.N > 0) {
     const char* from = fr.filter ? "inputs" : "states";
     std::fprintf(c, "  // perform binary search\n  table = data_table[current_loc];\n");
@@ -146,10 +134,10 @@ int RV_generate_cpp_code(RV_monitor_ptr monitor, const char* module_name, const 
   MonitorFrame fr;
   if (!fr.prepare(monitor, vars_cube, level, partial)) return 1;
   const MonitorName n(name);
-  FilePtr h(fr.open(n.file(n.base, "hpp")), &std::fclose);
+  FilePtr h = fr.open(n.file(n.base, "hpp"));
   if (!h) return 1;
   write_header(fr, h.get(), module_name, n.base.c_str());
-  FilePtr c(fr.open(n.file(n.base, "cpp")), &std::fclose);
+  FilePtr c = fr.open(n.file(n.base, "cpp"));
   if (!c) return 1;
   write_source(fr, c.get(), module_name, n.base.c_str());
   return 0;

@@ -52,9 +52,9 @@ bool MonitorFrame::prepare(RV_monitor_ptr m, bdd_ptr vars_cube, int level, bool 
   return true;
 }
 
-FILE* MonitorFrame::open(const std::string& path) const {
-  FILE* f = std::fopen(path.c_str(), "w");
-  if (f == nullptr)
+FilePtr MonitorFrame::open(const std::string& path) const {
+  FilePtr f(std::fopen(path.c_str(), "w"), &std::fclose);
+  if (!f)
     StreamMgr_print_error(TesselEnv_streams(EnvObject_get_environment(monitor)),
                           "Unable to open file \"%s\".\n", path.c_str());
   return f;
@@ -62,6 +62,13 @@ FILE* MonitorFrame::open(const std::string& path) const {
 
 void MonitorFrame::file_header(FILE* f) const {
   RV_generate_file_header(monitor, f, nbits_all, nbits_obs, 1, 1, filter ? 1 : 0);
+}
+
+void MonitorFrame::c_family_filters(FILE* f, int indent) const {
+  std::fprintf(f, "%*s// input filtering\n%*s{\n", indent, "", indent, "");
+  RV_generate_input_filters(monitor, f, nullptr, RV_SYNTAX_C_FAMILY, state_cube, nbits_all,
+                            obs_cube, nbits_obs, base, indent + 2);
+  std::fprintf(f, "%*s}\n\n", indent, "");
 }
 
 MonitorName::MonitorName(const char* name) {

@@ -7,11 +7,18 @@
 #include "wardex-lite/core/codegen/codegen.h"
 
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
 class RV_monitor;
 typedef RV_monitor* RV_monitor_ptr;
+
+// The tool version that the generated files name.
+constexpr const char* RV_LANGS_TOOL_VERSION = "2.1.0";
+
+// A generated file, closed when it goes out of scope.
+using FilePtr = std::unique_ptr<FILE, int (*)(FILE*)>;
 
 struct MonitorFrame {
   RV_monitor_ptr monitor = nullptr;
@@ -40,12 +47,15 @@ struct MonitorFrame {
   // the tables; false after a message on the error stream.
   bool prepare(RV_monitor_ptr m, bdd_ptr vars_cube, int level, bool partial);
   // Opens a file for writing, or reports it and gives null.
-  FILE* open(const std::string& path) const;
+  FilePtr open(const std::string& path) const;
   // The property on a comment line that starts with first; every further
   // line of its text starts with next.
   void property_comment(FILE* f, const char* first, const char* next) const;
   // The file header comment of the C family with these counts.
   void file_header(FILE* f) const;
+  // The input filtering block of the C family, in braces at indent spaces,
+  // its statements two spaces deeper.
+  void c_family_filters(FILE* f, int indent) const;
 };
 
 // A monitor name "dir/base" as the path prefix of its files ("dir/", or
@@ -74,6 +84,21 @@ void frame_write_rows(FILE* f, int count, int per_line, const char* sep, const c
     if ((id + 1) % per_line == 0)
       std::fprintf(f, "%s%d%s\n%s", open, (id + 1) / per_line, close, indent);
   }
+}
+
+// Writes the if-else chain that orders two keys of width words by < and >:
+// -1, 1 or, when every word is equal, 0. word(side, k) names word k of key
+// side (0 or 1). The chain stands at indent spaces, its returns two deeper.
+template <typename Word>
+void frame_write_key_compare(FILE* f, int indent, std::size_t width, Word word) {
+  for (std::size_t k = 0; k < width; ++k) {
+    const std::string l = word(0, k), r = word(1, k);
+    std::fprintf(f, "%*s%sif (%s < %s) {\n%*sreturn -1;\n", indent, "", k == 0 ? "" : "} else ",
+                 l.c_str(), r.c_str(), indent + 2, "");
+    std::fprintf(f, "%*s} else if (%s > %s) {\n%*sreturn 1;\n", indent, "", l.c_str(), r.c_str(),
+                 indent + 2, "");
+  }
+  std::fprintf(f, "%*s} else {\n%*sreturn 0;\n%*s}\n", indent, "", indent + 2, "", indent, "");
 }
 
 // How one language writes a table of transition entries, per_row to a row.

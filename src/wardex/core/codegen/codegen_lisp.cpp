@@ -4,11 +4,7 @@
 #include "wardex/core/codegen/codegen_frame.h"
 #include "wardex/core/codegen/codegen_langs.h"
 
-#include <memory>
-
 namespace {
-
-using FilePtr = std::unique_ptr<FILE, int (*)(FILE*)>;
 
 void write_tables(const MonitorFrame& fr, FILE* f, const char* name) {
   if (fr.reset_table) {
@@ -131,7 +127,7 @@ int RV_generate_lisp_code(RV_monitor_ptr monitor, const char* module_name, const
   MonitorFrame fr;
   if (!fr.prepare(monitor, vars_cube, level, partial)) return 1;
   const MonitorName n(name);
-  FilePtr f(fr.open(n.file(n.base, "lisp")), &std::fclose);
+  FilePtr f = fr.open(n.file(n.base, "lisp"));
   if (!f) return 1;
   std::fprintf(f.get(), "(in-package :%s)\n\n", module_name);
   write_tables(fr, f.get(), n.base.c_str());
