@@ -223,6 +223,10 @@ void AutomataLoc_print(AutomataLoc_ptr self, TesselEnv_ptr env, FILE* file) {
 void AutomataLoc_print_dot(AutomataLoc_ptr self, TesselEnv_ptr env, FILE* file) {
   std::fprintf(file, "node%d [shape = %s] [label = \"%d\"]\n", self->id,
                self->is_final ? "doublecircle" : "circle", self->id);
+  AutomataLoc_print_dot_transitions(self, env, file);
+}
+
+void AutomataLoc_print_dot_transitions(AutomataLoc_ptr self, TesselEnv_ptr env, FILE* file) {
   for (Siter i = Slist_first(self->transitions); !Siter_is_end(i); i = Siter_next(i)) {
     std::fprintf(file, "\"node%d\" -> \"node%d\" [label = \"", self->id,
                  transition_at(i)->end_location->id);

@@ -113,3 +113,5 @@ void AutomataLoc_print(AutomataLoc_ptr self, TesselEnv_ptr env, FILE* file);
 // The location's node (doublecircle when accepting) and one edge per
 // transition, labelled with the printed label.
 void AutomataLoc_print_dot(AutomataLoc_ptr self, TesselEnv_ptr env, FILE* file);
+// The edges alone, for locations whose node is drawn otherwise.
+void AutomataLoc_print_dot_transitions(AutomataLoc_ptr self, TesselEnv_ptr env, FILE* file);

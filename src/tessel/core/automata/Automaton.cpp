@@ -7,6 +7,7 @@
 #include "tessel/core/automata/AutomataLoc.h"
 #include "tessel/core/automata/AutomataManager.h"
 #include "tessel/core/automata/AutomataTransition.h"
+#include "tessel/core/automata/AutomatonOps.h"
 #include "tessel/core/automata/automata.h"
 #include "tessel/core/automata/automata_label_creator.h"
 #include "tessel/core/automata/labels/AutomataLabel.h"
@@ -27,10 +28,6 @@ AutomataTransition_ptr transition_at(Siter i) {
   return static_cast<AutomataTransition_ptr>(Siter_element(i));
 }
 
-ErrorMgr_ptr errors_of(AutomataManager_ptr manager) {
-  return TesselEnv_errors(EnvObject_get_environment(ENV_OBJECT(manager)));
-}
-
 AutomataLabel_ptr label_of(AutomataManager_ptr manager, int label_type, node_ptr expr) {
   return automata_create_label_from_expr(label_type, AutomataManager_get_bdd_enc(manager), expr);
 }
@@ -43,14 +40,6 @@ AutomataLoc_ptr find_by_id(Automaton_ptr self, int id) {
   for (Siter i = Slist_first(self->locations); !Siter_is_end(i); i = Siter_next(i))
     if (AutomataLoc_get_id(loc_at(i)) == id) return loc_at(i);
   return nullptr;
-}
-
-// A location made by the automaton with a self-loop labelled true.
-AutomataLoc_ptr make_sink_candidate(Automaton_ptr self, AutomataManager_ptr manager) {
-  AutomataLoc_ptr p = self->create_loc_from_manager(manager);
-  AutomataLoc_create_transition(p, p, label_of(manager, self->label_type, true_expr(manager)),
-                                errors_of(manager));
-  return p;
 }
 
 } // namespace
@@ -80,7 +69,7 @@ AutomataTransition_ptr Automaton::new_transition(AutomataManager_ptr manager, in
   AutomataLoc_ptr from = find_by_id(this, from_id);
   AutomataLoc_ptr to = find_by_id(this, to_id);
   return AutomataLoc_create_transition(from, to, label_of(manager, label_type, expr),
-                                       errors_of(manager));
+                                       automaton_errors(manager));
 }
 
 void Automaton::print(TesselEnv_ptr env, FILE* file) {
@@ -99,17 +88,23 @@ void Automaton::print(TesselEnv_ptr env, FILE* file) {
 }
 
 void Automaton::print_dot(TesselEnv_ptr env, FILE* file) {
+  automaton_print_dot_graph(this, env, file,
+                            [&](AutomataLoc_ptr loc) { AutomataLoc_print_dot(loc, env, file); });
+}
+
+void automaton_print_dot_graph(Automaton_ptr self, TesselEnv_ptr env, FILE* file,
+                               const std::function<void(AutomataLoc_ptr)>& print_location) {
   if (file == nullptr) automata_error_null_output_file(TesselEnv_errors(env));
   std::fprintf(file, "digraph {\n");
   std::fprintf(file, "  center = true;\n");
   std::fprintf(file, "  edge [fontname=\"Courier\", fontsize=10];\n");
-  AutomataLoc_ptr init = Automaton_get_unique_init_loc(this);
+  AutomataLoc_ptr init = Automaton_get_unique_init_loc(self);
   if (init != nullptr) {
     std::fprintf(file, "init [shape=plaintext,label=\"\"]\n");
     std::fprintf(file, "init -> \"node%d\"\n", AutomataLoc_get_id(init));
   }
-  for (Siter i = Slist_first(locations); !Siter_is_end(i); i = Siter_next(i))
-    AutomataLoc_print_dot(loc_at(i), env, file);
+  for (Siter i = Slist_first(self->locations); !Siter_is_end(i); i = Siter_next(i))
+    print_location(loc_at(i));
   std::fprintf(file, "}\n");
 }
 
@@ -160,27 +155,14 @@ Automaton_ptr Automaton_create_empty_word(AutomataManager_ptr manager) {
   return self;
 }
 
-namespace {
-
-// The label of an expression for a new automaton, which is destroyed when
-// the encoder cannot read the expression and unwinds.
-AutomataLabel_ptr label_of_new(Automaton_ptr self, AutomataManager_ptr manager, node_ptr expr) {
-  try {
-    return label_of(manager, self->label_type, expr);
-  } catch (...) {
-    Automaton_destroy(self);
-    throw;
-  }
-}
-
-} // namespace
-
+// The label is made before the automaton: an expression the encoder cannot
+// read unwinds from there, and nothing is left to free.
 Automaton_ptr automaton_create_expr_star(AutomataManager_ptr manager, node_ptr expr) {
+  AutomataLabel_ptr label = label_of(manager, AutomataManager_get_label_type(manager), expr);
   Automaton_ptr self = Automaton_create_empty(manager);
   AutomataLoc_ptr init = Automaton_get_unique_init_loc(self);
-  AutomataLabel_ptr label = label_of_new(self, manager, expr);
   if (AutomataLabel_is_sat(label)) {
-    AutomataLoc_create_transition(init, init, label, errors_of(manager));
+    AutomataLoc_create_transition(init, init, label, automaton_errors(manager));
   } else {
     AutomataLabel_destroy(label);
   }
@@ -189,10 +171,10 @@ Automaton_ptr automaton_create_expr_star(AutomataManager_ptr manager, node_ptr e
 }
 
 Automaton_ptr Automaton_create_from_expr(AutomataManager_ptr manager, node_ptr expr) {
+  AutomataLabel_ptr label = label_of(manager, AutomataManager_get_label_type(manager), expr);
   Automaton_ptr self = Automaton_create_empty(manager);
-  ErrorMgr_ptr errors = errors_of(manager);
+  ErrorMgr_ptr errors = automaton_errors(manager);
   AutomataLoc_ptr init = Automaton_get_unique_init_loc(self);
-  AutomataLabel_ptr label = label_of_new(self, manager, expr);
   if (!AutomataLabel_is_sat(label)) {
     AutomataLabel_destroy(label);
     return self;
@@ -202,9 +184,7 @@ Automaton_ptr Automaton_create_from_expr(AutomataManager_ptr manager, node_ptr e
   self->add_loc(final);
   AutomataLoc_create_transition(init, final, label, errors);
   if (AutomataManager_is_keep_complete(manager)) {
-    AutomataLoc_ptr sink = make_sink_candidate(self, manager);
-    self->set_sink_location(sink);
-    self->add_loc(sink);
+    AutomataLoc_ptr sink = automaton_new_sink(manager, self);
     AutomataLabel_ptr rest = AutomataLabel_complement(label);
     if (AutomataLabel_is_sat(rest)) {
       AutomataLoc_create_transition(init, sink, rest, errors);
@@ -351,8 +331,7 @@ AutomataLoc_ptr automaton_get_or_copy_location(Automaton_ptr self, AutomataLocHa
 
 void automaton_copy_reachable(Automaton_ptr self, AutomataLocHash_ptr table, Automaton_ptr source,
                               AutomataLoc_ptr loc, ErrorMgr_ptr errors) {
-  AutomataLoc_ptr source_sink = source->get_sink_location();
-  automaton_get_or_copy_location(self, table, source_sink, loc);
+  automaton_get_or_copy_location(self, table, source->get_sink_location(), loc);
   std::vector<AutomataLoc_ptr> stack{loc};
   while (!stack.empty()) {
     AutomataLoc_ptr q = stack.back();
@@ -361,15 +340,9 @@ void automaton_copy_reachable(Automaton_ptr self, AutomataLocHash_ptr table, Aut
     Slist_ptr ts = AutomataLoc_get_transitions(q);
     for (Siter i = Slist_first(ts); !Siter_is_end(i); i = Siter_next(i)) {
       AutomataTransition_ptr t = transition_at(i);
-      AutomataLoc_ptr e = t->end_location;
-      if (!AutomataLocHash_has_key(table, e)) {
-        AutomataLoc_ptr image = automaton_get_or_copy_location(self, table, source_sink, e);
-        AutomataLoc_set_type(image, AutomataLoc_get_type(e));
-        AutomataLoc_set_is_complete(image, AutomataLoc_is_complete(e));
-        stack.push_back(e);
-      }
-      AutomataLoc_create_transition(r, AutomataLocHash_find(table, e), AutomataLabel_copy(t->label),
-                                    errors);
+      AutomataLoc_ptr image =
+          automaton_image_of_target(self, table, source, t->end_location, stack);
+      AutomataLoc_create_transition(r, image, AutomataLabel_copy(t->label), errors);
     }
   }
 }
@@ -415,7 +388,7 @@ void automaton_complete_location(Automaton_ptr self, AutomataManager_ptr manager
     AutomataLoc_update_is_complete(loc, sink, enc);
     return;
   }
-  AutomataLoc_ptr candidate = make_sink_candidate(self, manager);
+  AutomataLoc_ptr candidate = automaton_sink_candidate(manager, self);
   if (AutomataLoc_update_is_complete(loc, candidate, enc)) {
     self->set_sink_location(candidate);
     self->add_loc(candidate);

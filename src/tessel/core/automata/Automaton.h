@@ -21,6 +21,8 @@
 #include "tessel/core/node/node.h"
 #include "tessel/core/utils/assoc.h"
 
+#include <functional>
+
 class Automaton;
 typedef Automaton* Automaton_ptr;
 struct AutomataTransition;
@@ -104,6 +106,11 @@ AutomataTransition_ptr Automaton_new_transition(AutomataManager_ptr manager, Aut
 AutomataPredecessorsList_ptr Automaton_build_predecessors_list(Automaton_ptr self);
 // Enters every transition of the automaton with its source location.
 void Automaton_compute_all_trans_source_location(Automaton_ptr self, hash_ptr table);
+// The dot graph of the automaton (a null file is the package's
+// null-output-file error): its heading, an arrow into the initial location
+// and each location as print_location writes it.
+void automaton_print_dot_graph(Automaton_ptr self, TesselEnv_ptr env, FILE* file,
+                               const std::function<void(AutomataLoc_ptr)>& print_location);
 
 // Language operations.
 Automaton_ptr Automaton_union(AutomataManager_ptr manager, Automaton_ptr a, Automaton_ptr b);

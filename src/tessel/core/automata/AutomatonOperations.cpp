@@ -19,6 +19,7 @@
 #include "tessel/core/wff/ExprMgr.h"
 
 #include <tuple>
+#include <unordered_map>
 #include <vector>
 
 // ---- helpers ------------------------------------------------------------
@@ -27,7 +28,7 @@ ErrorMgr_ptr automaton_errors(AutomataManager_ptr manager) {
   return TesselEnv_errors(EnvObject_get_environment(ENV_OBJECT(manager)));
 }
 
-AutomataLoc_ptr automaton_new_sink(AutomataManager_ptr manager, Automaton_ptr r) {
+AutomataLoc_ptr automaton_sink_candidate(AutomataManager_ptr manager, Automaton_ptr r) {
   TesselEnv_ptr env = EnvObject_get_environment(ENV_OBJECT(manager));
   AutomataLoc_ptr sink = r->create_loc_from_manager(manager);
   AutomataLoc_create_transition(
@@ -35,6 +36,11 @@ AutomataLoc_ptr automaton_new_sink(AutomataManager_ptr manager, Automaton_ptr r)
       automata_create_label_from_expr(r->label_type, AutomataManager_get_bdd_enc(manager),
                                       ExprMgr_true(TesselEnv_exprs(env))),
       TesselEnv_errors(env));
+  return sink;
+}
+
+AutomataLoc_ptr automaton_new_sink(AutomataManager_ptr manager, Automaton_ptr r) {
+  AutomataLoc_ptr sink = automaton_sink_candidate(manager, r);
   AbstractAutomaton_set_sink_location(r, sink);
   AbstractAutomaton_add_location(r, sink);
   return sink;
@@ -82,24 +88,32 @@ AutomataLabel_ptr letter_label(AutomataManager_ptr manager, Automaton_ptr r, nod
                                          letter);
 }
 
-// Adds from -> to with the label (taken over), or widens the label of the
-// transition from -> to that is already there, so that operations that
-// reach one target along several ways make no parallel transitions.
-void add_or_widen(AutomataLoc_ptr from, AutomataLoc_ptr to, AutomataLabel_ptr label,
-                  ErrorMgr_ptr errors) {
-  AutomataTransition_ptr old = nullptr;
-  for_each_transition(from, [&](AutomataTransition_ptr t) {
-    if (AutomataTransition_get_end_location(t) == to) old = t;
-  });
-  if (old == nullptr) {
-    AutomataLoc_create_transition(from, to, label, errors);
-    return;
+// The outgoing transitions of a location that has none yet, one per target,
+// so that operations that reach one target along several ways make no
+// parallel transitions.
+class MergedTransitions {
+public:
+  MergedTransitions(AutomataLoc_ptr from, ErrorMgr_ptr errors) : from_(from), errors_(errors) {}
+
+  // Adds from -> to with the label (taken over), or widens the label of the
+  // transition from -> to added before.
+  void add(AutomataLoc_ptr to, AutomataLabel_ptr label) {
+    auto [it, fresh] = by_target_.try_emplace(to, nullptr);
+    if (fresh) {
+      it->second = AutomataLoc_create_transition(from_, to, label, errors_);
+      return;
+    }
+    AutomataLabel_ptr prev = AutomataTransition_get_label(it->second);
+    AutomataTransition_set_label(it->second, AutomataLabel_union(prev, label));
+    AutomataLabel_destroy(prev);
+    AutomataLabel_destroy(label);
   }
-  AutomataLabel_ptr prev = AutomataTransition_get_label(old);
-  AutomataTransition_set_label(old, AutomataLabel_union(prev, label));
-  AutomataLabel_destroy(prev);
-  AutomataLabel_destroy(label);
-}
+
+private:
+  AutomataLoc_ptr from_;
+  ErrorMgr_ptr errors_;
+  std::unordered_map<AutomataLoc_ptr, AutomataTransition_ptr> by_target_; // its one transition
+};
 
 // Returns r after pruning its useless locations; r is destroyed.
 Automaton_ptr pruned(AutomataManager_ptr manager, Automaton_ptr r) {
@@ -171,7 +185,7 @@ Automaton_ptr automaton_intersection(AutomataManager_ptr manager, Automaton_ptr 
       const int algo = AutomataAlgoChooser_choose_from_location_couple(chooser, manager, la, lb);
       if (algo == AUTOMATA_ALGORITHM_LABELS) {
         // Parallel products are merged into one transition per target.
-        AutomataLocCoupleHash_ptr made = AutomataLocCoupleHash_create(env);
+        MergedTransitions made(rl, errors);
         for_each_transition(la, [&](AutomataTransition_ptr ta) {
           for_each_transition(lb, [&](AutomataTransition_ptr tb) {
             AutomataLabel_ptr l = AutomataLabel_intersection(AutomataTransition_get_label(ta),
@@ -180,21 +194,11 @@ Automaton_ptr automaton_intersection(AutomataManager_ptr manager, Automaton_ptr 
               AutomataLabel_destroy(l);
               return;
             }
-            AutomataLoc_ptr d = target(AutomataTransition_get_end_location(ta),
-                                       AutomataTransition_get_end_location(tb));
-            auto old = static_cast<AutomataTransition_ptr>(AutomataLocCoupleHash_find(made, rl, d));
-            if (old != nullptr) {
-              AutomataLabel_ptr prev = AutomataTransition_get_label(old);
-              AutomataTransition_set_label(old, AutomataLabel_union(prev, l));
-              AutomataLabel_destroy(prev);
-              AutomataLabel_destroy(l);
-            } else {
-              AutomataLocCoupleHash_insert(made, rl, d,
-                                           AutomataLoc_create_transition(rl, d, l, errors));
-            }
+            made.add(target(AutomataTransition_get_end_location(ta),
+                            AutomataTransition_get_end_location(tb)),
+                     l);
           });
         });
-        AutomataLocCoupleHash_destroy(made);
       } else if (algo == AUTOMATA_ALGORITHM_ALPHABET) {
         Set_t alphabet =
             AutomataManager_get_alphabet(manager, AutomataAlgoChooser_get_last_support(chooser));
@@ -335,16 +339,17 @@ Automaton_ptr automaton_kleene_plus(AutomataManager_ptr manager, Automaton_ptr a
     AutomataLoc_ptr q = stack.back();
     stack.pop_back();
     AutomataLoc_ptr rl = AutomataLocHash_find(table, q);
+    // Parallel transitions are merged: nested stars would otherwise multiply
+    // the transitions into the initial location at each level.
+    MergedTransitions out(rl, errors);
     for_each_transition(q, [&](AutomataTransition_ptr t) {
       AutomataLoc_ptr e = AutomataTransition_get_end_location(t);
       AutomataLabel_ptr label = AutomataTransition_get_label(t);
       AutomataLoc_ptr img = automaton_image_of_target(r, table, a, e, stack);
-      // Parallel transitions are merged: nested stars would otherwise
-      // multiply the transitions into the initial location at each level.
-      add_or_widen(rl, img, AutomataLabel_copy(label), errors);
+      out.add(img, AutomataLabel_copy(label));
       if (AutomataLoc_is_final(e)) {
         // A word ends here: another may start.
-        add_or_widen(rl, init, AutomataLabel_copy(label), errors);
+        out.add(init, AutomataLabel_copy(label));
         r->automaton_type = AUTOMATA_TYPE_NON_DETERMINISTIC;
         AutomataLoc_set_type(rl, AUTOMATA_TYPE_NON_DETERMINISTIC);
       }

@@ -45,8 +45,10 @@ bool automaton_emptyness_check(AutomataManager_ptr manager, Automaton_ptr a);
 
 // The error manager of the manager's environment.
 ErrorMgr_ptr automaton_errors(AutomataManager_ptr manager);
-// A new sink of r (a location from the manager with a self-loop labelled
-// true), made r's sink and added to it.
+// A location of r's kind from the manager with a self-loop labelled true,
+// neither added to r nor made its sink.
+AutomataLoc_ptr automaton_sink_candidate(AutomataManager_ptr manager, Automaton_ptr r);
+// A new sink of r (a sink candidate), made r's sink and added to it.
 AutomataLoc_ptr automaton_new_sink(AutomataManager_ptr manager, Automaton_ptr r);
 // The image in r of the location e of source: found in the table, or made
 // as the copy of reachable parts makes it (the source's sink maps to r's

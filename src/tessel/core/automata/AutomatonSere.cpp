@@ -47,9 +47,7 @@ public:
       for (auto k = kids.rbegin(); k != kids.rend(); ++k)
         todo_.push_back({*k, false});
     }
-    Automaton_ptr r = values_.back();
-    values_.pop_back();
-    return r;
+    return pop();
   }
 
 private:

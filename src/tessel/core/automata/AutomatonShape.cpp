@@ -178,15 +178,7 @@ Automaton_ptr automaton_reverse(AutomataManager_ptr manager, Automaton_ptr self)
       AutomataLabel_ptr label = AutomataTransition_get_label(t);
       AutomataLoc_ptr d = AutomataLocHash_find(table, e);
       if (d == nullptr) {
-        AutomataLoc_ptr r_sink = AbstractAutomaton_get_sink_location(r);
-        if (e == src_sink && r_sink != nullptr) {
-          d = r_sink;
-        } else {
-          d = AutomataLoc_copy(e, true, r->label_type, r->keep_support_set);
-          AbstractAutomaton_add_location(r, d);
-          if (e == src_sink) AbstractAutomaton_set_sink_location(r, d);
-        }
-        AutomataLocHash_insert(table, e, d);
+        d = automaton_get_or_copy_location(r, table, src_sink, e);
         stack.push_back(e);
       }
       AutomataLoc_create_transition(d, c, AutomataLabel_copy(label), errors);

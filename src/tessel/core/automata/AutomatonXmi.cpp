@@ -14,6 +14,7 @@
 #include "tessel/core/utils/assoc.h"
 #include "tessel/core/utils/utils.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -158,18 +159,18 @@ void Automaton_print_xmi(Automaton_ptr self, TesselEnv_ptr env, FILE* file, int 
     std::string outgoing;
     for_each_transition(
         loc, [&](AutomataTransition_ptr t) { append_id(outgoing, numbering.number(t)); });
+    // A predecessor stands in the list once per transition into loc: all of
+    // them are listed at its first place.
     std::string incoming;
-    std::vector<AutomataTransition_ptr> listed;
+    std::vector<AutomataLoc_ptr> walked;
     Slist_ptr from = AutomataPredecessorsList_get_predecessor(preds, loc);
     for (Siter p = Slist_first(from); !Siter_is_end(p); p = Siter_next(p)) {
-      for_each_transition(static_cast<AutomataLoc_ptr>(Siter_element(p)),
-                          [&](AutomataTransition_ptr t) {
-                            if (AutomataTransition_get_end_location(t) != loc) return;
-                            for (AutomataTransition_ptr l : listed)
-                              if (l == t) return;
-                            listed.push_back(t);
-                            append_id(incoming, numbering.number(t));
-                          });
+      auto pred = static_cast<AutomataLoc_ptr>(Siter_element(p));
+      if (std::find(walked.begin(), walked.end(), pred) != walked.end()) continue;
+      walked.push_back(pred);
+      for_each_transition(pred, [&](AutomataTransition_ptr t) {
+        if (AutomataTransition_get_end_location(t) == loc) append_id(incoming, numbering.number(t));
+      });
     }
     const char* name = name_of(loc);
     const bool initial = name != nullptr && std::strcmp(name, "Initial") == 0;

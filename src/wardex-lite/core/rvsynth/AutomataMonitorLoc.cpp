@@ -2,11 +2,10 @@
 // and the monitor automaton written as a dot graph.
 #include "wardex-lite/core/rvsynth/AutomataMonitorLoc.h"
 
+#include "tessel/core/automata/AutomataLoc.h"
 #include "tessel/core/automata/AutomataManager.h"
-#include "tessel/core/automata/AutomataTransition.h"
 #include "tessel/core/automata/Automaton.h"
 #include "tessel/core/automata/automata.h"
-#include "tessel/core/automata/labels/AutomataLabel.h"
 #include "tessel/core/utils/TesselEnvServices.h"
 
 #include <cstring>
@@ -89,30 +88,12 @@ void AutomataMonitorLoc_print_dot(AutomataMonitorLoc_ptr self, TesselEnv_ptr env
   } else {
     std::fprintf(file, "node%d [shape = %s] [label = \"%d : ?\"]\n", id, "circle", id);
   }
-  Slist_ptr transitions = AutomataLoc_get_transitions(self);
-  for (Siter it = Slist_first(transitions); !Siter_is_end(it); it = Siter_next(it)) {
-    AutomataTransition_ptr t = static_cast<AutomataTransition_ptr>(Siter_element(it));
-    std::fprintf(file, "\"node%d\" -> \"node%d\" [label = \"", id,
-                 AutomataLoc_get_id(AutomataTransition_get_end_location(t)));
-    AutomataLabel_print_label(AutomataTransition_get_label(t), env, file);
-    std::fprintf(file, "\"]\n");
-  }
+  AutomataLoc_print_dot_transitions(self, env, file);
 }
 
 void Automata_print_monitor_dot(Automaton_ptr automaton, TesselEnv_ptr env, FILE* file,
                                 bool with_resets) {
-  if (file == nullptr) automata_error_null_output_file(TesselEnv_errors(env));
-  std::fprintf(file, "digraph {\n");
-  std::fprintf(file, "  center = true;\n");
-  std::fprintf(file, "  edge [fontname=\"Courier\", fontsize=10];\n");
-  AutomataLoc_ptr initial = Automaton_get_unique_init_loc(automaton);
-  if (initial != nullptr) {
-    std::fprintf(file, "init [shape=plaintext,label=\"\"]\n");
-    std::fprintf(file, "init -> \"node%d\"\n", AutomataLoc_get_id(initial));
-  }
-  Slist_ptr locations = AbstractAutomaton_get_location_list(automaton);
-  for (Siter it = Slist_first(locations); !Siter_is_end(it); it = Siter_next(it))
-    AutomataMonitorLoc_print_dot(static_cast<AutomataMonitorLoc_ptr>(Siter_element(it)), env, file,
-                                 with_resets);
-  std::fprintf(file, "}\n");
+  automaton_print_dot_graph(automaton, env, file, [&](AutomataLoc_ptr loc) {
+    AutomataMonitorLoc_print_dot(static_cast<AutomataMonitorLoc_ptr>(loc), env, file, with_resets);
+  });
 }
