@@ -10,6 +10,7 @@
 #include "tessel/core/node/printers/MasterPrinter.h"
 #include "tessel/core/prob/prop/Prop.h"
 #include "tessel/core/utils/ErrorMgr.h"
+#include "tessel/core/utils/StreamMgr.h"
 #include "tessel/core/utils/TesselEnvServices.h"
 #include "tessel/core/utils/error_stops.h"
 #include "tessel/core/compile/symb_table/SymbType.h"
@@ -188,18 +189,17 @@ void RV_generate_file_header(RV_monitor_ptr monitor, FILE* file, std::size_t nbi
   std::fprintf(file, " *\n");
   // A property printed over several lines keeps every line inside the
   // comment, and no text of it can close the comment.
-  char* text = sprint_node(TesselEnv_wff_printer(env), Prop_get_expr(monitor->property));
   std::string ltl;
-  for (const char* p = text != nullptr ? text : ""; *p != '\0'; ++p) {
-    if (*p == '\n') {
+  for (char ch :
+       RV_codegen_node_text(TesselEnv_wff_printer(env), Prop_get_expr(monitor->property))) {
+    if (ch == '\n') {
       ltl += "\n *   ";
-    } else if (*p == '/' && !ltl.empty() && ltl.back() == '*') {
+    } else if (ch == '/' && !ltl.empty() && ltl.back() == '*') {
       ltl += " /";
     } else {
-      ltl += *p;
+      ltl += ch;
     }
   }
-  std::free(text);
   std::fprintf(file, " * LTL: %s\n", ltl.c_str());
   std::fprintf(file, " *\n");
   std::fprintf(file, " * nbits_obs: %zu (width: %zu), nbits_all: %zu (width: %zu)\n", nbits_obs,
@@ -273,4 +273,22 @@ std::string RV_codegen_c_string(const std::string& text) {
     }
   }
   return out;
+}
+
+std::string RV_codegen_node_text(MasterPrinter_ptr printer, node_ptr n) {
+  char* text = sprint_node(printer, n);
+  std::string out = text != nullptr ? text : "";
+  std::free(text);
+  return out;
+}
+
+std::string RV_codegen_file_name(const char* directory, const char* name, const char* ext) {
+  std::string out = directory != nullptr ? std::string(directory) + "/" : std::string();
+  return out + name + "." + ext;
+}
+
+FILE* RV_codegen_open_for_writing(StreamMgr_ptr streams, const std::string& path) {
+  FILE* f = std::fopen(path.c_str(), "w");
+  if (f == nullptr) StreamMgr_print_error(streams, "Unable to open file \"%s\".\n", path.c_str());
+  return f;
 }

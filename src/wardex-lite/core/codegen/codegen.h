@@ -50,6 +50,11 @@ class Automaton;
 typedef Automaton* Automaton_ptr;
 class AutomataMonitorLoc;
 typedef AutomataMonitorLoc* AutomataMonitorLoc_ptr;
+class MasterPrinter;
+typedef MasterPrinter* MasterPrinter_ptr;
+struct StreamMgr;
+typedef StreamMgr* StreamMgr_ptr;
+typedef struct node* node_ptr;
 
 // Digits held by one packed word, as the generated headers state it.
 constexpr int RV_CODEGEN_SEGMENT = 30;
@@ -176,3 +181,14 @@ const char* codegen_var_type_to_c_type(SymbType_ptr type);
 // question mark (no trigraph) escaped, new lines, tabs and carriage returns
 // by their escapes, other control characters as three octal digits.
 std::string RV_codegen_c_string(const std::string& text);
+
+// The text of a node through printer; empty when the printer gives none.
+std::string RV_codegen_node_text(MasterPrinter_ptr printer, node_ptr n);
+
+// The path of a generated file: "directory/name.ext", or "name.ext" when
+// directory is null.
+std::string RV_codegen_file_name(const char* directory, const char* name, const char* ext);
+
+// The file opened for writing, or null after "Unable to open file" on
+// streams' error stream.
+FILE* RV_codegen_open_for_writing(StreamMgr_ptr streams, const std::string& path);

@@ -23,11 +23,6 @@
 
 namespace {
 
-std::string file_name(const char* directory, const char* name, const char* ext) {
-  std::string out = directory != nullptr ? std::string(directory) + "/" : std::string();
-  return out + name + "." + ext;
-}
-
 std::string upper(const char* name) {
   std::string out = name;
   for (char& ch : out)
@@ -242,11 +237,16 @@ struct Counts {
   }
 };
 
-// The file opened for writing, or null after "Unable to open file".
-FILE* open_for_writing(StreamMgr_ptr streams, const std::string& path) {
-  FILE* f = std::fopen(path.c_str(), "w");
-  if (f == nullptr) StreamMgr_print_error(streams, "Unable to open file \"%s\".\n", path.c_str());
-  return f;
+// Whether tables can key the monitor's transitions over the counted bits;
+// otherwise the refusal is printed.
+bool tables_possible(RV_monitor_ptr monitor, const Counts& n, bool partial) {
+  const std::string refusal =
+      RV_codegen_refusal(monitor, n.state_cube, n.obs_cube, n.nbits_obs, partial ? 3 : 2);
+  if (refusal.empty()) return true;
+  const bool newline = refusal.back() == '\n';
+  StreamMgr_print_error(TesselEnv_streams(EnvObject_get_environment(monitor)), "%s%s",
+                        refusal.c_str(), newline ? "" : "\n");
+  return false;
 }
 
 // The opening of the header: the comment block, the include guard, the
@@ -284,9 +284,9 @@ int generate_symbolic_c(RV_monitor_ptr monitor, const char* directory, const cha
   RV_get_number_of_bits(monitor, monitor->obs_cube, &n.state_cube, &n.nbits_all, &n.obs_cube,
                         &n.nbits_obs);
   const std::string NAME = upper(name);
-  FILE* h = open_for_writing(streams, file_name(directory, name, "h"));
+  FILE* h = RV_codegen_open_for_writing(streams, RV_codegen_file_name(directory, name, "h"));
   if (h == nullptr) return 1;
-  FILE* c = open_for_writing(streams, file_name(directory, name, "c"));
+  FILE* c = RV_codegen_open_for_writing(streams, RV_codegen_file_name(directory, name, "c"));
   if (c == nullptr) {
     std::fclose(h);
     return 1;
@@ -359,10 +359,10 @@ int RV_generate_c_code(RV_monitor_ptr monitor, const char* directory, const char
   }
   if (symbolic)
     return generate_symbolic_c(monitor, directory, name, booleanize, wrapping, constants_out);
-  if (!RV_codegen_tables_possible(monitor, vars_cube, partial)) return 1;
   const int base = partial ? 3 : 2;
   Counts n;
   RV_get_number_of_bits(monitor, vars_cube, &n.state_cube, &n.nbits_all, &n.obs_cube, &n.nbits_obs);
+  if (!tables_possible(monitor, n, partial)) return 1;
   if (RV_synthesize(monitor, level, hard_reset, partial) != 0 ||
       monitor->monitor_automaton == nullptr) {
     StreamMgr_print_error(streams, "Monitor synthesis failed.\n");
@@ -373,7 +373,7 @@ int RV_generate_c_code(RV_monitor_ptr monitor, const char* directory, const char
   const bool filter = vars_cube != monitor->obs_cube;
   const std::string NAME = upper(name);
 
-  FILE* h = open_for_writing(streams, file_name(directory, name, "h"));
+  FILE* h = RV_codegen_open_for_writing(streams, RV_codegen_file_name(directory, name, "h"));
   if (h == nullptr) return 1;
   write_header_start(h, monitor, n, 1, filter, NAME);
   if (!monitor->obs_given) write_api_declarations(h, name, width_all);
@@ -382,7 +382,7 @@ int RV_generate_c_code(RV_monitor_ptr monitor, const char* directory, const char
   const int initial_id = AutomataLoc_get_id(Automaton_get_unique_init_loc(automaton));
   const int count = AbstractAutomaton_get_location_count(ABSTRACT_AUTOMATON(automaton));
 
-  FILE* c = open_for_writing(streams, file_name(directory, name, "c"));
+  FILE* c = RV_codegen_open_for_writing(streams, RV_codegen_file_name(directory, name, "c"));
   if (c == nullptr) {
     std::fclose(h);
     return 1;
@@ -438,11 +438,7 @@ int RV_generate_c_code(RV_monitor_ptr monitor, const char* directory, const char
     }
     write_search(c, width_obs);
     std::fprintf(c, "static trans_t* data_table[%d] = {\n  NULL, ", count + 1);
-    for (int id = 1; id < count; ++id) {
-      std::fprintf(c, "data_%d, ", id);
-      if ((id + 1) % 8 == 0) std::fprintf(c, "/* L%d */\n  ", (id + 1) / 8);
-    }
-    std::fprintf(c, "data_%d\n};\n\n", count);
+    write_id_table(c, count, 8, "data_%d, ", "data_%d\n};\n\n", [](int id) { return id; });
     std::fprintf(c, "/* number of elements in each line: %d */\n", 20);
     std::fprintf(c, "static size_t size_table[%d] = {\n  0, ", count + 1);
     write_id_table(c, count, 20, "%zu, ", "%zu\n};\n\n", [&](int id) { return sizes[id]; });
@@ -557,13 +553,6 @@ int RV_generate_c_code(RV_monitor_ptr monitor, const char* directory, const char
 
 bool RV_codegen_tables_possible(RV_monitor_ptr monitor, bdd_ptr vars_cube, bool partial) {
   Counts n;
-  RV_get_number_of_bits(monitor, vars_cube != nullptr ? vars_cube : monitor->obs_cube,
-                        &n.state_cube, &n.nbits_all, &n.obs_cube, &n.nbits_obs);
-  const std::string refusal =
-      RV_codegen_refusal(monitor, n.state_cube, n.obs_cube, n.nbits_obs, partial ? 3 : 2);
-  if (refusal.empty()) return true;
-  const bool newline = refusal.back() == '\n';
-  StreamMgr_print_error(TesselEnv_streams(EnvObject_get_environment(monitor)), "%s%s",
-                        refusal.c_str(), newline ? "" : "\n");
-  return false;
+  RV_get_number_of_bits(monitor, vars_cube, &n.state_cube, &n.nbits_all, &n.obs_cube, &n.nbits_obs);
+  return tables_possible(monitor, n, partial);
 }

@@ -197,14 +197,6 @@ constexpr const char* LISP_STANDARD_SYMBOLS[] = {
     "vectorp",    "warn",          "warning",      "when",         "write",
     "zerop"};
 
-bool is_plain_identifier(const std::string& name) {
-  if (name.empty()) return false;
-  if (!(std::isalpha(static_cast<unsigned char>(name[0])) || name[0] == '_')) return false;
-  for (char ch : name)
-    if (!(std::isalnum(static_cast<unsigned char>(ch)) || ch == '_')) return false;
-  return true;
-}
-
 template <size_t N> bool is_one_of(const std::string& word, const char* const (&words)[N]) {
   for (const char* w : words)
     if (word == w) return true;
@@ -235,8 +227,16 @@ bool reserved_in(const std::string& language, const std::string& word) {
 
 } // namespace
 
+bool RV_codegen_is_identifier(const std::string& text) {
+  if (text.empty()) return false;
+  if (!(std::isalpha(static_cast<unsigned char>(text[0])) || text[0] == '_')) return false;
+  for (char ch : text)
+    if (!(std::isalnum(static_cast<unsigned char>(ch)) || ch == '_')) return false;
+  return true;
+}
+
 bool RV_codegen_valid_name(const std::string& language, const std::string& name) {
-  return is_plain_identifier(name) && !reserved_in(language, name);
+  return RV_codegen_is_identifier(name) && !reserved_in(language, name);
 }
 
 bool RV_codegen_valid_module_name(const std::string& language, const std::string& name) {

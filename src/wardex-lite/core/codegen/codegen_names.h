@@ -9,6 +9,8 @@
 
 #include <string>
 
+// Letters, digits and underscores, not starting with a digit.
+bool RV_codegen_is_identifier(const std::string& text);
 bool RV_codegen_valid_name(const std::string& language, const std::string& name);
 // Identifiers joined by dots, each a valid name in the language.
 bool RV_codegen_valid_module_name(const std::string& language, const std::string& name);

@@ -29,19 +29,13 @@ int RV_generate_python_code(RV_monitor_ptr monitor, const char* directory, const
   char* obs_cube = nullptr;
   size_t nbits_all = 0;
   size_t nbits_obs = 0;
-  RV_get_number_of_bits(monitor, vars_cube != nullptr ? vars_cube : monitor->obs_cube, &state_cube,
-                        &nbits_all, &obs_cube, &nbits_obs);
+  RV_get_number_of_bits(monitor, vars_cube, &state_cube, &nbits_all, &obs_cube, &nbits_obs);
   std::free(state_cube);
   std::free(obs_cube);
   const size_t input_words = RV_codegen_width(nbits_obs);
 
-  std::string path = directory != nullptr ? std::string(directory) + "/" : std::string();
-  path += std::string(name) + ".py";
-  FILE* file = std::fopen(path.c_str(), "w");
-  if (file == nullptr) {
-    StreamMgr_print_error(streams, "Unable to open file \"%s\".\n", path.c_str());
-    return 1;
-  }
+  FILE* file = RV_codegen_open_for_writing(streams, RV_codegen_file_name(directory, name, "py"));
+  if (file == nullptr) return 1;
   std::fprintf(file, "#!/usr/bin/env python3\n\n");
   std::fprintf(file, "from enum import Enum\n");
   std::fprintf(file, "from ctypes import *\n");

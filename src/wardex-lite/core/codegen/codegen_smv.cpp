@@ -14,24 +14,19 @@
 #include "tessel/core/utils/TesselEnvServices.h"
 #include "wardex-lite/core/codegen/codegen.h"
 #include "wardex-lite/core/codegen/codegen_c.h"
+#include "wardex-lite/core/codegen/codegen_names.h"
 #include "wardex-lite/core/rvsynth/AutomataMonitorLoc.h"
 #include "wardex-lite/core/rvsynth/rv.h"
 #include "wardex-lite/core/rvsynth/rvSynth.h"
 
 #include "libs/dd/cudd/cudd.h"
 
-#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
 namespace {
-
-std::string file_name(const char* directory, const char* name, const char* ext) {
-  std::string out = directory != nullptr ? std::string(directory) + "/" : std::string();
-  return out + name + "." + ext;
-}
 
 std::vector<AutomataMonitorLoc_ptr> locations_of(Automaton_ptr automaton) {
   std::vector<AutomataMonitorLoc_ptr> out;
@@ -44,14 +39,6 @@ std::vector<AutomataMonitorLoc_ptr> locations_of(Automaton_ptr automaton) {
 int reset_id(AutomataMonitorLoc_ptr loc) {
   AutomataMonitorLoc_ptr reset = AutomataMonitorLoc_get_reset(loc);
   return reset != nullptr ? AutomataLoc_get_id(AUTOMATA_LOC(reset)) : 1;
-}
-
-bool is_parameter_name(const std::string& text) {
-  if (text.empty() || !(std::isalpha(static_cast<unsigned char>(text[0])) || text[0] == '_'))
-    return false;
-  for (char ch : text)
-    if (!(std::isalnum(static_cast<unsigned char>(ch)) || ch == '_')) return false;
-  return true;
 }
 
 // Writes the case lines of the transitions of one location.
@@ -146,30 +133,27 @@ int RV_generate_smv_code(RV_monitor_ptr monitor, const char* directory, const ch
   Automaton_ptr automaton = monitor->monitor_automaton;
   if (automaton == nullptr) return 1;
   TesselEnv_ptr env = EnvObject_get_environment(monitor);
+  if (!RV_codegen_tables_possible(monitor, vars_cube, partial)) return 1;
   DDMgr_ptr dd = TesselEnv_dd(env);
   char* state_cube = nullptr;
   char* obs_cube = nullptr;
   size_t nbits_all = 0;
   size_t nbits_obs = 0;
-  RV_get_number_of_bits(monitor, vars_cube != nullptr ? vars_cube : monitor->obs_cube, &state_cube,
-                        &nbits_all, &obs_cube, &nbits_obs);
+  RV_get_number_of_bits(monitor, vars_cube, &state_cube, &nbits_all, &obs_cube, &nbits_obs);
   const size_t size = static_cast<size_t>(dd_get_size(dd));
   const std::vector<unsigned char> vars(state_cube, state_cube + size);
   const std::vector<unsigned char> obs(obs_cube, obs_cube + size);
   std::free(state_cube);
   std::free(obs_cube);
-  if (!RV_codegen_tables_possible(monitor, vars_cube, partial)) return 1;
   // The parameters are the variables of the cube by index, named as the
   // model names them: each must be a plain identifier to name a parameter.
   std::vector<std::string> params;
   for (size_t index = 0; index < vars.size(); ++index) {
     if (vars[index] == 2) continue;
-    char* text =
-        sprint_node(TesselEnv_wff_printer(env),
-                    BddEnc_get_var_name_from_index(monitor->bdd_enc, static_cast<int>(index)));
-    params.emplace_back(text);
-    std::free(text);
-    if (!is_parameter_name(params.back())) {
+    params.push_back(RV_codegen_node_text(
+        TesselEnv_wff_printer(env),
+        BddEnc_get_var_name_from_index(monitor->bdd_enc, static_cast<int>(index))));
+    if (!RV_codegen_is_identifier(params.back())) {
       StreamMgr_print_error(TesselEnv_streams(env),
                             "Error: the SMV monitor's parameters are named after the observable "
                             "variables, and \"%s\" cannot name a parameter.\n",
@@ -177,7 +161,7 @@ int RV_generate_smv_code(RV_monitor_ptr monitor, const char* directory, const ch
       return 1;
     }
   }
-  const std::string path = file_name(directory, name, "smv");
+  const std::string path = RV_codegen_file_name(directory, name, "smv");
   FILE* file = std::fopen(path.c_str(), "w");
   if (file == nullptr) return 1;
 
@@ -269,12 +253,9 @@ int RV_generate_dot_code(RV_monitor_ptr monitor, const char* directory, const ch
                          int level) {
   TesselEnv_ptr env = EnvObject_get_environment(monitor);
   if (monitor->monitor_automaton == nullptr) return 1;
-  const std::string path = file_name(directory, name, "dot");
-  FILE* file = std::fopen(path.c_str(), "w");
-  if (file == nullptr) {
-    StreamMgr_print_error(TesselEnv_streams(env), "Unable to open file \"%s\".\n", path.c_str());
-    return 1;
-  }
+  FILE* file = RV_codegen_open_for_writing(TesselEnv_streams(env),
+                                           RV_codegen_file_name(directory, name, "dot"));
+  if (file == nullptr) return 1;
   Automata_print_monitor_dot(monitor->monitor_automaton, env, file, level == 3);
   std::fclose(file);
   return 0;

@@ -21,17 +21,9 @@
 #include "tessel/core/utils/error_stops.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <string>
 
 namespace {
-
-std::string text_of(MasterPrinter_ptr printer, node_ptr n) {
-  char* s = sprint_node(printer, n);
-  std::string r = s != nullptr ? s : "";
-  std::free(s);
-  return r;
-}
 
 bool is_number(node_ptr n) {
   return n != Nil && node_get_type(n) == NUMBER;
@@ -70,8 +62,8 @@ public:
   void write(traverse_sym_t** constants_out);
 
 private:
-  std::string code(node_ptr n) { return text_of(printer_, n); }
-  std::string wff(node_ptr n) { return text_of(wff_, n); }
+  std::string code(node_ptr n) { return RV_codegen_node_text(printer_, n); }
+  std::string wff(node_ptr n) { return RV_codegen_node_text(wff_, n); }
   SymbType_ptr type_of(node_ptr v) { return SymbTable_get_var_type(st_, v); }
   bool is_array_element(node_ptr v) { return node_get_type(v) == ARRAY; }
   bool is_symbolic_enum(SymbType_ptr t) {

@@ -18,7 +18,6 @@
 
 #include <algorithm>
 #include <vector>
-#include <cstdlib>
 #include <string>
 
 namespace {
@@ -130,13 +129,6 @@ constexpr const char* LIBRARY_API[] = {
 // Characters of the longest int written with %d ("-2147483648").
 constexpr std::size_t INT_DIGITS = 11;
 
-std::string printed(MasterPrinter_ptr printer, node_ptr n) {
-  char* s = sprint_node(printer, n);
-  std::string r = s != nullptr ? s : "";
-  std::free(s);
-  return r;
-}
-
 // A model-language text inside the format string of a generated sprintf.
 std::string format_text(const std::string& text) {
   std::string doubled;
@@ -179,7 +171,7 @@ void RV_generate_symbolic_interface(RV_monitor_ptr monitor, const char* name, FI
   std::size_t longest_constant = 0;
   if (constants != nullptr)
     for (node_ptr c : constants->constants)
-      longest_constant = std::max(longest_constant, printed(wff, c).size());
+      longest_constant = std::max(longest_constant, RV_codegen_node_text(wff, c).size());
   std::vector<Term> terms;
   std::size_t constraints_size = std::string("TRUE").size() + 1;
   std::size_t temp_size = 1;
@@ -188,7 +180,7 @@ void RV_generate_symbolic_interface(RV_monitor_ptr monitor, const char* name, FI
     node_ptr o = NodeList_get_elem_at(monitor->observables, it);
     if (!SymbTable_is_symbol_var(monitor->symb_table, o)) continue;
     SymbType_ptr t = SymbTable_get_var_type(monitor->symb_table, o);
-    Term term{TermKind::Boolean, printed(code, o), printed(wff, o)};
+    Term term{TermKind::Boolean, RV_codegen_node_text(code, o), RV_codegen_node_text(wff, o)};
     const std::size_t equation = std::string("( = )").size() + term.model_name.size();
     std::size_t length = 0;
     if (SymbType_is_boolean(t)) {
@@ -290,7 +282,7 @@ void RV_generate_symbolic_helpers(RV_monitor_ptr monitor, const char* name, FILE
   Prop_ptr prop = monitor->properties.empty() ? monitor->property : monitor->properties.front();
   const std::string model = RV_codegen_c_string(input_file != nullptr ? input_file : "");
   const std::string property =
-      RV_codegen_c_string(printed(TesselEnv_wff_printer(env), Prop_get_expr(prop)));
+      RV_codegen_c_string(RV_codegen_node_text(TesselEnv_wff_printer(env), Prop_get_expr(prop)));
 
   std::fprintf(source, "\nint %s_init()\n", name);
   std::fprintf(source, "{\n");

@@ -819,8 +819,8 @@ int CommandGenerateMonitor(TesselEnv_ptr env, int argc, char** argv) {
   }
 
   const std::string lang = lower_case(language);
-  if (booleanize && lang != "c" && lang != "python" && lang != "fmu" && lang != "fmu2" &&
-      lang != "fmu3") {
+  const bool unit = lang == "fmu" || lang == "fmu2" || lang == "fmu3";
+  if (booleanize && lang != "c" && lang != "python" && !unit) {
     StreamMgr_print_error(
         streams,
         "Error: the -w booleanizer wrapper is not supported for target language \"%s\".\n"
@@ -836,7 +836,6 @@ int CommandGenerateMonitor(TesselEnv_ptr env, int argc, char** argv) {
   const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
   const std::string directory = slash == std::string::npos ? "." : path.substr(0, slash);
   // A co-simulation unit takes -o as its directory and names itself.
-  const bool unit = lang == "fmu" || lang == "fmu2" || lang == "fmu3";
   if (lang != "dot" && !unit && !RV_codegen_valid_name(lang, base)) {
     StreamMgr_print_error(streams,
                           "Error: \"%s\" cannot name a monitor in %s: the name (after the last "
