@@ -1,26 +1,45 @@
 #!/usr/bin/env bash
-# Installs every Debian package that the build, the tests, the benchmarks and
-# the test oracles need. Idempotent: installs only what is missing and runs
-# `apt-get update` at most once. This list is the only place packages are named.
+# Installs the Debian packages the project needs, by group. This list is the
+# only place packages are named.
+#
+#   install-deps.sh [GROUP...]          install what is missing of the groups
+#   install-deps.sh --list [GROUP...]   print the groups' packages, one a line
+#
+# Groups: build (building wardex), run (running it on the bundled examples),
+# test (the tests, benchmarks, fuzzing and test oracles). No group named means
+# all three. Idempotent: installs only what is missing and runs
+# `apt-get update` at most once.
 set -euo pipefail
 
-PACKAGES=(
+BUILD_PACKAGES=(
   # toolchain and build
   g++ cmake ninja-build pkg-config
-  # the format check of the test run (.clang-format at the root)
-  clang-format
   # libraries linked into wardex
   libgmp-dev libedit-dev
+  # MiniSat: headers and libminisat, the back end of the SAT interface (the
+  # package also holds the minisat binary the tests use as an oracle); its
+  # headers include zlib's, which the package does not bring
+  minisat zlib1g-dev
   # XML traces are read with libxml2's push parser; co-simulation units'
   # model descriptions are written with its text writer
   libxml2-dev
   # time-based identities of co-simulation units
   uuid-dev
+  # scanner and parser generators
+  flex bison
+)
+
+RUN_PACKAGES=(
+  # model preprocessor the tool runs on request (-pre m4)
+  m4
+)
+
+TEST_PACKAGES=(
+  # the format check of the test run (.clang-format at the root)
+  clang-format
   # co-simulation units are built by their Makefiles and packed as zip
   # archives, which the tests list
   make zip unzip
-  # scanner and parser generators; m4 also serves as a model preprocessor
-  flex bison m4
   # unit tests and benchmarks
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   # fuzzing (scripts/fuzz.sh): clang and its libFuzzer and sanitizer runtimes
@@ -31,14 +50,41 @@ PACKAGES=(
   libxml2-utils
   # AIGER reader for the AIG writer tests (binary run as a black box)
   berkeley-abc
-  # SAT solver binaries: oracles and benchmark peers of the CDCL engine
-  minisat cadical
+  # SAT solver binary: oracle and benchmark peer of the CDCL engine (minisat
+  # comes with the build group)
+  cadical
   # dot, which checks the monitor automata and generated monitors written as graphs
   graphviz
   # toolchains that compile and run the generated monitors in C++, Java,
   # Common Lisp, Prolog and LLVM IR (14: the IR is written with typed pointers)
   openjdk-17-jdk-headless sbcl swi-prolog-nox clang-14 llvm-14
 )
+
+list_only=0
+if [ "${1:-}" = "--list" ]; then
+  list_only=1
+  shift
+fi
+groups=("$@")
+[ ${#groups[@]} -eq 0 ] && groups=(build run test)
+
+PACKAGES=()
+for g in "${groups[@]}"; do
+  case "$g" in
+    build) PACKAGES+=("${BUILD_PACKAGES[@]}") ;;
+    run) PACKAGES+=("${RUN_PACKAGES[@]}") ;;
+    test) PACKAGES+=("${TEST_PACKAGES[@]}") ;;
+    *)
+      echo "install-deps: unknown group '$g' (groups: build, run, test)" >&2
+      exit 2
+      ;;
+  esac
+done
+
+if [ $list_only -eq 1 ]; then
+  printf '%s\n' "${PACKAGES[@]}"
+  exit 0
+fi
 
 missing=()
 for p in "${PACKAGES[@]}"; do
@@ -48,7 +94,7 @@ for p in "${PACKAGES[@]}"; do
 done
 
 if [ ${#missing[@]} -eq 0 ]; then
-  echo "install-deps: all packages present"
+  echo "install-deps: all packages present (${groups[*]})"
   exit 0
 fi
 
