@@ -146,6 +146,35 @@ private:
   std::optional<std::string> saved_;
 };
 
+// Whether the parsed text is a name: an identifier, possibly qualified by
+// dotted parts and indexed, as opposed to a constant or another expression.
+bool is_name(node_ptr n) {
+  while (n != Nil) {
+    switch (node_get_type(n)) {
+    case ATOM:
+      return true;
+    case DOT:
+      if (cdr(n) == Nil || (node_get_type(cdr(n)) != ATOM && node_get_type(cdr(n)) != NUMBER))
+        return false;
+      if (car(n) == Nil) return node_get_type(cdr(n)) == ATOM;
+      n = car(n);
+      break;
+    case ARRAY:
+      n = car(n);
+      break;
+    default:
+      return false;
+    }
+  }
+  return false;
+}
+
+// The line the parser has reached in the file.
+int current_line(void* parser) {
+  auto* ctxt = static_cast<xmlParserCtxtPtr>(parser);
+  return ctxt != nullptr && ctxt->input != nullptr ? ctxt->input->line : 0;
+}
+
 // A parsed name as a symbol of the flattened model: the leftmost identifier
 // becomes a top-level name, an index written as a negative number becomes
 // that number. The left spine is walked with an explicit stack.
@@ -281,9 +310,12 @@ void TraceXmlLoader::tag_begin(const char* name, const Attributes& attributes) {
   case TRACE_XML_TAG_TRACE:
     for (const auto& [key, value] : attributes) {
       if (starts_with(key, "type")) {
-        const std::optional<long> type = decimal(value, 1);
-        if (!type || *type > 1) {
-          fail("Error: invalid trace type \"%s\" in XML File (must be 0 or 1)\n", value.c_str());
+        // Every type the writer writes: unspecified (-1) to induction (3).
+        const bool unspecified = value == "-1";
+        const std::optional<long> type = unspecified ? std::optional<long>(-1) : decimal(value, 3);
+        if (!type || *type > 3) {
+          fail("Error: invalid trace type \"%s\" in XML File (must be -1, 0, 1, 2 or 3)\n",
+               value.c_str());
           return;
         }
         Trace_set_type(trace, static_cast<TraceType>(*type));
@@ -392,6 +424,12 @@ void TraceXmlLoader::tag_end(const char* name) {
       return;
     }
     node_ptr a = cdr(car(parsed));
+    if (!is_name(car(a))) {
+      fail("Error: at line %d of XML File, \"%s\" is not the name of a variable or function\n",
+           current_line(parser), name_buffer.c_str());
+      NodeMgr_free_node(TesselEnv_nodes(env), parsed);
+      return;
+    }
     SymbTable_ptr st = Trace_get_symb_table(trace);
     node_ptr symbol = symbol_of_name(env, car(a));
     node_ptr value = MasterNormalizer_normalize_node(TesselEnv_normalizer(env),
