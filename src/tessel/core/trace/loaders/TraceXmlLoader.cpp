@@ -3,6 +3,7 @@
 
 #include "tessel/core/compile/flattening/flattening.h"
 #include "tessel/core/compile/symb_table/SymbTable.h"
+#include "tessel/core/compile/symb_table/SymbType.h"
 #include "tessel/core/node/NodeMgr.h"
 #include "tessel/core/node/normalizers/MasterNormalizer.h"
 #include "tessel/core/node/printers/MasterPrinter.h"
@@ -25,6 +26,7 @@
 #include <cstring>
 #include <optional>
 #include <sys/stat.h>
+#include <vector>
 
 namespace {
 
@@ -275,6 +277,30 @@ TraceIter step_for(TraceXmlLoader_ptr l, node_ptr symbol, int symbol_section) {
   return next != nullptr ? next : Trace_append_step(l->trace);
 }
 
+// Whether every value given (one, or the elements of a set) is among the
+// values of the variable's enumerated type. Other types are left to the
+// type check of the assignment.
+bool in_range(SymbTable_ptr st, node_ptr variable, node_ptr value) {
+  SymbType_ptr type = SymbTable_get_var_type(st, variable);
+  if (type == nullptr || !SymbType_is_enum(type)) return true;
+  const node_ptr range = SymbType_get_enum_type_values(type);
+  std::vector<node_ptr> pending{value};
+  while (!pending.empty()) {
+    node_ptr v = pending.back();
+    pending.pop_back();
+    if (v != Nil && node_get_type(v) == UNION) {
+      pending.push_back(car(v));
+      pending.push_back(cdr(v));
+      continue;
+    }
+    bool found = false;
+    for (node_ptr r = range; r != Nil && !found; r = cdr(r))
+      found = car(r) == v;
+    if (!found) return false;
+  }
+  return true;
+}
+
 bool put_variable(TraceXmlLoader_ptr l, node_ptr symbol, node_ptr value) {
   int symbol_section = 0, index = 0;
   if (!trace_symbol_fwd_lookup(l->trace, symbol, &symbol_section, &index)) {
@@ -282,6 +308,13 @@ bool put_variable(TraceXmlLoader_ptr l, node_ptr symbol, node_ptr value) {
         std::string(l->halt_on_undefined ? "Error" : "Warning") + ": undefined symbol '";
     report_symbol(l, symbol, before.c_str(), "' is in section %s (time %d).\n");
     return !l->halt_on_undefined;
+  }
+  if ((symbol_section == TRACE_SECTION_FROZEN_VAR || symbol_section == TRACE_SECTION_STATE_VAR ||
+       symbol_section == TRACE_SECTION_INPUT_VAR) &&
+      !in_range(Trace_get_symb_table(l->trace), symbol, value)) {
+    l->fail("Error: at line %d of XML File, \"%s\" is not a possible value of %s\n",
+            current_line(l->parser), l->text_buffer.c_str(), l->name_buffer.c_str());
+    return false;
   }
   TraceIter target = step_for(l, symbol, symbol_section);
   if (target == nullptr) return false;
