@@ -284,15 +284,7 @@ bool in_range(SymbTable_ptr st, node_ptr variable, node_ptr value) {
   SymbType_ptr type = SymbTable_get_var_type(st, variable);
   if (type == nullptr || !SymbType_is_enum(type)) return true;
   const node_ptr range = SymbType_get_enum_type_values(type);
-  std::vector<node_ptr> pending{value};
-  while (!pending.empty()) {
-    node_ptr v = pending.back();
-    pending.pop_back();
-    if (v != Nil && node_get_type(v) == UNION) {
-      pending.push_back(car(v));
-      pending.push_back(cdr(v));
-      continue;
-    }
+  for (node_ptr v : trace_set_elements(value)) {
     bool found = false;
     for (node_ptr r = range; r != Nil && !found; r = cdr(r))
       found = car(r) == v;
