@@ -158,6 +158,8 @@ void Bmc_Utils_add_be_into_non_inc_solver_positively(SatSolver_ptr solver, be_pt
 
 void Bmc_Utils_solver_failure(TesselEnv_ptr env, SatSolverResult r, const char* unexpected) {
   ErrorMgr_ptr errors = TesselEnv_errors(env);
+  // A solve stopped by an interrupt unwinds as the interrupt.
+  if (r == SAT_RESULT_TIMEOUT) ErrorMgr_poll(errors);
   if (r == SAT_RESULT_TIMEOUT || r == SAT_RESULT_MEMOUT)
     ErrorMgr_internal_error(errors,
                             "Sorry, solver ran out of resources and aborted the execution.\n");
