@@ -141,6 +141,20 @@ TEST_F(TraceXmlTest, WrittenTraceReadsBackStepByStep) {
   EXPECT_EQ(read_file(), xml.substr(xml.find('\n') + 1));
 }
 
+TEST_F(TraceXmlTest, EveryTypeReadsBack) {
+  for (TraceType type : {TRACE_TYPE_UNSPECIFIED, TRACE_TYPE_COUNTEREXAMPLE, TRACE_TYPE_SIMULATION,
+                         TRACE_TYPE_EXECUTION, TRACE_TYPE_INDUCTION_SEQUENCE}) {
+    Trace_ptr t = trace_of({{true, 0}, {false, 1}});
+    Trace_set_type(t, type);
+    Trace_freeze(t);
+    TraceMgr_register_trace(mgr, t);
+    dump(t, 4);
+    Trace_ptr r = load();
+    ASSERT_NE(r, nullptr) << type << ": " << errors_text();
+    EXPECT_EQ(Trace_get_type(r), type);
+  }
+}
+
 TEST_F(TraceXmlTest, UnknownAndMisplacedSymbols) {
   const std::string body = "\t<node>\n\t\t<state id=\"1\">\n"
                            "\t\t\t<value variable=\"zz\">1</value>\n"
@@ -200,8 +214,27 @@ TEST_F(TraceXmlTest, HostileFilesFailWithAClearMessage) {
       {"id going back", doc("<node><state id=\"2\"/><state id=\"1\"/></node>"),
        "Invalid time : <1> detected in XML File\n"},
       {"unknown type", "<counter-example type=\"7\"></counter-example>",
-       "Error: invalid trace type \"7\" in XML File (must be 0 or 1)\n"},
-      {"execution type", "<counter-example type=\"2\"></counter-example>", "(must be 0 or 1)"},
+       "Error: invalid trace type \"7\" in XML File (must be -1, 0, 1, 2 or 3)\n"},
+      {"type past the last", "<counter-example type=\"4\"></counter-example>",
+       "(must be -1, 0, 1, 2 or 3)"},
+      {"type below unspecified", "<counter-example type=\"-2\"></counter-example>",
+       "(must be -1, 0, 1, 2 or 3)"},
+      {"number as a name",
+       doc(state1 + "<node><state id=\"2\"><value variable=\"8\">0</value>"
+                    "</state></node>"),
+       "Error: at line 8 of XML File, \"8\" is not the name of a variable or function\n"},
+      {"word as a name",
+       doc("<node><state id=\"1\"><value variable=\"0ud3_1\">0</value></state></node>"),
+       "\"0ud3_1\" is not the name of a variable or function\n"},
+      {"negative number as a name",
+       doc("<node><state id=\"1\"><value function=\"-1\">0</value></state></node>"),
+       "\"-1\" is not the name of a variable or function\n"},
+      {"value outside the range",
+       doc("<node><state id=\"1\"><value variable=\"y\">7</value></state></node>"),
+       "Error: at line 3 of XML File, \"7\" is not a possible value of y\n"},
+      {"set with a value outside the range",
+       doc("<node><state id=\"1\"><value variable=\"y\">1, 4</value></state></node>"),
+       "\"1, 4\" is not a possible value of y\n"},
       {"over-long name",
        doc("<node><state id=\"1\"><value variable=\"" + std::string(20000, 'y') +
            "\">0</value></state></node>"),

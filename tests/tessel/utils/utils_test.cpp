@@ -215,10 +215,13 @@ TEST(UtilsStrings, MacroExpansion) {
   char u[8] = "@K";
   EXPECT_EXIT(apply_string_macro_expansion(&undef, u, sizeof(u)), ::testing::ExitedWithCode(4),
               "reached invalid code");
+  // A value of any length expands when the buffer holds it.
   SubstString huge{"@K", {sv_string, {}}, "%300s"};
   huge.value.assign.string = "x";
-  EXPECT_EXIT(apply_string_macro_expansion(&huge, u, sizeof(u)), ::testing::ExitedWithCode(5),
-              "String buffer overflow");
+  char wide[400] = "<@K>";
+  EXPECT_TRUE(apply_string_macro_expansion(&huge, wide, sizeof(wide)));
+  EXPECT_EQ(std::string(wide), "<" + std::string(299, ' ') + "x>");
+  EXPECT_FALSE(apply_string_macro_expansion(&huge, u, sizeof(u)));
 }
 
 TEST(UtilsIo, PathParts) {

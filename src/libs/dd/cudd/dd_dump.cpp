@@ -6,6 +6,9 @@
 // in depth-first discovery order from the roots, then-child first.
 #include "libs/dd/cudd/dd_internal.h"
 
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <unordered_set>
 
 using namespace ddi;
@@ -53,8 +56,30 @@ Ids makeIds(const std::vector<DdNode*>& nodes) {
   return ids;
 }
 
+// Writes the text with its quotes and backslashes escaped, as the inside of
+// a quoted string of dot or daVinci.
+void printQuoted(FILE* fp, const char* text, std::size_t size) {
+  for (std::size_t i = 0; i < size; ++i) {
+    if (text[i] == '"' || text[i] == '\\') std::fputc('\\', fp);
+    std::fputc(text[i], fp);
+  }
+}
+
+void printQuoted(FILE* fp, const char* text) {
+  printQuoted(fp, text, std::strlen(text));
+}
+
+// The leaf as the client prints it, escaped for a quoted label.
 void printLeaf(DdManager* dd, FILE* fp, DdNode* leaf) {
-  if (dd->leafPrinter != nullptr) dd->leafPrinter(dd, fp, leaf->type.value, dd->userData);
+  if (dd->leafPrinter == nullptr) return;
+  char* text = nullptr;
+  std::size_t size = 0;
+  FILE* buffer = open_memstream(&text, &size);
+  if (buffer == nullptr) return;
+  dd->leafPrinter(dd, buffer, leaf->type.value, dd->userData);
+  std::fclose(buffer);
+  printQuoted(fp, text, size);
+  std::free(text);
 }
 
 } // namespace
@@ -72,15 +97,19 @@ int Cudd_DumpDot(DdManager* dd, int n, DdNode** f, char** inames, char** onames,
   }
   auto varName = [&](int level) {
     int index = dd->invperm[level];
-    if (inames != nullptr && inames[index] != nullptr)
-      std::fprintf(fp, "\" %s \"", inames[index]);
-    else
+    if (inames != nullptr && inames[index] != nullptr) {
+      std::fprintf(fp, "\" ");
+      printQuoted(fp, inames[index]);
+      std::fprintf(fp, " \"");
+    } else
       std::fprintf(fp, "\" %d \"", index);
   };
   auto rootName = [&](int i) {
-    if (onames != nullptr && onames[i] != nullptr)
-      std::fprintf(fp, "\"  %s  \"", onames[i]);
-    else
+    if (onames != nullptr && onames[i] != nullptr) {
+      std::fprintf(fp, "\"  ");
+      printQuoted(fp, onames[i]);
+      std::fprintf(fp, "  \"");
+    } else
       std::fprintf(fp, "\"F%d\"", i);
   };
   std::fprintf(fp, "digraph \"DD\" {\n");
@@ -159,7 +188,7 @@ void daVinciNode(DdManager* dd, FILE* fp, DdNode* h, char** inames, const Ids& i
   }
   std::fprintf(fp, "l(\"%lx\",n(\"internal\",[a(\"OBJECT\",\"", ids.id(x));
   if (inames != nullptr && inames[x->index] != nullptr)
-    std::fprintf(fp, "%s", inames[x->index]);
+    printQuoted(fp, inames[x->index]);
   else
     std::fprintf(fp, "%u", x->index);
   std::fprintf(fp, "\"),a(\"FONTFAMILY\",\"helvetica\")],[e(\"then\",[a(\"EDGECOLOR\",\"blue\"),"
@@ -180,7 +209,9 @@ int Cudd_DumpDaVinci(DdManager* dd, int n, DdNode** f, char** inames, char** ona
   for (int i = 0; i < n; ++i) {
     if (i > 0) std::fprintf(fp, ",");
     if (onames != nullptr && onames[i] != nullptr) {
-      std::fprintf(fp, "l(\"f%d\",n(\"root\",[a(\"OBJECT\",\"%s\")],", i, onames[i]);
+      std::fprintf(fp, "l(\"f%d\",n(\"root\",[a(\"OBJECT\",\"", i);
+      printQuoted(fp, onames[i]);
+      std::fprintf(fp, "\")],");
     } else {
       std::fprintf(fp, "l(\"f%d\",n(\"root\",[a(\"OBJECT\",\"F%d\")],", i, i);
     }

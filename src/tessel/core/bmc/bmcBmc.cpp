@@ -51,6 +51,7 @@ int Bmc_GenSolveLtl(TesselEnv_ptr env, Prop_ptr prop, int k, int relative_loop,
   LtlCheck c(env, prop, rw.rewritten, rw.machine(Prop_get_be_fsm(prop)), relative_loop);
   LoopLabelsGuard labels{c.enc};
   for (int k_cur = must_inc_length ? 0 : k; k_cur <= k; ++k_cur) {
+    ErrorMgr_poll(TesselEnv_errors(env));
     int l = 0;
     if (!c.loop_for(k_cur, &l)) continue;
     be_ptr problem = Bmc_Gen_LtlProblem(c.fsm, c.f, k_cur, l);
@@ -88,6 +89,7 @@ int Bmc_GenSolveLtlInc(TesselEnv_ptr env, Prop_ptr prop, int k, int relative_loo
   int last = 0; // the length of the path in the solver
   char unexpected[160];
   for (int k_cur = must_inc_length ? 0 : k; k_cur <= k; ++k_cur) {
+    ErrorMgr_poll(TesselEnv_errors(env));
     const SatSolverGroup group = SatIncSolver_create_group(solver);
     int l = 0;
     if (!c.loop_for(k_cur, &l)) continue;

@@ -378,6 +378,7 @@ int Bmc_een_sorensson_algorithm(TesselEnv_ptr env, BeFsm_ptr fsm, BoolSexpFsm_pt
       dumping ? std::string(dump_fname_template).substr(0, BMC_UTILS_MAX_FILENAME - 1) : "";
   be_ptr unique = Be_Truth(pb.mgr);
   for (int k = 0; k <= max_k; ++k) {
+    ErrorMgr_poll(TesselEnv_errors(env));
     log_at(env, 1, "\nBuilding the base for k=%d\n", k);
     be_ptr path = Bmc_Model_GetUnrolling(fsm, 0, k);
     be_ptr bad = Be_And(pb.mgr, P_before(pb, k), Be_Not(pb.mgr, pb.P(k)));
@@ -472,6 +473,7 @@ int Bmc_GenSolveInvarZigzag(TesselEnv_ptr env, Prop_ptr prop, int max_k) {
   const SatSolverGroup g0 = s.group();
   s.assert_in(g0, Bmc_Model_GetInit0(pb.fsm));
   for (int k = 0; k <= max_k; ++k) {
+    ErrorMgr_poll(TesselEnv_errors(env));
     log_at(env, 0, "\nExtending the step to k=%d\n", k);
     const SatSolverGroup gk = s.group();
     Be_Cnf_ptr pk = s.define_in(s.perm(), pb.P(k));
@@ -529,6 +531,7 @@ int Bmc_GenSolveInvarDual(TesselEnv_ptr env, Prop_ptr prop, int max_k, int closu
   base.assert_in(base.perm(), Bmc_Model_GetInit0(pb.fsm));
   if (!forward) closing.force(closing.define_in(closing.perm(), pb.P(0)), -1, closing.perm());
   for (int k = 0; k <= max_k; ++k) {
+    ErrorMgr_poll(TesselEnv_errors(env));
     log_at(env, 0, "\nExtending the base to k=%d\n", k);
     const SatSolverGroup g = base.group();
     Be_Cnf_ptr pk = base.define_in(base.perm(), pb.P(k));
@@ -597,6 +600,7 @@ int Bmc_GenSolveInvarFalsification(TesselEnv_ptr env, Prop_ptr prop, int max_k, 
   }
   s.assert_in(s.perm(), Bmc_Model_GetInit0(pb.fsm));
   for (int b = 0; b <= max_k; b += step) {
+    ErrorMgr_poll(TesselEnv_errors(env));
     const int end = std::min(b + step, max_k + 1);
     if (step == 1)
       log_at(env, 0, "\nExtending the base to k=%d\n", b);

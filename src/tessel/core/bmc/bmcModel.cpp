@@ -3,6 +3,9 @@
 
 #include "tessel/core/bmc/bmcUtils.h"
 #include "tessel/core/enc/be/BeConv.h"
+#include "tessel/core/utils/ErrorMgr.h"
+#include "tessel/core/utils/TesselEnvServices.h"
+
 #include <cassert>
 
 namespace {
@@ -42,8 +45,10 @@ be_ptr Bmc_Model_GetTransAtTime(const BeFsm* fsm, int time) {
 be_ptr Bmc_Model_GetUnrolling(const BeFsm* fsm, int j, int k) {
   Be_Manager_ptr be = manager(fsm);
   if (k <= j) return Be_Truth(be);
+  ErrorMgr_ptr errors = TesselEnv_errors(BeFsm_get_be_encoding(fsm)->environment);
   be_ptr res = Bmc_Model_GetInvarAtTime(fsm, j);
   for (int t = j; t < k; ++t) {
+    ErrorMgr_poll(errors);
     be_ptr step =
         Be_And(be, Bmc_Model_GetTransAtTime(fsm, t), Bmc_Model_GetInvarAtTime(fsm, t + 1));
     res = Be_And(be, res, step);

@@ -306,8 +306,10 @@ int Bmc_Simulate(TesselEnv_ptr env, BeFsm_ptr be_fsm, BddEnc_ptr bdd_enc, be_ptr
                           at_time(be_enc, state_of(sim, Trace_last_iter(sim), be_enc, bdd_enc), 0));
   if (!Be_IsTrue(be, constraints) && k >= 0) {
     be_ptr c = time_shift ? BeEnc_shift_curr_to_next(be_enc, constraints) : constraints;
-    for (int t = 0; t <= k; ++t)
+    for (int t = 0; t <= k; ++t) {
+      ErrorMgr_poll(TesselEnv_errors(env));
       problem = Be_And(be, problem, at_time(be_enc, c, t));
+    }
   }
   Bmc_Utils_add_be_into_non_inc_solver_positively(g.solver, problem, be_enc, cnf_algorithm(env));
   const SatSolverResult r = SatSolver_solve_all_groups(g.solver);

@@ -13,6 +13,8 @@
 #include "tessel/core/utils/Vector.h"
 #include "tessel/core/wff/wff.h"
 
+#include <algorithm>
+
 namespace {
 
 BeEnc_ptr encoder(const BeFsm* fsm) {
@@ -44,14 +46,21 @@ Vector_ptr loop_entry(TesselEnv_ptr env) {
   return v;
 }
 
+// Grows with the loops met, so that a large bound costs nothing up front.
 void set_loop_entry(const BeFsm* fsm, int i, be_ptr e) {
   Vector_ptr v = loop_entry(environment(fsm));
-  if (static_cast<std::uint64_t>(i) < v->count) v->data[i] = e;
+  const auto n = static_cast<std::uint64_t>(i) + 1;
+  if (n > v->count) {
+    if (n > v->capacity) Vector_reserve(v, std::max(n, 2 * v->capacity));
+    Vector_resize(v, n, nullptr);
+  }
+  v->data[i] = e;
 }
 
 } // namespace
 
 be_ptr Bmc_Tableau_GetLoopCondition(BeEnc_ptr be_enc, int k, int l) {
+  ErrorMgr_poll(TesselEnv_errors(be_enc->environment));
   Be_Manager_ptr be = BeEnc_get_be_manager(be_enc);
   be_ptr res = Be_Truth(be);
   for (int i = BeEnc_get_first_untimed_var_index(be_enc, BE_VAR_TYPE_CURR); i != -1;
@@ -63,11 +72,11 @@ be_ptr Bmc_Tableau_GetLoopCondition(BeEnc_ptr be_enc, int k, int l) {
   return res;
 }
 
-be_ptr Bmc_Tableau_GetLtlTableau(const BeFsm* be_fsm, node_ptr wff, int k, int l) {
+namespace {
+
+// The tableau of Bmc_Tableau_GetLtlTableau, leaving the loop conditions met.
+be_ptr ltl_tableau(const BeFsm* be_fsm, node_ptr wff, int k, int l) {
   TesselEnv_ptr env = environment(be_fsm);
-  Vector_ptr loops = loop_entry(env);
-  Vector_clear(loops);
-  Vector_resize(loops, static_cast<std::uint64_t>(k), nullptr);
   Be_Manager_ptr be = manager(be_fsm);
 
   if (Bmc_Utils_IsAllLoopbacks(l)) {
@@ -90,6 +99,18 @@ be_ptr Bmc_Tableau_GetLtlTableau(const BeFsm* be_fsm, node_ptr wff, int k, int l
   if (Bmc_Utils_IsNoLoopback(l)) return Bmc_Tableau_GetNoLoop(be_fsm, wff, k);
   be_ptr r = Bmc_Tableau_GetSingleLoop(be_fsm, wff, k, l);
   set_loop_entry(be_fsm, l, r);
+  return r;
+}
+
+} // namespace
+
+be_ptr Bmc_Tableau_GetLtlTableau(const BeFsm* be_fsm, node_ptr wff, int k, int l) {
+  Vector_ptr loops = loop_entry(environment(be_fsm));
+  Vector_clear(loops);
+  be_ptr r = ltl_tableau(be_fsm, wff, k, l);
+  // One entry per loopback of the bound, sized once the tableau is built:
+  // its entries grow with the loops met.
+  Vector_resize(loops, static_cast<std::uint64_t>(std::max(k, 0)), nullptr);
   return r;
 }
 

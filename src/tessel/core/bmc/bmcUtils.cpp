@@ -158,6 +158,8 @@ void Bmc_Utils_add_be_into_non_inc_solver_positively(SatSolver_ptr solver, be_pt
 
 void Bmc_Utils_solver_failure(TesselEnv_ptr env, SatSolverResult r, const char* unexpected) {
   ErrorMgr_ptr errors = TesselEnv_errors(env);
+  // A solve stopped by an interrupt unwinds as the interrupt.
+  if (r == SAT_RESULT_TIMEOUT) ErrorMgr_poll(errors);
   if (r == SAT_RESULT_TIMEOUT || r == SAT_RESULT_MEMOUT)
     ErrorMgr_internal_error(errors,
                             "Sorry, solver ran out of resources and aborted the execution.\n");
@@ -171,7 +173,7 @@ bool Bmc_Utils_ExpandMacrosInFilename(const char* filename_to_be_expanded,
                                       const SubstString* table_ptr, std::size_t table_len,
                                       std::string* filename_expanded) {
   // A buffer grown before each macro to hold every occurrence of its pattern
-  // at the longest value (255 characters).
+  // replaced by its value.
   std::vector<char> buffer(filename_to_be_expanded,
                            filename_to_be_expanded + std::strlen(filename_to_be_expanded) + 1);
   for (std::size_t i = 0; i < table_len; ++i) {
@@ -182,7 +184,9 @@ bool Bmc_Utils_ExpandMacrosInFilename(const char* filename_to_be_expanded,
     for (const char* p = std::strstr(buffer.data(), pattern); p != nullptr;
          p = std::strstr(p + pattern_len, pattern))
       ++occurrences;
-    buffer.resize(std::strlen(buffer.data()) + occurrences * 255 + 1);
+    if (occurrences == 0) continue;
+    buffer.resize(std::strlen(buffer.data()) +
+                  occurrences * subst_value_text(&table_ptr[i]).size() + 1);
     apply_string_macro_expansion(&table_ptr[i], buffer.data(), buffer.size());
   }
   const std::size_t length = std::strlen(buffer.data());

@@ -100,6 +100,13 @@ struct BatchRun {
     }
   }
 
+  // The property numbered by -n must exist.
+  void check_prop_index(int prop_no) {
+    if (prop_no >= 0 && prop_no < PropDbAccessor_get_size(TesselEnv_prop_db(env))) return;
+    StreamMgr_print_error(streams, "Error: \"%d\" is not a valid property index\n", prop_no);
+    fail();
+  }
+
   void log(const char* text) {
     if (opt_verbose_level_gt(opts, 0)) Logger_log(TesselEnv_logger(env), "%s", text);
   }
@@ -141,10 +148,7 @@ struct BatchRun {
     }
     if (opt_verbose_level_gt(opts, 0))
       Logger_log(TesselEnv_logger(env), "Verifying property %d...\n", prop_no);
-    if (prop_no < 0 || prop_no >= PropDbAccessor_get_size(dba)) {
-      StreamMgr_print_error(streams, "Error: \"%d\" is not a valid property index\n", prop_no);
-      fail();
-    }
+    check_prop_index(prop_no);
     Prop_ptr p = PropDbAccessor_get_prop_at_index(dba, prop_no);
     switch (Prop_get_type(p)) {
     case Prop_Invar:
@@ -169,6 +173,7 @@ struct BatchRun {
     auto dba = TesselEnv_prop_db(env);
     const int prop_no = get_prop_no(opts);
     if (prop_no != -1) {
+      check_prop_index(prop_no);
       if (PropDbAccessor_check_property(dba, Prop_NoType, nullptr, prop_no) != 0) abort_batch();
       return;
     }

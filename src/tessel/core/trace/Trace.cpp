@@ -397,6 +397,7 @@ bool Trace_step_put_value(Trace_ptr self, TraceIter step, node_ptr symbol, node_
   TraceValues* v = section_values(self, step, section);
   if (v == nullptr) return false; // a transition into the first step
   if (v->empty()) v->assign(self->counts[section], nullptr);
+  value = trace_set_as_chain(self->environment, value);
   (*v)[index] = value;
 
   ExprMgr_ptr exprs = TesselEnv_exprs(self->environment);

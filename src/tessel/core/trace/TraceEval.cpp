@@ -2,6 +2,8 @@
 #include "tessel/core/trace/TraceEval.h"
 
 #include "tessel/core/compile/symb_table/SymbTable.h"
+#include "tessel/core/compile/symb_table/SymbType.h"
+#include "tessel/core/compile/type_checking/TypeChecker.h"
 #include "tessel/core/node/NodeMgr.h"
 #include "tessel/core/node/NodeType.h"
 #include "tessel/core/node/printers/MasterPrinter.h"
@@ -16,6 +18,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -57,6 +60,26 @@ bool usable(node_ptr v) {
   return v != Nil && node_get_type(v) != FAILURE;
 }
 
+bool is_constant(SymbTable_ptr st, node_ptr v) {
+  return v != Nil && ((node_is_leaf(v) && !node_is_failure(v)) ||
+                      (node_get_type(v) == ATOM && SymbTable_is_symbol_constant(st, v)));
+}
+
+// The computed value of a define as a trace keeps it, so that it reads back:
+// a constant, or for a define of a set type a set of two or more distinct
+// constants; null for anything else.
+node_ptr kept_value(Trace_ptr trace, node_ptr sym, node_ptr v) {
+  if (!usable(v)) return Nil;
+  SymbTable_ptr st = Trace_get_symb_table(trace);
+  const std::vector<node_ptr> elements = trace_set_elements(v);
+  for (node_ptr e : elements)
+    if (!is_constant(st, e)) return Nil;
+  SymbType_ptr type = TypeChecker_get_expression_type(SymbTable_get_type_checker(st), sym, Nil);
+  const bool set_type = type != nullptr && SymbType_is_set(type);
+  if (set_type != (elements.size() > 1)) return Nil;
+  return trace_set_as_chain(trace->environment, v);
+}
+
 bool wanted(NodeList_ptr defines, node_ptr sym) {
   return defines == nullptr || NodeList_belongs_to(defines, sym);
 }
@@ -94,8 +117,8 @@ void trace_step_evaluate_defines(Trace_ptr trace, TraceIter step) {
 void trace_step_evaluate_define_list(Trace_ptr trace, TraceIter step, NodeList_ptr defines) {
   for_each_define(trace, step, defines, [&](node_ptr sym, TraceIter where, auto compute) {
     if (Trace_symbol_is_assigned(trace, where, sym)) return;
-    node_ptr v = compute();
-    if (usable(v)) Trace_step_put_value(trace, where, sym, v);
+    node_ptr v = kept_value(trace, sym, compute());
+    if (v != Nil) Trace_step_put_value(trace, where, sym, v);
   });
 }
 
@@ -114,9 +137,9 @@ bool trace_step_check_defines(Trace_ptr trace, TraceIter step, NodeList_ptr fail
   bool ok = true;
   for_each_define(trace, step, nullptr, [&](node_ptr sym, TraceIter where, auto compute) {
     if (!Trace_symbol_is_assigned(trace, where, sym)) return;
-    node_ptr computed = compute();
+    node_ptr computed = kept_value(trace, sym, compute());
     node_ptr stored = Trace_step_get_value(trace, where, sym);
-    if (!usable(computed) || computed == stored) return;
+    if (computed == Nil || computed == stored) return;
     char* s = sprint_node(wff, sym);
     char* c = sprint_node(wff, computed);
     char* e = sprint_node(wff, stored);

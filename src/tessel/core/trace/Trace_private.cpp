@@ -7,6 +7,7 @@
 #include "tessel/core/compile/symb_table/SymbTable.h"
 #include "tessel/core/compile/symb_table/SymbType.h"
 #include "tessel/core/compile/type_checking/TypeChecker.h"
+#include "tessel/core/node/NodeMgr.h"
 #include "tessel/core/node/NodeType.h"
 #include "tessel/core/node/printers/MasterPrinter.h"
 #include "tessel/core/opt/opt.h"
@@ -17,6 +18,7 @@
 #include "tessel/core/utils/TesselEnvServices.h"
 #include "tessel/core/utils/error_stops.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace {
@@ -194,6 +196,32 @@ void trace_deinit(Trace_ptr self) {
 
 int trace_get_kind(const Trace* self) {
   return self->kind;
+}
+
+std::vector<node_ptr> trace_set_elements(node_ptr value) {
+  std::vector<node_ptr> elements;
+  std::vector<node_ptr> pending{value};
+  while (!pending.empty()) {
+    node_ptr n = pending.back();
+    pending.pop_back();
+    if (n != Nil && node_get_type(n) == UNION) {
+      pending.push_back(cdr(n));
+      pending.push_back(car(n));
+    } else if (std::find(elements.begin(), elements.end(), n) == elements.end()) {
+      elements.push_back(n);
+    }
+  }
+  return elements;
+}
+
+node_ptr trace_set_as_chain(TesselEnv_ptr env, node_ptr value) {
+  if (value == Nil || node_get_type(value) != UNION) return value;
+  const std::vector<node_ptr> elements = trace_set_elements(value);
+  NodeMgr_ptr nodes = TesselEnv_nodes(env);
+  node_ptr r = elements.back();
+  for (auto e = elements.rbegin() + 1; e != elements.rend(); ++e)
+    r = NodeMgr_find_node(nodes, UNION, *e, r);
+  return r;
 }
 
 bool trace_symbol_fwd_lookup(const Trace* self, node_ptr symbol, int* section, int* index) {

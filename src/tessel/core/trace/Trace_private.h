@@ -96,6 +96,13 @@ void trace_var_frame_deinit(TraceVarFrame* frame);
 int trace_get_kind(const Trace* self);
 // False when the symbol is not in the language.
 bool trace_symbol_fwd_lookup(const Trace* self, node_ptr symbol, int* section, int* index);
+
+// The elements of a set value (a tree of UNION nodes, or one element), each
+// once, in the order met from the left.
+std::vector<node_ptr> trace_set_elements(node_ptr value);
+// A set value as traces keep it: its elements as a right-leaning chain of
+// UNION nodes (the element itself when there is only one).
+node_ptr trace_set_as_chain(TesselEnv_ptr env, node_ptr value);
 node_ptr trace_symbol_bwd_lookup(const Trace* self, int section, int index);
 int trace_symbol_get_category(const Trace* self, node_ptr symbol);
 const char* trace_get_layer_from_symb(const Trace* self, node_ptr symbol);

@@ -275,37 +275,43 @@ void Utils_FreeListOfLists(lsList list_of_lists) {
   lsDestroyListList(list_of_lists);
 }
 
+std::string subst_value_text(const SubstString* subst) {
+  // Formats twice: once to learn the length, once into a buffer of that size.
+  auto format = [subst](char* out, std::size_t size) {
+    switch (subst->value.type) {
+    case sv_integer:
+      return std::snprintf(out, size, subst->format, subst->value.assign.integer);
+    case sv_floating:
+      return std::snprintf(out, size, subst->format, subst->value.assign.floating);
+    case sv_undef:
+      error_unreachable_code();
+    case sv_string:
+      return std::snprintf(out, size, subst->format, subst->value.assign.string);
+    default:
+      return std::snprintf(out, size, subst->format, subst->value.assign.pointer);
+    }
+  };
+  const int c = format(nullptr, 0);
+  if (c < 0) SNPRINTF_CHECK(c, std::size_t{0});
+  std::string text(static_cast<std::size_t>(c) + 1, '\0');
+  format(text.data(), text.size());
+  text.pop_back();
+  return text;
+}
+
 bool apply_string_macro_expansion(const SubstString* subst, char* string, std::size_t buff_len) {
   std::size_t pattern_len = std::strlen(subst->symbol);
   if (pattern_len == 0) return true;
   char* pos = std::strstr(string, subst->symbol);
+  if (pos == nullptr) return true;
+  const std::string value = subst_value_text(subst);
   while (pos != nullptr) {
-    char value[256];
-    int c;
-    switch (subst->value.type) {
-    case sv_integer:
-      c = std::snprintf(value, sizeof(value), subst->format, subst->value.assign.integer);
-      break;
-    case sv_floating:
-      c = std::snprintf(value, sizeof(value), subst->format, subst->value.assign.floating);
-      break;
-    case sv_undef:
-      error_unreachable_code();
-    case sv_string:
-      c = std::snprintf(value, sizeof(value), subst->format, subst->value.assign.string);
-      break;
-    default:
-      c = std::snprintf(value, sizeof(value), subst->format, subst->value.assign.pointer);
-      break;
-    }
-    SNPRINTF_CHECK(c, sizeof(value));
-    std::size_t value_len = static_cast<std::size_t>(c);
     std::size_t offset = static_cast<std::size_t>(pos - string);
     std::size_t rest_len = std::strlen(pos + pattern_len);
-    if (offset + value_len + rest_len + 1 > buff_len) return false;
-    std::memmove(pos + value_len, pos + pattern_len, rest_len + 1);
-    std::memcpy(pos, value, value_len);
-    pos = std::strstr(pos + value_len, subst->symbol);
+    if (offset + value.size() + rest_len + 1 > buff_len) return false;
+    std::memmove(pos + value.size(), pos + pattern_len, rest_len + 1);
+    std::memcpy(pos, value.data(), value.size());
+    pos = std::strstr(pos + value.size(), subst->symbol);
   }
   return true;
 }

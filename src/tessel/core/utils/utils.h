@@ -22,6 +22,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 struct TesselEnv;
 typedef TesselEnv* TesselEnv_ptr;
@@ -140,9 +141,12 @@ typedef struct SubstString {
   const char* format;
 } SubstString;
 
+// The macro's value formatted (failed formatting ends the process with
+// status 5).
+std::string subst_value_text(const SubstString* subst);
+
 // Replaces every occurrence of the macro's pattern in the NUL-terminated
-// buffer of buff_len bytes by the formatted value (at most 255 characters;
-// longer or failed formatting ends the process with status 5). Expanded text
+// buffer of buff_len bytes by the formatted value. Expanded text
 // that contains the pattern is not expanded again. When the result would not
 // fit the buffer, the buffer is left unchanged from that occurrence on and
 // the function returns false; otherwise true.

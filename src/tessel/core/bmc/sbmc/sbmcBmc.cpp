@@ -5,6 +5,7 @@
 #include "tessel/core/bmc/bmcBmc.h"
 #include "tessel/core/bmc/bmcLtlCheck.h"
 #include "tessel/core/bmc/bmcModel.h"
+#include "tessel/core/utils/ErrorMgr.h"
 #include "tessel/core/bmc/sbmc/sbmcTableau.h"
 #include "tessel/core/bmc/sbmc/sbmcUtils.h"
 
@@ -42,6 +43,7 @@ int Bmc_SBMCGenSolveLtl(TesselEnv_ptr env, Prop_ptr prop, int k, int loop, bool 
   LoopVariable loop_var(bdd_enc, c.fsm);
   c.f = sbmc_make_boolean_formula(bdd_enc, rw.rewritten);
   for (int k_cur = must_inc_length ? 0 : k; k_cur <= k; ++k_cur) {
+    ErrorMgr_poll(TesselEnv_errors(env));
     int l = 0;
     if (!c.loop_for(k_cur, &l)) continue;
     be_ptr problem = Bmc_Utils_apply_inlining(c.be, Bmc_Gen_SBMCProblem(c.fsm, c.f, k_cur, l));

@@ -23,6 +23,7 @@
 #include "tessel/core/node/NodeType.h"
 #include "tessel/core/opt/opt.h"
 #include "tessel/core/trace/Trace.h"
+#include "tessel/core/utils/ErrorMgr.h"
 #include "tessel/core/utils/Logger.h"
 #include "tessel/core/utils/StreamMgr.h"
 #include "tessel/core/utils/TesselEnvServices.h"
@@ -359,6 +360,7 @@ bool ZigzagRun::falsification_check(int i) {
 void ZigzagRun::run(int k, bool completeness, Slist_ptr* used) {
   int prev = -1000;
   for (int i = 0; i <= k; ++i) {
+    ErrorMgr_poll(TesselEnv_errors(env_));
     if (opt_verbose_level_gt(opts_, 0))
       Logger_log(logger_, "\nGenerating problem with bound %d, all possible loopbacks...\n", i);
     for (int t = std::max(prev, -2) + 2; t <= i + 1; ++t)

@@ -96,19 +96,29 @@ void be_enc_new_var(BeEnc* e, int L, node_ptr name) {
   }
 }
 
+// Makes the frames up to time t, one at a time and polling the interrupt
+// flag before each. Room is reserved for at most as many frames again as
+// there are, so that memory follows the frames made, not the time asked.
 void be_enc_grow_frames(BeEnc* e, int t) {
-  if (t <= e->max_allocated_time) return;
-  be_enc_reserve(e, (t - e->max_allocated_time) * V(e));
-  const int from = U(e) + (e->max_allocated_time + 1) * V(e);
-  const int to = U(e) + (t + 1) * V(e);
-  for (int p = from; p < to; ++p) {
-    int k = (p - U(e)) % V(e);
-    if (k >= S(e) && k < S(e) + F(e))
-      e->log2phy[z(p)] = e->log2phy[z(k)];
-    else
-      be_enc_new_var(e, p, Nil);
+  ErrorMgr_ptr errors = TesselEnv_errors(e->environment);
+  while (e->max_allocated_time < t) {
+    const int made = e->max_allocated_time + 1;
+    const int upto = static_cast<int>(
+        std::min<long>(t, static_cast<long>(e->max_allocated_time) + std::max(made, 1)));
+    be_enc_reserve(e, (upto - e->max_allocated_time) * V(e));
+    for (int f = e->max_allocated_time + 1; f <= upto; ++f) {
+      ErrorMgr_poll(errors);
+      const int from = U(e) + f * V(e);
+      for (int p = from; p < from + V(e); ++p) {
+        int k = (p - U(e)) % V(e);
+        if (k >= S(e) && k < S(e) + F(e))
+          e->log2phy[z(p)] = e->log2phy[z(k)];
+        else
+          be_enc_new_var(e, p, Nil);
+      }
+      e->max_allocated_time = f;
+    }
   }
-  e->max_allocated_time = t;
 }
 
 void be_enc_relocate_block(BeEnc* e, int from, int to, int count) {

@@ -32,7 +32,9 @@ bool BDDCompleteTraceExecutor::execute(Trace_ptr trace, int* steps) {
   bdd_ptr invar = BddFsm_get_state_constraints(fsm);
   bdd_and_accumulate(dd, &init, invar);
   bdd_free(dd, invar);
-  const bool initial = bdd_entailed(dd, s, init);
+  // A step whose values contradict each other holds no state: an empty set
+  // is contained in anything, but no execution goes through it.
+  const bool initial = !bdd_is_false(dd, s) && bdd_entailed(dd, s, init);
   bdd_free(dd, init);
   if (!initial) {
     fprintf(err, "Error: starting state is not initial state.\n");
@@ -52,7 +54,7 @@ bool BDDCompleteTraceExecutor::execute(Trace_ptr trace, int* steps) {
       bdd_ptr image = BddFsm_get_sins_constrained_forward_image(fsm, s, c);
       bdd_free(dd, c);
       bdd_ptr s_next = TraceUtils_fetch_as_bdd(trace, next, TRACE_ITER_SF_SYMBOLS, enc);
-      const bool accepted = bdd_entailed(dd, s_next, image);
+      const bool accepted = !bdd_is_false(dd, s_next) && bdd_entailed(dd, s_next, image);
       bdd_free(dd, image);
       bdd_free(dd, s);
       s = s_next;

@@ -3,6 +3,7 @@
 
 #include "tessel/core/compile/flattening/flattening.h"
 #include "tessel/core/compile/symb_table/SymbTable.h"
+#include "tessel/core/compile/symb_table/SymbType.h"
 #include "tessel/core/node/NodeMgr.h"
 #include "tessel/core/node/normalizers/MasterNormalizer.h"
 #include "tessel/core/node/printers/MasterPrinter.h"
@@ -25,6 +26,7 @@
 #include <cstring>
 #include <optional>
 #include <sys/stat.h>
+#include <vector>
 
 namespace {
 
@@ -146,6 +148,35 @@ private:
   std::optional<std::string> saved_;
 };
 
+// Whether the parsed text is a name: an identifier, possibly qualified by
+// dotted parts and indexed, as opposed to a constant or another expression.
+bool is_name(node_ptr n) {
+  while (n != Nil) {
+    switch (node_get_type(n)) {
+    case ATOM:
+      return true;
+    case DOT:
+      if (cdr(n) == Nil || (node_get_type(cdr(n)) != ATOM && node_get_type(cdr(n)) != NUMBER))
+        return false;
+      if (car(n) == Nil) return node_get_type(cdr(n)) == ATOM;
+      n = car(n);
+      break;
+    case ARRAY:
+      n = car(n);
+      break;
+    default:
+      return false;
+    }
+  }
+  return false;
+}
+
+// The line the parser has reached in the file.
+int current_line(void* parser) {
+  auto* ctxt = static_cast<xmlParserCtxtPtr>(parser);
+  return ctxt != nullptr && ctxt->input != nullptr ? ctxt->input->line : 0;
+}
+
 // A parsed name as a symbol of the flattened model: the leftmost identifier
 // becomes a top-level name, an index written as a negative number becomes
 // that number. The left spine is walked with an explicit stack.
@@ -246,6 +277,22 @@ TraceIter step_for(TraceXmlLoader_ptr l, node_ptr symbol, int symbol_section) {
   return next != nullptr ? next : Trace_append_step(l->trace);
 }
 
+// Whether every value given (one, or the elements of a set) is among the
+// values of the variable's enumerated type. Other types are left to the
+// type check of the assignment.
+bool in_range(SymbTable_ptr st, node_ptr variable, node_ptr value) {
+  SymbType_ptr type = SymbTable_get_var_type(st, variable);
+  if (type == nullptr || !SymbType_is_enum(type)) return true;
+  const node_ptr range = SymbType_get_enum_type_values(type);
+  for (node_ptr v : trace_set_elements(value)) {
+    bool found = false;
+    for (node_ptr r = range; r != Nil && !found; r = cdr(r))
+      found = car(r) == v;
+    if (!found) return false;
+  }
+  return true;
+}
+
 bool put_variable(TraceXmlLoader_ptr l, node_ptr symbol, node_ptr value) {
   int symbol_section = 0, index = 0;
   if (!trace_symbol_fwd_lookup(l->trace, symbol, &symbol_section, &index)) {
@@ -253,6 +300,13 @@ bool put_variable(TraceXmlLoader_ptr l, node_ptr symbol, node_ptr value) {
         std::string(l->halt_on_undefined ? "Error" : "Warning") + ": undefined symbol '";
     report_symbol(l, symbol, before.c_str(), "' is in section %s (time %d).\n");
     return !l->halt_on_undefined;
+  }
+  if ((symbol_section == TRACE_SECTION_FROZEN_VAR || symbol_section == TRACE_SECTION_STATE_VAR ||
+       symbol_section == TRACE_SECTION_INPUT_VAR) &&
+      !in_range(Trace_get_symb_table(l->trace), symbol, value)) {
+    l->fail("Error: at line %d of XML File, \"%s\" is not a possible value of %s\n",
+            current_line(l->parser), l->text_buffer.c_str(), l->name_buffer.c_str());
+    return false;
   }
   TraceIter target = step_for(l, symbol, symbol_section);
   if (target == nullptr) return false;
@@ -281,9 +335,12 @@ void TraceXmlLoader::tag_begin(const char* name, const Attributes& attributes) {
   case TRACE_XML_TAG_TRACE:
     for (const auto& [key, value] : attributes) {
       if (starts_with(key, "type")) {
-        const std::optional<long> type = decimal(value, 1);
-        if (!type || *type > 1) {
-          fail("Error: invalid trace type \"%s\" in XML File (must be 0 or 1)\n", value.c_str());
+        // Every type the writer writes: unspecified (-1) to induction (3).
+        const bool unspecified = value == "-1";
+        const std::optional<long> type = unspecified ? std::optional<long>(-1) : decimal(value, 3);
+        if (!type || *type > 3) {
+          fail("Error: invalid trace type \"%s\" in XML File (must be -1, 0, 1, 2 or 3)\n",
+               value.c_str());
           return;
         }
         Trace_set_type(trace, static_cast<TraceType>(*type));
@@ -392,6 +449,12 @@ void TraceXmlLoader::tag_end(const char* name) {
       return;
     }
     node_ptr a = cdr(car(parsed));
+    if (!is_name(car(a))) {
+      fail("Error: at line %d of XML File, \"%s\" is not the name of a variable or function\n",
+           current_line(parser), name_buffer.c_str());
+      NodeMgr_free_node(TesselEnv_nodes(env), parsed);
+      return;
+    }
     SymbTable_ptr st = Trace_get_symb_table(trace);
     node_ptr symbol = symbol_of_name(env, car(a));
     node_ptr value = MasterNormalizer_normalize_node(TesselEnv_normalizer(env),
