@@ -13,6 +13,8 @@
 #   expected_stdout     the exact standard output
 #   expected_stdout.lines  lines that must each appear in the standard output
 #   expected_stderr, expected_stderr.lines: the same for the standard error
+#   expected_files/     each file the exact content of the file of that name
+#                       the program leaves in its scratch directory
 # Outputs without an expectation are not checked. The program runs in a
 # fresh scratch directory with HOME pointing to it, so no rc file of the
 # person running the tests is read. In expectations, @DIR@ stands for the
@@ -109,6 +111,19 @@ while IFS= read -r status_file; do
       msgs+=$'\n'"$m"
     done
   done
+  if [ -d "$case_dir/expected_files" ]; then
+    while IFS= read -r exp_file; do
+      rel=${exp_file#"$case_dir/expected_files/"}
+      sed "s|@DIR@|$run|g" "$exp_file" >"$work/exp"
+      if [ ! -f "$run/$rel" ]; then
+        msgs+=$'\n'"  file $rel was not written"
+        ok=1
+      else
+        m=$(check_exact "file $rel" "$work/exp" "$run/$rel") || ok=1
+        msgs+=$'\n'"$m"
+      fi
+    done < <(find "$case_dir/expected_files" -type f | sort)
+  fi
   if [ $ok -eq 0 ]; then
     pass=$((pass + 1))
   else

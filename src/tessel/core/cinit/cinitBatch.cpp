@@ -11,7 +11,11 @@
 #include "tessel/core/cinit/cinit.h"
 #include "tessel/core/compile/compile.h"
 #include "tessel/core/compile/build/compileBuild.h"
+#include "tessel/core/compile/build/compileWriteBool.h"
+#include "tessel/core/compile/compileWrite.h"
+#include "tessel/core/compile/FlatHierarchy.h"
 #include "tessel/core/compile/compileFlatten.h"
+#include "tessel/core/compile/symb_table/SymbTable.h"
 #include "tessel/core/dd/dd.h"
 #include "tessel/core/enc/bdd/BddEncOrder.h"
 #include "tessel/core/fsm/bdd/BddFsm.h"
@@ -23,6 +27,9 @@
 #include "tessel/core/utils/StreamMgr.h"
 #include "tessel/core/utils/TesselEnv.h"
 #include "tessel/core/utils/TesselEnvServices.h"
+
+#include <cstdio>
+#include <memory>
 
 namespace {
 
@@ -62,6 +69,7 @@ struct BatchRun {
     }
     if (Compile_encode_variables(env, nullptr, false) != 0) abort_batch();
     if (Compile_create_flat_model(env) != 0) abort_batch();
+    write_models();
     if (opt_bmc_mode(opts)) {
       run_bmc();
       return;
@@ -105,6 +113,38 @@ struct BatchRun {
     if (prop_no >= 0 && prop_no < PropDbAccessor_get_size(TesselEnv_prop_db(env))) return;
     StreamMgr_print_error(streams, "Error: \"%d\" is not a valid property index\n", prop_no);
     fail();
+  }
+
+  // The file for writing, closed when the holder goes; a file that cannot
+  // be opened aborts the run.
+  std::unique_ptr<FILE, int (*)(FILE*)> open_output(const char* name) {
+    std::unique_ptr<FILE, int (*)(FILE*)> out(std::fopen(name, "w"), std::fclose);
+    if (out == nullptr) {
+      StreamMgr_print_error(streams, "Unable to open file \"%s\".\n", name);
+      abort_batch();
+    }
+    return out;
+  }
+
+  // The flattened and the Boolean model, into the files the options name.
+  void write_models() {
+    if (const char* name = get_output_flatten_model_file(opts)) {
+      auto out = open_output(name);
+      SymbTable_ptr st = TesselEnv_symb_table(env);
+      Compile_WriteFlattenModel(
+          env, out.get(), st, SymbTable_get_class_layer_names(st, nullptr), "MODULE main",
+          static_cast<FlatHierarchy_ptr>(TesselEnv_get_value(env, ENV_FLAT_HIERARCHY)), true);
+    }
+    if (const char* name = get_output_boolean_model_file(opts)) {
+      auto out = open_output(name);
+      // Both steps run, whatever the first one gives.
+      int built = 0;
+      const int status =
+          ErrorMgr_protect(errors, [&] { built = Compile_create_boolean_model(env); });
+      const int written = Compile_write_model_flat_bool(env, name, out.get());
+      out.reset();
+      if (status != 0 || built != 0 || written != 0) abort_batch();
+    }
   }
 
   void log(const char* text) {

@@ -342,8 +342,18 @@ NodeList_ptr RV_monitor_prepare(RV_monitor_ptr self, NodeList_ptr extra, bool wi
     SymbTable_layer_add_to_class(self->symb_table, SymbLayer_get_name(self->obs_layer),
                                  ARTIFACTS_LAYERS_CLASS);
   }
+  // The model's variables: layers of generated symbols that also joined the
+  // model's class (the determinisation variables of the Boolean model) are
+  // no part of what a monitor observes.
   array_t* model_layers = SymbTable_get_class_layer_names(self->symb_table, MODEL_LAYERS_CLASS);
-  self->model_vars = SymbTable_get_layers_sf_i_vars(self->symb_table, model_layers);
+  array_t* observed_layers = array_alloc(char*, 0);
+  for (int i = 0; model_layers != nullptr && i < array_n(model_layers); ++i) {
+    char* name = array_fetch(char*, model_layers, i);
+    if (!SymbTable_is_layer_in_class(self->symb_table, name, ARTIFACTS_LAYERS_CLASS))
+      array_insert_last(char*, observed_layers, name);
+  }
+  self->model_vars = SymbTable_get_layers_sf_i_vars(self->symb_table, observed_layers);
+  array_free(observed_layers);
 
   Logger_ptr logger = TesselEnv_logger(env);
   MasterPrinter_ptr printer = TesselEnv_wff_printer(env);

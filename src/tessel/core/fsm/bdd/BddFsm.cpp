@@ -46,17 +46,19 @@ bdd_ptr successors_within_invar(BddFsm_ptr self, bdd_ptr x) {
   return bdd_and(self->dd, cur, self->invar);
 }
 
-// B AND INVAR AND INPUT AND C.
+// B AND INVAR AND INPUT AND C, free in the foreign state variables.
 bdd_ptr legal_sources(BddFsm_ptr self, bdd_ptr states, bdd_ptr c) {
   bdd_ptr x = bdd_and(self->dd, states, self->invar);
   bdd_and_accumulate(self->dd, &x, self->input);
   bdd_and_accumulate(self->dd, &x, c);
-  return x;
+  Held held(self->dd, x);
+  return BddFsm_abstract_foreign_states(self, held);
 }
 
-// next(B AND INVAR) AND INPUT.
+// next(B AND INVAR) AND INPUT, free in the foreign state variables.
 bdd_ptr legal_targets(BddFsm_ptr self, bdd_ptr states) {
-  Held in(self->dd, bdd_and(self->dd, states, self->invar));
+  Held own(self->dd, BddFsm_abstract_foreign_states(self, states));
+  Held in(self->dd, bdd_and(self->dd, own, self->invar));
   bdd_ptr x = BddEnc_state_var_to_next_state_var(self->enc, in);
   bdd_and_accumulate(self->dd, &x, self->input);
   return x;
@@ -91,6 +93,7 @@ BddFsm_ptr BddFsm_create(BddEnc_ptr enc, bdd_ptr init, bdd_ptr invar_states, bdd
   self->justice = justice;
   self->compassion = compassion;
   self->cache = BddFsmCache_create(self->dd);
+  self->own_states = BddEnc_get_state_vars_cube(enc);
   ErrorMgr_ptr errors = TesselEnv_errors(env_of(self));
   if (bdd_is_false(self->dd, init)) ErrorMgr_warning_fsm_init_empty(errors);
   if (bdd_is_false(self->dd, invar_states)) ErrorMgr_warning_fsm_invar_empty(errors);
@@ -98,8 +101,10 @@ BddFsm_ptr BddFsm_create(BddEnc_ptr enc, bdd_ptr init, bdd_ptr invar_states, bdd
 }
 
 void BddFsm_destroy(BddFsm_ptr self) {
-  for (bdd_ptr b : {self->init, self->invar, self->input})
+  for (bdd_ptr b : {self->init, self->invar, self->input, self->own_states})
     bdd_free(self->dd, b);
+  for (bdd_ptr b : {self->foreign_states, self->foreign_of})
+    if (b != nullptr) bdd_free(self->dd, b);
   Object_destroy(OBJECT(self->trans), nullptr);
   Object_destroy(OBJECT(self->justice), nullptr);
   Object_destroy(OBJECT(self->compassion), nullptr);
@@ -112,6 +117,9 @@ BddFsm_ptr BddFsm_copy(const BddFsm* self) {
   c->init = bdd_dup(self->init);
   c->invar = bdd_dup(self->invar);
   c->input = bdd_dup(self->input);
+  c->own_states = bdd_dup(self->own_states);
+  c->foreign_states = nullptr;
+  c->foreign_of = nullptr;
   c->trans = BDD_TRANS(Object_copy(OBJECT(self->trans)));
   c->justice = JUSTICE_LIST(Object_copy(OBJECT(self->justice)));
   c->compassion = COMPASSION_LIST(Object_copy(OBJECT(self->compassion)));
@@ -404,7 +412,8 @@ bdd_ptr BddFsm_get_strong_backward_image(BddFsm_ptr self, bdd_ptr states) {
 }
 
 bdd_ptr BddFsm_get_k_backward_image(BddFsm_ptr self, bdd_ptr states, int k) {
-  Held in(self->dd, bdd_and(self->dd, states, self->invar));
+  Held own(self->dd, BddFsm_abstract_foreign_states(self, states));
+  Held in(self->dd, bdd_and(self->dd, own, self->invar));
   Held legal(self->dd, BddEnc_apply_state_frozen_vars_mask_bdd(self->enc, in));
   Held x(self->dd, BddEnc_state_var_to_next_state_var(self->enc, legal));
   bdd_ptr y = BddTrans_get_k_backward_image_state_input(self->trans, x, k);
@@ -430,6 +439,18 @@ bdd_ptr BddFsm_states_inputs_to_states(BddFsm_ptr self, bdd_ptr si) {
 bdd_ptr BddFsm_states_inputs_to_inputs(BddFsm_ptr self, bdd_ptr si) {
   Held cube(self->dd, BddEnc_get_state_frozen_vars_cube(self->enc));
   return bdd_forsome(self->dd, si, cube);
+}
+
+bdd_ptr BddFsm_abstract_foreign_states(BddFsm_ptr self, bdd_ptr b) {
+  Held all(self->dd, BddEnc_get_state_vars_cube(self->enc));
+  if (self->foreign_of != all.get()) {
+    if (self->foreign_states != nullptr) bdd_free(self->dd, self->foreign_states);
+    if (self->foreign_of != nullptr) bdd_free(self->dd, self->foreign_of);
+    self->foreign_states = bdd_cube_diff(self->dd, all, self->own_states);
+    self->foreign_of = bdd_dup(all);
+  }
+  if (bdd_is_true(self->dd, self->foreign_states)) return bdd_dup(b);
+  return bdd_forsome(self->dd, b, self->foreign_states);
 }
 
 bdd_ptr BddFsm_get_monolithic_trans_bdd(BddFsm_ptr self) {
@@ -494,6 +515,13 @@ double BddFsm_count_transitions(BddFsm_ptr self, bdd_ptr si) {
 void BddFsm_apply_synchronous_product_extended(BddFsm_ptr self, const BddFsm* other,
                                                bool conjoin_init) {
   if (conjoin_init) bdd_and_accumulate(self->dd, &self->init, other->init);
+  bdd_ptr own = bdd_cube_union(self->dd, self->own_states, other->own_states);
+  bdd_free(self->dd, self->own_states);
+  self->own_states = own;
+  for (bdd_ptr* b : {&self->foreign_states, &self->foreign_of}) {
+    if (*b != nullptr) bdd_free(self->dd, *b);
+    *b = nullptr;
+  }
   bdd_and_accumulate(self->dd, &self->invar, other->invar);
   bdd_and_accumulate(self->dd, &self->input, other->input);
   BddTrans_apply_synchronous_product(self->trans, other->trans);

@@ -16,7 +16,8 @@
 //
 // Every BDD handed out is a new reference; every BDD handed in stays the
 // caller's. S, I and N are the encoder's current-state, input and
-// next-state variables.
+// next-state variables; the state variables of layers committed to the
+// encoder after the machine was built are free in it.
 #pragma once
 
 #include "tessel/core/enc/bdd/BddEnc.h"
@@ -40,6 +41,12 @@ struct BddFsm {
   JusticeList_ptr justice = nullptr;       // owned
   CompassionList_ptr compassion = nullptr; // owned
   BddFsmCache_ptr cache = nullptr;         // shared with soft copies
+  // The current-state variables the relation was built over, and the
+  // encoder's state variables that are not among them (layers committed
+  // later), with the encoder cube that difference was taken from.
+  bdd_ptr own_states = nullptr;
+  bdd_ptr foreign_states = nullptr;
+  bdd_ptr foreign_of = nullptr;
 };
 typedef BddFsm* BddFsm_ptr;
 
@@ -134,6 +141,11 @@ bdd_ptr BddFsm_states_to_states_get_inputs(BddFsm_ptr self, bdd_ptr from, bdd_pt
 bdd_ptr BddFsm_states_inputs_to_states(BddFsm_ptr self, bdd_ptr si);
 bdd_ptr BddFsm_states_inputs_to_inputs(BddFsm_ptr self, bdd_ptr si);
 bdd_ptr BddFsm_get_monolithic_trans_bdd(BddFsm_ptr self);
+// B with the state variables of layers committed to the encoder after the
+// machine was built quantified away: the machine leaves them free, so the
+// images of a state picked over all of the encoder's variables stay over
+// the variables the machine knows.
+bdd_ptr BddFsm_abstract_foreign_states(BddFsm_ptr self, bdd_ptr b);
 
 // ---- Deadlocks and counting ----------------------------------------------
 

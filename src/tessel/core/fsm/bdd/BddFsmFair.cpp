@@ -33,7 +33,9 @@ bdd_ptr pre_image(BddFsm_ptr self, bdd_ptr pairs, bool reverse) {
     r = BddFsm_get_constrained_forward_image_states_inputs(self, pairs, none);
     bdd_free(dd, none);
   } else {
-    bdd_ptr states = BddFsm_states_inputs_to_states(self, pairs);
+    bdd_ptr all = BddFsm_states_inputs_to_states(self, pairs);
+    bdd_ptr states = BddFsm_abstract_foreign_states(self, all);
+    bdd_free(dd, all);
     bdd_and_accumulate(dd, &states, self->invar);
     bdd_ptr next = BddEnc_state_var_to_next_state_var(self->enc, states);
     bdd_free(dd, states);
