@@ -10,6 +10,7 @@
 #include "tessel/core/compile/pne/pne.h"
 #include "tessel/core/utils/Slist.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -146,6 +147,38 @@ TEST_F(PneTest, LongChainsDoNotExhaustTheStack) {
   EXPECT_EQ(MasterCompilePredicateExtractor_compute_preds(px, section), PREDICATES_ARBITRARY);
   EXPECT_EQ(MasterCompilePredicateExtractor_compute_preds(px, list), PREDICATES_ARBITRARY);
   EXPECT_EQ(Set_GiveCardinality(MasterCompilePredicateExtractor_get_all_preds(px)), 2 * length);
+}
+
+TEST_F(PneTest, DeepNestingDoesNotExhaustTheStack) {
+  // Far deeper than the call stack holds frames of a recursive walk.
+  const int depth = 200000;
+  node_ptr pred = Eq(x, num(1));
+  const struct {
+    const char* what;
+    std::function<node_ptr(node_ptr)> wrap;
+  } cases[] = {
+      {"next time", [&](node_ptr f) { return Xn(f); }},
+      {"right-nested until", [&](node_ptr f) { return n(UNTIL, b, f); }},
+      {"right-nested or", [&](node_ptr f) { return Or(c, f); }},
+      {"globally over eventually", [&](node_ptr f) { return Gl(Ev(f)); }},
+  };
+  for (const auto& row : cases) {
+    SCOPED_TRACE(row.what);
+    node_ptr e = pred;
+    for (int i = 0; i < depth; ++i)
+      e = row.wrap(e);
+    node_ptr q = normalise(e);
+    EXPECT_EQ(q, e); // nothing to lift: the formula comes back as it is
+    Set_t preds = Set_MakeEmpty();
+    MasterCompilePredicateNormaliser_get_predicates_only(pn, &preds, q);
+    EXPECT_EQ(Set_GiveCardinality(preds), 1);
+    Set_ReleaseSet(preds);
+  }
+  // A deep sum under a relation is a single predicate too.
+  node_ptr sum = x;
+  for (int i = 0; i < depth; ++i)
+    sum = n(PLUS, y, sum);
+  EXPECT_EQ(normalise(Eq(sum, num(0))), Eq(sum, num(0)));
 }
 
 TEST_F(PneTest, WalkerRegistry) {

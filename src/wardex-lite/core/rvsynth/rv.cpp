@@ -106,6 +106,14 @@ void add_observable_bit(RV_monitor_ptr self, node_ptr bit) {
   self->obs_names.push_back(bit);
 }
 
+// Whether the BDD is a conjunction of un-negated variables (true included).
+bool positive_cube(DDMgr_ptr dd, bdd_ptr cube) {
+  bdd_ptr support = bdd_support(dd, cube);
+  const bool positive = support == cube;
+  bdd_free(dd, support);
+  return positive;
+}
+
 void remove_from(NodeList_ptr list, node_ptr element) {
   for (ListIter_ptr it = NodeList_get_first_iter(list); !ListIter_is_end(it);
        it = ListIter_get_next(it)) {
@@ -418,7 +426,8 @@ void RV_monitor_reset_observables_stage1(RV_monitor_ptr self, NodeList_ptr obser
       remove_from(self->unobservables, entry);
     } else if (with_new_bits) {
       const std::string name = "__RV_OBSERVABLE__" + std::to_string(self->obs_bit_count++);
-      node_ptr bit = sym_intern(env, name.c_str());
+      // Declared as a flat name, like every variable of the model.
+      node_ptr bit = NodeMgr_find_node(nodes, DOT, Nil, sym_intern(env, name.c_str()));
       if (!SymbLayer_can_declare_var(self->obs_layer, bit))
         ErrorMgr_error_redefining(TesselEnv_errors(env), bit);
       SymbLayer_declare_input_var(self->obs_layer, bit,
@@ -517,6 +526,14 @@ RV_monitor_ptr RV_build_monitor_from_props(TesselEnv_ptr env,
                           static_cast<int>(properties.size()));
     return nullptr;
   }
+  // The observables cube names variables: a literal with a value (a negated
+  // bit, a scalar equal to a constant) names none, and is refused before
+  // the property's current monitor is replaced.
+  if (observable_cube != nullptr && !positive_cube(TesselEnv_dd(env), observable_cube)) {
+    StreamMgr_print_error(streams, "Error: the observables cube must be a conjunction of Boolean "
+                                   "variables, none negated and none compared with a value.\n");
+    return nullptr;
+  }
   Prop_ptr prop = properties.front();
   RV_MonitorDB* db = monitor_db(env);
   auto old = db->find(prop);
@@ -529,6 +546,13 @@ RV_monitor_ptr RV_build_monitor_from_props(TesselEnv_ptr env,
     RV_monitor_destroy(static_cast<RV_monitor_ptr>(TesselEnv_remove_value(env, RV_MONITOR_UN_KEY)));
 
   RV_monitor_ptr self = RV_monitor_create(env, prop, properties);
+  // An error before the monitor is registered must not leave it behind.
+  struct Pending {
+    RV_monitor_ptr monitor;
+    ~Pending() {
+      if (monitor != nullptr) RV_monitor_destroy(monitor);
+    }
+  } pending{self};
   NodeList_ptr prepared = RV_monitor_prepare(self, observables, true);
   self->obs_given = observables != nullptr && NodeList_get_length(observables) > 0;
   if (observable_cube != nullptr) {
@@ -549,11 +573,11 @@ RV_monitor_ptr RV_build_monitor_from_props(TesselEnv_ptr env,
   }
   const int status = ErrorMgr_protect(TesselEnv_errors(env), [&] { build_tableau(self); });
   if (status != 0) {
-    RV_monitor_destroy(self);
     StreamMgr_print_error(streams, "An error occured during tableau construction.\n");
     ErrorMgr_tessel_exit(TesselEnv_errors(env), 1);
   }
   compute_cubes(self);
+  pending.monitor = nullptr;
   (*db)[prop] = self;
   return self;
 }

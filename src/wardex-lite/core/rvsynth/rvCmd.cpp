@@ -34,7 +34,7 @@
 
 #include <cctype>
 #include <cstdlib>
-#include <cstring>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -363,6 +363,18 @@ int CommandVerifyProperty(TesselEnv_ptr env, int argc, char** argv) {
 
 // ---- build_monitor ---------------------------------------------------------------
 
+// The next line of the file, whatever its length, without its end of line;
+// false at the end of the file.
+bool read_line(FILE* file, std::string& line) {
+  line.clear();
+  int ch;
+  while ((ch = std::getc(file)) != EOF && ch != '\n')
+    line.push_back(static_cast<char>(ch));
+  if (ch == EOF && line.empty()) return false;
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  return true;
+}
+
 // The observables listed in the file, one simple expression a line.
 NodeList_ptr read_observables(TesselEnv_ptr env, const char* name, bool* failed) {
   StreamMgr_ptr streams = TesselEnv_streams(env);
@@ -373,15 +385,14 @@ NodeList_ptr read_observables(TesselEnv_ptr env, const char* name, bool* failed)
     *failed = true;
     return list;
   }
-  char line[256];
-  while (std::fgets(line, sizeof line, file) != nullptr) {
-    line[std::strcspn(line, "\r\n")] = '\0';
+  std::string line;
+  while (read_line(file, line)) {
     node_ptr parsed = Nil;
     int read = 1;
     ErrorMgr_protect(TesselEnv_errors(env),
-                     [&] { read = Parser_ReadSimpExprFromString(env, line, &parsed); });
+                     [&] { read = Parser_ReadSimpExprFromString(env, line.c_str(), &parsed); });
     if (read != 0 || parsed == Nil) {
-      StreamMgr_print_error(streams, "Parser error (%s) when processing -C file.\n", line);
+      StreamMgr_print_error(streams, "Parser error (%s) when processing -C file.\n", line.c_str());
       continue;
     }
     NodeList_append(list, car(parsed));

@@ -427,6 +427,89 @@ node_ptr normalise_node(PredicateNormaliserBase_ptr self, PredicateNormaliserSup
   return boolean ? tools.resolve(op, l, r) : push(tools, op, l, r);
 }
 
+// The operands that normalise_node normalises in the node's own context and
+// with its own expand flag: those of the operators the node-type table
+// gives one or two operands, save the ones walked in their own way or
+// refused.
+int scope_operands(node_ptr e, node_ptr operands[2]) {
+  const int op = node_get_type(e);
+  switch (op) {
+  case CONS:
+  case COLON:
+  case WSIZEOF:
+  case MINU:
+  case MAXU:
+  case TRIGGERED:
+  case RELEASES:
+  case LROTATE:
+  case RROTATE:
+    return 0;
+  default:
+    break;
+  }
+  switch (NodeType_operand_shape(op)) {
+  case NodeShape::Binary:
+    operands[0] = car(e);
+    operands[1] = cdr(e);
+    return 2;
+  case NodeShape::Unary:
+  case NodeShape::Bounded:
+    operands[0] = car(e);
+    return 1;
+  default:
+    return 0;
+  }
+}
+
+node_ptr normalise_memoised(PredicateNormaliserBase_ptr self,
+                            PredicateNormaliserSupport_ptr support, const Tools& tools,
+                            node_ptr expr, node_ptr context, bool expand);
+
+// Normalises the operands of e that nest in its scope, deepest first, with
+// an explicit stack: each is memoised before the walk of its parent asks for
+// it, so the walk of e recurses only one level into them however deep the
+// expression is (e.g. tens of thousands of nested temporal operators).
+void normalise_operands_first(PredicateNormaliserBase_ptr self,
+                              PredicateNormaliserSupport_ptr support, const Tools& tools,
+                              node_ptr e, node_ptr context, bool expand) {
+  struct Visit {
+    node_ptr node;
+    bool operands_done;
+  };
+  std::vector<Visit> todo;
+  node_ptr operands[2];
+  for (int i = scope_operands(e, operands); i-- > 0;)
+    todo.push_back({operands[i], false});
+  while (!todo.empty()) {
+    Visit visit = todo.back();
+    todo.pop_back();
+    if (visit.operands_done) {
+      normalise_memoised(self, support, tools, visit.node, context, expand);
+      continue;
+    }
+    node_ptr n = visit.node;
+    if (!inline_spine(self, n) || memo_lookup(support, memo_key(tools, context, n, expand)) != Nil)
+      continue;
+    const int count = scope_operands(n, operands);
+    if (count == 0) continue; // a leaf or an operator that keeps its own walk
+    todo.push_back({n, true});
+    for (int i = count; i-- > 0;)
+      todo.push_back({operands[i], false});
+  }
+}
+
+node_ptr normalise_memoised(PredicateNormaliserBase_ptr self,
+                            PredicateNormaliserSupport_ptr support, const Tools& tools,
+                            node_ptr expr, node_ptr context, bool expand) {
+  node_ptr key = memo_key(tools, context, expr, expand);
+  node_ptr result = memo_lookup(support, key);
+  if (result != Nil) return result;
+  normalise_operands_first(self, support, tools, expr, context, expand);
+  result = normalise_node(self, support, tools, expr, context, expand);
+  insert_assoc(support->memo, key, result);
+  return result;
+}
+
 } // namespace
 
 // ---- Walkers ----------------------------------------------------------------
@@ -545,12 +628,7 @@ node_ptr predicate_normaliser_core_normalise_expr(PredicateNormaliserBase_ptr se
   if (expr == Nil) return Nil;
   ParserLineScope lineno(-1);
   Tools tools(self, support);
-  node_ptr key = memo_key(tools, context, expr, expand_defines);
-  node_ptr result = memo_lookup(support, key);
-  if (result != Nil) return result;
-  result = normalise_node(self, support, tools, expr, context, expand_defines);
-  insert_assoc(support->memo, key, result);
-  return result;
+  return normalise_memoised(self, support, tools, expr, context, expand_defines);
 }
 
 void predicate_normaliser_core_get_predicates_only(PredicateNormaliserBase_ptr self,
