@@ -105,6 +105,18 @@ LTLSPEC F m = hi
              + "\nLTLSPEC G (a -> X c29)\nLTLSPEC b U c29\n",
              dict([("a", [0, 1]), ("b", [0, 1]), ("c0", [0, 0, 0, 0, 0, 1])]
                   + [("c%d" % i, [0]) for i in range(1, 29)] + [("c29", [0, 1])])),
+    # An observed input: the heartbeat reads it as the input of the step
+    # that led to the observed state. G (i -> X a) reads the input at a
+    # state, which the property rewriter turns into a state variable.
+    "inputs": ("""MODULE main
+IVAR i : boolean;
+VAR a : boolean; b : boolean;
+ASSIGN init(a) := FALSE; next(a) := case i : TRUE; TRUE : {TRUE, FALSE}; esac;
+LTLSPEC G (a -> X !a)
+LTLSPEC G (i -> X a)
+LTLSPEC G (b -> O i)
+LTLSPEC F (i & b)
+""", {"i": [0, 0, 0, 1], "a": [0, 1], "b": [0, 1]}),
 }
 
 # (model, property index, level)
@@ -117,6 +129,8 @@ CASES = [
     ("server", 0, 3), ("server", 1, 3), ("server", 2, 3),
     ("ring", 0, 3), ("ring", 1, 3), ("ring", 2, 3),
     ("wide", 0, 3), ("wide", 1, 2),
+    ("inputs", 0, 3), ("inputs", 1, 3), ("inputs", 2, 3), ("inputs", 3, 3),
+    ("inputs", 0, 2), ("inputs", 1, 4),
 ]
 
 # (model, property index) of the symbolic monitor's check, at level 3.
@@ -145,6 +159,11 @@ def sequence(rng, variables, steps, resets):
         reset = HARD if i == 0 else rng.choice(resets)
         out.append((reset, {v: rng.choice(vals) for v, vals in variables.items()}))
     return out
+
+
+def reset_runs(rng, variables, level):
+    """A sequence whose resets come in runs: resets right after resets."""
+    return sequence(rng, variables, 12, [SOFT, SOFT, HARD, NO] if level == 3 else [HARD, HARD, NO])
 
 
 def constraint(obs, variables):
@@ -242,13 +261,20 @@ def py_harness(seqs):
     return "\n".join(lines)
 
 
+def step_counter(n):
+    """The head of a main module counting the steps of a sequence of n: the
+    count stops one past the last step, where no claim is made, so that
+    the monitor's moves after the sequence are not held to the last claim."""
+    return ["MODULE main", "VAR step : 0..%d;" % (n + 1), "ASSIGN init(step) := 0;",
+            "  next(step) := case step <= %d : step + 1; TRUE : %d; esac;" % (n, n + 1),
+            "DEFINE"]
+
+
 def smv_main(module_text, seq, tool, level, variables):
     """A main module playing seq through the monitor and the invariant that
     its verdicts are the tool's."""
     n = len(seq)
-    out = ["MODULE main", "VAR step : 0..%d;" % n,
-           "ASSIGN init(step) := 0;",
-           "  next(step) := case step < %d : step + 1; TRUE : %d; esac;" % (n, n), "DEFINE"]
+    out = step_counter(n)
     for var in variables:
         cases = " ".join("step = %d : %s;" % (i, "TRUE" if obs[var] else "FALSE")
                          for i, (_, obs) in enumerate(seq))
@@ -274,6 +300,7 @@ def check_case(wardex, model, prop, level, work, seed):
     resets = [NO, NO, NO, HARD, SOFT] if level == 3 else [NO, NO, NO, HARD]
     seqs = [sequence(rng, variables, 12, resets) for _ in range(3)]
     smv_seq = sequence(rng, variables, 16, [NO, NO, NO, SOFT] if level == 3 else [NO])
+    seqs.append(reset_runs(rng, variables, level))
     with_smv = bool_model(variables)
     all_seqs = seqs + ([smv_seq] if with_smv else [])
 
@@ -372,8 +399,7 @@ def check_partial_smv(wardex, model, prop, work, seed):
     with open(os.path.join(work, "mons.smv")) as f:
         module = f.read()
     n = len(seq)
-    main = ["MODULE main", "VAR step : 0..%d;" % n, "ASSIGN init(step) := 0;",
-            "  next(step) := case step < %d : step + 1; TRUE : %d; esac;" % (n, n), "DEFINE"]
+    main = step_counter(n)
     for var in variables:
         cases = " ".join("step = %d : %s;" % (i, obs[var]) for i, (_, obs) in enumerate(seq))
         main.append("  %s := case %s TRUE : unknown; esac;" % (var, cases))
