@@ -105,6 +105,18 @@ LTLSPEC F m = hi
              + "\nLTLSPEC G (a -> X c29)\nLTLSPEC b U c29\n",
              dict([("a", [0, 1]), ("b", [0, 1]), ("c0", [0, 0, 0, 0, 0, 1])]
                   + [("c%d" % i, [0]) for i in range(1, 29)] + [("c29", [0, 1])])),
+    # An observed input: the heartbeat reads it as the input of the step
+    # that led to the observed state. G (i -> X a) reads the input at a
+    # state, which the property rewriter turns into a state variable.
+    "inputs": ("""MODULE main
+IVAR i : boolean;
+VAR a : boolean; b : boolean;
+ASSIGN init(a) := FALSE; next(a) := case i : TRUE; TRUE : {TRUE, FALSE}; esac;
+LTLSPEC G (a -> X !a)
+LTLSPEC G (i -> X a)
+LTLSPEC G (b -> O i)
+LTLSPEC F (i & b)
+""", {"i": [0, 0, 0, 1], "a": [0, 1], "b": [0, 1]}),
 }
 
 # (model, property index, level)
@@ -117,6 +129,8 @@ CASES = [
     ("server", 0, 3), ("server", 1, 3), ("server", 2, 3),
     ("ring", 0, 3), ("ring", 1, 3), ("ring", 2, 3),
     ("wide", 0, 3), ("wide", 1, 2),
+    ("inputs", 0, 3), ("inputs", 1, 3), ("inputs", 2, 3), ("inputs", 3, 3),
+    ("inputs", 0, 2), ("inputs", 1, 4),
 ]
 
 # (model, property index) of the symbolic monitor's check, at level 3.
@@ -145,6 +159,11 @@ def sequence(rng, variables, steps, resets):
         reset = HARD if i == 0 else rng.choice(resets)
         out.append((reset, {v: rng.choice(vals) for v, vals in variables.items()}))
     return out
+
+
+def reset_runs(rng, variables, level):
+    """A sequence whose resets come in runs: resets right after resets."""
+    return sequence(rng, variables, 12, [SOFT, SOFT, HARD, NO] if level == 3 else [HARD, HARD, NO])
 
 
 def constraint(obs, variables):
@@ -242,13 +261,20 @@ def py_harness(seqs):
     return "\n".join(lines)
 
 
+def step_counter(n):
+    """The head of a main module counting the steps of a sequence of n: the
+    count stops one past the last step, where no claim is made, so that
+    the monitor's moves after the sequence are not held to the last claim."""
+    return ["MODULE main", "VAR step : 0..%d;" % (n + 1), "ASSIGN init(step) := 0;",
+            "  next(step) := case step <= %d : step + 1; TRUE : %d; esac;" % (n, n + 1),
+            "DEFINE"]
+
+
 def smv_main(module_text, seq, tool, level, variables):
     """A main module playing seq through the monitor and the invariant that
     its verdicts are the tool's."""
     n = len(seq)
-    out = ["MODULE main", "VAR step : 0..%d;" % n,
-           "ASSIGN init(step) := 0;",
-           "  next(step) := case step < %d : step + 1; TRUE : %d; esac;" % (n, n), "DEFINE"]
+    out = step_counter(n)
     for var in variables:
         cases = " ".join("step = %d : %s;" % (i, "TRUE" if obs[var] else "FALSE")
                          for i, (_, obs) in enumerate(seq))
@@ -268,12 +294,52 @@ def smv_main(module_text, seq, tool, level, variables):
     return module_text + "\n" + "\n".join(out) + "\n"
 
 
+def run_c_and_python(work, c_text, py_text, tool, flat):
+    """Compiles and runs the C harness over monc.c and the Python harness
+    over libmonp.so; the problems where their verdicts differ from the
+    tool's at a comparable step of flat."""
+    keep = comparable(tool, flat)
+    problems = []
+
+    def compare(what, got):
+        if len(got) != len(flat):
+            problems.append("%s gave %d verdicts for %d steps" % (what, len(got), len(flat)))
+            return
+        for i, (t, g, k) in enumerate(zip(tool, got, keep)):
+            if k and t != g:
+                problems.append("%s step %d: tool %d, generated %d" % (what, i, t, g))
+                return
+
+    with open(os.path.join(work, "harness.c"), "w") as f:
+        f.write(c_text)
+    code, _, err = run(["gcc-12", "-Wall", "-Werror", "-o", "harness", "harness.c", "monc.c"], work)
+    if code != 0:
+        problems.append("C monitor does not compile: " + err[:2000])
+    else:
+        code, out, err = run(["./harness"], work)
+        compare("C", [int(x) for x in out.split()])
+
+    code, _, err = run(["cc", "-fPIC", "-shared", "-o", "libmonp.so", "monp.c"], work)
+    if code != 0:
+        problems.append("Python's library does not compile: " + err[:2000])
+    else:
+        with open(os.path.join(work, "harness.py"), "w") as f:
+            f.write(py_text)
+        code, out, err = run([sys.executable, "harness.py"], work)
+        if code != 0:
+            problems.append("Python harness failed: " + err[-2000:])
+        else:
+            compare("Python", [int(x) for x in out.split()])
+    return problems
+
+
 def check_case(wardex, model, prop, level, work, seed):
     text, variables = MODELS[model]
     rng = random.Random(seed)
     resets = [NO, NO, NO, HARD, SOFT] if level == 3 else [NO, NO, NO, HARD]
     seqs = [sequence(rng, variables, 12, resets) for _ in range(3)]
     smv_seq = sequence(rng, variables, 16, [NO, NO, NO, SOFT] if level == 3 else [NO])
+    seqs.append(reset_runs(rng, variables, level))
     with_smv = bool_model(variables)
     all_seqs = seqs + ([smv_seq] if with_smv else [])
 
@@ -288,38 +354,7 @@ def check_case(wardex, model, prop, level, work, seed):
         return ["tool gave %d verdicts for %d steps: %s" % (len(tool), expected_len, out)]
     flat = [step for s in seqs for step in s]
     tool_main, tool_smv = tool[:len(flat)], tool[len(flat):]
-    keep = comparable(tool_main, flat)
-    problems = []
-
-    def compare(what, got):
-        if len(got) != len(flat):
-            problems.append("%s gave %d verdicts for %d steps" % (what, len(got), len(flat)))
-            return
-        for i, (t, g, k) in enumerate(zip(tool_main, got, keep)):
-            if k and t != g:
-                problems.append("%s step %d: tool %d, generated %d" % (what, i, t, g))
-                return
-
-    with open(os.path.join(work, "harness.c"), "w") as f:
-        f.write(c_harness(seqs))
-    code, _, err = run(["gcc-12", "-Wall", "-Werror", "-o", "harness", "harness.c", "monc.c"], work)
-    if code != 0:
-        problems.append("C monitor does not compile: " + err[:2000])
-    else:
-        code, out, err = run(["./harness"], work)
-        compare("C", [int(x) for x in out.split()])
-
-    code, _, err = run(["cc", "-fPIC", "-shared", "-o", "libmonp.so", "monp.c"], work)
-    if code != 0:
-        problems.append("Python's library does not compile: " + err[:2000])
-    else:
-        with open(os.path.join(work, "harness.py"), "w") as f:
-            f.write(py_harness(seqs))
-        code, out, err = run([sys.executable, "harness.py"], work)
-        if code != 0:
-            problems.append("Python harness failed: " + err[-2000:])
-        else:
-            compare("Python", [int(x) for x in out.split()])
+    problems = run_c_and_python(work, c_harness(seqs), py_harness(seqs), tool_main, flat)
 
     if with_smv:
         with open(os.path.join(work, "mons.smv")) as f:
@@ -339,41 +374,96 @@ def check_case(wardex, model, prop, level, work, seed):
     return problems
 
 
-# Partial observations (-p): SMV only (the C and Python fronts pack full
-# observations and refuse -p). Each variable is true, false or unknown.
-PARTIAL_CASES = [("free2", 2), ("free2", 3), ("shift", 1), ("toggle", 1)]
+# Partial observations (-p): each variable is observed or unknown. The C
+# monitor is told through its masks, the Python module by leaving the
+# variable out of the dict, the SMV monitor (Boolean models only) by the
+# value unknown.
+PARTIAL_CASES = [("free2", 2), ("free2", 3), ("shift", 1), ("toggle", 1), ("server", 0),
+                 ("server", 1), ("mixed", 0), ("inputs", 1), ("inputs", 2)]
+
+UNKNOWN = None
 
 
-def check_partial_smv(wardex, model, prop, work, seed):
+def partial_sequence(rng, variables, steps):
+    seq = []
+    for i in range(steps):
+        reset = HARD if i == 0 else rng.choice([NO, NO, NO, HARD, SOFT])
+        seq.append((reset, {v: rng.choice(vals + [UNKNOWN] * len(vals))
+                            for v, vals in variables.items()}))
+    return seq
+
+
+def c_partial_harness(seq, variables):
+    lines = ['#include <stdio.h>', '#include "monc.h"', "",
+             "struct step { RV_reset reset; monc_input_t in; monc_mask_t mask; };",
+             "static const struct step steps[] = {"]
+    for reset, obs in seq:
+        known = {v: x for v, x in obs.items() if x is not UNKNOWN}
+        values = ", ".join(".%s = %s" % (v.replace(".", "_"), c_value(x)) for v, x in known.items())
+        masks = ", ".join(".%s = %d" % (v.replace(".", "_"), v in known) for v in variables)
+        lines.append("  {%d, {%s}, {%s}}," % (reset, values, masks))
+    lines += ["};", "",
+              "int main(void)", "{",
+              "  int loc = 0;",
+              "  for (size_t i = 0; i < sizeof steps / sizeof steps[0]; ++i) {",
+              "    monc_input_t in = steps[i].in;",
+              "    monc_mask_t mask = steps[i].mask;",
+              "    printf(\"%d\\n\", (int)monc_scalar(&in, &mask, steps[i].reset, &loc));",
+              "  }",
+              "  return 0;", "}", ""]
+    return "\n".join(lines)
+
+
+def py_partial_harness(seq):
+    return py_harness([[(r, {v: x for v, x in obs.items() if x is not UNKNOWN})
+                        for r, obs in seq]])
+
+
+def check_partial(wardex, model, prop, work, seed):
     text, variables = MODELS[model]
     rng = random.Random(seed)
-    seq = []
-    for i in range(16):
-        reset = HARD if i == 0 else rng.choice([NO, NO, NO, SOFT])
-        seq.append((reset, {v: rng.choice(["true", "false", "unknown"]) for v in variables}))
+    seq = partial_sequence(rng, variables, 40)
+    smv_seq = [(HARD if i == 0 else rng.choice([NO, NO, NO, SOFT]),
+                {v: rng.choice(["true", "false", "unknown"]) for v in variables})
+               for i in range(16)]
+    with_smv = bool_model(variables)
     with open(os.path.join(work, "m.smv"), "w") as f:
         f.write(text)
     script = "read_model -i m.smv\ngo\nbuild_monitor -n %d\n" % prop
-    script += "generate_monitor -n %d -p -L smv -o mons\n" % prop
     script += "generate_monitor -n %d -p -L c -o monc\n" % prop
+    script += "generate_monitor -n %d -p -L python -o monp\n" % prop
+    if with_smv:
+        script += "generate_monitor -n %d -p -L smv -o mons\n" % prop
     for reset, obs in seq:
-        terms = ["%s = %s" % (v, "TRUE" if x == "true" else "FALSE")
-                 for v, x in obs.items() if x != "unknown"]
+        known = {v: x for v, x in obs.items() if x is not UNKNOWN}
         flag = {NO: "", HARD: "-R ", SOFT: "-r "}[reset]
-        script += 'heartbeat -n %d %s-c "%s"\n' % (prop, flag, " & ".join(terms) or "TRUE")
+        script += 'heartbeat -n %d %s-c "%s"\n' % (prop, flag,
+                                                   constraint(known, variables) or "TRUE")
+    if with_smv:
+        for reset, obs in smv_seq:
+            terms = ["%s = %s" % (v, "TRUE" if x == "true" else "FALSE")
+                     for v, x in obs.items() if x != "unknown"]
+            flag = {NO: "", HARD: "-R ", SOFT: "-r "}[reset]
+            script += 'heartbeat -n %d %s-c "%s"\n' % (prop, flag, " & ".join(terms) or "TRUE")
     code, out, err = run([wardex, "-int", "-quiet"], work, script + "quit\n")
-    if "not supported for target language" not in err:
-        return ["-p with C was not refused: " + err]
-    if os.path.exists(os.path.join(work, "monc.c")):
-        return ["-p with C wrote monc.c"]
+    if code != 0 or err.strip():
+        return ["tool run failed (%d): %s" % (code, err.strip())]
     tool = verdict_words(out)
-    if len(tool) != len(seq):
-        return ["tool gave %d verdicts for %d steps: %s %s" % (len(tool), len(seq), out, err)]
+    if len(tool) != len(seq) + (len(smv_seq) if with_smv else 0):
+        return ["tool gave %d verdicts: %s %s" % (len(tool), out, err)]
+    tool_main, tool_smv = tool[:len(seq)], tool[len(seq):]
+    problems = run_c_and_python(work, c_partial_harness(seq, variables), py_partial_harness(seq),
+                                tool_main, seq)
+    if with_smv:
+        problems += check_partial_smv(wardex, work, smv_seq, tool_smv, variables)
+    return problems
+
+
+def check_partial_smv(wardex, work, seq, tool, variables):
     with open(os.path.join(work, "mons.smv")) as f:
         module = f.read()
     n = len(seq)
-    main = ["MODULE main", "VAR step : 0..%d;" % n, "ASSIGN init(step) := 0;",
-            "  next(step) := case step < %d : step + 1; TRUE : %d; esac;" % (n, n), "DEFINE"]
+    main = step_counter(n)
     for var in variables:
         cases = " ".join("step = %d : %s;" % (i, obs[var]) for i, (_, obs) in enumerate(seq))
         main.append("  %s := case %s TRUE : unknown; esac;" % (var, cases))
@@ -448,7 +538,7 @@ def main():
                 for m, p in SYMBOLIC_CASES]
     else:
         jobs = [("%s/%d/l%d" % (m, p, l), check_case, (m, p, l)) for m, p, l in CASES]
-        jobs += [("%s/%d/partial" % (m, p), check_partial_smv, (m, p)) for m, p in PARTIAL_CASES]
+        jobs += [("%s/%d/partial" % (m, p), check_partial, (m, p)) for m, p in PARTIAL_CASES]
     return run_jobs(wardex, jobs, filt, "codegen-", 1000)
 
 

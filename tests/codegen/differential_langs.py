@@ -164,6 +164,7 @@ def check_case(wardex, model, prop, level, work, seed):
     rng = random.Random(seed)
     resets = [d.NO, d.NO, d.NO, d.HARD, d.SOFT]
     seqs = [d.sequence(rng, variables, 12, resets) for _ in range(3)]
+    seqs.append(d.reset_runs(rng, variables, level))
     with open(os.path.join(work, "m.smv"), "w") as f:
         f.write(text)
     script = "read_model -i m.smv\ngo\nbuild_monitor -n %d\n" % prop

@@ -347,9 +347,8 @@ int RV_generate_c_code(RV_monitor_ptr monitor, const char* directory, const char
     StreamMgr_print_error(streams, "%s", RV_INFINITE_STATE_C_REFUSAL);
     return 1;
   }
-  if (partial && scalar) {
-    StreamMgr_print_error(streams, "Error: partial observations cannot be packed by the scalar "
-                                   "interface, which packs full observations.\n");
+  if (partial && (booleanize || (scalar && symbolic))) {
+    StreamMgr_print_error(streams, "%s", RV_PARTIAL_FRONT_REFUSAL);
     return 1;
   }
   if (vars_cube == nullptr) {
@@ -540,7 +539,7 @@ int RV_generate_c_code(RV_monitor_ptr monitor, const char* directory, const char
 
   if (scalar)
     RV_generate_scalar_interface(monitor, name, c, h, width_obs, 0, false, false, booleanize,
-                                 wrapping, constants_out);
+                                 wrapping, constants_out, partial);
   else
     RV_generate_ffi_interface(monitor, name, c, h, width_obs);
 

@@ -47,6 +47,13 @@ constexpr const char* RV_INFINITE_STATE_C_REFUSAL =
     "Error: infinite-state monitor code (-x) is not available: this build has no "
     "infinite-state monitor layer.\n";
 
+// The refusal of partial observations (-p) where the inputs cannot say
+// which variables are unobserved: the symbolic monitor's constraint text
+// and the -w wrapper's inputs.
+constexpr const char* RV_PARTIAL_FRONT_REFUSAL =
+    "Error: -p (partial observability) is not supported by the symbolic monitor (-S) or the "
+    "booleanizer wrapper (-w).\n";
+
 // Writes <directory>/<name>.h and <directory>/<name>.c (directory null: the
 // working directory). level 1 to 4 and hard_reset are handed to the
 // synthesis; partial packs observations in base 3; the variables cube (null:

@@ -16,11 +16,6 @@ int RV_generate_python_code(RV_monitor_ptr monitor, const char* directory, const
                             RV_bool_wrapping_print_fn wrapping) {
   TesselEnv_ptr env = EnvObject_get_environment(monitor);
   StreamMgr_ptr streams = TesselEnv_streams(env);
-  if (partial) {
-    StreamMgr_print_error(streams, "Error: partial observations cannot be packed by the Python "
-                                   "module, which packs full observations.\n");
-    return 1;
-  }
   // The C code comes first: what it refuses, nothing is written for.
   if (RV_generate_c_code(monitor, directory, name, level, partial, vars_cube, false, false, false,
                          false, booleanize, wrapping, nullptr) != 0)
@@ -55,7 +50,7 @@ int RV_generate_python_code(RV_monitor_ptr monitor, const char* directory, const
   std::fprintf(file, "    SOFT_RESET     = 2\n");
   std::fprintf(file, "\n");
   RV_generate_scalar_interface(monitor, name, file, nullptr, input_words, 6, false, false,
-                               booleanize, wrapping, nullptr);
+                               booleanize, wrapping, nullptr, partial);
   std::fclose(file);
   return 0;
 }

@@ -39,9 +39,10 @@ struct ModelVar {
 class ScalarWriter {
 public:
   ScalarWriter(RV_monitor_ptr m, const char* name, FILE* main, FILE* header, std::size_t words,
-               int mode, bool symbolic, bool booleanize, RV_bool_wrapping_print_fn wrap)
+               int mode, bool symbolic, bool booleanize, RV_bool_wrapping_print_fn wrap,
+               bool partial)
       : m_(m), env_(EnvObject_get_environment(m)), name_(name), main_(main), header_(header),
-        words_(words), python_(mode == RV_SCALAR_PYTHON), symbolic_(symbolic),
+        words_(words), python_(mode == RV_SCALAR_PYTHON), symbolic_(symbolic), partial_(partial),
         wrap_(booleanize ? wrap : nullptr), st_(m->symb_table),
         enc_(BoolEncClient_get_bool_enc(BOOL_ENC_CLIENT(m->bdd_enc))),
         wff_(TesselEnv_wff_printer(env_)) {
@@ -87,7 +88,11 @@ private:
   void write_structures();
   void open_function();
   void bind_variables();
+  void lookup_bits(const char* indent, node_ptr o, const std::string& n);
+  std::vector<std::pair<int, int>> used_bits(node_ptr o);
+  void clear_inputs();
   void pack_observables();
+  void pack_partial();
   void close_function();
 
   std::vector<RV_scalar_map_entry> map_of(node_ptr v);
@@ -104,6 +109,7 @@ private:
   std::size_t words_;
   bool python_;
   bool symbolic_;
+  bool partial_;
   RV_bool_wrapping_print_fn wrap_;
   SymbTable_ptr st_;
   BoolEnc_ptr enc_;
@@ -396,7 +402,11 @@ void ScalarWriter::bind_variables() {
     }
     const std::string n = code(v);
     if (python_)
-      std::fprintf(main_, "        %s = input['%s']\n", n.c_str(), n.c_str());
+      // Under partial observability a variable the dict leaves out (or maps
+      // to None) is not observed.
+      std::fprintf(main_,
+                   partial_ ? "        %s = input.get('%s')\n" : "        %s = input['%s']\n",
+                   n.c_str(), n.c_str());
     else
       std::fprintf(main_, "  %s %s = input->%s;\n", ctype, n.c_str(), n.c_str());
   }
@@ -410,7 +420,33 @@ void ScalarWriter::bind_variables() {
     std::fprintf(main_, "  (void)%s_map;\n", code(m).c_str());
 }
 
-void ScalarWriter::pack_observables() {
+// The C lines that look the value of enumerative o (named n) up in its map
+// into bits, or return RV_INVALID_ARG when it has none.
+void ScalarWriter::lookup_bits(const char* indent, node_ptr o, const std::string& n) {
+  std::fprintf(main_, "%sitem.key = %s;\n", indent, n.c_str());
+  std::fprintf(main_,
+               "%sresult = (scalar_t *)bsearch(&item, %s_map, %zu, sizeof(scalar_t), "
+               "scalar_cmp);\n",
+               indent, n.c_str(), map_sizes_[o]);
+  std::fprintf(main_, "%sif ((scalar_t *)NULL == result) { return RV_INVALID_ARG; }\n", indent);
+  std::fprintf(main_, "%sbits = result->value;\n", indent);
+}
+
+// The bits of o that take part in the input: (position, index in o).
+std::vector<std::pair<int, int>> ScalarWriter::used_bits(node_ptr o) {
+  std::vector<std::pair<int, int>> used;
+  NodeList_ptr bits = BoolEnc_get_var_bits(enc_, o);
+  for (ListIter_ptr b = NodeList_get_first_iter(bits); !ListIter_is_end(b);
+       b = ListIter_get_next(b)) {
+    node_ptr bit = NodeList_get_elem_at(bits, b);
+    const int p = position_of_bit(bit);
+    if (p >= 0) used.emplace_back(p, BoolEnc_get_index_from_bit(enc_, bit));
+  }
+  NodeList_destroy(bits);
+  return used;
+}
+
+void ScalarWriter::clear_inputs() {
   if (python_) {
     for (std::size_t w = 0; w < words_; ++w)
       std::fprintf(main_, "        input%zu = 0\n", w);
@@ -420,6 +456,10 @@ void ScalarWriter::pack_observables() {
     std::fprintf(main_, "  (void)item; (void)result; (void)bit; (void)bits; (void)scalar_cmp;\n");
     std::fprintf(main_, "  memset((void *)inputs, 0, %zu * sizeof(long));\n", words_);
   }
+}
+
+void ScalarWriter::pack_observables() {
+  clear_inputs();
   auto word = [](int p) { return p / RV_CODEGEN_SEGMENT; };
   auto weight = [](int p) { return 1UL << (p % RV_CODEGEN_SEGMENT); };
   auto exponent = [](int p) { return p % RV_CODEGEN_SEGMENT; };
@@ -456,22 +496,10 @@ void ScalarWriter::pack_observables() {
       if (python_) {
         std::fprintf(main_, "        bits = %s_map[%s]\n", n.c_str(), n.c_str());
       } else {
-        std::fprintf(main_, "  item.key = %s;\n", n.c_str());
-        std::fprintf(main_,
-                     "  result = (scalar_t *)bsearch(&item, %s_map, %zu, sizeof(scalar_t), "
-                     "scalar_cmp);\n",
-                     n.c_str(), map_sizes_[o]);
-        std::fprintf(main_, "  if ((scalar_t *)NULL == result) { return RV_INVALID_ARG; }\n");
-        std::fprintf(main_, "  bits = result->value;\n");
+        lookup_bits("  ", o, n);
       }
     }
-    NodeList_ptr bits = BoolEnc_get_var_bits(enc_, o);
-    for (ListIter_ptr b = NodeList_get_first_iter(bits); !ListIter_is_end(b);
-         b = ListIter_get_next(b)) {
-      node_ptr bit = NodeList_get_elem_at(bits, b);
-      const int p = position_of_bit(bit);
-      const int i = BoolEnc_get_index_from_bit(enc_, bit);
-      if (p < 0) continue;
+    for (const auto& [p, i] : used_bits(o)) {
       if (python_) {
         if (enumerative)
           std::fprintf(main_, "        input%d += ((bits >> %d) & 1) * 0x%lx\n", word(p), i,
@@ -490,7 +518,73 @@ void ScalarWriter::pack_observables() {
       std::fprintf(main_, "  inputs[%d] += (bit == 1) ? 0x%lxL /* 2^%d */ : 0L;\n", word(p),
                    weight(p), exponent(p));
     }
-    NodeList_destroy(bits);
+  }
+}
+
+// Partial observations: the tables key each observable bit by a base-3
+// digit, 1 for true, 2 for false and 0 for unknown. A variable is observed
+// when there are no masks or its mask is set (C), or when the dict gives
+// it a value other than None (Python); its bits are then known.
+void ScalarWriter::pack_partial() {
+  clear_inputs();
+  auto word = [](int p) { return p / RV_CODEGEN_SEGMENT; };
+  auto weight = [](int p) {
+    unsigned long w = 1;
+    for (int i = 0; i < p % RV_CODEGEN_SEGMENT; ++i)
+      w *= 3;
+    return w;
+  };
+  auto exponent = [](int p) { return p % RV_CODEGEN_SEGMENT; };
+  // One known bit: its digit added to its word; cond is the bit's truth.
+  int digits = 0; // of the current variable
+  auto digit = [&](const char* indent, int p, const std::string& cond) {
+    ++digits;
+    if (python_)
+      std::fprintf(main_, "%sinput%d += 0x%lx if %s else 0x%lx # 3^%d\n", indent, word(p),
+                   weight(p), cond.c_str(), 2 * weight(p), exponent(p));
+    else
+      std::fprintf(main_, "%sinputs[%d] += (%s) ? 0x%lxL : 0x%lxL /* 3^%d */;\n", indent, word(p),
+                   cond.c_str(), weight(p), 2 * weight(p), exponent(p));
+  };
+  for (ListIter_ptr it = NodeList_get_first_iter(m_->observables); !ListIter_is_end(it);
+       it = ListIter_get_next(it)) {
+    node_ptr o = NodeList_get_elem_at(m_->observables, it);
+    // Observed expressions have no mask; tables refuse them under -p.
+    if (m_->expr_to_bit.count(o) != 0) error_unreachable_code();
+    const std::string n = code(o);
+    const std::string mask = code(is_array_element(o) ? car(o) : o);
+    if (python_)
+      std::fprintf(main_, "        if %s is not None:\n", n.c_str());
+    else
+      std::fprintf(main_, "  if (NULL == masks || masks->%s) {\n", mask.c_str());
+    const char* indent = python_ ? "            " : "    ";
+    digits = 0;
+    SymbType_ptr t = type_of(o);
+    if (SymbType_is_boolean(t)) {
+      const int p = position_of_bit(o);
+      if (p >= 0) digit(indent, p, n);
+    } else {
+      const bool enumerative = is_enumerative(t);
+      if (!enumerative && !SymbType_is_word(t)) error_unreachable_code();
+      if (enumerative && python_) {
+        std::fprintf(main_, "%sbits = %s_map[%s]\n", indent, n.c_str(), n.c_str());
+      } else if (enumerative) {
+        lookup_bits(indent, o, n);
+      }
+      for (const auto& [p, i] : used_bits(o)) {
+        const std::string source = enumerative ? std::string("bits") : n;
+        if (python_) {
+          digit(indent, p, "(" + source + " >> " + std::to_string(i) + ") & 1");
+        } else {
+          std::fprintf(main_, "%sbit = (%s >> %d) & 1;\n", indent, source.c_str(), i);
+          digit(indent, p, "bit == 1");
+        }
+      }
+    }
+    if (python_ && digits == 0)
+      std::fprintf(main_, "%spass\n", indent);
+    else if (!python_)
+      std::fprintf(main_, "  }\n");
   }
 }
 
@@ -537,7 +631,10 @@ void ScalarWriter::write(traverse_sym_t** constants_out) {
     if (!python_) RV_generate_symbolic_interface(m_, name_, main_, header_, constants_);
     std::fprintf(main_, python_ ? "\n" : "}\n");
   } else {
-    pack_observables();
+    if (partial_)
+      pack_partial();
+    else
+      pack_observables();
     close_function();
   }
   if (constants_out != nullptr)
@@ -613,10 +710,11 @@ bool RV_traverse_map_comparator(const RV_scalar_map_entry& a, const RV_scalar_ma
 int RV_generate_scalar_interface(RV_monitor_ptr monitor, const char* name, FILE* main, FILE* header,
                                  std::size_t input_words, int mode, bool symbolic,
                                  bool /*infinite_state*/, bool booleanize,
-                                 RV_bool_wrapping_print_fn wrap, traverse_sym_t** constants_out) {
+                                 RV_bool_wrapping_print_fn wrap, traverse_sym_t** constants_out,
+                                 bool partial) {
   if (mode != RV_SCALAR_C && mode != RV_SCALAR_PYTHON) return -1;
   ScalarWriter writer(monitor, name, main, mode == RV_SCALAR_PYTHON ? nullptr : header, input_words,
-                      mode, symbolic, booleanize, wrap);
+                      mode, symbolic, booleanize, wrap, partial);
   writer.write(constants_out);
   return 0;
 }

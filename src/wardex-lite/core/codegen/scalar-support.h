@@ -54,11 +54,15 @@ void free_traverse_sym_t(traverse_sym_t* self);
 // the caller, who frees it with free_traverse_sym_t. With the symbolic flag
 // (C) the constants and structures are written, with the constant names
 // in a table by value, and the function's body is the symbolic monitor's
-// (RV_generate_symbolic_interface, symbolic-monitor.h).
+// (RV_generate_symbolic_interface, symbolic-monitor.h). With partial the
+// inputs are packed in base 3 for tables of partial observations: the
+// variables whose mask is clear (C) or that the dict leaves out (Python)
+// are unknown.
 int RV_generate_scalar_interface(RV_monitor_ptr monitor, const char* name, FILE* main, FILE* header,
                                  std::size_t input_words, int mode, bool symbolic,
                                  bool infinite_state, bool booleanize,
-                                 RV_bool_wrapping_print_fn wrap, traverse_sym_t** constants_out);
+                                 RV_bool_wrapping_print_fn wrap, traverse_sym_t** constants_out,
+                                 bool partial = false);
 
 // The head of the Python monitor class, up to the line that opens `run`.
 void RV_generate_python_class_def(FILE* file, const char* name, std::size_t input_words);

@@ -198,6 +198,19 @@ void compute_cubes(RV_monitor_ptr self) {
       if (verbose(env)) Logger_nlog(logger, printer, "[compute_cubes] added one bit: %N\n", bit);
     });
   }
+  // The rewriter's monitor variables (an input read at a state becomes a
+  // state variable) belong to the belief states without being observed.
+  std::vector<bdd_ptr> monitor_vars;
+  if (self->rewriter != nullptr && self->rewriter->layer != nullptr) {
+    SymbLayer_ptr layer = self->rewriter->layer;
+    SymbLayerIter it;
+    SYMB_LAYER_FOREACH(layer, it, STT_VAR) {
+      node_ptr var = SymbLayer_iter_get_symbol(layer, &it);
+      for_each_bit(self, var, [&](node_ptr bit) { monitor_vars.push_back(var_bdd(self, bit)); });
+    }
+  }
+  for (bdd_ptr b : monitor_vars)
+    self->var_bdds.push_back(bdd_dup(b));
   self->past_init = bdd_true(dd);
   self->past_cube =
       tableau_cube(self, self->past_vars, "[compute_cubes] added one past var: %N\n", true);
@@ -210,6 +223,10 @@ void compute_cubes(RV_monitor_ptr self) {
   bdd_and_accumulate(dd, &self->all_vars_cube, self->past_cube);
   bdd_and_accumulate(dd, &self->all_vars_cube, self->future_cube);
   RV_monitor_reset_observables_stage2(self);
+  for (bdd_ptr b : monitor_vars) {
+    bdd_and_accumulate(dd, &self->unobs_cube, b);
+    bdd_free(dd, b);
+  }
 }
 
 // The tableau of the property joined to the model: the two product machines.

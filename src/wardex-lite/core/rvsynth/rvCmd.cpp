@@ -861,10 +861,9 @@ int CommandGenerateMonitor(TesselEnv_ptr env, int argc, char** argv) {
                           module_name);
     return 1;
   }
-  // The scalar C front, the Python wrapper and the co-simulation units pack
-  // their inputs in base 2, which tables of partial observations (base 3)
-  // never match.
-  if (partial && (lang == "c" || lang == "python" || unit)) {
+  // The co-simulation units take full observations: their inputs have no
+  // way to say that a variable is not observed.
+  if (partial && unit) {
     StreamMgr_print_error(streams,
                           "Error: -p (partial observability) is not supported for target "
                           "language \"%s\": its inputs are packed as full observations.\n",
@@ -901,6 +900,10 @@ int CommandGenerateMonitor(TesselEnv_ptr env, int argc, char** argv) {
   const bool builtin = lang == "c" || lang == "python" || lang == "smv" || lang == "dot";
   if (lang == "c" && infinite) {
     StreamMgr_print_error(streams, "%s", RV_INFINITE_STATE_C_REFUSAL);
+    return 1;
+  }
+  if (partial && (booleanize || (lang == "c" && symbolic))) {
+    StreamMgr_print_error(streams, "%s", RV_PARTIAL_FRONT_REFUSAL);
     return 1;
   }
   // The symbolic C monitor has no tables.
@@ -1019,7 +1022,8 @@ constexpr Cmd_CommandTexts GENERATE_MONITOR_TEXTS = {
             "or dot (filename.dot). The name after the last '/' of filename prefixes\n"
             "every generated identifier. -v gives the cube of all Boolean variables the\n"
             "inputs are packed over (default: the observables); -p asks for partial\n"
-            "observations (SMV and dot only).\n",
+            "observations: the C monitor reads the variables whose mask is clear as\n"
+            "unobserved, the Python module those its dict leaves out or maps to None.\n",
     .usage = "usage: generate_monitor [-h] [-n index | -P \"name\"] [-l level] [-L lang] [-v "
              "\"vars\"] [-p] [-m module_name] [-w] -o filename\n",
 };

@@ -8,7 +8,10 @@
 #include "tessel/core/automata/labels/AutomataBddLabel.h"
 #include "tessel/core/automata/utils/AutomataLocCoupleHash.h"
 #include "tessel/core/enc/bdd/BddEnc.h"
+#include "tessel/core/compile/symb_table/SymbTable.h"
 #include "tessel/core/fsm/bdd/BddFsm.h"
+#include "tessel/core/trans/bdd/BddTrans.h"
+#include "tessel/core/utils/NodeList.h"
 #include "tessel/core/opt/opt.h"
 #include "tessel/core/utils/Logger.h"
 #include "tessel/core/utils/TesselEnvServices.h"
@@ -62,6 +65,67 @@ void add_splits(RV_monitor_ptr self, Side& side, RV_loc_hash& source, bdd_ptr fr
   RV_free_splits(self, splits);
 }
 
+// The cube of the model's input variables; true when it has none.
+bdd_ptr model_inputs_cube(RV_monitor_ptr self) {
+  Set_t inputs = Set_MakeEmpty();
+  for (ListIter_ptr it = NodeList_get_first_iter(self->model_vars); !ListIter_is_end(it);
+       it = ListIter_get_next(it)) {
+    node_ptr var = NodeList_get_elem_at(self->model_vars, it);
+    if (SymbTable_is_symbol_input_var(self->symb_table, var)) inputs = Set_AddMember(inputs, var);
+  }
+  bdd_ptr cube = BddEnc_get_vars_cube(self->bdd_enc, inputs, BDD_ENC_INPUT);
+  Set_ReleaseSet(inputs);
+  return cube;
+}
+
+// The successors of states, each with the values of the model's inputs on
+// the transition that reaches it, within the machine's fair states. A
+// heartbeat reads the inputs of an observation as those of the step that
+// led to the observed state, so the automaton splits these pairs.
+bdd_ptr successors_with_inputs(RV_monitor_ptr self, BddFsm_ptr fsm, bdd_ptr states,
+                               bdd_ptr inputs) {
+  DDMgr_ptr dd = dd_of(self);
+  bdd_ptr invar = BddFsm_get_state_constraints(fsm);
+  bdd_ptr legal = BddFsm_get_input_constraints(fsm);
+  bdd_and_accumulate(dd, &legal, invar);
+  bdd_and_accumulate(dd, &legal, states);
+  bdd_ptr next = BddTrans_get_forward_image_state_input(BddFsm_get_trans(fsm), legal);
+  bdd_ptr image = BddEnc_next_state_var_to_state_var(self->bdd_enc, next);
+  bdd_and_accumulate(dd, &image, invar);
+  // The other input variables (the bits of observed expressions) are not
+  // the model's: the heartbeat forgets them with each step.
+  bdd_ptr all = BddEnc_get_input_vars_cube(self->bdd_enc);
+  bdd_ptr others = bdd_cube_diff(dd, all, inputs);
+  bdd_ptr result = bdd_forsome(dd, image, others);
+  bdd_ptr fair = BddFsm_get_fair_states(fsm);
+  bdd_and_accumulate(dd, &result, fair);
+  for (bdd_ptr b : {invar, legal, next, image, all, others, fair})
+    bdd_free(dd, b);
+  return result;
+}
+
+// The splits of the successors of from: each observation with the states
+// it leaves, as a heartbeat after from leaves them (without the inputs).
+std::vector<RV_obs_split> split_successors(RV_monitor_ptr self, BddFsm_ptr fsm, bdd_ptr from,
+                                           bdd_ptr inputs, bool partial) {
+  DDMgr_ptr dd = dd_of(self);
+  if (bdd_is_true(dd, inputs)) {
+    bdd_ptr image = RV_fwd_image_core(nullptr, fsm, from, nullptr);
+    std::vector<RV_obs_split> splits = RV_split_state_set_old(self, image, partial);
+    bdd_free(dd, image);
+    return splits;
+  }
+  bdd_ptr image = successors_with_inputs(self, fsm, from, inputs);
+  std::vector<RV_obs_split> splits = RV_split_state_set_old(self, image, partial);
+  bdd_free(dd, image);
+  for (RV_obs_split& split : splits) {
+    bdd_ptr states = bdd_forsome(dd, split.states, inputs);
+    bdd_free(dd, split.states);
+    split.states = states;
+  }
+  return splits;
+}
+
 // The reset location of set (made when new), with everything reachable
 // from it explored into the side's belief automaton.
 AutomataBddLoc_ptr explore(RV_monitor_ptr self, Side& side, bdd_ptr set,
@@ -77,14 +141,18 @@ AutomataBddLoc_ptr explore(RV_monitor_ptr self, Side& side, bdd_ptr set,
   }
   add_splits(self, side, side.resets, set, set, stack, partial);
   DDMgr_ptr dd = dd_of(self);
+  bdd_ptr inputs = model_inputs_cube(self);
   while (!stack.empty()) {
     bdd_ptr from = stack.back();
     stack.pop_back();
-    bdd_ptr image = RV_fwd_image_core(nullptr, side.fsm, from, nullptr);
-    add_splits(self, side, side.states, from, image, stack, partial);
-    bdd_free(dd, image);
+    std::vector<RV_obs_split> splits = split_successors(self, side.fsm, from, inputs, partial);
+    for (const RV_obs_split& split : splits)
+      RV_update_automata_with_state(self, side.automaton, side.states, side.states, split, stack,
+                                    from);
+    RV_free_splits(self, splits);
     bdd_free(dd, from);
   }
+  bdd_free(dd, inputs);
   return loc;
 }
 
