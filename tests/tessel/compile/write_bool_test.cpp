@@ -60,8 +60,8 @@ std::string contents(FILE* f) {
 
 // Runs the term-file checker of the end-to-end tests on a written file.
 std::string udg_check(FILE* f) {
-  std::string path = __FILE__;
-  path = path.substr(0, path.rfind("/tessel/")) + "/cli/compile/write_models/files/udg_check.py";
+  const std::string path =
+      std::string(WARDEX_TESTS_DIR) + "/cli/compile/write_models/files/udg_check.py";
   char name[] = "/tmp/wardex-udg-XXXXXX";
   const int fd = mkstemp(name);
   const std::string text = contents(f);
