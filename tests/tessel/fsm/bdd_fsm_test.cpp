@@ -197,6 +197,61 @@ TEST_P(BddFsmFairTest, FairStatesAgreeWithTheEnumeration) {
 
 INSTANTIATE_TEST_SUITE_P(JusticeModels, BddFsmFairTest, ::testing::Range(0, 5));
 
+// Models with compassion (and justice): fair and reverse fair states against
+// the enumeration's decomposition into fair cycles.
+const FairCase kCompassionModels[] = {
+    {"counter, compassion met", COUNTER "COMPASSION(c = 1, c = 3)\n", 6},
+    {"counter, p never", COUNTER "COMPASSION(c = 7, c = 6)\n", 6},
+    {"counter, q never", COUNTER "COMPASSION(c = 2, c = 7)\n", 0},
+    {"a fair cycle inside an unfair one",
+     "MODULE main\nVAR x : 0..3;\nASSIGN init(x) := 0;\n"
+     "next(x) := case x = 0 : {1, 3}; x = 1 : {0, 2}; x = 2 : 1; TRUE : 3; esac;\n"
+     "COMPASSION(x >= 2, FALSE)\n",
+     3}, // 0 <-> 1 avoids x >= 2; 3 loops in it
+    {"mutex, waiting served",
+     MUTEX "COMPASSION(p = wait, p = crit)\nCOMPASSION(q = wait, q = crit)\n", -1},
+    {"mutex, justice and compassion", MUTEX "JUSTICE turn\nCOMPASSION(q = wait, p = crit)\n", -1},
+    {"inputs, justice and compassion",
+     "MODULE main\nIVAR i : boolean;\nVAR a : 0..3; b : boolean;\n"
+     "ASSIGN init(a) := 0; next(a) := i ? (a + 1) mod 4 : a;\n"
+     "INIT !b\nTRANS next(b) = (b xor i)\nINVAR !(a = 3 & b)\nJUSTICE a != 1\n"
+     "COMPASSION(b, a = 3)\n",
+     -1},
+};
+
+class BddFsmCompassionTest : public BddFsmTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(BddFsmCompassionTest, FairStatesAgreeWithTheFairCyclesOfTheEnumeration) {
+  const FairCase& fc = kCompassionModels[GetParam()];
+  SCOPED_TRACE(fc.name);
+  std::unique_ptr<ModelMachine> m = machine(fc.text);
+  ASSERT_NE(m, nullptr);
+  Explicit x(*m);
+  std::vector<std::vector<bool>> justice;
+  std::vector<std::pair<std::vector<bool>, std::vector<bool>>> compassion;
+  for (auto it = FairnessList_begin(BddFsm_get_justice(m->fsm)); it != nullptr; it = it->next)
+    justice.push_back(x.set_of(it->p));
+  for (auto it = FairnessList_begin(BddFsm_get_compassion(m->fsm)); it != nullptr; it = it->next)
+    compassion.emplace_back(x.set_of(it->p), x.set_of(it->q));
+  ASSERT_FALSE(compassion.empty());
+  const std::vector<bool> cycles = x.fair_cycles(justice, compassion);
+
+  bdd_ptr fair = BddFsm_get_fair_states(m->fsm);
+  EXPECT_TRUE(same_set(x, fair, [&](unsigned s) { return x.leads_to(s, cycles); }));
+  if (fc.fair >= 0) {
+    bdd_ptr legal = BddEnc_apply_state_frozen_vars_mask_bdd(m->enc, fair);
+    EXPECT_EQ(BddEnc_count_states_of_bdd(m->enc, legal), fc.fair);
+    bdd_free(m->dd, legal);
+  }
+  bdd_ptr rev = BddFsm_get_revfair_states(m->fsm);
+  EXPECT_TRUE(same_set(x, rev, [&](unsigned s) { return x.reached_from(s, cycles); }));
+  for (bdd_ptr b : {fair, rev})
+    bdd_free(m->dd, b);
+}
+
+INSTANTIATE_TEST_SUITE_P(CompassionModels, BddFsmCompassionTest,
+                         ::testing::Range(0, static_cast<int>(std::size(kCompassionModels))));
+
 TEST_F(BddFsmTest, ImagesOfTheMutexKeepExclusionAndHonourConstraints) {
   std::unique_ptr<ModelMachine> m = machine(MUTEX);
   ASSERT_NE(m, nullptr);

@@ -12,6 +12,7 @@
 #include "support/bdd_fsm_model.h"
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 namespace test_support {
@@ -151,10 +152,85 @@ public:
     return true;
   }
 
+  // The states of the cycles that meet every justice set and, for every
+  // compassion pair (p, q), a member of q when they meet p: the strongly
+  // connected components of the machine, those failing a compassion pair
+  // decomposed again without their members of p.
+  std::vector<bool>
+  fair_cycles(const std::vector<std::vector<bool>>& justice,
+              const std::vector<std::pair<std::vector<bool>, std::vector<bool>>>& compassion) {
+    std::vector<bool> result(states(), false);
+    std::vector<std::vector<bool>> todo{invar_};
+    while (!todo.empty()) {
+      std::vector<bool> within = todo.back();
+      todo.pop_back();
+      std::vector<bool> seen(states(), false);
+      for (unsigned u = 0; u < states(); ++u) {
+        if (!within[u] || seen[u]) continue;
+        const std::vector<bool> from = reach_within(u, within, false);
+        const std::vector<bool> to = reach_within(u, within, true);
+        std::vector<bool> scc(states(), false);
+        bool cyclic = false;
+        for (unsigned v = 0; v < states(); ++v) {
+          scc[v] = v == u || (from[v] && to[v]);
+          if (scc[v]) seen[v] = true;
+          cyclic = cyclic || (scc[v] && from[v]);
+        }
+        if (!cyclic) continue;
+        auto meets = [&](const std::vector<bool>& set) {
+          for (unsigned v = 0; v < states(); ++v)
+            if (scc[v] && set[v]) return true;
+          return false;
+        };
+        bool just = true;
+        for (const std::vector<bool>& j : justice)
+          just = just && meets(j);
+        if (!just) continue;
+        std::vector<bool> rest = scc;
+        bool failing = false;
+        for (const auto& pq : compassion) {
+          if (!meets(pq.first) || meets(pq.second)) continue;
+          failing = true;
+          for (unsigned v = 0; v < states(); ++v)
+            rest[v] = rest[v] && !pq.first[v];
+        }
+        if (!failing) {
+          for (unsigned v = 0; v < states(); ++v)
+            result[v] = result[v] || scc[v];
+        } else {
+          todo.push_back(rest);
+        }
+      }
+    }
+    return result;
+  }
+
+  // Reachable states that lead to (fair) or are reached from (revfair) a
+  // state of the cycles.
+  bool leads_to(unsigned s, const std::vector<bool>& cycles) {
+    if (dist_[s] < 0) return false;
+    for (unsigned t = 0; t < states(); ++t)
+      if (cycles[t] && (t == s || reaches(s, t))) return true;
+    return false;
+  }
+  bool reached_from(unsigned s, const std::vector<bool>& cycles) {
+    if (dist_[s] < 0) return false;
+    for (unsigned t = 0; t < states(); ++t)
+      if (cycles[t] && dist_[t] >= 0 && (t == s || reaches(t, s))) return true;
+    return false;
+  }
+
   // Whether the BDD over current states holds in state s.
   bool holds(bdd_ptr b, unsigned s) {
     set(sbits_, s);
     return value(b);
+  }
+  // The states in which the BDD over current states holds.
+  std::vector<bool> set_of(bdd_ptr b) {
+    std::vector<bool> r(states());
+    for (unsigned s = 0; s < states(); ++s)
+      r[s] = holds(b, s);
+    return r;
   }
   // The state of a BDD that holds in exactly one state.
   unsigned only_state(bdd_ptr b) {
@@ -182,6 +258,25 @@ public:
   }
 
 private:
+  // The states reached from u in one step or more without leaving within
+  // (backward: the states that reach u so).
+  std::vector<bool> reach_within(unsigned u, const std::vector<bool>& within, bool backward) {
+    std::vector<bool> r(states(), false);
+    std::vector<unsigned> todo{u};
+    while (!todo.empty()) {
+      const unsigned a = todo.back();
+      todo.pop_back();
+      for (unsigned b = 0; b < states(); ++b) {
+        if (!within[b] || r[b]) continue;
+        const std::vector<unsigned>& out = succ_[backward ? b : a];
+        if (std::find(out.begin(), out.end(), backward ? a : b) == out.end()) continue;
+        r[b] = true;
+        todo.push_back(b);
+      }
+    }
+    return r;
+  }
+
   void set(const std::vector<int>& bits, unsigned a) {
     for (std::size_t k = 0; k < bits.size(); ++k)
       values_[bits[k]] = a >> k & 1u;

@@ -160,10 +160,11 @@ double BddFsm_count_transitions(BddFsm_ptr self, bdd_ptr si);
 
 // ---- Fair states ---------------------------------------------------------
 
-// The state-input pairs from which a path meets every justice condition
-// infinitely often (backward), or that such a path reaches (reverse:
-// forward, on the reversed relation); cached. With the option
-// use_reachable_states, only reachable pairs.
+// The state-input pairs from which a fair path starts (backward), or that
+// such a path reaches (reverse: forward, on the reversed relation); cached.
+// A fair path meets every justice condition infinitely often and, for every
+// compassion pair (p, q), meets q infinitely often if it meets p infinitely
+// often. With the option use_reachable_states, only reachable pairs.
 bdd_ptr BddFsm_get_fair_states_inputs(BddFsm_ptr self);
 bdd_ptr BddFsm_get_revfair_states_inputs(BddFsm_ptr self);
 // The same with the inputs quantified away.

@@ -1,5 +1,7 @@
-// Fair states of the BDD machine under its justice constraints: the
-// Emerson-Lei fixpoint, backward or forward on the reversed relation.
+// Fair states of the BDD machine under its justice constraints (the
+// Emerson-Lei fixpoint) and, when it has any, its compassion constraints
+// (pruning to the fair cycles); backward, or forward on the reversed
+// relation.
 #include "tessel/core/fsm/bdd/BddFsm.h"
 
 #include "tessel/core/opt/opt.h"
@@ -48,6 +50,34 @@ bdd_ptr pre_image(BddFsm_ptr self, bdd_ptr pairs, bool reverse) {
   return r;
 }
 
+// Y and the pairs of within from which a path inside within leads to a pair
+// of Y (forward on the reversed relation: that such a path reaches).
+bdd_ptr reach_within(BddFsm_ptr self, bdd_ptr y0, bdd_ptr within, bool reverse) {
+  DDMgr_ptr dd = self->dd;
+  TesselEnv_ptr env = env_of(self);
+  OptsHandler_ptr opts = TesselEnv_options(env);
+  bdd_ptr y = bdd_dup(y0);
+  bdd_ptr frontier = bdd_dup(y);
+  for (int step = 0; bdd_isnot_false(dd, frontier); ++step) {
+    if (opt_verbose_level_gt(opts, 5)) {
+      Logger_log(TesselEnv_logger(env), "    size of Y%d = %g <states>x<inputs>, %d BDD nodes\n",
+                 step, BddEnc_count_states_inputs_of_bdd(self->enc, y), bdd_size(dd, y));
+    }
+    bdd_ptr pre = pre_image(self, frontier, reverse);
+    bdd_and_accumulate(dd, &pre, within);
+    bdd_ptr old = y;
+    y = bdd_or(dd, old, pre);
+    bdd_free(dd, pre);
+    bdd_ptr not_old = bdd_not(dd, old);
+    bdd_free(dd, frontier);
+    frontier = bdd_and(dd, y, not_old);
+    bdd_free(dd, not_old);
+    bdd_free(dd, old);
+  }
+  bdd_free(dd, frontier);
+  return y;
+}
+
 bdd_ptr fair_pairs(BddFsm_ptr self, bool reverse) {
   DDMgr_ptr dd = self->dd;
   TesselEnv_ptr env = env_of(self);
@@ -69,26 +99,10 @@ bdd_ptr fair_pairs(BddFsm_ptr self, bool reverse) {
          !FairnessListIterator_is_end(it); it = FairnessListIterator_next(it)) {
       bdd_ptr y = bdd_and(dd, z, it->p);
       and_reachable(self, &y);
-      bdd_ptr frontier = bdd_dup(y);
-      for (int step = 0; bdd_isnot_false(dd, frontier); ++step) {
-        if (opt_verbose_level_gt(opts, 5)) {
-          Logger_log(log, "    size of Y%d = %g <states>x<inputs>, %d BDD nodes\n", step,
-                     BddEnc_count_states_inputs_of_bdd(self->enc, y), bdd_size(dd, y));
-        }
-        bdd_ptr pre = pre_image(self, frontier, reverse);
-        bdd_and_accumulate(dd, &pre, universe);
-        bdd_ptr old = y;
-        y = bdd_or(dd, old, pre);
-        bdd_free(dd, pre);
-        bdd_ptr not_old = bdd_not(dd, old);
-        bdd_free(dd, frontier);
-        frontier = bdd_and(dd, y, not_old);
-        bdd_free(dd, not_old);
-        bdd_free(dd, old);
-      }
-      bdd_free(dd, frontier);
-      bdd_and_accumulate(dd, &a, y);
+      bdd_ptr reached = reach_within(self, y, universe, reverse);
       bdd_free(dd, y);
+      bdd_and_accumulate(dd, &a, reached);
+      bdd_free(dd, reached);
     }
     bdd_ptr next = pre_image(self, a, reverse);
     bdd_free(dd, a);
@@ -103,8 +117,69 @@ bdd_ptr fair_pairs(BddFsm_ptr self, bool reverse) {
   return z;
 }
 
+// The fair pairs under justice and compassion. S starts as all pairs of U
+// and is pruned until stable: for each justice p, S keeps the pairs that
+// reach p within S; for each compassion pair (p, q), the pairs outside p and
+// those that reach q within S; then the pairs without a successor in S go.
+// Every cycle meeting the fairness conditions stays in S, and every bottom
+// component of what stays meets them, so a fair path starts at every pair
+// of S; the fair pairs are those of U that reach S.
+bdd_ptr fair_pairs_with_compassion(BddFsm_ptr self, bool reverse) {
+  DDMgr_ptr dd = self->dd;
+  TesselEnv_ptr env = env_of(self);
+  Logger_vlog(TesselEnv_logger(env), TesselEnv_options(env), 2,
+              reverse ? "Computing the set of reverse fair <state>x<input> pairs\n"
+                      : "Computing the set of fair <state>x<input> pairs\n");
+  bdd_ptr universe = BddFsm_get_states_inputs_constraints(self, reverse);
+  bdd_ptr s = bdd_dup(universe);
+  for (bool changed = true; changed;) {
+    bdd_ptr start = bdd_dup(s);
+    // The pairs of S that reach a pair of S AND b within S.
+    auto reaching = [&](bdd_ptr b) {
+      bdd_ptr target = bdd_and(dd, s, b);
+      bdd_ptr r = reach_within(self, target, s, reverse);
+      bdd_free(dd, target);
+      return r;
+    };
+    for (FairnessListIterator_ptr it = FairnessList_begin(self->justice);
+         !FairnessListIterator_is_end(it); it = FairnessListIterator_next(it)) {
+      bdd_ptr kept = reaching(it->p);
+      bdd_free(dd, s);
+      s = kept;
+    }
+    for (FairnessListIterator_ptr it = FairnessList_begin(self->compassion);
+         !FairnessListIterator_is_end(it); it = FairnessListIterator_next(it)) {
+      bdd_ptr kept = reaching(it->q);
+      bdd_ptr not_p = bdd_not(dd, it->p);
+      bdd_ptr outside = bdd_and(dd, s, not_p);
+      bdd_free(dd, not_p);
+      bdd_or_accumulate(dd, &kept, outside);
+      bdd_free(dd, outside);
+      bdd_free(dd, s);
+      s = kept;
+    }
+    for (bool pruned = true; pruned;) {
+      bdd_ptr next = pre_image(self, s, reverse);
+      bdd_and_accumulate(dd, &next, s);
+      pruned = next != s;
+      bdd_free(dd, s);
+      s = next;
+    }
+    changed = s != start;
+    bdd_free(dd, start);
+  }
+  bdd_ptr z = reach_within(self, s, universe, reverse);
+  bdd_free(dd, s);
+  bdd_free(dd, universe);
+  Logger_vlog(TesselEnv_logger(env), TesselEnv_options(env), 2, "done\n");
+  return z;
+}
+
 bdd_ptr cached(BddFsm_ptr self, bdd_ptr BddFsmCache::*slot, bool reverse) {
-  if (self->cache->*slot == nullptr) self->cache->*slot = fair_pairs(self, reverse);
+  if (self->cache->*slot == nullptr)
+    self->cache->*slot = FairnessList_is_empty(self->compassion)
+                             ? fair_pairs(self, reverse)
+                             : fair_pairs_with_compassion(self, reverse);
   return bdd_dup(self->cache->*slot);
 }
 
