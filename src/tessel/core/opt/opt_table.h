@@ -426,7 +426,7 @@
   ACCESSOR(opt_enable_syntactic_checks, SET_FALSE, disable_syntactic_checks, _)                    \
   ACCESSOR(opt_syntactic_checks_disabled, GET_BOOL, disable_syntactic_checks, _)                   \
                                                                                                    \
-  OPTION(expansion_limit, "expansion_limit", INT, 16777216, true)                                  \
+  OPTION(expansion_limit, "expansion_limit", INT, 65536, true)                                     \
   ACCESSOR(set_expansion_limit, SET_INT, expansion_limit, _)                                       \
   ACCESSOR(reset_expansion_limit, RESET, expansion_limit, _)                                       \
   ACCESSOR(get_expansion_limit, GET_INT, expansion_limit, _)                                       \

@@ -80,7 +80,7 @@ constexpr Cmd_CommandTexts SET_TEXTS = {
             "without a value). Values can be used in command lines as $name.\n"
             "tessel_stdout and tessel_stderr redirect the output and error streams to a\n"
             "file; history names the file that receives every command typed.\n"
-            "expansion_limit (default 16777216) bounds the number of values of a range\n"
+            "expansion_limit (default 65536) bounds the number of values of a range\n"
             "type and of elements of an array type that a declaration expands to; a\n"
             "larger declaration is refused with an error naming the limit.\n"
             "\n"
