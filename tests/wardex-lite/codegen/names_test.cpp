@@ -56,4 +56,41 @@ TEST(CodegenNames, ModuleNamesAreDottedNames) {
   EXPECT_FALSE(RV_codegen_valid_module_name("prolog", "Rv"));
 }
 
+struct MangleCase {
+  const char* language;
+  const char* name;
+  bool constant;
+  const char* identifier;
+};
+
+TEST(CodegenNames, ModelNamesBecomeIdentifiersOfTheTarget) {
+  const MangleCase cases[] = {
+      {"c", "mon", false, "mon"},
+      {"c", "a-b", false, "a_2d_b"},
+      {"c", "c$d", false, "c_24_d"},
+      {"python", "e#f", false, "e_23_f"},
+      {"c", "return", false, "return_"},
+      {"python", "lambda", false, "lambda_"},
+      {"c", "lambda", false, "lambda"},
+      {"python", "None", false, "None_"},
+      {"python", "input", false, "input_"},
+      {"python", "input12", false, "input12_"},
+      {"python", "inputs", false, "inputs"},
+      {"c", "inputs", false, "inputs_"},
+      {"c", "memset", false, "memset_"},
+      {"c", "RV_value", false, "RV_value_"},
+      // A variable is a field and a local: library functions the scalar
+      // function does not call may name it; a constant is a macro.
+      {"c", "printf", false, "printf"},
+      {"c", "printf", true, "printf_"},
+      {"c", "state", false, "state"},
+      {"c", "state", true, "state_"},
+      {"python", "Enum", false, "Enum"},
+      {"python", "Enum", true, "Enum_"},
+  };
+  for (const MangleCase& c : cases)
+    EXPECT_EQ(RV_codegen_mangle(c.language, c.name, c.constant), c.identifier)
+        << c.language << " \"" << c.name << "\"";
+}
+
 } // namespace

@@ -14,3 +14,23 @@ bool RV_codegen_is_identifier(const std::string& text);
 bool RV_codegen_valid_name(const std::string& language, const std::string& name);
 // Identifiers joined by dots, each a valid name in the language.
 bool RV_codegen_valid_module_name(const std::string& language, const std::string& name);
+
+// Whether the name is a C keyword, a name the headers of generated C code
+// declare, or an identifier the generated code declares at file scope: a
+// generated C monitor (the C code of the Python module too) cannot take it.
+bool RV_codegen_c_reserved_name(const std::string& name);
+
+// The identifier that a name of the model (a variable, a constant or a
+// part of a path) takes in generated code of the language ("c", used also
+// by the co-simulation units, or "python"): letters, digits and
+// underscores stay, any other character becomes _hh_ (its code in hex), a
+// leading digit gets an underscore before it, and a name the language or
+// the generated code reserves gets one after it. A constant (a macro of
+// the C header, a module-level name in Python) avoids more names than a
+// variable, which is a field and a local of the scalar function.
+//
+//   RV_codegen_mangle("c", "a-b", false);         // "a_2d_b"
+//   RV_codegen_mangle("c", "return", false);      // "return_"
+//   RV_codegen_mangle("c", "printf", true);       // "printf_"
+//   RV_codegen_mangle("python", "lambda", false); // "lambda_"
+std::string RV_codegen_mangle(const std::string& language, const std::string& name, bool constant);

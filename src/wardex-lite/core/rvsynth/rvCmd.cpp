@@ -854,6 +854,13 @@ int CommandGenerateMonitor(TesselEnv_ptr env, int argc, char** argv) {
                           base.c_str(), language);
     return 1;
   }
+  if ((lang == "c" || lang == "python") && RV_codegen_c_reserved_name(base)) {
+    StreamMgr_print_error(streams,
+                          "Error: \"%s\" cannot name a monitor in %s: the generated C code "
+                          "declares or includes a name of its own so named.\n",
+                          base.c_str(), language);
+    return 1;
+  }
   if (!RV_codegen_valid_module_name(lang, module_name)) {
     StreamMgr_print_error(streams,
                           "Error: \"%s\" is not a valid module name: identifiers joined by "

@@ -9,8 +9,8 @@
 
 namespace {
 
-const CodegenPrinter::Syntax kCSyntax = {"&&", "||", "!", "c_code_printer",
-                                         "c_code_printer_print_node"};
+const CodegenPrinter::Syntax kCSyntax = {
+    "&&", "||", "!", "c_code_printer", "c_code_printer_print_node", "c"};
 
 } // namespace
 

@@ -1,12 +1,15 @@
 // The forms that generated code spells its own way; see CodegenPrinter.h.
 #include "wardex-lite/core/codegen/printers/CodegenPrinter.h"
 
+#include "tessel/core/compile/symb_table/SymbTable.h"
 #include "tessel/core/node/NodeType.h"
 #include "tessel/core/node/printers/PrintRun.h"
 #include "tessel/core/opt/opt.h"
 #include "tessel/core/utils/StreamMgr.h"
 #include "tessel/core/utils/TesselEnvServices.h"
+#include "tessel/core/utils/UStringMgr.h"
 #include "tessel/core/utils/WordNumber.h"
+#include "wardex-lite/core/codegen/codegen_names.h"
 
 namespace {
 
@@ -85,6 +88,16 @@ int CodegenPrinter::target_form(PrintRun& run, node_ptr n, int priority) {
     }
     run.node(cdr(n), 0);
     return 1;
+  case ATOM: {
+    // A name of the model, spelt as an identifier the target takes.
+    SymbTable_ptr st = TesselEnv_symb_table(environment);
+    const bool constant = st != nullptr && SymbTable_is_symbol_constant(st, n);
+    std::string id = RV_codegen_mangle(
+        syntax_.language, UStringMgr_get_string_text(reinterpret_cast<string_ptr>(car(n))),
+        constant);
+    if (cdr(n) != Nil) id += "_" + std::to_string(NODE_TO_INT(cdr(n)));
+    return run.write(id.c_str());
+  }
   case NUMBER_UNSIGNED_WORD: {
     auto* w = reinterpret_cast<WordNumber_ptr>(car(n));
     return run.write(

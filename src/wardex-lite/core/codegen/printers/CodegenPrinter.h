@@ -3,7 +3,8 @@
 // Conjunction, disjunction, negation, equality and modulo take the
 // target's operators (a negation inside a comparison or arithmetic, and a
 // product under a modulo, keep parentheses the target needs); a name path
-// m.x becomes the identifier m_x; word constants are written as plain
+// m.x becomes the identifier m_x, each name of it mangled to an identifier
+// of the target (RV_codegen_mangle); word constants are written as plain
 // decimal numbers of their value (each language adds its suffix).
 // Everything else is printed as the model syntax prints it, with the same
 // priorities and parentheses.
@@ -31,6 +32,7 @@ public:
     const char* not_op;         // negation prefix
     const char* verbose_tag;    // names the printer in the report of a path
     const char* print_function; // names the printer in internal errors
+    const char* language;       // of RV_codegen_mangle, which spells names
   };
 
   CodegenPrinter(TesselEnv_ptr env, const char* name, int low, std::size_t num,

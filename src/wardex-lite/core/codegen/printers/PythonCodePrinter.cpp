@@ -9,8 +9,8 @@
 
 namespace {
 
-const CodegenPrinter::Syntax kPythonSyntax = {"and", "or", "not ", "python_code_printer",
-                                              "python_code_printer_print_node"};
+const CodegenPrinter::Syntax kPythonSyntax = {
+    "and", "or", "not ", "python_code_printer", "python_code_printer_print_node", "python"};
 
 } // namespace
 
