@@ -33,4 +33,23 @@ bool DpllSolver::reeliminate_at_base_level() {
   return ok;
 }
 
+void DpllSolver::repropagate_after_preprocessing() {
+  // The units the preprocessor holds are asserted first.
+  preprocessor_->add_pending_shortend_clauses();
+  cancel_until(0);
+  qhead_ = 0;
+  if (Clause* confl = propagate()) {
+    Clause::release(confl);
+    unsat_level_ = 0;
+    return;
+  }
+  // A point denied at level 0 makes the answer last as long as it does.
+  unsat_level_ = base_level();
+  for (std::size_t i = 0; i < btpoint_lits_.size(); ++i)
+    if (is_false(btpoint_lits_[i])) {
+      unsat_level_ = static_cast<int>(i) + 1;
+      break;
+    }
+}
+
 } // namespace qrx

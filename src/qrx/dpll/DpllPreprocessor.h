@@ -119,6 +119,11 @@ public:
     return first_reappeared_ != -1 || !pending_units_.empty() || !pending_shortend_clauses_.empty();
   }
 
+  // A clause being added mentions var: an eliminated var reappears now, so
+  // that the engine assigns it when the clause makes it a unit.
+  void tell_mention(int var) {
+    if (has_been_eliminated(var)) mark_reappeared(var);
+  }
   // Problem clauses added and removed by the engine (learnt ones ignored).
   void tell_clause(Clause* c);
   void retract_clause(Clause* c);

@@ -190,9 +190,11 @@ bool DpllPreprocessor::strenghten_clause(Clause* e, Lit l) {
       }
       return solver_.is_true(u);
     }
-    if (is_bt_point(dpll::var(u))) return false;
     push_pending(pending_units_, e);
-    return true;
+    // A clause left with a point's negation alone denies the point: it is
+    // kept pending, so that it is asserted at level 0 like a learnt unit
+    // and the answer lasts as long as the point.
+    return !is_bt_point(dpll::var(u));
   }
   solver_.order_literals_for_watching(e->lits(), e->size());
   solver_.attach_clause(*e);

@@ -46,12 +46,14 @@ bool DpllSolver::limits_reached() const {
 }
 
 lbool DpllSolver::do_solve(const std::vector<Lit>& assumptions, bool solve_flag) {
+  // An earlier solve's blame never outlives it: a clause set that is
+  // already unsatisfiable blames no assumption.
+  final_conflict_.clear();
   if (unsat_level_ >= 0) return l_False;
   ++stat_checks_;
   preprocessed_in_check_ = false;
   after_solve_ = true;
   model_.clear();
-  final_conflict_.clear();
   release_unsat_proof();
   assumptions_ = assumptions;
   // Eliminated variables that new clauses or the assumptions mention are

@@ -210,6 +210,9 @@ DpllSolver::Clause* DpllSolver::add_clause_inplace(std::vector<Lit>& lits, bool 
   if (log_on(3))
     log(3) << "adding clause (size " << lits.size() << "): " << dpll::LitsText{lits} << endlog;
   if (!btpoint_lits_.empty()) lits.push_back(btpoint_lits_.back() ^ 1);
+  if (preprocessor_ != nullptr)
+    for (Lit l : lits)
+      preprocessor_->tell_mention(dpll::var(l));
   Clause* c = nullptr;
   if (decision_level() > base_level()) {
     if (lits.size() > 1) {

@@ -204,12 +204,12 @@ public:
   // again, or restores them, at the base level, and propagates the units
   // the preprocessor holds; false on a conflict.
   bool reeliminate_at_base_level();
-  // After the preprocessor found a conflict: level 0 is propagated again
-  // from its start, so that the search meets the conflict itself.
-  void repropagate_after_preprocessing() {
-    cancel_until(0);
-    qhead_ = 0;
-  }
+  // After the preprocessor found the clause set unsatisfiable under the
+  // open points: level 0 is propagated again from its start. A conflict
+  // there is for good; otherwise the answer holds until a pop takes away
+  // the outermost point that is false at level 0, or any point when none
+  // is, as for an empty clause added under the points.
+  void repropagate_after_preprocessing();
   std::uint64_t num_theory_conflicts() const { return stat_theory_conflicts_; }
   std::uint64_t num_theory_propagations() const { return stat_theory_propagations_; }
 

@@ -200,17 +200,14 @@ std::string RewriteRule_mult_chain::rule_text() const {
 void RewriteRule_mult_distributivity::add_mul(TermManager& mgr, const Term_* m) const {
   const Term_* canonical = m;
   chain_(mgr, m, canonical);
-  const Term_* coeff;
-  const Term_* monomial;
-  if (has_tag(mgr, canonical, SymbolTag::TIMES) && is_numeral(mgr, canonical->get_child(0))) {
-    coeff = canonical->get_child(0);
+  QNumber coeff(1);
+  const Term_* monomial = canonical;
+  if (has_tag(mgr, canonical, SymbolTag::TIMES) && is_numeral(mgr, canonical->get_child(0), &coeff))
     monomial = canonical->get_child(1);
-  } else {
-    coeff = mgr.make_number(1);
-    monomial = canonical;
-  }
+  // Coefficients are summed as numbers: a sum term of numerals is folded
+  // only by the simplifier, and without it the rule would rebuild one.
   auto [it, fresh] = monomials_.insert({monomial, coeff});
-  if (!fresh) it->second = mgr.make_plus(coeff, it->second);
+  if (!fresh) it->second += coeff;
 }
 
 void RewriteRule_mult_distributivity::summands(TermManager& mgr, const Term_* t,
@@ -243,7 +240,7 @@ bool RewriteRule_mult_distributivity::operator()(TermManager& mgr, const Term_* 
       add_mul(mgr, mgr.make_times(a, b));
   scratch_.clear();
   for (const auto& [monomial, coeff] : monomials_)
-    scratch_.push_back(mgr.make_times(monomial, coeff));
+    scratch_.push_back(mgr.make_times(monomial, mgr.make_number(coeff)));
   monomials_.clear();
   std::sort(scratch_.begin(), scratch_.end(), term_lt);
   const Term_* sum = mgr.make_number(0);

@@ -19,6 +19,7 @@
 // The rules keep scratch lists and are not reentrant.
 #pragma once
 
+#include "qrx/infrastructure/QNumber.h"
 #include "qrx/simplification/TermNormalizer.h"
 
 #include <cstddef>
@@ -118,10 +119,10 @@ private:
   void summands(TermManager& mgr, const Term_* t, std::vector<const Term_*>& out) const;
 
   RewriteRule_mult_chain chain_;
-  mutable TermManager::TermMap monomials_;    // monomial -> summed coefficient
-  mutable std::vector<const Term_*> scratch_; // work stack, then the products
-  mutable std::vector<const Term_*> xs_;      // summands of the first factor
-  mutable std::vector<const Term_*> ys_;      // summands of the second factor
+  mutable hsh::HashMap<const Term_*, QNumber> monomials_; // monomial -> summed coefficient
+  mutable std::vector<const Term_*> scratch_;             // work stack, then the products
+  mutable std::vector<const Term_*> xs_;                  // summands of the first factor
+  mutable std::vector<const Term_*> ys_;                  // summands of the second factor
 };
 
 class RewriteRule_pb_ite_sum : public TermNormalizer::norm_fun {

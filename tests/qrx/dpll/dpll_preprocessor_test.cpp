@@ -366,4 +366,93 @@ TEST(DpllPreprocessor, IncrementalRoundsAgreeWithBruteForce) {
   EXPECT_GT(survived, 20);
 }
 
+// Short scripts of incremental use whose answers must outlast pushes and
+// pops. Steps, separated by ';': "v N" makes N variables, a list of
+// DIMACS literals adds a clause, "push" and "pop", and "sat" or "unsat"
+// solves under the DIMACS assumptions that follow; after "/" come the
+// literals the final conflict must hold, in any order.
+TEST(DpllPreprocessor, AnswersOutlastPointsTable) {
+  struct Row {
+    const char* name;
+    int mode;
+    qrx_test::Cnf base;
+    const char* script;
+  };
+  const char* again = "unsat; push; pop; unsat; push; unsat; pop; unsat";
+  const std::vector<Row> rows{
+      {"a refutation of the preprocessor, empty point", 1, qrx_test::parity_chains(8, true, 5),
+       again},
+      {"a refutation of the preprocessor, empty point", 2, qrx_test::parity_chains(9, true, 1),
+       again},
+      {"a level-0 conflict left by the preprocessor",
+       1,
+       {},
+       "v 16; 9; -12; -13 8; 13 10; -13 -10; 14 10; 14 -10; 14 11; -14 -11; 15; 14; -16 8;"
+       "-16 -10; 16 10; 8 -10; -3; sat; -8; push; unsat; pop; unsat"},
+      {"a point denied by a strengthened clause",
+       1,
+       {},
+       "v 3; push; v 11; 2 10; -14 -10; -2 10; 14 2; 14 11; -14 -11; 15 11; 15 14; 15 12; 12;"
+       "15; 11 2; -11 -2; -11 2; 11 -2; push; -3; unsat; pop; unsat; pop; sat"},
+      {"a unit on an eliminated variable", 1, {}, "v 7; -3; -7; 4; sat; -6; sat; 2; unsat -2 / 2"},
+      {"a unit on an eliminated variable", 2, {}, "v 7; -3; -7; 4; sat; -6; sat; 2; unsat -2 / 2"},
+      {"no stale blame once the clauses are unsatisfiable",
+       0,
+       {},
+       "v 2; 1 2; unsat -1 -2 / 1 2; push; 1; -1; unsat -2 /; pop; sat -2"},
+      {"no stale blame once the clauses are unsatisfiable",
+       1,
+       {},
+       "v 2; 1 2; unsat -1 -2 / 1 2; push; 1; -1; unsat -2 /; pop; sat -2"},
+  };
+  // A failed step ends its row only.
+  auto run = [](const Row& row) {
+    Engine e(row.mode);
+    qrx_test::load(*e.s, row.base);
+    std::istringstream steps(row.script);
+    std::string step;
+    for (int n = 1; std::getline(steps, step, ';'); ++n) {
+      const std::string what = std::string(row.name) + " (mode " + std::to_string(row.mode) +
+                               "), step " + std::to_string(n) + ": " + step;
+      std::istringstream in(step);
+      std::string head;
+      in >> head;
+      std::vector<Lit> lits;
+      auto read_lits = [&](std::vector<Lit>& out) {
+        std::string t;
+        while (in >> t && t != "/")
+          out.push_back(qrx_test::to_lit(std::stoi(t)));
+        return t == "/";
+      };
+      if (head == "v") {
+        int k = 0;
+        in >> k;
+        while (k-- > 0)
+          e.s->new_var();
+      } else if (head == "push") {
+        e.s->push_backtrack_point();
+      } else if (head == "pop") {
+        e.s->pop_backtrack_point();
+      } else if (head == "sat" || head == "unsat") {
+        const bool blame = read_lits(lits);
+        ASSERT_EQ(e.s->solve(lits), head == "sat") << what;
+        if (blame) {
+          std::vector<Lit> expected;
+          read_lits(expected);
+          std::vector<Lit> got = e.s->final_conflict_;
+          std::sort(got.begin(), got.end());
+          std::sort(expected.begin(), expected.end());
+          EXPECT_EQ(got, expected) << what;
+        }
+      } else {
+        lits.push_back(qrx_test::to_lit(std::stoi(head)));
+        read_lits(lits);
+        add(*e.s, lits);
+      }
+    }
+  };
+  for (const Row& row : rows)
+    run(row);
+}
+
 } // namespace

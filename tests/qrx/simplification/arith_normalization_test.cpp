@@ -1,13 +1,18 @@
 // The arithmetic, pseudo-Boolean and global preprocessing rules: exact
 // results case by case on plain inputs, and meaning kept under evaluation.
 #include "qrx/simplification/ArithNormalization.h"
+#include "qrx/simplification/PreprocessingNormalizations.h"
 #include "qrx/simplification/rule_cases.h"
 #include "qrx/simplification/simplifier_env.h"
 #include "qrx/simplification/term_eval.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <functional>
 #include <random>
+
+#include <unistd.h>
 
 namespace {
 
@@ -180,6 +185,71 @@ TEST_F(ArithNormTest, SharedStateIsFreedWithItsLastHolder) {
   }
   // The record went with the normaliser (a leak or a double free shows in
   // the WARDEX_SANITIZE build).
+}
+
+// The whole preprocessing normaliser of the default groups on a table of
+// random arithmetic terms and atoms, with term simplification on and off:
+// it ends, and every result has the value of its input.
+TEST_F(ArithNormTest, DefaultNormaliserEndsAndKeepsMeaning) {
+  std::mt19937 rng(80);
+  tm.set_simplification(false);
+  const std::vector<const Term_*> ints{x, y, z};
+  std::function<const Term_*(int)> gen = [&](int depth) -> const Term_* {
+    if (depth == 0 || rng() % 4 == 0)
+      return rng() % 3 == 0 ? num(static_cast<long>(rng() % 7) - 3) : ints[rng() % ints.size()];
+    switch (rng() % 5) {
+    case 0:
+    case 1:
+      return plus(gen(depth - 1), gen(depth - 1));
+    case 2:
+      return times(num(static_cast<long>(rng() % 5) - 2), gen(depth - 1));
+    case 3:
+      return times(gen(depth - 1), gen(depth - 1));
+    default:
+      return tm.make_term_ite(leq(gen(depth - 1), gen(depth - 1)), gen(depth - 1), gen(depth - 1));
+    }
+  };
+  // A product of a term and a sum of numerals first, bare and in atoms.
+  std::vector<const Term_*> table{times(x, plus(num(4), num(3))),
+                                  eq(times(x, plus(num(4), num(3))), y),
+                                  leq(times(plus(num(1), num(2)), plus(x, num(-1))), z)};
+  for (int i = 0; i < 60; ++i) {
+    const Term_* a = gen(3);
+    const Term_* b = gen(3);
+    table.push_back(i % 3 == 0 ? a : i % 3 == 1 ? eq(a, b) : leq(a, b));
+  }
+  for (bool simplification : {false, true}) {
+    const std::string what = simplification ? "simplification on" : "simplification off";
+    auto normalise_all = [&] {
+      tm.set_simplification(simplification);
+      qrx::Configuration config;
+      qrx::RewriteStack stack;
+      qrx::TermNormalizer normaliser(tm);
+      qrx::register_preprocessing_normalizations(config, normaliser, &stack);
+      std::vector<const Term_*> out;
+      for (const Term_* t : table)
+        out.push_back(normaliser(t));
+      tm.set_simplification(false);
+      return out;
+    };
+    // A normaliser that never ends would hold the test and fill the memory:
+    // it first runs in a child that a timer stops.
+    ASSERT_EXIT(
+        {
+          alarm(20);
+          normalise_all();
+          std::_Exit(0);
+        },
+        ::testing::ExitedWithCode(0), "")
+        << what << ": the normaliser does not end";
+    const std::vector<const Term_*> out = normalise_all();
+    for (std::size_t i = 0; i < table.size(); ++i)
+      for (int round = 0; round < 10; ++round) {
+        assign(rng, ints);
+        ASSERT_EQ(eval(table[i]), eval(out[i]))
+            << what << ": " << table[i]->to_str() << " became " << out[i]->to_str();
+      }
+  }
 }
 
 } // namespace
