@@ -58,10 +58,22 @@ std::string contents(FILE* f) {
   return text;
 }
 
-// Runs the term-file checker of the end-to-end tests on a written file.
+// Runs the term-file checker of the end-to-end tests on a written file. The
+// checker is found from this source's path, which the build may give
+// relative to the build tree: the parent of the test program's folder, not
+// the folder the test runs in.
 std::string udg_check(FILE* f) {
   std::string path = __FILE__;
   path = path.substr(0, path.rfind("/tessel/")) + "/cli/compile/write_models/files/udg_check.py";
+  if (path[0] != '/') {
+    char exe[4096];
+    const ssize_t len = readlink("/proc/self/exe", exe, sizeof(exe) - 1);
+    if (len > 0) {
+      const std::string program(exe, static_cast<std::size_t>(len));
+      const std::string tests_dir = program.substr(0, program.rfind('/'));
+      path = tests_dir.substr(0, tests_dir.rfind('/')) + "/" + path;
+    }
+  }
   char name[] = "/tmp/wardex-udg-XXXXXX";
   const int fd = mkstemp(name);
   const std::string text = contents(f);
