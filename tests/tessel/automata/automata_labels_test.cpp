@@ -245,6 +245,20 @@ TEST_F(AutomataLabelsTest, TwoPairsGiveTheirCellsInOrder) {
   AutomataLoc_destroy(l2);
 }
 
+TEST_F(AutomataLabelsTest, AnIllTypedWordOperationIsRefusedAndKeepsTheLabel) {
+  AutomataLabel_ptr l = label("a");
+  bdd_ptr a = bdd_of("a");
+  for (const char* text : {"(0ud4_1 xor 0ud3_1) = 0ud4_0", "0ud4_1 = 0ud3_1", "0ud4_1 < 0ud2_1",
+                           "(0ud4_1 + 0ud3_1) = 0ud4_0", "(0ud4_1 & 0ud3_1) = 0ud4_0"}) {
+    node_ptr e = expr(text);
+    EXPECT_NE(protect([&] { AutomataLabel_set_expr(l, e); }), 0) << text;
+    EXPECT_NE(errors_text().find("operands of different widths"), std::string::npos) << text;
+    EXPECT_TRUE(denotes(l, a)) << text;
+  }
+  bdd_free(dd, a);
+  AutomataLabel_destroy(l);
+}
+
 TEST_F(AutomataLabelsTest, WhatAKindDoesNotProvideStopsTheProgram) {
   EXPECT_EXIT(
       {

@@ -117,8 +117,10 @@ TEST_F(DependencyTest, ArraysConstantsAndUnsupportedNodes) {
   EXPECT_EQ(deps(red), V{});
   EXPECT_EQ(deps(red, VFT_CONSTS), V{red});
 
-  std::string err = fails(n(NUMBER_REAL, Nil));
-  EXPECT_NE(err.find("dependency_core_get_dependencies: Reached undefined connective (228)"),
+  // A real constant depends on nothing (the type checker refuses it).
+  EXPECT_EQ(deps(n(NUMBER_REAL, Nil)), V{});
+  std::string err = fails(n(WORDARRAY_TYPE, Nil));
+  EXPECT_NE(err.find("dependency_core_get_dependencies: Reached undefined connective (258)"),
             std::string::npos)
       << err;
   err.clear();

@@ -12,6 +12,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -89,6 +90,17 @@ TEST_F(PneTest, ConditionalsAreLiftedToTheNearestRelation) {
   // The same expression twice gives the identical node.
   node_ptr e = cases[0].in;
   EXPECT_EQ(normalise(e), normalise(e));
+}
+
+TEST_F(PneTest, RotationsAreLiftedOverLikeShifts) {
+  node_ptr one_or_two = Case(c, num(1), Case(T, num(2), n(FAILURE)));
+  for (const auto& [op, text] : {std::pair{LSHIFT, "<<"}, {LROTATE, "<<<"}, {RROTATE, ">>>"}}) {
+    std::string err;
+    node_ptr r = Nil;
+    EXPECT_EQ(guarded(err, [&] { r = normalise(Eq(n(op, x, one_or_two), y)); }), 0) << err;
+    const std::string t = text;
+    EXPECT_EQ(wff(r), "case\nc : x " + t + " 1 = y;\nTRUE : x " + t + " 2 = y;\nesac");
+  }
 }
 
 TEST_F(PneTest, DefinesAreExpandedOnlyWhenAsked) {

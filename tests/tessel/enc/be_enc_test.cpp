@@ -5,6 +5,7 @@
 
 #include "tessel/core/enc/be/BeEnc.h"
 #include "tessel/core/enc/bool/BoolEnc.h"
+#include "tessel/core/utils/ErrorMgr.h"
 
 namespace {
 
@@ -242,6 +243,17 @@ TEST_F(BeEncTest, NoStateVariablesMeansNoNextBlock) {
   EXPECT_EQ(BeEnc_get_first_untimed_var_index(enc, BE_VAR_TYPE_NEXT), -1);
   EXPECT_EQ(BeEnc_get_first_untimed_var_index(enc, BE_VAR_TYPE_CURR | BE_VAR_TYPE_FROZEN), -1);
   EXPECT_NE(BeEnc_get_first_untimed_var_index(enc, BE_VAR_TYPE_INPUT), -1);
+}
+
+TEST_F(BeEncTest, IndexOfWhatIsNoVariableIsAnErrorNotACrash) {
+  node_ptr x = declare(layer, "x", STT_STATE_VAR);
+  commit("model");
+  ErrorMgr_ptr errors = TesselEnv_errors(env);
+  for (node_ptr n : {name("undeclared"), NodeMgr_find_node(nodes, NOT, x, Nil)}) {
+    int index = 0;
+    EXPECT_NE(ErrorMgr_protect(errors, [&] { index = BeEnc_name_to_index(enc, n); }), 0);
+  }
+  EXPECT_EQ(BeEnc_name_to_index(enc, x), BeEnc_var_to_index(enc, untimed(x)));
 }
 
 } // namespace

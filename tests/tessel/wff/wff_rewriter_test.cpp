@@ -169,6 +169,22 @@ TEST_F(RewriterTest, UnrecognisedShapesKeepTheirType) {
   EXPECT_EQ(type, LTLSPEC);
 }
 
+TEST_F(RewriterTest, ShiftsAndRotationsOverInputsAreRewritten) {
+  for (int op : {LSHIFT, LROTATE, RROTATE}) {
+    std::string err;
+    node_ptr e = Gl(Imp(Eq(n(op, i, num(1)), p), Xn(s)));
+    node_ptr cell = e;
+    NodeList_ptr subst = NodeList_create();
+    EXPECT_EQ(
+        guarded(err,
+                [&] { master_wff_rewriter_rewrite(mwr, 0, layer, fh, &cell, LTLSPEC, subst); }),
+        0)
+        << op << err;
+    NodeList_destroy(subst);
+    EXPECT_NE(cell, e) << op;
+  }
+}
+
 TEST_F(RewriterTest, UnknownIdentifierIsFatal) {
   std::string err;
   node_ptr u = n(DOT, Nil, atom("undeclared"));

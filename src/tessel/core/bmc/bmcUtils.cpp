@@ -4,6 +4,7 @@
 
 #include "tessel/core/bmc/bmcConv.h"
 #include "tessel/core/compile/symb_table/SymbTable.h"
+#include "tessel/core/compile/symb_table/SymbType.h"
 #include "tessel/core/compile/type_checking/TypeChecker.h"
 #include "tessel/core/enc/bool/BoolEnc.h"
 #include "tessel/core/enc/booleanize.h"
@@ -239,8 +240,12 @@ be_ptr constraint_from_string(BeEnc_ptr be_enc, BddEnc_ptr bdd_enc, const char* 
   if (read == 0 && parsed != Nil && node_get_type(parsed) == (next ? NEXTWFF : SIMPWFF)) {
     node_ptr expr = car(parsed);
     const int status = ErrorMgr_protect(errors, [&] {
-      if (!TypeChecker_is_expression_wellformed(BaseEnc_get_type_checker(BASE_ENC(bdd_enc)), expr,
-                                                Nil))
+      TypeChecker_ptr tc = BaseEnc_get_type_checker(BASE_ENC(bdd_enc));
+      if (!TypeChecker_is_expression_wellformed(tc, expr, Nil))
+        ErrorMgr_error_type_system_violation(errors);
+      // Only a Boolean expression constrains states.
+      SymbType_ptr type = TypeChecker_get_expression_type(tc, expr, Nil);
+      if (type == nullptr || !SymbType_is_boolean(type))
         ErrorMgr_error_type_system_violation(errors);
       result = Bmc_Conv_Bexp2Be(be_enc, Compile_detexpr2bexpr(bdd_enc, expr));
       if (node_expr != nullptr) *node_expr = expr;

@@ -200,10 +200,21 @@ struct PairHash {
 
 // Looks for next expressions that mention input variables. Operands wait on
 // an explicit stack; a shared operand (flattened bodies of definitions built
-// over each other share theirs) is visited once per context.
+// over each other share theirs) is visited once per context. Operands outside
+// any context are remembered in the memo across calls, since the flattened
+// body of each define of a chain holds the bodies of the defines below it.
 void check_no_next_inputs(CheckEnv& c, node_ptr root, node_ptr root_context) {
   std::vector<std::pair<node_ptr, node_ptr>> work{{root, root_context}};
   std::unordered_set<std::pair<node_ptr, node_ptr>, PairHash> seen;
+  // Names are remembered by their resolved name below.
+  auto first_visit = [&c, &seen](node_ptr expr, node_ptr context) {
+    const int type = node_get_type(expr);
+    if (context != Nil || type == ATOM || type == DOT || type == BIT || type == ARRAY)
+      return seen.insert({expr, context}).second;
+    if (find_assoc(c.memo, expr) != Nil) return false;
+    insert_assoc(c.memo, expr, mark(2));
+    return true;
+  };
   while (!work.empty()) {
     auto [expr, context] = work.back();
     work.pop_back();
@@ -227,7 +238,7 @@ void check_no_next_inputs(CheckEnv& c, node_ptr root, node_ptr root_context) {
       default:
         break;
       }
-      if (!seen.insert({expr, context}).second) break;
+      if (!first_visit(expr, context)) break;
       switch (node_get_type(expr)) {
       case CONTEXT:
         context = car(expr);

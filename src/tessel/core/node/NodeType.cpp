@@ -67,6 +67,35 @@ const char* NodeType_get_name(int type) {
   return node_type_table::entries[type - TESSEL_CORE_SYMBOL_FIRST].name;
 }
 
+const char* NodeType_transcendental_keyword(int type) {
+  switch (type) {
+  case SIN_FUN:
+    return "sin";
+  case COS_FUN:
+    return "cos";
+  case TAN_FUN:
+    return "tan";
+  case LN_FUN:
+    return "ln";
+  case EXP_FUN:
+    return "exp";
+  case POW_FUN:
+    return "pow";
+  case ASIN_FUN:
+    return "asin";
+  case ACOS_FUN:
+    return "acos";
+  case ATAN_FUN:
+    return "atan";
+  case SQRT_FUN:
+    return "sqrt";
+  case PI_CONST:
+    return "pi";
+  default:
+    return nullptr;
+  }
+}
+
 void Node_get_operands(node_ptr n, std::vector<node_ptr>& out) {
   out.clear();
   node_ptr fixed[3];

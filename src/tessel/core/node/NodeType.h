@@ -546,6 +546,11 @@ static_assert(codes_in_order(), "the node-type table holds every core code in or
 // the core range.
 const char* NodeType_get_name(int type);
 
+// The keyword a model is written with for a transcendental function or pi
+// ("sin", ..., "pow", "pi"), which the reader accepts but nothing after it
+// handles; null for every other code.
+const char* NodeType_transcendental_keyword(int type);
+
 // The operand shape of a code; None outside the core range.
 constexpr NodeShape NodeType_operand_shape(int type) {
   if (type < TESSEL_CORE_SYMBOL_FIRST || type > TESSEL_CORE_SYMBOL_LAST) return NodeShape::None;

@@ -3,6 +3,7 @@
 // BDD encoder.
 #include "tessel/core/compile/dependency/dependency.h"
 #include "tessel/core/compile/symb_table/SymbTable.h"
+#include "tessel/core/compile/symb_table/SymbType.h"
 #include "tessel/core/compile/type_checking/TypeChecker.h"
 #include "tessel/core/enc/bdd/BddEnc.h"
 #include "tessel/core/node/NodeType.h"
@@ -60,13 +61,18 @@ bdd_ptr simulate_get_constraints_from_string(TesselEnv_ptr env, const char* cons
   }
 
   node_ptr expr = car(parsed);
+  TypeChecker_ptr tc = BaseEnc_get_type_checker(BASE_ENC(enc));
   bool wellformed = false;
-  if (ErrorMgr_protect(errors, [&] {
-        wellformed = TypeChecker_is_expression_wellformed(BaseEnc_get_type_checker(BASE_ENC(enc)),
-                                                          expr, Nil);
-      }) != 0)
+  if (ErrorMgr_protect(
+          errors, [&] { wellformed = TypeChecker_is_expression_wellformed(tc, expr, Nil); }) != 0)
     wellformed = false;
   if (!wellformed) return nullptr;
+  // Only a Boolean expression constrains states.
+  SymbType_ptr type = TypeChecker_get_expression_type(tc, expr, Nil);
+  if (type == nullptr || !SymbType_is_boolean(type)) {
+    StreamMgr_print_error(streams, "%s", kSimpleExpressions);
+    ErrorMgr_error_type_system_violation(errors);
+  }
 
   SymbTable_ptr st = BaseEnc_get_symb_table(BASE_ENC(enc));
   DepsHeld deps(Formula_GetDependenciesByType(st, expr, Nil, VFT_CNIF, true));

@@ -587,7 +587,10 @@ node_ptr ExprMgr_floor(ExprMgr_ptr self, node_ptr a) {
 }
 
 node_ptr ExprMgr_simplify_floor(ExprMgr_ptr self, SymbTable_ptr st, node_ptr a) {
-  if (st != nullptr && SymbType_is_integer(type_of(st, a))) return a;
+  if (st != nullptr) {
+    SymbType_ptr t = type_of(st, a);
+    if (t != nullptr && (SymbType_is_integer(t) || SymbType_is_pure_int_enum(t))) return a;
+  }
   return ExprMgr_floor(self, a);
 }
 

@@ -40,9 +40,12 @@ void AutomataBddLabel::finalize(void*) {
 }
 
 void AutomataBddLabel::set_expr(node_ptr e) {
+  // Evaluated first: an expression the encoder refuses leaves the label as
+  // it was.
+  bdd_ptr b = BddEnc_expr_to_bdd(bdd_enc, e, Nil);
   expr = e;
   if (bdd != nullptr) bdd_free(dd_of(this), bdd);
-  bdd = BddEnc_expr_to_bdd(bdd_enc, e, Nil);
+  bdd = b;
 }
 
 node_ptr AutomataBddLabel::get_expr() {

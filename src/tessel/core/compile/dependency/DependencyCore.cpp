@@ -62,6 +62,10 @@ bool has_no_dependencies(int type) {
   case NUMBER:
   case NUMBER_UNSIGNED_WORD:
   case NUMBER_SIGNED_WORD:
+  // Real constants depend on nothing; the type checker refuses them.
+  case NUMBER_FRAC:
+  case NUMBER_REAL:
+  case NUMBER_EXP:
   case UWCONST:
   case SWCONST:
     return true;

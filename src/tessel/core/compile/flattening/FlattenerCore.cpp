@@ -442,7 +442,7 @@ node_ptr flattener_core_flatten(FlattenerBase_ptr self, SymbTable_ptr st, hash_p
   case FLOOR: {
     node_ptr l = c.flatten(car(e), context);
     SymbType_ptr t = c.type_of(l);
-    if (t != nullptr && SymbType_is_integer(t)) return l;
+    if (t != nullptr && (SymbType_is_integer(t) || SymbType_is_pure_int_enum(t))) return l;
     return c.fresh(FLOOR, l, Nil);
   }
   case NFUNCTION: {

@@ -10,11 +10,13 @@
 #include "tessel/core/compile/symb_table/ResolveSymbol.h"
 #include "tessel/core/compile/symb_table/SymbTable.h"
 #include "tessel/core/node/NodeMgr.h"
+#include "tessel/core/node/NodeType.h"
 #include "tessel/core/node/printers/MasterPrinter.h"
 #include "tessel/core/utils/ErrorMgr.h"
 #include "tessel/core/utils/StreamMgr.h"
 #include "tessel/core/utils/TesselEnv.h"
 #include "tessel/core/utils/TesselEnvServices.h"
+#include "tessel/core/utils/parser_lineno.h"
 #include "tessel/core/wff/ExprMgr.h"
 
 #include <vector>
@@ -186,6 +188,13 @@ node_ptr master_compile_flattener_flatten(MasterCompileFlattener_ptr self, SymbT
   }
   TesselEnv_ptr env = self->environment;
   auto* streams = TesselEnv_streams(env);
+  // What the reader accepts but nothing after it handles is the user's
+  // mistake, reported at its line.
+  if (const char* keyword = NodeType_transcendental_keyword(node_get_type(expr))) {
+    ParserLineScope line(node_get_lineno(expr));
+    ErrorMgr_rpterr(TesselEnv_errors(env), "illegal use of '%s': %s", keyword,
+                    "transcendental functions and pi are not supported");
+  }
   StreamMgr_print_error(streams, "Error: no compatible flattener found for expression:\n");
   StreamMgr_nprint_error(streams, TesselEnv_wff_printer(env), "%N", expr);
   StreamMgr_print_error(streams, "\n");

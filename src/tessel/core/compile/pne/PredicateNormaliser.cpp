@@ -363,6 +363,8 @@ node_ptr normalise_node(PredicateNormaliserBase_ptr self, PredicateNormaliserSup
   case DIVIDE:
   case LSHIFT:
   case RSHIFT:
+  case LROTATE:
+  case RROTATE:
   case CAST_SIGNED:
   case CAST_UNSIGNED:
   case EXTEND:

@@ -78,6 +78,16 @@ SymbType_ptr tc_check_expression(TypeChecker_ptr self, node_ptr expr, node_ptr c
     if (NodeWalker_can_handle(w, expr))
       return CheckerBase_check_expr(CHECKER_BASE(w), expr, context);
   }
+  // What the reader accepts without any later stage handling it is a type
+  // error for the user.
+  const char* keyword =
+      expr != Nil ? NodeType_transcendental_keyword(node_get_type(expr)) : nullptr;
+  if (keyword != nullptr) {
+    type_checker_print_error_message(self, expr, true);
+    StreamMgr_print_error(TesselEnv_streams(env), "illegal use of '%s': %s\n", keyword,
+                          "transcendental functions and pi are not supported");
+    return tc_set_expression_type(self, tc_key(self, expr, context), SymbTablePkg_error_type(env));
+  }
   if (opt_verbose_level_gt(TesselEnv_options(self->environment), 0)) {
     StreamMgr_ptr streams = TesselEnv_streams(self->environment);
     FILE* err = StreamMgr_get_error_stream(streams);

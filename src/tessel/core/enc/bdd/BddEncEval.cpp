@@ -377,6 +377,9 @@ private:
     case CAST_WORD1:
     case CAST_SIGNED:
     case CAST_UNSIGNED:
+    // The type checker lets only integers into floor, whose floor is the
+    // value itself.
+    case FLOOR:
       return tail(Frame::CACHED, car(e), f.ctx);
     case CAST_BOOL:
     case WAREAD:
@@ -475,6 +478,7 @@ private:
     default: {
       f.b = take();
       ErrorMgr_set_the_node(errors_, e);
+      same_widths(f, e);
       AddArray_ptr r = AddArray_word_apply_binary(dd_, f.a, f.b, is_and ? add_and : add_or);
       return finish_with(f, r);
     }
@@ -652,7 +656,21 @@ private:
     }
     f.b = take();
     ErrorMgr_set_the_node(errors_, e);
+    // The shifts, rotations and the other word operators from LSHIFT on
+    // take operands of their own sizes; every operator before them works
+    // bit by bit or leaf by leaf.
+    if (node_get_type(e) < LSHIFT) same_widths(f, e);
     finish_with(f, combine(e, f.ctx, f.a, f.b));
+  }
+
+  // Operands of an operator applied bit by bit or leaf by leaf have as many
+  // bits; anything else is an ill-typed expression that the type checker did
+  // not see, refused at its line (the frames are released as the error
+  // unwinds).
+  void same_widths(const Frame& f, node_ptr e) {
+    if (AddArray_get_size(f.a) == AddArray_get_size(f.b)) return;
+    ParserLineScope line(node_get_lineno(e));
+    ErrorMgr_rpterr_node(errors_, e, "operands of different widths in ");
   }
 
   [[noreturn]] void not_word(const char* what) { ErrorMgr_internal_error(errors_, "%s", what); }

@@ -13,6 +13,7 @@
 #include "tessel/core/utils/Logger.h"
 #include "tessel/core/utils/TesselEnvServices.h"
 #include "tessel/core/utils/error_stops.h"
+#include "tessel/core/utils/parser_lineno.h"
 
 #include <algorithm>
 #include <climits>
@@ -446,7 +447,15 @@ be_ptr BeEnc_name_to_untimed(const BeEnc* self, node_ptr name) {
 }
 
 int BeEnc_name_to_index(const BeEnc* self, node_ptr name) {
-  return Be_Var2Index(self->be_mgr, BeEnc_name_to_untimed(self, name));
+  be_ptr var = BeEnc_name_to_untimed(self, name);
+  // Anything but a variable of the committed layers is refused, at the
+  // expression's line.
+  if (var == nullptr) {
+    ParserLineScope line(name != Nil ? node_get_lineno(name) : tessel_yylineno);
+    ErrorMgr_rpterr_node(TesselEnv_errors(self->environment), name,
+                         "not a variable of the Boolean model: ");
+  }
+  return Be_Var2Index(self->be_mgr, var);
 }
 
 node_ptr BeEnc_index_to_name(const BeEnc* self, int index) {

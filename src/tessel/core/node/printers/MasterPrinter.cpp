@@ -189,6 +189,20 @@ int MasterPrinter_print_node(MasterPrinter_ptr self, node_ptr n) {
 int master_printer_print_node(MasterPrinter_ptr self, node_ptr n, int priority) {
   for (NodeWalker_ptr w : self->walkers)
     if (printer_base_can_handle(w, n)) return PrinterBase_print_node(PRINTER_BASE(w), n, priority);
+  // The transcendental functions and pi, which the reader accepts so that
+  // later stages can name them in their refusals: "pi", "sin(e)", "pow(e, x)".
+  if (const char* keyword =
+          n != Nil ? NodeType_transcendental_keyword(node_get_type(n)) : nullptr) {
+    if (node_get_type(n) == PI_CONST) return MasterPrinter_print_string(self, keyword);
+    MasterPrinter_print_string(self, keyword);
+    MasterPrinter_print_string(self, "(");
+    master_printer_print_node(self, car(n), 0);
+    if (cdr(n) != Nil) {
+      MasterPrinter_print_string(self, ", ");
+      master_printer_print_node(self, cdr(n), 0);
+    }
+    return MasterPrinter_print_string(self, ")");
+  }
   return 1; // no printer for this node: nothing to print
 }
 

@@ -269,6 +269,12 @@ int WffForms::expand(node_ptr n, int priority) {
   case OP_NOTPRECNOT:
     prefix(n, " Z ", 8, priority);
     break;
+  case OP_TIMED_NEXT:
+    prefix(n, " X~ ", 8, priority);
+    break;
+  case OP_TIMED_PREC:
+    prefix(n, " Y~ ", 8, priority);
+    break;
   case OP_GLOBAL:
   case OP_FUTURE:
   case OP_HISTORICAL:
@@ -491,6 +497,24 @@ int WffForms::expand(node_ptr n, int priority) {
     break;
   case TYPEOF:
     function1("typeof(", car(n));
+    break;
+  case FLOOR:
+    function1("floor(", car(n));
+    break;
+  case TIME_UNTIL:
+    function1("time_until(", car(n));
+    break;
+  case TIME_SINCE:
+    function1("time_since(", car(n));
+    break;
+  case TIME:
+    return run_.write("time");
+  case NFUNCTION:
+    // A function application: the name, then its arguments.
+    run_.node(car(n), 0);
+    run_.text("(");
+    run_.node(cdr(n), 0);
+    run_.text(")");
     break;
   case WAREAD:
     function2(n, "READ(", ", ");

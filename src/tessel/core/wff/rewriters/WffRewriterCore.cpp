@@ -165,6 +165,8 @@ int WffRewriterCore::rewrite_formula(int method, SymbLayer_ptr layer, FlatHierar
   case DIVIDE:
   case LSHIFT:
   case RSHIFT:
+  case LROTATE:
+  case RROTATE:
   case BIT_SELECTION:
   case CONCATENATION:
   case CAST_BOOL:

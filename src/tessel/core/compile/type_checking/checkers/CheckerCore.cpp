@@ -942,6 +942,26 @@ SymbType_ptr core_rule(const Core& c, node_ptr expr, node_ptr ctx, node_ptr key,
   case CAST_TO_UNSIGNED_WORD:
     return rule_cast_to_unsigned_word(c, expr, ctx, key);
 
+  case FLOOR: {
+    SymbType_ptr t = c.child(car(expr), ctx);
+    if (is_err(t)) return c.error;
+    // The floor of an integer is the integer itself.
+    if (SymbType_is_integer(t) || SymbType_is_pure_int_enum(t)) return t;
+    if (SymbType_is_infinite_precision(t)) return c.integer;
+    return c.violation(code_of(t), key, c.error);
+  }
+
+  // What the reader accepts but no later stage can handle (function
+  // applications, the operators of timed models) is a type error for the
+  // user, not a stop.
+  case NFUNCTION:
+  case OP_TIMED_NEXT:
+  case OP_TIMED_PREC:
+  case TIME:
+  case TIME_UNTIL:
+  case TIME_SINCE:
+    return c.violation(TC_VIOLATION_TYPE_MANDATORY, key, c.error);
+
   case COLON:
     error_unreachable_code();
 

@@ -202,6 +202,20 @@ bool checker_core_viol_handler(CheckerBase_ptr self, TypeSystemViolation violati
       node(expr);
       text("': real constants are not supported");
       break;
+    case NFUNCTION:
+      text("function call '");
+      node(expr);
+      text("': uninterpreted functions are not supported");
+      break;
+    case OP_TIMED_NEXT:
+    case OP_TIMED_PREC:
+    case TIME:
+    case TIME_UNTIL:
+    case TIME_SINCE:
+      text("timed expression '");
+      node(expr);
+      text("': timed models are not supported");
+      break;
     default:
       error_unreachable_code();
     }
