@@ -719,6 +719,42 @@ int RV_generate_scalar_interface(RV_monitor_ptr monitor, const char* name, FILE*
   return 0;
 }
 
+std::string RV_codegen_name_clash(RV_monitor_ptr monitor, bool python) {
+  TesselEnv_ptr env = EnvObject_get_environment(monitor);
+  MasterPrinter_ptr code = MasterPrinter_create(env);
+  NodeWalker_ptr walker = python
+                              ? NODE_WALKER(PythonCodePrinter_create(env, "Codegen Python Printer"))
+                              : NODE_WALKER(CCodePrinter_create(env, "Codegen C Printer"));
+  MasterNodeWalker_register_walker(MASTER_NODE_WALKER(code), walker);
+  MasterPrinter_ptr wff = TesselEnv_wff_printer(env);
+  // The variables (an array by its name) and the constants, by the
+  // identifier each takes.
+  std::vector<node_ptr> names;
+  for (ListIter_ptr it = NodeList_get_first_iter(monitor->model_vars); !ListIter_is_end(it);
+       it = ListIter_get_next(it)) {
+    node_ptr v = NodeList_get_elem_at(monitor->model_vars, it);
+    names.push_back(node_get_type(v) == ARRAY ? car(v) : v);
+  }
+  SymbTableIter iter;
+  SYMB_TABLE_FOREACH(monitor->symb_table, iter, STT_CONSTANT) {
+    node_ptr c = SymbTable_iter_get_symbol(monitor->symb_table, &iter);
+    if (node_get_type(c) == ATOM) names.push_back(c);
+  }
+  std::unordered_map<std::string, node_ptr> taken;
+  std::string clash;
+  for (node_ptr n : names) {
+    const std::string id = RV_codegen_node_text(code, n);
+    auto [it, fresh] = taken.emplace(id, n);
+    if (fresh || it->second == n) continue;
+    clash = "Error: \"" + RV_codegen_node_text(wff, it->second) + "\" and \"" +
+            RV_codegen_node_text(wff, n) + "\" would both be named " + id + " in the generated " +
+            (python ? "Python" : "C") + " code.\n";
+    break;
+  }
+  MasterNodeWalker_destroy(MASTER_NODE_WALKER(code));
+  return clash;
+}
+
 void RV_generate_python_class_def(FILE* file, const char* name, std::size_t input_words) {
   std::fprintf(file, "class %s:\n", "Monitor");
   std::fprintf(file, "    def __init__(self):\n");

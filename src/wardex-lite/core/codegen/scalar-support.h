@@ -26,6 +26,7 @@
 
 #include <cstdio>
 #include <set>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -63,6 +64,11 @@ int RV_generate_scalar_interface(RV_monitor_ptr monitor, const char* name, FILE*
                                  bool infinite_state, bool booleanize,
                                  RV_bool_wrapping_print_fn wrap, traverse_sym_t** constants_out,
                                  bool partial = false);
+
+// Empty when the monitor's variables and the model's constants take
+// distinct identifiers in generated C (or Python) code, else the refusal
+// that names two of them that the mangling of names makes one.
+std::string RV_codegen_name_clash(RV_monitor_ptr monitor, bool python);
 
 // The head of the Python monitor class, up to the line that opens `run`.
 void RV_generate_python_class_def(FILE* file, const char* name, std::size_t input_words);

@@ -28,6 +28,7 @@
 #include "wardex-lite/core/codegen/codegen_names.h"
 #include "wardex-lite/core/codegen/codegen_python.h"
 #include "wardex-lite/core/codegen/codegen_smv.h"
+#include "wardex-lite/core/codegen/scalar-support.h"
 #include "wardex-lite/core/rvsynth/rv.h"
 #include "wardex-lite/core/rvsynth/rvHooks.h"
 #include "wardex-lite/core/rvsynth/rvSynth.h"
@@ -876,6 +877,14 @@ int CommandGenerateMonitor(TesselEnv_ptr env, int argc, char** argv) {
                           "language \"%s\": its inputs are packed as full observations.\n",
                           language);
     return 1;
+  }
+
+  if (lang == "c" || lang == "python" || unit) {
+    const std::string clash = RV_codegen_name_clash(monitor, lang == "python");
+    if (!clash.empty()) {
+      StreamMgr_print_error(streams, "%s", clash.c_str());
+      return 1;
+    }
   }
 
   bdd_ptr cube = nullptr;
