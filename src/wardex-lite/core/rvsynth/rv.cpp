@@ -11,6 +11,7 @@
 #include "tessel/core/compile/symb_table/SymbLayer.h"
 #include "tessel/core/compile/symb_table/SymbTable.h"
 #include "tessel/core/compile/symb_table/SymbType.h"
+#include "tessel/core/dd/dd.h"
 #include "tessel/core/enc/bdd/BddEnc.h"
 #include "tessel/core/enc/bdd/BddEncPrint.h"
 #include "tessel/core/enc/bool/BaseEnc.h"
@@ -36,8 +37,11 @@
 #include "tessel/core/utils/array.h"
 #include "tessel/core/wff/ExprMgr.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -98,10 +102,10 @@ bdd_ptr var_bdd(RV_monitor_ptr self, node_ptr var) {
   return BddEnc_expr_to_bdd(self->bdd_enc, var, Nil);
 }
 
-// Appends the bit to the observables: cube, BDD and name.
+// Appends the bit to the observables: BDD and name (the cube is made once
+// all are in, see observables_cube).
 void add_observable_bit(RV_monitor_ptr self, node_ptr bit) {
   bdd_ptr b = var_bdd(self, bit);
-  bdd_and_accumulate(dd_of(self), &self->obs_cube, b);
   self->obs_bdds.push_back(b);
   self->obs_names.push_back(bit);
 }
@@ -112,6 +116,25 @@ bool positive_cube(DDMgr_ptr dd, bdd_ptr cube) {
   const bool positive = support == cube;
   bdd_free(dd, support);
   return positive;
+}
+
+// The cube of the observable bits from the given position on, conjoined
+// from the lowest level up: each step then puts one variable above the cube
+// built so far, where conjoining in the model's order may walk the whole
+// cube at every step.
+bdd_ptr observables_cube(RV_monitor_ptr self, std::size_t first) {
+  DDMgr_ptr dd = dd_of(self);
+  std::vector<std::pair<int, bdd_ptr>> by_level;
+  for (std::size_t i = first; i < self->obs_bdds.size(); ++i) {
+    bdd_ptr b = self->obs_bdds[i];
+    by_level.push_back({dd_get_level_at_index(dd, bdd_index(dd, b)), b});
+  }
+  std::stable_sort(by_level.begin(), by_level.end(),
+                   [](const auto& a, const auto& b) { return a.first > b.first; });
+  bdd_ptr cube = bdd_true(dd);
+  for (const auto& entry : by_level)
+    bdd_and_accumulate(dd, &cube, entry.second);
+  return cube;
 }
 
 void remove_from(NodeList_ptr list, node_ptr element) {
@@ -418,6 +441,7 @@ void RV_monitor_reset_observables_stage1(RV_monitor_ptr self, NodeList_ptr obser
   self->new_bits = NodeList_create();
   free_bdd(dd, self->obs_cube);
   self->obs_cube = bdd_true(dd);
+  const std::size_t first_bit = self->obs_bdds.size();
   node_ptr equations = Nil;
 
   for (ListIter_ptr it = NodeList_get_first_iter(list); !ListIter_is_end(it);
@@ -478,6 +502,8 @@ void RV_monitor_reset_observables_stage1(RV_monitor_ptr self, NodeList_ptr obser
     }
   }
   free_list(nodes, equations);
+  free_bdd(dd, self->obs_cube);
+  self->obs_cube = observables_cube(self, first_bit);
   self->observables = list;
 }
 

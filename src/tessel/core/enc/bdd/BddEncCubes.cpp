@@ -46,9 +46,42 @@ bdd_ptr kept_copy(BddEnc_ptr self, add_ptr& cube, const std::vector<bdd_ptr>& va
   return bdd_dup(kept);
 }
 
-// Conjoins the cube of the variable (a Boolean variable or bit) when the
-// filter selects its kind.
-void add_filtered(BddEnc_ptr self, bdd_ptr& cube, node_ptr var, int filter) {
+// The variables of a cube, each a BDD of one variable, gathered before they
+// are conjoined.
+class CubeVars {
+public:
+  explicit CubeVars(BddEnc_ptr enc) : enc_(enc) {}
+  CubeVars(const CubeVars&) = delete;
+  CubeVars& operator=(const CubeVars&) = delete;
+  ~CubeVars() {
+    for (bdd_ptr v : vars_)
+      bdd_free(enc_->dd, v);
+  }
+  void add(bdd_ptr v) { vars_.push_back(v); }
+  // The cube, conjoined from the lowest level up so that each step puts one
+  // variable above the cube built so far (in any other order each step may
+  // walk the whole cube).
+  bdd_ptr cube() {
+    DDMgr_ptr dd = enc_->dd;
+    std::vector<std::pair<int, bdd_ptr>> by_level;
+    for (bdd_ptr v : vars_)
+      by_level.push_back({dd_get_level_at_index(dd, bdd_index(dd, v)), v});
+    std::stable_sort(by_level.begin(), by_level.end(),
+                     [](const auto& a, const auto& b) { return a.first > b.first; });
+    bdd_ptr cube = bdd_true(dd);
+    for (const auto& entry : by_level)
+      bdd_and_accumulate(dd, &cube, entry.second);
+    return cube;
+  }
+
+private:
+  BddEnc_ptr enc_;
+  std::vector<bdd_ptr> vars_;
+};
+
+// Adds the variable (a Boolean variable or bit) to the cube when the filter
+// selects its kind.
+void add_filtered(BddEnc_ptr self, CubeVars& cube, node_ptr var, int filter) {
   SymbTable_ptr st = self->symb_table;
   const bool input = SymbTable_is_symbol_input_var(st, var);
   const bool state = SymbTable_is_symbol_state_var(st, var);
@@ -59,13 +92,11 @@ void add_filtered(BddEnc_ptr self, bdd_ptr& cube, node_ptr var, int filter) {
   const bool next = state && (filter & BDD_ENC_NEXT) != 0;
   if (!current && !next) return;
   bdd_ptr v = BddEnc_expr_to_bdd(self, var, Nil);
-  if (current) bdd_and_accumulate(self->dd, &cube, v);
-  if (next) {
-    bdd_ptr n = BddEnc_state_var_to_next_state_var(self, v);
-    bdd_and_accumulate(self->dd, &cube, n);
-    bdd_free(self->dd, n);
-  }
-  bdd_free(self->dd, v);
+  if (next) cube.add(BddEnc_state_var_to_next_state_var(self, v));
+  if (current)
+    cube.add(v);
+  else
+    bdd_free(self->dd, v);
 }
 
 // The variable itself when Boolean, its bits when it has a finite encoding
@@ -184,23 +215,23 @@ bdd_ptr BddEnc_get_state_next_state_frozen_vars_cube(BddEnc_ptr self) {
 
 bdd_ptr BddEnc_get_layer_vars_cube(BddEnc_ptr self, SymbLayer_ptr layer, int filter) {
   bool interleaved = false;
-  bdd_ptr cube = bdd_true(self->dd);
+  CubeVars cube(self);
   for (node_ptr var : BddEnc_bool_vars_of_layers(self, {layer}, &interleaved))
     add_filtered(self, cube, var, filter);
-  return cube;
+  return cube.cube();
 }
 
 bdd_ptr BddEnc_get_vars_cube(BddEnc_ptr self, Set_t vars, int filter) {
-  bdd_ptr cube = bdd_true(self->dd);
+  CubeVars cube(self);
   for (Set_Iterator_t it = Set_GetFirstIter(vars); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
     for (node_ptr bit : bits_of(self, Set_GetMember(vars, it)))
       add_filtered(self, cube, bit, filter);
   }
-  return cube;
+  return cube.cube();
 }
 
 bdd_ptr BddEnc_get_unfiltered_vars_cube(BddEnc_ptr self, Set_t vars) {
-  bdd_ptr cube = bdd_true(self->dd);
+  CubeVars cube(self);
   for (Set_Iterator_t it = Set_GetFirstIter(vars); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
     node_ptr v = Set_GetMember(vars, it);
     const bool next = node_get_type(v) == NEXT;
@@ -209,7 +240,7 @@ bdd_ptr BddEnc_get_unfiltered_vars_cube(BddEnc_ptr self, Set_t vars) {
                    next ? BDD_ENC_NEXT : BDD_ENC_CURRENT | BDD_ENC_INPUT | BDD_ENC_FROZEN);
     }
   }
-  return cube;
+  return cube.cube();
 }
 
 bool BddEnc_is_var_in_cube(BddEnc_ptr self, node_ptr expr, add_ptr cube) {
