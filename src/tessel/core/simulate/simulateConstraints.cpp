@@ -59,7 +59,7 @@ bdd_ptr simulate_get_constraints_from_string(TesselEnv_ptr env, const char* cons
     return nullptr;
   }
 
-  node_ptr expr = car(parsed);
+  node_ptr expr = Parser_share_and_release(env, parsed);
   bool wellformed = false;
   if (ErrorMgr_protect(errors, [&] {
         wellformed = TypeChecker_is_expression_wellformed(BaseEnc_get_type_checker(BASE_ENC(enc)),
