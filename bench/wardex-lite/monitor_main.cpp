@@ -22,6 +22,7 @@
 //
 // Usage: rv_monitor_bench [heartbeats [soak]]   (defaults 20000 and 1000000)
 #include "../tessel/generated_models.h"
+#include "ring_run.h"
 #include "tessel/core/cinit/TesselCore.h"
 #include "tessel/core/compile/build/compileBuild.h"
 #include "tessel/core/compile/compileFlatten.h"
@@ -59,26 +60,6 @@ std::string model_text() {
   return m;
 }
 
-// The ring run step by step, as the model's ASSIGN section says.
-struct Ring {
-  std::vector<bool> t = std::vector<bool>(kProcesses, false);
-  std::vector<bool> c = std::vector<bool>(kProcesses, false);
-  Ring() { t[0] = true; }
-  void step(std::mt19937& rng) {
-    std::vector<bool> nt = t, nc(kProcesses, false);
-    for (int i = 0; i < kProcesses; ++i) {
-      const int p = (i + kProcesses - 1) % kProcesses;
-      nc[i] = t[i] && !c[i] && std::bernoulli_distribution(0.5)(rng);
-      if (t[p] && c[p])
-        nt[i] = true;
-      else if (t[i] && c[i])
-        nt[i] = false;
-    }
-    t = nt;
-    c = nc;
-  }
-};
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -92,14 +73,11 @@ int main(int argc, char** argv) {
   FILE* sink = std::fopen("/dev/null", "w");
   StreamMgr_set_output_stream(TesselEnv_streams(env), sink);
 
-  char path[] = "/tmp/wardex_rvbenchXXXXXX";
-  const int fd = mkstemp(path);
-  const std::string text = model_text();
-  bool ok = write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
-  close(fd);
+  const std::string path = bench_models::write_model_file(model_text());
   RV_monitor_ptr monitor = nullptr;
+  bool ok = !path.empty();
   ok = ok && ErrorMgr_protect(TesselEnv_errors(env), [&] {
-               ok = Parser_ReadSMVFromFile(env, path) == 0 &&
+               ok = Parser_ReadSMVFromFile(env, path.c_str()) == 0 &&
                     CompileFlatten_flatten_smv(env, false) == 0 &&
                     Compile_encode_variables(env, nullptr, false) == 0 &&
                     Compile_create_flat_model(env) == 0 && Compile_build_model(env, -1) == 0;
@@ -108,7 +86,7 @@ int main(int argc, char** argv) {
                  monitor = RV_build_monitor_from_props(env, {prop}, false, nullptr, nullptr);
                }
              }) == 0;
-  unlink(path);
+  if (!path.empty()) unlink(path.c_str());
   if (!ok || monitor == nullptr) {
     std::fprintf(stderr, "rv_monitor_bench: the model or the monitor could not be built\n");
     return 1;
@@ -126,7 +104,7 @@ int main(int argc, char** argv) {
       bits->push_back(BddEnc_expr_to_bdd(enc, name, Nil));
     }
   }
-  auto observation = [&](const Ring& r) {
+  auto observation = [&](const bench_models::RingRun& r) {
     bdd_ptr obs = bdd_true(dd);
     for (int i = 0; i < kProcesses; ++i) {
       for (auto [bits, values] : {std::pair{&tbits, &r.t}, std::pair{&cbits, &r.c}}) {
@@ -139,7 +117,7 @@ int main(int argc, char** argv) {
   };
 
   std::mt19937 rng(1);
-  Ring ring;
+  bench_models::RingRun ring(kProcesses);
   int counts[4] = {0, 0, 0, 0};
   auto beat = [&] {
     bdd_ptr obs = observation(ring);

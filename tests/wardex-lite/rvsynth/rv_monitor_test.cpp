@@ -12,6 +12,7 @@
 #include "../../tessel/ltl/ltl_oracle.h"
 #include "rv_fixture.h"
 #include "tessel/core/compile/symb_table/SymbLayer.h"
+#include "tessel/core/node/NodeMgr.h"
 
 #include "libs/dd/cudd/cudd.h"
 
@@ -230,6 +231,32 @@ TEST_F(RvToggleTest, RebuildingLeavesDecisionDiagramsAsTheyWere) {
   Cudd_CheckZeroRef(raw);
   EXPECT_EQ(vars, Cudd_ReadSize(raw));
   EXPECT_EQ(live, Cudd_ReadNodeCount(raw));
+}
+
+TEST_F(RvToggleTest, ObservationTextsLeaveNothingBehind) {
+  ASSERT_TRUE(build("MODULE main\nVAR x : boolean; y : 0..3;\n"
+                    "ASSIGN init(x) := FALSE; next(x) := !x;\n"
+                    "LTLSPEC G (x -> X !x)\n"));
+  Prop_ptr prop = PropDbAccessor_get_prop_at_index(TesselEnv_prop_db(env), 0);
+  RV_monitor_ptr m = monitor(prop, {});
+  ASSERT_NE(nullptr, m);
+  // The heartbeat's reader and the constraint's, each over a few texts.
+  const char* texts[] = {"x = FALSE & y = 1", "x = TRUE & (y = 2 | y = 3)", "!x"};
+  auto beat = [&](int i) {
+    const char* text = texts[i % 3];
+    bdd_ptr b =
+        Simulate_get_constraints_from_string(env, text, TesselEnv_bdd_enc(env), false, true);
+    ASSERT_NE(nullptr, b) << text << errors_text();
+    RV_heartbeat_internal(m, b);
+    bdd_free(dd, b);
+    ASSERT_NE(Nil, Compile_compile_simpwff_from_string(env, st, text)) << text;
+  };
+  for (int i = 0; i < 30; ++i)
+    beat(i);
+  const auto nodes = NodeMgr_get_memory_in_use(TesselEnv_nodes(env));
+  for (int i = 0; i < 30000; ++i)
+    beat(i);
+  EXPECT_EQ(nodes, NodeMgr_get_memory_in_use(TesselEnv_nodes(env)));
 }
 
 TEST_F(RvToggleTest, RebuildReplacesAndNumbersTableaux) {

@@ -28,7 +28,7 @@ node_ptr Compile_compile_simpwff_from_string(TesselEnv_ptr env, SymbTable_ptr st
   node_ptr expr = Nil;
   bool wellformed = false;
   const int status = ErrorMgr_protect(errors, [&] {
-    expr = Compile_FlattenSexp(st, car(parsed), Nil);
+    expr = Compile_FlattenSexp(st, Parser_share_and_release(env, parsed), Nil);
     wellformed = TypeChecker_is_expression_wellformed(SymbTable_get_type_checker(st), expr, Nil);
   });
   if (status != 0 || !wellformed) {

@@ -72,6 +72,17 @@ int Parser_ReadNextExprFromString(TesselEnv_ptr env, const char* text, node_ptr*
 int Parser_ReadTypeFromString(TesselEnv_ptr env, const char* text, node_ptr* result);
 int Parser_ReadIdentifierExprFromString(TesselEnv_ptr env, const char* text, node_ptr* result);
 
+// The expression of a read in a WFF mode (car of what the read gave) as the
+// shared (hash-consed) expression of the same tree, the parsed tree itself
+// handed back to the node manager: what reads an expression to use it once
+// (an observation, a constraint) then leaves nothing behind, and what is
+// computed and memoised per expression is found again the next time the
+// same text is read. Null for null.
+node_ptr Parser_share_and_release(TesselEnv_ptr env, node_ptr parsed);
+// Hands every unshared node of a tree the parser made back to the node
+// manager (the shared ones stay, as always).
+void Parser_release_tree(TesselEnv_ptr env, node_ptr tree);
+
 // PSL properties: words[0..count-1] (null entries skipped) joined with blanks
 // and ";" appended; or a whole file holding one property. 1 when rejected.
 int Parser_read_psl_from_string(TesselEnv_ptr env, int count, const char** words, node_ptr* result);

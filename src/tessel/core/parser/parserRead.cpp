@@ -10,6 +10,9 @@
 #include "tessel/core/parser/parser.h"
 
 #include "tessel/core/compile/cmp_struct.h"
+#include "tessel/core/node/NodeMgr.h"
+#include "tessel/core/node/NodeType.h"
+#include "tessel/core/node/normalizers/MasterNormalizer.h"
 #include "tessel/core/opt/opt.h"
 #include "tessel/core/opt/preprocessors.h"
 #include "tessel/core/parser/model_parser.h"
@@ -30,6 +33,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <unordered_set>
 #include <vector>
 
 extern char** environ;
@@ -480,4 +484,77 @@ int Parser_ReadNextExprFromFile(TesselEnv_ptr env, const char* filename, node_pt
 
 int Parser_ReadLtlExprFromFile(TesselEnv_ptr env, const char* filename) {
   return read_from_file(env, filename, PARSE_EXPR);
+}
+
+// ---- Releasing what a read made ----------------------------------------------
+
+namespace {
+
+// Visits the nodes of the tree once each, following children where the
+// node-type table says operands are (a leaf keeps its value, a string or a
+// number; a node of unknown layout keeps its children), into the nodes for
+// which enter answers true.
+template <typename Enter> void walk_tree(node_ptr tree, Enter&& enter) {
+  std::vector<node_ptr> todo{tree};
+  while (!todo.empty()) {
+    node_ptr n = todo.back();
+    todo.pop_back();
+    if (n == Nil || !enter(n)) continue;
+    const int type = node_get_type(n);
+    const bool wrapper =
+        type == SIMPWFF || type == NEXTWFF || type == CTLWFF || type == LTLWFF || type == COMPWFF;
+    switch (wrapper ? NodeShape::Unary : NodeType_operand_shape(type)) {
+    case NodeShape::None:
+    case NodeShape::Leaf:
+      break;
+    case NodeShape::Name:
+      if (type == BIT || type == DOT || type == ARRAY) todo.push_back(car(n));
+      if (type == DOT || type == ARRAY) todo.push_back(cdr(n));
+      break;
+    case NodeShape::Unary:
+      todo.push_back(car(n));
+      break;
+    default:
+      todo.push_back(car(n));
+      todo.push_back(cdr(n));
+      break;
+    }
+  }
+}
+
+// The unshared nodes of the tree (also below shared ones: the parser wraps
+// fresh expressions in shared contexts), less those in keep.
+std::unordered_set<node_ptr> unshared_nodes(NodeMgr_ptr nodes, node_ptr tree,
+                                            const std::unordered_set<node_ptr>& keep) {
+  std::unordered_set<node_ptr> seen;
+  std::unordered_set<node_ptr> found;
+  walk_tree(tree, [&](node_ptr n) {
+    if (keep.count(n) != 0 || !seen.insert(n).second) return false;
+    if (!NodeMgr_is_shared(nodes, n)) found.insert(n);
+    return true;
+  });
+  return found;
+}
+
+void release(NodeMgr_ptr nodes, const std::unordered_set<node_ptr>& unshared) {
+  for (node_ptr n : unshared)
+    NodeMgr_free_node(nodes, n);
+}
+
+} // namespace
+
+void Parser_release_tree(TesselEnv_ptr env, node_ptr tree) {
+  NodeMgr_ptr nodes = TesselEnv_nodes(env);
+  release(nodes, unshared_nodes(nodes, tree, {}));
+}
+
+node_ptr Parser_share_and_release(TesselEnv_ptr env, node_ptr parsed) {
+  if (parsed == Nil) return Nil;
+  NodeMgr_ptr nodes = TesselEnv_nodes(env);
+  node_ptr shared = MasterNormalizer_normalize_node(TesselEnv_normalizer(env), car(parsed));
+  // Whatever the result still holds of the parsed tree stays.
+  std::unordered_set<node_ptr> kept;
+  walk_tree(shared, [&](node_ptr n) { return kept.insert(n).second; });
+  release(nodes, unshared_nodes(nodes, parsed, kept));
+  return shared;
 }

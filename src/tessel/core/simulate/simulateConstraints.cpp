@@ -60,7 +60,7 @@ bdd_ptr simulate_get_constraints_from_string(TesselEnv_ptr env, const char* cons
     return nullptr;
   }
 
-  node_ptr expr = car(parsed);
+  node_ptr expr = Parser_share_and_release(env, parsed);
   TypeChecker_ptr tc = BaseEnc_get_type_checker(BASE_ENC(enc));
   bool wellformed = false;
   if (ErrorMgr_protect(

@@ -435,6 +435,7 @@ void RV_monitor_reset_observables_stage1(RV_monitor_ptr self, NodeList_ptr obser
   const bool all = observables == nullptr || NodeList_get_length(observables) == 0;
   NodeList_ptr list = all ? NodeList_copy(self->model_vars) : NodeList_copy(observables);
   destroy_list(self->observables);
+  self->observables = list; // the monitor's from now on, also when an error unwinds
   destroy_list(self->unobservables);
   destroy_list(self->new_bits);
   self->unobservables = NodeList_copy(self->model_vars);
@@ -504,7 +505,6 @@ void RV_monitor_reset_observables_stage1(RV_monitor_ptr self, NodeList_ptr obser
   free_list(nodes, equations);
   free_bdd(dd, self->obs_cube);
   self->obs_cube = observables_cube(self, first_bit);
-  self->observables = list;
 }
 
 void RV_monitor_reset_observables_stage2(RV_monitor_ptr self) {
@@ -596,7 +596,11 @@ RV_monitor_ptr RV_build_monitor_from_props(TesselEnv_ptr env,
       if (monitor != nullptr) RV_monitor_destroy(monitor);
     }
   } pending{self};
-  NodeList_ptr prepared = RV_monitor_prepare(self, observables, true);
+  struct ListHolder {
+    NodeList_ptr list;
+    ~ListHolder() { NodeList_destroy(list); }
+  } prepared_holder{RV_monitor_prepare(self, observables, true)};
+  NodeList_ptr prepared = prepared_holder.list;
   self->obs_given = observables != nullptr && NodeList_get_length(observables) > 0;
   if (observable_cube != nullptr) {
     NodeList_ptr in_cube =
@@ -605,7 +609,6 @@ RV_monitor_ptr RV_build_monitor_from_props(TesselEnv_ptr env,
     NodeList_destroy(in_cube);
   }
   RV_monitor_reset_observables_stage1(self, prepared, true);
-  NodeList_destroy(prepared);
 
   if (verbose(env)) {
     Logger_ptr logger = TesselEnv_logger(env);

@@ -29,7 +29,8 @@ node_ptr compile_wff(TesselEnv_ptr env, SymbTable_ptr symb_table, const char* te
     StreamMgr_print_error(TesselEnv_streams(env), "Parsing error: formula must be \"%s\".\n", kind);
     return Nil;
   }
-  return accepted(env, symb_table, car(parsed));
+  // Read to be used once: the shared expression, the parse tree given back.
+  return accepted(env, symb_table, Parser_share_and_release(env, parsed));
 }
 
 } // namespace
