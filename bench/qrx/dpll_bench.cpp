@@ -1,6 +1,6 @@
 // The CDCL engine against the reference `minisat` binary (and `cadical`, for
 // context) on generated CNFs: each instance is written to a file and solved
-// with the random seeds 0-4 by the binaries (`-rnd-seed`, `--seed`; their
+// with the random seeds 0-4 by the binaries (`-rnd-seed` 1-5, `--seed`; their
 // CPU time taken from the children's resource usage) and by the engine in
 // this process ("random_seed", parsing included), interleaved seed by seed.
 // The tables give per instance the median time over the seeds of each side
@@ -116,7 +116,9 @@ int main(int argc, char** argv) {
     for (int seed = 0; seed < seeds; ++seed) {
       const std::string n = std::to_string(seed);
       double c0 = children_cpu();
-      const int m = qrx_test::run_oracle("minisat -verb=0 -rnd-seed=" + n, file);
+      // The binary takes no seed 0: seed k is its k + 1.
+      const int m =
+          qrx_test::run_oracle("minisat -verb=0 -rnd-seed=" + std::to_string(seed + 1), file);
       minisat.push_back(children_cpu() - c0);
       c0 = children_cpu();
       const int c = qrx_test::run_oracle("cadical -q --seed=" + n, file);
@@ -154,6 +156,9 @@ int main(int argc, char** argv) {
     }
     std::remove(file.c_str());
     rows.push_back({inst.name, sat, median(engine), median(minisat), median(cadical)});
+    // Progress, so that an interrupted run still shows its rows.
+    std::printf("%s: engine %.3f s, minisat %.3f s, cadical %.3f s\n", inst.name.c_str(),
+                rows.back().engine, rows.back().minisat, rows.back().cadical);
     std::fflush(stdout);
   }
   table(rows, "minisat s", &Row::minisat);
