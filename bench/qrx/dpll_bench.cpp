@@ -1,14 +1,20 @@
-// The CDCL engine against the reference `minisat` binary on generated CNFs:
-// each instance is written to a file, solved by the binary (its CPU time
-// taken from the child's resource usage) and by the engine in this process
-// (parsing included), and the table gives both times and their ratio.
+// The CDCL engine against the reference `minisat` binary (and `cadical`, for
+// context) on generated CNFs: each instance is written to a file and solved
+// with the random seeds 0-4 by the binaries (`-rnd-seed` 1-5, `--seed`; their
+// CPU time taken from the children's resource usage) and by the engine in
+// this process ("random_seed", parsing included), interleaved seed by seed.
+// The tables give per instance the median time over the seeds of each side
+// and their ratio, then the total of the medians and the worst instance.
+// Every answer is compared with both binaries and every model of the
+// engine checked clause by clause.
 // Usage: qrx_dpll_bench [filter-substring [restart-strategy [restart-initial
-// [preprocessor-mode]]]] (the engine runs with the default configuration
-// unless these are given; a negative or zero value keeps the default; the
-// preprocessor mode is "dpll.preprocessor.mode", 0 off, 1 once per check,
-// 2 at every simplification).
+// [preprocessor-mode [seeds]]]]] (the engine runs with the default
+// configuration unless these are given; a negative or zero value keeps the
+// default; the preprocessor mode is "dpll.preprocessor.mode", 0 off, 1 once
+// per check, 2 at every simplification; seeds 0 .. seeds-1, 5 by default).
 #include "qrx/dpll/cnf.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -56,6 +62,40 @@ std::vector<Instance> instances() {
   return v;
 }
 
+// One side's median over the seeds.
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.empty() ? 0 : v[v.size() / 2];
+}
+
+struct Row {
+  std::string name;
+  bool sat;
+  double engine, minisat, cadical; // medians over the seeds
+};
+
+void table(const std::vector<Row>& rows, const char* peer, double Row::*time) {
+  double total_peer = 0, total_self = 0, worst = 0;
+  std::string worst_name;
+  std::printf("\n%-22s %6s %10s %10s %7s   (medians over the seeds)\n", "instance", "answer", peer,
+              "engine s", "ratio");
+  for (const Row& r : rows) {
+    const double p = r.*time;
+    const double ratio = r.engine / (p > 1e-3 ? p : 1e-3);
+    std::printf("%-22s %6s %10.3f %10.3f %7.2f\n", r.name.c_str(), r.sat ? "sat" : "unsat", p,
+                r.engine, ratio);
+    total_peer += p;
+    total_self += r.engine;
+    if (ratio > worst) {
+      worst = ratio;
+      worst_name = r.name;
+    }
+  }
+  std::printf("total: %s %.3f s, engine %.3f s, ratio %.2f; worst %.2f (%s)\n", peer, total_peer,
+              total_self, total_self / (total_peer > 1e-3 ? total_peer : 1e-3), worst,
+              worst_name.c_str());
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -63,46 +103,66 @@ int main(int argc, char** argv) {
   const int strategy = argc > 2 ? std::atoi(argv[2]) : -1;
   const int initial = argc > 3 ? std::atoi(argv[3]) : -1;
   const int preprocessing = argc > 4 ? std::atoi(argv[4]) : 0;
+  const int seeds = argc > 5 && std::atoi(argv[5]) > 0 ? std::atoi(argv[5]) : 5;
   if (preprocessing != 0) std::printf("preprocessor mode %d\n", preprocessing);
-  double total_peer = 0, total_self = 0, worst = 0;
-  std::string worst_name;
-  std::printf("%-22s %6s %10s %10s %7s\n", "instance", "answer", "minisat s", "engine s", "ratio");
+  std::vector<Row> rows;
+  int disagreements = 0;
   for (const Instance& inst : instances()) {
     if (inst.name.find(filter) == std::string::npos) continue;
     const std::string text = qrx_test::to_dimacs(inst.cnf);
     const std::string file = qrx_test::write_temp("qrx-dpll-bench-" + inst.name + ".cnf", text);
-    double c0 = children_cpu();
-    int peer = qrx_test::run_oracle("minisat -verb=0", file);
-    double peer_s = children_cpu() - c0;
+    std::vector<double> engine, minisat, cadical;
+    bool sat = false;
+    for (int seed = 0; seed < seeds; ++seed) {
+      const std::string n = std::to_string(seed);
+      double c0 = children_cpu();
+      // The binary takes no seed 0: seed k is its k + 1.
+      const int m =
+          qrx_test::run_oracle("minisat -verb=0 -rnd-seed=" + std::to_string(seed + 1), file);
+      minisat.push_back(children_cpu() - c0);
+      c0 = children_cpu();
+      const int c = qrx_test::run_oracle("cadical -q --seed=" + n, file);
+      cadical.push_back(children_cpu() - c0);
 
-    double s0 = self_cpu();
-    bool sat;
-    {
-      qrx::Configuration config;
-      if (strategy >= 0) config.dpll.restart_strategy = strategy;
-      if (initial > 0) config.dpll.restart_initial = initial;
-      if (preprocessing > 0) config.dpll.preprocessor.mode = preprocessing;
-      qrx::DpllSolver s(&config.dpll, nullptr);
-      qrx_test::load(s, qrx_test::parse_dimacs(text));
-      sat = s.solve();
+      const double s0 = self_cpu();
+      bool model_ok = true;
+      {
+        qrx::Configuration config;
+        config.random_seed = seed;
+        if (strategy >= 0) config.dpll.restart_strategy = strategy;
+        if (initial > 0) config.dpll.restart_initial = initial;
+        if (preprocessing > 0) config.dpll.preprocessor.mode = preprocessing;
+        qrx::DpllSolver s(&config.dpll, nullptr);
+        const qrx_test::Cnf parsed = qrx_test::parse_dimacs(text);
+        qrx_test::load(s, parsed);
+        sat = s.solve();
+        engine.push_back(self_cpu() - s0);
+        // The model, clause by clause (outside the timing).
+        for (std::size_t k = 0; sat && model_ok && k < parsed.clauses.size(); ++k) {
+          bool any = false;
+          for (int d : parsed.clauses[k]) {
+            const qrx::lbool v = s.get_model_value(std::abs(d) - 1);
+            any = any || ((v & 2) == 0 && (v == qrx::l_True) == (d > 0));
+          }
+          model_ok = any;
+        }
+      }
+      const int answer = sat ? 10 : 20;
+      if (answer != m || answer != c || !model_ok) {
+        ++disagreements;
+        std::printf("%s seed %d: engine %d, minisat %d, cadical %d%s\n", inst.name.c_str(), seed,
+                    answer, m, c, model_ok ? "" : ", a clause false in the model");
+      }
     }
-    double self_s = self_cpu() - s0;
     std::remove(file.c_str());
-
-    const double ratio = self_s / (peer_s > 1e-3 ? peer_s : 1e-3);
-    const bool agree = (sat ? 10 : 20) == peer;
-    std::printf("%-22s %6s %10.3f %10.3f %7.2f%s\n", inst.name.c_str(), sat ? "sat" : "unsat",
-                peer_s, self_s, ratio, agree ? "" : "  DISAGREES");
+    rows.push_back({inst.name, sat, median(engine), median(minisat), median(cadical)});
+    // Progress, so that an interrupted run still shows its rows.
+    std::printf("%s: engine %.3f s, minisat %.3f s, cadical %.3f s\n", inst.name.c_str(),
+                rows.back().engine, rows.back().minisat, rows.back().cadical);
     std::fflush(stdout);
-    total_peer += peer_s;
-    total_self += self_s;
-    if (ratio > worst) {
-      worst = ratio;
-      worst_name = inst.name;
-    }
   }
-  std::printf("total: minisat %.3f s, engine %.3f s, ratio %.2f; worst %.2f (%s)\n", total_peer,
-              total_self, total_self / (total_peer > 1e-3 ? total_peer : 1e-3), worst,
-              worst_name.c_str());
-  return 0;
+  table(rows, "minisat s", &Row::minisat);
+  table(rows, "cadical s", &Row::cadical);
+  std::printf("%d disagreements\n", disagreements);
+  return disagreements == 0 ? 0 : 1;
 }
