@@ -12,6 +12,8 @@
 //   image 64     relational-product image loop over a 64-bit synthetic
 //                system from 1000 initial states
 // plus sifting of an adder's sum bits from a bad initial order (ours only).
+// The largest size of each is the largest whose runs stay under a minute
+// here (queens 12, mult 13 and 3cnf 48 take longer with BuDDy).
 //
 // BuDDy runs twice per row: started small and left to grow (1<<16 nodes,
 // 1<<14 cache entries, as this benchmark used to), and started as a user who
@@ -543,7 +545,7 @@ struct Row {
 
 std::vector<Row> rows() {
   std::vector<Row> r;
-  for (int n = 8; n <= 12; ++n)
+  for (int n = 8; n <= 11; ++n)
     r.push_back({"queens " + std::to_string(n), [n] { return queens<Ours>(n); },
                  [n] { return queens<Buddy>(n); }});
   for (int n : {10, 11, 12})
@@ -560,6 +562,21 @@ std::vector<Row> rows() {
   return r;
 }
 
+// Whether a row is selected: no filter, or its name contains one of the
+// filter's comma-separated texts.
+bool selected(const std::string& name, const std::string& only) {
+  if (only.empty()) return true;
+  size_t start = 0;
+  while (start <= only.size()) {
+    size_t end = only.find(',', start);
+    if (end == std::string::npos) end = only.size();
+    std::string part = only.substr(start, end - start);
+    if (!part.empty() && name.find(part) != std::string::npos) return true;
+    start = end + 1;
+  }
+  return false;
+}
+
 void table(const std::string& only) {
   std::printf("%-14s %8s %8s %8s %5s %5s  %8s %8s %8s %5s %5s %9s\n", "", "ours", "buddy", "buddy",
               "time", "time", "ours", "buddy", "buddy", "mem", "mem", "buddy");
@@ -567,10 +584,10 @@ void table(const std::string& only) {
               "grown s", "sized s", "/grwn", "/szd", "MB", "grown MB", "sized MB", "/grwn", "/szd",
               "nodes");
   for (const Row& r : rows()) {
-    if (!only.empty() && r.name.find(only) == std::string::npos) continue;
+    if (!selected(r.name, only)) continue;
     row(r.name, r.ours, r.theirs);
   }
-  if (!only.empty() && std::string("sift").find(only) == std::string::npos) return;
+  if (!selected("sift adder", only)) return;
   for (int n : {10, 14}) {
     auto t0 = std::chrono::steady_clock::now();
     SiftResult s = siftAdder(n);
@@ -612,8 +629,8 @@ BENCHMARK(BM_SiftAdder)->Arg(10)->Arg(14)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-// Own options: --table-only, --repeat=N (runs per row, median), --rows=TEXT
-// (only the rows whose name contains TEXT).
+// Own options: --table-only, --repeat=N (runs per row, median),
+// --rows=TEXT[,TEXT...] (only the rows whose name contains one of them).
 int main(int argc, char** argv) {
   bool tableOnly = false;
   std::string only;
