@@ -1,7 +1,8 @@
 // Small generated models for the differential tests of bounded model
 // checking: a state variable s over 2-5 values, sometimes a free Boolean
-// variable b and an input i, the defines p and q over them, nondeterministic
-// transitions, and the given LTL and invariant properties in that order.
+// variable b and an input i, the defines p and q over them, the define r
+// (the input i, or FALSE without it), nondeterministic transitions, and the
+// given LTL and invariant properties in that order.
 //
 // The models have at most 5 states and every state has a successor for
 // every input, so every finite path extends to an infinite one.
@@ -12,6 +13,18 @@
 #include <vector>
 
 namespace bmc_models {
+
+// LTL properties with past operators over the input r (and p, q), checked
+// after each table's own ones.
+inline const std::vector<const char*> kInputLtl = {
+    "G (r -> O p)", "F G r", "G (q -> Y !r)", "G F (r & q)", "F (r & Y r)", "G (p -> r)",
+};
+
+// The table followed by the properties over the input.
+inline std::vector<const char*> with_input_ltl(std::vector<const char*> ltl) {
+  ltl.insert(ltl.end(), kInputLtl.begin(), kInputLtl.end());
+  return ltl;
+}
 
 inline std::string set_text(const std::vector<int>& states, bool with_b, std::mt19937& rng) {
   std::string r;
@@ -44,6 +57,7 @@ inline std::string random_model(std::mt19937& rng, const std::vector<const char*
   if (with_input) m += "IVAR i : boolean;\n";
   m += "DEFINE p := " + set_text(random_subset(n, rng, false), with_b, rng) + ";\n";
   m += "DEFINE q := " + set_text(random_subset(n, rng, false), with_b, rng) + ";\n";
+  m += std::string("DEFINE r := ") + (with_input ? "i" : "FALSE") + ";\n";
   m += "INIT " + set_text(random_subset(n, rng, true), false, rng) + "\nTRANS\n";
   std::string t;
   for (int s = 0; s < n; ++s) {

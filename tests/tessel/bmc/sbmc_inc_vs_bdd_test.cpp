@@ -1,13 +1,13 @@
 // Incremental SBMC against BDD checking: on a table of small generated
 // models (random_models.h), LTL properties with past operators are checked
-// by the BDD LTL checker and by incremental SBMC with bounds 0-10, without
-// and with the completeness check.
+// by the BDD LTL checker and by incremental SBMC, with bounds 0-10 without
+// the completeness check and 0-40 with it.
 //
 // A witness of a negated property below (at most three nested temporal
 // operators on models of at most 5 states) is a lasso of at most 10 states,
 // whose loop SBMC unrolls virtually as often as the past needs, so a
-// counterexample is found exactly when the BDD checker says false; a
-// property that the completeness check proves is true for the BDD checker.
+// counterexample is found exactly when the BDD checker says false; the
+// completeness check proves every property the BDD checker finds true.
 // Each counterexample is re-run by the SAT complete trace executor.
 #include "bmc_env_fixture.h"
 #include "random_models.h"
@@ -22,12 +22,25 @@
 
 namespace {
 
-// LTL properties with past operators over the defines p and q.
-const std::vector<const char*> kLtl = {
-    "G (q -> O p)",  "F (p & Y q)", "G (p -> Z q)",     "G F (p S q)",   "F (q & H p)",
-    "G (p T q)",     "F G (Y p)",   "G (p -> X (O q))", "p U (q & Y p)", "G (H p -> F q)",
-    "F (O (p & q))", "X X (Y Y p)", "G (Y p -> q)",     "F G (q | O p)", "G p",
-};
+// LTL properties with past operators over the defines p and q, then over
+// the input r.
+const std::vector<const char*> kLtl = bmc_models::with_input_ltl({
+    "G (q -> O p)",
+    "F (p & Y q)",
+    "G (p -> Z q)",
+    "G F (p S q)",
+    "F (q & H p)",
+    "G (p T q)",
+    "F G (Y p)",
+    "G (p -> X (O q))",
+    "p U (q & Y p)",
+    "G (H p -> F q)",
+    "F (O (p & q))",
+    "X X (Y Y p)",
+    "G (Y p -> q)",
+    "F G (q | O p)",
+    "G p",
+});
 
 class SbmcIncVsBddTest : public BmcEnvTest<testing::TestWithParam<int>> {
 protected:
@@ -41,7 +54,7 @@ protected:
     Prop_set_status(prop(i), Prop_Unchecked);
     TraceMgr_ptr traces = TesselEnv_traces(env);
     const int before = TraceMgr_get_size(traces);
-    EXPECT_EQ(Sbmc_zigzag_incr(env, prop(i), 10, true, completeness), 0);
+    EXPECT_EQ(Sbmc_zigzag_incr(env, prop(i), completeness ? 40 : 10, true, completeness), 0);
     const Prop_Status r = Prop_get_status(prop(i));
     if (r == Prop_False) {
       EXPECT_EQ(TraceMgr_get_size(traces), before + 1);
@@ -68,12 +81,13 @@ TEST_P(SbmcIncVsBddTest, VerdictsAgree) {
     // Without the completeness check: false exactly when BDD says false,
     // otherwise still unchecked at the bound.
     EXPECT_EQ(sbmc(i, false), expected == Prop_False ? Prop_False : Prop_Unchecked) << printed();
-    // With it: never a wrong verdict.
+    // With it: the same verdicts, every true one proved (no path of these
+    // models is simple for 40 steps).
     const Prop_Status complete = sbmc(i, true);
     if (expected == Prop_False)
       EXPECT_EQ(complete, Prop_False) << printed();
     else
-      EXPECT_NE(complete, Prop_False) << printed();
+      EXPECT_EQ(complete, Prop_True) << printed();
     if (complete == Prop_True) ++proved;
   }
   // How many the completeness check proved, for the test report.

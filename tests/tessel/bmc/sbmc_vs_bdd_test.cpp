@@ -20,8 +20,9 @@
 
 namespace {
 
-// LTL properties with past operators over the defines p and q.
-const std::vector<const char*> kLtl = {
+// LTL properties with past operators over the defines p and q, then over
+// the input r.
+const std::vector<const char*> kLtl = bmc_models::with_input_ltl({
     "G p",
     "F G p",
     "G F p",
@@ -36,7 +37,7 @@ const std::vector<const char*> kLtl = {
     "F G (p | Y q)",
     "X (p V Y q)",
     "G (p -> Y Y q)",
-};
+});
 
 class SbmcVsBddTest : public BmcEnvTest<testing::TestWithParam<int>> {
 protected:
