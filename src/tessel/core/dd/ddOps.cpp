@@ -13,7 +13,9 @@
 #include "tessel/core/utils/TesselEnvServices.h"
 #include "tessel/core/wff/ExprMgr.h"
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -142,6 +144,19 @@ void bdd_and_accumulate(DDMgr_ptr dd, bdd_ptr* a, bdd_ptr b) {
   DdNode* r = checked(dd, Cudd_bddAnd(mgr(dd), *a, b), "bdd_and_accumulate: result = NULL");
   Cudd_RecursiveDeref(mgr(dd), *a);
   *a = r;
+}
+
+bdd_ptr bdd_cube_of_vars(DDMgr_ptr dd, const bdd_ptr* vars, std::size_t n) {
+  std::vector<std::pair<int, bdd_ptr>> by_level;
+  by_level.reserve(n);
+  for (std::size_t i = 0; i < n; ++i)
+    by_level.push_back({dd_get_level_at_index(dd, bdd_index(dd, vars[i])), vars[i]});
+  std::stable_sort(by_level.begin(), by_level.end(),
+                   [](const auto& a, const auto& b) { return a.first > b.first; });
+  bdd_ptr cube = bdd_true(dd);
+  for (const auto& entry : by_level)
+    bdd_and_accumulate(dd, &cube, entry.second);
+  return cube;
 }
 
 void bdd_or_accumulate(DDMgr_ptr dd, bdd_ptr* a, bdd_ptr b) {

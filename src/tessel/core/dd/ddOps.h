@@ -21,6 +21,8 @@
 // Boolean is needed end the command with a type error.
 #pragma once
 
+#include <cstddef>
+
 #include "tessel/core/dd/DDMgr.h"
 #include "tessel/core/node/node.h"
 #include "tessel/core/utils/array.h"
@@ -53,6 +55,10 @@ bdd_ptr bdd_iff(DDMgr_ptr dd, bdd_ptr a, bdd_ptr b);
 bdd_ptr bdd_imply(DDMgr_ptr dd, bdd_ptr a, bdd_ptr b);
 void bdd_and_accumulate(DDMgr_ptr dd, bdd_ptr* a, bdd_ptr b);
 void bdd_or_accumulate(DDMgr_ptr dd, bdd_ptr* a, bdd_ptr b);
+// The conjunction of n diagrams of single variables, taken from the lowest
+// level up so that each step puts one variable above the cube built so far
+// (in any other order each step may walk the whole cube).
+bdd_ptr bdd_cube_of_vars(DDMgr_ptr dd, const bdd_ptr* vars, std::size_t n);
 bdd_ptr bdd_forsome(DDMgr_ptr dd, bdd_ptr f, bdd_ptr cube);
 bdd_ptr bdd_forall(DDMgr_ptr dd, bdd_ptr f, bdd_ptr cube);
 // The relational product: exists cube. f and g.

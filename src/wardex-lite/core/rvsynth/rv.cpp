@@ -118,23 +118,10 @@ bool positive_cube(DDMgr_ptr dd, bdd_ptr cube) {
   return positive;
 }
 
-// The cube of the observable bits from the given position on, conjoined
-// from the lowest level up: each step then puts one variable above the cube
-// built so far, where conjoining in the model's order may walk the whole
-// cube at every step.
+// The cube of the observable bits from the given position on.
 bdd_ptr observables_cube(RV_monitor_ptr self, std::size_t first) {
-  DDMgr_ptr dd = dd_of(self);
-  std::vector<std::pair<int, bdd_ptr>> by_level;
-  for (std::size_t i = first; i < self->obs_bdds.size(); ++i) {
-    bdd_ptr b = self->obs_bdds[i];
-    by_level.push_back({dd_get_level_at_index(dd, bdd_index(dd, b)), b});
-  }
-  std::stable_sort(by_level.begin(), by_level.end(),
-                   [](const auto& a, const auto& b) { return a.first > b.first; });
-  bdd_ptr cube = bdd_true(dd);
-  for (const auto& entry : by_level)
-    bdd_and_accumulate(dd, &cube, entry.second);
-  return cube;
+  return bdd_cube_of_vars(dd_of(self), self->obs_bdds.data() + first,
+                          self->obs_bdds.size() - first);
 }
 
 void remove_from(NodeList_ptr list, node_ptr element) {

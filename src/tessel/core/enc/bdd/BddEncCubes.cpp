@@ -58,21 +58,7 @@ public:
       bdd_free(enc_->dd, v);
   }
   void add(bdd_ptr v) { vars_.push_back(v); }
-  // The cube, conjoined from the lowest level up so that each step puts one
-  // variable above the cube built so far (in any other order each step may
-  // walk the whole cube).
-  bdd_ptr cube() {
-    DDMgr_ptr dd = enc_->dd;
-    std::vector<std::pair<int, bdd_ptr>> by_level;
-    for (bdd_ptr v : vars_)
-      by_level.push_back({dd_get_level_at_index(dd, bdd_index(dd, v)), v});
-    std::stable_sort(by_level.begin(), by_level.end(),
-                     [](const auto& a, const auto& b) { return a.first > b.first; });
-    bdd_ptr cube = bdd_true(dd);
-    for (const auto& entry : by_level)
-      bdd_and_accumulate(dd, &cube, entry.second);
-    return cube;
-  }
+  bdd_ptr cube() { return bdd_cube_of_vars(enc_->dd, vars_.data(), vars_.size()); }
 
 private:
   BddEnc_ptr enc_;
