@@ -5,6 +5,7 @@
 #include "tessel/core/compile/compile.h"
 #include "tessel/core/enc/bdd/BddEncPrint.h"
 #include "tessel/core/enc/enc.h"
+#include "tessel/core/node/NodeMgr.h"
 #include "tessel/core/parser/parser.h"
 #include "tessel/core/utils/StreamMgr.h"
 #include "tessel/core/utils/TesselEnv.h"
@@ -149,7 +150,11 @@ int CommandPrintFormula(TesselEnv_ptr env, int argc, char** argv) {
     StreamMgr_print_error(streams, "Parsing error: expected an expression.\n");
     return 0;
   }
-  BddEnc_print_formula(env, parsed, models, formula);
+  // The expression in its shared form: printing the same text again finds
+  // what was computed for it, and leaves nothing behind.
+  node_ptr expr = Parser_share_and_release(env, parsed);
+  BddEnc_print_formula(env, NodeMgr_find_node(TesselEnv_nodes(env), CONS, expr, Nil), models,
+                       formula);
   return 0;
 }
 
