@@ -112,6 +112,14 @@ private:
     run_.node(cdr(n), 0);
     run_.text(")");
   }
+  // The left operand, then the right one between two brackets: a call or an
+  // array subscript.
+  void applied(node_ptr n, const char* open, const char* close) {
+    run_.node(car(n), 0);
+    run_.text(open);
+    run_.node(cdr(n), 0);
+    run_.text(close);
+  }
 
   void case_block(node_ptr n);
   void word_type(node_ptr n, bool is_signed, int priority);
@@ -511,10 +519,7 @@ int WffForms::expand(node_ptr n, int priority) {
     return run_.write("time");
   case NFUNCTION:
     // A function application: the name, then its arguments.
-    run_.node(car(n), 0);
-    run_.text("(");
-    run_.node(cdr(n), 0);
-    run_.text(")");
+    applied(n, "(", ")");
     break;
   case WAREAD:
     function2(n, "READ(", ", ");
@@ -572,10 +577,7 @@ int WffForms::expand(node_ptr n, int priority) {
     }
     break;
   case ARRAY:
-    run_.node(car(n), 0);
-    run_.text("[");
-    run_.node(cdr(n), 0);
-    run_.text("]");
+    applied(n, "[", "]");
     break;
   case SCALAR:
     run_.text("{");
