@@ -3,7 +3,7 @@
 // stops the enumeration. A hook may also hand clauses back to the engine.
 #pragma once
 
-#include "qrx/theory/TheoryLit.h"
+#include "qrx/terms/TheoryLit.h"
 
 #include <vector>
 

@@ -1,7 +1,7 @@
 // Conflict analysis: first-UIP learning with minimisation, LBD, activities,
 // backjumping, and the final analysis of failed assumptions.
 #include "qrx/dpll/DpllSolver.h"
-#include "qrx/proof/Proof.h"
+#include "qrx/dpll/Proof.h"
 
 #include <algorithm>
 

@@ -17,7 +17,7 @@ void DpllSolver::make_ghost_filter() {
     ghost_filter_ = new dpll::GhostFilter(this, config_->minimize_model);
 }
 
-void DpllSolver::set_theory_manager(TheoryManager* tm) {
+void DpllSolver::set_theory_manager(dpll::TheoryInterface* tm) {
   theory_manager_ = tm;
   if (ghost_filter_ != nullptr) ghost_filter_->set_theory_manager(tm);
 }

@@ -4,7 +4,7 @@
 #include "qrx/dpll/DpllSolver.h"
 #include "qrx/dpll/GhostFilter.h"
 #include "qrx/dpll/DpllPreprocessor.h"
-#include "qrx/theory/TheoryManager.h"
+#include "qrx/dpll/TheoryInterface.h"
 
 #include <algorithm>
 

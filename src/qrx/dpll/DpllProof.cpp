@@ -2,8 +2,8 @@
 // clauses of assumptions, and the refutation built from a clause that is
 // false at the bottom of the trail.
 #include "qrx/dpll/DpllSolver.h"
-#include "qrx/proof/Proof.h"
-#include "qrx/proof/ProofSimplifier.h"
+#include "qrx/dpll/Proof.h"
+#include "qrx/dpll/ProofSimplifier.h"
 
 #include <algorithm>
 #include <ostream>

@@ -3,9 +3,9 @@
 
 #include "qrx/dpll/GhostFilter.h"
 #include "qrx/dpll/DpllPreprocessor.h"
-#include "qrx/proof/Proof.h"
+#include "qrx/dpll/Proof.h"
 #include "qrx/terms/TermBank.h"
-#include "qrx/theory/TheoryManager.h"
+#include "qrx/dpll/TheoryInterface.h"
 
 #include <algorithm>
 #include <tuple>

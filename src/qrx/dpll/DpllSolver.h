@@ -37,13 +37,13 @@ namespace qrx {
 class DpllPreprocessor;
 class Term_;
 class TermManager;
-class TheoryManager;
 namespace proof {
 class Proof;
 }
 namespace dpll {
 class GhostFilter;
-}
+class TheoryInterface;
+} // namespace dpll
 namespace dpll::proof {
 class BooleanResolutionChain;
 class TheoryProof;
@@ -96,8 +96,8 @@ public:
 
   // The theory manager consulted during search; null = pure SAT. Not owned.
   // A ghost filter, when there is one, is given the manager too.
-  void set_theory_manager(TheoryManager* tm);
-  TheoryManager* theory_manager() const { return theory_manager_; }
+  void set_theory_manager(dpll::TheoryInterface* tm);
+  dpll::TheoryInterface* theory_manager() const { return theory_manager_; }
   TermManager* term_manager() const { return tm_; }
   Configuration::Dpll* config() const { return config_; }
   // The atom of a variable (null when it has none) and the variable of an
@@ -376,7 +376,7 @@ protected:
 
   Configuration::Dpll* config_;
   TermManager* tm_;
-  TheoryManager* theory_manager_ = nullptr;
+  dpll::TheoryInterface* theory_manager_ = nullptr;
   std::size_t theory_head_ = 0;
   std::vector<std::size_t> theory_head_stack_{0};
   hsh::HashMap<int, unsigned> theory_lemma_ids_;

@@ -5,8 +5,8 @@
 #include "qrx/dpll/DpllSolver.h"
 #include "qrx/dpll/GhostFilter.h"
 #include "qrx/dpll/DpllPreprocessor.h"
-#include "qrx/proof/Proof.h"
-#include "qrx/theory/TheoryManager.h"
+#include "qrx/dpll/Proof.h"
+#include "qrx/dpll/TheoryInterface.h"
 
 #include <algorithm>
 

@@ -4,7 +4,7 @@
 #include "qrx/dpll/ExternalDpllEngineHook.h"
 
 #include "qrx/dpll/GhostFilter.h"
-#include "qrx/theory/TheoryManager.h"
+#include "qrx/dpll/TheoryInterface.h"
 
 #include <algorithm>
 #include <sstream>

@@ -3,7 +3,7 @@
 #include "qrx/dpll/GhostFilter.h"
 
 #include "qrx/dpll/DpllSolver.h"
-#include "qrx/theory/TheoryManager.h"
+#include "qrx/dpll/TheoryInterface.h"
 
 #include <algorithm>
 

@@ -25,9 +25,10 @@
 namespace qrx {
 
 class DpllSolver;
-class TheoryManager;
 
 namespace dpll {
+
+class TheoryInterface;
 
 class GhostFilter {
 public:
@@ -36,7 +37,7 @@ public:
   GhostFilter(const GhostFilter&) = delete;
   GhostFilter& operator=(const GhostFilter&) = delete;
 
-  void set_theory_manager(TheoryManager* tm) { theory_manager_ = tm; }
+  void set_theory_manager(TheoryInterface* tm) { theory_manager_ = tm; }
   // Records c under each of its counting literals (one reference per entry).
   void tell_clause(Clause* c);
   // Forgets c; called when the engine removes a theory lemma.
@@ -58,7 +59,7 @@ private:
   bool counts(int var) const;
 
   DpllSolver* solver_;
-  TheoryManager* theory_manager_ = nullptr;
+  TheoryInterface* theory_manager_ = nullptr;
   bool all_vars_;
   std::vector<std::vector<Clause*>> clauses_of_;
   hsh::HashSet<int> never_ghost_;

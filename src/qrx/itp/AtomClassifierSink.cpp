@@ -3,7 +3,7 @@
 #include "qrx/itp/AtomClassifierSink.h"
 
 #include "qrx/dpll/DpllSolver.h"
-#include "qrx/env/DpllClauseSink.h"
+#include "qrx/dpll/DpllClauseSink.h"
 #include "qrx/itp/AtomClassifier.h"
 #include "qrx/terms/TermManager.h"
 

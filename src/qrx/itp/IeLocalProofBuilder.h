@@ -15,8 +15,8 @@
 
 #include "qrx/infrastructure/Exception.h"
 #include "qrx/infrastructure/Hashtable.h"
-#include "qrx/proof/Proof.h"
-#include "qrx/proof/ProofLitSet.h"
+#include "qrx/dpll/Proof.h"
+#include "qrx/dpll/ProofLitSet.h"
 
 #include <vector>
 

@@ -2,9 +2,8 @@
 #include "qrx/proof/ProofManager.h"
 
 #include "qrx/dpll/DpllSolver.h"
-#include "qrx/proof/Proof.h"
+#include "qrx/dpll/Proof.h"
 #include "qrx/terms/TermManager.h"
-#include "qrx/theory/TheoryManager.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -16,7 +15,7 @@ using dpll::proof::BooleanResolutionChain;
 using dpll::proof::ClauseHyp;
 using dpll::proof::TheoryLemma;
 
-ProofManager::ProofManager(TermManager* tm, DpllSolver* solver, TheoryManager* theories,
+ProofManager::ProofManager(TermManager* tm, DpllSolver* solver, TheoryProofExport* theories,
                            proof::Proof* root)
     : tm_(tm), solver_(solver), theories_(theories), root_(root) {
   if (root != nullptr) ++root->refcount;

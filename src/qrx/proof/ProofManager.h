@@ -3,7 +3,8 @@
 // ordered children ("clause-hyp", "res-chain", "theory-lemma"; theories add
 // their own names). One manager is made per request from the engine's
 // refutation; it walks the Boolean part itself, hands theory parts to the
-// theory manager, and owns every record made while it lives.
+// theory manager (through TheoryProofExport, as the theories stand above
+// the proofs), and owns every record made while it lives.
 //
 //   qrx::ProofManager pm(&terms, &engine, &theory_manager, engine.get_unsat_proof());
 //   const qrx::ExternalProof* root = pm.get();
@@ -23,10 +24,13 @@
 namespace qrx {
 
 class DpllSolver;
+class ProofManager;
 class TermManager;
-class TheoryManager;
 namespace proof {
 class Proof;
+}
+namespace dpll::proof {
+class TheoryProof;
 }
 
 class ExternalProof {
@@ -62,9 +66,24 @@ private:
   const char* name_ = nullptr;   // rule nodes only; children follow inline
 };
 
+// What exports the theory side of a theory lemma (the theory manager): a
+// record made through pm, or null when its theory exports nothing.
+class TheoryProofExport {
+public:
+  virtual ExternalProof* get_external_proof(ProofManager* pm, dpll::proof::TheoryProof* p) = 0;
+
+protected:
+  TheoryProofExport() = default;
+  TheoryProofExport(const TheoryProofExport&) = default;
+  TheoryProofExport& operator=(const TheoryProofExport&) = default;
+  ~TheoryProofExport() = default;
+};
+
 class ProofManager {
 public:
-  ProofManager(TermManager* tm, DpllSolver* solver, TheoryManager* theories, proof::Proof* root);
+  // theories may be null: theory lemmas then export their clauses only.
+  ProofManager(TermManager* tm, DpllSolver* solver, TheoryProofExport* theories,
+               proof::Proof* root);
   ~ProofManager();
   ProofManager(const ProofManager&) = delete;
   ProofManager& operator=(const ProofManager&) = delete;
@@ -81,7 +100,7 @@ private:
 
   TermManager* tm_;
   DpllSolver* solver_;
-  TheoryManager* theories_;
+  TheoryProofExport* theories_;
   proof::Proof* root_;
   std::uint64_t next_id_ = 1;
   hsh::HashMap<proof::Proof*, ExternalProof*> cache_;

@@ -3,7 +3,7 @@
 #include "qrx/proof/UnsatCoreStore.h"
 
 #include "qrx/dpll/DpllSolver.h"
-#include "qrx/proof/Proof.h"
+#include "qrx/dpll/Proof.h"
 #include "qrx/terms/TermManager.h"
 
 #include <algorithm>

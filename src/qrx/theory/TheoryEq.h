@@ -13,8 +13,8 @@
 // TheoryCombinationChain, one link per explained equality.
 #pragma once
 
-#include "qrx/proof/Proof.h"
-#include "qrx/theory/TheoryLit.h"
+#include "qrx/dpll/Proof.h"
+#include "qrx/terms/TheoryLit.h"
 
 #include <string>
 #include <utility>

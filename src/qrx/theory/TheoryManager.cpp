@@ -3,7 +3,7 @@
 
 #include "qrx/dpll/DpllSolver.h"
 #include "qrx/dpll/GhostFilter.h"
-#include "qrx/proof/Proof.h"
+#include "qrx/dpll/Proof.h"
 #include "qrx/proof/ProofManager.h"
 #include "qrx/simplification/PolarityChecker.h"
 #include "qrx/terms/TermBank.h"

@@ -11,9 +11,10 @@
 // atom table and is not marked purely Boolean there.
 #pragma once
 
-#include "qrx/dpll/Clause.h"
+#include "qrx/dpll/TheoryInterface.h"
 #include "qrx/infrastructure/Configuration.h"
 #include "qrx/infrastructure/Hashtable.h"
+#include "qrx/proof/ProofManager.h"
 #include "qrx/theory/TheoryEq.h"
 #include "qrx/theory/TheorySolver.h"
 
@@ -29,7 +30,7 @@ class DpllSolver;
 class TermManager;
 class Term_;
 
-class TheoryManager {
+class TheoryManager final : public dpll::TheoryInterface, public TheoryProofExport {
 public:
   class error : public Exception {
   public:
@@ -57,10 +58,10 @@ public:
   TheoryEqPropagator* eq_propagator() const { return eq_propagator_.get(); }
 
   // Atoms.
-  void tell_atom(const Term_* atom, int var);
-  void retract_atom(const Term_* atom, int var);
+  void tell_atom(const Term_* atom, int var) override;
+  void retract_atom(const Term_* atom, int var) override;
   // True when var lies in the atom table and is a theory atom.
-  bool is_theory_var(int var) const {
+  bool is_theory_var(int var) const override {
     return var >= 0 && static_cast<std::size_t>(var) < boolean_.size() && !boolean_[var];
   }
   bool knows_var(int var) const {
@@ -68,32 +69,32 @@ public:
   }
 
   // Levels and scopes.
-  void new_decision_level();
-  bool cancel_until(int level);
-  void push_backtrack_point();
-  void pop_backtrack_point();
+  void new_decision_level() override;
+  bool cancel_until(int level) override;
+  void push_backtrack_point() override;
+  void pop_backtrack_point() override;
 
   // Assignments and checks.
-  void do_assume(dpll::Lit lit, bool from_trail);
-  bool check_approx();
-  bool check_complete();
-  bool conflict() const { return conflicting_ >= 0; }
-  void get_conflict(std::vector<dpll::Lit>& out);
+  void do_assume(dpll::Lit lit, bool from_trail) override;
+  bool check_approx() override;
+  bool check_complete() override;
+  bool conflict() const override { return conflicting_ >= 0; }
+  void get_conflict(std::vector<dpll::Lit>& out) override;
   // The theory sides of a conflict, an implied literal and a lemma: new
   // nodes with one reference for the caller, holding the solver and its
   // own proof.
-  dpll::proof::TheoryProof* get_conflict_proof();
-  dpll::proof::TheoryProof* get_implied_proof(dpll::Lit lit);
-  dpll::proof::TheoryProof* get_lemma_proof(unsigned id);
+  dpll::proof::TheoryProof* get_conflict_proof() override;
+  dpll::proof::TheoryProof* get_implied_proof(dpll::Lit lit) override;
+  dpll::proof::TheoryProof* get_lemma_proof(unsigned id) override;
 
   // Implied literals: -2 (lit_Undef) when no solver implies anything more.
-  dpll::Lit get_next_implied();
-  bool get_explanation(dpll::Lit lit, bool needed, std::vector<dpll::Lit>& out);
+  dpll::Lit get_next_implied() override;
+  bool get_explanation(dpll::Lit lit, bool needed, std::vector<dpll::Lit>& out) override;
 
   // Lemmas; identifiers start at 1 and are reused once retracted.
-  bool has_lemmas();
-  unsigned get_lemma(std::vector<dpll::Lit>& out, bool* tell_ghost, bool* permanent);
-  void retract_lemma(unsigned id);
+  bool has_lemmas() override;
+  unsigned get_lemma(std::vector<dpll::Lit>& out, bool* tell_ghost, bool* permanent) override;
+  void retract_lemma(unsigned id) override;
 
   // Interpolation: the atom classifier (not owned), also given to every
   // solver; the partial interpolant of a theory lemma from the solver that
@@ -109,12 +110,12 @@ public:
 
   // The exported theory side of a theory lemma (null when its theory
   // exports nothing): combinations as "nelson-oppen" nodes.
-  ExternalProof* get_external_proof(ProofManager* pm, dpll::proof::TheoryProof* p);
+  ExternalProof* get_external_proof(ProofManager* pm, dpll::proof::TheoryProof* p) override;
 
   // Models. boolean_model_found: a level >= 0 to backjump to, or negative
   // when the assignment stands.
-  int boolean_model_found();
-  void build_model();
+  int boolean_model_found() override;
+  void build_model() override;
 
 private:
   bool check(bool approx);

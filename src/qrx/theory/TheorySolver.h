@@ -7,7 +7,7 @@
 #pragma once
 
 #include "qrx/infrastructure/Exception.h"
-#include "qrx/theory/TheoryLit.h"
+#include "qrx/terms/TheoryLit.h"
 
 #include <string>
 #include <utility>

@@ -3,7 +3,7 @@
 // interpolant of the result is over the shared atoms; new atoms join the
 // group before and after they get a variable; the errors without a group.
 #include "qrx/dpll/DpllSolver.h"
-#include "qrx/env/DpllClauseSink.h"
+#include "qrx/dpll/DpllClauseSink.h"
 #include "qrx/itp/AtomClassifier.h"
 #include "qrx/itp/AtomClassifierSink.h"
 #include "qrx/itp/Interpolator.h"

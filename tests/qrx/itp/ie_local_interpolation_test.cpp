@@ -6,7 +6,7 @@
 #include "qrx/itp/AtomClassifier.h"
 #include "qrx/itp/EqItpMap.h"
 #include "qrx/itp/Interpolator.h"
-#include "qrx/proof/Proof.h"
+#include "qrx/dpll/Proof.h"
 #include "qrx/terms/TermManager.h"
 #include "qrx/theory/TheoryEq.h"
 #include "qrx/theory/TheoryManager.h"

@@ -6,7 +6,7 @@
 #include "qrx/dpll/cnf.h"
 #include "qrx/itp/AtomClassifier.h"
 #include "qrx/itp/Interpolator.h"
-#include "qrx/proof/Proof.h"
+#include "qrx/dpll/Proof.h"
 #include "qrx/terms/TermManager.h"
 
 #include <gtest/gtest.h>

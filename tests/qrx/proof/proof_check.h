@@ -4,7 +4,7 @@
 // leaves are collected.
 #pragma once
 
-#include "qrx/proof/Proof.h"
+#include "qrx/dpll/Proof.h"
 
 #include <algorithm>
 #include <map>

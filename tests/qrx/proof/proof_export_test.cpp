@@ -2,7 +2,7 @@
 // re-checked as resolution proofs over terms; identifiers, sharing, the
 // accessors on both kinds of record, and lifetimes.
 #include "qrx/dpll/cnf.h"
-#include "qrx/proof/Proof.h"
+#include "qrx/dpll/Proof.h"
 #include "qrx/proof/ProofManager.h"
 #include "qrx/terms/TermManager.h"
 

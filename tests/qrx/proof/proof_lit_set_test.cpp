@@ -1,6 +1,6 @@
 // Copy-on-write literal sets: sharing, copies only on real changes, union
 // and intersection with their corner cases.
-#include "qrx/proof/ProofLitSet.h"
+#include "qrx/dpll/ProofLitSet.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // of the given proof and has no more resolution steps; the engine
 // simplifies once; single leaves; the dump format.
 #include "qrx/dpll/cnf.h"
-#include "qrx/proof/ProofSimplifier.h"
+#include "qrx/dpll/ProofSimplifier.h"
 #include "qrx/proof/proof_check.h"
 
 #include <gtest/gtest.h>

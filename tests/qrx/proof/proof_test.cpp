@@ -1,7 +1,7 @@
 // Proof nodes: sharing by reference counts, the order in which a dying
 // node releases what it holds, clause references of the leaves, and
 // release of graphs too deep for recursion.
-#include "qrx/proof/Proof.h"
+#include "qrx/dpll/Proof.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // must be unsatisfiable. Also the trivial core, backtrack points, clauses
 // kept per assertion, and refused extractor answers.
 #include "qrx/dpll/cnf.h"
-#include "qrx/proof/Proof.h"
+#include "qrx/dpll/Proof.h"
 #include "qrx/proof/UnsatCoreStore.h"
 #include "qrx/terms/TermManager.h"
 

@@ -1,6 +1,6 @@
 // Proxy variables for atoms, literals for terms and the hand-over of each
 // finished clause to the CDCL engine.
-#include "qrx/env/DpllClauseSink.h"
+#include "qrx/dpll/DpllClauseSink.h"
 
 #include "qrx/dpll/DpllSolver.h"
 #include "qrx/simplification/PolarityChecker.h"

@@ -1,5 +1,5 @@
 // Recycle-pivots-with-intersection over binarised refutations.
-#include "qrx/proof/ProofSimplifier.h"
+#include "qrx/dpll/ProofSimplifier.h"
 
 #include "qrx/infrastructure/Exception.h"
 

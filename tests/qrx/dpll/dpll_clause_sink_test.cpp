@@ -2,7 +2,7 @@
 // per atom, problem variables, the initial phase from the polarity record,
 // and the stand-alone record of a clause the engine drops.
 #include "qrx/dpll/DpllSolver.h"
-#include "qrx/env/DpllClauseSink.h"
+#include "qrx/dpll/DpllClauseSink.h"
 #include "qrx/simplification/PolarityChecker.h"
 #include "qrx/terms/TermManager.h"
 

@@ -1,7 +1,7 @@
 // Releasing proof nodes without recursion: a dying node's destructor hands
 // its references to the release loop, which takes them in the node's order
 // before anything released earlier, as a recursive release would.
-#include "qrx/proof/Proof.h"
+#include "qrx/dpll/Proof.h"
 
 namespace qrx {
 namespace proof {

@@ -1,5 +1,5 @@
 // Copy-on-write literal sets of the proof rewriters.
-#include "qrx/proof/ProofLitSet.h"
+#include "qrx/dpll/ProofLitSet.h"
 
 #include <algorithm>
 #include <iterator>

@@ -14,8 +14,8 @@
 #pragma once
 
 #include "qrx/infrastructure/Hashtable.h"
-#include "qrx/proof/Proof.h"
-#include "qrx/proof/ProofLitSet.h"
+#include "qrx/dpll/Proof.h"
+#include "qrx/dpll/ProofLitSet.h"
 
 #include <iosfwd>
 #include <vector>
