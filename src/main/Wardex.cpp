@@ -8,6 +8,7 @@
 #include "tessel/core/utils/error_stops.h"
 #include "wardex-lite/core/addons_core/AddonsCore.h"
 #include "wardex/core/cinit/wardex.h"
+#include "wardex/shell/cinit/WardexShell.h"
 
 #include <cstdlib>
 

@@ -1,6 +1,6 @@
 // Start and stop of the tool's own layer (the light monitor layer and the
-// monitor server) and of its commands: the third and sixth {init, quit}
-// pairs of the start-up table.
+// monitor server): the third {init, quit} pair of the start-up table. Its
+// commands start in the shell (wardex/shell/cinit/WardexShell.h).
 #pragma once
 
 struct TesselEnv;
@@ -8,5 +8,3 @@ typedef TesselEnv* TesselEnv_ptr;
 
 void Wardex_Init(TesselEnv_ptr env);
 void Wardex_Quit(TesselEnv_ptr env);
-void Wardex_init_cmd(TesselEnv_ptr env);
-void Wardex_quit_cmd(TesselEnv_ptr env);

@@ -17,12 +17,12 @@
 #include "tessel/core/utils/NodeList.h"
 #include "tessel/core/utils/StreamMgr.h"
 #include "tessel/core/utils/TesselEnvServices.h"
-#include "tessel/shell/cmd/cmdInt.h"
 #include "wardex-lite/core/codegen/codegen_c.h"
 #include "wardex-lite/core/codegen/printers/CCodePrinter.h"
 #include "wardex-lite/core/codegen/scalar-support.h"
 #include "wardex-lite/core/rvsynth/rv.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <set>
@@ -60,6 +60,13 @@ private:
   void collect_constants();
   bool write_files(const std::string& directory, const std::string& sources);
   FILE* error_stream() const { return StreamMgr_get_error_stream(streams_); }
+  // A file opened for writing, or null after a message on the error stream.
+  FILE* open_file(const std::string& path) const {
+    FILE* f = std::fopen(path.c_str(), "w");
+    if (f == nullptr)
+      StreamMgr_print_error(streams_, "Unable to open file \"%s\".\n", path.c_str());
+    return f;
+  }
 
   RV_monitor_ptr monitor_;
   TesselEnv_ptr env_;
@@ -146,7 +153,7 @@ bool UnitGeneration::write_files(const std::string& directory, const std::string
   if (written != 0) return false;
 
   const std::string all_c = sources + "/all.c";
-  FILE* all = CmdOpenFile(env_, all_c.c_str());
+  FILE* all = open_file(all_c);
   if (all == nullptr) return false;
   if (fmi3_)
     fmu3_write_all_c(all, unit_);
@@ -155,7 +162,7 @@ bool UnitGeneration::write_files(const std::string& directory, const std::string
   std::fclose(all);
 
   const std::string makefile = directory + "/Makefile";
-  FILE* mk = CmdOpenFile(env_, makefile.c_str());
+  FILE* mk = open_file(makefile);
   if (mk == nullptr) return false;
   if (fmi3_)
     fmu3_write_makefile(mk, unit_.identifier);
