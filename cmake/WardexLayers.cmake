@@ -41,6 +41,34 @@ set(WARDEX_INCLUDES_wardex_lite wardex-lite/ tessel/ libs/dd/)
 set(WARDEX_INCLUDES_wardex_layer wardex/ wardex-lite/ caldra/ tessel/ libs/dd/ qrx/api/ qrx/ic3/api/)
 set(WARDEX_INCLUDES_wardex_main main/ wardex/ wardex-lite/ caldra/ tessel/ libs/dd/)
 
+# The tool's own layers keep the same rule: their cores never include a
+# shell (the tool's commands start from wardex/shell/cinit, which the
+# start-up table hands to the core).
+set(WARDEX_FORBIDDEN_wardex_layer "wardex/core/|wardex/shell/" "wardex/core/|tessel/shell/")
+set(WARDEX_FORBIDDEN_caldra "caldra/core/|tessel/shell/")
+
+# The packages of the SMT solver, ground first: infrastructure (exceptions,
+# containers, numbers, configuration), terms (the term manager, and the
+# theory literal over an atom term), preprocessing (the rewrite stack),
+# simplification (normalisers, simplifiers, the polarity record), dpll (the
+# CDCL engine with its clause sink, its resolution proof nodes and their
+# simplifier; it reaches the theories only through dpll::TheoryInterface,
+# which the theory manager implements), proof (what is made of a
+# refutation: exported proofs, unsat cores; it reaches the theories through
+# TheoryProofExport), theory (the abstract theory solver, theory
+# equalities, the theory manager), itp (interpolation over refutations and
+# theory interpolants). Each theory solver to come (the E-graph of
+# equality, linear arithmetic, arrays, bit-vectors, floating point) is a
+# package of its own between itp and env: it implements TheorySolver and
+# its interpolation, and the environment hands it to the theory manager
+# with add_solver. env, the solver environment that assembles engine,
+# manager, solvers and interpolation, and api, the C API over it, stand
+# last. No exceptions.
+set(WARDEX_PACKAGE_ROOT_qrx qrx/)
+set(WARDEX_PACKAGES_qrx
+    infrastructure terms preprocessing simplification dpll proof theory itp env api)
+set(WARDEX_PACKAGE_EXCEPTIONS_qrx "")
+
 # Inside the framework the core never reaches the shell: the shell hands the
 # core its start, stop and interactive functions at start-up.
 set(WARDEX_FORBIDDEN_tessel "tessel/core/|tessel/shell/")

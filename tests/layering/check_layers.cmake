@@ -1,14 +1,16 @@
 # Plants one file at a time in a small project that declares its layers with
-# cmake/WardexLayers.cmake, runs the include check of the framework layer as
-# the build does, and compares the outcome with the case's expectation: the
-# check must refuse every include the layer and package rules forbid, whether
-# written with quotes or angle brackets, and let the others through.
+# cmake/WardexLayers.cmake, runs the include check of the planted file's
+# layer as the build does, and compares the outcome with the case's
+# expectation: the check must refuse every include the layer, core/shell and
+# package rules forbid, whether written with quotes or angle brackets, and
+# let the others through.
 #
 #   cmake -DWARDEX_CMAKE_DIR=<tree>/cmake -DWORK=<scratch dir> -DGENERATOR=<gen>
 #         -P check_layers.cmake
 
 # Each case: name, planted file (below src/), its include line, and "ok" or
-# a text the refusal must contain.
+# a text the refusal must contain. The planted file's first folder names its
+# layer (layer_of below).
 cmake_minimum_required(VERSION 3.25)
 
 set(cases
@@ -23,7 +25,28 @@ set(cases
     "same_package|tessel/core/utils/planted.cpp|#include \"tessel/core/utils/utils.h\"|ok"
     "unlisted_package|tessel/core/newpkg/planted.cpp|#include \"tessel/core/utils/utils.h\"|package newpkg has no place in the package order"
     "engine_internals|tessel/shell/cmd/planted.cpp|#include <qrx/term/Term.h>|includes \"qrx/term/Term.h\""
-    "system_header|tessel/core/utils/planted.cpp|#include <vector>|ok")
+    "system_header|tessel/core/utils/planted.cpp|#include <vector>|ok"
+    # The packages of the SMT solver: the engine below proofs and theories,
+    # each theory solver placed before it is added.
+    "qrx_engine_includes_theory|qrx/dpll/planted.cpp|#include \"qrx/theory/TheoryManager.h\"|package dpll stands below theory"
+    "qrx_engine_includes_proof|qrx/dpll/planted.h|#include <qrx/proof/ProofManager.h>|package dpll stands below proof"
+    "qrx_proof_includes_theory|qrx/proof/planted.cpp|#include \"qrx/theory/TheoryManager.h\"|package proof stands below theory"
+    "qrx_terms_includes_engine|qrx/terms/planted.h|#include \"qrx/dpll/Clause.h\"|package terms stands below dpll"
+    "qrx_ground_includes_terms|qrx/infrastructure/planted.cpp|#include <qrx/terms/TermManager.h>|package infrastructure stands below terms"
+    "qrx_itp_includes_env|qrx/itp/planted.cpp|#include \"qrx/env/Environment.h\"|package itp stands below env"
+    "qrx_theory_includes_engine|qrx/theory/planted.cpp|#include \"qrx/dpll/DpllSolver.h\"|ok"
+    "qrx_itp_includes_theory|qrx/itp/planted.cpp|#include <qrx/theory/TheoryManager.h>|ok"
+    "qrx_unplaced_solver|qrx/euf/planted.cpp|#include \"qrx/theory/TheorySolver.h\"|package euf has no place in the package order"
+    # The tool's own cores never include a shell.
+    "wardex_core_own_shell|wardex/core/cinit/planted.cpp|#include \"wardex/shell/qrxRvCmd.h\"|wardex/core/ may not include wardex/shell/"
+    "wardex_core_framework_shell|wardex/core/codegen/planted.cpp|#include <tessel/shell/cmd/cmdInt.h>|wardex/core/ may not include tessel/shell/"
+    "wardex_shell_includes_core|wardex/shell/cinit/planted.cpp|#include \"wardex/core/cinit/wardex.h\"|ok"
+    "caldra_core_framework_shell|caldra/core/cinit/planted.cpp|#include \"tessel/shell/cmd/cmd.h\"|caldra/core/ may not include tessel/shell/")
+
+set(layer_of_tessel tessel)
+set(layer_of_qrx qrx)
+set(layer_of_caldra caldra)
+set(layer_of_wardex wardex_layer)
 
 set(project ${WORK}/project)
 set(build ${WORK}/build)
@@ -38,7 +61,10 @@ foreach(c IN LISTS cases)
   list(GET c 1 planted)
   list(GET c 2 line)
   list(GET c 3 expected)
-  file(REMOVE_RECURSE ${project}/src/tessel)
+  string(REGEX REPLACE "/.*" "" dir "${planted}")
+  set(layer ${layer_of_${dir}})
+  file(REMOVE_RECURSE ${project}/src/tessel ${project}/src/qrx ${project}/src/wardex
+       ${project}/src/caldra)
   file(WRITE ${project}/src/${planted} "// planted by the layering test\n${line}\n")
   execute_process(COMMAND ${CMAKE_COMMAND} -S ${project} -B ${build} -G ${GENERATOR}
                   RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE out)
@@ -46,7 +72,7 @@ foreach(c IN LISTS cases)
     list(APPEND failures "${name}: the project does not configure:\n${out}")
     continue()
   endif()
-  execute_process(COMMAND ${CMAKE_COMMAND} --build ${build} --target tessel_layering
+  execute_process(COMMAND ${CMAKE_COMMAND} --build ${build} --target ${layer}_layering
                   RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE out)
   if(expected STREQUAL "ok")
     if(NOT rc EQUAL 0)
