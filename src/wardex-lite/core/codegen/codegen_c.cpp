@@ -337,17 +337,24 @@ void RV_generate_ffi_interface(RV_monitor_ptr, const char* name, FILE* source, F
   std::fprintf(source, "}\n");
 }
 
-int RV_generate_c_code(RV_monitor_ptr monitor, const char* directory, const char* name, int level,
-                       bool partial, bdd_ptr vars_cube, bool hard_reset, bool scalar, bool symbolic,
-                       bool infinite_state, bool booleanize, RV_bool_wrapping_print_fn wrapping,
-                       traverse_sym_t** constants_out, size_t step_table_max) {
+int RV_generate_c_code(RV_monitor_ptr monitor, const RV_CodegenOptions& options,
+                       const RV_CCodeForm& form) {
+  const char* directory = options.directory;
+  const char* name = options.name;
+  const int level = options.level;
+  const bool partial = options.partial;
+  bdd_ptr vars_cube = options.vars_cube;
+  const bool booleanize = options.booleanize;
+  const RV_bool_wrapping_print_fn wrapping = options.wrapping;
+  const bool scalar = form.scalar;
+  traverse_sym_t** constants_out = form.constants_out;
   TesselEnv_ptr env = EnvObject_get_environment(monitor);
   StreamMgr_ptr streams = TesselEnv_streams(env);
-  if (infinite_state) {
+  if (options.infinite_state) {
     StreamMgr_print_error(streams, "%s", RV_INFINITE_STATE_C_REFUSAL);
     return 1;
   }
-  if (partial && (booleanize || (scalar && symbolic))) {
+  if (partial && (booleanize || (scalar && options.symbolic))) {
     StreamMgr_print_error(streams, "%s", RV_PARTIAL_FRONT_REFUSAL);
     return 1;
   }
@@ -356,13 +363,13 @@ int RV_generate_c_code(RV_monitor_ptr monitor, const char* directory, const char
       StreamMgr_print_output(streams, "[RV_generate_c_code] encounter empty bdd_vars\n");
     vars_cube = monitor->obs_cube;
   }
-  if (symbolic)
+  if (options.symbolic)
     return generate_symbolic_c(monitor, directory, name, booleanize, wrapping, constants_out);
   const int base = partial ? 3 : 2;
   Counts n;
   RV_get_number_of_bits(monitor, vars_cube, &n.state_cube, &n.nbits_all, &n.obs_cube, &n.nbits_obs);
   if (!tables_possible(monitor, n, partial)) return 1;
-  if (RV_synthesize(monitor, level, hard_reset, partial) != 0 ||
+  if (RV_synthesize(monitor, level, options.hard_reset, partial) != 0 ||
       monitor->monitor_automaton == nullptr) {
     StreamMgr_print_error(streams, "Monitor synthesis failed.\n");
     return 1;
@@ -416,8 +423,9 @@ int RV_generate_c_code(RV_monitor_ptr monitor, const char* directory, const char
     sizes[id] =
         AutomataMonitorLoc_fill_table(monitor, &tables[id], id, loc, n.obs_cube, n.nbits_obs, base);
   }
-  const size_t step_cells =
-      count > 0 && width_obs == 1 ? step_table_cells(count, base, n.nbits_obs, step_table_max) : 0;
+  const size_t step_cells = count > 0 && width_obs == 1
+                                ? step_table_cells(count, base, n.nbits_obs, form.step_table_max)
+                                : 0;
   const size_t range = step_cells / static_cast<size_t>(count > 0 ? count : 1);
   if (step_cells != 0) {
     write_step_table(c, tables, sizes, count, range);
