@@ -1,14 +1,14 @@
 # Plants one file at a time in a small project that declares its layers with
-# cmake/WardexLayers.cmake, runs the include check of the framework layer as
-# the build does, and compares the outcome with the case's expectation: the
+# cmake/WardexLayers.cmake, runs the include check of the framework layer (or
+# of a monitor layer) as the build does, and compares the outcome with the case's expectation: the
 # check must refuse every include the layer and package rules forbid, whether
 # written with quotes or angle brackets, and let the others through.
 #
 #   cmake -DWARDEX_CMAKE_DIR=<tree>/cmake -DWORK=<scratch dir> -DGENERATOR=<gen>
 #         -P check_layers.cmake
 
-# Each case: name, planted file (below src/), its include line, and "ok" or
-# a text the refusal must contain.
+# Each case: name, planted file (below src/), its include line, "ok" or a
+# text the refusal must contain, and the layer checked (tessel when left out).
 cmake_minimum_required(VERSION 3.25)
 
 set(cases
@@ -23,7 +23,13 @@ set(cases
     "same_package|tessel/core/utils/planted.cpp|#include \"tessel/core/utils/utils.h\"|ok"
     "unlisted_package|tessel/core/newpkg/planted.cpp|#include \"tessel/core/utils/utils.h\"|package newpkg has no place in the package order"
     "engine_internals|tessel/shell/cmd/planted.cpp|#include <qrx/term/Term.h>|includes \"qrx/term/Term.h\""
-    "system_header|tessel/core/utils/planted.cpp|#include <vector>|ok")
+    "system_header|tessel/core/utils/planted.cpp|#include <vector>|ok"
+    "lite_monitors_include_codegen|wardex-lite/core/rvsynth/planted.cpp|#include \"wardex-lite/core/codegen/codegen.h\"|package rvsynth stands below codegen|wardex_lite"
+    "lite_codegen_includes_monitors|wardex-lite/core/codegen/planted.cpp|#include \"wardex-lite/core/rvsynth/rv.h\"|ok|wardex_lite"
+    "lite_package_includes_root|wardex-lite/core/codegen/planted.cpp|#include <wardex-lite/core/wardex_lite.h>|package codegen stands below the files of wardex-lite/core/|wardex_lite"
+    "lite_root_includes_packages|wardex-lite/core/planted.cpp|#include \"wardex-lite/core/codegen/codegenCmd.h\"|ok|wardex_lite"
+    "full_codegen_includes_init|wardex/core/codegen/planted.cpp|#include \"wardex/core/cinit/wardex.h\"|package codegen stands below cinit|wardex_layer"
+    "full_shell_includes_core|wardex/shell/planted.cpp|#include \"wardex/core/codegen/codegen_fmu.h\"|ok|wardex_layer")
 
 set(project ${WORK}/project)
 set(build ${WORK}/build)
@@ -38,7 +44,12 @@ foreach(c IN LISTS cases)
   list(GET c 1 planted)
   list(GET c 2 line)
   list(GET c 3 expected)
-  file(REMOVE_RECURSE ${project}/src/tessel)
+  set(layer tessel)
+  list(LENGTH c fields)
+  if(fields GREATER 4)
+    list(GET c 4 layer)
+  endif()
+  file(REMOVE_RECURSE ${project}/src/tessel ${project}/src/wardex-lite ${project}/src/wardex)
   file(WRITE ${project}/src/${planted} "// planted by the layering test\n${line}\n")
   execute_process(COMMAND ${CMAKE_COMMAND} -S ${project} -B ${build} -G ${GENERATOR}
                   RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE out)
@@ -46,7 +57,7 @@ foreach(c IN LISTS cases)
     list(APPEND failures "${name}: the project does not configure:\n${out}")
     continue()
   endif()
-  execute_process(COMMAND ${CMAKE_COMMAND} --build ${build} --target tessel_layering
+  execute_process(COMMAND ${CMAKE_COMMAND} --build ${build} --target ${layer}_layering
                   RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE out)
   if(expected STREQUAL "ok")
     if(NOT rc EQUAL 0)
