@@ -8,7 +8,6 @@
 #include "wardex-lite/core/rvsynth/rv.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 
 int RV_generate_python_code(RV_monitor_ptr monitor, const RV_CodegenOptions& options) {
@@ -24,14 +23,9 @@ int RV_generate_python_code(RV_monitor_ptr monitor, const RV_CodegenOptions& opt
   RV_CCodeForm ffi;
   ffi.scalar = false;
   if (RV_generate_c_code(monitor, c_options, ffi) != 0) return 1;
-  char* state_cube = nullptr;
-  char* obs_cube = nullptr;
-  size_t nbits_all = 0;
-  size_t nbits_obs = 0;
-  RV_get_number_of_bits(monitor, options.vars_cube, &state_cube, &nbits_all, &obs_cube, &nbits_obs);
-  std::free(state_cube);
-  std::free(obs_cube);
-  const size_t input_words = RV_codegen_width(nbits_obs);
+  RV_CodegenBits bits;
+  bits.count(monitor, options.vars_cube);
+  const size_t input_words = bits.width_obs;
 
   FILE* file = RV_codegen_open_for_writing(streams, RV_codegen_file_name(directory, name, "py"));
   if (file == nullptr) return 1;
