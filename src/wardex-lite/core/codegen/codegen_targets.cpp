@@ -115,8 +115,9 @@ const std::vector<RV_CodegenTarget>& RV_codegen_targets() {
 }
 
 void RV_codegen_add_target(const RV_CodegenTarget& target) {
+  const std::string name = lower_case(target.name);
   for (RV_CodegenTarget& row : rows())
-    if (std::string(row.name) == target.name) {
+    if (name == row.name) {
       row = target;
       return;
     }

@@ -72,11 +72,32 @@ struct RV_CodegenTarget {
   bool tables;
 };
 
+// The row of a plain language target: files named by an identifier that
+// the reserved words do not hold, -p taken, -w refused, -S and -x ignored,
+// its tables checked by its own generator, not named in the help.
+constexpr RV_CodegenTarget RV_codegen_language_row(const char* name,
+                                                   RV_CodegenTarget::Generator generate,
+                                                   const char* files,
+                                                   bool (*reserved)(const std::string&)) {
+  return {.name = name,
+          .generate = generate,
+          .files = files,
+          .help = "",
+          .naming = RV_TargetNaming::identifier,
+          .reserved = reserved,
+          .spelling = RV_TargetSpelling::none,
+          .partial_refusal = nullptr,
+          .booleanize = false,
+          .symbolic = false,
+          .infinite_refusal = nullptr,
+          .tables = false};
+}
+
 // The row of the language (any case), or null.
 const RV_CodegenTarget* RV_codegen_find_target(const std::string& language);
 // Every row, this layer's first, then the added ones in their order.
 const std::vector<RV_CodegenTarget>& RV_codegen_targets();
-// Adds a row, or replaces the row of the same name.
+// Adds a row, or replaces the row of the same name (in any case).
 void RV_codegen_add_target(const RV_CodegenTarget& target);
 // Back to this layer's rows.
 void RV_codegen_reset_targets();

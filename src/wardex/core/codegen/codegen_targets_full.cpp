@@ -199,22 +199,6 @@ int generate_fmi3(RV_monitor_ptr monitor, const RV_CodegenOptions& o) {
   return RV_generate_FMU3(monitor, o.path, o.level, o.vars_cube, o.booleanize, o.wrapping);
 }
 
-constexpr RV_CodegenTarget language(const char* name, RV_CodegenTarget::Generator generate,
-                                    const char* files, bool (*reserved)(const std::string&)) {
-  return {.name = name,
-          .generate = generate,
-          .files = files,
-          .help = "",
-          .naming = RV_TargetNaming::identifier,
-          .reserved = reserved,
-          .spelling = RV_TargetSpelling::none,
-          .partial_refusal = nullptr,
-          .booleanize = false,
-          .symbolic = false,
-          .infinite_refusal = nullptr,
-          .tables = false};
-}
-
 // A unit's inputs are packed as full observations, which tables of partial
 // observations never match.
 constexpr RV_CodegenTarget unit(const char* name, RV_CodegenTarget::Generator generate) {
@@ -254,17 +238,17 @@ bool RV_codegen_prolog_reserved(const std::string& word) {
 void RV_codegen_add_full_targets() {
   // llvm refuses -p itself: its 32-bit words cannot hold base-3 digits.
   static constexpr RV_CodegenTarget rows[] = {
-      language("cpp", generate_language<RV_generate_cpp_code>, "<name>.hpp <name>.cpp",
-               RV_codegen_cpp_reserved),
-      language("java", generate_language<RV_generate_java_code>,
-               "<name>.java RV_value.java RV_reset.java BaseMonitor.java",
-               RV_codegen_java_reserved),
-      language("lisp", generate_language<RV_generate_lisp_code>, "<name>.lisp",
-               RV_codegen_lisp_reserved),
-      language("prolog", generate_language<RV_generate_prolog_code>, "<name>.pl",
-               RV_codegen_prolog_reserved),
-      language("llvm", generate_language<RV_generate_llvm_code>, "<module>.ll",
-               RV_codegen_c_keyword),
+      RV_codegen_language_row("cpp", generate_language<RV_generate_cpp_code>,
+                              "<name>.hpp <name>.cpp", RV_codegen_cpp_reserved),
+      RV_codegen_language_row("java", generate_language<RV_generate_java_code>,
+                              "<name>.java RV_value.java RV_reset.java BaseMonitor.java",
+                              RV_codegen_java_reserved),
+      RV_codegen_language_row("lisp", generate_language<RV_generate_lisp_code>, "<name>.lisp",
+                              RV_codegen_lisp_reserved),
+      RV_codegen_language_row("prolog", generate_language<RV_generate_prolog_code>, "<name>.pl",
+                              RV_codegen_prolog_reserved),
+      RV_codegen_language_row("llvm", generate_language<RV_generate_llvm_code>, "<module>.ll",
+                              RV_codegen_c_keyword),
       unit("fmu", generate_fmi2),
       unit("fmu2", generate_fmi2),
       unit("fmu3", generate_fmi3),
