@@ -499,6 +499,7 @@ int RV_generate_c_code(RV_monitor_ptr monitor, const RV_CodegenOptions& options,
   std::fprintf(h, "\n#endif /* WARDEX_CODEGEN_MONITOR_%s */\n", NAME.c_str());
   std::fclose(h);
   std::fclose(c);
+  if (form.input_words_out != nullptr) *form.input_words_out = width_obs;
   return 0;
 }
 

@@ -46,11 +46,13 @@ constexpr int RV_FFI_VERDICT_BITS = 3;
 
 // How the C code is written beside the request: the front (the typed
 // scalar front, or the FFI front the Python module and foreign callers use),
-// where the model's constants are handed back (null: nowhere), and the most
-// cells of the step table (0: sorted tables always).
+// where the model's constants and the number of packed input words of the
+// written code are handed back (null: nowhere), and the most cells of the
+// step table (0: sorted tables always).
 struct RV_CCodeForm {
   bool scalar = true;
   traverse_sym_t** constants_out = nullptr;
+  std::size_t* input_words_out = nullptr;
   std::size_t step_table_max = RV_CODEGEN_STEP_TABLE_MAX_CELLS;
 };
 

@@ -20,12 +20,11 @@ int RV_generate_python_code(RV_monitor_ptr monitor, const RV_CodegenOptions& opt
   c_options.hard_reset = false;
   c_options.symbolic = false;
   c_options.infinite_state = false;
+  size_t input_words = 0;
   RV_CCodeForm ffi;
   ffi.scalar = false;
+  ffi.input_words_out = &input_words;
   if (RV_generate_c_code(monitor, c_options, ffi) != 0) return 1;
-  RV_CodegenBits bits;
-  bits.count(monitor, options.vars_cube);
-  const size_t input_words = bits.width_obs;
 
   FILE* file = RV_codegen_open_for_writing(streams, RV_codegen_file_name(directory, name, "py"));
   if (file == nullptr) return 1;
