@@ -3,12 +3,13 @@
 # FORBIDDEN ("<files prefix>|<include prefix>") refuses, or a header of a
 # package listed after its own in PACKAGES (packages are the folders below
 # PACKAGE_ROOT, or listed sub-folders; "<lower>><higher>" arrows of PACKAGE_EXCEPTIONS are let
-# through). Run by the build before the layer compiles (see WardexLayers.cmake).
+# through), or a file directly in PACKAGE_ROOT from a package (those files
+# stand above every package). Run by the build before the layer compiles (see WardexLayers.cmake).
 cmake_minimum_required(VERSION 3.25)
 set(bad "")
 
-# The package of a path below PACKAGE_ROOT, or "" for any other path. A
-# package is a folder below PACKAGE_ROOT; a listed name with a slash
+# The package of a path below PACKAGE_ROOT, or "" for any other path; "."
+# for a file directly in PACKAGE_ROOT. A package is a folder below PACKAGE_ROOT; a listed name with a slash
 # ("compile/build") is a sub-package with its own place in the order, and
 # the files below it belong to it rather than to its parent folder.
 function(package_of path out)
@@ -19,6 +20,10 @@ function(package_of path out)
       string(LENGTH "${PACKAGE_ROOT}" n)
       string(SUBSTRING "${path}" ${n} -1 rest)
       string(REGEX REPLACE "/.*" "" pkg "${rest}")
+      if(NOT rest MATCHES "/")
+        # A file at the root itself: the layer's start and stop, above every package.
+        set(pkg ".")
+      endif()
       foreach(sub IN LISTS PACKAGES)
         if(sub MATCHES "/")
           string(FIND "${rest}" "${sub}/" spos)
@@ -75,7 +80,11 @@ foreach(f IN LISTS FILES)
       continue()
     endif()
     package_of("${inc}" to_pkg)
-    if(to_pkg STREQUAL "" OR to_pkg STREQUAL from_pkg)
+    if(to_pkg STREQUAL "" OR to_pkg STREQUAL from_pkg OR from_pkg STREQUAL ".")
+      continue()
+    endif()
+    if(to_pkg STREQUAL ".")
+      list(APPEND bad "${rel}: includes \"${inc}\" (package ${from_pkg} stands below the files of ${PACKAGE_ROOT})")
       continue()
     endif()
     list(FIND PACKAGES "${from_pkg}" i_from)

@@ -8,7 +8,8 @@
 # pairs of WARDEX_FORBIDDEN_<target> ("<files prefix>|<include prefix>") are
 # refused, and the packages of WARDEX_PACKAGES_<target> stand in their listed
 # order: a package may include only itself and the packages before it, save
-# the arrows of WARDEX_PACKAGE_EXCEPTIONS_<target>. Breaking a rule is a build
+# the arrows of WARDEX_PACKAGE_EXCEPTIONS_<target>; files directly in
+# WARDEX_PACKAGE_ROOT_<target> stand above every package. Breaking a rule is a build
 # error: the link rule at configure time, the include rules by a check that
 # runs before the layer compiles. Both #include "..." and #include <...> of
 # our own headers are checked.
@@ -107,6 +108,20 @@ set(WARDEX_PACKAGE_EXCEPTIONS_tessel
     dd>enc
     # DIMACS dumps name the tool that generated them (identity record).
     bmc>cinit)
+
+# The packages of the light monitor layer: the add-ons' options, the
+# monitors (synthesis and the monitor commands), then code generation (the
+# generators, their target table and generate_monitor). The files at the
+# root (the layer's start and stop) stand above every package.
+set(WARDEX_PACKAGE_ROOT_wardex_lite wardex-lite/core/)
+set(WARDEX_PACKAGES_wardex_lite addons_core rvsynth codegen)
+set(WARDEX_PACKAGE_EXCEPTIONS_wardex_lite "")
+
+# The packages of the full layer's core: the further code generators, then
+# its start and stop.
+set(WARDEX_PACKAGE_ROOT_wardex_layer wardex/core/)
+set(WARDEX_PACKAGES_wardex_layer codegen cinit)
+set(WARDEX_PACKAGE_EXCEPTIONS_wardex_layer "")
 
 # Every include prefix that names one of our layers; an include with none of
 # these prefixes is a system or third-party header and is not checked.

@@ -210,9 +210,13 @@ int main(int argc, char** argv) {
   std::string counts[3];
   for (int i = 0; i < 3; ++i) {
     const std::string sub = std::string(dir) + "/" + forms[i].form;
-    if (mkdir(sub.c_str(), 0700) != 0 ||
-        RV_generate_c_code(monitor, sub.c_str(), "mon", 3, false, nullptr, false, false, false,
-                           false, false, nullptr, nullptr, forms[i].cap) != 0) {
+    RV_CodegenOptions options;
+    options.directory = sub.c_str();
+    options.name = "mon";
+    RV_CCodeForm ffi;
+    ffi.scalar = false;
+    ffi.step_table_max = forms[i].cap;
+    if (mkdir(sub.c_str(), 0700) != 0 || RV_generate_c_code(monitor, options, ffi) != 0) {
       std::fprintf(stderr, "rv_codegen_bench: the monitor could not be written\n");
       return 1;
     }

@@ -41,12 +41,20 @@ set(cases
     "wardex_core_own_shell|wardex/core/cinit/planted.cpp|#include \"wardex/shell/qrxRvCmd.h\"|wardex/core/ may not include wardex/shell/"
     "wardex_core_framework_shell|wardex/core/codegen/planted.cpp|#include <tessel/shell/cmd/cmdInt.h>|wardex/core/ may not include tessel/shell/"
     "wardex_shell_includes_core|wardex/shell/cinit/planted.cpp|#include \"wardex/core/cinit/wardex.h\"|ok"
-    "caldra_core_framework_shell|caldra/core/cinit/planted.cpp|#include \"tessel/shell/cmd/cmd.h\"|caldra/core/ may not include tessel/shell/")
+    "caldra_core_framework_shell|caldra/core/cinit/planted.cpp|#include \"tessel/shell/cmd/cmd.h\"|caldra/core/ may not include tessel/shell/"
+    # The monitor layers' packages: monitors below code generation, the layer's own root files above every package.
+    "lite_monitors_include_codegen|wardex-lite/core/rvsynth/planted.cpp|#include \"wardex-lite/core/codegen/codegen.h\"|package rvsynth stands below codegen"
+    "lite_codegen_includes_monitors|wardex-lite/core/codegen/planted.cpp|#include \"wardex-lite/core/rvsynth/rv.h\"|ok"
+    "lite_package_includes_root|wardex-lite/core/codegen/planted.cpp|#include <wardex-lite/core/wardex_lite.h>|package codegen stands below the files of wardex-lite/core/"
+    "lite_root_includes_packages|wardex-lite/core/planted.cpp|#include \"wardex-lite/core/codegen/codegenCmd.h\"|ok"
+    "full_codegen_includes_init|wardex/core/codegen/planted.cpp|#include \"wardex/core/cinit/wardex.h\"|package codegen stands below cinit"
+    "full_shell_includes_core|wardex/shell/planted.cpp|#include \"wardex/core/codegen/codegen_fmu.h\"|ok")
 
 set(layer_of_tessel tessel)
 set(layer_of_qrx qrx)
 set(layer_of_caldra caldra)
 set(layer_of_wardex wardex_layer)
+set(layer_of_wardex-lite wardex_lite)
 
 set(project ${WORK}/project)
 set(build ${WORK}/build)
@@ -64,7 +72,7 @@ foreach(c IN LISTS cases)
   string(REGEX REPLACE "/.*" "" dir "${planted}")
   set(layer ${layer_of_${dir}})
   file(REMOVE_RECURSE ${project}/src/tessel ${project}/src/qrx ${project}/src/wardex
-       ${project}/src/caldra)
+       ${project}/src/caldra ${project}/src/wardex-lite)
   file(WRITE ${project}/src/${planted} "// planted by the layering test\n${line}\n")
   execute_process(COMMAND ${CMAKE_COMMAND} -S ${project} -B ${build} -G ${GENERATOR}
                   RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE out)

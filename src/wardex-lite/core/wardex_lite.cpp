@@ -1,8 +1,8 @@
 // Start and stop of the light monitor layer: the monitor package (which
-// owns the monitors) and the code-generation package, and the monitor
-// commands.
+// owns the monitors) and the code-generation package, and their commands.
 #include "wardex-lite/core/wardex_lite.h"
 
+#include "wardex-lite/core/codegen/codegenCmd.h"
 #include "wardex-lite/core/rvsynth/rv.h"
 #include "wardex-lite/core/rvsynth/rvCmd.h"
 
@@ -29,13 +29,15 @@ void Wardex_lite_Reset(TesselEnv_ptr env) {
 
 void Wardex_lite_init_cmd(TesselEnv_ptr env) {
   RV_init_cmd(env);
+  RV_codegen_init_cmd(env);
 }
 
 void Wardex_lite_quit_cmd(TesselEnv_ptr env) {
+  RV_codegen_quit_cmd(env);
   RV_quit_cmd(env);
 }
 
 void Wardex_lite_reset_cmd(TesselEnv_ptr env) {
-  RV_quit_cmd(env);
-  RV_init_cmd(env);
+  Wardex_lite_quit_cmd(env);
+  Wardex_lite_init_cmd(env);
 }

@@ -1,4 +1,5 @@
-// Names of generated monitors and their modules, per target language.
+// Names of generated monitors and their modules, per target language of
+// this layer's rows of the target table.
 #include "wardex-lite/core/codegen/codegen_names.h"
 
 #include <gtest/gtest.h>
@@ -13,33 +14,12 @@ struct NameCase {
 
 TEST(CodegenNames, MonitorNamePerLanguage) {
   const NameCase cases[] = {
-      {"c", "mon", true},
-      {"c", "int", false},
-      {"c", "2mon", false},
-      {"c", "my-mon", false},
-      {"c", "", false},
-      {"smv", "MODULE", false},
-      {"smv", "int", true},
-      {"cpp", "class", false},
-      {"cpp", "int", false},
-      {"cpp", "base_monitor", false},
-      {"cpp", "Mon", true},
-      {"java", "final", false},
-      {"java", "BaseMonitor", false},
-      {"java", "main", true},
-      {"java", "Mon", true},
-      {"python", "lambda", false},
-      {"python", "None", false},
-      {"python", "int", false},
+      {"c", "mon", true},        {"c", "int", false},
+      {"c", "2mon", false},      {"c", "my-mon", false},
+      {"c", "", false},          {"smv", "MODULE", false},
+      {"smv", "int", true},      {"python", "lambda", false},
+      {"python", "None", false}, {"python", "int", false},
       {"python", "pmon", true},
-      {"lisp", "list", false},
-      {"lisp", "List", false},
-      {"lisp", "t", false},
-      {"lisp", "monitor", true},
-      {"prolog", "Mon", false},
-      {"prolog", "_mon", false},
-      {"prolog", "plmon", true},
-      {"llvm", "lmon", true},
   };
   for (const NameCase& c : cases)
     EXPECT_EQ(RV_codegen_valid_name(c.language, c.name), c.valid)
@@ -47,13 +27,17 @@ TEST(CodegenNames, MonitorNamePerLanguage) {
 }
 
 TEST(CodegenNames, ModuleNamesAreDottedNames) {
-  EXPECT_TRUE(RV_codegen_valid_module_name("java", "org.wardex.mon"));
-  EXPECT_FALSE(RV_codegen_valid_module_name("java", "org.final"));
-  EXPECT_FALSE(RV_codegen_valid_module_name("java", "org..x"));
-  EXPECT_FALSE(RV_codegen_valid_module_name("java", "org."));
-  EXPECT_FALSE(RV_codegen_valid_module_name("cpp", "namespace"));
-  EXPECT_TRUE(RV_codegen_valid_module_name("prolog", "rvsynth"));
-  EXPECT_FALSE(RV_codegen_valid_module_name("prolog", "Rv"));
+  EXPECT_TRUE(RV_codegen_valid_module_name("smv", "mon.sub"));
+  EXPECT_FALSE(RV_codegen_valid_module_name("smv", "mon.MODULE"));
+  EXPECT_FALSE(RV_codegen_valid_module_name("c", "org..x"));
+  EXPECT_FALSE(RV_codegen_valid_module_name("c", "org."));
+}
+
+// A language without a row of the target table reserves the C keywords.
+TEST(CodegenNames, LanguageWithoutRowReservesCKeywords) {
+  EXPECT_FALSE(RV_codegen_valid_name("cobol", "int"));
+  EXPECT_TRUE(RV_codegen_valid_name("cobol", "MODULE"));
+  EXPECT_FALSE(RV_codegen_valid_name("SMV", "MODULE"));
 }
 
 struct MangleCase {

@@ -26,8 +26,15 @@ protected:
                       bool partial, std::size_t cap, const char* marker, int range) {
     const std::string sub = dir.file(form);
     EXPECT_EQ("", run("mkdir -p '" + sub + "' 2>&1"));
-    EXPECT_EQ(0, RV_generate_c_code(m, sub.c_str(), "mon", level, partial, nullptr, false, false,
-                                    false, false, false, nullptr, nullptr, cap));
+    RV_CodegenOptions options;
+    options.directory = sub.c_str();
+    options.name = "mon";
+    options.level = level;
+    options.partial = partial;
+    RV_CCodeForm ffi;
+    ffi.scalar = false;
+    ffi.step_table_max = cap;
+    EXPECT_EQ(0, RV_generate_c_code(m, options, ffi));
     std::ifstream in(sub + "/mon.c");
     std::stringstream source;
     source << in.rdbuf();

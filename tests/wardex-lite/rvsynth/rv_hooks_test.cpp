@@ -21,7 +21,6 @@ TEST(RvHooks, DefaultsAnswerMissing) {
   EXPECT_EQ(-1, h.build_monitor_from_prop(nullptr, nullptr, 0, false, nullptr));
   EXPECT_EQ(-1, h.reset(nullptr, 0, true));
   EXPECT_EQ(-1, h.heartbeat(nullptr, 0, Nil));
-  EXPECT_EQ(-1, h.generate_monitor("cpp", nullptr, "rvsynth", "monitor", 1, false, nullptr, false));
   EXPECT_EQ(-1, h.infinite_s_e(nullptr, 0));
   EXPECT_EQ(-1, h.infinite_check_constraint(nullptr, 0, Nil));
   EXPECT_EQ(-1, h.check_booleanizer(nullptr));

@@ -237,9 +237,10 @@ TEST_P(FmuAgainstCMonitor, SameVerdicts) {
   ASSERT_NE(m, nullptr);
   TempDir tmp;
   const std::string dir = tmp.path.string();
-  ASSERT_EQ(RV_generate_c_code(m, dir.c_str(), "mon", 3, false, nullptr, false, true, false, false,
-                               false, nullptr, nullptr),
-            0);
+  RV_CodegenOptions options;
+  options.directory = dir.c_str();
+  options.name = "mon";
+  ASSERT_EQ(RV_generate_c_code(m, options), 0);
   ASSERT_EQ(RV_generate_FMU(m, (dir + "/u2").c_str(), 3, m->obs_cube, false, nullptr), 0);
   ASSERT_EQ(RV_generate_FMU3(m, (dir + "/u3/").c_str(), 3, m->obs_cube, false, nullptr), 0);
 

@@ -15,19 +15,17 @@
 // Keys are packed over the observable variables by ascending BDD index;
 // state vectors over all variables of the variables cube.
 //
-// A generator calls, in this order:
+// A table-driven generator prepares the tables in one step, before any file
+// (RV_MonitorTables below): it counts the bits, refuses what tables cannot
+// serve (RV_codegen_refusal), synthesises the automaton and fills the reset
+// table and, for each location in the automaton's location list order, its
+// transition table (AutomataMonitorLoc_fill_table). Generators that need
+// only the counts take RV_CodegenBits.
 //
-//   char *all, *obs; std::size_t nbits_all, nbits_obs;
-//   RV_get_number_of_bits(m, vars, &all, &nbits_all, &obs, &nbits_obs);
-//   std::string why = RV_codegen_refusal(m, all, obs, nbits_obs, base);   // before any file
-//   RV_generate_file_header(m, file, nbits_all, nbits_obs, 1, 1, filter);
-//   RV_synthesize(m, level, hard, base == 3);
-//   std::vector<int> resets = RV_codegen_reset_table(m->monitor_automaton);
-//   for each location l (in the automaton's location list order):
-//     sizes[id] = AutomataMonitorLoc_fill_table(m, &tables[id], id, l, obs, nbits_obs, base);
-//   ... write the tables ...
-//   RV_codegen_free_trans_table(tables, sizes, N + 1);
-//   std::free(all); std::free(obs);
+//   RV_MonitorTables t;
+//   if (!t.prepare(m, vars, level, hard_reset, partial)) return 1;  // reported
+//   RV_generate_file_header(m, file, t.nbits_all, t.nbits_obs, 1, 1, t.filter);
+//   for (int id : t.ids) ... t.tables[id], t.sizes[id] ...
 //
 // Entries are ordered by RV_codegen_compare_keys: words compared from word 0
 // upward as signed 64-bit integers with < and >, the first difference
@@ -84,6 +82,52 @@ struct RV_trans_entry {
 // first, nbits_obs the indexes present in both.
 void RV_get_number_of_bits(RV_monitor_ptr monitor, bdd_ptr vars, char** state_cube,
                            std::size_t* nbits_all, char** obs_cube, std::size_t* nbits_obs);
+
+// The bits of a monitor's variables cube and observable cube, counted by
+// RV_get_number_of_bits (owned), and the words that hold them.
+struct RV_CodegenBits {
+  char* state_cube = nullptr;
+  std::size_t nbits_all = 0;
+  char* obs_cube = nullptr;
+  std::size_t nbits_obs = 0;
+  std::size_t width_all = 0;
+  std::size_t width_obs = 0;
+
+  RV_CodegenBits() = default;
+  RV_CodegenBits(const RV_CodegenBits&) = delete;
+  RV_CodegenBits& operator=(const RV_CodegenBits&) = delete;
+  ~RV_CodegenBits();
+  // Counts over the variables cube (null: the monitor's observable cube).
+  void count(RV_monitor_ptr monitor, bdd_ptr vars_cube);
+  // Whether tables can key the monitor's transitions over these bits;
+  // otherwise the refusal (RV_codegen_refusal) is on the error stream.
+  bool tables_possible(RV_monitor_ptr monitor, bool partial) const;
+};
+
+// The tables of a monitor automaton that every table-driven generator
+// writes: the counts, the synthesised automaton's N locations (ids 1 to N,
+// I the initial one) in list order, the reset table (N + 1 slots) and each
+// location's sorted transition table (N + 1 slots, slot 0 empty).
+struct RV_MonitorTables : RV_CodegenBits {
+  RV_monitor_ptr monitor = nullptr;
+  int base = 2;
+  bool filter = false;      // the variables cube is not the observable cube
+  bool reset_table = false; // locations, at level 3 or 4
+  int N = 0;
+  int I = 0;
+  std::vector<int> ids;
+  std::vector<int> resets;
+  std::vector<RV_trans_entry*> tables;
+  std::vector<std::size_t> sizes;
+
+  RV_MonitorTables() = default;
+  ~RV_MonitorTables();
+  // Counts the bits over the variables cube (null: the observable cube),
+  // refuses what tables cannot serve, synthesises at the level with the
+  // reset (partial: base 3) and fills the tables; false after a message on
+  // the error stream.
+  bool prepare(RV_monitor_ptr m, bdd_ptr vars_cube, int level, bool hard_reset, bool partial);
+};
 
 // Why tables cannot be written for these counts, or the empty string:
 // no observable variable (a key of no word), a variables cube that lacks

@@ -1,23 +1,16 @@
 #include "wardex-lite/core/codegen/codegen_c.h"
 
-#include "tessel/core/automata/AbstractAutomaton.h"
-#include "tessel/core/automata/AutomataLoc.h"
-#include "tessel/core/automata/Automaton.h"
 #include "tessel/core/opt/opt.h"
-#include "tessel/core/utils/Slist.h"
 #include "tessel/core/utils/StreamMgr.h"
 #include "tessel/core/utils/TesselEnvServices.h"
 #include "wardex-lite/core/codegen/codegen.h"
 #include "wardex-lite/core/codegen/scalar-support.h"
 #include "wardex-lite/core/codegen/symbolic-monitor.h"
-#include "wardex-lite/core/rvsynth/AutomataMonitorLoc.h"
 #include "wardex-lite/core/rvsynth/rv.h"
-#include "wardex-lite/core/rvsynth/rvSynth.h"
 
 #include <algorithm>
 #include <cctype>
 #include <initializer_list>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -224,35 +217,10 @@ void write_step_table(FILE* c, const std::vector<RV_trans_entry*>& tables,
   std::fprintf(c, "};\n\n");
 }
 
-struct Counts {
-  char* state_cube = nullptr;
-  size_t nbits_all = 0;
-  char* obs_cube = nullptr;
-  size_t nbits_obs = 0;
-  size_t width_all() const { return RV_codegen_width(nbits_all); }
-  size_t width_obs() const { return RV_codegen_width(nbits_obs); }
-  ~Counts() {
-    std::free(state_cube);
-    std::free(obs_cube);
-  }
-};
-
-// Whether tables can key the monitor's transitions over the counted bits;
-// otherwise the refusal is printed.
-bool tables_possible(RV_monitor_ptr monitor, const Counts& n, bool partial) {
-  const std::string refusal =
-      RV_codegen_refusal(monitor, n.state_cube, n.obs_cube, n.nbits_obs, partial ? 3 : 2);
-  if (refusal.empty()) return true;
-  const bool newline = refusal.back() == '\n';
-  StreamMgr_print_error(TesselEnv_streams(EnvObject_get_environment(monitor)), "%s%s",
-                        refusal.c_str(), newline ? "" : "\n");
-  return false;
-}
-
 // The opening of the header: the comment block, the include guard, the
 // headers its declarations need and the verdict and reset types.
-void write_header_start(FILE* h, RV_monitor_ptr monitor, const Counts& n, int tables, bool filter,
-                        const std::string& NAME) {
+void write_header_start(FILE* h, RV_monitor_ptr monitor, const RV_CodegenBits& n, int tables,
+                        bool filter, const std::string& NAME) {
   RV_generate_file_header(monitor, h, n.nbits_all, n.nbits_obs, tables, tables, filter ? 1 : 0);
   std::fprintf(h, "#ifndef WARDEX_CODEGEN_MONITOR_%s\n", NAME.c_str());
   std::fprintf(h, "#define WARDEX_CODEGEN_MONITOR_%s\n\n", NAME.c_str());
@@ -280,9 +248,8 @@ int generate_symbolic_c(RV_monitor_ptr monitor, const char* directory, const cha
                         bool booleanize, RV_bool_wrapping_print_fn wrapping,
                         traverse_sym_t** constants_out) {
   StreamMgr_ptr streams = TesselEnv_streams(EnvObject_get_environment(monitor));
-  Counts n;
-  RV_get_number_of_bits(monitor, monitor->obs_cube, &n.state_cube, &n.nbits_all, &n.obs_cube,
-                        &n.nbits_obs);
+  RV_CodegenBits n;
+  n.count(monitor, monitor->obs_cube);
   const std::string NAME = upper(name);
   FILE* h = RV_codegen_open_for_writing(streams, RV_codegen_file_name(directory, name, "h"));
   if (h == nullptr) return 1;
@@ -294,7 +261,7 @@ int generate_symbolic_c(RV_monitor_ptr monitor, const char* directory, const cha
   write_header_start(h, monitor, n, 0, false, NAME);
   RV_generate_file_header(monitor, c, n.nbits_all, n.nbits_obs, 0, 0, 0);
   write_source_includes(c, name);
-  RV_generate_scalar_interface(monitor, name, c, h, n.width_obs(), RV_SCALAR_C, true, false,
+  RV_generate_scalar_interface(monitor, name, c, h, n.width_obs, RV_SCALAR_C, true, false,
                                booleanize, wrapping, constants_out);
   RV_generate_symbolic_helpers(monitor, name, c);
   std::fprintf(h, "\n#endif /* WARDEX_CODEGEN_MONITOR_%s */\n", NAME.c_str());
@@ -337,17 +304,24 @@ void RV_generate_ffi_interface(RV_monitor_ptr, const char* name, FILE* source, F
   std::fprintf(source, "}\n");
 }
 
-int RV_generate_c_code(RV_monitor_ptr monitor, const char* directory, const char* name, int level,
-                       bool partial, bdd_ptr vars_cube, bool hard_reset, bool scalar, bool symbolic,
-                       bool infinite_state, bool booleanize, RV_bool_wrapping_print_fn wrapping,
-                       traverse_sym_t** constants_out, size_t step_table_max) {
+int RV_generate_c_code(RV_monitor_ptr monitor, const RV_CodegenOptions& options,
+                       const RV_CCodeForm& form) {
+  const char* directory = options.directory;
+  const char* name = options.name;
+  const int level = options.level;
+  const bool partial = options.partial;
+  bdd_ptr vars_cube = options.vars_cube;
+  const bool booleanize = options.booleanize;
+  const RV_bool_wrapping_print_fn wrapping = options.wrapping;
+  const bool scalar = form.scalar;
+  traverse_sym_t** constants_out = form.constants_out;
   TesselEnv_ptr env = EnvObject_get_environment(monitor);
   StreamMgr_ptr streams = TesselEnv_streams(env);
-  if (infinite_state) {
+  if (options.infinite_state) {
     StreamMgr_print_error(streams, "%s", RV_INFINITE_STATE_C_REFUSAL);
     return 1;
   }
-  if (partial && (booleanize || (scalar && symbolic))) {
+  if (partial && (booleanize || (scalar && options.symbolic))) {
     StreamMgr_print_error(streams, "%s", RV_PARTIAL_FRONT_REFUSAL);
     return 1;
   }
@@ -356,20 +330,14 @@ int RV_generate_c_code(RV_monitor_ptr monitor, const char* directory, const char
       StreamMgr_print_output(streams, "[RV_generate_c_code] encounter empty bdd_vars\n");
     vars_cube = monitor->obs_cube;
   }
-  if (symbolic)
+  if (options.symbolic)
     return generate_symbolic_c(monitor, directory, name, booleanize, wrapping, constants_out);
-  const int base = partial ? 3 : 2;
-  Counts n;
-  RV_get_number_of_bits(monitor, vars_cube, &n.state_cube, &n.nbits_all, &n.obs_cube, &n.nbits_obs);
-  if (!tables_possible(monitor, n, partial)) return 1;
-  if (RV_synthesize(monitor, level, hard_reset, partial) != 0 ||
-      monitor->monitor_automaton == nullptr) {
-    StreamMgr_print_error(streams, "Monitor synthesis failed.\n");
-    return 1;
-  }
-  const size_t width_all = n.width_all();
-  const size_t width_obs = n.width_obs();
-  const bool filter = vars_cube != monitor->obs_cube;
+  RV_MonitorTables n;
+  if (!n.prepare(monitor, vars_cube, level, options.hard_reset, partial)) return 1;
+  const int base = n.base;
+  const size_t width_all = n.width_all;
+  const size_t width_obs = n.width_obs;
+  const bool filter = n.filter;
   const std::string NAME = upper(name);
 
   FILE* h = RV_codegen_open_for_writing(streams, RV_codegen_file_name(directory, name, "h"));
@@ -377,9 +345,8 @@ int RV_generate_c_code(RV_monitor_ptr monitor, const char* directory, const char
   write_header_start(h, monitor, n, 1, filter, NAME);
   if (!monitor->obs_given) write_api_declarations(h, name, width_all);
 
-  Automaton_ptr automaton = monitor->monitor_automaton;
-  const int initial_id = AutomataLoc_get_id(Automaton_get_unique_init_loc(automaton));
-  const int count = AbstractAutomaton_get_location_count(ABSTRACT_AUTOMATON(automaton));
+  const int initial_id = n.I;
+  const int count = n.N;
 
   FILE* c = RV_codegen_open_for_writing(streams, RV_codegen_file_name(directory, name, "c"));
   if (c == nullptr) {
@@ -395,29 +362,17 @@ int RV_generate_c_code(RV_monitor_ptr monitor, const char* directory, const char
   }
   write_source_includes(c, name);
 
-  // Locations in the automaton's order.
-  std::vector<AutomataMonitorLoc_ptr> order;
-  Slist_ptr list = AbstractAutomaton_get_location_list(ABSTRACT_AUTOMATON(automaton));
-  for (Siter i = Slist_first(list); !Siter_is_end(i); i = Siter_next(i)) {
-    order.push_back(static_cast<AutomataMonitorLoc_ptr>(Siter_element(i)));
-  }
-  const bool reset_table = count > 0 && level >= 3;
-  if (reset_table) {
+  if (n.reset_table) {
     std::fprintf(c, "/* maximum number of elements in each line: %d */\n", 20);
     std::fprintf(c, "static int reset_table[%d] = {\n  0, ", count + 1);
-    const std::vector<int> resets = RV_codegen_reset_table(automaton);
-    write_id_table(c, count, 20, "%d, ", "%d\n};\n\n", [&](int id) { return resets[id]; });
+    write_id_table(c, count, 20, "%d, ", "%d\n};\n\n", [&](int id) { return n.resets[id]; });
   }
 
-  std::vector<RV_trans_entry*> tables(count + 1, nullptr);
-  std::vector<size_t> sizes(count + 1, 0);
-  for (AutomataMonitorLoc_ptr loc : order) {
-    const int id = AutomataLoc_get_id(AUTOMATA_LOC(loc));
-    sizes[id] =
-        AutomataMonitorLoc_fill_table(monitor, &tables[id], id, loc, n.obs_cube, n.nbits_obs, base);
-  }
-  const size_t step_cells =
-      count > 0 && width_obs == 1 ? step_table_cells(count, base, n.nbits_obs, step_table_max) : 0;
+  const std::vector<RV_trans_entry*>& tables = n.tables;
+  const std::vector<size_t>& sizes = n.sizes;
+  const size_t step_cells = count > 0 && width_obs == 1
+                                ? step_table_cells(count, base, n.nbits_obs, form.step_table_max)
+                                : 0;
   const size_t range = step_cells / static_cast<size_t>(count > 0 ? count : 1);
   if (step_cells != 0) {
     write_step_table(c, tables, sizes, count, range);
@@ -431,10 +386,8 @@ int RV_generate_c_code(RV_monitor_ptr monitor, const char* directory, const char
     std::fprintf(c, "  int next_loc;\n");
     std::fprintf(c, "} trans_t;\n\n");
     std::fprintf(c, "/* maximum number of elements in each line: 4 */\n");
-    for (AutomataMonitorLoc_ptr loc : order) {
-      const int id = AutomataLoc_get_id(AUTOMATA_LOC(loc));
+    for (int id : n.ids)
       write_trans_table(c, id, tables[id], sizes[id], width_obs);
-    }
     write_search(c, width_obs);
     std::fprintf(c, "static trans_t* data_table[%d] = {\n  NULL, ", count + 1);
     write_id_table(c, count, 8, "data_%d, ", "data_%d\n};\n\n", [](int id) { return id; });
@@ -487,7 +440,7 @@ int RV_generate_c_code(RV_monitor_ptr monitor, const char* directory, const char
   std::fprintf(c, "    return RV_INVALID_LOC;\n");
   std::fprintf(c, "  }\n");
   std::fprintf(c, "  if (width < %zu) return RV_INVALID_ARG;\n", width_obs);
-  if (reset_table) {
+  if (n.reset_table) {
     std::fprintf(c, "\n  if (SOFT_RESET == reset) {\n");
     std::fprintf(c, "    int i = *current_loc;\n");
     std::fprintf(c, "    *current_loc = reset_table[i];\n");
@@ -546,12 +499,12 @@ int RV_generate_c_code(RV_monitor_ptr monitor, const char* directory, const char
   std::fprintf(h, "\n#endif /* WARDEX_CODEGEN_MONITOR_%s */\n", NAME.c_str());
   std::fclose(h);
   std::fclose(c);
-  RV_codegen_free_trans_table(tables.data(), sizes.data(), count + 1);
+  if (form.input_words_out != nullptr) *form.input_words_out = width_obs;
   return 0;
 }
 
 bool RV_codegen_tables_possible(RV_monitor_ptr monitor, bdd_ptr vars_cube, bool partial) {
-  Counts n;
-  RV_get_number_of_bits(monitor, vars_cube, &n.state_cube, &n.nbits_all, &n.obs_cube, &n.nbits_obs);
-  return tables_possible(monitor, n, partial);
+  RV_CodegenBits n;
+  n.count(monitor, vars_cube);
+  return n.tables_possible(monitor, partial);
 }

@@ -15,14 +15,17 @@
 //                                      location and the verdict in one int,
 //                                      (location << 3) | verdict
 //
-//   RV_generate_c_code(monitor, ".", "mon", 3, false, cube, false, true, false, false, false,
-//                      hook, nullptr);   // mon.c and mon.h
+//   RV_CodegenOptions o;
+//   o.directory = ".";
+//   o.name = "mon";
+//   o.vars_cube = cube;
+//   RV_generate_c_code(monitor, o);   // mon.c and mon.h
 //
 // The caller keeps the location; its first call asks for a hard reset.
 #pragma once
 
 #include "tessel/core/dd/ddOps.h"
-#include "wardex-lite/core/rvsynth/rvHooks.h"
+#include "wardex-lite/core/codegen/codegen_options.h"
 
 #include <cstddef>
 #include <cstdio>
@@ -41,6 +44,18 @@ constexpr std::size_t RV_CODEGEN_STEP_TABLE_MAX_CELLS = std::size_t{1} << 16;
 // location.
 constexpr int RV_FFI_VERDICT_BITS = 3;
 
+// How the C code is written beside the request: the front (the typed
+// scalar front, or the FFI front the Python module and foreign callers use),
+// where the model's constants and the number of packed input words of the
+// written code are handed back (null: nowhere), and the most cells of the
+// step table (0: sorted tables always).
+struct RV_CCodeForm {
+  bool scalar = true;
+  traverse_sym_t** constants_out = nullptr;
+  std::size_t* input_words_out = nullptr;
+  std::size_t step_table_max = RV_CODEGEN_STEP_TABLE_MAX_CELLS;
+};
+
 // The refusal of infinite-state C monitors (-x): the infinite-state
 // monitor layer they would embed is not part of this build.
 constexpr const char* RV_INFINITE_STATE_C_REFUSAL =
@@ -55,25 +70,21 @@ constexpr const char* RV_PARTIAL_FRONT_REFUSAL =
     "booleanizer wrapper (-w).\n";
 
 // Writes <directory>/<name>.h and <directory>/<name>.c (directory null: the
-// working directory). level 1 to 4 and hard_reset are handed to the
-// synthesis; partial packs observations in base 3; the variables cube (null:
-// the monitor's observable cube) is what the state vector of N and N_ex
-// holds. scalar writes the typed front N_scalar, otherwise the FFI front.
-// symbolic writes, instead of tables, the scalar front over the tool's own
-// monitor, embedded through libwardex (symbolic-monitor.h); the level, the
-// cube and hard_reset are then not read.
+// working directory). The level and hard_reset are handed to the synthesis;
+// partial packs observations in base 3; the variables cube (null: the
+// monitor's observable cube) is what the state vector of N and N_ex holds.
+// The form's scalar writes the typed front N_scalar, otherwise the FFI
+// front. symbolic writes, instead of tables, the scalar front over the
+// tool's own monitor, embedded through libwardex (symbolic-monitor.h); the
+// level, the cube and hard_reset are then not read.
 // 0, or 1 after a message on the error stream, before any file is written
 // when the request cannot be served: the monitor has no observable
 // variable, the cube lacks one of them (tables only), partial observations
 // with the scalar front (which packs full observations), an infinite-state
 // monitor, or a failed synthesis. A file that cannot be opened is reported
-// too. step_table_max caps the cells of the step table (0: sorted tables
-// always).
-int RV_generate_c_code(RV_monitor_ptr monitor, const char* directory, const char* name, int level,
-                       bool partial, bdd_ptr vars_cube, bool hard_reset, bool scalar, bool symbolic,
-                       bool infinite_state, bool booleanize, RV_bool_wrapping_print_fn wrapping,
-                       traverse_sym_t** constants_out,
-                       std::size_t step_table_max = RV_CODEGEN_STEP_TABLE_MAX_CELLS);
+// too.
+int RV_generate_c_code(RV_monitor_ptr monitor, const RV_CodegenOptions& options,
+                       const RV_CCodeForm& form = {});
 
 // The FFI entry point N_ffi over input_words packed input words: its
 // declaration into the header, its definition into the source.

@@ -1,6 +1,8 @@
 // Which names can name a generated monitor, or the module or package it
-// lives in, for each target language of generate_monitor.
+// lives in; the reserved words of this layer's target languages.
 #include "wardex-lite/core/codegen/codegen_names.h"
+
+#include "wardex-lite/core/codegen/codegen_targets.h"
 
 #include <algorithm>
 #include <cctype>
@@ -15,79 +17,6 @@ constexpr const char* C_KEYWORDS[] = {
     "return",   "short",      "signed",   "sizeof", "static",   "struct",   "switch",
     "typedef",  "union",      "unsigned", "void",   "volatile", "while",    "_Bool",
     "_Complex", "_Imaginary", "bool",     "true",   "false",    "main"};
-
-// Further words that cannot name a C++ class or namespace (the C words
-// cannot either), and the generated base class.
-constexpr const char* CPP_KEYWORDS[] = {"alignas",
-                                        "alignof",
-                                        "and",
-                                        "and_eq",
-                                        "asm",
-                                        "bitand",
-                                        "bitor",
-                                        "catch",
-                                        "char8_t",
-                                        "char16_t",
-                                        "char32_t",
-                                        "class",
-                                        "compl",
-                                        "concept",
-                                        "consteval",
-                                        "constexpr",
-                                        "constinit",
-                                        "const_cast",
-                                        "co_await",
-                                        "co_return",
-                                        "co_yield",
-                                        "decltype",
-                                        "delete",
-                                        "dynamic_cast",
-                                        "explicit",
-                                        "export",
-                                        "friend",
-                                        "mutable",
-                                        "namespace",
-                                        "new",
-                                        "noexcept",
-                                        "not",
-                                        "not_eq",
-                                        "nullptr",
-                                        "operator",
-                                        "or",
-                                        "or_eq",
-                                        "private",
-                                        "protected",
-                                        "public",
-                                        "reinterpret_cast",
-                                        "requires",
-                                        "static_assert",
-                                        "static_cast",
-                                        "template",
-                                        "this",
-                                        "thread_local",
-                                        "throw",
-                                        "try",
-                                        "typeid",
-                                        "typename",
-                                        "using",
-                                        "virtual",
-                                        "wchar_t",
-                                        "xor",
-                                        "xor_eq",
-                                        "base_monitor"};
-
-// Words that cannot name a Java class or package part, and the classes
-// written beside every Java monitor.
-constexpr const char* JAVA_KEYWORDS[] = {
-    "abstract", "assert", "boolean",    "break",       "byte",       "case",      "catch",
-    "char",     "class",  "const",      "continue",    "default",    "do",        "double",
-    "else",     "enum",   "extends",    "final",       "finally",    "float",     "for",
-    "goto",     "if",     "implements", "import",      "instanceof", "int",       "interface",
-    "long",     "native", "new",        "package",     "private",    "protected", "public",
-    "return",   "short",  "static",     "strictfp",    "super",      "switch",    "synchronized",
-    "this",     "throw",  "throws",     "transient",   "try",        "void",      "volatile",
-    "while",    "true",   "false",      "null",        "_",          "var",       "record",
-    "yield",    "sealed", "permits",    "BaseMonitor", "RV_value",   "RV_reset"};
 
 // Names that the headers every generated C source includes (stdio.h,
 // stddef.h, stdlib.h, stdint.h, string.h, assert.h) declare or define, and
@@ -166,115 +95,9 @@ constexpr const char* SMV_KEYWORDS[] = {
     "typeof",    "union",      "unsigned", "uwconst",   "word",       "xnor",    "xor",
     "main"};
 
-// The symbols of the standard Common Lisp package that are plain
-// identifiers: a monitor class named by one of them would redefine a
-// standard class or violate the package's lock. Sorted; compared without
-// case, as the Lisp reader folds case.
-constexpr const char* LISP_STANDARD_SYMBOLS[] = {
-    "abort",      "abs",           "acons",        "acos",         "acosh",
-    "adjoin",     "alphanumericp", "and",          "append",       "apply",
-    "apropos",    "aref",          "array",        "arrayp",       "ash",
-    "asin",       "asinh",         "assert",       "assoc",        "atan",
-    "atanh",      "atom",          "bignum",       "bit",          "block",
-    "boole",      "boolean",       "boundp",       "break",        "butlast",
-    "byte",       "caaaar",        "caaadr",       "caaar",        "caadar",
-    "caaddr",     "caadr",         "caar",         "cadaar",       "cadadr",
-    "cadar",      "caddar",        "cadddr",       "caddr",        "cadr",
-    "car",        "case",          "catch",        "ccase",        "cdaaar",
-    "cdaadr",     "cdaar",         "cdadar",       "cdaddr",       "cdadr",
-    "cdar",       "cddaar",        "cddadr",       "cddar",        "cdddar",
-    "cddddr",     "cdddr",         "cddr",         "cdr",          "ceiling",
-    "cerror",     "char",          "character",    "characterp",   "cis",
-    "class",      "close",         "clrhash",      "coerce",       "compile",
-    "complement", "complex",       "complexp",     "concatenate",  "cond",
-    "condition",  "conjugate",     "cons",         "consp",        "constantly",
-    "constantp",  "continue",      "cos",          "cosh",         "count",
-    "ctypecase",  "debug",         "decf",         "declaim",      "declaration",
-    "declare",    "defclass",      "defconstant",  "defgeneric",   "defmacro",
-    "defmethod",  "defpackage",    "defparameter", "defsetf",      "defstruct",
-    "deftype",    "defun",         "defvar",       "delete",       "denominator",
-    "describe",   "directory",     "disassemble",  "do",           "documentation",
-    "dolist",     "dotimes",       "dpb",          "dribble",      "ecase",
-    "ed",         "eighth",        "elt",          "endp",         "eq",
-    "eql",        "equal",         "equalp",       "error",        "etypecase",
-    "eval",       "evenp",         "every",        "exp",          "export",
-    "expt",       "fboundp",       "fceiling",     "fdefinition",  "ffloor",
-    "fifth",      "fill",          "find",         "first",        "fixnum",
-    "flet",       "float",         "floatp",       "floor",        "fmakunbound",
-    "format",     "formatter",     "fourth",       "fround",       "ftruncate",
-    "ftype",      "funcall",       "function",     "functionp",    "gcd",
-    "gensym",     "gentemp",       "get",          "getf",         "gethash",
-    "go",         "identity",      "if",           "ignorable",    "ignore",
-    "imagpart",   "import",        "incf",         "inline",       "inspect",
-    "integer",    "integerp",      "intern",       "intersection", "isqrt",
-    "keyword",    "keywordp",      "labels",       "lambda",       "last",
-    "lcm",        "ldb",           "ldiff",        "length",       "let",
-    "list",       "listen",        "listp",        "load",         "locally",
-    "log",        "logand",        "logandc1",     "logandc2",     "logbitp",
-    "logcount",   "logeqv",        "logior",       "lognand",      "lognor",
-    "lognot",     "logorc1",       "logorc2",      "logtest",      "logxor",
-    "loop",       "macroexpand",   "macrolet",     "makunbound",   "map",
-    "mapc",       "mapcan",        "mapcar",       "mapcon",       "maphash",
-    "mapl",       "maplist",       "max",          "member",       "merge",
-    "method",     "min",           "minusp",       "mismatch",     "mod",
-    "namestring", "nbutlast",      "nconc",        "nil",          "nintersection",
-    "ninth",      "not",           "notany",       "notevery",     "notinline",
-    "nreconc",    "nreverse",      "nsublis",      "nsubst",       "nsubstitute",
-    "nth",        "nthcdr",        "null",         "number",       "numberp",
-    "numerator",  "nunion",        "oddp",         "open",         "optimize",
-    "or",         "otherwise",     "package",      "packagep",     "pairlis",
-    "pathname",   "pathnamep",     "phase",        "pi",           "plusp",
-    "pop",        "position",      "pprint",       "prin1",        "princ",
-    "print",      "proclaim",      "prog",         "prog1",        "prog2",
-    "progn",      "progv",         "provide",      "psetf",        "psetq",
-    "push",       "pushnew",       "quote",        "random",       "rassoc",
-    "ratio",      "rational",      "rationalize",  "rationalp",    "read",
-    "readtable",  "readtablep",    "real",         "realp",        "realpart",
-    "reduce",     "rem",           "remf",         "remhash",      "remove",
-    "remprop",    "replace",       "require",      "rest",         "restart",
-    "return",     "revappend",     "reverse",      "room",         "rotatef",
-    "round",      "rplaca",        "rplacd",       "safety",       "satisfies",
-    "sbit",       "schar",         "search",       "second",       "sequence",
-    "set",        "setf",          "setq",         "seventh",      "shadow",
-    "shiftf",     "signal",        "signum",       "sin",          "sinh",
-    "sixth",      "sleep",         "some",         "sort",         "space",
-    "special",    "speed",         "sqrt",         "standard",     "step",
-    "stream",     "streamp",       "string",       "stringp",      "structure",
-    "sublis",     "subseq",        "subsetp",      "subst",        "substitute",
-    "subtypep",   "svref",         "sxhash",       "symbol",       "symbolp",
-    "t",          "tagbody",       "tailp",        "tan",          "tanh",
-    "tenth",      "terpri",        "the",          "third",        "throw",
-    "time",       "trace",         "truename",     "truncate",     "type",
-    "typecase",   "typep",         "unexport",     "unintern",     "union",
-    "unless",     "untrace",       "values",       "variable",     "vector",
-    "vectorp",    "warn",          "warning",      "when",         "write",
-    "zerop"};
-
 template <size_t N> bool is_one_of(const std::string& word, const char* const (&words)[N]) {
   for (const char* w : words)
     if (word == w) return true;
-  return false;
-}
-
-bool is_lisp_standard_symbol(const std::string& name) {
-  std::string lower = name;
-  for (char& ch : lower)
-    ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-  return std::binary_search(std::begin(LISP_STANDARD_SYMBOLS), std::end(LISP_STANDARD_SYMBOLS),
-                            lower,
-                            [](const std::string& a, const std::string& b) { return a < b; });
-}
-
-// A word that no name of the language may be (beyond being an identifier).
-bool reserved_in(const std::string& language, const std::string& word) {
-  if (language == "smv") return is_one_of(word, SMV_KEYWORDS);
-  if (language == "java") return is_one_of(word, JAVA_KEYWORDS);
-  if (is_one_of(word, C_KEYWORDS)) return true;
-  if (language == "cpp") return is_one_of(word, CPP_KEYWORDS);
-  if (language == "python") return is_one_of(word, PYTHON_KEYWORDS);
-  if (language == "lisp") return is_lisp_standard_symbol(word);
-  // A Prolog name is an atom: a capital or an underscore would start a variable.
-  if (language == "prolog") return !std::islower(static_cast<unsigned char>(word[0]));
   return false;
 }
 
@@ -286,6 +109,18 @@ bool is_python_word_name(const std::string& name) {
 }
 
 } // namespace
+
+bool RV_codegen_c_keyword(const std::string& word) {
+  return is_one_of(word, C_KEYWORDS);
+}
+
+bool RV_codegen_python_reserved(const std::string& word) {
+  return is_one_of(word, C_KEYWORDS) || is_one_of(word, PYTHON_KEYWORDS);
+}
+
+bool RV_codegen_smv_reserved(const std::string& word) {
+  return is_one_of(word, SMV_KEYWORDS);
+}
 
 bool RV_codegen_c_reserved_name(const std::string& name) {
   return is_one_of(name, C_KEYWORDS) || is_one_of(name, C_FILE_NAMES) ||
@@ -328,7 +163,10 @@ bool RV_codegen_is_identifier(const std::string& text) {
 }
 
 bool RV_codegen_valid_name(const std::string& language, const std::string& name) {
-  return RV_codegen_is_identifier(name) && !reserved_in(language, name);
+  if (!RV_codegen_is_identifier(name)) return false;
+  // A language without a row reserves the C keywords.
+  const RV_CodegenTarget* target = RV_codegen_find_target(language);
+  return !(target != nullptr ? target->reserved(name) : RV_codegen_c_keyword(name));
 }
 
 bool RV_codegen_valid_module_name(const std::string& language, const std::string& name) {

@@ -1,7 +1,8 @@
 // Which names can name a generated monitor (option -o, after the last '/')
 // and its module or package (option -m) in a target language of
 // generate_monitor: an identifier of the language that its compiler or
-// loader accepts there. The language is the lower-case target name.
+// loader accepts there, by the reserved words of the language's row of the
+// target table (codegen_targets.h). The language is the target name.
 //
 //   if (!RV_codegen_valid_name("java", "final")) refuse();   // a Java keyword
 //   RV_codegen_valid_module_name("java", "org.mon");          // true
@@ -11,9 +12,18 @@
 
 // Letters, digits and underscores, not starting with a digit.
 bool RV_codegen_is_identifier(const std::string& text);
+// An identifier that the language's reserved words (the C keywords for a
+// language without a row) do not hold.
 bool RV_codegen_valid_name(const std::string& language, const std::string& name);
 // Identifiers joined by dots, each a valid name in the language.
 bool RV_codegen_valid_module_name(const std::string& language, const std::string& name);
+
+// The reserved words of this layer's rows: the C keywords (C, dot), those
+// and Python's (the Python module, which drives a C library of its name),
+// and the keywords of the model language.
+bool RV_codegen_c_keyword(const std::string& word);
+bool RV_codegen_python_reserved(const std::string& word);
+bool RV_codegen_smv_reserved(const std::string& word);
 
 // Whether the name is a C keyword, a name the headers of generated C code
 // declare, or an identifier the generated code declares at file scope: a

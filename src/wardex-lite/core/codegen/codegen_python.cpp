@@ -8,26 +8,23 @@
 #include "wardex-lite/core/rvsynth/rv.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 
-int RV_generate_python_code(RV_monitor_ptr monitor, const char* directory, const char* name,
-                            int level, bool partial, bdd_ptr vars_cube, bool booleanize,
-                            RV_bool_wrapping_print_fn wrapping) {
+int RV_generate_python_code(RV_monitor_ptr monitor, const RV_CodegenOptions& options) {
   TesselEnv_ptr env = EnvObject_get_environment(monitor);
   StreamMgr_ptr streams = TesselEnv_streams(env);
+  const char* directory = options.directory;
+  const char* name = options.name;
   // The C code comes first: what it refuses, nothing is written for.
-  if (RV_generate_c_code(monitor, directory, name, level, partial, vars_cube, false, false, false,
-                         false, booleanize, wrapping, nullptr) != 0)
-    return 1;
-  char* state_cube = nullptr;
-  char* obs_cube = nullptr;
-  size_t nbits_all = 0;
-  size_t nbits_obs = 0;
-  RV_get_number_of_bits(monitor, vars_cube, &state_cube, &nbits_all, &obs_cube, &nbits_obs);
-  std::free(state_cube);
-  std::free(obs_cube);
-  const size_t input_words = RV_codegen_width(nbits_obs);
+  RV_CodegenOptions c_options = options;
+  c_options.hard_reset = false;
+  c_options.symbolic = false;
+  c_options.infinite_state = false;
+  size_t input_words = 0;
+  RV_CCodeForm ffi;
+  ffi.scalar = false;
+  ffi.input_words_out = &input_words;
+  if (RV_generate_c_code(monitor, c_options, ffi) != 0) return 1;
 
   FILE* file = RV_codegen_open_for_writing(streams, RV_codegen_file_name(directory, name, "py"));
   if (file == nullptr) return 1;
@@ -50,7 +47,7 @@ int RV_generate_python_code(RV_monitor_ptr monitor, const char* directory, const
   std::fprintf(file, "    SOFT_RESET     = 2\n");
   std::fprintf(file, "\n");
   RV_generate_scalar_interface(monitor, name, file, nullptr, input_words, 6, false, false,
-                               booleanize, wrapping, nullptr, partial);
+                               options.booleanize, options.wrapping, nullptr, options.partial);
   std::fclose(file);
   return 0;
 }

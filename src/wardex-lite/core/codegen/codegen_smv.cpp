@@ -22,7 +22,6 @@
 #include "libs/dd/cudd/cudd.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -133,18 +132,13 @@ int RV_generate_smv_code(RV_monitor_ptr monitor, const char* directory, const ch
   Automaton_ptr automaton = monitor->monitor_automaton;
   if (automaton == nullptr) return 1;
   TesselEnv_ptr env = EnvObject_get_environment(monitor);
-  if (!RV_codegen_tables_possible(monitor, vars_cube, partial)) return 1;
+  RV_CodegenBits bits;
+  bits.count(monitor, vars_cube);
+  if (!bits.tables_possible(monitor, partial)) return 1;
   DDMgr_ptr dd = TesselEnv_dd(env);
-  char* state_cube = nullptr;
-  char* obs_cube = nullptr;
-  size_t nbits_all = 0;
-  size_t nbits_obs = 0;
-  RV_get_number_of_bits(monitor, vars_cube, &state_cube, &nbits_all, &obs_cube, &nbits_obs);
   const size_t size = static_cast<size_t>(dd_get_size(dd));
-  const std::vector<unsigned char> vars(state_cube, state_cube + size);
-  const std::vector<unsigned char> obs(obs_cube, obs_cube + size);
-  std::free(state_cube);
-  std::free(obs_cube);
+  const std::vector<unsigned char> vars(bits.state_cube, bits.state_cube + size);
+  const std::vector<unsigned char> obs(bits.obs_cube, bits.obs_cube + size);
   // The parameters are the variables of the cube by index, named as the
   // model names them: each must be a plain identifier to name a parameter.
   std::vector<std::string> params;

@@ -1,5 +1,5 @@
-// The transition tables and the reset table of a monitor automaton; see
-// codegen.h.
+// The transition tables and the reset table of a monitor automaton, and
+// their preparation for the generators; see codegen.h.
 #include "wardex-lite/core/codegen/codegen.h"
 
 #include "wardex-lite/core/rvsynth/rv.h"
@@ -12,6 +12,9 @@
 #include "tessel/core/automata/labels/AutomataBddLabel.h"
 #include "tessel/core/enc/bdd/BddEnc.h"
 #include "tessel/core/utils/Slist.h"
+#include "tessel/core/utils/StreamMgr.h"
+#include "tessel/core/utils/TesselEnvServices.h"
+#include "wardex-lite/core/rvsynth/rvSynth.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -62,4 +65,59 @@ std::vector<int> RV_codegen_reset_table(Automaton_ptr automaton) {
         reset != nullptr ? AutomataLoc_get_id(AUTOMATA_LOC(reset)) : 1;
   }
   return table;
+}
+
+RV_CodegenBits::~RV_CodegenBits() {
+  std::free(state_cube);
+  std::free(obs_cube);
+}
+
+void RV_CodegenBits::count(RV_monitor_ptr monitor, bdd_ptr vars_cube) {
+  RV_get_number_of_bits(monitor, vars_cube, &state_cube, &nbits_all, &obs_cube, &nbits_obs);
+  width_all = RV_codegen_width(nbits_all);
+  width_obs = RV_codegen_width(nbits_obs);
+}
+
+bool RV_CodegenBits::tables_possible(RV_monitor_ptr monitor, bool partial) const {
+  const std::string refusal =
+      RV_codegen_refusal(monitor, state_cube, obs_cube, nbits_obs, partial ? 3 : 2);
+  if (refusal.empty()) return true;
+  const bool newline = refusal.back() == '\n';
+  StreamMgr_print_error(TesselEnv_streams(EnvObject_get_environment(monitor)), "%s%s",
+                        refusal.c_str(), newline ? "" : "\n");
+  return false;
+}
+
+RV_MonitorTables::~RV_MonitorTables() {
+  if (!tables.empty()) RV_codegen_free_trans_table(tables.data(), sizes.data(), tables.size());
+}
+
+bool RV_MonitorTables::prepare(RV_monitor_ptr m, bdd_ptr vars_cube, int level, bool hard_reset,
+                               bool partial) {
+  monitor = m;
+  if (vars_cube == nullptr) vars_cube = m->obs_cube;
+  count(m, vars_cube);
+  if (!tables_possible(m, partial)) return false;
+  base = partial ? 3 : 2;
+  filter = vars_cube != m->obs_cube;
+  if (RV_synthesize(m, level, hard_reset, partial) != 0 || m->monitor_automaton == nullptr) {
+    StreamMgr_print_error(TesselEnv_streams(EnvObject_get_environment(m)),
+                          "Monitor synthesis failed.\n");
+    return false;
+  }
+  Automaton_ptr automaton = m->monitor_automaton;
+  I = AutomataLoc_get_id(Automaton_get_unique_init_loc(automaton));
+  N = AbstractAutomaton_get_location_count(ABSTRACT_AUTOMATON(automaton));
+  reset_table = N > 0 && level >= 3;
+  resets = RV_codegen_reset_table(automaton);
+  tables.assign(N + 1, nullptr);
+  sizes.assign(N + 1, 0);
+  Slist_ptr list = AbstractAutomaton_get_location_list(ABSTRACT_AUTOMATON(automaton));
+  for (Siter i = Slist_first(list); !Siter_is_end(i); i = Siter_next(i)) {
+    auto loc = static_cast<AutomataMonitorLoc_ptr>(Siter_element(i));
+    const int id = AutomataLoc_get_id(AUTOMATA_LOC(loc));
+    ids.push_back(id);
+    sizes[id] = AutomataMonitorLoc_fill_table(m, &tables[id], id, loc, obs_cube, nbits_obs, base);
+  }
+  return true;
 }

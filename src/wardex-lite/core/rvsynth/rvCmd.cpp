@@ -24,16 +24,10 @@
 #include "tessel/shell/cmd/cmd.h"
 #include "tessel/shell/prop/propCmd.h"
 #include "tessel/shell/trace/traceCmd.h"
-#include "wardex-lite/core/codegen/codegen_c.h"
-#include "wardex-lite/core/codegen/codegen_names.h"
-#include "wardex-lite/core/codegen/codegen_python.h"
-#include "wardex-lite/core/codegen/codegen_smv.h"
-#include "wardex-lite/core/codegen/scalar-support.h"
 #include "wardex-lite/core/rvsynth/rv.h"
 #include "wardex-lite/core/rvsynth/rvHooks.h"
 #include "wardex-lite/core/rvsynth/rvSynth.h"
 
-#include <cctype>
 #include <cstdlib>
 #include <cstdio>
 #include <string>
@@ -45,28 +39,7 @@ bool lite_mode = true;
 
 // ---- Usages --------------------------------------------------------------------
 
-// A usage: its first line holds "%s", filled with the infinite-state flags
-// outside light mode; lines marked full are shown only then.
-struct UsageLine {
-  const char* text;
-  bool full = false;
-};
-
-struct Usage {
-  const char* first;
-  const char* flags; // what fills "%s" outside light mode
-  std::vector<UsageLine> lines;
-};
-
-int print_usage(TesselEnv_ptr env, const Usage& usage) {
-  StreamMgr_ptr streams = TesselEnv_streams(env);
-  StreamMgr_print_error(streams, usage.first, lite_mode ? "" : usage.flags);
-  for (const UsageLine& line : usage.lines)
-    if (!line.full || !lite_mode) StreamMgr_print_error(streams, "%s", line.text);
-  return 1;
-}
-
-const Usage VERIFY_PROPERTY_USAGE = {
+const RV_Usage VERIFY_PROPERTY_USAGE = {
     "usage: verify_property [-h] %s\n {-n number | -P \"name\" | -p \"formula\" [IN context] | "
     "-A}\n [-r | -R] [-o file]  trace_number[.from_state[:[to_state]]]\n",
     "[-x] [-e number]",
@@ -85,7 +58,7 @@ const Usage VERIFY_PROPERTY_USAGE = {
      {"  to_state\tEnd state of the trace slice to verified.\n  \t\t(if omitted, the last state "
       "is assumed.)\n"}}};
 
-const Usage BUILD_MONITOR_USAGE = {
+const RV_Usage BUILD_MONITOR_USAGE = {
     "usage: build_monitor [-h] %s\n {-n number | -P \"name\" | -p \"formula\" [IN context] | -A}\n",
     "[-w] [-x] [-k length]",
     {{"  -h \t\tPrints the command usage.\n"},
@@ -100,7 +73,7 @@ const Usage BUILD_MONITOR_USAGE = {
       "incremental)\n",
       true}}};
 
-const Usage HEARTBEAT_USAGE = {
+const RV_Usage HEARTBEAT_USAGE = {
     "usage: heartbeat [-h] %s\n{-n number | -P \"name\"} [-c \"constr\" | -s trace.state] [-r] "
     "[-R]\n",
     "[-x|-X] [-e]",
@@ -117,7 +90,7 @@ const Usage HEARTBEAT_USAGE = {
       "have declared the list of observables when building\n     \t\tthe monitor.\n",
       true}}};
 
-const Usage VERIFY_CONSTRAINT_USAGE = {
+const RV_Usage VERIFY_CONSTRAINT_USAGE = {
     "usage: verify_constraint [-h] [-x] [-c \"constr\"] {-n number | -P \"name\"}\n%s",
     "",
     {{"  -h \t\tPrints the command usage.\n"},
@@ -126,7 +99,7 @@ const Usage VERIFY_CONSTRAINT_USAGE = {
      {"  -n number\tproperty number.\n"},
      {"  -P \"name\" \tproperty name.\n"}}};
 
-const Usage STATE_ESTIMATION_USAGE = {
+const RV_Usage STATE_ESTIMATION_USAGE = {
     "usage: state_estimation [-h] [-x] {-n number | -P \"name\"}\n%s",
     "",
     {{"  -h \t\tPrints the command usage.\n"},
@@ -134,81 +107,19 @@ const Usage STATE_ESTIMATION_USAGE = {
      {"  -n number\tproperty number.\n"},
      {"  -P \"name\" \tproperty name.\n"}}};
 
-const Usage GENERATE_MONITOR_USAGE = {
-    "usage: generate_monitor [-h] %s\n[-n index | -P \"name\"] [-l level] [-L lang] [-c "
-    "\"constr\"] [-C file][-v \"vars\"] [-p] [-m module_name] [-w] -o filename\n",
-    "[-x]",
-    {{"  -h \t\tPrints the command usage.\n"},
-     {"  -n index\tproperty given by index in the property database.\n"},
-     {"  -P \"name\"\tproperty given by name in the property database.\n"},
-     {"  -l 1|2|3|4\tmonitor construction level (default: 3)\n"},
-     {"  -L \"lang\"\tTarget language.\n"},
-     {"  -c \"constr\"\tconstraints on current observables.\n"},
-     {"  -v \"vars\" \tThe cube of all (Boolean) vars in the model.\n"},
-     {"  -p \t\tPartial observability support.\n"},
-     {"  -m \"module\" name of generated module (or package).\n"},
-     {"  -o filename \tThe file name of generated monitor code (usually also the name of entry "
-      "function).\n"},
-     {"  -x \t\tRV on infinite-state systems.\n", true},
-     {"  -w \t\tTransparently replace with boolean variables all boolean\n     \t\texpressions "
-      "featuring infinite precision variables.\n",
-      true}}};
-
 // ---- Property selection --------------------------------------------------------
-
-// What -n, -P and -p chose. The -n text is read once the command knows the
-// model is there, so that a command given before it says so.
-struct Selection {
-  const char* number = nullptr;
-  const char* name = nullptr;
-  const char* formula = nullptr;
-  int given = 0;
-};
-
-// Records one selector; false when one was given already (misuse).
-bool select(Selection& sel, char flag, const char* arg) {
-  if (sel.given++ > 0) return false;
-  if (flag == 'n') sel.number = arg;
-  if (flag == 'P') sel.name = arg;
-  if (flag == 'p') sel.formula = arg;
-  return true;
-}
-
-// The index chosen by -n or -P: -1 when none was given, -2 after an error
-// message.
-int selected_index(TesselEnv_ptr env, const Selection& sel) {
-  StreamMgr_ptr streams = TesselEnv_streams(env);
-  PropDbAccessor_ptr dba = TesselEnv_prop_db(env);
-  if (sel.number != nullptr) {
-    const int index = PropShell_get_prop_index_from_string(dba, sel.number);
-    if (index == -1) {
-      StreamMgr_print_error(streams, "Invalid property number %d\n", -1);
-      return -2;
-    }
-    return index;
-  }
-  if (sel.name != nullptr) {
-    const int index = PropDbAccessor_prop_parse_name(dba, sel.name);
-    if (index == -1) {
-      StreamMgr_print_error(streams, "No property named \"%s\"\n", sel.name);
-      return -2;
-    }
-    return index;
-  }
-  return -1;
-}
 
 // The property index of a command that takes -n, -P or -p: -1 when none was
 // given, -2 after an error message (a bad index or name, a type other than
 // LTL, a formula that does not parse).
-int selected_ltl_index(TesselEnv_ptr env, const Selection& sel) {
+int selected_ltl_index(TesselEnv_ptr env, const RV_Selection& sel) {
   PropDbAccessor_ptr dba = TesselEnv_prop_db(env);
   if (sel.formula != nullptr) {
     const int index = PropDbAccessor_prop_parse_and_add(dba, TesselEnv_symb_table(env), sel.formula,
                                                         Prop_Ltl, Nil);
     return index == -1 ? -2 : index;
   }
-  const int index = selected_index(env, sel);
+  const int index = RV_selected_index(env, sel);
   if (index < 0) return index;
   if (Prop_check_type(PropDbAccessor_get_prop_at_index(dba, index), Prop_Ltl) != 0) return -2;
   return index;
@@ -216,13 +127,13 @@ int selected_ltl_index(TesselEnv_ptr env, const Selection& sel) {
 
 // The index for heartbeat, verify_constraint and state_estimation; -2 after
 // a message (the usage too when none was given).
-int monitored_index(TesselEnv_ptr env, const Selection& sel, const Usage& usage) {
+int monitored_index(TesselEnv_ptr env, const RV_Selection& sel, const RV_Usage& usage) {
   StreamMgr_ptr streams = TesselEnv_streams(env);
-  const int index = selected_index(env, sel);
+  const int index = RV_selected_index(env, sel);
   if (index == -2) return -2;
   if (index == -1) {
     StreamMgr_print_error(streams, "No property number is given.\n");
-    print_usage(env, usage);
+    RV_print_usage(env, usage);
     return -2;
   }
   if (Prop_check_type(PropDbAccessor_get_prop_at_index(TesselEnv_prop_db(env), index), Prop_Ltl) !=
@@ -242,23 +153,11 @@ int model_missing(TesselEnv_ptr env) {
   return 0;
 }
 
-// An observation or observable cube written as text, as a BDD over the
-// model's variables (inputs allowed, next() not); null after a message.
-bdd_ptr constraint_bdd(TesselEnv_ptr env, const char* text) {
-  bdd_ptr result = nullptr;
-  if (ErrorMgr_protect(TesselEnv_errors(env), [&] {
-        result =
-            Simulate_get_constraints_from_string(env, text, TesselEnv_bdd_enc(env), false, true);
-      }) != 0)
-    return nullptr;
-  return result;
-}
-
 // ---- verify_property -------------------------------------------------------------
 
 int CommandVerifyProperty(TesselEnv_ptr env, int argc, char** argv) {
   StreamMgr_ptr streams = TesselEnv_streams(env);
-  Selection sel;
+  RV_Selection sel;
   const char* out_name = nullptr;
   bool always_reset = false;
   bool infinite = false;
@@ -272,8 +171,8 @@ int CommandVerifyProperty(TesselEnv_ptr env, int argc, char** argv) {
     case 'n':
     case 'P':
     case 'p':
-      if (!select(sel, static_cast<char>(c), st.optarg))
-        return print_usage(env, VERIFY_PROPERTY_USAGE);
+      if (!RV_select(sel, static_cast<char>(c), st.optarg))
+        return RV_print_usage(env, VERIFY_PROPERTY_USAGE);
       break;
     case 'o':
       out_name = st.optarg;
@@ -303,7 +202,7 @@ int CommandVerifyProperty(TesselEnv_ptr env, int argc, char** argv) {
       break;
     }
     default:
-      return print_usage(env, VERIFY_PROPERTY_USAGE);
+      return RV_print_usage(env, VERIFY_PROPERTY_USAGE);
     }
   }
   if (!infinite && !model_built(env)) return model_missing(env);
@@ -342,7 +241,7 @@ int CommandVerifyProperty(TesselEnv_ptr env, int argc, char** argv) {
 
   const int index = selected_ltl_index(env, sel);
   if (index == -2) return 1;
-  if (index == -1) return print_usage(env, VERIFY_PROPERTY_USAGE);
+  if (index == -1) return RV_print_usage(env, VERIFY_PROPERTY_USAGE);
   Prop_ptr prop = PropDbAccessor_get_prop_at_index(TesselEnv_prop_db(env), index);
   const char* not_built = "Error: perhaps the monitor is not built yet (see build_monitor).\n";
   if (infinite) {
@@ -350,7 +249,7 @@ int CommandVerifyProperty(TesselEnv_ptr env, int argc, char** argv) {
                                                   always_reset, engine, optimisation);
     if (result == -1) {
       StreamMgr_print_error(streams, "verify_property: unknown option x\n");
-      print_usage(env, VERIFY_PROPERTY_USAGE);
+      RV_print_usage(env, VERIFY_PROPERTY_USAGE);
       StreamMgr_print_error(streams, "%s", not_built);
       return 1;
     }
@@ -404,7 +303,7 @@ NodeList_ptr read_observables(TesselEnv_ptr env, const char* name, bool* failed)
 
 int CommandBuildMonitor(TesselEnv_ptr env, int argc, char** argv) {
   StreamMgr_ptr streams = TesselEnv_streams(env);
-  Selection sel;
+  RV_Selection sel;
   bool s_flag = false;
   bool infinite = false;
   bool booleanize = false;
@@ -419,8 +318,8 @@ int CommandBuildMonitor(TesselEnv_ptr env, int argc, char** argv) {
     case 'n':
     case 'P':
     case 'p':
-      if (!select(sel, static_cast<char>(c), st.optarg))
-        return print_usage(env, BUILD_MONITOR_USAGE);
+      if (!RV_select(sel, static_cast<char>(c), st.optarg))
+        return RV_print_usage(env, BUILD_MONITOR_USAGE);
       break;
     case 's':
       s_flag = true;
@@ -446,7 +345,7 @@ int CommandBuildMonitor(TesselEnv_ptr env, int argc, char** argv) {
       observables_file = st.optarg;
       break;
     default:
-      return print_usage(env, BUILD_MONITOR_USAGE);
+      return RV_print_usage(env, BUILD_MONITOR_USAGE);
     }
   }
   if (infinite && booleanize) {
@@ -473,13 +372,13 @@ int CommandBuildMonitor(TesselEnv_ptr env, int argc, char** argv) {
   if (infinite || booleanize) {
     if (prop == nullptr) {
       StreamMgr_print_error(streams, "build_monitor: no property is given\n");
-      return print_usage(env, BUILD_MONITOR_USAGE);
+      return RV_print_usage(env, BUILD_MONITOR_USAGE);
     }
     if (infinite) {
       const int result = RV_hooks().build_monitor_from_prop(env, prop, max_k, s_flag, observables);
       if (result == -1) {
         StreamMgr_print_error(streams, "build_monitor: unknown option -x\n");
-        return print_usage(env, BUILD_MONITOR_USAGE);
+        return RV_print_usage(env, BUILD_MONITOR_USAGE);
       }
       return result;
     }
@@ -493,7 +392,7 @@ int CommandBuildMonitor(TesselEnv_ptr env, int argc, char** argv) {
 
   bdd_ptr cube = nullptr;
   if (cube_text != nullptr) {
-    cube = constraint_bdd(env, cube_text);
+    cube = RV_constraint_bdd(env, cube_text);
     if (cube == nullptr) return 1;
   }
   struct CubeHolder {
@@ -511,7 +410,7 @@ int CommandBuildMonitor(TesselEnv_ptr env, int argc, char** argv) {
     props = PropDbAccessor_get_props_of_type(dba, Prop_Ltl);
     if (props.empty()) {
       StreamMgr_print_error(streams, "No LTL properties defined so far, cannot build monitor!\n");
-      return print_usage(env, BUILD_MONITOR_USAGE);
+      return RV_print_usage(env, BUILD_MONITOR_USAGE);
     }
   }
   return RV_build_monitor_from_props(env, props, s_flag, cube, observables) != nullptr ? 0 : 1;
@@ -521,7 +420,7 @@ int CommandBuildMonitor(TesselEnv_ptr env, int argc, char** argv) {
 
 int CommandHeartbeat(TesselEnv_ptr env, int argc, char** argv) {
   StreamMgr_ptr streams = TesselEnv_streams(env);
-  Selection sel;
+  RV_Selection sel;
   const char* constraint = nullptr;
   const char* label_text = nullptr;
   bool soft = false;
@@ -535,7 +434,8 @@ int CommandHeartbeat(TesselEnv_ptr env, int argc, char** argv) {
     switch (c) {
     case 'n':
     case 'P':
-      if (!select(sel, static_cast<char>(c), st.optarg)) return print_usage(env, HEARTBEAT_USAGE);
+      if (!RV_select(sel, static_cast<char>(c), st.optarg))
+        return RV_print_usage(env, HEARTBEAT_USAGE);
       break;
     case 'c':
       constraint = st.optarg;
@@ -557,15 +457,15 @@ int CommandHeartbeat(TesselEnv_ptr env, int argc, char** argv) {
       infinite = true;
       break;
     case 'h':
-      return print_usage(env, HEARTBEAT_USAGE);
+      return RV_print_usage(env, HEARTBEAT_USAGE);
     default:
       StreamMgr_print_error(streams, "default option?!\n");
-      return print_usage(env, HEARTBEAT_USAGE);
+      return RV_print_usage(env, HEARTBEAT_USAGE);
     }
   }
   if (st.optind < argc) {
     StreamMgr_print_error(streams, "wrong number of arguments?!\n");
-    return print_usage(env, HEARTBEAT_USAGE);
+    return RV_print_usage(env, HEARTBEAT_USAGE);
   }
   if (!infinite && !model_built(env)) return model_missing(env);
   if (constraint != nullptr && label_text != nullptr) {
@@ -578,14 +478,14 @@ int CommandHeartbeat(TesselEnv_ptr env, int argc, char** argv) {
     // A step needs an observation: one that holds everywhere would have to
     // be said, not assumed.
     StreamMgr_print_error(streams, "No observation is given: use -c or -s.\n");
-    return print_usage(env, HEARTBEAT_USAGE);
+    return RV_print_usage(env, HEARTBEAT_USAGE);
   }
 
   if (soft || hard) {
     if (infinite) {
       if (RV_hooks().reset(env, index, hard) == -1) {
         StreamMgr_print_error(streams, "heartbeat: unknown option x\n");
-        print_usage(env, HEARTBEAT_USAGE);
+        RV_print_usage(env, HEARTBEAT_USAGE);
       }
     } else {
       RV_reset(env, index, hard);
@@ -626,7 +526,7 @@ int CommandHeartbeat(TesselEnv_ptr env, int argc, char** argv) {
       if (opt_verbose_level_gt(TesselEnv_options(env), 0))
         Logger_log(TesselEnv_logger(env), "Constraint booleanized: %s\n", text.c_str());
     }
-    observation = constraint_bdd(env, text.c_str());
+    observation = RV_constraint_bdd(env, text.c_str());
     if (observation == nullptr) {
       StreamMgr_print_error(streams, "Constraints \"%s\" is invalid\n", constraint);
       return 1;
@@ -636,13 +536,13 @@ int CommandHeartbeat(TesselEnv_ptr env, int argc, char** argv) {
   if (infinite) {
     if (RV_hooks().heartbeat(env, index, observation_expr) == -1) {
       StreamMgr_print_error(streams, "heartbeat: unknown option x\n");
-      return print_usage(env, HEARTBEAT_USAGE);
+      return RV_print_usage(env, HEARTBEAT_USAGE);
     }
     if (!estimate) return 0;
     const int result = RV_hooks().infinite_s_e(env, index);
     if (result == -1) {
       StreamMgr_print_error(streams, "heartbeat: unknown option e\n");
-      return print_usage(env, HEARTBEAT_USAGE);
+      return RV_print_usage(env, HEARTBEAT_USAGE);
     }
     return result;
   }
@@ -655,7 +555,7 @@ int CommandHeartbeat(TesselEnv_ptr env, int argc, char** argv) {
 // ---- verify_constraint and state_estimation ---------------------------------------
 
 int CommandVerifyConstraint(TesselEnv_ptr env, int argc, char** argv) {
-  Selection sel;
+  RV_Selection sel;
   const char* constraint = nullptr;
   bool infinite = false;
   Utils_getopt_state st;
@@ -665,8 +565,8 @@ int CommandVerifyConstraint(TesselEnv_ptr env, int argc, char** argv) {
     switch (c) {
     case 'n':
     case 'P':
-      if (!select(sel, static_cast<char>(c), st.optarg))
-        return print_usage(env, VERIFY_CONSTRAINT_USAGE);
+      if (!RV_select(sel, static_cast<char>(c), st.optarg))
+        return RV_print_usage(env, VERIFY_CONSTRAINT_USAGE);
       break;
     case 'c':
       constraint = st.optarg;
@@ -675,13 +575,13 @@ int CommandVerifyConstraint(TesselEnv_ptr env, int argc, char** argv) {
       infinite = true;
       break;
     default:
-      return print_usage(env, VERIFY_CONSTRAINT_USAGE);
+      return RV_print_usage(env, VERIFY_CONSTRAINT_USAGE);
     }
   }
-  if (st.optind < argc) return print_usage(env, VERIFY_CONSTRAINT_USAGE);
+  if (st.optind < argc) return RV_print_usage(env, VERIFY_CONSTRAINT_USAGE);
   if (!infinite && !model_built(env)) {
     model_missing(env);
-    const int index = selected_index(env, sel);
+    const int index = RV_selected_index(env, sel);
     return RV_check_constraint(env, index < 0 ? -1 : index, Nil);
   }
   const int index = monitored_index(env, sel, VERIFY_CONSTRAINT_USAGE);
@@ -709,7 +609,7 @@ int CommandVerifyConstraint(TesselEnv_ptr env, int argc, char** argv) {
 }
 
 int CommandStateEstimation(TesselEnv_ptr env, int argc, char** argv) {
-  Selection sel;
+  RV_Selection sel;
   bool infinite = false;
   Utils_getopt_state st;
   Utils_getopt_init(&st);
@@ -718,241 +618,26 @@ int CommandStateEstimation(TesselEnv_ptr env, int argc, char** argv) {
     switch (c) {
     case 'n':
     case 'P':
-      if (!select(sel, static_cast<char>(c), st.optarg))
-        return print_usage(env, STATE_ESTIMATION_USAGE);
+      if (!RV_select(sel, static_cast<char>(c), st.optarg))
+        return RV_print_usage(env, STATE_ESTIMATION_USAGE);
       break;
     case 'x':
       infinite = true;
       break;
     default:
-      return print_usage(env, STATE_ESTIMATION_USAGE);
+      return RV_print_usage(env, STATE_ESTIMATION_USAGE);
     }
   }
-  if (st.optind < argc) return print_usage(env, STATE_ESTIMATION_USAGE);
+  if (st.optind < argc) return RV_print_usage(env, STATE_ESTIMATION_USAGE);
   if (!infinite && !model_built(env)) {
     model_missing(env);
-    const int index = selected_index(env, sel);
+    const int index = RV_selected_index(env, sel);
     return RV_print_unobservable_belief_states(env, index < 0 ? -1 : index);
   }
   const int index = monitored_index(env, sel, STATE_ESTIMATION_USAGE);
   if (index == -2) return 1;
   if (infinite) return RV_hooks().infinite_s_e(env, index);
   return RV_print_unobservable_belief_states(env, index);
-}
-
-// ---- generate_monitor --------------------------------------------------------------
-
-std::string lower_case(const char* text) {
-  std::string out = text;
-  for (char& ch : out)
-    ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-  return out;
-}
-
-int CommandGenerateMonitor(TesselEnv_ptr env, int argc, char** argv) {
-  StreamMgr_ptr streams = TesselEnv_streams(env);
-  Selection sel;
-  int level = 3;
-  const char* language = "C";
-  const char* vars_text = nullptr;
-  bool partial = false;
-  const char* name = "monitor";
-  const char* module_name = "rvsynth";
-  bool symbolic = false;
-  bool infinite = false;
-  bool booleanize = false;
-  Utils_getopt_state st;
-  Utils_getopt_init(&st);
-  int c;
-  while ((c = Utils_getopt(&st, argc, argv, "hn:P:l:L:c:C:v:po:m:Sxw")) != -1) {
-    switch (c) {
-    case 'n':
-    case 'P':
-      if (!select(sel, static_cast<char>(c), st.optarg))
-        return print_usage(env, GENERATE_MONITOR_USAGE);
-      break;
-    case 'l':
-      if (util_str2int(st.optarg, &level) != 0) {
-        StreamMgr_print_error(streams,
-                              "Error: level \"%s\" is not a valid value (must be "
-                              "integer).\n",
-                              st.optarg);
-        return print_usage(env, GENERATE_MONITOR_USAGE);
-      }
-      if (level < 1 || level > 4) {
-        StreamMgr_print_error(streams, "Error: level %d is invalid (must be 1 to 4).\n", level);
-        return print_usage(env, GENERATE_MONITOR_USAGE);
-      }
-      break;
-    case 'L':
-      language = st.optarg;
-      break;
-    case 'c':
-    case 'C':
-      StreamMgr_print_error(streams, "The -%c parameter has been moved to buld_monitor\n", c);
-      return print_usage(env, GENERATE_MONITOR_USAGE);
-    case 'v':
-      vars_text = st.optarg;
-      break;
-    case 'p':
-      partial = true;
-      break;
-    case 'o':
-      name = st.optarg;
-      break;
-    case 'm':
-      module_name = st.optarg;
-      break;
-    case 'S':
-      symbolic = true;
-      break;
-    case 'x':
-      infinite = true;
-      symbolic = true;
-      break;
-    case 'w':
-      booleanize = true;
-      break;
-    default:
-      return print_usage(env, GENERATE_MONITOR_USAGE);
-    }
-  }
-  if (st.optind < argc || sel.given == 0) return print_usage(env, GENERATE_MONITOR_USAGE);
-
-  int index = -2;
-  if (ErrorMgr_protect(TesselEnv_errors(env), [&] { index = selected_index(env, sel); }) != 0 ||
-      index < 0)
-    return 1;
-  Prop_ptr prop = PropDbAccessor_get_prop_at_index(TesselEnv_prop_db(env), index);
-  RV_monitor_ptr monitor = prop != nullptr ? RV_find_monitor(env, prop) : nullptr;
-  if (monitor == nullptr) {
-    StreamMgr_print_error(streams, "There's no monitor built yet!\n");
-    return 0;
-  }
-
-  const std::string lang = lower_case(language);
-  const bool unit = lang == "fmu" || lang == "fmu2" || lang == "fmu3";
-  if (booleanize && lang != "c" && lang != "python" && !unit) {
-    StreamMgr_print_error(
-        streams,
-        "Error: the -w booleanizer wrapper is not supported for target language \"%s\".\n"
-        "       -w is currently supported only for C, Python and FMU/FMU2/FMU3.\n"
-        "       See the Wardex user manual (\"Code generation\") for details.\n",
-        language);
-    return 1;
-  }
-  // The name prefixes every generated identifier; a directory before it is
-  // where the files go.
-  const std::string path = name;
-  const size_t slash = path.rfind('/');
-  const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
-  const std::string directory = slash == std::string::npos ? "." : path.substr(0, slash);
-  // A co-simulation unit takes -o as its directory and names itself.
-  if (lang != "dot" && !unit && !RV_codegen_valid_name(lang, base)) {
-    StreamMgr_print_error(streams,
-                          "Error: \"%s\" cannot name a monitor in %s: the name (after the last "
-                          "'/') must be an identifier of the language that is not a keyword.\n",
-                          base.c_str(), language);
-    return 1;
-  }
-  if ((lang == "c" || lang == "python") && RV_codegen_c_reserved_name(base)) {
-    StreamMgr_print_error(streams,
-                          "Error: \"%s\" cannot name a monitor in %s: the generated C code "
-                          "declares or includes a name of its own so named.\n",
-                          base.c_str(), language);
-    return 1;
-  }
-  if (!RV_codegen_valid_module_name(lang, module_name)) {
-    StreamMgr_print_error(streams,
-                          "Error: \"%s\" is not a valid module name: identifiers joined by "
-                          "dots.\n",
-                          module_name);
-    return 1;
-  }
-  // The co-simulation units take full observations: their inputs have no
-  // way to say that a variable is not observed.
-  if (partial && unit) {
-    StreamMgr_print_error(streams,
-                          "Error: -p (partial observability) is not supported for target "
-                          "language \"%s\": its inputs are packed as full observations.\n",
-                          language);
-    return 1;
-  }
-
-  if (lang == "c" || lang == "python" || unit) {
-    const std::string clash = RV_codegen_name_clash(monitor, lang == "python");
-    if (!clash.empty()) {
-      StreamMgr_print_error(streams, "%s", clash.c_str());
-      return 1;
-    }
-  }
-
-  bdd_ptr cube = nullptr;
-  DDMgr_ptr dd = TesselEnv_dd(env);
-  if (!infinite) {
-    if (vars_text != nullptr) {
-      if (monitor->obs_given) {
-        StreamMgr_print_error(streams,
-                              "-v of generate_monitor is incompatible with -C of build_monitor.\n");
-        return 0;
-      }
-      cube = constraint_bdd(env, vars_text);
-      if (cube == nullptr) return 1;
-    } else {
-      cube = bdd_dup(monitor->obs_cube);
-    }
-  }
-  struct CubeHolder {
-    DDMgr_ptr dd;
-    bdd_ptr cube;
-    ~CubeHolder() {
-      if (cube != nullptr) bdd_free(dd, cube);
-    }
-  } cube_holder{dd, cube};
-
-  const bool hard_reset = level < 3;
-  int result = 0;
-  // What no table can serve is refused before synthesis and files.
-  const bool builtin = lang == "c" || lang == "python" || lang == "smv" || lang == "dot";
-  if (lang == "c" && infinite) {
-    StreamMgr_print_error(streams, "%s", RV_INFINITE_STATE_C_REFUSAL);
-    return 1;
-  }
-  if (partial && (booleanize || (lang == "c" && symbolic))) {
-    StreamMgr_print_error(streams, "%s", RV_PARTIAL_FRONT_REFUSAL);
-    return 1;
-  }
-  // The symbolic C monitor has no tables.
-  const bool tables = builtin && !infinite && !(lang == "c" && symbolic);
-  if (tables && !RV_codegen_tables_possible(monitor, cube, partial)) return 1;
-  if (lang == "dot" || lang == "smv") {
-    if (RV_synthesize(monitor, level, hard_reset, partial) != 0) {
-      StreamMgr_print_error(streams, "Monitor synthesis failed.\n");
-      return 1;
-    }
-    result = lang == "dot" ? RV_generate_dot_code(monitor, directory.c_str(), base.c_str(), level)
-                           : RV_generate_smv_code(monitor, directory.c_str(), base.c_str(), level,
-                                                  partial, hard_reset, cube);
-  } else if (lang == "c") {
-    result = RV_generate_c_code(monitor, directory.c_str(), base.c_str(), level, partial, cube,
-                                hard_reset, true, symbolic, infinite, booleanize,
-                                RV_hooks().bool_wrapping_print, nullptr);
-  } else if (lang == "python") {
-    result = RV_generate_python_code(monitor, directory.c_str(), base.c_str(), level, partial, cube,
-                                     booleanize, RV_hooks().bool_wrapping_print);
-  } else {
-    result = RV_hooks().generate_monitor(language, monitor, module_name, name, level, partial, cube,
-                                         booleanize);
-    if (result == -1) {
-      StreamMgr_print_error(streams, "Invalid target language: %s\n", language);
-      return print_usage(env, GENERATE_MONITOR_USAGE);
-    }
-  }
-  if (result != 0) {
-    StreamMgr_print_error(streams, "Code generation failed for unknown reasons.\n");
-    return result;
-  }
-  return 0;
 }
 
 constexpr Cmd_CommandTexts VERIFY_PROPERTY_TEXTS = {
@@ -1025,30 +710,58 @@ constexpr Cmd_CommandTexts STATE_ESTIMATION_TEXTS = {
     .usage = "usage: state_estimation [-h] [-x] {-n number | -P \"name\"}\n",
 };
 
-constexpr Cmd_CommandTexts GENERATE_MONITOR_TEXTS = {
-    .help = "Command generate_monitor: writes a monitor as stand-alone code\n"
-            "\n"
-            "usage: generate_monitor [-h] [-n index | -P \"name\"] [-l level] [-L lang]\n"
-            "       [-v \"vars\"] [-p] [-m module_name] [-w] -o filename\n"
-            "\n"
-            "Synthesises the explicit automaton of the property's monitor (built with\n"
-            "build_monitor) at the construction level (1 to 4, default 3) and writes it in\n"
-            "the target language (default C): C (filename.c and filename.h), Python\n"
-            "(filename.py over the C code compiled as libfilename.so), SMV (filename.smv)\n"
-            "or dot (filename.dot). The name after the last '/' of filename prefixes\n"
-            "every generated identifier. -v gives the cube of all Boolean variables the\n"
-            "inputs are packed over (default: the observables); -p asks for partial\n"
-            "observations: the C monitor reads the variables whose mask is clear as\n"
-            "unobserved, the Python module those its dict leaves out or maps to None.\n",
-    .usage = "usage: generate_monitor [-h] [-n index | -P \"name\"] [-l level] [-L lang] [-v "
-             "\"vars\"] [-p] [-m module_name] [-w] -o filename\n",
-};
-
-constexpr const char* COMMAND_NAMES[] = {"verify_property",  "build_monitor",
-                                         "heartbeat",        "verify_constraint",
-                                         "state_estimation", "generate_monitor"};
+constexpr const char* COMMAND_NAMES[] = {"verify_property", "build_monitor", "heartbeat",
+                                         "verify_constraint", "state_estimation"};
 
 } // namespace
+
+int RV_print_usage(TesselEnv_ptr env, const RV_Usage& usage) {
+  StreamMgr_ptr streams = TesselEnv_streams(env);
+  StreamMgr_print_error(streams, usage.first, lite_mode ? "" : usage.flags);
+  for (const RV_UsageLine& line : usage.lines)
+    if (!line.full || !lite_mode) StreamMgr_print_error(streams, "%s", line.text);
+  return 1;
+}
+
+bool RV_select(RV_Selection& sel, char flag, const char* arg) {
+  if (sel.given++ > 0) return false;
+  if (flag == 'n') sel.number = arg;
+  if (flag == 'P') sel.name = arg;
+  if (flag == 'p') sel.formula = arg;
+  return true;
+}
+
+int RV_selected_index(TesselEnv_ptr env, const RV_Selection& sel) {
+  StreamMgr_ptr streams = TesselEnv_streams(env);
+  PropDbAccessor_ptr dba = TesselEnv_prop_db(env);
+  if (sel.number != nullptr) {
+    const int index = PropShell_get_prop_index_from_string(dba, sel.number);
+    if (index == -1) {
+      StreamMgr_print_error(streams, "Invalid property number %d\n", -1);
+      return -2;
+    }
+    return index;
+  }
+  if (sel.name != nullptr) {
+    const int index = PropDbAccessor_prop_parse_name(dba, sel.name);
+    if (index == -1) {
+      StreamMgr_print_error(streams, "No property named \"%s\"\n", sel.name);
+      return -2;
+    }
+    return index;
+  }
+  return -1;
+}
+
+bdd_ptr RV_constraint_bdd(TesselEnv_ptr env, const char* text) {
+  bdd_ptr result = nullptr;
+  if (ErrorMgr_protect(TesselEnv_errors(env), [&] {
+        result =
+            Simulate_get_constraints_from_string(env, text, TesselEnv_bdd_enc(env), false, true);
+      }) != 0)
+    return nullptr;
+  return result;
+}
 
 bool Wardex_lite_mode() {
   return lite_mode;
@@ -1067,7 +780,6 @@ void RV_init_cmd(TesselEnv_ptr env) {
        .fp = CommandVerifyConstraint,
        .texts = &VERIFY_CONSTRAINT_TEXTS},
       {.name = "state_estimation", .fp = CommandStateEstimation, .texts = &STATE_ESTIMATION_TEXTS},
-      {.name = "generate_monitor", .fp = CommandGenerateMonitor, .texts = &GENERATE_MONITOR_TEXTS},
   };
   Cmd_CommandAddTable(env, commands);
   RV_hooks_reset();

@@ -1,11 +1,17 @@
 // The monitor commands: verify_property, build_monitor, heartbeat,
 // verify_constraint and state_estimation. Each also has an infinite-state
 // form (-x), which it hands to a hook slot (rvHooks.h); with only the light
-// layer those slots answer "missing".
+// layer those slots answer "missing". Below them, what they share with the
+// command that writes monitors as code (codegenCmd.h): usages, the choice of
+// a property and observations written as text.
 //
 //   RV_init_cmd(env);    // registers the commands, then resets the hook slots
 //   RV_quit_cmd(env);
 #pragma once
+
+#include "tessel/core/dd/ddOps.h"
+
+#include <vector>
 
 struct TesselEnv;
 typedef TesselEnv* TesselEnv_ptr;
@@ -19,3 +25,39 @@ bool RV_quit_cmd(TesselEnv_ptr env);
 // decides whether the usages show the infinite-state flags.
 bool Wardex_lite_mode();
 void Wardex_lite_set_mode(bool lite);
+
+// A usage: its first line holds "%s", filled with the infinite-state flags
+// outside light mode; lines marked full are shown only then.
+struct RV_UsageLine {
+  const char* text;
+  bool full = false;
+};
+
+struct RV_Usage {
+  const char* first;
+  const char* flags; // what fills "%s" outside light mode
+  std::vector<RV_UsageLine> lines;
+};
+
+// Prints the usage on the error stream; 1.
+int RV_print_usage(TesselEnv_ptr env, const RV_Usage& usage);
+
+// What -n, -P and -p chose. The -n text is read once the command knows the
+// model is there, so that a command given before it says so.
+struct RV_Selection {
+  const char* number = nullptr;
+  const char* name = nullptr;
+  const char* formula = nullptr;
+  int given = 0;
+};
+
+// Records one selector; false when one was given already (misuse).
+bool RV_select(RV_Selection& sel, char flag, const char* arg);
+
+// The index chosen by -n or -P: -1 when none was given, -2 after an error
+// message.
+int RV_selected_index(TesselEnv_ptr env, const RV_Selection& sel);
+
+// An observation or observable cube written as text, as a BDD over the
+// model's variables (inputs allowed, next() not); null after a message.
+bdd_ptr RV_constraint_bdd(TesselEnv_ptr env, const char* text);

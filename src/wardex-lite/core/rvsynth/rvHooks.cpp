@@ -23,10 +23,6 @@ int default_reset(TesselEnv_ptr, int, bool) {
 int default_heartbeat(TesselEnv_ptr, int, node_ptr) {
   return -1;
 }
-int default_generate_monitor(const char*, RV_monitor_ptr, const char*, const char*, int, bool,
-                             bdd_ptr, bool) {
-  return -1;
-}
 int default_infinite_s_e(TesselEnv_ptr, int) {
   return -1;
 }
@@ -50,7 +46,6 @@ constexpr RV_HookRegistry defaults = {
     default_build_monitor_from_prop,
     default_reset,
     default_heartbeat,
-    default_generate_monitor,
     default_infinite_s_e,
     default_infinite_check_constraint,
     default_check_booleanizer,
@@ -91,9 +86,6 @@ void register_future_reset(RV_reset_fn fn) {
 }
 void register_future_heartbeat(RV_heartbeat_fn fn) {
   store(slots.heartbeat, fn, defaults.heartbeat);
-}
-void register_future_generate_monitor(RV_generate_monitor_fn fn) {
-  store(slots.generate_monitor, fn, defaults.generate_monitor);
 }
 void register_future_infinite_s_e(RV_infinite_s_e_fn fn) {
   store(slots.infinite_s_e, fn, defaults.infinite_s_e);

@@ -1,8 +1,7 @@
-// The twelve hook slots through which the finite-state monitor commands
-// reach the infinite-state monitors and the further code generators, which
-// live in a higher layer. Each slot holds a default until that layer
-// registers its function; a default answering -1 means "the function is
-// missing", and the caller reports an unknown option.
+// The eleven hook slots through which the finite-state monitor commands
+// reach the infinite-state monitors, which live in a higher layer. Each slot holds a default until
+// that layer registers its function; a default answering -1 means "the function is missing", and
+// the caller reports an unknown option.
 //
 //   register_future_heartbeat(my_heartbeat);   // the full layer, at start-up
 //   int r = RV_hooks().heartbeat(env, index, expr);
@@ -43,10 +42,6 @@ typedef int (*RV_build_monitor_from_prop_fn)(TesselEnv_ptr env, Prop_ptr propert
                                              bool s_flag, NodeList_ptr observables);
 typedef int (*RV_reset_fn)(TesselEnv_ptr env, int prop_index, bool hard);
 typedef int (*RV_heartbeat_fn)(TesselEnv_ptr env, int prop_index, node_ptr observation);
-// 0 success, -1 the language is not served, other non-zero failure.
-typedef int (*RV_generate_monitor_fn)(const char* language, RV_monitor_ptr monitor,
-                                      const char* module_name, const char* name, int level,
-                                      bool partial, bdd_ptr cube, bool bool_wrapper);
 typedef int (*RV_infinite_s_e_fn)(TesselEnv_ptr env, int prop_index);
 typedef int (*RV_infinite_check_constraint_fn)(TesselEnv_ptr env, int prop_index,
                                                node_ptr constraint);
@@ -64,7 +59,6 @@ struct RV_HookRegistry {
   RV_build_monitor_from_prop_fn build_monitor_from_prop;
   RV_reset_fn reset;
   RV_heartbeat_fn heartbeat;
-  RV_generate_monitor_fn generate_monitor;
   RV_infinite_s_e_fn infinite_s_e;
   RV_infinite_check_constraint_fn infinite_check_constraint;
   RV_check_booleanizer_fn check_booleanizer;
@@ -84,7 +78,6 @@ void register_future_verify_property(RV_verify_property_fn fn);
 void register_future_build_monitor_from_prop(RV_build_monitor_from_prop_fn fn);
 void register_future_reset(RV_reset_fn fn);
 void register_future_heartbeat(RV_heartbeat_fn fn);
-void register_future_generate_monitor(RV_generate_monitor_fn fn);
 void register_future_infinite_s_e(RV_infinite_s_e_fn fn);
 void register_future_infinite_check_constraint(RV_infinite_check_constraint_fn fn);
 void register_future_check_booleanizer(RV_check_booleanizer_fn fn);

@@ -195,9 +195,14 @@ int UnitGeneration::run(const char* directory, int level, bdd_ptr cube) {
       return 1;
     }
 
-  if (RV_generate_c_code(monitor_, sources.c_str(), "monitor", level, false, cube, false, true,
-                         false, false, false, nullptr, &constants_) != 0)
-    return 1;
+  RV_CodegenOptions options;
+  options.directory = sources.c_str();
+  options.name = "monitor";
+  options.level = level;
+  options.vars_cube = cube;
+  RV_CCodeForm form;
+  form.constants_out = &constants_;
+  if (RV_generate_c_code(monitor_, options, form) != 0) return 1;
   collect_constants();
   if (!collect_inputs()) return 1;
   return write_files(dir, sources) ? 0 : 1;

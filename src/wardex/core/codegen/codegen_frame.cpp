@@ -1,56 +1,12 @@
 #include "wardex/core/codegen/codegen_frame.h"
 
-#include "tessel/core/automata/AbstractAutomaton.h"
-#include "tessel/core/automata/AutomataLoc.h"
-#include "tessel/core/automata/Automaton.h"
 #include "tessel/core/node/printers/MasterPrinter.h"
 #include "tessel/core/prob/prop/Prop.h"
-#include "tessel/core/utils/Slist.h"
 #include "tessel/core/utils/StreamMgr.h"
 #include "tessel/core/utils/TesselEnvServices.h"
-#include "wardex-lite/core/codegen/codegen_c.h"
-#include "wardex-lite/core/rvsynth/AutomataMonitorLoc.h"
 #include "wardex-lite/core/rvsynth/rv.h"
-#include "wardex-lite/core/rvsynth/rvSynth.h"
 
 #include <cstdlib>
-
-MonitorFrame::~MonitorFrame() {
-  if (!tables.empty()) RV_codegen_free_trans_table(tables.data(), sizes.data(), tables.size());
-  std::free(state_cube);
-  std::free(obs_cube);
-}
-
-bool MonitorFrame::prepare(RV_monitor_ptr m, bdd_ptr vars_cube, int level, bool partial) {
-  monitor = m;
-  if (vars_cube == nullptr) vars_cube = m->obs_cube;
-  if (!RV_codegen_tables_possible(m, vars_cube, partial)) return false;
-  base = partial ? 3 : 2;
-  RV_get_number_of_bits(m, vars_cube, &state_cube, &nbits_all, &obs_cube, &nbits_obs);
-  width_all = RV_codegen_width(nbits_all);
-  width_obs = RV_codegen_width(nbits_obs);
-  filter = vars_cube != m->obs_cube;
-  if (RV_synthesize(m, level, false, partial) != 0 || m->monitor_automaton == nullptr) {
-    StreamMgr_print_error(TesselEnv_streams(EnvObject_get_environment(m)),
-                          "Monitor synthesis failed.\n");
-    return false;
-  }
-  Automaton_ptr automaton = m->monitor_automaton;
-  I = AutomataLoc_get_id(Automaton_get_unique_init_loc(automaton));
-  N = AbstractAutomaton_get_location_count(ABSTRACT_AUTOMATON(automaton));
-  reset_table = N > 0 && level >= 3;
-  resets = RV_codegen_reset_table(automaton);
-  tables.assign(N + 1, nullptr);
-  sizes.assign(N + 1, 0);
-  Slist_ptr list = AbstractAutomaton_get_location_list(ABSTRACT_AUTOMATON(automaton));
-  for (Siter i = Slist_first(list); !Siter_is_end(i); i = Siter_next(i)) {
-    auto loc = static_cast<AutomataMonitorLoc_ptr>(Siter_element(i));
-    const int id = AutomataLoc_get_id(AUTOMATA_LOC(loc));
-    ids.push_back(id);
-    sizes[id] = AutomataMonitorLoc_fill_table(m, &tables[id], id, loc, obs_cube, nbits_obs, base);
-  }
-  return true;
-}
 
 FilePtr MonitorFrame::open(const std::string& path) const {
   FilePtr f(std::fopen(path.c_str(), "w"), &std::fclose);

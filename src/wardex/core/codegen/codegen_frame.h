@@ -1,6 +1,6 @@
-// What the table-driven generators share: the bit counts, the synthesised
-// automaton, its locations in list order, the reset table and the sorted
-// transition table of every location.
+// What the table-driven generators of the further languages share beside
+// the lower layer's tables (RV_MonitorTables): files, the property comment,
+// the C family's header and filters, and the writers of rows and entries.
 #pragma once
 
 #include "tessel/core/dd/ddOps.h"
@@ -9,7 +9,6 @@
 #include <cstdio>
 #include <memory>
 #include <string>
-#include <vector>
 
 class RV_monitor;
 typedef RV_monitor* RV_monitor_ptr;
@@ -20,32 +19,14 @@ constexpr const char* RV_LANGS_TOOL_VERSION = "2.1.0";
 // A generated file, closed when it goes out of scope.
 using FilePtr = std::unique_ptr<FILE, int (*)(FILE*)>;
 
-struct MonitorFrame {
-  RV_monitor_ptr monitor = nullptr;
-  char* state_cube = nullptr;
-  std::size_t nbits_all = 0;
-  char* obs_cube = nullptr;
-  std::size_t nbits_obs = 0;
-  std::size_t width_all = 0;
-  std::size_t width_obs = 0;
-  int base = 2;
-  bool filter = false;
-  bool reset_table = false;
-  int N = 0;
-  int I = 0;
-  std::vector<int> ids;    // location ids in list order
-  std::vector<int> resets; // N + 1 slots
-  std::vector<RV_trans_entry*> tables;
-  std::vector<std::size_t> sizes;
-
-  MonitorFrame() = default;
-  MonitorFrame(const MonitorFrame&) = delete;
-  MonitorFrame& operator=(const MonitorFrame&) = delete;
-  ~MonitorFrame();
-
-  // Counts the bits, refuses what tables cannot serve, synthesises and fills
-  // the tables; false after a message on the error stream.
-  bool prepare(RV_monitor_ptr m, bdd_ptr vars_cube, int level, bool partial);
+// The tables of the lower layer's preparation (codegen.h), synthesised
+// without a hard reset, with the writing helpers of the further languages.
+struct MonitorFrame : RV_MonitorTables {
+  // Prepares the tables (RV_MonitorTables::prepare); false after a message
+  // on the error stream.
+  bool prepare(RV_monitor_ptr m, bdd_ptr vars_cube, int level, bool partial) {
+    return RV_MonitorTables::prepare(m, vars_cube, level, false, partial);
+  }
   // Opens a file for writing, or reports it and gives null.
   FilePtr open(const std::string& path) const;
   // The property on a comment line that starts with first; every further
