@@ -1,5 +1,7 @@
 // The CDCL engine against the reference `minisat` binary (and `cadical`, for
-// context) on generated CNFs: each instance is written to a file and solved
+// context) on generated CNFs and on the BMC problems the program dumps for
+// a few models (generated counters and token rings, the request/grant
+// example) at a few bounds: each instance is written to a file and solved
 // with the random seeds 0-4 by the binaries (`-rnd-seed` 1-5, `--seed`; their
 // CPU time taken from the children's resource usage) and by the engine in
 // this process ("random_seed", parsing included), interleaved seed by seed.
@@ -13,9 +15,12 @@
 // default; the preprocessor mode is "dpll.preprocessor.mode", 0 off, 1 once
 // per check, 2 at every simplification; seeds 0 .. seeds-1, 5 by default).
 #include "qrx/dpll/cnf.h"
+#include "tessel/generated_models.h"
 
 #include <algorithm>
 #include <cstdio>
+#include <fstream>
+#include <sstream>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -62,6 +67,71 @@ std::vector<Instance> instances() {
   return v;
 }
 
+// The BMC problems: each (model, property, bound, loopback) is dumped by the
+// program's gen_ltlspec_bmc_onepb in a scratch folder and read back. Counters:
+// one of n counters over 0..3 steps at a time, so that all reach 3 first at
+// bound 3n (unsatisfiable below it). Ring: mutual exclusion, which holds, and
+// a lasso where process 0 is served forever. Request/grant: the example's two
+// properties over all loopbacks. None when the program cannot be run.
+std::vector<Instance> bmc_instances() {
+  struct Problem {
+    std::string name, model;
+    int property, bound;
+    const char* loop;
+  };
+  auto counters = [](int n) {
+    std::string m = bench_models::model_text(bench_models::COUNTERS, n) + "LTLSPEC G !(";
+    for (int i = 0; i < n; ++i)
+      m += (i == 0 ? "k" : " & k") + std::to_string(i) + " = 3";
+    return m + ")\n";
+  };
+  const std::string ring =
+      bench_models::model_text(bench_models::RING, 12) + "LTLSPEC G !(c0 & c5)\nLTLSPEC G F c0\n";
+  const std::vector<Problem> problems = {
+      {"bmc-counters-4-k11", counters(4), 0, 11, "X"},
+      {"bmc-counters-4-k12", counters(4), 0, 12, "X"},
+      {"bmc-counters-5-k14", counters(5), 0, 14, "X"},
+      {"bmc-counters-5-k15", counters(5), 0, 15, "X"},
+      {"bmc-ring-12-k40", ring, 0, 40, "X"},
+      {"bmc-ring-12-live-k30", ring, 1, 30, "*"},
+      {"bmc-reqgrant-served-k40", "", 0, 40, "*"},
+      {"bmc-reqgrant-single-k40", "", 1, 40, "*"},
+  };
+  std::vector<Instance> v;
+  char dir[] = "/tmp/qrx-dpll-bench-bmcXXXXXX";
+  if (mkdtemp(dir) == nullptr) return v;
+  const std::string d = dir;
+  std::string cmds;
+  for (std::size_t i = 0; i < problems.size(); ++i) {
+    const Problem& p = problems[i];
+    std::string model = WARDEX_SOURCE_DIR "/examples/reqgrant/reqgrant.smv";
+    if (!p.model.empty()) {
+      model = d + "/m" + std::to_string(i) + ".smv";
+      std::ofstream(model) << p.model;
+    }
+    cmds += "reset\nread_model -i " + model + "\ngo_bmc\ngen_ltlspec_bmc_onepb -n " +
+            std::to_string(p.property) + " -k " + std::to_string(p.bound) + " -l " + p.loop +
+            " -o " + d + "/p" + std::to_string(i) + "\n";
+  }
+  std::ofstream(d + "/cmds") << cmds << "quit\n";
+  const std::string run = "'" WARDEX_BINARY "' -int < " + d + "/cmds > /dev/null 2>&1";
+  const bool ran = std::system(run.c_str()) == 0;
+  for (std::size_t i = 0; i < problems.size(); ++i) {
+    const std::string file = d + "/p" + std::to_string(i) + ".dimacs";
+    std::ifstream in(file);
+    std::stringstream text;
+    text << in.rdbuf();
+    if (ran && in) v.push_back({problems[i].name, qrx_test::parse_dimacs(text.str())});
+    std::remove(file.c_str());
+    std::remove((d + "/m" + std::to_string(i) + ".smv").c_str());
+  }
+  std::remove((d + "/cmds").c_str());
+  rmdir(dir);
+  if (v.size() != problems.size())
+    std::printf("the BMC problems could not be dumped with %s; left out\n", WARDEX_BINARY);
+  return v;
+}
+
 // One side's median over the seeds.
 double median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
@@ -77,12 +147,12 @@ struct Row {
 void table(const std::vector<Row>& rows, const char* peer, double Row::*time) {
   double total_peer = 0, total_self = 0, worst = 0;
   std::string worst_name;
-  std::printf("\n%-22s %6s %10s %10s %7s   (medians over the seeds)\n", "instance", "answer", peer,
+  std::printf("\n%-24s %6s %10s %10s %7s   (medians over the seeds)\n", "instance", "answer", peer,
               "engine s", "ratio");
   for (const Row& r : rows) {
     const double p = r.*time;
     const double ratio = r.engine / (p > 1e-3 ? p : 1e-3);
-    std::printf("%-22s %6s %10.3f %10.3f %7.2f\n", r.name.c_str(), r.sat ? "sat" : "unsat", p,
+    std::printf("%-24s %6s %10.3f %10.3f %7.2f\n", r.name.c_str(), r.sat ? "sat" : "unsat", p,
                 r.engine, ratio);
     total_peer += p;
     total_self += r.engine;
@@ -107,7 +177,10 @@ int main(int argc, char** argv) {
   if (preprocessing != 0) std::printf("preprocessor mode %d\n", preprocessing);
   std::vector<Row> rows;
   int disagreements = 0;
-  for (const Instance& inst : instances()) {
+  std::vector<Instance> all = instances();
+  for (Instance& inst : bmc_instances())
+    all.push_back(std::move(inst));
+  for (const Instance& inst : all) {
     if (inst.name.find(filter) == std::string::npos) continue;
     const std::string text = qrx_test::to_dimacs(inst.cnf);
     const std::string file = qrx_test::write_temp("qrx-dpll-bench-" + inst.name + ".cnf", text);

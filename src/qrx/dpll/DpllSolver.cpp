@@ -449,6 +449,10 @@ DpllSolver::Clause* DpllSolver::propagate() {
         keep(blocker, tagged);
         continue;
       }
+      // The next entry's clause is fetched while this one is examined, when
+      // that entry will read it (a longer clause whose blocker is not true).
+      if (i < end && (clauses[i] & 1u) == 0 && val(blockers[i]) != l_True)
+        __builtin_prefetch(reinterpret_cast<const void*>(clauses[i]));
       Clause* c = reinterpret_cast<Clause*>(tagged & ~std::uintptr_t(1));
       if ((tagged & 1u) != 0) {
         ++visits;
