@@ -153,7 +153,7 @@ struct DdManager {
   Cudd_ErrorType errorCode = CUDD_NO_ERROR;
 
   // ---- memory ----
-  std::vector<DdNode*> chunks; // node blocks (as allocated; nodes start on a line)
+  std::vector<std::pair<void*, size_t>> chunks; // node blocks as allocated (address, bytes)
   // Node blocks as [first node, node count), in allocation order; the last
   // one's nodes from bumpNext on have never been handed out.
   std::vector<std::pair<DdNode*, size_t>> blocks;
