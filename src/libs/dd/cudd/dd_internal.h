@@ -354,6 +354,17 @@ inline void cacheInsert(DdManager* dd, uintptr_t f, uintptr_t g, uintptr_t h, Dd
   e.r = r;
 }
 
+// Starts loading what a commutative operation on the pair (f, g) reads
+// first: its computed-table entry (operands ordered by address) and the two
+// operands' nodes.
+inline void prefetchPair(const DdManager* dd, DdNode* f, DdNode* g, uintptr_t h) {
+  uintptr_t a = key(f), b = key(g);
+  if (a > b) std::swap(a, b);
+  __builtin_prefetch(&dd->cache[cacheHash(a, b, h, dd->cacheShift)]);
+  __builtin_prefetch(Cudd_Regular(f));
+  __builtin_prefetch(Cudd_Regular(g));
+}
+
 inline void step(DdManager* dd) {
   if (--dd->pollCountdown <= 0) poll(dd);
 }
