@@ -614,6 +614,18 @@ void BM_ImageBuddy(benchmark::State& st) {
   for (auto _ : st)
     benchmark::DoNotOptimize(image<Buddy>(kImageSteps));
 }
+void BM_MultOurs(benchmark::State& st) {
+  for (auto _ : st)
+    benchmark::DoNotOptimize(multiplier<Ours>(static_cast<int>(st.range(0))));
+}
+void BM_CnfOurs(benchmark::State& st) {
+  for (auto _ : st)
+    benchmark::DoNotOptimize(cnf3<Ours>(static_cast<int>(st.range(0))));
+}
+void BM_CircuitOurs(benchmark::State& st) {
+  for (auto _ : st)
+    benchmark::DoNotOptimize(circuit<Ours>(static_cast<int>(st.range(0))));
+}
 void BM_SiftAdder(benchmark::State& st) {
   SiftResult r{};
   for (auto _ : st)
@@ -625,6 +637,9 @@ BENCHMARK(BM_QueensOurs)->DenseRange(8, 10)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_QueensBuddy)->DenseRange(8, 10)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ImageOurs)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ImageBuddy)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MultOurs)->Arg(10)->Arg(11)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CnfOurs)->Arg(36)->Arg(40)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CircuitOurs)->Arg(24)->Arg(32)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SiftAdder)->Arg(10)->Arg(14)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -153,7 +153,7 @@ struct DdManager {
   Cudd_ErrorType errorCode = CUDD_NO_ERROR;
 
   // ---- memory ----
-  std::vector<DdNode*> chunks; // node blocks (as allocated; nodes start on a line)
+  std::vector<std::pair<void*, size_t>> chunks; // node blocks as allocated (address, bytes)
   // Node blocks as [first node, node count), in allocation order; the last
   // one's nodes from bumpNext on have never been handed out.
   std::vector<std::pair<DdNode*, size_t>> blocks;
@@ -352,6 +352,17 @@ inline void cacheInsert(DdManager* dd, uintptr_t f, uintptr_t g, uintptr_t h, Dd
   e.g = g;
   e.h = h;
   e.r = r;
+}
+
+// Starts loading what a commutative operation on the pair (f, g) reads
+// first: its computed-table entry (operands ordered by address) and the two
+// operands' nodes.
+inline void prefetchPair(const DdManager* dd, DdNode* f, DdNode* g, uintptr_t h) {
+  uintptr_t a = key(f), b = key(g);
+  if (a > b) std::swap(a, b);
+  __builtin_prefetch(&dd->cache[cacheHash(a, b, h, dd->cacheShift)]);
+  __builtin_prefetch(Cudd_Regular(f));
+  __builtin_prefetch(Cudd_Regular(g));
 }
 
 inline void step(DdManager* dd) {

@@ -29,15 +29,11 @@ DdNode* andRec(DdManager* dd, DdNode* f, DdNode* g) {
   DdNode *fT, *fE, *gT, *gE;
   cofactors(dd, f, top, fT, fE);
   cofactors(dd, g, top, gT, gE);
-  // The else pair is computed after the whole then recursion: start loading
-  // its computed-table entry and nodes now.
-  {
-    uintptr_t a = key(fE), b = key(gE);
-    if (a > b) std::swap(a, b);
-    __builtin_prefetch(&dd->cache[cacheHash(a, b, h, dd->cacheShift)]);
-    __builtin_prefetch(Cudd_Regular(fE));
-    __builtin_prefetch(Cudd_Regular(gE));
-  }
+  // Start loading the computed-table entries and the nodes of both pairs
+  // at once, so that their misses overlap: the then pair's are read right
+  // away, the else pair's after the whole then recursion.
+  prefetchPair(dd, fT, gT, h);
+  prefetchPair(dd, fE, gE, h);
   DdNode* T = andRec(dd, fT, gT);
   DdNode* E = andRec(dd, fE, gE);
   DdNode* r = uniqueInterAt(dd, top, index, T, E);
@@ -67,6 +63,8 @@ DdNode* xorRec(DdManager* dd, DdNode* f, DdNode* g) {
   DdNode *fT, *fE, *gT, *gE;
   cofactors(dd, f, top, fT, fE);
   cofactors(dd, g, top, gT, gE);
+  prefetchPair(dd, Cudd_Regular(fT), Cudd_Regular(gT), h);
+  prefetchPair(dd, Cudd_Regular(fE), Cudd_Regular(gE), h);
   DdNode* T = xorRec(dd, fT, gT);
   DdNode* E = xorRec(dd, fE, gE);
   DdNode* r = uniqueInterAt(dd, top, index, T, E);

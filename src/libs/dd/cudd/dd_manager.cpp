@@ -47,19 +47,45 @@ unsigned log2u(unsigned n) {
   return l;
 }
 
-// Allocation of a table: plain malloc below a huge page, else huge-page
-// aligned and advised. Released with std::free either way. With `hook`, a
-// failure calls the client's out-of-memory hook as MMalloc does.
-void* tableAlloc(size_t bytes, bool hook) {
-  if (bytes < kHugePage) return hook ? MMalloc(bytes) : std::malloc(bytes);
+// Allocation of a table, zeroed unless `zero` is false: from the heap below
+// a huge page, else a fresh mapping of whole huge pages aligned on one and
+// advised (zero already, so that its pages are first touched where the
+// table is used), which tableFree unmaps, so that a released table gives
+// its memory back at once. With `hook`, a failure calls the client's
+// out-of-memory hook as MMalloc does.
+void* tableAlloc(size_t bytes, bool hook, bool zero = true) {
+  if (bytes < kHugePage) {
+    void* p = hook ? MMalloc(bytes) : std::malloc(bytes);
+    if (p != nullptr && zero) std::memset(p, 0, bytes);
+    return p;
+  }
   size_t rounded = (bytes + kHugePage - 1) & ~(kHugePage - 1);
-  void* p = nullptr;
-  if (posix_memalign(&p, kHugePage, rounded) != 0) {
+  void* m = mmap(nullptr, rounded + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS,
+                 -1, 0);
+  if (m == MAP_FAILED) {
     if (hook && MMoutOfMemory != nullptr) MMoutOfMemory(bytes);
     return nullptr;
   }
+  // Keep the aligned part of the mapping, unmap the rest.
+  uintptr_t start = reinterpret_cast<uintptr_t>(m);
+  uintptr_t aligned = (start + kHugePage - 1) & ~(kHugePage - 1);
+  if (aligned != start) munmap(m, aligned - start);
+  uintptr_t end = start + rounded + kHugePage;
+  if (end != aligned + rounded)
+    munmap(reinterpret_cast<void*>(aligned + rounded), end - aligned - rounded);
+  void* p = reinterpret_cast<void*>(aligned);
   madvise(p, rounded, MADV_HUGEPAGE);
   return p;
+}
+
+// Releases a table of `bytes` (as asked of tableAlloc).
+void tableFree(void* p, size_t bytes) {
+  if (p == nullptr) return;
+  if (bytes < kHugePage) {
+    std::free(p);
+    return;
+  }
+  munmap(p, (bytes + kHugePage - 1) & ~(kHugePage - 1));
 }
 
 void accountMemory(DdManager* dd, long bytes) {
@@ -183,13 +209,13 @@ DdNode* allocNode(DdManager* dd) {
     }
     // One extra node's room to align a small block on a cache line, so that
     // no node straddles two lines.
-    void* raw = tableAlloc(bytes + 2 * sizeof(DdNode), true);
+    void* raw = tableAlloc(bytes + 2 * sizeof(DdNode), true, false);
     if (raw == nullptr && dd->reserve != nullptr) {
       releaseReserve(dd);
-      raw = tableAlloc(bytes + 2 * sizeof(DdNode), true);
+      raw = tableAlloc(bytes + 2 * sizeof(DdNode), true, false);
     }
     if (raw == nullptr) throw Abort{CUDD_MEMORY_OUT};
-    dd->chunks.push_back(static_cast<DdNode*>(raw));
+    dd->chunks.push_back({raw, bytes + 2 * sizeof(DdNode)});
     DdNode* chunk = static_cast<DdNode*>(alignLine(raw));
     dd->blocks.push_back({chunk, bytes / sizeof(DdNode)});
     accountMemory(dd, static_cast<long>(bytes));
@@ -203,7 +229,6 @@ void initSubtable(DdManager* dd, Subtable& st, unsigned slots) {
   slots = roundPow2(slots, kMinSlots);
   st.slots = static_cast<DdNode**>(tableAlloc(sizeof(DdNode*) * slots, true));
   if (st.slots == nullptr) throw Abort{CUDD_MEMORY_OUT};
-  std::memset(st.slots, 0, sizeof(DdNode*) * slots);
   st.nslots = slots;
   st.shift = 64 - log2u(slots);
   st.keys = 0;
@@ -212,7 +237,7 @@ void initSubtable(DdManager* dd, Subtable& st, unsigned slots) {
 
 void freeSubtable(DdManager* dd, Subtable& st) {
   if (st.slots != nullptr) {
-    std::free(st.slots);
+    tableFree(st.slots, sizeof(DdNode*) * st.nslots);
     dd->memoryInUse -= static_cast<long>(sizeof(DdNode*)) * st.nslots;
   }
   st.slots = nullptr;
@@ -227,7 +252,6 @@ void growSubtable(DdManager* dd, Subtable& st) {
   if (nslots == 0 || nslots > (1u << 30)) return;
   DdNode** slots = static_cast<DdNode**>(tableAlloc(sizeof(DdNode*) * nslots, false));
   if (slots == nullptr) return;
-  std::memset(slots, 0, sizeof(DdNode*) * nslots);
   unsigned shift = st.shift - 1;
   for (unsigned i = 0; i < st.nslots; ++i) {
     DdNode* n = st.slots[i];
@@ -241,7 +265,7 @@ void growSubtable(DdManager* dd, Subtable& st) {
       n = next;
     }
   }
-  std::free(st.slots);
+  tableFree(st.slots, sizeof(DdNode*) * st.nslots);
   accountMemory(dd, static_cast<long>(sizeof(DdNode*)) * st.nslots);
   st.slots = slots;
   st.nslots = nslots;
@@ -302,19 +326,30 @@ void cacheClear(DdManager* dd) {
   std::memset(static_cast<void*>(dd->cache), 0, sizeof(CacheEntry) * dd->cacheSlots);
 }
 
+// Entries are not carried over to the new table, so the old one is given
+// back first and the two never take memory together. Failing the new size,
+// the table keeps its old size (or the smallest one).
 void cacheResize(DdManager* dd, unsigned slots) {
   slots = roundPow2(slots, kMinCache);
-  void* raw = tableAlloc(sizeof(CacheEntry) * (slots + 2), false);
-  if (raw == nullptr) {
-    if (dd->cache == nullptr) throw Abort{CUDD_MEMORY_OUT};
-    return;
-  }
-  CacheEntry* c = static_cast<CacheEntry*>(alignLine(raw));
-  std::memset(static_cast<void*>(c), 0, sizeof(CacheEntry) * slots);
+  unsigned old = dd->cacheSlots;
   if (dd->cache != nullptr) {
-    std::free(dd->cacheBlock);
-    dd->memoryInUse -= static_cast<long>(sizeof(CacheEntry)) * dd->cacheSlots;
+    tableFree(dd->cacheBlock, sizeof(CacheEntry) * (old + 2));
+    dd->memoryInUse -= static_cast<long>(sizeof(CacheEntry)) * old;
+    dd->cacheBlock = nullptr;
+    dd->cache = nullptr;
+    dd->cacheSlots = 0;
   }
+  void* raw = nullptr;
+  for (unsigned n : {slots, old, kMinCache}) {
+    if (n == 0) continue;
+    raw = tableAlloc(sizeof(CacheEntry) * (n + 2), false);
+    if (raw != nullptr) {
+      slots = n;
+      break;
+    }
+  }
+  if (raw == nullptr) throw Abort{CUDD_MEMORY_OUT};
+  CacheEntry* c = static_cast<CacheEntry*>(alignLine(raw));
   dd->cacheBlock = raw;
   dd->cache = c;
   dd->cacheSlots = slots;
@@ -502,12 +537,12 @@ void Cudd_Quit(DdManager* dd) {
     std::fprintf(dd->err, "Cudd_Quit: %d nodes still referenced\n", live);
   }
 #endif
-  for (DdNode* c : dd->chunks)
-    std::free(c);
+  for (const std::pair<void*, size_t>& c : dd->chunks)
+    tableFree(c.first, c.second);
   for (Subtable& st : dd->subtables)
     freeSubtable(dd, st);
   freeSubtable(dd, dd->constants);
-  std::free(dd->cacheBlock);
+  tableFree(dd->cacheBlock, sizeof(CacheEntry) * (dd->cacheSlots + 2));
   releaseReserve(dd);
   Mtr_FreeTree(dd->tree);
   delete dd;
