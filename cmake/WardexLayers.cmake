@@ -69,12 +69,6 @@ set(WARDEX_PACKAGE_EXCEPTIONS_tessel
     # record); enumerated options take their value names from the converters
     # of the packages they configure.
     opt>cinit opt>dd opt>enc opt>fsm opt>sat
-    # Reading a model marks the compiler's phase record (cmp_struct).
-    parser>compile
-    # Flattening fills the property database, the type checker checks
-    # properties, flattening registers the model layer with the trace manager
-    # and resets the system after a failure.
-    compile>prob compile>trace compile>cinit
     # DIMACS dumps name the tool that generated them (identity record).
     bmc>cinit)
 

@@ -8,6 +8,7 @@
 #include "tessel/core/bmc/bmcInvar.h"
 #include "tessel/core/cinit/cinit.h"
 #include "tessel/core/compile/compile.h"
+#include "tessel/core/compile/compileFlatten.h"
 #include "tessel/core/dd/dd.h"
 #include "tessel/core/enc/enc.h"
 #include "tessel/core/fsm/fsm.h"
@@ -87,9 +88,12 @@ void CInit_init(TesselEnv_ptr env) {
   Bmc_init_invar_handover(env);
   Utils_pkg_init(env);
   Simulate_Pkg_init(env);
+  // A flattening that fails throws the whole model away.
+  CompileFlatten_set_failure_hook(env, TesselCore_reset);
 }
 
 void CInit_end(TesselEnv_ptr env) {
+  CompileFlatten_set_failure_hook(env, nullptr);
   McPkg_quit(env);
   Utils_pkg_quit(env);
   TracePkg_quit(env);
