@@ -66,9 +66,8 @@ set(WARDEX_PACKAGE_EXCEPTIONS_tessel
     # Walkers, the node manager and the printers read verbosity and output options.
     node>opt
     # The default of open_path is the tool's library directory (identity
-    # record); enumerated options take their value names from the converters
-    # of the packages they configure.
-    opt>cinit opt>dd opt>enc opt>fsm opt>sat
+    # record).
+    opt>cinit
     # DIMACS dumps name the tool that generated them (identity record).
     bmc>cinit)
 

@@ -19,6 +19,7 @@
 #include "tessel/core/opt/opt.h"
 #include "tessel/core/parser/parser.h"
 #include "tessel/core/prob/prob.h"
+#include "tessel/core/sat/sat.h"
 #include "tessel/core/set/Set.h"
 #include "tessel/core/simulate/simulate.h"
 #include "tessel/core/trace/pkg_trace.h"
@@ -81,6 +82,7 @@ void CInit_init(TesselEnv_ptr env) {
   Dd_init(env);
   Enc_init_encodings(env);
   Fsm_init(env);
+  Sat_init(env);
   Bmc_init_opt(env);
   TracePkg_init(env);
   McPkg_init(env);
