@@ -77,6 +77,12 @@ set(WARDEX_FORBIDDEN_tessel "tessel/core/|tessel/shell/")
 # The packages of the framework's core, ground first. A package includes only
 # itself and packages listed before it; what a lower package needs from a
 # higher one, the higher one registers at its init (an option trigger, a hook).
+# The expression manager belongs to compile, not to wff: every one of its
+# makers simplifies by the types the symbol table gives, and the symbol
+# table, the type checker and the flattener build through it, so the two are
+# one unit. wff holds what stands on a compiled model (formula rewriters,
+# logic recognisers, word-to-Boolean, formula depth) and the operators on
+# constant expressions that the ADD leaves of dd combine with.
 set(WARDEX_PACKAGE_ROOT_tessel tessel/core/)
 set(WARDEX_PACKAGES_tessel
     utils node opt set parser hrc compile wff sexp dd rbc enc trans fsm automata sat trace prob compile/build hrc/flattener mc ltl bmc simulate cinit)
@@ -88,24 +94,9 @@ set(WARDEX_PACKAGE_EXCEPTIONS_tessel
     utils>node utils>opt utils>set utils>cinit
     # Walkers, the node manager and the printers read verbosity and output options.
     node>opt
-    # The symbol-table anonymizer resolves and types names with the compiler.
-    node>compile
     # The default of open_path is the tool's library directory (identity
-    # record); enumerated options take their value names from the converters
-    # of the packages they configure.
-    opt>cinit opt>dd opt>enc opt>fsm opt>sat
-    # Reading a model marks the compiler's phase record (cmp_struct).
-    parser>compile
-    # The flattener builds through the expression manager, whose type-aware
-    # simplification reads the symbol table.
-    compile>wff
-    # Flattening fills the property database, the type checker checks
-    # properties, flattening registers the model layer with the trace manager
-    # and resets the system after a failure.
-    compile>prob compile>trace compile>cinit
-    # The sum abstraction and the strict threshold of expression ADDs combine
-    # leaves with the constant operators of the encodings.
-    dd>enc
+    # record).
+    opt>cinit
     # DIMACS dumps name the tool that generated them (identity record).
     bmc>cinit)
 

@@ -3,7 +3,7 @@
 // (options, command back end, scope guard), package parameters and blocks.
 #include "dd_fixture.h"
 
-#include "tessel/core/enc/operators.h"
+#include "tessel/core/wff/operators.h"
 
 #include <csignal>
 #include <functional>

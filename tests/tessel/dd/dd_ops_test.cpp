@@ -3,7 +3,7 @@
 // failure texts, and the reference rule (nothing left referenced).
 #include "dd_fixture.h"
 
-#include "tessel/core/enc/operators.h"
+#include "tessel/core/wff/operators.h"
 
 #include <cstdint>
 #include <functional>

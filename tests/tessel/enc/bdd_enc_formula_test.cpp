@@ -11,7 +11,7 @@
 #include "tessel/core/parser/parser.h"
 #include "tessel/core/utils/NodeList.h"
 #include "tessel/core/utils/OStream.h"
-#include "tessel/core/wff/ExprMgr.h"
+#include "tessel/core/compile/ExprMgr.h"
 
 #include <cmath>
 #include <cstdio>

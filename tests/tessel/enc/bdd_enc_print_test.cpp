@@ -6,7 +6,7 @@
 #include "tessel/core/enc/bdd/BddEncPrint.h"
 #include "tessel/core/utils/NodeList.h"
 #include "tessel/core/utils/OStream.h"
-#include "tessel/core/wff/ExprMgr.h"
+#include "tessel/core/compile/ExprMgr.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -4,7 +4,7 @@
 #include "../wff/expr_mgr_fixture.h"
 
 #include "tessel/core/node/anonymizers/NodeAnonymizerDot.h"
-#include "tessel/core/node/anonymizers/NodeAnonymizerST.h"
+#include "tessel/core/compile/symb_table/NodeAnonymizerST.h"
 
 #include <gtest/gtest.h>
 

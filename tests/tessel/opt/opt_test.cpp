@@ -1,8 +1,12 @@
 // The framework's option table: defaults, checks, triggers (with their
 // messages on the error stream), the generated accessors and the
 // preprocessor table.
+#include "tessel/core/dd/dd.h"
+#include "tessel/core/enc/enc.h"
+#include "tessel/core/fsm/bdd/bdd.h"
 #include "tessel/core/opt/opt.h"
 #include "tessel/core/opt/preprocessors.h"
+#include "tessel/core/sat/sat.h"
 #include "tessel/core/utils/ErrorMgr.h"
 #include "tessel/core/utils/StreamMgr.h"
 #include "tessel/core/utils/TesselEnv.h"
@@ -30,6 +34,11 @@ protected:
     Opt_Pkg_init(env);
     Error_init(env);
     opts = OptsHandler_get_instance(env);
+    // What the packages the options configure hand over at their init.
+    Dd_register_options(opts);
+    Enc_register_options(opts);
+    Bdd_register_options(opts);
+    Sat_init(env);
   }
   void TearDown() override {
     Error_quit(env);

@@ -120,6 +120,57 @@ TEST_F(OptsHandlerTest, EnumValuesAreListedInReverseRegistrationOrder) {
   EXPECT_EQ(OptsHandler_get_enum_option_value(opts, "e"), 7);
 }
 
+// An option whose value names, or check and conversion, come later from the
+// package it configures: until then it accepts nothing and reads as a
+// failed conversion, without touching the missing list; afterwards it
+// behaves as if registered with them.
+TEST_F(OptsHandlerTest, ValueNamesAndConvertersGivenAfterRegistration) {
+  ASSERT_TRUE(OptsHandler_register_enum_option(opts, "e", "green", nullptr, 0, true));
+  EXPECT_FALSE(OptsHandler_set_option_value(opts, "e", "green"));
+  EXPECT_EQ(OptsHandler_get_option_value(opts, "e"), OPTS_VALUE_ERROR);
+  EXPECT_EQ(OptsHandler_get_enum_option_name(opts, "e", 2), nullptr);
+
+  ASSERT_TRUE(OptsHandler_set_enum_option_values(opts, "e", colours, 3));
+  EXPECT_EQ(OptsHandler_get_enum_option_value(opts, "e"), 2);
+  EXPECT_STREQ(OptsHandler_get_enum_option_name(opts, "e", 7), "blue");
+  EXPECT_EQ(OptsHandler_get_enum_option_name(opts, "e", 3), nullptr);
+  ASSERT_TRUE(OptsHandler_set_option_value(opts, "e", "red"));
+  char** values = nullptr;
+  int n = 0;
+  OptsHandler_get_enum_option_values(opts, "e", &values, &n);
+  ASSERT_EQ(n, 3);
+  EXPECT_STREQ(values[0], "blue");
+  for (int i = 0; i < n; ++i)
+    std::free(values[i]);
+  std::free(values);
+  // Given again (a package started anew), the names replace the old ones.
+  ASSERT_TRUE(OptsHandler_set_enum_option_values(opts, "e", colours, 2));
+  EXPECT_FALSE(OptsHandler_set_option_value(opts, "e", "blue"));
+  EXPECT_EQ(OptsHandler_get_enum_option_value(opts, "e"), 1);
+
+  OptsHandler_register_int_option(opts, "i", 1, true);
+  EXPECT_FALSE(OptsHandler_set_enum_option_values(opts, "i", colours, 3));
+  EXPECT_FALSE(OptsHandler_set_enum_option_values(opts, "nosuch", colours, 3));
+  EXPECT_EQ(OptsHandler_get_enum_option_name(opts, "i", 1), nullptr);
+
+  static const char upper[] = "SOLVER";
+  OptsHandler_register_generic_option(opts, "s", "solver", true);
+  auto check = [](OptsHandler_ptr, const char* v, void* arg) {
+    ++*static_cast<int*>(arg);
+    return v != nullptr && std::string(v) == "solver";
+  };
+  auto get = [](OptsHandler_ptr, const char*, void*) -> void* { return const_cast<char*>(upper); };
+  int checks = 0;
+  EXPECT_TRUE(OptsHandler_set_option_value(opts, "s", "other"));
+  ASSERT_TRUE(OptsHandler_set_option_converters(opts, "s", check, get, &checks));
+  EXPECT_FALSE(OptsHandler_set_option_value(opts, "s", "bad"));
+  EXPECT_TRUE(OptsHandler_set_option_value(opts, "s", "solver"));
+  EXPECT_EQ(checks, 2);
+  EXPECT_STREQ(OptsHandler_get_string_option_value(opts, "s"), "SOLVER");
+  EXPECT_TRUE(OptsHandler_is_generic_option(opts, "s"));
+  EXPECT_FALSE(OptsHandler_set_option_converters(opts, "nosuch", check, get, nullptr));
+}
+
 TEST_F(OptsHandlerTest, BoolSetSkipsTheCheckAndTellsTriggersOneOrZero) {
   Recorder r;
   OptsHandler_register_bool_option(opts, "b", true, false);

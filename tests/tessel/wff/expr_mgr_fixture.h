@@ -11,7 +11,7 @@
 #include "tessel/core/compile/symb_table/SymbType.h"
 #include "tessel/core/compile/symb_table/symb_table.h"
 #include "tessel/core/utils/StreamMgr.h"
-#include "tessel/core/wff/ExprMgr.h"
+#include "tessel/core/compile/ExprMgr.h"
 
 class ExprMgrTest : public PrintersTest {
 protected:

@@ -9,7 +9,7 @@
 #include "tessel/core/automata/labels/AutomataLabel.h"
 #include "tessel/core/enc/bdd/BddEnc.h"
 #include "tessel/core/utils/TesselEnvServices.h"
-#include "tessel/core/wff/ExprMgr.h"
+#include "tessel/core/compile/ExprMgr.h"
 
 #include <unordered_map>
 #include <vector>

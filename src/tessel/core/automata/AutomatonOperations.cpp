@@ -16,7 +16,7 @@
 #include "tessel/core/automata/utils/AutomataLocHash.h"
 #include "tessel/core/utils/Slist.h"
 #include "tessel/core/utils/TesselEnvServices.h"
-#include "tessel/core/wff/ExprMgr.h"
+#include "tessel/core/compile/ExprMgr.h"
 
 #include <tuple>
 #include <unordered_map>

@@ -10,7 +10,7 @@
 #include "tessel/core/node/NodeType.h"
 #include "tessel/core/parser/psl/PslNode.h"
 #include "tessel/core/utils/TesselEnvServices.h"
-#include "tessel/core/wff/ExprMgr.h"
+#include "tessel/core/compile/ExprMgr.h"
 
 #include <vector>
 

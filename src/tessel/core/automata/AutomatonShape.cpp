@@ -21,7 +21,7 @@
 #include "tessel/core/node/NodeMgr.h"
 #include "tessel/core/utils/Slist.h"
 #include "tessel/core/utils/TesselEnvServices.h"
-#include "tessel/core/wff/ExprMgr.h"
+#include "tessel/core/compile/ExprMgr.h"
 
 #include <utility>
 #include <vector>

@@ -8,6 +8,7 @@
 #include "tessel/core/bmc/bmcInvar.h"
 #include "tessel/core/cinit/cinit.h"
 #include "tessel/core/compile/compile.h"
+#include "tessel/core/compile/compileFlatten.h"
 #include "tessel/core/dd/dd.h"
 #include "tessel/core/enc/enc.h"
 #include "tessel/core/fsm/fsm.h"
@@ -18,6 +19,7 @@
 #include "tessel/core/opt/opt.h"
 #include "tessel/core/parser/parser.h"
 #include "tessel/core/prob/prob.h"
+#include "tessel/core/sat/sat.h"
 #include "tessel/core/set/Set.h"
 #include "tessel/core/simulate/simulate.h"
 #include "tessel/core/trace/pkg_trace.h"
@@ -80,6 +82,7 @@ void CInit_init(TesselEnv_ptr env) {
   Dd_init(env);
   Enc_init_encodings(env);
   Fsm_init(env);
+  Sat_init(env);
   Bmc_init_opt(env);
   TracePkg_init(env);
   McPkg_init(env);
@@ -87,9 +90,12 @@ void CInit_init(TesselEnv_ptr env) {
   Bmc_init_invar_handover(env);
   Utils_pkg_init(env);
   Simulate_Pkg_init(env);
+  // A flattening that fails throws the whole model away.
+  CompileFlatten_set_failure_hook(env, TesselCore_reset);
 }
 
 void CInit_end(TesselEnv_ptr env) {
+  CompileFlatten_set_failure_hook(env, nullptr);
   McPkg_quit(env);
   Utils_pkg_quit(env);
   TracePkg_quit(env);

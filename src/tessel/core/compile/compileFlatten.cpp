@@ -8,7 +8,6 @@
 // run.
 #include "tessel/core/compile/compileFlatten.h"
 
-#include "tessel/core/cinit/TesselCore.h"
 #include "tessel/core/compile/FlatHierarchy.h"
 #include "tessel/core/compile/cmp_struct.h"
 #include "tessel/core/compile/compileCheck.h"
@@ -29,8 +28,6 @@
 #include "tessel/core/parser/model_parser.h"
 #include "tessel/core/parser/parser.h"
 #include "tessel/core/parser/psl/PslNode.h"
-#include "tessel/core/prob/PropDbAccessor.h"
-#include "tessel/core/trace/TraceMgr.h"
 #include "tessel/core/utils/ErrorMgr.h"
 #include "tessel/core/utils/Logger.h"
 #include "tessel/core/utils/Olist.h"
@@ -571,6 +568,31 @@ void instantiate_vars(Steps& steps, TesselEnv_ptr env, SymbTable_ptr st, SymbLay
                         context, assign, fh, hrc_result, instances);
 }
 
+// The hooks of the flatten_hierarchy step, by kind, in a table the
+// environment frees (package-private slot).
+#define ENV_FLATTEN_HOOKS "compile_flatten_hooks"
+enum FlattenHookKind {
+  FLATTEN_HOOK_FILL_PROPERTIES = 1,
+  FLATTEN_HOOK_DISCARD_PROPERTIES = 2,
+  FLATTEN_HOOK_MODEL_LAYER = 3,
+  FLATTEN_HOOK_FAILURE = 4,
+};
+
+template <typename Fn> void set_flatten_hook(TesselEnv_ptr env, FlattenHookKind kind, Fn hook) {
+  insert_assoc(TesselEnv_get_handled_hash_ptr(env, ENV_FLATTEN_HOOKS), NODE_FROM_INT(kind),
+               reinterpret_cast<node_ptr>(hook));
+}
+
+template <typename Fn> Fn flatten_hook(TesselEnv_ptr env, FlattenHookKind kind) {
+  return reinterpret_cast<Fn>(
+      find_assoc(TesselEnv_get_handled_hash_ptr(env, ENV_FLATTEN_HOOKS), NODE_FROM_INT(kind)));
+}
+
+// Runs a hook of the environment's kind, if one is registered.
+void run_flatten_hook(TesselEnv_ptr env, FlattenHookKind kind) {
+  if (auto hook = flatten_hook<CompileFlatten_hook>(env, kind)) hook(env);
+}
+
 } // namespace
 
 // ---- The flattener's module table -------------------------------------------
@@ -635,13 +657,27 @@ node_ptr lookup_module_hash(TesselEnv_ptr env, node_ptr name) {
 
 // ---- The flatten_hierarchy step ---------------------------------------------
 
+void CompileFlatten_set_properties_hooks(TesselEnv_ptr env, CompileFlatten_properties_filler fill,
+                                         CompileFlatten_hook discard) {
+  set_flatten_hook(env, FLATTEN_HOOK_FILL_PROPERTIES, fill);
+  set_flatten_hook(env, FLATTEN_HOOK_DISCARD_PROPERTIES, discard);
+}
+
+void CompileFlatten_set_model_layer_hook(TesselEnv_ptr env, CompileFlatten_hook hook) {
+  set_flatten_hook(env, FLATTEN_HOOK_MODEL_LAYER, hook);
+}
+
+void CompileFlatten_set_failure_hook(TesselEnv_ptr env, CompileFlatten_hook hook) {
+  set_flatten_hook(env, FLATTEN_HOOK_FAILURE, hook);
+}
+
 int CompileFlatten_flatten_smv(TesselEnv_ptr env, bool calc_vars_constr) {
   ErrorMgr_ptr em = TesselEnv_errors(env);
   OptsHandler_ptr opts = OptsHandler_get_instance(env);
   // A module defined twice fails here; like every failure of the step it
   // throws the model away (the module table rewrites the parsed sections).
   if (ErrorMgr_protect(em, [&] { CompileFlatten_init_flattener(env); }) != 0) {
-    TesselCore_reset(env);
+    run_flatten_hook(env, FLATTEN_HOOK_FAILURE);
     return 1;
   }
 
@@ -656,7 +692,7 @@ int CompileFlatten_flatten_smv(TesselEnv_ptr env, bool calc_vars_constr) {
         fh = Compile_FlattenHierarchy(env, st, layer, sym_intern(env, "main"), Nil, Nil, true,
                                       calc_vars_constr, root);
       }) != 0) {
-    TesselCore_reset(env);
+    run_flatten_hook(env, FLATTEN_HOOK_FAILURE);
     return 1;
   }
 
@@ -665,26 +701,20 @@ int CompileFlatten_flatten_smv(TesselEnv_ptr env, bool calc_vars_constr) {
     TesselEnv_remove_value(env, ENV_HRC_HIERARCHY);
   }
 
-  auto* dba = TesselEnv_prop_db(env);
-  int filled = 1;
-  if (ErrorMgr_protect(em,
-                       [&] {
-                         filled = PropDbAccessor_fill(
-                             dba, st, FlatHierarchy_get_spec(fh), FlatHierarchy_get_compute(fh),
-                             FlatHierarchy_get_ltlspec(fh), FlatHierarchy_get_pslspec(fh),
-                             FlatHierarchy_get_invarspec(fh));
-                       }) != 0 ||
-      filled != 0) {
+  auto fill = flatten_hook<CompileFlatten_properties_filler>(env, FLATTEN_HOOK_FILL_PROPERTIES);
+  int filled = 0;
+  if (fill != nullptr &&
+      (ErrorMgr_protect(em, [&] { filled = fill(env, st, fh); }) != 0 || filled != 0)) {
     FlatHierarchy_destroy(fh);
     SymbTable_remove_layer(st, layer);
-    ProblemDb_remove_problems(ProblemDbAccessor_get_db(dba), ~std::uint64_t{0});
+    run_flatten_hook(env, FLATTEN_HOOK_DISCARD_PROPERTIES);
     CompileFlatten_quit_flattener(env);
     cmp_struct_unset_read_model(cmps);
     return 1;
   }
 
   TesselEnv_set_value(env, ENV_FLAT_HIERARCHY, fh);
-  TraceMgr_register_layer(TesselEnv_traces(env), "model");
+  run_flatten_hook(env, FLATTEN_HOOK_MODEL_LAYER);
 
   if (Parser_get_syntax_errors_list(env) != Nil) {
     StreamMgr_ptr streams = TesselEnv_streams(env);

@@ -38,8 +38,23 @@ typedef NodeMgr* NodeMgr_ptr;
 #define ENV_FLATTENER_INITIALIZED "flattener_initialized"
 
 // The flatten_hierarchy step: 0 on success (also in lax mode with syntax
-// errors), 1 on failure (after an instantiation error the framework is reset).
+// errors), 1 on failure (after an instantiation error the failure hook runs).
 int CompileFlatten_flatten_smv(TesselEnv_ptr env, bool calc_vars_constr);
+
+// What the flatten_hierarchy step hands to the packages above this one, each
+// of which registers its hook at its start (null withdraws it; a missing hook
+// is skipped). The property database fills itself from the specifications
+// of the flat hierarchy (0 on success) and, when that fails, throws away
+// every property; the trace manager learns the model layer once the flat
+// hierarchy is stored; the framework resets itself after a failed
+// instantiation.
+typedef int (*CompileFlatten_properties_filler)(TesselEnv_ptr env, SymbTable_ptr st,
+                                                FlatHierarchy_ptr fh);
+typedef void (*CompileFlatten_hook)(TesselEnv_ptr env);
+void CompileFlatten_set_properties_hooks(TesselEnv_ptr env, CompileFlatten_properties_filler fill,
+                                         CompileFlatten_hook discard);
+void CompileFlatten_set_model_layer_hook(TesselEnv_ptr env, CompileFlatten_hook hook);
+void CompileFlatten_set_failure_hook(TesselEnv_ptr env, CompileFlatten_hook hook);
 
 // The module table and the flag "flattener_initialized".
 void CompileFlatten_init_flattener(TesselEnv_ptr env);

@@ -13,6 +13,7 @@
 #include "tessel/core/compile/pne/pne.h"
 #include "tessel/core/compile/symb_table/symb_table.h"
 #include "tessel/core/opt/opt.h"
+#include "tessel/core/parser/parser.h"
 #include "tessel/core/utils/Logger.h"
 #include "tessel/core/utils/TesselEnv.h"
 #include "tessel/core/utils/TesselEnvServices.h"
@@ -42,6 +43,10 @@ void free_machines(TesselEnv_ptr env) {
   delete freers;
 }
 
+void mark_model_read(TesselEnv_ptr) {
+  cmp_struct_set_read_model(cmps);
+}
+
 } // namespace
 
 void Compile_register_machine_freer(TesselEnv_ptr env, const char* key,
@@ -65,6 +70,7 @@ void Compile_init(TesselEnv_ptr env) {
   FlatteningPkg_init(env);
   DependencyPkg_init(env);
   PnePkg_init(env);
+  Parser_set_model_read_hook(env, mark_model_read);
 }
 
 void Compile_quit(TesselEnv_ptr env) {
@@ -81,6 +87,7 @@ void Compile_quit(TesselEnv_ptr env) {
   SymbTablePkg_quit(env);
   PnePkg_quit(env);
   CompileFlatten_quit_flattener(env);
+  Parser_set_model_read_hook(env, nullptr);
   cmp_struct_quit(cmps);
   cmps = nullptr;
 }

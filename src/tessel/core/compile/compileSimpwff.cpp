@@ -9,7 +9,7 @@
 #include "tessel/core/utils/ErrorMgr.h"
 #include "tessel/core/utils/StreamMgr.h"
 #include "tessel/core/utils/TesselEnvServices.h"
-#include "tessel/core/wff/ExprMgr.h"
+#include "tessel/core/compile/ExprMgr.h"
 
 node_ptr Compile_compile_simpwff_from_string(TesselEnv_ptr env, SymbTable_ptr st,
                                              const char* text) {

@@ -71,6 +71,9 @@ void Dd_init(TesselEnv_ptr env);
 // Unhooks the options, removes both keys, destroys the handler, then the
 // manager. Nothing happens for what is absent.
 void Dd_quit(TesselEnv_ptr env);
+// Names the values of the option reorder_method (every settable method);
+// Dd_init does it first.
+void Dd_register_options(OptsHandler_ptr opts);
 
 // ---- Reordering methods ----------------------------------------------------------
 

@@ -10,6 +10,7 @@
 #include "tessel/core/utils/error_stops.h"
 
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -39,6 +40,15 @@ constexpr MethodName kMethods[] = {
     {REORDER_LINEAR, "linear"},
     {REORDER_LINEAR_CONV, "linear_converge"},
     {REORDER_EXACT, "exact"},
+};
+
+// The methods reorder_method accepts, in the order its values are listed.
+constexpr int kOptionMethods[] = {
+    REORDER_RANDOM,       REORDER_RANDOM_PIVOT,    REORDER_SIFT,           REORDER_GROUP_SIFT,
+    REORDER_SIFT_CONV,    REORDER_SYMM_SIFT,       REORDER_SYMM_SIFT_CONV, REORDER_WINDOW2,
+    REORDER_WINDOW3,      REORDER_WINDOW4,         REORDER_WINDOW2_CONV,   REORDER_WINDOW3_CONV,
+    REORDER_WINDOW4_CONV, REORDER_GROUP_SIFT_CONV, REORDER_ANNEALING,      REORDER_GENETIC,
+    REORDER_EXACT,        REORDER_LINEAR,          REORDER_LINEAR_CONV,    REORDER_SAME,
 };
 
 constexpr const char* kActions[] = {"disable_dyn_var_order", "enable_dyn_var_order",
@@ -85,11 +95,20 @@ bool reorder_method_trigger(OptsHandler_ptr opts, const char*, const char* value
 
 } // namespace
 
+void Dd_register_options(OptsHandler_ptr opts) {
+  std::vector<Opts_EnumRec> values;
+  for (int method : kOptionMethods)
+    values.push_back({DynOrderTypeConvertToString(method), method});
+  OptsHandler_set_enum_option_values(opts, OPT_REORDER_METHOD, values.data(),
+                                     static_cast<int>(values.size()));
+}
+
 void Dd_init(TesselEnv_ptr env) {
   DDMgr_ptr dd = DDMgr_create(env);
   TesselEnv_set_value(env, ENV_DD_MGR, dd);
   TesselEnv_set_value(env, ENV_DD_VARS_HANDLER, VarsHandler_create(dd));
   if (OptsHandler_ptr opts = OptsHandler_get_instance(env)) {
+    Dd_register_options(opts);
     // A manager made again after a reset reorders as the options still say.
     if (reordering_wanted(opts)) dd_autodyn_enable(dd, get_reorder_method(opts));
     OptsHandler_add_option_trigger(opts, OPT_DYNAMIC_REORDER, reorder_switch_trigger, env);

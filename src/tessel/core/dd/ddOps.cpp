@@ -5,13 +5,13 @@
 #include "tessel/core/dd/ddOps.h"
 
 #include "tessel/core/dd/dd.h"
-#include "tessel/core/enc/operators.h"
+#include "tessel/core/wff/operators.h"
 #include "tessel/core/node/NodeMgr.h"
 #include "tessel/core/utils/ErrorMgr.h"
 #include "tessel/core/utils/StreamMgr.h"
 #include "tessel/core/utils/TesselEnv.h"
 #include "tessel/core/utils/TesselEnvServices.h"
-#include "tessel/core/wff/ExprMgr.h"
+#include "tessel/core/compile/ExprMgr.h"
 
 #include <algorithm>
 #include <cmath>

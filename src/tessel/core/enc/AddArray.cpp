@@ -2,7 +2,7 @@
 // reference per element; each intermediate ADD is released once used.
 #include "tessel/core/enc/AddArray.h"
 
-#include "tessel/core/enc/operators.h"
+#include "tessel/core/wff/operators.h"
 #include "tessel/core/node/NodeMgr.h"
 #include "tessel/core/utils/ErrorMgr.h"
 #include "tessel/core/utils/TesselEnvServices.h"

@@ -13,7 +13,7 @@
 #include "tessel/core/dd/ddOps.h"
 #include "tessel/core/enc/bool/BaseEnc.h"
 #include "tessel/core/enc/bool/BoolEnc.h"
-#include "tessel/core/enc/operators.h"
+#include "tessel/core/wff/operators.h"
 #include "tessel/core/node/NodeMgr.h"
 #include "tessel/core/node/printers/MasterPrinter.h"
 #include "tessel/core/opt/OptsHandler.h"
@@ -26,7 +26,7 @@
 #include "tessel/core/utils/object.h"
 #include "tessel/core/utils/parser_lineno.h"
 #include "tessel/core/utils/range.h"
-#include "tessel/core/wff/ExprMgr.h"
+#include "tessel/core/compile/ExprMgr.h"
 #include "tessel/core/wff/w2w.h"
 
 #include <algorithm>

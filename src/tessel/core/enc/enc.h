@@ -19,6 +19,8 @@
 
 struct TesselEnv;
 typedef TesselEnv* TesselEnv_ptr;
+class OptsHandler;
+typedef OptsHandler* OptsHandler_ptr;
 
 typedef enum VarsOrdType {
   VARS_ORD_INPUTS_BEFORE = 0,
@@ -37,8 +39,12 @@ typedef enum BddSohEnum {
 class BddEnc;
 typedef BddEnc* BddEnc_ptr;
 
-// No effect: the encodings are created later by the model commands.
+// Names the values of the ordering options (Enc_register_options); the
+// encodings themselves are created later by the model commands.
 void Enc_init_encodings(TesselEnv_ptr env);
+// Names the values of the options vars_order_type (every order kind) and
+// bdd_static_order_heuristics ("basic", "none").
+void Enc_register_options(OptsHandler_ptr opts);
 // The Boolean encoder over the environment's symbol table; a second call
 // warns on the output stream and keeps the first.
 void Enc_init_bool_encoding(TesselEnv_ptr env);

@@ -26,6 +26,9 @@
 
 namespace {
 
+constexpr const char* OPT_VARS_ORDER_TYPE = "vars_order_type";
+constexpr const char* OPT_BDD_STATIC_ORDER_HEURISTICS = "bdd_static_order_heuristics";
+
 bool verbose_above(TesselEnv_ptr env, int level) {
   return opt_verbose_level_gt(TesselEnv_options(env), level);
 }
@@ -129,7 +132,23 @@ void construct_bdd_order_statically(TesselEnv_ptr env, FlatHierarchy_ptr fh, Ord
 
 } // namespace
 
-void Enc_init_encodings(TesselEnv_ptr) {}
+void Enc_init_encodings(TesselEnv_ptr env) {
+  if (OptsHandler_ptr opts = OptsHandler_get_instance(env)) Enc_register_options(opts);
+}
+
+void Enc_register_options(OptsHandler_ptr opts) {
+  std::vector<Opts_EnumRec> orders;
+  for (int order = VARS_ORD_INPUTS_BEFORE; order <= VARS_ORD_TOPOLOGICAL_BI; ++order)
+    orders.push_back({Enc_vars_ord_to_string(order), order});
+  OptsHandler_set_enum_option_values(opts, OPT_VARS_ORDER_TYPE, orders.data(),
+                                     static_cast<int>(orders.size()));
+  const Opts_EnumRec heuristics[] = {
+      {Enc_bdd_static_order_heuristics_to_string(BDD_STATIC_ORDER_HEURISTICS_BASIC),
+       BDD_STATIC_ORDER_HEURISTICS_BASIC},
+      {Enc_bdd_static_order_heuristics_to_string(BDD_STATIC_ORDER_HEURISTICS_NONE),
+       BDD_STATIC_ORDER_HEURISTICS_NONE}};
+  OptsHandler_set_enum_option_values(opts, OPT_BDD_STATIC_ORDER_HEURISTICS, heuristics, 2);
+}
 
 void Enc_init_bool_encoding(TesselEnv_ptr env) {
   if (TesselEnv_has_value(env, ENV_BOOL_ENCODER)) {

@@ -93,18 +93,27 @@ void* get_int(OptsHandler_ptr, const char* value, void*) {
   return reinterpret_cast<void*>(static_cast<std::intptr_t>(v ? *v : OPTS_INVALID_INT));
 }
 
+// An enumerated option whose names are not given yet has no list (null).
 bool check_enum(OptsHandler_ptr, const char* value, void* context) {
-  if (value == nullptr) return false;
+  if (value == nullptr || context == nullptr) return false;
   for (const auto& [name, num] : *static_cast<ValuesList*>(context))
     if (name == value) return true;
   return false;
 }
 
 void* get_enum(OptsHandler_ptr, const char* value, void* context) {
-  if (value != nullptr)
+  if (value != nullptr && context != nullptr)
     for (const auto& [name, num] : *static_cast<ValuesList*>(context))
       if (name == value) return reinterpret_cast<void*>(static_cast<std::intptr_t>(num));
   return OPTS_VALUE_ERROR;
+}
+
+// The list order of value names given in registration order.
+ValuesList values_list(const Opts_EnumRec* values, int num_values) {
+  ValuesList list;
+  for (int i = num_values - 1; i >= 0; --i)
+    list.emplace_back(values[i].name, values[i].value);
+  return list;
 }
 
 int int_of_result(void* res) {
@@ -263,11 +272,8 @@ bool OptsHandler_register_user_option(OptsHandler_ptr self, const char* name, co
 bool OptsHandler_register_enum_option(OptsHandler_ptr self, const char* name,
                                       const char* default_value, const Opts_EnumRec* values,
                                       int num_values, bool is_public) {
-  ValuesList list;
-  for (int i = num_values - 1; i >= 0; --i)
-    list.emplace_back(values[i].name, values[i].value);
   return register_option(self, name, default_value, check_enum, get_enum, is_public, ENUM_OPTION,
-                         nullptr, std::move(list), false);
+                         nullptr, values_list(values, num_values), false);
 }
 
 bool OptsHandler_register_bool_option(OptsHandler_ptr self, const char* name, bool default_value,
@@ -286,6 +292,24 @@ bool OptsHandler_register_int_option(OptsHandler_ptr self, const char* name, int
 
 bool OptsHandler_unregister_option(OptsHandler_ptr self, const char* name) {
   return self->remove(name);
+}
+
+bool OptsHandler_set_enum_option_values(OptsHandler_ptr self, const char* name,
+                                        const Opts_EnumRec* values, int num_values) {
+  Option* opt = self->find(name);
+  if (opt == nullptr || opt->type != ENUM_OPTION) return false;
+  opt->values = values_list(values, num_values);
+  return true;
+}
+
+bool OptsHandler_set_option_converters(OptsHandler_ptr self, const char* name,
+                                       Opts_CheckFnType check, Opts_ReturnFnType get, void* arg) {
+  Option* opt = self->find(name);
+  if (opt == nullptr) return false;
+  opt->check = check;
+  opt->get = get;
+  opt->arg = arg;
+  return true;
 }
 
 bool OptsHandler_is_option_registered(OptsHandler_ptr self, const char* name) {
@@ -314,6 +338,14 @@ bool OptsHandler_is_enum_option(OptsHandler_ptr self, const char* name) {
 
 bool OptsHandler_is_generic_option(OptsHandler_ptr self, const char* name) {
   return self->find_registered(name)->type == GENERIC_OPTION;
+}
+
+const char* OptsHandler_get_enum_option_name(OptsHandler_ptr self, const char* name, int value) {
+  Option* opt = self->find(name);
+  if (opt == nullptr || opt->type != ENUM_OPTION) return nullptr;
+  for (const auto& [text, num] : opt->values)
+    if (num == value) return text.c_str();
+  return nullptr;
 }
 
 void OptsHandler_get_enum_option_values(OptsHandler_ptr self, const char* name, char*** values,

@@ -94,6 +94,19 @@ bool OptsHandler_register_int_option(OptsHandler_ptr self, const char* name, int
 // Whether the option was registered; its record is freed.
 bool OptsHandler_unregister_option(OptsHandler_ptr self, const char* name);
 
+// --- Values named by the package an option configures. An option
+// registered here may leave its value names, or its check and get functions,
+// to that package, which hands them over at its init (before it reads the
+// option); until then an enumerated option accepts no value.
+// Replaces the value names of an enumerated option (the registration order
+// of OptsHandler_register_enum_option); false for any other option.
+bool OptsHandler_set_enum_option_values(OptsHandler_ptr self, const char* name,
+                                        const Opts_EnumRec* values, int num_values);
+// Replaces the check and get functions of an option and the user data they
+// receive; false for an option that is not registered.
+bool OptsHandler_set_option_converters(OptsHandler_ptr self, const char* name,
+                                       Opts_CheckFnType check, Opts_ReturnFnType get, void* arg);
+
 // --- Queries (all but the first expect a registered name).
 bool OptsHandler_is_option_registered(OptsHandler_ptr self, const char* name);
 bool OptsHandler_is_option_public(OptsHandler_ptr self, const char* name);
@@ -102,6 +115,10 @@ bool OptsHandler_is_bool_option(OptsHandler_ptr self, const char* name);
 bool OptsHandler_is_int_option(OptsHandler_ptr self, const char* name);
 bool OptsHandler_is_enum_option(OptsHandler_ptr self, const char* name);
 bool OptsHandler_is_generic_option(OptsHandler_ptr self, const char* name);
+
+// The name of an enumerated option's value with that integer; null when it
+// has none (or the option is not enumerated).
+const char* OptsHandler_get_enum_option_name(OptsHandler_ptr self, const char* name, int value);
 
 // A malloc'ed array of malloc'ed copies of the value names, in list order
 // (the reverse of registration); the caller frees the texts and the array.

@@ -5,14 +5,13 @@
 // Options that act on a higher package (the reordering switches of the
 // decision-diagram manager, the default trace plugin) carry no trigger here:
 // that package adds its own with OptsHandler_add_option_trigger at its init.
+// Likewise the value names of the options that choose among a higher
+// package's methods (reordering, variable orders, emptiness algorithms) and
+// the check of the SAT solver's name come from that package at its init.
 #include "tessel/core/opt/opt.h"
 
 #include "tessel/core/cinit/cinit.h"
-#include "tessel/core/dd/dd.h"
-#include "tessel/core/enc/enc.h"
-#include "tessel/core/fsm/bdd/bdd.h"
 #include "tessel/core/opt/preprocessors.h"
-#include "tessel/core/sat/sat.h"
 #include "tessel/core/utils/ErrorMgr.h"
 #include "tessel/core/utils/StreamMgr.h"
 #include "tessel/core/utils/TesselEnv.h"
@@ -34,44 +33,21 @@ namespace {
 
 // --- Value names of the enumerated options, in registration order.
 
-const Opts_EnumRec enum_values_reorder_method[] = {
-    {DynOrderTypeConvertToString(2), 2},   {DynOrderTypeConvertToString(3), 3},
-    {DynOrderTypeConvertToString(4), 4},   {DynOrderTypeConvertToString(14), 14},
-    {DynOrderTypeConvertToString(5), 5},   {DynOrderTypeConvertToString(6), 6},
-    {DynOrderTypeConvertToString(7), 7},   {DynOrderTypeConvertToString(8), 8},
-    {DynOrderTypeConvertToString(9), 9},   {DynOrderTypeConvertToString(10), 10},
-    {DynOrderTypeConvertToString(11), 11}, {DynOrderTypeConvertToString(12), 12},
-    {DynOrderTypeConvertToString(13), 13}, {DynOrderTypeConvertToString(15), 15},
-    {DynOrderTypeConvertToString(16), 16}, {DynOrderTypeConvertToString(17), 17},
-    {DynOrderTypeConvertToString(21), 21}, {DynOrderTypeConvertToString(18), 18},
-    {DynOrderTypeConvertToString(19), 19}, {DynOrderTypeConvertToString(0), 0},
-};
 const Opts_EnumRec enum_values_partition_method[] = {
     {"Monolithic", 0}, {"Threshold", 1}, {"Iwls95CP", 2}};
 const Opts_EnumRec enum_values_prop_print_method[] = {
     {"name", 3}, {"index", 2}, {"truncated", 1}, {"formula", 0}};
-const Opts_EnumRec enum_values_vars_order_type[] = {
-    {Enc_vars_ord_to_string(0), 0}, {Enc_vars_ord_to_string(1), 1}, {Enc_vars_ord_to_string(2), 2},
-    {Enc_vars_ord_to_string(3), 3}, {Enc_vars_ord_to_string(4), 4}, {Enc_vars_ord_to_string(5), 5},
-};
-const Opts_EnumRec enum_values_bdd_static_order_heuristics[] = {
-    {Enc_bdd_static_order_heuristics_to_string(1), 1},
-    {Enc_bdd_static_order_heuristics_to_string(0), 0}};
 const Opts_EnumRec enum_values_rbc_rbc2cnf_algorithm[] = {{"sheridan", 2}, {"tseitin", 1}};
 const Opts_EnumRec enum_values_check_invar_strategy[] = {
     {"forward", 0}, {"backward", 1}, {"forward-backward", 2}, {"bdd-bmc", 3}};
 const Opts_EnumRec enum_values_check_invar_forward_backward_heuristic[] = {{"zigzag", 0},
                                                                            {"smallest", 1}};
 const Opts_EnumRec enum_values_check_invar_bddbmc_heuristic[] = {{"steps", 0}, {"size", 1}};
-const Opts_EnumRec enum_values_oreg_justice_emptiness_bdd_algorithm[] = {
-    {Bdd_BddOregJusticeEmptinessBddAlgorithmType_to_string(0), 0},
-    {Bdd_BddOregJusticeEmptinessBddAlgorithmType_to_string(1), 1}};
-
-// The name paired with the integer; an integer outside the table stops.
-template <std::size_t N> const char* enum_name_of(const Opts_EnumRec (&table)[N], int value) {
-  for (const Opts_EnumRec& rec : table)
-    if (rec.value == value) return rec.name;
-  error_unreachable_code();
+// The name of an enumerated option's value; an integer without one stops.
+const char* enum_name_of(OptsHandler_ptr opts, const char* name, int value) {
+  const char* text = OptsHandler_get_enum_option_name(opts, name, value);
+  if (text == nullptr) error_unreachable_code();
+  return text;
 }
 
 // --- Option names.
@@ -99,18 +75,6 @@ std::optional<int> int_of_text(const char* value) {
   long v = std::strtol(value, &end, 10);
   if (*end != '\0' || errno == ERANGE || v < INT_MIN || v > INT_MAX) return std::nullopt;
   return static_cast<int>(v);
-}
-
-// --- The solver-name check.
-
-bool check_sat_solver(OptsHandler_ptr, const char* value, void* arg) {
-  if (Sat_NormalizeSatSolverName(value) != nullptr) return true;
-  Sat_PrintAvailableSolvers(error_file(env_of(arg)));
-  return false;
-}
-
-void* get_sat_solver_name(OptsHandler_ptr, const char* value, void*) {
-  return const_cast<char*>(Sat_NormalizeSatSolverName(value));
 }
 
 bool check_word_format(OptsHandler_ptr opts, const char* value, void* arg) {
@@ -209,9 +173,10 @@ void Opt_Pkg_init(TesselEnv_ptr env) {
 #define OPT_REGISTER_SHOWN_STATES(id, def, pub)                                                    \
   OptsHandler_register_option(opts, opt_name_##id, def, check_shown_states, opt_get_integer, pub,  \
                               INTEGER_OPTION, env);
-#define OPT_REGISTER_SAT_SOLVER(id, def, pub)                                                      \
-  OptsHandler_register_option(opts, opt_name_##id, def, check_sat_solver, get_sat_solver_name,     \
-                              pub, GENERIC_OPTION, env);
+#define OPT_REGISTER_OWNED_ENUM(id, def, pub)                                                      \
+  OptsHandler_register_enum_option(opts, opt_name_##id, def, nullptr, 0, pub);
+#define OPT_REGISTER_OWNED_TEXT(id, def, pub)                                                      \
+  OptsHandler_register_generic_option(opts, opt_name_##id, def, pub);
 #define OPT_REG_OPTION(id, name, kind, def, pub) OPT_REGISTER_##kind(id, def, pub)
 #define OPT_REG_TRIGGER(id, fn) OptsHandler_add_option_trigger(opts, opt_name_##id, fn, env);
 #define OPT_REG_STEP(fn) fn(env);
@@ -241,7 +206,7 @@ OptsHandler_ptr OptsHandler_get_instance(TesselEnv_ptr env) {
   }
 #define OPT_ACC_DEF_SET_ENUM_INT(fn, name, id, extra)                                              \
   bool fn(OptsHandler_ptr opts, int value) {                                                       \
-    return OptsHandler_set_option_value(opts, name, enum_name_of(enum_values_##id, value));        \
+    return OptsHandler_set_option_value(opts, name, enum_name_of(opts, name, value));              \
   }
 #define OPT_ACC_DEF_SET_CONST(fn, name, id, extra)                                                 \
   bool fn(OptsHandler_ptr opts) {                                                                  \
@@ -294,11 +259,11 @@ OptsHandler_ptr OptsHandler_get_instance(TesselEnv_ptr env) {
   }
 #define OPT_ACC_DEF_ENUM_AS_STRING(fn, name, id, extra)                                            \
   const char* fn(OptsHandler_ptr opts) {                                                           \
-    return enum_name_of(enum_values_##id, OptsHandler_get_enum_option_value(opts, name));          \
+    return enum_name_of(opts, name, OptsHandler_get_enum_option_value(opts, name));                \
   }
 #define OPT_ACC_DEF_ENUM_TO_STRING(fn, name, id, extra)                                            \
-  const char* fn(OptsHandler_ptr, int value) {                                                     \
-    return enum_name_of(enum_values_##id, value);                                                  \
+  const char* fn(OptsHandler_ptr opts, int value) {                                                \
+    return enum_name_of(opts, name, value);                                                        \
   }
 
 #define OPT_DEF_ACCESSOR(fn, shape, id, extra) OPT_ACC_DEF_##shape(fn, opt_name_##id, id, extra)

@@ -5,9 +5,12 @@
 //
 //   OPTION(id, "name", KIND, default, public)
 //       KIND: GENERIC (default text or nullptr), BOOL, INT, ENUM (default
-//       name; values in opt.cpp's table `enum_values_<id>`), and the options
-//       registered with checks of their own: LIBPATH (open_path, default
-//       computed at start-up), WORD_FORMAT, SHOWN_STATES, SAT_SOLVER.
+//       name; values in opt.cpp's table `enum_values_<id>`), OWNED_ENUM (an
+//       enumeration whose value names the package it configures gives at its
+//       init), OWNED_TEXT (a text whose check and conversion that package
+//       gives at its init), and the options registered with checks of their
+//       own: LIBPATH (open_path, default computed at start-up), WORD_FORMAT,
+//       SHOWN_STATES.
 //   TRIGGER(id, trigger_function)   a trigger of this package; higher packages
 //                                    add theirs at their own init
 //   STEP(function)           a start-up step run at that point, with the env
@@ -196,7 +199,7 @@
   ACCESSOR(unset_reorder, SET_FALSE, enable_reorder, _)                                            \
   ACCESSOR(opt_reorder, GET_BOOL, enable_reorder, _)                                               \
                                                                                                    \
-  OPTION(reorder_method, "reorder_method", ENUM, "sift", true)                                     \
+  OPTION(reorder_method, "reorder_method", OWNED_ENUM, "sift", true)                               \
   ACCESSOR(set_reorder_method, SET_ENUM_INT, reorder_method, _)                                    \
   ACCESSOR(get_reorder_method, GET_ENUM, reorder_method, _)                                        \
                                                                                                    \
@@ -319,11 +322,11 @@
   ACCESSOR(unset_use_ansi_c_div_op, SET_FALSE, use_ansi_c_div_op, _)                               \
   ACCESSOR(opt_use_ansi_c_div_op, GET_BOOL, use_ansi_c_div_op, _)                                  \
                                                                                                    \
-  OPTION(vars_order_type, "vars_order_type", ENUM, "inputs_before_bi", true)                       \
+  OPTION(vars_order_type, "vars_order_type", OWNED_ENUM, "inputs_before_bi", true)                 \
   ACCESSOR(set_vars_order_type, SET_ENUM_INT, vars_order_type, _)                                  \
   ACCESSOR(get_vars_order_type, GET_ENUM, vars_order_type, _)                                      \
                                                                                                    \
-  OPTION(bdd_static_order_heuristics, "bdd_static_order_heuristics", ENUM, "basic", true)          \
+  OPTION(bdd_static_order_heuristics, "bdd_static_order_heuristics", OWNED_ENUM, "basic", true)    \
   ACCESSOR(set_bdd_static_order_heuristics, SET_ENUM_INT, bdd_static_order_heuristics, _)          \
   ACCESSOR(get_bdd_static_order_heuristics, GET_ENUM, bdd_static_order_heuristics, _)              \
                                                                                                    \
@@ -348,7 +351,7 @@
   ACCESSOR(unset_rbc_inlining_lazy, SET_FALSE, rbc_inlining_lazy, _)                               \
   ACCESSOR(opt_rbc_inlining_lazy, GET_BOOL, rbc_inlining_lazy, _)                                  \
                                                                                                    \
-  OPTION(sat_solver, "sat_solver", SAT_SOLVER, "MiniSat", true)                                    \
+  OPTION(sat_solver, "sat_solver", OWNED_TEXT, "MiniSat", true)                                    \
   ACCESSOR(set_sat_solver, SET_TEXT, sat_solver, _)                                                \
   ACCESSOR(get_sat_solver, GET_TEXT, sat_solver, _)                                                \
                                                                                                    \
@@ -407,7 +410,7 @@
   ACCESSOR(unset_daggifier_statistics, SET_FALSE, daggifier_statistics, _)                         \
   ACCESSOR(opt_get_daggifier_statistics, GET_BOOL, daggifier_statistics, _)                        \
                                                                                                    \
-  OPTION(oreg_justice_emptiness_bdd_algorithm, "oreg_justice_emptiness_bdd_algorithm", ENUM,       \
+  OPTION(oreg_justice_emptiness_bdd_algorithm, "oreg_justice_emptiness_bdd_algorithm", OWNED_ENUM, \
          "EL_bwd", true)                                                                           \
   ACCESSOR(set_oreg_justice_emptiness_bdd_algorithm, SET_ENUM_INT,                                 \
            oreg_justice_emptiness_bdd_algorithm, _)                                                \

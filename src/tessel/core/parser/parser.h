@@ -34,9 +34,13 @@ void Parser_Init(TesselEnv_ptr env);
 void Parser_Quit(TesselEnv_ptr env);
 
 // Reads the model named by the option input_file (first set to filename when
-// it is given), prints the collected syntax errors and marks the model read.
-// Returns 0; a failed read ends through the error manager (status 1).
+// it is given), prints the collected syntax errors and tells the model-read
+// hook. Returns 0; a failed read ends through the error manager (status 1).
 int Parser_read_model(TesselEnv_ptr env, const char* filename);
+// Told by Parser_read_model after a successful read: the compiler registers
+// it at its start to mark the phase, and withdraws it (null) at its end.
+typedef void (*Parser_model_read_hook)(TesselEnv_ptr env);
+void Parser_set_model_read_hook(TesselEnv_ptr env, Parser_model_read_hook hook);
 // Parses a model file (null: the standard input) through the preprocessors
 // of pp_list into parsed_tree. 0 on success, 1 when the parser rejected it;
 // fatal errors end at the caller's recovery point.

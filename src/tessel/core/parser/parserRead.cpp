@@ -9,7 +9,6 @@
 // and buffer of a read is released on every way out, errors included.
 #include "tessel/core/parser/parser.h"
 
-#include "tessel/core/compile/cmp_struct.h"
 #include "tessel/core/node/NodeMgr.h"
 #include "tessel/core/node/NodeType.h"
 #include "tessel/core/node/normalizers/MasterNormalizer.h"
@@ -37,6 +36,9 @@
 #include <vector>
 
 extern char** environ;
+
+// Where the model-read hook is kept (package-private slot).
+#define ENV_PARSER_MODEL_READ_HOOK "parser_model_read_hook"
 
 namespace {
 
@@ -381,8 +383,19 @@ int Parser_read_model(TesselEnv_ptr env, const char* filename) {
     Logger_log(TesselEnv_logger(env), "done.\n");
     std::fflush(StreamMgr_get_error_stream(streams));
   }
-  cmp_struct_set_read_model(cmps);
+  if (TesselEnv_has_value(env, ENV_PARSER_MODEL_READ_HOOK))
+    reinterpret_cast<Parser_model_read_hook>(TesselEnv_get_value(env, ENV_PARSER_MODEL_READ_HOOK))(
+        env);
   return 0;
+}
+
+void Parser_set_model_read_hook(TesselEnv_ptr env, Parser_model_read_hook hook) {
+  if (hook == nullptr) {
+    if (TesselEnv_has_value(env, ENV_PARSER_MODEL_READ_HOOK))
+      TesselEnv_remove_value(env, ENV_PARSER_MODEL_READ_HOOK);
+    return;
+  }
+  TesselEnv_set_value(env, ENV_PARSER_MODEL_READ_HOOK, reinterpret_cast<void*>(hook));
 }
 
 int Parser_ReadSMVFromFile(TesselEnv_ptr env, const char* filename) {

@@ -34,6 +34,23 @@ struct PropDeleter {
   void operator()(Prop_ptr p) const { Prop_destroy(p); }
 };
 
+// The property's expression wrapped in the statement node of its type (SPEC,
+// LTLSPEC, PSLSPEC, INVARSPEC, COMPUTE), made at the expression's line, and
+// checked as a statement by the table's type checker.
+bool type_check_property(TesselEnv_ptr env, SymbTable_ptr st, Prop_ptr prop) {
+  node_ptr expr = Prop_get_expr(prop);
+  const int spec_type = PropType_to_node_type(Prop_get_type(prop));
+  node_ptr spec = Nil;
+  {
+    ParserLineScope line(expr != Nil ? node_get_lineno(expr) : tessel_yylineno);
+    spec = NodeMgr_find_node(TesselEnv_nodes(env), spec_type, expr, Nil);
+  }
+  const bool result = TypeChecker_is_specification_wellformed(SymbTable_get_type_checker(st), spec);
+  if (result && opt_verbose_level_gt(TesselEnv_options(env), 3))
+    Logger_log(TesselEnv_logger(env), "Successful type-checking of a property\n");
+  return result;
+}
+
 bool has_input_var(SymbTable_ptr st, Set_t deps) {
   for (Set_Iterator_t it = Set_GetFirstIter(deps); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
     if (SymbTable_is_symbol_input_var(st, static_cast<node_ptr>(Set_GetMember(deps, it))))
@@ -127,7 +144,7 @@ int PropDbAccessor::prop_create_and_add(SymbTable_ptr st, node_ptr expr, Prop_Ty
 
   // Discarded on every way out until the database takes it.
   std::unique_ptr<Prop, PropDeleter> prop(Prop_create_partial(env, expr, type));
-  if (!TypeChecker_check_property(SymbTable_get_type_checker(st), prop.get())) {
+  if (!type_check_property(env, st, prop.get())) {
     OStream_ptr err = StreamMgr_get_error_ostream(TesselEnv_streams(env));
     OStream_printf(err, "ERROR: Property \"");
     Prop_print(prop.get(), err, static_cast<PropPrintMethod>(get_prop_print_method(opts)));

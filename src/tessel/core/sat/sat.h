@@ -27,3 +27,8 @@ const char* Sat_NormalizeSatSolverName(const char* name);
 // Writes "The available SAT solvers are: " and each name followed by a blank,
 // then a newline.
 void Sat_PrintAvailableSolvers(FILE* file);
+
+// The package's start: the option sat_solver accepts the names of the
+// available solvers (a refused name lists them on the environment's error
+// stream) and reads as the canonical name.
+void Sat_init(TesselEnv_ptr env);

@@ -6,6 +6,7 @@
 #include "tessel/core/opt/opt.h"
 #include "tessel/core/sat/solvers/SatMinisat.h"
 #include "tessel/core/utils/Logger.h"
+#include "tessel/core/utils/StreamMgr.h"
 #include "tessel/core/utils/TesselEnvServices.h"
 
 #include <string>
@@ -42,7 +43,29 @@ SatIncSolver_ptr create_solver(TesselEnv_ptr env, const char* satSolver, bool in
   return solver;
 }
 
+constexpr const char* OPT_SAT_SOLVER = "sat_solver";
+
+// The check and get functions of sat_solver; the user data is the
+// environment (null in a registry copied without it: stderr).
+bool check_solver_name(OptsHandler_ptr, const char* value, void* arg) {
+  if (Sat_NormalizeSatSolverName(value) != nullptr) return true;
+  auto* env = static_cast<TesselEnv_ptr>(arg);
+  StreamMgr_ptr streams = env != nullptr ? TesselEnv_streams(env) : nullptr;
+  Sat_PrintAvailableSolvers(streams != nullptr ? StreamMgr_get_error_stream(streams) : stderr);
+  return false;
+}
+
+void* get_solver_name(OptsHandler_ptr, const char* value, void*) {
+  return const_cast<char*>(Sat_NormalizeSatSolverName(value));
+}
+
 } // namespace
+
+void Sat_init(TesselEnv_ptr env) {
+  if (OptsHandler_ptr opts = OptsHandler_get_instance(env))
+    OptsHandler_set_option_converters(opts, OPT_SAT_SOLVER, check_solver_name, get_solver_name,
+                                      env);
+}
 
 SatSolver_ptr Sat_CreateNonIncSolver(TesselEnv_ptr env, const char* satSolver) {
   return SAT_SOLVER(create_solver(env, satSolver, false, false));

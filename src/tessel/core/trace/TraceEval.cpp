@@ -14,7 +14,7 @@
 #include "tessel/core/utils/NodeList.h"
 #include "tessel/core/utils/TesselEnvServices.h"
 #include "tessel/core/utils/assoc.h"
-#include "tessel/core/wff/ExprMgr.h"
+#include "tessel/core/compile/ExprMgr.h"
 
 #include <cstdlib>
 #include <string>

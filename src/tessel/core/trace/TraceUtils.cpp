@@ -9,7 +9,7 @@
 #include "tessel/core/node/NodeType.h"
 #include "tessel/core/rbc/be.h"
 #include "tessel/core/utils/TesselEnvServices.h"
-#include "tessel/core/wff/ExprMgr.h"
+#include "tessel/core/compile/ExprMgr.h"
 
 bdd_ptr TraceUtils_fetch_as_bdd(Trace_ptr trace, TraceIter step, TraceIteratorType mask,
                                 BddEnc_ptr bdd_enc) {

@@ -2,6 +2,7 @@
 // option trigger, and the filter of visible symbols.
 #include "tessel/core/trace/pkg_trace.h"
 
+#include "tessel/core/compile/compileFlatten.h"
 #include "tessel/core/node/NodeType.h"
 #include "tessel/core/node/printers/MasterPrinter.h"
 #include "tessel/core/opt/opt.h"
@@ -68,6 +69,11 @@ node_ptr display_name(node_ptr n) {
   }
 }
 
+// The flattened model's symbols become the trace manager's layer "model".
+void register_model_layer(TesselEnv_ptr env) {
+  TraceMgr_register_layer(TesselEnv_traces(env), "model");
+}
+
 } // namespace
 
 void TracePkg_init(TesselEnv_ptr env) {
@@ -79,9 +85,11 @@ void TracePkg_init(TesselEnv_ptr env) {
   TraceMgr_register_evaluator(mgr, BaseEvaluator_create());
   if (OptsHandler_ptr opts = TesselEnv_options(env))
     OptsHandler_add_option_trigger(opts, OPT_DEFAULT_TRACE, default_plugin_trigger, env);
+  CompileFlatten_set_model_layer_hook(env, register_model_layer);
 }
 
 void TracePkg_quit(TesselEnv_ptr env) {
+  CompileFlatten_set_model_layer_hook(env, nullptr);
   if (OptsHandler_ptr opts = TesselEnv_options(env))
     OptsHandler_remove_option_trigger(opts, OPT_DEFAULT_TRACE, default_plugin_trigger);
   if (TesselEnv_has_value(env, ENV_TRACE_MGR)) {

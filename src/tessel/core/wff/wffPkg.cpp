@@ -6,7 +6,7 @@
 #include "tessel/core/utils/Slist.h"
 #include "tessel/core/utils/TesselEnv.h"
 #include "tessel/core/utils/assoc.h"
-#include "tessel/core/wff/ExprMgr.h"
+#include "tessel/core/compile/ExprMgr.h"
 #include "tessel/core/wff/lr/MasterLogicRecognizer.h"
 #include "tessel/core/wff/rewriters/WffRewriterCore.h"
 #include "tessel/core/wff/w2w.h"

@@ -14,7 +14,7 @@
 #include "tessel/core/compile/compileWrite.h"
 #include "tessel/core/compile/compileWriteUdg.h"
 #include "tessel/core/compile/symb_table/SymbTable.h"
-#include "tessel/core/node/anonymizers/NodeAnonymizerST.h"
+#include "tessel/core/compile/symb_table/NodeAnonymizerST.h"
 #include "tessel/core/opt/opt.h"
 #include "tessel/core/prob/PropDbAccessor.h"
 #include "tessel/core/prob/prop/Prop.h"

@@ -25,7 +25,7 @@
 #include "tessel/core/utils/array.h"
 #include "tessel/core/utils/error_stops.h"
 #include "tessel/core/utils/utils.h"
-#include "tessel/core/wff/ExprMgr.h"
+#include "tessel/core/compile/ExprMgr.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -26,7 +26,7 @@
 #include "tessel/core/utils/NodeList.h"
 #include "tessel/core/utils/StreamMgr.h"
 #include "tessel/core/utils/TesselEnvServices.h"
-#include "tessel/core/wff/ExprMgr.h"
+#include "tessel/core/compile/ExprMgr.h"
 
 namespace {
 

@@ -25,7 +25,7 @@
 #include "tessel/core/utils/WordNumberMgr.h"
 #include "tessel/core/utils/parser_lineno.h"
 #include "tessel/core/utils/range.h"
-#include "tessel/core/wff/ExprMgr.h"
+#include "tessel/core/compile/ExprMgr.h"
 
 #include <climits>
 #include <cstdint>

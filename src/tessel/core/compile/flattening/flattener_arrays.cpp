@@ -19,7 +19,7 @@
 #include "tessel/core/utils/WordNumberMgr.h"
 #include "tessel/core/utils/error_stops.h"
 #include "tessel/core/utils/parser_lineno.h"
-#include "tessel/core/wff/ExprMgr.h"
+#include "tessel/core/compile/ExprMgr.h"
 
 #include <cstdint>
 #include <memory>

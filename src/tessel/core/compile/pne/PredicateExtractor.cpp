@@ -27,7 +27,7 @@
 #include "tessel/core/utils/TesselEnvServices.h"
 #include "tessel/core/utils/WordNumberMgr.h"
 #include "tessel/core/utils/parser_lineno.h"
-#include "tessel/core/wff/ExprMgr.h"
+#include "tessel/core/compile/ExprMgr.h"
 
 #include <cstdint>
 #include <cstdlib>

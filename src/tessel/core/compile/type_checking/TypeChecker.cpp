@@ -22,7 +22,6 @@
 #include "tessel/core/node/NodeType.h"
 #include "tessel/core/node/printers/MasterPrinter.h"
 #include "tessel/core/opt/opt.h"
-#include "tessel/core/prob/prop/Prop.h"
 #include "tessel/core/utils/Logger.h"
 #include "tessel/core/utils/NodeList.h"
 #include "tessel/core/utils/StreamMgr.h"
@@ -291,20 +290,6 @@ bool TypeChecker_is_type_wellformed(TypeChecker_ptr self, SymbType_ptr type, nod
 
 bool TypeChecker_is_specification_wellformed(TypeChecker_ptr self, node_ptr spec) {
   return tc_check_statement(self, spec, false);
-}
-
-bool TypeChecker_check_property(TypeChecker_ptr self, Prop* prop) {
-  node_ptr expr = Prop_get_expr(prop);
-  const int spec_type = PropType_to_node_type(Prop_get_type(prop));
-  node_ptr spec = Nil;
-  {
-    ParserLineScope line(expr != Nil ? node_get_lineno(expr) : tessel_yylineno);
-    spec = NodeMgr_find_node(TesselEnv_nodes(self->environment), spec_type, expr, Nil);
-  }
-  const bool result = tc_check_statement(self, spec, false);
-  if (result && opt_verbose_level_gt(TesselEnv_options(self->environment), 3))
-    Logger_log(TesselEnv_logger(self->environment), "Successful type-checking of a property\n");
-  return result;
 }
 
 bool TypeChecker_check_constraints(TypeChecker_ptr self, node_ptr init, node_ptr trans,

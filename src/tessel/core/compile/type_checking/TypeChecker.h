@@ -28,7 +28,6 @@ class SymbTable;
 typedef SymbTable* SymbTable_ptr;
 class SymbType;
 typedef SymbType* SymbType_ptr;
-class Prop;
 class SymbLayer;
 typedef SymbLayer* SymbLayer_ptr;
 
@@ -114,10 +113,6 @@ bool TypeChecker_check_layer(TypeChecker_ptr self, SymbLayer_ptr layer);
 bool TypeChecker_is_type_wellformed(TypeChecker_ptr self, SymbType_ptr type, node_ptr name);
 // A statement node (SPEC, INVARSPEC, DEFINE, ...) checked without context.
 bool TypeChecker_is_specification_wellformed(TypeChecker_ptr self, node_ptr spec);
-// The property's expression wrapped in the statement node of its type (SPEC,
-// LTLSPEC, PSLSPEC, INVARSPEC, COMPUTE), made at the expression's line, and
-// checked as a statement.
-bool TypeChecker_check_property(TypeChecker_ptr self, Prop* prop);
 // Each constraint of each section wrapped in its statement node and checked;
 // every section is checked; the conjunction of the results.
 bool TypeChecker_check_constraints(TypeChecker_ptr self, node_ptr init, node_ptr trans,

@@ -9,7 +9,7 @@
 #include "tessel/core/dd/dd.h"
 #include "tessel/core/node/NodeMgr.h"
 #include "tessel/core/node/printers/MasterPrinter.h"
-#include "tessel/core/wff/ExprMgr.h"
+#include "tessel/core/compile/ExprMgr.h"
 #include "tessel/core/utils/ErrorMgr.h"
 #include "tessel/core/utils/NodeList.h"
 #include "tessel/core/utils/OStream.h"

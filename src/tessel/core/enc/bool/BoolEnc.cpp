@@ -11,7 +11,7 @@
 #include "tessel/core/utils/WordNumberMgr.h"
 #include "tessel/core/utils/assoc.h"
 #include "tessel/core/utils/error_stops.h"
-#include "tessel/core/wff/ExprMgr.h"
+#include "tessel/core/compile/ExprMgr.h"
 
 #include <cstdint>
 #include <cstring>

@@ -14,6 +14,8 @@
 
 struct TesselEnv;
 typedef TesselEnv* TesselEnv_ptr;
+class OptsHandler;
+typedef OptsHandler* OptsHandler_ptr;
 
 typedef enum BddOregJusticeEmptinessBddAlgorithmType {
   BDD_OREG_JUSTICE_EMPTINESS_BDD_ALGORITHM_EL_BWD = 0,
@@ -26,6 +28,9 @@ const char* Bdd_BddOregJusticeEmptinessBddAlgorithmType_to_string(int algorithm)
 int Bdd_BddOregJusticeEmptinessBddAlgorithmType_from_string(const char* name);
 // "The available algorithms are: EL_bwd EL_fwd \n".
 void Bdd_print_available_BddOregJusticeEmptinessBddAlgorithms(FILE* file);
+// Names the values of the option oreg_justice_emptiness_bdd_algorithm
+// ("EL_bwd", "EL_fwd"); the machines package does it at its init.
+void Bdd_register_options(OptsHandler_ptr opts);
 
 // What forward Emerson-Lei requires, a bit each.
 enum BddELFwdOption {

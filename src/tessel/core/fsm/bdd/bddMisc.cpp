@@ -11,6 +11,8 @@
 namespace {
 
 const char* const kAlgorithms[] = {"EL_bwd", "EL_fwd"};
+constexpr const char* OPT_OREG_JUSTICE_EMPTINESS_BDD_ALGORITHM =
+    "oreg_justice_emptiness_bdd_algorithm";
 // Indexed by format number; 0 has no name.
 const char* const kFormats[] = {nullptr, "smv", "csv", "dot"};
 
@@ -70,6 +72,14 @@ const char* Bdd_BddOregJusticeEmptinessBddAlgorithmType_to_string(int algorithm)
   default:
     return "Unknown";
   }
+}
+
+void Bdd_register_options(OptsHandler_ptr opts) {
+  const Opts_EnumRec values[] = {{kAlgorithms[BDD_OREG_JUSTICE_EMPTINESS_BDD_ALGORITHM_EL_BWD],
+                                  BDD_OREG_JUSTICE_EMPTINESS_BDD_ALGORITHM_EL_BWD},
+                                 {kAlgorithms[BDD_OREG_JUSTICE_EMPTINESS_BDD_ALGORITHM_EL_FWD],
+                                  BDD_OREG_JUSTICE_EMPTINESS_BDD_ALGORITHM_EL_FWD}};
+  OptsHandler_set_enum_option_values(opts, OPT_OREG_JUSTICE_EMPTINESS_BDD_ALGORITHM, values, 2);
 }
 
 int Bdd_BddOregJusticeEmptinessBddAlgorithmType_from_string(const char* name) {

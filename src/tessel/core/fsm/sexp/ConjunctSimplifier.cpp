@@ -3,7 +3,7 @@
 #include "tessel/core/fsm/sexp/ConjunctSimplifier.h"
 
 #include "tessel/core/node/NodeType.h"
-#include "tessel/core/wff/ExprMgr.h"
+#include "tessel/core/compile/ExprMgr.h"
 
 #include <utility>
 #include <vector>

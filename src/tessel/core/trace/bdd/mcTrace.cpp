@@ -17,7 +17,7 @@
 #include "tessel/core/utils/TesselEnvServices.h"
 #include "tessel/core/utils/WordNumber.h"
 #include "tessel/core/utils/WordNumberMgr.h"
-#include "tessel/core/wff/ExprMgr.h"
+#include "tessel/core/compile/ExprMgr.h"
 
 namespace {
 

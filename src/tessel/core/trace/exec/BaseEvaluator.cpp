@@ -8,7 +8,7 @@
 #include "tessel/core/set/Set.h"
 #include "tessel/core/utils/ErrorMgr.h"
 #include "tessel/core/utils/TesselEnvServices.h"
-#include "tessel/core/wff/ExprMgr.h"
+#include "tessel/core/compile/ExprMgr.h"
 
 #include <cstdlib>
 #include <string>

@@ -4,7 +4,7 @@
 
 #include "tessel/core/node/NodeMgr.h"
 #include "tessel/core/node/NodeType.h"
-#include "tessel/core/node/anonymizers/NodeAnonymizerST.h"
+#include "tessel/core/compile/symb_table/NodeAnonymizerST.h"
 #include "tessel/core/node/printers/MasterPrinter.h"
 #include "tessel/core/trace/Trace_private.h"
 #include "tessel/core/trace/pkg_trace.h"

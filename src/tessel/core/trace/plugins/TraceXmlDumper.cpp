@@ -1,7 +1,7 @@
 // The XML trace printers.
 #include "tessel/core/trace/plugins/TraceXmlDumper.h"
 
-#include "tessel/core/node/anonymizers/NodeAnonymizerST.h"
+#include "tessel/core/compile/symb_table/NodeAnonymizerST.h"
 #include "tessel/core/node/printers/MasterPrinter.h"
 #include "tessel/core/trace/TraceEval.h"
 #include "tessel/core/trace/TraceXmlTag.h"

@@ -2,7 +2,7 @@
 // synchronous product. The partition methods are in ClusterList_partition.cpp.
 #include "tessel/core/trans/bdd/ClusterList.h"
 
-#include "tessel/core/enc/operators.h"
+#include "tessel/core/wff/operators.h"
 #include "tessel/core/opt/opt.h"
 #include "tessel/core/utils/ErrorMgr.h"
 #include "tessel/core/utils/Logger.h"

@@ -4,7 +4,7 @@
 // Every walk is a post-order walk over an explicit stack (PostOrderWalk.h),
 // memoised for the one call, so deep expressions take no call stack.
 #include "tessel/core/node/PostOrderWalk.h"
-#include "tessel/core/wff/ExprMgrPrivate.h"
+#include "tessel/core/compile/ExprMgrPrivate.h"
 
 #include "tessel/core/compile/symb_table/SymbTable.h"
 #include "tessel/core/node/printers/MasterPrinter.h"

@@ -2,7 +2,7 @@
 // word expressions (bit lists built through the expression manager). Word
 // arithmetic works on vectors of bits, index 0 least significant: the
 // ripple-carry adder, shift-and-add multiplication, restoring division.
-#include "tessel/core/enc/operators.h"
+#include "tessel/core/wff/operators.h"
 
 #include "tessel/core/node/NodeMgr.h"
 #include "tessel/core/node/NodeType.h"
@@ -14,7 +14,7 @@
 #include "tessel/core/utils/WordNumberMgr.h"
 #include "tessel/core/utils/error_stops.h"
 #include "tessel/core/utils/parser_lineno.h"
-#include "tessel/core/wff/ExprMgr.h"
+#include "tessel/core/compile/ExprMgr.h"
 
 #include <cstdint>
 #include <functional>

@@ -4,7 +4,7 @@
 // words, the uwconst/swconst constants and the size of a word. Constant
 // operands are folded with the word-number manager; amounts and bounds given
 // as expressions are resolved to numbers through the flattener first.
-#include "tessel/core/wff/ExprMgrPrivate.h"
+#include "tessel/core/compile/ExprMgrPrivate.h"
 
 #include "tessel/core/compile/flattening/flattening.h"
 #include "tessel/core/compile/symb_table/SymbTable.h"

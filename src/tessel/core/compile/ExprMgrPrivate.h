@@ -3,7 +3,7 @@
 // them, and asking the symbol table for types and symbol kinds.
 #pragma once
 
-#include "tessel/core/wff/ExprMgr.h"
+#include "tessel/core/compile/ExprMgr.h"
 
 #include "tessel/core/node/NodeMgr.h"
 #include "tessel/core/utils/ErrorMgr.h"

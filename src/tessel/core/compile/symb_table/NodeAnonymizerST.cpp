@@ -2,7 +2,7 @@
 // recorded under its full name and named after its kind and type, with one
 // counter per kind of name. Identifiers the table does not define are left
 // as they are and not recorded.
-#include "tessel/core/node/anonymizers/NodeAnonymizerST.h"
+#include "tessel/core/compile/symb_table/NodeAnonymizerST.h"
 
 #include "libs/dd/util/util.h"
 #include "tessel/core/compile/symb_table/ResolveSymbol.h"

@@ -6,7 +6,7 @@
 // simplifier and the syntactic classifier are in ExprMgr_simplify.cpp, the
 // word constructors in ExprMgr_word.cpp, the timed operations in
 // ExprMgr_timed.cpp.
-#include "tessel/core/wff/ExprMgrPrivate.h"
+#include "tessel/core/compile/ExprMgrPrivate.h"
 
 #include "tessel/core/compile/symb_table/SymbTable.h"
 #include "tessel/core/compile/symb_table/SymbType.h"

@@ -6,7 +6,7 @@
 // AND, OR, IMPLIES and conditionals so the side it does not need is never
 // visited, and memoises its results in the symbol table's handled hash
 // "___expr_simplifier_hash___".
-#include "tessel/core/wff/ExprMgrPrivate.h"
+#include "tessel/core/compile/ExprMgrPrivate.h"
 
 #include "tessel/core/compile/symb_table/SymbTable.h"
 #include "tessel/core/node/NodeType.h"

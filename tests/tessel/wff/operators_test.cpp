@@ -5,7 +5,7 @@
 #include "tessel/core/utils/TesselEnvServices.h"
 #include "../dd/dd_fixture.h"
 
-#include "tessel/core/enc/operators.h"
+#include "tessel/core/wff/operators.h"
 #include "tessel/core/utils/UStringMgr.h"
 #include "tessel/core/utils/parser_lineno.h"
 #include "tessel/core/utils/WordNumberMgr.h"
