@@ -1,6 +1,7 @@
 // The node-type name table and the predicates over node types.
 #include "node_fixture.h"
 
+#include <set>
 #include <string>
 
 namespace {
@@ -37,6 +38,41 @@ TEST(NodeTypeCodes, KeepTheirFixedValues) {
   EXPECT_EQ(TESSEL_EXPR_SYMBOL_LAST, 270);
   EXPECT_EQ(PSL_SERE, 1001);
   EXPECT_EQ(PSL_SELECT, 1061);
+}
+
+// The columns walkers read instead of listing node types: the logic of
+// each temporal operator and the kind of each constant, over the core range,
+// the PSL range and codes outside both.
+TEST(NodeTypeTable, TemporalAndConstantColumns) {
+  const std::set<int> ctl = {EU, AU, EBU, ABU, MINU, MAXU, EX,  AX,
+                             EF, AF, EG,  AG,  EBF,  EBG,  ABF, ABG};
+  const std::set<int> ltl = {SINCE,         BOUNDED_SINCE, UNTIL,     BOUNDED_UNTIL, TRIGGERED,
+                             RELEASES,      OP_NEXT,       OP_GLOBAL, OP_FUTURE,     OP_PREC,
+                             OP_NOTPRECNOT, OP_HISTORICAL, OP_ONCE};
+  const std::set<int> one_operand = {
+      EBU,           ABU,           EX,     AX,  EF,  AF,      EG,        AG,        BOUNDED_SINCE,
+      BOUNDED_UNTIL, EBF,           EBG,    ABF, ABG, OP_NEXT, OP_GLOBAL, OP_FUTURE, OP_PREC,
+      OP_NOTPRECNOT, OP_HISTORICAL, OP_ONCE};
+  const std::set<int> atomic = {
+      FAILURE,     FALSEEXP,    TRUEEXP,    NUMBER, NUMBER_UNSIGNED_WORD, NUMBER_SIGNED_WORD,
+      NUMBER_FRAC, NUMBER_REAL, NUMBER_EXP, TIME};
+  const std::set<int> built = {TWODOTS, UWCONST, SWCONST};
+  for (int t = -1; t <= TESSEL_PSL_SYMBOL_LAST + 1; ++t) {
+    const NodeLogic logic = ctl.count(t) != 0   ? NodeLogic::Ctl
+                            : ltl.count(t) != 0 ? NodeLogic::Ltl
+                                                : NodeLogic::None;
+    EXPECT_EQ(NodeType_logic(t), logic) << t;
+    EXPECT_EQ(NodeType_is_temporal(t), logic != NodeLogic::None) << t;
+    EXPECT_EQ(NodeType_is_unary_temporal(t), one_operand.count(t) != 0) << t;
+    const NodeConstant constant = atomic.count(t) != 0  ? NodeConstant::Atomic
+                                  : built.count(t) != 0 ? NodeConstant::Built
+                                                        : NodeConstant::None;
+    EXPECT_EQ(NodeType_constant(t), constant) << t;
+    EXPECT_EQ(NodeType_is_constant(t), constant != NodeConstant::None) << t;
+  }
+  // SELF has no operands, but names the enclosing instance: no constant.
+  EXPECT_EQ(NodeType_operand_shape(SELF), NodeShape::Leaf);
+  EXPECT_FALSE(NodeType_is_constant(SELF));
 }
 
 using NodeTypePredicates = NodeEnvTest;

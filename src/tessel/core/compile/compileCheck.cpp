@@ -32,6 +32,12 @@
 
 namespace {
 
+// A constant, or typeof (which reads the type of its operand, not its
+// value): the checks below find no name in it to follow.
+bool reads_no_value(int type) {
+  return NodeType_is_constant(type) || type == TYPEOF;
+}
+
 struct CheckEnv {
   SymbTable_ptr st;
   TesselEnv_ptr env;
@@ -219,25 +225,7 @@ void check_no_next_inputs(CheckEnv& c, node_ptr root, node_ptr root_context) {
     auto [expr, context] = work.back();
     work.pop_back();
     while (expr != Nil) {
-      switch (node_get_type(expr)) {
-      case FAILURE:
-      case FALSEEXP:
-      case TRUEEXP:
-      case NUMBER:
-      case NUMBER_UNSIGNED_WORD:
-      case NUMBER_SIGNED_WORD:
-      case NUMBER_FRAC:
-      case NUMBER_REAL:
-      case NUMBER_EXP:
-      case UWCONST:
-      case SWCONST:
-      case TYPEOF:
-      case TIME:
-        expr = Nil;
-        continue;
-      default:
-        break;
-      }
+      if (reads_no_value(node_get_type(expr))) break;
       if (!first_visit(expr, context)) break;
       switch (node_get_type(expr)) {
       case CONTEXT:
@@ -438,21 +426,8 @@ private:
   // comes before the rest of this expression), right children are deferred.
   void walk(node_ptr expr, node_ptr ctx, bool in_next, bool next_allowed) {
     while (expr != Nil) {
+      if (reads_no_value(node_get_type(expr))) return;
       switch (node_get_type(expr)) {
-      case FAILURE:
-      case FALSEEXP:
-      case TRUEEXP:
-      case NUMBER:
-      case NUMBER_UNSIGNED_WORD:
-      case NUMBER_SIGNED_WORD:
-      case NUMBER_FRAC:
-      case NUMBER_REAL:
-      case NUMBER_EXP:
-      case UWCONST:
-      case SWCONST:
-      case TYPEOF:
-      case TIME:
-        return;
       case CONTEXT:
         ctx = car(expr);
         expr = cdr(expr);

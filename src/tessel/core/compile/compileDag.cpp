@@ -21,11 +21,6 @@
 
 namespace {
 
-bool is_temporal_kind(node_ptr e) {
-  const int t = node_get_type(e);
-  return Node_is_temporal_op(e) || t == TRIGGERED || t == RELEASES || t == MINU || t == MAXU;
-}
-
 // The operands walked: the array, index and value of an array write, else
 // the two children.
 int operands(node_ptr e, node_ptr out[3], bool udg) {
@@ -125,7 +120,7 @@ node_ptr make_dag_info(TesselEnv_ptr env, node_ptr expr, hash_ptr occurrences, b
     }
     values.resize(values.size() - static_cast<std::size_t>(n));
     const int t = node_get_type(e);
-    const bool opaque = !udg && (is_temporal_kind(e) || t == WAWRITE);
+    const bool opaque = !udg && (NodeType_is_temporal(t) || t == WAWRITE);
     if (opaque) shareable = false;
     values.push_back({1, depth + 1, shareable});
     if (!opaque && t != COLON && t != NEXT) {

@@ -15,6 +15,7 @@
 #include "tessel/core/enc/bool/BoolEnc.h"
 #include "tessel/core/wff/operators.h"
 #include "tessel/core/node/NodeMgr.h"
+#include "tessel/core/node/NodeType.h"
 #include "tessel/core/node/printers/MasterPrinter.h"
 #include "tessel/core/opt/OptsHandler.h"
 #include "tessel/core/utils/ErrorMgr.h"
@@ -183,7 +184,13 @@ node_ptr Booleanizer::spine(node_ptr expr, node_ptr ctx, bool next) {
 }
 
 node_ptr Booleanizer::dispatch(node_ptr expr, node_ptr ctx, bool next) {
-  switch (node_get_type(expr)) {
+  // A temporal operator keeps its form over booleanized operands; a bound
+  // on the right stays as it is.
+  const int type = node_get_type(expr);
+  if (NodeType_is_unary_temporal(type)) return find(type, recur(car(expr), ctx, next), cdr(expr));
+  if (NodeType_is_temporal(type))
+    return find(type, recur(car(expr), ctx, next), recur(cdr(expr), ctx, next));
+  switch (type) {
   case SPEC:
   case LTLSPEC:
   case PSLSPEC:
@@ -199,28 +206,6 @@ node_ptr Booleanizer::dispatch(node_ptr expr, node_ptr ctx, bool next) {
     return expr;
   case CONTEXT:
     return recur(cdr(expr), car(expr), next);
-  case EBU:
-  case ABU:
-  case EX:
-  case AX:
-  case EF:
-  case AF:
-  case EG:
-  case AG:
-  case BOUNDED_SINCE:
-  case BOUNDED_UNTIL:
-  case EBF:
-  case EBG:
-  case ABF:
-  case ABG:
-  case OP_NEXT:
-  case OP_GLOBAL:
-  case OP_FUTURE:
-  case OP_PREC:
-  case OP_NOTPRECNOT:
-  case OP_HISTORICAL:
-  case OP_ONCE:
-    return find(node_get_type(expr), recur(car(expr), ctx, next), cdr(expr));
   case CONS:
   case AND:
   case OR: {
@@ -230,15 +215,6 @@ node_ptr Booleanizer::dispatch(node_ptr expr, node_ptr ctx, bool next) {
       return find(CONS, recur(car(expr), ctx, next), recur(cdr(expr), ctx, next));
     return binary(expr, ctx, next);
   }
-  case EU:
-  case AU:
-  case MINU:
-  case MAXU:
-  case SINCE:
-  case UNTIL:
-  case TRIGGERED:
-  case RELEASES:
-    return find(node_get_type(expr), recur(car(expr), ctx, next), recur(cdr(expr), ctx, next));
   case ATOM:
   case DOT:
   case ARRAY:

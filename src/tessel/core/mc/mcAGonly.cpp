@@ -6,6 +6,7 @@
 #include "tessel/core/mc/mcEval.h"
 #include "tessel/core/mc/mcPath.h"
 #include "tessel/core/node/NodeMgr.h"
+#include "tessel/core/node/NodeType.h"
 #include "tessel/core/opt/opt.h"
 #include "tessel/core/utils/ErrorMgr.h"
 #include "tessel/core/utils/Logger.h"
@@ -47,21 +48,8 @@ bool is_ag_only(node_ptr formula) {
       if (++ags > 1) return false;
       todo.push_back(car(n));
       break;
-    case EX:
-    case AX:
-    case EF:
-    case AF:
-    case EG:
-    case EU:
-    case AU:
-    case EBU:
-    case ABU:
-    case EBF:
-    case EBG:
-    case ABF:
-    case ABG:
-      return false;
     default:
+      if (NodeType_is_temporal(node_get_type(n))) return false;
       break;
     }
   }

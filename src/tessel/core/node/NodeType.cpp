@@ -10,21 +10,7 @@ bool node_is_failure(node_ptr node) {
 }
 
 bool node_is_leaf(node_ptr node) {
-  switch (node_get_type(node)) {
-  case FAILURE:
-  case FALSEEXP:
-  case TRUEEXP:
-  case NUMBER:
-  case NUMBER_UNSIGNED_WORD:
-  case NUMBER_SIGNED_WORD:
-  case NUMBER_FRAC:
-  case NUMBER_REAL:
-  case NUMBER_EXP:
-  case TIME:
-    return true;
-  default:
-    return false;
-  }
+  return NodeType_constant(node_get_type(node)) == NodeConstant::Atomic;
 }
 
 bool Node_is_symbol(node_ptr node) {
@@ -63,8 +49,7 @@ node_ptr Node_find_error_type() {
 }
 
 const char* NodeType_get_name(int type) {
-  if (type < TESSEL_CORE_SYMBOL_FIRST || type > TESSEL_CORE_SYMBOL_LAST) return "UNKNOWN_SYMBOL";
-  return node_type_table::entries[type - TESSEL_CORE_SYMBOL_FIRST].name;
+  return node_type_table::row(type).name;
 }
 
 const char* NodeType_transcendental_keyword(int type) {

@@ -15,14 +15,18 @@
 // integer on the left; CONS the element on the left and the rest on the
 // right; TWODOTS the low and high bounds; type nodes have null children.
 //
-// One table gives each core code its name and its operand shape: where a
-// node of that type keeps its operands. Every walker takes the operands of
-// an operator from it, so they all visit the same operands in the same
-// order (left to right as written):
+// One table gives each core code its name, its operand shape (where a node
+// of that type keeps its operands), the temporal logic of an operator and
+// the kind of a constant. Walkers read these columns rather than list node
+// types of their own; every walker takes the operands of an operator from
+// the table, so they all visit the same operands in the same order (left to
+// right as written):
 //
 //   std::vector<node_ptr> ops;
 //   Node_get_operands(n, ops);       // WAREAD(a, i): a, then i
 //   if (NodeType_operand_shape(node_get_type(n)) == NodeShape::Bounded) ...
+//   if (NodeType_is_temporal(node_get_type(n))) ...  // EX, U, V, MIN, ...
+//   if (NodeType_is_constant(node_get_type(n))) ...  // TRUE, 3, 1..3, uwconst(3, 4)
 #pragma once
 
 #include "tessel/core/node/node.h"
@@ -348,11 +352,33 @@ enum class NodeShape : unsigned char {
   Valued,      // right; the left holds a type (CONST_ARRAY)
 };
 
+// The temporal logic an operator belongs to. The timed operators
+// (TIME_UNTIL, TIME_SINCE, OP_TIMED_NEXT, OP_TIMED_PREC) belong to neither:
+// the type checker refuses them before any temporal walk.
+enum class NodeLogic : unsigned char {
+  None, // not a temporal operator
+  Ctl,  // a path quantifier with its temporal operator: EX, EU, EBF, MINU, ...
+  Ltl,  // a future or past operator: X, U, V, Y, S, T, and their bounded forms
+};
+
+// What kind of constant a Leaf-shaped code is. SELF, the enclosing module
+// instance, has the Leaf shape (no operands) but is no constant.
+enum class NodeConstant : unsigned char {
+  None,   // not a constant
+  Atomic, // holds its value itself, with no sub-expression: TRUE, FALSE, the
+          // numbers, FAILURE, TIME (node_is_leaf)
+  Built,  // built of constant operands a walker may evaluate: a range of two
+          // numbers (TWODOTS), a word constant of value and width (UWCONST,
+          // SWCONST)
+};
+
 // The node-type table: one entry per core code, in code order.
 struct NodeTypeEntry {
   int code;
   const char* name;
   NodeShape shape;
+  NodeLogic logic = NodeLogic::None;
+  NodeConstant constant = NodeConstant::None;
 };
 
 namespace node_type_table {
@@ -392,14 +418,14 @@ inline constexpr NodeTypeEntry entries[TESSEL_CORE_SYMBOL_LAST - TESSEL_CORE_SYM
     {131, "SYNTAX_ERROR", NodeShape::None},
     {132, "TESSEL_STATEMENTS_SYMBOL_LAST", NodeShape::None},
     {133, "TESSEL_EXPR_SYMBOL_FIRST", NodeShape::None},
-    {134, "FAILURE", NodeShape::Leaf},
+    {134, "FAILURE", NodeShape::Leaf, NodeLogic::None, NodeConstant::Atomic},
     {135, "CONTEXT", NodeShape::Context},
-    {136, "EU", NodeShape::Binary},
-    {137, "AU", NodeShape::Binary},
-    {138, "EBU", NodeShape::Bounded},
-    {139, "ABU", NodeShape::Bounded},
-    {140, "MINU", NodeShape::Binary},
-    {141, "MAXU", NodeShape::Binary},
+    {136, "EU", NodeShape::Binary, NodeLogic::Ctl},
+    {137, "AU", NodeShape::Binary, NodeLogic::Ctl},
+    {138, "EBU", NodeShape::Bounded, NodeLogic::Ctl},
+    {139, "ABU", NodeShape::Bounded, NodeLogic::Ctl},
+    {140, "MINU", NodeShape::Binary, NodeLogic::Ctl},
+    {141, "MAXU", NodeShape::Binary, NodeLogic::Ctl},
     {142, "VAR", NodeShape::None},
     {143, "FROZENVAR", NodeShape::None},
     {144, "IVAR", NodeShape::None},
@@ -412,9 +438,9 @@ inline constexpr NodeTypeEntry entries[TESSEL_CORE_SYMBOL_LAST - TESSEL_CORE_SYM
     {151, "BDD", NodeShape::None},
     {152, "SEMI", NodeShape::None},
     {153, "EQDEF", NodeShape::Binary},
-    {154, "TWODOTS", NodeShape::Leaf},
-    {155, "FALSEEXP", NodeShape::Leaf},
-    {156, "TRUEEXP", NodeShape::Leaf},
+    {154, "TWODOTS", NodeShape::Leaf, NodeLogic::None, NodeConstant::Built},
+    {155, "FALSEEXP", NodeShape::Leaf, NodeLogic::None, NodeConstant::Atomic},
+    {156, "TRUEEXP", NodeShape::Leaf, NodeLogic::None, NodeConstant::Atomic},
     {157, "SELF", NodeShape::Leaf},
     {158, "CASE", NodeShape::Conditional},
     {159, "COLON", NodeShape::Binary},
@@ -425,7 +451,7 @@ inline constexpr NodeTypeEntry entries[TESSEL_CORE_SYMBOL_LAST - TESSEL_CORE_SYM
     {164, "CTLWFF", NodeShape::None},
     {165, "COMPWFF", NodeShape::None},
     {166, "ATOM", NodeShape::Name},
-    {167, "NUMBER", NodeShape::Leaf},
+    {167, "NUMBER", NodeShape::Leaf, NodeLogic::None, NodeConstant::Atomic},
     {168, "COMMA", NodeShape::None},
     {169, "IMPLIES", NodeShape::Binary},
     {170, "IFF", NodeShape::Binary},
@@ -434,31 +460,31 @@ inline constexpr NodeTypeEntry entries[TESSEL_CORE_SYMBOL_LAST - TESSEL_CORE_SYM
     {173, "XNOR", NodeShape::Binary},
     {174, "AND", NodeShape::Binary},
     {175, "NOT", NodeShape::Unary},
-    {176, "EX", NodeShape::Unary},
-    {177, "AX", NodeShape::Unary},
-    {178, "EF", NodeShape::Unary},
-    {179, "AF", NodeShape::Unary},
-    {180, "EG", NodeShape::Unary},
-    {181, "AG", NodeShape::Unary},
-    {182, "SINCE", NodeShape::Binary},
-    {183, "BOUNDED_SINCE", NodeShape::Bounded},
-    {184, "UNTIL", NodeShape::Binary},
-    {185, "BOUNDED_UNTIL", NodeShape::Bounded},
-    {186, "TRIGGERED", NodeShape::Binary},
+    {176, "EX", NodeShape::Unary, NodeLogic::Ctl},
+    {177, "AX", NodeShape::Unary, NodeLogic::Ctl},
+    {178, "EF", NodeShape::Unary, NodeLogic::Ctl},
+    {179, "AF", NodeShape::Unary, NodeLogic::Ctl},
+    {180, "EG", NodeShape::Unary, NodeLogic::Ctl},
+    {181, "AG", NodeShape::Unary, NodeLogic::Ctl},
+    {182, "SINCE", NodeShape::Binary, NodeLogic::Ltl},
+    {183, "BOUNDED_SINCE", NodeShape::Bounded, NodeLogic::Ltl},
+    {184, "UNTIL", NodeShape::Binary, NodeLogic::Ltl},
+    {185, "BOUNDED_UNTIL", NodeShape::Bounded, NodeLogic::Ltl},
+    {186, "TRIGGERED", NodeShape::Binary, NodeLogic::Ltl},
     {187, "UNKNOWN_SYMBOL", NodeShape::None},
-    {188, "RELEASES", NodeShape::Binary},
+    {188, "RELEASES", NodeShape::Binary, NodeLogic::Ltl},
     {189, "UNKNOWN_SYMBOL", NodeShape::None},
-    {190, "EBF", NodeShape::Bounded},
-    {191, "EBG", NodeShape::Bounded},
-    {192, "ABF", NodeShape::Bounded},
-    {193, "ABG", NodeShape::Bounded},
-    {194, "OP_NEXT", NodeShape::Unary},
-    {195, "OP_GLOBAL", NodeShape::Bounded},
-    {196, "OP_FUTURE", NodeShape::Bounded},
-    {197, "OP_PREC", NodeShape::Unary},
-    {198, "OP_NOTPRECNOT", NodeShape::Unary},
-    {199, "OP_HISTORICAL", NodeShape::Bounded},
-    {200, "OP_ONCE", NodeShape::Bounded},
+    {190, "EBF", NodeShape::Bounded, NodeLogic::Ctl},
+    {191, "EBG", NodeShape::Bounded, NodeLogic::Ctl},
+    {192, "ABF", NodeShape::Bounded, NodeLogic::Ctl},
+    {193, "ABG", NodeShape::Bounded, NodeLogic::Ctl},
+    {194, "OP_NEXT", NodeShape::Unary, NodeLogic::Ltl},
+    {195, "OP_GLOBAL", NodeShape::Bounded, NodeLogic::Ltl},
+    {196, "OP_FUTURE", NodeShape::Bounded, NodeLogic::Ltl},
+    {197, "OP_PREC", NodeShape::Unary, NodeLogic::Ltl},
+    {198, "OP_NOTPRECNOT", NodeShape::Unary, NodeLogic::Ltl},
+    {199, "OP_HISTORICAL", NodeShape::Bounded, NodeLogic::Ltl},
+    {200, "OP_ONCE", NodeShape::Bounded, NodeLogic::Ltl},
     {201, "EQUAL", NodeShape::Binary},
     {202, "NOTEQUAL", NodeShape::Binary},
     {203, "LT", NodeShape::Binary},
@@ -483,11 +509,11 @@ inline constexpr NodeTypeEntry entries[TESSEL_CORE_SYMBOL_LAST - TESSEL_CORE_SYM
     {222, "INTEGER", NodeShape::None},
     {223, "REAL", NodeShape::None},
     {224, "CONTINUOUS", NodeShape::None},
-    {225, "NUMBER_UNSIGNED_WORD", NodeShape::Leaf},
-    {226, "NUMBER_SIGNED_WORD", NodeShape::Leaf},
-    {227, "NUMBER_FRAC", NodeShape::Leaf},
-    {228, "NUMBER_REAL", NodeShape::Leaf},
-    {229, "NUMBER_EXP", NodeShape::Leaf},
+    {225, "NUMBER_UNSIGNED_WORD", NodeShape::Leaf, NodeLogic::None, NodeConstant::Atomic},
+    {226, "NUMBER_SIGNED_WORD", NodeShape::Leaf, NodeLogic::None, NodeConstant::Atomic},
+    {227, "NUMBER_FRAC", NodeShape::Leaf, NodeLogic::None, NodeConstant::Atomic},
+    {228, "NUMBER_REAL", NodeShape::Leaf, NodeLogic::None, NodeConstant::Atomic},
+    {229, "NUMBER_EXP", NodeShape::Leaf, NodeLogic::None, NodeConstant::Atomic},
     {230, "LSHIFT", NodeShape::Binary},
     {231, "RSHIFT", NodeShape::Binary},
     {232, "LROTATE", NodeShape::Binary},
@@ -502,8 +528,8 @@ inline constexpr NodeTypeEntry entries[TESSEL_CORE_SYMBOL_LAST - TESSEL_CORE_SYM
     {241, "WORDARRAY", NodeShape::None},
     {242, "WAREAD", NodeShape::Binary},
     {243, "WAWRITE", NodeShape::Select},
-    {244, "UWCONST", NodeShape::Leaf},
-    {245, "SWCONST", NodeShape::Leaf},
+    {244, "UWCONST", NodeShape::Leaf, NodeLogic::None, NodeConstant::Built},
+    {245, "SWCONST", NodeShape::Leaf, NodeLogic::None, NodeConstant::Built},
     {246, "WRESIZE", NodeShape::Binary},
     {247, "WSIZEOF", NodeShape::Unary},
     {248, "CAST_TOINT", NodeShape::Unary},
@@ -523,7 +549,7 @@ inline constexpr NodeTypeEntry entries[TESSEL_CORE_SYMBOL_LAST - TESSEL_CORE_SYM
     {262, "INTARRAY_TYPE", NodeShape::None},
     {263, "TYPEOF", NodeShape::Unary},
     {264, "CAST_TO_UNSIGNED_WORD", NodeShape::Binary},
-    {265, "TIME", NodeShape::Leaf},
+    {265, "TIME", NodeShape::Leaf, NodeLogic::None, NodeConstant::Atomic},
     {266, "TIME_UNTIL", NodeShape::Unary},
     {267, "TIME_SINCE", NodeShape::Unary},
     {268, "OP_TIMED_NEXT", NodeShape::Unary},
@@ -539,6 +565,20 @@ constexpr bool codes_in_order() {
 }
 static_assert(codes_in_order(), "the node-type table holds every core code in order");
 
+// The constants are exactly the Leaf shapes but SELF; a temporal operator
+// has one operand (Unary, Bounded) or two (Binary).
+constexpr bool columns_agree() {
+  for (const NodeTypeEntry& e : entries) {
+    const bool leaf = e.shape == NodeShape::Leaf && e.code != SELF;
+    if (leaf != (e.constant != NodeConstant::None)) return false;
+    if (e.logic != NodeLogic::None && e.shape != NodeShape::Unary &&
+        e.shape != NodeShape::Bounded && e.shape != NodeShape::Binary)
+      return false;
+  }
+  return true;
+}
+static_assert(columns_agree(), "the node-type table's columns agree with its shapes");
+
 } // namespace node_type_table
 
 // The name of a core code (100 to 271) as the node-type name table holds it;
@@ -551,10 +591,46 @@ const char* NodeType_get_name(int type);
 // handles; null for every other code.
 const char* NodeType_transcendental_keyword(int type);
 
+namespace node_type_table {
+
+// What the table says of a code outside the core range.
+inline constexpr NodeTypeEntry outside{0, "UNKNOWN_SYMBOL", NodeShape::None};
+
+// The row of a code, or `outside` for a code outside the core range.
+constexpr const NodeTypeEntry& row(int type) {
+  if (type < TESSEL_CORE_SYMBOL_FIRST || type > TESSEL_CORE_SYMBOL_LAST) return outside;
+  return entries[type - TESSEL_CORE_SYMBOL_FIRST];
+}
+
+} // namespace node_type_table
+
 // The operand shape of a code; None outside the core range.
 constexpr NodeShape NodeType_operand_shape(int type) {
-  if (type < TESSEL_CORE_SYMBOL_FIRST || type > TESSEL_CORE_SYMBOL_LAST) return NodeShape::None;
-  return node_type_table::entries[type - TESSEL_CORE_SYMBOL_FIRST].shape;
+  return node_type_table::row(type).shape;
+}
+// The temporal logic of a code; None outside the core range.
+constexpr NodeLogic NodeType_logic(int type) {
+  return node_type_table::row(type).logic;
+}
+// Whether a code is a temporal operator of either logic (TRIGGERED, RELEASES,
+// MINU and MAXU included, unlike Node_is_temporal_op).
+constexpr bool NodeType_is_temporal(int type) {
+  return NodeType_logic(type) != NodeLogic::None;
+}
+// Whether a code is a temporal operator over one operand: its left child,
+// the right holding a bound or null (EX, OP_GLOBAL, EBF, BOUNDED_UNTIL, ...).
+constexpr bool NodeType_is_unary_temporal(int type) {
+  const NodeShape shape = NodeType_operand_shape(type);
+  return NodeType_is_temporal(type) && (shape == NodeShape::Unary || shape == NodeShape::Bounded);
+}
+// The constant kind of a code; None outside the core range.
+constexpr NodeConstant NodeType_constant(int type) {
+  return node_type_table::row(type).constant;
+}
+// Whether a code is a constant of either kind: it mentions no symbol, so a
+// walker looking for names, dependencies or time need not enter it.
+constexpr bool NodeType_is_constant(int type) {
+  return NodeType_constant(type) != NodeConstant::None;
 }
 // Whether the shape lists operands to descend into (Unary to Valued).
 constexpr bool NodeShape_has_operands(NodeShape shape) {

@@ -15,6 +15,7 @@
 #include "tessel/core/compile/symb_table/SymbType.h"
 #include "tessel/core/compile/type_checking/TypeChecker.h"
 #include "tessel/core/node/NodeMgr.h"
+#include "tessel/core/node/NodeType.h"
 #include "tessel/core/node/PostOrderWalk.h"
 #include "tessel/core/node/printers/MasterPrinter.h"
 #include "tessel/core/opt/opt.h"
@@ -40,32 +41,13 @@ bool verbose_above(TesselEnv_ptr env, int level) {
   return opt_verbose_level_gt(TesselEnv_options(env), level);
 }
 
-bool is_constant_leaf(int type) {
-  switch (type) {
-  case FAILURE:
-  case FALSEEXP:
-  case TRUEEXP:
-  case NUMBER:
-  case NUMBER_UNSIGNED_WORD:
-  case NUMBER_SIGNED_WORD:
-  case NUMBER_FRAC:
-  case NUMBER_REAL:
-  case NUMBER_EXP:
-  case UWCONST:
-  case SWCONST:
-    return true;
-  default:
-    return false;
-  }
-}
-
 bool is_identifier(int type) {
   return type == ARRAY || type == ATOM || type == DOT || type == BIT;
 }
 
-// The bounded temporal operators: the first child is walked, the bound kept.
+// The operators with a bound: the first child is walked, the bound kept.
 bool is_bounded_op(int type) {
-  return type == EBU || type == ABU || (type >= EBF && type <= ABG);
+  return NodeType_operand_shape(type) == NodeShape::Bounded;
 }
 
 // Dependencies on variables of every kind, with their time wrappers.
@@ -98,7 +80,7 @@ struct TimeWalk {
       return true;
     }
     const int type = node_get_type(e);
-    if (is_constant_leaf(type)) {
+    if (NodeType_is_constant(type)) {
       out = e;
       return true;
     }
@@ -180,7 +162,7 @@ struct AcceptWalk {
       out = false;
       return true;
     }
-    if (is_constant_leaf(type) || is_identifier(type)) {
+    if (NodeType_is_constant(type) || is_identifier(type)) {
       out = true;
       return true;
     }
@@ -364,7 +346,7 @@ struct LearnWalk {
         return ExprMgr_true(em);
       }
     }
-    if (is_constant_leaf(type) || is_identifier(type)) return e;
+    if (NodeType_is_constant(type) || is_identifier(type)) return e;
     return ExprMgr_resolve(em, st, type, car(e), cdr(e));
   }
   void children(node_ptr e, int polarity, node_ptr kids[2], int kctx[2]) {
@@ -427,7 +409,7 @@ struct SubstWalk {
       return true;
     }
     const int type = node_get_type(e);
-    if (is_constant_leaf(type)) {
+    if (NodeType_is_constant(type)) {
       out = e;
       return true;
     }

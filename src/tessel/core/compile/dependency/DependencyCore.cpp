@@ -53,25 +53,10 @@ void operands(node_ptr e, std::vector<node_ptr>& out) {
     Node_get_operands(e, out);
 }
 
+// Constants depend on nothing (real constants too, which the type checker
+// refuses).
 bool has_no_dependencies(int type) {
-  switch (type) {
-  case FAILURE:
-  case TWODOTS:
-  case FALSEEXP:
-  case TRUEEXP:
-  case NUMBER:
-  case NUMBER_UNSIGNED_WORD:
-  case NUMBER_SIGNED_WORD:
-  // Real constants depend on nothing; the type checker refuses them.
-  case NUMBER_FRAC:
-  case NUMBER_REAL:
-  case NUMBER_EXP:
-  case UWCONST:
-  case SWCONST:
-    return true;
-  default:
-    return false;
-  }
+  return NodeType_is_constant(type);
 }
 
 // Sets held while an operator tree is computed; released on every exit.

@@ -339,6 +339,12 @@ Set_t Extraction::conditional(node_ptr e, node_ptr context) {
 
 Set_t Extraction::by_type(node_ptr e, node_ptr context) {
   const int op = node_get_type(e);
+  // A temporal operator over one operand: the predicates of the operand, its
+  // bound kept out.
+  if (NodeType_is_unary_temporal(op)) {
+    P(car(e), context);
+    return PREDICATES_ARBITRARY;
+  }
   switch (op) {
   case TRUEEXP:
     return PREDICATES_TRUE;
@@ -372,29 +378,6 @@ Set_t Extraction::by_type(node_ptr e, node_ptr context) {
     P(cdr(e), context);
     return PREDICATES_ARBITRARY;
   }
-  case EBU:
-  case ABU:
-  case EX:
-  case AX:
-  case EF:
-  case AF:
-  case EG:
-  case AG:
-  case BOUNDED_SINCE:
-  case BOUNDED_UNTIL:
-  case EBF:
-  case EBG:
-  case ABF:
-  case ABG:
-  case OP_NEXT:
-  case OP_GLOBAL:
-  case OP_FUTURE:
-  case OP_PREC:
-  case OP_NOTPRECNOT:
-  case OP_HISTORICAL:
-  case OP_ONCE:
-    P(car(e), context);
-    return PREDICATES_ARBITRARY;
   case IMPLIES:
   case IFF:
   case OR:

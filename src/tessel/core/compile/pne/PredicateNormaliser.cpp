@@ -303,18 +303,10 @@ node_ptr normalise_list(PredicateNormaliserBase_ptr self, PredicateNormaliserSup
 node_ptr normalise_node(PredicateNormaliserBase_ptr self, PredicateNormaliserSupport_ptr support,
                         const Tools& tools, node_ptr e, node_ptr context, bool expand) {
   const int op = node_get_type(e);
+  // An atomic constant stays as it is; one built of constant operands is
+  // made again below from its normalised operands.
+  if (NodeType_constant(op) == NodeConstant::Atomic) return tools.resolve(op, car(e), cdr(e));
   switch (op) {
-  case FAILURE:
-  case TWODOTS:
-  case TRUEEXP:
-  case FALSEEXP:
-  case NUMBER:
-  case NUMBER_UNSIGNED_WORD:
-  case NUMBER_SIGNED_WORD:
-  case NUMBER_FRAC:
-  case NUMBER_REAL:
-  case NUMBER_EXP:
-    return tools.resolve(op, car(e), cdr(e));
   case CONTEXT:
     return N(self, support, cdr(e), CompileFlatten_concat_contexts(tools.env, context, car(e)),
              expand);
@@ -324,6 +316,9 @@ node_ptr normalise_node(PredicateNormaliserBase_ptr self, PredicateNormaliserSup
 
   SymbType_ptr type = type_of(support, e, context);
   const bool boolean = is_boolean_type(type);
+  if (NodeType_constant(op) == NodeConstant::Built)
+    return tools.resolve(op, N(self, support, car(e), context, expand),
+                         N(self, support, cdr(e), context, expand));
   switch (op) {
   case EU:
   case AU:
@@ -398,10 +393,6 @@ node_ptr normalise_node(PredicateNormaliserBase_ptr self, PredicateNormaliserSup
     node_ptr value = N(self, support, cdr(cdr(e)), context, expand);
     return push(tools, op, array, push(tools, op, index, value));
   }
-  case UWCONST:
-  case SWCONST:
-    return tools.resolve(op, N(self, support, car(e), context, expand),
-                         N(self, support, cdr(e), context, expand));
   case WSIZEOF: {
     node_ptr flat = Compile_FlattenSexp(tools.st, e, context);
     // A size the flattener could not evaluate stays as it is.
@@ -661,28 +652,9 @@ void predicate_normaliser_core_get_predicates_only(PredicateNormaliserBase_ptr s
     const int op = node_get_type(q);
     if (op == TRUEEXP || op == FALSEEXP || op == FAILURE) continue;
     std::vector<node_ptr> children;
-    switch (op) {
-    case EBU:
-    case ABU:
-    case EX:
-    case AX:
-    case EF:
-    case AF:
-    case EG:
-    case AG:
-    case BOUNDED_SINCE:
-    case BOUNDED_UNTIL:
-    case EBF:
-    case EBG:
-    case ABF:
-    case ABG:
-    case OP_NEXT:
-    case OP_GLOBAL:
-    case OP_FUTURE:
-    case OP_PREC:
-    case OP_NOTPRECNOT:
-    case OP_HISTORICAL:
-    case OP_ONCE:
+    // A temporal operator over one operand is walked as a negation is: its
+    // operand, the bound left out.
+    switch (NodeType_is_unary_temporal(op) ? NOT : op) {
     case NOT:
     case NEXT:
     case SMALLINIT:

@@ -39,35 +39,6 @@ Rule rule_of(int type) {
   switch (type) {
   case CONTEXT:
     return Rule::Context;
-  case EU:
-  case AU:
-  case EBU:
-  case ABU:
-  case EX:
-  case AX:
-  case EF:
-  case AF:
-  case EG:
-  case AG:
-  case EBF:
-  case EBG:
-  case ABF:
-  case ABG:
-    return Rule::Ctl;
-  case SINCE:
-  case BOUNDED_SINCE:
-  case UNTIL:
-  case BOUNDED_UNTIL:
-  case TRIGGERED:
-  case RELEASES:
-  case OP_NEXT:
-  case OP_GLOBAL:
-  case OP_FUTURE:
-  case OP_PREC:
-  case OP_NOTPRECNOT:
-  case OP_HISTORICAL:
-  case OP_ONCE:
-    return Rule::Ltl;
   case NEXT:
     return Rule::Next;
   case CONS:
@@ -84,6 +55,15 @@ Rule rule_of(int type) {
   case OP_TIMED_PREC:
     return Rule::Unhandled;
   default:
+    break;
+  }
+  // The temporal operators decide the kind by their logic.
+  switch (NodeType_logic(type)) {
+  case NodeLogic::Ctl:
+    return Rule::Ctl;
+  case NodeLogic::Ltl:
+    return Rule::Ltl;
+  case NodeLogic::None:
     break;
   }
   // The other operators merge the kinds of their operands, as the

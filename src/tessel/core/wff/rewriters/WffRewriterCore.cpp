@@ -99,21 +99,10 @@ int WffRewriterCore::rewrite_formula(int method, SymbLayer_ptr layer, FlatHierar
   node_ptr l = car(e);
   node_ptr r = cdr(e);
 
-  switch (type) {
-  case FAILURE:
-  case FALSEEXP:
-  case TRUEEXP:
-  case NUMBER:
-  case NUMBER_UNSIGNED_WORD:
-  case NUMBER_SIGNED_WORD:
-  case NUMBER_FRAC:
-  case NUMBER_REAL:
-  case NUMBER_EXP:
-  case UWCONST:
-  case SWCONST:
-  case WSIZEOF:
-    return WFF_REWRITE_CURRENT;
+  // Constants and the width of a word read no variable.
+  if (NodeType_is_constant(type) || type == WSIZEOF) return WFF_REWRITE_CURRENT;
 
+  switch (type) {
   case CONTEXT: {
     const int res = rewrite(r);
     *expr = NodeMgr_find_node(nm, CONTEXT, l, r);
@@ -182,7 +171,6 @@ int WffRewriterCore::rewrite_formula(int method, SymbLayer_ptr layer, FlatHierar
     return merge_input_next(lr, rr);
   }
 
-  case TWODOTS:
   case IMPLIES:
   case IFF:
   case OR:

@@ -794,16 +794,6 @@ SymbType_ptr core_rule(const Core& c, node_ptr expr, node_ptr ctx, node_ptr key,
   case ARRAY:
     return rule_array_subscript(c, expr, ctx, key);
 
-  case EU:
-  case AU:
-  case MINU:
-  case MAXU:
-  case SINCE:
-  case UNTIL:
-  case TRIGGERED:
-  case RELEASES:
-    return rule_binary_temporal(c, expr, ctx, key);
-
   case EBU:
   case ABU:
     return rule_bounded_until(c, expr, ctx, key);
@@ -830,27 +820,6 @@ SymbType_ptr core_rule(const Core& c, node_ptr expr, node_ptr ctx, node_ptr key,
 
   case NOT:
     return rule_not(c, expr, ctx, key);
-
-  case EX:
-  case AX:
-  case EF:
-  case AF:
-  case EG:
-  case AG:
-  case OP_GLOBAL:
-  case OP_FUTURE:
-  case OP_HISTORICAL:
-  case OP_ONCE:
-  case BOUNDED_SINCE:
-  case BOUNDED_UNTIL:
-  case EBF:
-  case EBG:
-  case ABF:
-  case ABG:
-  case OP_NEXT:
-  case OP_PREC:
-  case OP_NOTPRECNOT:
-    return rule_unary_temporal(c, expr, ctx, key);
 
   case EQUAL:
   case NOTEQUAL:
@@ -966,6 +935,13 @@ SymbType_ptr core_rule(const Core& c, node_ptr expr, node_ptr ctx, node_ptr key,
     error_unreachable_code();
 
   default:
+    // The other temporal operators, over Booleans; one over a single
+    // operand may carry a range.
+    if (NodeType_is_temporal(type)) {
+      if (NodeType_operand_shape(type) == NodeShape::Binary)
+        return rule_binary_temporal(c, expr, ctx, key);
+      return rule_unary_temporal(c, expr, ctx, key);
+    }
     unable_to_handle(c, expr);
   }
 }
