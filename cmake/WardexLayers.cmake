@@ -55,16 +55,15 @@ set(WARDEX_PACKAGES_tessel
 set(WARDEX_PACKAGE_EXCEPTIONS_tessel
     # The ground's containers and error manager hold and print nodes (NodeList,
     # assoc, range, located messages), read the verbosity options, keep node
-    # graphs in sets, and end an internal error with the tool's bug address.
-    utils>node utils>opt utils>set utils>cinit
+    # graphs in sets.
+    utils>node utils>opt utils>set
     # Walkers, the node manager and the printers read verbosity and output options.
     node>opt
     # The symbol-table anonymizer resolves and types names with the compiler.
     node>compile
-    # The default of open_path is the tool's library directory (identity
-    # record); enumerated options take their value names from the converters
-    # of the packages they configure.
-    opt>cinit opt>dd opt>enc opt>fsm opt>sat
+    # Enumerated options take their value names from the converters of the
+    # packages they configure.
+    opt>dd opt>enc opt>fsm opt>sat
     # Reading a model marks the compiler's phase record (cmp_struct).
     parser>compile
     # The flattener builds through the expression manager, whose type-aware
@@ -76,9 +75,7 @@ set(WARDEX_PACKAGE_EXCEPTIONS_tessel
     compile>prob compile>trace compile>cinit
     # The sum abstraction and the strict threshold of expression ADDs combine
     # leaves with the constant operators of the encodings.
-    dd>enc
-    # DIMACS dumps name the tool that generated them (identity record).
-    bmc>cinit)
+    dd>enc)
 
 # Every include prefix that names one of our layers; an include with none of
 # these prefixes is a system or third-party header and is not checked.

@@ -7,7 +7,6 @@
 // that package adds its own with OptsHandler_add_option_trigger at its init.
 #include "tessel/core/opt/opt.h"
 
-#include "tessel/core/cinit/cinit.h"
 #include "tessel/core/dd/dd.h"
 #include "tessel/core/enc/enc.h"
 #include "tessel/core/fsm/bdd/bdd.h"
@@ -15,6 +14,7 @@
 #include "tessel/core/sat/sat.h"
 #include "tessel/core/utils/ErrorMgr.h"
 #include "tessel/core/utils/StreamMgr.h"
+#include "tessel/core/utils/TesselCoreIdentity.h"
 #include "tessel/core/utils/TesselEnv.h"
 #include "tessel/core/utils/TesselEnvServices.h"
 #include "tessel/core/utils/error_stops.h"
