@@ -54,9 +54,8 @@ set(WARDEX_PACKAGES_tessel
 # Upward arrows that remain, "<lower>><higher>", each with its reason.
 set(WARDEX_PACKAGE_EXCEPTIONS_tessel
     # The ground's containers and error manager hold and print nodes (NodeList,
-    # assoc, range, located messages), read the verbosity options, keep node
-    # graphs in sets.
-    utils>node utils>opt utils>set
+    # assoc, range, located messages) and read the verbosity options.
+    utils>node utils>opt
     # Walkers, the node manager and the printers read verbosity and output options.
     node>opt
     # The symbol-table anonymizer resolves and types names with the compiler.
