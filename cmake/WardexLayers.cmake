@@ -48,16 +48,20 @@ set(WARDEX_FORBIDDEN_tessel "tessel/core/|tessel/shell/")
 # The packages of the framework's core, ground first. A package includes only
 # itself and packages listed before it; what a lower package needs from a
 # higher one, the higher one registers at its init (an option trigger, a hook).
+#
+# The options stand right above the ground: walkers, the node manager and the
+# printers read verbosity and output options through the table's accessors,
+# while the options know nothing of nodes. The registry itself (OptsHandler)
+# is ground, so the error manager and the logger, which sit below the table,
+# read the verbosity, the program name and the input file through it by name.
 set(WARDEX_PACKAGE_ROOT_tessel tessel/core/)
 set(WARDEX_PACKAGES_tessel
-    utils node opt set parser hrc compile wff sexp dd rbc enc trans fsm automata sat trace prob compile/build hrc/flattener mc ltl bmc simulate cinit)
+    utils opt node set parser hrc compile wff sexp dd rbc enc trans fsm automata sat trace prob compile/build hrc/flattener mc ltl bmc simulate cinit)
 # Upward arrows that remain, "<lower>><higher>", each with its reason.
 set(WARDEX_PACKAGE_EXCEPTIONS_tessel
     # The ground's containers and error manager hold and print nodes (NodeList,
-    # assoc, range, located messages) and read the verbosity options.
-    utils>node utils>opt
-    # Walkers, the node manager and the printers read verbosity and output options.
-    node>opt
+    # assoc, range, located messages).
+    utils>node
     # The symbol-table anonymizer resolves and types names with the compiler.
     node>compile
     # Enumerated options take their value names from the converters of the
