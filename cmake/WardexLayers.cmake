@@ -59,8 +59,12 @@ set(WARDEX_PACKAGES_tessel
     utils opt node set parser hrc compile wff sexp dd rbc enc trans fsm automata sat trace prob compile/build hrc/flattener mc ltl bmc simulate cinit)
 # Upward arrows that remain, "<lower>><higher>", each with its reason.
 set(WARDEX_PACKAGE_EXCEPTIONS_tessel
-    # The ground's containers and error manager hold and print nodes (NodeList,
-    # assoc, range, located messages).
+    # The error manager's catalogue of located messages inspects and prints
+    # the nodes it names, deferred failures are FAILURE nodes built by the
+    # node manager, and the "in definition of" trail prints nodes with their
+    # lines. Removed by moving the catalogue and the failures into node/
+    # behind a header of their own, and printing the trail through a hook
+    # that node registers at its init (as prob registers the property printer).
     utils>node
     # The symbol-table anonymizer resolves and types names with the compiler.
     node>compile

@@ -2,8 +2,8 @@
 // nodes.
 #include "node_fixture.h"
 
+#include "tessel/core/node/NodeList.h"
 #include "tessel/core/node/printers/PrinterBase.h"
-#include "tessel/core/utils/NodeList.h"
 #include "tessel/core/utils/Olist.h"
 #include "tessel/core/utils/Slist.h"
 #include "tessel/core/utils/assoc.h"

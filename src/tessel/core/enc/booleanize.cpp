@@ -16,6 +16,7 @@
 #include "tessel/core/enc/operators.h"
 #include "tessel/core/node/NodeMgr.h"
 #include "tessel/core/node/printers/MasterPrinter.h"
+#include "tessel/core/node/range.h"
 #include "tessel/core/utils/ErrorMgr.h"
 #include "tessel/core/utils/OptsHandler.h"
 #include "tessel/core/utils/StreamMgr.h"
@@ -25,7 +26,6 @@
 #include "tessel/core/utils/WordNumberMgr.h"
 #include "tessel/core/utils/object.h"
 #include "tessel/core/utils/parser_lineno.h"
-#include "tessel/core/utils/range.h"
 #include "tessel/core/wff/ExprMgr.h"
 #include "tessel/core/wff/w2w.h"
 
