@@ -83,22 +83,24 @@ set(WARDEX_FORBIDDEN_tessel "tessel/core/|tessel/shell/")
 # one unit. wff holds what stands on a compiled model (formula rewriters,
 # logic recognisers, word-to-Boolean, formula depth) and the operators on
 # constant expressions that the ADD leaves of dd combine with.
+#
+# The options stand right above the ground: walkers, the node manager and the
+# printers read verbosity and output options through the table's accessors,
+# while the options know nothing of nodes. The registry itself (OptsHandler)
+# is ground, so the error manager and the logger, which sit below the table,
+# read the verbosity, the program name and the input file through it by name.
 set(WARDEX_PACKAGE_ROOT_tessel tessel/core/)
 set(WARDEX_PACKAGES_tessel
-    utils node opt set parser hrc compile wff sexp dd rbc enc trans fsm automata sat trace prob compile/build hrc/flattener mc ltl bmc simulate cinit)
+    utils opt node set parser hrc compile wff sexp dd rbc enc trans fsm automata sat trace prob compile/build hrc/flattener mc ltl bmc simulate cinit)
 # Upward arrows that remain, "<lower>><higher>", each with its reason.
 set(WARDEX_PACKAGE_EXCEPTIONS_tessel
-    # The ground's containers and error manager hold and print nodes (NodeList,
-    # assoc, range, located messages), read the verbosity options, keep node
-    # graphs in sets, and end an internal error with the tool's bug address.
-    utils>node utils>opt utils>set utils>cinit
-    # Walkers, the node manager and the printers read verbosity and output options.
-    node>opt
-    # The default of open_path is the tool's library directory (identity
-    # record).
-    opt>cinit
-    # DIMACS dumps name the tool that generated them (identity record).
-    bmc>cinit)
+    # The error manager's catalogue of located messages inspects and prints
+    # the nodes it names, deferred failures are FAILURE nodes built by the
+    # node manager, and the "in definition of" trail prints nodes with their
+    # lines. Removed by moving the catalogue and the failures into node/
+    # behind a header of their own, and printing the trail through a hook
+    # that node registers at its init (as prob registers the property printer).
+    utils>node)
 
 # The packages of the light monitor layer: the add-ons' options, the
 # monitors (synthesis and the monitor commands), then code generation (the

@@ -8,7 +8,7 @@
 #include "tessel/core/cinit/TesselCore.h"
 #include "tessel/core/cinit/cinit.h"
 #include "tessel/shell/cinit/TesselShell.h"
-#include "tessel/core/opt/OptsHandler.h"
+#include "tessel/core/utils/OptsHandler.h"
 #include "tessel/core/opt/opt.h"
 #include "tessel/core/utils/ErrorMgr.h"
 #include "tessel/core/utils/Logger.h"

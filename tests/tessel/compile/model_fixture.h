@@ -8,9 +8,9 @@
 #include "tessel/core/compile/compileFlatten.h"
 #include "tessel/core/compile/flattening/flattening.h"
 #include "tessel/core/compile/symb_table/SymbTable.h"
+#include "tessel/core/node/NodeList.h"
 #include "tessel/core/node/printers/MasterPrinter.h"
 #include "tessel/core/parser/parser.h"
-#include "tessel/core/utils/NodeList.h"
 #include "tessel/core/utils/UStringMgr.h"
 
 #include <cstdlib>

@@ -12,8 +12,8 @@
 #include "tessel/core/compile/type_checking/checkers/CheckerCore.h"
 #include "tessel/core/compile/type_checking/checkers/CheckerPsl.h"
 #include "tessel/core/compile/type_checking/checkers/CheckerStatement.h"
+#include "tessel/core/node/NodeList.h"
 #include "tessel/core/utils/parser_lineno.h"
-#include "tessel/core/utils/NodeList.h"
 
 #include <functional>
 #include <string>

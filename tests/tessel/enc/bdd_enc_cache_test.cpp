@@ -8,7 +8,7 @@
 #include "tessel/core/compile/symb_table/SymbTable.h"
 #include "tessel/core/compile/symb_table/SymbType.h"
 #include "tessel/core/enc/bdd/BddEncCache.h"
-#include "tessel/core/opt/OptsHandler.h"
+#include "tessel/core/utils/OptsHandler.h"
 #include "tessel/core/utils/Logger.h"
 #include "tessel/core/utils/UStringMgr.h"
 

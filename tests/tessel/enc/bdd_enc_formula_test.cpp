@@ -8,8 +8,8 @@
 #include "tessel/core/enc/bdd/BddEncPrint.h"
 #include "tessel/core/enc/bool/BoolEnc.h"
 #include "tessel/core/enc/enc.h"
+#include "tessel/core/node/NodeList.h"
 #include "tessel/core/parser/parser.h"
-#include "tessel/core/utils/NodeList.h"
 #include "tessel/core/utils/OStream.h"
 #include "tessel/core/compile/ExprMgr.h"
 

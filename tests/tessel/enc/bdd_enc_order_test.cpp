@@ -3,13 +3,13 @@
 // order forced on an existing encoder is the order it then has, its groups
 // stay together under reordering, and BDDs keep their meaning.
 #include "../compile/model_fixture.h"
+#include "tessel/core/dd/dd.h"
 #include "tessel/core/enc/bdd/BddEnc.h"
 #include "tessel/core/enc/bdd/BddEncOrder.h"
 #include "tessel/core/enc/bdd/OrdGroups.h"
 #include "tessel/core/enc/bool/BoolEnc.h"
+#include "tessel/core/node/NodeList.h"
 #include "tessel/core/node/printers/MasterPrinter.h"
-#include "tessel/core/utils/NodeList.h"
-#include "tessel/core/dd/dd.h"
 
 #include <cstdlib>
 #include <fstream>

@@ -4,7 +4,7 @@
 // values, and the models of a relation.
 #include "../fsm/bdd_model_fixture.h"
 #include "tessel/core/enc/bdd/BddEncPrint.h"
-#include "tessel/core/utils/NodeList.h"
+#include "tessel/core/node/NodeList.h"
 #include "tessel/core/utils/OStream.h"
 #include "tessel/core/compile/ExprMgr.h"
 

@@ -9,8 +9,8 @@
 #include "tessel/core/enc/be/BeEnc.h"
 #include "tessel/core/enc/bool/BoolEnc.h"
 #include "tessel/core/enc/enc.h"
+#include "tessel/core/node/NodeList.h"
 #include "tessel/core/opt/opt.h"
-#include "tessel/core/utils/NodeList.h"
 
 #include <cstdio>
 #include <string>

@@ -4,7 +4,7 @@
 // dot dump of its parts.
 #include "bdd_model_fixture.h"
 #include "tessel/core/fsm/bdd/bdd.h"
-#include "tessel/core/opt/OptsHandler.h"
+#include "tessel/core/utils/OptsHandler.h"
 #include "tessel/core/utils/OStream.h"
 
 #include <cstdio>

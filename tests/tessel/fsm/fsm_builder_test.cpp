@@ -4,7 +4,7 @@
 // freed when the compiler stops.
 #include "bdd_model_fixture.h"
 #include "tessel/core/fsm/FsmBuilder.h"
-#include "tessel/core/opt/OptsHandler.h"
+#include "tessel/core/utils/OptsHandler.h"
 
 #include <memory>
 #include <string>

@@ -6,7 +6,7 @@
 #include "tessel/core/compile/pne/PredicateNormaliser.h"
 #include "tessel/core/fsm/FsmBuilder.h"
 #include "tessel/core/fsm/sexp/SexpFsm.h"
-#include "tessel/core/utils/NodeList.h"
+#include "tessel/core/node/NodeList.h"
 
 #include <algorithm>
 #include <string>

@@ -9,8 +9,8 @@
 #include "tessel/core/compile/symb_table/SymbType.h"
 #include "tessel/core/ltl/ltl2smv/ltl2smv.h"
 #include "tessel/core/ltl/ltl2smv/ltl2smvHierarchy.h"
+#include "tessel/core/node/NodeList.h"
 #include "tessel/core/node/printers/MasterPrinter.h"
-#include "tessel/core/utils/NodeList.h"
 
 #include <functional>
 #include <map>

@@ -1,7 +1,7 @@
 // The options registry: registration, checks of each kind, the trigger
 // protocol, typed reads and their stops, the `set` listing, copying and the
 // generated command checks.
-#include "tessel/core/opt/OptsHandler.h"
+#include "tessel/core/utils/OptsHandler.h"
 
 #include <gtest/gtest.h>
 

@@ -9,9 +9,9 @@
 #include "tessel/core/enc/bdd/BddEnc.h"
 #include "tessel/core/enc/bool/BoolEnc.h"
 #include "tessel/core/fsm/bdd/BddFsm.h"
+#include "tessel/core/node/NodeList.h"
 #include "tessel/core/prob/PropDbAccessor.h"
 #include "tessel/core/prob/prop/Prop_Rewriter.h"
-#include "tessel/core/utils/NodeList.h"
 #include "tessel/core/wff/rewriters/WffRewriterBase.h"
 
 #include <string>

@@ -2,9 +2,9 @@
 // (scalars, signed and 1-bit words), the loopback a repeated state makes,
 // variables the path leaves free, and the degenerate paths.
 #include "../fsm/bdd_model_fixture.h"
+#include "tessel/core/node/NodeList.h"
 #include "tessel/core/trace/Trace.h"
 #include "tessel/core/trace/bdd/mcTrace.h"
-#include "tessel/core/utils/NodeList.h"
 #include "tessel/core/utils/WordNumberMgr.h"
 
 #include <initializer_list>

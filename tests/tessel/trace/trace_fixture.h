@@ -4,8 +4,8 @@
 #pragma once
 
 #include "../compile/model_fixture.h"
+#include "tessel/core/node/NodeList.h"
 #include "tessel/core/trace/Trace.h"
-#include "tessel/core/utils/NodeList.h"
 
 #include <initializer_list>
 #include <string>

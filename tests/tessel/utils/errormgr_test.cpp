@@ -5,11 +5,11 @@
 #include "streams_fixture.h"
 
 #include "libs/dd/util/util.h"
+#include "tessel/core/node/NodeList.h"
 #include "tessel/core/node/NodeMgr.h"
 #include "tessel/core/opt/opt.h"
 #include "tessel/core/utils/ErrorMgr.h"
 #include "tessel/core/utils/Logger.h"
-#include "tessel/core/utils/NodeList.h"
 #include "tessel/core/utils/error_stops.h"
 #include "tessel/core/utils/parser_lineno.h"
 

@@ -2,7 +2,7 @@
 // counts, the shared cell pool, removal with a disposer), the Olist with
 // link iterators (insert before/delete at, move, last-cell upkeep, stable
 // sort) and the stack-like Slist.
-#include "tessel/core/utils/NodeList.h"
+#include "tessel/core/node/NodeList.h"
 #include "tessel/core/utils/Olist.h"
 #include "tessel/core/utils/Slist.h"
 

@@ -4,11 +4,11 @@
 #include "tessel/core/compile/compile_util.h"
 #include "tessel/core/node/NodeMgr.h"
 #include "tessel/core/node/NodeType.h"
+#include "tessel/core/node/range.h"
 #include "tessel/core/opt/opt.h"
 #include "tessel/core/utils/Olist.h"
 #include "tessel/core/utils/StreamMgr.h"
 #include "tessel/core/utils/TesselEnv.h"
-#include "tessel/core/utils/range.h"
 #include "tessel/core/utils/utils.h"
 
 #include <gtest/gtest.h>

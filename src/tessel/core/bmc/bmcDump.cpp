@@ -2,12 +2,12 @@
 #include "tessel/core/bmc/bmcDump.h"
 
 #include "tessel/core/bmc/bmcUtils.h"
-#include "tessel/core/cinit/TesselCore.h"
 #include "tessel/core/node/printers/MasterPrinter.h"
 #include "tessel/core/opt/opt.h"
 #include "tessel/core/utils/ErrorMgr.h"
 #include "tessel/core/utils/Logger.h"
 #include "tessel/core/utils/StreamMgr.h"
+#include "tessel/core/utils/TesselCoreIdentity.h"
 #include "tessel/core/utils/TesselEnvServices.h"
 #include "tessel/core/utils/utils.h"
 #include "tessel/core/utils/utils_io.h"

@@ -24,9 +24,9 @@
 #include "tessel/core/bmc/bmcDump.h"
 #include "tessel/core/fsm/be/BeFsm.h"
 #include "tessel/core/fsm/sexp/BoolSexpFsm.h"
+#include "tessel/core/node/NodeList.h"
 #include "tessel/core/prob/prop/Prop.h"
 #include "tessel/core/trace/Trace.h"
-#include "tessel/core/utils/NodeList.h"
 
 // Classic induction; with must_solve the problem is solved, with a dump
 // type it is written first. Returns 0.

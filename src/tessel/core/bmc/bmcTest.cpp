@@ -6,7 +6,7 @@
 #include "tessel/core/bmc/bmcTableau.h"
 #include "tessel/core/bmc/bmcUtils.h"
 #include "tessel/core/node/NodeType.h"
-#include "tessel/core/opt/OptsHandler.h"
+#include "tessel/core/utils/OptsHandler.h"
 #include "tessel/core/utils/ErrorMgr.h"
 #include "tessel/core/utils/StreamMgr.h"
 #include "tessel/core/utils/TesselEnvServices.h"

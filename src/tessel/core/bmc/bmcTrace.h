@@ -15,10 +15,10 @@
 
 #include "tessel/core/enc/be/BeEnc.h"
 #include "tessel/core/enc/bool/BoolEnc.h"
+#include "tessel/core/node/NodeList.h"
 #include "tessel/core/sat/SatSolver.h"
 #include "tessel/core/trace/Trace.h"
 #include "tessel/core/trace/TraceMgr.h"
-#include "tessel/core/utils/NodeList.h"
 #include "tessel/core/utils/Slist.h"
 
 // A new trace over the encoder's symbol table and the given language,

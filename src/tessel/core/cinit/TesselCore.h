@@ -1,7 +1,5 @@
-// The process-wide identity of the tool built on the framework (names,
-// versions, dates, prompt, contact texts, banner and batch functions) and the
-// core start-up and shut-down that every tool, and every generated monitor
-// library, performs in this order:
+// The core start-up and shut-down that every tool, and every generated
+// monitor library, performs in this order:
 //
 //   TesselCore_init_data();                       // framework defaults
 //   TesselShell_init_data();                      // the shell's start, stop and prompt loop
@@ -12,66 +10,18 @@
 //   if (TesselCore_main(env, argc, argv, &status)) TesselCore_quit(env);
 //   TesselEnv_destroy(env);
 //
-// The identity record is created on first use by any getter or setter. String
-// getters return null for a field never set; setters store a private copy.
+// The identity record itself (TesselCoreIdentity.h) belongs to the ground, so
+// that every package can name the tool.
 #pragma once
 
-#include <cstdio>
+#include "tessel/core/utils/TesselCoreIdentity.h"
+
 #include <span>
 
-struct TesselEnv;
-typedef TesselEnv* TesselEnv_ptr;
-
-// A package start or stop function.
-typedef void (*FP_V_E)(TesselEnv_ptr env);
-// A start or stop function of a tool's banner.
-typedef void (*FP_V_F)(FILE* out);
-// The interactive session: stores the exit status and answers whether the
-// caller must shut the core down.
-typedef bool (*FP_B_EI)(TesselEnv_ptr env, int* status);
-
+// Fills the identity record with the framework's defaults: names, versions,
+// contact texts, the framework banner and the framework batch run.
 void TesselCore_init_data();
-
-void TesselCore_set_tool_name(const char* name); // also recomputes the rc-file name
-void TesselCore_set_tool_version(const char* version);
-void TesselCore_set_build_date(const char* date);
-void TesselCore_set_prompt_string(const char* prompt);
-void TesselCore_set_email(const char* email);
-void TesselCore_set_website(const char* website);
-void TesselCore_set_bug_report_message(const char* message);
-void TesselCore_set_linked_addons(const char* addons);
-void TesselCore_set_library_name(const char* name);
-void TesselCore_set_library_build_date(const char* date);
-void TesselCore_set_library_email(const char* email);
-void TesselCore_set_library_website(const char* website);
-void TesselCore_set_banner_print_fun(FP_V_F fun);
-void TesselCore_set_batch_fun(FP_V_E fun);
-void TesselCore_set_interactive_fun(FP_B_EI fun);
-// The start and stop of the shell's tables, run around the add-ons.
-void TesselCore_set_shell_funs(FP_V_E start, FP_V_E stop);
-
-const char* TesselCore_get_tool_name();
-const char* TesselCore_get_tool_rc_file_name();
-const char* TesselCore_get_tool_version();
-const char* TesselCore_get_build_date();
-const char* TesselCore_get_prompt_string();
-const char* TesselCore_get_email();
-const char* TesselCore_get_website();
-const char* TesselCore_get_bug_report_message();
-const char* TesselCore_get_linked_addons();
-const char* TesselCore_get_library_name();
-const char* TesselCore_get_library_version();
-const char* TesselCore_get_library_build_date();
-const char* TesselCore_get_library_email();
-const char* TesselCore_get_library_website();
-const char* TesselCore_get_library_bug_report_message();
-FP_V_F TesselCore_get_banner_print_fun();
-FP_V_E TesselCore_get_batch_fun();
-FP_B_EI TesselCore_get_interactive_fun();
-FP_V_E TesselCore_get_shell_start_fun();
-FP_V_E TesselCore_get_shell_stop_fun();
-
-// Frees the identity record; a later getter or setter creates a fresh, empty one.
+// Frees the identity record and the table of command-line options.
 void TesselCore_free_data();
 
 // Core start-up: the framework's packages, the shell's start function (when

@@ -1,6 +1,5 @@
-// The framework's start-up package: version text, library directory, the
-// framework banners, the package start-up and shut-down sequences and the
-// batch run.
+// The framework's start-up package: version text, the framework banners,
+// the package start-up and shut-down sequences and the batch run.
 #pragma once
 
 #include "tessel/core/cinit/TesselCore.h"
@@ -9,10 +8,6 @@
 
 // "<tool name> <tool version> (compiled on <build date>)", malloc'ed.
 char* CInit_TesselReadVersion();
-
-// The library directory: $<TOOLNAME>_LIBRARY_PATH, or "/usr/share/tessel",
-// tilde-expanded, malloc'ed.
-char* CInit_TesselObtainLibrary();
 
 // The framework banner, without and with the library section.
 void CInit_BannerPrint(FILE* file);

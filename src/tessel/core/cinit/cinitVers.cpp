@@ -1,5 +1,8 @@
-// Version text, library directory and the framework's banners.
+// The framework's defaults of the identity record, the version text and the
+// framework's banners.
 #include "tessel/core/cinit/cinit.h"
+
+#include "tessel/core/cinit/cinitInt.h"
 
 #include "libs/dd/dd_version.h"
 #include "libs/dd/util/util.h"
@@ -12,13 +15,50 @@
 
 namespace {
 
-constexpr const char* kDefaultLibraryPath = "/usr/share/tessel";
+constexpr const char* kFrameworkName = "Tessel";
+constexpr const char* kFrameworkVersion = "2.7.0";
+constexpr const char* kFrameworkBuildDate = "Tue Oct 27 14:07:14 2026";
+constexpr const char* kFrameworkEmail = "tessel-users@example.org";
+constexpr const char* kFrameworkWebsite = "https://tessel.example.org";
+constexpr const char* kFrameworkBugAddress = "tessel-bugs@example.org";
+constexpr const char* kBugReportFormat = "Please report bugs to <%s>.";
+
+std::string bug_report(const char* address) {
+  char buf[256];
+  int n = std::snprintf(buf, sizeof(buf), kBugReportFormat, address);
+  SNPRINTF_CHECK(n, sizeof(buf));
+  return buf;
+}
 
 void print_notice(FILE* file, const char* owner) {
   std::fprintf(file, "*** Copyright (c) 2026, the %s developers.\n", owner);
 }
 
 } // namespace
+
+void TesselCore_init_data() {
+  TesselCore_set_tool_name(kFrameworkName);
+  TesselCore_set_tool_version(kFrameworkVersion);
+  TesselCore_set_build_date(kFrameworkBuildDate);
+  TesselCore_set_prompt_string("Tessel > ");
+  TesselCore_set_email(kFrameworkEmail);
+  TesselCore_set_website(kFrameworkWebsite);
+  TesselCore_set_bug_report_message(bug_report(kFrameworkBugAddress).c_str());
+  TesselCore_set_linked_addons("vantor");
+  TesselCore_set_library_name(kFrameworkName);
+  TesselCore_set_library_version(kFrameworkVersion);
+  TesselCore_set_library_build_date(kFrameworkBuildDate);
+  TesselCore_set_library_email(kFrameworkEmail);
+  TesselCore_set_library_website(kFrameworkWebsite);
+  TesselCore_set_library_bug_report_message(bug_report(kFrameworkBugAddress).c_str());
+  TesselCore_set_banner_print_fun(CInit_BannerPrint);
+  TesselCore_set_batch_fun(CInit_batch_main);
+}
+
+void TesselCore_free_data() {
+  TesselCore_free_cmd_line_options();
+  TesselCore_free_identity();
+}
 
 char* CInit_TesselReadVersion() {
   const char* name = TesselCore_get_tool_name();
@@ -29,15 +69,6 @@ char* CInit_TesselReadVersion() {
   int n = std::snprintf(buf, size, "%s %s (compiled on %s)", name, version, date);
   SNPRINTF_CHECK(n, size);
   return buf;
-}
-
-char* CInit_TesselObtainLibrary() {
-  std::string var;
-  for (const char* c = TesselCore_get_tool_name(); c != nullptr && *c != '\0'; ++c)
-    var += static_cast<char>(std::toupper(static_cast<unsigned char>(*c)));
-  var += "_LIBRARY_PATH";
-  const char* value = std::getenv(var.c_str());
-  return util_tilde_expand(value != nullptr ? value : kDefaultLibraryPath);
 }
 
 void CInit_BannerPrint_tessel_library(FILE* file) {

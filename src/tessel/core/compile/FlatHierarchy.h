@@ -16,9 +16,9 @@
 //   FlatHierarchy_destroy(fh);
 #pragma once
 
+#include "tessel/core/node/NodeList.h"
 #include "tessel/core/node/node.h"
 #include "tessel/core/set/Set.h"
-#include "tessel/core/utils/NodeList.h"
 #include "tessel/core/utils/assoc.h"
 
 struct TesselEnv;

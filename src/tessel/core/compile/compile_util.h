@@ -6,9 +6,9 @@
 //   node_ptr f = Compile_remove_ltl_bop(env, Compile_pop_distrib_ops(env, g));
 #pragma once
 
+#include "tessel/core/node/NodeList.h"
 #include "tessel/core/node/node.h"
 #include "tessel/core/node/symbols.h"
-#include "tessel/core/utils/NodeList.h"
 #include "tessel/core/utils/UStringMgr.h"
 
 struct TesselEnv;

@@ -4,7 +4,7 @@
 #include "tessel/core/dd/VarsHandler.h"
 #include "tessel/core/dd/dd.h"
 
-#include "tessel/core/opt/OptsHandler.h"
+#include "tessel/core/utils/OptsHandler.h"
 #include "tessel/core/opt/opt.h"
 #include "tessel/core/utils/TesselEnv.h"
 #include "tessel/core/utils/error_stops.h"

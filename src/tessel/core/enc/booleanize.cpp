@@ -17,8 +17,9 @@
 #include "tessel/core/node/NodeMgr.h"
 #include "tessel/core/node/NodeType.h"
 #include "tessel/core/node/printers/MasterPrinter.h"
-#include "tessel/core/opt/OptsHandler.h"
+#include "tessel/core/node/range.h"
 #include "tessel/core/utils/ErrorMgr.h"
+#include "tessel/core/utils/OptsHandler.h"
 #include "tessel/core/utils/StreamMgr.h"
 #include "tessel/core/utils/TesselEnv.h"
 #include "tessel/core/utils/TesselEnvServices.h"
@@ -26,7 +27,6 @@
 #include "tessel/core/utils/WordNumberMgr.h"
 #include "tessel/core/utils/object.h"
 #include "tessel/core/utils/parser_lineno.h"
-#include "tessel/core/utils/range.h"
 #include "tessel/core/compile/ExprMgr.h"
 #include "tessel/core/wff/w2w.h"
 

@@ -16,13 +16,16 @@
 
 #include "tessel/core/node/NodeType.h"
 #include "tessel/core/node/node.h"
-#include "tessel/core/utils/object.h"
 #include "tessel/core/utils/TesselEnvServices.h"
+#include "tessel/core/utils/assoc.h"
+#include "tessel/core/utils/object.h"
 
 #include <cstdint>
 
 class NodeMgr;
 typedef NodeMgr* NodeMgr_ptr;
+class Olist;
+typedef Olist* Olist_ptr;
 #define NODE_MGR(x) (static_cast<NodeMgr_ptr>(x))
 #define NODE_MGR_CHECK_INSTANCE(x) ((void)(x))
 
@@ -101,6 +104,15 @@ node_ptr node_subtract(NodeMgr_ptr nodemgr, node_ptr set, node_ptr list);
 node_ptr Node_conslist_remove(NodeMgr_ptr nodemgr, node_ptr list, node_ptr element);
 // Null, or a chain of CONS nodes through right ending in null.
 bool Node_is_conslist(node_ptr node);
+// A cons list of the keys of the table, each key put in front of the list as
+// the table is visited; with ignore_nils, keys whose value is null are left
+// out.
+node_ptr assoc_get_keys(hash_ptr hash, NodeMgr_ptr nodemgr, bool ignore_nils);
+// A cons list of new unshared cells holding the list's elements in order
+// (null for an empty list).
+node_ptr Utils_olist_to_nodelist(NodeMgr_ptr nodemgr, Olist_ptr list);
+// A new Olist of the cons list's non-null elements in order.
+Olist_ptr Utils_nodelist_to_olist(node_ptr list);
 
 typedef node_ptr (*NPFN)(node_ptr);
 typedef node_ptr (*NPFNN)(node_ptr, node_ptr);

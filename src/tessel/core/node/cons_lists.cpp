@@ -4,6 +4,9 @@
 // variants leave their arguments alone.
 #include "tessel/core/node/NodeMgr.h"
 
+#include "tessel/core/node/NodeType.h"
+#include "tessel/core/utils/Olist.h"
+
 #include <utility>
 
 namespace {
@@ -178,4 +181,37 @@ void walk(VPFN fun, node_ptr list) {
 
 void swap_nodes(node_ptr* n1, node_ptr* n2) {
   std::swap(*n1, *n2);
+}
+
+node_ptr assoc_get_keys(hash_ptr hash, NodeMgr_ptr nodemgr, bool ignore_nils) {
+  node_ptr keys = Nil;
+  st_generator* gen = nullptr;
+  node_ptr key = Nil;
+  node_ptr value = Nil;
+  st_foreach_item(hash, gen, &key, &value) {
+    if (ignore_nils && value == Nil) continue;
+    keys = NodeMgr_cons(nodemgr, key, keys);
+  }
+  return keys;
+}
+
+node_ptr Utils_olist_to_nodelist(NodeMgr_ptr nodemgr, Olist_ptr list) {
+  node_ptr result = Nil;
+  node_ptr tail = Nil;
+  for (Oiter i = Olist_first(list); !Oiter_is_end(i); i = Oiter_next(i)) {
+    node_ptr cell = NodeMgr_new_node(nodemgr, CONS, static_cast<node_ptr>(Oiter_element(i)), Nil);
+    if (tail == Nil)
+      result = cell;
+    else
+      setcdr(tail, cell);
+    tail = cell;
+  }
+  return result;
+}
+
+Olist_ptr Utils_nodelist_to_olist(node_ptr list) {
+  Olist_ptr result = Olist_create();
+  for (node_ptr l = list; l != Nil; l = cdr(l))
+    if (car(l) != Nil) Olist_append(result, car(l));
+  return result;
 }

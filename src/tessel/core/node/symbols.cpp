@@ -6,9 +6,11 @@
 #include "tessel/core/node/NodeMgr.h"
 #include "tessel/core/node/NodeType.h"
 #include "tessel/core/utils/ErrorMgr.h"
+#include "tessel/core/utils/OptsHandler.h"
 #include "tessel/core/utils/TesselEnv.h"
 #include "tessel/core/utils/TesselEnvServices.h"
 
+#include <cstdlib>
 #include <cstring>
 
 node_ptr sym_intern(TesselEnv_ptr env, const char* s) {
@@ -49,4 +51,18 @@ bool sym_names_are_equal(TesselEnv_ptr env, node_ptr name1, node_ptr name2) {
     name1 = car(name1);
     name2 = car(name2);
   }
+}
+
+node_ptr OptsHandler_get_enum_option_values_as_node(OptsHandler_ptr self, TesselEnv_ptr env,
+                                                    const char* name, int* num_values) {
+  char** values = nullptr;
+  OptsHandler_get_enum_option_values(self, name, &values, num_values);
+  NodeMgr_ptr nodes = TesselEnv_nodes(env);
+  node_ptr result = Nil;
+  for (int i = *num_values - 1; i >= 0; --i) {
+    result = NodeMgr_cons(nodes, sym_intern(env, values[i]), result);
+    std::free(values[i]);
+  }
+  std::free(values);
+  return result;
 }

@@ -12,6 +12,8 @@
 
 struct TesselEnv;
 typedef TesselEnv* TesselEnv_ptr;
+class OptsHandler;
+typedef OptsHandler* OptsHandler_ptr;
 
 // The ATOM over the interned text, escaped for atoms
 // (UStringMgr_escape_string_for_atom); the text is not kept.
@@ -22,3 +24,9 @@ node_ptr sym_intern_from_ustring(TesselEnv_ptr env, string_ptr s);
 // Structural equality of names (ATOM, NUMBER, DOT, ARRAY, BIT); any other
 // kind inside a name is an internal error.
 bool sym_names_are_equal(TesselEnv_ptr env, node_ptr name1, node_ptr name2);
+
+// The value names of an enumerated option of the registry as a cons list of
+// ATOMs (sym_intern) in list order, and their number; an empty list for an
+// option without values.
+node_ptr OptsHandler_get_enum_option_values_as_node(OptsHandler_ptr self, TesselEnv_ptr env,
+                                                    const char* name, int* num_values);

@@ -10,10 +10,10 @@
 // the check of the SAT solver's name come from that package at its init.
 #include "tessel/core/opt/opt.h"
 
-#include "tessel/core/cinit/cinit.h"
 #include "tessel/core/opt/preprocessors.h"
 #include "tessel/core/utils/ErrorMgr.h"
 #include "tessel/core/utils/StreamMgr.h"
+#include "tessel/core/utils/TesselCoreIdentity.h"
 #include "tessel/core/utils/TesselEnv.h"
 #include "tessel/core/utils/TesselEnvServices.h"
 #include "tessel/core/utils/error_stops.h"

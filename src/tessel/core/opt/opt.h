@@ -15,7 +15,7 @@
 // the option's table.
 #pragma once
 
-#include "tessel/core/opt/OptsHandler.h"
+#include "tessel/core/utils/OptsHandler.h"
 
 #include <cstdio>
 

@@ -17,8 +17,8 @@
 // become empty are null.
 #pragma once
 
+#include "tessel/core/node/NodeList.h"
 #include "tessel/core/node/node.h"
-#include "tessel/core/utils/NodeList.h"
 
 #include <cstdio>
 

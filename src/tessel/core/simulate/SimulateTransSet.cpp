@@ -7,9 +7,9 @@
 #include "tessel/core/enc/bdd/BddEnc.h"
 #include "tessel/core/enc/bdd/BddEncPrint.h"
 #include "tessel/core/fsm/bdd/BddFsm.h"
+#include "tessel/core/node/NodeList.h"
 #include "tessel/core/simulate/SimulatePrintScope.h"
 #include "tessel/core/trace/pkg_trace.h"
-#include "tessel/core/utils/NodeList.h"
 #include "tessel/core/utils/OStream.h"
 #include "tessel/core/utils/array.h"
 

@@ -6,12 +6,12 @@
 #include "tessel/core/compile/symb_table/SymbType.h"
 #include "tessel/core/compile/type_checking/TypeChecker.h"
 #include "tessel/core/enc/bdd/BddEnc.h"
+#include "tessel/core/node/NodeList.h"
 #include "tessel/core/node/NodeType.h"
 #include "tessel/core/parser/parser.h"
 #include "tessel/core/set/Set.h"
 #include "tessel/core/simulate/simulate.h"
 #include "tessel/core/utils/ErrorMgr.h"
-#include "tessel/core/utils/NodeList.h"
 #include "tessel/core/utils/StreamMgr.h"
 #include "tessel/core/utils/TesselEnvServices.h"
 

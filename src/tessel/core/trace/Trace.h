@@ -23,8 +23,8 @@
 // error naming the function.
 #pragma once
 
+#include "tessel/core/node/NodeList.h"
 #include "tessel/core/node/node.h"
-#include "tessel/core/utils/NodeList.h"
 
 class SymbTable;
 typedef SymbTable* SymbTable_ptr;

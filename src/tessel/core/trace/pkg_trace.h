@@ -5,8 +5,8 @@
 // (the options "traces_hiding_prefix" and "traces_regexp").
 #pragma once
 
+#include "tessel/core/node/NodeList.h"
 #include "tessel/core/node/node.h"
-#include "tessel/core/utils/NodeList.h"
 
 #include <cstdio>
 

@@ -7,12 +7,12 @@
 #include "tessel/core/utils/ErrorMgr.h"
 
 #include "libs/dd/util/util.h"
-#include "tessel/core/cinit/TesselCore.h"
 #include "tessel/core/node/NodeMgr.h"
-#include "tessel/core/opt/opt.h"
 #include "tessel/core/utils/ErrorMgrPrivate.h"
 #include "tessel/core/utils/Logger.h"
+#include "tessel/core/utils/OptsHandler.h"
 #include "tessel/core/utils/StreamMgr.h"
+#include "tessel/core/utils/TesselCoreIdentity.h"
 #include "tessel/core/utils/TesselEnv.h"
 #include "tessel/core/utils/TesselEnvServices.h"
 #include "tessel/core/utils/UStringMgr.h"
@@ -169,8 +169,10 @@ void ErrorMgr_poll(ErrorMgr_ptr self) {
 
 void ErrorMgr_tessel_exit(ErrorMgr_ptr self, int status) {
   ErrorMgr_long_jmp(self); // returns only when no point is armed
-  if (opt_verbose_level_gt(self->options, 0)) {
-    StreamMgr_print_error(self->streams, "%s: exit(%d)\n", get_pgm_name(self->options), status);
+  if (OptsHandler_get_int_option_value(self->options, OPT_VERBOSE_LEVEL) > 0) {
+    StreamMgr_print_error(self->streams, "%s: exit(%d)\n",
+                          OptsHandler_get_string_option_value(self->options, OPT_PROGRAM_NAME),
+                          status);
   }
   StreamMgr_flush_streams(self->streams);
   std::exit(status);
@@ -179,7 +181,7 @@ void ErrorMgr_tessel_exit(ErrorMgr_ptr self, int status) {
 void ErrorMgr_start_parsing_err(ErrorMgr_ptr self) {
   StreamMgr_flush_streams(self->streams);
   StreamMgr_print_error(self->streams, "\n");
-  const char* input = get_input_file(self->options);
+  const char* input = OptsHandler_get_string_option_value(self->options, OPT_INPUT_FILE);
   StreamMgr_print_error(self->streams, "file %s: ", input != nullptr ? input : "stdin");
   if (tessel_yylineno > 0) StreamMgr_print_error(self->streams, "line %d: ", tessel_yylineno);
 }

@@ -3,10 +3,10 @@
 // with status 1), located errors without the trail, plain fatal errors (text
 // and exit path) and messages that return. Nodes are printed through "%N"
 // with the wff printer on the error stream.
+#include "tessel/core/node/NodeList.h"
 #include "tessel/core/node/NodeType.h"
 #include "tessel/core/utils/ErrorMgr.h"
 #include "tessel/core/utils/ErrorMgrPrivate.h"
-#include "tessel/core/utils/NodeList.h"
 #include "tessel/core/utils/StreamMgr.h"
 #include "tessel/core/utils/TesselEnv.h"
 #include "tessel/core/utils/TesselEnvServices.h"

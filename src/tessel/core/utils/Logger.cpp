@@ -3,7 +3,7 @@
 // verbose_level.
 #include "tessel/core/utils/Logger.h"
 
-#include "tessel/core/opt/opt.h"
+#include "tessel/core/utils/OptsHandler.h"
 #include "tessel/core/utils/StreamMgr.h"
 #include "tessel/core/utils/TesselEnv.h"
 #include "tessel/core/utils/TesselEnvServices.h"
@@ -42,7 +42,7 @@ void Logger_log(Logger_ptr self, const char* fmt, ...) {
 }
 
 void Logger_vlog(Logger_ptr self, OptsHandler_ptr opts, int level, const char* fmt, ...) {
-  if (!opt_verbose_level_ge(opts, level)) return;
+  if (OptsHandler_get_int_option_value(opts, OPT_VERBOSE_LEVEL) < level) return;
   va_list args;
   va_start(args, fmt);
   OStream_vprintf(self->stream, fmt, args);
@@ -58,7 +58,7 @@ void Logger_nlog(Logger_ptr self, MasterPrinter_ptr printer, const char* fmt, ..
 
 void Logger_vnlog(Logger_ptr self, MasterPrinter_ptr printer, OptsHandler_ptr opts, int level,
                   const char* fmt, ...) {
-  if (!opt_verbose_level_ge(opts, level)) return;
+  if (OptsHandler_get_int_option_value(opts, OPT_VERBOSE_LEVEL) < level) return;
   va_list args;
   va_start(args, fmt);
   OStream_nvprintf(self->stream, printer, fmt, args);

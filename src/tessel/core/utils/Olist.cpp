@@ -6,7 +6,7 @@
 #include "tessel/core/utils/ListMergeSort.h"
 
 #include <cstddef>
-#include "tessel/core/node/printers/MasterPrinter.h"
+#include "tessel/core/utils/UtilsIO.h"
 
 namespace {
 
@@ -236,6 +236,6 @@ void Olist_map(Olist_ptr self, OlistMapFun fun) {
 void Olist_print_node(Olist_ptr self, MasterPrinter_ptr printer, FILE* out) {
   for (Oiter it = Olist_first(self); !Oiter_is_end(it); it = Oiter_next(it)) {
     if (it.node != &self->first) std::fprintf(out, ", ");
-    print_node(printer, out, static_cast<node_ptr>(Oiter_element(it)));
+    UtilsIO_print_node(printer, out, static_cast<node_ptr>(Oiter_element(it)));
   }
 }

@@ -3,7 +3,7 @@
 #include "tessel/core/utils/Slist.h"
 
 #include "tessel/core/utils/ListMergeSort.h"
-#include "tessel/core/node/printers/MasterPrinter.h"
+#include "tessel/core/utils/UtilsIO.h"
 
 Slist_ptr Slist_create() {
   return new Slist{0, nullptr};
@@ -167,7 +167,7 @@ void Slist_print(Slist_ptr self, MasterPrinter_ptr printer, SlistPrintFun fun, F
     if (fun != nullptr)
       fun(out, Siter_element(it), arg);
     else
-      print_node(printer, out, static_cast<node_ptr>(Siter_element(it)));
+      UtilsIO_print_node(printer, out, static_cast<node_ptr>(Siter_element(it)));
     std::fprintf(out, "\n");
   }
 }

@@ -5,11 +5,10 @@
 // accepted class and size pairings and printed with exactly one argument.
 #include "tessel/core/utils/UtilsIO.h"
 
-#include "tessel/core/node/node.h"
-#include "tessel/core/node/printers/MasterPrinter.h"
 #include "tessel/core/utils/UtilsIOPrivate.h"
 #include "tessel/core/utils/error_stops.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 
@@ -86,9 +85,29 @@ int utils_io_format_one(std::string& out, const char* fmt, int spec_len,
   error_unreachable_code();
 }
 
+namespace {
+
+// The node package's printing functions, registered by every master printer.
+std::atomic<UtilsIO_print_node_fun> node_print_fun{nullptr};
+std::atomic<UtilsIO_sprint_node_fun> node_sprint_fun{nullptr};
+
+} // namespace
+
+void UtilsIO_set_node_printers(UtilsIO_print_node_fun print, UtilsIO_sprint_node_fun sprint) {
+  node_print_fun.store(print);
+  node_sprint_fun.store(sprint);
+}
+
+int UtilsIO_print_node(MasterPrinter_ptr printer, FILE* out, node_ptr node) {
+  UtilsIO_print_node_fun print = node_print_fun.load();
+  if (printer == nullptr || print == nullptr) error_unreachable_code();
+  return print(printer, out, node);
+}
+
 std::string utils_io_node_text(MasterPrinter_ptr printer, void* node) {
-  if (printer == nullptr) error_unreachable_code();
-  char* text = sprint_node(printer, static_cast<node_ptr>(node));
+  UtilsIO_sprint_node_fun sprint = node_sprint_fun.load();
+  if (printer == nullptr || sprint == nullptr) error_unreachable_code();
+  char* text = sprint(printer, static_cast<node_ptr>(node));
   if (text == nullptr) return std::string();
   std::string result(text);
   std::free(text);

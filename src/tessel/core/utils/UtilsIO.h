@@ -16,6 +16,19 @@
 
 class MasterPrinter;
 typedef MasterPrinter* MasterPrinter_ptr;
+struct node;
+typedef struct node* node_ptr;
+
+// How the ground prints a node through a master printer. The printers stand
+// above the ground: each master printer, when made, registers the node
+// package's print_node and sprint_node here, so a printer handed to the
+// ground always finds them.
+typedef int (*UtilsIO_print_node_fun)(MasterPrinter_ptr printer, FILE* out, node_ptr node);
+typedef char* (*UtilsIO_sprint_node_fun)(MasterPrinter_ptr printer, node_ptr node);
+void UtilsIO_set_node_printers(UtilsIO_print_node_fun print, UtilsIO_sprint_node_fun sprint);
+// The node through printer on out (print_node); non-zero on success. A null
+// printer ends the process through the unreachable-code stop.
+int UtilsIO_print_node(MasterPrinter_ptr printer, FILE* out, node_ptr node);
 
 // Kind of argument a conversion specification takes.
 enum UtilsIOParamClass {

@@ -9,7 +9,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include "tessel/core/node/NodeMgr.h"
 
 namespace {
 
@@ -140,16 +139,4 @@ void assoc_foreach(hash_ptr hash, st_foreach_t fn, void* arg) {
 
 void free_assoc(hash_ptr hash) {
   st_free_table(hash);
-}
-
-node_ptr assoc_get_keys(hash_ptr hash, NodeMgr_ptr nodemgr, bool ignore_nils) {
-  node_ptr keys = Nil;
-  st_generator* gen = nullptr;
-  node_ptr key = Nil;
-  node_ptr value = Nil;
-  st_foreach_item(hash, gen, &key, &value) {
-    if (ignore_nils && value == Nil) continue;
-    keys = NodeMgr_cons(nodemgr, key, keys);
-  }
-  return keys;
 }

@@ -15,10 +15,10 @@
 #pragma once
 
 #include "libs/dd/st/st.h"
-#include "tessel/core/node/node.h"
 
-class NodeMgr;
-typedef NodeMgr* NodeMgr_ptr;
+// Keys and values are pointer-sized words; most tables map expression nodes.
+struct node;
+typedef struct node* node_ptr;
 
 typedef st_table* hash_ptr;
 
@@ -63,8 +63,3 @@ int assoc_hash_ptr_cmp(const void* key1, const void* key2);
 int assoc_hash_ptr_hash(const void* key, int size);
 int assoc_string_cmp(const void* key1, const void* key2);
 int assoc_string_hash(const void* key, int size);
-
-// A cons list (new unshared cells) of the keys, each key put in front of
-// the list as the table is visited; with ignore_nils, keys whose value is
-// null are left out.
-node_ptr assoc_get_keys(hash_ptr hash, NodeMgr_ptr nodemgr, bool ignore_nils);

@@ -5,8 +5,6 @@
 // so parses may nest; its two messages go to the process's stderr.
 #include "tessel/core/utils/utils.h"
 
-#include "tessel/core/node/NodeMgr.h"
-#include "tessel/core/node/NodeType.h"
 #include "tessel/core/utils/Olist.h"
 #include "tessel/core/utils/StreamMgr.h"
 #include "tessel/core/utils/TesselEnv.h"
@@ -248,27 +246,6 @@ Olist_ptr Utils_split_string(char* str, const char* delimiters) {
        tok = strtok_r(nullptr, delimiters, &saveptr))
     Olist_append(tokens, tok);
   return tokens;
-}
-
-node_ptr Utils_olist_to_nodelist(NodeMgr_ptr nodemgr, Olist_ptr list) {
-  node_ptr result = Nil;
-  node_ptr tail = Nil;
-  for (Oiter i = Olist_first(list); !Oiter_is_end(i); i = Oiter_next(i)) {
-    node_ptr cell = NodeMgr_new_node(nodemgr, CONS, static_cast<node_ptr>(Oiter_element(i)), Nil);
-    if (tail == Nil)
-      result = cell;
-    else
-      setcdr(tail, cell);
-    tail = cell;
-  }
-  return result;
-}
-
-Olist_ptr Utils_nodelist_to_olist(node_ptr list) {
-  Olist_ptr result = Olist_create();
-  for (node_ptr l = list; l != Nil; l = cdr(l))
-    if (car(l) != Nil) Olist_append(result, car(l));
-  return result;
 }
 
 void Utils_FreeListOfLists(lsList list_of_lists) {

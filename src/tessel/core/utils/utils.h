@@ -16,7 +16,6 @@
 // print. Utils_getopt writes its two messages to the process's stderr.
 #pragma once
 
-#include "tessel/core/node/node.h"
 #include "tessel/core/utils/UStringMgr.h"
 #include "tessel/core/utils/list.h"
 
@@ -28,8 +27,6 @@ struct TesselEnv;
 typedef TesselEnv* TesselEnv_ptr;
 class Olist;
 typedef Olist* Olist_ptr;
-class NodeMgr;
-typedef NodeMgr* NodeMgr_ptr;
 
 // --- Package: the table of named timers under "hash_timers".
 void Utils_pkg_init(TesselEnv_ptr env);
@@ -105,11 +102,6 @@ Olist_ptr Utils_split_string(char* str, const char* delimiters);
 
 // --- Lists.
 
-// A cons list of new unshared cells holding the list's elements in order
-// (null for an empty list).
-node_ptr Utils_olist_to_nodelist(NodeMgr_ptr nodemgr, Olist_ptr list);
-// A new Olist of the cons list's non-null elements in order.
-Olist_ptr Utils_nodelist_to_olist(node_ptr list);
 // Destroys every inner ls list, then the list.
 void Utils_FreeListOfLists(lsList list_of_lists);
 

@@ -11,12 +11,12 @@
 
 #include "tessel/core/compile/cmp_struct.h"
 #include "tessel/core/compile/compile.h"
+#include "tessel/core/node/NodeList.h"
 #include "tessel/core/node/contexts.h"
 #include "tessel/core/parser/parser.h"
 #include "tessel/core/prob/PropDbAccessor.h"
 #include "tessel/core/prob/prop/Prop_Rewriter.h"
 #include "tessel/core/utils/ErrorMgr.h"
-#include "tessel/core/utils/NodeList.h"
 #include "tessel/core/utils/StreamMgr.h"
 #include "tessel/core/utils/TesselEnv.h"
 #include "tessel/core/utils/TesselEnvServices.h"

@@ -5,6 +5,7 @@
 
 #include "tessel/core/compile/compile.h"
 #include "tessel/core/enc/bdd/BddEnc.h"
+#include "tessel/core/node/NodeList.h"
 #include "tessel/core/node/NodeMgr.h"
 #include "tessel/core/node/printers/MasterPrinter.h"
 #include "tessel/core/opt/opt.h"
@@ -17,7 +18,6 @@
 #include "tessel/core/trace/TraceUtils.h"
 #include "tessel/core/utils/ErrorMgr.h"
 #include "tessel/core/utils/Logger.h"
-#include "tessel/core/utils/NodeList.h"
 #include "tessel/core/utils/StreamMgr.h"
 #include "tessel/core/utils/TesselEnvServices.h"
 #include "tessel/core/utils/utils.h"

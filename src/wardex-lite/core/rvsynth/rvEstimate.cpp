@@ -3,6 +3,7 @@
 // variables, and whether a constraint is still possible.
 #include "tessel/core/enc/bdd/BddEnc.h"
 #include "tessel/core/enc/bdd/BddEncPrint.h"
+#include "tessel/core/node/NodeList.h"
 #include "tessel/core/node/NodeMgr.h"
 #include "tessel/core/node/printers/MasterPrinter.h"
 #include "tessel/core/opt/opt.h"
@@ -10,7 +11,6 @@
 #include "tessel/core/trace/TraceMgr.h"
 #include "tessel/core/trace/TraceUtils.h"
 #include "tessel/core/utils/Logger.h"
-#include "tessel/core/utils/NodeList.h"
 #include "tessel/core/utils/StreamMgr.h"
 #include "tessel/core/utils/TesselEnvServices.h"
 #include "tessel/core/utils/utils.h"

@@ -12,8 +12,8 @@
 //   AutomataLocSet_destroy(s);
 #pragma once
 
+#include "tessel/core/node/NodeList.h"
 #include "tessel/core/set/Set.h"
-#include "tessel/core/utils/NodeList.h"
 #include "tessel/core/utils/object.h"
 
 class AutomataLoc;

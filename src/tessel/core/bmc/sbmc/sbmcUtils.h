@@ -18,11 +18,11 @@
 #include "tessel/core/compile/symb_table/SymbLayer.h"
 #include "tessel/core/enc/bdd/BddEnc.h"
 #include "tessel/core/fsm/be/BeFsm.h"
+#include "tessel/core/node/NodeList.h"
 #include "tessel/core/prob/prop/Prop.h"
 #include "tessel/core/sat/SatIncSolver.h"
 #include "tessel/core/trace/Trace.h"
 #include "tessel/core/trace/TraceMgr.h"
-#include "tessel/core/utils/NodeList.h"
 #include "tessel/core/utils/Slist.h"
 
 #include <cstdio>

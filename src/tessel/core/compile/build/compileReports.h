@@ -14,10 +14,10 @@
 // BDD machine, the cones the property database.
 #pragma once
 
+#include "tessel/core/node/NodeList.h"
 #include "tessel/core/node/node.h"
 #include "tessel/core/prob/prop/Prop.h"
 #include "tessel/core/set/Set.h"
-#include "tessel/core/utils/NodeList.h"
 
 #include <cstdio>
 #include <vector>

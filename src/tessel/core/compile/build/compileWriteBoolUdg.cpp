@@ -4,8 +4,8 @@
 
 #include "tessel/core/compile/FlatHierarchy.h"
 #include "tessel/core/compile/build/compileWriteBool_private.h"
-#include "tessel/core/compile/compileWrite_private.h"
 #include "tessel/core/compile/compileWriteUdg_private.h"
+#include "tessel/core/compile/compileWrite_private.h"
 #include "tessel/core/compile/symb_table/SymbLayer.h"
 #include "tessel/core/compile/symb_table/SymbTable.h"
 #include "tessel/core/enc/bdd/BddEnc.h"
@@ -13,9 +13,9 @@
 #include "tessel/core/enc/bool/BoolEnc.h"
 #include "tessel/core/fsm/sexp/BoolSexpFsm.h"
 #include "tessel/core/fsm/sexp/SexpFsm.h"
+#include "tessel/core/node/NodeList.h"
 #include "tessel/core/node/NodeType.h"
 #include "tessel/core/opt/opt.h"
-#include "tessel/core/utils/NodeList.h"
 #include "tessel/core/utils/TesselEnvServices.h"
 
 #include <vector>

@@ -17,6 +17,7 @@
 #include "tessel/core/node/NodeType.h"
 #include "tessel/core/node/contexts.h"
 #include "tessel/core/node/printers/MasterPrinter.h"
+#include "tessel/core/node/range.h"
 #include "tessel/core/utils/ErrorMgr.h"
 #include "tessel/core/utils/StreamMgr.h"
 #include "tessel/core/utils/TesselEnv.h"
@@ -24,7 +25,6 @@
 #include "tessel/core/utils/WordNumber.h"
 #include "tessel/core/utils/WordNumberMgr.h"
 #include "tessel/core/utils/parser_lineno.h"
-#include "tessel/core/utils/range.h"
 #include "tessel/core/compile/ExprMgr.h"
 
 #include <climits>

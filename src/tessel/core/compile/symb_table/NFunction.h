@@ -8,7 +8,7 @@
 //   NFunction_destroy(f);    // the caller's types are left alone
 #pragma once
 
-#include "tessel/core/utils/NodeList.h"
+#include "tessel/core/node/NodeList.h"
 
 class SymbType;
 typedef SymbType* SymbType_ptr;

@@ -13,8 +13,8 @@
 //   SymbCache_destroy(c);
 #pragma once
 
+#include "tessel/core/node/NodeList.h"
 #include "tessel/core/node/node.h"
-#include "tessel/core/utils/NodeList.h"
 
 #include <cstdint>
 

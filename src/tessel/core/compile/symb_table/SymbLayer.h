@@ -12,8 +12,8 @@
 #pragma once
 
 #include "tessel/core/compile/symb_table/SymbCache.h"
+#include "tessel/core/node/NodeList.h"
 #include "tessel/core/set/Set.h"
-#include "tessel/core/utils/NodeList.h"
 
 #include <cstdint>
 

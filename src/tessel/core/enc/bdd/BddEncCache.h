@@ -16,7 +16,7 @@
 
 #include "tessel/core/compile/symb_table/SymbTable.h"
 #include "tessel/core/enc/AddArray.h"
-#include "tessel/core/utils/NodeList.h"
+#include "tessel/core/node/NodeList.h"
 #include "tessel/core/utils/assoc.h"
 
 #define BDD_ENC_EVALUATING (reinterpret_cast<AddArray_ptr>(~static_cast<std::uintptr_t>(0)))

@@ -12,6 +12,7 @@
 #include "tessel/core/compile/type_checking/TypeChecker.h"
 #include "tessel/core/wff/operators.h"
 #include "tessel/core/node/NodeMgr.h"
+#include "tessel/core/node/range.h"
 #include "tessel/core/opt/opt.h"
 #include "tessel/core/utils/ErrorMgr.h"
 #include "tessel/core/utils/Logger.h"
@@ -19,7 +20,6 @@
 #include "tessel/core/utils/TesselEnvServices.h"
 #include "tessel/core/utils/error_stops.h"
 #include "tessel/core/utils/parser_lineno.h"
-#include "tessel/core/utils/range.h"
 #include "tessel/core/compile/ExprMgr.h"
 
 #include <unordered_map>

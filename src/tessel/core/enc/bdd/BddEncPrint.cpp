@@ -7,16 +7,17 @@
 #include "tessel/core/compile/symb_table/SymbType.h"
 #include "tessel/core/compile/type_checking/TypeChecker.h"
 #include "tessel/core/dd/dd.h"
+#include "tessel/core/node/NodeList.h"
 #include "tessel/core/node/NodeMgr.h"
 #include "tessel/core/node/printers/MasterPrinter.h"
 #include "tessel/core/compile/ExprMgr.h"
 #include "tessel/core/utils/ErrorMgr.h"
-#include "tessel/core/utils/NodeList.h"
 #include "tessel/core/utils/OStream.h"
 #include "tessel/core/utils/StreamMgr.h"
 #include "tessel/core/utils/TesselEnvServices.h"
 #include "tessel/core/utils/WordNumberMgr.h"
 #include "tessel/core/utils/array.h"
+#include "tessel/core/wff/ExprMgr.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -10,7 +10,7 @@
 #pragma once
 
 #include "tessel/core/enc/bool/BoolEnc.h"
-#include "tessel/core/utils/NodeList.h"
+#include "tessel/core/node/NodeList.h"
 
 #include <unordered_map>
 #include <vector>

@@ -13,7 +13,7 @@
 
 #include "tessel/core/compile/symb_table/SymbLayer.h"
 #include "tessel/core/compile/symb_table/SymbTable.h"
-#include "tessel/core/utils/NodeList.h"
+#include "tessel/core/node/NodeList.h"
 #include "tessel/core/utils/object.h"
 
 #include <vector>

@@ -8,7 +8,7 @@
 #include "tessel/core/enc/bool/BaseEnc.h"
 #include "tessel/core/enc/booleanize.h"
 #include "tessel/core/node/NodeMgr.h"
-#include "tessel/core/opt/OptsHandler.h"
+#include "tessel/core/utils/OptsHandler.h"
 #include "tessel/core/utils/ErrorMgr.h"
 #include "tessel/core/utils/TesselEnv.h"
 #include "tessel/core/utils/TesselEnvServices.h"

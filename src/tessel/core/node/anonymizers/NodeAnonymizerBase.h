@@ -11,8 +11,8 @@
 // The base is abstract: subclasses say which nodes are identifiers (is_id).
 #pragma once
 
+#include "tessel/core/node/BiMap.h"
 #include "tessel/core/node/node.h"
-#include "tessel/core/utils/BiMap.h"
 #include "tessel/core/utils/LRUCache.h"
 #include "tessel/core/utils/object.h"
 

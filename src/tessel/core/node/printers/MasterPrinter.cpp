@@ -14,6 +14,7 @@
 #include "tessel/core/utils/StreamMgr.h"
 #include "tessel/core/utils/TesselEnv.h"
 #include "tessel/core/utils/TesselEnvServices.h"
+#include "tessel/core/utils/UtilsIO.h"
 
 #include <cstring>
 #include <string>
@@ -71,6 +72,11 @@ bool write_piece(MasterPrinter_ptr self, const char* piece, std::size_t len) {
 } // namespace
 
 MasterPrinter::MasterPrinter(TesselEnv_ptr env) : MasterNodeWalker(env) {
+  // The ground prints nodes ("%N", list printing) through the printers it is
+  // handed; it learns how from the first printer made.
+  static const bool ground_knows_printing =
+      (UtilsIO_set_node_printers(::print_node, ::sprint_node), true);
+  (void)ground_knows_printing;
   streams = TesselEnv_streams(env);
   stream = output_file(this);
   sstream = ALLOC(char, 1);

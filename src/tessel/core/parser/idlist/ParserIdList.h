@@ -14,8 +14,8 @@
 // through the error manager (status 1) at the caller's recovery point.
 #pragma once
 
+#include "tessel/core/node/NodeList.h"
 #include "tessel/core/node/node.h"
-#include "tessel/core/utils/NodeList.h"
 #include "tessel/core/utils/object.h"
 
 #include <cstdio>

@@ -14,8 +14,8 @@
 // otherwise the read returns non-zero and the list stays as before it.
 #pragma once
 
+#include "tessel/core/node/NodeList.h"
 #include "tessel/core/node/node.h"
-#include "tessel/core/utils/NodeList.h"
 #include "tessel/core/utils/object.h"
 
 #include <cstdio>

@@ -6,9 +6,9 @@
 // psl_private.h; only the operators that build new shapes recurse.
 #include "tessel/core/parser/psl/psl_conv.h"
 
+#include "tessel/core/node/NodeList.h"
 #include "tessel/core/parser/psl/psl_private.h"
 #include "tessel/core/parser/psl/psl_tokens.h"
-#include "tessel/core/utils/NodeList.h"
 #include "tessel/core/utils/TesselEnvServices.h"
 #include "tessel/core/utils/error_stops.h"
 

@@ -1,12 +1,12 @@
 // The abstract complete executor and the checks shared by executors.
 #include "tessel/core/trace/exec/CompleteTraceExecutor.h"
 
+#include "tessel/core/node/NodeList.h"
 #include "tessel/core/opt/opt.h"
 #include "tessel/core/trace/TraceEval.h"
 #include "tessel/core/trace/Trace_private.h"
 #include "tessel/core/utils/ErrorMgr.h"
 #include "tessel/core/utils/Logger.h"
-#include "tessel/core/utils/NodeList.h"
 #include "tessel/core/utils/TesselEnvServices.h"
 #include "tessel/core/utils/error_stops.h"
 

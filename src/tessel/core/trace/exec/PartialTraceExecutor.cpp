@@ -1,10 +1,10 @@
 // The abstract partial executor and its checks.
 #include "tessel/core/trace/exec/PartialTraceExecutor.h"
 
+#include "tessel/core/node/NodeList.h"
 #include "tessel/core/opt/opt.h"
 #include "tessel/core/trace/Trace_private.h"
 #include "tessel/core/utils/Logger.h"
-#include "tessel/core/utils/NodeList.h"
 #include "tessel/core/utils/TesselEnvServices.h"
 #include "tessel/core/utils/error_stops.h"
 

@@ -2,6 +2,7 @@
 // action, the default printing slots and the visibility cache.
 #include "tessel/core/trace/plugins/TracePlugin.h"
 
+#include "tessel/core/node/NodeList.h"
 #include "tessel/core/node/NodeMgr.h"
 #include "tessel/core/node/NodeType.h"
 #include "tessel/core/compile/symb_table/NodeAnonymizerST.h"
@@ -9,7 +10,6 @@
 #include "tessel/core/trace/Trace_private.h"
 #include "tessel/core/trace/pkg_trace.h"
 #include "tessel/core/utils/ErrorMgr.h"
-#include "tessel/core/utils/NodeList.h"
 #include "tessel/core/utils/OStream.h"
 #include "tessel/core/utils/TesselEnvServices.h"
 #include "tessel/core/utils/error_stops.h"

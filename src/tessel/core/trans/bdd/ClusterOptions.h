@@ -10,7 +10,7 @@
 //   ClusterOptions_destroy(o);
 #pragma once
 
-#include "tessel/core/opt/OptsHandler.h"
+#include "tessel/core/utils/OptsHandler.h"
 
 #include <cstdio>
 

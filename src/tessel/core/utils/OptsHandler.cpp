@@ -5,10 +5,8 @@
 // refuses a set or reset), the `set` listing and the registry copy. Option
 // texts are std::optional<std::string>: the address of a stored text stays
 // valid until that value changes.
-#include "tessel/core/opt/OptsHandler.h"
+#include "tessel/core/utils/OptsHandler.h"
 
-#include "tessel/core/node/NodeMgr.h"
-#include "tessel/core/node/symbols.h"
 #include "tessel/core/utils/TesselEnv.h"
 #include "tessel/core/utils/TesselEnvServices.h"
 #include "tessel/core/utils/UStringMgr.h"
@@ -355,17 +353,6 @@ void OptsHandler_get_enum_option_values(OptsHandler_ptr self, const char* name, 
   *values = static_cast<char**>(std::malloc(sizeof(char*) * (list.empty() ? 1 : list.size())));
   for (std::size_t i = 0; i < list.size(); ++i)
     (*values)[i] = strdup(list[i].first.c_str());
-}
-
-node_ptr OptsHandler_get_enum_option_values_as_node(OptsHandler_ptr self, TesselEnv_ptr env,
-                                                    const char* name, int* num_values) {
-  const ValuesList& list = self->find_registered(name)->values;
-  NodeMgr_ptr nodes = TesselEnv_nodes(env);
-  node_ptr result = Nil;
-  for (auto it = list.rbegin(); it != list.rend(); ++it)
-    result = NodeMgr_cons(nodes, sym_intern(env, it->first.c_str()), result);
-  *num_values = static_cast<int>(list.size());
-  return result;
 }
 
 bool OptsHandler_set_option_value(OptsHandler_ptr self, const char* name, const char* value) {

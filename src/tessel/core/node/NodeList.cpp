@@ -2,7 +2,7 @@
 // occurrence counts for constant-time membership, and the process-wide cell
 // pool (blocks of 1024 cells threaded into a free list, kept on a stack and
 // released when the last node list is destroyed).
-#include "tessel/core/utils/NodeList.h"
+#include "tessel/core/node/NodeList.h"
 
 #include "tessel/core/utils/Stack.h"
 #include "tessel/core/utils/assoc.h"

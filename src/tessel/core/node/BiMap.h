@@ -15,8 +15,8 @@
 // already present is a caller error.
 #pragma once
 
+#include "tessel/core/node/NodeList.h"
 #include "tessel/core/node/node.h"
-#include "tessel/core/utils/NodeList.h"
 #include "tessel/core/utils/assoc.h"
 
 struct BiMap {

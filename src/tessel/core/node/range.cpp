@@ -2,7 +2,7 @@
 // the environment ("eucrv", "eucrr") with the mode flag ("eucrif"); values
 // outside the range are reported through the error manager as range errors
 // (fatal) or range warnings.
-#include "tessel/core/utils/range.h"
+#include "tessel/core/node/range.h"
 
 #include "tessel/core/node/NodeMgr.h"
 #include "tessel/core/node/NodeType.h"

@@ -1,7 +1,7 @@
 // The bijective map: two pointer-keyed tables for the two directions, two
 // parallel node lists for the insertion order, and the memory of the last
 // (domain, codomain) pair looked up or put.
-#include "tessel/core/utils/BiMap.h"
+#include "tessel/core/node/BiMap.h"
 
 namespace {
 

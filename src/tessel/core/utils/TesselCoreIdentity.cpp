@@ -1,24 +1,18 @@
-// The identity record of the tool: framework defaults, setters and getters.
-#include "tessel/core/cinit/TesselCore.h"
+// The identity record of the tool: setters, getters and the library directory.
+#include "tessel/core/utils/TesselCoreIdentity.h"
 
-#include "tessel/core/cinit/cinitInt.h"
+#include "libs/dd/util/util.h"
 #include "tessel/core/utils/UStringMgr.h"
-#include "tessel/core/utils/error_stops.h"
 
 #include <cctype>
+#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <string>
 
 namespace {
 
-constexpr const char* kFrameworkName = "Tessel";
-constexpr const char* kFrameworkVersion = "2.7.0";
-constexpr const char* kFrameworkBuildDate = "Tue Oct 27 14:07:14 2026";
-constexpr const char* kFrameworkEmail = "tessel-users@example.org";
-constexpr const char* kFrameworkWebsite = "https://tessel.example.org";
-constexpr const char* kFrameworkBugAddress = "tessel-bugs@example.org";
-constexpr const char* kBugReportFormat = "Please report bugs to <%s>.";
+constexpr const char* kDefaultLibraryPath = "/usr/share/tessel";
 
 using Text = std::optional<std::string>;
 
@@ -70,37 +64,7 @@ void set(Text& t, const char* value) {
     t = value;
 }
 
-std::string bug_report(const char* address) {
-  char buf[256];
-  int n = std::snprintf(buf, sizeof(buf), kBugReportFormat, address);
-  SNPRINTF_CHECK(n, sizeof(buf));
-  return buf;
-}
-
 } // namespace
-
-void CInit_BannerPrint(FILE* file);
-void CInit_batch_main(TesselEnv_ptr env);
-
-void TesselCore_init_data() {
-  Identity& id = identity();
-  TesselCore_set_tool_name(kFrameworkName);
-  id.tool_version = kFrameworkVersion;
-  id.build_date = kFrameworkBuildDate;
-  id.prompt_string = "Tessel > ";
-  id.email = kFrameworkEmail;
-  id.website = kFrameworkWebsite;
-  id.bug_report_message = bug_report(kFrameworkBugAddress);
-  id.linked_addons = "vantor";
-  id.library_name = kFrameworkName;
-  id.library_version = kFrameworkVersion;
-  id.library_build_date = kFrameworkBuildDate;
-  id.library_email = kFrameworkEmail;
-  id.library_website = kFrameworkWebsite;
-  id.library_bug_report_message = bug_report(kFrameworkBugAddress);
-  id.banner_print_fun = CInit_BannerPrint;
-  id.batch_fun = CInit_batch_main;
-}
 
 void TesselCore_set_tool_name(const char* name) {
   Identity& id = identity();
@@ -221,7 +185,22 @@ FP_V_E TesselCore_get_shell_stop_fun() {
   return identity().shell_stop_fun;
 }
 
-void TesselCore_free_data() {
-  TesselCore_free_cmd_line_options();
+void TesselCore_set_library_version(const char* v) {
+  set(identity().library_version, v);
+}
+void TesselCore_set_library_bug_report_message(const char* v) {
+  set(identity().library_bug_report_message, v);
+}
+
+void TesselCore_free_identity() {
   the_identity.reset();
+}
+
+char* CInit_TesselObtainLibrary() {
+  std::string var;
+  for (const char* c = TesselCore_get_tool_name(); c != nullptr && *c != '\0'; ++c)
+    var += static_cast<char>(std::toupper(static_cast<unsigned char>(*c)));
+  var += "_LIBRARY_PATH";
+  const char* value = std::getenv(var.c_str());
+  return util_tilde_expand(value != nullptr ? value : kDefaultLibraryPath);
 }

@@ -1,11 +1,9 @@
-// Peeling a node graph leaf by leaf, parents, printing; and the print
-// functions of the lists and the keys of a hash table, which need nodes.
+// The print functions of the lists and the keys of a hash table, which need
+// nodes.
 #include "node_fixture.h"
 
+#include "tessel/core/node/NodeList.h"
 #include "tessel/core/node/printers/PrinterBase.h"
-#include "tessel/core/set/Set.h"
-#include "tessel/core/utils/NodeGraph.h"
-#include "tessel/core/utils/NodeList.h"
 #include "tessel/core/utils/Olist.h"
 #include "tessel/core/utils/Slist.h"
 #include "tessel/core/utils/assoc.h"
@@ -25,18 +23,16 @@ public:
   }
 };
 
-class NodeGraphTest : public NodeEnvTest {
+class NodeListPrintTest : public NodeEnvTest {
 protected:
-  NodeGraphTest() {
-    set_pkg_init();
+  NodeListPrintTest() {
     printer = MasterPrinter_create(env);
     MasterNodeWalker_register_walker(printer, new AtomPrinter(env));
     out = std::tmpfile();
   }
-  ~NodeGraphTest() override {
+  ~NodeListPrintTest() override {
     std::fclose(out);
     MasterNodeWalker_destroy(printer);
-    set_pkg_quit();
   }
   std::string written() {
     std::fflush(out);
@@ -47,60 +43,12 @@ protected:
     std::rewind(out);
     return s;
   }
-  Set_t make(std::initializer_list<node_ptr> elems) {
-    Set_t s = Set_MakeEmpty();
-    for (node_ptr e : elems)
-      s = Set_AddMember(s, e);
-    return s;
-  }
-  static std::vector<node_ptr> members(Set_t s) {
-    std::vector<node_ptr> v;
-    for (Set_Iterator_t it = Set_GetFirstIter(s); !Set_IsEndIter(it); it = Set_GetNextIter(it))
-      v.push_back(Set_GetMember(s, it));
-    return v;
-  }
-
   MasterPrinter_ptr printer;
   FILE* out;
   using V = std::vector<node_ptr>;
 };
 
-TEST_F(NodeGraphTest, PeelsLeafByLeaf) {
-  node_ptr a = atom("a"), b = atom("b"), c = atom("c");
-  NodeGraph_ptr g = NodeGraph_create();
-  Set_t ab = make({a, b}); // a depends on itself and on b
-  Set_t bc = make({c});
-  NodeGraph_add_children(g, a, ab);
-  NodeGraph_add_children(g, b, bc);
-  Set_ReleaseSet(ab);
-  Set_ReleaseSet(bc);
-
-  Set_t parents = NodeGraph_get_parents(g, b);
-  EXPECT_EQ(members(parents), (V{a}));
-  Set_ReleaseSet(parents);
-  EXPECT_EQ(NodeGraph_get_parents(g, a), nullptr);
-
-  std::vector<V> rounds;
-  while (!NodeGraph_is_empty(g)) {
-    Set_t leaves = NodeGraph_get_leaves(g);
-    ASSERT_NE(leaves, nullptr);
-    rounds.push_back(members(leaves));
-    NodeGraph_remove_nodes(g, leaves);
-    Set_ReleaseSet(leaves);
-  }
-  EXPECT_EQ(rounds, (std::vector<V>{{c}, {b}, {a}}));
-  EXPECT_EQ(NodeGraph_get_leaves(g), nullptr);
-
-  NodeGraph_clear_removed_nodes(g);
-  Set_t only_c = make({c});
-  NodeGraph_remove_nodes(g, only_c);
-  Set_ReleaseSet(only_c);
-  NodeGraph_print(g, printer, out);
-  EXPECT_EQ(written(), "a ==> {b}\nb ==> {}\nRemoved nodes are:\n{c}\n");
-  NodeGraph_destroy(g);
-}
-
-TEST_F(NodeGraphTest, ListPrintersAndHashKeys) {
+TEST_F(NodeListPrintTest, ListPrintersAndHashKeys) {
   node_ptr a = atom("a"), b = atom("b");
   NodeList_ptr nl = NodeList_create();
   NodeList_append(nl, a);

@@ -13,11 +13,12 @@
 //   OptsHandler_destroy(opts);
 //
 // Framework code never spells an option name at the call site: it uses the
-// accessors of "tessel/core/opt/opt.h". Registration of an existing name
-// changes nothing and yields false. The typed getters stop the process with
-// the unreachable-code report (status 4) when asked for an option that is not
-// registered or whose value cannot be converted. Single-threaded; one
-// iteration (Opts_Gen_*) at a time, and no listing or copying inside one.
+// accessors of "tessel/core/opt/opt.h". Only the ground, which stands below
+// the option table, reads the few options it needs through the names below. Registration of an
+// existing name changes nothing and yields false. The typed getters stop the process with the
+// unreachable-code report (status 4) when asked for an option that is not registered or whose value
+// cannot be converted. Single-threaded; one iteration (Opts_Gen_*) at a time, and no listing or
+// copying inside one.
 #pragma once
 
 #include <cstdint>
@@ -25,10 +26,6 @@
 
 class OptsHandler;
 typedef OptsHandler* OptsHandler_ptr;
-struct TesselEnv;
-typedef TesselEnv* TesselEnv_ptr;
-struct node;
-typedef struct node* node_ptr;
 
 // Kinds of option.
 typedef enum Option_Type {
@@ -125,11 +122,6 @@ const char* OptsHandler_get_enum_option_name(OptsHandler_ptr self, const char* n
 void OptsHandler_get_enum_option_values(OptsHandler_ptr self, const char* name, char*** values,
                                         int* num_values);
 
-// The value names as a cons list of ATOMs (sym_intern) in list order, and
-// their number; an empty list for an option without values.
-node_ptr OptsHandler_get_enum_option_values_as_node(OptsHandler_ptr self, TesselEnv_ptr env,
-                                                    const char* name, int* num_values);
-
 // --- Changing values: each returns whether the value was stored.
 bool OptsHandler_set_option_value(OptsHandler_ptr self, const char* name, const char* value);
 bool OptsHandler_set_enum_option_value(OptsHandler_ptr self, const char* name, const char* value);
@@ -184,3 +176,9 @@ void OptsHandler_print_all_options(OptsHandler_ptr self, FILE* fd, bool print_pr
 void OptsHandler_copy(OptsHandler_ptr src, OptsHandler_ptr dst);
 // Writes the command-check description of `set` (unset false) or `unset`.
 void OptsHandler_generate_test(OptsHandler_ptr self, FILE* of, bool unset);
+
+// The options the ground itself reads (the error manager and the logger),
+// registered by the option table above it.
+inline constexpr const char* OPT_VERBOSE_LEVEL = "verbose_level";
+inline constexpr const char* OPT_PROGRAM_NAME = "program_name";
+inline constexpr const char* OPT_INPUT_FILE = "input_file";
