@@ -17,7 +17,6 @@
 #include "tessel/core/utils/TesselEnvServices.h"
 #include "tessel/core/utils/WordNumberMgr.h"
 #include "tessel/core/utils/array.h"
-#include "tessel/core/wff/ExprMgr.h"
 
 #include <cstdint>
 #include <cstdlib>
