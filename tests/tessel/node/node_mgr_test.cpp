@@ -63,6 +63,33 @@ TEST_F(NodeMgrTest, UnsharedNodesAreNeverShared) {
   EXPECT_EQ(NodeMgr_new_node(nodemgr, NUMBER, Nil, Nil), fresh);
 }
 
+TEST_F(NodeMgrTest, AnUnsharedNodeLeavesTheTableAndIsReused) {
+  // Many nodes in the chains, then some taken out from anywhere in them:
+  // the others stay found, the table stays consistent, the records are
+  // reused and a later find makes the node anew.
+  node_ptr a = atom("a");
+  std::vector<node_ptr> nodes;
+  for (int i = 0; i < 3000; ++i)
+    nodes.push_back(NodeMgr_find_node(nodemgr, CONTEXT, a, NODE_FROM_INT(i)));
+  const std::uint64_t shared = NodeMgr_get_shared_count(nodemgr);
+  NodeMgr_unshare_node(nodemgr, NodeMgr_new_node(nodemgr, CONTEXT, a, Nil)); // unshared: kept
+  for (int i = 0; i < 3000; i += 7)
+    NodeMgr_unshare_node(nodemgr, nodes[i]);
+  EXPECT_EQ(shared - 429, NodeMgr_get_shared_count(nodemgr));
+  NodeMgr_self_check(nodemgr);
+  EXPECT_FALSE(NodeMgr_is_shared(nodemgr, nodes[2996]));
+  EXPECT_EQ(NodeMgr_new_node(nodemgr, NUMBER, Nil, Nil), nodes[2996]);
+  for (int i = 0; i < 3000; ++i) {
+    if (i % 7 != 0) {
+      ASSERT_EQ(NodeMgr_find_node(nodemgr, CONTEXT, a, NODE_FROM_INT(i)), nodes[i]);
+    }
+  }
+  node_ptr again = NodeMgr_find_node(nodemgr, CONTEXT, a, NODE_FROM_INT(7));
+  EXPECT_TRUE(NodeMgr_is_shared(nodemgr, again));
+  EXPECT_EQ(again, NodeMgr_find_node(nodemgr, CONTEXT, a, NODE_FROM_INT(7)));
+  NodeMgr_self_check(nodemgr);
+}
+
 TEST_F(NodeMgrTest, HitsMoveOnePlaceTowardsTheHeadAndStayFound) {
   // Many nodes, each found again several times: chains are reordered by the
   // hits and every node must stay reachable and unique.

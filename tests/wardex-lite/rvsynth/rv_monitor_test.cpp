@@ -241,9 +241,11 @@ TEST_F(RvToggleTest, ObservationTextsLeaveNothingBehind) {
   RV_monitor_ptr m = monitor(prop, {});
   ASSERT_NE(nullptr, m);
   // The heartbeat's reader and the constraint's, each over a few texts.
-  const char* texts[] = {"x = FALSE & y = 1", "x = TRUE & (y = 2 | y = 3)", "!x"};
+  // A lone name among them: the parser wraps what it reads in a shared
+  // context.
+  const char* texts[] = {"x = FALSE & y = 1", "x = TRUE & (y = 2 | y = 3)", "!x", "x"};
   auto beat = [&](int i) {
-    const char* text = texts[i % 3];
+    const char* text = texts[i % 4];
     bdd_ptr b =
         Simulate_get_constraints_from_string(env, text, TesselEnv_bdd_enc(env), false, true);
     ASSERT_NE(nullptr, b) << text << errors_text();

@@ -272,6 +272,20 @@ void NodeMgr_free_node(NodeMgr_ptr self, node_ptr node) {
   self->free_list = node;
 }
 
+void NodeMgr_unshare_node(NodeMgr_ptr self, node_ptr node) {
+  for (node_ptr* link =
+           &self->buckets[self->bucket_of(node->type, node->left.nodetype, node->right.nodetype)];
+       *link != nullptr; link = &(*link)->link) {
+    if (*link == node) {
+      *link = node->link;
+      --self->shared_count;
+      node->link = self->free_list;
+      self->free_list = node;
+      return;
+    }
+  }
+}
+
 void NodeMgr_self_check(NodeMgr_ptr self) {
   // A chain longer than the table holds loops back on itself: the walk
   // stops there instead of running forever.

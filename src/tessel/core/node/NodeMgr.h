@@ -52,6 +52,10 @@ node_ptr NodeMgr_cons(NodeMgr_ptr self, node_ptr car, node_ptr cdr);
 void NodeMgr_free_node(NodeMgr_ptr self, node_ptr node);
 // Whether the node is a shared one (lives, unchanged, as long as the manager).
 bool NodeMgr_is_shared(const NodeMgr* self, node_ptr node);
+// Takes a shared node out of the table and returns it to the free list: only
+// for a node nobody else can hold, such as a shared node the parser made over
+// fresh nodes of a tree being given back. An unshared node is left alone.
+void NodeMgr_unshare_node(NodeMgr_ptr self, node_ptr node);
 // The node's creation serial: the same in every run of the same work, and
 // increasing with creation among nodes whose records were never reused.
 // Orders values stably where address order would change from run to run.

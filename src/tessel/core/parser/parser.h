@@ -84,7 +84,8 @@ int Parser_ReadIdentifierExprFromString(TesselEnv_ptr env, const char* text, nod
 // same text is read. Null for null.
 node_ptr Parser_share_and_release(TesselEnv_ptr env, node_ptr parsed);
 // Hands every unshared node of a tree the parser made back to the node
-// manager (the shared ones stay, as always).
+// manager, with the shared nodes the parser made above them (the other
+// shared ones stay, as always).
 void Parser_release_tree(TesselEnv_ptr env, node_ptr tree);
 
 // PSL properties: words[0..count-1] (null entries skipped) joined with blanks

@@ -32,7 +32,9 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 extern char** environ;
@@ -503,62 +505,86 @@ int Parser_ReadLtlExprFromFile(TesselEnv_ptr env, const char* filename) {
 
 namespace {
 
-// Visits the nodes of the tree once each, following children where the
-// node-type table says operands are (a leaf keeps its value, a string or a
-// number; a node of unknown layout keeps its children), into the nodes for
-// which enter answers true.
+// The children of a tree node where the node-type table says operands are
+// (a leaf keeps its value, a string or a number; a node of unknown layout
+// keeps its children), each given to `each`.
+template <typename Each> void each_child(node_ptr n, Each&& each) {
+  const int type = node_get_type(n);
+  const bool wrapper =
+      type == SIMPWFF || type == NEXTWFF || type == CTLWFF || type == LTLWFF || type == COMPWFF;
+  switch (wrapper ? NodeShape::Unary : NodeType_operand_shape(type)) {
+  case NodeShape::None:
+  case NodeShape::Leaf:
+    break;
+  case NodeShape::Name:
+    if (type == BIT || type == DOT || type == ARRAY) each(car(n));
+    if (type == DOT || type == ARRAY) each(cdr(n));
+    break;
+  case NodeShape::Unary:
+    each(car(n));
+    break;
+  default:
+    each(car(n));
+    each(cdr(n));
+    break;
+  }
+}
+
+// Visits the nodes of the tree once each, into the nodes for which enter
+// answers true.
 template <typename Enter> void walk_tree(node_ptr tree, Enter&& enter) {
   std::vector<node_ptr> todo{tree};
   while (!todo.empty()) {
     node_ptr n = todo.back();
     todo.pop_back();
     if (n == Nil || !enter(n)) continue;
-    const int type = node_get_type(n);
-    const bool wrapper =
-        type == SIMPWFF || type == NEXTWFF || type == CTLWFF || type == LTLWFF || type == COMPWFF;
-    switch (wrapper ? NodeShape::Unary : NodeType_operand_shape(type)) {
-    case NodeShape::None:
-    case NodeShape::Leaf:
-      break;
-    case NodeShape::Name:
-      if (type == BIT || type == DOT || type == ARRAY) todo.push_back(car(n));
-      if (type == DOT || type == ARRAY) todo.push_back(cdr(n));
-      break;
-    case NodeShape::Unary:
-      todo.push_back(car(n));
-      break;
-    default:
-      todo.push_back(car(n));
-      todo.push_back(cdr(n));
-      break;
-    }
+    each_child(n, [&](node_ptr c) { todo.push_back(c); });
   }
 }
 
-// The unshared nodes of the tree (also below shared ones: the parser wraps
-// fresh expressions in shared contexts), less those in keep.
-std::unordered_set<node_ptr> unshared_nodes(NodeMgr_ptr nodes, node_ptr tree,
-                                            const std::unordered_set<node_ptr>& keep) {
-  std::unordered_set<node_ptr> seen;
-  std::unordered_set<node_ptr> found;
-  walk_tree(tree, [&](node_ptr n) {
-    if (keep.count(n) != 0 || !seen.insert(n).second) return false;
-    if (!NodeMgr_is_shared(nodes, n)) found.insert(n);
-    return true;
-  });
-  return found;
-}
-
-void release(NodeMgr_ptr nodes, const std::unordered_set<node_ptr>& unshared) {
-  for (node_ptr n : unshared)
-    NodeMgr_free_node(nodes, n);
+// Gives back the nodes of the tree that are not in keep: its unshared nodes
+// (also below shared ones), and the shared nodes above any of them. The
+// parser wraps fresh expressions in shared contexts; such a wrapper names a
+// record that goes back to the free list, so it would stay in the table for
+// good and a new one would be made at the next read.
+void release_tree(NodeMgr_ptr nodes, node_ptr tree, const std::unordered_set<node_ptr>& keep) {
+  // Post-order, so that a node is judged after its children.
+  std::unordered_map<node_ptr, bool> goes;
+  std::vector<std::pair<node_ptr, bool>> todo{{tree, false}};
+  while (!todo.empty()) {
+    const auto [n, children_done] = todo.back();
+    todo.pop_back();
+    if (n == Nil || keep.count(n) != 0) continue;
+    if (!children_done) {
+      if (!goes.emplace(n, false).second) continue;
+      todo.emplace_back(n, true);
+      each_child(n, [&](node_ptr c) { todo.emplace_back(c, false); });
+      continue;
+    }
+    bool g = !NodeMgr_is_shared(nodes, n);
+    each_child(n, [&](node_ptr c) {
+      const auto it = goes.find(c);
+      if (it != goes.end() && it->second) g = true;
+    });
+    goes[n] = g;
+  }
+  std::vector<node_ptr> shared;
+  for (const auto& [n, g] : goes) {
+    if (!g) continue;
+    if (NodeMgr_is_shared(nodes, n)) {
+      shared.push_back(n);
+    } else {
+      NodeMgr_free_node(nodes, n);
+    }
+  }
+  for (node_ptr n : shared)
+    NodeMgr_unshare_node(nodes, n);
 }
 
 } // namespace
 
 void Parser_release_tree(TesselEnv_ptr env, node_ptr tree) {
-  NodeMgr_ptr nodes = TesselEnv_nodes(env);
-  release(nodes, unshared_nodes(nodes, tree, {}));
+  release_tree(TesselEnv_nodes(env), tree, {});
 }
 
 node_ptr Parser_share_and_release(TesselEnv_ptr env, node_ptr parsed) {
@@ -568,6 +594,6 @@ node_ptr Parser_share_and_release(TesselEnv_ptr env, node_ptr parsed) {
   // Whatever the result still holds of the parsed tree stays.
   std::unordered_set<node_ptr> kept;
   walk_tree(shared, [&](node_ptr n) { return kept.insert(n).second; });
-  release(nodes, unshared_nodes(nodes, parsed, kept));
+  release_tree(nodes, parsed, kept);
   return shared;
 }

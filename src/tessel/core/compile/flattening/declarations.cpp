@@ -293,8 +293,12 @@ SymbType_ptr Compile_InstantiateType(SymbTable_ptr st, SymbLayer_ptr layer, node
       if (!allowed_function_type(a))
         refuse("Error: Currently allowed arguments types are boolean, integer, real "
                "and (un)signed words\n");
+    // The function keeps copies of its types: the ones made here are ours.
     NFunction_ptr f =
         NFunction_create_uninterpreted(static_cast<int>(args.size()), args.data(), ret);
+    SymbType_destroy(ret);
+    for (SymbType_ptr a : args)
+      SymbType_destroy(a);
     return SymbType_create_nfunction(env, f);
   }
   default:
