@@ -67,7 +67,7 @@ set(WARDEX_FORBIDDEN_caldra "caldra/core/|tessel/shell/")
 # last. No exceptions.
 set(WARDEX_PACKAGE_ROOT_qrx qrx/)
 set(WARDEX_PACKAGES_qrx
-    infrastructure terms preprocessing simplification dpll proof theory itp env api)
+    infrastructure terms preprocessing simplification dpll proof theory itp euf env api)
 set(WARDEX_PACKAGE_EXCEPTIONS_qrx "")
 
 # Inside the framework the core never reaches the shell: the shell hands the

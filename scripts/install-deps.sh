@@ -53,6 +53,9 @@ TEST_PACKAGES=(
   # SAT solver binary: oracle and benchmark peer of the CDCL engine (minisat
   # comes with the build group)
   cadical
+  # SMT solvers: oracles of the SMT solver's differential tests (libz3 in
+  # process) and benchmark peers (the z3 binary); never linked into wardex
+  z3 libz3-dev cvc5
   # dot, which checks the monitor automata and generated monitors written as graphs
   graphviz
   # toolchains that compile and run the generated monitors in C++, Java,

@@ -3,6 +3,8 @@
 
 #include "qrx/terms/TermBank.h"
 #include "qrx/terms/TermManager.h"
+#include "qrx/terms/TermSimplifier.h"
+#include "qrx/infrastructure/QNumber.h"
 #include "qrx/theory/TheorySolver.h"
 
 #include <algorithm>
@@ -29,9 +31,63 @@ std::string TheoryEq::to_str() const {
   return "Teq(= " + lhs->to_str() + " " + rhs->to_str() + ")";
 }
 
+namespace {
+
+// Gives an equality its canonical form: the two sides ordered (an
+// uninterpreted side before a numeral, otherwise by term identifier),
+// folded to true or false only when that is decided syntactically. Every
+// other application goes to the term bank unchanged.
+class InterfaceEqSimplifier : public TermSimplifier {
+public:
+  explicit InterfaceEqSimplifier(TermManager* tm) : tm_(tm) {}
+  const Term_* operator()(const Symbol* s, const std::vector<const Term_*>& args) override {
+    if (!tm_->is_equality(s) || args.size() != 2) return tm_->do_make_term(s, args);
+    const Term_* x = args[0];
+    const Term_* y = args[1];
+    if (x == y) return tm_->get_true_term();
+    QNumber vx, vy;
+    const bool nx = tm_->is_number(x->get_symbol(), &vx);
+    const bool ny = tm_->is_number(y->get_symbol(), &vy);
+    if (nx && ny) return vx == vy ? tm_->get_true_term() : tm_->get_false_term();
+    if (nx != ny && !tm_->is_interpreted((nx ? y : x)->get_symbol())) {
+      if (nx) std::swap(x, y);
+    } else if (y->get_id() < x->get_id()) {
+      std::swap(x, y);
+    }
+    return tm_->do_make_term(s, {x, y});
+  }
+
+private:
+  TermManager* tm_;
+};
+
+// Puts back the term manager's simplifier and switch, also on an error.
+class SimplifierScope {
+public:
+  SimplifierScope(TermManager* tm, TermSimplifier* s)
+      : tm_(tm), saved_(tm->get_simplifier()), saved_on_(tm->get_simplification()) {
+    tm->set_simplifier(s);
+    tm->set_simplification(true);
+  }
+  ~SimplifierScope() {
+    tm_->set_simplifier(saved_);
+    tm_->set_simplification(saved_on_);
+  }
+  SimplifierScope(const SimplifierScope&) = delete;
+  SimplifierScope& operator=(const SimplifierScope&) = delete;
+
+private:
+  TermManager* tm_;
+  TermSimplifier* saved_;
+  bool saved_on_;
+};
+
+} // namespace
+
 const Term_* make_interface_equality(TermManager* tm, const Term_* a, const Term_* b) {
-  auto [x, y] = by_id(a, b);
-  return tm->make_equal(x, y);
+  InterfaceEqSimplifier canonical(tm);
+  SimplifierScope scope(tm, &canonical);
+  return tm->make_equal(a, b);
 }
 
 TheoryEqPropagator::~TheoryEqPropagator() {

@@ -81,6 +81,52 @@ TEST(TheoryEq, OrderedTermsTextAndInterfaceEquality) {
             qrx::make_interface_equality(&t.tm, t.y, t.x));
 }
 
+// The canonical equality atom: one term whatever the order of the sides,
+// folded only when decided syntactically, with or without the term
+// manager's simplification, which is left as it was.
+TEST(TheoryEq, InterfaceEqualityIsCanonical) {
+  for (bool simplification : {true, false}) {
+    Terms t;
+    t.tm.set_simplification(simplification);
+    const qrx::Term_* five = t.tm.make_number(5);
+    const qrx::Term_* three = t.tm.make_number(3);
+    const qrx::Term_* x1 = t.tm.make_plus(t.x, t.tm.make_number(1));
+    const qrx::Term_* late = t.constant("late"); // made after the numerals
+    struct Case {
+      const qrx::Term_* a;
+      const qrx::Term_* b;
+      const qrx::Term_* first; // null: the whole atom is `want`
+      const qrx::Term_* second;
+      const qrx::Term_* want;
+    } cases[] = {
+        {t.y, t.x, t.x, t.y, nullptr},
+        {t.x, t.y, t.x, t.y, nullptr},
+        {five, late, late, five, nullptr},
+        {late, five, late, five, nullptr},
+        {t.z, x1, t.z, x1, nullptr},
+        {x1, t.z, t.z, x1, nullptr},
+        {t.x, t.x, nullptr, nullptr, t.tm.get_true_term()},
+        {three, t.tm.make_number(3), nullptr, nullptr, t.tm.get_true_term()},
+        {three, five, nullptr, nullptr, t.tm.get_false_term()},
+    };
+    for (const Case& c : cases) {
+      const qrx::Term_* e = qrx::make_interface_equality(&t.tm, c.a, c.b);
+      const std::string what =
+          c.a->to_str() + " " + c.b->to_str() + " simplification " + std::to_string(simplification);
+      if (c.want != nullptr) {
+        EXPECT_EQ(e, c.want) << what;
+      } else {
+        ASSERT_TRUE(t.tm.is_equality(e->get_symbol())) << what;
+        EXPECT_EQ(e->get_child(0), c.first) << what;
+        EXPECT_EQ(e->get_child(1), c.second) << what;
+        EXPECT_EQ(e, qrx::make_interface_equality(&t.tm, c.b, c.a)) << what;
+      }
+      EXPECT_EQ(t.tm.get_simplification(), simplification) << what;
+      EXPECT_EQ(t.tm.get_simplifier(), nullptr) << what;
+    }
+  }
+}
+
 TEST(TheoryEqPropagator, Delivery) {
   Terms t;
   std::string log;

@@ -1,0 +1,679 @@
+// The E-graph: nodes, merging with congruence detection, disequalities,
+// conflicts, implied atoms and the undo stack.
+#include "qrx/euf/Egraph.h"
+
+#include "qrx/infrastructure/QNumber.h"
+#include "qrx/terms/Signature.h"
+#include "qrx/terms/TermBank.h"
+#include "qrx/terms/TermManager.h"
+#include "qrx/theory/TheoryEq.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+#include <new>
+#include <sstream>
+
+namespace qrx::euf {
+
+void fatal(const std::string& text) {
+  std::fputs(text.c_str(), stdout);
+  std::fputc('\n', stdout);
+  std::fflush(stdout);
+  std::abort();
+}
+
+std::string EqNode::to_str() const {
+  std::ostringstream s;
+  static const char* const kinds[] = {"TERM", "SYMB", "CONS"};
+  s << kinds[kind()] << "#" << id << " key " << key << " root #" << root->id;
+  if (kind() == TERM && term != nullptr) s << " " << term->to_str();
+  if (kind() == SYMB) s << " symbol " << symbol_key;
+  return s.str();
+}
+
+namespace {
+const std::uint64_t negated_bit = std::uint64_t(1) << 63;
+}
+
+Solver::Solver(TermManager* tm) : tm_(tm) {
+  undo_.reserve(1024);
+  true_node();
+  false_node();
+}
+
+Solver::~Solver() {
+  reset();
+}
+
+std::uint64_t Solver::term_id(const Term_* t) {
+  return t->get_id();
+}
+
+EqNode* Solver::need_node(const Term_* t) const {
+  EqNode* n = node_of(t);
+  if (n == nullptr) fatal("EUF - term without a node: " + t->to_str());
+  return n;
+}
+
+EqNode* Solver::new_node(EqNode::NodeKind kind) {
+  EqNode* n;
+  if (!free_nodes_.empty()) {
+    n = free_nodes_.back();
+    free_nodes_.pop_back();
+    n->~EqNode();
+    new (n) EqNode();
+  } else {
+    if (pool_.empty() || pool_used_ == pool_chunk) {
+      pool_.push_back(std::make_unique<EqNode[]>(pool_chunk));
+      pool_used_ = 0;
+    }
+    n = &pool_.back()[pool_used_++];
+  }
+  n->id = ++node_counter_;
+  n->key = n->id;
+  n->flags = 1u | (static_cast<std::uint32_t>(kind) << 1) | (1u << 3);
+  ++stats.nodes_created;
+  return n;
+}
+
+void Solver::free_node(EqNode* n) {
+  if (n->proof_hyp != nullptr) qrx::proof::release(n->proof_hyp);
+  n->proof_hyp = nullptr;
+  n->uses.clear();
+  n->diseqs.clear();
+  n->flags = 0;
+  free_nodes_.push_back(n);
+  ++stats.nodes_deleted;
+}
+
+std::int64_t Solver::symbol_key(const Term_* t) const {
+  const Symbol* s = t->get_symbol();
+  if (tm_->is_term_ite(s)) return -static_cast<std::int64_t>(t->get_id());
+  if (s == tm_->get_plus_symbol(true)) s = tm_->get_plus_symbol(false);
+  if (s == tm_->get_times_symbol(true)) s = tm_->get_times_symbol(false);
+  if (s == tm_->get_leq_symbol(true)) s = tm_->get_leq_symbol(false);
+  return static_cast<std::int64_t>(s->get_id());
+}
+
+EqNode* Solver::get_or_make_symbol_node(const Term_* t) {
+  const std::int64_t k = symbol_key(t);
+  auto it = symbols_.find(k);
+  if (it != symbols_.end()) return it->second;
+  EqNode* n = new_node(EqNode::SYMB);
+  n->symbol_key = k;
+  symbols_.emplace(k, n);
+  undo_.push_back({Undo::SYMBOL_NODE, false, n, {nullptr}});
+  return n;
+}
+
+void Solver::set_term_node(const Term_* t, EqNode* n) {
+  const auto id = static_cast<std::size_t>(term_id(t));
+  if (term_nodes_.size() <= id) term_nodes_.resize(id + 1 + id / 2, nullptr);
+  term_nodes_[id] = n;
+  if (n->term != t) undo_.push_back({Undo::TERM_ALIAS, false, term_record(t), {nullptr}});
+}
+
+// The empty argument list: one static cell, never merged, without users.
+static EqNode* nil() {
+  static EqNode n;
+  static const bool init = (n.flags = 13, n.key = 0, true);
+  (void)init;
+  return &n;
+}
+
+EqNode* Solver::get_or_make_node(const Term_* t) {
+  if (EqNode* n = node_of(t)) return n;
+  std::vector<const Term_*> stack{t};
+  while (!stack.empty()) {
+    const Term_* s = stack.back();
+    if (node_of(s) != nullptr) {
+      stack.pop_back();
+      continue;
+    }
+    const std::size_t arity = tm_->is_term_ite(s->get_symbol()) ? 0 : s->get_arity();
+    bool ready = true;
+    for (std::size_t i = arity; i-- > 0;)
+      if (node_of(s->get_child(i)) == nullptr) {
+        stack.push_back(s->get_child(i));
+        ready = false;
+      }
+    if (!ready) continue;
+    stack.pop_back();
+    EqNode* sym = get_or_make_symbol_node(s);
+    EqNode* list = nil();
+    for (std::size_t i = arity; i-- > 0;)
+      list = make_app_node(node_of(s->get_child(i)), list, nullptr);
+    EqNode* n = make_app_node(sym, list, s);
+    set_term_node(s, n);
+    node_terms_.push_back(s);
+  }
+  return node_of(t);
+}
+
+EqNode* Solver::make_app_node(EqNode* left, EqNode* right, const Term_* t) {
+  const std::uint64_t hk = pair_key(left->id, right->id);
+  auto it = hashcons_.find(hk);
+  if (it != hashcons_.end()) return it->second;
+  EqNode* n = new_node(t != nullptr ? EqNode::TERM : EqNode::CONS);
+  n->left = left;
+  n->right = right;
+  n->term = t;
+  if (left->kind() != EqNode::SYMB) left->root->uses.push_back(n);
+  if (right != nil()) right->root->uses.push_back(n);
+  hashcons_.emplace(hk, n);
+  undo_.push_back({Undo::NODE, false, n, {nullptr}});
+  // The node's own signature entry goes with the node on undo.
+  auto [found, fresh] = signatures_.emplace(signature(n), n);
+  if (!fresh) {
+    n->congruent_to = found->second;
+    merge(n, found->second, TheoryLit());
+  }
+  return n;
+}
+
+EqNode* Solver::true_node() {
+  if (true_ == nullptr) true_ = get_or_make_node(tm_->get_true_term());
+  return true_;
+}
+
+EqNode* Solver::false_node() {
+  if (false_ == nullptr) false_ = get_or_make_node(tm_->get_false_term());
+  return false_;
+}
+
+void Solver::sig_erase(const EqNode* n) {
+  const std::uint64_t k = signature(n);
+  auto it = signatures_.find(k);
+  if (it == signatures_.end() || it->second != n) return;
+  UndoRecord r{Undo::SIGNATURE, true, it->second, {nullptr}};
+  r.w = k;
+  undo_.push_back(r);
+  signatures_.erase(it);
+}
+
+void Solver::sig_set(std::uint64_t key, EqNode* n) {
+  auto [it, fresh] = signatures_.emplace(key, n);
+  UndoRecord r{Undo::SIGNATURE, !fresh, fresh ? nullptr : it->second, {nullptr}};
+  r.w = key;
+  undo_.push_back(r);
+  it->second = n;
+}
+
+void Solver::tell_atom(const Term_* t) {
+  undo_.push_back({Undo::TOLD_ATOM, false, term_record(t), {nullptr}});
+  get_or_make_node(t);
+}
+
+void Solver::retract_atom(const Term_* t) {
+  while (!undo_.empty()) {
+    const UndoRecord r = undo_.back();
+    undo_.pop_back();
+    undo_record(r, false);
+    if (r.kind == Undo::TOLD_ATOM && record_term(r) == t) break;
+  }
+}
+
+bool Solver::is_numeral(const EqNode* root, void* value) const {
+  return root->kind() == EqNode::TERM && root->term != nullptr &&
+         tm_->is_number(root->term->get_symbol(), static_cast<QNumber*>(value));
+}
+
+bool Solver::is_enum_value(const EqNode* root) const {
+  return root->kind() == EqNode::TERM && root->term != nullptr &&
+         tm_->is_enum_value(root->term->get_symbol());
+}
+
+bool Solver::is_leq(const Term_* atom) const {
+  const Symbol* s = atom->get_symbol();
+  return s == tm_->get_leq_symbol(true) || s == tm_->get_leq_symbol(false);
+}
+
+void Solver::push_constraint(const Term_* p, bool value) {
+  true_node();
+  false_node();
+  const std::size_t queued = implied_queue_.size();
+  EqNode* pn = need_node(p);
+  asserting_ = p;
+  const TheoryLit lit(p, !value);
+  if (tm_->is_equality(p->get_symbol())) {
+    EqNode* a = need_node(p->get_child(0));
+    EqNode* b = need_node(p->get_child(1));
+    if (value) {
+      merge(a, b, lit);
+      merge(pn, true_node(), lit);
+    } else {
+      add_disequality(a, b, lit);
+      merge(pn, false_node(), lit);
+    }
+  } else {
+    if (!value && is_leq(p))
+      add_disequality(need_node(p->get_child(0)), need_node(p->get_child(1)), lit);
+    if (value) {
+      merge(pn, true_node(), lit);
+    } else {
+      add_disequality(pn, true_node(), lit);
+      merge(pn, false_node(), lit);
+    }
+  }
+  asserting_ = nullptr;
+  for (std::size_t i = queued; i < implied_queue_.size(); ++i)
+    implied_queue_[i].second = (implied_queue_[i].second & negated_bit) | undo_.size();
+}
+
+void Solver::push_constraint(const Term_* a, const Term_* b, bool value) {
+  true_node();
+  false_node();
+  const Term_* e = make_interface_equality(tm_, a, b);
+  EqNode* en = get_or_make_node(e);
+  const TheoryLit lit(e, !value);
+  if (value) {
+    merge(get_or_make_node(a), get_or_make_node(b), lit);
+    merge(en, true_node(), lit);
+  } else {
+    add_disequality(get_or_make_node(a), get_or_make_node(b), lit);
+    merge(en, false_node(), lit);
+  }
+}
+
+void Solver::merge(EqNode* x, EqNode* y, TheoryLit lit) {
+  ++stats.asserted_equalities;
+  if (!consistent_) return;
+  if (x->root == y->root) return;
+  const bool with_reason = !lit.is_null();
+  pending_.push_back({x, y, lit});
+  bool first = true;
+  while (!pending_.empty()) {
+    const Pending p = pending_.back();
+    pending_.pop_back();
+    const bool asserted_pair = first && with_reason;
+    first = false;
+    if (p.u->root == p.v->root) continue;
+    if (find_conflict(p.u, p.v)) consistent_ = false;
+    if (p.u->kind() == EqNode::TERM && p.v->kind() == EqNode::TERM) {
+      add_proof_edge(p.u, p.v, asserted_pair ? p.lit : TheoryLit());
+      if (consistent_) {
+        if (!asserted_pair && propagator_ != nullptr && p.u->root != false_node()->root &&
+            p.v->root != false_node()->root)
+          propagator_->notify_equality(p.u->term, p.v->term,
+                                       static_cast<unsigned>(undo_.size() + 1));
+        if (with_reason) enqueue_implied(p.u, p.v, asserting_);
+      }
+    }
+    union_classes(p.u->root, p.v->root);
+    if (!consistent_) break;
+  }
+  pending_.clear();
+}
+
+void Solver::add_proof_edge(EqNode* u, EqNode* v, TheoryLit lit) {
+  if (u->proof_parent != nullptr && v->proof_parent != nullptr) {
+    // Re-root the tree of the node of the smaller class at that node.
+    EqNode* x = u->root->size < v->root->size ? u : v;
+    EqNode* prev = nullptr;
+    TheoryLit prev_lit;
+    EqHyp* prev_hyp = nullptr;
+    while (x != nullptr) {
+      EqNode* up = x->proof_parent;
+      const TheoryLit up_lit = x->proof_lit;
+      EqHyp* up_hyp = x->proof_hyp;
+      x->proof_parent = prev;
+      x->proof_lit = prev_lit;
+      x->proof_hyp = prev_hyp;
+      prev = x;
+      prev_lit = up_lit;
+      prev_hyp = up_hyp;
+      x = up;
+    }
+  }
+  EqNode* child = u->proof_parent == nullptr ? u : v;
+  EqNode* parent = child == u ? v : u;
+  child->proof_parent = parent;
+  child->proof_lit = lit;
+  child->proof_hyp = nullptr;
+  undo_.push_back({Undo::PROOF_EDGE, false, child, {parent}});
+}
+
+void Solver::enqueue_implied(EqNode* u, EqNode* v, const Term_* asserted) {
+  if (implied_atom_mode <= 0 || true_ == nullptr || false_ == nullptr) return;
+  EqNode* ru = u->root;
+  EqNode* rv = v->root;
+  EqNode* other = nullptr;
+  bool negated = false;
+  if (ru == true_->root) {
+    other = rv;
+  } else if (rv == true_->root) {
+    other = ru;
+  } else if (implied_atom_mode == 2 && (ru == false_->root || rv == false_->root)) {
+    other = ru == false_->root ? rv : ru;
+    negated = true;
+  }
+  if (other == nullptr) return;
+  EqNode* m = other;
+  do {
+    if (m->term != nullptr && m->term != asserted)
+      implied_queue_.emplace_back(m->term, negated ? negated_bit : 0);
+    m = m->next;
+  } while (m != other);
+}
+
+bool Solver::find_conflict(EqNode* u, EqNode* v) {
+  EqNode* q = u->root;
+  EqNode* r = v->root;
+  if (q == r) return false;
+  if (q->kind() == EqNode::TERM) {
+    QNumber vq, vr;
+    if (is_numeral(q, &vq) && is_numeral(r, &vr)) {
+      if (!(vq == vr)) {
+        conflict_ = {Shape::CLASH, u, v, TheoryLit(), q->term, r->term};
+        return true;
+      }
+    } else if (true_ != nullptr && false_ != nullptr &&
+               ((q == true_->root && r == false_->root) ||
+                (q == false_->root && r == true_->root))) {
+      conflict_ = {Shape::TRUE_FALSE, u, v, TheoryLit(), nullptr, nullptr};
+      return true;
+    } else if (is_enum_value(q) && is_enum_value(r)) {
+      conflict_ = {Shape::CLASH, u, v, TheoryLit(), q->term, r->term};
+      return true;
+    }
+  }
+  EqNode* small = q->diseqs.size() <= r->diseqs.size() ? q : r;
+  EqNode* big = small == q ? r : q;
+  for (const EqNode::Diseq& d : small->diseqs)
+    if (d.other->root == big) {
+      conflict_ = {Shape::DISEQ, d.self, d.other, d.lit, nullptr, nullptr};
+      return true;
+    }
+  return false;
+}
+
+void Solver::add_disequality(EqNode* x, EqNode* y, TheoryLit lit) {
+  ++stats.asserted_inequalities;
+  if (!consistent_) return;
+  if (x->root == y->root) {
+    conflict_ = {Shape::DISEQ, x, y, lit, nullptr, nullptr};
+    consistent_ = false;
+    return;
+  }
+  QNumber vx, vy;
+  if (is_leq(lit.atom()) && is_numeral(x->root, &vx) && is_numeral(y->root, &vy) && !(vy < vx)) {
+    conflict_ = {Shape::NUMERIC_REL, x, y, lit, x->root->term, y->root->term};
+    consistent_ = false;
+    return;
+  }
+  x->root->diseqs.push_back({y, x, lit, undo_.size()});
+  y->root->diseqs.push_back({x, y, lit, undo_.size()});
+  undo_.push_back({Undo::DISEQ, false, x->root, {y->root}});
+}
+
+void Solver::union_classes(EqNode* r1, EqNode* r2) {
+  ++stats.merges;
+  EqNode* s = r1;
+  EqNode* t = r2;
+  if (t->size > s->size || (t->size == s->size && t->id < s->id)) std::swap(s, t);
+  if (t->kind() == EqNode::TERM) {
+    if ((is_numeral(t, nullptr) && !is_numeral(s, nullptr)) ||
+        (!is_numeral(t, nullptr) && is_enum_value(t) && !is_enum_value(s)))
+      std::swap(s, t);
+  }
+  const bool swap_keys = s->uses.size() < t->uses.size();
+  t->uses_before = static_cast<std::uint32_t>(s->uses.size());
+  t->diseqs_before = static_cast<std::uint32_t>(s->diseqs.size());
+  undo_.push_back({Undo::UNION, swap_keys, s, {t}});
+  EqNode* w = swap_keys ? s : t;
+  for (EqNode* d : w->uses)
+    if (d->congruent_to == d) sig_erase(d);
+  EqNode* m = t;
+  do {
+    m->root = s;
+    m = m->next;
+  } while (m != t);
+  std::swap(s->next, t->next);
+  s->size += t->size;
+  if (swap_keys) std::swap(s->key, t->key);
+  for (EqNode* d : w->uses) {
+    if (d->congruent_to != d) continue;
+    const std::uint64_t k = signature(d);
+    auto it = signatures_.find(k);
+    if (it != signatures_.end() && it->second != d) {
+      undo_.push_back({Undo::CONGRUENT_TO, false, d, {d->congruent_to}});
+      d->congruent_to = it->second;
+      pending_.push_back({d, it->second, TheoryLit()});
+    } else {
+      sig_set(k, d);
+    }
+  }
+  s->uses.insert(s->uses.end(), t->uses.begin(), t->uses.end());
+  s->diseqs.insert(s->diseqs.end(), t->diseqs.begin(), t->diseqs.end());
+}
+
+void Solver::push_checkpoint() {
+  undo_.push_back({Undo::CHECKPOINT, false, nullptr, {nullptr}});
+  ++depth_;
+  implied_queue_.clear();
+  after_backtrack();
+}
+
+void Solver::backtrack(unsigned count) {
+  std::size_t size = undo_.size();
+  unsigned left = count;
+  while (size > 0 && left > 0) {
+    --size;
+    if (undo_[size].kind == Undo::CHECKPOINT) --left;
+  }
+  if (left > 0) size = 0;
+  pop_to(size, keep_told_atoms);
+  implied_queue_.clear();
+  consistent_ = true;
+  after_backtrack();
+}
+
+void Solver::backtrack_at(std::size_t position) {
+  pop_to(position, keep_told_atoms);
+  implied_queue_.clear();
+  consistent_ = true;
+  after_backtrack();
+}
+
+void Solver::reset() {
+  pop_to(0, false);
+  implied_queue_.clear();
+  told_history_.clear();
+  consistent_ = true;
+}
+
+void Solver::pop_to(std::size_t size, bool keep) {
+  while (undo_.size() > size) {
+    const UndoRecord r = undo_.back();
+    undo_.pop_back();
+    undo_record(r, keep);
+  }
+}
+
+void Solver::after_backtrack() {
+  // Atoms told above the point backtracked to are told again here, so that
+  // they keep taking part in implications.
+  while (!told_history_.empty()) {
+    const Term_* t = told_history_.back();
+    told_history_.pop_back();
+    if (node_of(t) != nullptr) continue;
+    ++stats.atoms_retold;
+    tell_atom(t);
+  }
+}
+
+void Solver::undo_record(const UndoRecord& r, bool keep) {
+  switch (r.kind) {
+  case Undo::CHECKPOINT:
+    --depth_;
+    break;
+  case Undo::SYMBOL_NODE:
+    symbols_.erase(r.a->symbol_key);
+    free_node(r.a);
+    break;
+  case Undo::NODE: {
+    EqNode* n = r.a;
+    if (n == true_) true_ = nullptr;
+    if (n == false_) false_ = nullptr;
+    if (n->left->kind() != EqNode::SYMB) n->left->root->uses.pop_back();
+    if (n->right != nil()) n->right->root->uses.pop_back();
+    hashcons_.erase(pair_key(n->left->id, n->right->id));
+    auto sig = signatures_.find(signature(n));
+    if (sig != signatures_.end() && sig->second == n) signatures_.erase(sig);
+    if (n->term != nullptr) {
+      term_nodes_[term_id(n->term)] = nullptr;
+      node_terms_.pop_back();
+    }
+    free_node(n);
+    break;
+  }
+  case Undo::TERM_ALIAS:
+    term_nodes_[term_id(record_term(r))] = nullptr;
+    node_terms_.pop_back();
+    break;
+  case Undo::TOLD_ATOM:
+    if (keep) told_history_.push_back(record_term(r));
+    break;
+  case Undo::UNION: {
+    ++stats.merges_undone;
+    EqNode* s = r.a;
+    EqNode* t = r.b;
+    s->uses.resize(t->uses_before);
+    s->diseqs.resize(t->diseqs_before);
+    if (r.flag) std::swap(s->key, t->key);
+    s->size -= t->size;
+    std::swap(s->next, t->next);
+    EqNode* m = t;
+    do {
+      m->root = t;
+      m = m->next;
+    } while (m != t);
+    break;
+  }
+  case Undo::DISEQ:
+    r.a->diseqs.pop_back();
+    r.b->diseqs.pop_back();
+    break;
+  case Undo::PROOF_EDGE: {
+    EqNode* x = r.a->proof_parent == r.b ? r.a : r.b;
+    x->proof_parent = nullptr;
+    x->proof_lit = TheoryLit();
+    if (x->proof_hyp != nullptr) qrx::proof::release(x->proof_hyp);
+    x->proof_hyp = nullptr;
+    break;
+  }
+  case Undo::SIGNATURE:
+    if (r.flag)
+      signatures_[r.w] = r.a;
+    else
+      signatures_.erase(r.w);
+    break;
+  case Undo::CONGRUENT_TO:
+    r.a->congruent_to = r.b;
+    break;
+  }
+}
+
+bool Solver::get_next_implied(const Term_** atom, bool* negated, std::size_t* position) {
+  if (implied_queue_.empty()) return false;
+  const auto [t, word] = implied_queue_.front();
+  implied_queue_.pop_front();
+  *atom = t;
+  *negated = (word & negated_bit) != 0;
+  if (position != nullptr) *position = static_cast<std::size_t>(word & ~negated_bit);
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+// Queries
+
+const Term_* Solver::get_representative(const Term_* t) const {
+  EqNode* n = node_of(t);
+  return n == nullptr ? nullptr : n->root->term;
+}
+
+Solver::ClassIterator Solver::congruence_class_begin(const Term_* t) const {
+  EqNode* n = node_of(t);
+  return n == nullptr ? ClassIterator(nullptr, nullptr) : ClassIterator(n->root, n->root);
+}
+
+void Solver::get_congruence_class(const Term_* t, std::vector<const Term_*>& out) const {
+  out.clear();
+  for (auto it = congruence_class_begin(t); it != congruence_class_end(t); ++it)
+    out.push_back(*it);
+}
+
+void Solver::get_all_representatives(std::vector<const Term_*>* out) {
+  out->clear();
+  std::vector<const Term_*> terms;
+  for (const Term_* t : node_terms_)
+    if (node_of(t)->root->term == t) terms.push_back(t);
+  std::sort(terms.begin(), terms.end(),
+            [](const Term_* a, const Term_* b) { return a->get_id() < b->get_id(); });
+  terms.erase(std::unique(terms.begin(), terms.end()), terms.end());
+  *out = std::move(terms);
+}
+
+bool Solver::unmergeable_terms(const Term_* a, const Term_* b) const {
+  EqNode* x = node_of(a);
+  EqNode* y = node_of(b);
+  if (x == nullptr || y == nullptr || x->root == y->root) return false;
+  EqNode* q = x->root;
+  EqNode* r = y->root;
+  QNumber vq, vr;
+  if (is_numeral(q, &vq) && is_numeral(r, &vr) && !(vq == vr)) return true;
+  if (is_enum_value(q) && is_enum_value(r)) return true;
+  if (true_ != nullptr && false_ != nullptr &&
+      ((q == true_->root && r == false_->root) || (q == false_->root && r == true_->root)))
+    return true;
+  for (const EqNode::Diseq& d : q->diseqs)
+    if (d.other->root == r) return true;
+  return false;
+}
+
+bool Solver::collect_disequalities(const Term_* a, const Term_* b,
+                                   std::vector<const Term_*>& out) const {
+  EqNode* x = node_of(a);
+  EqNode* y = node_of(b);
+  if (x == nullptr || y == nullptr) return false;
+  bool any = false;
+  for (const EqNode::Diseq& d : x->root->diseqs)
+    if (d.other->root == y->root) {
+      out.push_back(d.lit.atom());
+      any = true;
+    }
+  return any;
+}
+
+void Solver::debug_dump() const {
+  std::cout << debug_text();
+}
+
+std::string Solver::debug_text() const {
+  std::ostringstream s;
+  for (std::size_t i = 0; i < pool_.size(); ++i)
+    for (std::size_t j = 0; j < (i + 1 == pool_.size() ? pool_used_ : pool_chunk); ++j) {
+      const EqNode& n = pool_[i][j];
+      if (n.flags == 0) continue;
+      s << n.to_str() << " next #" << n.next->id << " congruent #" << n.congruent_to->id << " size "
+        << n.size << " uses";
+      for (const EqNode* u : n.uses)
+        s << " #" << u->id;
+      s << " diseqs";
+      for (const EqNode::Diseq& d : n.diseqs)
+        s << " #" << d.other->id;
+      s << "\n";
+    }
+  std::vector<std::pair<std::uint64_t, std::int32_t>> sigs;
+  for (const auto& [k, n] : signatures_)
+    sigs.emplace_back(k, n->id);
+  std::sort(sigs.begin(), sigs.end());
+  for (const auto& [k, id] : sigs)
+    s << "signature " << k << " #" << id << "\n";
+  s << "consistent " << consistent_ << " depth " << depth_ << "\n";
+  return s.str();
+}
+
+} // namespace qrx::euf

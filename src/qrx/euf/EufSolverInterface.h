@@ -1,0 +1,84 @@
+// The theory solver of equality with uninterpreted functions: the CDCL
+// engine's literals go into one E-graph; conflicts, implied literals (with
+// explanations computed only when conflict analysis asks) and equalities
+// offered to other theory solvers come out of it.
+//
+//   manager.add_solver(std::make_unique<qrx::EufSolverInterface>(&tm, proofs));
+#pragma once
+
+#include "qrx/euf/Egraph.h"
+#include "qrx/theory/TheoryEq.h"
+#include "qrx/theory/TheorySolver.h"
+
+#include <deque>
+#include <unordered_map>
+
+namespace qrx {
+
+class EufSolverInterface : public TheorySolver {
+public:
+  EufSolverInterface(TermManager* tm, bool produce_proofs);
+  ~EufSolverInterface() override;
+
+  const char* get_name() const override { return "EUF"; }
+  bool uses_egraph() override { return true; }
+  void set_eq_propagator(TheoryEqPropagator* p) override;
+  std::pair<bool, bool> tell_atom(const Term_* atom) override;
+  bool owns_atom(const Term_* atom) const;
+  void retract_atom(const Term_* atom) override;
+  void new_decision_level() override;
+  void cancel_until(int level) override;
+  void push_backtrack_point() override;
+  void pop_backtrack_point() override;
+  bool assume(TheoryLit l) override;
+  bool assume(TheoryEq* e) override;
+  bool check(bool approximate) override;
+  void get_conflict(std::vector<TheoryLit>& out) override;
+  proof::Proof* get_conflict_proof() override;
+  TheoryLit get_next_implied() override;
+  bool get_explanation(TheoryLit implied, bool requested, std::vector<TheoryLit>& out) override;
+  proof::Proof* get_implied_proof(TheoryLit) override;
+  bool is_alien(const Term_* t) override;
+  TheoryStats get_stats() const override;
+
+  TheoryEq* get_teq(TheoryLit l) const;
+  euf::Solver& egraph() { return egraph_; }
+
+  // An equality this solver derived, explained by the E-graph on demand.
+  class EufEq : public TheoryEq {
+  public:
+    EufEq(const Term_* a, const Term_* b, EufSolverInterface* s) : TheoryEq(a, b), solver(s) {}
+    bool explain(std::vector<TheoryLit>& out, dpll::proof::TheoryProof** proof) override;
+    TheoryEq* clone() const override { return new EufEq(*this); }
+    EufSolverInterface* solver;
+
+  protected:
+    EufEq(const EufEq&) = default;
+  };
+
+private:
+  class Propagator : public euf::EqPropagator {
+  public:
+    explicit Propagator(EufSolverInterface* s) : solver_(s) {}
+    bool notify_equality(const Term_* a, const Term_* b, unsigned position) override;
+
+  private:
+    EufSolverInterface* solver_;
+  };
+
+  bool is_alien(const Term_* t, bool top);
+  void to_literals(const std::vector<TheoryLit>& lits, std::vector<TheoryLit>& out);
+
+  euf::Solver egraph_;
+  Propagator propagator_{this};
+  TheoryEqPropagator* eq_propagator_ = nullptr;
+  std::deque<TheoryLit> pending_literals_;
+  std::unordered_map<const Term_*, std::size_t> implied_positions_;
+  std::unordered_map<const Term_*, TheoryEq*> foreign_equalities_;
+  std::vector<TheoryLit> reason_;
+  proof::Proof* last_proof_ = nullptr;
+  int decision_levels_ = 0;
+  int backtrack_points_ = 0;
+};
+
+} // namespace qrx
