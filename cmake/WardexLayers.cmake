@@ -93,14 +93,10 @@ set(WARDEX_PACKAGE_ROOT_tessel tessel/core/)
 set(WARDEX_PACKAGES_tessel
     utils opt node set parser hrc compile wff sexp dd rbc enc trans fsm automata sat trace prob compile/build hrc/flattener mc ltl bmc simulate cinit)
 # Upward arrows that remain, "<lower>><higher>", each with its reason.
-set(WARDEX_PACKAGE_EXCEPTIONS_tessel
-    # The error manager's catalogue of located messages inspects and prints
-    # the nodes it names, deferred failures are FAILURE nodes built by the
-    # node manager, and the "in definition of" trail prints nodes with their
-    # lines. Removed by moving the catalogue and the failures into node/
-    # behind a header of their own, and printing the trail through a hook
-    # that node registers at its init (as prob registers the property printer).
-    utils>node)
+# None remain: the error manager's messages that make, read or print nodes
+# are compiled in node/ (declared with the rest of the error manager), and
+# the "in definition of" trail is printed through the printer node registers.
+set(WARDEX_PACKAGE_EXCEPTIONS_tessel "")
 
 # The packages of the light monitor layer: the add-ons' options, the
 # monitors (synthesis and the monitor commands), then code generation (the

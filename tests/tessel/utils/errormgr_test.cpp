@@ -42,6 +42,7 @@ public:
     em = ERROR_MGR(TesselEnv_get_value(env, ENV_ERROR_MANAGER));
     TesselEnv_set_value(env, ENV_WFF_PRINTER, printer);
     node_init(env);
+    ErrorMgr_set_trail_printer(em, ErrorMgr_print_definition_trail); // as node_pkg_init does
     nodes = NODE_MGR(TesselEnv_get_value(env, ENV_NODE_MGR));
     tessel_yylineno_reset();
   }

@@ -375,6 +375,7 @@ void install_master_normalizer(TesselEnv_ptr env) {
 void node_pkg_init(TesselEnv_ptr env) {
   node_init(env);
   auto* errmgr = TesselEnv_errors(env);
+  ErrorMgr_set_trail_printer(errmgr, ErrorMgr_print_definition_trail);
   const char* const keys[] = {ENV_WFF_PRINTER, ENV_IWFF_PRINTER, ENV_SEXP_PRINTER};
   for (const char* key : keys) {
     int status = ErrorMgr_protect(errmgr, [&] { install_master_printer(env, key); });

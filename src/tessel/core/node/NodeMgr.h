@@ -16,6 +16,7 @@
 
 #include "tessel/core/node/NodeType.h"
 #include "tessel/core/node/node.h"
+#include "tessel/core/utils/ErrorMgr.h"
 #include "tessel/core/utils/TesselEnvServices.h"
 #include "tessel/core/utils/assoc.h"
 #include "tessel/core/utils/object.h"
@@ -77,6 +78,9 @@ void node_quit(TesselEnv_ptr env);
 // master normaliser with their walkers; the quit removes and destroys them
 // and the manager last.
 void node_pkg_init(TesselEnv_ptr env);
+// The error manager's "in definition of" trail, printed with the wff printer
+// (node_pkg_init hands it to the error manager).
+void ErrorMgr_print_definition_trail(ErrorMgr_ptr self);
 void node_pkg_quit(TesselEnv_ptr env);
 
 // Cons lists. Every new cell is an unshared CONS node made by the manager.

@@ -7,7 +7,6 @@
 #include "tessel/core/utils/ErrorMgr.h"
 
 #include "libs/dd/util/util.h"
-#include "tessel/core/node/NodeMgr.h"
 #include "tessel/core/utils/ErrorMgrPrivate.h"
 #include "tessel/core/utils/Logger.h"
 #include "tessel/core/utils/OptsHandler.h"
@@ -41,14 +40,12 @@ void out_of_memory_handler(std::size_t size) {
   std::exit(1);
 }
 
-// A plain printf format straight to the error stream's FILE (no indentation);
-// nothing when the stream has no FILE.
+} // namespace
+
 void error_file_vprintf(ErrorMgr_ptr self, const char* fmt, va_list args) {
   FILE* err = StreamMgr_get_error_stream(self->streams);
   if (err != nullptr) std::vfprintf(err, fmt, args);
 }
-
-} // namespace
 
 ErrorMgr::ErrorMgr(TesselEnv_ptr env)
     : EnvObject(env), options(TesselEnv_options(env)), streams(TesselEnv_streams(env)),
@@ -203,19 +200,6 @@ void ErrorMgr_rpterr(ErrorMgr_ptr self, const char* fmt, ...) {
   ErrorMgr_finish_parsing_err(self);
 }
 
-void ErrorMgr_rpterr_node(ErrorMgr_ptr self, node_ptr node, const char* fmt, ...) {
-  if (*fmt != '\0') {
-    ErrorMgr_start_parsing_err(self);
-    va_list args;
-    va_start(args, fmt);
-    error_file_vprintf(self, fmt, args);
-    va_end(args);
-    FILE* err = StreamMgr_get_error_stream(self->streams);
-    if (err != nullptr) print_node(TesselEnv_wff_printer(self->environment), err, node);
-  }
-  ErrorMgr_finish_parsing_err(self);
-}
-
 void ErrorMgr_error_msg(ErrorMgr_ptr self, const char* fmt, ...) {
   if (*fmt == '\0') return;
   va_list args;
@@ -268,15 +252,16 @@ bool ErrorMgr_io_atom_is_empty(ErrorMgr_ptr self) {
 }
 
 void ErrorMgr_print_io_atom_stack(ErrorMgr_ptr self) {
-  while (!self->io_atoms.empty()) {
-    node_ptr atom = self->io_atoms.back();
-    self->io_atoms.pop_back();
-    StreamMgr_nprint_error(self->streams, TesselEnv_wff_printer(self->environment),
-                           "in definition of %N", atom);
-    if (atom != Nil && node_get_lineno(atom) != 0)
-      StreamMgr_print_error(self->streams, " at line %d", node_get_lineno(atom));
-    StreamMgr_print_error(self->streams, "\n");
-  }
+  // The trail names nodes: the node package prints it. Without its printer
+  // the trail is still emptied, so that the next message starts clean.
+  if (self->trail_printer != nullptr)
+    self->trail_printer(self);
+  else
+    self->io_atoms.clear();
+}
+
+void ErrorMgr_set_trail_printer(ErrorMgr_ptr self, ErrorMgr_trail_printer printer) {
+  self->trail_printer = printer;
 }
 
 // ---- Warning tags ----------------------------------------------------------

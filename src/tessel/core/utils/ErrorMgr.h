@@ -28,7 +28,6 @@
 // "in definition of" trail) end with the exit path, status 1.
 #pragma once
 
-#include "tessel/core/node/node.h"
 #include "tessel/core/utils/object.h"
 #include "tessel/core/utils/TesselEnvServices.h"
 
@@ -42,6 +41,8 @@ struct StreamMgr;
 typedef StreamMgr* StreamMgr_ptr;
 class UStringMgr;
 typedef UStringMgr* UStringMgr_ptr;
+struct node;
+typedef struct node* node_ptr;
 struct NodeList;
 typedef NodeList* NodeList_ptr;
 
@@ -194,8 +195,10 @@ void ErrorMgr_io_atom_pop(ErrorMgr_ptr self);
 node_ptr ErrorMgr_io_atom_head(ErrorMgr_ptr self);
 bool ErrorMgr_io_atom_is_empty(ErrorMgr_ptr self);
 // Pops every entry, newest first, printing "in definition of <node>[ at line
-// <n>]\n".
+// <n>]\n" through the trail printer the node package registers at its init.
 void ErrorMgr_print_io_atom_stack(ErrorMgr_ptr self);
+typedef void (*ErrorMgr_trail_printer)(ErrorMgr_ptr self);
+void ErrorMgr_set_trail_printer(ErrorMgr_ptr self, ErrorMgr_trail_printer printer);
 
 // ---- Deferred failures -------------------------------------------------------
 

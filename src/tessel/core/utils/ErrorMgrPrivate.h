@@ -1,12 +1,13 @@
-// The error manager's record and the helpers shared by its source files
-// (ErrorMgr.cpp, ErrorMgr_failure.cpp, ErrorMgr_catalogue.cpp). Not for other
-// packages: they use the functions of ErrorMgr.h.
+// The error manager's record and the helpers shared by its source files:
+// ErrorMgr.cpp here, and in the node package the ones that make, read or
+// print nodes (ErrorMgr_failure.cpp, ErrorMgr_catalogue.cpp). Not for other
+// code: it uses the functions of ErrorMgr.h.
 #pragma once
 
-#include "tessel/core/node/printers/MasterPrinter.h"
 #include "tessel/core/utils/ErrorMgr.h"
 #include "tessel/core/utils/UStringMgr.h"
 
+#include <cstdarg>
 #include <unordered_map>
 #include <vector>
 
@@ -25,7 +26,12 @@ public:
   std::unordered_map<string_ptr, unsigned char> tags;   // 1 enabled, 0 disabled
   ErrorMgr_interrupt_action interrupt_action = nullptr; // run before an interrupt unwinds
   ErrorMgr_property_printer property_printer = nullptr; // null: properties print nothing
+  ErrorMgr_trail_printer trail_printer = nullptr;       // null: the trail is dropped unprinted
 };
+
+// A plain printf format straight to the error stream's FILE (no indentation);
+// nothing when the stream has no FILE.
+void error_file_vprintf(ErrorMgr_ptr self, const char* fmt, va_list args);
 
 // A tag without an entry is enabled.
 bool error_mgr_tag_enabled(ErrorMgr_ptr self, const char* tag);

@@ -5,6 +5,7 @@
 // with the wff printer on the error stream.
 #include "tessel/core/node/NodeList.h"
 #include "tessel/core/node/NodeType.h"
+#include "tessel/core/node/printers/MasterPrinter.h"
 #include "tessel/core/utils/ErrorMgr.h"
 #include "tessel/core/utils/ErrorMgrPrivate.h"
 #include "tessel/core/utils/StreamMgr.h"
@@ -548,4 +549,31 @@ void ErrorMgr_warning_non_ag_only_spec(ErrorMgr_ptr self, Prop* prop) {
   print_property(self, prop, ERRORMGR_PROPERTY_SPEC);
   text(self, "\nis not an AG-only formula: Skipped\n");
   banner_end(self);
+}
+
+// ---- Messages that print a node, and the "in definition of" trail ----------
+
+void ErrorMgr_rpterr_node(ErrorMgr_ptr self, node_ptr node, const char* fmt, ...) {
+  if (*fmt != '\0') {
+    ErrorMgr_start_parsing_err(self);
+    va_list args;
+    va_start(args, fmt);
+    error_file_vprintf(self, fmt, args);
+    va_end(args);
+    FILE* err = StreamMgr_get_error_stream(self->streams);
+    if (err != nullptr) print_node(TesselEnv_wff_printer(self->environment), err, node);
+  }
+  ErrorMgr_finish_parsing_err(self);
+}
+
+void ErrorMgr_print_definition_trail(ErrorMgr_ptr self) {
+  while (!self->io_atoms.empty()) {
+    node_ptr atom = self->io_atoms.back();
+    self->io_atoms.pop_back();
+    StreamMgr_nprint_error(self->streams, TesselEnv_wff_printer(self->environment),
+                           "in definition of %N", atom);
+    if (atom != Nil && node_get_lineno(atom) != 0)
+      StreamMgr_print_error(self->streams, " at line %d", node_get_lineno(atom));
+    StreamMgr_print_error(self->streams, "\n");
+  }
 }

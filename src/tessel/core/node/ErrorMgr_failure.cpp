@@ -3,6 +3,7 @@
 // FAILURE(COLON(message, kind), line), hash-consed by the node manager.
 #include "tessel/core/node/NodeMgr.h"
 #include "tessel/core/node/NodeType.h"
+#include "tessel/core/node/printers/MasterPrinter.h"
 #include "tessel/core/utils/ErrorMgr.h"
 #include "tessel/core/utils/ErrorMgrPrivate.h"
 #include "tessel/core/utils/StreamMgr.h"
