@@ -186,8 +186,9 @@ TEST_F(AigCutsTest, MappedConesComputeTheirRoots) {
       for (int j = 0; j < best.size; ++j) {
         auto it = value.find(best.leaves[j]);
         leaf_tables[j] = it != value.end() ? it->second : qrx_test::aig_table(best.leaves[j]);
-        if (it == value.end())
+        if (it == value.end()) {
           ASSERT_FALSE(AigManager::is_gate(best.leaves[j])) << "a gate leaf mapped later";
+        }
       }
       // The cover of the function and of its complement agree.
       const std::uint64_t on = cover_table((*table)[best.truth], leaf_tables);

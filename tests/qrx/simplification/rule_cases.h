@@ -24,10 +24,13 @@ inline void expect_rule_cases(qrx::TermManager& tm, const std::vector<RuleCase>&
     const qrx::Term_* out = nullptr;
     const bool applied = c.rule(tm, c.in, out);
     EXPECT_EQ(applied, c.expected != nullptr) << c.what;
-    if (!applied) EXPECT_EQ(out, nullptr) << c.what << ": result touched";
-    if (applied && c.expected != nullptr)
+    if (!applied) {
+      EXPECT_EQ(out, nullptr) << c.what << ": result touched";
+    }
+    if (applied && c.expected != nullptr) {
       EXPECT_EQ(out, c.expected) << c.what << ": got " << out->to_str() << ", expected "
                                  << c.expected->to_str();
+    }
   }
 }
 

@@ -264,11 +264,13 @@ TEST(TheoryEngine, TheoryReasoningIsCounted) {
     Rig s(3, 0, 1, c.mode);
     qrx_test::load(s.engine, cnf);
     EXPECT_FALSE(s.engine.solve()) << static_cast<int>(c.mode);
-    if (c.conflicts >= 0)
+    if (c.conflicts >= 0) {
       EXPECT_EQ(s.engine.num_theory_conflicts() > 0, c.conflicts == 1) << static_cast<int>(c.mode);
-    if (c.propagations >= 0)
+    }
+    if (c.propagations >= 0) {
       EXPECT_EQ(s.engine.num_theory_propagations() > 0, c.propagations == 1)
           << static_cast<int>(c.mode);
+    }
   }
 }
 

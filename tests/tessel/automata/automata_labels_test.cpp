@@ -172,10 +172,13 @@ TEST_F(AutomataLabelsTest, CombiningPartitionsTheLabelSpace) {
       bdd_or_accumulate(dd, &covered, cb);
       // A target is in the cell exactly when its label contains the cell.
       for (std::size_t k = 0; k < targets.size(); ++k) {
-        if (c.labels.size() > 1) EXPECT_TRUE(AutomataLabel_is_sat(cl));
+        if (c.labels.size() > 1) {
+          EXPECT_TRUE(AutomataLabel_is_sat(cl));
+        }
         const bool inside = AutomataLabel_is_contained(cl, ls[k]);
-        if (AutomataLabel_is_sat(cl))
+        if (AutomataLabel_is_sat(cl)) {
           EXPECT_EQ(inside, AutomataLocSet_is_memeber(cs, targets[k])) << k;
+        }
       }
       bdd_free(dd, cb);
       AutomataLabel_destroy(cl);

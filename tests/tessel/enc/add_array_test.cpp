@@ -170,7 +170,9 @@ TEST_F(AddArrayTest, ShiftsAndRotationsByWordAndIntegerAmounts) {
                                   : c.ref(x, k))
                            : -1;
         EXPECT_EQ(value(c.op(dd, a, amt)), want) << c.name << x << " by3 " << k;
-        if (want == -1) EXPECT_EQ(last_failure, c.message);
+        if (want == -1) {
+          EXPECT_EQ(last_failure, c.message);
+        }
         AddArray_destroy(dd, amt);
       }
       for (int k = -1; k <= 5; ++k) {

@@ -75,7 +75,9 @@ TEST_F(BddFsmReportTest, NamesOfAlgorithmsAndFormats) {
     EXPECT_EQ(Bdd_BddOregJusticeEmptinessBddAlgorithmType_from_string(r.name), r.algorithm)
         << r.name;
     EXPECT_EQ(BddFsm_trans_printer_format_from_string(r.name), r.format) << r.name;
-    if (r.format > 0) EXPECT_STREQ(BddFsm_trans_printer_format_to_string(r.format), r.name);
+    if (r.format > 0) {
+      EXPECT_STREQ(BddFsm_trans_printer_format_to_string(r.format), r.name);
+    }
   }
   EXPECT_STREQ(Bdd_BddOregJusticeEmptinessBddAlgorithmType_to_string(2), "Unknown");
   EXPECT_EQ(BddFsm_trans_printer_format_to_string(0), nullptr);

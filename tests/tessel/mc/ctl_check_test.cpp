@@ -267,7 +267,9 @@ TEST_P(CtlCheckTest, VerdictsAndWitnessesAgreeWithTheExplicitEvaluation) {
     const StateSet want = oracle(f);
     bool fails_initially = false;
     for (unsigned s = 0; s < x_->states(); ++s) {
-      if (o_->reach()[s]) EXPECT_EQ(x_->holds(got, s), want[s]) << "state " << s;
+      if (o_->reach()[s]) {
+        EXPECT_EQ(x_->holds(got, s), want[s]) << "state " << s;
+      }
       fails_initially = fails_initially || (x_->init(s) && o_->fair()[s] && !want[s]);
     }
     // The checker's bad initial states: fair initial states where it fails.

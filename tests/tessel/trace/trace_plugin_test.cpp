@@ -77,7 +77,7 @@ TEST_F(TracePluginTest, EachFormatPrintsTheExample) {
 }
 
 TEST_F(TracePluginTest, ChangesOnlySlicesLoopsAndSets) {
-  Trace_ptr t = trace_of({{0, 5}, {1, 5}, {0, 5}});
+  trace_of({{0, 5}, {1, 5}, {0, 5}});
   // A value that comes back is printed again.
   EXPECT_EQ("Trace Description: example \nTrace Type: Simulation \n"
             "  -> State: 1.1 <-\n    x = 0\n    y = 5\n"
