@@ -555,10 +555,9 @@ void ErrorMgr_warning_non_ag_only_spec(ErrorMgr_ptr self, Prop* prop) {
 
 void ErrorMgr_rpterr_node(ErrorMgr_ptr self, node_ptr node, const char* fmt, ...) {
   if (*fmt != '\0') {
-    ErrorMgr_start_parsing_err(self);
     va_list args;
     va_start(args, fmt);
-    error_file_vprintf(self, fmt, args);
+    error_start_located(self, fmt, args);
     va_end(args);
     FILE* err = StreamMgr_get_error_stream(self->streams);
     if (err != nullptr) print_node(TesselEnv_wff_printer(self->environment), err, node);

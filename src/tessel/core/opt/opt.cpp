@@ -68,15 +68,6 @@ FILE* error_file(TesselEnv_ptr env) {
   return streams != nullptr ? StreamMgr_get_error_stream(streams) : stderr;
 }
 
-std::optional<int> int_of_text(const char* value) {
-  if (value == nullptr) return std::nullopt;
-  char* end = nullptr;
-  errno = 0;
-  long v = std::strtol(value, &end, 10);
-  if (*end != '\0' || errno == ERANGE || v < INT_MIN || v > INT_MAX) return std::nullopt;
-  return static_cast<int>(v);
-}
-
 bool check_word_format(OptsHandler_ptr opts, const char* value, void* arg) {
   void* res = opt_get_integer(opts, value, arg);
   if (res == OPTS_VALUE_ERROR) return false;
@@ -284,7 +275,7 @@ bool set_pp_list(OptsHandler_ptr opts, const char* value, TesselEnv_ptr env) {
 }
 
 void* opt_get_integer(OptsHandler_ptr, const char* value, void*) {
-  std::optional<int> v = int_of_text(value);
+  std::optional<int> v = OptsHandler_int_of_text(value);
   return v ? reinterpret_cast<void*>(static_cast<std::intptr_t>(*v)) : OPTS_VALUE_ERROR;
 }
 

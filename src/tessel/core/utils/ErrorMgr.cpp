@@ -40,12 +40,14 @@ void out_of_memory_handler(std::size_t size) {
   std::exit(1);
 }
 
-} // namespace
-
+// A plain printf format straight to the error stream's FILE (no indentation);
+// nothing when the stream has no FILE.
 void error_file_vprintf(ErrorMgr_ptr self, const char* fmt, va_list args) {
   FILE* err = StreamMgr_get_error_stream(self->streams);
   if (err != nullptr) std::vfprintf(err, fmt, args);
 }
+
+} // namespace
 
 ErrorMgr::ErrorMgr(TesselEnv_ptr env)
     : EnvObject(env), options(TesselEnv_options(env)), streams(TesselEnv_streams(env)),
@@ -189,12 +191,16 @@ void ErrorMgr_finish_parsing_err(ErrorMgr_ptr self) {
   ErrorMgr_tessel_exit(self, 1);
 }
 
+void error_start_located(ErrorMgr_ptr self, const char* fmt, va_list args) {
+  ErrorMgr_start_parsing_err(self);
+  error_file_vprintf(self, fmt, args);
+}
+
 void ErrorMgr_rpterr(ErrorMgr_ptr self, const char* fmt, ...) {
   if (*fmt != '\0') {
-    ErrorMgr_start_parsing_err(self);
     va_list args;
     va_start(args, fmt);
-    error_file_vprintf(self, fmt, args);
+    error_start_located(self, fmt, args);
     va_end(args);
   }
   ErrorMgr_finish_parsing_err(self);

@@ -29,9 +29,9 @@ public:
   ErrorMgr_trail_printer trail_printer = nullptr;       // null: the trail is dropped unprinted
 };
 
-// A plain printf format straight to the error stream's FILE (no indentation);
-// nothing when the stream has no FILE.
-void error_file_vprintf(ErrorMgr_ptr self, const char* fmt, va_list args);
+// The located prefix ("file ...: line ...: ") then the message, as every
+// located error starts.
+void error_start_located(ErrorMgr_ptr self, const char* fmt, va_list args);
 
 // A tag without an entry is enabled.
 bool error_mgr_tag_enabled(ErrorMgr_ptr self, const char* tag);

@@ -67,27 +67,16 @@ void* get_text(OptsHandler_ptr, const char* value, void*) {
   return const_cast<char*>(value);
 }
 
-// The integer of a text that base-10 conversion consumes to its end (the
-// empty text is 0); nullopt otherwise, and for values outside 32 bits.
-std::optional<int> int_of_text(const char* value) {
-  if (value == nullptr) return std::nullopt;
-  char* end = nullptr;
-  errno = 0;
-  long v = std::strtol(value, &end, 10);
-  if (*end != '\0' || errno == ERANGE || v < INT_MIN || v > INT_MAX) return std::nullopt;
-  return static_cast<int>(v);
-}
-
 // Integer options accept only texts that read back as the same integer; the
 // invalid marker itself is refused, so that a stored value never reads as
 // the conversion failure.
 bool check_int(OptsHandler_ptr, const char* value, void*) {
-  std::optional<int> v = int_of_text(value);
+  std::optional<int> v = OptsHandler_int_of_text(value);
   return v && *v != OPTS_INVALID_INT;
 }
 
 void* get_int(OptsHandler_ptr, const char* value, void*) {
-  std::optional<int> v = int_of_text(value);
+  std::optional<int> v = OptsHandler_int_of_text(value);
   return reinterpret_cast<void*>(static_cast<std::intptr_t>(v ? *v : OPTS_INVALID_INT));
 }
 
@@ -574,4 +563,13 @@ void OptsHandler_generate_test(OptsHandler_ptr self, FILE* of, bool unset) {
     else if (!opt->user)
       test_entries(of, opt);
   }
+}
+
+std::optional<int> OptsHandler_int_of_text(const char* value) {
+  if (value == nullptr) return std::nullopt;
+  char* end = nullptr;
+  errno = 0;
+  long v = std::strtol(value, &end, 10);
+  if (*end != '\0' || errno == ERANGE || v < INT_MIN || v > INT_MAX) return std::nullopt;
+  return static_cast<int>(v);
 }

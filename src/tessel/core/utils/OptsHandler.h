@@ -23,6 +23,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 
 class OptsHandler;
 typedef OptsHandler* OptsHandler_ptr;
@@ -142,6 +143,9 @@ char* OptsHandler_get_string_option_default_value(OptsHandler_ptr self, const ch
 int OptsHandler_get_enum_option_value(OptsHandler_ptr self, const char* name);
 int OptsHandler_get_enum_option_default_value(OptsHandler_ptr self, const char* name);
 int OptsHandler_get_int_option_value(OptsHandler_ptr self, const char* name);
+// The integer of a text that base-10 conversion consumes to its end (the
+// empty text is 0); nullopt otherwise, and for values outside 32 bits.
+std::optional<int> OptsHandler_int_of_text(const char* value);
 int OptsHandler_get_int_option_default_value(OptsHandler_ptr self, const char* name);
 // An unregistered name or a null value stops the process (status 4).
 bool OptsHandler_get_bool_option_value(OptsHandler_ptr self, const char* name);
