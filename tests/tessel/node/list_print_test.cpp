@@ -13,16 +13,6 @@
 
 namespace {
 
-// Prints an ATOM as its text.
-class AtomPrinter : public PrinterBase {
-public:
-  explicit AtomPrinter(TesselEnv_ptr env) : PrinterBase(env, "Atoms", ATOM, 1, false) {}
-  int print_node(node_ptr n, int) override {
-    return printer_base_print_string(
-        this, UStringMgr_get_string_text(reinterpret_cast<string_ptr>(car(n))));
-  }
-};
-
 class NodeListPrintTest : public NodeEnvTest {
 protected:
   NodeListPrintTest() {

@@ -4,6 +4,8 @@
 #pragma once
 
 #include "support/tessel_startup.h"
+#include "tessel/core/node/printers/PrinterBase.h"
+#include "tessel/core/utils/UStringMgr.h"
 
 #include <gtest/gtest.h>
 
@@ -38,4 +40,14 @@ protected:
   NodeMgr_ptr nodemgr;
   ErrorMgr_ptr errmgr;
   UStringMgr_ptr strings;
+};
+
+// Prints an ATOM as its text.
+class AtomPrinter : public PrinterBase {
+public:
+  explicit AtomPrinter(TesselEnv_ptr env) : PrinterBase(env, "Atoms", ATOM, 1, false) {}
+  int print_node(node_ptr n, int) override {
+    return printer_base_print_string(
+        this, UStringMgr_get_string_text(reinterpret_cast<string_ptr>(car(n))));
+  }
 };
