@@ -70,6 +70,19 @@ set(WARDEX_PACKAGES_qrx
     infrastructure terms preprocessing simplification dpll proof theory itp euf env api)
 set(WARDEX_PACKAGE_EXCEPTIONS_qrx "")
 
+# The packages of the AIG engine library, ground first: utils (CPU timers,
+# memory figure, statistics helpers), prover (the abstract engine with its
+# exception and callbacks; the factory that makes engines by name is defined
+# in factory, above every engine), aig (the hash-consed AIG manager), sat
+# (the SAT interface and its MiniSat back end with their named factories),
+# options (the engines' option set, which lists the engines and the solvers),
+# model (the AIG transition system with its AIGER import and export), cnf
+# (simple and cut-based CNF conversion), unroll (time frames of a model), bmc
+# (bounded model checking), factory (engines by name, the version banner).
+set(WARDEX_PACKAGE_ROOT_tenic3 tenic3/)
+set(WARDEX_PACKAGES_tenic3 utils prover aig sat options model cnf unroll bmc factory)
+set(WARDEX_PACKAGE_EXCEPTIONS_tenic3 "")
+
 # Inside the framework the core never reaches the shell: the shell hands the
 # core its start, stop and interactive functions at start-up.
 set(WARDEX_FORBIDDEN_tessel "tessel/core/|tessel/shell/")
