@@ -84,6 +84,13 @@ TEST(AigerWrite, BinaryRenumbersAndKeepsBehaviour) {
   }
 }
 
+TEST(AigerWrite, BinaryOfSparseRecordNumbersOnlyWhatIsDefined) {
+  // The largest variable there is, and nothing below it: renumbering must
+  // not cost memory in proportion to M.
+  Aiger a = read_text("aag 2147483647 1 0 1 1\n4294967292\n4294967295\n4294967294 4294967293 1\n");
+  EXPECT_EQ(write_text(a.get(), aiger_binary_mode), "aig 2 1 0 1 1\n5\n\x01\x02");
+}
+
 TEST(AigerWrite, FilesRoundTripInEveryEncoding) {
   char dir_template[] = "/tmp/aiger_write_XXXXXX";
   ASSERT_NE(mkdtemp(dir_template), nullptr);
