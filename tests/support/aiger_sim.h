@@ -14,6 +14,8 @@
 #include <cstdint>
 #include <memory>
 #include <random>
+#include <string>
+#include <string>
 #include <stdexcept>
 #include <utility>
 #include <vector>
@@ -27,6 +29,25 @@ struct AigerDeleter {
 using Aiger = std::unique_ptr<aiger, AigerDeleter>;
 inline Aiger make_aiger() {
   return Aiger(aiger_init());
+}
+
+// The file text of a record (binary texts may hold NUL bytes); "" when the
+// writer refuses it.
+inline std::string aiger_text(aiger* a, aiger_mode mode) {
+  std::string out;
+  auto put = [](char ch, void* state) {
+    static_cast<std::string*>(state)->push_back(ch);
+    return int(static_cast<unsigned char>(ch));
+  };
+  return aiger_write_generic(a, mode, &out, put) ? out : std::string();
+}
+
+// A record read from a file text; an empty record when the reader refuses
+// it (its error is in aiger_error).
+inline Aiger aiger_from_text(const std::string& text) {
+  Aiger a = make_aiger();
+  aiger_read_from_buffer(a.get(), text.data(), text.size());
+  return a;
 }
 
 class AigerSim {

@@ -206,6 +206,7 @@ const char* Reader::read() {
   r_->sync();
   if (ok) {
     ok = r_->check([this](Section s, unsigned i, unsigned sub) {
+      if (s == kInputs && binary_) return at_line(1);
       if (s == kAnds && binary_) return "byte " + std::to_string(lines_[s][i]) + ": ";
       return at_line(lines_[s][i] + sub);
     });
@@ -257,8 +258,7 @@ bool Reader::body() {
   const unsigned num_inputs = header_[1], num_latches = header_[2];
   auto& inputs = r_->sections[kInputs];
   if (binary_) {
-    inputs.resize(num_inputs);
-    lines_[kInputs].assign(num_inputs, 1);
+    inputs.resize(num_inputs); // named by the header alone
     for (unsigned i = 0; i < num_inputs; ++i)
       inputs[i].lit = 2 * (i + 1);
   } else {

@@ -368,16 +368,22 @@ void aiger_reencode(aiger* aig) {
   Record* r = record(aig);
   if (!indexed(r)) return;
   // New variables: inputs, then latches, then AND gates with operands first.
-  std::vector<unsigned> var_map(size_t(r->maxvar) + 1, 0);
-  unsigned next = 0;
-  for (unsigned i = 0; i < r->num_inputs; ++i)
-    var_map[r->inputs[i].lit / 2] = ++next;
-  for (unsigned i = 0; i < r->num_latches; ++i)
-    var_map[r->latches[i].lit / 2] = ++next;
-  for (unsigned g : r->and_order)
-    var_map[r->ands[g].lhs / 2] = ++next;
+  // They follow from each variable's definition, so nothing is sized by
+  // maxvar (which may be far above what the record defines).
+  const unsigned inputs = r->num_inputs, latches = r->num_latches;
+  std::vector<unsigned> and_rank(r->num_ands);
+  for (unsigned k = 0; k < r->num_ands; ++k)
+    and_rank[r->and_order[k]] = k;
+  auto map = [&](unsigned lit) {
+    if (lit < 2) return lit;
+    const Definition d = r->index.find(lit / 2);
+    const unsigned var = d.kind == Definition::kInput   ? d.index + 1
+                         : d.kind == Definition::kLatch ? inputs + d.index + 1
+                                                        : inputs + latches + and_rank[d.index] + 1;
+    return 2 * var + (lit & 1);
+  };
+  const unsigned next = inputs + latches + r->num_ands;
   const std::vector<unsigned> order = r->and_order;
-  auto map = [&](unsigned lit) { return lit < 2 ? lit : 2 * var_map[lit / 2] + (lit & 1); };
 
   auto fresh = std::make_unique<Record>();
   Record* f = fresh.get();

@@ -3,6 +3,7 @@
 // here, berkeley-abc's bmc3 and pdr as oracles), and berkeley-abc's rewrite
 // of each file, read back by this library, behaves as the original.
 #include "libs/aiger/aiger.h"
+#include "libs/aiger/aiger_fixture.h"
 #include "support/aiger_models.h"
 #include "support/aiger_sim.h"
 #include "support/subprocess.h"
@@ -17,6 +18,8 @@
 
 namespace {
 
+using aigertest::read_text;
+using aigertest::write_text;
 using test_support::Aiger;
 using test_support::AigerSim;
 using test_support::GeneratedModel;
@@ -40,20 +43,6 @@ std::string case_name(const ::testing::TestParamInfo<ModelCase>& info) {
   return info.param.family + std::to_string(info.param.n) + (info.param.safe ? "safe" : "unsafe");
 }
 
-std::string text_of(aiger* a, aiger_mode mode) {
-  std::string buf(1 << 20, '\0');
-  EXPECT_TRUE(aiger_write_to_string(a, mode, buf.data(), buf.size())) << aiger_error(a);
-  buf.resize(std::char_traits<char>::length(buf.c_str()));
-  return buf;
-}
-
-Aiger read_text(const std::string& text) {
-  Aiger a = test_support::make_aiger();
-  const char* err = aiger_read_from_buffer(a.get(), text.data(), text.size());
-  EXPECT_EQ(err, nullptr) << err;
-  return a;
-}
-
 class GeneratedModels : public ::testing::TestWithParam<ModelCase> {};
 
 TEST_P(GeneratedModels, FilesAreSoundAndRoundTrip) {
@@ -62,12 +51,12 @@ TEST_P(GeneratedModels, FilesAreSoundAndRoundTrip) {
   ASSERT_EQ(aiger_check(m.aig.get()), nullptr) << aiger_error(m.aig.get());
   EXPECT_EQ(m.aig->num_bad, 1u);
   EXPECT_EQ(m.aig->num_justice, 1u);
-  const std::string binary = text_of(m.aig.get(), aiger_binary_mode);
-  const std::string ascii = text_of(m.aig.get(), aiger_ascii_mode);
+  const std::string binary = write_text(m.aig.get(), aiger_binary_mode);
+  const std::string ascii = write_text(m.aig.get(), aiger_ascii_mode);
   EXPECT_EQ(binary.rfind("aig ", 0), 0u);
-  EXPECT_EQ(text_of(read_text(binary).get(), aiger_binary_mode), binary);
-  EXPECT_EQ(text_of(read_text(binary).get(), aiger_ascii_mode), ascii);
-  EXPECT_EQ(text_of(read_text(ascii).get(), aiger_ascii_mode), ascii);
+  EXPECT_EQ(write_text(read_text(binary).get(), aiger_binary_mode), binary);
+  EXPECT_EQ(write_text(read_text(binary).get(), aiger_ascii_mode), ascii);
+  EXPECT_EQ(write_text(read_text(ascii).get(), aiger_ascii_mode), ascii);
 }
 
 TEST_P(GeneratedModels, BadStateNeverHoldsBeforeItsFrame) {

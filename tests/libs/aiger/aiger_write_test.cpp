@@ -17,23 +17,11 @@
 
 namespace {
 
+using aigertest::read_text;
+using aigertest::write_text;
 using test_support::Aiger;
 using test_support::AigerSim;
 using test_support::make_aiger;
-
-Aiger read_text(const std::string& text) {
-  Aiger a = make_aiger();
-  const char* err = aiger_read_from_buffer(a.get(), text.data(), text.size());
-  EXPECT_EQ(err, nullptr) << err;
-  return a;
-}
-
-std::string write_text(aiger* a, aiger_mode mode) {
-  std::string buf(1 << 16, '\0');
-  EXPECT_TRUE(aiger_write_to_string(a, mode, buf.data(), buf.size())) << aiger_error(a);
-  buf.resize(std::char_traits<char>::length(buf.c_str()));
-  return buf;
-}
 
 std::string slurp(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -67,9 +55,10 @@ TEST(AigerWrite, AsciiRoundTripIsExact) {
 }
 
 TEST(AigerWrite, BinaryRenumbersAndKeepsBehaviour) {
-  // Out-of-order gates, unused variables, operands in either order, an
-  // uninitialised latch: the binary file is renumbered, the record is not.
-  const std::string ascii = "aag 9 2 1 1 3 1 0 1\n"
+  // Out-of-order gates, unused variables, operands in either order or
+  // equal (a zero byte in the binary file), an uninitialised latch: the binary file is renumbered,
+  // the record is not.
+  const std::string ascii = "aag 9 2 1 1 4 1 0 1\n"
                             "18\n"
                             "4\n"
                             "8 17 8\n"
@@ -80,6 +69,7 @@ TEST(AigerWrite, BinaryRenumbersAndKeepsBehaviour) {
                             "16 14 5\n"
                             "14 9 18\n"
                             "12 4 19\n"
+                            "6 4 4\n"
                             "i0 a\n"
                             "o0 out\n";
   for (const std::string& text : {ascii, std::string(aigertest::kFull)}) {
@@ -92,6 +82,13 @@ TEST(AigerWrite, BinaryRenumbersAndKeepsBehaviour) {
     // A binary file read and written again is the same file.
     EXPECT_EQ(write_text(b.get(), aiger_binary_mode), binary);
   }
+}
+
+TEST(AigerWrite, BinaryOfSparseRecordNumbersOnlyWhatIsDefined) {
+  // The largest variable there is, and nothing below it: renumbering must
+  // not cost memory in proportion to M.
+  Aiger a = read_text("aag 2147483647 1 0 1 1\n4294967292\n4294967295\n4294967294 4294967293 1\n");
+  EXPECT_EQ(write_text(a.get(), aiger_binary_mode), "aig 2 1 0 1 1\n5\n\x01\x02");
 }
 
 TEST(AigerWrite, FilesRoundTripInEveryEncoding) {
