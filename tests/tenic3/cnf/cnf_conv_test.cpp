@@ -323,4 +323,23 @@ TEST(CnfConv, BothEncodingsSolveAsTheAigEvaluatesUnderAssumptions) {
   }
 }
 
+// Deep cones convert without recursion: a chain through negated operands
+// (one gate per link) and one through positive operands (one wide gate).
+TEST(CnfConv, DeepChainsConvertWithoutRecursion) {
+  const int depth = 200000;
+  AigManager m;
+  unsigned long through_negations = m.aig_var(1), through_positives = m.aig_var(1);
+  for (int i = 2; i <= depth; ++i) {
+    through_negations = m.aig_and(neg(through_negations), m.aig_var(i));
+    through_positives = m.aig_and(through_positives, m.aig_var(depth + i));
+  }
+  for (bool simple : {true, false}) {
+    RecordingSink sink;
+    CnfConv conv(&m, &sink, simple, false, false);
+    EXPECT_NE(conv.clausify(through_negations), 0);
+    EXPECT_NE(conv.clausify(through_positives), 0);
+    EXPECT_GT(sink.vars, 2 * depth - 1);
+  }
+}
+
 } // namespace
