@@ -60,8 +60,9 @@ set(WARDEX_FORBIDDEN_caldra "caldra/core/|tessel/shell/")
 # refutation: exported proofs, unsat cores; it reaches the theories through
 # TheoryProofExport), theory (the abstract theory solver, theory
 # equalities, the theory manager), itp (interpolation over refutations and
-# theory interpolants). Each theory solver to come (the E-graph of
-# equality, linear arithmetic, arrays, bit-vectors, floating point) is a
+# theory interpolants). Each theory (euf, the E-graph of equality; la, the
+# linear arithmetic core: delta-rationals, rows, mappers, tableau and
+# simplex; the ones to come: arrays, bit-vectors, floating point) is a
 # package of its own between itp and env: it implements TheorySolver and
 # its interpolation, and the environment hands it to the theory manager
 # with add_solver. env, the solver environment that assembles engine,
@@ -69,7 +70,7 @@ set(WARDEX_FORBIDDEN_caldra "caldra/core/|tessel/shell/")
 # last. No exceptions.
 set(WARDEX_PACKAGE_ROOT_qrx qrx/)
 set(WARDEX_PACKAGES_qrx
-    infrastructure terms preprocessing simplification dpll proof theory itp euf env api)
+    infrastructure terms preprocessing simplification dpll proof theory itp euf la env api)
 set(WARDEX_PACKAGE_EXCEPTIONS_qrx "")
 
 # The packages of the AIG engine library, ground first: utils (CPU timers,
