@@ -2,6 +2,7 @@
 
 #include "qrx/infrastructure/ScopeExit.h"
 #include "qrx/preprocessing/ToplevelSubstitutions.h"
+#include "qrx/terms/TermOrder.h"
 #include "qrx/terms/TermOutput.h"
 #include "qrx/terms/TermWalk.h"
 
@@ -383,8 +384,7 @@ namespace {
 
 std::vector<const Term_*> in_term_order(const ToplevelPropagator::TermSet& s) {
   std::vector<const Term_*> v(s.begin(), s.end());
-  std::sort(v.begin(), v.end(),
-            [](const Term_* a, const Term_* b) { return a->get_id() < b->get_id(); });
+  std::sort(v.begin(), v.end(), term_lt);
   return v;
 }
 

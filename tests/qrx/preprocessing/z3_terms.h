@@ -159,6 +159,24 @@ private:
       return Z3_mk_bvand(ctx_, a[0], a[1]);
     case SymbolTag::BV_NOT:
       return Z3_mk_bvnot(ctx_, a[0]);
+    case SymbolTag::BV_OR:
+      return Z3_mk_bvor(ctx_, a[0], a[1]);
+    case SymbolTag::BV_XOR:
+      return Z3_mk_bvxor(ctx_, a[0], a[1]);
+    case SymbolTag::BV_NEG:
+      return Z3_mk_bvneg(ctx_, a[0]);
+    case SymbolTag::BV_SUB:
+      return Z3_mk_bvsub(ctx_, a[0], a[1]);
+    case SymbolTag::BV_UDIV:
+      return Z3_mk_bvudiv(ctx_, a[0], a[1]);
+    case SymbolTag::BV_UREM:
+      return Z3_mk_bvurem(ctx_, a[0], a[1]);
+    case SymbolTag::BV_LSHL:
+      return Z3_mk_bvshl(ctx_, a[0], a[1]);
+    case SymbolTag::BV_LSHR:
+      return Z3_mk_bvlshr(ctx_, a[0], a[1]);
+    case SymbolTag::BV_SLE:
+      return Z3_mk_bvsle(ctx_, a[0], a[1]);
     case SymbolTag::BV_ULT:
       return Z3_mk_bvult(ctx_, a[0], a[1]);
     case SymbolTag::BV_ULE:
