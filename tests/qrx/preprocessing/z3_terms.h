@@ -29,11 +29,22 @@ public:
 
   Z3_context ctx() const { return ctx_; }
 
+  // Terms whose symbol has one of these tags become fresh constants (one
+  // per term): what an encoder must define by its side constraints alone.
+  std::vector<qrx::SymbolTag::tag> abstracted;
+  // Division by zero gives 0 (z3 leaves it open).
+  bool division_by_zero_is_zero = false;
+
   // Z3_L_TRUE, Z3_L_FALSE or Z3_L_UNDEF for the formula alone.
   Z3_lbool check(const qrx::Term_* f) { return check(ast(f)); }
   Z3_lbool check(Z3_ast f) {
     Z3_solver s = Z3_mk_simple_solver(ctx_);
     Z3_solver_inc_ref(ctx_, s);
+    Z3_params p = Z3_mk_params(ctx_);
+    Z3_params_inc_ref(ctx_, p);
+    Z3_params_set_uint(ctx_, p, Z3_mk_string_symbol(ctx_, "timeout"), 2000);
+    Z3_solver_set_params(ctx_, s, p);
+    Z3_params_dec_ref(ctx_, p);
     Z3_solver_assert(ctx_, s, f);
     const Z3_lbool r = Z3_solver_check(ctx_, s);
     Z3_solver_dec_ref(ctx_, s);
@@ -75,7 +86,13 @@ public:
     std::vector<Z3_ast> a;
     for (std::uint64_t i = 0; i < t->get_arity(); ++i)
       a.push_back(ast(t->get_child(i)));
-    Z3_ast r = make(t, a);
+    Z3_ast r = nullptr;
+    for (qrx::SymbolTag::tag tag : abstracted)
+      if (tm_.get_tag(t->get_symbol()) == tag)
+        r = Z3_mk_const(ctx_,
+                        Z3_mk_string_symbol(ctx_, ("abs!" + std::to_string(t->get_id())).c_str()),
+                        sort(qrx::TermManager::type_of(t)));
+    if (r == nullptr) r = make(t, a);
     asts_.emplace(t, r);
     return r;
   }
@@ -142,10 +159,21 @@ private:
     case SymbolTag::TIMES:
       unify(a);
       return Z3_mk_mul(ctx_, n, a.data());
-    case SymbolTag::DIVIDE:
+    case SymbolTag::DIVIDE: {
       for (Z3_ast& x : a)
         x = coerce(x, Z3_mk_real_sort(ctx_));
-      return Z3_mk_div(ctx_, a[0], a[1]);
+      Z3_ast quotient = Z3_mk_div(ctx_, a[0], a[1]);
+      if (!division_by_zero_is_zero) return quotient;
+      Z3_ast zero = Z3_mk_real(ctx_, 0, 1);
+      return Z3_mk_ite(ctx_, Z3_mk_eq(ctx_, a[1], zero), zero, quotient);
+    }
+    case SymbolTag::INT_MOD_CONGR: {
+      tm_.is_int_modular_congruence(s, &q);
+      Z3_ast diff[2] = {a[0], a[1]};
+      Z3_ast d = Z3_mk_sub(ctx_, 2, diff);
+      Z3_ast m = Z3_mk_numeral(ctx_, q.to_str().c_str(), Z3_mk_int_sort(ctx_));
+      return Z3_mk_eq(ctx_, Z3_mk_mod(ctx_, d, m), Z3_mk_int(ctx_, 0, Z3_mk_int_sort(ctx_)));
+    }
     case SymbolTag::LEQ:
       unify(a);
       return Z3_mk_le(ctx_, a[0], a[1]);
