@@ -314,16 +314,20 @@ void Solver::add_proof_edge(EqNode* u, EqNode* v, TheoryLit lit) {
     EqNode* prev = nullptr;
     TheoryLit prev_lit;
     EqHyp* prev_hyp = nullptr;
+    std::size_t prev_pos = 0;
     while (x != nullptr) {
       EqNode* up = x->proof_parent;
       const TheoryLit up_lit = x->proof_lit;
       EqHyp* up_hyp = x->proof_hyp;
+      const std::size_t up_pos = x->proof_pos;
       x->proof_parent = prev;
       x->proof_lit = prev_lit;
       x->proof_hyp = prev_hyp;
+      x->proof_pos = prev_pos;
       prev = x;
       prev_lit = up_lit;
       prev_hyp = up_hyp;
+      prev_pos = up_pos;
       x = up;
     }
   }
@@ -332,6 +336,7 @@ void Solver::add_proof_edge(EqNode* u, EqNode* v, TheoryLit lit) {
   child->proof_parent = parent;
   child->proof_lit = lit;
   child->proof_hyp = nullptr;
+  child->proof_pos = undo_.size();
   undo_.push_back({Undo::PROOF_EDGE, false, child, {parent}});
 }
 

@@ -66,6 +66,7 @@ public:
   EqNode* proof_parent = nullptr;
   TheoryLit proof_lit;
   EqHyp* proof_hyp = nullptr;
+  std::size_t proof_pos = 0; // undo position of the edge when it was made
   bool mark = false;
   std::vector<Diseq> diseqs; // on a root
   // On an absorbed root: the survivor's list lengths before the union.
@@ -248,6 +249,9 @@ private:
   void clear_explanations();
   void add_lit(TheoryLit l);
   EqNode* meeting_node(EqNode* u, EqNode* v);
+  // Whether every forest edge between u and v was made before the undo
+  // position.
+  bool path_before(EqNode* u, EqNode* v, std::size_t position);
   EqProof* explain(EqNode* u, EqNode* v);
   EqProof* edge_hyp(EqNode* x);
   EqNode* false_neighbour(EqNode* x, TheoryLit& lit);

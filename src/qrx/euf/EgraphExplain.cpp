@@ -50,6 +50,14 @@ EqNode* Solver::meeting_node(EqNode* u, EqNode* v) {
   return m;
 }
 
+bool Solver::path_before(EqNode* u, EqNode* v, std::size_t position) {
+  EqNode* m = meeting_node(u, v);
+  for (EqNode* start : {u, v})
+    for (EqNode* x = start; x != m; x = x->proof_parent)
+      if (x->proof_pos >= position) return false;
+  return true;
+}
+
 // The node next to `false` on the forest path from x (in the class of
 // `false`), and the literal of that edge: an atom asserted false.
 EqNode* Solver::false_neighbour(EqNode* x, TheoryLit& lit) {
@@ -253,11 +261,13 @@ EqProof* Solver::get_implied_reason(const Term_* p, std::size_t position, bool n
       EqProof* proof = explain(a, b);
       result = produce_proofs ? new EqNeq(p, proof, nullptr) : nullptr;
     } else {
-      // A disequality that was there when the atom was implied separates
-      // the two classes; later ones may not be used.
+      // A disequality that separated the two classes when the atom was
+      // implied: it and the paths from its sides were there before. A
+      // reason must not hold literals assigned after the implied one.
       const EqNode::Diseq* sep = nullptr;
       for (const EqNode::Diseq& d : a->root->diseqs)
-        if (d.other->root == b->root && d.pos <= position) {
+        if (d.other->root == b->root && d.pos <= position && path_before(d.self, a, position) &&
+            path_before(d.other, b, position)) {
           sep = &d;
           break;
         }
