@@ -176,6 +176,75 @@ TEST(Egraph, MillionFoldApplicationsMergeAndExplain) {
   EXPECT_NE(g.get_representative(fa), g.get_representative(fb));
 }
 
+// The dump lists the undo stack, one line per record in the order made,
+// then every class with its members by ascending term id.
+TEST(Egraph, DumpListsUndoStackAndClasses) {
+  qrx::TermManager tm;
+  Vocabulary v(tm, 3, 0);
+  const qrx::Term_* a = v.consts[0];
+  const qrx::Term_* b = v.consts[1];
+  const qrx::Term_* c = v.consts[2];
+  const qrx::Term_* ab = qrx::make_interface_equality(&tm, a, b);
+  const qrx::Term_* fafc = qrx::make_interface_equality(&tm, v.fn(1, a), v.fn(1, c));
+  const qrx::Term_* fafb = qrx::make_interface_equality(&tm, v.fn(1, a), v.fn(1, b));
+  qrx::euf::Solver g(&tm);
+  g.tell_atom(ab);
+  g.tell_atom(fafc);
+  g.tell_atom(fafb);
+  g.push_checkpoint();
+  g.push_constraint(ab, true);
+  g.push_constraint(fafc, false);
+  ASSERT_TRUE(g.check());
+  testing::internal::CaptureStdout();
+  g.debug_dump();
+  const std::string text = testing::internal::GetCapturedStdout();
+  std::vector<std::string> lines;
+  for (std::size_t at = 0, end; at < text.size(); at = end + 1) {
+    end = text.find('\n', at);
+    lines.push_back(text.substr(at, end - at));
+  }
+  ASSERT_GE(lines.size(), 4u);
+  EXPECT_EQ(lines[0], "BEGIN EUF DUMP");
+  EXPECT_EQ(lines[1], "UNDO STACK");
+  EXPECT_EQ(lines.back(), "END EUF DUMP");
+  // Records in order: the told atoms, the checkpoint, then the merges.
+  auto line_of = [&](const std::string& prefix) {
+    for (std::size_t i = 0; i < lines.size(); ++i)
+      if (lines[i].rfind(prefix, 0) == 0) return i;
+    return lines.size();
+  };
+  const auto id = [](const qrx::Term_* t) { return std::to_string(t->get_id()); };
+  EXPECT_LT(line_of("TELL[" + id(ab) + ":"), line_of("TELL[" + id(fafc) + ":"));
+  EXPECT_LT(line_of("TELL[" + id(fafc) + ":"), line_of("CHECKPOINT: --- 0 ---"));
+  EXPECT_LT(line_of("CHECKPOINT: --- 0 ---"), line_of("MERGE: "));
+  EXPECT_LT(line_of("CHECKPOINT: --- 0 ---"), line_of("NEQ: "));
+  EXPECT_LT(line_of("SYMBOL["), line_of("CHECKPOINT: --- 0 ---"));
+  EXPECT_NE(text.find("]: f\n"), std::string::npos);
+  // a and b share a class and so do f(a), f(b); c and f(c) are alone.
+  const std::size_t classes = line_of("CONGRUENCE CLASSES:");
+  ASSERT_LT(classes, lines.size());
+  EXPECT_EQ(lines[classes - 1], "");
+  std::map<std::string, std::string> members; // class header -> member line
+  for (std::size_t i = classes + 1; i + 2 < lines.size(); i += 3) {
+    EXPECT_EQ(lines[i + 2], "------------");
+    members[lines[i]] = lines[i + 1];
+  }
+  const qrx::Term_* rep_a = g.get_representative(a);
+  const qrx::Term_* rep_fa = g.get_representative(v.fn(1, a));
+  const auto line = [&](std::vector<const qrx::Term_*> ts) {
+    std::sort(ts.begin(), ts.end(),
+              [](const qrx::Term_* x, const qrx::Term_* y) { return x->get_id() < y->get_id(); });
+    std::string l;
+    for (const qrx::Term_* t : ts)
+      l += id(t) + " ";
+    return l;
+  };
+  EXPECT_EQ(members["--- " + id(rep_a) + " ---"], line({a, b}));
+  EXPECT_EQ(members["--- " + id(rep_fa) + " ---"], line({v.fn(1, a), v.fn(1, b)}));
+  EXPECT_EQ(members["--- " + id(c) + " ---"], line({c}));
+  EXPECT_EQ(members["--- " + id(v.fn(1, c)) + " ---"], line({v.fn(1, c)}));
+}
+
 TEST(EgraphDeathTest, InternalErrorsAbortWithTheirText) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   qrx::TermManager tm;
