@@ -84,6 +84,8 @@ Solver::Solver(TermManager* tm) : tm_(tm) {
 
 Solver::~Solver() {
   reset();
+  for (auto& [key, hyp] : hypotheses_)
+    qrx::proof::release(hyp);
 }
 
 std::uint64_t Solver::term_id(const Term_* t) {
@@ -243,12 +245,14 @@ void Solver::tell_atom(const Term_* t) {
 }
 
 void Solver::retract_atom(const Term_* t) {
+  retracting = true;
   while (!undo_.empty()) {
     const UndoRecord r = undo_.back();
     undo_.pop_back();
     undo_record(r, false);
     if (r.kind == Undo::TOLD_ATOM && record_term(r) == t) break;
   }
+  retracting = false;
 }
 
 bool Solver::is_numeral(const EqNode* root, void* value) const {
@@ -598,6 +602,13 @@ void Solver::undo_record(const UndoRecord& r, bool keep) {
     break;
   case Undo::PROOF_EDGE: {
     EqNode* x = r.a->proof_parent == r.b ? r.a : r.b;
+    if (retracting && produce_proofs && !x->proof_lit.is_null()) {
+      auto it = hypotheses_.find(hyp_key(x));
+      if (it != hypotheses_.end()) {
+        qrx::proof::release(it->second);
+        hypotheses_.erase(it);
+      }
+    }
     x->proof_parent = nullptr;
     x->proof_lit = TheoryLit();
     if (x->proof_hyp != nullptr) qrx::proof::release(x->proof_hyp);

@@ -21,8 +21,10 @@
 
 #include <cstdint>
 #include <deque>
+#include <map>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -230,6 +232,10 @@ public:
   bool keep_told_atoms = false;
   bool record_congruences = false;
   bool congruence_before_hypothesis = false;
+  // Set while retract_atom pops records: the hypotheses of the edges it
+  // removes are dropped, where backtracking keeps them for a later
+  // assertion of the same edge.
+  bool retracting = false;
   std::vector<std::pair<const Term_*, const Term_*>> congruence_pairs;
 
 private:
@@ -323,6 +329,8 @@ private:
   bool path_before(EqNode* u, EqNode* v, std::size_t position);
   EqProof* explain(EqNode* u, EqNode* v);
   EqProof* edge_hyp(EqNode* x);
+  // The key of x's forest edge in the hypothesis table.
+  static std::tuple<std::uint64_t, std::uint64_t, std::uintptr_t> hyp_key(const EqNode* x);
   EqNode* false_neighbour(EqNode* x, TheoryLit& lit);
   EqProof* build_trans(EqNode* u, EqNode* v);
   EqProof* build_congr(EqNode* u, EqNode* w);
@@ -356,6 +364,10 @@ private:
   std::vector<const Term_*> told_history_;
   unsigned keep_told_limit_ = 0;
   const Term_* asserting_ = nullptr;
+
+  // The hypothesis of each forest edge asserted so far (the two terms by
+  // ascending id and the literal), holding one reference.
+  std::map<std::tuple<std::uint64_t, std::uint64_t, std::uintptr_t>, EqHyp*> hypotheses_;
 
   // One explanation request.
   std::vector<TheoryLit> expl_lits_;

@@ -112,16 +112,29 @@ EqNode* Solver::false_neighbour(EqNode* x, TheoryLit& lit) {
   return q;
 }
 
+std::tuple<std::uint64_t, std::uint64_t, std::uintptr_t> Solver::hyp_key(const EqNode* x) {
+  const std::uint64_t a = x->term->get_id();
+  const std::uint64_t b = x->proof_parent->term->get_id();
+  return {std::min(a, b), std::max(a, b), x->proof_lit.word()};
+}
+
 EqProof* Solver::edge_hyp(EqNode* x) {
   if (!produce_proofs) return nullptr;
   if (x->proof_hyp == nullptr) {
+    // A hypothesis made for the same edge before a backtrack is used again.
+    EqHyp*& cached = hypotheses_[hyp_key(x)];
+    if (cached != nullptr) {
+      x->proof_hyp = static_cast<EqHyp*>(ref(cached));
+      return ref(x->proof_hyp);
+    }
     const Term_* atom = x->proof_lit.atom();
     const Term_* l = x->term;
     const Term_* r = x->proof_parent->term;
     if (!x->proof_lit.negated() && tm_->is_equality(atom->get_symbol()) &&
         l == atom->get_child(1) && r == atom->get_child(0))
       std::swap(l, r);
-    x->proof_hyp = new EqHyp(l, r, atom);
+    cached = new EqHyp(l, r, atom);
+    x->proof_hyp = static_cast<EqHyp*>(ref(cached));
   }
   return ref(x->proof_hyp);
 }

@@ -15,6 +15,7 @@ using qrx::euf::EqCongr;
 using qrx::euf::EqHyp;
 using qrx::euf::EqNeq;
 using qrx::euf::EqNumericNeq;
+using qrx::euf::EqProof;
 using qrx_test::Vocabulary;
 
 struct Ints {
@@ -174,6 +175,43 @@ TEST(Egraph, MillionFoldApplicationsMergeAndExplain) {
   EXPECT_FALSE(g.check());
   g.backtrack(1);
   EXPECT_NE(g.get_representative(fa), g.get_representative(fb));
+}
+
+// With proofs, the hypothesis of an asserted edge outlives a backtrack and
+// serves the next assertion of the same edge; retracting the atom drops it.
+TEST(Egraph, HypothesesSurviveBacktrackingButNotRetraction) {
+  qrx::TermManager tm;
+  Vocabulary v(tm, 2, 0);
+  const qrx::Term_* a = v.consts[0];
+  const qrx::Term_* b = v.consts[1];
+  const qrx::Term_* ab = qrx::make_interface_equality(&tm, a, b);
+  qrx::euf::Solver g(&tm);
+  g.produce_proofs = true;
+  g.tell_atom(ab);
+  // The hypothesis proving a = b, with one reference for the caller.
+  auto hypothesis = [&]() {
+    std::vector<TheoryLit> why;
+    EqProof* p = g.get_congruence_reason(a, b, why);
+    EXPECT_NE(dynamic_cast<EqHyp*>(p), nullptr);
+    return p;
+  };
+  g.push_checkpoint();
+  g.push_constraint(ab, true);
+  EqProof* first = hypothesis();
+  g.backtrack(1);
+  g.push_checkpoint();
+  g.push_constraint(ab, true);
+  EqProof* again = hypothesis();
+  EXPECT_EQ(again, first);
+  qrx::proof::release(again);
+  g.backtrack(1);
+  const std::int32_t kept = first->refcount; // the caller's and the E-graph's
+  g.push_constraint(ab, true);
+  qrx::proof::release(hypothesis());
+  g.retract_atom(ab);
+  EXPECT_EQ(first->refcount, kept - 1);
+  EXPECT_FALSE(g.has_node(ab));
+  qrx::proof::release(first);
 }
 
 // The dump lists the undo stack, one line per record in the order made,
