@@ -3,12 +3,14 @@
 // on random AIGs of up to 12 inputs. The differential check propagates the
 // clauses from every input assignment (64 at a time): a correct definitional
 // encoding assigns every variable without conflict and satisfies every clause,
-// and the root's literal then has the AIG's value.
+// and the root's literal then has the AIG's value. A second check goes through
+// the MiniSat back end under assumptions.
 #include "tenic3/aig/aig_fixture.h"
 #include "tenic3/cnf/CnfConv.h"
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <random>
 #include <set>
 
@@ -275,6 +277,69 @@ TEST(CnfConv, BookkeepingCanBeFreedAndShared) {
   check_encoding(m, 6, conv, sink, roots, lits, "after gc");
   check_encoding(m, 6, other, other_sink, roots, other_lits, "shared record");
   AigManager::delete_CnfData(shared);
+}
+
+// Through the SAT interface: the two algorithms' encodings of one root, over
+// shared input variables in one solver, are equivalent (no assumption makes
+// them differ), and under each assignment of the 12 inputs the solver's model
+// gives the root the AIG's value.
+TEST(CnfConv, BothEncodingsSolveAsTheAigEvaluatesUnderAssumptions) {
+  std::mt19937 rng(12);
+  const int inputs = 12;
+  for (int round = 0; round < 4; ++round) {
+    AigManager m;
+    std::vector<unsigned long> pool = tenic3_test::random_aig(m, inputs, 150, rng);
+    std::unique_ptr<tenic3::SatSolver> solver(
+        tenic3::SatSolverFactory::get("minisat")->new_satsolver(false));
+    CnfConv simple(&m, solver.get(), true, round % 2 == 0, false);
+    CnfConv cuts(&m, solver.get(), false, round % 2 == 0, false);
+    std::vector<SatLit> in;
+    for (int i = 1; i <= inputs; ++i) {
+      in.push_back(solver->new_var());
+      simple.set_label(m.aig_var(i), in.back());
+      cuts.set_label(m.aig_var(i), in.back());
+    }
+    const unsigned long root = pool[pool.size() - 1 - rng() % 5];
+    const SatLit ls = simple.clausify(root), lc = cuts.clausify(neg(root));
+    EXPECT_FALSE(solver->solve({ls, lc})) << "round " << round;
+    EXPECT_FALSE(solver->solve({-ls, -lc})) << "round " << round;
+    for (unsigned chunk = 0; chunk < 64; ++chunk) {
+      const std::vector<std::uint64_t> val = eval_nodes(m, chunk);
+      const std::uint64_t want =
+          val[AigManager::aig_id(root)] ^ (AigManager::aig_is_negated(root) ? ~0ULL : 0);
+      for (unsigned lane = 0; lane < 64; ++lane) {
+        std::vector<SatLit> assumptions;
+        for (int i = 0; i < inputs; ++i) {
+          const bool on = (val[AigManager::aig_id(m.aig_var(i + 1))] >> lane) & 1U;
+          assumptions.push_back(on ? in[i] : -in[i]);
+        }
+        ASSERT_TRUE(solver->solve(assumptions));
+        const tenic3::SatValue expected =
+            (want >> lane) & 1U ? tenic3::SAT_TRUE : tenic3::SAT_FALSE;
+        ASSERT_EQ(solver->get_model_value(ls), expected) << "chunk " << chunk << " lane " << lane;
+        ASSERT_NE(solver->get_model_value(lc), expected) << "chunk " << chunk << " lane " << lane;
+      }
+    }
+  }
+}
+
+// Deep cones convert without recursion: a chain through negated operands
+// (one gate per link) and one through positive operands (one wide gate).
+TEST(CnfConv, DeepChainsConvertWithoutRecursion) {
+  const int depth = 200000;
+  AigManager m;
+  unsigned long through_negations = m.aig_var(1), through_positives = m.aig_var(1);
+  for (int i = 2; i <= depth; ++i) {
+    through_negations = m.aig_and(neg(through_negations), m.aig_var(i));
+    through_positives = m.aig_and(through_positives, m.aig_var(depth + i));
+  }
+  for (bool simple : {true, false}) {
+    RecordingSink sink;
+    CnfConv conv(&m, &sink, simple, false, false);
+    EXPECT_NE(conv.clausify(through_negations), 0);
+    EXPECT_NE(conv.clausify(through_positives), 0);
+    EXPECT_GT(sink.vars, 2 * depth - 1);
+  }
 }
 
 } // namespace
