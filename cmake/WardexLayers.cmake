@@ -52,24 +52,29 @@ set(WARDEX_FORBIDDEN_caldra "caldra/core/|tessel/shell/")
 
 # The packages of the SMT solver, ground first: infrastructure (exceptions,
 # containers, numbers, configuration), terms (the term manager, and the
-# theory literal over an atom term), preprocessing (the rewrite stack),
-# simplification (normalisers, simplifiers, the polarity record), dpll (the
-# CDCL engine with its clause sink, its resolution proof nodes and their
-# simplifier; it reaches the theories only through dpll::TheoryInterface,
-# which the theory manager implements), proof (what is made of a
-# refutation: exported proofs, unsat cores; it reaches the theories through
-# TheoryProofExport), theory (the abstract theory solver, theory
-# equalities, the theory manager), itp (interpolation over refutations and
-# theory interpolants). Each theory solver to come (the E-graph of
-# equality, linear arithmetic, arrays, bit-vectors, floating point) is a
-# package of its own between itp and env: it implements TheorySolver and
-# its interpolation, and the environment hands it to the theory manager
-# with add_solver. env, the solver environment that assembles engine,
-# manager, solvers and interpolation, and api, the C API over it, stand
-# last. No exceptions.
+# theory literal over an atom term), preprocessing (the rewrite stack, and
+# the passes that need no more than terms: top-level propagation, the free
+# coder), simplification (normalisers, simplifiers, the polarity record),
+# dpll (the CDCL engine with its clause sink, its resolution proof nodes and
+# their simplifier; it reaches the theories only through
+# dpll::TheoryInterface, which the theory manager implements), proof (what
+# is made of a refutation: exported proofs, unsat cores; it reaches the
+# theories through TheoryProofExport), theory (the abstract theory solver,
+# theory equalities, the theory manager), itp (interpolation over
+# refutations and theory interpolants), encoders (the constraint encoder:
+# operators no theory solver decides become side constraints, and with
+# interpolation the kept operators are abstracted per interpolation
+# group). Each theory (euf, the E-graph of equality; la, the linear
+# arithmetic core: delta-rationals, rows, mappers, tableau and simplex; the
+# ones to come: arrays, bit-vectors, floating point) is a package of its
+# own between encoders and env: it implements TheorySolver and its
+# interpolation, and the environment hands it to the theory manager with
+# add_solver. env, the solver environment that assembles engine, manager,
+# solvers and interpolation, and api, the C API over it, stand last. No
+# exceptions.
 set(WARDEX_PACKAGE_ROOT_qrx qrx/)
 set(WARDEX_PACKAGES_qrx
-    infrastructure terms preprocessing simplification dpll proof theory itp euf env api)
+    infrastructure terms preprocessing simplification dpll proof theory itp encoders euf la env api)
 set(WARDEX_PACKAGE_EXCEPTIONS_qrx "")
 
 # The packages of the AIG engine library, ground first: utils (CPU timers,

@@ -4,7 +4,7 @@ namespace qrx {
 
 RewriteStack::~RewriteStack() {
   for (RewriteStep* s : steps_)
-    s->destroy();
+    if (s != nullptr) s->destroy();
 }
 
 void RewriteStack::push_rewrite(const RewriteStep& step) {
@@ -13,19 +13,19 @@ void RewriteStack::push_rewrite(const RewriteStep& step) {
 }
 
 void RewriteStack::push_backtrack_point() {
-  marks_.push_back(steps_.size());
+  steps_.push_back(nullptr);
+  ++markers_;
 }
 
 void RewriteStack::pop_backtrack_point() {
-  std::size_t keep = 0;
-  if (!marks_.empty()) {
-    keep = marks_.back();
-    marks_.pop_back();
-  }
-  while (steps_.size() > keep) {
+  while (!steps_.empty()) {
     RewriteStep* s = steps_.back();
     steps_.pop_back();
-    s->undo();
+    if (s == nullptr) {
+      --markers_;
+      return;
+    }
+    s->retract();
     s->destroy();
   }
 }

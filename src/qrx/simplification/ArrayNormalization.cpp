@@ -9,11 +9,11 @@ class ArrayReadRewrite : public RewriteStep {
 public:
   ArrayReadRewrite(const Term_* read, const Term_* replacement)
       : read_(read), replacement_(replacement) {}
-  void undo() override {}
-  const Term_* rewritten() const override { return read_; }
-  const Term_* replacement() const override { return replacement_; }
+  void retract() override {}
+  const Term_* get_term() const override { return read_; }
+  const Term_* get_definition() const override { return replacement_; }
   RewriteStep* clone() const override { return new ArrayReadRewrite(read_, replacement_); }
-  bool flag() const override { return false; }
+  bool is_free_input() const override { return false; }
 
 private:
   const Term_* read_;

@@ -60,10 +60,10 @@ TEST_F(ArrayNormTest, ReadsOverWritesAndIfThenElse) {
   ASSERT_EQ(stack.size(), 3U) << "one step per rewrite";
   const Term_* first = read(write(write(a, num(1), x), num(2), y), num(1));
   const qrx::RewriteStep* step = *stack.begin();
-  EXPECT_EQ(step->rewritten(), first);
-  EXPECT_EQ(step->replacement(), x);
-  EXPECT_FALSE(step->flag());
-  EXPECT_TRUE(step->for_model());
+  EXPECT_EQ(step->get_term(), first);
+  EXPECT_EQ(step->get_definition(), x);
+  EXPECT_FALSE(step->is_free_input());
+  EXPECT_TRUE(step->is_active());
 
   qrx::norm::RewriteRule_array_read unrecorded(nullptr);
   expect({{"null stack", unrecorded, read(write(a, num(1), x), k),

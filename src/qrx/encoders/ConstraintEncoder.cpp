@@ -1,0 +1,157 @@
+#include "qrx/encoders/ConstraintEncoder.h"
+
+#include "qrx/encoders/ArithEncoders.h"
+#include "qrx/encoders/TermIteEncoder.h"
+#include "qrx/itp/AtomClassifier.h"
+#include "qrx/terms/TermWalk.h"
+
+#include <string>
+
+namespace qrx {
+
+ConstraintEncoder::chain_enc::~chain_enc() {
+  for (enc_fun* e : encoders_)
+    delete e;
+}
+
+bool ConstraintEncoder::chain_enc::operator()(TermManager& mgr, const Term_* t, const Term_*& out,
+                                              std::vector<const Term_*>& side, TermSet& added) {
+  bool result = false;
+  const Term_* current = t;
+  for (enc_fun* e : encoders_) {
+    out = nullptr;
+    result = (*e)(mgr, current, out, side, added) || result;
+    if (out != nullptr) current = out;
+    if (result && !apply_all_) break;
+  }
+  return result;
+}
+
+ConstraintEncoder::ConstraintEncoder(TermManager& mgr, const config& cfg, RewriteStack* stack)
+    : mgr_(mgr), config_(cfg), stack_(stack) {
+  ite_encoder_ = new TermIteEncoder(mgr, cfg.ite_minimization, cfg.ite_minimization_call_limit,
+                                    cfg.ite_simplification);
+  file(ite_encoder_);
+  file(new IntModCongrEncoder());
+  file(new FloorEncoder());
+  if (cfg.times_zero_line) {
+    auto* chain = new chain_enc(SymbolTag::TIMES, false);
+    chain->add(new TimesIteEncoder());
+    chain->add(new TimesZeroLineEncoder());
+    file(chain);
+  } else {
+    file(new TimesIteEncoder());
+  }
+  file(new DivideEncoder(cfg.div_by_zero_uf));
+}
+
+ConstraintEncoder::~ConstraintEncoder() {
+  for (auto& [tag, e] : encoders_)
+    delete e;
+}
+
+void ConstraintEncoder::file(enc_fun* e) {
+  enc_fun*& slot = encoders_[static_cast<int>(e->get_tag())];
+  delete slot;
+  slot = e;
+}
+
+void ConstraintEncoder::set_termination_test(const TerminationTest* test) {
+  termination_test_ = test;
+  ite_encoder_->set_termination_test(test);
+}
+
+void ConstraintEncoder::reset(RewriteStack* stack) {
+  auto* fresh = new TermIteEncoder(mgr_, config_.ite_minimization,
+                                   config_.ite_minimization_call_limit, config_.ite_simplification);
+  fresh->set_termination_test(termination_test_);
+  file(fresh);
+  ite_encoder_ = fresh;
+  replacements_.clear();
+  private_marks_.clear();
+  added_constants_.clear();
+  side_constraints_.clear();
+  to_abstract_.clear();
+  stack_ = stack;
+}
+
+void ConstraintEncoder::visit(const Term_* t) {
+  auto it = encoders_.find(static_cast<int>(mgr_.get_tag(t->get_symbol())));
+  if (it == encoders_.end()) return;
+  if (termination_test_ != nullptr) (*termination_test_)();
+  const Term_* out = nullptr;
+  const bool kept = (*it->second)(mgr_, t, out, side_constraints_, added_constants_);
+  if (kept && config_.interpolation_ite_elimination) to_abstract_.push_back(t);
+  if (out != nullptr) {
+    replacements_[t] = out;
+    if (stack_ != nullptr) stack_->push_rewrite(ConstrElimRewriteStep(t, out));
+  }
+}
+
+void ConstraintEncoder::walk(const Term_* f, std::vector<bool>& marks) {
+  TermWalk w(marks);
+  w.run(
+      f,
+      [&](const Term_* t) {
+        visit(t);
+        return true;
+      },
+      [](const Term_*) {});
+}
+
+const Term_* ConstraintEncoder::substitute(const Term_* t, const TermManager::TermMap& map) {
+  if (map.empty()) return t;
+  TermManager::TermMap scratch = map;
+  return mgr_.substitute(t, scratch, marks_, false);
+}
+
+TermManager::TermMap ConstraintEncoder::abstraction_map() {
+  TermManager::TermMap map;
+  for (const Term_* u : to_abstract_) {
+    const Term_* k = make_constr_const(u);
+    map[u] = k;
+    if (stack_ != nullptr) stack_->push_rewrite(ConstrElimRewriteStep(u, k));
+  }
+  return map;
+}
+
+const Term_* ConstraintEncoder::operator()(const Term_* f) {
+  f = ite_encoder_->simplify(f);
+  replacements_.clear();
+  side_constraints_.clear();
+  to_abstract_.clear();
+  walk(f, marks_);
+  f = substitute(f, replacements_);
+  for (const Term_* c : side_constraints_)
+    f = mgr_.make_and(f, c);
+  side_constraints_.clear();
+  if (!config_.interpolation_ite_elimination) return f;
+  return substitute(f, abstraction_map());
+}
+
+const Term_* ConstraintEncoder::encode(const Term_* f, std::vector<const Term_*>* v) {
+  f = ite_encoder_->simplify(f);
+  side_constraints_.clear();
+  to_abstract_.clear();
+  walk(f, private_marks_);
+  const std::size_t old_end = v->size();
+  v->insert(v->end(), side_constraints_.begin(), side_constraints_.end());
+  side_constraints_.clear();
+  if (config_.interpolation_ite_elimination) {
+    const TermManager::TermMap map = abstraction_map();
+    f = substitute(f, map);
+    for (std::size_t k = old_end; k < v->size(); ++k)
+      (*v)[k] = substitute((*v)[k], map);
+  }
+  return f;
+}
+
+const Term_* ConstraintEncoder::make_constr_const(const Term_* t) {
+  std::string name = ".constr" + std::to_string(t->get_id());
+  if (classifier_ != nullptr) name += "@" + std::to_string(classifier_->current_group);
+  const Term_* k = mgr_.make_constant(mgr_.make_symbol(name, TermManager::type_of(t)));
+  added_constants_.insert(k);
+  return k;
+}
+
+} // namespace qrx

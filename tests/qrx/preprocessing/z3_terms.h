@@ -1,0 +1,242 @@
+// z3 in process as the judge of the preprocessing tests: qrx terms over
+// Booleans, integers, rationals, bit-vectors and uninterpreted functions are
+// translated to z3 terms, whose satisfiability and models z3 decides.
+// Integers meet rationals through z3's int2real, as in the solver, where the
+// integers are a subtype of the rationals.
+#pragma once
+
+#include "qrx/terms/TermManager.h"
+
+#include <gtest/gtest.h>
+#include <z3.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace qrx_test {
+
+class Z3Terms {
+public:
+  explicit Z3Terms(qrx::TermManager& tm) : tm_(tm) {
+    Z3_config cfg = Z3_mk_config();
+    ctx_ = Z3_mk_context(cfg);
+    Z3_del_config(cfg);
+  }
+  ~Z3Terms() { Z3_del_context(ctx_); }
+  Z3Terms(const Z3Terms&) = delete;
+  Z3Terms& operator=(const Z3Terms&) = delete;
+
+  Z3_context ctx() const { return ctx_; }
+
+  // Terms whose symbol has one of these tags become fresh constants (one
+  // per term): what an encoder must define by its side constraints alone.
+  std::vector<qrx::SymbolTag::tag> abstracted;
+  // Division by zero gives 0 (z3 leaves it open).
+  bool division_by_zero_is_zero = false;
+
+  // Z3_L_TRUE, Z3_L_FALSE or Z3_L_UNDEF for the formula alone.
+  Z3_lbool check(const qrx::Term_* f) { return check(ast(f)); }
+  Z3_lbool check(Z3_ast f) {
+    Z3_solver s = Z3_mk_simple_solver(ctx_);
+    Z3_solver_inc_ref(ctx_, s);
+    Z3_params p = Z3_mk_params(ctx_);
+    Z3_params_inc_ref(ctx_, p);
+    Z3_params_set_uint(ctx_, p, Z3_mk_string_symbol(ctx_, "timeout"), 2000);
+    Z3_solver_set_params(ctx_, s, p);
+    Z3_params_dec_ref(ctx_, p);
+    Z3_solver_assert(ctx_, s, f);
+    const Z3_lbool r = Z3_solver_check(ctx_, s);
+    Z3_solver_dec_ref(ctx_, s);
+    return r;
+  }
+
+  // Whether f holds in a model of g (completed by z3 for the constants g
+  // does not mention), after replacing each from[i] by to[i] in f. Fails the
+  // test when g is not satisfiable.
+  bool holds_in_model_of(const qrx::Term_* g, const qrx::Term_* f,
+                         const std::vector<const qrx::Term_*>& from,
+                         const std::vector<const qrx::Term_*>& to) {
+    Z3_solver s = Z3_mk_simple_solver(ctx_);
+    Z3_solver_inc_ref(ctx_, s);
+    Z3_solver_assert(ctx_, s, ast(g));
+    bool ok = false;
+    if (Z3_solver_check(ctx_, s) != Z3_L_TRUE) {
+      ADD_FAILURE() << "no model";
+    } else {
+      Z3_model m = Z3_solver_get_model(ctx_, s);
+      Z3_model_inc_ref(ctx_, m);
+      std::vector<Z3_ast> a, b;
+      for (std::size_t i = 0; i < from.size(); ++i) {
+        a.push_back(ast(from[i]));
+        b.push_back(coerce(ast(to[i]), Z3_get_sort(ctx_, a.back())));
+      }
+      Z3_ast sf = Z3_substitute(ctx_, ast(f), static_cast<unsigned>(a.size()), a.data(), b.data());
+      Z3_ast v = nullptr;
+      ok = Z3_model_eval(ctx_, m, sf, true, &v) && Z3_get_bool_value(ctx_, v) == Z3_L_TRUE;
+      Z3_model_dec_ref(ctx_, m);
+    }
+    Z3_solver_dec_ref(ctx_, s);
+    return ok;
+  }
+
+  Z3_ast ast(const qrx::Term_* t) {
+    auto it = asts_.find(t);
+    if (it != asts_.end()) return it->second;
+    std::vector<Z3_ast> a;
+    for (std::uint64_t i = 0; i < t->get_arity(); ++i)
+      a.push_back(ast(t->get_child(i)));
+    Z3_ast r = nullptr;
+    for (qrx::SymbolTag::tag tag : abstracted)
+      if (tm_.get_tag(t->get_symbol()) == tag)
+        r = Z3_mk_const(ctx_,
+                        Z3_mk_string_symbol(ctx_, ("abs!" + std::to_string(t->get_id())).c_str()),
+                        sort(qrx::TermManager::type_of(t)));
+    if (r == nullptr) r = make(t, a);
+    asts_.emplace(t, r);
+    return r;
+  }
+
+private:
+  Z3_sort sort(const qrx::Type* ty) {
+    unsigned long w = 0;
+    if (ty == tm_.get_bool_type()) return Z3_mk_bool_sort(ctx_);
+    if (ty == tm_.get_int_type()) return Z3_mk_int_sort(ctx_);
+    if (ty == tm_.get_real_type()) return Z3_mk_real_sort(ctx_);
+    if (tm_.is_bv_type(ty, &w)) return Z3_mk_bv_sort(ctx_, static_cast<unsigned>(w));
+    ADD_FAILURE() << "no z3 sort for " << ty->to_str();
+    return Z3_mk_bool_sort(ctx_);
+  }
+  bool is_real(Z3_ast a) { return Z3_get_sort_kind(ctx_, Z3_get_sort(ctx_, a)) == Z3_REAL_SORT; }
+  bool is_int(Z3_ast a) { return Z3_get_sort_kind(ctx_, Z3_get_sort(ctx_, a)) == Z3_INT_SORT; }
+  Z3_ast coerce(Z3_ast a, Z3_sort s) {
+    if (Z3_get_sort_kind(ctx_, s) == Z3_REAL_SORT && is_int(a)) return Z3_mk_int2real(ctx_, a);
+    return a;
+  }
+  // Both to rationals when either is one.
+  void unify(std::vector<Z3_ast>& a) {
+    bool real = false;
+    for (Z3_ast x : a)
+      real = real || is_real(x);
+    if (real)
+      for (Z3_ast& x : a)
+        x = coerce(x, Z3_mk_real_sort(ctx_));
+  }
+  Z3_ast num(const qrx::Term_* t, const qrx::QNumber& q) {
+    const qrx::Type* ty = qrx::TermManager::type_of(t);
+    return Z3_mk_numeral(ctx_, q.to_str().c_str(), sort(ty));
+  }
+
+  Z3_ast make(const qrx::Term_* t, std::vector<Z3_ast>& a) {
+    using qrx::SymbolTag;
+    const qrx::Symbol* s = t->get_symbol();
+    const unsigned n = static_cast<unsigned>(a.size());
+    qrx::QNumber q;
+    unsigned long p1 = 0, p2 = 0, p3 = 0;
+    if (t == tm_.get_true_term()) return Z3_mk_true(ctx_);
+    if (t == tm_.get_false_term()) return Z3_mk_false(ctx_);
+    if (tm_.is_number(s, &q)) return num(t, q);
+    switch (tm_.get_tag(s)) {
+    case SymbolTag::AND:
+      return Z3_mk_and(ctx_, n, a.data());
+    case SymbolTag::OR:
+      return Z3_mk_or(ctx_, n, a.data());
+    case SymbolTag::NOT:
+      return Z3_mk_not(ctx_, a[0]);
+    case SymbolTag::IFF:
+      return Z3_mk_iff(ctx_, a[0], a[1]);
+    case SymbolTag::EQ:
+      unify(a);
+      return Z3_mk_eq(ctx_, a[0], a[1]);
+    case SymbolTag::ITE: {
+      std::vector<Z3_ast> b = {a[1], a[2]};
+      unify(b);
+      return Z3_mk_ite(ctx_, a[0], b[0], b[1]);
+    }
+    case SymbolTag::PLUS:
+      unify(a);
+      return Z3_mk_add(ctx_, n, a.data());
+    case SymbolTag::TIMES:
+      unify(a);
+      return Z3_mk_mul(ctx_, n, a.data());
+    case SymbolTag::DIVIDE: {
+      for (Z3_ast& x : a)
+        x = coerce(x, Z3_mk_real_sort(ctx_));
+      Z3_ast quotient = Z3_mk_div(ctx_, a[0], a[1]);
+      if (!division_by_zero_is_zero) return quotient;
+      Z3_ast zero = Z3_mk_real(ctx_, 0, 1);
+      return Z3_mk_ite(ctx_, Z3_mk_eq(ctx_, a[1], zero), zero, quotient);
+    }
+    case SymbolTag::INT_MOD_CONGR: {
+      tm_.is_int_modular_congruence(s, &q);
+      Z3_ast diff[2] = {a[0], a[1]};
+      Z3_ast d = Z3_mk_sub(ctx_, 2, diff);
+      Z3_ast m = Z3_mk_numeral(ctx_, q.to_str().c_str(), Z3_mk_int_sort(ctx_));
+      return Z3_mk_eq(ctx_, Z3_mk_mod(ctx_, d, m), Z3_mk_int(ctx_, 0, Z3_mk_int_sort(ctx_)));
+    }
+    case SymbolTag::LEQ:
+      unify(a);
+      return Z3_mk_le(ctx_, a[0], a[1]);
+    case SymbolTag::FLOOR:
+      return Z3_mk_real2int(ctx_, coerce(a[0], Z3_mk_real_sort(ctx_)));
+    case SymbolTag::BV_ADD:
+      return Z3_mk_bvadd(ctx_, a[0], a[1]);
+    case SymbolTag::BV_MUL:
+      return Z3_mk_bvmul(ctx_, a[0], a[1]);
+    case SymbolTag::BV_AND:
+      return Z3_mk_bvand(ctx_, a[0], a[1]);
+    case SymbolTag::BV_NOT:
+      return Z3_mk_bvnot(ctx_, a[0]);
+    case SymbolTag::BV_OR:
+      return Z3_mk_bvor(ctx_, a[0], a[1]);
+    case SymbolTag::BV_XOR:
+      return Z3_mk_bvxor(ctx_, a[0], a[1]);
+    case SymbolTag::BV_NEG:
+      return Z3_mk_bvneg(ctx_, a[0]);
+    case SymbolTag::BV_SUB:
+      return Z3_mk_bvsub(ctx_, a[0], a[1]);
+    case SymbolTag::BV_UDIV:
+      return Z3_mk_bvudiv(ctx_, a[0], a[1]);
+    case SymbolTag::BV_UREM:
+      return Z3_mk_bvurem(ctx_, a[0], a[1]);
+    case SymbolTag::BV_LSHL:
+      return Z3_mk_bvshl(ctx_, a[0], a[1]);
+    case SymbolTag::BV_LSHR:
+      return Z3_mk_bvlshr(ctx_, a[0], a[1]);
+    case SymbolTag::BV_SLE:
+      return Z3_mk_bvsle(ctx_, a[0], a[1]);
+    case SymbolTag::BV_ULT:
+      return Z3_mk_bvult(ctx_, a[0], a[1]);
+    case SymbolTag::BV_ULE:
+      return Z3_mk_bvule(ctx_, a[0], a[1]);
+    case SymbolTag::BV_SLT:
+      return Z3_mk_bvslt(ctx_, a[0], a[1]);
+    case SymbolTag::BV_CONCAT:
+      return Z3_mk_concat(ctx_, a[0], a[1]);
+    case SymbolTag::BV_EXTRACT:
+      tm_.is_bv_extract(s, &p1, &p2, &p3);
+      return Z3_mk_extract(ctx_, static_cast<unsigned>(p1), static_cast<unsigned>(p2), a[0]);
+    case SymbolTag::BV_ZEXT:
+      tm_.is_bv_zero_extend(s, &p1);
+      return Z3_mk_zero_ext(ctx_, static_cast<unsigned>(p1), a[0]);
+    case SymbolTag::BV_SEXT:
+      tm_.is_bv_sign_extend(s, &p1);
+      return Z3_mk_sign_ext(ctx_, static_cast<unsigned>(p1), a[0]);
+    default:
+      break;
+    }
+    if (tm_.get_tag(s) != SymbolTag::UNKNOWN) ADD_FAILURE() << "no z3 operator for " << t->to_str();
+    std::vector<Z3_sort> sorts;
+    for (std::uint64_t i = 0; i < t->get_arity(); ++i)
+      sorts.push_back(sort(qrx::TermManager::type_of(t->get_child(i))));
+    Z3_func_decl d = Z3_mk_func_decl(ctx_, Z3_mk_string_symbol(ctx_, s->get_name().c_str()), n,
+                                     sorts.data(), sort(qrx::TermManager::type_of(t)));
+    return Z3_mk_app(ctx_, d, n, a.data());
+  }
+
+  qrx::TermManager& tm_;
+  Z3_context ctx_;
+  std::map<const qrx::Term_*, Z3_ast> asts_;
+};
+
+} // namespace qrx_test
