@@ -3,6 +3,8 @@
 // seed, with and without the SAT-level preprocessor. Changes to the data
 // structures of the engine (clause storage, watch lists) must leave these
 // counts as they are; a change of the search itself updates the table.
+// The generators draw from the standard library's mt19937 and shuffle, so
+// the table holds for the library the project builds with.
 #include "qrx/dpll/cnf.h"
 
 #include <gtest/gtest.h>
