@@ -515,6 +515,46 @@ TEST(Simplex, DisequalitySearchWithoutAnyChoiceRestoresEverything) {
   EXPECT_TRUE(f.s.model_bound_vars.empty());
 }
 
+TEST(Simplex, RetractionBeforeTheFirstCheckForgetsTheRow) {
+  // The slack number of a retracted sum comes back for a new sum before
+  // the rows are built: only the new row may be built.
+  LaFixture f;
+  f.s.remove_unconstrained = false;
+  const int a = f.tell(f.leq(f.tm.make_plus(f.x(0), f.x(1)), f.n(3)), false);
+  f.cm.retract_constraint(&f.s, a);
+  const int b = f.tell(f.leq(f.tm.make_plus(f.x(0), f.x(2)), f.n(1)), false);
+  ASSERT_EQ(f.s.constraint(b).var, 4);
+  ASSERT_TRUE(f.s.push_constraint(b));
+  ASSERT_TRUE(f.s.check(false));
+  EXPECT_EQ(f.s.tableau.row(4).to_str(true), "1*x1 + 1*x3 + -1*x4 = 0");
+  EXPECT_TRUE(f.s.tableau.column(2).empty());
+}
+
+TEST(Simplex, RetractedSlackLeavesNoEliminatedRowBehind) {
+  // x0, x1 have no bounds of their own and are eliminated through the rows
+  // of x0 + x1 = 2 and x0 − x1 = 0 (slacks 4 and 5). After the second is
+  // retracted, slack 5 stands for x1 + x2 = 10: the model must satisfy
+  // x0 + x1 = 2 and x1 + x2 = 10.
+  LaFixture f;
+  const int a = f.tell(f.eq(f.tm.make_plus(f.x(0), f.x(1)), f.n(2)), false);
+  const int b =
+      f.tell(f.eq(f.tm.make_plus(f.x(0), f.tm.make_times(f.n(-1), f.x(1))), f.n(0)), false);
+  ASSERT_TRUE(f.s.push_constraint(a) && f.s.push_constraint(b) && f.s.check(false));
+  ASSERT_FALSE(f.s.tableau.elim_index.empty());
+  f.s.pop_constraint();
+  f.cm.retract_constraint(&f.s, b);
+  const int c = f.tell(f.eq(f.tm.make_plus(f.x(1), f.x(2)), f.n(10)), false);
+  ASSERT_EQ(f.s.constraint(c).var, 5);
+  ASSERT_TRUE(f.s.push_constraint(c) && f.s.check(false));
+  f.s.build_model({});
+  QNumber x0, x1, x2;
+  ASSERT_TRUE(f.s.get_value(1, &x0));
+  ASSERT_TRUE(f.s.get_value(2, &x1));
+  ASSERT_TRUE(f.s.get_value(3, &x2));
+  EXPECT_EQ(x0 + x1, q(2)) << x0 << " " << x1;
+  EXPECT_EQ(x1 + x2, q(10)) << x1 << " " << x2;
+}
+
 TEST(Simplex, StatsAndDump) {
   LaFixture f;
   f.s.remove_unconstrained = false;
