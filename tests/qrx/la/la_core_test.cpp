@@ -531,28 +531,30 @@ TEST(Simplex, RetractionBeforeTheFirstCheckForgetsTheRow) {
 }
 
 TEST(Simplex, RetractedSlackLeavesNoEliminatedRowBehind) {
-  // x0, x1 have no bounds of their own and are eliminated through the rows
-  // of x0 + x1 = 2 and x0 − x1 = 0 (slacks 4 and 5). After the second is
-  // retracted, slack 5 stands for x1 + x2 = 10: the model must satisfy
-  // x0 + x1 = 2 and x1 + x2 = 10.
+  // x0 and x1 have no bounds of their own. x0 is eliminated through the
+  // row of x0 + x1 <= 50 (slack 5), whose slack then carries the row of
+  // x0 + x1 + x2 = 2. Once that constraint is retracted, the model must
+  // still satisfy x0 + x1 + x2 = 2.
   LaFixture f;
-  const int a = f.tell(f.eq(f.tm.make_plus(f.x(0), f.x(1)), f.n(2)), false);
-  const int b =
-      f.tell(f.eq(f.tm.make_plus(f.x(0), f.tm.make_times(f.n(-1), f.x(1))), f.n(0)), false);
-  ASSERT_TRUE(f.s.push_constraint(a) && f.s.push_constraint(b) && f.s.check(false));
-  ASSERT_FALSE(f.s.tableau.elim_index.empty());
-  f.s.pop_constraint();
+  auto x01 = [&] { return f.tm.make_plus(f.x(0), f.x(1)); };
+  const int a = f.tell(f.eq(f.tm.make_plus(x01(), f.x(2)), f.n(2)), false);
+  const int b = f.tell(f.leq(x01(), f.n(50)), false);
+  const int c = f.tell(f.leq(f.n(1), f.x(2)), false);
+  ASSERT_EQ(f.s.constraint(b).var, 5);
+  for (int id : {a, c, b})
+    ASSERT_TRUE(f.s.push_constraint(id));
+  ASSERT_TRUE(f.s.check(false));
+  ASSERT_TRUE(f.s.tableau.is_eliminated(1));
+  EXPECT_EQ(f.s.pop_constraint(), b);
   f.cm.retract_constraint(&f.s, b);
-  const int c = f.tell(f.eq(f.tm.make_plus(f.x(1), f.x(2)), f.n(10)), false);
-  ASSERT_EQ(f.s.constraint(c).var, 5);
-  ASSERT_TRUE(f.s.push_constraint(c) && f.s.check(false));
+  ASSERT_TRUE(f.s.check(false));
   f.s.build_model({});
   QNumber x0, x1, x2;
   ASSERT_TRUE(f.s.get_value(1, &x0));
   ASSERT_TRUE(f.s.get_value(2, &x1));
   ASSERT_TRUE(f.s.get_value(3, &x2));
-  EXPECT_EQ(x0 + x1, q(2)) << x0 << " " << x1;
-  EXPECT_EQ(x1 + x2, q(10)) << x1 << " " << x2;
+  EXPECT_EQ(x0 + x1 + x2, q(2)) << x0 << " " << x1 << " " << x2;
+  EXPECT_TRUE(x2 >= q(1)) << x2;
 }
 
 TEST(Simplex, StatsAndDump) {
