@@ -36,7 +36,7 @@ set(cases
     "qrx_itp_includes_env|qrx/itp/planted.cpp|#include \"qrx/env/Environment.h\"|package itp stands below env"
     "qrx_theory_includes_engine|qrx/theory/planted.cpp|#include \"qrx/dpll/DpllSolver.h\"|ok"
     "qrx_itp_includes_theory|qrx/itp/planted.cpp|#include <qrx/theory/TheoryManager.h>|ok"
-    "qrx_unplaced_solver|qrx/arrays/planted.cpp|#include \"qrx/theory/TheorySolver.h\"|package arrays has no place in the package order"
+    "qrx_unplaced_solver|qrx/bv/planted.cpp|#include \"qrx/theory/TheorySolver.h\"|package bv has no place in the package order"
     "qrx_la_includes_theory|qrx/la/planted.cpp|#include \"qrx/theory/TheoryEq.h\"|ok"
     "qrx_euf_includes_la|qrx/euf/planted.cpp|#include \"qrx/la/Solver.h\"|package euf stands below la"
     "qrx_euf_includes_theory|qrx/euf/planted.cpp|#include \"qrx/theory/TheorySolver.h\"|ok"
