@@ -37,11 +37,11 @@ set(cases
     "qrx_theory_includes_engine|qrx/theory/planted.cpp|#include \"qrx/dpll/DpllSolver.h\"|ok"
     "qrx_itp_includes_theory|qrx/itp/planted.cpp|#include <qrx/theory/TheoryManager.h>|ok"
     "qrx_unplaced_solver|qrx/bv/planted.cpp|#include \"qrx/theory/TheorySolver.h\"|package bv has no place in the package order"
-    "qrx_la_includes_theory|qrx/la/planted.cpp|#include \"qrx/theory/TheoryEq.h\"|ok"
-    "qrx_euf_includes_la|qrx/euf/planted.cpp|#include \"qrx/la/Solver.h\"|package euf stands below la"
     "qrx_euf_includes_theory|qrx/euf/planted.cpp|#include \"qrx/theory/TheorySolver.h\"|ok"
     "qrx_itp_includes_euf|qrx/itp/planted.cpp|#include \"qrx/euf/Egraph.h\"|package itp stands below euf"
     "qrx_euf_includes_env|qrx/euf/planted.h|#include <qrx/env/Environment.h>|package euf stands below env"
+    "qrx_la_includes_theory|qrx/la/planted.cpp|#include \"qrx/theory/TheoryEq.h\"|ok"
+    "qrx_euf_includes_la|qrx/euf/planted.cpp|#include \"qrx/la/Solver.h\"|package euf stands below la"
     # The tool's own cores never include a shell.
     "wardex_core_own_shell|wardex/core/cinit/planted.cpp|#include \"wardex/shell/qrxRvCmd.h\"|wardex/core/ may not include wardex/shell/"
     "wardex_core_framework_shell|wardex/core/codegen/planted.cpp|#include <tessel/shell/cmd/cmdInt.h>|wardex/core/ may not include tessel/shell/"
