@@ -40,6 +40,8 @@ set(cases
     "qrx_euf_includes_theory|qrx/euf/planted.cpp|#include \"qrx/theory/TheorySolver.h\"|ok"
     "qrx_itp_includes_euf|qrx/itp/planted.cpp|#include \"qrx/euf/Egraph.h\"|package itp stands below euf"
     "qrx_euf_includes_env|qrx/euf/planted.h|#include <qrx/env/Environment.h>|package euf stands below env"
+    "qrx_la_includes_theory|qrx/la/planted.cpp|#include \"qrx/theory/TheoryEq.h\"|ok"
+    "qrx_euf_includes_la|qrx/euf/planted.cpp|#include \"qrx/la/Solver.h\"|package euf stands below la"
     # The tool's own cores never include a shell.
     "wardex_core_own_shell|wardex/core/cinit/planted.cpp|#include \"wardex/shell/qrxRvCmd.h\"|wardex/core/ may not include wardex/shell/"
     "wardex_core_framework_shell|wardex/core/codegen/planted.cpp|#include <tessel/shell/cmd/cmdInt.h>|wardex/core/ may not include tessel/shell/"
