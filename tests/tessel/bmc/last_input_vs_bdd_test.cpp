@@ -144,6 +144,10 @@ TEST_P(LastInputTest, VerdictAndBoundAgree) {
       }
     }
   }
+  // The completeness check of incremental SBMC proves the true ones (the
+  // input's past in G (s -> O i) takes it to bound 18).
+  EXPECT_EQ(run("check_ltlspec_sbmc_inc -c -k 40"), c.bound < 0 ? Prop_True : Prop_False)
+      << printed();
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, LastInputTest, testing::ValuesIn(kCases));
