@@ -2,10 +2,11 @@
 // checking: a state variable s over 2-5 values, sometimes a free Boolean
 // variable b and an input i, the defines p and q over them, the define r
 // (the input i, or FALSE without it), nondeterministic transitions, and the
-// given LTL and invariant properties in that order.
+// given LTL and invariant properties in that order. With the input, one
+// model in three also forces its value in one state by TRANS.
 //
 // The models have at most 5 states and every state has a successor for
-// every input, so every finite path extends to an infinite one.
+// every input it allows, so every finite path extends to an infinite one.
 #pragma once
 
 #include <random>
@@ -70,6 +71,10 @@ inline std::string random_model(std::mt19937& rng, const std::vector<const char*
     }
   }
   m += t;
+  // Drawn last, so that the rest of the model is the one drawn without it.
+  const unsigned forced = with_input ? static_cast<unsigned>(rng() % 6) : 0;
+  if (forced >= 4)
+    m += "TRANS s = " + std::to_string(rng() % n) + (forced == 4 ? " -> i\n" : " -> !i\n");
   for (const char* f : ltl)
     m += std::string("LTLSPEC ") + f + "\n";
   for (const char* f : invar)
