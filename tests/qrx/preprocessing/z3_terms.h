@@ -34,6 +34,11 @@ public:
   std::vector<qrx::SymbolTag::tag> abstracted;
   // Division by zero gives 0 (z3 leaves it open).
   bool division_by_zero_is_zero = false;
+  // Bit-vector division and remainder by zero: as z3 has them, a function
+  // of the dividend named as the encoder names it, or open (a fresh
+  // constant per term).
+  enum class BvByZero { native, function, open };
+  BvByZero bv_division_by_zero = BvByZero::native;
 
   // Z3_L_TRUE, Z3_L_FALSE or Z3_L_UNDEF for the formula alone.
   Z3_lbool check(const qrx::Term_* f) { return check(ast(f)); }
@@ -127,6 +132,24 @@ private:
     return Z3_mk_numeral(ctx_, q.to_str().c_str(), sort(ty));
   }
 
+  // A bit-vector division or remainder under the chosen by-zero rule.
+  Z3_ast by_zero(const qrx::Term_* t, const std::vector<Z3_ast>& a, Z3_ast native) {
+    if (bv_division_by_zero == BvByZero::native) return native;
+    Z3_sort bv = Z3_get_sort(ctx_, a[0]);
+    Z3_ast zero = Z3_mk_int(ctx_, 0, bv);
+    Z3_ast other;
+    if (bv_division_by_zero == BvByZero::open) {
+      other = Z3_mk_const(
+          ctx_, Z3_mk_string_symbol(ctx_, ("zero!" + std::to_string(t->get_id())).c_str()), bv);
+    } else {
+      const std::string name = ".uf." + qrx::SymbolTag::to_str(tm_.get_tag(t->get_symbol())) + "." +
+                               std::to_string(Z3_get_bv_sort_size(ctx_, bv));
+      Z3_func_decl f = Z3_mk_func_decl(ctx_, Z3_mk_string_symbol(ctx_, name.c_str()), 1, &bv, bv);
+      other = Z3_mk_app(ctx_, f, 1, &a[0]);
+    }
+    return Z3_mk_ite(ctx_, Z3_mk_eq(ctx_, a[1], zero), other, native);
+  }
+
   Z3_ast make(const qrx::Term_* t, std::vector<Z3_ast>& a) {
     using qrx::SymbolTag;
     const qrx::Symbol* s = t->get_symbol();
@@ -196,9 +219,20 @@ private:
     case SymbolTag::BV_SUB:
       return Z3_mk_bvsub(ctx_, a[0], a[1]);
     case SymbolTag::BV_UDIV:
-      return Z3_mk_bvudiv(ctx_, a[0], a[1]);
+      return by_zero(t, a, Z3_mk_bvudiv(ctx_, a[0], a[1]));
     case SymbolTag::BV_UREM:
-      return Z3_mk_bvurem(ctx_, a[0], a[1]);
+      return by_zero(t, a, Z3_mk_bvurem(ctx_, a[0], a[1]));
+    case SymbolTag::BV_SDIV:
+      return by_zero(t, a, Z3_mk_bvsdiv(ctx_, a[0], a[1]));
+    case SymbolTag::BV_SREM:
+      return by_zero(t, a, Z3_mk_bvsrem(ctx_, a[0], a[1]));
+    case SymbolTag::INT_TO_BV:
+      tm_.is_int_to_bv(s, &p1);
+      return Z3_mk_int2bv(ctx_, static_cast<unsigned>(p1), a[0]);
+    case SymbolTag::INT_FROM_UBV:
+      return Z3_mk_bv2int(ctx_, a[0], false);
+    case SymbolTag::INT_FROM_SBV:
+      return Z3_mk_bv2int(ctx_, a[0], true);
     case SymbolTag::BV_LSHL:
       return Z3_mk_bvshl(ctx_, a[0], a[1]);
     case SymbolTag::BV_LSHR:
