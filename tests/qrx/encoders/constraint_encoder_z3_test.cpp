@@ -100,7 +100,8 @@ private:
 
 TEST(ConstraintEncoderZ3, EncodedFormulasAreEquisatisfiable) {
   using qrx::SymbolTag;
-  int sat = 0, unsat = 0, changed = 0;
+  qrx_test::Tally tally;
+  int changed = 0;
   for (bool simplified : {false, true}) {
     qrx::TermManager tm;
     std::unique_ptr<qrx_test::SimplifierEnv> env;
@@ -125,14 +126,12 @@ TEST(ConstraintEncoderZ3, EncodedFormulasAreEquisatisfiable) {
       changed += g != f;
       const Z3_lbool want = (cfg.div_by_zero_uf ? original_uf : original_zero).check(f);
       const Z3_lbool got = encoded.check(g);
-      if (want == Z3_L_UNDEF || got == Z3_L_UNDEF) continue;
-      (want == Z3_L_TRUE ? sat : unsat) += 1;
-      ASSERT_EQ(want, got) << (simplified ? "simplified " : "") << n << ": " << f->to_str()
-                           << "\nencoded " << g->to_str();
+      ASSERT_TRUE(tally.agree(want, got)) << (simplified ? "simplified " : "") << n << ": "
+                                          << f->to_str() << "\nencoded " << g->to_str();
     }
   }
-  EXPECT_GT(sat, 300);
-  EXPECT_GT(unsat, 100);
+  EXPECT_GT(tally.sat, 300);
+  EXPECT_GT(tally.unsat, 100);
   EXPECT_GT(changed, 700);
 }
 

@@ -29,10 +29,7 @@ public:
     }
   }
   const Term_* formula() {
-    const Term_* f = atom();
-    for (int k = pick(3); k > 0; --k)
-      f = pick(3) == 0 ? tm_.make_or(f, atom()) : tm_.make_and(f, atom());
-    return f;
+    return combine([&] { return atom(); });
   }
 
 private:
@@ -97,7 +94,8 @@ TEST(IntBvEncoderZ3, EncodedConversionsAndDivisionsAreEquisatisfiable) {
   encoded.bv_division_by_zero = BvByZero::open;
   for (qrx_test::Z3Terms* z : {&encoded, &encoded_native})
     z->abstracted = {SymbolTag::INT_TO_BV, SymbolTag::INT_FROM_UBV, SymbolTag::INT_FROM_SBV};
-  int sat = 0, unsat = 0, changed = 0;
+  qrx_test::Tally tally;
+  int changed = 0;
   for (int n = 0; n < 1000; ++n) {
     qrx::ConstraintEncoder::config cfg;
     cfg.bv_div_by_zero_uf = n % 4 != 0;
@@ -108,12 +106,10 @@ TEST(IntBvEncoderZ3, EncodedConversionsAndDivisionsAreEquisatisfiable) {
     changed += g != f;
     const Z3_lbool want = (cfg.bv_div_by_zero_uf ? original : original_native).check(f);
     const Z3_lbool got = (cfg.bv_div_by_zero_uf ? encoded : encoded_native).check(g);
-    if (want == Z3_L_UNDEF || got == Z3_L_UNDEF) continue;
-    (want == Z3_L_TRUE ? sat : unsat) += 1;
-    ASSERT_EQ(want, got) << n << ": " << f->to_str() << "\nencoded " << g->to_str();
+    ASSERT_TRUE(tally.agree(want, got)) << n << ": " << f->to_str() << "\nencoded " << g->to_str();
   }
-  EXPECT_GT(sat, 300);
-  EXPECT_GT(unsat, 100);
+  EXPECT_GT(tally.sat, 300);
+  EXPECT_GT(tally.unsat, 100);
   EXPECT_GT(changed, 700);
 }
 

@@ -19,6 +19,13 @@ protected:
   const qrx::Term_* var(const std::string& name, const qrx::Type* t) {
     return tm_.make_constant(tm_.make_symbol(name, t));
   }
+  // One to three atoms, joined mostly by conjunction, sometimes by disjunction.
+  template <class Atom> const qrx::Term_* combine(Atom atom) {
+    const qrx::Term_* f = atom();
+    for (int k = pick(3); k > 0; --k)
+      f = pick(3) == 0 ? tm_.make_or(f, atom()) : tm_.make_and(f, atom());
+    return f;
+  }
 
   qrx::TermManager& tm_;
   std::mt19937 rng_;
