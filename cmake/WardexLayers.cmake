@@ -20,10 +20,11 @@ set(WARDEX_LAYERS_CMAKE_DIR ${CMAKE_CURRENT_LIST_DIR})
 # Which layers each layer may link (arrows of the architecture).
 set(WARDEX_ALLOWED_wardex_dd "")
 set(WARDEX_ALLOWED_wardex_aiger "")
+set(WARDEX_ALLOWED_wardex_minisat "")
 set(WARDEX_ALLOWED_qrx "")
 set(WARDEX_ALLOWED_qrx_ic3 qrx)
-set(WARDEX_ALLOWED_tenic3 wardex_dd wardex_aiger)
-set(WARDEX_ALLOWED_tessel wardex_dd)
+set(WARDEX_ALLOWED_tenic3 wardex_dd wardex_aiger wardex_minisat)
+set(WARDEX_ALLOWED_tessel wardex_dd wardex_minisat)
 set(WARDEX_ALLOWED_caldra tessel wardex_dd wardex_aiger qrx qrx_ic3 tenic3)
 set(WARDEX_ALLOWED_wardex_lite tessel wardex_dd)
 set(WARDEX_ALLOWED_wardex_layer wardex_lite caldra tessel wardex_dd qrx qrx_ic3)
@@ -33,10 +34,11 @@ set(WARDEX_ALLOWED_wardex_main wardex_layer wardex_lite caldra tessel wardex_dd)
 # are reached from above only through their C API headers (the api/ folders).
 set(WARDEX_INCLUDES_wardex_dd libs/dd/)
 set(WARDEX_INCLUDES_wardex_aiger libs/aiger/)
+set(WARDEX_INCLUDES_wardex_minisat libs/minisat/)
 set(WARDEX_INCLUDES_qrx qrx/)
 set(WARDEX_INCLUDES_qrx_ic3 qrx/)
-set(WARDEX_INCLUDES_tenic3 tenic3/ libs/dd/ libs/aiger/)
-set(WARDEX_INCLUDES_tessel tessel/ libs/dd/)
+set(WARDEX_INCLUDES_tenic3 tenic3/ libs/dd/ libs/aiger/ libs/minisat/)
+set(WARDEX_INCLUDES_tessel tessel/ libs/dd/ libs/minisat/)
 set(WARDEX_INCLUDES_caldra caldra/ tessel/ libs/dd/ libs/aiger/ qrx/api/ qrx/ic3/api/ tenic3/api/)
 set(WARDEX_INCLUDES_wardex_lite wardex-lite/ tessel/ libs/dd/)
 set(WARDEX_INCLUDES_wardex_layer wardex/ wardex-lite/ caldra/ tessel/ libs/dd/ qrx/api/ qrx/ic3/api/)
@@ -62,16 +64,17 @@ set(WARDEX_FORBIDDEN_caldra "caldra/core/|tessel/shell/")
 # refutations and theory interpolants), encoders (the constraint encoder:
 # operators no theory solver decides become side constraints, and with
 # interpolation the kept operators are abstracted per interpolation
-# group). Each theory solver to come (the E-graph of equality, linear
-# arithmetic, arrays, bit-vectors, floating point) is a package of its own
-# between encoders and env: it implements TheorySolver and its
+# group). Each theory (euf, the E-graph of equality; la, the linear
+# arithmetic core: delta-rationals, rows, mappers, tableau and simplex; the
+# ones to come: arrays, bit-vectors, floating point) is a package of its
+# own between encoders and env: it implements TheorySolver and its
 # interpolation, and the environment hands it to the theory manager with
 # add_solver. env, the solver environment that assembles engine, manager,
 # solvers and interpolation, and api, the C API over it, stand last. No
 # exceptions.
 set(WARDEX_PACKAGE_ROOT_qrx qrx/)
 set(WARDEX_PACKAGES_qrx
-    infrastructure terms preprocessing simplification dpll proof theory itp encoders euf env api)
+    infrastructure terms preprocessing simplification dpll proof theory itp encoders euf la env api)
 set(WARDEX_PACKAGE_EXCEPTIONS_qrx "")
 
 # The packages of the AIG engine library, ground first: utils (CPU timers,

@@ -18,7 +18,8 @@ BUILD_PACKAGES=(
   libgmp-dev libedit-dev
   # MiniSat: headers and libminisat, the back end of the SAT interface (the
   # package also holds the minisat binary the tests use as an oracle); its
-  # headers include zlib's, which the package does not bring
+  # headers include zlib's, which the package does not bring. The AIGER
+  # library reads and writes gzip-compressed files with zlib too
   minisat zlib1g-dev
   # XML traces are read with libxml2's push parser; co-simulation units'
   # model descriptions are written with its text writer

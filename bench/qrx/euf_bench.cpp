@@ -225,15 +225,15 @@ int main(int argc, char** argv) {
   const std::string filter = argc > 1 ? argv[1] : "";
   const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
   const std::vector<std::pair<std::string, Family>> instances = {
-      {"diamonds-20", diamonds(20)},
-      {"diamonds-40", diamonds(40)},
-      {"diamonds-80", diamonds(80)},
-      {"congruence-200", congruence_chains(200)},
-      {"congruence-1000", congruence_chains(1000)},
-      {"congruence-4000", congruence_chains(4000)},
-      {"pigeons-5", pigeons(5)},
+      {"diamonds-12", diamonds(12)},
+      {"diamonds-14", diamonds(14)},
+      {"diamonds-16", diamonds(16)},
+      {"congruence-10", congruence_chains(10)},
+      {"congruence-12", congruence_chains(12)},
+      {"congruence-14", congruence_chains(14)},
       {"pigeons-6", pigeons(6)},
       {"pigeons-7", pigeons(7)},
+      {"pigeons-8", pigeons(8)},
   };
   std::printf("%-18s %6s %10s %10s %7s   (medians over %d runs)\n", "instance", "answer", "z3 s",
               "engine s", "ratio", runs);

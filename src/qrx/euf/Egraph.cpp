@@ -33,6 +33,45 @@ std::string EqNode::to_str() const {
   return s.str();
 }
 
+EqNode* NodeTable::insert(std::uint64_t key, EqNode* n) {
+  if (2 * (size_ + 1) > slots_.size()) grow();
+  Slot& s = slots_[probe(key)];
+  if (s.node != nullptr) return s.node;
+  s = {key, n};
+  ++size_;
+  return nullptr;
+}
+
+EqNode* NodeTable::assign(std::uint64_t key, EqNode* n) {
+  EqNode* old = insert(key, n);
+  if (old != nullptr) slots_[probe(key)].node = n;
+  return old;
+}
+
+void NodeTable::erase(std::uint64_t key) {
+  const std::size_t mask = slots_.size() - 1;
+  std::size_t i = probe(key);
+  if (slots_[i].node == nullptr) return;
+  --size_;
+  // Move back every later entry of the run that may sit in the hole.
+  for (std::size_t j = (i + 1) & mask; slots_[j].node != nullptr; j = (j + 1) & mask) {
+    const std::size_t h = home(slots_[j].key);
+    if (((j - h) & mask) >= ((j - i) & mask)) {
+      slots_[i] = slots_[j];
+      i = j;
+    }
+  }
+  slots_[i].node = nullptr;
+}
+
+void NodeTable::grow() {
+  std::vector<Slot> old(2 * slots_.size(), Slot{0, nullptr});
+  old.swap(slots_);
+  --shift_;
+  for (const Slot& s : old)
+    if (s.node != nullptr) slots_[probe(s.key)] = s;
+}
+
 namespace {
 const std::uint64_t negated_bit = std::uint64_t(1) << 63;
 }
@@ -45,6 +84,8 @@ Solver::Solver(TermManager* tm) : tm_(tm) {
 
 Solver::~Solver() {
   reset();
+  for (auto& [key, hyp] : hypotheses_)
+    qrx::proof::release(hyp);
 }
 
 std::uint64_t Solver::term_id(const Term_* t) {
@@ -103,6 +144,7 @@ EqNode* Solver::get_or_make_symbol_node(const Term_* t) {
   if (it != symbols_.end()) return it->second;
   EqNode* n = new_node(EqNode::SYMB);
   n->symbol_key = k;
+  n->term = t; // the first term of the symbol, for its name
   symbols_.emplace(k, n);
   undo_.push_back({Undo::SYMBOL_NODE, false, n, {nullptr}});
   return n;
@@ -154,21 +196,19 @@ EqNode* Solver::get_or_make_node(const Term_* t) {
 
 EqNode* Solver::make_app_node(EqNode* left, EqNode* right, const Term_* t) {
   const std::uint64_t hk = pair_key(left->id, right->id);
-  auto it = hashcons_.find(hk);
-  if (it != hashcons_.end()) return it->second;
+  if (EqNode* found = hashcons_.find(hk)) return found;
   EqNode* n = new_node(t != nullptr ? EqNode::TERM : EqNode::CONS);
   n->left = left;
   n->right = right;
   n->term = t;
   if (left->kind() != EqNode::SYMB) left->root->uses.push_back(n);
   if (right != nil()) right->root->uses.push_back(n);
-  hashcons_.emplace(hk, n);
+  hashcons_.insert(hk, n);
   undo_.push_back({Undo::NODE, false, n, {nullptr}});
   // The node's own signature entry goes with the node on undo.
-  auto [found, fresh] = signatures_.emplace(signature(n), n);
-  if (!fresh) {
-    n->congruent_to = found->second;
-    merge(n, found->second, TheoryLit());
+  if (EqNode* found = signatures_.insert(signature(n), n)) {
+    n->congruent_to = found;
+    merge(n, found, TheoryLit());
   }
   return n;
 }
@@ -185,20 +225,18 @@ EqNode* Solver::false_node() {
 
 void Solver::sig_erase(const EqNode* n) {
   const std::uint64_t k = signature(n);
-  auto it = signatures_.find(k);
-  if (it == signatures_.end() || it->second != n) return;
-  UndoRecord r{Undo::SIGNATURE, true, it->second, {nullptr}};
+  if (signatures_.find(k) != n) return;
+  UndoRecord r{Undo::SIGNATURE, true, const_cast<EqNode*>(n), {nullptr}};
   r.w = k;
   undo_.push_back(r);
-  signatures_.erase(it);
+  signatures_.erase(k);
 }
 
 void Solver::sig_set(std::uint64_t key, EqNode* n) {
-  auto [it, fresh] = signatures_.emplace(key, n);
-  UndoRecord r{Undo::SIGNATURE, !fresh, fresh ? nullptr : it->second, {nullptr}};
+  EqNode* old = signatures_.assign(key, n);
+  UndoRecord r{Undo::SIGNATURE, old != nullptr, old, {nullptr}};
   r.w = key;
   undo_.push_back(r);
-  it->second = n;
 }
 
 void Solver::tell_atom(const Term_* t) {
@@ -207,12 +245,14 @@ void Solver::tell_atom(const Term_* t) {
 }
 
 void Solver::retract_atom(const Term_* t) {
+  retracting = true;
   while (!undo_.empty()) {
     const UndoRecord r = undo_.back();
     undo_.pop_back();
     undo_record(r, false);
     if (r.kind == Undo::TOLD_ATOM && record_term(r) == t) break;
   }
+  retracting = false;
 }
 
 bool Solver::is_numeral(const EqNode* root, void* value) const {
@@ -314,16 +354,20 @@ void Solver::add_proof_edge(EqNode* u, EqNode* v, TheoryLit lit) {
     EqNode* prev = nullptr;
     TheoryLit prev_lit;
     EqHyp* prev_hyp = nullptr;
+    std::size_t prev_pos = 0;
     while (x != nullptr) {
       EqNode* up = x->proof_parent;
       const TheoryLit up_lit = x->proof_lit;
       EqHyp* up_hyp = x->proof_hyp;
+      const std::size_t up_pos = x->proof_pos;
       x->proof_parent = prev;
       x->proof_lit = prev_lit;
       x->proof_hyp = prev_hyp;
+      x->proof_pos = prev_pos;
       prev = x;
       prev_lit = up_lit;
       prev_hyp = up_hyp;
+      prev_pos = up_pos;
       x = up;
     }
   }
@@ -332,6 +376,7 @@ void Solver::add_proof_edge(EqNode* u, EqNode* v, TheoryLit lit) {
   child->proof_parent = parent;
   child->proof_lit = lit;
   child->proof_hyp = nullptr;
+  child->proof_pos = undo_.size();
   undo_.push_back({Undo::PROOF_EDGE, false, child, {parent}});
 }
 
@@ -436,11 +481,11 @@ void Solver::union_classes(EqNode* r1, EqNode* r2) {
   for (EqNode* d : w->uses) {
     if (d->congruent_to != d) continue;
     const std::uint64_t k = signature(d);
-    auto it = signatures_.find(k);
-    if (it != signatures_.end() && it->second != d) {
+    EqNode* other = signatures_.find(k);
+    if (other != nullptr && other != d) {
       undo_.push_back({Undo::CONGRUENT_TO, false, d, {d->congruent_to}});
-      d->congruent_to = it->second;
-      pending_.push_back({d, it->second, TheoryLit()});
+      d->congruent_to = other;
+      pending_.push_back({d, other, TheoryLit()});
     } else {
       sig_set(k, d);
     }
@@ -520,8 +565,7 @@ void Solver::undo_record(const UndoRecord& r, bool keep) {
     if (n->left->kind() != EqNode::SYMB) n->left->root->uses.pop_back();
     if (n->right != nil()) n->right->root->uses.pop_back();
     hashcons_.erase(pair_key(n->left->id, n->right->id));
-    auto sig = signatures_.find(signature(n));
-    if (sig != signatures_.end() && sig->second == n) signatures_.erase(sig);
+    if (signatures_.find(signature(n)) == n) signatures_.erase(signature(n));
     if (n->term != nullptr) {
       term_nodes_[term_id(n->term)] = nullptr;
       node_terms_.pop_back();
@@ -558,6 +602,13 @@ void Solver::undo_record(const UndoRecord& r, bool keep) {
     break;
   case Undo::PROOF_EDGE: {
     EqNode* x = r.a->proof_parent == r.b ? r.a : r.b;
+    if (retracting && produce_proofs && !x->proof_lit.is_null()) {
+      auto it = hypotheses_.find(hyp_key(x));
+      if (it != hypotheses_.end()) {
+        qrx::proof::release(it->second);
+        hypotheses_.erase(it);
+      }
+    }
     x->proof_parent = nullptr;
     x->proof_lit = TheoryLit();
     if (x->proof_hyp != nullptr) qrx::proof::release(x->proof_hyp);
@@ -566,7 +617,7 @@ void Solver::undo_record(const UndoRecord& r, bool keep) {
   }
   case Undo::SIGNATURE:
     if (r.flag)
-      signatures_[r.w] = r.a;
+      signatures_.assign(r.w, r.a);
     else
       signatures_.erase(r.w);
     break;
@@ -606,14 +657,17 @@ void Solver::get_congruence_class(const Term_* t, std::vector<const Term_*>& out
 }
 
 void Solver::get_all_representatives(std::vector<const Term_*>* out) {
-  out->clear();
+  *out = representatives();
+}
+
+std::vector<const Term_*> Solver::representatives() const {
   std::vector<const Term_*> terms;
   for (const Term_* t : node_terms_)
     if (node_of(t)->root->term == t) terms.push_back(t);
   std::sort(terms.begin(), terms.end(),
             [](const Term_* a, const Term_* b) { return a->get_id() < b->get_id(); });
   terms.erase(std::unique(terms.begin(), terms.end()), terms.end());
-  *out = std::move(terms);
+  return terms;
 }
 
 bool Solver::unmergeable_terms(const Term_* a, const Term_* b) const {
@@ -647,8 +701,67 @@ bool Solver::collect_disequalities(const Term_* a, const Term_* b,
   return any;
 }
 
+namespace {
+std::uint64_t term_number(const EqNode* n) {
+  return n->term == nullptr ? 0 : n->term->get_id();
+}
+} // namespace
+
 void Solver::debug_dump() const {
-  std::cout << debug_text();
+  std::ostream& out = std::cout;
+  out << "BEGIN EUF DUMP\nUNDO STACK\n";
+  std::size_t checkpoints = 0;
+  for (const UndoRecord& r : undo_) {
+    switch (r.kind) {
+    case Undo::CHECKPOINT:
+      out << "CHECKPOINT: --- " << checkpoints++ << " ---\n";
+      break;
+    case Undo::SYMBOL_NODE:
+      out << "SYMBOL[" << r.a->key << "]: " << r.a->term->get_symbol()->get_name() << "\n";
+      break;
+    case Undo::NODE:
+      out << "CONS: " << r.a->left->key << " " << r.a->right->key;
+      if (r.a->left->kind() == EqNode::TERM) out << " [" << term_number(r.a->left) << "]";
+      out << "\n";
+      break;
+    case Undo::TOLD_ATOM: {
+      const Term_* t = record_term(r);
+      const EqNode* n = node_of(t);
+      out << "TELL[" << t->get_id() << ":" << (n == nullptr ? 0 : n->key) << ":"
+          << (n == nullptr ? 0 : n->id) << "]: " << t->to_str() << "\n";
+      break;
+    }
+    case Undo::UNION: {
+      const EqNode* rehashed = r.flag ? r.a : r.b;
+      out << "MERGE: " << r.a->key << " " << r.b->key << " " << rehashed->key << "\n";
+      break;
+    }
+    case Undo::DISEQ:
+      out << "NEQ: " << term_number(r.a) << "[" << r.a->key << "] " << term_number(r.b) << "["
+          << r.b->key << "]\n";
+      break;
+    case Undo::PROOF_EDGE:
+      out << "PROOF: " << r.a->key << " " << r.b->key << "\n";
+      break;
+    case Undo::TERM_ALIAS:
+    case Undo::SIGNATURE:
+    case Undo::CONGRUENT_TO:
+      break;
+    }
+  }
+  out << "\nCONGRUENCE CLASSES:\n";
+  for (const Term_* rep : representatives()) {
+    out << "--- " << rep->get_id() << " ---\n";
+    std::vector<std::uint64_t> members;
+    for (auto it = congruence_class_begin(rep); it != congruence_class_end(rep); ++it)
+      members.push_back((*it)->get_id());
+    std::sort(members.begin(), members.end());
+    for (std::uint64_t id : members)
+      out << id << " ";
+    out << "\n------------\n";
+  }
+  out << "END EUF DUMP\n";
+  out.flush();
 }
 
 std::string Solver::debug_text() const {
@@ -667,8 +780,7 @@ std::string Solver::debug_text() const {
       s << "\n";
     }
   std::vector<std::pair<std::uint64_t, std::int32_t>> sigs;
-  for (const auto& [k, n] : signatures_)
-    sigs.emplace_back(k, n->id);
+  signatures_.for_each([&](std::uint64_t k, const EqNode* n) { sigs.emplace_back(k, n->id); });
   std::sort(sigs.begin(), sigs.end());
   for (const auto& [k, id] : sigs)
     s << "signature " << k << " #" << id << "\n";

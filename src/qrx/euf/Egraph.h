@@ -21,10 +21,11 @@
 
 #include <cstdint>
 #include <deque>
+#include <map>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <unordered_map>
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -59,18 +60,85 @@ public:
   std::uint32_t size = 1;    // on a root: class size
   EqNode* left = nullptr;
   EqNode* right = nullptr;
-  const Term_* term = nullptr;
+  const Term_* term = nullptr; // TERM: its term; SYMB: the first term of the symbol
   std::int64_t symbol_key = 0;
   // Proof forest: the edge to the parent, its literal (null: congruence)
   // and the hypothesis proof made for it on demand.
   EqNode* proof_parent = nullptr;
   TheoryLit proof_lit;
   EqHyp* proof_hyp = nullptr;
+  std::size_t proof_pos = 0; // undo position of the edge when it was made
   bool mark = false;
   std::vector<Diseq> diseqs; // on a root
   // On an absorbed root: the survivor's list lengths before the union.
   std::uint32_t uses_before = 0;
   std::uint32_t diseqs_before = 0;
+};
+
+// A map from 64-bit keys to nodes (the signature and hash-consing tables):
+// open addressing with linear probing, deletion by shifting back, at most
+// half full.
+class NodeTable {
+public:
+  EqNode* find(std::uint64_t key) const {
+    const Slot& s = slots_[probe(key)];
+    return s.node;
+  }
+  // Stores the node unless the key is present; the node found otherwise.
+  EqNode* insert(std::uint64_t key, EqNode* n);
+  // Stores the node under the key; the node it replaced, or null.
+  EqNode* assign(std::uint64_t key, EqNode* n);
+  void erase(std::uint64_t key);
+  template <class F> void for_each(F f) const {
+    for (const Slot& s : slots_)
+      if (s.node != nullptr) f(s.key, s.node);
+  }
+
+private:
+  struct Slot {
+    std::uint64_t key;
+    EqNode* node; // null: empty
+  };
+  std::size_t home(std::uint64_t key) const {
+    return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> shift_);
+  }
+  std::size_t probe(std::uint64_t key) const {
+    const std::size_t mask = slots_.size() - 1;
+    std::size_t i = home(key);
+    while (slots_[i].node != nullptr && slots_[i].key != key)
+      i = (i + 1) & mask;
+    return i;
+  }
+  void grow();
+  std::vector<Slot> slots_ = std::vector<Slot>(64, Slot{0, nullptr});
+  unsigned shift_ = 64 - 6;
+  std::size_t size_ = 0;
+};
+
+// A table from 64-bit keys to proofs for one explanation
+// request: open addressing, emptied in constant time by a new generation,
+// so that requests in a search loop allocate nothing.
+class ExplanationTable {
+public:
+  // The proof stored under the key, or null when there is none.
+  EqProof** find(std::uint64_t key);
+  bool contains(std::uint64_t key) { return find(key) != nullptr; }
+  // Stores the proof unless the key is present; whether it was stored.
+  bool insert(std::uint64_t key, EqProof* proof);
+  // Empties the table, releasing the stored proofs.
+  void clear();
+  ~ExplanationTable() { clear(); }
+
+private:
+  struct Slot {
+    std::uint64_t key;
+    std::uint32_t generation;
+    EqProof* proof;
+  };
+  Slot* probe(std::uint64_t key);
+  std::vector<Slot> slots_ = std::vector<Slot>(64, Slot{0, 0, nullptr});
+  std::vector<std::uint32_t> used_; // slots taken in this generation
+  std::uint32_t generation_ = 1;
 };
 
 // Told of every equality the E-graph derives, with the undo position + 1.
@@ -151,6 +219,8 @@ public:
   bool collect_disequalities(const Term_* a, const Term_* b, std::vector<const Term_*>& out) const;
   std::size_t checkpoint_depth() const { return depth_; }
   std::size_t undo_position() const { return undo_.size(); }
+  // Writes the undo stack, one line per record, and the members of every
+  // class to standard output.
   void debug_dump() const;
   // Every live node with its class, key, congruence, uses and disequalities,
   // then the signature table: equal texts mean equal states.
@@ -162,6 +232,10 @@ public:
   bool keep_told_atoms = false;
   bool record_congruences = false;
   bool congruence_before_hypothesis = false;
+  // Set while retract_atom pops records: the hypotheses of the edges it
+  // removes are dropped, where backtracking keeps them for a later
+  // assertion of the same edge.
+  bool retracting = false;
   std::vector<std::pair<const Term_*, const Term_*>> congruence_pairs;
 
 private:
@@ -243,13 +317,20 @@ private:
     return reinterpret_cast<const Term_*>(r.a);
   }
   void after_backtrack();
+  // The root term of every class with a term, in ascending term id.
+  std::vector<const Term_*> representatives() const;
 
   // Explanations.
   void clear_explanations();
   void add_lit(TheoryLit l);
   EqNode* meeting_node(EqNode* u, EqNode* v);
+  // Whether every forest edge between u and v was made before the undo
+  // position.
+  bool path_before(EqNode* u, EqNode* v, std::size_t position);
   EqProof* explain(EqNode* u, EqNode* v);
   EqProof* edge_hyp(EqNode* x);
+  // The key of x's forest edge in the hypothesis table.
+  static std::tuple<std::uint64_t, std::uint64_t, std::uintptr_t> hyp_key(const EqNode* x);
   EqNode* false_neighbour(EqNode* x, TheoryLit& lit);
   EqProof* build_trans(EqNode* u, EqNode* v);
   EqProof* build_congr(EqNode* u, EqNode* w);
@@ -270,8 +351,8 @@ private:
   std::vector<Pending> pending_;
   std::vector<EqNode*> term_nodes_;
   std::vector<const Term_*> node_terms_; // terms that got a node, for representatives
-  std::unordered_map<std::uint64_t, EqNode*> signatures_;
-  std::unordered_map<std::uint64_t, EqNode*> hashcons_;
+  NodeTable signatures_;
+  NodeTable hashcons_;
   std::unordered_map<std::int64_t, EqNode*> symbols_;
   std::vector<UndoRecord> undo_;
   std::size_t depth_ = 0;
@@ -284,11 +365,15 @@ private:
   unsigned keep_told_limit_ = 0;
   const Term_* asserting_ = nullptr;
 
+  // The hypothesis of each forest edge asserted so far (the two terms by
+  // ascending id and the literal), holding one reference.
+  std::map<std::tuple<std::uint64_t, std::uint64_t, std::uintptr_t>, EqHyp*> hypotheses_;
+
   // One explanation request.
   std::vector<TheoryLit> expl_lits_;
-  std::unordered_set<std::uintptr_t> expl_seen_;
-  std::unordered_map<std::uint64_t, EqProof*> trans_cache_;
-  std::unordered_map<std::uint64_t, EqProof*> congr_cache_;
+  ExplanationTable expl_seen_; // literal words
+  ExplanationTable trans_cache_;
+  ExplanationTable congr_cache_;
 };
 
 // The abort of the E-graph's internal errors: prints the text and stops.

@@ -22,13 +22,52 @@ std::uint64_t node_pair(const EqNode* a, const EqNode* b) {
 }
 } // namespace
 
+ExplanationTable::Slot* ExplanationTable::probe(std::uint64_t key) {
+  const std::size_t mask = slots_.size() - 1;
+  for (std::size_t i = (key * 0x9E3779B97F4A7C15ull) >> 40 & mask;; i = (i + 1) & mask) {
+    Slot& s = slots_[i];
+    if (s.generation != generation_ || s.key == key) return &s;
+  }
+}
+
+EqProof** ExplanationTable::find(std::uint64_t key) {
+  Slot* s = probe(key);
+  return s->generation == generation_ ? &s->proof : nullptr;
+}
+
+bool ExplanationTable::insert(std::uint64_t key, EqProof* proof) {
+  if (2 * (used_.size() + 1) > slots_.size()) {
+    std::vector<Slot> old(2 * slots_.size(), Slot{0, 0, nullptr});
+    old.swap(slots_);
+    const std::vector<std::uint32_t> taken = std::move(used_);
+    used_.clear();
+    for (std::uint32_t i : taken) {
+      Slot* s = probe(old[i].key);
+      *s = old[i];
+      used_.push_back(static_cast<std::uint32_t>(s - slots_.data()));
+    }
+  }
+  Slot* s = probe(key);
+  if (s->generation == generation_) return false;
+  *s = {key, generation_, proof};
+  used_.push_back(static_cast<std::uint32_t>(s - slots_.data()));
+  return true;
+}
+
+void ExplanationTable::clear() {
+  for (std::uint32_t i : used_)
+    qrx::proof::release(slots_[i].proof);
+  used_.clear();
+  if (++generation_ == 0) {
+    for (Slot& s : slots_)
+      s.generation = 0;
+    generation_ = 1;
+  }
+}
+
 void Solver::clear_explanations() {
   expl_lits_.clear();
   expl_seen_.clear();
-  for (auto& [k, p] : trans_cache_)
-    qrx::proof::release(p);
-  for (auto& [k, p] : congr_cache_)
-    qrx::proof::release(p);
   trans_cache_.clear();
   congr_cache_.clear();
   congruence_before_hypothesis = false;
@@ -36,7 +75,7 @@ void Solver::clear_explanations() {
 }
 
 void Solver::add_lit(TheoryLit l) {
-  if (expl_seen_.insert(l.word()).second) expl_lits_.push_back(l);
+  if (expl_seen_.insert(l.word(), nullptr)) expl_lits_.push_back(l);
 }
 
 EqNode* Solver::meeting_node(EqNode* u, EqNode* v) {
@@ -48,6 +87,14 @@ EqNode* Solver::meeting_node(EqNode* u, EqNode* v) {
   for (EqNode* x = u; x != nullptr; x = x->proof_parent)
     x->mark = false;
   return m;
+}
+
+bool Solver::path_before(EqNode* u, EqNode* v, std::size_t position) {
+  EqNode* m = meeting_node(u, v);
+  for (EqNode* start : {u, v})
+    for (EqNode* x = start; x != m; x = x->proof_parent)
+      if (x->proof_pos >= position) return false;
+  return true;
 }
 
 // The node next to `false` on the forest path from x (in the class of
@@ -65,16 +112,29 @@ EqNode* Solver::false_neighbour(EqNode* x, TheoryLit& lit) {
   return q;
 }
 
+std::tuple<std::uint64_t, std::uint64_t, std::uintptr_t> Solver::hyp_key(const EqNode* x) {
+  const std::uint64_t a = x->term->get_id();
+  const std::uint64_t b = x->proof_parent->term->get_id();
+  return {std::min(a, b), std::max(a, b), x->proof_lit.word()};
+}
+
 EqProof* Solver::edge_hyp(EqNode* x) {
   if (!produce_proofs) return nullptr;
   if (x->proof_hyp == nullptr) {
+    // A hypothesis made for the same edge before a backtrack is used again.
+    EqHyp*& cached = hypotheses_[hyp_key(x)];
+    if (cached != nullptr) {
+      x->proof_hyp = static_cast<EqHyp*>(ref(cached));
+      return ref(x->proof_hyp);
+    }
     const Term_* atom = x->proof_lit.atom();
     const Term_* l = x->term;
     const Term_* r = x->proof_parent->term;
     if (!x->proof_lit.negated() && tm_->is_equality(atom->get_symbol()) &&
         l == atom->get_child(1) && r == atom->get_child(0))
       std::swap(l, r);
-    x->proof_hyp = new EqHyp(l, r, atom);
+    cached = new EqHyp(l, r, atom);
+    x->proof_hyp = static_cast<EqHyp*>(ref(cached));
   }
   return ref(x->proof_hyp);
 }
@@ -86,8 +146,8 @@ EqProof* Solver::build_trans(EqNode* u, EqNode* v) {
       add_lit(x->proof_lit);
       return edge_hyp(x);
     }
-    auto it = congr_cache_.find(node_pair(x, x->proof_parent));
-    return it == congr_cache_.end() ? nullptr : ref(it->second);
+    EqProof** p = congr_cache_.find(node_pair(x, x->proof_parent));
+    return p == nullptr ? nullptr : ref(*p);
   };
   // The proof of the path from x up to m: a single edge alone, a longer
   // path as a chain read from m down to x when `downward`.
@@ -132,8 +192,8 @@ EqProof* Solver::build_congr(EqNode* u, EqNode* w) {
     if (p == q) {
       c->args.push_back(nullptr);
     } else {
-      auto it = trans_cache_.find(node_pair(p, q));
-      c->args.push_back(it == trans_cache_.end() ? nullptr : ref(it->second));
+      EqProof** pq = trans_cache_.find(node_pair(p, q));
+      c->args.push_back(pq == nullptr ? nullptr : ref(*pq));
     }
   }
   return c;
@@ -152,7 +212,7 @@ EqProof* Solver::explain(EqNode* u, EqNode* v) {
     const Frame f = stack.back();
     auto& cache = f.congr ? congr_cache_ : trans_cache_;
     const std::uint64_t key = node_pair(f.u, f.v);
-    if (cache.count(key) != 0) {
+    if (cache.contains(key)) {
       stack.pop_back();
       continue;
     }
@@ -161,21 +221,21 @@ EqProof* Solver::explain(EqNode* u, EqNode* v) {
       if (f.congr) {
         for (EqNode *lu = f.u->right, *lw = f.v->right; lu->left != nullptr && lw->left != nullptr;
              lu = lu->right, lw = lw->right)
-          if (lu->left != lw->left && trans_cache_.count(node_pair(lu->left, lw->left)) == 0)
+          if (lu->left != lw->left && !trans_cache_.contains(node_pair(lu->left, lw->left)))
             stack.push_back({false, lu->left, lw->left, false});
       } else {
         EqNode* m = meeting_node(f.u, f.v);
         for (EqNode* start : {f.u, f.v})
           for (EqNode* x = start; x != m; x = x->proof_parent)
-            if (x->proof_lit.is_null() && congr_cache_.count(node_pair(x, x->proof_parent)) == 0)
+            if (x->proof_lit.is_null() && !congr_cache_.contains(node_pair(x, x->proof_parent)))
               stack.push_back({true, x, x->proof_parent, false});
       }
       continue;
     }
     stack.pop_back();
-    cache.emplace(key, f.congr ? build_congr(f.u, f.v) : build_trans(f.u, f.v));
+    cache.insert(key, f.congr ? build_congr(f.u, f.v) : build_trans(f.u, f.v));
   }
-  return ref(trans_cache_[node_pair(u, v)]);
+  return ref(*trans_cache_.find(node_pair(u, v)));
 }
 
 EqProof* Solver::get_congruence_reason(const Term_* a, const Term_* b,
@@ -253,11 +313,13 @@ EqProof* Solver::get_implied_reason(const Term_* p, std::size_t position, bool n
       EqProof* proof = explain(a, b);
       result = produce_proofs ? new EqNeq(p, proof, nullptr) : nullptr;
     } else {
-      // A disequality that was there when the atom was implied separates
-      // the two classes; later ones may not be used.
+      // A disequality that separated the two classes when the atom was
+      // implied: it and the paths from its sides were there before. A
+      // reason must not hold literals assigned after the implied one.
       const EqNode::Diseq* sep = nullptr;
       for (const EqNode::Diseq& d : a->root->diseqs)
-        if (d.other->root == b->root && d.pos <= position) {
+        if (d.other->root == b->root && d.pos <= position && path_before(d.self, a, position) &&
+            path_before(d.other, b, position)) {
           sep = &d;
           break;
         }

@@ -16,6 +16,10 @@ std::string lit_text(TheoryLit l) {
 }
 } // namespace
 
+bool EufSolverInterface::verbose(int level) const {
+  return logger != nullptr && logger->verbosity >= level;
+}
+
 EufSolverInterface::EufSolverInterface(TermManager* tm, bool produce_proofs)
     : TheorySolver(tm), egraph_(tm) {
   egraph_.produce_proofs = produce_proofs;
@@ -47,14 +51,14 @@ bool EufSolverInterface::owns_atom(const Term_* atom) const {
 std::pair<bool, bool> EufSolverInterface::tell_atom(const Term_* atom) {
   const bool own = owns_atom(atom);
   const bool takes = own || term_manager->is_equality(atom->get_symbol());
-  log(4, "EUF") << "tell_atom: " << atom->to_shallow_str() << endlog;
+  if (verbose(4)) log(4, "EUF") << "tell_atom: " << atom->to_shallow_str() << endlog;
   egraph_.tell_atom(atom);
   return {own, takes};
 }
 
 void EufSolverInterface::retract_atom(const Term_* atom) {
   if (!egraph_.has_node(atom)) return;
-  log(4, "EUF") << "retract_atom: " << atom->to_shallow_str() << endlog;
+  if (verbose(4)) log(4, "EUF") << "retract_atom: " << atom->to_shallow_str() << endlog;
   egraph_.retract_atom(atom);
 }
 
@@ -86,7 +90,7 @@ void EufSolverInterface::pop_backtrack_point() {
 }
 
 bool EufSolverInterface::assume(TheoryLit l) {
-  log(4, "EUF") << "assume lit: " << lit_text(l) << endlog;
+  if (verbose(4)) log(4, "EUF") << "assume lit: " << lit_text(l) << endlog;
   pending_literals_.push_back(l);
   auto it = foreign_equalities_.find(l.atom());
   if (it != foreign_equalities_.end() && !l.negated()) {
@@ -98,7 +102,7 @@ bool EufSolverInterface::assume(TheoryLit l) {
 
 bool EufSolverInterface::assume(TheoryEq* e) {
   const Term_* q = make_interface_equality(term_manager, e->lhs, e->rhs);
-  log(4, "EUF") << "assume eq: " << q->to_shallow_str() << endlog;
+  if (verbose(4)) log(4, "EUF") << "assume eq: " << q->to_shallow_str() << endlog;
   if (egraph_.has_node(q)) return true;
   egraph_.tell_atom(q);
   TheoryEq*& slot = foreign_equalities_[q];
@@ -113,7 +117,7 @@ bool EufSolverInterface::check(bool approximate) {
   bool ok = egraph_.check();
   while (ok && !pending_literals_.empty()) {
     const TheoryLit l = pending_literals_.front();
-    log(4, "EUF") << "assume: " << lit_text(l) << endlog;
+    if (verbose(4)) log(4, "EUF") << "assume: " << lit_text(l) << endlog;
     if (!egraph_.has_node(l.atom())) egraph_.tell_atom(l.atom());
     egraph_.push_constraint(l.atom(), !l.negated());
     pending_literals_.pop_front();
@@ -146,7 +150,7 @@ void EufSolverInterface::get_conflict(std::vector<TheoryLit>& out) {
   bool first_negated = false;
   last_proof_ = egraph_.get_conflict(reason_, first_negated);
   to_literals(reason_, out);
-  if (logger != nullptr) {
+  if (verbose(4)) {
     std::string text = "[ ";
     for (TheoryLit l : out)
       text += lit_text(l) + " ";
@@ -168,7 +172,7 @@ TheoryLit EufSolverInterface::get_next_implied() {
     if (!negated && foreign_equalities_.count(atom) != 0) continue;
     implied_positions_[atom] = position;
     const TheoryLit l(atom, negated);
-    log(4, "EUF") << "get_next_implied: " << lit_text(l) << endlog;
+    if (verbose(4)) log(4, "EUF") << "get_next_implied: " << lit_text(l) << endlog;
     return l;
   }
   return TheoryLit();

@@ -67,6 +67,9 @@ private:
   };
 
   bool is_alien(const Term_* t, bool top);
+  // Whether messages of the level are printed: texts of terms are made
+  // only then.
+  bool verbose(int level) const;
   void to_literals(const std::vector<TheoryLit>& lits, std::vector<TheoryLit>& out);
 
   euf::Solver egraph_;

@@ -70,7 +70,7 @@ inline long gcd(long a, long b) {
 
 class QNumber {
 public:
-  QNumber() : num_(0), den_(1) {}
+  constexpr QNumber() : num_(0), den_(1) {}
   // n/1; the minimum 64-bit value takes the GMP form.
   QNumber(long n) : num_(n), den_(1) {
     if (n == kMinLong) make_min();

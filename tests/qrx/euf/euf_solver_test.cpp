@@ -15,6 +15,7 @@ using qrx::euf::EqCongr;
 using qrx::euf::EqHyp;
 using qrx::euf::EqNeq;
 using qrx::euf::EqNumericNeq;
+using qrx::euf::EqProof;
 using qrx_test::Vocabulary;
 
 struct Ints {
@@ -174,6 +175,112 @@ TEST(Egraph, MillionFoldApplicationsMergeAndExplain) {
   EXPECT_FALSE(g.check());
   g.backtrack(1);
   EXPECT_NE(g.get_representative(fa), g.get_representative(fb));
+}
+
+// With proofs, the hypothesis of an asserted edge outlives a backtrack and
+// serves the next assertion of the same edge; retracting the atom drops it.
+TEST(Egraph, HypothesesSurviveBacktrackingButNotRetraction) {
+  qrx::TermManager tm;
+  Vocabulary v(tm, 2, 0);
+  const qrx::Term_* a = v.consts[0];
+  const qrx::Term_* b = v.consts[1];
+  const qrx::Term_* ab = qrx::make_interface_equality(&tm, a, b);
+  qrx::euf::Solver g(&tm);
+  g.produce_proofs = true;
+  g.tell_atom(ab);
+  // The hypothesis proving a = b, with one reference for the caller.
+  auto hypothesis = [&]() {
+    std::vector<TheoryLit> why;
+    EqProof* p = g.get_congruence_reason(a, b, why);
+    EXPECT_NE(dynamic_cast<EqHyp*>(p), nullptr);
+    return p;
+  };
+  g.push_checkpoint();
+  g.push_constraint(ab, true);
+  EqProof* first = hypothesis();
+  g.backtrack(1);
+  g.push_checkpoint();
+  g.push_constraint(ab, true);
+  EqProof* again = hypothesis();
+  EXPECT_EQ(again, first);
+  qrx::proof::release(again);
+  g.backtrack(1);
+  const std::int32_t kept = first->refcount; // the caller's and the E-graph's
+  g.push_constraint(ab, true);
+  qrx::proof::release(hypothesis());
+  g.retract_atom(ab);
+  EXPECT_EQ(first->refcount, kept - 1);
+  EXPECT_FALSE(g.has_node(ab));
+  qrx::proof::release(first);
+}
+
+// The dump lists the undo stack, one line per record in the order made,
+// then every class with its members by ascending term id.
+TEST(Egraph, DumpListsUndoStackAndClasses) {
+  qrx::TermManager tm;
+  Vocabulary v(tm, 3, 0);
+  const qrx::Term_* a = v.consts[0];
+  const qrx::Term_* b = v.consts[1];
+  const qrx::Term_* c = v.consts[2];
+  const qrx::Term_* ab = qrx::make_interface_equality(&tm, a, b);
+  const qrx::Term_* fafc = qrx::make_interface_equality(&tm, v.fn(1, a), v.fn(1, c));
+  const qrx::Term_* fafb = qrx::make_interface_equality(&tm, v.fn(1, a), v.fn(1, b));
+  qrx::euf::Solver g(&tm);
+  g.tell_atom(ab);
+  g.tell_atom(fafc);
+  g.tell_atom(fafb);
+  g.push_checkpoint();
+  g.push_constraint(ab, true);
+  g.push_constraint(fafc, false);
+  ASSERT_TRUE(g.check());
+  testing::internal::CaptureStdout();
+  g.debug_dump();
+  const std::string text = testing::internal::GetCapturedStdout();
+  std::vector<std::string> lines;
+  for (std::size_t at = 0, end; at < text.size(); at = end + 1) {
+    end = text.find('\n', at);
+    lines.push_back(text.substr(at, end - at));
+  }
+  ASSERT_GE(lines.size(), 4u);
+  EXPECT_EQ(lines[0], "BEGIN EUF DUMP");
+  EXPECT_EQ(lines[1], "UNDO STACK");
+  EXPECT_EQ(lines.back(), "END EUF DUMP");
+  // Records in order: the told atoms, the checkpoint, then the merges.
+  auto line_of = [&](const std::string& prefix) {
+    for (std::size_t i = 0; i < lines.size(); ++i)
+      if (lines[i].rfind(prefix, 0) == 0) return i;
+    return lines.size();
+  };
+  const auto id = [](const qrx::Term_* t) { return std::to_string(t->get_id()); };
+  EXPECT_LT(line_of("TELL[" + id(ab) + ":"), line_of("TELL[" + id(fafc) + ":"));
+  EXPECT_LT(line_of("TELL[" + id(fafc) + ":"), line_of("CHECKPOINT: --- 0 ---"));
+  EXPECT_LT(line_of("CHECKPOINT: --- 0 ---"), line_of("MERGE: "));
+  EXPECT_LT(line_of("CHECKPOINT: --- 0 ---"), line_of("NEQ: "));
+  EXPECT_LT(line_of("SYMBOL["), line_of("CHECKPOINT: --- 0 ---"));
+  EXPECT_NE(text.find("]: f\n"), std::string::npos);
+  // a and b share a class and so do f(a), f(b); c and f(c) are alone.
+  const std::size_t classes = line_of("CONGRUENCE CLASSES:");
+  ASSERT_LT(classes, lines.size());
+  EXPECT_EQ(lines[classes - 1], "");
+  std::map<std::string, std::string> members; // class header -> member line
+  for (std::size_t i = classes + 1; i + 2 < lines.size(); i += 3) {
+    EXPECT_EQ(lines[i + 2], "------------");
+    members[lines[i]] = lines[i + 1];
+  }
+  const qrx::Term_* rep_a = g.get_representative(a);
+  const qrx::Term_* rep_fa = g.get_representative(v.fn(1, a));
+  const auto line = [&](std::vector<const qrx::Term_*> ts) {
+    std::sort(ts.begin(), ts.end(),
+              [](const qrx::Term_* x, const qrx::Term_* y) { return x->get_id() < y->get_id(); });
+    std::string l;
+    for (const qrx::Term_* t : ts)
+      l += id(t) + " ";
+    return l;
+  };
+  EXPECT_EQ(members["--- " + id(rep_a) + " ---"], line({a, b}));
+  EXPECT_EQ(members["--- " + id(rep_fa) + " ---"], line({v.fn(1, a), v.fn(1, b)}));
+  EXPECT_EQ(members["--- " + id(c) + " ---"], line({c}));
+  EXPECT_EQ(members["--- " + id(v.fn(1, c)) + " ---"], line({v.fn(1, c)}));
 }
 
 TEST(EgraphDeathTest, InternalErrorsAbortWithTheirText) {

@@ -161,3 +161,78 @@ TEST(EufDifferential, SmallCnfsAgreeWithZ3) {
 }
 
 } // namespace
+
+// The CDCL engine puts an implied literal on its trail after the literals
+// assumed before it and explains it only later, during conflict analysis:
+// the explanation may hold only literals that were assumed when the
+// literal was implied, and must still follow from them.
+TEST(EufDifferential, ExplanationsUseOnlyEarlierLiterals) {
+  int checked = 0;
+  for (std::uint32_t seed = 1; seed <= 3000; ++seed) {
+    std::mt19937 rng(seed);
+    qrx::TermManager tm;
+    Vocabulary v(tm, 3 + seed % 3, 1);
+    Z3Oracle z3(tm);
+    qrx::EufSolverInterface euf(&tm, false);
+    const std::string what = "seed " + std::to_string(seed);
+    std::vector<TheoryLit> lits;
+    for (int i = 0, n = 4 + static_cast<int>(rng() % 12); i < n; ++i) {
+      const qrx::Term_* a = v.atom(rng, 1);
+      euf.tell_atom(a);
+      lits.emplace_back(a, rng() % 2 == 0);
+    }
+    for (int i = 0; i < 8; ++i)
+      euf.tell_atom(v.atom(rng, 1));
+    // Each implied literal with the number of literals assumed before it.
+    std::vector<std::pair<TheoryLit, std::size_t>> implied;
+    std::size_t assumed = 0;
+    for (; assumed < lits.size(); ++assumed) {
+      if (assumed % 3 == 2) euf.new_decision_level();
+      euf.assume(lits[assumed]);
+      if (!euf.check(true)) break;
+      for (TheoryLit l = euf.get_next_implied(); !l.is_null(); l = euf.get_next_implied())
+        implied.emplace_back(l, assumed + 1);
+    }
+    for (const auto& [l, before] : implied) {
+      std::vector<TheoryLit> why;
+      ASSERT_TRUE(euf.get_explanation(l, true, why)) << what;
+      for (TheoryLit w : why)
+        ASSERT_NE(std::find(lits.begin(), lits.begin() + static_cast<std::ptrdiff_t>(before), w),
+                  lits.begin() + static_cast<std::ptrdiff_t>(before))
+            << what << ": " << l.atom()->to_str() << " explained by the later "
+            << w.atom()->to_str();
+      ASSERT_TRUE(z3.unsat(why, l)) << what << ": " << l.atom()->to_str();
+      ++checked;
+    }
+  }
+  EXPECT_GT(checked, 2000);
+}
+
+// Pigeon-hole over an uninterpreted sort: n + 1 pairwise distinct pigeons
+// each equal to one of n pairwise distinct holes. Conflict analysis walks
+// through many implied disequalities here.
+TEST(EufDifferential, PigeonHoleIsRefuted) {
+  for (int n = 2; n <= 6; ++n) {
+    qrx_test::EufRig rig;
+    Vocabulary v(rig.tm, 2 * n + 1, 0);
+    auto add = [&](const std::vector<TheoryLit>& clause) {
+      std::vector<qrx::dpll::Lit> lits;
+      for (TheoryLit l : clause)
+        lits.push_back(qrx::dpll::mk_lit(rig.atom_var(l.atom()), l.negated()));
+      rig.engine.add_clause_inplace(lits, false, false);
+    };
+    auto eq = [&](int i, int j, bool negated) {
+      return TheoryLit(qrx::make_interface_equality(&rig.tm, v.consts[i], v.consts[j]), negated);
+    };
+    for (int p = n; p <= 2 * n; ++p) {
+      std::vector<TheoryLit> somewhere;
+      for (int h = 0; h < n; ++h)
+        somewhere.push_back(eq(p, h, false));
+      add(somewhere);
+    }
+    for (int i = 0; i <= 2 * n; ++i)
+      for (int j = i + 1; j <= 2 * n; ++j)
+        if ((i < n) == (j < n)) add({eq(i, j, true)});
+    EXPECT_FALSE(rig.engine.solve()) << n << " holes";
+  }
+}

@@ -8,7 +8,6 @@
 #include "support/cnf_families.h"
 #include "support/dimacs.h"
 #include "tessel/core/rbc/be.h"
-#include "tessel/core/sat/solvers/MinisatSolver.h"
 #include "tessel/core/sat/solvers/SatMinisat.h"
 #include "tessel/core/sat/solvers/satMiniSatIfc.h"
 #include "tessel/core/utils/ErrorMgr.h"
@@ -225,36 +224,6 @@ TEST_F(SatTest, PendingInterruptEndsTheSolveUndetermined) {
   EXPECT_TRUE(ErrorMgr_interrupt_pending());
   ErrorMgr_clear_interrupt();
   EXPECT_EQ(SatSolver_solve_all_groups(base()), SAT_RESULT_UNSAT);
-}
-
-// The poll runs between slices of a long search, not only before it.
-TEST(MinisatSolver, PollsDuringTheSearch) {
-  using Minisat::lbool;
-  MinisatSolver solver;
-  test_support::Cnf php = test_support::pigeonhole(10, 9);
-  for (int v = 0; v < php.vars; ++v)
-    solver.newVariable();
-  for (const auto& c : php.clauses) {
-    Minisat::vec<Minisat::Lit> lits;
-    for (int d : c)
-      lits.push(Minisat::mkLit(std::abs(d) - 1, d < 0));
-    solver.addClause_(lits);
-  }
-  int polls = 0;
-  solver.setPoll([](void* n) { return ++*static_cast<int*>(n) >= 5; }, &polls);
-  Minisat::vec<Minisat::Lit> none;
-  EXPECT_TRUE(solver.solveInterruptible(none) == l_Undef);
-  EXPECT_EQ(polls, 5);
-  EXPECT_GT(solver.conflicts, 0u);
-  EXPECT_TRUE(solver.okay());
-
-  // A released variable keeps the value its literal gave it.
-  MinisatSolver small;
-  Minisat::Var a = small.newVariable(), b = small.newVariable();
-  small.addClause(Minisat::mkLit(a), Minisat::mkLit(b));
-  small.releaseVariable(Minisat::mkLit(a, true));
-  EXPECT_TRUE(small.solveInterruptible(none) == l_True);
-  EXPECT_TRUE(small.modelValue(a) == l_False && small.modelValue(b) == l_True);
 }
 
 // MiniSat running out of memory becomes the memory-out answer; nothing is

@@ -1,10 +1,10 @@
-// The flat wrapper over MinisatSolver. Every entry that can make MiniSat
+// The flat wrapper over the shared MinisatSolver. Every entry that can make MiniSat
 // allocate catches its out-of-memory exception (and std::bad_alloc), marks
 // the instance and answers as documented, so that no exception crosses into
 // the framework's code.
 #include "tessel/core/sat/solvers/satMiniSatIfc.h"
 
-#include "tessel/core/sat/solvers/MinisatSolver.h"
+#include "libs/minisat/MinisatSolver.h"
 #include "tessel/core/utils/ErrorMgr.h"
 
 #include <new>
@@ -12,6 +12,7 @@
 using Minisat::lbool;
 using Minisat::Lit;
 using Minisat::vec;
+using wardex_minisat::MinisatSolver;
 
 struct MiniSatInstance {
   MinisatSolver solver;

@@ -1,0 +1,185 @@
+// Activating told constraints: bound pushes with their immediate conflicts
+// and the constraints on the same variable that a push makes true.
+#include "qrx/la/Solver.h"
+
+#include <cstdlib>
+
+namespace qrx::la {
+
+bool Solver::push_constraint(int id) {
+  const int kind = constraint(id).kind();
+  ++num_pushed;
+  switch (kind) {
+  case RangeConstraint::LOWER:
+    return push_lower_bound(id, nullptr, false);
+  case RangeConstraint::EQUAL:
+    return push_equal_bound(id);
+  case RangeConstraint::UPPER:
+    return push_upper_bound(id, nullptr, false);
+  case RangeConstraint::DISEQ:
+    return push_diseq_bound(id);
+  default:
+    std::abort();
+  }
+}
+
+void Solver::set_conflict_proof(LaProof* p) {
+  proof::release(conflict_proof);
+  conflict_proof = p;
+}
+
+bool Solver::push_lower_bound(int id, const DNumber* bound, bool internal) {
+  return push_bound(id, bound, internal, false);
+}
+
+bool Solver::push_upper_bound(int id, const DNumber* bound, bool internal) {
+  return push_bound(id, bound, internal, true);
+}
+
+// One side of a push; the upper side is the mirror image of the lower.
+// Internal pushes (temporary bounds of the disequality search and the model
+// builder) leave the constraint's flags alone and derive no implications:
+// their bound is not the constraint's, so nothing they would imply follows
+// from the active constraints.
+bool Solver::push_bound(int id, const DNumber* given, bool internal, bool upper) {
+  if (inconsistent) {
+    if (!internal) constraint_stack.emplace_back(id, -1);
+    return false;
+  }
+  if (!initialized) initialize();
+  RangeConstraint& r = constraints.find(id)->second;
+  const int x = r.var;
+  if (!internal) {
+    r.flags &= static_cast<std::uint8_t>(~RangeConstraint::INACTIVE);
+    if (deduction_level != 0 && r.has(RangeConstraint::IMPLIED)) {
+      constraint_stack.emplace_back(id, -1);
+      return true;
+    }
+  }
+  // Signs that turn the upper side into the lower one: a bound b tightens
+  // when sign·b exceeds sign·(the current bound of its side).
+  const int sign = upper ? -1 : 1;
+  const DNumber b = given != nullptr ? *given : r.bound;
+  VariableBounds& vb = ensure_var_bounds(x);
+  const DNumber& same = upper ? vb.top().upper : vb.top().lower;
+  const DNumber& other = upper ? vb.top().lower : vb.top().upper;
+  if (sign * DNumber::compare(b, same) <= 0) {
+    if (!internal) constraint_stack.emplace_back(id, -1);
+    return true;
+  }
+  if (sign * DNumber::compare(b, other) > 0) {
+    const int o = upper ? vb.lower_reason() : vb.upper_reason();
+    inconsistent = true;
+    conflict.assign({o, id});
+    if (proof_logging)
+      set_conflict_proof(new LaComb(nullptr, get_or_create_hyp_proof(o, upper), nullptr,
+                                    get_or_create_hyp_proof(id, !upper), 0, 0, 0));
+    if (!internal) {
+      r.flags |= RangeConstraint::INACTIVE;
+      constraint_stack.emplace_back(id, -1);
+    }
+    return false;
+  }
+  if (upper)
+    vb.entries.push_back(VariableBounds::Entry{id, true, vb.top().lower, b});
+  else
+    vb.entries.push_back(VariableBounds::Entry{id, false, b, vb.top().upper});
+  bool changed = false;
+  if (sign * DNumber::compare(values[x], b) < 0) {
+    if (tableau.is_basic(x)) {
+      mark_violated(x);
+    } else {
+      update(x, b, values);
+      changed = true;
+    }
+  }
+  if (!internal) constraint_stack.emplace_back(id, x);
+  if (deduction_level != 0) {
+    if (!internal) try_trivial_implications(id, constraints.find(id)->second, upper);
+    if (changed && deduction_level >= 2)
+      for (int row : tableau.column(x))
+        touched_rows.insert(row);
+  }
+  return true;
+}
+
+bool Solver::push_equal_bound(int id) {
+  if (push_lower_bound(id, nullptr, false)) return push_upper_bound(id, nullptr, false);
+  constraint_stack.emplace_back(id, -1);
+  return false;
+}
+
+bool Solver::push_diseq_bound(int id) {
+  constraint_stack.emplace_back(id, -1);
+  disequalities.push_back(id);
+  return !inconsistent;
+}
+
+Solver::ImplicationRecord& Solver::new_implication(int id) {
+  if (num_implications == implications.size()) implications.push_back(ImplicationRecord{});
+  ImplicationRecord& rec = implications[num_implications++];
+  rec.implied = id;
+  rec.reasons.clear();
+  rec.stack_height = constraint_stack.size();
+  return rec;
+}
+
+void Solver::try_trivial_implications(int id, const RangeConstraint& a, bool upper) {
+  const int restrict = !proof_logging ? 0 : (upper ? 1 : 3);
+  const std::vector<int>& list = constraints_on(a.var);
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    const int d = list[i];
+    if (d == id) continue;
+    RangeConstraint& b = constraints.find(d)->second;
+    if (!b.has(RangeConstraint::INACTIVE) || b.has(RangeConstraint::INTERFACE_EQUALITY)) continue;
+    if (b.has(RangeConstraint::IMPLIED)) continue;
+    const int c = DNumber::compare(a.bound, b.bound);
+    bool implied = false;
+    switch (a.kind()) {
+    case RangeConstraint::EQUAL:
+      if (restrict != 0 && b.kind() != restrict) break;
+      implied = (b.kind() == RangeConstraint::LOWER && c >= 0) ||
+                (b.kind() == RangeConstraint::EQUAL && c == 0) ||
+                (b.kind() == RangeConstraint::UPPER && c <= 0) ||
+                (b.kind() == RangeConstraint::DISEQ && c != 0);
+      break;
+    case RangeConstraint::LOWER:
+      implied = (b.kind() == RangeConstraint::LOWER && c >= 0) ||
+                (b.kind() == RangeConstraint::DISEQ && c > 0);
+      break;
+    case RangeConstraint::UPPER:
+      implied = (b.kind() == RangeConstraint::UPPER && c <= 0) ||
+                (b.kind() == RangeConstraint::DISEQ && c < 0);
+      break;
+    default:
+      break;
+    }
+    if (!implied) continue;
+    if (proof_logging && (b.kind() == RangeConstraint::EQUAL || b.kind() == RangeConstraint::DISEQ))
+      continue;
+    new_implication(d).reasons.push_back(id);
+    b.flags |= RangeConstraint::IMPLIED;
+    if (proof_logging)
+      implication_proofs.emplace_back(d, new LaCombImp(d, 0, get_or_create_hyp_proof(id, upper)));
+  }
+}
+
+LaHyp* Solver::get_or_create_hyp_proof(int id, bool lower_half) {
+  const int kind = constraint(id).kind();
+  int key = id, side = 0;
+  if (kind == RangeConstraint::EQUAL || kind == RangeConstraint::DISEQ) {
+    key = lower_half ? -id : id;
+    side = lower_half ? 1 : -1;
+  }
+  auto it = hyp_proofs.find(key);
+  if (it != hyp_proofs.end()) {
+    ++it->second->refcount;
+    return it->second;
+  }
+  auto* h = new LaHyp(key < 0 ? -key : key, side);
+  h->refcount = 2;
+  hyp_proofs[key] = h;
+  return h;
+}
+
+} // namespace qrx::la

@@ -1,0 +1,19 @@
+// Engines by algorithm name.
+#include <algorithm>
+
+#include "tenic3/bmc/BMC.h"
+#include "tenic3/prover/Prover.h"
+
+namespace tenic3 {
+
+Prover* Prover::get(const std::string& name, const Options& options, Model* model,
+                    uint64_t prop_index) {
+  if (name == "bmc") return new BMC(options, model, prop_index);
+  // The other listed names are engines of the library not built yet; a name
+  // outside the list names no engine.
+  std::vector<std::string> names = getnames();
+  if (std::find(names.begin(), names.end(), name) == names.end()) return nullptr;
+  throw Prover::error("algorithm `" + name + "' is not available yet");
+}
+
+} // namespace tenic3

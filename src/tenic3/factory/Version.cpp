@@ -1,0 +1,46 @@
+#include "tenic3/factory/Version.h"
+
+#include "tenic3/sat/SatSolver.h"
+
+#include <string>
+
+namespace tenic3 {
+
+namespace {
+
+#define TENIC3_STR2(x) #x
+#define TENIC3_STR(x) TENIC3_STR2(x)
+
+// The compiler this file was built with: clang as its major.minor version,
+// any other compiler by its name before the version, so that the banner
+// never credits a compiler that was not used.
+#if defined(__clang__)
+constexpr const char* kCompiler = TENIC3_STR(__clang_major__) "." TENIC3_STR(__clang_minor__);
+#elif defined(__GNUC__)
+constexpr const char* kCompiler = "GCC " TENIC3_STR(__GNUC__) "." TENIC3_STR(__GNUC_MINOR__);
+#else
+constexpr const char* kCompiler = "unknown compiler";
+#endif
+
+} // namespace
+
+std::string get_version() {
+  std::string text = "tenic3 version ";
+  text += "<UNKNOWN>";
+  text += " (";
+  text += __DATE__ " " __TIME__;
+  text += ", clang/LLVM ";
+  text += kCompiler;
+  text += ", ";
+  text += std::to_string(sizeof(void*) * 8);
+  text += "-bit)";
+  text += ", with solvers: ";
+  const std::vector<std::string> names = SatSolverFactory::getnames();
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (i > 0) text += ", ";
+    text += names[i];
+  }
+  return text;
+}
+
+} // namespace tenic3

@@ -1,0 +1,188 @@
+// The shared MiniSat solvers: preferred variables decided first, default
+// and random polarity, release, the poll between slices, in both forms.
+#include "libs/minisat/MinisatSolver.h"
+
+#include "support/cnf_families.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <random>
+#include <vector>
+
+namespace {
+
+using Minisat::lbool;
+using Minisat::Lit;
+using Minisat::mkLit;
+using Minisat::Var;
+using Minisat::vec;
+using wardex_minisat::MinisatCoreSolver;
+using wardex_minisat::MinisatSolver;
+
+template <class S> void add(S& s, const std::vector<int>& clause) {
+  vec<Lit> lits;
+  for (int d : clause)
+    lits.push(mkLit(std::abs(d) - 1, d < 0));
+  s.addClause_(lits);
+}
+
+// Exactly one of n variables (0-based vars 0..n-1) is true.
+template <class S> void exactly_one(S& s, int n) {
+  std::vector<int> some;
+  for (int i = 1; i <= n; ++i) {
+    s.newVariable();
+    some.push_back(i);
+    for (int j = 1; j < i; ++j)
+      add(s, {-i, -j});
+  }
+  add(s, some);
+}
+
+template <class S> Var true_one(S& s, int n) {
+  for (Var v = 0; v < n; ++v)
+    if (s.modelValue(v) == l_True) return v;
+  return -1;
+}
+
+template <class S> class Forms : public ::testing::Test {};
+using FormTypes = ::testing::Types<MinisatSolver, MinisatCoreSolver>;
+TYPED_TEST_SUITE(Forms, FormTypes);
+
+// Deciding true first, the first unassigned preferred variable of the list
+// is the one that comes out true.
+TYPED_TEST(Forms, FirstUnassignedPreferredVariableIsDecidedFirst) {
+  const int n = 12;
+  struct Case {
+    std::vector<Var> preferred;
+    std::vector<Var> forced_false;
+    Var expected;
+  };
+  const Case cases[] = {
+      {{9, 4}, {}, 9},       {{4, 9, 4}, {}, 4},
+      {{4, 9}, {4}, 9},                            // assigned at level 0: the next one counts
+      {{11, 0, 3}, {11}, 0}, {{40, -1, 6}, {}, 6}, // variables the solver lacks are dropped
+  };
+  for (const Case& c : cases) {
+    TypeParam s;
+    exactly_one(s, n);
+    s.setDefaultPolarity(lbool(true));
+    for (Var v : c.forced_false)
+      s.addClause(mkLit(v, true));
+    for (Var v : c.preferred)
+      s.addPreferred(v);
+    vec<Lit> none;
+    ASSERT_TRUE(s.solveInterruptible(none) == l_True);
+    EXPECT_EQ(true_one(s, n), c.expected) << "first preferred " << c.preferred[0];
+  }
+
+  // A cleared list no longer counts; a new one does.
+  TypeParam s;
+  exactly_one(s, n);
+  s.setDefaultPolarity(lbool(true));
+  s.addPreferred(9);
+  s.clearPreferred();
+  EXPECT_EQ(s.nPreferred(), 0);
+  s.addPreferred(2);
+  vec<Lit> none;
+  ASSERT_TRUE(s.solveInterruptible(none) == l_True);
+  EXPECT_EQ(true_one(s, n), 2);
+}
+
+// Preferred variables with the values of a planted solution keep those
+// values through a search with many conflicts and restarts: they are lifted
+// again at every slice, not only before the search.
+TYPED_TEST(Forms, PreferredValuesHoldThroughRestarts) {
+  const int vars = 300;
+  for (std::uint32_t seed = 1; seed <= 4; ++seed) {
+    std::mt19937 rng(seed);
+    std::vector<bool> plant(vars + 1);
+    for (int v = 1; v <= vars; ++v)
+      plant[v] = rng() & 1;
+    TypeParam s;
+    for (int v = 0; v < vars; ++v)
+      s.newVariable();
+    int added = 0;
+    while (added < vars * 42 / 10) {
+      test_support::Cnf one = test_support::random_ksat(vars, 1, 3, rng());
+      bool satisfied = false;
+      for (int d : one.clauses[0])
+        satisfied = satisfied || plant[std::abs(d)] == (d > 0);
+      if (!satisfied) continue;
+      add(s, one.clauses[0]);
+      ++added;
+    }
+    std::vector<Var> preferred;
+    for (int i = 0; i < 30; ++i) {
+      Var v = static_cast<Var>(rng() % vars);
+      preferred.push_back(v);
+      s.addPreferred(v);
+      s.setPolarity(v, lbool(!plant[v + 1]));
+    }
+    vec<Lit> none;
+    ASSERT_TRUE(s.solveInterruptible(none) == l_True);
+    for (Var v : preferred)
+      EXPECT_TRUE(s.modelValue(v) == lbool(plant[v + 1])) << "seed " << seed << " var " << v;
+  }
+}
+
+TYPED_TEST(Forms, DefaultAndRandomPolarity) {
+  const int n = 200;
+  for (bool value : {false, true}) {
+    TypeParam s;
+    s.setDefaultPolarity(lbool(value));
+    for (int i = 0; i < n; ++i)
+      s.newVariable();
+    vec<Lit> none;
+    ASSERT_TRUE(s.solveInterruptible(none) == l_True);
+    for (Var v = 0; v < n; ++v)
+      ASSERT_TRUE(s.modelValue(v) == lbool(value)) << v;
+    EXPECT_TRUE(s.defaultPolarity() == lbool(value));
+  }
+  TypeParam s;
+  for (int i = 0; i < n; ++i)
+    s.newVariable();
+  s.setRandomPolarity();
+  EXPECT_TRUE(s.randomPolarity());
+  vec<Lit> none;
+  ASSERT_TRUE(s.solveInterruptible(none) == l_True);
+  int ones = 0;
+  for (Var v = 0; v < n; ++v)
+    ones += s.modelValue(v) == l_True;
+  EXPECT_GT(ones, n / 4);
+  EXPECT_LT(ones, 3 * n / 4);
+}
+
+// A released variable keeps the value its literal gave it, for good.
+TYPED_TEST(Forms, ReleaseIsAPermanentUnit) {
+  TypeParam s;
+  Var a = s.newVariable(), b = s.newVariable();
+  s.addClause(mkLit(a), mkLit(b));
+  s.releaseVariable(mkLit(a, true));
+  vec<Lit> none;
+  EXPECT_TRUE(s.solveInterruptible(none) == l_True);
+  EXPECT_TRUE(s.modelValue(a) == l_False && s.modelValue(b) == l_True);
+  vec<Lit> assume_a;
+  assume_a.push(mkLit(a));
+  EXPECT_TRUE(s.solveInterruptible(assume_a) == l_False);
+  EXPECT_TRUE(s.solveInterruptible(none) == l_True);
+}
+
+// The poll runs between slices of a long search, not only before it.
+TYPED_TEST(Forms, PollsDuringTheSearch) {
+  TypeParam solver;
+  test_support::Cnf php = test_support::pigeonhole(10, 9);
+  for (int v = 0; v < php.vars; ++v)
+    solver.newVariable();
+  for (const auto& c : php.clauses)
+    add(solver, c);
+  int polls = 0;
+  solver.setPoll([](void* n) { return ++*static_cast<int*>(n) >= 5; }, &polls);
+  vec<Lit> none;
+  EXPECT_TRUE(solver.solveInterruptible(none) == l_Undef);
+  EXPECT_EQ(polls, 5);
+  EXPECT_GT(solver.conflicts, 0u);
+  EXPECT_TRUE(solver.okay());
+}
+
+} // namespace

@@ -1,0 +1,539 @@
+// The linear arithmetic core piece by piece: delta-rationals, rows, the
+// term and constraint mappers, and the simplex's conflicts, implications,
+// pops and models on small hand-made problems.
+#include "qrx/la/la_support.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+namespace {
+
+using qrx::QNumber;
+using qrx::la::ConstraintMapper;
+using qrx::la::DNumber;
+using qrx::la::Equation;
+using qrx::la::LinearTerm;
+using qrx::la::LinearTermMapper;
+using qrx::la::RangeConstraint;
+using qrx::la::Solver;
+using qrx_test::FarkasChecker;
+using qrx_test::LaVocabulary;
+
+QNumber q(long n, long d = 1) {
+  return QNumber(n) / QNumber(d);
+}
+
+TEST(DNumber, Table) {
+  const DNumber one_minus(q(1), -1), one(q(1), 0), three(q(3), 0);
+  struct Cmp {
+    DNumber a, b;
+    int want;
+  } cmps[] = {
+      {one_minus, one, -1},
+      {DNumber(q(1), 5), DNumber(q(2), -7), -1},
+      {DNumber::minus_inf, DNumber::plus_inf, -1},
+      {DNumber::plus_inf, DNumber::minus_inf, 1},
+      {DNumber::plus_inf, DNumber::plus_inf, 0},
+      {three, DNumber::plus_inf, -1},
+      {DNumber::plus_inf, three, 1},
+      {three, DNumber::minus_inf, 1},
+      {DNumber::minus_inf, three, -1},
+      {DNumber(q(3), 0), three, 0},
+      {three - three, DNumber(), 0},
+  };
+  for (const Cmp& c : cmps)
+    EXPECT_EQ(DNumber::compare(c.a, c.b), c.want) << c.a << " vs " << c.b;
+
+  EXPECT_EQ((three - DNumber::plus_inf).to_str(), "+INF");
+  EXPECT_EQ((DNumber::minus_inf + three).to_str(), "-INF");
+  EXPECT_EQ((DNumber::plus_inf * q(-2)).to_str(), "+INF");
+  EXPECT_EQ(DNumber::minus_inf.to_str(), "-INF");
+  EXPECT_EQ(DNumber(q(3, 2), -1).to_str(), "<3/2,-1>");
+  EXPECT_EQ(DNumber().to_str(), "<0,0>");
+  EXPECT_EQ((DNumber(q(1, 2), 1) * q(-4)).to_str(), "<-2,-4>");
+
+  struct Floor {
+    DNumber v;
+    QNumber want;
+  } floors[] = {{DNumber(q(3), -1), q(2)},
+                {DNumber(q(3), 1), q(3)},
+                {DNumber(q(5, 2), -1), q(2)},
+                {DNumber(q(-5, 2), 0), q(-3)}};
+  for (const Floor& f : floors)
+    EXPECT_EQ(f.v.floor(), f.want) << f.v;
+}
+
+TEST(DNumber, SharedNodesAreCopiedOnWrite) {
+  DNumber z;
+  z += DNumber(q(2), 1);
+  EXPECT_EQ(DNumber::zero.to_str(), "<0,0>");
+  EXPECT_EQ(z.to_str(), "<2,1>");
+  DNumber shared = z;
+  EXPECT_TRUE(shared.same_node(z));
+  EXPECT_EQ(z.node_count(), 2);
+  z += DNumber(q(1), 0);
+  EXPECT_EQ(shared.to_str(), "<2,1>");
+  EXPECT_EQ(z.to_str(), "<3,1>");
+  const DNumber* self = &z;
+  z = *self;
+  EXPECT_EQ(z.to_str(), "<3,1>");
+  // In place when owned alone.
+  DNumber own(q(1), 0);
+  own += DNumber(q(1), 0);
+  EXPECT_EQ(own.node_count(), 1);
+  EXPECT_EQ(own.to_str(), "<2,0>");
+}
+
+TEST(Equation, MonomialsSubstitutionAndText) {
+  Equation e;
+  e.add_monomial(q(1), 7);
+  e.add_monomial(q(1), 2);
+  e.add_monomial(q(1), 5);
+  EXPECT_EQ(e.get_variables(), (std::vector<int>{2, 5, 7}));
+  e.add_monomial(q(-1), 5);
+  e.add_monomial(q(0), 9);
+  EXPECT_EQ(e.to_str(true), "1*x2 + 1*x7 = 0");
+  EXPECT_EQ(e.get_coeff(5), Equation::coeff_zero);
+
+  Equation k;
+  k.add_constant(q(2));
+  k.add_constant(q(-2));
+  EXPECT_EQ(k.to_str(true), "EMPTY");
+  k.add_monomial(q(2), 3);
+  k.add_monomial(q(-1), 5);
+  k.add_constant(q(7));
+  EXPECT_EQ(k.to_str(true), "2*x3 + -1*x5 + 7 = 0");
+  Equation copy = k;
+  copy.mult(q(2));
+  EXPECT_EQ(k.to_str(true), "2*x3 + -1*x5 + 7 = 0");
+  EXPECT_EQ(copy.to_str(true), "4*x3 + -2*x5 + 14 = 0");
+
+  Equation r;
+  r.add_monomial(q(2), 1);
+  r.add_monomial(q(4), 3);
+  r.change_basic_var(3);
+  EXPECT_EQ(r.get_basic_var(), 3);
+  EXPECT_EQ(r.to_str(true), "-1/2*x1 + -1*x3 = 0");
+  EXPECT_EQ(r.to_str(false), "-1/2*x1 = 0");
+
+  Equation a, def;
+  a.add_monomial(q(1), 1);
+  a.add_monomial(q(3), 2);
+  def.add_monomial(q(1), 4);
+  def.add_monomial(q(-1), 2);
+  a.substitute_var(2, def, nullptr);
+  EXPECT_EQ(a.to_str(true), "1*x1 + 3*x4 = 0");
+
+  Equation b, d2;
+  b.add_monomial(q(1), 1);
+  b.add_monomial(q(1), 2);
+  d2.add_monomial(q(-1), 1);
+  d2.add_monomial(q(-1), 2);
+  std::vector<int> cancelled;
+  b.substitute_var(2, d2, &cancelled);
+  EXPECT_EQ(b.to_str(true), "EMPTY");
+  EXPECT_EQ(cancelled, std::vector<int>{1});
+}
+
+TEST(VarSet, LazyDeletionCompacts) {
+  qrx::la::VarSet s;
+  for (int v = 1; v <= 9; ++v)
+    s.insert(v);
+  for (int v = 1; v <= 6; ++v)
+    s.erase(v);
+  EXPECT_EQ(s.size(), 3u);
+  EXPECT_EQ(s.num_entries(), 9u); // 12 is not below 9
+  s.erase(7);
+  EXPECT_EQ(s.num_entries(), 2u); // 8 is below 9
+  EXPECT_TRUE(s.insert(8).second == false);
+  EXPECT_EQ(std::vector<int>(s.begin(), s.end()), (std::vector<int>{8, 9}));
+}
+
+// A simplex over a term vocabulary, told literals through both mappers.
+struct LaFixture {
+  qrx::TermManager tm;
+  LaVocabulary v;
+  LinearTermMapper lm;
+  ConstraintMapper cm;
+  Solver s;
+
+  explicit LaFixture(bool proofs = false, bool ints = false)
+      : v(tm, 3, ints), lm(&tm), cm(&lm), s(proofs, 0) {
+    cm.set_proof_logging(proofs);
+    // Term variables first, in order x0 = 1, x1 = 2, x2 = 3.
+    for (const qrx::Term_* t : v.vars)
+      lm.variable(t, false);
+  }
+  int tell(const qrx::Term_* atom, bool negative, bool is_int = false) {
+    LinearTerm lt;
+    const int id = lm.map_term(atom, negative, &lt, true);
+    cm.tell_constraint(&s, id, lt, is_int);
+    return id;
+  }
+  const qrx::Term_* leq(const qrx::Term_* a, const qrx::Term_* b) { return tm.make_leq(a, b); }
+  const qrx::Term_* eq(const qrx::Term_* a, const qrx::Term_* b) { return tm.make_equal(a, b); }
+  const qrx::Term_* x(int i) { return v.vars[i]; }
+  const qrx::Term_* n(long a, long b = 1) { return v.num(q(a, b)); }
+};
+
+TEST(LinearTermMapper, NormalForms) {
+  qrx::TermManager tm;
+  LaVocabulary v(tm, 2);
+  LaVocabulary iv(tm, 1, true, "i");
+  LinearTermMapper lm(&tm);
+  const qrx::Term_* x = v.vars[0];
+  const qrx::Term_* y = v.vars[1];
+  const qrx::Term_* i = iv.vars[0];
+  struct Case {
+    const qrx::Term_* atom;
+    bool negative;
+    const char* want;
+  } cases[] = {
+      // y is mapped first (the right operand is taken up first).
+      {tm.make_leq(tm.make_plus(x, v.num(q(3))), y), false, "-1*x1 + 1*x2 <= -3"},
+      {tm.make_leq(tm.make_times(v.num(q(3)), x), v.num(q(6))), false, "3*x2 <= 6"},
+      {tm.make_leq(tm.make_times(v.num(q(2)), v.num(q(3))), x), false, "-1*x2 <= -6"},
+      {tm.make_equal(x, v.num(q(4))), true, "!(1*x2 = 4)"},
+      {tm.make_leq(i, v.num(q(2))), true, "1*x3 >= 3"},
+      {tm.make_leq(i, v.num(q(5, 2))), true, "1*x3 >= 3"},
+      {tm.make_leq(i, v.num(q(5, 2))), false, "1*x3 <= 2"},
+      {tm.make_equal(i, v.num(q(5, 2))), false, "1*x3 = 5/2"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(lm.make_linear(c.atom, c.negative).to_str(), c.want) << c.atom->to_str();
+
+  // Non-linear products are one variable, recorded once.
+  const qrx::Term_* xy = tm.make_leq(tm.make_times(x, y), v.num(q(1)));
+  lm.make_linear(xy, false);
+  lm.make_linear(xy, false);
+  EXPECT_EQ(lm.get_product_vars().size(), 1u);
+
+  EXPECT_THROW(lm.get_op(tm.make_constant(tm.make_symbol("b", tm.get_bool_type()))),
+               LinearTermMapper::error);
+
+  // Ids per polarity, freed like a stack.
+  const qrx::Term_* a = tm.make_leq(x, y);
+  const int neg = lm.map_term(a, true, nullptr, true);
+  const int pos = lm.map_term(a, false, nullptr, true);
+  EXPECT_EQ(pos, neg + 1);
+  EXPECT_EQ(lm.lit_to_constraint(qrx::TheoryLit(a, true)), neg);
+  lm.unmap_term(a);
+  EXPECT_EQ(lm.get_next_constraint_id(), pos);
+  EXPECT_EQ(lm.lit_to_constraint(qrx::TheoryLit(a, true)), 0);
+  EXPECT_TRUE(lm.constraint_to_lit(1000).is_null());
+
+  // get_linear does not keep variables it had to make.
+  const int next = lm.get_next_var_id();
+  LinearTerm lt;
+  qrx::TermManager& m = tm;
+  const qrx::Term_* fresh = m.make_constant(m.make_symbol("w", m.get_real_type()));
+  EXPECT_FALSE(lm.get_linear(m.make_leq(fresh, v.num(q(1))), lt));
+  EXPECT_EQ(lm.get_next_var_id(), next);
+}
+
+TEST(ConstraintMapper, SlacksAreSharedByEqualAndOppositeSums) {
+  LaFixture f;
+  f.s.remove_unconstrained = false;
+  auto xy = [&] { return f.tm.make_plus(f.x(0), f.x(1)); };
+  auto neg_xy = [&] {
+    return f.tm.make_plus(f.tm.make_times(f.n(-1), f.x(0)), f.tm.make_times(f.n(-1), f.x(1)));
+  };
+  const int c1 = f.tell(f.leq(xy(), f.n(3)), false);
+  const int s = 4;
+  ASSERT_TRUE(f.cm.is_equation_var(s));
+  EXPECT_EQ(f.cm.get_equation(s)->to_str(true), "1*x1 + 1*x2 = 0");
+  EXPECT_EQ(f.s.constraint(c1).var, s);
+  EXPECT_EQ(f.s.constraint(c1).kind(), RangeConstraint::UPPER);
+  EXPECT_EQ(f.s.constraint(c1).bound.to_str(), "<3,0>");
+  ASSERT_TRUE(f.s.initialize());
+  EXPECT_EQ(f.s.tableau.row(s).to_str(true), "1*x1 + 1*x2 + -1*x4 = 0");
+
+  struct Case {
+    const qrx::Term_* atom;
+    bool negative;
+    bool is_int;
+    int kind;
+    const char* bound;
+  } cases[] = {
+      {f.leq(f.n(1), xy()), false, false, RangeConstraint::LOWER, "<1,0>"}, // x + y >= 1
+      {f.leq(neg_xy(), f.n(2)), false, false, RangeConstraint::LOWER, "<-2,0>"},
+      {f.leq(f.n(3), xy()), true, false, RangeConstraint::UPPER, "<3,-1>"}, // x + y < 3
+      {f.leq(f.n(3), f.tm.make_plus(f.x(1), f.x(0))), true, true, RangeConstraint::UPPER, "<2,0>"},
+      {f.leq(xy(), f.n(3)), true, true, RangeConstraint::LOWER, "<4,0>"}, // x + y > 3
+  };
+  for (const Case& c : cases) {
+    LinearTerm lt;
+    const int id = f.lm.map_term(c.atom, c.negative, &lt, true);
+    if (f.s.knows(id)) continue;
+    EXPECT_EQ(f.cm.map_constraint(id, lt), lt.linear_sum.get_coeff(1).sign() > 0 ? s : -s);
+    ASSERT_TRUE(f.cm.tell_constraint(&f.s, id, lt, c.is_int));
+    EXPECT_FALSE(f.cm.tell_constraint(&f.s, id, lt, c.is_int));
+    EXPECT_EQ(f.s.constraint(id).var, s) << c.atom->to_str();
+    EXPECT_EQ(f.s.constraint(id).kind(), c.kind) << c.atom->to_str();
+    EXPECT_EQ(f.s.constraint(id).bound.to_str(), c.bound) << c.atom->to_str();
+  }
+  EXPECT_EQ(f.cm.get_all_equation_vars(), std::vector<int>{s});
+
+  // A scaled sum gets a slack of its own; a single ±1 monomial none.
+  const int c2 =
+      f.tell(f.leq(f.tm.make_plus(f.tm.make_times(f.n(2), f.x(0)), f.tm.make_times(f.n(2), f.x(1))),
+                   f.n(6)),
+             false);
+  EXPECT_EQ(f.s.constraint(c2).var, s + 1);
+  const int c3 = f.tell(f.leq(f.tm.make_times(f.n(-1), f.x(2)), f.n(3)), false);
+  EXPECT_EQ(f.s.constraint(c3).var, 3);
+  EXPECT_EQ(f.s.constraint(c3).kind(), RangeConstraint::LOWER);
+  EXPECT_EQ(f.s.constraint(c3).bound.to_str(), "<-3,0>");
+
+  // Retraction frees the slack number and equation id for the next sum.
+  f.cm.retract_constraint(&f.s, c3);
+  f.cm.retract_constraint(&f.s, c2);
+  EXPECT_FALSE(f.cm.is_equation_var(s + 1));
+  EXPECT_EQ(f.lm.get_next_var_id(), s + 1);
+  const int c4 = f.tell(f.leq(f.tm.make_plus(f.x(0), f.x(2)), f.n(1)), false);
+  EXPECT_EQ(f.s.constraint(c4).var, s + 1);
+}
+
+TEST(ConstraintMapper, ProofLoggingGivesEqualitiesTheirOwnSlack) {
+  LaFixture f(true);
+  const int c1 = f.tell(f.eq(f.x(0), f.n(3)), false);
+  EXPECT_EQ(f.s.constraint(c1).var, 4);
+  EXPECT_EQ(f.s.constraint(c1).kind(), RangeConstraint::EQUAL);
+  const int c2 = f.tell(f.eq(f.tm.make_plus(f.x(0), f.x(1)), f.n(4)), false);
+  const int c3 = f.tell(
+      f.eq(f.tm.make_plus(f.tm.make_times(f.n(-1), f.x(0)), f.tm.make_times(f.n(-1), f.x(1))),
+           f.n(1)),
+      false);
+  EXPECT_NE(f.s.constraint(c2).var, f.s.constraint(c3).var);
+}
+
+// The bound stacks, flags, constraint stack and implications: what a pop
+// must restore.
+std::string state(Solver& s) {
+  std::ostringstream out;
+  for (std::size_t v = 0; v < s.bounds.size(); ++v)
+    if (s.bounds[v].entries.size() > 1) out << v << s.bounds[v].to_str() << "\n";
+  for (const auto& [id, var] : s.constraint_stack)
+    out << id << "," << var << ";";
+  out << "\n";
+  for (int id = 1; id < 40; ++id)
+    if (s.knows(id)) out << id << ":" << int(s.constraint(id).flags) << ";";
+  for (int d : s.disequalities)
+    out << "d" << d;
+  out << " impl " << s.num_implications << " inc " << s.inconsistent;
+  return out.str();
+}
+
+TEST(Simplex, StrictCycleFailsWithBothIdsAndAFarkasProof) {
+  LaFixture f(true);
+  auto minus = [&](int a, int b) {
+    return f.tm.make_plus(f.x(a), f.tm.make_times(f.n(-1), f.x(b)));
+  };
+  // x − y < 0 and y − x < 0, each as the negation of 0 <= sum.
+  const int c1 = f.tell(f.leq(f.n(0), minus(0, 1)), true);
+  const int c2 = f.tell(f.leq(f.n(0), minus(1, 0)), true);
+  bool ok = f.s.push_constraint(c1) && f.s.push_constraint(c2) && f.s.check(false);
+  EXPECT_FALSE(ok);
+  std::vector<int> got = f.s.conflict;
+  std::sort(got.begin(), got.end());
+  EXPECT_EQ(got, (std::vector<int>{c1, c2}));
+  qrx::la::LaProof* p = f.s.get_conflict_proof();
+  ASSERT_NE(p, nullptr);
+  EXPECT_NE(dynamic_cast<qrx::la::LaComb*>(p), nullptr);
+  FarkasChecker checker(f.s, f.cm, {c1, c2});
+  EXPECT_TRUE(checker.refutes(p)) << checker.why;
+  qrx::proof::release(p);
+}
+
+TEST(Simplex, RowConflictNeedsAPivotAndGivesAFarkasChain) {
+  LaFixture f(true);
+  // x + y <= 2, x >= 2, y >= 1: the slack row cannot be repaired.
+  const int c1 = f.tell(f.leq(f.tm.make_plus(f.x(0), f.x(1)), f.n(2)), false);
+  const int c2 = f.tell(f.leq(f.n(2), f.x(0)), false);
+  const int c3 = f.tell(f.leq(f.n(1), f.x(1)), false);
+  for (int c : {c1, c2, c3})
+    ASSERT_TRUE(f.s.push_constraint(c));
+  EXPECT_FALSE(f.s.check(false));
+  EXPECT_EQ(f.s.conflict, (std::vector<int>{c1, c2, c3}));
+  qrx::la::LaProof* p = f.s.get_conflict_proof();
+  FarkasChecker checker(f.s, f.cm, {c1, c2, c3});
+  EXPECT_TRUE(checker.refutes(p)) << checker.why;
+  qrx::proof::release(p);
+  // The failed check went back to the last consistent assignment.
+  EXPECT_EQ(f.s.values[1].to_str(), "<0,0>");
+  EXPECT_EQ(f.s.values[2].to_str(), "<0,0>");
+}
+
+TEST(Simplex, DisequalityPinnedByBoundsFailsWithThreeIds) {
+  for (bool proofs : {false, true}) {
+    LaFixture f(proofs);
+    const int ne = f.tell(f.eq(f.x(0), f.n(5)), true);
+    const int lo = f.tell(f.leq(f.n(5), f.x(0)), false);
+    const int hi = f.tell(f.leq(f.x(0), f.n(5)), false);
+    for (int c : {ne, lo, hi})
+      ASSERT_TRUE(f.s.push_constraint(c));
+    EXPECT_TRUE(f.s.check(true)); // the cheap check ignores disequalities
+    EXPECT_FALSE(f.s.check(false));
+    std::vector<int> want{ne, lo, hi};
+    std::sort(want.begin(), want.end());
+    EXPECT_EQ(f.s.conflict, want);
+    if (proofs) {
+      qrx::la::LaProof* p = f.s.get_conflict_proof();
+      EXPECT_NE(dynamic_cast<qrx::la::LaNeq*>(p), nullptr);
+      FarkasChecker checker(f.s, f.cm, {ne, lo, hi});
+      EXPECT_TRUE(checker.refutes(p)) << checker.why;
+      qrx::proof::release(p);
+    }
+  }
+}
+
+TEST(Simplex, PopRestoresTheStateBefore) {
+  LaFixture f;
+  f.s.deduction_level = 2;
+  const int a = f.tell(f.leq(f.tm.make_plus(f.x(0), f.x(1)), f.n(4)), false);
+  const int b = f.tell(f.leq(f.n(1), f.x(0)), false);
+  const int c = f.tell(f.eq(f.x(1), f.n(2)), false);
+  const int d = f.tell(f.eq(f.x(2), f.n(7)), true);
+  const int g = f.tell(f.leq(f.n(0), f.x(0)), false); // implied by b
+  ASSERT_TRUE(f.s.push_constraint(a));
+  ASSERT_TRUE(f.s.check(false));
+  const std::string before = state(f.s);
+  ASSERT_TRUE(f.s.push_constraint(b));
+  ASSERT_TRUE(f.s.push_constraint(c));
+  ASSERT_TRUE(f.s.push_constraint(d));
+  ASSERT_TRUE(f.s.check(false));
+  EXPECT_TRUE(f.s.constraint(g).has(RangeConstraint::IMPLIED));
+  EXPECT_GE(f.s.num_implications, 1u);
+  EXPECT_NE(state(f.s), before);
+  EXPECT_EQ(f.s.pop_constraint(), d);
+  EXPECT_EQ(f.s.pop_constraint(), c);
+  EXPECT_EQ(f.s.pop_constraint(), b);
+  EXPECT_EQ(state(f.s), before);
+}
+
+TEST(Simplex, RangeImplicationConflictHasAProof) {
+  // y >= 1 and z >= 1 force x = y + z >= 2 through the row, against an
+  // active x <= 1: the told x >= 2 is decided by the row in conflict.
+  LaFixture f(true);
+  auto yz = [&] { return f.tm.make_plus(f.x(1), f.x(2)); };
+  const int up = f.tell(f.leq(yz(), f.n(1)), false);
+  const int implied = f.tell(f.leq(f.n(2), yz()), false);
+  const int y1 = f.tell(f.leq(f.n(1), f.x(1)), false);
+  const int z1 = f.tell(f.leq(f.n(1), f.x(2)), false);
+  for (int c : {y1, z1, up})
+    ASSERT_TRUE(f.s.push_constraint(c));
+  const int slack = f.s.constraint(up).var;
+  ASSERT_TRUE(f.s.initialize());
+  ASSERT_TRUE(f.s.tableau.is_basic(slack));
+  EXPECT_FALSE(f.s.try_range_implications(slack));
+  EXPECT_EQ(f.s.conflict, (std::vector<int>{y1, z1, up}));
+  qrx::la::LaProof* p = f.s.get_conflict_proof();
+  ASSERT_NE(p, nullptr);
+  FarkasChecker checker(f.s, f.cm, {y1, z1, up});
+  EXPECT_TRUE(checker.refutes(p)) << checker.why;
+  qrx::proof::release(p);
+  EXPECT_FALSE(f.s.constraint(implied).has(RangeConstraint::IMPLIED));
+}
+
+TEST(Simplex, RowImpliesBoundsWithTheirReasons) {
+  LaFixture f;
+  f.s.deduction_level = 2;
+  auto yz = [&] { return f.tm.make_plus(f.x(1), f.x(2)); };
+  const int ge2 = f.tell(f.leq(f.n(2), yz()), false);
+  const int ge3 = f.tell(f.leq(f.n(3), yz()), false);
+  const int y1 = f.tell(f.leq(f.n(1), f.x(1)), false);
+  const int y2 = f.tell(f.leq(f.x(1), f.n(2)), false);
+  const int z1 = f.tell(f.leq(f.n(1), f.x(2)), false);
+  for (int c : {y1, y2, z1})
+    ASSERT_TRUE(f.s.push_constraint(c));
+  ASSERT_TRUE(f.s.check(false));
+  EXPECT_TRUE(f.s.constraint(ge2).has(RangeConstraint::IMPLIED));
+  EXPECT_FALSE(f.s.constraint(ge3).has(RangeConstraint::IMPLIED));
+  bool found = false;
+  for (std::size_t i = 0; i < f.s.num_implications; ++i) {
+    if (f.s.implications[i].implied != ge2) continue;
+    found = true;
+    EXPECT_EQ(f.s.implications[i].reasons, (std::vector<int>{y1, z1}));
+  }
+  EXPECT_TRUE(found);
+}
+
+TEST(Simplex, TemporaryDisequalitySplitsImplyNothing) {
+  // x ≠ 5 with x at 5: the split x <= 5 − δ is no consequence of the active
+  // constraints, so the told x <= 5 must not be reported implied by x ≠ 5.
+  LaFixture f;
+  f.s.deduction_level = 1;
+  const int lo = f.tell(f.leq(f.n(5), f.x(0)), false);
+  const int ne = f.tell(f.eq(f.x(0), f.n(5)), true);
+  const int le = f.tell(f.leq(f.x(0), f.n(5)), false);
+  ASSERT_TRUE(f.s.push_constraint(lo));
+  ASSERT_TRUE(f.s.check(false));
+  f.s.pop_constraint();
+  ASSERT_EQ(f.s.values[1].to_str(), "<5,0>");
+  ASSERT_TRUE(f.s.push_constraint(ne));
+  ASSERT_TRUE(f.s.check(false));
+  EXPECT_FALSE(f.s.constraint(le).has(RangeConstraint::IMPLIED));
+  EXPECT_EQ(f.s.num_implications, 0u);
+  EXPECT_EQ(f.s.ensure_var_bounds(1).entries.size(), 1u);
+}
+
+TEST(Simplex, ModelKeepsDisequalitiesApartAndResolvesDelta) {
+  LaFixture f;
+  // 0 < x < 1, y = x, y ≠ 1/2: every bound and the disequality hold in Q.
+  const int a = f.tell(f.leq(f.x(0), f.n(0)), true);
+  const int b = f.tell(f.leq(f.n(1), f.x(0)), true);
+  const int c = f.tell(f.eq(f.x(1), f.x(0)), false);
+  const int d = f.tell(f.eq(f.x(1), f.n(1, 2)), true);
+  for (int id : {a, b, c, d})
+    ASSERT_TRUE(f.s.push_constraint(id));
+  ASSERT_TRUE(f.s.check(false));
+  f.s.build_model({});
+  QNumber x, y;
+  ASSERT_TRUE(f.s.get_value(1, &x));
+  ASSERT_TRUE(f.s.get_value(2, &y));
+  EXPECT_TRUE(QNumber(0) < x && x < QNumber(1)) << x;
+  EXPECT_EQ(x, y);
+  EXPECT_NE(y, q(1, 2));
+  EXPECT_EQ(f.s.ensure_var_bounds(2).entries.size(), 1u);
+}
+
+TEST(Simplex, DisequalitySearchWithoutAnyChoiceRestoresEverything) {
+  // Only the cheap check ran: x ≠ 5 cannot hold under 5 <= x <= 5, and the
+  // search must stop with its temporary bounds gone and x back at 5.
+  LaFixture f;
+  const int lo = f.tell(f.leq(f.n(5), f.x(0)), false);
+  const int hi = f.tell(f.leq(f.x(0), f.n(5)), false);
+  const int ne = f.tell(f.eq(f.x(0), f.n(5)), true);
+  for (int id : {lo, hi, ne})
+    ASSERT_TRUE(f.s.push_constraint(id));
+  ASSERT_TRUE(f.s.check(true));
+  const std::string before = state(f.s);
+  f.s.adjust_model_for_disequalities();
+  EXPECT_EQ(state(f.s), before);
+  EXPECT_EQ(f.s.values[1].to_str(), "<5,0>");
+  EXPECT_TRUE(f.s.model_bound_vars.empty());
+}
+
+TEST(Simplex, StatsAndDump) {
+  LaFixture f;
+  f.s.remove_unconstrained = false;
+  std::vector<std::pair<std::string, std::string>> stats;
+  f.s.get_stats(stats);
+  EXPECT_EQ(stats.size(), 2u);
+  std::ostringstream empty;
+  f.s.dump_debug_status(empty);
+  EXPECT_NE(empty.str().find("\nCONSTRAINTS ON STACK:\n\nLA SOLVER, END DEBUG STATUS\n"),
+            std::string::npos);
+  const int a = f.tell(f.leq(f.tm.make_plus(f.x(0), f.x(1)), f.n(4)), false);
+  const int b =
+      f.tell(f.leq(f.tm.make_plus(f.tm.make_plus(f.x(0), f.x(1)), f.x(2)), f.n(4)), false);
+  ASSERT_TRUE(f.s.push_constraint(a) && f.s.push_constraint(b) && f.s.check(false));
+  stats.clear();
+  f.s.get_stats(stats);
+  ASSERT_EQ(stats.size(), 5u);
+  EXPECT_EQ(stats[2], (std::pair<std::string, std::string>("avg tableau row length", "3.5")));
+  EXPECT_EQ(stats[3], (std::pair<std::string, std::string>("max tableau row length", "4")));
+}
+
+} // namespace

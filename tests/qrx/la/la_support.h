@@ -1,0 +1,173 @@
+// Test-only helpers for the linear arithmetic core: a term vocabulary of
+// real variables, and a checker that a proof tree is a valid Farkas
+// certificate of a conflict.
+#pragma once
+
+#include "qrx/infrastructure/QNumber.h"
+#include "qrx/la/ConstraintMapper.h"
+#include "qrx/la/LaProof.h"
+#include "qrx/la/LinearTermMapper.h"
+#include "qrx/la/Solver.h"
+#include "qrx/terms/Signature.h"
+#include "qrx/terms/TermBank.h"
+#include "qrx/terms/TermManager.h"
+
+#include <algorithm>
+#include <map>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace qrx_test {
+
+using qrx::QNumber;
+using qrx::Term_;
+using qrx::la::DNumber;
+
+// Variables x0.. of type Real (or Int), and linear sums over them built
+// without simplification, so the mapper sees the structure as written.
+struct LaVocabulary {
+  qrx::TermManager& tm;
+  std::vector<const Term_*> vars;
+
+  LaVocabulary(qrx::TermManager& m, int n, bool ints = false, const char* prefix = "x") : tm(m) {
+    tm.set_simplification(false);
+    const qrx::Type* t = ints ? tm.get_int_type() : tm.get_real_type();
+    for (int i = 0; i < n; ++i)
+      vars.push_back(tm.make_constant(tm.make_symbol(prefix + std::to_string(i), t)));
+  }
+  const Term_* num(const QNumber& q) { return tm.make_number(q); }
+  // Σ c·x over (coefficient, variable index) pairs; a coefficient 1 is left out.
+  const Term_* sum(const std::vector<std::pair<QNumber, int>>& monos) {
+    const Term_* s = nullptr;
+    for (const auto& [c, i] : monos) {
+      const Term_* t = c == QNumber(1) ? vars[i] : tm.make_times(num(c), vars[i]);
+      s = s == nullptr ? t : tm.make_plus(s, t);
+    }
+    return s;
+  }
+};
+
+// A derived fact Σ c·x <= bound over LA variables.
+struct Fact {
+  qrx::la::Equation lhs;
+  DNumber bound;
+};
+
+// Checks Farkas certificates: every leaf is a hypothesis of an allowed
+// constraint, combinations use non-negative coefficients, and the sum,
+// with every slack variable replaced by its defining row, is 0 <= b with
+// b < 0.
+class FarkasChecker {
+public:
+  FarkasChecker(qrx::la::Solver& s, qrx::la::ConstraintMapper& cm, const std::set<int>& allowed)
+      : s_(s), cm_(cm), allowed_(allowed) {}
+
+  bool refutes(const qrx::la::LaProof* p) {
+    if (auto* n = dynamic_cast<const qrx::la::LaNeq*>(p)) {
+      if (allowed_.count(n->constraint) == 0) return fail("LaNeq of a constraint not allowed");
+      if (s_.constraint(n->constraint).kind() != qrx::la::RangeConstraint::DISEQ)
+        return fail("LaNeq of a constraint that is no disequality");
+      const int saved = open_diseq_;
+      open_diseq_ = n->constraint;
+      const bool ok = refutes(n->p1) && refutes(n->p2);
+      open_diseq_ = saved;
+      return ok;
+    }
+    Fact f;
+    if (!derive(p, f)) return false;
+    expand_slacks(f.lhs);
+    if (f.lhs.size() != 0) return fail("combination leaves " + f.lhs.to_str(true));
+    if (DNumber::compare(f.bound, DNumber::zero) >= 0)
+      return fail("combination gives 0 <= " + f.bound.to_str());
+    return true;
+  }
+
+  // The fact a proof derives (for implication proofs).
+  bool derive(const qrx::la::LaProof* p, Fact& out) {
+    using namespace qrx::la;
+    if (p == nullptr) return fail("missing proof");
+    if (auto* h = dynamic_cast<const LaHyp*>(p)) return hyp(h->constraint, h->side, out);
+    if (auto* c = dynamic_cast<const LaComb*>(p)) {
+      if (c->coeff1().sign() < 0 || c->coeff2().sign() < 0) return fail("negative coefficient");
+      Fact a, b;
+      if (!derive(c->p1, a) || !derive(c->p2, b)) return false;
+      out.lhs = scaled(a.lhs, c->coeff1());
+      for (const auto& m : b.lhs.monomials())
+        out.lhs.add_monomial(m.coeff * c->coeff2(), m.var);
+      out.bound = a.bound * c->coeff1() + b.bound * c->coeff2();
+      return true;
+    }
+    if (auto* i = dynamic_cast<const LaCombImp*>(p)) return derive(i->proof, out);
+    return fail("unexpected node");
+  }
+
+  void expand_slacks(qrx::la::Equation& e) {
+    for (bool again = true; again;) {
+      again = false;
+      for (const auto& m : e.monomials()) {
+        if (!cm_.is_equation_var(m.var)) continue;
+        const QNumber c = m.coeff;
+        const int s = m.var;
+        e.add_monomial(-c, s);
+        for (const auto& r : cm_.get_equation(s)->monomials())
+          e.add_monomial(r.coeff * c, r.var);
+        again = true;
+        break;
+      }
+    }
+  }
+
+  std::string why;
+
+private:
+  bool fail(const std::string& w) {
+    if (why.empty()) why = w;
+    return false;
+  }
+  static qrx::la::Equation scaled(const qrx::la::Equation& e, const QNumber& c) {
+    qrx::la::Equation out;
+    for (const auto& m : e.monomials())
+      out.add_monomial(m.coeff * c, m.var);
+    return out;
+  }
+  bool hyp(int id, int side, Fact& out) {
+    using qrx::la::RangeConstraint;
+    if (allowed_.count(id) == 0) return fail("hypothesis " + std::to_string(id) + " not allowed");
+    const RangeConstraint& r = s_.constraint(id);
+    const DNumber unit(QNumber(0), 1);
+    bool lower = false;
+    DNumber b = r.bound;
+    switch (r.kind()) {
+    case RangeConstraint::LOWER:
+    case RangeConstraint::UPPER:
+      if (side != 0) return fail("side on a bound");
+      lower = r.kind() == RangeConstraint::LOWER;
+      break;
+    case RangeConstraint::EQUAL:
+      if (side == 0) return fail("equality without side");
+      lower = side > 0;
+      break;
+    case RangeConstraint::DISEQ:
+      // A half of a disequality holds only inside its refutation.
+      if (id != open_diseq_ || side == 0) return fail("disequality half outside its LaNeq");
+      lower = side > 0;
+      b = lower ? b + unit : b - unit;
+      break;
+    default:
+      return fail("bad kind");
+    }
+    out.lhs = qrx::la::Equation();
+    out.lhs.add_monomial(QNumber(lower ? -1 : 1), r.var);
+    out.bound = lower ? b * QNumber(-1) : b;
+    return true;
+  }
+
+  qrx::la::Solver& s_;
+  qrx::la::ConstraintMapper& cm_;
+  std::set<int> allowed_;
+  int open_diseq_ = 0;
+};
+
+} // namespace qrx_test

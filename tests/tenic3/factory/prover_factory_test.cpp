@@ -1,0 +1,50 @@
+// Engines by algorithm name.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "tenic3/bmc/BMC.h"
+#include "tenic3/model/Model.h"
+#include "tenic3/model/model_fixture.h"
+#include "tenic3/options/Options.h"
+#include "tenic3/prover/Prover.h"
+
+using tenic3::Model;
+using tenic3::Options;
+using tenic3::Prover;
+using namespace tenic3_test;
+
+namespace {
+
+TEST(ProverFactory, MakesBmcAndNamesTheRest) {
+  // A latch that stays 0; bad when it is 1.
+  LoadedModel loaded = load_model("aag 1 0 1 0 0 1\n2 2\n2\n");
+  Model& m = *loaded.model;
+  Options o;
+  o.set("-maxdepth", "10");
+
+  std::unique_ptr<Prover> bmc(Prover::get("bmc", o, &m, 0));
+  ASSERT_NE(dynamic_cast<tenic3::BMC*>(bmc.get()), nullptr);
+  EXPECT_EQ(bmc->prove(), 2);
+  tenic3::Stats stats = bmc->get_stats();
+  ASSERT_FALSE(stats.empty());
+  EXPECT_EQ(stats[0], std::make_pair(std::string("reached_depth"), std::string("11")));
+
+  // Every other listed name is an engine that does not exist yet: the
+  // factory says so instead of answering as for an unknown name.
+  for (const std::string& name : Prover::getnames()) {
+    if (name == "bmc") continue;
+    SCOPED_TRACE(name);
+    try {
+      std::unique_ptr<Prover> p(Prover::get(name, o, &m, 0));
+      ADD_FAILURE() << "made an engine";
+    } catch (const Prover::error& e) {
+      EXPECT_EQ(std::string(e.what()), "algorithm `" + name + "' is not available yet");
+    }
+  }
+  for (const char* name : {"", "IC3", "l2s-", "l2s-bmc", "l2s-rlive", "l2s-rarity", "l2s-l2s-ic3"})
+    EXPECT_EQ(Prover::get(name, o, &m, 0), nullptr) << name;
+}
+
+} // namespace
