@@ -1,7 +1,9 @@
 #include "qrx/encoders/ConstraintEncoder.h"
 
 #include "qrx/encoders/ArithEncoders.h"
+#include "qrx/encoders/BvFpEncoders.h"
 #include "qrx/encoders/TermIteEncoder.h"
+#include "qrx/encoders/TranscendentalEncoders.h"
 #include "qrx/itp/AtomClassifier.h"
 #include "qrx/terms/TermWalk.h"
 
@@ -43,6 +45,24 @@ ConstraintEncoder::ConstraintEncoder(TermManager& mgr, const config& cfg, Rewrit
     file(new TimesIteEncoder());
   }
   file(new DivideEncoder(cfg.div_by_zero_uf));
+  file(new IntToBvEncoder());
+  file(new IntFromBvEncoder(SymbolTag::INT_FROM_UBV));
+  file(new IntFromBvEncoder(SymbolTag::INT_FROM_SBV));
+  file(new LogEncoder());
+  if (cfg.fp_to_bv_overflow_uf) {
+    file(new FpToBvEncoder(SymbolTag::FP_TO_SBV));
+    file(new FpToBvEncoder(SymbolTag::FP_TO_UBV));
+  }
+  if (cfg.bv_div_by_zero_uf)
+    for (SymbolTag::tag tag :
+         {SymbolTag::BV_UDIV, SymbolTag::BV_SDIV, SymbolTag::BV_UREM, SymbolTag::BV_SREM})
+      file(new BvDivEncoder(tag));
+  if (cfg.fp_minmax_zero_uf) {
+    file(new FpMinMaxEncoder(SymbolTag::FP_MIN));
+    file(new FpMinMaxEncoder(SymbolTag::FP_MAX));
+  }
+  file(new PowEncoder());
+  file(new ASinEncoder());
 }
 
 ConstraintEncoder::~ConstraintEncoder() {

@@ -102,10 +102,6 @@ bool FreeCoder::operand_qualifies(const Term_* c, const Term_* t, bool declaring
   return mgr_.is_constant(c->get_symbol()) && child_still_frees_parent_in_current_session(c, t);
 }
 
-void FreeCoder::remove_from_parent_list_for_this_session(const Term_* child, const Term_* parent) {
-  parent_list_[child][parent] = false;
-}
-
 void FreeCoder::enqueue(const Term_* t) {
   queue_.push_back(t);
   in_queue_.insert(t);

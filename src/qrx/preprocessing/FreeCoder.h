@@ -112,7 +112,6 @@ private:
   // True when t has at most one parent still counting; parent is that one
   // (null when none, or when there are more and the answer is false).
   bool has_lt_two_parents_in_this_session(const Term_* t, const Term_** parent) const;
-  void remove_from_parent_list_for_this_session(const Term_* child, const Term_* parent);
   void enqueue(const Term_* t);
   const Term_* dequeue();
   bool is_in_queue(const Term_* t) const { return in_queue_.count(t) != 0; }

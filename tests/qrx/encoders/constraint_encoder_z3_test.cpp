@@ -9,6 +9,7 @@
 #include "qrx/encoders/ConstraintEncoder.h"
 #include "qrx/simplification/simplifier_env.h"
 
+#include "qrx/preprocessing/random_formulas.h"
 #include "qrx/preprocessing/z3_terms.h"
 
 #include <gtest/gtest.h>
@@ -22,9 +23,9 @@ namespace {
 
 using qrx::Term_;
 
-class ArithFormulaMaker {
+class ArithFormulaMaker : qrx_test::RandomTerms {
 public:
-  ArithFormulaMaker(qrx::TermManager& tm, unsigned seed) : tm_(tm), rng_(seed) {
+  ArithFormulaMaker(qrx::TermManager& tm, unsigned seed) : RandomTerms(tm, seed) {
     for (int k = 0; k < 3; ++k) {
       ints_.push_back(var("i" + std::to_string(k), tm.get_int_type()));
       reals_.push_back(var("r" + std::to_string(k), tm.get_real_type()));
@@ -39,10 +40,6 @@ public:
   }
 
 private:
-  int pick(int n) { return static_cast<int>(rng_() % static_cast<unsigned>(n)); }
-  const Term_* var(const std::string& name, const qrx::Type* t) {
-    return tm_.make_constant(tm_.make_symbol(name, t));
-  }
   const Term_* num(int lo, int hi) { return tm_.make_number(lo + pick(hi - lo + 1)); }
   const Term_* numeral_ite(int depth) {
     if (depth <= 0 || pick(2) == 0) return num(-2, 3);
@@ -98,14 +95,13 @@ private:
     }
   }
 
-  qrx::TermManager& tm_;
-  std::mt19937 rng_;
   std::vector<const Term_*> ints_, reals_, bools_;
 };
 
 TEST(ConstraintEncoderZ3, EncodedFormulasAreEquisatisfiable) {
   using qrx::SymbolTag;
-  int sat = 0, unsat = 0, changed = 0;
+  qrx_test::Tally tally;
+  int changed = 0;
   for (bool simplified : {false, true}) {
     qrx::TermManager tm;
     std::unique_ptr<qrx_test::SimplifierEnv> env;
@@ -130,14 +126,12 @@ TEST(ConstraintEncoderZ3, EncodedFormulasAreEquisatisfiable) {
       changed += g != f;
       const Z3_lbool want = (cfg.div_by_zero_uf ? original_uf : original_zero).check(f);
       const Z3_lbool got = encoded.check(g);
-      if (want == Z3_L_UNDEF || got == Z3_L_UNDEF) continue;
-      (want == Z3_L_TRUE ? sat : unsat) += 1;
-      ASSERT_EQ(want, got) << (simplified ? "simplified " : "") << n << ": " << f->to_str()
-                           << "\nencoded " << g->to_str();
+      ASSERT_TRUE(tally.agree(want, got)) << (simplified ? "simplified " : "") << n << ": "
+                                          << f->to_str() << "\nencoded " << g->to_str();
     }
   }
-  EXPECT_GT(sat, 300);
-  EXPECT_GT(unsat, 100);
+  EXPECT_GT(tally.sat, 300);
+  EXPECT_GT(tally.unsat, 100);
   EXPECT_GT(changed, 700);
 }
 

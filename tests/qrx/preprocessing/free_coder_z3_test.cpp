@@ -5,6 +5,7 @@
 // of the original assertions.
 #include "qrx/preprocessing/FreeCoder.h"
 
+#include "qrx/preprocessing/random_formulas.h"
 #include "qrx/preprocessing/z3_terms.h"
 
 #include <gtest/gtest.h>
@@ -17,9 +18,9 @@ namespace {
 
 using qrx::Term_;
 
-class BvFormulaMaker {
+class BvFormulaMaker : qrx_test::RandomTerms {
 public:
-  BvFormulaMaker(qrx::TermManager& tm, unsigned seed) : tm_(tm), rng_(seed) {
+  BvFormulaMaker(qrx::TermManager& tm, unsigned seed) : RandomTerms(tm, seed) {
     for (int k = 0; k < 8; ++k)
       bvs_.push_back(
           tm.make_constant(tm.make_symbol("v" + std::to_string(k), tm.get_bv_type(kWidth))));
@@ -37,7 +38,6 @@ public:
 
 private:
   static constexpr unsigned long kWidth = 4;
-  int pick(int n) { return static_cast<int>(rng_() % static_cast<unsigned>(n)); }
   const Term_* numeral() {
     static const int extremes[] = {0, 15, 7, 8};
     return tm_.make_bv_number(pick(2) == 0 ? extremes[pick(4)] : pick(16), kWidth);
@@ -97,8 +97,6 @@ private:
     }
   }
 
-  qrx::TermManager& tm_;
-  std::mt19937 rng_;
   std::vector<const Term_*> bvs_, bools_;
 };
 

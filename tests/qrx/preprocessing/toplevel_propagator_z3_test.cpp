@@ -7,6 +7,7 @@
 #include "qrx/preprocessing/ToplevelPropagator.h"
 #include "qrx/terms/TermWalk.h"
 
+#include "qrx/preprocessing/random_formulas.h"
 #include "qrx/preprocessing/z3_terms.h"
 
 #include <gtest/gtest.h>
@@ -19,9 +20,9 @@ namespace {
 
 using qrx::Term_;
 
-class FormulaMaker {
+class FormulaMaker : qrx_test::RandomTerms {
 public:
-  FormulaMaker(qrx::TermManager& tm, unsigned seed) : tm_(tm), rng_(seed) {
+  FormulaMaker(qrx::TermManager& tm, unsigned seed) : RandomTerms(tm, seed) {
     for (int k = 0; k < 4; ++k)
       ints_.push_back(var("i" + std::to_string(k), tm.get_int_type()));
     for (int k = 0; k < 2; ++k)
@@ -43,10 +44,6 @@ public:
   }
 
 private:
-  int pick(int n) { return static_cast<int>(rng_() % static_cast<unsigned>(n)); }
-  const Term_* var(const std::string& name, const qrx::Type* t) {
-    return tm_.make_constant(tm_.make_symbol(name, t));
-  }
   template <class V> const Term_* any(const V& v) { return v[pick(static_cast<int>(v.size()))]; }
   const Term_* num() { return tm_.make_number(pick(7) - 3); }
 
@@ -147,8 +144,6 @@ private:
     }
   }
 
-  qrx::TermManager& tm_;
-  std::mt19937 rng_;
   std::vector<const Term_*> ints_, reals_, bools_, bv8_;
   const Term_* c4_;
   const Term_* w1_;

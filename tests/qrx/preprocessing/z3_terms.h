@@ -16,6 +16,17 @@
 
 namespace qrx_test {
 
+// The decided answers of a differential run.
+struct Tally {
+  int sat = 0, unsat = 0;
+  // False when both answers are decided and differ.
+  bool agree(Z3_lbool want, Z3_lbool got) {
+    if (want == Z3_L_UNDEF || got == Z3_L_UNDEF) return true;
+    (want == Z3_L_TRUE ? sat : unsat) += 1;
+    return want == got;
+  }
+};
+
 class Z3Terms {
 public:
   explicit Z3Terms(qrx::TermManager& tm) : tm_(tm) {
@@ -34,11 +45,18 @@ public:
   std::vector<qrx::SymbolTag::tag> abstracted;
   // Division by zero gives 0 (z3 leaves it open).
   bool division_by_zero_is_zero = false;
+  // Bit-vector division and remainder by zero: as z3 has them, a function
+  // of the dividend named as the encoder names it, or open (a fresh
+  // constant per term).
+  enum class BvByZero { native, function, open };
+  BvByZero bv_division_by_zero = BvByZero::native;
+  // z3's combined solver instead of its core (which z3 needs for floating point).
+  bool full_solver = false;
 
   // Z3_L_TRUE, Z3_L_FALSE or Z3_L_UNDEF for the formula alone.
   Z3_lbool check(const qrx::Term_* f) { return check(ast(f)); }
   Z3_lbool check(Z3_ast f) {
-    Z3_solver s = Z3_mk_simple_solver(ctx_);
+    Z3_solver s = full_solver ? Z3_mk_solver(ctx_) : Z3_mk_simple_solver(ctx_);
     Z3_solver_inc_ref(ctx_, s);
     Z3_params p = Z3_mk_params(ctx_);
     Z3_params_inc_ref(ctx_, p);
@@ -99,7 +117,10 @@ public:
 
 private:
   Z3_sort sort(const qrx::Type* ty) {
-    unsigned long w = 0;
+    unsigned long w = 0, e = 0, m = 0;
+    if (tm_.is_fp_type(ty, &e, &m))
+      return Z3_mk_fpa_sort(ctx_, static_cast<unsigned>(e), static_cast<unsigned>(m + 1));
+    if (ty == tm_.get_fprounding_type()) return Z3_mk_fpa_rounding_mode_sort(ctx_);
     if (ty == tm_.get_bool_type()) return Z3_mk_bool_sort(ctx_);
     if (ty == tm_.get_int_type()) return Z3_mk_int_sort(ctx_);
     if (ty == tm_.get_real_type()) return Z3_mk_real_sort(ctx_);
@@ -124,7 +145,32 @@ private:
   }
   Z3_ast num(const qrx::Term_* t, const qrx::QNumber& q) {
     const qrx::Type* ty = qrx::TermManager::type_of(t);
+    unsigned long e = 0, m = 0;
+    if (tm_.is_fp_type(ty, &e, &m)) {
+      // The bit pattern, sign, exponent and stored fraction.
+      Z3_ast bits = Z3_mk_numeral(ctx_, q.to_str().c_str(),
+                                  Z3_mk_bv_sort(ctx_, static_cast<unsigned>(e + m + 1)));
+      return Z3_mk_fpa_to_fp_bv(ctx_, bits, sort(ty));
+    }
     return Z3_mk_numeral(ctx_, q.to_str().c_str(), sort(ty));
+  }
+
+  // A bit-vector division or remainder under the chosen by-zero rule.
+  Z3_ast by_zero(const qrx::Term_* t, const std::vector<Z3_ast>& a, Z3_ast native) {
+    if (bv_division_by_zero == BvByZero::native) return native;
+    Z3_sort bv = Z3_get_sort(ctx_, a[0]);
+    Z3_ast zero = Z3_mk_int(ctx_, 0, bv);
+    Z3_ast other;
+    if (bv_division_by_zero == BvByZero::open) {
+      other = Z3_mk_const(
+          ctx_, Z3_mk_string_symbol(ctx_, ("zero!" + std::to_string(t->get_id())).c_str()), bv);
+    } else {
+      const std::string name = ".uf." + qrx::SymbolTag::to_str(tm_.get_tag(t->get_symbol())) + "." +
+                               std::to_string(Z3_get_bv_sort_size(ctx_, bv));
+      Z3_func_decl f = Z3_mk_func_decl(ctx_, Z3_mk_string_symbol(ctx_, name.c_str()), 1, &bv, bv);
+      other = Z3_mk_app(ctx_, f, 1, &a[0]);
+    }
+    return Z3_mk_ite(ctx_, Z3_mk_eq(ctx_, a[1], zero), other, native);
   }
 
   Z3_ast make(const qrx::Term_* t, std::vector<Z3_ast>& a) {
@@ -136,6 +182,10 @@ private:
     if (t == tm_.get_true_term()) return Z3_mk_true(ctx_);
     if (t == tm_.get_false_term()) return Z3_mk_false(ctx_);
     if (tm_.is_number(s, &q)) return num(t, q);
+    if (s == tm_.get_fprounding_even()) return Z3_mk_fpa_rne(ctx_);
+    if (s == tm_.get_fprounding_zero()) return Z3_mk_fpa_rtz(ctx_);
+    if (s == tm_.get_fprounding_plus_inf()) return Z3_mk_fpa_rtp(ctx_);
+    if (s == tm_.get_fprounding_minus_inf()) return Z3_mk_fpa_rtn(ctx_);
     switch (tm_.get_tag(s)) {
     case SymbolTag::AND:
       return Z3_mk_and(ctx_, n, a.data());
@@ -196,9 +246,46 @@ private:
     case SymbolTag::BV_SUB:
       return Z3_mk_bvsub(ctx_, a[0], a[1]);
     case SymbolTag::BV_UDIV:
-      return Z3_mk_bvudiv(ctx_, a[0], a[1]);
+      return by_zero(t, a, Z3_mk_bvudiv(ctx_, a[0], a[1]));
     case SymbolTag::BV_UREM:
-      return Z3_mk_bvurem(ctx_, a[0], a[1]);
+      return by_zero(t, a, Z3_mk_bvurem(ctx_, a[0], a[1]));
+    case SymbolTag::BV_SDIV:
+      return by_zero(t, a, Z3_mk_bvsdiv(ctx_, a[0], a[1]));
+    case SymbolTag::BV_SREM:
+      return by_zero(t, a, Z3_mk_bvsrem(ctx_, a[0], a[1]));
+    case SymbolTag::FP_MIN:
+      return Z3_mk_fpa_min(ctx_, a[0], a[1]);
+    case SymbolTag::FP_MAX:
+      return Z3_mk_fpa_max(ctx_, a[0], a[1]);
+    case SymbolTag::FP_ADD:
+      return Z3_mk_fpa_add(ctx_, a[0], a[1], a[2]);
+    case SymbolTag::FP_LE:
+      return Z3_mk_fpa_leq(ctx_, a[0], a[1]);
+    case SymbolTag::FP_LT:
+      return Z3_mk_fpa_lt(ctx_, a[0], a[1]);
+    case SymbolTag::FP_EQ:
+      return Z3_mk_fpa_eq(ctx_, a[0], a[1]);
+    case SymbolTag::FP_ISNAN:
+      return Z3_mk_fpa_is_nan(ctx_, a[0]);
+    case SymbolTag::FP_ISINF:
+      return Z3_mk_fpa_is_infinite(ctx_, a[0]);
+    case SymbolTag::FP_ISZERO:
+      return Z3_mk_fpa_is_zero(ctx_, a[0]);
+    case SymbolTag::FP_ROUND_TO_INT:
+      return Z3_mk_fpa_round_to_integral(ctx_, a[0], a[1]);
+    case SymbolTag::FP_TO_UBV:
+      tm_.is_fp_to_ubv(s, &p1, &p2, &p3);
+      return Z3_mk_fpa_to_ubv(ctx_, a[0], a[1], static_cast<unsigned>(p3));
+    case SymbolTag::FP_TO_SBV:
+      tm_.is_fp_to_sbv(s, &p1, &p2, &p3);
+      return Z3_mk_fpa_to_sbv(ctx_, a[0], a[1], static_cast<unsigned>(p3));
+    case SymbolTag::INT_TO_BV:
+      tm_.is_int_to_bv(s, &p1);
+      return Z3_mk_int2bv(ctx_, static_cast<unsigned>(p1), a[0]);
+    case SymbolTag::INT_FROM_UBV:
+      return Z3_mk_bv2int(ctx_, a[0], false);
+    case SymbolTag::INT_FROM_SBV:
+      return Z3_mk_bv2int(ctx_, a[0], true);
     case SymbolTag::BV_LSHL:
       return Z3_mk_bvshl(ctx_, a[0], a[1]);
     case SymbolTag::BV_LSHR:
