@@ -41,7 +41,8 @@ SatLit IC3Solver::new_label(IC3Solver& ctx) {
 IC3::IC3(const Options& opts, Model* m, std::uint64_t p)
     : options(opts), model(m), prop(p), factory(nullptr), unroll(m, false), depth(-1),
       cubegen_enabled(true), prop_lit(0), constraint_label(0), reset_threshold(0), klive_prop(0),
-      verbosity(opts.verbosity), act_manager{&activity}, coi(m) {}
+      trace_final(false), trace_loop(-2), verbosity(opts.verbosity), act_manager{&activity},
+      coi(m) {}
 
 unsigned long IC3::prop_aig() const {
   const Property& p = model->properties().at(prop);
@@ -57,6 +58,9 @@ bool IC3::initialize() {
   if (!factory) throw Prover::error("unknown SAT solver " + options.sat_solver);
   if (prop_kind() != Property::SAFETY && klive_prop == 0)
     throw Prover::error("no k-liveness counter for a liveness property");
+  trace.clear();
+  trace_final = false;
+  trace_loop = -2;
   contexts.emplace_back();
   reset_init_solver();
   contexts.emplace_back();
@@ -100,6 +104,43 @@ void IC3::new_frame() {
   }
   reset_prop_solver();
   if (options.ic3_sat_relevant) reset_frame_relevant(depth);
+}
+
+bool IC3::check_init() {
+  IC3Solver local;
+  IC3Solver::reset(local, model->aig_mgr, factory, options, false);
+  send_init(local, 0);
+  const int k = unroll_depth();
+  send_constraint(local, k, nullptr, 0);
+  for (int i = 0; i <= k; ++i) {
+    assumptions.assign(1, -get_prop(local, &unroll, i, false));
+    if (solve(local, false, false)) {
+      build_init_cex(local, static_cast<std::uint64_t>(i));
+      return false;
+    }
+  }
+  return true;
+}
+
+void IC3::build_init_cex(IC3Solver& ctx, std::uint64_t k) {
+  auto append = [&](std::vector<unsigned long>& step, unsigned long v, int i) {
+    const SatLit l = ctx.conv->lookup(unroll.unroll(v, i));
+    if (l == 0) return;
+    const SatValue value = ctx.solver->get_model_value(l);
+    if (value == SAT_UNDEF) return;
+    step.push_back(value == SAT_FALSE ? AigManager::aig_not(v) : v);
+  };
+  for (std::uint64_t i = 0; i <= k; ++i) {
+    trace.emplace_back();
+    std::vector<unsigned long>& step = trace.back();
+    for (unsigned long v : model->statevars())
+      append(step, v, static_cast<int>(i));
+    for (unsigned long v : model->inputs())
+      append(step, v, static_cast<int>(i));
+    std::sort(step.begin(), step.end(), cube_lt);
+  }
+  trace_final = true;
+  trace_loop = -1;
 }
 
 void IC3::send_statevars(IC3Solver& ctx) {

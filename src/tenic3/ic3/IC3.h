@@ -25,6 +25,7 @@
 #include "tenic3/model/COIManager.h"
 #include "tenic3/model/Model.h"
 #include "tenic3/options/Options.h"
+#include "tenic3/prover/Prover.h"
 #include "tenic3/sat/SatSolver.h"
 #include "tenic3/unroll/ModelUnroll.h"
 
@@ -70,6 +71,12 @@ public:
   bool initialize();
   // Appends a frame with its labels and contexts; rebuilds the property context.
   virtual void new_frame();
+  // Checks the first K steps from the initial states in a context of its
+  // own; false when the property fails there (the trace is then recorded).
+  virtual bool check_init();
+  // Appends steps 0 to k of the counterexample the context's model shows
+  // (latches and inputs with a value, as literals of the model).
+  void build_init_cex(IC3Solver& ctx, std::uint64_t k);
   // True when the top obligation meets the initial states.
   virtual bool is_cex(ProofObligationQueue& queue) { return queue.top()->level == 0; }
 
@@ -150,6 +157,12 @@ public:
   // The k-liveness counter's property, the formula checked for a liveness
   // property (set with the counter).
   unsigned long klive_prop;
+
+  // The counterexample: one step per frame, whether it is complete, and its
+  // loop step (-2: no trace, -1: no loop).
+  Prover::Trace trace;
+  bool trace_final;
+  int trace_loop;
 
   int verbosity;
   ActivityMap activity;

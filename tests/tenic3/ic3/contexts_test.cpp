@@ -233,6 +233,18 @@ TEST(IC3ContextsTest, QueriesMatchFreshSolvers) {
           ASSERT_EQ(h.ask(ic3.contexts[0], lits), oracle_frame(ic3, 0, -1, lits)) << "init";
         }
       }
+      // The relevant sets kept up as lemmas came equal the ones rebuilt
+      // from the frames.
+      if (opts.ic3_sat_relevant)
+        for (int k = 0; k <= ic3.depth; ++k) {
+          const tenic3::CnfConv::VarSet kept = ic3.frame_relevant[k];
+          ic3.reset_frame_relevant(k);
+          EXPECT_EQ(kept, ic3.frame_relevant[k]) << "relevant set of frame " << k;
+          bool no_lemma = true;
+          for (int f = k; f <= ic3.depth; ++f)
+            no_lemma &= ic3.frames[f].empty();
+          EXPECT_EQ(kept.empty(), k > 0 && no_lemma && name != "constrained");
+        }
       // Rebuilt contexts hold every frame from theirs up.
       for (int k = 0; k <= ic3.depth; ++k)
         ic3.reset_trans_solver(ic3.frame_context(k), k);
