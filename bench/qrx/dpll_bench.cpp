@@ -5,6 +5,11 @@
 // with the random seeds 0-4 by the binaries (`-rnd-seed` 1-5, `--seed`; their
 // CPU time taken from the children's resource usage) and by the engine in
 // this process ("random_seed", parsing included), interleaved seed by seed.
+// The `minisat` binary makes no random decisions by default, so its seed
+// changes nothing: for the binaries, seed k > 0 also shuffles the instance
+// (variables renamed, clause order and literal order within each clause
+// permuted, signs kept; seed 0 is the instance as generated), which gives
+// each side five draws of the same kind of luck.
 // The tables give per instance the median time over the seeds of each side
 // and their ratio, then the total of the medians and the worst instance.
 // Every answer is compared with both binaries and every model of the
@@ -20,6 +25,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -132,6 +138,27 @@ std::vector<Instance> bmc_instances() {
   return v;
 }
 
+// A copy of cnf with the variables renamed, the clauses and the literals of
+// each clause in a random order, drawn from seed; seed 0 gives cnf itself.
+qrx_test::Cnf shuffled(const qrx_test::Cnf& cnf, int seed) {
+  if (seed == 0) return cnf;
+  std::mt19937 rng(static_cast<std::uint32_t>(seed));
+  std::vector<int> rename(static_cast<std::size_t>(cnf.vars) + 1);
+  for (int v = 0; v <= cnf.vars; ++v)
+    rename[v] = v;
+  std::shuffle(rename.begin() + 1, rename.end(), rng);
+  qrx_test::Cnf out;
+  out.vars = cnf.vars;
+  out.clauses = cnf.clauses;
+  for (std::vector<int>& c : out.clauses) {
+    for (int& d : c)
+      d = d > 0 ? rename[d] : -rename[-d];
+    std::shuffle(c.begin(), c.end(), rng);
+  }
+  std::shuffle(out.clauses.begin(), out.clauses.end(), rng);
+  return out;
+}
+
 // One side's median over the seeds.
 double median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
@@ -183,11 +210,13 @@ int main(int argc, char** argv) {
   for (const Instance& inst : all) {
     if (inst.name.find(filter) == std::string::npos) continue;
     const std::string text = qrx_test::to_dimacs(inst.cnf);
-    const std::string file = qrx_test::write_temp("qrx-dpll-bench-" + inst.name + ".cnf", text);
     std::vector<double> engine, minisat, cadical;
     bool sat = false;
     for (int seed = 0; seed < seeds; ++seed) {
       const std::string n = std::to_string(seed);
+      const std::string file =
+          qrx_test::write_temp("qrx-dpll-bench-" + inst.name + "-" + n + ".cnf",
+                               qrx_test::to_dimacs(shuffled(inst.cnf, seed)));
       double c0 = children_cpu();
       // The binary takes no seed 0: seed k is its k + 1.
       const int m =
@@ -220,6 +249,7 @@ int main(int argc, char** argv) {
           model_ok = any;
         }
       }
+      std::remove(file.c_str());
       const int answer = sat ? 10 : 20;
       if (answer != m || answer != c || !model_ok) {
         ++disagreements;
@@ -227,7 +257,6 @@ int main(int argc, char** argv) {
                     answer, m, c, model_ok ? "" : ", a clause false in the model");
       }
     }
-    std::remove(file.c_str());
     rows.push_back({inst.name, sat, median(engine), median(minisat), median(cadical)});
     // Progress, so that an interrupted run still shows its rows.
     std::printf("%s: engine %.3f s, minisat %.3f s, cadical %.3f s\n", inst.name.c_str(),

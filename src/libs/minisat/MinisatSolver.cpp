@@ -68,6 +68,11 @@ template <class Base> void PreferringSolver<Base>::setRandomPolarity() {
 // Lifts the preferred variables above every other one, the first of the
 // list highest, and rebuilds the decision order.
 template <class Base> void PreferringSolver<Base>::applyPreferred() {
+  // Variables the solver does not have are dropped from the list.
+  int kept = 0;
+  for (int i = 0; i < preferred.size(); ++i)
+    if (preferred[i] >= 0 && preferred[i] < this->nVars()) preferred[kept++] = preferred[i];
+  preferred.shrink(preferred.size() - kept);
   const int n = preferred.size();
   if (n == 0) return;
   vec<double>& activity = this->activity;

@@ -122,7 +122,8 @@ EqNode* Solver::new_node(EqNode::NodeKind kind) {
 void Solver::free_node(EqNode* n) {
   if (n->proof_hyp != nullptr) qrx::proof::release(n->proof_hyp);
   n->proof_hyp = nullptr;
-  n->uses.clear();
+  n->use_head = 0;
+  n->use_count = 0;
   n->diseqs.clear();
   n->flags = 0;
   free_nodes_.push_back(n);
@@ -201,8 +202,8 @@ EqNode* Solver::make_app_node(EqNode* left, EqNode* right, const Term_* t) {
   n->left = left;
   n->right = right;
   n->term = t;
-  if (left->kind() != EqNode::SYMB) left->root->uses.push_back(n);
-  if (right != nil()) right->root->uses.push_back(n);
+  if (left->kind() != EqNode::SYMB) add_use(left->root, use_entry(n, 0));
+  if (right != nil()) add_use(right->root, use_entry(n, 1));
   hashcons_.insert(hk, n);
   undo_.push_back({Undo::NODE, false, n, {nullptr}});
   // The node's own signature entry goes with the node on undo.
@@ -354,12 +355,12 @@ void Solver::add_proof_edge(EqNode* u, EqNode* v, TheoryLit lit) {
     EqNode* prev = nullptr;
     TheoryLit prev_lit;
     EqHyp* prev_hyp = nullptr;
-    std::size_t prev_pos = 0;
+    std::uint32_t prev_pos = 0;
     while (x != nullptr) {
       EqNode* up = x->proof_parent;
       const TheoryLit up_lit = x->proof_lit;
       EqHyp* up_hyp = x->proof_hyp;
-      const std::size_t up_pos = x->proof_pos;
+      const std::uint32_t up_pos = x->proof_pos;
       x->proof_parent = prev;
       x->proof_lit = prev_lit;
       x->proof_hyp = prev_hyp;
@@ -376,7 +377,7 @@ void Solver::add_proof_edge(EqNode* u, EqNode* v, TheoryLit lit) {
   child->proof_parent = parent;
   child->proof_lit = lit;
   child->proof_hyp = nullptr;
-  child->proof_pos = undo_.size();
+  child->proof_pos = static_cast<std::uint32_t>(undo_.size());
   undo_.push_back({Undo::PROOF_EDGE, false, child, {parent}});
 }
 
@@ -453,6 +454,26 @@ void Solver::add_disequality(EqNode* x, EqNode* y, TheoryLit lit) {
   undo_.push_back({Undo::DISEQ, false, x->root, {y->root}});
 }
 
+void Solver::add_use(EqNode* root, std::uintptr_t e) {
+  if (root->use_head == 0) {
+    use_next(e) = e;
+    root->use_head = e;
+  } else {
+    use_next(e) = use_next(root->use_head);
+    use_next(root->use_head) = e;
+  }
+  ++root->use_count;
+}
+
+// Undoes add_use: the entry is the one after the head, or the only one.
+void Solver::remove_use(EqNode* root, std::uintptr_t e) {
+  if (--root->use_count == 0) {
+    root->use_head = 0;
+  } else {
+    use_next(root->use_head) = use_next(e);
+  }
+}
+
 void Solver::union_classes(EqNode* r1, EqNode* r2) {
   ++stats.merges;
   EqNode* s = r1;
@@ -463,13 +484,13 @@ void Solver::union_classes(EqNode* r1, EqNode* r2) {
         (!is_numeral(t, nullptr) && is_enum_value(t) && !is_enum_value(s)))
       std::swap(s, t);
   }
-  const bool swap_keys = s->uses.size() < t->uses.size();
-  t->uses_before = static_cast<std::uint32_t>(s->uses.size());
+  const bool swap_keys = s->use_count < t->use_count;
   t->diseqs_before = static_cast<std::uint32_t>(s->diseqs.size());
   undo_.push_back({Undo::UNION, swap_keys, s, {t}});
   EqNode* w = swap_keys ? s : t;
-  for (EqNode* d : w->uses)
+  for_each_use(w, [&](EqNode* d) {
     if (d->congruent_to == d) sig_erase(d);
+  });
   EqNode* m = t;
   do {
     m->root = s;
@@ -478,8 +499,8 @@ void Solver::union_classes(EqNode* r1, EqNode* r2) {
   std::swap(s->next, t->next);
   s->size += t->size;
   if (swap_keys) std::swap(s->key, t->key);
-  for (EqNode* d : w->uses) {
-    if (d->congruent_to != d) continue;
+  for_each_use(w, [&](EqNode* d) {
+    if (d->congruent_to != d) return;
     const std::uint64_t k = signature(d);
     EqNode* other = signatures_.find(k);
     if (other != nullptr && other != d) {
@@ -489,8 +510,17 @@ void Solver::union_classes(EqNode* r1, EqNode* r2) {
     } else {
       sig_set(k, d);
     }
+  });
+  if (t->use_count == 0) {
+    t->uses_before = 0;
+  } else if (s->use_count == 0) {
+    t->uses_before = 1;
+    s->use_head = t->use_head;
+  } else {
+    t->uses_before = 2;
+    std::swap(use_next(s->use_head), use_next(t->use_head));
   }
-  s->uses.insert(s->uses.end(), t->uses.begin(), t->uses.end());
+  s->use_count += t->use_count;
   s->diseqs.insert(s->diseqs.end(), t->diseqs.begin(), t->diseqs.end());
 }
 
@@ -562,8 +592,8 @@ void Solver::undo_record(const UndoRecord& r, bool keep) {
     EqNode* n = r.a;
     if (n == true_) true_ = nullptr;
     if (n == false_) false_ = nullptr;
-    if (n->left->kind() != EqNode::SYMB) n->left->root->uses.pop_back();
-    if (n->right != nil()) n->right->root->uses.pop_back();
+    if (n->right != nil()) remove_use(n->right->root, use_entry(n, 1));
+    if (n->left->kind() != EqNode::SYMB) remove_use(n->left->root, use_entry(n, 0));
     hashcons_.erase(pair_key(n->left->id, n->right->id));
     if (signatures_.find(signature(n)) == n) signatures_.erase(signature(n));
     if (n->term != nullptr) {
@@ -584,7 +614,11 @@ void Solver::undo_record(const UndoRecord& r, bool keep) {
     ++stats.merges_undone;
     EqNode* s = r.a;
     EqNode* t = r.b;
-    s->uses.resize(t->uses_before);
+    s->use_count -= t->use_count;
+    if (t->uses_before == 1)
+      s->use_head = 0;
+    else if (t->uses_before == 2)
+      std::swap(use_next(s->use_head), use_next(t->use_head));
     s->diseqs.resize(t->diseqs_before);
     if (r.flag) std::swap(s->key, t->key);
     s->size -= t->size;
@@ -772,8 +806,7 @@ std::string Solver::debug_text() const {
       if (n.flags == 0) continue;
       s << n.to_str() << " next #" << n.next->id << " congruent #" << n.congruent_to->id << " size "
         << n.size << " uses";
-      for (const EqNode* u : n.uses)
-        s << " #" << u->id;
+      for_each_use(&n, [&](const EqNode* u) { s << " #" << u->id; });
       s << " diseqs";
       for (const EqNode::Diseq& d : n.diseqs)
         s << " #" << d.other->id;

@@ -56,8 +56,14 @@ public:
   EqNode* root = this;
   EqNode* next = this;
   EqNode* congruent_to = this;
-  std::vector<EqNode*> uses; // on a root: nodes with a child in the class
-  std::uint32_t size = 1;    // on a root: class size
+  // Use lists: circular lists of entries, an entry naming a node and which
+  // of its children (0 left, 1 right) lies in the class. use_next holds
+  // the entries after this node's two; a root holds one entry of its list
+  // (0: none) and the number of entries.
+  std::uintptr_t use_next[2] = {0, 0};
+  std::uintptr_t use_head = 0;
+  std::uint32_t use_count = 0;
+  std::uint32_t size = 1; // on a root: class size
   EqNode* left = nullptr;
   EqNode* right = nullptr;
   const Term_* term = nullptr; // TERM: its term; SYMB: the first term of the symbol
@@ -67,12 +73,14 @@ public:
   EqNode* proof_parent = nullptr;
   TheoryLit proof_lit;
   EqHyp* proof_hyp = nullptr;
-  std::size_t proof_pos = 0; // undo position of the edge when it was made
-  bool mark = false;
-  std::vector<Diseq> diseqs; // on a root
-  // On an absorbed root: the survivor's list lengths before the union.
+  std::uint32_t proof_pos = 0; // undo position of the edge when it was made
+  // On an absorbed root: how the survivor took its use list (0 it had
+  // none, 1 the survivor had none, 2 spliced) and the survivor's number of
+  // disequalities before the union.
   std::uint32_t uses_before = 0;
   std::uint32_t diseqs_before = 0;
+  bool mark = false;
+  std::vector<Diseq> diseqs; // on a root
 };
 
 // A map from 64-bit keys to nodes (the signature and hash-consing tables):
@@ -305,6 +313,22 @@ private:
   void add_proof_edge(EqNode* u, EqNode* v, TheoryLit lit);
   void enqueue_implied(EqNode* u, EqNode* v, const Term_* asserted);
   void union_classes(EqNode* r1, EqNode* r2);
+  // Use-list entries: a node and a child side in one word.
+  static std::uintptr_t use_entry(EqNode* n, unsigned side) {
+    return reinterpret_cast<std::uintptr_t>(n) | side;
+  }
+  static EqNode* use_node(std::uintptr_t e) {
+    return reinterpret_cast<EqNode*>(e & ~std::uintptr_t(1));
+  }
+  static std::uintptr_t& use_next(std::uintptr_t e) { return use_node(e)->use_next[e & 1]; }
+  static void add_use(EqNode* root, std::uintptr_t e);
+  static void remove_use(EqNode* root, std::uintptr_t e);
+  // Calls f on the node of every entry of the root's use list.
+  template <class F> static void for_each_use(const EqNode* root, F f) {
+    std::uintptr_t e = root->use_head;
+    for (std::uint32_t k = 0; k < root->use_count; ++k, e = use_next(e))
+      f(use_node(e));
+  }
   bool is_numeral(const EqNode* root, void* value) const;
   bool is_enum_value(const EqNode* root) const;
   bool is_leq(const Term_* atom) const;

@@ -24,7 +24,8 @@ std::uint64_t node_pair(const EqNode* a, const EqNode* b) {
 
 ExplanationTable::Slot* ExplanationTable::probe(std::uint64_t key) {
   const std::size_t mask = slots_.size() - 1;
-  for (std::size_t i = (key * 0x9E3779B97F4A7C15ull) >> 40 & mask;; i = (i + 1) & mask) {
+  const std::uint64_t h = key * 0x9E3779B97F4A7C15ull;
+  for (std::size_t i = (h ^ (h >> 29)) & mask;; i = (i + 1) & mask) {
     Slot& s = slots_[i];
     if (s.generation != generation_ || s.key == key) return &s;
   }

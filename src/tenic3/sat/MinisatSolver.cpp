@@ -150,6 +150,7 @@ void MinisatSolver::set_random_polarity(bool on) {
 }
 
 void MinisatSolver::add_preferred(SatLit var, SatValue value) {
+  if (var < 1 || var > base().nVars()) return;
   const Var v = var - 1;
   // MiniSat's user polarity is the sign of the decision literal.
   const lbool user = value == SAT_TRUE ? l_False : value == SAT_FALSE ? l_True : l_Undef;

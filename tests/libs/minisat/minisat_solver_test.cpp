@@ -59,10 +59,9 @@ TYPED_TEST(Forms, FirstUnassignedPreferredVariableIsDecidedFirst) {
     Var expected;
   };
   const Case cases[] = {
-      {{9, 4}, {}, 9},
-      {{4, 9, 4}, {}, 4},
-      {{4, 9}, {4}, 9}, // assigned at level 0: the next one counts
-      {{11, 0, 3}, {11}, 0},
+      {{9, 4}, {}, 9},       {{4, 9, 4}, {}, 4},
+      {{4, 9}, {4}, 9},                            // assigned at level 0: the next one counts
+      {{11, 0, 3}, {11}, 0}, {{40, -1, 6}, {}, 6}, // variables the solver lacks are dropped
   };
   for (const Case& c : cases) {
     TypeParam s;

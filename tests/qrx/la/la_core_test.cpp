@@ -515,6 +515,99 @@ TEST(Simplex, DisequalitySearchWithoutAnyChoiceRestoresEverything) {
   EXPECT_TRUE(f.s.model_bound_vars.empty());
 }
 
+TEST(Simplex, RetractionBeforeTheFirstCheckForgetsTheRow) {
+  // The slack number of a retracted sum comes back for a new sum before
+  // the rows are built: only the new row may be built.
+  LaFixture f;
+  f.s.remove_unconstrained = false;
+  const int a = f.tell(f.leq(f.tm.make_plus(f.x(0), f.x(1)), f.n(3)), false);
+  f.cm.retract_constraint(&f.s, a);
+  const int b = f.tell(f.leq(f.tm.make_plus(f.x(0), f.x(2)), f.n(1)), false);
+  ASSERT_EQ(f.s.constraint(b).var, 4);
+  ASSERT_TRUE(f.s.push_constraint(b));
+  ASSERT_TRUE(f.s.check(false));
+  EXPECT_EQ(f.s.tableau.row(4).to_str(true), "1*x1 + 1*x3 + -1*x4 = 0");
+  EXPECT_TRUE(f.s.tableau.column(2).empty());
+}
+
+TEST(Simplex, RetractedSlackLeavesNoEliminatedRowBehind) {
+  // x0 and x1 have no bounds of their own. x0 is eliminated through the
+  // row of x0 + x1 <= 50 (slack 5), whose slack then carries the row of
+  // x0 + x1 + x2 = 2. Once that constraint is retracted, the model must
+  // still satisfy x0 + x1 + x2 = 2.
+  LaFixture f;
+  auto x01 = [&] { return f.tm.make_plus(f.x(0), f.x(1)); };
+  const int a = f.tell(f.eq(f.tm.make_plus(x01(), f.x(2)), f.n(2)), false);
+  const int b = f.tell(f.leq(x01(), f.n(50)), false);
+  const int c = f.tell(f.leq(f.n(1), f.x(2)), false);
+  ASSERT_EQ(f.s.constraint(b).var, 5);
+  for (int id : {a, c, b})
+    ASSERT_TRUE(f.s.push_constraint(id));
+  ASSERT_TRUE(f.s.check(false));
+  ASSERT_TRUE(f.s.tableau.is_eliminated(1));
+  EXPECT_EQ(f.s.pop_constraint(), b);
+  f.cm.retract_constraint(&f.s, b);
+  ASSERT_TRUE(f.s.check(false));
+  f.s.build_model({});
+  QNumber x0, x1, x2;
+  ASSERT_TRUE(f.s.get_value(1, &x0));
+  ASSERT_TRUE(f.s.get_value(2, &x1));
+  ASSERT_TRUE(f.s.get_value(3, &x2));
+  EXPECT_EQ(x0 + x1 + x2, q(2)) << x0 << " " << x1 << " " << x2;
+  EXPECT_TRUE(x2 >= q(1)) << x2;
+}
+
+TEST(Simplex, RetractionKeepsTheConstraintsBehindEliminatedRows) {
+  // Variables without bounds of their own are eliminated through slack
+  // rows; retracting the later constraints must not take the definitions
+  // that the eliminated rows still rest on.
+  qrx::TermManager tm;
+  LaVocabulary v(tm, 5);
+  LinearTermMapper lm(&tm);
+  ConstraintMapper cm(&lm);
+  Solver s(false, 0);
+  s.deduction_level = 2;
+  auto times = [&](const QNumber& c, const qrx::Term_* t) { return tm.make_times(v.num(c), t); };
+  const qrx::Term_* x1 = v.vars[1];
+  const qrx::Term_* x3 = v.vars[3];
+  const std::pair<const qrx::Term_*, bool> lits[] = {
+      {tm.make_leq(v.num(q(0)), v.sum({{q(1), 2}, {q(-1), 3}, {q(1), 4}})), false},
+      {tm.make_equal(v.sum({{q(2), 1}, {q(1), 3}}), v.num(q(-3))), false},
+      {tm.make_leq(v.num(q(-1)), times(q(-1), x3)), false},
+      {tm.make_leq(times(q(-1), v.num(q(6))), times(q(-1), times(q(2, 3), x3))), false},
+      {tm.make_equal(times(q(3), x1), v.num(q(-1))), true},
+      {tm.make_leq(v.num(q(5)), v.sum({{q(-3), 3}, {q(-2), 4}})), false},
+  };
+  std::vector<int> ids;
+  std::vector<LinearTerm> terms;
+  for (const auto& [atom, neg] : lits) {
+    terms.emplace_back();
+    ids.push_back(lm.map_term(atom, neg, &terms.back(), true));
+  }
+  for (std::size_t i = 0; i < ids.size(); ++i)
+    ASSERT_TRUE(cm.tell_constraint(&s, ids[i], terms[i], false));
+  for (std::size_t i = 0; i < 3; ++i)
+    ASSERT_TRUE(s.push_constraint(ids[i]));
+  ASSERT_TRUE(s.check(false));
+  for (std::size_t i = 3; i < ids.size(); ++i)
+    s.push_constraint(ids[i]);
+  s.check(false);
+  for (std::size_t i = ids.size(); i-- > 0;)
+    s.pop_constraint();
+  for (std::size_t i = ids.size(); i-- > 3;)
+    cm.retract_constraint(&s, ids[i]);
+  for (std::size_t i = 0; i < 3; ++i)
+    ASSERT_TRUE(s.push_constraint(ids[i]));
+  ASSERT_TRUE(s.check(false));
+  s.build_model({});
+  std::vector<QNumber> x(5);
+  for (int i = 1; i <= 4; ++i)
+    ASSERT_TRUE(s.get_value(lm.variable(v.vars[i], true), &x[i])) << i;
+  EXPECT_TRUE(x[2] - x[3] + x[4] >= q(0)) << x[2] << " " << x[3] << " " << x[4];
+  EXPECT_EQ(q(2) * x[1] + x[3], q(-3)) << x[1] << " " << x[3];
+  EXPECT_TRUE(x[3] <= q(1)) << x[3];
+}
+
 TEST(Simplex, StatsAndDump) {
   LaFixture f;
   f.s.remove_unconstrained = false;

@@ -142,7 +142,8 @@ struct Bounds : tenic3::Prover::SearchBoundCallback {
 };
 
 // On a safe model: which bounds are checked (the callback hears each one
-// that is) and the depth reached, for the limits and the pass size.
+// that is, the progress lines name them) and the depth reached, for the
+// limits and the pass size.
 TEST(Bmc, SearchLimits) {
   struct Case {
     const char* maxdepth;
@@ -150,11 +151,21 @@ TEST(Bmc, SearchLimits) {
     const char* passes;
     const char* reached;
     std::vector<unsigned> checked;
+    std::string progress;
   } cases[] = {
-      {"10", "0", "0", "11", {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10}},
-      {"8", "5", "0", "9", {5, 6, 7, 8}},
-      {"10", "0", "4", "12", {}}, // passes end at bounds 4, 8 and 12
+      {"10", "0", "0", "11", {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10}, ""},
+      {"8", "5", "0", "9", {5, 6, 7, 8}, ""},
+      {"10",
+       "0",
+       "4",
+       "12",
+       {},
+       "checking until bound 4\nchecking until bound 8\nchecking until bound 12\n"},
   };
+  for (unsigned b : cases[0].checked)
+    cases[0].progress += "checking bound " + std::to_string(b) + "\n";
+  for (unsigned b : cases[1].checked)
+    cases[1].progress += "checking bound " + std::to_string(b) + "\n";
   LoadedModel loaded = load_model(kSafe);
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.maxdepth) + " " + c.mindepth + " " + c.passes);
@@ -162,10 +173,13 @@ TEST(Bmc, SearchLimits) {
     o.set("-maxdepth", c.maxdepth);
     o.set("-bmc-mindepth", c.mindepth);
     o.set("-bmc-non-incremental", c.passes);
+    o.set("-verb", "1");
     BMC bmc(o, loaded.model.get(), 0);
     Bounds cb;
     EXPECT_TRUE(bmc.set_search_bound_callback(&cb));
+    ::testing::internal::CaptureStdout();
     EXPECT_EQ(bmc.prove(), 2);
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), c.progress);
     EXPECT_EQ(stat(bmc, "reached_depth"), c.reached);
     EXPECT_EQ(cb.seen, c.checked);
   }

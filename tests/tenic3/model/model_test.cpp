@@ -248,6 +248,15 @@ TEST(ModelCopy, KeepsIndicesOrderKindsAndFairness) {
   EXPECT_EQ(c.aig_mgr, nullptr);
   EXPECT_EQ(moved.properties().size(), m.properties().size());
   EXPECT_EQ(indices(moved.statevars()), indices(m.statevars()));
+  // Copying or moving a model onto itself leaves it as it was (its manager
+  // is not destroyed under it).
+  std::ostringstream before, after;
+  moved.to_aiger(before);
+  moved.copy_to(moved);
+  moved.transfer_to(moved);
+  ASSERT_NE(moved.aig_mgr, nullptr);
+  moved.to_aiger(after);
+  EXPECT_EQ(after.str(), before.str());
 }
 
 TEST(ModelFairness, MonitorsAndIndicesPerMode) {

@@ -142,6 +142,7 @@ TEST_P(BothSolvers, PreferredDecisions) {
     for (int j = 0; j < i; ++j)
       s->add_clause({-v[i], -v[j]});
   s->add_preferred(v[7], tenic3::SAT_TRUE);
+  s->add_preferred(n + 5, tenic3::SAT_TRUE); // no such variable: ignored
   ASSERT_TRUE(s->solve({}));
   EXPECT_EQ(s->get_model_value(v[7]), tenic3::SAT_TRUE);
 

@@ -46,6 +46,12 @@ TEST(ModelUnroll, VariablesPerFrame) {
     EXPECT_EQ(u.unroll(s, 5), t->aig_var(3));
     EXPECT_EQ(u.unroll(m.aig_mgr->aig_true(), 3), t->aig_true());
     EXPECT_EQ(u.unroll(m.aig_mgr->aig_false(), 3), t->aig_false());
+    // A variable that is neither input nor latch (here a next-state
+    // variable) stands for itself at every frame.
+    unsigned long n = m.next(l);
+    int n_index = AigManager::aig_var_index(n);
+    EXPECT_EQ(u.unroll(m.aig_mgr->aig_and(n, s), 4),
+              t->aig_and(t->aig_var(n_index), t->aig_var(3)));
   }
 }
 

@@ -1,0 +1,90 @@
+// The search trajectory of the engine on a few generated instances: the
+// counts of conflicts, decisions, propagations and watch visits for each
+// seed, with and without the SAT-level preprocessor. Changes to the data
+// structures of the engine (clause storage, watch lists) must leave these
+// counts as they are; a change of the search itself updates the table.
+// The generators draw from the standard library's mt19937 and shuffle, so
+// the table holds for the library the project builds with.
+#include "qrx/dpll/cnf.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Probe {
+  const char* name;
+  int seed, mode;
+  std::uint64_t conflicts, decisions, propagations, visits;
+  bool sat;
+};
+
+qrx_test::Cnf probe_instance(const std::string& name) {
+  if (name == "3sat-150") return qrx_test::random_ksat(150, 639, 3, 7);
+  if (name == "3sat-200u") return qrx_test::random_ksat(200, 880, 3, 11);
+  if (name == "3sat-120") return qrx_test::random_ksat(120, 511, 3, 3);
+  if (name == "php-7-6") return qrx_test::pigeonhole(7, 6);
+  if (name == "parity-16") return qrx_test::parity_chains(16, true, 2);
+  return qrx_test::colouring(250, 575, 3, 5);
+}
+
+// name, seed, preprocessor mode; conflicts, decisions, propagations, watch
+// visits; the answer.
+const Probe probes[] = {
+    {"3sat-200u", 0, 0, 10095, 11899, 376034, 2062231, false},
+    {"3sat-200u", 1, 0, 10159, 12008, 381276, 2030864, false},
+    {"3sat-200u", 2, 0, 10235, 12023, 382747, 2027185, false},
+    {"3sat-200u", 0, 1, 8984, 10599, 335538, 1715217, false},
+    {"3sat-200u", 1, 1, 9925, 11659, 364856, 1865101, false},
+    {"3sat-200u", 2, 1, 11159, 13152, 411485, 2459795, false},
+    {"3sat-150", 0, 0, 446, 611, 14261, 39848, true},
+    {"3sat-150", 1, 0, 748, 929, 23861, 82322, true},
+    {"3sat-150", 2, 0, 255, 360, 8241, 21660, true},
+    {"3sat-150", 0, 1, 464, 606, 15142, 42620, true},
+    {"3sat-150", 1, 1, 1043, 1290, 32314, 120426, true},
+    {"3sat-150", 2, 1, 486, 628, 15261, 46941, true},
+    {"3sat-120", 0, 0, 738, 910, 21310, 67416, true},
+    {"3sat-120", 1, 0, 361, 450, 10155, 32080, true},
+    {"3sat-120", 2, 0, 226, 307, 6069, 18044, true},
+    {"3sat-120", 0, 1, 232, 291, 5941, 17351, true},
+    {"3sat-120", 1, 1, 286, 374, 7437, 22909, true},
+    {"3sat-120", 2, 1, 295, 364, 7619, 23923, true},
+    {"php-7-6", 0, 0, 732, 880, 9536, 56838, false},
+    {"php-7-6", 1, 0, 739, 884, 9388, 47789, false},
+    {"php-7-6", 2, 0, 817, 961, 10881, 61660, false},
+    {"php-7-6", 0, 1, 846, 983, 8546, 44689, false},
+    {"php-7-6", 1, 1, 910, 1077, 9234, 41434, false},
+    {"php-7-6", 2, 1, 879, 1018, 9058, 46074, false},
+    {"parity-16", 0, 0, 5827, 6019, 90496, 188222, false},
+    {"parity-16", 1, 0, 5083, 5273, 76372, 167118, false},
+    {"parity-16", 2, 0, 4206, 4421, 64993, 143867, false},
+    {"parity-16", 0, 1, 2523, 3157, 17460, 56045, false},
+    {"parity-16", 1, 1, 5584, 7060, 49935, 135850, false},
+    {"parity-16", 2, 1, 6855, 8732, 63742, 167649, false},
+    {"colour-250", 0, 0, 416, 598, 59364, 89421, true},
+    {"colour-250", 1, 0, 933, 1315, 142168, 241279, true},
+    {"colour-250", 2, 0, 1161, 1557, 176209, 335013, true},
+    {"colour-250", 0, 1, 340, 426, 28356, 67880, true},
+    {"colour-250", 1, 1, 472, 568, 39646, 92502, true},
+    {"colour-250", 2, 1, 1316, 1644, 110485, 300213, true},
+};
+
+TEST(DpllSearchProbe, CountsOfTheSearchPerSeed) {
+  for (const Probe& p : probes) {
+    SCOPED_TRACE(std::string(p.name) + " seed " + std::to_string(p.seed) + " mode " +
+                 std::to_string(p.mode));
+    qrx::Configuration config;
+    config.random_seed = p.seed;
+    config.dpll.preprocessor.mode = p.mode;
+    qrx::DpllSolver s(&config.dpll, nullptr);
+    const qrx_test::Cnf cnf = probe_instance(p.name);
+    qrx_test::load(s, cnf);
+    EXPECT_EQ(s.solve(), p.sat);
+    const qrx::DpllSolver::Stats st = s.get_stats();
+    EXPECT_EQ(st.conflicts, p.conflicts);
+    EXPECT_EQ(st.decisions, p.decisions);
+    EXPECT_EQ(st.propagations, p.propagations);
+    EXPECT_EQ(st.watched_clauses_visited, p.visits);
+  }
+}
+
+} // namespace
