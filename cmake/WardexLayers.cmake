@@ -83,11 +83,14 @@ set(WARDEX_PACKAGE_EXCEPTIONS_qrx "")
 # in factory, above every engine), aig (the hash-consed AIG manager), sat
 # (the SAT interface and its MiniSat back end with their named factories),
 # options (the engines' option set, which lists the engines and the solvers),
-# model (the AIG transition system with its AIGER import and export), cnf
-# (simple and cut-based CNF conversion), unroll (time frames of a model), bmc
-# (bounded model checking), factory (engines by name, the version banner).
+# model (the AIG transition system with its AIGER import and export, its
+# ternary evaluation and its cone-of-influence manager), cnf (simple and
+# cut-based CNF conversion), unroll (time frames of a model), bmc (bounded
+# model checking), ic3 (IC3: cubes, frames, proof obligations, literal
+# activity, SAT contexts; k-liveness runs a companion BMC), factory (engines
+# by name, the version banner).
 set(WARDEX_PACKAGE_ROOT_tenic3 tenic3/)
-set(WARDEX_PACKAGES_tenic3 utils prover aig sat options model cnf unroll bmc factory)
+set(WARDEX_PACKAGES_tenic3 utils prover aig sat options model cnf unroll bmc ic3 factory)
 set(WARDEX_PACKAGE_EXCEPTIONS_tenic3 "")
 
 # Inside the framework the core never reaches the shell: the shell hands the

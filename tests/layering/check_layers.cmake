@@ -42,6 +42,10 @@ set(cases
     "qrx_euf_includes_env|qrx/euf/planted.h|#include <qrx/env/Environment.h>|package euf stands below env"
     "qrx_la_includes_theory|qrx/la/planted.cpp|#include \"qrx/theory/TheoryEq.h\"|ok"
     "qrx_euf_includes_la|qrx/euf/planted.cpp|#include \"qrx/la/Solver.h\"|package euf stands below la"
+    # The AIG engine library: IC3 stands above bounded model checking and
+    # below the engine factory.
+    "tenic3_bmc_includes_ic3|tenic3/bmc/planted.cpp|#include \"tenic3/ic3/IC3.h\"|package bmc stands below ic3"
+    "tenic3_ic3_includes_bmc|tenic3/ic3/planted.cpp|#include \"tenic3/bmc/BMC.h\"|ok"
     # The tool's own cores never include a shell.
     "wardex_core_own_shell|wardex/core/cinit/planted.cpp|#include \"wardex/shell/qrxRvCmd.h\"|wardex/core/ may not include wardex/shell/"
     "wardex_core_framework_shell|wardex/core/codegen/planted.cpp|#include <tessel/shell/cmd/cmdInt.h>|wardex/core/ may not include tessel/shell/"
@@ -57,6 +61,7 @@ set(cases
 
 set(layer_of_tessel tessel)
 set(layer_of_qrx qrx)
+set(layer_of_tenic3 tenic3)
 set(layer_of_caldra caldra)
 set(layer_of_wardex wardex_layer)
 set(layer_of_wardex-lite wardex_lite)
@@ -77,7 +82,7 @@ foreach(c IN LISTS cases)
   string(REGEX REPLACE "/.*" "" dir "${planted}")
   set(layer ${layer_of_${dir}})
   file(REMOVE_RECURSE ${project}/src/tessel ${project}/src/qrx ${project}/src/wardex
-       ${project}/src/caldra ${project}/src/wardex-lite)
+       ${project}/src/caldra ${project}/src/wardex-lite ${project}/src/tenic3)
   file(WRITE ${project}/src/${planted} "// planted by the layering test\n${line}\n")
   execute_process(COMMAND ${CMAKE_COMMAND} -S ${project} -B ${build} -G ${GENERATOR}
                   RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE out)

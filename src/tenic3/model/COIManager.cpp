@@ -1,0 +1,83 @@
+#include "tenic3/model/COIManager.h"
+
+#include "tenic3/aig/AigManager.h"
+#include "tenic3/model/Model.h"
+
+namespace tenic3 {
+
+COIManager::COIManager(const Model* model) : model_(model), initialised_(false), walks_(0) {
+  cache_.max_load_factor(1.0f);
+  constraint_cone_.max_load_factor(1.0f);
+  visited_.max_load_factor(1.0f);
+}
+
+void COIManager::do_compute(NodeSet& out) {
+  ++walks_;
+  visited_.clear();
+  while (!stack_.empty()) {
+    const unsigned long n = stack_.back();
+    stack_.pop_back();
+    if (!visited_.insert(n).second) continue;
+    const AigManager::Aig_* node = AigManager::aig_node(n);
+    if (node->right == 0) {
+      out.insert(n);
+    } else {
+      stack_.push_back(AigManager::aig_positive(node->right));
+      stack_.push_back(AigManager::aig_positive(node->left));
+    }
+  }
+}
+
+const COIManager::NodeSet& COIManager::cone(unsigned long node) {
+  auto it = cache_.find(node);
+  if (it != cache_.end()) return it->second;
+  NodeSet& out = cache_[node];
+  out.max_load_factor(1.0f);
+  stack_.assign(1, node);
+  do_compute(out);
+  return out;
+}
+
+void COIManager::init(unsigned long property) {
+  (void)property;
+  constraint_cone_.clear();
+  cache_.clear();
+  const unsigned long c = model_->constraint();
+  if (c != model_->aig_mgr->aig_true()) {
+    stack_.assign(1, AigManager::aig_positive(c));
+    do_compute(constraint_cone_);
+  }
+  initialised_ = true;
+}
+
+void COIManager::filter(std::vector<unsigned long>& cube, const std::vector<unsigned long>* succ) {
+  if (!initialised_ || !succ || cube.empty()) return;
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < cube.size(); ++i) {
+    const unsigned long x = AigManager::aig_positive(cube[i]);
+    bool keep = false;
+    for (unsigned long y : *succ)
+      if (cone(AigManager::aig_positive(y)).count(x)) {
+        keep = true;
+        break;
+      }
+    if (keep || constraint_cone_.count(x)) cube[kept++] = cube[i];
+  }
+  cube.resize(kept);
+}
+
+void COIManager::get_coi(const std::vector<unsigned long>& cube, bool next, NodeSet& out) {
+  for (unsigned long lit : cube) {
+    unsigned long n = AigManager::aig_positive(lit);
+    if (next) {
+      const unsigned long f = model_->next_value(n);
+      if (f == 0) continue; // not a latch: no next-state function
+      n = AigManager::aig_positive(f);
+    }
+    const NodeSet& c = cone(n);
+    out.insert(c.begin(), c.end());
+  }
+  out.insert(constraint_cone_.begin(), constraint_cone_.end());
+}
+
+} // namespace tenic3

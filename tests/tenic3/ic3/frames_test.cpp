@@ -1,0 +1,211 @@
+// Cubes, lemma subsumption, proof obligations and their queue, and the
+// literal activities with their three orders.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <vector>
+
+#include "tenic3/aig/AigManager.h"
+#include "tenic3/ic3/Activity.h"
+#include "tenic3/ic3/Frames.h"
+
+using tenic3::ActivityCounter;
+using tenic3::ActivityMap;
+using tenic3::AigManager;
+using tenic3::Cube;
+using tenic3::FrameCube;
+using tenic3::ProofObligation;
+using tenic3::ProofObligationQueue;
+
+namespace {
+
+// Variables v1..v6 of one manager; lit(i) is v_i, neg(i) its negation.
+struct Vars {
+  AigManager m;
+  unsigned long lit(int i) { return m.aig_var(i); }
+  unsigned long neg(int i) { return AigManager::aig_not(m.aig_var(i)); }
+  Vars() {
+    for (int i = 1; i <= 6; ++i)
+      m.aig_var(i);
+  }
+};
+
+TEST(FrameCubeTest, SubsumptionTable) {
+  Vars v;
+  struct Case {
+    Cube a, b;
+    bool expected;
+    const char* what;
+    // The lemma test differs for the empty cube, whose abstraction is 0:
+    // it subsumes only another empty cube.
+    bool lemma_differs = false;
+  } cases[] = {
+      {{v.lit(1), v.lit(3)}, {v.lit(1), v.lit(3)}, true, "equal cubes"},
+      {{}, {}, true, "empty subsumes empty"},
+      {{}, {v.lit(1)}, true, "empty cube against a non-empty one", true},
+      {{v.lit(1)}, {}, false, "non-empty never subsumes empty"},
+      {{v.lit(2)}, {v.lit(1), v.neg(2), v.lit(3)}, false, "opposite sign"},
+      {{v.lit(1), v.lit(2)}, {v.lit(1), v.neg(2), v.lit(3)}, false, "opposite sign, rest shared"},
+      {{v.lit(5)}, {v.lit(1), v.lit(3), v.lit(5)}, true, "single literal last in the other"},
+      {{v.lit(4)}, {v.lit(1), v.lit(3), v.lit(5)}, false, "literal sorting between two others"},
+      {{v.lit(1), v.lit(6)}, {v.lit(1), v.lit(4), v.lit(6)}, true, "gapped subset"},
+      {{v.lit(1), v.lit(4), v.lit(6)}, {v.lit(1), v.lit(6)}, false, "larger cube"},
+  };
+  for (const Case& c : cases) {
+    FrameCube a(c.a), b(c.b);
+    EXPECT_EQ(a.subsumes(b), c.expected != c.lemma_differs) << c.what;
+    EXPECT_EQ(tenic3::subsumes(c.a, c.b, true), c.expected) << c.what;
+    EXPECT_EQ(tenic3::subsumes(c.a, c.b, false), c.expected) << c.what;
+    // Order does not matter to the unsorted test.
+    Cube ra(c.a.rbegin(), c.a.rend()), rb(c.b);
+    std::rotate(rb.begin(), rb.begin() + (rb.empty() ? 0 : 1), rb.end());
+    EXPECT_EQ(tenic3::subsumes(ra, rb, false), c.expected) << c.what << " (shuffled)";
+  }
+  FrameCube empty;
+  EXPECT_EQ(empty.abstraction, 0u);
+  EXPECT_TRUE(empty.active);
+  EXPECT_EQ(FrameCube({v.lit(2)}).abstraction, 1u);
+}
+
+// The sorted tests agree with a set-inclusion oracle on random sorted cubes.
+TEST(FrameCubeTest, SubsumptionMatchesInclusionOnRandomCubes) {
+  Vars v;
+  std::mt19937 rng(5);
+  auto random_cube = [&]() {
+    Cube c;
+    for (int i = 1; i <= 6; ++i) {
+      unsigned r = rng() % 4;
+      if (r == 1) c.push_back(v.lit(i));
+      if (r == 2) c.push_back(v.neg(i));
+    }
+    return c;
+  };
+  for (int round = 0; round < 2000; ++round) {
+    Cube a = random_cube(), b = random_cube();
+    bool oracle = std::all_of(a.begin(), a.end(), [&](unsigned long x) {
+      return std::find(b.begin(), b.end(), x) != b.end();
+    });
+    ASSERT_EQ(tenic3::subsumes(a, b, true), oracle);
+    ASSERT_EQ(tenic3::subsumes(a, b, false), oracle);
+    ASSERT_EQ(FrameCube(a).subsumes(FrameCube(b)), oracle && a.empty() == b.empty());
+  }
+}
+
+TEST(ProofObligationTest, ChainLength) {
+  Cube c;
+  ProofObligation bad(&c, 3, 1), mid(&c, 2, 2), low(&c, 1, 3);
+  EXPECT_EQ(bad.length(), 1u);
+  mid.next = &bad;
+  low.next = &mid;
+  EXPECT_EQ(low.length(), 3u);
+  EXPECT_TRUE(bad.inputs.empty());
+}
+
+// The queue serves by level, newest first within a level, whatever the
+// insertion order; compared with a sorted list over many random runs.
+TEST(ProofObligationTest, QueueOrder) {
+  Cube c;
+  std::mt19937 rng(11);
+  for (int round = 0; round < 200; ++round) {
+    std::vector<ProofObligation> pos;
+    int n = 1 + rng() % 30;
+    for (int i = 0; i < n; ++i)
+      pos.emplace_back(&c, static_cast<int>(rng() % 5), i + 1);
+    ProofObligationQueue q;
+    std::vector<ProofObligation*> expected;
+    for (auto& p : pos)
+      expected.push_back(&p);
+    std::shuffle(expected.begin(), expected.end(), rng);
+    for (auto* p : expected)
+      q.push(p);
+    std::sort(expected.begin(), expected.end(),
+              [](const ProofObligation* a, const ProofObligation* b) {
+                return a->level < b->level || (a->level == b->level && a->serial > b->serial);
+              });
+    for (auto* want : expected) {
+      ASSERT_FALSE(q.empty());
+      ASSERT_EQ(q.pop(), want);
+    }
+    EXPECT_TRUE(q.empty());
+  }
+  ProofObligation older(&c, 2, 1), newer(&c, 2, 2), lower(&c, 1, 0);
+  ProofObligationQueue q;
+  q.push(&older);
+  q.push(&newer);
+  EXPECT_EQ(q.top(), &newer);
+  q.push(&lower);
+  EXPECT_EQ(q.pop(), &lower);
+  EXPECT_EQ(q.pop(), &newer);
+  EXPECT_EQ(q.pop(), &older);
+}
+
+TEST(ActivityTest, CountAndDecay) {
+  Vars v;
+  ActivityMap act;
+  ActivityCounter counter{&act};
+  counter.count({v.lit(1), v.neg(1), v.neg(2)});
+  EXPECT_EQ(act.of(v.lit(1)), 2.0f);
+  EXPECT_EQ(act.of(v.neg(2)), 1.0f);
+  EXPECT_EQ(act.size(), 2u);
+  counter.decay();
+  EXPECT_EQ(act.of(v.lit(2)), 0.99f);
+  counter.decay();
+  EXPECT_EQ(act.of(v.lit(2)), 0.99f * 0.99f);
+  EXPECT_EQ(act.of(v.lit(1)), 2.0f * 0.99f * 0.99f);
+  EXPECT_EQ(act.max_load_factor(), 1.0f);
+}
+
+TEST(ActivityTest, LiteralOrders) {
+  Vars v;
+  ActivityMap act;
+  // Unknown variables are inserted with 0.0 and keep their order, or are
+  // reversed with the flag.
+  Cube cube{v.lit(3), v.neg(1), v.lit(2)};
+  Cube sorted = cube;
+  tenic3::activity_sort_stable(sorted, act, false);
+  EXPECT_EQ(sorted, cube);
+  EXPECT_EQ(act.size(), 3u);
+  tenic3::activity_sort_stable(sorted, act, true);
+  EXPECT_EQ(sorted, (Cube{v.lit(2), v.neg(1), v.lit(3)}));
+
+  // Activities 2, 1, 2, 0 for v1..v4: increasing, ties in their order; the
+  // reverse flag gives exactly the reversed result.
+  act.clear();
+  act.of(v.lit(1)) = 2.0f;
+  act.of(v.lit(2)) = 1.0f;
+  act.of(v.lit(3)) = 2.0f;
+  Cube c{v.neg(3), v.lit(1), v.lit(2), v.lit(4)};
+  Cube up = c, down = c, unstable = c;
+  tenic3::activity_sort_stable(up, act, false);
+  EXPECT_EQ(up, (Cube{v.lit(4), v.lit(2), v.neg(3), v.lit(1)}));
+  tenic3::activity_sort_stable(down, act, true);
+  EXPECT_EQ(down, (Cube{v.lit(1), v.neg(3), v.lit(2), v.lit(4)}));
+  tenic3::activity_sort_unstable(unstable, act);
+  EXPECT_EQ(unstable[0], v.lit(4));
+  EXPECT_EQ(unstable[1], v.lit(2));
+  std::sort(unstable.begin() + 2, unstable.end());
+  Cube top{v.lit(1), v.neg(3)};
+  std::sort(top.begin(), top.end());
+  EXPECT_EQ(Cube(unstable.begin() + 2, unstable.end()), top);
+}
+
+TEST(ActivityTest, CubeOrderByAverage) {
+  Vars v;
+  ActivityMap act;
+  act.of(v.lit(1)) = 2.0f;
+  act.of(v.lit(2)) = 3.0f;
+  act.of(v.lit(3)) = 1.0f;
+  act.of(v.lit(4)) = 3.0f;
+  // Averages 2.0, 3.0, 2.0: the 3.0 cube first, the others in their order.
+  Cube a{v.lit(1)}, b{v.neg(2)}, c{v.lit(3), v.lit(4)};
+  std::vector<Cube> cubes{a, b, c};
+  tenic3::activity_sort_cubes(cubes, act);
+  EXPECT_EQ(cubes, (std::vector<Cube>{b, a, c}));
+  // The empty cube compares with nothing: it never moves past a neighbour.
+  std::vector<Cube> with_empty{a, Cube{}, b};
+  tenic3::activity_sort_cubes(with_empty, act);
+  EXPECT_EQ(with_empty, (std::vector<Cube>{a, Cube{}, b}));
+}
+
+} // namespace
