@@ -8,6 +8,8 @@
 //   bb.get_bits(x, bits);                           // x's bits, bit 0 first
 #pragma once
 
+#include "qrx/bv/BlastFrame.h"
+#include "qrx/bv/Circuits.h"
 #include "qrx/bv/WordClausifierInterface.h"
 #include "qrx/infrastructure/Configuration.h"
 #include "qrx/infrastructure/QNumber.h"
@@ -22,28 +24,21 @@ namespace bv {
 
 using Bits = std::vector<BvLit>;
 
-class WordClausifier : public WordClausifierInterface {
+class WordClausifier : public BitBlasterBase {
 public:
   WordClausifier(TermManager* tm, const Configuration::Theory::Bv* config);
-  ~WordClausifier() override;
-  WordClausifier(const WordClausifier&) = delete;
-  WordClausifier& operator=(const WordClausifier&) = delete;
 
-  void set_logger(Logger* logger) override;
-  void set_termination_test(const TerminationTest* test) override { termination_ = test; }
   bool has_bits(const Term_* t) const override { return bits_.count(t) != 0; }
   bool get_bits(const Term_* t, std::vector<BvLit>& out) override;
   BvLit bit_blast(const Term_* t, ClauseSink* sink) override;
   void set_bits(const Term_* t, ClauseSink* sink, const std::vector<BvLit>& bits) override;
-  void retract_upto(const Term_* t) override;
+  void retract_upto(const Term_* t) override { retract_trail(trail_, bits_, t); }
   bool bit_blast_theory_eq(BvLit lit, const Term_* a, const Term_* b, ClauseSink* sink) override;
   void notify_interface_term(const Term_* t, ClauseSink* sink) override;
   bool is_terminal(const Term_* t) const override;
   void push_backtrack_point() override;
   void pop_backtrack_point() override;
   unsigned num_backtrack_points() const override { return backtrack_points_; }
-  void set_fp_combination(FpBvCombination* hub) override { fp_hub_ = hub; }
-  bool get_new_fp_terms(std::vector<const Term_*>& out) override;
   bool make_bits(const Term_* t, std::vector<BvLit>& out, ClauseSink* sink) override;
 
   // The term's bits, or null.
@@ -63,8 +58,8 @@ private:
   using Handler = void (WordClausifier::*)(ClauseSink*, const Term_*);
   using Gate = BvLit (WordClausifier::*)(ClauseSink*, BvLit, BvLit);
 
-  void register_hook(SymbolTag::tag tag, Handler h);
   void dispatch(ClauseSink* s, const Term_* t);
+  bool hooked(const Term_* t) const;
   void record(const Term_* t, Bits bits);
   const Bits& arg_bits(const Term_* t, unsigned i) const;
   unsigned long width_of(const Term_* t) const;
@@ -78,15 +73,21 @@ private:
 
   // The gate applied position by position to the two arguments.
   void bitwise(ClauseSink* s, const Term_* t, Gate gate);
-  // Circuits over bit vectors (shared by the handlers).
-  Bits add(ClauseSink* s, const Bits& x, const Bits& y, BvLit carry);
-  Bits neg(ClauseSink* s, const Bits& x);
-  Bits mul(ClauseSink* s, const Bits& x, const Bits& y);
-  Bits ite(ClauseSink* s, BvLit c, const Bits& x, const Bits& y);
-  BvLit ult(ClauseSink* s, const Bits& x, const Bits& y);
-  Bits shift(ClauseSink* s, const Bits& x, const Bits& y, bool left, BvLit fill);
-  void udivrem(ClauseSink* s, const Bits& x, const Bits& y, Bits& q, Bits& r);
-  void sdivrem(ClauseSink* s, const Bits& x, const Bits& y, Bits& q, Bits& r);
+  // The word circuits over this bit-blaster's gates, writing into s.
+  struct CnfGates {
+    using Lit = BvLit;
+    WordClausifier* w;
+    ClauseSink* s;
+    static BvLit t() { return 1; }
+    static BvLit f() { return -1; }
+    static BvLit not_(BvLit a) { return -a; }
+    BvLit and_(BvLit a, BvLit b) { return w->bit_and(s, a, b); }
+    BvLit or_(BvLit a, BvLit b) { return w->bit_or(s, a, b); }
+    BvLit xor_(BvLit a, BvLit b) { return w->bit_xor(s, a, b); }
+    BvLit ite(BvLit c, BvLit a, BvLit b) { return w->bit_ite(s, c, a, b); }
+    BvLit fresh() { return s->new_atom(); }
+  };
+  Circuits<CnfGates> circuits(ClauseSink* s) { return {CnfGates{this, s}}; }
   Bits fresh(ClauseSink* s, std::size_t n);
   // Records t's quotient or remainder, signed or unsigned.
   void divide(ClauseSink* s, const Term_* t, bool is_signed, bool remainder);
@@ -128,15 +129,10 @@ private:
 
   TermManager* tm_;
   const Configuration::Theory::Bv* config_; // may be null: defaults
-  Logger* logger_;
-  bool owns_logger_ = true;
-  const TerminationTest* termination_ = nullptr;
   std::unordered_map<const Term_*, Bits> bits_;
   std::vector<const Term_*> trail_; // recorded terms; null marks a backtrack point
   unsigned backtrack_points_ = 0;
   std::vector<Handler> hooks_; // indexed by SymbolTag
-  FpBvCombination* fp_hub_ = nullptr;
-  std::vector<const Term_*> new_fp_terms_;
 };
 
 } // namespace bv

@@ -31,6 +31,7 @@ public:
   }
   void add_clause() override {
     ++clauses;
+    sizes.push_back(int(clause.size()));
     std::vector<int> lits;
     bool satisfied = false;
     for (BvLit l : clause) {
@@ -43,6 +44,7 @@ public:
 
   bool proxies = false;
   int clauses = 0;
+  std::vector<int> sizes; // literals of each clause handed in
 
 private:
   qrx::DpllSolver& engine_;

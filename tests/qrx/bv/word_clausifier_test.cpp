@@ -2,11 +2,13 @@
 // the clauses admit exactly the operator's output.
 #include "bv_support.h"
 
+#include "qrx/bv/AigWordClausifier.h"
 #include "qrx/bv/WordClausifier.h"
 #include "qrx/infrastructure/TerminationTest.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -151,11 +153,16 @@ struct Blaster {
 };
 
 std::vector<Blaster> blasters() {
+  const Factory aig = [](TermManager* tm, const qrx::Configuration::Theory::Bv* c) {
+    return std::make_unique<qrx::bv::AigWordClausifier>(tm, c, false);
+  };
   return {{"cnf",
            [](TermManager* tm, const qrx::Configuration::Theory::Bv* c) {
              return std::make_unique<qrx::bv::WordClausifier>(tm, c);
            },
-           0}};
+           0},
+          {"aig-tseitin", aig, 1},
+          {"aig-mapped", aig, 2}};
 }
 
 // Fixes the inputs of op(x, y) at every pair of values and checks that the
@@ -169,10 +176,13 @@ void check_exhaustively(const Blaster& blaster, const Op& op, unsigned w, int di
   const Term_* y = rig.bv_var("y", w);
   const Term_* t = op.make(rig.tm, x, y, w);
   bb->bit_blast(t, &rig.sink);
-  std::vector<BvLit> xb, yb, tb;
   bb->notify_interface_term(x, &rig.sink);
   bb->notify_interface_term(y, &rig.sink);
-  ASSERT_TRUE(bb->get_bits(x, xb) && bb->get_bits(y, yb) && bb->get_bits(t, tb));
+  // Copies of the bits: the graph bit-blaster gives literals to converted
+  // cones only.
+  std::vector<BvLit> xb, yb, tb;
+  ASSERT_TRUE(bb->make_bits(x, xb, &rig.sink) && bb->make_bits(y, yb, &rig.sink) &&
+              bb->make_bits(t, tb, &rig.sink));
   for (std::uint64_t a = 0; a <= mask(w); ++a)
     for (std::uint64_t b = 0; b <= mask(w); ++b) {
       SCOPED_TRACE(blaster.name + " " + op.name + " w=" + std::to_string(w) +
@@ -227,13 +237,14 @@ TEST(BitBlastSpot, SignedDivision) {
   for (const Case& c : cases) {
     for (const Blaster& blaster : blasters()) {
       BlastRig rig;
+      rig.config.theory.bv.bit_blast_mode = blaster.mode;
       auto bb = blaster.make(&rig.tm, &rig.config.theory.bv);
       const Term_* a = rig.tm.make_bv_number(c.a, c.w);
       const Term_* b = rig.tm.make_bv_number(c.b, c.w);
       const Term_* t = c.rem ? rig.tm.make_bv_srem(a, b) : rig.tm.make_bv_sdiv(a, b);
       bb->bit_blast(t, &rig.sink);
       std::vector<BvLit> tb;
-      ASSERT_TRUE(bb->get_bits(t, tb));
+      ASSERT_TRUE(bb->make_bits(t, tb, &rig.sink));
       ASSERT_TRUE(rig.engine.solve());
       EXPECT_EQ(model_value(rig.engine, tb), c.want)
           << blaster.name << " " << (c.rem ? "bvsrem " : "bvsdiv ") << c.a << " " << c.b;
@@ -242,15 +253,53 @@ TEST(BitBlastSpot, SignedDivision) {
 }
 
 TEST(WordClausifierFrame, UnsupportedTermNamesItself) {
-  BlastRig rig;
-  qrx::bv::WordClausifier bb(&rig.tm, nullptr);
-  const Term_* i = rig.tm.make_constant(rig.tm.make_symbol("i", rig.tm.get_int_type()));
-  try {
-    bb.bit_blast(rig.tm.make_equal(i, i), &rig.sink);
-    FAIL() << "an integer variable was bit-blasted";
-  } catch (const qrx::Exception& e) {
-    EXPECT_EQ(std::string(e.what()), "not supported: " + i->to_shallow_str());
+  for (const Blaster& blaster : blasters()) {
+    BlastRig rig;
+    auto bb = blaster.make(&rig.tm, nullptr);
+    const Term_* i = rig.tm.make_constant(rig.tm.make_symbol("i", rig.tm.get_int_type()));
+    const std::string text =
+        (blaster.mode == 0 ? "not supported: " : "not supported! ") + i->to_shallow_str();
+    try {
+      bb->bit_blast(rig.tm.make_equal(i, i), &rig.sink);
+      ADD_FAILURE() << blaster.name << ": an integer variable was bit-blasted";
+    } catch (const qrx::Exception& e) {
+      EXPECT_EQ(std::string(e.what()), text) << blaster.name;
+    }
   }
+}
+
+// Tseitin conversion folds a tree of single-parent AND nodes into one gate.
+TEST(AigWordClausifier, AndOfFourInputsIsOneGate) {
+  BlastRig rig;
+  rig.config.theory.bv.bit_blast_mode = 1;
+  qrx::bv::AigWordClausifier bb(&rig.tm, &rig.config.theory.bv, false);
+  const Term_* a = rig.bool_var("a");
+  const Term_* b = rig.bool_var("b");
+  const Term_* c = rig.bool_var("c");
+  const Term_* d = rig.bool_var("d");
+  bb.bit_blast(rig.tm.make_and(rig.tm.make_and(a, b), rig.tm.make_and(c, d)), &rig.sink);
+  std::sort(rig.sink.sizes.begin(), rig.sink.sizes.end());
+  EXPECT_EQ(rig.sink.sizes, (std::vector<int>{2, 2, 2, 2, 5}));
+}
+
+// Popping a backtrack point forgets the literals of nodes converted since,
+// while the terms keep their graphs.
+TEST(AigWordClausifier, PopForgetsLiteralsButKeepsTerms) {
+  BlastRig rig;
+  qrx::bv::AigWordClausifier bb(&rig.tm, &rig.config.theory.bv, false);
+  const Term_* x = rig.bv_var("x", 2);
+  const Term_* y = rig.bv_var("y", 2);
+  const Term_* eq = rig.tm.make_equal(x, y);
+  bb.push_backtrack_point();
+  bb.bit_blast(eq, &rig.sink);
+  std::vector<BvLit> xb;
+  ASSERT_TRUE(bb.get_bits(x, xb));
+  EXPECT_TRUE(xb[0] != 0 && xb[1] != 0);
+  bb.pop_backtrack_point();
+  EXPECT_TRUE(bb.has_bits(eq));
+  ASSERT_TRUE(bb.get_bits(x, xb));
+  EXPECT_EQ(xb, (std::vector<BvLit>{0, 0}));
+  EXPECT_FALSE(bb.get_bits(eq, xb)) << "an operator term has no literals of its own";
 }
 
 // A backtrack point forgets exactly the terms first encoded after it.
