@@ -30,6 +30,7 @@ public:
   using AigBits = std::vector<Lit>;
 
   AigWordClausifier(TermManager* tm, const Configuration::Theory::Bv* config, bool ite_hook);
+  ~AigWordClausifier() override;
 
   bool has_bits(const Term_* t) const override { return bits_.count(t) != 0; }
   bool get_bits(const Term_* t, std::vector<BvLit>& out) override;
