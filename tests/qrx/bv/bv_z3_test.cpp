@@ -11,12 +11,39 @@
 
 #include <memory>
 #include <random>
+#include <utility>
+#include <vector>
 #include <string>
 
 namespace qrx_test {
 namespace {
 
 using qrx::Term_;
+
+using Maker = const Term_* (qrx::TermManager::*)(const Term_*, const Term_*);
+using Z3Maker = Z3_ast (*)(Z3_context, Z3_ast, Z3_ast);
+using BinOp = std::pair<Maker, Z3Maker>;
+using M = qrx::TermManager;
+const std::vector<BinOp> kCheap = {
+    {&M::make_bv_and, Z3_mk_bvand},   {&M::make_bv_or, Z3_mk_bvor},
+    {&M::make_bv_xor, Z3_mk_bvxor},   {&M::make_bv_add, Z3_mk_bvadd},
+    {&M::make_bv_sub, Z3_mk_bvsub},   {&M::make_bv_lshl, Z3_mk_bvshl},
+    {&M::make_bv_lshr, Z3_mk_bvlshr}, {&M::make_bv_ashr, Z3_mk_bvashr}};
+std::vector<BinOp> with_arith() {
+  std::vector<BinOp> ops = kCheap;
+  ops.insert(ops.end(), {{&M::make_bv_mul, Z3_mk_bvmul},
+                         {&M::make_bv_udiv, Z3_mk_bvudiv},
+                         {&M::make_bv_urem, Z3_mk_bvurem},
+                         {&M::make_bv_sdiv, Z3_mk_bvsdiv},
+                         {&M::make_bv_srem, Z3_mk_bvsrem}});
+  return ops;
+}
+const std::vector<BinOp> kArith = with_arith();
+const BinOp kAtoms[] = {{&M::make_equal, Z3_mk_eq},
+                        {&M::make_bv_ult, Z3_mk_bvult},
+                        {&M::make_bv_ule, Z3_mk_bvule},
+                        {&M::make_bv_slt, Z3_mk_bvslt},
+                        {&M::make_bv_sle, Z3_mk_bvsle}};
 
 // Builds each random term twice: as a qrx term and as a z3 term.
 class Generator {
@@ -44,7 +71,7 @@ public:
   Pair term(int depth) {
     if (depth == 0 || rng_() % 4 == 0) return rng_() % 4 == 0 ? number() : vars[rng_() % 3];
     const Pair a = term(depth - 1);
-    const unsigned k = rng_() % (heavy_ ? 17 : 13);
+    const unsigned k = rng_() % (6 + (heavy_ ? kArith.size() : kCheap.size()));
     if (k == 0) return {tm_.make_bv_not(a.q), Z3_mk_bvnot(z3_, a.z)};
     if (k == 1) return {tm_.make_bv_neg(a.q), Z3_mk_bvneg(z3_, a.z)};
     if (k == 2) {
@@ -72,56 +99,18 @@ public:
                            Z3_mk_extract(z3_, w_ - 1, cut, b.z))};
     }
     const Pair b = term(depth - 1);
-    switch (k) {
-    case 6:
-      return {tm_.make_bv_and(a.q, b.q), Z3_mk_bvand(z3_, a.z, b.z)};
-    case 7:
-      return {tm_.make_bv_or(a.q, b.q), Z3_mk_bvor(z3_, a.z, b.z)};
-    case 8:
-      return {tm_.make_bv_xor(a.q, b.q), Z3_mk_bvxor(z3_, a.z, b.z)};
-    case 9:
-      return {tm_.make_bv_add(a.q, b.q), Z3_mk_bvadd(z3_, a.z, b.z)};
-    case 10:
-      return {tm_.make_bv_sub(a.q, b.q), Z3_mk_bvsub(z3_, a.z, b.z)};
-    case 11:
-      return {tm_.make_bv_lshl(a.q, b.q), Z3_mk_bvshl(z3_, a.z, b.z)};
-    case 12:
-      return rng_() % 2 ? Pair{tm_.make_bv_lshr(a.q, b.q), Z3_mk_bvlshr(z3_, a.z, b.z)}
-                        : Pair{tm_.make_bv_ashr(a.q, b.q), Z3_mk_bvashr(z3_, a.z, b.z)};
-    case 13:
-      return {tm_.make_bv_mul(a.q, b.q), Z3_mk_bvmul(z3_, a.z, b.z)};
-    case 14:
-      return {tm_.make_bv_udiv(a.q, b.q), Z3_mk_bvudiv(z3_, a.z, b.z)};
-    case 15:
-      return rng_() % 2 ? Pair{tm_.make_bv_urem(a.q, b.q), Z3_mk_bvurem(z3_, a.z, b.z)}
-                        : Pair{tm_.make_bv_srem(a.q, b.q), Z3_mk_bvsrem(z3_, a.z, b.z)};
-    default:
-      return {tm_.make_bv_sdiv(a.q, b.q), Z3_mk_bvsdiv(z3_, a.z, b.z)};
-    }
+    const auto& ops = heavy_ ? kArith : kCheap;
+    const auto& op = ops[k < 6 ? 0 : k - 6]; // a one-bit concatenation falls back to the first
+    return {(tm_.*op.first)(a.q, b.q), op.second(z3_, a.z, b.z)};
   }
   Pair atom(int depth) {
     const Pair a = term(depth), b = term(depth);
     Pair r;
-    switch (rng_() % 6) {
-    case 0:
-      r = {tm_.make_equal(a.q, b.q), Z3_mk_eq(z3_, a.z, b.z)};
-      break;
-    case 1:
-      r = {tm_.make_bv_ult(a.q, b.q), Z3_mk_bvult(z3_, a.z, b.z)};
-      break;
-    case 2:
-      r = {tm_.make_bv_ule(a.q, b.q), Z3_mk_bvule(z3_, a.z, b.z)};
-      break;
-    case 3:
-      r = {tm_.make_bv_slt(a.q, b.q), Z3_mk_bvslt(z3_, a.z, b.z)};
-      break;
-    case 4:
-      r = {tm_.make_bv_sle(a.q, b.q), Z3_mk_bvsle(z3_, a.z, b.z)};
-      break;
-    default: {
+    if (const unsigned k = rng_() % 6; k < std::size(kAtoms)) {
+      r = {(tm_.*kAtoms[k].first)(a.q, b.q), kAtoms[k].second(z3_, a.z, b.z)};
+    } else {
       const Term_* c = tm_.make_bv_comp(a.q, b.q);
       r = {tm_.make_equal(c, tm_.make_bv_number(1, 1)), Z3_mk_eq(z3_, a.z, b.z)};
-    }
     }
     if (rng_() % 3 == 0) r = {tm_.make_not(r.q), Z3_mk_not(z3_, r.z)};
     return r;
