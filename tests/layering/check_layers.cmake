@@ -36,7 +36,7 @@ set(cases
     "qrx_itp_includes_env|qrx/itp/planted.cpp|#include \"qrx/env/Environment.h\"|package itp stands below env"
     "qrx_theory_includes_engine|qrx/theory/planted.cpp|#include \"qrx/dpll/DpllSolver.h\"|ok"
     "qrx_itp_includes_theory|qrx/itp/planted.cpp|#include <qrx/theory/TheoryManager.h>|ok"
-    "qrx_unplaced_solver|qrx/bv/planted.cpp|#include \"qrx/theory/TheorySolver.h\"|package bv has no place in the package order"
+    "qrx_unplaced_solver|qrx/arr/planted.cpp|#include \"qrx/theory/TheorySolver.h\"|package arr has no place in the package order"
     "qrx_euf_includes_theory|qrx/euf/planted.cpp|#include \"qrx/theory/TheorySolver.h\"|ok"
     "qrx_itp_includes_euf|qrx/itp/planted.cpp|#include \"qrx/euf/Egraph.h\"|package itp stands below euf"
     "qrx_euf_includes_env|qrx/euf/planted.h|#include <qrx/env/Environment.h>|package euf stands below env"

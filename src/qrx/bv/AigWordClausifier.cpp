@@ -1,0 +1,424 @@
+#include "qrx/bv/AigWordClausifier.h"
+
+#include "qrx/bv/BlastFrame.h"
+#include "qrx/bv/Rotate.h"
+#include "qrx/infrastructure/Logger.h"
+#include "qrx/infrastructure/TerminationTest.h"
+#include "qrx/terms/TermManager.h"
+#include "qrx/terms/TermOutput.h"
+
+namespace qrx::bv {
+
+namespace {
+constexpr const char* kPrefix = "BV:AIG Word clausifier - ";
+
+// The sum-of-products table of the cut-mapped conversion: built once per
+// process (it takes tens of milliseconds) and only read afterwards.
+AigManager::SopTable* shared_sop_table() {
+  static AigManager::SopTable table = [] {
+    AigManager::SopTable t;
+    AigManager::cnf_init_sop_data(t);
+    return t;
+  }();
+  return &table;
+}
+unsigned long node_of(AigManager::Lit l) {
+  return AigManager::lit(AigManager::node(l));
+}
+} // namespace
+
+AigWordClausifier::AigWordClausifier(TermManager* tm, const Configuration::Theory::Bv* config,
+                                     bool ite_hook)
+    : config_(config), mapped_(config && config->bit_blast_mode == 2), tm_(tm) {
+  using A = AigWordClausifier;
+  register_in<Handler>(hooks_, SymbolTag::BV_NOT, &A::word_not);
+  register_in<Handler>(hooks_, SymbolTag::BV_OR, &A::word_or);
+  register_in<Handler>(hooks_, SymbolTag::BV_AND, &A::word_and);
+  register_in<Handler>(hooks_, SymbolTag::BV_XOR, &A::word_xor);
+  register_in<Handler>(hooks_, SymbolTag::BV_LSHR, &A::word_lsr);
+  register_in<Handler>(hooks_, SymbolTag::BV_ASHR, &A::word_asr);
+  register_in<Handler>(hooks_, SymbolTag::BV_LSHL, &A::word_lsl);
+  register_in<Handler>(hooks_, SymbolTag::BV_ROL, &A::word_rol);
+  register_in<Handler>(hooks_, SymbolTag::BV_ROR, &A::word_ror);
+  register_in<Handler>(hooks_, SymbolTag::BV_EXTRACT, &A::word_sel);
+  register_in<Handler>(hooks_, SymbolTag::BV_CONCAT, &A::word_concat);
+  register_in<Handler>(hooks_, SymbolTag::BV_ZEXT, &A::word_zext);
+  register_in<Handler>(hooks_, SymbolTag::BV_SEXT, &A::word_sext);
+  register_in<Handler>(hooks_, SymbolTag::BV_NEG, &A::word_neg);
+  register_in<Handler>(hooks_, SymbolTag::BV_ADD, &A::word_add);
+  register_in<Handler>(hooks_, SymbolTag::BV_SUB, &A::word_sub);
+  register_in<Handler>(hooks_, SymbolTag::BV_MUL, &A::word_mul);
+  register_in<Handler>(hooks_, SymbolTag::BV_SDIV, &A::word_sdiv);
+  register_in<Handler>(hooks_, SymbolTag::BV_SREM, &A::word_srem);
+  register_in<Handler>(hooks_, SymbolTag::BV_UDIV, &A::word_udiv);
+  register_in<Handler>(hooks_, SymbolTag::BV_UREM, &A::word_urem);
+  register_in<Handler>(hooks_, SymbolTag::BV_ULT, &A::word_ult);
+  register_in<Handler>(hooks_, SymbolTag::BV_ULE, &A::word_ule);
+  register_in<Handler>(hooks_, SymbolTag::BV_SLT, &A::word_slt);
+  register_in<Handler>(hooks_, SymbolTag::BV_SLE, &A::word_sle);
+  register_in<Handler>(hooks_, SymbolTag::BV_COMP, &A::word_equal);
+  register_in<Handler>(hooks_, SymbolTag::EQ, &A::word_equal);
+  register_in<Handler>(hooks_, SymbolTag::NOT, &A::bool_not);
+  register_in<Handler>(hooks_, SymbolTag::AND, &A::bool_and);
+  register_in<Handler>(hooks_, SymbolTag::OR, &A::bool_or);
+  register_in<Handler>(hooks_, SymbolTag::FALSE, &A::bool_false);
+  register_in<Handler>(hooks_, SymbolTag::TRUE, &A::bool_true);
+  register_in<Handler>(hooks_, SymbolTag::IFF, &A::bool_iff);
+  if (ite_hook) register_in<Handler>(hooks_, SymbolTag::ITE, &A::word_ite);
+  if (mapped_) aig_.set_sop_table(shared_sop_table());
+}
+
+AigWordClausifier::~AigWordClausifier() {
+  aig_.set_sop_table(nullptr); // shared: the manager must not delete it
+}
+
+void AigWordClausifier::record(const Term_* t, AigBits bits) {
+  bits_[t] = std::move(bits);
+  trail_.push_back(t);
+}
+
+const AigWordClausifier::AigBits& AigWordClausifier::arg_bits(const Term_* t, unsigned i) const {
+  return bits_.at(t->get_child(i));
+}
+
+void AigWordClausifier::fail(const Term_* t) {
+  error e("not supported! ");
+  e.append(t->to_shallow_str());
+  throw Exception(e);
+}
+
+void AigWordClausifier::emit(ClauseSink* s, std::initializer_list<BvLit> lits) {
+  s->clause.assign(lits.begin(), lits.end());
+  s->add_clause();
+}
+
+AigWordClausifier::AigBits AigWordClausifier::fresh(std::size_t n) {
+  AigBits b(n);
+  for (auto& l : b)
+    l = aig_.aig_var(int(counter_++));
+  return b;
+}
+
+// ---- driver ----------------------------------------------------------------
+
+const AigWordClausifier::AigBits& AigWordClausifier::bit_blast_term(const Term_* t) {
+  const auto hooked = [this](const Term_* u) {
+    const SymbolTag::tag tag = tm_->get_tag(u->get_symbol());
+    return static_cast<std::size_t>(tag) < hooks_.size() && hooks_[tag];
+  };
+  trail_.push_back(t);
+  const std::size_t m = trail_.size();
+  encode_bottom_up(
+      t, [this](const Term_* u) { return has_bits(u); }, hooked,
+      [&](const Term_* u) {
+        if (termination_) (*termination_)();
+        (*logger_)("BV") << loglevel(3) << kPrefix << "calling a hook for "
+                         << outshallowterm(*tm_, u) << endlog;
+        if (hooked(u))
+          (this->*hooks_[tm_->get_tag(u->get_symbol())])(u);
+        else if (tm_->is_number(u->get_symbol()))
+          word_constant(u);
+        else if (!generic_variable(u))
+          fail(u);
+      });
+  if (trail_.size() > m) trail_.pop_back();
+  return bits_.at(t);
+}
+
+void AigWordClausifier::word_constant(const Term_* t) {
+  AigBits bits;
+  for (bool b : numeral_bits(*tm_, t))
+    bits.push_back(b ? aig_.aig_true() : aig_.aig_false());
+  record(t, std::move(bits));
+}
+
+bool AigWordClausifier::generic_variable(const Term_* t) {
+  const Type* type = TermManager::type_of(t);
+  unsigned long w = 0;
+  if (tm_->is_bv_type(type, &w)) {
+    record(t, fresh(w));
+    return true;
+  }
+  if (type == tm_->get_bool_type()) {
+    record(t, fresh(1));
+    return true;
+  }
+  return false;
+}
+
+bool AigWordClausifier::is_terminal(const Term_* t) const {
+  return is_terminal_term(*tm_, t);
+}
+
+// ---- conversion ------------------------------------------------------------
+
+BvLit AigWordClausifier::convert(Lit q, ClauseSink* sink, unsigned long proxy_node,
+                                 BvLit proxy_lit) {
+  AigCnfContext ctx;
+  ctx.tm = tm_;
+  ctx.sink = sink;
+  ctx.lits = &lits_;
+  ctx.trail = frames_.empty() ? nullptr : &frames_.back();
+  ctx.proxy_node = proxy_node;
+  ctx.proxy_lit = proxy_lit;
+  if (mapped_)
+    aig_to_cnf_mapped(aig_, q, ctx);
+  else
+    aig_to_cnf_tseitin(aig_, q, ctx);
+  return ctx.result;
+}
+
+void AigWordClausifier::set_literal(Lit node, BvLit l) {
+  lits_[node_of(node)] = AigManager::is_complemented(node) ? -l : l;
+  if (!frames_.empty()) frames_.back().push_back(node_of(node));
+}
+
+BvLit AigWordClausifier::bit_blast(const Term_* t, ClauseSink* sink) {
+  const Lit q = bit_blast_term(t)[0];
+  if (q == aig_.aig_true()) return 1;
+  if (q == aig_.aig_false()) return -1;
+  BvLit p = 0;
+  unsigned long proxy_node = 0;
+  BvLit proxy_lit = 0;
+  if (sink->get_proxy(t, &p) && lits_.find(node_of(q)) == lits_.end()) {
+    proxy_node = node_of(q);
+    proxy_lit = AigManager::is_complemented(q) ? -p : p;
+    p = 0;
+  }
+  const BvLit r = convert(q, sink, proxy_node, proxy_lit);
+  if (p != 0) {
+    emit(sink, {-r, p});
+    emit(sink, {-p, r});
+    return p;
+  }
+  return r;
+}
+
+bool AigWordClausifier::get_bits(const Term_* t, std::vector<BvLit>& out) {
+  const SymbolTag::tag tag = tm_->get_tag(t->get_symbol());
+  if ((static_cast<std::size_t>(tag) < hooks_.size() && hooks_[tag]) || !has_bits(t)) return false;
+  const AigBits& b = bits_.at(t);
+  out.resize(b.size());
+  for (std::size_t i = 0; i < b.size(); ++i) {
+    if (b[i] == aig_.aig_true() || b[i] == aig_.aig_false()) {
+      out[i] = b[i] == aig_.aig_true() ? 1 : -1;
+      continue;
+    }
+    auto it = lits_.find(node_of(b[i]));
+    out[i] = it == lits_.end() ? 0 : (AigManager::is_complemented(b[i]) ? -it->second : it->second);
+  }
+  return true;
+}
+
+void AigWordClausifier::set_bits(const Term_* t, ClauseSink* sink, const std::vector<BvLit>& bits) {
+  if (has_bits(t)) {
+    std::vector<BvLit> cur;
+    if (!get_bits(t, cur)) return;
+    for (std::size_t i = 0; i < cur.size() && i < bits.size(); ++i) {
+      if (cur[i] != 0) {
+        emit(sink, {-cur[i], bits[i]});
+        emit(sink, {cur[i], -bits[i]});
+      } else {
+        set_literal(bits_.at(t)[i], bits[i]);
+      }
+    }
+    return;
+  }
+  if (!generic_variable(t)) fail(t);
+  for (std::size_t i = 0; i < bits.size(); ++i)
+    set_literal(bits_.at(t)[i], bits[i]);
+}
+
+AigWordClausifier::Lit AigWordClausifier::equal(const AigBits& x, const AigBits& y) {
+  AigGates g{&aig_, &counter_};
+  Lit acc = aig_.aig_true();
+  for (std::size_t i = 0; i < x.size(); ++i)
+    acc = aig_.aig_and(acc, AigGates::not_(g.xor_(x[i], y[i])));
+  return acc;
+}
+
+bool AigWordClausifier::bit_blast_theory_eq(BvLit lit, const Term_* a, const Term_* b,
+                                            ClauseSink* sink) {
+  if (!has_bits(a)) bit_blast_term(a);
+  if (!has_bits(b)) bit_blast_term(b);
+  const Lit acc = equal(bits_.at(a), bits_.at(b));
+  if (acc == aig_.aig_false()) return false;
+  if (acc == aig_.aig_true()) {
+    emit(sink, {lit});
+    return true;
+  }
+  if (lits_.find(node_of(acc)) == lits_.end()) {
+    convert(acc, sink, node_of(acc), AigManager::is_complemented(acc) ? -lit : lit);
+    return true;
+  }
+  const BvLit r = convert(acc, sink, 0, 0);
+  emit(sink, {-r, lit});
+  emit(sink, {-lit, r});
+  return true;
+}
+
+void AigWordClausifier::notify_interface_term(const Term_* t, ClauseSink*) {
+  if (!has_bits(t)) bit_blast_term(t);
+}
+
+bool AigWordClausifier::make_bits(const Term_* t, std::vector<BvLit>& out, ClauseSink* sink) {
+  const AigBits r = bits_.at(t);
+  const AigBits v = fresh(r.size());
+  emit(sink, {convert(equal(v, r), sink, 0, 0)});
+  out.resize(r.size());
+  for (std::size_t i = 0; i < v.size(); ++i) {
+    auto it = lits_.find(node_of(v[i]));
+    if (it == lits_.end()) return false;
+    out[i] = it->second;
+  }
+  return true;
+}
+
+// ---- backtracking ----------------------------------------------------------
+
+void AigWordClausifier::pop_backtrack_point() {
+  for (unsigned long n : frames_.back())
+    lits_.erase(n);
+  frames_.pop_back();
+}
+
+// ---- handlers --------------------------------------------------------------
+
+void AigWordClausifier::binary(const Term_* t, Lit (AigGates::*gate)(Lit, Lit)) {
+  AigGates g{&aig_, &counter_};
+  const AigBits &x = arg_bits(t, 0), &y = arg_bits(t, 1);
+  AigBits r(x.size());
+  for (std::size_t i = 0; i < x.size(); ++i)
+    r[i] = (g.*gate)(x[i], y[i]);
+  record(t, std::move(r));
+}
+
+void AigWordClausifier::word_not(const Term_* t) {
+  record(t, circuits().complement(arg_bits(t, 0)));
+}
+void AigWordClausifier::word_and(const Term_* t) {
+  binary(t, &AigGates::and_);
+}
+void AigWordClausifier::word_or(const Term_* t) {
+  binary(t, &AigGates::or_);
+}
+void AigWordClausifier::word_xor(const Term_* t) {
+  binary(t, &AigGates::xor_);
+}
+void AigWordClausifier::word_lsl(const Term_* t) {
+  record(t, circuits().shift(arg_bits(t, 0), arg_bits(t, 1), true, aig_.aig_false()));
+}
+void AigWordClausifier::word_lsr(const Term_* t) {
+  record(t, circuits().shift(arg_bits(t, 0), arg_bits(t, 1), false, aig_.aig_false()));
+}
+void AigWordClausifier::word_asr(const Term_* t) {
+  const AigBits& x = arg_bits(t, 0);
+  record(t, circuits().shift(x, arg_bits(t, 1), false, x.back()));
+}
+void AigWordClausifier::word_rol(const Term_* t) {
+  unsigned long amount = 0;
+  tm_->is_bv_rotate_left(t->get_symbol(), &amount);
+  record(t, rotate_left(arg_bits(t, 0), amount));
+}
+void AigWordClausifier::word_ror(const Term_* t) {
+  unsigned long amount = 0;
+  tm_->is_bv_rotate_right(t->get_symbol(), &amount);
+  record(t, rotate_right(arg_bits(t, 0), amount));
+}
+void AigWordClausifier::word_sel(const Term_* t) {
+  unsigned long msb = 0, lsb = 0;
+  tm_->is_bv_extract(t->get_symbol(), &msb, &lsb);
+  const AigBits& x = arg_bits(t, 0);
+  record(t, AigBits(x.begin() + lsb, x.begin() + msb + 1));
+}
+void AigWordClausifier::word_concat(const Term_* t) {
+  AigBits r = arg_bits(t, 1);
+  const AigBits& high = arg_bits(t, 0);
+  r.insert(r.end(), high.begin(), high.end());
+  record(t, std::move(r));
+}
+void AigWordClausifier::extend(const Term_* t, bool sign) {
+  unsigned long w = 0;
+  tm_->is_bv_type(TermManager::type_of(t), &w);
+  AigBits r = arg_bits(t, 0);
+  r.resize(w, sign ? r.back() : aig_.aig_false());
+  record(t, std::move(r));
+}
+void AigWordClausifier::word_zext(const Term_* t) {
+  extend(t, false);
+}
+void AigWordClausifier::word_sext(const Term_* t) {
+  extend(t, true);
+}
+void AigWordClausifier::word_neg(const Term_* t) {
+  record(t, circuits().negate(arg_bits(t, 0)));
+}
+void AigWordClausifier::word_add(const Term_* t) {
+  record(t, circuits().add(arg_bits(t, 0), arg_bits(t, 1), aig_.aig_false()));
+}
+void AigWordClausifier::word_sub(const Term_* t) {
+  record(t, circuits().sub(arg_bits(t, 0), arg_bits(t, 1)));
+}
+void AigWordClausifier::word_mul(const Term_* t) {
+  record(t, circuits().mul(arg_bits(t, 0), arg_bits(t, 1)));
+}
+void AigWordClausifier::divide(const Term_* t, bool is_signed, bool remainder) {
+  AigBits q, r;
+  const int mode = config_ ? config_->div_by_zero_mode : 0;
+  if (is_signed)
+    circuits().sdivrem(arg_bits(t, 0), arg_bits(t, 1), q, r, mode);
+  else
+    circuits().udivrem(arg_bits(t, 0), arg_bits(t, 1), q, r, mode);
+  record(t, remainder ? std::move(r) : std::move(q));
+}
+void AigWordClausifier::word_udiv(const Term_* t) {
+  divide(t, false, false);
+}
+void AigWordClausifier::word_urem(const Term_* t) {
+  divide(t, false, true);
+}
+void AigWordClausifier::word_sdiv(const Term_* t) {
+  divide(t, true, false);
+}
+void AigWordClausifier::word_srem(const Term_* t) {
+  divide(t, true, true);
+}
+void AigWordClausifier::word_ult(const Term_* t) {
+  record(t, {circuits().ult(arg_bits(t, 0), arg_bits(t, 1))});
+}
+void AigWordClausifier::word_ule(const Term_* t) {
+  record(t, {AigManager::aig_not(circuits().ult(arg_bits(t, 1), arg_bits(t, 0)))});
+}
+void AigWordClausifier::word_slt(const Term_* t) {
+  record(t, {circuits().slt(arg_bits(t, 0), arg_bits(t, 1))});
+}
+void AigWordClausifier::word_sle(const Term_* t) {
+  record(t, {AigManager::aig_not(circuits().slt(arg_bits(t, 1), arg_bits(t, 0)))});
+}
+void AigWordClausifier::word_equal(const Term_* t) {
+  record(t, {equal(arg_bits(t, 0), arg_bits(t, 1))});
+}
+void AigWordClausifier::word_ite(const Term_* t) {
+  record(t, circuits().ite(arg_bits(t, 0)[0], arg_bits(t, 1), arg_bits(t, 2)));
+}
+void AigWordClausifier::bool_not(const Term_* t) {
+  record(t, {AigManager::aig_not(arg_bits(t, 0)[0])});
+}
+void AigWordClausifier::bool_and(const Term_* t) {
+  binary(t, &AigGates::and_);
+}
+void AigWordClausifier::bool_or(const Term_* t) {
+  binary(t, &AigGates::or_);
+}
+void AigWordClausifier::bool_iff(const Term_* t) {
+  AigGates g{&aig_, &counter_};
+  record(t, {AigGates::not_(g.xor_(arg_bits(t, 0)[0], arg_bits(t, 1)[0]))});
+}
+void AigWordClausifier::bool_true(const Term_* t) {
+  record(t, {aig_.aig_true()});
+}
+void AigWordClausifier::bool_false(const Term_* t) {
+  record(t, {aig_.aig_false()});
+}
+
+} // namespace qrx::bv
