@@ -65,17 +65,17 @@ set(WARDEX_FORBIDDEN_caldra "caldra/core/|tessel/shell/")
 # operators no theory solver decides become side constraints, and with
 # interpolation the kept operators are abstracted per interpolation
 # group). Each theory (euf, the E-graph of equality; la, the linear
-# arithmetic core: delta-rationals, rows, mappers, tableau and simplex; bv,
-# bit-blasting: bit literals, clause sinks and the bit-blasters; the ones to
-# come: arrays, floating point) is a package of its own between encoders and
-# env: it implements TheorySolver and its
-# interpolation, and the environment hands it to the theory manager with
-# add_solver. env, the solver environment that assembles engine, manager,
-# solvers and interpolation, and api, the C API over it, stand last. No
-# exceptions.
+# arithmetic core: delta-rationals, rows, mappers, tableau and simplex; laz,
+# the integer layer over la: Diophantine elimination; bv, bit-blasting: bit
+# literals, clause sinks and the bit-blasters; the ones to come: arrays,
+# floating point) is a package of its own between encoders and env: it
+# implements TheorySolver and its interpolation, and the environment hands
+# it to the theory manager with add_solver. env, the solver environment
+# that assembles engine, manager, solvers and interpolation, and api, the C
+# API over it, stand last. No exceptions.
 set(WARDEX_PACKAGE_ROOT_qrx qrx/)
 set(WARDEX_PACKAGES_qrx
-    infrastructure terms preprocessing simplification dpll proof theory itp encoders euf la bv env api)
+    infrastructure terms preprocessing simplification dpll proof theory itp encoders euf la laz bv env api)
 set(WARDEX_PACKAGE_EXCEPTIONS_qrx "")
 
 # The packages of the AIG engine library, ground first: utils (CPU timers,
