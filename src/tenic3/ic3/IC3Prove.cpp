@@ -254,7 +254,9 @@ int IC3::get_counterexample_trace(Trace* out) {
 }
 
 bool IC3::get_final_invariant(Clauses* out) {
-  if (invariant_frame < 0) return false;
+  // With a look-ahead the frames imply the property only along paths on
+  // which it held for K steps, so they are no invariant of it by themselves.
+  if (invariant_frame < 0 || unroll_depth() > 0) return false;
   out->clear();
   for (int f = invariant_frame; f <= depth; ++f)
     for (const FrameCube& fc : frames[f]) {

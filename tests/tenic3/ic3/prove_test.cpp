@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "support/aiger_models.h"
+#include "support/dimacs.h"
 #include "support/subprocess.h"
 #include "tenic3/ic3/IC3.h"
 #include "tenic3/model/Model.h"
@@ -61,12 +62,23 @@ struct Outcome {
   tenic3::Stats stats;
 };
 
-Outcome run_ic3(aiger* aig, const std::vector<std::string>& args) {
+// An engine over a model of the record, made by the factory, with the options.
+struct Engine {
   Options opts;
-  opts.parse(args);
-  Model model(&opts);
-  EXPECT_TRUE(model.init_from_aiger(aig));
-  std::unique_ptr<Prover> ic3(Prover::get("ic3", opts, &model, 0));
+  std::unique_ptr<Model> model;
+  std::unique_ptr<IC3> ic3;
+
+  Engine(aiger* aig, const std::vector<std::string>& args) {
+    opts.parse(args);
+    model = std::make_unique<Model>(&opts);
+    EXPECT_TRUE(model->init_from_aiger(aig));
+    ic3.reset(dynamic_cast<IC3*>(Prover::get("ic3", opts, model.get(), 0)));
+  }
+};
+
+Outcome run_ic3(aiger* aig, const std::vector<std::string>& args) {
+  Engine e(aig, args);
+  IC3* ic3 = e.ic3.get();
   Outcome o;
   o.result = ic3->prove();
   Prover::Trace trace;
@@ -197,15 +209,11 @@ TEST(IC3ProveTest, InitialViolationAndDepthBound) {
     // An unsafe counter first bad at frame 9: with K 0 and -maxdepth 3
     // the search stops undecided once the depth passes 3.
     test_support::GeneratedModel g = test_support::generate("counter", 9, false, false);
-    Options opts;
-    opts.parse({"-ic3-unroll", "0", "-maxdepth", "3"});
-    Model model(&opts);
-    ASSERT_TRUE(model.init_from_aiger(g.aig.get()));
-    IC3 ic3(opts, &model, 0);
+    Engine e(g.aig.get(), {"-ic3-unroll", "0", "-maxdepth", "3"});
     Bounds bounds;
-    ic3.set_search_bound_callback(&bounds);
-    EXPECT_EQ(ic3.prove(), 2);
-    EXPECT_EQ(ic3.depth, 4);
+    e.ic3->set_search_bound_callback(&bounds);
+    EXPECT_EQ(e.ic3->prove(), 2);
+    EXPECT_EQ(e.ic3->depth, 4);
     EXPECT_EQ(bounds.seen, (std::vector<unsigned>{0, 1, 2, 3}));
   }
 }
@@ -233,14 +241,120 @@ TEST(IC3ProveTest, AgreesWithAbcPdr) {
         const int expected = abc_pdr(abc, file);
         ASSERT_NE(expected, -1) << "unreadable answer of berkeley-abc";
         for (const char* seed : {"1", "42"}) {
-          Model model(nullptr);
-          ASSERT_TRUE(model.init_from_aiger(file));
-          Options opts;
-          opts.parse({"-seed", seed});
-          IC3 ic3(opts, &model, 0);
-          EXPECT_EQ(ic3.prove(), expected) << "seed " << seed;
+          Engine e(g.aig.get(), {"-seed", seed});
+          EXPECT_EQ(e.ic3->prove(), expected) << "seed " << seed;
         }
       }
+}
+
+// Two copies (current and next state) of the record as CNF, with its
+// constraints in the current copy; AIGER variable i of copy c is DIMACS
+// variable c * (maxvar + 1) + i + 1, variable 0 being false.
+class TransitionCnf {
+public:
+  explicit TransitionCnf(aiger* a) : a_(a), stride_(static_cast<int>(a->maxvar) + 1) {
+    for (int c = 0; c < 2; ++c) {
+      base_.clauses.push_back({-lit(0, c)});
+      for (unsigned i = 0; i < a->num_ands; ++i) {
+        const aiger_and& g = a->ands[i];
+        const int x = lit(g.lhs, c), y = lit(g.rhs0, c), z = lit(g.rhs1, c);
+        base_.clauses.push_back({-x, y});
+        base_.clauses.push_back({-x, z});
+        base_.clauses.push_back({x, -y, -z});
+      }
+    }
+    for (unsigned i = 0; i < a->num_latches; ++i) {
+      const int x = lit(a->latches[i].lit, 1), n = lit(a->latches[i].next, 0);
+      base_.clauses.push_back({-x, n});
+      base_.clauses.push_back({x, -n});
+    }
+    for (unsigned i = 0; i < a->num_constraints; ++i)
+      base_.clauses.push_back({lit(a->constraints[i].lit, 0)});
+    base_.vars = 2 * stride_;
+  }
+
+  int lit(unsigned aiger_lit, int copy) const {
+    const int v = copy * stride_ + static_cast<int>(aiger_lit / 2) + 1;
+    return (aiger_lit & 1u) ? -v : v;
+  }
+
+  // The answer of the reference solver (10 sat, 20 unsat) for the base
+  // clauses, `extra`, and the invariant in copy `holds` (-1: none) and its
+  // negation in copy `fails` (-1: none).
+  int check(const std::vector<std::vector<unsigned>>& inv, int holds, int fails,
+            std::vector<std::vector<int>> extra) const {
+    test_support::Cnf cnf = base_;
+    cnf.clauses.insert(cnf.clauses.end(), extra.begin(), extra.end());
+    if (holds >= 0)
+      for (const auto& clause : inv) {
+        cnf.clauses.emplace_back();
+        for (unsigned l : clause)
+          cnf.clauses.back().push_back(lit(l, holds));
+      }
+    if (fails >= 0) {
+      // One selector per clause, each forcing its clause false; one of them holds.
+      std::vector<int> some;
+      for (const auto& clause : inv) {
+        const int t = ++cnf.vars;
+        some.push_back(t);
+        for (unsigned l : clause)
+          cnf.clauses.push_back({-t, -lit(l, fails)});
+      }
+      cnf.clauses.push_back(some);
+    }
+    const std::string file = test_support::write_temp("ic3-inv.cnf", test_support::to_dimacs(cnf));
+    const int answer = test_support::run_oracle("minisat -verb=0", file);
+    std::remove(file.c_str());
+    return answer;
+  }
+
+  std::vector<std::vector<int>> initial_states() const {
+    std::vector<std::vector<int>> units;
+    for (unsigned i = 0; i < a_->num_latches; ++i) {
+      const unsigned reset = a_->latches[i].reset;
+      if (reset == 0 || reset == 1)
+        units.push_back({reset ? lit(a_->latches[i].lit, 0) : -lit(a_->latches[i].lit, 0)});
+    }
+    return units;
+  }
+
+private:
+  aiger* a_;
+  int stride_;
+  test_support::Cnf base_;
+};
+
+// The invariant of a proof holds initially, is kept by every transition
+// and excludes the bad state, each checked by the reference SAT solver.
+TEST(IC3ProveTest, FinalInvariantsPassAnIndependentCheck) {
+  if (test_support::find_program({"minisat"}).empty()) GTEST_SKIP() << "minisat is not installed";
+  for (const std::string& family : test_support::model_families())
+    for (unsigned n : {3u, 6u})
+      for (const char* seed : {"1", "5"}) {
+        SCOPED_TRACE(family + " " + std::to_string(n) + " seed " + seed);
+        test_support::GeneratedModel g = test_support::generate(family, n, true, false);
+        Engine e(g.aig.get(), {"-ic3-unroll", "0", "-seed", seed});
+        ASSERT_EQ(e.ic3->prove(), 1);
+        Prover::Clauses clauses;
+        ASSERT_TRUE(e.ic3->get_final_invariant(&clauses));
+        std::vector<std::vector<unsigned>> inv;
+        for (const auto& clause : clauses) {
+          inv.emplace_back();
+          for (unsigned long l : clause)
+            inv.back().push_back(2u * static_cast<unsigned>(tenic3::AigManager::aig_var_index(l)) +
+                                 (tenic3::AigManager::aig_is_negated(l) ? 1u : 0u));
+        }
+        TransitionCnf cnf(g.aig.get());
+        EXPECT_EQ(cnf.check(inv, -1, 0, cnf.initial_states()), 20) << "initiation";
+        EXPECT_EQ(cnf.check(inv, 0, 1, {}), 20) << "consecution";
+        EXPECT_EQ(cnf.check(inv, 0, -1, {{cnf.lit(g.aig->bad[0].lit, 0)}}), 20) << "property";
+      }
+  // With a look-ahead the frames are no invariant of the property alone.
+  test_support::GeneratedModel g = test_support::generate("counter", 4, true, false);
+  Engine e(g.aig.get(), {"-ic3-unroll", "2"});
+  ASSERT_EQ(e.ic3->prove(), 1);
+  Prover::Clauses clauses;
+  EXPECT_FALSE(e.ic3->get_final_invariant(&clauses));
 }
 
 } // namespace
