@@ -218,6 +218,33 @@ TEST(IC3ProveTest, InitialViolationAndDepthBound) {
   }
 }
 
+// At verbosity 1 each new frame prints one line: its index in a field of
+// width 4, " :", and the active lemma count of each frame from 1 up.
+TEST(IC3ProveTest, FrameReport) {
+  test_support::GeneratedModel g = test_support::generate("fifo", 4, true, false);
+  Engine e(g.aig.get(), {"-verb", "1", "-ic3-unroll", "0"});
+  testing::internal::CaptureStdout();
+  const int result = e.ic3->prove();
+  const std::string out = testing::internal::GetCapturedStdout();
+  ASSERT_EQ(result, 1);
+  std::istringstream lines(out);
+  std::string line;
+  int expected_frame = 2;
+  while (std::getline(lines, line)) {
+    ASSERT_GE(line.size(), 6u) << line;
+    EXPECT_EQ(line.substr(0, 6), std::string(4 - std::to_string(expected_frame).size(), ' ') +
+                                     std::to_string(expected_frame) + " :")
+        << line;
+    std::istringstream counts(line.substr(6));
+    int frames = 0;
+    for (unsigned c; counts >> c;)
+      ++frames;
+    EXPECT_EQ(frames, expected_frame) << line;
+    ++expected_frame;
+  }
+  EXPECT_EQ(expected_frame - 1, e.ic3->depth);
+}
+
 // pdr of berkeley-abc: 1 proved, 0 asserted, -1 unreadable.
 int abc_pdr(const std::string& abc, const std::string& file) {
   test_support::RunResult r = test_support::run_program({abc, "-c", "read " + file + "; pdr"});
