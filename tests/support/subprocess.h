@@ -75,4 +75,25 @@ inline RunResult run_program(const std::vector<std::string>& argv) {
   return result;
 }
 
+// A fresh directory under /tmp for files handed to outside programs,
+// removed with its contents at the end of the scope; path() is empty when
+// it could not be made.
+class TempDir {
+public:
+  TempDir() {
+    char tmpl[] = "/tmp/wardex-test-XXXXXX";
+    const char* d = mkdtemp(tmpl);
+    path_ = d ? d : "";
+  }
+  ~TempDir() {
+    if (!path_.empty()) run_program({"/bin/rm", "-rf", path_});
+  }
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::string& path() const { return path_; }
+
+private:
+  std::string path_;
+};
+
 } // namespace test_support

@@ -41,8 +41,11 @@ SatLit IC3Solver::new_label(IC3Solver& ctx) {
 IC3::IC3(const Options& opts, Model* m, std::uint64_t p)
     : options(opts), model(m), prop(p), factory(nullptr), unroll(m, false), depth(-1),
       cubegen_enabled(true), prop_lit(0), constraint_label(0), reset_threshold(0), klive_prop(0),
-      trace_final(false), trace_loop(-2), verbosity(opts.verbosity), act_manager{&activity},
-      coi(m) {}
+      trace_final(false), trace_loop(-2), verbosity(opts.verbosity),
+      rng_state(static_cast<std::uint64_t>(static_cast<std::int64_t>(opts.seed))),
+      order_branching(opts.ic3_indgen_order == 3 || opts.ic3_indgen_order == 5),
+      order_refer_skipping(opts.ic3_indgen_order == 3 || opts.ic3_indgen_order == 4),
+      act_manager{&activity}, coi(m) {}
 
 unsigned long IC3::prop_aig() const {
   const Property& p = model->properties().at(prop);

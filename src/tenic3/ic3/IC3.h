@@ -31,6 +31,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <unordered_set>
 #include <vector>
 
 namespace tenic3 {
@@ -53,15 +55,30 @@ public:
   static SatLit new_label(IC3Solver& ctx);
 };
 
-class IC3 {
+class IC3 : public RLiveProver {
 public:
   typedef std::vector<FrameCube> Frame;
   typedef ActivityCounter ActManager;
 
   IC3(const Options& options, Model* model, std::uint64_t prop);
-  virtual ~IC3() = default;
+  ~IC3() override = default;
   IC3(const IC3&) = delete;
   IC3& operator=(const IC3&) = delete;
+
+  // The prover interface: 1 holds, 0 fails (a trace is kept), 2 undecided.
+  int prove() override;
+  Stats get_stats() override;
+  bool set_search_bound_callback(const SearchBoundCallback* callback) override {
+    bound_callback = callback;
+    return true;
+  }
+  int get_counterexample_trace(Trace* out) override;
+  bool get_final_invariant(Clauses* out) override;
+  // Each clause, negated, becomes a lemma of frame 1 when the search starts.
+  bool set_initial_clauses(const Clauses& clauses) override;
+  // The liveness engine's mode is not available in this engine yet.
+  void set_rlive(const RLiveData& data) override;
+  void add_rlive_shoal(unsigned long shoal) override;
 
   // The order of kept cubes: by node id, the sign ignored.
   static bool cube_lt(unsigned long a, unsigned long b) { return aig_lt(a, b); }
@@ -79,6 +96,70 @@ public:
   void build_init_cex(IC3Solver& ctx, std::uint64_t k);
   // True when the top obligation meets the initial states.
   virtual bool is_cex(ProofObligationQueue& queue) { return queue.top()->level == 0; }
+
+  // The main loop's steps.
+  // A state of the top frame from which the property fails within K steps,
+  // lifted; false when there is none.
+  virtual bool get_bad_cube(Cube* out);
+  // Gives the trace found by blocking the inputs of the last bad cube: those
+  // of its own step and K further steps, so that it ends where the property fails.
+  void complete_trace();
+  // Blocks the cube at `level` through proof obligations; false when a path
+  // from the initial states reaches it (the trace is then recorded).
+  bool rec_block_cube(const Cube& cube, int level);
+  // Pushes the lemmas of each frame one frame up where they hold; true when
+  // a frame became empty (the frames above it are an inductive invariant).
+  bool propagate_blocked_cubes();
+  // One line of active lemma counts per frame (verbosity 1 and above).
+  void print_frames(int n);
+  virtual void print_frames_extra() {}
+  // Raises the k-liveness bound; negative: no further bound, 0: a
+  // counterexample was found. Without a counter there is no further bound.
+  virtual int extend_k_liveness() { return -1; }
+
+  // Predecessors and their lifting.
+  // Appends the state and inputs of the last model of the context serving `level`.
+  void extract_model(int level, Cube& state, Cube& inputs);
+  // Lifts `state` to a smaller cube that, with `inputs`, still reaches the
+  // successor (next-state form `succ`) or, without one, the property failure.
+  void generalize_model(int level, const Cube& state, const Cube& inputs, const Cube* succ,
+                        Cube& out);
+  // The state literals the constraint needs under `inputs`.
+  virtual void get_model_necessary(int level, const Cube& state, const Cube& inputs,
+                                   const Cube* succ, Cube& out);
+  // Stable sort by activity (reversed comparison with `rev`).
+  void actsort(Cube& cube, bool rev) { activity_sort_stable(cube, activity, rev); }
+  std::string cube2str(const Cube& cube) const;
+  // One draw of the shuffle generator in [0, n), and a shuffle by it.
+  std::uint32_t rng_draw(std::uint32_t n);
+  void shuffle(Cube& cube);
+
+  // Relative induction and lemmas.
+  // Whether F(level-1) & !cube & T & cube' is unsatisfiable. Blocked: `out`
+  // gets the core-reduced cube and `out_level` the level it holds at. Not
+  // blocked and `want_model`: `out` gets the lifted predecessor (or, with
+  // `use_succ`, the successor state) and `out_inputs` the inputs.
+  bool try_blocking(const Cube& cube, int level, Cube* out, int* out_level, bool want_model,
+                    Cube* out_inputs, bool use_succ);
+  bool try_blocking_reduce_aux(IC3Solver& ctx, int level, const Cube& cube, const Cube& next,
+                               Cube* out, int* out_level);
+  // True when the cube has a state in common with the initial states.
+  bool is_initial(const Cube& cube);
+  // Adds back literals of `cube` to `reduced` until it misses the initial states.
+  void ensure_not_initial(IC3Solver& ctx, Cube& reduced, const Cube& cube, const Cube& next,
+                          const std::unordered_set<SatLit, Hasher>& core);
+  virtual void get_next(const Cube& cube, Cube& out, int level);
+  void extract_succ(int level, Cube& out);
+  // True when an active lemma of frames `level` and above subsumes the cube.
+  bool is_blocked(const Cube& cube, int level);
+  // Records the lemma of the cube at `level`, deactivating the weaker ones
+  // of frames 1 to `level` and compacting frames that are half inactive.
+  void add_blocked_cube(Cube& cube, int level);
+  void gc_frame(int level);
+  void push_forward(Cube& cube, int& level);
+  void generalize_and_push_forward(Cube& cube, int& level);
+  // Relevance of a frame query (-ic3-sat-relevant).
+  void set_sat_relevant(int level, const Cube& cube);
 
   // K: the property is checked this many steps ahead (a negative option
   // value counts as 0).
@@ -165,6 +246,19 @@ public:
   int trace_loop;
 
   int verbosity;
+  std::uint64_t rng_state;
+  std::uint64_t print_counter = 0;
+  bool gc_enabled = true;
+  bool order_branching;
+  bool order_refer_skipping;
+  // A liveness property checked through the k-liveness counter.
+  bool liveness_run = false;
+  const SearchBoundCallback* bound_callback = nullptr;
+  std::vector<Cube> initial_cubes;
+  // The inputs, unrolled over steps 0 to K, of the last bad cube.
+  Cube bad_inputs;
+  // The lowest frame of the invariant after a proof (-1: none).
+  int invariant_frame = -1;
   ActivityMap activity;
   ActManager act_manager;
   COIManager coi;
@@ -184,6 +278,11 @@ public:
   // sum of squared deviations.
   std::uint64_t decision_samples = 0;
   double decision_mean = 0, decision_m2 = 0;
+  // Statistics of blocking and the main loop.
+  unsigned num_added_cubes = 0, num_subsumed_cubes = 0, num_gc_frame = 0, num_try_blocking = 0;
+  double get_bad_cube_time = 0, rec_block_cube_time = 0, generalize_model_time = 0,
+         generalize_and_push_time = 0, propagate_forward_time = 0, try_blocking_time = 0,
+         prove_time = 0;
 
 private:
   // Fills a context that was just reset as the frame context of frames

@@ -227,22 +227,6 @@ TEST(Bmc, StepwiseSearchAndHiddenVariables) {
   }
 }
 
-class TempDir {
-public:
-  TempDir() {
-    char tmpl[] = "/tmp/wardex-bmc-XXXXXX";
-    const char* d = mkdtemp(tmpl);
-    path_ = d ? d : "";
-  }
-  ~TempDir() {
-    if (!path_.empty()) test_support::run_program({"/bin/rm", "-rf", path_});
-  }
-  const std::string& path() const { return path_; }
-
-private:
-  std::string path_;
-};
-
 // The frame bmc3 reports for the record's first output, or -1 when none is
 // asserted within `frames` (or it explored every reachable state); -2 when
 // its answer cannot be read.
@@ -261,7 +245,7 @@ int abc_bmc3_frame(const std::string& abc, const std::string& file, int frames) 
 TEST(BmcGenerated, CounterexampleBoundsAgreeWithAbc) {
   const std::string abc = test_support::find_program({"berkeley-abc"});
   if (abc.empty()) GTEST_SKIP() << "berkeley-abc is not installed";
-  TempDir dir;
+  test_support::TempDir dir;
   ASSERT_FALSE(dir.path().empty());
   for (const std::string& family : test_support::model_families()) {
     for (unsigned n : {3u, 5u, 7u}) {

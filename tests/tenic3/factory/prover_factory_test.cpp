@@ -5,6 +5,7 @@
 #include <string>
 
 #include "tenic3/bmc/BMC.h"
+#include "tenic3/ic3/IC3.h"
 #include "tenic3/model/Model.h"
 #include "tenic3/model/model_fixture.h"
 #include "tenic3/options/Options.h"
@@ -31,10 +32,15 @@ TEST(ProverFactory, MakesBmcAndNamesTheRest) {
   ASSERT_FALSE(stats.empty());
   EXPECT_EQ(stats[0], std::make_pair(std::string("reached_depth"), std::string("11")));
 
+  // The latch never becomes 1: IC3 proves it.
+  std::unique_ptr<Prover> ic3(Prover::get("ic3", o, &m, 0));
+  ASSERT_NE(dynamic_cast<tenic3::IC3*>(ic3.get()), nullptr);
+  EXPECT_EQ(ic3->prove(), 1);
+
   // Every other listed name is an engine that does not exist yet: the
   // factory says so instead of answering as for an unknown name.
   for (const std::string& name : Prover::getnames()) {
-    if (name == "bmc") continue;
+    if (name == "bmc" || name == "ic3") continue;
     SCOPED_TRACE(name);
     try {
       std::unique_ptr<Prover> p(Prover::get(name, o, &m, 0));

@@ -9,6 +9,9 @@
 #include "tenic3/aig/AigManager.h"
 #include "tenic3/ic3/Activity.h"
 #include "tenic3/ic3/Frames.h"
+#include "tenic3/ic3/IC3.h"
+#include "tenic3/model/model_fixture.h"
+#include "tenic3/options/Options.h"
 
 using tenic3::ActivityCounter;
 using tenic3::ActivityMap;
@@ -206,6 +209,54 @@ TEST(ActivityTest, CubeOrderByAverage) {
   std::vector<Cube> with_empty{a, Cube{}, b};
   tenic3::activity_sort_cubes(with_empty, act);
   EXPECT_EQ(with_empty, (std::vector<Cube>{a, Cube{}, b}));
+}
+
+} // namespace
+
+namespace {
+
+// A new lemma deactivates every weaker lemma of frames 1 to its level, an
+// identical one included, and a frame at least half inactive is compacted
+// at once; lemmas above its level stay.
+TEST(IC3LemmaTest, SubsumptionAndCompaction) {
+  tenic3::Options opts;
+  tenic3_test::LoadedModel l =
+      tenic3_test::load_model("aag 3 0 3 0 0 1\n2 2\n4 4\n6 6\n2\n", &opts);
+  tenic3::IC3 ic3(opts, l.model.get(), 0);
+  ASSERT_TRUE(ic3.initialize());
+  for (int i = 0; i < 3; ++i)
+    ic3.new_frame();
+  const auto& v = l.model->statevars();
+  const unsigned long a = v[0], b = tenic3::AigManager::aig_not(v[1]), c = v[2];
+  auto add = [&ic3](tenic3::Cube cube, int level) { ic3.add_blocked_cube(cube, level); };
+  add({a, b}, 1);
+  add({a, c}, 1);
+  add({b}, 1);       // takes {a, b} of frame 1, half inactive: compacted
+  add({a, b, c}, 2); // weaker than lemmas below it: nothing changes
+  add({a, b}, 3);    // takes {a, b, c}: frame 2 all inactive, compacted
+  EXPECT_EQ(ic3.num_subsumed_cubes, 2u);
+  EXPECT_EQ(ic3.num_gc_frame, 2u);
+  EXPECT_EQ(ic3.frames[1].size(), 2u);
+  EXPECT_TRUE(ic3.frames[2].empty());
+  add({c, a}, 2); // sorted when recorded; takes {a, c} of frame 1
+  EXPECT_EQ(ic3.num_subsumed_cubes, 3u);
+  EXPECT_EQ(ic3.num_gc_frame, 3u);
+  ASSERT_EQ(ic3.frames[1].size(), 1u);
+  EXPECT_EQ(ic3.frames[1][0].lits, tenic3::Cube{b});
+  ASSERT_EQ(ic3.frames[2].size(), 1u);
+  EXPECT_TRUE(std::is_sorted(ic3.frames[2][0].lits.begin(), ic3.frames[2][0].lits.end(),
+                             tenic3::IC3::cube_lt));
+  ASSERT_EQ(ic3.frames[3].size(), 1u);
+  EXPECT_TRUE(ic3.frames[3][0].active);
+  add({b}, 1); // an identical lemma replaces the old one
+  EXPECT_EQ(ic3.num_subsumed_cubes, 4u);
+  EXPECT_EQ(ic3.num_gc_frame, 4u);
+  ASSERT_EQ(ic3.frames[1].size(), 1u);
+  EXPECT_EQ(ic3.num_added_cubes, 7u);
+  // Syntactic blocking looks at the active lemmas of the given frame and above.
+  EXPECT_TRUE(ic3.is_blocked({a, c}, 2));
+  EXPECT_FALSE(ic3.is_blocked({a, c}, 3));
+  EXPECT_TRUE(ic3.is_blocked({a, b, c}, 3));
 }
 
 } // namespace

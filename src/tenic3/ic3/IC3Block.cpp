@@ -1,0 +1,365 @@
+// IC3's relative-induction queries, the lifting of predecessors and the
+// recording and pushing of lemmas.
+#include "tenic3/ic3/IC3.h"
+
+#include "tenic3/utils/Utils.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <iostream>
+
+namespace tenic3 {
+
+namespace {
+
+typedef std::unordered_set<SatLit, Hasher> Core;
+
+bool in_core(const Core& core, SatLit assumed) {
+  return core.count(-assumed) != 0;
+}
+
+} // namespace
+
+std::string IC3::cube2str(const Cube& cube) const {
+  return aiglist2str(cube);
+}
+
+std::uint32_t IC3::rng_draw(std::uint32_t n) {
+  rng_state = rng_state * 25214903917ULL + 11ULL;
+  const std::uint32_t value = static_cast<std::uint32_t>((rng_state >> 16) & 0xffffffffULL);
+  rng_state &= ~(1ULL << 49);
+  return value % n;
+}
+
+void IC3::shuffle(Cube& cube) {
+  const std::size_t n = cube.size();
+  for (std::size_t i = 0; i < n; ++i)
+    std::swap(cube[i], cube[i + rng_draw(static_cast<std::uint32_t>(n - i))]);
+}
+
+void IC3::extract_model(int level, Cube& state, Cube& inputs) {
+  const bool prop_ctx = level == depth;
+  IC3Solver& ctx = prop_ctx ? contexts.back() : frame_context(level);
+  auto append = [&ctx](Cube& out, unsigned long lit, unsigned long v) {
+    const SatLit l = ctx.conv->lookup(v);
+    if (l == 0) return;
+    const SatValue value = ctx.solver->get_model_value(l);
+    if (value == SAT_TRUE) out.push_back(lit);
+    if (value == SAT_FALSE) out.push_back(AigManager::aig_not(lit));
+  };
+  for (unsigned long v : model->statevars())
+    append(state, v, v);
+  if (prop_ctx) {
+    for (int i = 0; i <= unroll_depth(); ++i)
+      for (unsigned long v : model->inputs()) {
+        const unsigned long u = unroll.unroll(v, i);
+        append(inputs, u, u);
+      }
+  } else {
+    for (unsigned long v : model->inputs())
+      append(inputs, v, v);
+  }
+}
+
+void IC3::get_model_necessary(int level, const Cube& state, const Cube& inputs, const Cube* succ,
+                              Cube& out) {
+  (void)level;
+  out.clear();
+  if (!succ || constraint_label == 0) return;
+  IC3Solver& ctx = lift_context;
+  const unsigned long c = model->constraint();
+  assumptions.clear();
+  for (unsigned long l : inputs)
+    assumptions.push_back(ctx.conv->lookup(l));
+  assumptions.push_back(-ctx.conv->clausify(c));
+  for (unsigned long l : state)
+    assumptions.push_back(ctx.conv->lookup(l));
+  if (options.ic3_sat_relevant) {
+    ScopedTimer timer(&relevant_time);
+    relevant_list.assign(1, const_cast<CnfConv::VarSet*>(&ctx.conv->relevant(c)));
+    ctx.solver->set_relevant(relevant_list);
+  }
+  solve(ctx, false, false);
+  Core core;
+  ctx.solver->get_unsat_core(core);
+  for (unsigned long l : state)
+    if (in_core(core, ctx.conv->lookup(l))) out.push_back(l);
+}
+
+void IC3::generalize_model(int level, const Cube& state, const Cube& inputs, const Cube* succ,
+                           Cube& out) {
+  ScopedTimer timer(&generalize_model_time);
+  if (!cubegen_enabled) {
+    out = state;
+    if (prop_kind() == Property::SAFETY) coi.filter(out, succ);
+    return;
+  }
+  Cube necessary;
+  get_model_necessary(level, state, inputs, succ, necessary);
+  assumptions.clear();
+  IC3Solver* ctx;
+  bool scope = false;
+  if (succ) {
+    if (options.ic3_sat_relevant) set_sat_relevant(level, state, *succ);
+    ctx = &lift_context;
+    ctx->solver->push();
+    scope = true;
+    add_cube_as_clause(*ctx, *succ, 0);
+    ++ctx->garbage_count;
+  } else {
+    ctx = &get_prop_solver(false);
+    if (constraint_label != 0) {
+      assumptions.pop_back();
+      ctx->solver->push();
+      scope = true;
+      std::vector<SatLit> clause{prop_lit};
+      for (int i = 0; i <= unroll_depth(); ++i)
+        clause.push_back(-ctx->conv->lookup(unroll.unroll(model->constraint(), i)));
+      ctx->solver->add_clause(clause);
+    }
+  }
+  const std::size_t base = assumptions.size();
+  Cube items = inputs;
+  items.insert(items.end(), necessary.begin(), necessary.end());
+  out = state;
+  const int maxfail = std::max(1, options.ic3_cubegen_maxfail);
+  const int maxiter = std::max(1, options.ic3_cubegen_maxiter);
+  int fails = 0;
+  Core core;
+  for (int t = 0; t < maxiter; ++t) {
+    assumptions.resize(base);
+    if (t >= 1) {
+      if (order_branching)
+        actsort(out, true);
+      else
+        shuffle(out);
+      shuffle(items);
+    }
+    for (unsigned long l : items)
+      assumptions.push_back(ctx->conv->lookup(l));
+    for (unsigned long l : out)
+      assumptions.push_back(ctx->conv->lookup(l));
+    if (solve(*ctx, false, false)) break;
+    core.clear();
+    ctx->solver->get_unsat_core(core);
+    const std::size_t before = out.size();
+    Cube kept;
+    for (unsigned long l : out)
+      if (in_core(core, ctx->conv->lookup(l))) kept.push_back(l);
+    out.swap(kept);
+    if (out.size() >= before && ++fails >= maxfail) break;
+  }
+  if (scope) ctx->solver->pop();
+  out.insert(out.end(), necessary.begin(), necessary.end());
+  std::sort(out.begin(), out.end(), cube_lt);
+  if (!necessary.empty()) out.erase(std::unique(out.begin(), out.end()), out.end());
+}
+
+void IC3::get_next(const Cube& cube, Cube& out, int level) {
+  (void)level;
+  for (unsigned long l : cube) {
+    const unsigned long next = model->next_value(l & ~1UL);
+    out.push_back((l & 1UL) ? AigManager::aig_not(next) : next);
+  }
+}
+
+void IC3::extract_succ(int level, Cube& out) {
+  out.clear();
+  IC3Solver& ctx = frame_context(level);
+  for (unsigned long v : model->statevars()) {
+    const SatValue value = ctx.solver->get_model_value(ctx.conv->lookup(model->next_value(v)));
+    if (value == SAT_TRUE) out.push_back(v);
+    if (value == SAT_FALSE) out.push_back(AigManager::aig_not(v));
+  }
+}
+
+void IC3::set_sat_relevant(int level, const Cube& cube) {
+  if (!options.ic3_sat_relevant) return;
+  ScopedTimer timer(&relevant_time);
+  IC3Solver& ctx = frame_context(level);
+  relevant_list.clear();
+  relevant_list.push_back(&frame_relevant[level]);
+  // The solver only reads the sets it is given.
+  for (unsigned long l : cube)
+    relevant_list.push_back(
+        const_cast<CnfConv::VarSet*>(&ctx.conv->relevant(model->next_value(l & ~1UL))));
+  cube_relevant.clear();
+  for (unsigned long l : cube)
+    cube_relevant.insert(std::abs(ctx.conv->lookup(l)));
+  relevant_list.push_back(&cube_relevant);
+  ctx.solver->set_relevant(relevant_list);
+}
+
+bool IC3::try_blocking(const Cube& cube, int level, Cube* out, int* out_level, bool want_model,
+                       Cube* out_inputs, bool use_succ) {
+  ScopedTimer timer(&try_blocking_time);
+  ++num_try_blocking;
+  assumptions.clear();
+  IC3Solver& ctx = get_frame_solver(level - 1, true);
+  Cube c = cube;
+  if (order_branching) actsort(c, true);
+  Cube next;
+  get_next(c, next, level);
+  {
+    ScopedTimer clausify(&clausify_time);
+    for (unsigned long l : next)
+      assumptions.push_back(ctx.conv->clausify(l));
+  }
+  if (options.ic3_relind) {
+    ctx.solver->push();
+    add_cube_as_clause(ctx, c, 0);
+    ++ctx.garbage_count;
+  }
+  const bool sat = solve(ctx, !want_model, true);
+  if (!sat) return try_blocking_reduce_aux(ctx, level, c, next, out, out_level);
+  if (want_model) {
+    Cube state, inputs;
+    if (use_succ)
+      extract_succ(level - 1, *out);
+    else
+      extract_model(level - 1, state, inputs);
+    if (options.ic3_relind) ctx.solver->pop();
+    if (!use_succ) {
+      out->clear();
+      generalize_model(level - 1, state, inputs, &next, *out);
+      if (out_inputs) *out_inputs = inputs;
+    }
+  } else if (options.ic3_relind) {
+    ctx.solver->pop();
+  }
+  return false;
+}
+
+bool IC3::try_blocking_reduce_aux(IC3Solver& ctx, int level, const Cube& cube, const Cube& next,
+                                  Cube* out, int* out_level) {
+  if (!out) {
+    if (options.ic3_relind) ctx.solver->pop();
+    return true;
+  }
+  Core core;
+  if (options.ic3_indgen_core) ctx.solver->get_unsat_core(core);
+  if (options.ic3_relind) ctx.solver->pop();
+  Cube reduced;
+  for (std::size_t i = 0; i < cube.size(); ++i)
+    if (!options.ic3_indgen_core || in_core(core, ctx.conv->lookup(next[i])))
+      reduced.push_back(cube[i]);
+  if (is_initial(reduced)) {
+    ensure_not_initial(ctx, reduced, cube, next, core);
+    *out_level = level;
+  } else if (!options.ic3_indgen_core || !options.ic3_single_trans_solver) {
+    *out_level = level;
+  } else {
+    *out_level = depth;
+    for (int i = level - 1; i < static_cast<int>(frames.size()) - 1; ++i)
+      if (in_core(core, ctx.labels[i])) {
+        *out_level = i + 1;
+        break;
+      }
+    *out_level = std::min(*out_level, depth);
+  }
+  *out = reduced;
+  return true;
+}
+
+bool IC3::is_initial(const Cube& cube) {
+  IC3Solver& init = contexts[0];
+  assumptions.clear();
+  for (unsigned long l : cube)
+    assumptions.push_back(init.conv->lookup(l));
+  return solve(init, false, false);
+}
+
+void IC3::ensure_not_initial(IC3Solver& ctx, Cube& reduced, const Cube& cube, const Cube& next,
+                             const Core& core) {
+  IC3Solver& init = contexts[0];
+  assumptions.clear();
+  std::vector<bool> removed(cube.size(), false);
+  std::size_t p = 0;
+  while (p < cube.size()) {
+    if (removed[p] || in_core(core, ctx.conv->lookup(next[p]))) {
+      ++p;
+      continue;
+    }
+    for (std::size_t q = 0; q < cube.size(); ++q)
+      if (q != p && !removed[q]) assumptions.push_back(init.conv->lookup(cube[q]));
+    const bool sat = solve(init, true, true);
+    assumptions.clear();
+    if (sat) {
+      ++p;
+    } else {
+      removed[p] = true;
+      p = 0;
+    }
+  }
+  reduced.clear();
+  for (std::size_t q = 0; q < cube.size(); ++q)
+    if (!removed[q]) reduced.push_back(cube[q]);
+}
+
+bool IC3::is_blocked(const Cube& cube, int level) {
+  const FrameCube fc(cube);
+  for (std::size_t f = static_cast<std::size_t>(std::max(level, 0)); f < frames.size(); ++f)
+    for (const FrameCube& d : frames[f])
+      if (d.active && d.subsumes(fc)) return true;
+  return false;
+}
+
+void IC3::add_blocked_cube(Cube& cube, int level) {
+  ++num_added_cubes;
+  std::sort(cube.begin(), cube.end(), cube_lt);
+  const FrameCube fc(cube);
+  const int nframes = static_cast<int>(frames.size());
+  for (int f = 1; f <= level; ++f) {
+    for (FrameCube& d : frames[f]) {
+      if (!d.active || !fc.subsumes(d)) continue;
+      d.active = false;
+      ++num_subsumed_cubes;
+      ++frame_dead_count[f];
+      if (f < nframes) {
+        if (options.ic3_single_trans_solver)
+          contexts[1].garbage_count += static_cast<std::uint64_t>(nframes - f);
+        else
+          for (int i = f + 1; i <= nframes; ++i)
+            ++contexts[i].garbage_count;
+      }
+      if (options.ic3_indgen_order == 1)
+        for (unsigned long l : d.lits)
+          activity.of(l) -= 1.0f;
+    }
+    if (!frames[f].empty() && gc_enabled && frames[f].size() <= 2 * frame_dead_count[f])
+      gc_frame(f);
+  }
+  add_frame_clause(level, fc);
+}
+
+void IC3::gc_frame(int level) {
+  ++num_gc_frame;
+  Frame& frame = frames[level];
+  frame.erase(
+      std::remove_if(frame.begin(), frame.end(), [](const FrameCube& fc) { return !fc.active; }),
+      frame.end());
+  frame_dead_count[level] = 0;
+  if (options.ic3_sat_relevant) reset_frame_relevant(level);
+}
+
+void IC3::push_forward(Cube& cube, int& level) {
+  while (level < depth - 1) {
+    set_sat_relevant(level, cube);
+    Cube out;
+    int out_level = level;
+    if (!try_blocking(cube, level + 1, &out, &out_level, options.ic3_indgen_predict, nullptr, true))
+      break;
+    if (verbosity >= 3)
+      std::cout << "pushed forward from size " << cube.size() << " at depth " << level
+                << " to size " << out.size() << " at depth " << out_level << std::endl;
+    cube = out;
+    level = out_level;
+  }
+}
+
+void IC3::generalize_and_push_forward(Cube& cube, int& level) {
+  ScopedTimer timer(&generalize_and_push_time);
+  push_forward(cube, level);
+}
+
+} // namespace tenic3
