@@ -69,12 +69,14 @@ set(WARDEX_FORBIDDEN_caldra "caldra/core/|tessel/shell/")
 # ones to come: arrays, bit-vectors, floating point) is a package of its
 # own between encoders and env: it implements TheorySolver and its
 # interpolation, and the environment hands it to the theory manager with
-# add_solver. env, the solver environment that assembles engine, manager,
-# solvers and interpolation, and api, the C API over it, stand last. No
-# exceptions.
+# add_solver. model, the model store (the values of a satisfiable check,
+# with the ad-hoc calculators that replay the eliminations of unconstrained
+# terms), stands above the theories, whose E-graph it uses. env, the solver
+# environment that assembles engine, manager, solvers and interpolation, and
+# api, the C API over it, stand last. No exceptions.
 set(WARDEX_PACKAGE_ROOT_qrx qrx/)
 set(WARDEX_PACKAGES_qrx
-    infrastructure terms preprocessing simplification dpll proof theory itp encoders euf la env api)
+    infrastructure terms preprocessing simplification dpll proof theory itp encoders euf la model env api)
 set(WARDEX_PACKAGE_EXCEPTIONS_qrx "")
 
 # The packages of the AIG engine library, ground first: utils (CPU timers,
