@@ -1,5 +1,6 @@
 #include "qrx/model/ModelStore.h"
 
+#include "qrx/preprocessing/RewriteStack.h"
 #include "qrx/simplification/BoolArithSimplifications.h"
 
 #include <vector>
@@ -144,6 +145,46 @@ bool ModelStore::check_pending() {
   }
   pending_.resize(kept);
   return true;
+}
+
+void ModelStore::replay(const RewriteStack& stack) {
+  std::vector<const RewriteStep*> steps;
+  for (const RewriteStep* step : stack)
+    steps.push_back(step);
+  int counter = 0;
+  for (auto it = steps.rbegin(); it != steps.rend(); ++it) {
+    const RewriteStep* step = *it;
+    if (!step->is_active()) continue;
+    const Term_* term = step->get_term();
+    const Term_* def = step->get_definition();
+    if (step->is_free_input()) {
+      const Term_* v = get_normalized(term, false);
+      if (!is_good_model_value(v)) {
+        int k = 0;
+        assign_free_constants(term, &k);
+        v = get_normalized(term, false);
+      }
+      if (v == get_normalized(def, false)) continue;
+      AdHocCalculator* calc = get_calculator(mgr_.get_tag(def->get_symbol()));
+      if (calc == nullptr)
+        throw error("No AdHoc calculations for " + def->get_symbol()->get_name());
+      (*calc)(def, v);
+      continue;
+    }
+    const Term_* n = get_normalized(def, false);
+    bool boolean = term->get_symbol()->get_output_type() == mgr_.get_bool_type();
+    if (boolean && term->get_arity() == 0) {
+      if (!is_good_model_value(n)) n = assign_free_constants(n, &counter);
+      values_[term] = n;
+      check_pending();
+    } else if (boolean) {
+      if (n == mgr_.get_true_term() || n == mgr_.get_false_term())
+        add_model_constraint(term, n == mgr_.get_true_term());
+    } else {
+      if (!is_good_model_value(n)) n = assign_free_constants(n, &counter);
+      add_model_constraint(mgr_.make_equal(term, n), true);
+    }
+  }
 }
 
 const Term_* ModelStore::default_value(const Type* t, int* counter) {

@@ -25,6 +25,7 @@
 namespace qrx {
 
 class FreeCoder;
+class RewriteStack;
 
 class ModelStore {
 public:
@@ -57,6 +58,12 @@ public:
   // Gives every unvalued constant under t a value and returns t's value.
   const Term_* assign_free_constants(const Term_* t, int* counter);
   bool is_good_model_value(const Term_* t) const;
+
+  // Replays the active steps of stack, newest first: a free-input step
+  // hands its term's value to the calculator of its definition's operator
+  // (an operator without one throws "No AdHoc calculations for <name>");
+  // any other step equates its term with its definition's value.
+  void replay(const RewriteStack& stack);
 
   ValueTable& values() { return values_; }
   TermManager& manager() { return mgr_; }

@@ -135,3 +135,62 @@ TEST_F(ModelStoreTest, EachAssignmentIsLoggedAtLevelTwo) {
 }
 
 } // namespace
+
+namespace {
+
+// A recorded step: term defined by def; a free-input step hands term's
+// value back to def's operands.
+class Step : public qrx::RewriteStep {
+public:
+  Step(const Term_* term, const Term_* def, bool free) : term_(term), def_(def), free_(free) {}
+  void retract() override {}
+  const Term_* get_term() const override { return term_; }
+  const Term_* get_definition() const override { return def_; }
+  RewriteStep* clone() const override { return new Step(*this); }
+  bool is_free_input() const override { return free_; }
+
+private:
+  const Term_* term_;
+  const Term_* def_;
+  bool free_;
+};
+
+TEST_F(ModelStoreTest, ReplayHandsValuesBackNewestFirst) {
+  const qrx::Type* B8 = tm.get_bv_type(8);
+  // x = 5 propagated first; then x + y = 7 with y free became the proxy p.
+  const Term_* x = fresh(B8);
+  const Term_* y = free_var(B8);
+  const Term_* p = fresh(B8);
+  stack.push_rewrite(Step(x, tm.make_bv_number(5, 8), false));
+  tm.set_simplification(false);
+  stack.push_rewrite(Step(p, tm.make_bv_add(tm.make_bv_number(5, 8), y), true));
+  tm.set_simplification(true);
+  bind(p, tm.make_bv_number(7, 8)); // the theory's value
+  store.replay(stack);
+  EXPECT_EQ(store.get_normalized(x, false), tm.make_bv_number(5, 8));
+  EXPECT_EQ(store.get_normalized(y, false), tm.make_bv_number(2, 8));
+  EXPECT_EQ(store.get_normalized(tm.make_bv_add(x, y), false), tm.make_bv_number(7, 8));
+}
+
+TEST_F(ModelStoreTest, AnOlderStepSeesTheValuesOfNewerOnes) {
+  const qrx::Type* U = tm.get_bv_type(4);
+  const qrx::Symbol* f = tm.make_symbol("f", tm.get_function_type({U}, U));
+  const Term_* x = fresh(U);
+  const Term_* y = fresh(U);
+  const Term_* c = tm.make_bv_number(9, 4);
+  stack.push_rewrite(Step(x, tm.make_uninterpreted_function(f, {y}), false));
+  stack.push_rewrite(Step(y, c, false));
+  store.replay(stack);
+  EXPECT_EQ(store.get_normalized(x, false), tm.make_uninterpreted_function(f, {c}));
+}
+
+TEST_F(ModelStoreTest, AnOperatorWithoutCalculatorIsNamed) {
+  const qrx::Type* B8 = tm.get_bv_type(8);
+  const qrx::Symbol* g = tm.make_symbol("g", tm.get_function_type({B8}, B8));
+  const Term_* p = fresh(B8);
+  stack.push_rewrite(Step(p, tm.make_uninterpreted_function(g, {free_var(B8)}), true));
+  bind(p, tm.make_bv_number(1, 8));
+  EXPECT_EQ(qrx_test::message_of([&] { store.replay(stack); }), "No AdHoc calculations for g");
+}
+
+} // namespace
