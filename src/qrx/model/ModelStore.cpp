@@ -188,12 +188,30 @@ void ModelStore::replay(const RewriteStack& stack) {
 }
 
 const Term_* ModelStore::default_value(const Type* t, int* counter) {
-  (void)counter;
   if (t == mgr_.get_bool_type()) return mgr_.get_false_term();
   unsigned long w = 0;
   if (mgr_.is_bv_type(t, &w)) return mgr_.make_bv_number(0, w);
   if (t == mgr_.get_int_type() || t == mgr_.get_real_type()) return mgr_.make_number(0);
-  return nullptr;
+  const Type* element = nullptr;
+  if (mgr_.is_array_type(t, nullptr, &element)) {
+    const Term_* e = default_value(element, counter);
+    return e == nullptr ? nullptr : mgr_.make_array_const(t, e);
+  }
+  std::vector<const Symbol*> enum_values;
+  if (mgr_.is_enum_type(t, &enum_values) && !enum_values.empty())
+    return mgr_.make_constant(enum_values.front());
+  // Any other sort: the abstract constant "@n" of the sort, the first n
+  // whose name is free or already names a constant of this sort.
+  auto known = abstract_.find(t);
+  if (known != abstract_.end()) return known->second;
+  for (unsigned long n = 0;; ++n) {
+    std::string name = "@" + std::to_string(n);
+    const Symbol* s = mgr_.get_signature()->get_symbol(name.c_str());
+    if (s != nullptr && s->get_output_type() != t) continue;
+    const Term_* c = mgr_.make_constant(s != nullptr ? s : mgr_.make_symbol(name, t));
+    abstract_[t] = c;
+    return c;
+  }
 }
 
 const Term_* ModelStore::assign_free_constants(const Term_* t, int* counter) {

@@ -87,6 +87,7 @@ private:
   FreeCoder* coder_;
   ValueTable values_;
   std::vector<std::pair<const Term_*, bool>> pending_;
+  std::unordered_map<const Type*, const Term_*> abstract_; // "@n" constant per sort
   std::unordered_map<int, std::unique_ptr<adhoccalculator::AdHocCalculator>> calculators_;
   std::ostream* log_out_ = nullptr;
   int log_level_ = 0;

@@ -194,3 +194,20 @@ TEST_F(ModelStoreTest, AnOperatorWithoutCalculatorIsNamed) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ModelStoreTest, AnUnconstrainedConstantOfEverySortGetsAValueOfItsSort) {
+  const qrx::Type* U = tm.get_simple_type("U");
+  const qrx::Type* E = tm.get_enum_type("Color", {"red", "green"});
+  const qrx::Type* A = tm.get_array_type(Int, U);
+  for (const qrx::Type* t : {U, E, A, tm.get_bv_type(3), Int, Bool}) {
+    const Term_* c = fresh(t);
+    const Term_* v = store.assign_free_constants(c, nullptr);
+    ASSERT_NE(v, nullptr) << t->to_str();
+    EXPECT_TRUE(store.is_good_model_value(v)) << t->to_str() << " " << v->to_str();
+    EXPECT_EQ(v->get_symbol()->get_output_type(), t) << t->to_str();
+  }
+}
+
+} // namespace
