@@ -68,14 +68,17 @@ set(WARDEX_FORBIDDEN_caldra "caldra/core/|tessel/shell/")
 # arithmetic core: delta-rationals, rows, mappers, tableau and simplex; laz,
 # the integer layer over la: Diophantine elimination; bv, bit-blasting: bit
 # literals, clause sinks and the bit-blasters; the ones to come: arrays,
-# floating point) is a package of its own between encoders and env: it
+# floating point) is a package of its own between encoders and model: it
 # implements TheorySolver and its interpolation, and the environment hands
-# it to the theory manager with add_solver. env, the solver environment
-# that assembles engine, manager, solvers and interpolation, and api, the C
-# API over it, stand last. No exceptions.
+# it to the theory manager with add_solver. model, the model store (the
+# values of a satisfiable check, with the ad-hoc calculators that replay the
+# eliminations of unconstrained terms), stands above the theories, whose
+# E-graph it uses. env, the solver environment that assembles engine,
+# manager, solvers and interpolation, and api, the C API over it, stand
+# last. No exceptions.
 set(WARDEX_PACKAGE_ROOT_qrx qrx/)
 set(WARDEX_PACKAGES_qrx
-    infrastructure terms preprocessing simplification dpll proof theory itp encoders euf la laz bv env api)
+    infrastructure terms preprocessing simplification dpll proof theory itp encoders euf la laz bv model env api)
 set(WARDEX_PACKAGE_EXCEPTIONS_qrx "")
 
 # The packages of the AIG engine library, ground first: utils (CPU timers,
