@@ -15,28 +15,22 @@
 #include "qrx/terms/TermManager.h"
 #include "qrx/theory/TheoryManager.h"
 #include "support/dimacs.h"
+#include "z3_peer.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <memory>
 #include <string>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
 
 namespace {
 
+using bench_support::cpu;
+using bench_support::median;
+using bench_support::run_z3;
 using qrx::Term_;
 using qrx::TheoryLit;
-
-double cpu(int who) {
-  rusage ru{};
-  getrusage(who, &ru);
-  return static_cast<double>(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) +
-         static_cast<double>(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) * 1e-6;
-}
 
 // Terms over the sort U built in a term manager, and the clauses over
 // equality atoms of them.
@@ -167,31 +161,6 @@ std::string smtlib(const Problem& p) {
   return s + "(check-sat)\n";
 }
 
-// Runs z3 on the file without a shell; its answer, or -1.
-int run_z3(const std::string& file) {
-  int fds[2];
-  if (pipe(fds) != 0) return -1;
-  const pid_t pid = fork();
-  if (pid == 0) {
-    dup2(fds[1], 1);
-    close(fds[0]);
-    close(fds[1]);
-    execlp("z3", "z3", file.c_str(), static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  close(fds[1]);
-  std::string out;
-  char buf[256];
-  for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) > 0;)
-    out.append(buf, static_cast<std::size_t>(n));
-  close(fds[0]);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  if (out.rfind("unsat", 0) == 0) return 0;
-  if (out.rfind("sat", 0) == 0) return 1;
-  return -1;
-}
-
 // Builds the problem and solves it with the engine and the EUF solver.
 int run_engine(const Family& family) {
   qrx::Configuration config;
@@ -212,11 +181,6 @@ int run_engine(const Family& family) {
     engine.add_clause_inplace(lits, false, false);
   }
   return engine.solve() ? 1 : 0;
-}
-
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
 }
 
 } // namespace
