@@ -19,6 +19,7 @@
 // configuration unless these are given; a negative or zero value keeps the
 // default; the preprocessor mode is "dpll.preprocessor.mode", 0 off, 1 once
 // per check, 2 at every simplification; seeds 0 .. seeds-1, 5 by default).
+#include "../bench_time.h"
 #include "qrx/dpll/cnf.h"
 #include "tessel/generated_models.h"
 
@@ -33,19 +34,8 @@
 
 namespace {
 
-double children_cpu() {
-  rusage ru{};
-  getrusage(RUSAGE_CHILDREN, &ru);
-  return static_cast<double>(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) +
-         static_cast<double>(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) * 1e-6;
-}
-
-double self_cpu() {
-  rusage ru{};
-  getrusage(RUSAGE_SELF, &ru);
-  return static_cast<double>(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) +
-         static_cast<double>(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) * 1e-6;
-}
+using bench_support::cpu;
+using bench_support::median;
 
 struct Instance {
   std::string name;
@@ -159,12 +149,6 @@ qrx_test::Cnf shuffled(const qrx_test::Cnf& cnf, int seed) {
   return out;
 }
 
-// One side's median over the seeds.
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v.empty() ? 0 : v[v.size() / 2];
-}
-
 struct Row {
   std::string name;
   bool sat;
@@ -217,16 +201,16 @@ int main(int argc, char** argv) {
       const std::string file =
           qrx_test::write_temp("qrx-dpll-bench-" + inst.name + "-" + n + ".cnf",
                                qrx_test::to_dimacs(shuffled(inst.cnf, seed)));
-      double c0 = children_cpu();
+      double c0 = cpu(RUSAGE_CHILDREN);
       // The binary takes no seed 0: seed k is its k + 1.
       const int m =
           qrx_test::run_oracle("minisat -verb=0 -rnd-seed=" + std::to_string(seed + 1), file);
-      minisat.push_back(children_cpu() - c0);
-      c0 = children_cpu();
+      minisat.push_back(cpu(RUSAGE_CHILDREN) - c0);
+      c0 = cpu(RUSAGE_CHILDREN);
       const int c = qrx_test::run_oracle("cadical -q --seed=" + n, file);
-      cadical.push_back(children_cpu() - c0);
+      cadical.push_back(cpu(RUSAGE_CHILDREN) - c0);
 
-      const double s0 = self_cpu();
+      const double s0 = cpu(RUSAGE_SELF);
       bool model_ok = true;
       {
         qrx::Configuration config;
@@ -238,7 +222,7 @@ int main(int argc, char** argv) {
         const qrx_test::Cnf parsed = qrx_test::parse_dimacs(text);
         qrx_test::load(s, parsed);
         sat = s.solve();
-        engine.push_back(self_cpu() - s0);
+        engine.push_back(cpu(RUSAGE_SELF) - s0);
         // The model, clause by clause (outside the timing).
         for (std::size_t k = 0; sat && model_ok && k < parsed.clauses.size(); ++k) {
           bool any = false;

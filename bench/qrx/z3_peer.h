@@ -1,6 +1,8 @@
-// Running the `z3` binary beside the engine: processor time of this process
-// or of its finished children, z3's answer on an SMT-LIB file, medians.
+// Running the `z3` binary beside the engine: z3's answer on an SMT-LIB file;
+// the timing helpers come with it.
 #pragma once
+
+#include "../bench_time.h"
 
 #include <algorithm>
 #include <string>
@@ -10,13 +12,6 @@
 #include <vector>
 
 namespace bench_support {
-
-inline double cpu(int who) {
-  rusage ru{};
-  getrusage(who, &ru);
-  return static_cast<double>(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) +
-         static_cast<double>(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) * 1e-6;
-}
 
 // Runs z3 on the file without a shell; its answer (1 sat, 0 unsat), or -1.
 inline int run_z3(const std::string& file) {
@@ -41,11 +36,6 @@ inline int run_z3(const std::string& file) {
   if (out.rfind("unsat", 0) == 0) return 0;
   if (out.rfind("sat", 0) == 0) return 1;
   return -1;
-}
-
-inline double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
 }
 
 } // namespace bench_support

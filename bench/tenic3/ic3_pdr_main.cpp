@@ -7,6 +7,7 @@
 // solved counts and the ratio of the totals. Goal: ratio <= 1.0 with at
 // least as many solved.
 // Usage: ic3_pdr_bench [filter-substring]
+#include "../bench_time.h"
 #include "support/aiger_models.h"
 #include "support/subprocess.h"
 #include "tenic3/model/Model.h"
@@ -20,12 +21,7 @@
 
 namespace {
 
-double cpu(int who) {
-  rusage ru{};
-  getrusage(who, &ru);
-  return static_cast<double>(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) +
-         static_cast<double>(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) * 1e-6;
-}
+using bench_support::cpu;
 
 // 1 proved, 0 asserted, 2 neither.
 int abc_pdr(const std::string& abc, const std::string& file) {

@@ -7,6 +7,7 @@
 // their ratio, for the solver's default polarity (false first) and for the
 // saved phase; the last line the ratio of the totals. Goal: ratio <= 1.1.
 // Usage: sat_minisat_bench [filter-substring]
+#include "../bench_time.h"
 #include "support/be_cnf.h"
 #include "support/cnf_families.h"
 #include "support/dimacs.h"
@@ -21,12 +22,7 @@
 
 namespace {
 
-double cpu(int who) {
-  rusage ru{};
-  getrusage(who, &ru);
-  return static_cast<double>(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) +
-         static_cast<double>(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) * 1e-6;
-}
+using bench_support::cpu;
 
 struct Instance {
   std::string name;
