@@ -359,6 +359,18 @@ void IC3::push_forward(Cube& cube, int& level) {
 
 void IC3::generalize_and_push_forward(Cube& cube, int& level) {
   ScopedTimer timer(&generalize_and_push_time);
+  if (options.ic3_indgen_mic) {
+    if (options.ic3_indgen_mic_iter) {
+      // A quick first lemma; MIC then starts from the level it reached.
+      Cube first = cube;
+      generalize_iter(first, level);
+      push_forward(first, level);
+      add_blocked_cube(first, level);
+    }
+    generalize_mic(cube, level, 0);
+  } else {
+    generalize_iter(cube, level);
+  }
   push_forward(cube, level);
 }
 
