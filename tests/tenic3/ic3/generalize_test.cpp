@@ -160,7 +160,9 @@ template <class F> void for_blocked_states(Fixture& s, int level, int limit, F e
   }
   // Without the temporary clause a state with any predecessor outside the
   // initial states is not blocked above level 1.
-  if (s.opts.ic3_relind || level == 1) EXPECT_GT(seen, 0) << "no blocked state at level " << level;
+  if (s.opts.ic3_relind || level == 1) {
+    EXPECT_GT(seen, 0) << "no blocked state at level " << level;
+  }
 }
 
 const std::vector<std::pair<std::string, unsigned>>& models() {
