@@ -208,6 +208,9 @@ public:
   // Adds label | !l1 | ... | !ln (no label when 0); the literals must have
   // been converted in the context already.
   static void add_cube_as_clause(IC3Solver& ctx, const Cube& cube, SatLit label);
+  // Appends the SAT literals of `lits` in the context to `assumptions`,
+  // converting (and timing the conversion) only when some are new to it.
+  void clausify_assumptions(IC3Solver& ctx, const Cube& lits);
 
   // Building and rebuilding the contexts.
   void reset_init_solver();

@@ -273,11 +273,7 @@ void IC3::up(Cube& cube, int level) {
       if (!contains(o, l)) rest.push_back(l);
     if (!rest.empty()) {
       const std::size_t mark = assumptions.size();
-      {
-        ScopedTimer clausify(&clausify_time);
-        for (unsigned long l : rp)
-          assumptions.push_back(ctx.conv->clausify(l));
-      }
+      clausify_assumptions(ctx, rp);
       if (solve(ctx, false, false)) {
         assumptions.resize(mark);
         Cube rest_next;
@@ -313,11 +309,7 @@ void IC3::implicate_rec(IC3Solver& ctx, Cube base, const Cube& cands, const Cube
     (i % 2 ? a : b).push_back(cands[i]);
     (i % 2 ? a_forms : b_forms).push_back(forms[i]);
   }
-  auto append = [&](const Cube& lits) {
-    ScopedTimer clausify(&clausify_time);
-    for (unsigned long l : lits)
-      assumptions.push_back(ctx.conv->clausify(l));
-  };
+  auto append = [&](const Cube& lits) { clausify_assumptions(ctx, lits); };
   // One half with the base suffices: recurse into that half alone, with the
   // base and the half cut to what the core needs.
   auto recurse_alone = [&](Cube& half, Cube& half_forms) {
