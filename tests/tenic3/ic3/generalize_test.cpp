@@ -268,6 +268,39 @@ TEST(IC3GeneralizeTest, InitImplicatesArePrime) {
     }
 }
 
+// The down step rejects a candidate that meets the initial states before
+// any transition query, and one whose join with its predecessor would drop
+// a literal marked at its depth right after the query that found the
+// predecessor, unchanged; unmarked, the same candidate is shrunk by the join.
+TEST(IC3GeneralizeTest, DownStepRejections) {
+  Fixture s("counter", 5, {});
+  IC3& ic3 = *s.ic3;
+  const Cube initial = s.exp->cube_of(0);
+  Cube cand = initial;
+  int level = 2;
+  unsigned before = ic3.num_try_blocking;
+  EXPECT_FALSE(ic3.do_ctg_down(cand, level, 0, 3, 0));
+  EXPECT_EQ(ic3.num_try_blocking, before);
+
+  // Count 1 follows the initial count 0, so it is not blocked at level 1.
+  const Cube one = s.exp->cube_of(1);
+  ASSERT_FALSE(s.exp->meets_init(one));
+  ASSERT_FALSE(s.exp->blocked(ic3, one, 1));
+  for (unsigned long l : one)
+    ic3.required_mark(l) |= 1;
+  cand = one;
+  level = 1;
+  before = ic3.num_try_blocking;
+  EXPECT_FALSE(ic3.do_ctg_down(cand, level, 0, 0, 0));
+  EXPECT_EQ(ic3.num_try_blocking, before + 1);
+  EXPECT_EQ(cand, one);
+  for (unsigned long l : one)
+    ic3.required_mark(l) = 0;
+  EXPECT_FALSE(ic3.do_ctg_down(cand, level, 0, 0, 0));
+  EXPECT_TRUE(subset(cand, one));
+  EXPECT_LT(cand.size(), one.size());
+}
+
 // MIC's statistics count its work: down steps, CTGs and up steps.
 TEST(IC3GeneralizeTest, MicStatisticsCount) {
   test_support::GeneratedModel g = test_support::generate("fifo", 5, true, false);
@@ -290,6 +323,27 @@ TEST(IC3GeneralizeTest, MicStatisticsCount) {
   EXPECT_TRUE(stats.count("num_mic_abort"));
   EXPECT_TRUE(stats.count("ctg_time"));
   EXPECT_TRUE(stats.count("mic_up_time"));
+
+  // A limit of one failure stops MIC runs; without a limit there is no
+  // such entry, and without CTGs and up steps neither are theirs.
+  for (const char* down : {"1", "0"}) {
+    Options o;
+    o.parse({"-ic3-indgen-mic", "1", "-ic3-indgen-mic-down", down, "-ic3-indgen-mic-ctg", "0",
+             "-ic3-indgen-mic-up", "0", "-ic3-unroll", "0"});
+    Model m(&o);
+    ASSERT_TRUE(m.init_from_aiger(g.aig.get()));
+    IC3 engine(o, &m, 0);
+    ASSERT_EQ(engine.prove(), 1);
+    std::map<std::string, std::string> st;
+    for (const auto& [name, value] : engine.get_stats())
+      st[name] = value;
+    EXPECT_EQ(st.count("num_mic_abort"), std::string(down) == "1" ? 1u : 0u);
+    if (std::string(down) == "1") {
+      EXPECT_NE(st["num_mic_abort"], "0");
+    }
+    for (const char* absent : {"num_added_ctgs", "ctg_time", "num_mic_up_calls", "mic_up_time"})
+      EXPECT_EQ(st.count(absent), 0u) << absent;
+  }
 }
 
 } // namespace
