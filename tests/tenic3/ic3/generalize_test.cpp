@@ -301,18 +301,25 @@ TEST(IC3GeneralizeTest, DownStepRejections) {
   EXPECT_LT(cand.size(), one.size());
 }
 
-// MIC's statistics count its work: down steps, CTGs and up steps.
-TEST(IC3GeneralizeTest, MicStatisticsCount) {
-  test_support::GeneratedModel g = test_support::generate("fifo", 5, true, false);
+// The statistics of a proof of the model under the options, by name.
+std::map<std::string, std::string> proof_stats(aiger* aig, const std::vector<std::string>& args) {
   Options opts;
-  opts.parse({"-ic3-indgen-mic", "1", "-ic3-indgen-mic-up", "2", "-ic3-unroll", "0"});
+  opts.parse(args);
   Model model(&opts);
-  ASSERT_TRUE(model.init_from_aiger(g.aig.get()));
+  EXPECT_TRUE(model.init_from_aiger(aig));
   IC3 ic3(opts, &model, 0);
-  ASSERT_EQ(ic3.prove(), 1);
+  EXPECT_EQ(ic3.prove(), 1);
   std::map<std::string, std::string> stats;
   for (const auto& [name, value] : ic3.get_stats())
     stats[name] = value;
+  return stats;
+}
+
+// MIC's statistics count its work: down steps, CTGs and up steps.
+TEST(IC3GeneralizeTest, MicStatisticsCount) {
+  test_support::GeneratedModel g = test_support::generate("fifo", 5, true, false);
+  std::map<std::string, std::string> stats = proof_stats(
+      g.aig.get(), {"-ic3-indgen-mic", "1", "-ic3-indgen-mic-up", "2", "-ic3-unroll", "0"});
   for (const char* name :
        {"num_mic_down_calls", "num_mic_down_good", "num_mic_up_calls", "num_added_ctgs"}) {
     ASSERT_TRUE(stats.count(name)) << name;
@@ -326,19 +333,13 @@ TEST(IC3GeneralizeTest, MicStatisticsCount) {
 
   // A limit of one failure stops MIC runs; without a limit there is no
   // such entry, and without CTGs and up steps neither are theirs.
-  for (const char* down : {"1", "0"}) {
-    Options o;
-    o.parse({"-ic3-indgen-mic", "1", "-ic3-indgen-mic-down", down, "-ic3-indgen-mic-ctg", "0",
-             "-ic3-indgen-mic-up", "0", "-ic3-unroll", "0"});
-    Model m(&o);
-    ASSERT_TRUE(m.init_from_aiger(g.aig.get()));
-    IC3 engine(o, &m, 0);
-    ASSERT_EQ(engine.prove(), 1);
-    std::map<std::string, std::string> st;
-    for (const auto& [name, value] : engine.get_stats())
-      st[name] = value;
-    EXPECT_EQ(st.count("num_mic_abort"), std::string(down) == "1" ? 1u : 0u);
-    if (std::string(down) == "1") {
+  for (const std::string down : {"1", "0"}) {
+    SCOPED_TRACE("down " + down);
+    std::map<std::string, std::string> st = proof_stats(
+        g.aig.get(), {"-ic3-indgen-mic", "1", "-ic3-indgen-mic-down", down, "-ic3-indgen-mic-ctg",
+                      "0", "-ic3-indgen-mic-up", "0", "-ic3-unroll", "0"});
+    EXPECT_EQ(st.count("num_mic_abort"), down == "1" ? 1u : 0u);
+    if (down == "1") {
       EXPECT_NE(st["num_mic_abort"], "0");
     }
     for (const char* absent : {"num_added_ctgs", "ctg_time", "num_mic_up_calls", "mic_up_time"})
