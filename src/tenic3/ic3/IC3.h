@@ -74,7 +74,13 @@ public:
     bound_callback = callback;
     return true;
   }
+  // The counterexample, -2 without one. A trace of the blocking search is
+  // replayed in ternary simulation from its first state with the recorded
+  // inputs: each step gets the latch values the replay determines (appended
+  // to `out`; the loop step is -1). Traces that were complete when recorded
+  // (initial check, lassos) replace `out` and keep their loop step.
   int get_counterexample_trace(Trace* out) override;
+  Trace replay_trace() const;
   // After a proof, the clauses of the frames above the first empty one
   // (appended to `out`); with a look-ahead that leaves states violating the
   // property in, a run without look-ahead started from them gives the

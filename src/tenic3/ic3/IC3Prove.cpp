@@ -44,7 +44,6 @@ void IC3::complete_trace() {
   }
   for (std::size_t i = first; i < trace.size(); ++i)
     std::sort(trace[i].begin(), trace[i].end(), cube_lt);
-  trace_final = true;
 }
 
 bool IC3::rec_block_cube(const Cube& cube, int level) {

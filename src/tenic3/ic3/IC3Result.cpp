@@ -2,14 +2,79 @@
 // invariant of a proof.
 #include "tenic3/ic3/IC3.h"
 
+#include "tenic3/model/TernaryEvaluator.h"
+
+#include <algorithm>
 #include <iostream>
+#include <unordered_map>
 
 namespace tenic3 {
 
 int IC3::get_counterexample_trace(Trace* out) {
   if (trace.empty()) return -2;
-  if (out != &trace) *out = trace;
-  return trace_loop;
+  if (trace_final) {
+    if (out != &trace) *out = trace;
+    return trace_loop;
+  }
+  Trace replayed = replay_trace();
+  if (out == &trace)
+    *out = std::move(replayed);
+  else
+    out->insert(out->end(), replayed.begin(), replayed.end());
+  trace_loop = -1;
+  return -1;
+}
+
+Prover::Trace IC3::replay_trace() const {
+  TernaryEvaluator ev(model);
+  const std::vector<unsigned long>& latches = model->statevars();
+  const std::vector<unsigned long>& inputs = model->inputs();
+  std::unordered_map<unsigned long, xbool::value> known;
+  auto fill = [&](const std::vector<unsigned long>& step, bool inputs_only) {
+    known.clear();
+    for (unsigned long l : step) {
+      const unsigned long v = AigManager::aig_positive(l);
+      if (inputs_only && !model->is_inputvar(v)) continue;
+      known[v] = AigManager::aig_is_negated(l) ? xbool::FALSE : xbool::TRUE;
+    }
+  };
+  auto input_values = [&] {
+    std::vector<xbool::value> values;
+    for (unsigned long v : inputs) {
+      auto it = known.find(v);
+      values.push_back(it == known.end() ? xbool::UNKNOWN : it->second);
+    }
+    return values;
+  };
+  // The first state: the start cube, else the constant initial values.
+  fill(trace[0], false);
+  const unsigned long t = model->aig_mgr->aig_true();
+  std::vector<xbool::value> state;
+  for (unsigned long v : latches) {
+    auto it = known.find(v);
+    const unsigned long init = model->init_value(v);
+    state.push_back(it != known.end()                ? it->second
+                    : init == t                      ? xbool::TRUE
+                    : init == AigManager::aig_not(t) ? xbool::FALSE
+                                                     : xbool::UNKNOWN);
+  }
+  ev.eval(state, input_values(), true);
+  Trace out;
+  for (std::size_t i = 0; i < trace.size(); ++i) {
+    std::vector<unsigned long> step;
+    for (unsigned long v : latches) {
+      const xbool::value x = ev.value_of(v);
+      if (x == xbool::TRUE) step.push_back(v);
+      if (x == xbool::FALSE) step.push_back(AigManager::aig_not(v));
+    }
+    for (unsigned long l : trace[i])
+      if (i > 0 || model->is_inputvar(AigManager::aig_positive(l))) step.push_back(l);
+    std::sort(step.begin(), step.end(), cube_lt);
+    out.push_back(std::move(step));
+    fill(trace[i], true);
+    ev.set_inputs(input_values());
+  }
+  return out;
 }
 
 bool IC3::get_final_invariant(Clauses* out) {
