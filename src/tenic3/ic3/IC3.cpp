@@ -63,7 +63,7 @@ bool IC3::initialize() {
   trace_final = false;
   trace_loop = -2;
   if (prop_kind() == Property::LIVENESS) {
-    klive_counter.init(model, model->properties().at(prop).formula);
+    if (!klive_adopted) klive_counter.init(model, model->properties().at(prop).formula);
     liveness_run = true;
   }
   contexts.emplace_back();

@@ -137,6 +137,12 @@ public:
   // trace then holds it, without the counter latches).
   bool is_liveness_cex();
   const KLivenessCounter& get_klive_counter() const { return klive_counter; }
+  // Makes a liveness run check the k-liveness property of that counter
+  // (over latches already in the model) instead of starting from k = 0.
+  void adopt_klive_counter(const KLivenessCounter& counter) {
+    klive_counter = counter;
+    klive_adopted = true;
+  }
 
   // Predecessors and their lifting.
   // Appends the state and inputs of the last model of the context serving `level`.
@@ -259,6 +265,7 @@ public:
   // The k-liveness counter, whose property is the formula checked for a
   // liveness property, and the BMC that looks for lassos (-ic3-klive-bmc).
   KLivenessCounter klive_counter;
+  bool klive_adopted = false;
   std::unique_ptr<BMC> klive_bmc;
 
   // The counterexample: one step per frame, whether it is complete, and its

@@ -94,12 +94,15 @@ bool IC3::get_final_invariant(Clauses* out) {
   }
   // With a look-ahead the frames need only exclude the states from which
   // the property fails within K steps: a run without look-ahead that starts
-  // from them makes them inductive for the property itself.
+  // from them makes them inductive for the property itself (for liveness,
+  // the k-liveness property of this run's counter, so that the invariant
+  // and the counter certify the proof together).
   if (verbosity != 0) std::cout << "completing final invariant with sub-IC3 call..." << std::endl;
   Options sub_options = options;
   sub_options.verbosity = 0;
   sub_options.ic3_unroll = 0;
   IC3 sub(sub_options, model, prop);
+  if (liveness_run) sub.adopt_klive_counter(klive_counter);
   sub.set_initial_clauses(clauses);
   sub.prove();
   out->clear();

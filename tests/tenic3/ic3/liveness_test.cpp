@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <map>
 #include <memory>
 #include <random>
 #include <set>
@@ -156,10 +157,12 @@ bool explicit_fair_lasso(aiger* a, unsigned j) {
   return false;
 }
 
-// What a run on property `index` leaves, read while its model exists.
+// What a run on property `index` leaves, read while its model exists (the
+// literals of `trace` and `counter_latches` are only compared afterwards).
 struct LiveOutcome {
   int result;
   Prover::Trace trace;
+  std::vector<std::map<unsigned, bool>> values; // the trace by variable index
   int loop;
   tenic3::Stats stats;
   std::vector<unsigned long> counter_latches;
@@ -182,9 +185,11 @@ LiveOutcome run_live(aiger* aig, unsigned index, const std::vector<std::string>&
   o.stats = ic3->get_stats();
   o.counter_latches = ic3->get_klive_counter().latches;
   std::set<unsigned long> counter(o.counter_latches.begin(), o.counter_latches.end());
-  for (const auto& step : o.trace)
+  for (const auto& step : o.trace) {
+    o.values.push_back(step_values(step));
     for (unsigned long l : step)
       if (counter.count(AigManager::aig_positive(l))) ++o.foreign;
+  }
   const unsigned justice = index - aig->num_bad;
   o.replay = o.result == 0 ? replay_lasso(aig, justice, o.trace, o.loop) : "";
   return o;
@@ -329,6 +334,98 @@ TEST(IC3LivenessTest, AgreesWithAnExplicitStateSearch) {
   // Both answers occur.
   EXPECT_GT(violated, 0u);
   EXPECT_GT(held, 0u);
+}
+
+// The invariant of a liveness proof, over the model with its counter
+// latches, checked by enumerating the model's states and inputs: it holds
+// in the initial states, is kept by every step and implies the k-liveness
+// property of the engine's counter. With a look-ahead the invariant may be
+// completed by a run without one, which checks the same counter's property.
+TEST(IC3LivenessTest, InvariantsOfProofsHoldByEnumeration) {
+  std::vector<std::pair<std::string, test_support::Aiger>> models;
+  for (unsigned n : {1u, 2u, 3u})
+    models.emplace_back("line " + std::to_string(n), test_support::make_pulse(n, false).aig);
+  for (unsigned n : {1u, 2u})
+    models.emplace_back("enabled line " + std::to_string(n),
+                        test_support::make_pulse(n, false, true).aig);
+  for (const char* family : {"counter", "shift"})
+    models.emplace_back(std::string(family) + " safe",
+                        test_support::generate(family, 3, true, true).aig);
+  unsigned completed = 0;
+  for (auto& [name, aig] : models)
+    for (const char* unroll : {"0", "1", "4"}) {
+      SCOPED_TRACE(name + " unroll " + unroll);
+      Options opts;
+      opts.parse({"-ic3-unroll", unroll, "-verb", "1"});
+      Model model(&opts);
+      ASSERT_TRUE(model.init_from_aiger(aig.get()));
+      IC3 ic3(opts, &model, aig->num_bad);
+      testing::internal::CaptureStdout();
+      const int result = ic3.prove();
+      Prover::Clauses inv;
+      const bool has_invariant = ic3.get_final_invariant(&inv);
+      const std::string out = testing::internal::GetCapturedStdout();
+      ASSERT_EQ(result, 1);
+      ASSERT_TRUE(has_invariant);
+      if (out.find("completing final invariant with sub-IC3 call...") != std::string::npos)
+        ++completed;
+      const std::vector<unsigned long>& latches = model.statevars();
+      const std::vector<unsigned long>& inputs = model.inputs();
+      ASSERT_LE(latches.size() + inputs.size(), 16u);
+      tenic3::TernaryEvaluator ev(&model);
+      auto holds = [&ev](const Prover::Clauses& clauses) {
+        for (const auto& clause : clauses)
+          if (std::none_of(clause.begin(), clause.end(),
+                           [&ev](unsigned long l) { return ev.value_of(l) == 1; }))
+            return false;
+        return true;
+      };
+      const unsigned long t = model.aig_mgr->aig_true(), prop = ic3.get_klive_counter().prop;
+      for (unsigned s = 0; s < (1u << latches.size()); ++s) {
+        std::vector<tenic3::xbool::value> state;
+        bool initial = true;
+        for (std::size_t i = 0; i < latches.size(); ++i) {
+          state.push_back((s >> i) & 1u);
+          const unsigned long init = model.init_value(latches[i]);
+          if ((init == t && !state.back()) || (init == AigManager::aig_not(t) && state.back()))
+            initial = false;
+        }
+        for (unsigned in = 0; in < (1u << inputs.size()); ++in) {
+          std::vector<tenic3::xbool::value> values;
+          for (std::size_t i = 0; i < inputs.size(); ++i)
+            values.push_back((in >> i) & 1u);
+          ev.eval(state, values, false);
+          const bool inside = holds(inv);
+          ASSERT_TRUE(!initial || inside) << "initiation fails in state " << s;
+          if (!inside || ev.value_of(model.constraint()) != 1) continue;
+          ASSERT_EQ(ev.value_of(prop), 1) << "property fails in state " << s << " inputs " << in;
+          std::vector<tenic3::xbool::value> next;
+          for (unsigned long v : latches)
+            next.push_back(ev.value_of(model.next_value(v)));
+          ev.eval(next, values, false);
+          ASSERT_TRUE(holds(inv)) << "consecution fails from state " << s << " inputs " << in;
+        }
+      }
+    }
+  EXPECT_GT(completed, 0u);
+}
+
+// Equal options and seed give equal liveness runs: answers, lassos, k and
+// the query counters.
+TEST(IC3LivenessTest, RunsAreReproducible) {
+  std::vector<test_support::Aiger> models;
+  models.push_back(test_support::generate("fifo", 3, false, true).aig);
+  models.push_back(test_support::make_pulse(3, false, true).aig);
+  for (auto& aig : models) {
+    const std::vector<std::string> args = {"-ic3-unroll", "0", "-seed", "9"};
+    const LiveOutcome a = run_live(aig.get(), aig->num_bad, args);
+    const LiveOutcome b = run_live(aig.get(), aig->num_bad, args);
+    EXPECT_EQ(a.result, b.result);
+    EXPECT_EQ(a.values, b.values);
+    EXPECT_EQ(a.loop, b.loop);
+    for (const char* name : {"live_reached_k", "num_solve_calls", "num_added_cubes"})
+      EXPECT_EQ(stat(a.stats, name), stat(b.stats, name)) << name;
+  }
 }
 
 // The frame report of a liveness run ends each line with the bound k in
