@@ -87,18 +87,14 @@ INSTANTIATE_TEST_SUITE_P(Formats, SmallFormat,
                                   std::to_string(info.param.second);
                          });
 
-struct RandomCase {
-  Fmt f;
-  int pairs;
-};
-
 class StandardFormat : public ::testing::TestWithParam<std::pair<int, int>> {};
 
 // Each pair is checked through eight circuits in a random mode, and every
 // operand once more through square root and integral rounding.
 TEST_P(StandardFormat, RandomOperandsBiasedToSpecialValues) {
   const Fmt f(GetParam().first, GetParam().second);
-  const int pairs = f.mantissa_width > 40 ? 4000 : 6000;
+  // 10^5 random operands over the three formats.
+  const int pairs = f.mantissa_width > 40 ? 6000 : f.mantissa_width > 20 ? 14000 : 30000;
   PatternSource src(f, 1234 + unsigned(f.mantissa_width));
   Mismatches bad;
   FoldRig rig;
