@@ -176,5 +176,21 @@ TEST(FpMinMaxZeroMode, FreeChoiceAdmitsBothZerosOnly) {
   EXPECT_FALSE(rig.engine.solve());
 }
 
+// Every NaN pattern reinterpreted as a float reads as the canonical NaN;
+// other patterns read as themselves.
+TEST(FpFromIeeeBv, NaNPatternsBecomeCanonical) {
+  const Fmt single(8, 23);
+  for (const char* bits : {"2143289344", "4290772992", "2139095041", "1065353216"}) {
+    FpBlastRig rig(0);
+    const Term_* r =
+        rig.encode(rig.fp.make_fp_from_ieeebv(8, 23, rig.fp.make_bv_number(qbits(bits), 32)));
+    const std::vector<BvLit> rb = rig.bits(r);
+    ASSERT_TRUE(rig.engine.solve());
+    const bool nan = decode(qbits(bits), single).nan;
+    EXPECT_EQ(QNumber(long(model_value(rig.engine, rb))), nan ? nan_bits(single) : qbits(bits))
+        << bits;
+  }
+}
+
 } // namespace
 } // namespace qrx_test
