@@ -3,6 +3,7 @@
 // values, and model stores over them.
 #pragma once
 
+#include "qrx/dpll/DpllSolver.h"
 #include "qrx/model/ModelStore.h"
 #include "qrx/preprocessing/FreeCoder.h"
 #include "qrx/preprocessing/RewriteStack.h"
@@ -38,6 +39,21 @@ public:
   const qrx::Configuration::Theory* get_config() const override { return config; }
   std::map<const qrx::Term_*, const qrx::Term_*> values;
   const qrx::Configuration::Theory* config = nullptr;
+};
+
+// The CDCL side of a satisfiable check: problem atoms fixed to truth
+// values by unit clauses, then solved.
+class Assignment {
+public:
+  Assignment(qrx::Configuration& config, qrx::TermManager& tm) : dpll(&config.dpll, &tm) {}
+  void set(const qrx::Term_* atom, bool value) {
+    int v = -1;
+    dpll.make_proxy(atom, &v);
+    dpll.set_problem_var(v, true);
+    std::vector<qrx::dpll::Lit> unit{qrx::dpll::mk_lit(v, !value)};
+    dpll.add_clause_inplace(unit, false, false);
+  }
+  qrx::DpllSolver dpll;
 };
 
 struct ModelTest : TermManagerTest {
