@@ -7,17 +7,22 @@
 #pragma once
 
 #include "qrx/euf/Egraph.h"
+#include "qrx/infrastructure/Configuration.h"
+#include "qrx/terms/Signature.h"
 #include "qrx/theory/TheoryEq.h"
 #include "qrx/theory/TheorySolver.h"
 
 #include <deque>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace qrx {
 
 class EufSolverInterface : public TheorySolver {
 public:
   EufSolverInterface(TermManager* tm, bool produce_proofs);
+  // With the dynamic Ackermann settings of the configuration.
+  EufSolverInterface(TermManager* tm, bool produce_proofs, const Configuration::Theory::Euf& cfg);
   ~EufSolverInterface() override;
 
   const char* get_name() const override { return "EUF"; }
@@ -40,6 +45,14 @@ public:
   proof::Proof* get_implied_proof(TheoryLit) override;
   bool is_alien(const Term_* t) override;
   TheoryStats get_stats() const override;
+  bool has_lemmas() override;
+  TheoryLemmaInfo get_lemma(std::vector<TheoryLit>& out) override;
+  proof::Proof* get_lemma_proof(void* handle) override;
+  void retract_lemma(void* handle) override;
+
+  // Admits applications of an interpreted symbol with this tag to
+  // Ackermann lemmas (uninterpreted functions always are).
+  void add_dyn_ack_tag(SymbolTag::tag tag) { dyn_ack_tags_.insert(static_cast<int>(tag)); }
 
   TheoryEq* get_teq(TheoryLit l) const;
   euf::Solver& egraph() { return egraph_; }
@@ -72,7 +85,34 @@ private:
   bool verbose(int level) const;
   void to_literals(const std::vector<TheoryLit>& lits, std::vector<TheoryLit>& out);
 
+  using TermPair = std::pair<const Term_*, const Term_*>;
+  struct PairHash {
+    std::size_t operator()(const TermPair& p) const;
+  };
+  struct CongruenceCount {
+    bool active = false;
+    std::uint64_t count = 0;
+  };
+  // Counts the congruences of the last explanation and queues the pairs
+  // that reached the threshold.
+  void enqueue_dyn_ack_lemmas();
+  std::uint64_t make_dyn_ack_lemma(const TermPair& pair, std::vector<TheoryLit>& out);
+  std::uint64_t new_dyn_ack_id() { return next_lemma_id_++; }
+
   euf::Solver egraph_;
+  int dyn_ack_ = 0;
+  unsigned dyn_ack_threshold_ = 1;
+  unsigned dyn_ack_limit_ = 1000;
+  std::uint64_t next_lemma_id_ = 1;
+  std::unordered_map<TermPair, CongruenceCount, PairHash> congruence_counts_;
+  std::unordered_map<std::uint64_t, TermPair> lemma_pairs_;
+  std::deque<TermPair> pending_pairs_;
+  std::uint64_t active_lemmas_ = 0;
+  std::vector<TheoryLit> companion_lemma_;
+  std::uint64_t companion_lemma_id_ = 0;
+  std::uint64_t lemmas_generated_ = 0;
+  std::uint64_t lemmas_deleted_ = 0;
+  std::unordered_set<int> dyn_ack_tags_;
   Propagator propagator_{this};
   TheoryEqPropagator* eq_propagator_ = nullptr;
   std::deque<TheoryLit> pending_literals_;

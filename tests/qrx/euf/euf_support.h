@@ -8,6 +8,7 @@
 #include "qrx/euf/EufSolverInterface.h"
 #include "qrx/infrastructure/Configuration.h"
 #include "qrx/infrastructure/QNumber.h"
+#include "qrx/proof/proof_check.h"
 #include "qrx/terms/Signature.h"
 #include "qrx/terms/TermBank.h"
 #include "qrx/terms/TermManager.h"
@@ -269,8 +270,11 @@ struct EufRig {
   qrx::TheoryManager manager{&config.theory, &tm, &engine};
   qrx::EufSolverInterface* euf;
 
-  explicit EufRig(bool with_proofs = false) : proofs(config.proof_generation = with_proofs) {
-    auto owned = std::make_unique<qrx::EufSolverInterface>(&tm, with_proofs);
+  // dyn_ack: the dynamic Ackermann setting of the EUF solver.
+  explicit EufRig(bool with_proofs = false, int dyn_ack = 0)
+      : proofs(config.proof_generation = with_proofs) {
+    config.theory.euf.dyn_ack = dyn_ack;
+    auto owned = std::make_unique<qrx::EufSolverInterface>(&tm, with_proofs, config.theory.euf);
     euf = owned.get();
     manager.add_solver(std::move(owned));
     engine.set_theory_manager(&manager);
@@ -281,5 +285,19 @@ struct EufRig {
     return v;
   }
 };
+
+// Checks the engine's refutation: "" when it is well formed and z3 finds
+// every theory lemma in it valid, otherwise what is wrong.
+inline std::string check_refutation(EufRig& rig, Z3Oracle& z3) {
+  ProofCheck r = check_proof(rig.engine.get_unsat_proof());
+  if (!r.ok) return r.why;
+  for (const qrx::dpll::Clause* c : r.lemmas) {
+    std::vector<TheoryLit> negation;
+    for (qrx::dpll::Lit l : clause_lits(c))
+      negation.emplace_back(rig.engine.var_term(qrx::dpll::var(l)), !qrx::dpll::sign(l));
+    if (!z3.unsat(negation)) return "a theory lemma that z3 does not confirm";
+  }
+  return "";
+}
 
 } // namespace qrx_test
