@@ -190,6 +190,13 @@ public:
     if (!negated_goal.is_null()) conj.push_back(lit(~negated_goal));
     return check(conj) == Z3_L_FALSE;
   }
+  // Whether the formulas (Boolean terms) are unsatisfiable together.
+  bool unsat_terms(const std::vector<const Term_*>& formulas) {
+    std::vector<Z3_ast> conj;
+    for (const Term_* f : formulas)
+      conj.push_back(ast(f));
+    return check(conj) == Z3_L_FALSE;
+  }
   // Whether the literals make a and b equal.
   bool implies_equal(const std::vector<TheoryLit>& lits, const Term_* a, const Term_* b) {
     std::vector<Z3_ast> conj;
@@ -236,8 +243,19 @@ private:
       r = Z3_mk_true(ctx_);
     } else if (t == tm_.get_false_term()) {
       r = Z3_mk_false(ctx_);
-    } else if (tm_.is_equality(t->get_symbol())) {
+    } else if (tm_.is_equality(t->get_symbol()) ||
+               tm_.get_tag(t->get_symbol()) == qrx::SymbolTag::IFF) {
       r = Z3_mk_eq(ctx_, ast(t->get_child(0)), ast(t->get_child(1)));
+    } else if (tm_.get_tag(t->get_symbol()) == qrx::SymbolTag::NOT) {
+      r = Z3_mk_not(ctx_, ast(t->get_child(0)));
+    } else if (tm_.get_tag(t->get_symbol()) == qrx::SymbolTag::AND ||
+               tm_.get_tag(t->get_symbol()) == qrx::SymbolTag::OR) {
+      std::vector<Z3_ast> args;
+      for (std::size_t i = 0; i < t->get_arity(); ++i)
+        args.push_back(ast(t->get_child(i)));
+      const auto n = static_cast<unsigned>(args.size());
+      r = tm_.get_tag(t->get_symbol()) == qrx::SymbolTag::AND ? Z3_mk_and(ctx_, n, args.data())
+                                                              : Z3_mk_or(ctx_, n, args.data());
     } else {
       std::vector<Z3_ast> args;
       std::vector<Z3_sort> sorts;
