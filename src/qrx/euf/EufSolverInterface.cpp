@@ -1,7 +1,9 @@
 // The EUF theory solver over the E-graph.
 #include "qrx/euf/EufSolverInterface.h"
 
+#include "qrx/euf/Interpolator.h"
 #include "qrx/infrastructure/Logger.h"
+#include "qrx/proof/ProofManager.h"
 #include "qrx/infrastructure/TerminationTest.h"
 #include "qrx/terms/Signature.h"
 #include "qrx/terms/TermBank.h"
@@ -347,6 +349,142 @@ void EufSolverInterface::retract_lemma(void* handle) {
   lemma_pairs_.erase(it);
   --active_lemmas_;
   ++lemmas_deleted_;
+}
+
+// ---------------------------------------------------------------------------
+// Models
+
+void EufSolverInterface::build_model(const hsh::HashSet<const Term_*>& interface_terms) {
+  model_values_.clear();
+  model_classes_.clear();
+  std::vector<const Term_*> reps;
+  egraph_.get_all_representatives(&reps);
+  log(2, "EUF") << "build_model - CONGRUENCE CLASSES:" << endlog;
+  auto constant = [](const Term_* t) { return t->get_symbol()->get_arity() == 0; };
+  for (const Term_* r : reps) {
+    std::vector<const Term_*>& members = model_classes_[r];
+    egraph_.get_congruence_class(r, members);
+    const Term_* v = r;
+    bool v_in = interface_terms.count(r) != 0;
+    for (const Term_* m : members) {
+      if (v_in && constant(v)) break;
+      const bool m_in = interface_terms.count(m) != 0;
+      if (m_in != v_in) {
+        if (m_in) {
+          v = m;
+          v_in = true;
+        }
+        continue;
+      }
+      if (constant(v)) continue;
+      if (constant(m) || (term_manager->is_term_ite(m->get_symbol()) &&
+                          !term_manager->is_term_ite(v->get_symbol())))
+        v = m;
+    }
+    for (const Term_* m : members)
+      model_values_[m] = v;
+    if (verbose(2)) {
+      Logger& l = log(2, "EUF");
+      l << "---" << r->to_str() << "---\n";
+      for (const Term_* m : members)
+        l << "EUF - " << m->to_str() << " ";
+      l << endlog;
+      log(2, "EUF") << "\n-------------------------" << endlog;
+    }
+  }
+}
+
+const Term_* EufSolverInterface::get_model_value(const Term_* t) {
+  auto it = model_values_.find(t);
+  return it == model_values_.end() ? nullptr : it->second;
+}
+
+const std::vector<const Term_*>*
+EufSolverInterface::get_model_congruence_class(const Term_* t) const {
+  auto it = model_classes_.find(t);
+  return it == model_classes_.end() ? nullptr : &it->second;
+}
+
+bool EufSolverInterface::equal_in_model(const Term_* a, const Term_* b) {
+  const Term_* ra = egraph_.get_representative(a);
+  return ra != nullptr && ra == egraph_.get_representative(b);
+}
+
+// ---------------------------------------------------------------------------
+// Interpolation and external proofs
+
+euf::Interpolator& EufSolverInterface::interpolator() {
+  if (!interpolator_) interpolator_ = std::make_unique<euf::Interpolator>(term_manager, &egraph_);
+  return *interpolator_;
+}
+
+const Term_* EufSolverInterface::get_theory_interpolant(itp::TheoryAtomClassifier* c,
+                                                        proof::Proof* p) {
+  return interpolator().get_interpolant(c, dynamic_cast<euf::EqProof*>(p));
+}
+
+std::pair<proof::Proof*, proof::Proof*>
+EufSolverInterface::split_mixed_proof(itp::TheoryAtomClassifier* c, proof::Proof* p,
+                                      itp::EqItpMap& map) {
+  return interpolator().split_mixed_proof(c, dynamic_cast<euf::EqProof*>(p), map);
+}
+
+ExternalProof* EufSolverInterface::get_external_proof(ProofManager* pm, proof::Proof* root) {
+  using namespace euf;
+  std::vector<proof::Proof*> stack{root};
+  std::vector<ExternalProof*> premises;
+  // Collects the converted proofs; pushes those not converted yet.
+  auto gather = [&](proof::Proof* node, const auto& subs) {
+    premises.clear();
+    bool pushed = false;
+    for (proof::Proof* s : subs) {
+      if (s == nullptr) {
+        premises.push_back(pm->get_term_proof(term_manager->get_true_term()));
+        continue;
+      }
+      ExternalProof* e = pm->find_in_cache(s);
+      if (e == nullptr) {
+        stack.push_back(s);
+        pushed = true;
+      }
+      premises.push_back(e);
+    }
+    (void)node;
+    return !pushed;
+  };
+  auto make = [&](proof::Proof* node, const char* rule) {
+    stack.pop_back();
+    pm->store_in_cache(node, pm->new_ExternalProof(rule, premises.size(), premises.data()));
+  };
+  while (!stack.empty()) {
+    proof::Proof* n = stack.back();
+    if (n != nullptr && pm->find_in_cache(n) != nullptr) {
+      stack.pop_back();
+    } else if (auto* h = dynamic_cast<EqHyp*>(n)) {
+      premises.assign(1, pm->get_term_proof(h->atom));
+      make(n, "euf-hyp");
+    } else if (auto* t = dynamic_cast<EqTrans*>(n)) {
+      std::vector<proof::Proof*> subs(t->steps.begin(), t->steps.end());
+      if (gather(n, subs)) make(n, "euf-trans");
+    } else if (auto* c = dynamic_cast<EqCongr*>(n)) {
+      std::vector<proof::Proof*> subs(c->args.begin(), c->args.end());
+      if (gather(n, subs)) make(n, "euf-congr");
+    } else if (auto* q = dynamic_cast<EqNeq*>(n)) {
+      if (gather(n, std::vector<proof::Proof*>{q->proof()})) {
+        premises.insert(premises.begin(), pm->get_term_proof(q->atom()));
+        make(n, "euf-neq");
+      }
+    } else if (auto* m = dynamic_cast<EqNumericNeq*>(n)) {
+      if (gather(n, std::vector<proof::Proof*>{m->proof})) {
+        premises.insert(premises.begin(), pm->get_term_proof(m->get_right()));
+        premises.insert(premises.begin(), pm->get_term_proof(m->get_left()));
+        make(n, "euf-numneq");
+      }
+    } else {
+      stack.clear();
+    }
+  }
+  return root == nullptr ? nullptr : pm->find_in_cache(root);
 }
 
 bool EufSolverInterface::Propagator::notify_equality(const Term_* a, const Term_* b, unsigned) {

@@ -8,15 +8,21 @@
 
 #include "qrx/euf/Egraph.h"
 #include "qrx/infrastructure/Configuration.h"
+#include "qrx/infrastructure/Hashtable.h"
 #include "qrx/terms/Signature.h"
 #include "qrx/theory/TheoryEq.h"
 #include "qrx/theory/TheorySolver.h"
 
 #include <deque>
+#include <memory>
 #include <unordered_map>
 #include <unordered_set>
 
 namespace qrx {
+
+namespace euf {
+class Interpolator;
+}
 
 class EufSolverInterface : public TheorySolver {
 public:
@@ -49,6 +55,24 @@ public:
   TheoryLemmaInfo get_lemma(std::vector<TheoryLit>& out) override;
   proof::Proof* get_lemma_proof(void* handle) override;
   void retract_lemma(void* handle) override;
+
+  // Models: every class takes one member as the value of all members,
+  // preferring a member of interface_terms (whose value another theory
+  // decides), then a constant, then a term-ite. Kept until the next build.
+  void build_model() override {}
+  void build_model(const hsh::HashSet<const Term_*>& interface_terms);
+  const Term_* get_model_value(const Term_* t) override;
+  // The members of the class whose representative is t in the last model.
+  const std::vector<const Term_*>* get_model_congruence_class(const Term_* t) const;
+  // Whether the live E-graph puts a and b in one class.
+  bool equal_in_model(const Term_* a, const Term_* b) override;
+
+  const Term_* get_theory_interpolant(itp::TheoryAtomClassifier* c, proof::Proof* p) override;
+  std::pair<proof::Proof*, proof::Proof*>
+  split_mixed_proof(itp::TheoryAtomClassifier* c, proof::Proof* p, itp::EqItpMap& map) override;
+  // The external proof of an EUF proof ("euf-hyp", "euf-trans",
+  // "euf-congr", "euf-neq", "euf-numneq"), or null for other nodes.
+  ExternalProof* get_external_proof(ProofManager* pm, proof::Proof* root) override;
 
   // Admits applications of an interpreted symbol with this tag to
   // Ackermann lemmas (uninterpreted functions always are).
@@ -99,7 +123,12 @@ private:
   std::uint64_t make_dyn_ack_lemma(const TermPair& pair, std::vector<TheoryLit>& out);
   std::uint64_t new_dyn_ack_id() { return next_lemma_id_++; }
 
+  euf::Interpolator& interpolator();
+
   euf::Solver egraph_;
+  std::unique_ptr<euf::Interpolator> interpolator_;
+  std::unordered_map<const Term_*, const Term_*> model_values_;
+  std::unordered_map<const Term_*, std::vector<const Term_*>> model_classes_;
   int dyn_ack_ = 0;
   unsigned dyn_ack_threshold_ = 1;
   unsigned dyn_ack_limit_ = 1000;
