@@ -35,6 +35,7 @@ struct Rig {
   Interpolator itp{&tm, &egraph};
   Vocabulary v;
   std::vector<TheoryLit> a_lits, b_lits;
+  Z3Oracle z3{tm};
   // Atoms the E-graph knows without their being part of the query: its
   // proofs may pass through their terms.
   std::vector<const Term_*> foreign;
@@ -84,7 +85,6 @@ struct Rig {
   // theory interpolation, a literal whose atom both sides know counts as
   // part of B.
   std::string craig(const Term_* i) {
-    Z3Oracle z3(tm);
     std::vector<TheoryLit> a_part, b_part;
     for (const auto* side : {&a_lits, &b_lits})
       for (TheoryLit l : *side)
@@ -103,7 +103,6 @@ struct Rig {
     return eq(s, t).atom();
   }
   bool equivalent(const Term_* x, const Term_* y) {
-    Z3Oracle z3(tm);
     return z3.unsat_terms({tm.make_not(tm.make_iff(x, y))});
   }
 };
