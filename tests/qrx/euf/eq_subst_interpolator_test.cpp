@@ -16,37 +16,8 @@ using TC = qrx::itp::TheoryAtomClassifier;
 using qrx_test::Vocabulary;
 using qrx_test::Z3Oracle;
 
-struct Rig {
-  qrx::Configuration config;
-  qrx::TermManager tm;
-  qrx::DpllSolver engine{&config.dpll, &tm};
-  qrx::itp::AtomClassifier ac;
-  std::unique_ptr<TC> tc;
-  Vocabulary v;
-  std::vector<TheoryLit> a_lits, b_lits;
-  Z3Oracle z3{tm};
-
-  explicit Rig(int n_consts) : v(tm, n_consts, 0) {
-    ac.engine = &engine;
-    tc = std::make_unique<TC>(&ac);
-  }
-  const Term_* c(const char* n) { return tm.make_constant(tm.make_symbol(n, v.u)); }
-  TheoryLit eq(const Term_* x, const Term_* y, bool negated = false) {
-    return TheoryLit(qrx::make_interface_equality(&tm, x, y), negated);
-  }
-  void add(TheoryLit l, bool to_b) {
-    (to_b ? b_lits : a_lits).push_back(l);
-    if (to_b)
-      tc->add_B_atom(l.atom());
-    else
-      tc->add_A_atom(l.atom());
-  }
-  const Term_* conj(const std::vector<TheoryLit>& lits) {
-    const Term_* r = tm.get_true_term();
-    for (TheoryLit l : lits)
-      r = tm.make_and(r, l.negated() ? tm.make_not(l.atom()) : l.atom());
-    return r;
-  }
+struct Rig : qrx_test::ItpQuery {
+  using ItpQuery::ItpQuery;
   const Term_* interpolant() {
     qrx::itp::EqSubstInterpolator e(&tm, tc.get());
     return e.get_interpolant(a_lits, b_lits);

@@ -8,6 +8,8 @@
 #include "qrx/euf/EufSolverInterface.h"
 #include "qrx/infrastructure/Configuration.h"
 #include "qrx/infrastructure/QNumber.h"
+#include "qrx/itp/AtomClassifier.h"
+#include "qrx/itp/TheoryAtomClassifier.h"
 #include "qrx/proof/proof_check.h"
 #include "qrx/terms/Signature.h"
 #include "qrx/terms/TermBank.h"
@@ -301,6 +303,41 @@ struct EufRig {
     int v = -1;
     engine.make_proxy(atom, &v);
     return v;
+  }
+};
+
+// An interpolation query: A and B literals over the vocabulary, their
+// atoms registered with a theory atom classifier on their side.
+struct ItpQuery {
+  qrx::Configuration config;
+  qrx::TermManager tm;
+  qrx::DpllSolver engine{&config.dpll, &tm};
+  qrx::itp::AtomClassifier ac;
+  std::unique_ptr<qrx::itp::TheoryAtomClassifier> tc;
+  Vocabulary v;
+  std::vector<TheoryLit> a_lits, b_lits;
+  Z3Oracle z3{tm};
+
+  explicit ItpQuery(int n_consts) : v(tm, n_consts, 0) {
+    ac.engine = &engine;
+    tc = std::make_unique<qrx::itp::TheoryAtomClassifier>(&ac);
+  }
+  const Term_* c(const char* name) { return tm.make_constant(tm.make_symbol(name, v.u)); }
+  TheoryLit eq(const Term_* x, const Term_* y, bool negated = false) {
+    return TheoryLit(qrx::make_interface_equality(&tm, x, y), negated);
+  }
+  void add(TheoryLit l, bool to_b) {
+    (to_b ? b_lits : a_lits).push_back(l);
+    if (to_b)
+      tc->add_B_atom(l.atom());
+    else
+      tc->add_A_atom(l.atom());
+  }
+  const Term_* conj(const std::vector<TheoryLit>& lits) {
+    const Term_* r = tm.get_true_term();
+    for (TheoryLit l : lits)
+      r = tm.make_and(r, l.negated() ? tm.make_not(l.atom()) : l.atom());
+    return r;
   }
 };
 

@@ -25,38 +25,15 @@ using TC = qrx::itp::TheoryAtomClassifier;
 using qrx_test::Vocabulary;
 using qrx_test::Z3Oracle;
 
-struct Rig {
-  qrx::Configuration config;
-  qrx::TermManager tm;
-  qrx::DpllSolver engine{&config.dpll, &tm};
-  qrx::itp::AtomClassifier ac;
-  std::unique_ptr<TC> tc;
+struct Rig : qrx_test::ItpQuery {
   qrx::euf::Solver egraph{&tm};
   Interpolator itp{&tm, &egraph};
-  Vocabulary v;
-  std::vector<TheoryLit> a_lits, b_lits;
-  Z3Oracle z3{tm};
   // Atoms the E-graph knows without their being part of the query: its
   // proofs may pass through their terms.
   std::vector<const Term_*> foreign;
 
-  explicit Rig(int n_consts) : v(tm, n_consts, 0) {
-    ac.engine = &engine;
-    tc = std::make_unique<TC>(&ac);
-    egraph.produce_proofs = true;
-  }
-  const Term_* c(const char* name) { return tm.make_constant(tm.make_symbol(name, v.u)); }
+  explicit Rig(int n_consts) : ItpQuery(n_consts) { egraph.produce_proofs = true; }
   const Term_* f(const Term_* x) { return v.app(v.f, {x}); }
-  TheoryLit eq(const Term_* x, const Term_* y, bool negated = false) {
-    return TheoryLit(qrx::make_interface_equality(&tm, x, y), negated);
-  }
-  void add(TheoryLit l, bool to_b) {
-    (to_b ? b_lits : a_lits).push_back(l);
-    if (to_b)
-      tc->add_B_atom(l.atom());
-    else
-      tc->add_A_atom(l.atom());
-  }
   // Asserts A, then B, in the E-graph; the conflict proof, or null when
   // they are consistent. The caller releases the proof.
   EqProof* conflict() {
@@ -74,12 +51,6 @@ struct Rig {
     std::vector<TheoryLit> out;
     bool first_negated = false;
     return egraph.get_conflict(out, first_negated);
-  }
-  const Term_* conj(const std::vector<TheoryLit>& lits) {
-    const Term_* r = tm.get_true_term();
-    for (TheoryLit l : lits)
-      r = tm.make_and(r, l.negated() ? tm.make_not(l.atom()) : l.atom());
-    return r;
   }
   // "" when i is an interpolant of A and B, else what is wrong. As in
   // theory interpolation, a literal whose atom both sides know counts as
