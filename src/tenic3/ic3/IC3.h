@@ -19,9 +19,11 @@
 // ahead (K is -ic3-unroll), the ones between the frames.
 #pragma once
 
+#include "tenic3/bmc/BMC.h"
 #include "tenic3/cnf/CnfConv.h"
 #include "tenic3/ic3/Activity.h"
 #include "tenic3/ic3/Frames.h"
+#include "tenic3/ic3/KLiveness.h"
 #include "tenic3/model/COIManager.h"
 #include "tenic3/model/Model.h"
 #include "tenic3/options/Options.h"
@@ -72,8 +74,21 @@ public:
     bound_callback = callback;
     return true;
   }
+  // The counterexample, -2 without one. A trace of the blocking search is
+  // replayed in ternary simulation from its first state with the recorded
+  // inputs: each step gets the latch values the replay determines (appended
+  // to `out`; the loop step is -1). Traces that were complete when recorded
+  // (initial check, lassos) replace `out` and keep their loop step.
   int get_counterexample_trace(Trace* out) override;
+  Trace replay_trace() const;
+  // After a proof, the clauses of the frames above the first empty one
+  // (appended to `out`); with a look-ahead that leaves states violating the
+  // property in, a run without look-ahead started from them gives the
+  // invariant instead. False without a proof.
   bool get_final_invariant(Clauses* out) override;
+  // True when no state of the clauses (under the constraint) violates the
+  // property checked.
+  bool excludes_property_failure(const Clauses& clauses);
   // Each clause, negated, becomes a lemma of frame 1 when the search starts.
   bool set_initial_clauses(const Clauses& clauses) override;
   // The liveness engine's mode is not available in this engine yet.
@@ -113,9 +128,21 @@ public:
   // One line of active lemma counts per frame (verbosity 1 and above).
   void print_frames(int n);
   virtual void print_frames_extra() {}
-  // Raises the k-liveness bound; negative: no further bound, 0: a
-  // counterexample was found. Without a counter there is no further bound.
-  virtual int extend_k_liveness() { return -1; }
+  // After the k-liveness property failed: asks the companion BMC for a
+  // lasso within K + depth steps (0: found, the trace holds it), else
+  // raises k by one counter latch and updates the contexts (1), unless
+  // -ic3-klive-max stops it (-1).
+  virtual int extend_k_liveness();
+  // True when the companion BMC finds a lasso within K + depth steps (the
+  // trace then holds it, without the counter latches).
+  bool is_liveness_cex();
+  const KLivenessCounter& get_klive_counter() const { return klive_counter; }
+  // Makes a liveness run check the k-liveness property of that counter
+  // (over latches already in the model) instead of starting from k = 0.
+  void adopt_klive_counter(const KLivenessCounter& counter) {
+    klive_counter = counter;
+    klive_adopted = true;
+  }
 
   // Predecessors and their lifting.
   // Appends the state and inputs of the last model of the context serving `level`.
@@ -266,9 +293,11 @@ public:
   std::vector<CnfConv::VarSet> frame_relevant;
   std::vector<CnfConv::VarSet*> relevant_list;
   CnfConv::VarSet cube_relevant;
-  // The k-liveness counter's property, the formula checked for a liveness
-  // property (set with the counter).
-  unsigned long klive_prop;
+  // The k-liveness counter, whose property is the formula checked for a
+  // liveness property, and the BMC that looks for lassos (-ic3-klive-bmc).
+  KLivenessCounter klive_counter;
+  bool klive_adopted = false;
+  std::unique_ptr<BMC> klive_bmc;
 
   // The counterexample: one step per frame, whether it is complete, and its
   // loop step (-2: no trace, -1: no loop).

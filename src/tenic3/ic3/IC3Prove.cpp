@@ -44,7 +44,6 @@ void IC3::complete_trace() {
   }
   for (std::size_t i = first; i < trace.size(); ++i)
     std::sort(trace[i].begin(), trace[i].end(), cube_lt);
-  trace_final = true;
 }
 
 bool IC3::rec_block_cube(const Cube& cube, int level) {
@@ -165,6 +164,7 @@ void IC3::print_frames(int n) {
       if (fc.active) ++active;
     std::cout << ' ' << active;
   }
+  if (liveness_run) std::cout << " (" << klive_counter.k << ")";
   print_frames_extra();
   std::cout << std::endl;
 }
@@ -247,30 +247,9 @@ void IC3::add_rlive_shoal(unsigned long shoal) {
   throw Prover::error("the ic3 engine does not serve the rlive engine yet");
 }
 
-int IC3::get_counterexample_trace(Trace* out) {
-  if (trace_loop == -2) return -2;
-  *out = trace;
-  return trace_loop;
-}
-
-bool IC3::get_final_invariant(Clauses* out) {
-  // With a look-ahead the frames imply the property only along paths on
-  // which it held for K steps, so they are no invariant of it by themselves.
-  if (invariant_frame < 0 || unroll_depth() > 0) return false;
-  out->clear();
-  for (int f = invariant_frame; f <= depth; ++f)
-    for (const FrameCube& fc : frames[f]) {
-      if (!fc.active) continue;
-      std::vector<unsigned long> clause;
-      for (unsigned long l : fc.lits)
-        clause.push_back(AigManager::aig_not(l));
-      out->push_back(clause);
-    }
-  return true;
-}
-
 Stats IC3::get_stats() {
   Stats s;
+  if (prop_kind() == Property::LIVENESS) add_stat(s, "live_reached_k", klive_counter.k);
   const unsigned calls = static_cast<unsigned>(num_sat_calls);
   const bool approx = options.ic3_sat_approx != 0;
   const bool mic = options.ic3_indgen_mic;

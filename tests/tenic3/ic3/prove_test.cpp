@@ -385,9 +385,12 @@ private:
 };
 
 // The invariant of a proof holds initially, is kept by every transition
-// and excludes the bad state, each checked by the reference SAT solver.
+// and excludes the bad state, each checked by the reference SAT solver;
+// with a look-ahead of 4 the frames exclude only states that fail within 4
+// steps and the invariant is completed by a run without look-ahead.
 TEST(IC3ProveTest, FinalInvariantsPassAnIndependentCheck) {
   if (test_support::find_program({"minisat"}).empty()) GTEST_SKIP() << "minisat is not installed";
+  unsigned completed = 0;
   for (const std::string& family : test_support::model_families())
     for (unsigned n : {3u, 6u})
       for (const std::vector<std::string>& args :
@@ -395,33 +398,37 @@ TEST(IC3ProveTest, FinalInvariantsPassAnIndependentCheck) {
             {"-seed", "5"},
             {"-seed", "5", "-ic3-indgen-mic", "1"},
             {"-seed", "3", "-ic3-indgen-mic", "1", "-ic3-indgen-mic-up", "1"},
-            {"-seed", "7", "-ic3-indgen-order", "2", "-ic3-indgen-mic-up", "0"}}) {
-        SCOPED_TRACE(family + " " + std::to_string(n) + " " + joined(args));
-        test_support::GeneratedModel g = test_support::generate(family, n, true, false);
-        std::vector<std::string> unrolled = args;
-        unrolled.insert(unrolled.end(), {"-ic3-unroll", "0"});
-        Engine e(g.aig.get(), unrolled);
-        ASSERT_EQ(e.ic3->prove(), 1);
-        Prover::Clauses clauses;
-        ASSERT_TRUE(e.ic3->get_final_invariant(&clauses));
-        std::vector<std::vector<unsigned>> inv;
-        for (const auto& clause : clauses) {
-          inv.emplace_back();
-          for (unsigned long l : clause)
-            inv.back().push_back(2u * static_cast<unsigned>(tenic3::AigManager::aig_var_index(l)) +
-                                 (tenic3::AigManager::aig_is_negated(l) ? 1u : 0u));
+            {"-seed", "7", "-ic3-indgen-order", "2", "-ic3-indgen-mic-up", "0"}})
+        for (const char* unroll : {"0", "4"}) {
+          SCOPED_TRACE(family + " " + std::to_string(n) + " " + joined(args) + " unroll " + unroll);
+          test_support::GeneratedModel g = test_support::generate(family, n, true, false);
+          std::vector<std::string> options = args;
+          options.insert(options.end(), {"-ic3-unroll", unroll, "-verb", "1"});
+          Engine e(g.aig.get(), options);
+          testing::internal::CaptureStdout();
+          const int result = e.ic3->prove();
+          Prover::Clauses clauses;
+          const bool has_invariant = e.ic3->get_final_invariant(&clauses);
+          const std::string out = testing::internal::GetCapturedStdout();
+          ASSERT_EQ(result, 1);
+          ASSERT_TRUE(has_invariant);
+          if (out.find("completing final invariant with sub-IC3 call...\n") != std::string::npos)
+            ++completed;
+          std::vector<std::vector<unsigned>> inv;
+          for (const auto& clause : clauses) {
+            inv.emplace_back();
+            for (unsigned long l : clause)
+              inv.back().push_back(2u *
+                                       static_cast<unsigned>(tenic3::AigManager::aig_var_index(l)) +
+                                   (tenic3::AigManager::aig_is_negated(l) ? 1u : 0u));
+          }
+          TransitionCnf cnf(g.aig.get());
+          EXPECT_EQ(cnf.check(inv, -1, 0, cnf.initial_states()), 20) << "initiation";
+          EXPECT_EQ(cnf.check(inv, 0, 1, {}), 20) << "consecution";
+          EXPECT_EQ(cnf.check(inv, 0, -1, {{cnf.lit(g.aig->bad[0].lit, 0)}}), 20) << "property";
         }
-        TransitionCnf cnf(g.aig.get());
-        EXPECT_EQ(cnf.check(inv, -1, 0, cnf.initial_states()), 20) << "initiation";
-        EXPECT_EQ(cnf.check(inv, 0, 1, {}), 20) << "consecution";
-        EXPECT_EQ(cnf.check(inv, 0, -1, {{cnf.lit(g.aig->bad[0].lit, 0)}}), 20) << "property";
-      }
-  // With a look-ahead the frames are no invariant of the property alone.
-  test_support::GeneratedModel g = test_support::generate("counter", 4, true, false);
-  Engine e(g.aig.get(), {"-ic3-unroll", "2"});
-  ASSERT_EQ(e.ic3->prove(), 1);
-  Prover::Clauses clauses;
-  EXPECT_FALSE(e.ic3->get_final_invariant(&clauses));
+  // The completion ran for some of the look-ahead proofs.
+  EXPECT_GT(completed, 0u);
 }
 
 } // namespace
