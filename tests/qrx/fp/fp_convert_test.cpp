@@ -12,6 +12,10 @@ const Mode kModes[] = {IEEEFloat::ROUND_NEAREST_EVEN, IEEEFloat::ROUND_ZERO,
                        IEEEFloat::ROUND_PLUS_INF, IEEEFloat::ROUND_MINUS_INF};
 const Fmt kSmall[] = {Fmt(2, 2), Fmt(2, 3), Fmt(3, 2), Fmt(3, 3)};
 const Fmt kStandard[] = {Fmt(5, 10), Fmt(8, 23), Fmt(11, 52)};
+// Exponents much wider or narrower than the significand.
+const Fmt kUneven[] = {Fmt(7, 2), Fmt(15, 5), Fmt(2, 12), Fmt(3, 9)};
+const Fmt kRandomized[] = {Fmt(5, 10), Fmt(8, 23), Fmt(11, 52), Fmt(7, 2),
+                           Fmt(15, 5), Fmt(2, 12), Fmt(3, 9)};
 
 std::vector<QNumber> all_patterns(Fmt f) {
   std::vector<QNumber> out;
@@ -79,6 +83,28 @@ TEST(FpConversions, BetweenStandardFormatsOnRandomValues) {
   EXPECT_EQ(bad.count, 0);
 }
 
+// Formats whose exponent is much wider or narrower than their significand,
+// to and from each other and the standard formats.
+TEST(FpConversions, BetweenUnevenFormatsOnRandomValues) {
+  Mismatches bad;
+  FoldRig rig;
+  for (Fmt from : kUneven) {
+    PatternSource src(from, 7 + unsigned(from.exponent_width));
+    for (int i = 0; i < 500; ++i) {
+      const QNumber a = src.next();
+      const Mode m = kModes[src.pick(4)];
+      for (Fmt to : kUneven)
+        check_cast(rig, m, from, to, a, bad);
+      for (Fmt to : kStandard) {
+        check_cast(rig, m, from, to, a, bad);
+        PatternSource back(to, unsigned(i));
+        check_cast(rig, m, to, from, back.next(), bad);
+      }
+    }
+  }
+  EXPECT_EQ(bad.count, 0);
+}
+
 TEST(FpConversions, ToBitVectorsOfEveryWidth) {
   Mismatches bad;
   FoldRig rig(true);
@@ -87,7 +113,7 @@ TEST(FpConversions, ToBitVectorsOfEveryWidth) {
       for (const QNumber& a : all_patterns(f))
         for (unsigned long n = 1; n <= 6; ++n)
           check_to_bv(rig, m, f, a, n, bad);
-  for (Fmt f : kStandard) {
+  for (Fmt f : kRandomized) {
     PatternSource src(f, 99 + unsigned(f.mantissa_width));
     for (int i = 0; i < 2000; ++i) {
       QNumber a = src.next();
@@ -115,7 +141,7 @@ TEST(FpConversions, FromBitVectorsOfEveryWidth) {
         for (long v = 0; v < (1L << w); ++v)
           check_from_bv(rig, m, f, QNumber(v), w, bad);
   PatternSource src(Fmt(8, 23), 5);
-  for (Fmt f : kStandard)
+  for (Fmt f : kRandomized)
     for (unsigned long w = 1; w <= 64; ++w)
       for (int i = 0; i < 40; ++i) {
         QNumber v;
