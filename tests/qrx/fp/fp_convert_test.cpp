@@ -11,9 +11,8 @@ namespace {
 const Mode kModes[] = {IEEEFloat::ROUND_NEAREST_EVEN, IEEEFloat::ROUND_ZERO,
                        IEEEFloat::ROUND_PLUS_INF, IEEEFloat::ROUND_MINUS_INF};
 const Fmt kSmall[] = {Fmt(2, 2), Fmt(2, 3), Fmt(3, 2), Fmt(3, 3)};
-const Fmt kStandard[] = {Fmt(5, 10), Fmt(8, 23), Fmt(11, 52)};
-// Exponents much wider or narrower than the significand.
-const Fmt kUneven[] = {Fmt(7, 2), Fmt(15, 5), Fmt(2, 12), Fmt(3, 9)};
+// The 16-, 32- and 64-bit formats, and exponents much wider or narrower than
+// the significand.
 const Fmt kRandomized[] = {Fmt(5, 10), Fmt(8, 23), Fmt(11, 52), Fmt(7, 2),
                            Fmt(15, 5), Fmt(2, 12), Fmt(3, 9)};
 
@@ -66,40 +65,21 @@ TEST(FpConversions, BetweenSmallFormatsExhaustively) {
 }
 
 // Narrowing reaches results far below the target's subnormals and above its
-// largest value; widening turns subnormals into normal numbers.
-TEST(FpConversions, BetweenStandardFormatsOnRandomValues) {
+// largest value; widening turns subnormals into normal numbers. Sources are
+// the standard formats (and (11, 11), whose significand is as long as the
+// 16-bit format's plus one) and formats with uneven widths.
+TEST(FpConversions, BetweenFormatsOnRandomValues) {
   Mismatches bad;
   FoldRig rig;
-  for (Fmt from : kStandard) {
+  for (Fmt from : kRandomized) {
     PatternSource src(from, 77 + unsigned(from.mantissa_width));
-    for (int i = 0; i < 3000; ++i) {
+    const int count = from.mantissa_width >= 10 && from.exponent_width >= 5 ? 3000 : 500;
+    for (int i = 0; i < count; ++i) {
       const QNumber a = src.next();
       const Mode m = kModes[src.pick(4)];
-      for (Fmt to : kStandard)
+      for (Fmt to : kRandomized)
         check_cast(rig, m, from, to, a, bad);
       check_cast(rig, m, from, Fmt(11, 11), a, bad);
-    }
-  }
-  EXPECT_EQ(bad.count, 0);
-}
-
-// Formats whose exponent is much wider or narrower than their significand,
-// to and from each other and the standard formats.
-TEST(FpConversions, BetweenUnevenFormatsOnRandomValues) {
-  Mismatches bad;
-  FoldRig rig;
-  for (Fmt from : kUneven) {
-    PatternSource src(from, 7 + unsigned(from.exponent_width));
-    for (int i = 0; i < 500; ++i) {
-      const QNumber a = src.next();
-      const Mode m = kModes[src.pick(4)];
-      for (Fmt to : kUneven)
-        check_cast(rig, m, from, to, a, bad);
-      for (Fmt to : kStandard) {
-        check_cast(rig, m, from, to, a, bad);
-        PatternSource back(to, unsigned(i));
-        check_cast(rig, m, to, from, back.next(), bad);
-      }
     }
   }
   EXPECT_EQ(bad.count, 0);
