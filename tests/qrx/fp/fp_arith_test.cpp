@@ -80,25 +80,29 @@ TEST_P(SmallFormat, EveryOperandPairInEveryMode) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, SmallFormat,
+                         // (4, 2) has a longer exponent than significand, (2, 4) a
+                         // significand that reaches past the largest exponent.
                          ::testing::Values(std::pair{2, 2}, std::pair{2, 3}, std::pair{3, 2},
-                                           std::pair{3, 3}),
+                                           std::pair{3, 3}, std::pair{4, 2}, std::pair{2, 4}),
                          [](const auto& info) {
                            return "e" + std::to_string(info.param.first) + "s" +
                                   std::to_string(info.param.second);
                          });
 
-class StandardFormat : public ::testing::TestWithParam<std::pair<int, int>> {};
+struct RandomCase {
+  int e, s, pairs;
+};
 
-// Each pair is checked through eight circuits in a random mode, and every
-// operand once more through square root and integral rounding.
-TEST_P(StandardFormat, RandomOperandsBiasedToSpecialValues) {
-  const Fmt f(GetParam().first, GetParam().second);
-  // 10^5 random operands over the three formats.
-  const int pairs = f.mantissa_width > 40 ? 6000 : f.mantissa_width > 20 ? 14000 : 30000;
+class RandomFormat : public ::testing::TestWithParam<RandomCase> {};
+
+// Each pair is checked through eight circuits in a random mode, and the
+// first operand once more through square root and integral rounding.
+TEST_P(RandomFormat, RandomOperandsBiasedToSpecialValues) {
+  const Fmt f(GetParam().e, GetParam().s);
   PatternSource src(f, 1234 + unsigned(f.mantissa_width));
   Mismatches bad;
   FoldRig rig;
-  for (int i = 0; i < pairs; ++i) {
+  for (int i = 0; i < GetParam().pairs; ++i) {
     const QNumber a = src.next(), b = src.next();
     const Mode m = kModes[src.pick(4)];
     check_binary(rig, f, m, a, b, bad);
@@ -108,11 +112,16 @@ TEST_P(StandardFormat, RandomOperandsBiasedToSpecialValues) {
   EXPECT_EQ(bad.count, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Formats, StandardFormat,
-                         ::testing::Values(std::pair{5, 10}, std::pair{8, 23}, std::pair{11, 52}),
+// 10^5 operands over the 16-, 32- and 64-bit formats; fewer over formats
+// whose exponent is much wider (or narrower) than their significand.
+INSTANTIATE_TEST_SUITE_P(Formats, RandomFormat,
+                         ::testing::Values(RandomCase{5, 10, 30000}, RandomCase{8, 23, 14000},
+                                           RandomCase{11, 52, 6000}, RandomCase{7, 2, 1500},
+                                           RandomCase{15, 5, 1500}, RandomCase{2, 12, 1500},
+                                           RandomCase{3, 9, 1500}),
                          [](const auto& info) {
-                           return "e" + std::to_string(info.param.first) + "s" +
-                                  std::to_string(info.param.second);
+                           return "e" + std::to_string(info.param.e) + "s" +
+                                  std::to_string(info.param.s);
                          });
 
 } // namespace

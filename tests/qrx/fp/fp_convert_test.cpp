@@ -11,7 +11,10 @@ namespace {
 const Mode kModes[] = {IEEEFloat::ROUND_NEAREST_EVEN, IEEEFloat::ROUND_ZERO,
                        IEEEFloat::ROUND_PLUS_INF, IEEEFloat::ROUND_MINUS_INF};
 const Fmt kSmall[] = {Fmt(2, 2), Fmt(2, 3), Fmt(3, 2), Fmt(3, 3)};
-const Fmt kStandard[] = {Fmt(5, 10), Fmt(8, 23), Fmt(11, 52)};
+// The 16-, 32- and 64-bit formats, and exponents much wider or narrower than
+// the significand.
+const Fmt kRandomized[] = {Fmt(5, 10), Fmt(8, 23), Fmt(11, 52), Fmt(7, 2),
+                           Fmt(15, 5), Fmt(2, 12), Fmt(3, 9)};
 
 std::vector<QNumber> all_patterns(Fmt f) {
   std::vector<QNumber> out;
@@ -62,16 +65,19 @@ TEST(FpConversions, BetweenSmallFormatsExhaustively) {
 }
 
 // Narrowing reaches results far below the target's subnormals and above its
-// largest value; widening turns subnormals into normal numbers.
-TEST(FpConversions, BetweenStandardFormatsOnRandomValues) {
+// largest value; widening turns subnormals into normal numbers. Sources are
+// the standard formats (and (11, 11), whose significand is as long as the
+// 16-bit format's plus one) and formats with uneven widths.
+TEST(FpConversions, BetweenFormatsOnRandomValues) {
   Mismatches bad;
   FoldRig rig;
-  for (Fmt from : kStandard) {
+  for (Fmt from : kRandomized) {
     PatternSource src(from, 77 + unsigned(from.mantissa_width));
-    for (int i = 0; i < 3000; ++i) {
+    const int count = from.mantissa_width >= 10 && from.exponent_width >= 5 ? 3000 : 500;
+    for (int i = 0; i < count; ++i) {
       const QNumber a = src.next();
       const Mode m = kModes[src.pick(4)];
-      for (Fmt to : kStandard)
+      for (Fmt to : kRandomized)
         check_cast(rig, m, from, to, a, bad);
       check_cast(rig, m, from, Fmt(11, 11), a, bad);
     }
@@ -87,7 +93,7 @@ TEST(FpConversions, ToBitVectorsOfEveryWidth) {
       for (const QNumber& a : all_patterns(f))
         for (unsigned long n = 1; n <= 6; ++n)
           check_to_bv(rig, m, f, a, n, bad);
-  for (Fmt f : kStandard) {
+  for (Fmt f : kRandomized) {
     PatternSource src(f, 99 + unsigned(f.mantissa_width));
     for (int i = 0; i < 2000; ++i) {
       QNumber a = src.next();
@@ -115,7 +121,7 @@ TEST(FpConversions, FromBitVectorsOfEveryWidth) {
         for (long v = 0; v < (1L << w); ++v)
           check_from_bv(rig, m, f, QNumber(v), w, bad);
   PatternSource src(Fmt(8, 23), 5);
-  for (Fmt f : kStandard)
+  for (Fmt f : kRandomized)
     for (unsigned long w = 1; w <= 64; ++w)
       for (int i = 0; i < 40; ++i) {
         QNumber v;

@@ -155,6 +155,34 @@ TEST_F(Frame, UnsupportedTermsFail) {
                FpBvEncoder::error);
 }
 
+// With one manager the whole formula is rewritten: Boolean structure stays,
+// floating-point leaves are seen through their bit-vector view, arrays keep
+// floating-point elements.
+TEST(SingleManager, RewritesWholeFormulas) {
+  FoldRig rig(true);
+  TermManager& tm = rig.bv;
+  FpBvEncoder& enc = *rig.enc;
+  const qrx::Type* f32 = tm.get_fp_type(8, 23);
+  const Term_* x = tm.make_constant(tm.make_symbol("x", f32));
+  const Term_* p = tm.make_constant(tm.make_symbol("p", tm.get_bool_type()));
+  const Term_* a = tm.make_constant(tm.make_symbol("a", tm.get_array_type(tm.get_bv_type(4), f32)));
+  const Term_* read = tm.make_array_read(a, tm.make_bv_number(3, 4));
+  const Term_* f = tm.make_and(p, tm.make_fp_lt(x, read));
+  std::vector<const Term_*> side;
+  const Term_* r = enc.get_bv_encoding(f, &side);
+  EXPECT_EQ(enc.get_cached(x), tm.make_fp_as_ieeebv(x));
+  EXPECT_EQ(enc.get_cached(read), tm.make_fp_as_ieeebv(read));
+  EXPECT_EQ(enc.get_cached(p), p);
+  EXPECT_EQ(tm.get_tag(r->get_symbol()), qrx::SymbolTag::AND);
+  EXPECT_EQ(side.size(), 1u); // x's NaN constraint; the read's element is viewed, not proxied
+  // A rounding-mode variable keeps its name across retraction.
+  const Term_* rm = tm.make_constant(tm.make_symbol("rm", tm.get_fprounding_type()));
+  const Term_* first = enc.get_bv_encoding(rm, &side);
+  enc.retract_upto(rm);
+  EXPECT_EQ(enc.get_cached(rm), nullptr);
+  EXPECT_EQ(enc.get_bv_encoding(rm, &side), first);
+}
+
 // ---- the table of specified values ----------------------------------------------------
 
 struct Spec {

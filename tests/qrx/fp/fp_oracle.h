@@ -7,6 +7,8 @@
 #include "qrx/infrastructure/IEEEFloat.h"
 #include "qrx/infrastructure/QNumber.h"
 
+#include <gmp.h>
+
 #include <cstdint>
 #include <string>
 
@@ -109,14 +111,18 @@ inline QNumber round_integer(const QNumber& q, Mode m) {
   }
 }
 
+// floor(sqrt(n)) of a non-negative integer.
 inline QNumber isqrt(const QNumber& n) {
-  if (n.is_zero()) return n;
-  QNumber x = n, y;
-  for (;;) {
-    y = QNumber::floor((x + QNumber::floor(n / x)) / QNumber(2));
-    if (!(y < x)) return x;
-    x = y;
-  }
+  mpz_t num, den;
+  mpz_init(num);
+  mpz_init(den);
+  n.get_mpz(num, den);
+  mpz_sqrt(num, num);
+  mpz_set_ui(den, 1);
+  const QNumber r(num, den);
+  mpz_clear(num);
+  mpz_clear(den);
+  return r;
 }
 
 enum class Op { ADD, SUB, MUL, DIV };

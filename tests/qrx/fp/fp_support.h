@@ -133,6 +133,7 @@ public:
       break;
     case 3: // near one
       ex = f_.bias() + QNumber(long(pick(5)) - 2);
+      if (ex.sign() < 0) ex = 0;
       frac = fraction(s);
       break;
     default:
