@@ -350,3 +350,55 @@ TEST(EufInterpolator, ProofText) {
 }
 
 } // namespace
+
+namespace {
+
+// Inconsistent hypotheses without two distinct constants, and a split
+// that removes an EqNumericNeq conflict, are reported as errors.
+TEST(EufInterpolator, ReDerivationsThatCannotBeUsed) {
+  Rig r(0);
+  const Term_ *a = r.c("a"), *b = r.c("b");
+  const Term_ *pa = r.v.app(r.v.p, {a}), *pb = r.v.app(r.v.p, {b});
+  const Term_* ab = r.eq(a, b).atom();
+  auto* chain = new qrx::euf::EqTrans(pa, pb);
+  chain->steps = {new qrx::euf::EqHyp(pa, r.tm.get_true_term(), pa),
+                  new qrx::euf::EqHyp(pb, r.tm.get_false_term(), pb),
+                  new qrx::euf::EqHyp(a, b, ab)};
+  Interpolator::TermSet terms;
+  try {
+    qrx::proof::release(r.itp.recompute_proof(nullptr, chain, &terms));
+    ADD_FAILURE() << "no error";
+  } catch (const Interpolator::error& e) {
+    EXPECT_EQ(e.get_message(), "unexpected conflict in recomputing a proof");
+  }
+  // The private E-graph is left as it was: a consistent proof recomputes.
+  auto* single = new qrx::euf::EqHyp(a, b, ab);
+  EqProof* again = r.itp.recompute_proof(nullptr, single, &terms);
+  ASSERT_NE(again, nullptr);
+  EXPECT_TRUE((again->get_left() == a && again->get_right() == b) ||
+              (again->get_left() == b && again->get_right() == a));
+  qrx::proof::release(again);
+  qrx::proof::release(single);
+  qrx::proof::release(chain);
+
+  // 1 = 2 through x = y; x = y was split through s, which separates them.
+  const qrx::Type* i = r.tm.get_int_type();
+  const Term_* x = r.tm.make_constant(r.tm.make_symbol("x", i));
+  const Term_* y = r.tm.make_constant(r.tm.make_symbol("y", i));
+  const Term_* s = r.tm.make_constant(r.tm.make_symbol("s", i));
+  const Term_* xy = r.eq(x, y).atom();
+  auto* numeric =
+      new qrx::euf::EqNumericNeq(r.tm.make_number(qrx::QNumber(1)),
+                                 r.tm.make_number(qrx::QNumber(2)), new qrx::euf::EqHyp(x, y, xy));
+  qrx::itp::EqItpMap map(&r.tm);
+  map.insert(xy, {x, y, s});
+  try {
+    r.itp.split_mixed_proof(r.tc.get(), numeric, map);
+    ADD_FAILURE() << "no error";
+  } catch (const Interpolator::error& e) {
+    EXPECT_EQ(e.get_message(), "unexpected consistent re-derivation in splitting a proof");
+  }
+  qrx::proof::release(numeric);
+}
+
+} // namespace
