@@ -292,32 +292,29 @@ TEST(EufInterpolator, CheckFiles) {
     }
     return "";
   };
-  // Without a printer the call refuses and names the files it would write.
+  // Without a printer the call refuses and writes nothing.
   Interpolator::set_check_printer(nullptr);
-  const std::string first = refusal();
-  EXPECT_NE(first.find("no SMT-LIB printer"), std::string::npos) << first;
-  const auto number = [](const std::string& m) {
-    return m.substr(m.find("euf_a_imp_itp.") + 14, 3);
-  };
-  const int n = std::stoi(number(first));
+  EXPECT_NE(refusal().find("no SMT-LIB printer"), std::string::npos);
+  EXPECT_TRUE(fs::is_empty(dir));
   Interpolator::set_check_printer(
       [](std::ostream& out, qrx::TermManager*, const Term_* f) { out << f->to_str() << "\n"; });
-  char name[64];
-  std::snprintf(name, sizeof name, "%03d", n + 1);
-  EXPECT_EQ(refusal(), "");
-  EXPECT_TRUE(fs::exists(dir / ("euf_a_imp_itp." + std::string(name) + ".smt")));
-  EXPECT_TRUE(fs::exists(dir / ("euf_b_and_itp." + std::string(name) + ".smt")));
-  // The next pair takes the next number; an existing file or a link in
-  // its place is refused and left as it was.
-  std::snprintf(name, sizeof name, "%03d", n + 2);
-  { std::ofstream(dir / ("euf_a_imp_itp." + std::string(name) + ".smt")) << "keep"; }
+  auto file = [&](const char* kind, const char* number) {
+    return dir / (std::string(kind) + "." + number + ".smt");
+  };
+  for (const char* number : {"001", "002"}) {
+    EXPECT_EQ(refusal(), "") << number;
+    EXPECT_TRUE(fs::exists(file("euf_a_imp_itp", number))) << number;
+    EXPECT_TRUE(fs::exists(file("euf_b_and_itp", number))) << number;
+  }
+  // An existing file or a link in the place of the next files is refused
+  // and left as it was.
+  { std::ofstream(file("euf_a_imp_itp", "003")) << "keep"; }
   EXPECT_NE(refusal().find("cannot create"), std::string::npos);
-  std::ifstream kept(dir / ("euf_a_imp_itp." + std::string(name) + ".smt"));
+  std::ifstream kept(file("euf_a_imp_itp", "003"));
   std::string content;
   kept >> content;
   EXPECT_EQ(content, "keep");
-  std::snprintf(name, sizeof name, "%03d", n + 3);
-  fs::create_symlink(dir / "target", dir / ("euf_a_imp_itp." + std::string(name) + ".smt"));
+  fs::create_symlink(dir / "target", file("euf_a_imp_itp", "004"));
   EXPECT_NE(refusal().find("cannot create"), std::string::npos);
   EXPECT_FALSE(fs::exists(dir / "target"));
   // A directory that does not exist is reported.
