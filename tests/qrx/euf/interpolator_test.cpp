@@ -162,6 +162,11 @@ TEST(EufInterpolator, RandomSplitsPassTheCraigCheck) {
     for (int k = 0; k < n; ++k) {
       const Term_* x = r.v.term(rng, 2);
       const Term_* y = r.v.term(rng, 2);
+      if (seed % 3 == 0 && k % 3 == 0) {
+        // A predicate atom p(x), on either side, of either sign.
+        r.add(TheoryLit(r.v.app(r.v.p, {x}), rng() % 2 == 0), rng() % 2 == 0);
+        continue;
+      }
       if (x == y) continue;
       r.add(r.eq(x, y, rng() % 4 == 0), rng() % 2 == 0);
     }
@@ -396,6 +401,35 @@ TEST(EufInterpolator, ReDerivationsThatCannotBeUsed) {
     EXPECT_EQ(e.get_message(), "unexpected consistent re-derivation in splitting a proof");
   }
   qrx::proof::release(numeric);
+}
+
+} // namespace
+
+namespace {
+
+// The solver hands its conflict proof to the interpolator it makes on
+// first use, and its proof splits to the same interpolator.
+TEST(EufInterpolator, ThroughTheSolver) {
+  Rig r(0);
+  const Term_* st = r.chain_query();
+  qrx::EufSolverInterface euf(&r.tm, true);
+  for (const auto* side : {&r.a_lits, &r.b_lits})
+    for (TheoryLit l : *side) {
+      euf.tell_atom(l.atom());
+      euf.assume(l);
+    }
+  ASSERT_FALSE(euf.check(true));
+  std::vector<TheoryLit> conflict;
+  euf.get_conflict(conflict);
+  qrx::proof::Proof* p = euf.get_conflict_proof();
+  const Term_* i = euf.get_theory_interpolant(r.tc.get(), p);
+  EXPECT_TRUE(r.equivalent(i, st)) << i->to_str();
+  qrx::itp::EqItpMap map(&r.tm);
+  auto [same, none] = euf.split_mixed_proof(r.tc.get(), p, map);
+  EXPECT_EQ(same, p);
+  EXPECT_EQ(none, nullptr);
+  qrx::proof::release(same);
+  qrx::proof::release(p);
 }
 
 } // namespace
