@@ -1,11 +1,15 @@
 // The EUF theory through the CDCL engine against the `z3` binary on
 // generated QF_UF families: diamond chains (unsat), congruence chains
-// (unsat, with a choice of function at every link) and pigeon-hole over an
-// uninterpreted sort (unsat). Each instance is written as SMT-LIB and given
-// to z3 (its CPU time taken from the children's resource usage); the engine
-// builds the same terms and clauses in this process, interleaved run by
-// run. The table gives per instance the median of each side over the runs
-// and their ratio, then the totals. Every answer is compared with z3's.
+// (unsat, with a choice of function at every link), congruence ladders
+// (diamond chains whose ends are compared under f^3, unsat) and pigeon-hole
+// over an uninterpreted sort (unsat). Each instance is written as SMT-LIB
+// and given to z3 (its CPU time taken from the children's resource usage);
+// the engine builds the same terms and clauses in this process, with
+// dynamic Ackermann expansion off (dyn_ack 0), on for top-level
+// congruences (1) and on for all congruences (2), interleaved run by run.
+// The table gives per instance the median of each side over the runs and
+// the ratio of each setting to z3, then the totals. Every answer is
+// compared with z3's.
 // Usage: qrx_euf_bench [filter-substring [runs]] (3 runs by default).
 #include "qrx/dpll/DpllSolver.h"
 #include "qrx/euf/EufSolverInterface.h"
@@ -76,6 +80,23 @@ Family diamonds(int n) {
       p.clauses.push_back({b, d});
     }
     p.clauses.push_back({p.eq(x[0], x[n], true)});
+  };
+}
+
+// diamonds(n) whose two ends are compared under k applications of f:
+// every path through the diamonds meets the same congruences.
+Family ladder(int n, int k) {
+  return [n, k](Problem& p) {
+    diamonds(n)(p);
+    p.clauses.pop_back();
+    const qrx::Symbol* f = p.function("f");
+    const Term_* a = p.tm.make_constant(p.symbols.front());
+    const Term_* b = p.tm.make_constant(p.symbols[static_cast<std::size_t>(n)]);
+    for (int i = 0; i < k; ++i) {
+      a = p.tm.make_term(f, {a});
+      b = p.tm.make_term(f, {b});
+    }
+    p.clauses.push_back({p.eq(a, b, true)});
   };
 }
 
@@ -162,12 +183,13 @@ std::string smtlib(const Problem& p) {
 }
 
 // Builds the problem and solves it with the engine and the EUF solver.
-int run_engine(const Family& family) {
+int run_engine(const Family& family, int dyn_ack) {
   qrx::Configuration config;
+  config.theory.euf.dyn_ack = dyn_ack;
   qrx::TermManager tm;
   qrx::DpllSolver engine(&config.dpll, &tm);
   qrx::TheoryManager manager(&config.theory, &tm, &engine);
-  manager.add_solver(std::make_unique<qrx::EufSolverInterface>(&tm, false));
+  manager.add_solver(std::make_unique<qrx::EufSolverInterface>(&tm, false, config.theory.euf));
   engine.set_theory_manager(&manager);
   Problem p(tm);
   family(p);
@@ -195,13 +217,17 @@ int main(int argc, char** argv) {
       {"congruence-10", congruence_chains(10)},
       {"congruence-12", congruence_chains(12)},
       {"congruence-14", congruence_chains(14)},
+      {"ladder-10", ladder(10, 3)},
+      {"ladder-12", ladder(12, 3)},
+      {"ladder-14", ladder(14, 3)},
       {"pigeons-6", pigeons(6)},
       {"pigeons-7", pigeons(7)},
       {"pigeons-8", pigeons(8)},
   };
-  std::printf("%-18s %6s %10s %10s %7s   (medians over %d runs)\n", "instance", "answer", "z3 s",
-              "engine s", "ratio", runs);
-  double total_z3 = 0, total_engine = 0;
+  constexpr int settings = 3; // dyn_ack 0, 1, 2
+  std::printf("%-16s %6s %9s %9s %9s %9s %6s %6s %6s   (medians over %d runs)\n", "instance",
+              "answer", "z3 s", "dyn0 s", "dyn1 s", "dyn2 s", "r0", "r1", "r2", runs);
+  double total_z3 = 0, total[settings] = {0, 0, 0};
   int disagreements = 0;
   for (const auto& [name, family] : instances) {
     if (name.find(filter) == std::string::npos) continue;
@@ -209,30 +235,39 @@ int main(int argc, char** argv) {
     Problem text(text_tm);
     family(text);
     const std::string file = test_support::write_temp("euf-" + name, smtlib(text));
-    std::vector<double> zt, et;
+    std::vector<double> zt, et[settings];
     int answer = -1;
     for (int r = 0; r < runs; ++r) {
       double t0 = cpu(RUSAGE_CHILDREN);
       const int z = run_z3(file);
       zt.push_back(cpu(RUSAGE_CHILDREN) - t0);
-      t0 = cpu(RUSAGE_SELF);
-      const int e = run_engine(family);
-      et.push_back(cpu(RUSAGE_SELF) - t0);
-      if (z != e) {
-        ++disagreements;
-        std::printf("%s: engine %d, z3 %d\n", name.c_str(), e, z);
+      for (int d = 0; d < settings; ++d) {
+        t0 = cpu(RUSAGE_SELF);
+        const int e = run_engine(family, d);
+        et[d].push_back(cpu(RUSAGE_SELF) - t0);
+        if (z != e) {
+          ++disagreements;
+          std::printf("%s dyn_ack %d: engine %d, z3 %d\n", name.c_str(), d, e, z);
+        }
+        answer = e;
       }
-      answer = e;
     }
     std::remove(file.c_str());
-    const double z = median(zt), e = median(et);
+    const double z = median(zt);
     total_z3 += z;
-    total_engine += e;
-    std::printf("%-18s %6s %10.3f %10.3f %7.2f\n", name.c_str(), answer == 1 ? "sat" : "unsat", z,
-                e, z > 0 ? e / z : 0.0);
+    double e[settings];
+    for (int d = 0; d < settings; ++d) {
+      e[d] = median(et[d]);
+      total[d] += e[d];
+    }
+    std::printf("%-16s %6s %9.3f %9.3f %9.3f %9.3f %6.2f %6.2f %6.2f\n", name.c_str(),
+                answer == 1 ? "sat" : "unsat", z, e[0], e[1], e[2], z > 0 ? e[0] / z : 0.0,
+                z > 0 ? e[1] / z : 0.0, z > 0 ? e[2] / z : 0.0);
   }
-  std::printf("total: z3 %.3f s, engine %.3f s, ratio %.2f\n", total_z3, total_engine,
-              total_z3 > 0 ? total_engine / total_z3 : 0.0);
-  std::printf("%d disagreements\n", disagreements);
+  std::printf("total: z3 %.3f s", total_z3);
+  for (int d = 0; d < settings; ++d)
+    std::printf(", dyn_ack %d %.3f s (ratio %.2f)", d, total[d],
+                total_z3 > 0 ? total[d] / total_z3 : 0.0);
+  std::printf("\n%d disagreements\n", disagreements);
   return disagreements == 0 ? 0 : 1;
 }

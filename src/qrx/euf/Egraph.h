@@ -198,7 +198,9 @@ public:
   Solver& operator=(const Solver&) = delete;
 
   void set_logger(Logger* l) { logger_ = l; }
+  TermManager* term_manager() const { return tm_; }
   void set_eq_propagator(EqPropagator* p) { propagator_ = p; }
+  EqPropagator* get_eq_propagator() const { return propagator_; }
 
   void tell_atom(const Term_* t);
   void retract_atom(const Term_* t);

@@ -201,13 +201,12 @@ void Interpolator::debug_dump_interpolation_check(const std::string& dir, EqProo
     else if (classifier_ != nullptr && classifier_->is_A_colorable(s))
       a = mgr_->make_and(a, c);
   }
+  if (!check_printer())
+    throw error("interpolation check files not written: no SMT-LIB printer is available");
   const int n = check_file_counter++;
   char a_name[64], b_name[64];
   std::snprintf(a_name, sizeof a_name, "euf_a_imp_itp.%03d.smt", n);
   std::snprintf(b_name, sizeof b_name, "euf_b_and_itp.%03d.smt", n);
-  if (!check_printer())
-    throw error(std::string("interpolation check files ") + a_name + " and " + b_name +
-                " not written: no SMT-LIB printer is available");
   std::ostringstream a_text, b_text;
   check_printer()(a_text, mgr_, mgr_->make_and(a, mgr_->make_not(interpolant)));
   check_printer()(b_text, mgr_, mgr_->make_and(b, interpolant));

@@ -162,6 +162,11 @@ TEST(EufInterpolator, RandomSplitsPassTheCraigCheck) {
     for (int k = 0; k < n; ++k) {
       const Term_* x = r.v.term(rng, 2);
       const Term_* y = r.v.term(rng, 2);
+      if (seed % 3 == 0 && k % 3 == 0) {
+        // A predicate atom p(x), on either side, of either sign.
+        r.add(TheoryLit(r.v.app(r.v.p, {x}), rng() % 2 == 0), rng() % 2 == 0);
+        continue;
+      }
       if (x == y) continue;
       r.add(r.eq(x, y, rng() % 4 == 0), rng() % 2 == 0);
     }
@@ -292,32 +297,29 @@ TEST(EufInterpolator, CheckFiles) {
     }
     return "";
   };
-  // Without a printer the call refuses and names the files it would write.
+  // Without a printer the call refuses and writes nothing.
   Interpolator::set_check_printer(nullptr);
-  const std::string first = refusal();
-  EXPECT_NE(first.find("no SMT-LIB printer"), std::string::npos) << first;
-  const auto number = [](const std::string& m) {
-    return m.substr(m.find("euf_a_imp_itp.") + 14, 3);
-  };
-  const int n = std::stoi(number(first));
+  EXPECT_NE(refusal().find("no SMT-LIB printer"), std::string::npos);
+  EXPECT_TRUE(fs::is_empty(dir));
   Interpolator::set_check_printer(
       [](std::ostream& out, qrx::TermManager*, const Term_* f) { out << f->to_str() << "\n"; });
-  char name[64];
-  std::snprintf(name, sizeof name, "%03d", n + 1);
-  EXPECT_EQ(refusal(), "");
-  EXPECT_TRUE(fs::exists(dir / ("euf_a_imp_itp." + std::string(name) + ".smt")));
-  EXPECT_TRUE(fs::exists(dir / ("euf_b_and_itp." + std::string(name) + ".smt")));
-  // The next pair takes the next number; an existing file or a link in
-  // its place is refused and left as it was.
-  std::snprintf(name, sizeof name, "%03d", n + 2);
-  { std::ofstream(dir / ("euf_a_imp_itp." + std::string(name) + ".smt")) << "keep"; }
+  auto file = [&](const char* kind, const char* number) {
+    return dir / (std::string(kind) + "." + number + ".smt");
+  };
+  for (const char* number : {"001", "002"}) {
+    EXPECT_EQ(refusal(), "") << number;
+    EXPECT_TRUE(fs::exists(file("euf_a_imp_itp", number))) << number;
+    EXPECT_TRUE(fs::exists(file("euf_b_and_itp", number))) << number;
+  }
+  // An existing file or a link in the place of the next files is refused
+  // and left as it was.
+  { std::ofstream(file("euf_a_imp_itp", "003")) << "keep"; }
   EXPECT_NE(refusal().find("cannot create"), std::string::npos);
-  std::ifstream kept(dir / ("euf_a_imp_itp." + std::string(name) + ".smt"));
+  std::ifstream kept(file("euf_a_imp_itp", "003"));
   std::string content;
   kept >> content;
   EXPECT_EQ(content, "keep");
-  std::snprintf(name, sizeof name, "%03d", n + 3);
-  fs::create_symlink(dir / "target", dir / ("euf_a_imp_itp." + std::string(name) + ".smt"));
+  fs::create_symlink(dir / "target", file("euf_a_imp_itp", "004"));
   EXPECT_NE(refusal().find("cannot create"), std::string::npos);
   EXPECT_FALSE(fs::exists(dir / "target"));
   // A directory that does not exist is reported.
@@ -346,6 +348,87 @@ TEST(EufInterpolator, ProofText) {
   EXPECT_NE(text.find("(EQCONGR: <"), std::string::npos) << text;
   EXPECT_NE(text.find("\n  (REFL)"), std::string::npos) << text;
   EXPECT_NE(text.find("(EQHYP: (= "), std::string::npos) << text;
+  qrx::proof::release(p);
+}
+
+} // namespace
+
+namespace {
+
+// Inconsistent hypotheses without two distinct constants, and a split
+// that removes an EqNumericNeq conflict, are reported as errors.
+TEST(EufInterpolator, ReDerivationsThatCannotBeUsed) {
+  Rig r(0);
+  const Term_ *a = r.c("a"), *b = r.c("b");
+  const Term_ *pa = r.v.app(r.v.p, {a}), *pb = r.v.app(r.v.p, {b});
+  const Term_* ab = r.eq(a, b).atom();
+  auto* chain = new qrx::euf::EqTrans(pa, pb);
+  chain->steps = {new qrx::euf::EqHyp(pa, r.tm.get_true_term(), pa),
+                  new qrx::euf::EqHyp(pb, r.tm.get_false_term(), pb),
+                  new qrx::euf::EqHyp(a, b, ab)};
+  Interpolator::TermSet terms;
+  try {
+    qrx::proof::release(r.itp.recompute_proof(nullptr, chain, &terms));
+    ADD_FAILURE() << "no error";
+  } catch (const Interpolator::error& e) {
+    EXPECT_EQ(e.get_message(), "unexpected conflict in recomputing a proof");
+  }
+  // The private E-graph is left as it was: a consistent proof recomputes.
+  auto* single = new qrx::euf::EqHyp(a, b, ab);
+  EqProof* again = r.itp.recompute_proof(nullptr, single, &terms);
+  ASSERT_NE(again, nullptr);
+  EXPECT_TRUE((again->get_left() == a && again->get_right() == b) ||
+              (again->get_left() == b && again->get_right() == a));
+  qrx::proof::release(again);
+  qrx::proof::release(single);
+  qrx::proof::release(chain);
+
+  // 1 = 2 through x = y; x = y was split through s, which separates them.
+  const qrx::Type* i = r.tm.get_int_type();
+  const Term_* x = r.tm.make_constant(r.tm.make_symbol("x", i));
+  const Term_* y = r.tm.make_constant(r.tm.make_symbol("y", i));
+  const Term_* s = r.tm.make_constant(r.tm.make_symbol("s", i));
+  const Term_* xy = r.eq(x, y).atom();
+  auto* numeric =
+      new qrx::euf::EqNumericNeq(r.tm.make_number(qrx::QNumber(1)),
+                                 r.tm.make_number(qrx::QNumber(2)), new qrx::euf::EqHyp(x, y, xy));
+  qrx::itp::EqItpMap map(&r.tm);
+  map.insert(xy, {x, y, s});
+  try {
+    r.itp.split_mixed_proof(r.tc.get(), numeric, map);
+    ADD_FAILURE() << "no error";
+  } catch (const Interpolator::error& e) {
+    EXPECT_EQ(e.get_message(), "unexpected consistent re-derivation in splitting a proof");
+  }
+  qrx::proof::release(numeric);
+}
+
+} // namespace
+
+namespace {
+
+// The solver hands its conflict proof to the interpolator it makes on
+// first use, and its proof splits to the same interpolator.
+TEST(EufInterpolator, ThroughTheSolver) {
+  Rig r(0);
+  const Term_* st = r.chain_query();
+  qrx::EufSolverInterface euf(&r.tm, true);
+  for (const auto* side : {&r.a_lits, &r.b_lits})
+    for (TheoryLit l : *side) {
+      euf.tell_atom(l.atom());
+      euf.assume(l);
+    }
+  ASSERT_FALSE(euf.check(true));
+  std::vector<TheoryLit> conflict;
+  euf.get_conflict(conflict);
+  qrx::proof::Proof* p = euf.get_conflict_proof();
+  const Term_* i = euf.get_theory_interpolant(r.tc.get(), p);
+  EXPECT_TRUE(r.equivalent(i, st)) << i->to_str();
+  qrx::itp::EqItpMap map(&r.tm);
+  auto [same, none] = euf.split_mixed_proof(r.tc.get(), p, map);
+  EXPECT_EQ(same, p);
+  EXPECT_EQ(none, nullptr);
+  qrx::proof::release(same);
   qrx::proof::release(p);
 }
 
