@@ -611,8 +611,22 @@ int ModelStore::set_abstract_model_value(const Term_* p, int counter, bool disti
     ++k;
     c = abstract_constant(type, k);
   }
+  keep_apart(c);
   add_model_constraint(equality(p, c), true);
   return static_cast<int>(k);
+}
+
+void ModelStore::keep_apart(const Term_* c) {
+  // Abstract constants are values: two different ones never stand for the
+  // same element, which the E-graph learns through disequalities.
+  std::vector<const Term_*>& same_type = abstract_values_[TermManager::type_of(c)];
+  if (std::find(same_type.begin(), same_type.end(), c) != same_type.end()) return;
+  tell(c);
+  for (const Term_* d : same_type)
+    egraph_->push_constraint(c, d, false);
+  same_type.push_back(c);
+  ++generation_;
+  if (!egraph_->check()) throw error("Invalid model");
 }
 
 const Term_* ModelStore::get_abstract_model_value(const Term_* t) {
@@ -631,6 +645,7 @@ const Term_* ModelStore::abstract_of_type(const Type* type) {
     if (s != nullptr && s->get_output_type() != type) continue;
     const Term_* c = mgr_.make_constant(s != nullptr ? s : mgr_.make_symbol(name, type));
     abstract_[type] = c;
+    if (egraph_ != nullptr) keep_apart(c);
     return c;
   }
 }

@@ -30,6 +30,7 @@
 
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -122,6 +123,9 @@ public:
   bool debug_check();
   ModelIterator begin();
   ModelIterator end();
+  // Kept for the callers that dump the model's classes; writes nothing.
+  void dump_congruence_classes(std::ostream&) const {}
+  void dump_congruence_classes() const {}
 
   // The normal form of t in the current model.
   const Term_* get_normalized(const Term_* t, bool apply_normalizer);
@@ -187,6 +191,9 @@ private:
   const Term_* number_value(const Type* t, const QNumber& k);
   bool is_abstract(const Term_* t) const;
   const Term_* abstract_constant(const Type* t, unsigned long& k);
+  // Makes the E-graph hold c apart from the other abstract constants of
+  // its type that the store gave out.
+  void keep_apart(const Term_* c);
   // The value of a formula computed from the values of its constants.
   const Term_* evaluate(const Term_* t);
   void build_iteration_terms();
@@ -212,6 +219,7 @@ private:
   std::vector<const Term_*> iteration_terms_;
   ValueTable values_;
   std::unordered_map<const Type*, const Term_*> abstract_;
+  std::unordered_map<const Type*, std::vector<const Term_*>> abstract_values_;
   std::unordered_map<int, std::unique_ptr<adhoccalculator::AdHocCalculator>> calculators_;
   std::vector<ModelAtom> model_atoms_;
   std::vector<Rewrite> rewrites_;

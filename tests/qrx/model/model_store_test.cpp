@@ -222,3 +222,24 @@ TEST_F(ModelStoreTest, AnUnconstrainedConstantOfEverySortGetsAValueOfItsSort) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ModelStoreTest, ClassesWithDifferentAbstractValuesCannotMerge) {
+  const qrx::Type* U = tm.get_simple_type("U");
+  const Term_* x = fresh(U);
+  const Term_* y = fresh(U);
+  const Term_* z = fresh(U);
+  int counter = store.set_abstract_model_value(x, 0, true);
+  store.set_abstract_model_value(y, counter, true);
+  // The fallback constant of the sort is a value of its own as well.
+  bind(z, store.get_abstract_model_value(z));
+  const Term_* vx = store.get_normalized(x, false);
+  const Term_* vy = store.get_normalized(y, false);
+  EXPECT_NE(vx, vy);
+  EXPECT_TRUE(store.is_good_model_value(vx) && store.is_good_model_value(vy));
+  EXPECT_TRUE(store.unmergeable_terms(x, z));
+  EXPECT_EQ(qrx_test::message_of([&] { bind(x, y); }), "Invalid model");
+}
+
+} // namespace
