@@ -204,6 +204,25 @@ TEST_F(ModelStoreTest, AnOperatorWithoutCalculatorIsNamed) {
   EXPECT_EQ(qrx_test::message_of([&] { store.replay(stack); }), "No AdHoc calculations for g");
 }
 
+TEST_F(ModelStoreTest, AStepWhoseTermAlreadyHasTheProxysValueCallsNoCalculator) {
+  // Neither g (no calculator) nor the remainder (whose calculator always
+  // refuses) is asked: their applications already have the values.
+  const qrx::Type* B8 = tm.get_bv_type(8);
+  const qrx::Symbol* g = tm.make_symbol("g", tm.get_function_type({B8}, B8));
+  const Term_* x = free_var(B8);
+  const Term_* gx = tm.make_uninterpreted_function(g, {x});
+  const Term_* rem = tm.make_bv_urem(free_var(B8), tm.make_bv_number(7, 8));
+  const Term_* p = fresh(B8);
+  const Term_* q = fresh(B8);
+  stack.push_rewrite(Step(p, gx, true));
+  stack.push_rewrite(Step(q, rem, true));
+  bind(p, tm.make_bv_number(1, 8));
+  bind(gx, tm.make_bv_number(1, 8));
+  bind(q, tm.make_bv_number(3, 8));
+  bind(rem, tm.make_bv_number(3, 8));
+  EXPECT_EQ(qrx_test::message_of([&] { store.replay(stack); }), "(no error)");
+}
+
 } // namespace
 
 namespace {
