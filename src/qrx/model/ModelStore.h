@@ -180,7 +180,8 @@ private:
   bool is_boolean(const Term_* t) const { return TermManager::type_of(t) == mgr_.get_bool_type(); }
   void tell(const Term_* t);
   bool known(const Term_* t) const;
-  // The member of t's E-graph class the class is rebuilt over.
+  // The root of t's class in the model E-graph, the member the model order
+  // puts first (t told first).
   const Term_* representative(const Term_* t);
   const Term_* model_class(const Term_* t);
   const Term_* equality(const Term_* a, const Term_* b);
@@ -223,10 +224,6 @@ private:
   std::unordered_map<int, std::unique_ptr<adhoccalculator::AdHocCalculator>> calculators_;
   std::vector<ModelAtom> model_atoms_;
   std::vector<Rewrite> rewrites_;
-  // Class representatives chosen in the model order, valid while the
-  // E-graph has not changed since (by generation).
-  std::unordered_map<const Term_*, std::pair<const Term_*, std::uint64_t>> reps_;
-  std::uint64_t generation_ = 0;
 };
 
 } // namespace qrx
