@@ -8,8 +8,13 @@
 
 namespace qrx {
 
-void ModelRootSelector::select_root(const Term_*& first, const Term_*& second) {
-  if (precedes(second, first)) std::swap(first, second);
+void ModelRootSelector::select_root(euf::EqNode*& first, euf::EqNode*& second) {
+  if (first->id > second->id) std::swap(first, second);
+  if (first->kind() != euf::EqNode::TERM || first->term == nullptr || second->term == nullptr) {
+    if (first->size < second->size) std::swap(first, second);
+  } else if (precedes(second->term, first->term)) {
+    std::swap(first, second);
+  }
 }
 
 bool ModelRootSelector::occurs(const Term_* x, const Term_* y) {
@@ -25,8 +30,11 @@ bool ModelRootSelector::occurs(const Term_* x, const Term_* y) {
     stack_.pop_back();
     if (t == x) return true;
     if (t->get_id() <= x->get_id() || !visited_.insert(t).second) continue;
-    for (unsigned long i = 0; i < t->get_arity(); ++i)
-      stack_.push_back(t->get_child(i));
+    for (unsigned long i = 0; i < t->get_arity(); ++i) {
+      const Term_* a = t->get_child(i);
+      const Term_* r = egraph_->has_node(a) ? egraph_->get_representative(a) : nullptr;
+      stack_.push_back(r != nullptr ? r : a);
+    }
   }
   return false;
 }

@@ -13,6 +13,7 @@
 //   // installed on tm until simpl goes
 #pragma once
 
+#include "qrx/euf/Egraph.h"
 #include "qrx/infrastructure/Configuration.h"
 #include "qrx/terms/TermManager.h"
 #include "qrx/terms/TermSimplifier.h"
@@ -23,10 +24,6 @@
 #include <vector>
 
 namespace qrx {
-
-namespace euf {
-class Solver;
-}
 
 // Computes a value for every subterm of t, arguments first: f(u) runs once
 // the values of u's arguments are in done, and its answer is u's entry.
@@ -56,17 +53,18 @@ V bottom_up(const Term_* t, std::unordered_map<const Term_*, V>& done,
   return done[t];
 }
 
-class ModelRootSelector {
+// Installed on the model's E-graph, it chooses which root survives each
+// merge; the survivor is the term the class is rebuilt over.
+class ModelRootSelector : public euf::EqRootSelector {
 public:
   ModelRootSelector(TermManager* tm, euf::Solver* egraph) : tm_(tm), egraph_(egraph) {}
-  virtual ~ModelRootSelector() = default;
   ModelRootSelector(const ModelRootSelector&) = delete;
   ModelRootSelector& operator=(const ModelRootSelector&) = delete;
 
-  // Of two class members about to stand for one class: swaps them when the
-  // second precedes the first in the model order; the first is then the
-  // one the class is rebuilt over.
-  virtual void select_root(const Term_*& first, const Term_*& second);
+  // Of the roots of two merging classes: puts first the one that precedes
+  // in the model order (the older one on a tie; for nodes without a term,
+  // the root of the larger class).
+  void select_root(euf::EqNode*& first, euf::EqNode*& second) override;
   // Whether a precedes b in the model order.
   bool precedes(const Term_* a, const Term_* b);
   // Sorts ascending in the model order, every equality after every other

@@ -126,34 +126,12 @@ bool ModelStore::known(const Term_* t) const {
 void ModelStore::tell(const Term_* t) {
   if (known(t)) return;
   egraph_->tell_atom(t);
-  ++generation_;
 }
 
 const Term_* ModelStore::representative(const Term_* t) {
   tell(t);
-  const Term_* root = egraph_->get_representative(t);
-  const Term_* truth = mgr_.get_true_term();
-  const Term_* falsity = mgr_.get_false_term();
-  if (known(truth) && egraph_->get_representative(truth) == root) return truth;
-  if (known(falsity) && egraph_->get_representative(falsity) == root) return falsity;
-  auto cached = reps_.find(root);
-  if (cached != reps_.end() && cached->second.second == generation_) return cached->second.first;
-  // The member that precedes every other one in the model order.
-  const Term_* best = nullptr;
-  for (auto it = egraph_->congruence_class_begin(root); it != egraph_->congruence_class_end(root);
-       ++it) {
-    const Term_* m = *it;
-    if (m == nullptr) continue;
-    if (best == nullptr) {
-      best = m;
-      continue;
-    }
-    const Term_* second = m;
-    selector_->select_root(best, second);
-  }
-  if (best == nullptr) best = root;
-  reps_[root] = {best, generation_};
-  return best;
+  const Term_* r = egraph_->get_representative(t);
+  return r != nullptr ? r : t;
 }
 
 const Term_* ModelStore::model_class(const Term_* t) {
@@ -258,6 +236,7 @@ void ModelStore::init_aux_structures() {
   egraph_ = std::make_unique<euf::Solver>(&mgr_);
   egraph_->implied_atom_mode = 0;
   selector_ = std::make_unique<ModelRootSelector>(&mgr_, egraph_.get());
+  egraph_->root_selector = selector_.get();
   register_ad_hoc_rules();
 }
 
@@ -288,14 +267,7 @@ void ModelStore::compute_full() {
   model_atoms_.clear();
   std::vector<const Term_*> reps;
   auto model_reps = [&] {
-    std::vector<const Term_*> roots;
-    egraph_->get_all_representatives(&roots);
-    reps.clear();
-    std::unordered_set<const Term_*> seen;
-    for (const Term_* r : roots) {
-      const Term_* m = representative(r);
-      if (seen.insert(m).second) reps.push_back(m);
-    }
+    egraph_->get_all_representatives(&reps);
     selector_->sort(reps);
   };
   model_reps();
@@ -430,7 +402,6 @@ const Term_* ModelStore::get_normalized(const Term_* term, bool apply_normalizer
 bool ModelStore::add_model_constraint(const Term_* atom, bool polarity) {
   tell(atom);
   egraph_->push_constraint(atom, polarity);
-  ++generation_;
   if (!egraph_->check()) throw error("Invalid model");
   return true;
 }
@@ -611,8 +582,21 @@ int ModelStore::set_abstract_model_value(const Term_* p, int counter, bool disti
     ++k;
     c = abstract_constant(type, k);
   }
+  keep_apart(c);
   add_model_constraint(equality(p, c), true);
   return static_cast<int>(k);
+}
+
+void ModelStore::keep_apart(const Term_* c) {
+  // Abstract constants are values: two different ones never stand for the
+  // same element, which the E-graph learns through disequalities.
+  std::vector<const Term_*>& same_type = abstract_values_[TermManager::type_of(c)];
+  if (std::find(same_type.begin(), same_type.end(), c) != same_type.end()) return;
+  tell(c);
+  for (const Term_* d : same_type)
+    egraph_->push_constraint(c, d, false);
+  same_type.push_back(c);
+  if (!egraph_->check()) throw error("Invalid model");
 }
 
 const Term_* ModelStore::get_abstract_model_value(const Term_* t) {
@@ -631,6 +615,7 @@ const Term_* ModelStore::abstract_of_type(const Type* type) {
     if (s != nullptr && s->get_output_type() != type) continue;
     const Term_* c = mgr_.make_constant(s != nullptr ? s : mgr_.make_symbol(name, type));
     abstract_[type] = c;
+    if (egraph_ != nullptr) keep_apart(c);
     return c;
   }
 }
@@ -644,7 +629,6 @@ bool ModelStore::unmergeable_terms(const Term_* a, const Term_* b) {
   egraph_->push_constraint(eq, true);
   const bool failed = !egraph_->check();
   egraph_->backtrack(1);
-  ++generation_;
   return failed;
 }
 

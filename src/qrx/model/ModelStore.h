@@ -30,6 +30,7 @@
 
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -122,6 +123,9 @@ public:
   bool debug_check();
   ModelIterator begin();
   ModelIterator end();
+  // Kept for the callers that dump the model's classes; writes nothing.
+  void dump_congruence_classes(std::ostream&) const {}
+  void dump_congruence_classes() const {}
 
   // The normal form of t in the current model.
   const Term_* get_normalized(const Term_* t, bool apply_normalizer);
@@ -176,7 +180,8 @@ private:
   bool is_boolean(const Term_* t) const { return TermManager::type_of(t) == mgr_.get_bool_type(); }
   void tell(const Term_* t);
   bool known(const Term_* t) const;
-  // The member of t's E-graph class the class is rebuilt over.
+  // The root of t's class in the model E-graph, the member the model order
+  // puts first (t told first).
   const Term_* representative(const Term_* t);
   const Term_* model_class(const Term_* t);
   const Term_* equality(const Term_* a, const Term_* b);
@@ -187,6 +192,9 @@ private:
   const Term_* number_value(const Type* t, const QNumber& k);
   bool is_abstract(const Term_* t) const;
   const Term_* abstract_constant(const Type* t, unsigned long& k);
+  // Makes the E-graph hold c apart from the other abstract constants of
+  // its type that the store gave out.
+  void keep_apart(const Term_* c);
   // The value of a formula computed from the values of its constants.
   const Term_* evaluate(const Term_* t);
   void build_iteration_terms();
@@ -212,13 +220,10 @@ private:
   std::vector<const Term_*> iteration_terms_;
   ValueTable values_;
   std::unordered_map<const Type*, const Term_*> abstract_;
+  std::unordered_map<const Type*, std::vector<const Term_*>> abstract_values_;
   std::unordered_map<int, std::unique_ptr<adhoccalculator::AdHocCalculator>> calculators_;
   std::vector<ModelAtom> model_atoms_;
   std::vector<Rewrite> rewrites_;
-  // Class representatives chosen in the model order, valid while the
-  // E-graph has not changed since (by generation).
-  std::unordered_map<const Term_*, std::pair<const Term_*, std::uint64_t>> reps_;
-  std::uint64_t generation_ = 0;
 };
 
 } // namespace qrx

@@ -91,6 +91,43 @@ TEST_F(ModelOrderTest, ComparisonRules) {
   EXPECT_TRUE(order.precedes(x, ite));
 }
 
+TEST_F(ModelOrderTest, RootsAreSelectedByTheOrderAndNodesWithoutTermsBySize) {
+  qrx::euf::Solver egraph(&tm);
+  qrx::ModelRootSelector order(&tm, &egraph);
+  auto node = [](int id, qrx::euf::EqNode::NodeKind kind, std::uint32_t size, const Term_* t) {
+    qrx::euf::EqNode n;
+    n.id = id;
+    n.flags = 1u | (static_cast<std::uint32_t>(kind) << 1);
+    n.size = size;
+    n.term = t;
+    return n;
+  };
+  const Term_* x = fresh(Int);
+  const Term_* five = tm.make_number(5);
+  using K = qrx::euf::EqNode;
+  struct Case {
+    const char* what;
+    qrx::euf::EqNode a, b;
+    int survivor; // id
+  };
+  for (Case c : std::vector<Case>{
+           {"value of the older node", node(1, K::TERM, 1, five), node(2, K::TERM, 9, x), 1},
+           {"value of the newer node", node(1, K::TERM, 9, x), node(2, K::TERM, 1, five), 2},
+           {"larger class without terms", node(1, K::CONS, 2, nullptr),
+            node(2, K::CONS, 5, nullptr), 2},
+           {"equal classes without terms: the older", node(3, K::SYMB, 2, nullptr),
+            node(4, K::SYMB, 2, nullptr), 3},
+       }) {
+    for (bool flipped : {false, true}) {
+      qrx::euf::EqNode* first = flipped ? &c.b : &c.a;
+      qrx::euf::EqNode* second = flipped ? &c.a : &c.b;
+      order.select_root(first, second);
+      EXPECT_EQ(first->id, c.survivor) << c.what << (flipped ? " (flipped)" : "");
+      EXPECT_NE(second->id, c.survivor) << c.what;
+    }
+  }
+}
+
 TEST_F(ModelOrderTest, SortingPutsEqualitiesLast) {
   qrx::euf::Solver egraph(&tm);
   qrx::ModelRootSelector order(&tm, &egraph);

@@ -204,6 +204,25 @@ TEST_F(ModelStoreTest, AnOperatorWithoutCalculatorIsNamed) {
   EXPECT_EQ(qrx_test::message_of([&] { store.replay(stack); }), "No AdHoc calculations for g");
 }
 
+TEST_F(ModelStoreTest, AStepWhoseTermAlreadyHasTheProxysValueCallsNoCalculator) {
+  // Neither g (no calculator) nor the remainder (whose calculator always
+  // refuses) is asked: their applications already have the values.
+  const qrx::Type* B8 = tm.get_bv_type(8);
+  const qrx::Symbol* g = tm.make_symbol("g", tm.get_function_type({B8}, B8));
+  const Term_* x = free_var(B8);
+  const Term_* gx = tm.make_uninterpreted_function(g, {x});
+  const Term_* rem = tm.make_bv_urem(free_var(B8), tm.make_bv_number(7, 8));
+  const Term_* p = fresh(B8);
+  const Term_* q = fresh(B8);
+  stack.push_rewrite(Step(p, gx, true));
+  stack.push_rewrite(Step(q, rem, true));
+  bind(p, tm.make_bv_number(1, 8));
+  bind(gx, tm.make_bv_number(1, 8));
+  bind(q, tm.make_bv_number(3, 8));
+  bind(rem, tm.make_bv_number(3, 8));
+  EXPECT_EQ(qrx_test::message_of([&] { store.replay(stack); }), "(no error)");
+}
+
 } // namespace
 
 namespace {
@@ -219,6 +238,27 @@ TEST_F(ModelStoreTest, AnUnconstrainedConstantOfEverySortGetsAValueOfItsSort) {
     EXPECT_TRUE(store.is_good_model_value(v)) << t->to_str() << " " << v->to_str();
     EXPECT_EQ(v->get_symbol()->get_output_type(), t) << t->to_str();
   }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ModelStoreTest, ClassesWithDifferentAbstractValuesCannotMerge) {
+  const qrx::Type* U = tm.get_simple_type("U");
+  const Term_* x = fresh(U);
+  const Term_* y = fresh(U);
+  const Term_* z = fresh(U);
+  int counter = store.set_abstract_model_value(x, 0, true);
+  store.set_abstract_model_value(y, counter, true);
+  // The fallback constant of the sort is a value of its own as well.
+  bind(z, store.get_abstract_model_value(z));
+  const Term_* vx = store.get_normalized(x, false);
+  const Term_* vy = store.get_normalized(y, false);
+  EXPECT_NE(vx, vy);
+  EXPECT_TRUE(store.is_good_model_value(vx) && store.is_good_model_value(vy));
+  EXPECT_TRUE(store.unmergeable_terms(x, z));
+  EXPECT_EQ(qrx_test::message_of([&] { bind(x, y); }), "Invalid model");
 }
 
 } // namespace

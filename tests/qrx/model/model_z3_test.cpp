@@ -1,7 +1,10 @@
 // The model store against z3: a random formula is coded by the free coder,
 // z3's model of the coded formula serves as the theory's values, the store
 // replays the coder's steps, and the values it gives the original
-// constants must satisfy the original formula (judged by z3).
+// constants must satisfy the original formula (judged by z3). Once with
+// the replay alone, once through the full path of a satisfiable check: the
+// CDCL engine holds z3's truth values of the atoms, the theory double z3's
+// values of the terms under them, and the store answers value queries.
 #include "model_fixture.h"
 #include "qrx/error_text.h"
 #include "qrx/preprocessing/bv_formulas.h"
@@ -33,6 +36,28 @@ std::vector<const Term_*> constants_of(qrx::TermManager& tm, const Term_* t) {
       todo.push_back(c->get_child(i));
   }
   return out;
+}
+
+// What the store asks the CDCL engine and the theories about in t: the
+// Boolean terms that are not connectives (atoms, also those inside
+// if-then-else conditions) and the non-Boolean constants and if-then-else
+// terms.
+void atoms_and_terms(qrx::TermManager& tm, const Term_* t, std::vector<const Term_*>& atoms,
+                     std::vector<const Term_*>& terms) {
+  std::vector<const Term_*> todo{t};
+  std::set<const Term_*> seen;
+  while (!todo.empty()) {
+    const Term_* c = todo.back();
+    todo.pop_back();
+    if (!seen.insert(c).second) continue;
+    const qrx::Symbol* s = c->get_symbol();
+    const bool boolean = s->get_output_type() == tm.get_bool_type();
+    if (boolean && !tm.is_bool_connective(s)) atoms.push_back(c);
+    if (!boolean && ((c->get_arity() == 0 && !tm.is_number(s)) || tm.is_term_ite(s)))
+      terms.push_back(c);
+    for (unsigned long i = 0; i < c->get_arity(); ++i)
+      todo.push_back(c->get_child(i));
+  }
 }
 
 struct ModelZ3Test : qrx_test::ModelTest {
@@ -69,43 +94,96 @@ struct ModelZ3Test : qrx_test::ModelTest {
     Z3_solver_dec_ref(ctx, s);
     return sat;
   }
+  // Runs body(f, g, coded, steps, coder) on count random formulas f,
+  // each coded in one session of a fresh coder (g the coded f, coded with
+  // the session's side constraints), simplification off while coding.
+  template <class F> void for_each_coded(unsigned seed, int count, F body) {
+    qrx_test::BvFormulaMaker maker(tm, seed);
+    for (int n = 0; n < count; ++n) {
+      tm.set_simplification(false);
+      qrx::RewriteStack steps;
+      qrx::FreeCoder coder(tm, &steps, true);
+      const Term_* f = maker.formula();
+      coder.open_session();
+      const Term_* g = coder(f);
+      const Term_* r = nullptr;
+      coder.close_session(r);
+      body(n, f, g, tm.make_and(g, r), steps, coder);
+      if (HasFatalFailure()) return;
+    }
+  }
 };
 
 TEST_F(ModelZ3Test, ReplayedValuesSatisfyTheOriginalFormula) {
-  qrx_test::BvFormulaMaker maker(tm, 61);
   int checked = 0, calculated = 0;
-  for (int n = 0; n < 1500; ++n) {
-    tm.set_simplification(false);
-    qrx::RewriteStack steps;
-    qrx::FreeCoder coder(tm, &steps, true);
-    const Term_* f = maker.formula();
-    coder.open_session();
-    const Term_* g = coder(f);
-    const Term_* r = nullptr;
-    coder.close_session(r);
-    const Term_* coded = tm.make_and(g, r);
-    std::vector<const Term_*> cs = constants_of(tm, coded), vs;
-    if (!z3_values(coded, cs, vs)) continue;
-    tm.set_simplification(true);
-    auto owned = make_store(&coder);
-    qrx::ModelStore& store = *owned;
-    for (std::size_t i = 0; i < cs.size(); ++i)
-      bind(store, cs[i], vs[i]);
-    ASSERT_EQ(qrx_test::message_of([&] { store.replay(steps); }), "(no error)")
-        << n << ": " << f->to_str() << "\ncoded " << coded->to_str();
-    calculated += g != f;
-    std::vector<const Term_*> from = constants_of(tm, f), to;
-    for (const Term_* c : from)
-      to.push_back(store.assign_free_constants(c, nullptr));
-    std::string shown;
-    for (std::size_t i = 0; i < from.size(); ++i)
-      shown += " " + from[i]->to_str() + "=" + to[i]->to_str();
-    ASSERT_TRUE(z3.holds_in_model_of(tm.get_true_term(), f, from, to))
-        << n << ": " << f->to_str() << "\ncoded " << coded->to_str() << "\nvalues" << shown;
-    ++checked;
-  }
+  for_each_coded(61, 1500,
+                 [&](int n, const Term_* f, const Term_* g, const Term_* coded,
+                     qrx::RewriteStack& steps, qrx::FreeCoder& coder) {
+                   std::vector<const Term_*> cs = constants_of(tm, coded), vs;
+                   if (!z3_values(coded, cs, vs)) return;
+                   tm.set_simplification(true);
+                   auto owned = make_store(&coder);
+                   qrx::ModelStore& store = *owned;
+                   for (std::size_t i = 0; i < cs.size(); ++i)
+                     bind(store, cs[i], vs[i]);
+                   ASSERT_EQ(qrx_test::message_of([&] { store.replay(steps); }), "(no error)")
+                       << n << ": " << f->to_str() << "\ncoded " << coded->to_str();
+                   calculated += g != f;
+                   std::vector<const Term_*> from = constants_of(tm, f), to;
+                   for (const Term_* c : from)
+                     to.push_back(store.assign_free_constants(c, nullptr));
+                   std::string shown;
+                   for (std::size_t i = 0; i < from.size(); ++i)
+                     shown += " " + from[i]->to_str() + "=" + to[i]->to_str();
+                   ASSERT_TRUE(z3.holds_in_model_of(tm.get_true_term(), f, from, to))
+                       << n << ": " << f->to_str() << "\ncoded " << coded->to_str() << "\nvalues"
+                       << shown;
+                   ++checked;
+                 });
   EXPECT_GE(checked, 1000);
   EXPECT_GT(calculated, 500);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ModelZ3Test, ValueQueriesAfterACheckSatisfyTheOriginalFormula) {
+  int checked = 0, coded_count = 0;
+  for_each_coded(6100, 1350,
+                 [&](int n, const Term_* f, const Term_* g, const Term_* coded,
+                     qrx::RewriteStack& steps, qrx::FreeCoder& coder) {
+                   std::vector<const Term_*> atoms, terms, values;
+                   atoms_and_terms(tm, coded, atoms, terms);
+                   std::vector<const Term_*> asked = atoms;
+                   asked.insert(asked.end(), terms.begin(), terms.end());
+                   if (!z3_values(coded, asked, values)) return;
+                   tm.set_simplification(true);
+                   qrx_test::Assignment cdcl{config, tm};
+                   for (std::size_t i = 0; i < atoms.size(); ++i)
+                     cdcl.set(atoms[i], values[i] == tm.get_true_term());
+                   theory.values.clear();
+                   for (std::size_t i = 0; i < terms.size(); ++i)
+                     theory.values[terms[i]] = values[atoms.size() + i];
+                   ASSERT_TRUE(cdcl.dpll.solve()) << n;
+                   qrx::ModelStore store(tm, &steps, &coder, &cdcl.dpll, &theory, nullptr, nullptr);
+                   store.add_formula(f);
+                   store.compute();
+                   std::vector<const Term_*> from = constants_of(tm, f), to;
+                   ASSERT_EQ(qrx_test::message_of([&] {
+                               for (const Term_* c : from)
+                                 to.push_back(store.get_value(c));
+                             }),
+                             "(no error)")
+                       << n << ": " << f->to_str() << "\ncoded " << coded->to_str();
+                   ASSERT_TRUE(store.debug_check()) << n << ": " << f->to_str();
+                   ASSERT_TRUE(z3.holds_in_model_of(tm.get_true_term(), f, from, to))
+                       << n << ": " << f->to_str() << "\ncoded " << coded->to_str();
+                   coded_count += g != f;
+                   ++checked;
+                 });
+  EXPECT_GE(checked, 1000);
+  EXPECT_GT(coded_count, 500);
 }
 
 } // namespace
