@@ -268,6 +268,12 @@ TEST(IC3LivenessTest, RecurringSignalGivesALassoWithoutCounterLatches) {
       if (!o.counter_latches.empty()) ++with_counter;
     }
   EXPECT_GT(with_counter, 0u);
+  // Without the companion BMC nothing refutes it: k grows to the bound.
+  test_support::Aiger aig = test_support::aiger_from_text(toggle);
+  const LiveOutcome o = run_live(aig.get(), 0, {"-ic3-klive-bmc", "0", "-ic3-klive-max", "5"});
+  EXPECT_EQ(o.result, 2);
+  EXPECT_EQ(stat(o.stats, "live_reached_k"), "5");
+  EXPECT_EQ(o.loop, -2);
 }
 
 // A signal that holds exactly n times is proved with k = n; -ic3-klive-max
