@@ -8,7 +8,10 @@
 // and-inverter clausifier without and with its rewriting) and z3 solves the
 // file, interleaved. A row gives the median of each side over the runs and
 // each mode's ratio to z3; a row whose answers disagree is aborted.
-// Usage: qrx_bv_bench [filter-substring [runs]] (3 runs by default).
+// The engine's terms are built as the solver builds them, through the
+// standard term simplifier (z3 likewise rewrites before it bit-blasts);
+// "raw" builds them without it.
+// Usage: qrx_bv_bench [filter-substring [runs [raw]]] (3 runs by default).
 #include "qrx/bv/AigWordClausifier.h"
 #include "qrx/bv/WordClausifier.h"
 #include "qrx/bv/bv_support.h"
@@ -19,6 +22,7 @@
 #include "qrx/bv/WordClausifierInterface.h"
 #include "qrx/dpll/DpllSolver.h"
 #include "qrx/infrastructure/Configuration.h"
+#include "qrx/simplification/StdTermSimplifier.h"
 #include "qrx/terms/TermManager.h"
 
 #include <cstdio>
@@ -157,10 +161,15 @@ Family random_formula(unsigned seed, unsigned w, unsigned atoms) {
 }
 
 // Bit-blasts the formula in the given mode and solves it; 1 sat, 0 unsat.
-int run_engine(const Family& family, int mode) {
+int run_engine(const Family& family, int mode, bool simplify) {
   qrx::Configuration config;
   config.theory.bv.bit_blast_mode = mode;
   qrx::TermManager tm;
+  qrx::StdTermSimplifier simplifier(tm);
+  if (simplify) {
+    tm.set_simplifier(&simplifier);
+    tm.set_simplification(true);
+  }
   qrx::DpllSolver engine(&config.dpll, &tm);
   EngineSink sink(engine);
   std::unique_ptr<qrx::bv::WordClausifierInterface> bb;
@@ -181,6 +190,7 @@ int main(int argc, char** argv) {
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
   const std::string filter = argc > 1 ? argv[1] : "";
   const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
+  const bool simplify = !(argc > 3 && std::string(argv[3]) == "raw");
   const std::vector<std::pair<std::string, Family>> instances = {
       {"mul-commutes-8", mul_commutes(8)},
       {"mul-distributes-5", mul_distributes(5)},
@@ -217,7 +227,7 @@ int main(int argc, char** argv) {
       answer = z;
       for (int m = 0; m < kModes && !aborted; ++m) {
         t0 = cpu(RUSAGE_SELF);
-        const int e = run_engine(family, m);
+        const int e = run_engine(family, m, simplify);
         et[m].push_back(cpu(RUSAGE_SELF) - t0);
         if (e != z) {
           ++disagreements;

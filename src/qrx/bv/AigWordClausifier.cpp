@@ -1,6 +1,7 @@
 #include "qrx/bv/AigWordClausifier.h"
 
 #include "qrx/bv/BlastFrame.h"
+#include "qrx/bv/FpBvCombination.h"
 #include "qrx/bv/Rotate.h"
 #include "qrx/infrastructure/Logger.h"
 #include "qrx/infrastructure/TerminationTest.h"
@@ -64,6 +65,9 @@ AigWordClausifier::AigWordClausifier(TermManager* tm, const Configuration::Theor
   register_in<Handler>(hooks_, SymbolTag::FALSE, &A::bool_false);
   register_in<Handler>(hooks_, SymbolTag::TRUE, &A::bool_true);
   register_in<Handler>(hooks_, SymbolTag::IFF, &A::bool_iff);
+  register_in<Handler>(hooks_, SymbolTag::FP_AS_IEEEBV, &A::fp_as_ieeebv);
+  register_in<Handler>(hooks_, SymbolTag::FP_TO_SBV, &A::fp_to_sbv);
+  register_in<Handler>(hooks_, SymbolTag::FP_TO_UBV, &A::fp_to_ubv);
   if (ite_hook) register_in<Handler>(hooks_, SymbolTag::ITE, &A::word_ite);
   if (mapped_) aig_.set_sop_table(shared_sop_table());
 }
@@ -141,6 +145,14 @@ bool AigWordClausifier::generic_variable(const Term_* t) {
   }
   if (type == tm_->get_bool_type()) {
     record(t, fresh(1));
+    return true;
+  }
+  if (tm_->is_fp_type(type)) {
+    fp_variable(t);
+    return true;
+  }
+  if (type == tm_->get_fprounding_type()) {
+    fp_rounding_variable(t);
     return true;
   }
   return false;
@@ -230,11 +242,7 @@ void AigWordClausifier::set_bits(const Term_* t, ClauseSink* sink, const std::ve
 }
 
 AigWordClausifier::Lit AigWordClausifier::equal(const AigBits& x, const AigBits& y) {
-  AigGates g{&aig_, &counter_};
-  Lit acc = aig_.aig_true();
-  for (std::size_t i = 0; i < x.size(); ++i)
-    acc = aig_.aig_and(acc, AigGates::not_(g.xor_(x[i], y[i])));
-  return acc;
+  return AigGates{&aig_, &counter_}.eq(x, y);
 }
 
 bool AigWordClausifier::bit_blast_theory_eq(BvLit lit, const Term_* a, const Term_* b,
@@ -364,12 +372,15 @@ void AigWordClausifier::word_mul(const Term_* t) {
 }
 void AigWordClausifier::divide(const Term_* t, bool is_signed, bool remainder) {
   AigBits q, r;
-  const int mode = config_ ? config_->div_by_zero_mode : 0;
+  const AigBits& y = arg_bits(t, 1);
+  auto c = circuits();
   if (is_signed)
-    circuits().sdivrem(arg_bits(t, 0), arg_bits(t, 1), q, r, mode);
+    c.sdivrem(arg_bits(t, 0), y, q, r);
   else
-    circuits().udivrem(arg_bits(t, 0), arg_bits(t, 1), q, r, mode);
-  record(t, remainder ? std::move(r) : std::move(q));
+    c.udivrem(arg_bits(t, 0), y, q, r);
+  AigBits& v = remainder ? r : q;
+  c.div_complete_semantics(y, v, config_ ? config_->div_by_zero_mode : 0);
+  record(t, std::move(v));
 }
 void AigWordClausifier::word_udiv(const Term_* t) {
   divide(t, false, false);
@@ -419,6 +430,68 @@ void AigWordClausifier::bool_true(const Term_* t) {
 }
 void AigWordClausifier::bool_false(const Term_* t) {
   record(t, {aig_.aig_false()});
+}
+
+// ---- floating point ----------------------------------------------------------
+
+void AigWordClausifier::fp_variable(const Term_* t) {
+  (*logger_)("BV") << loglevel(3) << kPrefix << "fp_variable " << outshallowterm(*tm_, t) << endlog;
+  unsigned long e = 0, m = 0;
+  tm_->is_fp_type(TermManager::type_of(t), &e, &m);
+  AigBits inputs = fresh(1 + e + m);
+  if (fp_hub_) {
+    fp_hub_->tell_term(t);
+    std::vector<BvLit> shared;
+    fp_hub_->get_bits(t, shared);
+    for (std::size_t i = 0; i < inputs.size() && i < shared.size(); ++i)
+      set_literal(inputs[i], shared[i]);
+  } else {
+    new_fp_terms_.push_back(t);
+  }
+  record(t, std::move(inputs));
+}
+
+AigWordClausifier::AigBits AigWordClausifier::fp_rounding(unsigned mode) const {
+  if (mode > 3) return {0, 0};
+  const auto bit = [this](bool b) { return b ? aig_.aig_true() : aig_.aig_false(); };
+  return {bit(mode & 1), bit(mode & 2)};
+}
+
+void AigWordClausifier::fp_rounding_variable(const Term_* t) {
+  (*logger_)("BV") << loglevel(3) << kPrefix << "fp_rounding_variable " << outshallowterm(*tm_, t)
+                   << endlog;
+  const int code = rounding_code(*tm_, t);
+  if (code >= 0) {
+    record(t, fp_rounding(unsigned(code)));
+    return;
+  }
+  new_fp_terms_.push_back(t);
+  record(t, fresh(2));
+}
+
+void AigWordClausifier::fp_as_ieeebv(const Term_* t) {
+  record(t, arg_bits(t, 0));
+}
+
+AigWordClausifier::AigBits AigWordClausifier::fp_to_bv(const Term_* t, unsigned long w) {
+  unsigned long e = 0, m = 0;
+  tm_->is_fp_type(TermManager::type_of(t->get_child(1)), &e, &m);
+  return circuits().fp_to_bv(arg_bits(t, 0), rounding_code(*tm_, t->get_child(0)), arg_bits(t, 1),
+                             e, m, w);
+}
+
+void AigWordClausifier::fp_to_sbv(const Term_* t) {
+  unsigned long w = 0;
+  tm_->is_bv_type(TermManager::type_of(t), &w);
+  record(t, fp_to_bv(t, w));
+}
+
+void AigWordClausifier::fp_to_ubv(const Term_* t) {
+  unsigned long w = 0;
+  tm_->is_bv_type(TermManager::type_of(t), &w);
+  AigBits r = fp_to_bv(t, w + 1);
+  r.pop_back();
+  record(t, std::move(r));
 }
 
 } // namespace qrx::bv

@@ -63,10 +63,20 @@ private:
     Lit and_(Lit a, Lit b) { return m->aig_and(a, b); }
     Lit or_(Lit a, Lit b) { return not_(m->aig_and(not_(a), not_(b))); }
     Lit xor_(Lit a, Lit b) {
-      return m->aig_and(not_(m->aig_and(a, b)), not_(m->aig_and(not_(a), not_(b))));
+      const Lit both = m->aig_and(a, b);
+      const Lit neither = m->aig_and(not_(a), not_(b));
+      return m->aig_and(not_(both), not_(neither));
     }
     Lit ite(Lit c, Lit a, Lit b) {
-      return not_(m->aig_and(not_(m->aig_and(c, a)), not_(m->aig_and(not_(c), b))));
+      const Lit then = m->aig_and(c, a);
+      const Lit other = m->aig_and(not_(c), b);
+      return not_(m->aig_and(not_(then), not_(other)));
+    }
+    Lit eq(const std::vector<Lit>& x, const std::vector<Lit>& y) {
+      Lit acc = t();
+      for (std::size_t i = 0; i < x.size(); ++i)
+        acc = m->aig_and(acc, not_(xor_(x[i], y[i])));
+      return acc;
     }
     Lit fresh() { return m->aig_var(int((*counter)++)); }
   };
@@ -123,6 +133,20 @@ private:
   void bool_true(const Term_* t);
   void bool_false(const Term_* t);
 
+public:
+  // Floating-point leaves and conversions, laid out as in the CNF
+  // bit-blaster. A floating-point leaf always gets graph inputs; with a
+  // hub they convert to the hub's literals.
+  void fp_variable(const Term_* t);
+  void fp_rounding_variable(const Term_* t);
+  // The constant bits of a rounding mode; two null handles above 3.
+  AigBits fp_rounding(unsigned mode) const;
+  void fp_as_ieeebv(const Term_* t);
+  AigBits fp_to_bv(const Term_* t, unsigned long w);
+  void fp_to_sbv(const Term_* t);
+  void fp_to_ubv(const Term_* t);
+
+private:
   AigManager aig_;
   const Configuration::Theory::Bv* config_;
   bool mapped_;

@@ -35,4 +35,13 @@ std::vector<bool> numeral_bits(const TermManager& tm, const Term_* t) {
   return bits;
 }
 
+int rounding_code(const TermManager& tm, const Term_* t) {
+  const Symbol* s = t->get_symbol();
+  if (tm.is_fprounding_even(s)) return 0;
+  if (tm.is_fprounding_zero(s)) return 1;
+  if (tm.is_fprounding_plus_inf(s)) return 2;
+  if (tm.is_fprounding_minus_inf(s)) return 3;
+  return -1;
+}
+
 } // namespace qrx::bv

@@ -20,6 +20,10 @@ bool is_terminal_term(const TermManager& tm, const Term_* t);
 // The value of a numeral, bit 0 first, over the width of its type.
 std::vector<bool> numeral_bits(const TermManager& tm, const Term_* t);
 
+// The rounding mode (the IEEEFloat code) when t is one of the four
+// rounding-mode constants, else -1.
+int rounding_code(const TermManager& tm, const Term_* t);
+
 // Encodes t and every sub-term it needs, arguments before their parents,
 // with an explicit stack. Arguments of terms without a handler are not
 // visited.

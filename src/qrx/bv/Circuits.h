@@ -1,9 +1,9 @@
 // Word-level circuits over the gates of either bit-blaster. G supplies the
-// literal type Lit, the constants t() and f(), the gates not_, and_, or_,
-// xor_ and ite, and fresh() for an unconstrained bit. Vectors hold bit 0
-// first.
+// literal type Lit, the constants t() and f(), the gates not_, and_, or_, xor_ and ite, the
+// equality eq of two vectors, and fresh() for an unconstrained bit. Vectors hold bit 0 first.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <vector>
 
@@ -91,40 +91,167 @@ template <class G> struct Circuits {
       l = g.ite(out, fill, l);
     return r;
   }
-  // Restoring division. A zero divisor gives a quotient of all ones and a
-  // remainder of x; with div_by_zero_mode 1 both are left unconstrained.
-  void udivrem(const V& x, const V& y, V& q, V& r, int div_by_zero_mode) {
-    const std::size_t w = x.size();
-    q.assign(w, g.f());
-    r.assign(w, g.f());
-    V wide_y = y;
-    wide_y.push_back(g.f());
-    for (std::size_t i = w; i-- > 0;) {
-      V rr{x[i]};
-      rr.insert(rr.end(), r.begin(), r.end()); // (r << 1) | x[i], w + 1 bits
-      L fits;
-      const V diff = add(rr, complement(wide_y), g.t(), &fits);
-      q[i] = fits;
-      for (std::size_t j = 0; j < w; ++j)
-        r[j] = g.ite(fits, diff[j], rr[j]);
-    }
-    if (div_by_zero_mode != 1) return;
-    L nonzero = g.f();
-    for (const L& l : y)
-      nonzero = g.or_(nonzero, l);
-    for (std::size_t j = 0; j < w; ++j) {
-      q[j] = g.ite(nonzero, q[j], g.fresh());
-      r[j] = g.ite(nonzero, r[j], g.fresh());
+  // Restoring division, one stage per dividend bit from the top: the
+  // remainder takes in the next dividend bit, and the divisor, masked by
+  // whether it fits, is subtracted from it. A zero divisor fits at every
+  // stage: the quotient is all ones and the remainder x.
+  void udivrem(const V& x, const V& y, V& q, V& r) {
+    const std::size_t n = x.size();
+    q.assign(n, g.f());
+    r.assign(n, g.f());
+    V mask(n);
+    for (std::size_t s = n; s-- > 0;) {
+      for (std::size_t i = n - 1; i > 0; --i)
+        r[i] = r[i - 1];
+      r[0] = x[s];
+      const L ge = g.not_(ult(r, y)); // y <= r
+      q[s] = ge;
+      for (std::size_t i = 0; i < n; ++i)
+        mask[i] = g.and_(y[i], ge);
+      r = add(r, negate(mask), g.f());
     }
   }
-  // Signed division on magnitudes: the quotient is negated when the signs
-  // differ, the remainder takes the dividend's sign.
-  void sdivrem(const V& x, const V& y, V& q, V& r, int div_by_zero_mode) {
+  // Signed division on magnitudes: the remainder takes the dividend's
+  // sign, the quotient is negated when the signs differ. The most negative
+  // value is its own magnitude read unsigned.
+  void sdivrem(const V& x, const V& y, V& q, V& r) {
+    const std::size_t n = x.size();
     const L sx = x.back(), sy = y.back();
-    V uq, ur;
-    udivrem(ite(sx, negate(x), x), ite(sy, negate(y), y), uq, ur, div_by_zero_mode);
-    q = ite(g.xor_(sx, sy), negate(uq), uq);
-    r = ite(sx, negate(ur), ur);
+    const V nx = negate(x), ny = negate(y);
+    V ax(n), ay(n);
+    for (std::size_t i = 0; i < n; ++i) {
+      ax[i] = g.ite(sx, nx[i], x[i]);
+      ay[i] = g.ite(sy, ny[i], y[i]);
+    }
+    udivrem(ax, ay, q, r);
+    const V nr = negate(r);
+    for (std::size_t i = 0; i < n; ++i)
+      r[i] = g.ite(sx, nr[i], r[i]);
+    const V nq = negate(q);
+    const L t = g.xor_(sx, sy);
+    for (std::size_t i = 0; i < n; ++i)
+      q[i] = g.ite(t, nq[i], q[i]);
+  }
+  // With div_by_zero_mode 1, every bit of the division result v becomes a
+  // fresh bit where the divisor y is zero.
+  void div_complete_semantics(const V& y, V& v, int div_by_zero_mode) {
+    if (div_by_zero_mode != 1) return;
+    const L zero = g.eq(y, V(y.size(), g.f()));
+    for (auto& l : v) {
+      const L b = g.fresh();
+      l = g.ite(zero, b, l);
+    }
+  }
+
+  // The n-bit two's-complement constant k (reduced modulo 2^n).
+  V constant(long long k, std::size_t n) {
+    V c(n);
+    for (std::size_t i = 0; i < n; ++i)
+      c[i] = (i < 63 ? (k >> i) & 1 : k < 0) ? g.t() : g.f();
+    return c;
+  }
+  V zext(V x, std::size_t n) {
+    x.resize(n, g.f());
+    return x;
+  }
+  V sext(V x, std::size_t n) {
+    x.resize(n, x.back());
+    return x;
+  }
+
+  // The floating-point value x of format (e, m) (fraction bits first, then
+  // the exponent, the sign last) rounded to an integral value under the
+  // rounding mode rm (two bits, code 0 nearest-even, 1 toward zero, 2
+  // toward positive, 3 toward negative), as a w-bit two's-complement
+  // number truncated to its low bits. rm_code is the mode when rm is a
+  // constant, otherwise -1. NaN, infinities and values out of range get
+  // whatever bits the same computation yields.
+  V fp_to_bv(const V& rm, int rm_code, const V& x, std::size_t e, std::size_t m, std::size_t w) {
+    if (w == 0) return {};
+    const std::size_t W = std::max(m + 1, e), A = std::max(W, w);
+    const V E(x.begin() + long(m), x.begin() + long(m + e)), F(x.begin(), x.begin() + long(m));
+    const L s = x[m + e];
+    const L z = g.eq(E, V(e, g.f())); // zero or subnormal
+    // The unbiased exponent; a subnormal has 1 - bias.
+    const long long bias = (1LL << (e - 1)) - 1;
+    V zbit(W, g.f());
+    zbit[0] = z;
+    const V Eeff = add(add(zext(E, W), negate(constant(bias, W)), g.f()), zbit, g.f());
+    // The significand with its hidden bit: |x| = S * 2^(Eeff - m).
+    V S = F;
+    S.push_back(g.not_(z));
+    S = zext(S, W);
+    const L neg = Eeff[W - 1];
+    V P(W); // max(Eeff, 0)
+    for (std::size_t i = 0; i < W; ++i)
+      P[i] = g.ite(neg, g.f(), Eeff[i]);
+    // How far S moves right to leave the integer part: m + 1 below one,
+    // none above m, else m - Eeff.
+    const V T = add(constant((long long)m, W), negate(Eeff), g.f());
+    const V C = constant((long long)m + 1, W);
+    const L lt = slt(C, T), tneg = T[W - 1];
+    V D(W);
+    for (std::size_t i = 0; i < W; ++i)
+      D[i] = g.ite(neg, C[i], g.ite(tneg, g.f(), g.ite(lt, C[i], T[i])));
+    const V I = shift(S, D, false, g.f());
+    const V I1 = zext(add(I, constant(1, W), g.f()), W + 1);
+    const V Tr = zext(shift(I, D, true, g.f()), W + 1);
+    const V Up = shift(I1, zext(D, W + 1), true, g.f());
+    const V S1 = zext(S, W + 1);
+    const L inexact = g.not_(
+        g.eq(V(Tr.begin(), Tr.begin() + long(m + 1)), V(S.begin(), S.begin() + long(m + 1))));
+    // The rounding decisions of the modes that rm can take.
+    L up_rne = g.f(), up_rtp = g.f(), up_rtn = g.f();
+    if (rm_code < 0 || rm_code == 0) {
+      const V d_up = add(Up, negate(S1), g.f());
+      const V d_down = add(S1, negate(Tr), g.f());
+      const L m1 = g.eq(Eeff, constant(-1, W));
+      const V H = constant(1LL << m, W); // a significand of exactly 1.0
+      const L tie = g.ite(neg, g.and_(m1, g.eq(S, H)), g.eq(d_up, d_down));
+      const L above = g.ite(neg, g.and_(m1, slt(H, S)), ult(d_up, d_down));
+      up_rne = g.and_(inexact, g.ite(tie, I[0], above));
+    }
+    if (rm_code < 0 || rm_code == 2) up_rtp = g.and_(inexact, g.not_(s));
+    if (rm_code < 0 || rm_code == 3) up_rtn = g.and_(inexact, s);
+    L up;
+    if (rm_code >= 0) {
+      up = rm_code == 0 ? up_rne : rm_code == 2 ? up_rtp : rm_code == 3 ? up_rtn : g.f();
+    } else {
+      L is[4];
+      for (int k = 0; k < 4; ++k)
+        is[k] = g.eq(rm, constant(k, 2));
+      up = g.ite(is[0], up_rne,
+                 g.ite(is[1], g.f(), g.ite(is[2], up_rtp, g.ite(is[3], up_rtn, g.f()))));
+    }
+    V R(W + 1);
+    for (std::size_t i = 0; i <= W; ++i)
+      R[i] = g.ite(up, Up[i], Tr[i]);
+    // A carry out of the significand moves it down one place and the
+    // exponent up one (below one, the value becomes 1 with exponent 0).
+    const L c = R[m + 1];
+    V N(m + 1);
+    for (std::size_t i = 0; i <= m; ++i)
+      N[i] = g.ite(c, R[i + 1], R[i]);
+    const L inc = g.and_(c, g.not_(neg));
+    const V P1 = add(P, constant(1, W), g.f());
+    V X(W);
+    for (std::size_t k = 0; k < W; ++k)
+      X[k] = g.ite(inc, P1[k], P[k]);
+    // The magnitude N * 2^(X - m) as an integer.
+    const V NA = zext(N, A);
+    const V Sh = add(sext(X, A), constant(-(long long)m, A), g.f());
+    const V NSh = negate(Sh);
+    const L right = slt(Sh, V(A, g.f()));
+    const V Lm = shift(NA, Sh, true, g.f());
+    const V Rt = shift(NA, NSh, false, g.f());
+    V M(w);
+    for (std::size_t k = 0; k < w; ++k)
+      M[k] = g.ite(right, Rt[k], Lm[k]);
+    const V Ng = negate(M);
+    V result(w);
+    for (std::size_t k = 0; k < w; ++k)
+      result[k] = g.ite(s, Ng[k], M[k]);
+    return result;
   }
 };
 

@@ -1,6 +1,7 @@
 #include "qrx/bv/WordClausifier.h"
 
 #include "qrx/bv/BlastFrame.h"
+#include "qrx/bv/FpBvCombination.h"
 #include "qrx/bv/Rotate.h"
 
 #include "qrx/infrastructure/Logger.h"
@@ -49,6 +50,9 @@ WordClausifier::WordClausifier(TermManager* tm, const Configuration::Theory::Bv*
   register_in<Handler>(hooks_, SymbolTag::FALSE, &WordClausifier::bool_false);
   register_in<Handler>(hooks_, SymbolTag::TRUE, &WordClausifier::bool_true);
   register_in<Handler>(hooks_, SymbolTag::IFF, &WordClausifier::bool_iff);
+  register_in<Handler>(hooks_, SymbolTag::FP_AS_IEEEBV, &WordClausifier::fp_as_ieeebv);
+  register_in<Handler>(hooks_, SymbolTag::FP_TO_SBV, &WordClausifier::fp_to_sbv);
+  register_in<Handler>(hooks_, SymbolTag::FP_TO_UBV, &WordClausifier::fp_to_ubv);
 }
 
 Logger& WordClausifier::log(int level) {
@@ -152,8 +156,14 @@ bool WordClausifier::generic_variable(ClauseSink* s, const Term_* t) {
     record(t, fresh(s, 1));
     return true;
   }
-  // Floating-point and rounding-mode leaves are not encoded by this
-  // bit-blaster yet: they fail like any other unsupported type.
+  if (tm_->is_fp_type(type)) {
+    fp_variable(s, t);
+    return true;
+  }
+  if (type == tm_->get_fprounding_type()) {
+    fp_rounding_variable(s, t);
+    return true;
+  }
   return false;
 }
 
@@ -480,12 +490,15 @@ void WordClausifier::word_mul(ClauseSink* s, const Term_* t) {
 
 void WordClausifier::divide(ClauseSink* s, const Term_* t, bool is_signed, bool remainder) {
   Bits q, r;
-  const int mode = config_ ? config_->div_by_zero_mode : 0;
+  const Bits& y = arg_bits(t, 1);
+  auto c = circuits(s);
   if (is_signed)
-    circuits(s).sdivrem(arg_bits(t, 0), arg_bits(t, 1), q, r, mode);
+    c.sdivrem(arg_bits(t, 0), y, q, r);
   else
-    circuits(s).udivrem(arg_bits(t, 0), arg_bits(t, 1), q, r, mode);
-  record(t, remainder ? std::move(r) : std::move(q));
+    c.udivrem(arg_bits(t, 0), y, q, r);
+  Bits& v = remainder ? r : q;
+  c.div_complete_semantics(y, v, config_ ? config_->div_by_zero_mode : 0);
+  record(t, std::move(v));
 }
 
 void WordClausifier::word_udiv(ClauseSink* s, const Term_* t) {
@@ -499,6 +512,59 @@ void WordClausifier::word_sdiv(ClauseSink* s, const Term_* t) {
 }
 void WordClausifier::word_srem(ClauseSink* s, const Term_* t) {
   divide(s, t, true, true);
+}
+
+// ---- floating point ----------------------------------------------------------
+
+void WordClausifier::fp_variable(ClauseSink* s, const Term_* t) {
+  log(3) << "fp_variable " << outshallowterm(*tm_, t) << endlog;
+  if (fp_hub_) {
+    fp_hub_->tell_term(t);
+    Bits bits;
+    fp_hub_->get_bits(t, bits);
+    record(t, std::move(bits));
+    return;
+  }
+  unsigned long e = 0, m = 0;
+  tm_->is_fp_type(TermManager::type_of(t), &e, &m);
+  record(t, fresh(s, 1 + e + m));
+  new_fp_terms_.push_back(t);
+}
+
+Bits WordClausifier::fp_rounding(unsigned mode) {
+  if (mode > 3) return {0, 0};
+  return {(mode & 1) ? 1 : -1, (mode & 2) ? 1 : -1};
+}
+
+void WordClausifier::fp_rounding_variable(ClauseSink* s, const Term_* t) {
+  log(3) << "fp_rounding_variable " << outshallowterm(*tm_, t) << endlog;
+  const int code = rounding_code(*tm_, t);
+  record(t, code >= 0 ? fp_rounding(unsigned(code)) : fresh(s, 2));
+}
+
+void WordClausifier::fp_as_ieeebv(ClauseSink*, const Term_* t) {
+  record(t, arg_bits(t, 0));
+}
+
+Bits WordClausifier::fp_to_bv(ClauseSink* s, const Term_* t, unsigned long w) {
+  unsigned long e = 0, m = 0;
+  tm_->is_fp_type(TermManager::type_of(t->get_child(1)), &e, &m);
+  return circuits(s).fp_to_bv(arg_bits(t, 0), rounding_code(*tm_, t->get_child(0)), arg_bits(t, 1),
+                              e, m, w);
+}
+
+void WordClausifier::fp_to_sbv(ClauseSink* s, const Term_* t) {
+  unsigned long w = 0;
+  tm_->is_bv_type(TermManager::type_of(t), &w);
+  record(t, fp_to_bv(s, t, w));
+}
+
+void WordClausifier::fp_to_ubv(ClauseSink* s, const Term_* t) {
+  unsigned long w = 0;
+  tm_->is_bv_type(TermManager::type_of(t), &w);
+  Bits r = fp_to_bv(s, t, w + 1);
+  r.pop_back();
+  record(t, std::move(r));
 }
 
 } // namespace qrx::bv

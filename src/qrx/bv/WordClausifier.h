@@ -85,6 +85,7 @@ private:
     BvLit or_(BvLit a, BvLit b) { return w->bit_or(s, a, b); }
     BvLit xor_(BvLit a, BvLit b) { return w->bit_xor(s, a, b); }
     BvLit ite(BvLit c, BvLit a, BvLit b) { return w->bit_ite(s, c, a, b); }
+    BvLit eq(const Bits& x, const Bits& y) { return w->word_equal(s, x, y, 0); }
     BvLit fresh() { return s->new_atom(); }
   };
   Circuits<CnfGates> circuits(ClauseSink* s) { return {CnfGates{this, s}}; }
@@ -92,6 +93,23 @@ private:
   // Records t's quotient or remainder, signed or unsigned.
   void divide(ClauseSink* s, const Term_* t, bool is_signed, bool remainder);
 
+public:
+  // Floating-point leaves and conversions. A floating-point value is laid
+  // out fraction first, then exponent, sign last; a rounding mode is two
+  // bits whose code is the IEEEFloat rounding mode.
+  void fp_variable(ClauseSink* s, const Term_* t);
+  void fp_rounding_variable(ClauseSink* s, const Term_* t);
+  // The constant bits of a rounding mode; two undefined bits above 3.
+  static Bits fp_rounding(unsigned mode);
+  void fp_as_ieeebv(ClauseSink* s, const Term_* t);
+  // The rounding-mode argument of t and its floating-point argument
+  // rounded to an integral value, truncated to w bits; t's bits are not
+  // recorded.
+  Bits fp_to_bv(ClauseSink* s, const Term_* t, unsigned long w);
+  void fp_to_sbv(ClauseSink* s, const Term_* t);
+  void fp_to_ubv(ClauseSink* s, const Term_* t);
+
+private:
   // Handlers.
   void word_not(ClauseSink* s, const Term_* t);
   void word_and(ClauseSink* s, const Term_* t);

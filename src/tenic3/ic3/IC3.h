@@ -185,6 +185,34 @@ public:
   void gc_frame(int level);
   void push_forward(Cube& cube, int& level);
   void generalize_and_push_forward(Cube& cube, int& level);
+
+  // Inductive generalisation of a blocked cube at `level`: both keep it
+  // blocked there (the level may rise to the one the core proves) and
+  // disjoint from the initial states.
+  // Drops literals one at a time, to a fixpoint (or one pass with
+  // -ic3-indgen-iter-single).
+  void generalize_iter(Cube& cube, int& level);
+  // Minimal inductive clause search at recursion depth `depth` (0 from the
+  // lemma being learnt, 1 for a counterexample to generalisation).
+  void generalize_mic(Cube& cube, int& level, int depth);
+  // Checks the candidate of one down step, blocking at most `max_ctgs`
+  // predecessors (when depth <= max_ctg_depth) and shrinking the candidate
+  // to its join with the others; true when a subset of it is blocked.
+  bool do_ctg_down(Cube& cand, int& level, int depth, int max_ctgs, int max_ctg_depth);
+  // Replaces the cube by a relatively inductive subset grown from a prime
+  // implicate of the initial states (cubes of at least -ic3-indgen-mic-up literals).
+  void up(Cube& cube, int level);
+  // A subset of the cube that misses the initial states, sorted.
+  void init_implicate(const Cube& cube, Cube& out);
+  // Appends to `out` a subset S of `cands` such that the query under the
+  // base and the forms of S (`forms`, aligned with `cands`) is
+  // unsatisfiable, given that it is with all of them.
+  void implicate_rec(IC3Solver& ctx, Cube base, const Cube& cands, const Cube& forms, Cube& out,
+                     std::unordered_set<SatLit, Hasher>& core);
+  // Arranges the literals to try by -ic3-indgen-order.
+  void arrange_order(Cube& order);
+  // The undroppable-literal marks of the generalisers, one bit per depth.
+  std::uint8_t& required_mark(unsigned long lit);
   // Relevance of a frame query (-ic3-sat-relevant).
   void set_sat_relevant(int level, const Cube& cube);
 
@@ -207,6 +235,9 @@ public:
   // Adds label | !l1 | ... | !ln (no label when 0); the literals must have
   // been converted in the context already.
   static void add_cube_as_clause(IC3Solver& ctx, const Cube& cube, SatLit label);
+  // Appends the SAT literals of `lits` in the context to `assumptions`,
+  // converting (and timing the conversion) only when some are new to it.
+  void clausify_assumptions(IC3Solver& ctx, const Cube& lits);
 
   // Building and rebuilding the contexts.
   void reset_init_solver();
@@ -312,6 +343,13 @@ public:
   double get_bad_cube_time = 0, rec_block_cube_time = 0, generalize_model_time = 0,
          generalize_and_push_time = 0, propagate_forward_time = 0, try_blocking_time = 0,
          prove_time = 0;
+  // Statistics of the generalisers.
+  unsigned num_added_ctgs = 0, num_mic_down_calls = 0, num_mic_down_good = 0, num_mic_up_calls = 0,
+           num_mic_up_good = 0, num_mic_abort = 0;
+  double ctg_time = 0, mic_up_time = 0;
+  // By variable index: bit d set forbids dropping the variable's literal in
+  // the generalisation running at depth d.
+  std::vector<std::uint8_t> required_marks;
 
 private:
   // Fills a context that was just reset as the frame context of frames

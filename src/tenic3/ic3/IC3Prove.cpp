@@ -279,14 +279,14 @@ Stats IC3::get_stats() {
   add_stat(s, "num_added_cubes", num_added_cubes);
   add_stat(s, "num_subsumed_cubes", num_subsumed_cubes);
   if (mic) {
-    add_stat(s, "num_mic_down_calls", 0u);
-    add_stat(s, "num_mic_down_good", 0u);
+    add_stat(s, "num_mic_down_calls", num_mic_down_calls);
+    add_stat(s, "num_mic_down_good", num_mic_down_good);
     if (options.ic3_indgen_mic_up != 0) {
-      add_stat(s, "num_mic_up_calls", 0u);
-      add_stat(s, "num_mic_up_good", 0u);
+      add_stat(s, "num_mic_up_calls", num_mic_up_calls);
+      add_stat(s, "num_mic_up_good", num_mic_up_good);
     }
-    if (options.ic3_indgen_mic_down > 0) add_stat(s, "num_mic_abort", 0u);
-    if (options.ic3_indgen_mic_ctg) add_stat(s, "num_added_ctgs", 0u);
+    if (options.ic3_indgen_mic_down > 0) add_stat(s, "num_mic_abort", num_mic_abort);
+    if (options.ic3_indgen_mic_ctg) add_stat(s, "num_added_ctgs", num_added_ctgs);
   }
   if (options.ic3_indgen_predict) {
     add_stat(s, "num_indgen_predict_calls", 0u);
@@ -300,8 +300,8 @@ Stats IC3::get_stats() {
   add_stat(s, "propagate_forward_time", propagate_forward_time);
   add_stat(s, "generalize_model_time", generalize_model_time);
   add_stat(s, "generalize_and_push_time", generalize_and_push_time);
-  if (mic && options.ic3_indgen_mic_up != 0) add_stat(s, "mic_up_time", 0.0);
-  if (mic && options.ic3_indgen_mic_ctg) add_stat(s, "ctg_time", 0.0);
+  if (mic && options.ic3_indgen_mic_up != 0) add_stat(s, "mic_up_time", mic_up_time);
+  if (mic && options.ic3_indgen_mic_ctg) add_stat(s, "ctg_time", ctg_time);
   if (options.ic3_indgen_predict) add_stat(s, "indgen_predict_time", 0.0);
   add_stat(s, "try_blocking_time", try_blocking_time);
   add_stat(s, "reset_time", reset_trans_time);

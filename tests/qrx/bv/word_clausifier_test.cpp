@@ -370,3 +370,51 @@ TEST(WordClausifierFrame, TheoryEqualityOfComplementaryBitsIsRefused) {
 
 } // namespace
 } // namespace qrx_test
+
+namespace qrx_test {
+namespace {
+
+// In division mode 1 a zero divisor leaves each division term free on its
+// own: two quotients of the same operands can take any pair of values.
+// Without a configuration record the mode-0 results hold.
+TEST(BitBlastDivision, ZeroDivisorResultsPerTermAndWithoutConfiguration) {
+  for (const Blaster& blaster : blasters()) {
+    SCOPED_TRACE(blaster.name);
+    {
+      BlastRig rig;
+      rig.config.theory.bv.bit_blast_mode = blaster.mode;
+      rig.config.theory.bv.div_by_zero_mode = 1;
+      auto bb = blaster.make(&rig.tm, &rig.config.theory.bv);
+      const Term_* x = rig.bv_var("x", 2);
+      const Term_* y = rig.bv_var("y", 2);
+      const Term_* q = rig.tm.make_bv_udiv(x, y);
+      const Term_* r = rig.tm.make_bv_srem(x, y);
+      bb->bit_blast(rig.tm.make_equal(q, r), &rig.sink);
+      std::vector<BvLit> xb, yb, qb, rb;
+      ASSERT_TRUE(bb->make_bits(x, xb, &rig.sink) && bb->make_bits(y, yb, &rig.sink) &&
+                  bb->make_bits(q, qb, &rig.sink) && bb->make_bits(r, rb, &rig.sink));
+      for (unsigned a = 0; a < 4; ++a)
+        for (unsigned b = 0; b < 4; ++b) {
+          std::vector<int> fixed;
+          for (unsigned i = 0; i < 2; ++i)
+            fixed.insert(fixed.end(), {assume(xb[i], (3 >> i) & 1), assume(yb[i], false),
+                                       assume(qb[i], (a >> i) & 1), assume(rb[i], (b >> i) & 1)});
+          EXPECT_TRUE(rig.engine.solve(fixed)) << "q=" << a << " r=" << b;
+        }
+    }
+    BlastRig rig;
+    auto bb = blaster.make(&rig.tm, nullptr);
+    const Term_* x = rig.tm.make_bv_number(9, 4);
+    const Term_* zero = rig.tm.make_bv_number(0, 4);
+    const Term_* t =
+        rig.tm.make_bv_concat(rig.tm.make_bv_sdiv(x, zero), rig.tm.make_bv_urem(x, zero));
+    bb->bit_blast(t, &rig.sink);
+    std::vector<BvLit> tb;
+    ASSERT_TRUE(bb->make_bits(t, tb, &rig.sink));
+    ASSERT_TRUE(rig.engine.solve());
+    EXPECT_EQ(model_value(rig.engine, tb), 0x19u) << "bvsdiv 9 0 = 1 and bvurem 9 0 = 9";
+  }
+}
+
+} // namespace
+} // namespace qrx_test
