@@ -318,7 +318,8 @@ TEST(IC3LivenessTest, AgreesWithAnExplicitStateSearch) {
       {"-ic3-unroll", "0", "-seed", "3"},
       {"-ic3-single-trans-solver", "0", "-ic3-unroll", "1"},
       {"-sat-solver", "minisat-core", "-cnf-algo", "1"},
-      {"-live-single-fairness-encoding", "1"}};
+      {"-live-single-fairness-encoding", "1"},
+      {"-ic3-indgen-mic", "1", "-ic3-indgen-mic-ctg", "1"}};
   unsigned violated = 0, held = 0;
   for (auto& [name, aig] : models) {
     const bool expected_violation = explicit_fair_lasso(aig.get(), 0);
