@@ -67,8 +67,10 @@ set(WARDEX_FORBIDDEN_caldra "caldra/core/|tessel/shell/")
 # group). Each theory (euf, the E-graph of equality; la, the linear
 # arithmetic core: delta-rationals, rows, mappers, tableau and simplex; laz,
 # the integer layer over la: Diophantine elimination; bv, bit-blasting: bit
-# literals, clause sinks and the bit-blasters; the ones to come: arrays,
-# floating point) is a package of its own between encoders and model: it
+# literals, clause sinks and the bit-blasters; fp, floating point as
+# bit-vectors: the classification of floating-point terms and the encoder
+# of floating-point operators into bit-vector circuits; the ones to come:
+# arrays) is a package of its own between encoders and model: it
 # implements TheorySolver and its interpolation, and the environment hands
 # it to the theory manager with add_solver. model, the model store (the
 # values of a satisfiable check, with the ad-hoc calculators that replay the
@@ -78,7 +80,7 @@ set(WARDEX_FORBIDDEN_caldra "caldra/core/|tessel/shell/")
 # last. No exceptions.
 set(WARDEX_PACKAGE_ROOT_qrx qrx/)
 set(WARDEX_PACKAGES_qrx
-    infrastructure terms preprocessing simplification dpll proof theory itp encoders euf la laz bv model env api)
+    infrastructure terms preprocessing simplification dpll proof theory itp encoders euf la laz bv fp model env api)
 set(WARDEX_PACKAGE_EXCEPTIONS_qrx "")
 
 # The packages of the AIG engine library, ground first: utils (CPU timers,

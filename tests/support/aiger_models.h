@@ -87,14 +87,16 @@ public:
   Aiger finish(unsigned bad, bool liveness, const std::vector<unsigned>& fairness = {}) {
     aiger_add_output(aig_.get(), bad, "bad");
     aiger_add_bad(aig_.get(), bad, "bad");
-    if (liveness) {
-      aiger_add_justice(aig_.get(), 1, &bad, "bad infinitely often");
-      for (unsigned f : fairness)
-        aiger_add_fairness(aig_.get(), f, nullptr);
-    }
-    // Variables the folding left unused stay declared: M = I + L + A.
-    aig_->maxvar = aig_->num_inputs + aig_->num_latches + aig_->num_ands;
-    return std::move(aig_);
+    if (liveness) add_justice(bad, "bad infinitely often", fairness);
+    return finish_record();
+  }
+
+  // Makes signal the output and the justice property under the fairness
+  // constraints, with no bad-state property.
+  Aiger finish_justice(unsigned signal, const std::vector<unsigned>& fairness) {
+    aiger_add_output(aig_.get(), signal, "signal");
+    add_justice(signal, "signal infinitely often", fairness);
+    return finish_record();
   }
 
   aiger* get() { return aig_.get(); }
@@ -102,6 +104,17 @@ public:
 private:
   Aiger aig_;
   unsigned next_;
+
+  void add_justice(unsigned signal, const char* name, const std::vector<unsigned>& fairness) {
+    aiger_add_justice(aig_.get(), 1, &signal, name);
+    for (unsigned f : fairness)
+      aiger_add_fairness(aig_.get(), f, nullptr);
+  }
+  Aiger finish_record() {
+    // Variables the folding left unused stay declared: M = I + L + A.
+    aig_->maxvar = aig_->num_inputs + aig_->num_latches + aig_->num_ands;
+    return std::move(aig_);
+  }
 };
 
 struct GeneratedModel {
@@ -214,6 +227,30 @@ inline GeneratedModel make_fifo(unsigned n, bool safe, bool liveness = true) {
     b.set_next(2 * n + i, b.mux(grow, up[i], b.mux(shrink, aiger_not(down[i]), count[i])));
   const unsigned overflow = b.equals(count, n + 1);
   return {b.finish(overflow, liveness, {pop}), safe ? -1 : int(n + 1)};
+}
+
+// A justice property whose signal pulses n times or forever: n stages
+// moved along one place per step (per enabled step with `enable`, under the
+// fairness constraint enable), the signal being the last stage. Recurring:
+// the stages form a ring holding one token, so the signal recurs every n
+// steps (a lasso violates the justice property). Settling: a line of n
+// stages that start full and are filled with zeros, so the signal holds
+// exactly n times and then never again (the property holds, by k-liveness
+// with k = n). No bad-state property; the signal is the only output.
+// bad_frame is the first frame of the signal when it recurs, -1 otherwise.
+inline GeneratedModel make_pulse(unsigned n, bool recurring, bool enable = false) {
+  if (n == 0) throw std::invalid_argument("a pulse has n >= 1 stages");
+  AigerBuilder b(enable ? 1 : 0, n);
+  aiger_add_comment(b.get(), ("pulse of " + std::to_string(n)).c_str());
+  const unsigned en = enable ? b.input(0) : 1;
+  for (unsigned i = 0; i < n; ++i) {
+    const unsigned from = i > 0 ? b.latch(i - 1) : recurring ? b.latch(n - 1) : 0;
+    b.set_next(i, b.mux(en, from, b.latch(i)));
+    b.set_reset(i, recurring ? (i == 0 ? 1 : 0) : 1);
+  }
+  return {b.finish_justice(b.latch(n - 1),
+                           enable ? std::vector<unsigned>{en} : std::vector<unsigned>{}),
+          recurring ? int(n - 1) : -1};
 }
 
 inline const std::vector<std::string>& model_families() {

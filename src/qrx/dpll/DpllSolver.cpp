@@ -407,6 +407,16 @@ DpllSolver::Clause* DpllSolver::propagate() {
   Clause* confl = nullptr;
   std::uint64_t props = 0, visits = 0, bin_visits = 0;
   const bool agility = restart_strategy_ == 2;
+  // The test for eliminated variables, without a call into the
+  // preprocessor: only while it has eliminated some and none has
+  // reappeared, which nothing in this loop changes.
+  const DpllPreprocessor* const eliminating =
+      preprocessor_ != nullptr && preprocessor_->first_reappeared() == -1 ? preprocessor_ : nullptr;
+  auto imply = [&](Lit q, Clause* reason) {
+    if (eliminating != nullptr && eliminating->has_been_eliminated(dpll::var(q))) return;
+    assign(q, reason);
+    if (agility) update_agility(q);
+  };
   // Neither array is resized while propagating, so their storage is read
   // through local pointers that the stores below cannot alias.
   const lbool* const lit_value = lit_value_.data();
@@ -464,8 +474,7 @@ DpllSolver::Clause* DpllSolver::propagate() {
           confl = c;
           break;
         }
-        unchecked_enqueue(blocker, c);
-        if (agility) update_agility(blocker);
+        imply(blocker, c);
         continue;
       }
       Lit* lits = c->lits();
@@ -495,8 +504,7 @@ DpllSolver::Clause* DpllSolver::propagate() {
         confl = c;
         break;
       }
-      unchecked_enqueue(first, c);
-      if (agility) update_agility(first);
+      imply(first, c);
     }
     if (confl != nullptr) {
       while (i != end) {

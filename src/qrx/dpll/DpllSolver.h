@@ -158,15 +158,8 @@ public:
   bool remove_clause(Clause& c, bool retract_theory);
   bool add_pending_units();
   void unchecked_enqueue(Lit p, Clause* reason) {
-    int v = dpll::var(p);
-    if (preprocessor_ != nullptr && skip_eliminated(v)) return;
-    assigns_[v] = static_cast<lbool>(p & 1);
-    lit_value_[p] = l_True;
-    lit_value_[p ^ 1] = l_False;
-    level_[v] = decision_level();
-    reason_[v] = reason;
-    trail_pos_[v] = static_cast<int>(trail_.size());
-    trail_.push_back(p);
+    if (preprocessor_ != nullptr && skip_eliminated(dpll::var(p))) return;
+    assign(p, reason);
   }
   // Takes v's value back (not from the trail); v returns to the order.
   void unassign(int v) {
@@ -331,6 +324,18 @@ protected:
   friend class DpllPreprocessor;
   // An eliminated variable is not assigned while none has reappeared.
   bool skip_eliminated(int v) const;
+  // Makes p true at the current level with its reason and appends it to
+  // the trail; the test for eliminated variables is the caller's.
+  void assign(Lit p, Clause* reason) {
+    const int v = dpll::var(p);
+    assigns_[v] = static_cast<lbool>(p & 1);
+    lit_value_[p] = l_True;
+    lit_value_[p ^ 1] = l_False;
+    level_[v] = decision_level();
+    reason_[v] = reason;
+    trail_pos_[v] = static_cast<int>(trail_.size());
+    trail_.push_back(p);
+  }
   // A Boolean atom that is not a connective nor a constant: its variable is
   // frozen for the preprocessor.
   bool is_theory_atom(const Term_* atom) const;

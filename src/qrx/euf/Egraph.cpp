@@ -478,8 +478,12 @@ void Solver::union_classes(EqNode* r1, EqNode* r2) {
   ++stats.merges;
   EqNode* s = r1;
   EqNode* t = r2;
-  if (t->size > s->size || (t->size == s->size && t->id < s->id)) std::swap(s, t);
-  if (t->kind() == EqNode::TERM) {
+  if (root_selector != nullptr) {
+    root_selector->select_root(s, t);
+  } else if (t->size > s->size || (t->size == s->size && t->id < s->id)) {
+    std::swap(s, t);
+  }
+  if (root_selector == nullptr && t->kind() == EqNode::TERM) {
     if ((is_numeral(t, nullptr) && !is_numeral(s, nullptr)) ||
         (!is_numeral(t, nullptr) && is_enum_value(t) && !is_enum_value(s)))
       std::swap(s, t);

@@ -149,6 +149,14 @@ private:
   std::uint32_t generation_ = 1;
 };
 
+// Chooses which of the roots of two merging classes survives: on return
+// `first` is the root of the merged class (it may swap the two).
+class EqRootSelector {
+public:
+  virtual ~EqRootSelector() = default;
+  virtual void select_root(EqNode*& first, EqNode*& second) = 0;
+};
+
 // Told of every equality the E-graph derives, with the undo position + 1.
 class EqPropagator {
 public:
@@ -239,6 +247,8 @@ public:
   int implied_atom_mode = 2;
   bool keep_told_atoms = false;
   bool record_congruences = false;
+  // When set, decides every merge's surviving root (not owned).
+  EqRootSelector* root_selector = nullptr;
   bool congruence_before_hypothesis = false;
   // Set while retract_atom pops records: the hypotheses of the edges it
   // removes are dropped, where backtracking keeps them for a later

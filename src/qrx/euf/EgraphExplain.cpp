@@ -182,7 +182,6 @@ EqProof* Solver::build_congr(EqNode* u, EqNode* w) {
   if (record_congruences) {
     const bool ordered = u->term->get_id() < w->term->get_id();
     congruence_pairs.emplace_back(ordered ? u->term : w->term, ordered ? w->term : u->term);
-    congruence_before_hypothesis = expl_lits_.empty();
   }
   auto* c = produce_proofs ? new EqCongr(u->term, w->term) : nullptr;
   for (EqNode *lu = u->right, *lw = w->right; lu->left != nullptr && lw->left != nullptr;
@@ -207,8 +206,11 @@ EqProof* Solver::explain(EqNode* u, EqNode* v) {
     EqNode* u;
     EqNode* v;
     bool expanded;
+    // Congruences: whether no hypothesis was collected when the step was
+    // first met (its arguments are explained after that).
+    bool before_hypothesis;
   };
-  std::vector<Frame> stack{{false, u, v, false}};
+  std::vector<Frame> stack{{false, u, v, false, false}};
   while (!stack.empty()) {
     const Frame f = stack.back();
     auto& cache = f.congr ? congr_cache_ : trans_cache_;
@@ -219,22 +221,24 @@ EqProof* Solver::explain(EqNode* u, EqNode* v) {
     }
     if (!f.expanded) {
       stack.back().expanded = true;
+      stack.back().before_hypothesis = expl_lits_.empty();
       if (f.congr) {
         for (EqNode *lu = f.u->right, *lw = f.v->right; lu->left != nullptr && lw->left != nullptr;
              lu = lu->right, lw = lw->right)
           if (lu->left != lw->left && !trans_cache_.contains(node_pair(lu->left, lw->left)))
-            stack.push_back({false, lu->left, lw->left, false});
+            stack.push_back({false, lu->left, lw->left, false, false});
       } else {
         EqNode* m = meeting_node(f.u, f.v);
         for (EqNode* start : {f.u, f.v})
           for (EqNode* x = start; x != m; x = x->proof_parent)
             if (x->proof_lit.is_null() && !congr_cache_.contains(node_pair(x, x->proof_parent)))
-              stack.push_back({true, x, x->proof_parent, false});
+              stack.push_back({true, x, x->proof_parent, false, false});
       }
       continue;
     }
     stack.pop_back();
     cache.insert(key, f.congr ? build_congr(f.u, f.v) : build_trans(f.u, f.v));
+    if (f.congr && record_congruences) congruence_before_hypothesis = f.before_hypothesis;
   }
   return ref(*trans_cache_.find(node_pair(u, v)));
 }

@@ -97,5 +97,12 @@ public:
   EqProof* proof_right;
 };
 
+// The Ackermann lemma of the applications left and right: their argument
+// equalities imply left = right.
+class EqDynAck : public EqProof {
+public:
+  using EqProof::EqProof;
+};
+
 } // namespace euf
 } // namespace qrx

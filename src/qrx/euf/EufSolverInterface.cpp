@@ -1,7 +1,9 @@
 // The EUF theory solver over the E-graph.
 #include "qrx/euf/EufSolverInterface.h"
 
+#include "qrx/euf/Interpolator.h"
 #include "qrx/infrastructure/Logger.h"
+#include "qrx/proof/ProofManager.h"
 #include "qrx/infrastructure/TerminationTest.h"
 #include "qrx/terms/Signature.h"
 #include "qrx/terms/TermBank.h"
@@ -24,6 +26,15 @@ EufSolverInterface::EufSolverInterface(TermManager* tm, bool produce_proofs)
     : TheorySolver(tm), egraph_(tm) {
   egraph_.produce_proofs = produce_proofs;
   egraph_.keep_told_atoms = true;
+}
+
+EufSolverInterface::EufSolverInterface(TermManager* tm, bool produce_proofs,
+                                       const Configuration::Theory::Euf& cfg)
+    : EufSolverInterface(tm, produce_proofs) {
+  dyn_ack_ = cfg.dyn_ack;
+  dyn_ack_threshold_ = cfg.dyn_ack_threshold;
+  dyn_ack_limit_ = cfg.dyn_ack_limit;
+  egraph_.record_congruences = dyn_ack_ > 0;
 }
 
 EufSolverInterface::~EufSolverInterface() {
@@ -124,6 +135,7 @@ bool EufSolverInterface::check(bool approximate) {
     ok = egraph_.check();
   }
   log(4, "EUF") << "check(" << approximate << "): " << ok << endlog;
+  if (approximate && !ok && dyn_ack_ != 0) enqueue_dyn_ack_lemmas();
   return ok;
 }
 
@@ -229,13 +241,250 @@ bool EufSolverInterface::is_alien(const Term_* t, bool top) {
 
 TheoryStats EufSolverInterface::get_stats() const {
   const euf::Solver::Stats& s = egraph_.stats;
-  return {{"egraph nodes created", std::to_string(s.nodes_created)},
-          {"egraph nodes deleted", std::to_string(s.nodes_deleted)},
-          {"num asserted equalities", std::to_string(s.asserted_equalities)},
-          {"num asserted inequalities", std::to_string(s.asserted_inequalities)},
-          {"num merges", std::to_string(s.merges)},
-          {"num merges undone", std::to_string(s.merges_undone)},
-          {"num atoms retold", std::to_string(s.atoms_retold)}};
+  TheoryStats stats{{"egraph nodes created", std::to_string(s.nodes_created)},
+                    {"egraph nodes deleted", std::to_string(s.nodes_deleted)},
+                    {"num asserted equalities", std::to_string(s.asserted_equalities)},
+                    {"num asserted inequalities", std::to_string(s.asserted_inequalities)},
+                    {"num merges", std::to_string(s.merges)},
+                    {"num merges undone", std::to_string(s.merges_undone)},
+                    {"num atoms retold", std::to_string(s.atoms_retold)}};
+  if (dyn_ack_ != 0) {
+    stats.emplace_back("dynamic ackermann lemmas generated", std::to_string(lemmas_generated_));
+    stats.emplace_back("dynamic ackermann lemmas deleted", std::to_string(lemmas_deleted_));
+  }
+  return stats;
+}
+
+// ---------------------------------------------------------------------------
+// Dynamic Ackermann expansion
+
+std::size_t EufSolverInterface::PairHash::operator()(const TermPair& p) const {
+  return static_cast<std::size_t>((static_cast<std::uint64_t>(p.first->get_id()) << 32) +
+                                  static_cast<std::uint64_t>(p.second->get_id()));
+}
+
+void EufSolverInterface::enqueue_dyn_ack_lemmas() {
+  if (dyn_ack_limit_ != 0 && active_lemmas_ >= dyn_ack_limit_) return;
+  const auto& pairs = egraph_.congruence_pairs;
+  std::size_t n = pairs.size();
+  if (dyn_ack_ == 1) n = egraph_.congruence_before_hypothesis && n > 0 ? 1 : 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    CongruenceCount& c = congruence_counts_[pairs[i]];
+    if (c.active) continue;
+    if (++c.count != dyn_ack_threshold_) continue;
+    const Symbol* s = pairs[i].first->get_symbol();
+    if (term_manager->is_uninterpreted_function(s) ||
+        dyn_ack_tags_.count(static_cast<int>(term_manager->get_tag(s))) != 0)
+      pending_pairs_.push_back(pairs[i]);
+  }
+}
+
+bool EufSolverInterface::has_lemmas() {
+  return !pending_pairs_.empty() || !companion_lemma_.empty();
+}
+
+TheoryLemmaInfo EufSolverInterface::get_lemma(std::vector<TheoryLit>& out) {
+  std::uint64_t id;
+  if (!companion_lemma_.empty()) {
+    out.insert(out.end(), companion_lemma_.begin(), companion_lemma_.end());
+    id = companion_lemma_id_;
+    companion_lemma_.clear();
+    companion_lemma_id_ = 0;
+  } else {
+    if (pending_pairs_.empty()) throw error("EUF: no lemma is waiting");
+    const TermPair pair = pending_pairs_.front();
+    pending_pairs_.pop_front();
+    id = make_dyn_ack_lemma(pair, out);
+  }
+  ++lemmas_generated_;
+  ++active_lemmas_;
+  if (dyn_ack_limit_ != 0 && active_lemmas_ >= dyn_ack_limit_) pending_pairs_.clear();
+  TheoryLemmaInfo info;
+  info.handle = reinterpret_cast<void*>(static_cast<std::uintptr_t>(id));
+  info.flags = tl_no_interface_scan;
+  return info;
+}
+
+std::uint64_t EufSolverInterface::make_dyn_ack_lemma(const TermPair& pair,
+                                                     std::vector<TheoryLit>& out) {
+  const auto [t1, t2] = pair;
+  const std::uint64_t id = new_dyn_ack_id();
+  congruence_counts_[pair].active = true;
+  lemma_pairs_[id] = pair;
+  TermManager* tm = term_manager;
+  for (std::size_t i = 0; i < t1->get_arity(); ++i) {
+    // The same term on both sides gives no literal, with or without the
+    // term manager's simplification.
+    if (t1->get_child(i) == t2->get_child(i)) continue;
+    const Term_* e = tm->make_equal(t1->get_child(i), t2->get_child(i));
+    if (e->get_symbol() != tm->get_true_term()->get_symbol()) out.emplace_back(e, true);
+  }
+  if (TermManager::type_of(t1) != tm->get_bool_type()) {
+    out.emplace_back(tm->make_equal(t1, t2), false);
+    return id;
+  }
+  companion_lemma_ = out;
+  companion_lemma_id_ = new_dyn_ack_id();
+  out.emplace_back(t1, true);
+  out.emplace_back(t2, false);
+  companion_lemma_.emplace_back(t2, true);
+  companion_lemma_.emplace_back(t1, false);
+  CongruenceCount& back = congruence_counts_[{t2, t1}];
+  back.active = true;
+  back.count = congruence_counts_[pair].count;
+  lemma_pairs_[companion_lemma_id_] = {t2, t1};
+  return id;
+}
+
+proof::Proof* EufSolverInterface::get_lemma_proof(void* handle) {
+  auto it = lemma_pairs_.find(reinterpret_cast<std::uintptr_t>(handle));
+  if (it == lemma_pairs_.end()) throw error("EUF: unknown lemma identifier");
+  return new euf::EqDynAck(it->second.first, it->second.second);
+}
+
+void EufSolverInterface::retract_lemma(void* handle) {
+  auto it = lemma_pairs_.find(reinterpret_cast<std::uintptr_t>(handle));
+  if (it == lemma_pairs_.end()) throw error("EUF: unknown lemma identifier");
+  congruence_counts_.erase(it->second);
+  lemma_pairs_.erase(it);
+  --active_lemmas_;
+  ++lemmas_deleted_;
+}
+
+// ---------------------------------------------------------------------------
+// Models
+
+void EufSolverInterface::build_model(const hsh::HashSet<const Term_*>& interface_terms) {
+  model_values_.clear();
+  model_classes_.clear();
+  std::vector<const Term_*> reps;
+  egraph_.get_all_representatives(&reps);
+  log(2, "EUF") << "build_model - CONGRUENCE CLASSES:" << endlog;
+  auto constant = [](const Term_* t) { return t->get_symbol()->get_arity() == 0; };
+  for (const Term_* r : reps) {
+    std::vector<const Term_*>& members = model_classes_[r];
+    egraph_.get_congruence_class(r, members);
+    const Term_* v = r;
+    bool v_in = interface_terms.count(r) != 0;
+    for (const Term_* m : members) {
+      if (v_in && constant(v)) break;
+      const bool m_in = interface_terms.count(m) != 0;
+      if (m_in != v_in) {
+        if (m_in) {
+          v = m;
+          v_in = true;
+        }
+        continue;
+      }
+      if (constant(v)) continue;
+      if (constant(m) || (term_manager->is_term_ite(m->get_symbol()) &&
+                          !term_manager->is_term_ite(v->get_symbol())))
+        v = m;
+    }
+    for (const Term_* m : members)
+      model_values_[m] = v;
+    if (verbose(2)) {
+      Logger& l = log(2, "EUF");
+      l << "---" << r->to_str() << "---\n";
+      for (const Term_* m : members)
+        l << "EUF - " << m->to_str() << " ";
+      l << endlog;
+      log(2, "EUF") << "\n-------------------------" << endlog;
+    }
+  }
+}
+
+const Term_* EufSolverInterface::get_model_value(const Term_* t) {
+  auto it = model_values_.find(t);
+  return it == model_values_.end() ? nullptr : it->second;
+}
+
+const std::vector<const Term_*>*
+EufSolverInterface::get_model_congruence_class(const Term_* t) const {
+  auto it = model_classes_.find(t);
+  return it == model_classes_.end() ? nullptr : &it->second;
+}
+
+bool EufSolverInterface::equal_in_model(const Term_* a, const Term_* b) {
+  const Term_* ra = egraph_.get_representative(a);
+  return ra != nullptr && ra == egraph_.get_representative(b);
+}
+
+// ---------------------------------------------------------------------------
+// Interpolation and external proofs
+
+euf::Interpolator& EufSolverInterface::interpolator() {
+  if (!interpolator_) interpolator_ = std::make_unique<euf::Interpolator>(term_manager, &egraph_);
+  return *interpolator_;
+}
+
+const Term_* EufSolverInterface::get_theory_interpolant(itp::TheoryAtomClassifier* c,
+                                                        proof::Proof* p) {
+  return interpolator().get_interpolant(c, dynamic_cast<euf::EqProof*>(p));
+}
+
+std::pair<proof::Proof*, proof::Proof*>
+EufSolverInterface::split_mixed_proof(itp::TheoryAtomClassifier* c, proof::Proof* p,
+                                      itp::EqItpMap& map) {
+  return interpolator().split_mixed_proof(c, dynamic_cast<euf::EqProof*>(p), map);
+}
+
+ExternalProof* EufSolverInterface::get_external_proof(ProofManager* pm, proof::Proof* root) {
+  using namespace euf;
+  std::vector<proof::Proof*> stack{root};
+  std::vector<ExternalProof*> premises;
+  // Collects the converted proofs; pushes those not converted yet.
+  auto gather = [&](proof::Proof* node, const auto& subs) {
+    premises.clear();
+    bool pushed = false;
+    for (proof::Proof* s : subs) {
+      if (s == nullptr) {
+        premises.push_back(pm->get_term_proof(term_manager->get_true_term()));
+        continue;
+      }
+      ExternalProof* e = pm->find_in_cache(s);
+      if (e == nullptr) {
+        stack.push_back(s);
+        pushed = true;
+      }
+      premises.push_back(e);
+    }
+    (void)node;
+    return !pushed;
+  };
+  auto make = [&](proof::Proof* node, const char* rule) {
+    stack.pop_back();
+    pm->store_in_cache(node, pm->new_ExternalProof(rule, premises.size(), premises.data()));
+  };
+  while (!stack.empty()) {
+    proof::Proof* n = stack.back();
+    if (n != nullptr && pm->find_in_cache(n) != nullptr) {
+      stack.pop_back();
+    } else if (auto* h = dynamic_cast<EqHyp*>(n)) {
+      premises.assign(1, pm->get_term_proof(h->atom));
+      make(n, "euf-hyp");
+    } else if (auto* t = dynamic_cast<EqTrans*>(n)) {
+      std::vector<proof::Proof*> subs(t->steps.begin(), t->steps.end());
+      if (gather(n, subs)) make(n, "euf-trans");
+    } else if (auto* c = dynamic_cast<EqCongr*>(n)) {
+      std::vector<proof::Proof*> subs(c->args.begin(), c->args.end());
+      if (gather(n, subs)) make(n, "euf-congr");
+    } else if (auto* q = dynamic_cast<EqNeq*>(n)) {
+      if (gather(n, std::vector<proof::Proof*>{q->proof()})) {
+        premises.insert(premises.begin(), pm->get_term_proof(q->atom()));
+        make(n, "euf-neq");
+      }
+    } else if (auto* m = dynamic_cast<EqNumericNeq*>(n)) {
+      if (gather(n, std::vector<proof::Proof*>{m->proof})) {
+        premises.insert(premises.begin(), pm->get_term_proof(m->get_right()));
+        premises.insert(premises.begin(), pm->get_term_proof(m->get_left()));
+        make(n, "euf-numneq");
+      }
+    } else {
+      stack.clear();
+    }
+  }
+  return root == nullptr ? nullptr : pm->find_in_cache(root);
 }
 
 bool EufSolverInterface::Propagator::notify_equality(const Term_* a, const Term_* b, unsigned) {

@@ -7,17 +7,28 @@
 #pragma once
 
 #include "qrx/euf/Egraph.h"
+#include "qrx/infrastructure/Configuration.h"
+#include "qrx/infrastructure/Hashtable.h"
+#include "qrx/terms/Signature.h"
 #include "qrx/theory/TheoryEq.h"
 #include "qrx/theory/TheorySolver.h"
 
 #include <deque>
+#include <memory>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace qrx {
+
+namespace euf {
+class Interpolator;
+}
 
 class EufSolverInterface : public TheorySolver {
 public:
   EufSolverInterface(TermManager* tm, bool produce_proofs);
+  // With the dynamic Ackermann settings of the configuration.
+  EufSolverInterface(TermManager* tm, bool produce_proofs, const Configuration::Theory::Euf& cfg);
   ~EufSolverInterface() override;
 
   const char* get_name() const override { return "EUF"; }
@@ -40,6 +51,32 @@ public:
   proof::Proof* get_implied_proof(TheoryLit) override;
   bool is_alien(const Term_* t) override;
   TheoryStats get_stats() const override;
+  bool has_lemmas() override;
+  TheoryLemmaInfo get_lemma(std::vector<TheoryLit>& out) override;
+  proof::Proof* get_lemma_proof(void* handle) override;
+  void retract_lemma(void* handle) override;
+
+  // Models: every class takes one member as the value of all members,
+  // preferring a member of interface_terms (whose value another theory
+  // decides), then a constant, then a term-ite. Kept until the next build.
+  void build_model() override {}
+  void build_model(const hsh::HashSet<const Term_*>& interface_terms);
+  const Term_* get_model_value(const Term_* t) override;
+  // The members of the class whose representative is t in the last model.
+  const std::vector<const Term_*>* get_model_congruence_class(const Term_* t) const;
+  // Whether the live E-graph puts a and b in one class.
+  bool equal_in_model(const Term_* a, const Term_* b) override;
+
+  const Term_* get_theory_interpolant(itp::TheoryAtomClassifier* c, proof::Proof* p) override;
+  std::pair<proof::Proof*, proof::Proof*>
+  split_mixed_proof(itp::TheoryAtomClassifier* c, proof::Proof* p, itp::EqItpMap& map) override;
+  // The external proof of an EUF proof ("euf-hyp", "euf-trans",
+  // "euf-congr", "euf-neq", "euf-numneq"), or null for other nodes.
+  ExternalProof* get_external_proof(ProofManager* pm, proof::Proof* root) override;
+
+  // Admits applications of an interpreted symbol with this tag to
+  // Ackermann lemmas (uninterpreted functions always are).
+  void add_dyn_ack_tag(SymbolTag::tag tag) { dyn_ack_tags_.insert(static_cast<int>(tag)); }
 
   TheoryEq* get_teq(TheoryLit l) const;
   euf::Solver& egraph() { return egraph_; }
@@ -72,7 +109,39 @@ private:
   bool verbose(int level) const;
   void to_literals(const std::vector<TheoryLit>& lits, std::vector<TheoryLit>& out);
 
+  using TermPair = std::pair<const Term_*, const Term_*>;
+  struct PairHash {
+    std::size_t operator()(const TermPair& p) const;
+  };
+  struct CongruenceCount {
+    bool active = false;
+    std::uint64_t count = 0;
+  };
+  // Counts the congruences of the last explanation and queues the pairs
+  // that reached the threshold.
+  void enqueue_dyn_ack_lemmas();
+  std::uint64_t make_dyn_ack_lemma(const TermPair& pair, std::vector<TheoryLit>& out);
+  std::uint64_t new_dyn_ack_id() { return next_lemma_id_++; }
+
+  euf::Interpolator& interpolator();
+
   euf::Solver egraph_;
+  std::unique_ptr<euf::Interpolator> interpolator_;
+  std::unordered_map<const Term_*, const Term_*> model_values_;
+  std::unordered_map<const Term_*, std::vector<const Term_*>> model_classes_;
+  int dyn_ack_ = 0;
+  unsigned dyn_ack_threshold_ = 1;
+  unsigned dyn_ack_limit_ = 1000;
+  std::uint64_t next_lemma_id_ = 1;
+  std::unordered_map<TermPair, CongruenceCount, PairHash> congruence_counts_;
+  std::unordered_map<std::uint64_t, TermPair> lemma_pairs_;
+  std::deque<TermPair> pending_pairs_;
+  std::uint64_t active_lemmas_ = 0;
+  std::vector<TheoryLit> companion_lemma_;
+  std::uint64_t companion_lemma_id_ = 0;
+  std::uint64_t lemmas_generated_ = 0;
+  std::uint64_t lemmas_deleted_ = 0;
+  std::unordered_set<int> dyn_ack_tags_;
   Propagator propagator_{this};
   TheoryEqPropagator* eq_propagator_ = nullptr;
   std::deque<TheoryLit> pending_literals_;

@@ -79,6 +79,8 @@ public:
   void unmap_term(const Term_* atom);
   void unmap_teq(const TheoryEq* teq);
   void free_constraint(int) { --next_constraint_id; }
+  // A constraint id with no atom (derived and internal constraints).
+  int new_constraint() { return next_constraint_id++; }
   int variable(const Term_* t, bool lookup_only);
   const Term_* term(int var) const;
   bool is_mapped(const Term_* atom) const {

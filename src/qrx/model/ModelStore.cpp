@@ -1,23 +1,60 @@
 #include "qrx/model/ModelStore.h"
 
+#include "qrx/dpll/DpllSolver.h"
+#include "qrx/euf/Egraph.h"
+#include "qrx/infrastructure/ScopeExit.h"
 #include "qrx/preprocessing/RewriteStack.h"
 #include "qrx/simplification/BoolArithSimplifications.h"
+#include "qrx/simplification/PolarityChecker.h"
+#include "qrx/simplification/TermNormalizer.h"
+#include "qrx/terms/TermOutput.h"
+#include "qrx/theory/TheoryEq.h"
 
-#include <vector>
+#include <algorithm>
+#include <unordered_set>
 
 namespace qrx {
 
 using namespace adhoccalculator;
 
-ModelStore::ModelStore(TermManager& mgr, FreeCoder* coder) : mgr_(mgr), coder_(coder) {}
+ModelStore::ModelStore(TermManager& mgr, RewriteStack* stack, FreeCoder* coder, DpllSolver* dpll,
+                       ModelTheory* theory, PolarityChecker* polarity, TermNormalizer* normalizer)
+    : mgr_(mgr), coder_(coder), stack_(stack), dpll_(dpll), theory_(theory), polarity_(polarity),
+      normalizer_(normalizer), own_logger_(std::make_unique<Logger>()), simplifier_(mgr) {
+  logger_ = own_logger_.get();
+}
 
 ModelStore::~ModelStore() = default;
+
+ScopeExit<std::function<void()>> ModelStore::use_standard_simplifier() {
+  TermSimplifier* saved = mgr_.get_simplifier();
+  const bool was_on = mgr_.get_simplification();
+  mgr_.set_simplifier(&simplifier_);
+  mgr_.set_simplification(true);
+  return ScopeExit<std::function<void()>>([this, saved, was_on] {
+    mgr_.set_simplifier(saved);
+    mgr_.set_simplification(was_on);
+  });
+}
+
+void ModelStore::set_logger(Logger* l) {
+  own_logger_.reset();
+  logger_ = l;
+}
+
+Logger& ModelStore::log(int level) {
+  (*logger_)("MODELSTORE") << loglevel(level) << "MODELSTORE - ";
+  return *logger_;
+}
+
+// ---- registration ---------------------------------------------------------------
 
 void ModelStore::register_ad_hoc_rule(SymbolTag::tag tag, AdHocCalculator* calc) {
   std::unique_ptr<AdHocCalculator> owned(calc);
   auto [it, fresh] = calculators_.emplace(static_cast<int>(tag), nullptr);
   if (!fresh)
-    throw error("AdHoc calculations for " + SymbolTag::to_str(tag) + " already registered");
+    throw Exception("AdHoc calculations for " + SymbolTag::to_str(tag) + " already registered",
+                    true);
   it->second = std::move(owned);
 }
 
@@ -28,8 +65,8 @@ void ModelStore::register_ad_hoc_rules() {
   reg(SymbolTag::OR, new OrAdHocCalculator(m, this, coder_));
   reg(SymbolTag::NOT, new NotAdHocCalculator(m, this, coder_));
   reg(SymbolTag::IFF, new IffAdHocCalculator(m, this, coder_));
-  reg(SymbolTag::EQ, new EqAdHocCalculator(m, this, coder_));
   reg(SymbolTag::ITE, new IteAdHocCalculator(m, this, coder_));
+  reg(SymbolTag::EQ, new EqAdHocCalculator(m, this, coder_));
   reg(SymbolTag::BV_CONCAT, new BVConcatAdHocCalculator(m, this, coder_));
   reg(SymbolTag::BV_EXTRACT, new BVSelectAdHocCalculator(m, this, coder_));
   reg(SymbolTag::BV_NOT, new BVNotAdHocCalculator(m, this, coder_));
@@ -63,180 +100,664 @@ AdHocCalculator* ModelStore::get_calculator(SymbolTag::tag tag) const {
   return it == calculators_.end() ? nullptr : it->second.get();
 }
 
+// ---- vocabulary ----------------------------------------------------------------------
+
 bool ModelStore::is_good_model_value(const Term_* t) const {
   return termsimpl::is_value(mgr_, t, true);
 }
 
-const Term_* ModelStore::get_normalized(const Term_* t, bool) {
-  // Iterative post-order rebuild; the cache holds the normal forms of this call.
-  std::unordered_map<const Term_*, const Term_*> done;
-  std::vector<const Term_*> stack{t};
-  std::vector<const Term_*> args;
-  while (!stack.empty()) {
-    const Term_* cur = stack.back();
-    if (done.count(cur)) {
-      stack.pop_back();
+bool ModelStore::is_connective(const Term_* t) const {
+  const SymbolTag::tag tag = mgr_.get_tag(t->get_symbol());
+  return tag >= SymbolTag::TRUE && tag <= SymbolTag::IFF;
+}
+
+bool ModelStore::is_bool_constant(const Term_* t) const {
+  return t->get_arity() == 0 && mgr_.is_constant(t->get_symbol()) && is_boolean(t);
+}
+
+bool ModelStore::is_abstract(const Term_* t) const {
+  return t->get_arity() == 0 && t->get_symbol()->get_name().rfind('@', 0) == 0;
+}
+
+bool ModelStore::known(const Term_* t) const {
+  return egraph_ != nullptr && egraph_->has_node(t);
+}
+
+void ModelStore::tell(const Term_* t) {
+  if (known(t)) return;
+  egraph_->tell_atom(t);
+  ++generation_;
+}
+
+const Term_* ModelStore::representative(const Term_* t) {
+  tell(t);
+  const Term_* root = egraph_->get_representative(t);
+  const Term_* truth = mgr_.get_true_term();
+  const Term_* falsity = mgr_.get_false_term();
+  if (known(truth) && egraph_->get_representative(truth) == root) return truth;
+  if (known(falsity) && egraph_->get_representative(falsity) == root) return falsity;
+  auto cached = reps_.find(root);
+  if (cached != reps_.end() && cached->second.second == generation_) return cached->second.first;
+  // The member that precedes every other one in the model order.
+  const Term_* best = nullptr;
+  for (auto it = egraph_->congruence_class_begin(root); it != egraph_->congruence_class_end(root);
+       ++it) {
+    const Term_* m = *it;
+    if (m == nullptr) continue;
+    if (best == nullptr) {
+      best = m;
       continue;
     }
-    unsigned long n = cur->get_arity();
-    if (n == 0) {
-      auto it = values_.find(cur);
-      done[cur] = it == values_.end() ? cur : it->second;
-      stack.pop_back();
+    const Term_* second = m;
+    selector_->select_root(best, second);
+  }
+  if (best == nullptr) best = root;
+  reps_[root] = {best, generation_};
+  return best;
+}
+
+const Term_* ModelStore::model_class(const Term_* t) {
+  if (is_connective(t) || is_bool_constant(t)) return t;
+  return representative(t);
+}
+
+const Term_* ModelStore::equality(const Term_* a, const Term_* b) {
+  return make_interface_equality(&mgr_, a, b);
+}
+
+// ---- stage 1 ---------------------------------------------------------------------------
+
+namespace {
+
+// Calls f on every term under root (itself included) not in seen, parents
+// before their arguments, and adds them to seen.
+template <class F> void visit_new(const Term_* root, std::unordered_set<const Term_*>& seen, F f) {
+  std::vector<const Term_*> todo{root};
+  while (!todo.empty()) {
+    const Term_* t = todo.back();
+    todo.pop_back();
+    if (!seen.insert(t).second) continue;
+    f(t);
+    for (unsigned long i = t->get_arity(); i-- > 0;)
+      todo.push_back(t->get_child(i));
+  }
+}
+
+} // namespace
+
+void ModelStore::find_terminals() {
+  terminals_.clear();
+  if (theory_ != nullptr) {
+    std::unordered_set<const Term_*> seen;
+    for (const Term_* f : formulas_)
+      visit_new(f, seen, [&](const Term_* t) {
+        const Symbol* s = t->get_symbol();
+        if (mgr_.is_constant(s) || mgr_.is_uninterpreted_function(s)) terminals_.push_back(t);
+      });
+  }
+  if (dpll_ == nullptr) return;
+  std::unordered_set<const Term_*> seen;
+  for (int v = 0; v < dpll_->next_var(); ++v) {
+    const Term_* atom = dpll_->var_term(v);
+    if (!dpll_->is_problem_var(v) || atom == nullptr || !is_boolean(atom) || is_connective(atom))
       continue;
+    atom_vars_.push_back(v);
+    if (theory_ == nullptr) continue;
+    visit_new(atom, seen, [&](const Term_* t) {
+      const Symbol* s = t->get_symbol();
+      if (!is_boolean(t) && (mgr_.is_constant(s) || mgr_.is_uninterpreted_function(s) ||
+                             mgr_.get_tag(s) == SymbolTag::ITE))
+        theory_terminals_.push_back(t);
+    });
+  }
+}
+
+void ModelStore::compute() {
+  state_ = 1;
+  values_.clear();
+  model_atoms_.clear();
+  rewrites_.clear();
+  find_terminals();
+  const Term_* truth = mgr_.get_true_term();
+  const Term_* falsity = mgr_.get_false_term();
+  for (int v : atom_vars_) {
+    const lbool value = dpll_->get_model_value(v);
+    if (value & 2) continue;
+    const Term_* atom = dpll_->var_term(v);
+    const bool is_true = value == 0;
+    const Term_* truth_term = is_true ? truth : falsity;
+    if (theory_ == nullptr || is_bool_constant(atom)) values_[atom] = truth_term;
+    log(4) << "DPLL MODEL: " << atom->to_shallow_str() << " " << truth_term->to_shallow_str()
+           << endlog;
+    if (theory_ == nullptr) continue;
+    bool admitted = true;
+    if (!is_bool_constant(atom) && polarity_ != nullptr) {
+      const int p = (*polarity_)(atom);
+      admitted = p == 1 ? !is_true : p == 2 ? is_true : true;
     }
-    bool ready = true;
-    for (unsigned long i = 0; i < n; ++i)
-      if (!done.count(cur->get_child(i))) {
-        ready = false;
-        stack.push_back(cur->get_child(i));
+    if (admitted) model_atoms_.push_back({atom, nullptr, is_true});
+  }
+  if (theory_ == nullptr) return;
+  for (const Term_* t : theory_terminals_) {
+    const Term_* value = theory_->get_model_value(t);
+    if (value == nullptr) value = t;
+    model_atoms_.push_back({t, value, true});
+    if (t->get_arity() == 0 && mgr_.is_constant(t->get_symbol()) && is_good_model_value(value))
+      values_[t] = value;
+  }
+  if (stack_ == nullptr) return;
+  for (const RewriteStep* step : *stack_)
+    if (step->is_active())
+      rewrites_.push_back({step->get_term(), step->get_definition(), step->is_free_input()});
+}
+
+// ---- stage 2 ---------------------------------------------------------------------------
+
+void ModelStore::init_aux_structures() {
+  if (theory_ == nullptr || egraph_ != nullptr) return;
+  egraph_ = std::make_unique<euf::Solver>(&mgr_);
+  egraph_->implied_atom_mode = 0;
+  selector_ = std::make_unique<ModelRootSelector>(&mgr_, egraph_.get());
+  register_ad_hoc_rules();
+}
+
+void ModelStore::test_init_aux_structures() {
+  init_aux_structures();
+  state_ = 2;
+}
+
+void ModelStore::compute_full() {
+  state_ = 2;
+  init_aux_structures();
+  if (egraph_ == nullptr) return;
+  auto restore = use_standard_simplifier();
+  for (const ModelAtom& a : model_atoms_) {
+    if (a.value == nullptr) {
+      add_model_constraint(a.term, a.flag);
+    } else if (a.value == a.term) {
+      if (!known(a.term)) {
+        log(4) << "Unassigned: " << outterm(mgr_, a.term) << endlog;
+        tell(a.term);
       }
-    if (!ready) continue;
-    args.clear();
-    for (unsigned long i = 0; i < n; ++i)
-      args.push_back(done[cur->get_child(i)]);
-    done[cur] = mgr_.make_term(cur->get_symbol(), args);
-    stack.pop_back();
-  }
-  return done[t];
-}
-
-void ModelStore::bind(const Term_* constant, const Term_* value) {
-  values_[constant] = value;
-}
-
-bool ModelStore::add_model_constraint(const Term_* atom, bool polarity) {
-  const Symbol* s = atom->get_symbol();
-  SymbolTag::tag tag = mgr_.get_tag(s);
-  bool is_eq = tag == SymbolTag::EQ || tag == SymbolTag::IFF;
-  if (is_eq && polarity) {
-    const Term_* a = get_normalized(atom->get_child(0), false);
-    const Term_* b = get_normalized(atom->get_child(1), false);
-    if (a == b) return check_pending();
-    if (a->get_arity() == 0 && !is_good_model_value(a)) {
-      bind(a, b);
-      return check_pending();
+    } else {
+      const Term_* eq = equality(a.term, a.value);
+      log(4) << "THEORY MODEL: " << outterm(mgr_, eq) << endlog;
+      add_model_constraint(eq, a.flag);
     }
-    if (b->get_arity() == 0 && !is_good_model_value(b)) {
-      bind(b, a);
-      return check_pending();
-    }
-  } else if (atom->get_arity() == 0 && !is_good_model_value(atom) && !values_.count(atom)) {
-    bind(atom, polarity ? mgr_.get_true_term() : mgr_.get_false_term());
-    return check_pending();
   }
-  const Term_* n = get_normalized(atom, false);
-  if (n == (polarity ? mgr_.get_false_term() : mgr_.get_true_term())) throw error("Invalid model");
-  if (n != (polarity ? mgr_.get_true_term() : mgr_.get_false_term()))
-    pending_.push_back({atom, polarity});
-  return true;
+  model_atoms_.clear();
+  std::vector<const Term_*> reps;
+  auto model_reps = [&] {
+    std::vector<const Term_*> roots;
+    egraph_->get_all_representatives(&roots);
+    reps.clear();
+    std::unordered_set<const Term_*> seen;
+    for (const Term_* r : roots) {
+      const Term_* m = representative(r);
+      if (seen.insert(m).second) reps.push_back(m);
+    }
+    selector_->sort(reps);
+  };
+  model_reps();
+  for (const Term_* r : reps)
+    get_normalized(r, false);
+  int counter = 0;
+  replay_rewrites(counter);
+  if (!egraph_->check()) throw error("Invalid model");
+  std::vector<const Term_*> terminals = terminals_;
+  selector_->sort(terminals);
+  for (const Term_* t : terminals) {
+    const Term_* n = get_normalized(t, false);
+    if (is_bool_constant(t)) {
+      if (!values_.count(t) && !is_good_model_value(n))
+        values_[t] = assign_free_constants(n, &counter);
+    } else {
+      tell(t);
+    }
+  }
+  model_reps();
+  for (const Term_* r : reps) {
+    const Term_* n = get_normalized(r, false);
+    if (!is_good_model_value(n)) counter = set_abstract_model_value(n, counter, true);
+  }
 }
 
-bool ModelStore::check_pending() {
-  // A constraint that no value decides yet stays pending; each later
-  // constraint checks it again.
-  std::size_t kept = 0;
-  for (const auto& [atom, polarity] : pending_) {
-    const Term_* n = get_normalized(atom, false);
-    if (n == (polarity ? mgr_.get_false_term() : mgr_.get_true_term()))
-      throw error("Invalid model");
-    if (n != (polarity ? mgr_.get_true_term() : mgr_.get_false_term()))
-      pending_[kept++] = {atom, polarity};
+void ModelStore::replay_rewrites(int& counter) {
+  while (!rewrites_.empty()) {
+    const Rewrite step = rewrites_.back();
+    rewrites_.pop_back();
+    if (step.free_code) {
+      const Term_* v = get_normalized(step.lhs, false);
+      if (!is_good_model_value(v)) {
+        int k = 0;
+        assign_free_constants(step.lhs, &k);
+        v = get_normalized(step.lhs, false);
+      }
+      if (v == get_normalized(step.rhs, false)) continue;
+      AdHocCalculator* calc = get_calculator(mgr_.get_tag(step.rhs->get_symbol()));
+      if (calc == nullptr)
+        throw error("No AdHoc calculations for " + step.rhs->get_symbol()->get_name());
+      (*calc)(step.rhs, v);
+      continue;
+    }
+    log(4) << "Working reversing top: " << step.lhs->to_shallow_str()
+           << " <== " << step.rhs->to_shallow_str() << endlog;
+    const Term_* n = get_normalized(step.rhs, false);
+    if (is_bool_constant(step.lhs)) {
+      if (!is_good_model_value(n)) n = assign_free_constants(n, &counter);
+      values_[step.lhs] = n;
+    } else if (is_boolean(step.lhs)) {
+      log(4) << "REWRITE: " << outterm(mgr_, step.lhs) << " --> " << n->to_shallow_str() << endlog;
+      tell(step.lhs);
+      if (n == mgr_.get_true_term() || n == mgr_.get_false_term())
+        add_model_constraint(step.lhs, n == mgr_.get_true_term());
+    } else {
+      if (!is_good_model_value(n)) n = assign_free_constants(n, &counter);
+      const Term_* eq = equality(step.lhs, n);
+      log(4) << "REWRITE: " << outterm(mgr_, eq) << endlog;
+      add_model_constraint(eq, true);
+    }
   }
-  pending_.resize(kept);
-  return true;
 }
 
 void ModelStore::replay(const RewriteStack& stack) {
-  std::vector<const RewriteStep*> steps;
   for (const RewriteStep* step : stack)
-    steps.push_back(step);
+    if (step->is_active())
+      rewrites_.push_back({step->get_term(), step->get_definition(), step->is_free_input()});
   int counter = 0;
-  for (auto it = steps.rbegin(); it != steps.rend(); ++it) {
-    const RewriteStep* step = *it;
-    if (!step->is_active()) continue;
-    const Term_* term = step->get_term();
-    const Term_* def = step->get_definition();
-    if (step->is_free_input()) {
-      const Term_* v = get_normalized(term, false);
-      if (!is_good_model_value(v)) {
-        int k = 0;
-        assign_free_constants(term, &k);
-        v = get_normalized(term, false);
-      }
-      if (v == get_normalized(def, false)) continue;
-      AdHocCalculator* calc = get_calculator(mgr_.get_tag(def->get_symbol()));
-      if (calc == nullptr)
-        throw error("No AdHoc calculations for " + def->get_symbol()->get_name());
-      (*calc)(def, v);
-      continue;
-    }
-    const Term_* n = get_normalized(def, false);
-    bool boolean = term->get_symbol()->get_output_type() == mgr_.get_bool_type();
-    if (boolean && term->get_arity() == 0) {
-      if (!is_good_model_value(n)) n = assign_free_constants(n, &counter);
-      values_[term] = n;
-      check_pending();
-    } else if (boolean) {
-      if (n == mgr_.get_true_term() || n == mgr_.get_false_term())
-        add_model_constraint(term, n == mgr_.get_true_term());
-    } else {
-      if (!is_good_model_value(n)) n = assign_free_constants(n, &counter);
-      add_model_constraint(mgr_.make_equal(term, n), true);
-    }
-  }
+  replay_rewrites(counter);
+  if (!egraph_->check()) throw error("Invalid model");
 }
 
-const Term_* ModelStore::default_value(const Type* t, int* counter) {
-  if (t == mgr_.get_bool_type()) return mgr_.get_false_term();
-  unsigned long w = 0;
-  if (mgr_.is_bv_type(t, &w)) return mgr_.make_bv_number(0, w);
-  if (t == mgr_.get_int_type() || t == mgr_.get_real_type()) return mgr_.make_number(0);
-  const Type* element = nullptr;
-  if (mgr_.is_array_type(t, nullptr, &element)) {
-    const Term_* e = default_value(element, counter);
-    return e == nullptr ? nullptr : mgr_.make_array_const(t, e);
+const Term_* ModelStore::get_normalized(const Term_* term, bool apply_normalizer) {
+  ModelTermSimplifier model_simplifier(&mgr_, theory_ != nullptr ? theory_->get_config() : nullptr,
+                                       mgr_.get_simplifier());
+  if (apply_normalizer && normalizer_ != nullptr) term = (*normalizer_)(term);
+  std::unordered_map<const Term_*, const Term_*> cache;
+  std::unordered_set<const Term_*> in_progress;
+  std::vector<const Term_*> stack;
+  std::vector<const Term_*> args;
+  cache[mgr_.get_true_term()] = mgr_.get_true_term();
+  cache[mgr_.get_false_term()] = mgr_.get_false_term();
+  log(4) << "get normalized: " << term->get_id() << endlog;
+  const Term_* start = model_class(term);
+  stack.push_back(start);
+  while (!stack.empty()) {
+    const Term_* t = stack.back();
+    if (cache.count(t)) {
+      stack.pop_back();
+      continue;
+    }
+    in_progress.insert(t);
+    args.clear();
+    bool ready = true;
+    for (unsigned long i = 0; i < t->get_arity(); ++i) {
+      const Term_* a = t->get_child(i);
+      const Term_* b = is_connective(a) || is_bool_constant(a) ? a : representative(a);
+      if (in_progress.count(b)) {
+        // A cycle through the E-graph: the argument stands for itself.
+        if (b == a || in_progress.count(a)) {
+          args.push_back(a);
+          continue;
+        }
+        b = a;
+      }
+      auto done = cache.find(b);
+      if (done != cache.end()) {
+        args.push_back(done->second);
+      } else {
+        ready = false;
+        stack.push_back(b);
+      }
+    }
+    if (!ready) continue;
+    log(4) << "normalizing: " << t->get_id() << endlog;
+    stack.pop_back();
+    in_progress.erase(t);
+    const Term_* r;
+    if (is_bool_constant(t)) {
+      auto v = values_.find(t);
+      r = v == values_.end() ? t : v->second;
+    } else {
+      r = model_class(t->get_arity() == 0 ? t : mgr_.make_term(t->get_symbol(), args));
+    }
+    if (r != t && !is_boolean(r)) add_model_constraint(equality(t, r), true);
+    cache[t] = r;
   }
+  return cache[start];
+}
+
+bool ModelStore::add_model_constraint(const Term_* atom, bool polarity) {
+  tell(atom);
+  egraph_->push_constraint(atom, polarity);
+  ++generation_;
+  if (!egraph_->check()) throw error("Invalid model");
+  return true;
+}
+
+// ---- values ----------------------------------------------------------------------------
+
+const Term_* ModelStore::default_value(const Type* t) {
+  if (t == mgr_.get_bool_type()) return mgr_.get_false_term();
+  if (t == mgr_.get_fprounding_type()) return mgr_.make_fprounding_even();
+  if (const Term_* zero = number_value(t, QNumber(0))) return zero;
+  // Arrays, enumerations and the other sorts: a value of the sort all the
+  // same (the constant array of the element's default, the first
+  // enumeration value, the sort's abstract constant).
+  const Type* element = nullptr;
+  if (mgr_.is_array_type(t, nullptr, &element))
+    return mgr_.make_array_const(t, default_value(element));
   std::vector<const Symbol*> enum_values;
   if (mgr_.is_enum_type(t, &enum_values) && !enum_values.empty())
     return mgr_.make_constant(enum_values.front());
-  // Any other sort: the abstract constant "@n" of the sort, the first n
-  // whose name is free or already names a constant of this sort.
-  auto known = abstract_.find(t);
-  if (known != abstract_.end()) return known->second;
-  for (unsigned long n = 0;; ++n) {
-    std::string name = "@" + std::to_string(n);
+  return abstract_of_type(t);
+}
+
+const Term_* ModelStore::number_value(const Type* t, const QNumber& k) {
+  unsigned long w = 0, e = 0, m = 0;
+  if (mgr_.is_bv_type(t, &w)) return mgr_.make_bv_number(k, w);
+  if (mgr_.is_fp_type(t, &e, &m)) return mgr_.make_fp_bits_number(k, e, m);
+  if (t == mgr_.get_int_type() || t == mgr_.get_real_type()) return mgr_.make_number(k);
+  return nullptr;
+}
+
+const Term_* ModelStore::assign_free_constants(const Term_* term, int* counter) {
+  // Post-order: arguments before the terms over them.
+  std::vector<const Term_*> collected;
+  {
+    std::unordered_set<const Term_*> seen;
+    std::vector<std::pair<const Term_*, bool>> todo{{term, false}};
+    while (!todo.empty()) {
+      auto [t, expanded] = todo.back();
+      todo.pop_back();
+      if (expanded) {
+        const Symbol* s = t->get_symbol();
+        if (mgr_.is_constant(s) || mgr_.is_uninterpreted_function(s) ||
+            mgr_.get_tag(s) == SymbolTag::ITE)
+          collected.push_back(t);
+        continue;
+      }
+      if (!seen.insert(t).second) continue;
+      todo.push_back({t, true});
+      for (unsigned long i = t->get_arity(); i-- > 0;)
+        todo.push_back({t->get_child(i), false});
+    }
+  }
+  for (const Term_* t : collected) {
+    if (known(t)) {
+      const Term_* n = get_normalized(representative(t), false);
+      if (!is_good_model_value(n)) {
+        const int next =
+            set_abstract_model_value(n, counter != nullptr ? *counter : 0, counter != nullptr);
+        if (counter != nullptr) *counter = next;
+      }
+      continue;
+    }
+    const Term_* n = get_normalized(t, false);
+    if (is_good_model_value(n)) {
+      values_[t] = n;
+      continue;
+    }
+    auto had = values_.find(n);
+    const Term_* d = had != values_.end() ? had->second : default_value(TermManager::type_of(t));
+    values_[n] = d;
+    values_[t] = d;
+    // The model agrees with the table.
+    if (!is_bool_constant(t)) {
+      if (is_boolean(t))
+        add_model_constraint(t, d == mgr_.get_true_term());
+      else
+        add_model_constraint(equality(t, d), true);
+    }
+  }
+  const Term_* r = known(term) ? representative(term) : term;
+  const Term_* n = get_normalized(r, false);
+  if (is_good_model_value(n)) {
+    values_[term] = n;
+    return n;
+  }
+  const Term_* d = default_value(TermManager::type_of(term));
+  values_[n] = d;
+  values_[term] = d;
+  if (is_bool_constant(term)) return d;
+  if (is_boolean(term))
+    add_model_constraint(term, d == mgr_.get_true_term());
+  else
+    add_model_constraint(equality(term, d), true);
+  return d;
+}
+
+const Term_* ModelStore::abstract_constant(const Type* t, unsigned long& k) {
+  for (;;) {
+    const std::string name = "@" + std::to_string(k) + "." + t->to_str();
     const Symbol* s = mgr_.get_signature()->get_symbol(name.c_str());
-    if (s != nullptr && s->get_output_type() != t) continue;
-    const Term_* c = mgr_.make_constant(s != nullptr ? s : mgr_.make_symbol(name, t));
-    abstract_[t] = c;
+    if (s != nullptr && s->get_output_type() != t) {
+      ++k;
+      continue;
+    }
+    return mgr_.make_constant(s != nullptr ? s : mgr_.make_symbol(name, t));
+  }
+}
+
+int ModelStore::set_abstract_model_value(const Term_* p, int counter, bool distinct) {
+  const Type* type = TermManager::type_of(p);
+  if (type == mgr_.get_bool_type()) {
+    if (p != mgr_.get_true_term() && p != mgr_.get_false_term()) {
+      add_model_constraint(p, true);
+      if (is_bool_constant(p) && !values_.count(p)) values_[p] = mgr_.get_true_term();
+    }
+    return counter;
+  }
+  const Type* element = nullptr;
+  std::vector<const Symbol*> enum_values;
+  if (number_value(type, QNumber(0)) != nullptr) {
+    if (mgr_.is_number(p->get_symbol())) return counter;
+    QNumber size;
+    const bool finite = mgr_.is_finite_domain_type(type, &size);
+    auto below = [&](long i) { return !finite || QNumber(i) < size; };
+    auto fresh = [&](long i) { return !known(number_value(type, QNumber(i))); };
+    long k = counter;
+    if (!distinct) {
+      if (!below(k)) k = 0;
+    } else {
+      while (below(k) && !fresh(k))
+        ++k;
+      if (below(k)) {
+        counter = static_cast<int>(k);
+      } else {
+        // Every value from the counter on is in use: the first one p can
+        // still join; the next search starts past the type's values.
+        counter = static_cast<int>(k);
+        k = 0;
+        while (below(k) && !fresh(k) && unmergeable_terms(number_value(type, QNumber(k)), p))
+          ++k;
+        if (!below(k))
+          throw Exception("Impossible to assign a concrete model value to " + p->to_shallow_str(),
+                          true);
+      }
+    }
+    add_model_constraint(equality(p, number_value(type, QNumber(k))), true);
+    return counter;
+  }
+  if (mgr_.is_array_type(type, nullptr, &element)) {
+    std::string name = "..model-arr-const-elem." + type->to_str();
+    if (distinct) name += "." + std::to_string(p->get_id());
+    const Term_* elem = mgr_.make_constant(mgr_.make_symbol(name, element));
+    const Term_* e = get_normalized(elem, false);
+    if (!is_good_model_value(e)) {
+      counter = set_abstract_model_value(elem, counter, distinct);
+      e = get_normalized(elem, false);
+    }
+    add_model_constraint(equality(p, mgr_.make_array_const(type, e)), true);
+    return counter;
+  }
+  if (mgr_.is_enum_type(type, &enum_values) && !enum_values.empty()) {
+    const Term_* chosen = mgr_.make_constant(enum_values.front());
+    if (distinct) {
+      chosen = nullptr;
+      for (const Symbol* s : enum_values)
+        if (chosen == nullptr && !known(mgr_.make_constant(s))) chosen = mgr_.make_constant(s);
+      for (const Symbol* s : enum_values)
+        if (chosen == nullptr && !unmergeable_terms(mgr_.make_constant(s), p))
+          chosen = mgr_.make_constant(s);
+      if (chosen == nullptr) chosen = mgr_.make_constant(enum_values.back());
+    }
+    add_model_constraint(equality(p, chosen), true);
+    return counter;
+  }
+  unsigned long k = counter < 0 ? 0 : static_cast<unsigned long>(counter);
+  const Term_* c = abstract_constant(type, k);
+  while (distinct && known(c)) {
+    ++k;
+    c = abstract_constant(type, k);
+  }
+  add_model_constraint(equality(p, c), true);
+  return static_cast<int>(k);
+}
+
+const Term_* ModelStore::get_abstract_model_value(const Term_* t) {
+  const Type* type = TermManager::type_of(t);
+  if (type == mgr_.get_bool_type()) return mgr_.get_true_term();
+  if (const Term_* zero = number_value(type, QNumber(0))) return zero;
+  return abstract_of_type(type);
+}
+
+const Term_* ModelStore::abstract_of_type(const Type* type) {
+  auto it = abstract_.find(type);
+  if (it != abstract_.end()) return it->second;
+  for (unsigned long n = 0;; ++n) {
+    const std::string name = "@" + std::to_string(n);
+    const Symbol* s = mgr_.get_signature()->get_symbol(name.c_str());
+    if (s != nullptr && s->get_output_type() != type) continue;
+    const Term_* c = mgr_.make_constant(s != nullptr ? s : mgr_.make_symbol(name, type));
+    abstract_[type] = c;
     return c;
   }
 }
 
-const Term_* ModelStore::assign_free_constants(const Term_* t, int* counter) {
-  std::vector<const Term_*> stack{t};
-  std::unordered_map<const Term_*, bool> seen;
-  while (!stack.empty()) {
-    const Term_* cur = stack.back();
-    stack.pop_back();
-    if (seen[cur]) continue;
-    seen[cur] = true;
-    if (cur->get_arity() == 0) {
-      if (!values_.count(cur) && !is_good_model_value(cur)) {
-        const Term_* v = default_value(cur->get_symbol()->get_output_type(), counter);
-        if (v) bind(cur, v);
-      }
-      continue;
-    }
-    for (unsigned long i = 0; i < cur->get_arity(); ++i)
-      stack.push_back(cur->get_child(i));
-  }
-  return get_normalized(t, false);
+bool ModelStore::unmergeable_terms(const Term_* a, const Term_* b) {
+  const Term_* eq = equality(a, b);
+  if (eq == mgr_.get_true_term()) return false;
+  if (eq == mgr_.get_false_term()) return true;
+  egraph_->push_checkpoint();
+  egraph_->tell_atom(eq);
+  egraph_->push_constraint(eq, true);
+  const bool failed = !egraph_->check();
+  egraph_->backtrack(1);
+  ++generation_;
+  return failed;
 }
 
-void ModelStore::log(int level, const std::string& line) {
-  if (log_out_ && level <= log_level_) *log_out_ << line << '\n';
+// ---- queries ---------------------------------------------------------------------------
+
+void ModelStore::ensure_full() {
+  if (state_ == 0) compute();
+  if (state_ != 1) return;
+  compute_full();
+  if (!debug_check()) throw error("Invalid model");
+}
+
+const Term_* ModelStore::get_value(const Term_* t) {
+  auto it = values_.find(t);
+  if (it != values_.end()) return it->second;
+  if (theory_ == nullptr) return t;
+  ensure_full();
+  auto restore = use_standard_simplifier();
+  const Term_* n = get_normalized(t, true);
+  if (!is_good_model_value(n)) n = assign_free_constants(n, nullptr);
+  if (!is_good_model_value(n)) {
+    const Term_* a = get_abstract_model_value(n);
+    const Term_* eq = equality(a, n);
+    if (eq != mgr_.get_true_term()) add_model_constraint(eq, true);
+    n = a;
+  }
+  values_[t] = n;
+  return n;
+}
+
+bool ModelStore::debug_check() {
+  if (theory_ == nullptr) return true;
+  ensure_full();
+  auto restore = use_standard_simplifier();
+  const Symbol* and_symbol =
+      mgr_.make_and(mgr_.get_true_term(), mgr_.get_true_term())->get_symbol();
+  std::vector<const Term_*> todo;
+  for (const Term_* f : formulas_) {
+    if (normalizer_ != nullptr) f = (*normalizer_)(f);
+    todo.assign(1, f);
+    while (!todo.empty()) {
+      const Term_* t = todo.back();
+      todo.pop_back();
+      if (t->get_symbol() == and_symbol) {
+        for (unsigned long i = 0; i < t->get_arity(); ++i)
+          todo.push_back(t->get_child(i));
+        continue;
+      }
+      const Term_* n = evaluate(t);
+      if (n != mgr_.get_true_term()) {
+        log(2) << "Not satsfied: " << n->to_shallow_str() << endlog;
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
+const Term_* ModelStore::evaluate(const Term_* term) {
+  // Bottom-up from the constants: an atom that the model E-graph holds as
+  // true is still rebuilt from its arguments' values, so that values which
+  // contradict it are seen.
+  std::unordered_map<const Term_*, const Term_*> done;
+  std::vector<const Term_*> stack;
+  std::vector<const Term_*> args;
+  return bottom_up(term, done, stack, [&](const Term_* t) {
+    const Term_* r = t;
+    if (t->get_arity() > 0) {
+      args.clear();
+      for (unsigned long i = 0; i < t->get_arity(); ++i)
+        args.push_back(done[t->get_child(i)]);
+      r = mgr_.make_term(t->get_symbol(), args);
+    }
+    return is_good_model_value(r) ? r : get_normalized(r, false);
+  });
+}
+
+void ModelStore::build_iteration_terms() {
+  if (!iteration_terms_.empty()) return;
+  std::vector<const Term_*> args;
+  for (const Term_* t : terminals_) {
+    if (t->get_arity() == 0) {
+      iteration_terms_.push_back(t);
+      continue;
+    }
+    args.clear();
+    for (unsigned long i = 0; i < t->get_arity(); ++i)
+      args.push_back(get_value(t->get_child(i)));
+    iteration_terms_.push_back(mgr_.make_term(t->get_symbol(), args));
+  }
+  std::sort(iteration_terms_.begin(), iteration_terms_.end(), [](const Term_* a, const Term_* b) {
+    const auto sa = a->get_symbol()->get_id();
+    const auto sb = b->get_symbol()->get_id();
+    return sa != sb ? sa < sb : a->get_id() < b->get_id();
+  });
+  iteration_terms_.erase(std::unique(iteration_terms_.begin(), iteration_terms_.end()),
+                         iteration_terms_.end());
+}
+
+ModelStore::ModelIterator ModelStore::begin() {
+  build_iteration_terms();
+  return ModelIterator(this, 0);
+}
+
+ModelStore::ModelIterator ModelStore::end() {
+  build_iteration_terms();
+  return ModelIterator(this, iteration_terms_.size());
+}
+
+const ModelStore::ModelIterator::value_type& ModelStore::ModelIterator::operator*() {
+  const Term_* t = store_->iteration_terms_[pos_];
+  current_ = {t, store_->get_value(t)};
+  return current_;
 }
 
 } // namespace qrx

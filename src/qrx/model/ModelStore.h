@@ -1,31 +1,62 @@
-// The model store: the values of a satisfiable check. It keeps a value
-// table of the constants that have a value, normalises terms in the model
-// (every valued constant replaced by its value, applications folded by the
-// term manager's simplifier), takes model constraints and refuses one that
-// contradicts the model with "Invalid model". It files the ad-hoc
-// calculators that replay the eliminations of unconstrained terms.
+// The model store: the model of one satisfiable check. compute reads the
+// CDCL assignment of the atoms, the theory values of the terms under them
+// and the rewrite steps preprocessing recorded; the first value query
+// builds the full model in a private E-graph: the atoms' truth values and
+// the theory values are asserted, the rewrite steps are replayed newest
+// first (the ad-hoc calculators give witnesses to the arguments the
+// unconstrained-term eliminator removed), and every class nothing
+// constrains gets a value of its own. The value of a term is its normal
+// form: the term rebuilt over the values of its arguments' classes. A
+// constraint that contradicts the model throws "Invalid model".
 //
-//   qrx::ModelStore store(tm, &coder);
-//   store.register_ad_hoc_rules();
-//   store.add_model_constraint(tm.make_equal(x, tm.make_bv_number(5, 8)), true);
-//   store.get_normalized(tm.make_bv_add(x, x), false);   // 10_8
+//   qrx::ModelStore store(tm, &stack, &coder, &dpll, &theory, nullptr, nullptr);
+//   for (const Term_* f : asserted) store.add_formula(f);
+//   store.compute();
+//   const Term_* v = store.get_value(x);           // a value term of x's type
+//   for (auto it = store.begin(); it != store.end(); ++it) { auto& [t, val] = *it; }
+//
+// Without theory values the store is a Boolean-only model: the truth
+// values of the CDCL atoms and nothing else.
 #pragma once
 
+#include "qrx/infrastructure/Configuration.h"
 #include "qrx/infrastructure/Exception.h"
+#include "qrx/infrastructure/Logger.h"
+#include "qrx/infrastructure/ScopeExit.h"
 #include "qrx/model/AdHocCalculator.h"
+#include "qrx/model/ModelOrder.h"
+#include "qrx/simplification/StdTermSimplifier.h"
 #include "qrx/terms/TermManager.h"
 
+#include <functional>
 #include <memory>
-#include <ostream>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
 namespace qrx {
 
+class DpllSolver;
 class FreeCoder;
+class PolarityChecker;
 class RewriteStack;
+class TermNormalizer;
+class TerminationTest;
+namespace euf {
+class Solver;
+}
+
+// The theory side of a model: what the theory solvers decided.
+class ModelTheory {
+public:
+  virtual ~ModelTheory() = default;
+  // The value of a theory term, or the term itself when no solver has one.
+  virtual const Term_* get_model_value(const Term_* t) = 0;
+  // The theory options the model simplifier follows; may be null.
+  virtual const Configuration::Theory* get_config() const = 0;
+};
 
 class ModelStore {
 public:
@@ -35,10 +66,46 @@ public:
   };
   using ValueTable = std::unordered_map<const Term_*, const Term_*>;
 
-  ModelStore(TermManager& mgr, FreeCoder* coder);
+  class ModelIterator {
+  public:
+    using value_type = std::pair<const Term_*, const Term_*>;
+    ModelIterator(ModelStore* store, std::size_t pos) : store_(store), pos_(pos) {}
+    // The term at the position and its value.
+    const value_type& operator*();
+    ModelIterator& operator++() {
+      ++pos_;
+      return *this;
+    }
+    bool operator==(const ModelIterator& o) const { return pos_ == o.pos_; }
+    bool operator!=(const ModelIterator& o) const { return pos_ != o.pos_; }
+
+  private:
+    ModelStore* store_;
+    std::size_t pos_;
+    value_type current_{nullptr, nullptr};
+  };
+
+  // The parts are not owned; all but the term manager may be null. A null
+  // theory makes a Boolean-only model.
+  ModelStore(TermManager& mgr, RewriteStack* stack, FreeCoder* coder, DpllSolver* dpll,
+             ModelTheory* theory, PolarityChecker* polarity, TermNormalizer* normalizer);
   ~ModelStore();
   ModelStore(const ModelStore&) = delete;
   ModelStore& operator=(const ModelStore&) = delete;
+
+  void set_termination_test(const TerminationTest* t) { termination_test_ = t; }
+  // Logs through l (not owned) instead of the store's own logger.
+  void set_logger(Logger* l);
+  void add_formula(const Term_* f) { formulas_.push_back(f); }
+
+  // Reads the assignment, the theory values and the rewrite steps.
+  void compute();
+  // Builds the full model; the first query does it.
+  void compute_full();
+  // Makes the E-graph and registers the calculators, computing nothing.
+  void test_init_aux_structures();
+  // 0 made, 1 computed from the assignment, 2 full model built.
+  int state() const { return state_; }
 
   // Files a calculator under a tag and takes ownership; a second one for
   // the same tag throws "AdHoc calculations for SymbolTag::<tag> already
@@ -49,48 +116,109 @@ public:
   // The calculator filed under tag, null when none is.
   adhoccalculator::AdHocCalculator* get_calculator(SymbolTag::tag tag) const;
 
+  // The value of t in the model.
+  const Term_* get_value(const Term_* t);
+  // Whether every registered formula is true in the model.
+  bool debug_check();
+  ModelIterator begin();
+  ModelIterator end();
+
   // The normal form of t in the current model.
   const Term_* get_normalized(const Term_* t, bool apply_normalizer);
-  // Asserts atom (an equality or Boolean term) with polarity: binds a side
-  // that is an unvalued constant, otherwise keeps the atom until the values
-  // decide it; throws "Invalid model" on a contradiction.
+  // Asserts an atom or equality with a polarity in the model; throws
+  // "Invalid model" when the model contradicts it.
   bool add_model_constraint(const Term_* atom, bool polarity);
   // Gives every unvalued constant under t a value and returns t's value.
   const Term_* assign_free_constants(const Term_* t, int* counter);
+  // Gives p's class a value, one the model does not hold yet when
+  // distinct is set; the counter for the next call.
+  int set_abstract_model_value(const Term_* p, int counter, bool distinct);
+  // A value of t's type that needs no search.
+  const Term_* get_abstract_model_value(const Term_* t);
+  // Whether the model refuses to make a and b equal.
+  bool unmergeable_terms(const Term_* a, const Term_* b);
   bool is_good_model_value(const Term_* t) const;
 
-  // Replays the active steps of stack, newest first: a free-input step
-  // hands its term's value to the calculator of its definition's operator
-  // (an operator without one throws "No AdHoc calculations for <name>");
-  // any other step equates its term with its definition's value.
+  // Records the active steps of stack and replays them newest first, then
+  // checks the model.
   void replay(const RewriteStack& stack);
+
+  // Opens a message of the store's log at a level.
+  Logger& log(int level);
 
   ValueTable& values() { return values_; }
   TermManager& manager() { return mgr_; }
   FreeCoder* free_coder() { return coder_; }
-
-  // Lines of verbosity level at most the log level go to the log stream.
-  void set_log(std::ostream* out, int level) {
-    log_out_ = out;
-    log_level_ = level;
-  }
-  void log(int level, const std::string& line);
+  // The uninterpreted constants and applications of the formulas.
+  const std::vector<const Term_*>& terminals() const { return terminals_; }
 
 private:
-  const Term_* default_value(const Type* t, int* counter);
-  void bind(const Term_* constant, const Term_* value);
-  // Throws "Invalid model" when a pending constraint now evaluates against
-  // its polarity; drops the ones that hold.
-  bool check_pending();
+  struct ModelAtom {
+    const Term_* term;
+    const Term_* value; // null: a Boolean atom
+    bool flag;
+  };
+  struct Rewrite {
+    const Term_* lhs;
+    const Term_* rhs;
+    bool free_code;
+  };
+
+  // Installs the store's standard simplifier with simplification on, until
+  // the returned guard goes.
+  ScopeExit<std::function<void()>> use_standard_simplifier();
+  void find_terminals();
+  void init_aux_structures();
+  void ensure_full();
+  void replay_rewrites(int& counter);
+  bool is_connective(const Term_* t) const;
+  bool is_bool_constant(const Term_* t) const;
+  bool is_boolean(const Term_* t) const { return TermManager::type_of(t) == mgr_.get_bool_type(); }
+  void tell(const Term_* t);
+  bool known(const Term_* t) const;
+  // The member of t's E-graph class the class is rebuilt over.
+  const Term_* representative(const Term_* t);
+  const Term_* model_class(const Term_* t);
+  const Term_* equality(const Term_* a, const Term_* b);
+  // The value an unvalued term of type t gets by default.
+  const Term_* default_value(const Type* t);
+  // The abstract constant "@n" of a type, one per type.
+  const Term_* abstract_of_type(const Type* t);
+  const Term_* number_value(const Type* t, const QNumber& k);
+  bool is_abstract(const Term_* t) const;
+  const Term_* abstract_constant(const Type* t, unsigned long& k);
+  // The value of a formula computed from the values of its constants.
+  const Term_* evaluate(const Term_* t);
+  void build_iteration_terms();
 
   TermManager& mgr_;
   FreeCoder* coder_;
+  RewriteStack* stack_;
+  DpllSolver* dpll_;
+  ModelTheory* theory_;
+  PolarityChecker* polarity_;
+  TermNormalizer* normalizer_;
+  const TerminationTest* termination_test_ = nullptr;
+  Logger* logger_;
+  std::unique_ptr<Logger> own_logger_;
+  std::unique_ptr<euf::Solver> egraph_;
+  std::unique_ptr<ModelRootSelector> selector_;
+  int state_ = 0;
+  StdTermSimplifier simplifier_;
+  std::vector<const Term_*> formulas_;
+  std::vector<const Term_*> terminals_;
+  std::vector<const Term_*> theory_terminals_;
+  std::vector<int> atom_vars_;
+  std::vector<const Term_*> iteration_terms_;
   ValueTable values_;
-  std::vector<std::pair<const Term_*, bool>> pending_;
-  std::unordered_map<const Type*, const Term_*> abstract_; // "@n" constant per sort
+  std::unordered_map<const Type*, const Term_*> abstract_;
   std::unordered_map<int, std::unique_ptr<adhoccalculator::AdHocCalculator>> calculators_;
-  std::ostream* log_out_ = nullptr;
-  int log_level_ = 0;
+  std::vector<ModelAtom> model_atoms_;
+  std::vector<Rewrite> rewrites_;
+  // Class representatives chosen in the model order, valid while the
+  // E-graph has not changed since (by generation).
+  std::unordered_map<const Term_*, std::pair<const Term_*, std::uint64_t>> reps_;
+  std::uint64_t generation_ = 0;
 };
 
 } // namespace qrx

@@ -2,6 +2,8 @@
 
 #include "qrx/simplification/RewriteRuleSupport.h"
 
+#include <string>
+
 namespace qrx::termsimpl {
 
 namespace {
@@ -53,9 +55,11 @@ QNumber floor_mod(const QNumber& a, const QNumber& b) {
   return r;
 }
 
-// A shift amount: the value of b when it is below w, else w.
+// A shift amount: the value of b when it is below w, else w. A small value
+// may still be held in the wide form (results of wide arithmetic are).
 unsigned long amount(const QNumber& b, unsigned long w) {
-  return b < QNumber(static_cast<long>(w)) ? static_cast<unsigned long>(b.small_num()) : w;
+  if (!(b < QNumber(static_cast<long>(w)))) return w;
+  return b.is_small() ? static_cast<unsigned long>(b.small_num()) : std::stoul(b.to_str());
 }
 
 QNumber rotate_left(const QNumber& a, unsigned long k, unsigned long w) {

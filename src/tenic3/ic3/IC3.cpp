@@ -40,7 +40,7 @@ SatLit IC3Solver::new_label(IC3Solver& ctx) {
 
 IC3::IC3(const Options& opts, Model* m, std::uint64_t p)
     : options(opts), model(m), prop(p), factory(nullptr), unroll(m, false), depth(-1),
-      cubegen_enabled(true), prop_lit(0), constraint_label(0), reset_threshold(0), klive_prop(0),
+      cubegen_enabled(true), prop_lit(0), constraint_label(0), reset_threshold(0),
       trace_final(false), trace_loop(-2), verbosity(opts.verbosity),
       rng_state(static_cast<std::uint64_t>(static_cast<std::int64_t>(opts.seed))),
       order_branching(opts.ic3_indgen_order == 3 || opts.ic3_indgen_order == 5),
@@ -49,7 +49,7 @@ IC3::IC3(const Options& opts, Model* m, std::uint64_t p)
 
 unsigned long IC3::prop_aig() const {
   const Property& p = model->properties().at(prop);
-  return p.kind == Property::SAFETY ? p.formula : klive_prop;
+  return p.kind == Property::SAFETY ? p.formula : klive_counter.prop;
 }
 
 enum Property::kind IC3::prop_kind() const {
@@ -59,11 +59,13 @@ enum Property::kind IC3::prop_kind() const {
 bool IC3::initialize() {
   factory = SatSolverFactory::get(options.sat_solver);
   if (!factory) throw Prover::error("unknown SAT solver " + options.sat_solver);
-  if (prop_kind() != Property::SAFETY && klive_prop == 0)
-    throw Prover::error("no k-liveness counter for a liveness property");
   trace.clear();
   trace_final = false;
   trace_loop = -2;
+  if (prop_kind() == Property::LIVENESS) {
+    if (!klive_adopted) klive_counter.init(model, model->properties().at(prop).formula);
+    liveness_run = true;
+  }
   contexts.emplace_back();
   reset_init_solver();
   contexts.emplace_back();
@@ -76,6 +78,14 @@ bool IC3::initialize() {
     const float n = static_cast<float>(vars.size());
     for (std::size_t k = 0; k < vars.size(); ++k)
       activity.of(vars[k]) = (n - 1.0f - static_cast<float>(k)) / n;
+  }
+  if (options.ic3_klive_bmc) {
+    Options bmc_options = options;
+    bmc_options.verbosity = 0;
+    bmc_options.maxdepth = 0;
+    bmc_options.bmc_mindepth = 0;
+    bmc_options.bmc_incr_unroll = false;
+    klive_bmc = std::make_unique<BMC>(bmc_options, model, prop);
   }
   cubegen_enabled = options.ic3_cubegen;
   if (!cubegen_enabled && prop_kind() == Property::SAFETY) coi.init(prop_aig());

@@ -19,9 +19,11 @@
 // ahead (K is -ic3-unroll), the ones between the frames.
 #pragma once
 
+#include "tenic3/bmc/BMC.h"
 #include "tenic3/cnf/CnfConv.h"
 #include "tenic3/ic3/Activity.h"
 #include "tenic3/ic3/Frames.h"
+#include "tenic3/ic3/KLiveness.h"
 #include "tenic3/model/COIManager.h"
 #include "tenic3/model/Model.h"
 #include "tenic3/options/Options.h"
@@ -72,8 +74,21 @@ public:
     bound_callback = callback;
     return true;
   }
+  // The counterexample, -2 without one. A trace of the blocking search is
+  // replayed in ternary simulation from its first state with the recorded
+  // inputs: each step gets the latch values the replay determines (appended
+  // to `out`; the loop step is -1). Traces that were complete when recorded
+  // (initial check, lassos) replace `out` and keep their loop step.
   int get_counterexample_trace(Trace* out) override;
+  Trace replay_trace() const;
+  // After a proof, the clauses of the frames above the first empty one
+  // (appended to `out`); with a look-ahead that leaves states violating the
+  // property in, a run without look-ahead started from them gives the
+  // invariant instead. False without a proof.
   bool get_final_invariant(Clauses* out) override;
+  // True when no state of the clauses (under the constraint) violates the
+  // property checked.
+  bool excludes_property_failure(const Clauses& clauses);
   // Each clause, negated, becomes a lemma of frame 1 when the search starts.
   bool set_initial_clauses(const Clauses& clauses) override;
   // The liveness engine's mode is not available in this engine yet.
@@ -113,9 +128,21 @@ public:
   // One line of active lemma counts per frame (verbosity 1 and above).
   void print_frames(int n);
   virtual void print_frames_extra() {}
-  // Raises the k-liveness bound; negative: no further bound, 0: a
-  // counterexample was found. Without a counter there is no further bound.
-  virtual int extend_k_liveness() { return -1; }
+  // After the k-liveness property failed: asks the companion BMC for a
+  // lasso within K + depth steps (0: found, the trace holds it), else
+  // raises k by one counter latch and updates the contexts (1), unless
+  // -ic3-klive-max stops it (-1).
+  virtual int extend_k_liveness();
+  // True when the companion BMC finds a lasso within K + depth steps (the
+  // trace then holds it, without the counter latches).
+  bool is_liveness_cex();
+  const KLivenessCounter& get_klive_counter() const { return klive_counter; }
+  // Makes a liveness run check the k-liveness property of that counter
+  // (over latches already in the model) instead of starting from k = 0.
+  void adopt_klive_counter(const KLivenessCounter& counter) {
+    klive_counter = counter;
+    klive_adopted = true;
+  }
 
   // Predecessors and their lifting.
   // Appends the state and inputs of the last model of the context serving `level`.
@@ -158,6 +185,34 @@ public:
   void gc_frame(int level);
   void push_forward(Cube& cube, int& level);
   void generalize_and_push_forward(Cube& cube, int& level);
+
+  // Inductive generalisation of a blocked cube at `level`: both keep it
+  // blocked there (the level may rise to the one the core proves) and
+  // disjoint from the initial states.
+  // Drops literals one at a time, to a fixpoint (or one pass with
+  // -ic3-indgen-iter-single).
+  void generalize_iter(Cube& cube, int& level);
+  // Minimal inductive clause search at recursion depth `depth` (0 from the
+  // lemma being learnt, 1 for a counterexample to generalisation).
+  void generalize_mic(Cube& cube, int& level, int depth);
+  // Checks the candidate of one down step, blocking at most `max_ctgs`
+  // predecessors (when depth <= max_ctg_depth) and shrinking the candidate
+  // to its join with the others; true when a subset of it is blocked.
+  bool do_ctg_down(Cube& cand, int& level, int depth, int max_ctgs, int max_ctg_depth);
+  // Replaces the cube by a relatively inductive subset grown from a prime
+  // implicate of the initial states (cubes of at least -ic3-indgen-mic-up literals).
+  void up(Cube& cube, int level);
+  // A subset of the cube that misses the initial states, sorted.
+  void init_implicate(const Cube& cube, Cube& out);
+  // Appends to `out` a subset S of `cands` such that the query under the
+  // base and the forms of S (`forms`, aligned with `cands`) is
+  // unsatisfiable, given that it is with all of them.
+  void implicate_rec(IC3Solver& ctx, Cube base, const Cube& cands, const Cube& forms, Cube& out,
+                     std::unordered_set<SatLit, Hasher>& core);
+  // Arranges the literals to try by -ic3-indgen-order.
+  void arrange_order(Cube& order);
+  // The undroppable-literal marks of the generalisers, one bit per depth.
+  std::uint8_t& required_mark(unsigned long lit);
   // Relevance of a frame query (-ic3-sat-relevant).
   void set_sat_relevant(int level, const Cube& cube);
 
@@ -180,6 +235,9 @@ public:
   // Adds label | !l1 | ... | !ln (no label when 0); the literals must have
   // been converted in the context already.
   static void add_cube_as_clause(IC3Solver& ctx, const Cube& cube, SatLit label);
+  // Appends the SAT literals of `lits` in the context to `assumptions`,
+  // converting (and timing the conversion) only when some are new to it.
+  void clausify_assumptions(IC3Solver& ctx, const Cube& lits);
 
   // Building and rebuilding the contexts.
   void reset_init_solver();
@@ -235,9 +293,11 @@ public:
   std::vector<CnfConv::VarSet> frame_relevant;
   std::vector<CnfConv::VarSet*> relevant_list;
   CnfConv::VarSet cube_relevant;
-  // The k-liveness counter's property, the formula checked for a liveness
-  // property (set with the counter).
-  unsigned long klive_prop;
+  // The k-liveness counter, whose property is the formula checked for a
+  // liveness property, and the BMC that looks for lassos (-ic3-klive-bmc).
+  KLivenessCounter klive_counter;
+  bool klive_adopted = false;
+  std::unique_ptr<BMC> klive_bmc;
 
   // The counterexample: one step per frame, whether it is complete, and its
   // loop step (-2: no trace, -1: no loop).
@@ -283,6 +343,13 @@ public:
   double get_bad_cube_time = 0, rec_block_cube_time = 0, generalize_model_time = 0,
          generalize_and_push_time = 0, propagate_forward_time = 0, try_blocking_time = 0,
          prove_time = 0;
+  // Statistics of the generalisers.
+  unsigned num_added_ctgs = 0, num_mic_down_calls = 0, num_mic_down_good = 0, num_mic_up_calls = 0,
+           num_mic_up_good = 0, num_mic_abort = 0;
+  double ctg_time = 0, mic_up_time = 0;
+  // By variable index: bit d set forbids dropping the variable's literal in
+  // the generalisation running at depth d.
+  std::vector<std::uint8_t> required_marks;
 
 private:
   // Fills a context that was just reset as the frame context of frames

@@ -190,6 +190,22 @@ void IC3::set_sat_relevant(int level, const Cube& cube) {
   ctx.solver->set_relevant(relevant_list);
 }
 
+void IC3::clausify_assumptions(IC3Solver& ctx, const Cube& lits) {
+  // Reading the CPU clock costs more than looking up a converted literal.
+  const std::size_t start = assumptions.size();
+  for (unsigned long l : lits) {
+    const SatLit sat = ctx.conv->lookup(l);
+    if (sat == 0) {
+      assumptions.resize(start);
+      ScopedTimer clausify(&clausify_time);
+      for (unsigned long x : lits)
+        assumptions.push_back(ctx.conv->clausify(x));
+      return;
+    }
+    assumptions.push_back(sat);
+  }
+}
+
 bool IC3::try_blocking(const Cube& cube, int level, Cube* out, int* out_level, bool want_model,
                        Cube* out_inputs, bool use_succ) {
   ScopedTimer timer(&try_blocking_time);
@@ -200,11 +216,7 @@ bool IC3::try_blocking(const Cube& cube, int level, Cube* out, int* out_level, b
   if (order_branching) actsort(c, true);
   Cube next;
   get_next(c, next, level);
-  {
-    ScopedTimer clausify(&clausify_time);
-    for (unsigned long l : next)
-      assumptions.push_back(ctx.conv->clausify(l));
-  }
+  clausify_assumptions(ctx, next);
   if (options.ic3_relind) {
     ctx.solver->push();
     add_cube_as_clause(ctx, c, 0);
@@ -359,6 +371,18 @@ void IC3::push_forward(Cube& cube, int& level) {
 
 void IC3::generalize_and_push_forward(Cube& cube, int& level) {
   ScopedTimer timer(&generalize_and_push_time);
+  if (options.ic3_indgen_mic) {
+    if (options.ic3_indgen_mic_iter) {
+      // A quick first lemma; MIC then starts from the level it reached.
+      Cube first = cube;
+      generalize_iter(first, level);
+      push_forward(first, level);
+      add_blocked_cube(first, level);
+    }
+    generalize_mic(cube, level, 0);
+  } else {
+    generalize_iter(cube, level);
+  }
   push_forward(cube, level);
 }
 

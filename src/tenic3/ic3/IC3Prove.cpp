@@ -44,7 +44,6 @@ void IC3::complete_trace() {
   }
   for (std::size_t i = first; i < trace.size(); ++i)
     std::sort(trace[i].begin(), trace[i].end(), cube_lt);
-  trace_final = true;
 }
 
 bool IC3::rec_block_cube(const Cube& cube, int level) {
@@ -165,6 +164,7 @@ void IC3::print_frames(int n) {
       if (fc.active) ++active;
     std::cout << ' ' << active;
   }
+  if (liveness_run) std::cout << " (" << klive_counter.k << ")";
   print_frames_extra();
   std::cout << std::endl;
 }
@@ -247,30 +247,9 @@ void IC3::add_rlive_shoal(unsigned long shoal) {
   throw Prover::error("the ic3 engine does not serve the rlive engine yet");
 }
 
-int IC3::get_counterexample_trace(Trace* out) {
-  if (trace_loop == -2) return -2;
-  *out = trace;
-  return trace_loop;
-}
-
-bool IC3::get_final_invariant(Clauses* out) {
-  // With a look-ahead the frames imply the property only along paths on
-  // which it held for K steps, so they are no invariant of it by themselves.
-  if (invariant_frame < 0 || unroll_depth() > 0) return false;
-  out->clear();
-  for (int f = invariant_frame; f <= depth; ++f)
-    for (const FrameCube& fc : frames[f]) {
-      if (!fc.active) continue;
-      std::vector<unsigned long> clause;
-      for (unsigned long l : fc.lits)
-        clause.push_back(AigManager::aig_not(l));
-      out->push_back(clause);
-    }
-  return true;
-}
-
 Stats IC3::get_stats() {
   Stats s;
+  if (prop_kind() == Property::LIVENESS) add_stat(s, "live_reached_k", klive_counter.k);
   const unsigned calls = static_cast<unsigned>(num_sat_calls);
   const bool approx = options.ic3_sat_approx != 0;
   const bool mic = options.ic3_indgen_mic;
@@ -300,14 +279,14 @@ Stats IC3::get_stats() {
   add_stat(s, "num_added_cubes", num_added_cubes);
   add_stat(s, "num_subsumed_cubes", num_subsumed_cubes);
   if (mic) {
-    add_stat(s, "num_mic_down_calls", 0u);
-    add_stat(s, "num_mic_down_good", 0u);
+    add_stat(s, "num_mic_down_calls", num_mic_down_calls);
+    add_stat(s, "num_mic_down_good", num_mic_down_good);
     if (options.ic3_indgen_mic_up != 0) {
-      add_stat(s, "num_mic_up_calls", 0u);
-      add_stat(s, "num_mic_up_good", 0u);
+      add_stat(s, "num_mic_up_calls", num_mic_up_calls);
+      add_stat(s, "num_mic_up_good", num_mic_up_good);
     }
-    if (options.ic3_indgen_mic_down > 0) add_stat(s, "num_mic_abort", 0u);
-    if (options.ic3_indgen_mic_ctg) add_stat(s, "num_added_ctgs", 0u);
+    if (options.ic3_indgen_mic_down > 0) add_stat(s, "num_mic_abort", num_mic_abort);
+    if (options.ic3_indgen_mic_ctg) add_stat(s, "num_added_ctgs", num_added_ctgs);
   }
   if (options.ic3_indgen_predict) {
     add_stat(s, "num_indgen_predict_calls", 0u);
@@ -321,8 +300,8 @@ Stats IC3::get_stats() {
   add_stat(s, "propagate_forward_time", propagate_forward_time);
   add_stat(s, "generalize_model_time", generalize_model_time);
   add_stat(s, "generalize_and_push_time", generalize_and_push_time);
-  if (mic && options.ic3_indgen_mic_up != 0) add_stat(s, "mic_up_time", 0.0);
-  if (mic && options.ic3_indgen_mic_ctg) add_stat(s, "ctg_time", 0.0);
+  if (mic && options.ic3_indgen_mic_up != 0) add_stat(s, "mic_up_time", mic_up_time);
+  if (mic && options.ic3_indgen_mic_ctg) add_stat(s, "ctg_time", ctg_time);
   if (options.ic3_indgen_predict) add_stat(s, "indgen_predict_time", 0.0);
   add_stat(s, "try_blocking_time", try_blocking_time);
   add_stat(s, "reset_time", reset_trans_time);

@@ -8,6 +8,9 @@
 #include "qrx/euf/EufSolverInterface.h"
 #include "qrx/infrastructure/Configuration.h"
 #include "qrx/infrastructure/QNumber.h"
+#include "qrx/itp/AtomClassifier.h"
+#include "qrx/itp/TheoryAtomClassifier.h"
+#include "qrx/proof/proof_check.h"
 #include "qrx/terms/Signature.h"
 #include "qrx/terms/TermBank.h"
 #include "qrx/terms/TermManager.h"
@@ -189,6 +192,13 @@ public:
     if (!negated_goal.is_null()) conj.push_back(lit(~negated_goal));
     return check(conj) == Z3_L_FALSE;
   }
+  // Whether the formulas (Boolean terms) are unsatisfiable together.
+  bool unsat_terms(const std::vector<const Term_*>& formulas) {
+    std::vector<Z3_ast> conj;
+    for (const Term_* f : formulas)
+      conj.push_back(ast(f));
+    return check(conj) == Z3_L_FALSE;
+  }
   // Whether the literals make a and b equal.
   bool implies_equal(const std::vector<TheoryLit>& lits, const Term_* a, const Term_* b) {
     std::vector<Z3_ast> conj;
@@ -235,8 +245,19 @@ private:
       r = Z3_mk_true(ctx_);
     } else if (t == tm_.get_false_term()) {
       r = Z3_mk_false(ctx_);
-    } else if (tm_.is_equality(t->get_symbol())) {
+    } else if (tm_.is_equality(t->get_symbol()) ||
+               tm_.get_tag(t->get_symbol()) == qrx::SymbolTag::IFF) {
       r = Z3_mk_eq(ctx_, ast(t->get_child(0)), ast(t->get_child(1)));
+    } else if (tm_.get_tag(t->get_symbol()) == qrx::SymbolTag::NOT) {
+      r = Z3_mk_not(ctx_, ast(t->get_child(0)));
+    } else if (tm_.get_tag(t->get_symbol()) == qrx::SymbolTag::AND ||
+               tm_.get_tag(t->get_symbol()) == qrx::SymbolTag::OR) {
+      std::vector<Z3_ast> args;
+      for (std::size_t i = 0; i < t->get_arity(); ++i)
+        args.push_back(ast(t->get_child(i)));
+      const auto n = static_cast<unsigned>(args.size());
+      r = tm_.get_tag(t->get_symbol()) == qrx::SymbolTag::AND ? Z3_mk_and(ctx_, n, args.data())
+                                                              : Z3_mk_or(ctx_, n, args.data());
     } else {
       std::vector<Z3_ast> args;
       std::vector<Z3_sort> sorts;
@@ -269,8 +290,11 @@ struct EufRig {
   qrx::TheoryManager manager{&config.theory, &tm, &engine};
   qrx::EufSolverInterface* euf;
 
-  explicit EufRig(bool with_proofs = false) : proofs(config.proof_generation = with_proofs) {
-    auto owned = std::make_unique<qrx::EufSolverInterface>(&tm, with_proofs);
+  // dyn_ack: the dynamic Ackermann setting of the EUF solver.
+  explicit EufRig(bool with_proofs = false, int dyn_ack = 0)
+      : proofs(config.proof_generation = with_proofs) {
+    config.theory.euf.dyn_ack = dyn_ack;
+    auto owned = std::make_unique<qrx::EufSolverInterface>(&tm, with_proofs, config.theory.euf);
     euf = owned.get();
     manager.add_solver(std::move(owned));
     engine.set_theory_manager(&manager);
@@ -281,5 +305,54 @@ struct EufRig {
     return v;
   }
 };
+
+// An interpolation query: A and B literals over the vocabulary, their
+// atoms registered with a theory atom classifier on their side.
+struct ItpQuery {
+  qrx::Configuration config;
+  qrx::TermManager tm;
+  qrx::DpllSolver engine{&config.dpll, &tm};
+  qrx::itp::AtomClassifier ac;
+  std::unique_ptr<qrx::itp::TheoryAtomClassifier> tc;
+  Vocabulary v;
+  std::vector<TheoryLit> a_lits, b_lits;
+  Z3Oracle z3{tm};
+
+  explicit ItpQuery(int n_consts) : v(tm, n_consts, 0) {
+    ac.engine = &engine;
+    tc = std::make_unique<qrx::itp::TheoryAtomClassifier>(&ac);
+  }
+  const Term_* c(const char* name) { return tm.make_constant(tm.make_symbol(name, v.u)); }
+  TheoryLit eq(const Term_* x, const Term_* y, bool negated = false) {
+    return TheoryLit(qrx::make_interface_equality(&tm, x, y), negated);
+  }
+  void add(TheoryLit l, bool to_b) {
+    (to_b ? b_lits : a_lits).push_back(l);
+    if (to_b)
+      tc->add_B_atom(l.atom());
+    else
+      tc->add_A_atom(l.atom());
+  }
+  const Term_* conj(const std::vector<TheoryLit>& lits) {
+    const Term_* r = tm.get_true_term();
+    for (TheoryLit l : lits)
+      r = tm.make_and(r, l.negated() ? tm.make_not(l.atom()) : l.atom());
+    return r;
+  }
+};
+
+// Checks the engine's refutation: "" when it is well formed and z3 finds
+// every theory lemma in it valid, otherwise what is wrong.
+inline std::string check_refutation(EufRig& rig, Z3Oracle& z3) {
+  ProofCheck r = check_proof(rig.engine.get_unsat_proof());
+  if (!r.ok) return r.why;
+  for (const qrx::dpll::Clause* c : r.lemmas) {
+    std::vector<TheoryLit> negation;
+    for (qrx::dpll::Lit l : clause_lits(c))
+      negation.emplace_back(rig.engine.var_term(qrx::dpll::var(l)), !qrx::dpll::sign(l));
+    if (!z3.unsat(negation)) return "a theory lemma that z3 does not confirm";
+  }
+  return "";
+}
 
 } // namespace qrx_test

@@ -146,14 +146,7 @@ TEST(EufDifferential, SmallCnfsAgreeWithZ3) {
       ++unsat;
       if (!proofs) continue;
       // The refutation checks, and each theory lemma in it is valid.
-      qrx_test::ProofCheck r = qrx_test::check_proof(rig.engine.get_unsat_proof());
-      ASSERT_TRUE(r.ok) << what << ": " << r.why;
-      for (const qrx::dpll::Clause* c : r.lemmas) {
-        std::vector<TheoryLit> negation;
-        for (qrx::dpll::Lit l : qrx_test::clause_lits(c))
-          negation.emplace_back(rig.engine.var_term(qrx::dpll::var(l)), !qrx::dpll::sign(l));
-        EXPECT_TRUE(z3.unsat(negation)) << what;
-      }
+      EXPECT_EQ(qrx_test::check_refutation(rig, z3), "") << what;
     }
   }
   EXPECT_GT(sat, 500);

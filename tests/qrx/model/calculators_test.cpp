@@ -47,10 +47,10 @@ struct CalculatorTest : qrx_test::ModelTest {
   }
   // The value of app with the arguments bound as given (null: unbound).
   const Term_* evaluate(const Term_* app, const std::map<const Term_*, const Term_*>& binding) {
-    qrx::ModelStore store(tm, &coder);
+    auto store = make_store();
     for (auto& [c, v] : binding)
-      store.values()[c] = v;
-    return store.get_normalized(app, false);
+      bind(*store, c, v);
+    return store->get_normalized(app, false);
   }
 };
 
@@ -200,7 +200,8 @@ TEST_F(CalculatorTest, EveryCaseAtWidthsOneToFour) {
             std::ostringstream what;
             what << op.name << " w=" << w << " " << app->to_str() << " := " << v->to_str();
             std::map<const Term_*, const Term_*> bound;
-            qrx::ModelStore store(tm, &coder);
+            auto owned = make_store();
+            qrx::ModelStore& store = *owned;
             coder.proxies.clear();
             for (unsigned long i = 0; i < n; ++i) {
               if (pick[i] < 0) {
@@ -210,10 +211,7 @@ TEST_F(CalculatorTest, EveryCaseAtWidthsOneToFour) {
                 bound[app->get_child(i)] = arg_values[i][pick[i]];
                 const Term_* arg = app->get_child(i);
                 const Term_* val = arg_values[i][pick[i]];
-                store.add_model_constraint(val->get_symbol()->get_output_type() == Bool
-                                               ? tm.make_iff(arg, val)
-                                               : tm.make_equal(arg, val),
-                                           true);
+                bind(store, arg, val);
                 what << " " << arg_values[i][pick[i]]->to_str();
               }
             }
@@ -243,7 +241,6 @@ TEST_F(CalculatorTest, EveryCaseAtWidthsOneToFour) {
               }
               if (!any) expected = "We cannot find a value for this atom!";
             }
-            store.register_ad_hoc_rules();
             AdHocCalculator* calc = store.get_calculator(op.tag);
             ASSERT_NE(calc, nullptr) << what.str();
             std::string got = qrx_test::message_of([&] { (*calc)(app, v); });

@@ -14,16 +14,15 @@ using qrx::Term_;
 using namespace qrx::adhoccalculator;
 
 struct ModelStoreTest : qrx_test::ModelTest {
-  qrx::ModelStore store{tm, &coder};
-  ModelStoreTest() { store.register_ad_hoc_rules(); }
+  std::unique_ptr<qrx::ModelStore> owned = make_store();
+  qrx::ModelStore& store = *owned;
   const Term_* free_var(const qrx::Type* t) {
     const Term_* c = fresh(t);
     coder.proxies.insert(c);
     return c;
   }
-  void bind(const Term_* c, const Term_* v) {
-    store.add_model_constraint(tm.make_equal(c, v), true);
-  }
+  using ModelTest::bind;
+  void bind(const Term_* c, const Term_* v) { bind(store, c, v); }
   std::string call(qrx::SymbolTag::tag tag, const Term_* app, const Term_* v) {
     return qrx_test::message_of([&] { (*store.get_calculator(tag))(app, v); });
   }
@@ -65,8 +64,8 @@ TEST_F(ModelStoreTest, EqualityWitnessesBySort) {
            {A, true, T, unsupported},
            {A, true, F, unsupported},
        }) {
-    qrx::ModelStore s(tm, &coder);
-    s.register_ad_hoc_rules();
+    auto owned_s = make_store();
+    qrx::ModelStore& s = *owned_s;
     const Term_* x = free_var(c.type);
     const Term_* y = c.both_free ? free_var(c.type) : fresh(c.type);
     const Term_* bound =
@@ -94,12 +93,18 @@ TEST_F(ModelStoreTest, AContradictionIsAnInvalidModel) {
   const Term_* x = fresh(B8);
   bind(x, tm.make_bv_number(5, 8));
   EXPECT_EQ(qrx_test::message_of([&] { bind(x, tm.make_bv_number(6, 8)); }), "Invalid model");
-  // A constraint that the values do not decide yet is checked again later.
+  // A constraint that the values decide only later fails the check of the
+  // formulas (in a new store: a refused model stays refused).
+  auto other = make_store();
   const Term_* y = fresh(B8);
   const Term_* z = fresh(B8);
-  bind(tm.make_bv_add(y, z), tm.make_bv_number(3, 8));
-  bind(y, tm.make_bv_number(1, 8));
-  EXPECT_EQ(qrx_test::message_of([&] { bind(z, tm.make_bv_number(1, 8)); }), "Invalid model");
+  const Term_* sum_is_3 = tm.make_equal(tm.make_bv_add(y, z), tm.make_bv_number(3, 8));
+  other->add_formula(sum_is_3);
+  other->add_model_constraint(sum_is_3, true);
+  bind(*other, y, tm.make_bv_number(1, 8));
+  EXPECT_TRUE(other->debug_check());
+  bind(*other, z, tm.make_bv_number(1, 8));
+  EXPECT_FALSE(other->debug_check());
 }
 
 TEST_F(ModelStoreTest, AnIteBranchBoundToAnotherValueIsAnInvalidModel) {
@@ -117,7 +122,11 @@ TEST_F(ModelStoreTest, AnIteBranchBoundToAnotherValueIsAnInvalidModel) {
 
 TEST_F(ModelStoreTest, EachAssignmentIsLoggedAtLevelTwo) {
   std::ostringstream out;
-  store.set_log(&out, 2);
+  qrx::Logger logger;
+  logger.out = &out;
+  logger.verbosity = 2;
+  logger.enable_section("MODELSTORE");
+  store.set_logger(&logger);
   const qrx::Type* B8 = tm.get_bv_type(8);
   const Term_* x = free_var(B8);
   const Term_* y = fresh(B8);
@@ -125,7 +134,7 @@ TEST_F(ModelStoreTest, EachAssignmentIsLoggedAtLevelTwo) {
   EXPECT_EQ(call(qrx::SymbolTag::BV_ADD, tm.make_bv_add(x, y), tm.make_bv_number(5, 8)),
             "(no error)");
   EXPECT_EQ(store.get_normalized(x, false), tm.make_bv_number(11, 8));
-  EXPECT_EQ(out.str(), "calculated adhoc " + x->to_shallow_str() +
+  EXPECT_EQ(out.str(), "MODELSTORE - calculated adhoc " + x->to_shallow_str() +
                            " := " + tm.make_bv_number(11, 8)->to_shallow_str() + " ..\n");
   // A call that fails before its first assignment writes nothing.
   out.str("");
@@ -181,7 +190,9 @@ TEST_F(ModelStoreTest, AnOlderStepSeesTheValuesOfNewerOnes) {
   stack.push_rewrite(Step(x, tm.make_uninterpreted_function(f, {y}), false));
   stack.push_rewrite(Step(y, c, false));
   store.replay(stack);
-  EXPECT_EQ(store.get_normalized(x, false), tm.make_uninterpreted_function(f, {c}));
+  const Term_* fc = tm.make_uninterpreted_function(f, {c});
+  EXPECT_EQ(store.get_normalized(x, false), store.get_normalized(fc, false));
+  EXPECT_EQ(store.get_normalized(tm.make_equal(x, fc), false), tm.get_true_term());
 }
 
 TEST_F(ModelStoreTest, AnOperatorWithoutCalculatorIsNamed) {

@@ -87,18 +87,21 @@ TEST_F(ModelZ3Test, ReplayedValuesSatisfyTheOriginalFormula) {
     std::vector<const Term_*> cs = constants_of(tm, coded), vs;
     if (!z3_values(coded, cs, vs)) continue;
     tm.set_simplification(true);
-    qrx::ModelStore store(tm, &coder);
-    store.register_ad_hoc_rules();
+    auto owned = make_store(&coder);
+    qrx::ModelStore& store = *owned;
     for (std::size_t i = 0; i < cs.size(); ++i)
-      store.add_model_constraint(is(cs[i], vs[i]), true);
+      bind(store, cs[i], vs[i]);
     ASSERT_EQ(qrx_test::message_of([&] { store.replay(steps); }), "(no error)")
         << n << ": " << f->to_str() << "\ncoded " << coded->to_str();
     calculated += g != f;
     std::vector<const Term_*> from = constants_of(tm, f), to;
     for (const Term_* c : from)
       to.push_back(store.assign_free_constants(c, nullptr));
+    std::string shown;
+    for (std::size_t i = 0; i < from.size(); ++i)
+      shown += " " + from[i]->to_str() + "=" + to[i]->to_str();
     ASSERT_TRUE(z3.holds_in_model_of(tm.get_true_term(), f, from, to))
-        << n << ": " << f->to_str() << "\ncoded " << coded->to_str();
+        << n << ": " << f->to_str() << "\ncoded " << coded->to_str() << "\nvalues" << shown;
     ++checked;
   }
   EXPECT_GE(checked, 1000);

@@ -73,6 +73,17 @@ TEST_F(SimplifiedTest, BitVectorOperationsOnNumeralsFold) {
   EXPECT_EQ(tm.make_bv_comp(r.read("3_8"), r.read("4_8")), r.read("0_1"));
 }
 
+// A shift amount can be a small number held in the wide form, as 2^64 - x
+// leaves it: its value, not its storage, decides the shift.
+TEST_F(SimplifiedTest, ShiftsByAmountsComputedInWideArithmeticFold) {
+  const Term_* eight = tm.make_bv_neg(r.read("18446744073709551608_64"));
+  ASSERT_EQ(eight, r.read("8_64"));
+  EXPECT_EQ(tm.make_bv_lshr(r.read("2047_64"), eight), r.read("7_64"));
+  EXPECT_EQ(tm.make_bv_lshl(r.read("1_64"), eight), r.read("256_64"));
+  EXPECT_EQ(tm.make_bv_ashr(r.read("18446744073709551615_64"), eight),
+            r.read("18446744073709551615_64"));
+}
+
 TEST_F(SimplifiedTest, DivisionsByZeroAreNotFolded) {
   for (const char* in :
        {"bvudiv(7_8, 0_8)", "bvurem(7_8, 0_8)", "bvsdiv(7_8, 0_8)", "bvsrem(7_8, 0_8)"}) {

@@ -40,6 +40,30 @@ const std::vector<std::vector<std::string>>& settings() {
       {"-ic3-stack", "1", "-ic3-indgen-core", "0"},
       {"-ic3-sat-reset", "5", "-ic3-unroll", "1"},
       {"-ic3-sat-relevant", "1", "-ic3-unroll", "0"},
+      {"-ic3-indgen-mic", "1"},
+      {"-ic3-indgen-mic", "1", "-ic3-indgen-mic-up", "2", "-ic3-unroll", "0", "-seed", "5"},
+      {"-ic3-indgen-mic", "1", "-ic3-indgen-mic-ctg", "0", "-ic3-indgen-mic-down", "0"},
+      {"-ic3-indgen-mic", "1", "-ic3-indgen-mic-iter", "1", "-ic3-indgen-mic-cubegen", "1"},
+      {"-ic3-indgen-mic", "1", "-ic3-indgen-mic-up", "0", "-ic3-relind", "0"},
+      {"-ic3-indgen-order", "2", "-ic3-indgen-iter-single", "1", "-seed", "9"},
+      {"-ic3-indgen-order", "0", "-ic3-indgen-mic-up", "0", "-ic3-indgen-core", "0"},
+  };
+  return s;
+}
+
+// The switches the answers are compared with berkeley-abc's under.
+const std::vector<std::vector<std::string>>& oracle_settings() {
+  static const std::vector<std::vector<std::string>> s = {
+      {},
+      {"-ic3-indgen-mic", "1"},
+      {"-ic3-unroll", "0"},
+      {"-ic3-unroll", "4"},
+      {"-ic3-relind", "0"},
+      {"-cnf-algo", "0"},
+      {"-cnf-algo", "1"},
+      {"-s", "minisat-core"},
+      {"-ic3-indgen-mic", "1", "-ic3-unroll", "0", "-ic3-relind", "0"},
+      {"-ic3-indgen-mic", "1", "-cnf-algo", "1", "-s", "minisat-core"},
   };
   return s;
 }
@@ -114,21 +138,24 @@ TEST(IC3ProveTest, GeneratedFamiliesUnderTheMainSwitches) {
 
 // Equal options and seed give equal runs: results, traces and counters.
 TEST(IC3ProveTest, RunsAreReproducible) {
-  for (bool safe : {true, false}) {
-    test_support::GeneratedModel g = test_support::generate("fifo", 5, safe, false);
-    const std::vector<std::string> args = {"-ic3-unroll", "0", "-seed", "11"};
-    const Outcome a = run_ic3(g.aig.get(), args), b = run_ic3(g.aig.get(), args);
-    EXPECT_EQ(a.result, b.result);
-    EXPECT_EQ(a.trace, b.trace);
-    for (const char* counter : {"num_solve_calls", "num_added_cubes", "num_try_blocking"}) {
-      auto value = [counter](const tenic3::Stats& s) {
-        for (const auto& [name, v] : s)
-          if (name == counter) return v;
-        return std::string("absent");
-      };
-      EXPECT_EQ(value(a.stats), value(b.stats)) << counter;
+  for (bool safe : {true, false})
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"-ic3-unroll", "0", "-seed", "11"},
+          {"-ic3-indgen-order", "2", "-ic3-indgen-mic", "1", "-seed", "11"}}) {
+      test_support::GeneratedModel g = test_support::generate("fifo", 5, safe, false);
+      const Outcome a = run_ic3(g.aig.get(), args), b = run_ic3(g.aig.get(), args);
+      EXPECT_EQ(a.result, b.result);
+      EXPECT_EQ(a.trace, b.trace);
+      for (const char* counter : {"num_solve_calls", "num_added_cubes", "num_try_blocking",
+                                  "num_mic_down_calls", "num_added_ctgs"}) {
+        auto value = [counter](const tenic3::Stats& s) {
+          for (const auto& [name, v] : s)
+            if (name == counter) return v;
+          return std::string("absent");
+        };
+        EXPECT_EQ(value(a.stats), value(b.stats)) << counter;
+      }
     }
-  }
 }
 
 // With the default options the statistics list the always-present entries,
@@ -267,10 +294,16 @@ TEST(IC3ProveTest, AgreesWithAbcPdr) {
         ASSERT_TRUE(aiger_open_and_write_to_file(g.aig.get(), file.c_str()));
         const int expected = abc_pdr(abc, file);
         ASSERT_NE(expected, -1) << "unreadable answer of berkeley-abc";
-        for (const char* seed : {"1", "42"}) {
-          Engine e(g.aig.get(), {"-seed", seed});
-          EXPECT_EQ(e.ic3->prove(), expected) << "seed " << seed;
-        }
+        for (const auto& args : oracle_settings())
+          for (const char* seed : {"1", "42", "1234"}) {
+            std::vector<std::string> with_seed = args;
+            with_seed.insert(with_seed.end(), {"-seed", seed});
+            const Outcome o = run_ic3(g.aig.get(), with_seed);
+            EXPECT_EQ(o.result, expected) << joined(with_seed);
+            if (o.result == 0) {
+              EXPECT_EQ(o.replay, "") << joined(with_seed);
+            }
+          }
       }
 }
 
@@ -352,36 +385,50 @@ private:
 };
 
 // The invariant of a proof holds initially, is kept by every transition
-// and excludes the bad state, each checked by the reference SAT solver.
+// and excludes the bad state, each checked by the reference SAT solver;
+// with a look-ahead of 4 the frames exclude only states that fail within 4
+// steps and the invariant is completed by a run without look-ahead.
 TEST(IC3ProveTest, FinalInvariantsPassAnIndependentCheck) {
   if (test_support::find_program({"minisat"}).empty()) GTEST_SKIP() << "minisat is not installed";
+  unsigned completed = 0;
   for (const std::string& family : test_support::model_families())
     for (unsigned n : {3u, 6u})
-      for (const char* seed : {"1", "5"}) {
-        SCOPED_TRACE(family + " " + std::to_string(n) + " seed " + seed);
-        test_support::GeneratedModel g = test_support::generate(family, n, true, false);
-        Engine e(g.aig.get(), {"-ic3-unroll", "0", "-seed", seed});
-        ASSERT_EQ(e.ic3->prove(), 1);
-        Prover::Clauses clauses;
-        ASSERT_TRUE(e.ic3->get_final_invariant(&clauses));
-        std::vector<std::vector<unsigned>> inv;
-        for (const auto& clause : clauses) {
-          inv.emplace_back();
-          for (unsigned long l : clause)
-            inv.back().push_back(2u * static_cast<unsigned>(tenic3::AigManager::aig_var_index(l)) +
-                                 (tenic3::AigManager::aig_is_negated(l) ? 1u : 0u));
+      for (const std::vector<std::string>& args :
+           {std::vector<std::string>{"-seed", "1"},
+            {"-seed", "5"},
+            {"-seed", "5", "-ic3-indgen-mic", "1"},
+            {"-seed", "3", "-ic3-indgen-mic", "1", "-ic3-indgen-mic-up", "1"},
+            {"-seed", "7", "-ic3-indgen-order", "2", "-ic3-indgen-mic-up", "0"}})
+        for (const char* unroll : {"0", "4"}) {
+          SCOPED_TRACE(family + " " + std::to_string(n) + " " + joined(args) + " unroll " + unroll);
+          test_support::GeneratedModel g = test_support::generate(family, n, true, false);
+          std::vector<std::string> options = args;
+          options.insert(options.end(), {"-ic3-unroll", unroll, "-verb", "1"});
+          Engine e(g.aig.get(), options);
+          testing::internal::CaptureStdout();
+          const int result = e.ic3->prove();
+          Prover::Clauses clauses;
+          const bool has_invariant = e.ic3->get_final_invariant(&clauses);
+          const std::string out = testing::internal::GetCapturedStdout();
+          ASSERT_EQ(result, 1);
+          ASSERT_TRUE(has_invariant);
+          if (out.find("completing final invariant with sub-IC3 call...\n") != std::string::npos)
+            ++completed;
+          std::vector<std::vector<unsigned>> inv;
+          for (const auto& clause : clauses) {
+            inv.emplace_back();
+            for (unsigned long l : clause)
+              inv.back().push_back(2u *
+                                       static_cast<unsigned>(tenic3::AigManager::aig_var_index(l)) +
+                                   (tenic3::AigManager::aig_is_negated(l) ? 1u : 0u));
+          }
+          TransitionCnf cnf(g.aig.get());
+          EXPECT_EQ(cnf.check(inv, -1, 0, cnf.initial_states()), 20) << "initiation";
+          EXPECT_EQ(cnf.check(inv, 0, 1, {}), 20) << "consecution";
+          EXPECT_EQ(cnf.check(inv, 0, -1, {{cnf.lit(g.aig->bad[0].lit, 0)}}), 20) << "property";
         }
-        TransitionCnf cnf(g.aig.get());
-        EXPECT_EQ(cnf.check(inv, -1, 0, cnf.initial_states()), 20) << "initiation";
-        EXPECT_EQ(cnf.check(inv, 0, 1, {}), 20) << "consecution";
-        EXPECT_EQ(cnf.check(inv, 0, -1, {{cnf.lit(g.aig->bad[0].lit, 0)}}), 20) << "property";
-      }
-  // With a look-ahead the frames are no invariant of the property alone.
-  test_support::GeneratedModel g = test_support::generate("counter", 4, true, false);
-  Engine e(g.aig.get(), {"-ic3-unroll", "2"});
-  ASSERT_EQ(e.ic3->prove(), 1);
-  Prover::Clauses clauses;
-  EXPECT_FALSE(e.ic3->get_final_invariant(&clauses));
+  // The completion ran for some of the look-ahead proofs.
+  EXPECT_GT(completed, 0u);
 }
 
 } // namespace

@@ -1,0 +1,283 @@
+// The integer layer of the linear arithmetic theory solver. It borrows the
+// theory solver's simplex and mappers and decides, after each satisfiable
+// rational check, whether the assignment is integral. When it is not, it
+// tries in turn: the equalities on the constraint stack as a Diophantine
+// system (conflicts without branching), the other integer constraints
+// rewritten with the solved equalities and tightened, an internal
+// depth-first branch and bound on a private simplex (with a unit cube test
+// first), and last a branch-and-bound lemma for the SAT search (a split on
+// a variable, or a cut built from the unsatisfiable defining constraints).
+//
+//   qrx::laz::Solver z(&cfg.theory.la, &tm, &logger, &simplex, &mapper, &cm);
+//   if (!z.model_is_integral()) {
+//     if (!z.check_equalities()) z.get_conflict(&ids);
+//     else if (z.check_substitute_equalities(ignored, true) == 2) {
+//       z.branch_and_bound(atoms, nullptr);
+//       z.get_branch_and_bound_clause(&clause, &extended);
+//     }
+//   }
+//
+// Integral models are read from the simplex, through the substitutions of
+// the equality system, or from the internal search (model_kind).
+#pragma once
+
+#include "qrx/infrastructure/Configuration.h"
+#include "qrx/infrastructure/Hashtable.h"
+#include "qrx/infrastructure/QNumber.h"
+#include "qrx/la/ConstraintMapper.h"
+#include "qrx/la/DNumber.h"
+#include "qrx/la/LinearTermMapper.h"
+#include "qrx/la/Solver.h"
+#include "qrx/laz/DiophantineSystem.h"
+#include "qrx/laz/LazProof.h"
+#include "qrx/terms/TheoryLit.h"
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace qrx {
+class Logger;
+class Term_;
+class TermManager;
+class TerminationTest;
+namespace itp {
+class AtomClassifier;
+}
+namespace opt {
+class OptSearch;
+}
+} // namespace qrx
+
+namespace qrx::laz {
+
+// Fresh integer variables of the Diophantine systems, numbered by the term
+// mapper and pinned there while in use.
+class TermMapperFreshVarProvider : public FreshVarProvider {
+public:
+  explicit TermMapperFreshVarProvider(la::LinearTermMapper* m) : mapper(m) {}
+  ~TermMapperFreshVarProvider() override;
+  int new_var() override;
+  void release_var(int v) override;
+
+  la::LinearTermMapper* mapper;
+  hsh::HashSet<int> vars;
+};
+
+// Tells which LA variables stand for interface terms of theory combination.
+class InterfaceTermChecker {
+public:
+  virtual ~InterfaceTermChecker() = default;
+  virtual bool is_interface_var(int var) const = 0;
+};
+
+// Shared by the integer models and the separation of abstract values: the
+// term manager, the term mapper and the equality system.
+struct IntegerContext {
+  TermManager* term_manager;
+  la::LinearTermMapper* term_mapper;
+  const DiophantineSystem* eq_system;
+  // Not substituted, and artificial or of integer type.
+  bool is_int_var(int v) const;
+};
+
+// The constraint ids on the simplex's stack, bottom up, each once (an
+// equality occupies two entries).
+std::vector<int> active_constraints(const la::Solver& s);
+
+// Gives the non-basic interface variables of the simplex that share their
+// value with another interface variable values of their own, inside their
+// feasible range and keeping integer variables and the integer basic
+// variables of their column integral. Changes only the assignment.
+void separate_abstract_values(la::Solver* simplex, const IntegerContext& ctx);
+
+class Solver {
+public:
+  struct FixedVar {
+    int var; // > 0: bounded from above by its constraints; < 0: from below
+    std::vector<int> constraints;
+  };
+  struct BBFrame {
+    int var; // 0 for a split on a proof equation
+    int first;
+    int second;
+    hsh::HashSet<int> conflict_set;
+  };
+  struct BBVarScore {
+    std::uint64_t sum1 = 0, sum2 = 0, count1 = 0, count2 = 0;
+    double operator()() const;
+  };
+  struct Equation_hash_eq {
+    std::uint64_t operator()(const Equation& e) const;
+    bool operator()(const Equation& a, const Equation& b) const;
+  };
+
+  Solver(const Configuration::Theory::La* config, TermManager* tm, Logger* logger,
+         la::Solver* simplex, la::LinearTermMapper* mapper, la::ConstraintMapper* cm);
+  virtual ~Solver();
+  Solver(const Solver&) = delete;
+  Solver& operator=(const Solver&) = delete;
+
+  // Hooks for specialised integer layers.
+  virtual bool set_optimization(opt::OptSearch*, int) { return false; }
+  virtual void unset_optimization() {}
+  virtual void store_optimum() {}
+  virtual bool skip_var(int) { return false; }
+  virtual la::Solver* new_la_solver() { return new la::Solver(false, 0); }
+  virtual bool equality_elimination_enabled();
+
+  void set_logger(Logger* l) { logger = l; }
+  void set_termination_test(const TerminationTest* t);
+  void set_interface_term_checker(const InterfaceTermChecker* c) { interface_term_checker = c; }
+
+  // --- conflicts and bookkeeping ---
+  bool get_conflict(std::vector<int>* out);
+  // The reference passes to the caller.
+  proof::Proof* get_conflict_proof();
+  void notify_pushed_constraint(int c);
+  void pop_constraint(int c);
+  void retract_constraint(int c);
+
+  // --- branch-and-bound lemmas ---
+  bool branch_and_bound(const hsh::HashSet<TheoryLit>& lemma_atoms,
+                        itp::AtomClassifier* classifier);
+  bool get_branch_and_bound_clause(std::vector<const Term_*>* out, bool* extended);
+  bool model_is_integral(bool full);
+  void identify_defining_constraints(la::Solver* simplex);
+  bool good_unsat_proof();
+  bool unsat_proof_cut_allowed(itp::AtomClassifier* classifier);
+  void build_branch_and_bound_clause_from_unsat_proof();
+  void build_branch_and_bound_clause_from_defining_constraint();
+  void build_branch_and_bound_clause_from_var();
+  la::LinearTerm& get_linear_term(int c);
+
+  // --- equality elimination ---
+  Equation* get_equation(int c);
+  bool eval_to_zero(la::Solver* s, const Equation& e);
+  bool check_equalities();
+  int check_substitute_equalities(const hsh::HashSet<TheoryLit>& ignored, bool allow_internal_bb);
+  bool model_is_integral();
+  bool is_int_constraint(int c);
+  void set_linear_term(int c, const la::LinearTerm& t) { linear_terms[c] = t; }
+  void mark_extended_bb_constraint(const Term_* atom);
+  const Term_* get_term_for_var(int v);
+
+  // --- tightening proofs ---
+  // Takes over the reference to p; returns a new reference.
+  proof::Proof* get_tightening_proof(proof::Proof* p);
+
+  // --- internal branch and bound ---
+  int internal_bb(const hsh::HashSet<TheoryLit>& ignored, unsigned limit);
+  int internal_bb_init(const hsh::HashSet<TheoryLit>& ignored);
+  void internal_bb_push_cube_constraints(int, la::LinearTerm& t, bool is_int);
+  void internal_bb_deinit();
+  bool internal_bb_model_is_integral();
+  bool internal_bb_branch(bool try_proof_split);
+  int internal_bb_pick_variable();
+
+  // --- models ---
+  bool is_true_in_model(int c);
+  bool get_model_value(int var, QNumber* out, bool allow_unknown);
+  bool get_model_value(int var, QNumber* out) { return get_model_value(var, out, true); }
+  void build_model(const std::vector<la::Equation>& model_disequalities);
+  bool get_abstract_model_value(int var, la::DNumber* out);
+  void build_abstract_model(const hsh::HashSet<const Term_*>& interface_terms);
+  bool equal_in_model(int a, int b);
+  void get_stats(std::vector<std::pair<std::string, std::string>>& out) const;
+  bool get_internal_model_value(int var, QNumber* out);
+  bool get_internal_abstract_value(int var, la::DNumber* out);
+
+  const Configuration::Theory::La* config;
+  TermManager* term_manager;
+  Logger* logger;
+  la::Solver* la_solver;
+  la::LinearTermMapper* term_mapper;
+  la::ConstraintMapper* constraint_mapper;
+  FreshVarProvider* fresh_vars;
+  const TerminationTest* termination_test = nullptr;
+  const InterfaceTermChecker* interface_term_checker = nullptr;
+  bool proofs_enabled;
+  ProofRef conflict_proof;
+  bool conflict_proof_ready = false;
+  std::vector<int> violated_int_vars;
+  std::vector<int> candidate_equations;
+  hsh::HashMap<int, Equation*> equation_cache;
+  hsh::HashMap<int, Equation*> defining_constraints;
+  QNumber alpha;
+  DiophantineSystem eq_system;
+  int model_kind = 0;
+  bool eq_system_changed = false;
+  int substitute_scan_pos = -1;
+  int cuts_countdown = 1;
+  int cuts_period = 2;
+  DiophantineSystem defining_system;
+  std::vector<int> proof_constraints;
+  Equation proof_equation;
+  QNumber proof_gcd;
+  std::vector<const Term_*> bb_clause;
+  bool bb_clause_extended = false;
+  hsh::HashSet<int> bb_constraints;
+  hsh::HashSet<int> extended_bb_constraints;
+  std::vector<int> conflict;
+  std::vector<QNumber> conflict_coeffs;
+  hsh::HashMap<QNumber, const Term_*> number_terms;
+  hsh::HashMap<int, la::LinearTerm> linear_terms;
+  hsh::HashMap<int, int> checked_constraints;
+  hsh::HashMap<int, std::vector<int>> derived_from;
+  std::vector<FixedVar> fixed_vars;
+  hsh::HashMap<int, QNumber> fixed_var_values;
+  hsh::HashMap<int, QNumber> fixed_var_abstract_values;
+  std::uint64_t num_eq_conflicts = 0;
+  std::uint64_t num_elim_tightening_conflicts = 0;
+  std::uint64_t num_ibb_calls = 0;
+  std::uint64_t num_ibb_timeouts = 0;
+  std::uint64_t num_ibb_conflicts = 0;
+  std::uint64_t num_ibb_branches = 0;
+  std::uint64_t num_bb_lemmas = 0;
+  std::uint64_t num_extended_bb_lemmas = 0;
+  std::vector<BBFrame> ibb_branches;
+  hsh::HashMap<int, BBVarScore> ibb_var_scores;
+  std::vector<int> ibb_pushed;
+  la::ConstraintMapper* ibb_constraint_mapper = nullptr;
+  la::Solver* ibb_solver = nullptr;
+  struct VarMark {
+    la::LinearTermMapper* mapper = nullptr;
+    int first = 0;
+  } ibb_var_mark;
+  std::vector<int> ibb_told_constraints;
+  std::vector<int> ibb_cube_constraints;
+  hsh::HashMap<int, ProofRef> ibb_branch_proofs;
+  std::uint64_t rand_seed;
+  hsh::HashSet<Equation, Equation_hash_eq, Equation_hash_eq> ibb_proof_equations;
+  struct Tightening {
+    QNumber gcd;
+    std::vector<QNumber> multipliers;
+  };
+  hsh::HashMap<int, Tightening> tightenings;
+  hsh::HashMap<const proof::Proof*, ProofRef> tightening_proofs;
+
+private:
+  Logger& log(int level);
+  // Next state of the random generator; the unmasked value.
+  std::uint64_t draw();
+  unsigned draw_index(unsigned n);
+  bool has_int_term(int v) const;
+  bool is_integral(const la::DNumber& d) const {
+    return d.delta().is_zero() && d.rational().is_integer();
+  }
+  const Term_* number(const QNumber& q);
+  const Term_* monomial_term(const QNumber& a, int v);
+  void report_eq_conflict();
+  void pop_pushed(std::size_t n);
+  void destroy_frames() { ibb_branches.clear(); }
+  void take_branch_conflict(int c);
+  ProofRef frame_refutation(const BBFrame& f);
+  void frame_exhausted(ProofRef& final_proof);
+  void map_back_conflict(const std::vector<int>& ids, bool derived_at_end);
+  la::DNumber round_internal(const la::DNumber& x, int v, bool from_model) const;
+  void compute_fixed_values(hsh::HashMap<int, QNumber>& into, bool abstract);
+  unsigned internal_bb_limit() const;
+};
+
+} // namespace qrx::laz

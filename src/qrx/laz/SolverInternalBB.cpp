@@ -1,0 +1,509 @@
+// Internal branch and bound: a reduced copy of the integer problem in a
+// private simplex, the unit cube test, and a depth-first search with
+// backjumping over branch constraints pushed on that simplex.
+#include "qrx/infrastructure/Logger.h"
+#include "qrx/laz/Solver.h"
+#include "qrx/terms/TermManager.h"
+
+#include <algorithm>
+
+namespace qrx::laz {
+
+int Solver::internal_bb_init(const hsh::HashSet<TheoryLit>& ignored) {
+  delete ibb_solver;
+  ibb_solver = nullptr;
+  delete ibb_constraint_mapper;
+  ibb_constraint_mapper = nullptr;
+  if (ibb_var_mark.mapper != nullptr && ibb_var_mark.mapper->get_next_var_id() > ibb_var_mark.first)
+    ibb_var_mark.mapper->free_vars_upto(ibb_var_mark.first);
+  ibb_var_mark = VarMark{};
+  fixed_vars.clear();
+  ibb_branch_proofs.clear();
+  ibb_cube_constraints.clear();
+  log(4) << "initializing internal Branch&Bound" << endlog;
+
+  ibb_var_mark = VarMark{term_mapper, term_mapper->get_next_var_id()};
+  ibb_constraint_mapper = new la::ConstraintMapper(term_mapper);
+  ibb_solver = new_la_solver();
+  ibb_solver->deduction_level = 0;
+  if (!ibb_solver->initialized) ibb_solver->remove_unconstrained = false;
+  ibb_solver->termination_test = termination_test;
+  ibb_solver->proof_logging = proofs_enabled;
+  ibb_constraint_mapper->set_proof_logging(proofs_enabled);
+  const bool elim = equality_elimination_enabled();
+
+  const std::vector<int> active = active_constraints(*la_solver);
+  const auto simplified = [&](int c) {
+    auto it = checked_constraints.find(c);
+    return it != checked_constraints.end() && it->second >= 0 ? it->second : -1;
+  };
+  hsh::HashSet<int> redundant;
+  for (int c : active) {
+    if (!ignored.empty()) {
+      const TheoryLit lit = term_mapper->constraint_to_lit(c);
+      if (!lit.is_null() && ignored.find(lit) != ignored.end()) {
+        redundant.insert(c);
+        continue;
+      }
+    }
+    const int s = simplified(c);
+    const int cc = s >= 0 ? s : c;
+    const la::LinearTerm& t = get_linear_term(cc);
+    if (t.is_true()) {
+      redundant.insert(cc);
+    } else if (elim && !proofs_enabled && is_int_constraint(cc)) {
+      if (t.relation == la::LinearTerm::NE) {
+        log(4) << "not checking NE constraint " << cc << endlog;
+      } else if (t.relation == la::LinearTerm::EQ) {
+        log(4) << (cc == c ? "original " : "") << "constraint " << cc << ", (linear: " << t << ")"
+               << " redundant because EQ" << endlog;
+        redundant.insert(cc);
+      }
+    }
+  }
+  // Variables bounded from one side only: they and their constraints can
+  // be left out, their values set from those bounds afterwards.
+  const std::vector<int> vars = constraint_mapper->get_all_vars();
+  std::size_t total = 0;
+  for (std::size_t swept = 1; swept != 0;) {
+    swept = 0;
+    for (int v : vars) {
+      if (eq_system.has_substitution(v) && !proofs_enabled) continue;
+      if (interface_term_checker != nullptr && interface_term_checker->is_interface_var(v))
+        continue;
+      int h = 0;
+      std::vector<int> list;
+      bool one_directional = true;
+      for (int c : active) {
+        const int s = proofs_enabled ? -1 : simplified(c);
+        const int cc = s >= 0 ? s : c;
+        if (redundant.find(cc) != redundant.end()) continue;
+        const la::LinearTerm& t = get_linear_term(cc);
+        if (t.relation != la::LinearTerm::LE && t.relation != la::LinearTerm::GE) {
+          one_directional = false;
+          break;
+        }
+        const QNumber& a = t.linear_sum.get_coeff(v);
+        if (a.is_zero()) continue;
+        const int d = t.relation == la::LinearTerm::LE ? a.sign() : -a.sign();
+        if (h == 0) h = d;
+        if (d != h) {
+          one_directional = false;
+          break;
+        }
+        list.push_back(cc);
+      }
+      if (!one_directional || h == 0) continue;
+      log(4) << "found " << list.size() << " redundant constraints "
+             << "because of var: " << h * v << endlog;
+      if (logger->verbosity > 3)
+        for (int id : list)
+          log(4) << "   " << id << endlog;
+      for (int id : list)
+        redundant.insert(id);
+      swept += list.size();
+      total += list.size();
+      fixed_vars.push_back(FixedVar{h * v, std::move(list)});
+    }
+  }
+
+  ibb_told_constraints.clear();
+  bool need_equations = false;
+  for (int c : active) {
+    const int s = proofs_enabled ? -1 : simplified(c);
+    const int cc = s >= 0 ? s : c;
+    const bool is_int = s >= 0 ? true : is_int_constraint(c);
+    if (redundant.find(cc) != redundant.end()) {
+      if (logger->verbosity > 3)
+        log(4) << "skipping redundant " << (cc == c ? "original " : "") << "constraint: " << cc
+               << ", linear: " << get_linear_term(cc) << endlog;
+      continue;
+    }
+    la::LinearTerm& t = get_linear_term(cc);
+    ibb_constraint_mapper->tell_constraint(ibb_solver, cc, t, is_int);
+    ibb_told_constraints.push_back(cc);
+    log(4) << "adding simplified constraint: " << cc << " (original: " << c << ")"
+           << ", linear: " << t << endlog;
+    if (elim && !need_equations && !proofs_enabled)
+      for (const la::Equation::VarCoeff& m : t.linear_sum.monomials())
+        need_equations = need_equations || eq_system.has_substitution(m.var);
+    internal_bb_push_cube_constraints(0, t, is_int);
+  }
+  if (need_equations) {
+    log(4) << "internal BB: adding equations "
+           << "in the diophantine tableau" << endlog;
+    for (int v : vars) {
+      if (!eq_system.has_substitution(v)) continue;
+      la::Equation one;
+      one.add_monomial(QNumber(1), v);
+      Equation out;
+      std::vector<int> ids;
+      QNumber g;
+      eq_system.apply_substitution(one, out, &ids, &g, nullptr);
+      la::LinearTerm t;
+      t.relation = la::LinearTerm::EQ;
+      const QNumber* k = out.get_constant();
+      t.rhs_value = k != nullptr ? -*k : QNumber();
+      for (const la::Equation::VarCoeff& m : out.monomials())
+        t.linear_sum.add_monomial(m.coeff, m.var);
+      t.linear_sum.add_monomial(g.is_zero() ? QNumber(-1) : -QNumber::inv(g), v);
+      const int id = term_mapper->new_constraint();
+      ibb_pushed.push_back(id);
+      linear_terms[id] = t;
+      ibb_constraint_mapper->tell_constraint(ibb_solver, id, t, true);
+      ibb_told_constraints.push_back(id);
+      derived_from[id] = ids;
+      log(4) << "  adding diophantine equation: " << id << ", linear: " << t << endlog;
+      internal_bb_push_cube_constraints(0, t, true);
+    }
+  }
+
+  int r = 2;
+  for (int id : ibb_told_constraints)
+    if (!ibb_solver->push_constraint(id)) r = 1;
+  if (!ibb_solver->check(false) || r == 1) {
+    std::vector<int> ids;
+    std::swap(ids, ibb_solver->conflict);
+    ibb_solver->conflict.clear();
+    map_back_conflict(ids, true);
+    r = 1;
+  }
+  log(4) << "internal BB: tot_redundant: " << total << endlog;
+  ibb_proof_equations.clear();
+  if (r == 2 && config->laz_unit_cube_test) {
+    for (int id : ibb_cube_constraints)
+      ibb_solver->push_constraint(id);
+    if (ibb_solver->check(false)) {
+      r = 0;
+    } else {
+      for (std::size_t i = 0; i < ibb_cube_constraints.size(); ++i)
+        ibb_solver->pop_constraint();
+      ibb_solver->conflict.clear();
+    }
+  }
+  ibb_cube_constraints.clear();
+  return r;
+}
+
+void Solver::internal_bb_push_cube_constraints(int, la::LinearTerm& t, bool is_int) {
+  if (!config->laz_unit_cube_test) return;
+  const QNumber c = t.rhs_value;
+  const int op = t.relation;
+  QNumber h;
+  for (const la::Equation::VarCoeff& m : t.linear_sum.monomials())
+    h += QNumber::abs(m.coeff);
+  h /= 2L;
+  std::vector<std::pair<int, QNumber>> shrunk;
+  if (op == la::LinearTerm::EQ) {
+    shrunk = {{la::LinearTerm::LE, c - h}, {la::LinearTerm::GE, c + h}};
+  } else if (op == la::LinearTerm::GE || op == la::LinearTerm::GT) {
+    shrunk = {{op, c + h}};
+  } else {
+    shrunk = {{op, c - h}};
+  }
+  for (const auto& [o, k] : shrunk) {
+    t.relation = o;
+    t.rhs_value = k;
+    const int id = term_mapper->new_constraint();
+    ibb_pushed.push_back(id);
+    ibb_constraint_mapper->tell_constraint(ibb_solver, id, t, is_int);
+    ibb_cube_constraints.push_back(id);
+  }
+  t.relation = op;
+  t.rhs_value = c;
+}
+
+void Solver::internal_bb_deinit() {
+  while (!ibb_pushed.empty()) {
+    const int x = ibb_pushed.back();
+    ibb_pushed.pop_back();
+    linear_terms.erase(x);
+    ibb_constraint_mapper->retract_constraint(nullptr, x);
+    term_mapper->free_constraint(x);
+    derived_from.erase(x);
+  }
+  destroy_frames();
+  ibb_branch_proofs.clear();
+  defining_system.reset();
+  if (ibb_var_mark.mapper != nullptr && ibb_var_mark.mapper->get_next_var_id() > ibb_var_mark.first)
+    ibb_var_mark.mapper->free_vars_upto(ibb_var_mark.first);
+  ibb_var_mark.mapper = nullptr;
+}
+
+bool Solver::internal_bb_model_is_integral() {
+  violated_int_vars.clear();
+  const std::vector<int> vars = ibb_solver->tableau.get_all_variables();
+  for (int scan = 0; scan < 2; ++scan) {
+    for (int v : vars) {
+      if (skip_var(v)) continue;
+      la::DNumber val;
+      if (!ibb_solver->get_abstract_value(v, &val) || is_integral(val)) continue;
+      if (eq_system.is_artificial_var(v, false) || has_int_term(v)) violated_int_vars.push_back(v);
+    }
+    if (!violated_int_vars.empty() || scan == 1 || ibb_solver->disequalities.empty()) break;
+    ibb_solver->adjust_model_for_disequalities();
+  }
+  return violated_int_vars.empty();
+}
+
+bool Solver::internal_bb_branch(bool try_proof_split) {
+  log(4) << "internal BB: building BBFrame" << endlog;
+  la::LinearTerm first, second;
+  int var = -1;
+  if (try_proof_split) {
+    identify_defining_constraints(ibb_solver);
+    bool refused = false;
+    for (const auto& [id, e] : defining_constraints)
+      if (!defining_system.add_equation(id, *e)) {
+        refused = true;
+        break;
+      }
+    if (!refused && !defining_system.check() && good_unsat_proof()) {
+      log(4) << "internal BB: branching on unsat proof: " << proof_equation << endlog;
+      proof_equation.mult(QNumber::inv(proof_gcd));
+      if (!ibb_proof_equations.insert(proof_equation).second) {
+        const QNumber* c = proof_equation.get_constant();
+        const QNumber k = QNumber::floor(c != nullptr ? -*c : QNumber());
+        for (const la::Equation::VarCoeff& m : proof_equation.monomials())
+          first.linear_sum.add_monomial(m.coeff, m.var);
+        second.linear_sum = first.linear_sum;
+        first.relation = la::LinearTerm::LE;
+        first.rhs_value = k;
+        second.relation = la::LinearTerm::GE;
+        second.rhs_value = k + QNumber(1);
+        var = 0;
+      }
+    }
+  }
+  if (var < 0) {
+    var = internal_bb_pick_variable();
+    if (var == 0) return false;
+    QNumber k;
+    ibb_solver->get_floor_value(var, &k);
+    violated_int_vars.clear();
+    first.linear_sum.add_monomial(QNumber(1), var);
+    second.linear_sum = first.linear_sum;
+    first.relation = la::LinearTerm::LE;
+    first.rhs_value = k;
+    second.relation = la::LinearTerm::GE;
+    second.rhs_value = k + QNumber(1);
+  }
+  int ids[2];
+  const la::LinearTerm* terms[2] = {&first, &second};
+  for (int i = 0; i < 2; ++i) {
+    ids[i] = term_mapper->new_constraint();
+    linear_terms[ids[i]] = *terms[i];
+    ibb_constraint_mapper->tell_constraint(ibb_solver, ids[i], *terms[i], true);
+  }
+  ibb_pushed.push_back(ids[0]);
+  ibb_pushed.push_back(ids[1]);
+  if ((draw() & (1ULL << 16)) != 0) std::swap(ids[0], ids[1]);
+  ibb_branches.push_back(BBFrame{var, ids[0], ids[1], {}});
+  return true;
+}
+
+int Solver::internal_bb_pick_variable() {
+  if (violated_int_vars.empty()) return 0;
+  if (!ibb_var_scores.empty()) {
+    int best = 0;
+    double best_score = 0.0;
+    for (int v : violated_int_vars) {
+      auto it = ibb_var_scores.find(v);
+      if (it == ibb_var_scores.end()) continue;
+      if (proofs_enabled && eq_system.is_artificial_var(v, false)) continue;
+      if (skip_var(v)) continue;
+      const double s = it->second();
+      if (best == 0 || s > best_score) {
+        best = v;
+        best_score = s;
+      }
+    }
+    if (best != 0) return best;
+  }
+  const unsigned n = static_cast<unsigned>(violated_int_vars.size());
+  int v = violated_int_vars[draw_index(n)];
+  if (proofs_enabled && eq_system.is_artificial_var(v, false)) {
+    v = violated_int_vars.back();
+    for (int c : violated_int_vars)
+      if (!eq_system.is_artificial_var(c, false)) {
+        v = c;
+        break;
+      }
+  }
+  return v;
+}
+
+void Solver::take_branch_conflict(int c) {
+  conflict.clear();
+  std::swap(conflict, ibb_solver->conflict);
+  if (proofs_enabled) {
+    ibb_branch_proofs[c] = ProofRef::adopt(get_tightening_proof(ibb_solver->get_conflict_proof()));
+    log(4) << "internal BB: attached proof to "
+           << "constraint: " << c << endlog;
+  }
+  for (int id : conflict)
+    ibb_branches.back().conflict_set.insert(id);
+}
+
+// The refutation of an exhausted frame: a split node over both branches,
+// or the first branch's proof alone when the second was skipped.
+ProofRef Solver::frame_refutation(const BBFrame& f) {
+  const int i1 = std::abs(f.first), i2 = std::abs(f.second);
+  ProofRef a = ibb_branch_proofs[i1];
+  auto b = ibb_branch_proofs.find(i2);
+  if (b == ibb_branch_proofs.end() || !b->second) return a;
+  return ProofRef::adopt(
+      new LaZInternalBBProof(i1, get_linear_term(i1), a, i2, get_linear_term(i2), b->second));
+}
+
+void Solver::frame_exhausted(ProofRef& final_proof) {
+  BBFrame& f = ibb_branches.back();
+  const int i1 = std::abs(f.first), i2 = std::abs(f.second);
+  if (ibb_branches.size() == 1) {
+    log(4) << "internal BB: final conflict!" << endlog;
+    conflict.clear();
+    for (int x : f.conflict_set) {
+      if (x == i1 || x == i2) continue;
+      log(4) << " BB: constr: " << x << endlog;
+      auto d = derived_from.find(x);
+      if (d != derived_from.end())
+        conflict.insert(conflict.end(), d->second.begin(), d->second.end());
+      else
+        conflict.push_back(x);
+    }
+    if (proofs_enabled) final_proof = frame_refutation(f);
+    return;
+  }
+  BBFrame& p = ibb_branches[ibb_branches.size() - 2];
+  f.conflict_set.erase(i1);
+  f.conflict_set.erase(i2);
+  int target;
+  if (p.second < 1) {
+    target = -p.second;
+  } else if (!f.conflict_set.empty() &&
+             f.conflict_set.find(p.first < 0 ? -p.first : p.first) != f.conflict_set.end()) {
+    target = std::abs(p.first);
+  } else {
+    log(4) << "internal BB: backjumping over "
+           << "constraint: " << p.second << endlog;
+    p.second = -p.second;
+    p.conflict_set.clear();
+    target = std::abs(p.first);
+  }
+  if (proofs_enabled) {
+    ibb_branch_proofs[target] = frame_refutation(f);
+    log(4) << "internal BB: "
+           << "attached proof to constraint: " << target << endlog;
+  }
+  if (p.conflict_set.empty())
+    p.conflict_set = f.conflict_set;
+  else
+    for (int x : f.conflict_set)
+      p.conflict_set.insert(x);
+}
+
+int Solver::internal_bb(const hsh::HashSet<TheoryLit>& ignored, unsigned limit) {
+  ++num_ibb_calls;
+  const int r = internal_bb_init(ignored);
+  if (r == 0 || r == 1) {
+    internal_bb_deinit();
+    return r == 0 ? 2 : -1;
+  }
+  destroy_frames();
+  conflict.clear();
+  const int mode = config->laz_cuts_from_proofs_mode;
+  std::uint64_t checks = 0;
+  std::size_t depth = 0;
+  ProofRef final_proof;
+  const std::uint32_t stop = static_cast<std::uint32_t>(limit) - 1U;
+  bool after_backtrack = false;
+  const auto finish = [&](int result) {
+    if (result != 1) conflict.clear();
+    destroy_frames();
+    internal_bb_deinit();
+    num_ibb_branches += checks;
+    return result;
+  };
+  for (;;) {
+    if (!after_backtrack) {
+      if (internal_bb_model_is_integral()) {
+        log(4) << "internal BB: found integral model" << endlog;
+        for (std::size_t i = 0; i < depth; ++i)
+          ibb_solver->pop_constraint();
+        conflict.clear();
+        destroy_frames();
+        internal_bb_deinit();
+        num_ibb_branches += checks;
+        return 1;
+      }
+      log(4) << "internal BB: non-integral solution found,"
+             << " determining constraints for B&B" << endlog;
+      if (!ibb_branches.empty()) {
+        BBVarScore& s = ibb_var_scores[ibb_branches.back().var];
+        s.sum1 += violated_int_vars.size();
+        s.count1 += 1;
+      }
+      if (!internal_bb_branch(mode == 1)) {
+        log(4) << "internal BB: couldn't find "
+               << "a suitable variable for branching" << endlog;
+        violated_int_vars.clear();
+        ++num_ibb_timeouts;
+        return finish(0);
+      }
+      violated_int_vars.clear();
+    }
+    after_backtrack = false;
+    if (stop < checks) {
+      log(4) << "internal BB: reached limit on branches" << endlog;
+      ++num_ibb_timeouts;
+      return finish(0);
+    }
+    BBFrame* f = &ibb_branches.back();
+    if (f->first > 0) {
+      log(4) << "internal BB: going left, constraint: " << f->first << ", "
+             << get_linear_term(f->first) << endlog;
+      const bool pushed = ibb_solver->push_constraint(f->first);
+      f->first = -f->first;
+      const bool ok = ibb_solver->check(false) && pushed;
+      ++checks;
+      ++depth;
+      if (ok) continue;
+      log(4) << "internal BB: conflict left!" << endlog;
+      take_branch_conflict(-f->first);
+    }
+    f = &ibb_branches.back();
+    if (f->second >= 1) {
+      ibb_solver->pop_constraint();
+      log(4) << "internal BB: going right, constraint: " << f->second << ", "
+             << get_linear_term(f->second) << endlog;
+      const bool pushed = ibb_solver->push_constraint(f->second);
+      f->second = -f->second;
+      const bool ok = ibb_solver->check(false) && pushed;
+      ++checks;
+      if (ok) continue;
+      log(4) << "internal BB: conflict right!" << endlog;
+      take_branch_conflict(-f->second);
+    }
+    ibb_solver->pop_constraint();
+    frame_exhausted(final_proof);
+    log(4) << "internal BB: backtracking" << endlog;
+    const bool root = ibb_branches.size() == 1;
+    ibb_branches.pop_back();
+    --depth;
+    if (root) {
+      std::vector<int> keep;
+      std::swap(keep, conflict);
+      internal_bb_deinit();
+      std::swap(keep, conflict);
+      num_ibb_branches += checks;
+      if (proofs_enabled && final_proof) {
+        conflict_proof = std::move(final_proof);
+        conflict_proof_ready = true;
+      }
+      return -1;
+    }
+    after_backtrack = true;
+  }
+}
+
+} // namespace qrx::laz

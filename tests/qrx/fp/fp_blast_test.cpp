@@ -1,0 +1,196 @@
+// Floating-point encodings over variables, bit-blasted into the CDCL engine:
+// what the circuits admit for all values at once.
+#include "fp_support.h"
+#include "qrx/bv/bv_support.h"
+
+#include "qrx/bv/AigWordClausifier.h"
+#include "qrx/bv/WordClausifier.h"
+
+#include <gtest/gtest.h>
+
+namespace qrx_test {
+namespace {
+
+// Encodes into the rig's manager, asserts every side constraint, and reads
+// terms' bits from the engine's model.
+struct FpBlastRig : BlastRig {
+  explicit FpBlastRig(int blast_mode) {
+    config.theory.bv.bit_blast_mode = blast_mode;
+    if (blast_mode == 0)
+      bb = std::make_unique<qrx::bv::WordClausifier>(&tm, &config.theory.bv);
+    else
+      bb = std::make_unique<qrx::bv::AigWordClausifier>(&tm, &config.theory.bv, false);
+  }
+
+  const Term_* encode(const Term_* t) {
+    std::vector<const Term_*> side;
+    const Term_* r = enc.get_bv_encoding(t, &side);
+    for (const Term_* c : side)
+      assert_true(c);
+    return r;
+  }
+  void assert_true(const Term_* b) {
+    const BvLit l = bb->bit_blast(b, &sink);
+    sink.clause.push_back(l);
+    sink.add_clause();
+  }
+  std::vector<BvLit> bits(const Term_* t) {
+    bb->notify_interface_term(t, &sink);
+    std::vector<BvLit> out;
+    EXPECT_TRUE(bb->make_bits(t, out, &sink));
+    return out;
+  }
+  const Term_* fp_var(const std::string& name, Fmt f) {
+    return fp.make_constant(
+        fp.make_symbol(name, fp.get_fp_type(f.exponent_width, f.mantissa_width)));
+  }
+  const Term_* pattern(const QNumber& bits, Fmt f) {
+    return tm.make_bv_number(bits, 1 + f.exponent_width + f.mantissa_width);
+  }
+
+  TermManager fp;
+  FpBvEncoder enc{&fp, &tm, &config.theory.fp};
+  std::unique_ptr<qrx::bv::WordClausifierInterface> bb;
+};
+
+bool bit_of(const QNumber& v, std::size_t k) {
+  QNumber shifted, q, r;
+  qrx::BVNumber::lshr(v, k, shifted);
+  QNumber::floor_divmod(shifted, QNumber(2), q, r);
+  return !r.is_zero();
+}
+
+class Blasters : public ::testing::TestWithParam<int> {};
+
+// An unsigned 32-bit value near the top converted to the 16-bit format
+// rounds past the largest finite value: +infinity under nearest-even.
+TEST_P(Blasters, LargeUnsignedToHalfIsInfinity) {
+  FpBlastRig rig(GetParam());
+  const Fmt half(5, 10);
+  const Term_* b = rig.fp.make_constant(rig.fp.make_symbol("b", rig.fp.get_bv_type(32)));
+  const Term_* conv = rig.fp.make_fp_from_ubv(5, 10, rig.fp.make_fprounding_even(), b);
+  const Term_* r = rig.encode(conv);
+  const Term_* bp = rig.enc.get_cached(b);
+  ASSERT_NE(bp, nullptr);
+  const Term_* not_inf =
+      rig.tm.make_not(rig.tm.make_equal(r, rig.pattern(inf_bits(half, false), half)));
+  rig.assert_true(not_inf);
+  // Values that stay finite exist.
+  ASSERT_TRUE(rig.engine.solve());
+  rig.assert_true(rig.tm.make_bv_ule(rig.tm.make_bv_number(qbits("4294967040"), 32), bp));
+  EXPECT_FALSE(rig.engine.solve());
+}
+
+// A positive value of format (11, 11) below 1e-20 lies far below half the
+// smallest 16-bit subnormal: zero toward zero and to nearest, the smallest
+// subnormal toward positive.
+TEST_P(Blasters, TinyValueNarrowedToHalfRoundsWithStickyBits) {
+  const Fmt wide(11, 11), half(5, 10);
+  QNumber bound(1);
+  for (int i = 0; i < 20; ++i)
+    bound = bound / QNumber(10);
+  struct Case {
+    Mode mode;
+    QNumber want;
+  };
+  for (const Case& c : {Case{IEEEFloat::ROUND_NEAREST_EVEN, zero_bits(half, false)},
+                        Case{IEEEFloat::ROUND_ZERO, zero_bits(half, false)},
+                        Case{IEEEFloat::ROUND_PLUS_INF, QNumber(1)}}) {
+    SCOPED_TRACE(int(c.mode));
+    FpBlastRig rig(GetParam());
+    const Term_* x = rig.fp_var("x", wide);
+    const Term_* limit =
+        rig.fp.make_fp_bits_number(round_q(bound, wide, IEEEFloat::ROUND_ZERO), 11, 11);
+    const Term_* zero = rig.fp.make_fp_bits_number(zero_bits(wide, false), 11, 11);
+    rig.assert_true(rig.encode(rig.fp.make_fp_lt(zero, x)));
+    rig.assert_true(rig.encode(rig.fp.make_fp_lt(x, limit)));
+    const Term_* r = rig.encode(rig.fp.make_fp_cast(5, 10, rounding_term(rig.fp, c.mode), x));
+    ASSERT_TRUE(rig.engine.solve());
+    rig.assert_true(rig.tm.make_not(rig.tm.make_equal(r, rig.pattern(c.want, half))));
+    EXPECT_FALSE(rig.engine.solve());
+  }
+}
+
+// With a rounding-mode variable, each of its four values gives the result of
+// the constant mode.
+TEST_P(Blasters, RoundingModeVariableActsAsEachConstantMode) {
+  FpBlastRig rig(GetParam());
+  const Fmt half(5, 10);
+  const Term_* x = rig.fp_var("x", half);
+  const Term_* y = rig.fp_var("y", half);
+  const Term_* rm = rig.fp.make_constant(rig.fp.make_symbol("rm", rig.fp.get_fprounding_type()));
+  const Term_* ops[] = {rig.fp.make_fp_add(rm, x, y),       rig.fp.make_fp_mul(rm, x, y),
+                        rig.fp.make_fp_div(rm, x, y),       rig.fp.make_fp_sqrt(rm, x),
+                        rig.fp.make_fp_round_to_int(rm, x), rig.fp.make_fp_cast(3, 4, rm, x)};
+  std::vector<std::vector<BvLit>> out;
+  for (const Term_* op : ops)
+    out.push_back(rig.bits(rig.encode(op)));
+  const std::vector<BvLit> xb = rig.bits(rig.enc.get_cached(x));
+  const std::vector<BvLit> yb = rig.bits(rig.enc.get_cached(y));
+  const std::vector<BvLit> rb = rig.bits(rig.enc.get_cached(rm));
+  PatternSource src(half, 3);
+  for (int i = 0; i < 25; ++i) {
+    const QNumber a = src.next(), b = src.next();
+    for (int m = 0; m < 4; ++m) {
+      const Mode mode = Mode(m);
+      std::vector<int> fixed;
+      for (std::size_t k = 0; k < xb.size(); ++k) {
+        fixed.push_back(assume(xb[k], bit_of(a, k)));
+        fixed.push_back(assume(yb[k], bit_of(b, k)));
+      }
+      for (std::size_t k = 0; k < 2; ++k)
+        fixed.push_back(assume(rb[k], (m >> k) & 1));
+      ASSERT_TRUE(rig.engine.solve(fixed));
+      const QNumber want[] = {
+          ref_binary(Op::ADD, mode, half, a, b), ref_binary(Op::MUL, mode, half, a, b),
+          ref_binary(Op::DIV, mode, half, a, b), ref_sqrt(mode, half, a),
+          ref_round_to_int(mode, half, a),       ref_cast(mode, half, Fmt(3, 4), a)};
+      for (std::size_t j = 0; j < out.size(); ++j)
+        EXPECT_EQ(QNumber(long(model_value(rig.engine, out[j]))), want[j])
+            << "circuit " << j << " " << describe("", half, mode, a, b);
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, Blasters, ::testing::Values(0, 2),
+                         [](const auto& info) { return info.param == 0 ? "cnf" : "aig"; });
+
+// Zero mode 4 leaves fp.min of two zeros of opposite sign open: either zero,
+// and nothing else.
+TEST(FpMinMaxZeroMode, FreeChoiceAdmitsBothZerosOnly) {
+  FpBlastRig rig(0);
+  rig.config.theory.fp.minmax_zero_mode = 4;
+  const Fmt single(8, 23);
+  const Term_* pz = rig.fp.make_fp_bits_number(zero_bits(single, false), 8, 23);
+  const Term_* nz = rig.fp.make_fp_bits_number(zero_bits(single, true), 8, 23);
+  const Term_* r = rig.encode(rig.fp.make_fp_min(pz, nz));
+  for (bool neg : {false, true}) {
+    const Term_* is = rig.tm.make_equal(r, rig.pattern(zero_bits(single, neg), single));
+    const BvLit l = rig.bb->bit_blast(is, &rig.sink);
+    EXPECT_TRUE(rig.engine.solve(std::vector<int>{assume(l, true)})) << neg;
+  }
+  rig.assert_true(
+      rig.tm.make_not(rig.tm.make_equal(r, rig.pattern(zero_bits(single, false), single))));
+  rig.assert_true(
+      rig.tm.make_not(rig.tm.make_equal(r, rig.pattern(zero_bits(single, true), single))));
+  EXPECT_FALSE(rig.engine.solve());
+}
+
+// Every NaN pattern reinterpreted as a float reads as the canonical NaN;
+// other patterns read as themselves.
+TEST(FpFromIeeeBv, NaNPatternsBecomeCanonical) {
+  const Fmt single(8, 23);
+  for (const char* bits : {"2143289344", "4290772992", "2139095041", "1065353216"}) {
+    FpBlastRig rig(0);
+    const Term_* r =
+        rig.encode(rig.fp.make_fp_from_ieeebv(8, 23, rig.fp.make_bv_number(qbits(bits), 32)));
+    const std::vector<BvLit> rb = rig.bits(r);
+    ASSERT_TRUE(rig.engine.solve());
+    const bool nan = decode(qbits(bits), single).nan;
+    EXPECT_EQ(QNumber(long(model_value(rig.engine, rb))), nan ? nan_bits(single) : qbits(bits))
+        << bits;
+  }
+}
+
+} // namespace
+} // namespace qrx_test

@@ -1,0 +1,57 @@
+// Counterexample traces of IC3's blocking search: replayed in ternary
+// simulation, every step lists the latch values that the recorded first
+// state and inputs determine, and the trace replays on the record in the
+// test simulator, listed latch values included.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "support/aiger_models.h"
+#include "tenic3/ic3/IC3.h"
+#include "tenic3/model/Model.h"
+#include "tenic3/model/model_fixture.h"
+#include "tenic3/options/Options.h"
+#include "tenic3/prover/Prover.h"
+
+using tenic3::AigManager;
+using tenic3_test::replay_safety;
+
+namespace {
+
+TEST(IC3TraceTest, ReplayedStepsListTheDeterminedLatchValues) {
+  for (const std::string& family : test_support::model_families())
+    for (unsigned n : {3u, 5u})
+      for (const char* unroll : {"0", "2", "4"}) {
+        SCOPED_TRACE(family + " " + std::to_string(n) + " unroll " + unroll);
+        test_support::GeneratedModel g = test_support::generate(family, n, false, false);
+        tenic3::Options opts;
+        opts.parse({"-ic3-unroll", unroll});
+        tenic3::Model model(&opts);
+        ASSERT_TRUE(model.init_from_aiger(g.aig.get()));
+        tenic3::IC3 ic3(opts, &model, 0);
+        ASSERT_EQ(ic3.prove(), 0);
+        tenic3::Prover::Trace trace;
+        ASSERT_EQ(ic3.get_counterexample_trace(&trace), -1);
+        ASSERT_EQ(static_cast<int>(trace.size()), g.bad_frame + 1);
+        EXPECT_EQ(replay_safety(g.aig.get(), g.aig->bad[0].lit, trace), "");
+        // Every latch of these circuits starts at a constant.
+        unsigned listed = 0;
+        for (unsigned long l : trace[0])
+          if (model.is_statevar(AigManager::aig_positive(l))) ++listed;
+        EXPECT_EQ(listed, g.aig->num_latches);
+        for (std::size_t i = 1; i < trace.size(); ++i) {
+          unsigned latches = 0;
+          for (unsigned long l : trace[i])
+            if (model.is_statevar(AigManager::aig_positive(l))) ++latches;
+          EXPECT_GT(latches, 0u) << "step " << i;
+        }
+        // A second call gives the same trace.
+        tenic3::Prover::Trace again;
+        EXPECT_EQ(ic3.get_counterexample_trace(&again), -1);
+        EXPECT_EQ(again, trace);
+      }
+}
+
+} // namespace
