@@ -202,7 +202,8 @@ template <class G> struct Circuits {
       const V d_up = add(Up, negate(S1), g.f());
       const V d_down = add(S1, negate(Tr), g.f());
       const L m1 = g.eq(Eeff, constant(-1, W));
-      const V H = constant(1LL << m, W); // a significand of exactly 1.0
+      V H(W, g.f()); // a significand of exactly 1.0
+      H[m] = g.t();
       const L tie = g.ite(neg, g.and_(m1, g.eq(S, H)), g.eq(d_up, d_down));
       const L above = g.ite(neg, g.and_(m1, slt(H, S)), ult(d_up, d_down));
       up_rne = g.and_(inexact, g.ite(tie, I[0], above));
