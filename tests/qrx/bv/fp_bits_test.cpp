@@ -347,6 +347,21 @@ TEST(FpLeaves, HubBitsAndNewTerms) {
     ASSERT_TRUE(rig.engine.solve(fixed));
     EXPECT_EQ(model_value(rig.engine, vb), 0x5au);
 
+    // The graph bit-blaster binds its inputs to the hub's literals inside
+    // the open backtrack point; popping it unbinds them.
+    if (blaster.mode != 0) {
+      const Term_* u = rig.tm.make_constant(rig.tm.make_symbol("u", rig.tm.get_fp_type(2, 3)));
+      bb->push_backtrack_point();
+      bb->notify_interface_term(u, &rig.sink);
+      std::vector<BvLit> bound, shared;
+      ASSERT_TRUE(bb->get_bits(u, bound));
+      hub.get_bits(u, shared);
+      EXPECT_EQ(bound, shared);
+      bb->pop_backtrack_point();
+      ASSERT_TRUE(bb->get_bits(u, bound));
+      EXPECT_EQ(bound, std::vector<BvLit>(6, 0));
+    }
+
     hub.disabled = true;
     const Term_* z = rig.tm.make_constant(rig.tm.make_symbol("z", rig.tm.get_fp_type(3, 4)));
     try {
