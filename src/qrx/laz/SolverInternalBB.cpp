@@ -218,6 +218,12 @@ void Solver::internal_bb_deinit() {
     const int x = ibb_pushed.back();
     ibb_pushed.pop_back();
     linear_terms.erase(x);
+    // The id is handed out again: its cached equation goes with it.
+    auto e = equation_cache.find(x);
+    if (e != equation_cache.end()) {
+      delete e->second;
+      equation_cache.erase(e);
+    }
     ibb_constraint_mapper->retract_constraint(nullptr, x);
     term_mapper->free_constraint(x);
     derived_from.erase(x);
