@@ -119,6 +119,9 @@ int Solver::internal_bb_init(const hsh::HashSet<TheoryLit>& ignored) {
                << ", linear: " << get_linear_term(cc) << endlog;
       continue;
     }
+    // A derived constraint is on the stack itself as well as through the
+    // constraint it stands for: it is told once.
+    if (ibb_solver->knows(cc)) continue;
     la::LinearTerm& t = get_linear_term(cc);
     ibb_constraint_mapper->tell_constraint(ibb_solver, cc, t, is_int);
     ibb_told_constraints.push_back(cc);
