@@ -9,11 +9,13 @@
 // the internal branch and bound, and a depth-first search over the
 // branch-and-bound lemmas it hands out when still undecided. Both times
 // include building the problem from the same constraints (z3 reads them
-// from an SMT-LIB file). z3 runs with a time limit; a row where either side
-// gives up is reported and left out of the totals.
+// from an SMT-LIB file). Both sides run under the same time limit (z3's
+// wall clock, our processor time); a row where either side gives up is
+// reported and left out of the totals.
 // Usage: qrx_laz_bench [filter-substring [runs [z3-limit-seconds]]]
 #include "qrx/infrastructure/Configuration.h"
 #include "qrx/infrastructure/Logger.h"
+#include "qrx/infrastructure/TerminationTest.h"
 #include "qrx/la/ConstraintMapper.h"
 #include "qrx/la/LinearTermMapper.h"
 #include "qrx/la/Solver.h"
@@ -69,6 +71,30 @@ long value_at(const Constraint& c, const std::vector<long>& at) {
   return s;
 }
 
+// A hidden point with coordinates in [-r, r], and a box of the given
+// radius around it.
+std::vector<long> hidden_point(Problem& p, std::mt19937& rng, long r, long radius) {
+  std::vector<long> at;
+  for (int i = 0; i < p.nvars; ++i)
+    at.push_back(pick(rng, -r, r));
+  box(p, at, radius);
+  return at;
+}
+
+// Up to `terms` monomials over distinct variables, coefficients from coeff(t).
+template <class Coeff>
+std::vector<std::pair<long, int>> row(std::mt19937& rng, int n, int terms, Coeff coeff) {
+  std::vector<std::pair<long, int>> monos;
+  for (int t = 0; t < terms; ++t) {
+    const int i = static_cast<int>(rng() % static_cast<unsigned>(n));
+    bool dup = false;
+    for (const auto& mono : monos)
+      dup = dup || mono.second == i;
+    if (!dup) monos.emplace_back(coeff(t), i);
+  }
+  return monos;
+}
+
 // m knapsack equalities over n variables in [0, u]; satisfiable at a
 // hidden point, or (odd) with even weights and an odd capacity.
 Problem knapsack(int n, int m, long u, bool odd, std::uint32_t seed) {
@@ -98,19 +124,11 @@ Problem big_equalities(int n, int m, long size, std::uint32_t seed) {
   std::mt19937 rng(seed);
   Problem p;
   p.nvars = n;
-  std::vector<long> at;
-  for (int i = 0; i < n; ++i)
-    at.push_back(pick(rng, -50, 50));
-  box(p, at, 1000);
+  const std::vector<long> at = hidden_point(p, rng, 50, 1000);
   for (int j = 0; j < m; ++j) {
-    Constraint c{{}, 2, 0};
-    for (int t = 0; t < 4; ++t) {
-      const int i = static_cast<int>(rng() % static_cast<unsigned>(n));
-      bool dup = false;
-      for (const auto& mono : c.monos)
-        dup = dup || mono.second == i;
-      if (!dup) c.monos.emplace_back(pick(rng, size / 10, size) * (rng() % 2 == 0 ? 1 : -1), i);
-    }
+    Constraint c{
+        row(rng, n, 4, [&](int) { return pick(rng, size / 10, size) * (rng() % 2 == 0 ? 1 : -1); }),
+        2, 0};
     c.k = value_at(c, at);
     p.cons.push_back(c);
   }
@@ -123,19 +141,10 @@ Problem slabs(int n, int m, std::uint32_t seed) {
   std::mt19937 rng(seed);
   Problem p;
   p.nvars = n;
-  std::vector<long> at;
-  for (int i = 0; i < n; ++i)
-    at.push_back(pick(rng, -10, 10));
-  box(p, at, 15);
+  const std::vector<long> at = hidden_point(p, rng, 10, 15);
   for (int j = 0; j < m; ++j) {
-    Constraint c{{}, 1, 0};
-    for (int t = 0; t < 5; ++t) {
-      const int i = static_cast<int>(rng() % static_cast<unsigned>(n));
-      bool dup = false;
-      for (const auto& mono : c.monos)
-        dup = dup || mono.second == i;
-      if (!dup) c.monos.emplace_back(2 * pick(rng, 1, 9) + (t == 0 ? 1 : 0), i);
-    }
+    Constraint c{row(rng, n, 5, [&](int t) { return 2 * pick(rng, 1, 9) + (t == 0 ? 1 : 0); }), 1,
+                 0};
     c.k = value_at(c, at) - pick(rng, 0, 1);
     p.cons.push_back(c);
     c.rel = 0;
@@ -150,19 +159,10 @@ Problem sparse(int n, int m, std::uint32_t seed) {
   std::mt19937 rng(seed);
   Problem p;
   p.nvars = n;
-  std::vector<long> at;
-  for (int i = 0; i < n; ++i)
-    at.push_back(pick(rng, -20, 20));
-  box(p, at, 40);
+  const std::vector<long> at = hidden_point(p, rng, 20, 40);
   for (int j = 0; j < m; ++j) {
-    Constraint c{{}, static_cast<int>(rng() % 2), 0};
-    for (int t = 0; t < 3; ++t) {
-      const int i = static_cast<int>(rng() % static_cast<unsigned>(n));
-      bool dup = false;
-      for (const auto& mono : c.monos)
-        dup = dup || mono.second == i;
-      if (!dup) c.monos.emplace_back(pick(rng, -9, 9) | 1, i);
-    }
+    const int rel = static_cast<int>(rng() % 2);
+    Constraint c{row(rng, n, 3, [&](int) { return pick(rng, -9, 9) | 1; }), rel, 0};
     c.k = value_at(c, at) + (c.rel == 0 ? pick(rng, 0, 2) : -pick(rng, 0, 2));
     p.cons.push_back(c);
   }
@@ -185,12 +185,28 @@ std::string smtlib(const Problem& p) {
   return out.str();
 }
 
-// Our side: 1 sat, 0 unsat, -1 gave up (node limit).
+// Stops the search once the process has used its processor time.
+class CpuLimit : public qrx::TerminationTest {
+public:
+  explicit CpuLimit(double seconds) : deadline_(cpu(RUSAGE_SELF) + seconds) {}
+  void operator()() const override {
+    if (cpu(RUSAGE_SELF) > deadline_) throw terminated();
+  }
+
+private:
+  double deadline_;
+};
+
+// Our side: 1 sat, 0 unsat, -1 gave up (time limit).
 class Engine {
 public:
-  explicit Engine(const Problem& p)
-      : lm_(&tm_), cm_(&lm_), s_(false, 0), z_(&cfg_.theory.la, &tm_, &logger_, &s_, &lm_, &cm_) {
+  // Gives up once this process has used `seconds` more processor time.
+  Engine(const Problem& p, double seconds)
+      : limit_(seconds), lm_(&tm_), cm_(&lm_), s_(false, 0),
+        z_(&cfg_.theory.la, &tm_, &logger_, &s_, &lm_, &cm_) {
     lm_.set_logger(&logger_);
+    s_.termination_test = &limit_;
+    z_.set_termination_test(&limit_);
     for (int i = 0; i < p.nvars; ++i)
       vars_.push_back(
           tm_.make_constant(tm_.make_symbol("x" + std::to_string(i), tm_.get_int_type())));
@@ -212,7 +228,11 @@ public:
     for (int id : ids_)
       ok = push(id) && ok;
     if (!ok) return 0;
-    return search(0);
+    try {
+      return search(0);
+    } catch (const qrx::TerminationTest::terminated&) {
+      return -1;
+    }
   }
 
 private:
@@ -230,7 +250,7 @@ private:
     return ok;
   }
   int search(int depth) {
-    if (++nodes_ > 200000) return -1;
+    limit_();
     if (!s_.check(false)) return 0;
     if (z_.model_is_integral()) return 1;
     if (!z_.check_equalities()) return drop_conflict();
@@ -263,6 +283,7 @@ private:
     return 0;
   }
 
+  CpuLimit limit_;
   qrx::Configuration cfg_;
   qrx::TermManager tm_;
   qrx::Logger logger_;
@@ -273,7 +294,6 @@ private:
   std::vector<const qrx::Term_*> vars_;
   std::vector<int> ids_;
   std::size_t pushed_ = 0;
-  int nodes_ = 0;
 };
 
 } // namespace
@@ -314,7 +334,7 @@ int main(int argc, char** argv) {
       zt.push_back(cpu(RUSAGE_CHILDREN) - t0);
       t0 = cpu(RUSAGE_SELF);
       {
-        Engine e(p);
+        Engine e(p, limit);
         eanswer = e.solve();
       }
       et.push_back(cpu(RUSAGE_SELF) - t0);
