@@ -13,8 +13,10 @@
 
 namespace bench_support {
 
-// Runs z3 on the file without a shell; its answer (1 sat, 0 unsat), or -1.
-inline int run_z3(const std::string& file) {
+// Runs z3 on the file without a shell; its answer (1 sat, 0 unsat), or -1
+// (also when a time limit in seconds is given and z3 reaches it).
+inline int run_z3(const std::string& file, int timeout_s = 0) {
+  const std::string limit = "-T:" + std::to_string(timeout_s);
   int fds[2];
   if (pipe(fds) != 0) return -1;
   const pid_t pid = fork();
@@ -22,7 +24,10 @@ inline int run_z3(const std::string& file) {
     dup2(fds[1], 1);
     close(fds[0]);
     close(fds[1]);
-    execlp("z3", "z3", file.c_str(), static_cast<char*>(nullptr));
+    if (timeout_s > 0)
+      execlp("z3", "z3", limit.c_str(), file.c_str(), static_cast<char*>(nullptr));
+    else
+      execlp("z3", "z3", file.c_str(), static_cast<char*>(nullptr));
     _exit(127);
   }
   close(fds[1]);

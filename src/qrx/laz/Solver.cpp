@@ -192,60 +192,40 @@ la::LinearTerm& Solver::get_linear_term(int c) {
 
 // --- integrality ---
 
+// The simplex assignment is what the integral model is read from: the
+// fresh variables of the equality system have no row in the simplex, so the
+// definitions of substituted variables cannot be evaluated at its values,
+// and every integer variable must be integral there.
 bool Solver::model_is_integral(bool full) {
   if (!full && model_kind != 0) return true;
   violated_int_vars.clear();
   candidate_equations.clear();
   model_kind = 0;
-  bool artificial_violated = false;
   for (int v : constraint_mapper->get_all_vars()) {
-    if (!full && eq_system.has_substitution(v)) continue;
-    if (skip_var(v)) continue;
+    if (skip_var(v) || eq_system.is_artificial_var(v, false)) continue;
     la::DNumber val;
-    if (!la_solver->get_abstract_value(v, &val)) continue;
-    if (is_integral(val)) continue;
-    if (eq_system.is_artificial_var(v, false))
-      artificial_violated = true;
-    else if (has_int_term(v))
-      violated_int_vars.push_back(v);
+    if (!la_solver->get_abstract_value(v, &val) || is_integral(val)) continue;
+    if (has_int_term(v)) violated_int_vars.push_back(v);
   }
-  if (full) {
-    if (!violated_int_vars.empty()) return false;
-    model_kind = 2;
-    return true;
-  }
-  for (int r : constraint_mapper->get_all_equation_vars()) {
-    la::DNumber val;
-    if (skip_var(r) || !la_solver->get_abstract_value(r, &val)) continue;
-    bool qualifies = true;
-    for (const la::Equation::VarCoeff& m : constraint_mapper->get_equation(r)->monomials()) {
-      if (m.var == r) continue;
-      if (eq_system.is_artificial_var(m.var, false) || !has_int_term(m.var)) {
-        qualifies = false;
-        break;
+  if (!full) {
+    for (int r : constraint_mapper->get_all_equation_vars()) {
+      la::DNumber val;
+      if (skip_var(r) || !la_solver->get_abstract_value(r, &val) || is_integral(val)) continue;
+      bool qualifies = true;
+      for (const la::Equation::VarCoeff& m : constraint_mapper->get_equation(r)->monomials())
+        if (m.var != r && (eq_system.is_artificial_var(m.var, false) || !has_int_term(m.var))) {
+          qualifies = false;
+          break;
+        }
+      if (qualifies) {
+        log(3) << "CANDIDATE EQUATION: " << r << endlog;
+        candidate_equations.push_back(r);
       }
     }
-    if (qualifies && !is_integral(val)) {
-      log(3) << "CANDIDATE EQUATION: " << r << endlog;
-      candidate_equations.push_back(r);
-    }
-  }
-  if (violated_int_vars.empty() && !artificial_violated) {
-    model_kind = 1;
-    return true;
   }
   if (!violated_int_vars.empty()) return false;
   model_kind = 2;
-  for (int v : constraint_mapper->get_all_vars()) {
-    la::DNumber val;
-    if (skip_var(v) || !la_solver->get_abstract_value(v, &val) || !has_int_term(v) ||
-        is_integral(val) || eq_system.is_artificial_var(v, false))
-      continue;
-    violated_int_vars.push_back(v);
-  }
-  if (violated_int_vars.empty()) return true;
-  model_kind = 0;
-  return false;
+  return true;
 }
 
 // --- branch and bound lemmas ---
@@ -343,6 +323,8 @@ bool Solver::good_unsat_proof() {
     proof_gcd = QNumber::gcd(proof_gcd, m.coeff);
   const QNumber threshold = proof_gcd * alpha;
   log(4) << "threshold: " << threshold << endlog;
+  // A row without variables gives no cut to branch on.
+  if (proof_gcd.is_zero()) return false;
   for (const la::Equation::VarCoeff& m : proof_equation.monomials())
     if (threshold < QNumber::abs(m.coeff)) return false;
   return true;

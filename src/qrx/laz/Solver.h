@@ -276,6 +276,7 @@ private:
   void frame_exhausted(ProofRef& final_proof);
   void map_back_conflict(const std::vector<int>& ids, bool derived_at_end);
   la::DNumber round_internal(const la::DNumber& x, int v, bool from_model) const;
+  bool internal_knows(int x) const;
   void compute_fixed_values(hsh::HashMap<int, QNumber>& into, bool abstract);
   unsigned internal_bb_limit() const;
 };

@@ -119,6 +119,9 @@ int Solver::internal_bb_init(const hsh::HashSet<TheoryLit>& ignored) {
                << ", linear: " << get_linear_term(cc) << endlog;
       continue;
     }
+    // A derived constraint is on the stack itself as well as through the
+    // constraint it stands for: it is told once.
+    if (ibb_solver->knows(cc)) continue;
     la::LinearTerm& t = get_linear_term(cc);
     ibb_constraint_mapper->tell_constraint(ibb_solver, cc, t, is_int);
     ibb_told_constraints.push_back(cc);
@@ -218,6 +221,12 @@ void Solver::internal_bb_deinit() {
     const int x = ibb_pushed.back();
     ibb_pushed.pop_back();
     linear_terms.erase(x);
+    // The id is handed out again: its cached equation goes with it.
+    auto e = equation_cache.find(x);
+    if (e != equation_cache.end()) {
+      delete e->second;
+      equation_cache.erase(e);
+    }
     ibb_constraint_mapper->retract_constraint(nullptr, x);
     term_mapper->free_constraint(x);
     derived_from.erase(x);

@@ -33,10 +33,27 @@ bool Solver::get_internal_abstract_value(int x, la::DNumber* out) {
   return true;
 }
 
+// Whether the internal simplex has x in a row or a told constraint. Its value
+// there satisfies what was told; a definition through the equality system
+// can disagree with it when the fresh variables of the definition were
+// not tied to x in the internal problem (with proofs, the eliminated
+// equalities stay in it as they are).
+bool Solver::internal_knows(int x) const {
+  if (ibb_solver == nullptr || x <= 0) return false;
+  const la::Tableau& t = ibb_solver->tableau;
+  if (t.is_basic(x) || t.cols.find(x) != t.cols.end()) return true;
+  const auto k = static_cast<std::size_t>(x);
+  return k < ibb_solver->var_constraints.size() && !ibb_solver->var_constraints[k].empty();
+}
+
 bool Solver::get_model_value(int x, QNumber* out, bool allow_unknown) {
   if (model_kind == 2) return la_solver->get_value(x, out);
   if (model_kind == 0) throw Exception("unexpected call to laz::Solver::get_model_value()");
   Equation def;
+  if (model_kind >= 3 && internal_knows(x) && get_internal_model_value(x, out)) {
+    if (has_int_term(x) && !out->is_integer()) throw Exception("non-integer model value");
+    return true;
+  }
   if (eq_system.get_model_value(x, def)) {
     const QNumber* k = def.get_constant();
     QNumber sum = k != nullptr ? *k : QNumber();
@@ -167,6 +184,7 @@ void Solver::build_model(const std::vector<la::Equation>& model_disequalities) {
 
 bool Solver::get_abstract_model_value(int x, la::DNumber* out) {
   if (model_kind == 2) return la_solver->get_abstract_value(x, out);
+  if (model_kind >= 3 && internal_knows(x) && get_internal_abstract_value(x, out)) return true;
   Equation def;
   if (eq_system.get_model_value(x, def)) {
     const QNumber* k = def.get_constant();

@@ -360,6 +360,40 @@ TEST(LazSeparation, SpreadsSharedValues) {
   }
 }
 
+// The internal problem: variables bounded from one side only are left out
+// with their constraints (x0 <= 5 and 2·x0 + x1 <= 7 both bound x0 from
+// above; x1 then occurs nowhere else), and the unit cube test shrinks each
+// constraint by half the sum of its absolute coefficients.
+TEST(LazInternal, OneSidedVariablesAndUnitCube) {
+  LazRig r(2);
+  r.make();
+  qrx::TermManager& tm = r.tm;
+  const int a = r.tell(tm.make_leq(r.x(0), r.n(5)));
+  const int b = r.tell(tm.make_leq(tm.make_plus(r.times(2, 0), r.x(1)), r.n(7)));
+  ASSERT_TRUE(r.push(a));
+  ASSERT_TRUE(r.push(b));
+  ASSERT_TRUE(r.s.check(false));
+  // Nothing is left to check, so the (empty) unit cube test succeeds.
+  EXPECT_EQ(r.z->internal_bb_init({}), 0);
+  ASSERT_EQ(r.z->fixed_vars.size(), 1u);
+  EXPECT_EQ(r.z->fixed_vars[0].var, r.var(0));
+  EXPECT_EQ(r.z->fixed_vars[0].constraints, (std::vector<int>{a, b}));
+  r.z->internal_bb_deinit();
+
+  qrx::la::LinearTerm t = r.z->get_linear_term(b);
+  const int before = static_cast<int>(r.z->ibb_pushed.size());
+  r.z->ibb_cube_constraints.clear();
+  r.z->internal_bb_push_cube_constraints(0, t, true);
+  ASSERT_EQ(r.z->ibb_cube_constraints.size(), 1u);
+  EXPECT_EQ(static_cast<int>(r.z->ibb_pushed.size()), before + 1);
+  EXPECT_EQ(t.rhs_value, q(7)); // restored
+  const qrx::la::RangeConstraint& shrunk =
+      r.z->ibb_solver->constraint(r.z->ibb_cube_constraints[0]);
+  EXPECT_EQ(DNumber::compare(shrunk.bound, DNumber(q(11, 2), 0)), 0) << shrunk.bound.to_str();
+  r.z->ibb_cube_constraints.clear();
+  r.z->internal_bb_deinit();
+}
+
 TEST(LazStats, EightCountersStartAtZero) {
   LazRig r(1);
   r.make();

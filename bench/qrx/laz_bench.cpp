@@ -1,0 +1,364 @@
+// The integer layer of the linear arithmetic solver against the `z3` binary
+// on hard conjunctions over the integers, 20 to 200 variables: knapsack
+// equalities over bounded variables (satisfiable through a hidden point, and
+// unsatisfiable by parity), systems of equalities with coefficients in the
+// thousands to hundreds of thousands around a hidden integer point, thin
+// slabs between parallel inequalities, and sparse inequalities around a
+// hidden point. Our side decides each conjunction the way the theory solver
+// drives the layer: simplex check, equality check, substitution pass with
+// the internal branch and bound, and a depth-first search over the
+// branch-and-bound lemmas it hands out when still undecided. Both times
+// include building the problem from the same constraints (z3 reads them
+// from an SMT-LIB file). Both sides run under the same time limit (z3's
+// wall clock, our processor time); a row where either side gives up is
+// reported and left out of the totals.
+// Usage: qrx_laz_bench [filter-substring [runs [z3-limit-seconds]]]
+#include "qrx/infrastructure/Configuration.h"
+#include "qrx/infrastructure/Logger.h"
+#include "qrx/infrastructure/TerminationTest.h"
+#include "qrx/la/ConstraintMapper.h"
+#include "qrx/la/LinearTermMapper.h"
+#include "qrx/la/Solver.h"
+#include "qrx/laz/Solver.h"
+#include "qrx/terms/Signature.h"
+#include "qrx/terms/TermBank.h"
+#include "qrx/terms/TermManager.h"
+#include "support/dimacs.h"
+#include "z3_peer.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using bench_support::cpu;
+using bench_support::median;
+using bench_support::run_z3;
+using qrx::QNumber;
+
+// Σ a·x ⋈ k with integer coefficients.
+struct Constraint {
+  std::vector<std::pair<long, int>> monos;
+  int rel; // 0 <=, 1 >=, 2 =
+  long k;
+};
+
+struct Problem {
+  int nvars = 0;
+  std::vector<Constraint> cons;
+};
+
+long pick(std::mt19937& rng, long lo, long hi) {
+  return lo + static_cast<long>(rng() % static_cast<unsigned long>(hi - lo + 1));
+}
+
+void box(Problem& p, const std::vector<long>& at, long radius) {
+  for (int i = 0; i < p.nvars; ++i) {
+    p.cons.push_back({{{1, i}}, 1, at[static_cast<std::size_t>(i)] - radius});
+    p.cons.push_back({{{1, i}}, 0, at[static_cast<std::size_t>(i)] + radius});
+  }
+}
+
+long value_at(const Constraint& c, const std::vector<long>& at) {
+  long s = 0;
+  for (const auto& [a, i] : c.monos)
+    s += a * at[static_cast<std::size_t>(i)];
+  return s;
+}
+
+// A hidden point with coordinates in [-r, r], and a box of the given
+// radius around it.
+std::vector<long> hidden_point(Problem& p, std::mt19937& rng, long r, long radius) {
+  std::vector<long> at;
+  for (int i = 0; i < p.nvars; ++i)
+    at.push_back(pick(rng, -r, r));
+  box(p, at, radius);
+  return at;
+}
+
+// Up to `terms` monomials over distinct variables, coefficients from coeff(t).
+template <class Coeff>
+std::vector<std::pair<long, int>> row(std::mt19937& rng, int n, int terms, Coeff coeff) {
+  std::vector<std::pair<long, int>> monos;
+  for (int t = 0; t < terms; ++t) {
+    const int i = static_cast<int>(rng() % static_cast<unsigned>(n));
+    bool dup = false;
+    for (const auto& mono : monos)
+      dup = dup || mono.second == i;
+    if (!dup) monos.emplace_back(coeff(t), i);
+  }
+  return monos;
+}
+
+// m knapsack equalities over n variables in [0, u]; satisfiable at a
+// hidden point, or (odd) with even weights and an odd capacity.
+Problem knapsack(int n, int m, long u, bool odd, std::uint32_t seed) {
+  std::mt19937 rng(seed);
+  Problem p;
+  p.nvars = n;
+  std::vector<long> at;
+  for (int i = 0; i < n; ++i)
+    at.push_back(pick(rng, 0, u));
+  for (int i = 0; i < n; ++i) {
+    p.cons.push_back({{{1, i}}, 1, 0});
+    p.cons.push_back({{{1, i}}, 0, u});
+  }
+  for (int j = 0; j < m; ++j) {
+    Constraint c{{}, 2, 0};
+    for (int i = 0; i < n; ++i)
+      c.monos.emplace_back(odd ? 2 * pick(rng, 5, 50) : pick(rng, 10, 100), i);
+    c.k = value_at(c, at) + (odd && j == 0 ? 1 : 0);
+    p.cons.push_back(c);
+  }
+  return p;
+}
+
+// m equalities with coefficients of the given size over n variables, each
+// over a few variables, around a hidden integer point.
+Problem big_equalities(int n, int m, long size, std::uint32_t seed) {
+  std::mt19937 rng(seed);
+  Problem p;
+  p.nvars = n;
+  const std::vector<long> at = hidden_point(p, rng, 50, 1000);
+  for (int j = 0; j < m; ++j) {
+    Constraint c{
+        row(rng, n, 4, [&](int) { return pick(rng, size / 10, size) * (rng() % 2 == 0 ? 1 : -1); }),
+        2, 0};
+    c.k = value_at(c, at);
+    p.cons.push_back(c);
+  }
+  return p;
+}
+
+// Pairs of parallel inequalities c <= Σ a·x <= c + 1 with even-heavy
+// coefficients over a box: many rational points, few integer ones.
+Problem slabs(int n, int m, std::uint32_t seed) {
+  std::mt19937 rng(seed);
+  Problem p;
+  p.nvars = n;
+  const std::vector<long> at = hidden_point(p, rng, 10, 15);
+  for (int j = 0; j < m; ++j) {
+    Constraint c{row(rng, n, 5, [&](int t) { return 2 * pick(rng, 1, 9) + (t == 0 ? 1 : 0); }), 1,
+                 0};
+    c.k = value_at(c, at) - pick(rng, 0, 1);
+    p.cons.push_back(c);
+    c.rel = 0;
+    c.k += 1;
+    p.cons.push_back(c);
+  }
+  return p;
+}
+
+// Sparse inequalities that hold at a hidden point, over a box.
+Problem sparse(int n, int m, std::uint32_t seed) {
+  std::mt19937 rng(seed);
+  Problem p;
+  p.nvars = n;
+  const std::vector<long> at = hidden_point(p, rng, 20, 40);
+  for (int j = 0; j < m; ++j) {
+    const int rel = static_cast<int>(rng() % 2);
+    Constraint c{row(rng, n, 3, [&](int) { return pick(rng, -9, 9) | 1; }), rel, 0};
+    c.k = value_at(c, at) + (c.rel == 0 ? pick(rng, 0, 2) : -pick(rng, 0, 2));
+    p.cons.push_back(c);
+  }
+  return p;
+}
+
+std::string smtlib(const Problem& p) {
+  std::ostringstream out;
+  out << "(set-logic QF_LIA)\n";
+  for (int i = 0; i < p.nvars; ++i)
+    out << "(declare-fun x" << i << " () Int)\n";
+  for (const Constraint& c : p.cons) {
+    out << "(assert (" << (c.rel == 0 ? "<=" : c.rel == 1 ? ">=" : "=") << " (+ 0";
+    for (const auto& [a, i] : c.monos)
+      out << " (* " << (a < 0 ? "(- " + std::to_string(-a) + ")" : std::to_string(a)) << " x" << i
+          << ")";
+    out << ") " << (c.k < 0 ? "(- " + std::to_string(-c.k) + ")" : std::to_string(c.k)) << "))\n";
+  }
+  out << "(check-sat)\n";
+  return out.str();
+}
+
+// Stops the search once the process has used its processor time.
+class CpuLimit : public qrx::TerminationTest {
+public:
+  explicit CpuLimit(double seconds) : deadline_(cpu(RUSAGE_SELF) + seconds) {}
+  void operator()() const override {
+    if (cpu(RUSAGE_SELF) > deadline_) throw terminated();
+  }
+
+private:
+  double deadline_;
+};
+
+// Our side: 1 sat, 0 unsat, -1 gave up (time limit).
+class Engine {
+public:
+  // Gives up once this process has used `seconds` more processor time.
+  Engine(const Problem& p, double seconds)
+      : limit_(seconds), lm_(&tm_), cm_(&lm_), s_(false, 0),
+        z_(&cfg_.theory.la, &tm_, &logger_, &s_, &lm_, &cm_) {
+    lm_.set_logger(&logger_);
+    s_.termination_test = &limit_;
+    z_.set_termination_test(&limit_);
+    for (int i = 0; i < p.nvars; ++i)
+      vars_.push_back(
+          tm_.make_constant(tm_.make_symbol("x" + std::to_string(i), tm_.get_int_type())));
+    for (const Constraint& c : p.cons) {
+      const qrx::Term_* sum = nullptr;
+      for (const auto& [a, i] : c.monos) {
+        const qrx::Term_* t = tm_.make_times(tm_.make_number(QNumber(a)), vars_[i]);
+        sum = sum == nullptr ? t : tm_.make_plus(sum, t);
+      }
+      const qrx::Term_* k = tm_.make_number(QNumber(c.k));
+      const qrx::Term_* atom = c.rel == 0   ? tm_.make_leq(sum, k)
+                               : c.rel == 1 ? tm_.make_leq(k, sum)
+                                            : tm_.make_equal(sum, k);
+      ids_.push_back(tell(atom, false));
+    }
+  }
+  int solve() {
+    bool ok = true;
+    for (int id : ids_)
+      ok = push(id) && ok;
+    if (!ok) return 0;
+    try {
+      return search(0);
+    } catch (const qrx::TerminationTest::terminated&) {
+      return -1;
+    }
+  }
+
+private:
+  int tell(const qrx::Term_* atom, bool negated) {
+    qrx::la::LinearTerm lt;
+    const int id = lm_.map_term(atom, negated, &lt, true);
+    if (!s_.knows(id) && lt.linear_sum.size() != 0) cm_.tell_constraint(&s_, id, lt);
+    return id;
+  }
+  bool push(int id) {
+    if (!s_.knows(id)) return true;
+    const bool ok = s_.push_constraint(id);
+    z_.notify_pushed_constraint(id);
+    ++pushed_;
+    return ok;
+  }
+  int search(int depth) {
+    limit_();
+    if (!s_.check(false)) return 0;
+    if (z_.model_is_integral()) return 1;
+    if (!z_.check_equalities()) return drop_conflict();
+    const int rc = z_.check_substitute_equalities({}, true);
+    if (rc == 0) return 1;
+    if (rc == 1) return drop_conflict();
+    z_.branch_and_bound({}, nullptr);
+    std::vector<const qrx::Term_*> clause;
+    bool extended = false;
+    if (!z_.get_branch_and_bound_clause(&clause, &extended)) return 1;
+    bool unknown = false;
+    for (const qrx::Term_* lit : clause) {
+      const bool negated = lit->get_arity() == 1;
+      const int id = tell(negated ? lit->get_child(0) : lit, negated);
+      const std::size_t before = pushed_;
+      const bool ok = push(id);
+      const int r = ok ? search(depth + 1) : 0;
+      if (pushed_ > before) {
+        z_.pop_constraint(s_.pop_constraint());
+        --pushed_;
+      }
+      if (r == 1) return 1;
+      unknown = unknown || r < 0;
+    }
+    return unknown ? -1 : 0;
+  }
+  int drop_conflict() {
+    std::vector<int> ids;
+    z_.get_conflict(&ids);
+    return 0;
+  }
+
+  CpuLimit limit_;
+  qrx::Configuration cfg_;
+  qrx::TermManager tm_;
+  qrx::Logger logger_;
+  qrx::la::LinearTermMapper lm_;
+  qrx::la::ConstraintMapper cm_;
+  qrx::la::Solver s_;
+  qrx::laz::Solver z_;
+  std::vector<const qrx::Term_*> vars_;
+  std::vector<int> ids_;
+  std::size_t pushed_ = 0;
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);
+  const std::string filter = argc > 1 ? argv[1] : "";
+  const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
+  const int limit = argc > 3 ? std::max(1, std::atoi(argv[3])) : 60;
+  const std::vector<std::pair<std::string, std::function<Problem()>>> instances = {
+      {"knapsack-20x2", [] { return knapsack(20, 2, 1, false, 1); }},
+      {"knapsack-40x3", [] { return knapsack(40, 3, 2, false, 2); }},
+      {"knapsack-100x4", [] { return knapsack(100, 4, 1, false, 3); }},
+      {"knapsack-200x5", [] { return knapsack(200, 5, 1, false, 4); }},
+      {"knapsack-parity-60x2", [] { return knapsack(60, 2, 3, true, 5); }},
+      {"bigeq-20x10-1e4", [] { return big_equalities(20, 10, 10000, 6); }},
+      {"bigeq-50x30-1e5", [] { return big_equalities(50, 30, 100000, 7); }},
+      {"bigeq-100x60-1e5", [] { return big_equalities(100, 60, 100000, 8); }},
+      {"bigeq-200x120-1e3", [] { return big_equalities(200, 120, 1000, 9); }},
+      {"slabs-20x8", [] { return slabs(20, 8, 10); }},
+      {"slabs-50x20", [] { return slabs(50, 20, 11); }},
+      {"sparse-100x150", [] { return sparse(100, 150, 12); }},
+      {"sparse-200x300", [] { return sparse(200, 300, 13); }},
+  };
+  std::printf("%-22s %6s %9s %9s %7s   (medians over %d runs, z3 limit %d s)\n", "instance",
+              "answer", "z3 s", "laz s", "ratio", runs, limit);
+  double total_z3 = 0, total_laz = 0;
+  int disagreements = 0, left_out = 0;
+  for (const auto& [name, make] : instances) {
+    if (name.find(filter) == std::string::npos) continue;
+    const Problem p = make();
+    const std::string file = test_support::write_temp("laz-" + name, smtlib(p));
+    std::vector<double> zt, et;
+    int zanswer = -1, eanswer = -1;
+    for (int r = 0; r < runs; ++r) {
+      double t0 = cpu(RUSAGE_CHILDREN);
+      zanswer = run_z3(file, limit);
+      zt.push_back(cpu(RUSAGE_CHILDREN) - t0);
+      t0 = cpu(RUSAGE_SELF);
+      {
+        Engine e(p, limit);
+        eanswer = e.solve();
+      }
+      et.push_back(cpu(RUSAGE_SELF) - t0);
+    }
+    std::remove(file.c_str());
+    const double z = median(zt), e = median(et);
+    const char* answer = zanswer == 1 ? "sat" : zanswer == 0 ? "unsat" : "?";
+    if (zanswer >= 0 && eanswer >= 0 && zanswer != eanswer) {
+      ++disagreements;
+      std::printf("%-22s z3 answers %d, laz %d\n", name.c_str(), zanswer, eanswer);
+      continue;
+    }
+    if (zanswer < 0 || eanswer < 0) {
+      ++left_out;
+      std::printf("%-22s %6s %9.3f %9.3f %7s   (%s gave up)\n", name.c_str(), answer, z, e, "-",
+                  zanswer < 0 ? "z3" : "laz");
+      continue;
+    }
+    total_z3 += z;
+    total_laz += e;
+    std::printf("%-22s %6s %9.3f %9.3f %7.2f\n", name.c_str(), answer, z, e, z > 0 ? e / z : 0.0);
+  }
+  std::printf("%-22s %6s %9.3f %9.3f %7.2f\n", "total", "", total_z3, total_laz,
+              total_z3 > 0 ? total_laz / total_z3 : 0.0);
+  std::printf("%d disagreements, %d rows left out\n", disagreements, left_out);
+  return disagreements == 0 ? 0 : 1;
+}
