@@ -531,12 +531,10 @@ F apply(int op, F a, const F& b, F::rounding_mode mode) {
 
 } // namespace
 
-const Term_* FpIcp::eval_exact(Op op, const Term_* u, const ProjData& d, bool narrow) {
-  const Iv x(get_interval(d.lhs)), y(get_interval(d.rhs));
-  if (!x.singleton() || !y.singleton()) return nullptr;
-  F::rounding_mode mode;
-  if (!known_rounding(d.rm, &mode)) return nullptr;
-  const F r = apply(op, x.lo, y.lo, mode);
+// The exact result r of fixed operands: empties u when r lies outside the
+// operation's interval, else narrows u to r when asked.
+const Term_* FpIcp::exact_result(const Term_* u, const ProjData& d, const IEEEFloat& r,
+                                 bool narrow) {
   const Iv res(get_interval(d.term));
   if (packed_lt(r, res.lo) || packed_lt(res.hi, r)) {
     set_empty(u);
@@ -546,6 +544,15 @@ const Term_* FpIcp::eval_exact(Op op, const Term_* u, const ProjData& d, bool na
   set_lo(u, r);
   set_hi(u, r);
   return u;
+}
+
+const Term_* FpIcp::eval_exact(Op op, const Term_* u, const ProjData& d, bool narrow) {
+  const Iv x(get_interval(d.lhs)), y(get_interval(d.rhs));
+  if (!x.singleton() || !y.singleton()) return nullptr;
+  F::rounding_mode mode;
+  if (!known_rounding(d.rm, &mode)) return nullptr;
+  const F r = apply(op, x.lo, y.lo, mode);
+  return exact_result(u, d, r, narrow);
 }
 
 const Term_* FpIcp::exact_cast(const Term_* u, const ProjData& d, bool narrow) {
@@ -553,33 +560,17 @@ const Term_* FpIcp::exact_cast(const Term_* u, const ProjData& d, bool narrow) {
   if (!x.singleton()) return nullptr;
   F::rounding_mode mode;
   if (!known_rounding(d.rm, &mode)) return nullptr;
-  const Iv res(get_interval(d.term));
   F r = x.lo;
   r.set_rounding_mode(mode);
-  r.set_format(res.lo.get_format());
-  if (packed_lt(r, res.lo) || packed_lt(res.hi, r)) {
-    set_empty(u);
-    return u;
-  }
-  if (!narrow || res.singleton()) return nullptr;
-  set_lo(u, r);
-  set_hi(u, r);
-  return u;
+  r.set_format(get_interval(d.term).lo().get_format());
+  return exact_result(u, d, r, narrow);
 }
 
 const Term_* FpIcp::exact_neg(const Term_* u, const ProjData& d, bool narrow) {
   const Iv x(get_interval(d.lhs));
   if (!x.singleton()) return nullptr;
-  const Iv res(get_interval(d.term));
   const F r = neg_of(x.lo);
-  if (packed_lt(r, res.lo) || packed_lt(res.hi, r)) {
-    set_empty(u);
-    return u;
-  }
-  if (!narrow || res.singleton()) return nullptr;
-  set_lo(u, r);
-  set_hi(u, r);
-  return u;
+  return exact_result(u, d, r, narrow);
 }
 
 // ---- direct projections ---------------------------------------------------------------------

@@ -166,6 +166,7 @@ private:
   const Term_* set_special_value(const Term_* u, int code);
   IEEEFloat::rounding_mode get_rounding_mode(const Term_* rm, Side side) const;
   bool known_rounding(const Term_* rm, IEEEFloat::rounding_mode* mode) const;
+  const Term_* exact_result(const Term_* u, const ProjData& d, const IEEEFloat& r, bool narrow);
   const Term_* eval_exact(Op op, const Term_* u, const ProjData& d, bool narrow);
   const Term_* exact_cast(const Term_* u, const ProjData& d, bool narrow);
   const Term_* exact_neg(const Term_* u, const ProjData& d, bool narrow);
