@@ -460,6 +460,16 @@ IEEEFloat IEEEFloat::largest_finite(unsigned long e, unsigned long m) {
   return from_bits(to_q(bits), format(e, m));
 }
 
+IEEEFloat IEEEFloat::largest_subnormal(unsigned long e, unsigned long m) {
+  Z bits = pow2(m);
+  mpz_sub_ui(bits, bits, 1);
+  return from_bits(to_q(bits), format(e, m));
+}
+
+IEEEFloat IEEEFloat::smallest_normal(unsigned long e, unsigned long m) {
+  return from_bits(to_q(pow2(m)), format(e, m));
+}
+
 void IEEEFloat::set_format(format f) {
   if (f == fmt_) return;
   if (f == format(11, 52) && repr_ == REPR_FLOAT32) {

@@ -97,6 +97,10 @@ public:
   QNumber to_number() const;
   // The largest finite positive value of (e, m), mode nearest-even.
   static IEEEFloat largest_finite(unsigned long e, unsigned long m);
+  // The largest positive subnormal (exponent field 0, fraction all ones) and
+  // the smallest positive normal value of (e, m), mode nearest-even.
+  static IEEEFloat largest_subnormal(unsigned long e, unsigned long m);
+  static IEEEFloat smallest_normal(unsigned long e, unsigned long m);
 
   // The left operand changes in place; the right one must have the same format.
   IEEEFloat& operator+=(const IEEEFloat& b);
