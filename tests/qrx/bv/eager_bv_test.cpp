@@ -269,3 +269,83 @@ TEST(EagerBv, ProofGenerationIsRefused) {
 }
 
 } // namespace
+
+namespace {
+
+// An interface equality that explains itself by one literal.
+class ReasonEq : public qrx::TheoryEq {
+public:
+  ReasonEq(const Term_* a, const Term_* b, TheoryLit why) : TheoryEq(a, b), why_(why) {}
+  bool explain(std::vector<TheoryLit>& out, qrx::dpll::proof::TheoryProof**) override {
+    out.push_back(why_);
+    return true;
+  }
+  qrx::TheoryEq* clone() const override { return new ReasonEq(*this); }
+
+private:
+  TheoryLit why_;
+};
+
+// Equalities of other theories: ignored before any bit-vector interface
+// term; then implied through one proxy per equality, explained only when
+// needed; a conflict when the proxy is already false or the two sides can
+// never be equal.
+TEST(EagerBv, InterfaceEqualities) {
+  for (int mode = 0; mode < 3; ++mode) {
+    SCOPED_TRACE("mode " + std::to_string(mode));
+    BvRig rig(mode);
+    const Term_* x = rig.var("x", 4);
+    const Term_* y = rig.var("y", 4);
+    const TheoryLit why(rig.tm.make_constant(rig.tm.make_symbol("b", rig.tm.get_bool_type())),
+                        false);
+    ReasonEq eq(x, y, why);
+    const int vars = rig.engine.next_var();
+    EXPECT_TRUE(rig.bv->assume(&eq));
+    EXPECT_EQ(rig.engine.next_var(), vars) << "a proxy before any interface term";
+    EXPECT_TRUE(rig.bv->get_next_implied().is_null());
+
+    rig.bv->notify_interface_term(x);
+    rig.bv->notify_interface_term(y);
+    EXPECT_TRUE(rig.bv->assume(&eq));
+    const TheoryLit p = rig.bv->get_next_implied();
+    ASSERT_FALSE(p.is_null());
+    EXPECT_FALSE(p.negated());
+    EXPECT_TRUE(rig.bv->get_next_implied().is_null());
+    std::vector<TheoryLit> out{TheoryLit(x, false)};
+    EXPECT_FALSE(rig.bv->get_explanation(p, false, out)) << "explanations wait until needed";
+    EXPECT_TRUE(rig.bv->get_explanation(p, true, out));
+    EXPECT_EQ(out, std::vector<TheoryLit>{why});
+
+    // Again: the same proxy, no new variable.
+    const int with_proxy = rig.engine.next_var();
+    EXPECT_TRUE(rig.bv->assume(&eq));
+    EXPECT_EQ(rig.bv->get_next_implied(), p);
+    EXPECT_EQ(rig.engine.next_var(), with_proxy);
+
+    // The proxy is tied to x = y: with it false, x and y differ.
+    const int pv = rig.engine.term_var(p.atom());
+    ASSERT_GE(pv, 0);
+    ASSERT_TRUE(rig.engine.solve(std::vector<int>{qrx::dpll::mk_lit(pv, true)}, true));
+    EXPECT_NE(rig.bv->get_model_value(x), rig.bv->get_model_value(y));
+    EXPECT_TRUE(rig.bv->assume(&eq));
+    EXPECT_FALSE(rig.bv->check(false));
+    out.clear();
+    rig.bv->get_conflict(out);
+    EXPECT_EQ(out, (std::vector<TheoryLit>{why, ~p}));
+    EXPECT_TRUE(rig.bv->check(false));
+    rig.engine.cancel_until(0);
+
+    // Sides that differ in a bit for sure: a conflict of the reason alone.
+    const Term_* nx = rig.tm.make_bv_not(x);
+    rig.bv->notify_interface_term(nx);
+    ReasonEq never(x, nx, why);
+    EXPECT_FALSE(rig.bv->assume(&never));
+    EXPECT_FALSE(rig.bv->check(false));
+    out.clear();
+    rig.bv->get_conflict(out);
+    EXPECT_EQ(out, std::vector<TheoryLit>{why});
+    EXPECT_TRUE(rig.bv->check(false));
+  }
+}
+
+} // namespace
