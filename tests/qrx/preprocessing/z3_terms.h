@@ -290,6 +290,8 @@ private:
       return Z3_mk_bvshl(ctx_, a[0], a[1]);
     case SymbolTag::BV_LSHR:
       return Z3_mk_bvlshr(ctx_, a[0], a[1]);
+    case SymbolTag::BV_ASHR:
+      return Z3_mk_bvashr(ctx_, a[0], a[1]);
     case SymbolTag::BV_SLE:
       return Z3_mk_bvsle(ctx_, a[0], a[1]);
     case SymbolTag::BV_ULT:

@@ -1,0 +1,110 @@
+// The eager bit-vector engine: every bit-vector atom told to it is
+// bit-blasted at once into the main CDCL solver, whose own variable of the
+// atom becomes the output of the atom's circuit; the main solver then does
+// all bit-vector reasoning. What is left here: interface equalities of
+// other theories come back as implied literals with explanations, atoms
+// that bit-blast to a constant come back as unit lemmas, and model values
+// are read off the bits. Proof generation is refused.
+#pragma once
+
+#include "qrx/bv/FpBvCombListener.h"
+#include "qrx/bv/WordClausifierInterface.h"
+#include "qrx/bv/eager/EagerClauseSink.h"
+#include "qrx/infrastructure/Configuration.h"
+#include "qrx/theory/TheorySolver.h"
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+namespace qrx {
+class DpllSolver;
+
+namespace bv::eager {
+
+class EagerBVSolverInterface : public TheorySolver, public FpBvCombListener {
+public:
+  EagerBVSolverInterface(Configuration::Theory::Bv* config, TermManager* tm, DpllSolver* dpll);
+  ~EagerBVSolverInterface() override;
+
+  const char* get_name() const override { return "bv"; }
+  void set_logger(Logger* l) override;
+  void set_termination_test(const TerminationTest* t) override;
+  std::pair<bool, bool> tell_atom(const Term_* atom) override;
+  void retract_atom(const Term_* atom) override;
+  void new_decision_level() override { ++level_; }
+  void cancel_until(int level) override;
+  void push_backtrack_point() override;
+  void pop_backtrack_point() override;
+  bool assume(TheoryLit) override { return true; }
+  bool assume(TheoryEq* e) override;
+  bool check(bool approx) override;
+  void get_conflict(std::vector<TheoryLit>& out) override;
+  TheoryLit get_next_implied() override;
+  bool get_explanation(TheoryLit implied, bool needed, std::vector<TheoryLit>& out) override;
+  bool has_lemmas() override { return !lemma_queue_.empty(); }
+  TheoryLemmaInfo get_lemma(std::vector<TheoryLit>& out) override;
+  proof::Proof* get_lemma_proof(void* handle) override;
+  void retract_lemma(void* handle) override;
+  void build_model() override;
+  const Term_* get_model_value(const Term_* t) override;
+  int get_model_value_hint(const Term_* t) override;
+  void build_abstract_model() override;
+  bool equal_in_model(const Term_* a, const Term_* b) override;
+  bool is_alien(const Term_* t) override;
+  void notify_interface_term(const Term_* t) override;
+  bool optimization_set(opt::OptSearch* s) override;
+  bool optimization_unset() override { return true; }
+
+  void set_fp_bv_combination(FpBvCombination* hub) override;
+  void fp_bv_comb_notify_tell(const Term_* t) override;
+  void fp_bv_comb_notify_retract(const Term_*) override {}
+  void fp_bv_comb_get_bits(const Term_* t, std::vector<BvLit>& out) override;
+
+  // Whether t is an ordering of bit-vectors or an equality of bit-vectors.
+  bool is_bv_atom(const Term_* t) const;
+  // Three-valued equality of two terms in the current assignment: 0 equal,
+  // 1 different, 2 when either has no value.
+  int equal_in_model3(const Term_* a, const Term_* b);
+  WordClausifierInterface* clausifier() const { return clausifier_.get(); }
+  EagerClauseSink* sink() { return &sink_; }
+
+private:
+  // A unit lemma: the literal, and whether it is an interface equality.
+  struct LemmaEntry {
+    TheoryLit lit;
+    bool teq = false;
+  };
+  // Drops the pending conflict.
+  void clear_conflict();
+  // Records e's copy as the pending conflict with proxy literal p (null:
+  // the equality alone is inconsistent).
+  void set_conflict(const TheoryEq* e, TheoryLit p);
+  // 0 true, 1 false, 2 unassigned: the current value of a proxy literal.
+  int current_value(TheoryLit p) const;
+  bool still_blasted(const LemmaEntry& e) const;
+
+  Configuration::Theory::Bv* config_;
+  DpllSolver* dpll_;
+  std::unique_ptr<WordClausifierInterface> clausifier_;
+  EagerClauseSink sink_;
+  std::unordered_map<std::uintptr_t, TheoryEq*> implied_eqs_; // by proxy literal
+  std::deque<TheoryLit> implied_queue_;
+  TheoryEq* conflict_eq_ = nullptr;
+  std::unordered_map<const Term_*, const Term_*> teq_proxies_;
+  std::unordered_map<std::uintptr_t, std::vector<TheoryLit>> explanations_;
+  TheoryLit conflict_lit_;
+  std::deque<LemmaEntry> lemma_queue_;
+  std::unordered_map<int, LemmaEntry> issued_lemmas_;
+  int next_lemma_id_ = 1;
+  std::vector<int> free_lemma_ids_;
+  bool interface_seen_ = false;
+  const Term_* interface_atom_ = nullptr;
+  const Term_* current_atom_ = nullptr;
+  int level_ = 0;
+};
+
+} // namespace bv::eager
+} // namespace qrx
