@@ -40,7 +40,7 @@ TEST(ProverFactory, MakesBmcAndNamesTheRest) {
   // Every other listed name is an engine that does not exist yet: the
   // factory says so instead of answering as for an unknown name.
   for (const std::string& name : Prover::getnames()) {
-    if (name == "bmc" || name == "ic3") continue;
+    if (name == "bmc" || name == "ic3" || name == "ind") continue;
     SCOPED_TRACE(name);
     try {
       std::unique_ptr<Prover> p(Prover::get(name, o, &m, 0));
