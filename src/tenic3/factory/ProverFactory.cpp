@@ -4,6 +4,7 @@
 #include "tenic3/bmc/BMC.h"
 #include "tenic3/ic3/IC3.h"
 #include "tenic3/kind/KInduction.h"
+#include "tenic3/live/L2S.h"
 #include "tenic3/prover/Prover.h"
 
 namespace tenic3 {
@@ -17,6 +18,8 @@ Prover* Prover::get(const std::string& name, const Options& options, Model* mode
   // outside the list names no engine.
   std::vector<std::string> names = getnames();
   if (std::find(names.begin(), names.end(), name) == names.end()) return nullptr;
+  if (name.compare(0, 4, "l2s-") == 0 && name != "l2s-paramic3")
+    return new L2S(name.substr(4), options, model, prop_index);
   throw Prover::error("algorithm `" + name + "' is not available yet");
 }
 
