@@ -12,6 +12,14 @@
 
 namespace tenic3 {
 
+std::unique_ptr<SatSolver> new_proof_solver(const Options& options) {
+  SatSolverFactory* factory = SatSolverFactory::get(options.sat_solver);
+  if (!factory) throw Prover::error("unknown solver `" + options.sat_solver + "'");
+  std::unique_ptr<SatSolver> solver(factory->new_satsolver(false));
+  if (!solver) throw Prover::error("solver " + options.sat_solver + " made no solver");
+  return solver;
+}
+
 unsigned long clauses_to_aig(AigManager& m, const Prover::Clauses& clauses) {
   unsigned long result = m.aig_true();
   for (const std::vector<unsigned long>& clause : clauses) {
@@ -63,10 +71,7 @@ std::vector<Obligation> invariant_obligations(Model& model, unsigned long inv, i
 void InvarProofChecker::check(const Options& options, Model* model, int prop_index,
                               const Prover::Clauses& invariant) {
   ScopedTimer timer(&proof_check_time_);
-  SatSolverFactory* factory = SatSolverFactory::get(options.sat_solver);
-  if (!factory) throw Prover::error("unknown solver `" + options.sat_solver + "'");
-  std::unique_ptr<SatSolver> solver(factory->new_satsolver(false));
-  if (!solver) throw Prover::error("solver " + options.sat_solver + " made no solver");
+  std::unique_ptr<SatSolver> solver = new_proof_solver(options);
   CnfConv cnf(model->aig_mgr, solver.get(), false, false, false);
   AigManager& m = *model->aig_mgr;
   const unsigned long inv = clauses_to_aig(m, invariant);

@@ -17,6 +17,7 @@
 
 #include <exception>
 #include <iosfwd>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -29,6 +30,7 @@ namespace tenic3 {
 class Model;
 class Options;
 class AigManager;
+class SatSolver;
 
 class ProofChecker {
 public:
@@ -61,6 +63,9 @@ public:
 private:
   double proof_check_time_;
 };
+
+// A fresh solver of the options' -sat-solver for deciding obligations.
+std::unique_ptr<SatSolver> new_proof_solver(const Options& options);
 
 // The conjunction of the clauses (true for none, false for an empty one).
 unsigned long clauses_to_aig(AigManager& manager, const Prover::Clauses& clauses);
