@@ -96,7 +96,7 @@ set(WARDEX_PACKAGE_EXCEPTIONS_qrx "")
 # activity, SAT contexts; k-liveness runs a companion BMC), factory (engines
 # by name, the version banner).
 set(WARDEX_PACKAGE_ROOT_tenic3 tenic3/)
-set(WARDEX_PACKAGES_tenic3 utils prover aig sat options model cnf unroll bmc ic3 factory)
+set(WARDEX_PACKAGES_tenic3 utils prover aig sat options model cnf unroll bmc ic3 kind live proof factory)
 set(WARDEX_PACKAGE_EXCEPTIONS_tenic3 "")
 
 # Inside the framework the core never reaches the shell: the shell hands the

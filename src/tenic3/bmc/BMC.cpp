@@ -199,24 +199,10 @@ void BMC::extract_cex(int k, bool live) {
   if (live ? k <= 0 : k < 0) return;
   const int last = live ? k - 1 : k;
   for (int i = 0; i <= last; ++i) {
-    std::vector<unsigned long> step;
-    auto read = [&](unsigned long v) {
-      SatLit e = unroller_->lit(v, i, false);
-      if (e == 0) return;
-      SatValue val = solver_->get_model_value(e);
-      if (val == SAT_FALSE)
-        step.push_back(AigManager::aig_not(v));
-      else if (val == SAT_TRUE)
-        step.push_back(v);
-    };
-    for (unsigned long v : unroller_->latches())
-      read(v);
-    for (unsigned long v : model_->inputs())
-      read(v);
     if (live && cex_loop_ == -2 && solver_->get_model_value(loop_start_[i]) == SAT_TRUE)
       cex_loop_ = i;
-    std::sort(step.begin(), step.end(), aig_lt);
-    trace_.push_back(std::move(step));
+    trace_.push_back(
+        read_trace_step(*unroller_, *solver_, unroller_->latches(), model_->inputs(), i));
   }
 }
 

@@ -1,5 +1,7 @@
 #include "tenic3/unroll/BmcCnfUnroll.h"
 
+#include <algorithm>
+
 #include <cstdlib>
 
 #include "tenic3/aig/AigManager.h"
@@ -146,6 +148,27 @@ SatLit BmcCnfUnroll::lit(unsigned long v, int k, bool create) {
   }
   unsigned long u = model_unroll_->unroll(v, k);
   return create ? conv_->clausify(u) : conv_->lookup(u);
+}
+
+std::vector<unsigned long> read_trace_step(BmcCnfUnroll& unroll, SatSolver& solver,
+                                           const std::vector<unsigned long>& latches,
+                                           const std::vector<unsigned long>& inputs, int i) {
+  std::vector<unsigned long> step;
+  auto read = [&](unsigned long v) {
+    SatLit e = unroll.lit(v, i, false);
+    if (e == 0) return;
+    SatValue val = solver.get_model_value(e);
+    if (val == SAT_FALSE)
+      step.push_back(AigManager::aig_not(v));
+    else if (val == SAT_TRUE)
+      step.push_back(v);
+  };
+  for (unsigned long v : latches)
+    read(v);
+  for (unsigned long v : inputs)
+    read(v);
+  std::sort(step.begin(), step.end(), aig_lt);
+  return step;
 }
 
 } // namespace tenic3

@@ -96,4 +96,11 @@ private:
   void make_template();
 };
 
+// The trace step i of the solver's last model: each of the latches and then
+// the inputs whose literal at step i exists and has a value (negated:
+// false), sorted by aig_lt.
+std::vector<unsigned long> read_trace_step(BmcCnfUnroll& unroll, SatSolver& solver,
+                                           const std::vector<unsigned long>& latches,
+                                           const std::vector<unsigned long>& inputs, int i);
+
 } // namespace tenic3

@@ -6,6 +6,7 @@
 
 #include "tenic3/bmc/BMC.h"
 #include "tenic3/ic3/IC3.h"
+#include "tenic3/live/L2S.h"
 #include "tenic3/model/Model.h"
 #include "tenic3/model/model_fixture.h"
 #include "tenic3/options/Options.h"
@@ -40,7 +41,12 @@ TEST(ProverFactory, MakesBmcAndNamesTheRest) {
   // Every other listed name is an engine that does not exist yet: the
   // factory says so instead of answering as for an unknown name.
   for (const std::string& name : Prover::getnames()) {
-    if (name == "bmc" || name == "ic3") continue;
+    if (name == "bmc" || name == "ic3" || name == "ind") continue;
+    if (name.compare(0, 4, "l2s-") == 0 && name != "l2s-paramic3") {
+      std::unique_ptr<Prover> p(Prover::get(name, o, &m, 0));
+      EXPECT_NE(dynamic_cast<tenic3::L2S*>(p.get()), nullptr) << name;
+      continue;
+    }
     SCOPED_TRACE(name);
     try {
       std::unique_ptr<Prover> p(Prover::get(name, o, &m, 0));

@@ -15,6 +15,7 @@
 #include "support/subprocess.h"
 #include "tenic3/ic3/IC3.h"
 #include "tenic3/model/Model.h"
+#include "tenic3/model/abc_oracle.h"
 #include "tenic3/model/model_fixture.h"
 #include "tenic3/options/Options.h"
 #include "tenic3/prover/Prover.h"
@@ -272,14 +273,6 @@ TEST(IC3ProveTest, FrameReport) {
     ++expected_frame;
   }
   EXPECT_EQ(expected_frame - 1, e.ic3->depth);
-}
-
-// pdr of berkeley-abc: 1 proved, 0 asserted, -1 unreadable.
-int abc_pdr(const std::string& abc, const std::string& file) {
-  test_support::RunResult r = test_support::run_program({abc, "-c", "read " + file + "; pdr"});
-  if (r.output.find("Property proved") != std::string::npos) return 1;
-  if (r.output.find("asserted in frame") != std::string::npos) return 0;
-  return -1;
 }
 
 TEST(IC3ProveTest, AgreesWithAbcPdr) {

@@ -1,0 +1,69 @@
+// Proves or refutes a safety property by k-induction: for k = 0, 1, ... a
+// base case (a path of length k from an initial state to a bad state) and a
+// step case (a path of k steps where the property holds before the last
+// step and fails at it, with no state repeated). Simple-path constraints are
+// added lazily, only for the pairs of steps a satisfying assignment shows
+// equal.
+//
+//   tenic3::KInduction ind(options, &model, 0);
+//   switch (ind.prove()) {   // 1 holds, 0 violated, 2 undecided
+//   case 0: ind.get_counterexample_trace(&trace); break;   // finite: -1
+//   }
+//
+// Liveness properties are not handled (2). -maxdepth bounds k (0: none).
+#pragma once
+
+#include <cstdint>
+
+#include "tenic3/options/Options.h"
+#include "tenic3/prover/Prover.h"
+
+namespace tenic3 {
+
+class BmcCnfUnroll;
+class Model;
+class SatSolver;
+class SatSolverFactory;
+
+class KInduction : public Prover {
+public:
+  // Copies the options; the model is not owned and must outlive the engine.
+  KInduction(const Options& options, Model* model, std::uint64_t prop_index);
+  ~KInduction() override = default;
+
+  int prove() override;
+  // reached_depth, num_simple_path_constraints, clausify_time, base_time,
+  // step_time, preprocess_time (with preprocessing), prove_time,
+  // memory_used_mb.
+  Stats get_stats() override;
+  bool set_search_bound_callback(const SearchBoundCallback* callback) override;
+  // The counterexample of the last prove, one step per depth from 0, each
+  // the latches then the inputs with a value, sorted by aig_lt: -1, or -2
+  // when there is none.
+  int get_counterexample_trace(Trace* out) override;
+  bool get_final_invariant(Clauses* out) override;
+
+private:
+  Options options_;
+  Model* model_;
+  std::uint64_t prop_index_;
+  SatSolverFactory* factory_;
+  const SearchBoundCallback* bound_callback_;
+  Trace trace_;
+  std::int32_t verbosity_;
+  std::int32_t max_depth_;
+  std::uint64_t reached_depth_;
+  std::uint64_t num_simple_path_constraints_;
+  double prove_time_;
+  double clausify_time_;
+  double base_time_;
+  double step_time_;
+  double preprocess_time_;
+
+  // Adds a simple-path constraint for every pair of steps up to k that the
+  // solver's model does not tell apart; true when it added any.
+  bool add_simple_path_constraints(SatSolver& solver, BmcCnfUnroll& unroll, int k);
+  void extract_trace(SatSolver& solver, BmcCnfUnroll& unroll);
+};
+
+} // namespace tenic3

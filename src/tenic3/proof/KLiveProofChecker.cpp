@@ -1,0 +1,129 @@
+#include "tenic3/proof/KLiveProofChecker.h"
+
+#include <iostream>
+#include <memory>
+#include <string>
+
+#include "tenic3/aig/AigManager.h"
+#include "tenic3/cnf/CnfConv.h"
+#include "tenic3/model/Model.h"
+#include "tenic3/options/Options.h"
+#include "tenic3/sat/SatSolver.h"
+
+namespace tenic3 {
+
+// A named definition (a is the formula, name non-empty) or an obligation
+// a -> b with its log line.
+struct KLiveProofChecker::Step {
+  std::string name;
+  unsigned long a;
+  unsigned long b;
+  std::string log;
+};
+
+unsigned long KLiveProofChecker::instantiate(Model* model, unsigned i, unsigned j,
+                                             unsigned long f) {
+  subst_ = counter_.getsubst(model, i);
+  AigManager& m = *model->aig_mgr;
+  for (size_t p = 0; p < fairness_.size(); ++p)
+    if (fairness_[p].second != 0)
+      subst_[AigManager::aig_positive(fairness_[p].second)] = p < j ? m.aig_true() : m.aig_false();
+  AigManager::NodeMap map(subst_.begin(), subst_.end());
+  return m.apply_subst(f, map);
+}
+
+std::vector<KLiveProofChecker::Step> KLiveProofChecker::steps(Model* model, int prop_index,
+                                                              const Prover::Clauses& invariant) {
+  AigManager& m = *model->aig_mgr;
+  const Property& prop = model->properties().at(static_cast<size_t>(prop_index));
+  fairness_.clear();
+  if (prop.fairness && !prop.fairness->empty())
+    fairness_.assign(prop.fairness->begin(), prop.fairness->end());
+  else
+    fairness_.emplace_back(AigManager::aig_not(prop.formula), 0);
+  const unsigned long inv = clauses_to_aig(m, invariant);
+  const unsigned long init = model->init_relation();
+  const unsigned long trans = model->trans_relation();
+  const unsigned k = counter_.k;
+  const unsigned n = static_cast<unsigned>(fairness_.size());
+  std::vector<Step> out;
+  for (unsigned p = 0; p < n; ++p)
+    out.push_back({"|fair[" + std::to_string(p) + "]|", fairness_[p].first, 0, ""});
+  out.push_back({"", init, instantiate(model, 0, 0, inv), "checking init -> inv[0][0]"});
+  auto stage = [](unsigned i, unsigned j) {
+    return "inv[" + std::to_string(i) + "][" + std::to_string(j) + "]";
+  };
+  for (unsigned i = 0; i <= k; ++i) {
+    for (unsigned t = 1; t <= n; ++t) {
+      const unsigned long u = instantiate(model, i, t - 1, inv);
+      const unsigned long f = fairness_[t - 1].first;
+      out.push_back({"|" + stage(i, t - 1) + "|", u, 0, ""});
+      out.push_back({"", m.aig_and(u, m.aig_and(trans, AigManager::aig_not(f))),
+                     next_state(*model, u, {}),
+                     "checking " + stage(i, t - 1) + " & trans & !fair[" + std::to_string(t) +
+                         "] -> X " + stage(i, t - 1)});
+      out.push_back({"", m.aig_and(u, m.aig_and(trans, f)),
+                     next_state(*model, instantiate(model, i, t, inv), {}),
+                     "checking " + stage(i, t - 1) + " & trans & fair[" + std::to_string(t) +
+                         "] -> X " + stage(i, t)});
+    }
+    const unsigned long h = instantiate(model, i, n, inv);
+    const unsigned long target = i < k ? instantiate(model, i + 1, 0, inv) : m.aig_false();
+    out.push_back({"", m.aig_and(h, m.aig_and(trans, fairness_[n - 1].first)),
+                   next_state(*model, target, {}),
+                   "checking " + stage(i, n) + " & trans & fair[" + std::to_string(n) + "] -> " +
+                       (i < k ? "X " + stage(i + 1, 0) : std::string("false"))});
+  }
+  return out;
+}
+
+void KLiveProofChecker::check(const Options& options, Model* model, int prop_index,
+                              const Prover::Clauses& invariant) {
+  proof_check_time_ = 0;
+  ScopedTimer timer(&proof_check_time_);
+  std::unique_ptr<SatSolver> solver = new_proof_solver(options);
+  CnfConv cnf(model->aig_mgr, solver.get(), false, false, false);
+  AigManager& m = *model->aig_mgr;
+  const std::vector<Step> all = steps(model, prop_index, invariant);
+  if (options.verbosity >= 1)
+    std::cout << "checking k-liveness proof with bound " << counter_.k << " and "
+              << fairness_.size() << " fairness constraints" << std::endl;
+  std::vector<SatLit> assumption(1);
+  for (const Step& s : all) {
+    if (!s.name.empty()) continue;
+    if (options.verbosity >= 1) std::cout << s.log << std::endl;
+    assumption[0] = cnf.clausify(m.aig_and(s.a, AigManager::aig_not(s.b)));
+    if (solver->solve(assumption)) throw invalid();
+  }
+}
+
+void KLiveProofChecker::dump_smt2(std::ostream& out, const Options&, Model* model, int prop_index,
+                                  const Prover::Clauses& invariant) {
+  proof_dump_time_ = 0;
+  ScopedTimer timer(&proof_dump_time_);
+  out << "(set-logic ALL)\n";
+  const std::vector<Step> all = steps(model, prop_index, invariant);
+  Smt2Writer w(*model, out);
+  w.declare_variables();
+  w.define(";; initial states", "init", model->init_relation());
+  w.define(";; transition relation", "trans", model->trans_relation());
+  out << ";; fairness constraints\n";
+  for (const Step& s : all) {
+    if (s.name.empty()) {
+      w.obligation(s.a, s.b);
+    } else if (s.name[1] == 'f') {
+      out << "(define-fun " << s.name << " () Bool " << w.formula(s.a) << ")\n";
+    } else {
+      w.define(";; " + s.name.substr(1, s.name.size() - 2), s.name, s.a);
+    }
+  }
+}
+
+Stats KLiveProofChecker::get_stats() const {
+  Stats stats;
+  if (proof_check_time_ >= 0) add_stat(stats, "proof_check_time", proof_check_time_);
+  if (proof_dump_time_ >= 0) add_stat(stats, "proof_dump_time", proof_dump_time_);
+  return stats;
+}
+
+} // namespace tenic3

@@ -1,0 +1,52 @@
+// Validation of a k-liveness certificate: the invariant over the model's
+// latches, the counter latches and the fairness monitors, instantiated per
+// stage inv[i][j] (counter at i, the first j monitors set). The obligations
+// show that the stages cover every path from the initial states, that the
+// counter only grows on fair transitions, and that past the bound k no
+// further fair transition is possible.
+//
+//   tenic3::KLiveProofChecker checker(ic3.get_klive_counter());
+//   checker.check(options, &model, prop, invariant);   // throws invalid
+//
+// A property without fairness pairs counts the visits to its own accepting
+// signal (the negated formula), as a single fairness condition.
+#pragma once
+
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "tenic3/ic3/KLiveness.h"
+#include "tenic3/proof/ProofChecker.h"
+
+namespace tenic3 {
+
+class KLiveProofChecker : public ProofChecker {
+public:
+  explicit KLiveProofChecker(const KLivenessCounter& counter)
+      : counter_(counter), proof_check_time_(-1), proof_dump_time_(-1) {}
+
+  void check(const Options& options, Model* model, int prop_index,
+             const Prover::Clauses& invariant) override;
+  void dump_smt2(std::ostream& out, const Options& options, Model* model, int prop_index,
+                 const Prover::Clauses& invariant) override;
+  // proof_check_time and proof_dump_time of the last check and dump, each
+  // once there has been one.
+  Stats get_stats() const override;
+
+  // f at stage (i, j).
+  unsigned long instantiate(Model* model, unsigned i, unsigned j, unsigned long f);
+
+private:
+  KLivenessCounter counter_;
+  std::vector<std::pair<unsigned long, unsigned long>> fairness_;
+  std::unordered_map<unsigned long, unsigned long> subst_;
+  double proof_check_time_;
+  double proof_dump_time_;
+
+  struct Step;
+  // The definitions and obligations in the order they are decided.
+  std::vector<Step> steps(Model* model, int prop_index, const Prover::Clauses& invariant);
+};
+
+} // namespace tenic3

@@ -1,0 +1,102 @@
+// Independent validation of the inductive invariant that proved a safety
+// property: each proof obligation A -> B is decided as the
+// unsatisfiability of A /\ !B in a fresh SAT solver, or written as an
+// SMT-LIB 2 script where every check-sat-assuming must answer unsat.
+//
+//   tenic3::InvarProofChecker checker;
+//   try {
+//     checker.check(options, &model, 0, invariant);     // clauses of model literals
+//   } catch (const tenic3::ProofChecker::invalid&) {
+//     ...                                                // certificate refused
+//   }
+//   checker.dump_smt2(file, options, &model, 0, invariant);
+//
+// The obligations: init -> inv, inv /\ trans -> X inv, inv -> prop. Both
+// operations add nodes to the model's AIG manager.
+#pragma once
+
+#include <exception>
+#include <iosfwd>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "tenic3/prover/Prover.h"
+#include "tenic3/utils/Utils.h"
+
+namespace tenic3 {
+
+class Model;
+class Options;
+class AigManager;
+class SatSolver;
+
+class ProofChecker {
+public:
+  // A failed obligation: the certificate is refused. Every other exception
+  // is an error.
+  class invalid : public std::exception {};
+
+  virtual ~ProofChecker() = default;
+  virtual void check(const Options& options, Model* model, int prop_index,
+                     const Prover::Clauses& invariant) = 0;
+  virtual void dump_smt2(std::ostream& out, const Options& options, Model* model, int prop_index,
+                         const Prover::Clauses& invariant) = 0;
+  virtual Stats get_stats() const = 0;
+};
+
+class InvarProofChecker : public ProofChecker {
+public:
+  InvarProofChecker() : proof_check_time_(0) {}
+
+  // Returns when every obligation holds; throws invalid at the first that
+  // fails. Reads -verb and -sat-solver.
+  void check(const Options& options, Model* model, int prop_index,
+             const Prover::Clauses& invariant) override;
+  // The same obligations as a script; decides nothing.
+  void dump_smt2(std::ostream& out, const Options& options, Model* model, int prop_index,
+                 const Prover::Clauses& invariant) override;
+  // proof_check_time: CPU seconds of every check and dump.
+  Stats get_stats() const override;
+
+private:
+  double proof_check_time_;
+};
+
+// A fresh solver of the options' -sat-solver for deciding obligations.
+std::unique_ptr<SatSolver> new_proof_solver(const Options& options);
+
+// The conjunction of the clauses (true for none, false for an empty one).
+unsigned long clauses_to_aig(AigManager& manager, const Prover::Clauses& clauses);
+// f with every latch replaced by its next-state variable, and the extra
+// substitution applied to the other variables.
+unsigned long next_state(Model& model, unsigned long f,
+                         const std::unordered_map<unsigned long, unsigned long>& extra);
+
+// Writing AIG formulas as SMT-LIB 2: each variable is declared and each
+// gate defined once per script, before its first use.
+class Smt2Writer {
+public:
+  Smt2Writer(Model& model, std::ostream& out);
+  // Declares every input, latch and next-state variable.
+  void declare_variables();
+  // Writes what the formula still needs; returns its text.
+  std::string formula(unsigned long f);
+  // ";; comment", the formula's gates and "(define-fun name () Bool text)".
+  void define(const std::string& comment, const std::string& name, unsigned long f);
+  // The obligation a -> b as a constant equal to a /\ !b and a check of it.
+  void obligation(unsigned long a, unsigned long b);
+
+private:
+  Model& model_;
+  std::ostream& out_;
+  std::unordered_map<unsigned long, std::string> names_;
+  std::vector<unsigned long> stack_;
+  unsigned counter_;
+
+  std::string text(unsigned long lit) const;
+  void declare(unsigned long node, const std::string& name);
+};
+
+} // namespace tenic3
