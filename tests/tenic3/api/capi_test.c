@@ -194,20 +194,24 @@ static void test_violated(void) {
 }
 
 static void test_lasso(void) {
-  loaded l = load(kToggle, "bmc");
-  CHECK(tenic3_setopt(l.h, "-maxdepth", "5") == 0);
-  CHECK(tenic3_prove(l.h, 0) == 1);
-  int* w = tenic3_witness(l.h);
-  CHECK(w != NULL);
-  if (w) {
-    /* The loop index comes first and names a step of the trace. */
-    size_t length = 0, runs = witness_runs(w, 1, &length);
-    CHECK(runs >= 2);
-    CHECK(w[0] >= 0 && (size_t)w[0] < runs);
-    CHECK(run_has(w, 1, 0, 3)); /* the latch starts at 0 */
+  const char* engines[] = {"bmc", "ic3"};
+  for (size_t e = 0; e < sizeof engines / sizeof engines[0]; ++e) {
+    loaded l = load(kToggle, engines[e]);
+    CHECK(tenic3_setopt(l.h, "-maxdepth", "5") == 0);
+    CHECK(tenic3_prove(l.h, 0) == 1);
+    int* w = tenic3_witness(l.h);
+    CHECK(w != NULL);
+    if (w) {
+      /* The loop index comes first and names a step of the trace. */
+      size_t length = 0, runs = witness_runs(w, 1, &length);
+      CHECK(runs >= 2);
+      CHECK(w[0] >= 0 && (size_t)w[0] < runs);
+      CHECK(run_has(w, 1, 0, 3)); /* the latch starts at 0 */
+      CHECK(run_has(w, 1, 1, 2));
+    }
+    tenic3_free(w);
+    unload(l);
   }
-  tenic3_free(w);
-  unload(l);
 }
 
 /* A proved liveness property: the k-liveness invariant speaks of counter
