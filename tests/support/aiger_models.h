@@ -21,6 +21,8 @@
 //   fifo      an n-place FIFO of one-bit data with an occupancy counter, bad
 //             when the counter passes n; safe: pushes into a full FIFO are
 //             ignored; unsafe: they are counted (frame n+1).
+// For liveness alone, make_pulse gives a justice property whose signal
+// recurs (a ring) or settles after exactly n pulses (a line).
 #pragma once
 
 #include "libs/aiger/aiger.h"

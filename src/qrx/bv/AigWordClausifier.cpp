@@ -371,6 +371,10 @@ void AigWordClausifier::word_mul(const Term_* t) {
   record(t, circuits().mul(arg_bits(t, 0), arg_bits(t, 1)));
 }
 void AigWordClausifier::divide(const Term_* t, bool is_signed, bool remainder) {
+  static const char* const entry[2][2] = {{"word_udiv ", "word_urem "},
+                                          {"word_sdiv B..", "word_srem B.."}};
+  (*logger_)("BV") << loglevel(3) << kPrefix << entry[is_signed][remainder]
+                   << outshallowterm(*tm_, t) << endlog;
   AigBits q, r;
   const AigBits& y = arg_bits(t, 1);
   auto c = circuits();

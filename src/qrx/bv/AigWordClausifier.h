@@ -72,6 +72,16 @@ private:
       const Lit other = m->aig_and(not_(c), b);
       return not_(m->aig_and(not_(then), not_(other)));
     }
+    // The exclusive or of a and b first, then the carry, then the sum.
+    void full_adder(Lit a, Lit b, Lit cin, Lit& sum, Lit& carry) {
+      const Lit t = xor_(a, b);
+      const Lit both = m->aig_and(a, b);
+      const Lit through = m->aig_and(t, cin);
+      const Lit c = not_(m->aig_and(not_(both), not_(through)));
+      const Lit neither = m->aig_and(not_(t), not_(cin));
+      sum = m->aig_and(not_(through), not_(neither));
+      carry = c;
+    }
     Lit eq(const std::vector<Lit>& x, const std::vector<Lit>& y) {
       Lit acc = t();
       for (std::size_t i = 0; i < x.size(); ++i)

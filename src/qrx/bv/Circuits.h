@@ -14,15 +14,11 @@ template <class G> struct Circuits {
   using V = std::vector<L>;
   G g;
 
-  // Ripple-carry x + y + carry modulo 2^width; the carry out on request.
-  V add(const V& x, const V& y, L carry, L* carry_out = nullptr) {
+  // Ripple-carry x + y + carry modulo 2^width.
+  V add(const V& x, const V& y, L carry) {
     V r(x.size());
-    for (std::size_t i = 0; i < x.size(); ++i) {
-      const L h = g.xor_(x[i], y[i]);
-      r[i] = g.xor_(h, carry);
-      if (i + 1 < x.size() || carry_out) carry = g.or_(g.and_(x[i], y[i]), g.and_(carry, h));
-    }
-    if (carry_out) *carry_out = carry;
+    for (std::size_t i = 0; i < x.size(); ++i)
+      g.full_adder(x[i], y[i], carry, r[i], carry);
     return r;
   }
   V complement(V x) {
@@ -206,7 +202,8 @@ template <class G> struct Circuits {
       const V d_up = add(Up, negate(S1), g.f());
       const V d_down = add(S1, negate(Tr), g.f());
       const L m1 = g.eq(Eeff, constant(-1, W));
-      const V H = constant(1LL << m, W); // a significand of exactly 1.0
+      V H(W, g.f()); // a significand of exactly 1.0
+      H[m] = g.t();
       const L tie = g.ite(neg, g.and_(m1, g.eq(S, H)), g.eq(d_up, d_down));
       const L above = g.ite(neg, g.and_(m1, slt(H, S)), ult(d_up, d_down));
       up_rne = g.and_(inexact, g.ite(tie, I[0], above));

@@ -272,6 +272,61 @@ BvLit WordClausifier::bit_ite(ClauseSink* s, BvLit c, BvLit t, BvLit e) {
   return g;
 }
 
+void WordClausifier::full_adder(ClauseSink* s, BvLit a, BvLit b, BvLit cin, BvLit& sum,
+                                BvLit& carry) {
+  int k = 0;
+  BvLit var[3];
+  int m = 0;
+  for (BvLit l : {a, b, cin}) {
+    if (l == 1)
+      ++k;
+    else if (l != -1)
+      var[m++] = l;
+  }
+  switch (m) {
+  case 0:
+    carry = k >= 2 ? 1 : -1;
+    sum = k % 2 ? 1 : -1;
+    return;
+  case 1:
+    sum = k == 1 ? -var[0] : var[0];
+    carry = k == 2 ? 1 : k == 1 ? var[0] : -1;
+    return;
+  case 2: {
+    const BvLit e = var[0], f = var[1];
+    if (e == f) {
+      sum = k == 1 ? 1 : -1;
+      carry = e;
+      return;
+    }
+    const BvLit x = bit_xor(s, e, f);
+    sum = k == 1 ? -x : x;
+    carry = k == 1 ? bit_or(s, e, f) : bit_and(s, e, f);
+    return;
+  }
+  default:
+    break;
+  }
+  const BvLit v = s->new_atom();
+  emit(s, {-a, -b, -cin, v});
+  emit(s, {-a, -b, cin, -v});
+  emit(s, {-a, b, -cin, -v});
+  emit(s, {a, -b, -cin, -v});
+  emit(s, {-a, b, cin, v});
+  emit(s, {a, -b, cin, v});
+  emit(s, {a, b, -cin, v});
+  emit(s, {a, b, cin, -v});
+  const BvLit c = s->new_atom();
+  emit(s, {-a, -b, c});
+  emit(s, {-a, -cin, c});
+  emit(s, {-b, -cin, c});
+  emit(s, {a, b, -c});
+  emit(s, {a, cin, -c});
+  emit(s, {cin, b, -c});
+  sum = v;
+  carry = c;
+}
+
 BvLit WordClausifier::word_equal(ClauseSink* s, const Bits& x, const Bits& y, BvLit p) {
   const std::size_t n = x.size();
   if (n == 0) return 1;
@@ -489,6 +544,9 @@ void WordClausifier::word_mul(ClauseSink* s, const Term_* t) {
 }
 
 void WordClausifier::divide(ClauseSink* s, const Term_* t, bool is_signed, bool remainder) {
+  static const char* const entry[2][2] = {{"word_udiv ", "word_urem "},
+                                          {"word_sdiv B..", "word_srem B.."}};
+  log(3) << entry[is_signed][remainder] << outshallowterm(*tm_, t) << endlog;
   Bits q, r;
   const Bits& y = arg_bits(t, 1);
   auto c = circuits(s);

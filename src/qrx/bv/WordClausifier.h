@@ -50,6 +50,9 @@ public:
   BvLit bit_or(ClauseSink* s, BvLit a, BvLit b);
   BvLit bit_xor(ClauseSink* s, BvLit a, BvLit b);
   BvLit bit_ite(ClauseSink* s, BvLit c, BvLit t, BvLit e);
+  // sum = a xor b xor cin, carry = majority(a, b, cin); constants fold,
+  // three variables get one sum and one carry variable.
+  void full_adder(ClauseSink* s, BvLit a, BvLit b, BvLit cin, BvLit& sum, BvLit& carry);
   // The literal of x = y over x's width; the last fresh variable is the
   // proxy p when p is not 0.
   BvLit word_equal(ClauseSink* s, const Bits& x, const Bits& y, BvLit p);
@@ -86,6 +89,9 @@ private:
     BvLit xor_(BvLit a, BvLit b) { return w->bit_xor(s, a, b); }
     BvLit ite(BvLit c, BvLit a, BvLit b) { return w->bit_ite(s, c, a, b); }
     BvLit eq(const Bits& x, const Bits& y) { return w->word_equal(s, x, y, 0); }
+    void full_adder(BvLit a, BvLit b, BvLit cin, BvLit& sum, BvLit& carry) {
+      w->full_adder(s, a, b, cin, sum, carry);
+    }
     BvLit fresh() { return s->new_atom(); }
   };
   Circuits<CnfGates> circuits(ClauseSink* s) { return {CnfGates{this, s}}; }

@@ -36,7 +36,6 @@ void BMC::reset_search() {
   loop_state_.clear();
   loop_start_.clear();
   started_ = fair_seen_ = 0;
-  latches_ = model_->statevars();
 }
 
 int BMC::prove() {
@@ -147,7 +146,8 @@ int BMC::prove_step() {
 }
 
 void BMC::init_liveness() {
-  for (size_t j = 0; j < latches_.size(); ++j)
+  const std::vector<unsigned long>& latches = unroller_->latches();
+  for (size_t j = 0; j < latches.size(); ++j)
     loop_state_.push_back(solver_->new_var());
   for (SatLit s : loop_state_)
     solver_->set_frozen(s, true);
@@ -157,8 +157,8 @@ void BMC::init_liveness() {
   SatLit f = unroller_->get_target(model_->aig_mgr->aig_false());
   solver_->set_frozen(std::abs(f), true);
   started_ = fair_seen_ = f;
-  for (size_t j = 0; j < latches_.size(); ++j) {
-    SatLit h = unroller_->lit(latches_[j], 0, true);
+  for (size_t j = 0; j < latches.size(); ++j) {
+    SatLit h = unroller_->lit(latches[j], 0, true);
     solver_->set_frozen(std::abs(h), true);
     solver_->add_clause({-l0, -h, loop_state_[j]});
     solver_->add_clause({-l0, h, -loop_state_[j]});
@@ -172,8 +172,9 @@ void BMC::step_liveness(unsigned long target, int k) {
   SatLit c = solver_->new_var(), d = solver_->new_var(), f = solver_->new_var();
   for (SatLit x : {c, d, f})
     solver_->set_frozen(x, true);
-  for (size_t j = 0; j < latches_.size(); ++j) {
-    SatLit h = unroller_->lit(latches_[j], k + 1, true);
+  const std::vector<unsigned long>& latches = unroller_->latches();
+  for (size_t j = 0; j < latches.size(); ++j) {
+    SatLit h = unroller_->lit(latches[j], k + 1, true);
     solver_->set_frozen(std::abs(h), true);
     solver_->add_clause({-c, -h, loop_state_[j]});
     solver_->add_clause({-c, h, -loop_state_[j]});
@@ -208,7 +209,7 @@ void BMC::extract_cex(int k, bool live) {
       else if (val == SAT_TRUE)
         step.push_back(v);
     };
-    for (unsigned long v : latches_)
+    for (unsigned long v : unroller_->latches())
       read(v);
     for (unsigned long v : model_->inputs())
       read(v);

@@ -76,10 +76,6 @@ protected:
   Trace trace_;
   int32_t cex_loop_;
   int32_t verbosity_;
-  // The model's latches when the search started: the state a lasso returns
-  // to and a trace lists. Latches added later (the counters of k-liveness)
-  // only observe the model.
-  std::vector<unsigned long> latches_;
   std::vector<SatLit> loop_state_;
   std::vector<SatLit> loop_start_;
   SatLit started_;

@@ -124,8 +124,12 @@ bool IC3::check_init() {
   IC3Solver::reset(local, model->aig_mgr, factory, options, false);
   send_init(local, 0);
   const int k = unroll_depth();
-  send_constraint(local, k, nullptr, 0);
+  const unsigned long c = model->constraint();
   for (int i = 0; i <= k; ++i) {
+    // A violation at step i needs the constraint at steps 0 to i only: a
+    // path on which it fails later is still a counterexample.
+    if (c != model->aig_mgr->aig_true())
+      local.solver->add_clause({local.conv->clausify(unroll.unroll(c, i))});
     assumptions.assign(1, -get_prop(local, &unroll, i, false));
     if (solve(local, false, false)) {
       build_init_cex(local, static_cast<std::uint64_t>(i));

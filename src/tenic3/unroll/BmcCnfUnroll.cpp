@@ -15,7 +15,8 @@ SatLit BmcCnfSink::new_var() {
 }
 
 BmcCnfUnroll::BmcCnfUnroll(Model* model, SatSolver* solver, bool incremental, bool simple_cnf)
-    : model_(model), solver_(solver), incremental_(incremental), simple_cnf_(simple_cnf), step_(0) {
+    : model_(model), solver_(solver), incremental_(incremental), simple_cnf_(simple_cnf),
+      latches_(model->statevars()), step_(0) {
   if (!incremental_) {
     model_unroll_ = std::make_unique<ModelUnroll>(model_, true);
     conv_ = std::make_unique<CnfConv>(model_unroll_->target(), solver_, simple_cnf_, true, false);
@@ -41,18 +42,18 @@ void BmcCnfUnroll::add_step_var(unsigned long v, SatLit s, CnfConv& conv) {
 SatLit BmcCnfUnroll::get_init() {
   SatLit a = solver_->new_var();
   if (!incremental_) {
-    for (unsigned long l : model_->statevars())
+    for (unsigned long l : latches_)
       solver_->add_clause({-a, conv_->clausify(model_unroll_->unroll(model_->init_formula(l), 0))});
     solver_->add_clause({-a, conv_->clausify(model_unroll_->unroll(model_->constraint(), 0))});
     return a;
   }
   conv_ = std::make_unique<CnfConv>(model_->aig_mgr, solver_, simple_cnf_, false, false);
   step_vars_.assign(static_cast<size_t>(model_->next_var_index), {});
-  for (unsigned long l : model_->statevars())
+  for (unsigned long l : latches_)
     add_step_var(l, solver_->new_var(), *conv_);
   for (unsigned long i : model_->inputs())
     add_step_var(i, solver_->new_var(), *conv_);
-  for (unsigned long l : model_->statevars())
+  for (unsigned long l : latches_)
     solver_->add_clause({-a, conv_->clausify(model_->init_formula(l))});
   solver_->add_clause({-a, conv_->clausify(model_->constraint())});
   return a;
@@ -73,7 +74,7 @@ void BmcCnfUnroll::make_template() {
   trans_sink_ = std::make_unique<BmcCnfSink>();
   trans_sink_->new_var(); // template variable 0 is no literal
   CnfConv local(model_->aig_mgr, trans_sink_.get(), simple_cnf_, false, false);
-  for (unsigned long l : model_->statevars()) {
+  for (unsigned long l : latches_) {
     template_var(l, local);
     template_var(model_->next(l), local);
   }
@@ -89,7 +90,7 @@ SatLit BmcCnfUnroll::get_trans() {
   BmcCnfSink& sink = *trans_sink_;
   std::fill(sink.mapping.begin(), sink.mapping.end(), 0);
   auto index = [](unsigned long v) { return static_cast<size_t>(AigManager::aig_var_index(v)); };
-  for (unsigned long l : model_->statevars()) {
+  for (unsigned long l : latches_) {
     sink.mapping[sink.var_of_index[index(l)]] = step_vars_[index(l)].back();
     SatLit n = conv_->clausify(model_->next(l));
     solver_->set_frozen(std::abs(n), true);
@@ -118,7 +119,7 @@ void BmcCnfUnroll::next() {
     return;
   }
   auto conv = std::make_unique<CnfConv>(model_->aig_mgr, solver_, simple_cnf_, false, false);
-  for (unsigned long l : model_->statevars()) {
+  for (unsigned long l : latches_) {
     SatLit s = std::abs(conv_->lookup(model_->next(l)));
     add_step_var(l, s ? s : solver_->new_var(), *conv);
   }

@@ -73,12 +73,17 @@ public:
   SatLit lit(unsigned long v, int k, bool create);
 
   int step() const { return step_; }
+  // The model's latches when the unroller was made: the ones it unrolls.
+  // Latches added to the model later (observers such as the counters of
+  // k-liveness) are left out.
+  const std::vector<unsigned long>& latches() const { return latches_; }
 
 private:
   Model* model_;
   SatSolver* solver_;
   bool incremental_;
   bool simple_cnf_;
+  std::vector<unsigned long> latches_;
   std::unique_ptr<CnfConv> conv_;
   std::unique_ptr<ModelUnroll> model_unroll_;
   std::unique_ptr<BmcCnfSink> trans_sink_;

@@ -181,10 +181,18 @@ TEST(FpToBv, SpotValues) {
       {8, 23, "300", 0, 8, false, 44},
       {8, 23, "-1", 0, 8, true, 255},
       {5, 2, "7/4", 0, 8, false, 2},
+      // Quadruple precision: wider than a machine word everywhere.
+      {15, 112, "5/2", 0, 32, false, 2},
+      {15, 112, "-5/2", 3, 32, false, 0xfffffffd},
+      {15, 112, "300", 0, 8, false, 44},
+      {15, 112, "1/2", 0, 32, false, 0},
+      {15, 112, "3/4", 0, 32, false, 1},
+      {15, 112, "inf", 2, 32, false, 0},
   };
   for (const Case& c : cases)
     for (const Blaster& blaster : kBlasters)
       for (bool variable : {false, true}) {
+        if (variable && 1 + c.e + c.m > 64) continue; // fixed through a 64-bit pattern
         SCOPED_TRACE(blaster.name + " " + c.value + " rm=" + std::to_string(c.mode) +
                      " w=" + std::to_string(c.w) + (variable ? " variable" : " constant"));
         BlastRig rig;
@@ -201,7 +209,7 @@ TEST(FpToBv, SpotValues) {
           v.self_zero(true);
         else
           v = IEEEFloat::from_number(QNumber::from_str(c.value), f, IEEEFloat::ROUND_NEAREST_EVEN);
-        const std::uint64_t pattern = std::stoull(v.get_bits().to_str());
+        const std::uint64_t pattern = variable ? std::stoull(v.get_bits().to_str()) : 0;
         const Term_* x =
             variable ? rig.tm.make_constant(rig.tm.make_symbol("x", rig.tm.get_fp_type(c.e, c.m)))
                      : rig.tm.make_fp_bits_number(v.get_bits(), c.e, c.m);
@@ -338,6 +346,21 @@ TEST(FpLeaves, HubBitsAndNewTerms) {
     fixed.push_back(assume(root, true));
     ASSERT_TRUE(rig.engine.solve(fixed));
     EXPECT_EQ(model_value(rig.engine, vb), 0x5au);
+
+    // The graph bit-blaster binds its inputs to the hub's literals inside
+    // the open backtrack point; popping it unbinds them.
+    if (blaster.mode != 0) {
+      const Term_* u = rig.tm.make_constant(rig.tm.make_symbol("u", rig.tm.get_fp_type(2, 3)));
+      bb->push_backtrack_point();
+      bb->notify_interface_term(u, &rig.sink);
+      std::vector<BvLit> bound, shared;
+      ASSERT_TRUE(bb->get_bits(u, bound));
+      hub.get_bits(u, shared);
+      EXPECT_EQ(bound, shared);
+      bb->pop_backtrack_point();
+      ASSERT_TRUE(bb->get_bits(u, bound));
+      EXPECT_EQ(bound, std::vector<BvLit>(6, 0));
+    }
 
     hub.disabled = true;
     const Term_* z = rig.tm.make_constant(rig.tm.make_symbol("z", rig.tm.get_fp_type(3, 4)));

@@ -418,3 +418,40 @@ TEST(BitBlastDivision, ZeroDivisorResultsPerTermAndWithoutConfiguration) {
 
 } // namespace
 } // namespace qrx_test
+
+namespace qrx_test {
+namespace {
+
+// The clause bit-blaster's adder: a position with three variable inputs is
+// one sum variable (8 clauses) and one carry variable (6 clauses); fewer
+// variables fold into gates or constants.
+TEST(WordClausifierAdder, FullAdderClauses) {
+  BlastRig rig;
+  qrx::bv::WordClausifier bb(&rig.tm, nullptr);
+  const Term_* x = rig.bv_var("x", 2);
+  const Term_* y = rig.bv_var("y", 2);
+  bb.notify_interface_term(x, &rig.sink);
+  bb.notify_interface_term(y, &rig.sink);
+  const int before = rig.sink.clauses;
+  bb.notify_interface_term(rig.tm.make_bv_add(x, y), &rig.sink);
+  // Position 0: an exclusive or (4) and a conjunction (3); position 1: 8 + 6.
+  EXPECT_EQ(rig.sink.clauses - before, 21);
+  std::vector<int> sizes(rig.sink.sizes.begin() + before, rig.sink.sizes.end());
+  EXPECT_EQ(std::count(sizes.begin(), sizes.end(), 4), 8) << "the sum clauses";
+
+  std::vector<BvLit> twice;
+  bb.notify_interface_term(rig.tm.make_bv_add(x, x), &rig.sink);
+  ASSERT_TRUE(bb.get_bits(rig.tm.make_bv_add(x, x), twice));
+  EXPECT_EQ(twice[0], -1) << "x + x is even without a gate";
+
+  const int mark = rig.sink.clauses;
+  std::vector<BvLit> zero;
+  const Term_* neg = rig.tm.make_bv_neg(rig.tm.make_bv_number(0, 4));
+  bb.notify_interface_term(neg, &rig.sink);
+  ASSERT_TRUE(bb.get_bits(neg, zero));
+  EXPECT_EQ(zero, (std::vector<BvLit>{-1, -1, -1, -1}));
+  EXPECT_EQ(rig.sink.clauses, mark);
+}
+
+} // namespace
+} // namespace qrx_test

@@ -233,27 +233,34 @@ TEST(Bmc, StepwiseSearchAndHiddenVariables) {
 // k-liveness adds its counters) only observe it: the lasso closes over the
 // latches the search started with, and the trace does not list the new ones.
 TEST(Bmc, StepwiseLassoSearchOverAGrowingModel) {
-  LoadedModel loaded = load_model(kCounterJustice);
-  Model& m = *loaded.model;
-  Options o;
-  o.set("-bmc-incr-unroll", "0");
-  BMC bmc(o, &m, 0);
-  std::vector<unsigned long> added;
-  int r = 1;
-  while (r != 0 && bmc.bound() < 12) {
-    r = bmc.prove_step();
+  for (const char* incremental : {"0", "1"}) {
+    SCOPED_TRACE(std::string("incremental ") + incremental);
+    LoadedModel loaded = load_model(kCounterJustice);
+    Model& m = *loaded.model;
+    Options o;
+    o.set("-bmc-incr-unroll", incremental);
+    BMC bmc(o, &m, 0);
+    std::vector<unsigned long> added;
     // An observer: true until bit 0 of the counter is first false.
-    const unsigned long v = m.aig_mgr->aig_var(m.next_var_index++);
-    m.add_aiger_latch(v, m.aig_mgr->aig_true(), m.aig_mgr->aig_and(v, m.statevars()[0]));
-    added.push_back(v);
+    auto add_observer = [&m, &added] {
+      const unsigned long v = m.aig_mgr->aig_var(m.next_var_index++);
+      m.add_aiger_latch(v, m.aig_mgr->aig_true(), m.aig_mgr->aig_and(v, m.statevars()[0]));
+      added.push_back(v);
+    };
+    add_observer();
+    int r = 1;
+    while (r != 0 && bmc.bound() < 12) {
+      r = bmc.prove_step();
+      add_observer();
+    }
+    ASSERT_EQ(r, 0);
+    Trace trace;
+    const int loop = bmc.get_counterexample_trace(&trace);
+    EXPECT_EQ(replay_lasso(loaded.aig.get(), 0, trace, loop), "");
+    for (const auto& step : trace)
+      for (unsigned long l : step)
+        EXPECT_EQ(std::count(added.begin(), added.end(), tenic3::AigManager::aig_positive(l)), 0);
   }
-  ASSERT_EQ(r, 0);
-  Trace trace;
-  const int loop = bmc.get_counterexample_trace(&trace);
-  EXPECT_EQ(replay_lasso(loaded.aig.get(), 0, trace, loop), "");
-  for (const auto& step : trace)
-    for (unsigned long l : step)
-      EXPECT_EQ(std::count(added.begin(), added.end(), tenic3::AigManager::aig_positive(l)), 0);
 }
 
 // The frame bmc3 reports for the record's first output, or -1 when none is

@@ -68,4 +68,25 @@ TEST(IC3InitCheckTest, InitiallyViolated) {
   }
 }
 
+// A state that violates the property under the constraint, from which the
+// constraint cannot hold one step later (latch l reset 0, next true; bad
+// always; constraint !l): the check fails at step 0 whatever the look-ahead,
+// and so does the whole run.
+TEST(IC3InitCheckTest, ViolationNeedsTheConstraintOnlyUpToItsStep) {
+  const char* aag = "aag 1 0 1 0 0 1 1\n2 1\n1\n3\n";
+  for (const char* k : {"0", "1", "4"}) {
+    SCOPED_TRACE(std::string("unroll ") + k);
+    Options opts;
+    opts.parse({"-ic3-unroll", k});
+    LoadedModel l = load_model(aag, &opts);
+    IC3 ic3(opts, l.model.get(), 0);
+    ic3.initialize();
+    EXPECT_FALSE(ic3.check_init());
+    ASSERT_EQ(ic3.trace.size(), 1u);
+    EXPECT_EQ(replay_safety(l.aig.get(), l.aig->bad[0].lit, ic3.trace), "");
+    IC3 run(opts, l.model.get(), 0);
+    EXPECT_EQ(run.prove(), 0);
+  }
+}
+
 } // namespace

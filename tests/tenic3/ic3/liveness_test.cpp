@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <functional>
 #include <map>
 #include <memory>
 #include <random>
@@ -14,6 +13,7 @@
 #include <vector>
 
 #include "support/aiger_models.h"
+#include "tenic3/ic3/explicit_state.h"
 #include "tenic3/ic3/IC3.h"
 #include "tenic3/ic3/KLiveness.h"
 #include "tenic3/model/Model.h"
@@ -31,131 +31,6 @@ using tenic3::Prover;
 using namespace tenic3_test;
 
 namespace {
-
-// Whether justice property j of the record is violated: some reachable
-// cycle of the state graph (steps under the constraints, every input
-// valuation) passes a step where each justice literal holds and a step
-// where each fairness constraint holds. Small records only.
-bool explicit_fair_lasso(aiger* a, unsigned j) {
-  const unsigned nl = a->num_latches, ni = a->num_inputs;
-  EXPECT_LE(nl + ni, 16u);
-  std::vector<char> value(a->maxvar + 1, 0);
-  auto lit = [&](unsigned l) { return l < 2 ? l == 1 : (value[l / 2] != 0) != (l & 1u); };
-  std::vector<unsigned> order;
-  {
-    // Gates with their operands first.
-    std::vector<char> done(a->maxvar + 1, 0);
-    std::function<void(unsigned)> visit = [&](unsigned v) {
-      aiger_and* g = aiger_is_and(a, 2 * v);
-      if (!g || done[v]) return;
-      done[v] = 1;
-      visit(g->rhs0 / 2);
-      visit(g->rhs1 / 2);
-      order.push_back(v);
-    };
-    for (unsigned i = 0; i < a->num_ands; ++i)
-      visit(a->ands[i].lhs / 2);
-  }
-  // One labelled edge per state and input valuation.
-  struct Edge {
-    unsigned to;
-    std::vector<char> marks; // justice literals, then fairness constraints
-  };
-  const unsigned nmarks = a->justice[j].size + a->num_fairness;
-  std::vector<std::vector<Edge>> edges(1u << nl);
-  for (unsigned s = 0; s < (1u << nl); ++s)
-    for (unsigned in = 0; in < (1u << ni); ++in) {
-      for (unsigned i = 0; i < nl; ++i)
-        value[a->latches[i].lit / 2] = (s >> i) & 1u;
-      for (unsigned i = 0; i < ni; ++i)
-        value[a->inputs[i].lit / 2] = (in >> i) & 1u;
-      for (unsigned v : order) {
-        aiger_and* g = aiger_is_and(a, 2 * v);
-        value[v] = lit(g->rhs0) && lit(g->rhs1);
-      }
-      bool allowed = true;
-      for (unsigned c = 0; c < a->num_constraints; ++c)
-        allowed = allowed && lit(a->constraints[c].lit);
-      if (!allowed) continue;
-      Edge e{0, {}};
-      for (unsigned i = 0; i < nl; ++i)
-        e.to |= unsigned(lit(a->latches[i].next)) << i;
-      for (unsigned k = 0; k < a->justice[j].size; ++k)
-        e.marks.push_back(lit(a->justice[j].lits[k]));
-      for (unsigned k = 0; k < a->num_fairness; ++k)
-        e.marks.push_back(lit(a->fairness[k].lit));
-      edges[s].push_back(e);
-    }
-  // Reachable states from every initial state.
-  std::vector<char> reached(1u << nl, 0);
-  std::vector<unsigned> work;
-  for (unsigned s = 0; s < (1u << nl); ++s) {
-    bool initial = true;
-    for (unsigned i = 0; i < nl; ++i) {
-      const unsigned reset = a->latches[i].reset;
-      if (reset <= 1 && ((s >> i) & 1u) != reset) initial = false;
-    }
-    if (initial) {
-      reached[s] = 1;
-      work.push_back(s);
-    }
-  }
-  while (!work.empty()) {
-    const unsigned s = work.back();
-    work.pop_back();
-    for (const Edge& e : edges[s])
-      if (!reached[e.to]) {
-        reached[e.to] = 1;
-        work.push_back(e.to);
-      }
-  }
-  // Strongly connected components of the reachable part (Tarjan).
-  const unsigned n = 1u << nl;
-  std::vector<int> index(n, -1), low(n, 0), comp(n, -1);
-  std::vector<char> on_stack(n, 0);
-  std::vector<unsigned> stack;
-  int counter = 0, comps = 0;
-  std::function<void(unsigned)> connect = [&](unsigned s) {
-    index[s] = low[s] = counter++;
-    stack.push_back(s);
-    on_stack[s] = 1;
-    for (const Edge& e : edges[s]) {
-      if (index[e.to] < 0) {
-        connect(e.to);
-        low[s] = std::min(low[s], low[e.to]);
-      } else if (on_stack[e.to]) {
-        low[s] = std::min(low[s], index[e.to]);
-      }
-    }
-    if (low[s] != index[s]) return;
-    for (;;) {
-      const unsigned t = stack.back();
-      stack.pop_back();
-      on_stack[t] = 0;
-      comp[t] = comps;
-      if (t == s) break;
-    }
-    ++comps;
-  };
-  for (unsigned s = 0; s < n; ++s)
-    if (reached[s] && index[s] < 0) connect(s);
-  // A component whose inner edges carry every mark holds a fair lasso.
-  std::vector<std::vector<char>> seen(comps, std::vector<char>(nmarks, 0));
-  std::vector<char> cyclic(comps, 0);
-  for (unsigned s = 0; s < n; ++s) {
-    if (!reached[s]) continue;
-    for (const Edge& e : edges[s]) {
-      if (comp[e.to] != comp[s]) continue;
-      cyclic[comp[s]] = 1;
-      for (unsigned k = 0; k < nmarks; ++k)
-        seen[comp[s]][k] |= e.marks[k];
-    }
-  }
-  for (int c = 0; c < comps; ++c)
-    if (cyclic[c] && std::all_of(seen[c].begin(), seen[c].end(), [](char m) { return m != 0; }))
-      return true;
-  return false;
-}
 
 // What a run on property `index` leaves, read while its model exists (the
 // literals of `trace` and `counter_latches` are only compared afterwards).
@@ -268,6 +143,12 @@ TEST(IC3LivenessTest, RecurringSignalGivesALassoWithoutCounterLatches) {
       if (!o.counter_latches.empty()) ++with_counter;
     }
   EXPECT_GT(with_counter, 0u);
+  // Without the companion BMC nothing refutes it: k grows to the bound.
+  test_support::Aiger aig = test_support::aiger_from_text(toggle);
+  const LiveOutcome o = run_live(aig.get(), 0, {"-ic3-klive-bmc", "0", "-ic3-klive-max", "5"});
+  EXPECT_EQ(o.result, 2);
+  EXPECT_EQ(stat(o.stats, "live_reached_k"), "5");
+  EXPECT_EQ(o.loop, -2);
 }
 
 // A signal that holds exactly n times is proved with k = n; -ic3-klive-max
@@ -312,10 +193,11 @@ TEST(IC3LivenessTest, AgreesWithAnExplicitStateSearch) {
       {"-ic3-unroll", "0", "-seed", "3"},
       {"-ic3-single-trans-solver", "0", "-ic3-unroll", "1"},
       {"-sat-solver", "minisat-core", "-cnf-algo", "1"},
-      {"-live-single-fairness-encoding", "1"}};
+      {"-live-single-fairness-encoding", "1"},
+      {"-ic3-indgen-mic", "1", "-ic3-indgen-mic-ctg", "1"}};
   unsigned violated = 0, held = 0;
   for (auto& [name, aig] : models) {
-    const bool expected_violation = explicit_fair_lasso(aig.get(), 0);
+    const bool expected_violation = ExplicitGraph(aig.get()).fair_lasso(0);
     (expected_violation ? violated : held)++;
     for (const auto& args : settings) {
       std::string joined;
@@ -334,6 +216,37 @@ TEST(IC3LivenessTest, AgreesWithAnExplicitStateSearch) {
   // Both answers occur.
   EXPECT_GT(violated, 0u);
   EXPECT_GT(held, 0u);
+}
+
+// Random circuits (uninitialised latches and constraints among them) with
+// a justice property on their first bad literal, under a random fairness
+// constraint half of the time: the answer is that of the explicit-state
+// search, and every lasso replays.
+TEST(IC3LivenessTest, RandomCircuitsAgreeWithAnExplicitStateSearch) {
+  std::mt19937 rng(54);
+  unsigned violated = 0, held = 0;
+  for (int round = 0; round < 150; ++round) {
+    const unsigned ni = 1 + rng() % 2, nl = 2 + rng() % 3, na = 5 + rng() % 6;
+    const std::string text = random_aag(rng, ni, nl, na);
+    AigerPtr aig = read_aiger_text(text);
+    ASSERT_TRUE(aig) << text;
+    unsigned signal = aig->bad[0].lit;
+    aiger_add_justice(aig.get(), 1, &signal, nullptr);
+    if (rng() % 2)
+      aiger_add_fairness(aig.get(), 2 * (1 + rng() % aig->maxvar) + (rng() & 1u), nullptr);
+    const bool expected = ExplicitGraph(aig.get()).fair_lasso(0);
+    (expected ? violated : held)++;
+    for (const char* unroll : {"0", "2"}) {
+      SCOPED_TRACE(text + "unroll " + unroll);
+      const LiveOutcome o = run_live(aig.get(), aig->num_bad, {"-ic3-unroll", unroll});
+      ASSERT_EQ(o.result, expected ? 0 : 1);
+      if (expected) {
+        EXPECT_EQ(o.replay, "");
+      }
+    }
+  }
+  EXPECT_GT(violated, 10u);
+  EXPECT_GT(held, 10u);
 }
 
 // The invariant of a liveness proof, over the model with its counter
@@ -369,43 +282,7 @@ TEST(IC3LivenessTest, InvariantsOfProofsHoldByEnumeration) {
       ASSERT_TRUE(has_invariant);
       if (out.find("completing final invariant with sub-IC3 call...") != std::string::npos)
         ++completed;
-      const std::vector<unsigned long>& latches = model.statevars();
-      const std::vector<unsigned long>& inputs = model.inputs();
-      ASSERT_LE(latches.size() + inputs.size(), 16u);
-      tenic3::TernaryEvaluator ev(&model);
-      auto holds = [&ev](const Prover::Clauses& clauses) {
-        for (const auto& clause : clauses)
-          if (std::none_of(clause.begin(), clause.end(),
-                           [&ev](unsigned long l) { return ev.value_of(l) == 1; }))
-            return false;
-        return true;
-      };
-      const unsigned long t = model.aig_mgr->aig_true(), prop = ic3.get_klive_counter().prop;
-      for (unsigned s = 0; s < (1u << latches.size()); ++s) {
-        std::vector<tenic3::xbool::value> state;
-        bool initial = true;
-        for (std::size_t i = 0; i < latches.size(); ++i) {
-          state.push_back((s >> i) & 1u);
-          const unsigned long init = model.init_value(latches[i]);
-          if ((init == t && !state.back()) || (init == AigManager::aig_not(t) && state.back()))
-            initial = false;
-        }
-        for (unsigned in = 0; in < (1u << inputs.size()); ++in) {
-          std::vector<tenic3::xbool::value> values;
-          for (std::size_t i = 0; i < inputs.size(); ++i)
-            values.push_back((in >> i) & 1u);
-          ev.eval(state, values, false);
-          const bool inside = holds(inv);
-          ASSERT_TRUE(!initial || inside) << "initiation fails in state " << s;
-          if (!inside || ev.value_of(model.constraint()) != 1) continue;
-          ASSERT_EQ(ev.value_of(prop), 1) << "property fails in state " << s << " inputs " << in;
-          std::vector<tenic3::xbool::value> next;
-          for (unsigned long v : latches)
-            next.push_back(ev.value_of(model.next_value(v)));
-          ev.eval(next, values, false);
-          ASSERT_TRUE(holds(inv)) << "consecution fails from state " << s << " inputs " << in;
-        }
-      }
+      EXPECT_EQ(invariant_fault(model, inv, ic3.get_klive_counter().prop), "");
     }
   EXPECT_GT(completed, 0u);
 }

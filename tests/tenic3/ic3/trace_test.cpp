@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "support/aiger_models.h"
+#include "tenic3/ic3/explicit_state.h"
 #include "tenic3/ic3/IC3.h"
 #include "tenic3/model/Model.h"
 #include "tenic3/model/model_fixture.h"
@@ -16,6 +18,7 @@
 #include "tenic3/prover/Prover.h"
 
 using tenic3::AigManager;
+using tenic3_test::ExplicitGraph;
 using tenic3_test::replay_safety;
 
 namespace {
@@ -52,6 +55,42 @@ TEST(IC3TraceTest, ReplayedStepsListTheDeterminedLatchValues) {
         EXPECT_EQ(ic3.get_counterexample_trace(&again), -1);
         EXPECT_EQ(again, trace);
       }
+}
+
+// Random circuits with uninitialised latches and constraints: the answer
+// is that of the explicit-state search; every trace replays on the record
+// (listed latch values included) and every invariant holds by enumeration,
+// with and without look-ahead.
+TEST(IC3TraceTest, RandomCircuitsAgreeWithAnExplicitStateSearch) {
+  std::mt19937 rng(1754);
+  unsigned unsafe = 0, safe = 0;
+  for (int round = 0; round < 150; ++round) {
+    const std::string text =
+        tenic3_test::random_aag(rng, 1 + rng() % 2, 2 + rng() % 3, 5 + rng() % 6);
+    tenic3_test::AigerPtr aig = tenic3_test::read_aiger_text(text);
+    const bool expected = ExplicitGraph(aig.get()).reaches_bad(0);
+    (expected ? unsafe : safe)++;
+    for (const char* unroll : {"0", "2", "4"}) {
+      SCOPED_TRACE(text + "unroll " + unroll);
+      tenic3::Options opts;
+      opts.parse({"-ic3-unroll", unroll});
+      tenic3::Model model(&opts);
+      ASSERT_TRUE(model.init_from_aiger(aig.get()));
+      tenic3::IC3 ic3(opts, &model, 0);
+      ASSERT_EQ(ic3.prove(), expected ? 0 : 1);
+      tenic3::Prover::Trace trace;
+      tenic3::Prover::Clauses inv;
+      if (expected) {
+        ASSERT_EQ(ic3.get_counterexample_trace(&trace), -1);
+        EXPECT_EQ(replay_safety(aig.get(), aig->bad[0].lit, trace), "");
+      } else {
+        ASSERT_TRUE(ic3.get_final_invariant(&inv));
+        EXPECT_EQ(tenic3_test::invariant_fault(model, inv, model.properties()[0].formula), "");
+      }
+    }
+  }
+  EXPECT_GT(unsafe, 10u);
+  EXPECT_GT(safe, 10u);
 }
 
 } // namespace
