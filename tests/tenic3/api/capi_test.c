@@ -358,6 +358,13 @@ static void test_not_available(void) {
   CHECK_ERROR(l.h, "error opening /nonexistent-dir/inv.aag");
   unload(l);
 
+  /* A proved liveness property: only IC3's k-liveness proof has a certificate. */
+  l = load(kSettle, "ic3");
+  CHECK(tenic3_prove(l.h, 0) == 0);
+  CHECK(tenic3_check_witness(l.h) == -1);
+  CHECK_ERROR(l.h, "k-liveness proof checking is not available yet");
+  unload(l);
+
   l = load(kStuck, "ic3");
   CHECK(tenic3_setopt(l.h, "-reduce-inv", "1") == 0);
   CHECK(tenic3_prove(l.h, 0) == 0);
