@@ -156,8 +156,11 @@ int* witness_array(tenic3_t* h) {
     std::vector<int> lits;
     bool dropped = false;
     for (unsigned long l : row) {
-      int var = tenic3::AigManager::aig_var_index(l);
-      if (var < 0 || static_cast<unsigned>(var) > h->maxvar) {
+      // Only variables of the loaded model have AIGER literals; a constant
+      // or a gate would give none, or one that ends the run.
+      const int var =
+          tenic3::AigManager::aig_is_leaf(l) ? tenic3::AigManager::aig_var_index(l) : -1;
+      if (var < 1 || static_cast<unsigned>(var) > h->maxvar) {
         dropped = true;
         continue;
       }
