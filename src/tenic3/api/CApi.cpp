@@ -382,8 +382,13 @@ int tenic3_set_initial_clauses(tenic3_t* h, const int* clauses) {
   return guarded(h, -1, [&] {
     Prover::Clauses read;
     read.emplace_back();
+    // Literal 1 is true, as in witness arrays: its clause holds trivially
+    // and is left out (variable 0 would read it as false).
+    std::vector<bool> trivial(1, false);
     for (size_t i = 0;; ++i) {
-      if (clauses[i] != 0) {
+      if (clauses[i] == 1) {
+        trivial.back() = true;
+      } else if (clauses[i] != 0) {
         unsigned long v = h->model.aig_mgr->aig_var(clauses[i] / 2);
         read.back().push_back((clauses[i] & 1) ? tenic3::AigManager::aig_not(v) : v);
       } else if (i == 0 && clauses[1] == 0) {
@@ -393,18 +398,21 @@ int tenic3_set_initial_clauses(tenic3_t* h, const int* clauses) {
         break;
       } else {
         read.emplace_back();
+        trivial.push_back(false);
       }
     }
     // A clause set with an empty clause would say no state is reachable:
     // refuse it and keep none of it.
-    for (const std::vector<unsigned long>& c : read) {
-      if (c.empty()) {
+    Prover::Clauses kept;
+    for (size_t c = 0; c < read.size(); ++c) {
+      if (read[c].empty() && !trivial[c]) {
         h->initial_clauses.clear();
         h->last_error = "empty initial clause";
         return -1;
       }
+      if (!trivial[c]) kept.push_back(std::move(read[c]));
     }
-    h->initial_clauses = std::move(read);
+    h->initial_clauses = std::move(kept);
     return 0;
   });
 }

@@ -266,9 +266,13 @@ static void test_callbacks_and_clauses(void) {
   static const int empty_list[] = {0, 0};
   static const int with_empty[] = {0, 4, 0, 0};
   static const int unit[] = {5, 0, 0};
+  static const int true_clause[] = {1, 0, 0};
   CHECK(tenic3_set_initial_clauses(l.h, empty_list) == 0);
   CHECK(tenic3_set_initial_clauses(l.h, with_empty) == -1);
   CHECK_ERROR(l.h, "empty initial clause");
+  CHECK(tenic3_prove(l.h, 0) == 1);
+  /* Literal 1 is true, as in witness arrays: its clause says nothing. */
+  CHECK(tenic3_set_initial_clauses(l.h, true_clause) == 0);
   CHECK(tenic3_prove(l.h, 0) == 1);
   unload(l);
 
