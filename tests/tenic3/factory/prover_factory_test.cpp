@@ -38,22 +38,16 @@ TEST(ProverFactory, MakesBmcAndNamesTheRest) {
   ASSERT_NE(dynamic_cast<tenic3::IC3*>(ic3.get()), nullptr);
   EXPECT_EQ(ic3->prove(), 1);
 
-  // Every other listed name is an engine that does not exist yet: the
-  // factory says so instead of answering as for an unknown name.
+  // The other listed names are engines not built yet: no engine, no
+  // exception, as for a name outside the list.
   for (const std::string& name : Prover::getnames()) {
     if (name == "bmc" || name == "ic3" || name == "ind") continue;
-    if (name.compare(0, 4, "l2s-") == 0 && name != "l2s-paramic3") {
+    if (name == "l2s-ic3" || name == "l2s-ind") {
       std::unique_ptr<Prover> p(Prover::get(name, o, &m, 0));
       EXPECT_NE(dynamic_cast<tenic3::L2S*>(p.get()), nullptr) << name;
       continue;
     }
-    SCOPED_TRACE(name);
-    try {
-      std::unique_ptr<Prover> p(Prover::get(name, o, &m, 0));
-      ADD_FAILURE() << "made an engine";
-    } catch (const Prover::error& e) {
-      EXPECT_EQ(std::string(e.what()), "algorithm `" + name + "' is not available yet");
-    }
+    EXPECT_EQ(Prover::get(name, o, &m, 0), nullptr) << name;
   }
   for (const char* name : {"", "IC3", "l2s-", "l2s-bmc", "l2s-rlive", "l2s-rarity", "l2s-l2s-ic3"})
     EXPECT_EQ(Prover::get(name, o, &m, 0), nullptr) << name;

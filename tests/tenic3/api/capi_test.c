@@ -1,0 +1,423 @@
+/* The C interface of the AIG engines, driven from C as its callers drive
+ * it: models read by the AIGER library, options by name, verdicts,
+ * witnesses, statistics, AIGER invariants and every refusal with its text.
+ * Exits nonzero when a check fails. */
+#include "libs/aiger/aiger.h"
+#include "tenic3/api/tenic3.h"
+
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+static int failures = 0;
+
+#define CHECK(cond)                                                                                \
+  do {                                                                                             \
+    if (!(cond)) {                                                                                 \
+      fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, __LINE__, #cond);                     \
+      ++failures;                                                                                  \
+    }                                                                                              \
+  } while (0)
+
+#define CHECK_ERROR(h, text)                                                                       \
+  do {                                                                                             \
+    const char* msg_ = tenic3_last_error_message(h);                                               \
+    if (!msg_ || strcmp(msg_, (text)) != 0) {                                                      \
+      fprintf(stderr, "%s:%d: error message \"%s\", expected \"%s\"\n", __FILE__, __LINE__,        \
+              msg_ ? msg_ : "(null)", (text));                                                     \
+      ++failures;                                                                                  \
+    }                                                                                              \
+  } while (0)
+
+/* A latch that stays 0: next = latch & input, bad = that AND. Holds. */
+static const char* const kStuck = "aag 3 1 1 0 1 1\n2\n4 6\n6\n6 4 2\n";
+/* A latch that copies the input: next = input, bad = latch. Violated at step 1. */
+static const char* const kCopy = "aag 2 1 1 0 0 1\n2\n4 2\n4\n";
+/* A shift register of three latches fed by the input, bad = the last one:
+ * violated at step 3. */
+static const char* const kShift = "aag 4 1 3 0 0 1\n2\n4 2\n6 4\n8 6\n8\n";
+/* A toggling latch whose value 1 recurs: the justice property fails with a lasso. */
+static const char* const kToggle = "aag 1 0 1 0 0 0 0 1 0\n2 3\n1\n2\n";
+/* A latch that becomes 1 for ever: its value 0 does not recur, the justice
+ * property holds. */
+static const char* const kSettle = "aag 1 0 1 0 0 0 0 1 0\n2 1\n1\n3\n";
+
+static aiger* read_model(const char* text) {
+  aiger* aig = aiger_init();
+  const char* err = aiger_read_from_string(aig, text);
+  if (err) {
+    fprintf(stderr, "model refused: %s\n", err);
+    exit(2);
+  }
+  return aig;
+}
+
+/* A loaded handle, with the AIGER record to free after it. */
+typedef struct {
+  tenic3_t* h;
+  aiger* aig;
+} loaded;
+
+static loaded load(const char* text, const char* algorithm) {
+  loaded l;
+  l.aig = read_model(text);
+  l.h = tenic3_new();
+  CHECK(tenic3_init(l.h, l.aig) == 0);
+  CHECK(tenic3_setopt(l.h, "-a", algorithm) == 0);
+  return l;
+}
+
+static void unload(loaded l) {
+  tenic3_delete(l.h);
+  aiger_reset(l.aig);
+}
+
+/* The number of runs of a witness array, with or without a leading loop
+ * index, and its total length. */
+static size_t witness_runs(const int* w, int has_loop, size_t* length) {
+  size_t i = has_loop ? 1 : 0, runs = 0;
+  while (w[i] != 0) {
+    while (w[i] != 0)
+      ++i;
+    ++i;
+    ++runs;
+  }
+  *length = i + 1;
+  return runs;
+}
+
+/* Whether run number `run` (from 0) holds literal lit. */
+static int run_has(const int* w, int has_loop, size_t run, int lit) {
+  size_t i = has_loop ? 1 : 0;
+  for (; run > 0; --run) {
+    while (w[i] != 0)
+      ++i;
+    ++i;
+  }
+  for (; w[i] != 0; ++i)
+    if (w[i] == lit) return 1;
+  return 0;
+}
+
+/* Releases a statistics array, checking that every name has a value. */
+static void free_stats(char** stats) {
+  for (size_t k = 0; stats && stats[k]; k += 2) {
+    CHECK(stats[k + 1] != NULL);
+    tenic3_free(stats[k]);
+    tenic3_free(stats[k + 1]);
+  }
+  tenic3_free(stats);
+}
+
+static void test_holds(void) {
+  loaded l = load(kStuck, "ic3");
+  CHECK(tenic3_prove(l.h, 0) == 0);
+  /* The invariant: runs of literals of the latch (variable 2) only, one of
+   * them the clause "latch is 0". */
+  int* w = tenic3_witness(l.h);
+  CHECK(w != NULL);
+  if (w) {
+    size_t length = 0, runs = witness_runs(w, 0, &length);
+    CHECK(runs >= 1);
+    CHECK(w[length - 1] == 0 && w[length - 2] == 0);
+    for (size_t i = 0; i + 1 < length; ++i)
+      CHECK(w[i] == 0 || w[i] == 4 || w[i] == 5);
+    int unit = 0;
+    for (size_t r = 0; r < runs; ++r)
+      unit |= run_has(w, 0, r, 5);
+    CHECK(unit);
+  }
+  tenic3_free(w);
+
+  /* The invariant as an AIGER circuit: no latches, one output. */
+  FILE* f = tmpfile();
+  CHECK(f != NULL);
+  CHECK(tenic3_witness_to_aiger_file(l.h, f) == 0);
+  rewind(f);
+  unsigned m = 9, i = 9, lt = 9, o = 9, a = 9;
+  CHECK(fscanf(f, "aag %u %u %u %u %u", &m, &i, &lt, &o, &a) == 5);
+  CHECK(m == 2 && i == 1 && lt == 0 && o == 1);
+  unsigned input = 0, output = 0;
+  CHECK(fscanf(f, "%u %u", &input, &output) == 2);
+  CHECK(input == 4); /* the latch keeps its own variable index */
+  CHECK(output == 5 || a > 0);
+  fclose(f);
+
+  /* Statistics: (name, value) pairs ended by a null name. */
+  char** stats = tenic3_stats(l.h);
+  CHECK(stats != NULL && stats[0] != NULL);
+  free_stats(stats);
+
+  /* An index equal to the number of properties fails without touching the
+   * last prove: its engine still answers. */
+  CHECK(tenic3_prove(l.h, 1) == -1);
+  stats = tenic3_stats(l.h);
+  CHECK(stats != NULL);
+  free_stats(stats);
+
+  /* A second load of the same handle is refused. */
+  CHECK(tenic3_init(l.h, l.aig) == -1);
+  unload(l);
+}
+
+static void test_violated(void) {
+  const char* engines[] = {"ic3", "bmc"};
+  for (size_t e = 0; e < sizeof engines / sizeof engines[0]; ++e) {
+    loaded l = load(kCopy, engines[e]);
+    CHECK(tenic3_prove(l.h, 0) == 1);
+    int* w = tenic3_witness(l.h);
+    CHECK(w != NULL);
+    if (w) {
+      /* Two steps, no loop index: the input is 1 at step 0 (latch still 0),
+       * the latch is 1 at step 1. */
+      size_t length = 0;
+      CHECK(witness_runs(w, 0, &length) == 2);
+      CHECK(w[length - 1] == 0 && w[length - 2] == 0);
+      CHECK(run_has(w, 0, 1, 4));
+      CHECK(!run_has(w, 0, 0, 4));
+      CHECK(run_has(w, 0, 0, 2));
+    }
+    tenic3_free(w);
+    /* The witness is handed out once per prove. */
+    CHECK(tenic3_witness(l.h) == NULL);
+    CHECK_ERROR(l.h, "error computing witness");
+
+    /* What only a proof has. */
+    CHECK(tenic3_check_witness(l.h) == -1);
+    CHECK_ERROR(l.h, "counterexample checking has not been implemented yet");
+    FILE* f = tmpfile();
+    CHECK(tenic3_witness_to_aiger_file(l.h, f) == -1);
+    CHECK_ERROR(l.h, "invalid prover state");
+    fclose(f);
+    unload(l);
+  }
+}
+
+static void test_lasso(void) {
+  const char* engines[] = {"bmc", "ic3"};
+  for (size_t e = 0; e < sizeof engines / sizeof engines[0]; ++e) {
+    loaded l = load(kToggle, engines[e]);
+    CHECK(tenic3_setopt(l.h, "-maxdepth", "5") == 0);
+    CHECK(tenic3_prove(l.h, 0) == 1);
+    int* w = tenic3_witness(l.h);
+    CHECK(w != NULL);
+    if (w) {
+      /* The loop index comes first and names a step of the trace. */
+      size_t length = 0, runs = witness_runs(w, 1, &length);
+      CHECK(runs >= 2);
+      CHECK(w[0] >= 0 && (size_t)w[0] < runs);
+      CHECK(run_has(w, 1, 0, 3)); /* the latch starts at 0 */
+      CHECK(run_has(w, 1, 1, 2));
+    }
+    tenic3_free(w);
+    unload(l);
+  }
+}
+
+/* A proved liveness property: the k-liveness invariant speaks of counter
+ * variables the caller does not know. A clause that mentions one is left
+ * out whole, never shortened: every clause handed out holds in both
+ * reachable states of the latch (0 at step 0, 1 afterwards). */
+static void test_liveness_invariant(void) {
+  loaded l = load(kSettle, "ic3");
+  CHECK(tenic3_prove(l.h, 0) == 0);
+  int* w = tenic3_witness(l.h);
+  CHECK(w != NULL);
+  if (w) {
+    size_t length = 0, runs = witness_runs(w, 0, &length);
+    for (size_t r = 0; r < runs; ++r) {
+      int in0 = run_has(w, 0, r, 3) || run_has(w, 0, r, 1);
+      int in1 = run_has(w, 0, r, 2) || run_has(w, 0, r, 1);
+      CHECK(in0 && in1);
+    }
+    for (size_t i = 0; i + 1 < length; ++i)
+      CHECK(w[i] >= 0 && w[i] <= 3);
+  }
+  tenic3_free(w);
+  unload(l);
+}
+
+static int bounds_seen = 0;
+static void on_bound(unsigned bound, void* data) {
+  (void)bound;
+  ++*(int*)data;
+}
+
+static void test_callbacks_and_clauses(void) {
+  /* BMC cannot decide a property that holds: it reports each bound and
+   * stops at -maxdepth. */
+  loaded l = load(kStuck, "bmc");
+  CHECK(tenic3_setopt(l.h, "-maxdepth", "3") == 0);
+  CHECK(tenic3_set_search_bound_callback(l.h, on_bound, &bounds_seen) == 0);
+  CHECK(tenic3_prove(l.h, 0) == 2);
+  CHECK(bounds_seen >= 3);
+  /* A null function removes the callback. */
+  int before = bounds_seen;
+  CHECK(tenic3_set_search_bound_callback(l.h, NULL, NULL) == 0);
+  CHECK(tenic3_prove(l.h, 0) == 2);
+  CHECK(bounds_seen == before);
+  CHECK(tenic3_set_param_region_callbacks(l.h, NULL, NULL, NULL) == 0);
+  unload(l);
+
+  /* Clauses known to hold are taken; an empty clause refuses the whole
+   * list, and nothing of it reaches the next prove, which would otherwise
+   * believe no state reachable and prove a violated property. */
+  l = load(kShift, "ic3");
+  static const int empty_list[] = {0, 0};
+  static const int with_empty[] = {0, 4, 0, 0};
+  static const int unit[] = {5, 0, 0};
+  static const int true_clause[] = {1, 0, 0};
+  CHECK(tenic3_set_initial_clauses(l.h, empty_list) == 0);
+  CHECK(tenic3_set_initial_clauses(l.h, with_empty) == -1);
+  CHECK_ERROR(l.h, "empty initial clause");
+  CHECK(tenic3_prove(l.h, 0) == 1);
+  /* Literal 1 is true, as in witness arrays: its clause says nothing. */
+  CHECK(tenic3_set_initial_clauses(l.h, true_clause) == 0);
+  CHECK(tenic3_prove(l.h, 0) == 1);
+  unload(l);
+
+  l = load(kStuck, "ic3");
+  CHECK(tenic3_set_initial_clauses(l.h, unit) == 0);
+  CHECK(tenic3_prove(l.h, 0) == 0);
+  unload(l);
+}
+
+static void test_options(void) {
+  loaded l = load(kStuck, "ic3");
+  CHECK(tenic3_setopt(l.h, "-a", "foo") == -1);
+  CHECK_ERROR(l.h, "unknown algorithm `foo'");
+  CHECK(tenic3_getopt(l.h, "-nope") == NULL);
+  CHECK_ERROR(l.h, "unknown option `-nope'");
+  CHECK(tenic3_setopt(l.h, "-nope", "1") == -1);
+  CHECK_ERROR(l.h, "unknown option `-nope'");
+  CHECK(tenic3_setopt(l.h, "-k", "7") == 0);
+  const char* v = tenic3_getopt(l.h, "-maxdepth");
+  CHECK(v != NULL && strcmp(v, "7") == 0);
+  char* help = tenic3_opthelp(l.h);
+  CHECK(help != NULL && strstr(help, "-maxdepth") != NULL);
+  tenic3_free(help);
+  /* Null arguments fail and leave the last message. */
+  CHECK(tenic3_setopt(l.h, NULL, "1") == -1);
+  CHECK(tenic3_setopt(l.h, "-a", NULL) == -1);
+  CHECK(tenic3_getopt(l.h, NULL) == NULL);
+  CHECK_ERROR(l.h, "unknown option `-nope'");
+  unload(l);
+
+  size_t n = 0;
+  char** names = tenic3_get_algorithms(&n);
+  CHECK(names != NULL && n == 21);
+  if (names && n == 21) {
+    CHECK(strcmp(names[0], "ic3") == 0);
+    CHECK(strcmp(names[2], "bmc") == 0);
+    CHECK(strcmp(names[20], "rlive") == 0);
+  }
+  for (size_t k = 0; names && k < n; ++k)
+    tenic3_free(names[k]);
+  tenic3_free(names);
+  names = tenic3_get_solvers(&n);
+  CHECK(names != NULL && n >= 1);
+  for (size_t k = 0; names && k < n; ++k)
+    tenic3_free(names[k]);
+  tenic3_free(names);
+
+  char* version = tenic3_get_version();
+  CHECK(version != NULL && strncmp(version, "tenic3 version ", 15) == 0);
+  tenic3_free(version);
+  CHECK(strcmp(tenic3_get_version_id(), "<UNKNOWN>") == 0);
+}
+
+/* What the library cannot do yet answers -1 with a message that says so. */
+static void test_not_available(void) {
+  struct {
+    const char *algorithm, *option, *value;
+    const char* message;
+  } cases[] = {
+      {"ind", NULL, NULL, "no prover available"},
+      {"l2s-ic3", NULL, NULL, "no prover available"},
+      {"itp", NULL, NULL, "no prover available"},
+      {"ic3", "-simpl", "1", "sequential simplification is not available yet"},
+      {"ic3", "-simpl-td", "5", "sequential simplification is not available yet"},
+  };
+  for (size_t c = 0; c < sizeof cases / sizeof cases[0]; ++c) {
+    loaded l = load(kStuck, cases[c].algorithm);
+    if (cases[c].option) CHECK(tenic3_setopt(l.h, cases[c].option, cases[c].value) == 0);
+    CHECK(tenic3_prove(l.h, 0) == -1);
+    CHECK_ERROR(l.h, cases[c].message);
+    CHECK(tenic3_stats(l.h) == NULL);
+    CHECK_ERROR(l.h, "no prover available");
+    CHECK(tenic3_witness(l.h) == NULL);
+    unload(l);
+  }
+
+  /* Certificates of a proved invariant. */
+  loaded l = load(kStuck, "ic3");
+  CHECK(tenic3_prove(l.h, 0) == 0);
+  CHECK(tenic3_check_witness(l.h) == -1);
+  CHECK_ERROR(l.h, "invariant proof checking is not available yet");
+  CHECK(tenic3_dump_check_witness(l.h, "/nonexistent-dir/cert.smt2") == -1);
+  CHECK_ERROR(l.h, "error opening /nonexistent-dir/cert.smt2");
+  CHECK(tenic3_dump_check_witness(l.h, NULL) == -1);
+  CHECK_ERROR(l.h, "error opening /nonexistent-dir/cert.smt2");
+  CHECK(tenic3_witness_to_aiger(l.h, "/nonexistent-dir/inv.aag") == -1);
+  CHECK_ERROR(l.h, "error opening /nonexistent-dir/inv.aag");
+  unload(l);
+
+  /* A proved liveness property: only IC3's k-liveness proof has a certificate. */
+  l = load(kSettle, "ic3");
+  CHECK(tenic3_prove(l.h, 0) == 0);
+  CHECK(tenic3_check_witness(l.h) == -1);
+  CHECK_ERROR(l.h, "k-liveness proof checking is not available yet");
+  unload(l);
+
+  l = load(kStuck, "ic3");
+  CHECK(tenic3_setopt(l.h, "-reduce-inv", "1") == 0);
+  CHECK(tenic3_prove(l.h, 0) == 0);
+  CHECK(tenic3_witness(l.h) == NULL);
+  CHECK_ERROR(l.h, "invariant reduction is not available yet");
+  unload(l);
+}
+
+static void test_null_handle(void) {
+  static const int clauses[] = {0, 0};
+  aiger* aig = read_model(kStuck);
+  CHECK(tenic3_init(NULL, aig) == -1);
+  CHECK(tenic3_last_error_message(NULL) == NULL);
+  CHECK(tenic3_setopt(NULL, "-a", "ic3") == -1);
+  CHECK(tenic3_getopt(NULL, "-a") == NULL);
+  CHECK(tenic3_opthelp(NULL) == NULL);
+  CHECK(tenic3_set_search_bound_callback(NULL, on_bound, NULL) == -1);
+  CHECK(tenic3_set_param_region_callbacks(NULL, NULL, NULL, NULL) == -1);
+  CHECK(tenic3_set_initial_clauses(NULL, clauses) == -1);
+  CHECK(tenic3_prove(NULL, 0) == -1);
+  CHECK(tenic3_witness(NULL) == NULL);
+  CHECK(tenic3_stats(NULL) == NULL);
+  CHECK(tenic3_check_witness(NULL) == -1);
+  CHECK(tenic3_dump_check_witness(NULL, "x") == -1);
+  CHECK(tenic3_witness_to_aiger(NULL, "x") == -1);
+  CHECK(tenic3_witness_to_aiger_file(NULL, stdout) == -1);
+  CHECK(tenic3_get_algorithms(NULL) == NULL);
+  CHECK(tenic3_get_solvers(NULL) == NULL);
+  tenic3_delete(NULL);
+
+  /* A handle without a model proves nothing; a null record is refused. */
+  tenic3_t* h = tenic3_new();
+  CHECK(tenic3_prove(h, 0) == -1);
+  CHECK(tenic3_init(h, NULL) == -1);
+  CHECK(tenic3_witness(h) == NULL);
+  CHECK_ERROR(h, "error computing witness");
+  tenic3_delete(h);
+  aiger_reset(aig);
+}
+
+int main(void) {
+  test_holds();
+  test_violated();
+  test_lasso();
+  test_liveness_invariant();
+  test_callbacks_and_clauses();
+  test_options();
+  test_not_available();
+  test_null_handle();
+  if (failures) fprintf(stderr, "%d checks failed\n", failures);
+  return failures ? 1 : 0;
+}
