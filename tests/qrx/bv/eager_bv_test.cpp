@@ -349,3 +349,26 @@ TEST(EagerBv, InterfaceEqualities) {
 }
 
 } // namespace
+
+namespace {
+
+// The facade answers for its engine; the lazy engine is not there yet, so
+// asking for it fails at construction rather than later.
+TEST(EagerBv, FacadeOverTheEngine) {
+  BvRig rig(0);
+  EXPECT_STREQ(rig.bv->get_name(), "bv");
+  EXPECT_TRUE(rig.bv->optimization_set(nullptr));
+  EXPECT_TRUE(rig.bv->optimization_unset());
+  EXPECT_FALSE(rig.bv->optimization_store_optimum());
+  EXPECT_FALSE(rig.bv->uses_egraph());
+
+  qrx::Configuration config;
+  qrx::TermManager tm;
+  qrx::DpllSolver engine{&config.dpll, &tm};
+  config.theory.bv.eager = false;
+  EXPECT_EQ(
+      qrx_test::message_of([&] { qrx::BVSolverInterface bv(&config.theory.bv, &tm, &engine); }),
+      "lazy bv solver not available: set theory.bv.eager");
+}
+
+} // namespace
