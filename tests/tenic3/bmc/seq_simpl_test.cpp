@@ -268,6 +268,41 @@ TEST(SeqSimplTest, StructuralMergeOfLatches) {
   EXPECT_NE(simpl.get_simpl_invariant(false), orig.aig_mgr->aig_true());
 }
 
+// A lasso found on the simplified model of a toggle a beside a 2-bit
+// counter (c0 equals a, c1 is outside the cone) does not close in the
+// loaded model after two steps: its loop is replayed until the counter
+// wraps, and the completed lasso replays on the record.
+TEST(SeqSimplTest, LivenessLassosAreClosedOnTheLoadedModel) {
+  const std::string text = "aag 6 0 3 0 3 0 0 1\n2 3\n4 5\n6 13\n1\n2\n"
+                           "8 6 5\n10 7 4\n12 9 11\n";
+  test_support::Aiger a = read_aiger_text(text);
+  for (const char* engine : {"ic3", "bmc"}) {
+    SCOPED_TRACE(engine);
+    Options opts;
+    opts.parse({"-simpl", "1", "-verb", "1"});
+    Model orig(&opts);
+    ASSERT_TRUE(orig.init_from_aiger(a.get()));
+    SeqSimpl simpl(opts, &orig);
+    testing::internal::CaptureStdout();
+    Model& m = simpl.simplify();
+    Model copy(&opts);
+    m.copy_to(copy);
+    std::unique_ptr<Prover> p(Prover::get(engine, opts, &copy, 0));
+    const int result = p->prove();
+    Prover::Trace cex, full;
+    const int loop = p->get_counterexample_trace(&cex);
+    int full_loop = -3;
+    if (result == 0) simpl.get_trace(0, cex, loop, &full, full_loop);
+    const std::string out = testing::internal::GetCapturedStdout();
+    ASSERT_EQ(result, 0) << out;
+    ASSERT_EQ(copy.statevars().size(), 1u);
+    ASSERT_GE(loop, 0);
+    EXPECT_GT(full.size(), cex.size());
+    EXPECT_EQ(replay_lasso(a.get(), 0, full, full_loop), "") << out;
+    EXPECT_NE(out.find("extended looping trace from size "), std::string::npos) << out;
+  }
+}
+
 // Latch equivalence by induction: a (6) := a | i and b (8) := b | i, both
 // from 0, are equal in every reachable state though neither ternary
 // simulation nor the structural merge sees it; bad = a & b & j.
