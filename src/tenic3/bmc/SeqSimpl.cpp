@@ -227,11 +227,6 @@ bool SeqSimpl::do_temporal_decomposition(Model* m, int depth) {
   return true;
 }
 
-bool SeqSimpl::do_simpl_vaneijk(Model* in, Model* out) {
-  plain_copy(in, out);
-  return false;
-}
-
 bool SeqSimpl::check_td_factor(const Model& before, const Model& after) const {
   if (before.statevars().empty()) return false;
   const double ratio = static_cast<double>(after.statevars().size()) /

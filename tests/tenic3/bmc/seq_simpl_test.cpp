@@ -129,8 +129,10 @@ TEST(SeqSimplTest, SimplifiedModelsGiveTheAnswersOfTheLoadedModel) {
     for (const char* simpl : {"0", "1", "2", "3"})
       for (const char* td : {"0", "5"})
         for (const char* engine : {"ic3", "bmc"}) {
-          const std::vector<std::string> args = {"-simpl", simpl,       "-simpl-td",
-                                                 td,       "-maxdepth", "12"};
+          // Induction with complete SAT sweeping under -simpl 3.
+          const std::string sat = std::string(simpl) == "3" ? "2" : "0";
+          const std::vector<std::string> args = {"-simpl",        simpl, "-simpl-td", td,
+                                                 "-simpl-ve-sat", sat,   "-maxdepth", "12"};
           SCOPED_TRACE(m.name + " -simpl " + simpl + " -simpl-td " + td + " " + engine);
           const SimplRun r = run_simplified(m.aig.get(), engine, args);
           if (std::string(engine) == "bmc" && r.result == 2) {
@@ -264,6 +266,84 @@ TEST(SeqSimplTest, StructuralMergeOfLatches) {
   EXPECT_EQ(out.properties()[0].formula, AigManager::aig_not(expected));
   EXPECT_EQ(out.statevars().size(), 5u); // substituted latches stay listed
   EXPECT_NE(simpl.get_simpl_invariant(false), orig.aig_mgr->aig_true());
+}
+
+// A lasso found on the simplified model of a toggle a beside a 2-bit
+// counter (c0 equals a, c1 is outside the cone) does not close in the
+// loaded model after two steps: its loop is replayed until the counter
+// wraps, and the completed lasso replays on the record.
+TEST(SeqSimplTest, LivenessLassosAreClosedOnTheLoadedModel) {
+  const std::string text = "aag 6 0 3 0 3 0 0 1\n2 3\n4 5\n6 13\n1\n2\n"
+                           "8 6 5\n10 7 4\n12 9 11\n";
+  test_support::Aiger a = read_aiger_text(text);
+  for (const char* engine : {"ic3", "bmc"}) {
+    SCOPED_TRACE(engine);
+    Options opts;
+    opts.parse({"-simpl", "1", "-verb", "1"});
+    Model orig(&opts);
+    ASSERT_TRUE(orig.init_from_aiger(a.get()));
+    SeqSimpl simpl(opts, &orig);
+    testing::internal::CaptureStdout();
+    Model& m = simpl.simplify();
+    Model copy(&opts);
+    m.copy_to(copy);
+    std::unique_ptr<Prover> p(Prover::get(engine, opts, &copy, 0));
+    const int result = p->prove();
+    Prover::Trace cex, full;
+    const int loop = p->get_counterexample_trace(&cex);
+    int full_loop = -3;
+    if (result == 0) simpl.get_trace(0, cex, loop, &full, full_loop);
+    const std::string out = testing::internal::GetCapturedStdout();
+    ASSERT_EQ(result, 0) << out;
+    ASSERT_EQ(copy.statevars().size(), 1u);
+    ASSERT_GE(loop, 0);
+    EXPECT_GT(full.size(), cex.size());
+    EXPECT_EQ(replay_lasso(a.get(), 0, full, full_loop), "") << out;
+    EXPECT_NE(out.find("extended looping trace from size "), std::string::npos) << out;
+  }
+}
+
+// Latch equivalence by induction: a (6) := a | i and b (8) := b | i, both
+// from 0, are equal in every reachable state though neither ternary
+// simulation nor the structural merge sees it; bad = a & b & j.
+TEST(SeqSimplTest, InductionMergesLatchesTheOtherPassesMiss) {
+  const std::string model = "aag 8 2 2 0 4 1\n2\n4\n6 11\n8 13\n16\n"
+                            "10 7 3\n12 9 3\n14 6 8\n16 14 4\n";
+  test_support::Aiger a = read_aiger_text(model);
+  for (const char* pass : {"1", "2"}) {
+    SCOPED_TRACE(std::string("-simpl ") + pass);
+    Options opts;
+    opts.parse({"-simpl", pass, "-verb", "2"});
+    Model orig(&opts);
+    ASSERT_TRUE(orig.init_from_aiger(a.get()));
+    SeqSimpl simpl(opts, &orig);
+    testing::internal::CaptureStdout();
+    Model& m = simpl.simplify();
+    const std::string out = testing::internal::GetCapturedStdout();
+    if (std::string(pass) == "1") {
+      EXPECT_FALSE(simpl.simplified());
+      EXPECT_EQ(m.statevars().size(), 2u);
+      continue;
+    }
+    EXPECT_TRUE(simpl.simplified()) << out;
+    ASSERT_EQ(m.statevars().size(), 1u) << out;
+    EXPECT_EQ(AigManager::aig_var_index(m.statevars()[0]), 3);
+    EXPECT_NE(out.find("vaneijk: starting from 1 eq classes\n"), std::string::npos) << out;
+    EXPECT_NE(simpl.get_simpl_invariant(false), orig.aig_mgr->aig_true());
+  }
+
+  // No latch with a constant initial value: nothing to start from.
+  test_support::Aiger u = read_aiger_text("aag 2 1 1 0 0 1\n2\n4 2 4\n4\n");
+  Options opts;
+  opts.parse({"-simpl", "2", "-verb", "2"});
+  Model orig(&opts);
+  ASSERT_TRUE(orig.init_from_aiger(u.get()));
+  SeqSimpl simpl(opts, &orig);
+  testing::internal::CaptureStdout();
+  simpl.simplify();
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_FALSE(simpl.simplified());
+  EXPECT_NE(out.find("vaneijk: no simplification possible\n"), std::string::npos) << out;
 }
 
 } // namespace
