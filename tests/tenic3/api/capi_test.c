@@ -155,13 +155,17 @@ static void test_holds(void) {
   CHECK(stats != NULL);
   free_stats(stats);
 
+  /* k-induction proves it too, on the same handle. */
+  CHECK(tenic3_setopt(l.h, "-a", "ind") == 0);
+  CHECK(tenic3_prove(l.h, 0) == 0);
+
   /* A second load of the same handle is refused. */
   CHECK(tenic3_init(l.h, l.aig) == -1);
   unload(l);
 }
 
 static void test_violated(void) {
-  const char* engines[] = {"ic3", "bmc"};
+  const char* engines[] = {"ic3", "bmc", "ind"};
   for (size_t e = 0; e < sizeof engines / sizeof engines[0]; ++e) {
     loaded l = load(kCopy, engines[e]);
     CHECK(tenic3_prove(l.h, 0) == 1);
@@ -332,9 +336,8 @@ static void test_not_available(void) {
     const char *algorithm, *option, *value;
     const char* message;
   } cases[] = {
-      {"ind", NULL, NULL, "no prover available"},
-      {"l2s-ic3", NULL, NULL, "no prover available"},
       {"itp", NULL, NULL, "no prover available"},
+      {"avy", NULL, NULL, "no prover available"},
       {"ic3", "-simpl", "1", "sequential simplification is not available yet"},
       {"ic3", "-simpl-td", "5", "sequential simplification is not available yet"},
   };
