@@ -8,6 +8,8 @@
 #include "tenic3/ic3/IC3.h"
 #include "tenic3/model/Model.h"
 #include "tenic3/options/Options.h"
+#include "tenic3/proof/KLiveProofChecker.h"
+#include "tenic3/proof/ProofChecker.h"
 #include "tenic3/prover/Prover.h"
 #include "tenic3/sat/SatSolver.h"
 
@@ -85,6 +87,7 @@ struct tenic3_t {
   std::unique_ptr<CParamRegionCallback> param_region_cb;
   Prover::Clauses initial_clauses;
   std::string last_error;
+  std::unique_ptr<tenic3::ProofChecker> checker;
   Prover::Clauses witness;
   int cex_loop = -2;
   bool witness_ready = false;
@@ -93,6 +96,7 @@ struct tenic3_t {
 
   ~tenic3_t() {
     // The engine refers to the models: it goes first.
+    checker.reset();
     prover.reset();
     search_bound_cb.reset();
     param_region_cb.reset();
@@ -257,22 +261,39 @@ int check_dump(tenic3_t* h, const char* filename) {
     if (!fetch_invariant(h, true)) return -1;
     h->witness_ready = true;
   }
+  h->checker.reset();
+  // The checkers read the loaded model; the witness stays in the working
+  // model's terms for the other witness functions.
+  Prover::Clauses invariant = h->witness;
+  for (std::vector<unsigned long>& clause : invariant)
+    for (unsigned long& l : clause)
+      l = h->model.aig_mgr->import(l, h->work_model->aig_mgr);
   const Property& prop = h->model.properties()[static_cast<size_t>(h->prop_index)];
   if (prop.kind != Property::SAFETY) {
-    if (!dynamic_cast<tenic3::IC3*>(h->prover.get()) || !prop.fairness) {
+    const tenic3::IC3* ic3 = dynamic_cast<const tenic3::IC3*>(h->prover.get());
+    if (!ic3 || !prop.fairness) {
       h->last_error = "liveness witness checking is available only for k-liveness";
       return -1;
     }
-    unavailable("k-liveness proof checking");
+    h->checker = std::make_unique<tenic3::KLiveProofChecker>(ic3->get_klive_counter());
+  } else {
+    h->checker = std::make_unique<tenic3::InvarProofChecker>();
   }
-  if (filename) {
+  try {
+    if (!filename) {
+      h->checker->check(h->options, &h->model, h->prop_index, invariant);
+      return 1;
+    }
     std::ofstream out(filename);
     if (!out) {
       h->last_error = std::string("error opening ") + filename;
       return -1;
     }
+    h->checker->dump_smt2(out, h->options, &h->model, h->prop_index, invariant);
+  } catch (const tenic3::ProofChecker::invalid&) {
+    return 0;
   }
-  unavailable("invariant proof checking");
+  return 0;
 }
 
 int witness_to_aiger_stream(tenic3_t* h, std::ostream& out) {
@@ -435,6 +456,10 @@ char** tenic3_stats(tenic3_t* h) {
       return nullptr;
     }
     tenic3::Stats stats = h->prover->get_stats();
+    if (h->checker) {
+      const tenic3::Stats more = h->checker->get_stats();
+      stats.insert(stats.end(), more.begin(), more.end());
+    }
     char** out = static_cast<char**>(std::malloc((2 * stats.size() + 1) * sizeof(char*)));
     if (!out) return nullptr;
     for (size_t i = 0; i < stats.size(); ++i) {

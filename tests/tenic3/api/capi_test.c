@@ -2,12 +2,15 @@
  * it: models read by the AIGER library, options by name, verdicts,
  * witnesses, statistics, AIGER invariants and every refusal with its text.
  * Exits nonzero when a check fails. */
+#define _POSIX_C_SOURCE 200809L
+
 #include "libs/aiger/aiger.h"
 #include "tenic3/api/tenic3.h"
 
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <unistd.h>
 
 static int failures = 0;
 
@@ -155,13 +158,17 @@ static void test_holds(void) {
   CHECK(stats != NULL);
   free_stats(stats);
 
+  /* k-induction proves it too, on the same handle. */
+  CHECK(tenic3_setopt(l.h, "-a", "ind") == 0);
+  CHECK(tenic3_prove(l.h, 0) == 0);
+
   /* A second load of the same handle is refused. */
   CHECK(tenic3_init(l.h, l.aig) == -1);
   unload(l);
 }
 
 static void test_violated(void) {
-  const char* engines[] = {"ic3", "bmc"};
+  const char* engines[] = {"ic3", "bmc", "ind"};
   for (size_t e = 0; e < sizeof engines / sizeof engines[0]; ++e) {
     loaded l = load(kCopy, engines[e]);
     CHECK(tenic3_prove(l.h, 0) == 1);
@@ -235,6 +242,46 @@ static void test_liveness_invariant(void) {
   }
   tenic3_free(w);
   unload(l);
+}
+
+/* Whether the solver answers only "unsat" (at least once) to the script. */
+static int only_unsat(const char* solver, const char* path) {
+  char command[512], line[256];
+  snprintf(command, sizeof command, "%s %s 2>&1", solver, path);
+  FILE* p = popen(command, "r");
+  if (!p) return 0;
+  int answers = 0, others = 0;
+  while (fgets(line, sizeof line, p)) {
+    if (strcmp(line, "unsat\n") == 0)
+      ++answers;
+    else
+      ++others;
+  }
+  pclose(p);
+  return answers > 0 && others == 0;
+}
+
+/* Certificates of proved properties: checked by the library, and written as
+ * scripts that z3 and cvc5 refute query by query. */
+static void test_certificates(void) {
+  const char* models[] = {kStuck, kSettle};
+  for (size_t m = 0; m < sizeof models / sizeof models[0]; ++m) {
+    loaded l = load(models[m], "ic3");
+    CHECK(tenic3_prove(l.h, 0) == 0);
+    CHECK(tenic3_check_witness(l.h) == 1);
+    char path[] = "/tmp/tenic3_capi_XXXXXX";
+    int fd = mkstemp(path);
+    CHECK(fd >= 0);
+    if (fd >= 0) {
+      close(fd);
+      CHECK(tenic3_dump_check_witness(l.h, path) == 0);
+      int z3 = only_unsat("z3", path), cvc5 = only_unsat("cvc5 --lang smt2 --incremental", path);
+      CHECK(z3);
+      CHECK(cvc5);
+      if (z3 && cvc5) remove(path); /* else kept to look at */
+    }
+    unload(l);
+  }
 }
 
 static int bounds_seen = 0;
@@ -332,9 +379,8 @@ static void test_not_available(void) {
     const char *algorithm, *option, *value;
     const char* message;
   } cases[] = {
-      {"ind", NULL, NULL, "no prover available"},
-      {"l2s-ic3", NULL, NULL, "no prover available"},
       {"itp", NULL, NULL, "no prover available"},
+      {"avy", NULL, NULL, "no prover available"},
       {"ic3", "-simpl", "1", "sequential simplification is not available yet"},
       {"ic3", "-simpl-td", "5", "sequential simplification is not available yet"},
   };
@@ -349,24 +395,14 @@ static void test_not_available(void) {
     unload(l);
   }
 
-  /* Certificates of a proved invariant. */
   loaded l = load(kStuck, "ic3");
   CHECK(tenic3_prove(l.h, 0) == 0);
-  CHECK(tenic3_check_witness(l.h) == -1);
-  CHECK_ERROR(l.h, "invariant proof checking is not available yet");
   CHECK(tenic3_dump_check_witness(l.h, "/nonexistent-dir/cert.smt2") == -1);
   CHECK_ERROR(l.h, "error opening /nonexistent-dir/cert.smt2");
   CHECK(tenic3_dump_check_witness(l.h, NULL) == -1);
   CHECK_ERROR(l.h, "error opening /nonexistent-dir/cert.smt2");
   CHECK(tenic3_witness_to_aiger(l.h, "/nonexistent-dir/inv.aag") == -1);
   CHECK_ERROR(l.h, "error opening /nonexistent-dir/inv.aag");
-  unload(l);
-
-  /* A proved liveness property: only IC3's k-liveness proof has a certificate. */
-  l = load(kSettle, "ic3");
-  CHECK(tenic3_prove(l.h, 0) == 0);
-  CHECK(tenic3_check_witness(l.h) == -1);
-  CHECK_ERROR(l.h, "k-liveness proof checking is not available yet");
   unload(l);
 
   l = load(kStuck, "ic3");
@@ -413,6 +449,7 @@ int main(void) {
   test_holds();
   test_violated();
   test_lasso();
+  test_certificates();
   test_liveness_invariant();
   test_callbacks_and_clauses();
   test_options();
