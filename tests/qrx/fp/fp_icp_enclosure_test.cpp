@@ -337,12 +337,6 @@ TEST(FpIcpEnclosure, ArithmeticInFloat32) {
   random_arith(Fmt(8, 23), random_cases(false), 32);
 }
 
-} // namespace
-} // namespace qrx_test
-
-namespace qrx_test {
-namespace {
-
 // Comparison literals: every pair of values inside X and Y that satisfies
 // the literal stays inside the projections onto x and onto y.
 TEST(FpIcpEnclosure, ComparisonsInSmallFormat) {
@@ -459,12 +453,6 @@ TEST(FpIcpEnclosure, ClassificationInSmallFormat) {
         }
   EXPECT_EQ(failures, 0);
 }
-
-} // namespace
-} // namespace qrx_test
-
-namespace qrx_test {
-namespace {
 
 // Format casts (narrowing with overflow and rounding, and widening) and
 // negation: every operand interval of the small format, with full, NaN-free

@@ -331,12 +331,6 @@ TEST(FpIntervalDeduction, ConstraintsAreIndexedUnderTheirLeaves) {
   EXPECT_EQ(deps.constraints_of[r.x].size(), 3u);
 }
 
-} // namespace
-} // namespace qrx_test
-
-namespace qrx_test {
-namespace {
-
 // Converting a negative value to a narrower format rounds toward positive
 // to the largest negative finite value on overflow, and toward negative to
 // -inf; and the mirror for positive values.
