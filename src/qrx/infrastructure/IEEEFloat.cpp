@@ -500,7 +500,7 @@ void IEEEFloat::set_format(format f) {
     add_hidden_bit(e, m, u, x, g);
     mpz_sub_ui(x, x, m);
     mpz_add_ui(x, x, f.mantissa_width);
-    bits = round_and_pack(f.exponent_width, f.mantissa_width, mode_, false, x, g);
+    bits = round_and_pack(f.exponent_width, f.mantissa_width, mode_, u.s, x, g);
     if (u.s) mpz_setbit(bits, f.exponent_width + f.mantissa_width);
   }
   release();

@@ -337,12 +337,6 @@ TEST(FpIcpEnclosure, ArithmeticInFloat32) {
   random_arith(Fmt(8, 23), random_cases(false), 32);
 }
 
-} // namespace
-} // namespace qrx_test
-
-namespace qrx_test {
-namespace {
-
 // Comparison literals: every pair of values inside X and Y that satisfies
 // the literal stays inside the projections onto x and onto y.
 TEST(FpIcpEnclosure, ComparisonsInSmallFormat) {
@@ -457,6 +451,72 @@ TEST(FpIcpEnclosure, ClassificationInSmallFormat) {
                             << out.to_str();
           }
         }
+  EXPECT_EQ(failures, 0);
+}
+
+// Format casts (narrowing with overflow and rounding, and widening) and
+// negation: every operand interval of the small format, with full, NaN-free
+// and random result intervals.
+TEST(FpIcpEnclosure, CastAndNegationInSmallFormat) {
+  const Fmt f(3, 2);
+  IcpRig rig(3, 2);
+  const Term_* x = rig.var("x");
+  const Term_* rms[5] = {rig.tm.make_fprounding_even(), rig.tm.make_fprounding_zero(),
+                         rig.tm.make_fprounding_plus_inf(), rig.tm.make_fprounding_minus_inf(),
+                         rig.rm_var("r")};
+  const std::vector<F> pts = all_points(f);
+  const std::size_t n = pts.size();
+  std::mt19937_64 rng(5);
+  long failures = 0;
+  auto report = [&](const std::string& what) {
+    if (++failures <= 5) ADD_FAILURE() << what;
+  };
+  for (const Fmt g : {Fmt(2, 2), Fmt(4, 3), Fmt(3, 2)}) {
+    const std::vector<F> gpts = all_points(g);
+    const std::size_t gn = gpts.size();
+    const bool is_neg = g == f;
+    for (int m = 0; m < (is_neg ? 1 : 5); ++m) {
+      FpIcp::ProjData d;
+      d.lhs = x;
+      d.rm = is_neg ? nullptr : rms[m];
+      d.term = is_neg ? rig.tm.make_fp_neg(x)
+                      : rig.tm.make_fp_cast(g.exponent_width, g.mantissa_width, rms[m], x);
+      for (std::size_t a = 0; a < n; ++a)
+        for (std::size_t b = a; b < n; ++b)
+          for (int s = 0; s < 4; ++s) {
+            std::size_t rl = 0, rh = gn - 1;
+            if (s == 1) rl = 1;
+            if (s >= 2) rl = rng() % gn, rh = std::min(gn - 1, rl + rng() % (s == 2 ? 4 : gn));
+            rig.set(x, pts[a], pts[b]);
+            rig.set(d.term, gpts[rl], gpts[rh]);
+            FpValueInterval rin = rig.cur(d.term);
+            rig.reset();
+            (rig.icp.*(is_neg ? &FpIcp::proj_neg_direct : &FpIcp::proj_cast_direct))(d);
+            const FpValueInterval ro = rig.cur(d.term);
+            rig.reset();
+            (rig.icp.*(is_neg ? &FpIcp::proj_neg_inv : &FpIcp::proj_cast_inv))(d);
+            const FpValueInterval xo = rig.cur(x);
+            for (const F& xv : span(pts, a, b))
+              for (int mm = 0; mm < 4; ++mm) {
+                if (m < 4 && mm != m) continue;
+                F r = xv;
+                if (is_neg) {
+                  r.self_neg();
+                } else {
+                  r.set_rounding_mode(MODES[mm]);
+                  r.set_format(g);
+                }
+                if (!inside(r, rin)) continue;
+                const std::string where = std::string(is_neg ? "neg" : "cast") + " mode " +
+                                          std::to_string(m) + " x=" + xv.to_str() +
+                                          " r=" + r.to_str() + " X=[" + pts[a].to_str() + ", " +
+                                          pts[b].to_str() + "] R=" + rin.to_str();
+                if (!inside(r, ro)) report("direct drops " + where + " -> " + ro.to_str());
+                if (!inside(xv, xo)) report("inverse drops " + where + " -> " + xo.to_str());
+              }
+          }
+    }
+  }
   EXPECT_EQ(failures, 0);
 }
 

@@ -331,5 +331,29 @@ TEST(FpIntervalDeduction, ConstraintsAreIndexedUnderTheirLeaves) {
   EXPECT_EQ(deps.constraints_of[r.x].size(), 3u);
 }
 
+// Converting a negative value to a narrower format rounds toward positive
+// to the largest negative finite value on overflow, and toward negative to
+// -inf; and the mirror for positive values.
+TEST(FpIntervalDomain, DirectedFormatConversionOfNegativeValues) {
+  const IEEEFloat::format small(3, 2), tiny(2, 2);
+  struct Case {
+    float v;
+    IEEEFloat::rounding_mode mode;
+    std::uint64_t bits;
+  };
+  const Case cases[] = {
+      {-14.0f, IEEEFloat::ROUND_PLUS_INF, 0x1B},    {-14.0f, IEEEFloat::ROUND_MINUS_INF, 0x1C},
+      {-14.0f, IEEEFloat::ROUND_ZERO, 0x1B},        {14.0f, IEEEFloat::ROUND_PLUS_INF, 0x0C},
+      {14.0f, IEEEFloat::ROUND_MINUS_INF, 0x0B},    {-0.3125f, IEEEFloat::ROUND_PLUS_INF, 0x11},
+      {-0.3125f, IEEEFloat::ROUND_MINUS_INF, 0x12},
+  };
+  for (const Case& c : cases) {
+    IEEEFloat v = fval(c.v, small);
+    v.set_rounding_mode(c.mode);
+    v.set_format(tiny);
+    EXPECT_EQ(bits_of(v), c.bits) << c.v << " mode " << c.mode;
+  }
+}
+
 } // namespace
 } // namespace qrx_test
