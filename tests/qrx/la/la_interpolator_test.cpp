@@ -214,9 +214,9 @@ TEST(LaInterpolator, RandomSplitsOfSimplexRefutationsPassTheCraigCheck) {
           Interpolator itp(&r.tm, &r.simplex, &r.mapper, mode, true);
           const Term_* i = itp.get_interpolant(&c, proof);
           std::vector<TheoryLit> a = a_only, b = b_only;
-          (mode == Interpolator::SINGLE_NEGATED_SUMMARY_FROM_B ? a : b)
-              .insert((mode == Interpolator::SINGLE_NEGATED_SUMMARY_FROM_B ? a : b).end(),
-                      ab.begin(), ab.end());
+          std::vector<TheoryLit>& with_ab =
+              mode == Interpolator::SINGLE_NEGATED_SUMMARY_FROM_B ? a : b;
+          with_ab.insert(with_ab.end(), ab.begin(), ab.end());
           ASSERT_EQ(craig_fault(r, z3, a, b, a_atoms, b_atoms, i), "")
               << proof_text(r, proof, 0) << what << " split " << split << " mode " << mode;
           ++checks;
@@ -237,6 +237,7 @@ TEST(LaInterpolator, RandomSplitsOfSimplexRefutationsPassTheCraigCheck) {
           for (int reason : rec.reasons)
             refuted.push_back(r.lm.constraint_to_lit(reason));
           check_splits(p, refuted, "seed " + std::to_string(seed) + " implication");
+          qrx::proof::release(p);
           ++implications;
           if (HasFatalFailure()) return;
         }
