@@ -135,6 +135,14 @@ private:
   qrx::TheoryLit why_;
 };
 
+// The literals in one fixed order, each once: conflicts compared as sets.
+inline std::vector<qrx::TheoryLit> lit_set(std::vector<qrx::TheoryLit> v) {
+  auto order = [](qrx::TheoryLit a, qrx::TheoryLit b) { return a.word() < b.word(); };
+  std::sort(v.begin(), v.end(), order);
+  v.erase(std::unique(v.begin(), v.end()), v.end());
+  return v;
+}
+
 // What a run of random CNFs saw.
 struct CnfRun {
   Tally tally;
@@ -168,13 +176,8 @@ inline void check_theory_conflicts(BvRig& rig, Z3Terms& z3, std::size_t limit, C
     if (lemma == nullptr) continue; // dropped with its learnt clause
     auto* p = dynamic_cast<qrx::bv::lazy::BvProof*>(lemma->proof->proof);
     ASSERT_NE(p, nullptr) << "a lazy conflict without its BvProof";
-    auto order = [](qrx::TheoryLit a, qrx::TheoryLit b) { return a.word() < b.word(); };
-    std::vector<qrx::TheoryLit> recorded = p->literals;
-    std::sort(recorded.begin(), recorded.end(), order);
-    std::sort(lits.begin(), lits.end(), order);
-    recorded.erase(std::unique(recorded.begin(), recorded.end()), recorded.end());
-    lits.erase(std::unique(lits.begin(), lits.end()), lits.end());
-    ASSERT_EQ(recorded, lits) << "the proof records other literals than the conflict";
+    ASSERT_EQ(lit_set(p->literals), lit_set(lits))
+        << "the proof records other literals than the conflict";
     ++run.proofs;
   }
 }
