@@ -88,6 +88,9 @@ struct TermGen {
   unsigned long w;
   std::vector<const qrx::Term_*> vars;
   bool division = true; // the unsigned quotient and remainder among the operators
+  // Uninterpreted functions over the width, unary and binary; when given,
+  // they take the place of some binary operators.
+  std::vector<const qrx::Symbol*> functions;
 
   const qrx::Term_* term(int depth) {
     using M = qrx::TermManager;
@@ -104,6 +107,13 @@ struct TermGen {
       return tm.make_bv_number(qrx::QNumber(long(rng() % (1ul << w))), w);
     }
     if (k == 2) return (tm.*unary[rng() % std::size(unary)])(term(depth - 1));
+    if (k == 3 && !functions.empty()) {
+      const qrx::Symbol* f = functions[rng() % functions.size()];
+      std::vector<const qrx::Term_*> args;
+      for (std::uint64_t i = 0; i < f->get_arity(); ++i)
+        args.push_back(term(depth - 1));
+      return tm.make_term(f, args);
+    }
     const qrx::Term_* a = term(depth - 1);
     const std::size_t ops = std::size(binary) - (division ? 0 : 2);
     return (tm.*binary[rng() % ops])(a, term(depth - 1));
@@ -135,6 +145,27 @@ private:
   qrx::TheoryLit why_;
 };
 
+// Adds 2 to spread + 1 random clauses of one to three literals over the
+// atoms to the engine; answers their conjunction for z3.
+inline Z3_ast add_random_clauses(BvRig& rig, Z3Terms& z3, std::mt19937& rng,
+                                 const std::vector<const qrx::Term_*>& atoms, unsigned spread) {
+  const Z3_context ctx = z3.ctx();
+  std::vector<Z3_ast> clauses;
+  for (int c = 0, n = 2 + int(rng() % spread); c < n; ++c) {
+    std::vector<qrx::dpll::Lit> lits;
+    std::vector<Z3_ast> z;
+    for (int k = 1 + int(rng() % 3); k > 0; --k) {
+      const qrx::Term_* a = atoms[rng() % atoms.size()];
+      const bool neg = (rng() & 1) != 0;
+      lits.push_back(qrx::dpll::mk_lit(rig.atom_var(a), neg));
+      z.push_back(neg ? Z3_mk_not(ctx, z3.ast(a)) : z3.ast(a));
+    }
+    clauses.push_back(Z3_mk_or(ctx, unsigned(z.size()), z.data()));
+    rig.engine.add_clause_inplace(lits, false, false);
+  }
+  return Z3_mk_and(ctx, unsigned(clauses.size()), clauses.data());
+}
+
 // The literals in one fixed order, each once: conflicts compared as sets.
 inline std::vector<qrx::TheoryLit> lit_set(std::vector<qrx::TheoryLit> v) {
   auto order = [](qrx::TheoryLit a, qrx::TheoryLit b) { return a.word() < b.word(); };
@@ -162,12 +193,16 @@ inline void check_theory_conflicts(BvRig& rig, Z3Terms& z3, std::size_t limit, C
     const qrx::dpll::Clause& c = *lemmas[i];
     std::vector<qrx::TheoryLit> lits;
     std::vector<Z3_ast> conj;
-    for (std::uint32_t k = 0; k < c.size(); ++k) {
+    bool proxies = false;
+    for (std::uint32_t k = 0; k < c.size() && !proxies; ++k) {
       const qrx::Term_* atom = rig.engine.var_term(qrx::dpll::var(c[k]));
       ASSERT_NE(atom, nullptr);
+      // The eager engine's proxies of interface equalities are its own.
+      proxies = atom->get_symbol()->get_name().rfind(".bvteq", 0) == 0;
       lits.emplace_back(atom, !qrx::dpll::sign(c[k]));
       conj.push_back(qrx::dpll::sign(c[k]) ? z3.ast(atom) : Z3_mk_not(ctx, z3.ast(atom)));
     }
+    if (proxies) continue;
     const Z3_ast all = Z3_mk_and(ctx, unsigned(conj.size()), conj.data());
     ASSERT_EQ(z3.check(all), Z3_L_FALSE) << "not a conflict: " << Z3_ast_to_string(ctx, all);
     ++run.conflicts;
@@ -194,7 +229,7 @@ inline void random_cnf_differential(bool eager, std::uint32_t seeds, CnfRun& run
     std::mt19937 rng(seed);
     const int mode = int(seed % 3);
     BvRig rig(BvRig::Options{mode, eager, !eager && seed % 2 == 0, true});
-    TermGen gen{rig.tm, rng, widths[rng() % std::size(widths)], {}};
+    TermGen gen{rig.tm, rng, widths[rng() % std::size(widths)], {}, true, {}};
     for (int i = 0; i < 3; ++i)
       gen.vars.push_back(rig.var("x" + std::to_string(i), gen.w));
     Z3Terms z3(rig.tm);
@@ -203,20 +238,7 @@ inline void random_cnf_differential(bool eager, std::uint32_t seeds, CnfRun& run
     std::vector<const qrx::Term_*> atoms;
     for (int i = 0, n = 3 + int(rng() % 5); i < n; ++i)
       atoms.push_back(gen.atom());
-    std::vector<Z3_ast> clauses;
-    for (int c = 0, n = 2 + int(rng() % 9); c < n; ++c) {
-      std::vector<qrx::dpll::Lit> lits;
-      std::vector<Z3_ast> z;
-      for (int k = 1 + int(rng() % 3); k > 0; --k) {
-        const qrx::Term_* a = atoms[rng() % atoms.size()];
-        const bool neg = (rng() & 1) != 0;
-        lits.push_back(qrx::dpll::mk_lit(rig.atom_var(a), neg));
-        z.push_back(neg ? Z3_mk_not(ctx, read(a)) : read(a));
-      }
-      clauses.push_back(Z3_mk_or(ctx, unsigned(z.size()), z.data()));
-      rig.engine.add_clause_inplace(lits, false, false);
-    }
-    const Z3_ast all = Z3_mk_and(ctx, unsigned(clauses.size()), clauses.data());
+    const Z3_ast all = add_random_clauses(rig, z3, rng, atoms, 9);
     SCOPED_TRACE("seed " + std::to_string(seed) + " mode " + std::to_string(mode) + ": " +
                  Z3_ast_to_string(ctx, all));
     const Z3_lbool theirs = z3.check(all);
