@@ -5,11 +5,13 @@
 #include "qrx/bv/bv_engine_rig.h"
 #include "qrx/bv/lazy/AtomMap.h"
 #include "qrx/error_text.h"
+#include "qrx/infrastructure/Logger.h"
 #include "qrx/proof/ProofManager.h"
 #include "qrx/theory/TheoryEq.h"
 
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -418,6 +420,43 @@ TEST(LazyBv, ModelValuesAndStatistics) {
   EXPECT_EQ(bv.equal_in_model3(x, y), 2);
   EXPECT_NE(bv.get_stats()[0].second, "0");
   EXPECT_NE(bv.get_stats()[1].second, "0");
+}
+
+} // namespace
+
+namespace {
+
+// Log lines go to the engine's section and start with its prefix; the
+// inner solver writes into the same section without a prefix of its own.
+TEST(LazyBv, LogLinesCarryTheEnginePrefix) {
+  for (const char* prefix : {"BV", "FP"}) {
+    SCOPED_TRACE(prefix);
+    BvRig rig(BvRig::Options{1, false, false, true});
+    Lazy& bv = rig.lazy();
+    qrx::Logger log;
+    std::ostringstream text;
+    log.out = &text;
+    log.verbosity = 4;
+    log.enable_section(prefix);
+    if (std::string(prefix) == "BV")
+      bv.set_logger(&log);
+    else
+      bv.set_logger(&log, prefix);
+    const Term_* x = rig.var("x", 4);
+    const Term_* atom = rig.tm.make_bv_ult(x, rig.tm.make_bv_number(3, 4));
+    bv.tell_atom(atom);
+    bv.new_decision_level();
+    bv.assume(TheoryLit(atom, false));
+    EXPECT_TRUE(bv.check(false));
+    const std::string out = text.str();
+    EXPECT_NE(out.find(std::string(prefix) + " - tell_atom: "), std::string::npos) << out;
+    EXPECT_NE(out.find(std::string(prefix) + " - Checking theory, approximation:"),
+              std::string::npos)
+        << out;
+    const std::size_t search = out.find("searching (vars: ");
+    ASSERT_NE(search, std::string::npos) << out;
+    EXPECT_TRUE(search == 0 || out[search - 1] == '\n') << "no message prefix: " << out;
+  }
 }
 
 } // namespace
