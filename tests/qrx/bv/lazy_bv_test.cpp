@@ -283,17 +283,20 @@ TEST(LazyBv, InterfaceEqualitiesInConflicts) {
 }
 
 // An equality that can no longer explain itself cannot make a conflict:
-// an empty one would refute everything.
-TEST(LazyBv, ImpossibleEqualityWithoutReasonIsAnError) {
-  BvRig rig(BvRig::Options{1, false, false, true});
-  Lazy& bv = rig.lazy();
-  const Term_* x = rig.var("x", 4);
-  bv.notify_interface_term(x);
-  qrx::TheoryEq silent(x, rig.tm.make_bv_not(x));
-  EXPECT_FALSE(bv.assume(&silent));
-  std::vector<TheoryLit> out;
-  EXPECT_NE(qrx_test::message_of([&] { bv.get_conflict(out); }).find("can't explain"),
-            std::string::npos);
+// an empty one would refute everything. Both engines refuse.
+TEST(BvEngines, ImpossibleEqualityWithoutReasonIsAnError) {
+  for (bool eager : {true, false}) {
+    SCOPED_TRACE(eager ? "eager" : "lazy");
+    BvRig rig(BvRig::Options{1, eager, false, true});
+    const Term_* x = rig.var("x", 4);
+    rig.bv->notify_interface_term(x);
+    qrx::TheoryEq silent(x, rig.tm.make_bv_not(x));
+    EXPECT_FALSE(rig.bv->assume(&silent));
+    std::vector<TheoryLit> out;
+    EXPECT_NE(qrx_test::message_of([&] { rig.bv->get_conflict(out); }).find("can't explain"),
+              std::string::npos);
+    EXPECT_TRUE(rig.bv->check(false)) << "the pending conflict is dropped";
+  }
 }
 
 } // namespace

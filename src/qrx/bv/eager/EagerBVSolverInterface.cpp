@@ -249,7 +249,13 @@ bool EagerBVSolverInterface::check(bool) {
 }
 
 void EagerBVSolverInterface::get_conflict(std::vector<TheoryLit>& out) {
-  if (conflict_eq_ != nullptr) conflict_eq_->explain(out, nullptr);
+  // Without the equality's reason the conflict would claim too much (or,
+  // empty, refute everything).
+  if (conflict_eq_ != nullptr && !conflict_eq_->explain(out, nullptr)) {
+    const std::string what = conflict_eq_->to_str();
+    clear_conflict();
+    throw error("bv: can't explain the impossible equality " + what);
+  }
   if (!conflict_lit_.is_null()) out.push_back(~conflict_lit_);
   clear_conflict();
 }
