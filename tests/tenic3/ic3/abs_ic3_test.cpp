@@ -1,0 +1,217 @@
+// IC3 over a localisation abstraction: on the generated families it agrees
+// with the known answers and with berkeley-abc's pdr under both
+// refinements, its counterexamples replay on the record and its invariants
+// pass the checker on the concrete model; the abstraction leaves out the
+// latches a property does not need; the visible sets, the abstract
+// next-state form and the frame formulas behave as the refinements rely on.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "support/aiger_models.h"
+#include "support/subprocess.h"
+#include "tenic3/ic3/AbsIC3.h"
+#include "tenic3/ic3/engine_run.h"
+#include "tenic3/model/Model.h"
+#include "tenic3/model/abc_oracle.h"
+#include "tenic3/model/model_fixture.h"
+#include "tenic3/options/Options.h"
+
+using tenic3::AbsIC3;
+using tenic3::AigManager;
+using tenic3::Cube;
+using tenic3::Model;
+using tenic3::Options;
+using namespace tenic3_test;
+
+namespace {
+
+// The refinement settings every model is checked under.
+const std::vector<std::vector<std::string>>& settings() {
+  static const std::vector<std::vector<std::string>> s = {
+      {},
+      {"-aic3-ref-bmc", "0"},
+      {"-aic3-ref-bmc-maxiter", "0"},
+      {"-aic3-ref-bmc-maxiter", "3", "-seed", "5"},
+      {"-ic3-unroll", "0"},
+      {"-ic3-unroll", "0", "-aic3-ref-bmc", "0"},
+      {"-ic3-unroll", "1", "-aic3-ref-bmc", "0", "-ic3-indgen-mic", "1"},
+      {"-ic3-indgen-mic", "1", "-ic3-single-trans-solver", "0"},
+      {"-ic3-relind", "0", "-cnf-algo", "1", "-sat-preproc", "0"},
+  };
+  return s;
+}
+
+TEST(AbsIC3Test, GeneratedFamiliesUnderBothRefinements) {
+  for_each_generated_model({3u, 4u, 6u}, [](test_support::GeneratedModel& g, int expected) {
+    for (const auto& args : settings()) {
+      const EngineRun r = run_engine("aic3", g.aig.get(), args);
+      expect_checked_answer(r, expected, joined(args));
+      if (r.result == 0) {
+        EXPECT_GT(static_cast<int>(r.trace.size()), g.bad_frame);
+      }
+    }
+  });
+}
+
+TEST(AbsIC3Test, AgreesWithAbcPdr) {
+  const bool ran =
+      for_each_family_with_pdr({5u, 8u}, [](test_support::GeneratedModel& g, int expected) {
+        for (const char* ref : {"1", "0"})
+          for (const char* seed : {"1", "42"}) {
+            const std::vector<std::string> args = {"-aic3-ref-bmc", ref, "-seed", seed};
+            expect_checked_answer(run_engine("aic3", g.aig.get(), args), expected, joined(args));
+          }
+      });
+  if (!ran) GTEST_SKIP() << "berkeley-abc is not installed";
+}
+
+// The data latches of a FIFO do not matter for its overflow: the proof
+// leaves them invisible, so even the top frame sees fewer latches than the
+// model has. The figures come in their place before the run time.
+TEST(AbsIC3Test, AbstractionLeavesOutLatchesThePropertyDoesNotNeed) {
+  for (const char* ref : {"1", "0"})
+    for (unsigned n : {4u, 6u}) {
+      SCOPED_TRACE(std::string("ref-bmc ") + ref + " fifo " + std::to_string(n));
+      test_support::GeneratedModel g = test_support::generate("fifo", n, true, false);
+      const EngineRun r = run_engine("aic3", g.aig.get(), {"-aic3-ref-bmc", ref});
+      ASSERT_EQ(r.result, 1);
+      const unsigned latches = g.aig->num_latches;
+      const unsigned lowest = std::stoul(r.stat("min_refinement_vars"));
+      const unsigned highest = std::stoul(r.stat("max_refinement_vars"));
+      const unsigned average = std::stoul(r.stat("avg_refinement_vars"));
+      EXPECT_GT(std::stoul(r.stat("num_refinements")), 0u);
+      EXPECT_GT(highest, 0u);
+      EXPECT_LE(highest, latches - n) << "a data latch became visible";
+      EXPECT_LE(lowest, average);
+      EXPECT_LE(average, highest);
+      ASSERT_GE(r.stats.size(), 7u);
+      const std::size_t k = r.stats.size();
+      const std::vector<std::string> tail = {
+          "num_refinements",     "refinement_time", "min_refinement_vars", "max_refinement_vars",
+          "avg_refinement_vars", "prove_time",      "memory_used_mb"};
+      for (std::size_t i = 0; i < tail.size(); ++i)
+        EXPECT_EQ(r.stats[k - tail.size() + i].first, tail[i]);
+      const std::string time = r.stat("refinement_time");
+      EXPECT_EQ(time[time.size() - 4], '.') << time;
+    }
+}
+
+// An engine over a small model for the operations below: a 2-bit counter
+// with enable (latches 2 and 3 of the record order) and a free latch.
+struct Small {
+  Options opts;
+  test_support::GeneratedModel g = test_support::generate("counter", 3, true, false);
+  std::unique_ptr<Model> model;
+  std::unique_ptr<AbsIC3> engine;
+
+  Small() {
+    model = std::make_unique<Model>(&opts);
+    EXPECT_TRUE(model->init_from_aiger(g.aig.get()));
+    engine = std::make_unique<AbsIC3>(opts, model.get(), 0);
+    engine->initialize();
+  }
+  unsigned long latch(std::size_t i) const { return model->statevars().at(i); }
+};
+
+// Invisible latches give the constant true in their position; visible ones
+// their next-state function with the literal's sign. New frames start from
+// the top frame's set, and a latch made visible from a frame is visible in
+// every frame above it.
+TEST(AbsIC3Test, VisibleSetsAndTheAbstractNextStateForm) {
+  Small s;
+  AbsIC3& e = *s.engine;
+  ASSERT_EQ(e.refinement_vars.size(), 1u);
+  e.new_frame();
+  ASSERT_EQ(e.refinement_vars.size(), 2u);
+  EXPECT_TRUE(e.refinement_vars[1].empty());
+  const unsigned long a = s.latch(0), b = s.latch(1);
+  const Cube cube = {a, AigManager::aig_not(b)};
+  const unsigned long t = s.model->aig_mgr->aig_true();
+  Cube out;
+  e.get_next(cube, out, 1);
+  EXPECT_EQ(out, (Cube{t, t}));
+  e.make_visible(b, 1);
+  EXPECT_TRUE(e.refinement_vars[0].empty());
+  out.clear();
+  e.get_next(cube, out, 1);
+  EXPECT_EQ(out, (Cube{t, AigManager::aig_not(s.model->next_value(b))}));
+  out.clear();
+  e.get_next(cube, out, 0);
+  EXPECT_EQ(out, (Cube{t, t}));
+  e.new_frame();
+  EXPECT_EQ(e.refinement_vars[2], e.refinement_vars[1]);
+
+  // With one set of three latches and one of four the figures read 3, 4 and 4.
+  e.refinement_vars = {{2, 4, 6}, {2, 4, 6, 8}};
+  const tenic3::Stats stats = e.get_stats();
+  auto value = [&stats](const std::string& name) {
+    for (const auto& [n, v] : stats)
+      if (n == name) return v;
+    return std::string("absent");
+  };
+  EXPECT_EQ(value("min_refinement_vars"), "3");
+  EXPECT_EQ(value("max_refinement_vars"), "4");
+  EXPECT_EQ(value("avg_refinement_vars"), "4");
+}
+
+// Level 0 gives the initial states even when primed; a level past the last
+// frame gives true, and so does a frame whose cubes are all inactive; a
+// primed formula speaks of the next-state variables.
+TEST(AbsIC3Test, FrameFormulas) {
+  Small s;
+  AbsIC3& e = *s.engine;
+  AigManager* m = s.model->aig_mgr;
+  unsigned long init = m->aig_true();
+  for (unsigned long v : s.model->statevars())
+    init = m->aig_and(init, s.model->init_formula(v));
+  std::vector<AbsIC3::Frame> frames(3);
+  EXPECT_EQ(e.get_frame_formula(frames, 0, false), init);
+  EXPECT_EQ(e.get_frame_formula(frames, 0, true), init);
+  EXPECT_EQ(e.get_frame_formula(frames, 3, false), m->aig_true());
+  const unsigned long a = s.latch(0), b = s.latch(1);
+  tenic3::FrameCube dead(Cube{a});
+  dead.active = false;
+  frames[2].push_back(dead);
+  EXPECT_EQ(e.get_frame_formula(frames, 1, false), m->aig_true());
+  frames[2].push_back(tenic3::FrameCube(Cube{a, AigManager::aig_not(b)}));
+  // Frame 1 holds the lemmas of frames 1 and 2: not a or b.
+  const unsigned long f1 = e.get_frame_formula(frames, 1, false);
+  const unsigned long f1p = e.get_frame_formula(frames, 1, true);
+  for (int va = 0; va < 2; ++va)
+    for (int vb = 0; vb < 2; ++vb) {
+      const bool expected = !va || vb;
+      std::map<int, bool> cur = {{AigManager::aig_var_index(a), va != 0},
+                                 {AigManager::aig_var_index(b), vb != 0}};
+      std::map<int, bool> next = {{AigManager::aig_var_index(s.model->next(a)), va != 0},
+                                  {AigManager::aig_var_index(s.model->next(b)), vb != 0}};
+      EXPECT_EQ(eval_lit(f1, cur), expected);
+      EXPECT_EQ(eval_lit(f1p, next), expected);
+    }
+}
+
+// Under look-ahead the counterexamples of both refinements replay. The BMC
+// refinement unrolls the chain and the look-ahead at the first depth that
+// has a counterexample, so its trace is a shortest one; the nested IC3 runs
+// one frame deeper and may end one step later.
+TEST(AbsIC3Test, CounterexamplesReplayUnderLookAhead) {
+  for (const std::string& family : test_support::model_families())
+    for (const char* unroll : {"0", "2", "4"})
+      for (const char* ref : {"1", "0"}) {
+        SCOPED_TRACE(family + " unroll " + unroll + " ref-bmc " + ref);
+        test_support::GeneratedModel g = test_support::generate(family, 7, false, false);
+        const EngineRun r =
+            run_engine("aic3", g.aig.get(), {"-ic3-unroll", unroll, "-aic3-ref-bmc", ref});
+        ASSERT_EQ(r.result, 0);
+        EXPECT_EQ(r.loop, -1);
+        EXPECT_EQ(r.replay, "");
+        EXPECT_GE(static_cast<int>(r.trace.size()), g.bad_frame + 1);
+        EXPECT_LE(static_cast<int>(r.trace.size()), g.bad_frame + (ref[0] == '1' ? 1 : 2));
+      }
+}
+
+} // namespace
