@@ -214,4 +214,99 @@ TEST(AbsIC3Test, CounterexamplesReplayUnderLookAhead) {
       }
 }
 
+// The top obligation decides: above level 0 and outside the initial states
+// it is no counterexample; meeting them it is refined at once (and, the
+// counter being safe, found spurious: the queue is emptied); a chain longer
+// than the depth plus one empties the queue without a refinement.
+TEST(AbsIC3Test, WhichObligationsAreRefined) {
+  for (const char* ref : {"1", "0"}) {
+    SCOPED_TRACE(std::string("ref-bmc ") + ref);
+    Small s;
+    s.opts.parse({"-aic3-ref-bmc", ref});
+    s.engine = std::make_unique<AbsIC3>(s.opts, s.model.get(), 0);
+    AbsIC3& e = *s.engine;
+    e.initialize();
+    e.new_frame();
+    ASSERT_EQ(e.depth, 1);
+    const unsigned long a = s.latch(0);
+    const Cube outside = {a}, initial = {AigManager::aig_not(a)};
+
+    tenic3::ProofObligation top(&outside, 1, 1);
+    tenic3::ProofObligationQueue queue;
+    queue.push(&top);
+    EXPECT_FALSE(e.is_cex(queue));
+    EXPECT_EQ(queue.size(), 1u);
+    EXPECT_EQ(e.num_refinements, 0u);
+
+    tenic3::ProofObligation meets(&initial, 1, 2);
+    queue.push(&meets);
+    EXPECT_FALSE(e.is_cex(queue));
+    EXPECT_TRUE(queue.empty());
+    EXPECT_EQ(e.num_refinements, 1u);
+
+    tenic3::ProofObligation bad(&outside, 2, 1), mid(&outside, 1, 2), low(&initial, 0, 3);
+    mid.next = &bad;
+    low.next = &mid;
+    queue.push(&bad);
+    queue.push(&mid);
+    queue.push(&low);
+    EXPECT_FALSE(e.is_cex(queue));
+    EXPECT_TRUE(queue.empty());
+    EXPECT_EQ(e.num_refinements, 1u);
+  }
+}
+
+// The BMC template is built once, and anew after a k-liveness extension;
+// the visible sets stay as they were.
+TEST(AbsIC3Test, TemplateLifetime) {
+  test_support::GeneratedModel g = test_support::make_pulse(3, false);
+  Options opts;
+  Model model(&opts);
+  ASSERT_TRUE(model.init_from_aiger(g.aig.get()));
+  AbsIC3 e(opts, &model, 0);
+  e.initialize();
+  e.new_frame();
+  e.init_bmc_sink();
+  const tenic3::BmcCnfSink* first = e.bmc_sink.get();
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(e.bmc_eq_lits.size(), model.statevars().size());
+  e.init_bmc_sink();
+  EXPECT_EQ(e.bmc_sink.get(), first);
+  e.make_visible(model.statevars()[0], 1);
+  const auto visible = e.refinement_vars;
+  ASSERT_EQ(e.extend_k_liveness(), 1);
+  EXPECT_EQ(e.bmc_sink, nullptr);
+  EXPECT_TRUE(e.bmc_eq_lits.empty());
+  EXPECT_EQ(e.refinement_vars, visible);
+  e.init_bmc_sink();
+  EXPECT_EQ(e.bmc_eq_lits.size(), model.statevars().size());
+}
+
+// Justice properties by k-liveness over the abstraction: a recurring pulse
+// gives a lasso that replays on the record, a settling one is proved, as
+// IC3 answers, under both refinements.
+TEST(AbsIC3Test, LivenessByKLiveness) {
+  for (unsigned n : {3u, 5u})
+    for (bool recurring : {true, false})
+      for (bool enable : {false, true})
+        for (const char* ref : {"1", "0"}) {
+          SCOPED_TRACE(std::to_string(n) + (recurring ? " recurring" : " settling") +
+                       (enable ? " enabled" : "") + " ref-bmc " + ref);
+          test_support::GeneratedModel g = test_support::make_pulse(n, recurring, enable);
+          Options opts;
+          opts.parse({"-aic3-ref-bmc", ref});
+          Model model(&opts);
+          ASSERT_TRUE(model.init_from_aiger(g.aig.get()));
+          std::unique_ptr<tenic3::Prover> e(tenic3::Prover::get("aic3", opts, &model, 0));
+          ASSERT_EQ(e->prove(), recurring ? 0 : 1);
+          tenic3::Prover::Trace trace;
+          const int loop = e->get_counterexample_trace(&trace);
+          if (recurring) {
+            EXPECT_EQ(replay_lasso(g.aig.get(), 0, trace, loop), "");
+          } else {
+            EXPECT_EQ(loop, -2);
+          }
+        }
+}
+
 } // namespace
