@@ -105,11 +105,13 @@ TEST(AbsIC3Test, AbstractionLeavesOutLatchesThePropertyDoesNotNeed) {
 // with enable (latches 2 and 3 of the record order) and a free latch.
 struct Small {
   Options opts;
-  test_support::GeneratedModel g = test_support::generate("counter", 3, true, false);
+  test_support::GeneratedModel g;
   std::unique_ptr<Model> model;
   std::unique_ptr<AbsIC3> engine;
 
-  Small() {
+  explicit Small(const std::vector<std::string>& args = {}, unsigned n = 3, bool safe = true)
+      : g(test_support::generate("counter", n, safe, false)) {
+    opts.parse(args);
     model = std::make_unique<Model>(&opts);
     EXPECT_TRUE(model->init_from_aiger(g.aig.get()));
     engine = std::make_unique<AbsIC3>(opts, model.get(), 0);
@@ -307,6 +309,58 @@ TEST(AbsIC3Test, LivenessByKLiveness) {
             EXPECT_EQ(loop, -2);
           }
         }
+}
+
+// Both refinements on a chain of two obligations at depth 1 of a 2-bit
+// counter. Safe (counting modulo 3, bad at 3): the initial state 00 has no
+// successor with the high bit set, so only the high latch's transition
+// refutes the chain under BMC; it becomes visible from frame 0 up, and once
+// visible its transition is asserted, the core holds no assumption and
+// nothing more becomes visible, still a spurious answer (the nested IC3
+// hands its lemmas back and learns nothing new the second time). Unsafe (bad at 2, one step of
+// look-ahead): the chain is real, and the trace runs from the initial state
+// to the violation.
+TEST(AbsIC3Test, RefinementsOfOneChain) {
+  for (const char* ref : {"1", "0"}) {
+    SCOPED_TRACE(std::string("ref-bmc ") + ref);
+    {
+      Small s({"-aic3-ref-bmc", ref, "-ic3-unroll", "0"});
+      AbsIC3& e = *s.engine;
+      e.new_frame();
+      const unsigned long low = s.latch(0), high = s.latch(1);
+      const Cube bad = {low, high}, any;
+      tenic3::ProofObligation top(&bad, 1, 1), start(&any, 0, 2);
+      start.next = &top;
+      EXPECT_TRUE(e.refine_cex(start));
+      const auto first = e.refinement_vars;
+      const std::unordered_set<unsigned long> only_high = {high};
+      if (ref[0] == '1') {
+        EXPECT_EQ(first, (std::vector<std::unordered_set<unsigned long>>{only_high, only_high}));
+      } else {
+        // The nested run learns its lemmas in the frame past the top: the
+        // latches they need become visible there.
+        EXPECT_TRUE(first[1].count(high));
+      }
+      EXPECT_TRUE(e.refine_cex(start));
+      EXPECT_EQ(e.refinement_vars, first);
+      EXPECT_EQ(e.num_refinements, 2u);
+      EXPECT_TRUE(e.trace.empty());
+    }
+    {
+      Small s({"-aic3-ref-bmc", ref, "-ic3-unroll", "1"}, 2, false);
+      AbsIC3& e = *s.engine;
+      e.new_frame();
+      const Cube any;
+      tenic3::ProofObligation top(&any, 1, 1), start(&any, 0, 2);
+      start.next = &top;
+      EXPECT_FALSE(e.refine_cex(start));
+      EXPECT_TRUE(e.trace_final);
+      tenic3::Prover::Trace trace;
+      EXPECT_EQ(e.get_counterexample_trace(&trace), -1);
+      EXPECT_EQ(trace.size(), 3u);
+      EXPECT_EQ(replay_safety(s.g.aig.get(), s.g.aig->bad[0].lit, trace), "");
+    }
+  }
 }
 
 } // namespace
