@@ -236,6 +236,7 @@ void LaSolverInterface::flush_euf_deferred() {
 }
 
 void LaSolverInterface::retract_atom(const Term_* atom) {
+  pop_temporary_pushes();
   if (verbose(4)) log(4, "LA") << "retract_atom: " << atom->to_shallow_str() << endlog;
   auto st = eq_status.find(atom);
   const int e = term_mapper.lit_to_constraint(TheoryLit(atom, false));

@@ -179,7 +179,7 @@ public:
   opt::OptSearch* opt_search = nullptr;   // not owned
   int opt_var = -1;                       // LA variable of the objective
   OptimizationAccess opt_access;
-  std::size_t temporary_pushes = 0; // delayed pushes of the running check
+  std::size_t temporary_pushes = 0; // delayed pushes of the last complete check
 
 private:
   bool push_constraint(int c);

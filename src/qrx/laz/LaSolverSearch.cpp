@@ -52,6 +52,7 @@ bool LaSolverInterface::push_constraint(int c) {
 // Levels
 
 void LaSolverInterface::new_decision_level() {
+  pop_temporary_pushes();
   if (euf_fragment) {
     euf_deferred_pushes.push_back(-1);
     ++num_euf_levels;
@@ -72,6 +73,7 @@ void LaSolverInterface::set_pair_active(const Term_* atom) {
 }
 
 void LaSolverInterface::cancel_until(int level) {
+  pop_temporary_pushes();
   model_disequalities.clear();
   if (euf_fragment)
     while (num_euf_levels > 0 &&
@@ -125,6 +127,7 @@ void LaSolverInterface::cancel_until(int level) {
 }
 
 void LaSolverInterface::push_backtrack_point() {
+  pop_temporary_pushes();
   la_solver->initialize();
 }
 
@@ -138,6 +141,7 @@ void LaSolverInterface::activate_theory_eq(int c) {
 // Assumptions
 
 bool LaSolverInterface::assume(TheoryLit lit) {
+  pop_temporary_pushes();
   const Term_* atom = lit.atom();
   if (!eq_status.empty() && lit.negated()) {
     auto st = eq_status.find(atom);
@@ -179,6 +183,7 @@ bool LaSolverInterface::assume(TheoryLit lit) {
 }
 
 bool LaSolverInterface::assume(TheoryEq* eq) {
+  pop_temporary_pushes();
   if (!has_alien_vars) return true;
   if (la_solver->inconsistent) return false;
   std::deque<int>& target = euf_fragment          ? euf_deferred_pushes
@@ -227,6 +232,7 @@ void LaSolverInterface::pop_temporary_pushes() {
 }
 
 bool LaSolverInterface::check(bool approx) {
+  pop_temporary_pushes();
   if (false_teq != nullptr) return false;
   bool pushed = !pending_teq_pushes.empty();
   bool ok = true;
@@ -237,9 +243,15 @@ bool LaSolverInterface::check(bool approx) {
   }
   ok = ok && la_solver->check(approx);
   bool result = ok;
+  // The delayed equalities pushed for this check stay while the check
+  // holds, so that the model built after it keeps them; the next change
+  // of the assignment takes them off first.
   struct PopOnExit {
     LaSolverInterface* s;
-    ~PopOnExit() { s->pop_temporary_pushes(); }
+    bool keep = false;
+    ~PopOnExit() {
+      if (!keep) s->pop_temporary_pushes();
+    }
   } pop_on_exit{this};
   if (!approx && ok) {
     for (int k : delayed_alien_pushes) {
@@ -311,6 +323,7 @@ bool LaSolverInterface::check(bool approx) {
     if (pushed && !approx) model_disequalities.clear();
     if (!approx && result && !interface_terms.empty()) activate_postponed_splits();
   }
+  pop_on_exit.keep = result;
   return result;
 }
 

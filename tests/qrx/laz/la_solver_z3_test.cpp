@@ -321,7 +321,9 @@ Tally run_family(Family family, std::uint32_t count) {
     };
     // Some runs with the lazy explanations given at once, some with
     // rational equalities kept as disequalities, some with the integer
-    // layer's own search off so that it hands out branch-and-bound lemmas.
+    // layer's own search off so that it hands out branch-and-bound lemmas;
+    // in QF_UFLIA some with the equalities between alien terms delayed to
+    // the complete checks, some starting in the pure equality fragment.
     o.configure = [&](qrx::Configuration& c) {
       if (seed % 5 == 1) c.theory.la.lazy_expl_threshold = 1;
       if (seed % 7 == 2) c.theory.la.split_rat_eq = false;
@@ -329,6 +331,8 @@ Tally run_family(Family family, std::uint32_t count) {
         c.theory.la.laz_internal_branch_and_bound = false;
         c.theory.la.laz_unit_cube_test = false;
       }
+      if (family == UFLIA && seed % 6 == 5) c.theory.la.delay_alien = true;
+      if (family == UFLIA && seed % 5 == 4) c.theory.la.detect_euf_fragment = true;
     };
     LaRig r(o);
     Problem p(r, rng, family);
