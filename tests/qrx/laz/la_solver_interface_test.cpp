@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <random>
 #include <set>
 #include <string>
 
@@ -255,6 +256,84 @@ TEST(LaSolverInterface, OptimisationOverIntegerAtomsWithoutTheIntegerLayer) {
     EXPECT_EQ(simplex->search, nullptr) << what;
     EXPECT_FALSE(r.la->optimization_store_optimum()) << what;
   }
+}
+
+TEST(LaSolverInterface, PairFoundDifferentStaysApartInTheModel) {
+  // 1 < x <= 2 puts x at 1 + δ in the abstract model: 2x and 3 differ
+  // there, though some values of δ would make them meet. The answer is
+  // kept as a row that the model keeps apart.
+  for (const int upper : {2, 3, 4}) {
+    LaRig r;
+    const qrx::Term_* x = r.constant("x", false);
+    r.la->notify_interface_term(x);
+    r.manager.do_assume(r.lit(TheoryLit(r.tm.make_leq(x, r.num(1)), true)), false);
+    r.manager.do_assume(r.lit(TheoryLit(r.tm.make_leq(x, r.num(upper)), false)), false);
+    ASSERT_TRUE(r.manager.check_complete());
+    r.la->build_abstract_model();
+    const qrx::Term_* twice = r.tm.make_times(r.num(2), x);
+    EXPECT_EQ(r.la->model_equality(twice, r.num(3)), qrx::l_False) << upper;
+    EXPECT_EQ(r.la->model_disequalities.size(), 1u) << upper;
+    r.la->build_model();
+    const qrx::QNumber v = value(r, x);
+    EXPECT_TRUE(qrx::QNumber(1) < v && !(qrx::QNumber(upper) < v)) << upper;
+    EXPECT_FALSE(v * qrx::QNumber(2) == qrx::QNumber(3)) << upper;
+  }
+}
+
+TEST(LaSolverInterface, AbstractModelAnswersHoldInTheRationalModel) {
+  // Random satisfiable conjunctions over interface variables: every pair
+  // the abstract model calls equal is equal in the model built after it,
+  // every pair it calls different differs there (the integer layer's
+  // models included).
+  int equal = 0, different = 0, models = 0;
+  for (std::uint32_t seed = 1; seed <= 300; ++seed) {
+    std::mt19937 rng(seed);
+    const bool ints = seed % 2 == 0;
+    LaRig r;
+    std::vector<const qrx::Term_*> x;
+    for (int i = 0; i < 4; ++i)
+      x.push_back(r.constant(("x" + std::to_string(i)).c_str(), ints));
+    for (const qrx::Term_* t : x)
+      r.la->notify_interface_term(t);
+    const auto operand = [&] { return x[rng() % x.size()]; };
+    bool ok = true;
+    for (int i = 0; i < 4 && ok; ++i) {
+      const qrx::Term_* lhs = r.tm.make_plus(operand(), r.tm.make_times(r.num(2), operand()));
+      const qrx::Term_* k = r.num(static_cast<long>(rng() % 7) - 3);
+      const qrx::Term_* atom = rng() % 3 == 0 ? r.tm.make_equal(lhs, k) : r.tm.make_leq(lhs, k);
+      r.manager.do_assume(r.lit(TheoryLit(atom, false)), false);
+      ok = !r.manager.conflict() && r.manager.check_complete();
+    }
+    if (!ok || r.la->has_lemmas()) continue;
+    ++models;
+    r.la->build_abstract_model();
+    std::vector<std::pair<std::pair<const qrx::Term_*, const qrx::Term_*>, qrx::lbool>> answers;
+    for (std::size_t i = 0; i < x.size(); ++i)
+      for (std::size_t j = i + 1; j < x.size(); ++j) {
+        // A sum is no LA variable: its answer goes through its linear form.
+        const qrx::Term_* b = j % 2 == 0 ? x[j] : r.tm.make_plus(x[j], r.num(1));
+        answers.push_back({{x[i], b}, r.la->model_equality(x[i], b)});
+      }
+    r.la->build_model();
+    for (const auto& [pair, answer] : answers) {
+      const std::string what = "seed " + std::to_string(seed) + ": " + pair.first->to_str() +
+                               " and " + pair.second->to_str();
+      const qrx::Term_* va = r.la->get_model_value(pair.first);
+      const qrx::Term_* vb = r.la->get_model_value(pair.second);
+      ASSERT_NE(va, nullptr) << what;
+      ASSERT_NE(vb, nullptr) << what;
+      if (answer == qrx::l_True) {
+        ++equal;
+        EXPECT_EQ(va, vb) << what;
+      } else if (answer == qrx::l_False) {
+        ++different;
+        EXPECT_NE(va, vb) << what;
+      }
+    }
+  }
+  EXPECT_GT(models, 50);
+  EXPECT_GT(equal, 25);
+  EXPECT_GT(different, 250);
 }
 
 } // namespace
