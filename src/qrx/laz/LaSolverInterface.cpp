@@ -36,6 +36,8 @@ LaSolverInterface::LaSolverInterface(const Configuration::Theory::La* cfg, TermM
 }
 
 LaSolverInterface::~LaSolverInterface() {
+  interpolator.reset();
+  itp_mapper.reset();
   delete laz_solver;
   proof::release(last_proof);
   for (auto& [id, entry] : explanations)
@@ -45,7 +47,7 @@ LaSolverInterface::~LaSolverInterface() {
   teq_constraints.clear();
   std::vector<TheoryEq*> copies;
   for (auto& [id, eq] : teq_by_constraint)
-    copies.push_back(eq);
+    copies.push_back(const_cast<TheoryEq*>(eq));
   teq_by_constraint.clear();
   for (TheoryEq* eq : copies)
     eq->destroy();
@@ -288,7 +290,7 @@ void LaSolverInterface::retract_internal_constraints_upto(int c) {
   for (int k = term_mapper.get_next_constraint_id() - 1; k > c; --k) {
     auto it = teq_by_constraint.find(k);
     if (it != teq_by_constraint.end()) {
-      TheoryEq* eq = it->second;
+      auto* eq = const_cast<TheoryEq*>(it->second);
       teq_constraints.erase(TermPair(eq->lhs, eq->rhs));
       teq_by_constraint.erase(k);
       if (laz_solver != nullptr) laz_solver->retract_constraint(k);

@@ -25,6 +25,8 @@
 #include "qrx/la/ConstraintMapper.h"
 #include "qrx/la/DNumber.h"
 #include "qrx/la/Equation.h"
+#include "qrx/la/Interpolator.h"
+#include "qrx/la/LaItpMapper.h"
 #include "qrx/la/LinearTermMapper.h"
 #include "qrx/la/Solver.h"
 #include "qrx/laz/DiophantineSystem.h"
@@ -36,6 +38,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -116,6 +119,12 @@ public:
   // Maps t and its subterms to LA variables (the mapper's error passes).
   void ensure_mapped(const Term_* t);
 
+  // --- interpolation ---
+  // The interpolant of a conflict proof of this solver, by the
+  // interpolator made at the first request (theory.la.interpolation_mode
+  // then chooses its mode, 0 unless 1 or 2).
+  const Term_* get_theory_interpolant(itp::TheoryAtomClassifier* c, proof::Proof* p) override;
+
   // --- optimisation ---
   void set_optimization_access(OptimizationAccess a) { opt_access = std::move(a); }
   bool optimization_set(opt::OptSearch* search) override;
@@ -156,7 +165,7 @@ public:
   std::size_t num_eq_splits = 0;                        // split lemmas made
   std::vector<TheoryLit> trivial_lits;                  // constant atoms, as their true literal
   hsh::HashMap<TermPair, std::uintptr_t, PairHash> teq_constraints; // 2·id + active bit
-  hsh::HashMap<int, TheoryEq*> teq_by_constraint;                   // owned copies
+  la::InterfaceEqMap teq_by_constraint;                             // owned copies
   hsh::HashSet<int> teq_atom_constraints;        // equality atoms over a mapped pair
   TheoryEq* false_teq = nullptr;                 // assumed equality that simplified to false
   bool has_alien_vars = false;                   // some atom has an alien variable
@@ -179,7 +188,9 @@ public:
   opt::OptSearch* opt_search = nullptr;   // not owned
   int opt_var = -1;                       // LA variable of the objective
   OptimizationAccess opt_access;
-  std::size_t temporary_pushes = 0; // delayed pushes of the last complete check
+  std::unique_ptr<la::LaItpMapper> itp_mapper;    // made with interpolator
+  std::unique_ptr<la::Interpolator> interpolator; // made at the first interpolation
+  std::size_t temporary_pushes = 0;               // delayed pushes of the last complete check
 
 private:
   bool push_constraint(int c);

@@ -148,6 +148,23 @@ TheoryStats LaSolverInterface::get_stats() const {
 }
 
 // ---------------------------------------------------------------------------
+// Interpolation
+
+const Term_* LaSolverInterface::get_theory_interpolant(itp::TheoryAtomClassifier* c,
+                                                       proof::Proof* p) {
+  if (interpolator == nullptr) {
+    const int m = config->interpolation_mode;
+    itp_mapper = std::make_unique<la::LaItpMapper>(term_manager, &term_mapper, teq_by_constraint);
+    interpolator = std::make_unique<la::Interpolator>(term_manager, la_solver, itp_mapper.get(),
+                                                      m == 1 || m == 2
+                                                          ? static_cast<la::Interpolator::Mode>(m)
+                                                          : la::Interpolator::SINGLE_SUMMARY_FROM_A,
+                                                      config->interpolation_laz_use_floor);
+  }
+  return interpolator->get_interpolant(c, p);
+}
+
+// ---------------------------------------------------------------------------
 // Optimisation
 
 bool LaSolverInterface::optimization_set(opt::OptSearch* search) {

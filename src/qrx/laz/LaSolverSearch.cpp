@@ -208,8 +208,8 @@ bool LaSolverInterface::assume(TheoryEq* eq) {
   const int k = term_mapper.map_teq(eq, &lt);
   TheoryEq* copy = eq->clone();
   teq_constraints[TermPair(copy->lhs, copy->rhs)] = 2 * static_cast<std::uintptr_t>(k) + 1;
-  TheoryEq*& slot = teq_by_constraint[k];
-  if (slot != nullptr) slot->destroy();
+  const TheoryEq*& slot = teq_by_constraint[k];
+  if (slot != nullptr) const_cast<TheoryEq*>(slot)->destroy();
   slot = copy;
   constraint_mapper.tell_constraint(la_solver, k, lt);
   set_interface_flag(k, true);
@@ -365,7 +365,9 @@ bool LaSolverInterface::ids_to_literals(const std::vector<int>& ids, std::vector
     } else {
       scratch.clear();
       dpll::proof::TheoryProof* tp = nullptr;
-      if (!t->second->explain(scratch, proof != nullptr ? &tp : nullptr))
+      // The copies are this solver's own: explaining may update them.
+      auto* eq = const_cast<TheoryEq*>(t->second);
+      if (!eq->explain(scratch, proof != nullptr ? &tp : nullptr))
         throw error("can't explain " + t->second->to_str());
       out.insert(out.end(), scratch.begin(), scratch.end());
       if (proof != nullptr) {

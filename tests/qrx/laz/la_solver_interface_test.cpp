@@ -3,7 +3,10 @@
 // conflict analysis needs them, lemmas come out in their order, a
 // retracted split comes back, and the optimisation hook keeps the
 // simplex's search when there is no integer layer to ask.
+#include "qrx/itp/AtomClassifier.h"
+#include "qrx/itp/TheoryAtomClassifier.h"
 #include "qrx/laz/la_rig.h"
+#include "qrx/preprocessing/z3_terms.h"
 
 #include <gtest/gtest.h>
 
@@ -277,6 +280,54 @@ TEST(LaSolverInterface, PairFoundDifferentStaysApartInTheModel) {
     const qrx::QNumber v = value(r, x);
     EXPECT_TRUE(qrx::QNumber(1) < v && !(qrx::QNumber(upper) < v)) << upper;
     EXPECT_FALSE(v * qrx::QNumber(2) == qrx::QNumber(3)) << upper;
+  }
+}
+
+TEST(LaSolverInterface, InterpolantsOfItsConflicts) {
+  // A = {x <= y, y <= z}, B = {z < x}: the interpolant of the solver's
+  // conflict speaks of x and z only, follows from A and contradicts B, in
+  // each mode; a mode outside 0..2 runs as 0.
+  for (const int mode : {0, 1, 2, 5}) {
+    LaRigOptions o;
+    o.proofs = true;
+    o.configure = [&](qrx::Configuration& c) { c.theory.la.interpolation_mode = mode; };
+    LaRig r(o);
+    const qrx::Term_* x = r.constant("x", false);
+    const qrx::Term_* y = r.constant("y", false);
+    const qrx::Term_* z = r.constant("z", false);
+    const std::vector<TheoryLit> a = {TheoryLit(r.tm.make_leq(x, y), false),
+                                      TheoryLit(r.tm.make_leq(y, z), false)};
+    const TheoryLit b(r.tm.make_leq(x, z), true);
+    bool ok = true;
+    for (TheoryLit l : {a[0], a[1], b}) {
+      r.manager.do_assume(r.lit(l), false);
+      ok = ok && !r.manager.conflict();
+    }
+    ASSERT_FALSE(ok && r.manager.check_complete()) << mode;
+    std::vector<TheoryLit> conflict;
+    r.la->get_conflict(conflict);
+    EXPECT_EQ(conflict.size(), 3u) << mode;
+    qrx::proof::Proof* p = r.la->get_conflict_proof();
+    qrx::itp::AtomClassifier groups;
+    groups.engine = &r.engine;
+    qrx::itp::TheoryAtomClassifier tc(&groups);
+    for (TheoryLit l : a)
+      tc.add_A_atom(l.atom());
+    tc.add_B_atom(b.atom());
+    const qrx::Term_* i = r.la->get_theory_interpolant(&tc, p);
+    qrx::proof::release(p);
+    const std::string what = "mode " + std::to_string(mode) + ": " + i->to_str();
+    EXPECT_EQ(r.la->interpolator->get_mode(), mode == 5 ? 0 : mode) << what;
+    const auto formula = [&](TheoryLit l) {
+      return l.negated() ? r.tm.make_not(l.atom()) : l.atom();
+    };
+    qrx_test::Z3Terms z3(r.tm);
+    EXPECT_EQ(
+        z3.check(r.tm.make_and(r.tm.make_and(formula(a[0]), formula(a[1])), r.tm.make_not(i))),
+        Z3_L_FALSE)
+        << what;
+    EXPECT_EQ(z3.check(r.tm.make_and(i, formula(b))), Z3_L_FALSE) << what;
+    EXPECT_EQ(i->to_str().find('y'), std::string::npos) << what;
   }
 }
 
