@@ -3,6 +3,8 @@
 #include "qrx/infrastructure/TerminationTest.h"
 
 #include <algorithm>
+#include <functional>
+#include <utility>
 
 namespace qrx::laz {
 
@@ -28,19 +30,41 @@ Equation plain_copy(const la::Equation& e) {
   return out;
 }
 
-// Substitutes the definitions found by `def_of` (null when a variable has
-// none) until no defined variable is left; true when any was applied.
-template <class DefOf> bool expand_definitions(Equation& e, DefOf def_of) {
-  bool applied = false;
-  for (bool again = true; again && e.size() != 0;) {
-    again = false;
-    for (const la::Equation::VarCoeff& m : e.monomials()) {
-      if (const Equation* def = def_of(m.var)) {
-        e.substitute_var(m.var, *def);
-        applied = again = true;
-        break;
+// Substitutes the definitions found by `def_of` until no defined variable
+// is left; true when any was applied. `def_of(v)` gives v's definition
+// and its rank, or a null definition when v has none; a definition names
+// only variables without one or with a higher rank. Taking the variables
+// in increasing rank substitutes each at most once (in another order a
+// variable brought back by an older definition is substituted again, and
+// the steps grow exponentially along chains of definitions). `poll` runs
+// before each substitution.
+template <class DefOf, class Poll> bool expand_definitions(Equation& e, DefOf def_of, Poll poll) {
+  using Ranked = std::pair<std::uint64_t, int>;
+  std::vector<Ranked> heap;
+  hsh::HashSet<int> queued;
+  const auto enqueue = [&](const la::Equation& from) {
+    for (const la::Equation::VarCoeff& m : from.monomials()) {
+      const auto [def, rank] = def_of(m.var);
+      if (def != nullptr && queued.insert(m.var).second) {
+        heap.emplace_back(rank, m.var);
+        std::push_heap(heap.begin(), heap.end(), std::greater<Ranked>());
       }
     }
+  };
+  enqueue(e);
+  bool applied = false;
+  while (!heap.empty()) {
+    std::pop_heap(heap.begin(), heap.end(), std::greater<Ranked>());
+    const int v = heap.back().second;
+    heap.pop_back();
+    queued.erase(v);
+    // Older definitions may have cancelled v.
+    if (e.get_coeff(v).is_zero()) continue;
+    poll();
+    const Equation* def = def_of(v).first;
+    e.substitute_var(v, *def);
+    applied = true;
+    enqueue(*def);
   }
   return applied;
 }
@@ -98,11 +122,15 @@ void DiophantineSystem::push_trail(int v) {
 }
 
 bool DiophantineSystem::add_equation(int id, const la::Equation& e) {
-  Equation& eq = equations[id];
+  // Expanded before anything is stored: a termination test firing there
+  // leaves the system as it was.
+  Equation expanded;
   if (incremental)
-    do_apply_substitution(plain_copy(e), eq);
+    do_apply_substitution(plain_copy(e), expanded);
   else
-    eq = plain_copy(e);
+    expanded = plain_copy(e);
+  Equation& eq = equations[id];
+  eq = expanded;
   eq.add_monomial(QNumber(1), -id);
   if (incremental) {
     last_added_index = equations_stack.size();
@@ -118,12 +146,20 @@ bool DiophantineSystem::add_equation(int id, const la::Equation& e) {
   return do_check();
 }
 
+void DiophantineSystem::poll() const {
+  if (termination_test != nullptr) (*termination_test)();
+}
+
 bool DiophantineSystem::do_apply_substitution(const Equation& in, Equation& out) const {
   out = in;
-  return expand_definitions(out, [this](int v) -> const Equation* {
-    auto it = substituted_vars.find(v);
-    return it == substituted_vars.end() ? nullptr : &equations.find(it->second)->second;
-  });
+  return expand_definitions(
+      out,
+      [this](int v) -> std::pair<const Equation*, std::uint64_t> {
+        auto it = substituted_vars.find(v);
+        if (it == substituted_vars.end()) return {nullptr, 0};
+        return {&equations.find(it->second.eq_id)->second, it->second.rank};
+      },
+      [this] { poll(); });
 }
 
 bool DiophantineSystem::infeasible(const Equation& e) {
@@ -177,7 +213,7 @@ bool DiophantineSystem::check() {
 bool DiophantineSystem::do_check() {
   bool ok = true;
   while (!var_queue.empty()) {
-    if (termination_test != nullptr) (*termination_test)();
+    poll();
     const VarQueueEntry entry = pop_var_queue();
     const int v = entry.var, id = entry.eq_id;
     if (has_substitution(v) || substituted_eqs.find(id) != substituted_eqs.end()) continue;
@@ -234,7 +270,7 @@ int DiophantineSystem::decompose(int v, Equation& e, Equation& split) {
 }
 
 bool DiophantineSystem::substitute(int v, int eq_id, const Equation& def) {
-  substituted_vars[v] = eq_id;
+  substituted_vars[v] = Substitution{eq_id, next_rank++};
   substituted_eqs[eq_id] = v;
   for (auto& [id, q] : equations) {
     if (substituted_eqs.find(id) != substituted_eqs.end() || q.get_coeff(v).is_zero()) continue;
@@ -323,8 +359,8 @@ bool DiophantineSystem::apply_substitution(const la::Equation& in, Equation& out
 
 void DiophantineSystem::build_model() {
   model_substitutions.clear();
-  for (const auto& [v, id] : substituted_vars)
-    model_substitutions[v] = equations.find(id)->second;
+  for (const auto& [v, sub] : substituted_vars)
+    model_substitutions[v] = RankedDefinition{equations.find(sub.eq_id)->second, sub.rank};
   model_artificial_vars = artificial_vars;
 }
 
@@ -336,16 +372,16 @@ auto DiophantineSystem::model_definition() const -> ModelDefinition {
 bool DiophantineSystem::get_model_value(int v, Equation& out) const {
   auto it = model_substitutions.find(v);
   if (it == model_substitutions.end()) return false;
-  Equation t = it->second;
+  Equation t = it->second.def;
   t.add_monomial(QNumber(1), v);
-  expand_definitions(t, model_definition());
+  expand_definitions(t, model_definition(), [] {});
   add_real_part(t, out);
   return true;
 }
 
 bool DiophantineSystem::apply_model(la::Equation& row) const {
   Equation t = plain_copy(row);
-  const bool applied = expand_definitions(t, model_definition());
+  const bool applied = expand_definitions(t, model_definition(), [] {});
   Equation out;
   add_real_part(t, out);
   row = out;

@@ -15,8 +15,10 @@
 #include "qrx/la/Equation.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace qrx {
@@ -102,15 +104,30 @@ private:
     bool operator()(const VarQueueEntry& a, const VarQueueEntry& b) const;
   };
 
+  // A substituted variable: the equation that defines it, and its rank,
+  // the order in which the substitutions were made (a definition names
+  // only variables substituted later, or not at all).
+  struct Substitution {
+    int eq_id;
+    std::uint64_t rank;
+  };
+  struct RankedDefinition {
+    Equation def;
+    std::uint64_t rank;
+  };
   struct ModelDefinition {
-    const hsh::HashMap<int, Equation>* defs;
-    const Equation* operator()(int v) const {
+    const hsh::HashMap<int, RankedDefinition>* defs;
+    std::pair<const Equation*, std::uint64_t> operator()(int v) const {
       auto d = defs->find(v);
-      return d == defs->end() ? nullptr : &d->second;
+      if (d == defs->end()) return {nullptr, 0};
+      return {&d->second.def, d->second.rank};
     }
   };
   ModelDefinition model_definition() const;
 
+  // Polls the termination test; called before every substitution, whose
+  // cost grows with the size of the coefficients.
+  void poll() const;
   bool do_apply_substitution(const Equation& in, Equation& out) const;
   static bool infeasible(const Equation& e);
   void enqueue_equation(const Equation& e, int id);
@@ -125,14 +142,15 @@ private:
   std::vector<int> fresh_var_trail;
   hsh::HashSet<int> artificial_vars;
   hsh::HashMap<int, Equation> equations;
-  hsh::HashMap<int, int> substituted_vars;
+  hsh::HashMap<int, Substitution> substituted_vars;
+  std::uint64_t next_rank = 0;
   hsh::HashMap<int, int> substituted_eqs;
   std::vector<VarQueueEntry> var_queue;
   Equation conflict_equation;
   bool incremental;
   std::vector<int> equations_stack;
   std::size_t last_added_index = 0;
-  hsh::HashMap<int, Equation> model_substitutions;
+  hsh::HashMap<int, RankedDefinition> model_substitutions;
   hsh::HashSet<int> model_artificial_vars;
   const TerminationTest* termination_test = nullptr;
 };

@@ -1,6 +1,7 @@
 #include "qrx/laz/Solver.h"
 
 #include "qrx/infrastructure/Logger.h"
+#include "qrx/infrastructure/TerminationTest.h"
 #include "qrx/itp/AtomClassifier.h"
 #include "qrx/terms/TermManager.h"
 
@@ -73,6 +74,11 @@ bool Solver::equality_elimination_enabled() {
 void Solver::set_termination_test(const TerminationTest* t) {
   termination_test = t;
   eq_system.set_termination_test(t);
+  defining_system.set_termination_test(t);
+}
+
+void Solver::poll() const {
+  if (termination_test != nullptr) (*termination_test)();
 }
 
 Logger& Solver::log(int level) {

@@ -259,6 +259,9 @@ public:
 
 private:
   Logger& log(int level);
+  // Polls the termination test; it may raise.
+  void poll() const;
+  int internal_bb_search(const hsh::HashSet<TheoryLit>& ignored, unsigned limit);
   // Next state of the random generator; the unmasked value.
   std::uint64_t draw();
   unsigned draw_index(unsigned n);

@@ -128,17 +128,21 @@ int Solver::check_substitute_equalities(const hsh::HashSet<TheoryLit>& ignored,
       continue;
     }
     if (p > substitute_scan_pos) {
-      substitute_scan_pos = p;
       const la::LinearTerm t = get_linear_term(c);
-      if (t.relation == la::LinearTerm::EQ) continue;
-      Equation* e = get_equation(c);
-      if (e == nullptr) continue;
+      Equation* e = t.relation == la::LinearTerm::EQ ? nullptr : get_equation(c);
       Equation out;
       std::vector<int> ids;
       std::vector<QNumber> multipliers;
       QNumber g;
-      if (!eq_system.apply_substitution(*e, out, &ids, proofs_enabled ? &g : nullptr,
-                                        proofs_enabled ? &multipliers : nullptr)) {
+      // The position counts as rewritten only once the substitution is
+      // through: a termination test firing inside it leaves it to the
+      // next call.
+      const bool changed =
+          e != nullptr && eq_system.apply_substitution(*e, out, &ids, proofs_enabled ? &g : nullptr,
+                                                       proofs_enabled ? &multipliers : nullptr);
+      substitute_scan_pos = p;
+      if (e == nullptr) continue;
+      if (!changed) {
         checked_constraints.erase(c);
         continue;
       }
@@ -189,10 +193,16 @@ int Solver::check_substitute_equalities(const hsh::HashSet<TheoryLit>& ignored,
     return 1;
   }
   int result = 2;
-  std::size_t n_pushed = 0;
+  // The derived constraints leave the simplex on every way out, a
+  // termination test firing in a check included.
+  struct PopOnExit {
+    Solver* solver;
+    std::size_t n = 0;
+    ~PopOnExit() { solver->pop_pushed(n); }
+  } popped{this};
   bool failed = false;
   for (int d : pushed) {
-    ++n_pushed;
+    ++popped.n;
     if (!la_solver->push_constraint(d) || !la_solver->check(false)) {
       failed = true;
       break;
@@ -221,7 +231,6 @@ int Solver::check_substitute_equalities(const hsh::HashSet<TheoryLit>& ignored,
       result = 1;
     }
   }
-  pop_pushed(n_pushed);
   return result;
 }
 

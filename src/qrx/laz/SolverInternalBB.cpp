@@ -68,6 +68,7 @@ int Solver::internal_bb_init(const hsh::HashSet<TheoryLit>& ignored) {
   for (std::size_t swept = 1; swept != 0;) {
     swept = 0;
     for (int v : vars) {
+      poll();
       if (eq_system.has_substitution(v) && !proofs_enabled) continue;
       if (interface_term_checker != nullptr && interface_term_checker->is_interface_var(v))
         continue;
@@ -412,6 +413,19 @@ void Solver::frame_exhausted(ProofRef& final_proof) {
 }
 
 int Solver::internal_bb(const hsh::HashSet<TheoryLit>& ignored, unsigned limit) {
+  try {
+    return internal_bb_search(ignored, limit);
+  } catch (...) {
+    // A termination test fired: the run ends as a run that gave up, so
+    // that nothing it made outlives it.
+    conflict.clear();
+    destroy_frames();
+    internal_bb_deinit();
+    throw;
+  }
+}
+
+int Solver::internal_bb_search(const hsh::HashSet<TheoryLit>& ignored, unsigned limit) {
   ++num_ibb_calls;
   const int r = internal_bb_init(ignored);
   if (r == 0 || r == 1) {

@@ -6,6 +6,8 @@
 // finds unsat.
 #include "qrx/laz/DiophantineSystem.h"
 
+#include "qrx/infrastructure/TerminationTest.h"
+
 #include <gtest/gtest.h>
 #include <z3.h>
 
@@ -157,6 +159,60 @@ TEST(Diophantine, DecompositionWithFreshVariables) {
   EXPECT_EQ(p.released, (std::vector<int>{8, 7}));
   EXPECT_TRUE(sys.is_artificial_var(7, false));
   EXPECT_EQ(sys.size(), 0u);
+}
+
+// x_m − 2·x_(m−1) − 3·x_(m−2) = 0 for m = n down to 2, each eliminating x_m
+// before the variables it names: x_n expands to a_n·x1 + b_n·x0 with
+// a_m = 2·a_(m−1) + 3·a_(m−2) (and b likewise). Each of x_n .. x_2 is
+// substituted once, with one poll of the termination test before it;
+// substitutions in variable order bring the lower variables back again
+// and again (steps growing like the Fibonacci numbers).
+TEST(Diophantine, ChainOfDefinitionsExpandsEachVariableOnce) {
+  struct CountingPolls : qrx::TerminationTest {
+    mutable int polls = 0;
+    void operator()() const override { ++polls; }
+  };
+  const int n = 24;
+  Provider p(1000);
+  DiophantineSystem sys(&p, true);
+  for (int m = n; m >= 2; --m)
+    ASSERT_TRUE(sys.add_equation(n - m + 1, eq({{-3, m - 2}, {-2, m - 1}, {1, m}}, 0)));
+  QNumber a[n + 1], b[n + 1];
+  a[0] = q(0), b[0] = q(1), a[1] = q(1), b[1] = q(0);
+  for (int m = 2; m <= n; ++m) {
+    a[m] = q(2) * a[m - 1] + q(3) * a[m - 2];
+    b[m] = q(2) * b[m - 1] + q(3) * b[m - 2];
+  }
+  Equation expected;
+  expected.add_monomial(b[n], 0);
+  expected.add_monomial(a[n], 1);
+
+  CountingPolls counting;
+  sys.set_termination_test(&counting);
+  Equation out;
+  std::vector<int> ids;
+  QNumber g;
+  ASSERT_TRUE(sys.apply_substitution(eq({{1, n}}, 0), out, &ids, &g, nullptr));
+  EXPECT_EQ(counting.polls, n - 1);
+  EXPECT_EQ(ids.size(), static_cast<std::size_t>(n - 1));
+  out.mult(g);
+  EXPECT_EQ(out.to_str(), expected.to_str());
+  sys.build_model();
+  Equation value;
+  ASSERT_TRUE(sys.get_model_value(n, value));
+  EXPECT_EQ(value.to_str(), expected.to_str());
+
+  // A test that fires stops the expansion of a new equation with nothing
+  // stored; the system goes on as before.
+  struct Fires : qrx::TerminationTest {
+    void operator()() const override { throw terminated(); }
+  } fires;
+  sys.set_termination_test(&fires);
+  EXPECT_THROW(sys.add_equation(n, eq({{1, n}}, -1)), qrx::TerminationTest::terminated);
+  EXPECT_FALSE(sys.has_equation(n));
+  EXPECT_EQ(sys.get_last_added_equation(), n - 1);
+  sys.set_termination_test(nullptr);
+  EXPECT_EQ(sys.pop_equation(), n - 1);
 }
 
 TEST(Diophantine, EquationText) {
