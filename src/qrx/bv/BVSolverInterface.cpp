@@ -6,11 +6,9 @@ namespace qrx {
 
 BVSolverInterface::BVSolverInterface(Configuration::Theory::Bv* config, TermManager* tm,
                                      DpllSolver* dpll)
-    : TheorySolver(tm) {
+    : EngineFacade(tm) {
   if (!config->eager) throw error("lazy bv solver not available: set theory.bv.eager");
-  auto eager = std::make_unique<bv::eager::EagerBVSolverInterface>(config, tm, dpll);
-  listener_ = eager.get();
-  engine_ = std::move(eager);
+  set_engine(std::make_unique<bv::eager::EagerBVSolverInterface>(config, tm, dpll));
 }
 
 BVSolverInterface::~BVSolverInterface() = default;

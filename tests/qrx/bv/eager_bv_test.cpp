@@ -2,6 +2,8 @@
 // through the theory manager: random CNFs over bit-vector atoms against z3
 // in every bit-blast mode, model values read back from the bits, unit
 // lemmas of constant atoms, interface equalities and the refusal of proofs.
+#include "qrx/bv/dpllt_rig.h"
+
 #include "qrx/bv/BVSolverInterface.h"
 #include "qrx/bv/eager/EagerBVSolverInterface.h"
 #include "qrx/dpll/DpllSolver.h"
@@ -30,35 +32,22 @@ using qrx::TheoryLit;
 using Eager = qrx::bv::eager::EagerBVSolverInterface;
 using qrx::bv::BvLit;
 
-// The CDCL engine with the bit-vector solver as its one theory. The term
-// manager has the standard simplifier installed, switched off, as in the
-// solver: model evaluation switches it on to fold operators over numerals.
-struct BvRig {
-  qrx::Configuration config;
-  qrx::TermManager tm;
-  qrx::StdTermSimplifier simplifier{tm};
-  qrx::DpllSolver engine{&config.dpll, &tm};
-  qrx::TheoryManager manager{&config.theory, &tm, &engine};
+// The CDCL engine with the bit-vector solver as its one theory.
+struct BvRig : qrx_test::DplltRig {
   qrx::BVSolverInterface* bv = nullptr;
 
   explicit BvRig(int mode, bool proofs = false) {
     config.theory.bv.bit_blast_mode = mode;
     config.proof_generation = proofs;
-    config.model_generation = true;
-    tm.set_simplifier(&simplifier);
     auto owned = std::make_unique<qrx::BVSolverInterface>(&config.theory.bv, &tm, &engine);
     bv = owned.get();
     manager.add_solver(std::move(owned));
     engine.set_theory_manager(&manager);
   }
   Eager& eager() const { return *static_cast<Eager*>(bv->engine()); }
+  using DplltRig::var;
   const Term_* var(const std::string& name, unsigned long w) {
-    return tm.make_constant(tm.make_symbol(name, tm.get_bv_type(w)));
-  }
-  int atom_var(const Term_* atom) {
-    int v = -1;
-    engine.make_proxy(atom, &v);
-    return v;
+    return var(name, tm.get_bv_type(w));
   }
 };
 

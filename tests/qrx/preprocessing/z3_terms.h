@@ -259,6 +259,34 @@ private:
       return Z3_mk_fpa_max(ctx_, a[0], a[1]);
     case SymbolTag::FP_ADD:
       return Z3_mk_fpa_add(ctx_, a[0], a[1], a[2]);
+    case SymbolTag::FP_SUB:
+      return Z3_mk_fpa_sub(ctx_, a[0], a[1], a[2]);
+    case SymbolTag::FP_MUL:
+      return Z3_mk_fpa_mul(ctx_, a[0], a[1], a[2]);
+    case SymbolTag::FP_DIV:
+      return Z3_mk_fpa_div(ctx_, a[0], a[1], a[2]);
+    case SymbolTag::FP_SQRT:
+      return Z3_mk_fpa_sqrt(ctx_, a[0], a[1]);
+    case SymbolTag::FP_NEG:
+      return Z3_mk_fpa_neg(ctx_, a[0]);
+    case SymbolTag::FP_ABS:
+      return Z3_mk_fpa_abs(ctx_, a[0]);
+    case SymbolTag::FP_CAST:
+      return Z3_mk_fpa_to_fp_float(ctx_, a[0], a[1], sort(qrx::TermManager::type_of(t)));
+    case SymbolTag::FP_FROM_SBV:
+      return Z3_mk_fpa_to_fp_signed(ctx_, a[0], a[1], sort(qrx::TermManager::type_of(t)));
+    case SymbolTag::FP_FROM_UBV:
+      return Z3_mk_fpa_to_fp_unsigned(ctx_, a[0], a[1], sort(qrx::TermManager::type_of(t)));
+    case SymbolTag::FP_FROM_IEEEBV:
+      return Z3_mk_fpa_to_fp_bv(ctx_, a[0], sort(qrx::TermManager::type_of(t)));
+    case SymbolTag::FP_ISSUBNORMAL:
+      return Z3_mk_fpa_is_subnormal(ctx_, a[0]);
+    case SymbolTag::FP_ISNORMAL:
+      return Z3_mk_fpa_is_normal(ctx_, a[0]);
+    case SymbolTag::FP_ISNEG:
+      return Z3_mk_fpa_is_negative(ctx_, a[0]);
+    case SymbolTag::FP_ISPOS:
+      return Z3_mk_fpa_is_positive(ctx_, a[0]);
     case SymbolTag::FP_LE:
       return Z3_mk_fpa_leq(ctx_, a[0], a[1]);
     case SymbolTag::FP_LT:
