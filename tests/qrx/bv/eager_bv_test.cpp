@@ -261,19 +261,7 @@ TEST(EagerBv, ProofGenerationIsRefused) {
 
 namespace {
 
-// An interface equality that explains itself by one literal.
-class ReasonEq : public qrx::TheoryEq {
-public:
-  ReasonEq(const Term_* a, const Term_* b, TheoryLit why) : TheoryEq(a, b), why_(why) {}
-  bool explain(std::vector<TheoryLit>& out, qrx::dpll::proof::TheoryProof**) override {
-    out.push_back(why_);
-    return true;
-  }
-  qrx::TheoryEq* clone() const override { return new ReasonEq(*this); }
-
-private:
-  TheoryLit why_;
-};
+using qrx_test::ReasonEq;
 
 // Equalities of other theories: ignored before any bit-vector interface
 // term; then implied through one proxy per equality, explained only when

@@ -38,6 +38,7 @@ using qrx::Term_;
 using qrx::TheoryLit;
 using qrx::bv::BvLit;
 using Eager = qrx::fp::FpBvEagerSolver;
+using qrx_test::ReasonEq;
 
 // The CDCL engine with the floating-point solver as a theory, and on
 // request the bit-vector solver before it, joined by the bit-sharing hub.
@@ -72,7 +73,18 @@ struct FpRig : DplltRig {
     engine.set_theory_manager(&manager);
   }
   Eager& eager() const { return *static_cast<Eager*>(fp->engine()); }
+  const qrx::Type* half() { return tm.get_fp_type(5, 10); }
 };
+
+// Runs body on a fresh rig in each bit-blast mode.
+template <class Body> void in_each_mode(FpRig::Setup setup, Body body) {
+  for (int mode = 0; mode < 3; ++mode) {
+    SCOPED_TRACE("bit-blast mode " + std::to_string(mode));
+    setup.bit_blast_mode = mode;
+    FpRig rig(setup);
+    body(rig);
+  }
+}
 
 // Random floating-point terms and literals of one format over the
 // variables x0, x1, x2 and the rounding-mode variable r. No fp.min and
@@ -239,19 +251,118 @@ TEST(EagerFp, MoreRandomTinyFormatConjunctionsAgreeWithZ3AndModelsHold) {
 // Addition commutes in every rounding mode, NaN and signed zeros
 // included: the sums can never differ, in either bit-blaster.
 TEST(EagerFp, CommutedSumsNeverDiffer) {
-  for (int mode = 0; mode < 3; ++mode) {
-    SCOPED_TRACE("bit-blast mode " + std::to_string(mode));
-    FpRig rig({mode});
-    const qrx::Type* half = rig.tm.get_fp_type(5, 10);
-    const Term_* x = rig.var("x", half);
-    const Term_* y = rig.var("y", half);
+  in_each_mode({}, [](FpRig& rig) {
+    const Term_* x = rig.var("x", rig.half());
+    const Term_* y = rig.var("y", rig.half());
     const Term_* rne = rig.tm.make_fprounding_even();
     const Term_* xy = rig.tm.make_fp_add(rne, x, y);
     const Term_* yx = rig.tm.make_fp_add(rne, y, x);
     ASSERT_NE(xy, yx);
     rig.require(rig.tm.make_equal(xy, yx), false);
     EXPECT_FALSE(rig.engine.solve());
-  }
+  });
+}
+
+// Equalities of other theories: ignored before any floating-point
+// interface term, and when their sides are not floating-point terms; then
+// implied through one ".fpteq" proxy per equality, explained only when
+// needed; a conflict when the proxy is already false, or, by the reason
+// alone, when the two sides are different numerals.
+TEST(EagerFp, InterfaceEqualities) {
+  in_each_mode({}, [](FpRig& rig) {
+    const Term_* x = rig.var("x", rig.half());
+    const Term_* y = rig.var("y", rig.half());
+    const TheoryLit why(rig.var("b", rig.tm.get_bool_type()), false);
+    ReasonEq eq(x, y, why);
+    const int vars = rig.engine.next_var();
+    EXPECT_TRUE(rig.fp->assume(&eq));
+    EXPECT_EQ(rig.engine.next_var(), vars) << "a proxy before any interface term";
+    EXPECT_TRUE(rig.fp->get_next_implied().is_null());
+    EXPECT_EQ(rig.eager().equal_in_model3(x, y), 2) << "never encoded";
+
+    rig.fp->notify_interface_term(x);
+    rig.fp->notify_interface_term(y);
+    const Term_* u = rig.var("u", rig.tm.get_bv_type(4));
+    ReasonEq other(u, rig.var("v", rig.tm.get_bv_type(4)), why);
+    const int before_other = rig.engine.next_var();
+    EXPECT_TRUE(rig.fp->assume(&other));
+    EXPECT_EQ(rig.engine.next_var(), before_other) << "not a floating-point equality";
+
+    EXPECT_TRUE(rig.fp->assume(&eq));
+    const TheoryLit p = rig.fp->get_next_implied();
+    ASSERT_FALSE(p.is_null());
+    EXPECT_FALSE(p.negated());
+    EXPECT_EQ(p.atom()->get_symbol()->get_name().rfind(".fpteq", 0), 0u)
+        << p.atom()->get_symbol()->get_name();
+    EXPECT_TRUE(rig.fp->get_next_implied().is_null());
+    std::vector<TheoryLit> out;
+    EXPECT_FALSE(rig.fp->get_explanation(p, false, out)) << "explanations wait until needed";
+    EXPECT_TRUE(rig.fp->get_explanation(p, true, out));
+    EXPECT_EQ(out, std::vector<TheoryLit>{why});
+
+    // Again: the same proxy, no new variable.
+    const int with_proxy = rig.engine.next_var();
+    EXPECT_TRUE(rig.fp->assume(&eq));
+    EXPECT_EQ(rig.fp->get_next_implied(), p);
+    EXPECT_EQ(rig.engine.next_var(), with_proxy);
+
+    // The proxy is tied to x = y: with it false, x and y differ.
+    const int pv = rig.engine.term_var(p.atom());
+    ASSERT_GE(pv, 0);
+    ASSERT_TRUE(rig.engine.solve(std::vector<int>{qrx::dpll::mk_lit(pv, true)}, true));
+    EXPECT_NE(rig.fp->get_model_value(x), rig.fp->get_model_value(y));
+    EXPECT_EQ(rig.eager().equal_in_model3(x, y), 1);
+    EXPECT_TRUE(rig.fp->assume(&eq));
+    EXPECT_FALSE(rig.fp->check(false));
+    out.clear();
+    rig.fp->get_conflict(out);
+    EXPECT_EQ(out, (std::vector<TheoryLit>{why, ~p}));
+    EXPECT_TRUE(rig.fp->check(false));
+    rig.engine.cancel_until(0);
+
+    // Two different numerals: a conflict of the reason alone.
+    const Term_* one = rig.tm.make_fp_bits_number(QNumber(0x3c00), 5, 10);
+    const Term_* two = rig.tm.make_fp_bits_number(QNumber(0x4000), 5, 10);
+    ReasonEq never(one, two, why);
+    EXPECT_FALSE(rig.fp->assume(&never));
+    EXPECT_FALSE(rig.fp->check(false));
+    out.clear();
+    rig.fp->get_conflict(out);
+    EXPECT_EQ(out, std::vector<TheoryLit>{why});
+    EXPECT_TRUE(rig.fp->check(false));
+  });
+}
+
+// Atoms made inside a backtrack point of the engine go with its pop, and
+// what they encoded with them; the atoms told before stay decided, and a
+// later atom over the same variable is encoded afresh.
+TEST(EagerFp, BacktrackPointsOfTheEngine) {
+  in_each_mode({}, [](FpRig& rig) {
+    const Term_* x = rig.var("x", rig.tm.get_fp_type(5, 10));
+    const Term_* y = rig.var("y", rig.tm.get_fp_type(5, 10));
+    const Term_* one = rig.tm.make_fp_bits_number(QNumber(0x3c00), 5, 10);
+    const Term_* two = rig.tm.make_fp_bits_number(QNumber(0x4000), 5, 10);
+    const Term_* half = rig.tm.make_fp_bits_number(QNumber(0x3800), 5, 10);
+    const Term_* rne = rig.tm.make_fprounding_even();
+    rig.require(rig.tm.make_fp_lt(x, one));
+    rig.engine.push_backtrack_point();
+    rig.require(rig.tm.make_fp_lt(two, x));
+    EXPECT_FALSE(rig.engine.solve());
+    rig.engine.pop_backtrack_point();
+    EXPECT_TRUE(rig.engine.solve());
+    rig.engine.push_backtrack_point();
+    // y is first met inside: its encoding goes with the pop.
+    rig.require(rig.tm.make_fp_equal(rig.tm.make_fp_add(rne, y, y), one));
+    rig.require(rig.tm.make_equal(x, y));
+    ASSERT_TRUE(rig.engine.solve());
+    EXPECT_EQ(rig.fp->get_model_value(x), half);
+    rig.engine.pop_backtrack_point();
+    EXPECT_EQ(rig.eager().encoding(y), nullptr);
+    rig.require(rig.tm.make_fp_equal(rig.tm.make_fp_add(rne, y, y), two));
+    EXPECT_TRUE(rig.engine.solve());
+    rig.require(rig.tm.make_fp_lt(y, x));
+    EXPECT_FALSE(rig.engine.solve()) << "y = 1 and x < 1, yet y < x";
+  });
 }
 
 // A bit-vector variable under to_fp has one set of bits: the floating-point
@@ -259,52 +370,47 @@ TEST(EagerFp, CommutedSumsNeverDiffer) {
 // constraints of both theories meet. Then the other way: a floating-point
 // variable inside a bit-vector atom takes the floating-point side's bits.
 TEST(EagerFp, SharedTermsHaveOneSetOfBits) {
-  for (int mode = 0; mode < 3; ++mode) {
-    SCOPED_TRACE("bit-blast mode " + std::to_string(mode));
-    {
-      FpRig rig({mode, false, true});
-      auto& bv_engine = *static_cast<qrx::bv::eager::EagerBVSolverInterface*>(rig.bv->engine());
-      const Term_* x = rig.var("x", rig.tm.get_bv_type(16));
-      const Term_* f = rig.tm.make_fp_from_ieeebv(5, 10, x);
-      const Term_* inf = rig.tm.make_fp_isinf(f);
-      rig.require(inf);
-      const Term_* proxy = rig.eager().encoding(x);
-      ASSERT_NE(proxy, nullptr);
-      std::vector<BvLit> fp_bits, bv_bits, hub_bits;
-      ASSERT_TRUE(rig.eager().clausifier()->get_bits(proxy, fp_bits));
-      ASSERT_TRUE(bv_engine.clausifier()->get_bits(x, bv_bits));
-      rig.hub->get_bits(x, hub_bits);
-      EXPECT_EQ(fp_bits.size(), 16u);
-      EXPECT_EQ(fp_bits, bv_bits);
-      EXPECT_EQ(fp_bits, hub_bits);
-      // Below 0x7c00 (unsigned) the sign is 0 and the exponent not all
-      // ones: never infinite.
-      rig.require(rig.tm.make_bv_ult(x, rig.tm.make_bv_number(0x7c00, 16)));
-      EXPECT_FALSE(rig.engine.solve());
-    }
-    {
-      FpRig rig({mode, false, true});
-      const Term_* x = rig.var("x", rig.tm.get_bv_type(16));
-      const Term_* f = rig.tm.make_fp_from_ieeebv(5, 10, x);
-      rig.require(rig.tm.make_fp_isnan(f));
-      rig.require(rig.tm.make_bv_ult(rig.tm.make_bv_number(0xfc00, 16), x));
-      ASSERT_TRUE(rig.engine.solve());
-      const Term_* v = rig.bv->get_model_value(x);
-      ASSERT_NE(v, nullptr);
-      qrx::QNumber bits;
-      ASSERT_TRUE(rig.tm.is_number(v->get_symbol(), &bits));
-      EXPECT_GT(bits, QNumber(0xfc00));
-      EXPECT_TRUE(IEEEFloat::from_bits(bits, Fmt(5, 10)).is_nan()) << bits.to_str();
-    }
-    {
-      FpRig rig({mode, false, true});
-      const Term_* f = rig.var("f", rig.tm.get_fp_type(5, 10));
-      rig.require(rig.tm.make_fp_isinf(f));
-      const Term_* exponent = rig.tm.make_bv_extract(14, 10, rig.tm.make_fp_as_ieeebv(f));
-      rig.require(rig.tm.make_equal(exponent, rig.tm.make_bv_number(0x1f, 5)), false);
-      EXPECT_FALSE(rig.engine.solve());
-    }
-  }
+  const FpRig::Setup both{1, false, true};
+  in_each_mode(both, [](FpRig& rig) {
+    auto& bv_engine = *static_cast<qrx::bv::eager::EagerBVSolverInterface*>(rig.bv->engine());
+    const Term_* x = rig.var("x", rig.tm.get_bv_type(16));
+    const Term_* f = rig.tm.make_fp_from_ieeebv(5, 10, x);
+    const Term_* inf = rig.tm.make_fp_isinf(f);
+    rig.require(inf);
+    const Term_* proxy = rig.eager().encoding(x);
+    ASSERT_NE(proxy, nullptr);
+    std::vector<BvLit> fp_bits, bv_bits, hub_bits;
+    ASSERT_TRUE(rig.eager().clausifier()->get_bits(proxy, fp_bits));
+    ASSERT_TRUE(bv_engine.clausifier()->get_bits(x, bv_bits));
+    rig.hub->get_bits(x, hub_bits);
+    EXPECT_EQ(fp_bits.size(), 16u);
+    EXPECT_EQ(fp_bits, bv_bits);
+    EXPECT_EQ(fp_bits, hub_bits);
+    // Below 0x7c00 (unsigned) the sign is 0 and the exponent not all
+    // ones: never infinite.
+    rig.require(rig.tm.make_bv_ult(x, rig.tm.make_bv_number(0x7c00, 16)));
+    EXPECT_FALSE(rig.engine.solve());
+  });
+  in_each_mode(both, [](FpRig& rig) {
+    const Term_* x = rig.var("x", rig.tm.get_bv_type(16));
+    const Term_* f = rig.tm.make_fp_from_ieeebv(5, 10, x);
+    rig.require(rig.tm.make_fp_isnan(f));
+    rig.require(rig.tm.make_bv_ult(rig.tm.make_bv_number(0xfc00, 16), x));
+    ASSERT_TRUE(rig.engine.solve());
+    const Term_* v = rig.bv->get_model_value(x);
+    ASSERT_NE(v, nullptr);
+    qrx::QNumber bits;
+    ASSERT_TRUE(rig.tm.is_number(v->get_symbol(), &bits));
+    EXPECT_GT(bits, QNumber(0xfc00));
+    EXPECT_TRUE(IEEEFloat::from_bits(bits, Fmt(5, 10)).is_nan()) << bits.to_str();
+  });
+  in_each_mode(both, [](FpRig& rig) {
+    const Term_* f = rig.var("f", rig.half());
+    rig.require(rig.tm.make_fp_isinf(f));
+    const Term_* exponent = rig.tm.make_bv_extract(14, 10, rig.tm.make_fp_as_ieeebv(f));
+    rig.require(rig.tm.make_equal(exponent, rig.tm.make_bv_number(0x1f, 5)), false);
+    EXPECT_FALSE(rig.engine.solve());
+  });
 }
 
 // Sharing needs both eager engines: with the bit-vector solver not eager
