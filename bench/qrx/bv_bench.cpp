@@ -34,9 +34,6 @@
 
 namespace {
 
-using bench_support::cpu;
-using bench_support::median;
-using bench_support::run_z3;
 using qrx::Term_;
 using qrx::bv::BvLit;
 using qrx_test::EngineSink;
@@ -207,50 +204,17 @@ int main(int argc, char** argv) {
       {"random-5", random_formula(5, 6, 30)},
       {"random-6", random_formula(6, 6, 30)},
   };
-  constexpr int kModes = 3;
-  std::printf("%-20s %6s %8s %8s %6s %8s %6s %8s %6s   (medians over %d runs)\n", "instance",
-              "answer", "z3 s", "mode0 s", "ratio", "mode1 s", "ratio", "mode2 s", "ratio", runs);
-  double total_z3 = 0, total[kModes] = {};
-  int disagreements = 0;
+  std::vector<bench_support::PeerRow> rows;
   for (const auto& [name, family] : instances) {
     if (name.find(filter) == std::string::npos) continue;
     qrx::TermManager text_tm;
     Builder text(text_tm);
-    const std::string file = test_support::write_temp("bv-" + name, text.smtlib(family(text)));
-    std::vector<double> zt, et[kModes];
-    int answer = -1;
-    bool aborted = false;
-    for (int r = 0; r < runs && !aborted; ++r) {
-      double t0 = cpu(RUSAGE_CHILDREN);
-      const int z = run_z3(file);
-      zt.push_back(cpu(RUSAGE_CHILDREN) - t0);
-      answer = z;
-      for (int m = 0; m < kModes && !aborted; ++m) {
-        t0 = cpu(RUSAGE_SELF);
-        const int e = run_engine(family, m, simplify);
-        et[m].push_back(cpu(RUSAGE_SELF) - t0);
-        if (e != z) {
-          ++disagreements;
-          aborted = true;
-          std::printf("%s: mode %d answers %d, z3 %d; row aborted\n", name.c_str(), m, e, z);
-        }
-      }
-    }
-    std::remove(file.c_str());
-    if (aborted) continue;
-    const double z = median(zt);
-    total_z3 += z;
-    std::printf("%-20s %6s %8.3f", name.c_str(), answer == 1 ? "sat" : "unsat", z);
-    for (int m = 0; m < kModes; ++m) {
-      const double e = median(et[m]);
-      total[m] += e;
-      std::printf(" %8.3f %6.2f", e, z > 0 ? e / z : 0.0);
-    }
-    std::printf("\n");
+    rows.push_back(
+        {name, test_support::write_temp("bv-" + name, text.smtlib(family(text))),
+         [&family = family, simplify](int mode) { return run_engine(family, mode, simplify); }});
   }
-  std::printf("%-20s %6s %8.3f", "total", "", total_z3);
-  for (double t : total)
-    std::printf(" %8.3f %6.2f", t, total_z3 > 0 ? t / total_z3 : 0.0);
-  std::printf("\n%d disagreements\n", disagreements);
+  const int disagreements = bench_support::print_z3_ratio_table(rows, 3, runs);
+  for (const auto& row : rows)
+    std::remove(row.file.c_str());
   return disagreements == 0 ? 0 : 1;
 }
