@@ -134,9 +134,7 @@ TEST(EagerBv, RandomCnfsAgreeWithZ3AndModelsHold) {
       from.push_back(read(x));
       to.push_back(read(v != nullptr ? v : rig.tm.make_bv_number(0, gen.w)));
     }
-    auto at_model = [&](Z3_ast a) {
-      return Z3_simplify(ctx, Z3_substitute(ctx, a, 3, from.data(), to.data()));
-    };
+    auto at_model = [&](Z3_ast a) { return qrx_test::z3_at(ctx, a, from, to); };
     ASSERT_EQ(Z3_get_bool_value(ctx, at_model(all)), Z3_L_TRUE)
         << "the model does not satisfy the CNF";
     // A term never bit-blasted is evaluated through its arguments, one

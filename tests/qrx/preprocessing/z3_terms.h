@@ -27,6 +27,31 @@ struct Tally {
   }
 };
 
+// z3's verdict on f alone: its combined solver (which floating point
+// needs) or its core, with a time limit in milliseconds unless 0.
+inline Z3_lbool z3_verdict(Z3_context ctx, Z3_ast f, bool full_solver, unsigned timeout_ms = 0) {
+  Z3_solver s = full_solver ? Z3_mk_solver(ctx) : Z3_mk_simple_solver(ctx);
+  Z3_solver_inc_ref(ctx, s);
+  if (timeout_ms != 0) {
+    Z3_params p = Z3_mk_params(ctx);
+    Z3_params_inc_ref(ctx, p);
+    Z3_params_set_uint(ctx, p, Z3_mk_string_symbol(ctx, "timeout"), timeout_ms);
+    Z3_solver_set_params(ctx, s, p);
+    Z3_params_dec_ref(ctx, p);
+  }
+  Z3_solver_assert(ctx, s, f);
+  const Z3_lbool r = Z3_solver_check(ctx, s);
+  Z3_solver_dec_ref(ctx, s);
+  return r;
+}
+
+// f with each from[i] replaced by to[i], simplified by z3: a model's
+// values put into a formula give its truth value.
+inline Z3_ast z3_at(Z3_context ctx, Z3_ast f, std::vector<Z3_ast> from, std::vector<Z3_ast> to) {
+  return Z3_simplify(
+      ctx, Z3_substitute(ctx, f, static_cast<unsigned>(from.size()), from.data(), to.data()));
+}
+
 class Z3Terms {
 public:
   explicit Z3Terms(qrx::TermManager& tm) : tm_(tm) {
@@ -55,19 +80,7 @@ public:
 
   // Z3_L_TRUE, Z3_L_FALSE or Z3_L_UNDEF for the formula alone.
   Z3_lbool check(const qrx::Term_* f) { return check(ast(f)); }
-  Z3_lbool check(Z3_ast f) {
-    Z3_solver s = full_solver ? Z3_mk_solver(ctx_) : Z3_mk_simple_solver(ctx_);
-    Z3_solver_inc_ref(ctx_, s);
-    Z3_params p = Z3_mk_params(ctx_);
-    Z3_params_inc_ref(ctx_, p);
-    Z3_params_set_uint(ctx_, p, Z3_mk_string_symbol(ctx_, "timeout"), 2000);
-    Z3_solver_set_params(ctx_, s, p);
-    Z3_params_dec_ref(ctx_, p);
-    Z3_solver_assert(ctx_, s, f);
-    const Z3_lbool r = Z3_solver_check(ctx_, s);
-    Z3_solver_dec_ref(ctx_, s);
-    return r;
-  }
+  Z3_lbool check(Z3_ast f) { return z3_verdict(ctx_, f, full_solver, 2000); }
 
   // Whether f holds in a model of g (completed by z3 for the constants g
   // does not mention), after replacing each from[i] by to[i] in f. Fails the
