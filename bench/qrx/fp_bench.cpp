@@ -207,7 +207,8 @@ int main(int argc, char** argv) {
     rows.push_back({in.name, test_support::write_temp("fp-" + in.name, text.smtlib()),
                     [&in](int mode) { return run_engine(in.family, in.e, in.s, mode); }});
   }
-  const int disagreements = bench_support::print_z3_ratio_table(rows, 3, runs);
+  const int disagreements =
+      bench_support::print_z3_ratio_table(rows, {"mode0", "mode1", "mode2"}, runs);
   for (const auto& row : rows)
     std::remove(row.file.c_str());
   return disagreements == 0 ? 0 : 1;

@@ -1,8 +1,7 @@
 #include "qrx/fp/FpBvEagerSolver.h"
 
-#include "qrx/bv/AigWordClausifier.h"
 #include "qrx/bv/FpBvCombination.h"
-#include "qrx/bv/WordClausifier.h"
+#include "qrx/bv/MakeClausifier.h"
 #include "qrx/bv/eager/EagerBVModelEvaluator.h"
 #include "qrx/dpll/DpllSolver.h"
 #include "qrx/fp/FpTerms.h"
@@ -13,20 +12,11 @@
 
 namespace qrx::fp {
 
-namespace {
-
-std::unique_ptr<bv::WordClausifierInterface> make_clausifier(TermManager* tm,
-                                                             const Configuration::Theory::Bv* bv) {
-  if (bv->bit_blast_mode == 0) return std::make_unique<bv::WordClausifier>(tm, bv);
-  return std::make_unique<bv::AigWordClausifier>(tm, bv, false);
-}
-
-} // namespace
-
 FpBvEagerSolver::FpBvEagerSolver(Configuration::Theory::Fp* options, TermManager* tm,
                                  DpllSolver* dpll)
-    : EagerEqSolver(tm, dpll), options_(options), dpll_(dpll), sink_(dpll), simplifier_(bv_tm_),
-      encoder_(tm, &bv_tm_, options), clausifier_(make_clausifier(&bv_tm_, &options->bv)) {
+    : EagerEqSolver(tm, dpll, "fp"), options_(options), dpll_(dpll), sink_(dpll),
+      simplifier_(bv_tm_), encoder_(tm, &bv_tm_, options),
+      clausifier_(bv::make_word_clausifier(&bv_tm_, &options->bv)) {
   bv_tm_.set_simplifier(&simplifier_);
   bv_tm_.set_simplification(true);
   encoder_.set_logger(logger);

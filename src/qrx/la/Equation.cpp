@@ -57,6 +57,8 @@ void Equation::add_monomial(const QNumber& coeff, int var) {
 void Equation::add_constant(const QNumber& q) {
   QNumber* k = constant();
   if (k == nullptr) {
+    // A zero constant is no constant.
+    if (q.is_zero()) return;
     tag_ = reinterpret_cast<std::uint64_t>(new QNumber(q)) | 1u;
     return;
   }

@@ -205,8 +205,10 @@ void Solver::explain_row_bound(const Equation& row, int code, std::vector<int>& 
     if (pairs[0].first == QNumber(1)) {
       p = pairs[0].second;
     } else {
+      // a·h as (a/2)·h + (a/2)·h: a combination has two sub-proofs.
       ++pairs[0].second->refcount;
-      p = new LaComb(new QNumber(pairs[0].first), pairs[0].second, nullptr, pairs[0].second, 0, 0,
+      const QNumber half = pairs[0].first / QNumber(2);
+      p = new LaComb(new QNumber(half), pairs[0].second, new QNumber(half), pairs[0].second, 0, 0,
                      0);
     }
   } else if (pairs.size() >= 2) {

@@ -8,7 +8,6 @@
 #include "qrx/infrastructure/Configuration.h"
 #include "qrx/simplification/StdTermSimplifier.h"
 #include "qrx/terms/TermManager.h"
-#include "qrx/theory/TheoryEq.h"
 #include "qrx/theory/TheoryManager.h"
 
 #include <string>
@@ -42,21 +41,6 @@ struct DplltRig {
     std::vector<qrx::dpll::Lit> unit{qrx::dpll::mk_lit(atom_var(atom), !positive)};
     engine.add_clause_inplace(unit, false, false);
   }
-};
-
-// An interface equality that explains itself by one literal.
-class ReasonEq : public qrx::TheoryEq {
-public:
-  ReasonEq(const qrx::Term_* a, const qrx::Term_* b, qrx::TheoryLit why)
-      : TheoryEq(a, b), why_(why) {}
-  bool explain(std::vector<qrx::TheoryLit>& out, qrx::dpll::proof::TheoryProof**) override {
-    out.push_back(why_);
-    return true;
-  }
-  qrx::TheoryEq* clone() const override { return new ReasonEq(*this); }
-
-private:
-  qrx::TheoryLit why_;
 };
 
 } // namespace qrx_test

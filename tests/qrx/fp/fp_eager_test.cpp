@@ -5,7 +5,7 @@
 // hub; and the configurations that are refused.
 #include "fp_support.h"
 
-#include "qrx/bv/dpllt_rig.h"
+#include "qrx/bv/bv_engine_rig.h"
 
 #include "qrx/bv/BVSolverInterface.h"
 #include "qrx/bv/FpBvDpllCombination.h"
@@ -37,7 +37,7 @@ namespace {
 using qrx::Term_;
 using qrx::TheoryLit;
 using qrx::bv::BvLit;
-using Eager = qrx::fp::FpBvEagerSolver;
+using FpEager = qrx::fp::FpBvEagerSolver;
 using qrx_test::ReasonEq;
 
 // The CDCL engine with the floating-point solver as a theory, and on
@@ -47,7 +47,7 @@ struct FpRig : DplltRig {
     int bit_blast_mode = 1;
     bool proofs = false;
     bool with_bv = false;
-    bool bv_eager = true; // the hub's view of "theory.bv.eager"
+    bool bv_eager = true; // "theory.bv.eager"
   };
 
   qrx::BVSolverInterface* bv = nullptr;
@@ -59,6 +59,7 @@ struct FpRig : DplltRig {
     config.theory.bv.bit_blast_mode = s.bit_blast_mode;
     config.proof_generation = s.proofs;
     if (s.with_bv) {
+      config.theory.bv.eager = s.bv_eager;
       auto owned = std::make_unique<qrx::BVSolverInterface>(&config.theory.bv, &tm, &engine);
       bv = owned.get();
       manager.add_solver(std::move(owned));
@@ -67,12 +68,11 @@ struct FpRig : DplltRig {
     fp = owned.get();
     manager.add_solver(std::move(owned));
     if (s.with_bv) {
-      config.theory.bv.eager = s.bv_eager;
       hub = qrx::FpBvDpllCombination::connect(config.theory, &tm, &engine, nullptr, fp, bv);
     }
     engine.set_theory_manager(&manager);
   }
-  Eager& eager() const { return *static_cast<Eager*>(fp->engine()); }
+  FpEager& eager() const { return *static_cast<FpEager*>(fp->engine()); }
   const qrx::Type* half() { return tm.get_fp_type(5, 10); }
 };
 

@@ -1,5 +1,5 @@
 // Test-only helpers for the linear arithmetic core: a term vocabulary of
-// real variables, and a checker that a proof tree is a valid Farkas
+// real variables, random linear literals over it, and a checker that a proof tree is a valid Farkas
 // certificate of a conflict.
 #pragma once
 
@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <map>
+#include <random>
 #include <set>
 #include <string>
 #include <utility>
@@ -48,6 +49,60 @@ struct LaVocabulary {
     return s;
   }
 };
+
+// One random literal: Σ c·x rel k with rel one of <=, <, >=, >, =, ≠.
+struct Literal {
+  std::vector<std::pair<QNumber, int>> monos;
+  int rel; // 0 <=, 1 <, 2 >=, 3 >, 4 =, 5 !=
+  QNumber k;
+  bool swap; // written k ⋈ sum instead of sum ⋈ k
+};
+
+inline QNumber random_rational(std::mt19937& rng, int range, bool fractions) {
+  long n = static_cast<long>(rng() % (2 * range + 1)) - range;
+  long d = fractions && rng() % 4 == 0 ? 2 + static_cast<long>(rng() % 2) : 1;
+  return QNumber(n) / QNumber(d);
+}
+
+inline Literal random_literal(std::mt19937& rng, int nvars, bool dense) {
+  Literal l;
+  for (int i = 0; i < nvars; ++i) {
+    if (!dense && rng() % 3 != 0) continue;
+    QNumber c = random_rational(rng, 3, true);
+    if (c.is_zero()) c = QNumber(1);
+    l.monos.emplace_back(c, i);
+  }
+  if (l.monos.empty()) l.monos.emplace_back(QNumber(1), static_cast<int>(rng() % nvars));
+  const unsigned r = rng() % 10;
+  l.rel = r < 2 ? 0 : r < 4 ? 1 : r < 5 ? 2 : r < 7 ? 3 : r < 9 ? 4 : 5;
+  l.k = random_rational(rng, 6, true);
+  l.swap = rng() % 2 == 0;
+  return l;
+}
+
+// The literal's atom in qrx terms, with its polarity.
+inline std::pair<const qrx::Term_*, bool> to_term(LaVocabulary& v, const Literal& l) {
+  qrx::TermManager& tm = v.tm;
+  const qrx::Term_* s = v.sum(l.monos);
+  const qrx::Term_* k = v.num(l.k);
+  switch (l.rel) {
+  case 0: { // s <= k, or −k <= −s
+    const qrx::Term_* m = v.num(QNumber(-1));
+    return {l.swap ? tm.make_leq(tm.make_times(m, k), tm.make_times(m, s)) : tm.make_leq(s, k),
+            false};
+  }
+  case 1: // s < k: not (k <= s)
+    return {tm.make_leq(k, s), true};
+  case 2: // s >= k
+    return {tm.make_leq(k, s), false};
+  case 3: // s > k: not (s <= k)
+    return {tm.make_leq(s, k), true};
+  case 4:
+    return {l.swap ? tm.make_equal(k, s) : tm.make_equal(s, k), false};
+  default:
+    return {l.swap ? tm.make_equal(k, s) : tm.make_equal(s, k), true};
+  }
+}
 
 // A derived fact Σ c·x <= bound over LA variables.
 struct Fact {

@@ -3,6 +3,7 @@
 #include "qrx/dpll/DpllSolver.h"
 #include "qrx/terms/TermManager.h"
 #include "qrx/theory/TheoryEq.h"
+#include "qrx/theory/TheorySolver.h"
 
 #include <string>
 
@@ -104,7 +105,12 @@ bool EagerTheoryEqs::check() {
 }
 
 void EagerTheoryEqs::get_conflict(std::vector<TheoryLit>& out) {
-  if (conflict_eq_ != nullptr) conflict_eq_->explain(out, nullptr);
+  if (conflict_eq_ != nullptr && !conflict_eq_->explain(out, nullptr)) {
+    const std::string what = conflict_eq_->to_str();
+    clear_conflict();
+    throw TheorySolver::error(std::string(name_) + ": can't explain the impossible equality " +
+                              what);
+  }
   if (!conflict_lit_.is_null()) out.push_back(~conflict_lit_);
   clear_conflict();
 }

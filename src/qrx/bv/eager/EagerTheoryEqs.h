@@ -28,7 +28,8 @@ namespace bv::eager {
 
 class EagerTheoryEqs {
 public:
-  explicit EagerTheoryEqs(DpllSolver* dpll) : dpll_(dpll) {}
+  // name: the engine's, the prefix of its errors.
+  EagerTheoryEqs(DpllSolver* dpll, const char* name) : dpll_(dpll), name_(name) {}
   ~EagerTheoryEqs();
   EagerTheoryEqs(const EagerTheoryEqs&) = delete;
   EagerTheoryEqs& operator=(const EagerTheoryEqs&) = delete;
@@ -50,7 +51,9 @@ public:
   // false is dropped.
   bool check();
   // The pending conflict's reasons, then its false proxy; the conflict is
-  // consumed.
+  // consumed. An equality that cannot explain itself is an error (without
+  // its reason the conflict would claim too much, or, empty, refute
+  // everything).
   void get_conflict(std::vector<TheoryLit>& out);
   // The next proxy implied, with its explanation kept for get_explanation;
   // null when none (or when it found a proxy already false: a conflict).
@@ -66,6 +69,7 @@ private:
   void clear_conflict();
 
   DpllSolver* dpll_;
+  const char* name_;
   std::unordered_map<const Term_*, const Term_*> proxies_;         // by equality term
   std::unordered_map<std::uintptr_t, TheoryEq*> pending_;          // by proxy literal
   std::deque<TheoryLit> queue_;                                    // proxies, in arrival order
@@ -80,7 +84,8 @@ private:
 // literals are those of their interface equalities.
 class EagerEqSolver : public TheorySolver {
 public:
-  EagerEqSolver(TermManager* tm, DpllSolver* dpll) : TheorySolver(tm), eqs_(dpll) {}
+  EagerEqSolver(TermManager* tm, DpllSolver* dpll, const char* name)
+      : TheorySolver(tm), eqs_(dpll, name) {}
 
   void new_decision_level() override { eqs_.new_decision_level(); }
   void cancel_until(int level) override { eqs_.cancel_until(level); }

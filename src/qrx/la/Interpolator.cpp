@@ -1,0 +1,122 @@
+// The frame of the linear-arithmetic interpolator: the entry point with its
+// modes, the worklist that walks the proof DAG once (an explicit stack,
+// each node's list computed once and shared by its parents through the
+// cache), the root's disequality, and the caches' lifetime. The rules of
+// the nodes are in InterpolatorRules.cpp.
+#include "qrx/la/Interpolator.h"
+
+#include "qrx/infrastructure/ScopeExit.h"
+#include "qrx/itp/TheoryAtomClassifier.h"
+#include "qrx/terms/TermManager.h"
+
+#include <typeinfo>
+
+namespace qrx::la {
+
+Interpolator::Interpolator(TermManager* tm, Solver* s, ItpLinearTermMapper* m, Mode md, bool floor)
+    : term_manager(tm), solver(s), mapper(m), classifier(nullptr), mode(md), use_floor(floor) {
+  delta_var = mapper->get_delta_var();
+  zero_constr = mapper->get_zero_constr();
+}
+
+Interpolator::~Interpolator() {
+  clear_cache();
+}
+
+const Term_* Interpolator::get_interpolant(itp::TheoryAtomClassifier* c, proof::Proof* proof) {
+  // In mode 2 the summaries are collected from B: the flipped copy lives
+  // for this call only, also when a failure passes.
+  ScopeExit restore([&] { classifier = c; });
+  itp::TheoryAtomClassifier flipped = c->flip();
+  classifier = mode == SINGLE_NEGATED_SUMMARY_FROM_B ? &flipped : c;
+  const Term_* i = do_get_interpolant(proof);
+  if (mode == SINGLE_NEGATED_SUMMARY_FROM_B) i = term_manager->make_not(i);
+  return i;
+}
+
+const Term_* Interpolator::do_get_interpolant(proof::Proof* proof) {
+  TermSet b_vars;
+  clear_cache();
+  proof_stack.clear();
+  proof_stack.push_back(proof);
+  while (!proof_stack.empty()) {
+    proof::Proof* p = proof_stack.back();
+    if (find_in_cache(p) != nullptr) {
+      proof_stack.pop_back();
+      continue;
+    }
+    if (p == nullptr) unrecognized_rule();
+    if (auto* n = dynamic_cast<LaComb*>(p)) {
+      handle_comb(n, b_vars);
+    } else if (auto* n = dynamic_cast<LaHyp*>(p)) {
+      handle_hyp(n, b_vars);
+    } else if (auto* n = dynamic_cast<LaCombImp*>(p)) {
+      handle_comb_imp(n, b_vars);
+    } else if (auto* n = dynamic_cast<LaNeq*>(p)) {
+      // A disequality gets no list: below the root its parent would wait
+      // for one forever.
+      if (p != proof) unrecognized_rule();
+      handle_neq(n);
+    } else if (auto* n = dynamic_cast<LaFakeHyp*>(p)) {
+      handle_fakehyp(n, b_vars);
+    } else {
+      unrecognized_rule();
+    }
+  }
+
+  const Term_* result = nullptr;
+  if (const CoeffList* l = find_in_cache(proof); l != nullptr) {
+    result = build_term_from_eq_list(*l);
+  } else {
+    // A disequality x != y refuted by refutations of x < y and of x > y.
+    auto* neq = static_cast<LaNeq*>(proof);
+    const Term_* t1 = build_term_from_eq_list(*find_in_cache(neq->p1));
+    const Term_* t2 = build_term_from_eq_list(*find_in_cache(neq->p2));
+    const TheoryLit lit = constraint_lit(neq->constraint);
+    if (lit.is_null()) throw error("unmapped neq in a LaNeq rule");
+    const auto s = static_cast<itp::TheoryAtomClassifier::status>(classify(lit.atom()));
+    if (classifier->is_B_colorable(s))
+      result = term_manager->make_and(t1, t2);
+    else if (classifier->is_A_colorable(s))
+      result = term_manager->make_or(t1, t2);
+    else
+      throw error("AB-mixed neq in a LaNeq rule");
+  }
+  clear_cache();
+  return result;
+}
+
+Interpolator::CoeffList* Interpolator::find_in_cache(const proof::Proof* p) const {
+  auto it = cache.find(p);
+  return it == cache.end() ? nullptr : it->second;
+}
+
+Interpolator::CoeffList* Interpolator::store_in_cache(const proof::Proof* p) {
+  CoeffList*& slot = cache[p];
+  delete slot;
+  slot = new CoeffList();
+  return slot;
+}
+
+void Interpolator::clear_cache() {
+  for (auto& entry : cache) {
+    delete entry.second;
+    entry.second = nullptr;
+  }
+  cache.clear();
+  for (std::size_t i = owned_equations.size(); i-- > 0;)
+    delete owned_equations[i];
+  owned_equations.clear();
+  owned_coeffs.clear();
+}
+
+int Interpolator::classify(const Term_* t) const {
+  const auto s = classifier->classify_atom(t);
+  return s == itp::TheoryAtomClassifier::UNKNOWN ? classifier->classify(t, false) : s;
+}
+
+void Interpolator::unrecognized_rule() const {
+  throw Exception("Unrecognized proof rule: ") << typeid(proof::Proof*).name();
+}
+
+} // namespace qrx::la

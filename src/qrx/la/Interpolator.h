@@ -1,0 +1,156 @@
+// Craig interpolants of linear-arithmetic refutations over the rationals.
+// The interpolation framework hands the interpolator one theory proof (a
+// Farkas-style derivation of the simplex: hypotheses, combinations,
+// implied constraints, a refuted disequality at the root) with the atom
+// classifier of the query; the answer is a term over the symbols shared by
+// A and B that A implies and that contradicts B.
+//
+//   qrx::la::LaItpMapper mapper(&tm, &ltm, interface_eqs);
+//   qrx::la::Interpolator itp(&tm, &simplex, &mapper, qrx::la::Interpolator::Mode(0), true);
+//   const qrx::Term_* i = itp.get_interpolant(&classifier, simplex.get_conflict_proof());
+//
+// Every proof node gets a partial interpolant, a coefficient list: summaries
+// e (equations read as e >= 0, strict when the coefficient of the
+// strictness variable is negative), each with a multiplier, whose weighted
+// sum is the A part of what the node derives. Hypotheses of A contribute
+// themselves, hypotheses of B nothing; combinations join the lists of their
+// sub-proofs, summing the summaries that share a variable no B atom
+// mentions. Modes (theory.la.interpolation_mode): 0 the atom of the summed
+// list; 1 the conjunction of the atoms of the list's summaries; 2 the
+// classifier flipped (A and B exchanged) and the result negated.
+//
+// The frame (entry, worklist dispatch, caches) is in Interpolator.cpp, the
+// rules of the proof nodes and the term building in InterpolatorRules.cpp.
+// Failures raise Interpolator::error with a message naming the rule and the
+// fault; a proof node of a kind no rule handles raises qrx::Exception
+// "Unrecognized proof rule: ...". The interpolator keeps nothing from one
+// computation to the next but the mapper's fake ids.
+#pragma once
+
+#include "qrx/infrastructure/Exception.h"
+#include "qrx/infrastructure/Hashtable.h"
+#include "qrx/infrastructure/QNumber.h"
+#include "qrx/la/Equation.h"
+#include "qrx/la/LaItpMapper.h"
+#include "qrx/la/LaProof.h"
+#include "qrx/terms/TheoryLit.h"
+
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <vector>
+
+namespace qrx {
+class Term_;
+class TermManager;
+namespace itp {
+class TheoryAtomClassifier;
+}
+namespace proof {
+class Proof;
+}
+} // namespace qrx
+
+namespace qrx::la {
+
+class Solver;
+
+class Interpolator {
+public:
+  class error : public Exception {
+  public:
+    explicit error(const std::string& msg) : Exception(msg, true) {}
+  };
+
+  enum Mode : std::int32_t {
+    SINGLE_SUMMARY_FROM_A = 0,
+    MULTIPLE_SUMMARIES_FROM_A = 1,
+    SINGLE_NEGATED_SUMMARY_FROM_B = 2
+  };
+
+  // A summary and its multiplier (null: one). Multipliers point into proof
+  // nodes or into the interpolator's own store; equations are the zero
+  // equation, a fake hypothesis's own, or owned by the interpolator.
+  struct CoeffPair {
+    const QNumber* coeff;
+    Equation* eq;
+  };
+  using CoeffList = std::vector<CoeffPair>;
+  using TermSet = hsh::HashSet<const Term_*>;
+
+  Interpolator(TermManager* tm, Solver* solver, ItpLinearTermMapper* mapper, Mode mode,
+               bool use_floor);
+  ~Interpolator();
+  Interpolator(const Interpolator&) = delete;
+  Interpolator& operator=(const Interpolator&) = delete;
+
+  // The interpolant of a refutation under the classifier.
+  const Term_* get_interpolant(itp::TheoryAtomClassifier* classifier, proof::Proof* proof);
+  // The same under the current classifier, without the negation of mode 2.
+  const Term_* do_get_interpolant(proof::Proof* proof);
+
+  CoeffList* find_in_cache(const proof::Proof* p) const;
+  // A new empty list filed for p (replacing an earlier one).
+  CoeffList* store_in_cache(const proof::Proof* p);
+  // Frees the lists, the interpolator's equations and multipliers.
+  void clear_cache();
+  // The atom status of t, or its structural status when the atom is unknown.
+  int classify(const Term_* t) const;
+  bool is_zero_constr(int c) const { return c == zero_constr; }
+  Equation* get_zero() { return &zero_eq; }
+
+  // --- rules of the proof nodes (the node on top of the work stack) ---
+  void handle_hyp(LaHyp* node, TermSet& b_vars);
+  void handle_fakehyp(LaFakeHyp* node, TermSet& b_vars);
+  void handle_comb(LaComb* node, TermSet& b_vars);
+  void handle_comb_imp(LaCombImp* node, TermSet& b_vars);
+  void handle_neq(LaNeq* node);
+
+  // The summary of constraint c taken on side `direction`.
+  Equation* get_as_rhs(int c, int direction);
+  // A new equation c1·e1 + c2·e2 (null multipliers count as one).
+  Equation* get_comb(const QNumber* c1, const Equation* e1, const QNumber* c2, const Equation* e2);
+  // Joins two lists into out, summing the summaries that share a variable
+  // outside b_vars (and other than the strictness variable).
+  void combine_eq_coeff_lists(const CoeffList& l1, const CoeffList& l2, CoeffList* out,
+                              const TermSet& b_vars);
+  // Adds the uninterpreted subterms of an atom to out.
+  void collect_vars(const Term_* atom, TermSet* out);
+  // The atom of a summary (e >= 0 or e > 0), or its bare linear term when
+  // as_constraint is false and the summary is not strict.
+  const Term_* build_leq_term(const Equation* e, bool as_constraint);
+  // The interpolant of a list, as the mode says.
+  const Term_* build_term_from_eq_list(const CoeffList& l);
+  // The literal of a constraint id; null when unknown.
+  TheoryLit constraint_lit(int c);
+
+  Mode get_mode() const { return mode; }
+
+private:
+  // Whether constraint c is B's (its uninterpreted terms then join b_vars)
+  // rather than A's; fails with `unknown` or `mixed` when it is neither.
+  bool is_B_constraint(int c, TermSet& b_vars, const char* unknown, const char* mixed);
+  Equation* summary_of(const LinearTerm& lt, int direction);
+  Equation* own(Equation* e);
+  const QNumber* own(const QNumber& q);
+  CoeffList scaled(const CoeffList& l, const QNumber* c);
+  [[noreturn]] void unrecognized_rule() const;
+
+  TermManager* term_manager;             // not owned
+  Solver* solver;                        // the simplex, not owned
+  ItpLinearTermMapper* mapper;           // not owned
+  itp::TheoryAtomClassifier* classifier; // of the current computation
+  Mode mode;
+  bool use_floor;                                      // floor terms allowed over the integers
+  hsh::HashMap<const proof::Proof*, CoeffList*> cache; // lists owned
+  int delta_var;                                       // marks strictness in summaries
+  int zero_constr;                                     // the constraint 0 >= 0
+  Equation zero_eq;                                    // no monomials, constant 0
+  std::vector<proof::Proof*> proof_stack;              // worklist of do_get_interpolant
+  std::vector<const Term_*> var_stack;                 // scratch of collect_vars
+  TermSet visited;                                     // scratch of collect_vars
+  std::vector<Equation*> owned_equations;              // made during one computation
+  std::deque<QNumber> owned_coeffs;                    // multipliers made during one computation
+};
+
+} // namespace qrx::la

@@ -1,0 +1,575 @@
+// The linear-arithmetic interpolator on refutations of the simplex and on
+// hand-made proofs: the Craig conditions (A implies I, I and B are
+// unsatisfiable, I speaks only of symbols A and B share) judged by z3 in
+// process, in each of the three modes; the shapes of summaries and joins;
+// the failures with their messages; and the term mapper's fake ids.
+#include "qrx/dpll/DpllSolver.h"
+#include "qrx/error_text.h"
+#include "qrx/itp/AtomClassifier.h"
+#include "qrx/itp/TheoryAtomClassifier.h"
+#include "qrx/la/Interpolator.h"
+#include "qrx/la/LaItpMapper.h"
+#include "qrx/la/la_support.h"
+#include "qrx/preprocessing/z3_terms.h"
+#include "qrx/theory/TheoryEq.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <map>
+#include <set>
+
+namespace {
+
+using qrx::QNumber;
+using qrx::Term_;
+using qrx::TheoryLit;
+using qrx::la::Interpolator;
+using qrx::la::LinearTerm;
+using qrx_test::LaVocabulary;
+using TC = qrx::itp::TheoryAtomClassifier;
+
+constexpr Interpolator::Mode kModes[] = {Interpolator::SINGLE_SUMMARY_FROM_A,
+                                         Interpolator::MULTIPLE_SUMMARIES_FROM_A,
+                                         Interpolator::SINGLE_NEGATED_SUMMARY_FROM_B};
+
+// A term manager with real variables x0.., the solver's mappers, a simplex
+// with proof logging, and the atom classifier the theory classifiers read.
+struct Rig {
+  qrx::Configuration config;
+  qrx::TermManager tm;
+  qrx::DpllSolver engine{&config.dpll, &tm};
+  qrx::itp::AtomClassifier groups;
+  LaVocabulary v;
+  qrx::la::LinearTermMapper lm{&tm};
+  qrx::la::ConstraintMapper cm{&lm};
+  qrx::la::Solver simplex{true, 0};
+  qrx::la::InterfaceEqMap interface_eqs;
+  qrx::la::LaItpMapper mapper{&tm, &lm, interface_eqs};
+
+  explicit Rig(int nvars) : v(tm, nvars) {
+    groups.engine = &engine;
+    cm.set_proof_logging(true);
+  }
+  const Term_* x(int i) const { return v.vars[i]; }
+  const Term_* num(long n) { return tm.make_number(QNumber(n)); }
+  // Maps the literal to a constraint and tells it to the simplex.
+  int tell(TheoryLit l) {
+    LinearTerm lt;
+    const int id = lm.map_term(l.atom(), l.negated(), &lt, true);
+    cm.tell_constraint(&simplex, id, lt, false);
+    return id;
+  }
+  const Term_* formula(TheoryLit l) { return l.negated() ? tm.make_not(l.atom()) : l.atom(); }
+  const Term_* conj(const std::vector<TheoryLit>& ls) {
+    const Term_* f = tm.get_true_term();
+    for (TheoryLit l : ls)
+      f = tm.make_and(f, formula(l));
+    return f;
+  }
+  TC classifier(const std::vector<TheoryLit>& a, const std::vector<TheoryLit>& b) {
+    TC c(&groups);
+    for (TheoryLit l : a)
+      c.add_A_atom(l.atom());
+    for (TheoryLit l : b)
+      c.add_B_atom(l.atom());
+    return c;
+  }
+};
+
+// The uninterpreted symbols of a term.
+std::set<const qrx::Symbol*> symbols(qrx::TermManager& tm, const Term_* t) {
+  std::set<const qrx::Symbol*> out;
+  std::set<const Term_*> seen;
+  std::vector<const Term_*> stack{t};
+  while (!stack.empty()) {
+    const Term_* s = stack.back();
+    stack.pop_back();
+    if (!seen.insert(s).second) continue;
+    if (!tm.is_interpreted(s->get_symbol())) out.insert(s->get_symbol());
+    for (std::uint64_t i = 0; i < s->get_arity(); ++i)
+      stack.push_back(s->get_child(i));
+  }
+  return out;
+}
+
+// The Craig conditions of I for the literals of A and B; empty when they
+// hold. The shared symbols are those of the atoms registered on each side.
+std::string craig_fault(Rig& r, qrx_test::Z3Terms& z3, const std::vector<TheoryLit>& a,
+                        const std::vector<TheoryLit>& b, const std::vector<TheoryLit>& a_atoms,
+                        const std::vector<TheoryLit>& b_atoms, const Term_* i) {
+  const Term_* fa = r.conj(a);
+  const Term_* fb = r.conj(b);
+  if (z3.check(r.tm.make_and(fa, r.tm.make_not(i))) != Z3_L_FALSE)
+    return "A does not imply I = " + i->to_str();
+  if (z3.check(r.tm.make_and(i, fb)) != Z3_L_FALSE)
+    return "I = " + i->to_str() + " is consistent with B";
+  const auto sa = symbols(r.tm, r.conj(a_atoms)), sb = symbols(r.tm, r.conj(b_atoms));
+  for (const qrx::Symbol* s : symbols(r.tm, i))
+    if (sa.count(s) == 0 || sb.count(s) == 0)
+      return "I = " + i->to_str() + " names " + s->get_name();
+  return "";
+}
+
+// The proof tree, one node a line, for failure messages.
+std::string proof_text(Rig& r, const qrx::proof::Proof* p, int depth) {
+  using namespace qrx::la;
+  std::string s = std::string(depth, ' ');
+  if (auto* h = dynamic_cast<const LaHyp*>(p))
+    return s + "hyp " + r.mapper.linear_term(h->constraint).to_str() + " side " +
+           std::to_string(h->side) + "\n";
+  if (auto* c = dynamic_cast<const LaComb*>(p))
+    return s + "comb " + c->coeff1().to_str() + " " + c->coeff2().to_str() + "\n" +
+           proof_text(r, c->p1, depth + 1) + proof_text(r, c->p2, depth + 1);
+  if (auto* m = dynamic_cast<const LaCombImp*>(p))
+    return s + "implies " + r.mapper.linear_term(m->implied).to_str() + "\n" +
+           proof_text(r, m->proof, depth + 1);
+  if (auto* n = dynamic_cast<const LaNeq*>(p))
+    return s + "neq " + r.mapper.linear_term(n->constraint).to_str() + "\n" +
+           proof_text(r, n->p1, depth + 1) + proof_text(r, n->p2, depth + 1);
+  return s + "?\n";
+}
+
+TEST(LaInterpolator, ChainOfBoundsInEveryMode) {
+  // A = {x <= y, y <= z}, B = {z < x}.
+  Rig r(3);
+  const Term_ *x = r.x(0), *y = r.x(1), *z = r.x(2);
+  const std::vector<TheoryLit> a{TheoryLit(r.tm.make_leq(x, y), false),
+                                 TheoryLit(r.tm.make_leq(y, z), false)};
+  const std::vector<TheoryLit> b{TheoryLit(r.tm.make_leq(x, z), true)};
+  for (TheoryLit l : a)
+    ASSERT_TRUE(r.simplex.push_constraint(r.tell(l)));
+  const bool pushed = r.simplex.push_constraint(r.tell(b[0]));
+  ASSERT_FALSE(pushed && r.simplex.check(false));
+  qrx::la::LaProof* proof = r.simplex.get_conflict_proof();
+  ASSERT_NE(proof, nullptr);
+  qrx_test::Z3Terms z3(r.tm);
+  TC c = r.classifier(a, b);
+  const std::set<const qrx::Symbol*> shared{x->get_symbol(), z->get_symbol()};
+  for (Interpolator::Mode mode : kModes) {
+    Interpolator itp(&r.tm, &r.simplex, &r.mapper, mode, true);
+    const Term_* i = itp.get_interpolant(&c, proof);
+    EXPECT_EQ(craig_fault(r, z3, a, b, a, b, i), "") << "mode " << mode;
+    EXPECT_EQ(symbols(r.tm, i), shared) << "mode " << mode << ": " << i->to_str();
+  }
+  qrx::proof::release(proof);
+}
+
+// Random conjunctions over Q refuted by the simplex; the literals of each
+// conflict are split at random into A, B or both, and every mode's
+// interpolant must pass the Craig check. Implications that the simplex
+// derives from a satisfiable half (reasons imply a told constraint) are
+// refutations of the reasons with the implied literal's negation, and are
+// split and checked the same way.
+TEST(LaInterpolator, RandomSplitsOfSimplexRefutationsPassTheCraigCheck) {
+  int conflicts = 0, implications = 0, with_neq = 0, checks = 0;
+  for (std::uint32_t seed = 1; seed <= 1500; ++seed) {
+    std::mt19937 rng(seed);
+    const bool dense = seed % 3 == 0;
+    const int nvars = 2 + static_cast<int>(rng() % 6);
+    const int n = 3 + static_cast<int>(rng() % 12);
+    Rig r(nvars);
+    r.simplex.deduction_level = 2;
+    qrx_test::Z3Terms z3(r.tm);
+    std::vector<int> ids;
+    std::vector<qrx_test::Literal> equalities;
+    for (int k = 0; k < n; ++k) {
+      qrx_test::Literal lit = qrx_test::random_literal(rng, nvars, dense);
+      if (lit.rel == 4) equalities.push_back(lit);
+      // Now and then a disequality that two equalities pin down, so that
+      // both of its sides are refuted.
+      if (equalities.size() >= 2 && rng() % 3 == 0) {
+        const qrx_test::Literal& e1 = equalities[rng() % equalities.size()];
+        const qrx_test::Literal& e2 = equalities[rng() % equalities.size()];
+        lit.monos = e1.monos;
+        lit.monos.insert(lit.monos.end(), e2.monos.begin(), e2.monos.end());
+        lit.k = e1.k + e2.k;
+        lit.rel = 5;
+      }
+      const auto [atom, neg] = qrx_test::to_term(r.v, lit);
+      LinearTerm lt;
+      const int id = r.lm.map_term(atom, neg, &lt, true);
+      if (lt.linear_sum.size() == 0 || std::find(ids.begin(), ids.end(), id) != ids.end()) continue;
+      r.cm.tell_constraint(&r.simplex, id, lt, false);
+      ids.push_back(id);
+    }
+    // Splits the refuted literals three times and checks every mode.
+    auto check_splits = [&](qrx::la::LaProof* proof, const std::vector<TheoryLit>& refuted,
+                            const std::string& what) {
+      for (int split = 0; split < 3; ++split) {
+        // Sides go by atom. The literals of an atom in both parts count as
+        // B's, and as A's when the summaries come from B (mode 2).
+        std::map<const Term_*, unsigned> side;
+        std::vector<TheoryLit> a_only, b_only, ab, a_atoms, b_atoms;
+        for (TheoryLit l : refuted) {
+          auto [it, fresh] = side.emplace(l.atom(), rng() % 8);
+          const unsigned s = it->second;
+          (s < 4 ? a_only : s < 7 ? b_only : ab).push_back(l);
+          if (!fresh) continue;
+          if (s < 4 || s == 7) a_atoms.push_back(l);
+          if (s >= 4) b_atoms.push_back(l);
+        }
+        TC c = r.classifier(a_atoms, b_atoms);
+        for (Interpolator::Mode mode : kModes) {
+          Interpolator itp(&r.tm, &r.simplex, &r.mapper, mode, true);
+          const Term_* i = itp.get_interpolant(&c, proof);
+          std::vector<TheoryLit> a = a_only, b = b_only;
+          std::vector<TheoryLit>& with_ab =
+              mode == Interpolator::SINGLE_NEGATED_SUMMARY_FROM_B ? a : b;
+          with_ab.insert(with_ab.end(), ab.begin(), ab.end());
+          ASSERT_EQ(craig_fault(r, z3, a, b, a_atoms, b_atoms, i), "")
+              << proof_text(r, proof, 0) << what << " split " << split << " mode " << mode;
+          ++checks;
+        }
+      }
+    };
+    const std::size_t half = ids.size() / 2;
+    bool ok = true;
+    for (std::size_t k = 0; k < ids.size() && ok; ++k) {
+      ok = r.simplex.push_constraint(ids[k]) && r.simplex.check(false);
+      if (k + 1 == half && ok) {
+        // The implications of the first half, each refuting its reasons
+        // together with the negated implied literal.
+        for (const auto& rec : r.simplex.implications) {
+          qrx::la::LaProof* p = r.simplex.get_implication_proof(rec.implied);
+          if (p == nullptr) continue;
+          std::vector<TheoryLit> refuted{~r.lm.constraint_to_lit(rec.implied)};
+          for (int reason : rec.reasons)
+            refuted.push_back(r.lm.constraint_to_lit(reason));
+          check_splits(p, refuted, "seed " + std::to_string(seed) + " implication");
+          qrx::proof::release(p);
+          ++implications;
+          if (HasFatalFailure()) return;
+        }
+      }
+    }
+    if (ok) continue;
+    qrx::la::LaProof* proof = r.simplex.get_conflict_proof();
+    ASSERT_NE(proof, nullptr) << "seed " << seed;
+    qrx_test::FarkasChecker farkas(
+        r.simplex, r.cm, std::set<int>(r.simplex.conflict.begin(), r.simplex.conflict.end()));
+    ASSERT_TRUE(farkas.refutes(proof)) << "seed " << seed << ": " << farkas.why;
+    std::vector<TheoryLit> refuted;
+    for (int id : r.simplex.conflict)
+      refuted.push_back(r.lm.constraint_to_lit(id));
+    with_neq += dynamic_cast<qrx::la::LaNeq*>(proof) != nullptr ? 1 : 0;
+    check_splits(proof, refuted, "seed " + std::to_string(seed) + " conflict");
+    ++conflicts;
+    qrx::proof::release(proof);
+    if (HasFatalFailure()) return;
+  }
+  std::printf("%d conflicts (%d refuted disequalities), %d implications, %d checks\n", conflicts,
+              with_neq, implications, checks);
+  // At least a thousand splits of conflicts, disequalities and
+  // implications among them.
+  EXPECT_GE(3 * conflicts, 1000);
+  EXPECT_GT(with_neq, 20);
+  EXPECT_GT(implications, 20);
+  EXPECT_GE(checks, 9 * (conflicts + implications));
+}
+
+} // namespace
+
+namespace {
+
+// Hand-made proofs over x0 (A only), x1 (shared), x2 (B only) and x3
+// (shared): hypotheses of mapped literals, combinations, and the A and B
+// parts the classifier knows.
+struct Handmade : Rig {
+  std::vector<TheoryLit> a, b;
+  Handmade() : Rig(4) {}
+  // A hypothesis of the literal (side 0), recorded on its side.
+  qrx::la::LaHyp* hyp(TheoryLit l, std::vector<TheoryLit>* part) {
+    LinearTerm lt;
+    const int id = lm.map_term(l.atom(), l.negated(), &lt, true);
+    if (part != nullptr) part->push_back(l);
+    return new qrx::la::LaHyp(id, 0);
+  }
+  TheoryLit leq(const Term_* s, const Term_* t, bool neg = false) {
+    return TheoryLit(tm.make_leq(s, t), neg);
+  }
+  static qrx::la::LaComb* comb(long c1, qrx::la::LaProof* p1, long c2, qrx::la::LaProof* p2) {
+    return new qrx::la::LaComb(c1 == 1 ? nullptr : new QNumber(c1), p1,
+                               c2 == 1 ? nullptr : new QNumber(c2), p2, 0, 0, 0);
+  }
+  static qrx::la::LaProof* share(qrx::la::LaProof* p) {
+    ++p->refcount;
+    return p;
+  }
+};
+
+// Combinations whose multipliers weigh more than one summary: a multiplier
+// over a list of two summaries, and a hypothesis that both sides of a
+// combination share. The interpolant must keep the weights of the
+// derivation, or B no longer contradicts it.
+TEST(LaInterpolator, MultipliersWeighEverySummary) {
+  struct Case {
+    const char* name;
+    std::function<qrx::la::LaProof*(Handmade&)> proof;
+  };
+  const Case cases[] = {
+      {"a multiplier over two summaries",
+       [](Handmade& h) {
+         // 2·(x1 <= 0 + x3 <= 0) + (1 <= 2·x1 + 2·x3) gives 0 <= -1.
+         qrx::la::LaProof* b =
+             h.hyp(h.leq(h.num(1), h.tm.make_plus(h.tm.make_times(h.num(2), h.x(1)),
+                                                  h.tm.make_times(h.num(2), h.x(3)))),
+                   &h.b);
+         qrx::la::LaProof* a = Handmade::comb(1, h.hyp(h.leq(h.x(1), h.num(0)), &h.a), 1,
+                                              h.hyp(h.leq(h.x(3), h.num(0)), &h.a));
+         return Handmade::comb(2, a, 1, b);
+       }},
+      {"a hypothesis on both sides",
+       [](Handmade& h) {
+         // ((x1 <= 0 + x3 <= 0) + x1 <= 0) + (1 <= 2·x1 + x3) gives 0 <= -1.
+         qrx::la::LaProof* b = h.hyp(
+             h.leq(h.num(1), h.tm.make_plus(h.tm.make_times(h.num(2), h.x(1)), h.x(3))), &h.b);
+         qrx::la::LaHyp* a1 = h.hyp(h.leq(h.x(1), h.num(0)), &h.a);
+         qrx::la::LaProof* a =
+             Handmade::comb(1, Handmade::comb(1, a1, 1, h.hyp(h.leq(h.x(3), h.num(0)), &h.a)), 1,
+                            Handmade::share(a1));
+         return Handmade::comb(1, a, 1, b);
+       }},
+  };
+  for (const Case& c : cases) {
+    Handmade h;
+    qrx::la::LaProof* proof = c.proof(h);
+    qrx_test::Z3Terms z3(h.tm);
+    TC tc = h.classifier(h.a, h.b);
+    for (Interpolator::Mode mode : kModes) {
+      Interpolator itp(&h.tm, &h.simplex, &h.mapper, mode, true);
+      const Term_* i = itp.get_interpolant(&tc, proof);
+      EXPECT_EQ(craig_fault(h, z3, h.a, h.b, h.a, h.b, i), "") << c.name << ", mode " << mode;
+    }
+    qrx::proof::release(proof);
+  }
+}
+
+} // namespace
+
+namespace {
+
+// Each failure with its message, on hand-made proofs. A = {x1 <= x0,
+// x0 <= x3}, B = {x3 <= x2, x2 < x1}; x2 <= x0 and x0 != x2 are mixed, unmapped ids
+// unknown. After each failure the same interpolator answers the next
+// proof as a new one does.
+TEST(LaInterpolator, FailuresNameTheRuleAndTheFault) {
+  using namespace qrx::la;
+  struct Case {
+    const char* want;
+    bool plain; // a qrx::Exception, not an Interpolator::error
+    std::function<LaProof*(Handmade&)> proof;
+  };
+  const auto mixed = [](Handmade& h) { return h.leq(h.x(2), h.x(0)); };
+  const auto fake = [](int c) {
+    auto* f = new LaFakeHyp();
+    f->constraint = c;
+    f->equation = new Equation();
+    return f;
+  };
+  const Case cases[] = {
+      {"Unrecognized proof rule: ", true, [](Handmade&) { return nullptr; }},
+      {"Unrecognized proof rule: ", true, [](Handmade&) { return new LaUnitLemma(); }},
+      {"Unrecognized proof rule: ", true,
+       [](Handmade& h) {
+         const int ne = h.lm.map_term(h.tm.make_equal(h.x(1), h.x(1)), true, nullptr, true);
+         auto* neq = new LaNeq(ne, h.hyp(h.a[0], nullptr), h.hyp(h.b[0], nullptr));
+         return Handmade::comb(1, neq, 1, h.hyp(h.b[0], nullptr));
+       }},
+      {"unknown constraint in LaHyp", false, [](Handmade&) { return new LaHyp(4242, 0); }},
+      {"AB-mixed term in LaHyp", false,
+       [&](Handmade& h) {
+         return Handmade::comb(1, h.hyp(h.a[0], nullptr), 1, h.hyp(mixed(h), nullptr));
+       }},
+      {"unkonwn constraint in LaCombImp", false,
+       [](Handmade& h) { return new LaCombImp(4242, 0, h.hyp(h.a[0], nullptr)); }},
+      {"AB-mixed term in LaCombImp", false,
+       [&](Handmade& h) {
+         const int c = h.lm.map_term(mixed(h).atom(), false, nullptr, true);
+         return new LaCombImp(c, 0, h.hyp(h.a[0], nullptr));
+       }},
+      {"unknown constraint in LaFakeHyp", false, [&](Handmade&) { return fake(4242); }},
+      {"AB-mixed term in LaFakeHyp", false,
+       [&](Handmade& h) { return fake(h.lm.map_term(mixed(h).atom(), false, nullptr, true)); }},
+      {"unmapped neq in a LaNeq rule", false,
+       [](Handmade& h) { return new LaNeq(4242, h.hyp(h.a[0], nullptr), h.hyp(h.b[0], nullptr)); }},
+      {"AB-mixed neq in a LaNeq rule", false,
+       [](Handmade& h) {
+         const int ne = h.lm.map_term(h.tm.make_equal(h.x(0), h.x(2)), true, nullptr, true);
+         return new LaNeq(ne, h.hyp(h.a[0], nullptr), h.hyp(h.b[0], nullptr));
+       }},
+  };
+  for (const Case& c : cases) {
+    Handmade h;
+    // A valid refutation: x1 <= x0 <= x3 (A), x3 <= x2 < x1 (B).
+    const TheoryLit strict = h.leq(h.x(1), h.x(2), true);
+    LaProof* good = Handmade::comb(
+        1,
+        Handmade::comb(1, h.hyp(h.leq(h.x(1), h.x(0)), &h.a), 1,
+                       h.hyp(h.leq(h.x(0), h.x(3)), &h.a)),
+        1, Handmade::comb(1, h.hyp(h.leq(h.x(3), h.x(2)), &h.b), 1, h.hyp(strict, &h.b)));
+    TC tc = h.classifier(h.a, h.b);
+    LaProof* bad = c.proof(h);
+    for (Interpolator::Mode mode : kModes) {
+      Interpolator itp(&h.tm, &h.simplex, &h.mapper, mode, true);
+      std::string got = "(no error)";
+      bool plain = false;
+      try {
+        itp.get_interpolant(&tc, bad);
+      } catch (const Interpolator::error& e) {
+        got = e.get_message();
+      } catch (const qrx::Exception& e) {
+        got = e.get_message();
+        plain = true;
+      }
+      EXPECT_EQ(got.substr(0, std::string(c.want).size()), c.want) << "mode " << mode;
+      EXPECT_EQ(plain, c.plain) << c.want;
+      Interpolator fresh(&h.tm, &h.simplex, &h.mapper, mode, true);
+      EXPECT_EQ(itp.get_interpolant(&tc, good), fresh.get_interpolant(&tc, good))
+          << "after " << c.want << ", mode " << mode;
+    }
+    qrx::proof::release(bad);
+    qrx::proof::release(good);
+  }
+}
+
+} // namespace
+
+namespace {
+
+TEST(LaItpMapper, FakeIdsAndInterfaceEqualities) {
+  Rig r(3);
+  const TheoryLit l(r.tm.make_leq(r.x(0), r.x(1)), false);
+  EXPECT_EQ(r.mapper.new_fake_constraint(l), -2);
+  EXPECT_EQ(r.mapper.new_fake_constraint(l), -3);
+  EXPECT_EQ(r.mapper.to_constraint(l), -2);
+  EXPECT_TRUE(r.mapper.to_lit(-2) == l && r.mapper.to_lit(-3) == l);
+  const Term_* f = r.tm.make_plus(r.x(0), r.x(2));
+  EXPECT_EQ(r.mapper.get_fake_variable(f), -2);
+  EXPECT_EQ(r.mapper.get_fake_variable(r.x(2)), -3);
+  EXPECT_EQ(r.mapper.get_fake_variable(f), -2);
+  EXPECT_EQ(r.mapper.to_variable(f, true), -2);
+  EXPECT_EQ(r.mapper.to_variable(f, false), 0);
+  EXPECT_EQ(r.mapper.to_term(-2), f);
+  EXPECT_EQ(r.mapper.to_term(-1), nullptr);
+  EXPECT_TRUE(r.mapper.to_lit(-1).is_null());
+  // A constraint of the solver's mapper wins over a fake id of the term.
+  const int id = r.tell(l);
+  EXPECT_EQ(r.mapper.to_constraint(l), id);
+  EXPECT_EQ(r.mapper.to_variable(r.x(2), false), r.lm.variable(r.x(2), true));
+  EXPECT_EQ(r.mapper.linear_term(id).to_str(), r.lm.linear_term(id).to_str());
+  // An interface equality known by constraint id only.
+  const int eq_id = r.lm.new_constraint();
+  qrx::TheoryEq teq(r.x(0), r.x(2));
+  r.interface_eqs[eq_id] = &teq;
+  const Term_* eq_atom = qrx::make_interface_equality(&r.tm, r.x(0), r.x(2));
+  EXPECT_TRUE(r.mapper.to_lit(eq_id) == TheoryLit(eq_atom, false));
+  EXPECT_EQ(r.mapper.linear_term(eq_id).to_str(), r.lm.make_linear(eq_atom, false).to_str());
+  // Neither the solver's nor an interface equality.
+  EXPECT_TRUE(r.mapper.to_lit(eq_id + 1).is_null());
+  for (int unknown : {eq_id + 1, -2})
+    EXPECT_EQ(qrx_test::message_of([&] { r.mapper.linear_term(unknown); }),
+              "unknown constraint in the ItpMapper");
+}
+
+// The interpolants of one-node and two-node proofs show the summaries:
+// A's constraints as e >= 0 (strict with a negative delta coefficient),
+// B's as nothing, equalities taken from the side the hypothesis names, and
+// summaries sharing a variable that B does not mention summed.
+TEST(LaInterpolator, SummariesAndJoins) {
+  struct Case {
+    const char* name;
+    std::function<qrx::la::LaProof*(Handmade&)> proof;
+    const char* mode0;
+    const char* mode1;
+  };
+  const Case cases[] = {
+      {"A: x0 <= 3", [](Handmade& h) { return h.hyp(h.leq(h.x(0), h.num(3)), &h.a); },
+       "(`<=_rat` 0 (`+_rat` (`*_rat` -1 x0) 3))", nullptr},
+      {"B: x0 <= 3", [](Handmade& h) { return h.hyp(h.leq(h.x(0), h.num(3)), &h.b); }, "`true`",
+       nullptr},
+      {"A: x0 < 3", [](Handmade& h) { return h.hyp(h.leq(h.num(3), h.x(0), true), &h.a); },
+       "(`not` (`<=_rat` (`+_rat` (`*_rat` -1 x0) 3) 0))", nullptr},
+      {"A: x0 = 3 below",
+       [](Handmade& h) {
+         const int c = h.lm.map_term(h.tm.make_equal(h.x(0), h.num(3)), false, nullptr, true);
+         h.a.push_back(h.mapper.to_lit(c));
+         return new qrx::la::LaHyp(c, -1);
+       },
+       "(`<=_rat` 0 (`+_rat` (`*_rat` -1 x0) 3))", nullptr},
+      {"A: x0 = 3 above",
+       [](Handmade& h) {
+         const int c = h.lm.map_term(h.tm.make_equal(h.x(0), h.num(3)), false, nullptr, true);
+         h.a.push_back(h.mapper.to_lit(c));
+         return new qrx::la::LaHyp(c, 1);
+       },
+       "(`<=_rat` 0 (`+_rat` (`*_rat` 1 x0) -3))", nullptr},
+      {"x1 <= x0, x3 <= x1 (A) and x3 > x0 (B): x1 summed away",
+       [](Handmade& h) {
+         return Handmade::comb(1,
+                               Handmade::comb(1, h.hyp(h.leq(h.x(1), h.x(0)), &h.a), 1,
+                                              h.hyp(h.leq(h.x(3), h.x(1)), &h.a)),
+                               1, h.hyp(h.leq(h.x(3), h.x(0), true), &h.b));
+       },
+       "(`<=_rat` 0 (`+_rat` (`*_rat` 1 x0) (`*_rat` -1 x3)))",
+       "(`and` `true` (`<=_rat` 0 (`+_rat` (`*_rat` 1 x0) (`*_rat` -1 x3))))"},
+      {"the same with x1 in B's atom: both summaries stay",
+       [](Handmade& h) {
+         const Term_* b =
+             h.tm.make_leq(h.tm.make_plus(h.x(3), h.x(1)), h.tm.make_plus(h.x(0), h.x(1)));
+         return Handmade::comb(1,
+                               Handmade::comb(1, h.hyp(h.leq(h.x(1), h.x(0)), &h.a), 1,
+                                              h.hyp(h.leq(h.x(3), h.x(1)), &h.a)),
+                               1, h.hyp(TheoryLit(b, true), &h.b));
+       },
+       "(`<=_rat` 0 (`+_rat` (`*_rat` 1 x0) (`*_rat` -1 x3)))",
+       "(`and` (`and` `true` (`<=_rat` 0 (`+_rat` (`*_rat` -1 x1) (`*_rat` 1 x0)))) "
+       "(`<=_rat` 0 (`+_rat` (`*_rat` 1 x1) (`*_rat` -1 x3))))"},
+  };
+  for (const Case& c : cases) {
+    Handmade h;
+    qrx::la::LaProof* proof = c.proof(h);
+    TC tc = h.classifier(h.a, h.b);
+    Interpolator m0(&h.tm, &h.simplex, &h.mapper, Interpolator::SINGLE_SUMMARY_FROM_A, true);
+    Interpolator m1(&h.tm, &h.simplex, &h.mapper, Interpolator::MULTIPLE_SUMMARIES_FROM_A, true);
+    EXPECT_EQ(m0.get_interpolant(&tc, proof)->to_str(), c.mode0) << c.name;
+    const std::string one =
+        c.mode1 != nullptr ? c.mode1 : std::string("(`and` `true` ") + c.mode0 + ")";
+    EXPECT_EQ(m1.get_interpolant(&tc, proof)->to_str(), one) << c.name;
+    qrx::proof::release(proof);
+  }
+}
+
+// The atom of a summary at its edges: the strictness variable alone, with
+// a constant of its sign or of the other, nothing at all, and the bare
+// linear term.
+TEST(LaInterpolator, AtomsOfSummaries) {
+  struct Case {
+    long delta, x0, constant;
+    bool as_constraint;
+    const char* want;
+  };
+  const Case cases[] = {
+      {-1, 0, 0, true, "`false`"},
+      {1, 0, 0, true, "`true`"},
+      {-1, 0, -2, true, "`false`"},
+      {-1, 0, 2, true, "(`not` (`<=_int` 2 0))"},
+      {0, 0, 0, true, "`true`"},
+      {0, 0, 0, false, "0"},
+      {0, 2, -3, false, "(`+_rat` (`*_rat` 2 x0) -3)"},
+      {0, 2, -3, true, "(`<=_rat` 0 (`+_rat` (`*_rat` 2 x0) -3))"},
+      {-1, 2, 0, false, "(`not` (`<=_rat` (`*_rat` 2 x0) 0))"},
+  };
+  Handmade h;
+  const int x0 = h.lm.variable(h.x(0), false);
+  Interpolator itp(&h.tm, &h.simplex, &h.mapper, Interpolator::SINGLE_SUMMARY_FROM_A, true);
+  for (const Case& c : cases) {
+    qrx::la::Equation e;
+    e.add_monomial(QNumber(c.delta), h.mapper.get_delta_var());
+    e.add_monomial(QNumber(c.x0), x0);
+    e.add_constant(QNumber(c.constant));
+    EXPECT_EQ(itp.build_leq_term(&e, c.as_constraint)->to_str(), c.want) << e.to_str(true);
+  }
+}
+
+} // namespace
