@@ -45,9 +45,6 @@
 
 namespace {
 
-using bench_support::cpu;
-using bench_support::median;
-using bench_support::run_z3;
 using qrx::Term_;
 using qrx::bv::BvLit;
 using qrx_test::EngineSink;
@@ -289,53 +286,23 @@ int main(int argc, char** argv) {
       {"random-5", random_formula(5, 6, 30)},
       {"random-6", random_formula(6, 6, 30)},
   };
-  constexpr int kModes = 3, kSides = kModes + 2; // blasting in modes 0-2, eager, lazy
-  std::printf("%-20s %6s %8s %8s %6s %8s %6s %8s %6s %8s %6s %8s %6s   (medians over %d runs; "
-              "eager and lazy in mode %d)\n",
-              "instance", "answer", "z3 s", "mode0 s", "ratio", "mode1 s", "ratio", "mode2 s",
-              "ratio", "eager s", "ratio", "lazy s", "ratio", runs, theory_mode);
-  double total_z3 = 0, total[kSides] = {};
-  int disagreements = 0;
+  constexpr int kModes = 3; // blasting in modes 0-2, then the solver's eager and lazy engine
+  std::vector<bench_support::PeerRow> rows;
   for (const auto& [name, family] : instances) {
     if (name.find(filter) == std::string::npos) continue;
     qrx::TermManager text_tm;
     Builder text(text_tm);
-    const std::string file = test_support::write_temp("bv-" + name, text.smtlib(family(text)));
-    std::vector<double> zt, et[kSides];
-    int answer = -1;
-    bool aborted = false;
-    for (int r = 0; r < runs && !aborted; ++r) {
-      double t0 = cpu(RUSAGE_CHILDREN);
-      const int z = run_z3(file);
-      zt.push_back(cpu(RUSAGE_CHILDREN) - t0);
-      answer = z;
-      for (int m = 0; m < kSides && !aborted; ++m) {
-        t0 = cpu(RUSAGE_SELF);
-        const int e = m < kModes ? run_engine(family, m, simplify)
-                                 : run_theory(family, theory_mode, m == kModes, simplify);
-        et[m].push_back(cpu(RUSAGE_SELF) - t0);
-        if (e != z) {
-          ++disagreements;
-          aborted = true;
-          std::printf("%s: side %d answers %d, z3 %d; row aborted\n", name.c_str(), m, e, z);
-        }
-      }
-    }
-    std::remove(file.c_str());
-    if (aborted) continue;
-    const double z = median(zt);
-    total_z3 += z;
-    std::printf("%-20s %6s %8.3f", name.c_str(), answer == 1 ? "sat" : "unsat", z);
-    for (int m = 0; m < kSides; ++m) {
-      const double e = median(et[m]);
-      total[m] += e;
-      std::printf(" %8.3f %6.2f", e, z > 0 ? e / z : 0.0);
-    }
-    std::printf("\n");
+    rows.push_back({name, test_support::write_temp("bv-" + name, text.smtlib(family(text))),
+                    [&family = family, simplify, theory_mode](int side) {
+                      return side < kModes
+                                 ? run_engine(family, side, simplify)
+                                 : run_theory(family, theory_mode, side == kModes, simplify);
+                    }});
   }
-  std::printf("%-20s %6s %8.3f", "total", "", total_z3);
-  for (double t : total)
-    std::printf(" %8.3f %6.2f", t, total_z3 > 0 ? t / total_z3 : 0.0);
-  std::printf("\n%d disagreements\n", disagreements);
+  const int disagreements = bench_support::print_z3_ratio_table(
+      rows, {"mode0", "mode1", "mode2", "eager", "lazy"}, runs,
+      "; eager and lazy in mode " + std::to_string(theory_mode));
+  for (const auto& row : rows)
+    std::remove(row.file.c_str());
   return disagreements == 0 ? 0 : 1;
 }

@@ -5,6 +5,8 @@
 #include "../bench_time.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <functional>
 #include <string>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -48,6 +50,69 @@ inline int run_z3(const std::string& file, int timeout_s = 0, bool cpu_limit = f
   if (out.rfind("unsat", 0) == 0) return 0;
   if (out.rfind("sat", 0) == 0) return 1;
   return -1;
+}
+
+// One instance of a ratio table: its SMT-LIB file for z3, and the engine
+// solving it as the given side of the table (1 sat, 0 unsat).
+struct PeerRow {
+  std::string name;
+  std::string file;
+  std::function<int(int side)> engine;
+};
+
+// Runs each row `runs` times, z3 on the file and then the engine as each
+// side, interleaved; prints per row the median CPU seconds of z3 and of
+// each side with the side's ratio to z3, then the totals (the header ends
+// with the note). A row whose answers disagree is aborted. The number of
+// disagreements.
+inline int print_z3_ratio_table(const std::vector<PeerRow>& rows,
+                                const std::vector<std::string>& sides, int runs,
+                                const std::string& note = "") {
+  std::printf("%-20s %6s %8s", "instance", "answer", "z3 s");
+  for (const std::string& side : sides)
+    std::printf(" %8s %6s", (side + " s").c_str(), "ratio");
+  std::printf("   (medians over %d runs%s)\n", runs, note.c_str());
+  double total_z3 = 0;
+  std::vector<double> total(sides.size());
+  int disagreements = 0;
+  for (const PeerRow& row : rows) {
+    std::vector<double> zt;
+    std::vector<std::vector<double>> et(sides.size());
+    int answer = -1;
+    bool aborted = false;
+    for (int r = 0; r < runs && !aborted; ++r) {
+      double t0 = cpu(RUSAGE_CHILDREN);
+      const int z = run_z3(row.file);
+      zt.push_back(cpu(RUSAGE_CHILDREN) - t0);
+      answer = z;
+      for (std::size_t m = 0; m < sides.size() && !aborted; ++m) {
+        t0 = cpu(RUSAGE_SELF);
+        const int e = row.engine(static_cast<int>(m));
+        et[m].push_back(cpu(RUSAGE_SELF) - t0);
+        if (e != z) {
+          ++disagreements;
+          aborted = true;
+          std::printf("%s: %s answers %d, z3 %d; row aborted\n", row.name.c_str(), sides[m].c_str(),
+                      e, z);
+        }
+      }
+    }
+    if (aborted) continue;
+    const double z = median(zt);
+    total_z3 += z;
+    std::printf("%-20s %6s %8.3f", row.name.c_str(), answer == 1 ? "sat" : "unsat", z);
+    for (std::size_t m = 0; m < sides.size(); ++m) {
+      const double e = median(et[m]);
+      total[m] += e;
+      std::printf(" %8.3f %6.2f", e, z > 0 ? e / z : 0.0);
+    }
+    std::printf("\n");
+  }
+  std::printf("%-20s %6s %8.3f", "total", "", total_z3);
+  for (double t : total)
+    std::printf(" %8.3f %6.2f", t, total_z3 > 0 ? t / total_z3 : 0.0);
+  std::printf("\n%d disagreements\n", disagreements);
+  return disagreements;
 }
 
 } // namespace bench_support

@@ -271,14 +271,11 @@ void AigWordClausifier::notify_interface_term(const Term_* t, ClauseSink*) {
 
 bool AigWordClausifier::make_bits(const Term_* t, std::vector<BvLit>& out, ClauseSink* sink) {
   const AigBits r = bits_.at(t);
-  const AigBits v = fresh(r.size());
-  emit(sink, {convert(equal(v, r), sink, 0, 0)});
   out.resize(r.size());
-  for (std::size_t i = 0; i < v.size(); ++i) {
-    auto it = lits_.find(node_of(v[i]));
-    if (it == lits_.end()) return false;
-    out[i] = it->second;
-  }
+  for (std::size_t i = 0; i < r.size(); ++i)
+    out[i] = r[i] == aig_.aig_true()    ? 1
+             : r[i] == aig_.aig_false() ? -1
+                                        : convert(r[i], sink, 0, 0);
   return true;
 }
 

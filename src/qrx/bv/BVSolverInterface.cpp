@@ -7,16 +7,11 @@ namespace qrx {
 
 BVSolverInterface::BVSolverInterface(Configuration::Theory::Bv* config, TermManager* tm,
                                      DpllSolver* dpll)
-    : TheorySolver(tm) {
-  if (!config->eager) {
-    auto lazy = std::make_unique<bv::lazy::LazyBVSolverInterface>(config, tm);
-    listener_ = lazy.get();
-    engine_ = std::move(lazy);
-    return;
-  }
-  auto eager = std::make_unique<bv::eager::EagerBVSolverInterface>(config, tm, dpll);
-  listener_ = eager.get();
-  engine_ = std::move(eager);
+    : EngineFacade(tm) {
+  if (config->eager)
+    set_engine(std::make_unique<bv::eager::EagerBVSolverInterface>(config, tm, dpll));
+  else
+    set_engine(std::make_unique<bv::lazy::LazyBVSolverInterface>(config, tm));
 }
 
 BVSolverInterface::~BVSolverInterface() = default;

@@ -194,15 +194,8 @@ void WordClausifier::set_bits(const Term_* t, ClauseSink* sink, const std::vecto
   record(t, bits);
 }
 
-bool WordClausifier::make_bits(const Term_* t, std::vector<BvLit>& out, ClauseSink* sink) {
-  const Bits b = bits_.at(t);
-  out.resize(b.size());
-  for (std::size_t i = 0; i < b.size(); ++i) {
-    const BvLit c = sink->new_atom();
-    out[i] = c;
-    emit(sink, {-c, b[i]});
-    emit(sink, {c, -b[i]});
-  }
+bool WordClausifier::make_bits(const Term_* t, std::vector<BvLit>& out, ClauseSink*) {
+  out = bits_.at(t);
   return true;
 }
 

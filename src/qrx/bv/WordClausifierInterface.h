@@ -45,7 +45,8 @@ public:
   virtual unsigned num_backtrack_points() const = 0;
   virtual void set_fp_combination(FpBvCombination* hub) = 0;
   virtual bool get_new_fp_terms(std::vector<const Term_*>& out) = 0;
-  // A second set of fresh bits constrained equal to t's bits.
+  // t's own bits as literals of the sink's solver, written as clauses
+  // where they have none yet (t must have bits).
   virtual bool make_bits(const Term_* t, std::vector<BvLit>& out, ClauseSink* sink) = 0;
 };
 

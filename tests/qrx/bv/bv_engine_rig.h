@@ -3,6 +3,8 @@
 // random bit-vector terms and atoms.
 #pragma once
 
+#include "qrx/bv/dpllt_rig.h"
+
 #include "qrx/bv/BVSolverInterface.h"
 #include "qrx/bv/eager/EagerBVSolverInterface.h"
 #include "qrx/bv/lazy/LazyBVSolverInterface.h"
@@ -34,12 +36,7 @@ using Lazy = qrx::bv::lazy::LazyBVSolverInterface;
 // The CDCL engine with the bit-vector solver as its one theory. The term
 // manager has the standard simplifier installed, switched off, as in the
 // solver: model evaluation switches it on to fold operators over numerals.
-struct BvRig {
-  qrx::Configuration config;
-  qrx::TermManager tm;
-  qrx::StdTermSimplifier simplifier{tm};
-  qrx::DpllSolver engine{&config.dpll, &tm};
-  qrx::TheoryManager manager{&config.theory, &tm, &engine};
+struct BvRig : DplltRig {
   qrx::BVSolverInterface* bv = nullptr;
 
   struct Options {
@@ -53,9 +50,7 @@ struct BvRig {
     config.theory.bv.bit_blast_mode = o.mode;
     config.theory.bv.eager = o.eager;
     config.theory.bv.delay_propagated_eqs = o.delay_eqs;
-    config.model_generation = true;
     config.dpll.store_tlemmas = true; // the theory conflicts, for checking
-    tm.set_simplifier(&simplifier);
     auto owned = std::make_unique<qrx::BVSolverInterface>(&config.theory.bv, &tm, &engine);
     bv = owned.get();
     manager.add_solver(std::move(owned));
@@ -71,13 +66,9 @@ struct BvRig {
   qrx::bv::WordClausifierInterface* clausifier() const {
     return is_eager() ? eager().clausifier() : lazy().clausifier();
   }
+  using DplltRig::var;
   const qrx::Term_* var(const std::string& name, unsigned long w) {
-    return tm.make_constant(tm.make_symbol(name, tm.get_bv_type(w)));
-  }
-  int atom_var(const qrx::Term_* atom) {
-    int v = -1;
-    engine.make_proxy(atom, &v);
-    return v;
+    return var(name, tm.get_bv_type(w));
   }
 };
 
@@ -255,9 +246,7 @@ inline void random_cnf_differential(bool eager, std::uint32_t seeds, CnfRun& run
       from.push_back(read(x));
       to.push_back(read(v != nullptr ? v : rig.tm.make_bv_number(0, gen.w)));
     }
-    auto at_model = [&](Z3_ast a) {
-      return Z3_simplify(ctx, Z3_substitute(ctx, a, 3, from.data(), to.data()));
-    };
+    auto at_model = [&](Z3_ast a) { return z3_at(ctx, a, from, to); };
     ASSERT_EQ(Z3_get_bool_value(ctx, at_model(all)), Z3_L_TRUE)
         << "the model does not satisfy the CNF";
     // A term never bit-blasted is evaluated through its arguments, one

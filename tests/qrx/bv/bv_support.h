@@ -73,6 +73,13 @@ inline std::uint64_t model_value(const qrx::DpllSolver& engine, const std::vecto
   return v;
 }
 
+// Solves for the bit literal root to hold (a constant root decided at
+// once); whether it can.
+inline bool solve_for(qrx::DpllSolver& engine, BvLit root) {
+  if (root == 1 || root == -1) return root == 1 && engine.solve();
+  return engine.solve(std::vector<int>{assume(root, true)});
+}
+
 // One bit-blasting context: configuration, terms, engine, sink.
 struct BlastRig {
   qrx::Configuration config;

@@ -5,6 +5,7 @@
 // conversion at a width where no finite value is out of range, truncated
 // to the requested width (which is what the circuits compute).
 #include "bv_support.h"
+#include "qrx/preprocessing/z3_terms.h"
 
 #include "qrx/bv/AigWordClausifier.h"
 #include "qrx/bv/WordClausifier.h"
@@ -187,17 +188,9 @@ TEST(FpBitBlastZ3, RandomFormulasAgreeAndModelsHold) {
       bb->notify_interface_term(leaves[i].q, &rig.sink);
       ASSERT_TRUE(bb->make_bits(leaves[i].q, bits[i], &rig.sink));
     }
-    bool ours;
-    if (root == 1 || root == -1)
-      ours = root == 1 && rig.engine.solve();
-    else
-      ours = rig.engine.solve(std::vector<int>{assume(root, true)});
+    const bool ours = solve_for(rig.engine, root);
 
-    Z3_solver s = Z3_mk_solver(z3);
-    Z3_solver_inc_ref(z3, s);
-    Z3_solver_assert(z3, s, f.z);
-    const Z3_lbool theirs = Z3_solver_check(z3, s);
-    Z3_solver_dec_ref(z3, s);
+    const Z3_lbool theirs = z3_verdict(z3, f.z, true);
     ASSERT_NE(theirs, Z3_L_UNDEF);
     ASSERT_EQ(ours, theirs == Z3_L_TRUE);
     if (!ours) {
@@ -219,9 +212,8 @@ TEST(FpBitBlastZ3, RandomFormulasAgreeAndModelsHold) {
         to.push_back(Z3_mk_numeral(z3, digits.c_str(), Z3_mk_bv_sort(z3, w)));
       }
     }
-    Z3_ast value =
-        Z3_simplify(z3, Z3_substitute(z3, f.z, unsigned(from.size()), from.data(), to.data()));
-    ASSERT_EQ(Z3_get_bool_value(z3, value), Z3_L_TRUE) << "the model does not satisfy the formula";
+    ASSERT_EQ(Z3_get_bool_value(z3, z3_at(z3, f.z, from, to)), Z3_L_TRUE)
+        << "the model does not satisfy the formula";
   }
   EXPECT_GT(sat, 300);
   EXPECT_GT(unsat, 30);

@@ -178,8 +178,8 @@ void check_exhaustively(const Blaster& blaster, const Op& op, unsigned w, int di
   bb->bit_blast(t, &rig.sink);
   bb->notify_interface_term(x, &rig.sink);
   bb->notify_interface_term(y, &rig.sink);
-  // Copies of the bits: the graph bit-blaster gives literals to converted
-  // cones only.
+  // The bits as literals: the graph bit-blaster converts the cones it has
+  // not converted yet.
   std::vector<BvLit> xb, yb, tb;
   ASSERT_TRUE(bb->make_bits(x, xb, &rig.sink) && bb->make_bits(y, yb, &rig.sink) &&
               bb->make_bits(t, tb, &rig.sink));

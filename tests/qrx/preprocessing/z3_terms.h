@@ -27,6 +27,31 @@ struct Tally {
   }
 };
 
+// z3's verdict on f alone: its combined solver (which floating point
+// needs) or its core, with a time limit in milliseconds unless 0.
+inline Z3_lbool z3_verdict(Z3_context ctx, Z3_ast f, bool full_solver, unsigned timeout_ms = 0) {
+  Z3_solver s = full_solver ? Z3_mk_solver(ctx) : Z3_mk_simple_solver(ctx);
+  Z3_solver_inc_ref(ctx, s);
+  if (timeout_ms != 0) {
+    Z3_params p = Z3_mk_params(ctx);
+    Z3_params_inc_ref(ctx, p);
+    Z3_params_set_uint(ctx, p, Z3_mk_string_symbol(ctx, "timeout"), timeout_ms);
+    Z3_solver_set_params(ctx, s, p);
+    Z3_params_dec_ref(ctx, p);
+  }
+  Z3_solver_assert(ctx, s, f);
+  const Z3_lbool r = Z3_solver_check(ctx, s);
+  Z3_solver_dec_ref(ctx, s);
+  return r;
+}
+
+// f with each from[i] replaced by to[i], simplified by z3: a model's
+// values put into a formula give its truth value.
+inline Z3_ast z3_at(Z3_context ctx, Z3_ast f, std::vector<Z3_ast> from, std::vector<Z3_ast> to) {
+  return Z3_simplify(
+      ctx, Z3_substitute(ctx, f, static_cast<unsigned>(from.size()), from.data(), to.data()));
+}
+
 class Z3Terms {
 public:
   explicit Z3Terms(qrx::TermManager& tm) : tm_(tm) {
@@ -55,19 +80,7 @@ public:
 
   // Z3_L_TRUE, Z3_L_FALSE or Z3_L_UNDEF for the formula alone.
   Z3_lbool check(const qrx::Term_* f) { return check(ast(f)); }
-  Z3_lbool check(Z3_ast f) {
-    Z3_solver s = full_solver ? Z3_mk_solver(ctx_) : Z3_mk_simple_solver(ctx_);
-    Z3_solver_inc_ref(ctx_, s);
-    Z3_params p = Z3_mk_params(ctx_);
-    Z3_params_inc_ref(ctx_, p);
-    Z3_params_set_uint(ctx_, p, Z3_mk_string_symbol(ctx_, "timeout"), 2000);
-    Z3_solver_set_params(ctx_, s, p);
-    Z3_params_dec_ref(ctx_, p);
-    Z3_solver_assert(ctx_, s, f);
-    const Z3_lbool r = Z3_solver_check(ctx_, s);
-    Z3_solver_dec_ref(ctx_, s);
-    return r;
-  }
+  Z3_lbool check(Z3_ast f) { return z3_verdict(ctx_, f, full_solver, 2000); }
 
   // Whether f holds in a model of g (completed by z3 for the constants g
   // does not mention), after replacing each from[i] by to[i] in f. Fails the
@@ -259,6 +272,34 @@ private:
       return Z3_mk_fpa_max(ctx_, a[0], a[1]);
     case SymbolTag::FP_ADD:
       return Z3_mk_fpa_add(ctx_, a[0], a[1], a[2]);
+    case SymbolTag::FP_SUB:
+      return Z3_mk_fpa_sub(ctx_, a[0], a[1], a[2]);
+    case SymbolTag::FP_MUL:
+      return Z3_mk_fpa_mul(ctx_, a[0], a[1], a[2]);
+    case SymbolTag::FP_DIV:
+      return Z3_mk_fpa_div(ctx_, a[0], a[1], a[2]);
+    case SymbolTag::FP_SQRT:
+      return Z3_mk_fpa_sqrt(ctx_, a[0], a[1]);
+    case SymbolTag::FP_NEG:
+      return Z3_mk_fpa_neg(ctx_, a[0]);
+    case SymbolTag::FP_ABS:
+      return Z3_mk_fpa_abs(ctx_, a[0]);
+    case SymbolTag::FP_CAST:
+      return Z3_mk_fpa_to_fp_float(ctx_, a[0], a[1], sort(qrx::TermManager::type_of(t)));
+    case SymbolTag::FP_FROM_SBV:
+      return Z3_mk_fpa_to_fp_signed(ctx_, a[0], a[1], sort(qrx::TermManager::type_of(t)));
+    case SymbolTag::FP_FROM_UBV:
+      return Z3_mk_fpa_to_fp_unsigned(ctx_, a[0], a[1], sort(qrx::TermManager::type_of(t)));
+    case SymbolTag::FP_FROM_IEEEBV:
+      return Z3_mk_fpa_to_fp_bv(ctx_, a[0], sort(qrx::TermManager::type_of(t)));
+    case SymbolTag::FP_ISSUBNORMAL:
+      return Z3_mk_fpa_is_subnormal(ctx_, a[0]);
+    case SymbolTag::FP_ISNORMAL:
+      return Z3_mk_fpa_is_normal(ctx_, a[0]);
+    case SymbolTag::FP_ISNEG:
+      return Z3_mk_fpa_is_negative(ctx_, a[0]);
+    case SymbolTag::FP_ISPOS:
+      return Z3_mk_fpa_is_positive(ctx_, a[0]);
     case SymbolTag::FP_LE:
       return Z3_mk_fpa_leq(ctx_, a[0], a[1]);
     case SymbolTag::FP_LT:

@@ -23,14 +23,10 @@ void* lemma_handle(int id) {
 
 EagerBVSolverInterface::EagerBVSolverInterface(Configuration::Theory::Bv* config, TermManager* tm,
                                                DpllSolver* dpll)
-    : TheorySolver(tm), config_(config), dpll_(dpll), clausifier_(make_word_clausifier(tm, config)),
-      sink_(dpll) {}
+    : EagerEqSolver(tm, dpll, "bv"), config_(config), dpll_(dpll),
+      clausifier_(make_word_clausifier(tm, config)), sink_(dpll) {}
 
-EagerBVSolverInterface::~EagerBVSolverInterface() {
-  if (conflict_eq_ != nullptr) conflict_eq_->destroy();
-  for (auto& [lit, eq] : implied_eqs_)
-    eq->destroy();
-}
+EagerBVSolverInterface::~EagerBVSolverInterface() = default;
 
 void EagerBVSolverInterface::set_logger(Logger* l) {
   TheorySolver::set_logger(l);
@@ -103,14 +99,6 @@ void EagerBVSolverInterface::notify_interface_term(const Term_* t) {
 // ---------------------------------------------------------------------------
 // Levels and scopes
 
-void EagerBVSolverInterface::cancel_until(int level) {
-  if (level < level_) {
-    implied_queue_.clear();
-    clear_conflict();
-  }
-  level_ = level;
-}
-
 void EagerBVSolverInterface::push_backtrack_point() {
   clausifier_->push_backtrack_point();
 }
@@ -130,26 +118,7 @@ void EagerBVSolverInterface::pop_backtrack_point() {
 }
 
 // ---------------------------------------------------------------------------
-// Theory equalities, implications and conflicts
-
-int EagerBVSolverInterface::current_value(TheoryLit p) const {
-  const int v = dpll_->term_var(p.atom());
-  if (v < 0) return 2;
-  const int x = int(dpll_->value(dpll::mk_lit(v, p.negated())));
-  return (x & 2) != 0 ? 2 : x;
-}
-
-void EagerBVSolverInterface::clear_conflict() {
-  if (conflict_eq_ != nullptr) conflict_eq_->destroy();
-  conflict_eq_ = nullptr;
-  conflict_lit_ = TheoryLit();
-}
-
-void EagerBVSolverInterface::set_conflict(const TheoryEq* e, TheoryLit p) {
-  if (conflict_eq_ != nullptr) conflict_eq_->destroy();
-  conflict_eq_ = e->clone();
-  if (!p.is_null()) conflict_lit_ = p;
-}
+// Theory equalities
 
 bool EagerBVSolverInterface::assume(TheoryEq* e) {
   const Term_* a = e->lhs;
@@ -162,102 +131,29 @@ bool EagerBVSolverInterface::assume(TheoryEq* e) {
     return true;
   }
   if (eq == term_manager->get_false_term()) {
-    set_conflict(e, TheoryLit());
+    eqs_.set_conflict(e, TheoryLit());
     return false;
   }
   const Term_* ie = make_interface_equality(term_manager, a, b);
-  const Term_* p = nullptr;
-  auto it = teq_proxies_.find(ie);
-  if (it != teq_proxies_.end() && dpll_->term_var(it->second) != -1) {
-    p = it->second;
-  } else {
-    if (it == teq_proxies_.end()) {
-      const Symbol* s = term_manager->make_unique_symbol(".bvteq" + std::to_string(ie->get_id()),
-                                                         term_manager->get_bool_type());
-      it = teq_proxies_.emplace(ie, term_manager->make_constant(s)).first;
-    }
-    p = it->second;
+  const Term_* p = eqs_.proxy(term_manager, ie, ".bvteq");
+  if (dpll_->term_var(p) == -1) {
     BvLit lit = 0;
     sink_.get_proxy(p, &lit);
     const int var = lit - 2;
     dpll_->set_frozen(var, true);
     if (!clausifier_->bit_blast_theory_eq(lit, a, b, &sink_)) {
-      set_conflict(e, TheoryLit());
+      eqs_.set_conflict(e, TheoryLit());
       return false;
     }
     dpll_->set_decision_var(var, false);
   }
-  const TheoryLit pl(p, false);
-  auto old = implied_eqs_.find(pl.word());
-  if (old != implied_eqs_.end()) {
-    old->second->destroy();
-    implied_eqs_.erase(old);
-  }
-  TheoryEq* c = e->clone();
-  if (current_value(pl) == 1) {
-    if (conflict_eq_ != nullptr) conflict_eq_->destroy();
-    conflict_eq_ = c;
-    conflict_lit_ = pl;
-  } else {
-    implied_eqs_.emplace(pl.word(), c);
-    implied_queue_.push_back(pl);
-  }
+  eqs_.tie(e, TheoryLit(p, false), true);
   return true;
-}
-
-TheoryLit EagerBVSolverInterface::get_next_implied() {
-  while (!implied_queue_.empty()) {
-    const TheoryLit p = implied_queue_.front();
-    implied_queue_.pop_front();
-    auto it = implied_eqs_.find(p.word());
-    if (it == implied_eqs_.end()) continue; // replaced by a later assumption
-    TheoryEq* c = it->second;
-    implied_eqs_.erase(it);
-    std::vector<TheoryLit>& why = explanations_[p.word()];
-    why.clear();
-    TheoryLit answer;
-    if (current_value(p) == 1) {
-      if (conflict_lit_.is_null()) set_conflict(c, p);
-    } else {
-      c->explain(why, nullptr);
-      answer = p;
-    }
-    c->destroy();
-    return answer;
-  }
-  return TheoryLit();
 }
 
 bool EagerBVSolverInterface::get_explanation(TheoryLit implied, bool needed,
                                              std::vector<TheoryLit>& out) {
-  if (!needed && config_->delay_propagated_eqs) return false;
-  auto it = explanations_.find(implied.word());
-  out.clear();
-  if (it != explanations_.end()) {
-    out = std::move(it->second);
-    explanations_.erase(it);
-  }
-  return true;
-}
-
-bool EagerBVSolverInterface::check(bool) {
-  if (conflict_eq_ == nullptr) return true;
-  if (conflict_lit_.is_null()) return false;
-  if (current_value(conflict_lit_) == 1) return false;
-  clear_conflict();
-  return true;
-}
-
-void EagerBVSolverInterface::get_conflict(std::vector<TheoryLit>& out) {
-  // Without the equality's reason the conflict would claim too much (or,
-  // empty, refute everything).
-  if (conflict_eq_ != nullptr && !conflict_eq_->explain(out, nullptr)) {
-    const std::string what = conflict_eq_->to_str();
-    clear_conflict();
-    throw error("bv: can't explain the impossible equality " + what);
-  }
-  if (!conflict_lit_.is_null()) out.push_back(~conflict_lit_);
-  clear_conflict();
+  return eqs_.explanation(implied, needed, config_->delay_propagated_eqs, out);
 }
 
 // ---------------------------------------------------------------------------

@@ -10,6 +10,7 @@
 #include "qrx/bv/FpBvCombListener.h"
 #include "qrx/bv/WordClausifierInterface.h"
 #include "qrx/bv/eager/EagerClauseSink.h"
+#include "qrx/bv/eager/EagerTheoryEqs.h"
 #include "qrx/infrastructure/Configuration.h"
 #include "qrx/theory/TheorySolver.h"
 
@@ -24,7 +25,7 @@ class DpllSolver;
 
 namespace bv::eager {
 
-class EagerBVSolverInterface : public TheorySolver, public FpBvCombListener {
+class EagerBVSolverInterface : public EagerEqSolver, public FpBvCombListener {
 public:
   EagerBVSolverInterface(Configuration::Theory::Bv* config, TermManager* tm, DpllSolver* dpll);
   ~EagerBVSolverInterface() override;
@@ -34,15 +35,10 @@ public:
   void set_termination_test(const TerminationTest* t) override;
   std::pair<bool, bool> tell_atom(const Term_* atom) override;
   void retract_atom(const Term_* atom) override;
-  void new_decision_level() override { ++level_; }
-  void cancel_until(int level) override;
   void push_backtrack_point() override;
   void pop_backtrack_point() override;
-  bool assume(TheoryLit) override { return true; }
+  using EagerEqSolver::assume;
   bool assume(TheoryEq* e) override;
-  bool check(bool approx) override;
-  void get_conflict(std::vector<TheoryLit>& out) override;
-  TheoryLit get_next_implied() override;
   bool get_explanation(TheoryLit implied, bool needed, std::vector<TheoryLit>& out) override;
   bool has_lemmas() override { return !lemma_queue_.empty(); }
   TheoryLemmaInfo get_lemma(std::vector<TheoryLit>& out) override;
@@ -77,25 +73,12 @@ private:
     TheoryLit lit;
     bool teq = false;
   };
-  // Drops the pending conflict.
-  void clear_conflict();
-  // Records e's copy as the pending conflict with proxy literal p (null:
-  // the equality alone is inconsistent).
-  void set_conflict(const TheoryEq* e, TheoryLit p);
-  // 0 true, 1 false, 2 unassigned: the current value of a proxy literal.
-  int current_value(TheoryLit p) const;
   bool still_blasted(const LemmaEntry& e) const;
 
   Configuration::Theory::Bv* config_;
   DpllSolver* dpll_;
   std::unique_ptr<WordClausifierInterface> clausifier_;
   EagerClauseSink sink_;
-  std::unordered_map<std::uintptr_t, TheoryEq*> implied_eqs_; // by proxy literal
-  std::deque<TheoryLit> implied_queue_;
-  TheoryEq* conflict_eq_ = nullptr;
-  std::unordered_map<const Term_*, const Term_*> teq_proxies_;
-  std::unordered_map<std::uintptr_t, std::vector<TheoryLit>> explanations_;
-  TheoryLit conflict_lit_;
   std::deque<LemmaEntry> lemma_queue_;
   std::unordered_map<int, LemmaEntry> issued_lemmas_;
   int next_lemma_id_ = 1;
@@ -103,7 +86,6 @@ private:
   bool interface_seen_ = false;
   const Term_* interface_atom_ = nullptr;
   const Term_* current_atom_ = nullptr;
-  int level_ = 0;
 };
 
 } // namespace bv::eager

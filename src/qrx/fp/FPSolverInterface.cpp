@@ -1,0 +1,28 @@
+#include "qrx/fp/FPSolverInterface.h"
+
+#include "qrx/fp/FpBvEagerSolver.h"
+
+#include <string>
+
+namespace qrx {
+
+FPSolverInterface::FPSolverInterface(Configuration::Theory::Fp* options, TermManager* tm,
+                                     DpllSolver* dpll)
+    : EngineFacade(tm) {
+  switch (options->mode) {
+  case 0:
+    throw error("lazy fp solver not available: set theory.fp.mode to 1");
+  case 1:
+    set_engine(std::make_unique<fp::FpBvEagerSolver>(options, tm, dpll));
+    break;
+  case 2:
+    throw error("interval fp solver not available: set theory.fp.mode to 1");
+  default:
+    throw error("invalid value of theory.fp.mode: " + std::to_string(options->mode) +
+                " (0, 1 or 2)");
+  }
+}
+
+FPSolverInterface::~FPSolverInterface() = default;
+
+} // namespace qrx

@@ -1,0 +1,26 @@
+// The one floating-point theory solver that the theory manager holds,
+// named "fp". It reasons not itself: it creates the engine that
+// "theory.fp.mode" selects and forwards every operation to it, the four
+// operations of the bit-sharing hub included. Mode 1 is the eager engine
+// over the main solver; the lazy engine (mode 0) and the interval engine
+// (mode 2) are not available yet, and any other mode is refused: the
+// construction fails rather than leave a solver without an engine.
+//
+//   manager.add_solver(std::make_unique<qrx::FPSolverInterface>(&config.theory.fp, &tm, &dpll));
+#pragma once
+
+#include "qrx/bv/EngineFacade.h"
+#include "qrx/infrastructure/Configuration.h"
+
+namespace qrx {
+class DpllSolver;
+
+class FPSolverInterface : public EngineFacade {
+public:
+  FPSolverInterface(Configuration::Theory::Fp* options, TermManager* tm, DpllSolver* dpll);
+  ~FPSolverInterface() override;
+
+  const char* get_name() const override { return "fp"; }
+};
+
+} // namespace qrx
