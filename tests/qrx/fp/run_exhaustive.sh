@@ -3,16 +3,17 @@
 # projections: every enclosure test of the qrx test program in its own
 # process with WARDEX_FP_EXHAUSTIVE set, at most JOBS at once, the longest
 # first. Prints each part's status, seconds and case counts; exits non-zero
-# when a part fails.
-#   usage: run_exhaustive.sh QRX_TESTS [JOBS] [LOG_DIR]
+# when a part fails. FILTER (a gtest filter) picks some parts.
+#   usage: run_exhaustive.sh QRX_TESTS [JOBS] [LOG_DIR] [FILTER]
 set -euo pipefail
-prog=$(realpath "${1:?usage: run_exhaustive.sh QRX_TESTS [JOBS] [LOG_DIR]}")
+prog=$(realpath "${1:?usage: run_exhaustive.sh QRX_TESTS [JOBS] [LOG_DIR] [FILTER]}")
 jobs=${2:-3}
 logs=${3:-$(mktemp -d)}
+filter=${4:-*FpIcpEnclosure*}
 mkdir -p "$logs"
 
 # One line per test: suite.name (parameterised names keep their prefix).
-parts=$("$prog" --gtest_list_tests --gtest_filter='*FpIcpEnclosure*' | awk '
+parts=$("$prog" --gtest_list_tests --gtest_filter="$filter" | awk '
   /^[^ ]/ { suite = $1; next }
   { print suite $1 }')
 # The random Float16 cases take longest; start them first.
