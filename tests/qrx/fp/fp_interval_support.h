@@ -56,11 +56,13 @@ struct IcpRig {
   const Term_* rm_var(const std::string& name) {
     return tm.make_constant(tm.make_symbol(name, tm.get_fprounding_type()));
   }
-  // Sets t's interval in the assignment.
+  // Sets t's interval in the assignment (one level, kept across calls).
   void set(const Term_* t, const IEEEFloat& lo, const IEEEFloat& hi) {
     FpValueInterval& i = vals[t];
-    i = FpValueInterval();
-    i.init_from_type(&tm, t);
+    if (i.levels() != 1) {
+      i = FpValueInterval();
+      i.init_from_type(&tm, t);
+    }
     i.lo() = lo;
     i.hi() = hi;
   }
