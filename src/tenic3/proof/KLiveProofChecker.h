@@ -9,7 +9,9 @@
 //   checker.check(options, &model, prop, invariant);   // throws invalid
 //
 // A property without fairness pairs counts the visits to its own accepting
-// signal (the negated formula), as a single fairness condition.
+// signal (the negated formula), as a single fairness condition. With the
+// sequential simplifier that prepared the engine's model, its dropped
+// steps and invariants are handled as by InvarProofChecker.
 #pragma once
 
 #include <unordered_map>
@@ -23,8 +25,9 @@ namespace tenic3 {
 
 class KLiveProofChecker : public ProofChecker {
 public:
-  explicit KLiveProofChecker(const KLivenessCounter& counter)
-      : counter_(counter), proof_check_time_(-1), proof_dump_time_(-1) {}
+  // simpl: as for InvarProofChecker, may be null, not owned.
+  explicit KLiveProofChecker(const KLivenessCounter& counter, const SeqSimpl* simpl = nullptr)
+      : counter_(counter), simpl_(simpl), proof_check_time_(-1), proof_dump_time_(-1) {}
 
   void check(const Options& options, Model* model, int prop_index,
              const Prover::Clauses& invariant) override;
@@ -39,14 +42,17 @@ public:
 
 private:
   KLivenessCounter counter_;
+  const SeqSimpl* simpl_;
   std::vector<std::pair<unsigned long, unsigned long>> fairness_;
   std::unordered_map<unsigned long, unsigned long> subst_;
   double proof_check_time_;
   double proof_dump_time_;
 
   struct Step;
-  // The definitions and obligations in the order they are decided.
-  std::vector<Step> steps(Model* model, int prop_index, const Prover::Clauses& invariant);
+  void fill_fairness(Model* model, int prop_index);
+  // The definitions and obligations in the order they are decided, the
+  // simplifier's excepted; f is built over inv[0][0].
+  std::vector<Step> steps(Model* model, unsigned long inv, const ProofFormulas& f);
 };
 
 } // namespace tenic3
