@@ -8,6 +8,7 @@
 #include "tenic3/factory/Version.h"
 #include "tenic3/ic3/IC3.h"
 #include "tenic3/ic3/InvariantReducer.h"
+#include "tenic3/live/LiveConstraintExtractor.h"
 #include "tenic3/model/Model.h"
 #include "tenic3/options/Options.h"
 #include "tenic3/proof/KLiveProofChecker.h"
@@ -68,12 +69,6 @@ private:
   std::vector<int> buffer_;
 };
 
-// What an engine or a run needs and this build of the library does not have
-// yet: the message of the refusal.
-[[noreturn]] void unavailable(const std::string& what) {
-  throw Prover::error(what + " is not available yet");
-}
-
 } // namespace
 
 struct tenic3_t {
@@ -88,6 +83,7 @@ struct tenic3_t {
   std::unique_ptr<CSearchBoundCallback> search_bound_cb;
   std::unique_ptr<CParamRegionCallback> param_region_cb;
   std::unique_ptr<tenic3::SeqSimpl> simplifier;
+  std::unique_ptr<tenic3::LiveConstraintExtractor> live_extractor;
   Prover::Clauses initial_clauses;
   std::string last_error;
   std::unique_ptr<tenic3::ProofChecker> checker;
@@ -105,6 +101,7 @@ struct tenic3_t {
     search_bound_cb.reset();
     param_region_cb.reset();
     prover.reset();
+    live_extractor.reset();
     simplifier.reset();
   }
 };
@@ -204,6 +201,7 @@ int* witness_array(tenic3_t* h) {
 
 int prove(tenic3_t* h, unsigned index) {
   h->prover.reset();
+  h->live_extractor.reset();
   h->simplifier.reset();
   h->work_model.reset();
   h->last_result = -1;
@@ -244,8 +242,10 @@ int prove(tenic3_t* h, unsigned index) {
   h->work_model = std::make_unique<Model>(nullptr);
   m->copy_to(*h->work_model);
 
-  if (prop.kind == Property::LIVENESS && o.simpl_live_extract > 0)
-    unavailable("stabilising-constraint extraction");
+  if (prop.kind == Property::LIVENESS && o.simpl_live_extract > 0) {
+    h->live_extractor = std::make_unique<tenic3::LiveConstraintExtractor>(o, h->work_model.get());
+    (*h->live_extractor)(index);
+  }
 
   h->prover.reset(Prover::get(o.algorithm, o, h->work_model.get(), index));
   if (!h->prover) {
@@ -333,8 +333,8 @@ int check_dump(tenic3_t* h, const char* filename) {
       h->last_error = "liveness witness checking is available only for k-liveness";
       return -1;
     }
-    h->checker =
-        std::make_unique<tenic3::KLiveProofChecker>(ic3->get_klive_counter(), h->simplifier.get());
+    h->checker = std::make_unique<tenic3::KLiveProofChecker>(
+        ic3->get_klive_counter(), h->live_extractor.get(), h->simplifier.get());
   } else {
     h->checker = std::make_unique<tenic3::InvarProofChecker>(h->simplifier.get());
   }

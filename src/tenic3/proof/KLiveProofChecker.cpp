@@ -35,7 +35,12 @@ unsigned long KLiveProofChecker::instantiate(Model* model, unsigned i, unsigned 
 void KLiveProofChecker::fill_fairness(Model* model, int prop_index) {
   const Property& prop = model->properties().at(static_cast<size_t>(prop_index));
   fairness_.clear();
-  if (prop.fairness && !prop.fairness->empty())
+  if (extractor_ && !extractor_->fairness().empty()) {
+    AigManager* from = extractor_->model()->aig_mgr;
+    for (const auto& [condition, monitor] : extractor_->fairness())
+      fairness_.emplace_back(model->aig_mgr->import(condition, from),
+                             monitor ? model->aig_mgr->import(monitor, from) : 0);
+  } else if (prop.fairness && !prop.fairness->empty())
     fairness_.assign(prop.fairness->begin(), prop.fairness->end());
   else
     fairness_.emplace_back(AigManager::aig_not(prop.formula), 0);
@@ -79,6 +84,36 @@ std::vector<KLiveProofChecker::Step> KLiveProofChecker::steps(Model* model, unsi
                    "checking " + stage(i, n) + " & trans & fair[" + std::to_string(n) + "] -> " +
                        (i < k ? "X " + stage(i + 1, 0) : std::string("false"))});
   }
+  if (!extractor_ || extractor_->constraints().empty()) return out;
+  // The next state's inputs are fresh variables; the index is given back.
+  const int32_t remembered = model->next_var_index;
+  std::unordered_map<unsigned long, unsigned long> inputs;
+  for (unsigned long i : model->inputs())
+    inputs[i] = m.aig_var(model->next_var_index++);
+  model->next_var_index = remembered;
+  AigManager* from = extractor_->model()->aig_mgr;
+  unsigned long acc = m.aig_true();
+  unsigned c = 0;
+  for (const LiveConstraintExtractor::Constraint& r : extractor_->constraints()) {
+    const unsigned long lit = m.import(r.lit, from);
+    unsigned long phi, settled;
+    if (r.kind == 0) {
+      const unsigned long next = next_state(*model, lit, inputs);
+      phi = AigManager::aig_not(m.aig_and(lit, AigManager::aig_not(next)));
+      const unsigned long both = m.aig_and(lit, next);
+      const unsigned long neither = m.aig_and(AigManager::aig_not(lit), AigManager::aig_not(next));
+      settled =
+          AigManager::aig_not(m.aig_and(AigManager::aig_not(both), AigManager::aig_not(neither)));
+    } else {
+      const unsigned long guard = m.import(r.guard, from);
+      phi = AigManager::aig_not(m.aig_and(AigManager::aig_not(lit), guard));
+      settled = lit;
+    }
+    out.push_back({"", m.aig_and(trans, acc), phi,
+                   "checking stabilizing constraint " + std::to_string(c++) + " (" +
+                       (r.kind == 0 ? "monotonic" : "fixed") + ")"});
+    acc = m.aig_and(acc, settled);
+  }
   return out;
 }
 
@@ -115,8 +150,11 @@ void KLiveProofChecker::dump_smt2(std::ostream& out, const Options&, Model* mode
   w.define(";; initial states", "init", model->init_relation());
   w.define(";; transition relation", "trans", model->trans_relation());
   out << ";; fairness constraints\n";
-  for (std::size_t p = 0; p < fairness_.size(); ++p)
-    out << "(define-fun |fair[" << p << "]| () Bool " << w.formula(fairness_[p].first) << ")\n";
+  for (std::size_t p = 0; p < fairness_.size(); ++p) {
+    // The gates the condition needs go before its definition.
+    const std::string text = w.formula(fairness_[p].first);
+    out << "(define-fun |fair[" << p << "]| () Bool " << text << ")\n";
+  }
   f.build();
   for (const Step& s : steps(model, inv, f)) {
     if (s.name.empty())

@@ -10,6 +10,8 @@
 //
 // A property without fairness pairs counts the visits to its own accepting
 // signal (the negated formula), as a single fairness condition. With the
+// stabilising-constraint extractor its conditions are counted and each of
+// its constraints is shown to settle on every run. With the
 // sequential simplifier that prepared the engine's model, its dropped
 // steps and invariants are handled as by InvarProofChecker.
 #pragma once
@@ -19,15 +21,22 @@
 #include <vector>
 
 #include "tenic3/ic3/KLiveness.h"
+#include "tenic3/live/LiveConstraintExtractor.h"
 #include "tenic3/proof/ProofChecker.h"
 
 namespace tenic3 {
 
 class KLiveProofChecker : public ProofChecker {
 public:
-  // simpl: as for InvarProofChecker, may be null, not owned.
-  explicit KLiveProofChecker(const KLivenessCounter& counter, const SeqSimpl* simpl = nullptr)
-      : counter_(counter), simpl_(simpl), proof_check_time_(-1), proof_dump_time_(-1) {}
+  // extractor: the stabilising-constraint extractor that strengthened the
+  // property, whose fairness pairs are counted and whose constraints are
+  // validated; simpl: as for InvarProofChecker. Either may be null; neither
+  // is owned.
+  explicit KLiveProofChecker(const KLivenessCounter& counter,
+                             const LiveConstraintExtractor* extractor = nullptr,
+                             const SeqSimpl* simpl = nullptr)
+      : counter_(counter), extractor_(extractor), simpl_(simpl), proof_check_time_(-1),
+        proof_dump_time_(-1) {}
 
   void check(const Options& options, Model* model, int prop_index,
              const Prover::Clauses& invariant) override;
@@ -42,6 +51,7 @@ public:
 
 private:
   KLivenessCounter counter_;
+  const LiveConstraintExtractor* extractor_;
   const SeqSimpl* simpl_;
   std::vector<std::pair<unsigned long, unsigned long>> fairness_;
   std::unordered_map<unsigned long, unsigned long> subst_;

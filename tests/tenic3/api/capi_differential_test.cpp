@@ -3,9 +3,9 @@
 // berkeley-abc's pdr wherever an engine decides, counterexamples replay on
 // the AIGER record as loaded, invariants (reduced or not, never growing)
 // pass the library's check and the SMT-LIB script check of z3 and cvc5;
-// justice answers of the k-liveness, liveness-to-safety and BMC engines
-// agree with one another, their lassos replay and k-liveness certificates
-// check.
+// justice answers of the k-liveness, liveness-to-safety and BMC engines,
+// with and without stabilising constraints, agree with one another, their
+// lassos replay and k-liveness certificates check.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -177,7 +177,13 @@ TEST(CApiDifferentialTest, SafetyAgreesWithPdrAndWitnessesCheck) {
 
 TEST(CApiDifferentialTest, JusticeEnginesAgreeAndWitnessesCheck) {
   const std::vector<Settings> simplifications = {
-      {}, {{"-simpl", "1"}}, {{"-simpl", "3"}, {"-simpl-td", "5"}}};
+      {},
+      {{"-simpl", "1"}},
+      {{"-simpl", "3"}, {"-simpl-td", "5"}},
+      {{"-simpl-live-extract", "1"}},
+      {{"-simpl-live-extract", "2"}, {"-live-extract-encoding", "1"}},
+      {{"-simpl-live-extract", "3"}, {"-live-extract-encoding", "2"}},
+      {{"-simpl", "1"}, {"-simpl-live-extract", "1"}, {"-live-extract-encoding", "2"}}};
   for (const std::string& family : test_support::model_families())
     for (unsigned n : {3u, 5u})
       for (bool safe : {true, false}) {
@@ -197,7 +203,17 @@ TEST(CApiDifferentialTest, JusticeEnginesAgreeAndWitnessesCheck) {
             if (run.result == 1) {
               EXPECT_EQ(replay_lasso(g.aig.get(), 0, values(run.rows), run.loop), "");
             } else if (std::string(engine) == "ic3") {
-              EXPECT_EQ(run.checked, 1);
+              // Encoding 1 strengthens the combined justice signal but keeps
+              // the fairness conditions the checker counts: with several
+              // conditions the certificate may be refused, never accepted
+              // wrongly or failed.
+              const bool combined =
+                  describe(settings).find("-live-extract-encoding 1") != std::string::npos;
+              if (combined) {
+                EXPECT_NE(run.checked, -1);
+              } else {
+                EXPECT_EQ(run.checked, 1);
+              }
             }
           }
         SCOPED_TRACE(name);

@@ -200,27 +200,6 @@ static void test_violated(void) {
   }
 }
 
-static void test_lasso(void) {
-  const char* engines[] = {"bmc", "ic3"};
-  for (size_t e = 0; e < sizeof engines / sizeof engines[0]; ++e) {
-    loaded l = load(kToggle, engines[e]);
-    CHECK(tenic3_setopt(l.h, "-maxdepth", "5") == 0);
-    CHECK(tenic3_prove(l.h, 0) == 1);
-    int* w = tenic3_witness(l.h);
-    CHECK(w != NULL);
-    if (w) {
-      /* The loop index comes first and names a step of the trace. */
-      size_t length = 0, runs = witness_runs(w, 1, &length);
-      CHECK(runs >= 2);
-      CHECK(w[0] >= 0 && (size_t)w[0] < runs);
-      CHECK(run_has(w, 1, 0, 3)); /* the latch starts at 0 */
-      CHECK(run_has(w, 1, 1, 2));
-    }
-    tenic3_free(w);
-    unload(l);
-  }
-}
-
 /* A proved liveness property: the k-liveness invariant speaks of counter
  * variables the caller does not know. A clause that mentions one is left
  * out whole, never shortened: every clause handed out holds in both
@@ -429,7 +408,7 @@ typedef struct {
 /* A handle loaded with the model, the engine and one or two options. */
 static loaded load_with(const char* text, const char* algorithm, setting s) {
   loaded l = load(text, algorithm);
-  CHECK(tenic3_setopt(l.h, s.option, s.value) == 0);
+  if (s.option) CHECK(tenic3_setopt(l.h, s.option, s.value) == 0);
   if (s.option2) CHECK(tenic3_setopt(l.h, s.option2, s.value2) == 0);
   return l;
 }
@@ -511,6 +490,45 @@ static void test_reduction(void) {
   unload(l);
 }
 
+/* The recurring toggle gives a lasso with every engine, with and without
+ * stabilising constraints in each encoding; the settling latch is proved
+ * with a k-liveness certificate that checks. */
+static void test_lasso(void) {
+  const setting settings[] = {
+      {"-maxdepth", "6", NULL, NULL},
+      {"-simpl-live-extract", "1", "-live-extract-encoding", "0"},
+      {"-simpl-live-extract", "3", "-live-extract-encoding", "0"},
+      {"-simpl-live-extract", "1", "-live-extract-encoding", "1"},
+      {"-simpl-live-extract", "3", "-live-extract-encoding", "1"},
+      {"-simpl-live-extract", "1", "-live-extract-encoding", "2"},
+      {"-simpl-live-extract", "3", "-live-extract-encoding", "2"},
+  };
+  const char* engines[] = {"bmc", "ic3", "l2s-ic3"};
+  for (size_t s = 0; s < sizeof settings / sizeof settings[0]; ++s) {
+    for (size_t e = 0; e < sizeof engines / sizeof engines[0]; ++e) {
+      loaded l = load_with(kToggle, engines[e], settings[s]);
+      CHECK(tenic3_setopt(l.h, "-maxdepth", "6") == 0);
+      CHECK(tenic3_prove(l.h, 0) == 1);
+      int* w = tenic3_witness(l.h);
+      CHECK(w != NULL);
+      if (w) {
+        /* The loop index comes first and names a step of the trace. */
+        size_t length = 0, runs = witness_runs(w, 1, &length);
+        CHECK(runs >= 2);
+        CHECK(w[0] >= 0 && (size_t)w[0] < runs);
+        CHECK(run_has(w, 1, 0, 3)); /* the latch starts at 0 */
+        CHECK(run_has(w, 1, 1, 2));
+      }
+      tenic3_free(w);
+      unload(l);
+    }
+    loaded l = load_with(kSettle, "ic3", settings[s]);
+    CHECK(tenic3_prove(l.h, 0) == 0);
+    check_certificate(l.h);
+    unload(l);
+  }
+}
+
 static void test_null_handle(void) {
   static const int clauses[] = {0, 0};
   aiger* aig = read_model(kStuck);
@@ -546,7 +564,6 @@ static void test_null_handle(void) {
 int main(void) {
   test_holds();
   test_violated();
-  test_lasso();
   test_certificates();
   test_liveness_invariant();
   test_callbacks_and_clauses();
@@ -554,6 +571,7 @@ int main(void) {
   test_not_available();
   test_simplification();
   test_reduction();
+  test_lasso();
   test_null_handle();
   if (failures) fprintf(stderr, "%d checks failed\n", failures);
   return failures ? 1 : 0;
