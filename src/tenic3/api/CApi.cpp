@@ -4,8 +4,11 @@
 #include "tenic3/api/tenic3.h"
 
 #include "tenic3/aig/AigManager.h"
+#include "tenic3/bmc/SeqSimpl.h"
 #include "tenic3/factory/Version.h"
 #include "tenic3/ic3/IC3.h"
+#include "tenic3/ic3/InvariantReducer.h"
+#include "tenic3/live/LiveConstraintExtractor.h"
 #include "tenic3/model/Model.h"
 #include "tenic3/options/Options.h"
 #include "tenic3/proof/KLiveProofChecker.h"
@@ -66,12 +69,6 @@ private:
   std::vector<int> buffer_;
 };
 
-// What an engine or a run needs and this build of the library does not have
-// yet: the message of the refusal.
-[[noreturn]] void unavailable(const std::string& what) {
-  throw Prover::error(what + " is not available yet");
-}
-
 } // namespace
 
 struct tenic3_t {
@@ -85,9 +82,12 @@ struct tenic3_t {
   std::string opt_value;
   std::unique_ptr<CSearchBoundCallback> search_bound_cb;
   std::unique_ptr<CParamRegionCallback> param_region_cb;
+  std::unique_ptr<tenic3::SeqSimpl> simplifier;
+  std::unique_ptr<tenic3::LiveConstraintExtractor> live_extractor;
   Prover::Clauses initial_clauses;
   std::string last_error;
   std::unique_ptr<tenic3::ProofChecker> checker;
+  std::unique_ptr<tenic3::InvariantReducer> reducer;
   Prover::Clauses witness;
   int cex_loop = -2;
   bool witness_ready = false;
@@ -95,11 +95,14 @@ struct tenic3_t {
   unsigned maxvar = 0;
 
   ~tenic3_t() {
-    // The engine refers to the models: it goes first.
+    // The engine refers to the models and the simplifier's: it goes first.
+    reducer.reset();
     checker.reset();
-    prover.reset();
     search_bound_cb.reset();
     param_region_cb.reset();
+    prover.reset();
+    live_extractor.reset();
+    simplifier.reset();
   }
 };
 
@@ -136,20 +139,31 @@ char** c_names(const std::vector<std::string>& names, size_t* count) {
   return out;
 }
 
+// Whether -reduce-inv applies to the last prove: a safety property that holds.
+bool reduces(const tenic3_t* h) {
+  return h->last_result == 0 && h->options.reduce_inv &&
+         h->model.properties()[static_cast<size_t>(h->prop_index)].kind == Property::SAFETY;
+}
+
 // Fills the witness from the engine's invariant, in the terms of the working
-// model; false with the message set when there is none. `reduce`: apply
-// -reduce-inv to a safety property that holds.
-bool fetch_invariant(tenic3_t* h, bool reduce) {
+// model; false with the message set when there is none.
+bool fetch_invariant(tenic3_t* h) {
   h->witness.clear();
   if (!h->prover || !h->prover->get_final_invariant(&h->witness)) {
     h->last_error = "error computing witness";
     return false;
   }
-  if (reduce && h->last_result == 0 && h->options.reduce_inv &&
-      h->model.properties()[static_cast<size_t>(h->prop_index)].kind == Property::SAFETY) {
-    unavailable("invariant reduction");
-  }
   return true;
+}
+
+// Shrinks the witness with the invariant reducer, kept in `reducer` when
+// `keep`. The invariant is inductive on the model the engine ran on, which
+// after simplification is not the loaded one: the reduction runs there.
+bool reduce_witness(tenic3_t* h, bool keep) {
+  auto reducer = std::make_unique<tenic3::InvariantReducer>(h->options, h->work_model.get());
+  const bool ok = reducer->reduce(static_cast<std::uint64_t>(h->prop_index), h->witness);
+  if (keep) h->reducer = std::move(reducer);
+  return ok;
 }
 
 int* witness_array(tenic3_t* h) {
@@ -187,6 +201,8 @@ int* witness_array(tenic3_t* h) {
 
 int prove(tenic3_t* h, unsigned index) {
   h->prover.reset();
+  h->live_extractor.reset();
+  h->simplifier.reset();
   h->work_model.reset();
   h->last_result = -1;
   h->prop_index = static_cast<int>(index);
@@ -196,16 +212,40 @@ int prove(tenic3_t* h, unsigned index) {
 
   const Property& prop = h->model.properties()[index];
   const Options& o = h->options;
-  if (o.simpl != 0 || o.simpl_td > 0 || o.simpl_td_min > 0)
-    unavailable("sequential simplification");
-  // -full-cex alone only completes counterexample traces; without the
-  // simplifier they keep the values the engine gives.
+  const bool simplify = o.simpl != 0 || o.simpl_td > 0 || o.simpl_td_min > 0;
+  // With -full-cex alone the simplifier only completes counterexample
+  // traces later.
+  if (simplify || o.full_cex) h->simplifier = std::make_unique<tenic3::SeqSimpl>(o, &h->model);
+  Model* m = &h->model;
+  if (simplify) {
+    m = &h->simplifier->simplify();
+    const int depth = h->simplifier->get_td_depth();
+    if (depth > 0) {
+      // The steps the decomposition drops are checked first by BMC.
+      if (o.simpl_td_bmc_prefix && prop.kind != Property::LIVENESS) {
+        Options bounded = o;
+        bounded.bmc_mindepth = 0;
+        bounded.maxdepth = depth;
+        h->prover.reset(Prover::get("bmc", bounded, m, index));
+        if (h->prover->prove() == 0) {
+          h->work_model = std::make_unique<Model>(nullptr);
+          m->copy_to(*h->work_model);
+          h->last_result = 1;
+          return h->last_result;
+        }
+        h->prover.reset();
+      }
+      m = &h->simplifier->td();
+    }
+  }
 
   h->work_model = std::make_unique<Model>(nullptr);
-  h->model.copy_to(*h->work_model);
+  m->copy_to(*h->work_model);
 
-  if (prop.kind == Property::LIVENESS && o.simpl_live_extract > 0)
-    unavailable("stabilising-constraint extraction");
+  if (prop.kind == Property::LIVENESS && o.simpl_live_extract > 0) {
+    h->live_extractor = std::make_unique<tenic3::LiveConstraintExtractor>(o, h->work_model.get());
+    (*h->live_extractor)(index);
+  }
 
   h->prover.reset(Prover::get(o.algorithm, o, h->work_model.get(), index));
   if (!h->prover) {
@@ -233,12 +273,26 @@ int* witness(tenic3_t* h) {
   }
   h->witness.clear();
   if (h->last_result == 0 || h->last_result == 2) {
-    if (!fetch_invariant(h, true)) return nullptr;
+    if (!fetch_invariant(h)) return nullptr;
+    if (reduces(h) && !reduce_witness(h, true)) {
+      h->last_error = "error computing witness";
+      return nullptr;
+    }
   } else if (h->last_result == 1) {
     h->cex_loop = h->prover->get_counterexample_trace(&h->witness);
     if (h->cex_loop == -2) {
       h->last_error = "error computing witness";
       return nullptr;
+    }
+    if (h->simplifier) {
+      // Back to the loaded model: the engine's literals are read, so its
+      // model is still alive here.
+      Prover::Trace full;
+      int loop = h->cex_loop;
+      h->simplifier->get_trace(static_cast<unsigned long>(h->prop_index), h->witness, h->cex_loop,
+                               &full, loop);
+      h->witness = std::move(full);
+      h->cex_loop = loop;
     }
   } else {
     h->last_error = "error computing witness";
@@ -258,7 +312,11 @@ int check_dump(tenic3_t* h, const char* filename) {
     return -1;
   }
   if (!h->witness_ready) {
-    if (!fetch_invariant(h, true)) return -1;
+    if (!fetch_invariant(h)) return -1;
+    if (reduces(h) && !reduce_witness(h, false)) {
+      h->last_error = "error in invariant reduction";
+      return -1;
+    }
     h->witness_ready = true;
   }
   h->checker.reset();
@@ -275,9 +333,10 @@ int check_dump(tenic3_t* h, const char* filename) {
       h->last_error = "liveness witness checking is available only for k-liveness";
       return -1;
     }
-    h->checker = std::make_unique<tenic3::KLiveProofChecker>(ic3->get_klive_counter());
+    h->checker = std::make_unique<tenic3::KLiveProofChecker>(
+        ic3->get_klive_counter(), h->live_extractor.get(), h->simplifier.get());
   } else {
-    h->checker = std::make_unique<tenic3::InvarProofChecker>();
+    h->checker = std::make_unique<tenic3::InvarProofChecker>(h->simplifier.get());
   }
   try {
     if (!filename) {
@@ -302,7 +361,7 @@ int witness_to_aiger_stream(tenic3_t* h, std::ostream& out) {
     return -1;
   }
   if (!h->witness_ready) {
-    if (!fetch_invariant(h, false)) return -1;
+    if (!fetch_invariant(h)) return -1;
     h->witness_ready = true;
   }
   tenic3::AigManager& wm = *h->work_model->aig_mgr;
@@ -456,6 +515,10 @@ char** tenic3_stats(tenic3_t* h) {
       return nullptr;
     }
     tenic3::Stats stats = h->prover->get_stats();
+    if (h->reducer) {
+      const tenic3::Stats more = h->reducer->get_stats();
+      stats.insert(stats.end(), more.begin(), more.end());
+    }
     if (h->checker) {
       const tenic3::Stats more = h->checker->get_stats();
       stats.insert(stats.end(), more.begin(), more.end());

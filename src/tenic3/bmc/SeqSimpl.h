@@ -46,6 +46,8 @@ public:
   unsigned long get_simpl_invariant(bool reach) const {
     return reach ? reach_invariant_ : eq_invariant_;
   }
+  // The manager of the invariants' literals: the original model's.
+  AigManager* original_manager() const { return orig_->aig_mgr; }
   bool simplified() const { return simplified_; }
   bool td_applied() const { return td_applied_; }
 

@@ -9,7 +9,11 @@
 //   checker.check(options, &model, prop, invariant);   // throws invalid
 //
 // A property without fairness pairs counts the visits to its own accepting
-// signal (the negated formula), as a single fairness condition.
+// signal (the negated formula), as a single fairness condition. With the
+// stabilising-constraint extractor its conditions are counted and each of
+// its constraints is shown to settle on every run. With the
+// sequential simplifier that prepared the engine's model, its dropped
+// steps and invariants are handled as by InvarProofChecker.
 #pragma once
 
 #include <unordered_map>
@@ -17,14 +21,22 @@
 #include <vector>
 
 #include "tenic3/ic3/KLiveness.h"
+#include "tenic3/live/LiveConstraintExtractor.h"
 #include "tenic3/proof/ProofChecker.h"
 
 namespace tenic3 {
 
 class KLiveProofChecker : public ProofChecker {
 public:
-  explicit KLiveProofChecker(const KLivenessCounter& counter)
-      : counter_(counter), proof_check_time_(-1), proof_dump_time_(-1) {}
+  // extractor: the stabilising-constraint extractor that strengthened the
+  // property, whose fairness pairs are counted and whose constraints are
+  // validated; simpl: as for InvarProofChecker. Either may be null; neither
+  // is owned.
+  explicit KLiveProofChecker(const KLivenessCounter& counter,
+                             const LiveConstraintExtractor* extractor = nullptr,
+                             const SeqSimpl* simpl = nullptr)
+      : counter_(counter), extractor_(extractor), simpl_(simpl), proof_check_time_(-1),
+        proof_dump_time_(-1) {}
 
   void check(const Options& options, Model* model, int prop_index,
              const Prover::Clauses& invariant) override;
@@ -39,14 +51,18 @@ public:
 
 private:
   KLivenessCounter counter_;
+  const LiveConstraintExtractor* extractor_;
+  const SeqSimpl* simpl_;
   std::vector<std::pair<unsigned long, unsigned long>> fairness_;
   std::unordered_map<unsigned long, unsigned long> subst_;
   double proof_check_time_;
   double proof_dump_time_;
 
   struct Step;
-  // The definitions and obligations in the order they are decided.
-  std::vector<Step> steps(Model* model, int prop_index, const Prover::Clauses& invariant);
+  void fill_fairness(Model* model, int prop_index);
+  // The definitions and obligations in the order they are decided, the
+  // simplifier's excepted; f is built over inv[0][0].
+  std::vector<Step> steps(Model* model, unsigned long inv, const ProofFormulas& f);
 };
 
 } // namespace tenic3

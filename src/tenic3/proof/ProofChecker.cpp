@@ -1,10 +1,12 @@
 #include "tenic3/proof/ProofChecker.h"
 
+#include <algorithm>
 #include <iostream>
 #include <memory>
 #include <sstream>
 
 #include "tenic3/aig/AigManager.h"
+#include "tenic3/bmc/SeqSimpl.h"
 #include "tenic3/cnf/CnfConv.h"
 #include "tenic3/model/Model.h"
 #include "tenic3/options/Options.h"
@@ -49,24 +51,142 @@ unsigned long implies(AigManager& m, unsigned long a, unsigned long b) {
   return AigManager::aig_not(m.aig_and(a, AigManager::aig_not(b)));
 }
 
-// The three obligations of an invariant, in the order they are decided.
+// The obligations of an invariant, in the order they are decided.
 struct Obligation {
   unsigned long a;
   unsigned long b;
-  const char* log;
+  std::string log;
+  // Printed whatever the verbosity, when it is not 0.
+  bool always;
 };
 
-std::vector<Obligation> invariant_obligations(Model& model, unsigned long inv, int prop_index) {
+std::vector<Obligation> invariant_obligations(Model& model, const ProofFormulas& f) {
   AigManager& m = *model.aig_mgr;
   const unsigned long init = model.init_relation();
-  const unsigned long trans = model.trans_relation();
-  const unsigned long prop = model.prop_formula(prop_index);
-  return {{init, inv, "checking init -> inv"},
-          {m.aig_and(inv, trans), next_state(model, inv, {}), "checking inv & trans -> X inv"},
-          {m.aig_and(inv, m.aig_true()), prop, "checking inv -> prop"}};
+  std::vector<Obligation> out;
+  if (f.depth > 0) {
+    const std::string d = std::to_string(f.depth);
+    const std::string below = std::to_string(f.depth - 1);
+    out.push_back(
+        {m.aig_and(init, f.trans_chain), f.prop_chain,
+         "checking init & /\\_{k=0}^" + below + " X^k trans -> /\\_{k=0}^" + d + " X^k prop",
+         true});
+    out.push_back({m.aig_and(init, f.trans_chain), f.inv_at_depth,
+                   "checking init & /\\_{k=0}^" + below + " X^k trans -> X^" + d + " inv", true});
+  } else {
+    out.push_back({init, f.inv, "checking init -> inv", false});
+  }
+  out.push_back({m.aig_and(f.inv, f.step_trans), next_state(model, f.inv, {}),
+                 "checking inv & trans -> X inv", false});
+  out.push_back({m.aig_and(f.inv, f.simpl_invar), f.prop, "checking inv -> prop", false});
+  return out;
+}
+
+// The simplifier's obligations: (a, b, log).
+std::vector<Obligation> simpl_obligations(const ProofFormulas& f) {
+  if (!f.simpl) return {};
+  Model& model = *f.model;
+  AigManager& m = *model.aig_mgr;
+  const unsigned long init = model.init_relation();
+  std::string reach = f.depth > 0
+                          ? "checking init & /\\_{k=0}^" + std::to_string(f.depth - 1) +
+                                " X^k trans -> X^" + std::to_string(f.depth) + " simpl_ind_invar"
+                          : std::string("checking init -> simpl_ind_invar");
+  return {{f.simpl_ind_invar, f.simpl_invar, "checking simpl_ind_invar -> simpl_invar", false},
+          {m.aig_and(init, f.trans_chain), f.simpl_ind_at_depth, reach, false},
+          {m.aig_and(f.simpl_ind_invar, model.trans_relation()),
+           next_state(model, f.simpl_ind_invar, {}),
+           "checking simpl_ind_invar & trans -> X simpl_ind_invar", false}};
 }
 
 } // namespace
+
+ProofFormulas::ProofFormulas(Model* model, const SeqSimpl* simpl, unsigned long inv,
+                             unsigned long prop)
+    : model(model), simpl(simpl), inv(inv), prop(prop),
+      depth(simpl ? std::max(0, simpl->get_td_depth()) : 0), frame_vars(model->statevars()),
+      trans_chain(model->aig_mgr->aig_true()), step_trans(model->aig_mgr->aig_true()),
+      prop_chain(prop), inv_at_depth(inv), simpl_invar(model->aig_mgr->aig_true()),
+      simpl_ind_invar(model->aig_mgr->aig_true()), simpl_ind_at_depth(model->aig_mgr->aig_true()) {}
+
+void ProofFormulas::build() {
+  AigManager& m = *model->aig_mgr;
+  const unsigned long T = model->trans_relation();
+  prop_chain = prop;
+  inv_at_depth = inv;
+  if (!simpl) {
+    trans_chain = T;
+    step_trans = T;
+    simpl_invar = simpl_ind_invar = simpl_ind_at_depth = m.aig_true();
+    return;
+  }
+  const unsigned long S =
+      model->aig_mgr->import(simpl->get_simpl_invariant(false), simpl->original_manager());
+  const unsigned long SI =
+      model->aig_mgr->import(simpl->get_simpl_invariant(true), simpl->original_manager());
+  simpl_invar = S;
+  simpl_ind_invar = SI;
+  simpl_ind_at_depth = SI;
+  step_trans = m.aig_and(T, m.aig_and(S, next_state(*model, S, {})));
+  trans_chain = m.aig_true();
+  if (depth == 0) return;
+  // Frame k reads its own inputs: the prefix covers every input sequence,
+  // not only the constant ones. Frame 0 reads the model's inputs.
+  const int32_t remembered = model->next_var_index;
+  const std::vector<unsigned long>& latches = model->statevars();
+  const std::vector<unsigned long>& inputs = model->inputs();
+  std::vector<unsigned long> frame_inputs = inputs;
+  for (int k = 0; k < depth; ++k) {
+    subst_.clear();
+    for (std::size_t i = 0; i < inputs.size(); ++i)
+      subst_[inputs[i]] = frame_inputs[i];
+    for (std::size_t u = 0; u < latches.size(); ++u) {
+      const unsigned long fresh = m.aig_var(model->next_var_index++);
+      subst_[model->next(latches[u])] = fresh;
+      subst_[latches[u]] = frame_vars[u];
+      frame_vars[u] = fresh;
+    }
+    AigManager::NodeMap map(subst_.begin(), subst_.end());
+    trans_chain = m.aig_and(trans_chain, m.apply_subst(T, map));
+    AigManager::NodeMap pmap(subst_.begin(), subst_.end());
+    prop_chain = m.aig_and(prop_chain, m.apply_subst(prop, pmap));
+    for (unsigned long& i : frame_inputs)
+      i = m.aig_var(model->next_var_index++);
+  }
+  model->next_var_index = remembered;
+  subst_.clear();
+  for (std::size_t i = 0; i < inputs.size(); ++i)
+    subst_[inputs[i]] = frame_inputs[i];
+  for (std::size_t u = 0; u < latches.size(); ++u)
+    subst_[latches[u]] = frame_vars[u];
+  AigManager::NodeMap inv_map(subst_.begin(), subst_.end());
+  inv_at_depth = m.apply_subst(inv, inv_map);
+  AigManager::NodeMap prop_map(subst_.begin(), subst_.end());
+  prop_chain = m.aig_and(prop_chain, m.apply_subst(prop, prop_map));
+  AigManager::NodeMap si_map(subst_.begin(), subst_.end());
+  simpl_ind_at_depth = m.apply_subst(SI, si_map);
+}
+
+void decide_obligation(AigManager& m, SatSolver& solver, CnfConv& cnf, unsigned long a,
+                       unsigned long b, int verbosity, const std::string& log) {
+  if (verbosity >= 1) std::cout << log << std::endl;
+  std::vector<SatLit> assumption(1, -cnf.clausify(implies(m, a, b)));
+  if (solver.solve(assumption)) throw ProofChecker::invalid();
+}
+
+void check_simpl_obligations(const ProofFormulas& f, SatSolver& solver, CnfConv& cnf,
+                             int verbosity) {
+  for (const Obligation& o : simpl_obligations(f))
+    decide_obligation(*f.model->aig_mgr, solver, cnf, o.a, o.b, verbosity, o.log);
+}
+
+void dump_simpl_obligations(const ProofFormulas& f, Smt2Writer& w) {
+  if (!f.simpl) return;
+  w.define(";; preprocessing simplifications inductive invariant", "simpl_ind_invar",
+           f.simpl_ind_invar);
+  for (const Obligation& o : simpl_obligations(f))
+    w.obligation(o.a, o.b);
+}
 
 void InvarProofChecker::check(const Options& options, Model* model, int prop_index,
                               const Prover::Clauses& invariant) {
@@ -74,14 +194,14 @@ void InvarProofChecker::check(const Options& options, Model* model, int prop_ind
   std::unique_ptr<SatSolver> solver = new_proof_solver(options);
   CnfConv cnf(model->aig_mgr, solver.get(), false, false, false);
   AigManager& m = *model->aig_mgr;
-  const unsigned long inv = clauses_to_aig(m, invariant);
+  ProofFormulas f(model, simpl_, clauses_to_aig(m, invariant), model->prop_formula(prop_index));
   if (options.verbosity >= 1) std::cout << "checking invariant proof" << std::endl;
-  std::vector<SatLit> assumption(1);
-  for (const Obligation& o : invariant_obligations(*model, inv, prop_index)) {
-    if (options.verbosity >= 1) std::cout << o.log << std::endl;
-    assumption[0] = -cnf.clausify(implies(m, o.a, o.b));
-    if (solver->solve(assumption)) throw invalid();
+  f.build();
+  for (const Obligation& o : invariant_obligations(*model, f)) {
+    if (o.always && options.verbosity < 0) std::cout << o.log << std::endl;
+    decide_obligation(m, *solver, cnf, o.a, o.b, options.verbosity, o.log);
   }
+  check_simpl_obligations(f, *solver, cnf, options.verbosity);
 }
 
 void InvarProofChecker::dump_smt2(std::ostream& out, const Options&, Model* model, int prop_index,
@@ -89,16 +209,18 @@ void InvarProofChecker::dump_smt2(std::ostream& out, const Options&, Model* mode
   ScopedTimer timer(&proof_check_time_);
   out << "(set-logic ALL)\n";
   AigManager& m = *model->aig_mgr;
-  const unsigned long inv = clauses_to_aig(m, invariant);
+  ProofFormulas f(model, simpl_, clauses_to_aig(m, invariant), model->prop_formula(prop_index));
   Smt2Writer w(*model, out);
   w.declare_variables();
   w.define(";; initial states", "init", model->init_relation());
   w.define(";; transition relation", "trans", model->trans_relation());
-  w.define(";; property", "prop", model->prop_formula(prop_index));
-  w.define(";; inductive invariant", "inv", inv);
-  w.define(";; simplification invariant", "simpl-inv", m.aig_true());
-  for (const Obligation& o : invariant_obligations(*model, inv, prop_index))
+  w.define(";; property", "prop", f.prop);
+  w.define(";; inductive invariant", "inv", f.inv);
+  f.build();
+  w.define(";; simplification invariant", "simpl-inv", f.simpl_invar);
+  for (const Obligation& o : invariant_obligations(*model, f))
     w.obligation(o.a, o.b);
+  dump_simpl_obligations(f, w);
 }
 
 Stats InvarProofChecker::get_stats() const {

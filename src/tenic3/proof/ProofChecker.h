@@ -11,8 +11,12 @@
 //   }
 //   checker.dump_smt2(file, options, &model, 0, invariant);
 //
-// The obligations: init -> inv, inv /\ trans -> X inv, inv -> prop. Both
-// operations add nodes to the model's AIG manager.
+// The obligations: init -> inv, inv /\ trans -> X inv, inv -> prop. When a
+// sequential simplifier prepared the model the engine ran on, the checker
+// is given it: the first td steps it dropped are checked on an unrolling,
+// its simplification invariant S is assumed in the other obligations and
+// validated by three obligations of its own. Both operations add nodes to
+// the model's AIG manager.
 #pragma once
 
 #include <exception>
@@ -31,6 +35,8 @@ class Model;
 class Options;
 class AigManager;
 class SatSolver;
+class SeqSimpl;
+class CnfConv;
 
 class ProofChecker {
 public:
@@ -46,9 +52,59 @@ public:
   virtual Stats get_stats() const = 0;
 };
 
+// The formulas of one check or dump, over the model under check. Without a
+// simplifier: the plain relations. With one, of decomposition depth d: the
+// unrolling of the first d steps, each frame with its own latches and
+// inputs (fresh variables, released again after the build), and S, SI
+// (the simplification invariant and its inductive strengthening).
+struct ProofFormulas {
+  ProofFormulas(Model* model, const SeqSimpl* simpl, unsigned long inv, unsigned long prop);
+  void build();
+
+  Model* model;
+  const SeqSimpl* simpl;
+  unsigned long inv;
+  unsigned long prop;
+  int depth;
+  // The latch variables of frame `depth`, in model order.
+  std::vector<unsigned long> frame_vars;
+  // trans_0 /\ ... /\ trans_{d-1} (trans itself without a simplifier).
+  unsigned long trans_chain;
+  // trans /\ (S /\ X S).
+  unsigned long step_trans;
+  // The property at frames 0 .. d.
+  unsigned long prop_chain;
+  unsigned long inv_at_depth;
+  unsigned long simpl_invar;
+  unsigned long simpl_ind_invar;
+  // SI over frame d.
+  unsigned long simpl_ind_at_depth;
+
+private:
+  std::unordered_map<unsigned long, unsigned long> subst_;
+};
+
+// Decides a -> b in the solver (one assumption); throws
+// ProofChecker::invalid when a /\ !b is satisfiable. The log line is
+// printed first when the verbosity is at least 1.
+void decide_obligation(AigManager& m, SatSolver& solver, CnfConv& cnf, unsigned long a,
+                       unsigned long b, int verbosity, const std::string& log);
+
+// Decides the simplifier's three obligations (nothing without one): SI -> S,
+// init and the first d steps -> SI at frame d, SI /\ trans -> X SI.
+void check_simpl_obligations(const ProofFormulas& f, SatSolver& solver, CnfConv& cnf,
+                             int verbosity);
+
+class Smt2Writer;
+// The same obligations as a script section.
+void dump_simpl_obligations(const ProofFormulas& f, Smt2Writer& w);
+
 class InvarProofChecker : public ProofChecker {
 public:
-  InvarProofChecker() : proof_check_time_(0) {}
+  // simpl: the simplifier that prepared the engine's model, or null; not
+  // owned, it must outlive the checks.
+  explicit InvarProofChecker(const SeqSimpl* simpl = nullptr)
+      : simpl_(simpl), proof_check_time_(0) {}
 
   // Returns when every obligation holds; throws invalid at the first that
   // fails. Reads -verb and -sat-solver.
@@ -61,6 +117,7 @@ public:
   Stats get_stats() const override;
 
 private:
+  const SeqSimpl* simpl_;
   double proof_check_time_;
 };
 

@@ -200,27 +200,6 @@ static void test_violated(void) {
   }
 }
 
-static void test_lasso(void) {
-  const char* engines[] = {"bmc", "ic3", "aic3"};
-  for (size_t e = 0; e < sizeof engines / sizeof engines[0]; ++e) {
-    loaded l = load(kToggle, engines[e]);
-    CHECK(tenic3_setopt(l.h, "-maxdepth", "5") == 0);
-    CHECK(tenic3_prove(l.h, 0) == 1);
-    int* w = tenic3_witness(l.h);
-    CHECK(w != NULL);
-    if (w) {
-      /* The loop index comes first and names a step of the trace. */
-      size_t length = 0, runs = witness_runs(w, 1, &length);
-      CHECK(runs >= 2);
-      CHECK(w[0] >= 0 && (size_t)w[0] < runs);
-      CHECK(run_has(w, 1, 0, 3)); /* the latch starts at 0 */
-      CHECK(run_has(w, 1, 1, 2));
-    }
-    tenic3_free(w);
-    unload(l);
-  }
-}
-
 /* A proved liveness property: the k-liveness invariant speaks of counter
  * variables the caller does not know. A clause that mentions one is left
  * out whole, never shortened: every clause handed out holds in both
@@ -379,20 +358,11 @@ static void test_options(void) {
 
 /* What the library cannot do yet answers -1 with a message that says so. */
 static void test_not_available(void) {
-  struct {
-    const char *algorithm, *option, *value;
-    const char* message;
-  } cases[] = {
-      {"itp", NULL, NULL, "no prover available"},
-      {"avy", NULL, NULL, "no prover available"},
-      {"ic3", "-simpl", "1", "sequential simplification is not available yet"},
-      {"ic3", "-simpl-td", "5", "sequential simplification is not available yet"},
-  };
-  for (size_t c = 0; c < sizeof cases / sizeof cases[0]; ++c) {
-    loaded l = load(kStuck, cases[c].algorithm);
-    if (cases[c].option) CHECK(tenic3_setopt(l.h, cases[c].option, cases[c].value) == 0);
+  const char* algorithms[] = {"itp", "avy"};
+  for (size_t c = 0; c < sizeof algorithms / sizeof algorithms[0]; ++c) {
+    loaded l = load(kStuck, algorithms[c]);
     CHECK(tenic3_prove(l.h, 0) == -1);
-    CHECK_ERROR(l.h, cases[c].message);
+    CHECK_ERROR(l.h, "no prover available");
     CHECK(tenic3_stats(l.h) == NULL);
     CHECK_ERROR(l.h, "no prover available");
     CHECK(tenic3_witness(l.h) == NULL);
@@ -408,13 +378,159 @@ static void test_not_available(void) {
   CHECK(tenic3_witness_to_aiger(l.h, "/nonexistent-dir/inv.aag") == -1);
   CHECK_ERROR(l.h, "error opening /nonexistent-dir/inv.aag");
   unload(l);
+}
 
-  l = load(kStuck, "ic3");
+/* A certificate that the library and both SMT solvers accept. */
+static void check_certificate(tenic3_t* h) {
+  CHECK(tenic3_check_witness(h) == 1);
+  char path[] = "/tmp/tenic3_capi_XXXXXX";
+  int fd = mkstemp(path);
+  CHECK(fd >= 0);
+  if (fd < 0) return;
+  close(fd);
+  CHECK(tenic3_dump_check_witness(h, path) == 0);
+  int z3 = only_unsat("z3", path), cvc5 = only_unsat("cvc5 --lang smt2 --incremental", path);
+  CHECK(z3);
+  CHECK(cvc5);
+  if (z3 && cvc5) remove(path); /* else kept to look at */
+}
+
+/* A latch that stays 0, its copy and the copy's copy, which is bad; the
+ * first latch's next state is an AND with the input. Ternary simulation
+ * finds all three constant. */
+static const char* const kConstants = "aag 5 1 3 0 1 1\n2\n4 10\n6 4\n8 6\n8\n10 4 2\n";
+/* Three latches that stay 0, one feeding the next; bad is the last. */
+static const char* const kZeros = "aag 3 0 3 0 0 1\n2 0\n4 2\n6 4\n6\n";
+
+/* Sequential simplification and temporal decomposition before the engine:
+ * proofs give certificates that check, counterexamples come back as traces
+ * of the loaded model. */
+typedef struct {
+  const char *option, *value, *option2, *value2;
+} setting;
+
+/* A handle loaded with the model, the engine and one or two options. */
+static loaded load_with(const char* text, const char* algorithm, setting s) {
+  loaded l = load(text, algorithm);
+  if (s.option) CHECK(tenic3_setopt(l.h, s.option, s.value) == 0);
+  if (s.option2) CHECK(tenic3_setopt(l.h, s.option2, s.value2) == 0);
+  return l;
+}
+
+static void test_simplification(void) {
+  const setting settings[] = {
+      {"-simpl", "1", NULL, NULL},           {"-simpl", "2", NULL, NULL},
+      {"-simpl", "3", NULL, NULL},           {"-simpl-td", "5", NULL, NULL},
+      {"-simpl", "1", "-simpl-td-min", "2"}, {"-simpl", "3", "-simpl-td", "5"},
+      {"-full-cex", "0", NULL, NULL},
+  };
+  const char* engines[] = {"ic3", "ind"};
+  const char* models[] = {kStuck, kConstants, kZeros};
+  for (size_t s = 0; s < sizeof settings / sizeof settings[0]; ++s)
+    for (size_t e = 0; e < sizeof engines / sizeof engines[0]; ++e) {
+      for (size_t m = 0; m < sizeof models / sizeof models[0]; ++m) {
+        loaded l = load_with(models[m], engines[e], settings[s]);
+        CHECK(tenic3_prove(l.h, 0) == 0);
+        if (e == 0) check_certificate(l.h);
+        unload(l);
+      }
+
+      /* The shift register fails at step 3 only after input 1 at step 0,
+       * whatever was simplified or decomposed: four steps, the input in the
+       * first, the last latch (literal 8) in the last. */
+      loaded l = load_with(kShift, engines[e], settings[s]);
+      CHECK(tenic3_prove(l.h, 0) == 1);
+      int* w = tenic3_witness(l.h);
+      CHECK(w != NULL);
+      if (w) {
+        size_t length = 0;
+        CHECK(witness_runs(w, 0, &length) == 4);
+        CHECK(run_has(w, 0, 0, 2));
+        CHECK(run_has(w, 0, 3, 8));
+        for (size_t i = 0; i < length; ++i)
+          CHECK(w[i] >= 0 && w[i] <= 9);
+      }
+      tenic3_free(w);
+      unload(l);
+    }
+}
+
+/* Whether the statistics hold the name. */
+static int stats_have(char** stats, const char* name) {
+  for (size_t k = 0; stats && stats[k]; k += 2)
+    if (strcmp(stats[k], name) == 0) return 1;
+  return 0;
+}
+
+/* Invariant reduction: never more clauses, the reducer's statistics after
+ * the engine's, and the reduced certificate still checks. */
+static void test_reduction(void) {
+  size_t clauses[2] = {0, 0};
+  for (int reduce = 0; reduce < 2; ++reduce) {
+    loaded l = load(kZeros, "ic3");
+    CHECK(tenic3_setopt(l.h, "-reduce-inv", reduce ? "1" : "0") == 0);
+    CHECK(tenic3_prove(l.h, 0) == 0);
+    int* w = tenic3_witness(l.h);
+    CHECK(w != NULL);
+    if (w) {
+      size_t length = 0;
+      clauses[reduce] = witness_runs(w, 0, &length);
+    }
+    tenic3_free(w);
+    char** stats = tenic3_stats(l.h);
+    CHECK(stats_have(stats, "invariant_reduced_size") == reduce);
+    free_stats(stats);
+    check_certificate(l.h);
+    unload(l);
+  }
+  CHECK(clauses[1] >= 1 && clauses[1] <= clauses[0]);
+
+  /* Reduced before the check when no witness was asked for. */
+  loaded l = load(kStuck, "ic3");
   CHECK(tenic3_setopt(l.h, "-reduce-inv", "1") == 0);
+  CHECK(tenic3_setopt(l.h, "-simpl", "1") == 0);
   CHECK(tenic3_prove(l.h, 0) == 0);
-  CHECK(tenic3_witness(l.h) == NULL);
-  CHECK_ERROR(l.h, "invariant reduction is not available yet");
+  check_certificate(l.h);
   unload(l);
+}
+
+/* The recurring toggle gives a lasso with every engine, with and without
+ * stabilising constraints in each encoding; the settling latch is proved
+ * with a k-liveness certificate that checks. */
+static void test_lasso(void) {
+  const setting settings[] = {
+      {"-maxdepth", "6", NULL, NULL},
+      {"-simpl-live-extract", "1", "-live-extract-encoding", "0"},
+      {"-simpl-live-extract", "3", "-live-extract-encoding", "0"},
+      {"-simpl-live-extract", "1", "-live-extract-encoding", "1"},
+      {"-simpl-live-extract", "3", "-live-extract-encoding", "1"},
+      {"-simpl-live-extract", "1", "-live-extract-encoding", "2"},
+      {"-simpl-live-extract", "3", "-live-extract-encoding", "2"},
+  };
+  const char* engines[] = {"bmc", "ic3", "aic3", "l2s-ic3"};
+  for (size_t s = 0; s < sizeof settings / sizeof settings[0]; ++s) {
+    for (size_t e = 0; e < sizeof engines / sizeof engines[0]; ++e) {
+      loaded l = load_with(kToggle, engines[e], settings[s]);
+      CHECK(tenic3_setopt(l.h, "-maxdepth", "6") == 0);
+      CHECK(tenic3_prove(l.h, 0) == 1);
+      int* w = tenic3_witness(l.h);
+      CHECK(w != NULL);
+      if (w) {
+        /* The loop index comes first and names a step of the trace. */
+        size_t length = 0, runs = witness_runs(w, 1, &length);
+        CHECK(runs >= 2);
+        CHECK(w[0] >= 0 && (size_t)w[0] < runs);
+        CHECK(run_has(w, 1, 0, 3)); /* the latch starts at 0 */
+        CHECK(run_has(w, 1, 1, 2));
+      }
+      tenic3_free(w);
+      unload(l);
+    }
+    loaded l = load_with(kSettle, "ic3", settings[s]);
+    CHECK(tenic3_prove(l.h, 0) == 0);
+    check_certificate(l.h);
+    unload(l);
+  }
 }
 
 static void test_null_handle(void) {
@@ -452,12 +568,14 @@ static void test_null_handle(void) {
 int main(void) {
   test_holds();
   test_violated();
-  test_lasso();
   test_certificates();
   test_liveness_invariant();
   test_callbacks_and_clauses();
   test_options();
   test_not_available();
+  test_simplification();
+  test_reduction();
+  test_lasso();
   test_null_handle();
   if (failures) fprintf(stderr, "%d checks failed\n", failures);
   return failures ? 1 : 0;

@@ -65,17 +65,22 @@ struct SimplRun {
   int result = 2;
   Prover::Trace trace; // completed, over the loaded model
   int loop = -2;
+  // The loaded model, whose manager the trace's literals point into.
+  std::unique_ptr<Options> opts;
+  std::unique_ptr<Model> loaded;
 };
 
 SimplRun run_simplified(aiger* aig, const std::string& engine,
                         const std::vector<std::string>& args) {
-  Options opts;
+  SimplRun run;
+  run.opts = std::make_unique<Options>();
+  Options& opts = *run.opts;
   opts.parse(args);
-  Model orig(&opts);
+  run.loaded = std::make_unique<Model>(&opts);
+  Model& orig = *run.loaded;
   EXPECT_TRUE(orig.init_from_aiger(aig));
   SeqSimpl simpl(opts, &orig);
   Model& simplified = simpl.simplify();
-  SimplRun run;
   // The engine's literals live in the copy's manager: it outlives get_trace.
   Model copy(&opts);
   Prover::Trace cex;

@@ -86,12 +86,21 @@ inline std::map<unsigned, bool> step_values(const std::vector<unsigned long>& st
   return m;
 }
 
+// The values of a trace, step by step, by variable index.
+typedef std::vector<std::map<unsigned, bool>> TraceValues;
+
+inline TraceValues trace_values(const std::vector<std::vector<unsigned long>>& trace) {
+  TraceValues out;
+  for (const std::vector<unsigned long>& step : trace)
+    out.push_back(step_values(step));
+  return out;
+}
+
 // A simulator of the record started in the state of a trace's first step:
 // uninitialised latches take the values the step gives them (false when it
 // gives none). The record is left as it was.
-inline std::unique_ptr<test_support::AigerSim>
-sim_from_step(aiger* a, const std::vector<unsigned long>& first) {
-  std::map<unsigned, bool> vals = step_values(first);
+inline std::unique_ptr<test_support::AigerSim> sim_from_values(aiger* a,
+                                                               std::map<unsigned, bool> vals) {
   std::vector<unsigned> saved;
   for (unsigned i = 0; i < a->num_latches; ++i) {
     aiger_symbol& l = a->latches[i];
@@ -104,15 +113,19 @@ sim_from_step(aiger* a, const std::vector<unsigned long>& first) {
   return sim;
 }
 
+inline std::unique_ptr<test_support::AigerSim>
+sim_from_step(aiger* a, const std::vector<unsigned long>& first) {
+  return sim_from_values(a, step_values(first));
+}
+
 // Replays a finite trace on the record: the latch values the trace lists
 // agree with the simulation, the constraints hold at every step, and bad
 // literal `bad` holds at the last step. Returns an empty text or the fault.
-inline std::string replay_safety(aiger* a, unsigned bad,
-                                 const std::vector<std::vector<unsigned long>>& trace) {
+inline std::string replay_safety(aiger* a, unsigned bad, const TraceValues& trace) {
   if (trace.empty()) return "empty trace";
-  auto sim = sim_from_step(a, trace[0]);
+  auto sim = sim_from_values(a, trace[0]);
   for (size_t i = 0; i < trace.size(); ++i) {
-    std::map<unsigned, bool> vals = step_values(trace[i]);
+    const std::map<unsigned, bool>& vals = trace[i];
     for (unsigned j = 0; j < a->num_latches; ++j) {
       auto it = vals.find(a->latches[j].lit / 2);
       if (it != vals.end() && it->second != (sim->latches()[j] & 1u))
@@ -125,19 +138,23 @@ inline std::string replay_safety(aiger* a, unsigned bad,
   return (sim->lit(bad) & 1u) ? "" : "bad does not hold at the last step";
 }
 
+inline std::string replay_safety(aiger* a, unsigned bad,
+                                 const std::vector<std::vector<unsigned long>>& trace) {
+  return replay_safety(a, bad, trace_values(trace));
+}
+
 // Replays a lasso for justice property j: constraints hold throughout, the
 // successor of the last step is the state of step `loop`, and every
 // literal of the justice property and every fairness constraint holds at
 // some step of the loop.
-inline std::string replay_lasso(aiger* a, unsigned j,
-                                const std::vector<std::vector<unsigned long>>& trace, int loop) {
+inline std::string replay_lasso(aiger* a, unsigned j, const TraceValues& trace, int loop) {
   if (loop < 0 || static_cast<size_t>(loop) >= trace.size()) return "no loop step";
-  auto sim = sim_from_step(a, trace[0]);
+  auto sim = sim_from_values(a, trace[0]);
   std::vector<bool> just(a->justice[j].size, false), fair(a->num_fairness, false);
   std::vector<uint64_t> loop_state;
   for (size_t i = 0; i < trace.size(); ++i) {
     if (static_cast<int>(i) == loop) loop_state = sim->latches();
-    sim->step(input_words(a, step_values(trace[i])));
+    sim->step(input_words(a, trace[i]));
     for (uint64_t c : sim->constraints())
       if (!(c & 1u)) return "constraint fails at step " + std::to_string(i);
     if (static_cast<int>(i) < loop) continue;
@@ -152,6 +169,11 @@ inline std::string replay_lasso(aiger* a, unsigned j,
   for (size_t c = 0; c < fair.size(); ++c)
     if (!fair[c]) return "fairness " + std::to_string(c) + " never holds in the loop";
   return "";
+}
+
+inline std::string replay_lasso(aiger* a, unsigned j,
+                                const std::vector<std::vector<unsigned long>>& trace, int loop) {
+  return replay_lasso(a, j, trace_values(trace), loop);
 }
 
 // A random sequential circuit as AIGER text: inputs, latches with random

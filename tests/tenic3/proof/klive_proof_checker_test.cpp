@@ -15,6 +15,7 @@
 #include "support/aiger_models.h"
 #include "support/subprocess.h"
 #include "tenic3/ic3/IC3.h"
+#include "tenic3/live/LiveConstraintExtractor.h"
 #include "tenic3/model/Model.h"
 #include "tenic3/options/Options.h"
 #include "tenic3/proof/KLiveProofChecker.h"
@@ -50,24 +51,50 @@ std::vector<std::vector<std::string>> answers(const std::string& text) {
 struct Proved {
   Options o;
   std::unique_ptr<Model> model;
+  // The loaded model, and the extractor's copy the engine ran on.
+  std::unique_ptr<Model> loaded;
+  std::unique_ptr<tenic3::LiveConstraintExtractor> extractor;
   std::unique_ptr<tenic3::IC3> ic3;
   Prover::Clauses inv;
 };
 
-// IC3's k-liveness proof of justice property 0 of the record.
-void prove(aiger* aig, Proved& p, bool drop_fairness) {
+// IC3's k-liveness proof of justice property 0 of the record, after
+// stabilising constraints in the given encoding when it is not empty.
+void prove(aiger* aig, Proved& p, bool drop_fairness, const std::string& encoding = "") {
   p.model = std::make_unique<Model>(&p.o);
   ASSERT_TRUE(p.model->init_from_aiger(aig));
   if (drop_fairness) p.model->properties()[0].fairness.reset();
+  if (!encoding.empty()) {
+    p.loaded = std::move(p.model);
+    p.model = std::make_unique<Model>(nullptr);
+    p.loaded->copy_to(*p.model);
+    Options x;
+    x.parse({"-simpl-live-extract", "1", "-live-extract-encoding", encoding});
+    p.extractor = std::make_unique<tenic3::LiveConstraintExtractor>(x, p.model.get());
+    (*p.extractor)(0);
+  }
   p.ic3.reset(dynamic_cast<tenic3::IC3*>(Prover::get("ic3", p.o, p.model.get(), 0)));
   ASSERT_EQ(p.ic3->prove(), 1);
   ASSERT_TRUE(p.ic3->get_final_invariant(&p.inv));
 }
 
+// The model the certificate speaks of: the one loaded.
+Model* checked(Proved& p) {
+  return p.loaded ? p.loaded.get() : p.model.get();
+}
+
+// The invariant in the checked model's terms.
+Prover::Clauses imported(Proved& p, Prover::Clauses inv) {
+  for (std::vector<unsigned long>& clause : inv)
+    for (unsigned long& l : clause)
+      l = checked(p)->aig_mgr->import(l, p.model->aig_mgr);
+  return inv;
+}
+
 bool accepted(Proved& p, const Prover::Clauses& inv) {
-  KLiveProofChecker checker(p.ic3->get_klive_counter());
+  KLiveProofChecker checker(p.ic3->get_klive_counter(), p.extractor.get());
   try {
-    checker.check(p.o, p.model.get(), 0, inv);
+    checker.check(p.o, checked(p), 0, imported(p, inv));
     return true;
   } catch (const ProofChecker::invalid&) {
     return false;
@@ -75,9 +102,9 @@ bool accepted(Proved& p, const Prover::Clauses& inv) {
 }
 
 std::string script(Proved& p, const Prover::Clauses& inv) {
-  KLiveProofChecker checker(p.ic3->get_klive_counter());
+  KLiveProofChecker checker(p.ic3->get_klive_counter(), p.extractor.get());
   std::ostringstream out;
-  checker.dump_smt2(out, p.o, p.model.get(), 0, inv);
+  checker.dump_smt2(out, p.o, checked(p), 0, imported(p, inv));
   return out.str();
 }
 
@@ -92,14 +119,18 @@ TEST(KLiveProofCheckerTest, AcceptsAndRefuses) {
     unsigned n;
     bool enable;
     bool drop_fairness;
+    std::string encoding; // of stabilising constraints, none when empty
   };
-  for (const Case& c : {Case{1, false, false}, Case{3, false, false}, Case{2, true, false},
-                        Case{3, false, true}, Case{2, true, true}}) {
+  for (const Case& c :
+       {Case{1, false, false, ""}, Case{3, false, false, ""}, Case{2, true, false, ""},
+        Case{3, false, true, ""}, Case{2, true, true, ""}, Case{3, false, false, "2"},
+        Case{2, true, false, "2"}, Case{3, false, true, "1"}}) {
     SCOPED_TRACE(std::to_string(c.n) + (c.enable ? " enabled" : "") +
-                 (c.drop_fairness ? " without fairness pairs" : ""));
+                 (c.drop_fairness ? " without fairness pairs" : "") +
+                 (c.encoding.empty() ? "" : " encoding " + c.encoding));
     test_support::GeneratedModel g = test_support::make_pulse(c.n, false, c.enable);
     Proved p;
-    prove(g.aig.get(), p, c.drop_fairness);
+    prove(g.aig.get(), p, c.drop_fairness, c.encoding);
     if (HasFatalFailure()) return;
     EXPECT_TRUE(accepted(p, p.inv));
     for (const auto& words : answers(script(p, p.inv)))

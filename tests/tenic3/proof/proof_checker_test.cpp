@@ -4,6 +4,7 @@
 // inductive) are refused and their scripts have a query z3 answers "sat".
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -12,11 +13,15 @@
 
 #include "support/aiger_models.h"
 #include "support/subprocess.h"
+#include "tenic3/aig/AigManager.h"
+#include "tenic3/bmc/SeqSimpl.h"
+#include "tenic3/cnf/CnfConv.h"
 #include "tenic3/model/Model.h"
 #include "tenic3/model/model_fixture.h"
 #include "tenic3/options/Options.h"
 #include "tenic3/proof/ProofChecker.h"
 #include "tenic3/prover/Prover.h"
+#include "tenic3/sat/SatSolver.h"
 
 using tenic3::InvarProofChecker;
 using tenic3::Model;
@@ -38,8 +43,9 @@ std::vector<std::string> smt_answers(const std::vector<std::string>& argv) {
 }
 
 // Whether the checker accepts the certificate.
-bool accepted(const Options& o, Model& m, const Prover::Clauses& inv) {
-  InvarProofChecker checker;
+bool accepted(const Options& o, Model& m, const Prover::Clauses& inv,
+              const tenic3::SeqSimpl* simpl = nullptr) {
+  InvarProofChecker checker(simpl);
   try {
     checker.check(o, &m, 0, inv);
     return true;
@@ -48,8 +54,9 @@ bool accepted(const Options& o, Model& m, const Prover::Clauses& inv) {
   }
 }
 
-std::string script(const Options& o, Model& m, const Prover::Clauses& inv) {
-  InvarProofChecker checker;
+std::string script(const Options& o, Model& m, const Prover::Clauses& inv,
+                   const tenic3::SeqSimpl* simpl = nullptr) {
+  InvarProofChecker checker(simpl);
   std::ostringstream out;
   checker.dump_smt2(out, o, &m, 0, inv);
   return out.str();
@@ -151,6 +158,109 @@ TEST(InvarProofCheckerTest, ScriptLayout) {
   checker.check(o, &m, 0, {{tenic3::AigManager::aig_not(m.statevars()[0])}});
   ASSERT_EQ(checker.get_stats().size(), 1u);
   EXPECT_EQ(checker.get_stats()[0].first, "proof_check_time");
+}
+
+// IC3 on the model as the sequential simplifier leaves it (simplified and
+// temporally decomposed), with the invariant brought back into the loaded
+// model's manager.
+struct SimplifiedProof {
+  Options o;
+  Model orig{&o};
+  std::unique_ptr<tenic3::SeqSimpl> simpl;
+  Model work{nullptr};
+  std::unique_ptr<Prover> ic3;
+  int result = -1;
+  Prover::Clauses inv;
+
+  SimplifiedProof(aiger* aig, const std::vector<std::string>& args) {
+    o.parse(args);
+    EXPECT_TRUE(orig.init_from_aiger(aig));
+    simpl = std::make_unique<tenic3::SeqSimpl>(o, &orig);
+    simpl->simplify();
+    simpl->td().copy_to(work);
+    ic3.reset(Prover::get("ic3", o, &work, 0));
+    result = ic3->prove();
+    if (result != 1 || !ic3->get_final_invariant(&inv)) return;
+    for (std::vector<unsigned long>& clause : inv)
+      for (unsigned long& l : clause)
+        l = orig.aig_mgr->import(l, work.aig_mgr);
+  }
+};
+
+// Invariants of simplified models are accepted only with their simplifier,
+// whose obligations (and, after a decomposition, the unrolled prefix) make
+// scripts of four to seven queries that z3 and cvc5 refute; an empty clause
+// added is refused by both.
+TEST(InvarProofCheckerTest, AcceptsInvariantsOfSimplifiedModels) {
+  Solvers solvers;
+  const std::vector<std::vector<std::string>> settings = {{"-simpl", "1"},
+                                                          {"-simpl", "2"},
+                                                          {"-simpl", "3", "-simpl-td", "5"},
+                                                          {"-simpl", "1", "-simpl-td-min", "2"}};
+  for (const std::string& family : test_support::model_families())
+    for (unsigned n : {3u, 5u})
+      for (const std::vector<std::string>& args : settings) {
+        SCOPED_TRACE(family + " " + std::to_string(n) + " " + args[0] + " " + args[1] +
+                     (args.size() > 2 ? " " + args[2] + " " + args[3] : ""));
+        test_support::GeneratedModel g = test_support::generate(family, n, true, false);
+        SimplifiedProof p(g.aig.get(), args);
+        ASSERT_EQ(p.result, 1);
+        EXPECT_TRUE(accepted(p.o, p.orig, p.inv, p.simpl.get()));
+        const size_t queries = p.simpl->get_td_depth() > 0 ? 7 : 6;
+        for (const auto& answers : solvers.answers(script(p.o, p.orig, p.inv, p.simpl.get())))
+          EXPECT_EQ(answers, std::vector<std::string>(queries, "unsat"));
+        Prover::Clauses with_empty = p.inv;
+        with_empty.push_back({});
+        EXPECT_FALSE(accepted(p.o, p.orig, with_empty, p.simpl.get()));
+        for (const auto& answers : solvers.answers(script(p.o, p.orig, with_empty, p.simpl.get())))
+          EXPECT_NE(std::find(answers.begin(), answers.end(), "sat"), answers.end());
+      }
+}
+
+// After a decomposition the simplification invariant S may hold only from
+// the decomposition depth on. Here a (0, then 1 for ever) and b (a one step
+// later) are constant from step 2, so S says a and b are 1, which no
+// initial state satisfies: an initiation that assumed S on the dropped
+// steps would hold vacuously, and an invariant holding an empty clause
+// would pass.
+TEST(InvarProofCheckerTest, DecompositionPrefixDoesNotAssumeTheSimplificationInvariant) {
+  Solvers solvers;
+  // Input i (2); a (4): next 1; b (6): next a; x (8): next i; bad b & !a.
+  test_support::Aiger aig = read_aiger_text("aag 5 1 3 0 1 1\n2\n4 1\n6 4\n8 2\n10\n10 6 5\n");
+  SimplifiedProof p(aig.get(), {"-simpl", "1", "-simpl-td-min", "2"});
+  ASSERT_EQ(p.result, 1);
+  ASSERT_TRUE(p.simpl->td_applied());
+  ASSERT_EQ(p.simpl->get_td_depth(), 2);
+  tenic3::AigManager& m = *p.orig.aig_mgr;
+  std::unique_ptr<tenic3::SatSolver> solver = tenic3::new_proof_solver(p.o);
+  tenic3::CnfConv cnf(&m, solver.get(), false, false, false);
+  ASSERT_FALSE(solver->solve(
+      {cnf.clausify(m.aig_and(p.orig.init_relation(), p.simpl->get_simpl_invariant(false)))}));
+  EXPECT_TRUE(accepted(p.o, p.orig, p.inv, p.simpl.get()));
+  for (const auto& answers : solvers.answers(script(p.o, p.orig, p.inv, p.simpl.get())))
+    EXPECT_EQ(answers, std::vector<std::string>(7, "unsat"));
+  const Prover::Clauses with_empty = {{}};
+  EXPECT_FALSE(accepted(p.o, p.orig, with_empty, p.simpl.get()));
+  for (const auto& answers : solvers.answers(script(p.o, p.orig, with_empty, p.simpl.get())))
+    EXPECT_NE(std::find(answers.begin(), answers.end(), "sat"), answers.end());
+}
+
+// The dropped steps are checked for every input sequence, each step with
+// its own inputs: here the property fails at step 1 only after input 1 at
+// step 0 and input 0 at step 1, and holds from step 2 on, where the engine
+// starts and proves it.
+TEST(InvarProofCheckerTest, DecompositionPrefixReadsFreshInputsPerStep) {
+  Solvers solvers;
+  // Input i (2); a (4): next 1; b (6): next a; x (8): next i;
+  // bad = x & !i & !b (12).
+  test_support::Aiger aig =
+      read_aiger_text("aag 6 1 3 0 2 1\n2\n4 1\n6 4\n8 2\n12\n10 8 3\n12 10 7\n");
+  SimplifiedProof p(aig.get(), {"-simpl", "1", "-simpl-td-min", "2"});
+  ASSERT_EQ(p.result, 1);
+  ASSERT_TRUE(p.simpl->td_applied());
+  EXPECT_FALSE(accepted(p.o, p.orig, p.inv, p.simpl.get()));
+  for (const auto& answers : solvers.answers(script(p.o, p.orig, p.inv, p.simpl.get())))
+    EXPECT_NE(std::find(answers.begin(), answers.end(), "sat"), answers.end());
 }
 
 } // namespace
