@@ -143,6 +143,9 @@ TEST(CApiDifferentialTest, SafetyAgreesWithPdrAndWitnessesCheck) {
             test_support::generate(family, n, safe, false).aig.get(), file.c_str()));
         const int oracle = abc_pdr(abc, file);
         ASSERT_NE(oracle, -1) << name;
+        // Interpolation, where it decides, gives the same answer.
+        const int itp = abc_engine(abc, file, "int");
+        if (itp != -1) EXPECT_EQ(itp, oracle) << name << " (int)";
         const int expected = oracle == 1 ? 0 : 1;
         for (const Settings& base : simplification_settings())
           for (const char* engine : {"ic3", "bmc", "ind"}) {

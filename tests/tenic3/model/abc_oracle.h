@@ -12,12 +12,17 @@
 
 namespace tenic3_test {
 
-// pdr of berkeley-abc on the file: 1 proved, 0 asserted, -1 unreadable.
-inline int abc_pdr(const std::string& abc, const std::string& file) {
-  test_support::RunResult r = test_support::run_program({abc, "-c", "read " + file + "; pdr"});
+// An engine of berkeley-abc ("pdr", "int") on the file: 1 proved, 0
+// asserted, -1 undecided or unreadable.
+inline int abc_engine(const std::string& abc, const std::string& file, const std::string& engine) {
+  test_support::RunResult r =
+      test_support::run_program({abc, "-c", "read " + file + "; " + engine});
   if (r.output.find("Property proved") != std::string::npos) return 1;
   if (r.output.find("asserted in frame") != std::string::npos) return 0;
   return -1;
+}
+inline int abc_pdr(const std::string& abc, const std::string& file) {
+  return abc_engine(abc, file, "pdr");
 }
 
 // Runs check(model, answer) on every generated family, safe and unsafe,
