@@ -1,6 +1,7 @@
 // Engines by algorithm name.
 #include "tenic3/bmc/BMC.h"
 #include "tenic3/ic3/IC3.h"
+#include "tenic3/ic3/ParamIC3.h"
 #include "tenic3/kind/KInduction.h"
 #include "tenic3/live/L2S.h"
 #include "tenic3/prover/Prover.h"
@@ -11,6 +12,7 @@ Prover* Prover::get(const std::string& name, const Options& options, Model* mode
                     uint64_t prop_index) {
   if (name == "bmc") return new BMC(options, model, prop_index);
   if (name == "ic3") return new IC3(options, model, prop_index);
+  if (name == "paramic3") return new ParamIC3(options, model, prop_index);
   if (name == "ind") return new KInduction(options, model, prop_index);
   // Liveness to safety around an engine that exists.
   if (name == "l2s-ic3" || name == "l2s-ind")

@@ -78,6 +78,8 @@ bool IC3::rec_block_cube(const Cube& cube, int level) {
       }
       return false;
     }
+    // A variant's is_cex may have handled the obligation and dropped them all.
+    if (queue.empty()) break;
     ProofObligation* p = queue.top();
     if (!first && is_blocked(*p->cube, p->level)) {
       if (verbosity > 2)

@@ -6,6 +6,7 @@
 
 #include "tenic3/bmc/BMC.h"
 #include "tenic3/ic3/IC3.h"
+#include "tenic3/ic3/ParamIC3.h"
 #include "tenic3/live/L2S.h"
 #include "tenic3/model/Model.h"
 #include "tenic3/model/model_fixture.h"
@@ -42,6 +43,11 @@ TEST(ProverFactory, MakesBmcAndNamesTheRest) {
   // exception, as for a name outside the list.
   for (const std::string& name : Prover::getnames()) {
     if (name == "bmc" || name == "ic3" || name == "ind") continue;
+    if (name == "paramic3") {
+      std::unique_ptr<Prover> p(Prover::get(name, o, &m, 0));
+      EXPECT_NE(dynamic_cast<tenic3::ParamIC3*>(p.get()), nullptr) << name;
+      continue;
+    }
     if (name == "l2s-ic3" || name == "l2s-ind") {
       std::unique_ptr<Prover> p(Prover::get(name, o, &m, 0));
       EXPECT_NE(dynamic_cast<tenic3::L2S*>(p.get()), nullptr) << name;
