@@ -3,6 +3,7 @@
 #include "tenic3/ic3/ParamIC3.h"
 
 #include "tenic3/model/Cardinality.h"
+#include "tenic3/model/Params.h"
 
 #include <algorithm>
 #include <iostream>
@@ -31,15 +32,8 @@ ParamIC3::ParamIC3(const Options& opts, Model* m, std::uint64_t p)
   param_set.max_load_factor(1.0f);
   param_probs.max_load_factor(1.0f);
   if (!options.paramic3_params_list.empty()) {
-    std::istringstream in(options.paramic3_params_list);
-    int i;
-    while (in >> i) {
-      const unsigned long x = model->aig_mgr->aig_var(i);
-      if (!model->is_statevar(x)) throw Prover::error("parameter is not a state var");
-      if (model->next_value(x) != x) throw Prover::error("parameter is not a frozen var");
-      if (!param_set.insert(x).second) throw Prover::error("duplicate parameter");
-      params.push_back(x);
-    }
+    params = read_parameters(model, options.paramic3_params_list, false);
+    param_set.insert(params.begin(), params.end());
     if (!options.paramic3_params_prob.empty()) {
       std::istringstream probs(options.paramic3_params_prob);
       double value;
@@ -480,7 +474,7 @@ int ParamIC3::prove_layers() {
     layer.get_final_invariant(&found);
     for (const auto& c : found) {
       clauses.push_back(c);
-      model->add_aiger_constraint(clauses_aig(Clauses{c}));
+      model->add_aiger_constraint(clauses_to_aig(model->aig_mgr, Clauses{c}));
     }
     if (region_callback && !region_callback->on_layer(static_cast<std::uint32_t>(atmost_bound))) {
       if (verbosity > 0) std::cout << "interrupted by callback function" << std::endl;

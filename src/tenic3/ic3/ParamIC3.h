@@ -105,8 +105,6 @@ private:
   void send_monotonic(IC3Solver& ctx);
   // Adds the blocking clauses to a context, under the label when not 0.
   void send_clauses(IC3Solver& ctx, SatLit lit);
-  // The conjunction of the clause lists as one AIG literal.
-  unsigned long clauses_aig(const Clauses& list);
   double bdd_probability(unsigned long formula);
 };
 

@@ -5,6 +5,7 @@
 #include "tenic3/aig/BddBridge.h"
 #include "tenic3/ic3/ParamIC3.h"
 #include "tenic3/model/Cardinality.h"
+#include "tenic3/model/Params.h"
 #include "tenic3/utils/Utils.h"
 
 #include <cmath>
@@ -14,18 +15,6 @@
 #include <vector>
 
 namespace tenic3 {
-
-unsigned long ParamIC3::clauses_aig(const Clauses& list) {
-  AigManager* mgr = model->aig_mgr;
-  unsigned long c = mgr->aig_true();
-  for (const auto& clause : list) {
-    unsigned long d = mgr->aig_false();
-    for (unsigned long l : clause)
-      d = AigManager::aig_not(mgr->aig_and(AigManager::aig_not(d), AigManager::aig_not(l)));
-    c = mgr->aig_and(c, d);
-  }
-  return c;
-}
 
 double ParamIC3::bdd_probability(unsigned long formula) {
   BDDManager bm(0);
@@ -60,8 +49,8 @@ double ParamIC3::bdd_probability(unsigned long formula) {
 
 double ParamIC3::compute_current_prob() {
   AigManager* mgr = model->aig_mgr;
-  unsigned long c = clauses_aig(clauses);
-  if (outer_clauses) c = mgr->aig_and(c, clauses_aig(*outer_clauses));
+  unsigned long c = clauses_to_aig(model->aig_mgr, clauses);
+  if (outer_clauses) c = mgr->aig_and(c, clauses_to_aig(model->aig_mgr, *outer_clauses));
   return bdd_probability(AigManager::aig_not(c));
 }
 
@@ -72,8 +61,8 @@ double ParamIC3::estimate_missing_prob(unsigned long k) {
     negated.push_back(AigManager::aig_not(x));
   const unsigned long at_least =
       make_atleast(model, negated, static_cast<unsigned>(k), options.paramic3_card_adder);
-  unsigned long c = clauses_aig(clauses);
-  if (outer_clauses) c = mgr->aig_and(c, clauses_aig(*outer_clauses));
+  unsigned long c = clauses_to_aig(model->aig_mgr, clauses);
+  if (outer_clauses) c = mgr->aig_and(c, clauses_to_aig(model->aig_mgr, *outer_clauses));
   return bdd_probability(mgr->aig_and(at_least, AigManager::aig_not(c)));
 }
 

@@ -16,7 +16,10 @@
 
 #include "tenic3/ic3/explicit_state.h"
 #include "support/aiger_models.h"
+#include "tenic3/model/Model.h"
+#include "tenic3/options/Options.h"
 
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -33,14 +36,16 @@ struct ParamFamily {
   // The variable index of parameter i.
   unsigned param_var(unsigned i) const { return aig->latches[param_latches[i]].lit / 2; }
 
-  // Whether the bad state is reachable with the parameters fixed to the
-  // valuation (bit i: parameter i true), by explicit-state search.
-  std::vector<char> bad_points() const {
+  // Whether the bad state is reachable (with `live`: visited infinitely
+  // often on some lasso) with the parameters fixed to the valuation (bit i:
+  // parameter i true), by explicit-state search.
+  std::vector<char> bad_points(bool live = false) const {
     std::vector<char> bad(1u << num_params(), 0);
     for (unsigned a = 0; a < bad.size(); ++a) {
       for (unsigned i = 0; i < num_params(); ++i)
         aig->latches[param_latches[i]].reset = (a >> i) & 1u;
-      bad[a] = ExplicitGraph(aig.get()).reaches_bad(0);
+      const ExplicitGraph g(aig.get());
+      bad[a] = live ? g.fair_lasso(0) : g.reaches_bad(0);
     }
     for (unsigned i = 0; i < num_params(); ++i)
       aig->latches[param_latches[i]].reset = aig->latches[param_latches[i]].lit;
@@ -64,7 +69,10 @@ struct ParamCondition {
   std::vector<int> lits;
 };
 
-inline ParamFamily make_param_family_with(unsigned np, const std::vector<ParamCondition>& conds) {
+// With `liveness` the model also has the justice property "bad infinitely
+// often" (the counter wraps around, so a target recurs).
+inline ParamFamily make_param_family_with(unsigned np, const std::vector<ParamCondition>& conds,
+                                          bool liveness = false) {
   const unsigned w = 3;
   test_support::AigerBuilder b(1, w + np);
   const unsigned en = b.input(0);
@@ -90,7 +98,7 @@ inline ParamFamily make_param_family_with(unsigned np, const std::vector<ParamCo
     }
     bad = b.or2(bad, b.and2(b.equals(count, c.target), cond));
   }
-  f.aig = b.finish(bad, false);
+  f.aig = b.finish(bad, liveness);
   for (unsigned i = 0; i < np; ++i)
     f.params_list += (i ? " " : "") + std::to_string(f.param_var(i));
   return f;
@@ -100,7 +108,8 @@ inline ParamFamily make_param_family_with(unsigned np, const std::vector<ParamCo
 // only when monotone) at counter values 2 to 6; with `always_bad` the first
 // has no literal (a violation no valuation avoids).
 inline ParamFamily make_param_family(std::mt19937& rng, unsigned np, bool monotone,
-                                     bool always_bad = false, unsigned targets = 3) {
+                                     bool always_bad = false, unsigned targets = 3,
+                                     bool liveness = false) {
   std::vector<ParamCondition> conds;
   for (unsigned t = 0; t < targets; ++t) {
     ParamCondition c{0, {}};
@@ -114,7 +123,95 @@ inline ParamFamily make_param_family(std::mt19937& rng, unsigned np, bool monoto
     c.target = 2 + rng() % 5;
     conds.push_back(c);
   }
-  return make_param_family_with(np, conds);
+  return make_param_family_with(np, conds, liveness);
+}
+
+// Whether valuation a satisfies a literal, cube or clause list of model
+// literals over the parameters, and its number of false parameters.
+inline bool lit_holds(const ParamFamily& f, unsigned a, unsigned long lit) {
+  const bool v = f.param_value(a, static_cast<unsigned>(tenic3::AigManager::aig_var_index(lit)));
+  return v != tenic3::AigManager::aig_is_negated(lit);
+}
+
+inline bool cube_holds(const ParamFamily& f, unsigned a, const std::vector<unsigned long>& cube) {
+  for (unsigned long l : cube)
+    if (!lit_holds(f, a, l)) return false;
+  return true;
+}
+
+inline bool clauses_hold(const ParamFamily& f, unsigned a,
+                         const std::vector<std::vector<unsigned long>>& clauses) {
+  for (const auto& c : clauses) {
+    bool sat = false;
+    for (unsigned long l : c)
+      sat = sat || lit_holds(f, a, l);
+    if (!sat) return false;
+  }
+  return true;
+}
+
+inline unsigned num_false(const ParamFamily& f, unsigned a) {
+  unsigned n = 0;
+  for (unsigned i = 0; i < f.num_params(); ++i)
+    n += ((a >> i) & 1u) ? 0 : 1;
+  return n;
+}
+
+// Records the regions and layers an engine reports; refuses the region
+// that makes `stop_after` of them.
+class Recorder : public tenic3::Prover::ParamRegionCallback {
+public:
+  bool on_region(const std::vector<unsigned long>& cube) override {
+    regions.push_back(cube);
+    return regions.size() < stop_after;
+  }
+  bool on_layer(std::uint32_t layer) override {
+    layers.push_back(layer);
+    return true;
+  }
+  std::vector<std::vector<unsigned long>> regions;
+  std::vector<std::uint32_t> layers;
+  std::size_t stop_after = static_cast<std::size_t>(-1);
+};
+
+// Every region holds only bad valuations; the clauses keep every good one
+// and exclude every bad one with at most `bound` false parameters (all with
+// -1). Returns whether some bad valuation lies within the bound.
+inline bool expect_synthesis(const ParamFamily& f, const std::vector<char>& bad,
+                             const std::vector<std::vector<unsigned long>>& regions,
+                             const std::vector<std::vector<unsigned long>>& clauses, int bound) {
+  bool any_bad = false;
+  for (unsigned a = 0; a < bad.size(); ++a) {
+    for (const auto& r : regions)
+      EXPECT_TRUE(!cube_holds(f, a, r) || bad[a]) << "region holds a good valuation " << a;
+    const bool kept = clauses_hold(f, a, clauses);
+    EXPECT_TRUE(bad[a] || kept) << "good valuation " << a << " excluded";
+    const bool within = bound < 0 || num_false(f, a) <= unsigned(bound);
+    any_bad = any_bad || (bad[a] && within);
+    EXPECT_FALSE(bad[a] && within && kept) << "bad valuation " << a << " left in the safe space";
+  }
+  return any_bad;
+}
+
+// An engine of the factory on a fresh model of the family, the parameters
+// listed, with further options as name/value pairs.
+struct EngineRun {
+  std::unique_ptr<tenic3::Options> o;
+  std::unique_ptr<tenic3::Model> m;
+  std::unique_ptr<tenic3::Prover> e;
+};
+inline EngineRun make_run(const std::string& algorithm, const ParamFamily& f, std::uint64_t prop,
+                          const std::vector<std::string>& options) {
+  EngineRun r;
+  r.o = std::make_unique<tenic3::Options>();
+  r.o->set("-paramic3-params-list", f.params_list);
+  for (std::size_t i = 0; i + 1 < options.size(); i += 2)
+    r.o->set(options[i], options[i + 1]);
+  r.m = std::make_unique<tenic3::Model>(r.o.get());
+  EXPECT_TRUE(r.m->init_from_aiger(f.aig.get()));
+  r.e.reset(tenic3::Prover::get(algorithm, *r.o, r.m.get(), prop));
+  EXPECT_NE(r.e, nullptr) << algorithm;
+  return r;
 }
 
 } // namespace tenic3_test

@@ -21,73 +21,15 @@ using tenic3::AigManager;
 using tenic3::Options;
 using tenic3::ParamIC3;
 using tenic3::Prover;
+using tenic3_test::clauses_hold;
+using tenic3_test::EngineRun;
+using tenic3_test::make_run;
 using tenic3_test::ParamFamily;
+using tenic3_test::Recorder;
 
 namespace {
 
 typedef std::vector<std::vector<unsigned long>> Clauses;
-
-bool lit_holds(const ParamFamily& f, unsigned a, unsigned long lit) {
-  const bool v = f.param_value(a, static_cast<unsigned>(AigManager::aig_var_index(lit)));
-  return v != AigManager::aig_is_negated(lit);
-}
-
-bool cube_holds(const ParamFamily& f, unsigned a, const std::vector<unsigned long>& cube) {
-  for (unsigned long l : cube)
-    if (!lit_holds(f, a, l)) return false;
-  return true;
-}
-
-bool clauses_hold(const ParamFamily& f, unsigned a, const Clauses& clauses) {
-  for (const auto& c : clauses) {
-    bool sat = false;
-    for (unsigned long l : c)
-      sat = sat || lit_holds(f, a, l);
-    if (!sat) return false;
-  }
-  return true;
-}
-
-unsigned num_false(const ParamFamily& f, unsigned a) {
-  unsigned n = 0;
-  for (unsigned i = 0; i < f.num_params(); ++i)
-    n += ((a >> i) & 1u) ? 0 : 1;
-  return n;
-}
-
-// A parametric IC3 engine on a fresh model of the family, the parameters
-// listed, with further options as name/value pairs.
-struct EngineSetup {
-  std::unique_ptr<Options> o;
-  std::unique_ptr<tenic3::Model> m;
-  std::unique_ptr<ParamIC3> e;
-};
-EngineSetup make_engine(const ParamFamily& f, const std::vector<std::string>& options) {
-  EngineSetup s;
-  s.o = std::make_unique<Options>();
-  s.o->set("-paramic3-params-list", f.params_list);
-  for (std::size_t i = 0; i + 1 < options.size(); i += 2)
-    s.o->set(options[i], options[i + 1]);
-  s.m = std::make_unique<tenic3::Model>(s.o.get());
-  EXPECT_TRUE(s.m->init_from_aiger(f.aig.get()));
-  s.e = std::make_unique<ParamIC3>(*s.o, s.m.get(), 0);
-  return s;
-}
-
-class Recorder : public Prover::ParamRegionCallback {
-public:
-  bool on_region(const std::vector<unsigned long>& cube) override {
-    regions.push_back(cube);
-    return regions.size() < stop_after;
-  }
-  bool on_layer(std::uint32_t layer) override {
-    layers.push_back(layer);
-    return true;
-  }
-  std::vector<std::vector<unsigned long>> regions;
-  std::vector<std::uint32_t> layers;
-  std::size_t stop_after = static_cast<std::size_t>(-1);
-};
 
 struct Mode {
   const char* name;
@@ -146,17 +88,7 @@ TEST(ParamIC3, RegionsAndSafeSpaceAgreeWithBruteForce) {
       EXPECT_EQ(m.constraint(), constraint) << "the model's constraint is restored";
       Clauses clauses;
       ASSERT_TRUE(e->get_final_invariant(&clauses));
-      bool any_bad = false;
-      for (unsigned a = 0; a < bad.size(); ++a) {
-        for (const auto& r : rec.regions)
-          EXPECT_TRUE(!cube_holds(f, a, r) || bad[a]) << "region holds a good valuation " << a;
-        const bool kept = clauses_hold(f, a, clauses);
-        EXPECT_TRUE(bad[a] || kept) << "good valuation " << a << " excluded";
-        const bool within = mode.bound < 0 || num_false(f, a) <= unsigned(mode.bound);
-        any_bad = any_bad || (bad[a] && within);
-        EXPECT_FALSE(bad[a] && within && kept)
-            << "bad valuation " << a << " left in the safe space";
-      }
+      const bool any_bad = tenic3_test::expect_synthesis(f, bad, rec.regions, clauses, mode.bound);
       EXPECT_TRUE(!any_bad || !rec.regions.empty());
       for (const auto& r : rec.regions)
         for (unsigned long l : r)
@@ -173,7 +105,7 @@ TEST(ParamIC3, ViolationNoValuationAvoidsIsACounterexample) {
     for (unsigned seed = 1; seed <= 3; ++seed) {
       std::mt19937 rng(seed);
       ParamFamily f = tenic3_test::make_param_family(rng, 3, true, true);
-      EngineSetup s = make_engine(f, {"-paramic3-monotonic", monotonic});
+      EngineRun s = make_run("paramic3", f, 0, {"-paramic3-monotonic", monotonic});
       EXPECT_EQ(s.e->prove(), 0);
       Prover::Trace trace;
       EXPECT_EQ(s.e->get_counterexample_trace(&trace), -1);
@@ -189,7 +121,7 @@ TEST(ParamIC3, WithoutParametersAnswersLikeIc3) {
     for (char b : f.bad_points())
       any_bad = any_bad || b;
     f.params_list.clear();
-    EngineSetup s = make_engine(f, {});
+    EngineRun s = make_run("paramic3", f, 0, {});
     EXPECT_EQ(s.e->prove(), any_bad ? 0 : 1) << "seed " << seed;
   }
 }
@@ -237,9 +169,9 @@ TEST(ParamIC3, RefusingCallbackStopsTheSearch) {
   std::mt19937 rng(2);
   ParamFamily f = tenic3_test::make_param_family(rng, 3, true);
   for (const char* layering : {"0", "1"}) {
-    EngineSetup s =
-        make_engine(f, {"-paramic3-monotonic", "1", "-paramic3-monotonic-layering", layering});
-    ParamIC3& e = *s.e;
+    EngineRun s = make_run("paramic3", f, 0,
+                           {"-paramic3-monotonic", "1", "-paramic3-monotonic-layering", layering});
+    ParamIC3& e = static_cast<ParamIC3&>(*s.e);
     Recorder rec;
     rec.stop_after = 1;
     e.set_param_region_callback(&rec);
@@ -274,8 +206,8 @@ TEST(ParamIC3, RegionProbabilityAgreesWithCounting) {
       probs.push_back((rng() % 101) / 100.0);
       prob_text += std::to_string(probs.back()) + " ";
     }
-    EngineSetup s = make_engine(f, {"-paramic3-params-prob", prob_text});
-    ParamIC3& e = *s.e;
+    EngineRun s = make_run("paramic3", f, 0, {"-paramic3-params-prob", prob_text});
+    ParamIC3& e = static_cast<ParamIC3&>(*s.e);
     tenic3::Model& m = *s.m;
     const unsigned n = 1 + rng() % 4;
     for (unsigned k = 0; k < n; ++k) {
@@ -302,8 +234,8 @@ TEST(ParamIC3, RegionProbabilityAgreesWithCounting) {
 TEST(ParamIC3, RegionProbabilityCases) {
   std::mt19937 rng(4);
   ParamFamily f = tenic3_test::make_param_family(rng, 2, true);
-  EngineSetup s = make_engine(f, {"-paramic3-params-prob", "0.9 0.8"});
-  ParamIC3& e = *s.e;
+  EngineRun s = make_run("paramic3", f, 0, {"-paramic3-params-prob", "0.9 0.8"});
+  ParamIC3& e = static_cast<ParamIC3&>(*s.e);
   tenic3::Model& m = *s.m;
   const unsigned long a = m.aig_mgr->aig_var(static_cast<int>(f.param_var(0)));
   const unsigned long b = m.aig_mgr->aig_var(static_cast<int>(f.param_var(1)));
@@ -326,10 +258,11 @@ TEST(ParamIC3, ProbabilityErrorBoundEndsLayering) {
   // Cut sets {a} and {b, c}: the first layer finds one region, the second
   // is needed for the other.
   ParamFamily f = tenic3_test::make_param_family_with(4, {{3, {-1}}, {5, {-2, -3}}});
-  EngineSetup s = make_engine(f, {"-paramic3-params-prob", "0.9 0.9 0.9 0.9",
-                                  "-paramic3-params-prob-err", "1000", "-paramic3-monotonic", "1",
-                                  "-paramic3-monotonic-layering", "1", "-verb", "1"});
-  ParamIC3& e = *s.e;
+  EngineRun s =
+      make_run("paramic3", f, 0,
+               {"-paramic3-params-prob", "0.9 0.9 0.9 0.9", "-paramic3-params-prob-err", "1000",
+                "-paramic3-monotonic", "1", "-paramic3-monotonic-layering", "1", "-verb", "1"});
+  ParamIC3& e = static_cast<ParamIC3&>(*s.e);
   testing::internal::CaptureStdout();
   const int r = e.prove();
   const std::string out = testing::internal::GetCapturedStdout();
