@@ -3,11 +3,14 @@
 // Boolean operations, and the failures (unmapped variable, no node).
 #include "tenic3/aig/BddBridge.h"
 #include "tenic3/aig/aig_fixture.h"
+#include "tenic3/cnf/CnfConv.h"
 #include "tenic3/prover/Prover.h"
+#include "tenic3/sat/SatSolver.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <memory>
 #include <random>
 #include <string>
 
@@ -57,6 +60,32 @@ TEST(BddBridge, RandomAigsAgreeWithSimulationBothWays) {
     }
     // Six AIG variables never need more than six BDD variables.
     EXPECT_LE(bm.num_vars(), 6);
+  }
+}
+
+// Beyond exhaustive evaluation: on random AIGs over 14 variables, the AIG
+// rebuilt from the BDD is equivalent to the original (their exclusive or is
+// unsatisfiable).
+TEST(BddBridge, RoundTripIsEquivalentBySat) {
+  std::mt19937 rng(21);
+  tenic3::SatSolverFactory* factory = tenic3::SatSolverFactory::get("minisat");
+  ASSERT_NE(factory, nullptr);
+  for (int round = 0; round < 10; ++round) {
+    AigManager m;
+    const std::vector<unsigned long> pool = tenic3_test::random_aig(m, 14, 120, rng);
+    BDDManager bm(0);
+    BDDAigEncoder enc(&bm, &m);
+    for (std::size_t i = 14; i < pool.size(); i += 7) {
+      const unsigned long a = pool[i];
+      const unsigned long back = enc.to_aig(enc.to_bdd(a));
+      const unsigned long differ = AigManager::aig_not(
+          m.aig_and(AigManager::aig_not(m.aig_and(a, AigManager::aig_not(back))),
+                    AigManager::aig_not(m.aig_and(AigManager::aig_not(a), back))));
+      std::unique_ptr<tenic3::SatSolver> solver(factory->new_satsolver(false));
+      tenic3::CnfConv conv(&m, solver.get(), true, false, false);
+      solver->add_clause({conv.clausify(differ)});
+      EXPECT_FALSE(solver->solve({})) << "round " << round << " literal " << i;
+    }
   }
 }
 
