@@ -194,6 +194,41 @@ TEST(ParamIC3, RefusingCallbackStopsTheSearch) {
   }
 }
 
+// A stand-alone engine hands out an irredundant clause list; a layered one
+// its clauses as found. The frame report shows the count and sizes.
+TEST(ParamIC3, FinalClausesAndFrameReport) {
+  std::mt19937 rng(4);
+  ParamFamily f = tenic3_test::make_param_family(rng, 2, true);
+  for (const char* layering : {"0", "1"}) {
+    EngineRun s = make_run("paramic3", f, 0,
+                           {"-paramic3-monotonic", "1", "-paramic3-monotonic-layering", layering});
+    ParamIC3& e = static_cast<ParamIC3&>(*s.e);
+    const unsigned long a = s.m->aig_mgr->aig_var(static_cast<int>(f.param_var(0)));
+    const unsigned long b = s.m->aig_mgr->aig_var(static_cast<int>(f.param_var(1)));
+    e.clauses = {{AigManager::aig_not(a), AigManager::aig_not(b)}, {AigManager::aig_not(a)}};
+    Clauses out;
+    ASSERT_TRUE(e.get_final_invariant(&out));
+    if (std::string(layering) == "0") {
+      EXPECT_EQ(out, Clauses({{AigManager::aig_not(a)}}));
+    } else {
+      EXPECT_EQ(out, e.clauses);
+    }
+  }
+  EngineRun s = make_run("paramic3", f, 0, {"-paramic3-monotonic", "1"});
+  ParamIC3& e = static_cast<ParamIC3&>(*s.e);
+  e.num_bad_regions = 3;
+  e.min_region_size = 1;
+  e.max_region_size = 2;
+  testing::internal::CaptureStdout();
+  e.print_frames_extra();
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), " [3<1,2>]");
+  EngineRun plain = make_run("paramic3", f, 0, {});
+  static_cast<ParamIC3&>(*plain.e).num_bad_regions = 3;
+  testing::internal::CaptureStdout();
+  static_cast<ParamIC3&>(*plain.e).print_frames_extra();
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), " [3]");
+}
+
 // The probability of the union of the regions, on a BDD, against counting
 // over every valuation.
 TEST(ParamIC3, RegionProbabilityAgreesWithCounting) {
