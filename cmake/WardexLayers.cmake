@@ -66,7 +66,8 @@ set(WARDEX_FORBIDDEN_caldra "caldra/core/|tessel/shell/")
 # interpolation the kept operators are abstracted per interpolation
 # group). Each theory (euf, the E-graph of equality; la, the linear
 # arithmetic core: delta-rationals, rows, mappers, tableau and simplex; laz,
-# the integer layer over la: Diophantine elimination; bv, bit-blasting: bit
+# the integer layer over la: Diophantine elimination, and the linear
+# arithmetic theory solver over both; bv, bit-blasting: bit
 # literals, clause sinks and the bit-blasters; fp, floating point as
 # bit-vectors: the classification of floating-point terms and the encoder
 # of floating-point operators into bit-vector circuits; the ones to come:

@@ -8,11 +8,19 @@
 // and-inverter clausifier without and with its rewriting) and z3 solves the
 // file, interleaved. A row gives the median of each side over the runs and
 // each mode's ratio to z3; a row whose answers disagree is aborted.
+// Two more sides decide the same formula through the bit-vector theory
+// solver in the engine's DPLL(T) loop: its Boolean structure as clauses of
+// the engine, its atoms told to the solver, once with "theory.bv.eager"
+// (the atoms' circuits in the engine itself) and once without (the lazy
+// engine's inner solver, asked under assumptions), both in the bit-blast
+// mode given as fourth argument (1 by default).
 // The engine's terms are built as the solver builds them, through the
 // standard term simplifier (z3 likewise rewrites before it bit-blasts);
 // "raw" builds them without it.
-// Usage: qrx_bv_bench [filter-substring [runs [raw]]] (3 runs by default).
+// Usage: qrx_bv_bench [filter-substring [runs [raw|simp [mode]]]] (3 runs by
+// default).
 #include "qrx/bv/AigWordClausifier.h"
+#include "qrx/bv/BVSolverInterface.h"
 #include "qrx/bv/WordClausifier.h"
 #include "qrx/bv/bv_support.h"
 #include "support/dimacs.h"
@@ -23,12 +31,15 @@
 #include "qrx/dpll/DpllSolver.h"
 #include "qrx/infrastructure/Configuration.h"
 #include "qrx/simplification/StdTermSimplifier.h"
+#include "qrx/terms/TermBank.h"
 #include "qrx/terms/TermManager.h"
+#include "qrx/theory/TheoryManager.h"
 
 #include <cstdio>
 #include <functional>
 #include <memory>
 #include <random>
+#include <unordered_map>
 #include <string>
 #include <vector>
 
@@ -184,6 +195,76 @@ int run_engine(const Family& family, int mode, bool simplify) {
   return engine.solve(std::vector<int>{qrx::bv::bvlit_to_dpll(root)}) ? 1 : 0;
 }
 
+// The engine literal of a Boolean formula over bit-vector atoms: atoms get
+// their proxy variables (and so reach the theory solver), conjunctions and
+// disjunctions a fresh variable defined by clauses (Tseitin).
+class Tseitin {
+public:
+  Tseitin(qrx::TermManager& tm, qrx::DpllSolver& engine) : tm_(tm), engine_(engine) {}
+
+  int lit(const Term_* f) {
+    const qrx::SymbolTag::tag tag = tm_.get_tag(f->get_symbol());
+    if (tag == qrx::SymbolTag::NOT) return lit(f->get_child(0)) ^ 1;
+    auto it = done_.find(f);
+    if (it != done_.end()) return it->second;
+    int l;
+    if (tag == qrx::SymbolTag::AND || tag == qrx::SymbolTag::OR) {
+      const bool conj = tag == qrx::SymbolTag::AND;
+      std::vector<int> kids;
+      for (std::uint64_t i = 0; i < f->get_arity(); ++i)
+        kids.push_back(lit(f->get_child(i)));
+      // With a conjunction's literals negated, both are v <-> or(kids).
+      l = qrx::dpll::mk_lit(engine_.new_var(), false);
+      const int v = conj ? l ^ 1 : l;
+      std::vector<int> big{v ^ 1};
+      for (int k : kids) {
+        const int kk = conj ? k ^ 1 : k;
+        big.push_back(kk);
+        std::vector<int> small{kk ^ 1, v};
+        engine_.add_clause_inplace(small, false, false);
+      }
+      engine_.add_clause_inplace(big, false, false);
+    } else {
+      int var = -1;
+      engine_.make_proxy(f, &var);
+      l = qrx::dpll::mk_lit(var, false);
+    }
+    done_.emplace(f, l);
+    return l;
+  }
+
+private:
+  qrx::TermManager& tm_;
+  qrx::DpllSolver& engine_;
+  std::unordered_map<const Term_*, int> done_;
+};
+
+// Decides the formula through the bit-vector theory solver, eager or lazy,
+// in the given bit-blast mode; 1 sat, 0 unsat.
+int run_theory(const Family& family, int mode, bool eager, bool simplify) {
+  qrx::Configuration config;
+  config.theory.bv.bit_blast_mode = mode;
+  config.theory.bv.eager = eager;
+  qrx::TermManager tm;
+  qrx::StdTermSimplifier simplifier(tm);
+  if (simplify) {
+    tm.set_simplifier(&simplifier);
+    tm.set_simplification(true);
+  }
+  qrx::DpllSolver engine(&config.dpll, &tm);
+  qrx::TheoryManager manager(&config.theory, &tm, &engine);
+  manager.add_solver(std::make_unique<qrx::BVSolverInterface>(&config.theory.bv, &tm, &engine));
+  engine.set_theory_manager(&manager);
+  Builder b(tm);
+  const E f = family(b);
+  if (f.q == tm.get_true_term() || f.q == tm.get_false_term())
+    return f.q == tm.get_true_term() ? 1 : 0;
+  Tseitin cnf(tm, engine);
+  std::vector<int> unit{cnf.lit(f.q)};
+  engine.add_clause_inplace(unit, false, false);
+  return engine.solve() ? 1 : 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -191,6 +272,7 @@ int main(int argc, char** argv) {
   const std::string filter = argc > 1 ? argv[1] : "";
   const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
   const bool simplify = !(argc > 3 && std::string(argv[3]) == "raw");
+  const int theory_mode = argc > 4 ? std::atoi(argv[4]) : 1;
   const std::vector<std::pair<std::string, Family>> instances = {
       {"mul-commutes-8", mul_commutes(8)},
       {"mul-distributes-5", mul_distributes(5)},
@@ -207,17 +289,19 @@ int main(int argc, char** argv) {
       {"random-5", random_formula(5, 6, 30)},
       {"random-6", random_formula(6, 6, 30)},
   };
-  constexpr int kModes = 3;
-  std::printf("%-20s %6s %8s %8s %6s %8s %6s %8s %6s   (medians over %d runs)\n", "instance",
-              "answer", "z3 s", "mode0 s", "ratio", "mode1 s", "ratio", "mode2 s", "ratio", runs);
-  double total_z3 = 0, total[kModes] = {};
+  constexpr int kModes = 3, kSides = kModes + 2; // blasting in modes 0-2, eager, lazy
+  std::printf("%-20s %6s %8s %8s %6s %8s %6s %8s %6s %8s %6s %8s %6s   (medians over %d runs; "
+              "eager and lazy in mode %d)\n",
+              "instance", "answer", "z3 s", "mode0 s", "ratio", "mode1 s", "ratio", "mode2 s",
+              "ratio", "eager s", "ratio", "lazy s", "ratio", runs, theory_mode);
+  double total_z3 = 0, total[kSides] = {};
   int disagreements = 0;
   for (const auto& [name, family] : instances) {
     if (name.find(filter) == std::string::npos) continue;
     qrx::TermManager text_tm;
     Builder text(text_tm);
     const std::string file = test_support::write_temp("bv-" + name, text.smtlib(family(text)));
-    std::vector<double> zt, et[kModes];
+    std::vector<double> zt, et[kSides];
     int answer = -1;
     bool aborted = false;
     for (int r = 0; r < runs && !aborted; ++r) {
@@ -225,14 +309,15 @@ int main(int argc, char** argv) {
       const int z = run_z3(file);
       zt.push_back(cpu(RUSAGE_CHILDREN) - t0);
       answer = z;
-      for (int m = 0; m < kModes && !aborted; ++m) {
+      for (int m = 0; m < kSides && !aborted; ++m) {
         t0 = cpu(RUSAGE_SELF);
-        const int e = run_engine(family, m, simplify);
+        const int e = m < kModes ? run_engine(family, m, simplify)
+                                 : run_theory(family, theory_mode, m == kModes, simplify);
         et[m].push_back(cpu(RUSAGE_SELF) - t0);
         if (e != z) {
           ++disagreements;
           aborted = true;
-          std::printf("%s: mode %d answers %d, z3 %d; row aborted\n", name.c_str(), m, e, z);
+          std::printf("%s: side %d answers %d, z3 %d; row aborted\n", name.c_str(), m, e, z);
         }
       }
     }
@@ -241,7 +326,7 @@ int main(int argc, char** argv) {
     const double z = median(zt);
     total_z3 += z;
     std::printf("%-20s %6s %8.3f", name.c_str(), answer == 1 ? "sat" : "unsat", z);
-    for (int m = 0; m < kModes; ++m) {
+    for (int m = 0; m < kSides; ++m) {
       const double e = median(et[m]);
       total[m] += e;
       std::printf(" %8.3f %6.2f", e, z > 0 ? e / z : 0.0);

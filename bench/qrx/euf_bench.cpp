@@ -19,6 +19,7 @@
 #include "qrx/terms/TermManager.h"
 #include "qrx/theory/TheoryManager.h"
 #include "support/dimacs.h"
+#include "theory_clauses.h"
 #include "z3_peer.h"
 
 #include <algorithm>
@@ -170,15 +171,7 @@ std::string smtlib(const Problem& p) {
   for (const qrx::Symbol* sym : p.symbols)
     s += sym->get_arity() == 0 ? "(declare-fun " + sym->get_name() + " () U)\n"
                                : "(declare-fun " + sym->get_name() + " (U) U)\n";
-  for (const auto& c : p.clauses) {
-    s += "(assert (or";
-    for (TheoryLit l : c) {
-      s += l.negated() ? " (not " : " ";
-      smt_term(l.atom(), s);
-      if (l.negated()) s += ')';
-    }
-    s += "))\n";
-  }
+  bench_support::append_smt_assertions(s, p.clauses, smt_term);
   return s + "(check-sat)\n";
 }
 
@@ -193,15 +186,7 @@ int run_engine(const Family& family, int dyn_ack) {
   engine.set_theory_manager(&manager);
   Problem p(tm);
   family(p);
-  for (const auto& c : p.clauses) {
-    std::vector<qrx::dpll::Lit> lits;
-    for (TheoryLit l : c) {
-      int v = -1;
-      engine.make_proxy(l.atom(), &v);
-      lits.push_back(qrx::dpll::mk_lit(v, l.negated()));
-    }
-    engine.add_clause_inplace(lits, false, false);
-  }
+  bench_support::load_clauses(engine, p.clauses);
   return engine.solve() ? 1 : 0;
 }
 

@@ -6,7 +6,10 @@
 // counted). The table gives both answers and times; the last lines the
 // solved counts and the ratio of the totals. Goal: ratio <= 1.0 with at
 // least as many solved.
-// Usage: ic3_pdr_bench [filter-substring]
+// A variant (an engine name, then option/value pairs, e.g. aic3, or ic3
+// -ic3-indgen-predict 1) adds a column run on the same files, with its own
+// totals and ratios against ic3 and pdr.
+// Usage: ic3_pdr_bench [filter-substring [engine [option value]...]]
 #include "../bench_time.h"
 #include "support/aiger_models.h"
 #include "support/subprocess.h"
@@ -14,10 +17,12 @@
 #include "tenic3/options/Options.h"
 #include "tenic3/prover/Prover.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <string>
 #include <sys/resource.h>
+#include <vector>
 
 namespace {
 
@@ -31,18 +36,22 @@ int abc_pdr(const std::string& abc, const std::string& file) {
   return 2;
 }
 
-int ic3_prove(const std::string& file) {
+int ic3_prove(const std::string& file, const std::string& engine = "ic3",
+              const std::vector<std::string>& args = {}) {
   tenic3::Options opts;
+  opts.parse(args);
   tenic3::Model model(&opts);
   if (!model.init_from_aiger(file)) return 2;
-  std::unique_ptr<tenic3::Prover> ic3(tenic3::Prover::get("ic3", opts, &model, 0));
-  return ic3->prove();
+  std::unique_ptr<tenic3::Prover> ic3(tenic3::Prover::get(engine, opts, &model, 0));
+  return ic3 ? ic3->prove() : 2;
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
   const std::string filter = argc > 1 ? argv[1] : "";
+  const std::string variant = argc > 2 ? argv[2] : "";
+  const std::vector<std::string> variant_args(argv + std::min(argc, 3), argv + argc);
   const std::string abc = test_support::find_program({"berkeley-abc"});
   if (abc.empty()) {
     std::fprintf(stderr, "berkeley-abc is not installed\n");
@@ -55,9 +64,11 @@ int main(int argc, char** argv) {
       {"arbiter", {8, 16, 32}},
       {"fifo", {8, 16, 24}},
   };
-  double total_ic3 = 0, total_abc = 0;
-  int solved_ic3 = 0, solved_abc = 0, disagree = 0;
-  std::printf("%-18s %5s %5s %10s %10s %7s\n", "model", "ic3", "pdr", "ic3 s", "pdr s", "ratio");
+  double total_ic3 = 0, total_abc = 0, total_var = 0;
+  int solved_ic3 = 0, solved_abc = 0, solved_var = 0, disagree = 0;
+  std::printf("%-18s %5s %5s %10s %10s %7s", "model", "ic3", "pdr", "ic3 s", "pdr s", "ratio");
+  if (!variant.empty()) std::printf(" %5s %10s", "var", "var s");
+  std::printf("\n");
   for (const auto& [family, ns] : sizes)
     for (unsigned n : ns)
       for (bool safe : {true, false}) {
@@ -77,12 +88,26 @@ int main(int argc, char** argv) {
         solved_ic3 += ic3 != 2;
         solved_abc += pdr != 2;
         disagree += ic3 != 2 && pdr != 2 && ic3 != pdr;
-        std::printf("%-18s %5d %5d %10.3f %10.3f %7.2f\n", name.c_str(), ic3, pdr, t_ic3, t_abc,
+        std::printf("%-18s %5d %5d %10.3f %10.3f %7.2f", name.c_str(), ic3, pdr, t_ic3, t_abc,
                     t_abc > 0 ? t_ic3 / t_abc : 0.0);
+        if (!variant.empty()) {
+          const double v0 = cpu(RUSAGE_SELF);
+          const int var = ic3_prove(file, variant, variant_args);
+          const double t_var = cpu(RUSAGE_SELF) - v0;
+          total_var += t_var;
+          solved_var += var != 2;
+          disagree += var != 2 && pdr != 2 && var != pdr;
+          std::printf(" %5d %10.3f", var, t_var);
+        }
+        std::printf("\n");
         std::fflush(stdout);
       }
   std::printf("solved: ic3 %d, pdr %d; disagreements %d\n", solved_ic3, solved_abc, disagree);
   std::printf("total: ic3 %.3f s, pdr %.3f s, ratio %.2f\n", total_ic3, total_abc,
               total_abc > 0 ? total_ic3 / total_abc : 0.0);
+  if (!variant.empty())
+    std::printf("variant %s: solved %d, total %.3f s, ratio to ic3 %.2f, to pdr %.2f\n",
+                variant.c_str(), solved_var, total_var, total_ic3 > 0 ? total_var / total_ic3 : 0.0,
+                total_abc > 0 ? total_var / total_abc : 0.0);
   return disagree == 0 ? 0 : 1;
 }

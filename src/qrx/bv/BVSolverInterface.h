@@ -17,8 +17,8 @@ class DpllSolver;
 class BVSolverInterface : public TheorySolver, public FpBvCombListener {
 public:
   // With "theory.bv.eager" the eager engine over the main solver dpll;
-  // otherwise the lazy engine, which is not available yet: the
-  // construction fails.
+  // otherwise the lazy engine, which solves in an inner solver of its own
+  // and does not use dpll.
   BVSolverInterface(Configuration::Theory::Bv* config, TermManager* tm, DpllSolver* dpll);
   ~BVSolverInterface() override;
 

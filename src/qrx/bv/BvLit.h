@@ -26,6 +26,20 @@ inline int bvlit_to_dpll(BvLit l) {
   return 2 * ((l < 0 ? -l : l) - 2) + (l < 0 ? 1 : 0);
 }
 
+// The CDCL clause of a bit-literal clause: false literals left out; false
+// (out cleared) when a true literal satisfies it.
+inline bool bvclause_to_dpll(const std::vector<BvLit>& clause, std::vector<int>& out) {
+  out.clear();
+  for (BvLit l : clause) {
+    if (l == 1) {
+      out.clear();
+      return false;
+    }
+    if (l != -1) out.push_back(bvlit_to_dpll(l));
+  }
+  return true;
+}
+
 // "T", "F", "?", the variable number, or "~" and the variable number. (A
 // bit literal is a plain integer, so it has a text function rather than a
 // stream operator of its own.)

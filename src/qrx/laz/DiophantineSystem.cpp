@@ -135,7 +135,8 @@ bool DiophantineSystem::infeasible(const Equation& e) {
     any = true;
   }
   const QNumber* k = e.get_constant();
-  if (!any) return k != nullptr;
+  // A substitution can leave a constant that cancelled to zero.
+  if (!any) return k != nullptr && !k->is_zero();
   if (k == nullptr) return false;
   QNumber quot, rem;
   QNumber::floor_divmod(QNumber::num(*k), g, quot, rem);

@@ -1,6 +1,7 @@
 // Engines by algorithm name.
 #include "tenic3/bmc/BMC.h"
 #include "tenic3/bmc/ParamBMC.h"
+#include "tenic3/ic3/AbsIC3.h"
 #include "tenic3/ic3/IC3.h"
 #include "tenic3/ic3/ParamBMCIC3.h"
 #include "tenic3/ic3/ParamIC3.h"
@@ -15,13 +16,14 @@ Prover* Prover::get(const std::string& name, const Options& options, Model* mode
                     uint64_t prop_index) {
   if (name == "bmc") return new BMC(options, model, prop_index);
   if (name == "ic3") return new IC3(options, model, prop_index);
+  if (name == "aic3") return new AbsIC3(options, model, prop_index);
   if (name == "paramic3") return new ParamIC3(options, model, prop_index);
   if (name == "parambmc") return new ParamBMC(options, model, prop_index, false);
   if (name == "parambmcic3") return new ParamBMCIC3(options, model, prop_index);
   if (name == "l2s-paramic3") return new ParamIC3L2S(options, model, prop_index);
   if (name == "ind") return new KInduction(options, model, prop_index);
   // Liveness to safety around an engine that exists.
-  if (name == "l2s-ic3" || name == "l2s-ind")
+  if (name == "l2s-ic3" || name == "l2s-ind" || name == "l2s-aic3")
     return new L2S(name.substr(4), options, model, prop_index);
   // The other listed names are engines of the library not built yet: like a
   // name outside the list, they make no engine.

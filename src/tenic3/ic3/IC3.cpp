@@ -45,7 +45,7 @@ IC3::IC3(const Options& opts, Model* m, std::uint64_t p)
       rng_state(static_cast<std::uint64_t>(static_cast<std::int64_t>(opts.seed))),
       order_branching(opts.ic3_indgen_order == 3 || opts.ic3_indgen_order == 5),
       order_refer_skipping(opts.ic3_indgen_order == 3 || opts.ic3_indgen_order == 4),
-      act_manager{&activity}, coi(m) {}
+      predict_enabled(opts.ic3_indgen_predict), act_manager{&activity}, coi(m) {}
 
 unsigned long IC3::prop_aig() const {
   const Property& p = model->properties().at(prop);
@@ -102,6 +102,7 @@ void IC3::new_frame() {
   depth = static_cast<int>(frames.size()) - 1;
   frame_dead_count.push_back(0);
   frame_relevant.emplace_back();
+  ctp_succ.emplace_back();
   for (std::size_t i = 1; i + 1 < contexts.size(); ++i)
     IC3Solver::new_label(contexts[i]);
   if (contexts.size() == 2 || !options.ic3_single_trans_solver) {

@@ -34,6 +34,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -216,6 +217,35 @@ public:
   // Relevance of a frame query (-ic3-sat-relevant).
   void set_sat_relevant(int level, const Cube& cube);
 
+  // Reuse of the lemmas of the frame below (lemma prediction and the good
+  // lemma orders). A parent lemma of a cube is a lemma of the frame whose
+  // literals all occur in the cube.
+  // Collects the parents of `cube` in frame `frame` into `out`: with `all`
+  // every parent in frame order; without it (and only under a good lemma
+  // order) the first parent and then the parents no larger than the last
+  // one collected, by decreasing average activity.
+  void parents(const Cube& cube, int frame, std::vector<Cube>& out, bool all);
+  // The literals of the best parent (empty without a good lemma order).
+  std::unordered_set<unsigned long> parent(const Cube& cube, int frame);
+  // Under a good lemma order: decays every activity and counts the cube's literals.
+  void reward(const Cube& cube);
+  // The conjunction of the cube's literals, folded in order.
+  unsigned long cube2aig(const Cube& cube);
+  // The cube's literals whose negation occurs in `state`, in cube order.
+  static Cube diff_set(const Cube& cube, const Cube& state);
+  // Lemma prediction for a cube blocked at `level`: a parent lemma of the
+  // frame below, or a parent extended by one literal that its recorded
+  // counterexample to propagation violates, when it is blocked at `level`.
+  // True when the cube was replaced.
+  bool generalize_predict(Cube& cube, int& level);
+  // Refer-skipping: adopts the first parent lemma of `order` in the frame
+  // below `level` that is blocked at `level` (`mic` as in MIC, which sets
+  // the relevance before each try). True when the cube was replaced.
+  bool adopt_parent(const Cube& order, Cube& cube, int& level, bool mic);
+  // Records `succ` as the state that stopped the cube from being pushed
+  // out of frame `level`.
+  void record_ctp(const Cube& cube, int level, const Cube& succ);
+
   // K: the property is checked this many steps ahead (a negative option
   // value counts as 0).
   int unroll_depth() const { return options.ic3_unroll < 0 ? 0 : options.ic3_unroll; }
@@ -311,6 +341,10 @@ public:
   bool gc_enabled = true;
   bool order_branching;
   bool order_refer_skipping;
+  bool predict_enabled;
+  // Per frame: the successor state that last stopped a lemma (keyed by
+  // cube2aig of its sorted literals) from being pushed out of the frame.
+  std::vector<std::unordered_map<unsigned long, Cube>> ctp_succ;
   // A liveness property checked through the k-liveness counter.
   bool liveness_run = false;
   const SearchBoundCallback* bound_callback = nullptr;
@@ -347,6 +381,9 @@ public:
   unsigned num_added_ctgs = 0, num_mic_down_calls = 0, num_mic_down_good = 0, num_mic_up_calls = 0,
            num_mic_up_good = 0, num_mic_abort = 0;
   double ctg_time = 0, mic_up_time = 0;
+  // Statistics of lemma prediction.
+  unsigned num_indgen_predict_calls = 0, num_indgen_predict_good = 0;
+  double indgen_predict_time = 0;
   // By variable index: bit d set forbids dropping the variable's literal in
   // the generalisation running at depth d.
   std::vector<std::uint8_t> required_marks;

@@ -215,7 +215,8 @@ bool IC3::try_blocking(const Cube& cube, int level, Cube* out, int* out_level, b
   Cube c = cube;
   if (order_branching) actsort(c, true);
   Cube next;
-  get_next(c, next, level);
+  // The query's source states lie in frame level - 1.
+  get_next(c, next, level - 1);
   clausify_assumptions(ctx, next);
   if (options.ic3_relind) {
     ctx.solver->push();
@@ -359,19 +360,27 @@ void IC3::push_forward(Cube& cube, int& level) {
     set_sat_relevant(level, cube);
     Cube out;
     int out_level = level;
-    if (!try_blocking(cube, level + 1, &out, &out_level, options.ic3_indgen_predict, nullptr, true))
+    if (!try_blocking(cube, level + 1, &out, &out_level, predict_enabled, nullptr, true)) {
+      if (predict_enabled) record_ctp(cube, level, out);
       break;
+    }
     if (verbosity >= 3)
       std::cout << "pushed forward from size " << cube.size() << " at depth " << level
                 << " to size " << out.size() << " at depth " << out_level << std::endl;
     cube = out;
     level = out_level;
   }
+  // A lemma that ends equal to its best parent is a good one.
+  const std::unordered_set<unsigned long> best = parent(cube, level - 1);
+  if (std::all_of(cube.begin(), cube.end(), [&best](unsigned long l) { return best.count(l); }))
+    reward(cube);
 }
 
 void IC3::generalize_and_push_forward(Cube& cube, int& level) {
   ScopedTimer timer(&generalize_and_push_time);
-  if (options.ic3_indgen_mic) {
+  if (generalize_predict(cube, level)) {
+    // The predicted lemma replaces the generalisation.
+  } else if (options.ic3_indgen_mic) {
     if (options.ic3_indgen_mic_iter) {
       // A quick first lemma; MIC then starts from the level it reached.
       Cube first = cube;

@@ -111,6 +111,7 @@ void IC3::generalize_iter(Cube& cube, int& level) {
     for (unsigned long l : implicate)
       marks.mark(l);
   }
+  if (adopt_parent(order, cube, level, false)) return;
   const std::size_t n = order.size();
   std::size_t start = 0;
   for (std::size_t i = 0; i < n && cube.size() >= 2; ++i) {
@@ -149,6 +150,7 @@ void IC3::generalize_mic(Cube& cube, int& level, int depth) {
     for (unsigned long l : implicate)
       marks.mark(l);
   }
+  if (adopt_parent(order, cube, level, true)) return;
   if (cube.size() < 2) return;
   int failures = 0;
   for (unsigned long l : order) {
@@ -265,7 +267,7 @@ void IC3::up(Cube& cube, int level) {
     add_cube_as_clause(ctx, r, 0);
     ++ctx.garbage_count;
     Cube rp;
-    get_next(r, rp, level);
+    get_next(r, rp, level - 1);
     Cube o = r;
     std::sort(o.begin(), o.end(), cube_lt);
     Cube rest;
@@ -277,7 +279,7 @@ void IC3::up(Cube& cube, int level) {
       if (solve(ctx, false, false)) {
         assumptions.resize(mark);
         Cube rest_next;
-        get_next(rest, rest_next, level);
+        get_next(rest, rest_next, level - 1);
         Core core;
         implicate_rec(ctx, rp, rest, rest_next, o, core);
       }

@@ -78,7 +78,7 @@ bool IC3::rec_block_cube(const Cube& cube, int level) {
       }
       return false;
     }
-    // A variant's is_cex may have handled the obligation and dropped them all.
+    // A derived engine may have emptied the queue: the search starts over.
     if (queue.empty()) break;
     ProofObligation* p = queue.top();
     if (!first && is_blocked(*p->cube, p->level)) {
@@ -120,8 +120,10 @@ bool IC3::rec_block_cube(const Cube& cube, int level) {
 bool IC3::propagate_blocked_cubes() {
   ScopedTimer timer(&propagate_forward_time);
   if (verbosity > 2) std::cout << "forward propagation" << std::endl;
+  ctp_succ[0].clear();
   if (depth < 2) return false;
   for (int k = 1; k < depth; ++k) {
+    ctp_succ[static_cast<std::size_t>(k)].clear();
     std::vector<std::pair<Cube, int>> kept;
     const std::size_t entries = frames[k].size();
     for (std::size_t i = 0; i < entries; ++i) {
@@ -130,12 +132,11 @@ bool IC3::propagate_blocked_cubes() {
       set_sat_relevant(k, c);
       Cube out;
       int out_level = k + 1;
-      if (!try_blocking(c, k + 1, &out, &out_level, options.ic3_indgen_predict, nullptr, true))
+      if (!try_blocking(c, k + 1, &out, &out_level, predict_enabled, nullptr, true)) {
+        if (predict_enabled) record_ctp(c, k, out);
         continue;
-      if (order_branching || order_refer_skipping) {
-        act_manager.decay();
-        act_manager.count(out);
       }
+      reward(out);
       kept.emplace_back(std::move(out), out_level);
     }
     if (verbosity > 2 && !kept.empty())
@@ -291,8 +292,8 @@ Stats IC3::get_stats() {
     if (options.ic3_indgen_mic_ctg) add_stat(s, "num_added_ctgs", num_added_ctgs);
   }
   if (options.ic3_indgen_predict) {
-    add_stat(s, "num_indgen_predict_calls", 0u);
-    add_stat(s, "num_indgen_predict_good", 0u);
+    add_stat(s, "num_indgen_predict_calls", num_indgen_predict_calls);
+    add_stat(s, "num_indgen_predict_good", num_indgen_predict_good);
   }
   add_stat(s, "num_gc_frame", num_gc_frame);
   add_stat(s, "num_reset", static_cast<unsigned>(num_reset_trans));
@@ -304,7 +305,7 @@ Stats IC3::get_stats() {
   add_stat(s, "generalize_and_push_time", generalize_and_push_time);
   if (mic && options.ic3_indgen_mic_up != 0) add_stat(s, "mic_up_time", mic_up_time);
   if (mic && options.ic3_indgen_mic_ctg) add_stat(s, "ctg_time", ctg_time);
-  if (options.ic3_indgen_predict) add_stat(s, "indgen_predict_time", 0.0);
+  if (options.ic3_indgen_predict) add_stat(s, "indgen_predict_time", indgen_predict_time);
   add_stat(s, "try_blocking_time", try_blocking_time);
   add_stat(s, "reset_time", reset_trans_time);
   add_stat(s, "clausify_time", clausify_time);

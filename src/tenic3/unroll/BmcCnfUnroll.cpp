@@ -61,15 +61,34 @@ SatLit BmcCnfUnroll::get_init() {
   return a;
 }
 
-SatLit BmcCnfUnroll::template_var(unsigned long v, CnfConv& local) {
-  BmcCnfSink& sink = *trans_sink_;
+SatLit BmcCnfSink::bind(unsigned long v, CnfConv& conv) {
   size_t idx = static_cast<size_t>(AigManager::aig_var_index(v));
-  if (idx >= sink.var_of_index.size()) sink.var_of_index.resize(idx + 1, 0);
-  if (sink.var_of_index[idx] == 0) {
-    sink.var_of_index[idx] = sink.new_var();
-    local.set_label(v, sink.var_of_index[idx]);
+  if (idx >= var_of_index.size()) var_of_index.resize(idx + 1, 0);
+  if (var_of_index[idx] == 0) {
+    var_of_index[idx] = new_var();
+    conv.set_label(v, var_of_index[idx]);
   }
-  return sink.var_of_index[idx];
+  return var_of_index[idx];
+}
+
+SatLit BmcCnfSink::translate(SatLit x, SatSolver& solver) {
+  SatLit& m = mapping[static_cast<size_t>(std::abs(x))];
+  if (m == 0) m = solver.new_var();
+  return x < 0 ? -m : m;
+}
+
+void BmcCnfSink::copy_clauses(SatSolver& solver) {
+  std::vector<SatLit>& c = solver.clause;
+  for (const std::vector<SatLit>& tc : clauses) {
+    c.clear();
+    for (SatLit x : tc)
+      c.push_back(translate(x, solver));
+    solver.add_clause(c);
+  }
+}
+
+SatLit BmcCnfUnroll::template_var(unsigned long v, CnfConv& local) {
+  return trans_sink_->bind(v, local);
 }
 
 void BmcCnfUnroll::make_template() {
@@ -100,16 +119,7 @@ SatLit BmcCnfUnroll::get_trans() {
   }
   for (unsigned long i : model_->inputs())
     sink.mapping[sink.var_of_index[index(i)]] = step_vars_[index(i)].back();
-  std::vector<SatLit>& c = solver_->clause;
-  for (const std::vector<SatLit>& tc : sink.clauses) {
-    c.clear();
-    for (SatLit x : tc) {
-      SatLit& m = sink.mapping[std::abs(x)];
-      if (m == 0) m = solver_->new_var();
-      c.push_back(x < 0 ? -m : m);
-    }
-    solver_->add_clause(c);
-  }
+  sink.copy_clauses(*solver_);
   return 0;
 }
 

@@ -38,6 +38,15 @@ public:
   void add_clause(const std::vector<SatLit>& clause) override { clauses.push_back(clause); }
   void set_frozen(SatLit, bool) override {}
 
+  // The template variable of model variable v, made (and given to the
+  // converter as v's label) on first use.
+  SatLit bind(unsigned long v, CnfConv& conv);
+  // The solver literal of a template literal under `mapping`; an unmapped
+  // template variable first gets a fresh solver variable.
+  SatLit translate(SatLit x, SatSolver& solver);
+  // Adds a renamed copy of every recorded clause to the solver.
+  void copy_clauses(SatSolver& solver);
+
   // AIG variable index -> template variable (0: none).
   std::vector<SatLit> var_of_index;
   // Template variable -> solver literal (0: not mapped yet).

@@ -2,181 +2,25 @@
 // through the theory manager: random CNFs over bit-vector atoms against z3
 // in every bit-blast mode, model values read back from the bits, unit
 // lemmas of constant atoms, interface equalities and the refusal of proofs.
-#include "qrx/bv/BVSolverInterface.h"
-#include "qrx/bv/eager/EagerBVSolverInterface.h"
-#include "qrx/dpll/DpllSolver.h"
+#include "qrx/bv/bv_engine_rig.h"
 #include "qrx/error_text.h"
-#include "qrx/infrastructure/QNumber.h"
-#include "qrx/preprocessing/z3_terms.h"
-#include "qrx/simplification/StdTermSimplifier.h"
-#include "qrx/terms/TermBank.h"
-#include "qrx/terms/TermManager.h"
 #include "qrx/theory/TheoryEq.h"
-#include "qrx/theory/TheoryManager.h"
 
 #include <gtest/gtest.h>
-#include <z3.h>
 
-#include <memory>
-#include <random>
 #include <string>
 #include <vector>
 
 namespace {
 
-using qrx::SymbolTag;
 using qrx::Term_;
 using qrx::TheoryLit;
-using Eager = qrx::bv::eager::EagerBVSolverInterface;
 using qrx::bv::BvLit;
-
-// The CDCL engine with the bit-vector solver as its one theory. The term
-// manager has the standard simplifier installed, switched off, as in the
-// solver: model evaluation switches it on to fold operators over numerals.
-struct BvRig {
-  qrx::Configuration config;
-  qrx::TermManager tm;
-  qrx::StdTermSimplifier simplifier{tm};
-  qrx::DpllSolver engine{&config.dpll, &tm};
-  qrx::TheoryManager manager{&config.theory, &tm, &engine};
-  qrx::BVSolverInterface* bv = nullptr;
-
-  explicit BvRig(int mode, bool proofs = false) {
-    config.theory.bv.bit_blast_mode = mode;
-    config.proof_generation = proofs;
-    config.model_generation = true;
-    tm.set_simplifier(&simplifier);
-    auto owned = std::make_unique<qrx::BVSolverInterface>(&config.theory.bv, &tm, &engine);
-    bv = owned.get();
-    manager.add_solver(std::move(owned));
-    engine.set_theory_manager(&manager);
-  }
-  Eager& eager() const { return *static_cast<Eager*>(bv->engine()); }
-  const Term_* var(const std::string& name, unsigned long w) {
-    return tm.make_constant(tm.make_symbol(name, tm.get_bv_type(w)));
-  }
-  int atom_var(const Term_* atom) {
-    int v = -1;
-    engine.make_proxy(atom, &v);
-    return v;
-  }
-};
-
-// Random terms and atoms of one width over the variables x0, x1, x2.
-struct TermGen {
-  qrx::TermManager& tm;
-  std::mt19937& rng;
-  unsigned long w;
-  std::vector<const Term_*> vars;
-  bool division = true; // the unsigned quotient and remainder among the operators
-
-  const Term_* term(int depth) {
-    using M = qrx::TermManager;
-    using Unary = const Term_* (M::*)(const Term_*);
-    using Binary = const Term_* (M::*)(const Term_*, const Term_*);
-    static const Unary unary[] = {&M::make_bv_not, &M::make_bv_neg};
-    static const Binary binary[] = {&M::make_bv_and,  &M::make_bv_or,   &M::make_bv_xor,
-                                    &M::make_bv_add,  &M::make_bv_sub,  &M::make_bv_mul,
-                                    &M::make_bv_lshl, &M::make_bv_lshr, &M::make_bv_ashr,
-                                    &M::make_bv_udiv, &M::make_bv_urem};
-    const unsigned k = depth == 0 ? 0 : rng() % 8;
-    if (k <= 1) {
-      if (rng() % 5 != 0) return vars[rng() % vars.size()];
-      return tm.make_bv_number(qrx::QNumber(long(rng() % (1ul << w))), w);
-    }
-    if (k == 2) return (tm.*unary[rng() % std::size(unary)])(term(depth - 1));
-    const Term_* a = term(depth - 1);
-    const std::size_t ops = std::size(binary) - (division ? 0 : 2);
-    return (tm.*binary[rng() % ops])(a, term(depth - 1));
-  }
-  const Term_* atom() {
-    using M = qrx::TermManager;
-    using Binary = const Term_* (M::*)(const Term_*, const Term_*);
-    static const Binary rel[] = {&M::make_equal, &M::make_bv_ult, &M::make_bv_ule, &M::make_bv_slt,
-                                 &M::make_bv_sle};
-    const Term_* a = term(2);
-    return (tm.*rel[rng() % std::size(rel)])(a, term(2));
-  }
-};
+using qrx_test::BvRig;
 
 TEST(EagerBv, RandomCnfsAgreeWithZ3AndModelsHold) {
-  const unsigned long widths[] = {1, 2, 3, 4, 5, 8};
-  qrx_test::Tally tally;
-  int evaluated = 0;
-  for (std::uint32_t seed = 1; seed <= 5400; ++seed) {
-    std::mt19937 rng(seed);
-    const int mode = int(seed % 3);
-    BvRig rig(mode);
-    TermGen gen{rig.tm, rng, widths[rng() % std::size(widths)], {}};
-    for (int i = 0; i < 3; ++i)
-      gen.vars.push_back(rig.var("x" + std::to_string(i), gen.w));
-    qrx_test::Z3Terms z3(rig.tm);
-    const Z3_context ctx = z3.ctx();
-    auto read = [&](const Term_* t) { return z3.ast(t); };
-    std::vector<const Term_*> atoms;
-    for (int i = 0, n = 3 + int(rng() % 5); i < n; ++i)
-      atoms.push_back(gen.atom());
-    std::vector<Z3_ast> clauses;
-    for (int c = 0, n = 2 + int(rng() % 9); c < n; ++c) {
-      std::vector<qrx::dpll::Lit> lits;
-      std::vector<Z3_ast> z;
-      for (int k = 1 + int(rng() % 3); k > 0; --k) {
-        const Term_* a = atoms[rng() % atoms.size()];
-        const bool neg = (rng() & 1) != 0;
-        lits.push_back(qrx::dpll::mk_lit(rig.atom_var(a), neg));
-        z.push_back(neg ? Z3_mk_not(ctx, read(a)) : read(a));
-      }
-      clauses.push_back(Z3_mk_or(ctx, unsigned(z.size()), z.data()));
-      rig.engine.add_clause_inplace(lits, false, false);
-    }
-    const Z3_ast all = Z3_mk_and(ctx, unsigned(clauses.size()), clauses.data());
-    SCOPED_TRACE("seed " + std::to_string(seed) + " mode " + std::to_string(mode) + ": " +
-                 Z3_ast_to_string(ctx, all));
-    const Z3_lbool theirs = z3.check(all);
-    ASSERT_NE(theirs, Z3_L_UNDEF);
-    const bool ours = rig.engine.solve();
-    ASSERT_TRUE(tally.agree(theirs, ours ? Z3_L_TRUE : Z3_L_FALSE)) << "we answer " << ours;
-    if (!ours) continue;
-    // The variables' model values satisfy the CNF. A variable of no atom
-    // has no value; inside a larger term it counts as 0.
-    std::vector<Z3_ast> from, to;
-    for (const Term_* x : gen.vars) {
-      const Term_* v = rig.bv->get_model_value(x);
-      from.push_back(read(x));
-      to.push_back(read(v != nullptr ? v : rig.tm.make_bv_number(0, gen.w)));
-    }
-    auto at_model = [&](Z3_ast a) {
-      return Z3_simplify(ctx, Z3_substitute(ctx, a, 3, from.data(), to.data()));
-    };
-    ASSERT_EQ(Z3_get_bool_value(ctx, at_model(all)), Z3_L_TRUE)
-        << "the model does not satisfy the CNF";
-    // A term never bit-blasted is evaluated through its arguments, one
-    // that was through its bits; both agree with z3's evaluation. (The
-    // fresh term has no division: the simplifier leaves a division by zero
-    // unfolded.)
-    gen.division = false;
-    std::vector<const Term_*> terms{gen.term(3)};
-    std::vector<BvLit> bits;
-    for (const Term_* a : atoms)
-      if (rig.eager().clausifier()->get_bits(a->get_child(0), bits))
-        terms.push_back(a->get_child(0));
-    for (const Term_* t : terms) {
-      const Term_* v = rig.bv->get_model_value(t);
-      if (t->get_arity() == 0 && !rig.tm.is_number(t->get_symbol()) &&
-          !rig.eager().clausifier()->has_bits(t)) {
-        EXPECT_EQ(v, nullptr) << "a variable without bits has no value";
-        continue;
-      }
-      ASSERT_NE(v, nullptr) << t->to_str();
-      ASSERT_TRUE(rig.tm.is_number(v->get_symbol())) << v->to_str();
-      ASSERT_TRUE(Z3_is_eq_ast(ctx, at_model(read(t)), read(v)))
-          << t->to_str() << " has the value " << v->to_str();
-      ++evaluated;
-    }
-  }
-  EXPECT_GT(tally.sat, 1500);
-  EXPECT_GT(tally.unsat, 1500);
-  EXPECT_GT(evaluated, 6000);
+  qrx_test::CnfRun run;
+  qrx_test::random_cnf_differential(true, 5400, run);
 }
 
 // An atom that bit-blasts to a constant comes back as exactly one unit
@@ -272,19 +116,7 @@ TEST(EagerBv, ProofGenerationIsRefused) {
 
 namespace {
 
-// An interface equality that explains itself by one literal.
-class ReasonEq : public qrx::TheoryEq {
-public:
-  ReasonEq(const Term_* a, const Term_* b, TheoryLit why) : TheoryEq(a, b), why_(why) {}
-  bool explain(std::vector<TheoryLit>& out, qrx::dpll::proof::TheoryProof**) override {
-    out.push_back(why_);
-    return true;
-  }
-  qrx::TheoryEq* clone() const override { return new ReasonEq(*this); }
-
-private:
-  TheoryLit why_;
-};
+using qrx_test::ReasonEq;
 
 // Equalities of other theories: ignored before any bit-vector interface
 // term; then implied through one proxy per equality, explained only when
@@ -352,23 +184,24 @@ TEST(EagerBv, InterfaceEqualities) {
 
 namespace {
 
-// The facade answers for its engine; the lazy engine is not there yet, so
-// asking for it fails at construction rather than later.
-TEST(EagerBv, FacadeOverTheEngine) {
-  BvRig rig(0);
-  EXPECT_STREQ(rig.bv->get_name(), "bv");
-  EXPECT_TRUE(rig.bv->optimization_set(nullptr));
-  EXPECT_TRUE(rig.bv->optimization_unset());
-  EXPECT_FALSE(rig.bv->optimization_store_optimum());
-  EXPECT_FALSE(rig.bv->uses_egraph());
-
-  qrx::Configuration config;
-  qrx::TermManager tm;
-  qrx::DpllSolver engine{&config.dpll, &tm};
-  config.theory.bv.eager = false;
-  EXPECT_EQ(
-      qrx_test::message_of([&] { qrx::BVSolverInterface bv(&config.theory.bv, &tm, &engine); }),
-      "lazy bv solver not available: set theory.bv.eager");
+// The facade answers for its engine, whichever the configuration selects;
+// the lazy engine leaves the main solver alone.
+TEST(EagerBv, FacadeOverEitherEngine) {
+  for (bool eager : {true, false}) {
+    SCOPED_TRACE(eager ? "eager" : "lazy");
+    BvRig rig(BvRig::Options{0, eager, false, true});
+    EXPECT_STREQ(rig.bv->get_name(), "bv");
+    EXPECT_TRUE(rig.bv->optimization_set(nullptr));
+    EXPECT_TRUE(rig.bv->optimization_unset());
+    EXPECT_FALSE(rig.bv->optimization_store_optimum());
+    EXPECT_FALSE(rig.bv->uses_egraph());
+    EXPECT_EQ(dynamic_cast<qrx_test::Lazy*>(rig.bv->engine()) != nullptr, !eager);
+    const int vars = rig.engine.next_var();
+    const Term_* x = rig.var("x", 8);
+    const Term_* atom = rig.tm.make_bv_ult(x, rig.tm.make_bv_add(x, x));
+    EXPECT_TRUE(rig.bv->tell_atom(atom).second);
+    EXPECT_EQ(rig.engine.next_var() > vars, eager) << "only the eager engine blasts into it";
+  }
 }
 
 } // namespace

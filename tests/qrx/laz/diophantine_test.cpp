@@ -80,6 +80,25 @@ TEST(Diophantine, Refusals) {
   }
 }
 
+TEST(Diophantine, DependentEquationsAreNoConflict) {
+  // Equation 2 is twice equation 1, and equation 5 three times equation 4
+  // after equation 3 was decomposed with a fresh variable: substituted,
+  // each leaves 0 = 0, the last with a constant that cancelled to zero.
+  // Both kinds of system accept them.
+  for (const bool incremental : {true, false}) {
+    SCOPED_TRACE(incremental ? "incremental" : "batch");
+    Provider p(100);
+    DiophantineSystem sys(&p, incremental);
+    ASSERT_TRUE(sys.add_equation(1, eq({{1, 0}, {1, 1}}, -3)));
+    ASSERT_TRUE(sys.add_equation(2, eq({{2, 0}, {2, 1}}, -6)));
+    ASSERT_TRUE(sys.add_equation(3, eq({{-3, 2}, {-3, 3}, {-2, 4}}, 4)));
+    ASSERT_TRUE(sys.check());
+    ASSERT_TRUE(sys.add_equation(4, eq({{1, 2}, {-1, 4}}, 0)));
+    ASSERT_TRUE(sys.add_equation(5, eq({{3, 2}, {-3, 4}}, 0)));
+    EXPECT_TRUE(sys.check());
+  }
+}
+
 TEST(Diophantine, IncrementalPopRestoresTheStack) {
   Provider p(100);
   DiophantineSystem sys(&p, true);

@@ -168,7 +168,7 @@ static void test_holds(void) {
 }
 
 static void test_violated(void) {
-  const char* engines[] = {"ic3", "bmc", "ind"};
+  const char* engines[] = {"ic3", "bmc", "ind", "aic3"};
   for (size_t e = 0; e < sizeof engines / sizeof engines[0]; ++e) {
     loaded l = load(kCopy, engines[e]);
     CHECK(tenic3_prove(l.h, 0) == 1);
@@ -201,7 +201,7 @@ static void test_violated(void) {
 }
 
 static void test_lasso(void) {
-  const char* engines[] = {"bmc", "ic3"};
+  const char* engines[] = {"bmc", "ic3", "aic3"};
   for (size_t e = 0; e < sizeof engines / sizeof engines[0]; ++e) {
     loaded l = load(kToggle, engines[e]);
     CHECK(tenic3_setopt(l.h, "-maxdepth", "5") == 0);
@@ -262,26 +262,30 @@ static int only_unsat(const char* solver, const char* path) {
 }
 
 /* Certificates of proved properties: checked by the library, and written as
- * scripts that z3 and cvc5 refute query by query. */
+ * scripts that z3 and cvc5 refute query by query; also for IC3 over the
+ * abstraction and with lemma prediction. */
 static void test_certificates(void) {
   const char* models[] = {kStuck, kSettle};
-  for (size_t m = 0; m < sizeof models / sizeof models[0]; ++m) {
-    loaded l = load(models[m], "ic3");
-    CHECK(tenic3_prove(l.h, 0) == 0);
-    CHECK(tenic3_check_witness(l.h) == 1);
-    char path[] = "/tmp/tenic3_capi_XXXXXX";
-    int fd = mkstemp(path);
-    CHECK(fd >= 0);
-    if (fd >= 0) {
-      close(fd);
-      CHECK(tenic3_dump_check_witness(l.h, path) == 0);
-      int z3 = only_unsat("z3", path), cvc5 = only_unsat("cvc5 --lang smt2 --incremental", path);
-      CHECK(z3);
-      CHECK(cvc5);
-      if (z3 && cvc5) remove(path); /* else kept to look at */
+  const char* engines[] = {"ic3", "aic3", "ic3"};
+  for (size_t e = 0; e < sizeof engines / sizeof engines[0]; ++e)
+    for (size_t m = 0; m < sizeof models / sizeof models[0]; ++m) {
+      loaded l = load(models[m], engines[e]);
+      if (e == 2) CHECK(tenic3_setopt(l.h, "-ic3-indgen-predict", "1") == 0);
+      CHECK(tenic3_prove(l.h, 0) == 0);
+      CHECK(tenic3_check_witness(l.h) == 1);
+      char path[] = "/tmp/tenic3_capi_XXXXXX";
+      int fd = mkstemp(path);
+      CHECK(fd >= 0);
+      if (fd >= 0) {
+        close(fd);
+        CHECK(tenic3_dump_check_witness(l.h, path) == 0);
+        int z3 = only_unsat("z3", path), cvc5 = only_unsat("cvc5 --lang smt2 --incremental", path);
+        CHECK(z3);
+        CHECK(cvc5);
+        if (z3 && cvc5) remove(path); /* else kept to look at */
+      }
+      unload(l);
     }
-    unload(l);
-  }
 }
 
 static int bounds_seen = 0;

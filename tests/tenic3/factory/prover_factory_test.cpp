@@ -5,12 +5,13 @@
 #include <string>
 
 #include "tenic3/bmc/BMC.h"
-#include "tenic3/ic3/IC3.h"
 #include "tenic3/bmc/ParamBMC.h"
+#include "tenic3/ic3/AbsIC3.h"
+#include "tenic3/ic3/IC3.h"
 #include "tenic3/ic3/ParamBMCIC3.h"
 #include "tenic3/ic3/ParamIC3.h"
-#include "tenic3/live/ParamIC3L2S.h"
 #include "tenic3/live/L2S.h"
+#include "tenic3/live/ParamIC3L2S.h"
 #include "tenic3/model/Model.h"
 #include "tenic3/model/model_fixture.h"
 #include "tenic3/options/Options.h"
@@ -42,10 +43,15 @@ TEST(ProverFactory, MakesBmcAndNamesTheRest) {
   ASSERT_NE(dynamic_cast<tenic3::IC3*>(ic3.get()), nullptr);
   EXPECT_EQ(ic3->prove(), 1);
 
+  // So does IC3 over the localisation abstraction.
+  std::unique_ptr<Prover> aic3(Prover::get("aic3", o, &m, 0));
+  ASSERT_NE(dynamic_cast<tenic3::AbsIC3*>(aic3.get()), nullptr);
+  EXPECT_EQ(aic3->prove(), 1);
+
   // The other listed names are engines not built yet: no engine, no
   // exception, as for a name outside the list.
   for (const std::string& name : Prover::getnames()) {
-    if (name == "bmc" || name == "ic3" || name == "ind") continue;
+    if (name == "bmc" || name == "ic3" || name == "ind" || name == "aic3") continue;
     if (name == "paramic3" || name == "parambmc" || name == "parambmcic3" ||
         name == "l2s-paramic3") {
       std::unique_ptr<Prover> p(Prover::get(name, o, &m, 0));
@@ -57,7 +63,7 @@ TEST(ProverFactory, MakesBmcAndNamesTheRest) {
       EXPECT_TRUE(made) << name;
       continue;
     }
-    if (name == "l2s-ic3" || name == "l2s-ind") {
+    if (name == "l2s-ic3" || name == "l2s-ind" || name == "l2s-aic3") {
       std::unique_ptr<Prover> p(Prover::get(name, o, &m, 0));
       EXPECT_NE(dynamic_cast<tenic3::L2S*>(p.get()), nullptr) << name;
       continue;

@@ -276,19 +276,8 @@ TEST(IC3ProveTest, FrameReport) {
 }
 
 TEST(IC3ProveTest, AgreesWithAbcPdr) {
-  const std::string abc = test_support::find_program({"berkeley-abc"});
-  if (abc.empty()) GTEST_SKIP() << "berkeley-abc is not installed";
-  test_support::TempDir dir;
-  ASSERT_FALSE(dir.path().empty());
-  for (const std::string& family : test_support::model_families())
-    for (bool safe : {true, false})
-      for (unsigned n : {5u, 8u}) {
-        SCOPED_TRACE(family + " " + std::to_string(n) + (safe ? " safe" : " unsafe"));
-        test_support::GeneratedModel g = test_support::generate(family, n, safe, false);
-        const std::string file = dir.path() + "/" + family + std::to_string(n) + ".aig";
-        ASSERT_TRUE(aiger_open_and_write_to_file(g.aig.get(), file.c_str()));
-        const int expected = abc_pdr(abc, file);
-        ASSERT_NE(expected, -1) << "unreadable answer of berkeley-abc";
+  const bool ran =
+      for_each_family_with_pdr({5u, 8u}, [](test_support::GeneratedModel& g, int expected) {
         for (const auto& args : oracle_settings())
           for (const char* seed : {"1", "42", "1234"}) {
             std::vector<std::string> with_seed = args;
@@ -299,7 +288,8 @@ TEST(IC3ProveTest, AgreesWithAbcPdr) {
               EXPECT_EQ(o.replay, "") << joined(with_seed);
             }
           }
-      }
+      });
+  if (!ran) GTEST_SKIP() << "berkeley-abc is not installed";
 }
 
 // The invariant of a proof holds initially, is kept by every transition

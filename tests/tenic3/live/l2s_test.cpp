@@ -60,7 +60,7 @@ TEST(L2STest, RecurringSignalGivesALassoThatReplays) {
     for (bool enable : {false, true}) {
       test_support::GeneratedModel g = test_support::make_pulse(n, true, enable);
       for (const char* kind : kEncodings)
-        for (const char* engine : {"l2s-ic3", "l2s-ind", "ic3"}) {
+        for (const char* engine : {"l2s-ic3", "l2s-ind", "l2s-aic3", "ic3"}) {
           SCOPED_TRACE(std::to_string(n) + (enable ? " enabled" : "") + " kind " + kind + " " +
                        engine);
           Answer r = prove_with(g.aig.get(), 0, engine, {"-l2s-kind", kind, "-maxdepth", "20"});
@@ -79,6 +79,7 @@ TEST(L2STest, SettlingSignalIsProved) {
     for (const char* kind : kEncodings) {
       SCOPED_TRACE(std::to_string(n) + " kind " + kind);
       EXPECT_EQ(prove_with(g.aig.get(), 0, "l2s-ic3", {"-l2s-kind", kind}).result, 1);
+      EXPECT_EQ(prove_with(g.aig.get(), 0, "l2s-aic3", {"-l2s-kind", kind}).result, 1);
       EXPECT_NE(
           prove_with(g.aig.get(), 0, "l2s-ind", {"-l2s-kind", kind, "-maxdepth", "12"}).result, 0);
     }

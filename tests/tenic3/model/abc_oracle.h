@@ -1,8 +1,13 @@
 // berkeley-abc as the oracle of safety answers on AIGER files.
 #pragma once
 
-#include <string>
+#include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "support/aiger_models.h"
 #include "support/subprocess.h"
 
 namespace tenic3_test {
@@ -13,6 +18,37 @@ inline int abc_pdr(const std::string& abc, const std::string& file) {
   if (r.output.find("Property proved") != std::string::npos) return 1;
   if (r.output.find("asserted in frame") != std::string::npos) return 0;
   return -1;
+}
+
+// Runs check(model, answer) on every generated family, safe and unsafe,
+// at each size, with pdr's answer on the model's AIGER file, under a trace
+// that names the model. False, with nothing checked, when berkeley-abc is
+// not installed.
+inline bool
+for_each_family_with_pdr(const std::vector<unsigned>& sizes,
+                         const std::function<void(test_support::GeneratedModel&, int)>& check) {
+  const std::string abc = test_support::find_program({"berkeley-abc"});
+  if (abc.empty()) return false;
+  test_support::TempDir dir;
+  EXPECT_FALSE(dir.path().empty());
+  for (const std::string& family : test_support::model_families())
+    for (bool safe : {true, false})
+      for (unsigned n : sizes) {
+        SCOPED_TRACE(family + " " + std::to_string(n) + (safe ? " safe" : " unsafe"));
+        test_support::GeneratedModel g = test_support::generate(family, n, safe, false);
+        const std::string file = dir.path() + "/" + family + std::to_string(n) + ".aig";
+        if (!aiger_open_and_write_to_file(g.aig.get(), file.c_str())) {
+          ADD_FAILURE() << "cannot write " << file;
+          continue;
+        }
+        const int expected = abc_pdr(abc, file);
+        if (expected == -1) {
+          ADD_FAILURE() << "unreadable answer of berkeley-abc";
+          continue;
+        }
+        check(g, expected);
+      }
+  return true;
 }
 
 } // namespace tenic3_test

@@ -1,7 +1,7 @@
 #include "qrx/bv/eager/EagerBVSolverInterface.h"
 
-#include "qrx/bv/AigWordClausifier.h"
-#include "qrx/bv/WordClausifier.h"
+#include "qrx/bv/BvAtoms.h"
+#include "qrx/bv/MakeClausifier.h"
 #include "qrx/bv/eager/EagerBVModelEvaluator.h"
 #include "qrx/dpll/DpllSolver.h"
 #include "qrx/infrastructure/Logger.h"
@@ -15,12 +15,6 @@ namespace qrx::bv::eager {
 
 namespace {
 
-std::unique_ptr<WordClausifierInterface> make_clausifier(TermManager* tm,
-                                                         const Configuration::Theory::Bv* config) {
-  if (config->bit_blast_mode == 0) return std::make_unique<WordClausifier>(tm, config);
-  return std::make_unique<AigWordClausifier>(tm, config, false);
-}
-
 void* lemma_handle(int id) {
   return reinterpret_cast<void*>(static_cast<std::intptr_t>(id));
 }
@@ -29,7 +23,7 @@ void* lemma_handle(int id) {
 
 EagerBVSolverInterface::EagerBVSolverInterface(Configuration::Theory::Bv* config, TermManager* tm,
                                                DpllSolver* dpll)
-    : TheorySolver(tm), config_(config), dpll_(dpll), clausifier_(make_clausifier(tm, config)),
+    : TheorySolver(tm), config_(config), dpll_(dpll), clausifier_(make_word_clausifier(tm, config)),
       sink_(dpll) {}
 
 EagerBVSolverInterface::~EagerBVSolverInterface() {
@@ -51,17 +45,7 @@ void EagerBVSolverInterface::set_termination_test(const TerminationTest* t) {
 // Atoms and interface terms
 
 bool EagerBVSolverInterface::is_bv_atom(const Term_* t) const {
-  switch (term_manager->get_tag(t->get_symbol())) {
-  case SymbolTag::BV_ULT:
-  case SymbolTag::BV_SLT:
-  case SymbolTag::BV_ULE:
-  case SymbolTag::BV_SLE:
-    return true;
-  case SymbolTag::EQ:
-    return term_manager->is_bv_type(TermManager::type_of(t->get_child(0)));
-  default:
-    return false;
-  }
+  return bv::is_bv_atom(term_manager, t, false);
 }
 
 std::pair<bool, bool> EagerBVSolverInterface::tell_atom(const Term_* atom) {
@@ -104,15 +88,7 @@ void EagerBVSolverInterface::retract_atom(const Term_* atom) {
 }
 
 bool EagerBVSolverInterface::is_alien(const Term_* t) {
-  const SymbolTag::tag tag = term_manager->get_tag(t->get_symbol());
-  if (tag == SymbolTag::EQ) return is_alien(t->get_child(0)) || is_alien(t->get_child(1));
-  if ((tag >= SymbolTag::BV_CONCAT && tag <= SymbolTag::BV_SEXT) || tag == SymbolTag::FP_TO_SBV ||
-      tag == SymbolTag::FP_TO_UBV || tag == SymbolTag::FP_AS_IEEEBV || tag == SymbolTag::INT_TO_BV)
-    return false;
-  if (!term_manager->is_bv_type(TermManager::type_of(t))) return true;
-  const Symbol* s = t->get_symbol();
-  return !(term_manager->is_constant(s) || term_manager->is_term_ite(s) ||
-           term_manager->is_number(s));
+  return is_alien_to_bv(term_manager, t, false);
 }
 
 void EagerBVSolverInterface::notify_interface_term(const Term_* t) {
@@ -273,7 +249,13 @@ bool EagerBVSolverInterface::check(bool) {
 }
 
 void EagerBVSolverInterface::get_conflict(std::vector<TheoryLit>& out) {
-  if (conflict_eq_ != nullptr) conflict_eq_->explain(out, nullptr);
+  // Without the equality's reason the conflict would claim too much (or,
+  // empty, refute everything).
+  if (conflict_eq_ != nullptr && !conflict_eq_->explain(out, nullptr)) {
+    const std::string what = conflict_eq_->to_str();
+    clear_conflict();
+    throw error("bv: can't explain the impossible equality " + what);
+  }
   if (!conflict_lit_.is_null()) out.push_back(~conflict_lit_);
   clear_conflict();
 }

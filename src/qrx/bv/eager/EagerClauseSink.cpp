@@ -17,17 +17,9 @@ bool EagerClauseSink::get_proxy(const Term_* atom, BvLit* out) {
 }
 
 void EagerClauseSink::add_clause() {
-  lits_.clear();
-  bool satisfied = false;
-  for (BvLit l : clause) {
-    if (l == 1) {
-      satisfied = true;
-      break;
-    }
-    if (l != -1) lits_.push_back(bvlit_to_dpll(l));
-  }
+  const bool keep = bvclause_to_dpll(clause, lits_);
   clause.clear();
-  if (!satisfied) dpll_->add_clause_inplace(lits_, false, true);
+  if (keep) dpll_->add_clause_inplace(lits_, false, true);
   lits_.clear();
 }
 

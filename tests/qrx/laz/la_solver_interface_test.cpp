@@ -1,0 +1,390 @@
+// The linear-arithmetic theory solver inside the CDCL engine: negated
+// split equalities stay out of the simplex, long explanations wait until
+// conflict analysis needs them, lemmas come out in their order, a
+// retracted split comes back, and the optimisation hook keeps the
+// simplex's search when there is no integer layer to ask.
+#include "qrx/itp/AtomClassifier.h"
+#include "qrx/itp/TheoryAtomClassifier.h"
+#include "qrx/laz/la_rig.h"
+#include "qrx/preprocessing/z3_terms.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <set>
+#include <string>
+
+namespace {
+
+using qrx::TheoryLit;
+using qrx::dpll::Lit;
+using qrx_test::LaRig;
+using qrx_test::LaRigOptions;
+
+qrx::QNumber value(LaRig& r, const qrx::Term_* t) {
+  qrx::QNumber q;
+  const qrx::Term_* v = r.la->get_model_value(t);
+  EXPECT_NE(v, nullptr);
+  if (v != nullptr) r.tm.is_number(v->get_symbol(), &q);
+  return q;
+}
+
+bool logged(const LaRig& r, const std::string& line) {
+  return r.log_text.str().find(line + "\n") != std::string::npos;
+}
+
+TEST(LaSolverInterface, NegatedSplitEqualityIsIgnoredAndSplit) {
+  // x != y and x <= y: the disequality reaches the simplex only through
+  // the split lemma, which makes x < y.
+  LaRigOptions o;
+  o.verbosity = 4;
+  LaRig r(o);
+  const qrx::Term_* x = r.constant("x", false);
+  const qrx::Term_* y = r.constant("y", false);
+  const qrx::Term_* e = r.tm.make_equal(x, y);
+  r.add_clause({TheoryLit(e, true)});
+  r.add_clause({TheoryLit(r.tm.make_leq(x, y), false)});
+  ASSERT_TRUE(r.engine.solve());
+  EXPECT_TRUE(logged(r, "LA - ignoring: (not " + e->to_str() + ")")) << r.log_text.str();
+  EXPECT_EQ(r.la->term_mapper.lit_to_constraint(TheoryLit(e, true)), 0);
+  EXPECT_EQ(r.la->num_eq_splits, 1u);
+  EXPECT_TRUE(value(r, x) < value(r, y));
+
+  // The positive literal is pushed like any other.
+  LaRig p(o);
+  const qrx::Term_* a = p.constant("a", false);
+  const qrx::Term_* b = p.constant("b", false);
+  const qrx::Term_* eq = p.tm.make_equal(a, b);
+  p.add_clause({TheoryLit(eq, false)});
+  p.add_clause({TheoryLit(p.tm.make_leq(p.num(3), a), false)});
+  ASSERT_TRUE(p.engine.solve());
+  EXPECT_TRUE(logged(p, "LA - assume: " + eq->to_str())) << p.log_text.str();
+  EXPECT_EQ(p.log_text.str().find("ignoring"), std::string::npos);
+  EXPECT_TRUE(value(p, a) == value(p, b));
+}
+
+// Records every explanation asked of the solver and its answer.
+class ExplanationSpy : public qrx::LaSolverInterface {
+public:
+  using LaSolverInterface::LaSolverInterface;
+  struct Call {
+    TheoryLit lit;
+    bool force;
+    bool given;
+    std::vector<TheoryLit> out;
+  };
+  bool get_explanation(TheoryLit l, bool force, std::vector<TheoryLit>& out) override {
+    const bool given = LaSolverInterface::get_explanation(l, force, out);
+    calls.push_back({l, force, given, given ? out : std::vector<TheoryLit>{}});
+    return given;
+  }
+  std::vector<Call> calls;
+};
+
+TEST(LaSolverInterface, ElevenReasonsAreGivenOnlyWhenNeeded) {
+  // The assumptions 1 <= x_i (i < 11) imply not(x_0 + .. + x_10 <= 10)
+  // through the row of the sum: eleven reasons, one more than the default
+  // threshold. The last assumption also gives q, and q with the implied
+  // literal gives p and not p: conflict analysis goes past the implied
+  // literal back to that assumption, and needs the literal's reason.
+  LaRigOptions o;
+  ExplanationSpy* spy = nullptr;
+  o.make_la = [&](const qrx::Configuration& c, qrx::TermManager* tm) {
+    auto s = std::make_unique<ExplanationSpy>(&c.theory.la, tm);
+    spy = s.get();
+    return s;
+  };
+  LaRig r(o);
+  std::vector<const qrx::Term_*> xs;
+  std::vector<TheoryLit> bounds;
+  const qrx::Term_* sum = nullptr;
+  for (int i = 0; i < 11; ++i) {
+    xs.push_back(r.constant(("x" + std::to_string(i)).c_str(), false));
+    bounds.emplace_back(r.tm.make_leq(r.num(1), xs.back()), false);
+    sum = sum == nullptr ? xs.back() : r.tm.make_plus(sum, xs.back());
+  }
+  const qrx::Term_* s = r.tm.make_leq(sum, r.num(10));
+  const qrx::Term_* p = r.tm.make_constant(r.tm.make_symbol("p", r.tm.get_bool_type()));
+  const qrx::Term_* q = r.tm.make_constant(r.tm.make_symbol("q", r.tm.get_bool_type()));
+  r.add_clause({~bounds.back(), TheoryLit(q, false)});
+  r.add_clause({TheoryLit(s, false), TheoryLit(p, false)});
+  r.add_clause({TheoryLit(s, false), TheoryLit(p, true), TheoryLit(q, true)});
+  std::vector<Lit> assumptions;
+  for (TheoryLit b : bounds)
+    assumptions.push_back(r.lit(b));
+  ASSERT_FALSE(r.engine.solve(assumptions));
+
+  const TheoryLit not_s(s, true);
+  std::vector<ExplanationSpy::Call> about_s;
+  for (const auto& c : spy->calls)
+    if (c.lit == not_s) about_s.push_back(c);
+  ASSERT_GE(about_s.size(), 2u);
+  EXPECT_FALSE(about_s.front().force);
+  EXPECT_FALSE(about_s.front().given);
+  const auto forced = std::find_if(about_s.begin(), about_s.end(),
+                                   [](const ExplanationSpy::Call& c) { return c.force; });
+  ASSERT_NE(forced, about_s.end());
+  EXPECT_TRUE(forced->given);
+  std::set<std::uintptr_t> got, want;
+  for (TheoryLit l : forced->out)
+    got.insert(l.word());
+  for (TheoryLit l : bounds)
+    want.insert(l.word());
+  EXPECT_EQ(forced->out.size(), 11u);
+  EXPECT_EQ(got, want);
+  EXPECT_EQ(r.engine.final_conflict_.size(), 11u);
+}
+
+TEST(LaSolverInterface, LemmasComeBranchAndBoundThenUnitsThenSplitsNewestFirst) {
+  // 1 <= 2x over the integers leaves x = 1/2: with the internal search off
+  // the integer layer answers with a branch-and-bound lemma. Two constant
+  // atoms and two equalities told afterwards queue two unit lemmas and two
+  // splits behind it.
+  LaRigOptions o;
+  o.configure = [](qrx::Configuration& c) {
+    c.theory.la.laz_internal_branch_and_bound = false;
+    c.theory.la.laz_unit_cube_test = false;
+  };
+  LaRig r(o);
+  const qrx::Term_* x = r.constant("x", true);
+  const qrx::Term_* y = r.constant("y", true);
+  const qrx::Term_* z = r.constant("z", true);
+  const qrx::Term_* half = r.tm.make_leq(r.num(1), r.tm.make_times(r.num(2), x));
+  r.manager.do_assume(r.lit(TheoryLit(half, false)), false);
+  ASSERT_TRUE(r.manager.check_complete());
+  ASSERT_TRUE(r.la->has_lemmas());
+  ASSERT_FALSE(r.la->bb_clause.empty());
+
+  const qrx::Term_* holds = r.tm.make_leq(r.num(2), r.num(3));
+  const qrx::Term_* fails = r.tm.make_leq(r.num(3), r.num(2));
+  const qrx::Term_* e1 = r.tm.make_equal(x, y);
+  const qrx::Term_* e2 = r.tm.make_equal(y, z);
+  for (const qrx::Term_* a : {holds, fails, e1, e2})
+    r.atom_var(a);
+
+  std::vector<std::vector<TheoryLit>> lemmas;
+  while (r.manager.has_lemmas()) {
+    std::vector<Lit> out;
+    bool ghost = false, permanent = false;
+    r.manager.get_lemma(out, &ghost, &permanent);
+    lemmas.emplace_back();
+    for (Lit l : out)
+      lemmas.back().push_back(r.theory_lit(l));
+  }
+  ASSERT_EQ(lemmas.size(), 5u);
+  // Branch and bound: x <= 0 or x >= 1, over atoms of its own.
+  EXPECT_GE(lemmas[0].size(), 2u);
+  for (TheoryLit l : lemmas[0])
+    for (const qrx::Term_* told : {holds, fails, e1, e2})
+      EXPECT_NE(l.atom(), told);
+  EXPECT_EQ(lemmas[1], (std::vector<TheoryLit>{TheoryLit(fails, true)}));
+  EXPECT_EQ(lemmas[2], (std::vector<TheoryLit>{TheoryLit(holds, false)}));
+  ASSERT_EQ(lemmas[3].size(), 3u);
+  EXPECT_EQ(lemmas[3][0], TheoryLit(e2, false));
+  ASSERT_EQ(lemmas[4].size(), 3u);
+  EXPECT_EQ(lemmas[4][0], TheoryLit(e1, false));
+  for (int i = 3; i < 5; ++i)
+    for (int j = 1; j < 3; ++j) {
+      EXPECT_TRUE(lemmas[i][j].negated());
+      EXPECT_EQ(lemmas[i][j].atom()->get_symbol(), r.tm.get_leq_symbol(true));
+    }
+}
+
+TEST(LaSolverInterface, RetractedSplitLemmaRequeuesItsEquality) {
+  // The split of x != y is made under a backtrack point; its pop retracts
+  // the lemma (and the two new atoms) and the equality waits for a split
+  // again, which the next solve makes.
+  LaRig r;
+  const qrx::Term_* x = r.constant("x", false);
+  const qrx::Term_* y = r.constant("y", false);
+  const qrx::Term_* e = r.tm.make_equal(x, y);
+  r.add_clause({TheoryLit(e, true)});
+  r.engine.push_backtrack_point();
+  ASSERT_TRUE(r.engine.solve());
+  EXPECT_EQ(r.la->num_eq_splits, 1u);
+  EXPECT_TRUE(r.la->split_queue.empty());
+  r.engine.pop_backtrack_point();
+  EXPECT_EQ(r.la->split_queue, std::vector<const qrx::Term_*>{e});
+  ASSERT_TRUE(r.engine.solve());
+  EXPECT_EQ(r.la->num_eq_splits, 2u);
+  EXPECT_FALSE(value(r, x) == value(r, y));
+}
+
+// A simplex that takes every optimum search offered to it.
+class AcceptingSimplex : public qrx::la::Solver {
+public:
+  using Solver::Solver;
+  bool set_optimization(qrx::opt::OptSearch* s, int v) override {
+    search = s;
+    var = v;
+    return true;
+  }
+  void unset_optimization() override {
+    search = nullptr;
+    var = -1;
+  }
+  qrx::opt::OptSearch* search = nullptr;
+  int var = -1;
+};
+
+TEST(LaSolverInterface, OptimisationOverIntegerAtomsWithoutTheIntegerLayer) {
+  // With the integer layer off the simplex alone serves the search, and
+  // keeps it; with the layer on, the layer's refusal withdraws the offer.
+  struct Case {
+    bool laz_enabled;
+    bool accepted;
+  };
+  for (const Case c : {Case{false, true}, Case{true, false}}) {
+    LaRigOptions o;
+    o.configure = [&](qrx::Configuration& cfg) { cfg.theory.la.laz_enabled = c.laz_enabled; };
+    LaRig r(o);
+    auto* simplex = new AcceptingSimplex(false, 0);
+    delete r.la->la_solver;
+    r.la->la_solver = simplex;
+    const qrx::Term_* x = r.constant("x", true);
+    r.manager.do_assume(r.lit(TheoryLit(r.tm.make_leq(x, r.num(3)), false)), false);
+    ASSERT_TRUE(r.la->has_int_atoms);
+    ASSERT_TRUE(r.manager.check_complete());
+    int token = 0;
+    auto* search = reinterpret_cast<qrx::opt::OptSearch*>(&token);
+    r.la->set_optimization_access(
+        {[&](qrx::opt::OptSearch* s) { return s == search ? x : nullptr; }, nullptr});
+    const std::string what = c.laz_enabled ? "integer layer on" : "integer layer off";
+    EXPECT_EQ(r.la->optimization_set(search), c.accepted) << what;
+    EXPECT_EQ(simplex->search, c.accepted ? search : nullptr) << what;
+    EXPECT_EQ(r.la->laz_solver != nullptr, c.laz_enabled) << what;
+    EXPECT_TRUE(r.la->optimization_store_optimum()) << what;
+    EXPECT_TRUE(r.la->optimization_unset()) << what;
+    EXPECT_EQ(simplex->search, nullptr) << what;
+    EXPECT_FALSE(r.la->optimization_store_optimum()) << what;
+  }
+}
+
+TEST(LaSolverInterface, PairFoundDifferentStaysApartInTheModel) {
+  // 1 < x <= 2 puts x at 1 + δ in the abstract model: 2x and 3 differ
+  // there, though some values of δ would make them meet. The answer is
+  // kept as a row that the model keeps apart.
+  for (const int upper : {2, 3, 4}) {
+    LaRig r;
+    const qrx::Term_* x = r.constant("x", false);
+    r.la->notify_interface_term(x);
+    r.manager.do_assume(r.lit(TheoryLit(r.tm.make_leq(x, r.num(1)), true)), false);
+    r.manager.do_assume(r.lit(TheoryLit(r.tm.make_leq(x, r.num(upper)), false)), false);
+    ASSERT_TRUE(r.manager.check_complete());
+    r.la->build_abstract_model();
+    const qrx::Term_* twice = r.tm.make_times(r.num(2), x);
+    EXPECT_EQ(r.la->model_equality(twice, r.num(3)), qrx::l_False) << upper;
+    EXPECT_EQ(r.la->model_disequalities.size(), 1u) << upper;
+    r.la->build_model();
+    const qrx::QNumber v = value(r, x);
+    EXPECT_TRUE(qrx::QNumber(1) < v && !(qrx::QNumber(upper) < v)) << upper;
+    EXPECT_FALSE(v * qrx::QNumber(2) == qrx::QNumber(3)) << upper;
+  }
+}
+
+TEST(LaSolverInterface, InterpolantsOfItsConflicts) {
+  // A = {x <= y, y <= z}, B = {z < x}: the interpolant of the solver's
+  // conflict speaks of x and z only, follows from A and contradicts B, in
+  // each mode; a mode outside 0..2 runs as 0.
+  for (const int mode : {0, 1, 2, 5}) {
+    LaRigOptions o;
+    o.proofs = true;
+    o.configure = [&](qrx::Configuration& c) { c.theory.la.interpolation_mode = mode; };
+    LaRig r(o);
+    const qrx::Term_* x = r.constant("x", false);
+    const qrx::Term_* y = r.constant("y", false);
+    const qrx::Term_* z = r.constant("z", false);
+    const std::vector<TheoryLit> a = {TheoryLit(r.tm.make_leq(x, y), false),
+                                      TheoryLit(r.tm.make_leq(y, z), false)};
+    const TheoryLit b(r.tm.make_leq(x, z), true);
+    bool ok = true;
+    for (TheoryLit l : {a[0], a[1], b}) {
+      r.manager.do_assume(r.lit(l), false);
+      ok = ok && !r.manager.conflict();
+    }
+    ASSERT_FALSE(ok && r.manager.check_complete()) << mode;
+    std::vector<TheoryLit> conflict;
+    r.la->get_conflict(conflict);
+    EXPECT_EQ(conflict.size(), 3u) << mode;
+    qrx::proof::Proof* p = r.la->get_conflict_proof();
+    qrx::itp::AtomClassifier groups;
+    groups.engine = &r.engine;
+    qrx::itp::TheoryAtomClassifier tc(&groups);
+    for (TheoryLit l : a)
+      tc.add_A_atom(l.atom());
+    tc.add_B_atom(b.atom());
+    const qrx::Term_* i = r.la->get_theory_interpolant(&tc, p);
+    qrx::proof::release(p);
+    const std::string what = "mode " + std::to_string(mode) + ": " + i->to_str();
+    EXPECT_EQ(r.la->interpolator->get_mode(), mode == 5 ? 0 : mode) << what;
+    const auto formula = [&](TheoryLit l) {
+      return l.negated() ? r.tm.make_not(l.atom()) : l.atom();
+    };
+    qrx_test::Z3Terms z3(r.tm);
+    EXPECT_EQ(
+        z3.check(r.tm.make_and(r.tm.make_and(formula(a[0]), formula(a[1])), r.tm.make_not(i))),
+        Z3_L_FALSE)
+        << what;
+    EXPECT_EQ(z3.check(r.tm.make_and(i, formula(b))), Z3_L_FALSE) << what;
+    EXPECT_EQ(i->to_str().find('y'), std::string::npos) << what;
+  }
+}
+
+TEST(LaSolverInterface, AbstractModelAnswersHoldInTheRationalModel) {
+  // Random satisfiable conjunctions over interface variables: every pair
+  // the abstract model calls equal is equal in the model built after it,
+  // every pair it calls different differs there (the integer layer's
+  // models included).
+  int equal = 0, different = 0, models = 0;
+  for (std::uint32_t seed = 1; seed <= 300; ++seed) {
+    std::mt19937 rng(seed);
+    const bool ints = seed % 2 == 0;
+    LaRig r;
+    std::vector<const qrx::Term_*> x;
+    for (int i = 0; i < 4; ++i)
+      x.push_back(r.constant(("x" + std::to_string(i)).c_str(), ints));
+    for (const qrx::Term_* t : x)
+      r.la->notify_interface_term(t);
+    const auto operand = [&] { return x[rng() % x.size()]; };
+    bool ok = true;
+    for (int i = 0; i < 4 && ok; ++i) {
+      const qrx::Term_* lhs = r.tm.make_plus(operand(), r.tm.make_times(r.num(2), operand()));
+      const qrx::Term_* k = r.num(static_cast<long>(rng() % 7) - 3);
+      const qrx::Term_* atom = rng() % 3 == 0 ? r.tm.make_equal(lhs, k) : r.tm.make_leq(lhs, k);
+      r.manager.do_assume(r.lit(TheoryLit(atom, false)), false);
+      ok = !r.manager.conflict() && r.manager.check_complete();
+    }
+    if (!ok || r.la->has_lemmas()) continue;
+    ++models;
+    r.la->build_abstract_model();
+    std::vector<std::pair<std::pair<const qrx::Term_*, const qrx::Term_*>, qrx::lbool>> answers;
+    for (std::size_t i = 0; i < x.size(); ++i)
+      for (std::size_t j = i + 1; j < x.size(); ++j) {
+        // A sum is no LA variable: its answer goes through its linear form.
+        const qrx::Term_* b = j % 2 == 0 ? x[j] : r.tm.make_plus(x[j], r.num(1));
+        answers.push_back({{x[i], b}, r.la->model_equality(x[i], b)});
+      }
+    r.la->build_model();
+    for (const auto& [pair, answer] : answers) {
+      const std::string what = "seed " + std::to_string(seed) + ": " + pair.first->to_str() +
+                               " and " + pair.second->to_str();
+      const qrx::Term_* va = r.la->get_model_value(pair.first);
+      const qrx::Term_* vb = r.la->get_model_value(pair.second);
+      ASSERT_NE(va, nullptr) << what;
+      ASSERT_NE(vb, nullptr) << what;
+      if (answer == qrx::l_True) {
+        ++equal;
+        EXPECT_EQ(va, vb) << what;
+      } else if (answer == qrx::l_False) {
+        ++different;
+        EXPECT_NE(va, vb) << what;
+      }
+    }
+  }
+  EXPECT_GT(models, 50);
+  EXPECT_GT(equal, 25);
+  EXPECT_GT(different, 250);
+}
+
+} // namespace
