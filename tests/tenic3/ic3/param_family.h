@@ -195,14 +195,14 @@ inline bool expect_synthesis(const ParamFamily& f, const std::vector<char>& bad,
 
 // An engine of the factory on a fresh model of the family, the parameters
 // listed, with further options as name/value pairs.
-struct EngineRun {
+struct ParamRun {
   std::unique_ptr<tenic3::Options> o;
   std::unique_ptr<tenic3::Model> m;
   std::unique_ptr<tenic3::Prover> e;
 };
-inline EngineRun make_run(const std::string& algorithm, const ParamFamily& f, std::uint64_t prop,
-                          const std::vector<std::string>& options) {
-  EngineRun r;
+inline ParamRun make_param_run(const std::string& algorithm, const ParamFamily& f,
+                               std::uint64_t prop, const std::vector<std::string>& options) {
+  ParamRun r;
   r.o = std::make_unique<tenic3::Options>();
   r.o->set("-paramic3-params-list", f.params_list);
   for (std::size_t i = 0; i + 1 < options.size(); i += 2)

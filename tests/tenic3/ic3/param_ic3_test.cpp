@@ -22,9 +22,9 @@ using tenic3::Options;
 using tenic3::ParamIC3;
 using tenic3::Prover;
 using tenic3_test::clauses_hold;
-using tenic3_test::EngineRun;
-using tenic3_test::make_run;
+using tenic3_test::make_param_run;
 using tenic3_test::ParamFamily;
+using tenic3_test::ParamRun;
 using tenic3_test::Recorder;
 
 namespace {
@@ -105,7 +105,7 @@ TEST(ParamIC3, ViolationNoValuationAvoidsIsACounterexample) {
     for (unsigned seed = 1; seed <= 3; ++seed) {
       std::mt19937 rng(seed);
       ParamFamily f = tenic3_test::make_param_family(rng, 3, true, true);
-      EngineRun s = make_run("paramic3", f, 0, {"-paramic3-monotonic", monotonic});
+      ParamRun s = make_param_run("paramic3", f, 0, {"-paramic3-monotonic", monotonic});
       EXPECT_EQ(s.e->prove(), 0);
       Prover::Trace trace;
       EXPECT_EQ(s.e->get_counterexample_trace(&trace), -1);
@@ -121,7 +121,7 @@ TEST(ParamIC3, WithoutParametersAnswersLikeIc3) {
     for (char b : f.bad_points())
       any_bad = any_bad || b;
     f.params_list.clear();
-    EngineRun s = make_run("paramic3", f, 0, {});
+    ParamRun s = make_param_run("paramic3", f, 0, {});
     EXPECT_EQ(s.e->prove(), any_bad ? 0 : 1) << "seed " << seed;
   }
 }
@@ -169,8 +169,8 @@ TEST(ParamIC3, RefusingCallbackStopsTheSearch) {
   std::mt19937 rng(2);
   ParamFamily f = tenic3_test::make_param_family(rng, 3, true);
   for (const char* layering : {"0", "1"}) {
-    EngineRun s = make_run("paramic3", f, 0,
-                           {"-paramic3-monotonic", "1", "-paramic3-monotonic-layering", layering});
+    ParamRun s = make_param_run(
+        "paramic3", f, 0, {"-paramic3-monotonic", "1", "-paramic3-monotonic-layering", layering});
     ParamIC3& e = static_cast<ParamIC3&>(*s.e);
     Recorder rec;
     rec.stop_after = 1;
@@ -200,8 +200,8 @@ TEST(ParamIC3, FinalClausesAndFrameReport) {
   std::mt19937 rng(4);
   ParamFamily f = tenic3_test::make_param_family(rng, 2, true);
   for (const char* layering : {"0", "1"}) {
-    EngineRun s = make_run("paramic3", f, 0,
-                           {"-paramic3-monotonic", "1", "-paramic3-monotonic-layering", layering});
+    ParamRun s = make_param_run(
+        "paramic3", f, 0, {"-paramic3-monotonic", "1", "-paramic3-monotonic-layering", layering});
     ParamIC3& e = static_cast<ParamIC3&>(*s.e);
     const unsigned long a = s.m->aig_mgr->aig_var(static_cast<int>(f.param_var(0)));
     const unsigned long b = s.m->aig_mgr->aig_var(static_cast<int>(f.param_var(1)));
@@ -214,7 +214,7 @@ TEST(ParamIC3, FinalClausesAndFrameReport) {
       EXPECT_EQ(out, e.clauses);
     }
   }
-  EngineRun s = make_run("paramic3", f, 0, {"-paramic3-monotonic", "1"});
+  ParamRun s = make_param_run("paramic3", f, 0, {"-paramic3-monotonic", "1"});
   ParamIC3& e = static_cast<ParamIC3&>(*s.e);
   e.num_bad_regions = 3;
   e.min_region_size = 1;
@@ -222,7 +222,7 @@ TEST(ParamIC3, FinalClausesAndFrameReport) {
   testing::internal::CaptureStdout();
   e.print_frames_extra();
   EXPECT_EQ(testing::internal::GetCapturedStdout(), " [3<1,2>]");
-  EngineRun plain = make_run("paramic3", f, 0, {});
+  ParamRun plain = make_param_run("paramic3", f, 0, {});
   static_cast<ParamIC3&>(*plain.e).num_bad_regions = 3;
   testing::internal::CaptureStdout();
   static_cast<ParamIC3&>(*plain.e).print_frames_extra();
@@ -241,7 +241,7 @@ TEST(ParamIC3, RegionProbabilityAgreesWithCounting) {
       probs.push_back((rng() % 101) / 100.0);
       prob_text += std::to_string(probs.back()) + " ";
     }
-    EngineRun s = make_run("paramic3", f, 0, {"-paramic3-params-prob", prob_text});
+    ParamRun s = make_param_run("paramic3", f, 0, {"-paramic3-params-prob", prob_text});
     ParamIC3& e = static_cast<ParamIC3&>(*s.e);
     tenic3::Model& m = *s.m;
     const unsigned n = 1 + rng() % 4;
@@ -269,7 +269,7 @@ TEST(ParamIC3, RegionProbabilityAgreesWithCounting) {
 TEST(ParamIC3, RegionProbabilityCases) {
   std::mt19937 rng(4);
   ParamFamily f = tenic3_test::make_param_family(rng, 2, true);
-  EngineRun s = make_run("paramic3", f, 0, {"-paramic3-params-prob", "0.9 0.8"});
+  ParamRun s = make_param_run("paramic3", f, 0, {"-paramic3-params-prob", "0.9 0.8"});
   ParamIC3& e = static_cast<ParamIC3&>(*s.e);
   tenic3::Model& m = *s.m;
   const unsigned long a = m.aig_mgr->aig_var(static_cast<int>(f.param_var(0)));
@@ -293,10 +293,10 @@ TEST(ParamIC3, ProbabilityErrorBoundEndsLayering) {
   // Cut sets {a} and {b, c}: the first layer finds one region, the second
   // is needed for the other.
   ParamFamily f = tenic3_test::make_param_family_with(4, {{3, {-1}}, {5, {-2, -3}}});
-  EngineRun s =
-      make_run("paramic3", f, 0,
-               {"-paramic3-params-prob", "0.9 0.9 0.9 0.9", "-paramic3-params-prob-err", "1000",
-                "-paramic3-monotonic", "1", "-paramic3-monotonic-layering", "1", "-verb", "1"});
+  ParamRun s = make_param_run("paramic3", f, 0,
+                              {"-paramic3-params-prob", "0.9 0.9 0.9 0.9",
+                               "-paramic3-params-prob-err", "1000", "-paramic3-monotonic", "1",
+                               "-paramic3-monotonic-layering", "1", "-verb", "1"});
   ParamIC3& e = static_cast<ParamIC3&>(*s.e);
   testing::internal::CaptureStdout();
   const int r = e.prove();

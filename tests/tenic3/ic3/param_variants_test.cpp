@@ -20,9 +20,9 @@
 using tenic3::AigManager;
 using tenic3::Options;
 using tenic3::Prover;
-using tenic3_test::EngineRun;
-using tenic3_test::make_run;
+using tenic3_test::make_param_run;
 using tenic3_test::ParamFamily;
+using tenic3_test::ParamRun;
 using tenic3_test::Recorder;
 
 namespace {
@@ -57,7 +57,7 @@ TEST(ParamBMC, GenericModeAgreesWithBruteForce) {
       ParamFamily f = tenic3_test::make_param_family(rng, 4, mode.monotone);
       std::vector<std::string> options = mode.options;
       options.insert(options.end(), {"-parambmc-maxdepth", "7"});
-      EngineRun r = make_run("parambmc", f, 0, options);
+      ParamRun r = make_param_run("parambmc", f, 0, options);
       Recorder rec;
       ASSERT_TRUE(r.e->set_param_region_callback(&rec));
       ASSERT_EQ(r.e->prove(), 2);
@@ -84,8 +84,8 @@ TEST(ParamBMC, BadInitialStatesAreBlockedOneByOne) {
   for (const char* algorithm : {"parambmc", "paramic3"})
     for (const char* incremental : {"1", "0"}) {
       SCOPED_TRACE(std::string(algorithm) + " incremental " + incremental);
-      EngineRun r =
-          make_run(algorithm, f, 0, {"-parambmc-maxdepth", "4", "-bmc-incr-unroll", incremental});
+      ParamRun r = make_param_run(algorithm, f, 0,
+                                  {"-parambmc-maxdepth", "4", "-bmc-incr-unroll", incremental});
       Recorder rec;
       r.e->set_param_region_callback(&rec);
       EXPECT_EQ(r.e->prove(), std::string(algorithm) == "parambmc" ? 2 : 1);
@@ -108,14 +108,14 @@ TEST(ParamBMC, BadInitialStatesAreBlockedOneByOne) {
 TEST(ParamBMC, StopsWithACounterexample) {
   std::mt19937 rng(3);
   ParamFamily always = tenic3_test::make_param_family(rng, 3, true, true);
-  EngineRun r = make_run("parambmc", always, 0, {"-paramic3-monotonic", "1"});
+  ParamRun r = make_param_run("parambmc", always, 0, {"-paramic3-monotonic", "1"});
   EXPECT_EQ(r.e->prove(), 0);
   Prover::Trace trace;
   EXPECT_EQ(r.e->get_counterexample_trace(&trace), -1);
   EXPECT_FALSE(trace.empty());
 
   ParamFamily f = tenic3_test::make_param_family_with(2, {{3, {-1}}});
-  EngineRun refused = make_run("parambmc", f, 0, {});
+  ParamRun refused = make_param_run("parambmc", f, 0, {});
   Recorder rec;
   rec.stop_after = 1;
   refused.e->set_param_region_callback(&rec);
@@ -168,7 +168,7 @@ TEST(ParamBMCIC3, SynthesisesWithBmcThenIc3) {
       ParamFamily f = tenic3_test::make_param_family(rng, 4, true);
       std::vector<std::string> options = mode.options;
       options.insert(options.end(), {"-paramic3-monotonic", "1"});
-      EngineRun r = make_run("parambmcic3", f, 0, options);
+      ParamRun r = make_param_run("parambmcic3", f, 0, options);
       const unsigned long constraint = r.m->constraint();
       Recorder rec;
       ASSERT_TRUE(r.e->set_param_region_callback(&rec));
@@ -201,7 +201,7 @@ TEST(ParamIC3L2S, SynthesisesForALivenessProperty) {
     bool all_bad = true;
     for (char b : bad)
       all_bad = all_bad && b;
-    EngineRun r = make_run("l2s-paramic3", f, 1, {});
+    ParamRun r = make_param_run("l2s-paramic3", f, 1, {});
     Recorder rec;
     EXPECT_FALSE(r.e->set_param_region_callback(&rec)) << "the callback is refused";
     ASSERT_EQ(r.e->prove(), all_bad ? 0 : 1);
@@ -215,7 +215,7 @@ TEST(ParamIC3L2S, SynthesisesForALivenessProperty) {
   // On a safety property the engine answers 2 and has no clauses.
   std::mt19937 rng(1);
   ParamFamily f = tenic3_test::make_param_family(rng, 3, false, false, 2, true);
-  EngineRun r = make_run("l2s-paramic3", f, 0, {});
+  ParamRun r = make_param_run("l2s-paramic3", f, 0, {});
   EXPECT_EQ(r.e->prove(), 2);
   Clauses clauses;
   EXPECT_FALSE(r.e->get_final_invariant(&clauses));
