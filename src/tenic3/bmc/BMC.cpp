@@ -36,6 +36,7 @@ void BMC::reset_search() {
   loop_state_.clear();
   loop_start_.clear();
   started_ = fair_seen_ = 0;
+  init_sent_ = false;
 }
 
 int BMC::prove() {
@@ -103,7 +104,10 @@ int BMC::do_prove_step(unsigned long target, int k, bool live, bool check) {
   if (status_ != 2) return status_;
   {
     ScopedTimer timer(&clausify_time_);
-    if (k == 0) {
+    // Bound 0 may be checked again after a counterexample was blocked: the
+    // initial states go in once per search.
+    if (k == 0 && !init_sent_) {
+      init_sent_ = true;
       solver_->add_clause({unroller_->get_init()});
       if (live) init_liveness();
     }

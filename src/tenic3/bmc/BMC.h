@@ -81,6 +81,7 @@ protected:
   SatLit started_;
   SatLit fair_seen_;
   int32_t bound_;
+  bool init_sent_ = false; // the initial states are in the current search
   double prove_time_;
   double clausify_time_;
   double preprocess_time_;

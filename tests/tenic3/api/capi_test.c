@@ -565,12 +565,85 @@ static void test_null_handle(void) {
   aiger_reset(aig);
 }
 
+/* A parameter latch p (variable 3, next state itself, uninitialised) and a
+ * latch q that copies the input; bad when q holds while p is false. The
+ * region p false is bad; with it blocked the rest is safe. */
+static const char* const kParam = "aag 4 1 2 0 1 1\n2\n4 2\n6 6 6\n8\n8 4 7\n";
+
+typedef struct {
+  int regions;
+  int last_region[4];
+  int layers;
+} param_seen;
+
+static int on_region(int* lits, void* data) {
+  param_seen* seen = (param_seen*)data;
+  int i;
+  ++seen->regions;
+  for (i = 0; i < 4; ++i) {
+    seen->last_region[i] = lits[i];
+    if (lits[i] == 0) break;
+  }
+  return 1;
+}
+
+static int on_layer(unsigned layer, void* data) {
+  (void)layer;
+  ++((param_seen*)data)->layers;
+  return 1;
+}
+
+static void test_param_regions(void) {
+  static const char* const engines[] = {"paramic3", "parambmc", "parambmcic3"};
+  static const int answers[] = {0, 2, 0};
+  int e;
+  for (e = 0; e < 3; ++e) {
+    param_seen seen = {0, {0, 0, 0, 0}, 0};
+    loaded l = load(kParam, engines[e]);
+    CHECK(tenic3_setopt(l.h, "-paramic3-params-list", "3") == 0);
+    CHECK(tenic3_setopt(l.h, "-parambmc-maxdepth", "3") == 0);
+    CHECK(tenic3_set_param_region_callbacks(l.h, on_region, on_layer, &seen) == 0);
+    CHECK(tenic3_prove(l.h, 0) == answers[e]);
+    CHECK(seen.regions == 1);
+    CHECK(seen.last_region[0] == 7 && seen.last_region[1] == 0);
+    unload(l);
+  }
+  {
+    /* Layered: the layer callback hears of layer 1. */
+    param_seen seen = {0, {0, 0, 0, 0}, 0};
+    loaded l = load(kParam, "paramic3");
+    CHECK(tenic3_setopt(l.h, "-paramic3-params-list", "3") == 0);
+    CHECK(tenic3_setopt(l.h, "-paramic3-monotonic", "1") == 0);
+    CHECK(tenic3_setopt(l.h, "-paramic3-monotonic-layering", "1") == 0);
+    CHECK(tenic3_set_param_region_callbacks(l.h, on_region, on_layer, &seen) == 0);
+    CHECK(tenic3_prove(l.h, 0) == 0);
+    CHECK(seen.regions == 1);
+    CHECK(seen.layers == 1);
+    unload(l);
+  }
+  {
+    /* Construction errors reach the caller with their texts. */
+    static const char* const lists[] = {"1", "2", "3 3"};
+    static const char* const texts[] = {"parameter is not a state var",
+                                        "parameter is not a frozen var", "duplicate parameter"};
+    int i;
+    for (i = 0; i < 3; ++i) {
+      loaded l = load(kParam, "paramic3");
+      CHECK(tenic3_setopt(l.h, "-paramic3-params-list", lists[i]) == 0);
+      CHECK(tenic3_prove(l.h, 0) == -1);
+      CHECK_ERROR(l.h, texts[i]);
+      unload(l);
+    }
+  }
+}
+
 int main(void) {
   test_holds();
   test_violated();
   test_certificates();
   test_liveness_invariant();
   test_callbacks_and_clauses();
+  test_param_regions();
   test_options();
   test_not_available();
   test_simplification();

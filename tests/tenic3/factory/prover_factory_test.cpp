@@ -5,9 +5,13 @@
 #include <string>
 
 #include "tenic3/bmc/BMC.h"
+#include "tenic3/bmc/ParamBMC.h"
 #include "tenic3/ic3/AbsIC3.h"
 #include "tenic3/ic3/IC3.h"
+#include "tenic3/ic3/ParamBMCIC3.h"
+#include "tenic3/ic3/ParamIC3.h"
 #include "tenic3/live/L2S.h"
+#include "tenic3/live/ParamIC3L2S.h"
 #include "tenic3/model/Model.h"
 #include "tenic3/model/model_fixture.h"
 #include "tenic3/options/Options.h"
@@ -48,6 +52,17 @@ TEST(ProverFactory, MakesBmcAndNamesTheRest) {
   // exception, as for a name outside the list.
   for (const std::string& name : Prover::getnames()) {
     if (name == "bmc" || name == "ic3" || name == "ind" || name == "aic3") continue;
+    if (name == "paramic3" || name == "parambmc" || name == "parambmcic3" ||
+        name == "l2s-paramic3") {
+      std::unique_ptr<Prover> p(Prover::get(name, o, &m, 0));
+      Prover* e = p.get();
+      const bool made = name == "paramic3"      ? dynamic_cast<tenic3::ParamIC3*>(e) != nullptr
+                        : name == "parambmc"    ? dynamic_cast<tenic3::ParamBMC*>(e) != nullptr
+                        : name == "parambmcic3" ? dynamic_cast<tenic3::ParamBMCIC3*>(e) != nullptr
+                                                : dynamic_cast<tenic3::ParamIC3L2S*>(e) != nullptr;
+      EXPECT_TRUE(made) << name;
+      continue;
+    }
     if (name == "l2s-ic3" || name == "l2s-ind" || name == "l2s-aic3") {
       std::unique_ptr<Prover> p(Prover::get(name, o, &m, 0));
       EXPECT_NE(dynamic_cast<tenic3::L2S*>(p.get()), nullptr) << name;
