@@ -16,7 +16,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <map>
 #include <set>
 
 namespace {
@@ -60,13 +59,6 @@ struct Rig {
     cm.tell_constraint(&simplex, id, lt, false);
     return id;
   }
-  const Term_* formula(TheoryLit l) { return l.negated() ? tm.make_not(l.atom()) : l.atom(); }
-  const Term_* conj(const std::vector<TheoryLit>& ls) {
-    const Term_* f = tm.get_true_term();
-    for (TheoryLit l : ls)
-      f = tm.make_and(f, formula(l));
-    return f;
-  }
   TC classifier(const std::vector<TheoryLit>& a, const std::vector<TheoryLit>& b) {
     TC c(&groups);
     for (TheoryLit l : a)
@@ -76,40 +68,6 @@ struct Rig {
     return c;
   }
 };
-
-// The uninterpreted symbols of a term.
-std::set<const qrx::Symbol*> symbols(qrx::TermManager& tm, const Term_* t) {
-  std::set<const qrx::Symbol*> out;
-  std::set<const Term_*> seen;
-  std::vector<const Term_*> stack{t};
-  while (!stack.empty()) {
-    const Term_* s = stack.back();
-    stack.pop_back();
-    if (!seen.insert(s).second) continue;
-    if (!tm.is_interpreted(s->get_symbol())) out.insert(s->get_symbol());
-    for (std::uint64_t i = 0; i < s->get_arity(); ++i)
-      stack.push_back(s->get_child(i));
-  }
-  return out;
-}
-
-// The Craig conditions of I for the literals of A and B; empty when they
-// hold. The shared symbols are those of the atoms registered on each side.
-std::string craig_fault(Rig& r, qrx_test::Z3Terms& z3, const std::vector<TheoryLit>& a,
-                        const std::vector<TheoryLit>& b, const std::vector<TheoryLit>& a_atoms,
-                        const std::vector<TheoryLit>& b_atoms, const Term_* i) {
-  const Term_* fa = r.conj(a);
-  const Term_* fb = r.conj(b);
-  if (z3.check(r.tm.make_and(fa, r.tm.make_not(i))) != Z3_L_FALSE)
-    return "A does not imply I = " + i->to_str();
-  if (z3.check(r.tm.make_and(i, fb)) != Z3_L_FALSE)
-    return "I = " + i->to_str() + " is consistent with B";
-  const auto sa = symbols(r.tm, r.conj(a_atoms)), sb = symbols(r.tm, r.conj(b_atoms));
-  for (const qrx::Symbol* s : symbols(r.tm, i))
-    if (sa.count(s) == 0 || sb.count(s) == 0)
-      return "I = " + i->to_str() + " names " + s->get_name();
-  return "";
-}
 
 // The proof tree, one node a line, for failure messages.
 std::string proof_text(Rig& r, const qrx::proof::Proof* p, int depth) {
@@ -149,8 +107,8 @@ TEST(LaInterpolator, ChainOfBoundsInEveryMode) {
   for (Interpolator::Mode mode : kModes) {
     Interpolator itp(&r.tm, &r.simplex, &r.mapper, mode, true);
     const Term_* i = itp.get_interpolant(&c, proof);
-    EXPECT_EQ(craig_fault(r, z3, a, b, a, b, i), "") << "mode " << mode;
-    EXPECT_EQ(symbols(r.tm, i), shared) << "mode " << mode << ": " << i->to_str();
+    EXPECT_EQ(qrx_test::craig_fault(r.tm, z3, a, b, a, b, i), "") << "mode " << mode;
+    EXPECT_EQ(qrx_test::symbols(r.tm, i), shared) << "mode " << mode << ": " << i->to_str();
   }
   qrx::proof::release(proof);
 }
@@ -197,30 +155,13 @@ TEST(LaInterpolator, RandomSplitsOfSimplexRefutationsPassTheCraigCheck) {
     auto check_splits = [&](qrx::la::LaProof* proof, const std::vector<TheoryLit>& refuted,
                             const std::string& what) {
       for (int split = 0; split < 3; ++split) {
-        // Sides go by atom. The literals of an atom in both parts count as
-        // B's, and as A's when the summaries come from B (mode 2).
-        std::map<const Term_*, unsigned> side;
-        std::vector<TheoryLit> a_only, b_only, ab, a_atoms, b_atoms;
-        for (TheoryLit l : refuted) {
-          auto [it, fresh] = side.emplace(l.atom(), rng() % 8);
-          const unsigned s = it->second;
-          (s < 4 ? a_only : s < 7 ? b_only : ab).push_back(l);
-          if (!fresh) continue;
-          if (s < 4 || s == 7) a_atoms.push_back(l);
-          if (s >= 4) b_atoms.push_back(l);
-        }
-        TC c = r.classifier(a_atoms, b_atoms);
-        for (Interpolator::Mode mode : kModes) {
+        const qrx_test::CraigSplit s(refuted, rng);
+        const auto interpolant = [&](TC& c, Interpolator::Mode mode) {
           Interpolator itp(&r.tm, &r.simplex, &r.mapper, mode, true);
-          const Term_* i = itp.get_interpolant(&c, proof);
-          std::vector<TheoryLit> a = a_only, b = b_only;
-          std::vector<TheoryLit>& with_ab =
-              mode == Interpolator::SINGLE_NEGATED_SUMMARY_FROM_B ? a : b;
-          with_ab.insert(with_ab.end(), ab.begin(), ab.end());
-          ASSERT_EQ(craig_fault(r, z3, a, b, a_atoms, b_atoms, i), "")
-              << proof_text(r, proof, 0) << what << " split " << split << " mode " << mode;
-          ++checks;
-        }
+          return itp.get_interpolant(&c, proof);
+        };
+        ASSERT_EQ(qrx_test::craig_fault_in_modes(r.tm, z3, &r.engine, s, interpolant, &checks), "")
+            << proof_text(r, proof, 0) << what << " split " << split;
       }
     };
     const std::size_t half = ids.size() / 2;
@@ -339,7 +280,8 @@ TEST(LaInterpolator, MultipliersWeighEverySummary) {
     for (Interpolator::Mode mode : kModes) {
       Interpolator itp(&h.tm, &h.simplex, &h.mapper, mode, true);
       const Term_* i = itp.get_interpolant(&tc, proof);
-      EXPECT_EQ(craig_fault(h, z3, h.a, h.b, h.a, h.b, i), "") << c.name << ", mode " << mode;
+      EXPECT_EQ(qrx_test::craig_fault(h.tm, z3, h.a, h.b, h.a, h.b, i), "")
+          << c.name << ", mode " << mode;
     }
     qrx::proof::release(proof);
   }

@@ -1,9 +1,13 @@
 // Test-only helpers for the linear arithmetic core: a term vocabulary of
-// real variables, random linear literals over it, and a checker that a proof tree is a valid Farkas
-// certificate of a conflict.
+// real variables, random linear literals over it, a checker that a proof tree is a valid Farkas
+// certificate of a conflict, and the Craig check of interpolants on random
+// splits of refuted literals (z3 in process as the judge).
 #pragma once
 
 #include "qrx/infrastructure/QNumber.h"
+#include "qrx/itp/AtomClassifier.h"
+#include "qrx/itp/TheoryAtomClassifier.h"
+#include "qrx/la/Interpolator.h"
 #include "qrx/la/ConstraintMapper.h"
 #include "qrx/la/LaProof.h"
 #include "qrx/la/LinearTermMapper.h"
@@ -11,6 +15,8 @@
 #include "qrx/terms/Signature.h"
 #include "qrx/terms/TermBank.h"
 #include "qrx/terms/TermManager.h"
+#include "qrx/terms/TheoryLit.h"
+#include "qrx/preprocessing/z3_terms.h"
 
 #include <algorithm>
 #include <map>
@@ -224,5 +230,108 @@ private:
   std::set<int> allowed_;
   int open_diseq_ = 0;
 };
+
+// The uninterpreted symbols of a term.
+inline std::set<const qrx::Symbol*> symbols(qrx::TermManager& tm, const Term_* t) {
+  std::set<const qrx::Symbol*> out;
+  std::set<const Term_*> seen;
+  std::vector<const Term_*> stack{t};
+  while (!stack.empty()) {
+    const Term_* s = stack.back();
+    stack.pop_back();
+    if (!seen.insert(s).second) continue;
+    if (!tm.is_interpreted(s->get_symbol())) out.insert(s->get_symbol());
+    for (std::uint64_t i = 0; i < s->get_arity(); ++i)
+      stack.push_back(s->get_child(i));
+  }
+  return out;
+}
+
+// The conjunction of the literals.
+inline const Term_* conjunction(qrx::TermManager& tm, const std::vector<qrx::TheoryLit>& ls) {
+  const Term_* f = tm.get_true_term();
+  for (qrx::TheoryLit l : ls)
+    f = tm.make_and(f, l.negated() ? tm.make_not(l.atom()) : l.atom());
+  return f;
+}
+
+// The Craig conditions of I for the literals of A and B; empty when they
+// hold. The shared symbols are those of the atoms registered on each side.
+inline std::string craig_fault(qrx::TermManager& tm, Z3Terms& z3,
+                               const std::vector<qrx::TheoryLit>& a,
+                               const std::vector<qrx::TheoryLit>& b,
+                               const std::vector<qrx::TheoryLit>& a_atoms,
+                               const std::vector<qrx::TheoryLit>& b_atoms, const Term_* i) {
+  if (z3.check(tm.make_and(conjunction(tm, a), tm.make_not(i))) != Z3_L_FALSE)
+    return "A does not imply I = " + i->to_str();
+  if (z3.check(tm.make_and(i, conjunction(tm, b))) != Z3_L_FALSE)
+    return "I = " + i->to_str() + " is consistent with B";
+  const auto sa = symbols(tm, conjunction(tm, a_atoms)), sb = symbols(tm, conjunction(tm, b_atoms));
+  for (const qrx::Symbol* s : symbols(tm, i))
+    if (sa.count(s) == 0 || sb.count(s) == 0)
+      return "I = " + i->to_str() + " names " + s->get_name();
+  return "";
+}
+
+// A random split of refuted literals by atom: A only (one half), B only
+// (three eighths) or both. The literals of an atom in both parts count as
+// B's, and as A's when the summaries come from B (mode 2).
+struct CraigSplit {
+  std::vector<qrx::TheoryLit> a_only, b_only, ab, a_atoms, b_atoms;
+
+  CraigSplit(const std::vector<qrx::TheoryLit>& refuted, std::mt19937& rng) {
+    std::map<const Term_*, unsigned> side;
+    for (qrx::TheoryLit l : refuted) {
+      auto [it, fresh] = side.emplace(l.atom(), rng() % 8);
+      const unsigned s = it->second;
+      (s < 4 ? a_only : s < 7 ? b_only : ab).push_back(l);
+      if (!fresh) continue;
+      if (s < 4 || s == 7) a_atoms.push_back(l);
+      if (s >= 4) b_atoms.push_back(l);
+    }
+  }
+  static bool from_b(qrx::la::Interpolator::Mode m) {
+    return m == qrx::la::Interpolator::SINGLE_NEGATED_SUMMARY_FROM_B;
+  }
+  std::vector<qrx::TheoryLit> a(qrx::la::Interpolator::Mode m) const {
+    return from_b(m) ? joined(a_only) : a_only;
+  }
+  std::vector<qrx::TheoryLit> b(qrx::la::Interpolator::Mode m) const {
+    return from_b(m) ? b_only : joined(b_only);
+  }
+
+private:
+  std::vector<qrx::TheoryLit> joined(const std::vector<qrx::TheoryLit>& part) const {
+    std::vector<qrx::TheoryLit> out = part;
+    out.insert(out.end(), ab.begin(), ab.end());
+    return out;
+  }
+};
+
+// The Craig check of one split in each mode; interpolant(classifier,
+// mode) gives the interpolant of the refutation under the classifier of
+// the split. The first fault with its mode, empty when every mode passes;
+// *checks counts the modes checked.
+template <class Interpolant>
+std::string craig_fault_in_modes(qrx::TermManager& tm, Z3Terms& z3, qrx::DpllSolver* engine,
+                                 const CraigSplit& s, Interpolant interpolant, int* checks) {
+  using qrx::la::Interpolator;
+  qrx::itp::AtomClassifier groups;
+  groups.engine = engine;
+  qrx::itp::TheoryAtomClassifier c(&groups);
+  for (qrx::TheoryLit l : s.a_atoms)
+    c.add_A_atom(l.atom());
+  for (qrx::TheoryLit l : s.b_atoms)
+    c.add_B_atom(l.atom());
+  for (Interpolator::Mode mode :
+       {Interpolator::SINGLE_SUMMARY_FROM_A, Interpolator::MULTIPLE_SUMMARIES_FROM_A,
+        Interpolator::SINGLE_NEGATED_SUMMARY_FROM_B}) {
+    const Term_* i = interpolant(c, mode);
+    const std::string fault = craig_fault(tm, z3, s.a(mode), s.b(mode), s.a_atoms, s.b_atoms, i);
+    ++*checks;
+    if (!fault.empty()) return "mode " + std::to_string(mode) + ": " + fault;
+  }
+  return "";
+}
 
 } // namespace qrx_test

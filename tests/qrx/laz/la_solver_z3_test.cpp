@@ -5,8 +5,12 @@
 // solver hands out is checked valid over its domain by z3; every model
 // satisfies the input exactly, evaluated over the solver's values.
 //
+// The interpolants of the solver's conflicts and explanations in QF_LRA,
+// on random splits of their literals, pass the Craig check in each mode.
+//
 // WARDEX_LA_Z3_SCALE=n runs n times as many problems (a longer manual run);
 // LA_Z3_SEED=s runs only the problems of seed s in each family.
+#include "qrx/la/la_support.h"
 #include "qrx/laz/la_rig.h"
 
 #include <gtest/gtest.h>
@@ -35,15 +39,24 @@ public:
   using LaSolverInterface::LaSolverInterface;
   static constexpr std::size_t kKeep = 8; // of each kind per problem
 
+  ~Recorder() override {
+    for (auto* kept : {&conflict_proofs, &explanation_proofs})
+      for (qrx::proof::Proof* p : *kept)
+        qrx::proof::release(p);
+  }
   void get_conflict(std::vector<TheoryLit>& out) override {
     LaSolverInterface::get_conflict(out);
-    if (conflicts.size() < kKeep) conflicts.push_back(out);
+    if (conflicts.size() < kKeep) {
+      conflicts.push_back(out);
+      if (keep_proofs) conflict_proofs.push_back(get_conflict_proof());
+    }
   }
   bool get_explanation(TheoryLit l, bool force, std::vector<TheoryLit>& out) override {
     const bool given = LaSolverInterface::get_explanation(l, force, out);
     if (given && explanations.size() < kKeep) {
       explanations.push_back(out);
       explanations.back().push_back(~l);
+      if (keep_proofs) explanation_proofs.push_back(get_implied_proof(l));
     }
     return given;
   }
@@ -66,6 +79,10 @@ public:
   }
 
   std::vector<std::vector<TheoryLit>> conflicts, explanations, lemmas;
+  // With keep_proofs, the proof of each kept conflict and explanation (one
+  // reference each; null when none was given), in the same order.
+  bool keep_proofs = false;
+  std::vector<qrx::proof::Proof*> conflict_proofs, explanation_proofs;
   int made[3] = {0, 0, 0}; // branch and bound, unit, split
   int equalities = 0;      // received from the EUF solver
 };
@@ -177,6 +194,10 @@ struct Problem {
   std::vector<const Term_*> apps;  // f(x) for some x, in QF_UFLIA
   std::vector<const Term_*> atoms; // the pool the clauses draw from
   std::vector<std::vector<TheoryLit>> clauses;
+  // Each equality atom comes with the two bounds that pin its sides
+  // together, now and then as unit clauses, so that its negation can meet
+  // them.
+  bool pin_equalities = false;
 
   Problem(LaRig& rig, std::mt19937& g, Family f) : r(rig), rng(g), family(f) {
     const bool ints = family != LRA;
@@ -231,8 +252,20 @@ struct Problem {
         }
       }
     const int n_atoms = static_cast<int>(pick(rng, 4, 12));
-    for (int i = 0; i < n_atoms; ++i)
+    for (int i = 0; i < n_atoms; ++i) {
       atoms.push_back(atom());
+      const Term_* e = atoms.back();
+      if (pin_equalities && r.tm.is_equality(e->get_symbol())) {
+        const Term_* below = r.tm.make_leq(e->get_child(0), e->get_child(1));
+        const Term_* above = r.tm.make_leq(e->get_child(1), e->get_child(0));
+        if (rng() % 3 == 0) {
+          add({TheoryLit(below, false)});
+          add({TheoryLit(above, false)});
+        }
+        atoms.push_back(below);
+        atoms.push_back(above);
+      }
+    }
     const int n_clauses = static_cast<int>(pick(rng, 3, 16));
     for (int i = 0; i < n_clauses; ++i) {
       std::vector<TheoryLit> c;
@@ -407,6 +440,78 @@ TEST(LaSolverDifferential, IntegerCnfsAgreeWithZ3) {
 
 TEST(LaSolverDifferential, UninterpretedIntegerCnfsAgreeWithZ3) {
   check_family(UFLIA, 2000, {400, 500, 1500, 3000, 50, 4000, 1000});
+}
+
+// Random QF_LRA problems solved with proofs: the literals of each
+// conflict and of each explanation (its reasons with the negated implied
+// literal) are split at random by atom into A, B or both, and every mode's
+// interpolant of its proof must pass the Craig check. The configured mode
+// goes through the solver's own interpolator, the other two through
+// interpolators made over the solver's mappers in the same way. Some runs
+// keep rational equalities as disequalities, so that refuted
+// disequalities come up; some give every explanation at once.
+TEST(LaSolverDifferential, InterpolantsOfRationalConflictsPassTheCraigCheck) {
+  using qrx::la::Interpolator;
+  using TC = qrx::itp::TheoryAtomClassifier;
+  int conflicts = 0, explanations = 0, with_neq = 0, checks = 0;
+  const std::uint32_t count = 1900 * static_cast<std::uint32_t>(scale());
+  for (std::uint32_t seed = 1; seed <= count; ++seed) {
+    std::mt19937 rng(seed * 2654435761u + 7);
+    LaRigOptions o;
+    o.proofs = true;
+    Recorder* rec = nullptr;
+    o.make_la = [&](const qrx::Configuration& c, qrx::TermManager* tm) {
+      auto s = std::make_unique<Recorder>(&c.theory.la, tm);
+      s->keep_proofs = true;
+      rec = s.get();
+      return s;
+    };
+    const int configured = static_cast<int>(seed % 3);
+    o.configure = [&](qrx::Configuration& c) {
+      c.theory.la.interpolation_mode = configured;
+      if (seed % 5 == 1) c.theory.la.lazy_expl_threshold = 1;
+      if (seed % 2 == 0) c.theory.la.split_rat_eq = false;
+    };
+    LaRig r(o);
+    Problem p(r, rng, LRA);
+    p.pin_equalities = seed % 2 == 0;
+    p.make();
+    r.engine.solve();
+    if (rec->conflicts.empty() && rec->explanations.empty()) continue;
+    qrx_test::Z3Terms z3(r.tm);
+    qrx::la::LaItpMapper mapper(&r.tm, &r.la->term_mapper, r.la->teq_by_constraint);
+    const auto check = [&](const std::vector<TheoryLit>& refuted, qrx::proof::Proof* proof,
+                           const std::string& what) {
+      ASSERT_NE(proof, nullptr) << what;
+      const qrx_test::CraigSplit s(refuted, rng);
+      const auto interpolant = [&](TC& c, Interpolator::Mode mode) {
+        if (mode == configured) return r.la->get_theory_interpolant(&c, proof);
+        Interpolator itp(&r.tm, r.la->la_solver, &mapper, mode,
+                         r.config.theory.la.interpolation_laz_use_floor);
+        return itp.get_interpolant(&c, proof);
+      };
+      ASSERT_EQ(qrx_test::craig_fault_in_modes(r.tm, z3, &r.engine, s, interpolant, &checks), "")
+          << what;
+    };
+    const std::string what = "seed " + std::to_string(seed);
+    for (std::size_t k = 0; k < rec->conflicts.size(); ++k) {
+      check(rec->conflicts[k], rec->conflict_proofs[k], what + " conflict " + std::to_string(k));
+      with_neq += dynamic_cast<qrx::la::LaNeq*>(rec->conflict_proofs[k]) != nullptr ? 1 : 0;
+      ++conflicts;
+    }
+    for (std::size_t k = 0; k < rec->explanations.size(); ++k) {
+      check(rec->explanations[k], rec->explanation_proofs[k],
+            what + " explanation " + std::to_string(k));
+      ++explanations;
+    }
+    if (HasFatalFailure()) return;
+  }
+  std::cout << conflicts << " conflicts (" << with_neq << " refuted disequalities), "
+            << explanations << " explanations, " << checks << " checks\n";
+  EXPECT_GE(conflicts, 1000);
+  EXPECT_GT(with_neq, 20);
+  EXPECT_GT(explanations, 500);
+  EXPECT_EQ(checks, 3 * (conflicts + explanations));
 }
 
 } // namespace
