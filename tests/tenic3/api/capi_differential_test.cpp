@@ -145,7 +145,9 @@ TEST(CApiDifferentialTest, SafetyAgreesWithPdrAndWitnessesCheck) {
         ASSERT_NE(oracle, -1) << name;
         // Interpolation, where it decides, gives the same answer.
         const int itp = abc_engine(abc, file, "int");
-        if (itp != -1) EXPECT_EQ(itp, oracle) << name << " (int)";
+        if (itp != -1) {
+          EXPECT_EQ(itp, oracle) << name << " (int)";
+        }
         const int expected = oracle == 1 ? 0 : 1;
         for (const Settings& base : simplification_settings())
           for (const char* engine : {"ic3", "bmc", "ind"}) {
