@@ -116,16 +116,25 @@ void Equation::substitute_var(int v, const Equation& def, std::vector<int>* canc
   scratch.reserve(monos_.size() + def.monos_.size() - 1);
   auto a = monos_.begin(), ae = monos_.end();
   auto b = def.monos_.begin(), be = def.monos_.end();
+  // The old monomials end up in scratch after the swap and are thrown
+  // away by the caller: their coefficients are moved, not copied, and the
+  // sums are formed in place.
   while (a != ae || b != be) {
     if (b == be || (a != ae && a->var < b->var)) {
-      if (a->var != v) scratch.push_back(*a);
+      if (a->var != v) scratch.push_back(std::move(*a));
       ++a;
     } else if (a == ae || b->var < a->var) {
       if (b->var != v) scratch.push_back(VarCoeff{b->var, scaled(b->coeff)});
       ++b;
     } else {
       if (a->var != v) {
-        QNumber sum = a->coeff + scaled(b->coeff);
+        QNumber sum = std::move(a->coeff);
+        if (mode == 1)
+          sum += b->coeff;
+        else if (mode == -1)
+          sum -= b->coeff;
+        else
+          sum += c * b->coeff;
         if (!sum.is_zero())
           scratch.push_back(VarCoeff{a->var, std::move(sum)});
         else if (cancelled != nullptr)

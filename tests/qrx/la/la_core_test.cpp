@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <map>
+#include <random>
 #include <sstream>
 
 namespace {
@@ -134,6 +137,57 @@ TEST(Equation, MonomialsSubstitutionAndText) {
   b.substitute_var(2, d2, &cancelled);
   EXPECT_EQ(b.to_str(true), "EMPTY");
   EXPECT_EQ(cancelled, std::vector<int>{1});
+}
+
+// Substitution against coefficient maps: the substituted variable's
+// coefficient is 1, -1, a small or a multi-word number, the rows share
+// variables (some sums cancel), and one scratch vector serves every call as
+// in the tableau.
+TEST(Equation, SubstitutionAgreesWithCoefficientMaps) {
+  const QNumber big = QNumber(std::int64_t{1} << 40) * QNumber(std::int64_t{1} << 40);
+  const std::vector<QNumber> coeffs = {q(1), q(-1),         q(2),  q(-3, 4), q(5, 3),    big,
+                                       -big, big * q(1, 7), q(-1), q(1),     -big + q(1)};
+  std::mt19937 rng(55);
+  std::vector<Equation::VarCoeff> scratch;
+  const auto pick = [&] { return coeffs[rng() % coeffs.size()]; };
+  for (int round = 0; round < 400; ++round) {
+    const int v = 1 + static_cast<int>(rng() % 6);
+    std::map<int, QNumber> a, def;
+    Equation ea, edef;
+    for (int x = 1; x <= 8; ++x) {
+      if (x == v || rng() % 2 == 0) {
+        const QNumber k = pick();
+        a[x] += k;
+        ea.add_monomial(k, x);
+      }
+      if (x != v && rng() % 2 == 0) {
+        const QNumber k = pick();
+        def[x] += k;
+        edef.add_monomial(k, x);
+      }
+    }
+    const QNumber c = a[v];
+    std::map<int, QNumber> want = a;
+    want.erase(v);
+    std::vector<int> want_cancelled;
+    for (const auto& [x, k] : def) {
+      const bool shared = want.count(x) != 0;
+      want[x] += c * k;
+      if (want[x].is_zero()) {
+        want.erase(x);
+        if (shared) want_cancelled.push_back(x);
+      }
+    }
+    std::vector<int> cancelled;
+    scratch.clear();
+    ea.substitute_var(v, edef, &cancelled, scratch);
+    std::map<int, QNumber> got;
+    for (const Equation::VarCoeff& m : ea.monomials())
+      got[m.var] = m.coeff;
+    EXPECT_EQ(ea.monomials().size(), got.size()) << "round " << round;
+    EXPECT_EQ(got, want) << "round " << round << ": " << ea.to_str(true);
+    EXPECT_EQ(cancelled, want_cancelled) << "round " << round;
+  }
 }
 
 TEST(VarSet, LazyDeletionCompacts) {
