@@ -369,3 +369,21 @@ TEST_F(TseitinTest, TerminationTestStopsAfterADefinition) {
                                                 "(L3 | -L2 | -L1)", "(L3)"}));
   EXPECT_EQ(test.polls, 2);
 }
+
+// A subformula met twice while one connective is flattened is an operand
+// the second time, so that it is defined once: otherwise a chain of
+// x(i+1) = x(i) & x(i) would unfold into 2^i operands.
+TEST_F(TseitinTest, RepeatedSubformulasAreNotUnfoldedTwice) {
+  RecordingSink s{tm, {}, {}, {}};
+  qrx::TseitinCNFGenerator<RecordingSink> cnf(&tm, &s, 1);
+  cnf.convert(And(And(a, b), And(a, b)));
+  EXPECT_EQ(s.events, (std::vector<std::string>{"def L1", "(-L1 | b)", "(-L1 | a)",
+                                                "(L1 | -b | -a)", "def L2", "(-L2 | L1)",
+                                                "(-L2 | L1)", "(L2 | -L1 | -L1)", "(L2)"}));
+  const qrx::Term_* x = Or(c, d);
+  for (int i = 0; i < 64; ++i)
+    x = Or(x, x);
+  s.events.clear();
+  cnf.convert(x);
+  EXPECT_EQ(s.events.size(), 64u * 4 + 4 + 1); // each level once
+}
