@@ -85,6 +85,11 @@ TEST(RarityProverTest, ConstrainedModelsAndLivenessAreNotSimulated) {
     Options o;
     std::unique_ptr<Prover> p(Prover::get("rarity", o, model, 0));
     ASSERT_NE(p, nullptr);
+    // The engine reports no bound.
+    struct Bounds : Prover::SearchBoundCallback {
+      void on_bound(unsigned) const override { ADD_FAILURE() << "bound reported"; }
+    } bounds;
+    EXPECT_FALSE(p->set_search_bound_callback(&bounds));
     EXPECT_EQ(p->prove(), 2);
     Prover::Trace trace{{1}};
     EXPECT_EQ(p->get_counterexample_trace(&trace), -2);

@@ -121,6 +121,35 @@ TEST(RaritySimulationTest, ScoringKeepsTheRarestStatesLowestLaneFirst) {
   EXPECT_EQ(flat.history.back(), first);
 }
 
+TEST(RaritySimulationTest, DiagnosticsCheckTheKeptStatesAgainstTheLastStep) {
+  // Latch l2 := input, l3 := !input; a round of one step from all-false
+  // latches, then scoring.
+  LoadedModel l = load_model("aag 3 1 2 0 0 1\n2\n4 2\n6 3\n0\n");
+  Options o;
+  RaritySimulation sim(o, l.model.get());
+  RaritySimulation::Sim s(l.model.get());
+  s.init();
+  const std::vector<Value> before = s.get_states();
+  std::vector<Value> in(1, Value{});
+  in[0][0] = 0b1010; // lanes 1 and 3
+  s.step(in);
+  const std::vector<Value> after = s.get_states();
+  EXPECT_EQ(sim.value_to_str(after, 1), "10");
+  EXPECT_EQ(sim.value_to_str(after, 2), "01");
+  sim.update_scores(after);
+  // Lanes 1 and 3 hold the rare state (1, 0).
+  EXPECT_EQ(sim.history.back()[0], 1u);
+  EXPECT_EQ(sim.history.back()[1], 3u);
+  EXPECT_EQ(sim.state_to_str(sim.best_states[0]), "10");
+  EXPECT_EQ(sim.state_to_str(sim.best_states[2]), "01");
+  testing::internal::CaptureStderr();
+  EXPECT_TRUE(sim.debug_best_is_reachable(before, in));
+  sim.best_states[1][0] = 0b11;
+  EXPECT_FALSE(sim.debug_best_is_reachable(before, in));
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "round 1, best: 3, BAD VALUE for state var at 1: v3 := F, x = 1\n");
+}
+
 TEST(RaritySimulationTest, ViolationInTheInitialStateIsOneStepOfLatches) {
   // Latches: l2 starts true, l3 uninitialised, l4 starts false; bad = l2
   // & !input (an AND node judged under all-false inputs first).
