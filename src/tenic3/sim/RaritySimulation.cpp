@@ -149,9 +149,13 @@ void RaritySimulation::update_scores(const std::vector<Value>& values) {
     for (std::size_t j = 0; j < num_latches; ++j)
       if (values[j][l / 32] >> (l % 32) & 1u) packed[j / 8] |= std::uint8_t(1u << (j % 8));
   }
+  // The counters run over the whole run; a run without a round limit stops
+  // them at the largest count rather than overflowing.
   for (const PackedState& packed : lane_states)
-    for (std::size_t g = 0; g < bytes_per_state; ++g)
-      ++histogram[g * 256 + packed[g]];
+    for (std::size_t g = 0; g < bytes_per_state; ++g) {
+      std::int32_t& c = histogram[g * 256 + packed[g]];
+      if (c < std::numeric_limits<std::int32_t>::max()) ++c;
+    }
   for (std::size_t l = 0; l < kLanes; ++l) {
     double score = 0.0;
     for (std::size_t g = 0; g < bytes_per_state; ++g) {

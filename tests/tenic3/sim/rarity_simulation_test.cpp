@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <limits>
 #include <numeric>
 #include <set>
 #include <sstream>
@@ -111,6 +112,12 @@ TEST(RaritySimulationTest, ScoringKeepsTheRarestStatesLowestLaneFirst) {
   ASSERT_EQ(spread.size(), 1u);
   for (std::size_t lane = 0; lane < RaritySimulation::kLanes; ++lane)
     ASSERT_EQ(lane_bit(spread[0], lane), lane < 128) << "lane " << lane;
+
+  // Counts stop at the largest value instead of overflowing in long runs.
+  sim.histogram[0] = std::numeric_limits<std::int32_t>::max() - 5;
+  sim.update_scores(v);
+  EXPECT_EQ(sim.histogram[0], std::numeric_limits<std::int32_t>::max());
+  EXPECT_EQ(sim.history.back()[0], 5u);
 
   // No latch: every score is 0 and the kept lanes are 0 to 49.
   LoadedModel none = load_model("aag 1 1 0 0 0 1\n2\n2\n");
