@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "libs/aiger/aiger.h"
+#include "tenic3/aig/AigManager.h"
 #include "tenic3/model/Model.h"
 #include "tenic3/model/model_fixture.h"
 #include "tenic3/options/Options.h"
@@ -112,11 +113,13 @@ inline std::string pattern_counter_aag(unsigned n) {
   return c.text(c.and_(c.latch(0), c.latch(1)));
 }
 
-// One run of the engine made by the factory for `name` on property 0.
+// One run of the engine made by the factory for "rarity" on property 0;
+// the trace is read while the engine's model lives.
 struct RarityRun {
   int result = -1;
   int loop = -3;
-  tenic3::Prover::Trace trace;
+  TraceValues trace;          // by variable index, step by step
+  std::vector<int> first_var; // the variable of each step's first literal
   tenic3::Stats stats;
 
   std::string stat(const std::string& key) const {
@@ -138,7 +141,11 @@ inline RarityRun run_rarity(aiger* aig, const std::vector<std::string>& args) {
     return r;
   }
   r.result = p->prove();
-  r.loop = p->get_counterexample_trace(&r.trace);
+  tenic3::Prover::Trace trace;
+  r.loop = p->get_counterexample_trace(&trace);
+  r.trace = trace_values(trace);
+  for (const std::vector<unsigned long>& step : trace)
+    r.first_var.push_back(step.empty() ? -1 : tenic3::AigManager::aig_var_index(step[0]));
   r.stats = p->get_stats();
   return r;
 }

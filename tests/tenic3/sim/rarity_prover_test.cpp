@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "support/aiger_models.h"
-#include "tenic3/aig/AigManager.h"
 #include "tenic3/api/tenic3.h"
 #include "tenic3/model/Model.h"
 #include "tenic3/model/model_fixture.h"
@@ -20,7 +19,6 @@
 #include "tenic3/prover/Prover.h"
 #include "tenic3/sim/rarity_fixture.h"
 
-using tenic3::AigManager;
 using tenic3::Options;
 using tenic3::Prover;
 using namespace tenic3_test;
@@ -165,8 +163,8 @@ TEST(RarityProverTest, RecodesRelationalEncodingsWhenAsked) {
     EXPECT_EQ(keys(r.stats), kStatKeys);
     EXPECT_EQ(r.stat("performed_relenc_optimization"), c.performed);
     ASSERT_FALSE(r.trace.empty());
-    for (const std::vector<unsigned long>& step : r.trace)
-      EXPECT_EQ(AigManager::aig_var_index(step.at(0)), c.first_latch);
+    for (int var : r.first_var)
+      EXPECT_EQ(var, c.first_latch);
     // Lane 3 (every input true) keeps the guard up, so the recoded trace
     // is one of the model as read.
     EXPECT_EQ(replay_rarity(aig.get(), aig->bad[0].lit, r.trace), "");
