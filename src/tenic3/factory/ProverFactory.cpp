@@ -9,6 +9,7 @@
 #include "tenic3/live/L2S.h"
 #include "tenic3/live/ParamIC3L2S.h"
 #include "tenic3/prover/Prover.h"
+#include "tenic3/sim/RaritySimulationProver.h"
 
 namespace tenic3 {
 
@@ -25,6 +26,7 @@ Prover* Prover::get(const std::string& name, const Options& options, Model* mode
   // Liveness to safety around an engine that exists.
   if (name == "l2s-ic3" || name == "l2s-ind" || name == "l2s-aic3")
     return new L2S(name.substr(4), options, model, prop_index);
+  if (name == "rarity") return new RaritySimulationProver(options, model, prop_index);
   // The other listed names are engines of the library not built yet: like a
   // name outside the list, they make no engine.
   return nullptr;

@@ -16,6 +16,7 @@
 #include "tenic3/model/model_fixture.h"
 #include "tenic3/options/Options.h"
 #include "tenic3/prover/Prover.h"
+#include "tenic3/sim/RaritySimulationProver.h"
 
 using tenic3::Model;
 using tenic3::Options;
@@ -66,6 +67,11 @@ TEST(ProverFactory, MakesBmcAndNamesTheRest) {
     if (name == "l2s-ic3" || name == "l2s-ind" || name == "l2s-aic3") {
       std::unique_ptr<Prover> p(Prover::get(name, o, &m, 0));
       EXPECT_NE(dynamic_cast<tenic3::L2S*>(p.get()), nullptr) << name;
+      continue;
+    }
+    if (name == "rarity") {
+      std::unique_ptr<Prover> p(Prover::get(name, o, &m, 0));
+      EXPECT_NE(dynamic_cast<tenic3::RaritySimulationProver*>(p.get()), nullptr);
       continue;
     }
     EXPECT_EQ(Prover::get(name, o, &m, 0), nullptr) << name;
