@@ -202,6 +202,33 @@ TEST(ItpEngines, BackEndsWithoutProofs) {
   }
 }
 
+TEST(ItpEngines, LivenessToSafetyAroundThem) {
+  // A ring holding one token recurs (a lasso that replays); a line filled
+  // with zeros settles (holds).
+  for (const char* engine : {"l2s-itp", "l2s-itps"})
+    for (unsigned n : {1u, 3u})
+      for (bool recurring : {true, false})
+        for (const char* kind : {"0", "2"}) {
+          SCOPED_TRACE(std::string(engine) + " " + std::to_string(n) +
+                       (recurring ? " recurring" : " settling") + " kind " + kind);
+          test_support::GeneratedModel g = test_support::make_pulse(n, recurring, recurring);
+          Options o;
+          o.parse(
+              {"-sat-solver", test_support::proof_backend(), "-l2s-kind", kind, "-maxdepth", "20"});
+          tenic3::Model m(&o);
+          ASSERT_TRUE(m.init_from_aiger(g.aig.get()));
+          std::unique_ptr<Prover> p(Prover::get(engine, o, &m, 0));
+          const int result = p->prove();
+          EXPECT_EQ(result, recurring ? 0 : 1);
+          Prover::Trace trace;
+          const int loop = p->get_counterexample_trace(&trace);
+          if (recurring) {
+            EXPECT_GE(loop, 0);
+            EXPECT_EQ(replay_lasso(g.aig.get(), 0, trace, loop), "");
+          }
+        }
+}
+
 TEST(ItpEngines, AgreeWithAbcOnTheFamilies) {
   const std::string abc = test_support::find_program({"berkeley-abc"});
   if (abc.empty()) GTEST_SKIP() << "berkeley-abc is not installed";
