@@ -97,13 +97,15 @@ set(WARDEX_PACKAGE_EXCEPTIONS_qrx "")
 # cut-based CNF conversion), unroll (time frames of a model), bmc (bounded
 # model checking), ic3 (IC3: cubes, frames, proof obligations, literal
 # activity, SAT contexts; k-liveness runs a companion BMC; invariant
-# reduction), kind (k-induction), live (liveness to safety around another
-# engine), proof (certificate checkers and their SMT-LIB scripts), sim
-# (rarity-guided bit-parallel simulation), factory
+# reduction), kind (k-induction), itp (interpolation: frame unrolling with
+# its own variables, clause groups over a proof-producing solver with
+# McMillan interpolants, and the interpolation engines), live (liveness to
+# safety around another engine), proof (certificate checkers and their
+# SMT-LIB scripts), sim (rarity-guided bit-parallel simulation), factory
 # (engines by name, the version banner), api (the C interface, the only way in from
 # above).
 set(WARDEX_PACKAGE_ROOT_tenic3 tenic3/)
-set(WARDEX_PACKAGES_tenic3 utils prover aig sat options model cnf unroll bmc ic3 kind live proof sim factory api)
+set(WARDEX_PACKAGES_tenic3 utils prover aig sat options model cnf unroll bmc ic3 kind itp live proof sim factory api)
 set(WARDEX_PACKAGE_EXCEPTIONS_tenic3 "")
 
 # Inside the framework the core never reaches the shell: the shell hands the

@@ -297,6 +297,8 @@ bool Options::set(const std::string& name, const std::string& value) {
   if (name == "-s" || name == "-sat-solver") {
     sat_solver = value;
     if (listed(sat_solver, SatSolverFactory::getnames())) return true;
+    // A back end the program registered itself.
+    if (SatSolverFactory::get(sat_solver)) return true;
     throw error("unknown solver " + quoted(sat_solver));
   }
   auto it = index_.find(name.c_str());

@@ -116,6 +116,13 @@ public:
   static SatSolverFactory* get(const std::string& name);
   // The registered names, in registration order.
   static std::vector<std::string> getnames();
+
+  // Registers a back end of the program that links the library (not
+  // reachable through the C interface): `get` finds it and the engine
+  // options accept its name, but `getnames` keeps listing the library's own
+  // back ends only. The factory is kept, not owned. A name already taken is
+  // refused (false).
+  static bool register_unlisted(const std::string& name, SatSolverFactory* factory);
 };
 
 } // namespace tenic3

@@ -11,6 +11,21 @@ AigManager* ModelUnroll::target() {
   return own_ ? &own_mgr_ : model_->aig_mgr;
 }
 
+void ModelUnroll::step_and(unsigned long n, int k, AigManager* tgt) {
+  const AigManager::Aig_* node = AigManager::aig_node(n);
+  auto r = cache_.find({AigManager::aig_positive(node->right), k});
+  auto l = cache_.find({AigManager::aig_positive(node->left), k});
+  if (r != cache_.end() && l != cache_.end()) {
+    const unsigned long res =
+        tgt->aig_and(l->second ^ (node->left & 1UL), r->second ^ (node->right & 1UL));
+    cache_[{n, k}] = res;
+    stack_.pop_back();
+    return;
+  }
+  if (r == cache_.end()) stack_.emplace_back(AigManager::aig_positive(node->right), k);
+  if (l == cache_.end()) stack_.emplace_back(AigManager::aig_positive(node->left), k);
+}
+
 unsigned long ModelUnroll::unroll(unsigned long a, int k) {
   AigManager* tgt = target();
   const unsigned long mtrue = model_->aig_mgr->aig_true();
@@ -53,17 +68,7 @@ unsigned long ModelUnroll::unroll(unsigned long a, int k) {
       cache_[top] = tgt->aig_var(AigManager::aig_var_index(n));
       stack_.pop_back();
     } else {
-      const AigManager::Aig_* node = AigManager::aig_node(n);
-      auto r = cache_.find({AigManager::aig_positive(node->right), t});
-      auto l = cache_.find({AigManager::aig_positive(node->left), t});
-      if (r == cache_.end()) stack_.emplace_back(AigManager::aig_positive(node->right), t);
-      if (l == cache_.end()) stack_.emplace_back(AigManager::aig_positive(node->left), t);
-      if (r != cache_.end() && l != cache_.end()) {
-        const unsigned long res =
-            tgt->aig_and(l->second ^ (node->left & 1UL), r->second ^ (node->right & 1UL));
-        cache_[top] = res;
-        stack_.pop_back();
-      }
+      step_and(n, t, tgt);
     }
   }
   return cache_.at({AigManager::aig_positive(a), k}) ^ (a & 1UL);

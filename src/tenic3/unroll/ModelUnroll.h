@@ -48,6 +48,11 @@ protected:
   };
   typedef std::unordered_map<std::pair<unsigned long, int>, unsigned long, KeyHash> Cache;
 
+  // One step of the walk at the AND node n (positive) of frame k: when both
+  // operands have their copies, caches the AND of them built in tgt and pops
+  // the stack; otherwise pushes the missing operands (the second first).
+  void step_and(unsigned long n, int k, AigManager* tgt);
+
   Model* model_;
   AigManager own_mgr_;
   bool own_;

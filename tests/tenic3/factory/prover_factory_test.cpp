@@ -10,6 +10,7 @@
 #include "tenic3/ic3/IC3.h"
 #include "tenic3/ic3/ParamBMCIC3.h"
 #include "tenic3/ic3/ParamIC3.h"
+#include "tenic3/itp/ItpMc.h"
 #include "tenic3/live/L2S.h"
 #include "tenic3/live/ParamIC3L2S.h"
 #include "tenic3/model/Model.h"
@@ -62,6 +63,21 @@ TEST(ProverFactory, MakesBmcAndNamesTheRest) {
                         : name == "parambmcic3" ? dynamic_cast<tenic3::ParamBMCIC3*>(e) != nullptr
                                                 : dynamic_cast<tenic3::ParamIC3L2S*>(e) != nullptr;
       EXPECT_TRUE(made) << name;
+      continue;
+    }
+    if (name == "itp") {
+      std::unique_ptr<Prover> p(Prover::get(name, o, &m, 0));
+      EXPECT_NE(dynamic_cast<tenic3::ItpMc*>(p.get()), nullptr);
+      continue;
+    }
+    // Interpolation sequences need a proof-producing back end from the start.
+    if (name == "itps") {
+      EXPECT_THROW(Prover::get(name, o, &m, 0), Prover::error);
+      continue;
+    }
+    if (name == "l2s-itp" || name == "l2s-itps") {
+      std::unique_ptr<Prover> p(Prover::get(name, o, &m, 0));
+      EXPECT_NE(dynamic_cast<tenic3::L2S*>(p.get()), nullptr) << name;
       continue;
     }
     if (name == "l2s-ic3" || name == "l2s-ind" || name == "l2s-aic3") {
