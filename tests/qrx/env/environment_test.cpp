@@ -118,6 +118,19 @@ TEST_F(EnvTest, OwnAndSharedTermManagersLiveAndDieInOrder) {
   first.reset();
 }
 
+TEST_F(EnvTest, AFailingComponentFailsTheConstructionAndLeavesNothing) {
+  config.theory.fp.mode = 3;
+  EXPECT_EQ(message_of([&] { Environment env(&config, false); }),
+            "invalid value of theory.fp.mode: 3 (0, 1 or 2)");
+  // Over a shared term manager, which stays usable.
+  qrx::Configuration good;
+  Environment owner(&good, false);
+  EXPECT_EQ(message_of([&] { Environment env(&config, owner.get_term_manager(), false); }),
+            "invalid value of theory.fp.mode: 3 (0, 1 or 2)");
+  owner.assert_formula(boolean(owner, "p"));
+  EXPECT_EQ(owner.check(), 1);
+}
+
 TEST_F(EnvTest, TheCallersConfigurationIsCopiedAndLeftAlone) {
   config.preprocessor.toplevel_propagation = true;
   Environment env(&config, false);
@@ -244,6 +257,29 @@ TEST_F(EnvTest, TraceFileInAMissingDirectoryWarnsAndTheEnvironmentWorks) {
                      "writing, tracing of API calls disabled\n"),
             std::string::npos)
       << out;
+}
+
+TEST_F(EnvTest, AboveVerbosityTwoTheEngineLogsInItsOwnSection) {
+  struct Case {
+    std::vector<std::string> sections;
+    bool engine_lines;
+  };
+  for (const Case& c : std::vector<Case>{{{"DPLL"}, true}, {{"ENV"}, false}}) {
+    SCOPED_TRACE(c.sections[0]);
+    config.verbosity = 3;
+    config.log_sections = c.sections;
+    testing::internal::CaptureStdout();
+    {
+      Environment env(&config, false);
+      qrx::TermManager* tm = env.get_term_manager();
+      env.assert_formula(tm->make_or(boolean(env, "p"), boolean(env, "q")));
+      EXPECT_EQ(env.check(), 1);
+    }
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(out.find("adding clause") != std::string::npos, c.engine_lines) << out;
+    // Lines without a section are always printed.
+    EXPECT_NE(out.find("searching..."), std::string::npos);
+  }
 }
 
 TEST_F(EnvTest, TracerIsMadeOnlyWhenAskedFor) {
