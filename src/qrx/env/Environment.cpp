@@ -775,9 +775,7 @@ ModelStore::ModelIterator Environment::model_end() {
 
 void Environment::get_asserted_formulas(std::vector<const Term_*>* out) const {
   out->clear();
-  out->reserve(num_backtrack_points() <= assertion_stack_.size()
-                   ? assertion_stack_.size() - num_backtrack_points()
-                   : 0);
+  out->reserve(assertion_stack_.size() - num_backtrack_points());
   for (const Term_* f : assertion_stack_)
     if (f != nullptr) out->push_back(f);
 }

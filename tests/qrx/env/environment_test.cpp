@@ -9,6 +9,7 @@
 #include "qrx/env/Environment.h"
 #include "qrx/error_text.h"
 #include "qrx/infrastructure/TerminationTest.h"
+#include "qrx/itp/AtomClassifier.h"
 #include "qrx/theory/TheoryManager.h"
 
 #include <gtest/gtest.h>
@@ -183,6 +184,45 @@ TEST_F(EnvTest, SettingsShapeTheSolverGraph) {
     EXPECT_NE(with.get_constraint_encoder(), nullptr);
     EXPECT_NE(with.get_polarity_checker(), nullptr);
     EXPECT_NE(with.get_rewrite_stack(), nullptr);
+  }
+}
+
+// With unsat cores or interpolation the clauses pass through the
+// classifier sink; the answers stay the same.
+TEST_F(EnvTest, ClassifiedClausesSolveAlike) {
+  struct Case {
+    const char* name;
+    std::function<void(qrx::Configuration&)> set;
+  };
+  const std::vector<Case> cases = {
+      {"proof-based cores", [](auto& c) { c.unsat_core_generation = 1; }},
+      {"lemma lifting", [](auto& c) { c.unsat_core_generation = 2; }},
+      {"assumption cores", [](auto& c) { c.unsat_core_generation = 3; }},
+      {"interpolation", [](auto& c) { c.interpolation = true; }},
+      {"full CNF", [](auto& c) { c.preprocessor.full_cnf_conversion = true; }},
+      {"partial NNF", [](auto& c) { c.preprocessor.partial_nnf_conversion = true; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    qrx::Configuration cfg;
+    cfg.model_generation = true;
+    c.set(cfg);
+    Environment env(&cfg, false);
+    qrx::TermManager* tm = env.get_term_manager();
+    if (qrx::itp::AtomClassifier* groups = env.get_atom_classifier())
+      groups->current_group = groups->new_group_index();
+    const Term_* p = boolean(env, "p");
+    const Term_* q = boolean(env, "q");
+    env.assert_formula(tm->make_or(p, q));
+    env.assert_formula(tm->make_or(tm->make_not(p), q));
+    EXPECT_EQ(env.check(), 1);
+    EXPECT_EQ(env.get_model_value(q), tm->get_true_term());
+    env.push_backtrack_point();
+    env.assert_formula(tm->make_or(p, tm->make_not(q)));
+    env.assert_formula(tm->make_or(tm->make_not(p), tm->make_not(q)));
+    EXPECT_EQ(env.check(), 0);
+    env.pop_backtrack_point();
+    EXPECT_EQ(env.check(), 1);
   }
 }
 
