@@ -552,6 +552,21 @@ TEST_F(EnvTest, InterruptedCheckRaisesAndTheNextOneRebuilds) {
   EXPECT_EQ(env.get_model_value(p), env.get_term_manager()->get_true_term());
 }
 
+// No pass of the pipeline recurses over the formula's depth.
+TEST_F(EnvTest, AVeryDeepFormulaIsSolved) {
+  Environment env(&config, false);
+  qrx::TermManager* tm = env.get_term_manager();
+  const Term_* first = boolean(env, "p0");
+  const Term_* f = first;
+  for (int i = 1; i < 100000; ++i) {
+    const Term_* p = boolean(env, "p" + std::to_string(i));
+    f = i % 2 != 0 ? tm->make_or(p, f) : tm->make_and(tm->make_not(p), f);
+  }
+  env.assert_formula(f);
+  env.assert_formula(tm->make_not(first));
+  EXPECT_EQ(env.check(), 1);
+}
+
 TEST_F(EnvTest, PreferredBranchingTakesBooleanConstantsOnly) {
   Environment env(&config, false);
   qrx::TermManager* tm = env.get_term_manager();
