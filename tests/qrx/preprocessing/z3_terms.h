@@ -1,7 +1,6 @@
 // z3 in process as the judge of the preprocessing tests: qrx terms over
-// Booleans, integers, rationals, bit-vectors, floating point, uninterpreted
-// sorts and uninterpreted functions are translated to z3 terms, whose
-// satisfiability and models z3 decides.
+// Booleans, integers, rationals, bit-vectors, uninterpreted sorts and functions are
+// translated to z3 terms, whose satisfiability and models z3 decides.
 // Integers meet rationals through z3's int2real, as in the solver, where the
 // integers are a subtype of the rationals.
 #pragma once
@@ -139,7 +138,6 @@ private:
     if (ty == tm_.get_int_type()) return Z3_mk_int_sort(ctx_);
     if (ty == tm_.get_real_type()) return Z3_mk_real_sort(ctx_);
     if (tm_.is_bv_type(ty, &w)) return Z3_mk_bv_sort(ctx_, static_cast<unsigned>(w));
-    // Any other simple type is an uninterpreted sort of the same name.
     if (ty->is_simple())
       return Z3_mk_uninterpreted_sort(ctx_, Z3_mk_string_symbol(ctx_, ty->get_name().c_str()));
     ADD_FAILURE() << "no z3 sort for " << ty->to_str();
