@@ -7,9 +7,11 @@
 // still chooses the uninterpreted functions).
 #include "qrx/env/Environment.h"
 #include "qrx/env/random_formulas.h"
+#include "qrx/infrastructure/ConfigurationSetter.h"
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -23,13 +25,27 @@ struct Tally {
   int sat = 0, unsat = 0, undecided = 0;
 };
 
+// The default configuration with model generation, and one option set.
+std::unique_ptr<qrx::Configuration> configuration(const char* option = nullptr,
+                                                  const char* value = nullptr) {
+  auto config = std::make_unique<qrx::Configuration>();
+  config->model_generation = true;
+  if (option != nullptr) {
+    qrx::ConfigurationSetter setter;
+    setter.initialize_options();
+    setter.set_option("model_generation", "true", 0);
+    setter.set_option(option, value, 0);
+    setter.update_config(config.get());
+  }
+  return config;
+}
+
 // Runs `count` formulas of the logic; every disagreement and every model
 // z3 refuses fails the test with the script.
-Tally run(Logic logic, std::uint64_t seed, int count) {
+Tally run(Logic logic, std::uint64_t seed, int count,
+          const qrx::Configuration& config = *configuration()) {
   Tally tally;
   FormulaGenerator gen(logic, seed);
-  qrx::Configuration config;
-  config.model_generation = true;
   for (int i = 0; i < count; ++i) {
     qrx::Environment env(&config, false);
     qrx::TermManager& tm = *env.get_term_manager();
@@ -74,6 +90,32 @@ TEST(EnvironmentSmt2Diff, AnswersAndModelsAgreeWithZ3) {
     EXPECT_GT(t.sat, 0) << qrx_test::logic_name(c.logic);
     EXPECT_GT(t.unsat, 0) << qrx_test::logic_name(c.logic);
     EXPECT_EQ(t.undecided, 0) << qrx_test::logic_name(c.logic);
+  }
+}
+
+// Settings that change the solver graph or the theory solvers' modes, each
+// on a few formulas of the logics it concerns.
+TEST(EnvironmentSmt2Diff, OtherSettingsAgreeWithZ3Too) {
+  struct Case {
+    const char* option;
+    const char* value;
+    std::vector<Logic> logics;
+  } cases[] = {
+      {"preprocessor.toplevel_propagation", "false", {Logic::QF_UF, Logic::QF_LRA, Logic::QF_BV}},
+      {"preprocessor.full_cnf_conversion", "true", {Logic::QF_UF, Logic::QF_LIA}},
+      {"preprocessor.partial_nnf_conversion", "true", {Logic::QF_LRA, Logic::QF_BV}},
+      {"preprocessor.simplification", "63", {Logic::QF_LRA, Logic::QF_LIA, Logic::QF_BV}},
+      {"theory.euf.low_priority", "true", {Logic::QF_UF, Logic::QF_LRA}},
+      {"theory.bv.eager", "false", {Logic::QF_BV}},
+      {"theory.fp.bv_combination_enabled", "false", {Logic::QF_FP}},
+  };
+  for (const Case& c : cases) {
+    const std::unique_ptr<qrx::Configuration> config = configuration(c.option, c.value);
+    for (Logic logic : c.logics) {
+      SCOPED_TRACE(std::string(c.option) + " = " + c.value);
+      const Tally t = run(logic, 23, 15, *config);
+      EXPECT_EQ(t.undecided, 0) << qrx_test::logic_name(logic);
+    }
   }
 }
 
