@@ -177,6 +177,8 @@ struct FormulaGenerator::Builder {
       bool unused = false;
       for (std::size_t i = 0; i < leaves.size(); ++i)
         if (leaves[i].t == c && !used[i]) unused = true;
+      for (std::size_t i = 0; i < others.size(); ++i)
+        if (others[i].t == c && !others_used[i]) unused = true;
       if (!unused) kept.push_back(c);
     }
     out.constants = kept;
@@ -299,7 +301,14 @@ struct FormulaGenerator::Builder {
     for (int i = 0; i < n_atoms; ++i) {
       E l = linear();
       E r = rnd(4) == 0 ? linear() : number(QNumber(range(-10, 10)));
-      atoms.push_back(compare(l, r));
+      if (ints && rnd(6) == 0) {
+        // l and r congruent modulo a small number.
+        const int q = range(2, 5);
+        atoms.push_back({tm.make_int_modular_congruence(QNumber(q), l.t, r.t),
+                         "(= (mod (- " + l.s + " " + r.s + ") " + std::to_string(q) + ") 0)"});
+      } else {
+        atoms.push_back(compare(l, r));
+      }
     }
     if (ints) {
       // Bounds keep every integer search finite.
@@ -439,8 +448,22 @@ struct FormulaGenerator::Builder {
       return {tm.make_fprounding_minus_inf(), "RTN"};
     }
   }
+  // Constants of the other format, used through conversions to this one.
+  std::vector<E> others;
+  std::vector<bool> others_used;
+  E fp_cast() {
+    const std::size_t i = static_cast<std::size_t>(rnd(static_cast<int>(others.size())));
+    others_used[i] = true;
+    const E m = rounding();
+    return {tm.make_fp_cast(exp, man, m.t, others[i].t), "((_ to_fp " + std::to_string(exp) + " " +
+                                                             std::to_string(man + 1) + ") " + m.s +
+                                                             " " + others[i].s + ")"};
+  }
   E fp_term(int depth) {
-    if (depth == 0 || rnd(4) == 0) return rnd(3) == 0 ? fp_literal() : leaf();
+    if (depth == 0 || rnd(4) == 0) {
+      const int r = rnd(8);
+      return r < 2 ? fp_literal() : r == 2 ? fp_cast() : leaf();
+    }
     using Rm2 = const Term_* (TermManager::*)(const Term_*, const Term_*, const Term_*);
     static const std::pair<Rm2, const char*> binary[] = {
         {&TermManager::make_fp_add, "fp.add"},
@@ -515,6 +538,14 @@ struct FormulaGenerator::Builder {
     const std::string sort =
         "(_ FloatingPoint " + std::to_string(exp) + " " + std::to_string(man + 1) + ")";
     declare_leaves(small ? "h" : "q", tm.get_fp_type(exp, man), sort, 4);
+    // Two constants of the other format (Float16 or the 3/5 format).
+    const unsigned long oe = small ? 5 : 3, om = small ? 10 : 4;
+    const std::string other_sort =
+        "(_ FloatingPoint " + std::to_string(oe) + " " + std::to_string(om + 1) + ")";
+    for (int i = 0; i < 2; ++i)
+      others.push_back(constant((small ? "q" : "h") + std::to_string(4 + i), tm.get_fp_type(oe, om),
+                                other_sort));
+    others_used.assign(others.size(), false);
     for (int i = 0; i < 6; ++i)
       atoms.push_back(fp_atom());
   }

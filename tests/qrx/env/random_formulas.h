@@ -12,13 +12,15 @@
 // - QF_UF: an uninterpreted sort U, constants of U and Bool, f: U -> U,
 //   g: U U -> U, p: U -> Bool, equalities, term if-then-else;
 // - QF_LRA, QF_LIA: linear sums over four Real (Int) constants with small
-//   coefficients, compared with <=, <, >=, >, =; the integers are bounded;
+//   coefficients, compared with <=, <, >=, >, =, and for the integers also
+//   congruence modulo 2 to 5; the integers are bounded;
 // - QF_BV: terms of one width (4 or 8) over the bit-vector operators,
 //   including division and remainder by possibly zero divisors, shifts,
 //   extraction with extension, concatenation and rotation;
 // - QF_FP: terms of one small format over the rounding operators (every
 //   rounding mode), negation, absolute value, square root, rounding to an
-//   integral, the comparisons and the classification predicates.
+//   integral, conversion from constants of a second format, the
+//   comparisons and the classification predicates.
 // The Boolean skeleton is a conjunction of clauses whose literals are atoms
 // from a shared pool, their negations, or small combinations of two atoms
 // (equivalence, exclusive or, implication, if-then-else). Generation is
