@@ -256,6 +256,23 @@ TEST_F(EnvTest, DeclarationErrorsNameTheType) {
   EXPECT_THROW(env.get_simple_type("T"), Environment::error);
 }
 
+TEST_F(EnvTest, SubstitutionWithAConstantMapLeavesItAlone) {
+  Environment env(&config, false);
+  qrx::TermManager* tm = env.get_term_manager();
+  const Term_* p = boolean(env, "p");
+  const Term_* q = boolean(env, "q");
+  const Term_* r = boolean(env, "r");
+  const Term_* f = tm->make_or(p, r);
+  qrx::TermManager::TermMap map;
+  map.insert({p, q});
+  const qrx::TermManager::TermMap& fixed = map;
+  EXPECT_EQ(env.apply_substitution(f, fixed), tm->make_or(q, r));
+  EXPECT_EQ(map.size(), 1u);
+  std::vector<bool> marks;
+  EXPECT_EQ(env.apply_substitution(f, map, marks), tm->make_or(q, r));
+  EXPECT_GT(map.size(), 1u); // the caller's map caches the walk
+}
+
 TEST_F(EnvTest, ExternalSolverOnlyOnAnEmptyStack) {
   Environment env(&config, false);
   IdleEngine outside;
