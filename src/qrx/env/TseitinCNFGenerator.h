@@ -21,8 +21,10 @@
 //   a subformula referenced more than once over the formulas asserted so
 //   far keeps a label of its own.
 // In both modes a subformula is defined once (until the backtrack point
-// it was defined under is popped), and every definition has both
-// directions.
+// it was defined under is popped), a subformula met twice while one
+// connective is flattened keeps a label of its own (so repeated
+// subformulas are never unfolded into a tree), and every definition has
+// both directions.
 //
 // Every walk runs on an explicit stack kept in the generator, so formulas
 // of any depth convert without recursion. A termination test is polled
@@ -67,6 +69,8 @@ private:
   // Referenced twice or more over the formulas asserted so far.
   bool is_shared(const Term_* t) const;
   static bool test(const std::vector<bool>& set, const Term_* t);
+  // Adds t to the set, growing it to the larger of twice its size and t's id + 1.
+  static void mark(std::vector<bool>& set, const Term_* t);
   // Adds t to the set, and to the trail while a backtrack point is open.
   static void insert(std::vector<bool>& set, std::vector<const Term_*>& trail, const Term_* t);
   // Takes the terms above the trail's last marker out of the set, and the marker.
@@ -81,18 +85,24 @@ private:
   void refuse_quantified_literal(const Term_* t) const;
   void clause(std::initializer_list<std::pair<const Term_*, bool>> literals);
 
-  const TerminationTest* termination_test_ = nullptr;   // polled after each definition
-  TermManager* tm_;                                     // the connectives' symbols
-  Sink* sink_;                                          // receives the clauses; not owned
-  int mode_;                                            // 1 full, otherwise shortcut
-  CnfHelper::CountMap parents_;                         // references from asserted formulas
-  CnfHelper::ClauseMap clause_verdicts_;                // check_clause cache, never cleared
-  CnfHelper helper_;                                    // the clause analyser
-  std::vector<bool> defined_;                           // by term id: definition emitted
-  std::vector<bool> emitted_;                           // by term id: emitted as a clause
-  std::vector<const Term_*> work_;                      // the definition walk
-  std::vector<const Term_*> flattening_;                // the clause and operand walks
-  std::vector<const Term_*> operands_;                  // of the connective being defined
+  const TerminationTest* termination_test_ = nullptr; // polled after each definition
+  TermManager* tm_;                                   // the connectives' symbols
+  Sink* sink_;                                        // receives the clauses; not owned
+  int mode_;                                          // 1 full, otherwise shortcut
+  CnfHelper::CountMap parents_;                       // references from asserted formulas
+  CnfHelper::ClauseMap clause_verdicts_;              // check_clause cache, never cleared
+  CnfHelper helper_;                                  // the clause analyser
+  std::vector<bool> defined_;                         // by term id: definition emitted
+  std::vector<bool> emitted_;                         // by term id: emitted as a clause
+  std::vector<const Term_*> work_;                    // the definition walk
+  std::vector<const Term_*> flattening_;              // the clause and operand walks
+  std::vector<const Term_*> operands_;                // of the connective being defined
+  // The connectives flattened by the current operand walk: one met again is
+  // an operand (and gets a label), so a term with repeated subformulas is
+  // not unfolded into a tree. Without parent counts (full mode) nothing
+  // else stops the unfolding.
+  std::vector<bool> flattened_;
+  std::vector<const Term_*> flattened_list_;
   std::vector<bool> polarity_;                          // negative, per flattening_ entry
   std::vector<std::pair<const Term_*, bool>> literals_; // the clause being collected
   std::vector<const Term_*> conjuncts_;                 // the top-level split
@@ -120,10 +130,14 @@ bool TseitinCNFGenerator<Sink>::test(const std::vector<bool>& set, const Term_* 
 template <class Sink>
 void TseitinCNFGenerator<Sink>::insert(std::vector<bool>& set, std::vector<const Term_*>& trail,
                                        const Term_* t) {
+  mark(set, t);
+  if (!trail.empty()) trail.push_back(t);
+}
+
+template <class Sink> void TseitinCNFGenerator<Sink>::mark(std::vector<bool>& set, const Term_* t) {
   const std::uint64_t i = t->get_id();
   if (i >= set.size()) set.resize(std::max<std::uint64_t>(2 * set.size(), i + 1), false);
   set[i] = true;
-  if (!trail.empty()) trail.push_back(t);
 }
 
 template <class Sink>
@@ -202,13 +216,19 @@ void TseitinCNFGenerator<Sink>::collect_operands(const Term_* t, SymbolTag::tag 
   while (!flattening_.empty()) {
     const Term_* u = flattening_.back();
     flattening_.pop_back();
-    if (tag(u) == connective && !test(defined_, u) && (u == t || !is_shared(u))) {
+    if (tag(u) == connective && !test(defined_, u) && (u == t || !is_shared(u)) &&
+        !test(flattened_, u)) {
+      mark(flattened_, u);
+      flattened_list_.push_back(u);
       for (std::uint64_t a = 0; a < u->get_arity(); ++a)
         flattening_.push_back(u->get_child(a));
     } else {
       operands_.push_back(u);
     }
   }
+  for (const Term_* u : flattened_list_)
+    flattened_[u->get_id()] = false;
+  flattened_list_.clear();
 }
 
 template <class Sink>

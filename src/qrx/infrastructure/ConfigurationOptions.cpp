@@ -336,8 +336,7 @@ const std::vector<Group>& option_table() {
            {"theory.euf.dyn_ack_limit", OPT_UINT,
             "Maximum number of congruences expanded dynamically.", FIELD(theory.euf.dyn_ack_limit)},
            {"theory.euf.low_priority", OPT_BOOL,
-            "If true, call the EUF solver after the other theory solvers.",
-            FIELD(theory.euf.low_priority)},
+            "If true, run the EUF solver after the other solvers.", FIELD(theory.euf.low_priority)},
            {"theory.arr.enabled", OPT_BOOL, "If true, enable the array solver.",
             FIELD(theory.arr.enabled)},
            {"theory.arr.mode", OPT_UINT,
@@ -508,9 +507,10 @@ const std::vector<Group>& option_table() {
             "If true, generate lemmas on transcendental functions eagerly.",
             FIELD(theory.na.nta_eager)},
            {"theory.na.div_by_zero_mode", OPT_UINT,
-            "Select the semantics of division by zero. Possible values are:\n- 0 : division by "
-            "zero always gives 0\n- 1 : an uninterpreted function leaves the result unspecified "
-            "(the SMT-LIB semantics)",
+            "Select the semantics used for division (and remainder) by zero. Possible values "
+            "are:\n- 0 : assume division by zero always return 0\n- 1 : use an uninterpreted "
+            "function to leave the result unspecified (this is the semantics mandated by "
+            "SMT-LIB).",
             FIELD(theory.na.div_by_zero_mode), Check::below, 2},
        }},
   };

@@ -192,6 +192,25 @@ void QNumber::get_mpz(mpz_ptr num, mpz_ptr den) const {
   }
 }
 
+void QNumber::get_mpq(mpq_ptr q) const {
+  if (is_small())
+    mpq_set_si(q, num_, static_cast<unsigned long>(den_));
+  else
+    mpq_set(q, gmp());
+}
+
+bool QNumber::is_int32(int* value) const {
+  // A GMP form is never turned back, so it may hold a small value too.
+  if (!is_small()) {
+    if (mpz_cmp_ui(mpq_denref(gmp()), 1) != 0 || !mpz_fits_sint_p(mpq_numref(gmp()))) return false;
+    if (value) *value = static_cast<int>(mpz_get_si(mpq_numref(gmp())));
+    return true;
+  }
+  if (den_ != 1 || num_ < INT32_MIN || num_ > INT32_MAX) return false;
+  if (value) *value = static_cast<int>(num_);
+  return true;
+}
+
 bool QNumber::is_integer() const {
   return is_small() ? den_ == 1 : mpz_cmp_ui(mpq_denref(gmp()), 1) == 0;
 }

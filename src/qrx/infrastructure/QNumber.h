@@ -166,6 +166,11 @@ public:
   // The value as a GMP numerator and denominator (any form). num and den
   // must be initialised.
   void get_mpz(mpz_ptr num, mpz_ptr den) const;
+  // The value copied into q (any form); q must be initialised.
+  void get_mpq(mpq_ptr q) const;
+  // True when the value is an integer that fits a signed 32-bit int; then
+  // *value (when not null) receives it.
+  bool is_int32(int* value = nullptr) const;
   // The numerator and denominator when the value is in the small form.
   long small_num() const { return num_; }
   long small_den() const { return den_; }

@@ -94,6 +94,15 @@ public:
   ModelStore(const ModelStore&) = delete;
   ModelStore& operator=(const ModelStore&) = delete;
 
+  // Shared ownership: a new store holds one reference, its creator's.
+  // add_ref takes one more; release drops one and destroys the store (made
+  // with new) when it was the last. Null is accepted.
+  void add_ref() { ++refcount_; }
+  static void release(ModelStore* store) {
+    if (store && --store->refcount_ == 0) delete store;
+  }
+  int refcount() const { return refcount_; }
+
   void set_termination_test(const TerminationTest* t) { termination_test_ = t; }
   // Logs through l (not owned) instead of the store's own logger.
   void set_logger(Logger* l);
@@ -212,6 +221,7 @@ private:
   std::unique_ptr<euf::Solver> egraph_;
   std::unique_ptr<ModelRootSelector> selector_;
   int state_ = 0;
+  int refcount_ = 1; // references held; the store is destroyed at 0
   StdTermSimplifier simplifier_;
   std::vector<const Term_*> formulas_;
   std::vector<const Term_*> terminals_;

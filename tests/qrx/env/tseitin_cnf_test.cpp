@@ -5,8 +5,6 @@
 #include "qrx/env/TseitinCNFGenerator.h"
 #include "qrx/terms/TermManager.h"
 
-#include "../error_text.h"
-
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -19,7 +17,7 @@ namespace {
 const char* const kQuantifiers = "The CNF conversion does not support quantifiers";
 const char* const kConstants = "The CNF conversion does not support `true' and `false'";
 
-// Writes "def L1" when a label is made and each clause as "(-L1 | b | a)":
+// Writes "def L1" when a label is asked for and each clause as "(-L1 | b | a)":
 // atoms by name, connectives by the label made for them, in the order the
 // generator gives the literals.
 struct RecordingSink {
@@ -40,8 +38,8 @@ struct RecordingSink {
   }
   void end_clause() { events.push_back("(" + clause + ")"); }
   int create_label(const qrx::Term_* t) {
-    auto [it, made] = labels.emplace(t, "L" + std::to_string(labels.size() + 1));
-    if (made) events.push_back("def " + it->second);
+    auto it = labels.emplace(t, "L" + std::to_string(labels.size() + 1)).first;
+    events.push_back("def " + it->second);
     return 0;
   }
 };
@@ -218,3 +216,174 @@ TEST_F(TseitinTest, ConversionTable) {
 }
 
 } // namespace
+
+// Quantifiers anywhere, and `true'/`false' reached inside a formula, are
+// refused in both modes; the clauses emitted before stay.
+TEST_F(TseitinTest, RefusedFormulas) {
+  using T = TseitinTest;
+  struct Refused {
+    const char* what;
+    std::function<const qrx::Term_*(T&)> formula;
+    const char* message;
+    std::vector<std::string> shortcut_before; // emitted before the failure
+  };
+  const std::vector<Refused> cases = {
+      {"a quantifier at the top", [](T& t) { return t.forall(); }, kQuantifiers, {}},
+      {"a negated quantifier at the top", [](T& t) { return t.Not(t.forall()); }, kQuantifiers, {}},
+      {"a quantifier among the literals of a clause",
+       [](T& t) { return t.Or(t.a, t.Not(t.forall())); },
+       kQuantifiers,
+       {}},
+      {"a quantifier in an equivalence of literals",
+       [](T& t) { return t.Iff(t.forall(), t.b); },
+       kQuantifiers,
+       {}},
+      {"a quantifier deep inside",
+       [](T& t) { return t.Or(t.a, t.And(t.b, t.Iff(t.c, t.forall()))); },
+       kQuantifiers,
+       {}},
+      {"a quantifier as the second conjunct",
+       [](T& t) { return t.And(t.forall(), t.Or(t.a, t.b)); },
+       kQuantifiers,
+       {"(b | a)"}},
+      {"true inside",
+       [](T& t) { return t.Or(t.a, t.And(t.b, t.tm.get_true_term())); },
+       kConstants,
+       {}},
+      {"false as a conjunct",
+       [](T& t) { return t.And(t.tm.get_false_term(), t.a); },
+       kConstants,
+       {"(a)"}},
+      {"true at the top", [](T& t) { return t.tm.get_true_term(); }, kConstants, {}},
+  };
+  for (const Refused& k : cases) {
+    for (int mode : {0, 1}) {
+      RecordingSink s{tm, {}, {}, {}};
+      qrx::TseitinCNFGenerator<RecordingSink> cnf(&tm, &s, mode);
+      const qrx::Term_* f = k.formula(*this);
+      std::string message = "(no error)";
+      try {
+        cnf.convert(f);
+      } catch (const qrx::CNFGenerator::error& e) {
+        message = e.get_message();
+      }
+      EXPECT_EQ(message, k.message) << k.what << ", mode " << mode;
+      if (mode == 0) {
+        EXPECT_EQ(s.events, k.shortcut_before) << k.what;
+      }
+    }
+  }
+}
+
+// Backtrack points, as scripts: P push, O pop, | forget the events so far,
+// a letter converts that formula. A pop forgets the definitions, emitted
+// clauses and parent references made since its push, and nothing else.
+TEST_F(TseitinTest, BacktrackPoints) {
+  const qrx::Term_* x = And(a, b);
+  const std::map<char, const qrx::Term_*> formula = {
+      {'f', Or(a, And(b, c))}, // defined: L1 := b & c, L2 := a | L1
+      {'k', Or(a, b)},         // a clause
+      {'s', Or(c, And(x, d))}, // x is flattened unless referenced elsewhere
+      {'t', Or(e, And(x, g))},
+  };
+  const std::vector<std::string> f_defs = {"def L1",         "(-L1 | c)",      "(-L1 | b)",
+                                           "(L1 | -c | -b)", "def L2",         "(L2 | -L1)",
+                                           "(L2 | -a)",      "(-L2 | L1 | a)", "(L2)"};
+  auto twice = [](std::vector<std::string> v) {
+    std::vector<std::string> w = v;
+    w.insert(w.end(), v.begin(), v.end());
+    return w;
+  };
+  struct Script {
+    const char* ops;
+    int mode;
+    std::vector<std::string> expected;
+  };
+  const std::vector<Script> scripts = {
+      {"PfOf", 0, twice(f_defs)},
+      {"PfOf", 1, twice(f_defs)},
+      {"fPfOf",
+       0,
+       {"def L1", "(-L1 | c)", "(-L1 | b)", "(L1 | -c | -b)", "def L2", "(L2 | -L1)", "(L2 | -a)",
+        "(-L2 | L1 | a)", "(L2)", "(L2)", "(L2)"}},
+      {"OfOf",
+       0,
+       {"def L1", "(-L1 | c)", "(-L1 | b)", "(L1 | -c | -b)", "def L2", "(L2 | -L1)", "(L2 | -a)",
+        "(-L2 | L1 | a)", "(L2)", "(L2)"}},
+      {"PkOk", 0, {"(b | a)", "(b | a)"}},
+      {"kPkOk", 0, {"(b | a)"}},
+      {"PPkOOk", 0, {"(b | a)", "(b | a)"}},
+      {"PfPkO|kf", 0, {"(b | a)", "(L2)"}},
+      // t after s: x is referenced twice and gets a label of its own ...
+      {"s|t",
+       0,
+       {"def L3", "(-L3 | b)", "(-L3 | a)", "(L3 | -b | -a)", "def L4", "(-L4 | g)", "(-L4 | L3)",
+        "(L4 | -g | -L3)", "def L5", "(L5 | -L4)", "(L5 | -e)", "(-L5 | L4 | e)", "(L5)"}},
+      // ... but not once the pop has taken s's references away.
+      {"PsO|t",
+       0,
+       {"def L3", "(-L3 | g)", "(-L3 | b)", "(-L3 | a)", "(L3 | -g | -b | -a)", "def L4",
+        "(L4 | -L3)", "(L4 | -e)", "(-L4 | L3 | e)", "(L4)"}},
+  };
+  for (const Script& k : scripts) {
+    RecordingSink s{tm, {}, {}, {}};
+    qrx::TseitinCNFGenerator<RecordingSink> cnf(&tm, &s, k.mode);
+    for (const char* op = k.ops; *op != 0; ++op) {
+      if (*op == 'P')
+        cnf.push_backtrack_point();
+      else if (*op == 'O')
+        cnf.pop_backtrack_point();
+      else if (*op == '|')
+        s.events.clear();
+      else
+        cnf.convert(formula.at(*op));
+    }
+    EXPECT_EQ(s.events, k.expected) << k.ops << ", mode " << k.mode;
+  }
+}
+
+// A termination test is polled after each definition; when it fires the
+// clauses so far stay and the next conversion goes on from there.
+TEST_F(TseitinTest, TerminationTestStopsAfterADefinition) {
+  struct StopAt : qrx::TerminationTest {
+    mutable int polls = 0;
+    int stop;
+    explicit StopAt(int n) : stop(n) {}
+    void operator()() const override {
+      if (++polls == stop) throw terminated();
+    }
+  };
+  RecordingSink s{tm, {}, {}, {}};
+  qrx::TseitinCNFGenerator<RecordingSink> cnf(&tm, &s, 1);
+  StopAt test(2);
+  cnf.set_termination_test(&test);
+  const qrx::Term_* f = And(Or(a, b), Or(c, d));
+  EXPECT_THROW(cnf.convert(f), qrx::TerminationTest::terminated);
+  EXPECT_EQ(s.events,
+            (std::vector<std::string>{"def L1", "(L1 | -b)", "(L1 | -a)", "(-L1 | b | a)", "def L2",
+                                      "(L2 | -d)", "(L2 | -c)", "(-L2 | d | c)"}));
+  s.events.clear();
+  cnf.set_termination_test(nullptr);
+  cnf.convert(f);
+  EXPECT_EQ(s.events, (std::vector<std::string>{"def L3", "(-L3 | L2)", "(-L3 | L1)",
+                                                "(L3 | -L2 | -L1)", "(L3)"}));
+  EXPECT_EQ(test.polls, 2);
+}
+
+// A subformula met twice while one connective is flattened is an operand
+// the second time, so that it is defined once: otherwise a chain of
+// x(i+1) = x(i) & x(i) would unfold into 2^i operands.
+TEST_F(TseitinTest, RepeatedSubformulasAreNotUnfoldedTwice) {
+  RecordingSink s{tm, {}, {}, {}};
+  qrx::TseitinCNFGenerator<RecordingSink> cnf(&tm, &s, 1);
+  cnf.convert(And(And(a, b), And(a, b)));
+  EXPECT_EQ(s.events, (std::vector<std::string>{"def L1", "(-L1 | b)", "(-L1 | a)",
+                                                "(L1 | -b | -a)", "def L2", "(-L2 | L1)",
+                                                "(-L2 | L1)", "(L2 | -L1 | -L1)", "(L2)"}));
+  const qrx::Term_* x = Or(c, d);
+  for (int i = 0; i < 64; ++i)
+    x = Or(x, x);
+  s.events.clear();
+  cnf.convert(x);
+  EXPECT_EQ(s.events.size(), 64u * 4 + 4 + 1); // each level once
+}

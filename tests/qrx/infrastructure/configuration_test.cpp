@@ -12,6 +12,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -120,10 +121,19 @@ TEST(OptionTable, RegistersEveryOptionInItsGroup) {
   for (const std::string& line : lines_of(text))
     if (line.rfind(" -", 0) == 0) ++entries;
   EXPECT_EQ(entries, 143);
-  EXPECT_EQ(s.options().get_option_help("theory.bv.lazydpll.ghost_filtering"),
-            "\"dpll.ghost_filtering\" option for the inner DPLL solver used by BV in lazy mode.");
-  EXPECT_EQ(s.options().get_option_help("theory.fp.dpll.restart_initial"),
-            "\"dpll.restart_initial\" option for the inner DPLL solver used by FP.");
+  const std::pair<const char*, const char*> helps[] = {
+      {"theory.bv.lazydpll.ghost_filtering",
+       "\"dpll.ghost_filtering\" option for the inner DPLL solver used by BV in lazy mode."},
+      {"theory.fp.dpll.restart_initial",
+       "\"dpll.restart_initial\" option for the inner DPLL solver used by FP."},
+      {"theory.euf.low_priority", "If true, run the EUF solver after the other solvers."},
+      {"theory.na.div_by_zero_mode",
+       "Select the semantics used for division (and remainder) by zero. Possible values are:\n"
+       "- 0 : assume division by zero always return 0\n- 1 : use an uninterpreted function to "
+       "leave the result unspecified (this is the semantics mandated by SMT-LIB)."},
+  };
+  for (const auto& [key, help] : helps)
+    EXPECT_EQ(s.options().get_option_help(key), help) << key;
 }
 
 TEST(OptionTable, EveryOptionIsAppliedToItsField) {

@@ -10,6 +10,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -60,6 +61,37 @@ TEST(QNumber, FromGmpIntegersNormalises) {
   EXPECT_EQ(QNumber(n, d).to_str(), "0");
   mpz_clear(n);
   mpz_clear(d);
+}
+
+TEST(QNumber, Int32FitAndGmpCopyInBothForms) {
+  // (text, fits a signed 32-bit int)
+  const std::pair<const char*, bool> cases[] = {
+      {"0", true},           {"-7", true},          {"2147483647", true},
+      {"-2147483648", true}, {"2147483648", false}, {"-2147483649", false},
+      {"1/2", false},        {"-5/3", false},       {kTwo63.c_str(), false},
+  };
+  mpq_t q, want;
+  mpq_init(q);
+  mpq_init(want);
+  for (const auto& [text, fits] : cases) {
+    const QNumber v = QNumber::from_str(text);
+    for (const QNumber& form : {v, gmp_form(v)}) {
+      int got = 12345;
+      EXPECT_EQ(form.is_int32(&got), fits) << text << (form.is_small() ? " small" : " gmp");
+      EXPECT_EQ(form.is_int32(), fits) << text;
+      if (fits)
+        EXPECT_EQ(std::to_string(got), text);
+      else
+        EXPECT_EQ(got, 12345) << text;
+      mpq_set_ui(q, 99, 1);
+      form.get_mpq(q);
+      mpq_set_str(want, text, 10);
+      mpq_canonicalize(want);
+      EXPECT_TRUE(mpq_equal(q, want)) << text;
+    }
+  }
+  mpq_clear(q);
+  mpq_clear(want);
 }
 
 TEST(QNumber, HashOfSmallValues) {
