@@ -495,8 +495,10 @@ TEST_F(EnvTest, TheModelIsComputedOnceAndLeftByTheNextCheck) {
   const Term_* q = boolean(env, "q");
   env.assert_formula(tm->make_and(p, tm->make_not(q)));
   EXPECT_EQ(env.check(), 1);
-  std::shared_ptr<qrx::ModelStore> held = env.get_model_store();
+  qrx::ModelStore* held = env.get_model_store();
   ASSERT_NE(held, nullptr);
+  EXPECT_EQ(held->refcount(), 1);
+  held->add_ref();
   EXPECT_EQ(held->state(), 0);
   EXPECT_EQ(env.get_model_value(p), tm->get_true_term());
   const int state = held->state();
@@ -511,7 +513,9 @@ TEST_F(EnvTest, TheModelIsComputedOnceAndLeftByTheNextCheck) {
   env.assert_formula(tm->make_or(p, q));
   EXPECT_EQ(env.check(), 1);
   EXPECT_NE(env.get_model_store(), held);
+  EXPECT_EQ(held->refcount(), 1);
   EXPECT_EQ(held->get_value(p), tm->get_true_term());
+  qrx::ModelStore::release(held);
 }
 
 TEST_F(EnvTest, AssertedFormulasAreListedBeforeAnyCheck) {
