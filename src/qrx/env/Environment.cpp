@@ -248,7 +248,8 @@ void Environment::destroy_components() {
   destroy(cnf_generator_);
   destroy(classifier_sink_);
   destroy(clause_sink_);
-  model_store_.reset();
+  ModelStore::release(model_store_);
+  model_store_ = nullptr;
   destroy(unsat_core_store_);
   destroy(rewrite_stack_);
   destroy(polarity_checker_);
@@ -566,8 +567,8 @@ int Environment::do_check() {
     last_result_ = 1;
     if (config_.model_generation || config_.bool_model_generation) {
       ModelTheory* theory = config_.model_generation ? theory_values_.get() : nullptr;
-      model_store_ = std::make_shared<ModelStore>(*tm_, rewrite_stack_, free_coder_, dpll_, theory,
-                                                  polarity_checker_, normalizer_);
+      model_store_ = new ModelStore(*tm_, rewrite_stack_, free_coder_, dpll_, theory,
+                                    polarity_checker_, normalizer_);
       model_store_->set_termination_test(termination_test_);
       model_store_->set_logger(&logger_);
     }
@@ -736,7 +737,8 @@ void Environment::reset_after_interrupted() {
 // Models
 
 void Environment::reset_model() {
-  model_store_.reset();
+  ModelStore::release(model_store_);
+  model_store_ = nullptr;
 }
 
 void Environment::lazy_model() {

@@ -191,9 +191,9 @@ public:
   Logger& get_logger() { return logger_; }
   DpllSolver* get_dpll_solver() const { return dpll_; }
   TheoryManager* get_theory_manager() const { return theory_manager_; }
-  // Shared with whoever keeps the model past the next check; null when no
-  // model exists.
-  const std::shared_ptr<ModelStore>& get_model_store() const { return model_store_; }
+  // The current model, null when none exists; whoever keeps it past the
+  // next check takes a reference (ModelStore::add_ref).
+  ModelStore* get_model_store() const { return model_store_; }
   ConstraintEncoder* get_constraint_encoder() const { return constraint_encoder_; }
   CNFGenerator* get_cnf_generator() const { return cnf_generator_; }
   DpllClauseSink* get_clause_sink() const { return clause_sink_; }
@@ -257,7 +257,7 @@ private:
   DpllClauseSink* clause_sink_ = nullptr;
   CNFGenerator* cnf_generator_ = nullptr;
   NNFGenerator* nnf_generator_ = nullptr;
-  std::shared_ptr<ModelStore> model_store_;
+  ModelStore* model_store_ = nullptr; // one reference held while current
   UnsatCoreStore* unsat_core_store_ = nullptr;
   std::vector<const Term_*> assertion_stack_;
   std::uint64_t asserted_count_ = 0;

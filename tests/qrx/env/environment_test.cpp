@@ -256,6 +256,23 @@ TEST_F(EnvTest, DeclarationErrorsNameTheType) {
   EXPECT_THROW(env.get_simple_type("T"), Environment::error);
 }
 
+TEST_F(EnvTest, SubstitutionWithAConstantMapLeavesItAlone) {
+  Environment env(&config, false);
+  qrx::TermManager* tm = env.get_term_manager();
+  const Term_* p = boolean(env, "p");
+  const Term_* q = boolean(env, "q");
+  const Term_* r = boolean(env, "r");
+  const Term_* f = tm->make_or(p, r);
+  qrx::TermManager::TermMap map;
+  map.insert({p, q});
+  const qrx::TermManager::TermMap& fixed = map;
+  EXPECT_EQ(env.apply_substitution(f, fixed), tm->make_or(q, r));
+  EXPECT_EQ(map.size(), 1u);
+  std::vector<bool> marks;
+  EXPECT_EQ(env.apply_substitution(f, map, marks), tm->make_or(q, r));
+  EXPECT_GT(map.size(), 1u); // the caller's map caches the walk
+}
+
 TEST_F(EnvTest, ExternalSolverOnlyOnAnEmptyStack) {
   Environment env(&config, false);
   IdleEngine outside;
@@ -478,8 +495,10 @@ TEST_F(EnvTest, TheModelIsComputedOnceAndLeftByTheNextCheck) {
   const Term_* q = boolean(env, "q");
   env.assert_formula(tm->make_and(p, tm->make_not(q)));
   EXPECT_EQ(env.check(), 1);
-  std::shared_ptr<qrx::ModelStore> held = env.get_model_store();
+  qrx::ModelStore* held = env.get_model_store();
   ASSERT_NE(held, nullptr);
+  EXPECT_EQ(held->refcount(), 1);
+  held->add_ref();
   EXPECT_EQ(held->state(), 0);
   EXPECT_EQ(env.get_model_value(p), tm->get_true_term());
   const int state = held->state();
@@ -494,7 +513,9 @@ TEST_F(EnvTest, TheModelIsComputedOnceAndLeftByTheNextCheck) {
   env.assert_formula(tm->make_or(p, q));
   EXPECT_EQ(env.check(), 1);
   EXPECT_NE(env.get_model_store(), held);
+  EXPECT_EQ(held->refcount(), 1);
   EXPECT_EQ(held->get_value(p), tm->get_true_term());
+  qrx::ModelStore::release(held);
 }
 
 TEST_F(EnvTest, AssertedFormulasAreListedBeforeAnyCheck) {
