@@ -1,5 +1,5 @@
 // z3 in process as the judge of the preprocessing tests: qrx terms over
-// Booleans, integers, rationals, bit-vectors and uninterpreted functions are
+// Booleans, integers, rationals, bit-vectors, uninterpreted sorts and functions are
 // translated to z3 terms, whose satisfiability and models z3 decides.
 // Integers meet rationals through z3's int2real, as in the solver, where the
 // integers are a subtype of the rationals.
@@ -138,6 +138,8 @@ private:
     if (ty == tm_.get_int_type()) return Z3_mk_int_sort(ctx_);
     if (ty == tm_.get_real_type()) return Z3_mk_real_sort(ctx_);
     if (tm_.is_bv_type(ty, &w)) return Z3_mk_bv_sort(ctx_, static_cast<unsigned>(w));
+    if (ty->is_simple())
+      return Z3_mk_uninterpreted_sort(ctx_, Z3_mk_string_symbol(ctx_, ty->get_name().c_str()));
     ADD_FAILURE() << "no z3 sort for " << ty->to_str();
     return Z3_mk_bool_sort(ctx_);
   }
@@ -352,6 +354,12 @@ private:
     case SymbolTag::BV_SEXT:
       tm_.is_bv_sign_extend(s, &p1);
       return Z3_mk_sign_ext(ctx_, static_cast<unsigned>(p1), a[0]);
+    case SymbolTag::BV_ROL:
+      tm_.is_bv_rotate_left(s, &p1);
+      return Z3_mk_rotate_left(ctx_, static_cast<unsigned>(p1), a[0]);
+    case SymbolTag::BV_ROR:
+      tm_.is_bv_rotate_right(s, &p1);
+      return Z3_mk_rotate_right(ctx_, static_cast<unsigned>(p1), a[0]);
     default:
       break;
     }

@@ -1,0 +1,48 @@
+// The base of the recorders of the calls made to a solver environment.
+// The environment reports its requests (checks, model queries, backtrack
+// points, resets) before it tests them and its assertions and declarations
+// once they succeeded; a tracer writes them to its stream in its own
+// language. This base records nothing: every operation does nothing.
+//
+//   qrx::ApiTracer tracer(&config, &tm, &std::cout);
+//   tracer.trace_assert_formula(f);        // nothing is written
+#pragma once
+
+#include <ostream>
+
+namespace qrx {
+
+class Configuration;
+class Symbol;
+class Term_;
+class TermManager;
+class Type;
+
+class ApiTracer {
+public:
+  // None of the pointers is owned; the stream must outlive the tracer.
+  ApiTracer(const Configuration* config, TermManager* tm, std::ostream* out)
+      : config_(config), tm_(tm), out_(out) {}
+  virtual ~ApiTracer() = default;
+  ApiTracer(const ApiTracer&) = delete;
+  ApiTracer& operator=(const ApiTracer&) = delete;
+
+  virtual void trace_type_declaration(const Type*) {}
+  virtual void trace_symbol_declaration(const Symbol*) {}
+  virtual void trace_assert_formula(const Term_*) {}
+  virtual void trace_push_backtrack_point() {}
+  virtual void trace_pop_backtrack_point() {}
+  virtual void trace_reset_assertions() {}
+  virtual void trace_check() {}
+  virtual void trace_get_model() {}
+  virtual void trace_get_model_value(const Term_*) {}
+
+  std::ostream* stream() const { return out_; }
+
+protected:
+  const Configuration* config_; // the environment's settings
+  TermManager* tm_;             // the terms the trace names
+  std::ostream* out_;           // where the trace goes
+};
+
+} // namespace qrx

@@ -1,0 +1,785 @@
+// The solver environment: construction, the solver graph, declarations,
+// the assertion pipeline, checks, backtrack points and models.
+#include "qrx/env/Environment.h"
+
+#include "qrx/bv/BVSolverInterface.h"
+#include "qrx/bv/FpBvDpllCombination.h"
+#include "qrx/dpll/DpllClauseSink.h"
+#include "qrx/dpll/DpllSolver.h"
+#include "qrx/dpll/ExternalDpllEngineHook.h"
+#include "qrx/dpll/Proof.h"
+#include "qrx/encoders/ConstraintEncoder.h"
+#include "qrx/env/ApiTracer.h"
+#include "qrx/env/TseitinCNFGenerator.h"
+#include "qrx/euf/EufSolverInterface.h"
+#include "qrx/fp/FPSolverInterface.h"
+#include "qrx/infrastructure/ScopeExit.h"
+#include "qrx/infrastructure/TerminationTest.h"
+#include "qrx/itp/AtomClassifier.h"
+#include "qrx/itp/AtomClassifierSink.h"
+#include "qrx/laz/LaSolverInterface.h"
+#include "qrx/preprocessing/FreeCoder.h"
+#include "qrx/preprocessing/RewriteStack.h"
+#include "qrx/preprocessing/ToplevelPropagator.h"
+#include "qrx/proof/UnsatCoreStore.h"
+#include "qrx/simplification/NNFGenerator.h"
+#include "qrx/simplification/PolarityChecker.h"
+#include "qrx/simplification/PreprocessingNormalizations.h"
+#include "qrx/simplification/StdTermSimplifier.h"
+#include "qrx/simplification/TermNormalizer.h"
+#include "qrx/theory/TheoryManager.h"
+
+#include <fstream>
+#include <iostream>
+#include <utility>
+
+namespace qrx {
+
+namespace {
+
+// The model store's view of the theory solvers: the value a solver other
+// than the E-graph's gives (the later solver wins), else the E-graph's,
+// else the term itself.
+class TheoryValues : public ModelTheory {
+public:
+  TheoryValues(TheoryManager* const* manager, const Configuration::Theory* config)
+      : manager_(manager), config_(config) {}
+  const Term_* get_model_value(const Term_* t) override {
+    TheoryManager* m = *manager_;
+    if (m == nullptr) return t;
+    const Term_* shared = nullptr;
+    const Term_* own = nullptr;
+    for (std::size_t i = 0; i < m->num_solvers(); ++i) {
+      TheorySolver* s = m->solver(i);
+      const Term_* v = s->get_model_value(t);
+      if (v == nullptr) continue;
+      (s->uses_egraph() ? shared : own) = v;
+    }
+    return own != nullptr ? own : shared != nullptr ? shared : t;
+  }
+  const Configuration::Theory* get_config() const override { return config_; }
+
+private:
+  TheoryManager* const* manager_; // the environment's current manager
+  const Configuration::Theory* config_;
+};
+
+// The theory solvers and their bit-sharing hub, for a theory manager that
+// does not make them itself; the hub lives as long as the manager's
+// solvers.
+class TheoryPopulation {
+public:
+  static void fill(Configuration& config, TermManager* tm, DpllSolver* engine,
+                   TheoryManager* manager, std::unique_ptr<FpBvDpllCombination>& hub) {
+    hub.reset();
+    if (manager->num_solvers() != 0) return;
+    Configuration::Theory& th = config.theory;
+    auto euf = std::make_unique<EufSolverInterface>(tm, config.proof_generation, th.euf);
+    manager->add_solver(std::move(euf));
+    manager->set_enabled(0, th.euf.enabled);
+    manager->add_solver(std::make_unique<LaSolverInterface>(&th.la, tm));
+    manager->set_enabled(1, th.la.enabled);
+    auto bv = std::make_unique<BVSolverInterface>(&th.bv, tm, engine);
+    BVSolverInterface* bv_solver = bv.get();
+    manager->add_solver(std::move(bv));
+    manager->set_enabled(2, th.bv.enabled);
+    auto fp = std::make_unique<FPSolverInterface>(&th.fp, tm, engine);
+    FPSolverInterface* fp_solver = fp.get();
+    manager->add_solver(std::move(fp));
+    manager->set_enabled(3, th.fp.enabled);
+    if (th.bv.enabled && th.fp.enabled)
+      hub = FpBvDpllCombination::connect(th, tm, engine, nullptr, fp_solver, bv_solver);
+  }
+};
+
+// The theory manager's solvers get the logger and the termination test
+// one by one.
+void tell_solvers(TheoryManager* m, Logger* logger, const TerminationTest* test, bool logger_too) {
+  for (std::size_t i = 0; i < m->num_solvers(); ++i) {
+    if (logger_too) m->solver(i)->set_logger(logger);
+    m->solver(i)->set_termination_test(test);
+  }
+}
+
+template <class T> void destroy(T*& p) {
+  delete p;
+  p = nullptr;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// The classifier sink
+
+Environment::ClassifierSink::ClassifierSink(TermManager* tm, itp::AtomClassifier* classifier,
+                                            UnsatCoreStore* cores, DpllClauseSink* sink)
+    : sink_(sink), cores_(cores) {
+  if (classifier != nullptr) classifier_sink_ = new itp::AtomClassifierSink(tm, classifier, sink);
+}
+
+Environment::ClassifierSink::~ClassifierSink() {
+  delete classifier_sink_;
+}
+
+void Environment::ClassifierSink::begin_clause(bool flag) {
+  if (classifier_sink_ != nullptr)
+    classifier_sink_->begin_clause(flag);
+  else
+    sink_->begin_clause(flag);
+}
+
+const dpll::Clause* Environment::ClassifierSink::end_clause() {
+  const dpll::Clause* c =
+      classifier_sink_ != nullptr ? classifier_sink_->end_clause() : sink_->end_clause();
+  if (c != nullptr && cores_ != nullptr) cores_->add_clause(c);
+  return c;
+}
+
+int Environment::ClassifierSink::create_label(const Term_* t) {
+  return classifier_sink_ != nullptr ? classifier_sink_->create_label(t) : sink_->create_label(t);
+}
+
+void Environment::ClassifierSink::add_literal(const Term_* t, bool negated) {
+  if (classifier_sink_ != nullptr)
+    classifier_sink_->add_literal(t, negated);
+  else
+    sink_->add_literal(t, negated);
+}
+
+template class TseitinCNFGenerator<Environment::ClassifierSink>;
+
+// ---------------------------------------------------------------------------
+// Construction and destruction
+
+Environment::Environment(const Configuration* config, bool enable_tracing) {
+  TermManager* terms = new TermManager();
+  owns_tm_ = true;
+  try {
+    construct(config, terms);
+  } catch (...) {
+    destroy(constraint_encoder_);
+    destroy_components();
+    delete terms;
+    delete simplifier_;
+    throw;
+  }
+  setup_tracing(enable_tracing);
+}
+
+Environment::Environment(const Configuration* config, TermManager* terms, bool enable_tracing) {
+  try {
+    construct(config, terms);
+  } catch (...) {
+    destroy(constraint_encoder_);
+    destroy_components();
+    throw;
+  }
+  setup_tracing(enable_tracing);
+}
+
+void Environment::construct(const Configuration* config, TermManager* terms) {
+  tm_ = terms;
+  config->copy_to(&config_);
+  logger_.out = &log_stream_;
+  if (owns_tm_) {
+    simplifier_ = new StdTermSimplifier(*tm_);
+    tm_->set_simplifier(simplifier_);
+    tm_->set_simplification(true);
+    simplifier_->set_logger(&logger_);
+    tm_->set_bool_args_restriction(!config_.allow_bool_function_args);
+  }
+  if (!config_.term_simplifications) tm_->set_simplification(false);
+  logger_.verbosity = static_cast<int>(config_.verbosity);
+  if (config_.log_sections.empty()) {
+    logger_.enable_all_sections(true);
+  } else {
+    for (const std::string& s : config_.log_sections)
+      logger_.enable_section(s.c_str());
+  }
+  theory_values_ = std::make_unique<TheoryValues>(&theory_manager_, &config_.theory);
+  Environment::init();
+}
+
+void Environment::setup_tracing(bool enable_tracing) {
+  if (!enable_tracing || config_.api_call_trace == 0) return;
+  std::ostream* out = &std::cout;
+  if (!config_.api_call_trace_filename.empty()) {
+    auto* file =
+        new std::ofstream(config_.api_call_trace_filename, std::ios::out | std::ios::trunc);
+    if (!file->is_open() || !file->good()) {
+      logger_("ENV") << loglevel(1) << "WARNING: can't open file `"
+                     << config_.api_call_trace_filename
+                     << "' for writing, tracing of API calls disabled" << endlog;
+      delete file;
+      return;
+    }
+    out = file;
+  }
+  trace_stream_ = out;
+  // Every trace language records through the same operations; until the
+  // writers of the languages exist, the tracer records nothing.
+  api_tracer_ = new ApiTracer(&config_, tm_, trace_stream_);
+}
+
+Environment::~Environment() {
+  destroy(constraint_encoder_);
+  destroy(api_tracer_);
+  if (trace_stream_ != &std::cout) delete trace_stream_;
+  trace_stream_ = nullptr;
+  destroy_components();
+  if (owns_tm_) {
+    delete tm_;
+    tm_ = nullptr;
+    delete simplifier_;
+    simplifier_ = nullptr;
+  }
+  theory_values_.reset();
+  log_stream_.flush();
+}
+
+void Environment::destroy_components() {
+  if (interpolation_proof_ != nullptr) proof::release(interpolation_proof_);
+  interpolation_proof_ = nullptr;
+  destroy(toplevel_propagator_);
+  destroy(normalizer_);
+  destroy(free_coder_);
+  destroy(atom_classifier_);
+  destroy(nnf_generator_);
+  destroy(cnf_generator_);
+  destroy(classifier_sink_);
+  destroy(clause_sink_);
+  ModelStore::release(model_store_);
+  model_store_ = nullptr;
+  destroy(unsat_core_store_);
+  destroy(rewrite_stack_);
+  destroy(polarity_checker_);
+  // The solvers go with the manager; their hub after them.
+  destroy(theory_manager_);
+  theory_hub_.reset();
+  destroy(dpll_);
+}
+
+// ---------------------------------------------------------------------------
+// The solver graph
+
+void Environment::make_constraint_encoder() {
+  ConstraintEncoder::config c;
+  c.interpolation_ite_elimination =
+      config_.interpolation && config_.preprocessor.interpolation_ite_elimination;
+  c.ite_simplification = (config_.preprocessor.simplification & 1) != 0;
+  c.ite_minimization = config_.preprocessor.ite_minimization;
+  c.ite_minimization_call_limit = config_.preprocessor.ite_minimization_call_limit;
+  c.bv_div_by_zero_uf = config_.theory.bv.div_by_zero_mode == 1;
+  c.fp_minmax_zero_uf = config_.theory.fp.minmax_zero_mode == 4;
+  c.times_zero_line = false;
+  c.div_by_zero_uf = config_.theory.na.div_by_zero_mode == 1;
+  c.fp_to_bv_overflow_uf = config_.theory.fp.to_bv_overflow_mode == 1;
+  constraint_encoder_ = new ConstraintEncoder(*tm_, c, rewrite_stack_);
+}
+
+void Environment::init() {
+  unsat_depth_ = -1;
+  unsat_group_ = -1;
+  last_result_ = -1;
+  interrupted_ = false;
+  asserted_count_ = 0;
+  interpolation_proof_ = nullptr;
+  model_store_ = nullptr;
+
+  if (external_engine_ != nullptr) {
+    auto* hook = new ExternalDpllEngineHook(&config_.dpll, tm_);
+    dpll_ = hook;
+    hook->set_dpll_engine_interface(external_engine_);
+  } else {
+    dpll_ = new DpllSolver(&config_.dpll, tm_);
+  }
+  theory_manager_ = new TheoryManager(&config_.theory, tm_, dpll_);
+  TheoryPopulation::fill(config_, tm_, dpll_, theory_manager_, theory_hub_);
+  dpll_->set_theory_manager(theory_manager_);
+  if (config_.verbosity > 2)
+    dpll_->set_logger(&logger_, "DPLL", "");
+  else
+    dpll_->set_logger(&logger_, "", "");
+  tell_solvers(theory_manager_, &logger_, nullptr, true);
+
+  rewrite_stack_ = new RewriteStack();
+  if (config_.preprocessor.toplevel_propagation) {
+    toplevel_propagator_ = new ToplevelPropagator(*tm_, rewrite_stack_, config_.model_generation,
+                                                  true, config_.theory.na.div_by_zero_mode == 1);
+    toplevel_propagator_->set_logger(&logger_);
+  }
+  if ((config_.preprocessor.simplification & (2 | 4 | 8 | 16 | 32)) != 0) {
+    normalizer_ = new TermNormalizer(*tm_);
+    normalizer_->set_logger(&logger_);
+    register_preprocessing_normalizations(config_, *normalizer_, rewrite_stack_);
+  }
+  if (config_.preprocessor.free_input_propagation) {
+    free_coder_ = new FreeCoder(*tm_, rewrite_stack_);
+    free_coder_->set_logger(&logger_);
+  }
+  if (constraint_encoder_ != nullptr)
+    constraint_encoder_->reset(rewrite_stack_);
+  else
+    make_constraint_encoder();
+
+  polarity_checker_ = new PolarityChecker(*tm_);
+  theory_manager_->set_polarity_checker(polarity_checker_);
+  clause_sink_ =
+      new DpllClauseSink(tm_, dpll_, polarity_checker_, config_.unsat_core_generation == 2);
+  if (config_.unsat_core_generation != 0) unsat_core_store_ = new UnsatCoreStore(dpll_);
+  if (config_.interpolation) {
+    atom_classifier_ = new itp::AtomClassifier();
+    atom_classifier_->engine = dpll_;
+    theory_manager_->set_classifier(atom_classifier_);
+    constraint_encoder_->set_classifier(atom_classifier_);
+  }
+  const int mode = config_.preprocessor.full_cnf_conversion ? 1 : 0;
+  if (config_.interpolation || config_.unsat_core_generation != 0) {
+    classifier_sink_ = new ClassifierSink(tm_, atom_classifier_, unsat_core_store_, clause_sink_);
+    cnf_generator_ = new TseitinCNFGenerator<ClassifierSink>(tm_, classifier_sink_, mode);
+  } else {
+    cnf_generator_ = new TseitinCNFGenerator<DpllClauseSink>(tm_, clause_sink_, mode);
+  }
+  if (config_.preprocessor.partial_nnf_conversion) nnf_generator_ = new NNFGenerator(*tm_);
+  next_label_number_ = 1;
+  set_termination_test(termination_test_);
+}
+
+void Environment::do_reset() {
+  if (constraint_encoder_ != nullptr) constraint_encoder_->reset(rewrite_stack_);
+  destroy_components();
+  assertion_stack_.clear();
+  group_list_.clear();
+  label_list_.clear();
+}
+
+void Environment::set_termination_test(const TerminationTest* test) {
+  termination_test_ = test;
+  if (dpll_ != nullptr) dpll_->set_termination_test(test);
+  if (theory_manager_ != nullptr) tell_solvers(theory_manager_, &logger_, test, false);
+  if (cnf_generator_ != nullptr) cnf_generator_->set_termination_test(test);
+  if (toplevel_propagator_ != nullptr) toplevel_propagator_->set_termination_test(test);
+  if (constraint_encoder_ != nullptr) constraint_encoder_->set_termination_test(test);
+  if (model_store_ != nullptr) model_store_->set_termination_test(test);
+}
+
+void Environment::set_external_solver(dpll::ExternalDpllInterface* engine) {
+  if (!assertion_stack_.empty())
+    throw error("can't set external solver, assertion stack is not empty");
+  external_engine_ = engine;
+  do_reset();
+  init();
+}
+
+// ---------------------------------------------------------------------------
+// Declarations and substitution
+
+const Type* Environment::get_simple_type(const std::string& name) {
+  const Type* t = tm_->get_simple_type(name, true);
+  if (t == nullptr) throw error("Undeclared type: " + name);
+  return t;
+}
+
+const Type* Environment::get_compound_type(const std::vector<const Type*>& types) {
+  return tm_->get_compound_type(types);
+}
+
+const Type* Environment::get_enum_type(const std::string& name) {
+  const Type* t = get_simple_type(name);
+  if (!tm_->is_enum_type(t)) throw error("Not an enum type: " + name);
+  return t;
+}
+
+const Type* Environment::declare_simple_type(const std::string& name) {
+  if (tm_->get_simple_type(name, true) != nullptr) throw error("Already-declared type: " + name);
+  const Type* t = tm_->get_simple_type(name);
+  if (api_tracer_ != nullptr) api_tracer_->trace_type_declaration(t);
+  return t;
+}
+
+const Type* Environment::declare_enum_type(const std::string& name,
+                                           const std::vector<std::string>& values) {
+  if (tm_->get_simple_type(name, true) != nullptr) throw error("Already-declared type: " + name);
+  const Type* t = tm_->get_enum_type(name, values);
+  if (api_tracer_ != nullptr) api_tracer_->trace_type_declaration(t);
+  return t;
+}
+
+const Symbol* Environment::declare_function(const std::string& name, const Type* type) {
+  const Symbol* s = tm_->make_symbol(name, type);
+  if (api_tracer_ != nullptr) api_tracer_->trace_symbol_declaration(s);
+  return s;
+}
+
+const Symbol* Environment::get_symbol(const std::string& name) const {
+  return tm_->get_signature()->get_symbol(name.c_str());
+}
+
+const Term_* Environment::apply_substitution(const Term_* t, TermManager::TermMap& map,
+                                             std::vector<bool>& marks) {
+  return tm_->substitute(t, map, marks, true);
+}
+
+const Term_* Environment::apply_substitution(const Term_* t, const TermManager::TermMap& map) {
+  TermManager::TermMap copy;
+  for (const auto& [from, to] : map)
+    copy.insert({from, to});
+  std::vector<bool> marks;
+  return tm_->substitute(t, copy, marks, true);
+}
+
+// ---------------------------------------------------------------------------
+// Assertions
+
+void Environment::assert_formula(const Term_* formula) {
+  if (config_.interpolation) {
+    const int group = atom_classifier_ != nullptr ? atom_classifier_->current_group : -1;
+    if (group < 0) throw error("Interpolation enabled, but no interpolation group set");
+    group_list_.push_back(group);
+  }
+  assertion_stack_.push_back(formula);
+  if (api_tracer_ != nullptr) api_tracer_->trace_assert_formula(formula);
+}
+
+void Environment::do_assert_stack() {
+  const bool conjunction =
+      !config_.interpolation && config_.unsat_core_generation == 0 && !config_.proof_generation;
+  const Term_* collected = nullptr;
+  while (asserted_count_ < assertion_stack_.size()) {
+    const std::size_t i = asserted_count_++;
+    const Term_* f = assertion_stack_[i];
+    if (!conjunction) {
+      if (f == nullptr) {
+        do_push_backtrack_point();
+        continue;
+      }
+      if (config_.interpolation) atom_classifier_->current_group = group_list_[i];
+      do_assert_formula(f, true);
+      continue;
+    }
+    if (f != nullptr) {
+      collected = collected == nullptr ? f : tm_->make_and(collected, f);
+      continue;
+    }
+    if (collected != nullptr) {
+      const Term_* g = collected;
+      collected = nullptr;
+      do_assert_formula(g, true);
+    }
+    do_push_backtrack_point();
+  }
+  if (collected != nullptr) do_assert_formula(collected, true);
+}
+
+int Environment::current_depth() const {
+  if (config_.shallow_incrementality) return static_cast<int>(label_list_.size());
+  return dpll_->base_level();
+}
+
+void Environment::do_assert_formula(const Term_* f, bool encode_constraints) {
+  if (constraint_encoder_ == nullptr) {
+    make_constraint_encoder();
+    constraint_encoder_->set_termination_test(termination_test_);
+    if (config_.interpolation) constraint_encoder_->set_classifier(atom_classifier_);
+  }
+  if (unsat_core_store_ != nullptr) f = unsat_core_store_->add_formula(f);
+  if (unsat_depth_ != -1) return;
+  if (config_.shallow_incrementality && !label_list_.empty())
+    f = tm_->make_or(label_list_.back(), f);
+  if (nnf_generator_ != nullptr) f = nnf_generator_->apply_partial(f);
+  logger_("") << loglevel(1) << "preprocessing..." << endlog;
+  if (free_coder_ != nullptr) free_coder_->open_session();
+  if (toplevel_propagator_ != nullptr) {
+    logger_("") << loglevel(2) << " propagating top-level information..." << flushlog;
+    f = (*toplevel_propagator_)(f, config_.preprocessor.toplevel_propagation_limit);
+    logger_("") << loglevel(2) << "done" << endlog;
+  }
+  if (free_coder_ != nullptr) {
+    logger_("") << loglevel(2) << " propagating free inputs..." << flushlog;
+    const Term_* g = (*free_coder_)(f);
+    logger_("") << loglevel(2) << "done" << endlog;
+    const Term_* restore = nullptr;
+    free_coder_->close_session(restore);
+    f = tm_->make_and(g, restore);
+  }
+  if (normalizer_ != nullptr) {
+    logger_("") << loglevel(2) << " simplifying..." << flushlog;
+    f = (*normalizer_)(f);
+    logger_("") << loglevel(2) << "done" << endlog;
+  }
+  if (encode_constraints) {
+    logger_("") << loglevel(2) << " constraint encoding..." << flushlog;
+    f = (*constraint_encoder_)(f);
+  }
+  logger_("") << loglevel(2) << "done" << endlog;
+  polarity_checker_->add_formula(f);
+  logger_("") << loglevel(2) << "done" << endlog;
+  if (f == tm_->get_false_term()) {
+    reset_model();
+    unsat_depth_ = current_depth();
+    if (unsat_core_store_ != nullptr) unsat_core_store_->set_trivial_unsat_core();
+    if (config_.interpolation) unsat_group_ = atom_classifier_->current_group;
+    return;
+  }
+  if (f == tm_->get_true_term()) return;
+  reset_model();
+  logger_("") << loglevel(2) << " converting to cnf..." << flushlog;
+  cnf_generator_->convert(f);
+  logger_("") << loglevel(2) << "done" << endlog;
+}
+
+// ---------------------------------------------------------------------------
+// Checks
+
+int Environment::check() {
+  try {
+    return do_check();
+  } catch (const TerminationTest::terminated&) {
+    interrupted_ = true;
+    last_result_ = -1;
+    throw;
+  }
+}
+
+int Environment::do_check() {
+  const bool typecheck = tm_->get_typecheck();
+  tm_->set_typecheck(false);
+  ScopeExit restore([&] { tm_->set_typecheck(typecheck); });
+  if (api_tracer_ != nullptr) api_tracer_->trace_check();
+  if (!config_.solver_enabled) return -1;
+  if (interrupted_) reset_after_interrupted();
+  do_assert_stack();
+  reset_model();
+  last_result_ = -1;
+  if (interpolation_proof_ != nullptr) proof::release(interpolation_proof_);
+  interpolation_proof_ = nullptr;
+  if (unsat_depth_ != -1) {
+    last_result_ = 0;
+    return 0;
+  }
+  logger_("") << loglevel(1) << "searching..." << endlog;
+  std::vector<dpll::Lit> assumptions;
+  if (config_.shallow_incrementality)
+    for (const Term_* label : label_list_)
+      assumptions.push_back(dpll::mk_lit(dpll_->term_var(label), true));
+  if (unsat_core_store_ != nullptr) unsat_core_store_->get_assumptions(assumptions);
+  if (dpll_->solve(assumptions)) {
+    last_result_ = 1;
+    if (config_.model_generation || config_.bool_model_generation) {
+      ModelTheory* theory = config_.model_generation ? theory_values_.get() : nullptr;
+      model_store_ = new ModelStore(*tm_, rewrite_stack_, free_coder_, dpll_, theory,
+                                    polarity_checker_, normalizer_);
+      model_store_->set_termination_test(termination_test_);
+      model_store_->set_logger(&logger_);
+    }
+  } else {
+    unsat_depth_ = current_depth();
+    last_result_ = 0;
+  }
+  return last_result_;
+}
+
+void Environment::add_preferred_for_branching(const Term_* t, lbool phase) {
+  if (!tm_->is_constant(t->get_symbol()) ||
+      t->get_symbol()->get_output_type() != tm_->get_bool_type())
+    throw error("only Boolean constants can be set as preferred for branching");
+  int v = dpll_->term_var(t);
+  if (v < 0 && toplevel_propagator_ != nullptr) {
+    if (const Term_* s = toplevel_propagator_->get_substitution(t)) {
+      const Term_* eq = tm_->make_iff(t, s);
+      if (eq != tm_->get_true_term()) {
+        std::vector<const Term_*> side;
+        const Term_* g = constraint_encoder_->encode(eq, &side);
+        for (const Term_* c : side)
+          g = tm_->make_and(g, c);
+        cnf_generator_->convert(g);
+        v = dpll_->term_var(t);
+      }
+    }
+  }
+  if (v < 0) {
+    dpll_->make_proxy(t, &v);
+    if (toplevel_propagator_ != nullptr) toplevel_propagator_->set_protected(t);
+  }
+  dpll_->add_preferred_for_branching(v);
+  dpll_->set_polarity(v, phase);
+}
+
+void Environment::clear_preferred_for_branching() {
+  dpll_->clear_preferred_for_branching();
+}
+
+// ---------------------------------------------------------------------------
+// Backtrack points and resets
+
+void Environment::push_backtrack_point() {
+  if (api_tracer_ != nullptr) api_tracer_->trace_push_backtrack_point();
+  assertion_stack_.push_back(nullptr);
+  if (config_.interpolation) group_list_.push_back(-1);
+}
+
+std::size_t Environment::num_backtrack_points() const {
+  std::size_t n = 0;
+  for (const Term_* f : assertion_stack_)
+    n += f == nullptr ? 1 : 0;
+  return n;
+}
+
+void Environment::pop_backtrack_point() {
+  if (api_tracer_ != nullptr) api_tracer_->trace_pop_backtrack_point();
+  if (num_backtrack_points() == 0) throw error("no backtrack points to pop");
+  while (assertion_stack_.size() > asserted_count_) {
+    const bool mark = assertion_stack_.back() == nullptr;
+    assertion_stack_.pop_back();
+    if (config_.interpolation) group_list_.pop_back();
+    if (mark) return;
+  }
+  do_pop_backtrack_point();
+}
+
+void Environment::do_push_backtrack_point() {
+  logger_("") << loglevel(1) << "push" << endlog;
+  if (config_.shallow_incrementality) {
+    const int v = do_push_shallow_backtrack_point();
+    if (config_.interpolation) atom_classifier_->add_btpoint_atom(v);
+    return;
+  }
+  rewrite_stack_->push_backtrack_point();
+  if (toplevel_propagator_ != nullptr) toplevel_propagator_->push_backtrack_point();
+  if (free_coder_ != nullptr) free_coder_->push_backtrack_point();
+  polarity_checker_->push_backtrack_point();
+  cnf_generator_->push_backtrack_point();
+  const int selector = dpll_->push_backtrack_point();
+  if (config_.interpolation) {
+    atom_classifier_->push_backtrack_point();
+    atom_classifier_->add_btpoint_atom(selector);
+  }
+  if (unsat_core_store_ != nullptr) unsat_core_store_->push_backtrack_point();
+}
+
+int Environment::do_push_shallow_backtrack_point() {
+  const std::string name = ".btlabel" + std::to_string(next_label_number_++);
+  const Term_* label = tm_->make_constant(tm_->make_symbol(name, tm_->get_bool_type()));
+  label_list_.push_back(label);
+  if (toplevel_propagator_ != nullptr) toplevel_propagator_->set_protected(label);
+  int v = -1;
+  dpll_->make_proxy(label, &v);
+  return v;
+}
+
+int Environment::do_pop_shallow_backtrack_point() {
+  const Term_* label = label_list_.back();
+  label_list_.pop_back();
+  clause_sink_->begin_clause(true);
+  clause_sink_->add_literal(label, false);
+  clause_sink_->end_clause();
+  if (unsat_depth_ != -1 && static_cast<int>(label_list_.size()) < unsat_depth_) {
+    unsat_depth_ = -1;
+    unsat_group_ = -1;
+  }
+  return dpll_->term_var(label);
+}
+
+void Environment::do_pop_backtrack_point() {
+  logger_("") << loglevel(1) << "pop" << endlog;
+  if (assertion_stack_.empty()) throw error("no backtrack points to pop");
+  reset_model();
+  const bool shallow = config_.shallow_incrementality;
+  if (config_.interpolation && !shallow) atom_classifier_->pop_backtrack_point();
+  for (bool mark = false; !mark && !assertion_stack_.empty();) {
+    mark = assertion_stack_.back() == nullptr;
+    assertion_stack_.pop_back();
+    --asserted_count_;
+    if (config_.interpolation) group_list_.pop_back();
+  }
+  if (shallow) {
+    do_pop_shallow_backtrack_point();
+  } else {
+    dpll_->pop_backtrack_point();
+    if (unsat_depth_ != -1 && dpll_->base_level() < unsat_depth_) {
+      unsat_depth_ = -1;
+      unsat_group_ = -1;
+    }
+  }
+  if (constraint_encoder_ != nullptr) constraint_encoder_->reset(rewrite_stack_);
+  if (shallow) return;
+  rewrite_stack_->pop_backtrack_point();
+  cnf_generator_->pop_backtrack_point();
+  if (toplevel_propagator_ != nullptr) toplevel_propagator_->pop_backtrack_point();
+  if (free_coder_ != nullptr) free_coder_->pop_backtrack_point();
+  polarity_checker_->pop_backtrack_point();
+  if (unsat_core_store_ != nullptr) unsat_core_store_->pop_backtrack_point();
+}
+
+void Environment::reset_assertions() {
+  if (api_tracer_ != nullptr) api_tracer_->trace_reset_assertions();
+  do_reset();
+  if (external_engine_ != nullptr) external_engine_->reset();
+  init();
+}
+
+void Environment::reset_after_interrupted() {
+  interrupted_ = false;
+  std::vector<const Term_*> stack = std::move(assertion_stack_);
+  std::vector<std::int32_t> groups = std::move(group_list_);
+  assertion_stack_.clear();
+  group_list_.clear();
+  label_list_.clear();
+  if (api_tracer_ != nullptr) api_tracer_->trace_reset_assertions();
+  do_reset();
+  if (external_engine_ != nullptr) external_engine_->reset();
+  init();
+  assertion_stack_ = std::move(stack);
+  group_list_ = std::move(groups);
+}
+
+// ---------------------------------------------------------------------------
+// Models
+
+void Environment::reset_model() {
+  ModelStore::release(model_store_);
+  model_store_ = nullptr;
+}
+
+void Environment::lazy_model() {
+  if (model_store_->state() != 0) return;
+  if (config_.model_generation)
+    for (const Term_* f : assertion_stack_)
+      if (f != nullptr) model_store_->add_formula(f);
+  model_store_->compute();
+}
+
+void Environment::compute_model() {
+  lazy_model();
+}
+
+void Environment::require_model() {
+  if (model_store_ == nullptr) throw error("model generation not enabled");
+  lazy_model();
+}
+
+const Term_* Environment::get_model_value(const Term_* t) {
+  if (api_tracer_ != nullptr) api_tracer_->trace_get_model_value(t);
+  require_model();
+  return model_store_->get_value(t);
+}
+
+ModelStore::ModelIterator Environment::model_begin() {
+  if (api_tracer_ != nullptr) api_tracer_->trace_get_model();
+  require_model();
+  return model_store_->begin();
+}
+
+ModelStore::ModelIterator Environment::model_end() {
+  require_model();
+  return model_store_->end();
+}
+
+void Environment::get_asserted_formulas(std::vector<const Term_*>* out) const {
+  out->clear();
+  out->reserve(assertion_stack_.size() - num_backtrack_points());
+  for (const Term_* f : assertion_stack_)
+    if (f != nullptr) out->push_back(f);
+}
+
+} // namespace qrx

@@ -1,0 +1,280 @@
+// One solver instance. The environment owns a copy of the configuration it
+// was made from, a logger over standard output, the term manager (its own,
+// or one another owner keeps alive), the preprocessing components, the CNF
+// conversion, the CDCL engine and the theory manager with its solvers.
+//
+//   qrx::Configuration config;
+//   config.model_generation = true;
+//   qrx::Environment env(&config, false);
+//   qrx::TermManager* tm = env.get_term_manager();
+//   const qrx::Term_* p = tm->make_constant(env.declare_function("p", tm->get_bool_type()));
+//   env.assert_formula(p);                 // only recorded
+//   int r = env.check();                   // 1 sat, 0 unsat, -1 undecided
+//   const qrx::Term_* v = env.get_model_value(p);
+//
+// Assertion is lazy: formulas and backtrack points are recorded on the
+// assertion stack and reach the solver components at the next check, which
+// preprocesses them, converts them to clauses and searches. Every failure
+// the environment raises itself is an Environment::error with a fixed
+// text; failures of the components pass through unchanged. A check stopped
+// by the termination test raises TerminationTest::terminated, and the next
+// check rebuilds the solver and asserts the whole stack again.
+#pragma once
+
+#include "qrx/dpll/Clause.h"
+#include "qrx/infrastructure/Configuration.h"
+#include "qrx/infrastructure/Exception.h"
+#include "qrx/infrastructure/FileBuf.h"
+#include "qrx/infrastructure/Logger.h"
+#include "qrx/model/ModelStore.h"
+#include "qrx/terms/TermManager.h"
+
+#include <cstdint>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace qrx {
+
+class ApiTracer;
+class CNFGenerator;
+class ConstraintEncoder;
+class DpllClauseSink;
+class DpllSolver;
+class FpBvDpllCombination;
+class FreeCoder;
+class NNFGenerator;
+class PolarityChecker;
+class RewriteStack;
+class StdTermSimplifier;
+class TermNormalizer;
+class TerminationTest;
+class TheoryManager;
+class ToplevelPropagator;
+class UnsatCoreStore;
+namespace dpll {
+class ExternalDpllInterface;
+}
+namespace itp {
+class AtomClassifier;
+class AtomClassifierSink;
+} // namespace itp
+namespace proof {
+class Proof;
+}
+
+class Environment {
+public:
+  class error : public Exception {
+  public:
+    explicit error(const std::string& msg) : Exception(msg, true) {}
+  };
+
+  // The sink between the CNF conversion and the engine when interpolation
+  // or unsat cores are on: with a classifier, every call goes through an
+  // atom-classifier sink that files atoms and clauses under the current
+  // interpolation group; a clause the engine stores is also given to the
+  // unsat-core store. None of the pointers is owned but the classifier's
+  // sink.
+  class ClassifierSink {
+  public:
+    ClassifierSink(TermManager* tm, itp::AtomClassifier* classifier, UnsatCoreStore* cores,
+                   DpllClauseSink* sink);
+    ~ClassifierSink();
+    ClassifierSink(const ClassifierSink&) = delete;
+    ClassifierSink& operator=(const ClassifierSink&) = delete;
+
+    void begin_clause(bool flag);
+    const dpll::Clause* end_clause();
+    int create_label(const Term_* t);
+    void add_literal(const Term_* t, bool negated);
+
+  private:
+    DpllClauseSink* sink_;
+    itp::AtomClassifierSink* classifier_sink_ = nullptr;
+    UnsatCoreStore* cores_;
+  };
+
+  // With a term manager of the environment's own. With enable_tracing the
+  // configuration may switch API call tracing on.
+  Environment(const Configuration* config, bool enable_tracing);
+  // Over a term manager that another owner keeps alive longer.
+  Environment(const Configuration* config, TermManager* terms, bool enable_tracing);
+  virtual ~Environment();
+  Environment(const Environment&) = delete;
+  Environment& operator=(const Environment&) = delete;
+
+  // ---- assertions and checks ------------------------------------------------
+
+  // Records a formula on the assertion stack; nothing else happens before
+  // the next check.
+  virtual void assert_formula(const Term_* formula);
+  // 1 satisfiable, 0 unsatisfiable, -1 when the solver is disabled.
+  virtual int check();
+  // Builds the solver components over the configuration copy.
+  virtual void init();
+  // Destroys the solver components and empties the assertion stack.
+  virtual void do_reset();
+  // Drops the environment's reference to the model.
+  virtual void reset_model();
+  // Rebuilds the solver after an interrupted check, keeping the assertions
+  // for the next check.
+  virtual void reset_after_interrupted();
+
+  // The preprocessing pipeline of one formula, down to its clauses.
+  void do_assert_formula(const Term_* formula, bool encode_constraints);
+  // Hands the stack entries no component has seen to the components.
+  void do_assert_stack();
+  int do_check();
+
+  // t must be a Boolean constant; the engine branches on it first, with
+  // the phase given (l_True, l_False or l_Undef).
+  void add_preferred_for_branching(const Term_* t, lbool phase);
+  void clear_preferred_for_branching();
+
+  // ---- backtrack points -----------------------------------------------------
+
+  void push_backtrack_point();
+  // Removes everything since the last backtrack point; "no backtrack
+  // points to pop" when there is none.
+  void pop_backtrack_point();
+  // The marks on the assertion stack, also those no component has seen.
+  std::size_t num_backtrack_points() const;
+  // Empties the assertion stack and rebuilds the solver; declarations and
+  // terms survive.
+  void reset_assertions();
+
+  // ---- models -----------------------------------------------------------------
+
+  // The value of t in the model of the last satisfiable check; "model
+  // generation not enabled" when there is no model.
+  const Term_* get_model_value(const Term_* t);
+  ModelStore::ModelIterator model_begin();
+  ModelStore::ModelIterator model_end();
+  // Completes a model that has not been computed yet.
+  void compute_model();
+  // The asserted formulas in order, backtrack marks left out.
+  void get_asserted_formulas(std::vector<const Term_*>* out) const;
+
+  // ---- solver graph -----------------------------------------------------------
+
+  // Remembered and handed to every component that polls one, also to those
+  // later inits build. Not owned; null for none.
+  void set_termination_test(const TerminationTest* test);
+  // Replaces the CDCL engine by a hook over an outside SAT engine (not
+  // owned); only while the assertion stack is empty.
+  void set_external_solver(dpll::ExternalDpllInterface* engine);
+
+  // ---- declarations -----------------------------------------------------------
+
+  const Type* get_simple_type(const std::string& name);
+  const Type* get_compound_type(const std::vector<const Type*>& types);
+  const Type* get_enum_type(const std::string& name);
+  const Type* declare_simple_type(const std::string& name);
+  const Type* declare_enum_type(const std::string& name, const std::vector<std::string>& values);
+  const Symbol* declare_function(const std::string& name, const Type* type);
+  // The declared symbol of that name, or null.
+  const Symbol* get_symbol(const std::string& name) const;
+
+  // t with the map applied; the map is extended as a cache and marks is the
+  // scratch marking of the walk.
+  const Term_* apply_substitution(const Term_* t, TermManager::TermMap& map,
+                                  std::vector<bool>& marks);
+  // The same on a private copy of the map.
+  const Term_* apply_substitution(const Term_* t, const TermManager::TermMap& map);
+
+  // ---- member access ----------------------------------------------------------
+
+  TermManager* get_term_manager() const { return tm_; }
+  const Configuration& get_config() const { return config_; }
+  Logger& get_logger() { return logger_; }
+  DpllSolver* get_dpll_solver() const { return dpll_; }
+  TheoryManager* get_theory_manager() const { return theory_manager_; }
+  // The current model, null when none exists; whoever keeps it past the
+  // next check takes a reference (ModelStore::add_ref).
+  ModelStore* get_model_store() const { return model_store_; }
+  ConstraintEncoder* get_constraint_encoder() const { return constraint_encoder_; }
+  CNFGenerator* get_cnf_generator() const { return cnf_generator_; }
+  DpllClauseSink* get_clause_sink() const { return clause_sink_; }
+  ToplevelPropagator* get_toplevel_propagator() const { return toplevel_propagator_; }
+  TermNormalizer* get_normalizer() const { return normalizer_; }
+  FreeCoder* get_free_coder() const { return free_coder_; }
+  NNFGenerator* get_nnf_generator() const { return nnf_generator_; }
+  PolarityChecker* get_polarity_checker() const { return polarity_checker_; }
+  RewriteStack* get_rewrite_stack() const { return rewrite_stack_; }
+  UnsatCoreStore* get_unsat_core_store() const { return unsat_core_store_; }
+  itp::AtomClassifier* get_atom_classifier() const { return atom_classifier_; }
+  ApiTracer* get_api_tracer() const { return api_tracer_; }
+  const std::vector<const Term_*>& get_assertion_stack() const { return assertion_stack_; }
+  std::uint64_t get_asserted_count() const { return asserted_count_; }
+  bool owns_term_manager() const { return owns_tm_; }
+  bool is_interrupted() const { return interrupted_; }
+  int get_last_result() const { return last_result_; }
+  int get_unsat_depth() const { return unsat_depth_; }
+
+protected:
+  void do_push_backtrack_point();
+  void do_pop_backtrack_point();
+  // The next shallow label's CDCL variable.
+  int do_push_shallow_backtrack_point();
+  // Retires the innermost shallow label; its CDCL variable or -1.
+  int do_pop_shallow_backtrack_point();
+
+private:
+  void construct(const Configuration* config, TermManager* terms);
+  void setup_tracing(bool enable_tracing);
+  // Frees every solver component (the encoder survives) and clears its
+  // pointer.
+  void destroy_components();
+  void make_constraint_encoder();
+  // The depth at which the stack became unsatisfiable.
+  int current_depth() const;
+  // Registers the asserted formulas with an uncomputed model and computes
+  // it.
+  void lazy_model();
+  void require_model();
+
+  Configuration config_;
+  file_outbuf log_buf_{stdout};
+  std::ostream log_stream_{&log_buf_};
+  Logger logger_;
+  TermManager* tm_ = nullptr;
+  bool owns_tm_ = false;
+  StdTermSimplifier* simplifier_ = nullptr;
+  DpllSolver* dpll_ = nullptr;
+  dpll::ExternalDpllInterface* external_engine_ = nullptr;
+  TheoryManager* theory_manager_ = nullptr;
+  std::int32_t unsat_depth_ = -1;
+  std::int32_t unsat_group_ = -1;
+  const TerminationTest* termination_test_ = nullptr;
+  RewriteStack* rewrite_stack_ = nullptr;
+  ToplevelPropagator* toplevel_propagator_ = nullptr;
+  TermNormalizer* normalizer_ = nullptr;
+  FreeCoder* free_coder_ = nullptr;
+  ConstraintEncoder* constraint_encoder_ = nullptr;
+  PolarityChecker* polarity_checker_ = nullptr;
+  DpllClauseSink* clause_sink_ = nullptr;
+  CNFGenerator* cnf_generator_ = nullptr;
+  NNFGenerator* nnf_generator_ = nullptr;
+  ModelStore* model_store_ = nullptr; // one reference held while current
+  UnsatCoreStore* unsat_core_store_ = nullptr;
+  std::vector<const Term_*> assertion_stack_;
+  std::uint64_t asserted_count_ = 0;
+  std::vector<std::int32_t> group_list_;
+  std::vector<const Term_*> label_list_;
+  std::uint64_t next_label_number_ = 1;
+  itp::AtomClassifier* atom_classifier_ = nullptr;
+  ClassifierSink* classifier_sink_ = nullptr;
+  std::int32_t last_result_ = -1;
+  proof::Proof* interpolation_proof_ = nullptr;
+  bool interrupted_ = false;
+  ApiTracer* api_tracer_ = nullptr;
+  std::ostream* trace_stream_ = nullptr;
+  // The theory manager's solvers as the model store asks them for values.
+  std::unique_ptr<ModelTheory> theory_values_;
+  // The bit-sharing hub of the bit-vector and floating-point solvers.
+  std::unique_ptr<FpBvDpllCombination> theory_hub_;
+};
+
+} // namespace qrx
