@@ -60,28 +60,30 @@ set(WARDEX_FORBIDDEN_caldra "caldra/core/|tessel/shell/")
 # dpll::TheoryInterface, which the theory manager implements), proof (what
 # is made of a refutation: exported proofs, unsat cores; it reaches the
 # theories through TheoryProofExport), theory (the abstract theory solver,
-# theory equalities, the theory manager), itp (interpolation over
-# refutations and theory interpolants), encoders (the constraint encoder:
-# operators no theory solver decides become side constraints, and with
-# interpolation the kept operators are abstracted per interpolation
-# group). Each theory (euf, the E-graph of equality; la, the linear
-# arithmetic core: delta-rationals, rows, mappers, tableau and simplex; laz,
-# the integer layer over la: Diophantine elimination, and the linear
-# arithmetic theory solver over both; bv, bit-blasting: bit
-# literals, clause sinks and the bit-blasters; fp, floating point as
-# bit-vectors: the classification of floating-point terms and the encoder
-# of floating-point operators into bit-vector circuits; the ones to come:
-# arrays) is a package of its own between encoders and model: it
-# implements TheorySolver and its interpolation, and the environment hands
-# it to the theory manager with add_solver. model, the model store (the
-# values of a satisfiable check, with the ad-hoc calculators that replay the
+# theory equalities), itp (interpolation over refutations and theory
+# interpolants; it reaches the theory manager through
+# itp::TheoryItpSource), encoders (the constraint encoder: operators no
+# theory solver decides become side constraints, and with interpolation the
+# kept operators are abstracted per interpolation group). Each theory (euf,
+# the E-graph of equality; la, the linear arithmetic core: delta-rationals,
+# rows, mappers, tableau and simplex; laz, the integer layer over la:
+# Diophantine elimination, and the linear arithmetic theory solver over
+# both; bv, bit-blasting: bit literals, clause sinks and the bit-blasters;
+# fp, floating point as bit-vectors: the classification of floating-point
+# terms and the encoder of floating-point operators into bit-vector
+# circuits; arr, the array solver over the E-graph; na, the non-linear
+# arithmetic solver over the linear one) is a package of its own between
+# encoders and tmanager: it implements TheorySolver and its interpolation.
+# tmanager, the theory manager, creates and owns the six theory solvers and
+# stands above all of them. model, the model store (the values of a
+# satisfiable check, with the ad-hoc calculators that replay the
 # eliminations of unconstrained terms), stands above the theories, whose
-# E-graph it uses. env, the solver environment that assembles engine,
-# manager, solvers and interpolation, and api, the C API over it, stand
-# last. No exceptions.
+# E-graph it uses, and reads values through the theory manager. env, the
+# solver environment that assembles engine, manager and interpolation, and
+# api, the C API over it, stand last. No exceptions.
 set(WARDEX_PACKAGE_ROOT_qrx qrx/)
 set(WARDEX_PACKAGES_qrx
-    infrastructure terms preprocessing simplification dpll proof theory itp encoders euf la laz bv fp model env api)
+    infrastructure terms preprocessing simplification dpll proof theory itp encoders euf la laz bv fp arr na tmanager model env api)
 set(WARDEX_PACKAGE_EXCEPTIONS_qrx "")
 
 # The packages of the AIG engine library, ground first: utils (CPU timers,

@@ -33,7 +33,7 @@
 #include "qrx/simplification/StdTermSimplifier.h"
 #include "qrx/terms/TermBank.h"
 #include "qrx/terms/TermManager.h"
-#include "qrx/theory/TheoryManager.h"
+#include "qrx/tmanager/TheoryManager.h"
 
 #include <cstdio>
 #include <functional>
@@ -249,7 +249,7 @@ int run_theory(const Family& family, int mode, bool eager, bool simplify) {
     tm.set_simplification(true);
   }
   qrx::DpllSolver engine(&config.dpll, &tm);
-  qrx::TheoryManager manager(&config.theory, &tm, &engine);
+  qrx::TheoryManager manager(&config.theory, &tm, &engine, qrx::TheoryManager::no_solvers);
   manager.add_solver(std::make_unique<qrx::BVSolverInterface>(&config.theory.bv, &tm, &engine));
   engine.set_theory_manager(&manager);
   Builder b(tm);

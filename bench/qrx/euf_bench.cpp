@@ -17,7 +17,7 @@
 #include "qrx/terms/Signature.h"
 #include "qrx/terms/TermBank.h"
 #include "qrx/terms/TermManager.h"
-#include "qrx/theory/TheoryManager.h"
+#include "qrx/tmanager/TheoryManager.h"
 #include "support/dimacs.h"
 #include "theory_clauses.h"
 #include "z3_peer.h"
@@ -181,7 +181,7 @@ int run_engine(const Family& family, int dyn_ack) {
   config.theory.euf.dyn_ack = dyn_ack;
   qrx::TermManager tm;
   qrx::DpllSolver engine(&config.dpll, &tm);
-  qrx::TheoryManager manager(&config.theory, &tm, &engine);
+  qrx::TheoryManager manager(&config.theory, &tm, &engine, qrx::TheoryManager::no_solvers);
   manager.add_solver(std::make_unique<qrx::EufSolverInterface>(&tm, false, config.theory.euf));
   engine.set_theory_manager(&manager);
   Problem p(tm);

@@ -20,7 +20,7 @@
 #include "qrx/infrastructure/IEEEFloat.h"
 #include "qrx/simplification/StdTermSimplifier.h"
 #include "qrx/terms/TermManager.h"
-#include "qrx/theory/TheoryManager.h"
+#include "qrx/tmanager/TheoryManager.h"
 
 #include <cstdio>
 #include <functional>
@@ -165,7 +165,7 @@ int run_engine(const Family& family, unsigned long e, unsigned long s, int mode)
   qrx::StdTermSimplifier simplifier(tm);
   tm.set_simplifier(&simplifier);
   qrx::DpllSolver engine(&config.dpll, &tm);
-  qrx::TheoryManager manager(&config.theory, &tm, &engine);
+  qrx::TheoryManager manager(&config.theory, &tm, &engine, qrx::TheoryManager::no_solvers);
   manager.add_solver(std::make_unique<qrx::FPSolverInterface>(&config.theory.fp, &tm, &engine));
   engine.set_theory_manager(&manager);
   Builder b(tm, e, s);

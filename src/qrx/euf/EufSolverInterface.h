@@ -31,7 +31,7 @@ public:
   EufSolverInterface(TermManager* tm, bool produce_proofs, const Configuration::Theory::Euf& cfg);
   ~EufSolverInterface() override;
 
-  const char* get_name() const override { return "EUF"; }
+  const char* get_name() const override { return "euf"; }
   bool uses_egraph() override { return true; }
   void set_eq_propagator(TheoryEqPropagator* p) override;
   std::pair<bool, bool> tell_atom(const Term_* atom) override;

@@ -9,7 +9,6 @@
 #include "qrx/dpll/Proof.h"
 #include "qrx/terms/TermManager.h"
 #include "qrx/theory/TheoryEq.h"
-#include "qrx/theory/TheoryManager.h"
 
 #include <algorithm>
 #include <iostream>
@@ -22,7 +21,7 @@ using dpll::proof::BooleanResolutionChain;
 using dpll::proof::ClauseHyp;
 using dpll::proof::TheoryLemma;
 
-Interpolator::Interpolator(DpllSolver* solver, TheoryManager* tm, AtomClassifier* classifier)
+Interpolator::Interpolator(DpllSolver* solver, TheoryItpSource* tm, AtomClassifier* classifier)
     : solver_(solver), theory_manager_(tm), classifier_(classifier) {}
 
 Interpolator::~Interpolator() {

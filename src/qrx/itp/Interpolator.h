@@ -25,7 +25,6 @@
 namespace qrx {
 
 class DpllSolver;
-class TheoryManager;
 namespace proof {
 class Proof;
 }
@@ -39,6 +38,25 @@ class TheoryProof;
 namespace itp {
 
 class AtomClassifier;
+class TheoryAtomClassifier;
+class EqItpMap;
+
+// The theory side of interpolation, as the theory manager offers it: the
+// partial interpolant of a theory lemma from the solver that made it, and
+// the split of a theory proof over the mixed interface equalities it uses.
+class TheoryItpSource {
+public:
+  virtual const Term_* get_theory_interpolant(TheoryAtomClassifier* c,
+                                              dpll::proof::TheoryProof* p) = 0;
+  virtual std::pair<dpll::proof::TheoryProof*, dpll::proof::TheoryProof*>
+  split_mixed_proof(TheoryAtomClassifier* c, dpll::proof::TheoryProof* p, EqItpMap& map) = 0;
+
+protected:
+  TheoryItpSource() = default;
+  TheoryItpSource(const TheoryItpSource&) = default;
+  TheoryItpSource& operator=(const TheoryItpSource&) = default;
+  ~TheoryItpSource() = default;
+};
 
 class Interpolator {
 public:
@@ -54,7 +72,7 @@ public:
   using LitSet = hsh::HashSet<dpll::Lit, Lit_hash>;
   using LitSets = hsh::HashMap<proof::Proof*, LitSet>;
 
-  Interpolator(DpllSolver* solver, TheoryManager* tm, AtomClassifier* classifier);
+  Interpolator(DpllSolver* solver, TheoryItpSource* tm, AtomClassifier* classifier);
   ~Interpolator();
   Interpolator(const Interpolator&) = delete;
   Interpolator& operator=(const Interpolator&) = delete;
@@ -95,7 +113,7 @@ private:
   const Term_* lemma_interpolant(dpll::proof::TheoryLemma* lemma);
 
   DpllSolver* solver_;
-  TheoryManager* theory_manager_;
+  TheoryItpSource* theory_manager_;
   AtomClassifier* classifier_;
   Algorithm algorithm_ = MCMILLAN;
   hsh::HashMap<proof::Proof*, const Term_*> cache_;

@@ -16,7 +16,7 @@
 #include "qrx/terms/TermBank.h"
 #include "qrx/terms/TermManager.h"
 #include "qrx/theory/TheoryEq.h"
-#include "qrx/theory/TheoryManager.h"
+#include "qrx/tmanager/TheoryManager.h"
 
 #include <gtest/gtest.h>
 #include <z3.h>

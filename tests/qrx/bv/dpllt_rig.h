@@ -8,7 +8,7 @@
 #include "qrx/infrastructure/Configuration.h"
 #include "qrx/simplification/StdTermSimplifier.h"
 #include "qrx/terms/TermManager.h"
-#include "qrx/theory/TheoryManager.h"
+#include "qrx/tmanager/TheoryManager.h"
 
 #include <string>
 #include <vector>
@@ -20,7 +20,7 @@ struct DplltRig {
   qrx::TermManager tm;
   qrx::StdTermSimplifier simplifier{tm};
   qrx::DpllSolver engine{&config.dpll, &tm};
-  qrx::TheoryManager manager{&config.theory, &tm, &engine};
+  qrx::TheoryManager manager{&config.theory, &tm, &engine, qrx::TheoryManager::no_solvers};
 
   DplltRig() {
     config.model_generation = true;

@@ -8,7 +8,7 @@
 #include "qrx/dpll/ExternalDpllEngineHook.h"
 #include "qrx/dpll/cnf.h"
 #include "qrx/terms/TermManager.h"
-#include "qrx/theory/TheoryManager.h"
+#include "qrx/tmanager/TheoryManager.h"
 #include "qrx/theory/at_most_k.h"
 
 #include <gtest/gtest.h>
@@ -228,7 +228,8 @@ struct Rig {
   Rig(int atoms, int plain, int k = 0, Mode mode = Mode::conflicts) {
     hook = std::make_unique<qrx::ExternalDpllEngineHook>(&config.dpll, &terms);
     hook->set_dpll_engine_interface(&sat);
-    manager = std::make_unique<qrx::TheoryManager>(&config.theory, &terms, hook.get());
+    manager = std::make_unique<qrx::TheoryManager>(&config.theory, &terms, hook.get(),
+                                                   qrx::TheoryManager::no_solvers);
     theory =
         qrx_test::install_at_most_k<ActingTheory>(terms, *hook, *manager, atoms, plain, k, mode);
   }

@@ -5,7 +5,7 @@
 #include "qrx/dpll/GhostFilter.h"
 #include "qrx/dpll/cnf.h"
 #include "qrx/terms/TermManager.h"
-#include "qrx/theory/TheoryManager.h"
+#include "qrx/tmanager/TheoryManager.h"
 #include "qrx/theory/at_most_k.h"
 
 #include <gtest/gtest.h>
@@ -171,7 +171,7 @@ TEST(GhostFilter, TheoryAnswersStayRightWithGhostFiltering) {
       config.dpll.ghost_filtering = true;
       qrx::TermManager tm;
       qrx::DpllSolver engine(&config.dpll, &tm);
-      qrx::TheoryManager manager(&config.theory, &tm, &engine);
+      qrx::TheoryManager manager(&config.theory, &tm, &engine, qrx::TheoryManager::no_solvers);
       qrx_test::install_at_most_k(tm, engine, manager, atoms, plain, k, mode);
       for (const auto& cl : cnf.clauses) {
         std::vector<Lit> lits;

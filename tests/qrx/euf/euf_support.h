@@ -14,7 +14,7 @@
 #include "qrx/terms/Signature.h"
 #include "qrx/terms/TermBank.h"
 #include "qrx/terms/TermManager.h"
-#include "qrx/theory/TheoryManager.h"
+#include "qrx/tmanager/TheoryManager.h"
 
 #include <z3.h>
 
@@ -287,7 +287,7 @@ struct EufRig {
   bool proofs;
   qrx::TermManager tm;
   qrx::DpllSolver engine{&config.dpll, &tm};
-  qrx::TheoryManager manager{&config.theory, &tm, &engine};
+  qrx::TheoryManager manager{&config.theory, &tm, &engine, qrx::TheoryManager::no_solvers};
   qrx::EufSolverInterface* euf;
 
   // dyn_ack: the dynamic Ackermann setting of the EUF solver.

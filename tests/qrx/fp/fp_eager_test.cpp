@@ -20,7 +20,7 @@
 #include "qrx/terms/TermBank.h"
 #include "qrx/terms/TermManager.h"
 #include "qrx/theory/TheoryEq.h"
-#include "qrx/theory/TheoryManager.h"
+#include "qrx/tmanager/TheoryManager.h"
 #include "qrx/bv/FpBvCombListener.h"
 
 #include <gtest/gtest.h>

@@ -9,7 +9,7 @@
 #include "qrx/dpll/Proof.h"
 #include "qrx/terms/TermManager.h"
 #include "qrx/theory/TheoryEq.h"
-#include "qrx/theory/TheoryManager.h"
+#include "qrx/tmanager/TheoryManager.h"
 
 #include <gtest/gtest.h>
 
@@ -56,7 +56,7 @@ struct Rig {
   qrx::Configuration config;
   qrx::TermManager tm;
   qrx::DpllSolver engine{&config.dpll, &tm};
-  qrx::TheoryManager manager{&config.theory, &tm, &engine};
+  qrx::TheoryManager manager{&config.theory, &tm, &engine, qrx::TheoryManager::no_solvers};
   qrx::itp::AtomClassifier c;
   Splitter* splitter;
   const qrx::Term_ *x, *y, *z, *e;

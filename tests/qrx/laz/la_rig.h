@@ -11,7 +11,7 @@
 #include "qrx/laz/LaSolverInterface.h"
 #include "qrx/terms/TermBank.h"
 #include "qrx/terms/TermManager.h"
-#include "qrx/theory/TheoryManager.h"
+#include "qrx/tmanager/TheoryManager.h"
 
 #include <functional>
 #include <memory>
@@ -37,7 +37,7 @@ struct LaRig {
   bool configured;
   qrx::TermManager tm;
   qrx::DpllSolver engine{&config.dpll, &tm};
-  qrx::TheoryManager manager{&config.theory, &tm, &engine};
+  qrx::TheoryManager manager{&config.theory, &tm, &engine, qrx::TheoryManager::no_solvers};
   std::ostringstream log_text;
   qrx::Logger logger;
   qrx::EufSolverInterface* euf = nullptr;

@@ -6,7 +6,7 @@
 #include "qrx/dpll/DpllSolver.h"
 #include "qrx/terms/TermBank.h"
 #include "qrx/terms/TermManager.h"
-#include "qrx/theory/TheoryManager.h"
+#include "qrx/tmanager/TheoryManager.h"
 #include "qrx/theory/TheorySolver.h"
 
 #include <algorithm>

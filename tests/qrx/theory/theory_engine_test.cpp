@@ -9,7 +9,7 @@
 #include "qrx/error_text.h"
 #include "qrx/terms/TermBank.h"
 #include "qrx/terms/TermManager.h"
-#include "qrx/theory/TheoryManager.h"
+#include "qrx/tmanager/TheoryManager.h"
 #include "qrx/theory/at_most_k.h"
 
 #include <gtest/gtest.h>
@@ -34,7 +34,7 @@ struct Rig {
   bool proofs; // read by the engine at construction
   qrx::TermManager terms;
   qrx::DpllSolver engine{&config.dpll, &terms};
-  qrx::TheoryManager manager{&config.theory, &terms, &engine};
+  qrx::TheoryManager manager{&config.theory, &terms, &engine, qrx::TheoryManager::no_solvers};
   qrx::PolarityChecker polarity{terms};
   AtMostK* theory;
   const qrx::Symbol* p;
@@ -185,7 +185,7 @@ TEST(TheoryEngine, EveryConflictingLemmaIsSettledByTheBackjump) {
   qrx::Configuration config;
   qrx::TermManager terms;
   qrx::DpllSolver engine(&config.dpll, &terms);
-  qrx::TheoryManager manager(&config.theory, &terms, &engine);
+  qrx::TheoryManager manager(&config.theory, &terms, &engine, qrx::TheoryManager::no_solvers);
   auto owned = std::make_unique<FixedLemmas>(&terms);
   FixedLemmas* theory = owned.get();
   manager.add_solver(std::move(owned));

@@ -3,7 +3,7 @@
 // proofs, and the manager's set-up and backtracking of the propagator.
 #include "qrx/terms/TermBank.h"
 #include "qrx/terms/TermManager.h"
-#include "qrx/theory/TheoryManager.h"
+#include "qrx/tmanager/TheoryManager.h"
 
 #include <gtest/gtest.h>
 
@@ -231,7 +231,7 @@ TEST(TheoryEqPropagator, ManagerSubscribesAndHoldsWhileBacktracking) {
   for (bool on : {true, false}) {
     qrx::Configuration config;
     config.theory.eq_propagation = on;
-    qrx::TheoryManager m(&config.theory, &t.tm, nullptr);
+    qrx::TheoryManager m(&config.theory, &t.tm, nullptr, qrx::TheoryManager::no_solvers);
     auto a = std::make_unique<Recorder>(&t.tm, "a", &log);
     auto b = std::make_unique<Recorder>(&t.tm, "b", &log);
     TheoryEq eq(t.x, t.z);
@@ -239,12 +239,12 @@ TEST(TheoryEqPropagator, ManagerSubscribesAndHoldsWhileBacktracking) {
     Recorder* ra = a.get();
     m.add_solver(std::move(a));
     m.add_solver(std::move(b));
-    EXPECT_EQ(ra->prop, m.eq_propagator());
+    EXPECT_EQ(ra->prop, m.get_eq_propagator());
     if (!on) {
-      EXPECT_EQ(m.eq_propagator(), nullptr);
+      EXPECT_EQ(m.get_eq_propagator(), nullptr);
       continue;
     }
-    ASSERT_EQ(m.eq_propagator()->subscribers().size(), 2u);
+    ASSERT_EQ(m.get_eq_propagator()->subscribers().size(), 2u);
     log.clear();
     EXPECT_TRUE(m.cancel_until(0));
     // b hears of the equality only after it has backtracked itself.

@@ -1,0 +1,109 @@
+// Until their engines exist, the array and the non-linear solver refuse
+// what they would have to decide, so that such a formula gets an error and
+// never an answer; the array model computer refuses every request.
+#include "qrx/tmanager/tmanager_rig.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using qrx::Term_;
+using qrx_test::ManagerRig;
+
+TEST(SolverStubs, RefuseWhatTheyCannotDecide) {
+  const std::string arrays = "array theory solver not available: array atoms are not supported yet";
+  const std::string nonlinear =
+      "non-linear arithmetic solver not available: non-linear atoms are not supported yet";
+  struct Case {
+    const char* name;
+    std::function<const Term_*(ManagerRig&)> atom;
+    std::string error; // "" = accepted
+  };
+  auto real = [](ManagerRig& r, const char* n) { return r.var(n, r.tm.get_real_type()); };
+  auto one = [](ManagerRig& r) { return r.tm.make_number(1); };
+  const std::vector<Case> cases{
+      {"array read",
+       [](ManagerRig& r) {
+         const qrx::Type* I = r.tm.get_int_type();
+         const Term_* a = r.var("a", r.tm.get_array_type(I, I));
+         return r.tm.make_equal(r.tm.make_array_read(a, r.var("i", I)), r.var("v", I));
+       },
+       arrays},
+      {"array equality",
+       [](ManagerRig& r) {
+         const qrx::Type* A = r.tm.get_array_type(r.tm.get_int_type(), r.tm.get_bv_type(4));
+         return r.tm.make_equal(r.var("a", A), r.var("b", A));
+       },
+       arrays},
+      {"product",
+       [&](ManagerRig& r) {
+         return r.tm.make_leq(r.tm.make_times(real(r, "x"), real(r, "y")), one(r));
+       },
+       nonlinear},
+      {"division by a variable",
+       [&](ManagerRig& r) { return r.tm.make_leq(r.tm.make_divide(one(r), real(r, "y")), one(r)); },
+       nonlinear},
+      {"exponential",
+       [&](ManagerRig& r) { return r.tm.make_leq(r.tm.make_exp(real(r, "x")), one(r)); },
+       nonlinear},
+      {"product deep inside",
+       [&](ManagerRig& r) {
+         const Term_* p = r.tm.make_times(real(r, "x"), real(r, "x"));
+         return r.tm.make_equal(r.tm.make_plus(real(r, "z"), p), one(r));
+       },
+       nonlinear},
+      {"linear",
+       [&](ManagerRig& r) {
+         return r.tm.make_leq(r.tm.make_times(r.tm.make_number(3), real(r, "x")), one(r));
+       },
+       ""},
+      {"uninterpreted",
+       [](ManagerRig& r) {
+         const qrx::Type* S = r.tm.get_simple_type("S");
+         return r.tm.make_equal(r.app("f", {r.var("s", S)}, S), r.var("t", S));
+       },
+       ""},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    ManagerRig rig;
+    const Term_* atom = k.atom(rig);
+    try {
+      const int v = rig.atom_var(atom);
+      EXPECT_EQ(k.error, "") << "accepted as variable " << v;
+    } catch (const qrx::Exception& e) {
+      EXPECT_EQ(e.what(), k.error);
+    }
+  }
+}
+
+TEST(SolverStubs, RefusalReachesTheCallerOfTheSearch) {
+  // A clause set over a product: the atom is refused when it gets its
+  // variable, before any answer.
+  ManagerRig rig;
+  const Term_* x = rig.var("x", rig.tm.get_int_type());
+  const Term_* sq = rig.tm.make_leq(rig.tm.make_times(x, x), rig.tm.make_number(-1));
+  EXPECT_THROW(rig.clause({{sq, true}}), qrx::Exception);
+}
+
+TEST(SolverStubs, ArrayModelComputerIsNotAvailable) {
+  ManagerRig rig;
+  qrx::TManagerModelComputer& mc = *rig.manager->get_model_computer();
+  const Term_* x = rig.var("x", rig.tm.get_int_type());
+  const qrx::Type* A = rig.tm.get_array_type(rig.tm.get_int_type(), rig.tm.get_int_type());
+  const std::vector<std::function<void()>> ops{
+      [&] { mc.build_models(); },    [&] { mc.get_value(x); },     [&] { mc.share_term(x); },
+      [&] { mc.get_value_hint(x); }, [&] { mc.default_array(A); },
+  };
+  for (const auto& op : ops) {
+    try {
+      op();
+      ADD_FAILURE() << "an operation answered";
+    } catch (const qrx::TheoryManager::error& e) {
+      EXPECT_STREQ(e.what(),
+                   "array model computer not available: theory combination is not supported yet");
+    }
+  }
+}
+
+} // namespace
