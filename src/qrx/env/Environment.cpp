@@ -2,8 +2,6 @@
 // the assertion pipeline, checks, backtrack points and models.
 #include "qrx/env/Environment.h"
 
-#include "qrx/bv/BVSolverInterface.h"
-#include "qrx/bv/FpBvDpllCombination.h"
 #include "qrx/dpll/DpllClauseSink.h"
 #include "qrx/dpll/DpllSolver.h"
 #include "qrx/dpll/ExternalDpllEngineHook.h"
@@ -11,13 +9,10 @@
 #include "qrx/encoders/ConstraintEncoder.h"
 #include "qrx/env/ApiTracer.h"
 #include "qrx/env/TseitinCNFGenerator.h"
-#include "qrx/euf/EufSolverInterface.h"
-#include "qrx/fp/FPSolverInterface.h"
 #include "qrx/infrastructure/ScopeExit.h"
 #include "qrx/infrastructure/TerminationTest.h"
 #include "qrx/itp/AtomClassifier.h"
 #include "qrx/itp/AtomClassifierSink.h"
-#include "qrx/laz/LaSolverInterface.h"
 #include "qrx/preprocessing/FreeCoder.h"
 #include "qrx/preprocessing/RewriteStack.h"
 #include "qrx/preprocessing/ToplevelPropagator.h"
@@ -27,7 +22,7 @@
 #include "qrx/simplification/PreprocessingNormalizations.h"
 #include "qrx/simplification/StdTermSimplifier.h"
 #include "qrx/simplification/TermNormalizer.h"
-#include "qrx/theory/TheoryManager.h"
+#include "qrx/tmanager/TheoryManager.h"
 
 #include <fstream>
 #include <iostream>
@@ -37,9 +32,9 @@ namespace qrx {
 
 namespace {
 
-// The model store's view of the theory solvers: the value a solver other
-// than the E-graph's gives (the later solver wins), else the E-graph's,
-// else the term itself.
+// The model store's view of the theory solvers: the value an enabled
+// solver other than the E-graph's gives (the later solver wins), else the
+// E-graph's, else the term itself.
 class TheoryValues : public ModelTheory {
 public:
   TheoryValues(TheoryManager* const* manager, const Configuration::Theory* config)
@@ -50,6 +45,7 @@ public:
     const Term_* shared = nullptr;
     const Term_* own = nullptr;
     for (std::size_t i = 0; i < m->num_solvers(); ++i) {
+      if (!m->is_enabled(i)) continue;
       TheorySolver* s = m->solver(i);
       const Term_* v = s->get_model_value(t);
       if (v == nullptr) continue;
@@ -63,43 +59,6 @@ private:
   TheoryManager* const* manager_; // the environment's current manager
   const Configuration::Theory* config_;
 };
-
-// The theory solvers and their bit-sharing hub, for a theory manager that
-// does not make them itself; the hub lives as long as the manager's
-// solvers.
-class TheoryPopulation {
-public:
-  static void fill(Configuration& config, TermManager* tm, DpllSolver* engine,
-                   TheoryManager* manager, std::unique_ptr<FpBvDpllCombination>& hub) {
-    hub.reset();
-    if (manager->num_solvers() != 0) return;
-    Configuration::Theory& th = config.theory;
-    auto euf = std::make_unique<EufSolverInterface>(tm, config.proof_generation, th.euf);
-    manager->add_solver(std::move(euf));
-    manager->set_enabled(0, th.euf.enabled);
-    manager->add_solver(std::make_unique<LaSolverInterface>(&th.la, tm));
-    manager->set_enabled(1, th.la.enabled);
-    auto bv = std::make_unique<BVSolverInterface>(&th.bv, tm, engine);
-    BVSolverInterface* bv_solver = bv.get();
-    manager->add_solver(std::move(bv));
-    manager->set_enabled(2, th.bv.enabled);
-    auto fp = std::make_unique<FPSolverInterface>(&th.fp, tm, engine);
-    FPSolverInterface* fp_solver = fp.get();
-    manager->add_solver(std::move(fp));
-    manager->set_enabled(3, th.fp.enabled);
-    if (th.bv.enabled && th.fp.enabled)
-      hub = FpBvDpllCombination::connect(th, tm, engine, nullptr, fp_solver, bv_solver);
-  }
-};
-
-// The theory manager's solvers get the logger and the termination test
-// one by one.
-void tell_solvers(TheoryManager* m, Logger* logger, const TerminationTest* test, bool logger_too) {
-  for (std::size_t i = 0; i < m->num_solvers(); ++i) {
-    if (logger_too) m->solver(i)->set_logger(logger);
-    m->solver(i)->set_termination_test(test);
-  }
-}
 
 template <class T> void destroy(T*& p) {
   delete p;
@@ -253,9 +212,7 @@ void Environment::destroy_components() {
   destroy(unsat_core_store_);
   destroy(rewrite_stack_);
   destroy(polarity_checker_);
-  // The solvers go with the manager; their hub after them.
   destroy(theory_manager_);
-  theory_hub_.reset();
   destroy(dpll_);
 }
 
@@ -294,13 +251,12 @@ void Environment::init() {
     dpll_ = new DpllSolver(&config_.dpll, tm_);
   }
   theory_manager_ = new TheoryManager(&config_.theory, tm_, dpll_);
-  TheoryPopulation::fill(config_, tm_, dpll_, theory_manager_, theory_hub_);
   dpll_->set_theory_manager(theory_manager_);
   if (config_.verbosity > 2)
     dpll_->set_logger(&logger_, "DPLL", "");
   else
     dpll_->set_logger(&logger_, "", "");
-  tell_solvers(theory_manager_, &logger_, nullptr, true);
+  theory_manager_->set_logger(&logger_);
 
   rewrite_stack_ = new RewriteStack();
   if (config_.preprocessor.toplevel_propagation) {
@@ -356,7 +312,7 @@ void Environment::do_reset() {
 void Environment::set_termination_test(const TerminationTest* test) {
   termination_test_ = test;
   if (dpll_ != nullptr) dpll_->set_termination_test(test);
-  if (theory_manager_ != nullptr) tell_solvers(theory_manager_, &logger_, test, false);
+  if (theory_manager_ != nullptr) theory_manager_->set_termination_test(test);
   if (cnf_generator_ != nullptr) cnf_generator_->set_termination_test(test);
   if (toplevel_propagator_ != nullptr) toplevel_propagator_->set_termination_test(test);
   if (constraint_encoder_ != nullptr) constraint_encoder_->set_termination_test(test);

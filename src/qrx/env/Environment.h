@@ -42,7 +42,6 @@ class CNFGenerator;
 class ConstraintEncoder;
 class DpllClauseSink;
 class DpllSolver;
-class FpBvDpllCombination;
 class FreeCoder;
 class NNFGenerator;
 class PolarityChecker;
@@ -273,8 +272,6 @@ private:
   std::ostream* trace_stream_ = nullptr;
   // The theory manager's solvers as the model store asks them for values.
   std::unique_ptr<ModelTheory> theory_values_;
-  // The bit-sharing hub of the bit-vector and floating-point solvers.
-  std::unique_ptr<FpBvDpllCombination> theory_hub_;
 };
 
 } // namespace qrx

@@ -10,7 +10,7 @@
 #include "qrx/error_text.h"
 #include "qrx/infrastructure/TerminationTest.h"
 #include "qrx/itp/AtomClassifier.h"
-#include "qrx/theory/TheoryManager.h"
+#include "qrx/tmanager/TheoryManager.h"
 
 #include <gtest/gtest.h>
 
