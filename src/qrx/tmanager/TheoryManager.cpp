@@ -244,8 +244,19 @@ void TheoryManager::tell_atom(const Term_* atom, int var) {
   non_theory_var[v] = false;
   std::vector<bool>& owners = atom_owners[v];
   owners.assign(solvers.size(), false);
-  for (std::size_t i = 0; i < solvers.size(); ++i)
-    if (enabled[i] && solvers[i]->tell_atom(atom).second) owners[i] = true;
+  try {
+    for (std::size_t i = 0; i < solvers.size(); ++i)
+      if (enabled[i] && solvers[i]->tell_atom(atom).second) owners[i] = true;
+  } catch (...) {
+    // A solver refused the atom: the ones that took it let it go, and the
+    // variable stays out of the theories (its later retraction undoes
+    // nothing of the other atoms).
+    for (std::size_t i = 0; i < solvers.size(); ++i)
+      if (owners[i]) solvers[i]->retract_atom(atom);
+    non_theory_var[v] = true;
+    owners.clear();
+    throw;
+  }
   TrailRecord marker;
   marker.kind = TRAIL_MARKER;
   marker.var = var;

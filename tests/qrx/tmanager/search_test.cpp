@@ -3,6 +3,7 @@
 // solver at low priority), conflicts and their log line, implied literals,
 // explanations and lemma numbers. Six probe solvers named like the real
 // ones record what they are asked.
+#include "qrx/simplification/PolarityChecker.h"
 #include "qrx/tmanager/tmanager_rig.h"
 
 #include <gtest/gtest.h>
@@ -321,6 +322,44 @@ TEST(TheoryManagerSearch, LemmaFlagsGiveTheEngineFlags) {
     rig.manager->get_lemma(out, &first, &second);
     EXPECT_EQ(first, k.first) << k.flags;
     EXPECT_EQ(second, k.second) << k.flags;
+  }
+}
+
+TEST(TheoryManagerSearch, PureLiteralFilteringAboveLevelZero) {
+  ProbeRig rig;
+  rig.logger.verbosity = 2;
+  rig.config.theory.pure_literal_filtering = true;
+  qrx::PolarityChecker polarity(rig.tm);
+  rig.manager->set_polarity_checker(&polarity);
+  const qrx::Term_* low = rig.atom(0);
+  const qrx::Term_* high = rig.atom(1);
+  for (const qrx::Term_* a : {low, high}) {
+    rig.probes[1]->accept.insert(a);
+    polarity.add_literal(a, false); // only positive occurrences
+  }
+  const int vl = rig.var_of(low);
+  const int vh = rig.var_of(high);
+  rig.engine.unchecked_enqueue(qrx::dpll::mk_lit(vl, true), nullptr);
+  rig.engine.new_decision_level();
+  rig.engine.unchecked_enqueue(qrx::dpll::mk_lit(vh, true), nullptr);
+  struct Case {
+    Lit lit;
+    bool filter;
+    bool assumed;
+  };
+  const std::vector<Case> cases{
+      {qrx::dpll::mk_lit(vh, true), true, false}, // negative above level 0: filtered
+      {qrx::dpll::mk_lit(vh, true), false, true}, // not asked to filter
+      {qrx::dpll::mk_lit(vh, false), true, true}, // the polarity that occurs
+      {qrx::dpll::mk_lit(vl, true), true, true},  // level 0 is never filtered
+  };
+  for (const Case& k : cases) {
+    rig.calls.clear();
+    rig.log_text.str("");
+    rig.manager->do_assume(k.lit, k.filter);
+    EXPECT_EQ(rig.calls == "assume:la ", k.assumed) << k.lit << " " << k.filter;
+    EXPECT_EQ(rig.log_text.str().find("TMANAGER - filtering out ") != std::string::npos,
+              !k.assumed);
   }
 }
 

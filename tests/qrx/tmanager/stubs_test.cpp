@@ -106,4 +106,23 @@ TEST(SolverStubs, ArrayModelComputerIsNotAvailable) {
   }
 }
 
+TEST(SolverStubs, RefusedAtomLeavesTheOtherAtomsAlone) {
+  // After the refusal the engine still owns the variable and retracts it
+  // on backtracking: that must not undo what other atoms recorded.
+  ManagerRig rig;
+  qrx::TheoryManager& m = *rig.manager;
+  const qrx::Type* I = rig.tm.get_int_type();
+  const Term_* x1 = rig.tm.make_plus(rig.var("x", I), rig.tm.make_number(1));
+  m.tell_atom(rig.tm.make_equal(rig.app("f", {x1}, I), rig.var("y", I)), 0);
+  ASSERT_TRUE(m.is_interface_term(x1));
+  const std::size_t trail = m.interface_trail_size();
+  const qrx::Type* A = rig.tm.get_array_type(I, I);
+  const Term_* bad = rig.tm.make_equal(rig.var("a", A), rig.var("b", A));
+  EXPECT_THROW(m.tell_atom(bad, 1), qrx::Exception);
+  EXPECT_FALSE(m.is_theory_var(1));
+  m.retract_atom(bad, 1);
+  EXPECT_EQ(m.interface_trail_size(), trail);
+  EXPECT_TRUE(m.is_interface_term(x1));
+}
+
 } // namespace
