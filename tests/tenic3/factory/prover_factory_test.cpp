@@ -11,6 +11,7 @@
 #include "tenic3/ic3/ParamBMCIC3.h"
 #include "tenic3/ic3/ParamIC3.h"
 #include "tenic3/live/L2S.h"
+#include "tenic3/live/RLive.h"
 #include "tenic3/live/ParamIC3L2S.h"
 #include "tenic3/model/Model.h"
 #include "tenic3/model/model_fixture.h"
@@ -61,6 +62,11 @@ TEST(ProverFactory, MakesBmcAndNamesTheRest) {
                         : name == "parambmcic3" ? dynamic_cast<tenic3::ParamBMCIC3*>(e) != nullptr
                                                 : dynamic_cast<tenic3::ParamIC3L2S*>(e) != nullptr;
       EXPECT_TRUE(made) << name;
+      continue;
+    }
+    if (name == "rlive") {
+      std::unique_ptr<Prover> p(Prover::get(name, o, &m, 0));
+      EXPECT_NE(dynamic_cast<tenic3::RLive*>(p.get()), nullptr) << name;
       continue;
     }
     if (name == "l2s-ic3" || name == "l2s-ind" || name == "l2s-aic3") {
