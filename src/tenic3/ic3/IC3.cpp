@@ -70,7 +70,9 @@ bool IC3::initialize() {
     // Called again by the RLive engine: the search resumes where it stopped.
     if (!contexts.empty()) return false;
     for (unsigned long v : model->statevars())
-      next_map[v] = model->next(v);
+      step_map[v] = next_map[v] = model->next(v);
+    for (unsigned long v : model->inputs())
+      step_map[v] = model->aig_mgr->aig_var(model->next_var_index++);
   }
   if (prop_kind() == Property::LIVENESS) {
     if (!klive_adopted) klive_counter.init(model, model->properties().at(prop).formula);

@@ -110,6 +110,12 @@ public:
   bool extension_mode() const { return rlive && !rlive->reached.empty(); }
   // The formula with every latch replaced by its next-state variable.
   unsigned long rlive_next(unsigned long f) { return model->aig_mgr->apply_subst(f, next_map); }
+  // The constraint one step later: over the next-state variables and inputs
+  // of their own, as a successor's constraint may need other input values
+  // than the step into it.
+  unsigned long rlive_next_constraint() {
+    return model->aig_mgr->apply_subst(model->constraint(), step_map);
+  }
   // The transition relation with a successor outside the shoal union.
   unsigned long rlive_step();
 
@@ -427,6 +433,8 @@ public:
   // RLive mode (null outside it); the record is not owned.
   const RLiveData* rlive = nullptr;
   std::unordered_map<unsigned long, unsigned long> next_map;
+  // Latches to next-state variables, inputs to fresh variables.
+  std::unordered_map<unsigned long, unsigned long> step_map;
   AigManager::CnfData rlive_cnfdata = nullptr;
   bool rlive_owns_cnfdata = false;
   Cube shoal_stack, shoal_leaves;

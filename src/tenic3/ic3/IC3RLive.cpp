@@ -36,7 +36,7 @@ unsigned long IC3::rlive_step() {
   // state would be empty, so the search would reach the state again.
   AigManager& m = *model->aig_mgr;
   const unsigned long succ =
-      m.aig_and(rlive_next(model->constraint()), AigManager::aig_not(rlive_next(rlive->shoals)));
+      m.aig_and(rlive_next_constraint(), AigManager::aig_not(rlive_next(rlive->shoals)));
   return m.aig_and(model->trans_relation(), succ);
 }
 
@@ -114,7 +114,7 @@ void IC3::reset_init_solver_extension(IC3Solver& ctx) {
     ctx.solver->set_frozen(std::abs(ctx.conv->clausify(model->next(v))), true);
   for (unsigned long l : rlive->reached)
     ctx.solver->add_clause({ctx.conv->clausify(l)});
-  ctx.solver->add_clause({ctx.conv->clausify(rlive_next(model->constraint()))});
+  ctx.solver->add_clause({ctx.conv->clausify(rlive_next_constraint())});
 }
 
 bool IC3::check_init_extension(IC3Solver& local) {
@@ -124,10 +124,10 @@ bool IC3::check_init_extension(IC3Solver& local) {
   const unsigned long t = model->trans_relation();
   local.solver->add_clause({local.conv->clausify(t)});
   local.solver->add_clause({local.conv->clausify(rlive_next(AigManager::aig_not(prop_aig())))});
-  local.solver->add_clause({local.conv->clausify(rlive_next(model->constraint()))});
+  local.solver->add_clause({local.conv->clausify(rlive_next_constraint())});
   // A second step over fresh variables, whose successor must lie outside
   // the shoals.
-  std::unordered_map<unsigned long, unsigned long> step2, region2;
+  std::unordered_map<unsigned long, unsigned long> step2, region2, constraint3;
   int fresh = model->next_var_index;
   for (unsigned long v : model->statevars()) {
     const unsigned long nv = model->next(v);
@@ -135,13 +135,16 @@ bool IC3::check_init_extension(IC3Solver& local) {
     step2[v] = nv;
     step2[nv] = f;
     region2[v] = f;
+    constraint3[v] = f;
   }
-  for (unsigned long v : model->inputs())
+  for (unsigned long v : model->inputs()) {
     step2[v] = m.aig_var(fresh++);
+    constraint3[v] = m.aig_var(fresh++);
+  }
   local.solver->add_clause({local.conv->clausify(m.apply_subst(t, step2))});
   local.solver->add_clause(
       {local.conv->clausify(AigManager::aig_not(m.apply_subst(rlive->shoals, region2)))});
-  local.solver->add_clause({local.conv->clausify(m.apply_subst(model->constraint(), region2))});
+  local.solver->add_clause({local.conv->clausify(m.apply_subst(model->constraint(), constraint3))});
   assumptions.clear();
   if (!solve(local, false, false)) return true;
   trace.clear();

@@ -122,8 +122,15 @@ bool InvariantReducer::initial(std::uint64_t prop_index, const Clauses& clauses,
   if (rlive_) {
     // A fair state is allowed when it has no successor outside the shoals
     // that satisfies the constraint.
+    // The successor's constraint over inputs of its own.
+    std::unordered_map<unsigned long, unsigned long> step;
+    for (unsigned long s : model_->statevars())
+      step[s] = model_->next(s);
+    int32_t x = model_->next_var_index;
+    for (unsigned long v : model_->inputs())
+      step[v] = m.aig_var(x++);
     q.assert_lit(model_->trans_relation());
-    q.assert_lit(next(model_->constraint()));
+    q.assert_lit(m.apply_subst(model_->constraint(), step));
     q.assert_lit(AigManager::aig_not(next(rlive_->shoals)));
   }
   std::vector<SatLit> labels, assumptions;

@@ -153,10 +153,7 @@ TEST(L2STest, LeavesUndecidedWhatItCannotReduce) {
 
 // The bound callback installed on L2S reaches the engine it wraps.
 TEST(L2STest, HandsTheBoundCallbackToTheWrappedEngine) {
-  struct Bounds : Prover::SearchBoundCallback {
-    mutable std::vector<unsigned> seen;
-    void on_bound(unsigned b) const override { seen.push_back(b); }
-  } bounds;
+  BoundRecorder bounds;
   test_support::GeneratedModel g = test_support::make_pulse(2, false);
   Options o;
   o.set("-maxdepth", "3");

@@ -42,4 +42,10 @@ inline LiveAnswer prove_live(aiger* aig, unsigned prop, const std::string& engin
   return r;
 }
 
+// Records every bound an engine reports.
+struct BoundRecorder : tenic3::Prover::SearchBoundCallback {
+  mutable std::vector<unsigned> seen;
+  void on_bound(unsigned b) const override { seen.push_back(b); }
+};
+
 } // namespace tenic3_test
