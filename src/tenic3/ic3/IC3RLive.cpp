@@ -123,11 +123,12 @@ bool IC3::check_init_extension(IC3Solver& local) {
     local.solver->add_clause({local.conv->clausify(l)});
   const unsigned long t = model->trans_relation();
   local.solver->add_clause({local.conv->clausify(t)});
-  local.solver->add_clause({local.conv->clausify(rlive_next(AigManager::aig_not(prop_aig())))});
   local.solver->add_clause({local.conv->clausify(rlive_next_constraint())});
   // A second step over fresh variables, whose successor must lie outside
   // the shoals.
-  std::unordered_map<unsigned long, unsigned long> step2, region2, constraint3;
+  // The fair state s1 is a successor; the property there reads the inputs
+  // of the step out of s1 (when it reads any).
+  std::unordered_map<unsigned long, unsigned long> step2, region2, constraint3, prop2;
   int fresh = model->next_var_index;
   for (unsigned long v : model->statevars()) {
     const unsigned long nv = model->next(v);
@@ -136,11 +137,14 @@ bool IC3::check_init_extension(IC3Solver& local) {
     step2[nv] = f;
     region2[v] = f;
     constraint3[v] = f;
+    prop2[v] = nv;
   }
   for (unsigned long v : model->inputs()) {
-    step2[v] = m.aig_var(fresh++);
+    prop2[v] = step2[v] = m.aig_var(fresh++);
     constraint3[v] = m.aig_var(fresh++);
   }
+  local.solver->add_clause(
+      {local.conv->clausify(AigManager::aig_not(m.apply_subst(prop_aig(), prop2)))});
   local.solver->add_clause({local.conv->clausify(m.apply_subst(t, step2))});
   local.solver->add_clause(
       {local.conv->clausify(AigManager::aig_not(m.apply_subst(rlive->shoals, region2)))});
