@@ -10,6 +10,7 @@
 #include "tenic3/kind/KInduction.h"
 #include "tenic3/live/L2S.h"
 #include "tenic3/live/ParamIC3L2S.h"
+#include "tenic3/live/RLive.h"
 #include "tenic3/prover/Prover.h"
 #include "tenic3/sim/RaritySimulationProver.h"
 
@@ -27,6 +28,7 @@ Prover* Prover::get(const std::string& name, const Options& options, Model* mode
   if (name == "ind") return new KInduction(options, model, prop_index);
   if (name == "itp") return new ItpMc(options, model, prop_index);
   if (name == "itps") return new ItpSeq(options, model, prop_index);
+  if (name == "rlive") return new RLive(options, model, prop_index);
   // Liveness to safety around an engine that exists.
   if (name == "l2s-ic3" || name == "l2s-ind" || name == "l2s-aic3")
     return new L2S(name.substr(4), options, model, prop_index);

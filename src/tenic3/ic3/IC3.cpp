@@ -47,13 +47,17 @@ IC3::IC3(const Options& opts, Model* m, std::uint64_t p)
       order_refer_skipping(opts.ic3_indgen_order == 3 || opts.ic3_indgen_order == 4),
       predict_enabled(opts.ic3_indgen_predict), act_manager{&activity}, coi(m) {}
 
+IC3::~IC3() {
+  if (rlive_owns_cnfdata) AigManager::delete_CnfData(rlive_cnfdata);
+}
+
 unsigned long IC3::prop_aig() const {
   const Property& p = model->properties().at(prop);
-  return p.kind == Property::SAFETY ? p.formula : klive_counter.prop;
+  return p.kind == Property::SAFETY || rlive ? p.formula : klive_counter.prop;
 }
 
 enum Property::kind IC3::prop_kind() const {
-  return model->properties().at(prop).kind;
+  return rlive ? Property::SAFETY : model->properties().at(prop).kind;
 }
 
 bool IC3::initialize() {
@@ -62,6 +66,14 @@ bool IC3::initialize() {
   trace.clear();
   trace_final = false;
   trace_loop = -2;
+  if (rlive) {
+    // Called again by the RLive engine: the search resumes where it stopped.
+    if (!contexts.empty()) return false;
+    for (unsigned long v : model->statevars())
+      step_map[v] = next_map[v] = model->next(v);
+    for (unsigned long v : model->inputs())
+      step_map[v] = model->aig_mgr->aig_var(model->next_var_index++);
+  }
   if (prop_kind() == Property::LIVENESS) {
     if (!klive_adopted) klive_counter.init(model, model->properties().at(prop).formula);
     liveness_run = true;
@@ -79,7 +91,7 @@ bool IC3::initialize() {
     for (std::size_t k = 0; k < vars.size(); ++k)
       activity.of(vars[k]) = (n - 1.0f - static_cast<float>(k)) / n;
   }
-  if (options.ic3_klive_bmc) {
+  if (options.ic3_klive_bmc && !rlive) {
     Options bmc_options = options;
     bmc_options.verbosity = 0;
     bmc_options.maxdepth = 0;
@@ -88,7 +100,7 @@ bool IC3::initialize() {
     klive_bmc = std::make_unique<BMC>(bmc_options, model, prop);
   }
   cubegen_enabled = options.ic3_cubegen;
-  if (!cubegen_enabled && prop_kind() == Property::SAFETY) coi.init(prop_aig());
+  if (!cubegen_enabled && prop_kind() == Property::SAFETY && !rlive) coi.init(prop_aig());
   new_frame();
   IC3Solver::reset(lift_context, model->aig_mgr, factory, options, options.ic3_sat_relevant);
   send_statevars(lift_context);
@@ -123,13 +135,19 @@ void IC3::new_frame() {
 bool IC3::check_init() {
   IC3Solver local;
   IC3Solver::reset(local, model->aig_mgr, factory, options, false);
+  if (extension_mode()) return check_init_extension(local);
   send_init(local, 0);
   const int k = unroll_depth();
   const unsigned long c = model->constraint();
+  if (rlive) {
+    // A fair initial state counts only with a successor outside the shoals.
+    ScopedTimer timer(&clausify_time);
+    local.solver->add_clause({local.conv->clausify(rlive_step())});
+  }
   for (int i = 0; i <= k; ++i) {
     // A violation at step i needs the constraint at steps 0 to i only: a
     // path on which it fails later is still a counterexample.
-    if (c != model->aig_mgr->aig_true())
+    if (c != model->aig_mgr->aig_true() && !rlive)
       local.solver->add_clause({local.conv->clausify(unroll.unroll(c, i))});
     assumptions.assign(1, -get_prop(local, &unroll, i, false));
     if (solve(local, false, false)) {
@@ -176,7 +194,7 @@ void IC3::send_trans(IC3Solver& ctx, SatLit lit) {
   if (lit != 0) ctx.solver->set_frozen(var_of(lit), true);
   for (unsigned long v : model->statevars())
     ctx.solver->set_frozen(var_of(ctx.conv->clausify(model->next_value(v))), true);
-  if (prop_kind() == Property::LIVENESS)
+  if (model->properties().at(prop).kind == Property::LIVENESS)
     ctx.solver->set_frozen(var_of(ctx.conv->clausify(prop_aig())), true);
 }
 
@@ -236,7 +254,7 @@ void IC3::send_frame(IC3Solver& ctx, const Frame& frame, SatLit lit) {
 }
 
 SatLit IC3::get_prop_constraint_label(IC3Solver& ctx) {
-  if (model->constraint() == model->aig_mgr->aig_true()) return 0;
+  if (model->constraint() == model->aig_mgr->aig_true() && !rlive) return 0;
   const SatLit l = ctx.solver->new_var();
   ctx.solver->set_frozen(l, true);
   return l;
@@ -256,7 +274,10 @@ void IC3::reset_init_solver() {
   IC3Solver::reset(ctx, model->aig_mgr, factory, options, false);
   send_statevars(ctx);
   send_constraint(ctx, 0, nullptr, 0);
-  send_init(ctx, 0);
+  if (extension_mode())
+    reset_init_solver_extension(ctx);
+  else
+    send_init(ctx, 0);
   ctx.conv->gc();
 }
 
@@ -267,7 +288,12 @@ void IC3::reset_prop_solver() {
   send_inputvars(ctx);
   const int k = unroll_depth();
   constraint_label = get_prop_constraint_label(ctx);
-  if (constraint_label != 0) send_constraint(ctx, k, nullptr, constraint_label);
+  if (rlive) {
+    ScopedTimer timer(&clausify_time);
+    ctx.solver->add_clause({-constraint_label, ctx.conv->clausify(rlive_step())});
+  } else if (constraint_label != 0) {
+    send_constraint(ctx, k, nullptr, constraint_label);
+  }
   prop_lit = get_prop(ctx, &unroll, k, true);
   IC3Solver::new_label(ctx);
   ctx.conv->gc();
@@ -277,15 +303,22 @@ void IC3::send_frame_context(IC3Solver& ctx) {
   send_statevars(ctx);
   send_inputvars(ctx);
   send_constraint(ctx, 0, nullptr, 0);
+  if (rlive) IC3Solver::new_label(ctx);
   for (int i = 0; i <= depth; ++i) {
     if (options.ic3_single_trans_solver)
       IC3Solver::new_label(ctx);
     else
       ctx.labels.push_back(0);
   }
-  if (ctx.first_frame == 0) send_init(ctx, frame_label(ctx, 0));
+  if (ctx.first_frame == 0 && !extension_mode()) send_init(ctx, frame_label(ctx, 0));
   for (int k = static_cast<int>(ctx.first_frame); k <= depth; ++k)
     send_frame(ctx, frames[k], frame_label(ctx, k));
+  if (rlive) {
+    // The current state lies outside every shoal found so far.
+    ScopedTimer timer(&clausify_time);
+    const SatLit region = ctx.conv->clausify(rlive->shoals);
+    ctx.solver->add_clause({-ctx.labels[0], -region});
+  }
   if (options.sat_preproc) {
     send_trans(ctx, 0);
     ScopedTimer timer(&preproc_time);
@@ -346,6 +379,7 @@ IC3Solver& IC3::get_frame_solver(int level, bool activate) {
       const SatLit l = frame_label(ctx, i);
       assumptions.push_back(!activate || i < level ? -l : l);
     }
+  if (rlive) assumptions.push_back(activate ? ctx.labels[0] : -ctx.labels[0]);
   return ctx;
 }
 
@@ -416,7 +450,16 @@ void IC3::reset_frame_relevant(int k) {
     const CnfConv::VarSet& cone = ctx.conv->relevant(c);
     rel.insert(cone.begin(), cone.end());
   }
-  if (k == 0) {
+  if (rlive) {
+    const CnfConv::VarSet& cone = ctx.conv->relevant(rlive->shoals);
+    rel.insert(cone.begin(), cone.end());
+  }
+  if (k == 0 && extension_mode()) {
+    for (unsigned long l : rlive->reached) {
+      const CnfConv::VarSet& cone = ctx.conv->relevant(l);
+      rel.insert(cone.begin(), cone.end());
+    }
+  } else if (k == 0) {
     for (unsigned long v : model->statevars()) {
       const CnfConv::VarSet& cone = ctx.conv->relevant(model->init_formula(v));
       rel.insert(cone.begin(), cone.end());

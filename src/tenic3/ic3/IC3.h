@@ -24,6 +24,7 @@
 #include "tenic3/ic3/Activity.h"
 #include "tenic3/ic3/Frames.h"
 #include "tenic3/ic3/KLiveness.h"
+#include "tenic3/ic3/RLiveData.h"
 #include "tenic3/model/COIManager.h"
 #include "tenic3/model/Model.h"
 #include "tenic3/options/Options.h"
@@ -64,7 +65,7 @@ public:
   typedef ActivityCounter ActManager;
 
   IC3(const Options& options, Model* model, std::uint64_t prop);
-  ~IC3() override = default;
+  ~IC3() override;
   IC3(const IC3&) = delete;
   IC3& operator=(const IC3&) = delete;
 
@@ -81,7 +82,7 @@ public:
   // to `out`; the loop step is -1). Traces that were complete when recorded
   // (initial check, lassos) replace `out` and keep their loop step.
   int get_counterexample_trace(Trace* out) override;
-  Trace replay_trace() const;
+  Trace replay_trace();
   // After a proof, the clauses of the frames above the first empty one
   // (appended to `out`); with a look-ahead that leaves states violating the
   // property in, a run without look-ahead started from them gives the
@@ -92,9 +93,31 @@ public:
   bool excludes_property_failure(const Clauses& clauses);
   // Each clause, negated, becomes a lemma of frame 1 when the search starts.
   bool set_initial_clauses(const Clauses& clauses) override;
-  // The liveness engine's mode is not available in this engine yet.
+  // RLive mode: the target is the fair states (the property formula
+  // false) that have a successor outside the record's shoal union; states
+  // of the union are excluded; with a non-empty reached cube the search
+  // starts from the successors of the reached states (extension mode).
+  // Entered once, before the first prove; prove may then be called again
+  // after each new shoal and resumes the search.
   void set_rlive(const RLiveData& data) override;
+  // Excludes one more shoal (a formula over latches) from every frame
+  // context and from the successors of the property context.
   void add_rlive_shoal(unsigned long shoal) override;
+  // The extension query at level 1: frame 0 is refined lazily by lemmas
+  // excluding predecessors that are no successors of a reached state.
+  bool try_blocking_rlive_aux(const Cube& cube, Cube* out, int* out_level, bool want_model,
+                              Cube* out_inputs);
+  bool extension_mode() const { return rlive && !rlive->reached.empty(); }
+  // The formula with every latch replaced by its next-state variable.
+  unsigned long rlive_next(unsigned long f) { return model->aig_mgr->apply_subst(f, next_map); }
+  // The constraint one step later: over the next-state variables and inputs
+  // of their own, as a successor's constraint may need other input values
+  // than the step into it.
+  unsigned long rlive_next_constraint() {
+    return model->aig_mgr->apply_subst(model->constraint(), step_map);
+  }
+  // The transition relation with a successor outside the shoal union.
+  unsigned long rlive_step();
 
   // The order of kept cubes: by node id, the sign ignored.
   static bool cube_lt(unsigned long a, unsigned long b) { return aig_lt(a, b); }
@@ -392,8 +415,29 @@ private:
   // Fills a context that was just reset as the frame context of frames
   // first_frame to depth.
   void send_frame_context(IC3Solver& ctx);
-  // The frame-k label of a frame context (0: the lemmas are unlabelled).
-  SatLit frame_label(IC3Solver& ctx, int k) const { return ctx.labels[k]; }
+  // The extension-mode forms of the initial-state questions and the
+  // one-step initial check.
+  void reset_init_solver_extension(IC3Solver& ctx);
+  bool check_init_extension(IC3Solver& local);
+  bool is_initial_extension(const Cube& cube);
+  void ensure_not_initial_extension(Cube& reduced, const Cube& cube,
+                                    std::unordered_set<SatLit, Hasher>& core);
+  // Whether the shoal is a conjunction of leaves (collected in order).
+  bool shoal_conjuncts(unsigned long shoal);
+
+public:
+  // The frame-k label of a frame context (0: the lemmas are unlabelled);
+  // in RLive mode entry 0 is the RLive label.
+  SatLit frame_label(IC3Solver& ctx, int k) const { return ctx.labels[k + (rlive ? 1 : 0)]; }
+
+  // RLive mode (null outside it); the record is not owned.
+  const RLiveData* rlive = nullptr;
+  std::unordered_map<unsigned long, unsigned long> next_map;
+  // Latches to next-state variables, inputs to fresh variables.
+  std::unordered_map<unsigned long, unsigned long> step_map;
+  AigManager::CnfData rlive_cnfdata = nullptr;
+  bool rlive_owns_cnfdata = false;
+  Cube shoal_stack, shoal_leaves;
 };
 
 } // namespace tenic3

@@ -65,9 +65,11 @@ void IC3::get_model_necessary(int level, const Cube& state, const Cube& inputs, 
                               Cube& out) {
   (void)level;
   out.clear();
-  if (!succ || constraint_label == 0) return;
+  if (!succ || (constraint_label == 0 && !rlive)) return;
   IC3Solver& ctx = lift_context;
-  const unsigned long c = model->constraint();
+  unsigned long c = model->constraint();
+  // In RLive mode a predecessor also stays outside the shoals.
+  if (rlive) c = model->aig_mgr->aig_and(c, AigManager::aig_not(rlive->shoals));
   assumptions.clear();
   for (unsigned long l : inputs)
     assumptions.push_back(ctx.conv->lookup(l));
@@ -91,7 +93,7 @@ void IC3::generalize_model(int level, const Cube& state, const Cube& inputs, con
   ScopedTimer timer(&generalize_model_time);
   if (!cubegen_enabled) {
     out = state;
-    if (prop_kind() == Property::SAFETY) coi.filter(out, succ);
+    if (prop_kind() == Property::SAFETY && !rlive) coi.filter(out, succ);
     return;
   }
   Cube necessary;
@@ -113,8 +115,11 @@ void IC3::generalize_model(int level, const Cube& state, const Cube& inputs, con
       ctx->solver->push();
       scope = true;
       std::vector<SatLit> clause{prop_lit};
-      for (int i = 0; i <= unroll_depth(); ++i)
-        clause.push_back(-ctx->conv->lookup(unroll.unroll(model->constraint(), i)));
+      if (rlive)
+        clause.push_back(-ctx->conv->clausify(rlive_step()));
+      else
+        for (int i = 0; i <= unroll_depth(); ++i)
+          clause.push_back(-ctx->conv->lookup(unroll.unroll(model->constraint(), i)));
       ctx->solver->add_clause(clause);
     }
   }
@@ -210,6 +215,8 @@ bool IC3::try_blocking(const Cube& cube, int level, Cube* out, int* out_level, b
                        Cube* out_inputs, bool use_succ) {
   ScopedTimer timer(&try_blocking_time);
   ++num_try_blocking;
+  if (level == 1 && extension_mode())
+    return try_blocking_rlive_aux(cube, out, out_level, want_model, out_inputs);
   assumptions.clear();
   IC3Solver& ctx = get_frame_solver(level - 1, true);
   Cube c = cube;
@@ -264,7 +271,7 @@ bool IC3::try_blocking_reduce_aux(IC3Solver& ctx, int level, const Cube& cube, c
   } else {
     *out_level = depth;
     for (int i = level - 1; i < static_cast<int>(frames.size()) - 1; ++i)
-      if (in_core(core, ctx.labels[i])) {
+      if (in_core(core, frame_label(ctx, i))) {
         *out_level = i + 1;
         break;
       }
@@ -275,6 +282,7 @@ bool IC3::try_blocking_reduce_aux(IC3Solver& ctx, int level, const Cube& cube, c
 }
 
 bool IC3::is_initial(const Cube& cube) {
+  if (extension_mode()) return is_initial_extension(cube);
   IC3Solver& init = contexts[0];
   assumptions.clear();
   for (unsigned long l : cube)
@@ -284,6 +292,11 @@ bool IC3::is_initial(const Cube& cube) {
 
 void IC3::ensure_not_initial(IC3Solver& ctx, Cube& reduced, const Cube& cube, const Cube& next,
                              const Core& core) {
+  if (extension_mode()) {
+    Core all = core;
+    ensure_not_initial_extension(reduced, cube, all);
+    return;
+  }
   IC3Solver& init = contexts[0];
   assumptions.clear();
   std::vector<bool> removed(cube.size(), false);

@@ -296,7 +296,15 @@ void IC3::init_implicate(const Cube& cube, Cube& out) {
   out.clear();
   assumptions.clear();
   Core core;
-  implicate_rec(contexts[0], Cube(), cube, cube, out, core);
+  // In RLive extension mode the initial states are the successors of the
+  // reached states: the init context knows them over next-state variables.
+  Cube forms = cube;
+  if (extension_mode())
+    for (unsigned long& l : forms) {
+      const unsigned long n = model->next(AigManager::aig_positive(l));
+      l = AigManager::aig_is_negated(l) ? AigManager::aig_not(n) : n;
+    }
+  implicate_rec(contexts[0], Cube(), cube, forms, out, core);
   std::sort(out.begin(), out.end(), cube_lt);
 }
 

@@ -240,16 +240,6 @@ bool IC3::set_initial_clauses(const Clauses& clauses) {
   return true;
 }
 
-void IC3::set_rlive(const RLiveData& data) {
-  (void)data;
-  throw Prover::error("the ic3 engine does not serve the rlive engine yet");
-}
-
-void IC3::add_rlive_shoal(unsigned long shoal) {
-  (void)shoal;
-  throw Prover::error("the ic3 engine does not serve the rlive engine yet");
-}
-
 Stats IC3::get_stats() {
   Stats s;
   if (prop_kind() == Property::LIVENESS) add_stat(s, "live_reached_k", klive_counter.k);

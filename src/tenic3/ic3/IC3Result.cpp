@@ -25,7 +25,7 @@ int IC3::get_counterexample_trace(Trace* out) {
   return -1;
 }
 
-Prover::Trace IC3::replay_trace() const {
+Prover::Trace IC3::replay_trace() {
   TernaryEvaluator ev(model);
   const std::vector<unsigned long>& latches = model->statevars();
   const std::vector<unsigned long>& inputs = model->inputs();
@@ -46,8 +46,11 @@ Prover::Trace IC3::replay_trace() const {
     }
     return values;
   };
-  // The first state: the start cube, else the constant initial values.
-  fill(trace[0], false);
+  // The first state: the start cube, else the constant initial values;
+  // in RLive extension mode the reached cube, followed by the inputs that
+  // lead from it to the first step.
+  const bool extension = extension_mode();
+  fill(extension ? rlive->reached : trace[0], false);
   const unsigned long t = model->aig_mgr->aig_true();
   std::vector<xbool::value> state;
   for (unsigned long v : latches) {
@@ -58,7 +61,28 @@ Prover::Trace IC3::replay_trace() const {
                     : init == AigManager::aig_not(t) ? xbool::FALSE
                                                      : xbool::UNKNOWN);
   }
-  ev.eval(state, input_values(), true);
+  if (extension) {
+    IC3Solver& init = contexts[0];
+    assumptions.clear();
+    for (unsigned long l : trace[0]) {
+      const unsigned long v = AigManager::aig_positive(l);
+      if (!model->is_statevar(v)) continue;
+      const SatLit n = init.conv->clausify(model->next(v));
+      assumptions.push_back(AigManager::aig_is_negated(l) ? -n : n);
+    }
+    solve(init, false, false);
+    std::vector<xbool::value> first_inputs;
+    for (unsigned long v : inputs) {
+      const SatLit l = init.conv->lookup(v);
+      first_inputs.push_back(l == 0                                         ? xbool::UNKNOWN
+                             : init.solver->get_model_value(l) == SAT_FALSE ? xbool::FALSE
+                                                                            : xbool::TRUE);
+    }
+    ev.eval_default_inputs(state);
+    ev.set_inputs(first_inputs);
+  } else {
+    ev.eval(state, input_values(), true);
+  }
   Trace out;
   for (std::size_t i = 0; i < trace.size(); ++i) {
     std::vector<unsigned long> step;

@@ -6,6 +6,7 @@
 
 #include "tenic3/aig/AigManager.h"
 #include "tenic3/cnf/CnfConv.h"
+#include "tenic3/ic3/RLiveData.h"
 #include "tenic3/model/Cardinality.h"
 #include "tenic3/model/Model.h"
 #include "tenic3/options/Options.h"
@@ -48,9 +49,10 @@ unsigned long disjunction(AigManager& m, const std::vector<unsigned long>& claus
 
 } // namespace
 
-InvariantReducer::InvariantReducer(const Options& options, Model* model)
-    : options_(&options), model_(model), factory_(SatSolverFactory::get(options.sat_solver)),
-      verbosity_(options.verbosity), reduction_time_(0), orig_size_(0), reduced_size_(0) {
+InvariantReducer::InvariantReducer(const Options& options, Model* model, const RLiveData* rlive)
+    : options_(&options), model_(model), rlive_(rlive),
+      factory_(SatSolverFactory::get(options.sat_solver)), verbosity_(options.verbosity),
+      reduction_time_(0), orig_size_(0), reduced_size_(0) {
   if (!factory_) throw Prover::error("unknown SAT solver `" + options.sat_solver + "'");
   next_map_.max_load_factor(1.0f);
 }
@@ -78,7 +80,7 @@ bool InvariantReducer::reduce(std::uint64_t prop_index, Clauses& clauses) {
   } clock{start, &reduction_time_};
 
   if (prop_index >= model_->properties().size() ||
-      model_->properties()[prop_index].kind != Property::SAFETY)
+      (model_->properties()[prop_index].kind != Property::SAFETY && !rlive_))
     return false;
   AigManager& m = *model_->aig_mgr;
   for (auto& clause : clauses)
@@ -117,6 +119,20 @@ bool InvariantReducer::initial(std::uint64_t prop_index, const Clauses& clauses,
               << std::endl;
   Query q(factory_, &m, options_->cnf_algo);
   q.assert_lit(AigManager::aig_not(prop));
+  if (rlive_) {
+    // A fair state is allowed when it has no successor outside the shoals
+    // that satisfies the constraint.
+    // The successor's constraint over inputs of its own.
+    std::unordered_map<unsigned long, unsigned long> step;
+    for (unsigned long s : model_->statevars())
+      step[s] = model_->next(s);
+    int32_t x = model_->next_var_index;
+    for (unsigned long v : model_->inputs())
+      step[v] = m.aig_var(x++);
+    q.assert_lit(model_->trans_relation());
+    q.assert_lit(m.apply_subst(model_->constraint(), step));
+    q.assert_lit(AigManager::aig_not(next(rlive_->shoals)));
+  }
   std::vector<SatLit> labels, assumptions;
   for (const auto& clause : clauses) {
     const SatLit a = q.solver->new_var();
@@ -156,6 +172,10 @@ bool InvariantReducer::nec(const Clauses& clauses, const ClauseSet& init, Clause
   }
   q.assert_lit(make_atmost(model_, S, 1, false));
   q.assert_lit(model_->trans_relation());
+  if (rlive_) {
+    q.assert_lit(AigManager::aig_not(rlive_->shoals));
+    q.assert_lit(AigManager::aig_not(next(rlive_->shoals)));
+  }
   result = init;
   std::vector<int> work(init.begin(), init.end());
   std::vector<SatLit> assumptions;
@@ -192,6 +212,10 @@ bool InvariantReducer::feas(const Clauses& clauses, const ClauseSet& necessary, 
   result = necessary;
   ClauseSet work = necessary;
   q.assert_lit(model_->trans_relation());
+  if (rlive_) {
+    q.assert_lit(AigManager::aig_not(rlive_->shoals));
+    q.assert_lit(AigManager::aig_not(next(rlive_->shoals)));
+  }
   std::vector<SatLit> labels(clauses.size(), 0);
   for (std::size_t i = 0; i < clauses.size(); ++i) {
     if (!necessary.count(static_cast<int>(i))) labels[i] = q.solver->new_var();

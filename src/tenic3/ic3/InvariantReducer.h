@@ -28,15 +28,20 @@ namespace tenic3 {
 
 class Model;
 class Options;
+struct RLiveData;
 
 class InvariantReducer {
 public:
   typedef Prover::Clauses Clauses;
   typedef std::unordered_set<int> ClauseSet; // clause indices
 
-  // The options and the model are not owned and must outlive the reducer.
-  // Throws Prover::error when the options name no SAT solver.
-  InvariantReducer(const Options& options, Model* model);
+  // The options, the model and the RLive record are not owned and must
+  // outlive the reducer. With a record, the clauses need only hold outside
+  // its shoal union: every query keeps both states of a transition outside
+  // it, and the property may also be met by having no successor outside it
+  // (a liveness property is then reduced too). Throws Prover::error when
+  // the options name no SAT solver.
+  InvariantReducer(const Options& options, Model* model, const RLiveData* rlive = nullptr);
 
   // Replaces clauses by the kept subset (former order) and answers true;
   // false keeps every clause (literals moved to the model's manager).
@@ -54,6 +59,7 @@ private:
 
   const Options* options_;
   Model* model_;
+  const RLiveData* rlive_;
   SatSolverFactory* factory_;
   std::unordered_map<unsigned long, unsigned long> next_map_;
   int32_t verbosity_;

@@ -196,7 +196,7 @@ TEST(CApiDifferentialTest, JusticeEnginesAgreeAndWitnessesCheck) {
         test_support::GeneratedModel g = test_support::generate(family, n, safe);
         std::map<std::string, int> answers;
         for (const Settings& base : simplifications)
-          for (const char* engine : {"ic3", "l2s-ic3", "l2s-ind", "bmc"}) {
+          for (const char* engine : {"ic3", "l2s-ic3", "l2s-ind", "bmc", "rlive"}) {
             Settings settings = base;
             settings.push_back({"-a", engine});
             settings.push_back({"-maxdepth", "12"});
@@ -226,6 +226,28 @@ TEST(CApiDifferentialTest, JusticeEnginesAgreeAndWitnessesCheck) {
         for (const auto& [setting, answer] : answers)
           EXPECT_EQ(answer, answers.begin()->second) << setting;
       }
+}
+
+// RLive through the C interface: a model whose initial states reach no
+// fair state holds after one query from the initial states, as the
+// statistics tell.
+TEST(CApiDifferentialTest, RLiveHoldsAfterOneQueryWithoutFairStates) {
+  test_support::GeneratedModel g = test_support::generate("counter", 3, true);
+  Handle h;
+  ASSERT_EQ(tenic3_init(h.h, g.aig.get()), 0);
+  ASSERT_EQ(tenic3_setopt(h.h, "-a", "rlive"), 0);
+  ASSERT_EQ(tenic3_prove(h.h, 1), 0) << tenic3_last_error_message(h.h);
+  char** stats = tenic3_stats(h.h);
+  ASSERT_NE(stats, nullptr);
+  std::map<std::string, std::string> values;
+  for (char** s = stats; *s; s += 2)
+    values[s[0]] = s[1];
+  for (char** s = stats; *s; ++s)
+    tenic3_free(*s);
+  tenic3_free(stats);
+  EXPECT_EQ(values["num_initial_prove_checks"], "1");
+  EXPECT_EQ(values["num_sequence_prove_checks"], "0");
+  EXPECT_EQ(values["num_shoals"], "0");
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include "tenic3/ic3/ParamIC3.h"
 #include "tenic3/itp/ItpMc.h"
 #include "tenic3/live/L2S.h"
+#include "tenic3/live/RLive.h"
 #include "tenic3/live/ParamIC3L2S.h"
 #include "tenic3/model/Model.h"
 #include "tenic3/model/model_fixture.h"
@@ -73,6 +74,11 @@ TEST(ProverFactory, MakesBmcAndNamesTheRest) {
     // Interpolation sequences need a proof-producing back end from the start.
     if (name == "itps") {
       EXPECT_THROW(Prover::get(name, o, &m, 0), Prover::error);
+      continue;
+    }
+    if (name == "rlive") {
+      std::unique_ptr<Prover> p(Prover::get(name, o, &m, 0));
+      EXPECT_NE(dynamic_cast<tenic3::RLive*>(p.get()), nullptr) << name;
       continue;
     }
     if (name == "l2s-itp" || name == "l2s-itps") {

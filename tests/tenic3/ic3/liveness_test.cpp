@@ -226,14 +226,9 @@ TEST(IC3LivenessTest, RandomCircuitsAgreeWithAnExplicitStateSearch) {
   std::mt19937 rng(54);
   unsigned violated = 0, held = 0;
   for (int round = 0; round < 150; ++round) {
-    const unsigned ni = 1 + rng() % 2, nl = 2 + rng() % 3, na = 5 + rng() % 6;
-    const std::string text = random_aag(rng, ni, nl, na);
-    AigerPtr aig = read_aiger_text(text);
+    std::string text;
+    AigerPtr aig = random_justice_aig(rng, &text);
     ASSERT_TRUE(aig) << text;
-    unsigned signal = aig->bad[0].lit;
-    aiger_add_justice(aig.get(), 1, &signal, nullptr);
-    if (rng() % 2)
-      aiger_add_fairness(aig.get(), 2 * (1 + rng() % aig->maxvar) + (rng() & 1u), nullptr);
     const bool expected = ExplicitGraph(aig.get()).fair_lasso(0);
     (expected ? violated : held)++;
     for (const char* unroll : {"0", "2"}) {

@@ -11,6 +11,7 @@
 
 #include "support/aiger_models.h"
 #include "tenic3/live/L2S.h"
+#include "tenic3/live/live_run.h"
 #include "tenic3/model/Model.h"
 #include "tenic3/model/model_fixture.h"
 #include "tenic3/options/Options.h"
@@ -24,31 +25,13 @@ using namespace tenic3_test;
 
 namespace {
 
-struct Answer {
-  int result;
-  int loop;
-  Prover::Trace trace;
-  std::string replay;
-};
+typedef LiveAnswer Answer;
 
 // Proves property prop of the record with the engine, the options given as
 // switches.
 Answer prove_with(aiger* aig, unsigned prop, const std::string& engine,
                   const std::vector<std::string>& args) {
-  Options o;
-  o.parse(args);
-  Model m(&o);
-  EXPECT_TRUE(m.init_from_aiger(aig));
-  std::unique_ptr<Prover> p(Prover::get(engine, o, &m, prop));
-  EXPECT_NE(p, nullptr) << engine;
-  Answer r;
-  r.result = p->prove();
-  r.loop = p->get_counterexample_trace(&r.trace);
-  if (r.result == 0) {
-    // The justice properties follow the bad-state properties.
-    r.replay = replay_lasso(aig, prop - aig->num_bad, r.trace, r.loop);
-  }
-  return r;
+  return prove_live(aig, prop, engine, args);
 }
 
 const char* const kEncodings[] = {"0", "1", "2"};
@@ -170,10 +153,7 @@ TEST(L2STest, LeavesUndecidedWhatItCannotReduce) {
 
 // The bound callback installed on L2S reaches the engine it wraps.
 TEST(L2STest, HandsTheBoundCallbackToTheWrappedEngine) {
-  struct Bounds : Prover::SearchBoundCallback {
-    mutable std::vector<unsigned> seen;
-    void on_bound(unsigned b) const override { seen.push_back(b); }
-  } bounds;
+  BoundRecorder bounds;
   test_support::GeneratedModel g = test_support::make_pulse(2, false);
   Options o;
   o.set("-maxdepth", "3");

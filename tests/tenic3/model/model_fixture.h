@@ -204,4 +204,20 @@ inline std::string random_aag(std::mt19937& rng, unsigned ni, unsigned nl, unsig
   return s.str();
 }
 
+// A random circuit of random_aag (1-2 inputs, 2-4 latches, 5-10 gates)
+// with a justice property on its first bad literal and, half of the time,
+// a random fairness constraint.
+inline AigerPtr random_justice_aig(std::mt19937& rng, std::string* text = nullptr) {
+  const unsigned ni = 1 + rng() % 2, nl = 2 + rng() % 3, na = 5 + rng() % 6;
+  const std::string t = random_aag(rng, ni, nl, na);
+  if (text) *text = t;
+  AigerPtr aig = read_aiger_text(t);
+  if (!aig) return aig;
+  unsigned signal = aig->bad[0].lit;
+  aiger_add_justice(aig.get(), 1, &signal, nullptr);
+  if (rng() % 2)
+    aiger_add_fairness(aig.get(), 2 * (1 + rng() % aig->maxvar) + (rng() & 1u), nullptr);
+  return aig;
+}
+
 } // namespace tenic3_test
