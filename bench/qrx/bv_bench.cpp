@@ -14,6 +14,8 @@
 // (the atoms' circuits in the engine itself) and once without (the lazy
 // engine's inner solver, asked under assumptions), both in the bit-blast
 // mode given as fourth argument (1 by default).
+// The last side ("env") asserts the formula into a solver environment with
+// default settings, as a user of the solver gets it.
 // The engine's terms are built as the solver builds them, through the
 // standard term simplifier (z3 likewise rewrites before it bit-blasts);
 // "raw" builds them without it.
@@ -23,6 +25,7 @@
 #include "qrx/bv/BVSolverInterface.h"
 #include "qrx/bv/WordClausifier.h"
 #include "qrx/bv/bv_support.h"
+#include "qrx/env/Environment.h"
 #include "support/dimacs.h"
 #include "z3_peer.h"
 
@@ -262,6 +265,17 @@ int run_theory(const Family& family, int mode, bool eager, bool simplify) {
   return engine.solve() ? 1 : 0;
 }
 
+// Decides the formula the way a user of the solver does: asserted into a
+// solver environment with its default settings (term simplification,
+// preprocessing, CNF conversion, the eager engine); 1 sat, 0 unsat.
+int run_environment(const Family& family) {
+  qrx::Configuration config;
+  qrx::Environment env(&config, false);
+  Builder b(*env.get_term_manager());
+  env.assert_formula(family(b).q);
+  return env.check();
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -294,13 +308,14 @@ int main(int argc, char** argv) {
     Builder text(text_tm);
     rows.push_back({name, test_support::write_temp("bv-" + name, text.smtlib(family(text))),
                     [&family = family, simplify, theory_mode](int side) {
-                      return side < kModes
-                                 ? run_engine(family, side, simplify)
-                                 : run_theory(family, theory_mode, side == kModes, simplify);
+                      if (side < kModes) return run_engine(family, side, simplify);
+                      if (side < kModes + 2)
+                        return run_theory(family, theory_mode, side == kModes, simplify);
+                      return run_environment(family);
                     }});
   }
   const int disagreements = bench_support::print_z3_ratio_table(
-      rows, {"mode0", "mode1", "mode2", "eager", "lazy"}, runs,
+      rows, {"mode0", "mode1", "mode2", "eager", "lazy", "env"}, runs,
       "; eager and lazy in mode " + std::to_string(theory_mode));
   for (const auto& row : rows)
     std::remove(row.file.c_str());

@@ -9,12 +9,16 @@
 // children's resource usage); per run the engine solves it in bit-blast
 // modes 0, 1 and 2 and z3 solves the file, interleaved. A row gives the
 // median of each side over the runs and each mode's ratio to z3; a row
-// whose answers disagree is aborted.
+// whose answers disagree is aborted. The last column ("env") asserts the
+// same literals into a solver environment with default settings, which
+// simplifies the terms as they are built and preprocesses them before the
+// engine sees them, as a user of the solver gets it.
 // Usage: qrx_fp_bench [filter-substring [runs]] (3 runs by default).
 #include "support/dimacs.h"
 #include "z3_peer.h"
 
 #include "qrx/dpll/DpllSolver.h"
+#include "qrx/env/Environment.h"
 #include "qrx/fp/FPSolverInterface.h"
 #include "qrx/infrastructure/Configuration.h"
 #include "qrx/infrastructure/IEEEFloat.h"
@@ -179,6 +183,20 @@ int run_engine(const Family& family, unsigned long e, unsigned long s, int mode)
   return engine.solve() ? 1 : 0;
 }
 
+// Solves the conjunction the way a user of the solver does: asserted into a
+// solver environment with its default settings (term simplification,
+// preprocessing, CNF conversion, bit-blast mode 1); 1 sat, 0 unsat.
+int run_environment(const Family& family, unsigned long e, unsigned long s) {
+  qrx::Configuration config;
+  qrx::Environment env(&config, false);
+  qrx::TermManager& tm = *env.get_term_manager();
+  Builder b(tm, e, s);
+  family(b);
+  for (const auto& [atom, positive] : b.lits)
+    env.assert_formula(positive ? atom.q : tm.make_not(atom.q));
+  return env.check();
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -204,11 +222,14 @@ int main(int argc, char** argv) {
     qrx::TermManager text_tm;
     Builder text(text_tm, in.e, in.s);
     in.family(text);
-    rows.push_back({in.name, test_support::write_temp("fp-" + in.name, text.smtlib()),
-                    [&in](int mode) { return run_engine(in.family, in.e, in.s, mode); }});
+    rows.push_back(
+        {in.name, test_support::write_temp("fp-" + in.name, text.smtlib()), [&in](int side) {
+           return side < 3 ? run_engine(in.family, in.e, in.s, side)
+                           : run_environment(in.family, in.e, in.s);
+         }});
   }
   const int disagreements =
-      bench_support::print_z3_ratio_table(rows, {"mode0", "mode1", "mode2"}, runs);
+      bench_support::print_z3_ratio_table(rows, {"mode0", "mode1", "mode2", "env"}, runs);
   for (const auto& row : rows)
     std::remove(row.file.c_str());
   return disagreements == 0 ? 0 : 1;
