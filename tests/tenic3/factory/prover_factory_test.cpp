@@ -63,7 +63,13 @@ TEST(ProverFactory, MakesBmcAndNamesTheRest) {
       EXPECT_TRUE(made) << name;
       continue;
     }
-    if (name == "l2s-ic3" || name == "l2s-ind" || name == "l2s-aic3") {
+    // The interpolation engines need a proof-producing back end.
+    if (name == "dar" || name == "avy") {
+      EXPECT_THROW(Prover::get(name, o, &m, 0), Prover::error) << name;
+      continue;
+    }
+    if (name == "l2s-ic3" || name == "l2s-ind" || name == "l2s-aic3" || name == "l2s-dar" ||
+        name == "l2s-avy") {
       std::unique_ptr<Prover> p(Prover::get(name, o, &m, 0));
       EXPECT_NE(dynamic_cast<tenic3::L2S*>(p.get()), nullptr) << name;
       continue;
