@@ -66,6 +66,9 @@ void ItpDar::place_local(int k, int n) {
 }
 
 int ItpDar::prove() {
+  // Reading a liveness property's formula as a safety property would
+  // answer a different question: liveness runs through liveness to safety.
+  if (model_->properties().at(prop_).kind != Property::SAFETY) return 2;
   ScopedTimer timer(&prove_time_);
   setup_init_trans();
   const unsigned long i0 = unroller_->unroll(init_, 0);

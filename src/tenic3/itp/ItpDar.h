@@ -14,7 +14,8 @@
 //
 // F elements are held at step 0 of the unroller, B elements at step 1.
 // The engine needs a SAT back end that records resolution proofs; it has no
-// depth or time limit of its own and offers no invariant.
+// depth or time limit of its own and offers no invariant. A liveness
+// property is left undecided (2).
 #pragma once
 
 #include "tenic3/cnf/CnfConv.h"

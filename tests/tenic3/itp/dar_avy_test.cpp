@@ -100,6 +100,13 @@ const char* kTrue = "aag 1 0 1 0 0 1\n2 2\n0\n";
 const char* kInputInit = "aag 2 1 1 0 0 1 1\n2\n4 4\n4\n2\n";
 // A justice property only.
 const char* kJustice = "aag 1 0 1 0 0 0 0 1 0\n2 2\n1\n2\n";
+// A latch that copies the input, which the constraint keeps 0; bad when
+// the latch is 1.
+const char* kConstrained = "aag 2 1 1 0 0 1 1\n2\n4 2\n4\n3\n";
+// A latch that is 1 at step 1 only (a second latch, set at step 1, turns
+// it off), justice on it: accepted once, so the justice property holds
+// although its signal does not stay 0.
+const char* kJusticeOnce = "aag 2 0 2 0 0 0 0 1 0\n2 5\n4 1\n1\n2\n";
 
 TEST(DarAvy, MinisatHasNoProofs) {
   LoadedModel l = load_model(kStuck);
@@ -135,13 +142,18 @@ TEST(DarAvy, SmallCases) {
     std::size_t steps; // of the trace, for a failure
   };
   const std::vector<Case> cases = {
-      {kBadInit, 0, 1}, {kBadAfterOne, 0, 2}, {kStuck, 1, 0}, {kTrue, 1, 0}};
+      {kBadInit, 0, 1}, {kBadAfterOne, 0, 2}, {kStuck, 1, 0}, {kTrue, 1, 0}, {kConstrained, 1, 0}};
   for (const std::string engine : {"dar", "avy"})
     for (const auto& args : settings(engine))
       for (const Case& c : cases) {
         SCOPED_TRACE(engine + " " + joined(args) + c.model);
         LoadedModel l = load_model(c.model);
         EngineRun r = run_engine(engine, l.aig.get(), args);
+        // Avy leaves initial states that depend on inputs undecided.
+        if (engine == "avy" && c.model == kConstrained) {
+          EXPECT_EQ(r.result, 2);
+          continue;
+        }
         EXPECT_EQ(r.result, c.expected);
         if (c.expected == 0) {
           EXPECT_EQ(r.trace.size(), c.steps);
@@ -296,6 +308,19 @@ TEST(DarAvy, VerboseOutputAndBounds) {
     EXPECT_EQ(p->prove(), 0) << engine;
     for (std::size_t i = 0; i < bounds.bounds.size(); ++i)
       EXPECT_EQ(bounds.bounds[i], i) << engine;
+  }
+}
+
+// A liveness property is no safety property: dar leaves it undecided
+// instead of answering for the negated accepting signal.
+TEST(DarAvy, DarLeavesLivenessUndecided) {
+  for (const char* model : {kJustice, kJusticeOnce}) {
+    Options o = options_for({"-sat-solver", test_support::proof_backend()});
+    LoadedModel l = load_model(model, &o);
+    ASSERT_EQ(l.model->properties().at(0).kind, tenic3::Property::LIVENESS);
+    ItpDar dar(o, l.model.get(), 0);
+    EXPECT_EQ(dar.prove(), 2) << model;
+    EXPECT_EQ(dar.get_counterexample_trace(nullptr), -2);
   }
 }
 
