@@ -207,6 +207,53 @@ TEST(DarAvy, AgreeWithAbcOnFamilies) {
       }
 }
 
+// Through the C interface, as a caller sees them: the answers match the
+// generated models, avy's invariant passes the certificate check, dar
+// (which keeps none) has no witness for a proof, counterexamples come back
+// as rows of AIGER literals of the loaded model and replay there, also
+// after sequential simplification.
+TEST(DarAvy, ThroughTheCInterface) {
+  for (const std::string engine : {"dar", "avy"})
+    for (const char* simpl : {"0", "2"}) {
+      const std::string backend = engine == "dar" ? test_support::proof_backend() : mixed_backend();
+      for_each_generated_model({3}, [&](test_support::GeneratedModel& g, int expected) {
+        SCOPED_TRACE(engine + " -simpl " + simpl);
+        tenic3_t* h = tenic3_new();
+        ASSERT_EQ(tenic3_init(h, g.aig.get()), 0);
+        for (const auto& [name, value] : std::vector<std::pair<std::string, std::string>>{
+                 {"-a", engine}, {"-sat-solver", backend}, {"-simpl", simpl}})
+          ASSERT_EQ(tenic3_setopt(h, name.c_str(), value.c_str()), 0) << name;
+        // The C answer: 0 holds, 1 violated.
+        ASSERT_EQ(tenic3_prove(h, 0), expected == 1 ? 0 : 1) << tenic3_last_error_message(h);
+        int* w = tenic3_witness(h);
+        if (expected == 1 && engine == "dar") {
+          EXPECT_EQ(w, nullptr);
+        } else {
+          ASSERT_NE(w, nullptr) << tenic3_last_error_message(h);
+          if (expected == 1) {
+            EXPECT_EQ(tenic3_check_witness(h), 1);
+          } else {
+            TraceValues trace;
+            for (std::size_t i = 0; w[i] != 0; ++i) {
+              trace.emplace_back();
+              for (; w[i] != 0; ++i)
+                if (w[i] > 1) trace.back()[static_cast<unsigned>(w[i] / 2)] = (w[i] & 1) == 0;
+            }
+            EXPECT_EQ(replay_safety(g.aig.get(), g.aig->bad[0].lit, trace), "");
+          }
+          tenic3_free(w);
+        }
+        char** stats = tenic3_stats(h);
+        ASSERT_NE(stats, nullptr);
+        EXPECT_STREQ(stats[0], "reached_depth");
+        for (std::size_t i = 0; stats[i]; ++i)
+          tenic3_free(stats[i]);
+        tenic3_free(stats);
+        tenic3_delete(h);
+      });
+    }
+}
+
 // After a proof or a refutation, dar's forward sequence over-approximates
 // the reachable states step by step and misses the bad states, and its
 // backward sequence does the same for the states that reach them.
