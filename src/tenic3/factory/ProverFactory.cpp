@@ -7,6 +7,8 @@
 #include "tenic3/ic3/ParamIC3.h"
 #include "tenic3/itp/Avy.h"
 #include "tenic3/itp/ItpDar.h"
+#include "tenic3/itp/ItpMc.h"
+#include "tenic3/itp/ItpSeq.h"
 #include "tenic3/kind/KInduction.h"
 #include "tenic3/live/L2S.h"
 #include "tenic3/live/ParamIC3L2S.h"
@@ -24,11 +26,13 @@ Prover* Prover::get(const std::string& name, const Options& options, Model* mode
   if (name == "parambmcic3") return new ParamBMCIC3(options, model, prop_index);
   if (name == "l2s-paramic3") return new ParamIC3L2S(options, model, prop_index);
   if (name == "ind") return new KInduction(options, model, prop_index);
+  if (name == "itp") return new ItpMc(options, model, prop_index);
+  if (name == "itps") return new ItpSeq(options, model, prop_index);
   if (name == "dar") return new ItpDar(options, model, prop_index);
   if (name == "avy") return new Avy(options, model, prop_index);
   // Liveness to safety around an engine that exists.
-  if (name == "l2s-ic3" || name == "l2s-ind" || name == "l2s-aic3" || name == "l2s-dar" ||
-      name == "l2s-avy")
+  if (name == "l2s-ic3" || name == "l2s-ind" || name == "l2s-aic3" || name == "l2s-itp" ||
+      name == "l2s-itps" || name == "l2s-dar" || name == "l2s-avy")
     return new L2S(name.substr(4), options, model, prop_index);
   // The other listed names are engines of the library not built yet: like a
   // name outside the list, they make no engine.

@@ -6,7 +6,7 @@
 #include "tenic3/itp/Avy.h"
 
 #include "tenic3/cnf/CnfConv.h"
-#include "tenic3/itp/ItpTrace.h"
+#include "tenic3/itp/ItpEngine.h"
 #include "tenic3/utils/Utils.h"
 
 #include <algorithm>
@@ -18,12 +18,9 @@ namespace tenic3 {
 Avy::Avy(const Options& options, Model* model, std::uint64_t prop)
     : options_(options), model_(model), prop_(prop), factory_(nullptr),
       verbosity_(static_cast<unsigned>(std::max(0, options.verbosity))) {
-  factory_ = SatSolverFactory::get(options_.sat_solver);
-  if (!factory_) throw Prover::error("unknown SAT solver " + options_.sat_solver);
+  factory_ = solver_factory(options_.sat_solver);
   unroller_ = std::make_unique<ItpUnroll>(model_);
-  solver_.reset(factory_->new_satsolver(true));
-  if (!solver_)
-    throw Prover::error("no proof generation available for solver " + options_.sat_solver);
+  solver_.reset(new_proof_solver(factory_, options_.sat_solver));
   manager_ = std::make_unique<ItpManager>(unroller_->target(), solver_.get(), options_.cnf_algo);
 }
 
@@ -70,10 +67,8 @@ bool Avy::check_init() {
   solver->add_clause({-conv.clausify(property_)});
   ScopedTimer query(&solve_time_);
   if (!solver->solve({})) return true;
-  trace_.assign(1, trace_step(*model_, [&](unsigned long v, bool) {
-                  const SatLit l = conv.lookup(v);
-                  return l == 0 ? SAT_UNDEF : solver->get_model_value(l);
-                }));
+  trace_.assign(
+      1, read_itp_step(*model_, *solver, [&conv](unsigned long v) { return conv.lookup(v); }));
   return false;
 }
 
@@ -151,9 +146,8 @@ int Avy::get_interpolants() {
 void Avy::extract_cex() {
   trace_.clear();
   for (std::size_t t = 0; t < frames_.size(); ++t)
-    trace_.push_back(trace_step(*model_, [&](unsigned long v, bool) {
-      const SatLit l = manager_->lookup(unroller_->unroll(v, static_cast<int>(t)), groups_[t]);
-      return l == 0 ? SAT_UNDEF : solver_->get_model_value(l);
+    trace_.push_back(read_itp_step(*model_, *solver_, [this, t](unsigned long v) {
+      return manager_->lookup(unroller_->unroll(v, static_cast<int>(t)), groups_[t]);
     }));
 }
 

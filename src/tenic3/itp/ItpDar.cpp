@@ -4,7 +4,7 @@
 // fresh one, interpolants from ItpManager, fixpoints in a plain solver.
 #include "tenic3/itp/ItpDar.h"
 
-#include "tenic3/itp/ItpTrace.h"
+#include "tenic3/itp/ItpEngine.h"
 
 #include "tenic3/utils/Utils.h"
 
@@ -16,11 +16,8 @@ namespace tenic3 {
 ItpDar::ItpDar(const Options& options, Model* model, std::uint64_t prop)
     : options_(options), model_(model), prop_(prop), factory_(nullptr),
       verbosity_(static_cast<unsigned>(std::max(0, options.verbosity))) {
-  factory_ = SatSolverFactory::get(options_.sat_solver);
-  if (!factory_) throw Prover::error("unknown SAT solver " + options_.sat_solver);
-  loc_solver_.reset(factory_->new_satsolver(true));
-  if (!loc_solver_)
-    throw Prover::error("no proof generation available for solver " + options_.sat_solver);
+  factory_ = solver_factory(options_.sat_solver);
+  loc_solver_.reset(new_proof_solver(factory_, options_.sat_solver));
   plain_solver_.reset(factory_->new_satsolver(false));
   unroller_ = std::make_unique<ItpUnroll>(model_);
   plain_conv_ = std::make_unique<CnfConv>(unroller_->target(), plain_solver_.get(),
@@ -255,46 +252,44 @@ bool ItpDar::fixpoint(bool forward) {
 
 void ItpDar::extract_cex(int depth) {
   trace_.clear();
-  for (int t = 0; t <= depth; ++t) {
-    if (depth == 0) {
-      trace_.push_back(trace_step(*model_, [this](unsigned long v, bool) {
-        const SatLit l = plain_conv_->lookup(unroller_->unroll(v, 0));
-        return l == 0 ? SAT_UNDEF : plain_solver_->get_model_value(l);
-      }));
-      continue;
-    }
-    trace_.push_back(trace_step(*model_, [this, t](unsigned long v, bool input) {
-      const std::size_t g = static_cast<std::size_t>(input || t > 0 ? t + 1 : 0);
-      const SatLit l = glb_mgr_->lookup(unroller_->unroll(v, t), glb_groups_[g]);
-      return l == 0 ? SAT_UNDEF : glb_solver_->get_model_value(l);
+  if (depth == 0) {
+    trace_.push_back(read_itp_step(*model_, *plain_solver_, [this](unsigned long v) {
+      return plain_conv_->lookup(unroller_->unroll(v, 0));
     }));
+    return;
   }
+  for (int t = 0; t <= depth; ++t)
+    trace_.push_back(read_itp_step(*model_, *glb_solver_, [this, t](unsigned long v) {
+      // Inputs of step t and state variables of steps t >= 1 are in the
+      // group holding T(t) (the target formula at the last step).
+      const bool own = model_->is_inputvar(v) || t > 0;
+      const std::size_t g = own ? static_cast<std::size_t>(t) + 1 : 0;
+      return glb_mgr_->lookup(unroller_->unroll(v, t), glb_groups_[g]);
+    }));
 }
 
 void ItpDar::extract_local_cex() {
   trace_.clear();
   for (int t = 0; t <= 1; ++t)
-    trace_.push_back(trace_step(*model_, [this, t](unsigned long v, bool) {
+    trace_.push_back(read_itp_step(*model_, *loc_solver_, [this, t](unsigned long v) {
       // A leaf has one variable in all groups: the first group that
-      // mentions it gives its value.
-      for (int g : {group_t_, group_f_, group_b_}) {
-        const SatLit l = loc_mgr_->lookup(unroller_->unroll(v, t), g);
-        if (l != 0) return loc_solver_->get_model_value(l);
-      }
-      return SAT_UNDEF;
+      // mentions it gives it.
+      for (int g : {group_t_, group_f_, group_b_})
+        if (const SatLit l = loc_mgr_->lookup(unroller_->unroll(v, t), g)) return l;
+      return SatLit(0);
     }));
 }
 
 void ItpDar::reset_glb() {
   glb_mgr_.reset();
-  glb_solver_.reset(factory_->new_satsolver(true));
+  glb_solver_.reset(new_proof_solver(factory_, options_.sat_solver));
   glb_mgr_ = std::make_unique<ItpManager>(model_->aig_mgr, glb_solver_.get(), options_.cnf_algo);
   glb_groups_.clear();
 }
 
 void ItpDar::reset_loc() {
   loc_mgr_.reset();
-  loc_solver_.reset(factory_->new_satsolver(true));
+  loc_solver_.reset(new_proof_solver(factory_, options_.sat_solver));
   loc_mgr_ = std::make_unique<ItpManager>(model_->aig_mgr, loc_solver_.get(), options_.cnf_algo);
   group_t_ = loc_mgr_->new_group();
   group_f_ = loc_mgr_->new_group();

@@ -147,13 +147,10 @@ bool ItpManager::is_b_clause(std::uint64_t leaf, const std::vector<int>& b) {
     if (!in_groups(solver_->proof_leaf_literal(leaf, i), b)) return false;
   if (size != 1) return true;
   const SatLit l = solver_->proof_leaf_literal(leaf, 0);
-  bool in_a = false;
-  for (std::size_t g = 0; g < tops_.size(); ++g) {
-    if (!tops_[g].count(l)) continue;
-    if (std::find(b.begin(), b.end(), static_cast<int>(g)) != b.end()) return true;
-    in_a = true;
-  }
-  return !in_a;
+  for (std::size_t g = 0; g < tops_.size(); ++g)
+    if (tops_[g].count(l) && std::find(b.begin(), b.end(), static_cast<int>(g)) == b.end())
+      return false;
+  return true;
 }
 
 unsigned long ItpManager::getvar(SatLit l, ItpUnroll* unroller) const {

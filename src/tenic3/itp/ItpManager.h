@@ -77,9 +77,10 @@ public:
   // Marks the variables of the groups `b` (the B variables).
   void setup_groups_mask(const std::vector<int>& b);
   // Whether a proof leaf is a clause of the B side: all its variables are B
-  // variables, and it is not the unit clause of a literal that only groups
+  // variables, and it is not the unit clause of a literal that a group
   // outside `b` returned (a formula over shared leaves asserted on the A
-  // side).
+  // side; the engines assert B formulas through assumptions or gate
+  // literals of their own).
   bool is_b_clause(std::uint64_t leaf, const std::vector<int>& b);
   // Whether the literal's variable was marked by the last setup_groups_mask
   // (the groups argument is not consulted).

@@ -10,6 +10,7 @@
 #include "tenic3/ic3/IC3.h"
 #include "tenic3/ic3/ParamBMCIC3.h"
 #include "tenic3/ic3/ParamIC3.h"
+#include "tenic3/itp/ItpMc.h"
 #include "tenic3/live/L2S.h"
 #include "tenic3/live/ParamIC3L2S.h"
 #include "tenic3/model/Model.h"
@@ -63,13 +64,23 @@ TEST(ProverFactory, MakesBmcAndNamesTheRest) {
       EXPECT_TRUE(made) << name;
       continue;
     }
-    // The interpolation engines need a proof-producing back end.
-    if (name == "dar" || name == "avy") {
+    if (name == "itp") {
+      std::unique_ptr<Prover> p(Prover::get(name, o, &m, 0));
+      EXPECT_NE(dynamic_cast<tenic3::ItpMc*>(p.get()), nullptr);
+      continue;
+    }
+    // The other interpolation engines need a proof-producing back end from
+    // the start.
+    if (name == "itps" || name == "dar" || name == "avy") {
       EXPECT_THROW(Prover::get(name, o, &m, 0), Prover::error) << name;
       continue;
     }
-    if (name == "l2s-ic3" || name == "l2s-ind" || name == "l2s-aic3" || name == "l2s-dar" ||
-        name == "l2s-avy") {
+    if (name == "l2s-itp" || name == "l2s-itps" || name == "l2s-dar" || name == "l2s-avy") {
+      std::unique_ptr<Prover> p(Prover::get(name, o, &m, 0));
+      EXPECT_NE(dynamic_cast<tenic3::L2S*>(p.get()), nullptr) << name;
+      continue;
+    }
+    if (name == "l2s-ic3" || name == "l2s-ind" || name == "l2s-aic3") {
       std::unique_ptr<Prover> p(Prover::get(name, o, &m, 0));
       EXPECT_NE(dynamic_cast<tenic3::L2S*>(p.get()), nullptr) << name;
       continue;

@@ -172,31 +172,18 @@ TEST(DarAvy, SmallCases) {
 // The answers agree with berkeley-abc's interpolation and pdr engines, and
 // what the engines hand out passes its check.
 TEST(DarAvy, AgreeWithAbcOnFamilies) {
-  const std::string abc = test_support::find_program({"berkeley-abc"});
-  if (abc.empty()) GTEST_SKIP() << "berkeley-abc is not installed";
-  test_support::TempDir dir;
-  for (const std::string& family : test_support::model_families())
-    for (bool safe : {true, false})
-      for (unsigned n : {2u, 3u, 4u}) {
-        SCOPED_TRACE(family + " " + std::to_string(n) + (safe ? " safe" : " unsafe"));
-        test_support::GeneratedModel g = test_support::generate(family, n, safe, false);
-        const std::string file = dir.path() + "/" + family + std::to_string(n) + ".aig";
-        ASSERT_TRUE(aiger_open_and_write_to_file(g.aig.get(), file.c_str()));
-        const int pdr = abc_pdr(abc, file);
-        const int itp = abc_engine(abc, file, "int");
-        ASSERT_NE(pdr, -1) << "unreadable answer of berkeley-abc";
-        if (itp != -1) {
-          EXPECT_EQ(itp, pdr) << "berkeley-abc disagrees with itself";
-        }
+  const bool ran = for_each_family_with_pdr(
+      {2, 3, 4},
+      [](test_support::GeneratedModel& g, int answer) {
         for (const std::string engine : {"dar", "avy"})
           for (const auto& args : settings(engine)) {
             const std::string label = engine + " " + joined(args);
             EngineRun r = run_engine(engine, g.aig.get(), args);
             if (engine == "avy") {
-              expect_checked_answer(r, pdr, label);
+              expect_checked_answer(r, answer, label);
               continue;
             }
-            EXPECT_EQ(r.result, pdr) << label;
+            EXPECT_EQ(r.result, answer) << label;
             if (r.result == 0) {
               EXPECT_EQ(r.replay, "") << label;
             }
@@ -204,7 +191,9 @@ TEST(DarAvy, AgreeWithAbcOnFamilies) {
               EXPECT_FALSE(r.has_invariant) << label;
             }
           }
-      }
+      },
+      true);
+  if (!ran) GTEST_SKIP() << "berkeley-abc is not installed";
 }
 
 // Through the C interface, as a caller sees them: the answers match the
