@@ -5,6 +5,8 @@
 #include "tenic3/ic3/IC3.h"
 #include "tenic3/ic3/ParamBMCIC3.h"
 #include "tenic3/ic3/ParamIC3.h"
+#include "tenic3/itp/Avy.h"
+#include "tenic3/itp/ItpDar.h"
 #include "tenic3/itp/ItpMc.h"
 #include "tenic3/itp/ItpSeq.h"
 #include "tenic3/kind/KInduction.h"
@@ -29,10 +31,11 @@ Prover* Prover::get(const std::string& name, const Options& options, Model* mode
   if (name == "itp") return new ItpMc(options, model, prop_index);
   if (name == "itps") return new ItpSeq(options, model, prop_index);
   if (name == "rlive") return new RLive(options, model, prop_index);
+  if (name == "dar") return new ItpDar(options, model, prop_index);
+  if (name == "avy") return new Avy(options, model, prop_index);
   // Liveness to safety around an engine that exists.
-  if (name == "l2s-ic3" || name == "l2s-ind" || name == "l2s-aic3")
-    return new L2S(name.substr(4), options, model, prop_index);
-  if (name == "l2s-itp" || name == "l2s-itps")
+  if (name == "l2s-ic3" || name == "l2s-ind" || name == "l2s-aic3" || name == "l2s-itp" ||
+      name == "l2s-itps" || name == "l2s-dar" || name == "l2s-avy")
     return new L2S(name.substr(4), options, model, prop_index);
   if (name == "rarity") return new RaritySimulationProver(options, model, prop_index);
   // The other listed names are engines of the library not built yet: like a

@@ -358,13 +358,17 @@ static void test_options(void) {
 
 /* What the library cannot do yet answers -1 with a message that says so. */
 static void test_not_available(void) {
-  const char* algorithms[] = {"itp", "avy"};
+  /* The interpolation engines need a proof-producing SAT back end; "itp"
+   * finds that out after its initial check, the others when they are made. */
+  const char* algorithms[] = {"itp", "itps", "dar", "avy"};
   for (size_t c = 0; c < sizeof algorithms / sizeof algorithms[0]; ++c) {
     loaded l = load(kStuck, algorithms[c]);
     CHECK(tenic3_prove(l.h, 0) == -1);
-    CHECK_ERROR(l.h, "no prover available");
-    CHECK(tenic3_stats(l.h) == NULL);
-    CHECK_ERROR(l.h, "no prover available");
+    CHECK_ERROR(l.h, "no proof generation available for solver minisat");
+    if (c > 0) {
+      CHECK(tenic3_stats(l.h) == NULL);
+      CHECK_ERROR(l.h, "no prover available");
+    }
     CHECK(tenic3_witness(l.h) == NULL);
     unload(l);
   }

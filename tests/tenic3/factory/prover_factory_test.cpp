@@ -71,9 +71,10 @@ TEST(ProverFactory, MakesBmcAndNamesTheRest) {
       EXPECT_NE(dynamic_cast<tenic3::ItpMc*>(p.get()), nullptr);
       continue;
     }
-    // Interpolation sequences need a proof-producing back end from the start.
-    if (name == "itps") {
-      EXPECT_THROW(Prover::get(name, o, &m, 0), Prover::error);
+    // The other interpolation engines need a proof-producing back end from
+    // the start.
+    if (name == "itps" || name == "dar" || name == "avy") {
+      EXPECT_THROW(Prover::get(name, o, &m, 0), Prover::error) << name;
       continue;
     }
     if (name == "rlive") {
@@ -81,7 +82,7 @@ TEST(ProverFactory, MakesBmcAndNamesTheRest) {
       EXPECT_NE(dynamic_cast<tenic3::RLive*>(p.get()), nullptr) << name;
       continue;
     }
-    if (name == "l2s-itp" || name == "l2s-itps") {
+    if (name == "l2s-itp" || name == "l2s-itps" || name == "l2s-dar" || name == "l2s-avy") {
       std::unique_ptr<Prover> p(Prover::get(name, o, &m, 0));
       EXPECT_NE(dynamic_cast<tenic3::L2S*>(p.get()), nullptr) << name;
       continue;

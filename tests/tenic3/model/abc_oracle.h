@@ -27,11 +27,13 @@ inline int abc_pdr(const std::string& abc, const std::string& file) {
 
 // Runs check(model, answer) on every generated family, safe and unsafe,
 // at each size, with pdr's answer on the model's AIGER file, under a trace
-// that names the model. False, with nothing checked, when berkeley-abc is
-// not installed.
+// that names the model; with `with_int`, berkeley-abc's interpolation
+// engine must give the same answer wherever it decides. False, with nothing
+// checked, when berkeley-abc is not installed.
 inline bool
 for_each_family_with_pdr(const std::vector<unsigned>& sizes,
-                         const std::function<void(test_support::GeneratedModel&, int)>& check) {
+                         const std::function<void(test_support::GeneratedModel&, int)>& check,
+                         bool with_int = false) {
   const std::string abc = test_support::find_program({"berkeley-abc"});
   if (abc.empty()) return false;
   test_support::TempDir dir;
@@ -50,6 +52,10 @@ for_each_family_with_pdr(const std::vector<unsigned>& sizes,
         if (expected == -1) {
           ADD_FAILURE() << "unreadable answer of berkeley-abc";
           continue;
+        }
+        const int by_int = with_int ? abc_engine(abc, file, "int") : -1;
+        if (by_int != -1) {
+          EXPECT_EQ(by_int, expected) << "berkeley-abc's int disagrees with its pdr";
         }
         check(g, expected);
       }
