@@ -6,21 +6,12 @@
 
 #include "libs/aiger/aiger.h"
 #include "tenic3/api/tenic3.h"
+#include "support/c_check.h"
 
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <unistd.h>
-
-static int failures = 0;
-
-#define CHECK(cond)                                                                                \
-  do {                                                                                             \
-    if (!(cond)) {                                                                                 \
-      fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, __LINE__, #cond);                     \
-      ++failures;                                                                                  \
-    }                                                                                              \
-  } while (0)
 
 #define CHECK_ERROR(h, text)                                                                       \
   do {                                                                                             \

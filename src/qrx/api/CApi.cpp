@@ -1,0 +1,107 @@
+// The C interface's memory, version, configuration and environment calls.
+// Every entry point runs its work through api::guarded, so no exception
+// leaves the library.
+#include "qrx/api/Records.h"
+#include "qrx/infrastructure/os.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <sstream>
+
+using qrx::api::guarded;
+
+namespace {
+
+// The build identifier, fixed when the library is configured.
+#ifndef QRX_VERSION_ID
+#define QRX_VERSION_ID "000000000000"
+#endif
+
+// A malloc copy of text; raises "malloc() failed" when that fails.
+char* malloc_copy(const std::string& text) {
+  char* out = static_cast<char*>(std::malloc(text.size() + 1));
+  if (!out) throw qrx::Exception("malloc() failed");
+  std::memcpy(out, text.c_str(), text.size() + 1);
+  return out;
+}
+
+// A configuration with the full option table and nothing set yet.
+std::unique_ptr<qrx_config_record> new_config() {
+  auto cfg = std::make_unique<qrx_config_record>();
+  cfg->setter.initialize_options();
+  return cfg;
+}
+
+// An environment over cfg, with its own term manager or with shared's.
+qrx_env new_env(qrx_config cfg, qrx::TermManager* shared) {
+  if (!cfg) return nullptr;
+  return guarded<qrx_env>(nullptr, nullptr, [&] {
+    // The environment keeps a copy of the configuration it is made from.
+    cfg->setter.update_config(&cfg->config);
+    auto env = std::make_unique<qrx_env_record>();
+    env->environment = shared ? std::make_unique<qrx::Environment>(&cfg->config, shared, true)
+                              : std::make_unique<qrx::Environment>(&cfg->config, true);
+    return env.release();
+  });
+}
+
+} // namespace
+
+extern "C" {
+
+void qrx_free(void* mem) {
+  std::free(mem);
+}
+
+char* qrx_get_version(void) {
+  return guarded<char*>(nullptr, nullptr, [] { return malloc_copy(qrx::program_version()); });
+}
+
+const char* qrx_get_version_id(void) {
+  return QRX_VERSION_ID;
+}
+
+const char* qrx_last_error_message(qrx_env env) {
+  return env ? env->last_error.c_str() : "";
+}
+
+qrx_config qrx_create_config(void) {
+  return guarded<qrx_config>(nullptr, nullptr, [] { return new_config().release(); });
+}
+
+qrx_config qrx_parse_config(const char* text) {
+  if (!text) return nullptr;
+  return guarded<qrx_config>(nullptr, nullptr, [&] {
+    auto cfg = new_config();
+    std::istringstream in(text);
+    cfg->setter.load(in, 2);
+    return cfg.release();
+  });
+}
+
+int qrx_set_option(qrx_config cfg, const char* name, const char* value) {
+  if (!cfg || !name || !value) return -1;
+  return guarded(nullptr, -1, [&] {
+    cfg->setter.set_option(name, value, 0);
+    return 0;
+  });
+}
+
+void qrx_destroy_config(qrx_config cfg) {
+  delete cfg;
+}
+
+qrx_env qrx_create_env(qrx_config cfg) {
+  return new_env(cfg, nullptr);
+}
+
+qrx_env qrx_create_shared_env(qrx_config cfg, qrx_env sibling) {
+  if (!sibling) return nullptr;
+  return new_env(cfg, sibling->environment->get_term_manager());
+}
+
+void qrx_destroy_env(qrx_env env) {
+  delete env;
+}
+
+} // extern "C"

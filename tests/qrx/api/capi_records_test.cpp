@@ -1,0 +1,80 @@
+// The records behind the C interface's handles, seen from inside: the guard
+// that keeps every exception from crossing into C, shared term managers,
+// and the priority of options set by name over configuration text.
+#include "qrx/api/Records.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <new>
+#include <stdexcept>
+
+namespace {
+
+TEST(CApiGuard, TurnsEveryEscapeIntoTheFailureValue) {
+  struct Case {
+    const char* what;
+    std::function<int()> body;
+    int result;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"success", [] { return 7; }, 7, "previous"},
+      {"solver error", []() -> int { throw qrx::Exception("bad ") << 42; }, -1, "bad 42"},
+      {"standard error", []() -> int { throw std::runtime_error("runtime"); }, -1, "runtime"},
+      {"allocation", []() -> int { throw std::bad_alloc(); }, -1, "out of memory"},
+      {"anything else", []() -> int { throw 3; }, -1, "unknown error"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string last = "previous";
+    EXPECT_EQ(qrx::api::guarded(&last, -1, c.body), c.result);
+    EXPECT_EQ(last, c.message);
+    // Without a record to write to, only the failure value tells.
+    EXPECT_EQ(qrx::api::guarded(nullptr, -1, c.body), c.result);
+  }
+}
+
+TEST(CApiEnv, SharedEnvironmentUsesTheSiblingsTermManager) {
+  qrx_config cfg = qrx_create_config();
+  qrx_env env = qrx_create_env(cfg);
+  qrx_env other = qrx_create_env(cfg);
+  qrx_env shared = qrx_create_shared_env(cfg, env);
+  ASSERT_TRUE(env && other && shared);
+  qrx::TermManager* tm = env->environment->get_term_manager();
+  EXPECT_EQ(shared->environment->get_term_manager(), tm);
+  EXPECT_NE(other->environment->get_term_manager(), tm);
+  EXPECT_TRUE(shared->last_error.empty());
+  EXPECT_TRUE(shared->mark_cache.empty());
+  EXPECT_TRUE(shared->mark_cache_free);
+  // The sibling and its term manager outlive the shared environment.
+  const qrx::Term_* p = tm->make_constant(tm->make_symbol("p", tm->get_bool_type()));
+  qrx_destroy_env(shared);
+  const qrx::Term_* q = tm->make_constant(tm->make_symbol("q", tm->get_bool_type()));
+  EXPECT_NE(p, q);
+  EXPECT_NE(tm->get_true_term(), nullptr);
+  qrx_destroy_env(other);
+  qrx_destroy_env(env);
+  qrx_destroy_config(cfg);
+}
+
+TEST(CApiConfig, OptionSetByNameWinsOverText) {
+  qrx_config cfg = qrx_parse_config("random_seed = 5\nmodel_generation = true\n");
+  ASSERT_NE(cfg, nullptr);
+  ASSERT_EQ(qrx_set_option(cfg, "random_seed", "9"), 0);
+  qrx_env env = qrx_create_env(cfg);
+  ASSERT_NE(env, nullptr);
+  EXPECT_EQ(env->environment->get_config().random_seed, 9);
+  EXPECT_TRUE(env->environment->get_config().model_generation);
+  // The environment keeps its own copy: later settings do not reach it.
+  ASSERT_EQ(qrx_set_option(cfg, "random_seed", "11"), 0);
+  EXPECT_EQ(env->environment->get_config().random_seed, 9);
+  qrx_env next = qrx_create_env(cfg);
+  ASSERT_NE(next, nullptr);
+  EXPECT_EQ(next->environment->get_config().random_seed, 11);
+  qrx_destroy_env(next);
+  qrx_destroy_env(env);
+  qrx_destroy_config(cfg);
+}
+
+} // namespace
