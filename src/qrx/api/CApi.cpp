@@ -69,6 +69,16 @@ qrx_config qrx_create_config(void) {
   return guarded<qrx_config>(nullptr, nullptr, [] { return new_config().release(); });
 }
 
+qrx_config qrx_create_default_config(const char* logic) {
+  if (!logic) return nullptr;
+  return guarded<qrx_config>(nullptr, nullptr, [&] {
+    auto cfg = new_config();
+    cfg->setter.load_default();
+    cfg->setter.set_active_config(logic);
+    return cfg.release();
+  });
+}
+
 qrx_config qrx_parse_config(const char* text) {
   if (!text) return nullptr;
   return guarded<qrx_config>(nullptr, nullptr, [&] {

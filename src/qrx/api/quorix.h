@@ -42,6 +42,9 @@ const char* qrx_last_error_message(qrx_env env);
 
 /* A configuration with the built-in defaults, or NULL. */
 qrx_config qrx_create_config(void);
+/* A configuration with the built-in default text for the logic named
+ * (every logic gets the built-in defaults), or NULL if logic is NULL. */
+qrx_config qrx_create_default_config(const char* logic);
 /* A configuration loading the configuration text: "name = value" lines,
  * "#" comments, "[section]" headers. The options are checked only when an
  * environment is made from it. NULL if text is NULL or malformed. */

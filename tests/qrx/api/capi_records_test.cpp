@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <new>
+#include <sstream>
 #include <stdexcept>
 
 namespace {
@@ -75,6 +76,26 @@ TEST(CApiConfig, OptionSetByNameWinsOverText) {
   qrx_destroy_env(next);
   qrx_destroy_env(env);
   qrx_destroy_config(cfg);
+}
+
+TEST(CApiConfig, DefaultConfigurationOfAnyLogicIsTheBuiltInOne) {
+  qrx::Configuration defaults;
+  std::ostringstream expected;
+  qrx::ConfigurationSetter setter;
+  setter.initialize_options();
+  setter.dump(&defaults, expected, "");
+  for (const char* logic : {"QF_LRA", "QF_UFBV", "NO_SUCH_LOGIC"}) {
+    SCOPED_TRACE(logic);
+    qrx_config cfg = qrx_create_default_config(logic);
+    ASSERT_NE(cfg, nullptr);
+    qrx_env env = qrx_create_env(cfg);
+    ASSERT_NE(env, nullptr);
+    std::ostringstream got;
+    setter.dump(&env->environment->get_config(), got, "");
+    EXPECT_EQ(got.str(), expected.str());
+    qrx_destroy_env(env);
+    qrx_destroy_config(cfg);
+  }
 }
 
 } // namespace

@@ -87,6 +87,22 @@ static void test_parse_config(void) {
   CHECK(qrx_parse_config(NULL) == NULL);
 }
 
+/* Every logic name, known or not, gives the built-in defaults. */
+static void test_default_config(void) {
+  static const char* const logics[] = {"QF_LRA", "QF_BV", "NO_SUCH_LOGIC", ""};
+  for (size_t i = 0; i < sizeof logics / sizeof logics[0]; ++i) {
+    qrx_config cfg = qrx_create_default_config(logics[i]);
+    CHECK(cfg != NULL);
+    CHECK(qrx_set_option(cfg, "no_such_option", "1") == -1);
+    CHECK(qrx_set_option(cfg, "model_generation", "true") == 0);
+    qrx_env env = qrx_create_env(cfg);
+    CHECK(env != NULL);
+    qrx_destroy_env(env);
+    qrx_destroy_config(cfg);
+  }
+  CHECK(qrx_create_default_config(NULL) == NULL);
+}
+
 static void test_environments(void) {
   CHECK(qrx_create_env(NULL) == NULL);
   qrx_destroy_env(NULL);
@@ -124,6 +140,7 @@ int main(void) {
   test_version();
   test_set_option();
   test_parse_config();
+  test_default_config();
   test_environments();
   if (failures) fprintf(stderr, "%d check(s) failed\n", failures);
   return failures ? 1 : 0;
