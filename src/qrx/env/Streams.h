@@ -15,7 +15,7 @@
 // for the end of the text.
 #pragma once
 
-#include "qrx/infrastructure/Exception.h"
+#include "qrx/infrastructure/FileBuf.h"
 
 #include <cstddef>
 #include <cstdio>
@@ -26,25 +26,6 @@
 
 namespace qrx {
 
-// Writes to a `FILE` in blocks: nothing is written until 1024 characters are
-// pending, the buffer is synchronised or it is destroyed.
-class file_outbuf : public std::streambuf {
-public:
-  explicit file_outbuf(FILE* file);
-  ~file_outbuf() override;
-  file_outbuf(const file_outbuf&) = delete;
-  file_outbuf& operator=(const file_outbuf&) = delete;
-
-protected:
-  int sync() override;
-  int_type overflow(int_type c) override;
-
-private:
-  FILE* file_;
-  char* buffer_;
-  std::size_t size_;
-};
-
 class file_ostream : public std::ostream {
 public:
   explicit file_ostream(FILE* file);
@@ -53,29 +34,6 @@ public:
 
 private:
   file_outbuf buf_;
-};
-
-// Reads a `FILE` through its descriptor, up to 1024 bytes at a time, bypassing
-// the `FILE`'s own buffer; a `FILE` without descriptor is read one character
-// at a time with fgetc.
-class file_inbuf : public std::streambuf {
-public:
-  struct error : Exception {
-    explicit error(const std::string& msg) : Exception(msg, true) {}
-  };
-
-  explicit file_inbuf(FILE* file);
-  file_inbuf(const file_inbuf&) = delete;
-  file_inbuf& operator=(const file_inbuf&) = delete;
-
-protected:
-  int_type underflow() override;
-
-private:
-  static constexpr std::size_t buffer_size = 1024;
-  FILE* file_;
-  char buffer_[buffer_size];
-  std::size_t size_ = buffer_size;
 };
 
 // The streams below let an exception of their buffer through (badbit is in

@@ -245,6 +245,7 @@ TEST(MultiIstream, FramesAFileAndKeepsTheLastCharacterForPutback) {
   all.add(head);
   all.add(file);
   all.add(tail);
+  EXPECT_EQ(all.rdbuf()->sungetc(), EOF) << "nothing to put back before the first character";
   EXPECT_EQ(all.get(), '(');
   EXPECT_EQ(all.get(), '(');
   EXPECT_EQ(all.get(), '(') << "the file follows the head";
