@@ -38,8 +38,7 @@ Prover* Prover::get(const std::string& name, const Options& options, Model* mode
       name == "l2s-itps" || name == "l2s-dar" || name == "l2s-avy")
     return new L2S(name.substr(4), options, model, prop_index);
   if (name == "rarity") return new RaritySimulationProver(options, model, prop_index);
-  // The other listed names are engines of the library not built yet: like a
-  // name outside the list, they make no engine.
+  // A name outside the list makes no engine.
   return nullptr;
 }
 

@@ -82,12 +82,7 @@ TEST(ProverFactory, MakesBmcAndNamesTheRest) {
       EXPECT_NE(dynamic_cast<tenic3::RLive*>(p.get()), nullptr) << name;
       continue;
     }
-    if (name == "l2s-itp" || name == "l2s-itps" || name == "l2s-dar" || name == "l2s-avy") {
-      std::unique_ptr<Prover> p(Prover::get(name, o, &m, 0));
-      EXPECT_NE(dynamic_cast<tenic3::L2S*>(p.get()), nullptr) << name;
-      continue;
-    }
-    if (name == "l2s-ic3" || name == "l2s-ind" || name == "l2s-aic3") {
+    if (name.rfind("l2s-", 0) == 0) {
       std::unique_ptr<Prover> p(Prover::get(name, o, &m, 0));
       EXPECT_NE(dynamic_cast<tenic3::L2S*>(p.get()), nullptr) << name;
       continue;
