@@ -2,6 +2,7 @@
 // Every entry point runs its work through api::guarded, so no exception
 // leaves the library.
 #include "qrx/api/Records.h"
+#include "qrx/env/Streams.h"
 #include "qrx/infrastructure/os.h"
 
 #include <cstdlib>
@@ -9,6 +10,14 @@
 #include <sstream>
 
 using qrx::api::guarded;
+using qrx::api::malloc_copy;
+
+char* qrx::api::malloc_copy(const std::string& text) {
+  char* out = static_cast<char*>(std::malloc(text.size() + 1));
+  if (!out) throw Exception("malloc() failed");
+  std::memcpy(out, text.c_str(), text.size() + 1);
+  return out;
+}
 
 namespace {
 
@@ -16,14 +25,6 @@ namespace {
 #ifndef QRX_VERSION_ID
 #define QRX_VERSION_ID "000000000000"
 #endif
-
-// A malloc copy of text; raises "malloc() failed" when that fails.
-char* malloc_copy(const std::string& text) {
-  char* out = static_cast<char*>(std::malloc(text.size() + 1));
-  if (!out) throw qrx::Exception("malloc() failed");
-  std::memcpy(out, text.c_str(), text.size() + 1);
-  return out;
-}
 
 // A configuration with the full option table and nothing set yet.
 std::unique_ptr<qrx_config_record> new_config() {
@@ -89,6 +90,16 @@ qrx_config qrx_parse_config(const char* text) {
   });
 }
 
+qrx_config qrx_parse_config_file(FILE* file) {
+  if (!file) return nullptr;
+  return guarded<qrx_config>(nullptr, nullptr, [&] {
+    auto cfg = new_config();
+    qrx::file_istream in(file);
+    cfg->setter.load(in, 2);
+    return cfg.release();
+  });
+}
+
 int qrx_set_option(qrx_config cfg, const char* name, const char* value) {
   if (!cfg || !name || !value) return -1;
   return guarded(nullptr, -1, [&] {
@@ -112,6 +123,24 @@ qrx_env qrx_create_shared_env(qrx_config cfg, qrx_env sibling) {
 
 void qrx_destroy_env(qrx_env env) {
   delete env;
+}
+
+int qrx_set_termination_test(qrx_env env, int (*func)(void* user_data), void* user_data) {
+  return guarded(nullptr, -1, [&] {
+    env->termination_test.set(func, user_data);
+    env->environment->set_termination_test(&env->termination_test);
+    return 0;
+  });
+}
+
+int qrx_gc_env(qrx_env env, qrx_term* tokeep, size_t count) {
+  return guarded(&env->last_error, -1, [&] {
+    qrx::hsh::HashSet<const qrx::Term_*> keep;
+    for (size_t i = 0; i < count; ++i)
+      keep.insert(qrx::api::term_of(tokeep[i]));
+    env->environment->gc(keep);
+    return 0;
+  });
 }
 
 } // extern "C"

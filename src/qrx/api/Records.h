@@ -2,11 +2,13 @@
 // point runs its work in.
 #pragma once
 
+#include "qrx/api/Adapters.h"
 #include "qrx/api/quorix.h"
 #include "qrx/env/Environment.h"
 #include "qrx/infrastructure/Configuration.h"
 #include "qrx/infrastructure/ConfigurationSetter.h"
 
+#include <cstdlib>
 #include <exception>
 #include <memory>
 #include <string>
@@ -20,16 +22,48 @@ struct qrx_config_record {
 };
 
 // An environment: the solver object, the text of the last failure of a
-// call given this handle, and the marks lent to term visits (two bits per
-// term identifier) with the flag telling whether they are free.
+// call given this handle, the caller's termination test, and the marks lent
+// to term visits (two bits per term identifier) with the flag telling
+// whether they are free.
 struct qrx_env_record {
   std::unique_ptr<qrx::Environment> environment;
   std::string last_error;
+  qrx::CTerminationTest termination_test;
   std::vector<bool> mark_cache;
   bool mark_cache_free = true;
 };
 
 namespace qrx::api {
+
+// Handles are the solver's own objects seen through opaque C types.
+inline const Type* type_of(qrx_type t) {
+  return reinterpret_cast<const Type*>(t);
+}
+inline qrx_type handle(const Type* t) {
+  return reinterpret_cast<qrx_type>(const_cast<Type*>(t));
+}
+inline const Symbol* decl_of(qrx_decl d) {
+  return reinterpret_cast<const Symbol*>(d);
+}
+inline qrx_decl handle(const Symbol* s) {
+  return reinterpret_cast<qrx_decl>(const_cast<Symbol*>(s));
+}
+inline const Term_* term_of(qrx_term t) {
+  return reinterpret_cast<const Term_*>(t);
+}
+inline qrx_term handle(const Term_* t) {
+  return reinterpret_cast<qrx_term>(const_cast<Term_*>(t));
+}
+
+// A malloc copy of text; raises "malloc() failed" when that fails.
+char* malloc_copy(const std::string& text);
+// A malloc block of n slots of T (at least one slot, so never null);
+// raises "malloc() failed" when that fails.
+template <class T> T* malloc_array(std::size_t n) {
+  void* p = std::malloc((n == 0 ? 1 : n) * sizeof(T));
+  if (p == nullptr) throw Exception("malloc() failed");
+  return static_cast<T*>(p);
+}
 
 // Runs body and answers its result; whatever escapes it is turned into
 // `failed`, with the failure's text kept in *last_error when given. Nothing

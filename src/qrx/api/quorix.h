@@ -1,23 +1,34 @@
-/* The C interface of the SMT solver: configurations, environments, the
- * error convention and the version queries.
+/* The C interface of the SMT solver: configurations, environments, types,
+ * declarations, terms and their queries.
  *
  *   qrx_config cfg = qrx_create_config();
  *   qrx_set_option(cfg, "model_generation", "true");   // 0, or -1
  *   qrx_env env = qrx_create_env(cfg);                 // NULL on failure
  *   qrx_destroy_config(cfg);                           // env keeps its copy
+ *   qrx_decl d = qrx_declare_function(env, "x", qrx_get_integer_type(env));
+ *   qrx_term x = qrx_make_constant(env, d);
+ *   qrx_term f = qrx_make_leq(env, x, qrx_make_number(env, "7/2"));
  *   ...
  *   qrx_destroy_env(env);
  *
  * Handles are opaque pointers; NULL is the failure value of every handle
- * kind (QRX_ERROR_TERM for terms). No exception crosses this interface:
- * a call given an environment keeps the text of its failure there, read
- * with qrx_last_error_message; a successful call leaves it unchanged.
- * Functions returning int give 0 on success and -1 on failure. Texts the
- * interface hands out are taken with malloc and released with qrx_free;
- * the texts of qrx_last_error_message and qrx_get_version_id stay owned by
- * the library. Calls are made from one thread at a time. */
+ * kind (QRX_ERROR_TERM for terms). Types, declarations and terms belong to
+ * the environment's term manager: equal ones are the same handle, and they
+ * are never freed one by one. No exception crosses this interface: a call
+ * given an environment keeps the text of its failure there, read with
+ * qrx_last_error_message; a successful call leaves it unchanged. Functions
+ * returning int give 0 on success and -1 on failure unless said otherwise;
+ * predicates give 1 or 0. Texts and arrays the interface hands out are
+ * taken with malloc (never NULL on success, even when empty) and released
+ * with qrx_free; the texts of qrx_last_error_message and qrx_get_version_id
+ * stay owned by the library. Calls are made from one thread at a time. */
 #ifndef WARDEX_QRX_API_QUORIX_H
 #define WARDEX_QRX_API_QUORIX_H
+
+#include <stdint.h>
+#include <stdio.h>
+
+#include <gmp.h>
 
 #ifdef __cplusplus
 extern "C" {
@@ -25,10 +36,14 @@ extern "C" {
 
 typedef struct qrx_config_record* qrx_config;
 typedef struct qrx_env_record* qrx_env;
+typedef struct qrx_type_record* qrx_type;
+typedef struct qrx_decl_record* qrx_decl;
 typedef struct qrx_term_record* qrx_term;
 
 /* The failure value of the functions returning a term. */
 #define QRX_ERROR_TERM ((qrx_term)0)
+
+/* ---- memory and version ------------------------------------------------ */
 
 /* Releases a block the interface returned; NULL is accepted. */
 void qrx_free(void* mem);
@@ -40,6 +55,8 @@ const char* qrx_get_version_id(void);
  * until the next failing call on env or its destruction. */
 const char* qrx_last_error_message(qrx_env env);
 
+/* ---- configurations ---------------------------------------------------- */
+
 /* A configuration with the built-in defaults, or NULL. */
 qrx_config qrx_create_config(void);
 /* A configuration with the built-in default text for the logic named
@@ -49,11 +66,16 @@ qrx_config qrx_create_default_config(const char* logic);
  * "#" comments, "[section]" headers. The options are checked only when an
  * environment is made from it. NULL if text is NULL or malformed. */
 qrx_config qrx_parse_config(const char* text);
+/* As qrx_parse_config, reading the text from the file's current position
+ * (neither rewound nor closed). NULL if file is NULL. */
+qrx_config qrx_parse_config_file(FILE* file);
 /* Sets one option now (it wins over any configuration text): 0, or -1 for
  * an unknown option or a value that does not fit it. */
 int qrx_set_option(qrx_config cfg, const char* name, const char* value);
 /* NULL is accepted. */
 void qrx_destroy_config(qrx_config cfg);
+
+/* ---- environments ------------------------------------------------------ */
 
 /* A solver environment with a term manager of its own, configured by cfg
  * (which stays the caller's); NULL when the configuration is refused. */
@@ -63,6 +85,336 @@ qrx_env qrx_create_env(qrx_config cfg);
 qrx_env qrx_create_shared_env(qrx_config cfg, qrx_env sibling);
 /* NULL is accepted. */
 void qrx_destroy_env(qrx_env env);
+/* The function polled during long searches: a nonzero answer stops the
+ * search, which then fails with "user-requested termination". A NULL
+ * function turns the test off. 0, or -1. */
+int qrx_set_termination_test(qrx_env env, int (*func)(void* user_data), void* user_data);
+/* Reclaims the terms that neither the given ones (count of them; NULL when
+ * count is 0) nor the environment's assertions reach; every other handle
+ * the caller holds may be gone afterwards. 0, or -1. */
+int qrx_gc_env(qrx_env env, qrx_term* tokeep, size_t count);
+
+/* ---- types ------------------------------------------------------------- */
+
+qrx_type qrx_get_bool_type(qrx_env env);
+qrx_type qrx_get_rational_type(qrx_env env);
+qrx_type qrx_get_integer_type(qrx_env env);
+qrx_type qrx_get_bv_type(qrx_env env, size_t width);
+qrx_type qrx_get_array_type(qrx_env env, qrx_type index_type, qrx_type element_type);
+qrx_type qrx_get_fp_roundingmode_type(qrx_env env);
+qrx_type qrx_get_fp_type(qrx_env env, size_t exp_width, size_t mant_width);
+/* The uninterpreted sort of that name, made on first use. */
+qrx_type qrx_get_simple_type(qrx_env env, const char* name);
+/* NULL (and no message) when count is 0. */
+qrx_type qrx_get_function_type(qrx_env env, qrx_type* param_types, size_t count,
+                               qrx_type return_type);
+/* An enumerated sort whose values are new constants with those names. */
+qrx_type qrx_get_enum_type(qrx_env env, const char* name, size_t count, const char** values);
+
+int qrx_is_bool_type(qrx_env env, qrx_type t);
+int qrx_is_rational_type(qrx_env env, qrx_type t);
+int qrx_is_integer_type(qrx_env env, qrx_type t);
+int qrx_is_fp_roundingmode_type(qrx_env env, qrx_type t);
+/* The out arguments that are not NULL receive the parts when the answer is
+ * 1; nothing is written when it is 0. */
+int qrx_is_array_type(qrx_env env, qrx_type t, qrx_type* out_index_type,
+                      qrx_type* out_element_type);
+int qrx_is_bv_type(qrx_env env, qrx_type t, size_t* out_width);
+int qrx_is_fp_type(qrx_env env, qrx_type t, size_t* out_exp_width, size_t* out_mant_width);
+/* 1 with the number of values and (when out_values is not NULL) a malloc
+ * array of their declarations; 0 (count set to 0) for other types; -1. */
+int qrx_is_enum_type(qrx_env env, qrx_type t, size_t* out_count, qrx_decl** out_values);
+/* 1 with a malloc copy of the name (when out_name is not NULL), 0 for a
+ * compound type, -1 for NULL ("invalid type") or a failure. */
+int qrx_is_simple_type(qrx_env env, qrx_type t, char** out_name);
+/* 1 with the arity, a malloc array of the parameter types and the return
+ * type (each when its out argument is not NULL); 0 (arity set to 0); -1. */
+int qrx_is_function_type(qrx_env env, qrx_type t, size_t* out_arity, qrx_type** out_param_types,
+                         qrx_type* out_return_type);
+int qrx_type_equals(qrx_type t1, qrx_type t2);
+size_t qrx_type_id(qrx_type t);
+/* The type's text (malloc), or NULL. */
+char* qrx_type_repr(qrx_type t);
+
+/* ---- declarations ------------------------------------------------------ */
+
+/* A function symbol (a constant for a type that is not a function type). */
+qrx_decl qrx_declare_function(qrx_env env, const char* name, qrx_type t);
+/* The declared symbol of that name, or NULL (no message). */
+qrx_decl qrx_find_decl(qrx_env env, const char* name);
+qrx_decl qrx_term_get_decl(qrx_term t);
+size_t qrx_decl_id(qrx_decl d);
+/* The symbol's built-in operator tag; 0 for every declared symbol. */
+int qrx_decl_get_tag(qrx_env env, qrx_decl d);
+qrx_type qrx_decl_get_return_type(qrx_decl d);
+size_t qrx_decl_get_arity(qrx_decl d);
+/* The argument type at index (from 0), NULL for an index not below the
+ * arity. */
+qrx_type qrx_decl_get_arg_type(qrx_decl d, size_t index);
+/* The symbol's name (malloc), or NULL. */
+char* qrx_decl_get_name(qrx_decl d);
+/* "name:type" (malloc), or NULL. */
+char* qrx_decl_repr(qrx_decl d);
+
+/* ---- term construction ------------------------------------------------- */
+
+qrx_term qrx_make_true(qrx_env env);
+qrx_term qrx_make_false(qrx_env env);
+qrx_term qrx_make_iff(qrx_env env, qrx_term t1, qrx_term t2);
+qrx_term qrx_make_or(qrx_env env, qrx_term t1, qrx_term t2);
+qrx_term qrx_make_and(qrx_env env, qrx_term t1, qrx_term t2);
+qrx_term qrx_make_not(qrx_env env, qrx_term t);
+/* qrx_make_iff for Boolean terms, qrx_make_equal for any other. */
+qrx_term qrx_make_eq(qrx_env env, qrx_term t1, qrx_term t2);
+qrx_term qrx_make_equal(qrx_env env, qrx_term t1, qrx_term t2);
+qrx_term qrx_make_leq(qrx_env env, qrx_term t1, qrx_term t2);
+qrx_term qrx_make_plus(qrx_env env, qrx_term t1, qrx_term t2);
+qrx_term qrx_make_times(qrx_env env, qrx_term t1, qrx_term t2);
+qrx_term qrx_make_divide(qrx_env env, qrx_term t1, qrx_term t2);
+qrx_term qrx_make_floor(qrx_env env, qrx_term t);
+qrx_term qrx_make_pi(qrx_env env);
+qrx_term qrx_make_exp(qrx_env env, qrx_term t);
+qrx_term qrx_make_sin(qrx_env env, qrx_term t);
+qrx_term qrx_make_log(qrx_env env, qrx_term t);
+qrx_term qrx_make_pow(qrx_env env, qrx_term base, qrx_term exponent);
+qrx_term qrx_make_asin(qrx_env env, qrx_term t);
+/* A rational number from its text ("-3", "1/2", "1.5e3"). */
+qrx_term qrx_make_number(qrx_env env, const char* value);
+qrx_term qrx_make_int_number(qrx_env env, int value);
+qrx_term qrx_make_mpq_number(qrx_env env, const mpq_t value);
+/* t1 and t2 are congruent modulo the modulus. */
+qrx_term qrx_make_int_modular_congruence(qrx_env env, const mpz_t modulus, qrx_term t1,
+                                         qrx_term t2);
+qrx_term qrx_make_term_ite(qrx_env env, qrx_term cond, qrx_term tt, qrx_term et);
+qrx_term qrx_make_constant(qrx_env env, qrx_decl var);
+/* As many arguments are read from args as the declaration's arity. */
+qrx_term qrx_make_uf(qrx_env env, qrx_decl func, qrx_term* args);
+/* The application of any symbol, built-in or declared. */
+qrx_term qrx_make_term(qrx_env env, qrx_decl func, qrx_term* args);
+qrx_term qrx_make_array_read(qrx_env env, qrx_term arr, qrx_term idx);
+qrx_term qrx_make_array_write(qrx_env env, qrx_term arr, qrx_term idx, qrx_term elem);
+qrx_term qrx_make_array_const(qrx_env env, qrx_type arrtp, qrx_term elem);
+
+/* A bit-vector numeral of the given width from its text in base 10, or in
+ * base 2 or 16 (digits only, no prefix). */
+qrx_term qrx_make_bv_number(qrx_env env, const char* value, size_t width, size_t base);
+qrx_term qrx_make_bv_int_number(qrx_env env, int value, size_t width);
+qrx_term qrx_make_bv_mpz_number(qrx_env env, const mpz_t value, size_t width);
+qrx_term qrx_make_bv_concat(qrx_env env, qrx_term t1, qrx_term t2);
+qrx_term qrx_make_bv_extract(qrx_env env, size_t msb, size_t lsb, qrx_term t);
+qrx_term qrx_make_bv_or(qrx_env env, qrx_term t1, qrx_term t2);
+qrx_term qrx_make_bv_xor(qrx_env env, qrx_term t1, qrx_term t2);
+qrx_term qrx_make_bv_and(qrx_env env, qrx_term t1, qrx_term t2);
+qrx_term qrx_make_bv_not(qrx_env env, qrx_term t);
+qrx_term qrx_make_bv_lshl(qrx_env env, qrx_term t1, qrx_term t2);
+qrx_term qrx_make_bv_lshr(qrx_env env, qrx_term t1, qrx_term t2);
+qrx_term qrx_make_bv_ashr(qrx_env env, qrx_term t1, qrx_term t2);
+qrx_term qrx_make_bv_plus(qrx_env env, qrx_term t1, qrx_term t2);
+qrx_term qrx_make_bv_minus(qrx_env env, qrx_term t1, qrx_term t2);
+qrx_term qrx_make_bv_neg(qrx_env env, qrx_term t);
+qrx_term qrx_make_bv_times(qrx_env env, qrx_term t1, qrx_term t2);
+qrx_term qrx_make_bv_udiv(qrx_env env, qrx_term t1, qrx_term t2);
+qrx_term qrx_make_bv_urem(qrx_env env, qrx_term t1, qrx_term t2);
+qrx_term qrx_make_bv_sdiv(qrx_env env, qrx_term t1, qrx_term t2);
+qrx_term qrx_make_bv_srem(qrx_env env, qrx_term t1, qrx_term t2);
+qrx_term qrx_make_bv_ult(qrx_env env, qrx_term t1, qrx_term t2);
+qrx_term qrx_make_bv_uleq(qrx_env env, qrx_term t1, qrx_term t2);
+qrx_term qrx_make_bv_slt(qrx_env env, qrx_term t1, qrx_term t2);
+qrx_term qrx_make_bv_sleq(qrx_env env, qrx_term t1, qrx_term t2);
+qrx_term qrx_make_bv_comp(qrx_env env, qrx_term t1, qrx_term t2);
+qrx_term qrx_make_bv_rol(qrx_env env, size_t amount, qrx_term t);
+qrx_term qrx_make_bv_ror(qrx_env env, size_t amount, qrx_term t);
+qrx_term qrx_make_bv_zext(qrx_env env, size_t amount, qrx_term t);
+qrx_term qrx_make_bv_sext(qrx_env env, size_t amount, qrx_term t);
+
+qrx_term qrx_make_fp_roundingmode_nearest_even(qrx_env env);
+qrx_term qrx_make_fp_roundingmode_zero(qrx_env env);
+qrx_term qrx_make_fp_roundingmode_plus_inf(qrx_env env);
+qrx_term qrx_make_fp_roundingmode_minus_inf(qrx_env env);
+qrx_term qrx_make_fp_equal(qrx_env env, qrx_term t1, qrx_term t2);
+qrx_term qrx_make_fp_lt(qrx_env env, qrx_term t1, qrx_term t2);
+qrx_term qrx_make_fp_leq(qrx_env env, qrx_term t1, qrx_term t2);
+qrx_term qrx_make_fp_neg(qrx_env env, qrx_term t);
+qrx_term qrx_make_fp_plus(qrx_env env, qrx_term rounding, qrx_term t1, qrx_term t2);
+qrx_term qrx_make_fp_minus(qrx_env env, qrx_term rounding, qrx_term t1, qrx_term t2);
+qrx_term qrx_make_fp_times(qrx_env env, qrx_term rounding, qrx_term t1, qrx_term t2);
+qrx_term qrx_make_fp_div(qrx_env env, qrx_term rounding, qrx_term t1, qrx_term t2);
+qrx_term qrx_make_fp_sqrt(qrx_env env, qrx_term rounding, qrx_term t);
+qrx_term qrx_make_fp_min(qrx_env env, qrx_term t1, qrx_term t2);
+qrx_term qrx_make_fp_max(qrx_env env, qrx_term t1, qrx_term t2);
+qrx_term qrx_make_fp_round_to_int(qrx_env env, qrx_term rounding, qrx_term t);
+qrx_term qrx_make_fp_abs(qrx_env env, qrx_term t);
+qrx_term qrx_make_fp_cast(qrx_env env, size_t exp_w, size_t mant_w, qrx_term rounding, qrx_term t);
+qrx_term qrx_make_fp_to_sbv(qrx_env env, size_t width, qrx_term rounding, qrx_term t);
+qrx_term qrx_make_fp_to_ubv(qrx_env env, size_t width, qrx_term rounding, qrx_term t);
+/* The signed conversion, as qrx_make_fp_to_sbv. */
+qrx_term qrx_make_fp_to_bv(qrx_env env, size_t width, qrx_term rounding, qrx_term t);
+qrx_term qrx_make_fp_from_sbv(qrx_env env, size_t exp_w, size_t mant_w, qrx_term rounding,
+                              qrx_term t);
+qrx_term qrx_make_fp_from_ubv(qrx_env env, size_t exp_w, size_t mant_w, qrx_term rounding,
+                              qrx_term t);
+qrx_term qrx_make_fp_as_ieeebv(qrx_env env, qrx_term t);
+qrx_term qrx_make_fp_from_ieeebv(qrx_env env, size_t exp_w, size_t mant_w, qrx_term t);
+qrx_term qrx_make_fp_isnan(qrx_env env, qrx_term t);
+qrx_term qrx_make_fp_isinf(qrx_env env, qrx_term t);
+qrx_term qrx_make_fp_iszero(qrx_env env, qrx_term t);
+qrx_term qrx_make_fp_issubnormal(qrx_env env, qrx_term t);
+qrx_term qrx_make_fp_isnormal(qrx_env env, qrx_term t);
+qrx_term qrx_make_fp_isneg(qrx_env env, qrx_term t);
+qrx_term qrx_make_fp_ispos(qrx_env env, qrx_term t);
+qrx_term qrx_make_fp_plus_inf(qrx_env env, size_t exp_w, size_t mant_w);
+qrx_term qrx_make_fp_minus_inf(qrx_env env, size_t exp_w, size_t mant_w);
+qrx_term qrx_make_fp_nan(qrx_env env, size_t exp_w, size_t mant_w);
+/* The constant of the format nearest to the rational text under the
+ * rounding mode. */
+qrx_term qrx_make_fp_rat_number(qrx_env env, const char* value, size_t exp_w, size_t mant_w,
+                                qrx_term rounding);
+/* The constant whose IEEE 754 bit pattern is the integer text. */
+qrx_term qrx_make_fp_bits_number(qrx_env env, const char* value, size_t exp_w, size_t mant_w);
+
+qrx_term qrx_make_int_to_bv(qrx_env env, size_t width, qrx_term t);
+qrx_term qrx_make_int_from_ubv(qrx_env env, qrx_term t);
+qrx_term qrx_make_int_from_sbv(qrx_env env, qrx_term t);
+
+/* A variable for binding by a quantifier. */
+qrx_term qrx_make_variable(qrx_env env, const char* name, qrx_type t);
+qrx_term qrx_make_forall(qrx_env env, qrx_term var, qrx_term body);
+qrx_term qrx_make_exists(qrx_env env, qrx_term var, qrx_term body);
+/* The formula with the constants in vars (count of them) existentially
+ * quantified. */
+qrx_term qrx_existentially_quantify(qrx_env env, qrx_term formula, qrx_term* vars, size_t count);
+/* The term of src rebuilt in env's term manager (the term itself when the
+ * two share one). */
+qrx_term qrx_make_copy_from(qrx_env env, qrx_term t, qrx_env src);
+
+/* ---- term queries ------------------------------------------------------ */
+
+size_t qrx_term_id(qrx_term t);
+size_t qrx_term_arity(qrx_term t);
+/* The argument at index (from 0), NULL for an index not below the arity. */
+qrx_term qrx_term_get_arg(qrx_term t, size_t index);
+qrx_type qrx_term_get_type(qrx_term t);
+/* The term's text (malloc), or NULL. */
+char* qrx_term_repr(qrx_term t);
+
+int qrx_term_is_true(qrx_env env, qrx_term t);
+int qrx_term_is_false(qrx_env env, qrx_term t);
+int qrx_term_is_boolean_constant(qrx_env env, qrx_term t);
+/* A Boolean term that is no connective and no truth value. */
+int qrx_term_is_atom(qrx_env env, qrx_term t);
+int qrx_term_is_number(qrx_env env, qrx_term t);
+int qrx_term_is_and(qrx_env env, qrx_term t);
+int qrx_term_is_or(qrx_env env, qrx_term t);
+int qrx_term_is_not(qrx_env env, qrx_term t);
+int qrx_term_is_iff(qrx_env env, qrx_term t);
+int qrx_term_is_equal(qrx_env env, qrx_term t);
+int qrx_term_is_leq(qrx_env env, qrx_term t);
+int qrx_term_is_plus(qrx_env env, qrx_term t);
+int qrx_term_is_times(qrx_env env, qrx_term t);
+int qrx_term_is_divide(qrx_env env, qrx_term t);
+int qrx_term_is_floor(qrx_env env, qrx_term t);
+int qrx_term_is_pi(qrx_env env, qrx_term t);
+int qrx_term_is_exp(qrx_env env, qrx_term t);
+int qrx_term_is_sin(qrx_env env, qrx_term t);
+int qrx_term_is_log(qrx_env env, qrx_term t);
+int qrx_term_is_pow(qrx_env env, qrx_term t);
+int qrx_term_is_asin(qrx_env env, qrx_term t);
+/* 1 with the modulus stored in the initialised GMP integer; 0; -1. */
+int qrx_term_is_int_modular_congruence(qrx_env env, qrx_term t, mpz_t out_modulus);
+int qrx_term_is_constant(qrx_env env, qrx_term t);
+int qrx_term_is_uf(qrx_env env, qrx_term t);
+int qrx_term_is_enum_value(qrx_env env, qrx_term t);
+int qrx_term_is_term_ite(qrx_env env, qrx_term t);
+int qrx_term_is_quantifier(qrx_env env, qrx_term t);
+int qrx_term_is_forall(qrx_env env, qrx_term t);
+int qrx_term_is_exists(qrx_env env, qrx_term t);
+int qrx_term_is_variable(qrx_env env, qrx_term t);
+int qrx_term_is_array_read(qrx_env env, qrx_term t);
+int qrx_term_is_array_write(qrx_env env, qrx_term t);
+int qrx_term_is_array_const(qrx_env env, qrx_term t);
+
+int qrx_term_is_bv_concat(qrx_env env, qrx_term t);
+/* The out arguments that are not NULL receive the operator's numbers when
+ * the answer is 1. */
+int qrx_term_is_bv_extract(qrx_env env, qrx_term t, size_t* out_msb, size_t* out_lsb);
+int qrx_term_is_bv_or(qrx_env env, qrx_term t);
+int qrx_term_is_bv_xor(qrx_env env, qrx_term t);
+int qrx_term_is_bv_and(qrx_env env, qrx_term t);
+int qrx_term_is_bv_not(qrx_env env, qrx_term t);
+int qrx_term_is_bv_plus(qrx_env env, qrx_term t);
+int qrx_term_is_bv_minus(qrx_env env, qrx_term t);
+int qrx_term_is_bv_times(qrx_env env, qrx_term t);
+int qrx_term_is_bv_neg(qrx_env env, qrx_term t);
+int qrx_term_is_bv_udiv(qrx_env env, qrx_term t);
+int qrx_term_is_bv_urem(qrx_env env, qrx_term t);
+int qrx_term_is_bv_sdiv(qrx_env env, qrx_term t);
+int qrx_term_is_bv_srem(qrx_env env, qrx_term t);
+int qrx_term_is_bv_ult(qrx_env env, qrx_term t);
+int qrx_term_is_bv_uleq(qrx_env env, qrx_term t);
+int qrx_term_is_bv_slt(qrx_env env, qrx_term t);
+int qrx_term_is_bv_sleq(qrx_env env, qrx_term t);
+int qrx_term_is_bv_lshl(qrx_env env, qrx_term t);
+int qrx_term_is_bv_lshr(qrx_env env, qrx_term t);
+int qrx_term_is_bv_ashr(qrx_env env, qrx_term t);
+int qrx_term_is_bv_comp(qrx_env env, qrx_term t);
+int qrx_term_is_bv_zext(qrx_env env, qrx_term t, size_t* out_amount);
+int qrx_term_is_bv_sext(qrx_env env, qrx_term t, size_t* out_amount);
+int qrx_term_is_bv_rol(qrx_env env, qrx_term t, size_t* out_amount);
+int qrx_term_is_bv_ror(qrx_env env, qrx_term t, size_t* out_amount);
+
+int qrx_term_is_fp_roundingmode_nearest_even(qrx_env env, qrx_term t);
+int qrx_term_is_fp_roundingmode_zero(qrx_env env, qrx_term t);
+int qrx_term_is_fp_roundingmode_plus_inf(qrx_env env, qrx_term t);
+int qrx_term_is_fp_roundingmode_minus_inf(qrx_env env, qrx_term t);
+int qrx_term_is_fp_equal(qrx_env env, qrx_term t);
+int qrx_term_is_fp_lt(qrx_env env, qrx_term t);
+int qrx_term_is_fp_leq(qrx_env env, qrx_term t);
+int qrx_term_is_fp_neg(qrx_env env, qrx_term t);
+int qrx_term_is_fp_plus(qrx_env env, qrx_term t);
+int qrx_term_is_fp_minus(qrx_env env, qrx_term t);
+int qrx_term_is_fp_times(qrx_env env, qrx_term t);
+int qrx_term_is_fp_div(qrx_env env, qrx_term t);
+int qrx_term_is_fp_sqrt(qrx_env env, qrx_term t);
+int qrx_term_is_fp_abs(qrx_env env, qrx_term t);
+int qrx_term_is_fp_min(qrx_env env, qrx_term t);
+int qrx_term_is_fp_max(qrx_env env, qrx_term t);
+int qrx_term_is_fp_round_to_int(qrx_env env, qrx_term t);
+int qrx_term_is_fp_cast(qrx_env env, qrx_term t);
+int qrx_term_is_fp_to_bv(qrx_env env, qrx_term t);
+int qrx_term_is_fp_to_sbv(qrx_env env, qrx_term t);
+int qrx_term_is_fp_to_ubv(qrx_env env, qrx_term t);
+int qrx_term_is_fp_from_sbv(qrx_env env, qrx_term t);
+int qrx_term_is_fp_from_ubv(qrx_env env, qrx_term t);
+int qrx_term_is_fp_as_ieeebv(qrx_env env, qrx_term t);
+int qrx_term_is_fp_from_ieeebv(qrx_env env, qrx_term t);
+int qrx_term_is_fp_isnan(qrx_env env, qrx_term t);
+int qrx_term_is_fp_isinf(qrx_env env, qrx_term t);
+int qrx_term_is_fp_iszero(qrx_env env, qrx_term t);
+int qrx_term_is_fp_issubnormal(qrx_env env, qrx_term t);
+int qrx_term_is_fp_isnormal(qrx_env env, qrx_term t);
+int qrx_term_is_fp_isneg(qrx_env env, qrx_term t);
+int qrx_term_is_fp_ispos(qrx_env env, qrx_term t);
+
+int qrx_term_is_int_to_bv(qrx_env env, qrx_term t);
+int qrx_term_is_int_from_ubv(qrx_env env, qrx_term t);
+int qrx_term_is_int_from_sbv(qrx_env env, qrx_term t);
+
+/* 0 with the value stored in the initialised GMP rational; -1 when t is no
+ * number (the rational is left unchanged). */
+int qrx_term_to_number(qrx_env env, qrx_term t, mpq_t out);
+
+/* The callback of qrx_visit_term, called before (preorder 1) and after
+ * (preorder 0) the arguments of each distinct subterm. Before: 0 visits
+ * the arguments, 1 skips them, anything else stops the visit. After: 0 or
+ * 1 goes on, anything else stops. */
+typedef int (*qrx_visit_term_callback)(qrx_env env, qrx_term t, int preorder, void* user_data);
+/* Depth first from t, the last argument first, each shared subterm once:
+ * 0 when the visit ends or is stopped, -1 on a failure. */
+int qrx_visit_term(qrx_env env, qrx_term t, qrx_visit_term_callback func, void* user_data);
+/* t with every occurrence of to_substitute[i] replaced by values[i], all
+ * at once (count pairs; a term given twice takes its last value). */
+qrx_term qrx_apply_substitution(qrx_env env, qrx_term t, size_t count, qrx_term* to_substitute,
+                                qrx_term* values);
 
 #ifdef __cplusplus
 }

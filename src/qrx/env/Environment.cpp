@@ -690,6 +690,53 @@ void Environment::reset_after_interrupted() {
 }
 
 // ---------------------------------------------------------------------------
+// Garbage collection
+
+namespace {
+
+struct NoGcHook : Environment::gc_hook {
+  void operator()(std::vector<const Term_*>&, std::vector<const Symbol*>&,
+                  std::vector<const Type*>&) override {}
+};
+
+} // namespace
+
+void Environment::gc(const hsh::HashSet<const Term_*>& keep) {
+  NoGcHook hook;
+  gc(keep, hook);
+}
+
+void Environment::gc(const hsh::HashSet<const Term_*>& keep, gc_hook& hook) {
+  logger_("ENV") << loglevel(2) << "gc" << endlog;
+  std::vector<const Term_*> stack = std::move(assertion_stack_);
+  std::vector<std::int32_t> groups = std::move(group_list_);
+  std::vector<const Term_*> labels = std::move(label_list_);
+  assertion_stack_.clear();
+  group_list_.clear();
+  label_list_.clear();
+  do_reset();
+  if (owns_tm_ && api_tracer_ == nullptr) {
+    std::vector<const Term_*> terms(keep.begin(), keep.end());
+    for (const Term_* f : stack)
+      if (f != nullptr) terms.push_back(f);
+    terms.insert(terms.end(), labels.begin(), labels.end());
+    std::vector<const Symbol*> symbols;
+    std::vector<const Type*> types;
+    hook(terms, symbols, types);
+    tm_->gc(terms, symbols, types);
+    // The simplifier's caches may name freed terms: a new one takes over.
+    auto* fresh = new StdTermSimplifier(*tm_);
+    tm_->set_simplifier(fresh);
+    fresh->set_logger(&logger_);
+    delete simplifier_;
+    simplifier_ = fresh;
+  }
+  init();
+  assertion_stack_ = std::move(stack);
+  group_list_ = std::move(groups);
+}
+
+// ---------------------------------------------------------------------------
 // Models
 
 void Environment::reset_model() {

@@ -144,6 +144,22 @@ public:
   // terms survive.
   void reset_assertions();
 
+  // ---- garbage collection -------------------------------------------------------
+
+  // Receives the root lists of a collection right before it runs and may
+  // add to them.
+  class gc_hook {
+  public:
+    virtual ~gc_hook() = default;
+    virtual void operator()(std::vector<const Term_*>& terms, std::vector<const Symbol*>& symbols,
+                            std::vector<const Type*>& types) = 0;
+  };
+  // Rebuilds the solver graph, keeping the assertions for the next check,
+  // and frees every term that neither keep nor the assertions reach. With a
+  // shared term manager or an API tracer nothing is freed.
+  void gc(const hsh::HashSet<const Term_*>& keep, gc_hook& hook);
+  void gc(const hsh::HashSet<const Term_*>& keep);
+
   // ---- models -----------------------------------------------------------------
 
   // The value of t in the model of the last satisfiable check; "model

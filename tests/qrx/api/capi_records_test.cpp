@@ -98,4 +98,58 @@ TEST(CApiConfig, DefaultConfigurationOfAnyLogicIsTheBuiltInOne) {
   }
 }
 
+// An environment made through the C interface, with terms made by hand.
+struct CApiEnvFixture : ::testing::Test {
+  void SetUp() override {
+    qrx_config cfg = qrx_create_config();
+    env = qrx_create_env(cfg);
+    qrx_destroy_config(cfg);
+    ASSERT_NE(env, nullptr);
+    tm = env->environment->get_term_manager();
+  }
+  void TearDown() override { qrx_destroy_env(env); }
+  const qrx::Term_* var(const char* name) {
+    return tm->make_constant(env->environment->declare_function(name, tm->get_int_type()));
+  }
+  qrx_env env = nullptr;
+  qrx::TermManager* tm = nullptr;
+};
+
+TEST_F(CApiEnvFixture, CollectionKeepsTheAssertionsAndTheirAnswer) {
+  const qrx::Term_* x = var("x");
+  const qrx::Term_* y = var("y");
+  // x <= y and y + 1 <= x: unsatisfiable.
+  const qrx::Term_* f =
+      tm->make_and(tm->make_leq(x, y), tm->make_leq(tm->make_plus(y, tm->make_number(1)), x));
+  env->environment->assert_formula(f);
+  ASSERT_EQ(env->environment->check(), 0);
+  std::uint64_t gone = var("unused")->get_id();
+  ASSERT_EQ(qrx_gc_env(env, nullptr, 0), 0) << qrx_last_error_message(env);
+  EXPECT_EQ(tm->debug_get_term(gone), nullptr);
+  EXPECT_EQ(tm->debug_get_term(f->get_id()), f);
+  EXPECT_EQ(env->environment->check(), 0);
+  // The rebuilt solver takes new assertions as before.
+  env->environment->assert_formula(tm->make_leq(x, y));
+  EXPECT_EQ(env->environment->check(), 0);
+}
+
+TEST_F(CApiEnvFixture, TerminationTestStopsTheCheckUntilTurnedOff) {
+  const qrx::Term_* x = var("x");
+  const qrx::Term_* y = var("y");
+  env->environment->assert_formula(
+      tm->make_or(tm->make_leq(x, y), tm->make_leq(tm->make_plus(y, tm->make_number(1)), x)));
+  int calls = 0;
+  auto stop = [](void* data) { return ++*static_cast<int*>(data) > 0 ? 1 : 0; };
+  ASSERT_EQ(qrx_set_termination_test(env, stop, &calls), 0);
+  try {
+    env->environment->check();
+    ADD_FAILURE() << "the check was not stopped";
+  } catch (const qrx::Exception& e) {
+    EXPECT_EQ(e.get_message(), "user-requested termination");
+  }
+  EXPECT_GT(calls, 0);
+  ASSERT_EQ(qrx_set_termination_test(env, nullptr, nullptr), 0);
+  EXPECT_EQ(env->environment->check(), 1);
+}
+
 } // namespace

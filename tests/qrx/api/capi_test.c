@@ -136,12 +136,521 @@ static void test_environments(void) {
   qrx_destroy_config(bad);
 }
 
+/* The error convention on an environment: a failure's text stays until the
+ * next failure, whatever succeeds in between. */
+static void test_error_convention(void) {
+  qrx_config cfg = qrx_create_config();
+  qrx_env env = qrx_create_env(cfg);
+  CHECK(qrx_make_number(env, "1.2.3") == QRX_ERROR_TERM);
+  CHECK(strcmp(qrx_last_error_message(env), "invalid argument to Number::from_str: 1.2.3") == 0);
+  CHECK(qrx_make_true(env) != QRX_ERROR_TERM);
+  CHECK(qrx_make_number(env, "7") != QRX_ERROR_TERM);
+  CHECK(strcmp(qrx_last_error_message(env), "invalid argument to Number::from_str: 1.2.3") == 0);
+  /* A maker given a term of the wrong sort keeps the term manager's text. */
+  qrx_term one = qrx_make_int_number(env, 1);
+  CHECK(qrx_make_and(env, one, qrx_make_true(env)) == QRX_ERROR_TERM);
+  CHECK(strstr(qrx_last_error_message(env), "type error") != NULL);
+  /* A configuration failure has no environment to report to. */
+  CHECK(qrx_set_option(cfg, "no_such_option", "1") == -1);
+  CHECK(strstr(qrx_last_error_message(env), "type error") != NULL);
+  qrx_destroy_env(env);
+  qrx_destroy_config(cfg);
+}
+
+/* qrx_parse_config_file reads from the file's position and leaves it open. */
+static void test_parse_config_file(void) {
+  FILE* f = tmpfile();
+  CHECK(f != NULL);
+  if (!f) return;
+  fputs("# options\nmodel_generation = true\n", f);
+  rewind(f);
+  qrx_config cfg = qrx_parse_config_file(f);
+  CHECK(cfg != NULL);
+  qrx_env env = qrx_create_env(cfg);
+  CHECK(env != NULL);
+  qrx_destroy_env(env);
+  qrx_destroy_config(cfg);
+  rewind(f);
+  fputs("[default\n", f);
+  rewind(f);
+  CHECK(qrx_parse_config_file(f) == NULL);
+  fclose(f);
+  CHECK(qrx_parse_config_file(NULL) == NULL);
+}
+
+static void test_types(void) {
+  qrx_config cfg = qrx_create_config();
+  qrx_env env = qrx_create_env(cfg);
+  qrx_destroy_config(cfg);
+  qrx_type b = qrx_get_bool_type(env), q = qrx_get_rational_type(env);
+  qrx_type z = qrx_get_integer_type(env);
+  CHECK(qrx_is_bool_type(env, b) && !qrx_is_bool_type(env, z));
+  CHECK(qrx_is_rational_type(env, q) && qrx_is_integer_type(env, z));
+
+  qrx_type bv8 = qrx_get_bv_type(env, 8);
+  size_t width = 0;
+  CHECK(qrx_is_bv_type(env, bv8, &width) == 1 && width == 8);
+  CHECK(qrx_is_bv_type(env, bv8, NULL) == 1);
+  CHECK(qrx_is_bv_type(env, z, &width) == 0);
+  CHECK(qrx_get_bv_type(env, 8) == bv8 && qrx_type_equals(bv8, qrx_get_bv_type(env, 8)));
+
+  qrx_type arr = qrx_get_array_type(env, z, bv8);
+  qrx_type idx = NULL, elem = NULL;
+  CHECK(qrx_is_array_type(env, arr, &idx, &elem) == 1 && idx == z && elem == bv8);
+  CHECK(qrx_is_array_type(env, bv8, &idx, NULL) == 0);
+
+  qrx_type rm = qrx_get_fp_roundingmode_type(env);
+  CHECK(qrx_is_fp_roundingmode_type(env, rm) && !qrx_is_fp_roundingmode_type(env, b));
+  qrx_type f16 = qrx_get_fp_type(env, 5, 10);
+  size_t e = 0, m = 0;
+  CHECK(qrx_is_fp_type(env, f16, &e, &m) == 1 && e == 5 && m == 10);
+  CHECK(qrx_is_fp_type(env, f16, NULL, &m) == 1 && qrx_is_fp_type(env, bv8, &e, &m) == 0);
+
+  /* Simple types: made once, named; compound types are not simple. */
+  qrx_type s = qrx_get_simple_type(env, "S");
+  CHECK(s != NULL && qrx_get_simple_type(env, "S") == s);
+  char* name = NULL;
+  CHECK(qrx_is_simple_type(env, s, &name) == 1 && name && strcmp(name, "S") == 0);
+  qrx_free(name);
+  CHECK(qrx_is_simple_type(env, bv8, NULL) == 0);
+  CHECK(qrx_is_simple_type(env, NULL, NULL) == -1);
+  CHECK(strcmp(qrx_last_error_message(env), "invalid type") == 0);
+
+  /* Function types: a count of 0 is refused without a message. */
+  qrx_type params[2] = {z, s};
+  qrx_type ft = qrx_get_function_type(env, params, 2, b);
+  CHECK(ft != NULL);
+  CHECK(qrx_get_function_type(env, params, 0, b) == NULL);
+  CHECK(strcmp(qrx_last_error_message(env), "invalid type") == 0);
+  size_t arity = 7;
+  qrx_type* ps = NULL;
+  qrx_type ret = NULL;
+  CHECK(qrx_is_function_type(env, ft, &arity, &ps, &ret) == 1);
+  CHECK(arity == 2 && ps && ps[0] == z && ps[1] == s && ret == b);
+  qrx_free(ps);
+  CHECK(qrx_is_function_type(env, z, &arity, NULL, NULL) == 0 && arity == 0);
+
+  /* Enumerations: the values in order; other types give 0 and no array. */
+  const char* colours[] = {"red", "green", "blue"};
+  qrx_type col = qrx_get_enum_type(env, "Colour", 3, colours);
+  CHECK(col != NULL);
+  size_t count = 0;
+  qrx_decl* values = NULL;
+  CHECK(qrx_is_enum_type(env, col, &count, &values) == 1 && count == 3 && values != NULL);
+  for (size_t i = 0; values && i < count; ++i) {
+    char* n = qrx_decl_get_name(values[i]);
+    CHECK(n && strcmp(n, colours[i]) == 0);
+    qrx_free(n);
+  }
+  qrx_free(values);
+  qrx_decl* untouched = (qrx_decl*)&count;
+  count = 9;
+  CHECK(qrx_is_enum_type(env, z, &count, &untouched) == 0 && count == 0);
+  CHECK(untouched == (qrx_decl*)&count);
+
+  char* repr = qrx_type_repr(bv8);
+  CHECK(repr != NULL && strlen(repr) > 0);
+  qrx_free(repr);
+  CHECK(qrx_type_id(bv8) != qrx_type_id(z));
+
+  /* Refusals keep the term manager's text. */
+  CHECK(qrx_get_fp_type(env, 1, 1) == NULL);
+  CHECK(strlen(qrx_last_error_message(env)) > 0);
+  qrx_destroy_env(env);
+}
+
+static void test_declarations(void) {
+  qrx_config cfg = qrx_create_config();
+  qrx_env env = qrx_create_env(cfg);
+  qrx_destroy_config(cfg);
+  qrx_type z = qrx_get_integer_type(env), b = qrx_get_bool_type(env);
+  qrx_type params[2] = {z, z};
+  qrx_decl f = qrx_declare_function(env, "f", qrx_get_function_type(env, params, 2, b));
+  qrx_decl x = qrx_declare_function(env, "x", z);
+  CHECK(f != NULL && x != NULL);
+  CHECK(qrx_find_decl(env, "f") == f && qrx_find_decl(env, "x") == x);
+  CHECK(qrx_find_decl(env, "never_declared") == NULL);
+  CHECK(strcmp(qrx_last_error_message(env), "") == 0);
+  CHECK(qrx_decl_get_arity(f) == 2 && qrx_decl_get_arity(x) == 0);
+  CHECK(qrx_decl_get_return_type(f) == b && qrx_decl_get_return_type(x) == z);
+  CHECK(qrx_decl_get_arg_type(f, 0) == z && qrx_decl_get_arg_type(f, 1) == z);
+  CHECK(qrx_decl_get_arg_type(f, 2) == NULL && qrx_decl_get_arg_type(x, 0) == NULL);
+  CHECK(qrx_decl_id(f) != qrx_decl_id(x));
+  CHECK(qrx_decl_get_tag(env, x) == 0);
+  qrx_term p = qrx_make_constant(env, qrx_declare_function(env, "p", b));
+  qrx_term q = qrx_make_constant(env, qrx_declare_function(env, "q", b));
+  qrx_term conj = qrx_make_and(env, p, q);
+  CHECK(conj != NULL && qrx_decl_get_tag(env, qrx_term_get_decl(conj)) != 0);
+  CHECK(qrx_term_get_decl(qrx_make_constant(env, x)) == x);
+  char* n = qrx_decl_get_name(f);
+  CHECK(n && strcmp(n, "f") == 0);
+  qrx_free(n);
+  char* r = qrx_decl_repr(x);
+  CHECK(r && strncmp(r, "x:", 2) == 0);
+  qrx_free(r);
+  /* A second declaration of a name is refused with the manager's text. */
+  CHECK(qrx_declare_function(env, "x", b) == NULL);
+  CHECK(strlen(qrx_last_error_message(env)) > 0);
+  qrx_destroy_env(env);
+}
+
+/* A term made by every maker, each named so that a refusal tells which. */
+#define MADE(t) made(env, #t, (t))
+static qrx_term made(qrx_env env, const char* what, qrx_term t) {
+  if (t == QRX_ERROR_TERM) {
+    fprintf(stderr, "%s failed: %s\n", what, qrx_last_error_message(env));
+    ++failures;
+  }
+  return t;
+}
+
+static qrx_term constant(qrx_env env, const char* name, qrx_type t) {
+  return qrx_make_constant(env, qrx_declare_function(env, name, t));
+}
+
+static void test_makers(void) {
+  qrx_config cfg = qrx_create_config();
+  qrx_env env = qrx_create_env(cfg);
+  qrx_destroy_config(cfg);
+  qrx_type b = qrx_get_bool_type(env), q = qrx_get_rational_type(env);
+  qrx_type z = qrx_get_integer_type(env), bv8 = qrx_get_bv_type(env, 8);
+  qrx_type f16 = qrx_get_fp_type(env, 5, 10);
+  qrx_term p = constant(env, "p", b), r = constant(env, "r", b);
+  qrx_term x = constant(env, "x", q), y = constant(env, "y", q);
+  qrx_term i = constant(env, "i", z), j = constant(env, "j", z);
+  qrx_term u = constant(env, "u", bv8), v = constant(env, "v", bv8);
+  qrx_term fa = constant(env, "fa", f16), fb = constant(env, "fb", f16);
+  qrx_term rm = constant(env, "rm", qrx_get_fp_roundingmode_type(env));
+  qrx_type arrt = qrx_get_array_type(env, z, bv8);
+  qrx_term a = constant(env, "a", arrt);
+
+  MADE(qrx_make_iff(env, p, r));
+  MADE(qrx_make_or(env, p, r));
+  MADE(qrx_make_and(env, p, r));
+  MADE(qrx_make_not(env, p));
+  MADE(qrx_make_equal(env, x, y));
+  MADE(qrx_make_leq(env, x, y));
+  MADE(qrx_make_plus(env, x, y));
+  MADE(qrx_make_times(env, x, y));
+  MADE(qrx_make_divide(env, x, y));
+  MADE(qrx_make_floor(env, x));
+  MADE(qrx_make_pi(env));
+  MADE(qrx_make_exp(env, x));
+  MADE(qrx_make_sin(env, x));
+  MADE(qrx_make_log(env, x));
+  MADE(qrx_make_pow(env, x, y));
+  MADE(qrx_make_asin(env, x));
+  MADE(qrx_make_term_ite(env, p, x, y));
+  MADE(qrx_make_array_write(env, a, i, u));
+  MADE(qrx_make_array_read(env, a, j));
+  MADE(qrx_make_array_const(env, arrt, v));
+  MADE(qrx_make_bv_concat(env, u, v));
+  MADE(qrx_make_bv_extract(env, 5, 2, u));
+  MADE(qrx_make_bv_or(env, u, v));
+  MADE(qrx_make_bv_xor(env, u, v));
+  MADE(qrx_make_bv_and(env, u, v));
+  MADE(qrx_make_bv_not(env, u));
+  MADE(qrx_make_bv_lshl(env, u, v));
+  MADE(qrx_make_bv_lshr(env, u, v));
+  MADE(qrx_make_bv_ashr(env, u, v));
+  MADE(qrx_make_bv_plus(env, u, v));
+  MADE(qrx_make_bv_minus(env, u, v));
+  MADE(qrx_make_bv_neg(env, u));
+  MADE(qrx_make_bv_times(env, u, v));
+  MADE(qrx_make_bv_udiv(env, u, v));
+  MADE(qrx_make_bv_urem(env, u, v));
+  MADE(qrx_make_bv_sdiv(env, u, v));
+  MADE(qrx_make_bv_srem(env, u, v));
+  MADE(qrx_make_bv_ult(env, u, v));
+  MADE(qrx_make_bv_uleq(env, u, v));
+  MADE(qrx_make_bv_slt(env, u, v));
+  MADE(qrx_make_bv_sleq(env, u, v));
+  MADE(qrx_make_bv_comp(env, u, v));
+  MADE(qrx_make_bv_rol(env, 3, u));
+  MADE(qrx_make_bv_ror(env, 3, u));
+  MADE(qrx_make_bv_zext(env, 4, u));
+  MADE(qrx_make_bv_sext(env, 4, u));
+  MADE(qrx_make_fp_roundingmode_nearest_even(env));
+  MADE(qrx_make_fp_roundingmode_zero(env));
+  MADE(qrx_make_fp_roundingmode_plus_inf(env));
+  MADE(qrx_make_fp_roundingmode_minus_inf(env));
+  MADE(qrx_make_fp_equal(env, fa, fb));
+  MADE(qrx_make_fp_lt(env, fa, fb));
+  MADE(qrx_make_fp_leq(env, fa, fb));
+  MADE(qrx_make_fp_neg(env, fa));
+  MADE(qrx_make_fp_plus(env, rm, fa, fb));
+  MADE(qrx_make_fp_minus(env, rm, fa, fb));
+  MADE(qrx_make_fp_times(env, rm, fa, fb));
+  MADE(qrx_make_fp_div(env, rm, fa, fb));
+  MADE(qrx_make_fp_sqrt(env, rm, fa));
+  MADE(qrx_make_fp_min(env, fa, fb));
+  MADE(qrx_make_fp_max(env, fa, fb));
+  MADE(qrx_make_fp_round_to_int(env, rm, fa));
+  MADE(qrx_make_fp_abs(env, fa));
+  MADE(qrx_make_fp_cast(env, 8, 23, rm, fa));
+  MADE(qrx_make_fp_to_ubv(env, 8, rm, fa));
+  MADE(qrx_make_fp_from_sbv(env, 5, 10, rm, u));
+  MADE(qrx_make_fp_from_ubv(env, 5, 10, rm, u));
+  MADE(qrx_make_fp_as_ieeebv(env, fa));
+  MADE(qrx_make_fp_from_ieeebv(env, 5, 10, qrx_make_bv_concat(env, u, v)));
+  MADE(qrx_make_fp_isnan(env, fa));
+  MADE(qrx_make_fp_isinf(env, fa));
+  MADE(qrx_make_fp_iszero(env, fa));
+  MADE(qrx_make_fp_issubnormal(env, fa));
+  MADE(qrx_make_fp_isnormal(env, fa));
+  MADE(qrx_make_fp_isneg(env, fa));
+  MADE(qrx_make_fp_ispos(env, fa));
+  MADE(qrx_make_fp_plus_inf(env, 5, 10));
+  MADE(qrx_make_fp_minus_inf(env, 5, 10));
+  MADE(qrx_make_fp_nan(env, 5, 10));
+  MADE(qrx_make_fp_rat_number(env, "1/3", 5, 10, qrx_make_fp_roundingmode_zero(env)));
+  MADE(qrx_make_fp_bits_number(env, "15360", 5, 10));
+  MADE(qrx_make_int_to_bv(env, 8, i));
+  MADE(qrx_make_int_from_ubv(env, u));
+  MADE(qrx_make_int_from_sbv(env, u));
+  MADE(qrx_make_bv_int_number(env, 200, 8));
+
+  /* The signed conversion under both names. */
+  CHECK(MADE(qrx_make_fp_to_bv(env, 8, rm, fa)) == qrx_make_fp_to_sbv(env, 8, rm, fa));
+  /* Booleans compare by equivalence, other sorts by equality. */
+  CHECK(MADE(qrx_make_eq(env, p, r)) == qrx_make_iff(env, p, r));
+  CHECK(MADE(qrx_make_eq(env, i, j)) == qrx_make_equal(env, i, j));
+
+  /* Numbers: text, int, GMP rational (reduced) and integers. */
+  mpq_t half;
+  mpq_init(half);
+  mpq_set_ui(half, 2, 4); /* not canonical on purpose */
+  CHECK(MADE(qrx_make_number(env, "1/2")) == qrx_make_mpq_number(env, half));
+  mpq_clear(half);
+  CHECK(MADE(qrx_make_int_number(env, -3)) == qrx_make_number(env, "-3"));
+  mpz_t big;
+  mpz_init_set_str(big, "255", 10);
+  CHECK(MADE(qrx_make_bv_mpz_number(env, big, 8)) == qrx_make_bv_number(env, "255", 8, 10));
+  CHECK(MADE(qrx_make_bv_number(env, "ff", 8, 16)) == qrx_make_bv_number(env, "255", 8, 10));
+  CHECK(MADE(qrx_make_bv_number(env, "11111111", 8, 2)) == qrx_make_bv_int_number(env, 255, 8));
+  mpz_set_ui(big, 3);
+  qrx_term congr = MADE(qrx_make_int_modular_congruence(env, big, i, j));
+  mpz_t modulus;
+  mpz_init(modulus);
+  CHECK(congr && qrx_term_is_int_modular_congruence(env, congr, modulus) == 1);
+  CHECK(mpz_cmp_ui(modulus, 3) == 0);
+  CHECK(qrx_term_is_int_modular_congruence(env, i, modulus) == 0);
+  mpz_clear(modulus);
+  mpz_clear(big);
+  /* A numeral that does not fit its width is refused. */
+  CHECK(qrx_make_bv_number(env, "256", 8, 10) == QRX_ERROR_TERM);
+
+  /* Applications of declarations, built-in symbols included. */
+  qrx_type params[2] = {z, z};
+  qrx_decl g = qrx_declare_function(env, "g", qrx_get_function_type(env, params, 2, z));
+  qrx_term args[2] = {i, j};
+  qrx_term gij = MADE(qrx_make_uf(env, g, args));
+  CHECK(gij == qrx_make_term(env, g, args));
+  qrx_term pr[2] = {p, r};
+  qrx_decl and_decl = qrx_term_get_decl(qrx_make_and(env, p, r));
+  CHECK(MADE(qrx_make_term(env, and_decl, pr)) == qrx_make_and(env, p, r));
+
+  /* Quantifiers. */
+  qrx_term k = MADE(qrx_make_variable(env, "k", z));
+  qrx_term body = qrx_make_leq(env, k, i);
+  CHECK(qrx_term_is_forall(env, MADE(qrx_make_forall(env, k, body))));
+  CHECK(qrx_term_is_exists(env, MADE(qrx_make_exists(env, k, body))));
+  qrx_term vars[1] = {i};
+  qrx_term ex = MADE(qrx_existentially_quantify(env, qrx_make_leq(env, i, j), vars, 1));
+  CHECK(qrx_term_is_exists(env, ex) && qrx_term_is_quantifier(env, ex));
+  CHECK(qrx_existentially_quantify(env, body, NULL, 0) == body);
+
+  /* Copies: the term itself within one term manager, rebuilt elsewhere. */
+  CHECK(qrx_make_copy_from(env, gij, env) == gij);
+  qrx_config cfg2 = qrx_create_config();
+  qrx_env other = qrx_create_env(cfg2);
+  qrx_env shared = qrx_create_shared_env(cfg2, env);
+  qrx_destroy_config(cfg2);
+  CHECK(qrx_make_copy_from(shared, gij, env) == gij);
+  qrx_term copy = MADE(qrx_make_copy_from(other, gij, env));
+  CHECK(copy != gij && qrx_find_decl(other, "g") != NULL);
+  char* r1 = qrx_term_repr(gij);
+  char* r2 = qrx_term_repr(copy);
+  CHECK(r1 && r2 && strcmp(r1, r2) == 0);
+  qrx_free(r1);
+  qrx_free(r2);
+  qrx_destroy_env(shared);
+  /* The sibling and its terms outlive a shared environment. */
+  CHECK(qrx_make_plus(env, i, j) != QRX_ERROR_TERM);
+  qrx_destroy_env(other);
+  qrx_destroy_env(env);
+}
+
+/* The calls a visit makes, recorded as "+name" (before the arguments) and
+ * "-name" (after); the answer of a call before may be forced for one term. */
+struct visit_log {
+  char text[512];
+  qrx_term forced_term;
+  int forced_answer;
+  int nested; /* start a visit of the term from inside the callback */
+};
+
+static int record_visit(qrx_env env, qrx_term t, int preorder, void* user_data) {
+  struct visit_log* log = user_data;
+  char* repr = qrx_term_repr(t);
+  size_t used = strlen(log->text);
+  snprintf(log->text + used, sizeof log->text - used, "%s%s ", preorder ? "+" : "-",
+           repr ? repr : "?");
+  qrx_free(repr);
+  if (log->nested && preorder) {
+    struct visit_log inner = {"", NULL, 0, 0};
+    CHECK(qrx_visit_term(env, t, record_visit, &inner) == 0);
+  }
+  if (preorder && t == log->forced_term) return log->forced_answer;
+  return 0;
+}
+
+static void expect_visit(qrx_env env, qrx_term t, qrx_term forced, int answer, int nested,
+                         const char* expected) {
+  struct visit_log log = {"", forced, answer, nested};
+  CHECK(qrx_visit_term(env, t, record_visit, &log) == 0);
+  if (strcmp(log.text, expected) != 0) {
+    fprintf(stderr, "visit gave \"%s\", expected \"%s\"\n", log.text, expected);
+    ++failures;
+  }
+}
+
+static void test_queries(void) {
+  qrx_config cfg = qrx_create_config();
+  qrx_env env = qrx_create_env(cfg);
+  qrx_destroy_config(cfg);
+  qrx_type b = qrx_get_bool_type(env), z = qrx_get_integer_type(env);
+  qrx_type bv8 = qrx_get_bv_type(env, 8);
+  qrx_term p = constant(env, "p", b), q = constant(env, "q", b);
+  qrx_term a = constant(env, "a", z), x = constant(env, "x", z), y = constant(env, "y", z);
+  qrx_type params[2] = {z, z};
+  qrx_decl f = qrx_declare_function(env, "f", qrx_get_function_type(env, params, 2, z));
+  qrx_term faa_args[2] = {a, a};
+  qrx_term faa = qrx_make_uf(env, f, faa_args);
+  qrx_term pq = qrx_make_and(env, p, q);
+
+  /* Structure. */
+  CHECK(qrx_term_arity(faa) == 2 && qrx_term_get_arg(faa, 0) == a);
+  CHECK(qrx_term_get_arg(faa, 2) == NULL && qrx_term_get_arg(a, 0) == NULL);
+  CHECK(qrx_term_get_type(faa) == z && qrx_term_get_type(pq) == b);
+  CHECK(qrx_term_id(faa) != qrx_term_id(a));
+
+  /* Recognisers. */
+  qrx_term u = constant(env, "u", bv8), w = constant(env, "w", bv8);
+  qrx_term leq = qrx_make_leq(env, x, y);
+  CHECK(qrx_term_is_true(env, qrx_make_true(env)) && qrx_term_is_false(env, qrx_make_false(env)));
+  CHECK(qrx_term_is_and(env, pq) && !qrx_term_is_or(env, pq));
+  CHECK(qrx_term_is_or(env, qrx_make_or(env, p, q)) && qrx_term_is_not(env, qrx_make_not(env, p)));
+  CHECK(qrx_term_is_iff(env, qrx_make_iff(env, p, q)));
+  CHECK(qrx_term_is_leq(env, leq) && qrx_term_is_atom(env, leq) && !qrx_term_is_atom(env, pq));
+  CHECK(qrx_term_is_atom(env, p) && qrx_term_is_boolean_constant(env, p));
+  CHECK(!qrx_term_is_boolean_constant(env, a) && qrx_term_is_constant(env, a));
+  CHECK(qrx_term_is_plus(env, qrx_make_plus(env, x, y)));
+  CHECK(qrx_term_is_uf(env, faa) && !qrx_term_is_uf(env, a));
+  CHECK(qrx_term_is_equal(env, qrx_make_equal(env, x, y)));
+  CHECK(qrx_term_is_term_ite(env, qrx_make_term_ite(env, p, x, y)));
+  CHECK(qrx_term_is_pi(env, qrx_make_pi(env)) && qrx_term_is_exp(env, qrx_make_exp(env, x)));
+  CHECK(qrx_term_is_bv_plus(env, qrx_make_bv_plus(env, u, w)) == 1);
+  size_t hi = 0, lo = 0, amount = 0;
+  CHECK(qrx_term_is_bv_extract(env, qrx_make_bv_extract(env, 6, 1, u), &hi, &lo) == 1);
+  CHECK(hi == 6 && lo == 1);
+  CHECK(qrx_term_is_bv_zext(env, qrx_make_bv_zext(env, 3, u), &amount) == 1 && amount == 3);
+  CHECK(qrx_term_is_bv_rol(env, qrx_make_bv_rol(env, 2, u), &amount) == 1 && amount == 2);
+  CHECK(qrx_term_is_bv_ror(env, u, &amount) == 0 && amount == 2);
+  const char* vals[] = {"on", "off"};
+  qrx_type sw = qrx_get_enum_type(env, "Switch", 2, vals);
+  qrx_decl* values = NULL;
+  size_t count = 0;
+  CHECK(qrx_is_enum_type(env, sw, &count, &values) == 1);
+  CHECK(values && qrx_term_is_enum_value(env, qrx_make_constant(env, values[0])));
+  qrx_free(values);
+  qrx_type f16 = qrx_get_fp_type(env, 5, 10);
+  qrx_term fa = constant(env, "fa", f16);
+  qrx_term rne = qrx_make_fp_roundingmode_nearest_even(env);
+  CHECK(qrx_term_is_fp_roundingmode_nearest_even(env, rne) &&
+        !qrx_term_is_fp_roundingmode_zero(env, rne));
+  CHECK(qrx_term_is_fp_plus(env, qrx_make_fp_plus(env, rne, fa, fa)));
+  CHECK(qrx_term_is_fp_to_bv(env, qrx_make_fp_to_sbv(env, 8, rne, fa)));
+  CHECK(qrx_term_is_fp_isnan(env, qrx_make_fp_isnan(env, fa)));
+  CHECK(qrx_term_is_int_from_ubv(env, qrx_make_int_from_ubv(env, u)));
+
+  /* Numbers. */
+  mpq_t value;
+  mpq_init(value);
+  CHECK(qrx_term_to_number(env, qrx_make_number(env, "-7/3"), value) == 0);
+  CHECK(mpz_cmp_si(mpq_numref(value), -7) == 0 && mpz_cmp_ui(mpq_denref(value), 3) == 0);
+  CHECK(qrx_term_is_number(env, qrx_make_number(env, "5")) && !qrx_term_is_number(env, a));
+  CHECK(qrx_term_to_number(env, a, value) == -1);
+  CHECK(mpz_cmp_si(mpq_numref(value), -7) == 0);
+  mpq_clear(value);
+
+  /* Visits: each distinct subterm once, the last argument first. */
+  expect_visit(env, faa, NULL, 0, 0, "+(f a a) +a -a -(f a a) ");
+  expect_visit(env, pq, NULL, 0, 0, "+(`and` p q) +q -q +p -p -(`and` p q) ");
+  expect_visit(env, pq, NULL, 0, 0, "+(`and` p q) +q -q +p -p -(`and` p q) ");
+  expect_visit(env, pq, pq, 1, 0, "+(`and` p q) -(`and` p q) ");
+  expect_visit(env, pq, pq, 2, 0, "+(`and` p q) ");
+  expect_visit(env, pq, q, 2, 0, "+(`and` p q) +q ");
+  expect_visit(env, pq, NULL, 0, 1, "+(`and` p q) +q -q +p -p -(`and` p q) ");
+
+  /* Substitution, all at once; the later pair of a term wins. */
+  qrx_term fxy_args[2] = {x, y}, fyx_args[2] = {y, x};
+  qrx_term fxy = qrx_make_uf(env, f, fxy_args);
+  qrx_term from[3] = {x, y, x}, to[3] = {a, x, y};
+  CHECK(qrx_apply_substitution(env, fxy, 3, from, to) == qrx_make_uf(env, f, fyx_args));
+  CHECK(qrx_apply_substitution(env, fxy, 0, NULL, NULL) == fxy);
+  qrx_term wrong[1] = {p};
+  CHECK(qrx_apply_substitution(env, fxy, 1, from, wrong) == QRX_ERROR_TERM);
+  CHECK(strcmp(qrx_last_error_message(env),
+               "substitution between terms of incompatible types") == 0);
+  qrx_destroy_env(env);
+}
+
+static int stop_now(void* user_data) {
+  ++*(int*)user_data;
+  return 1;
+}
+
+/* Collection keeps what is listed and what the assertions reach; the
+ * termination test can be set and turned off again. */
+static void test_gc_and_termination(void) {
+  qrx_config cfg = qrx_create_config();
+  qrx_env env = qrx_create_env(cfg);
+  qrx_destroy_config(cfg);
+  qrx_type z = qrx_get_integer_type(env);
+  qrx_term x = constant(env, "x", z), y = constant(env, "y", z);
+  qrx_term kept = qrx_make_leq(env, x, y);
+  qrx_term tokeep[1] = {kept};
+  if (qrx_gc_env(env, tokeep, 1) != 0) {
+    fprintf(stderr, "qrx_gc_env failed: %s\n", qrx_last_error_message(env));
+    ++failures;
+  }
+  char* repr = qrx_term_repr(kept);
+  CHECK(repr != NULL);
+  qrx_free(repr);
+  CHECK(qrx_make_leq(env, qrx_term_get_arg(kept, 0), qrx_term_get_arg(kept, 1)) == kept);
+  /* With nothing kept, only the environment's own terms remain. */
+  CHECK(qrx_gc_env(env, NULL, 0) == 0);
+  CHECK(qrx_make_true(env) != QRX_ERROR_TERM);
+  int calls = 0;
+  CHECK(qrx_set_termination_test(env, stop_now, &calls) == 0);
+  CHECK(qrx_set_termination_test(env, NULL, NULL) == 0);
+  qrx_destroy_env(env);
+}
+
 int main(void) {
   test_version();
   test_set_option();
   test_parse_config();
   test_default_config();
   test_environments();
+  test_error_convention();
+  test_parse_config_file();
+  test_types();
+  test_declarations();
+  test_makers();
+  test_queries();
+  test_gc_and_termination();
   if (failures) fprintf(stderr, "%d check(s) failed\n", failures);
   return failures ? 1 : 0;
 }
