@@ -122,6 +122,10 @@ public:
   // var's decision flag follows on's from now on.
   void set_decision_var_dep(int var, int on);
   bool is_decision_var(int v) const { return decision_[v] != 0; }
+  // Puts a decision variable back into the branching order if it left it.
+  void insert_var_order(int v) {
+    if (decision_[v] && !order_heap_.in_heap(v)) order_heap_.insert(v);
+  }
   // A problem variable is also made a decision variable; clearing the
   // mark leaves the decision flag.
   void set_problem_var(int v, bool on);

@@ -32,26 +32,15 @@ namespace qrx {
 
 namespace {
 
-// The model store's view of the theory solvers: the value an enabled
-// solver other than the E-graph's gives (the later solver wins), else the
-// E-graph's, else the term itself.
+// The model store's view of the theory solvers: the theory manager's
+// combined value, the term itself before there is a manager.
 class TheoryValues : public ModelTheory {
 public:
   TheoryValues(TheoryManager* const* manager, const Configuration::Theory* config)
       : manager_(manager), config_(config) {}
   const Term_* get_model_value(const Term_* t) override {
     TheoryManager* m = *manager_;
-    if (m == nullptr) return t;
-    const Term_* shared = nullptr;
-    const Term_* own = nullptr;
-    for (std::size_t i = 0; i < m->num_solvers(); ++i) {
-      if (!m->is_enabled(i)) continue;
-      TheorySolver* s = m->solver(i);
-      const Term_* v = s->get_model_value(t);
-      if (v == nullptr) continue;
-      (s->uses_egraph() ? shared : own) = v;
-    }
-    return own != nullptr ? own : shared != nullptr ? shared : t;
+    return m == nullptr ? t : m->get_model_value(t);
   }
   const Configuration::Theory* get_config() const override { return config_; }
 

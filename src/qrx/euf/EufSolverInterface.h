@@ -61,6 +61,8 @@ public:
   // decides), then a constant, then a term-ite. Kept until the next build.
   void build_model() override {}
   void build_model(const hsh::HashSet<const Term_*>& interface_terms);
+  // The E-graph itself is the abstract model.
+  void build_abstract_model() override {}
   const Term_* get_model_value(const Term_* t) override;
   // The members of the class whose representative is t in the last model.
   const std::vector<const Term_*>* get_model_congruence_class(const Term_* t) const;

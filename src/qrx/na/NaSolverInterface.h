@@ -28,6 +28,9 @@ public:
   void retract_atom(const Term_*) override {}
   // The solver handles no term yet.
   bool is_alien(const Term_*) override { return true; }
+  // Holding no term, the solver has no model and tells no pair apart.
+  void build_abstract_model() override {}
+  bool equal_in_model(const Term_*, const Term_*) override { return false; }
   // Whether t itself (not its subterms) is a non-linear operation.
   bool is_nonlinear(const Term_* t) const;
 

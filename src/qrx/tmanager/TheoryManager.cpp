@@ -628,43 +628,4 @@ ExternalProof* TheoryManager::get_external_proof(ProofManager* pm, dpll::proof::
 // ---------------------------------------------------------------------------
 // Models
 
-int TheoryManager::boolean_model_found() {
-  return -1;
-}
-
-void TheoryManager::build_model() {
-  for (std::size_t i = 0; i < solvers.size(); ++i)
-    if (enabled[i]) solvers[i]->build_model();
-}
-
-// ---------------------------------------------------------------------------
-// The array model computer: theory combination builds it.
-
-namespace {
-[[noreturn]] void model_computer_unavailable() {
-  throw TheoryManager::error(
-      "array model computer not available: theory combination is not supported yet");
-}
-} // namespace
-
-bool TManagerModelComputer::build_models() {
-  model_computer_unavailable();
-}
-
-const Term_* TManagerModelComputer::get_value(const Term_*) {
-  model_computer_unavailable();
-}
-
-void TManagerModelComputer::share_term(const Term_*) {
-  model_computer_unavailable();
-}
-
-int TManagerModelComputer::get_value_hint(const Term_*) {
-  model_computer_unavailable();
-}
-
-const Term_* TManagerModelComputer::default_array(const Type*) {
-  model_computer_unavailable();
-}
-
 } // namespace qrx

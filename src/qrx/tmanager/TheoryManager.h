@@ -32,6 +32,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace qrx {
@@ -50,9 +52,11 @@ class Term_;
 class TerminationTest;
 class TheoryManager;
 
-// The values the array solver needs from the other theories. Building them
-// belongs to theory combination, which is not available yet: every
-// operation is refused with TheoryManager::error.
+// The values the array solver needs from the other theories: their models
+// (built once per Boolean model, on the first request), the values of
+// indices, elements and reads, the sharing of such terms as interface terms
+// with the theories that handle their sorts, and default arrays. The array
+// solver itself is left out of every question it asks.
 class TManagerModelComputer : public arr::ModelComputer {
 public:
   TManagerModelComputer(TheoryManager* manager, std::size_t array_solver_index)
@@ -62,10 +66,20 @@ public:
   void share_term(const Term_* t) override;
   int get_value_hint(const Term_* t) override;
   const Term_* default_array(const Type* array_type) override;
+  // Whether s treats terms of t's sort as alien (asked on one probe
+  // constant per sort).
+  bool is_alien_type(TheorySolver* s, const Term_* t);
 
   TheoryManager* manager;
   bool build_pending = false;
   std::uint64_t array_solver_index;
+  hsh::HashMap<const Type*, const Term_*> probe_constants;
+
+private:
+  // Enabled, outside the E-graph group, and not alien to t's sort.
+  bool qualifies(std::size_t i, const Term_* t);
+  // The first qualifying solver other than the array solver, or null.
+  TheorySolver* first_qualifying(const Term_* t);
 };
 
 class TheoryManager final : public dpll::TheoryInterface,
@@ -196,10 +210,71 @@ public:
   // exports nothing): combinations as "nelson-oppen" nodes.
   ExternalProof* get_external_proof(ProofManager* pm, dpll::proof::TheoryProof* p) override;
 
-  // Models. boolean_model_found: a level >= 0 to backjump to, or negative
-  // when the assignment stands.
+  // Delayed theory combination, on a complete assignment the theories
+  // accept: interface equalities the theories may disagree on become new
+  // atoms. The answer is a level >= 0 to backjump to (also the current
+  // level when new atoms must be decided first), or negative when the
+  // assignment stands; the cardinality of enumerated sorts is checked then.
   int boolean_model_found() override;
+  // The two terms when they may form an interface equality (related sorts,
+  // not both numerals), else two nulls.
+  std::pair<const Term_*, const Term_*> do_create_interface_equality(const Term_* a,
+                                                                     const Term_* b);
+  // With "theory.pairwise_interface_eq": whether members of the E-graph
+  // classes of a and b are arguments of one symbol at one position.
+  bool check_same_args(const Term_* a, const Term_* b);
+  // Puts the atom of v into every interpolation group both sides of eq are
+  // compatible with; whether there was one.
+  bool tell_interface_equality_to_classifier(int v, const Term_* eq);
+
+  // The pairs of interface_eq_candidates that may form interface
+  // equalities, each unordered pair once, in the set's order.
+  class InterfaceEqIterator {
+  public:
+    InterfaceEqIterator(TheoryManager* manager, bool at_end);
+    // Moves to the next admitted pair, or to the end.
+    void adjust();
+    std::pair<const Term_*, const Term_*> operator*() const { return current; }
+    bool operator==(const InterfaceEqIterator& o) const {
+      return outer == o.outer && current == o.current;
+    }
+    bool operator!=(const InterfaceEqIterator& o) const { return !(*this == o); }
+
+  private:
+    TheoryManager* manager;
+    hsh::HashSet<const Term_*>::iterator outer;
+    hsh::HashSet<const Term_*>::iterator inner;
+    std::pair<const Term_*, const Term_*> current{nullptr, nullptr};
+  };
+  InterfaceEqIterator interface_eq_begin();
+  InterfaceEqIterator interface_eq_end();
+  // Append the interface equalities worth adding, up to the batch size:
+  // the pairs on which the E-graph and another theory disagree, or the
+  // candidates another theory gives one value. True when one of them is new
+  // for the engine. Unless allow_mixed, only pairs the atom classifier
+  // finds compatible.
+  bool collect_interface_eqs_pairwise(std::vector<const Term_*>& out, bool allow_mixed);
+  bool collect_interface_eqs_by_value(std::vector<const Term_*>& out, bool allow_mixed);
+  // Whether value of var (the atom of eq) was kept from the theories.
+  bool is_filtered_literal(const Term_* eq, int var, lbool value) const;
+  std::uint64_t get_necessary_interface_eqs() const { return necessary_interface_eqs; }
+  std::uint64_t get_extra_interface_eqs() const { return extra_interface_eqs; }
+
+  // Models: every enabled solver builds its model (the E-graph's over the
+  // interface terms, bracketed by the cardinality checker); the value of a
+  // term combines the E-graph model with the theory that interprets it.
   void build_model() override;
+  void do_build_model();
+  const Term_* get_model_value(const Term_* t);
+  // The value from the solvers other than EUF, or null.
+  const Term_* do_get_model_value(const Term_* t);
+  // The interface-equality counters, then per enabled solver its call
+  // counters and its own statistics.
+  struct StatsSection {
+    std::string name;
+    TheoryStats entries;
+  };
+  std::vector<StatsSection> get_stats() const;
 
   // Interface terms: the terms on whose values the E-graph solvers and the
   // other solvers must agree, found in every atom told (unless exempt).
@@ -295,6 +370,18 @@ private:
   };
 
   void build_solvers();
+  // The EUF solver when it is enabled, else null.
+  EufSolverInterface* euf() const;
+  // The interface-equality pass: *generated when it made new atoms,
+  // *undecided when a collected atom has no value yet.
+  int generate_interface_equalities(bool* generated, bool* undecided);
+  bool batch_full(std::size_t n) const;
+  bool is_new_for_engine(const Term_* eq) const;
+  // Appends the interface equality of a and b unless the classifier keeps
+  // them apart (without allow_mixed); *fresh when it is new for the engine.
+  // True when the batch is full.
+  bool propose(std::vector<const Term_*>& out, const Term_* a, const Term_* b, bool allow_mixed,
+               bool* fresh);
   // Destroys what the manager owns, in order; safe to call twice.
   void release_all();
   void init_common();

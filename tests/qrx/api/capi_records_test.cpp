@@ -123,9 +123,11 @@ TEST_F(CApiEnvFixture, CollectionKeepsTheAssertionsAndTheirAnswer) {
       tm->make_and(tm->make_leq(x, y), tm->make_leq(tm->make_plus(y, tm->make_number(1)), x));
   env->environment->assert_formula(f);
   ASSERT_EQ(env->environment->check(), 0);
-  std::uint64_t gone = var("unused")->get_id();
+  var("unused");
   ASSERT_EQ(qrx_gc_env(env, nullptr, 0), 0) << qrx_last_error_message(env);
-  EXPECT_EQ(tm->debug_get_term(gone), nullptr);
+  // What nothing reaches is gone, its symbol with it; the assertion stays.
+  EXPECT_EQ(env->environment->get_symbol("unused"), nullptr);
+  EXPECT_NE(env->environment->get_symbol("x"), nullptr);
   EXPECT_EQ(tm->debug_get_term(f->get_id()), f);
   EXPECT_EQ(env->environment->check(), 0);
   // The rebuilt solver takes new assertions as before.

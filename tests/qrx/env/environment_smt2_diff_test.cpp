@@ -81,8 +81,8 @@ TEST(EnvironmentSmt2Diff, AnswersAndModelsAgreeWithZ3) {
     Logic logic;
     int count;
   } cases[] = {
-      {Logic::QF_UF, 80}, {Logic::QF_LRA, 80}, {Logic::QF_LIA, 60},
-      {Logic::QF_BV, 60}, {Logic::QF_FP, 40},
+      {Logic::QF_UF, 80}, {Logic::QF_LRA, 80},   {Logic::QF_LIA, 60},   {Logic::QF_BV, 60},
+      {Logic::QF_FP, 40}, {Logic::QF_UFLIA, 80}, {Logic::QF_UFLRA, 80},
   };
   for (const Case& c : cases) {
     const Tally t = run(c.logic, 11, c.count);
@@ -105,7 +105,10 @@ TEST(EnvironmentSmt2Diff, OtherSettingsAgreeWithZ3Too) {
       {"preprocessor.full_cnf_conversion", "true", {Logic::QF_UF, Logic::QF_LIA}},
       {"preprocessor.partial_nnf_conversion", "true", {Logic::QF_LRA, Logic::QF_BV}},
       {"preprocessor.simplification", "63", {Logic::QF_LRA, Logic::QF_LIA, Logic::QF_BV}},
-      {"theory.euf.low_priority", "true", {Logic::QF_UF, Logic::QF_LRA}},
+      {"theory.euf.low_priority", "true", {Logic::QF_UF, Logic::QF_LRA, Logic::QF_UFLRA}},
+      {"theory.interface_eq_policy", "0", {Logic::QF_UFLIA, Logic::QF_UFLRA}},
+      {"theory.interface_eq_policy", "1", {Logic::QF_UFLIA, Logic::QF_UFLRA}},
+      {"theory.eq_propagation", "false", {Logic::QF_UFLIA, Logic::QF_UFLRA}},
       {"theory.bv.eager", "false", {Logic::QF_BV}},
       {"theory.fp.bv_combination_enabled", "false", {Logic::QF_FP}},
   };

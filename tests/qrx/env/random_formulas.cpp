@@ -75,6 +75,10 @@ const char* logic_name(Logic logic) {
     return "QF_BV";
   case Logic::QF_FP:
     return "QF_FP";
+  case Logic::QF_UFLIA:
+    return "QF_UFLIA";
+  case Logic::QF_UFLRA:
+    return "QF_UFLRA";
   }
   return "ALL";
 }
@@ -251,9 +255,23 @@ struct FormulaGenerator::Builder {
     const int c = range(1, 4);
     return QNumber(rnd(2) == 0 ? c : -c);
   }
+  // A leaf of a linear term: a constant, or with uninterpreted functions
+  // over the arithmetic sort sometimes an application of one.
+  std::vector<E> apps; // the applications arith_leaf made
+  E arith_leaf() {
+    if (f == nullptr || rnd(3) != 0) return leaf();
+    const E& a = leaf();
+    if (rnd(2) == 0) {
+      apps.push_back({tm.make_uninterpreted_function(f, {a.t}), app("f", {a.s})});
+    } else {
+      const E& b = leaf();
+      apps.push_back({tm.make_uninterpreted_function(g, {a.t, b.t}), app("g", {a.s, b.s})});
+    }
+    return apps.back();
+  }
   E product() {
     const QNumber c = coefficient();
-    const E& x = leaf();
+    const E x = arith_leaf();
     if (c == QNumber(1)) return x;
     const E n = number(c);
     return {tm.make_times(n.t, x.t), app("*", {n.s, x.s})};
@@ -317,6 +335,35 @@ struct FormulaGenerator::Builder {
         const E lo = number(QNumber(-range(3, 20))), hi = number(QNumber(range(3, 20)));
         conjuncts.push_back({tm.make_leq(lo.t, leaves[i].t), app("<=", {lo.s, leaves[i].s})});
         conjuncts.push_back({tm.make_leq(leaves[i].t, hi.t), app("<=", {leaves[i].s, hi.s})});
+      }
+    }
+  }
+
+  // ---- QF_UFLIA and QF_UFLRA ----------------------------------------------------------
+  void ufla(bool integers) {
+    const Type* sort = integers ? tm.get_int_type() : tm.get_real_type();
+    const std::string name = integers ? "Int" : "Real";
+    f = tm.make_symbol("f", tm.get_function_type({sort}, sort));
+    g = tm.make_symbol("g", tm.get_function_type({sort, sort}, sort));
+    p = tm.make_symbol("p", tm.get_function_type({sort}, tm.get_bool_type()));
+    out.declarations += "(declare-fun f (" + name + ") " + name + ")\n(declare-fun g (" + name +
+                        " " + name + ") " + name + ")\n(declare-fun p (" + name + ") Bool)\n";
+    la(integers);
+    for (int i = 0; i < 3; ++i) {
+      if (rnd(2) == 0) {
+        E a = linear();
+        atoms.push_back({tm.make_uninterpreted_function(p, {a.t}), app("p", {a.s})});
+      } else {
+        E a = arith_leaf(), b = arith_leaf();
+        atoms.push_back({tm.make_equal(a.t, b.t), app("=", {a.s, b.s})});
+      }
+    }
+    if (integers) {
+      // The applications are bounded like the constants.
+      for (const E& a : apps) {
+        const E lo = number(QNumber(-range(3, 20))), hi = number(QNumber(range(3, 20)));
+        conjuncts.push_back({tm.make_leq(lo.t, a.t), app("<=", {lo.s, a.s})});
+        conjuncts.push_back({tm.make_leq(a.t, hi.t), app("<=", {a.s, hi.s})});
       }
     }
   }
@@ -569,6 +616,12 @@ FormulaGenerator::FormulaGenerator(Logic logic, std::uint64_t seed)
   case Logic::QF_FP:
     clauses_ = 6;
     break;
+  case Logic::QF_UFLIA:
+    clauses_ = 9;
+    break;
+  case Logic::QF_UFLRA:
+    clauses_ = 13;
+    break;
   }
 }
 
@@ -589,6 +642,10 @@ RandomFormula FormulaGenerator::next(TermManager& tm) {
     break;
   case Logic::QF_FP:
     b.fp();
+    break;
+  case Logic::QF_UFLIA:
+  case Logic::QF_UFLRA:
+    b.ufla(logic_ == Logic::QF_UFLIA);
     break;
   }
   const E f = b.formula(clauses_);

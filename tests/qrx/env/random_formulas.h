@@ -17,6 +17,10 @@
 // - QF_BV: terms of one width (4 or 8) over the bit-vector operators,
 //   including division and remainder by possibly zero divisors, shifts,
 //   extraction with extension, concatenation and rotation;
+// - QF_UFLIA, QF_UFLRA: the linear atoms of QF_LIA (QF_LRA) whose leaves
+//   may also be applications f(x), g(x, y) of uninterpreted functions over
+//   the arithmetic sort, beside atoms p(t) and equalities between such
+//   applications, so that the theories share terms;
 // - QF_FP: terms of one small format over the rounding operators (every
 //   rounding mode), negation, absolute value, square root, rounding to an
 //   integral, conversion from constants of a second format, the
@@ -35,7 +39,7 @@
 
 namespace qrx_test {
 
-enum class Logic { QF_UF, QF_LRA, QF_LIA, QF_BV, QF_FP };
+enum class Logic { QF_UF, QF_LRA, QF_LIA, QF_BV, QF_FP, QF_UFLIA, QF_UFLRA };
 
 // "QF_UF", "QF_LRA", ...
 const char* logic_name(Logic logic);

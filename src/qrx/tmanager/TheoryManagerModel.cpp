@@ -1,0 +1,94 @@
+// The theory manager's models and statistics: the models of the enabled
+// solvers after a satisfiable search, the value of a term across them (the
+// E-graph model first, then the theory that interprets the term or a member
+// of its class), and the counters of combination and of every solver.
+#include "qrx/euf/CardinalityChecker.h"
+#include "qrx/euf/EufSolverInterface.h"
+#include "qrx/tmanager/TheoryManager.h"
+
+#include <string>
+
+namespace qrx {
+
+void TheoryManager::build_model() {
+  EufSolverInterface* e = euf();
+  if (e != nullptr) {
+    if (cardinality_checker != nullptr) cardinality_checker->begin_build_model();
+    e->build_model(interface_terms);
+  }
+  for (std::size_t i = 1; i < solvers.size(); ++i)
+    if (enabled[i]) solvers[i]->build_model();
+  if (e != nullptr && cardinality_checker != nullptr) cardinality_checker->end_build_model();
+}
+
+void TheoryManager::do_build_model() {
+  if (EufSolverInterface* e = euf()) e->build_model(interface_terms);
+  for (std::size_t i = 1; i < solvers.size(); ++i)
+    if (enabled[i]) solvers[i]->build_model();
+}
+
+const Term_* TheoryManager::get_model_value(const Term_* t) {
+  EufSolverInterface* e = euf();
+  if (e == nullptr) {
+    const Term_* last = nullptr;
+    for (std::size_t i = 1; i < solvers.size(); ++i)
+      if (enabled[i])
+        if (const Term_* v = solvers[i]->get_model_value(t)) last = v;
+    return last != nullptr ? last : t;
+  }
+  if (config->interface_eq_policy == 3) {
+    if (const Term_* v = do_get_model_value(t)) return v;
+    return e->get_model_value(t);
+  }
+  const Term_* r = e->get_model_value(t);
+  if (r == nullptr) r = t;
+  if (const Term_* v = do_get_model_value(r)) return v;
+  const std::vector<const Term_*>* members = e->get_model_congruence_class(r);
+  if (members == nullptr) return r;
+  for (const Term_* m : *members)
+    if (const Term_* v = do_get_model_value(m)) return v;
+  return r;
+}
+
+const Term_* TheoryManager::do_get_model_value(const Term_* t) {
+  std::uint16_t groups = 0;
+  const bool interface = interface_terms.count(t) != 0;
+  if (!interface) {
+    auto it = shared_consts.find(t);
+    if (it == shared_consts.end()) return nullptr;
+    groups = it->second.groups;
+  }
+  const Term_* last = nullptr;
+  for (std::size_t i = 1; i < solvers.size(); ++i) {
+    if (!enabled[i]) continue;
+    if (!interface) {
+      const unsigned bit = solvers[i]->uses_egraph() ? 1U : 2U;
+      if ((groups & bit) == 0) continue;
+    }
+    if (const Term_* v = solvers[i]->get_model_value(t)) last = v;
+  }
+  return last;
+}
+
+std::vector<TheoryManager::StatsSection> TheoryManager::get_stats() const {
+  std::vector<StatsSection> out;
+  out.push_back({"",
+                 {{"necessary interface equalities", std::to_string(necessary_interface_eqs)},
+                  {"extra interface equalities", std::to_string(extra_interface_eqs)}}});
+  for (std::size_t i = 0; i < solvers.size(); ++i) {
+    if (!enabled[i]) continue;
+    const SolverStats& s = solver_stats[i];
+    StatsSection section{solvers[i]->get_name(),
+                         {{"total calls", std::to_string(s.total_calls)},
+                          {"complete calls", std::to_string(s.complete_calls)},
+                          {"conflicts", std::to_string(s.conflicts)},
+                          {"implications", std::to_string(s.implications)},
+                          {"explanations", std::to_string(s.explanations)}}};
+    for (auto& entry : solvers[i]->get_stats())
+      section.entries.push_back(entry);
+    out.push_back(std::move(section));
+  }
+  return out;
+}
+
+} // namespace qrx
