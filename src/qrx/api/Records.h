@@ -33,6 +33,12 @@ struct qrx_env_record {
   bool mark_cache_free = true;
 };
 
+// A walk over the (term, value) pairs of a model.
+struct qrx_model_iterator_record {
+  qrx::ModelStore::ModelIterator current;
+  qrx::ModelStore::ModelIterator end;
+};
+
 namespace qrx::api {
 
 // Handles are the solver's own objects seen through opaque C types.
@@ -48,6 +54,12 @@ inline const Symbol* decl_of(qrx_decl d) {
 inline qrx_decl handle(const Symbol* s) {
   return reinterpret_cast<qrx_decl>(const_cast<Symbol*>(s));
 }
+inline ModelStore* model_of(qrx_model m) {
+  return reinterpret_cast<ModelStore*>(m);
+}
+inline qrx_model handle(ModelStore* m) {
+  return reinterpret_cast<qrx_model>(m);
+}
 inline const Term_* term_of(qrx_term t) {
   return reinterpret_cast<const Term_*>(t);
 }
@@ -55,6 +67,8 @@ inline qrx_term handle(const Term_* t) {
   return reinterpret_cast<qrx_term>(const_cast<Term_*>(t));
 }
 
+// A malloc array of the handles of terms; *count receives their number.
+qrx_term* malloc_terms(const std::vector<const Term_*>& terms, size_t* count);
 // A malloc copy of text; raises "malloc() failed" when that fails.
 char* malloc_copy(const std::string& text);
 // A malloc block of n slots of T (at least one slot, so never null);

@@ -39,9 +39,19 @@ typedef struct qrx_env_record* qrx_env;
 typedef struct qrx_type_record* qrx_type;
 typedef struct qrx_decl_record* qrx_decl;
 typedef struct qrx_term_record* qrx_term;
+typedef struct qrx_model_record* qrx_model;
+typedef struct qrx_model_iterator_record* qrx_model_iterator;
 
 /* The failure value of the functions returning a term. */
 #define QRX_ERROR_TERM ((qrx_term)0)
+/* The failure value of the functions returning a model iterator. */
+#define QRX_ERROR_MODEL_ITERATOR ((qrx_model_iterator)0)
+
+/* The answer of a check: QRX_SAT, QRX_UNSAT, or -1 when undecided,
+ * interrupted or failed. */
+typedef int qrx_result;
+#define QRX_SAT 1
+#define QRX_UNSAT 0
 
 /* ---- memory and version ------------------------------------------------ */
 
@@ -415,6 +425,47 @@ int qrx_visit_term(qrx_env env, qrx_term t, qrx_visit_term_callback func, void* 
  * at once (count pairs; a term given twice takes its last value). */
 qrx_term qrx_apply_substitution(qrx_env env, qrx_term t, size_t count, qrx_term* to_substitute,
                                 qrx_term* values);
+
+/* ---- assertions, backtrack points and checks --------------------------- */
+
+/* Queues the formula for the next check. 0, or -1. */
+int qrx_assert_formula(qrx_env env, qrx_term formula);
+/* Opens a backtrack point; 0, or -1. */
+int qrx_push_backtrack_point(qrx_env env);
+/* Removes what was asserted since the last backtrack point; -1 with "no
+ * backtrack points to pop" when there is none. */
+int qrx_pop_backtrack_point(qrx_env env);
+int qrx_num_backtrack_points(qrx_env env);
+/* Removes every assertion and backtrack point; declarations and terms stay. */
+int qrx_reset_env(qrx_env env);
+/* The engine decides the Boolean constant atom first, with the phase given
+ * (1 true, 0 false, any other value undefined). 0, or -1. */
+int qrx_add_preferred_for_branching(qrx_env env, qrx_term atom, int phase);
+int qrx_clear_preferred_for_branching(qrx_env env);
+/* Decides the assertions: QRX_SAT, QRX_UNSAT or -1. */
+qrx_result qrx_solve(qrx_env env);
+/* The asserted formulas in order (malloc array, count written). */
+qrx_term* qrx_get_asserted_formulas(qrx_env env, size_t* out_count);
+
+/* ---- models -------------------------------------------------------------- */
+
+/* The value of t in the model of the last satisfiable check ("model
+ * generation not enabled" without one). */
+qrx_term qrx_get_model_value(qrx_env env, qrx_term t);
+/* The (term, value) pairs of the current model; to be destroyed, and not
+ * used after the next check, assertion or reset of env. */
+qrx_model_iterator qrx_create_model_iterator(qrx_env env);
+int qrx_model_iterator_has_next(qrx_model_iterator i);
+/* 0 with the next pair written, -1 when none is left. */
+int qrx_model_iterator_next(qrx_model_iterator i, qrx_term* t, qrx_term* v);
+/* NULL is accepted. */
+void qrx_destroy_model_iterator(qrx_model_iterator i);
+/* The current model as a handle of its own, valid after later checks
+ * until qrx_destroy_model ("no model available" when there is none). */
+qrx_model qrx_get_model(qrx_env env);
+void qrx_destroy_model(qrx_model m);
+qrx_term qrx_model_eval(qrx_model m, qrx_term t);
+qrx_model_iterator qrx_model_create_iterator(qrx_model m);
 
 #ifdef __cplusplus
 }

@@ -638,6 +638,113 @@ static void test_gc_and_termination(void) {
   qrx_destroy_env(env);
 }
 
+/* Solving through C: an unsatisfiable pair of bounds, a reset, a
+ * satisfiable bound with its model, backtrack points and model handles. */
+static void test_solving(void) {
+  qrx_config cfg = qrx_create_config();
+  CHECK(qrx_set_option(cfg, "model_generation", "true") == 0);
+  qrx_env env = qrx_create_env(cfg);
+  qrx_destroy_config(cfg);
+  qrx_term x = constant(env, "x", qrx_get_integer_type(env));
+  qrx_term one = qrx_make_int_number(env, 1), zero = qrx_make_int_number(env, 0);
+  CHECK(qrx_assert_formula(env, qrx_make_leq(env, one, x)) == 0);
+  CHECK(qrx_assert_formula(env, qrx_make_leq(env, x, zero)) == 0);
+  CHECK(qrx_solve(env) == QRX_UNSAT);
+  CHECK(qrx_get_model_value(env, x) == QRX_ERROR_TERM);
+  CHECK(qrx_get_model(env) == NULL);
+  CHECK(strcmp(qrx_last_error_message(env), "no model available") == 0);
+
+  CHECK(qrx_reset_env(env) == 0);
+  CHECK(qrx_assert_formula(env, qrx_make_leq(env, one, x)) == 0);
+  size_t count = 0;
+  qrx_term* asserted = qrx_get_asserted_formulas(env, &count);
+  CHECK(asserted != NULL && count == 1);
+  qrx_free(asserted);
+  CHECK(qrx_solve(env) == QRX_SAT);
+  qrx_term value = qrx_get_model_value(env, x);
+  mpq_t q;
+  mpq_init(q);
+  CHECK(value != NULL && qrx_term_to_number(env, value, q) == 0 && mpq_cmp_si(q, 1, 1) >= 0);
+
+  /* A model handle outlives the next check; two references, two releases. */
+  qrx_model m = qrx_get_model(env);
+  qrx_model again = qrx_get_model(env);
+  CHECK(m != NULL && m == again);
+  qrx_destroy_model(again);
+  CHECK(qrx_model_eval(m, x) == value);
+  int pairs = 0;
+  qrx_model_iterator it = qrx_model_create_iterator(m);
+  CHECK(it != QRX_ERROR_MODEL_ITERATOR);
+  while (it && qrx_model_iterator_has_next(it)) {
+    qrx_term t = NULL, v = NULL;
+    CHECK(qrx_model_iterator_next(it, &t, &v) == 0 && t != NULL && v != NULL);
+    if (t == x) CHECK(v == value);
+    ++pairs;
+  }
+  qrx_term untouched = one;
+  CHECK(it && qrx_model_iterator_next(it, &untouched, &untouched) == -1 && untouched == one);
+  qrx_destroy_model_iterator(it);
+  CHECK(pairs >= 1);
+  it = qrx_create_model_iterator(env);
+  CHECK(it != NULL && qrx_model_iterator_has_next(it));
+  qrx_destroy_model_iterator(it);
+  qrx_destroy_model_iterator(NULL);
+
+  /* Backtrack points: x <= 0 under one, then gone with it. */
+  CHECK(qrx_num_backtrack_points(env) == 0);
+  CHECK(qrx_push_backtrack_point(env) == 0 && qrx_num_backtrack_points(env) == 1);
+  CHECK(qrx_assert_formula(env, qrx_make_leq(env, x, zero)) == 0);
+  CHECK(qrx_solve(env) == QRX_UNSAT);
+  CHECK(qrx_model_eval(m, x) == value);
+  CHECK(qrx_pop_backtrack_point(env) == 0 && qrx_num_backtrack_points(env) == 0);
+  CHECK(qrx_solve(env) == QRX_SAT);
+  qrx_destroy_model(m);
+  CHECK(qrx_pop_backtrack_point(env) == -1);
+  CHECK(strcmp(qrx_last_error_message(env), "no backtrack points to pop") == 0);
+
+  /* Preferred atoms must be Boolean constants. */
+  qrx_term p = constant(env, "p", qrx_get_bool_type(env));
+  CHECK(qrx_add_preferred_for_branching(env, p, 0) == 0);
+  CHECK(qrx_add_preferred_for_branching(env, p, 2) == 0);
+  CHECK(qrx_add_preferred_for_branching(env, x, 1) == -1);
+  CHECK(qrx_clear_preferred_for_branching(env) == 0);
+  mpq_clear(q);
+  qrx_destroy_env(env);
+
+  /* Without model generation there is no model value. */
+  cfg = qrx_create_config();
+  env = qrx_create_env(cfg);
+  qrx_destroy_config(cfg);
+  x = constant(env, "x", qrx_get_integer_type(env));
+  CHECK(qrx_assert_formula(env, qrx_make_leq(env, qrx_make_int_number(env, 1), x)) == 0);
+  CHECK(qrx_solve(env) == QRX_SAT);
+  CHECK(qrx_get_model_value(env, x) == QRX_ERROR_TERM);
+  CHECK(strcmp(qrx_last_error_message(env), "model generation not enabled") == 0);
+  qrx_destroy_env(env);
+}
+
+static int stop_at_once(void* user_data) {
+  (void)user_data;
+  return 1;
+}
+
+/* A termination function answering 1 makes the check give -1. */
+static void test_termination(void) {
+  qrx_config cfg = qrx_create_config();
+  qrx_env env = qrx_create_env(cfg);
+  qrx_destroy_config(cfg);
+  qrx_term x = constant(env, "x", qrx_get_integer_type(env));
+  qrx_term y = constant(env, "y", qrx_get_integer_type(env));
+  CHECK(qrx_assert_formula(env, qrx_make_or(env, qrx_make_leq(env, x, y),
+                                            qrx_make_leq(env, y, x))) == 0);
+  CHECK(qrx_set_termination_test(env, stop_at_once, NULL) == 0);
+  CHECK(qrx_solve(env) == -1);
+  CHECK(strcmp(qrx_last_error_message(env), "user-requested termination") == 0);
+  CHECK(qrx_set_termination_test(env, NULL, NULL) == 0);
+  CHECK(qrx_solve(env) == QRX_SAT);
+  qrx_destroy_env(env);
+}
+
 int main(void) {
   test_version();
   test_set_option();
@@ -651,6 +758,8 @@ int main(void) {
   test_makers();
   test_queries();
   test_gc_and_termination();
+  test_solving();
+  test_termination();
   if (failures) fprintf(stderr, "%d check(s) failed\n", failures);
   return failures ? 1 : 0;
 }

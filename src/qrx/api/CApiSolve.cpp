@@ -1,0 +1,142 @@
+// The C interface's assertions, backtrack points, checks and models.
+#include "qrx/api/Records.h"
+
+using qrx::Term_;
+using qrx::api::guarded;
+using qrx::api::handle;
+using qrx::api::model_of;
+using qrx::api::term_of;
+
+qrx_term* qrx::api::malloc_terms(const std::vector<const Term_*>& terms, size_t* count) {
+  qrx_term* out = malloc_array<qrx_term>(terms.size());
+  for (std::size_t i = 0; i < terms.size(); ++i)
+    out[i] = handle(terms[i]);
+  if (count) *count = terms.size();
+  return out;
+}
+
+namespace {
+
+// Runs body on env's environment: 0, or -1 with the message kept.
+template <class F> int status(qrx_env env, F&& body) {
+  return guarded(&env->last_error, -1, [&] {
+    body(*env->environment);
+    return 0;
+  });
+}
+
+// An iterator record over [begin, end), the first pair computed.
+qrx_model_iterator new_iterator(qrx::ModelStore::ModelIterator begin,
+                                qrx::ModelStore::ModelIterator end) {
+  auto it = std::make_unique<qrx_model_iterator_record>(qrx_model_iterator_record{begin, end});
+  if (it->current != it->end) *it->current;
+  return it.release();
+}
+
+} // namespace
+
+extern "C" {
+
+int qrx_assert_formula(qrx_env env, qrx_term formula) {
+  return status(env, [&](qrx::Environment& e) { e.assert_formula(term_of(formula)); });
+}
+
+int qrx_push_backtrack_point(qrx_env env) {
+  return status(env, [](qrx::Environment& e) { e.push_backtrack_point(); });
+}
+
+int qrx_pop_backtrack_point(qrx_env env) {
+  return status(env, [](qrx::Environment& e) { e.pop_backtrack_point(); });
+}
+
+int qrx_num_backtrack_points(qrx_env env) {
+  return static_cast<int>(env->environment->num_backtrack_points());
+}
+
+int qrx_reset_env(qrx_env env) {
+  return status(env, [](qrx::Environment& e) { e.reset_assertions(); });
+}
+
+int qrx_add_preferred_for_branching(qrx_env env, qrx_term atom, int phase) {
+  const qrx::lbool value = phase == 1 ? qrx::l_True : phase == 0 ? qrx::l_False : qrx::l_Undef;
+  return status(env,
+                [&](qrx::Environment& e) { e.add_preferred_for_branching(term_of(atom), value); });
+}
+
+int qrx_clear_preferred_for_branching(qrx_env env) {
+  env->environment->clear_preferred_for_branching();
+  return 0;
+}
+
+qrx_result qrx_solve(qrx_env env) {
+  return guarded(&env->last_error, -1, [&] {
+    const int r = env->environment->check();
+    return r == 1 || r == 0 ? r : -1;
+  });
+}
+
+qrx_term* qrx_get_asserted_formulas(qrx_env env, size_t* out_count) {
+  return guarded<qrx_term*>(&env->last_error, nullptr, [&] {
+    std::vector<const Term_*> formulas;
+    env->environment->get_asserted_formulas(&formulas);
+    return qrx::api::malloc_terms(formulas, out_count);
+  });
+}
+
+qrx_term qrx_get_model_value(qrx_env env, qrx_term t) {
+  return guarded<qrx_term>(&env->last_error, nullptr,
+                           [&] { return handle(env->environment->get_model_value(term_of(t))); });
+}
+
+qrx_model_iterator qrx_create_model_iterator(qrx_env env) {
+  return guarded<qrx_model_iterator>(&env->last_error, nullptr, [&] {
+    return new_iterator(env->environment->model_begin(), env->environment->model_end());
+  });
+}
+
+int qrx_model_iterator_has_next(qrx_model_iterator i) {
+  return i->current != i->end;
+}
+
+int qrx_model_iterator_next(qrx_model_iterator i, qrx_term* t, qrx_term* v) {
+  if (i->current == i->end) return -1;
+  return guarded(nullptr, -1, [&] {
+    const auto& [term, value] = *i->current;
+    *t = handle(term);
+    *v = handle(value);
+    ++i->current;
+    return 0;
+  });
+}
+
+void qrx_destroy_model_iterator(qrx_model_iterator i) {
+  delete i;
+}
+
+qrx_model qrx_get_model(qrx_env env) {
+  return guarded<qrx_model>(&env->last_error, nullptr, [&] {
+    qrx::ModelStore* store = env->environment->get_model_store();
+    if (store == nullptr) throw qrx::Exception("no model available");
+    if (store->state() == 0) env->environment->compute_model();
+    store->add_ref();
+    return handle(store);
+  });
+}
+
+void qrx_destroy_model(qrx_model m) {
+  qrx::ModelStore::release(model_of(m));
+}
+
+qrx_term qrx_model_eval(qrx_model m, qrx_term t) {
+  return guarded<qrx_term>(nullptr, nullptr,
+                           [&] { return handle(model_of(m)->get_value(term_of(t))); });
+}
+
+qrx_model_iterator qrx_model_create_iterator(qrx_model m) {
+  return guarded<qrx_model_iterator>(nullptr, nullptr, [&] {
+    qrx::ModelStore* store = model_of(m);
+    return new_iterator(store->begin(), store->end());
+  });
+}
+
+} // extern "C"
