@@ -47,6 +47,10 @@ set(cases
     "qrx_euf_includes_env|qrx/euf/planted.h|#include <qrx/env/Environment.h>|package euf stands below env"
     "qrx_la_includes_theory|qrx/la/planted.cpp|#include \"qrx/theory/TheoryEq.h\"|ok"
     "qrx_euf_includes_la|qrx/euf/planted.cpp|#include \"qrx/la/Solver.h\"|package euf stands below la"
+    # The SMT-LIB readers stand between the environment and the C API.
+    "qrx_smtlib_includes_api|qrx/smtlib/planted.cpp|#include \"qrx/api/Records.h\"|package smtlib stands below api"
+    "qrx_smtlib_includes_env|qrx/smtlib/planted.cpp|#include <qrx/env/Environment.h>|ok"
+    "qrx_api_includes_smtlib|qrx/api/planted.cpp|#include \"qrx/smtlib/SmtLibTermParser.h\"|ok"
     # The AIG engine library: IC3 stands above bounded model checking and
     # below the engine factory.
     "tenic3_bmc_includes_ic3|tenic3/bmc/planted.cpp|#include \"tenic3/ic3/IC3.h\"|package bmc stands below ic3"

@@ -1,0 +1,303 @@
+// The term builder: name resolution, definitions and their expansion by
+// substitution, let scopes, bound variables, the fresh-variable pool and
+// numerals.
+#include "qrx/smtlib/SmtLibTermParser.h"
+
+#include <gmp.h>
+
+#include <cctype>
+
+namespace qrx {
+
+SmtLibTermParser::SmtLibTermParser(TermManager* tm, bool smtlib1, const Configuration* config)
+    : tm_(tm), config_(config) {
+  init_symbol_handlers(smtlib1);
+  if (smtlib1) {
+    add_builtin_constant("bit0", tm_->make_bv_number(0, 1));
+    add_builtin_constant("bit1", tm_->make_bv_number(1, 1));
+    return;
+  }
+  add_builtin_constant("roundNearestTiesToEven", tm_->make_fprounding_even());
+  add_builtin_constant("RNE", tm_->make_fprounding_even());
+  add_builtin_constant("roundTowardZero", tm_->make_fprounding_zero());
+  add_builtin_constant("RTZ", tm_->make_fprounding_zero());
+  add_builtin_constant("roundTowardPositive", tm_->make_fprounding_plus_inf());
+  add_builtin_constant("RTP", tm_->make_fprounding_plus_inf());
+  add_builtin_constant("roundTowardNegative", tm_->make_fprounding_minus_inf());
+  add_builtin_constant("RTN", tm_->make_fprounding_minus_inf());
+  add_builtin_constant("pi", tm_->make_pi());
+}
+
+SmtLibTermParser::~SmtLibTermParser() = default;
+
+// Built-in constants are definitions with an empty parameter list. They
+// are made even where the term manager already has a symbol of that name
+// (declared through another front end), so that a builder can always be
+// made; the built-in then hides that symbol for this builder's names.
+void SmtLibTermParser::add_builtin_constant(const char* name, const Term_* term) {
+  Definition& d = definitions_[name];
+  d.body = term;
+  d.has_params = true;
+}
+
+bool SmtLibTermParser::is_builtin(const std::string& name) const {
+  return handlers_.find(name) != handlers_.end();
+}
+
+void SmtLibTermParser::already_defined(const std::string& name) {
+  throw ParserInterface::error("symbol `") << name << "' already defined";
+}
+
+void SmtLibTermParser::raise_error(const std::string& message) {
+  throw ParserInterface::error(message);
+}
+
+void SmtLibTermParser::check_undefined(const std::string& name) const {
+  if (tm_->get_signature()->get_symbol(name.c_str()) != nullptr ||
+      lets_.find(name) != lets_.end() || definitions_.find(name) != definitions_.end())
+    already_defined(name);
+}
+
+void SmtLibTermParser::define_binding(const std::string& name, const Term_* term) {
+  check_undefined(name);
+  definitions_[name].body = term;
+}
+
+void SmtLibTermParser::define_binding(const std::string& name,
+                                      const std::vector<const Term_*>& params, const Term_* body) {
+  check_undefined(name);
+  Definition d;
+  d.body = body;
+  d.has_params = true;
+  d.params = params;
+  definitions_[name] = std::move(d);
+}
+
+void SmtLibTermParser::undefine_binding(const std::string& name) {
+  if (definitions_.erase(name) == 0)
+    throw ParserInterface::error("symbol `") << name << "' is not defined";
+}
+
+const Term_* SmtLibTermParser::do_get_binding(const std::string& name,
+                                              const std::vector<const Term_*>** params) const {
+  if (params != nullptr) *params = nullptr;
+  auto let = lets_.find(name);
+  if (let != lets_.end()) return let->second.back();
+  auto def = definitions_.find(name);
+  if (def == definitions_.end()) return nullptr;
+  if (params != nullptr && def->second.has_params) *params = &def->second.params;
+  return def->second.body;
+}
+
+// ---- let scopes ------------------------------------------------------------
+
+void SmtLibTermParser::push_let_namespace(bool) {
+  scopes_.emplace_back();
+}
+
+void SmtLibTermParser::define_let_binding(const std::string& name, const Term_* term, bool flag) {
+  if (scopes_.empty()) raise_error("parse error");
+  if (!flag && (tm_->get_signature()->get_symbol(name.c_str()) != nullptr ||
+                definitions_.find(name) != definitions_.end()))
+    already_defined(name);
+  for (std::size_t i = scopes_.size(); i-- > 0 && scopes_[i].has_value();)
+    if (*scopes_[i] == name) already_defined(name);
+  lets_[name].push_back(term);
+  try {
+    scopes_.emplace_back(name);
+  } catch (...) {
+    auto it = lets_.find(name);
+    it->second.pop_back();
+    if (it->second.empty()) lets_.erase(it);
+    throw;
+  }
+}
+
+void SmtLibTermParser::pop_let_namespace(bool flag) {
+  // Without an open scope there is nothing to close: the grammar pairs the
+  // calls, and an unpaired one is refused like a binding outside a scope.
+  if (scopes_.empty()) raise_error("parse error");
+  while (scopes_.back().has_value()) {
+    auto it = lets_.find(*scopes_.back());
+    const Term_* t = it->second.back();
+    it->second.pop_back();
+    if (it->second.empty()) lets_.erase(it);
+    scopes_.pop_back();
+    if (flag && t->get_symbol()->get_name().starts_with('\'') && !fresh_vars_.empty() &&
+        fresh_vars_.find(t) != fresh_vars_.end())
+      fresh_pool_.push_back(t);
+  }
+  scopes_.pop_back();
+}
+
+// ---- bound variables and fresh variables ------------------------------------
+
+void SmtLibTermParser::push_bound_variable(const std::string& name, const Term_* term) {
+  bound_vars_.emplace_back(name, term);
+}
+
+void SmtLibTermParser::pop_bound_variables(std::size_t count) {
+  if (count > bound_vars_.size()) raise_error("pop_bound_variables: not enough variables to pop");
+  bound_vars_.resize(bound_vars_.size() - count);
+}
+
+const Term_* SmtLibTermParser::get_bound_variable(const std::string& name) const {
+  for (std::size_t i = bound_vars_.size(); i-- > 0;)
+    if (bound_vars_[i].first == name) return bound_vars_[i].second;
+  return nullptr;
+}
+
+const Term_* SmtLibTermParser::make_fresh_variable(const Type* type) {
+  for (std::size_t i = 0; i < fresh_pool_.size(); ++i) {
+    const Term_* v = fresh_pool_[i];
+    if (TermManager::type_of(v) != type) continue;
+    fresh_pool_[i] = fresh_pool_.back();
+    fresh_pool_.pop_back();
+    return v;
+  }
+  const Term_* v = tm_->make_fresh_variable(type);
+  fresh_vars_.insert(v);
+  return v;
+}
+
+const Term_* SmtLibTermParser::make_named_variable(const std::string& name, const Type* type) {
+  return tm_->make_named_variable(name, type);
+}
+
+// ---- terms -------------------------------------------------------------------
+
+namespace {
+[[noreturn]] void bad_type(const std::string& name) {
+  throw ParserInterface::error("bad type requested for symbol `") << name << "'";
+}
+[[noreturn]] void wrong_arguments(const std::string& name) {
+  throw ParserInterface::error("wrong number of arguments for symbol `") << name << "'";
+}
+[[noreturn]] void unknown(const char* what, const std::string& name) {
+  throw ParserInterface::error(what) << name;
+}
+} // namespace
+
+const Term_* SmtLibTermParser::make_term(const std::string& name, const Type* type,
+                                         const std::vector<QNumber>& indices,
+                                         const std::vector<const Term_*>& args) {
+  if (!indices.empty()) {
+    auto h = handlers_.find(name);
+    if (h != handlers_.end()) {
+      const Term_* t = h->second->apply_indexed(*tm_, name, type, indices, args);
+      if (t == nullptr) unknown("unknown indexed symbol: ", name);
+      return t;
+    }
+    // (_ bvN w): the w-bit numeral N.
+    int width = 0;
+    if (indices.size() == 1 && args.empty() && name.size() >= 2 && name.starts_with("bv") &&
+        indices[0].is_int32(&width) && width > 0) {
+      number_text_.assign(name, 2);
+      return make_number_term(number_text_, static_cast<unsigned long>(width), 10);
+    }
+    unknown("unknown indexed symbol: ", name);
+  }
+
+  const std::vector<const Term_*>* params = nullptr;
+  if (const Term_* b = do_get_binding(name, &params)) {
+    if (type != nullptr && TermManager::type_of(b) != type) bad_type(name);
+    if (params != nullptr) {
+      subst_cache_.clear();
+      struct ClearCache {
+        TermManager::TermMap& cache;
+        ~ClearCache() { cache.clear(); }
+      } clear{subst_cache_};
+      return tm_->substitute(b, *params, args, subst_cache_, subst_marks_);
+    }
+    if (!args.empty()) wrong_arguments(name);
+    return b;
+  }
+
+  for (std::size_t i = bound_vars_.size(); i-- > 0;) {
+    if (bound_vars_[i].first != name) continue;
+    if (bound_vars_[i].second == nullptr) break;
+    // A bound variable is never a function: arguments are refused instead
+    // of being dropped.
+    if (!args.empty()) wrong_arguments(name);
+    return bound_vars_[i].second;
+  }
+
+  const Symbol* s = tm_->get_signature()->get_symbol(name.c_str());
+  if (s != nullptr && type != nullptr && s->get_output_type() != type) bad_type(name);
+  if (args.empty()) {
+    if (s != nullptr) {
+      if (s->get_arity() != 0)
+        throw ParserInterface::error("symbol `") << name << "' has non-zero arity";
+      return tm_->make_constant(s);
+    }
+    if (name == "true" || name == "and") return tm_->get_true_term();
+    if (name == "false" || name == "or") return tm_->get_false_term();
+    unknown("unknown symbol: ", name);
+  }
+  if (s != nullptr) return tm_->make_uninterpreted_function(s, args);
+  auto h = handlers_.find(name);
+  const Term_* t = h == handlers_.end() ? nullptr : h->second->apply(*tm_, name, type, args);
+  if (t == nullptr) unknown("unknown symbol: ", name);
+  return t;
+}
+
+// ---- numerals ------------------------------------------------------------------
+
+const Term_* SmtLibTermParser::make_number_term(const std::string& text, int base) {
+  if (base != 10) raise_error("only base-10 numbers implemented");
+  return tm_->make_number(QNumber::from_str(text));
+}
+
+namespace {
+// The value of a text of base 2 or 16 digits (0 for no digit); false for
+// any other character.
+bool digits_value(const std::string& text, int base, QNumber& value) {
+  for (char c : text) {
+    const bool ok =
+        base == 16 ? std::isxdigit(static_cast<unsigned char>(c)) != 0 : (c == '0' || c == '1');
+    if (!ok) return false;
+  }
+  if (text.empty()) {
+    value = QNumber(0);
+    return true;
+  }
+  mpz_t num, den;
+  mpz_init_set_str(num, text.c_str(), base);
+  mpz_init_set_ui(den, 1);
+  value = QNumber(num, den);
+  mpz_clear(num);
+  mpz_clear(den);
+  return true;
+}
+} // namespace
+
+const Term_* SmtLibTermParser::make_number_term(const std::string& text, unsigned long width,
+                                                int base) {
+  QNumber value;
+  if (base == 10) {
+    value = QNumber::from_str(text);
+  } else if (base == 16 || base == 2) {
+    if (!digits_value(text, base, value))
+      throw ParserInterface::error("bad value for number in base ") << base << ": " << text;
+  } else {
+    throw ParserInterface::error("unsupported base for number: ") << base;
+  }
+  return tm_->make_bv_number(value, width);
+}
+
+void SmtLibTermParser::collect_terms_to_keep(std::vector<const Term_*>& out) const {
+  for (const Term_* v : fresh_vars_)
+    out.push_back(v);
+  for (const Term_* v : fresh_pool_)
+    out.push_back(v);
+  for (const auto& entry : lets_)
+    for (const Term_* t : entry.second)
+      out.push_back(t);
+  for (const auto& entry : definitions_)
+    out.push_back(entry.second.body);
+  for (const auto& entry : definitions_)
+    for (const Term_* p : entry.second.params)
+      out.push_back(p);
+}
+
+} // namespace qrx
