@@ -2,6 +2,7 @@
 // numbers from text, C integers and GMP numbers, applications of
 // declarations, quantifiers and copies between term managers.
 #include "qrx/api/Records.h"
+#include "qrx/smtlib/SmtLibTermParser.h"
 
 using qrx::QNumber;
 using qrx::Term_;
@@ -232,7 +233,9 @@ qrx_term qrx_make_array_const(qrx_env env, qrx_type arrtp, qrx_term elem) {
 qrx_term qrx_make_bv_number(qrx_env env, const char* value, size_t width, size_t base) {
   return make(env, [&](TermManager& tm) -> const Term_* {
     if (base == 10) return tm.make_bv_number(QNumber::from_str(text_of(value)), width);
-    throw qrx::Exception("bit-vector numerals are read in base 10 only");
+    // Other bases are read as the SMT-LIB readers read #b and #x literals.
+    qrx::SmtLibTermParser reader(&tm, false, nullptr);
+    return reader.make_number_term(text_of(value), width, static_cast<int>(base));
   });
 }
 

@@ -205,8 +205,8 @@ qrx_term qrx_make_array_read(qrx_env env, qrx_term arr, qrx_term idx);
 qrx_term qrx_make_array_write(qrx_env env, qrx_term arr, qrx_term idx, qrx_term elem);
 qrx_term qrx_make_array_const(qrx_env env, qrx_type arrtp, qrx_term elem);
 
-/* A bit-vector numeral of the given width from its text in base 10, or in
- * base 2 or 16 (digits only, no prefix). */
+/* A bit-vector numeral of the given width from its digits in the base (10,
+ * or 2 or 16 as in SMT-LIB #b and #x literals, without the prefix). */
 qrx_term qrx_make_bv_number(qrx_env env, const char* value, size_t width, size_t base);
 qrx_term qrx_make_bv_int_number(qrx_env env, int value, size_t width);
 qrx_term qrx_make_bv_mpz_number(qrx_env env, const mpz_t value, size_t width);
