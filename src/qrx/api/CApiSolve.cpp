@@ -75,6 +75,57 @@ qrx_result qrx_solve(qrx_env env) {
   });
 }
 
+qrx_result qrx_solve_with_assumptions(qrx_env env, qrx_term* assumptions, size_t count) {
+  return guarded(&env->last_error, -1, [&] {
+    qrx::TermManager* tm = env->environment->get_term_manager();
+    std::vector<qrx::TheoryLit> lits;
+    lits.reserve(count);
+    for (size_t i = 0; i < count; ++i) {
+      const Term_* t = term_of(assumptions[i]);
+      const bool negated = tm->get_tag(t->get_symbol()) == qrx::SymbolTag::NOT;
+      lits.emplace_back(negated ? t->get_child(0) : t, negated);
+    }
+    const int r = env->environment->check_with_assumptions(lits);
+    return r == 1 || r == 0 ? r : -1;
+  });
+}
+
+qrx_term* qrx_get_unsat_assumptions(qrx_env env, size_t* out_count) {
+  return guarded<qrx_term*>(&env->last_error, nullptr, [&] {
+    qrx::Environment& e = *env->environment;
+    qrx::TermManager* tm = e.get_term_manager();
+    std::vector<const Term_*> terms;
+    for (auto it = e.unsat_assumptions_begin(), end = e.unsat_assumptions_end(); it != end; ++it) {
+      const qrx::TheoryLit l = *it;
+      terms.push_back(l.negated() ? tm->make_not(l.atom()) : l.atom());
+    }
+    return qrx::api::malloc_terms(terms, out_count);
+  });
+}
+
+qrx_term* qrx_get_unsat_core(qrx_env env, size_t* out_count) {
+  return guarded<qrx_term*>(&env->last_error, nullptr, [&] {
+    qrx::Environment& e = *env->environment;
+    auto begin = e.unsat_core_begin(); // brings the core up to date
+    std::vector<const Term_*> core(begin, e.unsat_core_end());
+    return qrx::api::malloc_terms(core, out_count);
+  });
+}
+
+qrx_term* qrx_get_theory_lemmas(qrx_env env, size_t* out_count) {
+  return guarded<qrx_term*>(&env->last_error, nullptr, [&] {
+    qrx::Environment& e = *env->environment;
+    std::vector<const Term_*> lemmas;
+    std::size_t n = 0;
+    for (auto it = e.theory_lemmas_begin(), end = e.theory_lemmas_end(); it != end; ++it)
+      ++n;
+    if (out_count) *out_count = n;
+    for (auto it = e.theory_lemmas_begin(), end = e.theory_lemmas_end(); it != end; ++it)
+      lemmas.push_back(*it);
+    return qrx::api::malloc_terms(lemmas, nullptr);
+  });
+}
+
 qrx_term* qrx_get_asserted_formulas(qrx_env env, size_t* out_count) {
   return guarded<qrx_term*>(&env->last_error, nullptr, [&] {
     std::vector<const Term_*> formulas;

@@ -444,8 +444,19 @@ int qrx_add_preferred_for_branching(qrx_env env, qrx_term atom, int phase);
 int qrx_clear_preferred_for_branching(qrx_env env);
 /* Decides the assertions: QRX_SAT, QRX_UNSAT or -1. */
 qrx_result qrx_solve(qrx_env env);
+/* Decides the assertions under the literals (atoms or their negations). */
+qrx_result qrx_solve_with_assumptions(qrx_env env, qrx_term* assumptions, size_t count);
 /* The asserted formulas in order (malloc array, count written). */
 qrx_term* qrx_get_asserted_formulas(qrx_env env, size_t* out_count);
+/* After an unsatisfiable check under assumptions: the assumptions it used,
+ * as given (malloc array, count written). */
+qrx_term* qrx_get_unsat_assumptions(qrx_env env, size_t* out_count);
+/* After an unsatisfiable check: asserted formulas that are unsatisfiable
+ * together, with "unsat_core_generation" (malloc array, count written). */
+qrx_term* qrx_get_unsat_core(qrx_env env, size_t* out_count);
+/* The theory lemmas stored with "dpll.store_tlemmas", each a disjunction
+ * (malloc array, count written). */
+qrx_term* qrx_get_theory_lemmas(qrx_env env, size_t* out_count);
 
 /* ---- models -------------------------------------------------------------- */
 

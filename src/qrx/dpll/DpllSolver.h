@@ -251,6 +251,10 @@ public:
   std::ostream& print_proof(std::ostream& os);
   // The theory lemmas kept under "dpll.store_tlemmas", in the order made.
   const std::vector<Clause*>& stored_tlemmas() const { return stored_tlemmas_; }
+  // After an unsatisfiable answer caused by assumptions: the negations of
+  // the assumptions responsible.
+  const std::vector<Lit>& final_conflict() const { return final_conflict_; }
+  void clear_final_conflict() { final_conflict_.clear(); }
 
   // All-SAT: enumerates the models projected on the important variables
   // (every variable with a term when empty; with polarity l_True or

@@ -8,6 +8,10 @@
 //   tracer.trace_assert_formula(f);        // nothing is written
 #pragma once
 
+#include "qrx/terms/TheoryLit.h"
+
+#include <vector>
+
 #include <ostream>
 
 namespace qrx {
@@ -34,6 +38,9 @@ public:
   virtual void trace_pop_backtrack_point() {}
   virtual void trace_reset_assertions() {}
   virtual void trace_check() {}
+  virtual void trace_check_with_assumptions(const std::vector<TheoryLit>&) {}
+  virtual void trace_get_unsat_assumptions() {}
+  virtual void trace_get_unsat_core() {}
   virtual void trace_get_model() {}
   virtual void trace_get_model_value(const Term_*) {}
 

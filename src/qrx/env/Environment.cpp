@@ -679,6 +679,152 @@ void Environment::reset_after_interrupted() {
 }
 
 // ---------------------------------------------------------------------------
+// Assumptions, unsat cores and theory lemmas
+
+int Environment::check_with_assumptions(const std::vector<TheoryLit>& assumptions) {
+  const bool typecheck = tm_->get_typecheck();
+  tm_->set_typecheck(false);
+  ScopeExit restore([&] { tm_->set_typecheck(typecheck); });
+  if (api_tracer_ != nullptr) api_tracer_->trace_check_with_assumptions(assumptions);
+  if (!config_.solver_enabled) return -1;
+  try {
+    if (interrupted_) reset_after_interrupted();
+    do_assert_stack();
+    std::vector<dpll::Lit> lits;
+    std::vector<const Term_*> side;
+    for (const TheoryLit& a : assumptions) {
+      const Term_* t = a.atom();
+      if (TermManager::type_of(t) != tm_->get_bool_type() ||
+          tm_->is_bool_connective(t->get_symbol()))
+        throw error("assumptions can only be literals");
+      int v =
+          toplevel_propagator_ != nullptr ? assumption_restore_substituted(t) : dpll_->term_var(t);
+      if (v < 0 && dpll_->make_proxy(t, &v)) {
+        const Term_* e = constraint_encoder_->encode(t, &side);
+        if (e != t) side.push_back(tm_->make_iff(t, e));
+      }
+      lits.push_back(dpll::mk_lit(v, a.negated()));
+      dpll_->set_frozen(v, true);
+      dpll_->set_problem_var(v, true);
+    }
+    reset_model();
+    if (!side.empty()) {
+      const Term_* all = side[0];
+      for (std::size_t i = 1; i < side.size(); ++i)
+        all = tm_->make_and(all, side[i]);
+      do_assert_formula(all, false);
+    }
+    last_result_ = -1;
+    if (interpolation_proof_ != nullptr) proof::release(interpolation_proof_);
+    interpolation_proof_ = nullptr;
+    if (unsat_core_store_ != nullptr) unsat_core_store_->get_assumptions(lits);
+    if (unsat_depth_ != -1) {
+      dpll_->clear_final_conflict();
+      last_result_ = 0;
+      return 0;
+    }
+    if (!dpll_->solve(lits)) {
+      last_result_ = 0;
+      return 0;
+    }
+    last_result_ = 1;
+    if (config_.model_generation || config_.bool_model_generation) {
+      ModelTheory* theory = config_.model_generation ? theory_values_.get() : nullptr;
+      model_store_ = new ModelStore(*tm_, rewrite_stack_, free_coder_, dpll_, theory,
+                                    polarity_checker_, normalizer_);
+      model_store_->set_termination_test(termination_test_);
+      model_store_->set_logger(&logger_);
+      for (const TheoryLit& a : assumptions)
+        model_store_->add_formula(a.negated() ? tm_->make_not(a.atom()) : a.atom());
+    }
+    return last_result_;
+  } catch (const TerminationTest::terminated&) {
+    interrupted_ = true;
+    last_result_ = -1;
+    throw;
+  }
+}
+
+int Environment::assumption_restore_substituted(const Term_* t) {
+  // Gives the engine the link between u and what propagation replaced it by.
+  auto restore = [&](const Term_* u, const Term_* s) {
+    const Term_* link = TermManager::type_of(s) == tm_->get_bool_type() ? tm_->make_iff(u, s)
+                                                                        : tm_->make_equal(u, s);
+    if (link != tm_->get_true_term()) cnf_generator_->convert((*constraint_encoder_)(link));
+  };
+  if (tm_->is_constant(t->get_symbol()) && TermManager::type_of(t) == tm_->get_bool_type()) {
+    if (const Term_* s = toplevel_propagator_->get_substitution(t)) restore(t, s);
+    return dpll_->term_var(t);
+  }
+  // Every subterm once, depth first, on private marks.
+  hsh::HashSet<const Term_*> seen;
+  std::vector<const Term_*> stack{t};
+  while (!stack.empty()) {
+    const Term_* u = stack.back();
+    stack.pop_back();
+    if (!seen.insert(u).second) continue;
+    if (const Term_* s = toplevel_propagator_->get_substitution(u)) restore(u, s);
+    for (std::uint64_t i = u->get_arity(); i-- > 0;)
+      stack.push_back(u->get_child(i));
+  }
+  // A new atom gets its variable from the caller, which encodes it first.
+  return dpll_->term_var(t);
+}
+
+TheoryLit Environment::unsat_assumptions_iterator::operator*() const {
+  const dpll::Lit l = *pos;
+  return TheoryLit(env->dpll_->var_term(dpll::var(l)), !dpll::sign(l));
+}
+
+Environment::unsat_assumptions_iterator Environment::unsat_assumptions_begin() {
+  if (api_tracer_ != nullptr) api_tracer_->trace_get_unsat_assumptions();
+  const std::vector<dpll::Lit>& lits = dpll_->final_conflict();
+  return {this, lits.empty() ? nullptr : lits.data()};
+}
+
+Environment::unsat_assumptions_iterator Environment::unsat_assumptions_end() {
+  const std::vector<dpll::Lit>& lits = dpll_->final_conflict();
+  return {this, lits.empty() ? nullptr : lits.data() + lits.size()};
+}
+
+void Environment::set_external_core_extractor(BooleanUnsatCoreExtractor* extractor) {
+  if (unsat_core_store_ == nullptr) throw error("unsat core generation not enabled");
+  unsat_core_store_->set_external_core_extractor(extractor);
+}
+
+UnsatCoreStore::const_iterator Environment::unsat_core_begin() {
+  if (unsat_core_store_ == nullptr) throw error("unsat core generation not enabled");
+  if (api_tracer_ != nullptr) api_tracer_->trace_get_unsat_core();
+  return unsat_core_store_->begin();
+}
+
+UnsatCoreStore::const_iterator Environment::unsat_core_end() {
+  if (unsat_core_store_ == nullptr) throw error("unsat core generation not enabled");
+  return unsat_core_store_->end();
+}
+
+const Term_* const& Environment::theory_lemmas_iterator::operator*() {
+  TermManager* tm = env->tm_;
+  const dpll::Clause& c = **pos;
+  const Term_* out = tm->get_false_term();
+  for (std::uint32_t i = 0; i < c.size(); ++i) {
+    const Term_* t = env->dpll_->var_term(dpll::var(c[i]));
+    if (t == nullptr) continue;
+    out = tm->make_or(out, dpll::sign(c[i]) ? tm->make_not(t) : t);
+  }
+  current = out;
+  return current;
+}
+
+Environment::theory_lemmas_iterator Environment::theory_lemmas_begin() const {
+  return {this, dpll_->stored_tlemmas().begin()};
+}
+
+Environment::theory_lemmas_iterator Environment::theory_lemmas_end() const {
+  return {this, dpll_->stored_tlemmas().end()};
+}
+
+// ---------------------------------------------------------------------------
 // Garbage collection
 
 namespace {

@@ -27,6 +27,8 @@
 #include "qrx/infrastructure/FileBuf.h"
 #include "qrx/infrastructure/Logger.h"
 #include "qrx/model/ModelStore.h"
+#include "qrx/proof/UnsatCoreStore.h"
+#include "qrx/terms/TheoryLit.h"
 #include "qrx/terms/TermManager.h"
 
 #include <cstdint>
@@ -143,6 +145,77 @@ public:
   // Empties the assertion stack and rebuilds the solver; declarations and
   // terms survive.
   void reset_assertions();
+
+  // ---- assumptions, unsat cores and theory lemmas -----------------------------
+
+  // A check under assumption literals (atoms, possibly negated): 1, 0, or -1
+  // when the solver is disabled; "assumptions can only be literals" for a
+  // connective or a non-Boolean term. An unsatisfiable answer here is never
+  // remembered: later checks search again.
+  int check_with_assumptions(const std::vector<TheoryLit>& assumptions);
+  // The engine variable of an assumption atom (-1 when it has none yet),
+  // after the definitions that top-level propagation took away from its
+  // symbols are given back.
+  int assumption_restore_substituted(const Term_* t);
+
+  // The assumptions responsible for the last unsatisfiable check under
+  // assumptions, with the signs the caller gave them.
+  class unsat_assumptions_iterator {
+  public:
+    unsat_assumptions_iterator(const Environment* env, const dpll::Lit* pos) : env(env), pos(pos) {}
+    TheoryLit operator*() const;
+    unsat_assumptions_iterator& operator++() {
+      ++pos;
+      return *this;
+    }
+    unsat_assumptions_iterator operator++(int) {
+      unsat_assumptions_iterator old = *this;
+      ++pos;
+      return old;
+    }
+    bool operator==(const unsat_assumptions_iterator& o) const { return pos == o.pos; }
+    bool operator!=(const unsat_assumptions_iterator& o) const { return pos != o.pos; }
+
+  private:
+    const Environment* env;
+    const dpll::Lit* pos;
+  };
+  unsat_assumptions_iterator unsat_assumptions_begin();
+  unsat_assumptions_iterator unsat_assumptions_end();
+
+  // The core of the asserted formulas; "unsat core generation not enabled"
+  // without an unsat-core store.
+  void set_external_core_extractor(BooleanUnsatCoreExtractor* extractor);
+  UnsatCoreStore::const_iterator unsat_core_begin();
+  UnsatCoreStore::const_iterator unsat_core_end();
+
+  // The theory lemmas the engine stored ("dpll.store_tlemmas"), each as the
+  // disjunction of its literals.
+  class theory_lemmas_iterator {
+  public:
+    theory_lemmas_iterator(const Environment* env, std::vector<dpll::Clause*>::const_iterator pos)
+        : env(env), pos(pos) {}
+    const Term_* const& operator*();
+    const Term_* const* operator->() { return &**this; }
+    theory_lemmas_iterator& operator++() {
+      ++pos;
+      return *this;
+    }
+    theory_lemmas_iterator operator++(int) {
+      theory_lemmas_iterator old = *this;
+      ++pos;
+      return old;
+    }
+    bool operator==(const theory_lemmas_iterator& o) const { return pos == o.pos; }
+    bool operator!=(const theory_lemmas_iterator& o) const { return pos != o.pos; }
+
+  private:
+    const Environment* env;
+    std::vector<dpll::Clause*>::const_iterator pos;
+    const Term_* current = nullptr;
+  };
+  theory_lemmas_iterator theory_lemmas_begin() const;
+  theory_lemmas_iterator theory_lemmas_end() const;
 
   // ---- garbage collection -------------------------------------------------------
 

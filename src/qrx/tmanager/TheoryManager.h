@@ -372,6 +372,9 @@ private:
   void build_solvers();
   // The EUF solver when it is enabled, else null.
   EufSolverInterface* euf() const;
+  // The index of the first solver that is not the EUF solver (test rigs
+  // may have none).
+  std::size_t first_non_euf() const;
   // The interface-equality pass: *generated when it made new atoms,
   // *undecided when a collected atom has no value yet.
   int generate_interface_equalities(bool* generated, bool* undecided);

@@ -10,20 +10,24 @@
 
 namespace qrx {
 
+std::size_t TheoryManager::first_non_euf() const {
+  return !solvers.empty() && dynamic_cast<EufSolverInterface*>(solvers[EUF]) != nullptr ? 1 : 0;
+}
+
 void TheoryManager::build_model() {
   EufSolverInterface* e = euf();
   if (e != nullptr) {
     if (cardinality_checker != nullptr) cardinality_checker->begin_build_model();
     e->build_model(interface_terms);
   }
-  for (std::size_t i = 1; i < solvers.size(); ++i)
+  for (std::size_t i = first_non_euf(); i < solvers.size(); ++i)
     if (enabled[i]) solvers[i]->build_model();
   if (e != nullptr && cardinality_checker != nullptr) cardinality_checker->end_build_model();
 }
 
 void TheoryManager::do_build_model() {
   if (EufSolverInterface* e = euf()) e->build_model(interface_terms);
-  for (std::size_t i = 1; i < solvers.size(); ++i)
+  for (std::size_t i = first_non_euf(); i < solvers.size(); ++i)
     if (enabled[i]) solvers[i]->build_model();
 }
 
@@ -31,7 +35,7 @@ const Term_* TheoryManager::get_model_value(const Term_* t) {
   EufSolverInterface* e = euf();
   if (e == nullptr) {
     const Term_* last = nullptr;
-    for (std::size_t i = 1; i < solvers.size(); ++i)
+    for (std::size_t i = first_non_euf(); i < solvers.size(); ++i)
       if (enabled[i])
         if (const Term_* v = solvers[i]->get_model_value(t)) last = v;
     return last != nullptr ? last : t;
@@ -59,7 +63,7 @@ const Term_* TheoryManager::do_get_model_value(const Term_* t) {
     groups = it->second.groups;
   }
   const Term_* last = nullptr;
-  for (std::size_t i = 1; i < solvers.size(); ++i) {
+  for (std::size_t i = first_non_euf(); i < solvers.size(); ++i) {
     if (!enabled[i]) continue;
     if (!interface) {
       const unsigned bit = solvers[i]->uses_egraph() ? 1U : 2U;

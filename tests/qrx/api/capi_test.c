@@ -745,6 +745,69 @@ static void test_termination(void) {
   qrx_destroy_env(env);
 }
 
+/* Assumptions {p, not q} on p -> q: unsatisfiable, and both come back with
+ * the caller's signs; a connective is refused; the unsat core and the
+ * stored theory lemmas. */
+static void test_assumptions_and_cores(void) {
+  qrx_config cfg = qrx_create_config();
+  CHECK(qrx_set_option(cfg, "unsat_core_generation", "1") == 0);
+  CHECK(qrx_set_option(cfg, "dpll.store_tlemmas", "true") == 0);
+  qrx_env env = qrx_create_env(cfg);
+  qrx_destroy_config(cfg);
+  qrx_type b = qrx_get_bool_type(env);
+  qrx_term p = constant(env, "p", b), q = constant(env, "q", b);
+  qrx_term not_q = qrx_make_not(env, q);
+  CHECK(qrx_assert_formula(env, qrx_make_or(env, qrx_make_not(env, p), q)) == 0);
+  qrx_term assumed[2] = {p, not_q};
+  CHECK(qrx_solve_with_assumptions(env, assumed, 2) == QRX_UNSAT);
+  size_t count = 0;
+  qrx_term* failed = qrx_get_unsat_assumptions(env, &count);
+  CHECK(failed != NULL && count == 2);
+  int saw_p = 0, saw_not_q = 0;
+  for (size_t i = 0; failed && i < count; ++i) {
+    saw_p += failed[i] == p;
+    saw_not_q += failed[i] == not_q;
+  }
+  CHECK(saw_p == 1 && saw_not_q == 1);
+  qrx_free(failed);
+  /* Without the assumptions the assertion is satisfiable again. */
+  CHECK(qrx_solve(env) == QRX_SAT);
+  qrx_term conj[1] = {qrx_make_and(env, p, q)};
+  CHECK(qrx_solve_with_assumptions(env, conj, 1) == -1);
+  CHECK(strcmp(qrx_last_error_message(env), "assumptions can only be literals") == 0);
+
+  /* x <= 0, x >= 1 and an unrelated r: the core leaves r out. */
+  qrx_type z = qrx_get_integer_type(env);
+  qrx_term x = constant(env, "x", z);
+  qrx_term r = constant(env, "r", b);
+  CHECK(qrx_reset_env(env) == 0);
+  qrx_term low = qrx_make_leq(env, x, qrx_make_int_number(env, 0));
+  qrx_term high = qrx_make_leq(env, qrx_make_int_number(env, 1), x);
+  CHECK(qrx_assert_formula(env, low) == 0);
+  CHECK(qrx_assert_formula(env, r) == 0);
+  CHECK(qrx_assert_formula(env, high) == 0);
+  CHECK(qrx_solve(env) == QRX_UNSAT);
+  qrx_term* core = qrx_get_unsat_core(env, &count);
+  CHECK(core != NULL && count == 2);
+  for (size_t i = 0; core && i < count; ++i)
+    CHECK(core[i] == low || core[i] == high);
+  qrx_free(core);
+  qrx_term* lemmas = qrx_get_theory_lemmas(env, &count);
+  CHECK(lemmas != NULL);
+  qrx_free(lemmas);
+  qrx_destroy_env(env);
+
+  /* Without core generation the core is refused. */
+  cfg = qrx_create_config();
+  env = qrx_create_env(cfg);
+  qrx_destroy_config(cfg);
+  CHECK(qrx_assert_formula(env, qrx_make_false(env)) == 0);
+  CHECK(qrx_solve(env) == QRX_UNSAT);
+  CHECK(qrx_get_unsat_core(env, &count) == NULL);
+  CHECK(strcmp(qrx_last_error_message(env), "unsat core generation not enabled") == 0);
+  qrx_destroy_env(env);
+}
+
 int main(void) {
   test_version();
   test_set_option();
@@ -760,6 +823,7 @@ int main(void) {
   test_gc_and_termination();
   test_solving();
   test_termination();
+  test_assumptions_and_cores();
   if (failures) fprintf(stderr, "%d check(s) failed\n", failures);
   return failures ? 1 : 0;
 }

@@ -1,0 +1,117 @@
+// Checks under assumptions, the assumptions an unsatisfiable answer used,
+// and the stored theory lemmas, through the solver environment.
+#include "qrx/env/Environment.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace {
+
+using qrx::Environment;
+using qrx::Term_;
+using qrx::TheoryLit;
+
+struct Env {
+  explicit Env(const std::function<void(qrx::Configuration&)>& setup = {}) {
+    config.model_generation = true;
+    if (setup) setup(config);
+    env = std::make_unique<Environment>(&config, false);
+    tm = env->get_term_manager();
+  }
+  const Term_* var(const char* name, const qrx::Type* t) {
+    return tm->make_constant(env->declare_function(name, t));
+  }
+  std::vector<TheoryLit> failed() {
+    std::vector<TheoryLit> out;
+    for (auto it = env->unsat_assumptions_begin(); it != env->unsat_assumptions_end(); ++it)
+      out.push_back(*it);
+    return out;
+  }
+  qrx::Configuration config;
+  std::unique_ptr<Environment> env;
+  qrx::TermManager* tm = nullptr;
+};
+
+TEST(EnvironmentAssumptions, AnswersAndTheAssumptionsUsed) {
+  Env e;
+  const Term_* p = e.var("p", e.tm->get_bool_type());
+  const Term_* q = e.var("q", e.tm->get_bool_type());
+  const Term_* fresh = e.var("fresh", e.tm->get_bool_type());
+  e.env->assert_formula(e.tm->make_or(e.tm->make_not(p), q));
+  EXPECT_EQ(e.env->check_with_assumptions({TheoryLit(p, false), TheoryLit(q, true)}), 0);
+  const std::vector<TheoryLit> used = e.failed();
+  ASSERT_EQ(used.size(), 2U);
+  for (const TheoryLit& l : used)
+    EXPECT_TRUE(l == TheoryLit(p, false) || l == TheoryLit(q, true));
+  // The answer is not remembered: a plain check searches again.
+  EXPECT_EQ(e.env->check(), 1);
+  // An atom that occurs nowhere else is honoured by the model.
+  EXPECT_EQ(e.env->check_with_assumptions({TheoryLit(fresh, true), TheoryLit(p, false)}), 1);
+  EXPECT_EQ(e.env->get_model_value(fresh), e.tm->get_false_term());
+  EXPECT_EQ(e.env->get_model_value(q), e.tm->get_true_term());
+  // After false is asserted the answer comes at once, with nothing used.
+  e.env->assert_formula(e.tm->get_false_term());
+  EXPECT_EQ(e.env->check(), 0);
+  EXPECT_EQ(e.env->check_with_assumptions({TheoryLit(p, false)}), 0);
+  EXPECT_TRUE(e.failed().empty());
+}
+
+TEST(EnvironmentAssumptions, OnlyLiteralsAreAssumed) {
+  Env e;
+  const Term_* p = e.var("p", e.tm->get_bool_type());
+  const Term_* q = e.var("q", e.tm->get_bool_type());
+  const Term_* x = e.var("x", e.tm->get_int_type());
+  for (const Term_* bad : {e.tm->make_and(p, q), e.tm->get_true_term(), x}) {
+    SCOPED_TRACE(bad->to_str());
+    try {
+      e.env->check_with_assumptions({TheoryLit(bad, false)});
+      ADD_FAILURE() << "accepted";
+    } catch (const qrx::Exception& err) {
+      EXPECT_EQ(err.get_message(), "assumptions can only be literals");
+    }
+  }
+}
+
+// x = 5 is taken away by top-level propagation; assuming x <= 3 must see it
+// again.
+TEST(EnvironmentAssumptions, DefinitionsTakenByPropagationAreRestored) {
+  for (bool propagation : {true, false}) {
+    SCOPED_TRACE(propagation);
+    Env e([&](qrx::Configuration& c) { c.preprocessor.toplevel_propagation = propagation; });
+    const Term_* x = e.var("x", e.tm->get_int_type());
+    e.env->assert_formula(e.tm->make_equal(x, e.tm->make_number(5)));
+    const Term_* small = e.tm->make_leq(x, e.tm->make_number(3));
+    EXPECT_EQ(e.env->check_with_assumptions({TheoryLit(small, false)}), 0);
+    EXPECT_EQ(e.env->check_with_assumptions({TheoryLit(small, true)}), 1);
+    EXPECT_EQ(e.env->get_model_value(x), e.tm->make_number(5));
+  }
+}
+
+TEST(EnvironmentAssumptions, StoredTheoryLemmasAreDisjunctions) {
+  Env e([](qrx::Configuration& c) { c.dpll.store_tlemmas = true; });
+  const Term_* x = e.var("x", e.tm->get_int_type());
+  const Term_* y = e.var("y", e.tm->get_int_type());
+  // x = y or x = y + 1, with x != y split by a lemma.
+  e.env->assert_formula(e.tm->make_not(e.tm->make_equal(x, y)));
+  e.env->assert_formula(e.tm->make_leq(x, y));
+  e.env->assert_formula(e.tm->make_leq(y, e.tm->make_plus(x, e.tm->make_number(1))));
+  ASSERT_EQ(e.env->check(), 1);
+  int n = 0;
+  for (auto it = e.env->theory_lemmas_begin(); it != e.env->theory_lemmas_end(); ++it, ++n) {
+    const Term_* lemma = *it;
+    EXPECT_EQ(*it, lemma);
+    EXPECT_EQ(qrx::TermManager::type_of(lemma), e.tm->get_bool_type());
+  }
+  EXPECT_GT(n, 0);
+}
+
+TEST(EnvironmentAssumptions, CoresNeedCoreGeneration) {
+  Env e;
+  EXPECT_THROW(e.env->unsat_core_begin(), qrx::Exception);
+  EXPECT_THROW(e.env->set_external_core_extractor(nullptr), qrx::Exception);
+}
+
+} // namespace
