@@ -2,7 +2,12 @@
 // caller's user data.
 #pragma once
 
+#include "qrx/api/quorix.h"
+#include "qrx/dpll/AllSat.h"
+#include "qrx/env/Environment.h"
 #include "qrx/infrastructure/TerminationTest.h"
+
+#include <vector>
 
 namespace qrx {
 
@@ -24,6 +29,34 @@ public:
 private:
   Function func_ = nullptr;
   void* user_data_ = nullptr;
+};
+
+// Hands every model of an enumeration to a C callback as a NULL-ended
+// array of literal terms (negative ones as negations).
+class CAllSatModelFoundHook : public AllSatModelFoundHook {
+public:
+  CAllSatModelFoundHook(Environment* env, qrx_all_sat_model_callback func, void* user_data)
+      : env_(env), func_(func), user_data_(user_data) {}
+  bool operator()(const std::vector<TheoryLit>& model) const override;
+
+private:
+  Environment* env_;
+  qrx_all_sat_model_callback func_;
+  void* user_data_;
+  mutable std::vector<qrx_term> buffer_;
+};
+
+// Hands every model of a diversification to a C callback as an iterator
+// over its pairs.
+class CModelFoundHook : public ModelFoundHook {
+public:
+  CModelFoundHook(qrx_diversify_model_callback func, void* user_data)
+      : func_(func), user_data_(user_data) {}
+  bool operator()(ModelStore::ModelIterator begin, ModelStore::ModelIterator end) const override;
+
+private:
+  qrx_diversify_model_callback func_;
+  void* user_data_;
 };
 
 } // namespace qrx

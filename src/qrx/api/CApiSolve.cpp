@@ -191,3 +191,57 @@ qrx_model_iterator qrx_model_create_iterator(qrx_model m) {
 }
 
 } // extern "C"
+
+bool qrx::CAllSatModelFoundHook::operator()(const std::vector<TheoryLit>& model) const {
+  buffer_.clear();
+  buffer_.reserve(model.size() + 1);
+  TermManager* tm = env_->get_term_manager();
+  for (const TheoryLit& l : model)
+    buffer_.push_back(handle(l.negated() ? tm->make_not(l.atom()) : l.atom()));
+  buffer_.push_back(nullptr);
+  return func_(buffer_.data(), static_cast<int>(model.size()), user_data_) != 0;
+}
+
+bool qrx::CModelFoundHook::operator()(ModelStore::ModelIterator begin,
+                                      ModelStore::ModelIterator end) const {
+  qrx_model_iterator_record range{begin, end};
+  if (range.current != range.end) *range.current;
+  return func_(&range, user_data_) != 0;
+}
+
+namespace {
+
+std::vector<const Term_*> terms_of(qrx_term* terms, size_t count) {
+  std::vector<const Term_*> out(count);
+  for (size_t i = 0; i < count; ++i)
+    out[i] = term_of(terms[i]);
+  return out;
+}
+
+} // namespace
+
+extern "C" {
+
+int qrx_all_sat(qrx_env env, qrx_term* important, size_t count, qrx_all_sat_model_callback func,
+                void* user_data) {
+  return qrx_all_sat_ext(env, important, count, -1, func, user_data);
+}
+
+int qrx_all_sat_ext(qrx_env env, qrx_term* important, size_t count, int value,
+                    qrx_all_sat_model_callback func, void* user_data) {
+  return guarded(&env->last_error, -1, [&] {
+    qrx::CAllSatModelFoundHook hook(env->environment.get(), func, user_data);
+    const qrx::lbool phase = value == 1 ? qrx::l_True : value == 0 ? qrx::l_False : qrx::l_Undef;
+    return env->environment->allsat(hook, terms_of(important, count), phase);
+  });
+}
+
+int qrx_solve_diversify(qrx_env env, qrx_term* terms, size_t count,
+                        qrx_diversify_model_callback func, void* user_data) {
+  return guarded(&env->last_error, -1, [&] {
+    qrx::CModelFoundHook hook(func, user_data);
+    return env->environment->diversify(hook, terms_of(terms, count));
+  });
+}
+
+} // extern "C"

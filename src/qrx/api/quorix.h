@@ -458,6 +458,28 @@ qrx_term* qrx_get_unsat_core(qrx_env env, size_t* out_count);
  * (malloc array, count written). */
 qrx_term* qrx_get_theory_lemmas(qrx_env env, size_t* out_count);
 
+/* Called for each model of an enumeration with its literals (model[size] is
+ * NULL; valid during the call only); 0 stops the enumeration. */
+typedef int (*qrx_all_sat_model_callback)(qrx_term* model, int size, void* user_data);
+/* Enumerates the assignments of the important atoms (count of them; every
+ * atom when count is 0): the number of models, -2 when the enumeration
+ * ended otherwise, -1 on a failure ("AllSat hook returned false, aborting"
+ * when the callback stopped it). */
+int qrx_all_sat(qrx_env env, qrx_term* important, size_t count, qrx_all_sat_model_callback func,
+                void* user_data);
+/* As qrx_all_sat, reporting only the atoms of the value (1 true, 0 false,
+ * any other value: every atom). */
+int qrx_all_sat_ext(qrx_env env, qrx_term* important, size_t count, int value,
+                    qrx_all_sat_model_callback func, void* user_data);
+/* Called for each model of a diversification with an iterator over its
+ * pairs (valid during the call only, not to be destroyed); 0 stops. */
+typedef int (*qrx_diversify_model_callback)(qrx_model_iterator model, void* user_data);
+/* Solves again and again, each model reported and then excluded by a
+ * clause over the terms (count of them) that stays asserted: the number of
+ * models, -1 on a failure. */
+int qrx_solve_diversify(qrx_env env, qrx_term* terms, size_t count,
+                        qrx_diversify_model_callback func, void* user_data);
+
 /* ---- models -------------------------------------------------------------- */
 
 /* The value of t in the model of the last satisfiable check ("model

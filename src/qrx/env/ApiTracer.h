@@ -41,6 +41,7 @@ public:
   virtual void trace_check_with_assumptions(const std::vector<TheoryLit>&) {}
   virtual void trace_get_unsat_assumptions() {}
   virtual void trace_get_unsat_core() {}
+  virtual void trace_check_allsat(const std::vector<const Term_*>&) {}
   virtual void trace_get_model() {}
   virtual void trace_get_model_value(const Term_*) {}
 

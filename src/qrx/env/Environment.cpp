@@ -679,6 +679,127 @@ void Environment::reset_after_interrupted() {
 }
 
 // ---------------------------------------------------------------------------
+// All-SAT and diversification
+
+int Environment::allsat(const AllSatModelFoundHook& hook,
+                        const std::vector<const Term_*>& important, lbool phase) {
+  const bool typecheck = tm_->get_typecheck();
+  tm_->set_typecheck(false);
+  ScopeExit restore([&] { tm_->set_typecheck(typecheck); });
+  if (api_tracer_ != nullptr) api_tracer_->trace_check_allsat(important);
+  if (!config_.solver_enabled) return -1;
+  if (config_.proof_generation) throw error("allsat is not compatible with proof generation");
+  if (interrupted_) reset_after_interrupted();
+  do_assert_stack();
+  reset_model();
+  std::vector<int> vars;
+  std::vector<const Term_*> side;
+  for (const Term_* t : important) {
+    while (tm_->get_tag(t->get_symbol()) == SymbolTag::NOT)
+      t = t->get_child(0);
+    if (toplevel_propagator_ != nullptr &&
+        !(tm_->is_constant(t->get_symbol()) && TermManager::type_of(t) == tm_->get_bool_type()))
+      throw error("allsat important symbols might only be Boolean constants when using "
+                  "preprocessor.toplevel_propagation");
+    int v = dpll_->term_var(t);
+    const Term_* s = v < 0 && toplevel_propagator_ != nullptr
+                         ? toplevel_propagator_->get_substitution(t)
+                         : nullptr;
+    if (v < 0 && s != nullptr && tm_->make_iff(t, s) != tm_->get_true_term()) {
+      cnf_generator_->convert(constraint_encoder_->encode(tm_->make_iff(t, s), &side));
+      v = dpll_->term_var(t);
+    } else if (v < 0) {
+      const Term_* e = constraint_encoder_->encode(t, &side);
+      const Term_* link = tm_->make_iff(t, e);
+      if (link != tm_->get_true_term()) {
+        cnf_generator_->convert(link);
+        v = dpll_->term_var(t);
+      }
+    }
+    if (v < 0) {
+      logger_("ENV") << loglevel(1)
+                     << "WARNING: unknown allsat important symbol: " << t->to_shallow_str()
+                     << ", assuming it is unconstrained" << endlog;
+      dpll_->make_proxy(t, &v);
+    }
+    vars.push_back(v);
+  }
+  const Term_* sides = tm_->get_true_term();
+  for (const Term_* c : side)
+    sides = tm_->make_and(sides, c);
+  if (sides != tm_->get_true_term()) cnf_generator_->convert(sides);
+  if (important.empty()) {
+    for (int v = 0; v < dpll_->next_var(); ++v) {
+      const Term_* t = dpll_->var_term(v);
+      if (t != nullptr && TermManager::type_of(t) == tm_->get_bool_type() &&
+          !tm_->is_bool_connective(t->get_symbol()))
+        vars.push_back(v);
+    }
+  }
+  last_result_ = -1;
+  if (interpolation_proof_ != nullptr) proof::release(interpolation_proof_);
+  interpolation_proof_ = nullptr;
+  if (unsat_depth_ != -1) {
+    last_result_ = 0;
+    return 0;
+  }
+  const int r = dpll_->allsat(&hook, vars, phase);
+  if (r == -2) {
+    last_result_ = 1;
+    return -2;
+  }
+  unsat_depth_ = current_depth();
+  last_result_ = 0;
+  return r;
+}
+
+int Environment::diversify(const ModelFoundHook& hook,
+                           const std::vector<const Term_*>& diversifiers) {
+  const bool typecheck = tm_->get_typecheck();
+  tm_->set_typecheck(false);
+  ScopeExit restore([&] { tm_->set_typecheck(typecheck); });
+  if (config_.proof_generation)
+    throw error("diversification is not compatible with proof generation");
+  if (!config_.model_generation)
+    throw error("model generation must be enabled for diversification");
+  if (interrupted_) reset_after_interrupted();
+  int count = 0;
+  while (true) {
+    do_assert_stack();
+    reset_model();
+    if (unsat_depth_ != -1) break;
+    if (!dpll_->solve()) {
+      unsat_depth_ = current_depth();
+      break;
+    }
+    model_store_ = new ModelStore(*tm_, rewrite_stack_, free_coder_, dpll_, theory_values_.get(),
+                                  polarity_checker_, normalizer_);
+    model_store_->set_termination_test(termination_test_);
+    model_store_->set_logger(&logger_);
+    for (const Term_* f : assertion_stack_)
+      if (f != nullptr) model_store_->add_formula(f);
+    compute_model();
+    ++count;
+    if (!hook(model_store_->begin(), model_store_->end())) return count;
+    const Term_* block = tm_->get_false_term();
+    for (const Term_* d : diversifiers) {
+      const Term_* v = model_store_->get_value(d);
+      if (TermManager::type_of(d) == tm_->get_bool_type()) {
+        block = tm_->make_or(block, v == tm_->get_true_term() ? tm_->make_not(d) : d);
+      } else {
+        if (!tm_->is_number(v->get_symbol()))
+          throw Exception("bad model value for diversifier: ") << v->to_shallow_str();
+        block = tm_->make_or(block, tm_->make_not(tm_->make_equal(v, d)));
+      }
+    }
+    assert_formula(block);
+    last_result_ = 1;
+  }
+  last_result_ = 0;
+  return count;
+}
+
+// ---------------------------------------------------------------------------
 // Assumptions, unsat cores and theory lemmas
 
 int Environment::check_with_assumptions(const std::vector<TheoryLit>& assumptions) {

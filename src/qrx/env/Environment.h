@@ -21,6 +21,7 @@
 // check rebuilds the solver and asserts the whole stack again.
 #pragma once
 
+#include "qrx/dpll/AllSat.h"
 #include "qrx/dpll/Clause.h"
 #include "qrx/infrastructure/Configuration.h"
 #include "qrx/infrastructure/Exception.h"
@@ -64,6 +65,14 @@ class AtomClassifierSink;
 namespace proof {
 class Proof;
 }
+
+// The caller's view of each model of a diversification: the (term, value)
+// pairs; false stops.
+class ModelFoundHook {
+public:
+  virtual ~ModelFoundHook() = default;
+  virtual bool operator()(ModelStore::ModelIterator begin, ModelStore::ModelIterator end) const = 0;
+};
 
 class Environment {
 public:
@@ -145,6 +154,20 @@ public:
   // Empties the assertion stack and rebuilds the solver; declarations and
   // terms survive.
   void reset_assertions();
+
+  // ---- all-SAT and diversification ----------------------------------------------
+
+  // Enumerates the assignments of the important atoms (every atom the engine
+  // knows when none is given; with phase l_True or l_False only the atoms of
+  // that value are reported), each to the hook and then blocked: the number
+  // of models, or -2 when the enumeration ended otherwise, 0 when already
+  // unsatisfiable, -1 when the solver is disabled.
+  virtual int allsat(const AllSatModelFoundHook& hook, const std::vector<const Term_*>& important,
+                     lbool phase);
+  // Full checks, each model reported to the hook and then excluded by a
+  // clause over the diversifiers asserted on the stack: the number of models
+  // reported.
+  int diversify(const ModelFoundHook& hook, const std::vector<const Term_*>& diversifiers);
 
   // ---- assumptions, unsat cores and theory lemmas -----------------------------
 

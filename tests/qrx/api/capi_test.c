@@ -601,8 +601,8 @@ static void test_queries(void) {
   CHECK(qrx_apply_substitution(env, fxy, 0, NULL, NULL) == fxy);
   qrx_term wrong[1] = {p};
   CHECK(qrx_apply_substitution(env, fxy, 1, from, wrong) == QRX_ERROR_TERM);
-  CHECK(strcmp(qrx_last_error_message(env),
-               "substitution between terms of incompatible types") == 0);
+  CHECK(strcmp(qrx_last_error_message(env), "substitution between terms of incompatible types") ==
+        0);
   qrx_destroy_env(env);
 }
 
@@ -735,8 +735,8 @@ static void test_termination(void) {
   qrx_destroy_config(cfg);
   qrx_term x = constant(env, "x", qrx_get_integer_type(env));
   qrx_term y = constant(env, "y", qrx_get_integer_type(env));
-  CHECK(qrx_assert_formula(env, qrx_make_or(env, qrx_make_leq(env, x, y),
-                                            qrx_make_leq(env, y, x))) == 0);
+  CHECK(qrx_assert_formula(
+            env, qrx_make_or(env, qrx_make_leq(env, x, y), qrx_make_leq(env, y, x))) == 0);
   CHECK(qrx_set_termination_test(env, stop_at_once, NULL) == 0);
   CHECK(qrx_solve(env) == -1);
   CHECK(strcmp(qrx_last_error_message(env), "user-requested termination") == 0);
@@ -808,6 +808,84 @@ static void test_assumptions_and_cores(void) {
   qrx_destroy_env(env);
 }
 
+struct enumeration {
+  int models;
+  int stop_after; /* answer 0 on this model (0: never) */
+  int pairs;      /* pairs read through the diversification iterator */
+};
+
+static int count_model(qrx_term* model, int size, void* user_data) {
+  struct enumeration* e = user_data;
+  CHECK(model[size] == NULL);
+  ++e->models;
+  return e->models != e->stop_after;
+}
+
+static int count_diversified(qrx_model_iterator it, void* user_data) {
+  struct enumeration* e = user_data;
+  ++e->models;
+  while (qrx_model_iterator_has_next(it)) {
+    qrx_term t, v;
+    CHECK(qrx_model_iterator_next(it, &t, &v) == 0);
+    ++e->pairs;
+  }
+  return e->models != e->stop_after;
+}
+
+/* All-SAT over p, q on (p or q) finds three models; a callback answering 0
+ * stops it with -1; diversification over p finds both values and leaves a
+ * blocking clause per model asserted. */
+static void test_enumeration(void) {
+  qrx_config cfg = qrx_create_config();
+  CHECK(qrx_set_option(cfg, "model_generation", "true") == 0);
+  CHECK(qrx_set_option(cfg, "preprocessor.toplevel_propagation", "false") == 0);
+  qrx_env env = qrx_create_env(cfg);
+  qrx_destroy_config(cfg);
+  qrx_type b = qrx_get_bool_type(env);
+  qrx_term p = constant(env, "p", b), q = constant(env, "q", b);
+  qrx_term important[2] = {p, q};
+  for (int ext = 0; ext < 2; ++ext) {
+    CHECK(qrx_push_backtrack_point(env) == 0);
+    CHECK(qrx_assert_formula(env, qrx_make_or(env, p, q)) == 0);
+    struct enumeration e = {0, 0, 0};
+    int n = ext ? qrx_all_sat_ext(env, important, 2, -1, count_model, &e)
+                : qrx_all_sat(env, important, 2, count_model, &e);
+    CHECK(n == 3 && e.models == 3);
+    CHECK(qrx_pop_backtrack_point(env) == 0);
+  }
+  CHECK(qrx_push_backtrack_point(env) == 0);
+  CHECK(qrx_assert_formula(env, qrx_make_or(env, p, q)) == 0);
+  struct enumeration stopped = {0, 2, 0};
+  CHECK(qrx_all_sat(env, important, 2, count_model, &stopped) == -1);
+  CHECK(stopped.models == 2);
+  CHECK(strcmp(qrx_last_error_message(env), "AllSat hook returned false, aborting") == 0);
+  CHECK(qrx_pop_backtrack_point(env) == 0);
+
+  qrx_term diversifiers[1] = {p};
+  CHECK(qrx_push_backtrack_point(env) == 0);
+  CHECK(qrx_assert_formula(env, qrx_make_or(env, p, q)) == 0);
+  struct enumeration d = {0, 0, 0};
+  CHECK(qrx_solve_diversify(env, diversifiers, 1, count_diversified, &d) == 2);
+  CHECK(d.models == 2 && d.pairs > 0);
+  size_t count = 0;
+  qrx_term* asserted = qrx_get_asserted_formulas(env, &count);
+  CHECK(asserted != NULL && count == 3);
+  if (asserted && count == 3) CHECK(asserted[1] == qrx_make_not(env, p) || asserted[1] == p);
+  qrx_free(asserted);
+  CHECK(qrx_pop_backtrack_point(env) == 0);
+  qrx_destroy_env(env);
+
+  /* Without model generation there is no diversification. */
+  cfg = qrx_create_config();
+  env = qrx_create_env(cfg);
+  qrx_destroy_config(cfg);
+  struct enumeration none = {0, 0, 0};
+  CHECK(qrx_solve_diversify(env, NULL, 0, count_diversified, &none) == -1);
+  CHECK(strcmp(qrx_last_error_message(env),
+               "model generation must be enabled for diversification") == 0);
+  qrx_destroy_env(env);
+}
+
 int main(void) {
   test_version();
   test_set_option();
@@ -824,6 +902,7 @@ int main(void) {
   test_solving();
   test_termination();
   test_assumptions_and_cores();
+  test_enumeration();
   if (failures) fprintf(stderr, "%d check(s) failed\n", failures);
   return failures ? 1 : 0;
 }
