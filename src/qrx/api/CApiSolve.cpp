@@ -1,6 +1,8 @@
 // The C interface's assertions, backtrack points, checks and models.
 #include "qrx/api/Records.h"
 
+#include <sstream>
+
 using qrx::Term_;
 using qrx::api::guarded;
 using qrx::api::handle;
@@ -123,6 +125,14 @@ qrx_term* qrx_get_theory_lemmas(qrx_env env, size_t* out_count) {
     for (auto it = e.theory_lemmas_begin(), end = e.theory_lemmas_end(); it != end; ++it)
       lemmas.push_back(*it);
     return qrx::api::malloc_terms(lemmas, nullptr);
+  });
+}
+
+char* qrx_get_search_stats(qrx_env env) {
+  return guarded<char*>(&env->last_error, nullptr, [&] {
+    std::ostringstream out;
+    env->environment->print_stats(out, "");
+    return qrx::api::malloc_copy(out.str());
   });
 }
 

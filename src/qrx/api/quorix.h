@@ -480,6 +480,9 @@ typedef int (*qrx_diversify_model_callback)(qrx_model_iterator model, void* user
 int qrx_solve_diversify(qrx_env env, qrx_term* terms, size_t count,
                         qrx_diversify_model_callback func, void* user_data);
 
+/* The search statistics, one "name value" line each (malloc text). */
+char* qrx_get_search_stats(qrx_env env);
+
 /* ---- models -------------------------------------------------------------- */
 
 /* The value of t in the model of the last satisfiable check ("model

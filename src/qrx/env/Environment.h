@@ -23,6 +23,7 @@
 
 #include "qrx/dpll/AllSat.h"
 #include "qrx/dpll/Clause.h"
+#include "qrx/dpll/DpllSolver.h"
 #include "qrx/infrastructure/Configuration.h"
 #include "qrx/infrastructure/Exception.h"
 #include "qrx/infrastructure/FileBuf.h"
@@ -30,6 +31,7 @@
 #include "qrx/model/ModelStore.h"
 #include "qrx/proof/UnsatCoreStore.h"
 #include "qrx/terms/TheoryLit.h"
+#include "qrx/tmanager/TheoryManager.h"
 #include "qrx/terms/TermManager.h"
 
 #include <cstdint>
@@ -239,6 +241,30 @@ public:
   };
   theory_lemmas_iterator theory_lemmas_begin() const;
   theory_lemmas_iterator theory_lemmas_end() const;
+
+  // ---- statistics -----------------------------------------------------------------
+
+  struct stats {
+    std::uint32_t cnf_variables = 0;
+    std::uint32_t cnf_literals = 0;
+    std::uint32_t cnf_clauses = 0;
+    DpllSolver::Stats engine;
+    std::vector<TheoryManager::StatsSection> theories;
+  };
+  using StatsText = std::vector<std::pair<std::string, std::string>>;
+  stats get_raw_stats() const;
+  // ":cnf-variables" ... ":sat-theory-conflicts", then ":<group>-<entry>"
+  // for every entry of the theory groups (":theory-..." for the unnamed).
+  static StatsText get_stats(const stats& raw);
+  StatsText get_stats() const { return get_stats(get_raw_stats()); }
+  // One "<prefix><name> <value>" line per pair.
+  static void print_stats(const StatsText& stats, std::ostream& out, const char* prefix);
+  void print_stats(std::ostream& out, const char* prefix) const {
+    print_stats(get_stats(), out, prefix);
+  }
+  // The configuration copy as "name = value" lines.
+  void dump_config(std::ostream& out) const;
+  void dump_config() const;
 
   // ---- garbage collection -------------------------------------------------------
 

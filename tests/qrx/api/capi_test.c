@@ -886,6 +886,46 @@ static void test_enumeration(void) {
   qrx_destroy_env(env);
 }
 
+/* A fresh environment's statistics: the thirteen search figures at 0, then
+ * the theories' groups. */
+static void test_search_stats(void) {
+  static const char* const names[] = {
+      ":cnf-variables",
+      ":cnf-literals",
+      ":cnf-clauses",
+      ":sat-checks",
+      ":sat-restarts",
+      ":sat-decisions",
+      ":sat-random-decisions",
+      ":sat-propagations",
+      ":sat-theory-propagations",
+      ":sat-watched-clauses-visited",
+      ":sat-binary-watched-clauses-visited",
+      ":sat-conflicts",
+      ":sat-theory-conflicts",
+  };
+  qrx_config cfg = qrx_create_config();
+  qrx_env env = qrx_create_env(cfg);
+  qrx_destroy_config(cfg);
+  char* stats = qrx_get_search_stats(env);
+  CHECK(stats != NULL);
+  const char* line = stats;
+  for (size_t i = 0; stats && i < sizeof names / sizeof names[0]; ++i) {
+    char expected[64];
+    snprintf(expected, sizeof expected, "%s 0\n", names[i]);
+    if (strncmp(line, expected, strlen(expected)) != 0) {
+      fprintf(stderr, "statistics line %zu: %.40s\n", i, line);
+      ++failures;
+      break;
+    }
+    line += strlen(expected);
+  }
+  CHECK(stats && strstr(stats, ":theory-necessary-interface-equalities 0\n") != NULL);
+  CHECK(stats && strstr(stats, ":euf-total-calls 0\n") != NULL);
+  qrx_free(stats);
+  qrx_destroy_env(env);
+}
+
 int main(void) {
   test_version();
   test_set_option();
@@ -903,6 +943,7 @@ int main(void) {
   test_termination();
   test_assumptions_and_cores();
   test_enumeration();
+  test_search_stats();
   if (failures) fprintf(stderr, "%d check(s) failed\n", failures);
   return failures ? 1 : 0;
 }
