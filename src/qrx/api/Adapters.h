@@ -59,4 +59,18 @@ private:
   void* user_data_;
 };
 
+// An unsat-core extractor over a C function: the clauses flattened into one
+// zero-separated array, the groups of the core written back in place.
+class CBooleanUnsatCoreExtractor : public BooleanUnsatCoreExtractor {
+public:
+  CBooleanUnsatCoreExtractor(qrx_unsat_core_extractor func, void* user_data)
+      : func_(func), user_data_(user_data) {}
+  bool extract_core(const std::vector<std::vector<int>>& clauses, const std::vector<int>& groups,
+                    std::vector<int>& core) override;
+
+private:
+  qrx_unsat_core_extractor func_;
+  void* user_data_;
+};
+
 } // namespace qrx

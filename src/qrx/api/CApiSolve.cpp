@@ -1,5 +1,6 @@
 // The C interface's assertions, backtrack points, checks and models.
 #include "qrx/api/Records.h"
+#include "qrx/infrastructure/ScopeExit.h"
 
 #include <sstream>
 
@@ -114,6 +115,17 @@ qrx_term* qrx_get_unsat_core(qrx_env env, size_t* out_count) {
   });
 }
 
+qrx_term* qrx_get_unsat_core_ext(qrx_env env, size_t* out_count, qrx_unsat_core_extractor func,
+                                 void* user_data) {
+  return guarded<qrx_term*>(&env->last_error, nullptr, [&] {
+    qrx::Environment& e = *env->environment;
+    qrx::CBooleanUnsatCoreExtractor extractor(func, user_data);
+    e.set_external_core_extractor(&extractor);
+    qrx::ScopeExit uninstall([&] { e.set_external_core_extractor(nullptr); });
+    return qrx_get_unsat_core(env, out_count);
+  });
+}
+
 qrx_term* qrx_get_theory_lemmas(qrx_env env, size_t* out_count) {
   return guarded<qrx_term*>(&env->last_error, nullptr, [&] {
     qrx::Environment& e = *env->environment;
@@ -217,6 +229,25 @@ bool qrx::CModelFoundHook::operator()(ModelStore::ModelIterator begin,
   qrx_model_iterator_record range{begin, end};
   if (range.current != range.end) *range.current;
   return func_(&range, user_data_) != 0;
+}
+
+bool qrx::CBooleanUnsatCoreExtractor::extract_core(const std::vector<std::vector<int>>& clauses,
+                                                   const std::vector<int>& groups,
+                                                   std::vector<int>& core) {
+  std::vector<int> flat;
+  for (const std::vector<int>& c : clauses) {
+    flat.insert(flat.end(), c.begin(), c.end());
+    flat.push_back(0);
+  }
+  if (&core != &groups) core = groups;
+  int n = static_cast<int>(clauses.size());
+  // The extractor writes into the group list; an empty one still needs a
+  // place to point at.
+  if (core.empty()) core.reserve(1);
+  if (func_(flat.data(), core.data(), &n, user_data_) != 0) return false;
+  if (n < 0 || static_cast<std::size_t>(n) > core.size()) return false;
+  core.resize(static_cast<std::size_t>(n));
+  return true;
 }
 
 namespace {

@@ -454,6 +454,15 @@ qrx_term* qrx_get_unsat_assumptions(qrx_env env, size_t* out_count);
 /* After an unsatisfiable check: asserted formulas that are unsatisfiable
  * together, with "unsat_core_generation" (malloc array, count written). */
 qrx_term* qrx_get_unsat_core(qrx_env env, size_t* out_count);
+/* An outside core extractor: clauses is the clauses in DIMACS form, each
+ * ended by 0; groups holds one group number per clause (0: always kept)
+ * and *count their number. It writes the groups of a core to the first
+ * entries of groups, sets *count to their number and answers 0 (non-zero
+ * for a failure). */
+typedef int (*qrx_unsat_core_extractor)(int* clauses, int* groups, int* count, void* user_data);
+/* As qrx_get_unsat_core, the core computed by the outside extractor. */
+qrx_term* qrx_get_unsat_core_ext(qrx_env env, size_t* out_count, qrx_unsat_core_extractor func,
+                                 void* user_data);
 /* The theory lemmas stored with "dpll.store_tlemmas", each a disjunction
  * (malloc array, count written). */
 qrx_term* qrx_get_theory_lemmas(qrx_env env, size_t* out_count);

@@ -926,6 +926,62 @@ static void test_search_stats(void) {
   qrx_destroy_env(env);
 }
 
+/* Outside core extractors: one keeping every group, one answering an empty
+ * core, one claiming more groups than there are clauses. */
+static int keep_all_groups(int* clauses, int* groups, int* count, void* user_data) {
+  (void)clauses;
+  int kept = 0;
+  for (int i = 0; i < *count; ++i) {
+    int seen = groups[i] == 0;
+    for (int j = 0; j < kept && !seen; ++j)
+      seen = groups[j] == groups[i];
+    if (!seen) groups[kept++] = groups[i];
+  }
+  *count = kept;
+  ++*(int*)user_data;
+  return 0;
+}
+
+static int empty_core(int* clauses, int* groups, int* count, void* user_data) {
+  (void)clauses, (void)groups, (void)user_data;
+  *count = 0;
+  return 0;
+}
+
+static int too_many(int* clauses, int* groups, int* count, void* user_data) {
+  (void)clauses, (void)groups, (void)user_data;
+  *count += 5;
+  return 0;
+}
+
+static void test_external_cores(void) {
+  static const qrx_unsat_core_extractor extractors[] = {keep_all_groups, empty_core, too_many};
+  static const int expected[] = {2, 0, -1};
+  for (size_t k = 0; k < 3; ++k) {
+    qrx_config cfg = qrx_create_config();
+    CHECK(qrx_set_option(cfg, "unsat_core_generation", "2") == 0);
+    qrx_env env = qrx_create_env(cfg);
+    qrx_destroy_config(cfg);
+    qrx_term x = constant(env, "x", qrx_get_integer_type(env));
+    CHECK(qrx_assert_formula(env, qrx_make_leq(env, x, qrx_make_int_number(env, 0))) == 0);
+    CHECK(qrx_assert_formula(env, qrx_make_leq(env, qrx_make_int_number(env, 1), x)) == 0);
+    CHECK(qrx_solve(env) == QRX_UNSAT);
+    int calls = 0;
+    size_t count = 99;
+    qrx_term* core = qrx_get_unsat_core_ext(env, &count, extractors[k], &calls);
+    if (expected[k] < 0) {
+      CHECK(core == NULL);
+      CHECK(strcmp(qrx_last_error_message(env),
+                   "failure in computing unsat core with external extractor") == 0);
+    } else {
+      CHECK(core != NULL && count == (size_t)expected[k]);
+    }
+    qrx_free(core);
+    if (k == 0) CHECK(calls == 1);
+    qrx_destroy_env(env);
+  }
+}
+
 int main(void) {
   test_version();
   test_set_option();
@@ -944,6 +1000,7 @@ int main(void) {
   test_assumptions_and_cores();
   test_enumeration();
   test_search_stats();
+  test_external_cores();
   if (failures) fprintf(stderr, "%d check(s) failed\n", failures);
   return failures ? 1 : 0;
 }
