@@ -4,10 +4,18 @@
 
 #include "qrx/api/quorix.h"
 #include "qrx/dpll/AllSat.h"
+#include "qrx/dpll/ExternalDpllInterface.h"
 #include "qrx/env/Environment.h"
 #include "qrx/infrastructure/TerminationTest.h"
 
 #include <vector>
+
+// The handle an outside SAT engine calls the solver back through: the
+// solver's events and the buffer the answers are handed out in.
+struct qrx_dpll_callback_record {
+  qrx::dpll::DpllCallbackEvents* events = nullptr;
+  std::vector<int> buffer;
+};
 
 namespace qrx {
 
@@ -71,6 +79,36 @@ public:
 private:
   qrx_unsat_core_extractor func_;
   void* user_data_;
+};
+
+// The solver's view of an outside SAT engine given as a structure of C
+// functions.
+class CExternalDpllInterface : public dpll::ExternalDpllInterface {
+public:
+  void set_engine(qrx_external_dpll_engine* engine) { engine_ = engine; }
+  qrx_external_dpll_engine* engine() const { return engine_; }
+
+  bool add_clause(const std::vector<int>& clause, bool tell_ghost, bool in_callback) override;
+  bool solve(const std::vector<int>& assumptions, std::vector<int>& out) override;
+  int reserved_query() override { return -1; }
+  int model_value(int var) override;
+  void set_decision_var(int var, bool on) override;
+  void set_frozen(int var, bool on) override;
+  void new_var(bool decision, bool frozen) override;
+  void enqueue_assignment(int lit) override;
+  void remove_clauses_containing(int var) override;
+  void reset() override;
+  void request_backtrack() override {}
+  void set_callback(dpll::DpllCallbackEvents* events) override;
+
+private:
+  // The list with a 0 at its end, in scratch_ unless it has one already.
+  int* terminated(const std::vector<int>& list);
+
+  qrx_dpll_callback_record callback_;
+  qrx_dpll_callback handle_ = nullptr;
+  qrx_external_dpll_engine* engine_ = nullptr;
+  std::vector<int> scratch_;
 };
 
 } // namespace qrx

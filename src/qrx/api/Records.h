@@ -22,13 +22,15 @@ struct qrx_config_record {
 };
 
 // An environment: the solver object, the text of the last failure of a
-// call given this handle, the caller's termination test, and the marks lent
+// call given this handle, the caller's termination test and outside SAT
+// engine, and the marks lent
 // to term visits (two bits per term identifier) with the flag telling
 // whether they are free.
 struct qrx_env_record {
   std::unique_ptr<qrx::Environment> environment;
   std::string last_error;
   qrx::CTerminationTest termination_test;
+  qrx::CExternalDpllInterface external_dpll;
   std::vector<bool> mark_cache;
   bool mark_cache_free = true;
 };

@@ -41,6 +41,7 @@ typedef struct qrx_decl_record* qrx_decl;
 typedef struct qrx_term_record* qrx_term;
 typedef struct qrx_model_record* qrx_model;
 typedef struct qrx_model_iterator_record* qrx_model_iterator;
+typedef struct qrx_dpll_callback_record* qrx_dpll_callback;
 
 /* The failure value of the functions returning a term. */
 #define QRX_ERROR_TERM ((qrx_term)0)
@@ -103,6 +104,45 @@ int qrx_set_termination_test(qrx_env env, int (*func)(void* user_data), void* us
  * count is 0) nor the environment's assertions reach; every other handle
  * the caller holds may be gone afterwards. 0, or -1. */
 int qrx_gc_env(qrx_env env, qrx_term* tokeep, size_t count);
+
+/* An outside SAT engine that replaces the solver's own: ten functions, each
+ * called with the structure's own address first. Variables are numbered
+ * from 1, literals are non-zero ints (negative for negation), and every
+ * array ends with 0. The answers: 0 for success, except for new_var
+ * (ignored), solve (1 satisfiable; 0 unsatisfiable, with *out set to a
+ * 0-ended array of literals; -1 undecided) and model_value (1 true, 0 false,
+ * anything else undefined). While it solves, the engine reports to the
+ * solver through the qrx_dpll_callback_ functions on the handle it was given
+ * by set_callback. */
+typedef struct qrx_external_dpll_engine qrx_external_dpll_engine;
+struct qrx_external_dpll_engine {
+  int (*new_var)(qrx_external_dpll_engine* self, int decision, int frozen);
+  int (*set_decision_var)(qrx_external_dpll_engine* self, int var, int on);
+  int (*set_frozen)(qrx_external_dpll_engine* self, int var, int on);
+  int (*add_clause)(qrx_external_dpll_engine* self, int* lits, int tell_ghost, int in_callback);
+  int (*solve)(qrx_external_dpll_engine* self, int* assumptions, int** out);
+  int (*model_value)(qrx_external_dpll_engine* self, int var);
+  int (*enqueue_assignment)(qrx_external_dpll_engine* self, int lit);
+  int (*remove_clauses_containing)(qrx_external_dpll_engine* self, int var);
+  int (*reset)(qrx_external_dpll_engine* self);
+  int (*set_callback)(qrx_external_dpll_engine* self, qrx_dpll_callback callback);
+};
+/* Replaces the solver's CDCL engine by the outside one (not owned; it must
+ * outlive env), only while nothing is asserted. 0, or -1. */
+int qrx_set_external_dpll_engine(qrx_env env, qrx_external_dpll_engine* engine);
+/* What the outside engine tells the solver while it solves. The arrays
+ * handed out (0-ended) stay valid until the next of these calls on the
+ * handle. After propagation without conflict, and on a complete
+ * assignment: *status 0 with a theory conflict clause in *out, 1 when all is
+ * consistent (the model stands), -1 when more work (clauses, implied
+ * assignments) was handed to the engine. */
+int qrx_dpll_callback_no_conflict_after_bcp(qrx_dpll_callback cb, int* status, int** out);
+int qrx_dpll_callback_model_found(qrx_dpll_callback cb, int* status, int** out);
+int qrx_dpll_callback_notify_assignment(qrx_dpll_callback cb, int lit);
+int qrx_dpll_callback_notify_new_level(qrx_dpll_callback cb);
+int qrx_dpll_callback_notify_backtrack(qrx_dpll_callback cb, int level);
+/* The reason of a literal the solver implied, as a 0-ended clause. */
+int qrx_dpll_callback_ask_theory_reason(qrx_dpll_callback cb, int lit, int** out);
 
 /* ---- types ------------------------------------------------------------- */
 

@@ -164,11 +164,12 @@ bool ExternalDpllEngineHook::ask_for_theory_reason(int a, std::vector<int>& out)
 void ExternalDpllEngineHook::cancel_until(unsigned long level) {
   if (log_on(4)) log(4) << "canceling until " << level << " .." << endlog;
   const bool below = level < trail_lim_.size();
-  if (theory_manager_ != nullptr) {
-    if (below) {
-      theory_head_ = theory_head_stack_[level + 1];
-      theory_head_stack_.resize(level + 1);
-    }
+  // The theories keep the hook's levels: at or above the current one there
+  // is nothing to take back (an outside engine may report a backtrack the
+  // hook has carried out already).
+  if (theory_manager_ != nullptr && below) {
+    theory_head_ = theory_head_stack_[level + 1];
+    theory_head_stack_.resize(level + 1);
     theory_manager_->cancel_until(static_cast<int>(level));
   }
   if (below) {
@@ -221,7 +222,10 @@ bool ExternalDpllEngineHook::solve() {
 }
 
 bool ExternalDpllEngineHook::solve(const std::vector<Lit>& assumptions) {
+  // The open backtrack points hold under any assumptions.
   std::vector<int> list;
+  for (Lit b : btpoint_lits_)
+    list.push_back(to_external(b));
   std::vector<bool> was_frozen;
   for (Lit a : assumptions) {
     const int v = dpll::var(a);
@@ -269,6 +273,9 @@ int ExternalDpllEngineHook::push_backtrack_point() {
 
 int ExternalDpllEngineHook::pop_backtrack_point() {
   ext_->request_backtrack();
+  // The theories take back every assignment before their atoms go: the
+  // outside engine's own backtrack comes only with its next solve.
+  if (!in_callback_) cancel_until(0);
   const int v = dpll::var(btpoint_lits_.back());
   remove_clauses_containing(v);
   for (int i = next_var() - 1; i >= v; --i) {

@@ -3,6 +3,7 @@
  * of their own or sharing a term manager, and every refusal. Exits nonzero
  * when a check fails. */
 #include "qrx/api/quorix.h"
+#include "qrx/api/tiny_sat.h"
 #include "support/c_check.h"
 
 #include <ctype.h>
@@ -982,6 +983,58 @@ static void test_external_cores(void) {
   }
 }
 
+/* The outside engine decides Boolean structure and arithmetic together with
+ * the solver's theories. */
+static void test_external_engine(void) {
+  struct tiny_sat* engine = tiny_sat_new();
+  CHECK(engine != NULL);
+  if (!engine) return;
+  qrx_config cfg = qrx_create_config();
+  CHECK(qrx_set_option(cfg, "model_generation", "true") == 0);
+  qrx_env env = qrx_create_env(cfg);
+  qrx_destroy_config(cfg);
+  CHECK(qrx_set_external_dpll_engine(env, &engine->base) == 0);
+  qrx_type z = qrx_get_integer_type(env), b = qrx_get_bool_type(env);
+  qrx_term x = constant(env, "x", z), y = constant(env, "y", z);
+  qrx_term p = constant(env, "p", b);
+  qrx_term zero = qrx_make_int_number(env, 0), three = qrx_make_int_number(env, 3);
+  /* p -> x <= y; not p -> y + 3 <= x; x = 0, y = 0. */
+  CHECK(qrx_assert_formula(env, qrx_make_or(env, qrx_make_not(env, p), qrx_make_leq(env, x, y))) ==
+        0);
+  CHECK(qrx_assert_formula(
+            env, qrx_make_or(env, p, qrx_make_leq(env, qrx_make_plus(env, y, three), x))) == 0);
+  CHECK(qrx_assert_formula(env, qrx_make_equal(env, x, zero)) == 0);
+  CHECK(qrx_push_backtrack_point(env) == 0);
+  CHECK(qrx_assert_formula(env, qrx_make_equal(env, y, zero)) == 0);
+  CHECK(qrx_solve(env) == QRX_SAT);
+  CHECK(qrx_get_model_value(env, p) == qrx_make_true(env));
+  /* With y = 1 instead, p and x <= y still hold; with y = -1, nothing does. */
+  CHECK(qrx_pop_backtrack_point(env) == 0);
+  CHECK(qrx_push_backtrack_point(env) == 0);
+  CHECK(qrx_assert_formula(env, qrx_make_equal(env, y, qrx_make_int_number(env, -1))) == 0);
+  CHECK(qrx_solve(env) == QRX_UNSAT);
+  CHECK(qrx_pop_backtrack_point(env) == 0);
+  CHECK(qrx_solve(env) == QRX_SAT);
+  CHECK(!engine->overflow);
+  qrx_destroy_env(env);
+  free(engine);
+
+  /* An engine is refused once something is asserted. */
+  cfg = qrx_create_config();
+  env = qrx_create_env(cfg);
+  qrx_destroy_config(cfg);
+  engine = tiny_sat_new();
+  CHECK(qrx_assert_formula(env, qrx_make_true(env)) == 0);
+  CHECK(engine && qrx_set_external_dpll_engine(env, &engine->base) == -1);
+  CHECK(strcmp(qrx_last_error_message(env),
+               "can't set external solver, assertion stack is not empty") == 0);
+  qrx_destroy_env(env);
+  free(engine);
+  int* out = NULL;
+  CHECK(qrx_dpll_callback_ask_theory_reason(NULL, 1, NULL) == -1);
+  CHECK(qrx_dpll_callback_model_found(NULL, NULL, &out) == -1);
+}
+
 int main(void) {
   test_version();
   test_set_option();
@@ -1001,6 +1054,7 @@ int main(void) {
   test_enumeration();
   test_search_stats();
   test_external_cores();
+  test_external_engine();
   if (failures) fprintf(stderr, "%d check(s) failed\n", failures);
   return failures ? 1 : 0;
 }
