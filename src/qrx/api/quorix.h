@@ -42,6 +42,7 @@ typedef struct qrx_term_record* qrx_term;
 typedef struct qrx_model_record* qrx_model;
 typedef struct qrx_model_iterator_record* qrx_model_iterator;
 typedef struct qrx_dpll_callback_record* qrx_dpll_callback;
+typedef struct qrx_tcc_record* qrx_tcc_env;
 
 /* The failure value of the functions returning a term. */
 #define QRX_ERROR_TERM ((qrx_term)0)
@@ -551,6 +552,33 @@ qrx_model qrx_get_model(qrx_env env);
 void qrx_destroy_model(qrx_model m);
 qrx_term qrx_model_eval(qrx_model m, qrx_term t);
 qrx_model_iterator qrx_model_create_iterator(qrx_model m);
+
+/* ---- incremental theory-consistency checker ------------------------------ */
+
+/* Whether a stack of constraint literals is consistent with a background
+ * formula, asked as literals are assumed and undone. Over env's term
+ * manager (env must outlive it); NULL when it cannot be built. The checker
+ * keeps no message: its functions give -1 on a failure. */
+qrx_tcc_env qrx_create_tcc_env(qrx_env env);
+/* NULL is accepted. */
+void qrx_destroy_tcc_env(qrx_tcc_env tcc);
+/* Registers a constraint (possibly negated). 0, or -1. */
+int qrx_tcc_add_constraint(qrx_tcc_env tcc, qrx_term t);
+/* Adds to the background formula. 0, or -1. */
+int qrx_tcc_assert_formula(qrx_tcc_env tcc, qrx_term f);
+/* Assumes t (possibly negated) true (value non-zero) or false. 0, or -1. */
+int qrx_tcc_assume(qrx_tcc_env tcc, qrx_term t, int value);
+/* Withdraws the latest assumption on t's atom and everything after it. 0. */
+int qrx_tcc_undo(qrx_tcc_env tcc, qrx_term t);
+int qrx_tcc_undo_all(qrx_tcc_env tcc);
+/* 1 consistent; 0 inconsistent with the blamed constraint (as given) in
+ * *out, NULL when none can be named; -1 on a failure. The second argument
+ * is not used. The engine decides by propagation alone. */
+int qrx_tcc_check(qrx_tcc_env tcc, int unused, qrx_term* out);
+/* As qrx_tcc_check, the engine may branch. */
+int qrx_tcc_solve(qrx_tcc_env tcc, qrx_term* out);
+/* 1 true, 0 false, -1 undefined or a failure. */
+int qrx_tcc_get_value(qrx_tcc_env tcc, qrx_term t);
 
 #ifdef __cplusplus
 }

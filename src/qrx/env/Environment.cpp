@@ -1031,6 +1031,31 @@ void Environment::gc(const hsh::HashSet<const Term_*>& keep, gc_hook& hook) {
   assertion_stack_.clear();
   group_list_.clear();
   label_list_.clear();
+  // A failure puts the assertions back before it leaves: nothing asserted
+  // is lost.
+  auto put_back = [&] {
+    assertion_stack_ = std::move(stack);
+    group_list_ = std::move(groups);
+  };
+  try {
+    collect(keep, hook, stack, labels);
+  } catch (...) {
+    // The solver graph is built again when the failure left none.
+    if (dpll_ == nullptr) {
+      try {
+        init();
+      } catch (...) {
+      }
+    }
+    put_back();
+    throw;
+  }
+  put_back();
+}
+
+void Environment::collect(const hsh::HashSet<const Term_*>& keep, gc_hook& hook,
+                          const std::vector<const Term_*>& stack,
+                          const std::vector<const Term_*>& labels) {
   do_reset();
   if (owns_tm_ && api_tracer_ == nullptr) {
     std::vector<const Term_*> terms(keep.begin(), keep.end());
@@ -1049,8 +1074,6 @@ void Environment::gc(const hsh::HashSet<const Term_*>& keep, gc_hook& hook) {
     simplifier_ = fresh;
   }
   init();
-  assertion_stack_ = std::move(stack);
-  group_list_ = std::move(groups);
 }
 
 // ---------------------------------------------------------------------------

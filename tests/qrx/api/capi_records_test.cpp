@@ -133,6 +133,17 @@ TEST_F(CApiEnvFixture, CollectionKeepsTheAssertionsAndTheirAnswer) {
   // The rebuilt solver takes new assertions as before.
   env->environment->assert_formula(tm->make_leq(x, y));
   EXPECT_EQ(env->environment->check(), 0);
+  // A collection that fails keeps every assertion, and the solver works.
+  struct Failing : qrx::Environment::gc_hook {
+    void operator()(std::vector<const qrx::Term_*>&, std::vector<const qrx::Symbol*>&,
+                    std::vector<const qrx::Type*>&) override {
+      throw qrx::Exception("hook failed");
+    }
+  } failing;
+  const std::size_t asserted = env->environment->get_assertion_stack().size();
+  EXPECT_THROW(env->environment->gc({}, failing), qrx::Exception);
+  EXPECT_EQ(env->environment->get_assertion_stack().size(), asserted);
+  EXPECT_EQ(env->environment->check(), 0);
 }
 
 TEST_F(CApiEnvFixture, TerminationTestStopsTheCheckUntilTurnedOff) {

@@ -1035,6 +1035,54 @@ static void test_external_engine(void) {
   CHECK(qrx_dpll_callback_model_found(NULL, NULL, &out) == -1);
 }
 
+/* The consistency checker over x <= 0 and x >= 1: the blame falls on the
+ * oldest assumption no successful check covered. */
+static void test_consistency_checker(void) {
+  qrx_config cfg = qrx_create_config();
+  qrx_env env = qrx_create_env(cfg);
+  qrx_destroy_config(cfg);
+  qrx_term x = constant(env, "x", qrx_get_integer_type(env));
+  qrx_term low = qrx_make_leq(env, x, qrx_make_int_number(env, 0));
+  qrx_term high = qrx_make_leq(env, qrx_make_int_number(env, 1), x);
+  qrx_term p = constant(env, "p", qrx_get_bool_type(env));
+  for (int checked_first = 0; checked_first < 2; ++checked_first) {
+    qrx_tcc_env tcc = qrx_create_tcc_env(env);
+    CHECK(tcc != NULL);
+    CHECK(qrx_tcc_add_constraint(tcc, low) == 0 && qrx_tcc_add_constraint(tcc, high) == 0);
+    CHECK(qrx_tcc_assume(tcc, low, 1) == 0);
+    qrx_term blamed = p;
+    if (checked_first) CHECK(qrx_tcc_check(tcc, 0, &blamed) == 1 && blamed == p);
+    CHECK(qrx_tcc_assume(tcc, high, 1) == 0);
+    CHECK(qrx_tcc_check(tcc, 0, &blamed) == 0);
+    CHECK(blamed == (checked_first ? high : low));
+    blamed = p;
+    CHECK(qrx_tcc_solve(tcc, &blamed) == 0 && (blamed == low || blamed == high));
+    /* Undoing x >= 1 makes it consistent again; the value of x <= 0 reads. */
+    CHECK(qrx_tcc_undo(tcc, high) == 0);
+    CHECK(qrx_tcc_check(tcc, 0, &blamed) == 1);
+    CHECK(qrx_tcc_get_value(tcc, low) == 1);
+    CHECK(qrx_tcc_get_value(tcc, qrx_make_not(env, low)) == 0);
+    /* An atom without a variable is registered when assumed. */
+    CHECK(qrx_tcc_get_value(tcc, p) == -1);
+    CHECK(qrx_tcc_assume(tcc, qrx_make_not(env, p), 1) == 0);
+    CHECK(qrx_tcc_solve(tcc, &blamed) == 1);
+    CHECK(qrx_tcc_get_value(tcc, p) == 0);
+    CHECK(qrx_tcc_undo_all(tcc) == 0);
+    qrx_destroy_tcc_env(tcc);
+  }
+  /* A background formula. */
+  qrx_tcc_env tcc = qrx_create_tcc_env(env);
+  CHECK(qrx_tcc_assert_formula(tcc, qrx_make_or(env, qrx_make_not(env, p), high)) == 0);
+  CHECK(qrx_tcc_add_constraint(tcc, low) == 0);
+  CHECK(qrx_tcc_assume(tcc, p, 1) == 0 && qrx_tcc_assume(tcc, low, 1) == 0);
+  qrx_term blamed = NULL;
+  CHECK(qrx_tcc_solve(tcc, &blamed) == 0);
+  CHECK(qrx_tcc_undo(tcc, low) == 0 && qrx_tcc_solve(tcc, &blamed) == 1);
+  qrx_destroy_tcc_env(tcc);
+  qrx_destroy_tcc_env(NULL);
+  qrx_destroy_env(env);
+}
+
 int main(void) {
   test_version();
   test_set_option();
@@ -1055,6 +1103,7 @@ int main(void) {
   test_search_stats();
   test_external_cores();
   test_external_engine();
+  test_consistency_checker();
   if (failures) fprintf(stderr, "%d check(s) failed\n", failures);
   return failures ? 1 : 0;
 }

@@ -1,0 +1,86 @@
+// The C interface of the incremental theory-consistency checker.
+#include "qrx/api/Records.h"
+#include "qrx/env/TCCEnvironment.h"
+
+using qrx::Term_;
+using qrx::api::guarded;
+using qrx::api::handle;
+using qrx::api::term_of;
+
+struct qrx_tcc_record {
+  explicit qrx_tcc_record(const qrx::Environment* env) : tcc(env) {}
+  qrx::TCCEnvironment tcc;
+};
+
+namespace {
+
+template <class F> int status(qrx_tcc_env t, F&& body) {
+  return guarded(nullptr, -1, [&] {
+    body(t->tcc);
+    return 0;
+  });
+}
+
+// out keeps its value unless a constraint is blamed (then it gets it) or
+// the answer is inconsistent without one (then NULL).
+int answer(qrx_tcc_env t, qrx_term* out, bool branching) {
+  return guarded(nullptr, -1, [&] {
+    const Term_* blamed = nullptr;
+    const int r = branching ? t->tcc.solve(&blamed) : t->tcc.check(&blamed);
+    if (r == 0 && out != nullptr) *out = handle(blamed);
+    return r;
+  });
+}
+
+} // namespace
+
+extern "C" {
+
+qrx_tcc_env qrx_create_tcc_env(qrx_env env) {
+  return guarded<qrx_tcc_env>(nullptr, nullptr,
+                              [&] { return new qrx_tcc_record(env->environment.get()); });
+}
+
+void qrx_destroy_tcc_env(qrx_tcc_env tcc) {
+  delete tcc;
+}
+
+int qrx_tcc_add_constraint(qrx_tcc_env tcc, qrx_term t) {
+  return status(tcc, [&](qrx::TCCEnvironment& c) { c.add_constraint(term_of(t)); });
+}
+
+int qrx_tcc_assert_formula(qrx_tcc_env tcc, qrx_term f) {
+  return status(tcc, [&](qrx::TCCEnvironment& c) { c.assert_formula(term_of(f)); });
+}
+
+int qrx_tcc_assume(qrx_tcc_env tcc, qrx_term t, int value) {
+  return status(tcc, [&](qrx::TCCEnvironment& c) { c.assume(term_of(t), value != 0); });
+}
+
+int qrx_tcc_undo(qrx_tcc_env tcc, qrx_term t) {
+  status(tcc, [&](qrx::TCCEnvironment& c) { c.undo(term_of(t)); });
+  return 0;
+}
+
+int qrx_tcc_undo_all(qrx_tcc_env tcc) {
+  tcc->tcc.undo_all();
+  return 0;
+}
+
+int qrx_tcc_check(qrx_tcc_env tcc, int unused, qrx_term* out) {
+  (void)unused;
+  return answer(tcc, out, false);
+}
+
+int qrx_tcc_solve(qrx_tcc_env tcc, qrx_term* out) {
+  return answer(tcc, out, true);
+}
+
+int qrx_tcc_get_value(qrx_tcc_env tcc, qrx_term t) {
+  return guarded(nullptr, -1, [&] {
+    const qrx::lbool v = tcc->tcc.get_value(term_of(t));
+    return v == qrx::l_True ? 1 : v == qrx::l_False ? 0 : -1;
+  });
+}
+
+} // extern "C"
