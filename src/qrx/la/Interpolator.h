@@ -47,6 +47,8 @@
 #include <vector>
 
 namespace qrx {
+class ExternalProof;
+class ProofManager;
 class Term_;
 class TermManager;
 namespace itp {
@@ -183,6 +185,11 @@ public:
   const Term_* build_term_from_eq_list(const CoeffList& l);
   // The literal of a constraint id; null when unknown.
   TheoryLit constraint_lit(int c);
+
+  // The proof in the external format, its nodes filed in the manager's
+  // cache; null when a node cannot be converted (a fake hypothesis, a
+  // constraint without a literal).
+  ExternalProof* get_external_proof(ProofManager* pm, proof::Proof* proof);
 
   // --- diagnostics ---
   // The proof tree on standard output, one node a line.

@@ -10,9 +10,11 @@
 #include "qrx/la/LaItpMapper.h"
 #include "qrx/la/LazProof.h"
 #include "qrx/la/la_support.h"
+#include "qrx/proof/ProofManager.h"
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -268,6 +270,104 @@ TEST(LazInterpolator, DumpsAndTheCheckThatCannotPrintYet) {
   EXPECT_EQ(refusal,
             "the interpolation check files cannot be written: no SMT-LIB 2 printer is available");
   qrx::proof::release(p);
+}
+
+} // namespace
+
+namespace {
+
+// The rule names under an external proof, and a fault of its "la-comb"
+// nodes: four children, number, proof, number, proof, the numbers not
+// negative.
+void walk_rules(const qrx::ExternalProof* root, qrx::TermManager& tm, std::set<std::string>* rules,
+                std::string* fault) {
+  std::vector<const qrx::ExternalProof*> stack{root};
+  while (!stack.empty()) {
+    const qrx::ExternalProof* e = stack.back();
+    stack.pop_back();
+    if (e->is_term()) continue;
+    const std::string name = e->get_name();
+    rules->insert(name);
+    if (name == "la-comb") {
+      QNumber q;
+      if (e->get_arity() != 4)
+        *fault = "la-comb with " + std::to_string(e->get_arity()) + " children";
+      for (std::size_t i : {0u, 2u})
+        if (e->get_arity() == 4 &&
+            (!e->get_child(i)->is_term() ||
+             !tm.is_number(e->get_child(i)->get_term()->get_symbol(), &q) || q.sign() < 0))
+          *fault = "la-comb multiplier " + std::to_string(i) + " is no non-negative number";
+    }
+    for (std::size_t i = 0; i < e->get_arity(); ++i)
+      stack.push_back(e->get_child(i));
+  }
+}
+
+TEST(LazInterpolator, ExternalProofsNameEveryRule) {
+  using namespace qrx::la;
+  using namespace qrx::laz;
+  IntRig r;
+  const Term_* xa = r.tm.make_leq(r.x(0), r.num(QNumber(1)));
+  const Term_* xb = r.tm.make_leq(r.num(QNumber(2)), r.x(0));
+  const Term_* eq = r.tm.make_equal(r.x(1), r.num(QNumber(0)));
+  const int ca = r.constraint(xa, true);
+  const int cb = r.constraint(xb, false);
+  const int ce = r.constraint(eq, true);
+  auto* shared = new LaHyp(ca, 0);
+  ++shared->refcount; // one reference for each of the two combinations
+  auto* bb1 = new LaComb(nullptr, shared, nullptr, new LaHyp(cb, 0), 0, 0, 0);
+  auto* imp = new LaCombImp(cb, 1, new LaHyp(ce, -1));
+  auto* neq = new LaNeq(ce, new LaHyp(ce, 1), new LaHyp(ce, -1));
+  auto* split = new LaEqSplitLemma();
+  split->equality = eq;
+  split->first = xa;
+  split->second = xb;
+  auto* unit = new LaUnitLemma();
+  unit->literal = TheoryLit(xa, true);
+  qrx::la::LinearTerm t1 = r.lm.linear_term(ca), t2 = r.lm.linear_term(cb);
+  auto* bb = new LaZInternalBBProof(
+      ca, t1, ProofRef::adopt(bb1), cb, t2,
+      ProofRef::adopt(new LaComb(nullptr, shared, nullptr, new LaHyp(cb, 0), 0, 0, 0)));
+  auto* lemma2 = new LaZBBLemma(TheoryLit(xa, false), TheoryLit(xb, false), TheoryLit());
+  auto* lemma3 = new LaZBBLemma(TheoryLit(xa, false), TheoryLit(xb, false), TheoryLit(eq, true));
+  auto* dioph = new LaZEqSubProof({ce}, {QNumber(2)});
+  auto* tight = new LaZTighteningProof({ce, ca}, {QNumber(3)}, QNumber(2));
+  auto* fake = new LaFakeHyp();
+  fake->constraint = ca;
+  fake->equation = new Equation();
+  auto* with_fake = new LaComb(nullptr, fake, nullptr, new LaHyp(cb, 0), 0, 0, 0);
+  const std::vector<qrx::proof::Proof*> corpus{bb,     imp,    neq,   split, unit,
+                                               lemma2, lemma3, dioph, tight};
+
+  qrx::ProofManager pm(&r.tm, nullptr, nullptr, nullptr);
+  Interpolator itp(&r.tm, &r.simplex, &r.mapper, Interpolator::SINGLE_SUMMARY_FROM_A, true);
+  std::set<std::string> rules;
+  std::string fault;
+  for (qrx::proof::Proof* p : corpus) {
+    const qrx::ExternalProof* e = itp.get_external_proof(&pm, p);
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(itp.get_external_proof(&pm, p), e); // from the cache
+    walk_rules(e, r.tm, &rules, &fault);
+  }
+  EXPECT_EQ(fault, "");
+  EXPECT_EQ(rules, (std::set<std::string>{"la-hyp", "la-hyp-eq", "la-comb", "la-neq", "la-spliteq",
+                                          "la-unit", "la-branch-and-bound",
+                                          "la-branch-and-bound-lemma", "la-dioph", "la-tight"}));
+  // The shared hypothesis is one node under both branches.
+  const qrx::ExternalProof* b = pm.find_in_cache(bb);
+  EXPECT_EQ(b->get_child(1)->get_child(1), b->get_child(3)->get_child(1));
+  // Two and three literals; the implied constraint's hypothesis is
+  // "la-hyp-eq" with the number −1.
+  EXPECT_EQ(pm.find_in_cache(lemma2)->get_arity(), 2u);
+  EXPECT_EQ(pm.find_in_cache(lemma3)->get_arity(), 3u);
+  const qrx::ExternalProof* h = pm.find_in_cache(imp)->get_child(1);
+  EXPECT_STREQ(h->get_name(), "la-hyp-eq");
+  EXPECT_EQ(h->get_child(0)->get_term(), r.num(QNumber(-1)));
+  EXPECT_EQ(itp.get_external_proof(&pm, with_fake), nullptr);
+  EXPECT_EQ(itp.get_external_proof(&pm, nullptr), nullptr);
+  for (qrx::proof::Proof* p : corpus)
+    qrx::proof::release(p);
+  qrx::proof::release(with_fake);
 }
 
 } // namespace
