@@ -312,4 +312,29 @@ TEST_F(LemmaFixture, DebugPicture) {
   EXPECT_FALSE(g.var_is_known(3));
 }
 
+TEST_F(LemmaFixture, SearchesThatEndWithoutLemmas) {
+  // The same cycle twice: no node is left by different edges.
+  edge(1, 1, 2, -1);
+  edge(2, 2, 1, 0);
+  g.push_edge(1);
+  g.push_edge(2);
+  EXPECT_FALSE(g.check(false));
+  g.pop_edge(2);
+  g.push_edge(2);
+  EXPECT_FALSE(g.check(false));
+  EXPECT_EQ(g.num_searches(), 1u);
+  EXPECT_FALSE(g.has_lemmas());
+  // An edge of the previous cycle retracted since: no search at all.
+  g.pop_edge(2);
+  g.pop_edge(1);
+  g.retract_edge(2);
+  edge(3, 2, 1, -2);
+  g.push_edge(1);
+  g.push_edge(3);
+  EXPECT_FALSE(g.check(false));
+  EXPECT_EQ(g.num_conflicts(), 3u);
+  EXPECT_EQ(g.num_searches(), 1u);
+  EXPECT_FALSE(g.has_lemmas());
+}
+
 } // namespace
