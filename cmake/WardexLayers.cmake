@@ -66,7 +66,9 @@ set(WARDEX_FORBIDDEN_caldra "caldra/core/|tessel/shell/")
 # theory solver decides become side constraints, and with interpolation the
 # kept operators are abstracted per interpolation group). Each theory (euf,
 # the E-graph of equality; la, the linear arithmetic core: delta-rationals,
-# rows, mappers, tableau and simplex; laz, the integer layer over la:
+# rows, mappers, tableau and simplex; dl, the difference-logic solver, a
+# graph over la's delta-rationals and mappers kept as a companion of the
+# simplex that nothing creates yet; laz, the integer layer over la:
 # Diophantine elimination, and the linear arithmetic theory solver over
 # both; bv, bit-blasting: bit literals, clause sinks and the bit-blasters;
 # fp, floating point as bit-vectors: the classification of floating-point
@@ -86,7 +88,7 @@ set(WARDEX_FORBIDDEN_caldra "caldra/core/|tessel/shell/")
 # exceptions.
 set(WARDEX_PACKAGE_ROOT_qrx qrx/)
 set(WARDEX_PACKAGES_qrx
-    infrastructure terms preprocessing simplification dpll proof theory itp encoders euf la laz bv fp arr na tmanager model env smtlib api)
+    infrastructure terms preprocessing simplification dpll proof theory itp encoders euf la dl laz bv fp arr na tmanager model env smtlib api)
 set(WARDEX_PACKAGE_EXCEPTIONS_qrx "")
 
 # The packages of the AIG engine library, ground first: utils (CPU timers,

@@ -133,9 +133,12 @@ public:
       bool laz_enabled;
       bool laz_unit_cube_test;
       bool extra_flag;
-      int dl_search_mode;
-      float dl_search_threshold;
-      bool dl_interpolant_flag;
+      // Theory lemmas of the difference-logic graph: bit 0 short, bit 1 long
+      // lemmas; the least shared part of two cycles for a search; whether a
+      // clause learnt before is dropped.
+      int dl_tlemma_mode;
+      float dl_tlemma_ratio;
+      bool dl_tlemma_dedup;
       OwnerLink<Theory> owner;
     };
     struct Arr {

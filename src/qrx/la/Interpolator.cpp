@@ -7,6 +7,7 @@
 
 #include "qrx/infrastructure/ScopeExit.h"
 #include "qrx/itp/TheoryAtomClassifier.h"
+#include "qrx/la/LazProof.h"
 #include "qrx/terms/TermManager.h"
 
 #include <typeinfo>
@@ -29,7 +30,14 @@ const Term_* Interpolator::get_interpolant(itp::TheoryAtomClassifier* c, proof::
   ScopeExit restore([&] { classifier = c; });
   itp::TheoryAtomClassifier flipped = c->flip();
   classifier = mode == SINGLE_NEGATED_SUMMARY_FROM_B ? &flipped : c;
-  const Term_* i = do_get_interpolant(proof);
+  const Term_* i;
+  if (auto* bb = dynamic_cast<laz::LaZInternalBBProof*>(proof); bb != nullptr) {
+    in_laz_bb_proof = true;
+    i = do_get_laz_bb_interpolant(bb);
+  } else {
+    in_laz_bb_proof = false;
+    i = do_get_interpolant(proof);
+  }
   if (mode == SINGLE_NEGATED_SUMMARY_FROM_B) i = term_manager->make_not(i);
   return i;
 }
@@ -38,6 +46,18 @@ const Term_* Interpolator::do_get_interpolant(proof::Proof* proof) {
   TermSet b_vars;
   clear_cache();
   proof_stack.clear();
+  // Whole lemmas have rules of their own.
+  const Term_* lemma = nullptr;
+  if (auto* n = dynamic_cast<LaEqSplitLemma*>(proof); n != nullptr)
+    lemma = get_interpolant_from_split_lemma(n);
+  else if (auto* n = dynamic_cast<laz::LaZEqSubProof*>(proof); n != nullptr)
+    lemma = get_interpolant_from_laz_eqproof(n);
+  else if (auto* n = dynamic_cast<laz::LaZBBLemma*>(proof); n != nullptr)
+    lemma = get_interpolant_from_laz_bb_lemma(n);
+  if (lemma != nullptr) {
+    clear_cache();
+    return lemma;
+  }
   proof_stack.push_back(proof);
   while (!proof_stack.empty()) {
     proof::Proof* p = proof_stack.back();
@@ -59,6 +79,11 @@ const Term_* Interpolator::do_get_interpolant(proof::Proof* proof) {
       handle_neq(n);
     } else if (auto* n = dynamic_cast<LaFakeHyp*>(p)) {
       handle_fakehyp(n, b_vars);
+    } else if (auto* n = dynamic_cast<laz::LaZTighteningProof*>(p)) {
+      if (use_floor)
+        handle_tightproof_floor(n, b_vars);
+      else
+        handle_tightproof(n, b_vars);
     } else {
       unrecognized_rule();
     }
@@ -82,6 +107,13 @@ const Term_* Interpolator::do_get_interpolant(proof::Proof* proof) {
     else
       throw error("AB-mixed neq in a LaNeq rule");
   }
+  // Premises that shared tightenings took from B: not(their conjunction) or I.
+  if (!b_premises.empty()) {
+    const Term_* premises = term_manager->get_true_term();
+    for (const Equation* e : b_premises)
+      premises = term_manager->make_and(premises, build_leq_term(e, true));
+    result = term_manager->make_or(term_manager->make_not(premises), result);
+  }
   clear_cache();
   return result;
 }
@@ -104,6 +136,8 @@ void Interpolator::clear_cache() {
     entry.second = nullptr;
   }
   cache.clear();
+  tvar_map.clear();
+  b_premises.clear();
   for (std::size_t i = owned_equations.size(); i-- > 0;)
     delete owned_equations[i];
   owned_equations.clear();

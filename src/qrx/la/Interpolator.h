@@ -1,4 +1,5 @@
-// Craig interpolants of linear-arithmetic refutations over the rationals.
+// Craig interpolants of linear-arithmetic refutations over the rationals
+// and the integers.
 // The interpolation framework hands the interpolator one theory proof (a
 // Farkas-style derivation of the simplex: hypotheses, combinations,
 // implied constraints, a refuted disequality at the root) with the atom
@@ -20,7 +21,9 @@
 // classifier flipped (A and B exchanged) and the result negated.
 //
 // The frame (entry, worklist dispatch, caches) is in Interpolator.cpp, the
-// rules of the proof nodes and the term building in InterpolatorRules.cpp.
+// rules of the proof nodes and the term building in InterpolatorRules.cpp,
+// the rules of the integer layer's proofs (tightenings, branch and bound,
+// lemmas, equality substitution) in InterpolatorLaz.cpp.
 // Failures raise Interpolator::error with a message naming the rule and the
 // fault; a proof node of a kind no rule handles raises qrx::Exception
 // "Unrecognized proof rule: ...". The interpolator keeps nothing from one
@@ -36,19 +39,31 @@
 #include "qrx/terms/TheoryLit.h"
 
 #include <cstdint>
+#include <iosfwd>
+#include <cstddef>
 #include <deque>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace qrx {
+class ExternalProof;
+class ProofManager;
 class Term_;
 class TermManager;
 namespace itp {
 class TheoryAtomClassifier;
 }
+class Symbol;
 namespace proof {
 class Proof;
 }
+namespace laz {
+class LaZTighteningProof;
+class LaZInternalBBProof;
+class LaZBBLemma;
+class LaZEqSubProof;
+} // namespace laz
 } // namespace qrx
 
 namespace qrx::la {
@@ -78,6 +93,29 @@ public:
   using CoeffList = std::vector<CoeffPair>;
   using TermSet = hsh::HashSet<const Term_*>;
 
+  // A tightening variable: the remainder of a rounding, 0 <= bound < |d|,
+  // and the A part of the tightening before it was shifted and divided.
+  struct TvarEntry {
+    QNumber bound;
+    Equation* saved;
+  };
+  // The congruence (or equality) that one tightening variable's value
+  // stands for: term ≡ value·scale + neg_constant, over the shared part.
+  struct LaZModEqPattern {
+    const Term_* term;
+    const Symbol* symbol;
+    QNumber gcd;
+    QNumber neg_constant;
+    QNumber scale;
+  };
+  // (tightening variable, (its coefficient in the summary, its value)).
+  using TightAssignment = std::vector<std::pair<int, std::pair<QNumber, QNumber>>>;
+  // The rest of a summary as a linear term with integral coefficients of
+  // gcd one, and the factor that made it so.
+  using LeqPattern = std::pair<const Term_*, QNumber>;
+  // Most disjuncts one tightening interpolant may enumerate.
+  static constexpr std::size_t kMaxTightDisjuncts = 4096;
+
   Interpolator(TermManager* tm, Solver* solver, ItpLinearTermMapper* mapper, Mode mode,
                bool use_floor);
   ~Interpolator();
@@ -105,6 +143,30 @@ public:
   void handle_comb(LaComb* node, TermSet& b_vars);
   void handle_comb_imp(LaCombImp* node, TermSet& b_vars);
   void handle_neq(LaNeq* node);
+  void handle_tightproof_floor(laz::LaZTighteningProof* node, TermSet& b_vars);
+  void handle_tightproof(laz::LaZTighteningProof* node, TermSet& b_vars);
+
+  // --- the integer layer's whole proofs ---
+  const Term_* do_get_laz_bb_interpolant(laz::LaZInternalBBProof* root);
+  const Term_* get_interpolant_from_laz_bb_lemma(laz::LaZBBLemma* lemma);
+  const Term_* get_interpolant_from_split_lemma(LaEqSplitLemma* lemma);
+  const Term_* get_interpolant_from_laz_eqproof(laz::LaZEqSubProof* proof);
+  // Files the atom of a branch constraint (sum <= k or k <= sum) under c.
+  void map_laz_bb_tlit(int c, const LinearTerm& lt);
+
+  // --- the terms of tightening variables ---
+  // Both scale the equation in place.
+  LeqPattern build_laz_leq_pattern(Equation* rest);
+  LaZModEqPattern build_laz_mod_eq_pattern(Equation* saved);
+  // The disjunct of one assignment; null when it is impossible.
+  const Term_* build_laz_tight_subterm(const LeqPattern& leq,
+                                       const std::vector<LaZModEqPattern>& patterns,
+                                       const TightAssignment& values);
+  // Advances the values like an odometer (the last fastest); false once
+  // every value has wrapped back to 0.
+  bool get_laz_next_tvar_values(TightAssignment& values);
+  // The congruence over the shared part of an integer equation.
+  const Term_* build_laz_mod_eq_term(Equation* e);
 
   // The summary of constraint c taken on side `direction`.
   Equation* get_as_rhs(int c, int direction);
@@ -124,9 +186,48 @@ public:
   // The literal of a constraint id; null when unknown.
   TheoryLit constraint_lit(int c);
 
+  // The proof in the external format, its nodes filed in the manager's
+  // cache; null when a node cannot be converted (a fake hypothesis, a
+  // constraint without a literal).
+  ExternalProof* get_external_proof(ProofManager* pm, proof::Proof* proof);
+
+  // --- diagnostics ---
+  // The proof tree on standard output, one node a line.
+  void debug_dump(LaProof* proof);
+  void do_debug_dump(LaProof* proof, int depth);
+  std::string coefflist_to_str(const CoeffList& l) const;
+  // The literals of a proof's hypotheses conjoined by side, (A, B), under
+  // the classifier of the last interpolation.
+  std::pair<const Term_*, const Term_*> interpolation_check_parts(proof::Proof* proof);
+  // Writes A ∧ ¬itp, B ∧ itp, A, B and itp as SMT-LIB 2 scripts
+  // ("la_a_imp_itp.%03d.smt2" ...) into the given directory, each file
+  // created anew (an existing one is never overwritten). Only ever called
+  // by hand for diagnosis.
+  void debug_dump_interpolation_check(proof::Proof* proof, const Term_* itp,
+                                      const std::string& directory);
+
   Mode get_mode() const { return mode; }
+  hsh::HashMap<int, TvarEntry>& get_tvar_map() { return tvar_map; }
+  const std::vector<Equation*>& get_b_premises() const { return b_premises; }
 
 private:
+  struct SimplificationOff;
+  struct TightParts {
+    Equation* total;
+    Equation* a;
+    Equation* b;
+    bool any_a, any_b;
+  };
+  TightParts split_tightening(laz::LaZTighteningProof* node, TermSet& b_vars, const char* unknown);
+  void write_summary(std::ostream& out, int c, int direction);
+  int status_of(TheoryLit lit) const;
+  Equation* tight_rhs(int c, int direction);
+  int tight_direction(int c);
+  Equation* tightened(const Equation* total, const QNumber& d);
+  // The term of a summed summary that names tightening variables.
+  const Term_* build_laz_term(const Equation* sum);
+  const Term_* lemma_interpolant(const std::vector<TheoryLit>& conflict, const char* mixed);
+
   // Whether constraint c is B's (its uninterpreted terms then join b_vars)
   // rather than A's; fails with `unknown` or `mixed` when it is neither.
   bool is_B_constraint(int c, TermSet& b_vars, const char* unknown, const char* mixed);
@@ -151,6 +252,10 @@ private:
   TermSet visited;                                     // scratch of collect_vars
   std::vector<Equation*> owned_equations;              // made during one computation
   std::deque<QNumber> owned_coeffs;                    // multipliers made during one computation
+  hsh::HashMap<int, TvarEntry> tvar_map;               // tightening variables of one computation
+  std::vector<Equation*> b_premises;                   // premises of the final interpolant
+  hsh::HashMap<int, const Term_*> bb_lits;             // atoms of branch constraints
+  bool in_laz_bb_proof = false;                        // a branch-and-bound tree is interpolated
 };
 
 } // namespace qrx::la

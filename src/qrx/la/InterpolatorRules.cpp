@@ -25,6 +25,10 @@ bool is_one(const QNumber* c) {
 } // namespace
 
 TheoryLit Interpolator::constraint_lit(int c) {
+  if (in_laz_bb_proof) {
+    auto it = bb_lits.find(c);
+    if (it != bb_lits.end()) return TheoryLit(it->second, false);
+  }
   return mapper->to_lit(c);
 }
 
@@ -40,6 +44,11 @@ const QNumber* Interpolator::own(const QNumber& q) {
 
 Equation* Interpolator::get_as_rhs(int c, int direction) {
   if (is_zero_constr(c)) return &zero_eq;
+  if (in_laz_bb_proof) {
+    auto it = bb_lits.find(c);
+    if (it != bb_lits.end() && it->second != nullptr)
+      return summary_of(mapper->make_linear(TheoryLit(it->second, false)), direction);
+  }
   return summary_of(mapper->linear_term(c), direction);
 }
 
@@ -280,7 +289,7 @@ const Term_* Interpolator::build_leq_term(const Equation* e, bool as_constraint)
 }
 
 const Term_* Interpolator::build_term_from_eq_list(const CoeffList& l) {
-  if (mode == MULTIPLE_SUMMARIES_FROM_A) {
+  if (mode == MULTIPLE_SUMMARIES_FROM_A && tvar_map.empty()) {
     const Term_* r = term_manager->get_true_term();
     for (const CoeffPair& p : l)
       r = term_manager->make_and(r, build_leq_term(p.eq, true));
@@ -296,6 +305,7 @@ const Term_* Interpolator::build_term_from_eq_list(const CoeffList& l) {
     sum.pop_back();
     sum.push_back({nullptr, get_comb(a.coeff, a.eq, b.coeff, b.eq)});
   }
+  if (!tvar_map.empty()) return build_laz_term(sum.front().eq);
   return build_leq_term(sum.front().eq, true);
 }
 

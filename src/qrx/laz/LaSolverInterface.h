@@ -124,6 +124,9 @@ public:
   // interpolator made at the first request (theory.la.interpolation_mode
   // then chooses its mode, 0 unless 1 or 2).
   const Term_* get_theory_interpolant(itp::TheoryAtomClassifier* c, proof::Proof* p) override;
+  // The proof of a lemma of this solver in the external format, by the
+  // same interpolator; null when it cannot be converted.
+  ExternalProof* get_external_proof(ProofManager* pm, proof::Proof* p) override;
 
   // --- optimisation ---
   void set_optimization_access(OptimizationAccess a) { opt_access = std::move(a); }
@@ -193,6 +196,8 @@ public:
   std::size_t temporary_pushes = 0;               // delayed pushes of the last complete check
 
 private:
+  // The interpolator and its term mapper, made on first use.
+  la::Interpolator& get_interpolator();
   bool push_constraint(int c);
   void activate_theory_eq(int c);
   void activate_postponed_splits();

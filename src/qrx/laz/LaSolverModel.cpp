@@ -150,8 +150,7 @@ TheoryStats LaSolverInterface::get_stats() const {
 // ---------------------------------------------------------------------------
 // Interpolation
 
-const Term_* LaSolverInterface::get_theory_interpolant(itp::TheoryAtomClassifier* c,
-                                                       proof::Proof* p) {
+la::Interpolator& LaSolverInterface::get_interpolator() {
   if (interpolator == nullptr) {
     const int m = config->interpolation_mode;
     itp_mapper = std::make_unique<la::LaItpMapper>(term_manager, &term_mapper, teq_by_constraint);
@@ -161,7 +160,16 @@ const Term_* LaSolverInterface::get_theory_interpolant(itp::TheoryAtomClassifier
                                                           : la::Interpolator::SINGLE_SUMMARY_FROM_A,
                                                       config->interpolation_laz_use_floor);
   }
-  return interpolator->get_interpolant(c, p);
+  return *interpolator;
+}
+
+const Term_* LaSolverInterface::get_theory_interpolant(itp::TheoryAtomClassifier* c,
+                                                       proof::Proof* p) {
+  return get_interpolator().get_interpolant(c, p);
+}
+
+ExternalProof* LaSolverInterface::get_external_proof(ProofManager* pm, proof::Proof* p) {
+  return get_interpolator().get_external_proof(pm, p);
 }
 
 // ---------------------------------------------------------------------------

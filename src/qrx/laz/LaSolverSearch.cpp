@@ -6,7 +6,7 @@
 #include "qrx/itp/AtomClassifier.h"
 #include "qrx/la/LaProof.h"
 #include "qrx/laz/LaSolverInterface.h"
-#include "qrx/laz/LazProof.h"
+#include "qrx/la/LazProof.h"
 #include "qrx/simplification/PolarityChecker.h"
 #include "qrx/terms/Signature.h"
 #include "qrx/terms/TermBank.h"

@@ -29,7 +29,7 @@
 #include "qrx/la/LinearTermMapper.h"
 #include "qrx/la/Solver.h"
 #include "qrx/laz/DiophantineSystem.h"
-#include "qrx/laz/LazProof.h"
+#include "qrx/la/LazProof.h"
 #include "qrx/terms/TheoryLit.h"
 
 #include <cstdint>

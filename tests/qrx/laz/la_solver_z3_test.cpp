@@ -11,6 +11,7 @@
 // WARDEX_LA_Z3_SCALE=n runs n times as many problems (a longer manual run);
 // LA_Z3_SEED=s runs only the problems of seed s in each family.
 #include "qrx/la/la_support.h"
+#include "qrx/la/LazProof.h"
 #include "qrx/laz/la_rig.h"
 
 #include <gtest/gtest.h>
@@ -20,6 +21,7 @@
 #include <iostream>
 #include <map>
 #include <random>
+#include <set>
 #include <string>
 
 namespace {
@@ -40,9 +42,10 @@ public:
   static constexpr std::size_t kKeep = 8; // of each kind per problem
 
   ~Recorder() override {
-    for (auto* kept : {&conflict_proofs, &explanation_proofs})
+    for (auto* kept : {&conflict_proofs, &explanation_proofs, &lemma_proofs})
       for (qrx::proof::Proof* p : *kept)
         qrx::proof::release(p);
+    qrx::proof::release(stashed_proof);
   }
   void get_conflict(std::vector<TheoryLit>& out) override {
     LaSolverInterface::get_conflict(out);
@@ -75,7 +78,23 @@ public:
       for (std::size_t i = before; i < out.size(); ++i)
         lemmas.back().push_back(~out[i]);
     }
+    if (keep_proofs) {
+      // The lemma's proof, kept for interpolation and handed on when asked.
+      qrx::proof::release(stashed_proof);
+      stashed_proof = LaSolverInterface::get_lemma_proof(info.handle);
+      if (stashed_proof != nullptr && lemma_proofs.size() < kKeep) {
+        ++stashed_proof->refcount;
+        lemma_proofs.push_back(stashed_proof);
+        lemma_refuted.emplace_back();
+        for (std::size_t i = before; i < out.size(); ++i)
+          lemma_refuted.back().push_back(~out[i]);
+      }
+    }
     return info;
+  }
+  qrx::proof::Proof* get_lemma_proof(void* handle) override {
+    if (!keep_proofs) return LaSolverInterface::get_lemma_proof(handle);
+    return std::exchange(stashed_proof, nullptr);
   }
 
   std::vector<std::vector<TheoryLit>> conflicts, explanations, lemmas;
@@ -83,6 +102,11 @@ public:
   // reference each; null when none was given), in the same order.
   bool keep_proofs = false;
   std::vector<qrx::proof::Proof*> conflict_proofs, explanation_proofs;
+  // With keep_proofs, the proofs of the first lemmas and the negations of
+  // their literals.
+  std::vector<qrx::proof::Proof*> lemma_proofs;
+  std::vector<std::vector<TheoryLit>> lemma_refuted;
+  qrx::proof::Proof* stashed_proof = nullptr;
   int made[3] = {0, 0, 0}; // branch and bound, unit, split
   int equalities = 0;      // received from the EUF solver
 };
@@ -512,6 +536,135 @@ TEST(LaSolverDifferential, InterpolantsOfRationalConflictsPassTheCraigCheck) {
   EXPECT_GT(with_neq, 20);
   EXPECT_GT(explanations, 500);
   EXPECT_EQ(checks, 3 * (conflicts + explanations));
+}
+
+// The integer layer's part of a proof: whether it has a tightening, a
+// branch-and-bound node or lemma, or an equality substitution, and whether
+// it is a bare record without a derivation (a conflict's constraint list,
+// a unit lemma), which no interpolation rule reads.
+struct IntegerParts {
+  bool integer = false;
+  bool bare = false;
+};
+
+IntegerParts integer_parts(qrx::proof::Proof* root) {
+  using namespace qrx::la;
+  using namespace qrx::laz;
+  IntegerParts out;
+  std::vector<qrx::proof::Proof*> stack{root};
+  std::set<qrx::proof::Proof*> seen;
+  while (!stack.empty()) {
+    qrx::proof::Proof* p = stack.back();
+    stack.pop_back();
+    if (p == nullptr || !seen.insert(p).second) continue;
+    if (auto* c = dynamic_cast<LaComb*>(p)) {
+      stack.push_back(c->p1);
+      stack.push_back(c->p2);
+    } else if (auto* i = dynamic_cast<LaCombImp*>(p)) {
+      stack.push_back(i->proof);
+    } else if (auto* n = dynamic_cast<LaNeq*>(p)) {
+      stack.push_back(n->p1);
+      stack.push_back(n->p2);
+    } else if (auto* b = dynamic_cast<LaZInternalBBProof*>(p)) {
+      out.integer = true;
+      stack.push_back(b->proof1.get());
+      stack.push_back(b->proof2.get());
+    } else if (dynamic_cast<LaZTighteningProof*>(p) != nullptr ||
+               dynamic_cast<LaZEqSubProof*>(p) != nullptr ||
+               dynamic_cast<LaZBBLemma*>(p) != nullptr) {
+      out.integer = true;
+    } else if (dynamic_cast<LaZConflict*>(p) != nullptr ||
+               dynamic_cast<LaUnitLemma*>(p) != nullptr) {
+      out.bare = true;
+    }
+  }
+  return out;
+}
+
+// Random QF_LIA problems solved with proofs: the conflicts, explanations
+// and lemmas are split at random by atom (those whose proofs need the
+// integer layer, cutting planes, branch and bound or equality
+// substitution, six times each), and every mode's interpolant must pass
+// the Craig check, with floor terms allowed and without. LA_Z3_SEED=s runs
+// only problem s and prints the proof of a failing split.
+TEST(LaSolverDifferential, InterpolantsOfIntegerConflictsPassTheCraigCheck) {
+  using qrx::la::Interpolator;
+  using TC = qrx::itp::TheoryAtomClassifier;
+  int integer = 0, rational = 0, bare = 0, checks = 0, floors = 0;
+  const std::uint32_t count = 2500 * static_cast<std::uint32_t>(scale());
+  const char* only = std::getenv("LA_Z3_SEED");
+  for (std::uint32_t seed = 1; seed <= count; ++seed) {
+    if (only != nullptr && seed != static_cast<std::uint32_t>(std::atol(only))) continue;
+    std::mt19937 rng(seed * 2246822519u + 3);
+    LaRigOptions o;
+    o.proofs = true;
+    Recorder* rec = nullptr;
+    o.make_la = [&](const qrx::Configuration& c, qrx::TermManager* tm) {
+      auto s = std::make_unique<Recorder>(&c.theory.la, tm);
+      s->keep_proofs = true;
+      rec = s.get();
+      return s;
+    };
+    const int configured = static_cast<int>(seed % 3);
+    const bool use_floor = seed % 2 == 0;
+    o.configure = [&](qrx::Configuration& c) {
+      c.theory.la.interpolation_mode = configured;
+      c.theory.la.interpolation_laz_use_floor = use_floor;
+    };
+    LaRig r(o);
+    Problem p(r, rng, LIA);
+    p.make();
+    r.engine.solve();
+    qrx_test::Z3Terms z3(r.tm);
+    qrx::la::LaItpMapper mapper(&r.tm, &r.la->term_mapper, r.la->teq_by_constraint);
+    const std::string what = "seed " + std::to_string(seed);
+    const auto check = [&](const std::vector<TheoryLit>& refuted, qrx::proof::Proof* proof,
+                           const std::string& which) {
+      if (proof == nullptr) return;
+      const IntegerParts parts = integer_parts(proof);
+      if (parts.bare) {
+        ++bare;
+        return;
+      }
+      // An integer refutation is split several times.
+      for (int k = parts.integer ? 6 : 1; k > 0; --k) {
+        ++(parts.integer ? integer : rational);
+        const qrx_test::CraigSplit s(refuted, rng);
+        const auto interpolant = [&](TC& c, Interpolator::Mode mode) {
+          if (mode == configured) return r.la->get_theory_interpolant(&c, proof);
+          Interpolator itp(&r.tm, r.la->la_solver, &mapper, mode, use_floor);
+          return itp.get_interpolant(&c, proof);
+        };
+        const int before = checks;
+        std::string fault;
+        try {
+          fault = qrx_test::craig_fault_in_modes(r.tm, z3, &r.engine, s, interpolant, &checks);
+        } catch (const qrx::Exception& e) {
+          fault = "error: " + e.get_message();
+        }
+        if (!fault.empty() && only != nullptr) {
+          Interpolator itp(&r.tm, r.la->la_solver, &mapper, Interpolator::Mode(0), use_floor);
+          if (auto* lp = dynamic_cast<qrx::la::LaProof*>(proof)) itp.debug_dump(lp);
+          for (TheoryLit l : refuted)
+            std::cout << (l.negated() ? "not " : "") << l.atom()->to_str() << "\n";
+        }
+        ASSERT_EQ(fault, "") << what << " " << which;
+        if (use_floor && parts.integer) floors += checks - before;
+      }
+    };
+    for (std::size_t k = 0; k < rec->conflicts.size(); ++k)
+      check(rec->conflicts[k], rec->conflict_proofs[k], "conflict " + std::to_string(k));
+    for (std::size_t k = 0; k < rec->explanations.size(); ++k)
+      check(rec->explanations[k], rec->explanation_proofs[k], "explanation " + std::to_string(k));
+    for (std::size_t k = 0; k < rec->lemma_proofs.size(); ++k)
+      check(rec->lemma_refuted[k], rec->lemma_proofs[k], "lemma " + std::to_string(k));
+    if (HasFatalFailure()) return;
+  }
+  std::cout << integer << " integer and " << rational << " rational splits, " << bare
+            << " bare records, " << checks << " checks (" << floors
+            << " of integer splits with floor terms allowed)\n";
+  EXPECT_GE(integer, 1000);
+  EXPECT_GT(floors, 300);
 }
 
 } // namespace

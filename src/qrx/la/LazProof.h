@@ -1,6 +1,7 @@
 // Proof nodes of the integer layer, beside the rational ones of the
-// simplex (qrx/la/LaProof.h). All are reference-counted proof nodes told
-// apart by run-time type:
+// simplex (qrx/la/LaProof.h); they are kept with the arithmetic core, below
+// the integer layer that makes them, so that the interpolator can read
+// them. All are reference-counted proof nodes told apart by run-time type:
 //
 //   LaZConflict          a conflict over the listed constraint ids
 //   LaZBBLemma           a branch-and-bound lemma handed to the SAT search
