@@ -165,15 +165,10 @@ public:
   }
 };
 
-class IteHandler : public Handler {
-public:
-  const Term_* apply(TermManager& tm, const std::string& name, const Type*,
-                     const Args& a) override {
-    check_args(name, 3, a, true);
-    if (is_bool(a[1], tm)) return bool_ite(tm, a);
-    return tm.make_term_ite(a[0], a[1], a[2]);
-  }
-};
+const Term_* ite_term(TermManager& tm, const Args& a) {
+  if (is_bool(a[1], tm)) return bool_ite(tm, a);
+  return tm.make_term_ite(a[0], a[1], a[2]);
+}
 
 const Term_* iff_chain(TermManager& tm, const Args& a) {
   return is_bool(a[0], tm) ? chain<rel<&TermManager::make_iff>>(tm, a)
@@ -297,29 +292,24 @@ unsigned long bv_width(TermManager& tm, const Term_* t) {
 }
 
 // The signed remainder whose sign follows the divisor.
-class BVSmodHandler : public Handler {
-public:
-  const Term_* apply(TermManager& tm, const std::string& name, const Type*,
-                     const Args& a) override {
-    check_args(name, 2, a, true);
-    const Term_* s = a[0];
-    const Term_* t = a[1];
-    const unsigned long m = bv_width(tm, s);
-    bv_width(tm, t);
-    const Term_* z1 = tm.make_bv_number(0, 1);
-    const Term_* ps = tm.make_equal(tm.make_bv_extract(m - 1, m - 1, s), z1);
-    const Term_* pt = tm.make_equal(tm.make_bv_extract(m - 1, m - 1, t), z1);
-    const Term_* u = tm.make_bv_urem(tm.make_term_ite(ps, s, tm.make_bv_neg(s)),
-                                     tm.make_term_ite(pt, t, tm.make_bv_neg(t)));
-    const Term_* c1 = tm.make_or(tm.make_equal(u, tm.make_bv_number(0, m)), tm.make_and(ps, pt));
-    const Term_* c2 = tm.make_and(tm.make_not(ps), pt);
-    const Term_* c3 = tm.make_and(ps, tm.make_not(pt));
-    return tm.make_term_ite(
-        c1, u,
-        tm.make_term_ite(c2, tm.make_bv_add(tm.make_bv_neg(u), t),
-                         tm.make_term_ite(c3, tm.make_bv_add(u, t), tm.make_bv_neg(u))));
-  }
-};
+const Term_* bv_smod(TermManager& tm, const Args& a) {
+  const Term_* s = a[0];
+  const Term_* t = a[1];
+  const unsigned long m = bv_width(tm, s);
+  bv_width(tm, t);
+  const Term_* z1 = tm.make_bv_number(0, 1);
+  const Term_* ps = tm.make_equal(tm.make_bv_extract(m - 1, m - 1, s), z1);
+  const Term_* pt = tm.make_equal(tm.make_bv_extract(m - 1, m - 1, t), z1);
+  const Term_* u = tm.make_bv_urem(tm.make_term_ite(ps, s, tm.make_bv_neg(s)),
+                                   tm.make_term_ite(pt, t, tm.make_bv_neg(t)));
+  const Term_* c1 = tm.make_or(tm.make_equal(u, tm.make_bv_number(0, m)), tm.make_and(ps, pt));
+  const Term_* c2 = tm.make_and(tm.make_not(ps), pt);
+  const Term_* c3 = tm.make_and(ps, tm.make_not(pt));
+  return tm.make_term_ite(
+      c1, u,
+      tm.make_term_ite(c2, tm.make_bv_add(tm.make_bv_neg(u), t),
+                       tm.make_term_ite(c3, tm.make_bv_add(u, t), tm.make_bv_neg(u))));
+}
 
 class BVExtractHandler : public Handler {
 public:
@@ -416,34 +406,29 @@ public:
 };
 
 // The floating-point value of sign, exponent and significand bit-vectors.
-class FpNumHandler : public Handler {
-public:
-  const Term_* apply(TermManager& tm, const std::string& name, const Type*,
-                     const Args& a) override {
-    check_args(name, 3, a, true);
-    unsigned long w[3] = {0, 0, 0};
-    for (int i = 0; i < 3; ++i)
-      if (!tm.is_bv_type(TermManager::type_of(a[i]), &w[i]))
-        throw Exception("ERROR: fp argument ")
-            << i + 1 << " must be a bit-vector term (" << a[i]->to_shallow_str() << " given)";
-    if (w[0] != 1) throw ParserInterface::error("ERROR: fp argument 1 must have width 1");
-    const unsigned long e = w[1];
-    const unsigned long m = w[2];
-    QNumber v[3];
-    bool constant = true;
-    for (int i = 0; i < 3; ++i)
-      constant = constant && tm.is_number(a[i]->get_symbol(), &v[i]);
-    if (!constant)
-      return tm.make_fp_from_ieeebv(e, m, tm.make_bv_concat(a[0], tm.make_bv_concat(a[1], a[2])));
-    QNumber bits, part;
-    BVNumber::bitwise_op(v[0], QNumber(1), BVNumber::bit_and_l, mpz_and, part);
-    BVNumber::shl(part, e + m, bits);
-    BVNumber::shl(v[1], m, part);
-    bits += part;
-    bits += v[2];
-    return tm.make_fp_bits_number(bits, e, m);
-  }
-};
+const Term_* fp_number(TermManager& tm, const Args& a) {
+  unsigned long w[3] = {0, 0, 0};
+  for (int i = 0; i < 3; ++i)
+    if (!tm.is_bv_type(TermManager::type_of(a[i]), &w[i]))
+      throw Exception("ERROR: fp argument ")
+          << i + 1 << " must be a bit-vector term (" << a[i]->to_shallow_str() << " given)";
+  if (w[0] != 1) throw ParserInterface::error("ERROR: fp argument 1 must have width 1");
+  const unsigned long e = w[1];
+  const unsigned long m = w[2];
+  QNumber v[3];
+  bool constant = true;
+  for (int i = 0; i < 3; ++i)
+    constant = constant && tm.is_number(a[i]->get_symbol(), &v[i]);
+  if (!constant)
+    return tm.make_fp_from_ieeebv(e, m, tm.make_bv_concat(a[0], tm.make_bv_concat(a[1], a[2])));
+  QNumber bits, part;
+  BVNumber::bitwise_op(v[0], QNumber(1), BVNumber::bit_and_l, mpz_and, part);
+  BVNumber::shl(part, e + m, bits);
+  BVNumber::shl(v[1], m, part);
+  bits += part;
+  bits += v[2];
+  return tm.make_fp_bits_number(bits, e, m);
+}
 
 // Conversions to a floating-point format (e, s - 1), chosen by the sorts
 // of the arguments.
@@ -513,6 +498,7 @@ public:
 
 // ---- the handler classes -----------------------------------------------------
 
+using IteHandler = Exactly<3, ite_term>;
 using AndHandler = AtLeast<1, fold<&TermManager::make_and>>;
 using OrHandler = AtLeast<1, fold<&TermManager::make_or>>;
 using NotHandler = Exactly<1, unary<&TermManager::make_not>>;
@@ -561,6 +547,7 @@ using BVSdivHandler = Exactly<2, binary<&TermManager::make_bv_sdiv>>;
 using BVSremHandler = Exactly<2, binary<&TermManager::make_bv_srem>>;
 using BVAshrHandler = Exactly<2, binary<&TermManager::make_bv_ashr>>;
 using BVCompHandler = Exactly<2, binary<&TermManager::make_bv_comp>>;
+using BVSmodHandler = Exactly<2, bv_smod>;
 using BVUltHandler = Exactly<2, binary<&TermManager::make_bv_ult>>;
 using BVUleHandler = Exactly<2, binary<&TermManager::make_bv_ule>>;
 using BVSltHandler = Exactly<2, binary<&TermManager::make_bv_slt>>;
@@ -603,6 +590,7 @@ using FpLtHandler = AtLeast<2, chain<rel<&TermManager::make_fp_lt>>>;
 using FpLeHandler = AtLeast<2, chain<rel<&TermManager::make_fp_le>>>;
 using FpGtHandler = AtLeast<2, chain<rel_swapped<&TermManager::make_fp_lt>>>;
 using FpGeHandler = AtLeast<2, chain<rel_swapped<&TermManager::make_fp_le>>>;
+using FpNumHandler = Exactly<3, fp_number>;
 using FpNaNHandler = FpSpecialHandler<&TermManager::make_fp_nan>;
 using FpPInfHandler = FpSpecialHandler<&TermManager::make_fp_plus_inf>;
 using FpMInfHandler = FpSpecialHandler<&TermManager::make_fp_minus_inf>;
