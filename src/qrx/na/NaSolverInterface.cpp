@@ -28,7 +28,7 @@ NaSolverInterface::NaSolverInterface(Configuration::Theory::Na* config, TermMana
                                      LaSolverInterface* la)
     : TheorySolver(tm), config(config), la(la),
       evaluator(std::make_unique<na::NaModelEvaluator>(tm, la)), axioms(tm, evaluator.get()),
-      normalizer(*tm) {
+      normalizer(*tm), nta(config, tm, logger, la, evaluator.get()) {
   const Configuration* all = config->owner.get()->owner.get();
   if (all != nullptr && all->proof_generation) lemma_proofs = std::make_unique<ProofVec>();
   Configuration arith;
@@ -55,11 +55,18 @@ na::ModelEvaluator& NaSolverInterface::model_evaluator() {
 
 void NaSolverInterface::set_logger(Logger* l) {
   TheorySolver::set_logger(l);
+  nta.set_logger(l);
+}
+
+void NaSolverInterface::set_termination_test(const TerminationTest* t) {
+  TheorySolver::set_termination_test(t);
+  nta.set_termination_test(t);
 }
 
 void NaSolverInterface::set_axioms_filter(na::AxiomsFilter* f) {
   filter = f;
   axioms.set_axioms_filter(f);
+  nta.set_axioms_filter(f);
 }
 
 bool NaSolverInterface::is_times(const Term_* t) const {
@@ -93,8 +100,9 @@ bool NaSolverInterface::is_nonlinear(const Term_* t) const {
 }
 
 std::pair<bool, bool> NaSolverInterface::tell_atom(const Term_* atom) {
-  // Nothing constrains a division by a variable or a transcendental
-  // function yet: such an atom is refused rather than answered wrongly.
+  // Nothing constrains a division by a variable, a sine, pi or the other
+  // transcendental functions yet (nor exp with the transcendental solver
+  // off): such an atom is refused rather than answered wrongly.
   hsh::HashSet<const Term_*> seen;
   std::vector<const Term_*> stack{atom};
   while (!stack.empty()) {
@@ -102,12 +110,16 @@ std::pair<bool, bool> NaSolverInterface::tell_atom(const Term_* atom) {
     stack.pop_back();
     if (!seen.insert(t).second) continue;
     const SymbolTag::tag tag = term_manager->get_tag(t->get_symbol());
-    if (tag != SymbolTag::TIMES && is_nonlinear(t)) {
+    if (tag != SymbolTag::TIMES && is_nonlinear(t) &&
+        !(tag == SymbolTag::EXP && config->nta_enabled)) {
       if (tag == SymbolTag::DIVIDE)
         throw error("non-linear arithmetic solver not available: division by a non-constant "
                     "term is not supported yet");
-      throw error("non-linear arithmetic solver not available: transcendental functions are "
-                  "not supported yet");
+      if (tag == SymbolTag::EXP)
+        throw error("non-linear arithmetic solver not available: transcendental functions are "
+                    "disabled (theory.na.nta_enabled)");
+      throw error("non-linear arithmetic solver not available: transcendental functions other "
+                  "than exp are not supported yet");
     }
     for (std::uint64_t i = 0; i < t->get_arity(); ++i)
       stack.push_back(t->get_child(i));
@@ -115,10 +127,12 @@ std::pair<bool, bool> NaSolverInterface::tell_atom(const Term_* atom) {
   if (update_relevant_mul(atom, true) && logger->verbosity >= 4)
     log(4, NA) << "tell_atom: nonlinear multiplications found: [" << atom->get_id() << "] " << atom
                << endlog;
+  nta.tell_atom(atom);
   return {false, true};
 }
 
 void NaSolverInterface::retract_atom(const Term_* atom) {
+  nta.retract_atom(atom);
   update_relevant_mul(atom, false);
 }
 
@@ -165,7 +179,7 @@ bool NaSolverInterface::is_alien(const Term_* t) {
 
 bool NaSolverInterface::check(bool approx) {
   if (approx || !abstract_model) return true;
-  if (product_map.empty()) return true;
+  if (product_map.empty() && !nta.needed()) return true;
   if (la->has_lemmas()) {
     log(2, NA) << "linear lemmas pending, skipping non-linear check" << endlog;
     return true;
@@ -190,27 +204,34 @@ bool NaSolverInterface::check(bool approx) {
   if (conflicts.empty()) log(2, NA) << "no conflict found!" << endlog;
   const bool l0 = add_lemmas(0, conflicts);
   value_cache.clear();
-  if (!l0 && conflicts.empty()) return true;
+  if (!l0 && conflicts.empty()) return nta_check(true);
   bool try_sat = true;
   if (l0 && (!sat_check_allowed || conflicts.empty() || product_map.size() > 899)) {
-    if (conflicts.empty()) return true;
+    if (conflicts.empty()) return nta_check(true);
     try_sat = false;
   }
   if (try_sat) {
     if (check_sat()) {
       satenv_model = true;
-      sat_check_allowed = true;
+      sat_check_allowed = !nta.needed();
       evaluator->link(satenv.get(), &proxy_map);
       lemmas.clear();
       release_lemma_proofs();
-      return true;
+      return nta_check(true);
     }
     if (!l0) {
       value_cache.clear();
       if (!add_lemmas(1, conflicts)) add_lemmas(2, conflicts);
+      if (config->nta_eager) nta.check(false, assumed_lits, lemmas, lemma_proofs.get());
     }
   }
   if (lemmas.empty()) throw error("unknown (no new lemma discovered)");
+  return true;
+}
+
+bool NaSolverInterface::nta_check(bool final) {
+  if (!nta.check(final, assumed_lits, lemmas, lemma_proofs.get()) && lemmas.empty())
+    throw error("unknown (no new lemma discovered)");
   return true;
 }
 
@@ -231,6 +252,8 @@ proof::Proof* NaSolverInterface::get_lemma_proof(void*) {
 }
 
 const Term_* NaSolverInterface::get_model_value(const Term_* t) {
+  if (nta.needed())
+    throw Exception("unimplemented: model generation with transcendental functions");
   if (!satenv_model || satenv == nullptr) return nullptr;
   auto it = proxy_map.find(t);
   const Term_* p = it != proxy_map.end() ? it->second : t;
@@ -252,6 +275,9 @@ TheoryStats NaSolverInterface::get_stats() const {
   out.emplace_back("axiom_check_time", buf);
   std::snprintf(buf, sizeof buf, "%.3f", sat_check_time);
   out.emplace_back("sat_check_time", buf);
+  if (nta.needed())
+    for (auto& s : nta.get_stats())
+      out.push_back(s);
   return out;
 }
 

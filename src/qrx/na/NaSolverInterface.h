@@ -24,6 +24,7 @@
 #include "qrx/na/NaModelEvaluator.h"
 #include "qrx/na/MultAxioms.h"
 #include "qrx/na/NaProof.h"
+#include "qrx/na/NtaSolver.h"
 #include "qrx/na/RationalApproximator.h"
 #include "qrx/na/SubEnvironment.h"
 #include "qrx/simplification/TermNormalizer.h"
@@ -71,6 +72,7 @@ public:
   // --- theory-solver operations ---
   const char* get_name() const override { return "na"; }
   void set_logger(Logger* l) override;
+  void set_termination_test(const TerminationTest* t) override;
   std::pair<bool, bool> tell_atom(const Term_* atom) override;
   void retract_atom(const Term_* atom) override;
   void new_decision_level() override;
@@ -154,6 +156,7 @@ public:
   na::ModelEvaluator& model_evaluator();
   na::MultAxioms& mult_axioms() { return axioms; }
   na::SubEnvironment* sub_environment() const { return satenv.get(); }
+  na::NtaSolver& nta_solver() { return nta; }
   const hsh::HashMap<const Term_*, const Term_*>& proxies() const { return proxy_map; }
 
 private:
@@ -167,6 +170,9 @@ private:
   bool is_times(const Term_* t) const;
   bool is_plus(const Term_* t) const;
   bool is_numeral(const Term_* t) const { return term_manager->is_number(t->get_symbol()); }
+  // The transcendental solver's check; "unknown (no new lemma discovered)"
+  // when it can neither make a lemma nor confirm the model.
+  bool nta_check(bool final);
 
   Configuration::Theory::Na* config;
   LaSolverInterface* la;
@@ -195,6 +201,7 @@ private:
   std::vector<const Term_*> value_stack;
   TermNormalizer normalizer;
   std::unique_ptr<na::Interpolator> interpolator;
+  na::NtaSolver nta;
   na::AxiomsFilter* filter = nullptr;
   na::AxiomsListener* listener = nullptr;
   na::EnvironmentMaker environment_maker;

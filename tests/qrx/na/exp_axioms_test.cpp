@@ -64,11 +64,14 @@ TEST(ExpAxioms, InitialLemmasOfGivenModels) {
     std::map<int, long> values; // 0: t, 1: e
     std::string want;
   } cases[] = {
-      {"t = 2, e = 3", {{0, 2}, {1, 3}}, "[ (`=_rat` t 0) (not (`<=_rat` (`exp` t) " + t1 + ")) ]\n"},
+      {"t = 2, e = 3",
+       {{0, 2}, {1, 3}},
+       "[ (`=_rat` t 0) (not (`<=_rat` (`exp` t) " + t1 + ")) ]\n"},
       {"t = 0, e = 1", {{0, 0}, {1, 1}}, ""},
       {"e = 2, t unknown",
        {{1, 2}},
-       "[ (not (`=_rat` t 0)) (`=_rat` (`exp` t) 1) ]\n[ (`<=_rat` 0 t) (not (`<=_rat` 1 (`exp` t))) "
+       "[ (not (`=_rat` t 0)) (`=_rat` (`exp` t) 1) ]\n[ (`<=_rat` 0 t) (not (`<=_rat` 1 (`exp` "
+       "t))) "
        "]\n"},
       {"t = 1, e = -1", {{0, 1}, {1, -1}}, "[ (not (`<=_rat` (`exp` t) 0)) ]\n"},
   };

@@ -110,6 +110,36 @@ TEST(NaEnvironment, SmallProblems) {
                                r.tm->make_not(r.tm->make_leq(x, num(r, 3, 2))));
        },
        {0, -1}},
+      {"exp x > 3 and x < 1",
+       [&](NaRun& r) {
+         const Term_* x = r.var("x", false);
+         return r.tm->make_and(r.tm->make_not(r.tm->make_leq(r.tm->make_exp(x), num(r, 3))),
+                               r.tm->make_not(r.tm->make_leq(num(r, 1), x)));
+       },
+       {0}},
+      {"exp x <= 0",
+       [&](NaRun& r) { return r.tm->make_leq(r.tm->make_exp(r.var("x", false)), num(r, 0)); },
+       {0}},
+      {"exp x = 2 and x = 0",
+       [&](NaRun& r) {
+         const Term_* x = r.var("x", false);
+         return r.tm->make_and(r.tm->make_equal(r.tm->make_exp(x), num(r, 2)),
+                               r.tm->make_equal(x, num(r, 0)));
+       },
+       {0}},
+      {"exp x < exp y and y < x",
+       [&](NaRun& r) {
+         const Term_* x = r.var("x", false);
+         const Term_* y = r.var("y", false);
+         return r.tm->make_and(r.tm->make_not(r.tm->make_leq(r.tm->make_exp(y), r.tm->make_exp(x))),
+                               r.tm->make_not(r.tm->make_leq(x, y)));
+       },
+       {0}},
+      {"exp x > 2 (a model is never confirmed yet)",
+       [&](NaRun& r) {
+         return r.tm->make_not(r.tm->make_leq(r.tm->make_exp(r.var("x", false)), num(r, 2)));
+       },
+       {-1}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -1,6 +1,6 @@
 // Until their engines exist, the array solver, and the non-linear solver
-// for transcendental functions and divisions by a variable, refuse what
-// they would have to decide, so that such a formula gets an error and
+// for sine, pi and divisions by a variable, refuse what they would have to
+// decide, so that such a formula gets an error and
 // never an answer; the array model computer refuses every request.
 #include "qrx/tmanager/tmanager_rig.h"
 
@@ -14,7 +14,8 @@ using qrx_test::ManagerRig;
 TEST(SolverStubs, RefuseWhatTheyCannotDecide) {
   const std::string arrays = "array theory solver not available: array atoms are not supported yet";
   const std::string transcendental = "non-linear arithmetic solver not available: "
-                                     "transcendental functions are not supported yet";
+                                     "transcendental functions other than exp are not supported "
+                                     "yet";
   const std::string division = "non-linear arithmetic solver not available: division by a "
                                "non-constant term is not supported yet";
   struct Case {
@@ -47,7 +48,8 @@ TEST(SolverStubs, RefuseWhatTheyCannotDecide) {
        [&](ManagerRig& r) { return r.tm.make_leq(r.tm.make_divide(one(r), real(r, "y")), one(r)); },
        division},
       {"exponential",
-       [&](ManagerRig& r) { return r.tm.make_leq(r.tm.make_exp(real(r, "x")), one(r)); },
+       [&](ManagerRig& r) { return r.tm.make_leq(r.tm.make_exp(real(r, "x")), one(r)); }, ""},
+      {"sine", [&](ManagerRig& r) { return r.tm.make_leq(r.tm.make_sin(real(r, "x")), one(r)); },
        transcendental},
       {"product deep inside",
        [&](ManagerRig& r) {
@@ -81,11 +83,11 @@ TEST(SolverStubs, RefuseWhatTheyCannotDecide) {
 }
 
 TEST(SolverStubs, RefusalReachesTheCallerOfTheSearch) {
-  // A clause set over an exponential: the atom is refused when it gets
-  // its variable, before any answer.
+  // A clause set over a sine: the atom is refused when it gets its
+  // variable, before any answer.
   ManagerRig rig;
   const Term_* x = rig.var("x", rig.tm.get_real_type());
-  const Term_* e = rig.tm.make_leq(rig.tm.make_exp(x), rig.tm.make_number(-1));
+  const Term_* e = rig.tm.make_leq(rig.tm.make_sin(x), rig.tm.make_number(-1));
   EXPECT_THROW(rig.clause({{e, true}}), qrx::Exception);
 }
 
