@@ -11,12 +11,14 @@
 #include "qrx/infrastructure/TerminationTest.h"
 #include "qrx/na/NaSolverInterface.h"
 #include "qrx/terms/TermManager.h"
+#include "qrx/tmanager/TheoryManager.h"
 
 #include "z3_peer.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -52,7 +54,8 @@ public:
     qrx::TermManager& tm = *env.get_term_manager();
     std::vector<std::pair<const Term_*, std::string>> vars;
     for (int i = 0; i < nvars; ++i) {
-      const std::string n = "v" + std::to_string(i);
+      std::string n = std::to_string(i);
+      n.insert(n.begin(), 'v');
       vars.emplace_back(tm.make_constant(env.declare_function(n, tm.get_real_type())), n);
     }
     auto num = [&](long v) {
@@ -117,7 +120,8 @@ int main(int argc, char** argv) {
   const std::string file = "/tmp/qrx_na_bench.smt2";
   std::printf("%-8s %6s %6s %6s %9s %9s %6s (both solved; limit per problem %d s)\n", "family",
               "count", "z3", "qrx", "z3 s", "qrx s", "ratio", limit);
-  int disagreements = 0, all_z3 = 0, all_qrx = 0;
+  int disagreements = 0, all_z3 = 0, all_qrx = 0, timeouts = 0;
+  std::map<std::string, int> unknowns;
   double all_tz = 0, all_tq = 0;
   for (int vars = 3; vars <= 6; ++vars) {
     Generator gen(vars, 20261219 + static_cast<std::uint64_t>(vars));
@@ -143,8 +147,16 @@ int main(int argc, char** argv) {
       int q = -1;
       try {
         q = env.check();
-      } catch (const qrx::Exception&) {
-        q = -1;
+      } catch (const qrx::TerminationTest::terminated&) {
+        ++timeouts;
+        if (std::getenv("QRX_NA_BENCH_STATS") != nullptr) {
+          std::printf("nra%d #%d (z3 %d) at the limit:", vars, i, z);
+          for (const auto& [k, v] : env.get_theory_manager()->get_tsolver("na")->get_stats())
+            std::printf(" %s=%s", k.c_str(), v.c_str());
+          std::printf("\n");
+        }
+      } catch (const qrx::Exception& e) {
+        ++unknowns[e.what()];
       }
       const double dq = bench_support::cpu(RUSAGE_SELF) - t0;
       solved_z3 += z >= 0 ? 1 : 0;
@@ -169,5 +181,9 @@ int main(int argc, char** argv) {
               all_tq, all_tz > 0 ? all_tq / all_tz : 0.0);
   std::printf("solved count ratio %.2f, %d disagreements\n",
               all_z3 > 0 ? static_cast<double>(all_qrx) / all_z3 : 0.0, disagreements);
+  std::printf("qrx unsolved: %d at the time limit", timeouts);
+  for (const auto& [text, n] : unknowns)
+    std::printf(", %d \"%s\"", n, text.c_str());
+  std::printf("\n");
   return disagreements == 0 ? 0 : 1;
 }
