@@ -89,7 +89,9 @@ public:
   void build_model() override {}
   const Term_* get_model_value(const Term_* t) override;
   void build_abstract_model() override { abstract_model = true; }
-  bool equal_in_model(const Term_*, const Term_*) override { return false; }
+  // The solver has no opinion: undefined, read as equal as the linear
+  // solver reads it.
+  bool equal_in_model(const Term_*, const Term_*) override { return true; }
   bool is_alien(const Term_* t) override;
   TheoryStats get_stats() const override;
   const Term_* get_theory_interpolant(itp::TheoryAtomClassifier* c, proof::Proof* p) override;
