@@ -10,8 +10,15 @@ namespace {
 
 class EnvironmentAdapter : public na::SubEnvironment {
 public:
-  EnvironmentAdapter(const Configuration& config, TermManager* tm) : env(&config, tm, true) {}
-  void reset_assertions() override { env.reset_assertions(); }
+  EnvironmentAdapter(const Configuration& config, TermManager* tm) : env(&config, tm, true) {
+    env.push_backtrack_point();
+  }
+  // Each refinement is asserted inside one backtrack point, so that the
+  // next one only pops it instead of rebuilding the whole solver.
+  void reset_assertions() override {
+    env.pop_backtrack_point();
+    env.push_backtrack_point();
+  }
   void set_termination_test(const TerminationTest* t) override { env.set_termination_test(t); }
   void assert_formula(const Term_* f) override { env.assert_formula(f); }
   int check() override { return env.check(); }
