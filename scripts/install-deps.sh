@@ -57,6 +57,9 @@ TEST_PACKAGES=(
   # SMT solvers: oracles of the SMT solver's differential tests (libz3 in
   # process) and benchmark peers (the z3 binary); never linked into wardex
   z3 libz3-dev cvc5
+  # multiple-precision floating point: oracle of the exact enclosures of exp,
+  # sin and pi in the non-linear arithmetic tests; never linked into wardex
+  libmpfr-dev
   # dot, which checks the monitor automata and generated monitors written as graphs
   graphviz
   # toolchains that compile and run the generated monitors in C++, Java,

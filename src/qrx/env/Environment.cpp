@@ -8,12 +8,14 @@
 #include "qrx/dpll/Proof.h"
 #include "qrx/encoders/ConstraintEncoder.h"
 #include "qrx/env/ApiTracer.h"
+#include "qrx/env/NaSubEnvironment.h"
 #include "qrx/env/TseitinCNFGenerator.h"
 #include "qrx/infrastructure/ConfigurationSetter.h"
 #include "qrx/infrastructure/ScopeExit.h"
 #include "qrx/infrastructure/TerminationTest.h"
 #include "qrx/itp/AtomClassifier.h"
 #include "qrx/itp/AtomClassifierSink.h"
+#include "qrx/na/NaSolverInterface.h"
 #include "qrx/preprocessing/FreeCoder.h"
 #include "qrx/preprocessing/RewriteStack.h"
 #include "qrx/preprocessing/ToplevelPropagator.h"
@@ -243,6 +245,8 @@ void Environment::init() {
   }
   theory_manager_ = new TheoryManager(&config_.theory, tm_, dpll_);
   dpll_->set_theory_manager(theory_manager_);
+  if (auto* na = dynamic_cast<NaSolverInterface*>(theory_manager_->get_tsolver("na")))
+    na->set_environment_maker(make_na_subenvironment);
   if (config_.verbosity > 2)
     dpll_->set_logger(&logger_, "DPLL", "");
   else

@@ -1,18 +1,87 @@
-// The non-linear solver's refusal of non-linear atoms.
+// The frame of the non-linear solver: construction, the theory-solver
+// operations, the main check with its lemma queue, model values and the
+// satisfiability check by linearisation in a sub-environment.
 #include "qrx/na/NaSolverInterface.h"
 
+#include "qrx/infrastructure/Logger.h"
+#include "qrx/infrastructure/ScopeExit.h"
+#include "qrx/infrastructure/os.h"
+#include "qrx/laz/LaSolverInterface.h"
+#include "qrx/proof/ProofManager.h"
+#include "qrx/simplification/PreprocessingNormalizations.h"
 #include "qrx/terms/TermManager.h"
+#include "qrx/theory/TheoryEq.h"
+
+#include <cstdio>
 
 namespace qrx {
 
+namespace {
+const char* const NA = "NA";
+
+std::string lit_text(TheoryLit l) {
+  return l.negated() ? "(not " + l.atom()->to_str() + ")" : l.atom()->to_str();
+}
+} // namespace
+
 NaSolverInterface::NaSolverInterface(Configuration::Theory::Na* config, TermManager* tm,
                                      LaSolverInterface* la)
-    : TheorySolver(tm), config(config), la(la) {}
+    : TheorySolver(tm), config(config), la(la),
+      evaluator(std::make_unique<na::NaModelEvaluator>(tm, la)), axioms(tm, evaluator.get()),
+      normalizer(*tm), nta(config, tm, logger, la, evaluator.get()) {
+  const Configuration* all = config->owner.get()->owner.get();
+  if (all != nullptr && all->proof_generation) lemma_proofs = std::make_unique<ProofVec>();
+  Configuration arith;
+  arith.preprocessor.simplification = 16;
+  register_preprocessing_normalizations(arith, normalizer, nullptr);
+}
+
+NaSolverInterface::~NaSolverInterface() {
+  release_lemma_proofs();
+  for (TheoryEq* e : assumed_eqs)
+    e->destroy();
+}
+
+void NaSolverInterface::release_lemma_proofs() {
+  if (lemma_proofs == nullptr) return;
+  for (proof::Proof* p : *lemma_proofs)
+    proof::release(p);
+  lemma_proofs->clear();
+}
+
+na::ModelEvaluator& NaSolverInterface::model_evaluator() {
+  return *evaluator;
+}
+
+void NaSolverInterface::set_logger(Logger* l) {
+  TheorySolver::set_logger(l);
+  nta.set_logger(l);
+}
+
+void NaSolverInterface::set_termination_test(const TerminationTest* t) {
+  TheorySolver::set_termination_test(t);
+  nta.set_termination_test(t);
+}
+
+void NaSolverInterface::set_axioms_filter(na::AxiomsFilter* f) {
+  filter = f;
+  axioms.set_axioms_filter(f);
+  nta.set_axioms_filter(f);
+}
+
+bool NaSolverInterface::is_times(const Term_* t) const {
+  const Symbol* s = t->get_symbol();
+  return s == term_manager->get_times_symbol(false) || s == term_manager->get_times_symbol(true);
+}
+
+bool NaSolverInterface::is_plus(const Term_* t) const {
+  const Symbol* s = t->get_symbol();
+  return s == term_manager->get_plus_symbol(false) || s == term_manager->get_plus_symbol(true);
+}
 
 bool NaSolverInterface::is_nonlinear(const Term_* t) const {
   const TermManager* tm = term_manager;
-  const Symbol* s = t->get_symbol();
-  switch (tm->get_tag(s)) {
+  switch (tm->get_tag(t->get_symbol())) {
   case SymbolTag::TIMES:
     return t->get_arity() == 2 && !tm->is_number(t->get_child(0)->get_symbol()) &&
            !tm->is_number(t->get_child(1)->get_symbol());
@@ -31,10 +100,437 @@ bool NaSolverInterface::is_nonlinear(const Term_* t) const {
 }
 
 std::pair<bool, bool> NaSolverInterface::tell_atom(const Term_* atom) {
-  if (scan.find(atom, [this](const Term_* t) { return is_nonlinear(t); }) != nullptr)
-    throw error("non-linear arithmetic solver not available: non-linear atoms are not "
-                "supported yet");
-  return {false, false};
+  // Nothing constrains a division by a variable, a sine, pi or the other
+  // transcendental functions yet (nor exp with the transcendental solver
+  // off): such an atom is refused rather than answered wrongly.
+  hsh::HashSet<const Term_*> seen;
+  std::vector<const Term_*> stack{atom};
+  while (!stack.empty()) {
+    const Term_* t = stack.back();
+    stack.pop_back();
+    if (!seen.insert(t).second) continue;
+    const SymbolTag::tag tag = term_manager->get_tag(t->get_symbol());
+    if (tag != SymbolTag::TIMES && is_nonlinear(t) &&
+        !(tag == SymbolTag::EXP && config->nta_enabled)) {
+      if (tag == SymbolTag::DIVIDE)
+        throw error("non-linear arithmetic solver not available: division by a non-constant "
+                    "term is not supported yet");
+      if (tag == SymbolTag::EXP)
+        throw error("non-linear arithmetic solver not available: transcendental functions are "
+                    "disabled (theory.na.nta_enabled)");
+      throw error("non-linear arithmetic solver not available: transcendental functions other "
+                  "than exp are not supported yet");
+    }
+    for (std::uint64_t i = 0; i < t->get_arity(); ++i)
+      stack.push_back(t->get_child(i));
+  }
+  if (update_relevant_mul(atom, true) && logger->verbosity >= 4)
+    log(4, NA) << "tell_atom: nonlinear multiplications found: [" << atom->get_id() << "] " << atom
+               << endlog;
+  nta.tell_atom(atom);
+  return {false, true};
+}
+
+void NaSolverInterface::retract_atom(const Term_* atom) {
+  nta.retract_atom(atom);
+  update_relevant_mul(atom, false);
+}
+
+void NaSolverInterface::new_decision_level() {
+  abstract_model = false;
+  level_trail.emplace_back(assumed_lits.size(), assumed_eqs.size());
+}
+
+void NaSolverInterface::cancel_until(int level) {
+  while (level_trail.size() > static_cast<std::size_t>(level < 0 ? 0 : level)) {
+    const auto [n, e] = level_trail.back();
+    assumed_lits.resize(n);
+    while (assumed_eqs.size() > e) {
+      assumed_eqs.back()->destroy();
+      assumed_eqs.pop_back();
+    }
+    level_trail.pop_back();
+  }
+}
+
+bool NaSolverInterface::assume(TheoryLit lit) {
+  assumed_lits.push_back(lit);
+  return true;
+}
+
+bool NaSolverInterface::assume(TheoryEq* eq) {
+  const Type* t = TermManager::type_of(eq->lhs);
+  if (t == term_manager->get_real_type() || t == term_manager->get_int_type())
+    assumed_eqs.push_back(eq->clone());
+  return true;
+}
+
+bool NaSolverInterface::is_alien(const Term_* t) {
+  switch (term_manager->get_tag(t->get_symbol())) {
+  case SymbolTag::DIVIDE:
+  case SymbolTag::EXP:
+  case SymbolTag::SIN:
+  case SymbolTag::LOG:
+    return false;
+  default:
+    return true;
+  }
+}
+
+bool NaSolverInterface::check(bool approx) {
+  if (approx || !abstract_model) return true;
+  if (product_map.empty() && !nta.needed()) return true;
+  if (la->has_lemmas()) {
+    log(2, NA) << "linear lemmas pending, skipping non-linear check" << endlog;
+    return true;
+  }
+  satenv_model = false;
+  ++num_axiom_checks;
+  log(2, NA) << "checking " << product_map.size() << " non-linear multiplications" << endlog;
+  la->build_model();
+  evaluator->reset();
+  value_cache.clear();
+  hsh::HashSet<const Term_*> conflicts;
+  polarity.clear();
+  for (TheoryLit l : assumed_lits) {
+    polarity[l.atom()] = !l.negated();
+    if (logger->verbosity >= 4) log(4, NA) << "constraint: " << lit_text(l) << endlog;
+  }
+  for (auto& [p, info] : product_map)
+    if (is_conflict(p)) {
+      log(3, NA) << " conflict on [" << p->get_id() << "] " << p << endlog;
+      conflicts.insert(p);
+    }
+  if (conflicts.empty()) log(2, NA) << "no conflict found!" << endlog;
+  const bool l0 = add_lemmas(0, conflicts);
+  value_cache.clear();
+  if (!l0 && conflicts.empty()) return nta_check(true);
+  bool try_sat = true;
+  if (l0 && (!sat_check_allowed || conflicts.empty() || product_map.size() > 899)) {
+    if (conflicts.empty()) return nta_check(true);
+    try_sat = false;
+  }
+  if (try_sat) {
+    if (check_sat()) {
+      satenv_model = true;
+      sat_check_allowed = !nta.needed();
+      evaluator->link(satenv.get(), &proxy_map);
+      lemmas.clear();
+      release_lemma_proofs();
+      return nta_check(true);
+    }
+    if (!l0) {
+      value_cache.clear();
+      if (!add_lemmas(1, conflicts)) add_lemmas(2, conflicts);
+      if (config->nta_eager) nta.check(false, assumed_lits, lemmas, lemma_proofs.get());
+    }
+  }
+  if (lemmas.empty()) throw error("unknown (no new lemma discovered)");
+  return true;
+}
+
+bool NaSolverInterface::nta_check(bool final) {
+  if (!nta.check(final, assumed_lits, lemmas, lemma_proofs.get()) && lemmas.empty())
+    throw error("unknown (no new lemma discovered)");
+  return true;
+}
+
+TheoryLemmaInfo NaSolverInterface::get_lemma(std::vector<TheoryLit>& out) {
+  out.swap(lemmas.back());
+  if (listener != nullptr) listener->notify_lemma(out);
+  lemmas.pop_back();
+  TheoryLemmaInfo info;
+  info.flags = config->permanent_lemmas ? 3 : 3 | tl_removable;
+  return info;
+}
+
+proof::Proof* NaSolverInterface::get_lemma_proof(void*) {
+  if (lemma_proofs == nullptr || lemma_proofs->empty()) return nullptr;
+  proof::Proof* p = lemma_proofs->back();
+  lemma_proofs->pop_back();
+  return p;
+}
+
+const Term_* NaSolverInterface::get_model_value(const Term_* t) {
+  if (nta.needed())
+    throw Exception("unimplemented: model generation with transcendental functions");
+  if (!satenv_model || satenv == nullptr) return nullptr;
+  auto it = proxy_map.find(t);
+  const Term_* p = it != proxy_map.end() ? it->second : t;
+  try {
+    return satenv->get_model_value(p);
+  } catch (const na::SubEnvironment::model_error&) {
+    return nullptr;
+  }
+}
+
+TheoryStats NaSolverInterface::get_stats() const {
+  char buf[64];
+  TheoryStats out{{"num_nonlinear_multiplications", std::to_string(product_map.size())},
+                  {"num_axiom_checks", std::to_string(num_axiom_checks)}};
+  for (auto& s : axioms.get_stats())
+    out.push_back(s);
+  out.emplace_back("num_sat_checks", std::to_string(num_sat_checks));
+  std::snprintf(buf, sizeof buf, "%.3f", axiom_check_time);
+  out.emplace_back("axiom_check_time", buf);
+  std::snprintf(buf, sizeof buf, "%.3f", sat_check_time);
+  out.emplace_back("sat_check_time", buf);
+  if (nta.needed())
+    for (auto& s : nta.get_stats())
+      out.push_back(s);
+  return out;
+}
+
+const Term_* NaSolverInterface::get_theory_interpolant(itp::TheoryAtomClassifier* c,
+                                                       proof::Proof* p) {
+  if (interpolator == nullptr) interpolator = std::make_unique<na::Interpolator>(term_manager);
+  return interpolator->get_interpolant(c, static_cast<na::NaProof*>(p));
+}
+
+ExternalProof* NaSolverInterface::get_external_proof(ProofManager* pm, proof::Proof* p) {
+  auto* record = static_cast<na::NaProof*>(p);
+  std::vector<ExternalProof*> children;
+  for (TheoryLit l : record->clause) {
+    const Term_* t = l.negated() ? term_manager->make_not(l.atom()) : l.atom();
+    children.push_back(pm->get_term_proof(t));
+  }
+  return pm->new_ExternalProof(record->get_rule_name(), children.size(), children.data());
+}
+
+// ---------------------------------------------------------------------------
+// Products and monomials
+
+const Term_* NaSolverInterface::remove_constant_factors(const Term_* product) {
+  const Term_* m = term_manager->make_number(1);
+  std::vector<const Term_*> stack{product};
+  while (!stack.empty()) {
+    const Term_* u = stack.back();
+    stack.pop_back();
+    if (is_times(u)) {
+      stack.push_back(u->get_child(1));
+      stack.push_back(u->get_child(0));
+    } else if (!is_numeral(u)) {
+      m = term_manager->make_times(m, u);
+    }
+  }
+  return m;
+}
+
+bool NaSolverInterface::update_relevant_mul(const Term_* atom, bool tell) {
+  bool found = false;
+  auto update_var2monomial = [&](const Term_* product) {
+    const Term_* m = remove_constant_factors(product);
+    std::vector<const Term_*> stack{m};
+    while (!stack.empty()) {
+      const Term_* u = stack.back();
+      stack.pop_back();
+      if (is_times(u)) {
+        stack.push_back(u->get_child(1));
+        stack.push_back(u->get_child(0));
+        continue;
+      }
+      if (is_numeral(u)) continue;
+      CountMap& set = var2monomial[u];
+      if (tell) {
+        ++set[m];
+      } else if (set.empty()) {
+        var2monomial.erase(u);
+      } else {
+        auto it = set.find(m);
+        if (it != set.end() && --it->second == 0) {
+          set.erase(m);
+          if (set.empty()) var2monomial.erase(u);
+        }
+      }
+    }
+  };
+  // Post-order over the atom, each distinct subterm once, with marks of
+  // this walk only.
+  hsh::HashSet<const Term_*> done;
+  std::vector<std::pair<const Term_*, bool>> stack{{atom, false}};
+  while (!stack.empty()) {
+    auto [t, expanded] = stack.back();
+    stack.pop_back();
+    if (done.count(t) != 0) continue;
+    if (!expanded) {
+      stack.emplace_back(t, true);
+      for (std::uint64_t i = t->get_arity(); i-- > 0;)
+        if (done.count(t->get_child(i)) == 0) stack.emplace_back(t->get_child(i), false);
+      continue;
+    }
+    done.insert(t);
+    if (is_times(t)) {
+      if (is_numeral(t->get_child(0)) || is_numeral(t->get_child(1))) {
+        update_var2monomial(t);
+      } else {
+        found = true;
+        ProductInfo& info = product_map[t];
+        if (tell) {
+          ++info.occurrences[atom];
+          la->ensure_mapped(t->get_child(0));
+          la->ensure_mapped(t->get_child(1));
+        } else if (info.occurrences.empty()) {
+          product_map.erase(t);
+        } else {
+          auto it = info.occurrences.find(atom);
+          if (it != info.occurrences.end() && --it->second == 0) {
+            info.occurrences.erase(atom);
+            if (info.occurrences.empty()) product_map.erase(t);
+          }
+        }
+        update_var2monomial(t);
+        continue;
+      }
+    } else if (term_manager->get_tag(t->get_symbol()) == SymbolTag::DIVIDE) {
+      if (tell) {
+        ++division_set[t];
+      } else {
+        auto it = division_set.find(t);
+        if (it != division_set.end() && --it->second == 0) division_set.erase(t);
+      }
+    }
+    if (!product_map.empty())
+      for (std::uint64_t i = 0; i < t->get_arity(); ++i) {
+        auto it = product_map.find(t->get_child(i));
+        if (it != product_map.end()) it->second.top_level = true;
+      }
+  }
+  return found;
+}
+
+// ---------------------------------------------------------------------------
+// Satisfiability by linearisation
+
+std::unique_ptr<na::SubEnvironment> NaSolverInterface::create_environment(const Configuration& c,
+                                                                          TermManager* tm) const {
+  if (!environment_maker)
+    throw error("can't make a sub-environment: no environment maker installed");
+  return environment_maker(c, tm);
+}
+
+void NaSolverInterface::init_satenv() {
+  Configuration c;
+  c.model_generation = true;
+  c.preprocessor.toplevel_propagation = false;
+  c.theory.na.enabled = false;
+  std::unique_ptr<na::SubEnvironment> env = create_environment(c, term_manager);
+  satenv = std::move(env);
+}
+
+const Term_* NaSolverInterface::make_proxy(const Term_* t, const char* prefix) {
+  const std::string name = std::string(".") + prefix + std::to_string(t->get_id());
+  const Symbol* s = term_manager->make_symbol(name, t->get_symbol()->get_output_type());
+  return term_manager->make_constant(s);
+}
+
+const Term_* NaSolverInterface::substitute_proxies(const Term_* f) {
+  std::vector<std::pair<const Term_*, bool>> stack{{f, false}};
+  std::vector<const Term_*> args;
+  while (!stack.empty()) {
+    auto [t, expanded] = stack.back();
+    stack.pop_back();
+    if (proxy_map.count(t) != 0) continue;
+    if (term_manager->is_term_ite(t->get_symbol())) {
+      proxy_map[t] = make_proxy(t, "{ite}");
+      continue;
+    }
+    if (!expanded) {
+      stack.emplace_back(t, true);
+      for (std::uint64_t i = t->get_arity(); i-- > 0;)
+        if (proxy_map.count(t->get_child(i)) == 0) stack.emplace_back(t->get_child(i), false);
+      continue;
+    }
+    args.clear();
+    bool changed = false;
+    for (std::uint64_t i = 0; i < t->get_arity(); ++i) {
+      args.push_back(proxy_map[t->get_child(i)]);
+      changed = changed || args.back() != t->get_child(i);
+    }
+    proxy_map[t] = changed ? term_manager->make_term(t->get_symbol(), args) : t;
+  }
+  return proxy_map[f];
+}
+
+bool NaSolverInterface::check_sat() {
+  if (!config->sat_check_enabled) return false;
+  const double start = get_cpu_time_sec();
+  ScopeExit timer([&] { sat_check_time += get_cpu_time_sec() - start; });
+  ++num_sat_checks;
+  sat_check_allowed = false;
+  if (satenv != nullptr)
+    satenv->reset_assertions();
+  else
+    init_satenv();
+  satenv->set_termination_test(termination_test);
+  proxy_map.clear();
+  TermManager& tm = *term_manager;
+  const Term_* zero = tm.make_number(0);
+  const Term_* one = tm.make_number(1);
+  const Term_* minus = tm.make_number(-1);
+  std::vector<const Term_*> conds;
+  auto implies = [&](const Term_* a, const Term_* b) {
+    conds.push_back(tm.make_or(tm.make_not(a), b));
+  };
+  auto special = [](const QNumber& v) {
+    return v.is_zero() || v == QNumber(1) || v == QNumber(-1);
+  };
+  for (auto& [p, info] : product_map) {
+    const Term_* v = make_proxy(p, "{na-fmul}");
+    proxy_map[p] = v;
+    const Term_* x = p->get_child(0);
+    const Term_* y = p->get_child(1);
+    QNumber a, b;
+    if (!get_value(x, a, true) || !get_value(y, b, true)) {
+      log(2, NA) << "check_sat: failure to get model value for [" << p->get_id() << "] " << p
+                 << endlog;
+      return false;
+    }
+    const Term_* A = tm.make_number(a);
+    const Term_* B = tm.make_number(b);
+    const bool two = x != y;
+    if (!special(a)) implies(tm.make_equal(x, A), tm.make_equal(v, tm.make_times(A, y)));
+    if (two && !special(b)) implies(tm.make_equal(y, B), tm.make_equal(v, tm.make_times(B, x)));
+    implies(tm.make_equal(x, zero), tm.make_equal(v, zero));
+    implies(tm.make_equal(x, one), tm.make_equal(v, y));
+    implies(tm.make_equal(x, minus), tm.make_equal(v, tm.make_times(minus, y)));
+    if (two) {
+      implies(tm.make_equal(y, zero), tm.make_equal(v, zero));
+      implies(tm.make_equal(y, one), tm.make_equal(v, x));
+      implies(tm.make_equal(y, minus), tm.make_equal(v, tm.make_times(minus, x)));
+    }
+    const Term_* dom = tm.make_or(tm.make_or(tm.make_equal(x, zero), tm.make_equal(x, one)),
+                                  tm.make_equal(x, minus));
+    if (!special(a)) dom = tm.make_or(dom, tm.make_equal(x, A));
+    if (two) {
+      dom = tm.make_or(dom, tm.make_equal(y, zero));
+      dom = tm.make_or(dom, tm.make_equal(y, one));
+      dom = tm.make_or(dom, tm.make_equal(y, minus));
+      if (!special(b)) dom = tm.make_or(dom, tm.make_equal(y, B));
+    }
+    conds.push_back(dom);
+  }
+  for (auto& [d, count] : division_set)
+    proxy_map[d] = make_proxy(d, "{na-fdiv}");
+  const bool verbose = logger->verbosity >= 4;
+  for (TheoryLit l : assumed_lits) {
+    const Term_* f = substitute_proxies(l.negated() ? tm.make_not(l.atom()) : l.atom());
+    if (verbose) log(4, NA) << "adding constraint: " << f << endlog;
+    satenv->assert_formula(f);
+  }
+  for (TheoryEq* e : assumed_eqs) {
+    const Term_* f = substitute_proxies(tm.make_equal(e->lhs, e->rhs));
+    if (verbose) log(4, NA) << "adding theory eq: " << f << endlog;
+    satenv->assert_formula(f);
+  }
+  for (const Term_* c : conds) {
+    const Term_* f = substitute_proxies(c);
+    if (verbose) log(4, NA) << "adding cond: " << f << endlog;
+    satenv->assert_formula(f);
+  }
+  before_satenv_check();
+  const int r = satenv->check();
+  log(2, NA) << "check_sat: " << (r == 1 ? "ok!" : "fail") << endlog;
+  return r == 1;
 }
 
 } // namespace qrx

@@ -1,17 +1,40 @@
-// The non-linear arithmetic theory solver "na", over the linear arithmetic
-// solver. The non-linear engine is not available yet: until it is, the
-// solver takes no atom and refuses every non-linear atom (a product of two
-// non-numerals, a division by a non-numeral, a transcendental function or
-// pi) with NaSolverInterface::error, so that the linear solver, which would
-// treat a product as an unconstrained variable, never answers such a
-// formula wrongly.
+// The theory solver "na" of non-linear real and integer arithmetic, beside
+// the linear-arithmetic solver, by incremental linearisation. The linear
+// solver treats every product of two non-numerals as an opaque variable;
+// once the search has a complete assignment and the linear solver a model,
+// check compares the model value of each product with the product of its
+// factors' values and answers with lemma clauses that cut the wrong model
+// off (initial axioms, bound lemmas, monotonicity lemmas, tangent-plane
+// lemmas, in that escalation), or proves the assignment satisfiable by
+// solving a linear refinement in a sub-environment. It never reports a
+// conflict itself; a check that finds wrong products and can neither make
+// a lemma nor confirm the model raises "unknown (no new lemma discovered)".
 //
 //   qrx::NaSolverInterface na(&config.theory.na, &tm, &la);
+//   na.set_environment_maker(maker);   // for the satisfiability check
+//
+// The theory manager tells it every atom, calls check(false) after
+// build_abstract_model, and fetches lemmas newest first (has_lemmas,
+// get_lemma, get_lemma_proof). Transcendental functions and divisions by a
+// non-numeral are refused when told, with NaSolverInterface::error.
 #pragma once
 
 #include "qrx/infrastructure/Configuration.h"
-#include "qrx/theory/SubtermScan.h"
+#include "qrx/infrastructure/Hashtable.h"
+#include "qrx/na/NaModelEvaluator.h"
+#include "qrx/na/MultAxioms.h"
+#include "qrx/na/NaProof.h"
+#include "qrx/na/NtaSolver.h"
+#include "qrx/na/RationalApproximator.h"
+#include "qrx/na/SubEnvironment.h"
+#include "qrx/simplification/TermNormalizer.h"
 #include "qrx/theory/TheorySolver.h"
+
+#include <memory>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace qrx {
 
@@ -19,25 +42,176 @@ class LaSolverInterface;
 
 class NaSolverInterface : public TheorySolver {
 public:
-  NaSolverInterface(Configuration::Theory::Na* config, TermManager* tm, LaSolverInterface* la);
+  class error : public Exception {
+  public:
+    using Exception::Exception;
+  };
 
+  // A bound coeff * x op rhs under x, holding whenever lit holds.
+  struct BoundEntry {
+    const Term_* coeff;
+    int op;
+    const Term_* rhs;
+    TheoryLit lit;
+    bool operator<(const BoundEntry& o) const;
+  };
+  using BoundSet = std::set<BoundEntry>;
+  using CountMap = hsh::HashMap<const Term_*, std::uint64_t>;
+  struct ProductInfo {
+    bool top_level = false;
+    CountMap occurrences;
+  };
+  using Point = std::pair<QNumber, QNumber>;
+  struct Box {
+    QNumber x_lo, x_hi, y_lo, y_hi;
+  };
+
+  NaSolverInterface(Configuration::Theory::Na* config, TermManager* tm, LaSolverInterface* la);
+  ~NaSolverInterface() override;
+
+  // --- theory-solver operations ---
   const char* get_name() const override { return "na"; }
-  // Raises "non-linear arithmetic solver not available: non-linear atoms
-  // are not supported yet" for a non-linear atom; takes no other.
+  void set_logger(Logger* l) override;
+  void set_termination_test(const TerminationTest* t) override;
   std::pair<bool, bool> tell_atom(const Term_* atom) override;
-  void retract_atom(const Term_*) override {}
-  // The solver handles no term yet.
-  bool is_alien(const Term_*) override { return true; }
-  // Holding no term, the solver has no model and tells no pair apart.
-  void build_abstract_model() override {}
+  void retract_atom(const Term_* atom) override;
+  void new_decision_level() override;
+  void cancel_until(int level) override;
+  void push_backtrack_point() override { sat_check_allowed = true; }
+  void pop_backtrack_point() override { sat_check_allowed = true; }
+  bool assume(TheoryLit lit) override;
+  bool assume(TheoryEq* eq) override;
+  bool check(bool approx) override;
+  bool has_lemmas() override { return abstract_model && !lemmas.empty(); }
+  TheoryLemmaInfo get_lemma(std::vector<TheoryLit>& out) override;
+  proof::Proof* get_lemma_proof(void* handle) override;
+  void retract_lemma(void*) override {}
+  void build_model() override {}
+  const Term_* get_model_value(const Term_* t) override;
+  void build_abstract_model() override { abstract_model = true; }
+  // The solver has no opinion of its own: the linear solver, asked before
+  // it, answers for the values it shares. (Answering "equal" would propose
+  // an interface equality for every pair the E-graph keeps apart.)
   bool equal_in_model(const Term_*, const Term_*) override { return false; }
+  bool is_alien(const Term_* t) override;
+  TheoryStats get_stats() const override;
+  const Term_* get_theory_interpolant(itp::TheoryAtomClassifier* c, proof::Proof* p) override;
+  ExternalProof* get_external_proof(ProofManager* pm, proof::Proof* p) override;
+
+  // Makes the sub-environment, replacing any previous one.
+  virtual void init_satenv();
+  // Called just before the sub-environment's check.
+  virtual void before_satenv_check() {}
+  // A new environment over config that shares tm, from the installed maker;
+  // "can't make a sub-environment: no environment maker installed" without.
+  virtual std::unique_ptr<na::SubEnvironment> create_environment(const Configuration& config,
+                                                                 TermManager* tm) const;
+
+  // --- public operations ---
+  void set_environment_maker(na::EnvironmentMaker m) { environment_maker = std::move(m); }
+  void set_axioms_filter(na::AxiomsFilter* f);
+  void set_axioms_listener(na::AxiomsListener* l) { listener = l; }
+  bool update_relevant(const Term_* atom, bool tell) { return update_relevant_mul(atom, tell); }
+  // The constant ".{prefix}id" of t's type.
+  const Term_* make_proxy(const Term_* t, const char* prefix);
   // Whether t itself (not its subterms) is a non-linear operation.
   bool is_nonlinear(const Term_* t) const;
 
+  // Products and monomials.
+  bool update_relevant_mul(const Term_* atom, bool tell);
+  const Term_* remove_constant_factors(const Term_* product);
+
+  // Lemma generation.
+  bool is_conflict(const Term_* product);
+  bool add_lemmas(int mode, hsh::HashSet<const Term_*>& conflicts);
+  bool check_sat();
+
+  // Values and bounds.
+  bool get_value(const Term_* t, QNumber& out, bool eval_products);
+  lbool cmp_values(const Term_* lhs, const Term_* rhs, int op);
+  std::vector<const Term_*> get_elements(const Term_* t, bool products) const;
+  const Term_* make_sum(const std::vector<const Term_*>& elems, std::size_t skip);
+  const Term_* make_prod(const std::vector<const Term_*>& elems, const Term_* skip);
+  const Term_* get_coeff(const Term_* monomial, const Term_* var);
+  const Term_* norm(const Term_* t) { return normalizer(t); }
+  bool is_poly_relevant(const Term_* t) const;
+  void extract_bounds(TheoryLit lit);
+
+  // Tangent lemmas.
+  unsigned add_tangent_mul_lemmas(const Term_* p);
+  void update_tangent_frontier(const Term_* p, const QNumber& a, const QNumber& b);
+  void cover_tangent_frontier(const Term_* p, const std::vector<Point>& points);
+  bool adjust_frontier(const Term_* p, QNumber& vx, QNumber& vy);
+  bool adjust_inner(const Term_* p, QNumber& vx, QNumber& vy);
+  bool adjust_corridor(const Term_* p, QNumber& vx, QNumber& vy, bool y_inner);
+
+  // --- read access, for tests and the model ---
+  const hsh::HashMap<const Term_*, ProductInfo>& products() const { return product_map; }
+  const hsh::HashMap<const Term_*, CountMap>& var_monomials() const { return var2monomial; }
+  const CountMap& divisions() const { return division_set; }
+  const hsh::HashMap<const Term_*, BoundSet>& bounds() const { return bound_store; }
+  const ClauseVec& lemma_queue() const { return lemmas; }
+  ClauseVec& lemma_queue() { return lemmas; }
+  ProofVec* lemma_proof_queue() { return lemma_proofs.get(); }
+  const hsh::HashMap<const Term_*, Box>& frontier_boxes() const { return boxes; }
+  std::set<QNumber>& tangent_x_points(const Term_* p) { return x_points[p]; }
+  std::set<QNumber>& tangent_y_points(const Term_* p) { return y_points[p]; }
+  na::ModelEvaluator& model_evaluator();
+  na::MultAxioms& mult_axioms() { return axioms; }
+  na::SubEnvironment* sub_environment() const { return satenv.get(); }
+  na::NtaSolver& nta_solver() { return nta; }
+  const hsh::HashMap<const Term_*, const Term_*>& proxies() const { return proxy_map; }
+
 private:
+  bool cut_test(const QNumber& vx, const QNumber& vy, const QNumber& vp, const QNumber& ax,
+                const QNumber& ay) const;
+  QNumber product_value(const Term_* p);
+  const Term_* substitute_proxies(const Term_* f);
+  void release_lemma_proofs();
+  void log_point(const char* what, const QNumber& vx, const QNumber& vy, const QNumber& ax,
+                 const QNumber& ay);
+  bool is_times(const Term_* t) const;
+  bool is_plus(const Term_* t) const;
+  bool is_numeral(const Term_* t) const { return term_manager->is_number(t->get_symbol()); }
+  // The transcendental solver's check; "unknown (no new lemma discovered)"
+  // when it can neither make a lemma nor confirm the model.
+  bool nta_check(bool final);
+
   Configuration::Theory::Na* config;
   LaSolverInterface* la;
-  SubtermScan scan;
+  bool abstract_model = false;
+  hsh::HashMap<const Term_*, ProductInfo> product_map;
+  hsh::HashMap<const Term_*, CountMap> var2monomial;
+  CountMap division_set;
+  std::vector<TheoryLit> assumed_lits;
+  std::vector<TheoryEq*> assumed_eqs;
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> level_trail;
+  hsh::HashMap<const Term_*, bool> polarity;
+  hsh::HashMap<const Term_*, Box> boxes;
+  hsh::HashMap<const Term_*, std::set<QNumber>> x_points;
+  hsh::HashMap<const Term_*, std::set<QNumber>> y_points;
+  hsh::HashMap<const Term_*, BoundSet> bound_store;
+  std::unique_ptr<na::NaModelEvaluator> evaluator;
+  na::MultAxioms axioms;
+  na::RationalApproximator approximator;
+  ClauseVec lemmas;
+  std::unique_ptr<ProofVec> lemma_proofs;
+  std::unique_ptr<na::SubEnvironment> satenv;
+  bool satenv_model = false;
+  bool sat_check_allowed = true;
+  hsh::HashMap<const Term_*, const Term_*> proxy_map;
+  hsh::HashMap<const Term_*, QNumber> value_cache;
+  std::vector<const Term_*> value_stack;
+  TermNormalizer normalizer;
+  std::unique_ptr<na::Interpolator> interpolator;
+  na::NtaSolver nta;
+  na::AxiomsFilter* filter = nullptr;
+  na::AxiomsListener* listener = nullptr;
+  na::EnvironmentMaker environment_maker;
+  std::uint64_t num_axiom_checks = 0;
+  std::uint64_t num_sat_checks = 0;
+  double axiom_check_time = 0;
+  double sat_check_time = 0;
 };
 
 } // namespace qrx

@@ -419,6 +419,9 @@ bool TheoryManager::check_approx() {
 
 bool TheoryManager::check_complete() {
   const bool low = config != nullptr && config->euf.low_priority;
+  // The complete check runs on a complete Boolean assignment: the
+  // non-linear solver works only then.
+  if (own_solvers && solvers.size() > NA && enabled[NA]) solvers[NA]->build_abstract_model();
   run_check(0, false);
   next_implied_solver = low ? 1 : 0;
   return conflict_solver < 0;

@@ -1,5 +1,6 @@
-// Until their engines exist, the array and the non-linear solver refuse
-// what they would have to decide, so that such a formula gets an error and
+// Until their engines exist, the array solver, and the non-linear solver
+// for sine, pi and divisions by a variable, refuse what they would have to
+// decide, so that such a formula gets an error and
 // never an answer; the array model computer refuses every request.
 #include "qrx/tmanager/tmanager_rig.h"
 
@@ -12,8 +13,11 @@ using qrx_test::ManagerRig;
 
 TEST(SolverStubs, RefuseWhatTheyCannotDecide) {
   const std::string arrays = "array theory solver not available: array atoms are not supported yet";
-  const std::string nonlinear =
-      "non-linear arithmetic solver not available: non-linear atoms are not supported yet";
+  const std::string transcendental = "non-linear arithmetic solver not available: "
+                                     "transcendental functions other than exp are not supported "
+                                     "yet";
+  const std::string division = "non-linear arithmetic solver not available: division by a "
+                               "non-constant term is not supported yet";
   struct Case {
     const char* name;
     std::function<const Term_*(ManagerRig&)> atom;
@@ -39,19 +43,20 @@ TEST(SolverStubs, RefuseWhatTheyCannotDecide) {
        [&](ManagerRig& r) {
          return r.tm.make_leq(r.tm.make_times(real(r, "x"), real(r, "y")), one(r));
        },
-       nonlinear},
+       ""},
       {"division by a variable",
        [&](ManagerRig& r) { return r.tm.make_leq(r.tm.make_divide(one(r), real(r, "y")), one(r)); },
-       nonlinear},
+       division},
       {"exponential",
-       [&](ManagerRig& r) { return r.tm.make_leq(r.tm.make_exp(real(r, "x")), one(r)); },
-       nonlinear},
+       [&](ManagerRig& r) { return r.tm.make_leq(r.tm.make_exp(real(r, "x")), one(r)); }, ""},
+      {"sine", [&](ManagerRig& r) { return r.tm.make_leq(r.tm.make_sin(real(r, "x")), one(r)); },
+       transcendental},
       {"product deep inside",
        [&](ManagerRig& r) {
          const Term_* p = r.tm.make_times(real(r, "x"), real(r, "x"));
          return r.tm.make_equal(r.tm.make_plus(real(r, "z"), p), one(r));
        },
-       nonlinear},
+       ""},
       {"linear",
        [&](ManagerRig& r) {
          return r.tm.make_leq(r.tm.make_times(r.tm.make_number(3), real(r, "x")), one(r));
@@ -78,12 +83,12 @@ TEST(SolverStubs, RefuseWhatTheyCannotDecide) {
 }
 
 TEST(SolverStubs, RefusalReachesTheCallerOfTheSearch) {
-  // A clause set over a product: the atom is refused when it gets its
+  // A clause set over a sine: the atom is refused when it gets its
   // variable, before any answer.
   ManagerRig rig;
-  const Term_* x = rig.var("x", rig.tm.get_int_type());
-  const Term_* sq = rig.tm.make_leq(rig.tm.make_times(x, x), rig.tm.make_number(-1));
-  EXPECT_THROW(rig.clause({{sq, true}}), qrx::Exception);
+  const Term_* x = rig.var("x", rig.tm.get_real_type());
+  const Term_* e = rig.tm.make_leq(rig.tm.make_sin(x), rig.tm.make_number(-1));
+  EXPECT_THROW(rig.clause({{e, true}}), qrx::Exception);
 }
 
 TEST(SolverStubs, ArrayModelComputerIsNotAvailable) {

@@ -1,0 +1,189 @@
+// The non-linear arithmetic solver through the solver environment against
+// the `z3` binary on generated QF_NRA systems: conjunctions (with a few
+// disjunctions) of polynomial constraints of degree two over 3 to 6 real
+// constants. Each side gets the same time limit per problem; the table
+// gives, per family, how many problems each side solved, and the total
+// processor time of both on the problems both solved, with the ratio.
+// Disagreements are printed and counted. Own main:
+//
+//   qrx_na_bench [problems per family, default 30] [limit in seconds, default 10]
+#include "qrx/env/Environment.h"
+#include "qrx/infrastructure/TerminationTest.h"
+#include "qrx/na/NaSolverInterface.h"
+#include "qrx/terms/TermManager.h"
+#include "qrx/tmanager/TheoryManager.h"
+
+#include "z3_peer.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+using qrx::QNumber;
+using qrx::Term_;
+
+// Stops the search once the process has used `limit` more processor seconds.
+class CpuLimit : public qrx::TerminationTest {
+public:
+  explicit CpuLimit(double limit) : until(bench_support::cpu(RUSAGE_SELF) + limit) {}
+  void operator()() const override {
+    if (++polls % 64 == 0 && bench_support::cpu(RUSAGE_SELF) > until) throw terminated();
+  }
+  double until;
+  mutable unsigned long polls = 0;
+};
+
+// A problem as terms of an environment and as SMT-LIB text.
+struct Problem {
+  std::string text;
+  std::vector<std::pair<const Term_*, std::string>> atoms;
+};
+
+class Generator {
+public:
+  Generator(int vars, std::uint64_t seed) : nvars(vars), rng(seed) {}
+
+  // The next problem's clauses as (term, text) pairs, built in env.
+  std::vector<std::pair<const Term_*, std::string>> next(qrx::Environment& env) {
+    qrx::TermManager& tm = *env.get_term_manager();
+    std::vector<std::pair<const Term_*, std::string>> vars;
+    for (int i = 0; i < nvars; ++i) {
+      std::string n = std::to_string(i);
+      n.insert(n.begin(), 'v');
+      vars.emplace_back(tm.make_constant(env.declare_function(n, tm.get_real_type())), n);
+    }
+    auto num = [&](long v) {
+      return std::make_pair(tm.make_number(QNumber(v)),
+                            v < 0 ? "(- " + std::to_string(-v) + ")" : std::to_string(v));
+    };
+    auto pick = [&]() { return vars[rng() % vars.size()]; };
+    auto poly = [&]() {
+      auto s = num(static_cast<long>(rng() % 9) - 4);
+      for (unsigned n = 2 + rng() % 3; n > 0; --n) {
+        auto c = num(static_cast<long>(rng() % 9) - 4);
+        auto a = pick();
+        std::pair<const Term_*, std::string> m = a;
+        if (rng() % 3 != 0) {
+          auto b = pick();
+          m = {tm.make_times(a.first, b.first), "(* " + a.second + " " + b.second + ")"};
+        }
+        s = {tm.make_plus(s.first, tm.make_times(c.first, m.first)),
+             "(+ " + s.second + " (* " + c.second + " " + m.second + "))"};
+      }
+      return s;
+    };
+    auto atom = [&]() -> std::pair<const Term_*, std::string> {
+      auto p = poly();
+      auto c = num(static_cast<long>(rng() % 11) - 5);
+      switch (rng() % 4) {
+      case 0:
+        return {tm.make_equal(p.first, c.first), "(= " + p.second + " " + c.second + ")"};
+      case 1:
+        return {tm.make_not(tm.make_leq(p.first, c.first)),
+                "(> " + p.second + " " + c.second + ")"};
+      default:
+        return {tm.make_leq(p.first, c.first), "(<= " + p.second + " " + c.second + ")"};
+      }
+    };
+    std::vector<std::pair<const Term_*, std::string>> clauses;
+    for (int n = nvars + 1 + static_cast<int>(rng() % 3); n > 0; --n) {
+      auto a = atom();
+      if (rng() % 4 == 0) {
+        auto b = atom();
+        a = {tm.make_or(a.first, b.first), "(or " + a.second + " " + b.second + ")"};
+      }
+      clauses.push_back(a);
+    }
+    header.clear();
+    for (auto& v : vars)
+      header += "(declare-fun " + v.second + " () Real)\n";
+    return clauses;
+  }
+  std::string header;
+
+private:
+  int nvars;
+  std::mt19937_64 rng;
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+  const int count = argc > 1 ? std::atoi(argv[1]) : 30;
+  const int limit = argc > 2 ? std::atoi(argv[2]) : 10;
+  const std::string file = "/tmp/qrx_na_bench.smt2";
+  std::printf("%-8s %6s %6s %6s %9s %9s %6s (both solved; limit per problem %d s)\n", "family",
+              "count", "z3", "qrx", "z3 s", "qrx s", "ratio", limit);
+  int disagreements = 0, all_z3 = 0, all_qrx = 0, timeouts = 0;
+  std::map<std::string, int> unknowns;
+  double all_tz = 0, all_tq = 0;
+  for (int vars = 3; vars <= 6; ++vars) {
+    Generator gen(vars, 20261219 + static_cast<std::uint64_t>(vars));
+    int solved_z3 = 0, solved_qrx = 0;
+    double tz = 0, tq = 0;
+    for (int i = 0; i < count; ++i) {
+      qrx::Configuration config;
+      qrx::Environment env(&config, false);
+      const auto clauses = gen.next(env);
+      std::string text = "(set-logic QF_NRA)\n" + gen.header;
+      for (auto& c : clauses) {
+        text += "(assert " + c.second + ")\n";
+        env.assert_formula(c.first);
+      }
+      text += "(check-sat)\n";
+      std::ofstream(file) << text;
+      double t0 = bench_support::cpu(RUSAGE_CHILDREN);
+      const int z = bench_support::run_z3(file, limit, true);
+      const double dz = bench_support::cpu(RUSAGE_CHILDREN) - t0;
+      CpuLimit stop(limit);
+      env.set_termination_test(&stop);
+      t0 = bench_support::cpu(RUSAGE_SELF);
+      int q = -1;
+      try {
+        q = env.check();
+      } catch (const qrx::TerminationTest::terminated&) {
+        ++timeouts;
+        if (std::getenv("QRX_NA_BENCH_STATS") != nullptr) {
+          std::printf("nra%d #%d (z3 %d) at the limit:", vars, i, z);
+          for (const auto& [k, v] : env.get_theory_manager()->get_tsolver("na")->get_stats())
+            std::printf(" %s=%s", k.c_str(), v.c_str());
+          std::printf("\n");
+        }
+      } catch (const qrx::Exception& e) {
+        ++unknowns[e.what()];
+      }
+      const double dq = bench_support::cpu(RUSAGE_SELF) - t0;
+      solved_z3 += z >= 0 ? 1 : 0;
+      solved_qrx += q >= 0 ? 1 : 0;
+      if (z >= 0 && q >= 0) {
+        if (z != q) {
+          ++disagreements;
+          std::printf("v%d #%d: qrx %d, z3 %d\n", vars, i, q, z);
+        }
+        tz += dz;
+        tq += dq;
+      }
+    }
+    std::printf("%-8s %6d %6d %6d %9.3f %9.3f %6.2f\n", ("nra" + std::to_string(vars)).c_str(),
+                count, solved_z3, solved_qrx, tz, tq, tz > 0 ? tq / tz : 0.0);
+    all_z3 += solved_z3;
+    all_qrx += solved_qrx;
+    all_tz += tz;
+    all_tq += tq;
+  }
+  std::printf("%-8s %6d %6d %6d %9.3f %9.3f %6.2f\n", "total", 4 * count, all_z3, all_qrx, all_tz,
+              all_tq, all_tz > 0 ? all_tq / all_tz : 0.0);
+  std::printf("solved count ratio %.2f, %d disagreements\n",
+              all_z3 > 0 ? static_cast<double>(all_qrx) / all_z3 : 0.0, disagreements);
+  std::printf("qrx unsolved: %d at the time limit", timeouts);
+  for (const auto& [text, n] : unknowns)
+    std::printf(", %d \"%s\"", n, text.c_str());
+  std::printf("\n");
+  return disagreements == 0 ? 0 : 1;
+}

@@ -1,0 +1,269 @@
+// Non-linear problems through the whole solver environment: small fixed
+// problems, and random QF_NRA and QF_NIA problems against z3. The solver
+// may answer unknown (no new lemma, or the refinement bound of the test
+// reached), but it never contradicts z3, every product lemma it hands to
+// the search is valid, and a satisfiable answer comes with a model that
+// satisfies the problem exactly.
+#include "qrx/env/Environment.h"
+#include "qrx/infrastructure/TerminationTest.h"
+#include "qrx/na/NaSolverInterface.h"
+#include "qrx/preprocessing/z3_terms.h"
+#include "qrx/tmanager/TheoryManager.h"
+
+#include <gtest/gtest.h>
+#include <z3.h>
+
+#include <random>
+#include <set>
+
+namespace qrx_test {
+namespace {
+
+using qrx::Environment;
+using qrx::QNumber;
+using qrx::Term_;
+using qrx::TermManager;
+
+// Stops a search after a number of polls.
+class PollLimit : public qrx::TerminationTest {
+public:
+  explicit PollLimit(long n) : left(n) {}
+  void operator()() const override {
+    if (--left < 0) throw terminated();
+  }
+  mutable long left;
+};
+
+// Keeps the lemmas handed to the search, and stops the search after too
+// many refinements.
+class LemmaLog : public qrx::na::AxiomsListener {
+public:
+  void notify_lemma(const qrx::Clause& c) override {
+    if (++count > limit) throw qrx::TerminationTest::terminated();
+    if (kept.size() < 8) kept.push_back(c);
+  }
+  std::vector<qrx::Clause> kept;
+  int count = 0;
+  int limit = 150;
+};
+
+struct NaRun {
+  qrx::Configuration config;
+  std::unique_ptr<Environment> env;
+  TermManager* tm;
+  LemmaLog lemmas;
+  PollLimit polls{50000};
+
+  NaRun() {
+    config.model_generation = true;
+    env = std::make_unique<Environment>(&config, false);
+    tm = env->get_term_manager();
+    env->set_termination_test(&polls);
+  }
+  const Term_* var(const std::string& n, bool integer) {
+    return tm->make_constant(
+        env->declare_function(n, integer ? tm->get_int_type() : tm->get_real_type()));
+  }
+  // 1, 0, or -1 for unknown.
+  int check() {
+    auto* na = static_cast<qrx::NaSolverInterface*>(env->get_theory_manager()->get_tsolver("na"));
+    na->set_axioms_listener(&lemmas);
+    try {
+      return env->check();
+    } catch (const qrx::NaSolverInterface::error& e) {
+      EXPECT_STREQ(e.what(), "unknown (no new lemma discovered)");
+      return -1;
+    } catch (const qrx::TerminationTest::terminated&) {
+      return -1;
+    }
+  }
+};
+
+TEST(NaEnvironment, SmallProblems) {
+  struct Case {
+    const char* name;
+    std::function<const Term_*(NaRun&)> build;
+    std::set<int> allowed;
+  };
+  auto num = [](NaRun& r, long n, long d = 1) {
+    return r.tm->make_number(QNumber(n) / QNumber(d));
+  };
+  const std::vector<Case> cases{
+      {"x y = 1 and x = 0",
+       [&](NaRun& r) {
+         const Term_* x = r.var("x", false);
+         return r.tm->make_and(r.tm->make_equal(r.tm->make_times(x, r.var("y", false)), num(r, 1)),
+                               r.tm->make_equal(x, num(r, 0)));
+       },
+       {0}},
+      {"x y = 6 and x = 2",
+       [&](NaRun& r) {
+         const Term_* x = r.var("x", false);
+         return r.tm->make_and(r.tm->make_equal(r.tm->make_times(x, r.var("y", false)), num(r, 6)),
+                               r.tm->make_equal(x, num(r, 2)));
+       },
+       {1}},
+      {"x x = 2 and x > 1.5",
+       [&](NaRun& r) {
+         const Term_* x = r.var("x", false);
+         return r.tm->make_and(r.tm->make_equal(r.tm->make_times(x, x), num(r, 2)),
+                               r.tm->make_not(r.tm->make_leq(x, num(r, 3, 2))));
+       },
+       {0, -1}},
+      {"exp x > 3 and x < 1",
+       [&](NaRun& r) {
+         const Term_* x = r.var("x", false);
+         return r.tm->make_and(r.tm->make_not(r.tm->make_leq(r.tm->make_exp(x), num(r, 3))),
+                               r.tm->make_not(r.tm->make_leq(num(r, 1), x)));
+       },
+       {0}},
+      {"exp x <= 0",
+       [&](NaRun& r) { return r.tm->make_leq(r.tm->make_exp(r.var("x", false)), num(r, 0)); },
+       {0}},
+      {"exp x = 2 and x = 0",
+       [&](NaRun& r) {
+         const Term_* x = r.var("x", false);
+         return r.tm->make_and(r.tm->make_equal(r.tm->make_exp(x), num(r, 2)),
+                               r.tm->make_equal(x, num(r, 0)));
+       },
+       {0}},
+      {"exp x < exp y and y < x",
+       [&](NaRun& r) {
+         const Term_* x = r.var("x", false);
+         const Term_* y = r.var("y", false);
+         return r.tm->make_and(r.tm->make_not(r.tm->make_leq(r.tm->make_exp(y), r.tm->make_exp(x))),
+                               r.tm->make_not(r.tm->make_leq(x, y)));
+       },
+       {0}},
+      {"exp x > 2 (a model is never confirmed yet)",
+       [&](NaRun& r) {
+         return r.tm->make_not(r.tm->make_leq(r.tm->make_exp(r.var("x", false)), num(r, 2)));
+       },
+       {-1}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    NaRun r;
+    r.env->assert_formula(c.build(r));
+    const int got = r.check();
+    EXPECT_EQ(c.allowed.count(got), 1u) << got;
+    if (got == 1 && std::string(c.name) == "x y = 6 and x = 2") {
+      const Term_* y = r.tm->make_constant(r.env->get_symbol("y"));
+      EXPECT_EQ(r.env->get_model_value(y), num(r, 3));
+    }
+  }
+}
+
+// Random polynomial constraints of degree two over three constants.
+class PolyGen {
+public:
+  PolyGen(NaRun& r, std::mt19937& rng, bool integer) : r(r), rng(rng), integer(integer) {
+    for (const char* n : {"x", "y", "z"})
+      vars.push_back(r.var(n, integer));
+  }
+  const Term_* num(long v) { return r.tm->make_number(QNumber(v)); }
+  const Term_* pick() { return vars[rng() % vars.size()]; }
+  const Term_* monomial() {
+    switch (rng() % 3) {
+    case 0:
+      return pick();
+    default:
+      return r.tm->make_times(pick(), pick());
+    }
+  }
+  const Term_* poly() {
+    const Term_* s = num(static_cast<long>(rng() % 9) - 4);
+    for (unsigned n = 1 + rng() % 3; n > 0; --n)
+      s = r.tm->make_plus(s, r.tm->make_times(num(static_cast<long>(rng() % 7) - 3), monomial()));
+    return s;
+  }
+  const Term_* atom() {
+    const Term_* p = poly();
+    const Term_* c = num(static_cast<long>(rng() % 11) - 5);
+    switch (rng() % 4) {
+    case 0:
+      return r.tm->make_equal(p, c);
+    case 1:
+      return r.tm->make_not(r.tm->make_leq(p, c));
+    default:
+      return r.tm->make_leq(p, c);
+    }
+  }
+  const Term_* formula() {
+    const Term_* f = r.tm->get_true_term();
+    for (unsigned n = 2 + rng() % 3; n > 0; --n) {
+      const Term_* a = atom();
+      if (rng() % 3 == 0) a = r.tm->make_or(a, atom());
+      f = r.tm->make_and(f, a);
+    }
+    if (integer)
+      for (const Term_* v : vars)
+        f = r.tm->make_and(f,
+                           r.tm->make_and(r.tm->make_leq(num(-6), v), r.tm->make_leq(v, num(6))));
+    return f;
+  }
+
+  NaRun& r;
+  std::mt19937& rng;
+  bool integer;
+  std::vector<const Term_*> vars;
+};
+
+struct Tallies {
+  int sat = 0, unsat = 0, unknown = 0;
+};
+
+Tallies differential(bool integer, int count) {
+  Tallies t;
+  std::mt19937 rng(integer ? 6913 : 6911);
+  for (int i = 0; i < count; ++i) {
+    SCOPED_TRACE(std::string(integer ? "QF_NIA " : "QF_NRA ") + std::to_string(i));
+    NaRun r;
+    PolyGen gen(r, rng, integer);
+    const Term_* f = gen.formula();
+    r.env->assert_formula(f);
+    const int got = r.check();
+    Z3Terms z3(*r.tm);
+    const Z3_lbool want = z3.check(f);
+    if (got == -1) {
+      ++t.unknown;
+    } else if (want != Z3_L_UNDEF) {
+      EXPECT_EQ(got, want == Z3_L_TRUE ? 1 : 0) << f;
+    }
+    for (const qrx::Clause& c : r.lemmas.kept) {
+      const Term_* disj = r.tm->get_false_term();
+      for (qrx::TheoryLit l : c)
+        disj = r.tm->make_or(disj, l.negated() ? r.tm->make_not(l.atom()) : l.atom());
+      EXPECT_NE(z3.check(r.tm->make_not(disj)), Z3_L_TRUE) << "invalid lemma " << disj;
+    }
+    if (got != 1) {
+      t.unsat += got == 0 ? 1 : 0;
+      continue;
+    }
+    ++t.sat;
+    std::vector<Z3_ast> from, to;
+    for (const Term_* v : gen.vars) {
+      from.push_back(z3.ast(v));
+      to.push_back(z3.ast(r.env->get_model_value(v)));
+      if (Z3_get_sort_kind(z3.ctx(), Z3_get_sort(z3.ctx(), from.back())) == Z3_REAL_SORT &&
+          Z3_get_sort_kind(z3.ctx(), Z3_get_sort(z3.ctx(), to.back())) == Z3_INT_SORT)
+        to.back() = Z3_mk_int2real(z3.ctx(), to.back());
+    }
+    Z3_ast at = z3_at(z3.ctx(), z3.ast(f), from, to);
+    EXPECT_EQ(Z3_get_bool_value(z3.ctx(), at), Z3_L_TRUE) << f;
+  }
+  return t;
+}
+
+TEST(NaEnvironment, RandomProblemsAgreeWithZ3) {
+  for (bool integer : {false, true}) {
+    const Tallies t = differential(integer, 1000);
+    std::printf("%s: %d sat, %d unsat, %d unknown\n", integer ? "QF_NIA" : "QF_NRA", t.sat, t.unsat,
+                t.unknown);
+    EXPECT_GT(t.sat, 400);
+    EXPECT_GT(t.unsat, 150);
+  }
+}
+
+} // namespace
+} // namespace qrx_test
