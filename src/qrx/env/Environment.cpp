@@ -516,13 +516,8 @@ int Environment::do_check() {
   if (unsat_core_store_ != nullptr) unsat_core_store_->get_assumptions(assumptions);
   if (dpll_->solve(assumptions)) {
     last_result_ = 1;
-    if (config_.model_generation || config_.bool_model_generation) {
-      ModelTheory* theory = config_.model_generation ? theory_values_.get() : nullptr;
-      model_store_ = new ModelStore(*tm_, rewrite_stack_, free_coder_, dpll_, theory,
-                                    polarity_checker_, normalizer_);
-      model_store_->set_termination_test(termination_test_);
-      model_store_->set_logger(&logger_);
-    }
+    if (config_.model_generation || config_.bool_model_generation)
+      new_model_store(config_.model_generation);
   } else {
     unsat_depth_ = current_depth();
     last_result_ = 0;
@@ -778,10 +773,7 @@ int Environment::diversify(const ModelFoundHook& hook,
       unsat_depth_ = current_depth();
       break;
     }
-    model_store_ = new ModelStore(*tm_, rewrite_stack_, free_coder_, dpll_, theory_values_.get(),
-                                  polarity_checker_, normalizer_);
-    model_store_->set_termination_test(termination_test_);
-    model_store_->set_logger(&logger_);
+    new_model_store(true);
     for (const Term_* f : assertion_stack_)
       if (f != nullptr) model_store_->add_formula(f);
     compute_model();
@@ -856,11 +848,7 @@ int Environment::check_with_assumptions(const std::vector<TheoryLit>& assumption
     }
     last_result_ = 1;
     if (config_.model_generation || config_.bool_model_generation) {
-      ModelTheory* theory = config_.model_generation ? theory_values_.get() : nullptr;
-      model_store_ = new ModelStore(*tm_, rewrite_stack_, free_coder_, dpll_, theory,
-                                    polarity_checker_, normalizer_);
-      model_store_->set_termination_test(termination_test_);
-      model_store_->set_logger(&logger_);
+      new_model_store(config_.model_generation);
       for (const TheoryLit& a : assumptions)
         model_store_->add_formula(a.negated() ? tm_->make_not(a.atom()) : a.atom());
     }
@@ -1082,6 +1070,14 @@ void Environment::collect(const hsh::HashSet<const Term_*>& keep, gc_hook& hook,
 
 // ---------------------------------------------------------------------------
 // Models
+
+void Environment::new_model_store(bool with_theories) {
+  ModelTheory* theory = with_theories ? theory_values_.get() : nullptr;
+  model_store_ = new ModelStore(*tm_, rewrite_stack_, free_coder_, dpll_, theory, polarity_checker_,
+                                normalizer_);
+  model_store_->set_termination_test(termination_test_);
+  model_store_->set_logger(&logger_);
+}
 
 void Environment::reset_model() {
   ModelStore::release(model_store_);

@@ -283,12 +283,14 @@ public:
   void gc(const hsh::HashSet<const Term_*>& keep);
 
 private:
+  // The model of a satisfiable answer: over the theory manager's values, or
+  // Boolean only.
+  void new_model_store(bool with_theories);
   // gc's work between setting the assertions aside and putting them back.
   void collect(const hsh::HashSet<const Term_*>& keep, gc_hook& hook,
                const std::vector<const Term_*>& stack, const std::vector<const Term_*>& labels);
 
 public:
-
   // ---- models -----------------------------------------------------------------
 
   // The value of t in the model of the last satisfiable check; "model

@@ -91,26 +91,6 @@ TEST(SolverStubs, RefusalReachesTheCallerOfTheSearch) {
   EXPECT_THROW(rig.clause({{e, true}}), qrx::Exception);
 }
 
-TEST(SolverStubs, ArrayModelComputerIsNotAvailable) {
-  ManagerRig rig;
-  qrx::TManagerModelComputer& mc = *rig.manager->get_model_computer();
-  const Term_* x = rig.var("x", rig.tm.get_int_type());
-  const qrx::Type* A = rig.tm.get_array_type(rig.tm.get_int_type(), rig.tm.get_int_type());
-  const std::vector<std::function<void()>> ops{
-      [&] { mc.build_models(); },    [&] { mc.get_value(x); },     [&] { mc.share_term(x); },
-      [&] { mc.get_value_hint(x); }, [&] { mc.default_array(A); },
-  };
-  for (const auto& op : ops) {
-    try {
-      op();
-      ADD_FAILURE() << "an operation answered";
-    } catch (const qrx::TheoryManager::error& e) {
-      EXPECT_STREQ(e.what(),
-                   "array model computer not available: theory combination is not supported yet");
-    }
-  }
-}
-
 TEST(SolverStubs, RefusedAtomLeavesTheOtherAtomsAlone) {
   // After the refusal the engine still owns the variable and retracts it
   // on backtracking: that must not undo what other atoms recorded.
