@@ -61,14 +61,24 @@ bool ArrSolverInterface::should_own(const Term_* atom) const {
 
 std::pair<bool, bool> ArrSolverInterface::tell_atom(const Term_* atom) {
   log(4, kSection) << "tell_atom: " << outshallowterm(*term_manager, atom) << endlog;
+  TermManager* tm = term_manager;
   if (solver == nullptr) {
-    TermManager* tm = term_manager;
     const Term_* hit = scan.find(
         atom, [tm](const Term_* t) { return tm->is_array_type(TermManager::type_of(t)); });
     if (hit != nullptr)
       throw error("array theory solver not available: theory.arr.mode 1 is not supported yet");
     return {false, false};
   }
+  // The E-graph does not learn the values of Boolean terms that only
+  // occur as arguments, so reads at Boolean indices cannot be decided:
+  // such atoms are refused rather than answered wrongly.
+  const Term_* bool_index = scan.find(atom, [tm](const Term_* t) {
+    const Type* index = nullptr;
+    return tm->is_array_type(TermManager::type_of(t), &index) && index == tm->get_bool_type();
+  });
+  if (bool_index != nullptr)
+    throw error("array theory solver not available: arrays over Boolean indices are not "
+                "supported yet");
   const bool owned = should_own(atom);
   const bool handled = solver->tell_atom(atom);
   log(4, kSection) << "tell_atom: " << outshallowterm(*term_manager, atom) << ": "
@@ -93,12 +103,14 @@ bool ArrSolverInterface::check(bool approx) {
   if (solver == nullptr) return true;
   const Configuration* all = config->owner->owner.get();
   const bool interpolation = all != nullptr && all->interpolation;
-  if (!approx && !abstract_model_built) {
+  if (!approx) {
     // A complete check is made against a complete Boolean model. The
     // lemmas that must stay local come first, as long as the model stands
     // unannounced; then the check stands in for the announcement of the
-    // model that the theory manager does not send yet.
-    if (solver->is_ready()) {
+    // model that the theory manager does not send yet. Each complete check
+    // starts a fresh array model, so that the reads recorded for it are
+    // those of the E-graph as it stands.
+    if (!abstract_model_built && solver->is_ready()) {
       if (interpolation) solver->set_only_local_lemmas(true);
       solver->check(false);
       if (solver->has_lemmas()) return true;

@@ -4,7 +4,8 @@
 // run arr::Solver on the E-graph of the equality solver. Mode 1 (lemmas on
 // demand) is not available yet: in that mode every atom that mentions an
 // array is refused with ArrSolverInterface::error, so that an array
-// formula is never answered wrongly.
+// formula is never answered wrongly. Arrays over Boolean indices are
+// refused the same way in every mode.
 //
 // Besides forwarding, the facade decides which atoms belong to the array
 // theory (should_own) and which terms are alien to it, sets the locality
@@ -78,7 +79,7 @@ private:
   std::unique_ptr<arr::Interpolator> interpolator;
   bool abstract_model_built = false;
   arr::ModelComputer* model_computer = nullptr;
-  SubtermScan scan; // mode 1: finds the array terms it refuses
+  SubtermScan scan; // finds the array terms it refuses
 };
 
 } // namespace qrx

@@ -10,6 +10,7 @@
 #include "qrx/infrastructure/TerminationTest.h"
 #include "qrx/terms/TermManager.h"
 #include "qrx/terms/TermOutput.h"
+#include "qrx/theory/TheoryEq.h"
 
 #include <iostream>
 
@@ -114,7 +115,9 @@ const Term_* Solver::read_at(const Term_* a, const Term_* i) {
 
 const Term_* Solver::equal(const Term_* a, const Term_* b) {
   if (TermManager::type_of(a) == term_manager->get_bool_type()) return term_manager->make_iff(a, b);
-  return term_manager->make_equal(a, b);
+  // The plain equality of the two terms, so that the E-graph merges them
+  // when it holds (a simplifier could turn it into a linear form).
+  return make_interface_equality(term_manager, a, b);
 }
 
 void Solver::explain(const Term_* x, const Term_* y) {

@@ -42,8 +42,8 @@ bool Solver::generate_const_lemmas() {
     const Term_* v = k->get_child(0);
     const Term_* rv = egraph->get_representative(v);
     for (auto it = egraph->congruence_class_begin(k); it != egraph->congruence_class_end(k); ++it) {
+      // Reads of K itself are taken too: nothing else makes them v.
       const Term_* t = *it;
-      if (t == k) continue;
       auto reads = reads_of.find(t);
       if (reads == reads_of.end()) continue;
       found.clear();
@@ -52,7 +52,8 @@ bool Solver::generate_const_lemmas() {
         if (rx != nullptr && rx != rv) found.push_back(x);
       }
       for (const Term_* x : found) {
-        const Term_* p = make_interface_equality(term_manager, k, t);
+        const Term_* p =
+            t == k ? term_manager->get_true_term() : make_interface_equality(term_manager, k, t);
         const Term_* q = equal(v, x);
         if (only_local_lemmas && classifier != nullptr && !classifier->are_compatible(p, q, false))
           continue;
@@ -85,7 +86,9 @@ bool Solver::check_propagate_const(const Term_* k) {
     const Term_* c = class_queue.front();
     class_queue.pop_front();
     if (model_builder != nullptr) model_builder->add_base_value(k, c);
-    if (c != rk) {
+    // The start class is searched too: two constant arrays made equal
+    // there must have equal elements, and nothing else says so.
+    {
       if (verbose(5))
         log(5, kSection) << "  checking class of: " << outterm(*term_manager, c) << endlog;
       for (auto it = egraph->congruence_class_begin(c); it != egraph->congruence_class_end(c);
@@ -373,7 +376,7 @@ Solver::PendingLemma Solver::ext_lemma(ExtLemma pair) {
   PendingLemma l;
   const Term_* a = pair.first;
   const Term_* b = pair.second;
-  const Term_* e = term_manager->make_equal(a, b);
+  const Term_* e = make_interface_equality(term_manager, a, b);
   l.key = e;
   const Type* index = index_type_of(a);
   const Term_* k = term_manager->make_constant(

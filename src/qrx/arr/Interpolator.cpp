@@ -5,6 +5,7 @@
 #include "qrx/euf/EqSubstInterpolator.h"
 #include "qrx/itp/TheoryAtomClassifier.h"
 #include "qrx/terms/TermManager.h"
+#include "qrx/theory/TheoryEq.h"
 
 #include <typeinfo>
 
@@ -37,7 +38,7 @@ const Term_* Interpolator::get_interpolant(itp::TheoryAtomClassifier* c, LemmaPr
     const Term_* e = w->write->get_child(2);
     const Term_* atom = TermManager::type_of(e) == term_manager->get_bool_type()
                             ? term_manager->make_iff(read, e)
-                            : term_manager->make_equal(read, e);
+                            : make_interface_equality(term_manager, read, e);
     return get_trivial_interpolant(c, atom, nullptr);
   }
   if (auto* k = dynamic_cast<ConstProof*>(proof))

@@ -113,6 +113,26 @@ TEST(ArrEnvironment, AnswersInModesZeroAndTwo) {
       EXPECT_EQ(solve(mode, c), c.expected) << c.name << " in mode " << mode;
 }
 
+TEST(ArrEnvironment, BooleanIndicesAreRefused) {
+  const Case c{"Boolean index", -1, [](qrx::TermManager& tm, const auto& var) {
+                 tm.set_bool_args_restriction(false);
+                 const qrx::Type* at = tm.get_array_type(tm.get_bool_type(), tm.get_int_type());
+                 const Term_* a = var("a", at);
+                 const Term_* b = var("b", at);
+                 const Term_* p = var("p", tm.get_bool_type());
+                 return tm.make_not(
+                     tm.make_equal(tm.make_array_read(a, p), tm.make_array_read(b, p)));
+               }};
+  for (int mode : {0, 2}) {
+    try {
+      solve(mode, c);
+      ADD_FAILURE() << "no error in mode " << mode;
+    } catch (const qrx::Exception& e) {
+      EXPECT_NE(std::string(e.what()).find("Boolean indices"), std::string::npos) << e.what();
+    }
+  }
+}
+
 TEST(ArrEnvironment, ModeOneRefusesArrays) {
   try {
     solve(1, cases()[1]);

@@ -8,6 +8,7 @@
 #include "qrx/euf/EufSolverInterface.h"
 #include "qrx/infrastructure/Configuration.h"
 #include "qrx/terms/TermManager.h"
+#include "qrx/theory/TheoryEq.h"
 
 #include <gtest/gtest.h>
 
@@ -80,7 +81,10 @@ struct ArrRig {
   const qrx::Term_* write(const qrx::Term_* a, const qrx::Term_* i, const qrx::Term_* e) {
     return tm.make_array_write(a, i, e);
   }
-  const qrx::Term_* eq(const qrx::Term_* a, const qrx::Term_* b) { return tm.make_equal(a, b); }
+  // The equality atoms the solver makes.
+  const qrx::Term_* eq(const qrx::Term_* a, const qrx::Term_* b) {
+    return qrx::make_interface_equality(&tm, a, b);
+  }
 
   void tell(const qrx::Term_* atom) {
     euf->tell_atom(atom);

@@ -105,7 +105,9 @@ TEST(ArrSolver, WriteLemmaKeepsTheReadTerm) {
   ASSERT_EQ(l.literals.size(), 1u);
   const Term_* atom = l.literals[0].atom();
   EXPECT_FALSE(l.literals[0].negated());
-  EXPECT_TRUE(r.tm.is_array_read(atom->get_child(0)->get_symbol())) << atom->to_str();
+  EXPECT_TRUE(r.tm.is_array_read(atom->get_child(0)->get_symbol()) ||
+              r.tm.is_array_read(atom->get_child(1)->get_symbol()))
+      << atom->to_str();
   EXPECT_EQ(atom, r.eq(r.read(w, r.num(3)), r.num(5)));
 
   // The single read-over-write lemma, and over a constant array.
@@ -218,8 +220,8 @@ TEST(ArrSolver, ConstantArraysJoinedByAWriteDisagree) {
   r.arr->set_ready(true);
   ASSERT_FALSE(r.arr->check_propagate_const(k1));
   r.arr->get_lemma(out);
-  // Without simplification 1 = 2 stays an atom: it leads the clause.
-  EXPECT_EQ(lits_text(out), lits_text({pos(r.eq(r.num(2), r.num(1))), neg(p1), neg(p2)}));
+  // The conclusion 1 = 2 is false and left out: a conflict clause.
+  EXPECT_EQ(lits_text(out), lits_text({neg(p1), neg(p2)}));
 }
 
 TEST(ArrSolver, FiniteIndexSortsCoverTheirValues) {
@@ -270,7 +272,7 @@ TEST(ArrSolver, FiniteIndexSortsCoverTheirValues) {
   s.arr->set_ready(true);
   ASSERT_FALSE(s.arr->check_propagate_const(c1));
   s.arr->get_lemma(out);
-  EXPECT_EQ(lits_text(out), lits_text({pos(s.eq(s.num(2), s.num(1))), neg(q1), neg(q2)}));
+  EXPECT_EQ(lits_text(out), lits_text({neg(q1), neg(q2)}));
 }
 
 TEST(ArrSolver, ExtensionalityOnADisequalityInOneBowtieClass) {
