@@ -1,6 +1,8 @@
-// Until their engines exist, the array and the non-linear solver refuse
-// what they would have to decide, so that such a formula gets an error and
-// never an answer; the array model computer refuses every request.
+// Until their engines exist, the non-linear solver refuses what it would
+// have to decide, so that such a formula gets an error and never an
+// answer; the array model computer refuses every request, so that under
+// model generation an array read (whose index the array solver shares)
+// is refused too.
 #include "qrx/tmanager/tmanager_rig.h"
 
 #include <gtest/gtest.h>
@@ -11,7 +13,8 @@ using qrx::Term_;
 using qrx_test::ManagerRig;
 
 TEST(SolverStubs, RefuseWhatTheyCannotDecide) {
-  const std::string arrays = "array theory solver not available: array atoms are not supported yet";
+  const std::string arrays =
+      "array model computer not available: theory combination is not supported yet";
   const std::string nonlinear =
       "non-linear arithmetic solver not available: non-linear atoms are not supported yet";
   struct Case {
@@ -34,7 +37,7 @@ TEST(SolverStubs, RefuseWhatTheyCannotDecide) {
          const qrx::Type* A = r.tm.get_array_type(r.tm.get_int_type(), r.tm.get_bv_type(4));
          return r.tm.make_equal(r.var("a", A), r.var("b", A));
        },
-       arrays},
+       ""},
       {"product",
        [&](ManagerRig& r) {
          return r.tm.make_leq(r.tm.make_times(real(r, "x"), real(r, "y")), one(r));
@@ -117,7 +120,8 @@ TEST(SolverStubs, RefusedAtomLeavesTheOtherAtomsAlone) {
   ASSERT_TRUE(m.is_interface_term(x1));
   const std::size_t trail = m.interface_trail_size();
   const qrx::Type* A = rig.tm.get_array_type(I, I);
-  const Term_* bad = rig.tm.make_equal(rig.var("a", A), rig.var("b", A));
+  const Term_* bad =
+      rig.tm.make_equal(rig.tm.make_array_read(rig.var("a", A), rig.var("i", I)), rig.var("v", I));
   EXPECT_THROW(m.tell_atom(bad, 1), qrx::Exception);
   EXPECT_FALSE(m.is_theory_var(1));
   m.retract_atom(bad, 1);
