@@ -1,21 +1,215 @@
-// The array solver's refusal of array atoms.
+// The array theory facade: solver choice, ownership of array atoms, alien
+// terms, lemma locality, proof export and interpolation.
 #include "qrx/arr/ArrSolverInterface.h"
 
+#include "qrx/arr/ArraySolver.h"
+#include "qrx/arr/Interpolator.h"
+#include "qrx/euf/EufSolverInterface.h"
+#include "qrx/infrastructure/Logger.h"
+#include "qrx/proof/ProofManager.h"
 #include "qrx/terms/TermManager.h"
+#include "qrx/terms/TermOutput.h"
 
 namespace qrx {
 
+namespace {
+const char* const kSection = "ARR";
+}
+
 ArrSolverInterface::ArrSolverInterface(Configuration::Theory::Arr* config, TermManager* tm,
                                        EufSolverInterface* euf)
-    : TheorySolver(tm), config(config), euf(euf) {}
+    : TheorySolver(tm), config(config), mode(config->mode) {
+  if (mode != 1) {
+    solver = std::make_unique<arr::Solver>(config, tm, &euf->egraph());
+    solver->set_logger(logger);
+  }
+}
+
+ArrSolverInterface::~ArrSolverInterface() = default;
+
+void ArrSolverInterface::set_logger(Logger* l) {
+  TheorySolver::set_logger(l);
+  if (solver != nullptr) solver->set_logger(l);
+}
+
+void ArrSolverInterface::set_termination_test(const TerminationTest* t) {
+  if (solver != nullptr) solver->set_termination_test(t);
+}
+
+void ArrSolverInterface::set_polarity_checker(const PolarityChecker* p) {
+  TheorySolver::set_polarity_checker(p);
+  if (solver != nullptr) solver->set_polarity_checker(p);
+}
+
+void ArrSolverInterface::set_model_computer(arr::ModelComputer* mc) {
+  model_computer = mc;
+  if (solver == nullptr) return;
+  const Configuration* all = config->owner->owner.get();
+  if (all != nullptr && all->model_generation) solver->set_model_computer(mc);
+}
+
+void ArrSolverInterface::set_classifier(itp::AtomClassifier* c) {
+  TheorySolver::set_classifier(c);
+  if (solver != nullptr) solver->set_classifier(c);
+}
+
+bool ArrSolverInterface::should_own(const Term_* atom) const {
+  const Type* arg = nullptr;
+  return term_manager->is_equality(atom->get_symbol(), &arg) && arg != nullptr &&
+         term_manager->is_array_type(arg);
+}
 
 std::pair<bool, bool> ArrSolverInterface::tell_atom(const Term_* atom) {
+  log(4, kSection) << "tell_atom: " << outshallowterm(*term_manager, atom) << endlog;
   TermManager* tm = term_manager;
-  const Term_* hit =
-      scan.find(atom, [tm](const Term_* t) { return tm->is_array_type(TermManager::type_of(t)); });
-  if (hit != nullptr)
-    throw error("array theory solver not available: array atoms are not supported yet");
-  return {false, false};
+  if (solver == nullptr) {
+    const Term_* hit = scan.find(
+        atom, [tm](const Term_* t) { return tm->is_array_type(TermManager::type_of(t)); });
+    if (hit != nullptr)
+      throw error("array theory solver not available: theory.arr.mode 1 is not supported yet");
+    return {false, false};
+  }
+  // The E-graph does not learn the values of Boolean terms that only
+  // occur as arguments, so reads at Boolean indices cannot be decided:
+  // such atoms are refused rather than answered wrongly.
+  const Term_* bool_index = scan.find(atom, [tm](const Term_* t) {
+    const Type* index = nullptr;
+    return tm->is_array_type(TermManager::type_of(t), &index) && index == tm->get_bool_type();
+  });
+  if (bool_index != nullptr)
+    throw error("array theory solver not available: arrays over Boolean indices are not "
+                "supported yet");
+  const bool owned = should_own(atom);
+  const bool handled = solver->tell_atom(atom);
+  log(4, kSection) << "tell_atom: " << outshallowterm(*term_manager, atom) << ": "
+                   << (owned ? "owned" : "pass") << (handled ? "/handled" : "") << endlog;
+  return {owned, handled};
+}
+
+void ArrSolverInterface::retract_atom(const Term_* atom) {
+  if (solver != nullptr) solver->retract_atom(atom);
+}
+
+void ArrSolverInterface::new_decision_level() {
+  abstract_model_built = false;
+}
+
+void ArrSolverInterface::cancel_until(int) {
+  abstract_model_built = false;
+  if (solver != nullptr) solver->set_ready(false);
+}
+
+bool ArrSolverInterface::check(bool approx) {
+  if (solver == nullptr) return true;
+  const Configuration* all = config->owner->owner.get();
+  const bool interpolation = all != nullptr && all->interpolation;
+  if (!approx) {
+    // A complete check is made against a complete Boolean model. The
+    // lemmas that must stay local come first, as long as the model stands
+    // unannounced; then the check stands in for the announcement of the
+    // model that the theory manager does not send yet. Each complete check
+    // starts a fresh array model, so that the reads recorded for it are
+    // those of the E-graph as it stands.
+    if (!abstract_model_built && solver->is_ready()) {
+      if (interpolation) solver->set_only_local_lemmas(true);
+      solver->check(false);
+      if (solver->has_lemmas()) return true;
+    }
+    build_abstract_model();
+  }
+  if (interpolation) solver->set_only_local_lemmas(approx || !abstract_model_built);
+  return solver->check(approx);
+}
+
+bool ArrSolverInterface::has_lemmas() {
+  return solver != nullptr && solver->has_lemmas();
+}
+
+TheoryLemmaInfo ArrSolverInterface::get_lemma(std::vector<TheoryLit>& out) {
+  if (solver == nullptr) return TheorySolver::get_lemma(out);
+  return solver->get_lemma(out);
+}
+
+proof::Proof* ArrSolverInterface::get_lemma_proof(void*) {
+  return solver != nullptr ? solver->get_last_lemma_proof() : nullptr;
+}
+
+void ArrSolverInterface::retract_lemma(void* handle) {
+  if (solver != nullptr) solver->retract_lemma(static_cast<const Term_*>(handle));
+}
+
+void ArrSolverInterface::build_model() {
+  if (solver != nullptr) solver->build_model();
+}
+
+const Term_* ArrSolverInterface::get_model_value(const Term_* t) {
+  return solver != nullptr ? solver->get_model_value(t) : nullptr;
+}
+
+void ArrSolverInterface::build_abstract_model() {
+  abstract_model_built = true;
+  if (solver == nullptr) return;
+  solver->set_ready(true);
+  solver->build_abstract_model();
+}
+
+bool ArrSolverInterface::equal_in_model(const Term_* a, const Term_* b) {
+  return solver != nullptr && solver->equal_in_model(a, b);
+}
+
+bool ArrSolverInterface::is_alien(const Term_* t) {
+  TermManager* tm = term_manager;
+  const Symbol* s = t->get_symbol();
+  const Type* type = TermManager::type_of(t);
+  bool alien;
+  const Type* arg = nullptr;
+  if (tm->is_equality(s, &arg)) {
+    alien = arg == nullptr || !tm->is_array_type(arg);
+  } else if (tm->is_term_ite(s) || tm->is_constant(s)) {
+    alien = tm->is_finite_domain_type(type);
+  } else if (tm->is_array_read(s) || tm->is_array_write(s) || tm->is_array_const(s)) {
+    alien = false;
+  } else {
+    // An application of a symbol with arguments has a function type.
+    alien = s->get_arity() > 0 || !tm->is_array_type(type);
+  }
+  log(4, kSection) << (alien ? "is_alien: " : "is_native: ") << outshallowterm(*tm, t) << endlog;
+  return alien;
+}
+
+TheoryStats ArrSolverInterface::get_stats() const {
+  return solver != nullptr ? solver->get_stats() : TheoryStats{};
+}
+
+const Term_* ArrSolverInterface::get_theory_interpolant(itp::TheoryAtomClassifier* c,
+                                                        proof::Proof* p) {
+  if (interpolator == nullptr) interpolator = std::make_unique<arr::Interpolator>(term_manager);
+  return interpolator->get_interpolant(c, dynamic_cast<arr::LemmaProof*>(p));
+}
+
+ExternalProof* ArrSolverInterface::get_external_proof(ProofManager* pm, proof::Proof* p) {
+  if (p == nullptr) return nullptr;
+  std::vector<ExternalProof*> kids;
+  const char* rule = nullptr;
+  if (auto* w = dynamic_cast<arr::WriteProof*>(p)) {
+    rule = "arr-write";
+    kids = {pm->get_term_proof(w->write), pm->get_term_proof(w->index)};
+  } else if (auto* c = dynamic_cast<arr::ConstProof*>(p)) {
+    rule = "arr-const";
+    kids = {pm->get_term_proof(c->premise), pm->get_term_proof(c->conclusion)};
+  } else if (auto* e = dynamic_cast<arr::ExtProof*>(p)) {
+    rule = "arr-ext";
+    kids = {pm->get_term_proof(e->first), pm->get_term_proof(e->second)};
+    // A lemma without an index constant names only its two arrays.
+    if (e->index != nullptr) kids.push_back(pm->get_term_proof(e->index));
+  } else if (auto* r = dynamic_cast<arr::RoWProof*>(p)) {
+    rule = "arr-row";
+    for (TheoryLit l : r->literals)
+      kids.push_back(pm->get_term_proof(l.negated() ? term_manager->make_not(l.atom()) : l.atom()));
+  } else {
+    return nullptr;
+  }
+  return pm->new_ExternalProof(rule, kids.size(), kids.data());
 }
 
 } // namespace qrx

@@ -1,8 +1,16 @@
-// The array theory solver "arr", over the EUF solver's E-graph. The array
-// engines are not available yet: until they are, the solver takes no atom
-// and refuses every atom that mentions an array (a term of array type) with
-// ArrSolverInterface::error, so that an array formula is never answered
-// wrongly.
+// The array theory solver "arr" as the theory manager sees it. It owns one
+// array solver, chosen once by theory.arr.mode: modes 0 (lazy axiom
+// instantiation with weak equivalence) and 2 (frugal axiom instantiation)
+// run arr::Solver on the E-graph of the equality solver. Mode 1 (lemmas on
+// demand) is not available yet: in that mode every atom that mentions an
+// array is refused with ArrSolverInterface::error, so that an array
+// formula is never answered wrongly. Arrays over Boolean indices are
+// refused the same way in every mode.
+//
+// Besides forwarding, the facade decides which atoms belong to the array
+// theory (should_own) and which terms are alien to it, sets the locality
+// of lemmas for interpolation, exports array lemma proofs and owns the
+// array interpolator.
 //
 //   qrx::ArrSolverInterface arr(&config.theory.arr, &tm, &euf);
 //   arr.set_model_computer(&computer);
@@ -13,36 +21,65 @@
 #include "qrx/theory/SubtermScan.h"
 #include "qrx/theory/TheorySolver.h"
 
+#include <memory>
+
 namespace qrx {
 
 class EufSolverInterface;
 
+namespace arr {
+class Solver;
+class Interpolator;
+} // namespace arr
+
 class ArrSolverInterface : public TheorySolver {
 public:
   ArrSolverInterface(Configuration::Theory::Arr* config, TermManager* tm, EufSolverInterface* euf);
+  ~ArrSolverInterface() override;
 
   const char* get_name() const override { return "arr"; }
   bool uses_egraph() override { return true; }
-  // Raises "array theory solver not available: array atoms are not
-  // supported yet" for an atom with an array subterm; takes no other.
+  void set_logger(Logger* l) override;
+  void set_termination_test(const TerminationTest* t) override;
+  void set_polarity_checker(const PolarityChecker* p) override;
   std::pair<bool, bool> tell_atom(const Term_* atom) override;
-  void retract_atom(const Term_*) override {}
-  // The solver handles no term yet.
-  bool is_alien(const Term_*) override { return true; }
-  // Holding no term, the solver has no model and tells no pair apart.
-  void build_abstract_model() override {}
-  bool equal_in_model(const Term_*, const Term_*) override { return false; }
+  void retract_atom(const Term_* atom) override;
+  void new_decision_level() override;
+  void cancel_until(int level) override;
+  bool check(bool approx) override;
+  void get_conflict(std::vector<TheoryLit>&) override {}
+  bool has_lemmas() override;
+  TheoryLemmaInfo get_lemma(std::vector<TheoryLit>& out) override;
+  proof::Proof* get_lemma_proof(void* handle) override;
+  void retract_lemma(void* handle) override;
+  void build_model() override;
+  const Term_* get_model_value(const Term_* t) override;
+  void build_abstract_model() override;
+  bool equal_in_model(const Term_* a, const Term_* b) override;
+  bool is_alien(const Term_* t) override;
+  TheoryStats get_stats() const override;
+  void set_classifier(itp::AtomClassifier* c) override;
+  const Term_* get_theory_interpolant(itp::TheoryAtomClassifier* c, proof::Proof* p) override;
+  ExternalProof* get_external_proof(ProofManager* pm, proof::Proof* p) override;
 
-  // The model computer the array engines ask for values of other theories
-  // (not owned).
-  void set_model_computer(arr::ModelComputer* mc) { model_computer = mc; }
+  // Whether the atom is an equality between arrays.
+  bool should_own(const Term_* atom) const;
+  // The model computer the array solver asks for values of other theories
+  // (not owned); kept only under model generation.
+  void set_model_computer(arr::ModelComputer* mc);
   arr::ModelComputer* get_model_computer() const { return model_computer; }
+
+  int get_mode() const { return mode; }
+  arr::Solver* get_solver() const { return solver.get(); }
 
 private:
   Configuration::Theory::Arr* config;
-  EufSolverInterface* euf;
+  int mode;
+  std::unique_ptr<arr::Solver> solver;
+  std::unique_ptr<arr::Interpolator> interpolator;
+  bool abstract_model_built = false;
   arr::ModelComputer* model_computer = nullptr;
-  SubtermScan scan;
+  SubtermScan scan; // finds the array terms it refuses
 };
 
 } // namespace qrx

@@ -1,7 +1,6 @@
-// Until their engines exist, the array solver, and the non-linear solver
-// for sine, pi and divisions by a variable, refuse what they would have to
-// decide, so that such a formula gets an error and
-// never an answer; the array model computer refuses every request.
+// Until its engine is complete, the non-linear solver refuses what it would
+// have to decide (sine, pi, divisions by a variable), so that such a formula
+// gets an error and never an answer; arrays are decided.
 #include "qrx/tmanager/tmanager_rig.h"
 
 #include <gtest/gtest.h>
@@ -12,7 +11,6 @@ using qrx::Term_;
 using qrx_test::ManagerRig;
 
 TEST(SolverStubs, RefuseWhatTheyCannotDecide) {
-  const std::string arrays = "array theory solver not available: array atoms are not supported yet";
   const std::string transcendental = "non-linear arithmetic solver not available: "
                                      "transcendental functions other than exp are not supported "
                                      "yet";
@@ -32,13 +30,13 @@ TEST(SolverStubs, RefuseWhatTheyCannotDecide) {
          const Term_* a = r.var("a", r.tm.get_array_type(I, I));
          return r.tm.make_equal(r.tm.make_array_read(a, r.var("i", I)), r.var("v", I));
        },
-       arrays},
+       ""},
       {"array equality",
        [](ManagerRig& r) {
          const qrx::Type* A = r.tm.get_array_type(r.tm.get_int_type(), r.tm.get_bv_type(4));
          return r.tm.make_equal(r.var("a", A), r.var("b", A));
        },
-       arrays},
+       ""},
       {"product",
        [&](ManagerRig& r) {
          return r.tm.make_leq(r.tm.make_times(real(r, "x"), real(r, "y")), one(r));
@@ -101,8 +99,8 @@ TEST(SolverStubs, RefusedAtomLeavesTheOtherAtomsAlone) {
   m.tell_atom(rig.tm.make_equal(rig.app("f", {x1}, I), rig.var("y", I)), 0);
   ASSERT_TRUE(m.is_interface_term(x1));
   const std::size_t trail = m.interface_trail_size();
-  const qrx::Type* A = rig.tm.get_array_type(I, I);
-  const Term_* bad = rig.tm.make_equal(rig.var("a", A), rig.var("b", A));
+  const Term_* bad =
+      rig.tm.make_leq(rig.tm.make_sin(rig.var("r", rig.tm.get_real_type())), rig.tm.make_number(1));
   EXPECT_THROW(m.tell_atom(bad, 1), qrx::Exception);
   EXPECT_FALSE(m.is_theory_var(1));
   m.retract_atom(bad, 1);

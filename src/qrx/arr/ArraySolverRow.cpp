@@ -1,0 +1,342 @@
+// Read-over-write instantiation: the bowtie relation, the choice of
+// partition-local replacements, the weak-equivalence walk of mode 0 and the
+// frugal pass of mode 2.
+#include "qrx/arr/ArraySolver.h"
+
+#include "qrx/arr/ModelBuilder.h"
+#include "qrx/euf/Egraph.h"
+#include "qrx/infrastructure/Logger.h"
+#include "qrx/itp/AtomClassifier.h"
+#include "qrx/terms/TermManager.h"
+#include "qrx/terms/TermOutput.h"
+
+namespace qrx::arr {
+
+namespace {
+const char* const kSection = "ARR";
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Bowtie relation
+
+void Solver::compute_bowtie_relation() {
+  bowtie.clear();
+  hsh::HashMap<const Term_*, hsh::HashSet<const Term_*>> members;
+  std::vector<const Term_*> reps;
+  egraph->get_all_representatives(&reps);
+  for (const Term_* r : reps)
+    for (auto it = egraph->congruence_class_begin(r); it != egraph->congruence_class_end(r); ++it) {
+      members[r].insert(*it);
+      bowtie[*it] = r;
+    }
+  for (const auto& [w, count] : writes) {
+    const Term_* b = w->get_child(0);
+    const Term_* rb = bowtie[b];
+    const Term_* rw = bowtie[w];
+    if (rb == rw) continue;
+    if (rb == nullptr || rw == nullptr) {
+      // A side the E-graph does not know joins the other side's class.
+      const Term_* known = rb != nullptr ? rb : rw;
+      const Term_* unknown = rb != nullptr ? w : b;
+      bowtie[unknown] = known;
+      if (known != nullptr) members[known].insert(unknown);
+      continue;
+    }
+    hsh::HashSet<const Term_*>& b_set = members[rb];
+    hsh::HashSet<const Term_*>& w_set = members[rw];
+    if (b_set.size() < w_set.size()) {
+      for (const Term_* t : b_set) {
+        bowtie[t] = rw;
+        w_set.insert(t);
+      }
+      b_set.clear();
+    } else {
+      for (const Term_* t : w_set) {
+        bowtie[t] = rb;
+        b_set.insert(t);
+      }
+      w_set.clear();
+    }
+  }
+}
+
+const Term_* Solver::bowtie_representative(const Term_* t) const {
+  auto it = bowtie.find(t);
+  return it != bowtie.end() ? it->second : nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// Local compatibility
+
+bool Solver::are_local_compatible(const Term_* p, const Term_* q, const Term_** out_p,
+                                  const Term_** out_q) {
+  if (!only_local_lemmas || classifier == nullptr) {
+    *out_p = p;
+    if (out_q != nullptr) *out_q = q;
+    return true;
+  }
+  if (classifier->are_compatible(p, q, false)) {
+    *out_p = p;
+    if (out_q != nullptr) *out_q = q;
+    return true;
+  }
+  if (out_q != nullptr) {
+    *out_q = q;
+    for (auto it = egraph->congruence_class_begin(q); it != egraph->congruence_class_end(q); ++it)
+      if (*it != q && classifier->are_compatible(p, *it, false)) {
+        *out_q = *it;
+        *out_p = p;
+        return true;
+      }
+  }
+  for (auto s = egraph->congruence_class_begin(p); s != egraph->congruence_class_end(p); ++s) {
+    if (*s == p) continue;
+    if (out_q != nullptr) *out_q = q;
+    if (classifier->are_compatible(*s, q, false)) {
+      *out_p = *s;
+      return true;
+    }
+    if (out_q == nullptr) continue;
+    for (auto t = egraph->congruence_class_begin(q); t != egraph->congruence_class_end(q); ++t)
+      if (*t != q && classifier->are_compatible(*s, *t, false)) {
+        *out_q = *t;
+        *out_p = *s;
+        return true;
+      }
+  }
+  return false;
+}
+
+// ---------------------------------------------------------------------------
+// Mode 0: one weak-equivalence walk per read
+
+bool Solver::generate_row_lemmas() {
+  if (arrays.empty()) return false;
+  bool queued = false;
+  // The walks make read terms, which may grow all_reads' table: walk a copy.
+  std::vector<const Term_*> reads(all_reads.begin(), all_reads.end());
+  for (const Term_* r : reads) {
+    if (all_reads.count(r) == 0) continue;
+    if (!check_propagate_read(r)) {
+      queued = true;
+      if (config->lazy_lemmas) return true;
+    }
+  }
+  return queued;
+}
+
+// Queues the classes that a write links to class c and that the walk has
+// not reached: over the writes in c to their base arrays, and from the
+// base arrays in c to their writes; with an index class ri, only writes
+// whose index lies outside it.
+void Solver::queue_linked_classes(const Term_* c, const Term_* ri) {
+  auto link = [&](const Term_* to, const Term_* w, bool forward) {
+    const Term_* rj = egraph->get_representative(w->get_child(1));
+    if (verbose(5))
+      log(5, kSection) << "      found: " << outterm(*term_manager, to) << " -> "
+                       << outterm(*term_manager, rj) << endlog;
+    if ((ri != nullptr && rj == ri) || to == nullptr || visited.count(to) != 0) return;
+    visited[to] = WriteEdge{c, w, forward};
+    class_queue.push_back(to);
+    if (verbose(5)) log(5, kSection) << "       propagating" << endlog;
+  };
+  for (auto it = egraph->congruence_class_begin(c); it != egraph->congruence_class_end(c); ++it) {
+    const Term_* t = *it;
+    if (verbose(5)) log(5, kSection) << "    looking at: " << outterm(*term_manager, t) << endlog;
+    if (writes.count(t) != 0) link(egraph->get_representative(t->get_child(0)), t, true);
+    auto on = writes_on.find(t);
+    if (on == writes_on.end()) continue;
+    for (const auto& [w, n] : on->second)
+      link(egraph->get_representative(w), w, false);
+  }
+}
+
+bool Solver::check_propagate_read(const Term_* r) {
+  poll();
+  if (verbose(4)) log(4, kSection) << "propagating read: " << outterm(*term_manager, r) << endlog;
+  const Term_* a = r->get_child(0);
+  const Term_* ra = egraph->get_representative(a);
+  const Term_* ri = egraph->get_representative(r->get_child(1));
+  const Term_* rr = egraph->get_representative(r);
+  // A read the E-graph does not know yet (its atom is still on its way)
+  // has nothing to propagate.
+  if (ra == nullptr || ri == nullptr || rr == nullptr) return true;
+  class_queue.clear();
+  visited.clear();
+  visited[ra] = WriteEdge{};
+  class_queue.push_back(ra);
+  while (!class_queue.empty()) {
+    const Term_* c = class_queue.front();
+    class_queue.pop_front();
+    if (model_builder != nullptr) model_builder->add_read(r, c);
+    if (c != ra) {
+      if (verbose(5))
+        log(5, kSection) << "  checking class of: " << outterm(*term_manager, c) << endlog;
+      for (auto it = egraph->congruence_class_begin(c); it != egraph->congruence_class_end(c);
+           ++it) {
+        const Term_* t = *it;
+        if (verbose(5))
+          log(5, kSection) << "    looking at: " << outterm(*term_manager, t) << endlog;
+        auto reads = reads_of.find(t);
+        if (reads != reads_of.end())
+          for (const auto& [x, n] : reads->second) {
+            const Term_* xi = egraph->get_representative(x->get_child(1));
+            if (verbose(5))
+              log(5, kSection) << "      found read: " << outterm(*term_manager, x)
+                               << " on index: " << outterm(*term_manager, xi) << endlog;
+            const Term_* rx = egraph->get_representative(x);
+            if (xi == ri && rx != nullptr && rx != rr) {
+              if (verbose(4))
+                log(4, kSection) << "conflict on index: " << outterm(*term_manager, xi) << endlog;
+              if (add_row_lemma(c, visited, x, r)) return false;
+            }
+          }
+        if (const_arrays.count(t) != 0 && egraph->get_representative(t->get_child(0)) != rr) {
+          if (verbose(4))
+            log(4, kSection) << "conflict on const: " << outterm(*term_manager, t) << endlog;
+          if (add_row_lemma(c, visited, t, r)) return false;
+        }
+      }
+    }
+    if (verbose(5)) log(5, kSection) << "  propagating the read" << endlog;
+    queue_linked_classes(c, ri);
+  }
+  return true;
+}
+
+bool Solver::add_row_lemma(const Term_* c, hsh::HashMap<const Term_*, WriteEdge>& visited,
+                           const Term_* q, const Term_* r) {
+  const Term_* a = r->get_child(0);
+  const Term_* i = r->get_child(1);
+  const bool is_const = term_manager->is_array_const(q->get_symbol());
+  const Term_* left = nullptr;
+  const Term_* right = nullptr;
+  if (is_const) {
+    left = q->get_child(0);
+    right = r;
+    if (only_local_lemmas && classifier != nullptr && !classifier->are_compatible(q, r, false)) {
+      right = nullptr;
+      for (auto it = egraph->congruence_class_begin(r); it != egraph->congruence_class_end(r); ++it)
+        if (*it != r && classifier->are_compatible(q, *it, false)) {
+          right = *it;
+          break;
+        }
+      if (right == nullptr) return false;
+    }
+  } else if (!are_local_compatible(q, r, &left, &right)) {
+    return false;
+  }
+  PendingLemma entry;
+  entry.literals.emplace_back(equal(left, right), false);
+  reasons.clear();
+  index_equalities.clear();
+  explain(is_const ? q : q->get_child(0), c);
+  explain(r, right);
+  const Term_* idx = i;
+  if (!is_const) {
+    explain(q, left);
+    explain(q->get_child(1), i);
+    idx = q->get_child(1);
+  }
+  const Term_* p = c;
+  const Term_* false_term = term_manager->get_false_term();
+  for (;;) {
+    const WriteEdge e = visited[p];
+    if (e.from == nullptr) {
+      explain(p, a);
+      break;
+    }
+    const Term_* w = e.write;
+    const Term_* b = w->get_child(0);
+    const Term_* j = w->get_child(1);
+    const Term_* l = nullptr;
+    const Term_* m = nullptr;
+    if (!are_local_compatible(idx, j, &l, &m)) return false;
+    const Term_* eq = equal(l, m);
+    if (eq != false_term) index_equalities.push_back(eq);
+    explain(idx, l);
+    explain(j, m);
+    if (e.forward) {
+      explain(p, b);
+      explain(e.from, w);
+    } else {
+      explain(p, w);
+      explain(e.from, b);
+    }
+    p = e.from;
+  }
+  for (TheoryLit lit : reasons)
+    entry.literals.push_back(~lit);
+  for (const Term_* eq : index_equalities)
+    entry.literals.emplace_back(eq, false);
+  if (proofs_on()) entry.proof = new RoWProof(entry.literals);
+  ++row_lemma_count;
+  queue(std::move(entry));
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+// Mode 2: frugal instantiation
+
+bool Solver::generate_row_lemmas_frugal() {
+  if (arrays.empty()) return false;
+  hsh::HashSet<const Term_*> seen;
+  for (const Term_* read : row_lemma_reads) {
+    const Term_* x = read->get_child(0);
+    const Term_* k = read->get_child(1);
+    const Term_* rk = egraph->get_representative(k);
+    seen.insert(read_at(x, rk != nullptr ? rk : k));
+  }
+  bool queued = false;
+  std::vector<const Term_*> ws;
+  ws.reserve(writes.size());
+  for (const auto& [w, n] : writes)
+    ws.push_back(w);
+  for (const Term_* w : ws) {
+    poll();
+    if (generate_row_lemmas_frugal(w, w->get_child(0), seen)) queued = true;
+    if (generate_row_lemmas_frugal(w, w, seen)) queued = true;
+  }
+  return queued;
+}
+
+bool Solver::generate_row_lemmas_frugal(const Term_* w, const Term_* x,
+                                        hsh::HashSet<const Term_*>& seen) {
+  if (!egraph->has_node(x) || reads_of.empty()) return false;
+  const Term_* j = w->get_child(1);
+  bool queued = false;
+  std::vector<const Term_*> candidates;
+  for (auto y = egraph->congruence_class_begin(x); y != egraph->congruence_class_end(x); ++y) {
+    auto it = reads_of.find(*y);
+    if (it == reads_of.end()) continue;
+    candidates.clear();
+    for (const auto& [r, n] : it->second)
+      candidates.push_back(r);
+    for (const Term_* r : candidates) {
+      const Term_* i = r->get_child(1);
+      const Term_* ri = egraph->get_representative(i);
+      if (ri == nullptr || ri == j) continue;
+      const Term_* k = nullptr;
+      if (!only_local_lemmas || classifier == nullptr || classifier->are_compatible(w, ri, false)) {
+        k = ri;
+      } else {
+        for (auto t = egraph->congruence_class_begin(ri); t != egraph->congruence_class_end(ri);
+             ++t)
+          if (*t != ri && classifier->are_compatible(w, *t, false)) {
+            k = *t;
+            break;
+          }
+        if (k == nullptr) continue;
+      }
+      const Term_* d = read_at(w, k);
+      if (!seen.insert(d).second) continue;
+      PendingLemma l = row_lemma(w, k);
+      row_lemma_reads.insert(l.key);
+      queue(std::move(l));
+      queued = true;
+    }
+  }
+  return queued;
+}
+
+} // namespace qrx::arr

@@ -1,0 +1,49 @@
+// Interpolants of array lemmas. A lemma whose atoms all lie on one side
+// gives a constant (false for A and shared atoms, true for B); a lemma
+// split between A and B goes to equality substitution. Extensionality
+// lemmas are not supported.
+//
+//   qrx::arr::Interpolator itp(&tm);
+//   const qrx::Term_* i = itp.get_interpolant(&classifier, proof);
+#pragma once
+
+#include "qrx/infrastructure/Exception.h"
+#include "qrx/terms/TheoryLit.h"
+
+#include <string>
+#include <vector>
+
+namespace qrx {
+class Term_;
+class TermManager;
+namespace itp {
+class TheoryAtomClassifier;
+}
+
+namespace arr {
+
+class LemmaProof;
+
+class Interpolator {
+public:
+  class error : public Exception {
+  public:
+    explicit error(const std::string& msg) : Exception(msg, true) {}
+  };
+
+  explicit Interpolator(TermManager* tm) : term_manager(tm) {}
+
+  const Term_* get_interpolant(itp::TheoryAtomClassifier* c, LemmaProof* proof);
+  // The rule for one atom p, or two atoms p and q (q may be null).
+  const Term_* get_trivial_interpolant(itp::TheoryAtomClassifier* c, const Term_* p,
+                                       const Term_* q);
+  // The rule for a clause of literals.
+  const Term_* get_trivial_interpolant(itp::TheoryAtomClassifier* c,
+                                       const std::vector<TheoryLit>& lits);
+
+private:
+  TermManager* term_manager;
+};
+
+} // namespace arr
+} // namespace qrx

@@ -1,0 +1,147 @@
+// Array formulas through the whole solver environment, in each mode of
+// the array theory: the read-over-write and extensionality examples, a few
+// satisfiable neighbours, and the refusal of the mode without a solver.
+#include "qrx/env/Environment.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+namespace qrx_test {
+namespace {
+
+using qrx::Environment;
+using qrx::Term_;
+
+struct Case {
+  const char* name;
+  int expected;
+  std::function<const Term_*(qrx::TermManager&,
+                             const std::function<const Term_*(const char*, const qrx::Type*)>&)>
+      build;
+};
+
+int solve(int mode, const Case& c) {
+  qrx::Configuration config;
+  config.model_generation = false;
+  config.theory.arr.mode = mode;
+  Environment env(&config, false);
+  qrx::TermManager& tm = *env.get_term_manager();
+  auto var = [&](const char* n, const qrx::Type* t) {
+    return tm.make_constant(env.declare_function(n, t));
+  };
+  env.assert_formula(c.build(tm, var));
+  return env.check();
+}
+
+const std::vector<Case>& cases() {
+  static const std::vector<Case> all = {
+      {"read over its own write", 0,
+       [](qrx::TermManager& tm, const auto& var) {
+         const qrx::Type* at = tm.get_array_type(tm.get_int_type(), tm.get_int_type());
+         const Term_* a = var("a", at);
+         const Term_* i = var("i", tm.get_int_type());
+         const Term_* e = var("e", tm.get_int_type());
+         return tm.make_not(tm.make_equal(tm.make_array_read(tm.make_array_write(a, i, e), i), e));
+       }},
+      {"extensionality", 0,
+       [](qrx::TermManager& tm, const auto& var) {
+         const qrx::Type* at = tm.get_array_type(tm.get_int_type(), tm.get_int_type());
+         const Term_* a = var("a", at);
+         const Term_* b = var("b", at);
+         const Term_* i = var("i", tm.get_int_type());
+         const Term_* v = var("v", tm.get_int_type());
+         return tm.make_and(
+             tm.make_and(tm.make_not(tm.make_equal(a, b)),
+                         tm.make_equal(tm.make_array_write(a, i, v), tm.make_array_write(b, i, v))),
+             tm.make_equal(tm.make_array_read(a, i), tm.make_array_read(b, i)));
+       }},
+      {"read over another write", 1,
+       [](qrx::TermManager& tm, const auto& var) {
+         const qrx::Type* at = tm.get_array_type(tm.get_int_type(), tm.get_int_type());
+         const Term_* a = var("a", at);
+         const Term_* i = var("i", tm.get_int_type());
+         const Term_* j = var("j", tm.get_int_type());
+         const Term_* e = var("e", tm.get_int_type());
+         return tm.make_not(tm.make_equal(tm.make_array_read(tm.make_array_write(a, i, e), j),
+                                          tm.make_array_read(a, j)));
+       }},
+      {"different reads at equal indices", 0,
+       [](qrx::TermManager& tm, const auto& var) {
+         const qrx::Type* u = tm.get_simple_type("U");
+         const qrx::Type* at = tm.get_array_type(u, u);
+         const Term_* a = var("a", at);
+         const Term_* b = var("b", at);
+         const Term_* i = var("i", u);
+         const Term_* j = var("j", u);
+         const Term_* e = var("e", u);
+         // b = store(a, i, e), i = j, b[j] != e
+         return tm.make_and(
+             tm.make_and(tm.make_equal(b, tm.make_array_write(a, i, e)), tm.make_equal(i, j)),
+             tm.make_not(tm.make_equal(tm.make_array_read(b, j), e)));
+       }},
+      {"swap of two writes", 0,
+       [](qrx::TermManager& tm, const auto& var) {
+         const qrx::Type* u = tm.get_simple_type("U");
+         const qrx::Type* at = tm.get_array_type(u, u);
+         const Term_* a = var("a", at);
+         const Term_* i = var("i", u);
+         const Term_* j = var("j", u);
+         const Term_* x = var("x", u);
+         const Term_* y = var("y", u);
+         const Term_* l = tm.make_array_write(tm.make_array_write(a, i, x), j, y);
+         const Term_* r = tm.make_array_write(tm.make_array_write(a, j, y), i, x);
+         return tm.make_and(tm.make_not(tm.make_equal(i, j)), tm.make_not(tm.make_equal(l, r)));
+       }},
+      {"constant array read", 0,
+       [](qrx::TermManager& tm, const auto& var) {
+         const qrx::Type* at = tm.get_array_type(tm.get_int_type(), tm.get_int_type());
+         const Term_* a = var("a", at);
+         const Term_* i = var("i", tm.get_int_type());
+         const Term_* k = tm.make_array_const(at, tm.make_number(3));
+         return tm.make_and(tm.make_equal(a, k), tm.make_not(tm.make_equal(tm.make_array_read(a, i),
+                                                                           tm.make_number(3))));
+       }},
+  };
+  return all;
+}
+
+TEST(ArrEnvironment, AnswersInModesZeroAndTwo) {
+  for (int mode : {0, 2})
+    for (const Case& c : cases())
+      EXPECT_EQ(solve(mode, c), c.expected) << c.name << " in mode " << mode;
+}
+
+TEST(ArrEnvironment, BooleanIndicesAreRefused) {
+  const Case c{"Boolean index", -1, [](qrx::TermManager& tm, const auto& var) {
+                 tm.set_bool_args_restriction(false);
+                 const qrx::Type* at = tm.get_array_type(tm.get_bool_type(), tm.get_int_type());
+                 const Term_* a = var("a", at);
+                 const Term_* b = var("b", at);
+                 const Term_* p = var("p", tm.get_bool_type());
+                 return tm.make_not(
+                     tm.make_equal(tm.make_array_read(a, p), tm.make_array_read(b, p)));
+               }};
+  for (int mode : {0, 2}) {
+    try {
+      solve(mode, c);
+      ADD_FAILURE() << "no error in mode " << mode;
+    } catch (const qrx::Exception& e) {
+      EXPECT_NE(std::string(e.what()).find("Boolean indices"), std::string::npos) << e.what();
+    }
+  }
+}
+
+TEST(ArrEnvironment, ModeOneRefusesArrays) {
+  try {
+    solve(1, cases()[1]);
+    FAIL() << "no error";
+  } catch (const qrx::Exception& e) {
+    EXPECT_NE(std::string(e.what()).find("array theory solver not available"), std::string::npos)
+        << e.what();
+  }
+}
+
+} // namespace
+} // namespace qrx_test
