@@ -72,6 +72,16 @@ void CardinalityChecker::log_entry(const Type* t, std::uint64_t count) {
   if (spells_trouble(t, count)) log(2) << "   Spells trouble" << endlog;
 }
 
+bool CardinalityChecker::has_finite_classes() const {
+  std::vector<const Term_*> reps;
+  solver_->get_all_representatives(&reps);
+  for (const Term_* r : reps) {
+    const Type* t = TermManager::type_of(r);
+    if (t != mgr_->get_bool_type() && mgr_->is_finite_domain_type(t)) return true;
+  }
+  return false;
+}
+
 bool CardinalityChecker::check() {
   std::vector<const Term_*> reps;
   solver_->get_all_representatives(&reps);

@@ -65,6 +65,9 @@ public:
 
   // Whether lemmas were made (the repair failed).
   bool check();
+  // Whether some class of the E-graph has a finite sort other than Bool:
+  // without one there is nothing to check.
+  bool has_finite_classes() const;
   bool do_check_fix_euf_model(const std::vector<const Term_*>& reps, const OccurrenceMap& occ);
   bool do_check_generate_lemmas(const std::vector<const Term_*>& reps, const OccurrenceMap& occ);
   // Assert, then retract, the repair on the E-graph around model building.

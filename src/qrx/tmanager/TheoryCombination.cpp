@@ -70,6 +70,12 @@ int TheoryManager::boolean_model_found() {
   EufSolverInterface* e = euf();
   if (generated || undecided || e == nullptr) return r;
   if (verbose(2)) log(2) << "checking cardinality..." << endlog;
+  // Without a class of a finite sort the check finds nothing: the models
+  // are not built for it.
+  if (cardinality_checker == nullptr || !cardinality_checker->has_finite_classes()) {
+    if (verbose(2)) log(2) << "    no violation" << endlog;
+    return r;
+  }
   e->build_model(interface_terms);
   for (std::size_t i = 1; i < solvers.size(); ++i)
     if (enabled[i]) solvers[i]->build_model();

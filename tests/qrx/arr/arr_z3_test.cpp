@@ -151,6 +151,11 @@ struct EngineRig {
   explicit EngineRig(int mode) {
     config.model_generation = true;
     config.theory.arr.mode = mode;
+    // The store-chain models of this rig read the E-graph through a test
+    // double of the model computer, which knows nothing of the interface
+    // equalities that theory combination adds: combination stays off here
+    // (the environment tests run with it).
+    config.theory.interface_eq_policy = 3;
     engine = std::make_unique<qrx::DpllSolver>(&config.dpll, &tm);
     manager = std::make_unique<qrx::TheoryManager>(&config.theory, &tm, engine.get(),
                                                    qrx::TheoryManager::no_solvers);
