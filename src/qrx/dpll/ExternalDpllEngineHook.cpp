@@ -130,6 +130,10 @@ int ExternalDpllEngineHook::model_found(std::vector<int>& out) {
   }
   if (cancel_level_ == -1 && add_theory_lemmas() == 2 && !enqueue_theory_implications()) {
     dump_bool_model();
+    // The theories keep their models of the accepted assignment, as after a
+    // search of the engine's own.
+    if (theory_manager_ != nullptr && config_->owner->model_generation)
+      theory_manager_->build_model();
     result = 2;
   }
   unset_incallback();
