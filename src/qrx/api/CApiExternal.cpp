@@ -77,6 +77,12 @@ void CExternalDpllInterface::set_callback(dpll::DpllCallbackEvents* events) {
 
 namespace {
 
+// The record's buffer, ended by 0, as the array handed to the engine.
+int* hand_out(qrx_dpll_callback cb) {
+  if (cb->buffer.empty() || cb->buffer.back() != 0) cb->buffer.push_back(0);
+  return cb->buffer.data();
+}
+
 // The events' answer to a status for the engine: 0 a conflict in the
 // buffer, 1 all consistent, -1 more work was handed over.
 int report(qrx_dpll_callback cb, int* status, int** out,
@@ -85,8 +91,7 @@ int report(qrx_dpll_callback cb, int* status, int** out,
   return guarded(nullptr, -1, [&] {
     cb->buffer.clear();
     const int r = (cb->events->*event)(cb->buffer);
-    if (cb->buffer.empty() || cb->buffer.back() != 0) cb->buffer.push_back(0);
-    *out = cb->buffer.data();
+    *out = hand_out(cb);
     *status = r == 0 ? 0 : r == 2 ? 1 : -1;
     return 0;
   });
@@ -139,8 +144,7 @@ int qrx_dpll_callback_ask_theory_reason(qrx_dpll_callback cb, int lit, int** out
   return guarded(nullptr, -1, [&] {
     cb->buffer.clear();
     cb->events->ask_hook_for_theory_reason(lit, cb->buffer);
-    if (cb->buffer.empty() || cb->buffer.back() != 0) cb->buffer.push_back(0);
-    *out = cb->buffer.data();
+    *out = hand_out(cb);
     return 0;
   });
 }

@@ -130,12 +130,10 @@ qrx_term* qrx_get_theory_lemmas(qrx_env env, size_t* out_count) {
   return guarded<qrx_term*>(&env->last_error, nullptr, [&] {
     qrx::Environment& e = *env->environment;
     std::vector<const Term_*> lemmas;
-    std::size_t n = 0;
-    for (auto it = e.theory_lemmas_begin(), end = e.theory_lemmas_end(); it != end; ++it)
-      ++n;
-    if (out_count) *out_count = n;
     for (auto it = e.theory_lemmas_begin(), end = e.theory_lemmas_end(); it != end; ++it)
       lemmas.push_back(*it);
+    // The count is written before the array is taken.
+    if (out_count) *out_count = lemmas.size();
     return qrx::api::malloc_terms(lemmas, nullptr);
   });
 }

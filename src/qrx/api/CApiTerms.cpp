@@ -2,6 +2,7 @@
 // numbers from text, C integers and GMP numbers, applications of
 // declarations, quantifiers and copies between term managers.
 #include "qrx/api/Records.h"
+#include "qrx/infrastructure/ScopeExit.h"
 #include "qrx/smtlib/SmtLibTermParser.h"
 
 using qrx::QNumber;
@@ -27,6 +28,14 @@ std::vector<const Term_*> arguments(qrx_decl d, qrx_term* args) {
   for (std::size_t i = 0; i < out.size(); ++i)
     out[i] = term_of(args[i]);
   return out;
+}
+
+// The GMP integer as the rational value/1.
+QNumber integer_of(const mpz_t value) {
+  mpz_t one;
+  mpz_init_set_ui(one, 1);
+  qrx::ScopeExit release([&] { mpz_clear(one); });
+  return QNumber(value, one);
 }
 
 const char* text_of(const char* value) {
@@ -202,11 +211,7 @@ qrx_term qrx_make_mpq_number(qrx_env env, const mpq_t value) {
 qrx_term qrx_make_int_modular_congruence(qrx_env env, const mpz_t modulus, qrx_term t1,
                                          qrx_term t2) {
   return make(env, [&](TermManager& tm) {
-    mpz_t one;
-    mpz_init_set_ui(one, 1);
-    QNumber m(modulus, one);
-    mpz_clear(one);
-    return tm.make_int_modular_congruence(m, term_of(t1), term_of(t2));
+    return tm.make_int_modular_congruence(integer_of(modulus), term_of(t1), term_of(t2));
   });
 }
 
@@ -244,13 +249,7 @@ qrx_term qrx_make_bv_int_number(qrx_env env, int value, size_t width) {
 }
 
 qrx_term qrx_make_bv_mpz_number(qrx_env env, const mpz_t value, size_t width) {
-  return make(env, [&](TermManager& tm) {
-    mpz_t one;
-    mpz_init_set_ui(one, 1);
-    QNumber v(value, one);
-    mpz_clear(one);
-    return tm.make_bv_number(v, width);
-  });
+  return make(env, [&](TermManager& tm) { return tm.make_bv_number(integer_of(value), width); });
 }
 
 qrx_term qrx_make_bv_extract(qrx_env env, size_t msb, size_t lsb, qrx_term t) {

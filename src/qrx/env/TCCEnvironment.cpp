@@ -82,16 +82,19 @@ void TCCEnvironment::undo_all() {
   consistent_ = 0;
 }
 
+void TCCEnvironment::blame(const Term_* atom, const Term_** blamed) const {
+  if (atom == nullptr || blamed == nullptr) return;
+  auto it = atoms_.find(atom);
+  *blamed = it == atoms_.end() ? atom : it->second;
+}
+
 int TCCEnvironment::check(const Term_** blamed) {
   if (engine()->solve(assumptions_)) {
     consistent_ = assumptions_.size();
     return 1;
   }
   if (consistent_ >= assumptions_.size()) return 0;
-  const Term_* a = engine()->var_term(dpll::var(assumptions_[consistent_]));
-  if (a == nullptr) return 0;
-  auto it = atoms_.find(a);
-  if (blamed) *blamed = it == atoms_.end() ? a : it->second;
+  blame(engine()->var_term(dpll::var(assumptions_[consistent_])), blamed);
   return 0;
 }
 
@@ -107,11 +110,7 @@ int TCCEnvironment::solve(const Term_** blamed) {
     conflict.insert(l);
   for (std::size_t i = assumptions_.size(); i-- > 0;) {
     if (conflict.count(assumptions_[i] ^ 1) == 0) continue;
-    const Term_* a = engine()->var_term(dpll::var(assumptions_[i]));
-    if (a != nullptr && blamed) {
-      auto it = atoms_.find(a);
-      *blamed = it == atoms_.end() ? a : it->second;
-    }
+    blame(engine()->var_term(dpll::var(assumptions_[i])), blamed);
     break;
   }
   return 0;

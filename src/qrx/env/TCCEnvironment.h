@@ -56,6 +56,9 @@ private:
   // t without its negations, and how many there were.
   const Term_* atom_of(const Term_* t, int* negations) const;
   int var_of(const Term_* atom) const;
+  // *blamed (when given) = the constraint as the caller gave atom; nothing
+  // for a null atom.
+  void blame(const Term_* atom, const Term_** blamed) const;
   DpllSolver* engine() const { return env_->get_dpll_solver(); }
 
   Configuration config_;
