@@ -154,13 +154,15 @@ public:
 
   // The states of the cycles that meet every justice set and, for every
   // compassion pair (p, q), a member of q when they meet p: the strongly
-  // connected components of the machine, those failing a compassion pair
-  // decomposed again without their members of p.
+  // connected components of the machine (of its part inside within, when
+  // given), those failing a compassion pair decomposed again without their
+  // members of p.
   std::vector<bool>
   fair_cycles(const std::vector<std::vector<bool>>& justice,
-              const std::vector<std::pair<std::vector<bool>, std::vector<bool>>>& compassion) {
+              const std::vector<std::pair<std::vector<bool>, std::vector<bool>>>& compassion,
+              const std::vector<bool>* within_only = nullptr) {
     std::vector<bool> result(states(), false);
-    std::vector<std::vector<bool>> todo{invar_};
+    std::vector<std::vector<bool>> todo{within_only != nullptr ? *within_only : invar_};
     while (!todo.empty()) {
       std::vector<bool> within = todo.back();
       todo.pop_back();

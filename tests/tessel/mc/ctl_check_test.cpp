@@ -1,8 +1,9 @@
 // CTL formulas evaluated on BDDs against an explicit evaluation on the
-// enumerated states of small models (with justice conditions, inputs and
-// state constraints), over a table of formulas with every temporal
-// operator; a formula that fails in an initial state is explained, and the
-// witness must be an execution of the model from that state.
+// enumerated states of small models (with justice and compassion
+// conditions, inputs and state constraints), over a table of formulas with
+// every temporal operator; a formula that fails in an initial state is
+// explained, and the witness must be an execution of the model from that
+// state (for AF p, a fair lasso outside p).
 #include "../fsm/bdd_model_fixture.h"
 #include "../fsm/explicit_machine.h"
 #include "ctl_oracle.h"
@@ -99,6 +100,30 @@ const Row kRows[] = {
     {"inputs and INVAR, b fair",
      INPUTS "JUSTICE b\n",
      {"EG !b", "AF b", "AG EF a = 0", "E[a < 2 U b]"}},
+    // Compassion: the loop on x = 0 meets p and never q, so every fair path
+    // leaves it.
+    {"compassion, a loop to leave",
+     "MODULE main\nVAR x : 0..2;\nASSIGN init(x) := 0;\n"
+     "next(x) := case x = 0 : {0, 1}; TRUE : 2; esac;\nCOMPASSION(x = 0, x = 1)\n",
+     {"AF x != 0", "EG x = 0", "AF x = 2", "AG (x = 0 -> EX x = 0)", "A[x = 0 U x = 1]"}},
+    // The loop on x = 0 is unfair, the one on x = 1 fair: a lasso outside
+    // x = 2 must loop on x = 1.
+    {"compassion, an unfair loop before a fair one",
+     "MODULE main\nVAR x : 0..2;\nASSIGN init(x) := 0;\n"
+     "next(x) := case x = 0 : {0, 1}; x = 1 : {1, 2}; TRUE : 2; esac;\n"
+     "COMPASSION(x = 0, x = 2)\n",
+     {"AF x = 2", "EG x < 2", "EG x = 0", "AG (x = 1 -> EG x = 1)"}},
+    {"compassion and justice, a cycle fair only through q",
+     "MODULE main\nVAR x : 0..3;\nASSIGN init(x) := 0;\n"
+     "next(x) := case x = 0 : {1, 2}; x = 1 : {0, 1}; x = 2 : {0, 3}; TRUE : 3; esac;\n"
+     "JUSTICE x != 3\nCOMPASSION(x = 1, x = 2)\n",
+     {"AF x = 2", "EG x < 2", "AG AF x = 0", "AF x = 1", "EG x != 1", "AG EF x = 3"}},
+    {"mutex, compassion for both",
+     MUTEX "COMPASSION(p = wait, p = crit)\nCOMPASSION(q = wait, q = crit)\n",
+     {"AG (p = wait -> AF p = crit)", "AF q = crit", "EG p != crit", "AG AF p = idle"}},
+    {"inputs, justice and compassion",
+     INPUTS "JUSTICE a != 1\nCOMPASSION(b, a = 3)\n",
+     {"EG !b", "AF a = 3", "AF b", "AG EF a = 0", "EG a != 3"}},
 };
 
 class CtlCheckTest : public BddModelTest, public ::testing::WithParamInterface<int> {
@@ -232,12 +257,29 @@ protected:
     for (std::size_t k = 0; k + 1 < states.size(); ++k)
       lasso = lasso || states[k] == states.back();
     if (!outside) return ::testing::AssertionFailure() << "a state of the lasso satisfies p";
-    return lasso ? ::testing::AssertionSuccess() : ::testing::AssertionFailure() << "no loop";
+    if (!lasso) return ::testing::AssertionFailure() << "no loop";
+    // The loop, from the first state equal to the last, must be fair.
+    std::size_t from = 0;
+    while (states[from] != states.back())
+      ++from;
+    auto meets = [&](const StateSet& set) {
+      for (std::size_t k = from; k < states.size(); ++k)
+        if (set[states[k]]) return true;
+      return false;
+    };
+    for (const StateSet& j : justice_)
+      if (!meets(j)) return ::testing::AssertionFailure() << "the loop misses a justice condition";
+    for (const auto& pq : compassion_)
+      if (meets(pq.first) && !meets(pq.second))
+        return ::testing::AssertionFailure() << "the loop fails a compassion condition";
+    return ::testing::AssertionSuccess();
   }
 
   std::unique_ptr<ModelMachine> m_;
   std::unique_ptr<Explicit> x_;
   std::unique_ptr<CtlOracle> o_;
+  std::vector<StateSet> justice_;
+  test_support::CompassionSets compassion_;
 };
 
 TEST_P(CtlCheckTest, VerdictsAndWitnessesAgreeWithTheExplicitEvaluation) {
@@ -256,7 +298,13 @@ TEST_P(CtlCheckTest, VerdictsAndWitnessesAgreeWithTheExplicitEvaluation) {
       j[s] = x_->holds(it->p, s);
     justice.push_back(j);
   }
-  o_ = std::make_unique<CtlOracle>(*x_, justice);
+  test_support::CompassionSets compassion;
+  for (FairnessListIterator_ptr it = FairnessList_begin(BddFsm_get_compassion(fsm));
+       !FairnessListIterator_is_end(it); it = FairnessListIterator_next(it))
+    compassion.emplace_back(x_->set_of(it->p), x_->set_of(it->q));
+  justice_ = justice;
+  compassion_ = compassion;
+  o_ = std::make_unique<CtlOracle>(*x_, justice, compassion);
   for (const char* text : row.formulas) {
     SCOPED_TRACE(text);
     node_ptr f = ctl(text);

@@ -1,8 +1,8 @@
 // The CTL fixpoint operators against an explicit evaluation on the
-// enumerated states of small models, with and without justice conditions
-// (a model whose fairness removes every state among them): EX, EU, EF, EG,
-// AU, the bounded operators over a table of ranges, and the shortest and
-// longest path lengths.
+// enumerated states of small models, with and without justice and
+// compassion conditions (a model whose fairness removes every state among
+// them): EX, EU, EF, EG, AU, the bounded operators over a table of ranges,
+// and the shortest and longest path lengths.
 #include "../fsm/bdd_model_fixture.h"
 #include "../fsm/explicit_machine.h"
 #include "ctl_oracle.h"
@@ -57,6 +57,38 @@ const Row kRows[] = {
     {"branches, no fairness", BRANCH, "s != 3", "s = 3"},
     {"branches, s = 0 fair", BRANCH "JUSTICE s = 0\n", "s != 2", "s = 1"},
     {"branches, s = 0 fair, to s = 3", BRANCH "JUSTICE s = 0\n", "TRUE", "s = 3"},
+    // Compassion: the loop on x = 0 meets p and never q, so a fair path
+    // leaves it; EG x = 0 is empty although x = 0 is a fair state.
+    {"compassion, a loop to leave",
+     "MODULE main\nVAR x : 0..2;\nASSIGN init(x) := 0;\n"
+     "next(x) := case x = 0 : {0, 1}; TRUE : 2; esac;\nCOMPASSION(x = 0, x = 1)\n",
+     "x = 0", "x = 2"},
+    {"compassion, a fair cycle inside an unfair one",
+     "MODULE main\nVAR x : 0..3;\nASSIGN init(x) := 0;\n"
+     "next(x) := case x = 0 : {1, 3}; x = 1 : {0, 2}; x = 2 : 1; TRUE : 3; esac;\n"
+     "COMPASSION(x >= 2, FALSE)\n",
+     "x != 3", "x = 2"},
+    {"compassion and justice, a cycle fair only through q",
+     "MODULE main\nVAR x : 0..3;\nASSIGN init(x) := 0;\n"
+     "next(x) := case x = 0 : {1, 2}; x = 1 : {0, 1}; x = 2 : {0, 3}; TRUE : 3; esac;\n"
+     "JUSTICE x != 3\nCOMPASSION(x = 1, x = 2)\n",
+     "x < 2", "x = 2"},
+    {"mutex, justice and compassion",
+     "MODULE main\nVAR turn : boolean; p : {idle, wait, crit}; q : {idle, wait, crit};\n"
+     "ASSIGN init(p) := idle; init(q) := idle; init(turn) := FALSE;\n"
+     "next(p) := case p = idle : {idle, wait}; p = wait & q != crit & !turn : crit;\n"
+     "  p = crit : idle; TRUE : p; esac;\n"
+     "next(q) := case q = idle : {idle, wait}; q = wait & p != crit & turn : crit;\n"
+     "  q = crit : idle; TRUE : q; esac;\n"
+     "next(turn) := case p = crit : TRUE; q = crit : FALSE; TRUE : turn; esac;\n"
+     "JUSTICE p = crit\nCOMPASSION(q = wait, q = crit)\n",
+     "q != crit", "p = wait"},
+    {"inputs, justice and compassion",
+     "MODULE main\nIVAR i : boolean;\nVAR a : 0..3; b : boolean;\n"
+     "ASSIGN init(a) := 0; next(a) := i ? (a + 1) mod 4 : a;\n"
+     "INIT !b\nTRANS next(b) = (b xor i)\nINVAR !(a = 3 & b)\nJUSTICE a != 1\n"
+     "COMPASSION(b, a = 3)\n",
+     "!b", "a = 3"},
 };
 
 // inf, sup
@@ -97,7 +129,11 @@ TEST_P(CtlFixpointModelTest, OperatorsAgreeWithTheExplicitEvaluation) {
       j[s] = x.holds(it->p, s);
     justice.push_back(j);
   }
-  Oracle o(x, justice);
+  test_support::CompassionSets compassion;
+  for (FairnessListIterator_ptr it = FairnessList_begin(BddFsm_get_compassion(fsm));
+       !FairnessListIterator_is_end(it); it = FairnessListIterator_next(it))
+    compassion.emplace_back(x.set_of(it->p), x.set_of(it->q));
+  Oracle o(x, justice, compassion);
   bdd_ptr f = m->eval(expr(row.f)), g = m->eval(expr(row.g));
   Set fs(x.states()), gs(x.states());
   for (unsigned s = 0; s < x.states(); ++s) {

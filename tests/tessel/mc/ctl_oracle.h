@@ -5,6 +5,7 @@
 //
 //   test_support::Explicit x(machine);
 //   test_support::CtlOracle o(x, justice);     // one set per justice condition
+//   test_support::CtlOracle c(x, justice, compassion); // and per compassion pair
 //   test_support::StateSet eg = o.eg(g);
 #pragma once
 
@@ -12,6 +13,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <utility>
 #include <vector>
 
 namespace test_support {
@@ -19,15 +21,20 @@ namespace test_support {
 // One flag per state of the enumeration.
 using StateSet = std::vector<bool>;
 
+// One set for p and one for q per compassion pair (p, q).
+using CompassionSets = std::vector<std::pair<StateSet, StateSet>>;
+
 class CtlOracle {
 public:
-  CtlOracle(Explicit& x, const std::vector<StateSet>& justice)
-      : x_(x), n_(x.states()), justice_(justice) {
+  CtlOracle(Explicit& x, const std::vector<StateSet>& justice,
+            const CompassionSets& compassion = {})
+      : x_(x), n_(x.states()), justice_(justice), compassion_(compassion) {
     reach_.resize(n_);
     fair_.resize(n_);
+    const StateSet cycles = x.fair_cycles(justice, compassion);
     for (unsigned s = 0; s < n_; ++s) {
       reach_[s] = x.distance(s) >= 0;
-      fair_[s] = x.fair(s, justice);
+      fair_[s] = x.leads_to(s, cycles);
     }
   }
 
@@ -48,23 +55,16 @@ public:
     }
     return y;
   }
-  // A path inside g to a cycle inside g that meets every justice set.
+  // A path inside g to a cycle inside g that meets every justice set and,
+  // for each compassion pair, q when it meets p.
   StateSet eg(const StateSet& g) const {
     const StateSet sub = states([&](unsigned s) { return reach_[s] && g[s]; });
     const std::vector<StateSet> plus = closure(sub);
+    const StateSet cycles = x_.fair_cycles(justice_, compassion_, &sub);
     return states([&](unsigned s) {
       if (!sub[s]) return false;
-      for (unsigned t = 0; t < n_; ++t) {
-        if (!(t == s || plus[s][t]) || !plus[t][t]) continue;
-        bool all = true;
-        for (const StateSet& j : justice_) {
-          bool met = false;
-          for (unsigned u = 0; u < n_ && !met; ++u)
-            met = j[u] && sub[u] && (u == t || (plus[t][u] && plus[u][t]));
-          all = all && met;
-        }
-        if (all) return true;
-      }
+      for (unsigned t = 0; t < n_; ++t)
+        if (cycles[t] && (t == s || plus[s][t])) return true;
       return false;
     });
   }
@@ -217,6 +217,7 @@ private:
   Explicit& x_;
   unsigned n_;
   std::vector<StateSet> justice_;
+  CompassionSets compassion_;
   StateSet reach_, fair_;
 };
 

@@ -216,6 +216,80 @@ bool push_layers(const Ctx& c, node_ptr* p, int layers, bdd_ptr before, bdd_ptr 
   return true;
 }
 
+// The states of within that the states of from reach (forward) or that
+// reach them (backward) without leaving within, those of from included.
+bdd_ptr closure_in(const Ctx& c, bdd_ptr from, bdd_ptr within, bool forward) {
+  DDMgr_ptr dd = c.dd;
+  BddHeld all(dd, bdd_and(dd, from, within));
+  BddHeld frontier(dd, bdd_dup(all));
+  while (!none(c, frontier)) {
+    ErrorMgr_poll(c.errors);
+    BddHeld img(dd, forward ? BddFsm_get_forward_image(c.fsm, frontier)
+                            : BddFsm_get_backward_image(c.fsm, frontier));
+    img.reset(bdd_and(dd, img, within));
+    BddHeld not_all(dd, bdd_not(dd, all));
+    frontier.reset(bdd_and(dd, img, not_all));
+    all.reset(bdd_or(dd, all, frontier));
+  }
+  return all.release();
+}
+
+// The fair lasso of EG f under compassion: into the fair core of EG f, down
+// to a bottom strongly connected component of the core (which meets every
+// justice condition and holds q of each compassion pair whose p it holds),
+// through each justice condition and each such q there, and back to the
+// state where the component was entered.
+node_ptr eg_explain_compassion(BddFsm_ptr fsm, BddEnc_ptr enc, node_ptr path, bdd_ptr f,
+                               bdd_ptr eg_set) {
+  Ctx c(fsm, enc);
+  DDMgr_ptr dd = c.dd;
+  BddHeld within(dd, BddFsm_get_fair_states_inputs(fsm));
+  within.reset(bdd_and(dd, within, f));
+  BddHeld core_si(dd, BddFsm_get_fair_core_in(fsm, within));
+  BddHeld core(dd, BddFsm_states_inputs_to_states(fsm, core_si));
+  node_ptr p = path;
+  Added added(c, p, path);
+  auto go = [&](bdd_ptr inside, bdd_ptr target) {
+    node_ptr q = eu_explain(fsm, enc, p, inside, target);
+    if (q == Nil) ErrorMgr_internal_error(c.errors, "eg_explain: witness_path == Nil");
+    p = q;
+  };
+  go(eg_set, core);
+  BddHeld component(dd, nullptr);
+  for (;;) {
+    BddHeld after(dd, closure_in(c, c.at(p), core, true));
+    BddHeld before(dd, closure_in(c, c.at(p), core, false));
+    BddHeld not_before(dd, bdd_not(dd, before));
+    BddHeld lower(dd, bdd_and(dd, after, not_before));
+    if (none(c, lower)) {
+      component.reset(bdd_and(dd, after, before));
+      break;
+    }
+    go(core, lower);
+  }
+  BddHeld start(dd, bdd_dup(c.at(p)));
+  JusticeList_ptr justice = BddFsm_get_justice(fsm);
+  for (FairnessListIterator_ptr it = FairnessList_begin(justice); !FairnessListIterator_is_end(it);
+       it = FairnessListIterator_next(it)) {
+    BddHeld j(dd, JusticeList_get_p(justice, it));
+    BddHeld target(dd, bdd_and(dd, component, j));
+    go(component, target);
+  }
+  CompassionList_ptr compassion = BddFsm_get_compassion(fsm);
+  for (FairnessListIterator_ptr it = FairnessList_begin(compassion);
+       !FairnessListIterator_is_end(it); it = FairnessListIterator_next(it)) {
+    BddHeld q(dd, CompassionList_get_q(compassion, it));
+    BddHeld target(dd, bdd_and(dd, component, q));
+    if (!none(c, target)) go(component, target);
+  }
+  // Close the loop with one step at least.
+  node_ptr step = ex_explain(fsm, enc, p, component);
+  if (step == Nil) ErrorMgr_internal_error(c.errors, "eg_explain: witness_path == Nil");
+  p = step;
+  go(component, start);
+  return added.keep();
+}
+
 } // namespace
 
 node_ptr ex_explain(BddFsm_ptr fsm, BddEnc_ptr enc, node_ptr path, bdd_ptr f) {
@@ -293,6 +367,8 @@ node_ptr eg_explain(BddFsm_ptr fsm, BddEnc_ptr enc, node_ptr path, bdd_ptr f) {
   BddHeld eg_si_set(dd, eg_si(fsm, f));
   BddHeld eg_set(dd, eg(fsm, f));
   if (!bdd_entailed(dd, c.at(path), eg_set)) return Nil;
+  if (!FairnessList_is_empty(BddFsm_get_compassion(fsm)))
+    return eg_explain_compassion(fsm, enc, path, f, eg_set);
   BddHeld fair_si(dd, BddFsm_get_fair_states_inputs(fsm));
   BddHeld eg_states(dd, BddFsm_states_inputs_to_states(fsm, eg_si_set));
   JusticeList_ptr justice = BddFsm_get_justice(fsm);

@@ -210,6 +210,9 @@ bdd_ptr eg_si(BddFsm_ptr fsm, bdd_ptr g) {
   BddHeld within(dd, BddFsm_get_states_inputs_constraints(fsm, false));
   c.and_with(within, g);
   c.and_reach_opt(within);
+  // Compassion needs the pruning to fair cycles of the machine's fair states.
+  if (!FairnessList_is_empty(BddFsm_get_compassion(fsm)))
+    return BddFsm_get_fair_states_inputs_in(fsm, within);
   JusticeList_ptr justice = BddFsm_get_justice(fsm);
   BddHeld z(dd, bdd_true(dd));
   for (int count = 0;; ++count) {

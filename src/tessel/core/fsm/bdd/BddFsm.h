@@ -171,6 +171,15 @@ bdd_ptr BddFsm_get_revfair_states_inputs(BddFsm_ptr self);
 bdd_ptr BddFsm_get_fair_states(BddFsm_ptr self);
 bdd_ptr BddFsm_get_revfair_states(BddFsm_ptr self);
 bool BddFsm_is_fair_states(BddFsm_ptr self, bdd_ptr states);
+// The state-input pairs of within from which a fair path that never leaves
+// within starts (not cached): the fair EG of within.
+bdd_ptr BddFsm_get_fair_states_inputs_in(BddFsm_ptr self, bdd_ptr within);
+// The pairs of within that the computation above keeps before it adds those
+// that lead to them (not cached): each has a successor among them, reaches
+// every justice condition among them and, when it satisfies p, reaches q of
+// each compassion pair (p, q) among them. They hold every fair cycle inside
+// within, and a fair path inside them starts at each.
+bdd_ptr BddFsm_get_fair_core_in(BddFsm_ptr self, bdd_ptr within);
 // The pairs within which the fair-state fixpoints run.
 bdd_ptr BddFsm_get_states_inputs_constraints(BddFsm_ptr self, bool reverse);
 

@@ -123,14 +123,10 @@ bdd_ptr fair_pairs(BddFsm_ptr self, bool reverse) {
 // those that reach q within S; then the pairs without a successor in S go.
 // Every cycle meeting the fairness conditions stays in S, and every bottom
 // component of what stays meets them, so a fair path starts at every pair
-// of S; the fair pairs are those of U that reach S.
-bdd_ptr fair_pairs_with_compassion(BddFsm_ptr self, bool reverse) {
+// of S; the fair pairs are those of U that reach S. This is S, pruned
+// within a given universe (every path stays in it).
+bdd_ptr fair_core(BddFsm_ptr self, bdd_ptr universe, bool reverse) {
   DDMgr_ptr dd = self->dd;
-  TesselEnv_ptr env = env_of(self);
-  Logger_vlog(TesselEnv_logger(env), TesselEnv_options(env), 2,
-              reverse ? "Computing the set of reverse fair <state>x<input> pairs\n"
-                      : "Computing the set of fair <state>x<input> pairs\n");
-  bdd_ptr universe = BddFsm_get_states_inputs_constraints(self, reverse);
   bdd_ptr s = bdd_dup(universe);
   for (bool changed = true; changed;) {
     bdd_ptr start = bdd_dup(s);
@@ -168,9 +164,33 @@ bdd_ptr fair_pairs_with_compassion(BddFsm_ptr self, bool reverse) {
     changed = s != start;
     bdd_free(dd, start);
   }
+  return s;
+}
+
+// The pairs of the universe that reach S without leaving it.
+bdd_ptr fair_pairs_within(BddFsm_ptr self, bdd_ptr universe, bool reverse) {
+  bdd_ptr s = fair_core(self, universe, reverse);
   bdd_ptr z = reach_within(self, s, universe, reverse);
-  bdd_free(dd, s);
-  bdd_free(dd, universe);
+  bdd_free(self->dd, s);
+  return z;
+}
+
+// The universe of a backward computation inside within.
+bdd_ptr universe_in(BddFsm_ptr self, bdd_ptr within) {
+  bdd_ptr universe = BddFsm_get_states_inputs_constraints(self, false);
+  bdd_and_accumulate(self->dd, &universe, within);
+  and_reachable(self, &universe);
+  return universe;
+}
+
+bdd_ptr fair_pairs_with_compassion(BddFsm_ptr self, bool reverse) {
+  TesselEnv_ptr env = env_of(self);
+  Logger_vlog(TesselEnv_logger(env), TesselEnv_options(env), 2,
+              reverse ? "Computing the set of reverse fair <state>x<input> pairs\n"
+                      : "Computing the set of fair <state>x<input> pairs\n");
+  bdd_ptr universe = BddFsm_get_states_inputs_constraints(self, reverse);
+  bdd_ptr z = fair_pairs_within(self, universe, reverse);
+  bdd_free(self->dd, universe);
   Logger_vlog(TesselEnv_logger(env), TesselEnv_options(env), 2, "done\n");
   return z;
 }
@@ -223,6 +243,20 @@ bdd_ptr BddFsm_get_fair_states(BddFsm_ptr self) {
 bdd_ptr BddFsm_get_revfair_states(BddFsm_ptr self) {
   return cached_states(self, &BddFsmCache::revfair_states, &BddFsmCache::revfair_states_inputs,
                        true);
+}
+
+bdd_ptr BddFsm_get_fair_states_inputs_in(BddFsm_ptr self, bdd_ptr within) {
+  bdd_ptr universe = universe_in(self, within);
+  bdd_ptr z = fair_pairs_within(self, universe, false);
+  bdd_free(self->dd, universe);
+  return z;
+}
+
+bdd_ptr BddFsm_get_fair_core_in(BddFsm_ptr self, bdd_ptr within) {
+  bdd_ptr universe = universe_in(self, within);
+  bdd_ptr z = fair_core(self, universe, false);
+  bdd_free(self->dd, universe);
+  return z;
 }
 
 bool BddFsm_is_fair_states(BddFsm_ptr self, bdd_ptr states) {
