@@ -364,11 +364,14 @@ node_ptr eu_si_explain(BddFsm_ptr fsm, BddEnc_ptr enc, node_ptr path, bdd_ptr f,
 node_ptr eg_explain(BddFsm_ptr fsm, BddEnc_ptr enc, node_ptr path, bdd_ptr f) {
   Ctx c(fsm, enc);
   DDMgr_ptr dd = c.dd;
+  if (!FairnessList_is_empty(BddFsm_get_compassion(fsm))) {
+    BddHeld eg_set(dd, eg(fsm, f));
+    if (!bdd_entailed(dd, c.at(path), eg_set)) return Nil;
+    return eg_explain_compassion(fsm, enc, path, f, eg_set);
+  }
   BddHeld eg_si_set(dd, eg_si(fsm, f));
   BddHeld eg_set(dd, eg(fsm, f));
   if (!bdd_entailed(dd, c.at(path), eg_set)) return Nil;
-  if (!FairnessList_is_empty(BddFsm_get_compassion(fsm)))
-    return eg_explain_compassion(fsm, enc, path, f, eg_set);
   BddHeld fair_si(dd, BddFsm_get_fair_states_inputs(fsm));
   BddHeld eg_states(dd, BddFsm_states_inputs_to_states(fsm, eg_si_set));
   JusticeList_ptr justice = BddFsm_get_justice(fsm);
