@@ -168,10 +168,13 @@ void Solver::build_model(const std::vector<Equation>& model_diseqs) {
   const std::size_t nvars = std::max(bounds.size(), values.size());
   QNumber delta(1);
   bool have = false;
+  // Reads only: growing the tables here (they grow by doubling) made every
+  // model build double them again.
+  static const VariableBounds unbounded;
   for (std::size_t k = 0; k < nvars; ++k) {
     const int x = static_cast<int>(k);
-    const DNumber& v = values[x];
-    const VariableBounds::Entry& t = ensure_var_bounds(x).top();
+    const DNumber& v = values.get(x);
+    const VariableBounds::Entry& t = (k < bounds.size() ? bounds[k] : unbounded).top();
     const QNumber& vc = v.rational();
     const QNumber& vk = v.delta();
     auto offer = [&](const QNumber& cand) {
@@ -208,7 +211,7 @@ void Solver::build_model(const std::vector<Equation>& model_diseqs) {
   const std::size_t limit = std::max<std::size_t>(100, nvars);
   for (std::size_t attempt = 0;; ++attempt) {
     for (std::size_t k = 0; k < nvars; ++k) {
-      const DNumber& v = values[static_cast<int>(k)];
+      const DNumber& v = values.get(static_cast<int>(k));
       model_values[static_cast<int>(k)] = v.rational() + v.delta() * delta;
     }
     for (std::size_t idx = tableau.eliminated.size(); idx-- > 0;) {

@@ -100,9 +100,10 @@ bool NaSolverInterface::is_nonlinear(const Term_* t) const {
 }
 
 std::pair<bool, bool> NaSolverInterface::tell_atom(const Term_* atom) {
-  // Nothing constrains a division by a variable, a sine, pi or the other
-  // transcendental functions yet (nor exp with the transcendental solver
-  // off): such an atom is refused rather than answered wrongly.
+  // Nothing constrains a division by a variable or the transcendental
+  // functions other than exp, sin and pi yet (nor those with the
+  // transcendental solver off): such an atom is refused rather than
+  // answered wrongly.
   hsh::HashSet<const Term_*> seen;
   std::vector<const Term_*> stack{atom};
   while (!stack.empty()) {
@@ -110,16 +111,17 @@ std::pair<bool, bool> NaSolverInterface::tell_atom(const Term_* atom) {
     stack.pop_back();
     if (!seen.insert(t).second) continue;
     const SymbolTag::tag tag = term_manager->get_tag(t->get_symbol());
-    if (tag != SymbolTag::TIMES && is_nonlinear(t) &&
-        !(tag == SymbolTag::EXP && config->nta_enabled)) {
+    const bool transcendental =
+        tag == SymbolTag::EXP || tag == SymbolTag::SIN || tag == SymbolTag::PI;
+    if (tag != SymbolTag::TIMES && is_nonlinear(t) && !(transcendental && config->nta_enabled)) {
       if (tag == SymbolTag::DIVIDE)
         throw error("non-linear arithmetic solver not available: division by a non-constant "
                     "term is not supported yet");
-      if (tag == SymbolTag::EXP)
+      if (transcendental)
         throw error("non-linear arithmetic solver not available: transcendental functions are "
                     "disabled (theory.na.nta_enabled)");
       throw error("non-linear arithmetic solver not available: transcendental functions other "
-                  "than exp are not supported yet");
+                  "than exp, sin and pi are not supported yet");
     }
     for (std::uint64_t i = 0; i < t->get_arity(); ++i)
       stack.push_back(t->get_child(i));

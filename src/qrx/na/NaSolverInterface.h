@@ -108,7 +108,10 @@ public:
                                                                  TermManager* tm) const;
 
   // --- public operations ---
-  void set_environment_maker(na::EnvironmentMaker m) { environment_maker = std::move(m); }
+  void set_environment_maker(na::EnvironmentMaker m) {
+    environment_maker = std::move(m);
+    nta.set_environment_maker(&environment_maker);
+  }
   void set_axioms_filter(na::AxiomsFilter* f);
   void set_axioms_listener(na::AxiomsListener* l) { listener = l; }
   bool update_relevant(const Term_* atom, bool tell) { return update_relevant_mul(atom, tell); }

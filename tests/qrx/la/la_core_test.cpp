@@ -552,6 +552,25 @@ TEST(Simplex, ModelKeepsDisequalitiesApartAndResolvesDelta) {
   EXPECT_EQ(f.s.ensure_var_bounds(2).entries.size(), 1u);
 }
 
+TEST(Simplex, RepeatedModelsLeaveTheTablesAsTheyAre) {
+  // Building a model reads the value and bound tables; it used to grow
+  // them, by doubling, at every build.
+  LaFixture f;
+  const int a = f.tell(f.leq(f.x(0), f.n(0)), true);
+  const int b = f.tell(f.leq(f.n(1), f.x(0)), true);
+  const int c = f.tell(f.eq(f.x(1), f.x(0)), false);
+  for (int id : {a, b, c})
+    ASSERT_TRUE(f.s.push_constraint(id));
+  ASSERT_TRUE(f.s.check(false));
+  f.s.ensure_var_bounds(40);
+  f.s.build_model({});
+  const std::size_t nb = f.s.bounds.size(), nv = f.s.values.size();
+  for (int i = 0; i < 30; ++i)
+    f.s.build_model({});
+  EXPECT_EQ(f.s.bounds.size(), nb);
+  EXPECT_EQ(f.s.values.size(), nv);
+}
+
 TEST(Simplex, DisequalitySearchWithoutAnyChoiceRestoresEverything) {
   // Only the cheap check ran: x ≠ 5 cannot hold under 5 <= x <= 5, and the
   // search must stop with its temporary bounds gone and x back at 5.

@@ -3,6 +3,7 @@
 // points, with MPFR's 256-bit exp as the judge.
 #include "qrx/na/ExpAxioms.h"
 #include "qrx/terms/TermManager.h"
+#include "qrx/na/map_evaluator.h"
 
 #include <gmp.h>
 #include <gtest/gtest.h>
@@ -17,29 +18,7 @@ using qrx::QNumber;
 using qrx::Term_;
 using qrx::na::CmpOp;
 
-class MapEvaluator : public qrx::na::ModelEvaluator {
-public:
-  explicit MapEvaluator(qrx::TermManager& tm) : tm(tm) {}
-  void reset() override {}
-  bool get_model(const Term_* t, QNumber& v) override {
-    if (tm.is_number(t->get_symbol(), &v)) return true;
-    auto it = values.find(t);
-    if (it != values.end()) {
-      v = it->second;
-      return true;
-    }
-    // Sums and products with a numeral, over the given values.
-    const qrx::SymbolTag::tag tag = tm.get_tag(t->get_symbol());
-    QNumber a, b;
-    if ((tag != qrx::SymbolTag::PLUS && tag != qrx::SymbolTag::TIMES) ||
-        !get_model(t->get_child(0), a) || !get_model(t->get_child(1), b))
-      return false;
-    v = tag == qrx::SymbolTag::PLUS ? a + b : a * b;
-    return true;
-  }
-  std::map<const Term_*, QNumber> values;
-  qrx::TermManager& tm;
-};
+using qrx_test::MapEvaluator;
 
 struct Fixture {
   qrx::TermManager tm;

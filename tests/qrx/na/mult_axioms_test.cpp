@@ -3,6 +3,7 @@
 #include "qrx/na/MultAxioms.h"
 #include "qrx/na/NaProof.h"
 #include "qrx/terms/TermManager.h"
+#include "qrx/na/map_evaluator.h"
 
 #include <gtest/gtest.h>
 
@@ -14,38 +15,7 @@ using qrx::QNumber;
 using qrx::Term_;
 using qrx::na::CmpOp;
 
-// Values by term; sums and numeral products are evaluated over them, other
-// terms without an entry have no value.
-class MapEvaluator : public qrx::na::ModelEvaluator {
-public:
-  explicit MapEvaluator(qrx::TermManager& tm) : tm(tm) {}
-  void reset() override {}
-  bool get_model(const Term_* t, QNumber& v) override {
-    if (tm.is_number(t->get_symbol(), &v)) return true;
-    auto it = values.find(t);
-    if (it != values.end()) {
-      v = it->second;
-      return true;
-    }
-    const qrx::SymbolTag::tag tag = tm.get_tag(t->get_symbol());
-    QNumber a, b;
-    if (tag == qrx::SymbolTag::PLUS && get_model(t->get_child(0), a) &&
-        get_model(t->get_child(1), b)) {
-      v = a + b;
-      return true;
-    }
-    if (tag == qrx::SymbolTag::TIMES &&
-        (tm.is_number(t->get_child(0)->get_symbol()) ||
-         tm.is_number(t->get_child(1)->get_symbol())) &&
-        get_model(t->get_child(0), a) && get_model(t->get_child(1), b)) {
-      v = a * b;
-      return true;
-    }
-    return false;
-  }
-  std::map<const Term_*, QNumber> values;
-  qrx::TermManager& tm;
-};
+using qrx_test::MapEvaluator;
 
 struct Fixture {
   qrx::TermManager tm;

@@ -54,8 +54,9 @@ struct NaRun {
   LemmaLog lemmas;
   PollLimit polls{50000};
 
-  NaRun() {
+  explicit NaRun(int nta_sat_mode = 1) {
     config.model_generation = true;
+    config.theory.na.nta_sat_mode = nta_sat_mode;
     env = std::make_unique<Environment>(&config, false);
     tm = env->get_term_manager();
     env->set_termination_test(&polls);
@@ -135,11 +136,57 @@ TEST(NaEnvironment, SmallProblems) {
                                r.tm->make_not(r.tm->make_leq(x, y)));
        },
        {0}},
-      {"exp x > 2 (a model is never confirmed yet)",
+      {"exp x > 2 (a confirmed model)",
        [&](NaRun& r) {
          return r.tm->make_not(r.tm->make_leq(r.tm->make_exp(r.var("x", false)), num(r, 2)));
        },
-       {-1}},
+       {1}},
+      {"sin x > 1",
+       [&](NaRun& r) {
+         return r.tm->make_not(r.tm->make_leq(r.tm->make_sin(r.var("x", false)), num(r, 1)));
+       },
+       {0}},
+      {"pi < 3",
+       [&](NaRun& r) { return r.tm->make_not(r.tm->make_leq(num(r, 3), r.tm->make_pi())); },
+       {0}},
+      {"pi > 22/7",
+       [&](NaRun& r) { return r.tm->make_not(r.tm->make_leq(r.tm->make_pi(), num(r, 22, 7))); },
+       {0}},
+      {"sin x = 1/2 and x = 0",
+       [&](NaRun& r) {
+         const Term_* x = r.var("x", false);
+         return r.tm->make_and(r.tm->make_equal(r.tm->make_sin(x), num(r, 1, 2)),
+                               r.tm->make_equal(x, num(r, 0)));
+       },
+       {0}},
+      {"sin x > 1/2 and sin x < 3/5 and 0 <= x <= 1 (a confirmed model)",
+       [&](NaRun& r) {
+         const Term_* x = r.var("x", false);
+         const Term_* s = r.tm->make_sin(x);
+         return r.tm->make_and(
+             r.tm->make_and(r.tm->make_not(r.tm->make_leq(s, num(r, 1, 2))),
+                            r.tm->make_not(r.tm->make_leq(num(r, 3, 5), s))),
+             r.tm->make_and(r.tm->make_leq(num(r, 0), x), r.tm->make_leq(x, num(r, 1))));
+       },
+       {1}},
+      {"sin x >= 9/10 and 0 <= x <= 1",
+       [&](NaRun& r) {
+         const Term_* x = r.var("x", false);
+         return r.tm->make_and(
+             r.tm->make_leq(num(r, 9, 10), r.tm->make_sin(x)),
+             r.tm->make_and(r.tm->make_leq(num(r, 0), x), r.tm->make_leq(x, num(r, 1))));
+       },
+       {0}},
+      {"sin x = 0 and 3 < x < 4 and x /= pi (sat only at pi)",
+       [&](NaRun& r) {
+         const Term_* x = r.var("x", false);
+         return r.tm->make_and(
+             r.tm->make_equal(r.tm->make_sin(x), num(r, 0)),
+             r.tm->make_and(r.tm->make_not(r.tm->make_leq(x, num(r, 3))),
+                            r.tm->make_and(r.tm->make_not(r.tm->make_leq(num(r, 4), x)),
+                                           r.tm->make_not(r.tm->make_equal(x, r.tm->make_pi())))));
+       },
+       {0, -1}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -253,6 +300,23 @@ Tallies differential(bool integer, int count) {
     EXPECT_EQ(Z3_get_bool_value(z3.ctx(), at), Z3_L_TRUE) << f;
   }
   return t;
+}
+
+TEST(NaEnvironment, ConfirmationCanBeSwitchedOffAndCountsItsChecks) {
+  // exp x > 2 is satisfiable only through a confirmed model; with the
+  // confirmation off the answer is unknown and no check is counted.
+  for (int mode : {0, 1, 2}) {
+    SCOPED_TRACE(mode);
+    NaRun r(mode);
+    r.env->assert_formula(
+        r.tm->make_not(r.tm->make_leq(r.tm->make_exp(r.var("x", false)), r.tm->make_number(2))));
+    EXPECT_EQ(r.check(), mode == 0 ? -1 : 1);
+    auto* na = static_cast<qrx::NaSolverInterface*>(r.env->get_theory_manager()->get_tsolver("na"));
+    std::string checks;
+    for (auto& [k, v] : na->get_stats())
+      if (k == "trans_num_sat_checks") checks = v;
+    EXPECT_EQ(checks == "0", mode == 0) << checks;
+  }
 }
 
 TEST(NaEnvironment, RandomProblemsAgreeWithZ3) {

@@ -155,9 +155,9 @@ TEST(NaSolver, RefusesWhatNoLemmaConstrains) {
     const Term_* atom;
     const char* text;
   } cases[] = {
-      {rig.tm.make_leq(rig.tm.make_sin(x), one),
-       "non-linear arithmetic solver not available: transcendental functions other than exp are "
-       "not supported yet"},
+      {rig.tm.make_leq(rig.tm.make_log(x), one),
+       "non-linear arithmetic solver not available: transcendental functions other than exp, sin "
+       "and pi are not supported yet"},
       {rig.tm.make_leq(rig.tm.make_divide(one, x), one),
        "non-linear arithmetic solver not available: division by a non-constant term is not "
        "supported yet"},
