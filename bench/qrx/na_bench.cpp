@@ -4,7 +4,10 @@
 // constants. Each side gets the same time limit per problem; the table
 // gives, per family, how many problems each side solved, and the total
 // processor time of both on the problems both solved, with the ratio.
-// Disagreements are printed and counted. Own main:
+// Disagreements are printed and counted. A second table does the same
+// with the `cvc5` binary (logic ALL) on generated QF_NRAT systems: bounds,
+// linear constraints and comparisons of exp and sin of linear terms with
+// numbers, with each other and with pi. Own main:
 //
 //   qrx_na_bench [problems per family, default 30] [limit in seconds, default 10]
 #include "qrx/env/Environment.h"
@@ -112,6 +115,162 @@ private:
   std::mt19937_64 rng;
 };
 
+// Transcendental systems over 2 to 4 real constants.
+class NratGenerator {
+public:
+  NratGenerator(int vars, std::uint64_t seed) : nvars(vars), rng(seed) {}
+
+  std::vector<std::pair<const Term_*, std::string>> next(qrx::Environment& env) {
+    qrx::TermManager& tm = *env.get_term_manager();
+    using TT = std::pair<const Term_*, std::string>;
+    std::vector<TT> vars;
+    for (int i = 0; i < nvars; ++i) {
+      std::string n = "v" + std::to_string(i);
+      vars.emplace_back(tm.make_constant(env.declare_function(n, tm.get_real_type())), n);
+    }
+    // A number k/4.
+    auto num = [&](long k) {
+      const QNumber q = QNumber(k) / QNumber(4);
+      const std::string a = std::to_string(k < 0 ? -k : k) + ".0";
+      const std::string t = "(/ " + a + " 4.0)";
+      return TT{tm.make_number(q), k < 0 ? "(- " + t + ")" : t};
+    };
+    auto pick = [&]() { return vars[rng() % vars.size()]; };
+    auto linear = [&]() {
+      TT v = pick();
+      switch (rng() % 3) {
+      case 0:
+        return v;
+      case 1: {
+        TT c = num(static_cast<long>(rng() % 9) - 4);
+        return TT{tm.make_plus(v.first, c.first), "(+ " + v.second + " " + c.second + ")"};
+      }
+      default: {
+        TT c = num(static_cast<long>(rng() % 8) + 1);
+        return TT{tm.make_times(c.first, v.first), "(* " + c.second + " " + v.second + ")"};
+      }
+      }
+    };
+    auto fun = [&]() {
+      TT t = linear();
+      if (rng() % 2 == 0) return TT{tm.make_exp(t.first), "(exp " + t.second + ")"};
+      return TT{tm.make_sin(t.first), "(sin " + t.second + ")"};
+    };
+    auto cmp = [&](const TT& a, const TT& b) {
+      switch (rng() % 3) {
+      case 0:
+        return TT{tm.make_leq(a.first, b.first), "(<= " + a.second + " " + b.second + ")"};
+      case 1:
+        return TT{tm.make_not(tm.make_leq(a.first, b.first)),
+                  "(> " + a.second + " " + b.second + ")"};
+      default:
+        return TT{tm.make_not(tm.make_leq(b.first, a.first)),
+                  "(< " + a.second + " " + b.second + ")"};
+      }
+    };
+    auto atom = [&]() {
+      switch (rng() % 5) {
+      case 0:
+      case 1:
+        return cmp(fun(), num(static_cast<long>(rng() % 17) - 6));
+      case 2:
+        return cmp(fun(), fun());
+      case 3:
+        return cmp(pick(), num(static_cast<long>(rng() % 33) - 16));
+      default: {
+        TT h{tm.make_times(tm.make_number(QNumber(1) / QNumber(2)), tm.make_pi()),
+             "(* 0.5 real.pi)"};
+        return cmp(linear(), h);
+      }
+      }
+    };
+    std::vector<TT> clauses;
+    for (int n = nvars + 2 + static_cast<int>(rng() % 3); n > 0; --n) {
+      TT a = atom();
+      if (rng() % 5 == 0) {
+        TT b = atom();
+        a = {tm.make_or(a.first, b.first), "(or " + a.second + " " + b.second + ")"};
+      }
+      clauses.push_back(a);
+    }
+    header.clear();
+    for (auto& v : vars)
+      header += "(declare-fun " + v.second + " () Real)\n";
+    return clauses;
+  }
+  std::string header;
+
+private:
+  int nvars;
+  std::mt19937_64 rng;
+};
+
+// The QF_NRAT table against cvc5; the number of disagreements.
+int run_transcendental(int count, int limit) {
+  const std::string file = "/tmp/qrx_nrat_bench.smt2";
+  std::printf("\n%-8s %6s %6s %6s %9s %9s %6s (both solved; limit per problem %d s)\n", "family",
+              "count", "cvc5", "qrx", "cvc5 s", "qrx s", "ratio", limit);
+  int disagreements = 0, all_p = 0, all_q = 0;
+  double all_tp = 0, all_tq = 0;
+  std::map<std::string, int> unknowns;
+  for (int vars = 2; vars <= 4; ++vars) {
+    NratGenerator gen(vars, 77001 + static_cast<std::uint64_t>(vars));
+    int solved_p = 0, solved_q = 0;
+    double tp = 0, tq = 0;
+    for (int i = 0; i < count; ++i) {
+      qrx::Configuration config;
+      qrx::Environment env(&config, false);
+      const auto clauses = gen.next(env);
+      std::string text = "(set-logic ALL)\n" + gen.header;
+      for (auto& c : clauses) {
+        text += "(assert " + c.second + ")\n";
+        env.assert_formula(c.first);
+      }
+      text += "(check-sat)\n";
+      std::ofstream(file) << text;
+      double t0 = bench_support::cpu(RUSAGE_CHILDREN);
+      const int p = bench_support::run_smt_program({"cvc5", file}, limit);
+      const double dp = bench_support::cpu(RUSAGE_CHILDREN) - t0;
+      CpuLimit stop(limit);
+      env.set_termination_test(&stop);
+      t0 = bench_support::cpu(RUSAGE_SELF);
+      int q = -1;
+      try {
+        q = env.check();
+      } catch (const qrx::TerminationTest::terminated&) {
+        ++unknowns["time limit"];
+      } catch (const qrx::Exception& e) {
+        ++unknowns[e.what()];
+      }
+      const double dq = bench_support::cpu(RUSAGE_SELF) - t0;
+      solved_p += p >= 0 ? 1 : 0;
+      solved_q += q >= 0 ? 1 : 0;
+      if (p >= 0 && q >= 0) {
+        if (p != q) {
+          ++disagreements;
+          std::printf("nrat%d #%d: qrx %d, cvc5 %d\n%s", vars, i, q, p, text.c_str());
+        }
+        tp += dp;
+        tq += dq;
+      }
+    }
+    std::printf("%-8s %6d %6d %6d %9.3f %9.3f %6.2f\n", ("nrat" + std::to_string(vars)).c_str(),
+                count, solved_p, solved_q, tp, tq, tp > 0 ? tq / tp : 0.0);
+    all_p += solved_p;
+    all_q += solved_q;
+    all_tp += tp;
+    all_tq += tq;
+  }
+  std::printf("%-8s %6d %6d %6d %9.3f %9.3f %6.2f\n", "total", 3 * count, all_p, all_q, all_tp,
+              all_tq, all_tp > 0 ? all_tq / all_tp : 0.0);
+  std::printf("solved count ratio %.2f, %d disagreements\nqrx unsolved:",
+              all_p > 0 ? static_cast<double>(all_q) / all_p : 0.0, disagreements);
+  for (const auto& [text, n] : unknowns)
+    std::printf(" %d \"%s\";", n, text.c_str());
+  std::printf("\n");
+  return disagreements;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -185,5 +344,6 @@ int main(int argc, char** argv) {
   for (const auto& [text, n] : unknowns)
     std::printf(", %d \"%s\"", n, text.c_str());
   std::printf("\n");
+  disagreements += run_transcendental(count, limit);
   return disagreements == 0 ? 0 : 1;
 }

@@ -15,12 +15,11 @@
 
 namespace bench_support {
 
-// Runs z3 on the file without a shell; its answer (1 sat, 0 unsat), or -1
-// (also when a time limit in seconds is given and z3 reaches it). The
-// limit is z3's own (wall clock), or with `cpu_limit` one on processor
-// time, which z3 reaches when the system stops it.
-inline int run_z3(const std::string& file, int timeout_s = 0, bool cpu_limit = false) {
-  const std::string limit = "-T:" + std::to_string(timeout_s);
+// Runs a solver program (argv[0], found on the path) on an SMT-LIB file
+// without a shell; its answer (1 sat, 0 unsat), or -1 (unknown, an error,
+// or the processor-time limit in seconds, when given, reached: the system
+// stops the program there).
+inline int run_smt_program(const std::vector<std::string>& argv, int cpu_limit_s = 0) {
   int fds[2];
   if (pipe(fds) != 0) return -1;
   const pid_t pid = fork();
@@ -28,15 +27,16 @@ inline int run_z3(const std::string& file, int timeout_s = 0, bool cpu_limit = f
     dup2(fds[1], 1);
     close(fds[0]);
     close(fds[1]);
-    if (cpu_limit && timeout_s > 0) {
-      const rlim_t t = static_cast<rlim_t>(timeout_s);
+    if (cpu_limit_s > 0) {
+      const rlim_t t = static_cast<rlim_t>(cpu_limit_s);
       const rlimit cpu{t, t + 1};
       setrlimit(RLIMIT_CPU, &cpu);
-      execlp("z3", "z3", file.c_str(), static_cast<char*>(nullptr));
-    } else if (timeout_s > 0)
-      execlp("z3", "z3", limit.c_str(), file.c_str(), static_cast<char*>(nullptr));
-    else
-      execlp("z3", "z3", file.c_str(), static_cast<char*>(nullptr));
+    }
+    std::vector<char*> args;
+    for (const std::string& a : argv)
+      args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    execvp(args[0], args.data());
     _exit(127);
   }
   close(fds[1]);
@@ -50,6 +50,14 @@ inline int run_z3(const std::string& file, int timeout_s = 0, bool cpu_limit = f
   if (out.rfind("unsat", 0) == 0) return 0;
   if (out.rfind("sat", 0) == 0) return 1;
   return -1;
+}
+
+// z3's answer on the file. The limit is z3's own (wall clock), or with
+// `cpu_limit` one on processor time.
+inline int run_z3(const std::string& file, int timeout_s = 0, bool cpu_limit = false) {
+  if (cpu_limit && timeout_s > 0) return run_smt_program({"z3", file}, timeout_s);
+  if (timeout_s > 0) return run_smt_program({"z3", "-T:" + std::to_string(timeout_s), file});
+  return run_smt_program({"z3", file});
 }
 
 // One instance of a ratio table: its SMT-LIB file for z3, and the engine
