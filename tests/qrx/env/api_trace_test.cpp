@@ -75,7 +75,20 @@ std::string session(Environment& env, const std::string& odd_name) {
   const qrx::Type* sort = env.declare_simple_type("B");
   const Term_* u = tm->make_constant(env.declare_function("u", sort));
   const Term_* v = tm->make_constant(env.declare_function("v", sort));
+  // Bit-vectors, an uninterpreted function and an enumeration, so that the
+  // replay goes through their makers.
+  const Term_* z = tm->make_constant(env.declare_function("z", tm->get_bv_type(8)));
+  const qrx::Symbol* g = env.declare_function("g", tm->get_function_type({i}, i));
+  const qrx::Type* color = env.declare_enum_type("Color", {"red", "green"});
+  const Term_* c = tm->make_constant(env.declare_function("c", color));
+  const Term_* red = tm->make_constant(tm->get_signature()->get_symbol("red"));
+  const Term_* low = tm->make_bv_extract(3, 0, z);
+  const Term_* word = tm->make_bv_concat(tm->make_bv_rotate_left(1, low), low);
   std::string out;
+  env.assert_formula(tm->make_bv_ult(tm->make_bv_add(word, tm->make_bv_number(5, 8)),
+                                     tm->make_term_ite(tm->make_equal(c, red), z,
+                                                       tm->make_bv_number(3, 8))));
+  env.assert_formula(tm->make_leq(tm->make_uninterpreted_function(g, {x}), y));
   env.assert_formula(tm->make_leq(tm->make_plus(x, y), tm->make_number(3)));
   env.assert_formula(tm->make_and(odd, tm->make_not(tm->make_fp_isnan(f))));
   env.assert_formula(tm->make_not(tm->make_equal(u, v)));

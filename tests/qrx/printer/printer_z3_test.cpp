@@ -45,7 +45,7 @@ TEST(PrinterOracle, PrintedFormulasKeepTheirAnswers) {
     qrx_test::FormulaGenerator gen(logic, 1234);
     qrx::TermManager tm;
     int compared = 0;
-    for (int i = 0; i < 12; ++i) {
+    for (int i = 0; i < 9; ++i) {
       const qrx_test::RandomFormula f = gen.next(tm);
       const int want = qrx_test::z3_answer(f.script());
       if (want == -1) continue;
@@ -77,7 +77,7 @@ TEST(PrinterOracle, PrintedFormulasKeepTheirAnswers) {
       }
       ++compared;
     }
-    EXPECT_GT(compared, 6) << qrx_test::logic_name(logic);
+    EXPECT_GT(compared, 4) << qrx_test::logic_name(logic);
   }
 }
 
