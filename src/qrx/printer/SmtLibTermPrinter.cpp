@@ -624,6 +624,8 @@ void SmtLibTermPrinter::print_atom(std::ostream& out, const Term_* t, bool share
   });
   term_only_ = true;
   newlines_ = false;
+  // The free variables of an earlier document must not reach the bindings.
+  free_var_map_.clear();
   TextMap texts;
   if (share) {
     hsh::HashMap<const Term_*, std::uint64_t> counts;

@@ -232,6 +232,10 @@ TEST_F(PrinterTest, Quantifiers) {
   SmtLib2TermPrinter lets(&tm, &config.printer, "", "", false, nullptr);
   std::ostringstream l;
   EXPECT_THROW(lets.print_formula(l, q), qrx::TermPrinter::error);
+  // The same printer still writes the atom, binding inside the quantifier.
+  std::ostringstream la;
+  lets.print_atom(la, q, true);
+  EXPECT_EQ(la.str(), atom(q, true));
   // print_atom binds a shared subterm over x inside the quantifier.
   EXPECT_EQ(atom(q, true).rfind("(forall ((x Int)) (let ((.def_" + id(sum) + " (+ x y))) ", 0), 0)
       << atom(q, true);
