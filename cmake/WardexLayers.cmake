@@ -52,7 +52,9 @@ set(WARDEX_FORBIDDEN_caldra "caldra/core/|tessel/shell/")
 
 # The packages of the SMT solver, ground first: infrastructure (exceptions,
 # containers, numbers, configuration), terms (the term manager, and the
-# theory literal over an atom term), preprocessing (the rewrite stack, and
+# theory literal over an atom term), printer (the term printers: SMT-LIB 1
+# and 2 text of terms, sorts and whole problems, which every package above
+# may write), preprocessing (the rewrite stack, and
 # the passes that need no more than terms: top-level propagation, the free
 # coder), simplification (normalisers, simplifiers, the polarity record),
 # dpll (the CDCL engine with its clause sink, its resolution proof nodes and
@@ -88,7 +90,7 @@ set(WARDEX_FORBIDDEN_caldra "caldra/core/|tessel/shell/")
 # exceptions.
 set(WARDEX_PACKAGE_ROOT_qrx qrx/)
 set(WARDEX_PACKAGES_qrx
-    infrastructure terms preprocessing simplification dpll proof theory itp encoders euf la dl laz bv fp arr na tmanager model env smtlib api)
+    infrastructure terms printer preprocessing simplification dpll proof theory itp encoders euf la dl laz bv fp arr na tmanager model env smtlib api)
 set(WARDEX_PACKAGE_EXCEPTIONS_qrx "")
 
 # The packages of the AIG engine library, ground first: utils (CPU timers,

@@ -8,6 +8,8 @@
 #include "qrx/dpll/Proof.h"
 #include "qrx/encoders/ConstraintEncoder.h"
 #include "qrx/env/ApiTracer.h"
+#include "qrx/env/CApiTracer.h"
+#include "qrx/env/SmtLib2ApiTracer.h"
 #include "qrx/env/NaSubEnvironment.h"
 #include "qrx/env/TseitinCNFGenerator.h"
 #include "qrx/infrastructure/ConfigurationSetter.h"
@@ -168,9 +170,12 @@ void Environment::setup_tracing(bool enable_tracing) {
     out = file;
   }
   trace_stream_ = out;
-  // Every trace language records through the same operations; until the
-  // writers of the languages exist, the tracer records nothing.
-  api_tracer_ = new ApiTracer(&config_, tm_, trace_stream_);
+  const bool dump = config_.api_call_trace_dump_config;
+  if (config_.api_call_trace == 1 || config_.api_call_trace == 3)
+    api_tracer_ =
+        new SmtLib2ApiTracer(&config_, tm_, trace_stream_, config_.api_call_trace == 1, dump);
+  else if (config_.api_call_trace == 2)
+    api_tracer_ = new CApiTracer(&config_, tm_, trace_stream_, dump);
 }
 
 Environment::~Environment() {
