@@ -117,6 +117,17 @@ LTLSPEC G (i -> X a)
 LTLSPEC G (b -> O i)
 LTLSPEC F (i & b)
 """, {"i": [0, 0, 0, 1], "a": [0, 1], "b": [0, 1]}),
+    # An observed input of an enumerated type: its bits are inputs too.
+    "ienum": ("""MODULE main
+IVAR cmd : {stop, go, back};
+VAR pos : 0..2; seen : boolean;
+ASSIGN init(pos) := 0;
+  next(pos) := case cmd = go : (pos + 1) mod 3; cmd = back : (pos + 2) mod 3; TRUE : pos; esac;
+  init(seen) := FALSE; next(seen) := seen | cmd = back;
+LTLSPEC G (pos = 2 -> X pos != 0)
+LTLSPEC G (cmd = back -> X seen)
+LTLSPEC G (pos = 1 -> O cmd = go)
+""", {"cmd": ["stop", "go", "back"], "pos": [0, 1, 2], "seen": [0, 1]}),
 }
 
 # (model, property index, level)
@@ -132,6 +143,7 @@ CASES = [
     ("inputs", 0, 3), ("inputs", 1, 3), ("inputs", 2, 3), ("inputs", 3, 3),
     ("inputs", 0, 2), ("inputs", 1, 4), ("inputs", 0, 4), ("inputs", 2, 4),
     ("toggle", 1, 4), ("shift", 0, 4),
+    ("ienum", 0, 3), ("ienum", 1, 4), ("ienum", 2, 2),
 ]
 
 # (model, property index) of the symbolic monitor's check, at level 3.
@@ -384,7 +396,7 @@ def check_case(wardex, model, prop, level, work, seed):
 # variable out of the dict, the SMV monitor (Boolean models only) by the
 # value unknown.
 PARTIAL_CASES = [("free2", 2), ("free2", 3), ("shift", 1), ("toggle", 1), ("server", 0),
-                 ("server", 1), ("mixed", 0), ("inputs", 1), ("inputs", 2)]
+                 ("server", 1), ("mixed", 0), ("inputs", 1), ("inputs", 2), ("ienum", 1)]
 
 UNKNOWN = None
 
