@@ -117,6 +117,17 @@ LTLSPEC G (i -> X a)
 LTLSPEC G (b -> O i)
 LTLSPEC F (i & b)
 """, {"i": [0, 0, 0, 1], "a": [0, 1], "b": [0, 1]}),
+    # An observed input of an enumerated type: its bits are inputs too.
+    "ienum": ("""MODULE main
+IVAR cmd : {stop, go, back};
+VAR pos : 0..2; seen : boolean;
+ASSIGN init(pos) := 0;
+  next(pos) := case cmd = go : (pos + 1) mod 3; cmd = back : (pos + 2) mod 3; TRUE : pos; esac;
+  init(seen) := FALSE; next(seen) := seen | cmd = back;
+LTLSPEC G (pos = 2 -> X pos != 0)
+LTLSPEC G (cmd = back -> X seen)
+LTLSPEC G (pos = 1 -> O cmd = go)
+""", {"cmd": ["stop", "go", "back"], "pos": [0, 1, 2], "seen": [0, 1]}),
 }
 
 # (model, property index, level)
@@ -130,7 +141,9 @@ CASES = [
     ("ring", 0, 3), ("ring", 1, 3), ("ring", 2, 3),
     ("wide", 0, 3), ("wide", 1, 2),
     ("inputs", 0, 3), ("inputs", 1, 3), ("inputs", 2, 3), ("inputs", 3, 3),
-    ("inputs", 0, 2), ("inputs", 1, 4),
+    ("inputs", 0, 2), ("inputs", 1, 4), ("inputs", 0, 4), ("inputs", 2, 4),
+    ("toggle", 1, 4), ("shift", 0, 4),
+    ("ienum", 0, 3), ("ienum", 1, 4), ("ienum", 2, 2),
 ]
 
 # (model, property index) of the symbolic monitor's check, at level 3.
@@ -138,6 +151,7 @@ SYMBOLIC_CASES = [
     ("free2", 0), ("free2", 2), ("free2", 3), ("free2", 6), ("toggle", 1), ("toggle", 2),
     ("shift", 0), ("shift", 2), ("server", 0), ("server", 1), ("ring", 0), ("ring", 1),
     ("inst", 0), ("inst", 1), ("mixed", 0), ("mixed", 1), ("mixed", 2), ("wide", 0),
+    ("inputs", 0), ("inputs", 1), ("inputs", 2), ("inputs", 3),
 ]
 
 NO, HARD, SOFT = 0, 1, 2
@@ -163,7 +177,7 @@ def sequence(rng, variables, steps, resets):
 
 def reset_runs(rng, variables, level):
     """A sequence whose resets come in runs: resets right after resets."""
-    return sequence(rng, variables, 12, [SOFT, SOFT, HARD, NO] if level == 3 else [HARD, HARD, NO])
+    return sequence(rng, variables, 12, [SOFT, SOFT, HARD, NO] if level >= 3 else [HARD, HARD, NO])
 
 
 def constraint(obs, variables):
@@ -336,9 +350,12 @@ def run_c_and_python(work, c_text, py_text, tool, flat):
 def check_case(wardex, model, prop, level, work, seed):
     text, variables = MODELS[model]
     rng = random.Random(seed)
-    resets = [NO, NO, NO, HARD, SOFT] if level == 3 else [NO, NO, NO, HARD]
+    # Levels 3 and 4 have reset tables; at level 4 every step but the first
+    # after a hard reset follows a soft reset, so a soft one asked for there
+    # is a reset right after a reset.
+    resets = [NO, NO, NO, HARD, SOFT] if level >= 3 else [NO, NO, NO, HARD]
     seqs = [sequence(rng, variables, 12, resets) for _ in range(3)]
-    smv_seq = sequence(rng, variables, 16, [NO, NO, NO, SOFT] if level == 3 else [NO])
+    smv_seq = sequence(rng, variables, 16, [NO, NO, NO, SOFT] if level >= 3 else [NO])
     seqs.append(reset_runs(rng, variables, level))
     with_smv = bool_model(variables)
     all_seqs = seqs + ([smv_seq] if with_smv else [])
@@ -379,7 +396,7 @@ def check_case(wardex, model, prop, level, work, seed):
 # variable out of the dict, the SMV monitor (Boolean models only) by the
 # value unknown.
 PARTIAL_CASES = [("free2", 2), ("free2", 3), ("shift", 1), ("toggle", 1), ("server", 0),
-                 ("server", 1), ("mixed", 0), ("inputs", 1), ("inputs", 2)]
+                 ("server", 1), ("mixed", 0), ("inputs", 1), ("inputs", 2), ("ienum", 1)]
 
 UNKNOWN = None
 
@@ -391,6 +408,12 @@ def partial_sequence(rng, variables, steps):
         seq.append((reset, {v: rng.choice(vals + [UNKNOWN] * len(vals))
                             for v, vals in variables.items()}))
     return seq
+
+
+def partial_reset_runs(rng, variables):
+    """reset_runs at level 3 with each variable unknown half of the time."""
+    return [(r, {v: x if rng.random() < 0.5 else UNKNOWN for v, x in obs.items()})
+            for r, obs in reset_runs(rng, variables, 3)]
 
 
 def c_partial_harness(seq, variables):
@@ -422,7 +445,7 @@ def py_partial_harness(seq):
 def check_partial(wardex, model, prop, work, seed):
     text, variables = MODELS[model]
     rng = random.Random(seed)
-    seq = partial_sequence(rng, variables, 40)
+    seq = partial_sequence(rng, variables, 40) + partial_reset_runs(rng, variables)
     smv_seq = [(HARD if i == 0 else rng.choice([NO, NO, NO, SOFT]),
                 {v: rng.choice(["true", "false", "unknown"]) for v in variables})
                for i in range(16)]
@@ -487,6 +510,7 @@ def check_symbolic(wardex, libdir, model, prop, work, seed):
     text, variables = MODELS[model]
     rng = random.Random(seed)
     seqs = [sequence(rng, variables, 12, [NO, NO, NO, HARD, SOFT]) for _ in range(3)]
+    seqs.append(reset_runs(rng, variables, 3))
     flat = [step for s in seqs for step in s]
     with open(os.path.join(work, "m.smv"), "w") as f:
         f.write(text)

@@ -27,7 +27,7 @@ MANGLED = {
     "return": "return_", "lambda": ("lambda", "lambda_"), "None": ("None", "None_"),
     "input": "input_", "printf": "printf", "exit": "exit", "bits": "bits_",
     "input0": ("input0", "input0_"), "RV_value": "RV_value_", "memset": ("memset_", "memset"),
-    "m.return": "m_return_", "m.a-b": "m_a_2d_b",
+    "m.return": "m_return_", "m.a-b": "m_a_2d_b", "while": "while_",
     # constants
     "x-y": "x_2d_y", "int": ("int_", "int"), "EOF": ("EOF_", "EOF"), "state": ("state_", "state"),
     "Enum": ("Enum", "Enum_"), "free": ("free_", "free"),
@@ -60,6 +60,13 @@ CASES = {
     "library": model(["printf", "exit", "memset", "RV_value"], ["Enum", "free"],
                      "G (printf | exit -> X s = free)"),
     "generated": model(["bits", "input0"], ["state", "x-y"], "G (bits -> X input0)"),
+    # An observed input named like a C and Python keyword: the heartbeat
+    # reads it as the input of the step into the observed state.
+    "input_var": ("MODULE main\nIVAR while : boolean;\nVAR a-b : boolean; s : {EOF, x-y};\n"
+                  "ASSIGN init(a-b) := FALSE; next(a-b) := while;\n"
+                  "  init(s) := EOF; next(s) := a-b ? x-y : EOF;\n"
+                  "LTLSPEC G (while -> X a-b)\n",
+                  {"while": [0, 0, 1], "a-b": [0, 1], "s": ["EOF", "x-y"]}),
     "instance": ("MODULE cell(go)\nVAR return : boolean; a-b : boolean;\n"
                  "ASSIGN init(return) := FALSE; next(return) := go ? !return : return;\n"
                  "MODULE main\nVAR exit : boolean; m : cell(exit);\n"
@@ -98,6 +105,7 @@ def py_harness(seq):
 def check(wardex, headers, text, variables, work, seed):
     rng = random.Random(seed)
     seq = d.sequence(rng, variables, 12, [d.NO, d.NO, d.NO, d.HARD, d.SOFT])
+    seq += d.reset_runs(rng, variables, 3)
     with open(os.path.join(work, "m.smv"), "w") as f:
         f.write(text)
     script = "read_model -i m.smv\ngo\nbuild_monitor -n 0\n"

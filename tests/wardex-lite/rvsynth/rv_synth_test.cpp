@@ -86,6 +86,13 @@ protected:
                  " says " + std::to_string(AutomataMonitorLoc_get_output(loc)) + ", the monitor " +
                  std::to_string(m->verdict);
       }
+      // At level 4 every step but the first follows a soft reset, so one
+      // asked for there is the same single reset for the monitor.
+      if (l.level == 4 && since_start > 0 && pick(4) == 0) {
+        loc = AutomataMonitorLoc_get_reset(loc);
+        trail += "reset\n";
+        if (loc == nullptr) return trail + "no reset location";
+      }
       auto out = transitions(loc);
       bdd_ptr obs = out.empty() || pick(5) == 0 ? random_observation(rng, m, partial)
                                                 : bdd_dup(out[pick(out.size())].first);
@@ -114,8 +121,9 @@ protected:
 // What every monitor automaton of the level looks like: outputs 0 to 3,
 // final exactly for true and false (and counted); at level 1 a verdict has
 // no way out; reset locations only at level 3 (where each location has one,
-// itself a reset location of its own), elsewhere only on the initial
-// location. Empty when it does.
+// itself a reset location of its own), at level 4 each location its own
+// (its transitions already follow a soft reset), elsewhere only on the
+// initial location. Empty when it does.
 std::string shape_failure(RV_monitor_ptr m, int level) {
   AutomataLoc_ptr initial = Automaton_get_unique_init_loc(m->monitor_automaton);
   int finals = 0;
@@ -133,7 +141,8 @@ std::string shape_failure(RV_monitor_ptr m, int level) {
       return where + "a verdict with transitions";
     if (level == 3 && (reset == nullptr || AutomataMonitorLoc_get_reset(reset) != reset))
       return where + "reset location";
-    if (level != 3 && reset != (loc == initial ? loc : nullptr)) return where + "reset location";
+    if (level == 4 && reset != loc) return where + "reset location";
+    if (level < 3 && reset != (loc == initial ? loc : nullptr)) return where + "reset location";
   }
   if (finals != m->final_location_count) return "final location count";
   return "";

@@ -185,15 +185,17 @@ void RV_generate_file_header(RV_monitor_ptr monitor, FILE* file, std::size_t nbi
 // (declared by the caller's generated function): `state` (one integer
 // holding all variables, consumed digit by digit), `base` (the weight),
 // `states` (the state vector), `inputs` (the input vector); in LLVM IR
-// `%state`, `%base` (i32 slots) and `%states`, `%inputs` (i32 arrays); in
-// Prolog the numbered variables V<i> (state) and B<i> (weight), the state
-// words S<j>, and partial sums S<j>_<h> and I<j>_<h>.
+// `%state`, `%base` (i32 slots) and `%states`, `%inputs` (i32 arrays), or
+// i64 ones in the 64-bit form that holds base-3 words; in Prolog the
+// numbered variables V<i> (state) and B<i> (weight), the state words S<j>,
+// and partial sums S<j>_<h> and I<j>_<h>.
 
 enum RV_codegen_syntax {
   RV_SYNTAX_C_FAMILY = 0, // C, C++, Java
   RV_SYNTAX_LISP = 3,
   RV_SYNTAX_LLVM_IR = 4,
   RV_SYNTAX_PROLOG = 5,
+  RV_SYNTAX_LLVM_IR_64 = 6, // LLVM IR with i64 words
 };
 
 // Writes the code that splits one integer state (base-`base` digits in the

@@ -26,7 +26,8 @@ const char* blank(bool b) {
 class Emitter {
 public:
   Emitter(FILE* file, int syntax, long base, int n)
-      : f_(file), syntax_(syntax), base_(base),
+      : f_(file), syntax_(syntax == RV_SYNTAX_LLVM_IR_64 ? RV_SYNTAX_LLVM_IR : syntax),
+        w_(syntax == RV_SYNTAX_LLVM_IR_64 ? "i64" : "i32"), base_(base),
         indent_(syntax == RV_SYNTAX_C_FAMILY || syntax == RV_SYNTAX_LISP ? n : 0), reg_(n), v_(n) {}
 
   // Starts a line of the C family or Lisp with the indentation.
@@ -51,14 +52,14 @@ public:
       ++v_;
       break;
     case RV_SYNTAX_LLVM_IR:
-      std::fprintf(f_, "  %%%d = load i32, i32* %%state  ; state\n", reg_);
+      std::fprintf(f_, "  %%%d = load %s, %s* %%state  ; state\n", reg_, w_, w_);
       if (base_ == 2)
-        std::fprintf(f_, "  %%%d = lshr i32 %%%d, 1        ; state >> 1L (= lshr/sdiv)\n", reg_ + 1,
-                     reg_);
+        std::fprintf(f_, "  %%%d = lshr %s %%%d, 1        ; state >> 1L (= lshr/sdiv)\n", reg_ + 1,
+                     w_, reg_);
       else
-        std::fprintf(f_, "  %%%d = sdiv i32 %%%d, %ld        ; state / %ldL (= lshr/sdiv)\n",
-                     reg_ + 1, reg_, base_, base_);
-      std::fprintf(f_, "  store i32 %%%d, i32* %%state   ; state := lshr/sdiv\n", reg_ + 1);
+        std::fprintf(f_, "  %%%d = sdiv %s %%%d, %ld        ; state / %ldL (= lshr/sdiv)\n",
+                     reg_ + 1, w_, reg_, base_, base_);
+      std::fprintf(f_, "  store %s %%%d, %s* %%state   ; state := lshr/sdiv\n", w_, reg_ + 1, w_);
       reg_ += 2;
       break;
     }
@@ -83,14 +84,14 @@ public:
       ++b_;
       break;
     case RV_SYNTAX_LLVM_IR:
-      std::fprintf(f_, "  %%%d = load i32, i32* %%base   ; base\n", reg_);
+      std::fprintf(f_, "  %%%d = load %s, %s* %%base   ; base\n", reg_, w_, w_);
       if (base_ == 2)
-        std::fprintf(f_, "  %%%d = shl i32 %%%d, 1         ; base << 1L (= shl/mul)\n", reg_ + 1,
+        std::fprintf(f_, "  %%%d = shl %s %%%d, 1         ; base << 1L (= shl/mul)\n", reg_ + 1, w_,
                      reg_);
       else
-        std::fprintf(f_, "  %%%d = mul i32 %%%d, %ld       ; base * %ldL (= shl/mul)\n", reg_ + 1,
-                     reg_, base_, base_);
-      std::fprintf(f_, "  store i32 %%%d, i32* %%base    ; base := shl/mul\n", reg_ + 1);
+        std::fprintf(f_, "  %%%d = mul %s %%%d, %ld       ; base * %ldL (= shl/mul)\n", reg_ + 1,
+                     w_, reg_, base_, base_);
+      std::fprintf(f_, "  store %s %%%d, %s* %%base    ; base := shl/mul\n", w_, reg_ + 1, w_);
       reg_ += 2;
       break;
     }
@@ -166,7 +167,8 @@ public:
   }
 
   FILE* f_;
-  int syntax_;
+  int syntax_;    // the 64-bit form of LLVM IR is LLVM IR ...
+  const char* w_; // ... with i64 words, state and weight (else i32)
   long base_;
   int indent_;
   int reg_;   // LLVM IR: the next free register
@@ -180,6 +182,8 @@ int RV_generate_input_supports(RV_monitor_ptr /*monitor*/, FILE* file, const cha
                                int syntax, const char* state_cube, std::size_t nbits_all, int base,
                                int n) {
   Emitter e(file, syntax, base, n);
+  syntax = e.syntax_;
+  const char* w = e.w_;
   if (syntax == RV_SYNTAX_PROLOG) {
     std::fprintf(file, "    B%d is 1,\n", 0);
     std::fprintf(file, "    V%d is S,\n", n);
@@ -194,29 +198,29 @@ int RV_generate_input_supports(RV_monitor_ptr /*monitor*/, FILE* file, const cha
     if (digits_in[j] == RV_CODEGEN_SEGMENT) {
       ++j;
       if (syntax == RV_SYNTAX_LLVM_IR)
-        std::fprintf(file, "store i32 1, i32* %%base      ; <next segment>\n");
+        std::fprintf(file, "store %s 1, %s* %%base      ; <next segment>\n", w, w);
       else
         e.restart_weight("segment");
     }
     if (syntax == RV_SYNTAX_LLVM_IR) {
       const int k = e.reg_;
-      std::fprintf(file, "  %%%d = load i32, i32* %%base   %s; base\n", k, blank(k < 10));
-      std::fprintf(file, "  %%%d = load i32, i32* %%state  %s; state\n", k + 1, blank(k < 9));
-      std::fprintf(file, "  %%%d = srem i32 %%%d, %ld        %s%s; state %% %ldL (= srem)\n", k + 2,
-                   k + 1, static_cast<long>(base), blank(k < 8), blank(k < 9),
+      std::fprintf(file, "  %%%d = load %s, %s* %%base   %s; base\n", k, w, w, blank(k < 10));
+      std::fprintf(file, "  %%%d = load %s, %s* %%state  %s; state\n", k + 1, w, w, blank(k < 9));
+      std::fprintf(file, "  %%%d = srem %s %%%d, %ld        %s%s; state %% %ldL (= srem)\n", k + 2,
+                   w, k + 1, static_cast<long>(base), blank(k < 8), blank(k < 9),
                    static_cast<long>(base));
-      std::fprintf(file, "  %%%d = mul i32 %%%d, %%%d       %s%s%s; srem * base (= mul)\n", k + 3,
+      std::fprintf(file, "  %%%d = mul %s %%%d, %%%d       %s%s%s; srem * base (= mul)\n", k + 3, w,
                    k + 2, k, blank(k < 7), blank(k < 8), blank(k < 9));
       std::fprintf(file, "  %%%d = getelementptr inbounds %s; &states[%d]\n", k + 4, blank(k < 6),
                    j);
-      std::fprintf(file, "        [%zu x i32], [%zu x i32]* %%states, i32 0, i32 %d\n", width,
-                   width, j);
-      std::fprintf(file, "  %%%d = load i32, i32* %%%d     %s%s; states[%d]\n", k + 5, k + 4,
+      std::fprintf(file, "        [%zu x %s], [%zu x %s]* %%states, i32 0, i32 %d\n", width, w,
+                   width, w, j);
+      std::fprintf(file, "  %%%d = load %s, %s* %%%d     %s%s; states[%d]\n", k + 5, w, w, k + 4,
                    blank(k < 5), blank(k < 6), j);
-      std::fprintf(file, "  %%%d = add i32 %%%d, %%%d       %s%s%s; states[%d] + mul (= add)\n",
-                   k + 6, k + 5, k + 3, blank(k < 4), blank(k < 5), blank(k < 7), j);
-      std::fprintf(file, "  store i32 %%%d, i32* %%%d      %s%s; states[%d] := add\n", k + 6, k + 4,
-                   blank(k < 4), blank(k < 6), j);
+      std::fprintf(file, "  %%%d = add %s %%%d, %%%d       %s%s%s; states[%d] + mul (= add)\n",
+                   k + 6, w, k + 5, k + 3, blank(k < 4), blank(k < 5), blank(k < 7), j);
+      std::fprintf(file, "  store %s %%%d, %s* %%%d      %s%s; states[%d] := add\n", w, k + 6, w,
+                   k + 4, blank(k < 4), blank(k < 6), j);
       e.reg_ = k + 7;
     } else {
       e.add_digit("states", "S", j, digits_in[j]);
@@ -240,16 +244,18 @@ int RV_generate_input_filters(RV_monitor_ptr /*monitor*/, FILE* file, const char
                               int syntax, const char* state_cube, std::size_t nbits_all,
                               const char* obs_cube, std::size_t nbits_obs, int base, int n) {
   Emitter e(file, syntax, base, n);
+  syntax = e.syntax_;
+  const char* w = e.w_;
   const std::size_t width_all = RV_codegen_width(nbits_all);
   const std::size_t width_obs = RV_codegen_width(nbits_obs);
   auto load_state_word = [&](int s) {
     const int r = e.reg_;
     std::fprintf(file,
-                 "  %%%d = getelementptr inbounds [%zu x i32], [%zu x i32]* %%states, i32 0, "
+                 "  %%%d = getelementptr inbounds [%zu x %s], [%zu x %s]* %%states, i32 0, "
                  "i32 %d\n",
-                 r, width_all, width_all, s);
-    std::fprintf(file, "  %%%d = load i32, i32* %%%d\n", r + 1, r);
-    std::fprintf(file, "  store i32 %%%d, i32* %%state\n", r + 1);
+                 r, width_all, w, width_all, w, s);
+    std::fprintf(file, "  %%%d = load %s, %s* %%%d\n", r + 1, w, w, r);
+    std::fprintf(file, "  store %s %%%d, %s* %%state\n", w, r + 1, w);
     e.reg_ = r + 2;
   };
   switch (syntax) {
@@ -263,7 +269,7 @@ int RV_generate_input_filters(RV_monitor_ptr /*monitor*/, FILE* file, const char
     break;
   case RV_SYNTAX_LLVM_IR:
     load_state_word(0);
-    std::fprintf(file, "  store i32 1, i32* %%base\n");
+    std::fprintf(file, "  store %s 1, %s* %%base\n", w, w);
     break;
   default:
     break;
@@ -298,7 +304,7 @@ int RV_generate_input_filters(RV_monitor_ptr /*monitor*/, FILE* file, const char
     if (inputs_in[j] == RV_CODEGEN_SEGMENT) {
       ++j;
       if (syntax == RV_SYNTAX_LLVM_IR)
-        std::fprintf(file, "  store i32 1, i32* %%base\n");
+        std::fprintf(file, "  store %s 1, %s* %%base\n", w, w);
       else if (syntax == RV_SYNTAX_PROLOG) {
         ++e.b_;
         std::fprintf(file, "%*s    B%d is 1, %% next input segment\n", n, "", e.b_);
@@ -312,19 +318,20 @@ int RV_generate_input_filters(RV_monitor_ptr /*monitor*/, FILE* file, const char
     }
     if (syntax == RV_SYNTAX_LLVM_IR) {
       const int f = e.reg_;
-      std::fprintf(file, "  %%%d = load i32, i32* %%base   ; base\n", f);
-      std::fprintf(file, "  %%%d = load i32, i32* %%state  ; state\n", f + 1);
-      std::fprintf(file, "  %%%d = srem i32 %%%d, %ld        ; state %% %ldL (= srem)\n", f + 2,
+      std::fprintf(file, "  %%%d = load %s, %s* %%base   ; base\n", f, w, w);
+      std::fprintf(file, "  %%%d = load %s, %s* %%state  ; state\n", f + 1, w, w);
+      std::fprintf(file, "  %%%d = srem %s %%%d, %ld        ; state %% %ldL (= srem)\n", f + 2, w,
                    f + 1, static_cast<long>(base), static_cast<long>(base));
-      std::fprintf(file, "  %%%d = mul i32 %%%d, %%%d       ; srem * base (= mul)\n", f + 3, f + 2,
-                   f);
+      std::fprintf(file, "  %%%d = mul %s %%%d, %%%d       ; srem * base (= mul)\n", f + 3, w,
+                   f + 2, f);
       std::fprintf(file, "  %%%d = getelementptr inbounds ; &inputs[%d]\n", f + 4, j);
-      std::fprintf(file, "        [%zu x i32], [%zu x i32]* %%inputs, i32 0, i32 %d\n", width_obs,
-                   width_obs, j);
-      std::fprintf(file, "  %%%d = load i32, i32* %%%d     ; inputs[%d]\n", f + 5, f + 4, j);
-      std::fprintf(file, "  %%%d = add i32 %%%d, %%%d       ; inputs[%d] + mul (= add)\n", f + 6,
+      std::fprintf(file, "        [%zu x %s], [%zu x %s]* %%inputs, i32 0, i32 %d\n", width_obs, w,
+                   width_obs, w, j);
+      std::fprintf(file, "  %%%d = load %s, %s* %%%d     ; inputs[%d]\n", f + 5, w, w, f + 4, j);
+      std::fprintf(file, "  %%%d = add %s %%%d, %%%d       ; inputs[%d] + mul (= add)\n", f + 6, w,
                    f + 5, f + 3, j);
-      std::fprintf(file, "  store i32 %%%d, i32* %%%d      ; inputs[%d] := add\n", f + 6, f + 4, j);
+      std::fprintf(file, "  store %s %%%d, %s* %%%d      ; inputs[%d] := add\n", w, f + 6, w, f + 4,
+                   j);
       e.reg_ = f + 7;
     } else {
       e.add_digit("inputs", "I", j, inputs_in[j]);

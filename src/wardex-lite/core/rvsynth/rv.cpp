@@ -11,6 +11,7 @@
 #include "tessel/core/compile/symb_table/SymbLayer.h"
 #include "tessel/core/compile/symb_table/SymbTable.h"
 #include "tessel/core/compile/symb_table/SymbType.h"
+#include "tessel/core/compile/type_checking/TypeChecker.h"
 #include "tessel/core/dd/dd.h"
 #include "tessel/core/enc/bdd/BddEnc.h"
 #include "tessel/core/enc/bdd/BddEncPrint.h"
@@ -454,11 +455,13 @@ void RV_monitor_reset_observables_stage1(RV_monitor_ptr self, NodeList_ptr obser
       });
       remove_from(self->unobservables, entry);
     } else if (with_new_bits) {
-      const std::string name = "__RV_OBSERVABLE__" + std::to_string(self->obs_bit_count++);
-      // Declared as a flat name, like every variable of the model.
-      node_ptr bit = NodeMgr_find_node(nodes, DOT, Nil, sym_intern(env, name.c_str()));
-      if (!SymbLayer_can_declare_var(self->obs_layer, bit))
-        ErrorMgr_error_redefining(TesselEnv_errors(env), bit);
+      // Declared as a flat name, like every variable of the model; names
+      // other monitors' bits (or the model) hold are passed over.
+      node_ptr bit = Nil;
+      do {
+        const std::string name = "__RV_OBSERVABLE__" + std::to_string(self->obs_bit_count++);
+        bit = NodeMgr_find_node(nodes, DOT, Nil, sym_intern(env, name.c_str()));
+      } while (!SymbLayer_can_declare_var(self->obs_layer, bit));
       SymbLayer_declare_input_var(self->obs_layer, bit,
                                   SymbType_create(env, SYMB_TYPE_BOOLEAN, Nil));
       if (verbose(env))
@@ -543,6 +546,23 @@ RV_monitor_ptr RV_find_monitor(TesselEnv_ptr env, Prop_ptr property) {
   return it == db->end() ? nullptr : it->second;
 }
 
+bool RV_observable_is_valid(TesselEnv_ptr env, node_ptr observable) {
+  BddEnc_ptr enc = TesselEnv_bdd_enc(env);
+  SymbTable_ptr st = BaseEnc_get_symb_table(BASE_ENC(enc));
+  ResolveSymbol_ptr rs = SymbTable_resolve_symbol(st, observable, Nil);
+  if (!ResolveSymbol_is_error(rs) &&
+      SymbTable_is_symbol_var(st, ResolveSymbol_get_resolved_name(rs)))
+    return true;
+  TypeChecker_ptr tc = BaseEnc_get_type_checker(BASE_ENC(enc));
+  bool boolean = false;
+  ErrorMgr_protect(TesselEnv_errors(env), [&] {
+    if (!TypeChecker_is_expression_wellformed(tc, observable, Nil)) return;
+    SymbType_ptr type = TypeChecker_get_expression_type(tc, observable, Nil);
+    boolean = type != nullptr && SymbType_is_boolean(type);
+  });
+  return boolean;
+}
+
 RV_monitor_ptr RV_build_monitor_from_props(TesselEnv_ptr env,
                                            const std::vector<Prop_ptr>& properties, bool,
                                            bdd_ptr observable_cube, NodeList_ptr observables) {
@@ -563,6 +583,20 @@ RV_monitor_ptr RV_build_monitor_from_props(TesselEnv_ptr env,
     StreamMgr_print_error(streams, "Error: the observables cube must be a conjunction of Boolean "
                                    "variables, none negated and none compared with a value.\n");
     return nullptr;
+  }
+  // An observable that is neither a variable nor a Boolean expression
+  // would have no bit to stand for it.
+  if (observables != nullptr) {
+    for (ListIter_ptr it = NodeList_get_first_iter(observables); !ListIter_is_end(it);
+         it = ListIter_get_next(it)) {
+      node_ptr observable = NodeList_get_elem_at(observables, it);
+      if (RV_observable_is_valid(env, observable)) continue;
+      StreamMgr_nprint_error(streams, TesselEnv_wff_printer(env),
+                             "Error: the observable \"%N\" is neither a variable nor a Boolean "
+                             "expression.\n",
+                             observable);
+      return nullptr;
+    }
   }
   Prop_ptr prop = properties.front();
   RV_MonitorDB* db = monitor_db(env);

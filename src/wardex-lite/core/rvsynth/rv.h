@@ -169,13 +169,17 @@ void RV_monitor_reset_automata(RV_monitor_ptr self);
 // list (the s flag is not used by the finite-state build). The observables
 // are the variables of the list and of the observable cube's support (both
 // may be empty: then every model variable is observable). A list that does
-// not hold exactly one property, or a cube with a negated variable or a
-// value, is refused before the property's current monitor is touched: a
-// message on the error stream and null. An error while the tableau is built removes the monitor,
+// not hold exactly one property, a cube with a negated variable or a
+// value, or an observable that RV_observable_is_valid refuses, is refused
+// before the property's current monitor is touched: a message on the error
+// stream and null. An error while the tableau is built removes the monitor,
 // prints "An error occured during tableau construction." and ends the command with status 1.
 RV_monitor_ptr RV_build_monitor_from_props(TesselEnv_ptr env,
                                            const std::vector<Prop_ptr>& properties, bool s_flag,
                                            bdd_ptr observable_cube, NodeList_ptr observables);
+// Whether the observable is a variable of the model or a well-formed
+// Boolean expression over it (the type checker reports what is ill-formed).
+bool RV_observable_is_valid(TesselEnv_ptr env, node_ptr observable);
 // The tableau of the formula (in context, or Nil) as a module numbered uid,
 // flattened into layer and merged into hierarchy; its future-time and
 // past-time variables are handed back through the out parameters that are

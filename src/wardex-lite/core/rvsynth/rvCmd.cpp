@@ -275,8 +275,10 @@ bool read_line(FILE* file, std::string& line) {
   return true;
 }
 
-// The observables listed in the file, one simple expression a line.
-NodeList_ptr read_observables(TesselEnv_ptr env, const char* name, bool* failed) {
+// The observables listed in the file, one simple expression a line. With
+// check, a line that is neither a variable nor a Boolean expression is
+// reported at its line and fails the reading.
+NodeList_ptr read_observables(TesselEnv_ptr env, const char* name, bool check, bool* failed) {
   StreamMgr_ptr streams = TesselEnv_streams(env);
   NodeList_ptr list = NodeList_create();
   FILE* file = Cmd_FileOpen(env, name, "r", nullptr, true);
@@ -286,13 +288,21 @@ NodeList_ptr read_observables(TesselEnv_ptr env, const char* name, bool* failed)
     return list;
   }
   std::string line;
-  while (read_line(file, line)) {
+  for (int number = 1; read_line(file, line); ++number) {
     node_ptr parsed = Nil;
     int read = 1;
     ErrorMgr_protect(TesselEnv_errors(env),
                      [&] { read = Parser_ReadSimpExprFromString(env, line.c_str(), &parsed); });
     if (read != 0 || parsed == Nil) {
       StreamMgr_print_error(streams, "Parser error (%s) when processing -C file.\n", line.c_str());
+      continue;
+    }
+    if (check && !RV_observable_is_valid(env, car(parsed))) {
+      StreamMgr_print_error(streams,
+                            "file %s: line %d: the observable \"%s\" is neither a variable nor a "
+                            "Boolean expression.\n",
+                            name, number, line.c_str());
+      *failed = true;
       continue;
     }
     NodeList_append(list, car(parsed));
@@ -360,9 +370,10 @@ int CommandBuildMonitor(TesselEnv_ptr env, int argc, char** argv) {
   Prop_ptr prop = index >= 0 ? PropDbAccessor_get_prop_at_index(dba, index) : nullptr;
 
   bool failed = false;
-  NodeList_ptr observables = observables_file != nullptr
-                                 ? read_observables(env, observables_file, &failed)
-                                 : NodeList_create();
+  NodeList_ptr observables =
+      observables_file != nullptr
+          ? read_observables(env, observables_file, !infinite && !booleanize, &failed)
+          : NodeList_create();
   struct ListHolder {
     NodeList_ptr list;
     ~ListHolder() { NodeList_destroy(list); }

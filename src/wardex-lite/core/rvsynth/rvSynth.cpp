@@ -279,6 +279,9 @@ void process(Product& p, AutomataMonitorLoc_ptr loc, Couple couple) {
   if (p.level == 4 && AutomataMonitorLoc_get_reset(loc) == nullptr) {
     int unused = 0;
     couple = reset_couple(p, couple, &unused);
+    // The location's transitions already follow a soft reset, so a reset
+    // asked for before the step leaves the monitor where it is.
+    AutomataMonitorLoc_set_reset(loc, loc);
   }
   std::vector<Targets> labels = collect_labels(p, couple);
   for (const Targets& t : labels) {

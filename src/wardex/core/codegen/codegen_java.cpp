@@ -36,6 +36,19 @@ void write_base(FILE* f, const char* module) {
       f, "  // new API\n  public abstract RV_value run(long[] states, RV_reset reset);\n};\n");
 }
 
+// A table of the monitor class: a constant that a method of its own
+// builds, since the class initializer of a large monitor would pass the
+// JVM's limit on the size of a method. The caller writes the rows, each
+// starting with six blanks, between the opening and the closing.
+void open_table(FILE* f, const char* type, const char* name, std::size_t size) {
+  std::fprintf(f, "  private static final %s %s = %s(); // size: %zu\n", type, name, name, size);
+  std::fprintf(f, "  private static %s %s() {\n    return new %s {\n", type, name, type);
+}
+
+void close_table(FILE* f) {
+  std::fprintf(f, "    };\n  }\n\n");
+}
+
 void write_monitor(const MonitorFrame& fr, FILE* f, const char* module, const char* name) {
   fr.file_header(f);
   std::fprintf(f, "package %s;\n\nimport java.util.Arrays;\nimport java.util.Comparator;\n\n",
@@ -93,31 +106,36 @@ void write_monitor(const MonitorFrame& fr, FILE* f, const char* module, const ch
 
   if (fr.reset_table) {
     std::fprintf(f, "  // maximum number of elements in each line: %d\n", 20);
-    std::fprintf(f, "  private static final int reset_table[] = { // size: %d\n    0, ", fr.N + 1);
-    frame_write_rows(f, fr.N, 20, ", ", "/* L", " */", "    ",
+    open_table(f, "int[]", "reset_table", static_cast<std::size_t>(fr.N) + 1);
+    std::fprintf(f, "      0, ");
+    frame_write_rows(f, fr.N, 20, ", ", "/* L", " */", "      ",
                      [&](int id) { std::fprintf(f, "%d", fr.resets[id]); });
-    std::fprintf(f, "\n  };\n\n");
+    std::fprintf(f, "\n");
+    close_table(f);
   }
   if (fr.N > 0) {
     std::fprintf(f, "  // maximum number of elements in each line: 4\n");
     for (int id : fr.ids) {
-      std::fprintf(f, "  private static final long[][] data_%d = { // size: %zu\n", id,
-                   fr.sizes[id]);
-      if (fr.sizes[id] > 0) std::fprintf(f, "    ");
+      const std::string table = "data_" + std::to_string(id);
+      open_table(f, "long[][]", table.c_str(), fr.sizes[id]);
+      if (fr.sizes[id] > 0) std::fprintf(f, "      ");
       frame_write_entries(f, fr.tables[id], fr.sizes[id],
-                          {"    ", "{0x%lxL", ", 0x%lxL", ", %dL, %dL}", ",", " // L", "", true});
-      std::fprintf(f, "  };\n\n");
+                          {"      ", "{0x%lxL", ", 0x%lxL", ", %dL, %dL}", ",", " // L", "", true});
+      close_table(f);
     }
-    std::fprintf(f, "  private static final long[][][] data_table = { // size: %d\n    null, ",
-                 fr.N + 1);
-    frame_write_rows(f, fr.N, 8, ", ", "// L", "", "    ",
+    open_table(f, "long[][][]", "data_table", static_cast<std::size_t>(fr.N) + 1);
+    std::fprintf(f, "      null, ");
+    frame_write_rows(f, fr.N, 8, ", ", "// L", "", "      ",
                      [&](int id) { std::fprintf(f, "data_%d", id); });
-    std::fprintf(f, "\n  };\n\n");
+    std::fprintf(f, "\n");
+    close_table(f);
     std::fprintf(f, "  // number of elements in each line: 20\n");
-    std::fprintf(f, "  private static final int size_table[] = { // size: %d\n    0, ", fr.N + 1);
-    frame_write_rows(f, fr.N, 20, ", ", "// L", "", "    ",
+    open_table(f, "int[]", "size_table", static_cast<std::size_t>(fr.N) + 1);
+    std::fprintf(f, "      0, ");
+    frame_write_rows(f, fr.N, 20, ", ", "// L", "", "      ",
                      [&](int id) { std::fprintf(f, "%zu", fr.sizes[id]); });
-    std::fprintf(f, "\n  };\n\n");
+    std::fprintf(f, "\n");
+    close_table(f);
     std::fprintf(f, "  private class data_cmp implements Comparator<long []> {\n");
     std::fprintf(f, "    public int compare(long[] o1, long[] o2) {\n");
     frame_write_key_compare(f, 6, fr.width_obs, [](int side, size_t k) {

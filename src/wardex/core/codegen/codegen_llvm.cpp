@@ -1,10 +1,7 @@
 // The LLVM IR target: one module with the tables as internal constants, a
 // binary search, the key comparison and two external entry functions; the
-// caller keeps the location. Words are i32: a word of 30 base-2 digits fits,
-// so partial observations (base 3) are refused.
-#include "tessel/core/utils/StreamMgr.h"
-#include "tessel/core/utils/TesselEnvServices.h"
-#include "wardex-lite/core/rvsynth/rv.h"
+// caller keeps the location. Words are i32, which hold 30 base-2 digits;
+// under partial observations they are i64, which hold 30 base-3 digits.
 #include "wardex/core/codegen/codegen_frame.h"
 #include "wardex/core/codegen/codegen_langs.h"
 
@@ -13,18 +10,24 @@ namespace {
 const char* const kVerdicts = "; [out] (0 = unknown, 1 = true, 2 = false, 3 = error)";
 const char* const kResets = "; [in] reset (0 = none, 1 = hard, 2 = soft)";
 
+// The type of key words, states and their weights.
+const char* word(const MonitorFrame& fr) {
+  return fr.base == 3 ? "i64" : "i32";
+}
+
 void write_types(const MonitorFrame& fr, FILE* f) {
-  std::fprintf(f, "; types\n%%trans_t     = type { i32, ");
+  const char* w = word(fr);
+  std::fprintf(f, "; types\n%%trans_t     = type { %s, ", w);
   for (size_t k = 1; k < fr.width_obs; ++k)
-    std::fprintf(f, "i32, ");
+    std::fprintf(f, "%s, ", w);
   std::fprintf(f, "i32, i32 } ; input(s), output and next_loc\n");
   std::fprintf(f, "%%compar_fn_t = type i32 (%%trans_t*, %%trans_t*)\n");
   std::fprintf(f, "%%monitor     = type i32    %s\n", kVerdicts);
-  std::fprintf(f, "              (i32,        ; [in] state\n");
+  std::fprintf(f, "              (%s,        ; [in] state\n", w);
   std::fprintf(f, "               i32,        %s\n", kResets);
   std::fprintf(f, "               i32*)       ; [in/out] current_loc\n");
   std::fprintf(f, "%%monitor_ex  = type i32    %s\n", kVerdicts);
-  std::fprintf(f, "              ([%zu x i32]*, ; [in] states\n", fr.width_all);
+  std::fprintf(f, "              ([%zu x %s]*, ; [in] states\n", fr.width_all, w);
   std::fprintf(f, "               i32,        ; [in] width (min: %zu)\n", fr.width_all);
   std::fprintf(f, "               i32,        %s\n", kResets);
   std::fprintf(f, "               i32*)       ; [in/out] current_loc\n\n");
@@ -40,12 +43,14 @@ void write_tables(const MonitorFrame& fr, FILE* f) {
   }
   if (fr.N == 0) return;
   std::fprintf(f, "; maximum number of elements in each line: 2\n");
+  const std::string first = std::string("%%trans_t {") + word(fr) + " %ld";
+  const std::string next = std::string(", ") + word(fr) + " %ld";
   for (int id : fr.ids) {
     std::fprintf(f, "@data_%d = internal constant [%zu x %%trans_t] [\n", id, fr.sizes[id]);
     if (fr.sizes[id] > 0) std::fprintf(f, "  ");
     frame_write_entries(
         f, fr.tables[id], fr.sizes[id],
-        {"  ", "%%trans_t {i32 %ld", ", i32 %ld", ", i32 %d, i32 %d}", ",", " ; L", "", true, 2});
+        {"  ", first.c_str(), next.c_str(), ", i32 %d, i32 %d}", ",", " ; L", "", true, 2});
     std::fprintf(f, "]\n\n");
   }
   std::fprintf(f, "; number of elements in each line: 10\n");
@@ -110,6 +115,7 @@ void write_search(FILE* f) {
 
 void write_compare(const MonitorFrame& fr, FILE* f) {
   std::fprintf(f, "define internal i32 @data_cmp(%%trans_t* %%o1, %%trans_t* %%o2)\n{\n");
+  const char* t = word(fr);
   for (size_t w = 0; w < fr.width_obs; ++w) {
     const size_t c = 1 + 6 * w, b = 1 + 2 * w;
     std::fprintf(f, "  ; compare input field %zu\n", w);
@@ -117,57 +123,63 @@ void write_compare(const MonitorFrame& fr, FILE* f) {
                  c, w);
     std::fprintf(f, "  %%%zu = getelementptr inbounds %%trans_t, %%trans_t* %%o2, i32 0, i32 %zu\n",
                  c + 1, w);
-    std::fprintf(f, "  %%%zu = load i32, i32* %%%zu\n", c + 2, c);
-    std::fprintf(f, "  %%%zu = load i32, i32* %%%zu\n", c + 3, c + 1);
-    std::fprintf(f, "  %%%zu = icmp slt i32 %%%zu, %%%zu\n", c + 4, c + 2, c + 3);
+    std::fprintf(f, "  %%%zu = load %s, %s* %%%zu\n", c + 2, t, t, c);
+    std::fprintf(f, "  %%%zu = load %s, %s* %%%zu\n", c + 3, t, t, c + 1);
+    std::fprintf(f, "  %%%zu = icmp slt %s %%%zu, %%%zu\n", c + 4, t, c + 2, c + 3);
     std::fprintf(f, "  br i1 %%%zu, label %%then_%zu, label %%else_%zu\n", c + 4, b, b);
     std::fprintf(f, "then_%zu:\n  ret i32 -1\nelse_%zu:\n", b, b);
-    std::fprintf(f, "  %%%zu = icmp slt i32 %%%zu, %%%zu\n", c + 5, c + 3, c + 2);
+    std::fprintf(f, "  %%%zu = icmp slt %s %%%zu, %%%zu\n", c + 5, t, c + 3, c + 2);
     std::fprintf(f, "  br i1 %%%zu, label %%then_%zu, label %%else_%zu\n", c + 5, b + 1, b + 1);
     std::fprintf(f, "then_%zu:\n  ret i32 1\nelse_%zu:\n", b + 1, b + 1);
   }
   std::fprintf(f, "  ret i32 0\n}\n\n");
 }
 
-void write_zeroed_words(FILE* f, const char* array, size_t width) {
+void write_zeroed_words(FILE* f, const char* w, const char* array, size_t width) {
   for (size_t i = 0; i < width; ++i) {
-    std::fprintf(
-        f, "  %%%zu = getelementptr inbounds [%zu x i32], [%zu x i32]* %%%s, i32 0, i32 %zu\n",
-        i + 1, width, width, array, i);
-    std::fprintf(f, "  store i32 0, i32* %%%zu\n", i + 1);
+    std::fprintf(f,
+                 "  %%%zu = getelementptr inbounds [%zu x %s], [%zu x %s]* %%%s, i32 0, i32 %zu\n",
+                 i + 1, width, w, width, w, array, i);
+    std::fprintf(f, "  store %s 0, %s* %%%zu\n", w, w, i + 1);
   }
+}
+
+int llvm_syntax(const MonitorFrame& fr) {
+  return fr.base == 3 ? RV_SYNTAX_LLVM_IR_64 : RV_SYNTAX_LLVM_IR;
 }
 
 void write_old_entry(const MonitorFrame& fr, FILE* f, const char* name) {
   const size_t w = fr.width_all;
+  const char* t = word(fr);
   std::fprintf(f, "; main function (old API)\ndefine external i32 @%s\n", name);
-  std::fprintf(f, "   (i32  %%state_in,    ; [in]\n    i32  %%reset,       ; [in]\n");
+  std::fprintf(f, "   (%s  %%state_in,    ; [in]\n    i32  %%reset,       ; [in]\n", t);
   std::fprintf(f, "    i32* %%current_loc) ; [in/out]\n{\n  ; local variables\n");
-  std::fprintf(f, "  %%states = alloca [%zu x i32]\n  %%state  = alloca i32\n", w);
-  std::fprintf(f, "  %%base   = alloca i32\n  ; initializations\n");
-  std::fprintf(f, "  store i32 %%state_in, i32* %%state\n");
-  write_zeroed_words(f, "states", w);
-  std::fprintf(f, "  store i32 1, i32* %%base\n  ; old-format input support\n");
-  const int r = RV_generate_input_supports(fr.monitor, f, nullptr, RV_SYNTAX_LLVM_IR, fr.state_cube,
+  std::fprintf(f, "  %%states = alloca [%zu x %s]\n  %%state  = alloca %s\n", w, t, t);
+  std::fprintf(f, "  %%base   = alloca %s\n  ; initializations\n", t);
+  std::fprintf(f, "  store %s %%state_in, %s* %%state\n", t, t);
+  write_zeroed_words(f, t, "states", w);
+  std::fprintf(f, "  store %s 1, %s* %%base\n  ; old-format input support\n", t, t);
+  const int r = RV_generate_input_supports(fr.monitor, f, nullptr, llvm_syntax(fr), fr.state_cube,
                                            fr.nbits_all, fr.base, static_cast<int>(w) + 1);
   std::fprintf(f, "  ; call %s_ex\n  %%%d = call %%monitor_ex @%s_ex\n", name, r, name);
-  std::fprintf(f, "            ([%zu x i32]* %%states, i32 %zu, i32 %%reset, i32* %%current_loc)\n",
-               w, w);
+  std::fprintf(f, "            ([%zu x %s]* %%states, i32 %zu, i32 %%reset, i32* %%current_loc)\n",
+               w, t, w);
   std::fprintf(f, "  ret i32 %%%d\n}\n\n", r);
 }
 
 void write_new_entry(const MonitorFrame& fr, FILE* f, const char* name) {
   const size_t wo = fr.width_obs;
+  const char* t = word(fr);
   std::fprintf(f, "; main function (new API)\ndefine external i32 @%s_ex\n", name);
-  std::fprintf(f, "   ([%zu x i32]* %%states,      ; [in]\n", fr.width_all);
+  std::fprintf(f, "   ([%zu x %s]* %%states,      ; [in]\n", fr.width_all, t);
   std::fprintf(f, "    i32        %%width,       ; [in]\n    i32        %%reset,       ; [in]\n");
   std::fprintf(f, "    i32*       %%current_loc) ; [in/out]\n{\n  ; local variables\n");
   int d = 1;
   if (fr.filter) {
-    std::fprintf(f, "  %%inputs = alloca [%zu x i32] ; for input filtering\n", wo);
-    write_zeroed_words(f, "inputs", wo);
-    std::fprintf(f, "  %%state  = alloca i32       ; for input filtering\n");
-    std::fprintf(f, "  %%base   = alloca i32       ; for input filtering\n");
+    std::fprintf(f, "  %%inputs = alloca [%zu x %s] ; for input filtering\n", wo, t);
+    write_zeroed_words(f, t, "inputs", wo);
+    std::fprintf(f, "  %%state  = alloca %s       ; for input filtering\n", t);
+    std::fprintf(f, "  %%base   = alloca %s       ; for input filtering\n", t);
     d = static_cast<int>(wo) + 1;
   }
   std::fprintf(f, "  %%size   = alloca i32       ; for bsearch\n");
@@ -208,7 +220,7 @@ void write_new_entry(const MonitorFrame& fr, FILE* f, const char* name) {
   }
   if (fr.filter) {
     std::fprintf(f, "  ; input filtering\n");
-    next = RV_generate_input_filters(fr.monitor, f, nullptr, RV_SYNTAX_LLVM_IR, fr.state_cube,
+    next = RV_generate_input_filters(fr.monitor, f, nullptr, llvm_syntax(fr), fr.state_cube,
                                      fr.nbits_all, fr.obs_cube, fr.nbits_obs, fr.base, next);
   }
   const int e = next;
@@ -227,12 +239,12 @@ void write_new_entry(const MonitorFrame& fr, FILE* f, const char* name) {
   int k = e + 5;
   for (size_t i = 0; i < wo; ++i, k += 3) {
     std::fprintf(f,
-                 "  %%%d = getelementptr inbounds [%zu x i32], [%zu x i32]* %%%s, i32 0, i32 %zu\n",
-                 k, wo, wo, fr.filter ? "inputs" : "states", i);
-    std::fprintf(f, "  %%%d = load i32, i32* %%%d\n", k + 1, k);
+                 "  %%%d = getelementptr inbounds [%zu x %s], [%zu x %s]* %%%s, i32 0, i32 %zu\n",
+                 k, wo, t, wo, t, fr.filter ? "inputs" : "states", i);
+    std::fprintf(f, "  %%%d = load %s, %s* %%%d\n", k + 1, t, t, k);
     std::fprintf(f, "  %%%d = getelementptr inbounds %%trans_t, %%trans_t* %%key, i32 0, i32 %zu\n",
                  k + 2, i);
-    std::fprintf(f, "  store i32 %%%d, i32* %%%d\n", k + 1, k + 2);
+    std::fprintf(f, "  store %s %%%d, %s* %%%d\n", t, k + 1, t, k + 2);
   }
   const int g = k;
   std::fprintf(f, "  ; calling binary_search()\n  %%%d = load %%trans_t*, %%trans_t** %%table\n",
@@ -267,13 +279,6 @@ void write_new_entry(const MonitorFrame& fr, FILE* f, const char* name) {
 
 int RV_generate_llvm_code(RV_monitor_ptr monitor, const char* module_name, const char* name,
                           int level, bool partial, bdd_ptr vars_cube) {
-  if (partial) {
-    StreamMgr_print_error(TesselEnv_streams(EnvObject_get_environment(monitor)),
-                          "Error: -p (partial observability) is not supported for target "
-                          "language \"%s\": its 32-bit words cannot hold base-3 digits.\n",
-                          "llvm");
-    return 1;
-  }
   MonitorFrame fr;
   if (!fr.prepare(monitor, vars_cube, level, partial)) return 1;
   const MonitorName n(name);

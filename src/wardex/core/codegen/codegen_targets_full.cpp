@@ -236,7 +236,6 @@ bool RV_codegen_prolog_reserved(const std::string& word) {
 }
 
 void RV_codegen_add_full_targets() {
-  // llvm refuses -p itself: its 32-bit words cannot hold base-3 digits.
   static constexpr RV_CodegenTarget rows[] = {
       RV_codegen_language_row("cpp", generate_language<RV_generate_cpp_code>,
                               "<name>.hpp <name>.cpp", RV_codegen_cpp_reserved),

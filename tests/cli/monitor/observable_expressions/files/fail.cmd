@@ -1,0 +1,2 @@
+build_monitor -n 1 -C mod.obs
+echo not reached
