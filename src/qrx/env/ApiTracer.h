@@ -44,6 +44,9 @@ public:
   virtual void trace_check_allsat(const std::vector<const Term_*>&) {}
   virtual void trace_get_model() {}
   virtual void trace_get_model_value(const Term_*) {}
+  virtual void trace_new_interpolation_group() {}
+  virtual void trace_set_interpolation_group(int) {}
+  virtual void trace_get_interpolant(const std::vector<int>&) {}
 
   std::ostream* stream() const { return out_; }
 
