@@ -82,7 +82,7 @@ TEST(EnvironmentSmt2Diff, AnswersAndModelsAgreeWithZ3) {
     int count;
   } cases[] = {
       {Logic::QF_UF, 80}, {Logic::QF_LRA, 80},   {Logic::QF_LIA, 60},   {Logic::QF_BV, 60},
-      {Logic::QF_FP, 40}, {Logic::QF_UFLIA, 80}, {Logic::QF_UFLRA, 80},
+      {Logic::QF_FP, 40}, {Logic::QF_UFLIA, 80}, {Logic::QF_UFLRA, 80}, {Logic::QF_UFBV, 80},
   };
   for (const Case& c : cases) {
     const Tally t = run(c.logic, 11, c.count);

@@ -79,6 +79,8 @@ const char* logic_name(Logic logic) {
     return "QF_UFLIA";
   case Logic::QF_UFLRA:
     return "QF_UFLRA";
+  case Logic::QF_UFBV:
+    return "QF_UFBV";
   }
   return "ALL";
 }
@@ -375,6 +377,7 @@ struct FormulaGenerator::Builder {
   }
   E bv_term(int depth) {
     const unsigned long w = width;
+    if (f != nullptr && rnd(6) == 0) return bv_app(depth);
     if (depth == 0 || rnd(4) == 0)
       return rnd(4) == 0 ? bv_number(next64() % (1ULL << w), w) : leaf();
     using Bin = const Term_* (TermManager::*)(const Term_*, const Term_*);
@@ -434,6 +437,14 @@ struct FormulaGenerator::Builder {
     }
     }
   }
+  // An application of f or g over smaller bit-vector terms.
+  E bv_app(int depth) {
+    const int d = depth > 0 ? depth - 1 : 0;
+    E a = d == 0 ? leaf() : bv_term(d);
+    if (rnd(2) == 0) return {tm.make_uninterpreted_function(f, {a.t}), app("f", {a.s})};
+    E b = leaf();
+    return {tm.make_uninterpreted_function(g, {a.t, b.t}), app("g", {a.s, b.s})};
+  }
   void bv() {
     width = rnd(3) == 0 ? 8 : 4;
     const std::string sort = "(_ BitVec " + std::to_string(width) + ")";
@@ -448,6 +459,39 @@ struct FormulaGenerator::Builder {
       E a = bv_term(3), b = bv_term(2);
       const auto& rel = relations[rnd(5)];
       atoms.push_back({(tm.*rel.first)(a.t, b.t), app(rel.second, {a.s, b.s})});
+    }
+  }
+
+  // ---- QF_UFBV --------------------------------------------------------------------
+  void ufbv() {
+    width = 4;
+    const Type* sort = tm.get_bv_type(width);
+    const std::string name = "(_ BitVec 4)";
+    f = tm.make_symbol("f", tm.get_function_type({sort}, sort));
+    g = tm.make_symbol("g", tm.get_function_type({sort, sort}, sort));
+    p = tm.make_symbol("p", tm.get_function_type({sort}, tm.get_bool_type()));
+    out.declarations += "(declare-fun f (" + name + ") " + name + ")\n(declare-fun g (" + name +
+                        " " + name + ") " + name + ")\n(declare-fun p (" + name + ") Bool)\n";
+    declare_leaves("w4_", sort, name, 4);
+    using Rel = const Term_* (TermManager::*)(const Term_*, const Term_*);
+    static const std::pair<Rel, const char*> relations[] = {
+        {&TermManager::make_equal, "="},
+        {&TermManager::make_bv_ult, "bvult"},
+        {&TermManager::make_bv_sle, "bvsle"},
+    };
+    for (int i = 0; i < 8; ++i) {
+      const int r = rnd(4);
+      if (r == 0) {
+        E a = bv_term(2);
+        atoms.push_back({tm.make_uninterpreted_function(p, {a.t}), app("p", {a.s})});
+      } else if (r == 1) {
+        E a = bv_app(1), b = bv_app(1);
+        atoms.push_back({tm.make_equal(a.t, b.t), app("=", {a.s, b.s})});
+      } else {
+        E a = bv_term(2), b = bv_term(2);
+        const auto& rel = relations[rnd(3)];
+        atoms.push_back({(tm.*rel.first)(a.t, b.t), app(rel.second, {a.s, b.s})});
+      }
     }
   }
 
@@ -622,6 +666,9 @@ FormulaGenerator::FormulaGenerator(Logic logic, std::uint64_t seed)
   case Logic::QF_UFLRA:
     clauses_ = 13;
     break;
+  case Logic::QF_UFBV:
+    clauses_ = 11;
+    break;
   }
 }
 
@@ -646,6 +693,9 @@ RandomFormula FormulaGenerator::next(TermManager& tm) {
   case Logic::QF_UFLIA:
   case Logic::QF_UFLRA:
     b.ufla(logic_ == Logic::QF_UFLIA);
+    break;
+  case Logic::QF_UFBV:
+    b.ufbv();
     break;
   }
   const E f = b.formula(clauses_);

@@ -21,6 +21,10 @@
 //   may also be applications f(x), g(x, y) of uninterpreted functions over
 //   the arithmetic sort, beside atoms p(t) and equalities between such
 //   applications, so that the theories share terms;
+// - QF_UFBV: the bit-vector terms of QF_BV whose leaves may also be
+//   applications f(x), g(x, y) of uninterpreted functions over the
+//   bit-vector sort, beside atoms p(t) and equalities between such
+//   applications;
 // - QF_FP: terms of one small format over the rounding operators (every
 //   rounding mode), negation, absolute value, square root, rounding to an
 //   integral, conversion from constants of a second format, the
@@ -39,7 +43,7 @@
 
 namespace qrx_test {
 
-enum class Logic { QF_UF, QF_LRA, QF_LIA, QF_BV, QF_FP, QF_UFLIA, QF_UFLRA };
+enum class Logic { QF_UF, QF_LRA, QF_LIA, QF_BV, QF_FP, QF_UFLIA, QF_UFLRA, QF_UFBV };
 
 // "QF_UF", "QF_LRA", ...
 const char* logic_name(Logic logic);
