@@ -81,6 +81,10 @@ const char* logic_name(Logic logic) {
     return "QF_UFLRA";
   case Logic::QF_UFBV:
     return "QF_UFBV";
+  case Logic::QF_AX:
+    return "QF_AX";
+  case Logic::QF_AUFLIA:
+    return "QF_AUFLIA";
   }
   return "ALL";
 }
@@ -185,6 +189,8 @@ struct FormulaGenerator::Builder {
         if (leaves[i].t == c && !used[i]) unused = true;
       for (std::size_t i = 0; i < others.size(); ++i)
         if (others[i].t == c && !others_used[i]) unused = true;
+      for (std::size_t i = 0; i < arrays.size(); ++i)
+        if (arrays[i].t == c && !arrays_used[i]) unused = true;
       if (!unused) kept.push_back(c);
     }
     out.constants = kept;
@@ -261,6 +267,12 @@ struct FormulaGenerator::Builder {
   // over the arithmetic sort sometimes an application of one.
   std::vector<E> apps; // the applications arith_leaf made
   E arith_leaf() {
+    if (!arrays.empty() && rnd(4) == 0) {
+      E a = array_term(1);
+      const E& i = leaf();
+      apps.push_back({tm.make_array_read(a.t, i.t), app("select", {a.s, i.s})});
+      return apps.back();
+    }
     if (f == nullptr || rnd(3) != 0) return leaf();
     const E& a = leaf();
     if (rnd(2) == 0) {
@@ -460,6 +472,80 @@ struct FormulaGenerator::Builder {
       const auto& rel = relations[rnd(5)];
       atoms.push_back({(tm.*rel.first)(a.t, b.t), app(rel.second, {a.s, b.s})});
     }
+  }
+
+  // ---- arrays ------------------------------------------------------------------------
+  std::vector<E> arrays;
+  std::vector<bool> arrays_used;
+  void declare_arrays(const Type* type, const std::string& sort) {
+    for (int i = 0; i < 3; ++i)
+      arrays.push_back(constant("a" + std::to_string(i), type, sort));
+    arrays_used.assign(arrays.size(), false);
+  }
+  const E& array_leaf() {
+    const std::size_t i = static_cast<std::size_t>(rnd(static_cast<int>(arrays.size())));
+    arrays_used[i] = true;
+    return arrays[i];
+  }
+  // An element to store: an element constant (QF_AX) or a small integer.
+  E array_element() {
+    if (!others.empty()) {
+      const std::size_t i = static_cast<std::size_t>(rnd(static_cast<int>(others.size())));
+      others_used[i] = true;
+      return others[i];
+    }
+    return rnd(2) == 0 ? leaf() : number(QNumber(range(-5, 5)));
+  }
+  E array_term(int depth) {
+    if (depth == 0 || rnd(3) == 0) return array_leaf();
+    if (rnd(4) == 0) {
+      E c = cond();
+      E a = array_term(depth - 1), b = array_term(depth - 1);
+      return ite(c, a, b);
+    }
+    E a = array_term(depth - 1);
+    const E& i = leaf();
+    E e = array_element();
+    return {tm.make_array_write(a.t, i.t, e.t), app("store", {a.s, i.s, e.s})};
+  }
+  E array_equality() {
+    E a = array_term(1), b = array_term(2);
+    return {tm.make_equal(a.t, b.t), app("=", {a.s, b.s})};
+  }
+  void ax() {
+    out.declarations += "(declare-sort I 0)\n(declare-sort E 0)\n";
+    const Type* index = tm.get_simple_type("I");
+    const Type* element = tm.get_simple_type("E");
+    declare_leaves("i", index, "I", 4);
+    for (int i = 0; i < 3; ++i)
+      others.push_back(constant("e" + std::to_string(i), element, "E"));
+    others_used.assign(others.size(), false);
+    declare_arrays(tm.get_array_type(index, element), "(Array I E)");
+    auto element_term = [&]() -> E {
+      if (rnd(2) == 0) return array_element();
+      E a = array_term(2);
+      const E& i = leaf();
+      return {tm.make_array_read(a.t, i.t), app("select", {a.s, i.s})};
+    };
+    for (int i = 0; i < 8; ++i) {
+      const int r = rnd(6);
+      if (r < 4) {
+        E a = element_term(), b = element_term();
+        atoms.push_back({tm.make_equal(a.t, b.t), app("=", {a.s, b.s})});
+      } else if (r == 4) {
+        atoms.push_back(array_equality());
+      } else {
+        atoms.push_back(leaf_compare());
+      }
+    }
+  }
+  void auflia() {
+    // The arrays are indexed by the integer constants that ufla declares
+    // before it builds any term.
+    declare_arrays(tm.get_array_type(tm.get_int_type(), tm.get_int_type()), "(Array Int Int)");
+    ufla(true);
+    for (int i = 0; i < 2; ++i)
+      atoms.push_back(array_equality());
   }
 
   // ---- QF_UFBV --------------------------------------------------------------------
@@ -669,6 +755,12 @@ FormulaGenerator::FormulaGenerator(Logic logic, std::uint64_t seed)
   case Logic::QF_UFBV:
     clauses_ = 11;
     break;
+  case Logic::QF_AX:
+    clauses_ = 10;
+    break;
+  case Logic::QF_AUFLIA:
+    clauses_ = 9;
+    break;
   }
 }
 
@@ -696,6 +788,12 @@ RandomFormula FormulaGenerator::next(TermManager& tm) {
     break;
   case Logic::QF_UFBV:
     b.ufbv();
+    break;
+  case Logic::QF_AX:
+    b.ax();
+    break;
+  case Logic::QF_AUFLIA:
+    b.auflia();
     break;
   }
   const E f = b.formula(clauses_);
