@@ -43,6 +43,8 @@ typedef struct qrx_model_record* qrx_model;
 typedef struct qrx_model_iterator_record* qrx_model_iterator;
 typedef struct qrx_dpll_callback_record* qrx_dpll_callback;
 typedef struct qrx_tcc_record* qrx_tcc_env;
+typedef struct qrx_proof_manager_record* qrx_proof_manager;
+typedef struct qrx_proof_record* qrx_proof;
 
 /* The failure value of the functions returning a term. */
 #define QRX_ERROR_TERM ((qrx_term)0)
@@ -532,6 +534,40 @@ int qrx_solve_diversify(qrx_env env, qrx_term* terms, size_t count,
 
 /* The search statistics, one "name value" line each (malloc text). */
 char* qrx_get_search_stats(qrx_env env);
+
+/* ---- simplification and interpolation ----------------------------------- */
+
+/* The formula normalised by the environment's rewriting; with a non-null
+ * array (count terms, which stay in the result) also simplified by
+ * propagating its top-level definitions. Nothing is asserted. */
+qrx_term qrx_simplify(qrx_env env, qrx_term formula, qrx_term* to_protect, size_t count);
+/* A new interpolation group (with "interpolation" on), or -1. */
+int qrx_create_itp_group(qrx_env env);
+/* Formulas asserted from now on belong to the group. 0, or -1. */
+int qrx_set_itp_group(qrx_env env, int group);
+/* After an unsatisfiable check: an interpolant of the formulas of the
+ * groups given (count of them) against all the others, over the symbols
+ * both sides share. */
+qrx_term qrx_get_interpolant(qrx_env env, int* groups_of_a, size_t count);
+
+/* ---- proofs -------------------------------------------------------------- */
+
+/* The refutation of the last unsatisfiable check (with "proof_generation"),
+ * to be destroyed; NULL when there is none (no message is kept). */
+qrx_proof_manager qrx_get_proof_manager(qrx_env env);
+/* Frees the manager and every proof node it handed out; NULL is accepted. */
+void qrx_destroy_proof_manager(qrx_proof_manager pm);
+/* The root of the refutation. */
+qrx_proof qrx_get_proof(qrx_proof_manager pm);
+/* A node is a term (a literal of the problem) or a rule with a name and
+ * children; every child has a smaller identifier than its parent. */
+size_t qrx_proof_id(qrx_proof p);
+int qrx_proof_is_term(qrx_proof p);
+qrx_term qrx_proof_get_term(qrx_proof p);
+/* The rule's name, owned by the node (not to be freed). */
+const char* qrx_proof_get_name(qrx_proof p);
+int qrx_proof_get_arity(qrx_proof p);
+qrx_proof qrx_proof_get_child(qrx_proof p, int i);
 
 /* ---- models -------------------------------------------------------------- */
 

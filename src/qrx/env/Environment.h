@@ -242,6 +242,25 @@ public:
   theory_lemmas_iterator theory_lemmas_begin() const;
   theory_lemmas_iterator theory_lemmas_end() const;
 
+  // ---- interpolation and simplification ------------------------------------
+
+  // A new interpolation group; "Interpolation not enabled in this
+  // environment" without interpolation.
+  int new_interpolation_group();
+  // Formulas asserted from now on belong to group g, one handed out by
+  // new_interpolation_group ("Invalid interpolation group" otherwise).
+  void set_interpolation_group(int g);
+  // After an unsatisfiable check: an interpolant of A = the formulas of the
+  // listed groups against B = all others, over the symbols they share. The
+  // refutation is rewritten for interpolation once per check and shared by
+  // every later partition.
+  const Term_* get_interpolant(const std::vector<int>& a_groups);
+  // f normalised; with toplevel also simplified by a private top-level
+  // propagation that leaves the protected terms in place. Nothing of the
+  // environment's own state changes.
+  const Term_* simplify(const Term_* f, const std::vector<const Term_*>& protected_terms,
+                        bool toplevel);
+
   // ---- statistics -----------------------------------------------------------------
 
   struct stats {

@@ -434,6 +434,7 @@ void TheoryManager::get_conflict(std::vector<Lit>& out) {
   out.clear();
   to_engine(scratch_lits, out);
   if (verbose(1)) log(1) << "Conflict: " << lits_text(scratch_lits) << ".." << endlog;
+  dump_tlemma(TheoryLit(), scratch_lits, false);
 }
 
 dpll::proof::TheoryProof* TheoryManager::get_conflict_proof() {
@@ -475,6 +476,7 @@ bool TheoryManager::get_explanation(Lit lit, bool needed, std::vector<Lit>& out)
   ++solver_stats[i].explanations;
   out.clear();
   to_engine(scratch_lits, out);
+  dump_tlemma(theory_lit(lit), scratch_lits, false);
   return true;
 }
 
@@ -551,6 +553,7 @@ unsigned TheoryManager::get_lemma(std::vector<Lit>& out, bool* first, bool* seco
     out.push_back(dpll::mk_lit(v, l.negated()));
     suppress_interface_scan = false;
   }
+  dump_tlemma(TheoryLit(), scratch_lits, true);
   return n;
 }
 
@@ -573,62 +576,5 @@ void TheoryManager::retract_lemma(unsigned id) {
   free_lemma_ids.push_back(id);
   lemmas.erase(it);
 }
-
-// ---------------------------------------------------------------------------
-// Interpolation and proofs
-
-void TheoryManager::set_classifier(itp::AtomClassifier* c) {
-  classifier = c;
-  for (TheorySolver* s : solvers)
-    s->set_classifier(c);
-}
-
-const Term_* TheoryManager::get_theory_interpolant(itp::TheoryAtomClassifier* c,
-                                                   dpll::proof::TheoryProof* p) {
-  if (classifier == nullptr) throw error("no AtomClassifier available");
-  if (dynamic_cast<proof::TheoryCombinationChain*>(p->proof) != nullptr)
-    throw error("can't interpolate theory combinations");
-  if (p->solver == nullptr) {
-    if (cardinality_checker == nullptr)
-      throw error("can't interpolate lemmas of the cardinality checker");
-    return cardinality_checker->get_theory_interpolant(c, p->proof);
-  }
-  return p->solver->get_theory_interpolant(c, p->proof);
-}
-
-std::pair<dpll::proof::TheoryProof*, dpll::proof::TheoryProof*>
-TheoryManager::split_mixed_proof(itp::TheoryAtomClassifier* c, dpll::proof::TheoryProof* p,
-                                 itp::EqItpMap& map) {
-  if (classifier == nullptr) throw error("no AtomClassifier available");
-  if (dynamic_cast<proof::TheoryCombinationChain*>(p->proof) != nullptr)
-    throw error("can't split theory combinations");
-  if (p->solver == nullptr) throw error("can't split lemmas of the cardinality checker");
-  auto parts = p->solver->split_mixed_proof(c, p->proof, map);
-  auto wrap = [&](proof::Proof* q) {
-    return q == nullptr ? nullptr : new dpll::proof::TheoryProof(p->solver, q);
-  };
-  return {wrap(parts.first), wrap(parts.second)};
-}
-
-ExternalProof* TheoryManager::get_external_proof(ProofManager* pm, dpll::proof::TheoryProof* p) {
-  if (ExternalProof* e = pm->find_in_cache(p->proof)) return e;
-  if (auto* chain = dynamic_cast<proof::TheoryCombinationChain*>(p->proof)) {
-    std::vector<ExternalProof*> kids;
-    ExternalProof* first = get_external_proof(pm, chain->theory_proof);
-    if (first == nullptr) return nullptr;
-    kids.push_back(first);
-    for (const auto& [eq, tp] : chain->links) {
-      kids.push_back(pm->get_term_proof(make_interface_equality(term_manager, eq->lhs, eq->rhs)));
-      ExternalProof* sub = get_external_proof(pm, tp);
-      if (sub == nullptr) return nullptr;
-      kids.push_back(sub);
-    }
-    return pm->new_ExternalProof("nelson-oppen", kids.size(), kids.data());
-  }
-  return p->solver == nullptr ? nullptr : p->solver->get_external_proof(pm, p->proof);
-}
-
-// ---------------------------------------------------------------------------
-// Models
 
 } // namespace qrx

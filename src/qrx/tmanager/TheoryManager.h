@@ -31,6 +31,7 @@
 #include "qrx/theory/TheorySolver.h"
 
 #include <cstdint>
+#include <iosfwd>
 #include <memory>
 #include <string>
 #include <utility>
@@ -206,9 +207,32 @@ public:
   split_mixed_proof(itp::TheoryAtomClassifier* c, dpll::proof::TheoryProof* p,
                     itp::EqItpMap& map) override;
 
+  // The same for a chain of theory combination: the final conflict's
+  // interpolant joined with the interpolant of each interface equality's
+  // derivation, by "and" for an equality B may use and by "or" for an
+  // A-local one; a mixed equality must have been split before.
+  const Term_* get_theory_combination_interpolant(itp::TheoryAtomClassifier* c,
+                                                  proof::TheoryCombinationChain* chain);
+  // Splits every part of a chain; the second chain is null when the final
+  // conflict needed no split. Splits found here are added to map.
+  std::pair<proof::TheoryCombinationChain*, proof::TheoryCombinationChain*>
+  split_theory_combination_mixed_proof(itp::TheoryAtomClassifier* c,
+                                       proof::TheoryCombinationChain* chain, itp::EqItpMap& map);
+
   // The exported theory side of a theory lemma (null when its theory
   // exports nothing): combinations as "nelson-oppen" nodes.
   ExternalProof* get_external_proof(ProofManager* pm, dpll::proof::TheoryProof* p) override;
+
+  // With "debug.dump_theory_lemmas": writes "tlemma_<n>.smt2" (n counting
+  // from 1 per manager) holding the formula "not implied and l1 and ... and
+  // lk" over the listed literals (each negated when negate is set) and
+  // "(check-sat)"; it is unsatisfiable exactly when the lemma is valid. A
+  // null implied literal stands for false. The formula is written by the
+  // SMT-LIB 2 printer.
+  void dump_tlemma(TheoryLit implied, const std::vector<TheoryLit>& lits, bool negate);
+  // The formula behind a dump, as dump_tlemma builds it.
+  const Term_* tlemma_formula(TheoryLit implied, const std::vector<TheoryLit>& lits,
+                              bool negate) const;
 
   // Delayed theory combination, on a complete assignment the theories
   // accept: interface equalities the theories may disagree on become new

@@ -1083,6 +1083,115 @@ static void test_consistency_checker(void) {
   qrx_destroy_env(env);
 }
 
+/* Whether the text of t names `name`. */
+static int mentions(qrx_term t, const char* name) {
+  char* repr = qrx_term_repr(t);
+  int found = repr != NULL && strstr(repr, name) != NULL;
+  qrx_free(repr);
+  return found;
+}
+
+/* Simplification protects the listed terms; without a list it only
+ * normalises. Nothing is asserted. */
+static void test_simplify(void) {
+  qrx_config cfg = qrx_create_config();
+  qrx_env env = qrx_create_env(cfg);
+  qrx_destroy_config(cfg);
+  qrx_type z = qrx_get_integer_type(env);
+  qrx_term p = constant(env, "pflag", qrx_get_bool_type(env));
+  qrx_term x = constant(env, "xdef", z), y = constant(env, "ykept", z);
+  qrx_term f = qrx_make_and(
+      env, p,
+      qrx_make_and(env, qrx_make_equal(env, x, qrx_make_int_number(env, 3)),
+                   qrx_make_equal(env, y, qrx_make_plus(env, x, qrx_make_int_number(env, 1)))));
+  qrx_term keep[1] = {y};
+  qrx_term s = qrx_simplify(env, f, keep, 1);
+  CHECK(s != QRX_ERROR_TERM && !mentions(s, "xdef") && mentions(s, "ykept"));
+  /* A null list: normalisation only, and x stays. */
+  qrx_term n = qrx_simplify(env, f, NULL, 0);
+  CHECK(n != QRX_ERROR_TERM && mentions(n, "xdef"));
+  size_t count = 1;
+  qrx_term* asserted = qrx_get_asserted_formulas(env, &count);
+  CHECK(asserted != NULL && count == 0);
+  qrx_free(asserted);
+  qrx_destroy_env(env);
+}
+
+/* Counts the nodes under p and checks that children come first. */
+static int walk_proof(qrx_proof p, int depth) {
+  if (depth > 10000) return 0;
+  if (qrx_proof_is_term(p)) {
+    CHECK(qrx_proof_get_term(p) != QRX_ERROR_TERM && qrx_proof_get_arity(p) == 0);
+    CHECK(qrx_proof_get_name(p) == NULL);
+    return 1;
+  }
+  CHECK(qrx_proof_get_name(p) != NULL);
+  int n = 1;
+  for (int i = 0; i < qrx_proof_get_arity(p); ++i) {
+    qrx_proof c = qrx_proof_get_child(p, i);
+    CHECK(c != NULL && qrx_proof_id(c) < qrx_proof_id(p));
+    if (c) n += walk_proof(c, depth + 1);
+  }
+  CHECK(qrx_proof_get_child(p, qrx_proof_get_arity(p)) == NULL);
+  CHECK(qrx_proof_get_child(p, -1) == NULL);
+  return n;
+}
+
+/* Interpolation groups and interpolants, and the refutation's export. */
+static void test_interpolation_and_proofs(void) {
+  qrx_config cfg = qrx_create_config();
+  CHECK(qrx_set_option(cfg, "interpolation", "true") == 0);
+  qrx_env env = qrx_create_env(cfg);
+  qrx_destroy_config(cfg);
+  qrx_term a = constant(env, "a", qrx_get_bool_type(env));
+  qrx_term b = constant(env, "b", qrx_get_bool_type(env));
+  CHECK(qrx_assert_formula(env, a) == -1); /* no group yet */
+  int g0 = qrx_create_itp_group(env), g1 = qrx_create_itp_group(env);
+  CHECK(g0 >= 0 && g1 == g0 + 1);
+  CHECK(qrx_set_itp_group(env, 5) == -1);
+  CHECK(strcmp(qrx_last_error_message(env), "Invalid interpolation group") == 0);
+  int groups[1] = {g0};
+  CHECK(qrx_get_interpolant(env, groups, 1) == QRX_ERROR_TERM);
+  CHECK(strcmp(qrx_last_error_message(env), "the environment status is not UNSAT") == 0);
+  CHECK(qrx_set_itp_group(env, g0) == 0);
+  CHECK(qrx_assert_formula(env, qrx_make_and(env, a, qrx_make_or(env, a, b))) == 0);
+  CHECK(qrx_set_itp_group(env, g1) == 0);
+  CHECK(qrx_assert_formula(env, qrx_make_or(env, qrx_make_not(env, a), qrx_make_false(env))) == 0);
+  CHECK(qrx_solve(env) == QRX_UNSAT);
+  CHECK(qrx_get_interpolant(env, groups, 1) == a);
+  groups[0] = g1;
+  CHECK(qrx_get_interpolant(env, groups, 1) == qrx_make_not(env, a));
+  CHECK(qrx_get_interpolant(env, NULL, 0) == qrx_make_true(env));
+
+  qrx_proof_manager pm = qrx_get_proof_manager(env);
+  CHECK(pm != NULL);
+  if (pm) {
+    qrx_proof root = qrx_get_proof(pm);
+    CHECK(root != NULL && !qrx_proof_is_term(root));
+    if (root) CHECK(walk_proof(root, 0) > 1);
+    qrx_destroy_proof_manager(pm);
+  }
+  qrx_destroy_proof_manager(NULL);
+  qrx_destroy_env(env);
+
+  /* Without interpolation or proofs. */
+  cfg = qrx_create_config();
+  env = qrx_create_env(cfg);
+  qrx_destroy_config(cfg);
+  CHECK(qrx_create_itp_group(env) == -1);
+  CHECK(strcmp(qrx_last_error_message(env), "Interpolation not enabled in this environment") == 0);
+  CHECK(qrx_set_itp_group(env, 0) == -1);
+  CHECK(qrx_get_interpolant(env, NULL, 0) == QRX_ERROR_TERM);
+  qrx_term c = constant(env, "c", qrx_get_bool_type(env));
+  CHECK(qrx_assert_formula(env, c) == 0);
+  CHECK(qrx_assert_formula(env, qrx_make_not(env, c)) == 0);
+  CHECK(qrx_solve(env) == QRX_UNSAT);
+  CHECK(qrx_get_proof_manager(env) == NULL);
+  /* No message is kept for a missing proof. */
+  CHECK(strcmp(qrx_last_error_message(env), "Interpolation not enabled in this environment") == 0);
+  qrx_destroy_env(env);
+}
+
 int main(void) {
   test_version();
   test_set_option();
@@ -1104,6 +1213,8 @@ int main(void) {
   test_external_cores();
   test_external_engine();
   test_consistency_checker();
+  test_simplify();
+  test_interpolation_and_proofs();
   if (failures) fprintf(stderr, "%d check(s) failed\n", failures);
   return failures ? 1 : 0;
 }

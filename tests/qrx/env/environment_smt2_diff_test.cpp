@@ -42,8 +42,10 @@ std::unique_ptr<qrx::Configuration> configuration(const char* option = nullptr,
 
 // Runs `count` formulas of the logic; every disagreement and every model
 // z3 refuses fails the test with the script.
+// Array values cannot be written as literals yet: with check_models false
+// only the answers are compared.
 Tally run(Logic logic, std::uint64_t seed, int count,
-          const qrx::Configuration& config = *configuration()) {
+          const qrx::Configuration& config = *configuration(), bool check_models = true) {
   Tally tally;
   FormulaGenerator gen(logic, seed);
   for (int i = 0; i < count; ++i) {
@@ -60,6 +62,11 @@ Tally run(Logic logic, std::uint64_t seed, int count,
       continue;
     }
     EXPECT_EQ(got, want) << where << f.script();
+    if (!check_models) {
+      tally.sat += got == 1 ? 1 : 0;
+      tally.unsat += got == 0 ? 1 : 0;
+      continue;
+    }
     if (got != 1 || want != 1) {
       tally.unsat += got == 0 ? 1 : 0;
       continue;
@@ -80,12 +87,16 @@ TEST(EnvironmentSmt2Diff, AnswersAndModelsAgreeWithZ3) {
   struct Case {
     Logic logic;
     int count;
+    bool models = true;
   } cases[] = {
-      {Logic::QF_UF, 80}, {Logic::QF_LRA, 80},   {Logic::QF_LIA, 60},   {Logic::QF_BV, 60},
-      {Logic::QF_FP, 40}, {Logic::QF_UFLIA, 80}, {Logic::QF_UFLRA, 80},
+      {Logic::QF_UF, 80},        {Logic::QF_LRA, 80},
+      {Logic::QF_LIA, 60},       {Logic::QF_BV, 60},
+      {Logic::QF_FP, 40},        {Logic::QF_UFLIA, 80},
+      {Logic::QF_UFLRA, 80},     {Logic::QF_UFBV, 80},
+      {Logic::QF_AX, 80, false}, {Logic::QF_AUFLIA, 80, false},
   };
   for (const Case& c : cases) {
-    const Tally t = run(c.logic, 11, c.count);
+    const Tally t = run(c.logic, 11, c.count, *configuration(), c.models);
     // Both answers occur, so neither side is right by answering one thing.
     EXPECT_GT(t.sat, 0) << qrx_test::logic_name(c.logic);
     EXPECT_GT(t.unsat, 0) << qrx_test::logic_name(c.logic);

@@ -79,6 +79,12 @@ const char* logic_name(Logic logic) {
     return "QF_UFLIA";
   case Logic::QF_UFLRA:
     return "QF_UFLRA";
+  case Logic::QF_UFBV:
+    return "QF_UFBV";
+  case Logic::QF_AX:
+    return "QF_AX";
+  case Logic::QF_AUFLIA:
+    return "QF_AUFLIA";
   }
   return "ALL";
 }
@@ -183,6 +189,8 @@ struct FormulaGenerator::Builder {
         if (leaves[i].t == c && !used[i]) unused = true;
       for (std::size_t i = 0; i < others.size(); ++i)
         if (others[i].t == c && !others_used[i]) unused = true;
+      for (std::size_t i = 0; i < arrays.size(); ++i)
+        if (arrays[i].t == c && !arrays_used[i]) unused = true;
       if (!unused) kept.push_back(c);
     }
     out.constants = kept;
@@ -259,6 +267,12 @@ struct FormulaGenerator::Builder {
   // over the arithmetic sort sometimes an application of one.
   std::vector<E> apps; // the applications arith_leaf made
   E arith_leaf() {
+    if (!arrays.empty() && rnd(4) == 0) {
+      E a = array_term(1);
+      const E& i = leaf();
+      apps.push_back({tm.make_array_read(a.t, i.t), app("select", {a.s, i.s})});
+      return apps.back();
+    }
     if (f == nullptr || rnd(3) != 0) return leaf();
     const E& a = leaf();
     if (rnd(2) == 0) {
@@ -375,6 +389,7 @@ struct FormulaGenerator::Builder {
   }
   E bv_term(int depth) {
     const unsigned long w = width;
+    if (f != nullptr && rnd(6) == 0) return bv_app(depth);
     if (depth == 0 || rnd(4) == 0)
       return rnd(4) == 0 ? bv_number(next64() % (1ULL << w), w) : leaf();
     using Bin = const Term_* (TermManager::*)(const Term_*, const Term_*);
@@ -434,6 +449,14 @@ struct FormulaGenerator::Builder {
     }
     }
   }
+  // An application of f or g over smaller bit-vector terms.
+  E bv_app(int depth) {
+    const int d = depth > 0 ? depth - 1 : 0;
+    E a = d == 0 ? leaf() : bv_term(d);
+    if (rnd(2) == 0) return {tm.make_uninterpreted_function(f, {a.t}), app("f", {a.s})};
+    E b = leaf();
+    return {tm.make_uninterpreted_function(g, {a.t, b.t}), app("g", {a.s, b.s})};
+  }
   void bv() {
     width = rnd(3) == 0 ? 8 : 4;
     const std::string sort = "(_ BitVec " + std::to_string(width) + ")";
@@ -448,6 +471,113 @@ struct FormulaGenerator::Builder {
       E a = bv_term(3), b = bv_term(2);
       const auto& rel = relations[rnd(5)];
       atoms.push_back({(tm.*rel.first)(a.t, b.t), app(rel.second, {a.s, b.s})});
+    }
+  }
+
+  // ---- arrays ------------------------------------------------------------------------
+  std::vector<E> arrays;
+  std::vector<bool> arrays_used;
+  void declare_arrays(const Type* type, const std::string& sort) {
+    for (int i = 0; i < 3; ++i)
+      arrays.push_back(constant("a" + std::to_string(i), type, sort));
+    arrays_used.assign(arrays.size(), false);
+  }
+  const E& array_leaf() {
+    const std::size_t i = static_cast<std::size_t>(rnd(static_cast<int>(arrays.size())));
+    arrays_used[i] = true;
+    return arrays[i];
+  }
+  // An element to store: an element constant (QF_AX) or a small integer.
+  E array_element() {
+    if (!others.empty()) {
+      const std::size_t i = static_cast<std::size_t>(rnd(static_cast<int>(others.size())));
+      others_used[i] = true;
+      return others[i];
+    }
+    return rnd(2) == 0 ? leaf() : number(QNumber(range(-5, 5)));
+  }
+  E array_term(int depth) {
+    if (depth == 0 || rnd(3) == 0) return array_leaf();
+    if (rnd(4) == 0) {
+      E c = cond();
+      E a = array_term(depth - 1), b = array_term(depth - 1);
+      return ite(c, a, b);
+    }
+    E a = array_term(depth - 1);
+    const E& i = leaf();
+    E e = array_element();
+    return {tm.make_array_write(a.t, i.t, e.t), app("store", {a.s, i.s, e.s})};
+  }
+  E array_equality() {
+    E a = array_term(1), b = array_term(2);
+    return {tm.make_equal(a.t, b.t), app("=", {a.s, b.s})};
+  }
+  void ax() {
+    out.declarations += "(declare-sort I 0)\n(declare-sort E 0)\n";
+    const Type* index = tm.get_simple_type("I");
+    const Type* element = tm.get_simple_type("E");
+    declare_leaves("i", index, "I", 4);
+    for (int i = 0; i < 3; ++i)
+      others.push_back(constant("e" + std::to_string(i), element, "E"));
+    others_used.assign(others.size(), false);
+    declare_arrays(tm.get_array_type(index, element), "(Array I E)");
+    auto element_term = [&]() -> E {
+      if (rnd(2) == 0) return array_element();
+      E a = array_term(2);
+      const E& i = leaf();
+      return {tm.make_array_read(a.t, i.t), app("select", {a.s, i.s})};
+    };
+    for (int i = 0; i < 8; ++i) {
+      const int r = rnd(6);
+      if (r < 4) {
+        E a = element_term(), b = element_term();
+        atoms.push_back({tm.make_equal(a.t, b.t), app("=", {a.s, b.s})});
+      } else if (r == 4) {
+        atoms.push_back(array_equality());
+      } else {
+        atoms.push_back(leaf_compare());
+      }
+    }
+  }
+  void auflia() {
+    // The arrays are indexed by the integer constants that ufla declares
+    // before it builds any term.
+    declare_arrays(tm.get_array_type(tm.get_int_type(), tm.get_int_type()), "(Array Int Int)");
+    ufla(true);
+    for (int i = 0; i < 2; ++i)
+      atoms.push_back(array_equality());
+  }
+
+  // ---- QF_UFBV --------------------------------------------------------------------
+  void ufbv() {
+    width = 4;
+    const Type* sort = tm.get_bv_type(width);
+    const std::string name = "(_ BitVec 4)";
+    f = tm.make_symbol("f", tm.get_function_type({sort}, sort));
+    g = tm.make_symbol("g", tm.get_function_type({sort, sort}, sort));
+    p = tm.make_symbol("p", tm.get_function_type({sort}, tm.get_bool_type()));
+    out.declarations += "(declare-fun f (" + name + ") " + name + ")\n(declare-fun g (" + name +
+                        " " + name + ") " + name + ")\n(declare-fun p (" + name + ") Bool)\n";
+    declare_leaves("w4_", sort, name, 4);
+    using Rel = const Term_* (TermManager::*)(const Term_*, const Term_*);
+    static const std::pair<Rel, const char*> relations[] = {
+        {&TermManager::make_equal, "="},
+        {&TermManager::make_bv_ult, "bvult"},
+        {&TermManager::make_bv_sle, "bvsle"},
+    };
+    for (int i = 0; i < 8; ++i) {
+      const int r = rnd(4);
+      if (r == 0) {
+        E a = bv_term(2);
+        atoms.push_back({tm.make_uninterpreted_function(p, {a.t}), app("p", {a.s})});
+      } else if (r == 1) {
+        E a = bv_app(1), b = bv_app(1);
+        atoms.push_back({tm.make_equal(a.t, b.t), app("=", {a.s, b.s})});
+      } else {
+        E a = bv_term(2), b = bv_term(2);
+        const auto& rel = relations[rnd(3)];
+        atoms.push_back({(tm.*rel.first)(a.t, b.t), app(rel.second, {a.s, b.s})});
+      }
     }
   }
 
@@ -622,6 +752,15 @@ FormulaGenerator::FormulaGenerator(Logic logic, std::uint64_t seed)
   case Logic::QF_UFLRA:
     clauses_ = 13;
     break;
+  case Logic::QF_UFBV:
+    clauses_ = 11;
+    break;
+  case Logic::QF_AX:
+    clauses_ = 10;
+    break;
+  case Logic::QF_AUFLIA:
+    clauses_ = 9;
+    break;
   }
 }
 
@@ -646,6 +785,15 @@ RandomFormula FormulaGenerator::next(TermManager& tm) {
   case Logic::QF_UFLIA:
   case Logic::QF_UFLRA:
     b.ufla(logic_ == Logic::QF_UFLIA);
+    break;
+  case Logic::QF_UFBV:
+    b.ufbv();
+    break;
+  case Logic::QF_AX:
+    b.ax();
+    break;
+  case Logic::QF_AUFLIA:
+    b.auflia();
     break;
   }
   const E f = b.formula(clauses_);

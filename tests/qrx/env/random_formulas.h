@@ -21,6 +21,16 @@
 //   may also be applications f(x), g(x, y) of uninterpreted functions over
 //   the arithmetic sort, beside atoms p(t) and equalities between such
 //   applications, so that the theories share terms;
+// - QF_UFBV: the bit-vector terms of QF_BV whose leaves may also be
+//   applications f(x), g(x, y) of uninterpreted functions over the
+//   bit-vector sort, beside atoms p(t) and equalities between such
+//   applications;
+// - QF_AX: arrays from an uninterpreted index sort I to an element sort E,
+//   built by store and if-then-else over three array constants, read by
+//   select, compared as elements, indices and whole arrays;
+// - QF_AUFLIA: the formulas of QF_UFLIA whose leaves may also be reads of
+//   integer arrays (store chains over three array constants), bounded like
+//   the constants, beside equalities between arrays;
 // - QF_FP: terms of one small format over the rounding operators (every
 //   rounding mode), negation, absolute value, square root, rounding to an
 //   integral, conversion from constants of a second format, the
@@ -39,7 +49,18 @@
 
 namespace qrx_test {
 
-enum class Logic { QF_UF, QF_LRA, QF_LIA, QF_BV, QF_FP, QF_UFLIA, QF_UFLRA };
+enum class Logic {
+  QF_UF,
+  QF_LRA,
+  QF_LIA,
+  QF_BV,
+  QF_FP,
+  QF_UFLIA,
+  QF_UFLRA,
+  QF_UFBV,
+  QF_AX,
+  QF_AUFLIA
+};
 
 // "QF_UF", "QF_LRA", ...
 const char* logic_name(Logic logic);
@@ -77,7 +98,8 @@ private:
 };
 
 // The SMT-LIB text of a model value of a constant of type `type`: true and
-// false, integer and real numerals, bit-vector and floating-point literals.
+// false, integer and real numerals, bit-vector and floating-point literals
+// (array values are not written).
 // Empty when the value is none of those (values of uninterpreted sorts are
 // written by pin_model_values).
 std::string value_text(qrx::TermManager& tm, const qrx::Type* type, const qrx::Term_* value);

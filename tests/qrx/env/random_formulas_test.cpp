@@ -17,8 +17,9 @@ using qrx_test::FormulaGenerator;
 using qrx_test::Logic;
 using qrx_test::RandomFormula;
 
-const Logic kLogics[] = {Logic::QF_UF, Logic::QF_LRA,   Logic::QF_LIA,  Logic::QF_BV,
-                         Logic::QF_FP, Logic::QF_UFLIA, Logic::QF_UFLRA};
+const Logic kLogics[] = {Logic::QF_UF, Logic::QF_LRA,   Logic::QF_LIA,   Logic::QF_BV,
+                         Logic::QF_FP, Logic::QF_UFLIA, Logic::QF_UFLRA, Logic::QF_UFBV,
+                         Logic::QF_AX, Logic::QF_AUFLIA};
 
 TEST(RandomFormulas, EveryScriptIsDecidedAndTheAnswersMix) {
   for (Logic logic : kLogics) {

@@ -138,6 +138,9 @@ private:
     if (ty == tm_.get_int_type()) return Z3_mk_int_sort(ctx_);
     if (ty == tm_.get_real_type()) return Z3_mk_real_sort(ctx_);
     if (tm_.is_bv_type(ty, &w)) return Z3_mk_bv_sort(ctx_, static_cast<unsigned>(w));
+    const qrx::Type *index = nullptr, *element = nullptr;
+    if (tm_.is_array_type(ty, &index, &element))
+      return Z3_mk_array_sort(ctx_, sort(index), sort(element));
     if (ty->is_simple())
       return Z3_mk_uninterpreted_sort(ctx_, Z3_mk_string_symbol(ctx_, ty->get_name().c_str()));
     ADD_FAILURE() << "no z3 sort for " << ty->to_str();
@@ -213,6 +216,15 @@ private:
     case SymbolTag::EQ:
       unify(a);
       return Z3_mk_eq(ctx_, a[0], a[1]);
+    case SymbolTag::ARRAY_READ:
+      return Z3_mk_select(ctx_, a[0], a[1]);
+    case SymbolTag::ARRAY_WRITE:
+      return Z3_mk_store(ctx_, a[0], a[1], a[2]);
+    case SymbolTag::ARRAY_CONST: {
+      const qrx::Type* index = nullptr;
+      tm_.is_array_const(s, &index);
+      return Z3_mk_const_array(ctx_, sort(index), a[0]);
+    }
     case SymbolTag::ITE: {
       std::vector<Z3_ast> b = {a[1], a[2]};
       unify(b);

@@ -1,0 +1,103 @@
+// The C interface's simplification, interpolation groups and interpolants,
+// and the export of refutations.
+#include "qrx/api/Records.h"
+#include "qrx/proof/ProofManager.h"
+
+#include <vector>
+
+using qrx::Term_;
+using qrx::api::guarded;
+using qrx::api::handle;
+using qrx::api::term_of;
+
+namespace {
+
+qrx::ProofManager* manager_of(qrx_proof_manager pm) {
+  return reinterpret_cast<qrx::ProofManager*>(pm);
+}
+const qrx::ExternalProof* proof_of(qrx_proof p) {
+  return reinterpret_cast<const qrx::ExternalProof*>(p);
+}
+qrx_proof handle(const qrx::ExternalProof* p) {
+  return reinterpret_cast<qrx_proof>(const_cast<qrx::ExternalProof*>(p));
+}
+
+} // namespace
+
+extern "C" {
+
+qrx_term qrx_simplify(qrx_env env, qrx_term formula, qrx_term* to_protect, size_t count) {
+  return guarded<qrx_term>(&env->last_error, nullptr, [&] {
+    std::vector<const Term_*> protect;
+    if (to_protect != nullptr)
+      for (size_t i = 0; i < count; ++i)
+        protect.push_back(term_of(to_protect[i]));
+    return handle(env->environment->simplify(term_of(formula), protect, to_protect != nullptr));
+  });
+}
+
+int qrx_create_itp_group(qrx_env env) {
+  return guarded(&env->last_error, -1, [&] { return env->environment->new_interpolation_group(); });
+}
+
+int qrx_set_itp_group(qrx_env env, int group) {
+  return guarded(&env->last_error, -1, [&] {
+    env->environment->set_interpolation_group(group);
+    return 0;
+  });
+}
+
+qrx_term qrx_get_interpolant(qrx_env env, int* groups_of_a, size_t count) {
+  return guarded<qrx_term>(&env->last_error, nullptr, [&] {
+    std::vector<int> groups;
+    for (size_t i = 0; i < count; ++i)
+      groups.push_back(groups_of_a[i]);
+    return handle(env->environment->get_interpolant(groups));
+  });
+}
+
+qrx_proof_manager qrx_get_proof_manager(qrx_env env) {
+  return guarded<qrx_proof_manager>(nullptr, nullptr, [&]() -> qrx_proof_manager {
+    qrx::Environment& e = *env->environment;
+    qrx::proof::Proof* refutation = e.get_dpll_solver()->get_unsat_proof();
+    if (refutation == nullptr) return nullptr;
+    auto* pm = new qrx::ProofManager(e.get_term_manager(), e.get_dpll_solver(),
+                                     e.get_theory_manager(), refutation);
+    return reinterpret_cast<qrx_proof_manager>(pm);
+  });
+}
+
+void qrx_destroy_proof_manager(qrx_proof_manager pm) {
+  delete manager_of(pm);
+}
+
+qrx_proof qrx_get_proof(qrx_proof_manager pm) {
+  return guarded<qrx_proof>(nullptr, nullptr, [&] { return handle(manager_of(pm)->get()); });
+}
+
+size_t qrx_proof_id(qrx_proof p) {
+  return static_cast<size_t>(proof_of(p)->get_id());
+}
+
+int qrx_proof_is_term(qrx_proof p) {
+  return proof_of(p)->is_term() ? 1 : 0;
+}
+
+qrx_term qrx_proof_get_term(qrx_proof p) {
+  return handle(proof_of(p)->get_term());
+}
+
+const char* qrx_proof_get_name(qrx_proof p) {
+  return proof_of(p)->get_name();
+}
+
+int qrx_proof_get_arity(qrx_proof p) {
+  return static_cast<int>(proof_of(p)->get_arity());
+}
+
+qrx_proof qrx_proof_get_child(qrx_proof p, int i) {
+  if (i < 0) return nullptr;
+  return handle(proof_of(p)->get_child(static_cast<std::size_t>(i)));
+}
+
+} // extern "C"

@@ -1,0 +1,81 @@
+// The solver environment's interpolation groups and interpolants, and the
+// simplification of a formula outside the assertion pipeline.
+#include "qrx/dpll/DpllSolver.h"
+#include "qrx/dpll/Proof.h"
+#include "qrx/env/ApiTracer.h"
+#include "qrx/env/Environment.h"
+#include "qrx/itp/AtomClassifier.h"
+#include "qrx/itp/IeLocalProofBuilder.h"
+#include "qrx/itp/Interpolator.h"
+#include "qrx/preprocessing/ToplevelPropagator.h"
+#include "qrx/simplification/TermAigSimplifier.h"
+#include "qrx/simplification/TermNormalizer.h"
+#include "qrx/tmanager/TheoryManager.h"
+
+#include <algorithm>
+
+namespace qrx {
+
+int Environment::new_interpolation_group() {
+  if (api_tracer_ != nullptr) api_tracer_->trace_new_interpolation_group();
+  if (!config_.interpolation) throw error("Interpolation not enabled in this environment");
+  return atom_classifier_->new_group_index();
+}
+
+void Environment::set_interpolation_group(int g) {
+  if (api_tracer_ != nullptr) api_tracer_->trace_set_interpolation_group(g);
+  if (!config_.interpolation) throw error("Interpolation not enabled in this environment");
+  if (g < 0 || static_cast<std::size_t>(g) >= atom_classifier_->num_groups())
+    throw error("Invalid interpolation group");
+  atom_classifier_->current_group = g;
+}
+
+const Term_* Environment::get_interpolant(const std::vector<int>& a_groups) {
+  if (api_tracer_ != nullptr) api_tracer_->trace_get_interpolant(a_groups);
+  if (!config_.interpolation) throw error("Interpolation not enabled in this environment");
+  if (last_result_ != 0) throw error("the environment status is not UNSAT");
+  if (unsat_group_ != -1) {
+    // A formula reduced to false in preprocessing: it alone is the
+    // refutation, and its side decides the interpolant.
+    const bool in_a = std::find(a_groups.begin(), a_groups.end(), unsat_group_) != a_groups.end();
+    return in_a ? tm_->get_false_term() : tm_->get_true_term();
+  }
+  if (interpolation_proof_ == nullptr) {
+    proof::Proof* refutation = dpll_->get_unsat_proof();
+    if (refutation == nullptr) throw error("no unsat proof for computing the interpolant");
+    if (auto* chain = dynamic_cast<dpll::proof::BooleanResolutionChain*>(refutation)) {
+      itp::IeLocalProofBuilder builder(atom_classifier_);
+      interpolation_proof_ = builder.make_ie_local(chain);
+      if (interpolation_proof_ == nullptr)
+        throw error("no unsat proof for computing the interpolant");
+    } else {
+      // A refutation without resolutions (the empty clause itself) has no
+      // interface equality to localise.
+      ++refutation->refcount;
+      interpolation_proof_ = refutation;
+    }
+  }
+  atom_classifier_->set_A_groups(a_groups);
+  itp::Interpolator interpolator(dpll_, theory_manager_, atom_classifier_);
+  itp::Interpolator::Algorithm algorithm = itp::Interpolator::MCMILLAN;
+  if (config_.dpll.interpolation_mode == 1) algorithm = itp::Interpolator::SYMMETRIC;
+  if (config_.dpll.interpolation_mode == 2) algorithm = itp::Interpolator::MCMILLAN_PRIME;
+  const Term_* itp = interpolator.get_interpolant(interpolation_proof_, algorithm);
+  // A refutation whose root gets no partial interpolant yields none.
+  if (itp == nullptr) throw error("no interpolant could be computed from the unsat proof");
+  TermAigSimplifier simplifier(*tm_);
+  return simplifier(itp);
+}
+
+const Term_* Environment::simplify(const Term_* f, const std::vector<const Term_*>& protected_terms,
+                                   bool toplevel) {
+  if (normalizer_ != nullptr) f = (*normalizer_)(f);
+  if (!toplevel) return f;
+  if (TermManager::type_of(f) != tm_->get_bool_type() || f->get_arity() == 0) return f;
+  ToplevelPropagator propagator(*tm_, nullptr, false, true, true);
+  for (const Term_* t : protected_terms)
+    propagator.set_protected(t);
+  return propagator(f, -1);
+}
+
+} // namespace qrx

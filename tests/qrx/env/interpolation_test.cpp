@@ -1,0 +1,227 @@
+// Interpolants from the environment, judged by z3: for random A/B pairs of
+// several logics whose conjunction is unsatisfiable, A implies the
+// interpolant, the interpolant contradicts B and it names only symbols A
+// and B share. Beside that the groups' rules and errors, the interpolants
+// of a formula that preprocessing reduced to false, and simplification.
+#include "qrx/env/Environment.h"
+#include "qrx/env/random_formulas.h"
+#include "qrx/error_text.h"
+#include "qrx/preprocessing/z3_terms.h"
+
+#include <gtest/gtest.h>
+#include <z3.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+namespace qrx_test {
+namespace {
+
+using qrx::Environment;
+using qrx::Symbol;
+using qrx::Term_;
+using qrx::TermManager;
+
+qrx::Configuration& itp_config(qrx::Configuration& c) {
+  c.interpolation = true;
+  c.proof_generation = true;
+  c.preprocessor.toplevel_propagation = false;
+  return c;
+}
+
+// The uninterpreted symbols (constants and functions) under t.
+std::set<const Symbol*> symbols_of(TermManager& tm, const Term_* t) {
+  std::set<const Symbol*> out;
+  std::set<const Term_*> seen;
+  std::vector<const Term_*> todo{t};
+  while (!todo.empty()) {
+    const Term_* u = todo.back();
+    todo.pop_back();
+    if (!seen.insert(u).second) continue;
+    const Symbol* s = u->get_symbol();
+    if (tm.is_constant(s) || tm.is_uninterpreted_function(s)) out.insert(s);
+    for (std::uint64_t i = 0; i < u->get_arity(); ++i)
+      todo.push_back(u->get_child(i));
+  }
+  return out;
+}
+
+// The formula with its i-th constant (when it has one) renamed to a fresh
+// constant `name`, so that each side of a pair has a symbol of its own.
+const Term_* rename(TermManager& tm, const RandomFormula& f, std::size_t i,
+                    const std::string& name) {
+  if (i >= f.constants.size()) return f.term;
+  const Term_* from = f.constants[i];
+  const Term_* to = tm.make_constant(tm.make_symbol(name, TermManager::type_of(from)));
+  return tm.substitute(f.term, {from}, {to});
+}
+
+struct PairRun {
+  int unsat = 0, sat = 0;
+};
+
+// count A/B pairs of one logic through the environment.
+PairRun interpolate_pairs(Logic logic, std::uint64_t seed, int count, int mode) {
+  PairRun run;
+  FormulaGenerator gen(logic, seed);
+  for (int i = 0; i < count; ++i) {
+    SCOPED_TRACE(std::string(logic_name(logic)) + " pair " + std::to_string(i) + " mode " +
+                 std::to_string(mode));
+    qrx::Configuration config;
+    itp_config(config).dpll.interpolation_mode = mode;
+    Environment env(&config, false);
+    TermManager& tm = *env.get_term_manager();
+    const RandomFormula fa = gen.next(tm);
+    const RandomFormula fb = gen.next(tm);
+    const Term_* a = rename(tm, fa, 0, "a_local" + std::to_string(i));
+    const Term_* b = rename(tm, fb, 1, "b_local" + std::to_string(i));
+    const int ga = env.new_interpolation_group();
+    const int gb = env.new_interpolation_group();
+    env.set_interpolation_group(ga);
+    env.assert_formula(a);
+    env.set_interpolation_group(gb);
+    env.assert_formula(b);
+    Z3Terms z3(tm);
+    const Z3_lbool want = z3.check(tm.make_and(a, b));
+    const int got = env.check();
+    if (want != Z3_L_UNDEF) {
+      EXPECT_EQ(got, want == Z3_L_TRUE ? 1 : 0);
+    }
+    if (got != 0) {
+      ++run.sat;
+      continue;
+    }
+    ++run.unsat;
+    const Term_* itp = env.get_interpolant({ga});
+    EXPECT_NE(itp, nullptr);
+    if (itp == nullptr) continue;
+    EXPECT_EQ(z3.check(tm.make_and(a, tm.make_not(itp))), Z3_L_FALSE)
+        << "A does not imply " << itp->to_str();
+    EXPECT_EQ(z3.check(tm.make_and(itp, b)), Z3_L_FALSE)
+        << itp->to_str() << " is consistent with B";
+    const std::set<const Symbol*> in_a = symbols_of(tm, a), in_b = symbols_of(tm, b);
+    for (const Symbol* s : symbols_of(tm, itp))
+      EXPECT_TRUE(in_a.count(s) != 0 && in_b.count(s) != 0)
+          << s->get_name() << " is not shared, in " << itp->to_str();
+    // The reversed partition, from the same cached proof.
+    const Term_* back = env.get_interpolant({gb});
+    EXPECT_EQ(z3.check(tm.make_and(b, tm.make_not(back))), Z3_L_FALSE) << back->to_str();
+    EXPECT_EQ(z3.check(tm.make_and(back, a)), Z3_L_FALSE) << back->to_str();
+  }
+  return run;
+}
+
+TEST(EnvironmentInterpolation, InterpolantsOfRandomPairsHoldForZ3) {
+  struct Case {
+    Logic logic;
+    int count;
+  };
+  for (const Case& c : {Case{Logic::QF_LRA, 30}, Case{Logic::QF_UF, 30}, Case{Logic::QF_UFLRA, 30}})
+    for (int mode = 0; mode < 3; ++mode) {
+      const PairRun run = interpolate_pairs(c.logic, 11 + mode, c.count, mode);
+      EXPECT_GE(run.unsat, 5) << logic_name(c.logic);
+    }
+}
+
+struct GroupsTest : ::testing::Test {
+  qrx::Configuration config;
+  const Term_* boolean(Environment& env, const char* name) {
+    TermManager* tm = env.get_term_manager();
+    return tm->make_constant(env.declare_function(name, tm->get_bool_type()));
+  }
+};
+
+TEST_F(GroupsTest, AnAtomAgainstItsNegation) {
+  Environment env(&itp_config(config), false);
+  TermManager& tm = *env.get_term_manager();
+  const Term_* a = boolean(env, "a");
+  const Term_* b = boolean(env, "b");
+  const int g0 = env.new_interpolation_group();
+  const int g1 = env.new_interpolation_group();
+  env.set_interpolation_group(g0);
+  env.assert_formula(tm.make_and(a, tm.make_or(a, b)));
+  env.set_interpolation_group(g1);
+  env.assert_formula(tm.make_not(a));
+  ASSERT_EQ(env.check(), 0);
+  EXPECT_EQ(env.get_interpolant({g0}), a);
+  EXPECT_EQ(env.get_interpolant({g1}), tm.make_not(a));
+  EXPECT_EQ(env.get_interpolant({}), tm.get_true_term());
+  EXPECT_EQ(env.get_interpolant({g0, g1}), tm.get_false_term());
+}
+
+TEST_F(GroupsTest, AFormulaReducedToFalseNeedsNoProof) {
+  config.interpolation = true; // and no proof generation
+  Environment env(&config, false);
+  TermManager& tm = *env.get_term_manager();
+  const int g0 = env.new_interpolation_group();
+  const int g1 = env.new_interpolation_group();
+  env.set_interpolation_group(g0);
+  env.assert_formula(boolean(env, "p"));
+  env.set_interpolation_group(g1);
+  env.assert_formula(tm.get_false_term());
+  ASSERT_EQ(env.check(), 0);
+  EXPECT_EQ(env.get_interpolant({g1}), tm.get_false_term());
+  EXPECT_EQ(env.get_interpolant({g0}), tm.get_true_term());
+  EXPECT_EQ(env.get_interpolant({}), tm.get_true_term());
+}
+
+TEST_F(GroupsTest, RefusedRequests) {
+  {
+    Environment env(&itp_config(config), false);
+    env.new_interpolation_group();
+    env.new_interpolation_group();
+    EXPECT_EQ(message_of([&] { env.set_interpolation_group(5); }), "Invalid interpolation group");
+    EXPECT_EQ(message_of([&] { env.set_interpolation_group(-1); }), "Invalid interpolation group");
+    EXPECT_EQ(message_of([&] { env.get_interpolant({0}); }), "the environment status is not UNSAT");
+    env.set_interpolation_group(1);
+    env.assert_formula(boolean(env, "q"));
+    ASSERT_EQ(env.check(), 1);
+    EXPECT_EQ(message_of([&] { env.get_interpolant({0}); }), "the environment status is not UNSAT");
+    // Unsatisfiable without a refutation of the engine.
+    qrx::Configuration no_proofs;
+    no_proofs.interpolation = true;
+    no_proofs.preprocessor.toplevel_propagation = false;
+    Environment bare(&no_proofs, false);
+    const Term_* r = boolean(bare, "r");
+    bare.set_interpolation_group(bare.new_interpolation_group());
+    bare.assert_formula(r);
+    bare.assert_formula(bare.get_term_manager()->make_not(r));
+    ASSERT_EQ(bare.check(), 0);
+    EXPECT_EQ(message_of([&] { bare.get_interpolant({0}); }),
+              "no unsat proof for computing the interpolant");
+  }
+  qrx::Configuration plain;
+  Environment off(&plain, false);
+  const std::string off_text = "Interpolation not enabled in this environment";
+  EXPECT_EQ(message_of([&] { off.new_interpolation_group(); }), off_text);
+  EXPECT_EQ(message_of([&] { off.set_interpolation_group(0); }), off_text);
+  EXPECT_EQ(message_of([&] { off.get_interpolant({}); }), off_text);
+}
+
+TEST_F(GroupsTest, SimplifyEliminatesDefinitionsButKeepsProtectedTerms) {
+  Environment env(&config, false);
+  TermManager& tm = *env.get_term_manager();
+  const Term_* p = boolean(env, "p");
+  const Term_* x = tm.make_constant(env.declare_function("x", tm.get_int_type()));
+  const Term_* y = tm.make_constant(env.declare_function("y", tm.get_int_type()));
+  const Term_* f =
+      tm.make_and(p, tm.make_and(tm.make_equal(x, tm.make_number(3)),
+                                 tm.make_equal(y, tm.make_plus(x, tm.make_number(1)))));
+  const Term_* s = env.simplify(f, {y}, true);
+  const std::set<const Symbol*> syms = symbols_of(tm, s);
+  EXPECT_EQ(syms.count(x->get_symbol()), 0u) << s->to_str();
+  EXPECT_EQ(syms.count(y->get_symbol()), 1u) << s->to_str();
+  Z3Terms z3(tm);
+  // f implies the result, and the result still pins y to 4.
+  EXPECT_EQ(z3.check(tm.make_and(f, tm.make_not(s))), Z3_L_FALSE) << s->to_str();
+  EXPECT_EQ(z3.check(tm.make_and(s, tm.make_not(tm.make_equal(y, tm.make_number(4))))), Z3_L_FALSE)
+      << s->to_str();
+  // Without toplevel the formula only goes through the normaliser.
+  EXPECT_EQ(symbols_of(tm, env.simplify(f, {}, false)).count(x->get_symbol()), 1u);
+  // Nothing was asserted.
+  EXPECT_TRUE(env.get_assertion_stack().empty());
+}
+
+} // namespace
+} // namespace qrx_test
