@@ -27,6 +27,7 @@
 #include "tessel/core/utils/TesselEnvServices.h"
 #include "tessel/core/utils/WordNumber.h"
 #include "tessel/core/utils/error_stops.h"
+#include "tessel/core/utils/parser_lineno.h"
 #include "tessel/core/set/Set.h"
 #include "tessel/core/utils/utils.h"
 
@@ -489,9 +490,13 @@ private:
     case ATTIME:
     case FAILURE:
       error_unreachable_code();
-    default:
-      ErrorMgr_internal_error(TesselEnv_errors(env_),
-                              "compile_write_udg_print_node: not supported type = %d", t);
+    default: {
+      // Expressions the model may hold but the drawing has no form for
+      // (function applications, constant arrays, ...): the user's model,
+      // refused at its line.
+      ParserLineScope line(node_get_lineno(e));
+      ErrorMgr_rpterr_node(TesselEnv_errors(env_), e, "cannot draw in uDraw format: ");
+    }
     }
   }
 
