@@ -138,13 +138,19 @@ struct BatchRun {
     if (const char* name = get_output_boolean_model_file(opts)) {
       auto out = open_output(name);
       // Both steps run, whatever the first one gives.
-      int built = 0;
-      const int status =
-          ErrorMgr_protect(errors, [&] { built = Compile_create_boolean_model(env); });
+      const bool built = build_boolean_model();
       const int written = Compile_write_model_flat_bool(env, name, out.get());
       out.reset();
-      if (status != 0 || built != 0 || written != 0) abort_batch();
+      if (!built || written != 0) abort_batch();
     }
+  }
+
+  // The Boolean model; false when building it failed (its messages printed),
+  // also by an error that unwinds.
+  bool build_boolean_model() {
+    int built = 0;
+    const int status = ErrorMgr_protect(errors, [&] { built = Compile_create_boolean_model(env); });
+    return status == 0 && built == 0;
   }
 
   void log(const char* text) {
@@ -155,8 +161,7 @@ struct BatchRun {
   // the one numbered by -n.
   void run_bmc() {
     log("Entering BMC mode...\n");
-    if (Compile_check_if_bool_model_was_built(env, nullptr, false) != 0 &&
-        Compile_create_boolean_model(env) != 0)
+    if (Compile_check_if_bool_model_was_built(env, nullptr, false) != 0 && !build_boolean_model())
       abort_batch();
     Bmc_Pkg_bmc_setup(env, false);
     auto dba = TesselEnv_prop_db(env);

@@ -30,6 +30,7 @@
 #include "tessel/core/utils/TesselEnv.h"
 #include "tessel/core/utils/TesselEnvServices.h"
 #include "tessel/core/utils/error_stops.h"
+#include "tessel/core/utils/parser_lineno.h"
 #include "tessel/core/compile/ExprMgr.h"
 
 #include <cstdint>
@@ -138,6 +139,17 @@ node_ptr compile_write_flatten_stored(CompileWriteContext& ctx, node_ptr expr) {
   return expr;
 }
 
+node_ptr compile_write_flatten_define(TesselEnv_ptr env, SymbTable_ptr st, node_ptr body,
+                                      node_ptr context) {
+  node_ptr flat = Compile_FlattenSexp(st, body, context);
+  if (flat != Nil && node_get_type(flat) == INTERNAL_ARRAY_STRUCT) {
+    ParserLineScope line(node_get_lineno(body));
+    ErrorMgr_rpterr_node(TesselEnv_errors(env), body,
+                         "an array expanded into its elements cannot be written: ");
+  }
+  return flat;
+}
+
 void compile_write_count(CompileWriteContext& ctx, node_ptr expr, bool resolve) {
   if (ctx.dag_info == nullptr) return;
   if (resolve) expr = compile_write_resolve(ctx, expr);
@@ -155,7 +167,8 @@ constexpr int ASSIGN_KINDS[] = {SMALLINIT, 0, NEXT};
 
 // The body of a define as written: flattened in its context when asked.
 node_ptr define_body(CompileWriteContext& ctx, node_ptr body, node_ptr context) {
-  if (ctx.force_flattening || context != Nil) return Compile_FlattenSexp(ctx.st, body, context);
+  if (ctx.force_flattening || context != Nil)
+    return compile_write_flatten_define(ctx.env, ctx.st, body, context);
   return body;
 }
 

@@ -27,6 +27,7 @@
 #include "tessel/core/utils/TesselEnvServices.h"
 #include "tessel/core/utils/WordNumber.h"
 #include "tessel/core/utils/error_stops.h"
+#include "tessel/core/utils/parser_lineno.h"
 #include "tessel/core/set/Set.h"
 #include "tessel/core/utils/utils.h"
 
@@ -489,9 +490,13 @@ private:
     case ATTIME:
     case FAILURE:
       error_unreachable_code();
-    default:
-      ErrorMgr_internal_error(TesselEnv_errors(env_),
-                              "compile_write_udg_print_node: not supported type = %d", t);
+    default: {
+      // Expressions the model may hold but the drawing has no form for
+      // (function applications, constant arrays, ...): the user's model,
+      // refused at its line.
+      ParserLineScope line(node_get_lineno(e));
+      ErrorMgr_rpterr_node(TesselEnv_errors(env_), e, "cannot draw in uDraw format: ");
+    }
     }
   }
 
@@ -570,8 +575,8 @@ void CompileUdgWriter::count_model(FlatHierarchy_ptr fh) {
   for (SymbTable_gen_iter(st_, &iter, STT_DEFINE); !SymbTable_iter_is_end(st_, &iter);
        SymbTable_iter_next(st_, &iter)) {
     node_ptr d = SymbTable_iter_get_symbol(st_, &iter);
-    count(Compile_FlattenSexp(st_, SymbTable_get_define_body(st_, d),
-                              SymbTable_get_define_context(st_, d)));
+    count(compile_write_flatten_define(env_, st_, SymbTable_get_define_body(st_, d),
+                                       SymbTable_get_define_context(st_, d)));
   }
   count(Compile_FlattenSexp(st_, FlatHierarchy_get_invarspec(fh), Nil));
 }
@@ -632,8 +637,8 @@ void CompileUdgWriter::defines(const array_t* layer_names) {
       if (root != d && SymbTable_is_symbol_array_define(st_, root)) continue;
       // Flattened also with no context, so that the body's names are the
       // variables drawn above.
-      node_ptr body = Compile_FlattenSexp(st_, SymbTable_get_define_body(st_, d),
-                                          SymbTable_get_define_context(st_, d));
+      node_ptr body = compile_write_flatten_define(env_, st_, SymbTable_get_define_body(st_, d),
+                                                   SymbTable_get_define_context(st_, d));
       if (body == Nil) {
         StreamMgr_print_error(streams, "compile_write_udg_flat_define: Flattening failed\n");
         continue;

@@ -70,6 +70,12 @@ node_ptr compile_write_prepare(CompileWriteContext& ctx, node_ptr expr, bool res
 // A stored expression flattened when flattening is forced or its context is
 // not empty.
 node_ptr compile_write_flatten_stored(CompileWriteContext& ctx, node_ptr expr);
+
+// The body of a define flattened in its context for a writer; an array
+// expanded into its elements (expand_wordarrays) has no written form and is
+// refused at the body's line.
+node_ptr compile_write_flatten_define(TesselEnv_ptr env, SymbTable_ptr st, node_ptr body,
+                                      node_ptr context);
 // Counts the hierarchy's constraints, fairness lists, assignments and define
 // bodies into the occurrence table (a no-op without sharing).
 void compile_write_count_model(CompileWriteContext& ctx);

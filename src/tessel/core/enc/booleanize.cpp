@@ -288,6 +288,13 @@ node_ptr Booleanizer::dispatch(node_ptr expr, node_ptr ctx, bool next) {
     ErrorMgr_rpterr(err, "time can not be casted to boolean");
   case TWODOTS:
     ErrorMgr_rpterr(err, "Unexpected TWODOTS node");
+  case WAREAD:
+  case WAWRITE:
+  case CONST_ARRAY: {
+    // Arrays kept whole (not expanded into their elements) have no bits.
+    ParserLineScope line(node_get_lineno(expr));
+    ErrorMgr_rpterr_node(err, expr, "array expression without a Boolean encoding: ");
+  }
   default:
     ErrorMgr_internal_error(err, "expr2bexpr_recur: type = %d\n", node_get_type(expr));
   }

@@ -115,6 +115,19 @@ int expression_category(SymbTable_ptr st, node_ptr expr) {
       local[n] = SYMBOL_NEXT_DEFINE;
       return;
     }
+    if (node_get_type(n) == INTERNAL_ARRAY_STRUCT) {
+      // An array expanded into its elements: the elements decide; the block
+      // that holds them (the right child) is not a node. Structures nest
+      // only as deep as the array's dimensions.
+      node_ptr bounds = cdr(car(n));
+      const int size = NODE_TO_INT(car(cdr(bounds))) - NODE_TO_INT(car(car(bounds))) + 1;
+      const node_ptr* elements = reinterpret_cast<const node_ptr*>(cdr(n));
+      int c = SYMBOL_INVALID;
+      for (int k = 0; k < size; ++k)
+        c = combine_categories(c, expression_category(st, elements[k]));
+      local[n] = c;
+      return;
+    }
     if (node_is_leaf(n)) {
       local[n] = SYMBOL_CONSTANT;
       return;

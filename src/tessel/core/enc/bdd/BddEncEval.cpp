@@ -381,8 +381,16 @@ private:
     // value itself.
     case FLOOR:
       return tail(Frame::CACHED, car(e), f.ctx);
+    case WAREAD: {
+      node_ptr flat = Compile_FlattenSexp(st_, e, f.ctx);
+      // A read that flattening keeps as a read is of an array kept whole.
+      if (flat != Nil && node_get_type(flat) == WAREAD) no_array_encoding(e);
+      return tail(Frame::CACHED, flat, Nil);
+    }
+    case WAWRITE:
+    case CONST_ARRAY:
+      no_array_encoding(e);
     case CAST_BOOL:
-    case WAREAD:
     case UWCONST:
     case SWCONST:
     case WSIZEOF:
@@ -671,6 +679,13 @@ private:
     if (AddArray_get_size(f.a) == AddArray_get_size(f.b)) return;
     ParserLineScope line(node_get_lineno(e));
     ErrorMgr_rpterr_node(errors_, e, "operands of different widths in ");
+  }
+
+  // Arrays kept whole (not expanded into their elements) have no encoding
+  // over the bits of the variables: refused at the expression's line.
+  [[noreturn]] void no_array_encoding(node_ptr e) {
+    ParserLineScope line(node_get_lineno(e));
+    ErrorMgr_rpterr_node(errors_, e, "array expression without a decision-diagram encoding: ");
   }
 
   [[noreturn]] void not_word(const char* what) { ErrorMgr_internal_error(errors_, "%s", what); }

@@ -3,6 +3,8 @@
 // ownership.
 #include "tessel/core/hrc/dumpers/HrcDumper.h"
 
+#include "tessel/core/hrc/HrcNode.h"
+
 #include "tessel/core/node/NodeType.h"
 #include "tessel/core/node/printers/MasterPrinter.h"
 #include "tessel/core/utils/ErrorMgr.h"
@@ -10,6 +12,7 @@
 #include "tessel/core/utils/TesselEnv.h"
 #include "tessel/core/utils/TesselEnvServices.h"
 #include "tessel/core/utils/error_stops.h"
+#include "tessel/core/utils/parser_lineno.h"
 
 #include <cstdlib>
 #include <vector>
@@ -182,4 +185,16 @@ void hrc_dumper_dump_indent(HrcDumper_ptr self) {
 void hrc_dumper_nl(HrcDumper_ptr self) {
   std::fputc('\n', self->output);
   self->indent_pending = true;
+}
+
+void HrcDumper_refuse_functions(HrcDumper_ptr self, const HrcSnippetInfo& info,
+                                const char* format) {
+  node_ptr name = Nil;
+  if (info.hrcNode != nullptr) {
+    Oiter i = HrcNode_get_frozen_functions_iter(info.hrcNode);
+    if (!Oiter_is_end(i)) name = car(static_cast<node_ptr>(Oiter_element(i)));
+  }
+  ParserLineScope line(name != Nil ? node_get_lineno(name) : 0);
+  ErrorMgr_rpterr_node(TesselEnv_errors(self->environment), name,
+                       "the %s dump has no form for the function declaration of ", format);
 }

@@ -175,6 +175,11 @@ void HrcDumper_enable_mod_suffix(HrcDumper_ptr self, bool flag);
 void HrcDumper_inc_indent(HrcDumper_ptr self);
 void HrcDumper_dec_indent(HrcDumper_ptr self);
 
+// For formats without a form for function declarations: refuses those of
+// the module being dumped, at the line of the first one.
+[[noreturn]] void HrcDumper_refuse_functions(HrcDumper_ptr self, const HrcSnippetInfo& info,
+                                             const char* format);
+
 // The base bindings, for derived dumpers that leave a case to the base.
 void hrc_dumper_dump_snippet(HrcDumper_ptr self, int kind, const HrcSnippetInfo* info);
 void hrc_dumper_dump_var_type(HrcDumper_ptr self, node_ptr type);

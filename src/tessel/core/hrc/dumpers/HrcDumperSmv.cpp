@@ -140,6 +140,8 @@ void HrcDumperSmv::dump_snippet(int kind, const HrcSnippetInfo& info) {
         write("DEFINE");
         nl();
         break;
+      case HRC_SYMB_CAT_FROZEN_FUN:
+        HrcDumper_refuse_functions(this, info, "smv");
       default:
         ErrorMgr_internal_error(em, "Unexpected type of list of symbols");
       }

@@ -225,6 +225,8 @@ void HrcDumperXml::dump_snippet(int kind, const HrcSnippetInfo& info) {
     case HRC_SYMB_CAT_DEFINE:
       tag = "Defines";
       break;
+    case HRC_SYMB_CAT_FROZEN_FUN:
+      HrcDumper_refuse_functions(this, info, "xml");
     default:
       ErrorMgr_internal_error(em, "Unexpected type of list of symbols");
     }

@@ -908,6 +908,11 @@ SymbType_ptr core_rule(const Core& c, node_ptr expr, node_ptr ctx, node_ptr key,
   case TYPEOF:
     return c.child(car(expr), ctx);
 
+  // An array the flattener expanded into its elements carries its type;
+  // the right child is the block of elements, not a node.
+  case INTERNAL_ARRAY_STRUCT:
+    return reinterpret_cast<SymbType_ptr>(car(car(expr)));
+
   case CAST_TO_UNSIGNED_WORD:
     return rule_cast_to_unsigned_word(c, expr, ctx, key);
 

@@ -1,0 +1,2 @@
+write_flat_model -o f.smv
+echo not reached

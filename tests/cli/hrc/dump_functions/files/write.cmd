@@ -1,0 +1,2 @@
+hrc_write_model -o m.hrc
+echo not reached
