@@ -85,9 +85,9 @@ std::string session(Environment& env, const std::string& odd_name) {
   const Term_* low = tm->make_bv_extract(3, 0, z);
   const Term_* word = tm->make_bv_concat(tm->make_bv_rotate_left(1, low), low);
   std::string out;
-  env.assert_formula(tm->make_bv_ult(tm->make_bv_add(word, tm->make_bv_number(5, 8)),
-                                     tm->make_term_ite(tm->make_equal(c, red), z,
-                                                       tm->make_bv_number(3, 8))));
+  env.assert_formula(
+      tm->make_bv_ult(tm->make_bv_add(word, tm->make_bv_number(5, 8)),
+                      tm->make_term_ite(tm->make_equal(c, red), z, tm->make_bv_number(3, 8))));
   env.assert_formula(tm->make_leq(tm->make_uninterpreted_function(g, {x}), y));
   env.assert_formula(tm->make_leq(tm->make_plus(x, y), tm->make_number(3)));
   env.assert_formula(tm->make_and(odd, tm->make_not(tm->make_fp_isnan(f))));

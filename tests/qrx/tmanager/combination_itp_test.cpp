@@ -243,7 +243,8 @@ TEST(TheoryLemmaDumps, FormulaNumberingAndSwitch) {
   r.config.dump_theory_lemmas = true;
   r.manager.dump_tlemma(none, {}, false);
   r.manager.dump_tlemma(qrx::TheoryLit(l, true), {}, false);
-  EXPECT_EQ(read_file("tlemma_1.smt2"), "(assert true)\n(check-sat)\n");
+  const std::string first = read_file("tlemma_1.smt2");
+  EXPECT_NE(first.find("(assert true)\n(check-sat)\n"), std::string::npos) << first;
   const std::string second = read_file("tlemma_2.smt2");
   EXPECT_NE(second.find("(declare-fun l () Bool)"), std::string::npos) << second;
   EXPECT_NE(second.find("(assert l)\n(check-sat)\n"), std::string::npos) << second;

@@ -1,5 +1,5 @@
 // Until its engine is complete, the non-linear solver refuses what it would
-// have to decide (sine, pi, divisions by a variable), so that such a formula
+// have to decide (logarithms, powers, divisions by a variable), so that such a formula
 // gets an error and never an answer; arrays are decided.
 #include "qrx/tmanager/tmanager_rig.h"
 
@@ -12,8 +12,8 @@ using qrx_test::ManagerRig;
 
 TEST(SolverStubs, RefuseWhatTheyCannotDecide) {
   const std::string transcendental = "non-linear arithmetic solver not available: "
-                                     "transcendental functions other than exp are not supported "
-                                     "yet";
+                                     "transcendental functions other than exp, sin and pi are "
+                                     "not supported yet";
   const std::string division = "non-linear arithmetic solver not available: division by a "
                                "non-constant term is not supported yet";
   struct Case {
@@ -48,6 +48,9 @@ TEST(SolverStubs, RefuseWhatTheyCannotDecide) {
       {"exponential",
        [&](ManagerRig& r) { return r.tm.make_leq(r.tm.make_exp(real(r, "x")), one(r)); }, ""},
       {"sine", [&](ManagerRig& r) { return r.tm.make_leq(r.tm.make_sin(real(r, "x")), one(r)); },
+       ""},
+      {"logarithm",
+       [&](ManagerRig& r) { return r.tm.make_leq(r.tm.make_log(real(r, "x")), one(r)); },
        transcendental},
       {"product deep inside",
        [&](ManagerRig& r) {
@@ -81,11 +84,11 @@ TEST(SolverStubs, RefuseWhatTheyCannotDecide) {
 }
 
 TEST(SolverStubs, RefusalReachesTheCallerOfTheSearch) {
-  // A clause set over a sine: the atom is refused when it gets its
+  // A clause set over a logarithm: the atom is refused when it gets its
   // variable, before any answer.
   ManagerRig rig;
   const Term_* x = rig.var("x", rig.tm.get_real_type());
-  const Term_* e = rig.tm.make_leq(rig.tm.make_sin(x), rig.tm.make_number(-1));
+  const Term_* e = rig.tm.make_leq(rig.tm.make_log(x), rig.tm.make_number(-1));
   EXPECT_THROW(rig.clause({{e, true}}), qrx::Exception);
 }
 
@@ -100,7 +103,7 @@ TEST(SolverStubs, RefusedAtomLeavesTheOtherAtomsAlone) {
   ASSERT_TRUE(m.is_interface_term(x1));
   const std::size_t trail = m.interface_trail_size();
   const Term_* bad =
-      rig.tm.make_leq(rig.tm.make_sin(rig.var("r", rig.tm.get_real_type())), rig.tm.make_number(1));
+      rig.tm.make_leq(rig.tm.make_log(rig.var("r", rig.tm.get_real_type())), rig.tm.make_number(1));
   EXPECT_THROW(m.tell_atom(bad, 1), qrx::Exception);
   EXPECT_FALSE(m.is_theory_var(1));
   m.retract_atom(bad, 1);
