@@ -135,6 +135,46 @@ TEST(ApiTrace, CProgramCompilesAndReplaysTheChecks) {
   std::remove(exe.c_str());
 }
 
+TEST(ApiTrace, CProgramReplaysAnInterpolant) {
+  const std::string dir = testing::TempDir();
+  const std::string c = dir + "qrx_itp_trace.c", exe = dir + "qrx_itp_trace";
+  qrx::Configuration config;
+  config.interpolation = true;
+  config.proof_generation = true;
+  config.preprocessor.toplevel_propagation = false;
+  config.api_call_trace = 2;
+  config.api_call_trace_filename = c;
+  std::string want;
+  {
+    Environment env(&config, true);
+    qrx::TermManager* tm = env.get_term_manager();
+    const qrx::Type* r = tm->get_real_type();
+    const Term_* x = tm->make_constant(env.declare_function("x", r));
+    const Term_* y = tm->make_constant(env.declare_function("y", r));
+    const int a = env.new_interpolation_group();
+    const int b = env.new_interpolation_group();
+    env.set_interpolation_group(a);
+    env.assert_formula(tm->make_leq(x, y));
+    env.set_interpolation_group(b);
+    env.assert_formula(tm->make_not(tm->make_leq(x, y)));
+    want = letter(env.check());
+    ASSERT_NE(env.get_interpolant({a}), nullptr);
+  }
+  const std::string text = read_file(c);
+  EXPECT_NE(text.find("qrx_get_interpolant(env, groups_of_a, 1)"), std::string::npos) << text;
+  const std::string api = std::string(WARDEX_TESTS_DIR) + "/../src/qrx/api";
+  int status = 0;
+  const std::string log = run("gcc -std=c99 -w -o " + exe + " " + c + " -I" + api + " " +
+                                  library_dir() + "/libqrx.a -lgmp -lstdc++ -lm",
+                              &status);
+  ASSERT_EQ(status, 0) << log << text;
+  const std::string out = run(exe, &status);
+  EXPECT_EQ(status, 0) << out;
+  EXPECT_EQ(answers(out), want) << out;
+  std::remove(c.c_str());
+  std::remove(exe.c_str());
+}
+
 TEST(ApiTrace, SmtLibScriptsGiveZ3TheSameAnswers) {
   for (int mode : {1, 3}) {
     SCOPED_TRACE(mode);
