@@ -218,6 +218,7 @@ DdNode* allocNode(DdManager* dd) {
     dd->chunks.push_back({raw, bytes + 2 * sizeof(DdNode)});
     DdNode* chunk = static_cast<DdNode*>(alignLine(raw));
     dd->blocks.push_back({chunk, bytes / sizeof(DdNode)});
+    dd->capacity += static_cast<long>(bytes / sizeof(DdNode));
     accountMemory(dd, static_cast<long>(bytes));
     dd->bumpNext = chunk;
     dd->bumpEnd = chunk + bytes / sizeof(DdNode);
