@@ -45,10 +45,13 @@ struct Abort {
 };
 
 // Memory policy. The store is collected at an operation's entry once it
-// holds kGcGrowth times the nodes that survived the last collection; the
-// computed table doubles (up to its hard limit) while the store holds more
-// than kNodesPerCacheSlot nodes per entry.
+// holds kGcGrowth times the nodes that survived the last collection, or
+// once it fills its node blocks if that comes first and it then holds at
+// least kGcReuse times the survivors (see nextGcTrigger); the computed
+// table doubles (up to its hard limit) while the store holds more than
+// kNodesPerCacheSlot nodes per entry.
 constexpr double kGcGrowth = 1.5;
+constexpr double kGcReuse = 1.25;
 constexpr long kNodesPerCacheSlot = 4;
 
 // Average chain length at which a subtable doubles its slots.
@@ -125,6 +128,7 @@ struct DdManager {
   DdNode* bumpEnd = nullptr;
   int pollCountdown = 4096; // recursion steps until the next interrupt poll
   long keys = 0;            // nodes in the store
+  long capacity = 0;        // nodes the allocated blocks hold
   int opDepth = 0;          // nesting of top-level operations
 
   // ---- variables ----
@@ -224,8 +228,14 @@ DdNode* constLookup(DdManager* dd, CUDD_VALUE_TYPE value);
 void addVariable(DdManager* dd); // a new variable at the bottom
 void ensureVars(DdManager* dd, int index);
 void garbageCollect(DdManager* dd);
+// The store is collected once it holds kGcGrowth times the survivors, or
+// sooner once it fills the node blocks it has (rather than taking new
+// memory), but not before it holds kGcReuse times the survivors.
 inline long nextGcTrigger(const DdManager* dd) {
-  long t = static_cast<long>(static_cast<double>(dd->keys) * kGcGrowth);
+  double survivors = static_cast<double>(dd->keys);
+  long t = static_cast<long>(survivors * kGcGrowth);
+  long reuse = static_cast<long>(survivors * kGcReuse);
+  if (dd->capacity < t) t = dd->capacity > reuse ? dd->capacity : reuse;
   return t > dd->minGcTrigger ? t : dd->minGcTrigger;
 }
 // Walks the whole store and checks it (debug builds, through
@@ -336,22 +346,32 @@ inline unsigned cacheHash(uintptr_t f, uintptr_t g, uintptr_t h, unsigned shift)
   return static_cast<unsigned>(x >> shift);
 }
 
-inline DdNode* cacheLookup(DdManager* dd, uintptr_t f, uintptr_t g, uintptr_t h) {
-  const CacheEntry& e = dd->cache[cacheHash(f, g, h, dd->cacheShift)];
-  if (e.f == f && e.g == g && e.h == h && e.r != nullptr) {
-    DD_CHECK(Cudd_Regular(e.r)->index != kFreeIndex); // entry outlived its result
-    return e.r;
+// A key's entry of the computed table. The recursions find it once, probe
+// it, and write their result into it after recursing (the table is resized
+// only at the entry of a top-level operation).
+inline CacheEntry* cacheSlot(const DdManager* dd, uintptr_t f, uintptr_t g, uintptr_t h) {
+  return &dd->cache[cacheHash(f, g, h, dd->cacheShift)];
+}
+
+inline DdNode* cacheFind(const CacheEntry* e, uintptr_t f, uintptr_t g, uintptr_t h) {
+  if (e->f == f && e->g == g && e->h == h && e->r != nullptr) {
+    DD_CHECK(Cudd_Regular(e->r)->index != kFreeIndex); // entry outlived its result
+    return e->r;
   }
   return nullptr;
 }
 
-inline void cacheInsert(DdManager* dd, uintptr_t f, uintptr_t g, uintptr_t h, DdNode* r) {
+inline void cacheStore(CacheEntry* e, uintptr_t f, uintptr_t g, uintptr_t h, DdNode* r) {
   DD_CHECK(r != nullptr && Cudd_Regular(r)->index != kFreeIndex);
-  CacheEntry& e = dd->cache[cacheHash(f, g, h, dd->cacheShift)];
-  e.f = f;
-  e.g = g;
-  e.h = h;
-  e.r = r;
+  *e = CacheEntry{f, g, h, r};
+}
+
+inline DdNode* cacheLookup(DdManager* dd, uintptr_t f, uintptr_t g, uintptr_t h) {
+  return cacheFind(cacheSlot(dd, f, g, h), f, g, h);
+}
+
+inline void cacheInsert(DdManager* dd, uintptr_t f, uintptr_t g, uintptr_t h, DdNode* r) {
+  cacheStore(cacheSlot(dd, f, g, h), f, g, h, r);
 }
 
 // Starts loading what a commutative operation on the pair (f, g) reads
@@ -360,9 +380,16 @@ inline void cacheInsert(DdManager* dd, uintptr_t f, uintptr_t g, uintptr_t h, Dd
 inline void prefetchPair(const DdManager* dd, DdNode* f, DdNode* g, uintptr_t h) {
   uintptr_t a = key(f), b = key(g);
   if (a > b) std::swap(a, b);
-  __builtin_prefetch(&dd->cache[cacheHash(a, b, h, dd->cacheShift)]);
+  __builtin_prefetch(cacheSlot(dd, a, b, h));
   __builtin_prefetch(Cudd_Regular(f));
   __builtin_prefetch(Cudd_Regular(g));
+}
+
+// Starts loading, for writing, the node of a then-result while the
+// else-recursion runs: a result taken from the computed table has not been
+// read, and a new parent of it will raise its reference count.
+inline void prefetchResult(DdNode* r) {
+  __builtin_prefetch(Cudd_Regular(r), 1);
 }
 
 inline void step(DdManager* dd) {

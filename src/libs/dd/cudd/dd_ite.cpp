@@ -19,7 +19,8 @@ DdNode* andRec(DdManager* dd, DdNode* f, DdNode* g) {
   if (f == Cudd_Not(one) || g == Cudd_Not(one)) return Cudd_Not(one);
   if (key(f) > key(g)) std::swap(f, g);
   uintptr_t h = tagKey(TAG_AND);
-  if (DdNode* r = cacheLookup(dd, key(f), key(g), h)) return r;
+  CacheEntry* entry = cacheSlot(dd, key(f), key(g), h);
+  if (DdNode* r = cacheFind(entry, key(f), key(g), h)) return r;
   step(dd);
   DdNode* F = Cudd_Regular(f);
   DdNode* G = Cudd_Regular(g);
@@ -35,9 +36,10 @@ DdNode* andRec(DdManager* dd, DdNode* f, DdNode* g) {
   prefetchPair(dd, fT, gT, h);
   prefetchPair(dd, fE, gE, h);
   DdNode* T = andRec(dd, fT, gT);
+  prefetchResult(T);
   DdNode* E = andRec(dd, fE, gE);
   DdNode* r = uniqueInterAt(dd, top, index, T, E);
-  cacheInsert(dd, key(f), key(g), h, r);
+  cacheStore(entry, key(f), key(g), h, r);
   return r;
 }
 
@@ -55,7 +57,8 @@ DdNode* xorRec(DdManager* dd, DdNode* f, DdNode* g) {
   g = Cudd_Regular(g);
   if (key(f) > key(g)) std::swap(f, g);
   uintptr_t h = tagKey(TAG_XOR);
-  if (DdNode* r = cacheLookup(dd, key(f), key(g), h)) return Cudd_NotCond(r, c);
+  CacheEntry* entry = cacheSlot(dd, key(f), key(g), h);
+  if (DdNode* r = cacheFind(entry, key(f), key(g), h)) return Cudd_NotCond(r, c);
   step(dd);
   int lf = level(dd, f), lg = level(dd, g);
   int top = lf < lg ? lf : lg;
@@ -66,9 +69,10 @@ DdNode* xorRec(DdManager* dd, DdNode* f, DdNode* g) {
   prefetchPair(dd, Cudd_Regular(fT), Cudd_Regular(gT), h);
   prefetchPair(dd, Cudd_Regular(fE), Cudd_Regular(gE), h);
   DdNode* T = xorRec(dd, fT, gT);
+  prefetchResult(T);
   DdNode* E = xorRec(dd, fE, gE);
   DdNode* r = uniqueInterAt(dd, top, index, T, E);
-  cacheInsert(dd, key(f), key(g), h, r);
+  cacheStore(entry, key(f), key(g), h, r);
   return Cudd_NotCond(r, c);
 }
 
@@ -106,7 +110,8 @@ DdNode* iteRec(DdManager* dd, DdNode* f, DdNode* g, DdNode* h) {
     c = 1;
   }
   uintptr_t hk = tagKey(TAG_ITE, h);
-  if (DdNode* r = cacheLookup(dd, key(f), key(g), hk)) return Cudd_NotCond(r, c);
+  CacheEntry* entry = cacheSlot(dd, key(f), key(g), hk);
+  if (DdNode* r = cacheFind(entry, key(f), key(g), hk)) return Cudd_NotCond(r, c);
   step(dd);
   int lf = level(dd, f), lg = levelOf(dd, g), lh = levelOf(dd, h);
   int top = lf;
@@ -124,9 +129,10 @@ DdNode* iteRec(DdManager* dd, DdNode* f, DdNode* g, DdNode* h) {
   cofactors(dd, g, top, gT, gE);
   cofactors(dd, h, top, hT, hE);
   DdNode* T = iteRec(dd, fT, gT, hT);
+  prefetchResult(T);
   DdNode* E = iteRec(dd, fE, gE, hE);
   DdNode* r = uniqueInterAt(dd, top, index, T, E);
-  cacheInsert(dd, key(f), key(g), hk, r);
+  cacheStore(entry, key(f), key(g), hk, r);
   return Cudd_NotCond(r, c);
 }
 

@@ -218,6 +218,7 @@ DdNode* allocNode(DdManager* dd) {
     dd->chunks.push_back({raw, bytes + 2 * sizeof(DdNode)});
     DdNode* chunk = static_cast<DdNode*>(alignLine(raw));
     dd->blocks.push_back({chunk, bytes / sizeof(DdNode)});
+    dd->capacity += static_cast<long>(bytes / sizeof(DdNode));
     accountMemory(dd, static_cast<long>(bytes));
     dd->bumpNext = chunk;
     dd->bumpEnd = chunk + bytes / sizeof(DdNode);
@@ -360,12 +361,22 @@ void cacheResize(DdManager* dd, unsigned slots) {
 // Reclaims every dead node in two sequential passes over the node blocks
 // (the stores' nodes are otherwise reached only at random). The first frees
 // each dead node, and at once every node that dies with it; the second
-// rebuilds the unique chains from the stored nodes and the free list from
+// rebuilds the unique chains of the levels that lost nodes from their stored
+// nodes (a level that lost none keeps its chains) and the free list from
 // the free ones in address order, so that the nodes built next lie together.
 void garbageCollect(DdManager* dd) {
   long t0 = util_cpu_time();
   long freed = 0;
   std::vector<DdNode*>& stack = dd->gcStack;
+  // The levels that lose a node (the leaves last): only their chains are
+  // rebuilt, the others stay as they are.
+  // Debug builds rebuild them all, so that the store walk after the
+  // collection sees every chain as made from its nodes.
+#ifdef WARDEX_DEBUG_CHECKS
+  std::vector<char> dirty(static_cast<size_t>(dd->size) + 1, 1);
+#else
+  std::vector<char> dirty(static_cast<size_t>(dd->size) + 1, 0);
+#endif
   forEachBlock(dd, [&](DdNode* first, size_t count) {
     for (DdNode* n = first; n != first + count; ++n) {
       if (n->ref != 0 || n->index == kFreeIndex) continue;
@@ -377,18 +388,21 @@ void garbageCollect(DdManager* dd) {
           for (DdNode* c : {Cudd_Regular(d->type.kids.T), Cudd_Regular(d->type.kids.E)}) {
             if (c->ref != UINT32_MAX && c->ref != 0 && --c->ref == 0) stack.push_back(c);
           }
+          dirty[static_cast<size_t>(dd->perm[d->index])] = 1;
+        } else {
+          dirty.back() = 1;
         }
         d->index = kFreeIndex;
         ++freed;
       }
     }
   });
-  for (Subtable& st : dd->subtables) {
+  for (size_t lev = 0; lev <= dd->subtables.size(); ++lev) {
+    if (!dirty[lev]) continue;
+    Subtable& st = lev < dd->subtables.size() ? dd->subtables[lev] : dd->constants;
     std::memset(st.slots, 0, sizeof(DdNode*) * st.nslots);
     st.keys = 0;
   }
-  std::memset(dd->constants.slots, 0, sizeof(DdNode*) * dd->constants.nslots);
-  dd->constants.keys = 0;
   DdNode* freeHead = nullptr;
   DdNode** tail = &freeHead;
   forEachBlock(dd, [&](DdNode* first, size_t count) {
@@ -396,7 +410,8 @@ void garbageCollect(DdManager* dd) {
       if (n->index == kFreeIndex) {
         *tail = n;
         tail = &n->next;
-      } else {
+      } else if (n->index == CUDD_CONST_INDEX ? dirty.back()
+                                              : dirty[static_cast<size_t>(dd->perm[n->index])]) {
         DdNode** head = chainOf(dd, n);
         n->next = *head;
         *head = n;

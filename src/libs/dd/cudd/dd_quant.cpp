@@ -28,7 +28,8 @@ DdNode* existRec(DdManager* dd, DdNode* f, DdNode* cube) {
     if (cube == one) return f;
   }
   uintptr_t h = tagKey(TAG_EXIST);
-  if (DdNode* r = cacheLookup(dd, key(f), key(cube), h)) return r;
+  CacheEntry* entry = cacheSlot(dd, key(f), key(cube), h);
+  if (DdNode* r = cacheFind(entry, key(f), key(cube), h)) return r;
   step(dd);
   DdNode *fT, *fE;
   cofactors(dd, f, lf, fT, fE);
@@ -44,10 +45,11 @@ DdNode* existRec(DdManager* dd, DdNode* f, DdNode* cube) {
     }
   } else {
     DdNode* T = existRec(dd, fT, cube);
+    prefetchResult(T);
     DdNode* E = existRec(dd, fE, cube);
     r = uniqueInterAt(dd, lf, Cudd_Regular(f)->index, T, E);
   }
-  cacheInsert(dd, key(f), key(cube), h, r);
+  cacheStore(entry, key(f), key(cube), h, r);
   return r;
 }
 
@@ -71,12 +73,17 @@ DdNode* andAbsRec(DdManager* dd, DdNode* f, DdNode* g, DdNode* cube) {
     if (cube == one) return andRec(dd, f, g);
   }
   uintptr_t h = tagKey(TAG_ANDABS, cube);
-  if (DdNode* r = cacheLookup(dd, key(f), key(g), h)) return r;
+  CacheEntry* entry = cacheSlot(dd, key(f), key(g), h);
+  if (DdNode* r = cacheFind(entry, key(f), key(g), h)) return r;
   step(dd);
   unsigned index = lf <= lg ? Cudd_Regular(f)->index : Cudd_Regular(g)->index;
   DdNode *fT, *fE, *gT, *gE;
   cofactors(dd, f, top, fT, fE);
   cofactors(dd, g, top, gT, gE);
+  // Start loading the four cofactors' nodes, which the recursions read
+  // first, so that their misses overlap.
+  for (DdNode* c : {fT, gT, fE, gE})
+    __builtin_prefetch(Cudd_Regular(c));
   DdNode* r;
   if (level(dd, cube) == top) {
     DdNode* rest = cube->type.kids.T;
@@ -89,10 +96,11 @@ DdNode* andAbsRec(DdManager* dd, DdNode* f, DdNode* g, DdNode* cube) {
     }
   } else {
     DdNode* T = andAbsRec(dd, fT, gT, cube);
+    prefetchResult(T);
     DdNode* E = andAbsRec(dd, fE, gE, cube);
     r = uniqueInterAt(dd, top, index, T, E);
   }
-  cacheInsert(dd, key(f), key(g), h, r);
+  cacheStore(entry, key(f), key(g), h, r);
   return r;
 }
 

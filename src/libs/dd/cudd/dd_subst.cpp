@@ -71,7 +71,15 @@ struct Permuter {
     DdNode* T = run(R->type.kids.T);
     DdNode* E = run(R->type.kids.E);
     int target = perm[R->index];
-    DdNode* r = add ? addIteRec(dd, addVar(dd, target), T, E) : iteRec(dd, dd->vars[target], T, E);
+    DdNode* r;
+    int lt = dd->perm[target];
+    if (lt < levelOf(dd, T) && lt < levelOf(dd, E)) {
+      // The target lies above both images (the usual renaming that keeps
+      // the order): the node itself, with no computed-table probe.
+      r = uniqueInterAt(dd, lt, static_cast<unsigned>(target), T, E);
+    } else {
+      r = add ? addIteRec(dd, addVar(dd, target), T, E) : iteRec(dd, dd->vars[target], T, E);
+    }
     memo.insert(R, r);
     return Cudd_NotCond(r, Cudd_IsComplement(f));
   }
