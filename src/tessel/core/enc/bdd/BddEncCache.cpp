@@ -10,6 +10,7 @@
 #include "tessel/core/utils/TesselEnvServices.h"
 
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace {
@@ -31,7 +32,11 @@ struct BddEncCache {
   // key -> owned array or the marker; keys kept in insertion order
   std::unordered_map<node_ptr, AddArray_ptr> evaluations;
   std::vector<node_ptr> eval_order; // may hold removed keys until compacted
-  unsigned insertions = 0;          // logged insertions of this cache
+  // key -> the symbols it depends on (the key itself, or the body of a
+  // context-free key, when it depends on none), found at the first removal
+  // of symbols after the key was stored
+  std::unordered_map<node_ptr, std::vector<node_ptr>> key_symbols;
+  unsigned insertions = 0; // logged insertions of this cache
   unsigned serial = 0;
 };
 
@@ -50,10 +55,32 @@ void erase_key(BddEncCache_ptr self, node_ptr key) {
   if (it == self->evaluations.end()) return;
   release(self, it->second);
   self->evaluations.erase(it);
+  self->key_symbols.erase(key);
+}
+
+// The symbols whose removal drops the evaluation of the key.
+const std::vector<node_ptr>& symbols_of_key(BddEncCache_ptr self, node_ptr key) {
+  auto found = self->key_symbols.find(key);
+  if (found != self->key_symbols.end()) return found->second;
+  const int filter = VFT_CNIF | VFT_DEFINE | VFT_CONSTS;
+  Set_t deps = Formula_GetDependenciesByType(self->symb_table, key, Nil, filter, false);
+  std::vector<node_ptr> symbols;
+  if (Set_IsEmpty(deps)) {
+    symbols.push_back(key);
+    if (node_get_type(key) == CONTEXT && car(key) == Nil) symbols.push_back(cdr(key));
+  } else {
+    for (Set_Iterator_t it = Set_GetFirstIter(deps); !Set_IsEndIter(it); it = Set_GetNextIter(it))
+      symbols.push_back(Set_GetMember(deps, it));
+  }
+  Set_ReleaseSet(deps);
+  return self->key_symbols.emplace(key, std::move(symbols)).first->second;
 }
 
 // Drops from the insertion order the keys no longer stored (and repeats).
+// Every stored key is in the order, so an order as long as the store has
+// nothing to drop.
 void compact_order(BddEncCache_ptr self) {
+  if (self->eval_order.size() == self->evaluations.size()) return;
   std::unordered_map<node_ptr, bool> kept;
   std::vector<node_ptr> order;
   for (node_ptr key : self->eval_order) {
@@ -159,6 +186,7 @@ void BddEncCache_set_evaluation(BddEncCache_ptr self, node_ptr key, AddArray_ptr
   } else {
     self->eval_order.push_back(key);
   }
+  self->key_symbols.erase(key);
   if (verbose_above(self, 4)) {
     ++self->insertions;
     Logger_nlog(TesselEnv_logger(self->env), TesselEnv_wff_printer(self->env),
@@ -192,24 +220,19 @@ void BddEncCache_clean_evaluation_about(BddEncCache_ptr self, NodeList_ptr symbo
     Logger_log(log, "BddEncCache %x: removing evaluation of symbols (%d):\n", self->serial, count);
     print_symbols(self, symbols);
   }
-  const int filter = VFT_CNIF | VFT_DEFINE | VFT_CONSTS;
   compact_order(self);
+  std::unordered_set<node_ptr> removed;
+  for (ListIter_ptr it = NodeList_get_first_iter(symbols); !ListIter_is_end(it);
+       it = ListIter_get_next(it))
+    removed.insert(NodeList_get_elem_at(symbols, it));
   std::vector<node_ptr> selected;
   for (node_ptr key : self->eval_order) {
-    Set_t deps = Formula_GetDependenciesByType(self->symb_table, key, Nil, filter, false);
-    bool hit = false;
-    if (Set_IsEmpty(deps)) {
-      hit =
-          NodeList_belongs_to(symbols, key) || (node_get_type(key) == CONTEXT && car(key) == Nil &&
-                                                NodeList_belongs_to(symbols, cdr(key)));
-    } else {
-      for (ListIter_ptr it = NodeList_get_first_iter(symbols); !ListIter_is_end(it) && !hit;
-           it = ListIter_get_next(it)) {
-        hit = Set_IsMember(deps, NodeList_get_elem_at(symbols, it));
+    for (node_ptr symbol : symbols_of_key(self, key)) {
+      if (removed.count(symbol) != 0) {
+        selected.push_back(key);
+        break;
       }
     }
-    Set_ReleaseSet(deps);
-    if (hit) selected.push_back(key);
   }
   for (node_ptr key : selected)
     BddEncCache_remove_evaluation(self, key);
@@ -225,4 +248,5 @@ void BddEncCache_clean_evaluation(BddEncCache_ptr self) {
     release(self, e.second);
   self->evaluations.clear();
   self->eval_order.clear();
+  self->key_symbols.clear();
 }
