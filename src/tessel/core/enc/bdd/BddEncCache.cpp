@@ -9,6 +9,7 @@
 #include "tessel/core/utils/Logger.h"
 #include "tessel/core/utils/TesselEnvServices.h"
 
+#include <algorithm>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -29,13 +30,19 @@ struct BddEncCache {
   std::unordered_map<node_ptr, std::pair<int, add_ptr>> constants;
   // bit name or NEXT node -> referenced ADD variable
   std::unordered_map<node_ptr, add_ptr> vars;
-  // key -> owned array or the marker; keys kept in insertion order
+  // key -> owned array or the marker
   std::unordered_map<node_ptr, AddArray_ptr> evaluations;
-  std::vector<node_ptr> eval_order; // may hold removed keys until compacted
-  // key -> the symbols it depends on (the key itself, or the body of a
-  // context-free key, when it depends on none), found at the first removal
-  // of symbols after the key was stored
+  // key -> its place in the order of insertion
+  std::unordered_map<node_ptr, unsigned long> sequence;
+  unsigned long next_sequence = 0;
+  // Keys stored since the last removal of symbols, not indexed yet (may
+  // hold keys removed since).
+  std::vector<node_ptr> pending;
+  // key -> the symbols whose removal drops it: those it depends on, or,
+  // when it depends on none, the key itself and the body of a context-free
+  // key; and each such symbol -> the keys indexed under it
   std::unordered_map<node_ptr, std::vector<node_ptr>> key_symbols;
+  std::unordered_map<node_ptr, std::unordered_set<node_ptr>> symbol_keys;
   unsigned insertions = 0; // logged insertions of this cache
   unsigned serial = 0;
 };
@@ -55,13 +62,21 @@ void erase_key(BddEncCache_ptr self, node_ptr key) {
   if (it == self->evaluations.end()) return;
   release(self, it->second);
   self->evaluations.erase(it);
-  self->key_symbols.erase(key);
+  self->sequence.erase(key);
+  auto indexed = self->key_symbols.find(key);
+  if (indexed == self->key_symbols.end()) return;
+  for (node_ptr symbol : indexed->second) {
+    auto users = self->symbol_keys.find(symbol);
+    if (users == self->symbol_keys.end()) continue;
+    users->second.erase(key);
+    if (users->second.empty()) self->symbol_keys.erase(users);
+  }
+  self->key_symbols.erase(indexed);
 }
 
-// The symbols whose removal drops the evaluation of the key.
-const std::vector<node_ptr>& symbols_of_key(BddEncCache_ptr self, node_ptr key) {
-  auto found = self->key_symbols.find(key);
-  if (found != self->key_symbols.end()) return found->second;
+// Indexes the stored key under the symbols whose removal drops it.
+void index_key(BddEncCache_ptr self, node_ptr key) {
+  if (self->evaluations.count(key) == 0 || self->key_symbols.count(key) != 0) return;
   const int filter = VFT_CNIF | VFT_DEFINE | VFT_CONSTS;
   Set_t deps = Formula_GetDependenciesByType(self->symb_table, key, Nil, filter, false);
   std::vector<node_ptr> symbols;
@@ -73,20 +88,21 @@ const std::vector<node_ptr>& symbols_of_key(BddEncCache_ptr self, node_ptr key) 
       symbols.push_back(Set_GetMember(deps, it));
   }
   Set_ReleaseSet(deps);
-  return self->key_symbols.emplace(key, std::move(symbols)).first->second;
+  for (node_ptr symbol : symbols)
+    self->symbol_keys[symbol].insert(key);
+  self->key_symbols.emplace(key, std::move(symbols));
 }
 
-// Drops from the insertion order the keys no longer stored (and repeats).
-// Every stored key is in the order, so an order as long as the store has
-// nothing to drop.
-void compact_order(BddEncCache_ptr self) {
-  if (self->eval_order.size() == self->evaluations.size()) return;
-  std::unordered_map<node_ptr, bool> kept;
-  std::vector<node_ptr> order;
-  for (node_ptr key : self->eval_order) {
-    if (self->evaluations.count(key) != 0 && kept.emplace(key, true).second) order.push_back(key);
+// Drops from the pending keys those no longer stored or indexed already.
+void compact_pending(BddEncCache_ptr self) {
+  std::unordered_set<node_ptr> kept;
+  std::vector<node_ptr> pending;
+  for (node_ptr key : self->pending) {
+    if (self->evaluations.count(key) != 0 && self->key_symbols.count(key) == 0 &&
+        kept.insert(key).second)
+      pending.push_back(key);
   }
-  self->eval_order = std::move(order);
+  self->pending = std::move(pending);
 }
 
 void print_symbols(BddEncCache_ptr self, NodeList_ptr symbols) {
@@ -184,9 +200,9 @@ void BddEncCache_set_evaluation(BddEncCache_ptr self, node_ptr key, AddArray_ptr
   if (it != self->evaluations.end()) {
     release(self, it->second);
   } else {
-    self->eval_order.push_back(key);
+    self->pending.push_back(key);
+    self->sequence[key] = self->next_sequence++;
   }
-  self->key_symbols.erase(key);
   if (verbose_above(self, 4)) {
     ++self->insertions;
     Logger_nlog(TesselEnv_logger(self->env), TesselEnv_wff_printer(self->env),
@@ -194,7 +210,7 @@ void BddEncCache_set_evaluation(BddEncCache_ptr self, node_ptr key, AddArray_ptr
                 self->serial, self->insertions, key);
   }
   self->evaluations[key] = value;
-  if (self->eval_order.size() > 2 * self->evaluations.size() + 64) compact_order(self);
+  if (self->pending.size() > 2 * self->evaluations.size() + 64) compact_pending(self);
 }
 
 void BddEncCache_remove_evaluation(BddEncCache_ptr self, node_ptr key) {
@@ -220,20 +236,19 @@ void BddEncCache_clean_evaluation_about(BddEncCache_ptr self, NodeList_ptr symbo
     Logger_log(log, "BddEncCache %x: removing evaluation of symbols (%d):\n", self->serial, count);
     print_symbols(self, symbols);
   }
-  compact_order(self);
-  std::unordered_set<node_ptr> removed;
+  for (node_ptr key : self->pending)
+    index_key(self, key);
+  self->pending.clear();
+  // The keys indexed under a removed symbol, in the order they were stored.
+  std::unordered_set<node_ptr> hit;
   for (ListIter_ptr it = NodeList_get_first_iter(symbols); !ListIter_is_end(it);
-       it = ListIter_get_next(it))
-    removed.insert(NodeList_get_elem_at(symbols, it));
-  std::vector<node_ptr> selected;
-  for (node_ptr key : self->eval_order) {
-    for (node_ptr symbol : symbols_of_key(self, key)) {
-      if (removed.count(symbol) != 0) {
-        selected.push_back(key);
-        break;
-      }
-    }
+       it = ListIter_get_next(it)) {
+    auto users = self->symbol_keys.find(NodeList_get_elem_at(symbols, it));
+    if (users != self->symbol_keys.end()) hit.insert(users->second.begin(), users->second.end());
   }
+  std::vector<node_ptr> selected(hit.begin(), hit.end());
+  std::sort(selected.begin(), selected.end(),
+            [self](node_ptr a, node_ptr b) { return self->sequence.at(a) < self->sequence.at(b); });
   for (node_ptr key : selected)
     BddEncCache_remove_evaluation(self, key);
   if (verbose_above(self, 3)) {
@@ -247,6 +262,8 @@ void BddEncCache_clean_evaluation(BddEncCache_ptr self) {
   for (auto& e : self->evaluations)
     release(self, e.second);
   self->evaluations.clear();
-  self->eval_order.clear();
+  self->sequence.clear();
+  self->pending.clear();
   self->key_symbols.clear();
+  self->symbol_keys.clear();
 }
