@@ -7,11 +7,17 @@
 //     encoders; "time_per_variable".
 //   BM_ExprToBdd: evaluating every define into a BDD on a fresh encoder;
 //     "time_per_expression".
+//   BM_LayerRounds: with every define evaluated (the encoder's cache full),
+//     rounds of a layer of one Boolean variable made, committed to both
+//     encoders, its variable evaluated, and the layer removed again, as
+//     monitors and tableaux come and go; "time_per_round".
 // Doubling the model should no more than double the total time: the
 // per-variable and per-expression figures should stay level.
 #include "tessel/core/cinit/cinit.h"
 #include "tessel/core/compile/compileFlatten.h"
+#include "tessel/core/compile/symb_table/SymbLayer.h"
 #include "tessel/core/compile/symb_table/SymbTable.h"
+#include "tessel/core/compile/symb_table/SymbType.h"
 #include "tessel/core/enc/bdd/BddEnc.h"
 #include "tessel/core/enc/bool/BoolEnc.h"
 #include "tessel/core/node/NodeMgr.h"
@@ -145,6 +151,47 @@ void BM_ExprToBdd(benchmark::State& state) {
   });
 }
 
+void BM_LayerRounds(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  const int rounds = 20;
+  const std::string path = generated_model(n);
+  for (auto _ : state) {
+    state.PauseTiming();
+    {
+      Model m(path);
+      if (!m.ok) state.SkipWithError("the model was not read and flattened");
+      Encoders e(m);
+      DDMgr_ptr dd = BddEnc_get_dd_manager(e.enc);
+      for (int i = 0; i < n; ++i)
+        bdd_free(dd, BddEnc_expr_to_bdd(e.enc, m.define(i), Nil));
+      NodeMgr_ptr nm = TesselEnv_nodes(m.env);
+      state.ResumeTiming();
+      for (int r = 0; r < rounds; ++r) {
+        const std::string name = "bench_x" + std::to_string(r);
+        node_ptr var = NodeMgr_find_node(
+            nm, DOT, Nil,
+            NodeMgr_find_node(
+                nm, ATOM, NODE_PTR(UStringMgr_find_string(TesselEnv_strings(m.env), name.c_str())),
+                Nil));
+        SymbLayer_ptr layer = SymbTable_create_layer(m.st, "bench_round", SYMB_LAYER_POS_DEFAULT);
+        SymbLayer_declare_state_var(layer, var, SymbType_create(m.env, SYMB_TYPE_BOOLEAN, Nil));
+        BaseEnc_commit_layer(BASE_ENC(e.benc), "bench_round");
+        BaseEnc_commit_layer(BASE_ENC(e.enc), "bench_round");
+        bdd_free(dd, BddEnc_expr_to_bdd(e.enc, var, Nil));
+        BaseEnc_remove_layer(BASE_ENC(e.enc), "bench_round");
+        BaseEnc_remove_layer(BASE_ENC(e.benc), "bench_round");
+        SymbTable_remove_layer(m.st, layer);
+      }
+      state.PauseTiming();
+    }
+    state.ResumeTiming();
+  }
+  state.counters["time_per_round"] = benchmark::Counter(
+      static_cast<double>(rounds),
+      benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  std::remove(path.c_str());
+}
+
 BENCHMARK(BM_EncodeVariables)
     ->Arg(10000)
     ->Arg(20000)
@@ -152,6 +199,12 @@ BENCHMARK(BM_EncodeVariables)
     ->Iterations(3)
     ->UseRealTime();
 BENCHMARK(BM_ExprToBdd)
+    ->Arg(10000)
+    ->Arg(20000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->UseRealTime();
+BENCHMARK(BM_LayerRounds)
     ->Arg(10000)
     ->Arg(20000)
     ->Unit(benchmark::kMillisecond)

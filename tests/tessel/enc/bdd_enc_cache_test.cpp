@@ -87,6 +87,16 @@ TEST_F(BddEncCacheTest, CleaningAboutSymbolsForgetsOnlyWhatDependsOnThem) {
   EXPECT_FALSE(cached(listed_constant));
   EXPECT_TRUE(cached(over_y));
   EXPECT_TRUE(cached(constant));
+
+  // A later cleaning finds both what stayed and what was stored again since.
+  BddEncCache_set_evaluation(cache, over_x, leaf_array(T()));
+  symbols = NodeList_create();
+  NodeList_append(symbols, y);
+  BddEncCache_clean_evaluation_about(cache, symbols);
+  NodeList_destroy(symbols);
+  EXPECT_FALSE(cached(over_x));
+  EXPECT_FALSE(cached(over_y));
+  EXPECT_TRUE(cached(constant));
 }
 
 TEST_F(BddEncCacheTest, LogsNameCachesBySerialAndCountInsertionsPerCache) {

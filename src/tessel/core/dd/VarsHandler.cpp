@@ -350,11 +350,10 @@ bool VarsHandler_release_group(VarsHandler_ptr self, VarsReservation_ptr reserva
   return removed;
 }
 
-void VarsHandler_dissolve_group(VarsHandler_ptr self, VarsReservation_ptr reservation) {
-  self->log("VarsHandler: dissolving group: id=%lu low=%d, len=%d\n",
-            static_cast<unsigned long>(reservation->id), reservation->low,
-            reservation->high - reservation->low + 1);
-  VarsHandler_update_levels(self);
+namespace {
+
+// Dissolves the group behind the reservation, the levels being up to date.
+void dissolve_current(VarsHandler_ptr self, VarsReservation_ptr reservation) {
   if (reservation->low >= 0 && reservation->high >= 0) {
     Place at = find_holder(self->groups, reservation);
     if (at.list != nullptr) {
@@ -364,6 +363,33 @@ void VarsHandler_dissolve_group(VarsHandler_ptr self, VarsReservation_ptr reserv
     }
   }
   delete reservation;
+}
+
+void log_dissolving(VarsHandler_ptr self, const VarsReservation* reservation) {
+  self->log("VarsHandler: dissolving group: id=%lu low=%d, len=%d\n",
+            static_cast<unsigned long>(reservation->id), reservation->low,
+            reservation->high - reservation->low + 1);
+}
+
+} // namespace
+
+void VarsHandler_dissolve_group(VarsHandler_ptr self, VarsReservation_ptr reservation) {
+  log_dissolving(self, reservation);
+  VarsHandler_update_levels(self);
+  dissolve_current(self, reservation);
+}
+
+void VarsHandler_dissolve_groups(VarsHandler_ptr self, VarsReservation_ptr const* reservations,
+                                 int count) {
+  if (count <= 0) return;
+  log_dissolving(self, reservations[0]);
+  VarsHandler_update_levels(self);
+  dissolve_current(self, reservations[0]);
+  // Dissolving changes no level, so the update holds for the others.
+  for (int i = 1; i < count; ++i) {
+    log_dissolving(self, reservations[i]);
+    dissolve_current(self, reservations[i]);
+  }
 }
 
 void VarsHandler_update_levels(VarsHandler_ptr self) {

@@ -68,6 +68,10 @@ bool VarsHandler_release_group(VarsHandler_ptr self, VarsReservation_ptr reserva
 // Removes the group serving the reservation with all its sub-groups,
 // invalidating their reservations; the record is freed.
 void VarsHandler_dissolve_group(VarsHandler_ptr self, VarsReservation_ptr reservation);
+// The same for each of count reservations in turn, with the levels brought
+// up to date once for all of them.
+void VarsHandler_dissolve_groups(VarsHandler_ptr self, VarsReservation_ptr const* reservations,
+                                 int count);
 
 // Re-reads every group's levels from the package after a reordering, moving
 // each group and its valid reservations by the shift of its anchor variable.

@@ -106,15 +106,19 @@ void Simulate_ChooseOneStateInput(TesselEnv_ptr env, BddFsm_ptr fsm, bdd_ptr fro
                                   bdd_ptr* input, bdd_ptr* state) {
   *input = nullptr;
   *state = nullptr;
-  if (mode == Interactive) {
-    simulate_choose_interactively(env, fsm, from_state, next_set, display_all, input, state);
-    return;
-  }
   BddEnc_ptr enc = BddFsm_get_bdd_encoding(fsm);
   DDMgr_ptr dd = BddEnc_get_dd_manager(enc);
+  // Chosen among the machine's own states: the state variables of layers
+  // committed later are fixed, so that each state is offered once and a
+  // random pick draws the same choices.
+  BddHeld own(dd, BddFsm_fix_foreign_states(fsm, next_set));
+  if (mode == Interactive) {
+    simulate_choose_interactively(env, fsm, from_state, own, display_all, input, state);
+    return;
+  }
   const bool random = mode == Random;
-  BddHeld chosen(dd, random ? BddEnc_pick_one_state_rand(enc, next_set)
-                            : BddEnc_pick_one_state(enc, next_set));
+  BddHeld chosen(dd,
+                 random ? BddEnc_pick_one_state_rand(enc, own) : BddEnc_pick_one_state(enc, own));
   if (from_state != nullptr) {
     BddHeld inputs(dd, BddFsm_states_to_states_get_inputs(fsm, from_state, chosen));
     BddHeld masked(dd, BddEnc_apply_input_vars_mask_bdd(enc, inputs));

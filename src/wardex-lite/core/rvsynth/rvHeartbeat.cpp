@@ -3,6 +3,7 @@
 #include "tessel/core/enc/bdd/BddEnc.h"
 #include "tessel/core/fsm/bdd/BddFsm.h"
 #include "tessel/core/prob/PropDbAccessor.h"
+#include "tessel/core/prob/prop/Prop.h"
 #include "tessel/core/utils/ErrorMgr.h"
 #include "tessel/core/utils/StreamMgr.h"
 #include "tessel/core/utils/TesselEnvServices.h"
@@ -53,8 +54,12 @@ const char* RV_verdict_word(int verdict) {
 bdd_ptr RV_initial_core(RV_monitor_ptr self, BddFsm_ptr fsm, bool model_init) {
   DDMgr_ptr dd = dd_of(self);
   bdd_ptr states = BddFsm_get_init(fsm);
+  // The model's machine; with the cone of influence on it is not built, and
+  // the property's machine over its cone stands for it.
+  BddFsm_ptr model = TesselEnv_bdd_fsm(self->environment);
+  if (model == nullptr) model = Prop_get_bdd_fsm(self->property);
   bdd_ptr parts[] = {BddFsm_get_state_constraints(fsm), BddFsm_get_fair_states(fsm),
-                     model_init ? BddFsm_get_init(TesselEnv_bdd_fsm(self->environment)) : nullptr};
+                     model_init && model != nullptr ? BddFsm_get_init(model) : nullptr};
   for (bdd_ptr part : parts) {
     if (part == nullptr) continue;
     bdd_and_accumulate(dd, &states, part);

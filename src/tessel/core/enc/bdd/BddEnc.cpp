@@ -228,6 +228,41 @@ NodeList_ptr layer_symbols(SymbLayer_ptr layer, unsigned mask) {
   return SymbLayer_iter_to_list(layer, iter);
 }
 
+// The Boolean variables of the kinds in the layer and the bits of its
+// enumerations (and words, unless they stay whole), in declaration order;
+// kept in the encoder while the layer stays as it is.
+const std::vector<node_ptr>& layer_bits_of_kinds(BddEnc_ptr self, SymbLayer_ptr layer,
+                                                 unsigned kinds, bool words_whole) {
+  std::vector<BddEnc::LayerBits>& kept = self->layer_bits[layer];
+  const int symbols = SymbLayer_get_symbols_num(layer);
+  auto found = std::find_if(kept.begin(), kept.end(), [&](const BddEnc::LayerBits& e) {
+    return e.kinds == kinds && e.words_whole == words_whole;
+  });
+  if (found != kept.end() && found->symbols == symbols) return found->bits;
+  if (found == kept.end()) found = kept.insert(kept.end(), {kinds, words_whole, symbols, {}});
+  found->symbols = symbols;
+  found->bits.clear();
+  std::vector<node_ptr>& out = found->bits;
+  SymbTable_ptr st = self->symb_table;
+  NodeList_ptr vars = layer_symbols(layer, kinds);
+  for (ListIter_ptr it = NodeList_get_first_iter(vars); !ListIter_is_end(it);
+       it = ListIter_get_next(it)) {
+    node_ptr v = NodeList_get_elem_at(vars, it);
+    SymbType_ptr type = SymbTable_get_var_type(st, v);
+    if (SymbType_is_boolean(type)) {
+      out.push_back(v);
+    } else if (SymbType_is_enum(type) || (SymbType_is_word(type) && !words_whole)) {
+      NodeList_ptr bits = BoolEnc_get_var_bits(self->bool_enc, v);
+      for (ListIter_ptr b = NodeList_get_first_iter(bits); !ListIter_is_end(b);
+           b = ListIter_get_next(b))
+        out.push_back(NodeList_get_elem_at(bits, b));
+      NodeList_destroy(bits);
+    }
+  }
+  NodeList_destroy(vars);
+  return out;
+}
+
 } // namespace
 
 std::vector<node_ptr> BddEnc_bool_vars_of_layers(BddEnc_ptr self,
@@ -270,22 +305,8 @@ std::vector<node_ptr> BddEnc_bool_vars_of_layers(BddEnc_ptr self,
   for (SymbLayer_ptr layer : layers) {
     for (unsigned mask : passes) {
       if (mask == 0) continue;
-      NodeList_ptr vars = layer_symbols(layer, mask);
-      for (ListIter_ptr it = NodeList_get_first_iter(vars); !ListIter_is_end(it);
-           it = ListIter_get_next(it)) {
-        node_ptr v = NodeList_get_elem_at(vars, it);
-        SymbType_ptr type = SymbTable_get_var_type(st, v);
-        if (SymbType_is_boolean(type)) {
-          add(v);
-        } else if (SymbType_is_enum(type) || (SymbType_is_word(type) && !words_whole)) {
-          NodeList_ptr bits = BoolEnc_get_var_bits(self->bool_enc, v);
-          for (ListIter_ptr b = NodeList_get_first_iter(bits); !ListIter_is_end(b);
-               b = ListIter_get_next(b))
-            add(NodeList_get_elem_at(bits, b));
-          NodeList_destroy(bits);
-        }
-      }
-      NodeList_destroy(vars);
+      for (node_ptr v : layer_bits_of_kinds(self, layer, mask, words_whole))
+        add(v);
     }
   }
   free_list(bdd_enc_nodes(self), sort_cache);
@@ -379,8 +400,8 @@ void bdd_enc_dissolve_blocks(BddEnc_ptr self) {
       Logger_log(bdd_enc_logger(self), "BddEnc: dissolving dd groups associated with layer '%s'\n",
                  SymbLayer_get_name(layer));
     }
-    for (VarsReservation_ptr r : found->second)
-      VarsHandler_dissolve_group(self->vars_handler, r);
+    VarsHandler_dissolve_groups(self->vars_handler, found->second.data(),
+                                static_cast<int>(found->second.size()));
     self->layer_groups.erase(found);
   }
 }
@@ -811,6 +832,7 @@ void BddEnc::remove_layer(const char* layer_name) {
     NodeList_ptr symbols = layer_symbols(l, STT_ALL);
     BddEncCache_clean_evaluation_about(cache, symbols);
     NodeList_destroy(symbols);
+    layer_bits.erase(l);
   }
   if (bdd_enc_verbose_above(this, 4)) Logger_dec_indent_size(log);
   for (auto* array :

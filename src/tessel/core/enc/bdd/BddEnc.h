@@ -55,6 +55,17 @@ public:
   // Blocks reserved for each layer, released with the layer.
   std::unordered_map<SymbLayer_ptr, std::vector<VarsReservation_ptr>> layer_groups;
   std::vector<int> order_scratch;
+  // The Boolean variables and bits of a layer's variables of one kind, as
+  // placing the variables of a commit lists them, kept while the layer, its
+  // number of symbols and the options that shape the list stay the same
+  // (dropped with the layer).
+  struct LayerBits {
+    unsigned kinds = 0;
+    bool words_whole = false;
+    int symbols = 0;
+    std::vector<node_ptr> bits;
+  };
+  std::unordered_map<SymbLayer_ptr, std::vector<LayerBits>> layer_bits;
 
   int saved_reorder_method = 0;
   int saved_reorder_status = 0;

@@ -9,7 +9,9 @@
 #include "tessel/core/utils/Logger.h"
 #include "tessel/core/utils/TesselEnvServices.h"
 
+#include <algorithm>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace {
@@ -28,10 +30,20 @@ struct BddEncCache {
   std::unordered_map<node_ptr, std::pair<int, add_ptr>> constants;
   // bit name or NEXT node -> referenced ADD variable
   std::unordered_map<node_ptr, add_ptr> vars;
-  // key -> owned array or the marker; keys kept in insertion order
+  // key -> owned array or the marker
   std::unordered_map<node_ptr, AddArray_ptr> evaluations;
-  std::vector<node_ptr> eval_order; // may hold removed keys until compacted
-  unsigned insertions = 0;          // logged insertions of this cache
+  // key -> its place in the order of insertion
+  std::unordered_map<node_ptr, unsigned long> sequence;
+  unsigned long next_sequence = 0;
+  // Keys stored since the last removal of symbols, not indexed yet (may
+  // hold keys removed since).
+  std::vector<node_ptr> pending;
+  // key -> the symbols whose removal drops it: those it depends on, or,
+  // when it depends on none, the key itself and the body of a context-free
+  // key; and each such symbol -> the keys indexed under it
+  std::unordered_map<node_ptr, std::vector<node_ptr>> key_symbols;
+  std::unordered_map<node_ptr, std::unordered_set<node_ptr>> symbol_keys;
+  unsigned insertions = 0; // logged insertions of this cache
   unsigned serial = 0;
 };
 
@@ -50,16 +62,47 @@ void erase_key(BddEncCache_ptr self, node_ptr key) {
   if (it == self->evaluations.end()) return;
   release(self, it->second);
   self->evaluations.erase(it);
+  self->sequence.erase(key);
+  auto indexed = self->key_symbols.find(key);
+  if (indexed == self->key_symbols.end()) return;
+  for (node_ptr symbol : indexed->second) {
+    auto users = self->symbol_keys.find(symbol);
+    if (users == self->symbol_keys.end()) continue;
+    users->second.erase(key);
+    if (users->second.empty()) self->symbol_keys.erase(users);
+  }
+  self->key_symbols.erase(indexed);
 }
 
-// Drops from the insertion order the keys no longer stored (and repeats).
-void compact_order(BddEncCache_ptr self) {
-  std::unordered_map<node_ptr, bool> kept;
-  std::vector<node_ptr> order;
-  for (node_ptr key : self->eval_order) {
-    if (self->evaluations.count(key) != 0 && kept.emplace(key, true).second) order.push_back(key);
+// Indexes the stored key under the symbols whose removal drops it.
+void index_key(BddEncCache_ptr self, node_ptr key) {
+  if (self->evaluations.count(key) == 0 || self->key_symbols.count(key) != 0) return;
+  const int filter = VFT_CNIF | VFT_DEFINE | VFT_CONSTS;
+  Set_t deps = Formula_GetDependenciesByType(self->symb_table, key, Nil, filter, false);
+  std::vector<node_ptr> symbols;
+  if (Set_IsEmpty(deps)) {
+    symbols.push_back(key);
+    if (node_get_type(key) == CONTEXT && car(key) == Nil) symbols.push_back(cdr(key));
+  } else {
+    for (Set_Iterator_t it = Set_GetFirstIter(deps); !Set_IsEndIter(it); it = Set_GetNextIter(it))
+      symbols.push_back(Set_GetMember(deps, it));
   }
-  self->eval_order = std::move(order);
+  Set_ReleaseSet(deps);
+  for (node_ptr symbol : symbols)
+    self->symbol_keys[symbol].insert(key);
+  self->key_symbols.emplace(key, std::move(symbols));
+}
+
+// Drops from the pending keys those no longer stored or indexed already.
+void compact_pending(BddEncCache_ptr self) {
+  std::unordered_set<node_ptr> kept;
+  std::vector<node_ptr> pending;
+  for (node_ptr key : self->pending) {
+    if (self->evaluations.count(key) != 0 && self->key_symbols.count(key) == 0 &&
+        kept.insert(key).second)
+      pending.push_back(key);
+  }
+  self->pending = std::move(pending);
 }
 
 void print_symbols(BddEncCache_ptr self, NodeList_ptr symbols) {
@@ -157,7 +200,8 @@ void BddEncCache_set_evaluation(BddEncCache_ptr self, node_ptr key, AddArray_ptr
   if (it != self->evaluations.end()) {
     release(self, it->second);
   } else {
-    self->eval_order.push_back(key);
+    self->pending.push_back(key);
+    self->sequence[key] = self->next_sequence++;
   }
   if (verbose_above(self, 4)) {
     ++self->insertions;
@@ -166,7 +210,7 @@ void BddEncCache_set_evaluation(BddEncCache_ptr self, node_ptr key, AddArray_ptr
                 self->serial, self->insertions, key);
   }
   self->evaluations[key] = value;
-  if (self->eval_order.size() > 2 * self->evaluations.size() + 64) compact_order(self);
+  if (self->pending.size() > 2 * self->evaluations.size() + 64) compact_pending(self);
 }
 
 void BddEncCache_remove_evaluation(BddEncCache_ptr self, node_ptr key) {
@@ -192,25 +236,19 @@ void BddEncCache_clean_evaluation_about(BddEncCache_ptr self, NodeList_ptr symbo
     Logger_log(log, "BddEncCache %x: removing evaluation of symbols (%d):\n", self->serial, count);
     print_symbols(self, symbols);
   }
-  const int filter = VFT_CNIF | VFT_DEFINE | VFT_CONSTS;
-  compact_order(self);
-  std::vector<node_ptr> selected;
-  for (node_ptr key : self->eval_order) {
-    Set_t deps = Formula_GetDependenciesByType(self->symb_table, key, Nil, filter, false);
-    bool hit = false;
-    if (Set_IsEmpty(deps)) {
-      hit =
-          NodeList_belongs_to(symbols, key) || (node_get_type(key) == CONTEXT && car(key) == Nil &&
-                                                NodeList_belongs_to(symbols, cdr(key)));
-    } else {
-      for (ListIter_ptr it = NodeList_get_first_iter(symbols); !ListIter_is_end(it) && !hit;
-           it = ListIter_get_next(it)) {
-        hit = Set_IsMember(deps, NodeList_get_elem_at(symbols, it));
-      }
-    }
-    Set_ReleaseSet(deps);
-    if (hit) selected.push_back(key);
+  for (node_ptr key : self->pending)
+    index_key(self, key);
+  self->pending.clear();
+  // The keys indexed under a removed symbol, in the order they were stored.
+  std::unordered_set<node_ptr> hit;
+  for (ListIter_ptr it = NodeList_get_first_iter(symbols); !ListIter_is_end(it);
+       it = ListIter_get_next(it)) {
+    auto users = self->symbol_keys.find(NodeList_get_elem_at(symbols, it));
+    if (users != self->symbol_keys.end()) hit.insert(users->second.begin(), users->second.end());
   }
+  std::vector<node_ptr> selected(hit.begin(), hit.end());
+  std::sort(selected.begin(), selected.end(),
+            [self](node_ptr a, node_ptr b) { return self->sequence.at(a) < self->sequence.at(b); });
   for (node_ptr key : selected)
     BddEncCache_remove_evaluation(self, key);
   if (verbose_above(self, 3)) {
@@ -224,5 +262,8 @@ void BddEncCache_clean_evaluation(BddEncCache_ptr self) {
   for (auto& e : self->evaluations)
     release(self, e.second);
   self->evaluations.clear();
-  self->eval_order.clear();
+  self->sequence.clear();
+  self->pending.clear();
+  self->key_symbols.clear();
+  self->symbol_keys.clear();
 }

@@ -172,6 +172,7 @@ NodeList_ptr listed_symbols(BddEnc_ptr self, unsigned mask, SymbTableIterFilterF
   SymbTable_ptr st = BaseEnc_get_symb_table(BASE_ENC(self));
   BoolEnc_ptr be = BoolEncClient_get_bool_enc(BOOL_ENC_CLIENT(self));
   NodeList_ptr out = NodeList_create();
+  const bool artifacts = SymbTable_layer_class_exists(st, ARTIFACTS_LAYERS_CLASS);
   SymbTableIter iter;
   SymbTable_gen_iter(st, &iter, mask);
   if (filter != nullptr) SymbTable_iter_set_filter(st, &iter, filter, nullptr);
@@ -179,6 +180,12 @@ NodeList_ptr listed_symbols(BddEnc_ptr self, unsigned mask, SymbTableIterFilterF
     node_ptr sym = SymbTable_iter_get_symbol(st, &iter);
     SymbLayer_ptr layer = SymbTable_symbol_get_layer(st, sym);
     if (layer == nullptr || !BaseEnc_layer_occurs(BASE_ENC(self), SymbLayer_get_name(layer))) {
+      continue;
+    }
+    // The tool's own symbols (determinisation, tableaux, monitors) are no
+    // part of a listed state.
+    if (artifacts &&
+        SymbTable_is_layer_in_class(st, SymbLayer_get_name(layer), ARTIFACTS_LAYERS_CLASS)) {
       continue;
     }
     if (SymbTable_is_symbol_var(st, sym) ? !BoolEnc_is_var_bit(be, sym) : defines) {

@@ -16,25 +16,21 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <unordered_set>
 
 namespace {
 
 const char* const COUNTER_KEY = "bool_enc_counter";
 const char* const OWNED_LAYERS_KEY = "bool_enc_owned_layers";
-const char* const BOOLEAN_TYPE_KEY = "bool_enc_boolean_type";
 
 NodeMgr_ptr nodes_of(const BoolEnc* self) {
   return TesselEnv_nodes(self->environment);
 }
 
-// The marker that stands for "this variable is Boolean already".
+// The marker that stands for "this variable is Boolean already" (one
+// hash-consed node, found without a look-up by name).
 node_ptr boolean_marker(const BoolEnc* self) {
-  TesselEnv_ptr env = self->environment;
-  if (!TesselEnv_has_value(env, BOOLEAN_TYPE_KEY)) {
-    TesselEnv_set_value(env, BOOLEAN_TYPE_KEY,
-                        NodeMgr_find_node(nodes_of(self), BOOLEAN, Nil, Nil));
-  }
-  return static_cast<node_ptr>(TesselEnv_get_value(env, BOOLEAN_TYPE_KEY));
+  return NodeMgr_find_node(nodes_of(self), BOOLEAN, Nil, Nil);
 }
 
 hash_ptr owned_layers(const BoolEnc* self) {
@@ -110,11 +106,16 @@ node_ptr encode_values(BoolEnc_ptr self, node_ptr var, node_ptr values, int k, b
                            else_tree);
 }
 
-// Appends to out each condition and word bit of the encoding not yet there.
+// The conditions and word bits of an encoding, each once, in the order met.
+struct CollectedBits {
+  NodeList_ptr out;
+  std::unordered_set<node_ptr> seen;
+};
+
 void collect_bits(BoolEnc_ptr, int kind, node_ptr n, void* data) {
   if (kind == 0 || kind == 2) return;
-  NodeList_ptr out = static_cast<NodeList_ptr>(data);
-  if (!NodeList_belongs_to(out, n)) NodeList_append(out, n);
+  auto* bits = static_cast<CollectedBits*>(data);
+  if (bits->seen.insert(n).second) NodeList_append(bits->out, n);
 }
 
 node_ptr mask_of(BoolEnc_ptr self, node_ptr tree, NodeList_ptr bits, ListIter_ptr it) {
@@ -240,7 +241,6 @@ BoolEnc::~BoolEnc() {
   } else {
     free_assoc(static_cast<hash_ptr>(TesselEnv_remove_value(env, OWNED_LAYERS_KEY)));
     TesselEnv_remove_value(env, COUNTER_KEY);
-    if (TesselEnv_has_value(env, BOOLEAN_TYPE_KEY)) TesselEnv_remove_value(env, BOOLEAN_TYPE_KEY);
   }
 }
 
@@ -348,9 +348,9 @@ int BoolEnc_get_index_from_bit(const BoolEnc*, node_ptr bit) {
 }
 
 NodeList_ptr BoolEnc_get_var_bits(const BoolEnc* self, node_ptr var) {
-  NodeList_ptr out = NodeList_create();
-  BoolEnc_traverse_encoding(self, BoolEnc_get_var_encoding(self, var), collect_bits, out);
-  return out;
+  CollectedBits bits{NodeList_create(), {}};
+  BoolEnc_traverse_encoding(self, BoolEnc_get_var_encoding(self, var), collect_bits, &bits);
+  return bits.out;
 }
 
 node_ptr BoolEnc_get_var_mask(BoolEnc_ptr self, node_ptr var) {

@@ -441,7 +441,11 @@ bdd_ptr BddFsm_states_inputs_to_inputs(BddFsm_ptr self, bdd_ptr si) {
   return bdd_forsome(self->dd, si, cube);
 }
 
-bdd_ptr BddFsm_abstract_foreign_states(BddFsm_ptr self, bdd_ptr b) {
+namespace {
+
+// The cube of the encoder's state variables the machine does not own, kept
+// while the encoder's state cube stays the same (not a new reference).
+bdd_ptr foreign_cube(BddFsm_ptr self) {
   Held all(self->dd, BddEnc_get_state_vars_cube(self->enc));
   if (self->foreign_of != all.get()) {
     if (self->foreign_states != nullptr) bdd_free(self->dd, self->foreign_states);
@@ -449,8 +453,25 @@ bdd_ptr BddFsm_abstract_foreign_states(BddFsm_ptr self, bdd_ptr b) {
     self->foreign_states = bdd_cube_diff(self->dd, all, self->own_states);
     self->foreign_of = bdd_dup(all);
   }
-  if (bdd_is_true(self->dd, self->foreign_states)) return bdd_dup(b);
-  return bdd_forsome(self->dd, b, self->foreign_states);
+  return self->foreign_states;
+}
+
+} // namespace
+
+bdd_ptr BddFsm_abstract_foreign_states(BddFsm_ptr self, bdd_ptr b) {
+  bdd_ptr foreign = foreign_cube(self);
+  if (bdd_is_true(self->dd, foreign)) return bdd_dup(b);
+  return bdd_forsome(self->dd, b, foreign);
+}
+
+bdd_ptr BddFsm_fix_foreign_states(BddFsm_ptr self, bdd_ptr b) {
+  bdd_ptr r = BddFsm_abstract_foreign_states(self, b);
+  for (bdd_ptr c = foreign_cube(self); !bdd_is_true(self->dd, c); c = bdd_then(self->dd, c)) {
+    Held var(self->dd, bdd_new_var_with_index(self->dd, bdd_index(self->dd, c)));
+    Held off(self->dd, bdd_not(self->dd, var));
+    bdd_and_accumulate(self->dd, &r, off);
+  }
+  return r;
 }
 
 bdd_ptr BddFsm_get_monolithic_trans_bdd(BddFsm_ptr self) {
@@ -503,7 +524,8 @@ double BddFsm_count_transitions(BddFsm_ptr self, bdd_ptr si) {
   double total = 0;
   for (bdd_ptr t : pairs) {
     Held succ(self->dd, BddFsm_get_constrained_forward_image(self, all, t));
-    Held masked(self->dd, BddEnc_apply_state_frozen_vars_mask_bdd(self->enc, succ));
+    Held own(self->dd, BddFsm_fix_foreign_states(self, succ));
+    Held masked(self->dd, BddEnc_apply_state_frozen_vars_mask_bdd(self->enc, own));
     total += BddEnc_count_states_of_bdd(self->enc, masked);
     bdd_free(self->dd, t);
   }

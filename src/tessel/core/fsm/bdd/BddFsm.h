@@ -146,6 +146,10 @@ bdd_ptr BddFsm_get_monolithic_trans_bdd(BddFsm_ptr self);
 // images of a state picked over all of the encoder's variables stay over
 // the variables the machine knows.
 bdd_ptr BddFsm_abstract_foreign_states(BddFsm_ptr self, bdd_ptr b);
+// B with those state variables quantified away and then fixed to false: one
+// encoding for each of the machine's own states, so that counting and
+// listing over the encoder's variables sees each state once.
+bdd_ptr BddFsm_fix_foreign_states(BddFsm_ptr self, bdd_ptr b);
 
 // ---- Deadlocks and counting ----------------------------------------------
 

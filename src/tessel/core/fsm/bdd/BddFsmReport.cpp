@@ -65,13 +65,22 @@ NodeList_ptr committed_vars(BddEnc_ptr enc, NodeList_ptr (*get)(SymbTable_ptr, c
   return r;
 }
 
-// A set of the machine within the legal encodings of a mask, and the mask.
+// A set of the machine within the legal encodings of a mask, and the mask,
+// both with the state variables the machine does not own fixed, so that
+// each of its states is counted and listed once.
 struct Legal {
   Legal(BddFsm_ptr fsm, bdd_ptr (*get)(BddFsm_ptr), bdd_ptr (*get_mask)(BddEnc_ptr))
-      : mask(fsm->dd, get_mask(fsm->enc)), set(fsm->dd, get(fsm)) {
-    set.reset(bdd_and(fsm->dd, set, mask));
+      : mask(fsm->dd, get_mask(fsm->enc)), free_set(fsm->dd, within(fsm, get(fsm), mask)),
+        set(fsm->dd, BddFsm_fix_foreign_states(fsm, free_set)) {
+    mask.reset(BddFsm_fix_foreign_states(fsm, mask));
+  }
+  // b (released) within the mask.
+  static bdd_ptr within(BddFsm_ptr fsm, bdd_ptr b, bdd_ptr mask) {
+    BddHeld held(fsm->dd, b);
+    return bdd_and(fsm->dd, held, mask);
   }
   BddHeld mask;
+  BddHeld free_set; // before the fixing
   BddHeld set;
 };
 
@@ -85,12 +94,22 @@ void print_over(BddEnc_ptr enc, bdd_ptr b, NodeList_ptr symbols, OStream_ptr out
 // One state of the set, over the state, frozen and input variables of the
 // default layer class.
 void print_one_state(BddFsm_ptr self, bdd_ptr states, OStream_ptr out) {
-  BddHeld one(self->dd, BddEnc_pick_one_state(self->enc, states));
-  // The encoder's committed layers when the table has no default class.
+  BddHeld own(self->dd, BddFsm_fix_foreign_states(self, states));
+  BddHeld one(self->dd, BddEnc_pick_one_state(self->enc, own));
+  // The encoder's committed layers when the table has no default class;
+  // the tool's own layers of that class are left out.
   array_t* layers = SymbTable_get_class_layer_names(self->st, nullptr);
+  array_t* model = array_alloc(const char*, 0);
+  for (int i = 0; layers != nullptr && i < array_n(layers); ++i) {
+    const char* name = array_fetch(const char*, layers, i);
+    if (!SymbTable_layer_class_exists(self->st, ARTIFACTS_LAYERS_CLASS) ||
+        !SymbTable_is_layer_in_class(self->st, name, ARTIFACTS_LAYERS_CLASS))
+      array_insert_last(const char*, model, name);
+  }
   NodeList_ptr symbols = layers != nullptr
-                             ? SymbTable_get_layers_sf_i_vars(self->st, layers)
+                             ? SymbTable_get_layers_sf_i_vars(self->st, model)
                              : committed_vars(self->enc, SymbTable_get_layers_sf_i_vars);
+  array_free(model);
   print_over(self->enc, one, symbols, out);
   NodeList_destroy(symbols);
 }
@@ -344,7 +363,7 @@ void BddFsm_print_reachable_states_info(BddFsm_ptr self, bool print_states, bool
     BddEnc_print_set_of_states(enc, reach.set, false, print_defines, nullptr, out, nullptr);
   } else if (print_formula) {
     NodeList_ptr vars = committed_vars(enc, SymbTable_get_layers_sf_vars);
-    node_ptr formula = BddEnc_bdd_to_wff(enc, reach.set, vars);
+    node_ptr formula = BddEnc_bdd_to_wff(enc, reach.free_set, vars);
     NodeList_destroy(vars);
     OStream_nprintf(out, TesselEnv_wff_printer(env_of(self)), "\nFORMULA = \n%N\n", formula);
   }

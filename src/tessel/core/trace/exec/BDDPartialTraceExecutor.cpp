@@ -99,7 +99,11 @@ Trace_ptr BDDPartialTraceExecutor::execute(Trace_ptr trace, NodeList_ptr languag
     // gives to the transition.
     if (Trace_get_length(trace) == 0) fprintf(err, "Warning: trace has no transitions.\n");
     std::vector<bdd_ptr> held;
-    bdd_ptr state = BddEnc_pick_one_state_rand(enc, layers.back());
+    // Over the machine's own state variables: those of layers committed
+    // later are fixed, so that the random pick draws the same choices.
+    bdd_ptr last = BddFsm_fix_foreign_states(fsm, layers.back());
+    bdd_ptr state = BddEnc_pick_one_state_rand(enc, last);
+    bdd_free(dd, last);
     held.push_back(state);
     node_ptr path = NodeMgr_cons(nodes, reinterpret_cast<node_ptr>(state), Nil);
     for (std::size_t i = layers.size() - 1; i > 0; --i) {
