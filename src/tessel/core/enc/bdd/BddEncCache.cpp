@@ -1,7 +1,9 @@
 // The BDD encoder's cache of constants, Boolean variables and evaluations.
 #include "tessel/core/enc/bdd/BddEncCache.h"
 
+#include "tessel/core/compile/DefineOrder.h"
 #include "tessel/core/compile/dependency/dependency.h"
+#include "tessel/core/compile/symb_table/SymbTable.h"
 #include "tessel/core/node/NodeMgr.h"
 #include "tessel/core/opt/opt.h"
 #include "tessel/core/set/Set.h"
@@ -192,21 +194,81 @@ void BddEncCache_clean_evaluation_about(BddEncCache_ptr self, NodeList_ptr symbo
     Logger_log(log, "BddEncCache %x: removing evaluation of symbols (%d):\n", self->serial, count);
     print_symbols(self, symbols);
   }
-  const int filter = VFT_CNIF | VFT_DEFINE | VFT_CONSTS;
   compact_order(self);
+  SymbTable_ptr st = self->symb_table;
+  // The removed defines are looked for along the chains of define references
+  // (each define answered once), the other removed symbols in the variables
+  // and constants an evaluation depends on: the dependencies with the
+  // defines among them would hold, for each define of a chain, every define
+  // below it.
+  const int filter = VFT_CNIF | VFT_CONSTS;
+  std::unordered_map<node_ptr, bool> define_hits; // define -> reaches a removed define
+  bool any_define = false;
+  bool any_array_define = false;
+  for (ListIter_ptr it = NodeList_get_first_iter(symbols); !ListIter_is_end(it);
+       it = ListIter_get_next(it)) {
+    node_ptr s = NodeList_get_elem_at(symbols, it);
+    if (SymbTable_is_symbol_define(st, s)) {
+      define_hits[s] = true;
+      any_define = true;
+    }
+    any_array_define = any_array_define || SymbTable_is_symbol_array_define(st, s);
+  }
+  // Whether the defines `expr` refers to reach a removed define.
+  auto reaches_removed_define = [&](node_ptr expr) {
+    struct Frame {
+      node_ptr name;
+      std::vector<node_ptr> refs;
+      std::size_t next;
+      bool hit;
+    };
+    std::vector<node_ptr> roots;
+    DefineOrder_referenced_defines(st, expr, Nil, roots);
+    for (node_ptr root : roots) {
+      if (define_hits.count(root) == 0) {
+        std::vector<Frame> stack;
+        auto enter = [&](node_ptr d) {
+          define_hits[d] = false; // in progress: a cycle adds nothing
+          stack.push_back({d, {}, 0, false});
+          DefineOrder_referenced_defines(st, SymbTable_get_define_body(st, d),
+                                         SymbTable_get_define_context(st, d), stack.back().refs);
+        };
+        enter(root);
+        while (!stack.empty()) {
+          Frame& top = stack.back();
+          if (!top.hit && top.next < top.refs.size()) {
+            node_ptr ref = top.refs[top.next++];
+            auto known = define_hits.find(ref);
+            if (known == define_hits.end())
+              enter(ref);
+            else
+              top.hit = known->second;
+            continue;
+          }
+          const bool hit = top.hit;
+          define_hits[top.name] = hit;
+          stack.pop_back();
+          if (!stack.empty()) stack.back().hit = stack.back().hit || hit;
+        }
+      }
+      if (define_hits[root]) return true;
+    }
+    return false;
+  };
   std::vector<node_ptr> selected;
   for (node_ptr key : self->eval_order) {
-    Set_t deps = Formula_GetDependenciesByType(self->symb_table, key, Nil, filter, false);
+    const int key_filter = any_array_define ? filter | VFT_DEFINE : filter;
+    Set_t deps = Formula_GetDependenciesByType(st, key, Nil, key_filter, false);
     bool hit = false;
-    if (Set_IsEmpty(deps)) {
+    for (ListIter_ptr it = NodeList_get_first_iter(symbols); !ListIter_is_end(it) && !hit;
+         it = ListIter_get_next(it)) {
+      hit = Set_IsMember(deps, NodeList_get_elem_at(symbols, it));
+    }
+    if (!hit && any_define) hit = reaches_removed_define(key);
+    if (!hit && Set_IsEmpty(deps)) {
       hit =
           NodeList_belongs_to(symbols, key) || (node_get_type(key) == CONTEXT && car(key) == Nil &&
                                                 NodeList_belongs_to(symbols, cdr(key)));
-    } else {
-      for (ListIter_ptr it = NodeList_get_first_iter(symbols); !ListIter_is_end(it) && !hit;
-           it = ListIter_get_next(it)) {
-        hit = Set_IsMember(deps, NodeList_get_elem_at(symbols, it));
-      }
     }
     Set_ReleaseSet(deps);
     if (hit) selected.push_back(key);
