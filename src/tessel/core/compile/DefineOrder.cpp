@@ -14,7 +14,20 @@
 void DefineOrder_referenced_defines(SymbTable_ptr st, node_ptr expr, node_ptr context,
                                     std::vector<node_ptr>& out) {
   std::vector<std::pair<node_ptr, node_ptr>> todo{{expr, context}}; // node, its context
+  // The defines already listed: most bodies name a few, found by a scan of
+  // `out`; a set takes over when a body names many.
+  const std::size_t first = out.size();
+  constexpr std::size_t kScanned = 16;
   std::unordered_set<node_ptr> seen;
+  auto first_time = [&](node_ptr name) {
+    if (out.size() - first < kScanned) {
+      for (std::size_t i = first; i < out.size(); ++i)
+        if (out[i] == name) return false;
+      return true;
+    }
+    if (seen.empty()) seen.insert(out.begin() + static_cast<std::ptrdiff_t>(first), out.end());
+    return seen.insert(name).second;
+  };
   std::vector<node_ptr> operands;
   // Only names are resolved here, no node is freed: the resolver may keep
   // the prefixes of unshared names (chains of selections) for the walk.
@@ -38,7 +51,7 @@ void DefineOrder_referenced_defines(SymbTable_ptr st, node_ptr expr, node_ptr co
       if (type == ATOM && ResolveSymbol_is_constant(rs)) continue;
       if (type != ARRAY && ResolveSymbol_is_parameter(rs)) {
         todo.emplace_back(SymbTable_get_flatten_actual_parameter(st, name), ctx);
-      } else if (SymbTable_is_symbol_define(st, name) && seen.insert(name).second) {
+      } else if (SymbTable_is_symbol_define(st, name) && first_time(name)) {
         out.push_back(name);
       }
     } else if (type == UWCONST || type == SWCONST) { // value and width may name defines

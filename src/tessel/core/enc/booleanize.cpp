@@ -63,6 +63,11 @@ public:
 
   node_ptr recur(node_ptr expr, node_ptr ctx, bool next);
   node_ptr list(node_ptr expr);
+  // recur on a whole expression, its long chains first filled in bottom-up.
+  node_ptr run(node_ptr expr) {
+    prepare(expr);
+    return recur(expr, Nil, false);
+  }
 
 private:
   TesselEnv_ptr env;
@@ -104,6 +109,7 @@ private:
     return static_cast<int>(WordNumber_get_unsigned_value(wnum(n)));
   }
 
+  void prepare(node_ptr expr, bool next = false);
   node_ptr dispatch(node_ptr expr, node_ptr ctx, bool next);
   node_ptr spine(node_ptr expr, node_ptr ctx, bool next);
   node_ptr symbol(node_ptr expr, node_ptr ctx, bool next);
@@ -142,6 +148,77 @@ node_ptr Booleanizer::recur(node_ptr expr, node_ptr ctx, bool next) {
   node_ptr hit = find_assoc(memo, k);
   if (hit != Nil) return hit;
   return remember(k, dispatch(expr, ctx, next));
+}
+
+// The walk of recur keeps one call frame per operand it descends into, so a
+// chain of negations or connectives (the flattened body of the last of a
+// long chain of defines) would exhaust the call stack. This walk visits,
+// with an explicit stack and in post order, the operands that recur always
+// descends into with the same context and time (the operand of a Boolean
+// negation, the left operand of a Boolean connective, the body of a define,
+// the inside of a context or a next) and booleanizes each one before the
+// node above it, so that recur later meets them in the memo.
+void Booleanizer::prepare(node_ptr expr, bool next) {
+  struct Item {
+    node_ptr expr;
+    node_ptr ctx;
+    bool next;
+    bool below_done; // the operands are done: booleanize this node
+  };
+  auto is_boolean = [&](node_ptr e, node_ptr ctx) {
+    SymbType_ptr t = TypeChecker_get_expression_type(tc, e, ctx);
+    return t != nullptr && SymbType_is_boolean(t);
+  };
+  std::vector<Item> stack{{expr, Nil, next, false}};
+  while (!stack.empty()) {
+    Item it = stack.back();
+    stack.pop_back();
+    if (it.expr == Nil) continue;
+    if (it.below_done) {
+      recur(it.expr, it.ctx, it.next);
+      continue;
+    }
+    if (find_assoc(memo, key(it.expr, it.ctx, it.next)) != Nil) continue;
+    node_ptr e = it.expr;
+    node_ptr below = Nil;
+    node_ptr below_ctx = it.ctx;
+    bool below_next = it.next;
+    switch (node_get_type(e)) {
+    case CONTEXT:
+      below = cdr(e);
+      below_ctx = car(e);
+      break;
+    case NEXT:
+      below = car(e);
+      below_next = true;
+      break;
+    case NOT:
+      if (is_boolean(car(e), it.ctx)) below = car(e);
+      break;
+    case AND:
+    case OR:
+    case IMPLIES:
+    case IFF:
+    case XOR:
+    case XNOR:
+      if (is_boolean(car(e), it.ctx) && is_boolean(cdr(e), it.ctx)) below = car(e);
+      break;
+    case ATOM:
+    case DOT: {
+      ResolveSymbol_ptr rs = SymbTable_resolve_symbol(st, e, it.ctx);
+      if (ResolveSymbol_is_define(rs)) {
+        below = SymbTable_get_define_flatten_body(st, ResolveSymbol_get_resolved_name(rs));
+        below_ctx = Nil;
+      }
+      break;
+    }
+    default:
+      break;
+    }
+    if (below == Nil) continue; // recur on this node goes no deeper than one call
+    stack.push_back({e, it.ctx, it.next, true});
+    stack.push_back({below, below_ctx, below_next, false});
+  }
 }
 
 // Left- or right-leaning chains of AND, OR (over Boolean operands) and CONS,
@@ -1037,9 +1114,11 @@ node_ptr Booleanizer::list(node_ptr expr) {
   node_ptr n = expr;
   for (; is_type(n, CONS) || is_type(n, AND); n = cdr(n))
     conjuncts.push_back(car(n));
+  if (n != Nil) prepare(n, next);
   node_ptr acc = n != Nil ? recur(n, Nil, next) : Nil;
   for (auto it = conjuncts.rbegin(); it != conjuncts.rend(); ++it) {
     if (acc != Nil && ExprMgr_is_false(em, acc)) break;
+    prepare(*it, next);
     node_ptr b = recur(*it, Nil, next);
     acc = acc == Nil ? b : ExprMgr_and(em, b, acc);
   }
@@ -1205,13 +1284,13 @@ node_ptr Compile_expr2bexpr(BddEnc_ptr enc, SymbLayer_ptr det_layer, node_ptr ex
     } destroy{pn};
     expr = MasterCompilePredicateNormaliser_normalise_expr(pn, expr, true);
   }
-  return Booleanizer(enc, det_layer).recur(expr, Nil, false);
+  return Booleanizer(enc, det_layer).run(expr);
 }
 
 node_ptr Compile_detexpr2bexpr(BddEnc_ptr enc, node_ptr expr) {
   if (expr == Nil) return Nil;
   ParserLineScope line(node_get_lineno(expr));
-  return Booleanizer(enc, nullptr).recur(expr, Nil, false);
+  return Booleanizer(enc, nullptr).run(expr);
 }
 
 node_ptr Compile_detexpr2bexpr_list(BddEnc_ptr enc, node_ptr expr) {

@@ -152,6 +152,7 @@ public:
   // Calls every trigger (a snapshot of the list: a trigger may change it) and
   // answers whether all accepted.
   bool run_triggers(Option* opt, const char* value, Trigger_Action action) {
+    if (opt->triggers.empty()) return true; // most reads: nothing to copy
     std::vector<Trigger> snapshot = opt->triggers;
     std::string name = opt->name;
     bool ok = true;

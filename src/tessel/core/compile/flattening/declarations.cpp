@@ -276,16 +276,23 @@ SymbType_ptr Compile_InstantiateType(SymbTable_ptr st, SymbLayer_ptr layer, node
     return SymbType_create(env, SYMB_TYPE_INTARRAY, NodeMgr_cons(nm, NODE_PTR(sub), Nil));
   }
   case NFUNCTION_TYPE: {
-    SymbType_ptr ret = Compile_InstantiateType(st, layer, name, cdr(type), context);
-    std::vector<SymbType_ptr> args;
+    // The types made here are ours (the function keeps copies), also when an
+    // error in a later argument type unwinds through here.
+    struct Types {
+      SymbType_ptr ret = nullptr;
+      std::vector<SymbType_ptr> args;
+      ~Types() {
+        if (ret != nullptr) SymbType_destroy(ret);
+        for (SymbType_ptr a : args)
+          SymbType_destroy(a);
+      }
+    } types;
+    types.ret = Compile_InstantiateType(st, layer, name, cdr(type), context);
+    SymbType_ptr ret = types.ret;
+    std::vector<SymbType_ptr>& args = types.args;
     for (node_ptr l = car(type); l != Nil; l = cdr(l))
       args.push_back(Compile_InstantiateType(st, layer, name, car(l), context));
-    auto refuse = [&](const char* what) {
-      SymbType_destroy(ret);
-      for (SymbType_ptr a : args)
-        SymbType_destroy(a);
-      function_type_error(env, name, what);
-    };
+    auto refuse = [&](const char* what) { function_type_error(env, name, what); };
     if (!allowed_function_type(ret))
       refuse("Error: Currently allowed return types are boolean, integer, real and "
              "(un)signed words\n");
@@ -293,12 +300,8 @@ SymbType_ptr Compile_InstantiateType(SymbTable_ptr st, SymbLayer_ptr layer, node
       if (!allowed_function_type(a))
         refuse("Error: Currently allowed arguments types are boolean, integer, real "
                "and (un)signed words\n");
-    // The function keeps copies of its types: the ones made here are ours.
     NFunction_ptr f =
         NFunction_create_uninterpreted(static_cast<int>(args.size()), args.data(), ret);
-    SymbType_destroy(ret);
-    for (SymbType_ptr a : args)
-      SymbType_destroy(a);
     return SymbType_create_nfunction(env, f);
   }
   default:

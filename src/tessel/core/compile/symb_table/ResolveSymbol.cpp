@@ -5,7 +5,9 @@
 // ambiguous names and report them with the standard messages.
 #include "tessel/core/compile/symb_table/ResolveSymbol.h"
 
+#include "tessel/core/compile/symb_table/SymbCache.h"
 #include "tessel/core/compile/symb_table/SymbTable.h"
+#include "tessel/core/compile/symb_table/SymbTable_private.h"
 #include "tessel/core/node/NodeMgr.h"
 #include "tessel/core/node/printers/MasterPrinter.h"
 #include "tessel/core/utils/ErrorMgr.h"
@@ -293,19 +295,21 @@ node_ptr ResolveSymbol_resolve(ResolveSymbol_ptr self, SymbTable_ptr st, node_pt
   self->name = n;
   self->context = context;
   if (qualified != Nil) {
-    self->is_var = SymbTable_is_symbol_var(st, qualified);
-    self->is_define = SymbTable_is_symbol_define(st, qualified);
-    self->is_array = SymbTable_is_symbol_variable_array(st, qualified);
-    self->is_array_def = SymbTable_is_symbol_array_define(st, qualified);
-    self->is_param = SymbTable_is_symbol_parameter(st, qualified);
-    self->is_function = SymbTable_is_symbol_function(st, qualified);
+    // One lookup of the qualified name answers every question on it.
+    const SymbTableType kind = SymbCache_get_symbol_kind(st->cache, qualified);
+    self->is_var = (kind & STT_VAR) != 0;
+    self->is_define = kind == STT_DEFINE;
+    self->is_array = kind == STT_VARIABLE_ARRAY;
+    self->is_array_def = kind == STT_ARRAY_DEFINE;
+    self->is_param = kind == STT_PARAMETER;
+    self->is_function = kind == STT_FUNCTION;
     node_ptr last = qualified;
     while (last != Nil && node_get_type(last) == DOT)
       last = cdr(last);
     if (last != Nil && node_get_type(last) == ATOM)
       self->is_constant_1 = SymbTable_is_symbol_constant(st, last);
     if (n != qualified && SymbTable_is_symbol_constant(st, n)) self->is_constant_1 = true;
-    self->is_constant_2 = SymbTable_is_symbol_constant(st, qualified);
+    self->is_constant_2 = kind == STT_CONSTANT;
   }
   self->resolved_name = self->is_constant_1 ? n : qualified;
   self->resolved = true;

@@ -431,6 +431,10 @@ bool SymbCache_is_symbol_variable_array(const SymbCache* self, node_ptr name) {
 SymbTableType SymbCache_get_symbol_type(const SymbCache* self, node_ptr name) {
   return self->lookup(name)->kind;
 }
+SymbTableType SymbCache_get_symbol_kind(const SymbCache* self, node_ptr name) {
+  const SymbolRecord* r = self->lookup(name);
+  return r == nullptr ? STT_NONE : r->kind;
+}
 SymbType_ptr SymbCache_get_var_type(const SymbCache* self, node_ptr name) {
   return self->lookup(name)->first.type;
 }

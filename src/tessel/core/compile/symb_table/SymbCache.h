@@ -104,6 +104,9 @@ bool SymbCache_is_symbol_variable_array(const SymbCache* self, node_ptr name);
 
 // The kind bit of a declared name.
 SymbTableType SymbCache_get_symbol_type(const SymbCache* self, node_ptr name);
+// The kind bit of a name, STT_NONE when it is not declared: one lookup where
+// several of the questions above would each make their own.
+SymbTableType SymbCache_get_symbol_kind(const SymbCache* self, node_ptr name);
 SymbType_ptr SymbCache_get_var_type(const SymbCache* self, node_ptr name);
 SymbType_ptr SymbCache_get_variable_array_type(const SymbCache* self, node_ptr name);
 node_ptr SymbCache_get_define_body(const SymbCache* self, node_ptr name);

@@ -1,7 +1,9 @@
 // The BDD encoder's cache of constants, Boolean variables and evaluations.
 #include "tessel/core/enc/bdd/BddEncCache.h"
 
+#include "tessel/core/compile/DefineOrder.h"
 #include "tessel/core/compile/dependency/dependency.h"
+#include "tessel/core/compile/symb_table/SymbTable.h"
 #include "tessel/core/node/NodeMgr.h"
 #include "tessel/core/opt/opt.h"
 #include "tessel/core/set/Set.h"
@@ -77,7 +79,8 @@ void erase_key(BddEncCache_ptr self, node_ptr key) {
 // Indexes the stored key under the symbols whose removal drops it.
 void index_key(BddEncCache_ptr self, node_ptr key) {
   if (self->evaluations.count(key) == 0 || self->key_symbols.count(key) != 0) return;
-  const int filter = VFT_CNIF | VFT_DEFINE | VFT_CONSTS;
+  // Defines are left out: removed defines are found along define references.
+  const int filter = VFT_CNIF | VFT_CONSTS;
   Set_t deps = Formula_GetDependenciesByType(self->symb_table, key, Nil, filter, false);
   std::vector<node_ptr> symbols;
   if (Set_IsEmpty(deps)) {
@@ -239,12 +242,84 @@ void BddEncCache_clean_evaluation_about(BddEncCache_ptr self, NodeList_ptr symbo
   for (node_ptr key : self->pending)
     index_key(self, key);
   self->pending.clear();
-  // The keys indexed under a removed symbol, in the order they were stored.
+  SymbTable_ptr st = self->symb_table;
+  // The keys indexed under a removed symbol. The index leaves the defines
+  // out of the dependencies (with them, each define of a chain would hold
+  // every define below it): removed defines are looked for along the chains
+  // of define references, each define answered once.
   std::unordered_set<node_ptr> hit;
+  std::unordered_map<node_ptr, bool> define_hits; // define -> reaches a removed define
+  bool any_define = false;
+  bool any_array_define = false;
   for (ListIter_ptr it = NodeList_get_first_iter(symbols); !ListIter_is_end(it);
        it = ListIter_get_next(it)) {
-    auto users = self->symbol_keys.find(NodeList_get_elem_at(symbols, it));
+    node_ptr s = NodeList_get_elem_at(symbols, it);
+    auto users = self->symbol_keys.find(s);
     if (users != self->symbol_keys.end()) hit.insert(users->second.begin(), users->second.end());
+    if (SymbTable_is_symbol_define(st, s)) {
+      define_hits[s] = true;
+      any_define = true;
+    }
+    any_array_define = any_array_define || SymbTable_is_symbol_array_define(st, s);
+  }
+  // Whether the defines `expr` refers to reach a removed define.
+  auto reaches_removed_define = [&](node_ptr expr) {
+    struct Frame {
+      node_ptr name;
+      std::vector<node_ptr> refs;
+      std::size_t next;
+      bool hit;
+    };
+    std::vector<node_ptr> roots;
+    DefineOrder_referenced_defines(st, expr, Nil, roots);
+    for (node_ptr root : roots) {
+      if (define_hits.count(root) == 0) {
+        std::vector<Frame> stack;
+        auto enter = [&](node_ptr d) {
+          define_hits[d] = false; // in progress: a cycle adds nothing
+          stack.push_back({d, {}, 0, false});
+          DefineOrder_referenced_defines(st, SymbTable_get_define_body(st, d),
+                                         SymbTable_get_define_context(st, d), stack.back().refs);
+        };
+        enter(root);
+        while (!stack.empty()) {
+          Frame& top = stack.back();
+          if (!top.hit && top.next < top.refs.size()) {
+            node_ptr ref = top.refs[top.next++];
+            auto known = define_hits.find(ref);
+            if (known == define_hits.end())
+              enter(ref);
+            else
+              top.hit = known->second;
+            continue;
+          }
+          const bool h = top.hit;
+          define_hits[top.name] = h;
+          stack.pop_back();
+          if (!stack.empty()) stack.back().hit = stack.back().hit || h;
+        }
+      }
+      if (define_hits[root]) return true;
+    }
+    return false;
+  };
+  if (any_define || any_array_define) {
+    for (auto& e : self->evaluations) {
+      node_ptr key = e.first;
+      if (hit.count(key) != 0) continue;
+      bool found = any_define && reaches_removed_define(key);
+      if (!found && any_array_define) {
+        // An array define's elements are reached only through the full
+        // dependencies.
+        Set_t deps =
+            Formula_GetDependenciesByType(st, key, Nil, VFT_CNIF | VFT_DEFINE | VFT_CONSTS, false);
+        for (ListIter_ptr it = NodeList_get_first_iter(symbols); !ListIter_is_end(it) && !found;
+             it = ListIter_get_next(it))
+          found = Set_IsMember(deps, NodeList_get_elem_at(symbols, it));
+        Set_ReleaseSet(deps);
+      }
+      if (found) hit.insert(key);
+    }
   }
   std::vector<node_ptr> selected(hit.begin(), hit.end());
   std::sort(selected.begin(), selected.end(),
