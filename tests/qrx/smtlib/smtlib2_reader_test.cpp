@@ -82,6 +82,21 @@ TEST(SmtLib2Reader, MessagesOfTheCInterface) {
       {"(check-sat) ; no newline", "unrecognized text: ;"},
       {"(exit) (assert ,)", "ok"},
       {"(declare-datatypes ((C 0)) (((red) (green) (|b l|))))", "ok"},
+      // Tokens: quoted symbols, strings, literals, reserved words, lines.
+      {"(declare-fun |a b| () Bool) (declare-fun |a\\|b| () Int) (assert (and |a b| (= |a\\|b| "
+       "1)))",
+       "ok"},
+      {"(set-info :source \"say \"\"hi\"\"\") (declare-fun 1x () Bool) (assert 1x)", "ok"},
+      {"(assert (= #b0101 #x5))", "ok"},
+      {"(declare-fun b () (_ BitVec 8)) (assert (= b #xAfG))", "unknown symbol: G"},
+      {"(assert #xAfG)", "syntax error, unexpected SYMBOL, expecting ')' (line: 1)"},
+      {"(assertx)", "unsupported command: assertx (line: 1)"},
+      {"(Push 1)", "unsupported command: Push (line: 1)"},
+      {"(declare-fun p () Bool) (check-sat-assuming (p)) (check-sat-assumptions (p))", "ok"},
+      {"\r\r(push 1)", "unsupported command: push (line: 1)"},
+      {"(set-info :x \"a\nb\") ; note\n(push 1)", "unsupported command: push (line: 3)"},
+      {"(check-allsat ()) (get-interpolant ()) (get-value ((f x) (_ bv5 8) |s|))", "ok"},
+      {"(set-option :produce-models true) (set-option :x none) (set-option :y 0.5)", "ok"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(read(c.text), c.message) << c.text;
