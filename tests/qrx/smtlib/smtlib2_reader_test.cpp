@@ -103,6 +103,33 @@ TEST(SmtLib2Reader, MessagesOfTheCInterface) {
   }
 }
 
+TEST(SmtLib2Reader, TermsAndScriptsOfTheEnvironment) {
+  Env e;
+  EXPECT_EQ(qrx_from_smtlib2(e.env, "(check-sat)"), qrx_make_true(e.env));
+  qrx_term xy = qrx_from_smtlib2(e.env, "(declare-fun x () Bool) (declare-fun y () Bool)"
+                                        "(assert x) (assert y)");
+  ASSERT_NE(xy, nullptr);
+  qrx_term x = qrx_from_string(e.env, "x");
+  qrx_term y = qrx_from_string(e.env, "y");
+  ASSERT_NE(x, nullptr);
+  EXPECT_EQ(qrx_from_string(e.env, "x y"), xy);
+  EXPECT_EQ(xy, qrx_make_and(e.env, qrx_make_and(e.env, qrx_make_true(e.env), x), y));
+  EXPECT_EQ(qrx_from_string(e.env, "(and x"), nullptr);
+  EXPECT_EQ(std::string(qrx_last_error_message(e.env)),
+            "syntax error, unexpected $end, expecting ')' (line: 1)");
+  char* plain = qrx_to_smtlib2(e.env, xy);
+  char* ext = qrx_to_smtlib2_ext(e.env, xy, nullptr, 0);
+  char* term = qrx_to_smtlib2_term(e.env, xy);
+  ASSERT_NE(plain, nullptr);
+  EXPECT_STREQ(plain, ext);
+  EXPECT_STREQ(term, "(and x y)");
+  // The script printed back reads back to the same formula.
+  EXPECT_EQ(qrx_from_smtlib2(e.env, plain), xy);
+  qrx_free(plain);
+  qrx_free(ext);
+  qrx_free(term);
+}
+
 TEST(SmtLib2Reader, ConjunctionAndScopes) {
   qrx::TermManager tm;
   qrx::SmtLib2Parser p(&tm, true);
