@@ -168,6 +168,7 @@ const std::vector<const Term_*>& SmtLib2Parser::parse_list(std::istream& in) {
     values().clear();
     release_stacks();
     end_sort_parameters();
+    close_open_scopes();
     smtlib2_destroy_scanner(scanner_);
     scanner_ = nullptr;
     throw;
@@ -298,8 +299,30 @@ void SmtLib2Parser::internal_set_parsed_terms(const std::vector<const Term_*>& t
 
 // ---- terms -------------------------------------------------------------------
 
+void SmtLib2Parser::push_let_namespace(bool flag) {
+  builder_.push_let_namespace(flag);
+  open_lets_.push_back(flag);
+}
+
+void SmtLib2Parser::pop_let_namespace(bool flag) {
+  builder_.pop_let_namespace(flag);
+  if (!open_lets_.empty()) open_lets_.pop_back();
+}
+
 void SmtLib2Parser::push_bound_variable(const std::string& name, const Term_* t) {
   builder_.push_bound_variable(name, t);
+  ++open_bound_;
+}
+
+void SmtLib2Parser::pop_bound_variables(std::size_t count) {
+  builder_.pop_bound_variables(count);
+  open_bound_ -= count < open_bound_ ? count : open_bound_;
+}
+
+void SmtLib2Parser::close_open_scopes() {
+  if (open_bound_ > 0) pop_bound_variables(open_bound_);
+  while (!open_lets_.empty())
+    pop_let_namespace(open_lets_.back());
 }
 
 const Term_* SmtLib2Parser::make_term(const std::string& name, const Type* sort) {

@@ -238,10 +238,10 @@ public:
   void generic_command(const std::string& name) override;
   void generic_command(const std::string& name, const std::vector<std::string>& args) override;
   [[noreturn]] void handle_error(const std::string& message) override;
-  void push_let_namespace(bool flag) override { builder_.push_let_namespace(flag); }
-  void pop_let_namespace(bool flag) override { builder_.pop_let_namespace(flag); }
+  void push_let_namespace(bool flag) override;
+  void pop_let_namespace(bool flag) override;
   void push_bound_variable(const std::string& name, const Term_* t) override;
-  void pop_bound_variables(std::size_t count) override { builder_.pop_bound_variables(count); }
+  void pop_bound_variables(std::size_t count) override;
   const Term_* make_term(const std::string& name, const Type* sort) override;
   const Term_* make_term(const std::string& name, const Type* sort,
                          const std::vector<QNumber>& indices) override;
@@ -286,6 +286,8 @@ private:
   // of a script can reach.
   const Type* placeholder(std::size_t i, bool lookup_only);
   void end_sort_parameters();
+  // Closes the scopes a failed command left open.
+  void close_open_scopes();
 
   TermManager* tm_;
   SmtLibTermParser builder_;
@@ -303,6 +305,10 @@ private:
   std::ostringstream number_stream_;
   // The parameters of the define-sort being read, each a private sort.
   std::vector<std::pair<std::string, const Type*>> sort_params_;
+  // The flags of the let scopes open in the builder, and the number of
+  // bound variables it holds, while a command is read.
+  std::vector<bool> open_lets_;
+  std::size_t open_bound_ = 0;
   void* scanner_ = nullptr;
 };
 

@@ -163,6 +163,20 @@ TEST(SmtLib2Reader, ConjunctionAndScopes) {
   EXPECT_EQ(*p.get_annotations(q), want);
 }
 
+// A command that fails inside a scope leaves no binding behind.
+TEST(SmtLib2Reader, FailedCommandsCloseTheirScopes) {
+  qrx::TermManager tm;
+  qrx::SmtLib2Parser p(&tm, false);
+  const char* failing[] = {"(define-fun f ((x Int)) Int (+ x y))", "(assert (let ((x 1)) (= x y)))",
+                           "(assert (forall ((x Int)) (> x y)))"};
+  for (const char* text : failing) {
+    std::istringstream bad(text);
+    EXPECT_THROW(p.parse(bad), qrx::Exception) << text;
+    std::istringstream good("(declare-fun x () Bool) (assert x)");
+    EXPECT_EQ(p.parse(good), tm.make_constant(tm.make_symbol("x", tm.get_bool_type()))) << text;
+  }
+}
+
 TEST(SmtLib2Reader, SortsAndParametricSorts) {
   qrx::TermManager tm;
   qrx::SmtLib2Parser p(&tm, false);
