@@ -469,6 +469,24 @@ int qrx_visit_term(qrx_env env, qrx_term t, qrx_visit_term_callback func, void* 
 qrx_term qrx_apply_substitution(qrx_env env, qrx_term t, size_t count, qrx_term* to_substitute,
                                 qrx_term* values);
 
+/* ---- SMT-LIB text ------------------------------------------------------- */
+
+/* The term of one or more SMT-LIB 2 terms over the declarations made so far
+ * (their conjunction when several); null on an error. */
+qrx_term qrx_from_string(qrx_env env, const char* data);
+/* The conjunction of the asserts of an SMT-LIB 2 script (true for none);
+ * null on an error, whose text ends with " (line: N)". */
+qrx_term qrx_from_smtlib2(qrx_env env, const char* data);
+/* The same, reading the stream, which is neither rewound nor closed. */
+qrx_term qrx_from_smtlib2_file(qrx_env env, FILE* f);
+/* The formula as an SMT-LIB 2 script (qrx_free it); null on an error. */
+char* qrx_to_smtlib2(qrx_env env, qrx_term formula);
+/* The same with a logic name (or null) and shared subterms as
+ * define-fun when use_defines is non-zero, let-bindings otherwise. */
+char* qrx_to_smtlib2_ext(qrx_env env, qrx_term formula, const char* logic, int use_defines);
+/* The term alone in SMT-LIB 2 syntax (qrx_free it); null on an error. */
+char* qrx_to_smtlib2_term(qrx_env env, qrx_term t);
+
 /* ---- assertions, backtrack points and checks --------------------------- */
 
 /* Queues the formula for the next check. 0, or -1. */

@@ -35,6 +35,7 @@
 #include "qrx/terms/TermManager.h"
 
 #include <cstdint>
+#include <iosfwd>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -349,6 +350,33 @@ public:
   // The same on a private copy of the map.
   const Term_* apply_substitution(const Term_* t, const TermManager::TermMap& map);
 
+  // ---- SMT-LIB 2 text ---------------------------------------------------------
+
+  // Prints a term alone.
+  struct outsmt2term {
+    const Environment* env;
+    const Term_* term;
+  };
+  // Prints a whole script asserting formula; shared subterms become
+  // definitions (define-fun) when use_defines is set, let-bindings
+  // otherwise. logic may be empty.
+  struct outsmt2script {
+    const Environment* env;
+    const Term_* formula;
+    std::string logic;
+    bool use_defines;
+  };
+
+  // The term of one or more terms of text over the declarations of the
+  // term manager (their conjunction when several). Input errors are thrown
+  // as qrx::Exception; the assertion stack is not touched.
+  const Term_* from_smt2(const char* text);
+  const Term_* from_smt2(const std::string& text);
+  const Term_* from_smt2(std::istream& in);
+  // The conjunction of the asserts of a script (true for none).
+  const Term_* from_smt2_script(std::istream& in);
+  std::string to_smt2_string(const Term_* t) const;
+
   // ---- member access ----------------------------------------------------------
 
   TermManager* get_term_manager() const { return tm_; }
@@ -439,5 +467,9 @@ private:
   // The theory manager's solvers as the model store asks them for values.
   std::unique_ptr<ModelTheory> theory_values_;
 };
+
+std::ostream& operator<<(std::ostream& out, const Environment::outsmt2term& p);
+// Writes the script and flushes the stream.
+std::ostream& operator<<(std::ostream& out, const Environment::outsmt2script& p);
 
 } // namespace qrx

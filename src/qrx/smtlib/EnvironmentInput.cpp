@@ -1,0 +1,37 @@
+// The environment's SMT-LIB 2 input: terms and scripts read by a reader
+// over the environment's term manager. It lives with the readers, which
+// stand above the environment.
+#include "qrx/env/Environment.h"
+#include "qrx/env/Streams.h"
+#include "qrx/smtlib/SmtLib2Parser.h"
+
+#include <sstream>
+
+namespace qrx {
+
+const Term_* Environment::from_smt2(const char* text) {
+  return from_smt2(std::string(text));
+}
+
+const Term_* Environment::from_smt2(const std::string& text) {
+  std::istringstream in(text);
+  return from_smt2(in);
+}
+
+const Term_* Environment::from_smt2(std::istream& in) {
+  std::istringstream head("(.internal-parse-terms (");
+  std::istringstream tail("))");
+  multi_istream all;
+  all.add(head);
+  all.add(in);
+  all.add(tail);
+  SmtLib2Parser reader(get_term_manager(), false);
+  return reader.parse(all);
+}
+
+const Term_* Environment::from_smt2_script(std::istream& in) {
+  SmtLib2Parser reader(get_term_manager(), false);
+  return reader.parse(in);
+}
+
+} // namespace qrx

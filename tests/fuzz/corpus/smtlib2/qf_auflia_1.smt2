@@ -1,0 +1,6 @@
+(set-logic QF_AUFLIA)
+(declare-fun m () (Array Int Int))
+(declare-fun f (Int) Int)
+(declare-fun i () Int)
+(assert (= (select (store m i (f i)) i) (+ (f i) 1)))
+(check-sat)

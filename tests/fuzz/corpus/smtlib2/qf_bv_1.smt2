@@ -1,0 +1,7 @@
+(set-logic QF_BV)
+(declare-fun x () (_ BitVec 8))
+(declare-fun y () (_ BitVec 8))
+(assert (= (bvadd x y) #x10))
+(assert (bvult x #b00000100))
+(assert (= ((_ extract 3 0) y) #xe))
+(check-sat)

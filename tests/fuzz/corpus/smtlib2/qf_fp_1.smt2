@@ -1,0 +1,7 @@
+(set-logic QF_FP)
+(declare-fun x () (_ FloatingPoint 5 11))
+(declare-fun y () Float16)
+(assert (fp.eq (fp.add RNE x y) ((_ to_fp 5 11) RNE 3.0)))
+(assert (fp.gt x y))
+(assert (fp.isNormal y))
+(check-sat)

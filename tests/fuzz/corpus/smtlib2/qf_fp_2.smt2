@@ -1,0 +1,5 @@
+(set-logic QF_FP)
+(declare-fun x () Float32)
+(assert (fp.isNaN x))
+(assert (fp.eq x x))
+(check-sat)

@@ -1,0 +1,7 @@
+(set-logic QF_LIA)
+(declare-fun x () Int)
+(declare-fun y () Int)
+(declare-fun z () Int)
+(assert (and (<= 0 x 10) (<= 0 y 10) (= (+ x y z) 17) (> z (- x 3)) (distinct x y z)))
+(assert (= (mod x 3) 1))
+(check-sat)

@@ -1,0 +1,6 @@
+(set-logic QF_LRA)
+(declare-fun x () Real)
+(declare-fun y () Real)
+(assert (and (< (+ x y) 3.5) (> (- x y) 1.25) (>= y (/ 1 3))))
+(assert (or (> x 2.0) (< (* 2 y) x)))
+(check-sat)

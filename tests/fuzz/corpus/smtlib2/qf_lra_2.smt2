@@ -1,0 +1,5 @@
+(set-logic QF_LRA)
+(declare-fun x () Real)
+(declare-fun y () Real)
+(assert (let ((s (+ x y)) (d (- x y))) (and (> s 10) (< d 2) (< x 5) (< y 5.0))))
+(check-sat)

@@ -1,0 +1,7 @@
+(set-logic QF_NRA)
+(declare-fun x () Real)
+(declare-fun y () Real)
+(assert (= (* x x) 4.0))
+(assert (> x 0.0))
+(assert (= y (* x x x)))
+(check-sat)

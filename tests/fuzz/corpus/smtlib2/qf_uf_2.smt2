@@ -1,0 +1,10 @@
+(set-logic QF_UF)
+; pigeons that fit
+(declare-fun p () Bool)
+(declare-fun q () Bool)
+(declare-fun r () Bool)
+(define-fun xor3 ((x Bool) (y Bool) (z Bool)) Bool (xor x (xor y z)))
+(assert (! (xor3 p q r) :named c1))
+(assert (=> p (not q)))
+(assert (or (and p r) (and q (not r)) (and r (not p) (not q))))
+(check-sat)

@@ -1,0 +1,8 @@
+(set-logic QF_UFLIA)
+(declare-fun f (Int) Int)
+(declare-fun x () Int)
+(declare-fun y () Int)
+(assert (= (f x) (+ (f y) 1)))
+(assert (<= x y))
+(assert (>= x y))
+(check-sat)

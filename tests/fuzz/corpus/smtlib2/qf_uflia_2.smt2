@@ -1,0 +1,7 @@
+(set-logic QF_UFLIA)
+(declare-fun g (Int Int) Int)
+(declare-fun a () Int)
+(declare-fun b () Int)
+(assert (> (g a b) (g b a)))
+(assert (< a b))
+(check-sat)
