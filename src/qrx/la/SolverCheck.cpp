@@ -235,7 +235,8 @@ void Solver::pop_bound_entry(int x) {
 }
 
 int Solver::pop_constraint() {
-  const auto [id, var] = constraint_stack.back();
+  const int id = constraint_stack.back().first;
+  const int var = constraint_stack.back().second;
   auto pop_to = [&](int v) {
     VariableBounds& vb = ensure_var_bounds(v);
     while (vb.entries.size() > 1) {
