@@ -1,6 +1,6 @@
 // Array formulas through the whole solver environment, in each mode of
 // the array theory: the read-over-write and extensionality examples, a few
-// satisfiable neighbours, and the refusal of the mode without a solver.
+// satisfiable neighbours, and the refusal of Boolean indices.
 #include "qrx/env/Environment.h"
 
 #include <gtest/gtest.h>
@@ -107,8 +107,8 @@ const std::vector<Case>& cases() {
   return all;
 }
 
-TEST(ArrEnvironment, AnswersInModesZeroAndTwo) {
-  for (int mode : {0, 2})
+TEST(ArrEnvironment, AnswersInEveryMode) {
+  for (int mode : {0, 1, 2})
     for (const Case& c : cases())
       EXPECT_EQ(solve(mode, c), c.expected) << c.name << " in mode " << mode;
 }
@@ -123,23 +123,13 @@ TEST(ArrEnvironment, BooleanIndicesAreRefused) {
                  return tm.make_not(
                      tm.make_equal(tm.make_array_read(a, p), tm.make_array_read(b, p)));
                }};
-  for (int mode : {0, 2}) {
+  for (int mode : {0, 1, 2}) {
     try {
       solve(mode, c);
       ADD_FAILURE() << "no error in mode " << mode;
     } catch (const qrx::Exception& e) {
       EXPECT_NE(std::string(e.what()).find("Boolean indices"), std::string::npos) << e.what();
     }
-  }
-}
-
-TEST(ArrEnvironment, ModeOneRefusesArrays) {
-  try {
-    solve(1, cases()[1]);
-    FAIL() << "no error";
-  } catch (const qrx::Exception& e) {
-    EXPECT_NE(std::string(e.what()).find("array theory solver not available"), std::string::npos)
-        << e.what();
   }
 }
 

@@ -1,5 +1,5 @@
 // The array theory against z3 on random problems: the answers of the whole
-// solver environment in modes 0 and 2 over uninterpreted, integer,
+// solver environment in modes 0, 1 and 2 over uninterpreted, integer,
 // bit-vector and Boolean index sorts; and, with the array facade in a CDCL
 // engine beside the equality solver, the validity of every lemma it hands
 // out (z3 refutes its negation) and the array model values, written as
@@ -25,11 +25,11 @@ Z3_lbool z3_of(int answer) {
   return answer == 1 ? Z3_L_TRUE : answer == 0 ? Z3_L_FALSE : Z3_L_UNDEF;
 }
 
-// problems random problems of the family in each of the modes 0 and 2;
-// the number of decided ones.
-int agree_with_z3(ArrLogic logic, int problems) {
+// problems random problems of the family in each of the modes; the number
+// of decided ones.
+int agree_with_z3(ArrLogic logic, int problems, std::vector<int> modes = {0, 2}) {
   int total = 0;
-  for (int mode : {0, 2}) {
+  for (int mode : modes) {
     qrx::Configuration config;
     config.model_generation = false;
     config.theory.arr.mode = mode;
@@ -76,6 +76,12 @@ TEST(ArrZ3, EnvironmentAgreesWithZ3OnQfAlia) {
 }
 TEST(ArrZ3, EnvironmentAgreesWithZ3OnQfAbv) {
   EXPECT_GE(agree_with_z3(ArrLogic::ABV, 400), 790);
+}
+// Lemmas on demand: 1,200 more.
+TEST(ArrZ3, LemmasOnDemandAgreeWithZ3) {
+  EXPECT_GE(agree_with_z3(ArrLogic::AX, 600, {1}), 595);
+  EXPECT_GE(agree_with_z3(ArrLogic::ALIA, 300, {1}), 295);
+  EXPECT_GE(agree_with_z3(ArrLogic::ABV, 300, {1}), 295);
 }
 
 // Values from the E-graph: one fresh constant per class, K of a fresh
