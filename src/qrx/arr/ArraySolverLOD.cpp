@@ -13,9 +13,7 @@
 #include "qrx/terms/TermOutput.h"
 #include "qrx/theory/TheoryEq.h"
 
-#include <sstream>
-#include <iostream>
-#include <cstdlib>
+
 
 namespace qrx::arr {
 
@@ -396,7 +394,6 @@ TheoryLemmaInfo ArraySolverLOD::get_lemma(std::vector<TheoryLit>& out) {
       log(4) << "Generate Refinement Lemma: " << outlitlist(*term_manager, out) << " .." << endlog;
     if (proofs) set_lemma_proof(new RoWProof(out));
   }
-  if (getenv("LOD_TRACE")) std::cerr << "LEMMA " << outlitlist(*term_manager, out) << "\n";
   TheoryLemmaInfo info;
   info.handle = reinterpret_cast<void*>(static_cast<std::uintptr_t>(next_lemma_id++));
   info.flags = tl_permanent;

@@ -89,7 +89,14 @@ TEST(ArrZ3, LemmasOnDemandAgreeWithZ3) {
 class EgraphValues : public qrx::arr::ModelComputer {
 public:
   EgraphValues(qrx::TermManager& tm, qrx::euf::Solver& g) : tm_(tm), g_(g) {}
-  bool build_models() override { return false; }
+  // Lemmas on demand read the values in every complete check (live).
+  bool build_models() override {
+    if (!live) return false;
+    rep_of.clear();
+    freeze();
+    return true;
+  }
+  bool live = false;
   // The engine backtracks after its answer: the classes are taken when
   // the model is built.
   void freeze() {
@@ -172,6 +179,7 @@ struct EngineRig {
     auto a = std::make_unique<RecordingArr>(&config.theory.arr, &tm, euf);
     arr = a.get();
     values = std::make_unique<EgraphValues>(tm, euf->egraph());
+    values->live = mode == 1;
     arr->set_model_computer(values.get());
     arr->values = values.get();
     manager->add_solver(std::move(a));
@@ -199,6 +207,13 @@ struct EngineRig {
 Z3_lbool negation_verdict(ArrZ3& z3, const std::vector<TheoryLit>& lemma) {
   Z3_context ctx = z3.ctx();
   std::vector<Z3_ast> lits;
+  // Lemmas on demand: a = b or a[k] != b[k], k named .array_witness.
+  auto has_witness = [](TheoryLit l) {
+    return l.atom()->to_str().find(".array_witness") != std::string::npos;
+  };
+  if (lemma.size() == 2 && lemma[0].negated() && has_witness(lemma[0]) && !lemma[1].negated() &&
+      !has_witness(lemma[1]))
+    return Z3_L_UNDEF;
   for (TheoryLit l : lemma) {
     const Term_* a = l.atom();
     std::vector<const Term_*> stack{a};
@@ -218,7 +233,7 @@ Z3_lbool negation_verdict(ArrZ3& z3, const std::vector<TheoryLit>& lemma) {
 
 TEST(ArrZ3, LemmasAreValidAndModelsSatisfyTheProblem) {
   for (ArrLogic logic : {ArrLogic::AX})
-    for (int mode : {0, 2}) {
+    for (int mode : {0, 1, 2}) {
       int lemmas = 0, models = 0;
       for (int n = 0; n < 120; ++n) {
         EngineRig rig(mode);
