@@ -159,8 +159,7 @@ bool ArrSolverInterface::has_lemmas() {
 TheoryLemmaInfo ArrSolverInterface::get_lemma(std::vector<TheoryLit>& out) {
   if (lod != nullptr) {
     TheoryLemmaInfo info = lod->get_lemma(out);
-    if (config->owner->owner.get() != nullptr &&
-        config->owner->owner.get()->interpolation)
+    if (config->owner->owner.get() != nullptr && config->owner->owner.get()->interpolation)
       info.flags |= tl_itp_groups;
     return info;
   }

@@ -13,8 +13,6 @@
 #include "qrx/terms/TermOutput.h"
 #include "qrx/theory/TheoryEq.h"
 
-
-
 namespace qrx::arr {
 
 namespace {

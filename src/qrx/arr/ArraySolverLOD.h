@@ -124,6 +124,9 @@ private:
   bool is_array(const Term_* t) const;
   bool is_array_equality(const Term_* t) const;
   bool has_infinite_index(const Term_* array) const;
+  // Whether two arrays over constant arrays share an index that no write
+  // of their chains covers, in every model.
+  bool defaults_meet(const Term_* x, const Term_* y) const;
   const Term_* witness(const std::string& name, const Type* index);
   const Term_* read_at(const Term_* a, const Term_* i);
   const Term_* equal(const Term_* a, const Term_* b);

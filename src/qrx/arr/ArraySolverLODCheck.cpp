@@ -31,8 +31,7 @@ const Term_* ArraySolverLOD::compute_model_value(const Term_* t,
                          type != tm->get_real_type() && !tm->is_bv_type(type) &&
                          !tm->is_fp_type(type) && type != tm->get_fprounding_type() &&
                          !tm->is_array_type(type) && !tm->is_enum_type(type);
-  if (free_sort && euf->egraph().has_node(t))
-    return cache[t] = euf->egraph().get_representative(t);
+  if (free_sort && euf->egraph().has_node(t)) return cache[t] = euf->egraph().get_representative(t);
   ModelEvaluator eval(term_manager, cache, model_computer);
   hsh::HashSet<const Term_*> seen;
   std::vector<std::pair<const Term_*, bool>> stack{{t, false}};
@@ -106,9 +105,9 @@ void ArraySolverLOD::add_const_base_lemmas() {
       proof::release(g.get_congruence_reason(x, y, scratch_reasons));
       for (TheoryLit l : scratch_reasons)
         clause.emplace_back(l.atom(), !l.negated());
-      if (has_infinite_index(x) || (x == kv && y == kw)) {
-        // Writes cover finitely many indices: over an infinite index sort
-        // (or with no write at all) the two defaults meet somewhere.
+      if (defaults_meet(x, y)) {
+        // The writes of the two chains leave an index uncovered, where the
+        // two defaults meet.
         const Term_* q = equal(v, w);
         if (q != term_manager->get_false_term()) clause.emplace_back(q, false);
         queue_clause();
@@ -139,6 +138,21 @@ void ArraySolverLOD::add_const_base_lemmas() {
       }
     }
   }
+}
+
+bool ArraySolverLOD::defaults_meet(const Term_* x, const Term_* y) const {
+  if (has_infinite_index(x)) return true;
+  const Type* index = nullptr;
+  term_manager->is_array_type(TermManager::type_of(x), &index);
+  unsigned long width = 0;
+  std::uint64_t writes = 0;
+  for (const Term_* t : {x, y})
+    for (; term_manager->is_array_write(t->get_symbol()); t = t->get_child(0))
+      ++writes;
+  if (writes == 0) return true;
+  // An uninterpreted sort may have a single element.
+  if (!term_manager->is_bv_type(index, &width)) return false;
+  return width >= 63 || (std::uint64_t{1} << width) > writes;
 }
 
 bool ArraySolverLOD::finish_lemma(bool lazy, std::size_t start) {
