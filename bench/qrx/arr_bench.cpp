@@ -6,8 +6,8 @@
 // (a chain of writes undone by writing back the old elements, unsat), and
 // a satisfiable variant of each with one index pair no longer distinct.
 // Each instance is written as SMT-LIB for z3; the engine builds the same
-// terms in this process, once per array mode that has a solver (0 and 2),
-// interleaved run by run. The table gives per instance the median CPU time
+// terms in this process, once per array mode (0, 1 and 2), interleaved
+// run by run. The table gives per instance the median CPU time
 // of each side and its ratio to z3, then the totals; every answer is
 // compared with z3's.
 // Usage: qrx_arr_bench [filter-substring [runs]] (3 runs by default).
@@ -200,10 +200,10 @@ int main(int argc, char** argv) {
     family(text);
     files.push_back(test_support::write_temp("arr-" + name, smtlib(text)));
     const Family f = family;
-    rows.push_back(
-        {name, files.back(), [f](int side) { return run_engine(f, side == 0 ? 0 : 2); }});
+    rows.push_back({name, files.back(), [f](int side) { return run_engine(f, side); }});
   }
-  const int disagreements = bench_support::print_z3_ratio_table(rows, {"mode0", "mode2"}, runs);
+  const int disagreements =
+      bench_support::print_z3_ratio_table(rows, {"mode0", "mode1", "mode2"}, runs);
   for (const std::string& f : files)
     std::remove(f.c_str());
   return disagreements == 0 ? 0 : 1;

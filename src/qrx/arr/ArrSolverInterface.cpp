@@ -3,6 +3,7 @@
 #include "qrx/arr/ArrSolverInterface.h"
 
 #include "qrx/arr/ArraySolver.h"
+#include "qrx/arr/ArraySolverLOD.h"
 #include "qrx/arr/Interpolator.h"
 #include "qrx/euf/EufSolverInterface.h"
 #include "qrx/infrastructure/Logger.h"
@@ -22,6 +23,9 @@ ArrSolverInterface::ArrSolverInterface(Configuration::Theory::Arr* config, TermM
   if (mode != 1) {
     solver = std::make_unique<arr::Solver>(config, tm, &euf->egraph());
     solver->set_logger(logger);
+  } else {
+    lod = std::make_unique<arr::ArraySolverLOD>(config, tm, euf);
+    lod->set_logger(logger);
   }
 }
 
@@ -30,10 +34,12 @@ ArrSolverInterface::~ArrSolverInterface() = default;
 void ArrSolverInterface::set_logger(Logger* l) {
   TheorySolver::set_logger(l);
   if (solver != nullptr) solver->set_logger(l);
+  if (lod != nullptr) lod->set_logger(l);
 }
 
 void ArrSolverInterface::set_termination_test(const TerminationTest* t) {
   if (solver != nullptr) solver->set_termination_test(t);
+  if (lod != nullptr) lod->set_termination_test(t);
 }
 
 void ArrSolverInterface::set_polarity_checker(const PolarityChecker* p) {
@@ -43,6 +49,8 @@ void ArrSolverInterface::set_polarity_checker(const PolarityChecker* p) {
 
 void ArrSolverInterface::set_model_computer(arr::ModelComputer* mc) {
   model_computer = mc;
+  // Lemmas on demand compare model values in every complete check.
+  if (lod != nullptr) lod->set_model_computer(mc);
   if (solver == nullptr) return;
   const Configuration* all = config->owner->owner.get();
   if (all != nullptr && all->model_generation) solver->set_model_computer(mc);
@@ -51,6 +59,7 @@ void ArrSolverInterface::set_model_computer(arr::ModelComputer* mc) {
 void ArrSolverInterface::set_classifier(itp::AtomClassifier* c) {
   TheorySolver::set_classifier(c);
   if (solver != nullptr) solver->set_classifier(c);
+  if (lod != nullptr) lod->set_classifier(c);
 }
 
 bool ArrSolverInterface::should_own(const Term_* atom) const {
@@ -62,13 +71,6 @@ bool ArrSolverInterface::should_own(const Term_* atom) const {
 std::pair<bool, bool> ArrSolverInterface::tell_atom(const Term_* atom) {
   log(4, kSection) << "tell_atom: " << outshallowterm(*term_manager, atom) << endlog;
   TermManager* tm = term_manager;
-  if (solver == nullptr) {
-    const Term_* hit = scan.find(
-        atom, [tm](const Term_* t) { return tm->is_array_type(TermManager::type_of(t)); });
-    if (hit != nullptr)
-      throw error("array theory solver not available: theory.arr.mode 1 is not supported yet");
-    return {false, false};
-  }
   // The E-graph does not learn the values of Boolean terms that only
   // occur as arguments, so reads at Boolean indices cannot be decided:
   // such atoms are refused rather than answered wrongly.
@@ -79,6 +81,7 @@ std::pair<bool, bool> ArrSolverInterface::tell_atom(const Term_* atom) {
   if (bool_index != nullptr)
     throw error("array theory solver not available: arrays over Boolean indices are not "
                 "supported yet");
+  if (lod != nullptr) return lod->tell_atom(atom);
   const bool owned = should_own(atom);
   const bool handled = solver->tell_atom(atom);
   log(4, kSection) << "tell_atom: " << outshallowterm(*term_manager, atom) << ": "
@@ -88,20 +91,47 @@ std::pair<bool, bool> ArrSolverInterface::tell_atom(const Term_* atom) {
 
 void ArrSolverInterface::retract_atom(const Term_* atom) {
   if (solver != nullptr) solver->retract_atom(atom);
+  if (lod != nullptr) lod->retract_atom(atom);
+}
+
+bool ArrSolverInterface::assume(TheoryLit l) {
+  return lod == nullptr || lod->assume(l);
 }
 
 void ArrSolverInterface::new_decision_level() {
   abstract_model_built = false;
+  if (lod != nullptr) lod->new_decision_level();
 }
 
-void ArrSolverInterface::cancel_until(int) {
+void ArrSolverInterface::cancel_until(int level) {
   abstract_model_built = false;
   if (solver != nullptr) solver->set_ready(false);
+  if (lod != nullptr) lod->cancel_until(level);
+}
+
+void ArrSolverInterface::push_backtrack_point() {
+  if (lod != nullptr) lod->push_backtrack_point();
+}
+
+void ArrSolverInterface::pop_backtrack_point() {
+  if (lod != nullptr) lod->pop_backtrack_point();
+}
+
+void ArrSolverInterface::get_conflict(std::vector<TheoryLit>& out) {
+  if (lod != nullptr) lod->get_conflict(out);
 }
 
 bool ArrSolverInterface::check(bool approx) {
-  if (solver == nullptr) return true;
   const Configuration* all = config->owner->owner.get();
+  if (lod != nullptr) {
+    const bool interpolation = all != nullptr && all->interpolation;
+    lod->set_only_local_lemmas(interpolation);
+    // Each complete check compares values of the current assignment: the
+    // other theories' models are built for it.
+    if (!approx && model_computer != nullptr) model_computer->invalidate_models();
+    return lod->check(approx);
+  }
+  if (solver == nullptr) return true;
   const bool interpolation = all != nullptr && all->interpolation;
   if (!approx) {
     // A complete check is made against a complete Boolean model. The
@@ -122,15 +152,23 @@ bool ArrSolverInterface::check(bool approx) {
 }
 
 bool ArrSolverInterface::has_lemmas() {
+  if (lod != nullptr) return lod->has_lemmas();
   return solver != nullptr && solver->has_lemmas();
 }
 
 TheoryLemmaInfo ArrSolverInterface::get_lemma(std::vector<TheoryLit>& out) {
+  if (lod != nullptr) {
+    TheoryLemmaInfo info = lod->get_lemma(out);
+    if (config->owner->owner.get() != nullptr && config->owner->owner.get()->interpolation)
+      info.flags |= tl_itp_groups;
+    return info;
+  }
   if (solver == nullptr) return TheorySolver::get_lemma(out);
   return solver->get_lemma(out);
 }
 
-proof::Proof* ArrSolverInterface::get_lemma_proof(void*) {
+proof::Proof* ArrSolverInterface::get_lemma_proof(void* handle) {
+  if (lod != nullptr) return lod->get_lemma_proof(handle);
   return solver != nullptr ? solver->get_last_lemma_proof() : nullptr;
 }
 
@@ -140,9 +178,11 @@ void ArrSolverInterface::retract_lemma(void* handle) {
 
 void ArrSolverInterface::build_model() {
   if (solver != nullptr) solver->build_model();
+  if (lod != nullptr) lod->build_model();
 }
 
 const Term_* ArrSolverInterface::get_model_value(const Term_* t) {
+  if (lod != nullptr) return lod->get_model_value(t);
   return solver != nullptr ? solver->get_model_value(t) : nullptr;
 }
 
@@ -178,6 +218,7 @@ bool ArrSolverInterface::is_alien(const Term_* t) {
 }
 
 TheoryStats ArrSolverInterface::get_stats() const {
+  if (lod != nullptr) return lod->get_stats();
   return solver != nullptr ? solver->get_stats() : TheoryStats{};
 }
 

@@ -1,11 +1,10 @@
 // The array theory solver "arr" as the theory manager sees it. It owns one
 // array solver, chosen once by theory.arr.mode: modes 0 (lazy axiom
 // instantiation with weak equivalence) and 2 (frugal axiom instantiation)
-// run arr::Solver on the E-graph of the equality solver. Mode 1 (lemmas on
-// demand) is not available yet: in that mode every atom that mentions an
-// array is refused with ArrSolverInterface::error, so that an array
-// formula is never answered wrongly. Arrays over Boolean indices are
-// refused the same way in every mode.
+// run arr::Solver on the E-graph of the equality solver; mode 1 (lemmas on
+// demand) runs arr::ArraySolverLOD beside the equality solver. Arrays over
+// Boolean indices are refused with ArrSolverInterface::error in every mode,
+// so that such a formula is never answered wrongly.
 //
 // Besides forwarding, the facade decides which atoms belong to the array
 // theory (should_own) and which terms are alien to it, sets the locality
@@ -29,6 +28,7 @@ class EufSolverInterface;
 
 namespace arr {
 class Solver;
+class ArraySolverLOD;
 class Interpolator;
 } // namespace arr
 
@@ -47,7 +47,11 @@ public:
   void new_decision_level() override;
   void cancel_until(int level) override;
   bool check(bool approx) override;
-  void get_conflict(std::vector<TheoryLit>&) override {}
+  void get_conflict(std::vector<TheoryLit>& out) override;
+  using TheorySolver::assume;
+  bool assume(TheoryLit l) override;
+  void push_backtrack_point() override;
+  void pop_backtrack_point() override;
   bool has_lemmas() override;
   TheoryLemmaInfo get_lemma(std::vector<TheoryLit>& out) override;
   proof::Proof* get_lemma_proof(void* handle) override;
@@ -71,11 +75,13 @@ public:
 
   int get_mode() const { return mode; }
   arr::Solver* get_solver() const { return solver.get(); }
+  arr::ArraySolverLOD* get_lod_solver() const { return lod.get(); }
 
 private:
   Configuration::Theory::Arr* config;
   int mode;
   std::unique_ptr<arr::Solver> solver;
+  std::unique_ptr<arr::ArraySolverLOD> lod; // mode 1
   std::unique_ptr<arr::Interpolator> interpolator;
   bool abstract_model_built = false;
   arr::ModelComputer* model_computer = nullptr;

@@ -14,6 +14,8 @@ public:
   virtual ~ModelComputer() = default;
   // Builds the other theories' models when needed; true when it built them.
   virtual bool build_models() = 0;
+  // Makes the next build_models build the models afresh.
+  virtual void invalidate_models() {}
   // The value of t in the other theories' models, or null.
   virtual const Term_* get_value(const Term_* t) = 0;
   // Shares t with the theories that handle its type.

@@ -63,6 +63,7 @@ public:
   TManagerModelComputer(TheoryManager* manager, std::size_t array_solver_index)
       : manager(manager), array_solver_index(array_solver_index) {}
   bool build_models() override;
+  void invalidate_models() override { build_pending = true; }
   const Term_* get_value(const Term_* t) override;
   void share_term(const Term_* t) override;
   int get_value_hint(const Term_* t) override;

@@ -1,6 +1,6 @@
 // Array formulas through the whole solver environment, in each mode of
 // the array theory: the read-over-write and extensionality examples, a few
-// satisfiable neighbours, and the refusal of the mode without a solver.
+// satisfiable neighbours, and the refusal of Boolean indices.
 #include "qrx/env/Environment.h"
 
 #include <gtest/gtest.h>
@@ -22,10 +22,11 @@ struct Case {
       build;
 };
 
-int solve(int mode, const Case& c) {
+int solve(int mode, const Case& c, bool euf = true) {
   qrx::Configuration config;
   config.model_generation = false;
   config.theory.arr.mode = mode;
+  config.theory.euf.enabled = euf;
   Environment env(&config, false);
   qrx::TermManager& tm = *env.get_term_manager();
   auto var = [&](const char* n, const qrx::Type* t) {
@@ -103,14 +104,49 @@ const std::vector<Case>& cases() {
          return tm.make_and(tm.make_equal(a, k), tm.make_not(tm.make_equal(tm.make_array_read(a, i),
                                                                            tm.make_number(3))));
        }},
+      {"writes covering a one-bit index sort", 1,
+       [](qrx::TermManager& tm, const auto&) {
+         // store(store(K(0), 0, 1), 1, 1) = K(1): the defaults differ, yet
+         // the writes cover both indices.
+         const qrx::Type* bv1 = tm.get_bv_type(1);
+         const qrx::Type* at = tm.get_array_type(bv1, bv1);
+         const Term_* one = tm.make_bv_number(1, 1);
+         const Term_* l = tm.make_array_write(
+             tm.make_array_write(tm.make_array_const(at, tm.make_bv_number(0, 1)),
+                                 tm.make_bv_number(0, 1), one),
+             one, one);
+         return tm.make_equal(l, tm.make_array_const(at, one));
+       }},
+      {"one write over a constant array of another default", 0,
+       [](qrx::TermManager& tm, const auto& var) {
+         const qrx::Type* bv2 = tm.get_bv_type(2);
+         const qrx::Type* at = tm.get_array_type(bv2, bv2);
+         const Term_* i = var("i", bv2);
+         const Term_* one = tm.make_bv_number(1, 2);
+         const Term_* l =
+             tm.make_array_write(tm.make_array_const(at, tm.make_bv_number(0, 2)), i, one);
+         return tm.make_equal(l, tm.make_array_const(at, one));
+       }},
   };
   return all;
 }
 
-TEST(ArrEnvironment, AnswersInModesZeroAndTwo) {
-  for (int mode : {0, 2})
+TEST(ArrEnvironment, AnswersInEveryMode) {
+  for (int mode : {0, 1, 2})
     for (const Case& c : cases())
       EXPECT_EQ(solve(mode, c), c.expected) << c.name << " in mode " << mode;
+}
+
+// Without the equality solver, lemmas on demand bring their own: the
+// integer cases, whose indices and elements the arithmetic decides.
+TEST(ArrEnvironment, LemmasOnDemandWithoutTheEqualitySolver) {
+  for (const Case& c : cases()) {
+    const std::string name = c.name;
+    if (name == "different reads at equal indices" || name == "swap of two writes" ||
+        name.find("index sort") != std::string::npos || name.find("default") != std::string::npos)
+      continue;
+    EXPECT_EQ(solve(1, c, false), c.expected) << c.name;
+  }
 }
 
 TEST(ArrEnvironment, BooleanIndicesAreRefused) {
@@ -123,23 +159,13 @@ TEST(ArrEnvironment, BooleanIndicesAreRefused) {
                  return tm.make_not(
                      tm.make_equal(tm.make_array_read(a, p), tm.make_array_read(b, p)));
                }};
-  for (int mode : {0, 2}) {
+  for (int mode : {0, 1, 2}) {
     try {
       solve(mode, c);
       ADD_FAILURE() << "no error in mode " << mode;
     } catch (const qrx::Exception& e) {
       EXPECT_NE(std::string(e.what()).find("Boolean indices"), std::string::npos) << e.what();
     }
-  }
-}
-
-TEST(ArrEnvironment, ModeOneRefusesArrays) {
-  try {
-    solve(1, cases()[1]);
-    FAIL() << "no error";
-  } catch (const qrx::Exception& e) {
-    EXPECT_NE(std::string(e.what()).find("array theory solver not available"), std::string::npos)
-        << e.what();
   }
 }
 

@@ -42,6 +42,7 @@ TEST(ArrFacade, ModeSelectsTheSolver) {
   for (int mode : {0, 1, 2}) {
     FacadeRig r(mode);
     EXPECT_EQ(r.arr->get_solver() != nullptr, mode != 1) << mode;
+    EXPECT_EQ(r.arr->get_lod_solver() != nullptr, mode == 1) << mode;
     EXPECT_STREQ(r.arr->get_name(), "arr");
   }
 }

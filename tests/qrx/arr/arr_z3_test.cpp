@@ -1,5 +1,5 @@
 // The array theory against z3 on random problems: the answers of the whole
-// solver environment in modes 0 and 2 over uninterpreted, integer,
+// solver environment in modes 0, 1 and 2 over uninterpreted, integer,
 // bit-vector and Boolean index sorts; and, with the array facade in a CDCL
 // engine beside the equality solver, the validity of every lemma it hands
 // out (z3 refutes its negation) and the array model values, written as
@@ -25,11 +25,11 @@ Z3_lbool z3_of(int answer) {
   return answer == 1 ? Z3_L_TRUE : answer == 0 ? Z3_L_FALSE : Z3_L_UNDEF;
 }
 
-// problems random problems of the family in each of the modes 0 and 2;
-// the number of decided ones.
-int agree_with_z3(ArrLogic logic, int problems) {
+// problems random problems of the family in each of the modes; the number
+// of decided ones.
+int agree_with_z3(ArrLogic logic, int problems, std::vector<int> modes = {0, 2}) {
   int total = 0;
-  for (int mode : {0, 2}) {
+  for (int mode : modes) {
     qrx::Configuration config;
     config.model_generation = false;
     config.theory.arr.mode = mode;
@@ -77,13 +77,26 @@ TEST(ArrZ3, EnvironmentAgreesWithZ3OnQfAlia) {
 TEST(ArrZ3, EnvironmentAgreesWithZ3OnQfAbv) {
   EXPECT_GE(agree_with_z3(ArrLogic::ABV, 400), 790);
 }
+// Lemmas on demand: 1,200 more.
+TEST(ArrZ3, LemmasOnDemandAgreeWithZ3) {
+  EXPECT_GE(agree_with_z3(ArrLogic::AX, 600, {1}), 595);
+  EXPECT_GE(agree_with_z3(ArrLogic::ALIA, 300, {1}), 295);
+  EXPECT_GE(agree_with_z3(ArrLogic::ABV, 300, {1}), 295);
+}
 
 // Values from the E-graph: one fresh constant per class, K of a fresh
 // constant for arrays without base.
 class EgraphValues : public qrx::arr::ModelComputer {
 public:
   EgraphValues(qrx::TermManager& tm, qrx::euf::Solver& g) : tm_(tm), g_(g) {}
-  bool build_models() override { return false; }
+  // Lemmas on demand read the values in every complete check (live).
+  bool build_models() override {
+    if (!live) return false;
+    rep_of.clear();
+    freeze();
+    return true;
+  }
+  bool live = false;
   // The engine backtracks after its answer: the classes are taken when
   // the model is built.
   void freeze() {
@@ -166,6 +179,7 @@ struct EngineRig {
     auto a = std::make_unique<RecordingArr>(&config.theory.arr, &tm, euf);
     arr = a.get();
     values = std::make_unique<EgraphValues>(tm, euf->egraph());
+    values->live = mode == 1;
     arr->set_model_computer(values.get());
     arr->values = values.get();
     manager->add_solver(std::move(a));
@@ -193,6 +207,13 @@ struct EngineRig {
 Z3_lbool negation_verdict(ArrZ3& z3, const std::vector<TheoryLit>& lemma) {
   Z3_context ctx = z3.ctx();
   std::vector<Z3_ast> lits;
+  // Lemmas on demand: a = b or a[k] != b[k], k named .array_witness.
+  auto has_witness = [](TheoryLit l) {
+    return l.atom()->to_str().find(".array_witness") != std::string::npos;
+  };
+  if (lemma.size() == 2 && lemma[0].negated() && has_witness(lemma[0]) && !lemma[1].negated() &&
+      !has_witness(lemma[1]))
+    return Z3_L_UNDEF;
   for (TheoryLit l : lemma) {
     const Term_* a = l.atom();
     std::vector<const Term_*> stack{a};
@@ -212,7 +233,7 @@ Z3_lbool negation_verdict(ArrZ3& z3, const std::vector<TheoryLit>& lemma) {
 
 TEST(ArrZ3, LemmasAreValidAndModelsSatisfyTheProblem) {
   for (ArrLogic logic : {ArrLogic::AX})
-    for (int mode : {0, 2}) {
+    for (int mode : {0, 1, 2}) {
       int lemmas = 0, models = 0;
       for (int n = 0; n < 120; ++n) {
         EngineRig rig(mode);
