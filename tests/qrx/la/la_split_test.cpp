@@ -374,6 +374,129 @@ TEST(LaSplit, RandomMixedPairsPassTheCraigCheck) {
   EXPECT_EQ(checked, 300);
 }
 
+// Hand-made proofs over A = {x <= s0, x < s1}, B = {y <= s0}: what
+// passes unchanged, how recorded equalities are rewritten, and each
+// refusal with its message.
+TEST(LaSplit, RewritingAndRefusals) {
+  using namespace qrx::la;
+  Rig r;
+  r.a_lits = {leq(r, r.x, r.s[0]), leq(r, r.s[1], r.x, true)};
+  r.b_lits = {leq(r, r.y, r.s[0])};
+  const int a_id = r.tell(r.a_lits[0]), strict_id = r.tell(r.a_lits[1]);
+  const int b_id = r.tell(r.b_lits[0]);
+  const Term_* xy = r.tm.make_equal(r.x, r.y);
+  const int eq_id = r.tell(TheoryLit(xy, false)), neq_id = r.tell(TheoryLit(xy, true));
+  const int leq_id = r.tell(leq(r, r.x, r.y, true));
+  const int unknown_id = r.tell(TheoryLit(r.tm.make_equal(r.s[2], r.b[2]), true));
+  Interpolator itp(&r.tm, &r.simplex, &r.mapper, Interpolator::SINGLE_SUMMARY_FROM_A, true);
+  auto hyp = [](int c, int side) { return new LaHyp(c, side); };
+  auto comb = [](LaProof* p, LaProof* q) { return new LaComb(nullptr, p, nullptr, q, 0, 0, 0); };
+
+  {
+    // An empty map: a proof comes back as itself, a disequality that is
+    // not mixed as a new node over the same sub-proofs.
+    TC c = r.classifier();
+    qrx::itp::EqItpMap map(&r.tm);
+    LaProof* p = comb(hyp(a_id, 0), hyp(b_id, 0));
+    auto [p1, p2] = itp.split_mixed_proof(&c, p, map);
+    EXPECT_EQ(p1, p);
+    EXPECT_EQ(p2, nullptr);
+    EXPECT_EQ(p->refcount, 2);
+    qrx::proof::release(p1);
+    const int own_neq = r.tell(TheoryLit(r.tm.make_equal(r.x, r.s[0]), true));
+    LaProof* q = new LaNeq(own_neq, hyp(a_id, 0), hyp(strict_id, 0));
+    auto [q1, q2] = itp.split_mixed_proof(&c, q, map);
+    auto* n = dynamic_cast<LaNeq*>(q1);
+    ASSERT_NE(n, nullptr);
+    EXPECT_NE(q1, q);
+    EXPECT_EQ(n->constraint, own_neq);
+    EXPECT_EQ(n->p1, static_cast<LaNeq*>(q)->p1);
+    EXPECT_EQ(n->p2, static_cast<LaNeq*>(q)->p2);
+    EXPECT_EQ(q2, nullptr);
+    EXPECT_TRUE(map.entries.empty());
+    qrx::proof::release(q1);
+    qrx::proof::release(q);
+    qrx::proof::release(p);
+  }
+  {
+    // A recorded x = y through s0: each side of a hypothesis of it becomes
+    // fake hypotheses of x = s0 and y = s0 whose equations sum to the
+    // hypothesis's summary, the fake variable of s0 cancelled.
+    for (int side : {1, -1}) {
+      TC c = r.classifier();
+      qrx::itp::EqItpMap map(&r.tm);
+      map.insert(xy, {r.x, r.y, r.s[0]});
+      LaProof* p = hyp(eq_id, side);
+      auto [p1, p2] = itp.split_mixed_proof(&c, p, map);
+      auto* k = dynamic_cast<LaComb*>(p1);
+      ASSERT_NE(k, nullptr) << side;
+      auto* fa = dynamic_cast<LaFakeHyp*>(k->p1);
+      auto* fb = dynamic_cast<LaFakeHyp*>(k->p2);
+      ASSERT_TRUE(fa != nullptr && fb != nullptr) << side;
+      EXPECT_EQ(r.mapper.to_lit(fa->constraint).atom(),
+                qrx::make_interface_equality(&r.tm, r.x, r.s[0]));
+      EXPECT_EQ(r.mapper.to_lit(fb->constraint).atom(),
+                qrx::make_interface_equality(&r.tm, r.y, r.s[0]));
+      Equation sum(*fa->equation);
+      for (const auto& m : fb->equation->monomials())
+        sum.add_monomial(m.coeff, m.var);
+      EXPECT_TRUE(sum.get_coeff(r.mapper.get_fake_variable(r.s[0])).is_zero()) << side;
+      EXPECT_EQ(sum.to_str(true), itp.get_as_rhs(eq_id, side)->to_str(true)) << side;
+      EXPECT_EQ(p2, nullptr);
+      qrx::proof::release(p1);
+      qrx::proof::release(p);
+    }
+  }
+  // Refusals: (proof, whether x = y is recorded, expected message).
+  struct Refusal {
+    LaProof* proof;
+    bool recorded;
+    std::string message;
+  };
+  std::vector<Refusal> refusals = {
+      {nullptr, false, "Unexpected proof rule to split: "},
+      {new LaNeq(leq_id, hyp(leq_id, 1), hyp(leq_id, -1)), false,
+       "Only AB-mixed equalities can be split"},
+      {new LaNeq(neq_id, comb(hyp(neq_id, 1), new LaCombImp(a_id, 0, hyp(a_id, 0))),
+                 hyp(neq_id, -1)),
+       false, "can't split a LaCombImp"},
+      {new LaNeq(neq_id, comb(hyp(neq_id, 1), hyp(a_id, 0)), hyp(b_id, 0)), false,
+       "missing hypothesis of the split disequality"},
+      {new LaNeq(neq_id, comb(hyp(neq_id, 1), hyp(strict_id, 0)),
+                 comb(hyp(neq_id, -1), hyp(b_id, 0))),
+       false, "strict summary in a split"},
+      {new LaNeq(unknown_id, hyp(a_id, 0), hyp(b_id, 0)), false, "atom unknown to the classifier"},
+      {comb(new LaCombImp(a_id, 0, hyp(a_id, 0)), hyp(b_id, 0)), true,
+       "a LaCombImp operand has no sum to split"},
+      {hyp(neq_id, 1), true, "can't handle negated AB-mixed equality"},
+      {new LaCombImp(eq_id, 0, hyp(a_id, 0)), true,
+       "constraint implied by LaCombImp is in the EqItpMap"},
+      {hyp(eq_id, 1), false, "AB-mixed term not found in eq_itp map"},
+      {[&] {
+         auto* f = new LaFakeHyp();
+         f->constraint = r.mapper.new_fake_constraint(TheoryLit(xy, false));
+         f->equation = new Equation();
+         return static_cast<LaProof*>(f);
+       }(),
+       true, "AB-mixed term in a LaFakeHyp"},
+  };
+  for (const Refusal& k : refusals) {
+    TC c = r.classifier();
+    qrx::itp::EqItpMap map(&r.tm);
+    // A map that is not empty, with or without x = y.
+    map.insert(k.recorded ? xy : r.tm.make_equal(r.x, r.b[1]), {r.x, r.y, r.s[0]});
+    std::string got;
+    try {
+      itp.split_mixed_proof(&c, k.proof, map);
+    } catch (const Interpolator::error& e) {
+      got = e.get_message();
+    }
+    EXPECT_EQ(got.substr(0, k.message.size()), k.message);
+    EXPECT_EQ(map.entries.size(), 1u) << k.message;
+    qrx::proof::release(k.proof);
+  }
+}
+
 // z3's answer to an SMT-LIB 2 script.
 std::string z3_answer(const std::filesystem::path& file) {
   std::ifstream in(file);
