@@ -306,6 +306,9 @@ private:
   LinearTerm hyp_linear_term(const LaHyp* h);
   SplitParts& split_entry(const proof::Proof* p) { return split_cache[p]; }
   LaProof* kept(LaProof* p);
+  // Whether the summary e >= 0 is false (no variable, a negative constant
+  // or zero and strict).
+  bool refutes(const Equation* e) const;
 };
 
 } // namespace qrx::la

@@ -34,6 +34,14 @@ QNumber* copy_of(const QNumber* q) {
 
 } // namespace
 
+bool Interpolator::refutes(const Equation* e) const {
+  for (const Equation::VarCoeff& m : e->monomials())
+    if (m.var != delta_var && !m.coeff.is_zero()) return false;
+  const QNumber* k = e->get_constant();
+  const int ks = k == nullptr ? 0 : k->sign();
+  return ks < 0 || (ks == 0 && e->get_coeff(delta_var).sign() < 0);
+}
+
 LaProof* Interpolator::kept(LaProof* p) {
   if (p != nullptr) ++p->refcount;
   return p;
@@ -207,6 +215,24 @@ std::pair<LaProof*, LaProof*> Interpolator::split_mixed_proof(itp::TheoryAtomCla
       throw;
     }
     auto [fa2, fb2] = second;
+    // Each side of each part must still sum to a contradiction (the two
+    // sides of the disequality may have reached x through different
+    // shared terms); a part that does not is refused, never returned.
+    const std::pair<const QNumber*, const Equation*> sides[] = {{c_last, fa1->equation},
+                                                                {c_first, fa2->equation},
+                                                                {c_last, fb1->equation},
+                                                                {c_first, fb2->equation}};
+    const Equation* rests[] = {s1.a_sum, s2.a_sum, s1.b_sum, s2.b_sum};
+    for (int k = 0; k < 4; ++k) {
+      if (rests[k] == nullptr ||
+          refutes(get_comb(sides[k].first, sides[k].second, nullptr, rests[k])))
+        continue;
+      proof::release(fa1);
+      proof::release(fb1);
+      proof::release(fa2);
+      proof::release(fb2);
+      throw error("a part of the split is not a refutation");
+    }
     const int a_id = fa1->constraint, b_id = fb1->constraint;
     result.first =
         new LaNeq(a_id, new LaComb(copy_of(c_last), fa1, nullptr, kept(s1.a_proof), 0, 0, 0),
