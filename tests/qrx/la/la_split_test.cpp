@@ -497,6 +497,62 @@ TEST(LaSplit, RewritingAndRefusals) {
   }
 }
 
+// The two sides of x != y refuted through different shared terms
+// (x = s0 = y, then x = s1 = y): one t cannot serve both, and the split
+// refuses rather than return parts that refute nothing.
+TEST(LaSplit, SidesThroughDifferentSharedTermsAreRefused) {
+  using namespace qrx::la;
+  Rig r;
+  r.a_lits = {eq(r, r.x, r.s[0]), eq(r, r.x, r.s[1])};
+  r.b_lits = {eq(r, r.y, r.s[0]), eq(r, r.y, r.s[1])};
+  const int neq = r.tell(TheoryLit(r.tm.make_equal(r.x, r.y), true));
+  std::vector<int> ids;
+  for (const auto* side : {&r.a_lits, &r.b_lits})
+    for (TheoryLit l : *side)
+      ids.push_back(r.tell(l));
+  Interpolator itp(&r.tm, &r.simplex, &r.mapper, Interpolator::SINGLE_SUMMARY_FROM_A, true);
+  // The sides of the two equalities that, with the given side of the
+  // disequality, sum to a contradiction.
+  auto refutation = [&](int d, int ea, int eb) -> LaProof* {
+    for (int sa : {1, -1})
+      for (int sb : {1, -1}) {
+        Equation e(*itp.get_as_rhs(neq, d));
+        for (const Equation* f : {itp.get_as_rhs(ea, sa), itp.get_as_rhs(eb, sb)}) {
+          for (const auto& m : f->monomials())
+            e.add_monomial(m.coeff, m.var);
+          if (const QNumber* k = f->get_constant()) e.add_constant(*k);
+        }
+        if (e.size() == 1 && e.monomials()[0].var == -1)
+          return new LaComb(
+              nullptr, new LaHyp(neq, d), nullptr,
+              new LaComb(nullptr, new LaHyp(ea, sa), nullptr, new LaHyp(eb, sb), 0, 0, 0), 0, 0, 0);
+      }
+    return nullptr;
+  };
+  // With the lower side first, as the simplex orders them, t = s0 is read
+  // off and the second side fails to refute; with the upper side first
+  // the sum read off still names x.
+  for (const auto& [first, message] :
+       {std::pair<int, std::string>{-1, "a part of the split is not a refutation"},
+        std::pair<int, std::string>{1, "the term of a split equality is not shared"}}) {
+    LaProof* p1 = refutation(first, ids[0], ids[2]);
+    LaProof* p2 = refutation(-first, ids[1], ids[3]);
+    ASSERT_TRUE(p1 != nullptr && p2 != nullptr);
+    LaProof* p = new LaNeq(neq, p1, p2);
+    TC c = r.classifier();
+    qrx::itp::EqItpMap map(&r.tm);
+    std::string got;
+    try {
+      itp.split_mixed_proof(&c, p, map);
+    } catch (const Interpolator::error& e) {
+      got = e.get_message();
+    }
+    EXPECT_EQ(got, message);
+    EXPECT_TRUE(map.entries.empty());
+    qrx::proof::release(p);
+  }
+}
+
 // z3's answer to an SMT-LIB 2 script.
 std::string z3_answer(const std::filesystem::path& file) {
   std::ifstream in(file);
