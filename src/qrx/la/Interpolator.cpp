@@ -21,7 +21,9 @@ Interpolator::Interpolator(TermManager* tm, Solver* s, ItpLinearTermMapper* m, M
 }
 
 Interpolator::~Interpolator() {
+  clear_split_cache();
   clear_cache();
+  proof::release(zero_proof);
 }
 
 const Term_* Interpolator::get_interpolant(itp::TheoryAtomClassifier* c, proof::Proof* proof) {

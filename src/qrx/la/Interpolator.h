@@ -52,8 +52,9 @@ class ProofManager;
 class Term_;
 class TermManager;
 namespace itp {
+class EqItpMap;
 class TheoryAtomClassifier;
-}
+} // namespace itp
 class Symbol;
 namespace proof {
 class Proof;
@@ -186,6 +187,44 @@ public:
   // The literal of a constraint id; null when unknown.
   TheoryLit constraint_lit(int c);
 
+  // --- splitting of proofs over AB-mixed interface equalities ---
+  // The A and B parts of one proof node and the equations summarising them.
+  // The entry holds one reference on each part; the sums are the
+  // interpolator's own equations, the zero equation, or a fake
+  // hypothesis's own.
+  struct SplitParts {
+    LaProof* a_proof = nullptr;
+    LaProof* b_proof = nullptr;
+    Equation* a_sum = nullptr;
+    Equation* b_sum = nullptr;
+  };
+  // Splits a refutation of an AB-mixed disequality x != y into an A part
+  // over x = t and a B part over y = t, t over shared symbols, recording
+  // (x, y, t) in the map; any other proof comes back (first, the second
+  // null) with its hypotheses of recorded equalities replaced by the fake
+  // hypotheses of x = t and t = y. The caller owns the results.
+  std::pair<LaProof*, LaProof*> split_mixed_proof(itp::TheoryAtomClassifier* classifier,
+                                                  LaProof* proof, itp::EqItpMap& map);
+  void clear_split_cache();
+  void split_mixed_handle_comb(LaComb* node, TheoryLit lit, bool mixed, itp::EqItpMap& map);
+  void split_mixed_handle_hyp(LaHyp* node, TheoryLit lit, bool mixed, itp::EqItpMap& map);
+  void split_mixed_handle_fakehyp(LaFakeHyp* node, TheoryLit lit, bool mixed, itp::EqItpMap& map);
+  void split_mixed_handle_comb_imp(LaCombImp* node, TheoryLit lit, bool mixed, itp::EqItpMap& map);
+  // Fake hypotheses of x = t and of y = t standing for the hypothesis h,
+  // made from e1 (when h reads y - x) or e2; the caller owns both.
+  std::pair<LaFakeHyp*, LaFakeHyp*> make_fake_hyp(const Term_* x, const Term_* y, const Term_* t,
+                                                  LaHyp* h, const Equation* e1, const Equation* e2);
+  // The linear forms of x and y; whether y - x (relation of lt) 0 is lt.
+  bool make_linear_exprs(const Term_* x, const Term_* y, const LinearTerm& lt, Equation& ex,
+                         Equation& ey);
+  void do_make_linear_expr(const Term_* t, Equation& e);
+  void add_to_linear(LinearTerm& l, const Equation& e, bool negate);
+  bool linear_equal(const LinearTerm& a, const LinearTerm& b) const;
+  void sub_equation(Equation* e, const Equation& f);
+  void add_equation(Equation* e, const QNumber& q, const Equation& f);
+  // The hypothesis standing for a sub-proof that adds nothing to a part.
+  LaProof* get_zero_proof();
+
   // The proof in the external format, its nodes filed in the manager's
   // cache; null when a node cannot be converted (a fake hypothesis, a
   // constraint without a literal).
@@ -199,10 +238,13 @@ public:
   // The literals of a proof's hypotheses conjoined by side, (A, B), under
   // the classifier of the last interpolation.
   std::pair<const Term_*, const Term_*> interpolation_check_parts(proof::Proof* proof);
+  // The number of the next interpolation check's files.
+  int get_dump_counter() const { return dump_counter; }
   // Writes A ∧ ¬itp, B ∧ itp, A, B and itp as SMT-LIB 2 scripts
   // ("la_a_imp_itp.%03d.smt2" ...) into the given directory, each file
-  // created anew (an existing one is never overwritten). Only ever called
-  // by hand for diagnosis.
+  // created anew: an existing one is never overwritten, and a file that
+  // cannot be created or written raises an error naming it. Only ever
+  // called by hand for diagnosis.
   void debug_dump_interpolation_check(proof::Proof* proof, const Term_* itp,
                                       const std::string& directory);
 
@@ -256,6 +298,17 @@ private:
   std::vector<Equation*> b_premises;                   // premises of the final interpolant
   hsh::HashMap<int, const Term_*> bb_lits;             // atoms of branch constraints
   bool in_laz_bb_proof = false;                        // a branch-and-bound tree is interpolated
+  hsh::HashMap<const proof::Proof*, SplitParts> split_cache; // parts of one split
+  LaProof* zero_proof = nullptr;                             // one reference held
+  int dump_counter = 1;                                      // numbers the check files
+
+  // The linear term of a hypothesis's constraint.
+  LinearTerm hyp_linear_term(const LaHyp* h);
+  SplitParts& split_entry(const proof::Proof* p) { return split_cache[p]; }
+  LaProof* kept(LaProof* p);
+  // Whether the summary e >= 0 is false (no variable, a negative constant
+  // or zero and strict).
+  bool refutes(const Equation* e) const;
 };
 
 } // namespace qrx::la

@@ -5,16 +5,47 @@
 #include "qrx/itp/TheoryAtomClassifier.h"
 #include "qrx/la/Interpolator.h"
 #include "qrx/la/LazProof.h"
+#include "qrx/printer/SmtLib2TermPrinter.h"
 #include "qrx/terms/TermBank.h"
 #include "qrx/terms/TermManager.h"
 #include "qrx/terms/TermOutput.h"
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
 #include <iostream>
+#include <unistd.h>
 #include <sstream>
 #include <string>
 #include <variant>
 
 namespace qrx::la {
+
+namespace {
+
+// Creates path as a new file (an existing file, or a link in its place, is
+// never written through) holding text.
+void write_check_file(const std::string& path, const std::string& text) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+  if (fd < 0)
+    throw Interpolator::error("cannot create interpolation check file " + path + ": " +
+                              std::strerror(errno));
+  std::size_t done = 0;
+  bool ok = true;
+  while (ok && done < text.size()) {
+    const ssize_t w = ::write(fd, text.data() + done, text.size() - done);
+    if (w < 0 && errno == EINTR) continue;
+    ok = w > 0;
+    if (ok) done += static_cast<std::size_t>(w);
+  }
+  const int e = errno;
+  if (::close(fd) != 0 || !ok)
+    throw Interpolator::error("cannot write interpolation check file " + path + ": " +
+                              std::strerror(ok ? errno : e));
+}
+
+} // namespace
 
 // Writes the summary of a hypothesis and drops it again when it was made
 // just for the dump.
@@ -159,16 +190,32 @@ std::pair<const Term_*, const Term_*> Interpolator::interpolation_check_parts(pr
 
 void Interpolator::debug_dump_interpolation_check(proof::Proof* proof, const Term_* itp,
                                                   const std::string& directory) {
-  (void)itp;
-  (void)directory;
   if (classifier == nullptr)
     throw error("the interpolation check needs the classifier of an interpolation");
-  interpolation_check_parts(proof);
-  // The scripts are printed by the SMT-LIB 2 printer, which the solver
-  // does not have yet: nothing is written rather than a file that no
-  // solver could read.
-  throw error("the interpolation check files cannot be written: no SMT-LIB 2 printer is "
-              "available");
+  if (directory.empty()) throw error("the interpolation check needs a directory for its files");
+  const auto [a, b] = interpolation_check_parts(proof);
+  const int n = dump_counter++;
+  struct Script {
+    const char* format;
+    const Term_* formula;
+    bool check_sat;
+  };
+  const Script scripts[] = {
+      {"la_a_imp_itp.%03d.smt2", term_manager->make_and(a, term_manager->make_not(itp)), true},
+      {"la_b_and_itp.%03d.smt2", term_manager->make_and(b, itp), true},
+      {"la_a.%03d.smt2", a, false},
+      {"la_b.%03d.smt2", b, false},
+      {"la_itp.%03d.smt2", itp, false},
+  };
+  for (const Script& s : scripts) {
+    char name[64];
+    std::snprintf(name, sizeof name, s.format, n);
+    std::ostringstream text;
+    SmtLib2TermPrinter printer(term_manager, nullptr, "QF_LRA", "", true, nullptr);
+    printer.print_formula(text, s.formula);
+    if (s.check_sat) text << "(check-sat)\n";
+    write_check_file(directory.empty() ? std::string(name) : directory + "/" + name, text.str());
+  }
 }
 
 } // namespace qrx::la

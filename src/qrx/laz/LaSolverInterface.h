@@ -124,6 +124,10 @@ public:
   // interpolator made at the first request (theory.la.interpolation_mode
   // then chooses its mode, 0 unless 1 or 2).
   const Term_* get_theory_interpolant(itp::TheoryAtomClassifier* c, proof::Proof* p) override;
+  // A proof of this solver split over AB-mixed interface equalities, by
+  // the same interpolator (the A part, and the B part or null).
+  std::pair<proof::Proof*, proof::Proof*>
+  split_mixed_proof(itp::TheoryAtomClassifier* c, proof::Proof* p, itp::EqItpMap& map) override;
   // The proof of a lemma of this solver in the external format, by the
   // same interpolator; null when it cannot be converted.
   ExternalProof* get_external_proof(ProofManager* pm, proof::Proof* p) override;

@@ -4,10 +4,14 @@
 // apart by the rational model, model values, statistics, and the
 // optimisation hooks.
 #include "qrx/infrastructure/Logger.h"
+#include "qrx/la/Interpolator.h"
 #include "qrx/laz/LaSolverInterface.h"
 #include "qrx/terms/Signature.h"
 #include "qrx/terms/TermBank.h"
 #include "qrx/terms/TermManager.h"
+
+#include <string>
+#include <typeinfo>
 
 namespace qrx {
 
@@ -166,6 +170,17 @@ la::Interpolator& LaSolverInterface::get_interpolator() {
 const Term_* LaSolverInterface::get_theory_interpolant(itp::TheoryAtomClassifier* c,
                                                        proof::Proof* p) {
   return get_interpolator().get_interpolant(c, p);
+}
+
+std::pair<proof::Proof*, proof::Proof*>
+LaSolverInterface::split_mixed_proof(itp::TheoryAtomClassifier* c, proof::Proof* p,
+                                     itp::EqItpMap& map) {
+  auto* lp = dynamic_cast<la::LaProof*>(p);
+  if (p != nullptr && lp == nullptr)
+    throw la::Interpolator::error(std::string("Unexpected proof rule to split: ") +
+                                  typeid(proof::Proof*).name());
+  auto parts = get_interpolator().split_mixed_proof(c, lp, map);
+  return {parts.first, parts.second};
 }
 
 ExternalProof* LaSolverInterface::get_external_proof(ProofManager* pm, proof::Proof* p) {

@@ -254,21 +254,12 @@ TEST(LazInterpolator, DumpsAndTheCheckThatCannotPrintYet) {
   EXPECT_EQ(itp.coefflist_to_str({{nullptr, &e}, {&two, itp.get_zero()}}),
             "{ <NULL>, " + e.to_str(true) + " }{ 2, " + itp.get_zero()->to_str(true) + " }");
 
-  // The check sides a shared hypothesis with B and refuses to write files
-  // while there is no SMT-LIB 2 printer.
+  // The check sides a shared hypothesis with B.
   TC tc = r.classifier();
-  const Term_* i = itp.get_interpolant(&tc, p);
+  itp.get_interpolant(&tc, p);
   const auto [a, b] = itp.interpolation_check_parts(p);
   EXPECT_EQ(a, r.tm.make_and(r.tm.get_true_term(), r.a[0].atom()));
   EXPECT_EQ(b, r.tm.make_and(r.tm.get_true_term(), r.b[0].atom()));
-  std::string refusal;
-  try {
-    itp.debug_dump_interpolation_check(p, i, ".");
-  } catch (const Interpolator::error& err) {
-    refusal = err.get_message();
-  }
-  EXPECT_EQ(refusal,
-            "the interpolation check files cannot be written: no SMT-LIB 2 printer is available");
   qrx::proof::release(p);
 }
 
