@@ -124,6 +124,49 @@ TEST(EnvironmentInterpolation, InterpolantsOfRandomPairsHoldForZ3) {
     }
 }
 
+TEST(EnvironmentInterpolation, MixedEqualitiesOfArithmeticAndFunctions) {
+  // A gives a <= b, B gives b <= a and f(a) + 1 <= f(b): the equality a = b
+  // that the function theory needs is derived from both sides, so the
+  // arithmetic proof must be split over a shared term.
+  for (bool integer : {false, true}) {
+    for (int shape = 0; shape < 2; ++shape) {
+      SCOPED_TRACE(std::string(integer ? "Int" : "Real") + " shape " + std::to_string(shape));
+      qrx::Configuration config;
+      itp_config(config);
+      Environment env(&config, false);
+      TermManager& tm = *env.get_term_manager();
+      const qrx::Type* n = integer ? tm.get_int_type() : tm.get_real_type();
+      auto constant = [&](const char* name) {
+        return tm.make_constant(env.declare_function(name, n));
+      };
+      const Term_ *a = constant("a"), *b = constant("b"), *x = constant("x");
+      const qrx::Symbol* f = env.declare_function("f", tm.get_function_type({n}, n));
+      const Term_* A =
+          shape == 0 ? tm.make_and(tm.make_leq(a, x), tm.make_leq(x, b)) : tm.make_leq(a, b);
+      const Term_* B = tm.make_and(
+          tm.make_leq(b, a),
+          tm.make_leq(tm.make_plus(tm.make_uninterpreted_function(f, {a}), tm.make_number(1)),
+                      tm.make_uninterpreted_function(f, {b})));
+      const int ga = env.new_interpolation_group();
+      const int gb = env.new_interpolation_group();
+      env.set_interpolation_group(ga);
+      env.assert_formula(A);
+      env.set_interpolation_group(gb);
+      env.assert_formula(B);
+      ASSERT_EQ(env.check(), 0);
+      Z3Terms z3(tm);
+      const Term_* itp = env.get_interpolant({ga});
+      ASSERT_NE(itp, nullptr);
+      EXPECT_EQ(z3.check(tm.make_and(A, tm.make_not(itp))), Z3_L_FALSE) << itp->to_str();
+      EXPECT_EQ(z3.check(tm.make_and(itp, B)), Z3_L_FALSE) << itp->to_str();
+      const std::set<const Symbol*> in_a = symbols_of(tm, A), in_b = symbols_of(tm, B);
+      for (const Symbol* s : symbols_of(tm, itp))
+        EXPECT_TRUE(in_a.count(s) != 0 && in_b.count(s) != 0)
+            << s->get_name() << " is not shared, in " << itp->to_str();
+    }
+  }
+}
+
 struct GroupsTest : ::testing::Test {
   qrx::Configuration config;
   const Term_* boolean(Environment& env, const char* name) {
