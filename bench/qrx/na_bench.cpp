@@ -21,6 +21,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <random>
 #include <string>
@@ -40,12 +41,6 @@ public:
   }
   double until;
   mutable unsigned long polls = 0;
-};
-
-// A problem as terms of an environment and as SMT-LIB text.
-struct Problem {
-  std::string text;
-  std::vector<std::pair<const Term_*, std::string>> atoms;
 };
 
 class Generator {
@@ -205,31 +200,44 @@ private:
   std::mt19937_64 rng;
 };
 
-// The QF_NRAT table against cvc5; the number of disagreements.
-int run_transcendental(int count, int limit) {
-  const std::string file = "/tmp/qrx_nrat_bench.smt2";
-  std::printf("\n%-8s %6s %6s %6s %9s %9s %6s (both solved; limit per problem %d s)\n", "family",
-              "count", "cvc5", "qrx", "cvc5 s", "qrx s", "ratio", limit);
+// One table: each family's problems (`vars` constants, from `first` to
+// `last`) through the peer program and the environment, with the same
+// processor-time limit; the number of disagreements.
+struct Table {
+  const char* peer;
+  const char* logic;
+  const char* family;
+  const char* file;
+  int first, last;
+  std::uint64_t seed;
+  std::function<int(const std::string& file, int limit)> run_peer;
+};
+
+template <class Gen> int run_table(const Table& t, int count, int limit) {
+  std::printf("%-8s %6s %6s %6s %9s %9s %6s (both solved; limit per problem %d s)\n", "family",
+              "count", t.peer, "qrx", (std::string(t.peer) + " s").c_str(), "qrx s", "ratio",
+              limit);
   int disagreements = 0, all_p = 0, all_q = 0;
   double all_tp = 0, all_tq = 0;
   std::map<std::string, int> unknowns;
-  for (int vars = 2; vars <= 4; ++vars) {
-    NratGenerator gen(vars, 77001 + static_cast<std::uint64_t>(vars));
+  for (int vars = t.first; vars <= t.last; ++vars) {
+    Gen gen(vars, t.seed + static_cast<std::uint64_t>(vars));
+    const std::string family = t.family + std::to_string(vars);
     int solved_p = 0, solved_q = 0;
     double tp = 0, tq = 0;
     for (int i = 0; i < count; ++i) {
       qrx::Configuration config;
       qrx::Environment env(&config, false);
       const auto clauses = gen.next(env);
-      std::string text = "(set-logic ALL)\n" + gen.header;
+      std::string text = std::string("(set-logic ") + t.logic + ")\n" + gen.header;
       for (auto& c : clauses) {
         text += "(assert " + c.second + ")\n";
         env.assert_formula(c.first);
       }
       text += "(check-sat)\n";
-      std::ofstream(file) << text;
+      std::ofstream(t.file) << text;
       double t0 = bench_support::cpu(RUSAGE_CHILDREN);
-      const int p = bench_support::run_smt_program({"cvc5", file}, limit);
+      const int p = t.run_peer(t.file, limit);
       const double dp = bench_support::cpu(RUSAGE_CHILDREN) - t0;
       CpuLimit stop(limit);
       env.set_termination_test(&stop);
@@ -239,6 +247,12 @@ int run_transcendental(int count, int limit) {
         q = env.check();
       } catch (const qrx::TerminationTest::terminated&) {
         ++unknowns["time limit"];
+        if (std::getenv("QRX_NA_BENCH_STATS") != nullptr) {
+          std::printf("%s #%d (%s %d) at the limit:", family.c_str(), i, t.peer, p);
+          for (const auto& [k, v] : env.get_theory_manager()->get_tsolver("na")->get_stats())
+            std::printf(" %s=%s", k.c_str(), v.c_str());
+          std::printf("\n");
+        }
       } catch (const qrx::Exception& e) {
         ++unknowns[e.what()];
       }
@@ -248,21 +262,21 @@ int run_transcendental(int count, int limit) {
       if (p >= 0 && q >= 0) {
         if (p != q) {
           ++disagreements;
-          std::printf("nrat%d #%d: qrx %d, cvc5 %d\n%s", vars, i, q, p, text.c_str());
+          std::printf("%s #%d: qrx %d, %s %d\n%s", family.c_str(), i, q, t.peer, p, text.c_str());
         }
         tp += dp;
         tq += dq;
       }
     }
-    std::printf("%-8s %6d %6d %6d %9.3f %9.3f %6.2f\n", ("nrat" + std::to_string(vars)).c_str(),
-                count, solved_p, solved_q, tp, tq, tp > 0 ? tq / tp : 0.0);
+    std::printf("%-8s %6d %6d %6d %9.3f %9.3f %6.2f\n", family.c_str(), count, solved_p, solved_q,
+                tp, tq, tp > 0 ? tq / tp : 0.0);
     all_p += solved_p;
     all_q += solved_q;
     all_tp += tp;
     all_tq += tq;
   }
-  std::printf("%-8s %6d %6d %6d %9.3f %9.3f %6.2f\n", "total", 3 * count, all_p, all_q, all_tp,
-              all_tq, all_tp > 0 ? all_tq / all_tp : 0.0);
+  std::printf("%-8s %6d %6d %6d %9.3f %9.3f %6.2f\n", "total", (t.last - t.first + 1) * count,
+              all_p, all_q, all_tp, all_tq, all_tp > 0 ? all_tq / all_tp : 0.0);
   std::printf("solved count ratio %.2f, %d disagreements\nqrx unsolved:",
               all_p > 0 ? static_cast<double>(all_q) / all_p : 0.0, disagreements);
   for (const auto& [text, n] : unknowns)
@@ -276,74 +290,22 @@ int run_transcendental(int count, int limit) {
 int main(int argc, char** argv) {
   const int count = argc > 1 ? std::atoi(argv[1]) : 30;
   const int limit = argc > 2 ? std::atoi(argv[2]) : 10;
-  const std::string file = "/tmp/qrx_na_bench.smt2";
-  std::printf("%-8s %6s %6s %6s %9s %9s %6s (both solved; limit per problem %d s)\n", "family",
-              "count", "z3", "qrx", "z3 s", "qrx s", "ratio", limit);
-  int disagreements = 0, all_z3 = 0, all_qrx = 0, timeouts = 0;
-  std::map<std::string, int> unknowns;
-  double all_tz = 0, all_tq = 0;
-  for (int vars = 3; vars <= 6; ++vars) {
-    Generator gen(vars, 20261219 + static_cast<std::uint64_t>(vars));
-    int solved_z3 = 0, solved_qrx = 0;
-    double tz = 0, tq = 0;
-    for (int i = 0; i < count; ++i) {
-      qrx::Configuration config;
-      qrx::Environment env(&config, false);
-      const auto clauses = gen.next(env);
-      std::string text = "(set-logic QF_NRA)\n" + gen.header;
-      for (auto& c : clauses) {
-        text += "(assert " + c.second + ")\n";
-        env.assert_formula(c.first);
-      }
-      text += "(check-sat)\n";
-      std::ofstream(file) << text;
-      double t0 = bench_support::cpu(RUSAGE_CHILDREN);
-      const int z = bench_support::run_z3(file, limit, true);
-      const double dz = bench_support::cpu(RUSAGE_CHILDREN) - t0;
-      CpuLimit stop(limit);
-      env.set_termination_test(&stop);
-      t0 = bench_support::cpu(RUSAGE_SELF);
-      int q = -1;
-      try {
-        q = env.check();
-      } catch (const qrx::TerminationTest::terminated&) {
-        ++timeouts;
-        if (std::getenv("QRX_NA_BENCH_STATS") != nullptr) {
-          std::printf("nra%d #%d (z3 %d) at the limit:", vars, i, z);
-          for (const auto& [k, v] : env.get_theory_manager()->get_tsolver("na")->get_stats())
-            std::printf(" %s=%s", k.c_str(), v.c_str());
-          std::printf("\n");
-        }
-      } catch (const qrx::Exception& e) {
-        ++unknowns[e.what()];
-      }
-      const double dq = bench_support::cpu(RUSAGE_SELF) - t0;
-      solved_z3 += z >= 0 ? 1 : 0;
-      solved_qrx += q >= 0 ? 1 : 0;
-      if (z >= 0 && q >= 0) {
-        if (z != q) {
-          ++disagreements;
-          std::printf("v%d #%d: qrx %d, z3 %d\n", vars, i, q, z);
-        }
-        tz += dz;
-        tq += dq;
-      }
-    }
-    std::printf("%-8s %6d %6d %6d %9.3f %9.3f %6.2f\n", ("nra" + std::to_string(vars)).c_str(),
-                count, solved_z3, solved_qrx, tz, tq, tz > 0 ? tq / tz : 0.0);
-    all_z3 += solved_z3;
-    all_qrx += solved_qrx;
-    all_tz += tz;
-    all_tq += tq;
-  }
-  std::printf("%-8s %6d %6d %6d %9.3f %9.3f %6.2f\n", "total", 4 * count, all_z3, all_qrx, all_tz,
-              all_tq, all_tz > 0 ? all_tq / all_tz : 0.0);
-  std::printf("solved count ratio %.2f, %d disagreements\n",
-              all_z3 > 0 ? static_cast<double>(all_qrx) / all_z3 : 0.0, disagreements);
-  std::printf("qrx unsolved: %d at the time limit", timeouts);
-  for (const auto& [text, n] : unknowns)
-    std::printf(", %d \"%s\"", n, text.c_str());
+  const Table nra{
+      "z3",     "QF_NRA",
+      "nra",    "/tmp/qrx_na_bench.smt2",
+      3,        6,
+      20261219, [](const std::string& f, int l) { return bench_support::run_z3(f, l, true); }};
+  const Table nrat{"cvc5",
+                   "ALL",
+                   "nrat",
+                   "/tmp/qrx_nrat_bench.smt2",
+                   2,
+                   4,
+                   77001,
+                   [](const std::string& f, int l) {
+                     return bench_support::run_smt_program({"cvc5", f}, l); }};
+  int disagreements = run_table<Generator>(nra, count, limit);
   std::printf("\n");
-  disagreements += run_transcendental(count, limit);
+  disagreements += run_table<NratGenerator>(nrat, count, limit);
   return disagreements == 0 ? 0 : 1;
 }
