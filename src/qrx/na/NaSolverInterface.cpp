@@ -9,6 +9,7 @@
 #include "qrx/laz/LaSolverInterface.h"
 #include "qrx/proof/ProofManager.h"
 #include "qrx/simplification/PreprocessingNormalizations.h"
+#include "qrx/terms/SubtermWalk.h"
 #include "qrx/terms/TermManager.h"
 #include "qrx/theory/TheoryEq.h"
 
@@ -104,12 +105,7 @@ std::pair<bool, bool> NaSolverInterface::tell_atom(const Term_* atom) {
   // functions other than exp, sin and pi yet (nor those with the
   // transcendental solver off): such an atom is refused rather than
   // answered wrongly.
-  hsh::HashSet<const Term_*> seen;
-  std::vector<const Term_*> stack{atom};
-  while (!stack.empty()) {
-    const Term_* t = stack.back();
-    stack.pop_back();
-    if (!seen.insert(t).second) continue;
+  walk_subterms({atom}, [&](const Term_* t) {
     const SymbolTag::tag tag = term_manager->get_tag(t->get_symbol());
     const bool transcendental =
         tag == SymbolTag::EXP || tag == SymbolTag::SIN || tag == SymbolTag::PI;
@@ -123,9 +119,8 @@ std::pair<bool, bool> NaSolverInterface::tell_atom(const Term_* atom) {
       throw error("non-linear arithmetic solver not available: transcendental functions other "
                   "than exp, sin and pi are not supported yet");
     }
-    for (std::uint64_t i = 0; i < t->get_arity(); ++i)
-      stack.push_back(t->get_child(i));
-  }
+    return true;
+  });
   if (update_relevant_mul(atom, true) && logger->verbosity >= 4)
     log(4, NA) << "tell_atom: nonlinear multiplications found: [" << atom->get_id() << "] " << atom
                << endlog;
