@@ -8,6 +8,7 @@
 #include "qrx/euf/Egraph.h"
 #include "qrx/infrastructure/Logger.h"
 #include "qrx/infrastructure/TerminationTest.h"
+#include "qrx/terms/NoSimplification.h"
 #include "qrx/terms/TermManager.h"
 #include "qrx/terms/TermOutput.h"
 #include "qrx/theory/TheoryEq.h"
@@ -33,20 +34,6 @@ namespace arr {
 namespace {
 const char* const kSection = "ARR";
 
-// Switches the term manager's simplification off for one scope.
-class NoSimplification {
-public:
-  explicit NoSimplification(TermManager* tm) : tm_(tm), saved_(tm->get_simplification()) {
-    tm->set_simplification(false);
-  }
-  ~NoSimplification() { tm_->set_simplification(saved_); }
-  NoSimplification(const NoSimplification&) = delete;
-  NoSimplification& operator=(const NoSimplification&) = delete;
-
-private:
-  TermManager* tm_;
-  bool saved_;
-};
 } // namespace
 
 Solver::ExtLemma::ExtLemma(const Term_* a, const Term_* b) : first(a), second(b) {

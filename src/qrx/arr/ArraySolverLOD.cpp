@@ -8,6 +8,7 @@
 #include "qrx/arr/ModelComputer.h"
 #include "qrx/euf/EufSolverInterface.h"
 #include "qrx/infrastructure/Logger.h"
+#include "qrx/terms/NoSimplification.h"
 #include "qrx/terms/Signature.h"
 #include "qrx/terms/TermManager.h"
 #include "qrx/terms/TermOutput.h"
@@ -17,20 +18,6 @@ namespace qrx::arr {
 
 namespace {
 const char* const kSection = "ARR";
-
-class NoSimplification {
-public:
-  explicit NoSimplification(TermManager* tm) : tm_(tm), saved_(tm->get_simplification()) {
-    tm->set_simplification(false);
-  }
-  ~NoSimplification() { tm_->set_simplification(saved_); }
-  NoSimplification(const NoSimplification&) = delete;
-  NoSimplification& operator=(const NoSimplification&) = delete;
-
-private:
-  TermManager* tm_;
-  bool saved_;
-};
 
 std::string term_part(const Term_* t) {
   if (t == nullptr) return "X";

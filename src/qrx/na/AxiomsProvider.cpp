@@ -1,7 +1,7 @@
 // Building lemma clauses against the current model.
 #include "qrx/na/AxiomsProvider.h"
 
-#include "qrx/infrastructure/ScopeExit.h"
+#include "qrx/terms/NoSimplification.h"
 #include "qrx/terms/TermManager.h"
 
 namespace qrx::na {
@@ -44,9 +44,7 @@ bool LemmaBuilder::holds() const {
 }
 
 const Term_* AxiomsProvider::make_mul(const Term_* a, const Term_* b) {
-  const bool simp = tm->get_simplification();
-  tm->set_simplification(false);
-  ScopeExit restore([&] { tm->set_simplification(simp); });
+  NoSimplification plain(tm);
   return tm->make_times(a, b);
 }
 

@@ -9,6 +9,7 @@
 #include "qrx/infrastructure/os.h"
 #include "qrx/laz/LaSolverInterface.h"
 #include "qrx/preprocessing/ToplevelPropagator.h"
+#include "qrx/terms/NoSimplification.h"
 #include "qrx/terms/SubtermWalk.h"
 #include "qrx/terms/TermManager.h"
 
@@ -20,9 +21,7 @@ namespace {
 
 // t's application of f to args, made without simplification.
 const Term_* make_plain(TermManager* tm, const Symbol* f, const std::vector<const Term_*>& args) {
-  const bool simp = tm->get_simplification();
-  tm->set_simplification(false);
-  ScopeExit restore([&] { tm->set_simplification(simp); });
+  NoSimplification plain(tm);
   return tm->make_term(f, args);
 }
 
@@ -536,9 +535,7 @@ bool NtaSolver::check_sat(const std::vector<TheoryLit>& trail) {
   map.erase(pi);
   const Term_* H;
   {
-    const bool simp = tm->get_simplification();
-    tm->set_simplification(false);
-    ScopeExit restore([&] { tm->set_simplification(simp); });
+    NoSimplification plain(tm);
     std::vector<bool> marks;
     H = tm->substitute(f, map, marks, false);
   }
