@@ -5,6 +5,9 @@
 # the shell's `time` command gives the seconds of each. Prints the mean
 # milliseconds per build for each N (flat when a build is linear in the
 # model, growing fourfold per doubling when quadratic). No peer.
+# BOOLEANS_FIRST=1 declares the three Booleans before the scalars, so that
+# the property's variables fall among the model's in the interleaved order
+# and each build reshuffles it. REBUILDS sets the number of builds timed (5).
 #
 # Usage: monitor_rebuild.sh WARDEX [N...]   (default 250 500 1000 1500)
 set -eu
@@ -12,7 +15,7 @@ wardex=${1:?usage: monitor_rebuild.sh WARDEX [N...]}
 shift
 sizes=("$@")
 [ ${#sizes[@]} -eq 0 ] && sizes=(250 500 1000 1500)
-rebuilds=5
+rebuilds=${REBUILDS:-5}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
@@ -20,8 +23,9 @@ printf '%8s %14s\n' variables "ms per build"
 for n in "${sizes[@]}"; do
   {
     echo "MODULE main"
+    [ "${BOOLEANS_FIRST:-0}" = 1 ] && echo "VAR a : boolean; b : boolean; c : boolean;"
     awk -v n="$n" 'BEGIN { printf "VAR"; for (i = 0; i < n; i++) printf " v%d : 0..5;", i; print "" }'
-    echo "VAR a : boolean; b : boolean; c : boolean;"
+    [ "${BOOLEANS_FIRST:-0}" = 1 ] || echo "VAR a : boolean; b : boolean; c : boolean;"
     echo "LTLSPEC G (a -> F (b & X c))"
   } >"$work/m.smv"
   {

@@ -84,11 +84,13 @@ int Enc_string_to_bdd_static_order_heuristics(const char* name);
 // "none, basic"
 const char* Enc_get_valid_bdd_static_order_heuristics();
 
-// Inserts the variable into the list kept in decreasing key order (the bit
-// index for a bit, 32767 for any other variable; equal keys in insertion
-// order). *sort_cache is a chain of plain CONS cells, one per key present,
-// each holding the list position of the last element of its key; start it
-// at Nil and free it with free_list.
+// The key that orders variables in an interleaved order: the bit index for a
+// bit, 32767 for any other variable.
+int Enc_bit_sort_key(node_ptr var);
+// Inserts the variable into the list kept in decreasing key order
+// (Enc_bit_sort_key; equal keys in insertion order). *sort_cache is a chain of plain CONS cells,
+// one per key present, each holding the list position of the last element of its key; start it at
+// Nil and free it with free_list.
 void Enc_append_bit_to_sorted_list(SymbTable_ptr st, NodeList_ptr list, node_ptr var,
                                    node_ptr* sort_cache);
 

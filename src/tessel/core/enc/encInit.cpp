@@ -291,10 +291,6 @@ const char* Enc_get_valid_bdd_static_order_heuristics() {
 
 namespace {
 
-int sort_key(node_ptr var) {
-  return node_get_type(var) == BIT ? NODE_TO_INT(cdr(var)) : 0x7FFF;
-}
-
 ListIter_ptr cell_position(node_ptr cell) {
   return reinterpret_cast<ListIter_ptr>(car(cell));
 }
@@ -305,12 +301,16 @@ node_ptr position_node(ListIter_ptr it) {
 
 } // namespace
 
+int Enc_bit_sort_key(node_ptr var) {
+  return node_get_type(var) == BIT ? NODE_TO_INT(cdr(var)) : 0x7FFF;
+}
+
 void Enc_append_bit_to_sorted_list(SymbTable_ptr st, NodeList_ptr list, node_ptr var,
                                    node_ptr* sort_cache) {
   NodeMgr_ptr nodes = TesselEnv_nodes(SymbTable_get_environment(st));
-  const int k = sort_key(var);
+  const int k = Enc_bit_sort_key(var);
   auto key_of = [list](node_ptr cell) {
-    return sort_key(NodeList_get_elem_at(list, cell_position(cell)));
+    return Enc_bit_sort_key(NodeList_get_elem_at(list, cell_position(cell)));
   };
   if (*sort_cache == Nil || key_of(*sort_cache) < k) {
     NodeList_prepend(list, var);

@@ -16,6 +16,7 @@
 #include "tessel/core/utils/error_stops.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <string>
 #include <unordered_set>
@@ -263,6 +264,25 @@ const std::vector<node_ptr>& layer_bits_of_kinds(BddEnc_ptr self, SymbLayer_ptr 
   return out;
 }
 
+// The kinds of variables a layer lists in the order, in the passes made
+// over it (0 for no pass).
+std::array<unsigned, 2> order_passes(int order) {
+  switch (order) {
+  case VARS_ORD_INPUTS_BEFORE:
+  case VARS_ORD_INPUTS_BEFORE_BI:
+    return {STT_INPUT_VAR, STT_STATE_FROZEN_VAR};
+  case VARS_ORD_INPUTS_AFTER:
+  case VARS_ORD_INPUTS_AFTER_BI:
+    return {STT_STATE_FROZEN_VAR, STT_INPUT_VAR};
+  case VARS_ORD_TOPOLOGICAL:
+  case VARS_ORD_TOPOLOGICAL_BI:
+    return {STT_VAR, 0};
+  default:
+    error_unreachable_code_at("tessel/core/enc/bdd/BddEnc", __LINE__,
+                              "bdd_enc_append_bool_vars_from_layers");
+  }
+}
+
 } // namespace
 
 std::vector<node_ptr> BddEnc_bool_vars_of_layers(BddEnc_ptr self,
@@ -270,26 +290,7 @@ std::vector<node_ptr> BddEnc_bool_vars_of_layers(BddEnc_ptr self,
                                                  bool* interleaved) {
   SymbTable_ptr st = self->symb_table;
   const int order = get_vars_order_type(opts_of(self));
-  unsigned passes[2] = {0, 0};
-  switch (order) {
-  case VARS_ORD_INPUTS_BEFORE:
-  case VARS_ORD_INPUTS_BEFORE_BI:
-    passes[0] = STT_INPUT_VAR;
-    passes[1] = STT_STATE_FROZEN_VAR;
-    break;
-  case VARS_ORD_INPUTS_AFTER:
-  case VARS_ORD_INPUTS_AFTER_BI:
-    passes[0] = STT_STATE_FROZEN_VAR;
-    passes[1] = STT_INPUT_VAR;
-    break;
-  case VARS_ORD_TOPOLOGICAL:
-  case VARS_ORD_TOPOLOGICAL_BI:
-    passes[0] = STT_VAR;
-    break;
-  default:
-    error_unreachable_code_at("tessel/core/enc/bdd/BddEnc", __LINE__,
-                              "bdd_enc_append_bool_vars_from_layers");
-  }
+  const std::array<unsigned, 2> passes = order_passes(order);
   const bool sorted = order >= VARS_ORD_INPUTS_BEFORE_BI;
   *interleaved = sorted && layers.size() >= 2;
   const bool words_whole = !opt_bdd_encoding_word_bits(opts_of(self));
@@ -591,10 +592,208 @@ void place_group(BddEnc_ptr self, SymbLayer_ptr layer, const std::vector<node_pt
   }
 }
 
+// The walk of the committed variables in placement order: the variables in
+// the order they are handled (each ordering group is handled whole, up to
+// the group of the variable reached), the groups of the new ones (a
+// variable outside every ordering group joins the previous such new one
+// when both are bits of the same variable), and whether an old variable is
+// handled after a new one.
+struct PlacementWalk {
+  std::vector<node_ptr> handled;
+  std::vector<std::vector<node_ptr>> local;
+  bool old_after_new = false;
+};
+
+// Walks `all`, the new variables being those of is_new; after_each, when
+// given, gets the number of variables handled after each of `all`.
+PlacementWalk walk_placement(BddEnc_ptr self, const std::vector<node_ptr>& all,
+                             const std::unordered_set<node_ptr>& is_new,
+                             std::vector<std::size_t>* after_each) {
+  PlacementWalk w;
+  std::unordered_set<node_ptr> in_all(all.begin(), all.end());
+  std::unordered_set<node_ptr> handled_set;
+  int next_group = 0;
+  bool new_seen = false;
+  node_ptr last_free_new = Nil;
+  int last_free_group = -1;
+  auto handle = [&](node_ptr v, int& local_group) {
+    w.handled.push_back(v);
+    handled_set.insert(v);
+    if (is_new.count(v) != 0) {
+      if (local_group < 0) {
+        w.local.emplace_back();
+        local_group = static_cast<int>(w.local.size()) - 1;
+      }
+      w.local[static_cast<std::size_t>(local_group)].push_back(v);
+      new_seen = true;
+    } else if (new_seen) {
+      w.old_after_new = true;
+    }
+  };
+  for (node_ptr v : all) {
+    const int g = OrdGroups_get_var_group(self->ord_groups, v);
+    if (g < 0) {
+      if (handled_set.count(v) == 0) {
+        int target = -1;
+        if (is_new.count(v) != 0) {
+          if (node_get_type(v) == BIT && last_free_new != Nil &&
+              node_get_type(last_free_new) == BIT && car(last_free_new) == car(v)) {
+            target = last_free_group;
+          }
+          handle(v, target);
+          last_free_new = v;
+          last_free_group = target;
+        } else {
+          handle(v, target);
+        }
+      }
+    } else {
+      for (int k = next_group; k <= g; ++k) {
+        int target = -1;
+        NodeList_ptr members = OrdGroups_get_vars_in_group(self->ord_groups, k);
+        for (ListIter_ptr it = NodeList_get_first_iter(members); !ListIter_is_end(it);
+             it = ListIter_get_next(it)) {
+          node_ptr m = NodeList_get_elem_at(members, it);
+          if (in_all.count(m) != 0 && handled_set.count(m) == 0) handle(m, target);
+        }
+      }
+      next_group = g + 1;
+    }
+    if (after_each != nullptr) after_each->push_back(w.handled.size());
+  }
+  return w;
+}
+
+// The committed layers of the encoder with variables to place, each with
+// its number of symbols, leaving out `fresh`; *fresh_at is the number of
+// them before the fresh layers, -1 when those do not stand together in
+// the committed order.
+std::vector<std::pair<SymbLayer_ptr, int>>
+placed_layers(BddEnc_ptr self, const std::vector<SymbLayer_ptr>& fresh, int* fresh_at) {
+  const std::array<unsigned, 2> passes = order_passes(get_vars_order_type(opts_of(self)));
+  const bool words_whole = !opt_bdd_encoding_word_bits(opts_of(self));
+  std::vector<SymbLayer_ptr> layers = bdd_enc_committed_model_layers(self);
+  std::vector<std::pair<SymbLayer_ptr, int>> out;
+  *fresh_at = -1;
+  int at = -1;
+  for (std::size_t i = 0; i < layers.size();) {
+    if (layers[i] == fresh.front()) {
+      if (at >= 0 || layers.size() - i < fresh.size() ||
+          !std::equal(fresh.begin(), fresh.end(), layers.begin() + static_cast<std::ptrdiff_t>(i)))
+        return out;
+      at = static_cast<int>(out.size());
+      i += fresh.size();
+      continue;
+    }
+    if (std::find(fresh.begin(), fresh.end(), layers[i]) != fresh.end()) return out;
+    bool any = false;
+    for (unsigned mask : passes)
+      if (mask != 0 && !layer_bits_of_kinds(self, layers[i], mask, words_whole).empty()) any = true;
+    if (any) out.emplace_back(layers[i], SymbLayer_get_symbols_num(layers[i]));
+    ++i;
+  }
+  *fresh_at = at;
+  return out;
+}
+
+// Brings self->placed up to the committed layers `layers` (placed_layers).
+void update_placed(BddEnc_ptr self, std::vector<std::pair<SymbLayer_ptr, int>>&& layers) {
+  BddEnc::Placed& p = self->placed;
+  const int order = get_vars_order_type(opts_of(self));
+  const bool words_whole = !opt_bdd_encoding_word_bits(opts_of(self));
+  const int groups = OrdGroups_get_size(self->ord_groups);
+  if (p.valid && p.order == order && p.words_whole == words_whole && p.groups == groups &&
+      p.layers == layers)
+    return;
+  p = BddEnc::Placed{};
+  p.order = order;
+  p.words_whole = words_whole;
+  p.groups = groups;
+  p.layers = std::move(layers);
+  // The committed variables in placement order (as BddEnc_bool_vars_of_layers
+  // lists them), each with its layer.
+  std::vector<std::pair<node_ptr, int>> tagged;
+  const std::array<unsigned, 2> passes = order_passes(order);
+  for (std::size_t i = 0; i < p.layers.size(); ++i)
+    for (unsigned mask : passes)
+      if (mask != 0)
+        for (node_ptr v : layer_bits_of_kinds(self, p.layers[i].first, mask, words_whole))
+          tagged.emplace_back(v, static_cast<int>(i));
+  if (order >= VARS_ORD_INPUTS_BEFORE_BI) {
+    std::stable_sort(tagged.begin(), tagged.end(), [](const auto& a, const auto& b) {
+      return Enc_bit_sort_key(a.first) > Enc_bit_sort_key(b.first);
+    });
+  }
+  std::vector<node_ptr> all;
+  all.reserve(tagged.size());
+  for (const auto& t : tagged)
+    all.push_back(t.first);
+  std::vector<std::size_t> after_each;
+  const PlacementWalk w = walk_placement(self, all, {}, &after_each);
+  const std::size_t total = w.handled.size();
+  while (p.settled < all.size() && (p.settled == 0 ? 0 : after_each[p.settled - 1]) < total)
+    ++p.settled;
+  if (p.settled > 0) {
+    p.last_key = Enc_bit_sort_key(all[p.settled - 1]);
+    p.last_layer = tagged[p.settled - 1].second;
+  }
+  p.valid = true;
+}
+
+// The groups of the new variables of the fresh layers when they can be
+// placed without walking the committed ones: the fresh layers hold no new
+// variable, or every variable of theirs is new and outside every ordering
+// group and the placement order handles every old variable before the
+// first new one (so nothing is reshuffled). False when the whole walk must
+// decide.
+bool groups_of_fresh_only(BddEnc_ptr self, const std::vector<SymbLayer_ptr>& fresh_layers,
+                          const std::vector<node_ptr>& fresh,
+                          std::vector<std::vector<node_ptr>>* groups) {
+  std::size_t known = 0;
+  for (node_ptr v : fresh) {
+    auto found = self->name_to_index.find(v);
+    if (found != self->name_to_index.end() && found->second >= 0)
+      ++known;
+    else if (OrdGroups_get_var_group(self->ord_groups, v) >= 0)
+      return false;
+  }
+  if (known == fresh.size()) return true; // nothing new to place
+  if (known > 0) return false;
+  int fresh_at = -1;
+  std::vector<std::pair<SymbLayer_ptr, int>> layers = placed_layers(self, fresh_layers, &fresh_at);
+  if (fresh_at < 0) return false;
+  update_placed(self, std::move(layers));
+  const BddEnc::Placed& p = self->placed;
+  // The first new variable comes after the old ones of a larger key and
+  // those of its key in earlier layers (after those of earlier layers
+  // only, in an order that does not interleave bits).
+  const bool sorted = p.order >= VARS_ORD_INPUTS_BEFORE_BI;
+  const std::pair<int, int> first(sorted ? -Enc_bit_sort_key(fresh.front()) : 0, fresh_at);
+  const std::pair<int, int> last(sorted ? -p.last_key : 0, p.last_layer);
+  if (p.settled > 0 && !(last < first)) return false;
+  node_ptr previous = Nil;
+  std::unordered_set<node_ptr> seen;
+  for (node_ptr v : fresh) {
+    if (!seen.insert(v).second) continue; // a bit listed with its variable and its own layer
+    if (previous == Nil || node_get_type(v) != BIT || node_get_type(previous) != BIT ||
+        car(previous) != car(v))
+      groups->emplace_back();
+    groups->back().push_back(v);
+    previous = v;
+  }
+  return true;
+}
+
 void place_new_variables(BddEnc_ptr self, SymbLayer_ptr layer) {
+  const std::vector<SymbLayer_ptr> fresh_layers = with_bool_layer(self, layer);
   bool interleaved = false;
-  std::vector<node_ptr> fresh =
-      BddEnc_bool_vars_of_layers(self, with_bool_layer(self, layer), &interleaved);
+  const std::vector<node_ptr> fresh = BddEnc_bool_vars_of_layers(self, fresh_layers, &interleaved);
+  std::vector<std::vector<node_ptr>> local;
+  if (!self->whole_walk_only && groups_of_fresh_only(self, fresh_layers, fresh, &local)) {
+    for (const auto& group : local)
+      place_group(self, layer, group);
+    return;
+  }
   std::vector<node_ptr> all =
       BddEnc_bool_vars_of_layers(self, bdd_enc_committed_model_layers(self), &interleaved);
   std::unordered_set<node_ptr> is_new;
@@ -602,63 +801,12 @@ void place_new_variables(BddEnc_ptr self, SymbLayer_ptr layer) {
     auto found = self->name_to_index.find(v);
     if (found == self->name_to_index.end() || found->second < 0) is_new.insert(v);
   }
-  std::unordered_set<node_ptr> in_all(all.begin(), all.end());
+  const PlacementWalk w = walk_placement(self, all, is_new, nullptr);
 
-  std::vector<node_ptr> handled;
-  std::unordered_set<node_ptr> handled_set;
-  std::vector<std::vector<node_ptr>> local;
-  int next_group = 0;
-  int status = 0; // 0 nothing new yet, 2 new seen, 1 an old one after a new one
-  node_ptr last_free_new = Nil;
-  int last_free_group = -1;
-  auto handle = [&](node_ptr v, int& local_group) {
-    handled.push_back(v);
-    handled_set.insert(v);
-    if (is_new.count(v) != 0) {
-      if (local_group < 0) {
-        local.emplace_back();
-        local_group = static_cast<int>(local.size()) - 1;
-      }
-      local[static_cast<std::size_t>(local_group)].push_back(v);
-      if (status == 0) status = 2;
-    } else if (status == 2) {
-      status = 1;
-    }
-  };
-  for (node_ptr v : all) {
-    const int g = OrdGroups_get_var_group(self->ord_groups, v);
-    if (g < 0) {
-      if (handled_set.count(v) != 0) continue;
-      int target = -1;
-      if (is_new.count(v) != 0) {
-        if (node_get_type(v) == BIT && last_free_new != Nil &&
-            node_get_type(last_free_new) == BIT && car(last_free_new) == car(v)) {
-          target = last_free_group;
-        }
-        handle(v, target);
-        last_free_new = v;
-        last_free_group = target;
-      } else {
-        handle(v, target);
-      }
-      continue;
-    }
-    for (int k = next_group; k <= g; ++k) {
-      int target = -1;
-      NodeList_ptr members = OrdGroups_get_vars_in_group(self->ord_groups, k);
-      for (ListIter_ptr it = NodeList_get_first_iter(members); !ListIter_is_end(it);
-           it = ListIter_get_next(it)) {
-        node_ptr w = NodeList_get_elem_at(members, it);
-        if (in_all.count(w) != 0 && handled_set.count(w) == 0) handle(w, target);
-      }
-    }
-    next_group = g + 1;
-  }
-
-  for (const auto& group : local)
+  for (const auto& group : w.local)
     place_group(self, layer, group);
 
-  if (status != 1) return;
+  if (!w.old_after_new) return;
   VarsHandler_update_levels(self->vars_handler);
   if (interleaved) bdd_enc_dissolve_blocks(self);
   if (dd_get_reorderings(self->dd) == self->reorder_count_base) {
@@ -667,14 +815,14 @@ void place_new_variables(BddEnc_ptr self, SymbLayer_ptr layer) {
                  SymbLayer_get_name(layer));
     }
     BddEncReorderingLock lock(self);
-    bdd_enc_shuffle_variables_order(self, handled);
+    bdd_enc_shuffle_variables_order(self, w.handled);
   } else if (bdd_enc_verbose_above(self, 0)) {
     Logger_log(bdd_enc_logger(self), "BddEnc: Warning:\nSkipping reshuffle as dynamic reordering "
                                      "occurred.\n");
   }
   VarsHandler_update_levels(self->vars_handler);
   if (!interleaved) return;
-  for (node_ptr v : handled) {
+  for (node_ptr v : w.handled) {
     const int index = BddEnc_get_var_index_from_name(self, v);
     bdd_enc_reserve_block(self, dd_get_level_at_index(self->dd, index), bdd_enc_chunk_of(self, v),
                           bdd_enc_chunk_of(self, v), false,
@@ -833,6 +981,8 @@ void BddEnc::remove_layer(const char* layer_name) {
     BddEncCache_clean_evaluation_about(cache, symbols);
     NodeList_destroy(symbols);
     layer_bits.erase(l);
+    for (const auto& kept : placed.layers)
+      if (kept.first == l) placed.valid = false;
   }
   if (bdd_enc_verbose_above(this, 4)) Logger_dec_indent_size(log);
   for (auto* array :

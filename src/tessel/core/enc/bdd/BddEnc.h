@@ -26,6 +26,7 @@
 #include "tessel/core/enc/bdd/OrdGroups.h"
 #include "tessel/core/enc/bool/BoolEnc.h"
 
+#include <cstddef>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -66,6 +67,27 @@ public:
     std::vector<node_ptr> bits;
   };
   std::unordered_map<SymbLayer_ptr, std::vector<LayerBits>> layer_bits;
+  // What placing the variables of a commit needs to know of the variables
+  // already committed, so that a commit of variables outside every ordering
+  // group costs its own size: the committed layers with variables (and
+  // their numbers of symbols) and the options it was taken under; when
+  // walking their variables in placement order handles the last one (all
+  // handled after `settled` of them), and the sort key and layer of the
+  // variable that does. Dropped when one of the layers is removed.
+  struct Placed {
+    bool valid = false;
+    int order = -1;
+    bool words_whole = false;
+    int groups = 0;
+    std::vector<std::pair<SymbLayer_ptr, int>> layers;
+    std::size_t settled = 0;
+    int last_key = 0;
+    int last_layer = 0;
+  };
+  Placed placed;
+  // Places every commit by walking all the committed variables (tests
+  // compare the two ways).
+  bool whole_walk_only = false;
 
   int saved_reorder_method = 0;
   int saved_reorder_status = 0;

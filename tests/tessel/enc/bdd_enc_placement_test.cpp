@@ -1,0 +1,210 @@
+// Placing the variables of layers committed after the model: the encoder
+// places a commit of variables outside every ordering group from what it
+// keeps of the committed ones; the same session placed by walking every
+// committed variable at each commit must end with the same variable order
+// after every step, over every order kind, models with Booleans before or
+// after scalars, with and without the static order's groups, and layers
+// committed at the top, the bottom or in between, removed and committed
+// again.
+#include "tessel/core/cinit/TesselCore.h"
+#include "tessel/core/compile/compileFlatten.h"
+#include "tessel/core/compile/symb_table/SymbLayer.h"
+#include "tessel/core/compile/symb_table/SymbTable.h"
+#include "tessel/core/compile/symb_table/SymbType.h"
+#include "tessel/core/dd/dd.h"
+#include "tessel/core/enc/bdd/BddEnc.h"
+#include "tessel/core/enc/bool/BoolEnc.h"
+#include "tessel/core/enc/enc.h"
+#include "tessel/core/node/NodeMgr.h"
+#include "tessel/core/node/printers/MasterPrinter.h"
+#include "tessel/core/opt/opt.h"
+#include "tessel/core/parser/parser.h"
+#include "tessel/core/utils/ErrorMgr.h"
+#include "tessel/core/utils/TesselEnv.h"
+#include "tessel/core/utils/TesselEnvServices.h"
+#include "tessel/core/utils/UStringMgr.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <ostream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+struct Case {
+  int order;
+  const char* model;
+  bool heuristics;
+};
+
+std::ostream& operator<<(std::ostream& os, const Case& c) {
+  return os << Enc_vars_ord_to_string(c.order) << ", "
+            << (std::string(c.model).find("VAR a") != std::string::npos ? "Booleans first"
+                                                                        : "scalars first")
+            << (c.heuristics ? ", static groups" : "");
+}
+
+// One session of the tool's encoders: the model read, flattened and
+// committed, then rounds of layers committed and removed; the order after
+// each step, one line per step.
+class Session {
+public:
+  Session(const Case& c, bool whole_walk) {
+    TesselCore_init_data();
+    env = TesselEnv_create();
+    TesselCore_init(env, nullptr, 0);
+    OptsHandler_ptr opts = TesselEnv_options(env);
+    set_vars_order_type(opts, c.order);
+    set_bdd_static_order_heuristics(opts, c.heuristics ? BDD_STATIC_ORDER_HEURISTICS_BASIC
+                                                       : BDD_STATIC_ORDER_HEURISTICS_NONE);
+    char path[] = "/tmp/wardex_placementXXXXXX";
+    const int fd = mkstemp(path);
+    const std::string text = c.model;
+    ok = write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    close(fd);
+    ok = ok && ErrorMgr_protect(TesselEnv_errors(env), [&] {
+                 ok = Parser_ReadSMVFromFile(env, path) == 0 &&
+                      CompileFlatten_flatten_smv(env, false) == 0;
+               }) == 0;
+    unlink(path);
+    if (!ok) return;
+    st = TesselEnv_symb_table(env);
+    Enc_init_bool_encoding(env);
+    benc = TesselEnv_bool_enc(env);
+    BaseEnc_commit_layer(BASE_ENC(benc), "model");
+    Enc_init_bdd_encoding(env, nullptr);
+    enc = TesselEnv_bdd_enc(env);
+    enc->whole_walk_only = whole_walk;
+    BaseEnc_commit_layer(BASE_ENC(enc), "model");
+    record("model");
+  }
+  ~Session() {
+    TesselCore_quit(env);
+    TesselEnv_destroy(env);
+    TesselCore_free_data();
+  }
+  Session(const Session&) = delete;
+  Session& operator=(const Session&) = delete;
+
+  // Rounds of a layer each (Booleans of each kind, a scalar and a word, by
+  // turns), at the top, the bottom or the default place; the layer of two
+  // rounds before is removed after each.
+  void rounds() {
+    const LayerInsertPolicy places[] = {SYMB_LAYER_POS_DEFAULT, SYMB_LAYER_POS_BOTTOM,
+                                        SYMB_LAYER_POS_TOP, SYMB_LAYER_POS_DEFAULT};
+    for (int r = 0; r < 8; ++r) {
+      const std::string lname = "round" + std::to_string(r);
+      SymbLayer_ptr l = SymbTable_create_layer(st, lname.c_str(), places[r % 4]);
+      const std::string p = "r" + std::to_string(r) + "_";
+      SymbLayer_declare_state_var(l, name(p + "a"), SymbType_create(env, SYMB_TYPE_BOOLEAN, Nil));
+      if (r % 2 == 0) {
+        SymbLayer_declare_input_var(l, name(p + "i"), SymbType_create(env, SYMB_TYPE_BOOLEAN, Nil));
+        SymbLayer_declare_state_var(l, name(p + "b"), SymbType_create(env, SYMB_TYPE_BOOLEAN, Nil));
+      }
+      if (r % 3 != 2) {
+        node_ptr values = Nil;
+        NodeMgr_ptr nm = TesselEnv_nodes(env);
+        for (int v = 5; v >= 0; --v)
+          values = NodeMgr_find_node(nm, CONS, NodeMgr_find_node(nm, NUMBER, NODE_FROM_INT(v), Nil),
+                                     values);
+        SymbLayer_declare_state_var(l, name(p + "e"), SymbType_create(env, SYMB_TYPE_ENUM, values));
+      }
+      if (r % 4 == 1) {
+        SymbLayer_declare_state_var(l, name(p + "w"),
+                                    SymbType_create(env, SYMB_TYPE_UNSIGNED_WORD,
+                                                    NodeMgr_find_node(TesselEnv_nodes(env), NUMBER,
+                                                                      NODE_FROM_INT(3), Nil)));
+      }
+      BaseEnc_commit_layer(BASE_ENC(benc), lname.c_str());
+      BaseEnc_commit_layer(BASE_ENC(enc), lname.c_str());
+      record("commit " + lname);
+      if (r >= 2) {
+        const std::string old = "round" + std::to_string(r - 2);
+        BaseEnc_remove_layer(BASE_ENC(enc), old.c_str());
+        BaseEnc_remove_layer(BASE_ENC(benc), old.c_str());
+        SymbTable_remove_layer(st, SymbTable_get_layer(st, old.c_str()));
+        record("remove " + old);
+      }
+    }
+  }
+
+  TesselEnv_ptr env = nullptr;
+  SymbTable_ptr st = nullptr;
+  BoolEnc_ptr benc = nullptr;
+  BddEnc_ptr enc = nullptr;
+  bool ok = false;
+  std::vector<std::string> steps;
+
+private:
+  node_ptr name(const std::string& s) {
+    NodeMgr_ptr nm = TesselEnv_nodes(env);
+    return NodeMgr_find_node(
+        nm, DOT, Nil,
+        NodeMgr_find_node(
+            nm, ATOM, NODE_PTR(UStringMgr_find_string(TesselEnv_strings(env), s.c_str())), Nil));
+  }
+  // The names at the levels of the manager, with their indices.
+  void record(const std::string& step) {
+    DDMgr_ptr dd = BddEnc_get_dd_manager(enc);
+    std::string line = step + ":";
+    for (int level = 0; level < dd_get_size(dd); ++level) {
+      const int index = dd_get_index_at_level(dd, level);
+      node_ptr n = BddEnc_get_var_name_from_index(enc, index);
+      line += " " + std::to_string(index) + "=";
+      if (n != Nil) {
+        char* s = sprint_node(TesselEnv_wff_printer(env), n);
+        line += s;
+        std::free(s);
+      }
+    }
+    steps.push_back(line);
+  }
+};
+
+class BddEncPlacementTest : public ::testing::TestWithParam<Case> {};
+
+TEST_P(BddEncPlacementTest, CommitsPlaceAsTheWholeWalkDoes) {
+  std::vector<std::string> expected, actual;
+  {
+    Session s(GetParam(), true);
+    ASSERT_TRUE(s.ok);
+    s.rounds();
+    expected = s.steps;
+  }
+  {
+    Session s(GetParam(), false);
+    ASSERT_TRUE(s.ok);
+    s.rounds();
+    actual = s.steps;
+  }
+  ASSERT_EQ(expected.size(), actual.size());
+  for (std::size_t i = 0; i < expected.size(); ++i)
+    EXPECT_EQ(expected[i], actual[i]);
+}
+
+const char* const kBooleansFirst = "MODULE main\n"
+                                   "VAR a : boolean; b : boolean; x : 0..5; y : {p, q, r};\n"
+                                   "    w : unsigned word[3];\n"
+                                   "IVAR i : boolean; j : 0..2;\n"
+                                   "FROZENVAR f : boolean;\n"
+                                   "TRANS next(x) = (x + 1) mod 6 & (a -> next(b) = i)\n";
+const char* const kScalarsFirst = "MODULE main\n"
+                                  "VAR x : 0..5; y : {p, q, r}; a : boolean; b : boolean;\n"
+                                  "IVAR j : 0..2; i : boolean;\n"
+                                  "TRANS next(x) = (x + 1) mod 6\n";
+
+std::vector<Case> cases() {
+  std::vector<Case> r;
+  for (int order = VARS_ORD_INPUTS_BEFORE; order <= VARS_ORD_TOPOLOGICAL_BI; ++order)
+    for (const char* model : {kBooleansFirst, kScalarsFirst})
+      for (bool heuristics : {false, true})
+        r.push_back({order, model, heuristics});
+  return r;
+}
+
+INSTANTIATE_TEST_SUITE_P(OrdersModelsAndGroups, BddEncPlacementTest, ::testing::ValuesIn(cases()));
+
+} // namespace
