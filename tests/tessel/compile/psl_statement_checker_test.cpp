@@ -248,8 +248,10 @@ TEST_F(PslStatementCheckerTest, ReplicatedPropertiesAreTypedPerValue) {
   EXPECT_EQ(errors_of(forall("k", list({num(1), num(2), num(1)}), atom("b")), &ok),
             kHeader + "duplicate constants in the enum type of variable 'k'\n");
   EXPECT_FALSE(ok);
+  // The message names the line of the shared identifier node.
   EXPECT_EQ(errors_of(forall("b", list({num(1)}), id("c")), &ok),
-            "\nTYPE ERROR file stdin: line 1 : identifier 'b' is ambiguous\n");
+            "\nTYPE ERROR file stdin: line " + std::to_string(node_get_lineno(atom("b"))) +
+                " : identifier 'b' is ambiguous\n");
   EXPECT_FALSE(ok);
 
   // Nested replicators leave memoizing on and the layers as they were.

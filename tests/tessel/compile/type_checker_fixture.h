@@ -3,8 +3,8 @@
 // uses (booleans b and c, integer i, 8-bit unsigned word w, enumeration e
 // over the constants red and green), the error stream captured, and builders
 // of names, expressions and printed types. The parser's line is 7 while a
-// test runs, so messages name line 7; the names made before (such as red)
-// keep line 1.
+// test runs, so messages name line 7; shared nodes made before (such as the
+// atom red) keep the line of the test that first made them.
 #pragma once
 
 #include "../node/node_fixture.h"

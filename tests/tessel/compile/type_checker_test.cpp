@@ -221,8 +221,11 @@ TEST_F(TypeCheckerTest, IdentifiersAreTypedThroughTheirDeclarations) {
   EXPECT_FALSE(TypeChecker_is_expression_type_checked(tc, atom("x"), Nil));
   sink.text.clear();
   EXPECT_FALSE(TypeChecker_is_expression_wellformed(tc, op(NOT, atom("red")), inst));
-  // The atom was made at line 1, before the fixture moved to line 7.
-  EXPECT_EQ(sink.text, "\nTYPE ERROR file stdin: line 1 : identifier 'red' is ambiguous\n");
+  // The message names the line of the identifier's node, made once and
+  // shared by every test of the program (so not always at line 1).
+  EXPECT_EQ(sink.text, "\nTYPE ERROR file stdin: line " +
+                           std::to_string(node_get_lineno(atom("red"))) +
+                           " : identifier 'red' is ambiguous\n");
 }
 
 TEST_F(TypeCheckerTest, DeclaredTypesAreChecked) {
