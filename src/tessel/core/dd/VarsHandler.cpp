@@ -79,8 +79,8 @@ struct Place {
 // the first one past the reservation; a group that encloses the
 // reservation's levels without holding it is searched inside, so that
 // reservations of logical sub-groups are found at any depth.
-Place find_holder(GroupList& list, const VarsReservation* r) {
-  for (std::size_t i = 0; i < list.size(); ++i) {
+Place find_holder(GroupList& list, const VarsReservation* r, std::size_t from = 0) {
+  for (std::size_t i = from; i < list.size(); ++i) {
     VarsGroup* g = list[i].get();
     if (g->low > r->high) break;
     if (has_user(g, r)) return {&list, i};
@@ -121,6 +121,10 @@ public:
   void update(GroupList& list);
   void print(FILE* file, const GroupList& list, int depth) const;
   void log(const char* fmt, ...) __attribute__((format(printf, 2, 3)));
+  // The position of the first top-level group that ends at the level or
+  // above (the number of groups when none does): the groups before it end
+  // below the level, so no search for levels from there meets them.
+  std::size_t first_reaching(int level);
 
   TesselEnv_ptr env() const { return EnvObject_get_environment(dd); }
 
@@ -132,7 +136,26 @@ public:
   // blocks of new variables at the bottom of the order, meet no group and
   // need no scan.
   int high_bound = INT_MIN;
+  // The highest last level of the top-level groups up to each position
+  // (non-decreasing), rebuilt when stale: every change of the top-level
+  // list but a group added at its end makes it stale.
+  std::vector<int> reach;
+  bool reach_stale = true;
 };
+
+std::size_t VarsHandler::first_reaching(int level) {
+  if (reach_stale) {
+    reach.clear();
+    int most = INT_MIN;
+    for (const auto& g : groups) {
+      most = std::max(most, g->high);
+      reach.push_back(most);
+    }
+    reach_stale = false;
+  }
+  return static_cast<std::size_t>(std::lower_bound(reach.begin(), reach.end(), level) -
+                                  reach.begin());
+}
 
 // Diagnostic lines of the handler, shown at verbose level 10 and above.
 void VarsHandler::log(const char* fmt, ...) {
@@ -150,8 +173,8 @@ SearchStatus VarsHandler::search(int level, int size, int chunk, VarsGroup** fou
   SearchStatus status = FOUND_NONE;
   *found = nullptr;
   if (level > high_bound) return FOUND_NONE;
-  for (auto& top : groups) {
-    VarsGroup* node = top.get();
+  for (std::size_t i = first_reaching(level); i < groups.size(); ++i) {
+    VarsGroup* node = groups[i].get();
     for (;;) {
       if (node->low == level && node->high == last && node->chunk == chunk) {
         *found = node;
@@ -190,7 +213,8 @@ VarsGroup* VarsHandler::make_physical(int level, int size, int chunk) {
   if (level >= 0) {
     // The first free place from the requested level (the level itself when
     // every group ends before it).
-    for (std::size_t i = 0; level <= high_bound && i < groups.size(); ++i) {
+    for (std::size_t i = level <= high_bound ? first_reaching(level) : groups.size();
+         i < groups.size(); ++i) {
       const VarsGroup* g = groups[i].get();
       if (g->high < d) continue;
       if (g->low - d >= size) break;
@@ -225,11 +249,17 @@ VarsGroup* VarsHandler::make_physical(int level, int size, int chunk) {
   }
   VarsGroup* made = g.get();
   high_bound = std::max(high_bound, made->high);
+  if (!reach_stale && (groups.empty() || groups.back()->low <= made->low)) {
+    reach.push_back(std::max(reach.empty() ? INT_MIN : reach.back(), made->high));
+  } else {
+    reach_stale = true;
+  }
   insert_sorted(groups, std::move(g));
   return made;
 }
 
 void VarsHandler::remove_group(GroupList& list, std::size_t pos) {
+  if (&list == &groups) reach_stale = true;
   std::unique_ptr<VarsGroup> g = std::move(list[pos]);
   list.erase(list.begin() + static_cast<std::ptrdiff_t>(pos));
   log("VarsHandler: removing %s group at level %d, size %d\n",
@@ -336,7 +366,7 @@ bool VarsHandler_release_group(VarsHandler_ptr self, VarsReservation_ptr reserva
             reservation->high - reservation->low + 1);
   bool removed = false;
   if (reservation->low >= 0 && reservation->high >= 0) {
-    Place at = find_holder(self->groups, reservation);
+    Place at = find_holder(self->groups, reservation, self->first_reaching(reservation->low));
     if (at.list != nullptr) {
       VarsGroup* g = (*at.list)[at.pos].get();
       g->users.erase(std::find(g->users.begin(), g->users.end(), reservation));
@@ -355,8 +385,9 @@ namespace {
 // Dissolves the group behind the reservation, the levels being up to date.
 void dissolve_current(VarsHandler_ptr self, VarsReservation_ptr reservation) {
   if (reservation->low >= 0 && reservation->high >= 0) {
-    Place at = find_holder(self->groups, reservation);
+    Place at = find_holder(self->groups, reservation, self->first_reaching(reservation->low));
     if (at.list != nullptr) {
+      if (at.list == &self->groups) self->reach_stale = true;
       std::unique_ptr<VarsGroup> g = std::move((*at.list)[at.pos]);
       at.list->erase(at.list->begin() + static_cast<std::ptrdiff_t>(at.pos));
       self->destroy_group(*g);
@@ -394,6 +425,7 @@ void VarsHandler_dissolve_groups(VarsHandler_ptr self, VarsReservation_ptr const
 
 void VarsHandler_update_levels(VarsHandler_ptr self) {
   self->update(self->groups);
+  self->reach_stale = true;
   self->high_bound = INT_MIN;
   for (const auto& g : self->groups)
     self->high_bound = std::max(self->high_bound, g->high);
