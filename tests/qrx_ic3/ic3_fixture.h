@@ -34,6 +34,24 @@ struct Terms {
   }
 };
 
+// x' = x + u from x = 0, with x a state variable (and x.next its copy) and u
+// an input, over the integers or the rationals; init is left to the test.
+struct Counter : Terms {
+  explicit Counter(bool reals = false)
+      : x(var("x", type(reals))), xn(var("x.next", type(reals))), u(var("u", type(reals))) {
+    ts.add_state_var(x, xn);
+    ts.set_init(eq(x, num(0)));
+    ts.set_trans(eq(xn, plus(x, u)));
+  }
+  const qrx::Type* type(bool reals) const { return reals ? tm.get_real_type() : tm.get_int_type(); }
+
+  const Term_* x;
+  const Term_* xn;
+  const Term_* u;
+  qrx::ic3::TransitionSystem ts{&tm};
+  qrx::ic3::ModelManager m{&tm};
+};
+
 // The message of the qrx::Exception that f throws, or "(no error)".
 inline std::string message_of(const std::function<void()>& f) {
   try {

@@ -16,20 +16,7 @@ using qrx::ic3::TransitionSystem;
 using qrx::ic3::Witness;
 using qrx_ic3_test::message_of;
 
-// x' = x + u over integers, with x, x' state and u an input.
-struct Counter : qrx_ic3_test::Terms {
-  const qrx::Term_* x = ivar("x");
-  const qrx::Term_* xn = ivar("x.next");
-  const qrx::Term_* u = ivar("u");
-  TransitionSystem ts{&tm};
-  ModelManager m{&tm};
-
-  Counter() {
-    ts.add_state_var(x, xn);
-    ts.set_init(eq(x, num(0)));
-    ts.set_trans(eq(xn, plus(x, u)));
-  }
-};
+using qrx_ic3_test::Counter;
 
 TEST(ModelManager, InitRefusesInputsNextsAndUnknownVariables) {
   struct Case {

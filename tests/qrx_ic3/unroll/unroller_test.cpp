@@ -12,19 +12,9 @@ using qrx::ic3::ModelManager;
 using qrx::ic3::TransitionSystem;
 using qrx::ic3::Unroller;
 
-struct Model : qrx_ic3_test::Terms {
-  const qrx::Term_* x = rvar("x");
-  const qrx::Term_* xn = rvar("x.next");
-  const qrx::Term_* u = rvar("u");
-  TransitionSystem ts{&tm};
-  ModelManager m{&tm};
-
-  Model() {
-    ts.add_state_var(x, xn);
-    ts.set_init(eq(x, num(0)));
-    ts.set_trans(eq(xn, plus(x, u)));
-    m.init(ts);
-  }
+// The rational counter, initialised.
+struct Model : qrx_ic3_test::Counter {
+  Model() : Counter(true) { m.init(ts); }
 };
 
 TEST(Unroller, TimedVariablesAreNamedByStepAndShareTheNextStep) {
