@@ -93,15 +93,22 @@ private:
 
 class FunctionalWitnessBuilder : public PropertyWitnessBuilder {
 public:
-  FunctionalWitnessBuilder(const Term_* premise, const Term_* reset)
-      : premise_(premise), reset_(reset) {}
+  FunctionalWitnessBuilder(const Term_* valid, const Term_* premise, const Term_* reset)
+      : valid_(valid), premise_(premise), reset_(reset) {}
   bool build(ModelManager*, Property* prop, Witness& witness, int& loop) override {
+    // Provers state the valid variable itself in their cubes and clauses: as
+    // the premise with the opposite sign it goes like the premise, so that
+    // the witness speaks only of the model's own variables.
+    for (std::vector<TheoryLit>& element : witness)
+      for (TheoryLit& l : element)
+        if (l.atom() == valid_) l = TheoryLit(premise_, !l.negated());
     drop_initial_state(premise_, prop, witness, loop);
     if (prop->prop_status == Property::VIOLATED) drop_literals_over(reset_, witness);
     return true;
   }
 
 private:
+  const Term_* valid_;
   const Term_* premise_; // not valid
   const Term_* reset_;
 };
@@ -217,7 +224,7 @@ void ModelManager::make_functional() {
     p.term = tm_->make_or(not_valid, p.term);
   reset_var_ = s;
   prop_premise_ = not_valid;
-  add_witness_builder(new FunctionalWitnessBuilder(not_valid, s), true);
+  add_witness_builder(new FunctionalWitnessBuilder(v, not_valid, s), true);
 }
 
 void ModelManager::remove_ites() {
