@@ -4,7 +4,9 @@
 #include "qrx/ic3/model/ModelManager.h"
 #include "qrx/ic3/model/TermCollectors.h"
 
+#include "qrx/ic3/unroll/Unroller.h"
 #include "qrx_ic3/ic3_fixture.h"
+#include "qrx_ic3/ic3_z3.h"
 
 #include <gtest/gtest.h>
 
@@ -229,6 +231,35 @@ TEST(ModelRewrites, KLivenessCountsTheFailingStates) {
   EXPECT_EQ(d.time_copy, nullptr);
   EXPECT_EQ(message_of([&] { c.m.setup_klive(0, false, false); }),
             "klive data already initialized for property");
+}
+
+TEST(ModelRewrites, KLivenessCounterCountsWhatZ3Sees) {
+  // x' = x + 1 from 0: x >= 3 fails in the states of steps 0, 1 and 2.
+  Counter c;
+  c.ts.set_trans(c.eq(c.xn, c.plus(c.x, c.num(1))));
+  c.ts.add_property(c.leq(c.num(3), c.x), Property::LIVENESS);
+  c.m.init(c.ts);
+  c.m.setup_klive(0, false, false);
+  const qrx::Term_* k = c.m.get_klive_data(0).counter;
+  qrx::ic3::Unroller un(&c.m);
+  const qrx::Term_* path = un.at_time(c.m.get_init(), 0);
+  for (int step = 0; step < 5; ++step) {
+    const int failed = step < 3 ? step : 3;
+    EXPECT_EQ(qrx_ic3_test::z3_solve(
+                  c.tm, c.land(path, c.lnot(un.at_time(c.eq(k, c.num(failed)), step)))),
+              0)
+        << step;
+    path = c.land(path, un.at_time(c.m.get_trans(), step));
+  }
+}
+
+TEST(ModelRewrites, KZenoNeedsATimeVariable) {
+  Counter c(true);
+  c.ts.add_property(c.leq(c.num(0), c.x), Property::LIVENESS);
+  c.m.init(c.ts);
+  c.m.set_kzeno_bound(0, c.num(2));
+  EXPECT_EQ(message_of([&] { c.m.setup_klive(0, true, true); }), "no kzeno time variable");
+  EXPECT_FALSE(c.m.get_klive_data(0).initialized);
 }
 
 TEST(ModelRewrites, KZenoSamplesTheTimeAndTheBound) {
