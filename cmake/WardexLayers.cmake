@@ -93,6 +93,17 @@ set(WARDEX_PACKAGES_qrx
     infrastructure terms printer preprocessing simplification dpll proof theory itp encoders euf la dl laz bv fp arr na tmanager model env smtlib api)
 set(WARDEX_PACKAGE_EXCEPTIONS_qrx "")
 
+# The packages of the SMT IC3 engine, ground first: model (properties and
+# transition systems over solver terms, the model manager with its rewrites,
+# witness builders and SMT-LIB dump, the term walkers they share), unroll
+# (copies of formulas over time steps), solver (the factory of the engine's
+# solver contexts; the option manager lists its names), options (the option
+# records, the option manager and the solver configurations it makes),
+# witness (the independent witness checker and the version text).
+set(WARDEX_PACKAGE_ROOT_qrx_ic3 qrx/ic3/)
+set(WARDEX_PACKAGES_qrx_ic3 model unroll solver options witness)
+set(WARDEX_PACKAGE_EXCEPTIONS_qrx_ic3 "")
+
 # The packages of the AIG engine library, ground first: utils (CPU timers,
 # memory figure, statistics helpers), prover (the abstract engine with its
 # exception and callbacks; the factory that makes engines by name is defined

@@ -1,0 +1,76 @@
+#include "qrx/ic3/model/TermCollectors.h"
+
+#include <cstdint>
+
+namespace qrx::ic3 {
+
+namespace {
+
+// Walks the terms below the roots that are not marked in marks (bit 2i:
+// seen), appending those that keep accepts; the marks set here are cleared
+// at the end when clear.
+template <class Keep>
+void collect(const std::vector<const Term_*>& roots, std::vector<const Term_*>& out,
+             std::vector<bool>& marks, bool clear, Keep keep) {
+  std::vector<const Term_*> stack;
+  std::vector<const Term_*> entered;
+  for (const Term_* root : roots) {
+    stack.push_back(root);
+    while (!stack.empty()) {
+      const Term_* u = stack.back();
+      stack.pop_back();
+      const std::uint64_t i = u->get_id();
+      if (2 * i + 1 >= marks.size()) {
+        std::uint64_t n = 2 * marks.size();
+        if (n < 2 * i + 2) n = 2 * i + 2;
+        marks.resize(n, false);
+      }
+      if (marks[2 * i]) continue;
+      marks[2 * i] = true;
+      entered.push_back(u);
+      if (keep(u)) out.push_back(u);
+      for (std::uint64_t k = u->get_arity(); k-- > 0;)
+        stack.push_back(u->get_child(k));
+    }
+  }
+  if (clear)
+    for (const Term_* u : entered)
+      marks[2 * u->get_id()] = false;
+}
+
+auto is_var(const TermManager& tm) {
+  return [&tm](const Term_* u) { return tm.is_constant(u->get_symbol()); };
+}
+auto is_uf(const TermManager& tm) {
+  return [&tm](const Term_* u) { return tm.is_uninterpreted_function(u->get_symbol()); };
+}
+
+} // namespace
+
+void collect_vars(const TermManager& tm, const Term_* t, std::vector<const Term_*>& out,
+                  std::vector<bool>& marks, bool clear) {
+  collect({t}, out, marks, clear, is_var(tm));
+}
+
+void collect_ufs(const TermManager& tm, const Term_* t, std::vector<const Term_*>& out,
+                 std::vector<bool>& marks, bool clear) {
+  collect({t}, out, marks, clear, is_uf(tm));
+}
+
+void collect_vars(const TermManager& tm, const std::vector<const Term_*>& roots,
+                  std::vector<const Term_*>& out) {
+  std::vector<bool> marks;
+  collect(roots, out, marks, false, is_var(tm));
+}
+
+void collect_ufs(const TermManager& tm, const std::vector<const Term_*>& roots,
+                 std::vector<const Term_*>& out) {
+  std::vector<bool> marks;
+  collect(roots, out, marks, false, is_uf(tm));
+}
+
+void clear_marks(std::vector<bool>& marks) {
+  marks.assign(marks.size(), false);
+}
+
+} // namespace qrx::ic3

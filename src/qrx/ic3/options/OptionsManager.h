@@ -1,0 +1,107 @@
+// Every tunable setting of the SMT IC3 engine in one object: the option
+// records of the engine's modules, filled from ten sections (ic3core,
+// ic3smt, ic3ipa, ic3param, ctigar, horn, live, bmc, kind, linearization),
+// and five solver configurations, one per use of the solver, filled from the
+// section "quorix" and one section per use ("quorix-solver", ...).
+//
+//   qrx::ic3::OptionsManager om;
+//   om.set_option("bmc", "max_k", "5");      // checked now, applied at the update
+//   om.load("engine.cfg");                   // "[section]" and "key = value" lines
+//   om.update_options(model.get_features()); // records and configurations rebuilt
+//   const qrx::ic3::QuorixOptions* q = om.quorixopts(qrx::ic3::OptionsManager::ITP);
+//
+// Nothing reaches the records or the configurations when an option arrives:
+// update_options (and load) re-apply every stored value. A value set one at a
+// time (level 0) outranks the same key in loaded text (level 2), whichever
+// came first. The record quorixopts answers is shared and overwritten by the
+// next call.
+#pragma once
+
+#include "qrx/ic3/options/IC3Options.h"
+#include "qrx/infrastructure/Configuration.h"
+#include "qrx/infrastructure/ConfigurationSetter.h"
+#include "qrx/infrastructure/Hashtable.h"
+#include "qrx/infrastructure/OptionParser.h"
+
+#include <iosfwd>
+#include <memory>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace qrx::ic3 {
+
+class OptionsManager : public ConfigurationSetter {
+public:
+  enum QuorixMode : unsigned { SOLVER = 0, QELIM = 1, ITP = 2, ITPGEN = 3, IC3SOLVER = 4 };
+
+  OptionsManager();
+  ~OptionsManager() override;
+  OptionsManager(const OptionsManager&) = delete;
+  OptionsManager& operator=(const OptionsManager&) = delete;
+
+  // Loads a file (one that does not open reads as empty text); "" loads
+  // empty text. False when applying the options failed.
+  bool load(const std::string& file);
+  bool load(std::istream& in);
+  // Throws "unknown options section <s>", or the parser's error for an
+  // unknown key or an ill-typed value of an engine section.
+  void set_option(const std::string& section, const std::string& key, const std::string& value);
+  // Re-applies every stored option for a model of these feature bits.
+  void update_options(unsigned features);
+  QuorixOptions* quorixopts(QuorixMode mode);
+  void print_help(std::ostream& os, bool ic3, bool quorix);
+  // Replaces the five configurations by default ones.
+  void reset();
+
+  IC3CoreOptions ic3core;
+  IC3SmtOptions ic3smt;
+  IC3SmtAbsOptions ic3ipa;
+  IC3SmtParamOptions ic3param;
+  CTIGAROptions ctigar;
+  KInductionOptions kind;
+
+  const Configuration* get_config(QuorixMode mode) const { return configs_[mode].get(); }
+
+private:
+  using Field = std::variant<bool*, int*, std::string*>;
+  struct Row {
+    const char* key;
+    OptionType type;
+    std::string help;
+    Field field;
+  };
+  struct Section {
+    const char* name;
+    const char* title;
+    std::vector<Row> rows;
+  };
+
+  void build_sections();
+  void initialize_ic3_options();
+  void initialize_qrx_options();
+  void update_ic3_options();
+  void update_qrx_options(QuorixMode mode, unsigned features);
+  void activate_qrx_config(const std::string& section);
+  void init_config(Configuration* config, QuorixMode mode, unsigned features);
+  void finish_config(Configuration* config, QuorixMode mode);
+  void do_parse_config(const char* section);
+  // Copies the value the parser holds for row into its field; false when none.
+  bool copy_value(const OptionParser& p, const Row& row);
+
+  std::vector<std::unique_ptr<Configuration>> configs_; // index: QuorixMode
+  std::vector<std::string> config_names_;               // index: QuorixMode
+  QuorixOptions qopts_;
+
+public:
+  HornClausesOptions horn;
+  LivenessOptions live;
+  BmcOptions bmc;
+  LinearizationOptions linearization;
+
+private:
+  hsh::HashMap<std::string, std::unique_ptr<OptionParser>> parsers_; // one per engine section
+  std::vector<Section> sections_; // the engine sections' options, in help order
+};
+
+} // namespace qrx::ic3

@@ -1,0 +1,97 @@
+#include "qrx/ic3/witness/WitnessChecker.h"
+
+#include "qrx/api/quorix.h"
+#include "qrx/env/Environment.h"
+#include "qrx/ic3/unroll/Unroller.h"
+#include "qrx/infrastructure/Configuration.h"
+#include "qrx/infrastructure/os.h"
+
+namespace qrx::ic3 {
+
+namespace {
+
+const Term_* literal_term(TermManager* tm, TheoryLit l) {
+  return l.negated() ? tm->make_not(l.atom()) : l.atom();
+}
+
+} // namespace
+
+WitnessChecker::WitnessChecker(ModelManager* model, IC3SolverFactory* factory)
+    : model_(model), factory_(factory) {
+  (void)factory_;
+}
+
+bool WitnessChecker::check(int index) {
+  const Property& p = model_->properties().at(index);
+  if (p.get_witness() == nullptr) return false;
+  if (p.prop_status == Property::HOLDS) return check_safe(index, *p.get_witness());
+  return check_unsafe(index, *p.get_witness());
+}
+
+bool WitnessChecker::check_safe(int index, const Witness& clauses) {
+  TermManager* tm = model_->get_term_manager();
+  const Configuration config;
+  Environment env(&config, tm, true);
+  Unroller un(model_);
+  const Term_* inv = tm->get_true_term();
+  for (const std::vector<TheoryLit>& clause : clauses) {
+    const Term_* c = tm->get_false_term();
+    for (TheoryLit l : clause)
+      c = tm->make_or(c, literal_term(tm, l));
+    inv = tm->make_and(inv, c);
+  }
+  const Term_* inv0 = un.at_time(inv, 0);
+  env.push_backtrack_point();
+  env.assert_formula(un.at_time(model_->get_init(), 0));
+  env.assert_formula(tm->make_not(inv0));
+  if (env.check() != 0) return false;
+  env.pop_backtrack_point();
+
+  env.push_backtrack_point();
+  env.assert_formula(inv0);
+  env.assert_formula(un.at_time(model_->get_trans(), 0));
+  env.assert_formula(tm->make_not(un.at_time(inv, 1)));
+  if (env.check() != 0) return false;
+  env.pop_backtrack_point();
+
+  env.assert_formula(inv0);
+  env.assert_formula(tm->make_not(un.at_time(model_->properties().at(index).term, 0)));
+  return env.check() == 0;
+}
+
+bool WitnessChecker::check_unsafe(int index, const Witness& steps) {
+  // Without a step there is no state for the property to fail in.
+  if (steps.empty()) return false;
+  TermManager* tm = model_->get_term_manager();
+  const Configuration config;
+  Environment env(&config, tm, true);
+  Unroller un(model_);
+  const int n = static_cast<int>(steps.size());
+  env.assert_formula(un.at_time(model_->get_init(), 0));
+  for (int i = 1; i < n; ++i)
+    env.assert_formula(un.at_time(model_->get_trans(), i - 1));
+  env.assert_formula(un.at_time(tm->make_not(model_->properties().at(index).term), n - 1));
+  for (int i = 0; i < n; ++i) {
+    const Term_* s = tm->get_true_term();
+    for (TheoryLit l : steps[i])
+      s = tm->make_and(s, literal_term(tm, l));
+    env.assert_formula(un.at_time(s, i));
+  }
+  return env.check() == 1;
+}
+
+std::string get_version_id() {
+  return "<UNKNOWN>";
+}
+
+std::string get_version() {
+  // The solver's banner gives the build date and time, GMP and the compiler:
+  // "<name> version <revision> (<date> <time>, gmp <x.y.z>, <compiler>, 64-bit)".
+  const std::string banner = program_version();
+  const std::size_t open = banner.find(" (");
+  const std::size_t gmp = banner.find(", gmp ");
+  return "qrxic3 version " + get_version_id() + banner.substr(open, gmp - open) + ", Quorix " +
+         qrx_get_version_id() + banner.substr(gmp);
+}
+
+} // namespace qrx::ic3
