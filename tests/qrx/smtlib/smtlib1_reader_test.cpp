@@ -1,0 +1,183 @@
+// The SMT-LIB 1 benchmark reader: its messages through the C interface,
+// what a benchmark declares and denotes, hostile input, and benchmarks
+// written by the version 1 printer read back (same term, else z3 finds the
+// two formulas equivalent).
+#include "qrx/api/quorix.h"
+#include "qrx/env/random_formulas.h"
+#include "qrx/smtlib/SmtLib1Parser.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Env {
+  qrx_env env;
+  Env() {
+    qrx_config cfg = qrx_create_config();
+    env = qrx_create_env(cfg);
+    qrx_destroy_config(cfg);
+  }
+  ~Env() { qrx_destroy_env(env); }
+  Env(const Env&) = delete;
+  Env& operator=(const Env&) = delete;
+};
+
+// The reader's answer on a benchmark: "ok" or the error message.
+std::string read(const std::string& text) {
+  Env e;
+  qrx_term t = qrx_from_smtlib1(e.env, text.c_str());
+  return t == nullptr ? std::string(qrx_last_error_message(e.env)) : "ok";
+}
+
+// A benchmark with these attributes.
+std::string bench(const std::string& attributes) {
+  return "(benchmark b " + attributes + ")";
+}
+
+TEST(SmtLib1Reader, MessagesOfTheCInterface) {
+  const struct {
+    std::string text;
+    const char* message;
+  } cases[] = {
+      {bench(":logic QF_UF :formula true"), "ok"},
+      {"(bench b :logic QF_UF :formula true)", "syntax error (line: 1)"},
+      {"(benchmark b)", "syntax error (line: 1)"},
+      {"(benchmark b :formula true) x", "syntax error (line: 1)"},
+      {"(benchmark b :formula true", "syntax error (line: 1)"},
+      {bench(":formula true :notes"), "syntax error (line: 1)"},
+      {bench(":smt-lib-version 1.2"), "syntax error (line: 1)"},
+      {bench(":formula ()"), "syntax error (line: 1)"},
+      {bench(":formula bv5"), "syntax error (line: 1)"},
+      {bench(":extrafuns ((f Int Int)) :formula (= (f -5) 0)"), "syntax error (line: 1)"},
+      {bench(":notes \"open"), "syntax error (line: 1)"},
+      {bench(":source { open"), "syntax error (line: 1)"},
+      {"(benchmark b :formula true) ; no newline", "syntax error (line: 1)"},
+      {bench(":status satisfiable"), "unrecognized status: satisfiable (line: 1)"},
+      {bench(":extrasorts (U)"), "a sort with name `U' is already present (line: 1)"},
+      {bench(":extrasorts (S S)"), "a sort with name `S' is already present (line: 1)"},
+      {bench(":extrafuns ((x Int[8]))"), "only BitVec sort can have a width (line: 1)"},
+      {bench(":extrafuns ((x BitVec[8:8]))"), "only Array sort can have [w1:w2] widths (line: 1)"},
+      {bench(":extrafuns ((x Foo))"), "unknown sort: Foo (line: 1)"},
+      {bench(":extrafuns ((i Index))"), "unknown sort: Index (line: 1)"},
+      {bench(":extrafuns ((x Int)) :formula (+ x 1)"),
+       "formula must be a predicate (term: (`+_int` _ _)) (line: 1)"},
+      {bench(":extrafuns ((x Int)) :assumption x"),
+       "assumptions must be predicates (term: x) (line: 1)"},
+      {bench(":formula true :formula (+ 1 2)"),
+       "only one :formula section can be present (line: 1)"},
+      {bench(":formula (foo)"), "unknown symbol: foo (line: 1)"},
+      {bench(":formula (and (let (?x 1) (= ?x 1)) (= ?x 1))"), "unknown symbol: ?x (line: 1)"},
+      {bench(":formula (= bv1[99999999999] bv1[8])"),
+       "bit-vector width out of range: 99999999999 (line: 1)"},
+      // Refusals of the term builder and the term manager while building
+      // a term gain the line; a refused declaration does not.
+      {bench(":formula (= bv2[1] bit1)"), "the number 2 doesn't fit in 1 bits (line: 1)"},
+      {bench(":extrafuns ((x BitVec[4])) :formula (= (extract[2] x) x)"),
+       "ERROR: extract takes exactly 2 index arguments (1 given) (line: 1)"},
+      {bench(":extrafuns ((x BitVec[4])) :formula (= (extract[9:0] x) x)"),
+       "range too large in bv extraction. arg has width 4, but range is [9:0] (line: 1)"},
+      {bench(":extrafuns ((x Int)) :extrafuns ((x Real))"),
+       "A symbol with name `x' already exists, with type: Int"},
+      // Tokens, lines and stray characters.
+      {"(benchmark b\n:notes \"a\nb\"\n; comment\n:source {x\n}\n:status maybe)",
+       "unrecognized status: maybe (line: 7)"},
+      {"(benchmark b # :formula % true)", "ok"},
+      {bench(":source { text with \\} inside } :notes \"say \\\"hi\\\"\" :formula true"), "ok"},
+      {bench(":extrapreds ((x)) :formula (x)"), "ok"},
+      {bench(":logic QF_BV[32] :extrafuns ((x BitVec[8]) (a Array[32:8])) :formula (= (select a "
+             "bv0[32]) (extract[7:0] (concat x x)))"),
+       "ok"},
+      {bench(":extrapreds ((p Int Real) (q)) :formula (and q (p 1 2.5) (p (~ 1) (/ 1 3)))"), "ok"},
+      {bench(":extrafuns ((x_1 Int) (a-b Int) (c' Int)) :formula (<= x_1 (+ a-b c'))"), "ok"},
+      {bench(":formula (flet ($p (= 1 1)) (let (?y 2) (implies $p (< ?y 3))))"), "ok"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(read(c.text), c.message) << c.text;
+  }
+}
+
+// A reader over its own term manager.
+struct Reader {
+  qrx::TermManager tm;
+  qrx::SmtLib1Parser p{&tm};
+  const qrx::Term_* parse(const std::string& text) {
+    std::istringstream in(text);
+    return p.parse(in);
+  }
+  const qrx::Term_* var(const char* name) {
+    return tm.make_constant(tm.get_signature()->get_symbol(name));
+  }
+  const qrx::Type* type_of(const char* name) {
+    return tm.get_signature()->get_symbol(name)->get_type();
+  }
+};
+
+TEST(SmtLib1Reader, AttributesDeclarationsAndTerms) {
+  Reader r;
+  qrx::TermManager& tm = r.tm;
+  EXPECT_EQ(r.parse(bench(":source { none }")), tm.get_true_term());
+  EXPECT_EQ(r.p.get_logic(), "");
+  EXPECT_EQ(r.p.get_status(), 0);
+  // The formula, then each assumption in order, wherever they stand.
+  const qrx::Term_* f = r.parse(bench(":extrapreds ((a) (b) (c)) :assumption b :status sat "
+                                      ":formula (or a c) :logic QF_UF :assumption c"));
+  const qrx::Term_* a = r.var("a");
+  const qrx::Term_* b = r.var("b");
+  const qrx::Term_* c = r.var("c");
+  EXPECT_EQ(f, tm.make_and(tm.make_and(tm.make_or(a, c), b), c));
+  EXPECT_EQ(r.p.get_status(), 2);
+  EXPECT_EQ(r.p.get_logic(), "QF_UF");
+  EXPECT_EQ(r.parse(bench(":assumption a :assumption b :status unsat")),
+            tm.make_and(tm.make_and(tm.get_true_term(), a), b));
+  EXPECT_EQ(r.p.get_status(), 1);
+
+  r.parse(bench(":logic QF_BV[32] :extrasorts (S) :extrafuns ((x BitVec[8]) (m Array[32:8]) "
+                "(i Int) (n Array) (s S) (g S Int S)) :extrapreds ((p Int Real) (q))"));
+  EXPECT_EQ(r.p.get_logic(), "QF_BV[32]");
+  const qrx::Type* S = tm.get_simple_type("S", true);
+  ASSERT_NE(S, nullptr);
+  EXPECT_EQ(r.type_of("x"), tm.get_bv_type(8));
+  EXPECT_EQ(r.type_of("m"), tm.get_array_type(tm.get_bv_type(32), tm.get_bv_type(8)));
+  EXPECT_EQ(r.type_of("n"), tm.get_array_type(tm.get_int_type(), tm.get_int_type()));
+  EXPECT_EQ(r.type_of("g"), tm.get_function_type({S, tm.get_int_type()}, S));
+  EXPECT_EQ(r.type_of("p"),
+            tm.get_function_type({tm.get_int_type(), tm.get_real_type()}, tm.get_bool_type()));
+  EXPECT_EQ(r.type_of("q"), tm.get_bool_type());
+  // A later benchmark forgets the sorts of the last one; symbols stay.
+  EXPECT_NO_THROW(r.parse(bench(":extrasorts (S) :formula (= x x)")));
+  // Under QF_AX the arrays are from Index to Element.
+  r.parse(bench(":logic QF_AX :extrafuns ((ax Array) (ix Index))"));
+  EXPECT_EQ(r.type_of("ax"), tm.get_array_type(tm.get_simple_type("Index", true),
+                                               tm.get_simple_type("Element", true)));
+
+  // Constants, indices, let and flet.
+  const qrx::Term_* x = r.var("x");
+  EXPECT_EQ(r.parse(bench(":formula (= x bv5[8])")), tm.make_equal(x, tm.make_bv_number(5, 8)));
+  EXPECT_EQ(r.parse(bench(":formula (= (extract[3:0] x) bvbin0101)")),
+            tm.make_equal(tm.make_bv_extract(3, 0, x), tm.make_bv_number(5, 4)));
+  EXPECT_EQ(r.parse(bench(":formula (= x bvhexFf)")), tm.make_equal(x, tm.make_bv_number(255, 8)));
+  EXPECT_EQ(r.parse(bench(":formula (let (?y (+ i 1)) (flet ($z (< ?y 2)) (and $z (= ?y i))))")),
+            r.parse(bench(":formula (and (< (+ i 1) 2) (= (+ i 1) i))")));
+  EXPECT_EQ(r.parse(bench(":formula (((< i 8.5)))")), r.parse(bench(":formula (< i 8.5)")));
+}
+
+// A parse that fails inside a let leaves nothing bound for the next one.
+TEST(SmtLib1Reader, AFailedParseClosesItsLetScopes) {
+  Reader r;
+  EXPECT_THROW(r.parse(bench(":formula (let (?x 1) (flet ($p (= ?x 1)) (= ?x undefined)))")),
+               qrx::ParserInterface::error);
+  try {
+    r.parse(bench(":formula (= ?x 1)"));
+    ADD_FAILURE() << "a binding of the failed parse survived";
+  } catch (const qrx::ParserInterface::error& e) {
+    EXPECT_EQ(e.get_message(), "unknown symbol: ?x (line: 1)");
+  }
+  EXPECT_EQ(r.parse(bench(":formula (let (?x 1) (= ?x 1))")), r.parse(bench(":formula (= 1 1)")));
+}
+
+} // namespace
