@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -178,6 +180,98 @@ TEST(SmtLib1Reader, AFailedParseClosesItsLetScopes) {
     EXPECT_EQ(e.get_message(), "unknown symbol: ?x (line: 1)");
   }
   EXPECT_EQ(r.parse(bench(":formula (let (?x 1) (= ?x 1))")), r.parse(bench(":formula (= 1 1)")));
+}
+
+std::string take(char* text) {
+  std::string s = text == nullptr ? "" : text;
+  qrx_free(text);
+  return s;
+}
+
+// Whether z3 finds a and b equivalent.
+bool z3_equivalent(qrx_env env, qrx_term a, qrx_term b) {
+  const std::string script =
+      take(qrx_to_smtlib2(env, qrx_make_not(env, qrx_make_iff(env, a, b)))) + "(check-sat)\n";
+  return qrx_test::z3_answer(script) == 0;
+}
+
+// Random formulas of every logic with a version 1 text, written by the
+// version 1 printer (as text and into a file) and read back.
+TEST(SmtLib1Reader, PrintedBenchmarksReadBackToTheSameFormula) {
+  using qrx_test::Logic;
+  const Logic logics[] = {Logic::QF_UF,    Logic::QF_LRA,   Logic::QF_LIA,  Logic::QF_BV,
+                          Logic::QF_UFLIA, Logic::QF_UFLRA, Logic::QF_UFBV, Logic::QF_AUFLIA};
+  int same = 0;
+  for (Logic logic : logics) {
+    const char* name = qrx_test::logic_name(logic);
+    Env e;
+    qrx::TermManager scratch;
+    qrx_test::FormulaGenerator gen(logic, 11);
+    for (int i = 0; i < 6; ++i) {
+      const qrx_test::RandomFormula f = gen.next(scratch);
+      qrx_term t = qrx_from_smtlib2(e.env, f.script().c_str());
+      ASSERT_NE(t, nullptr) << qrx_last_error_message(e.env);
+      const std::string text = take(qrx_to_smtlib1(e.env, t));
+      ASSERT_FALSE(text.empty()) << name << " #" << i << ": " << qrx_last_error_message(e.env);
+      qrx_term back = qrx_from_smtlib1(e.env, text.c_str());
+      ASSERT_NE(back, nullptr) << name << " #" << i << ": " << qrx_last_error_message(e.env) << "\n"
+                               << text;
+      if (back == t) {
+        ++same;
+      } else {
+        EXPECT_TRUE(z3_equivalent(e.env, t, back)) << name << " #" << i << "\n" << text;
+      }
+      if (i > 0) continue;
+      // The same through a file.
+      std::FILE* file = std::tmpfile();
+      ASSERT_NE(file, nullptr);
+      EXPECT_EQ(qrx_to_smtlib1_file(e.env, t, file), 0);
+      std::rewind(file);
+      EXPECT_EQ(qrx_from_smtlib1_file(e.env, file), back) << name;
+      std::fclose(file);
+    }
+  }
+  std::printf("read back as the same term: %d of 48\n", same);
+  // A formula without a version 1 text: null, or 1 for the file writer.
+  Env e;
+  qrx_term fp = qrx_from_smtlib2(e.env, "(declare-fun x () (_ FloatingPoint 5 11))"
+                                        "(assert (fp.isNaN x))");
+  ASSERT_NE(fp, nullptr);
+  EXPECT_EQ(qrx_to_smtlib1(e.env, fp), nullptr);
+  const std::string message = qrx_last_error_message(e.env);
+  EXPECT_NE(message.find("unsupported in SMT-LIB v1"), std::string::npos) << message;
+  std::FILE* file = std::tmpfile();
+  ASSERT_NE(file, nullptr);
+  EXPECT_EQ(qrx_to_smtlib1_file(e.env, fp, file), 1);
+  std::fclose(file);
+  EXPECT_EQ(qrx_from_smtlib1_file(e.env, nullptr), nullptr);
+}
+
+// The hand-written benchmarks under tests/fixtures/smtlib1, read from their
+// files: z3 gives the formula read the status the benchmark declares.
+TEST(SmtLib1Reader, FixturesGetTheirStatusFromZ3) {
+  const std::filesystem::path dir = std::filesystem::path(WARDEX_TESTS_DIR) / "fixtures/smtlib1";
+  int files = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+    Env e;
+    std::FILE* file = std::fopen(entry.path().c_str(), "r");
+    ASSERT_NE(file, nullptr) << entry.path();
+    qrx_term t = qrx_from_smtlib1_file(e.env, file);
+    std::fclose(file);
+    ASSERT_NE(t, nullptr) << entry.path() << ": " << qrx_last_error_message(e.env);
+    std::ifstream in(entry.path());
+    std::stringstream text;
+    text << in.rdbuf();
+    qrx::TermManager tm;
+    qrx::SmtLib1Parser p(&tm);
+    std::istringstream again(text.str());
+    p.parse(again);
+    ASSERT_NE(p.get_status(), 0) << entry.path() << ": every fixture states its status";
+    const std::string script = take(qrx_to_smtlib2(e.env, t)) + "(check-sat)\n";
+    EXPECT_EQ(qrx_test::z3_answer(script), p.get_status() == 2 ? 1 : 0) << entry.path();
+    ++files;
+  }
+  EXPECT_GT(files, 5);
 }
 
 } // namespace
