@@ -36,6 +36,11 @@ std::string read(const std::string& text) {
   return t == nullptr ? std::string(qrx_last_error_message(e.env)) : "ok";
 }
 
+// All the characters of a literal, NUL bytes too.
+template <std::size_t N> std::string bytes(const char (&text)[N]) {
+  return std::string(text, N - 1);
+}
+
 // A benchmark with these attributes.
 std::string bench(const std::string& attributes) {
   return "(benchmark b " + attributes + ")";
@@ -272,6 +277,64 @@ TEST(SmtLib1Reader, FixturesGetTheirStatusFromZ3) {
     ++files;
   }
   EXPECT_GT(files, 5);
+}
+
+TEST(SmtLib1Reader, HostileInputEndsInATermOrALocatedError) {
+  const std::size_t depth = 1000000;
+  EXPECT_EQ(read(bench(":formula " + std::string(depth, '(') + "true" + std::string(depth, ')'))),
+            "ok");
+  std::string nots = ":extrapreds ((p)) :formula ";
+  for (std::size_t i = 0; i < depth; ++i)
+    nots += "(not ";
+  EXPECT_EQ(read(bench(nots + "p" + std::string(depth, ')'))), "ok");
+  EXPECT_EQ(read(std::string(depth, '(')), "syntax error (line: 1)");
+  EXPECT_EQ(read(bench(":formula " + std::string(depth, '('))), "syntax error (line: 1)");
+  // Let chains as deep as the printer writes them.
+  const std::size_t lets = 100000;
+  std::string chain = ":formula ";
+  for (std::size_t i = 0; i < lets; ++i)
+    chain += "(let (?x" + std::to_string(i + 1) + " (+ " +
+             (i == 0 ? "1" : "?x" + std::to_string(i)) + " 1))\n";
+  EXPECT_EQ(read(bench(chain + "(> ?x" + std::to_string(lets) + " 0)" + std::string(lets, ')'))),
+            "ok");
+  // Long numerals and bit-vector constants.
+  const std::string digits(100000, '7');
+  EXPECT_EQ(read(bench(":extrafuns ((x Int)) :formula (< x " + digits + ")")), "ok");
+  EXPECT_EQ(read(bench(":extrafuns ((x BitVec[100000])) :formula (= x bvbin" +
+                       std::string(100000, '1') + ")")),
+            "ok");
+  EXPECT_EQ(read(bench(":extrafuns ((x BitVec[400000])) :formula (= x bvhex" + digits + ")")),
+            "ok");
+  EXPECT_NE(read(bench(":formula (= bv" + digits + "[8] bv0[8])")).find(" (line: 1)"),
+            std::string::npos);
+  EXPECT_EQ(read(bench(":formula (= bv1[" + digits + "] bv1[8])")),
+            "bit-vector width out of range: " + digits + " (line: 1)");
+  EXPECT_EQ(read(bench(":extrafuns ((x BitVec[" + digits + "]))")),
+            "bit-vector width out of range: " + digits + " (line: 1)");
+  // NUL bytes: the C string ends at the first; the stream reads past it
+  // (a stray character, and the end of a string's text).
+  Reader r;
+  EXPECT_EQ(r.parse(bytes("(benchmark b \0 :notes \"a\0b\" :formula false)")),
+            r.tm.get_false_term());
+  EXPECT_EQ(read(bytes("(benchmark b :formula false)\0 trailing")), "ok");
+  EXPECT_THROW(r.parse(bytes("(benchmark b :formula (and true\0)")), qrx::Exception);
+  EXPECT_EQ(read(bytes("(benchmark b :formula tr\0ue)")), "unknown symbol: tr (line: 1)");
+  // A fixture cut after every character: a term or a located error.
+  const std::string fixture =
+      "(benchmark cut\n:source { a \\} b }\n:logic QF_AUFLIA :status sat\n:extrasorts (S)\n"
+      ":extrafuns ((a Array) (i Int) (h Int Int) (s S) (w BitVec[8]))\n:extrapreds ((p Int Real) "
+      "(q))\n:notes \"say \\\"hi\\\"\"\n:assumption (flet ($c (p i 2.5)) (or $c q)) ; comment\n"
+      ":formula (let (?y (select (store a i 3) (h i))) (and (< ?y (~ 1)) (= w (extract[7:0] "
+      "(concat bv1[4] bvhexF0))) (= bvbin0101 (zero_extend[1] (extract[3:1] w))) (= s s)))\n)\n";
+  ASSERT_EQ(read(fixture), "ok");
+  for (std::size_t n = 0; n < fixture.size(); ++n) {
+    const std::string got = read(fixture.substr(0, n));
+    // Only the final newline may go.
+    if (n + 1 == fixture.size())
+      EXPECT_EQ(got, "ok");
+    else
+      EXPECT_NE(got.find(" (line: "), std::string::npos) << n << ": " << got;
+  }
 }
 
 } // namespace
