@@ -4,6 +4,7 @@
 // two formulas equivalent).
 #include "qrx/api/quorix.h"
 #include "qrx/env/random_formulas.h"
+#include "qrx/smtlib/capi_env.h"
 #include "qrx/smtlib/SmtLib1Parser.h"
 
 #include <gtest/gtest.h>
@@ -17,17 +18,7 @@
 
 namespace {
 
-struct Env {
-  qrx_env env;
-  Env() {
-    qrx_config cfg = qrx_create_config();
-    env = qrx_create_env(cfg);
-    qrx_destroy_config(cfg);
-  }
-  ~Env() { qrx_destroy_env(env); }
-  Env(const Env&) = delete;
-  Env& operator=(const Env&) = delete;
-};
+using Env = qrx_test::CApiEnv;
 
 // The reader's answer on a benchmark: "ok" or the error message.
 std::string read(const std::string& text) {
@@ -187,11 +178,7 @@ TEST(SmtLib1Reader, AFailedParseClosesItsLetScopes) {
   EXPECT_EQ(r.parse(bench(":formula (let (?x 1) (= ?x 1))")), r.parse(bench(":formula (= 1 1)")));
 }
 
-std::string take(char* text) {
-  std::string s = text == nullptr ? "" : text;
-  qrx_free(text);
-  return s;
-}
+using qrx_test::take;
 
 // Whether z3 finds a and b equivalent.
 bool z3_equivalent(qrx_env env, qrx_term a, qrx_term b) {
