@@ -237,6 +237,12 @@ TEST(SmtLib1Reader, PrintedBenchmarksReadBackToTheSameFormula) {
   EXPECT_EQ(qrx_to_smtlib1_file(e.env, fp, file), 1);
   std::fclose(file);
   EXPECT_EQ(qrx_from_smtlib1_file(e.env, nullptr), nullptr);
+  // A stream that takes no output: a failure, not a success.
+  std::FILE* read_only = std::fopen("/dev/null", "r");
+  ASSERT_NE(read_only, nullptr);
+  EXPECT_EQ(qrx_to_smtlib1_file(e.env, qrx_make_true(e.env), read_only), 1);
+  EXPECT_STREQ(qrx_last_error_message(e.env), "write error");
+  std::fclose(read_only);
 }
 
 // The hand-written benchmarks under tests/fixtures/smtlib1, read from their
