@@ -486,6 +486,16 @@ char* qrx_to_smtlib2(qrx_env env, qrx_term formula);
 char* qrx_to_smtlib2_ext(qrx_env env, qrx_term formula, const char* logic, int use_defines);
 /* The term alone in SMT-LIB 2 syntax (qrx_free it); null on an error. */
 char* qrx_to_smtlib2_term(qrx_env env, qrx_term t);
+/* The formula of an SMT-LIB 1 benchmark: its :formula (true without one)
+ * conjoined with each :assumption in order; null on an error, whose text
+ * ends with " (line: N)" for an error of the input. */
+qrx_term qrx_from_smtlib1(qrx_env env, const char* data);
+/* The same, reading the stream, which is neither rewound nor closed. */
+qrx_term qrx_from_smtlib1_file(qrx_env env, FILE* f);
+/* The formula as an SMT-LIB 1 benchmark (qrx_free it); null on an error. */
+char* qrx_to_smtlib1(qrx_env env, qrx_term formula);
+/* The same written to the stream: 0, or 1 (not -1) on an error. */
+int qrx_to_smtlib1_file(qrx_env env, qrx_term formula, FILE* f);
 
 /* ---- assertions, backtrack points and checks --------------------------- */
 

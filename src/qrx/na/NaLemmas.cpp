@@ -261,7 +261,8 @@ bool NaSolverInterface::add_lemmas(int mode, hsh::HashSet<const Term_*>& conflic
           const Term_* mult = make_prod(get_elements(y, true), x);
           const Term_* newlhs = normalizer(term_manager->make_times(mult, cx));
           const Term_* newrhs = normalizer(term_manager->make_times(mult, e.rhs));
-          auto describe = [&](Logger& out) -> Logger& {
+          // Named captures: clang before 16 cannot capture a structured binding.
+          auto describe = [&, &x = x, &y = y](Logger& out) -> Logger& {
             return out << " x = " << x << ", y = " << y << ", mult = " << mult
                        << ", coeff = " << e.coeff << ", rhs = " << e.rhs << ", newlhs = " << newlhs
                        << ", newrhs = " << newrhs;

@@ -390,7 +390,8 @@ unsigned NtaSolver::get_secant_lemmas(const Term_* t, const TermInfo& info, Clau
     }
     const QPair bc = bounds(c);
     unsigned k = 0;
-    auto secant = [&](const QNumber& c1, const QPair& v1, const QNumber& c2, const QPair& v2) {
+    auto secant = [&, &o = o](const QNumber& c1, const QPair& v1, const QNumber& c2,
+                              const QPair& v2) {
       return sine ? sin_axioms.make_secant_lemma(t, c1, v1, c2, v2, static_cast<int>(o), clauses,
                                                  proofs)
                   : exp_axioms.make_secant_lemma(t, c1, v1, c2, v2, static_cast<int>(o), clauses,

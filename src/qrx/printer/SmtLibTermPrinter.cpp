@@ -408,7 +408,9 @@ void SmtLibTermPrinter::print_type_declaration(std::ostream& out, const Type* t)
   if (smtlib1_) {
     if (is_enum) throw error("can't print enum type " + t->to_str() + " in SMT-LIB format");
     name = to_smtlib(t->get_name());
-    out << ":extrasorts (" << name << ")\n";
+    // Every version 1 benchmark knows the sort U; declaring it again is an
+    // error.
+    if (name != "U") out << ":extrasorts (" << name << ")\n";
   } else {
     name = "|" + t->get_name() + "|";
     if (is_enum) {
@@ -459,8 +461,8 @@ void SmtLibTermPrinter::print_single_term(std::ostream& out, const Term_* t, boo
 
 std::string SmtLibTermPrinter::define_prefix() const {
   if (config_ != nullptr && !config_->defines_prefix.empty()) return config_->defines_prefix;
-  if (config_ != nullptr && smtlib1_) return "";
-  return ".def_";
+  // A version 1 variable is "?" or "$" followed by a letter.
+  return smtlib1_ ? "def_" : ".def_";
 }
 
 void SmtLibTermPrinter::get_define_label(const Term_* t, std::string& label) {

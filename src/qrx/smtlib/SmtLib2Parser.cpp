@@ -60,33 +60,7 @@ void SmtLib2AbstractParser::ValuePool::clear() {
   objectives_.clear();
 }
 
-SmtLib2AbstractParser::~SmtLib2AbstractParser() {
-  release_stacks();
-}
-
-void* SmtLib2AbstractParser::stack_alloc(std::size_t bytes) {
-  void* block = std::malloc(bytes);
-  if (block == nullptr) return nullptr;
-  try {
-    stacks_.push_back(block);
-  } catch (...) {
-    std::free(block);
-    return nullptr;
-  }
-  return block;
-}
-
-void SmtLib2AbstractParser::stack_free(void* block) {
-  auto it = std::find(stacks_.begin(), stacks_.end(), block);
-  if (it != stacks_.end()) stacks_.erase(it);
-  std::free(block);
-}
-
-void SmtLib2AbstractParser::release_stacks() {
-  for (void* block : stacks_)
-    std::free(block);
-  stacks_.clear();
-}
+SmtLib2AbstractParser::~SmtLib2AbstractParser() = default;
 
 // ---- parametric sorts --------------------------------------------------------
 

@@ -20,6 +20,7 @@
 #include "qrx/infrastructure/Hashtable.h"
 #include "qrx/infrastructure/QNumber.h"
 #include "qrx/smtlib/OptAttributes.h"
+#include "qrx/smtlib/ParserMemory.h"
 #include "qrx/smtlib/ParserInterface.h"
 #include "qrx/smtlib/SmtLibTermParser.h"
 #include "qrx/terms/TermManager.h"
@@ -173,13 +174,13 @@ public:
   ValuePool& values() { return values_; }
   // The parser stack's memory: blocks still held when a parse ends by an
   // exception are freed by release_stacks.
-  void* stack_alloc(std::size_t bytes);
-  void stack_free(void* block);
-  void release_stacks();
+  void* stack_alloc(std::size_t bytes) { return stacks_.alloc(bytes); }
+  void stack_free(void* block) { stacks_.free(block); }
+  void release_stacks() { stacks_.release(); }
 
 private:
   ValuePool values_;
-  std::vector<void*> stacks_;
+  ParserStacks stacks_;
 };
 
 class SmtLib2Parser : public SmtLib2AbstractParser, public ParserInterface {

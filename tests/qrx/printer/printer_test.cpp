@@ -168,8 +168,8 @@ TEST_F(PrinterTest, DocumentsWithLetAndDefineFun) {
   SmtLibTermPrinter v1(true, &tm, nullptr, "", "");
   std::ostringstream d1;
   v1.print_term(d1, f, false);
-  EXPECT_EQ(d1.str(), "(let (?.def_" + a + " (+ x 1)) (flet ($.def_" + b + " (<= ?.def_" + a +
-                          " 5)) $.def_" + b + "))");
+  EXPECT_EQ(d1.str(), "(let (?def_" + a + " (+ x 1)) (flet ($def_" + b + " (<= ?def_" + a +
+                          " 5)) $def_" + b + "))");
   config.printer.defines_prefix = "t";
   tm.make_symbol("t" + b, tm.get_int_type());
   SmtLibTermPrinter named(false, &tm, &config.printer, "", "");

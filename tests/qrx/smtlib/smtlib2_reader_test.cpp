@@ -3,6 +3,7 @@
 // against z3 (answers, models, and the scripts printed back).
 #include "qrx/api/quorix.h"
 #include "qrx/env/random_formulas.h"
+#include "qrx/smtlib/capi_env.h"
 #include "qrx/smtlib/SmtLib2Parser.h"
 
 #include <gtest/gtest.h>
@@ -15,18 +16,7 @@
 
 namespace {
 
-struct Env {
-  qrx_env env;
-  explicit Env(bool models = false) {
-    qrx_config cfg = qrx_create_config();
-    if (models) qrx_set_option(cfg, "model_generation", "true");
-    env = qrx_create_env(cfg);
-    qrx_destroy_config(cfg);
-  }
-  ~Env() { qrx_destroy_env(env); }
-  Env(const Env&) = delete;
-  Env& operator=(const Env&) = delete;
-};
+using Env = qrx_test::CApiEnv;
 
 // The reader's answer on text: "ok" or the error message.
 std::string read(const std::string& text) {
