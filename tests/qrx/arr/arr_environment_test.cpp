@@ -106,6 +106,27 @@ const std::vector<Case>& cases() {
          return tm.make_and(tm.make_equal(a, k), tm.make_not(tm.make_equal(tm.make_array_read(a, i),
                                                                            tm.make_number(3))));
        }},
+      {"arrays equal by congruence", 0,
+       [](qrx::TermManager& tm, const auto& var) {
+         // select(store(f(x), j, v), i) != select(f(y), i), x <= y <= x,
+         // i != j: f(x) = f(y) comes from the arithmetic and congruence,
+         // not from an array equality.
+         const qrx::Type* it = tm.get_int_type();
+         const qrx::Type* at = tm.get_array_type(it, it);
+         const qrx::Symbol* fs = tm.make_symbol("f", tm.get_function_type({it}, at));
+         const Term_* x = var("x", it);
+         const Term_* y = var("y", it);
+         const Term_* i = var("i", it);
+         const Term_* j = var("j", it);
+         const Term_* v = var("v", it);
+         const Term_* fx = tm.make_term(fs, {x});
+         const Term_* fy = tm.make_term(fs, {y});
+         return tm.make_and(
+             tm.make_and(tm.make_and(tm.make_leq(x, y), tm.make_leq(y, x)),
+                         tm.make_not(tm.make_equal(i, j))),
+             tm.make_not(tm.make_equal(tm.make_array_read(tm.make_array_write(fx, j, v), i),
+                                       tm.make_array_read(fy, i))));
+       }},
       {"writes covering a one-bit index sort", 1,
        [](qrx::TermManager& tm, const auto&) {
          // store(store(K(0), 0, 1), 1, 1) = K(1): the defaults differ, yet
@@ -140,12 +161,14 @@ TEST(ArrEnvironment, AnswersInEveryMode) {
 }
 
 // Without the equality solver, lemmas on demand bring their own: the
-// integer cases, whose indices and elements the arithmetic decides.
+// integer cases without functions, whose indices and elements the
+// arithmetic decides.
 TEST(ArrEnvironment, LemmasOnDemandWithoutTheEqualitySolver) {
   for (const Case& c : cases()) {
     const std::string name = c.name;
     if (name == "different reads at equal indices" || name == "swap of two writes" ||
-        name.find("index sort") != std::string::npos || name.find("default") != std::string::npos)
+        name == "arrays equal by congruence" || name.find("index sort") != std::string::npos ||
+        name.find("default") != std::string::npos)
       continue;
     EXPECT_EQ(solve(1, c, false), c.expected) << c.name;
   }

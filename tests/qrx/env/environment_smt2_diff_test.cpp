@@ -40,10 +40,10 @@ std::unique_ptr<qrx::Configuration> configuration(const char* option = nullptr,
   return config;
 }
 
-// Runs `count` formulas of the logic; every disagreement and every model
-// z3 refuses fails the test with the script.
+// Runs `count` formulas of the logic; every disagreement and, with
+// check_models, every model z3 refuses fails the test with the script.
 Tally run(Logic logic, std::uint64_t seed, int count,
-          const qrx::Configuration& config = *configuration()) {
+          const qrx::Configuration& config = *configuration(), bool check_models = true) {
   Tally tally;
   FormulaGenerator gen(logic, seed);
   for (int i = 0; i < count; ++i) {
@@ -60,7 +60,8 @@ Tally run(Logic logic, std::uint64_t seed, int count,
       continue;
     }
     EXPECT_EQ(got, want) << where << f.script();
-    if (got != 1 || want != 1) {
+    if (got != 1 || want != 1 || !check_models) {
+      tally.sat += got == 1 && want == 1 ? 1 : 0;
       tally.unsat += got == 0 ? 1 : 0;
       continue;
     }
@@ -119,6 +120,16 @@ TEST(EnvironmentSmt2Diff, ArrayModelsHoldForZ3InEveryMode) {
       EXPECT_EQ(t.undecided, 0) << qrx_test::logic_name(logic);
     }
   }
+}
+
+// Lemmas on demand over integer arrays beside the arithmetic, whose checks
+// may leave lemmas behind: the answers.
+TEST(EnvironmentSmt2Diff, LemmasOnDemandOverIntegerArraysAgreeWithZ3) {
+  const std::unique_ptr<qrx::Configuration> config = configuration("theory.arr.mode", "1");
+  const Tally t = run(Logic::QF_AUFLIA, 200, 120, *config, false);
+  EXPECT_GT(t.sat, 0);
+  EXPECT_GT(t.unsat, 0);
+  EXPECT_EQ(t.undecided, 0);
 }
 
 // Settings that change the solver graph or the theory solvers' modes, each
