@@ -83,14 +83,14 @@ set(WARDEX_FORBIDDEN_caldra "caldra/core/|tessel/shell/")
 # satisfiable check, with the ad-hoc calculators that replay the
 # eliminations of unconstrained terms), stands above the theories, whose
 # E-graph it uses, and reads values through the theory manager. env, the
-# solver environment that assembles engine, manager and interpolation,
-# smtlib, the SMT-LIB readers (their term builder needs only terms; the
+# solver environment that assembles engine, manager and interpolation, opt,
+# the optimising environment over it, smtlib, the SMT-LIB readers (their term builder needs only terms; the
 # script front end works through the environment, and the C API builds
 # terms with the builder), and api, the C API over them, stand last. No
 # exceptions.
 set(WARDEX_PACKAGE_ROOT_qrx qrx/)
 set(WARDEX_PACKAGES_qrx
-    infrastructure terms printer preprocessing simplification dpll proof theory itp encoders euf la dl laz bv fp arr na tmanager model env smtlib api)
+    infrastructure terms printer preprocessing simplification dpll proof theory itp encoders euf la dl laz bv fp arr na tmanager model env opt smtlib api)
 set(WARDEX_PACKAGE_EXCEPTIONS_qrx "")
 
 # The packages of the SMT IC3 engine, ground first: model (properties and

@@ -1,6 +1,7 @@
 // The C interface's assertions, backtrack points, checks and models.
 #include "qrx/api/Records.h"
 #include "qrx/infrastructure/ScopeExit.h"
+#include "qrx/opt/OptEnvironment.h"
 
 #include <sstream>
 
@@ -44,12 +45,19 @@ int qrx_assert_formula(qrx_env env, qrx_term formula) {
   return status(env, [&](qrx::Environment& e) { e.assert_formula(term_of(formula)); });
 }
 
+// An optimising environment moves its objectives' backtrack points first.
 int qrx_push_backtrack_point(qrx_env env) {
-  return status(env, [](qrx::Environment& e) { e.push_backtrack_point(); });
+  return status(env, [](qrx::Environment& e) {
+    if (auto* o = dynamic_cast<qrx::opt::OptEnvironment*>(&e)) o->push_obj_backtrack_point();
+    e.push_backtrack_point();
+  });
 }
 
 int qrx_pop_backtrack_point(qrx_env env) {
-  return status(env, [](qrx::Environment& e) { e.pop_backtrack_point(); });
+  return status(env, [](qrx::Environment& e) {
+    if (auto* o = dynamic_cast<qrx::opt::OptEnvironment*>(&e)) o->pop_obj_backtrack_point();
+    e.pop_backtrack_point();
+  });
 }
 
 int qrx_num_backtrack_points(qrx_env env) {

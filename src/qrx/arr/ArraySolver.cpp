@@ -7,6 +7,7 @@
 #include "qrx/arr/ModelComputer.h"
 #include "qrx/euf/Egraph.h"
 #include "qrx/infrastructure/Logger.h"
+#include "qrx/infrastructure/ScopeExit.h"
 #include "qrx/infrastructure/TerminationTest.h"
 #include "qrx/terms/NoSimplification.h"
 #include "qrx/terms/TermManager.h"
@@ -417,7 +418,19 @@ void Solver::build_abstract_model() {
 
 void Solver::build_model() {
   log(5, kSection) << "build_model()" << endlog;
-  if (model_builder != nullptr) model_builder->build_model();
+  if (model_computer == nullptr) return;
+  build_abstract_model();
+  model_walk = true;
+  ScopeExit done([this] { model_walk = false; });
+  std::vector<const Term_*> ks;
+  for (const auto& [k, n] : const_arrays)
+    ks.push_back(k);
+  for (const Term_* k : ks)
+    if (egraph->has_node(k)) check_propagate_const(k);
+  std::vector<const Term_*> rs(all_reads.begin(), all_reads.end());
+  for (const Term_* r : rs)
+    check_propagate_read(r);
+  model_builder->build_model();
 }
 
 const Term_* Solver::get_model_value(const Term_* t) {

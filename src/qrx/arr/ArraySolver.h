@@ -151,6 +151,9 @@ public:
   // Models, statistics, dump.
   bool equal_in_model(const Term_* a, const Term_* b) const;
   void build_abstract_model();
+  // Records the reads and bases of the E-graph as it stands in a fresh
+  // builder and numbers its classes: the announcement of the last Boolean
+  // model may have replaced the builder after the last complete check.
   void build_model();
   const Term_* get_model_value(const Term_* t);
   TheoryStats get_stats() const;
@@ -199,6 +202,8 @@ private:
   std::unique_ptr<ModelBuilder> model_builder;
   itp::AtomClassifier* classifier = nullptr;
   bool only_local_lemmas = false;
+  // While build_model walks the classes, the walks record and queue nothing.
+  bool model_walk = false;
   bool ready = false;
   const PolarityChecker* polarity_checker = nullptr;
   CountedSet arrays;

@@ -111,6 +111,7 @@ bool Solver::check_propagate_const(const Term_* k) {
 
 bool Solver::add_consteq_lemma(const Term_* c, hsh::HashMap<const Term_*, WriteEdge>& visited,
                                const Term_* k2, const Term_* k1) {
+  if (model_walk) return false;
   const Term_* y1 = k1->get_child(0);
   const Term_* y2 = k2->get_child(0);
   const bool local = only_local_lemmas && classifier != nullptr;

@@ -32,6 +32,8 @@ const char* kind_name(std::int32_t k) {
     return "UP";
   case ArraySolverLOD::EQ:
     return "EQ";
+  case ArraySolverLOD::EUF_EQ:
+    return "EUF_EQ";
   default:
     return "INIT";
   }

@@ -45,7 +45,9 @@ class ModelComputer;
 
 class ArraySolverLOD {
 public:
-  enum CheckKind { DOWN = 0, UP = 1, EQ = 2, INIT = 3 };
+  // EUF_EQ: across a class of the equality solver's E-graph, which may
+  // merge arrays by congruence or by equalities of the other theories.
+  enum CheckKind { DOWN = 0, UP = 1, EQ = 2, INIT = 3, EUF_EQ = 4 };
   // One step of the propagation of a read: the read (or, for the records
   // of assumed array equalities, the equality atom) reached `current`
   // coming from `previous`.

@@ -303,6 +303,13 @@ bool ArraySolverLOD::check_queue() {
       for (const Term_* t : members)
         if (t != c) to_check.push_back({r, t, c, EQ});
     }
+    euf::Solver& g = euf->egraph();
+    if (g.has_node(c)) {
+      members.clear();
+      g.get_congruence_class(c, members);
+      for (const Term_* t : members)
+        if (t != c) to_check.push_back({r, t, c, EUF_EQ});
+    }
   }
   return true;
 }
@@ -375,6 +382,11 @@ void ArraySolverLOD::conflict_add_reason(const ToCheck& tc, const Term_* i, cons
     case EQ:
       reasons.clear();
       proof::release(local_egraph.get_congruence_reason(c, p, reasons));
+      conflict_add_array_equalities(reasons);
+      break;
+    case EUF_EQ:
+      reasons.clear();
+      proof::release(euf->egraph().get_congruence_reason(c, p, reasons));
       conflict_add_array_equalities(reasons);
       break;
     default:

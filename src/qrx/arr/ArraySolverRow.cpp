@@ -206,6 +206,7 @@ bool Solver::check_propagate_read(const Term_* r) {
 
 bool Solver::add_row_lemma(const Term_* c, hsh::HashMap<const Term_*, WriteEdge>& visited,
                            const Term_* q, const Term_* r) {
+  if (model_walk) return false;
   const Term_* a = r->get_child(0);
   const Term_* i = r->get_child(1);
   const bool is_const = term_manager->is_array_const(q->get_symbol());

@@ -170,6 +170,22 @@ const Term_* ModelTermSimplifier::fp_min_max(SymbolTag::tag tag, const Symbol* s
   }
 }
 
+const Term_* ModelTermSimplifier::read_of_value(const Term_* a, const Term_* i) {
+  // Two different values of an index sort other than arrays are different
+  // elements, abstract values included.
+  if (tm_->is_array_type(TermManager::type_of(i)) || !termsimpl::is_value(*tm_, i, true))
+    return nullptr;
+  for (;;) {
+    const Symbol* f = a->get_symbol();
+    if (tm_->is_array_const(f)) return a->get_child(0);
+    if (!tm_->is_array_write(f)) return nullptr;
+    const Term_* j = a->get_child(1);
+    if (j == i) return a->get_child(2);
+    if (!termsimpl::is_value(*tm_, j, true)) return nullptr;
+    a = a->get_child(0);
+  }
+}
+
 const Term_* ModelTermSimplifier::operator()(const Symbol* s,
                                              const std::vector<const Term_*>& args) {
   const SymbolTag::tag tag = tm_->get_tag(s);
@@ -177,6 +193,8 @@ const Term_* ModelTermSimplifier::operator()(const Symbol* s,
       is_abstract_value(args[1]))
     return args[0]->get_symbol() == args[1]->get_symbol() ? tm_->get_true_term()
                                                           : tm_->get_false_term();
+  if (tag == SymbolTag::ARRAY_READ && args.size() == 2)
+    if (const Term_* e = read_of_value(args[0], args[1])) return e;
   if (config_ == nullptr) return defer(s, args);
   QNumber n;
   switch (tag) {

@@ -103,6 +103,9 @@ private:
   }
   const Term_* fp_min_max(SymbolTag::tag tag, const Symbol* s,
                           const std::vector<const Term_*>& args);
+  // The element that array a holds at i, when a is a chain of writes at
+  // values over a constant array and i a value; else null.
+  const Term_* read_of_value(const Term_* a, const Term_* i);
 
   TermManager* tm_;
   const Configuration::Theory* config_;

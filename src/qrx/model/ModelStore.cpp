@@ -250,8 +250,17 @@ void ModelStore::compute_full() {
   init_aux_structures();
   if (egraph_ == nullptr) return;
   auto restore = use_standard_simplifier();
+  // Array values over terms that are no values yet (elements of an
+  // uninterpreted sort, reads of the array itself) wait for the values of
+  // those terms.
+  std::vector<std::pair<const Term_*, const Term_*>> array_values;
   for (const ModelAtom& a : model_atoms_) {
-    if (a.value == nullptr) {
+    if (a.value != nullptr && a.value != a.term &&
+        mgr_.is_array_type(TermManager::type_of(a.term)) && !is_good_model_value(a.value)) {
+      array_values.emplace_back(a.term, a.value);
+      log(4) << "ARRAY VALUE: " << outterm(mgr_, a.term) << " := " << outterm(mgr_, a.value)
+             << endlog;
+    } else if (a.value == nullptr) {
       add_model_constraint(a.term, a.flag);
     } else if (a.value == a.term) {
       if (!known(a.term)) {
@@ -274,6 +283,7 @@ void ModelStore::compute_full() {
   for (const Term_* r : reps)
     get_normalized(r, false);
   int counter = 0;
+  settle_array_values(array_values, counter);
   replay_rewrites(counter);
   if (!egraph_->check()) throw error("Invalid model");
   std::vector<const Term_*> terminals = terminals_;
@@ -288,9 +298,66 @@ void ModelStore::compute_full() {
     }
   }
   model_reps();
-  for (const Term_* r : reps) {
-    const Term_* n = get_normalized(r, false);
-    if (!is_good_model_value(n)) counter = set_abstract_model_value(n, counter, true);
+  // A class whose normal form still has arguments without values waits for
+  // them (a read for the value of its array, a write for its index and
+  // element), so that it is valued over them; when only waiting classes are
+  // left, the first of them is valued as it stands.
+  std::vector<const Term_*> later;
+  while (!reps.empty()) {
+    later.clear();
+    for (const Term_* r : reps) {
+      const Term_* n = get_normalized(r, false);
+      if (is_good_model_value(n)) continue;
+      bool ready = true;
+      for (unsigned long i = 0; i < n->get_arity() && ready; ++i)
+        ready = is_good_model_value(n->get_child(i));
+      if (ready)
+        counter = set_abstract_model_value(n, counter, true);
+      else
+        later.push_back(r);
+    }
+    if (later.size() == reps.size()) {
+      const Term_* n = get_normalized(later.front(), false);
+      if (!is_good_model_value(n)) counter = set_abstract_model_value(n, counter, true);
+      later.erase(later.begin());
+    }
+    reps.swap(later);
+  }
+}
+
+int ModelStore::array_depth(const Type* type) const {
+  int d = 0;
+  const Type* element = nullptr;
+  for (; mgr_.is_array_type(type, nullptr, &element); type = element)
+    ++d;
+  return d;
+}
+
+void ModelStore::settle_array_values(std::vector<std::pair<const Term_*, const Term_*>>& values,
+                                     int& counter) {
+  // Inner arrays first: an array of arrays is rebuilt over their values.
+  std::stable_sort(values.begin(), values.end(), [&](const auto& x, const auto& y) {
+    return array_depth(TermManager::type_of(x.first)) < array_depth(TermManager::type_of(y.first));
+  });
+  std::vector<const Term_*> parts;
+  for (const auto& [t, v] : values) {
+    // The indices and elements of the chain of writes, and the element of
+    // the constant array under it, get values of their own.
+    parts.clear();
+    const Term_* base = v;
+    for (; mgr_.is_array_write(base->get_symbol()); base = base->get_child(0)) {
+      parts.push_back(base->get_child(1));
+      parts.push_back(base->get_child(2));
+    }
+    if (mgr_.is_array_const(base->get_symbol())) parts.push_back(base->get_child(0));
+    for (const Term_* p : parts) {
+      const Term_* n = get_normalized(p, false);
+      if (!is_good_model_value(n)) counter = set_abstract_model_value(n, counter, true);
+    }
+    const Term_* n = get_normalized(v, false);
+    const Term_* eq = equality(t, n);
+    log(4) << "THEORY MODEL: " << outterm(mgr_, eq) << endlog;
+    add_model_constraint(eq, true);
   }
 }
 

@@ -184,6 +184,13 @@ private:
   void init_aux_structures();
   void ensure_full();
   void replay_rewrites(int& counter);
+  // How many array sorts t nests: 0 for no array, 1 for an array of
+  // non-arrays.
+  int array_depth(const Type* type) const;
+  // Asserts each theory value v of an array t once the indices and
+  // elements of v have values, rebuilt over those values.
+  void settle_array_values(std::vector<std::pair<const Term_*, const Term_*>>& values,
+                           int& counter);
   bool is_connective(const Term_* t) const;
   bool is_bool_constant(const Term_* t) const;
   bool is_boolean(const Term_* t) const { return TermManager::type_of(t) == mgr_.get_bool_type(); }

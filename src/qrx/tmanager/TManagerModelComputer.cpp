@@ -54,6 +54,11 @@ TheorySolver* TManagerModelComputer::first_qualifying(const Term_* t) {
 bool TManagerModelComputer::build_models() {
   const bool pending = build_pending;
   if (pending) {
+    // A solver whose check left lemmas has no model of this assignment;
+    // the next complete check, after its lemmas, asks again.
+    for (std::size_t i = 0; i < manager->solvers.size(); ++i)
+      if (i != array_solver_index && manager->enabled[i] && manager->solvers[i]->has_lemmas())
+        return false;
     MaskArrays mask(manager, array_solver_index);
     manager->build_model();
     build_pending = false;

@@ -1,7 +1,9 @@
 // Array formulas through the whole solver environment, in each mode of
 // the array theory: the read-over-write and extensionality examples, a few
-// satisfiable neighbours, and the refusal of Boolean indices.
+// satisfiable neighbours, models that z3 checks, and the refusal of
+// Boolean indices.
 #include "qrx/env/Environment.h"
+#include "qrx/env/random_formulas.h"
 
 #include <gtest/gtest.h>
 
@@ -104,6 +106,27 @@ const std::vector<Case>& cases() {
          return tm.make_and(tm.make_equal(a, k), tm.make_not(tm.make_equal(tm.make_array_read(a, i),
                                                                            tm.make_number(3))));
        }},
+      {"arrays equal by congruence", 0,
+       [](qrx::TermManager& tm, const auto& var) {
+         // select(store(f(x), j, v), i) != select(f(y), i), x <= y <= x,
+         // i != j: f(x) = f(y) comes from the arithmetic and congruence,
+         // not from an array equality.
+         const qrx::Type* it = tm.get_int_type();
+         const qrx::Type* at = tm.get_array_type(it, it);
+         const qrx::Symbol* fs = tm.make_symbol("f", tm.get_function_type({it}, at));
+         const Term_* x = var("x", it);
+         const Term_* y = var("y", it);
+         const Term_* i = var("i", it);
+         const Term_* j = var("j", it);
+         const Term_* v = var("v", it);
+         const Term_* fx = tm.make_term(fs, {x});
+         const Term_* fy = tm.make_term(fs, {y});
+         return tm.make_and(
+             tm.make_and(tm.make_and(tm.make_leq(x, y), tm.make_leq(y, x)),
+                         tm.make_not(tm.make_equal(i, j))),
+             tm.make_not(tm.make_equal(tm.make_array_read(tm.make_array_write(fx, j, v), i),
+                                       tm.make_array_read(fy, i))));
+       }},
       {"writes covering a one-bit index sort", 1,
        [](qrx::TermManager& tm, const auto&) {
          // store(store(K(0), 0, 1), 1, 1) = K(1): the defaults differ, yet
@@ -138,14 +161,96 @@ TEST(ArrEnvironment, AnswersInEveryMode) {
 }
 
 // Without the equality solver, lemmas on demand bring their own: the
-// integer cases, whose indices and elements the arithmetic decides.
+// integer cases without functions, whose indices and elements the
+// arithmetic decides.
 TEST(ArrEnvironment, LemmasOnDemandWithoutTheEqualitySolver) {
   for (const Case& c : cases()) {
     const std::string name = c.name;
     if (name == "different reads at equal indices" || name == "swap of two writes" ||
-        name.find("index sort") != std::string::npos || name.find("default") != std::string::npos)
+        name == "arrays equal by congruence" || name.find("index sort") != std::string::npos ||
+        name.find("default") != std::string::npos)
       continue;
     EXPECT_EQ(solve(1, c, false), c.expected) << c.name;
+  }
+}
+
+// Satisfiable formulas whose array values must tell arrays apart, reflect
+// the reads the other theories decide and take uninterpreted elements: the
+// model of every constant, pinned beside the formula's text, must leave it
+// satisfiable for z3.
+TEST(ArrEnvironment, ModelsHoldForZ3InEveryMode) {
+  // A constant of the type, declared to z3 with the sort's text.
+  using Var = std::function<const Term_*(const char*, const qrx::Type*, const char*)>;
+  struct ModelCase {
+    const char* name;
+    const char* text;
+    std::function<const Term_*(qrx::TermManager&, const Var&)> build;
+  } cases[] = {
+      {"distinct arrays, one read", "(and (not (= a b)) (= (select a x) 3))",
+       [](qrx::TermManager& tm, const Var& var) {
+         const qrx::Type* at = tm.get_array_type(tm.get_int_type(), tm.get_int_type());
+         const Term_* a = var("a", at, "(Array Int Int)");
+         const Term_* b = var("b", at, "(Array Int Int)");
+         const Term_* x = var("x", tm.get_int_type(), "Int");
+         return tm.make_and(tm.make_not(tm.make_equal(a, b)),
+                            tm.make_equal(tm.make_array_read(a, x), tm.make_number(3)));
+       }},
+      {"a write over uninterpreted sorts", "(and (= q (store p i e)) (not (= (select p j) e)))",
+       [](qrx::TermManager& tm, const Var& var) {
+         const qrx::Type* u = tm.get_simple_type("U");
+         const qrx::Type* at = tm.get_array_type(u, u);
+         const Term_* p = var("p", at, "(Array U U)");
+         const Term_* q = var("q", at, "(Array U U)");
+         const Term_* i = var("i", u, "U");
+         const Term_* j = var("j", u, "U");
+         const Term_* e = var("e", u, "U");
+         return tm.make_and(tm.make_equal(q, tm.make_array_write(p, i, e)),
+                            tm.make_not(tm.make_equal(tm.make_array_read(p, j), e)));
+       }},
+      {"an element read back from the array it is written to",
+       "(and (not (= i j)) (= b (store a j (select a i))) (not (= (select a j) (select b j))))",
+       [](qrx::TermManager& tm, const Var& var) {
+         const qrx::Type* u = tm.get_simple_type("U");
+         const qrx::Type* at = tm.get_array_type(u, u);
+         const Term_* a = var("a", at, "(Array U U)");
+         const Term_* b = var("b", at, "(Array U U)");
+         const Term_* i = var("i", u, "U");
+         const Term_* j = var("j", u, "U");
+         return tm.make_and(
+             tm.make_and(tm.make_not(tm.make_equal(i, j)),
+                         tm.make_equal(b, tm.make_array_write(a, j, tm.make_array_read(a, i)))),
+             tm.make_not(tm.make_equal(tm.make_array_read(a, j), tm.make_array_read(b, j))));
+       }},
+  };
+  for (int mode : {0, 1, 2}) {
+    for (const ModelCase& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + " in mode " + std::to_string(mode));
+      qrx::Configuration config;
+      config.model_generation = true;
+      config.theory.arr.mode = mode;
+      Environment env(&config, false);
+      qrx::TermManager& tm = *env.get_term_manager();
+      RandomFormula f;
+      f.logic = Logic::QF_AUFLIA;
+      f.text = c.text;
+      f.declarations = "(declare-sort U 0)\n";
+      const Var var = [&](const char* n, const qrx::Type* t, const char* sort) {
+        const Term_* k = tm.make_constant(env.declare_function(n, t));
+        f.constants.push_back(k);
+        f.declarations += "(declare-fun " + std::string(n) + " () " + sort + ")\n";
+        return k;
+      };
+      f.term = c.build(tm, var);
+      env.assert_formula(f.term);
+      ASSERT_EQ(env.check(), 1);
+      std::vector<const Term_*> values;
+      for (const Term_* k : f.constants)
+        values.push_back(env.get_model_value(k));
+      std::string unknown;
+      const std::string pinned = pin_model_values(tm, f, values, &unknown);
+      EXPECT_EQ(unknown, "");
+      EXPECT_EQ(z3_answer(f.script(pinned)), 1) << f.script(pinned);
+    }
   }
 }
 

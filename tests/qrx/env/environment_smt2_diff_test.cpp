@@ -40,10 +40,8 @@ std::unique_ptr<qrx::Configuration> configuration(const char* option = nullptr,
   return config;
 }
 
-// Runs `count` formulas of the logic; every disagreement and every model
-// z3 refuses fails the test with the script.
-// Array values cannot be written as literals yet: with check_models false
-// only the answers are compared.
+// Runs `count` formulas of the logic; every disagreement and, with
+// check_models, every model z3 refuses fails the test with the script.
 Tally run(Logic logic, std::uint64_t seed, int count,
           const qrx::Configuration& config = *configuration(), bool check_models = true) {
   Tally tally;
@@ -62,19 +60,20 @@ Tally run(Logic logic, std::uint64_t seed, int count,
       continue;
     }
     EXPECT_EQ(got, want) << where << f.script();
-    if (!check_models) {
-      tally.sat += got == 1 ? 1 : 0;
-      tally.unsat += got == 0 ? 1 : 0;
-      continue;
-    }
-    if (got != 1 || want != 1) {
+    if (got != 1 || want != 1 || !check_models) {
+      tally.sat += got == 1 && want == 1 ? 1 : 0;
       tally.unsat += got == 0 ? 1 : 0;
       continue;
     }
     ++tally.sat;
     std::vector<const qrx::Term_*> values;
-    for (const qrx::Term_* c : f.constants)
-      values.push_back(env.get_model_value(c));
+    try {
+      for (const qrx::Term_* c : f.constants)
+        values.push_back(env.get_model_value(c));
+    } catch (const qrx::Exception& e) {
+      ADD_FAILURE() << where << e.what() << "\n" << f.script();
+      continue;
+    }
     std::string unknown;
     const std::string pinned = qrx_test::pin_model_values(tm, f, values, &unknown);
     EXPECT_EQ(unknown, "") << where << "a model value that is no literal";
@@ -87,21 +86,50 @@ TEST(EnvironmentSmt2Diff, AnswersAndModelsAgreeWithZ3) {
   struct Case {
     Logic logic;
     int count;
-    bool models = true;
   } cases[] = {
-      {Logic::QF_UF, 80},        {Logic::QF_LRA, 80},
-      {Logic::QF_LIA, 60},       {Logic::QF_BV, 60},
-      {Logic::QF_FP, 40},        {Logic::QF_UFLIA, 80},
-      {Logic::QF_UFLRA, 80},     {Logic::QF_UFBV, 80},
-      {Logic::QF_AX, 80, false}, {Logic::QF_AUFLIA, 80, false},
+      {Logic::QF_UF, 80}, {Logic::QF_LRA, 80},    {Logic::QF_LIA, 60},   {Logic::QF_BV, 60},
+      {Logic::QF_FP, 40}, {Logic::QF_UFLIA, 80},  {Logic::QF_UFLRA, 80}, {Logic::QF_UFBV, 80},
+      {Logic::QF_AX, 80}, {Logic::QF_AUFLIA, 80},
   };
   for (const Case& c : cases) {
-    const Tally t = run(c.logic, 11, c.count, *configuration(), c.models);
+    const Tally t = run(c.logic, 11, c.count);
     // Both answers occur, so neither side is right by answering one thing.
     EXPECT_GT(t.sat, 0) << qrx_test::logic_name(c.logic);
     EXPECT_GT(t.unsat, 0) << qrx_test::logic_name(c.logic);
     EXPECT_EQ(t.undecided, 0) << qrx_test::logic_name(c.logic);
   }
+}
+
+// Array models, store chains over constant arrays, in each mode of the
+// array theory (integer arrays in the default mode only).
+TEST(EnvironmentSmt2Diff, ArrayModelsHoldForZ3InEveryMode) {
+  struct Case {
+    const char* mode;
+    std::vector<Logic> logics;
+  } cases[] = {
+      {"0", {Logic::QF_AX, Logic::QF_AUFLIA}},
+      {"1", {Logic::QF_AX}},
+      {"2", {Logic::QF_AX}},
+  };
+  for (const Case& c : cases) {
+    const std::unique_ptr<qrx::Configuration> config = configuration("theory.arr.mode", c.mode);
+    for (Logic logic : c.logics) {
+      SCOPED_TRACE(std::string("theory.arr.mode = ") + c.mode);
+      const Tally t = run(logic, 31, 60, *config);
+      EXPECT_GT(t.sat, 0) << qrx_test::logic_name(logic);
+      EXPECT_EQ(t.undecided, 0) << qrx_test::logic_name(logic);
+    }
+  }
+}
+
+// Lemmas on demand over integer arrays beside the arithmetic, whose checks
+// may leave lemmas behind: the answers.
+TEST(EnvironmentSmt2Diff, LemmasOnDemandOverIntegerArraysAgreeWithZ3) {
+  const std::unique_ptr<qrx::Configuration> config = configuration("theory.arr.mode", "1");
+  const Tally t = run(Logic::QF_AUFLIA, 200, 120, *config, false);
+  EXPECT_GT(t.sat, 0);
+  EXPECT_GT(t.unsat, 0);
+  EXPECT_EQ(t.undecided, 0);
 }
 
 // Settings that change the solver graph or the theory solvers' modes, each

@@ -819,28 +819,80 @@ std::string value_text(TermManager& tm, const Type* type, const Term_* value) {
   return "";
 }
 
-std::string pin_model_values(TermManager& tm, const RandomFormula& f,
-                             const std::vector<const Term_*>& values, std::string* unknown) {
-  std::string decls, asserts;
-  // Values of uninterpreted sorts: one fresh constant per distinct value.
+namespace {
+
+bool is_uninterpreted(TermManager& tm, const Type* type) {
+  return type->is_simple() && type != tm.get_bool_type() && type != tm.get_int_type() &&
+         type != tm.get_real_type() && !tm.is_bv_type(type) && !tm.is_fp_type(type);
+}
+
+// The SMT-LIB name of a sort the generators use.
+std::string sort_text(TermManager& tm, const Type* type) {
+  unsigned long w = 0;
+  const Type* index = nullptr;
+  const Type* element = nullptr;
+  if (type == tm.get_bool_type()) return "Bool";
+  if (type == tm.get_int_type()) return "Int";
+  if (type == tm.get_real_type()) return "Real";
+  if (tm.is_bv_type(type, &w)) return "(_ BitVec " + std::to_string(w) + ")";
+  if (tm.is_array_type(type, &index, &element))
+    return "(Array " + sort_text(tm, index) + " " + sort_text(tm, element) + ")";
+  return type->get_name();
+}
+
+// Writes model values as SMT-LIB text; each value of an uninterpreted sort
+// becomes a fresh constant of that sort, distinct from the others.
+struct ValueWriter {
+  TermManager& tm;
   std::map<const Type*, std::vector<std::pair<const Term_*, std::string>>> abstract;
-  for (std::size_t i = 0; i < f.constants.size() && i < values.size(); ++i) {
-    const Term_* c = f.constants[i];
-    const Type* type = TermManager::type_of(c);
-    std::string v;
-    if (type->is_simple() && type != tm.get_bool_type() && type != tm.get_int_type() &&
-        type != tm.get_real_type() && !tm.is_bv_type(type) && !tm.is_fp_type(type)) {
+  std::string decls;
+
+  // Empty when the value cannot be written.
+  std::string text(const Type* type, const Term_* value) {
+    if (value == nullptr) return "";
+    if (is_uninterpreted(tm, type)) {
       auto& known = abstract[type];
       for (const auto& [term, name] : known)
-        if (term == values[i]) v = name;
-      if (v.empty()) {
-        v = "value!" + std::to_string(known.size()) + "!" + type->get_name();
-        known.emplace_back(values[i], v);
-        decls += "(declare-fun " + v + " () " + type->get_name() + ")\n";
-      }
-    } else {
-      v = value_text(tm, type, values[i]);
+        if (term == value) return name;
+      std::string v = "value!" + std::to_string(known.size()) + "!" + type->get_name();
+      known.emplace_back(value, v);
+      decls += "(declare-fun " + v + " () " + type->get_name() + ")\n";
+      return v;
     }
+    const Type* index = nullptr;
+    const Type* element = nullptr;
+    if (!tm.is_array_type(type, &index, &element)) return value_text(tm, type, value);
+    // A chain of writes over a constant array, written from the inside out;
+    // nested array sorts go no deeper than the sort itself.
+    std::vector<const Term_*> writes;
+    const Term_* base = value;
+    while (tm.is_array_write(base->get_symbol())) {
+      writes.push_back(base);
+      base = base->get_child(0);
+    }
+    if (!tm.is_array_const(base->get_symbol())) return "";
+    std::string r = text(element, base->get_child(0));
+    if (r.empty()) return "";
+    r = "((as const " + sort_text(tm, type) + ") " + r + ")";
+    for (std::size_t n = writes.size(); n-- > 0;) {
+      const std::string i = text(index, writes[n]->get_child(1));
+      const std::string e = text(element, writes[n]->get_child(2));
+      if (i.empty() || e.empty()) return "";
+      r = "(store " + r + " " + i + " " + e + ")";
+    }
+    return r;
+  }
+};
+
+} // namespace
+
+std::string pin_model_values(TermManager& tm, const RandomFormula& f,
+                             const std::vector<const Term_*>& values, std::string* unknown) {
+  ValueWriter writer{tm, {}, {}};
+  std::string asserts;
+  for (std::size_t i = 0; i < f.constants.size() && i < values.size(); ++i) {
+    const Term_* c = f.constants[i];
+    const std::string v = writer.text(TermManager::type_of(c), values[i]);
     if (v.empty()) {
       if (unknown && unknown->empty())
         *unknown = c->to_str() + " := " + (values[i] ? values[i]->to_str() : "(null)");
@@ -848,7 +900,8 @@ std::string pin_model_values(TermManager& tm, const RandomFormula& f,
     }
     asserts += "(assert (= " + c->get_symbol()->get_name() + " " + v + "))\n";
   }
-  for (const auto& [type, known] : abstract) {
+  std::string decls = writer.decls;
+  for (const auto& [type, known] : writer.abstract) {
     if (known.size() < 2) continue;
     decls += "(assert (distinct";
     for (const auto& kv : known)

@@ -98,15 +98,17 @@ private:
 };
 
 // The SMT-LIB text of a model value of a constant of type `type`: true and
-// false, integer and real numerals, bit-vector and floating-point literals
-// (array values are not written).
+// false, integer and real numerals, bit-vector and floating-point literals.
 // Empty when the value is none of those (values of uninterpreted sorts are
 // written by pin_model_values).
 std::string value_text(qrx::TermManager& tm, const qrx::Type* type, const qrx::Term_* value);
 
 // The lines that fix each constant of f to its value: one assertion
 // (= constant value) each; the values of an uninterpreted sort become
-// fresh constants of that sort that are pairwise distinct. values[i] is
+// fresh constants of that sort that are pairwise distinct, and array values
+// (chains of writes over a constant array) become store chains over
+// ((as const (Array I E)) v), their indices and elements written alike.
+// values[i] is
 // the value of f.constants[i]. Sets *unknown (when not null) to the text
 // of the first value it cannot write; then the result is incomplete.
 std::string pin_model_values(qrx::TermManager& tm, const RandomFormula& f,
