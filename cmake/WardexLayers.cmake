@@ -83,8 +83,10 @@ set(WARDEX_FORBIDDEN_caldra "caldra/core/|tessel/shell/")
 # satisfiable check, with the ad-hoc calculators that replay the
 # eliminations of unconstrained terms), stands above the theories, whose
 # E-graph it uses, and reads values through the theory manager. env, the
-# solver environment that assembles engine, manager and interpolation, opt,
-# the optimising environment over it, smtlib, the SMT-LIB readers (their term builder needs only terms; the
+# solver environment that assembles engine, manager and interpolation,
+# opt, the optimising environment with its objectives, searches and
+# engines (the CDCL engine runs its searches through a driver opt installs),
+# smtlib, the SMT-LIB readers (their term builder needs only terms; the
 # script front end works through the environment, and the C API builds
 # terms with the builder), and api, the C API over them, stand last. No
 # exceptions.

@@ -1,5 +1,6 @@
 // The search loop, decisions, restarts, reduction and simplification.
 #include "qrx/dpll/DpllSolver.h"
+#include "qrx/dpll/OptimizationDriver.h"
 #include "qrx/dpll/GhostFilter.h"
 #include "qrx/dpll/DpllPreprocessor.h"
 #include "qrx/dpll/TheoryInterface.h"
@@ -19,7 +20,29 @@ bool DpllSolver::solve(bool solve_flag) {
   return solve(std::vector<Lit>{}, solve_flag);
 }
 bool DpllSolver::solve(const std::vector<Lit>& assumptions) {
+  if (!opt_searches_.empty() && !optimizing_) {
+    if (opt_driver_ == nullptr) throw Exception("unimplemented");
+    optimizing_ = true;
+    struct Reset {
+      bool& flag;
+      ~Reset() { flag = false; }
+    } reset{optimizing_};
+    return opt_driver_->optimize(*this, opt_searches_, assumptions);
+  }
   return solve(assumptions, false);
+}
+
+void DpllSolver::set_optimization_searches(opt::OptSearch* const* first,
+                                           opt::OptSearch* const* last) {
+  opt_searches_.assign(first, last);
+}
+
+void DpllSolver::clear_optimization_searches() {
+  opt_searches_.clear();
+}
+
+std::uint64_t DpllSolver::get_optimization_work_count() const {
+  return stat_propagations_ + stat_conflicts_;
 }
 
 bool DpllSolver::solve(const std::vector<Lit>& assumptions, bool solve_flag) {
@@ -176,6 +199,9 @@ lbool DpllSolver::search() {
     dump_bool_model();
     if (theory_manager_ != nullptr && config_->owner->model_generation)
       theory_manager_->build_model();
+    // The theories still hold the model's whole state here; the solve
+    // backtracks before it returns.
+    if (optimizing_ && opt_driver_ != nullptr) opt_driver_->model_found(*this);
     return l_True;
   }
   cancel_until(static_cast<unsigned long>(base_level()));

@@ -43,7 +43,11 @@ class Proof;
 namespace dpll {
 class GhostFilter;
 class TheoryInterface;
+class OptimizationDriver;
 } // namespace dpll
+namespace opt {
+class OptSearch;
+} // namespace opt
 namespace dpll::proof {
 class BooleanResolutionChain;
 class TheoryProof;
@@ -151,6 +155,23 @@ public:
   // clauses named by the set except reasons of current assignments; every
   // learnt clause except reasons of current assignments. Counts returned.
   virtual void remove_clauses_containing(int var);
+
+  // Optimisation. Between set_optimization_searches and
+  // clear_optimization_searches a search (solve under assumptions) optimises
+  // the given searches: the driver installed by the optimisation layer takes
+  // the steps, each a plain search under further assumptions. Without a
+  // driver, a search with searches set throws "unimplemented".
+  virtual void set_optimization_searches(opt::OptSearch* const* first, opt::OptSearch* const* last);
+  virtual void clear_optimization_searches();
+  // A count of the engine's work (propagations and conflicts) that never
+  // decreases.
+  virtual std::uint64_t get_optimization_work_count() const;
+  void set_optimization_driver(dpll::OptimizationDriver* driver) { opt_driver_ = driver; }
+  const std::vector<opt::OptSearch*>& optimization_searches() const { return opt_searches_; }
+  // The state of the pseudo-random generator, read and written by the
+  // callers that shuffle with the engine's draws.
+  std::uint64_t get_random_state() const { return random_state_; }
+  void set_random_state(std::uint64_t state) { random_state_ = state; }
   int remove_clauses(const hsh::HashSet<const Clause*>& set);
   int remove_learnt_clauses();
 
@@ -499,6 +520,9 @@ protected:
   std::uint64_t solve_conflicts_ = 0, solve_propagations_ = 0, solve_decisions_ = 0;
   std::uint64_t random_state_;
   std::vector<int> preferred_vars_;
+  std::vector<opt::OptSearch*> opt_searches_;
+  dpll::OptimizationDriver* opt_driver_ = nullptr;
+  bool optimizing_ = false;
 
   // Restarts and reduction.
   int restart_strategy_;

@@ -225,6 +225,11 @@ bool ExternalDpllEngineHook::solve() {
   return ext_->solve(ext_buf_, solve_output_);
 }
 
+void ExternalDpllEngineHook::set_optimization_searches(opt::OptSearch* const*,
+                                                       opt::OptSearch* const*) {
+  throw Exception("unimplemented");
+}
+
 bool ExternalDpllEngineHook::solve(const std::vector<Lit>& assumptions) {
   // The open backtrack points hold under any assumptions.
   std::vector<int> list;

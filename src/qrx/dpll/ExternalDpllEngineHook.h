@@ -40,6 +40,9 @@ public:
   Clause* add_clause_inplace(std::vector<Lit>& lits, bool theory_lemma, bool tell_ghost) override;
   bool solve() override;
   bool solve(const std::vector<Lit>& assumptions) override;
+  // An outside engine cannot optimise: "unimplemented".
+  void set_optimization_searches(opt::OptSearch* const* first,
+                                 opt::OptSearch* const* last) override;
   int push_backtrack_point() override;
   int pop_backtrack_point() override;
   void build_model() override;

@@ -1084,6 +1084,12 @@ void Environment::new_model_store(bool with_theories) {
   model_store_->set_logger(&logger_);
 }
 
+void Environment::set_model_store(ModelStore* m) {
+  if (m != nullptr) m->add_ref();
+  ModelStore::release(model_store_);
+  model_store_ = m;
+}
+
 void Environment::reset_model() {
   ModelStore::release(model_store_);
   model_store_ = nullptr;

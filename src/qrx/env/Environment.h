@@ -302,10 +302,14 @@ public:
   void gc(const hsh::HashSet<const Term_*>& keep, gc_hook& hook);
   void gc(const hsh::HashSet<const Term_*>& keep);
 
-private:
+protected:
   // The model of a satisfiable answer: over the theory manager's values, or
-  // Boolean only.
+  // Boolean only; it becomes the current model.
   void new_model_store(bool with_theories);
+  // Makes m the current model, taking one reference (null: none).
+  void set_model_store(ModelStore* m);
+
+private:
   // gc's work between setting the assertions aside and putting them back.
   void collect(const hsh::HashSet<const Term_*>& keep, gc_hook& hook,
                const std::vector<const Term_*>& stack, const std::vector<const Term_*>& labels);

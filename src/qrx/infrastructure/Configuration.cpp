@@ -85,16 +85,17 @@ Configuration::Printer::Printer(Configuration* owner)
     : bv_number_format(0), fp_number_format(1), model_as_formula(false), owner(owner) {}
 
 Configuration::Optimization::Dpll::Dpll(Optimization* owner)
-    : setting_1(1), flag_1(false), setting_2(1), ratio(0.5f), rational_1(QNumber(1) / QNumber(2)),
-      rational_2(0), flag_2(false), owner(owner) {}
+    : opt_dpll_mode(1), opt_dpll_verbose(false), opt_dpll_bin_unsat_limit(1), ratio(0.5f),
+      opt_dpll_bin_ratio(QNumber(1) / QNumber(2)), opt_dpll_abs_threshold(0), flag_2(false),
+      owner(owner) {}
 
 Configuration::Optimization::MaxDpll::MaxDpll(Optimization* owner) : flag(false), owner(owner) {}
 
 Configuration::Optimization::Optimization(Configuration* owner)
-    : opt_setting_1(2), objective_combination(0), pb_simple_sum_flags(127), pb_sum_kind(2),
-      maxsat_engine(0), pb_composite_param(20), box_search_mode(0), box_shuffle_objectives(true),
-      box_flag(true), lex_engine(1), pareto_engine(1), pareto_check_mode(0), opt_flag(true),
-      owner(owner), dpll(this), maxdpll(this) {}
+    : opt_setting_1(2), priority(0), soft_encoding_flags(127), pb_sum_kind(2), maxsat_engine(0),
+      pb_circuit_limit(20), box_search_mode(0), box_shuffle(true), box_step_hints(true),
+      lex_engine(1), pareto_engine(1), pareto_mode(0), opt_flag(true), owner(owner), dpll(this),
+      maxdpll(this) {}
 
 Configuration::Configuration()
     : verbosity(0), proof_generation(false), interpolation(false), model_generation(false),

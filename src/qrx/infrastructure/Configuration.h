@@ -234,12 +234,12 @@ public:
   struct Optimization {
     struct Dpll {
       explicit Dpll(Optimization* owner);
-      int setting_1;
-      bool flag_1;
-      int setting_2;
+      int opt_dpll_mode;
+      bool opt_dpll_verbose;
+      int opt_dpll_bin_unsat_limit;
       float ratio;
-      QNumber rational_1;
-      QNumber rational_2;
+      QNumber opt_dpll_bin_ratio;
+      QNumber opt_dpll_abs_threshold;
       bool flag_2;
       OwnerLink<Optimization> owner;
     };
@@ -250,17 +250,17 @@ public:
     };
     explicit Optimization(Configuration* owner);
     int opt_setting_1;
-    int objective_combination;
-    int pb_simple_sum_flags;
+    int priority;
+    int soft_encoding_flags;
     int pb_sum_kind;
     int maxsat_engine;
-    int pb_composite_param;
+    int pb_circuit_limit;
     int box_search_mode;
-    bool box_shuffle_objectives;
-    bool box_flag;
+    bool box_shuffle;
+    bool box_step_hints;
     int lex_engine;
     int pareto_engine;
-    int pareto_check_mode;
+    int pareto_mode;
     bool opt_flag;
     OwnerLink<Configuration> owner;
     Dpll dpll;

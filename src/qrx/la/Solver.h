@@ -137,6 +137,12 @@ public:
   LaProof* get_implication_proof(int id);
   void clear_abstract_value_cache() { abstract_value_cache.clear(); }
 
+  // --- optimisation ---
+  // The greatest (increase) or least value t can take within the current
+  // bounds, ±∞ when unbounded; the assignment is left as it was. False when
+  // the state is not that of a satisfiable check or the search gives up.
+  bool optimize(int t, bool increase, DNumber* out);
+
   // --- disequalities and range implications ---
   bool do_check_disequalities();
   bool try_range_implications(int x);

@@ -137,6 +137,11 @@ public:
   bool optimization_set(opt::OptSearch* search) override;
   bool optimization_unset() override;
   bool optimization_store_optimum() override;
+  // The greatest (maximize) or least value of an arithmetic term over the
+  // simplex's current bounds, ±∞ when unbounded, and its value in the
+  // current assignment. False when the term has no variable or the simplex
+  // cannot tell.
+  bool optimize_term(const Term_* t, bool maximize, la::DNumber* best, la::DNumber* current);
 
   // Makes the integer layer once an integer atom has been told, unless
   // theory.la.laz_enabled is off (it then stays null).

@@ -224,6 +224,14 @@ bool LaSolverInterface::optimization_unset() {
   return true;
 }
 
+bool LaSolverInterface::optimize_term(const Term_* t, bool maximize, la::DNumber* best,
+                                      la::DNumber* current) {
+  if (la_solver == nullptr || !last_check_sat) return false;
+  const int v = term_mapper.variable(t, true);
+  if (v <= 0 || !la_solver->get_abstract_value(v, current)) return false;
+  return la_solver->optimize(v, maximize, best);
+}
+
 bool LaSolverInterface::optimization_store_optimum() {
   if (opt_search == nullptr) return false;
   la_solver->store_optimum();

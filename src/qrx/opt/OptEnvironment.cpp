@@ -1,21 +1,224 @@
-// The objectives' backtrack points of the optimising environment.
 #include "qrx/opt/OptEnvironment.h"
+
+#include "qrx/dpll/DpllSolver.h"
+#include "qrx/infrastructure/Exception.h"
+#include "qrx/infrastructure/TerminationTest.h"
+#include "qrx/opt/DpllOptimizer.h"
+
+#include <sstream>
 
 namespace qrx::opt {
 
-OptEnvironment::OptEnvironment(const Configuration* config) : Environment(config, false) {}
+namespace {
+
+// The environment's own settings: optimising needs models, and top-level
+// propagation would substitute cost constants away. The caller's record is
+// left as it is.
+std::unique_ptr<Configuration> optimising_copy(const Configuration* config) {
+  auto c = std::make_unique<Configuration>();
+  config->copy_to(c.get());
+  c->model_generation = true;
+  c->preprocessor.toplevel_propagation = false;
+  return c;
+}
+
+} // namespace
+
+OptEnvironment::OptEnvironment(const Configuration* config)
+    : Environment(optimising_copy(config).get(), false), factory_(this) {
+  construct();
+}
 
 OptEnvironment::OptEnvironment(const Configuration* config, TermManager* terms)
-    : Environment(config, terms, false) {}
+    : Environment(config, terms, false), factory_(this) {
+  construct();
+}
 
-OptEnvironment::~OptEnvironment() = default;
+void OptEnvironment::construct() {
+  box_engine_ = std::make_unique<BoxEngine>(this);
+  optimizer_ = std::make_unique<DpllOptimizer>(this);
+  receivers_ = {box_engine_.get()};
+  get_dpll_solver()->set_optimization_driver(optimizer_.get());
+}
+
+OptEnvironment::~OptEnvironment() {
+  if (DpllSolver* d = get_dpll_solver()) d->set_optimization_driver(nullptr);
+  box_engine_.reset();
+  receivers_.clear();
+  stack_.reset();
+}
+
+void OptEnvironment::init() {
+  Environment::init();
+  mute_notifications_ = false;
+  clear_objectives_on_reset_ = true;
+  if (optimizer_ != nullptr) get_dpll_solver()->set_optimization_driver(optimizer_.get());
+}
+
+void OptEnvironment::assert_formula(const Term_* formula) {
+  if (!mute_notifications_)
+    for (OptNotify* r : receivers_)
+      r->notify_assert_formula(formula);
+  Environment::assert_formula(formula);
+}
+
+void OptEnvironment::do_reset() {
+  Environment::do_reset();
+  if (clear_objectives_on_reset_) stack_.reset();
+  if (box_engine_ != nullptr) box_engine_->reset();
+}
+
+void OptEnvironment::reset_after_interrupted() {
+  clear_objectives_on_reset_ = false;
+  try {
+    Environment::reset_after_interrupted();
+  } catch (...) {
+    clear_objectives_on_reset_ = true;
+    throw;
+  }
+  clear_objectives_on_reset_ = true;
+}
+
+// ---------------------------------------------------------------------------
+// Checks
+
+int OptEnvironment::check() {
+  try {
+    if (stack_.empty()) return do_check();
+    if (!get_config().model_generation)
+      throw Environment::error("optimizer: model generation must be enabled.");
+    return do_check_optimize();
+  } catch (const TerminationTest::terminated& t) {
+    mute_notifications_ = false;
+    throw TerminationTest::terminated(t);
+  } catch (const Exception& e) {
+    mute_notifications_ = false;
+    throw Exception(e.what());
+  }
+}
+
+int OptEnvironment::do_check_optimize() {
+  if (stack_.empty()) throw Environment::error("optimize: there are no objectives.");
+  OptSearch::reset(stack_.begin(), stack_.end());
+  const int priority = get_config().optimization.priority;
+  if (is_interrupted()) reset_after_interrupted();
+  for (OptNotify* r : receivers_)
+    r->notify_check();
+  mute_notifications_ = true;
+  struct Unmute {
+    bool& flag;
+    ~Unmute() { flag = false; }
+  } unmute{mute_notifications_};
+  switch (priority) {
+  case 0:
+    return box_engine_->check(stack_.begin(), stack_.end());
+  case 1:
+    throw Exception("lexicographic optimisation is not available yet");
+  case 2:
+    throw Exception("Pareto optimisation is not available yet");
+  default:
+    return -1;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Objectives
+
+OptSearch* OptEnvironment::make_minimize(const Term_* t, const std::string& id, bool is_signed) {
+  if (is_interrupted()) reset_after_interrupted();
+  return factory_.make_minimize(t, id, is_signed);
+}
+
+OptSearch* OptEnvironment::make_maximize(const Term_* t, const std::string& id, bool is_signed) {
+  if (is_interrupted()) reset_after_interrupted();
+  return factory_.make_maximize(t, id, is_signed);
+}
+
+OptSearch* OptEnvironment::make_minmax(const std::vector<const Term_*>& terms,
+                                       const std::string& id, bool is_signed) {
+  if (!terms.empty() && is_interrupted()) reset_after_interrupted();
+  return factory_.make_minmax(terms, id, is_signed);
+}
+
+OptSearch* OptEnvironment::make_maxmin(const std::vector<const Term_*>& terms,
+                                       const std::string& id, bool is_signed) {
+  if (terms.empty()) return nullptr;
+  if (is_interrupted()) reset_after_interrupted();
+  return factory_.make_maxmin(terms, id, is_signed);
+}
+
+void OptEnvironment::assert_optsearch(OptSearch* s) {
+  if (is_interrupted()) reset_after_interrupted();
+  stack_.assert_optsearch(s);
+  assert_formula(s->get_objective()->constraint);
+  if (!mute_notifications_)
+    for (OptNotify* r : receivers_)
+      r->notify_assert_objective(s);
+}
+
+void OptEnvironment::destroy_optsearch(OptSearch* s) {
+  OptSearch::release(s);
+}
 
 void OptEnvironment::push_obj_backtrack_point() {
-  ++obj_backtrack_points;
+  if (!mute_notifications_)
+    for (OptNotify* r : receivers_)
+      r->notify_push_backtrack_point();
+  stack_.push_backtrack_point();
 }
 
 void OptEnvironment::pop_obj_backtrack_point() {
-  if (obj_backtrack_points > 0) --obj_backtrack_points;
+  if (!mute_notifications_)
+    for (OptNotify* r : receivers_)
+      r->notify_pop_backtrack_point();
+  stack_.pop_backtrack_point();
+}
+
+void OptEnvironment::set_partial_model_handler(const OptModelFoundHook* h) {
+  factory_.set_partial_model_handler(h);
+  OptSearch::set_partial_model_handler(h, stack_.begin(), stack_.end());
+}
+
+void OptEnvironment::get_objectives(std::ostream& out) {
+  std::string text = "(objectives\n";
+  for (OptSearch* s : stack_)
+    text += s->to_str();
+  text += ")\n";
+  out << "\n" << text << std::flush;
+}
+
+void OptEnvironment::load_objective_model(int i) {
+  const long n = static_cast<long>(stack_.size());
+  if (n == 0) throw Environment::error("load-objective-model: there is no objective.");
+  const long k = ((i % n) + n) % n;
+  load_objective_model(stack_[static_cast<std::size_t>(k)], false);
+}
+
+void OptEnvironment::load_objective_model(OptSearch* s, bool force) {
+  if (!force && !s->search_was_sat())
+    throw Environment::error("load-objective-model: objective has no solution.");
+  reset_model();
+  if (!s->search_was_sat()) return;
+  ModelStore* m = s->get_model();
+  if (m == nullptr) throw Environment::error("model generation not enabled");
+  set_model_store(m);
+  if (!m->debug_check()) throw Environment::error("invalid model");
+}
+
+ModelStore* OptEnvironment::build_model_store(bool fresh) {
+  if (fresh) reset_model();
+  if (get_model_store() == nullptr) {
+    if (get_config().model_generation)
+      new_model_store(true);
+    else if (get_config().bool_model_generation)
+      new_model_store(false);
+    else
+      throw Environment::error("model generation not enabled");
+  }
+  if (get_model_store()->state() == 0) compute_model();
+  ModelStore* m = get_model_store();
+  m->add_ref();
+  return m;
 }
 
 } // namespace qrx::opt

@@ -1,36 +1,89 @@
-// The solver environment with objectives. For now it holds the backtrack
-// points of its objectives beside the environment's own assertion
-// backtrack points, which the caller pushes and pops separately; no
-// objective can be asserted yet, so every level of that stack is empty.
+// The solver environment with objectives: besides asserting formulas and
+// checking satisfiability it accepts terms to minimise or maximise and
+// answers check by optimising them with its engine. Without objectives it
+// is a plain environment.
 //
-//   qrx::opt::OptEnvironment env(&config);
-//   env.push_obj_backtrack_point();   // before env.push_backtrack_point()
-//   env.pop_obj_backtrack_point();    // before env.pop_backtrack_point()
+//   qrx::Configuration c;                 // model_generation on
+//   qrx::opt::OptEnvironment env(&c);
+//   env.assert_formula(bounds);
+//   qrx::opt::OptSearch* s = env.make_maximize(x, "", false);
+//   env.assert_optsearch(s);
+//   env.check();                          // 1; s holds the optimum
+//   env.get_objectives(std::cout);        // (objectives (x 7))
+//   env.destroy_optsearch(s);
 #pragma once
 
 #include "qrx/env/Environment.h"
+#include "qrx/opt/Engine.h"
+#include "qrx/opt/OptSearch.h"
+#include "qrx/opt/OptSearchFactory.h"
 
-#include <cstddef>
+#include <memory>
+#include <ostream>
+#include <vector>
 
 namespace qrx::opt {
 
+class DpllOptimizer;
+
 class OptEnvironment : public Environment {
 public:
-  // With a term manager of its own, and over one that another owner keeps
-  // alive longer; the base's own API call tracing stays off.
   explicit OptEnvironment(const Configuration* config);
   OptEnvironment(const Configuration* config, TermManager* terms);
   ~OptEnvironment() override;
 
-  // A backtrack point of the objectives, and back to the last one; popping
-  // without a point left does nothing (the assertion stack reports that).
-  virtual void push_obj_backtrack_point();
-  virtual void pop_obj_backtrack_point();
-  // The number of objective backtrack points pushed and not popped.
-  std::size_t num_obj_backtrack_points() const { return obj_backtrack_points; }
+  void init() override;
+  void assert_formula(const Term_* formula) override;
+  int check() override;
+  void do_reset() override;
+  void reset_after_interrupted() override;
+
+  // ---- objectives ---------------------------------------------------------------
+  // Each returns a search holding one reference, the caller's.
+  OptSearch* make_minimize(const Term_* t, const std::string& id, bool is_signed);
+  OptSearch* make_maximize(const Term_* t, const std::string& id, bool is_signed);
+  OptSearch* make_minmax(const std::vector<const Term_*>& terms, const std::string& id,
+                         bool is_signed);
+  // Null for an empty list.
+  OptSearch* make_maxmin(const std::vector<const Term_*>& terms, const std::string& id,
+                         bool is_signed);
+  void assert_optsearch(OptSearch* s);
+  // Drops the caller's reference.
+  void destroy_optsearch(OptSearch* s);
+  // "\n(objectives\n", one line per objective, ")\n".
+  void get_objectives(std::ostream& out);
+  // The model of objective i (-1 the last) becomes the current model.
+  void load_objective_model(int i);
+  void load_objective_model(OptSearch* s, bool force);
+  OptSearch* const* optsearch_begin() const { return stack_.begin(); }
+  OptSearch* const* optsearch_end() const { return stack_.end(); }
+  void push_obj_backtrack_point();
+  void pop_obj_backtrack_point();
+  std::size_t num_obj_backtrack_points() const { return stack_.num_backtrack_points(); }
+  void set_partial_model_handler(const OptModelFoundHook* h);
+  bool notifications_muted() const { return mute_notifications_; }
+
+  // A counted reference to a complete model of the current assignment
+  // (fresh: a new store rather than the current one).
+  ModelStore* build_model_store(bool fresh);
+  // Makes m the current model (one reference taken).
+  void set_current_model(ModelStore* m) { set_model_store(m); }
+
+  int do_check_optimize();
+  int do_box_optimize(OptSearch* const* first, OptSearch* const* last) {
+    return box_engine_->check(first, last);
+  }
 
 private:
-  std::size_t obj_backtrack_points = 0;
+  void construct();
+
+  OptSearchStack stack_;
+  OptSearchFactory factory_;
+  bool mute_notifications_ = false;
+  bool clear_objectives_on_reset_ = true;
+  std::unique_ptr<BoxEngine> box_engine_;
+  std::unique_ptr<DpllOptimizer> optimizer_;
+  std::vector<OptNotify*> receivers_;
 };
 
 } // namespace qrx::opt

@@ -82,7 +82,7 @@ TEST(Configuration, DefaultsAndInnerEngines) {
   EXPECT_FALSE(c.theory.bv.lazydpll.glucose_var_activity);
   EXPECT_EQ(c.theory.bv.bit_blast_mode, 1);
   EXPECT_EQ(c.theory.fp.bv.bit_blast_mode, 2);
-  EXPECT_EQ(c.optimization.dpll.rational_1.to_str(), "1/2");
+  EXPECT_EQ(c.optimization.dpll.opt_dpll_bin_ratio.to_str(), "1/2");
   expect_owners(c);
 }
 

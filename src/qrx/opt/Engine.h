@@ -1,0 +1,71 @@
+// The interfaces every optimisation engine shares, and the box engine.
+//
+// OptNotify receives the optimising environment's notifications (checks,
+// assertions, objectives, soft formulas, backtrack points). An Engine
+// optimises a range of asserted searches. The box engine optimises each
+// objective of a range independently, together inside one CDCL search
+// through the engine's optimisation hooks; the other engines call it.
+#pragma once
+
+#include "qrx/opt/OptSearch.h"
+
+#include <vector>
+
+namespace qrx::opt {
+
+class OptEnvironment;
+
+class OptNotify {
+public:
+  virtual ~OptNotify() = default;
+  virtual void notify_check() {}
+  virtual void notify_assert_formula(const Term_*) {}
+  virtual void notify_assert_objective(OptSearch*) {}
+  virtual void notify_assert_soft_formula(const Term_*, const Term_*, const std::string&) {}
+  virtual void notify_push_backtrack_point() {}
+  virtual void notify_pop_backtrack_point() {}
+  virtual void reset() = 0;
+};
+
+class Engine : public OptNotify {
+public:
+  explicit Engine(OptEnvironment* env);
+  virtual bool should_handle(OptSearch* const*) { return false; }
+  // 1 satisfiable (the objectives were optimised), 0 unsatisfiable, -1
+  // unknown.
+  virtual int check(OptSearch* const* first, OptSearch* const* last) = 0;
+  virtual int check(OptSearch* const* pos) { return check(pos, pos + 1); }
+
+protected:
+  OptEnvironment* env_;
+  TermManager* tm_;
+};
+
+class BoxEngine : public Engine {
+public:
+  explicit BoxEngine(OptEnvironment* env) : Engine(env) {}
+  ~BoxEngine() override { reset_model(); }
+
+  void reset() override { reset_model(); }
+  int check(OptSearch* const* first, OptSearch* const* last) override;
+  using Engine::check;
+
+  // Throws when a floating-point objective cannot be optimised with the
+  // configured floating-point solver.
+  void check_config_is_supported(OptSearch* const* pos);
+  int do_box_search(OptSearch* const* first, OptSearch* const* last);
+  int do_box_dpll_search(std::vector<OptSearch*>& searches, bool shuffle);
+  int do_incr_dpll_search(std::vector<OptSearch*>& searches, std::uint64_t limit, bool shuffle);
+  // Shuffles the list with the CDCL engine's pseudo-random draws.
+  void shuffle(std::vector<OptSearch*>& searches);
+  std::size_t next_objective(std::vector<OptSearch*>& searches, std::uint64_t limit, bool shuffle);
+  void save_model(OptSearch* s);
+  void restore_model();
+  const Term_* get_model_value(const Term_* t);
+  void reset_model();
+
+private:
+  ModelStore* saved_model_ = nullptr;
+};
+
+} // namespace qrx::opt

@@ -1,0 +1,130 @@
+#include "qrx/opt/OptSearchFactory.h"
+
+#include "qrx/infrastructure/Exception.h"
+#include "qrx/opt/LaOptSearch.h"
+#include "qrx/opt/OptEnvironment.h"
+#include "qrx/preprocessing/ToplevelPropagator.h"
+
+namespace qrx::opt {
+
+namespace {
+// Unnamed cost constants are numbered across every factory of the process.
+int cost_counter = 0;
+} // namespace
+
+OptSearchFactory::OptSearchFactory(OptEnvironment* env) : env_(env), tm_(env->get_term_manager()) {}
+
+OptSearchFactory::type_class OptSearchFactory::classify(const Type* t) const {
+  if (t == tm_->get_real_type() || t == tm_->get_int_type()) return ARITHMETIC;
+  if (tm_->is_bv_type(t)) return BITVECTOR;
+  if (tm_->is_fp_type(t)) return FLOATINGPOINT;
+  return UNSUPPORTED;
+}
+
+OptSearch* OptSearchFactory::make_minimize(const Term_* t, const std::string& id, bool is_signed) {
+  return do_make_optsearch(Objective::MINIMIZE, t, id, is_signed, tm_->get_true_term());
+}
+
+OptSearch* OptSearchFactory::make_maximize(const Term_* t, const std::string& id, bool is_signed) {
+  return do_make_optsearch(Objective::MAXIMIZE, t, id, is_signed, tm_->get_true_term());
+}
+
+const Term_* OptSearchFactory::make_cost_var(const Type* type, const std::string& id) {
+  if (!id.empty()) return tm_->make_constant(tm_->make_symbol(id, type));
+  const std::string name = ".cost" + std::to_string(cost_counter++);
+  return tm_->make_constant(tm_->make_symbol(name, type));
+}
+
+void OptSearchFactory::start(const Term_* t, const std::string& id, const Term_* constraint,
+                             bool cost_is_term, const Term_** cost, const Term_** full_constraint) {
+  const Term_* c = make_cost_var(TermManager::type_of(t), id);
+  *full_constraint = tm_->make_and(constraint, tm_->make_equal(c, t));
+  const bool declared = tm_->is_constant(t->get_symbol());
+  // Arithmetic objectives are measured on the term itself when it is a
+  // declared constant; the others on the cost constant in that case.
+  *cost = cost_is_term ? (declared ? t : c) : (declared ? c : t);
+  if (ToplevelPropagator* p = env_->get_toplevel_propagator()) {
+    p->set_protected(t);
+    p->set_protected(*cost);
+  }
+}
+
+OptSearch* OptSearchFactory::do_make_optsearch(int goal, const Term_* t, const std::string& id,
+                                               bool is_signed, const Term_* constraint) {
+  (void)is_signed;
+  OptSearch* s = nullptr;
+  switch (classify(TermManager::type_of(t))) {
+  case ARITHMETIC: {
+    const Term_* cost = nullptr;
+    const Term_* k = nullptr;
+    start(t, id, constraint, true, &cost, &k);
+    s = new LaOptSearch(env_, new LaObjective(goal, t, cost, k));
+    break;
+  }
+  case BITVECTOR:
+    throw Exception("optimisation of bit-vector objectives is not available yet");
+  case FLOATINGPOINT:
+    throw Exception("optimisation of floating-point objectives is not available yet");
+  case UNSUPPORTED:
+    throw Exception("unsupported objective type");
+  }
+  if (partial_handler_ != nullptr) s->set_partial_model_handler(partial_handler_);
+  return s;
+}
+
+bool OptSearchFactory::have_compatible_type(const Type* type,
+                                            const std::vector<const Term_*>& terms) const {
+  for (const Term_* t : terms) {
+    const Type* tt = TermManager::type_of(t);
+    if (tm_->is_subtype(tt, type)) continue;
+    if (tt == tm_->get_real_type()) {
+      type = tt;
+      continue;
+    }
+    return false;
+  }
+  return true;
+}
+
+OptSearch* OptSearchFactory::make_minmax_like(const std::vector<const Term_*>& terms,
+                                              const std::string& id, bool is_signed, bool minmax) {
+  const char* stem = minmax ? "minmax" : "maxmin";
+  if (terms.empty()) throw Exception(std::string(stem) + " objective: empty list of terms");
+  const Type* r = TermManager::type_of(terms[0]);
+  for (const Term_* t : terms) {
+    const Type* tt = TermManager::type_of(t);
+    if (tm_->is_subtype(tt, r)) continue;
+    if (tt == tm_->get_real_type()) {
+      r = tt;
+      continue;
+    }
+    throw Exception(std::string(stem) + " terms must have the same type: use conversion operators");
+  }
+  const Term_* m = tm_->make_constant(tm_->make_unique_symbol(stem, r));
+  const Term_* k = tm_->get_true_term();
+  for (const Term_* t : terms) {
+    const Term_* a = minmax ? t : m;
+    const Term_* b = minmax ? m : t;
+    const Term_* le;
+    if (tm_->is_bv_type(r))
+      le = is_signed ? tm_->make_bv_sle(a, b) : tm_->make_bv_ule(a, b);
+    else if (tm_->is_fp_type(r))
+      le = tm_->make_fp_le(a, b);
+    else
+      le = tm_->make_leq(a, b);
+    k = tm_->make_and(k, le);
+  }
+  return do_make_optsearch(minmax ? Objective::MINIMIZE : Objective::MAXIMIZE, m, id, is_signed, k);
+}
+
+OptSearch* OptSearchFactory::make_minmax(const std::vector<const Term_*>& terms,
+                                         const std::string& id, bool is_signed) {
+  return make_minmax_like(terms, id, is_signed, true);
+}
+
+OptSearch* OptSearchFactory::make_maxmin(const std::vector<const Term_*>& terms,
+                                         const std::string& id, bool is_signed) {
+  return make_minmax_like(terms, id, is_signed, false);
+}
+
+} // namespace qrx::opt
