@@ -261,8 +261,12 @@ bool NaSolverInterface::add_lemmas(int mode, hsh::HashSet<const Term_*>& conflic
           const Term_* mult = make_prod(get_elements(y, true), x);
           const Term_* newlhs = normalizer(term_manager->make_times(mult, cx));
           const Term_* newrhs = normalizer(term_manager->make_times(mult, e.rhs));
+          // Named copies: clang before 16 refuses a lambda that names a structured
+          // binding.
+          const auto& var = x;
+          const auto& monomial = y;
           auto describe = [&](Logger& out) -> Logger& {
-            return out << " x = " << x << ", y = " << y << ", mult = " << mult
+            return out << " x = " << var << ", y = " << monomial << ", mult = " << mult
                        << ", coeff = " << e.coeff << ", rhs = " << e.rhs << ", newlhs = " << newlhs
                        << ", newrhs = " << newrhs;
           };

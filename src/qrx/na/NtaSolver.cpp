@@ -390,11 +390,11 @@ unsigned NtaSolver::get_secant_lemmas(const Term_* t, const TermInfo& info, Clau
     }
     const QPair bc = bounds(c);
     unsigned k = 0;
+    // A named copy: clang before 16 refuses a lambda that names a structured binding.
+    const int order = static_cast<int>(o);
     auto secant = [&](const QNumber& c1, const QPair& v1, const QNumber& c2, const QPair& v2) {
-      return sine ? sin_axioms.make_secant_lemma(t, c1, v1, c2, v2, static_cast<int>(o), clauses,
-                                                 proofs)
-                  : exp_axioms.make_secant_lemma(t, c1, v1, c2, v2, static_cast<int>(o), clauses,
-                                                 proofs);
+      return sine ? sin_axioms.make_secant_lemma(t, c1, v1, c2, v2, order, clauses, proofs)
+                  : exp_axioms.make_secant_lemma(t, c1, v1, c2, v2, order, clauses, proofs);
     };
     if (l != c) k += secant(l, bounds(l), c, bc);
     if (u != c) k += secant(c, bc, u, bounds(u));
