@@ -40,12 +40,15 @@ cmake --build build-fuzz -j "${JOBS:-4}" --target "${target}_fuzz"
 work=build-fuzz/corpus/$target
 findings=build-fuzz/findings/$target
 mkdir -p "$work" "$findings"
-options=(-dict=tests/fuzz/wardex.dict -max_len=4096 -timeout=10 -rss_limit_mb=2048
+# A target with words of its own (tests/fuzz/TARGET.dict) fuzzes with them.
+dict=tests/fuzz/$target.dict
+[ -f "$dict" ] || dict=tests/fuzz/wardex.dict
+options=("-dict=$dict" -max_len=4096 -timeout=10 -rss_limit_mb=2048
   -close_fd_mask=1 "-artifact_prefix=$findings/")
 [ "$seconds" -gt 0 ] && options+=("-max_total_time=$seconds")
 if [ $# -gt 0 ] && [ -f "$1" ]; then
   # Replaying given inputs: no corpus, no time limit.
-  exec "build-fuzz/fuzz/${target}_fuzz" -dict=tests/fuzz/wardex.dict "$@"
+  exec "build-fuzz/fuzz/${target}_fuzz" "-dict=$dict" "$@"
 fi
 exec "build-fuzz/fuzz/${target}_fuzz" "${options[@]}" "$@" "$work" \
   "tests/fuzz/corpus/$target" "tests/fuzz/corpus-regress/$target"

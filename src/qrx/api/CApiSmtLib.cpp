@@ -46,6 +46,21 @@ char* qrx_to_smtlib2(qrx_env env, qrx_term formula) {
   return qrx_to_smtlib2_ext(env, formula, nullptr, 0);
 }
 
+int qrx_to_smtlib2_ext_file(qrx_env env, qrx_term formula, const char* logic, int use_defines,
+                            FILE* f) {
+  return guarded<int>(&env->last_error, -1, [&] {
+    if (f == nullptr) throw qrx::Exception("null file");
+    qrx::file_ostream out(f);
+    out << qrx::Environment::outsmt2script{env->environment.get(), term_of(formula),
+                                           logic == nullptr ? "" : logic, use_defines != 0};
+    return 0;
+  });
+}
+
+int qrx_to_smtlib2_file(qrx_env env, qrx_term formula, FILE* f) {
+  return qrx_to_smtlib2_ext_file(env, formula, nullptr, 0, f);
+}
+
 char* qrx_to_smtlib2_term(qrx_env env, qrx_term t) {
   return guarded<char*>(&env->last_error, nullptr,
                         [&] { return malloc_copy(env->environment->to_smt2_string(term_of(t))); });

@@ -39,6 +39,7 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace qrx {
@@ -379,7 +380,21 @@ public:
   const Term_* from_smt2(std::istream& in);
   // The conjunction of the asserts of a script (true for none).
   const Term_* from_smt2_script(std::istream& in);
+  // A (key, value) annotation of a term; the key has no leading colon.
+  using Annotation = std::pair<std::string, std::string>;
+  // Reads a script and lists every annotation of its `!` terms: terms[i]
+  // carries annotations[i]; the terms come in creation order, a term once
+  // for each of its annotations, in the order written.
+  void from_smt2_script(std::istream& in, std::vector<const Term_*>& terms,
+                        std::vector<Annotation>& annotations);
   std::string to_smt2_string(const Term_* t) const;
+  // A script defining every term of the list with the annotations listed
+  // beside it (a term listed twice carries all its pairs). Throws
+  // Environment::error before writing when the lists differ in length.
+  void to_smt2_script(std::ostream& out, const std::vector<const Term_*>& terms,
+                      const std::vector<Annotation>& annotations) const;
+  std::string to_smt2(const Type* type) const;
+  std::string to_smt2(const Symbol* symbol) const;
 
   // ---- member access ----------------------------------------------------------
 

@@ -28,4 +28,25 @@ std::string Environment::to_smt2_string(const Term_* t) const {
   return out.str();
 }
 
+void Environment::to_smt2_script(std::ostream& out, const std::vector<const Term_*>& terms,
+                                 const std::vector<Annotation>& annotations) const {
+  if (terms.size() != annotations.size())
+    throw error("terms and annotations must have the same size");
+  SmtLib2TermPrinter::Annotations map;
+  for (std::size_t i = 0; i < terms.size(); ++i)
+    map[terms[i]].push_back(annotations[i]);
+  SmtLib2TermPrinter printer(get_term_manager(), &get_config().printer, "", "", true, &map);
+  printer.print_terms(out, terms);
+}
+
+std::string Environment::to_smt2(const Type* type) const {
+  SmtLib2TermPrinter printer(get_term_manager(), &get_config().printer, "", "", true, nullptr);
+  return printer.to_smtlib(type);
+}
+
+std::string Environment::to_smt2(const Symbol* symbol) const {
+  SmtLib2TermPrinter printer(get_term_manager(), &get_config().printer, "", "", true, nullptr);
+  return printer.to_smtlib(symbol);
+}
+
 } // namespace qrx

@@ -34,4 +34,20 @@ const Term_* Environment::from_smt2_script(std::istream& in) {
   return reader.parse(in);
 }
 
+void Environment::from_smt2_script(std::istream& in, std::vector<const Term_*>& terms,
+                                   std::vector<Annotation>& annotations) {
+  SmtLib2Parser reader(get_term_manager(), true);
+  reader.parse(in);
+  std::vector<const Term_*> annotated;
+  reader.get_annotated_terms(annotated);
+  terms.clear();
+  annotations.clear();
+  for (const Term_* t : annotated) {
+    for (const auto& [key, value] : *reader.get_annotations(t)) {
+      terms.push_back(t);
+      annotations.emplace_back(key.substr(1), value);
+    }
+  }
+}
+
 } // namespace qrx

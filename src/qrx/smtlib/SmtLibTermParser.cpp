@@ -82,7 +82,7 @@ const Term_* SmtLibTermParser::do_get_binding(const std::string& name,
                                               const std::vector<const Term_*>** params) const {
   if (params != nullptr) *params = nullptr;
   auto let = lets_.find(name);
-  if (let != lets_.end()) return let->second.back();
+  if (let != lets_.end()) return let->second.back().term;
   auto def = definitions_.find(name);
   if (def == definitions_.end()) return nullptr;
   if (params != nullptr && def->second.has_params) *params = &def->second.params;
@@ -93,6 +93,7 @@ const Term_* SmtLibTermParser::do_get_binding(const std::string& name,
 
 void SmtLibTermParser::push_let_namespace(bool) {
   scopes_.emplace_back();
+  ++open_scopes_;
 }
 
 void SmtLibTermParser::define_let_binding(const std::string& name, const Term_* term, bool flag) {
@@ -100,9 +101,9 @@ void SmtLibTermParser::define_let_binding(const std::string& name, const Term_* 
   if (!flag && (tm_->get_signature()->get_symbol(name.c_str()) != nullptr ||
                 definitions_.find(name) != definitions_.end()))
     already_defined(name);
-  for (std::size_t i = scopes_.size(); i-- > 0 && scopes_[i].has_value();)
-    if (*scopes_[i] == name) already_defined(name);
-  lets_[name].push_back(term);
+  if (auto it = lets_.find(name); it != lets_.end() && it->second.back().scope == open_scopes_)
+    already_defined(name);
+  lets_[name].push_back({term, open_scopes_});
   try {
     scopes_.emplace_back(name);
   } catch (...) {
@@ -119,7 +120,7 @@ void SmtLibTermParser::pop_let_namespace(bool flag) {
   if (scopes_.empty()) raise_error("parse error");
   while (scopes_.back().has_value()) {
     auto it = lets_.find(*scopes_.back());
-    const Term_* t = it->second.back();
+    const Term_* t = it->second.back().term;
     it->second.pop_back();
     if (it->second.empty()) lets_.erase(it);
     scopes_.pop_back();
@@ -128,23 +129,41 @@ void SmtLibTermParser::pop_let_namespace(bool flag) {
       fresh_pool_.push_back(t);
   }
   scopes_.pop_back();
+  --open_scopes_;
 }
 
 // ---- bound variables and fresh variables ------------------------------------
 
 void SmtLibTermParser::push_bound_variable(const std::string& name, const Term_* term) {
   bound_vars_.emplace_back(name, term);
+  try {
+    bound_index_[name].push_back(bound_vars_.size() - 1);
+  } catch (...) {
+    bound_vars_.pop_back();
+    throw;
+  }
 }
 
 void SmtLibTermParser::pop_bound_variables(std::size_t count) {
   if (count > bound_vars_.size()) raise_error("pop_bound_variables: not enough variables to pop");
-  bound_vars_.resize(bound_vars_.size() - count);
+  for (; count > 0; --count) {
+    auto it = bound_index_.find(bound_vars_.back().first);
+    it->second.pop_back();
+    if (it->second.empty()) bound_index_.erase(it);
+    bound_vars_.pop_back();
+  }
+}
+
+const std::pair<std::string, const Term_*>*
+SmtLibTermParser::newest_bound(const std::string& name) const {
+  if (bound_vars_.empty()) return nullptr;
+  auto it = bound_index_.find(name);
+  return it == bound_index_.end() ? nullptr : &bound_vars_[it->second.back()];
 }
 
 const Term_* SmtLibTermParser::get_bound_variable(const std::string& name) const {
-  for (std::size_t i = bound_vars_.size(); i-- > 0;)
-    if (bound_vars_[i].first == name) return bound_vars_[i].second;
-  return nullptr;
+  const auto* entry = newest_bound(name);
+  return entry == nullptr ? nullptr : entry->second;
 }
 
 const Term_* SmtLibTermParser::make_fresh_variable(const Type* type) {
@@ -213,13 +232,13 @@ const Term_* SmtLibTermParser::make_term(const std::string& name, const Type* ty
     return b;
   }
 
-  for (std::size_t i = bound_vars_.size(); i-- > 0;) {
-    if (bound_vars_[i].first != name) continue;
-    if (bound_vars_[i].second == nullptr) break;
+  // The newest bound variable of the name decides; one bound to null
+  // leaves the name to the signature.
+  if (const auto* entry = newest_bound(name); entry != nullptr && entry->second != nullptr) {
     // A bound variable is never a function: arguments are refused instead
     // of being dropped.
     if (!args.empty()) wrong_arguments(name);
-    return bound_vars_[i].second;
+    return entry->second;
   }
 
   const Symbol* s = tm_->get_signature()->get_symbol(name.c_str());
@@ -291,8 +310,8 @@ void SmtLibTermParser::collect_terms_to_keep(std::vector<const Term_*>& out) con
   for (const Term_* v : fresh_pool_)
     out.push_back(v);
   for (const auto& entry : lets_)
-    for (const Term_* t : entry.second)
-      out.push_back(t);
+    for (const LetBinding& b : entry.second)
+      out.push_back(b.term);
   for (const auto& entry : definitions_)
     out.push_back(entry.second.body);
   for (const auto& entry : definitions_)

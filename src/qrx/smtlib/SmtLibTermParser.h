@@ -132,14 +132,24 @@ private:
 
   void init_symbol_handlers(bool smtlib1);
   void check_undefined(const std::string& name) const;
+  // The newest entry of name on the bound-variable stack, or null.
+  const std::pair<std::string, const Term_*>* newest_bound(const std::string& name) const;
   void add_builtin_constant(const char* name, const Term_* term);
   [[noreturn]] static void already_defined(const std::string& name);
 
   TermManager* tm_;                                                    // not owned
   const Configuration* config_;                                        // not owned; may be null
   hsh::HashMap<std::string, std::unique_ptr<SymbolHandler>> handlers_; // built-in symbols
-  hsh::HashMap<std::string, std::vector<const Term_*>> lets_;          // bindings, newest last
+  // A let binding and the number of the scope it was made in (1 for the
+  // outermost open scope), so a name bound twice in one scope is found
+  // without a walk over the scope.
+  struct LetBinding {
+    const Term_* term;
+    std::size_t scope;
+  };
+  hsh::HashMap<std::string, std::vector<LetBinding>> lets_; // bindings, newest last
   std::vector<std::optional<std::string>> scopes_;    // bound names; an empty entry opens a scope
+  std::size_t open_scopes_ = 0;                       // empty entries of scopes_
   hsh::HashMap<std::string, Definition> definitions_; // defined names
   hsh::HashSet<const Term_*> fresh_vars_;             // every fresh variable made
   std::vector<const Term_*> fresh_pool_;              // free for reuse
@@ -147,6 +157,9 @@ private:
   std::vector<bool> subst_marks_;                     // scratch of one expansion
   std::string number_text_;                           // digits of (_ bvN w)
   std::vector<std::pair<std::string, const Term_*>> bound_vars_; // innermost last
+  // The positions in bound_vars_ of each bound name, newest last: a lookup
+  // costs the same under ten or ten thousand bound variables.
+  hsh::HashMap<std::string, std::vector<std::size_t>> bound_index_;
 };
 
 } // namespace qrx

@@ -1192,6 +1192,52 @@ static void test_interpolation_and_proofs(void) {
   qrx_destroy_env(env);
 }
 
+/* Named lists from C: read, written back and read again; a failed read
+ * leaves a count of 0 and null arrays. */
+static void test_named_lists(void) {
+  qrx_config cfg = qrx_create_config();
+  qrx_env env = qrx_create_env(cfg);
+  qrx_destroy_config(cfg);
+  size_t count = 0;
+  char** names = NULL;
+  qrx_term* terms = NULL;
+  CHECK(qrx_named_list_from_smtlib2(env,
+                                    "(declare-fun p () Bool) (declare-fun q () Bool)"
+                                    "(assert (! (or p q) :named both)) (assert (! p :named one))",
+                                    &count, &names, &terms) == 0);
+  CHECK(count == 2);
+  if (count == 2) {
+    CHECK(strcmp(names[0], "both") == 0 && strcmp(names[1], "one") == 0);
+    char* script = qrx_named_list_to_smtlib2(env, count, (const char**)names, terms);
+    CHECK(script != NULL);
+    size_t again_count = 0;
+    char** again_names = NULL;
+    qrx_term* again_terms = NULL;
+    CHECK(qrx_named_list_from_smtlib2(env, script, &again_count, &again_names, &again_terms) == 0);
+    CHECK(again_count == 2);
+    for (size_t i = 0; i < again_count; ++i) {
+      /* The script names the very terms it was written from. */
+      size_t j = strcmp(again_names[i], names[0]) == 0 ? 0 : 1;
+      CHECK(strcmp(again_names[i], names[j]) == 0 && again_terms[i] == terms[j]);
+      qrx_free(again_names[i]);
+    }
+    qrx_free(again_names);
+    qrx_free(again_terms);
+    qrx_free(script);
+  }
+  for (size_t i = 0; i < count; ++i)
+    qrx_free(names[i]);
+  qrx_free(names);
+  qrx_free(terms);
+
+  count = 7;
+  CHECK(qrx_named_list_from_smtlib2(env, "(assert (! p :named one)) (assert (! (", &count, &names,
+                                    &terms) == -1);
+  CHECK(count == 0 && names == NULL && terms == NULL);
+  CHECK(strstr(qrx_last_error_message(env), "(line: 1)") != NULL);
+  qrx_destroy_env(env);
+}
+
 int main(void) {
   test_version();
   test_set_option();
@@ -1215,6 +1261,7 @@ int main(void) {
   test_consistency_checker();
   test_simplify();
   test_interpolation_and_proofs();
+  test_named_lists();
   if (failures) fprintf(stderr, "%d check(s) failed\n", failures);
   return failures ? 1 : 0;
 }

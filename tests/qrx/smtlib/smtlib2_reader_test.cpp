@@ -8,7 +8,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -249,6 +255,97 @@ TEST(SmtLib2Reader, HostileInputEndsInATermOrALocatedError) {
           << n << ": " << got;
     }
   }
+}
+
+// Deep and wide input through the other readers: terms alone, named lists,
+// quantifiers over many variables and lets of many bindings.
+TEST(SmtLib2Reader, HostileInputThroughEveryReader) {
+  const std::size_t depth = 1000000;
+  Env e;
+  ASSERT_NE(qrx_from_smtlib2(e.env, "(declare-fun p () Bool)"), nullptr);
+  std::string deep;
+  for (std::size_t i = 0; i < depth; ++i)
+    deep += "(not ";
+  deep += "p" + std::string(depth, ')');
+  EXPECT_EQ(qrx_from_string(e.env, deep.c_str()), qrx_from_string(e.env, "p"))
+      << qrx_last_error_message(e.env);
+  EXPECT_EQ(qrx_from_string(e.env, std::string(depth, '(').c_str()), nullptr);
+  EXPECT_STREQ(qrx_last_error_message(e.env),
+               "syntax error, unexpected '(', expecting as or _ (line: 1)");
+
+  size_t count = 0;
+  char** names = nullptr;
+  qrx_term* terms = nullptr;
+  const std::string named = "(assert (! " + deep + " :named top))";
+  ASSERT_EQ(qrx_named_list_from_smtlib2(e.env, named.c_str(), &count, &names, &terms), 0)
+      << qrx_last_error_message(e.env);
+  ASSERT_EQ(count, 1u);
+  EXPECT_STREQ(names[0], "top");
+  EXPECT_EQ(terms[0], qrx_from_string(e.env, "p"));
+  qrx_free(names[0]);
+  qrx_free(names);
+  qrx_free(terms);
+  EXPECT_EQ(
+      qrx_named_list_from_smtlib2(e.env, std::string(depth, '(').c_str(), &count, &names, &terms),
+      -1);
+  EXPECT_EQ(count, 0u);
+
+  const std::size_t width = 100000;
+  std::string wide_forall = "(assert (forall (";
+  std::string bindings;
+  for (std::size_t i = 0; i < width; ++i) {
+    wide_forall += "(v" + std::to_string(i) + " Int) ";
+    bindings += "(a" + std::to_string(i) + " p)";
+  }
+  wide_forall += ") (> v0 v" + std::to_string(width - 1) + ")))";
+  const std::string wide_let =
+      "(assert (let (" + bindings + ") (and a0 a" + std::to_string(width - 1) + ")))";
+  EXPECT_NE(qrx_from_smtlib2(e.env, wide_forall.c_str()), nullptr) << qrx_last_error_message(e.env);
+  EXPECT_EQ(qrx_from_smtlib2(e.env, wide_let.c_str()), qrx_from_string(e.env, "p"))
+      << qrx_last_error_message(e.env);
+  // One name twice in a wide let is still found.
+  const std::string twice = "(assert (let (" + bindings + "(a0 p)) p))";
+  EXPECT_EQ(qrx_from_smtlib2(e.env, twice.c_str()), nullptr);
+  // The term builder's refusals carry no line.
+  EXPECT_STREQ(qrx_last_error_message(e.env), "symbol `a0' already defined");
+}
+
+// Every fixture cut at every token boundary, read from a stream: a term, or
+// an error located at a line the cut text has.
+TEST(SmtLib2Reader, FixturesCutAtEveryTokenBoundary) {
+  const std::filesystem::path dir = std::filesystem::path(WARDEX_TESTS_DIR) / "fixtures/smtlib2";
+  const auto kind = [](char c) {
+    return std::isspace(static_cast<unsigned char>(c)) ? 0 : c == '(' ? 1 : c == ')' ? 2 : 3;
+  };
+  int cuts = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+    std::ifstream in(entry.path());
+    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    for (std::size_t n = 0; n <= text.size(); ++n) {
+      if (n > 0 && n < text.size() && kind(text[n - 1]) == kind(text[n]) && kind(text[n]) != 1 &&
+          kind(text[n]) != 2)
+        continue;
+      const std::string cut = text.substr(0, n);
+      Env e;
+      FILE* f = std::tmpfile();
+      std::fputs(cut.c_str(), f);
+      std::rewind(f);
+      qrx_term t = qrx_from_smtlib2_file(e.env, f);
+      std::fclose(f);
+      ++cuts;
+      if (t != nullptr) continue;
+      const std::string message = qrx_last_error_message(e.env);
+      // A comment cut before its newline is text the scanner refuses, without
+      // a line.
+      if (message == "unrecognized text: ;") continue;
+      const std::size_t at = message.rfind(" (line: ");
+      ASSERT_NE(at, std::string::npos) << entry.path() << " cut at " << n << ": " << message;
+      const long line = std::strtol(message.c_str() + at + 8, nullptr, 10);
+      const long lines = 1 + std::count(cut.begin(), cut.end(), '\n');
+      EXPECT_TRUE(line >= 1 && line <= lines) << entry.path() << " cut at " << n << ": " << message;
+    }
+  }
+  EXPECT_GT(cuts, 1000);
 }
 
 // A solver answer on a parsed script: 1, 0, -1.
