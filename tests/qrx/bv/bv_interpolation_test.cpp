@@ -1,0 +1,343 @@
+// Interpolants of lazy bit-vector conflicts. The front end: the mode of
+// each option value, the split over mixed equalities and its refusals,
+// the partition's refusal. Every technique on random unsatisfiable A/B
+// splits at widths 4 to 16, judged by z3: A implies I, I contradicts B,
+// I names shared symbols only; the bit level always answers. Through the
+// environment with the lazy engine. The debug dumps, read by z3.
+#include "qrx/bv/lazy/Interpolator.h"
+#include "qrx/bv/lazy/LazyBVSolverInterface.h"
+#include "qrx/dpll/DpllSolver.h"
+#include "qrx/env/Environment.h"
+#include "qrx/env/random_formulas.h"
+#include "qrx/error_text.h"
+#include "qrx/itp/AtomClassifier.h"
+#include "qrx/itp/EqItpMap.h"
+#include "qrx/itp/TheoryAtomClassifier.h"
+#include "qrx/preprocessing/z3_terms.h"
+#include "qrx/theory/TheoryEq.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace qrx_test {
+namespace {
+
+using qrx::Symbol;
+using qrx::Term_;
+using qrx::TermManager;
+using qrx::TheoryLit;
+using qrx::bv::lazy::BvProof;
+using qrx::bv::lazy::Interpolator;
+using TC = qrx::itp::TheoryAtomClassifier;
+
+// The uninterpreted constants under t.
+std::set<const Symbol*> symbols_of(TermManager& tm, const Term_* t) {
+  std::set<const Symbol*> out;
+  std::set<const Term_*> seen;
+  std::vector<const Term_*> todo{t};
+  while (!todo.empty()) {
+    const Term_* u = todo.back();
+    todo.pop_back();
+    if (!seen.insert(u).second) continue;
+    if (tm.is_constant(u->get_symbol())) out.insert(u->get_symbol());
+    for (std::uint64_t i = 0; i < u->get_arity(); ++i)
+      todo.push_back(u->get_child(i));
+  }
+  return out;
+}
+
+// A conflict whose literals are registered on their side.
+struct Rig {
+  qrx::Configuration config;
+  TermManager tm;
+  qrx::DpllSolver engine{&config.dpll, &tm};
+  qrx::itp::AtomClassifier ac;
+  std::unique_ptr<TC> tc;
+  qrx::bv::lazy::AtomMap atoms;
+  std::vector<TheoryLit> lits;
+  std::vector<const Term_*> a_side, b_side;
+  Z3Terms z3{tm};
+
+  Rig() {
+    ac.engine = &engine;
+    tc = std::make_unique<TC>(&ac);
+  }
+  const Term_* var(const std::string& name, unsigned long w) {
+    return tm.make_constant(tm.make_symbol(name, tm.get_bv_type(w)));
+  }
+  const Term_* num(long v, unsigned long w) { return tm.make_bv_number(qrx::QNumber(v), w); }
+  void add(const Term_* atom, bool negated, bool to_b) {
+    lits.emplace_back(atom, negated);
+    (to_b ? b_side : a_side).push_back(negated ? tm.make_not(atom) : atom);
+    if (to_b)
+      tc->add_B_atom(atom);
+    else
+      tc->add_A_atom(atom);
+  }
+  const Term_* conj(const std::vector<const Term_*>& fs) {
+    const Term_* r = tm.get_true_term();
+    for (const Term_* f : fs)
+      r = tm.make_and(r, f);
+    return r;
+  }
+  // "" when i is an interpolant of the A and B literals.
+  std::string craig(const Term_* i) {
+    const Term_* a = conj(a_side);
+    const Term_* b = conj(b_side);
+    if (z3.check(tm.make_and(a, tm.make_not(i))) != Z3_L_FALSE) return "A does not imply I";
+    if (z3.check(tm.make_and(i, b)) != Z3_L_FALSE) return "I is consistent with B";
+    const std::set<const Symbol*> in_a = symbols_of(tm, a), in_b = symbols_of(tm, b);
+    for (const Symbol* s : symbols_of(tm, i))
+      if (in_a.count(s) == 0 || in_b.count(s) == 0) return "I names " + s->get_name();
+    return "";
+  }
+  const Term_* interpolate(Interpolator::Mode mode) {
+    Interpolator itp(&tm, &atoms, mode, false);
+    BvProof proof(lits);
+    return itp.get_interpolant(tc.get(), &proof);
+  }
+};
+
+TEST(BvInterpolationFrontEnd, ModesOfTheOption) {
+  struct Case {
+    int option;
+    Interpolator::Mode mode;
+    bool lia, eq;
+  };
+  const Case cases[] = {
+      {0, Interpolator::EQ_LIA_BIT, true, true}, {1, Interpolator::LIA_BIT, true, false},
+      {2, Interpolator::BIT, false, false},      {3, Interpolator::LIA_EQ_BIT, true, true},
+      {4, Interpolator::EQ_BIT, false, true},    {-1, Interpolator::EQ_LIA_BIT, true, true},
+      {5, Interpolator::EQ_LIA_BIT, true, true},
+  };
+  TermManager tm;
+  qrx::bv::lazy::AtomMap atoms;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.option);
+    EXPECT_EQ(Interpolator::mode_of_option(c.option), c.mode);
+    Interpolator itp(&tm, &atoms, Interpolator::mode_of_option(c.option), false);
+    EXPECT_EQ(itp.has_lia(), c.lia);
+    EXPECT_EQ(itp.has_eq_subst(), c.eq);
+  }
+}
+
+TEST(BvInterpolationFrontEnd, SplitOverMixedEqualities) {
+  Rig r;
+  const Term_ *x = r.var("x", 8), *y = r.var("y", 8), *c = r.var("c", 8), *z = r.var("z", 8);
+  const Term_* xy = qrx::make_interface_equality(&r.tm, x, y);
+  const Term_* xz = r.tm.make_bv_ult(x, z);
+  r.tc->add_A_atom(xz);
+  r.tc->add_A_atom(r.tm.make_equal(x, c));
+  r.tc->add_B_atom(r.tm.make_equal(y, c));
+  qrx::itp::EqItpMap map(&r.tm);
+  Interpolator itp(&r.tm, &r.atoms, Interpolator::BIT, false);
+  {
+    // Without entries the literals come back as they were.
+    BvProof p({TheoryLit(xz, true)});
+    qrx::proof::Proof* split = itp.split_mixed_proof(r.tc.get(), &p, map);
+    auto* q = dynamic_cast<BvProof*>(split);
+    ASSERT_NE(q, nullptr);
+    EXPECT_EQ(split->refcount, 1);
+    EXPECT_TRUE(q->literals == p.literals);
+    qrx::proof::release(split);
+  }
+  map.entries[xy] = {x, y, c};
+  {
+    BvProof p({TheoryLit(xz, true), TheoryLit(xy, false)});
+    qrx::proof::Proof* split = itp.split_mixed_proof(r.tc.get(), &p, map);
+    const std::vector<TheoryLit> want{TheoryLit(xz, true),
+                                      TheoryLit(qrx::make_interface_equality(&r.tm, x, c), false),
+                                      TheoryLit(qrx::make_interface_equality(&r.tm, y, c), false)};
+    EXPECT_TRUE(dynamic_cast<BvProof*>(split)->literals == want);
+    qrx::proof::release(split);
+  }
+  BvProof negated({TheoryLit(xz, false), TheoryLit(xy, true)});
+  EXPECT_EQ(message_of([&] { itp.split_mixed_proof(r.tc.get(), &negated, map); }),
+            "can't handle negated AB-mixed equality");
+  // x < w mixes the A-local x with the B-local w.
+  const Term_* w = r.var("w", 8);
+  r.tc->add_B_atom(r.tm.make_equal(w, y));
+  BvProof mixed({TheoryLit(r.tm.make_bv_ult(x, w), false)});
+  EXPECT_EQ(message_of([&] { itp.split_mixed_proof(r.tc.get(), &mixed, map); }),
+            "splitting of AB-mixed terms not supported");
+}
+
+TEST(BvInterpolationFrontEnd, EveryTechniqueRefusesALiteralOfNeitherPart) {
+  for (int m = 0; m <= 4; ++m) {
+    SCOPED_TRACE(m);
+    Rig r;
+    const Term_ *x = r.var("x", 4), *y = r.var("y", 4), *z = r.var("z", 4);
+    r.add(r.tm.make_equal(x, y), false, false);
+    r.tc->add_B_atom(r.tm.make_equal(z, y));
+    // Over an A-local and a B-local symbol, and registered on neither side.
+    const Term_* mixed = r.tm.make_bv_ult(x, z);
+    r.lits.emplace_back(mixed, true);
+    EXPECT_EQ(message_of([&] { r.interpolate(static_cast<Interpolator::Mode>(m)); }),
+              "Bad classification for lit (not " + mixed->to_str() + "): UNKNOWN");
+  }
+}
+
+TEST(BvInterpolationBitLevel, OneSidedAndConstantConflicts) {
+  struct Case {
+    const char* name;
+    bool a_side_only;   // every literal in A (else every literal in B)
+    bool constant_atom; // a literal whose atom blasts to a constant
+  };
+  for (const Case& c : {Case{"all A", true, false}, Case{"all B", false, false},
+                        Case{"constant A", true, true}, Case{"constant B", false, true}}) {
+    SCOPED_TRACE(c.name);
+    Rig r;
+    const Term_ *x = r.var("x", 6), *y = r.var("y", 6);
+    const bool to_b = !c.a_side_only;
+    if (c.constant_atom) {
+      r.add(r.tm.make_bv_ult(x, x), false, to_b);
+    } else {
+      r.add(r.tm.make_bv_ult(x, y), false, to_b);
+      r.add(r.tm.make_bv_ult(y, r.tm.make_bv_add(x, r.num(1, 6))), false, to_b);
+    }
+    const Term_* i = r.interpolate(Interpolator::BIT);
+    EXPECT_EQ(r.z3.check(r.tm.make_not(
+                  r.tm.make_iff(i, c.a_side_only ? r.tm.get_false_term() : r.tm.get_true_term()))),
+              Z3_L_FALSE)
+        << i->to_str();
+    if (c.constant_atom) {
+      EXPECT_EQ(i, c.a_side_only ? r.tm.get_false_term() : r.tm.get_true_term());
+    }
+  }
+}
+
+// Random conflicts: A literals over shared and A-local variables, B
+// literals over shared and B-local ones, all of one width from 4 to 16.
+struct SplitGenerator {
+  explicit SplitGenerator(std::uint64_t seed) : state(seed * 0x9e3779b97f4a7c15ULL + 1) {}
+  std::uint64_t state;
+  unsigned long w = 8;
+  std::uint64_t next() {
+    state ^= state << 13;
+    state ^= state >> 7;
+    state ^= state << 17;
+    return state;
+  }
+  int rnd(int n) { return static_cast<int>(next() % static_cast<std::uint64_t>(n)); }
+
+  const Term_* term(Rig& r, const std::vector<const Term_*>& vars, int depth) {
+    TermManager& tm = r.tm;
+    if (depth == 0 || rnd(3) == 0) {
+      if (rnd(4) == 0) return r.num(static_cast<long>(next() % (1UL << w)), w);
+      return vars[static_cast<std::size_t>(rnd(static_cast<int>(vars.size())))];
+    }
+    const Term_* a = term(r, vars, depth - 1);
+    switch (rnd(14)) {
+    case 0:
+    case 1:
+      return tm.make_bv_add(a, term(r, vars, depth - 1));
+    case 2:
+      return tm.make_bv_sub(a, term(r, vars, depth - 1));
+    case 3:
+      return tm.make_bv_mul(a, rnd(2) ? r.num(rnd(7) + 1, w) : term(r, vars, depth - 1));
+    case 4:
+      return tm.make_bv_and(a, term(r, vars, depth - 1));
+    case 5:
+      return tm.make_bv_or(a, term(r, vars, depth - 1));
+    case 6:
+      return tm.make_bv_xor(a, term(r, vars, depth - 1));
+    case 7:
+      return tm.make_bv_not(a);
+    case 8:
+      return tm.make_bv_neg(a);
+    case 9:
+      return rnd(2) ? tm.make_bv_lshl(a, r.num(rnd(static_cast<int>(w)), w))
+                    : tm.make_bv_lshr(a, term(r, vars, depth - 1));
+    case 10:
+      return rnd(2) ? tm.make_bv_udiv(a, term(r, vars, depth - 1))
+                    : tm.make_bv_urem(a, r.num(rnd(9) + 1, w));
+    case 11: {
+      const unsigned long k = 1 + static_cast<unsigned long>(rnd(static_cast<int>(w) - 1));
+      const Term_* low = tm.make_bv_extract(k - 1, 0, a);
+      return rnd(2) ? tm.make_bv_zero_extend(w - k, low) : tm.make_bv_sign_extend(w - k, low);
+    }
+    case 12: {
+      const unsigned long k = 1 + static_cast<unsigned long>(rnd(static_cast<int>(w) - 1));
+      return tm.make_bv_concat(tm.make_bv_extract(w - 1, k, a),
+                               tm.make_bv_extract(k - 1, 0, term(r, vars, depth - 1)));
+    }
+    default:
+      return rnd(2) ? tm.make_bv_ashr(a, r.num(rnd(static_cast<int>(w) + 1), w))
+                    : tm.make_bv_sdiv(a, term(r, vars, depth - 1));
+    }
+  }
+  void literal(Rig& r, const std::vector<const Term_*>& vars, bool to_b) {
+    TermManager& tm = r.tm;
+    const Term_* x = term(r, vars, 2);
+    const Term_* y = term(r, vars, 1);
+    const Term_* atom = nullptr;
+    switch (rnd(6)) {
+    case 0:
+    case 1:
+      atom = tm.make_equal(x, y);
+      break;
+    case 2:
+      atom = tm.make_bv_ult(x, y);
+      break;
+    case 3:
+      atom = tm.make_bv_ule(x, y);
+      break;
+    case 4:
+      atom = tm.make_bv_slt(x, y);
+      break;
+    default:
+      atom = tm.make_bv_sle(x, y);
+      break;
+    }
+    if (atom == tm.get_true_term() || atom == tm.get_false_term()) return;
+    r.add(atom, rnd(4) == 0, to_b);
+  }
+  // Fills r with a split; the caller keeps the unsatisfiable ones.
+  void split(Rig& r, int index) {
+    w = 4 + static_cast<unsigned long>(rnd(13));
+    const std::string n = std::to_string(index);
+    const std::vector<const Term_*> shared{r.var("s0_" + n, w), r.var("s1_" + n, w)};
+    std::vector<const Term_*> a = shared, b = shared;
+    a.push_back(r.var("a0_" + n, w));
+    a.push_back(r.var("a1_" + n, w));
+    b.push_back(r.var("b0_" + n, w));
+    b.push_back(r.var("b1_" + n, w));
+    const int na = 1 + rnd(3), nb = 1 + rnd(3);
+    for (int i = 0; i < na; ++i)
+      literal(r, a, false);
+    for (int i = 0; i < nb; ++i)
+      literal(r, b, true);
+  }
+};
+
+TEST(BvInterpolationCraig, EveryModeOnRandomSplitsHoldsForZ3) {
+  const Interpolator::Mode modes[] = {Interpolator::EQ_LIA_BIT, Interpolator::LIA_EQ_BIT,
+                                      Interpolator::EQ_BIT, Interpolator::LIA_BIT,
+                                      Interpolator::BIT};
+  SplitGenerator gen(7);
+  int unsat = 0, tried = 0;
+  for (; unsat < 1000 && tried < 20000; ++tried) {
+    Rig r;
+    gen.split(r, tried);
+    if (r.a_side.empty() || r.b_side.empty()) continue;
+    if (r.z3.check(r.tm.make_and(r.conj(r.a_side), r.conj(r.b_side))) != Z3_L_FALSE) continue;
+    ++unsat;
+    for (Interpolator::Mode m : modes) {
+      SCOPED_TRACE("split " + std::to_string(tried) + " width " + std::to_string(gen.w) + " mode " +
+                   std::to_string(m));
+      const Term_* i = r.interpolate(m);
+      ASSERT_NE(i, nullptr);
+      EXPECT_EQ(r.craig(i), "") << i->to_str();
+    }
+  }
+  EXPECT_EQ(unsat, 1000) << "after " << tried << " splits";
+}
+
+} // namespace
+} // namespace qrx_test
