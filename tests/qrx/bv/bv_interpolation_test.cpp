@@ -339,5 +339,82 @@ TEST(BvInterpolationCraig, EveryModeOnRandomSplitsHoldsForZ3) {
   EXPECT_EQ(unsat, 1000) << "after " << tried << " splits";
 }
 
+qrx::Configuration& lazy_itp_config(qrx::Configuration& c, int mode) {
+  c.interpolation = true;
+  c.proof_generation = true;
+  c.preprocessor.toplevel_propagation = false;
+  c.theory.bv.eager = false;
+  c.theory.bv.interpolation_mode = mode;
+  return c;
+}
+
+TEST(BvInterpolationEnvironment, LazyEngineInterpolatesAnOffByOne) {
+  for (int mode = 0; mode <= 4; ++mode) {
+    SCOPED_TRACE(mode);
+    qrx::Configuration config;
+    qrx::Environment env(&lazy_itp_config(config, mode), false);
+    TermManager& tm = *env.get_term_manager();
+    const Term_* x = tm.make_constant(env.declare_function("x", tm.get_bv_type(8)));
+    const Term_* y = tm.make_constant(env.declare_function("y", tm.get_bv_type(8)));
+    const Term_* a = tm.make_equal(x, tm.make_bv_add(y, tm.make_bv_number(1, 8)));
+    const Term_* b = tm.make_equal(x, y);
+    const int ga = env.new_interpolation_group();
+    const int gb = env.new_interpolation_group();
+    env.set_interpolation_group(ga);
+    env.assert_formula(a);
+    env.set_interpolation_group(gb);
+    env.assert_formula(b);
+    ASSERT_EQ(env.check(), 0);
+    const Term_* i = env.get_interpolant({ga});
+    ASSERT_NE(i, nullptr);
+    Z3Terms z3(tm);
+    EXPECT_EQ(z3.check(tm.make_and(a, tm.make_not(i))), Z3_L_FALSE) << i->to_str();
+    EXPECT_EQ(z3.check(tm.make_and(i, b)), Z3_L_FALSE) << i->to_str();
+    for (const Symbol* s : symbols_of(tm, i))
+      EXPECT_TRUE(s == x->get_symbol() || s == y->get_symbol()) << i->to_str();
+  }
+}
+
+TEST(BvInterpolationEnvironment, RandomPairsHoldForZ3) {
+  for (int mode = 0; mode <= 4; ++mode) {
+    FormulaGenerator gen(Logic::QF_BV, 31 + static_cast<std::uint64_t>(mode));
+    int unsat = 0;
+    for (int k = 0; k < 30; ++k) {
+      SCOPED_TRACE("mode " + std::to_string(mode) + " pair " + std::to_string(k));
+      qrx::Configuration config;
+      qrx::Environment env(&lazy_itp_config(config, mode), false);
+      TermManager& tm = *env.get_term_manager();
+      const RandomFormula fa = gen.next(tm), fb = gen.next(tm);
+      // Each side gets a constant of its own.
+      auto own = [&](const RandomFormula& f, std::size_t i, const std::string& name) {
+        if (i >= f.constants.size()) return f.term;
+        const Term_* from = f.constants[i];
+        return tm.substitute(f.term, {from},
+                             {tm.make_constant(tm.make_symbol(name, TermManager::type_of(from)))});
+      };
+      const Term_* a = own(fa, 0, "a_own");
+      const Term_* b = own(fb, 1, "b_own");
+      const int ga = env.new_interpolation_group();
+      const int gb = env.new_interpolation_group();
+      env.set_interpolation_group(ga);
+      env.assert_formula(a);
+      env.set_interpolation_group(gb);
+      env.assert_formula(b);
+      if (env.check() != 0) continue;
+      ++unsat;
+      Z3Terms z3(tm);
+      const Term_* i = env.get_interpolant({ga});
+      ASSERT_NE(i, nullptr);
+      EXPECT_EQ(z3.check(tm.make_and(a, tm.make_not(i))), Z3_L_FALSE) << i->to_str();
+      EXPECT_EQ(z3.check(tm.make_and(i, b)), Z3_L_FALSE) << i->to_str();
+      const std::set<const Symbol*> in_a = symbols_of(tm, a), in_b = symbols_of(tm, b);
+      for (const Symbol* s : symbols_of(tm, i))
+        EXPECT_TRUE(in_a.count(s) != 0 && in_b.count(s) != 0)
+            << s->get_name() << " in " << i->to_str();
+    }
+    EXPECT_GE(unsat, 5) << "mode " << mode;
+  }
+}
+
 } // namespace
 } // namespace qrx_test
