@@ -5,8 +5,10 @@
 // I names shared symbols only; the bit level always answers. Through the
 // environment with the lazy engine. The debug dumps, read by z3.
 #include "qrx/bv/lazy/Interpolator.h"
+#include "qrx/bv/lazy/LiaInterpolator.h"
 #include "qrx/bv/lazy/LazyBVSolverInterface.h"
 #include "qrx/dpll/DpllSolver.h"
+#include "qrx/env/BvLiaSolvers.h"
 #include "qrx/env/Environment.h"
 #include "qrx/env/random_formulas.h"
 #include "qrx/error_text.h"
@@ -99,8 +101,17 @@ struct Rig {
   }
   const Term_* interpolate(Interpolator::Mode mode) {
     Interpolator itp(&tm, &atoms, mode, false);
+    itp.set_lia_solvers(&qrx::bv_lia_solvers());
     BvProof proof(lits);
     return itp.get_interpolant(tc.get(), &proof);
+  }
+  // The LA(Z) technique alone: null or an interpolant.
+  const Term_* lia_interpolant() {
+    qrx::bv::lazy::LiaInterpolator lia(&tm);
+    lia.set_solvers(&qrx::bv_lia_solvers());
+    BvProof proof(lits);
+    lia.init(tc.get(), &proof);
+    return lia.get_interpolant();
   }
 };
 
@@ -321,13 +332,17 @@ TEST(BvInterpolationCraig, EveryModeOnRandomSplitsHoldsForZ3) {
                                       Interpolator::EQ_BIT, Interpolator::LIA_BIT,
                                       Interpolator::BIT};
   SplitGenerator gen(7);
-  int unsat = 0, tried = 0;
+  int unsat = 0, tried = 0, lia_answers = 0;
   for (; unsat < 1000 && tried < 20000; ++tried) {
     Rig r;
     gen.split(r, tried);
     if (r.a_side.empty() || r.b_side.empty()) continue;
     if (r.z3.check(r.tm.make_and(r.conj(r.a_side), r.conj(r.b_side))) != Z3_L_FALSE) continue;
     ++unsat;
+    if (const Term_* i = r.lia_interpolant()) {
+      ++lia_answers;
+      EXPECT_EQ(r.craig(i), "") << "LA(Z) technique, split " << tried << ": " << i->to_str();
+    }
     for (Interpolator::Mode m : modes) {
       SCOPED_TRACE("split " + std::to_string(tried) + " width " + std::to_string(gen.w) + " mode " +
                    std::to_string(m));
@@ -337,6 +352,7 @@ TEST(BvInterpolationCraig, EveryModeOnRandomSplitsHoldsForZ3) {
     }
   }
   EXPECT_EQ(unsat, 1000) << "after " << tried << " splits";
+  std::cerr << "tried " << tried << " lia " << lia_answers << "\n";
 }
 
 qrx::Configuration& lazy_itp_config(qrx::Configuration& c, int mode) {

@@ -120,9 +120,8 @@ private:
   const Term_* num(const QNumber& q);
   const Term_* num(long v);
   const Term_* range(const Term_* v, const QNumber& bound);
-  const Term_* bool_of_bit(const Term_* t, unsigned long i);
-  void bitwise_with_constant(const Term_* t, int op);
-  void bitwise_without_constant(const Term_* t, int op);
+  // op: 0 and, 1 or, 2 exclusive or.
+  void bitwise(const Term_* t, int op);
   bool is_bv_numeral(const Term_* t, QNumber* value) const;
 
   TermManager* bv_;
