@@ -7,6 +7,7 @@
 #include "qrx/itp/AtomClassifier.h"
 #include "qrx/itp/AtomClassifierSink.h"
 #include "qrx/itp/Interpolator.h"
+#include "qrx/la/Interpolator.h"
 #include "qrx/simplification/TermAigSimplifier.h"
 #include "qrx/terms/TermManager.h"
 #include "qrx/tmanager/TheoryManager.h"
@@ -57,7 +58,14 @@ public:
     proof::Proof* refutation = solver.get_unsat_proof();
     if (refutation == nullptr) return nullptr;
     itp::Interpolator interpolator(&solver, &theories, &classifier);
-    return interpolator.get_interpolant(refutation, itp::Interpolator::MCMILLAN);
+    try {
+      return interpolator.get_interpolant(refutation, itp::Interpolator::MCMILLAN);
+    } catch (const la::Interpolator::error&) {
+      // The integer interpolation has limits of its own (the number of
+      // disjuncts of a tightening, for one): then this technique finds
+      // nothing, and the next one answers.
+      return nullptr;
+    }
   }
 
   bool bv_refutes(TermManager* tm, const Term_* f, std::uint64_t propagations) override {

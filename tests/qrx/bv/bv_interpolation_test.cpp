@@ -70,6 +70,13 @@ struct Rig {
     ac.engine = &engine;
     tc = std::make_unique<TC>(&ac);
   }
+  // A new empty conflict in the same manager.
+  void clear() {
+    tc = std::make_unique<TC>(&ac);
+    lits.clear();
+    a_side.clear();
+    b_side.clear();
+  }
   const Term_* var(const std::string& name, unsigned long w) {
     return tm.make_constant(tm.make_symbol(name, tm.get_bv_type(w)));
   }
@@ -333,14 +340,18 @@ TEST(BvInterpolationCraig, EveryModeOnRandomSplitsHoldsForZ3) {
                                       Interpolator::BIT};
   SplitGenerator gen(7);
   int unsat = 0, tried = 0, lia_answers = 0;
+  Rig r;
   for (; unsat < 1000 && tried < 20000; ++tried) {
-    Rig r;
+    r.clear();
     gen.split(r, tried);
     if (r.a_side.empty() || r.b_side.empty()) continue;
     if (r.z3.check(r.tm.make_and(r.conj(r.a_side), r.conj(r.b_side))) != Z3_L_FALSE) continue;
     ++unsat;
+    // Each distinct answer is judged once: modes often agree.
+    std::set<const Term_*> judged;
     if (const Term_* i = r.lia_interpolant()) {
       ++lia_answers;
+      judged.insert(i);
       EXPECT_EQ(r.craig(i), "") << "LA(Z) technique, split " << tried << ": " << i->to_str();
     }
     for (Interpolator::Mode m : modes) {
@@ -348,11 +359,14 @@ TEST(BvInterpolationCraig, EveryModeOnRandomSplitsHoldsForZ3) {
                    std::to_string(m));
       const Term_* i = r.interpolate(m);
       ASSERT_NE(i, nullptr);
-      EXPECT_EQ(r.craig(i), "") << i->to_str();
+      if (judged.insert(i).second) {
+        EXPECT_EQ(r.craig(i), "") << i->to_str();
+      }
     }
   }
   EXPECT_EQ(unsat, 1000) << "after " << tried << " splits";
-  std::cerr << "tried " << tried << " lia " << lia_answers << "\n";
+  // The LA(Z) technique answers a good share of them.
+  EXPECT_GE(lia_answers, 200);
 }
 
 qrx::Configuration& lazy_itp_config(qrx::Configuration& c, int mode) {

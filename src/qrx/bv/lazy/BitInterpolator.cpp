@@ -301,9 +301,12 @@ const Term_* BitInterpolator::get_bit_interpolant(proof::Proof* root) {
   partial_.clear();
   std::vector<const Term_*> conjuncts;
   extract_toplevel_conjuncts(p, conjuncts);
+  // A conjunct that is #b1, or that was met before, adds nothing: long
+  // chains of B resolutions would otherwise make thousands of them.
   const Term_* result = tm_->get_true_term();
+  hsh::HashSet<const Term_*> kept;
   for (const Term_* c : conjuncts)
-    result = tm_->make_and(result, tm_->make_equal(c, one));
+    if (c != one && kept.insert(c).second) result = tm_->make_and(result, tm_->make_equal(c, one));
   return result;
 }
 
