@@ -4,6 +4,7 @@
 // splits at widths 4 to 16, judged by z3: A implies I, I contradicts B,
 // I names shared symbols only; the bit level always answers. Through the
 // environment with the lazy engine. The debug dumps, read by z3.
+#include "qrx/bv/bv_random_terms.h"
 #include "qrx/bv/lazy/Interpolator.h"
 #include "qrx/bv/lazy/LiaInterpolator.h"
 #include "qrx/bv/lazy/LazyBVSolverInterface.h"
@@ -232,89 +233,12 @@ TEST(BvInterpolationBitLevel, OneSidedAndConstantConflicts) {
 
 // Random conflicts: A literals over shared and A-local variables, B
 // literals over shared and B-local ones, all of one width from 4 to 16.
-struct SplitGenerator {
-  explicit SplitGenerator(std::uint64_t seed) : state(seed * 0x9e3779b97f4a7c15ULL + 1) {}
-  std::uint64_t state;
-  unsigned long w = 8;
-  std::uint64_t next() {
-    state ^= state << 13;
-    state ^= state >> 7;
-    state ^= state << 17;
-    return state;
-  }
-  int rnd(int n) { return static_cast<int>(next() % static_cast<std::uint64_t>(n)); }
-
-  const Term_* term(Rig& r, const std::vector<const Term_*>& vars, int depth) {
-    TermManager& tm = r.tm;
-    if (depth == 0 || rnd(3) == 0) {
-      if (rnd(4) == 0) return r.num(static_cast<long>(next() % (1UL << w)), w);
-      return vars[static_cast<std::size_t>(rnd(static_cast<int>(vars.size())))];
-    }
-    const Term_* a = term(r, vars, depth - 1);
-    switch (rnd(14)) {
-    case 0:
-    case 1:
-      return tm.make_bv_add(a, term(r, vars, depth - 1));
-    case 2:
-      return tm.make_bv_sub(a, term(r, vars, depth - 1));
-    case 3:
-      return tm.make_bv_mul(a, rnd(2) ? r.num(rnd(7) + 1, w) : term(r, vars, depth - 1));
-    case 4:
-      return tm.make_bv_and(a, term(r, vars, depth - 1));
-    case 5:
-      return tm.make_bv_or(a, term(r, vars, depth - 1));
-    case 6:
-      return tm.make_bv_xor(a, term(r, vars, depth - 1));
-    case 7:
-      return tm.make_bv_not(a);
-    case 8:
-      return tm.make_bv_neg(a);
-    case 9:
-      return rnd(2) ? tm.make_bv_lshl(a, r.num(rnd(static_cast<int>(w)), w))
-                    : tm.make_bv_lshr(a, term(r, vars, depth - 1));
-    case 10:
-      return rnd(2) ? tm.make_bv_udiv(a, term(r, vars, depth - 1))
-                    : tm.make_bv_urem(a, r.num(rnd(9) + 1, w));
-    case 11: {
-      const unsigned long k = 1 + static_cast<unsigned long>(rnd(static_cast<int>(w) - 1));
-      const Term_* low = tm.make_bv_extract(k - 1, 0, a);
-      return rnd(2) ? tm.make_bv_zero_extend(w - k, low) : tm.make_bv_sign_extend(w - k, low);
-    }
-    case 12: {
-      const unsigned long k = 1 + static_cast<unsigned long>(rnd(static_cast<int>(w) - 1));
-      return tm.make_bv_concat(tm.make_bv_extract(w - 1, k, a),
-                               tm.make_bv_extract(k - 1, 0, term(r, vars, depth - 1)));
-    }
-    default:
-      return rnd(2) ? tm.make_bv_ashr(a, r.num(rnd(static_cast<int>(w) + 1), w))
-                    : tm.make_bv_sdiv(a, term(r, vars, depth - 1));
-    }
-  }
+struct SplitGenerator : BvTermGenerator {
+  using BvTermGenerator::BvTermGenerator;
   void literal(Rig& r, const std::vector<const Term_*>& vars, bool to_b) {
-    TermManager& tm = r.tm;
-    const Term_* x = term(r, vars, 2);
-    const Term_* y = term(r, vars, 1);
-    const Term_* atom = nullptr;
-    switch (rnd(6)) {
-    case 0:
-    case 1:
-      atom = tm.make_equal(x, y);
-      break;
-    case 2:
-      atom = tm.make_bv_ult(x, y);
-      break;
-    case 3:
-      atom = tm.make_bv_ule(x, y);
-      break;
-    case 4:
-      atom = tm.make_bv_slt(x, y);
-      break;
-    default:
-      atom = tm.make_bv_sle(x, y);
-      break;
-    }
-    if (atom == tm.get_true_term() || atom == tm.get_false_term()) return;
-    r.add(atom, rnd(4) == 0, to_b);
+    const Term_* a = atom(r.tm, vars);
+    if (a == r.tm.get_true_term() || a == r.tm.get_false_term()) return;
+    r.add(a, rnd(4) == 0, to_b);
   }
   // Fills r with a split; the caller keeps the unsatisfiable ones.
   void split(Rig& r, int index) {

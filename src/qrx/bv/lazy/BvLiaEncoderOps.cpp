@@ -243,7 +243,19 @@ void BvLiaEncoder::encode_bv_shift(const Term_* t) {
     const bool all = !(k < QNumber(static_cast<long>(w)));
     const unsigned long amount = all ? w : static_cast<unsigned long>(k.small_num());
     if (kind == SymbolTag::BV_LSHL) {
-      set(t, all ? num(0) : lia_->make_times(num(pow2(amount)), get(x)));
+      // The bits shifted out are dropped: as the product by 2^k, up to a
+      // multiple of 2^w below 2^k of them. (The plain product would
+      // exclude every value whose high bits are shifted out.)
+      if (all) {
+        set(t, num(0));
+      } else if (amount == 0) {
+        set(t, get(x));
+      } else {
+        const Term_* sigma = get_fresh_var(true);
+        push_sigma_constr(sigma, pow2(amount) - QNumber(1));
+        set(t, lia_->make_plus(lia_->make_times(num(pow2(amount)), get(x)),
+                               lia_->make_times(num(-pow2(w)), sigma)));
+      }
       return;
     }
     if (kind == SymbolTag::BV_LSHR) {
