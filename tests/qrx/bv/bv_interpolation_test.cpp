@@ -293,6 +293,57 @@ TEST(BvInterpolationCraig, EveryModeOnRandomSplitsHoldsForZ3) {
   EXPECT_GE(lia_answers, 200);
 }
 
+std::string file_text(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+TEST(BvInterpolationDumps, WrittenOnRequestAndReadByZ3) {
+  Rig r;
+  const Term_ *x = r.var("x", 8), *y = r.var("y", 8), *a = r.var("a", 8), *b = r.var("b", 8);
+  r.add(r.tm.make_equal(a, r.tm.make_bv_add(x, r.num(3, 8))), false, false);
+  r.add(r.tm.make_equal(y, a), false, false);
+  r.add(r.tm.make_equal(b, x), false, true);
+  r.add(r.tm.make_equal(b, y), false, true);
+  const Term_* i = r.interpolate(Interpolator::BIT);
+  ASSERT_EQ(r.craig(i), "") << i->to_str();
+  char dir_template[] = "/tmp/bvitp_dumps_XXXXXX";
+  ASSERT_NE(mkdtemp(dir_template), nullptr);
+  const std::string dir = dir_template;
+  Interpolator itp(&r.tm, &r.atoms, Interpolator::BIT, false);
+  BvProof proof(r.lits);
+  const std::string query = itp.dump_interpolation_problem(r.tc.get(), &proof, dir);
+  const auto [implies, with_b] = itp.dump_interpolation_check(r.tc.get(), &proof, i, dir);
+  EXPECT_EQ(implies.substr(0, dir.size() + 15), dir + "/a_implies_itp.");
+  EXPECT_EQ(z3_answer(file_text(implies)), 0) << file_text(implies);
+  EXPECT_EQ(z3_answer(file_text(with_b)), 0) << file_text(with_b);
+  // The query poses A and B in their groups; without its last request
+  // (which z3 does not offer) z3 finds them unsatisfiable together.
+  std::string text = file_text(query);
+  EXPECT_NE(text.find(":interpolation-group .gA))\n"), std::string::npos) << text;
+  EXPECT_NE(text.find(":interpolation-group .gB))\n"), std::string::npos) << text;
+  const std::size_t last = text.find("(get-interpolant (gA))\n");
+  ASSERT_NE(last, std::string::npos) << text;
+  EXPECT_EQ(z3_answer(text.substr(0, last)), 0) << text;
+  // A wrong interpolant fails its check.
+  const auto [wrong, wrong_b] =
+      itp.dump_interpolation_check(r.tc.get(), &proof, r.tm.get_true_term(), dir);
+  EXPECT_EQ(z3_answer(file_text(wrong)), 0);
+  EXPECT_EQ(z3_answer(file_text(wrong_b)), 1);
+  // Files are never replaced: the next number's file already exists.
+  const std::string next =
+      dir + "/itp_query." + std::to_string(std::stoi(query.substr(dir.size() + 11)) + 1) + ".smt";
+  std::ofstream(next) << "keep\n";
+  EXPECT_NE(message_of([&] {
+              itp.dump_interpolation_problem(r.tc.get(), &proof, dir);
+            }).find("cannot create " + next),
+            std::string::npos);
+  EXPECT_EQ(file_text(next), "keep\n");
+  std::system(("rm -rf " + dir).c_str());
+}
+
 qrx::Configuration& lazy_itp_config(qrx::Configuration& c, int mode) {
   c.interpolation = true;
   c.proof_generation = true;
