@@ -74,6 +74,31 @@ TEST(BvLiaEncoder, SumsSlicesBackTranslationAndShifter) {
     const Term_* x = r.enc.get(v);
     EXPECT_EQ(r.enc.make_bv(r.lia.make_leq(x, r.n(300))),
               r.bv.make_bv_ule(v, r.bv.make_bv_number(44, 8)));
+    const Term_* n8 = r.bv.make_bv_number(0, 8);
+    struct Case {
+      const Term_* lia;
+      const Term_* bv;
+    };
+    const Case cases[] = {
+        // A negative numeral is 0 - |v| at the width beside it.
+        {r.lia.make_leq(x, r.n(-3)),
+         r.bv.make_bv_ule(v, r.bv.make_bv_sub(n8, r.bv.make_bv_number(3, 8)))},
+        // The floor of a third: the numerator's product divided by 3.
+        {r.lia.make_leq(
+             r.lia.make_floor(r.lia.make_times(r.lia.make_number(QNumber(1) / QNumber(3)), x)),
+             r.n(7)),
+         r.bv.make_bv_ule(r.bv.make_bv_udiv(r.bv.make_bv_mul(r.bv.make_bv_number(1, 8), v),
+                                            r.bv.make_bv_number(3, 8)),
+                          r.bv.make_bv_number(7, 8))},
+        // A congruence below 2^8 is a remainder; above it an equality.
+        {r.lia.make_int_modular_congruence(QNumber(4), x, r.n(1)),
+         r.bv.make_equal(r.bv.make_bv_urem(v, r.bv.make_bv_number(4, 8)),
+                         r.bv.make_bv_number(1, 8))},
+        {r.lia.make_int_modular_congruence(QNumber(512), x, r.n(1)),
+         r.bv.make_equal(v, r.bv.make_bv_number(1, 8))},
+    };
+    for (const Case& c : cases)
+      EXPECT_EQ(r.enc.make_bv(c.lia), c.bv) << c.lia->to_str();
     EXPECT_EQ(
         r.enc.make_bv(r.lia.make_leq(r.lia.make_divide(x, r.lia.make_plus(x, r.n(1))), r.n(3))),
         nullptr);

@@ -188,7 +188,7 @@ const Term_* BitInterpolator::get_interpolant(itp::TheoryAtomClassifier* classif
   DpllResSink sink(&solver, &groups);
   // No configuration: division by zero has the hardware semantics.
   WordClausifier blaster(tm_, nullptr);
-  solver.set_logger(logger_, "BVITP", "");
+  if (logger_ != nullptr) solver.set_logger(logger_, "BVITP", "");
   bit_map_.clear();
   std::vector<BvLit> bits;
   for (const Term_* leaf : leaves) {

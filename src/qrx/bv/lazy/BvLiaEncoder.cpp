@@ -607,7 +607,6 @@ const Term_* BvLiaEncoder::make_bv(const Term_* root) {
         break;
       }
     }
-    if (floor && r == nullptr) return nullptr;
     if (r == nullptr) return nullptr;
     done[u] = r;
   }
