@@ -353,6 +353,30 @@ qrx::Configuration& lazy_itp_config(qrx::Configuration& c, int mode) {
   return c;
 }
 
+// Asserts a in one group and b in another; when the environment finds
+// them unsatisfiable, judges its interpolant by z3: "" when it is one,
+// "sat" when the pair is satisfiable, else what is wrong.
+std::string env_craig(qrx::Environment& env, const Term_* a, const Term_* b) {
+  TermManager& tm = *env.get_term_manager();
+  const int ga = env.new_interpolation_group();
+  const int gb = env.new_interpolation_group();
+  env.set_interpolation_group(ga);
+  env.assert_formula(a);
+  env.set_interpolation_group(gb);
+  env.assert_formula(b);
+  if (env.check() != 0) return "sat";
+  const Term_* i = env.get_interpolant({ga});
+  if (i == nullptr) return "no interpolant";
+  Z3Terms z3(tm);
+  if (z3.check(tm.make_and(a, tm.make_not(i))) != Z3_L_FALSE)
+    return "A does not imply " + i->to_str();
+  if (z3.check(tm.make_and(i, b)) != Z3_L_FALSE) return i->to_str() + " is consistent with B";
+  const std::set<const Symbol*> in_a = symbols_of(tm, a), in_b = symbols_of(tm, b);
+  for (const Symbol* s : symbols_of(tm, i))
+    if (in_a.count(s) == 0 || in_b.count(s) == 0) return s->get_name() + " is not shared";
+  return "";
+}
+
 TEST(BvInterpolationEnvironment, LazyEngineInterpolatesAnOffByOne) {
   for (int mode = 0; mode <= 4; ++mode) {
     SCOPED_TRACE(mode);
@@ -362,21 +386,7 @@ TEST(BvInterpolationEnvironment, LazyEngineInterpolatesAnOffByOne) {
     const Term_* x = tm.make_constant(env.declare_function("x", tm.get_bv_type(8)));
     const Term_* y = tm.make_constant(env.declare_function("y", tm.get_bv_type(8)));
     const Term_* a = tm.make_equal(x, tm.make_bv_add(y, tm.make_bv_number(1, 8)));
-    const Term_* b = tm.make_equal(x, y);
-    const int ga = env.new_interpolation_group();
-    const int gb = env.new_interpolation_group();
-    env.set_interpolation_group(ga);
-    env.assert_formula(a);
-    env.set_interpolation_group(gb);
-    env.assert_formula(b);
-    ASSERT_EQ(env.check(), 0);
-    const Term_* i = env.get_interpolant({ga});
-    ASSERT_NE(i, nullptr);
-    Z3Terms z3(tm);
-    EXPECT_EQ(z3.check(tm.make_and(a, tm.make_not(i))), Z3_L_FALSE) << i->to_str();
-    EXPECT_EQ(z3.check(tm.make_and(i, b)), Z3_L_FALSE) << i->to_str();
-    for (const Symbol* s : symbols_of(tm, i))
-      EXPECT_TRUE(s == x->get_symbol() || s == y->get_symbol()) << i->to_str();
+    EXPECT_EQ(env_craig(env, a, tm.make_equal(x, y)), "");
   }
 }
 
@@ -397,25 +407,10 @@ TEST(BvInterpolationEnvironment, RandomPairsHoldForZ3) {
         return tm.substitute(f.term, {from},
                              {tm.make_constant(tm.make_symbol(name, TermManager::type_of(from)))});
       };
-      const Term_* a = own(fa, 0, "a_own");
-      const Term_* b = own(fb, 1, "b_own");
-      const int ga = env.new_interpolation_group();
-      const int gb = env.new_interpolation_group();
-      env.set_interpolation_group(ga);
-      env.assert_formula(a);
-      env.set_interpolation_group(gb);
-      env.assert_formula(b);
-      if (env.check() != 0) continue;
+      const std::string verdict = env_craig(env, own(fa, 0, "a_own"), own(fb, 1, "b_own"));
+      if (verdict == "sat") continue;
       ++unsat;
-      Z3Terms z3(tm);
-      const Term_* i = env.get_interpolant({ga});
-      ASSERT_NE(i, nullptr);
-      EXPECT_EQ(z3.check(tm.make_and(a, tm.make_not(i))), Z3_L_FALSE) << i->to_str();
-      EXPECT_EQ(z3.check(tm.make_and(i, b)), Z3_L_FALSE) << i->to_str();
-      const std::set<const Symbol*> in_a = symbols_of(tm, a), in_b = symbols_of(tm, b);
-      for (const Symbol* s : symbols_of(tm, i))
-        EXPECT_TRUE(in_a.count(s) != 0 && in_b.count(s) != 0)
-            << s->get_name() << " in " << i->to_str();
+      EXPECT_EQ(verdict, "");
     }
     EXPECT_GE(unsat, 5) << "mode " << mode;
   }

@@ -11,12 +11,6 @@ namespace qrx::bv::lazy {
 
 namespace {
 
-QNumber pow2(unsigned long k) {
-  QNumber r;
-  BVNumber::pow2(k, r);
-  return r;
-}
-
 // Restores the manager's simplification switch when it ends.
 struct SimplificationSet {
   SimplificationSet(TermManager* tm, bool on) : tm(tm), saved(tm->get_simplification()) {
@@ -28,6 +22,12 @@ struct SimplificationSet {
 };
 
 } // namespace
+
+QNumber BvLiaEncoder::pow2(unsigned long k) {
+  QNumber r;
+  BVNumber::pow2(k, r);
+  return r;
+}
 
 BvLiaEncoder::BvLiaEncoder(TermManager* bv_tm, TermManager* lia_tm)
     : bv_(bv_tm), lia_(lia_tm), current_(&main_) {}

@@ -120,6 +120,12 @@ private:
   const Term_* num(const QNumber& q);
   const Term_* num(long v);
   const Term_* range(const Term_* v, const QNumber& bound);
+  static QNumber pow2(unsigned long k);
+  // (not cond or yes) and (cond or no), as two entries.
+  void either(const Term_* cond, const Term_* yes, const Term_* no);
+  // The signed quotient (or remainder) t by a non-constant divisor, its
+  // slice variable v, sx the dividend's sign atom.
+  void encode_signed_by_term(const Term_* t, const Term_* v, const Term_* sx, bool quotient);
   // op: 0 and, 1 or, 2 exclusive or.
   void bitwise(const Term_* t, int op);
   bool is_bv_numeral(const Term_* t, QNumber* value) const;

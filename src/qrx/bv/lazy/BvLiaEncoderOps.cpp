@@ -11,12 +11,6 @@ namespace qrx::bv::lazy {
 
 namespace {
 
-QNumber pow2(unsigned long k) {
-  QNumber r;
-  BVNumber::pow2(k, r);
-  return r;
-}
-
 bool bit_of(const QNumber& v, unsigned long i) {
   QNumber s, q, r;
   BVNumber::lshr(v, i, s);
@@ -130,10 +124,6 @@ void BvLiaEncoder::encode_bv_div(const Term_* t) {
   set(t, v);
   if (constant && c.is_zero()) return;
   const Term_* sx = get_sign_bit(x);
-  auto either = [&](const Term_* cond, const Term_* yes, const Term_* no) {
-    push_constr(lia_->make_or(lia_->make_not(cond), yes));
-    push_constr(lia_->make_or(cond, no));
-  };
   if (constant) {
     const bool neg_c = bit_of(c, w - 1);
     const QNumber d = neg_c ? pow2(w) - c : c;
@@ -150,23 +140,7 @@ void BvLiaEncoder::encode_bv_div(const Term_* t) {
       either(sx, negated, kept);
     return;
   }
-  const Term_* sy = get_sign_bit(y);
-  Refining refining(*this);
-  const Term_* a = get_fresh_range_var(pow2(w) - QNumber(1));
-  const Term_* b = get_fresh_range_var(pow2(w) - QNumber(1));
-  either(sx, lia_->make_equal(a, do_get_bv_neg(get(x), w)), lia_->make_equal(a, get(x)));
-  either(sy, lia_->make_equal(b, do_get_bv_neg(get(y), w)), lia_->make_equal(b, get(y)));
-  const Term_* q = nullptr;
-  do_encode_bv_udiv_rem(a, b, w, &q, nullptr);
-  const Term_* nsx = lia_->make_not(sx);
-  const Term_* nsy = lia_->make_not(sy);
-  auto implies = [&](const Term_* p1, const Term_* p2, const Term_* e) {
-    push_constr(lia_->make_or(lia_->make_not(lia_->make_and(p1, p2)), e));
-  };
-  implies(nsx, nsy, lia_->make_equal(v, q));
-  implies(sx, nsy, lia_->make_equal(v, do_get_bv_neg(q, w)));
-  implies(nsx, sy, lia_->make_equal(v, do_get_bv_neg(q, w)));
-  implies(sx, sy, lia_->make_equal(v, q));
+  encode_signed_by_term(t, v, sx, true);
 }
 
 void BvLiaEncoder::encode_bv_rem(const Term_* t) {
@@ -192,10 +166,6 @@ void BvLiaEncoder::encode_bv_rem(const Term_* t) {
     return;
   }
   const Term_* sx = get_sign_bit(x);
-  auto either = [&](const Term_* cond, const Term_* yes, const Term_* no) {
-    push_constr(lia_->make_or(lia_->make_not(cond), yes));
-    push_constr(lia_->make_or(cond, no));
-  };
   if (constant) {
     const bool neg_c = bit_of(c, w - 1);
     const QNumber d = neg_c ? pow2(w) - c : c;
@@ -211,23 +181,41 @@ void BvLiaEncoder::encode_bv_rem(const Term_* t) {
     either(sx, lia_->make_equal(v, do_get_bv_neg(r, w)), lia_->make_equal(v, r));
     return;
   }
+  encode_signed_by_term(t, v, sx, false);
+}
+
+void BvLiaEncoder::either(const Term_* cond, const Term_* yes, const Term_* no) {
+  push_constr(lia_->make_or(lia_->make_not(cond), yes));
+  push_constr(lia_->make_or(cond, no));
+}
+
+void BvLiaEncoder::encode_signed_by_term(const Term_* t, const Term_* v, const Term_* sx,
+                                         bool quotient) {
+  const unsigned long w = get_width(t);
+  const Term_* x = t->get_child(0);
+  const Term_* y = t->get_child(1);
   const Term_* sy = get_sign_bit(y);
   Refining refining(*this);
+  // The magnitudes of both operands, then their unsigned quotient or
+  // remainder, negated by the signs: a quotient when they differ, a
+  // remainder when the dividend is negative.
   const Term_* a = get_fresh_range_var(pow2(w) - QNumber(1));
   const Term_* b = get_fresh_range_var(pow2(w) - QNumber(1));
   either(sx, lia_->make_equal(a, do_get_bv_neg(get(x), w)), lia_->make_equal(a, get(x)));
   either(sy, lia_->make_equal(b, do_get_bv_neg(get(y), w)), lia_->make_equal(b, get(y)));
-  const Term_* r = nullptr;
-  do_encode_bv_udiv_rem(a, b, w, nullptr, &r);
+  const Term_* u = nullptr;
+  do_encode_bv_udiv_rem(a, b, w, quotient ? &u : nullptr, quotient ? nullptr : &u);
   const Term_* nsx = lia_->make_not(sx);
   const Term_* nsy = lia_->make_not(sy);
+  const Term_* same = lia_->make_equal(v, u);
+  const Term_* negated = lia_->make_equal(v, do_get_bv_neg(u, w));
   auto implies = [&](const Term_* p1, const Term_* p2, const Term_* e) {
     push_constr(lia_->make_or(lia_->make_not(lia_->make_and(p1, p2)), e));
   };
-  implies(nsx, nsy, lia_->make_equal(v, r));
-  implies(sx, nsy, lia_->make_equal(v, do_get_bv_neg(r, w)));
-  implies(nsx, sy, lia_->make_equal(v, r));
-  implies(sx, sy, lia_->make_equal(v, do_get_bv_neg(r, w)));
+  implies(nsx, nsy, same);
+  implies(sx, nsy, negated);
+  implies(nsx, sy, quotient ? negated : same);
+  implies(sx, sy, quotient ? same : negated);
 }
 
 // ---------------------------------------------------------------------------
