@@ -7,7 +7,10 @@
 #include "qrx/dpll/ExternalDpllEngineHook.h"
 #include "qrx/dpll/Proof.h"
 #include "qrx/encoders/ConstraintEncoder.h"
+#include "qrx/bv/BVSolverInterface.h"
+#include "qrx/bv/lazy/LazyBVSolverInterface.h"
 #include "qrx/env/ApiTracer.h"
+#include "qrx/env/BvLiaSolvers.h"
 #include "qrx/env/CApiTracer.h"
 #include "qrx/env/SmtLib2ApiTracer.h"
 #include "qrx/env/NaSubEnvironment.h"
@@ -252,6 +255,9 @@ void Environment::init() {
   dpll_->set_theory_manager(theory_manager_);
   if (auto* na = dynamic_cast<NaSolverInterface*>(theory_manager_->get_tsolver("na")))
     na->set_environment_maker(make_na_subenvironment);
+  if (auto* bv = dynamic_cast<EngineFacade*>(theory_manager_->get_tsolver("bv")))
+    if (auto* lazy = dynamic_cast<bv::lazy::LazyBVSolverInterface*>(bv->engine()))
+      lazy->set_lia_solvers(&bv_lia_solvers());
   if (config_.verbosity > 2)
     dpll_->set_logger(&logger_, "DPLL", "");
   else

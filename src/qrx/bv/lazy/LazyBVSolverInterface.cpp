@@ -6,6 +6,7 @@
 
 #include "qrx/bv/BvAtoms.h"
 #include "qrx/bv/MakeClausifier.h"
+#include "qrx/bv/lazy/Interpolator.h"
 #include "qrx/dpll/DpllSolver.h"
 #include "qrx/infrastructure/Logger.h"
 #include "qrx/proof/ProofManager.h"
@@ -40,6 +41,7 @@ LazyBVSolverInterface::LazyBVSolverInterface(Configuration::Theory::Bv* config, 
 }
 
 LazyBVSolverInterface::~LazyBVSolverInterface() {
+  interpolator_.reset();
   for (TheoryEq* e : assumed_eqs_)
     e->destroy();
   if (conflict_eq_ != nullptr) conflict_eq_->destroy();
@@ -357,6 +359,41 @@ ExternalProof* LazyBVSolverInterface::get_external_proof(ProofManager* pm, proof
   ExternalProof* e = pm->new_ExternalProof("bv-conflict", kids.size(), kids.data());
   pm->store_in_cache(p, e);
   return e;
+}
+
+// ---------------------------------------------------------------------------
+// Interpolation
+
+Interpolator& LazyBVSolverInterface::interpolator() {
+  if (interpolator_ == nullptr) {
+    interpolator_ = std::make_unique<Interpolator>(
+        term_manager, &atom_map_, Interpolator::mode_of_option(config_->interpolation_mode),
+        config_->proof_simplification);
+    interpolator_->set_lia_solvers(lia_solvers_);
+  }
+  return *interpolator_;
+}
+
+void LazyBVSolverInterface::set_lia_solvers(LiaSolverSource* s) {
+  lia_solvers_ = s;
+  if (interpolator_ != nullptr) interpolator_->set_lia_solvers(s);
+}
+
+static const BvProof* as_bv_proof(proof::Proof* p) {
+  const auto* bp = dynamic_cast<const BvProof*>(p);
+  if (bp == nullptr) throw Interpolator::error("bv: not a bit-vector conflict proof");
+  return bp;
+}
+
+const Term_* LazyBVSolverInterface::get_theory_interpolant(itp::TheoryAtomClassifier* c,
+                                                           proof::Proof* p) {
+  return interpolator().get_interpolant(c, as_bv_proof(p));
+}
+
+std::pair<proof::Proof*, proof::Proof*>
+LazyBVSolverInterface::split_mixed_proof(itp::TheoryAtomClassifier* c, proof::Proof* p,
+                                         itp::EqItpMap& map) {
+  return {interpolator().split_mixed_proof(c, as_bv_proof(p), map), nullptr};
 }
 
 // ---------------------------------------------------------------------------

@@ -14,7 +14,9 @@
 //
 // Between a satisfiable complete check and the next assume the inner
 // solver's model gives the values of bit-vector terms. The engine implies
-// nothing and makes no lemmas. Interpolation is not offered.
+// nothing and makes no lemmas. Interpolants of its conflicts come from the
+// front end of bit-vector interpolation, made on the first request with
+// the mode of "theory.bv.interpolation_mode".
 #pragma once
 
 #include "qrx/bv/FpBvCombListener.h"
@@ -35,6 +37,9 @@ namespace qrx {
 class DpllSolver;
 
 namespace bv::lazy {
+
+class Interpolator;
+class LiaSolverSource;
 
 // The proof of a lazy bit-vector conflict: its literals as the inner solver
 // found them, an interface-equality atom standing for itself.
@@ -81,6 +86,16 @@ public:
   void notify_interface_term(const Term_* t) override;
   TheoryStats get_stats() const override;
   ExternalProof* get_external_proof(ProofManager* pm, proof::Proof* p) override;
+  // The conflict's proof must be a BvProof.
+  const Term_* get_theory_interpolant(itp::TheoryAtomClassifier* c, proof::Proof* p) override;
+  // The split conflict is one BvProof; the second part is always null.
+  std::pair<proof::Proof*, proof::Proof*>
+  split_mixed_proof(itp::TheoryAtomClassifier* c, proof::Proof* p, itp::EqItpMap& map) override;
+  // The private solvers of the LA(Z) technique (not owned); without them
+  // that technique finds nothing.
+  void set_lia_solvers(LiaSolverSource* s);
+  // The interpolation front end, made on first use.
+  Interpolator& interpolator();
   // No bit-vector objective search exists yet that could steer the inner
   // solver's phases.
   bool optimization_set(opt::OptSearch*) override { return true; }
@@ -145,6 +160,8 @@ private:
   const Term_* current_atom_ = nullptr;   // the atom of the last tell_atom
   bool handle_boolean_connectives_ = false;
   std::string log_prefix_ = "BV"; // section and start of log lines
+  std::unique_ptr<Interpolator> interpolator_;
+  LiaSolverSource* lia_solvers_ = nullptr;
 };
 
 } // namespace bv::lazy
