@@ -12,7 +12,9 @@
 // whose answers disagree is aborted. The last column ("env") asserts the
 // same literals into a solver environment with default settings, which
 // simplifies the terms as they are built and preprocesses them before the
-// engine sees them, as a user of the solver gets it.
+// engine sees them, as a user of the solver gets it. A second table runs
+// the interval engine ("theory.fp.mode" 2) on the half-precision families
+// without square roots, against the same z3 files.
 // Usage: qrx_fp_bench [filter-substring [runs]] (3 runs by default).
 #include "support/dimacs.h"
 #include "z3_peer.h"
@@ -183,6 +185,29 @@ int run_engine(const Family& family, unsigned long e, unsigned long s, int mode)
   return engine.solve() ? 1 : 0;
 }
 
+// Solves the conjunction with the interval engine ("theory.fp.mode" 2)
+// through the CDCL engine; 1 sat, 0 unsat.
+int run_intervals(const Family& family, unsigned long e, unsigned long s) {
+  qrx::Configuration config;
+  config.theory.fp.mode = 2;
+  qrx::TermManager tm;
+  qrx::StdTermSimplifier simplifier(tm);
+  tm.set_simplifier(&simplifier);
+  qrx::DpllSolver engine(&config.dpll, &tm);
+  qrx::TheoryManager manager(&config.theory, &tm, &engine, qrx::TheoryManager::no_solvers);
+  manager.add_solver(std::make_unique<qrx::FPSolverInterface>(&config.theory.fp, &tm, &engine));
+  engine.set_theory_manager(&manager);
+  Builder b(tm, e, s);
+  family(b);
+  for (const auto& [atom, positive] : b.lits) {
+    int v = -1;
+    engine.make_proxy(atom.q, &v);
+    std::vector<qrx::dpll::Lit> unit{qrx::dpll::mk_lit(v, !positive)};
+    engine.add_clause_inplace(unit, false, false);
+  }
+  return engine.solve() ? 1 : 0;
+}
+
 // Solves the conjunction the way a user of the solver does: asserted into a
 // solver environment with its default settings (term simplification,
 // preprocessing, CNF conversion, bit-blast mode 1); 1 sat, 0 unsat.
@@ -228,8 +253,21 @@ int main(int argc, char** argv) {
                            : run_environment(in.family, in.e, in.s);
          }});
   }
-  const int disagreements =
+  int disagreements =
       bench_support::print_z3_ratio_table(rows, {"mode0", "mode1", "mode2", "env"}, runs);
+  // The interval engine on the half-precision families it has projections
+  // for (no square root), against the same z3 files.
+  std::vector<bench_support::PeerRow> interval_rows;
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const Instance* in = nullptr;
+    for (const Instance& c : instances)
+      if (c.name == rows[i].name) in = &c;
+    if (in->e != 5 || in->name.rfind("root-range", 0) == 0) continue;
+    interval_rows.push_back(
+        {in->name, rows[i].file, [in](int) { return run_intervals(in->family, in->e, in->s); }});
+  }
+  if (!interval_rows.empty())
+    disagreements += bench_support::print_z3_ratio_table(interval_rows, {"intervals"}, runs);
   for (const auto& row : rows)
     std::remove(row.file.c_str());
   return disagreements == 0 ? 0 : 1;

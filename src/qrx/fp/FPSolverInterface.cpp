@@ -1,5 +1,6 @@
 #include "qrx/fp/FPSolverInterface.h"
 
+#include "qrx/fp/FpAcdclSolver.h"
 #include "qrx/fp/FpBvEagerSolver.h"
 
 #include <string>
@@ -16,7 +17,8 @@ FPSolverInterface::FPSolverInterface(Configuration::Theory::Fp* options, TermMan
     set_engine(std::make_unique<fp::FpBvEagerSolver>(options, tm, dpll));
     break;
   case 2:
-    throw error("interval fp solver not available: set theory.fp.mode to 1");
+    set_engine(std::make_unique<fp::FpAcdclSolver>(options, tm));
+    break;
   default:
     throw error("invalid value of theory.fp.mode: " + std::to_string(options->mode) +
                 " (0, 1 or 2)");

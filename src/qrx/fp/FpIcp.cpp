@@ -290,6 +290,10 @@ int FpIcp::ProjVisitor::visit(const Term_* t, bool before) {
     direct = &FpIcp::proj_neg_direct, inv1 = &FpIcp::proj_neg_inv;
     break;
   default:
+    // A floating-point operation without projections would leave its
+    // result unconstrained: refused rather than answered unsoundly.
+    if (mgr->is_fp_type(TermManager::type_of(t)))
+      throw error("unsupported operation: " + std::to_string(static_cast<int>(tag)));
     return 2;
   }
   ProjData d;

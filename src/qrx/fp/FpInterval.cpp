@@ -57,7 +57,33 @@ bool is_fp_leaf(const TermManager& tm, const Term_* t) {
 
 } // namespace
 
+namespace {
+
+// The bit pattern of a format of at most 62 bits, or -1.
+long small_bits(const IEEEFloat& v) {
+  const IEEEFloat::format f = v.get_format();
+  if (f.exponent_width + f.mantissa_width >= 62) return -1;
+  const QNumber b = v.get_bits();
+  return b.is_small() && b.small_den() == 1 ? b.small_num() : -1;
+}
+
+} // namespace
+
 bool packed_lt(const IEEEFloat& a, const IEEEFloat& b) {
+  // Small formats by integer arithmetic on the patterns: the value's own
+  // queries unpack it.
+  const long pa = small_bits(a), pb = a.get_format() == b.get_format() ? small_bits(b) : -1;
+  if (pa >= 0 && pb >= 0) {
+    const IEEEFloat::format f = a.get_format();
+    const unsigned long w = f.exponent_width + f.mantissa_width;
+    const long mag_mask = (1l << w) - 1, inf = ((1l << f.exponent_width) - 1) << f.mantissa_width;
+    const long ma = pa & mag_mask, mb = pb & mag_mask;
+    const bool an = ma > inf, bn = mb > inf;
+    if (an != bn) return an;
+    const bool sa = (pa >> w) != 0, sb = (pb >> w) != 0;
+    if (sa != sb) return sa;
+    return sa ? mb < ma : ma < mb;
+  }
   const bool an = a.is_nan(), bn = b.is_nan();
   if (an != bn) return an;
   const bool sa = a.get_sign(), sb = b.get_sign();

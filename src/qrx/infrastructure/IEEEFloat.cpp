@@ -378,19 +378,43 @@ void IEEEFloat::self_neg() {
   set_sign(!get_sign());
 }
 
+namespace {
+
+// The classes of a packed pattern of a format below 62 bits, by integer
+// arithmetic; false when the pattern is not held as a small integer.
+struct SmallClass {
+  bool inf, nan, zero;
+};
+bool small_class(const QNumber& bits, const IEEEFloat::format f, SmallClass& c) {
+  if (f.exponent_width + f.mantissa_width >= 62 || !bits.is_small() || bits.small_den() != 1)
+    return false;
+  const long v = bits.small_num();
+  const long mag = v & ((1l << (f.exponent_width + f.mantissa_width)) - 1);
+  const long inf = ((1l << f.exponent_width) - 1) << f.mantissa_width;
+  c.inf = mag == inf;
+  c.nan = mag > inf;
+  c.zero = mag == 0;
+  return true;
+}
+
+} // namespace
+
 bool IEEEFloat::is_inf() const {
   if (repr_ == REPR_FLOAT32) return swflt::float32_is_inf(v_.f32) != 0;
   if (repr_ == REPR_FLOAT64) return swflt::float64_is_inf(v_.f64) != 0;
+  if (SmallClass c; small_class(*v_.packed, fmt_, c)) return c.inf;
   return unpack_value(*this).inf;
 }
 bool IEEEFloat::is_nan() const {
   if (repr_ == REPR_FLOAT32) return swflt::float32_is_nan(v_.f32) != 0;
   if (repr_ == REPR_FLOAT64) return swflt::float64_is_nan(v_.f64) != 0;
+  if (SmallClass c; small_class(*v_.packed, fmt_, c)) return c.nan;
   return unpack_value(*this).nan;
 }
 bool IEEEFloat::is_zero() const {
   if (repr_ == REPR_FLOAT32) return swflt::float32_is_zero(v_.f32) != 0;
   if (repr_ == REPR_FLOAT64) return swflt::float64_is_zero(v_.f64) != 0;
+  if (SmallClass c; small_class(*v_.packed, fmt_, c)) return c.zero;
   return unpack_value(*this).zero;
 }
 bool IEEEFloat::is_subnormal() const {

@@ -3,6 +3,7 @@
 // literals against z3, with model values checked under IEEEFloat; the
 // commuted sum; the sharing of bits with the bit-vector solver through the
 // hub; and the configurations that are refused.
+#include "fp_random_literals.h"
 #include "fp_support.h"
 
 #include "qrx/bv/bv_engine_rig.h"
@@ -86,83 +87,6 @@ template <class Body> void in_each_mode(FpRig::Setup setup, Body body) {
   }
 }
 
-// Random floating-point terms and literals of one format over the
-// variables x0, x1, x2 and the rounding-mode variable r. No fp.min and
-// fp.max: z3 leaves their value on zeros of both signs open.
-struct FpGen {
-  qrx::TermManager& tm;
-  std::mt19937& rng;
-  unsigned long e, s;
-  std::vector<const Term_*> vars;
-  const Term_* rm_var;
-
-  const Term_* rounding() {
-    const unsigned k = rng() % 6;
-    return k < 4 ? rounding_term(tm, Mode(k)) : rm_var;
-  }
-  // A random pattern; a NaN pattern becomes the canonical NaN.
-  const Term_* number() {
-    const Fmt f(e, s);
-    IEEEFloat v = IEEEFloat::from_bits(QNumber(long(rng() % (1ul << (1 + e + s)))), f);
-    if (v.is_nan()) v.self_nan();
-    return tm.make_fp_bits_number(v.get_bits(), e, s);
-  }
-  const Term_* term(int depth) {
-    const unsigned k = depth == 0 ? 0 : rng() % 10;
-    if (k <= 2) return rng() % 4 == 0 ? number() : vars[rng() % vars.size()];
-    const Term_* a = term(depth - 1);
-    switch (k) {
-    case 3:
-      return tm.make_fp_add(rounding(), a, term(depth - 1));
-    case 4:
-      return tm.make_fp_sub(rounding(), a, term(depth - 1));
-    case 5:
-      return tm.make_fp_mul(rounding(), a, term(depth - 1));
-    case 6:
-      return tm.make_fp_div(rounding(), a, term(depth - 1));
-    case 7:
-      return rng() % 2 ? tm.make_fp_sqrt(rounding(), a) : tm.make_fp_round_to_int(rounding(), a);
-    case 8:
-      return tm.make_fp_neg(a);
-    default:
-      return tm.make_fp_abs(a);
-    }
-  }
-  const Term_* atom() {
-    const Term_* a = term(2);
-    switch (rng() % 8) {
-    case 0:
-      return tm.make_fp_lt(a, term(2));
-    case 1:
-      return tm.make_fp_le(a, term(2));
-    case 2:
-      return tm.make_fp_equal(a, term(2));
-    case 3:
-      return tm.make_equal(a, term(2));
-    case 4:
-      return rng() % 2 ? tm.make_fp_isnan(a) : tm.make_fp_isinf(a);
-    case 5:
-      return rng() % 2 ? tm.make_fp_iszero(a) : tm.make_fp_issubnormal(a);
-    case 6:
-      return rng() % 2 ? tm.make_fp_isnormal(a) : tm.make_fp_isneg(a);
-    default:
-      return rng() % 2 ? tm.make_fp_ispos(a) : tm.make_equal(rm_var, rounding());
-    }
-  }
-};
-
-// t with every term of `from` replaced by the matching term of `to`.
-const Term_* substitute(qrx::TermManager& tm, const Term_* t, const std::vector<const Term_*>& from,
-                        const std::vector<const Term_*>& to) {
-  for (std::size_t i = 0; i < from.size(); ++i)
-    if (t == from[i]) return to[i];
-  if (t->get_arity() == 0) return t;
-  std::vector<const Term_*> args;
-  for (unsigned long i = 0; i < t->get_arity(); ++i)
-    args.push_back(substitute(tm, t->get_child(i), from, to));
-  return tm.make_term(t->get_symbol(), args);
-}
-
 // Random conjunctions of literals in format f, in each bit-blast mode,
 // decided through the CDCL engine: the answers agree with z3's, and the
 // variables' values, read off the bits, make every literal true when
@@ -208,22 +132,8 @@ void random_conjunctions(const unsigned long (&f)[2], std::uint32_t first, int c
     }
     const Term_* r = rig.fp->get_model_value(gen.rm_var);
     if (r == nullptr) r = rig.tm.make_fprounding_even();
-    ASSERT_TRUE(qrx::fp::is_concrete_rounding(rig.tm, r)) << r->to_str();
-    const std::vector<const Term_*> from{gen.rm_var}, to{r};
-    for (const Term_* l : lits) {
-      // The simplifier folds no equality of rounding modes: two constants
-      // are equal when they are the same term.
-      const Term_* atom =
-          rig.tm.get_tag(l->get_symbol()) == qrx::SymbolTag::NOT ? l->get_child(0) : l;
-      const Term_* v = substitute(rig.tm, atom, from, to);
-      if (qrx::TermManager::type_of(atom->get_child(0)) == rig.tm.get_fprounding_type())
-        v = v->get_child(0) == v->get_child(1) ? rig.tm.get_true_term() : rig.tm.get_false_term();
-      else
-        v = qrx::fp::evaluate_with_model(rig.tm, model, v);
-      if (atom != l && v != nullptr)
-        v = v == rig.tm.get_true_term() ? rig.tm.get_false_term() : rig.tm.get_true_term();
-      ASSERT_EQ(v, rig.tm.get_true_term()) << l->to_str() << " is " << (v ? v->to_str() : "null");
-    }
+    expect_literals_hold(rig.tm, lits, model, gen.rm_var, r);
+    if (::testing::Test::HasFatalFailure()) return;
     ++checked;
   }
   EXPECT_GT(tally.sat, count / 2);
@@ -516,7 +426,6 @@ TEST(EagerFp, FrontEndModes) {
     const char* message;
   };
   for (const Case& c : {Case{0, "lazy fp solver not available: set theory.fp.mode to 1"},
-                        Case{2, "interval fp solver not available: set theory.fp.mode to 1"},
                         Case{3, "invalid value of theory.fp.mode: 3 (0, 1 or 2)"},
                         Case{-1, "invalid value of theory.fp.mode: -1 (0, 1 or 2)"}}) {
     qrx::Configuration config;

@@ -1,0 +1,517 @@
+// The complete check of the interval engine: one abstract CDCL search over
+// floating-point intervals, built afresh for the assumed literals and
+// discarded at its end, with first-UIP learning (or, with generalisation
+// 0, learning the negated decisions), backjumps and restarts.
+#include "qrx/fp/FpAcdclSolver.h"
+
+#include "qrx/euf/Egraph.h"
+#include "qrx/fp/FpIntervalDeduction.h"
+#include "qrx/fp/FpTerms.h"
+#include "qrx/infrastructure/Logger.h"
+
+#include <algorithm>
+#include <map>
+#include <memory>
+
+namespace qrx::fp {
+
+namespace {
+
+// The order in which assumed literals become constraints.
+int priority(const TermManager& tm, TheoryLit l) {
+  const bool neg = l.negated();
+  switch (tm.get_tag(l.atom()->get_symbol())) {
+  case SymbolTag::EQ:
+    return neg ? 1000 : 1;
+  case SymbolTag::FP_EQ:
+    return neg ? 1000 : 2;
+  case SymbolTag::FP_ISNAN:
+    return neg ? 3 : 4;
+  case SymbolTag::FP_ISINF:
+  case SymbolTag::FP_ISZERO:
+  case SymbolTag::FP_ISSUBNORMAL:
+    return neg ? 6 : 5;
+  case SymbolTag::FP_LT:
+  case SymbolTag::FP_LE:
+    return neg ? 11 : 10;
+  default:
+    return 1000;
+  }
+}
+
+std::string list_text(const std::vector<const FpBoundElement*>& v) {
+  std::string out = "[";
+  for (const FpBoundElement* e : v)
+    out += " " + e->to_str();
+  return out + " ]";
+}
+
+std::string text_of(const FpConstraint* c) {
+  return c == nullptr ? "NULL" : c->to_str();
+}
+
+} // namespace
+
+// The derivation of a constraint: an assumed literal, or the records of the
+// constraints resolved while learning it.
+struct FpConstraintInfo {
+  const FpTLitConstraint* assumed = nullptr;
+  std::vector<FpConstraintInfo*> antecedents;
+};
+
+class FpAcdclSearch {
+public:
+  explicit FpAcdclSearch(FpAcdclSolver& s);
+  ~FpAcdclSearch();
+  bool run();
+
+private:
+  bool logs(int lv) const { return logger->verbosity >= lv; }
+  Logger& log(int lv) { return (*logger)("ACDCL") << loglevel(lv) << "ACDCL - "; }
+  FpConstraintInfo* new_info() {
+    infos_pool_.push_back(std::make_unique<FpConstraintInfo>());
+    return infos_pool_.back().get();
+  }
+  void link(FpConstraintInfo* from, FpConstraintInfo* to) {
+    if (from != nullptr) to->antecedents.push_back(from);
+  }
+  FpConstraintInfo* info_of(const FpConstraint* c) const {
+    auto it = infos.find(c);
+    return it == infos.end() ? nullptr : it->second;
+  }
+
+  void add_constraint(FpConstraint* c, FpConstraintInfo* info);
+  bool examine(const FpConstraint* c);
+  void enqueue(const FpBoundElement* e, const FpConstraint* reason);
+  void backtrack(std::size_t lv);
+  const FpBoundElement* pop_entry();
+  void explain(std::size_t i, const FpBoundElement* b, const FpConstraint* r, bool plain,
+               std::vector<const FpBoundElement*>& out);
+  void mark_explanation(const std::vector<const FpBoundElement*>& expl, int& current,
+                        std::size_t& bj);
+  std::size_t level_of(std::size_t pos) const;
+  // First-UIP analysis: false when the conflict holds at the root.
+  bool analyze(std::vector<const FpBoundElement*>& learnt, std::size_t& bj,
+               FpConstraintInfo*& info);
+  void resolve_to_root(FpConstraintInfo* record, int& current, std::size_t& bj);
+  void analyze_root();
+  void copy_counters();
+  bool consistent();
+  bool inconsistent();
+
+  FpAcdclSolver& solver;
+  TermManager* mgr;
+  Logger* logger;
+  FpIntervalDomain domain;
+  FpBoundsTrail trail;
+  FpIntervalDeductionManager deduction_manager;
+  FpIntervalAbductionManager abduction_manager;
+  FpIntervalConstraintDepManager dependency_manager;
+  FpIntervalDecisionHeuristic decision_heuristic;
+  FpIntervalChoiceHeuristic choice_heuristic;
+
+  std::vector<FpConstraint*> constraints;
+  std::size_t queue_head = 0;
+  const FpConstraint* conflict = nullptr;
+  std::vector<const FpConstraint*> reasons;
+  std::vector<std::size_t> level_starts;
+  hsh::HashMap<const FpConstraint*, FpConstraintInfo*> infos;
+  FpConstraintInfo* final_info = nullptr;
+  bool no_analysis;
+  std::map<std::size_t, const FpBoundElement*> marks;
+  std::vector<const FpBoundElement*> explanation;
+  std::vector<const FpBoundElement*> scratch;
+  FpAcdclSolver::SearchCounters num;
+  std::vector<std::unique_ptr<FpConstraintInfo>> infos_pool_;
+};
+
+FpAcdclSearch::FpAcdclSearch(FpAcdclSolver& s)
+    : solver(s), mgr(s.term_manager), logger(s.logger), domain(s.term_manager), trail(domain),
+      deduction_manager(s.logger, domain, s.config->acdcl_single_propagation_limit),
+      abduction_manager(s.logger, domain, s.config->acdcl_conflict_generalization >= 2 ? 1 : 0,
+                        false, s.config->acdcl_conflict_generalization != 3,
+                        s.config->acdcl_single_generalization_limit,
+                        !s.config->acdcl_generalization_fair),
+      dependency_manager(s.term_manager, domain),
+      decision_heuristic(domain, trail, s.dec_dep_manager), choice_heuristic(domain, trail),
+      no_analysis(s.config->acdcl_conflict_generalization == 0) {
+  deduction_manager.set_stats(s.icp_stats);
+  abduction_manager.set_stats(s.generalization_stats);
+}
+
+FpAcdclSearch::~FpAcdclSearch() {
+  for (FpConstraint* c : constraints)
+    delete c;
+}
+
+void FpAcdclSearch::copy_counters() {
+  solver.counters = num;
+}
+
+void FpAcdclSearch::add_constraint(FpConstraint* c, FpConstraintInfo* info) {
+  constraints.push_back(c);
+  if (info != nullptr) infos[c] = info;
+  dependency_manager.register_constraint(c);
+  if (logs(4)) log(4) << "added constraint: " << text_of(c) << endlog;
+}
+
+bool FpAcdclSearch::examine(const FpConstraint* c) {
+  if (logs(4)) log(4) << "examining: " << text_of(c) << endlog;
+  scratch.clear();
+  if (deduction_manager.deduce(trail, *c, scratch)) {
+    for (const FpBoundElement* e : scratch) {
+      enqueue(e, c);
+      ++num.propagations;
+    }
+    return true;
+  }
+  if (logs(4)) log(4) << "conflict found" << endlog;
+  conflict = c;
+  queue_head = trail.bounds.size();
+  return false;
+}
+
+void FpAcdclSearch::enqueue(const FpBoundElement* e, const FpConstraint* reason) {
+  if (logs(4))
+    log(4) << "enqueuing: " << e->to_str() << " with reason: " << text_of(reason) << endlog;
+  trail.push_bound(e);
+  reasons.push_back(reason);
+  if (level_starts.empty()) choice_heuristic.root_size = trail.bounds.size();
+}
+
+const FpBoundElement* FpAcdclSearch::pop_entry() {
+  reasons.pop_back();
+  return trail.pop_bound();
+}
+
+void FpAcdclSearch::backtrack(std::size_t lv) {
+  if (logs(2)) log(2) << "backtracking to level: " << lv << endlog;
+  if (lv >= level_starts.size()) return;
+  const std::size_t target = level_starts[lv];
+  while (trail.bounds.size() > target)
+    domain.release_element(pop_entry());
+  queue_head = trail.bounds.size();
+  level_starts.resize(lv);
+}
+
+std::size_t FpAcdclSearch::level_of(std::size_t pos) const {
+  return std::size_t(std::upper_bound(level_starts.begin(), level_starts.end(), pos) -
+                     level_starts.begin());
+}
+
+void FpAcdclSearch::explain(std::size_t i, const FpBoundElement* b, const FpConstraint* r,
+                            bool plain, std::vector<const FpBoundElement*>& out) {
+  if (logs(2))
+    log(2) << "updating marking from deduction: " << b->to_str() << ", reason: " << text_of(r)
+           << endlog;
+  abduction_manager.abduce(choice_heuristic, trail, i, b, *r, plain, out);
+  if (logs(2)) log(2) << "generalized to " << list_text(out) << endlog;
+}
+
+void FpAcdclSearch::mark_explanation(const std::vector<const FpBoundElement*>& expl, int& current,
+                                     std::size_t& bj) {
+  if (logs(4)) log(4) << "decomposed: " << list_text(expl) << endlog;
+  const std::vector<const FpBoundElement*>& bounds = trail.bounds;
+  for (const FpBoundElement* e : expl) {
+    if (logs(4)) log(4) << "looking at: " << e->to_str() << endlog;
+    std::size_t p = 0, lv = 0;
+    for (std::size_t k = 0; k < bounds.size(); ++k)
+      if (domain.leq(bounds[k], e)) {
+        p = k;
+        lv = level_of(k);
+        break;
+      }
+    auto it = marks.find(p);
+    if (it != marks.end()) {
+      if (logs(4))
+        log(4) << "updating marking of " << p << " from " << it->second->to_str() << endlog;
+      if (domain.leq(e, it->second)) it->second = e;
+      if (logs(4)) log(4) << "   updated to " << it->second->to_str() << endlog;
+      continue;
+    }
+    if (lv == level_starts.size()) {
+      ++current;
+    } else if (lv > bj) {
+      if (logs(4)) log(4) << "updated backtrack level from " << bj << " to " << lv << endlog;
+      bj = lv;
+    }
+    if (logs(4)) log(4) << "marking " << p << " with " << e->to_str() << endlog;
+    marks[p] = e;
+  }
+}
+
+void FpAcdclSearch::resolve_to_root(FpConstraintInfo* record, int& current, std::size_t& bj) {
+  for (std::size_t i = trail.bounds.size(); i-- > 0;) {
+    auto it = marks.find(i);
+    if (it == marks.end()) {
+      domain.release_element(pop_entry());
+      continue;
+    }
+    const FpBoundElement* m = it->second;
+    const FpConstraint* r = reasons[i];
+    explanation.clear();
+    if (i > 0) {
+      domain.release_element(pop_entry());
+      if (r != nullptr) {
+        explain(i - 1, m, r, true, explanation);
+        mark_explanation(explanation, current, bj);
+      }
+    }
+    if (r != nullptr) link(info_of(r), record);
+  }
+}
+
+void FpAcdclSearch::analyze_root() {
+  marks.clear();
+  int current = 0;
+  std::size_t bj = 0;
+  explanation.clear();
+  explain(trail.bounds.size() == 0 ? 0 : trail.bounds.size() - 1, domain.get_bottom(), conflict,
+          true, explanation);
+  mark_explanation(explanation, current, bj);
+  final_info = new_info();
+  link(info_of(conflict), final_info);
+  resolve_to_root(final_info, current, bj);
+}
+
+bool FpAcdclSearch::analyze(std::vector<const FpBoundElement*>& learnt, std::size_t& bj,
+                            FpConstraintInfo*& info) {
+  marks.clear();
+  int current = 0;
+  bj = 0;
+  explanation.clear();
+  explain(trail.bounds.size() - 1, domain.get_bottom(), conflict, false, explanation);
+  mark_explanation(explanation, current, bj);
+  if (current == 0) {
+    marks.clear();
+    backtrack(bj);
+    bj = 0;
+    mark_explanation(explanation, current, bj);
+  }
+  info = new_info();
+  link(info_of(conflict), info);
+  if (level_starts.empty()) {
+    resolve_to_root(info, current, bj);
+    final_info = info;
+    return false;
+  }
+  while (current > 0) {
+    const std::size_t i = trail.bounds.size() - 1;
+    auto it = marks.find(i);
+    if (it == marks.end()) {
+      domain.release_element(pop_entry());
+      continue;
+    }
+    if (current == 1) break;
+    const FpBoundElement* m = it->second;
+    const FpConstraint* r = reasons[i];
+    if (r == nullptr) throw FpIcp::error("interval conflict analysis met a decision");
+    --current;
+    domain.release_element(pop_entry());
+    explanation.clear();
+    explain(i - 1, m, r, false, explanation);
+    mark_explanation(explanation, current, bj);
+    link(info_of(r), info);
+    marks.erase(i);
+  }
+  std::vector<std::pair<std::size_t, const FpBoundElement*>> mark_list(marks.begin(), marks.end());
+  std::sort(mark_list.begin(), mark_list.end(),
+            [](const auto& a, const auto& b) { return a.first > b.first; });
+  learnt.clear();
+  for (const auto& [pos, e] : mark_list)
+    learnt.push_back(e);
+  marks.clear();
+  if (learnt.size() == 1) bj = 0;
+  return true;
+}
+
+bool FpAcdclSearch::consistent() {
+  solver.model.clear();
+  for (const auto& [t, i] : trail.values) {
+    if (!i.has_levels() || !is_terminal(*mgr, t) || mgr->is_number(t->get_symbol())) continue;
+    solver.model.insert({t, i.lo()});
+  }
+  solver.status = FpAcdclSolver::CONSISTENT;
+  return true;
+}
+
+bool FpAcdclSearch::inconsistent() {
+  copy_counters();
+  solver.conflict_lits.clear();
+  solver.model.clear();
+  solver.rounding_lits.clear();
+  std::vector<const FpTLitConstraint*> lits;
+  if (final_info != nullptr) {
+    hsh::HashSet<const FpConstraintInfo*> seen;
+    std::vector<FpConstraintInfo*> stack{final_info};
+    seen.insert(final_info);
+    while (!stack.empty()) {
+      FpConstraintInfo* r = stack.back();
+      stack.pop_back();
+      if (r->assumed != nullptr) lits.push_back(r->assumed);
+      for (FpConstraintInfo* a : r->antecedents)
+        if (seen.insert(a).second) stack.push_back(a);
+    }
+  } else {
+    for (const FpConstraint* c : constraints) {
+      FpConstraintInfo* r = info_of(c);
+      if (r != nullptr && r->assumed != nullptr) lits.push_back(r->assumed);
+    }
+  }
+  hsh::HashSet<TheoryLit> rounding_seen;
+  for (const FpTLitConstraint* c : lits) {
+    solver.conflict_lits.push_back(c->lit);
+    auto it = solver.atom_roundings.find(c->lit.atom());
+    if (it == solver.atom_roundings.end()) continue;
+    for (const Term_* r : it->second) {
+      auto v = solver.rounding_values.find(r);
+      if (v != solver.rounding_values.end() && rounding_seen.insert(v->second).second)
+        solver.rounding_lits.push_back(v->second);
+    }
+  }
+  solver.conflict_lits.insert(solver.conflict_lits.end(), solver.rounding_lits.begin(),
+                              solver.rounding_lits.end());
+  solver.status = FpAcdclSolver::INCONSISTENT;
+  return false;
+}
+
+bool FpAcdclSearch::run() {
+  if (!solver.known_roundings.empty()) solver.init_rounding_solver_if_needed();
+  solver.rounding_values.clear();
+  solver.dec_dep_manager.active.clear();
+  struct Pending {
+    TheoryLit lit;
+    int priority;
+  };
+  std::vector<Pending> pending;
+  for (TheoryLit l : solver.assumptions) {
+    if (l.is_null()) continue;
+    const Term_* term = nullptr;
+    IEEEFloat::rounding_mode mode;
+    if (solver.is_rounding_eq(l, &term, &mode)) {
+      solver.add_rounding_eq(l);
+      if (!l.negated() && term != nullptr) {
+        deduction_manager.set_rounding_value(term, mode);
+        abduction_manager.set_rounding_value(term, mode);
+        solver.rounding_values[term] = l;
+      }
+      continue;
+    }
+    solver.dec_dep_manager.active.insert(l);
+    pending.push_back({l, priority(*mgr, l)});
+  }
+  std::stable_sort(pending.begin(), pending.end(),
+                   [](const Pending& a, const Pending& b) { return a.priority < b.priority; });
+  for (const Pending& p : pending) {
+    auto* c = new FpTLitConstraint(p.lit);
+    FpConstraintInfo* info = new_info();
+    info->assumed = c;
+    add_constraint(c, info);
+  }
+  solver.dec_dep_manager.compute_order();
+  if (!solver.check_rounding_eqs()) return false;
+
+  for (std::size_t k = 0; k < constraints.size() && conflict == nullptr; ++k)
+    examine(constraints[k]);
+
+  std::size_t restart_limit = 10;
+  std::vector<const FpBoundElement*> learnt;
+  while (true) {
+    std::size_t since_restart = 0;
+    bool restart = false;
+    while (!restart) {
+      copy_counters();
+      if (conflict == nullptr) {
+        bool failed = false;
+        while (!failed && queue_head < trail.bounds.size()) {
+          const FpBoundElement* b = trail.bounds[queue_head++];
+          if (logs(4)) log(4) << "propagating: " << b->to_str() << endlog;
+          auto it = dependency_manager.constraints_of.find(b->term());
+          if (it == dependency_manager.constraints_of.end()) continue;
+          // Learning may append to the list while it is examined: index it.
+          for (std::size_t k = 0; k < it->second.size(); ++k)
+            if (!examine(it->second[k])) {
+              failed = true;
+              break;
+            }
+        }
+        if (!failed) {
+          level_starts.push_back(trail.bounds.size());
+          const FpBoundElement* d = decision_heuristic.decide();
+          if (d == domain.get_top()) {
+            if (logs(4)) log(4) << "no decision possible" << endlog;
+            level_starts.pop_back();
+            copy_counters();
+            return consistent();
+          }
+          if (logs(2)) log(2) << "got decision: " << d->to_str() << endlog;
+          enqueue(d, nullptr);
+          ++num.decisions;
+          continue;
+        }
+        ++num.conflicts;
+      }
+      if (level_starts.empty()) {
+        if (!no_analysis) analyze_root();
+        return inconsistent();
+      }
+      std::size_t bj;
+      FpConstraintInfo* info = nullptr;
+      if (no_analysis) {
+        learnt.clear();
+        for (std::size_t lv = level_starts.size(); lv-- > 0;) {
+          const FpBoundElement* d = trail.bounds[level_starts[lv]];
+          learnt.push_back(domain.new_element(d->kind(), d->term(), d->value));
+        }
+        bj = level_starts.size() - 1;
+      } else if (!analyze(learnt, bj, info)) {
+        return inconsistent();
+      }
+      for (const FpBoundElement* e : learnt) {
+        auto* m = const_cast<FpBoundElement*>(e);
+        const bool lower = m->is_lower();
+        m->value = domain_next(m->value, !lower);
+        m->var ^= 1u;
+      }
+      domain.remove_redundant(learnt);
+      const FpBoundElement* asserting = learnt.front();
+      FpBoundsConstraint* lc = domain.get_constraint(learnt);
+      for (std::size_t k = 1; k < learnt.size(); ++k)
+        domain.release_element(learnt[k]);
+      if (logs(4)) log(4) << "learnt constraint: " << text_of(lc) << endlog;
+      add_constraint(lc, info);
+      ++num.learnts;
+      copy_counters();
+      backtrack(bj);
+      conflict = nullptr;
+      enqueue(asserting, lc);
+      if (++since_restart >= restart_limit) {
+        if (logs(2)) log(2) << "restarting after " << num.conflicts << " conflicts" << endlog;
+        backtrack(0);
+        restart_limit = restart_limit * 3 / 2;
+        ++num.restarts;
+        restart = true;
+      }
+    }
+  }
+}
+
+bool FpAcdclSolver::check(bool approx) {
+  if (approx) return true;
+  if (status == CONSISTENT) return true;
+  if (status == INCONSISTENT) return false;
+  conflict_lits.clear();
+  try {
+    FpAcdclSearch search(*this);
+    return search.run();
+  } catch (...) {
+    // The checkpoint of the rounding E-graph goes with the failed check.
+    if (rounding_checkpoint_open_) {
+      rounding_solver->backtrack(1);
+      rounding_checkpoint_open_ = false;
+    }
+    throw;
+  }
+}
+
+} // namespace qrx::fp

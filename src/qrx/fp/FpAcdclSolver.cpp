@@ -1,0 +1,286 @@
+#include "qrx/fp/FpAcdclSolver.h"
+
+#include "qrx/euf/Egraph.h"
+#include "qrx/fp/FpTerms.h"
+#include "qrx/infrastructure/Logger.h"
+#include "qrx/terms/TermWalk.h"
+#include "qrx/theory/TheoryEq.h"
+
+#include <iomanip>
+#include <sstream>
+
+namespace qrx::fp {
+
+namespace {
+
+const Term_* rounding_constant(TermManager& tm, IEEEFloat::rounding_mode m) {
+  switch (m) {
+  case IEEEFloat::ROUND_NEAREST_EVEN:
+    return tm.make_fprounding_even();
+  case IEEEFloat::ROUND_ZERO:
+    return tm.make_fprounding_zero();
+  case IEEEFloat::ROUND_PLUS_INF:
+    return tm.make_fprounding_plus_inf();
+  default:
+    return tm.make_fprounding_minus_inf();
+  }
+}
+
+IEEEFloat::rounding_mode mode_of(const TermManager& tm, const Term_* t) {
+  const Symbol* s = t->get_symbol();
+  if (tm.is_fprounding_even(s)) return IEEEFloat::ROUND_NEAREST_EVEN;
+  if (tm.is_fprounding_zero(s)) return IEEEFloat::ROUND_ZERO;
+  if (tm.is_fprounding_plus_inf(s)) return IEEEFloat::ROUND_PLUS_INF;
+  if (tm.is_fprounding_minus_inf(s)) return IEEEFloat::ROUND_MINUS_INF;
+  return static_cast<IEEEFloat::rounding_mode>(4);
+}
+
+std::string lit_text(TheoryLit l) {
+  return l.negated() ? "(not " + l.atom()->to_str() + ")" : l.atom()->to_str();
+}
+
+} // namespace
+
+FpAcdclSolver::FpAcdclSolver(Configuration::Theory::Fp* c, TermManager* tm)
+    : TheorySolver(tm), config(c), dec_dep_manager(tm) {}
+
+FpAcdclSolver::~FpAcdclSolver() = default;
+
+Logger& FpAcdclSolver::log(int lv) {
+  return (*logger)("FP") << loglevel(lv) << "FP - ";
+}
+
+void FpAcdclSolver::unimplemented() const {
+  throw TheorySolver::error("unimplemented");
+}
+
+// ---- atoms and assignments ------------------------------------------------------------------
+
+void FpAcdclSolver::collect_symbolic_roundings(const Term_* atom) {
+  atom_scratch.clear();
+  const Type* rtype = term_manager->get_fprounding_type();
+  TermWalk walk(marks_);
+  walk.run(
+      atom, [](const Term_*) { return true; },
+      [&](const Term_* t) {
+        if (TermManager::type_of(t) != rtype || is_concrete_rounding(*term_manager, t)) return;
+        atom_scratch.push_back(t);
+        known_roundings.insert(t);
+      });
+  if (atom_scratch.empty()) return;
+  atom_roundings[atom] = atom_scratch;
+  lemma_queue.insert(lemma_queue.end(), atom_scratch.begin(), atom_scratch.end());
+}
+
+std::pair<bool, bool> FpAcdclSolver::tell_atom(const Term_* atom) {
+  if (!should_handle(*term_manager, atom)) return {false, false};
+  if (config->owner->owner->proof_generation)
+    throw Exception("interval fp solver does not support proof generation yet");
+  collect_symbolic_roundings(atom);
+  dec_dep_manager.tell_atom(atom);
+  return {true, true};
+}
+
+void FpAcdclSolver::retract_atom(const Term_* atom) {
+  auto it = atom_roundings.find(atom);
+  if (it == atom_roundings.end()) return;
+  for (const Term_* r : it->second)
+    known_roundings.erase(r);
+  atom_roundings.erase(atom);
+}
+
+void FpAcdclSolver::new_decision_level() {
+  assumptions.push_back(TheoryLit());
+  ++level;
+}
+
+void FpAcdclSolver::cancel_until(int lv) {
+  while (level > lv) {
+    const TheoryLit l = assumptions.back();
+    assumptions.pop_back();
+    if (l.is_null()) {
+      --level;
+    } else {
+      status = UNKNOWN;
+      conflict_lits.clear();
+    }
+  }
+}
+
+bool FpAcdclSolver::assume(TheoryLit l) {
+  assumptions.push_back(l);
+  status = UNKNOWN;
+  return true;
+}
+
+void FpAcdclSolver::get_conflict(std::vector<TheoryLit>& out) {
+  out = conflict_lits;
+  if (logger->verbosity >= 2) {
+    std::string text = "[ ";
+    for (TheoryLit l : out)
+      text += lit_text(l) + " ";
+    log(2) << "conflict: " << text << "]" << endlog;
+  }
+}
+
+proof::Proof* FpAcdclSolver::get_conflict_proof() {
+  throw TheorySolver::error("can't produce proofs");
+}
+
+TheoryLemmaInfo FpAcdclSolver::get_lemma(std::vector<TheoryLit>& out) {
+  const Term_* t = lemma_queue.back();
+  lemma_queue.pop_back();
+  for (auto m : {IEEEFloat::ROUND_NEAREST_EVEN, IEEEFloat::ROUND_ZERO, IEEEFloat::ROUND_PLUS_INF,
+                 IEEEFloat::ROUND_MINUS_INF})
+    out.push_back(
+        TheoryLit(term_manager->make_equal(t, rounding_constant(*term_manager, m)), false));
+  TheoryLemmaInfo info;
+  info.handle = const_cast<Term_*>(t);
+  info.flags = tl_permanent | tl_itp_groups | tl_problem_vars;
+  return info;
+}
+
+// ---- rounding equalities --------------------------------------------------------------------
+
+bool FpAcdclSolver::is_rounding_eq(TheoryLit l, const Term_** term,
+                                   IEEEFloat::rounding_mode* mode) const {
+  const Term_* a = l.atom();
+  const Type* arg = nullptr;
+  if (a->get_arity() != 2 || !term_manager->is_equality(a->get_symbol(), &arg)) return false;
+  if (TermManager::type_of(a->get_child(0)) != term_manager->get_fprounding_type()) return false;
+  *term = nullptr;
+  *mode = static_cast<IEEEFloat::rounding_mode>(4);
+  const bool c0 = is_concrete_rounding(*term_manager, a->get_child(0));
+  const bool c1 = is_concrete_rounding(*term_manager, a->get_child(1));
+  if (c0 != c1) {
+    *term = c0 ? a->get_child(1) : a->get_child(0);
+    *mode = mode_of(*term_manager, c0 ? a->get_child(0) : a->get_child(1));
+  }
+  return true;
+}
+
+void FpAcdclSolver::init_rounding_solver_if_needed() {
+  if (rounding_checkpoint_open_) return;
+  if (!rounding_solver) {
+    rounding_solver = std::make_unique<euf::Solver>(term_manager);
+    rounding_solver->produce_proofs = config->owner->owner->proof_generation;
+    const Term_* modes[4];
+    for (unsigned m = 0; m < 4; ++m)
+      modes[m] = rounding_constant(*term_manager, static_cast<IEEEFloat::rounding_mode>(m));
+    for (unsigned i = 0; i < 4; ++i)
+      for (unsigned j = i + 1; j < 4; ++j) {
+        const Term_* e = make_interface_equality(term_manager, modes[i], modes[j]);
+        rounding_solver->tell_atom(e);
+        rounding_solver->push_constraint(e, false);
+      }
+  }
+  rounding_solver->push_checkpoint();
+  rounding_checkpoint_open_ = true;
+}
+
+void FpAcdclSolver::add_rounding_eq(TheoryLit l) {
+  // The E-graph exists before its first equality, whatever retract_atom
+  // left of the rounding terms.
+  init_rounding_solver_if_needed();
+  if (!rounding_solver->has_node(l.atom())) rounding_solver->tell_atom(l.atom());
+  rounding_solver->push_constraint(l.atom(), !l.negated());
+}
+
+bool FpAcdclSolver::check_rounding_eqs() {
+  if (!rounding_checkpoint_open_) return true;
+  bool ok = rounding_solver->check();
+  if (!ok) {
+    std::vector<TheoryLit> lits;
+    bool first_negated = false;
+    rounding_solver->get_conflict(lits, first_negated);
+    for (std::size_t i = 0; i < lits.size(); ++i) {
+      const Term_* a = lits[i].atom();
+      if (is_concrete_rounding(*term_manager, a->get_child(0)) &&
+          is_concrete_rounding(*term_manager, a->get_child(1)))
+        continue;
+      conflict_lits.push_back(TheoryLit(a, i == 0 && first_negated));
+    }
+  }
+  rounding_solver->backtrack(1);
+  rounding_checkpoint_open_ = false;
+  return ok;
+}
+
+// ---- models and the rest --------------------------------------------------------------------
+
+const Term_* FpAcdclSolver::get_model_value(const Term_* t) {
+  auto it = model.find(t);
+  if (it != model.end()) {
+    const IEEEFloat::format f = it->second.get_format();
+    return term_manager->make_fp_bits_number(it->second.get_bits(), f.exponent_width,
+                                             f.mantissa_width);
+  }
+  if (TermManager::type_of(t) == term_manager->get_fprounding_type()) {
+    // The mode a symbolic rounding term was fixed to in the last check.
+    if (is_concrete_rounding(*term_manager, t)) return t;
+    auto r = rounding_values.find(t);
+    if (r != rounding_values.end()) {
+      const Term_* a = r->second.atom();
+      return a->get_child(0) == t ? a->get_child(1) : a->get_child(0);
+    }
+    // Not fixed by an equality: the first mode that no assumed
+    // disequality excludes.
+    bool excluded[4] = {false, false, false, false};
+    for (TheoryLit l : assumptions) {
+      const Term_* term = nullptr;
+      IEEEFloat::rounding_mode mode;
+      if (l.is_null() || !l.negated() || !is_rounding_eq(l, &term, &mode) || term != t) continue;
+      excluded[mode] = true;
+    }
+    for (unsigned m = 0; m < 4; ++m)
+      if (!excluded[m]) return rounding_constant(*term_manager, IEEEFloat::rounding_mode(m));
+    return nullptr;
+  }
+  if (!term_manager->is_fp_type(TermManager::type_of(t))) return nullptr;
+  return evaluate_with_model(*term_manager, model, t);
+}
+
+int FpAcdclSolver::equal_in_model3(const Term_* a, const Term_* b) {
+  const Term_* va = get_model_value(a);
+  const Term_* vb = get_model_value(b);
+  if (va == nullptr || vb == nullptr) return 2;
+  return va == vb ? 0 : 1;
+}
+
+bool FpAcdclSolver::is_alien(const Term_* t) {
+  return fp::is_alien(*term_manager, t);
+}
+
+void FpAcdclSolver::notify_interface_term(const Term_* t) {
+  if (term_manager->is_fp_type(TermManager::type_of(t))) unimplemented();
+}
+
+void FpAcdclSolver::retract_interface_term(const Term_* t) {
+  if (term_manager->is_fp_type(TermManager::type_of(t))) unimplemented();
+}
+
+std::pair<proof::Proof*, proof::Proof*>
+FpAcdclSolver::split_mixed_proof(itp::TheoryAtomClassifier*, proof::Proof*, itp::EqItpMap&) {
+  unimplemented();
+}
+
+TheoryStats FpAcdclSolver::get_stats() const {
+  auto n = [](std::uint64_t v) { return std::to_string(v); };
+  std::ostringstream time;
+  time << std::fixed << std::setprecision(3) << generalization_stats.time;
+  return {{"acdcl decisions", n(counters.decisions)},
+          {"acdcl conflicts", n(counters.conflicts)},
+          {"acdcl propagations", n(counters.propagations)},
+          {"acdcl learnts", n(counters.learnts)},
+          {"acdcl restarts", n(counters.restarts)},
+          {"interval propagation calls", n(icp_stats.calls)},
+          {"interval propagation attempts", n(icp_stats.attempts)},
+          {"interval propagations", n(icp_stats.propagations)},
+          {"conflict generalization calls", n(generalization_stats.calls)},
+          {"conflict search generalization attempts", n(generalization_stats.attempts)},
+          {"conflict search generalizations", n(generalization_stats.generalizations)},
+          {"conflict syntactic generalizations", n(generalization_stats.syntactic)},
+          {"conflict generalization time", time.str()}};
+}
+
+} // namespace qrx::fp

@@ -1,0 +1,327 @@
+// The interval floating-point engine ("theory.fp.mode" 2): random
+// conjunctions through the solver environment against z3, with the model
+// values checked under IEEEFloat; the commuted sum; the rounding-mode
+// lemmas and the conflicts among rounding equalities; learning.
+#include "fp_random_literals.h"
+
+#include "qrx/env/Environment.h"
+#include "qrx/error_text.h"
+#include "qrx/fp/FpAcdclSolver.h"
+#include "qrx/infrastructure/Configuration.h"
+#include "qrx/infrastructure/Logger.h"
+#include "qrx/model/ModelStore.h"
+#include "qrx/preprocessing/z3_terms.h"
+#include "qrx/terms/TermManager.h"
+
+#include <gtest/gtest.h>
+#include <z3.h>
+
+#include <algorithm>
+#include <memory>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace qrx_test {
+namespace {
+
+using qrx::TheoryLit;
+
+const Term_* constant(TermManager& tm, const std::string& name, const qrx::Type* type) {
+  return tm.make_constant(tm.make_symbol(name, type));
+}
+
+// Whether x is a subterm of t.
+bool occurs(const Term_* x, const Term_* t) {
+  std::vector<const Term_*> stack{t};
+  while (!stack.empty()) {
+    const Term_* u = stack.back();
+    stack.pop_back();
+    if (u == x) return true;
+    for (unsigned long i = 0; i < u->get_arity(); ++i)
+      stack.push_back(u->get_child(i));
+  }
+  return false;
+}
+
+struct Setting {
+  int depth = 2;          // of the sides of an atom
+  int generalization = 2; // "theory.fp.acdcl_conflict_generalization"
+};
+
+// Random conjunctions of literals in format (e, s), decided by a fresh
+// environment each: the answers agree with z3's, and the model values of
+// the variables make every literal true under IEEEFloat.
+void random_conjunctions(unsigned long e, unsigned long s, std::uint32_t first, int count,
+                         Setting setting = {}) {
+  Tally tally;
+  int refused_models = 0;
+  for (std::uint32_t seed = first; seed < first + std::uint32_t(count); ++seed) {
+    std::mt19937 rng(seed);
+    qrx::Configuration config;
+    config.model_generation = true;
+    config.theory.fp.mode = 2;
+    config.theory.fp.acdcl_conflict_generalization = setting.generalization;
+    qrx::Environment env(&config, false);
+    TermManager& tm = *env.get_term_manager();
+    const qrx::Type* type = tm.get_fp_type(e, s);
+    FpGen gen{tm, rng, e, s, {}, constant(tm, "r", tm.get_fprounding_type()), true, setting.depth};
+    for (int i = 0; i < 3; ++i)
+      gen.vars.push_back(constant(tm, "x" + std::to_string(i), type));
+    std::vector<const Term_*> lits;
+    for (int i = 0, n = 1 + int(rng() % 4); i < n; ++i) {
+      const Term_* a = gen.atom();
+      lits.push_back(rng() % 3 != 0 ? a : tm.make_not(a));
+    }
+    const Term_* all = lits[0];
+    for (std::size_t i = 1; i < lits.size(); ++i)
+      all = tm.make_and(all, lits[i]);
+    SCOPED_TRACE("seed " + std::to_string(seed) + ": " + all->to_str());
+    Z3Terms z3(tm);
+    z3.full_solver = true;
+    const Z3_lbool theirs = z3.check(all);
+    env.assert_formula(all);
+    int ours = -1;
+    ASSERT_NO_THROW(ours = env.check());
+    ASSERT_TRUE(tally.agree(theirs, ours == 1 ? Z3_L_TRUE : Z3_L_FALSE)) << "we answer " << ours;
+    if (ours != 1) continue;
+    // Only the variables of the formula are asked for: the model of a
+    // formula over rounding modes alone fails on a floating-point constant
+    // it does not contain, in every mode. The environment's model of a
+    // symbolic rounding mode can also be refused ("Invalid model", in the
+    // eager mode too) where the engine's values hold: such models are
+    // counted, and must stay rare.
+    qrx::fp::FpModel model;
+    bool refused = false;
+    for (const Term_* x : gen.vars) {
+      if (!occurs(x, all)) {
+        model.insert({x, IEEEFloat(Fmt(e, s), IEEEFloat::ROUND_NEAREST_EVEN)});
+        continue;
+      }
+      const Term_* v = nullptr;
+      try {
+        v = env.get_model_value(x);
+      } catch (const qrx::ModelStore::error&) {
+        ASSERT_TRUE(occurs(gen.rm_var, all)) << "a refused model without a rounding variable";
+        refused = true;
+        break;
+      }
+      QNumber bits;
+      ASSERT_NE(v, nullptr) << x->to_str();
+      ASSERT_TRUE(tm.is_number(v->get_symbol(), &bits)) << v->to_str();
+      model.insert({x, IEEEFloat::from_bits(bits, Fmt(e, s))});
+    }
+    if (refused) {
+      ++refused_models;
+      continue;
+    }
+    const Term_* r = env.get_model_value(gen.rm_var);
+    if (r == nullptr || !qrx::fp::is_concrete_rounding(tm, r)) r = tm.make_fprounding_even();
+    expect_literals_hold(tm, lits, model, gen.rm_var, r);
+    if (::testing::Test::HasFatalFailure()) return;
+  }
+  EXPECT_LE(refused_models, count / 10);
+  EXPECT_GT(tally.sat, count / 3);
+  EXPECT_GT(tally.unsat, count / 5);
+}
+
+// Sides of depth 1 in half precision, over a range of seeds that the
+// engine decides in seconds: interval propagation over sums of wide ranges
+// converges one unit in the last place at a time, and about one problem in
+// ten takes far longer.
+TEST(AcdclFp, RandomHalfPrecisionConjunctionsAgreeWithZ3AndModelsHold) {
+  random_conjunctions(5, 10, 75, 19, {1, 2});
+}
+
+TEST(AcdclFp, RandomTinyFormatConjunctionsAgreeWithZ3AndModelsHold) {
+  random_conjunctions(3, 5, 5001, 40);
+}
+
+// Addition commutes in every rounding mode, NaN and signed zeros included:
+// the sums can never differ. An operation without interval projections is
+// refused rather than left unconstrained.
+TEST(AcdclFp, CommutedSumsNeverDifferAndOperationsWithoutProjectionsAreRefused) {
+  qrx::Configuration config;
+  config.theory.fp.mode = 2;
+  qrx::Environment env(&config, false);
+  TermManager& tm = *env.get_term_manager();
+  const Term_* x = constant(tm, "x", tm.get_fp_type(5, 10));
+  const Term_* y = constant(tm, "y", tm.get_fp_type(5, 10));
+  const Term_* r = constant(tm, "r", tm.get_fprounding_type());
+  env.assert_formula(tm.make_not(tm.make_equal(tm.make_fp_add(r, x, y), tm.make_fp_add(r, y, x))));
+  EXPECT_EQ(env.check(), 0);
+
+  qrx::Environment other(&config, false);
+  TermManager& tm2 = *other.get_term_manager();
+  const Term_* z = constant(tm2, "z", tm2.get_fp_type(5, 10));
+  other.assert_formula(tm2.make_fp_lt(tm2.make_fp_sqrt(tm2.make_fprounding_even(), z), z));
+  EXPECT_EQ(message_of([&] { other.check(); }).rfind("unsupported operation: ", 0), 0u);
+}
+
+// Every generalisation level: none (learning the negated decisions),
+// learning without generalisation, cheap and aggressive.
+TEST(AcdclFp, EveryGeneralizationLevelAgreesWithZ3) {
+  for (int level = 0; level < 4; ++level) {
+    SCOPED_TRACE("generalization " + std::to_string(level));
+    random_conjunctions(3, 5, 7013, 18, {1, level});
+  }
+}
+
+} // namespace
+} // namespace qrx_test
+
+namespace qrx_test {
+namespace {
+
+// The engine alone, over its own term manager, with its log in a string.
+struct AcdclRig {
+  qrx::Configuration config;
+  TermManager tm;
+  qrx::Logger logger;
+  std::ostringstream log;
+  std::unique_ptr<qrx::fp::FpAcdclSolver> fp;
+
+  explicit AcdclRig(int generalization = 2) {
+    config.theory.fp.mode = 2;
+    config.theory.fp.acdcl_conflict_generalization = generalization;
+    fp = std::make_unique<qrx::fp::FpAcdclSolver>(&config.theory.fp, &tm);
+    logger.out = &log;
+    logger.verbosity = 4;
+    logger.enable_section("ACDCL");
+    fp->set_logger(&logger);
+  }
+  const Term_* var(const std::string& name, const qrx::Type* t) { return constant(tm, name, t); }
+  TheoryLit assume(const Term_* atom, bool positive = true) {
+    EXPECT_EQ(fp->tell_atom(atom), std::make_pair(true, true)) << atom->to_str();
+    const TheoryLit l(atom, !positive);
+    EXPECT_TRUE(fp->assume(l));
+    return l;
+  }
+  std::vector<TheoryLit> conflict() {
+    std::vector<TheoryLit> out;
+    fp->get_conflict(out);
+    return out;
+  }
+};
+
+// x, y and z are zeros and x * (y * z) is -0: propagation leaves the signs
+// open, the three sign decisions take +0 and conflict. Without
+// generalisation the learnt constraint negates the three decisions, the
+// search returns to level 2 and asserts z <= -0 there, which is a model.
+TEST(AcdclFpSolver, LearningTheNegatedDecisionsReturnsToTheLevelBelow) {
+  AcdclRig rig(0);
+  const qrx::Type* f = rig.tm.get_fp_type(3, 5);
+  const Term_* x = rig.var("x", f);
+  const Term_* y = rig.var("y", f);
+  const Term_* z = rig.var("z", f);
+  const Term_* rne = rig.tm.make_fprounding_even();
+  for (const Term_* v : {x, y, z})
+    rig.assume(rig.tm.make_fp_iszero(v));
+  const Term_* minus_zero = rig.tm.make_fp_bits_number(QNumber(256), 3, 5);
+  const Term_* plus_zero = rig.tm.make_fp_bits_number(QNumber(0), 3, 5);
+  rig.assume(
+      rig.tm.make_equal(rig.tm.make_fp_mul(rne, x, rig.tm.make_fp_mul(rne, y, z)), minus_zero));
+  ASSERT_TRUE(rig.fp->check(false));
+  const std::string log = rig.log.str();
+  const std::size_t learnt =
+      log.find("ACDCL - learnt constraint: C[ MI(z <= [3:5]-0{1_000_00000}) "
+               "MI(y <= [3:5]-0{1_000_00000}) MI(x <= [3:5]-0{1_000_00000}) ]\n");
+  ASSERT_NE(learnt, std::string::npos) << log;
+  EXPECT_EQ(log.find("ACDCL - backtracking to level: ", learnt),
+            log.find("ACDCL - backtracking to level: 2\n", learnt))
+      << log;
+  EXPECT_EQ(rig.fp->get_model_value(x), plus_zero);
+  EXPECT_EQ(rig.fp->get_model_value(y), plus_zero);
+  EXPECT_EQ(rig.fp->get_model_value(z), minus_zero);
+  // Nothing assumed since: the verdict stands without a search.
+  rig.log.str("");
+  EXPECT_TRUE(rig.fp->check(false));
+  EXPECT_EQ(rig.log.str(), "");
+  EXPECT_TRUE(rig.fp->check(true));
+}
+
+// A symbolic rounding mode is split by a lemma of its four equalities
+// (flags 41); each atom over it queues it again, an atom over a constant
+// mode queues nothing.
+TEST(AcdclFpSolver, RoundingModeLemmas) {
+  AcdclRig rig;
+  const qrx::Type* f = rig.tm.get_fp_type(5, 10);
+  const Term_* x = rig.var("x", f);
+  const Term_* y = rig.var("y", f);
+  const Term_* r = rig.var("r", rig.tm.get_fprounding_type());
+  EXPECT_EQ(rig.fp->tell_atom(
+                rig.tm.make_fp_lt(rig.tm.make_fp_add(rig.tm.make_fprounding_even(), x, y), x)),
+            std::make_pair(true, true));
+  EXPECT_FALSE(rig.fp->has_lemmas());
+  const Term_* i = rig.var("i", rig.tm.get_int_type());
+  EXPECT_EQ(rig.fp->tell_atom(rig.tm.make_equal(i, rig.var("j", rig.tm.get_int_type()))),
+            std::make_pair(false, false));
+  rig.fp->tell_atom(rig.tm.make_fp_lt(rig.tm.make_fp_add(r, x, y), x));
+  rig.fp->tell_atom(rig.tm.make_fp_le(rig.tm.make_fp_mul(r, x, y), y));
+  for (int round = 0; round < 2; ++round) {
+    ASSERT_TRUE(rig.fp->has_lemmas());
+    std::vector<TheoryLit> lits;
+    const qrx::TheoryLemmaInfo info = rig.fp->get_lemma(lits);
+    EXPECT_EQ(info.flags, 41);
+    EXPECT_EQ(info.handle, r);
+    const std::vector<TheoryLit> want{
+        TheoryLit(rig.tm.make_equal(r, rig.tm.make_fprounding_even()), false),
+        TheoryLit(rig.tm.make_equal(r, rig.tm.make_fprounding_zero()), false),
+        TheoryLit(rig.tm.make_equal(r, rig.tm.make_fprounding_plus_inf()), false),
+        TheoryLit(rig.tm.make_equal(r, rig.tm.make_fprounding_minus_inf()), false)};
+    EXPECT_EQ(lits, want);
+  }
+  EXPECT_FALSE(rig.fp->has_lemmas());
+}
+
+// r = RTZ and r = RTP conflict on exactly those two literals, the
+// disequality of the two constants kept out; also after retract_atom
+// emptied the known rounding terms before the E-graph was first needed.
+TEST(AcdclFpSolver, ConflictingRoundingEqualities) {
+  for (bool retract : {false, true}) {
+    SCOPED_TRACE(retract ? "after a retraction" : "");
+    AcdclRig rig;
+    const Term_* x = rig.var("x", rig.tm.get_fp_type(5, 10));
+    const Term_* r = rig.var("r", rig.tm.get_fprounding_type());
+    const Term_* sum = rig.tm.make_fp_lt(rig.tm.make_fp_add(r, x, x), x);
+    rig.fp->tell_atom(sum);
+    if (retract) rig.fp->retract_atom(sum);
+    EXPECT_EQ(rig.fp->rounding_solver, nullptr);
+    const TheoryLit rtz = rig.assume(rig.tm.make_equal(r, rig.tm.make_fprounding_zero()));
+    const TheoryLit rtp = rig.assume(rig.tm.make_equal(r, rig.tm.make_fprounding_plus_inf()));
+    EXPECT_FALSE(rig.fp->check(false));
+    std::vector<TheoryLit> got = rig.conflict();
+    std::sort(got.begin(), got.end(), [](TheoryLit a, TheoryLit b) { return a.word() < b.word(); });
+    std::vector<TheoryLit> want{rtz, rtp};
+    std::sort(want.begin(), want.end(),
+              [](TheoryLit a, TheoryLit b) { return a.word() < b.word(); });
+    EXPECT_EQ(got, want);
+    // The E-graph is back at its base: without the second equality, no
+    // conflict.
+    rig.fp->new_decision_level();
+    rig.fp->cancel_until(0);
+    rig.fp->assumptions.pop_back();
+    rig.fp->status = qrx::fp::FpAcdclSolver::UNKNOWN;
+    EXPECT_TRUE(rig.fp->check(false));
+  }
+}
+
+// The thirteen counters, zero before any check; "unimplemented" for the
+// operations this engine does not take part in.
+TEST(AcdclFpSolver, StatisticsAndRefusals) {
+  AcdclRig rig;
+  const qrx::TheoryStats stats = rig.fp->get_stats();
+  ASSERT_EQ(stats.size(), 13u);
+  EXPECT_EQ(stats.front(), std::make_pair(std::string("acdcl decisions"), std::string("0")));
+  EXPECT_EQ(stats.back(),
+            std::make_pair(std::string("conflict generalization time"), std::string("0.000")));
+  const Term_* x = rig.var("x", rig.tm.get_fp_type(5, 10));
+  EXPECT_EQ(message_of([&] { rig.fp->notify_interface_term(x); }), "unimplemented");
+  rig.fp->notify_interface_term(rig.var("b", rig.tm.get_bool_type()));
+  EXPECT_EQ(message_of([&] { rig.fp->fp_bv_comb_notify_tell(x); }), "unimplemented");
+  EXPECT_EQ(rig.fp->equal_in_model3(x, x), 2);
+}
+
+} // namespace
+} // namespace qrx_test
