@@ -84,13 +84,15 @@ set(WARDEX_FORBIDDEN_caldra "caldra/core/|tessel/shell/")
 # eliminations of unconstrained terms), stands above the theories, whose
 # E-graph it uses, and reads values through the theory manager. env, the
 # solver environment that assembles engine, manager and interpolation,
+# existelim (quantifier elimination over linear arithmetic and Booleans,
+# and the simplifiers of its results; its checks run in sub-environments),
 # smtlib, the SMT-LIB readers (their term builder needs only terms; the
 # script front end works through the environment, and the C API builds
 # terms with the builder), and api, the C API over them, stand last. No
 # exceptions.
 set(WARDEX_PACKAGE_ROOT_qrx qrx/)
 set(WARDEX_PACKAGES_qrx
-    infrastructure terms printer preprocessing simplification dpll proof theory itp encoders euf la dl laz bv fp arr na tmanager model env smtlib api)
+    infrastructure terms printer preprocessing simplification dpll proof theory itp encoders euf la dl laz bv fp arr na tmanager model env existelim smtlib api)
 set(WARDEX_PACKAGE_EXCEPTIONS_qrx "")
 
 # The packages of the AIG engine library, ground first: utils (CPU timers,
