@@ -46,3 +46,58 @@ TEST(ExistElimZ3, SmokeLinearBound) {
 }
 
 } // namespace
+
+namespace {
+
+enum class Check { equivalent, implied };
+
+// Random formulas over two or three eliminated variables (a Boolean among
+// them), each result judged by z3.
+void run_random(qrx_test::Logic logic, int alg, Check check, bool simplify, std::uint64_t seed,
+                int count, int clauses = 3, int eliminated = 2, bool skip_ite = false) {
+  qrx::Configuration config;
+  qrx::Environment env(&config, false);
+  qrx::TermManager& tm = *env.get_term_manager();
+  qrx::Logger logger;
+  qrx_test::FormulaGenerator gen(logic, seed);
+  gen.set_clauses(clauses);
+  const Term_* b = tm.make_constant(tm.make_symbol("qb", tm.get_bool_type()));
+  for (int i = 0; i < count; ++i) {
+    const qrx_test::RandomFormula f1 = gen.next(tm);
+    const qrx_test::RandomFormula f2 = gen.next(tm);
+    const Term_* f = tm.make_and(tm.make_or(f1.term, b), tm.make_or(f2.term, tm.make_not(b)));
+    // Integer if-then-else terms become fresh constants with side
+    // constraints, which multiply the models to enumerate: left out here.
+    if (skip_ite && f->to_str().find("`ite_") != std::string::npos) continue;
+    std::vector<const Term_*> vars = {b};
+    for (int k = 0; k < eliminated; ++k)
+      vars.push_back(f1.constants[k]);
+    ExistElimOptions opts;
+    opts.aig_simplify = simplify;
+    opts.simplify_result = simplify;
+    const Term_* r = qrx::existelim::exist_elim(tm, logger, f, vars, ExistElimAlgorithm(alg), opts);
+    EXPECT_FALSE(mentions(r, vars)) << r->to_str();
+    QeOracle z3(tm);
+    const std::string q = z3.exists(vars, f), rt = z3.text(r);
+    const std::string claim = check == Check::equivalent ? z3.equiv(q, rt) : z3.implies(q, rt);
+    EXPECT_EQ(z3.valid(claim), 1) << "formula " << i << " algorithm " << alg << "\n"
+                                  << f->to_str() << "\ngives " << r->to_str();
+  }
+}
+
+TEST(ExistElimZ3, RationalFormulasBothAlgorithms) {
+  for (int alg : {0, 1})
+    run_random(qrx_test::Logic::QF_LRA, alg, Check::equivalent, false, 11, 12);
+}
+
+TEST(ExistElimZ3, IntegerFormulasExactAndShadow) {
+  run_random(qrx_test::Logic::QF_LIA, 1, Check::equivalent, false, 23, 16, 2, 1, true);
+  run_random(qrx_test::Logic::QF_LIA, 0, Check::implied, false, 23, 16, 2, 1, true);
+}
+
+TEST(ExistElimZ3, SimplifiedResultsStayEquivalent) {
+  for (int alg : {0, 1})
+    run_random(qrx_test::Logic::QF_LRA, alg, Check::equivalent, true, 37, 6);
+}
+
+} // namespace

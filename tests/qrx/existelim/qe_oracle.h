@@ -32,7 +32,38 @@ public:
     });
     std::ostringstream out;
     qrx::SmtLibTermPrinter(false, &tm_, &config_.printer, "", "").print_atom(out, t, true);
-    return out.str();
+    return without_divisible(out.str());
+  }
+  // z3 does not read ((_ divisible k) e): it gets (= (mod e k) 0).
+  static std::string without_divisible(const std::string& s) {
+    static const std::string head = "((_ divisible ";
+    std::string r;
+    std::size_t i = 0;
+    while (i < s.size()) {
+      if (s.compare(i, head.size(), head) != 0) {
+        r += s[i++];
+        continue;
+      }
+      i += head.size();
+      const std::size_t k_end = s.find(')', i);
+      const std::string k = s.substr(i, k_end - i);
+      i = k_end + 2; // ") "
+      const std::size_t e_begin = i;
+      if (s[i] == '(') {
+        int depth = 0;
+        do {
+          depth += s[i] == '(' ? 1 : s[i] == ')' ? -1 : 0;
+          ++i;
+        } while (depth > 0);
+      } else {
+        while (s[i] != ' ' && s[i] != ')')
+          ++i;
+      }
+      const std::string e = without_divisible(s.substr(e_begin, i - e_begin));
+      r += "(= (mod " + e + " " + k + ") 0)";
+      ++i; // the closing parenthesis of the application
+    }
+    return r;
   }
   std::string exists(const std::vector<const qrx::Term_*>& vars, const qrx::Term_* f) {
     const std::string body = text(f);
