@@ -5,6 +5,7 @@
 // formula implies).
 #include "qrx/env/Environment.h"
 #include "qrx/existelim/ExistElim.h"
+#include "qrx/existelim/FormulaSimplifier.h"
 #include "qrx/infrastructure/Logger.h"
 #include "qrx/existelim/qe_oracle.h"
 
@@ -98,6 +99,39 @@ TEST(ExistElimZ3, IntegerFormulasExactAndShadow) {
 TEST(ExistElimZ3, SimplifiedResultsStayEquivalent) {
   for (int alg : {0, 1})
     run_random(qrx_test::Logic::QF_LRA, alg, Check::equivalent, true, 37, 6);
+}
+
+// The arithmetic atoms of a formula.
+qrx::hsh::HashSet<const Term_*> atoms_of(qrx::TermManager& tm, const Term_* f) {
+  qrx::hsh::HashSet<const Term_*> atoms;
+  qrx::walk_subterms({f}, [&](const Term_* u) {
+    if (qrx::existelim::FormulaSimplifier::is_arith_atom(tm, u)) atoms.insert(u);
+    return true;
+  });
+  return atoms;
+}
+
+// Redundancy removal on elimination results keeps them equivalent and
+// brings in no atom they do not have.
+TEST(ExistElimZ3, RedundancyRemovalAddsNoAtom) {
+  qrx::Configuration config;
+  qrx::Environment env(&config, false);
+  qrx::TermManager& tm = *env.get_term_manager();
+  qrx::Logger logger;
+  qrx_test::FormulaGenerator gen(qrx_test::Logic::QF_LRA, 41);
+  gen.set_clauses(3);
+  for (int i = 0; i < 6; ++i) {
+    const qrx_test::RandomFormula f = gen.next(tm);
+    const Term_* r = qrx::existelim::exist_elim(tm, logger, f.term, {f.constants[0]},
+                                                ExistElimAlgorithm(i % 2), ExistElimOptions());
+    qrx::existelim::AigBoolSimplifier aig(tm);
+    const Term_* s = qrx::existelim::FormulaSimplifier(tm, logger, &aig)(r);
+    QeOracle z3(tm);
+    EXPECT_EQ(z3.valid(z3.equiv(z3.text(r), z3.text(s))), 1) << i;
+    const auto before = atoms_of(tm, r);
+    for (const Term_* a : atoms_of(tm, s))
+      EXPECT_EQ(before.count(a), 1u) << i << ": " << a->to_str();
+  }
 }
 
 } // namespace
