@@ -84,6 +84,8 @@ set(WARDEX_FORBIDDEN_caldra "caldra/core/|tessel/shell/")
 # eliminations of unconstrained terms), stands above the theories, whose
 # E-graph it uses, and reads values through the theory manager. env, the
 # solver environment that assembles engine, manager and interpolation,
+# existelim (quantifier elimination over linear arithmetic and Booleans,
+# and the simplifiers of its results; its checks run in sub-environments),
 # opt, the optimising environment with its objectives, searches and
 # engines (the CDCL engine runs its searches through a driver opt installs),
 # smtlib, the SMT-LIB readers (their term builder needs only terms; the
@@ -92,7 +94,7 @@ set(WARDEX_FORBIDDEN_caldra "caldra/core/|tessel/shell/")
 # exceptions.
 set(WARDEX_PACKAGE_ROOT_qrx qrx/)
 set(WARDEX_PACKAGES_qrx
-    infrastructure terms printer preprocessing simplification dpll proof theory itp encoders euf la dl laz bv fp arr na tmanager model env opt smtlib api)
+    infrastructure terms printer preprocessing simplification dpll proof theory itp encoders euf la dl laz bv fp arr na tmanager model env existelim opt smtlib api)
 set(WARDEX_PACKAGE_EXCEPTIONS_qrx "")
 
 # The packages of the SMT IC3 engine, ground first: model (properties and

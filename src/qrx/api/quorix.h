@@ -654,6 +654,49 @@ void qrx_destroy_model(qrx_model m);
 qrx_term qrx_model_eval(qrx_model m, qrx_term t);
 qrx_model_iterator qrx_model_create_iterator(qrx_model m);
 
+/* ---- quantifier elimination, formula simplifiers, processes -------------- */
+
+/* The switches of qrx_exist_elim, each off when 0. */
+typedef struct {
+  int toplevel_propagation;         /* propagate top-level equalities first */
+  int boolean_simplifications;      /* simplify the result through an AIG */
+  int remove_redundant_constraints; /* remove redundant atoms from the result */
+} qrx_exist_elim_options;
+/* A quantifier-free formula equivalent to formula with the num_vars
+ * variables existentially quantified, over linear arithmetic and Booleans.
+ * algorithm 0 projects all-SAT models by Fourier-Motzkin elimination (over
+ * the integers: the rational shadow); 1 uses model-based virtual term
+ * substitution. Any other algorithm gives QRX_ERROR_TERM at once, with no
+ * message. */
+qrx_term qrx_exist_elim(qrx_env env, qrx_term formula, qrx_term* vars, size_t num_vars,
+                        int algorithm, qrx_exist_elim_options options);
+/* A formula without the variables, true in the model (model_terms[i] has
+ * the value model_values[i]; a term given twice takes its last value), that
+ * implies the existential; "bad model for formula" when the model
+ * falsifies the formula. */
+qrx_term qrx_exist_elim_model(qrx_env env, qrx_term formula, qrx_term* vars, size_t num_vars,
+                              qrx_term* model_terms, qrx_term* model_values, size_t model_size);
+/* The formula with its Boolean structure simplified through an AIG. */
+qrx_term qrx_aig_simplify(qrx_env env, qrx_term formula);
+/* The formula in negation normal form. */
+qrx_term qrx_to_nnf(qrx_env env, qrx_term formula);
+/* An equivalent formula without the redundant arithmetic atoms. */
+qrx_term qrx_lra_simplify(qrx_env env, qrx_term formula);
+/* fdopen (NULL on failure), fileno, and close (0, or -1). */
+FILE* qrx_open_fd(int fd, const char* mode);
+int qrx_get_fd(FILE* f);
+int qrx_close_fd(int fd);
+/* Talks to a child over its standard streams: the parent ends of the pipes
+ * (-1 for a stream not piped), which the callback closes. */
+typedef int (*qrx_subprocess_callback)(int in, int out, int err, void* user_data);
+/* Runs the program at path (taken literally, no search, no shell) with the
+ * NULL-terminated argument vector, and envp as its environment when not
+ * NULL. flags: 1 pipes its standard input, 2 its output, 4 its error.
+ * Answers the callback's value, or the child's exit code when that is 0
+ * and the child failed; -1 when a pipe or the fork fails. */
+int qrx_subprocess_popen(const char* path, char* const* argv, qrx_subprocess_callback func,
+                         void* user_data, int flags, char* const* envp);
+
 /* ---- incremental theory-consistency checker ------------------------------ */
 
 /* Whether a stack of constraint literals is consistent with a background

@@ -245,6 +245,10 @@ public:
   // exists 'x1. ... exists 'xk. f['x1/x1, ..., 'xk/xk]; f itself for no xi.
   const Term_* existentially_quantify(const Term_* f, const std::vector<const Term_*>& vars);
 
+  // The shared visit marks (two bits per term identifier) that one walk at
+  // a time borrows, substitution among them; clear between walks.
+  std::vector<bool>& get_visit_marks() { return marks_; }
+
   // ---- garbage collection ------------------------------------------------------------
 
   // Frees every term, symbol and type that neither the roots nor the

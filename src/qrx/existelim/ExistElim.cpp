@@ -1,0 +1,200 @@
+// The entry points of existential elimination: preparation of the formula
+// (constraint encoding, top-level propagation, equality splitting), the
+// sub-environment, the choice of algorithm and the final simplification.
+#include "qrx/existelim/ExistElim.h"
+
+#include "qrx/dpll/DpllSolver.h"
+#include "qrx/encoders/ConstraintEncoder.h"
+#include "qrx/env/Environment.h"
+#include "qrx/existelim/FMElim.h"
+#include "qrx/existelim/FormulaSimplifier.h"
+#include "qrx/existelim/TermDagWalk.h"
+#include "qrx/existelim/VtsExistElim.h"
+#include "qrx/infrastructure/Logger.h"
+#include "qrx/preprocessing/ToplevelPropagator.h"
+#include "qrx/simplification/PolarityChecker.h"
+#include "qrx/terms/TermManager.h"
+
+#include <memory>
+
+namespace qrx::existelim {
+
+ExistElimCallback::ExistElimCallback(TermManager& mgr, Logger& logger, Projection& projection,
+                                     BoolSimplifier* simplifier, std::int32_t model_limit)
+    : mgr_(mgr), logger_(logger), result_(mgr.get_false_term()), projection_(projection),
+      simplifier_(simplifier), model_limit_(model_limit) {}
+
+bool ExistElimCallback::operator()(const std::vector<TheoryLit>& model) const {
+  ++model_count_;
+  logger_("EXISTELIM") << loglevel(4) << "; projecting model: " << model_count_ << "..." << endlog;
+  pending_.emplace_back();
+  std::vector<TheoryLit>& clause = pending_.back();
+  projection_(model, clause);
+  const Term_* cube = mgr_.get_true_term();
+  for (TheoryLit& l : clause) {
+    cube = mgr_.make_and(cube, l.negated() ? mgr_.make_not(l.atom()) : l.atom());
+    l = ~l;
+  }
+  result_ = mgr_.make_or(result_, cube);
+  if (simplifier_ != nullptr) result_ = (*simplifier_)(result_);
+  if (model_limit_ > 0 && model_limit_ == model_count_) return false;
+  return result_->get_symbol() != mgr_.get_true_term()->get_symbol();
+}
+
+void ExistElimCallback::get_new_clause(std::vector<TheoryLit>& out) const {
+  out = std::move(pending_.front());
+  pending_.pop_front();
+}
+
+int VarsCollector::visit(const Term_* t, bool pre) {
+  if (!pre && mgr_.is_constant(t->get_symbol())) vars_.insert(t);
+  return TermDagWalk::PROCESS;
+}
+
+bool EqSplitter::occurs_negatively(const Term_* atom) const {
+  return polarity_ == nullptr || (*polarity_)(atom) != 2;
+}
+
+int EqSplitter::visit(const Term_* t, bool pre) {
+  if (!pre) return TermDagWalk::PROCESS;
+  if (TermManager::type_of(t) != mgr_.get_bool_type()) return TermDagWalk::SKIP;
+  if (mgr_.is_equality(t->get_symbol()) &&
+      mgr_.is_subtype(TermManager::type_of(t->get_child(0)), mgr_.get_real_type()) &&
+      occurs_negatively(t)) {
+    const Term_* a = t->get_child(0);
+    const Term_* b = t->get_child(1);
+    lemmas_.push_back(mgr_.make_or(
+        t, mgr_.make_or(mgr_.make_not(mgr_.make_leq(b, a)), mgr_.make_not(mgr_.make_leq(a, b)))));
+  }
+  return TermDagWalk::PROCESS;
+}
+
+namespace {
+
+ConstraintEncoder::config encoder_config() {
+  ConstraintEncoder::config c;
+  c.interpolation_ite_elimination = true;
+  c.ite_simplification = true;
+  c.ite_minimization = false;
+  c.ite_minimization_call_limit = 0;
+  c.bv_div_by_zero_uf = false;
+  c.fp_minmax_zero_uf = false;
+  c.times_zero_line = false;
+  c.div_by_zero_uf = true;
+  c.fp_to_bv_overflow_uf = true;
+  return c;
+}
+
+void disable_other_theories(Configuration& c) {
+  c.preprocessor.toplevel_propagation = false;
+  c.theory.euf.enabled = false;
+  c.theory.arr.enabled = false;
+  c.theory.bv.enabled = false;
+  c.theory.fp.enabled = false;
+}
+
+} // namespace
+
+const Term_* exist_elim(TermManager& mgr, Logger& logger, const Term_* formula,
+                        std::vector<const Term_*> vars, ExistElimAlgorithm algorithm,
+                        ExistElimOptions options) {
+  ConstraintEncoder encoder(mgr, encoder_config(), nullptr);
+  formula = encoder(formula);
+  for (const Term_* c : encoder.get_added_constants())
+    vars.push_back(c);
+
+  const Term_* shortcut = nullptr;
+  if (options.preprocess_propagation) {
+    hsh::HashSet<const Term_*> remaining;
+    VarsCollector collector(mgr, remaining);
+    TermDagWalk(mgr.get_visit_marks()).run(collector, formula);
+    for (const Term_* v : vars)
+      remaining.erase(v);
+    ToplevelPropagator prop(mgr, nullptr, false, true, true);
+    for (const Term_* v : remaining)
+      prop.set_protected(v);
+    formula = prop(formula, -1);
+    bool all = true;
+    for (const Term_* v : vars)
+      if (!prop.is_substituted(v)) {
+        all = false;
+        break;
+      }
+    if (all) shortcut = formula;
+  }
+
+  if (algorithm != VTS) {
+    std::vector<bool> marks;
+    EqSplitter splitter(mgr, nullptr);
+    TermDagWalk(marks).run(splitter, formula);
+    for (const Term_* lemma : splitter.get_result())
+      formula = mgr.make_and(formula, lemma);
+  }
+
+  if (formula->get_symbol() == mgr.get_true_term()->get_symbol() ||
+      formula->get_symbol() == mgr.get_false_term()->get_symbol())
+    return formula;
+  if (shortcut != nullptr) return shortcut;
+
+  Configuration config;
+  config.theory.la.split_rat_eq = true;
+  if (options.minimize_models) config.dpll.allsat_minimize_model = true;
+  disable_other_theories(config);
+  config.dpll.remove_satisfied_clauses = false;
+  auto env = std::make_unique<Environment>(&config, &mgr, true);
+
+  AigBoolSimplifier aig(mgr);
+  BoolSimplifier* simplifier = options.aig_simplify ? &aig : nullptr;
+
+  switch (algorithm) {
+  case FM: {
+    FMElim fm(mgr, logger, formula, vars, false, options.split_equalities);
+    env->assert_formula(formula);
+    ExistElimCallback callback(mgr, logger, fm, simplifier, options.model_limit);
+    try {
+      env->allsat(callback, {}, l_Undef);
+    } catch (const DpllSolver::interrupted&) {
+    }
+    formula = callback.get_result();
+    break;
+  }
+  case VTS: {
+    VtsExistElim vts(*env, logger, formula, vars, simplifier);
+    formula = vts();
+    break;
+  }
+  default:
+    throw Exception("unknown algorithm!", true);
+  }
+
+  if (options.simplify_result) formula = FormulaSimplifier(mgr, logger, simplifier)(formula);
+  return formula;
+}
+
+const Term_* exist_elim_model(TermManager& mgr, Logger& logger, const Term_* formula,
+                              const std::vector<const Term_*>& vars,
+                              const hsh::HashMap<const Term_*, const Term_*>& model) {
+  ConstraintEncoder encoder(mgr, encoder_config(), nullptr);
+  formula = encoder(formula);
+  Configuration config;
+  disable_other_theories(config);
+  config.model_generation = true;
+  auto env = std::make_unique<Environment>(&config, &mgr, true);
+  // The model must satisfy the formula: the projection under a model that
+  // falsifies it would be false in that model. The check also gives the
+  // values of the constants that the encoding introduced.
+  TermManager::TermMap subst = model;
+  env->assert_formula(mgr.substitute(formula, subst, mgr.get_visit_marks(), false));
+  if (env->check() != 1) throw Exception("bad model for formula", true);
+  std::vector<const Term_*> all_vars = vars;
+  hsh::HashMap<const Term_*, const Term_*> full = model;
+  for (const Term_* c : encoder.get_added_constants()) {
+    all_vars.push_back(c);
+    full[c] = env->get_model_value(c);
+  }
+  env->reset_assertions();
+  VtsExistElim vts(*env, logger, formula, all_vars, nullptr);
+  return vts(full);
+}
+
+} // namespace qrx::existelim

@@ -1,0 +1,161 @@
+// Virtual term substitution piece by piece: the pivot a model chooses among
+// a variable's bounds, the rewriting of atoms under each kind of virtual
+// term, and the projection under a given model.
+#include "qrx/env/Environment.h"
+#include "qrx/existelim/VtsExistElim.h"
+#include "qrx/existelim/qe_oracle.h"
+#include "qrx/infrastructure/Logger.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using qrx::QNumber;
+using qrx::Term_;
+using qrx::existelim::VtsExistElim;
+using Kind = VtsExistElim::Value::Kind;
+
+struct Rig {
+  qrx::Configuration config;
+  qrx::Environment env{&config, false};
+  qrx::TermManager& tm = *env.get_term_manager();
+  qrx::Logger logger;
+  Rig() {
+    for (const char* v : {"x", "y"})
+      env.declare_function(v, tm.get_real_type());
+    for (const char* v : {"i", "j"})
+      env.declare_function(v, tm.get_int_type());
+  }
+  const Term_* t(const char* text) { return env.from_smt2(text); }
+};
+
+TEST(Vts, PivotsFollowTheModel) {
+  struct Case {
+    const char* formula;
+    const char* var;
+    int value;
+    bool lower;
+    Kind kind;
+    const char* term; // null for none
+  } cases[] = {
+      {"(<= 2 x)", "x", 2, true, Kind::EXACT, "2"},
+      {"(and (< 1 x) (< 3 x) (< x 10))", "x", 4, true, Kind::PLUS_EPS, "3"},
+      {"(and (< 1 x) (< 3 x) (< x 10))", "x", 4, false, Kind::MINUS_EPS, "10"},
+      {"(< x 10)", "x", 4, true, Kind::MINUS_INF, nullptr},
+      {"(< 1 x)", "x", 4, false, Kind::PLUS_INF, nullptr},
+      // Equal bounds in the model: the first collected (the walk finishes
+      // the last argument first) wins.
+      {"(and (< (+ y 1) x) (< 2 x))", "x", 4, true, Kind::PLUS_EPS, "2"},
+      {"(and (< 2 x) (< (+ y 1) x))", "x", 4, true, Kind::PLUS_EPS, "(+ y 1)"},
+      {"(not (<= i 1))", "i", 7, true, Kind::EXACT, "2"},
+      {"((_ divisible 3) (- i 1))", "i", 7, true, Kind::MINUS_INF_MOD, "1"},
+      // With coefficients 1 and 2 (L = 2) the term stands for 2i: of the
+      // scaled bounds 2i > 6 and 2i > j + 4 (j = 0) the first is the
+      // greatest, and 2i is taken as 8.
+      {"(and (< 3 i) (< (+ j 4) (* 2 i)))", "i", 7, true, Kind::EXACT, "8"},
+  };
+  for (const Case& c : cases) {
+    Rig rig;
+    const Term_* f = rig.t(c.formula);
+    const Term_* x = rig.t(c.var);
+    VtsExistElim vts(rig.env, rig.logger, f, {x}, nullptr);
+    VtsExistElim::Model model;
+    model[x] = rig.tm.make_number(c.value);
+    model[rig.t("y")] = rig.tm.make_number(1);
+    model[rig.t("j")] = rig.tm.make_number(0);
+    VtsExistElim::Bounds bounds;
+    ASSERT_TRUE(vts.collect_bounds(x, f, bounds)) << c.formula;
+    const VtsExistElim::Value v = vts.eval_pivots(c.lower, x, model[x], bounds, model);
+    EXPECT_EQ(v.kind, c.kind) << c.formula;
+    if (c.term == nullptr) {
+      EXPECT_EQ(v.term, nullptr) << c.formula;
+      continue;
+    }
+    ASSERT_NE(v.term, nullptr) << c.formula;
+    qrx_test::QeOracle z3(rig.tm);
+    EXPECT_EQ(z3.valid(z3.equiv(z3.text(v.term), z3.text(rig.t(c.term)))), 1)
+        << c.formula << " gives " << v.term->to_str();
+  }
+  Rig rig;
+  VtsExistElim::Bounds bounds;
+  VtsExistElim vts(rig.env, rig.logger, rig.t("(<= y 1)"), {rig.t("x")}, nullptr);
+  EXPECT_FALSE(vts.collect_bounds(rig.t("x"), rig.t("(and (<= y 1) (<= 0 y))"), bounds));
+}
+
+TEST(Vts, SubstitutesVirtualTerms) {
+  struct Case {
+    const char* atom;
+    const char* var;
+    Kind kind;
+    const char* term;
+    int scale;
+    const char* expected;
+  } cases[] = {
+      {"(<= x 5)", "x", Kind::PLUS_INF, nullptr, 1, "false"},
+      {"(<= x 5)", "x", Kind::MINUS_INF, nullptr, 1, "true"},
+      {"(<= 5 x)", "x", Kind::PLUS_INF, nullptr, 1, "true"},
+      {"(<= x 5)", "x", Kind::PLUS_EPS, "y", 1, "(< y 5)"},
+      {"(<= x 5)", "x", Kind::MINUS_EPS, "y", 1, "(<= y 5)"},
+      {"(= x y)", "x", Kind::PLUS_EPS, "1", 1, "false"},
+      {"(not (= x y))", "x", Kind::MINUS_EPS, "1", 1, "true"},
+      {"(<= (* 2 i) j)", "i", Kind::EXACT, "j", 6, "(<= j (* 3 j))"},
+      {"((_ divisible 5) (- (* 2 i) 1))", "i", Kind::EXACT, "j", 6, "((_ divisible 15) (- j 3))"},
+      {"(<= y 5)", "x", Kind::PLUS_INF, nullptr, 1, "(<= y 5)"},
+  };
+  for (const Case& c : cases) {
+    Rig rig;
+    const Term_* f = rig.t(c.atom);
+    const Term_* x = rig.t(c.var);
+    VtsExistElim vts(rig.env, rig.logger, f, {x}, nullptr);
+    VtsExistElim::Bounds bounds;
+    vts.collect_bounds(x, f, bounds); // maps x
+    const VtsExistElim::Value v{c.kind, c.term ? rig.t(c.term) : nullptr};
+    const Term_* r = vts.apply_subst(f, x, v, QNumber(c.scale));
+    qrx_test::QeOracle z3(rig.tm);
+    EXPECT_EQ(z3.valid(z3.equiv(z3.text(r), z3.text(rig.t(c.expected)))), 1)
+        << c.atom << " gives " << r->to_str();
+  }
+  Rig rig;
+  const Term_* f = rig.t("(<= y 5)");
+  VtsExistElim vts(rig.env, rig.logger, f, {rig.t("x")}, nullptr);
+  EXPECT_EQ(vts.apply_subst(f, rig.t("x"), {Kind::PLUS_INF, nullptr}, QNumber(1)), f);
+  EXPECT_EQ(vts.make_congr(QNumber(1), {Kind::PLUS_EPS, rig.t("y")}), nullptr);
+}
+
+TEST(Vts, ProjectionUnderAGivenModel) {
+  Rig rig;
+  const Term_* x = rig.t("x");
+  const Term_* f = rig.t("(and (<= 0 x) (<= x y) (<= y 3))");
+  VtsExistElim vts(rig.env, rig.logger, f, {x}, nullptr);
+  VtsExistElim::Model model;
+  EXPECT_THROW(
+      {
+        try {
+          vts(model);
+        } catch (const qrx::Exception& e) {
+          EXPECT_NE(std::string(e.what()).find("not in model"), std::string::npos);
+          throw;
+        }
+      },
+      qrx::Exception);
+  model[x] = rig.tm.make_number(1);
+  model[rig.t("y")] = rig.tm.make_number(2);
+  const Term_* p = vts(model);
+  qrx_test::QeOracle z3(rig.tm);
+  // True in the model, and it implies the existential.
+  EXPECT_EQ(z3.valid(z3.implies("(= y 2)", z3.text(p))), 1);
+  EXPECT_EQ(z3.valid(z3.implies(z3.text(p), z3.exists({x}, f))), 1);
+}
+
+// A sub-environment that cannot decide is an error, not a projection under
+// whatever model it holds.
+TEST(Vts, UndecidedEnumerationIsAnError) {
+  Rig rig;
+  qrx::Configuration off;
+  off.solver_enabled = false;
+  qrx::Environment env(&off, rig.env.get_term_manager(), false);
+  VtsExistElim vts(env, rig.logger, rig.t("(<= x y)"), {rig.t("x")}, nullptr);
+  EXPECT_THROW(vts(), qrx::Exception);
+}
+
+} // namespace
