@@ -135,6 +135,25 @@ TEST(OptEnvironment, ModelGenerationIsRequiredOfTheEnvironmentsOwnSettings) {
   EXPECT_TRUE(env.get_config().model_generation);
 }
 
+TEST(OptEnvironment, OverASharedTermManagerTheCallersSettingsHold) {
+  // Only the constructor with a term manager of its own switches model
+  // generation on; over a shared one an objective needs it set.
+  Fixture owner;
+  Configuration c;
+  c.model_generation = false;
+  OptEnvironment env(&c, owner.tm);
+  const Term_* x = owner.tm->make_constant(env.declare_function("z", owner.tm->get_int_type()));
+  OptSearch* s = env.make_maximize(x, "", false);
+  env.assert_optsearch(s);
+  try {
+    env.check();
+    ADD_FAILURE();
+  } catch (const qrx::Exception& e) {
+    EXPECT_STREQ(e.what(), "optimizer: model generation must be enabled.");
+  }
+  env.destroy_optsearch(s);
+}
+
 TEST(OptEnvironment, ObjectiveBacktrackPointsReleaseLaterSearches) {
   Fixture f;
   const Term_* x = f.var("x", true);
