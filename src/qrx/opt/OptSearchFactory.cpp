@@ -1,6 +1,7 @@
 #include "qrx/opt/OptSearchFactory.h"
 
 #include "qrx/infrastructure/Exception.h"
+#include "qrx/opt/BvOptSearch.h"
 #include "qrx/opt/LaOptSearch.h"
 #include "qrx/opt/OptEnvironment.h"
 #include "qrx/preprocessing/ToplevelPropagator.h"
@@ -51,7 +52,6 @@ void OptSearchFactory::start(const Term_* t, const std::string& id, const Term_*
 
 OptSearch* OptSearchFactory::do_make_optsearch(int goal, const Term_* t, const std::string& id,
                                                bool is_signed, const Term_* constraint) {
-  (void)is_signed;
   OptSearch* s = nullptr;
   switch (classify(TermManager::type_of(t))) {
   case ARITHMETIC: {
@@ -61,8 +61,24 @@ OptSearch* OptSearchFactory::do_make_optsearch(int goal, const Term_* t, const s
     s = new LaOptSearch(env_, new LaObjective(goal, t, cost, k));
     break;
   }
-  case BITVECTOR:
-    throw Exception("optimisation of bit-vector objectives is not available yet");
+  case BITVECTOR: {
+    const Term_* cost = nullptr;
+    const Term_* k = nullptr;
+    start(t, id, constraint, false, &cost, &k);
+    unsigned long w = 0;
+    tm_->is_bv_type(TermManager::type_of(t), &w);
+    QNumber two_w(1);
+    for (unsigned long i = 0; i < w; ++i)
+      two_w *= QNumber(2);
+    const QNumber half = two_w / QNumber(2);
+    const QNumber lower = is_signed ? -half - QNumber(1) : QNumber(-1);
+    const QNumber upper = is_signed ? half : two_w;
+    QNumber ideal = goal == Objective::MAXIMIZE ? upper - QNumber(1) : lower + QNumber(1);
+    if (ideal.sign() < 0) ideal += two_w;
+    s = new BvOptSearch(env_, new BvObjective(goal, t, cost, k, is_signed, static_cast<unsigned>(w),
+                                              lower, upper, ideal));
+    break;
+  }
   case FLOATINGPOINT:
     throw Exception("optimisation of floating-point objectives is not available yet");
   case UNSUPPORTED:
