@@ -49,10 +49,11 @@ struct Abort {
 // once it fills its node blocks if that comes first and it then holds at
 // least kGcReuse times the survivors (see nextGcTrigger); the computed
 // table doubles (up to its hard limit) while the store holds more than
-// kNodesPerCacheSlot nodes per entry.
+// kNodesPerCacheSlot nodes per entry (an entry holds one three-operand key
+// or two conjunction / exclusive-or keys: one of those per 4 nodes).
 constexpr double kGcGrowth = 1.5;
 constexpr double kGcReuse = 1.25;
-constexpr long kNodesPerCacheSlot = 4;
+constexpr long kNodesPerCacheSlot = 8;
 
 // Average chain length at which a subtable doubles its slots.
 constexpr unsigned kMaxLoad = 2;
