@@ -274,6 +274,39 @@ TEST(BddManager, InterruptAbandonsTheOperationAndLeavesTheManagerUsable) {
   Cudd_Quit(dd);
 }
 
+// The smallest computed table, shared by two-operand entries (conjunction,
+// exclusive or) and three-operand ones (ite, relational product), is
+// overwritten over and over: every result must still be right.
+TEST(BddManager, EntriesOfEveryShapeShareTheSmallestComputedTable) {
+  const int n = 12;
+  DdManager* dd = makeManager(n, 16, 0);
+  ASSERT_EQ(Cudd_ReadCacheSlots(dd), 1024u);
+  std::mt19937 rng(77);
+  std::vector<DdNode*> held;
+  auto keep = [&](DdNode* f) {
+    EXPECT_NE(f, nullptr);
+    Cudd_Ref(f);
+    held.push_back(f);
+    return f;
+  };
+  DdNode* cube = keep(Cudd_bddComputeCube(
+      dd, std::vector<DdNode*>{Cudd_bddIthVar(dd, 1), Cudd_bddIthVar(dd, 6)}.data(), nullptr, 2));
+  for (int round = 0; round < 40; ++round) {
+    Fn f = randomFn(dd, n, rng, 7), g = randomFn(dd, n, rng, 7), h = randomFn(dd, n, rng, 7);
+    held.insert(held.end(), {f.bdd, g.bdd, h.bdd});
+    TT prod = (f.tt & g.tt).exists(1).exists(6);
+    EXPECT_TRUE(ttOf(dd, keep(Cudd_bddAnd(dd, f.bdd, Cudd_Not(g.bdd))), n) == (f.tt & ~g.tt));
+    EXPECT_TRUE(ttOf(dd, keep(Cudd_bddXor(dd, g.bdd, h.bdd)), n) == (g.tt ^ h.tt));
+    EXPECT_TRUE(ttOf(dd, keep(Cudd_bddIte(dd, f.bdd, g.bdd, h.bdd)), n) ==
+                ((f.tt & g.tt) | (~f.tt & h.tt)));
+    EXPECT_TRUE(ttOf(dd, keep(Cudd_bddAndAbstract(dd, f.bdd, g.bdd, cube)), n) == prod);
+  }
+  for (DdNode* f : held)
+    Cudd_RecursiveDeref(dd, f);
+  EXPECT_EQ(Cudd_CheckZeroRef(dd), 0);
+  Cudd_Quit(dd);
+}
+
 TEST(BddManager, ZeroSlotsAndZeroCacheAreAccepted) {
   DdManager* dd = Cudd_Init(3, 0, 0, 0, 0, leaf(L_ZERO), leaf(L_ONE), leaf(L_FALSE), leaf(L_TRUE),
                             nullptr, nullptr, nullptr, nullptr, nullptr);

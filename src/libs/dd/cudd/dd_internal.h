@@ -49,10 +49,11 @@ struct Abort {
 // once it fills its node blocks if that comes first and it then holds at
 // least kGcReuse times the survivors (see nextGcTrigger); the computed
 // table doubles (up to its hard limit) while the store holds more than
-// kNodesPerCacheSlot nodes per entry.
+// kNodesPerCacheSlot nodes per entry (an entry holds one three-operand key
+// or two conjunction / exclusive-or keys: one of those per 4 nodes).
 constexpr double kGcGrowth = 1.5;
 constexpr double kGcReuse = 1.25;
-constexpr long kNodesPerCacheSlot = 4;
+constexpr long kNodesPerCacheSlot = 8;
 
 // Average chain length at which a subtable doubles its slots.
 constexpr unsigned kMaxLoad = 2;
@@ -78,8 +79,6 @@ struct CacheEntry {
 
 enum Tag : uintptr_t {
   TAG_ITE = 1,
-  TAG_AND,
-  TAG_XOR,
   TAG_LEQ,
   TAG_EXIST,
   TAG_ANDABS,
@@ -374,13 +373,76 @@ inline void cacheInsert(DdManager* dd, uintptr_t f, uintptr_t g, uintptr_t h, Dd
   cacheStore(cacheSlot(dd, f, g, h), f, g, h, r);
 }
 
+// Two-operand entries (conjunction, exclusive or) take half an entry of 16
+// bytes, so a cache line holds four of them. A node handle packs into 44
+// bits (48-bit addresses, nodes aligned on 32 bytes, the complement in bit
+// 0). The half is chosen by the low bits of f's packed handle mixed with a
+// hash of the rest of the key, so only f's high bits are stored:
+//   a = 1 (bit 63) | operation (bit 62) | g (bits 18..61) | f's high bits 0..17
+//   b = result (bits 0..43) | f's high bits 18.. (bits 44..63)
+// Bit 63 tells a half-entry from the halves of a three-key entry, whose
+// first words (an address, or a tag below bit 63) never have it set.
+struct __attribute__((may_alias)) PairEntry {
+  uint64_t a;
+  uint64_t b;
+};
+static_assert(sizeof(CacheEntry) == 2 * sizeof(PairEntry));
+
+enum PairOp : uint64_t { PAIR_AND = 0, PAIR_XOR = 1 };
+
+constexpr unsigned kHandleBits = 44;
+constexpr uint64_t kHandleMask = (uint64_t(1) << kHandleBits) - 1;
+
+inline uint64_t packHandle(const DdNode* n) {
+  uintptr_t x = reinterpret_cast<uintptr_t>(n);
+  DD_CHECK((x >> 48) == 0 && (x & 0x1E) == 0);
+  return (x >> 4) | (x & 1);
+}
+inline DdNode* unpackHandle(uint64_t c) {
+  return reinterpret_cast<DdNode*>(((c & ~uint64_t(1)) << 4) | (c & 1));
+}
+
+// Where the key (op, f, g) lives and the words that name it there.
+struct PairSlot {
+  PairEntry* e;
+  uint64_t a;    // the whole first word
+  uint64_t high; // the second word's key bits, the result's bits clear
+};
+
+inline PairSlot pairSlot(const DdManager* dd, PairOp op, DdNode* f, DdNode* g) {
+  // 2 * cacheSlots halves, at least 2048: f's high bits fit in 33 bits.
+  unsigned k = 65 - dd->cacheShift;
+  uint64_t cf = packHandle(f), cg = packHandle(g);
+  uint64_t fh = cf >> k;
+  uint64_t x = cg * 0x9E3779B97F4A7C15ULL ^ (fh * 2 + op) * 0xC2B2AE3D27D4EB4FULL;
+  uint64_t idx = (cf ^ (x >> (64 - k))) & ((uint64_t(1) << k) - 1);
+  return {reinterpret_cast<PairEntry*>(dd->cache) + idx,
+          uint64_t(1) << 63 | uint64_t(op) << 62 | cg << 18 | (fh & 0x3FFFF),
+          (fh >> 18) << kHandleBits};
+}
+
+inline DdNode* pairFind(const PairSlot& s) {
+  const PairEntry* e = s.e;
+  if (e->a == s.a && (e->b & ~kHandleMask) == s.high) {
+    DdNode* r = unpackHandle(e->b & kHandleMask);
+    DD_CHECK(Cudd_Regular(r)->index != kFreeIndex); // entry outlived its result
+    return r;
+  }
+  return nullptr;
+}
+
+inline void pairStore(const PairSlot& s, DdNode* r) {
+  DD_CHECK(r != nullptr && Cudd_Regular(r)->index != kFreeIndex);
+  s.e->a = s.a;
+  s.e->b = s.high | packHandle(r);
+}
+
 // Starts loading what a commutative operation on the pair (f, g) reads
 // first: its computed-table entry (operands ordered by address) and the two
 // operands' nodes.
-inline void prefetchPair(const DdManager* dd, DdNode* f, DdNode* g, uintptr_t h) {
-  uintptr_t a = key(f), b = key(g);
-  if (a > b) std::swap(a, b);
-  __builtin_prefetch(cacheSlot(dd, a, b, h));
+inline void prefetchPair(const DdManager* dd, DdNode* f, DdNode* g, PairOp op) {
+  if (key(f) > key(g)) std::swap(f, g);
+  __builtin_prefetch(pairSlot(dd, op, f, g).e);
   __builtin_prefetch(Cudd_Regular(f));
   __builtin_prefetch(Cudd_Regular(g));
 }

@@ -18,9 +18,8 @@ DdNode* andRec(DdManager* dd, DdNode* f, DdNode* g) {
   if (g == one) return f;
   if (f == Cudd_Not(one) || g == Cudd_Not(one)) return Cudd_Not(one);
   if (key(f) > key(g)) std::swap(f, g);
-  uintptr_t h = tagKey(TAG_AND);
-  CacheEntry* entry = cacheSlot(dd, key(f), key(g), h);
-  if (DdNode* r = cacheFind(entry, key(f), key(g), h)) return r;
+  PairSlot entry = pairSlot(dd, PAIR_AND, f, g);
+  if (DdNode* r = pairFind(entry)) return r;
   step(dd);
   DdNode* F = Cudd_Regular(f);
   DdNode* G = Cudd_Regular(g);
@@ -33,13 +32,13 @@ DdNode* andRec(DdManager* dd, DdNode* f, DdNode* g) {
   // Start loading the computed-table entries and the nodes of both pairs
   // at once, so that their misses overlap: the then pair's are read right
   // away, the else pair's after the whole then recursion.
-  prefetchPair(dd, fT, gT, h);
-  prefetchPair(dd, fE, gE, h);
+  prefetchPair(dd, fT, gT, PAIR_AND);
+  prefetchPair(dd, fE, gE, PAIR_AND);
   DdNode* T = andRec(dd, fT, gT);
   prefetchResult(T);
   DdNode* E = andRec(dd, fE, gE);
   DdNode* r = uniqueInterAt(dd, top, index, T, E);
-  cacheStore(entry, key(f), key(g), h, r);
+  pairStore(entry, r);
   return r;
 }
 
@@ -56,9 +55,8 @@ DdNode* xorRec(DdManager* dd, DdNode* f, DdNode* g) {
   f = Cudd_Regular(f);
   g = Cudd_Regular(g);
   if (key(f) > key(g)) std::swap(f, g);
-  uintptr_t h = tagKey(TAG_XOR);
-  CacheEntry* entry = cacheSlot(dd, key(f), key(g), h);
-  if (DdNode* r = cacheFind(entry, key(f), key(g), h)) return Cudd_NotCond(r, c);
+  PairSlot entry = pairSlot(dd, PAIR_XOR, f, g);
+  if (DdNode* r = pairFind(entry)) return Cudd_NotCond(r, c);
   step(dd);
   int lf = level(dd, f), lg = level(dd, g);
   int top = lf < lg ? lf : lg;
@@ -66,13 +64,13 @@ DdNode* xorRec(DdManager* dd, DdNode* f, DdNode* g) {
   DdNode *fT, *fE, *gT, *gE;
   cofactors(dd, f, top, fT, fE);
   cofactors(dd, g, top, gT, gE);
-  prefetchPair(dd, Cudd_Regular(fT), Cudd_Regular(gT), h);
-  prefetchPair(dd, Cudd_Regular(fE), Cudd_Regular(gE), h);
+  prefetchPair(dd, Cudd_Regular(fT), Cudd_Regular(gT), PAIR_XOR);
+  prefetchPair(dd, Cudd_Regular(fE), Cudd_Regular(gE), PAIR_XOR);
   DdNode* T = xorRec(dd, fT, gT);
   prefetchResult(T);
   DdNode* E = xorRec(dd, fE, gE);
   DdNode* r = uniqueInterAt(dd, top, index, T, E);
-  cacheStore(entry, key(f), key(g), h, r);
+  pairStore(entry, r);
   return Cudd_NotCond(r, c);
 }
 
