@@ -506,16 +506,16 @@ int qrx_to_smtlib2_ext_file(qrx_env env, qrx_term formula, const char* logic, in
  * annotations of an SMT-LIB 2 script in the order written. 0, or -1 on an
  * error; then *out_count is 0 and both arrays are null. On success each
  * name and both arrays are the caller's to qrx_free. */
-int qrx_named_list_from_smtlib2(qrx_env env, const char* data, size_t* out_count,
-                                char*** out_names, qrx_term** out_terms);
+int qrx_named_list_from_smtlib2(qrx_env env, const char* data, size_t* out_count, char*** out_names,
+                                qrx_term** out_terms);
 int qrx_named_list_from_smtlib2_file(qrx_env env, FILE* f, size_t* out_count, char*** out_names,
                                      qrx_term** out_terms);
 /* A script in which terms[i] is named names[i] (a term given twice carries
  * both names): qrx_free the text; null on an error. */
 char* qrx_named_list_to_smtlib2(qrx_env env, size_t count, const char** names, qrx_term* terms);
 /* The same written to the stream; 0, or -1 on an error. */
-int qrx_named_list_to_smtlib2_file(qrx_env env, size_t count, const char** names,
-                                   qrx_term* terms, FILE* f);
+int qrx_named_list_to_smtlib2_file(qrx_env env, size_t count, const char** names, qrx_term* terms,
+                                   FILE* f);
 /* Annotated lists: *out_count triples, terms[i] carrying the annotation
  * with keyword annotations[2i] (without its colon) and value
  * annotations[2i+1]; a term is listed once for each of its annotations,
