@@ -42,9 +42,12 @@ int main(int argc, char** argv) {
   for (const auto& entry :
        fs::directory_iterator(fs::path(WARDEX_SOURCE_DIR) / "tests/fixtures/smtlib2")) {
     const std::string name = entry.path().stem().string();
-    // qf_nra scripts may be left unknown by the solver: not timed.
-    if (name.rfind("qf_nra", 0) == 0) continue;
     const std::string path = entry.path().string();
+    // A non-linear script the solver leaves unknown is counted, not timed.
+    if (name.rfind("qf_nra", 0) == 0 && solve_file(path) == -1) {
+      std::printf("%s: unknown, not timed\n", name.c_str());
+      continue;
+    }
     rows.push_back({name, path, [path](int) { return solve_file(path); }});
     logic_of.push_back(name.substr(0, name.rfind('_')));
   }
