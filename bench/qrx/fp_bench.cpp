@@ -163,10 +163,9 @@ const Family quotient = [](Builder& b) {
   b.require(b.lt(b.num(3), y));
 };
 
-// Solves the conjunction in the given bit-blast mode; 1 sat, 0 unsat.
-int run_engine(const Family& family, unsigned long e, unsigned long s, int mode) {
-  qrx::Configuration config;
-  config.theory.fp.bv.bit_blast_mode = mode;
+// Solves the conjunction through the CDCL engine with the floating-point
+// solver of config; 1 sat, 0 unsat.
+int run_solver(const Family& family, unsigned long e, unsigned long s, qrx::Configuration& config) {
   qrx::TermManager tm;
   qrx::StdTermSimplifier simplifier(tm);
   tm.set_simplifier(&simplifier);
@@ -185,27 +184,18 @@ int run_engine(const Family& family, unsigned long e, unsigned long s, int mode)
   return engine.solve() ? 1 : 0;
 }
 
-// Solves the conjunction with the interval engine ("theory.fp.mode" 2)
-// through the CDCL engine; 1 sat, 0 unsat.
+// The eager engine in the given bit-blast mode.
+int run_engine(const Family& family, unsigned long e, unsigned long s, int mode) {
+  qrx::Configuration config;
+  config.theory.fp.bv.bit_blast_mode = mode;
+  return run_solver(family, e, s, config);
+}
+
+// The interval engine ("theory.fp.mode" 2).
 int run_intervals(const Family& family, unsigned long e, unsigned long s) {
   qrx::Configuration config;
   config.theory.fp.mode = 2;
-  qrx::TermManager tm;
-  qrx::StdTermSimplifier simplifier(tm);
-  tm.set_simplifier(&simplifier);
-  qrx::DpllSolver engine(&config.dpll, &tm);
-  qrx::TheoryManager manager(&config.theory, &tm, &engine, qrx::TheoryManager::no_solvers);
-  manager.add_solver(std::make_unique<qrx::FPSolverInterface>(&config.theory.fp, &tm, &engine));
-  engine.set_theory_manager(&manager);
-  Builder b(tm, e, s);
-  family(b);
-  for (const auto& [atom, positive] : b.lits) {
-    int v = -1;
-    engine.make_proxy(atom.q, &v);
-    std::vector<qrx::dpll::Lit> unit{qrx::dpll::mk_lit(v, !positive)};
-    engine.add_clause_inplace(unit, false, false);
-  }
-  return engine.solve() ? 1 : 0;
+  return run_solver(family, e, s, config);
 }
 
 // Solves the conjunction the way a user of the solver does: asserted into a

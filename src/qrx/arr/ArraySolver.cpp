@@ -95,19 +95,6 @@ const Type* Solver::index_type_of(const Term_* array) const {
   return index;
 }
 
-const Term_* Solver::read_at(const Term_* a, const Term_* i) {
-  if (term_manager->is_array_const(a->get_symbol())) return a->get_child(0);
-  NoSimplification off(term_manager);
-  return term_manager->make_array_read(a, i);
-}
-
-const Term_* Solver::equal(const Term_* a, const Term_* b) {
-  if (TermManager::type_of(a) == term_manager->get_bool_type()) return term_manager->make_iff(a, b);
-  // The plain equality of the two terms, so that the E-graph merges them
-  // when it holds (a simplifier could turn it into a linear form).
-  return make_interface_equality(term_manager, a, b);
-}
-
 void Solver::explain(const Term_* x, const Term_* y) {
   if (x == y) return;
   qrx::proof::release(egraph->get_congruence_reason(x, y, reasons));

@@ -15,6 +15,7 @@
 //   while (s.has_lemmas()) s.get_lemma(lits);
 #pragma once
 
+#include "qrx/arr/ArrayTerms.h"
 #include "qrx/arr/LemmaProof.h"
 #include "qrx/infrastructure/Configuration.h"
 #include "qrx/infrastructure/Hashtable.h"
@@ -159,11 +160,9 @@ public:
   TheoryStats get_stats() const;
   void debug_dump();
 
-  // The read of a at i: the element of a constant array, otherwise the
-  // read term made without simplification.
-  const Term_* read_at(const Term_* a, const Term_* i);
-  // The equality of two terms of one sort: for Booleans, their equivalence.
-  const Term_* equal(const Term_* a, const Term_* b);
+  // See ArrayTerms.h.
+  const Term_* read_at(const Term_* a, const Term_* i) { return arr::read_at(term_manager, a, i); }
+  const Term_* equal(const Term_* a, const Term_* b) { return arr::equal(term_manager, a, b); }
 
   // Read access for tests.
   const CountedSet& get_arrays() const { return arrays; }

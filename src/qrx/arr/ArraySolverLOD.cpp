@@ -137,18 +137,6 @@ const Term_* ArraySolverLOD::witness(const std::string& name, const Type* index)
   return term_manager->make_constant(s);
 }
 
-const Term_* ArraySolverLOD::read_at(const Term_* a, const Term_* i) {
-  if (term_manager->is_array_const(a->get_symbol())) return a->get_child(0);
-  NoSimplification off(term_manager);
-  return term_manager->make_array_read(a, i);
-}
-
-const Term_* ArraySolverLOD::equal(const Term_* a, const Term_* b) {
-  if (TermManager::type_of(a) == term_manager->get_bool_type()) return term_manager->make_iff(a, b);
-  // The plain equality, so that the E-graph merges its sides when it holds.
-  return make_interface_equality(term_manager, a, b);
-}
-
 // ---------------------------------------------------------------------------
 // Registration
 

@@ -14,6 +14,7 @@
 //   while (s.has_lemmas()) s.get_lemma(lits);
 #pragma once
 
+#include "qrx/arr/ArrayTerms.h"
 #include "qrx/euf/Egraph.h"
 #include "qrx/infrastructure/Configuration.h"
 #include "qrx/infrastructure/Hashtable.h"
@@ -130,8 +131,8 @@ private:
   // of their chains covers, in every model.
   bool defaults_meet(const Term_* x, const Term_* y) const;
   const Term_* witness(const std::string& name, const Type* index);
-  const Term_* read_at(const Term_* a, const Term_* i);
-  const Term_* equal(const Term_* a, const Term_* b);
+  const Term_* read_at(const Term_* a, const Term_* i) { return arr::read_at(term_manager, a, i); }
+  const Term_* equal(const Term_* a, const Term_* b) { return arr::equal(term_manager, a, b); }
   const Term_* val(const Term_* t) { return compute_model_value(t, model_values); }
   bool proofs_on() const;
   bool verbose(int level) const;

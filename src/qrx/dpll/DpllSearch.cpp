@@ -4,6 +4,7 @@
 #include "qrx/dpll/GhostFilter.h"
 #include "qrx/dpll/DpllPreprocessor.h"
 #include "qrx/dpll/TheoryInterface.h"
+#include "qrx/infrastructure/ScopeExit.h"
 
 #include <algorithm>
 #include <iomanip>
@@ -23,10 +24,7 @@ bool DpllSolver::solve(const std::vector<Lit>& assumptions) {
   if (!opt_searches_.empty() && !optimizing_) {
     if (opt_driver_ == nullptr) throw Exception("unimplemented");
     optimizing_ = true;
-    struct Reset {
-      bool& flag;
-      ~Reset() { flag = false; }
-    } reset{optimizing_};
+    ScopeExit reset([this] { optimizing_ = false; });
     return opt_driver_->optimize(*this, opt_searches_, assumptions);
   }
   return solve(assumptions, false);

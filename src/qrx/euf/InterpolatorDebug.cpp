@@ -1,19 +1,16 @@
 // Diagnostic renderings of the EUF interpolator's graphs, paths and proofs,
 // and the writer of the two benchmarks that check an interpolant.
 #include "qrx/euf/Interpolator.h"
+#include "qrx/infrastructure/NewFile.h"
 
 #include "qrx/itp/TheoryAtomClassifier.h"
 #include "qrx/terms/Signature.h"
 #include "qrx/terms/TermBank.h"
 #include "qrx/terms/TermManager.h"
 
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
-#include <fcntl.h>
 #include <iostream>
 #include <sstream>
-#include <unistd.h>
 
 namespace qrx::euf {
 
@@ -26,29 +23,11 @@ Interpolator::CheckPrinter& check_printer() {
   return printer;
 }
 
-// Creates dir/name as a new file (no existing file or link of that name is
-// followed or replaced) and writes text into it.
-void write_new_file(const std::string& dir, const std::string& name, const std::string& text) {
-  const std::string path = dir + "/" + name;
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-  if (fd < 0)
-    throw Interpolator::error("cannot create interpolation check file " + path + ": " +
-                              std::strerror(errno));
-  std::size_t done = 0;
-  while (done < text.size()) {
-    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      const int e = errno;
-      ::close(fd);
-      throw Interpolator::error("cannot write interpolation check file " + path + ": " +
-                                std::strerror(e));
-    }
-    done += static_cast<std::size_t>(n);
-  }
-  if (::close(fd) != 0)
-    throw Interpolator::error("cannot write interpolation check file " + path + ": " +
-                              std::strerror(errno));
+// Creates dir/name as a new file holding text.
+void write_check_file(const std::string& dir, const std::string& name, const std::string& text) {
+  std::string why;
+  if (!write_new_file(dir + "/" + name, text, why, "interpolation check file "))
+    throw Interpolator::error(why);
 }
 
 } // namespace
@@ -210,8 +189,8 @@ void Interpolator::debug_dump_interpolation_check(const std::string& dir, EqProo
   std::ostringstream a_text, b_text;
   check_printer()(a_text, mgr_, mgr_->make_and(a, mgr_->make_not(interpolant)));
   check_printer()(b_text, mgr_, mgr_->make_and(b, interpolant));
-  write_new_file(dir, a_name, a_text.str());
-  write_new_file(dir, b_name, b_text.str());
+  write_check_file(dir, a_name, a_text.str());
+  write_check_file(dir, b_name, b_text.str());
 }
 
 } // namespace qrx::euf

@@ -7,10 +7,11 @@
 
 namespace qrx {
 
-bool write_new_file(const std::string& path, const std::string& text, std::string& why) {
+bool write_new_file(const std::string& path, const std::string& text, std::string& why,
+                    const std::string& what) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
   if (fd < 0) {
-    why = "cannot create " + path + ": " + std::strerror(errno);
+    why = "cannot create " + what + path + ": " + std::strerror(errno);
     return false;
   }
   std::size_t done = 0;
@@ -26,7 +27,7 @@ bool write_new_file(const std::string& path, const std::string& text, std::strin
     ok = false;
     e = errno;
   }
-  if (!ok) why = "cannot write " + path + ": " + std::strerror(e);
+  if (!ok) why = "cannot write " + what + path + ": " + std::strerror(e);
   return ok;
 }
 

@@ -10,8 +10,10 @@
 
 namespace qrx {
 
-// False, with the reason ("cannot create <path>: ..." or "cannot write
-// <path>: ...") in why, when the file cannot be created or written.
-bool write_new_file(const std::string& path, const std::string& text, std::string& why);
+// False, with the reason ("cannot create <what><path>: ..." or "cannot
+// write <what><path>: ...") in why, when the file cannot be created or
+// written; what names the kind of file ("" or a text ending in a blank).
+bool write_new_file(const std::string& path, const std::string& text, std::string& why,
+                    const std::string& what = "");
 
 } // namespace qrx

@@ -4,18 +4,15 @@
 // interpolant, as SMT-LIB 2 scripts an outside solver can judge.
 #include "qrx/itp/TheoryAtomClassifier.h"
 #include "qrx/la/Interpolator.h"
+#include "qrx/infrastructure/NewFile.h"
 #include "qrx/la/LazProof.h"
 #include "qrx/printer/SmtLib2TermPrinter.h"
 #include "qrx/terms/TermBank.h"
 #include "qrx/terms/TermManager.h"
 #include "qrx/terms/TermOutput.h"
 
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
-#include <fcntl.h>
 #include <iostream>
-#include <unistd.h>
 #include <sstream>
 #include <string>
 #include <variant>
@@ -24,25 +21,10 @@ namespace qrx::la {
 
 namespace {
 
-// Creates path as a new file (an existing file, or a link in its place, is
-// never written through) holding text.
+// Creates path as a new file holding text.
 void write_check_file(const std::string& path, const std::string& text) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-  if (fd < 0)
-    throw Interpolator::error("cannot create interpolation check file " + path + ": " +
-                              std::strerror(errno));
-  std::size_t done = 0;
-  bool ok = true;
-  while (ok && done < text.size()) {
-    const ssize_t w = ::write(fd, text.data() + done, text.size() - done);
-    if (w < 0 && errno == EINTR) continue;
-    ok = w > 0;
-    if (ok) done += static_cast<std::size_t>(w);
-  }
-  const int e = errno;
-  if (::close(fd) != 0 || !ok)
-    throw Interpolator::error("cannot write interpolation check file " + path + ": " +
-                              std::strerror(ok ? errno : e));
+  std::string why;
+  if (!write_new_file(path, text, why, "interpolation check file ")) throw Interpolator::error(why);
 }
 
 } // namespace

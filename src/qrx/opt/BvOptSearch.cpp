@@ -56,22 +56,7 @@ void BvOptSearch::search_start() {
 }
 
 int BvOptSearch::search_propose_next_step() {
-  const unsigned limit = static_cast<unsigned>(config_->optimization.dpll.opt_dpll_bin_unsat_limit);
-  bool linear = false;
-  switch (strategy_) {
-  case 0:
-    linear = true;
-    break;
-  case 1:
-    linear = unsat_pivots_ >= limit || !stats_.has_sat_linear_step();
-    break;
-  case 2:
-    linear = unsat_pivots_ >= limit || adaptive_heuristic_requires_linear_step();
-    break;
-  default:
-    break;
-  }
-  if (linear) return LINEAR;
+  if (linear_step_required()) return LINEAR;
   return compute_pivot() ? BINARY : LINEAR;
 }
 
@@ -97,14 +82,6 @@ bool BvOptSearch::compute_pivot() {
   }
   pivot_ = worst();
   return false;
-}
-
-void BvOptSearch::search_step_start(int kind) {
-  do_search_step_start(kind);
-  if (verbose_) {
-    log_search_step_start();
-    if (kind == BINARY) log_search_step_learn_pivot(search_get_binary_step_term(false));
-  }
 }
 
 void BvOptSearch::search_step_unsat_pivot() {

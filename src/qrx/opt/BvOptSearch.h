@@ -18,7 +18,6 @@ public:
   bool theory_solver_enabled() const override;
   void search_start() override;
   int search_propose_next_step() override;
-  void search_step_start(int kind) override;
   void search_step_unsat_pivot() override;
   void search_step_unsat() override;
   bool search_step_sat(bool flag) override;

@@ -2,6 +2,7 @@
 
 #include "qrx/dpll/DpllSolver.h"
 #include "qrx/infrastructure/Exception.h"
+#include "qrx/infrastructure/ScopeExit.h"
 #include "qrx/laz/LaSolverInterface.h"
 #include "qrx/opt/LaOptSearch.h"
 #include "qrx/opt/OptEnvironment.h"
@@ -77,10 +78,7 @@ bool DpllOptimizer::lp_target(DpllSolver& solver, LaOptSearch* s,
 void DpllOptimizer::record_model(OptSearch* s, const std::vector<OptSearch*>& searches,
                                  const la::DNumber* target) {
   ModelStore* m = env_->build_model_store(true);
-  struct Release {
-    ModelStore* m;
-    ~Release() { ModelStore::release(m); }
-  } release{m};
+  ScopeExit release([m] { ModelStore::release(m); });
   if (s != nullptr && s->search_should_continue())
     if (const Term_* v = m->get_value(s->get_objective()->cost)) {
       s->candidate_optimum_store(v);
@@ -101,9 +99,9 @@ void DpllOptimizer::record_model(OptSearch* s, const std::vector<OptSearch*>& se
       }
       s->search_step_sat(false);
     }
-  const OptSearch* self = s != nullptr ? s : searches.front();
-  const_cast<OptSearch*>(self)->distribute_modelstore_values(
-      searches.data(), searches.data() + searches.size(), false, s != nullptr);
+  OptSearch* self = s != nullptr ? s : searches.front();
+  self->distribute_modelstore_values(searches.data(), searches.data() + searches.size(), false,
+                                     s != nullptr);
 }
 
 bool DpllOptimizer::optimize(DpllSolver& solver, const std::vector<OptSearch*>& searches,

@@ -94,21 +94,7 @@ void LaOptSearch::search_start() {
 }
 
 int LaOptSearch::search_propose_next_step() {
-  const unsigned limit = static_cast<unsigned>(config_->optimization.dpll.opt_dpll_bin_unsat_limit);
-  bool linear = false;
-  switch (strategy_) {
-  case 0:
-    linear = true;
-    break;
-  case 1:
-    linear = unsat_pivots_ >= limit || !stats_.has_sat_linear_step();
-    break;
-  case 2:
-    linear = unsat_pivots_ >= limit || adaptive_heuristic_requires_linear_step();
-    break;
-  default:
-    break;
-  }
+  const bool linear = linear_step_required();
   if (nira_requires_binary_step()) return BINARY;
   if (linear) return LINEAR;
   return compute_pivot() ? BINARY : LINEAR;
@@ -181,14 +167,6 @@ bool LaOptSearch::compute_pivot() {
   }
   pivot_ = p;
   return true;
-}
-
-void LaOptSearch::search_step_start(int kind) {
-  do_search_step_start(kind);
-  if (verbose_) {
-    log_search_step_start();
-    if (kind == BINARY) log_search_step_learn_pivot(search_get_binary_step_term(false));
-  }
 }
 
 void LaOptSearch::search_step_unsat_pivot() {
@@ -291,7 +269,7 @@ QNumber LaOptSearch::term_value(const Term_* t) const {
   return q;
 }
 
-bool LaOptSearch::check_model_is_good_for(const DNumber& v) {
+bool LaOptSearch::check_model_is_good_for(const DNumber& v) const {
   bool inf = false, strict = false;
   if (maximizing()) {
     inf = v == DNumber::plus_inf;
@@ -323,7 +301,7 @@ bool LaOptSearch::search_should_continue() const {
   if (status_ != SAT_PARTIAL) return false;
   if (sat_step_limit_ != 0 &&
       stats_.get_sat_search_steps() - sat_steps_at_limit_ >= sat_step_limit_)
-    return !const_cast<LaOptSearch*>(this)->check_model_is_good_for(opt_value_);
+    return !check_model_is_good_for(opt_value_);
   return true;
 }
 

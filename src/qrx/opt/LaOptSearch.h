@@ -28,7 +28,6 @@ public:
   bool theory_solver_enabled() const override;
   void search_start() override;
   int search_propose_next_step() override;
-  void search_step_start(int kind) override;
   void search_step_unsat_pivot() override;
   void search_step_unsat() override;
   bool search_step_sat(bool flag) override;
@@ -63,7 +62,7 @@ public:
   void uflira_optimum_store() { nira_bound_ = candidate_; }
   bool nira_requires_binary_step();
   // Whether the stored model witnesses v within the tolerance.
-  bool check_model_is_good_for(const la::DNumber& v);
+  bool check_model_is_good_for(const la::DNumber& v) const;
   // The tolerance of a strict value between a and b (delta part 0).
   la::DNumber get_scaled_model_eps(const la::DNumber& a, const la::DNumber& b) const;
   const la::DNumber& get_lower_bound() const { return lower_bound_; }

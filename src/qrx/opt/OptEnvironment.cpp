@@ -2,6 +2,7 @@
 
 #include "qrx/dpll/DpllSolver.h"
 #include "qrx/infrastructure/Exception.h"
+#include "qrx/infrastructure/ScopeExit.h"
 #include "qrx/infrastructure/TerminationTest.h"
 #include "qrx/opt/DpllOptimizer.h"
 
@@ -105,10 +106,7 @@ int OptEnvironment::do_check_optimize() {
   for (OptNotify* r : receivers_)
     r->notify_check();
   mute_notifications_ = true;
-  struct Unmute {
-    bool& flag;
-    ~Unmute() { flag = false; }
-  } unmute{mute_notifications_};
+  ScopeExit unmute([this] { mute_notifications_ = false; });
   switch (priority) {
   case 0:
     return box_engine_->check(stack_.begin(), stack_.end());

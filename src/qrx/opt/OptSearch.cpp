@@ -1,6 +1,7 @@
 #include "qrx/opt/OptSearch.h"
 
 #include "qrx/dpll/DpllSolver.h"
+#include "qrx/infrastructure/ScopeExit.h"
 #include "qrx/opt/OptEnvironment.h"
 
 #include <sstream>
@@ -80,6 +81,28 @@ void OptSearch::do_search_step_start(int kind) {
   else if (kind == LINEAR)
     stats_.linear_step();
   bin_[0] = bin_[1] = CachedLit();
+}
+
+bool OptSearch::linear_step_required() {
+  const auto limit = static_cast<unsigned>(config_->optimization.dpll.opt_dpll_bin_unsat_limit);
+  switch (strategy_) {
+  case 0:
+    return true;
+  case 1:
+    return unsat_pivots_ >= limit || !stats_.has_sat_linear_step();
+  case 2:
+    return unsat_pivots_ >= limit || adaptive_heuristic_requires_linear_step();
+  default:
+    return false;
+  }
+}
+
+void OptSearch::search_step_start(int kind) {
+  do_search_step_start(kind);
+  if (verbose_) {
+    log_search_step_start();
+    if (kind == BINARY) log_search_step_learn_pivot(search_get_binary_step_term(false));
+  }
 }
 
 void OptSearch::do_search_step_unsat() {
@@ -172,10 +195,7 @@ void OptSearch::store_model(bool fresh) {
 void OptSearch::distribute_modelstore_values(OptSearch* const* first, OptSearch* const* last,
                                              bool fresh, bool skip_self) {
   ModelStore* s = env_->build_model_store(fresh);
-  struct Release {
-    ModelStore* s;
-    ~Release() { ModelStore::release(s); }
-  } release{s};
+  ScopeExit release([s] { ModelStore::release(s); });
   for (; first != last; ++first) {
     OptSearch* x = *first;
     if (skip_self && x == this) continue;

@@ -77,7 +77,9 @@ public:
   virtual bool theory_solver_enabled() const = 0;
   virtual void search_start() = 0;
   virtual int search_propose_next_step() = 0;
-  virtual void search_step_start(int kind) = 0;
+  // Records the step (see do_search_step_start) and, when verbose, logs it
+  // with its pivot.
+  virtual void search_step_start(int kind);
   virtual void search_step_unsat_pivot() = 0;
   virtual void search_step_unsat() = 0;
   virtual bool search_step_sat(bool flag) = 0;
@@ -149,6 +151,9 @@ protected:
   void log_update_upper_bound();
   virtual std::string log_additional_info() const { return ""; }
 
+  // The step strategy's rule (opt_dpll_mode): whether the next step must
+  // be linear.
+  bool linear_step_required();
   void do_search_start();
   void do_search_step_start(int kind);
   void do_search_step_unsat_pivot() { ++unsat_pivots_; }

@@ -67,9 +67,8 @@ OptSearch* OptSearchFactory::do_make_optsearch(int goal, const Term_* t, const s
     start(t, id, constraint, false, &cost, &k);
     unsigned long w = 0;
     tm_->is_bv_type(TermManager::type_of(t), &w);
-    QNumber two_w(1);
-    for (unsigned long i = 0; i < w; ++i)
-      two_w *= QNumber(2);
+    QNumber two_w;
+    BVNumber::pow2(w, two_w);
     const QNumber half = two_w / QNumber(2);
     const QNumber lower = is_signed ? -half - QNumber(1) : QNumber(-1);
     const QNumber upper = is_signed ? half : two_w;
@@ -88,34 +87,29 @@ OptSearch* OptSearchFactory::do_make_optsearch(int goal, const Term_* t, const s
   return s;
 }
 
-bool OptSearchFactory::have_compatible_type(const Type* type,
-                                            const std::vector<const Term_*>& terms) const {
+const Type* OptSearchFactory::common_type(const Type* type,
+                                          const std::vector<const Term_*>& terms) const {
   for (const Term_* t : terms) {
     const Type* tt = TermManager::type_of(t);
     if (tm_->is_subtype(tt, type)) continue;
-    if (tt == tm_->get_real_type()) {
-      type = tt;
-      continue;
-    }
-    return false;
+    if (tt != tm_->get_real_type()) return nullptr;
+    type = tt;
   }
-  return true;
+  return type;
+}
+
+bool OptSearchFactory::have_compatible_type(const Type* type,
+                                            const std::vector<const Term_*>& terms) const {
+  return common_type(type, terms) != nullptr;
 }
 
 OptSearch* OptSearchFactory::make_minmax_like(const std::vector<const Term_*>& terms,
                                               const std::string& id, bool is_signed, bool minmax) {
   const char* stem = minmax ? "minmax" : "maxmin";
   if (terms.empty()) throw Exception(std::string(stem) + " objective: empty list of terms");
-  const Type* r = TermManager::type_of(terms[0]);
-  for (const Term_* t : terms) {
-    const Type* tt = TermManager::type_of(t);
-    if (tm_->is_subtype(tt, r)) continue;
-    if (tt == tm_->get_real_type()) {
-      r = tt;
-      continue;
-    }
+  const Type* r = common_type(TermManager::type_of(terms[0]), terms);
+  if (r == nullptr)
     throw Exception(std::string(stem) + " terms must have the same type: use conversion operators");
-  }
   const Term_* m = tm_->make_constant(tm_->make_unique_symbol(stem, r));
   const Term_* k = tm_->get_true_term();
   for (const Term_* t : terms) {

@@ -35,6 +35,9 @@ public:
   void set_partial_model_handler(const OptModelFoundHook* h) { partial_handler_ = h; }
 
 private:
+  // The type every term's type is a subtype of, a Real term widening type
+  // to Real for the rest of the list; null when a term has neither.
+  const Type* common_type(const Type* type, const std::vector<const Term_*>& terms) const;
   enum type_class { ARITHMETIC, BITVECTOR, FLOATINGPOINT, UNSUPPORTED };
   type_class classify(const Type* t) const;
   // The constraint and cost term shared by every search class.
