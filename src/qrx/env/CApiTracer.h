@@ -73,11 +73,18 @@ public:
   void trace_get_model() override;
   void trace_get_model_value(const Term_* t) override;
 
-protected:
-  virtual std::string do_get_quorix_include();
-  virtual std::string do_get_make_env();
+  // The header's include lines and the statement that makes the environment.
+  static std::string do_get_quorix_include();
+  static std::string do_get_make_env();
 
-  void print_header(const Configuration* config);
+protected:
+  // A tracer of a richer environment: its header includes include and
+  // makes the environment with make_env.
+  CApiTracer(const Configuration* config, TermManager* tm, std::ostream* out, bool dump_config,
+             const std::string& include, const std::string& make_env);
+
+  void print_header(const Configuration* config, const std::string& include,
+                    const std::string& make_env);
   void print_footer();
   // The variable name of a type; the declarations of it and of its
   // components not yet named are appended to the pending lines.

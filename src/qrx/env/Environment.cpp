@@ -159,26 +159,36 @@ void Environment::construct(const Configuration* config, TermManager* terms) {
 
 void Environment::setup_tracing(bool enable_tracing) {
   if (!enable_tracing || config_.api_call_trace == 0) return;
-  std::ostream* out = &std::cout;
-  if (!config_.api_call_trace_filename.empty()) {
-    auto* file =
-        new std::ofstream(config_.api_call_trace_filename, std::ios::out | std::ios::trunc);
-    if (!file->is_open() || !file->good()) {
-      logger_("ENV") << loglevel(1) << "WARNING: can't open file `"
-                     << config_.api_call_trace_filename
-                     << "' for writing, tracing of API calls disabled" << endlog;
-      delete file;
-      return;
-    }
-    out = file;
-  }
-  trace_stream_ = out;
+  std::ostream* out = open_trace_stream();
+  if (out == nullptr) return;
   const bool dump = config_.api_call_trace_dump_config;
   if (config_.api_call_trace == 1 || config_.api_call_trace == 3)
-    api_tracer_ =
-        new SmtLib2ApiTracer(&config_, tm_, trace_stream_, config_.api_call_trace == 1, dump);
+    install_api_tracer(new SmtLib2ApiTracer(&config_, tm_, out, config_.api_call_trace == 1, dump),
+                       out);
   else if (config_.api_call_trace == 2)
-    api_tracer_ = new CApiTracer(&config_, tm_, trace_stream_, dump);
+    install_api_tracer(new CApiTracer(&config_, tm_, out, dump), out);
+  else
+    install_api_tracer(nullptr, out);
+}
+
+std::ostream* Environment::open_trace_stream() {
+  if (config_.api_call_trace_filename.empty()) return &std::cout;
+  auto* file = new std::ofstream(config_.api_call_trace_filename, std::ios::out | std::ios::trunc);
+  if (!file->is_open() || !file->good()) {
+    logger_("ENV") << loglevel(1) << "WARNING: can't open file `" << config_.api_call_trace_filename
+                   << "' for writing, tracing of API calls disabled" << endlog;
+    delete file;
+    return nullptr;
+  }
+  return file;
+}
+
+void Environment::install_api_tracer(ApiTracer* tracer, std::ostream* out) {
+  destroy(api_tracer_);
+  if (trace_stream_ != nullptr && trace_stream_ != &std::cout && trace_stream_ != out)
+    delete trace_stream_;
+  api_tracer_ = tracer;
+  trace_stream_ = out;
 }
 
 Environment::~Environment() {

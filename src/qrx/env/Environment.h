@@ -432,6 +432,18 @@ protected:
   int do_push_shallow_backtrack_point();
   // Retires the innermost shallow label; its CDCL variable or -1.
   int do_pop_shallow_backtrack_point();
+  // The stream the trace of API calls goes to: standard output without a
+  // file name, else the file, truncated; null (and a warning logged) when
+  // the file cannot be written. Whoever gets a file passes it to
+  // install_api_tracer, which owns it from then on.
+  std::ostream* open_trace_stream();
+  // Makes tracer (owned; may be null) the environment's tracer, writing to out.
+  void install_api_tracer(ApiTracer* tracer, std::ostream* out);
+  // A check left by termination: the next operation resets first.
+  void note_interrupted() {
+    interrupted_ = true;
+    last_result_ = -1;
+  }
 
 private:
   void construct(const Configuration* config, TermManager* terms);

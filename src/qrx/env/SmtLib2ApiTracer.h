@@ -56,6 +56,7 @@ protected:
   std::ostream& outlabel(const Term_* t, std::ostream* out = nullptr);
   // t's label (global mode) or its whole text.
   std::string term_text(const Term_* t);
+  SmtLib2TermPrinter& printer() { return printer_; }
 
 private:
   // Forgets the scope entries above marker position keep of both stacks.

@@ -5,6 +5,7 @@
 #include "qrx/infrastructure/ScopeExit.h"
 #include "qrx/infrastructure/TerminationTest.h"
 #include "qrx/opt/DpllOptimizer.h"
+#include "qrx/opt/OptApiTracers.h"
 
 #include <sstream>
 
@@ -36,10 +37,25 @@ OptEnvironment::OptEnvironment(const Configuration* config, TermManager* terms)
 }
 
 void OptEnvironment::construct() {
+  init_api_tracer();
   box_engine_ = std::make_unique<BoxEngine>(this);
   optimizer_ = std::make_unique<DpllOptimizer>(this);
   receivers_ = {box_engine_.get()};
   get_dpll_solver()->set_optimization_driver(optimizer_.get());
+}
+
+void OptEnvironment::init_api_tracer() {
+  const Configuration& c = get_config();
+  if (c.api_call_trace == 0) return;
+  std::ostream* out = open_trace_stream();
+  if (out == nullptr) return;
+  const bool dump = c.api_call_trace_dump_config;
+  ApiTracer* tracer = nullptr;
+  if (c.api_call_trace == 1 || c.api_call_trace == 3)
+    tracer = new OptSmtLib2ApiTracer(&c, get_term_manager(), out, c.api_call_trace == 1, dump);
+  else if (c.api_call_trace == 2)
+    tracer = new OptCApiTracer(&c, get_term_manager(), out, dump);
+  install_api_tracer(tracer, out);
 }
 
 OptEnvironment::~OptEnvironment() {
@@ -83,19 +99,68 @@ void OptEnvironment::reset_after_interrupted() {
 // ---------------------------------------------------------------------------
 // Checks
 
-int OptEnvironment::check() {
+template <class Run> int OptEnvironment::traced_run(Run&& run) {
+  ApiTracer* tracer = get_api_tracer();
+  if (tracer != nullptr) tracer->trace_ignore(!get_config().trace_opt_inner_calls);
+  trace_ignore(true);
+  int result = -1;
   try {
+    result = run();
+  } catch (const TerminationTest::terminated& t) {
+    mute_notifications_ = false;
+    note_interrupted();
+    trace_ignore(false);
+    throw TerminationTest::terminated(t);
+  } catch (const Exception& e) {
+    mute_notifications_ = false;
+    trace_ignore(false);
+    throw Exception(e.what());
+  }
+  trace_ignore(false);
+  return result;
+}
+
+int OptEnvironment::check() {
+  const int result = traced_run([this] {
     if (stack_.empty()) return do_check();
     if (!get_config().model_generation)
       throw Environment::error("optimizer: model generation must be enabled.");
     return do_check_optimize();
-  } catch (const TerminationTest::terminated& t) {
-    mute_notifications_ = false;
-    throw TerminationTest::terminated(t);
-  } catch (const Exception& e) {
-    mute_notifications_ = false;
-    throw Exception(e.what());
+  });
+  if (ApiTracer* t = get_api_tracer()) t->trace_check();
+  return result;
+}
+
+int OptEnvironment::allsat(const AllSatModelFoundHook& hook,
+                           const std::vector<const Term_*>& important, lbool phase) {
+  const int result = traced_run([&] {
+    if (stack_.empty()) return Environment::allsat(hook, important, phase);
+    return do_allsat(hook, important, phase);
+  });
+  if (ApiTracer* t = get_api_tracer()) t->trace_check_allsat(important);
+  return result;
+}
+
+int OptEnvironment::do_allsat(const AllSatModelFoundHook& hook,
+                              const std::vector<const Term_*>& important, lbool phase) {
+  const int priority = get_config().optimization.priority;
+  if ((priority == 0 || priority == 2) && stack_.size() > 1)
+    throw Environment::error(
+        "allsat: multiple objectives only supported in lexicographic optimization mode");
+  if (do_check_optimize() != 1) return 0;
+  mute_notifications_ = true;
+  ScopeExit unmute([this] { mute_notifications_ = false; });
+  TermManager* tm = get_term_manager();
+  const Term_* f = tm->get_true_term();
+  for (OptSearch* s : stack_) {
+    if (s->value_is_unbounded(0))
+      throw Environment::error("allsat: unbounded objectives not supported");
+    if (s->value_is_strict(0))
+      throw Environment::error("allsat: strict-valued objectives not supported");
+    f = tm->make_and(f, s->make_equal(s->value_to_term(0, nullptr, nullptr)));
   }
+  assert_formula(f);
+  return Environment::allsat(hook, important, phase);
 }
 
 int OptEnvironment::do_check_optimize() {
@@ -124,37 +189,51 @@ int OptEnvironment::do_check_optimize() {
 
 OptSearch* OptEnvironment::make_minimize(const Term_* t, const std::string& id, bool is_signed) {
   if (is_interrupted()) reset_after_interrupted();
-  return factory_.make_minimize(t, id, is_signed);
+  OptSearch* s = factory_.make_minimize(t, id, is_signed);
+  if (ApiTracer* tr = get_api_tracer()) tr->trace_make_minimize(s, t, id, is_signed);
+  return s;
 }
 
 OptSearch* OptEnvironment::make_maximize(const Term_* t, const std::string& id, bool is_signed) {
   if (is_interrupted()) reset_after_interrupted();
-  return factory_.make_maximize(t, id, is_signed);
+  OptSearch* s = factory_.make_maximize(t, id, is_signed);
+  if (ApiTracer* tr = get_api_tracer()) tr->trace_make_maximize(s, t, id, is_signed);
+  return s;
 }
 
 OptSearch* OptEnvironment::make_minmax(const std::vector<const Term_*>& terms,
                                        const std::string& id, bool is_signed) {
   if (!terms.empty() && is_interrupted()) reset_after_interrupted();
-  return factory_.make_minmax(terms, id, is_signed);
+  OptSearch* s = factory_.make_minmax(terms, id, is_signed);
+  if (ApiTracer* tr = get_api_tracer()) tr->trace_make_minmax(s, terms, id, is_signed);
+  return s;
 }
 
 OptSearch* OptEnvironment::make_maxmin(const std::vector<const Term_*>& terms,
                                        const std::string& id, bool is_signed) {
   if (terms.empty()) return nullptr;
   if (is_interrupted()) reset_after_interrupted();
-  return factory_.make_maxmin(terms, id, is_signed);
+  OptSearch* s = factory_.make_maxmin(terms, id, is_signed);
+  if (ApiTracer* tr = get_api_tracer()) tr->trace_make_maxmin(s, terms, id, is_signed);
+  return s;
 }
 
 void OptEnvironment::assert_optsearch(OptSearch* s) {
   if (is_interrupted()) reset_after_interrupted();
-  stack_.assert_optsearch(s);
-  assert_formula(s->get_objective()->constraint);
+  trace_ignore(true);
+  {
+    ScopeExit unmute([this] { trace_ignore(false); });
+    stack_.assert_optsearch(s);
+    assert_formula(s->get_objective()->constraint);
+  }
+  if (ApiTracer* tr = get_api_tracer()) tr->trace_assert_optsearch(s);
   if (!mute_notifications_)
     for (OptNotify* r : receivers_)
       r->notify_assert_objective(s);
 }
 
 void OptEnvironment::destroy_optsearch(OptSearch* s) {
+  if (ApiTracer* tr = get_api_tracer()) tr->trace_destroy_optsearch(s);
   OptSearch::release(s);
 }
 
@@ -183,16 +262,25 @@ void OptEnvironment::get_objectives(std::ostream& out) {
     text += s->to_str();
   text += ")\n";
   out << "\n" << text << std::flush;
+  if (ApiTracer* tr = get_api_tracer()) tr->trace_get_objectives();
 }
 
 void OptEnvironment::load_objective_model(int i) {
+  if (ApiTracer* tr = get_api_tracer()) tr->trace_load_objective_model(i);
   const long n = static_cast<long>(stack_.size());
   if (n == 0) throw Environment::error("load-objective-model: there is no objective.");
   const long k = ((i % n) + n) % n;
-  load_objective_model(stack_[static_cast<std::size_t>(k)], false);
+  do_load_objective_model(stack_[static_cast<std::size_t>(k)], false);
 }
 
 void OptEnvironment::load_objective_model(OptSearch* s, bool force) {
+  // The engines load models while they optimise: only the user's call is traced.
+  if (ApiTracer* tr = get_api_tracer(); tr != nullptr && !mute_notifications_)
+    tr->trace_load_objective_model(s);
+  do_load_objective_model(s, force);
+}
+
+void OptEnvironment::do_load_objective_model(OptSearch* s, bool force) {
   if (!force && !s->search_was_sat())
     throw Environment::error("load-objective-model: objective has no solution.");
   reset_model();

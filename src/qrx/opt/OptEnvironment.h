@@ -13,6 +13,7 @@
 //   env.destroy_optsearch(s);
 #pragma once
 
+#include "qrx/env/ApiTracer.h"
 #include "qrx/env/Environment.h"
 #include "qrx/opt/Engine.h"
 #include "qrx/opt/OptSearch.h"
@@ -35,6 +36,10 @@ public:
   void init() override;
   void assert_formula(const Term_* formula) override;
   int check() override;
+  // Without objectives the plain enumeration; with them the models in which
+  // every objective has its optimum.
+  int allsat(const AllSatModelFoundHook& hook, const std::vector<const Term_*>& important,
+             lbool phase) override;
   void do_reset() override;
   void reset_after_interrupted() override;
 
@@ -70,12 +75,24 @@ public:
   void set_current_model(ModelStore* m) { set_model_store(m); }
 
   int do_check_optimize();
+  int do_allsat(const AllSatModelFoundHook& hook, const std::vector<const Term_*>& important,
+                lbool phase);
   int do_box_optimize(OptSearch* const* first, OptSearch* const* last) {
     return box_engine_->check(first, last);
   }
 
 private:
   void construct();
+  void init_api_tracer();
+  void do_load_objective_model(OptSearch* s, bool force);
+  // Switches the plain tracing of the environment's own solver calls off
+  // (true) or on (false).
+  void trace_ignore(bool b) {
+    if (ApiTracer* t = get_api_tracer()) t->trace_ignore(b);
+  }
+  // Runs a check or an enumeration under the tracing and failure rules of
+  // both: the plain calls it makes leave no trace line.
+  template <class Run> int traced_run(Run&& run);
 
   OptSearchStack stack_;
   OptSearchFactory factory_;
