@@ -51,11 +51,12 @@ enum SearchStatus {
 };
 
 // Inserts before the first group with a greater low level.
-void insert_sorted(GroupList& list, std::unique_ptr<VarsGroup> g) {
+// Answers the position of g in the list.
+std::size_t insert_sorted(GroupList& list, std::unique_ptr<VarsGroup> g) {
   auto at =
       std::upper_bound(list.begin(), list.end(), g->low,
                        [](int low, const std::unique_ptr<VarsGroup>& o) { return low < o->low; });
-  list.insert(at, std::move(g));
+  return static_cast<std::size_t>(list.insert(at, std::move(g)) - list.begin());
 }
 
 // Inserts before the first user with a greater identifier.
@@ -137,23 +138,29 @@ public:
   // need no scan.
   int high_bound = INT_MIN;
   // The highest last level of the top-level groups up to each position
-  // (non-decreasing), rebuilt when stale: every change of the top-level
-  // list but a group added at its end makes it stale.
+  // (non-decreasing). Only the first reach_valid entries hold: a change of
+  // the top-level list at a position cuts the valid part there, and a
+  // lookup extends it only as far as it needs, so that changes made in
+  // level order (commits, removals, dissolutions of a layer's blocks) cost
+  // no rebuild of the whole list each.
   std::vector<int> reach;
-  bool reach_stale = true;
+  std::size_t reach_valid = 0;
+  void invalidate_reach(std::size_t from) { reach_valid = std::min(reach_valid, from); }
 };
 
 std::size_t VarsHandler::first_reaching(int level) {
-  if (reach_stale) {
-    reach.clear();
-    int most = INT_MIN;
-    for (const auto& g : groups) {
-      most = std::max(most, g->high);
-      reach.push_back(most);
+  reach.resize(groups.size());
+  reach_valid = std::min(reach_valid, groups.size());
+  if (reach_valid == 0 || reach[reach_valid - 1] < level) {
+    int most = reach_valid == 0 ? INT_MIN : reach[reach_valid - 1];
+    while (reach_valid < groups.size()) {
+      most = std::max(most, groups[reach_valid]->high);
+      reach[reach_valid++] = most;
+      if (most >= level) break;
     }
-    reach_stale = false;
   }
-  return static_cast<std::size_t>(std::lower_bound(reach.begin(), reach.end(), level) -
+  const auto valid_end = reach.begin() + static_cast<std::ptrdiff_t>(reach_valid);
+  return static_cast<std::size_t>(std::lower_bound(reach.begin(), valid_end, level) -
                                   reach.begin());
 }
 
@@ -249,17 +256,12 @@ VarsGroup* VarsHandler::make_physical(int level, int size, int chunk) {
   }
   VarsGroup* made = g.get();
   high_bound = std::max(high_bound, made->high);
-  if (!reach_stale && (groups.empty() || groups.back()->low <= made->low)) {
-    reach.push_back(std::max(reach.empty() ? INT_MIN : reach.back(), made->high));
-  } else {
-    reach_stale = true;
-  }
-  insert_sorted(groups, std::move(g));
+  invalidate_reach(insert_sorted(groups, std::move(g)));
   return made;
 }
 
 void VarsHandler::remove_group(GroupList& list, std::size_t pos) {
-  if (&list == &groups) reach_stale = true;
+  if (&list == &groups) invalidate_reach(pos);
   std::unique_ptr<VarsGroup> g = std::move(list[pos]);
   list.erase(list.begin() + static_cast<std::ptrdiff_t>(pos));
   log("VarsHandler: removing %s group at level %d, size %d\n",
@@ -383,17 +385,43 @@ bool VarsHandler_release_group(VarsHandler_ptr self, VarsReservation_ptr reserva
 namespace {
 
 // Dissolves the group behind the reservation, the levels being up to date.
-void dissolve_current(VarsHandler_ptr self, VarsReservation_ptr reservation) {
+// A top-level group is destroyed in place and added to doomed: the caller
+// takes the doomed groups out of the list in one pass (a destroyed group
+// holds no user and no sub-group, so later lookups pass over it).
+void dissolve_current(VarsHandler_ptr self, VarsReservation_ptr reservation,
+                      std::vector<VarsGroup*>& doomed) {
   if (reservation->low >= 0 && reservation->high >= 0) {
     Place at = find_holder(self->groups, reservation, self->first_reaching(reservation->low));
-    if (at.list != nullptr) {
-      if (at.list == &self->groups) self->reach_stale = true;
+    if (at.list == &self->groups) {
+      VarsGroup* g = (*at.list)[at.pos].get();
+      self->destroy_group(*g);
+      doomed.push_back(g);
+    } else if (at.list != nullptr) {
       std::unique_ptr<VarsGroup> g = std::move((*at.list)[at.pos]);
       at.list->erase(at.list->begin() + static_cast<std::ptrdiff_t>(at.pos));
       self->destroy_group(*g);
     }
   }
   delete reservation;
+}
+
+void drop_doomed(VarsHandler_ptr self, std::vector<VarsGroup*>& doomed) {
+  if (doomed.empty()) return;
+  std::sort(doomed.begin(), doomed.end());
+  auto& groups = self->groups;
+  std::size_t first = groups.size();
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < groups.size(); ++i) {
+    if (std::binary_search(doomed.begin(), doomed.end(), groups[i].get())) {
+      first = std::min(first, i);
+      continue;
+    }
+    if (kept != i) groups[kept] = std::move(groups[i]);
+    ++kept;
+  }
+  groups.resize(kept);
+  self->invalidate_reach(first);
+  doomed.clear();
 }
 
 void log_dissolving(VarsHandler_ptr self, const VarsReservation* reservation) {
@@ -407,7 +435,9 @@ void log_dissolving(VarsHandler_ptr self, const VarsReservation* reservation) {
 void VarsHandler_dissolve_group(VarsHandler_ptr self, VarsReservation_ptr reservation) {
   log_dissolving(self, reservation);
   VarsHandler_update_levels(self);
-  dissolve_current(self, reservation);
+  std::vector<VarsGroup*> doomed;
+  dissolve_current(self, reservation, doomed);
+  drop_doomed(self, doomed);
 }
 
 void VarsHandler_dissolve_groups(VarsHandler_ptr self, VarsReservation_ptr const* reservations,
@@ -415,17 +445,19 @@ void VarsHandler_dissolve_groups(VarsHandler_ptr self, VarsReservation_ptr const
   if (count <= 0) return;
   log_dissolving(self, reservations[0]);
   VarsHandler_update_levels(self);
-  dissolve_current(self, reservations[0]);
+  std::vector<VarsGroup*> doomed;
+  dissolve_current(self, reservations[0], doomed);
   // Dissolving changes no level, so the update holds for the others.
   for (int i = 1; i < count; ++i) {
     log_dissolving(self, reservations[i]);
-    dissolve_current(self, reservations[i]);
+    dissolve_current(self, reservations[i], doomed);
   }
+  drop_doomed(self, doomed);
 }
 
 void VarsHandler_update_levels(VarsHandler_ptr self) {
   self->update(self->groups);
-  self->reach_stale = true;
+  self->invalidate_reach(0);
   self->high_bound = INT_MIN;
   for (const auto& g : self->groups)
     self->high_bound = std::max(self->high_bound, g->high);
