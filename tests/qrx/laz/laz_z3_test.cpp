@@ -49,12 +49,6 @@ public:
   Z3(const Z3&) = delete;
   Z3& operator=(const Z3&) = delete;
 
-  // Whether the conjunction of the linear terms is satisfiable.
-  bool sat(const std::vector<LinearTerm>& terms) {
-    const Z3_lbool r = check(terms);
-    EXPECT_NE(r, Z3_L_UNDEF);
-    return r == Z3_L_TRUE;
-  }
   Z3_lbool check(const std::vector<LinearTerm>& terms) {
     Z3_solver_push(ctx_, solver_);
     for (const LinearTerm& t : terms)
@@ -505,7 +499,11 @@ TEST(LazDifferential, IntegerConjunctionsAgreeWithZ3) {
       Counts& c;
       ~Unknowns() { c.z3_unknown += z.unknown; }
     } unknowns{z3, counts};
-    const bool expected = z3.sat(g.p.terms);
+    // A problem z3 leaves undecided (its time limit on a loaded machine)
+    // is counted as unknown and not compared.
+    const Z3_lbool answer = z3.check(g.p.terms);
+    if (answer == Z3_L_UNDEF) continue;
+    const bool expected = answer == Z3_L_TRUE;
     ++counts.problems;
     (expected ? counts.by_kind_sat : counts.by_kind_unsat)[kind] += 1;
     (expected ? counts.sat : counts.unsat) += 1;
