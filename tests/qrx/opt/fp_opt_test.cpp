@@ -4,6 +4,7 @@
 // no value strictly better exists (fp.lt / fp.gt against the reported value;
 // for a reported NaN, any value that is not NaN is better), and the model
 // loaded for the objective attains the value and satisfies the input.
+#include "qrx/infrastructure/TerminationTest.h"
 #include "qrx/opt/FpOptSearch.h"
 #include "qrx/opt/OptEnvironment.h"
 #include "qrx/preprocessing/z3_terms.h"
@@ -153,7 +154,8 @@ Problem generate(TermManager* tm, OptEnvironment& env, Format f, std::mt19937& r
     if (rng() % 6 == 0)
       return tm->make_fp_bits_number(QNumber(static_cast<long>(rng() % (1ul << (f.e + f.m + 1)))),
                                      f.e, f.m);
-    const QNumber q = QNumber(static_cast<long>(rng() % 41) - 20) / QNumber(static_cast<long>(1 + rng() % 4));
+    const QNumber q =
+        QNumber(static_cast<long>(rng() % 41) - 20) / QNumber(static_cast<long>(1 + rng() % 4));
     return tm->make_fp_rat_number(q, f.e, f.m, rne);
   };
   auto var = [&]() { return p.vars[rng() % p.vars.size()]; };
@@ -255,6 +257,174 @@ int check_generated(int engine, int rounds, unsigned seed) {
 
 TEST(FpOptSearchZ3, OptimaInsideTheCdclSearchHoldForZ3) {
   EXPECT_GT(check_generated(0, 60, 5), 30);
+}
+
+// The bit engines on the objective's pattern: OFPBS (the default) and OFPBLS.
+TEST(OFPEnginesZ3, OptimaHoldForZ3) {
+  for (int engine : {1, 2})
+    EXPECT_GT(check_generated(engine, 60, 7), 30) << "engine " << engine;
+}
+
+// Fixed Float16 objectives with known optima, for the search inside the
+// CDCL engine and both bit engines: the attractor moves (no negative value:
+// toward +0; no infinity: toward the greatest finite value) and the NaN
+// exclusion.
+TEST(OFPEngines, KnownOptimaForEveryEngine) {
+  enum Constraint { NONE, POSITIVE, FINITE, NEGATIVE, NAN_ONLY };
+  struct Case {
+    Constraint constraint;
+    bool maximize;
+    QNumber bits; // the optimum's pattern
+  };
+  const QNumber minus_inf(0xfc00), plus_inf(0x7c00), max_finite(0x7bff), tiny(1);
+  const QNumber minus_tiny(0x8001), nan(0x7e00);
+  const std::vector<Case> cases = {
+      {NONE, false, minus_inf},   {NONE, true, plus_inf},       {POSITIVE, false, tiny},
+      {FINITE, true, max_finite}, {NEGATIVE, true, minus_tiny}, {NAN_ONLY, false, nan},
+      {NAN_ONLY, true, nan},
+  };
+  for (int engine : {0, 1, 2})
+    for (const Case& k : cases) {
+      Configuration c;
+      c.theory.fp.opt_engine = engine;
+      OptEnvironment env(&c);
+      TermManager* tm = env.get_term_manager();
+      const Term_* x = tm->make_constant(env.declare_function("x", tm->get_fp_type(5, 10)));
+      const Term_* zero = tm->make_fp_bits_number(QNumber(0), 5, 10);
+      switch (k.constraint) {
+      case NONE:
+        break;
+      case POSITIVE:
+        env.assert_formula(tm->make_fp_lt(zero, x));
+        break;
+      case FINITE:
+        env.assert_formula(tm->make_not(tm->make_fp_isinf(x)));
+        break;
+      case NEGATIVE:
+        env.assert_formula(tm->make_fp_lt(x, zero));
+        break;
+      case NAN_ONLY:
+        env.assert_formula(tm->make_fp_isnan(x));
+        break;
+      }
+      OptSearch* s = k.maximize ? env.make_maximize(x, "", false) : env.make_minimize(x, "", false);
+      env.assert_optsearch(s);
+      const std::string where = "engine " + std::to_string(engine) + " constraint " +
+                                std::to_string(k.constraint) + (k.maximize ? " max" : " min");
+      EXPECT_EQ(env.check(), 1) << where;
+      EXPECT_EQ(s->get_status(), OptSearch::SAT_OPTIMAL) << where;
+      EXPECT_EQ(s->value_to_term(OptSearch::OPTIMUM, nullptr, nullptr),
+                tm->make_fp_bits_number(k.bits, 5, 10))
+          << where << ": " << s->value_to_str(OptSearch::OPTIMUM);
+      EXPECT_EQ(env.get_model_value(x), tm->make_fp_bits_number(k.bits, 5, 10)) << where;
+      env.destroy_optsearch(s);
+    }
+}
+
+// (The lazy floating-point solver, mode 0, cannot be built in this system,
+// so its refusals are not reachable.)
+TEST(OFPEngines, FloatingPointSolverModesTheEnginesRefuse) {
+  struct Case {
+    int engine, mode;
+    bool bv_combination;
+    const char* message; // null: accepted
+  };
+  const std::vector<Case> cases = {
+      {1, 2, true, "OFPBS requires eager FP engine (-theory.fp.mode=1)"},
+      {2, 2, true, "OFPBLS is not supported with the ACDCL FP T-Solver."},
+      {0, 2, false, "OMT-based optimization is not supported with the ACDCL FP T-Solver."},
+      {1, 1, true, nullptr},
+      {2, 1, true, nullptr},
+  };
+  for (const Case& k : cases) {
+    Configuration c;
+    c.theory.fp.opt_engine = k.engine;
+    c.theory.fp.mode = k.mode;
+    c.theory.fp.bv_combination_enabled = k.bv_combination;
+    OptEnvironment env(&c);
+    TermManager* tm = env.get_term_manager();
+    const Term_* x = tm->make_constant(env.declare_function("x", tm->get_fp_type(3, 5)));
+    env.assert_formula(tm->make_not(tm->make_fp_isinf(x)));
+    OptSearch* s = env.make_maximize(x, "", false);
+    env.assert_optsearch(s);
+    const std::string where =
+        "engine " + std::to_string(k.engine) + " mode " + std::to_string(k.mode);
+    if (k.message == nullptr) {
+      EXPECT_EQ(env.check(), 1) << where;
+    } else {
+      try {
+        env.check();
+        ADD_FAILURE() << where << ": no error";
+      } catch (const qrx::Exception& e) {
+        EXPECT_STREQ(e.what(), k.message) << where;
+      }
+      // Neither engine ran.
+      EXPECT_EQ(s->get_status(), OptSearch::UNKNOWN) << where;
+    }
+    env.destroy_optsearch(s);
+  }
+}
+
+// A termination test that fires at its n-th poll (never when n is 0).
+class StopAt : public qrx::TerminationTest {
+public:
+  void operator()() const override {
+    if (++polls == fire_at) throw terminated();
+  }
+  int fire_at = 0;
+  mutable int polls = 0;
+};
+
+// After every engine call, answered or left by an exception at any poll of
+// the termination test, the environment is as deep as on entry; the next
+// check then reaches the optimum.
+TEST(OFPEngines, BacktrackPointsAreRestoredAfterEveryCall) {
+  for (int engine : {1, 2}) {
+    Configuration c;
+    c.theory.fp.opt_engine = engine;
+    OptEnvironment env(&c);
+    TermManager* tm = env.get_term_manager();
+    StopAt stop;
+    env.set_termination_test(&stop);
+    const Term_* rne = tm->make_fprounding_even();
+    const Term_* x = tm->make_constant(env.declare_function("x", tm->get_fp_type(5, 10)));
+    const Term_* y = tm->make_constant(env.declare_function("y", tm->get_fp_type(5, 10)));
+    const Term_* two = tm->make_fp_rat_number(QNumber(2), 5, 10, rne);
+    const Term_* hundred = tm->make_fp_rat_number(QNumber(100), 5, 10, rne);
+    env.assert_formula(tm->make_fp_le(tm->make_fp_mul(rne, x, y), hundred));
+    env.push_backtrack_point();
+    env.assert_formula(tm->make_fp_lt(two, y));
+    OptSearch* s = env.make_maximize(tm->make_fp_add(rne, x, y), "", false);
+    env.assert_optsearch(s);
+    ASSERT_EQ(env.check(), 1) << "engine " << engine;
+    EXPECT_EQ(env.num_backtrack_points(), 1u);
+    const Term_* best = s->value_to_term(OptSearch::OPTIMUM, nullptr, nullptr);
+    // Every poll of a check in turn (a sample of them) stops it, until one
+    // past the last lets the check end.
+    const int step = 1 + stop.polls / 20;
+    for (int n = 1;; n += step) {
+      stop.polls = 0;
+      stop.fire_at = n;
+      const std::string where = "engine " + std::to_string(engine) + " poll " + std::to_string(n);
+      int r = -2;
+      try {
+        r = env.check();
+      } catch (const qrx::TerminationTest::terminated&) {
+      }
+      EXPECT_EQ(env.num_backtrack_points(), 1u) << where;
+      stop.fire_at = 0;
+      if (r == -2) r = env.check();
+      EXPECT_EQ(r, 1) << where;
+      EXPECT_EQ(s->value_to_term(OptSearch::OPTIMUM, nullptr, nullptr), best) << where;
+      EXPECT_EQ(env.num_backtrack_points(), 1u) << where;
+      if (stop.polls < n) break;
+    }
+    // An unsatisfiable formula: 0, as deep as before.
+    env.assert_formula(tm->make_fp_isnan(y));
+    EXPECT_EQ(env.check(), 0);
+    EXPECT_EQ(env.num_backtrack_points(), 1u);
+    env.destroy_optsearch(s);
+  }
 }
 
 } // namespace
