@@ -33,7 +33,17 @@ const Term_* ModelSavingEngine::get_model_value(const Term_* t) {
 int BoxEngine::check(OptSearch* const* first, OptSearch* const* last) {
   if (!env_->get_config().solver_enabled) return -1;
   reset_model();
-  const int r = do_box_search(first, last);
+  // A search left by an exception leaves no backtrack point behind.
+  const std::size_t depth = env_->num_backtrack_points();
+  int r;
+  try {
+    r = do_box_search(first, last);
+  } catch (...) {
+    while (env_->num_backtrack_points() > depth)
+      env_->pop_backtrack_point();
+    reset_model();
+    throw;
+  }
   if (first != last && (*first)->search_was_sat()) env_->load_objective_model(*first, false);
   reset_model();
   return r;

@@ -266,9 +266,9 @@ TEST(OFPEnginesZ3, OptimaHoldForZ3) {
 }
 
 // Fixed Float16 objectives with known optima, for the search inside the
-// CDCL engine and both bit engines: the attractor moves (no negative value:
-// toward +0; no infinity: toward the greatest finite value) and the NaN
-// exclusion.
+// CDCL engine and both bit engines: every move of the attractor (no value
+// of the goal's sign: toward the zero; no infinity: toward the greatest
+// finite magnitude) and the NaN exclusion.
 TEST(OFPEngines, KnownOptimaForEveryEngine) {
   enum Constraint { NONE, POSITIVE, FINITE, NEGATIVE, NAN_ONLY };
   struct Case {
@@ -277,11 +277,12 @@ TEST(OFPEngines, KnownOptimaForEveryEngine) {
     QNumber bits; // the optimum's pattern
   };
   const QNumber minus_inf(0xfc00), plus_inf(0x7c00), max_finite(0x7bff), tiny(1);
-  const QNumber minus_tiny(0x8001), nan(0x7e00);
+  const QNumber minus_tiny(0x8001), nan(0x7e00), minus_max_finite(0xfbff);
   const std::vector<Case> cases = {
-      {NONE, false, minus_inf},   {NONE, true, plus_inf},       {POSITIVE, false, tiny},
-      {FINITE, true, max_finite}, {NEGATIVE, true, minus_tiny}, {NAN_ONLY, false, nan},
-      {NAN_ONLY, true, nan},
+      {NONE, false, minus_inf},     {NONE, true, plus_inf},
+      {POSITIVE, false, tiny},      {FINITE, true, max_finite},
+      {NEGATIVE, true, minus_tiny}, {NAN_ONLY, false, nan},
+      {NAN_ONLY, true, nan},        {FINITE, false, minus_max_finite},
   };
   for (int engine : {0, 1, 2})
     for (const Case& k : cases) {
@@ -365,6 +366,42 @@ TEST(OFPEngines, FloatingPointSolverModesTheEnginesRefuse) {
   }
 }
 
+// The box engine with a floating-point objective beside an integer one:
+// each reaches its own optimum, whichever engine takes the floating-point
+// one; an unsatisfiable formula closes both as "unsat" with the answer 0.
+TEST(OFPEngines, BoxEngineMixesFloatingPointAndIntegerObjectives) {
+  for (int engine : {0, 1, 2})
+    for (bool satisfiable : {true, false}) {
+      Configuration c;
+      c.theory.fp.opt_engine = engine;
+      OptEnvironment env(&c);
+      TermManager* tm = env.get_term_manager();
+      const Term_* x = tm->make_constant(env.declare_function("x", tm->get_fp_type(3, 5)));
+      const Term_* n = tm->make_constant(env.declare_function("n", tm->get_int_type()));
+      const Term_* two = tm->make_fp_rat_number(QNumber(2), 3, 5, tm->make_fprounding_even());
+      env.assert_formula(tm->make_and(tm->make_fp_le(x, two), tm->make_leq(n, tm->make_number(3))));
+      if (!satisfiable) env.assert_formula(tm->make_fp_isnan(x));
+      OptSearch* fp = env.make_maximize(x, "", false);
+      OptSearch* in = env.make_maximize(n, "", false);
+      env.assert_optsearch(fp);
+      env.assert_optsearch(in);
+      const std::string where = "engine " + std::to_string(engine);
+      if (satisfiable) {
+        EXPECT_EQ(env.check(), 1) << where;
+        EXPECT_EQ(fp->value_to_term(OptSearch::OPTIMUM, nullptr, nullptr), two) << where;
+        EXPECT_EQ(in->value_to_str(OptSearch::OPTIMUM), "3") << where;
+        env.load_objective_model(1);
+        EXPECT_EQ(env.get_model_value(n), tm->make_number(3)) << where;
+      } else {
+        EXPECT_EQ(env.check(), 0) << where;
+        EXPECT_EQ(fp->get_status(), OptSearch::UNSAT) << where;
+        EXPECT_EQ(in->get_status(), OptSearch::UNSAT) << where;
+      }
+      env.destroy_optsearch(fp);
+      env.destroy_optsearch(in);
+    }
+}
+
 // A termination test that fires at its n-th poll (never when n is 0).
 class StopAt : public qrx::TerminationTest {
 public:
@@ -375,11 +412,12 @@ public:
   mutable int polls = 0;
 };
 
-// After every engine call, answered or left by an exception at any poll of
-// the termination test, the environment is as deep as on entry; the next
-// check then reaches the optimum.
+// After every engine call (the bit engines, and the search inside the CDCL
+// engine that the box engine runs), answered or left by an exception at any
+// poll of the termination test, the environment is as deep as on entry; the
+// next check then reaches the optimum.
 TEST(OFPEngines, BacktrackPointsAreRestoredAfterEveryCall) {
-  for (int engine : {1, 2}) {
+  for (int engine : {0, 1, 2}) {
     Configuration c;
     c.theory.fp.opt_engine = engine;
     OptEnvironment env(&c);
