@@ -7,23 +7,23 @@ namespace qrx::opt {
 
 Engine::Engine(OptEnvironment* env) : env_(env), tm_(env->get_term_manager()) {}
 
-void BoxEngine::reset_model() {
+void ModelSavingEngine::reset_model() {
   ModelStore::release(saved_model_);
   saved_model_ = nullptr;
 }
 
-void BoxEngine::save_model(OptSearch* s) {
+void ModelSavingEngine::save_model(OptSearch* s) {
   reset_model();
   saved_model_ = s->get_model();
   if (saved_model_ != nullptr) saved_model_->add_ref();
 }
 
-void BoxEngine::restore_model() {
+void ModelSavingEngine::restore_model() {
   env_->reset_model();
   env_->set_current_model(saved_model_);
 }
 
-const Term_* BoxEngine::get_model_value(const Term_* t) {
+const Term_* ModelSavingEngine::get_model_value(const Term_* t) {
   ModelStore* m = env_->get_model_store();
   if (m == nullptr) return nullptr;
   if (m->state() == 0) env_->compute_model();
@@ -33,7 +33,17 @@ const Term_* BoxEngine::get_model_value(const Term_* t) {
 int BoxEngine::check(OptSearch* const* first, OptSearch* const* last) {
   if (!env_->get_config().solver_enabled) return -1;
   reset_model();
-  const int r = do_box_search(first, last);
+  // A search left by an exception leaves no backtrack point behind.
+  const std::size_t depth = env_->num_backtrack_points();
+  int r;
+  try {
+    r = do_box_search(first, last);
+  } catch (...) {
+    while (env_->num_backtrack_points() > depth)
+      env_->pop_backtrack_point();
+    reset_model();
+    throw;
+  }
   if (first != last && (*first)->search_was_sat()) env_->load_objective_model(*first, false);
   reset_model();
   return r;
@@ -67,18 +77,36 @@ void BoxEngine::check_config_is_supported(OptSearch* const* pos) {
 
 int BoxEngine::do_box_search(OptSearch* const* first, OptSearch* const* last) {
   if (first == last) return -1;
-  bool sat = false, unknown = false, refuted = false, unhandled = false;
+  bool sat = false, unknown = false, refuted = false, unhandled = false, closing = false;
   int r = -1;
   for (OptSearch* const* p = first; p != last; ++p) {
     OptSearch* s = *p;
+    if (closing) {
+      s->search_start();
+      s->search_step_unsat();
+      continue;
+    }
     if (!s->search_should_start() || !s->theory_solver_enabled()) continue;
     check_config_is_supported(p);
-    // No specialised engine takes an objective yet (none answers
-    // should_handle), so every one is left to the CDCL search and no
-    // engine result can refute or close the range here.
-    unhandled = true;
+    // The first specialised engine that takes the objective optimises it;
+    // the others are left to the CDCL search.
+    bool handled = true;
+    if (env_->get_ofpbs_engine()->should_handle(p))
+      r = env_->do_ofpbs_optimize(p);
+    else if (env_->get_ofpbls_engine()->should_handle(p))
+      r = env_->do_ofpbls_optimize(p);
+    else
+      handled = false;
+    if (!handled) unhandled = true;
+    if (handled && r == 1) sat = true;
+    if (handled && r == -1) unknown = true;
+    if ((handled && r == 0) || refuted) {
+      refuted = true;
+      // A refuted floating-point objective never closes the range.
+      if (!tm_->is_fp_type(TermManager::type_of(s->get_objective()->term))) closing = true;
+    }
   }
-  if (unhandled) {
+  if (unhandled && !closing) {
     std::vector<OptSearch*> copy(first, last);
     const auto& opt = env_->get_config().optimization;
     switch (opt.box_search_mode) {

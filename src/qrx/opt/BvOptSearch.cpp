@@ -173,18 +173,7 @@ void BvOptSearch::candidate_optimum_discard() {
 // Values
 
 const QNumber& BvOptSearch::value_of(int code) const {
-  switch (code) {
-  case OPTIMUM:
-    return opt_value_;
-  case LOWER:
-    return lower_bound_;
-  case UPPER:
-    return upper_bound_;
-  case ERROR:
-    return error_;
-  default:
-    throw Exception("Unrecognized code value.");
-  }
+  return pick_value(code, opt_value_, lower_bound_, upper_bound_, error_);
 }
 
 bool BvOptSearch::value_is_minus_inf(int code) const {

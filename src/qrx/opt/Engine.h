@@ -41,12 +41,32 @@ protected:
   TermManager* tm_;
 };
 
-class BoxEngine : public Engine {
+// An engine that keeps a model of its own during a check: a counted
+// reference to a search's recorded model, put back as the environment's
+// current model when a later check has replaced it.
+class ModelSavingEngine : public Engine {
 public:
-  explicit BoxEngine(OptEnvironment* env) : Engine(env) {}
-  ~BoxEngine() override { reset_model(); }
+  explicit ModelSavingEngine(OptEnvironment* env) : Engine(env) {}
+  ~ModelSavingEngine() override { reset_model(); }
 
   void reset() override { reset_model(); }
+  // Keeps a reference to the search's recorded model.
+  void save_model(OptSearch* s);
+  // The saved model becomes the environment's current model.
+  void restore_model();
+  // The value of t in the environment's current model, computed first
+  // when needed.
+  const Term_* get_model_value(const Term_* t);
+  void reset_model();
+
+protected:
+  ModelStore* saved_model_ = nullptr;
+};
+
+class BoxEngine : public ModelSavingEngine {
+public:
+  explicit BoxEngine(OptEnvironment* env) : ModelSavingEngine(env) {}
+
   int check(OptSearch* const* first, OptSearch* const* last) override;
   using Engine::check;
 
@@ -59,13 +79,6 @@ public:
   // Shuffles the list with the CDCL engine's pseudo-random draws.
   void shuffle(std::vector<OptSearch*>& searches);
   std::size_t next_objective(std::vector<OptSearch*>& searches, std::uint64_t limit, bool shuffle);
-  void save_model(OptSearch* s);
-  void restore_model();
-  const Term_* get_model_value(const Term_* t);
-  void reset_model();
-
-private:
-  ModelStore* saved_model_ = nullptr;
 };
 
 } // namespace qrx::opt

@@ -341,18 +341,7 @@ void LaOptSearch::candidate_optimum_discard() {
 // Values
 
 const DNumber& LaOptSearch::value_of(int code) const {
-  switch (code) {
-  case OPTIMUM:
-    return opt_value_;
-  case LOWER:
-    return lower_bound_;
-  case UPPER:
-    return upper_bound_;
-  case ERROR:
-    return error_;
-  default:
-    throw Exception("Unrecognized code value.");
-  }
+  return pick_value(code, opt_value_, lower_bound_, upper_bound_, error_);
 }
 
 bool LaOptSearch::value_is_unbounded(int code) const {

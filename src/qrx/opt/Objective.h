@@ -4,6 +4,7 @@
 // engines read the fields directly.
 #pragma once
 
+#include "qrx/infrastructure/IEEEFloat.h"
 #include "qrx/infrastructure/QNumber.h"
 #include "qrx/terms/TermBank.h"
 
@@ -43,6 +44,26 @@ public:
   unsigned width;
   QNumber lower;
   QNumber upper;
+  QNumber ideal;
+};
+
+// A floating-point objective: the format, its lowest (-oo) and highest
+// (+oo) values, and the ideal bit pattern (the most negative finite value
+// when minimising, the greatest finite value when maximising).
+class FpObjective : public Objective {
+public:
+  FpObjective(int goal, const Term_* term, const Term_* cost, const Term_* constraint,
+              IEEEFloat::format format, const QNumber& ideal)
+      : Objective(goal, term, cost, constraint), format(format),
+        lowest(format, IEEEFloat::ROUND_NEAREST_EVEN),
+        highest(format, IEEEFloat::ROUND_NEAREST_EVEN), ideal(ideal) {
+    lowest.self_inf(true);
+    highest.self_inf(false);
+  }
+
+  IEEEFloat::format format;
+  IEEEFloat lowest;
+  IEEEFloat highest;
   QNumber ideal;
 };
 

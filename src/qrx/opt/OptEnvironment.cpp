@@ -5,6 +5,7 @@
 #include "qrx/infrastructure/ScopeExit.h"
 #include "qrx/infrastructure/TerminationTest.h"
 #include "qrx/opt/DpllOptimizer.h"
+#include "qrx/opt/OFPEngines.h"
 #include "qrx/opt/OptApiTracers.h"
 
 #include <sstream>
@@ -39,8 +40,10 @@ OptEnvironment::OptEnvironment(const Configuration* config, TermManager* terms)
 void OptEnvironment::construct() {
   init_api_tracer();
   box_engine_ = std::make_unique<BoxEngine>(this);
+  ofpbs_engine_ = std::make_unique<OFPBSEngine>(this);
+  ofpbls_engine_ = std::make_unique<OFPBLSEngine>(this);
   optimizer_ = std::make_unique<DpllOptimizer>(this);
-  receivers_ = {box_engine_.get()};
+  receivers_ = {box_engine_.get(), ofpbs_engine_.get(), ofpbls_engine_.get()};
   get_dpll_solver()->set_optimization_driver(optimizer_.get());
 }
 
@@ -61,6 +64,8 @@ void OptEnvironment::init_api_tracer() {
 OptEnvironment::~OptEnvironment() {
   if (DpllSolver* d = get_dpll_solver()) d->set_optimization_driver(nullptr);
   box_engine_.reset();
+  ofpbs_engine_.reset();
+  ofpbls_engine_.reset();
   receivers_.clear();
   stack_.reset();
 }
@@ -83,6 +88,8 @@ void OptEnvironment::do_reset() {
   Environment::do_reset();
   if (clear_objectives_on_reset_) stack_.reset();
   if (box_engine_ != nullptr) box_engine_->reset();
+  if (ofpbs_engine_ != nullptr) ofpbs_engine_->reset();
+  if (ofpbls_engine_ != nullptr) ofpbls_engine_->reset();
 }
 
 void OptEnvironment::reset_after_interrupted() {
@@ -165,9 +172,11 @@ int OptEnvironment::do_allsat(const AllSatModelFoundHook& hook,
 
 int OptEnvironment::do_check_optimize() {
   if (stack_.empty()) throw Environment::error("optimize: there are no objectives.");
+  // The rebuild after an interruption comes first: the searches take the
+  // new CDCL engine when they are reset.
+  if (is_interrupted()) reset_after_interrupted();
   OptSearch::reset(stack_.begin(), stack_.end());
   const int priority = get_config().optimization.priority;
-  if (is_interrupted()) reset_after_interrupted();
   for (OptNotify* r : receivers_)
     r->notify_check();
   mute_notifications_ = true;

@@ -80,6 +80,11 @@ public:
   int do_box_optimize(OptSearch* const* first, OptSearch* const* last) {
     return box_engine_->check(first, last);
   }
+  // The floating-point bit engines and their single-objective checks.
+  Engine* get_ofpbs_engine() const { return ofpbs_engine_.get(); }
+  Engine* get_ofpbls_engine() const { return ofpbls_engine_.get(); }
+  int do_ofpbs_optimize(OptSearch* const* pos) { return ofpbs_engine_->check(pos); }
+  int do_ofpbls_optimize(OptSearch* const* pos) { return ofpbls_engine_->check(pos); }
 
 private:
   void construct();
@@ -99,6 +104,8 @@ private:
   bool mute_notifications_ = false;
   bool clear_objectives_on_reset_ = true;
   std::unique_ptr<BoxEngine> box_engine_;
+  std::unique_ptr<Engine> ofpbs_engine_;
+  std::unique_ptr<Engine> ofpbls_engine_;
   std::unique_ptr<DpllOptimizer> optimizer_;
   std::vector<OptNotify*> receivers_;
 };

@@ -1,6 +1,7 @@
 #include "qrx/opt/OptSearch.h"
 
 #include "qrx/dpll/DpllSolver.h"
+#include "qrx/infrastructure/Exception.h"
 #include "qrx/infrastructure/ScopeExit.h"
 #include "qrx/opt/OptEnvironment.h"
 
@@ -215,6 +216,10 @@ void OptSearch::distribute_modelstore_values(OptSearch* const* first, OptSearch*
 
 // ---------------------------------------------------------------------------
 // Texts and log lines
+
+void OptSearch::throw_unrecognized_code() {
+  throw Exception("Unrecognized code value.");
+}
 
 std::string OptSearch::print(const Term_* t) {
   std::ostringstream out;

@@ -160,6 +160,25 @@ protected:
   void do_search_step_unsat();
   void do_search_step_sat();
   void do_check_termination();
+  // The value of an api_code among the four a search keeps; "Unrecognized
+  // code value." for any other code.
+  template <class V>
+  static const V& pick_value(int code, const V& opt, const V& lower, const V& upper,
+                             const V& error) {
+    switch (code) {
+    case OPTIMUM:
+      return opt;
+    case LOWER:
+      return lower;
+    case UPPER:
+      return upper;
+    case ERROR:
+      return error;
+    default:
+      throw_unrecognized_code();
+    }
+  }
+  [[noreturn]] static void throw_unrecognized_code();
   // The atom text of t.
   std::string print(const Term_* t);
   // Starts a log message with the search's prefix.

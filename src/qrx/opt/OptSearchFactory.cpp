@@ -2,6 +2,7 @@
 
 #include "qrx/infrastructure/Exception.h"
 #include "qrx/opt/BvOptSearch.h"
+#include "qrx/opt/FpOptSearch.h"
 #include "qrx/opt/LaOptSearch.h"
 #include "qrx/opt/OptEnvironment.h"
 #include "qrx/preprocessing/ToplevelPropagator.h"
@@ -78,8 +79,21 @@ OptSearch* OptSearchFactory::do_make_optsearch(int goal, const Term_* t, const s
                                               lower, upper, ideal));
     break;
   }
-  case FLOATINGPOINT:
-    throw Exception("optimisation of floating-point objectives is not available yet");
+  case FLOATINGPOINT: {
+    const Term_* cost = nullptr;
+    const Term_* k = nullptr;
+    start(t, id, constraint, false, &cost, &k);
+    unsigned long e = 0, m = 0;
+    tm_->is_fp_type(TermManager::type_of(t), &e, &m);
+    const IEEEFloat::format f(e, m);
+    // The finite end of the goal's direction.
+    IEEEFloat ideal(f, IEEEFloat::ROUND_NEAREST_EVEN);
+    const bool maximize = goal == Objective::MAXIMIZE;
+    ideal.self_inf(!maximize);
+    ideal.next_representable(!maximize);
+    s = new FpOptSearch(env_, new FpObjective(goal, t, cost, k, f, ideal.get_bits()));
+    break;
+  }
   case UNSUPPORTED:
     throw Exception("unsupported objective type");
   }
