@@ -67,18 +67,41 @@ void BoxEngine::check_config_is_supported(OptSearch* const* pos) {
 
 int BoxEngine::do_box_search(OptSearch* const* first, OptSearch* const* last) {
   if (first == last) return -1;
-  bool sat = false, unknown = false, refuted = false, unhandled = false;
+  bool sat = false, unknown = false, refuted = false, unhandled = false, closing = false;
   int r = -1;
   for (OptSearch* const* p = first; p != last; ++p) {
     OptSearch* s = *p;
+    if (closing) {
+      s->search_start();
+      s->search_step_unsat();
+      continue;
+    }
     if (!s->search_should_start() || !s->theory_solver_enabled()) continue;
     check_config_is_supported(p);
-    // No specialised engine takes an objective yet (none answers
-    // should_handle), so every one is left to the CDCL search and no
-    // engine result can refute or close the range here.
-    unhandled = true;
+    // The first specialised engine that takes the objective optimises it;
+    // the others are left to the CDCL search below.
+    bool handled = true;
+    if (env_->get_obvbs_engine()->should_handle(p))
+      r = env_->do_obvbs_optimize(p);
+    else if (env_->get_obvwa_engine()->should_handle(p))
+      r = env_->do_obvwa_optimize(p);
+    else
+      handled = false;
+    if (!handled) {
+      unhandled = true;
+    } else if (r == 1) {
+      sat = true;
+    } else if (r == -1) {
+      unknown = true;
+    }
+    // A refuted formula closes every later objective of the range; a
+    // floating-point objective refutes only itself.
+    if ((handled && r == 0) || refuted) {
+      refuted = true;
+      if (!tm_->is_fp_type(TermManager::type_of(s->get_objective()->term))) closing = true;
+    }
   }
-  if (unhandled) {
+  if (unhandled && !closing) {
     std::vector<OptSearch*> copy(first, last);
     const auto& opt = env_->get_config().optimization;
     switch (opt.box_search_mode) {

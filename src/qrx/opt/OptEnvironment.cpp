@@ -5,6 +5,7 @@
 #include "qrx/infrastructure/ScopeExit.h"
 #include "qrx/infrastructure/TerminationTest.h"
 #include "qrx/opt/DpllOptimizer.h"
+#include "qrx/opt/ObvEngines.h"
 
 #include <sstream>
 
@@ -37,14 +38,18 @@ OptEnvironment::OptEnvironment(const Configuration* config, TermManager* terms)
 
 void OptEnvironment::construct() {
   box_engine_ = std::make_unique<BoxEngine>(this);
+  obvbs_engine_ = std::make_unique<OBVBSEngine>(this);
+  obvwa_engine_ = std::make_unique<OBVWAEngine>(this);
   optimizer_ = std::make_unique<DpllOptimizer>(this);
-  receivers_ = {box_engine_.get()};
+  receivers_ = {box_engine_.get(), obvbs_engine_.get(), obvwa_engine_.get()};
   get_dpll_solver()->set_optimization_driver(optimizer_.get());
 }
 
 OptEnvironment::~OptEnvironment() {
   if (DpllSolver* d = get_dpll_solver()) d->set_optimization_driver(nullptr);
   box_engine_.reset();
+  obvbs_engine_.reset();
+  obvwa_engine_.reset();
   receivers_.clear();
   stack_.reset();
 }
@@ -67,6 +72,8 @@ void OptEnvironment::do_reset() {
   Environment::do_reset();
   if (clear_objectives_on_reset_) stack_.reset();
   if (box_engine_ != nullptr) box_engine_->reset();
+  if (obvbs_engine_ != nullptr) obvbs_engine_->reset();
+  if (obvwa_engine_ != nullptr) obvwa_engine_->reset();
 }
 
 void OptEnvironment::reset_after_interrupted() {
