@@ -2,6 +2,7 @@
 
 #include "qrx/bv/EngineFacade.h"
 #include "qrx/bv/eager/EagerBVSolverInterface.h"
+#include "qrx/dpll/DpllPreprocessor.h"
 #include "qrx/dpll/DpllSolver.h"
 #include "qrx/infrastructure/Exception.h"
 #include "qrx/infrastructure/ScopeExit.h"
@@ -126,8 +127,9 @@ bool DpllOptimizer::prefer_bits(DpllSolver& solver, BvOptSearch* s) {
                     : nullptr;
   const auto* o = static_cast<const BvObjective*>(s->get_objective());
   std::vector<bv::BvLit> bits;
-  if (eager == nullptr || !eager->clausifier()->get_bits(o->cost, bits) || bits.size() != o->width)
-    return false;
+  if (eager == nullptr || !eager->clausifier()->has_bits(o->cost)) return false;
+  eager->clausifier()->make_bits(o->cost, bits, eager->sink());
+  if (bits.size() != o->width) return false;
   const std::vector<bool> ideal = ideal_bits(*o);
   bool complete = true;
   std::vector<int> seen;
@@ -148,7 +150,9 @@ bool DpllOptimizer::prefer_bits(DpllSolver& solver, BvOptSearch* s) {
     if (config.opt_bit_phases) solver.set_polarity(v, value ? l_True : l_False);
     if (config.opt_bit_branching) {
       solver.add_preferred_for_branching(v);
-      solver.set_frozen(v, true);
+      // Kept out of variable elimination, and brought back when already
+      // eliminated, so that the search decides it.
+      if (DpllPreprocessor* pp = solver.preprocessor()) pp->request_restore(v);
     }
   }
   return complete && config.opt_bit_phases && config.opt_bit_branching;
