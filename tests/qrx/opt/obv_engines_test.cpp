@@ -36,6 +36,8 @@ struct Variant {
   int engine; // theory.bv.opt_engine: 0 the box search, 1 OBVWA, 2 OBVBS
   bool eager; // theory.bv.eager
   int preprocessing;
+  // theory.bv.opt_bit_phases and opt_bit_branching (OBVWA forces both on)
+  bool phases = true, branching = false;
 };
 
 const Variant kBox{"box", 0, true, 0};
@@ -48,6 +50,10 @@ const Variant kEngines[] = {
     {"OBVBS lazy", 2, false, 0},
     // Bits handed to the CDCL engine must survive variable elimination.
     {"OBVWA preprocessing", 1, true, 1},
+    // OBVBS with the attributes kept as preferred branching variables, and
+    // with nothing handed to the CDCL engine.
+    {"OBVBS branching", 2, true, 0, true, true},
+    {"OBVBS no hints", 2, true, 0, false, false},
 };
 
 struct Goal {
@@ -72,6 +78,8 @@ struct Problem {
     config->theory.bv.opt_engine = v.engine;
     config->theory.bv.eager = v.eager;
     config->dpll.preprocessor.mode = v.preprocessing;
+    config->theory.bv.opt_bit_phases = v.phases;
+    config->theory.bv.opt_bit_branching = v.branching;
     env = std::make_unique<OptEnvironment>(config.get());
     tm = env->get_term_manager();
     std::mt19937 rng(seed);
@@ -286,8 +294,8 @@ TEST(ObvEngines, EngineFailuresAndRefutations) {
           EXPECT_STREQ(e.what(), "unimplemented") << v.name;
         }
         EXPECT_EQ(p.env->get_config().optimization.dpll.opt_dpll_mode, 1) << v.name;
-        EXPECT_TRUE(p.env->get_config().theory.bv.opt_bit_phases) << v.name;
-        EXPECT_FALSE(p.env->get_config().theory.bv.opt_bit_branching) << v.name;
+        EXPECT_EQ(p.env->get_config().theory.bv.opt_bit_phases, v.phases) << v.name;
+        EXPECT_EQ(p.env->get_config().theory.bv.opt_bit_branching, v.branching) << v.name;
       } else {
         EXPECT_EQ(p.env->check(), 1) << v.name;
       }
@@ -311,10 +319,22 @@ TEST(ObvEngines, EngineFailuresAndRefutations) {
     }
   }
   // OBVBS with the solver disabled answers unknown at once.
-  Problem p(7, kEngines[0]);
-  p.env->get_mutable_config().solver_enabled = false;
-  EXPECT_EQ(p.env->do_obvbs_optimize(p.env->optsearch_begin()), -1);
-  EXPECT_EQ(p.searches[0]->get_status(), OptSearch::UNKNOWN);
+  {
+    Problem p(7, kEngines[0]);
+    p.env->get_mutable_config().solver_enabled = false;
+    EXPECT_EQ(p.env->do_obvbs_optimize(p.env->optsearch_begin()), -1);
+    EXPECT_EQ(p.searches[0]->get_status(), OptSearch::UNKNOWN);
+  }
+  // A limit of one satisfiable step ends OBVBS's search at its first model,
+  // which is not claimed optimal.
+  {
+    Problem p(7, kEngines[0]);
+    OptSearch* s = p.searches[0];
+    s->search_impose_limit_on_sat_steps(1);
+    EXPECT_EQ(p.env->do_obvbs_optimize(p.env->optsearch_begin()), 1);
+    EXPECT_EQ(s->get_status(), OptSearch::SAT_PARTIAL);
+    EXPECT_EQ(s->get_stats().get_sat_search_steps(), 1u);
+  }
 }
 
 } // namespace
