@@ -54,7 +54,8 @@ Problem build(const Spec& k, qrx::opt::OptEnvironment* env) {
   std::string decls;
   std::vector<E> xs;
   for (int i = 0; i < 4; ++i) {
-    const std::string name = "x" + std::to_string(i);
+    std::string name = "x";
+    name += std::to_string(i);
     decls += "(declare-fun " + name + " () (_ BitVec " + ws + "))\n";
     xs.push_back({tm->make_constant(env->declare_function(name, tm->get_bv_type(w))), name});
   }
