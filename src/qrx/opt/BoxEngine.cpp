@@ -33,7 +33,17 @@ const Term_* BoxEngine::get_model_value(const Term_* t) {
 int BoxEngine::check(OptSearch* const* first, OptSearch* const* last) {
   if (!env_->get_config().solver_enabled) return -1;
   reset_model();
-  const int r = do_box_search(first, last);
+  // A search that an exception ends leaves no backtrack point behind.
+  const std::size_t depth = env_->num_backtrack_points();
+  int r;
+  try {
+    r = do_box_search(first, last);
+  } catch (...) {
+    while (env_->num_backtrack_points() > depth)
+      env_->pop_backtrack_point();
+    reset_model();
+    throw;
+  }
   if (first != last && (*first)->search_was_sat()) env_->load_objective_model(*first, false);
   reset_model();
   return r;
@@ -154,7 +164,7 @@ int BoxEngine::do_box_dpll_search(std::vector<OptSearch*>& v, bool shuffle_flag)
   dpll->set_optimization_searches(v.data(), v.data() + v.size());
   int r;
   try {
-    r = env_->do_check();
+    r = env_->plain_check();
   } catch (...) {
     dpll->clear_optimization_searches();
     throw;
@@ -198,7 +208,7 @@ int BoxEngine::do_incr_dpll_search(std::vector<OptSearch*>& v, std::uint64_t lim
           env_->add_preferred_for_branching(h, l_True);
         }
     try {
-      r = env_->do_check();
+      r = env_->plain_check();
     } catch (...) {
       dpll->clear_optimization_searches();
       throw;

@@ -3,9 +3,9 @@
 // and unsigned problems each reaches the optimum of the box search, which
 // z3's plain solver proves (nothing strictly better, signed objectives
 // compared through their sign-flipped values; the loaded model satisfies
-// the constraints and attains it); and every engine call, also one that an
-// exception or a termination test ends, leaves the environment with the
-// backtrack points it had on entry.
+// the constraints and attains it); and every engine call (the box search's
+// too), also one that an exception or a termination test ends, leaves the
+// environment with the backtrack points it had on entry.
 #include "qrx/dpll/DpllSolver.h"
 #include "qrx/infrastructure/TerminationTest.h"
 #include "qrx/opt/DpllOptimizer.h"
@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 #include <z3.h>
 
+#include <iterator>
 #include <memory>
 #include <random>
 #include <string>
@@ -228,7 +229,9 @@ private:
 };
 
 TEST(ObvEngines, StoppedChecksLeaveTheBacktrackPointsOfTheirEntry) {
-  for (const Variant& v : kEngines) {
+  std::vector<Variant> variants(std::begin(kEngines), std::end(kEngines));
+  variants.push_back(kBox);
+  for (const Variant& v : variants) {
     for (bool terminate : {true, false}) {
       // Polls of the check further and further in, until one check ends
       // unstopped.
