@@ -89,20 +89,29 @@ int BoxEngine::do_box_search(OptSearch* const* first, OptSearch* const* last) {
     if (!s->search_should_start() || !s->theory_solver_enabled()) continue;
     check_config_is_supported(p);
     // The first specialised engine that takes the objective optimises it;
-    // the others are left to the CDCL search.
+    // the others are left to the CDCL search below.
     bool handled = true;
-    if (env_->get_ofpbs_engine()->should_handle(p))
+    if (env_->get_obvbs_engine()->should_handle(p))
+      r = env_->do_obvbs_optimize(p);
+    else if (env_->get_obvwa_engine()->should_handle(p))
+      r = env_->do_obvwa_optimize(p);
+    else if (env_->get_ofpbs_engine()->should_handle(p))
       r = env_->do_ofpbs_optimize(p);
     else if (env_->get_ofpbls_engine()->should_handle(p))
       r = env_->do_ofpbls_optimize(p);
     else
       handled = false;
-    if (!handled) unhandled = true;
-    if (handled && r == 1) sat = true;
-    if (handled && r == -1) unknown = true;
+    if (!handled) {
+      unhandled = true;
+    } else if (r == 1) {
+      sat = true;
+    } else if (r == -1) {
+      unknown = true;
+    }
+    // A refuted formula closes every later objective of the range; a
+    // floating-point objective refutes only itself.
     if ((handled && r == 0) || refuted) {
       refuted = true;
-      // A refuted floating-point objective never closes the range.
       if (!tm_->is_fp_type(TermManager::type_of(s->get_objective()->term))) closing = true;
     }
   }
@@ -159,7 +168,7 @@ int BoxEngine::do_box_dpll_search(std::vector<OptSearch*>& v, bool shuffle_flag)
   dpll->set_optimization_searches(v.data(), v.data() + v.size());
   int r;
   try {
-    r = env_->do_check();
+    r = env_->plain_check();
   } catch (...) {
     dpll->clear_optimization_searches();
     throw;
@@ -203,7 +212,7 @@ int BoxEngine::do_incr_dpll_search(std::vector<OptSearch*>& v, std::uint64_t lim
           env_->add_preferred_for_branching(h, l_True);
         }
     try {
-      r = env_->do_check();
+      r = env_->plain_check();
     } catch (...) {
       dpll->clear_optimization_searches();
       throw;

@@ -1,13 +1,20 @@
 #include "qrx/opt/DpllOptimizer.h"
 
+#include "qrx/bv/EngineFacade.h"
+#include "qrx/bv/eager/EagerBVSolverInterface.h"
+#include "qrx/dpll/DpllPreprocessor.h"
 #include "qrx/dpll/DpllSolver.h"
 #include "qrx/infrastructure/Exception.h"
 #include "qrx/infrastructure/ScopeExit.h"
 #include "qrx/laz/LaSolverInterface.h"
+#include "qrx/opt/BvOptSearch.h"
 #include "qrx/opt/LaOptSearch.h"
+#include "qrx/opt/ObvEngines.h"
 #include "qrx/opt/OptEnvironment.h"
 #include "qrx/opt/OptSearch.h"
 #include "qrx/tmanager/TheoryManager.h"
+
+#include <algorithm>
 
 namespace qrx::opt {
 
@@ -104,10 +111,61 @@ void DpllOptimizer::record_model(OptSearch* s, const std::vector<OptSearch*>& se
                                      s != nullptr);
 }
 
+bool DpllOptimizer::bits_ordered(const OptSearch* s) const {
+  return std::find(bits_ordered_.begin(), bits_ordered_.end(), s) != bits_ordered_.end();
+}
+
+bool DpllOptimizer::prefer_bits(DpllSolver& solver, BvOptSearch* s) {
+  const auto& config = env_->get_config().theory.bv;
+  if (!config.opt_bit_phases && !config.opt_bit_branching) return false;
+  // Only the eager engine's bits are variables of this engine.
+  TheoryManager* tm = env_->get_theory_manager();
+  if (tm == nullptr || tm->num_solvers() <= TheoryManager::BV) return false;
+  auto* facade = dynamic_cast<EngineFacade*>(tm->solver(TheoryManager::BV));
+  auto* eager = facade != nullptr
+                    ? dynamic_cast<bv::eager::EagerBVSolverInterface*>(facade->engine())
+                    : nullptr;
+  const auto* o = static_cast<const BvObjective*>(s->get_objective());
+  std::vector<bv::BvLit> bits;
+  if (eager == nullptr || !eager->clausifier()->has_bits(o->cost)) return false;
+  eager->clausifier()->make_bits(o->cost, bits, eager->sink());
+  if (bits.size() != o->width) return false;
+  const std::vector<bool> ideal = ideal_bits(*o);
+  bool complete = true;
+  std::vector<int> seen;
+  for (std::size_t i = bits.size(); i-- > 0;) {
+    const bv::BvLit l = bits[i];
+    if (l == 1 || l == -1) continue;
+    if (l == 0) {
+      complete = false;
+      continue;
+    }
+    const int lit = bv::bvlit_to_dpll(l);
+    const int v = lit >> 1;
+    // A variable shared by several bits keeps the phase of its most
+    // significant one.
+    if (std::find(seen.begin(), seen.end(), v) != seen.end()) continue;
+    seen.push_back(v);
+    const bool value = ideal[i] != ((lit & 1) != 0);
+    if (config.opt_bit_phases) solver.set_polarity(v, value ? l_True : l_False);
+    if (config.opt_bit_branching) {
+      solver.add_preferred_for_branching(v);
+      // Kept out of variable elimination, and brought back when already
+      // eliminated, so that the search decides it.
+      if (DpllPreprocessor* pp = solver.preprocessor()) pp->request_restore(v);
+    }
+  }
+  return complete && config.opt_bit_phases && config.opt_bit_branching;
+}
+
 bool DpllOptimizer::optimize(DpllSolver& solver, const std::vector<OptSearch*>& searches,
                              const std::vector<dpll::Lit>& assumptions) {
   for (OptSearch* s : searches)
     if (s->search_should_start() && s->theory_solver_enabled()) s->search_start();
+  bits_ordered_.clear();
+  for (OptSearch* s : searches)
+    if (auto* b = dynamic_cast<BvOptSearch*>(s); b != nullptr && s->search_should_continue())
+      if (prefer_bits(solver, b)) bits_ordered_.push_back(s);
   if (!solver.solve(assumptions)) {
     for (OptSearch* s : searches)
       if (s->search_should_continue()) s->search_step_unsat();

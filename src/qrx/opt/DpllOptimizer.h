@@ -15,6 +15,7 @@
 
 namespace qrx::opt {
 
+class BvOptSearch;
 class LaOptSearch;
 class OptEnvironment;
 class OptSearch;
@@ -35,7 +36,17 @@ public:
   // close) would otherwise never end.
   static constexpr std::uint64_t kStepLimit = 2000;
 
+  // Whether the last optimisation decided every cost bit of s first, most
+  // significant first, each at its value in the objective's ideal value:
+  // its first model was then optimal.
+  bool bits_ordered(const OptSearch* s) const;
+
 private:
+  // Hands the cost bits of a bit-vector search to the engine as the
+  // bit-vector optimisation settings ask (their phases at the ideal value's
+  // bits, and first for branching); true when both settings are on and
+  // every bit that is not a constant was handed over.
+  bool prefer_bits(DpllSolver& solver, BvOptSearch* s);
   // Hands the model of the current assignment to s and to every other
   // search of the list it improves; target, when given, is the simplex's
   // optimum of s over the model's bounds.
@@ -48,6 +59,7 @@ private:
                  la::DNumber* target);
 
   OptEnvironment* env_;
+  std::vector<const OptSearch*> bits_ordered_;
   // The search whose simplex optimum the next model records, or null.
   LaOptSearch* lp_search_ = nullptr;
   bool lp_known_ = false;

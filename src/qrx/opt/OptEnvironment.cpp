@@ -6,6 +6,7 @@
 #include "qrx/infrastructure/TerminationTest.h"
 #include "qrx/opt/DpllOptimizer.h"
 #include "qrx/opt/OFPEngines.h"
+#include "qrx/opt/ObvEngines.h"
 #include "qrx/opt/OptApiTracers.h"
 
 #include <sstream>
@@ -40,10 +41,13 @@ OptEnvironment::OptEnvironment(const Configuration* config, TermManager* terms)
 void OptEnvironment::construct() {
   init_api_tracer();
   box_engine_ = std::make_unique<BoxEngine>(this);
+  obvbs_engine_ = std::make_unique<OBVBSEngine>(this);
+  obvwa_engine_ = std::make_unique<OBVWAEngine>(this);
   ofpbs_engine_ = std::make_unique<OFPBSEngine>(this);
   ofpbls_engine_ = std::make_unique<OFPBLSEngine>(this);
   optimizer_ = std::make_unique<DpllOptimizer>(this);
-  receivers_ = {box_engine_.get(), ofpbs_engine_.get(), ofpbls_engine_.get()};
+  receivers_ = {box_engine_.get(), obvbs_engine_.get(), obvwa_engine_.get(), ofpbs_engine_.get(),
+                ofpbls_engine_.get()};
   get_dpll_solver()->set_optimization_driver(optimizer_.get());
 }
 
@@ -64,6 +68,8 @@ void OptEnvironment::init_api_tracer() {
 OptEnvironment::~OptEnvironment() {
   if (DpllSolver* d = get_dpll_solver()) d->set_optimization_driver(nullptr);
   box_engine_.reset();
+  obvbs_engine_.reset();
+  obvwa_engine_.reset();
   ofpbs_engine_.reset();
   ofpbls_engine_.reset();
   receivers_.clear();
@@ -88,6 +94,8 @@ void OptEnvironment::do_reset() {
   Environment::do_reset();
   if (clear_objectives_on_reset_) stack_.reset();
   if (box_engine_ != nullptr) box_engine_->reset();
+  if (obvbs_engine_ != nullptr) obvbs_engine_->reset();
+  if (obvwa_engine_ != nullptr) obvwa_engine_->reset();
   if (ofpbs_engine_ != nullptr) ofpbs_engine_->reset();
   if (ofpbls_engine_ != nullptr) ofpbls_engine_->reset();
 }

@@ -80,6 +80,18 @@ public:
   int do_box_optimize(OptSearch* const* first, OptSearch* const* last) {
     return box_engine_->check(first, last);
   }
+  int do_obvbs_optimize(OptSearch* const* pos) { return obvbs_engine_->check(pos); }
+  int do_obvwa_optimize(OptSearch* const* pos) { return obvwa_engine_->check(pos); }
+  Engine* get_obvbs_engine() const { return obvbs_engine_.get(); }
+  Engine* get_obvwa_engine() const { return obvwa_engine_.get(); }
+  DpllOptimizer* get_optimizer() const { return optimizer_.get(); }
+  // The satisfiability check of the asserted formulas alone, whatever the
+  // objectives: 1, 0 or -1; a termination marks the environment
+  // interrupted.
+  int plain_check() { return Environment::check(); }
+  // The environment's own settings, for an engine that overrides some of
+  // them during its check and restores them before it returns.
+  Configuration& get_mutable_config() { return const_cast<Configuration&>(get_config()); }
   // The floating-point bit engines and their single-objective checks.
   Engine* get_ofpbs_engine() const { return ofpbs_engine_.get(); }
   Engine* get_ofpbls_engine() const { return ofpbls_engine_.get(); }
@@ -104,6 +116,8 @@ private:
   bool mute_notifications_ = false;
   bool clear_objectives_on_reset_ = true;
   std::unique_ptr<BoxEngine> box_engine_;
+  std::unique_ptr<Engine> obvbs_engine_;
+  std::unique_ptr<Engine> obvwa_engine_;
   std::unique_ptr<Engine> ofpbs_engine_;
   std::unique_ptr<Engine> ofpbls_engine_;
   std::unique_ptr<DpllOptimizer> optimizer_;
