@@ -5,6 +5,7 @@
 #include "dd_fixture.h"
 
 #include <algorithm>
+#include <cmath>
 #include <numeric>
 
 using namespace ddtest;
@@ -267,6 +268,44 @@ TEST(BddManager, InterruptAbandonsTheOperationAndLeavesTheManagerUsable) {
   EXPECT_TRUE(interrupted);
   EXPECT_GT(polls, 0);
   Cudd_SetInterruptHook(dd, nullptr, nullptr);
+  DdNode* ok = Cudd_bddAnd(dd, acc, Cudd_bddIthVar(dd, 0));
+  EXPECT_NE(ok, nullptr);
+  Cudd_RecursiveDeref(dd, acc);
+  EXPECT_EQ(Cudd_CheckZeroRef(dd), 0);
+  Cudd_Quit(dd);
+}
+
+// A manager given little memory refuses to grow its store beyond it: the
+// operation that would need more fails with the error code, the store stays
+// within the limit, and the manager stays usable afterwards.
+TEST(BddManager, TheMemoryLimitFailsTheOperationAndLeavesTheManagerUsable) {
+  const unsigned long limit = 4ul << 20;
+  DdManager* dd = Cudd_Init(40, 0, 256, 1 << 14, limit, leaf(L_ZERO), leaf(L_ONE), leaf(L_FALSE),
+                            leaf(L_TRUE), nullptr, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(dd, nullptr);
+  // The sum of products x_i & x_(i+20) takes 2^(i+1) nodes at step i.
+  DdNode* acc = Cudd_ReadLogicFalse(dd);
+  Cudd_Ref(acc);
+  int failedAt = -1;
+  for (int i = 0; i < 20 && failedAt < 0; ++i) {
+    DdNode* p = Cudd_bddAnd(dd, Cudd_bddIthVar(dd, i), Cudd_bddIthVar(dd, i + 20));
+    ASSERT_NE(p, nullptr);
+    Cudd_Ref(p);
+    DdNode* t = Cudd_bddOr(dd, acc, p);
+    Cudd_RecursiveDeref(dd, p);
+    if (t == nullptr) {
+      EXPECT_EQ(Cudd_ReadErrorCode(dd), CUDD_MAX_MEM_EXCEEDED);
+      failedAt = i;
+      break;
+    }
+    Cudd_Ref(t);
+    Cudd_RecursiveDeref(dd, acc);
+    acc = t;
+  }
+  EXPECT_GT(failedAt, 10);
+  EXPECT_LE(Cudd_ReadPeakMemory(dd), static_cast<long>(limit));
+  // What was built before the failure is intact and operations still work.
+  EXPECT_DOUBLE_EQ(Cudd_CountMinterm(dd, acc, 40), std::ldexp(1.0 - std::pow(0.75, failedAt), 40));
   DdNode* ok = Cudd_bddAnd(dd, acc, Cudd_bddIthVar(dd, 0));
   EXPECT_NE(ok, nullptr);
   Cudd_RecursiveDeref(dd, acc);
