@@ -4,10 +4,12 @@
 #include "qrx/bv/eager/EagerBVSolverInterface.h"
 #include "qrx/dpll/DpllPreprocessor.h"
 #include "qrx/dpll/DpllSolver.h"
+#include "qrx/fp/FpBvEagerSolver.h"
 #include "qrx/infrastructure/Exception.h"
 #include "qrx/infrastructure/ScopeExit.h"
 #include "qrx/laz/LaSolverInterface.h"
 #include "qrx/opt/BvOptSearch.h"
+#include "qrx/opt/FpOptSearch.h"
 #include "qrx/opt/LaOptSearch.h"
 #include "qrx/opt/ObvEngines.h"
 #include "qrx/opt/OptEnvironment.h"
@@ -115,22 +117,45 @@ bool DpllOptimizer::bits_ordered(const OptSearch* s) const {
   return std::find(bits_ordered_.begin(), bits_ordered_.end(), s) != bits_ordered_.end();
 }
 
-bool DpllOptimizer::prefer_bits(DpllSolver& solver, BvOptSearch* s) {
-  const auto& config = env_->get_config().theory.bv;
-  if (!config.opt_bit_phases && !config.opt_bit_branching) return false;
-  // Only the eager engine's bits are variables of this engine.
+bool DpllOptimizer::prefer_bits(DpllSolver& solver, OptSearch* s) {
   TheoryManager* tm = env_->get_theory_manager();
-  if (tm == nullptr || tm->num_solvers() <= TheoryManager::BV) return false;
-  auto* facade = dynamic_cast<EngineFacade*>(tm->solver(TheoryManager::BV));
-  auto* eager = facade != nullptr
-                    ? dynamic_cast<bv::eager::EagerBVSolverInterface*>(facade->engine())
-                    : nullptr;
-  const auto* o = static_cast<const BvObjective*>(s->get_objective());
+  const auto& theory = env_->get_config().theory;
   std::vector<bv::BvLit> bits;
-  if (eager == nullptr || !eager->clausifier()->has_bits(o->cost)) return false;
-  eager->clausifier()->make_bits(o->cost, bits, eager->sink());
-  if (bits.size() != o->width) return false;
-  const std::vector<bool> ideal = ideal_bits(*o);
+  std::vector<bool> ideal;
+  bool phases = false;
+  bool branching = false;
+  if (auto* b = dynamic_cast<BvOptSearch*>(s)) {
+    phases = theory.bv.opt_bit_phases;
+    branching = theory.bv.opt_bit_branching;
+    if ((!phases && !branching) || tm == nullptr || tm->num_solvers() <= TheoryManager::BV)
+      return false;
+    // Only the eager engine's bits are variables of this engine.
+    auto* facade = dynamic_cast<EngineFacade*>(tm->solver(TheoryManager::BV));
+    auto* eager = facade != nullptr
+                      ? dynamic_cast<bv::eager::EagerBVSolverInterface*>(facade->engine())
+                      : nullptr;
+    const auto* o = static_cast<const BvObjective*>(b->get_objective());
+    if (eager == nullptr || !eager->clausifier()->has_bits(o->cost)) return false;
+    eager->clausifier()->make_bits(o->cost, bits, eager->sink());
+    if (bits.size() != o->width) return false;
+    ideal = ideal_bits(*o);
+  } else if (dynamic_cast<FpOptSearch*>(s) != nullptr) {
+    phases = theory.fp.opt_bit_phases;
+    branching = theory.fp.opt_bit_branching;
+    if ((!phases && !branching) || tm == nullptr || tm->num_solvers() <= TheoryManager::FP)
+      return false;
+    // Only the bit-blasting engine has bits for the objective's pattern.
+    auto* facade = dynamic_cast<EngineFacade*>(tm->solver(TheoryManager::FP));
+    auto* eager =
+        facade != nullptr ? dynamic_cast<fp::FpBvEagerSolver*>(facade->engine()) : nullptr;
+    const auto* o = static_cast<const FpObjective*>(s->get_objective());
+    if (eager == nullptr) return false;
+    eager->fp_bv_comb_get_bits(o->cost, bits);
+    if (bits.empty()) return false;
+    ideal = pattern_bits(o->ideal, static_cast<unsigned>(bits.size()));
+  } else {
+    return false;
+  }
   bool complete = true;
   std::vector<int> seen;
   for (std::size_t i = bits.size(); i-- > 0;) {
@@ -147,15 +172,15 @@ bool DpllOptimizer::prefer_bits(DpllSolver& solver, BvOptSearch* s) {
     if (std::find(seen.begin(), seen.end(), v) != seen.end()) continue;
     seen.push_back(v);
     const bool value = ideal[i] != ((lit & 1) != 0);
-    if (config.opt_bit_phases) solver.set_polarity(v, value ? l_True : l_False);
-    if (config.opt_bit_branching) {
+    if (phases) solver.set_polarity(v, value ? l_True : l_False);
+    if (branching) {
       solver.add_preferred_for_branching(v);
       // Kept out of variable elimination, and brought back when already
       // eliminated, so that the search decides it.
       if (DpllPreprocessor* pp = solver.preprocessor()) pp->request_restore(v);
     }
   }
-  return complete && config.opt_bit_phases && config.opt_bit_branching;
+  return complete && phases && branching;
 }
 
 bool DpllOptimizer::optimize(DpllSolver& solver, const std::vector<OptSearch*>& searches,
@@ -164,8 +189,7 @@ bool DpllOptimizer::optimize(DpllSolver& solver, const std::vector<OptSearch*>& 
     if (s->search_should_start() && s->theory_solver_enabled()) s->search_start();
   bits_ordered_.clear();
   for (OptSearch* s : searches)
-    if (auto* b = dynamic_cast<BvOptSearch*>(s); b != nullptr && s->search_should_continue())
-      if (prefer_bits(solver, b)) bits_ordered_.push_back(s);
+    if (s->search_should_continue() && prefer_bits(solver, s)) bits_ordered_.push_back(s);
   if (!solver.solve(assumptions)) {
     for (OptSearch* s : searches)
       if (s->search_should_continue()) s->search_step_unsat();

@@ -42,11 +42,12 @@ public:
   bool bits_ordered(const OptSearch* s) const;
 
 private:
-  // Hands the cost bits of a bit-vector search to the engine as the
-  // bit-vector optimisation settings ask (their phases at the ideal value's
+  // Hands the cost bits of a bit-vector search, or the bit pattern of a
+  // floating-point one under the bit-blasting engine, to the engine as that
+  // theory's optimisation settings ask (their phases at the ideal value's
   // bits, and first for branching); true when both settings are on and
   // every bit that is not a constant was handed over.
-  bool prefer_bits(DpllSolver& solver, BvOptSearch* s);
+  bool prefer_bits(DpllSolver& solver, OptSearch* s);
   // Hands the model of the current assignment to s and to every other
   // search of the list it improves; target, when given, is the simplex's
   // optimum of s over the model's bounds.

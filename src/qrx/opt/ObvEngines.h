@@ -26,6 +26,8 @@ namespace qrx::opt {
 
 class BvObjective;
 
+// The bits of an unsigned pattern of width bits, least significant first.
+std::vector<bool> pattern_bits(const QNumber& pattern, unsigned width);
 // The bits of the objective's ideal value, least significant first.
 std::vector<bool> ideal_bits(const BvObjective& o);
 
