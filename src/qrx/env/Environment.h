@@ -422,6 +422,12 @@ public:
   std::uint64_t get_asserted_count() const { return asserted_count_; }
   bool owns_term_manager() const { return owns_tm_; }
   bool is_interrupted() const { return interrupted_; }
+  // Marks the environment as left by an interrupted check (an engine that
+  // drives checks of its own caught the termination).
+  void set_interrupted() {
+    interrupted_ = true;
+    last_result_ = -1;
+  }
   int get_last_result() const { return last_result_; }
   int get_unsat_depth() const { return unsat_depth_; }
 

@@ -37,14 +37,23 @@ OptEnvironment::OptEnvironment(const Configuration* config, TermManager* terms)
 
 void OptEnvironment::construct() {
   box_engine_ = std::make_unique<BoxEngine>(this);
+  unilex_engine_ = std::make_unique<UniLexEngine>(this);
+  itelex_engine_ = std::make_unique<IteLexEngine>(this);
+  pareto_gia_engine_ = std::make_unique<ParetoGiaEngine>(this);
+  pareto_lex_engine_ = std::make_unique<ParetoLexEngine>(this);
   optimizer_ = std::make_unique<DpllOptimizer>(this);
-  receivers_ = {box_engine_.get()};
+  receivers_ = {box_engine_.get(), unilex_engine_.get(), itelex_engine_.get(),
+                pareto_gia_engine_.get(), pareto_lex_engine_.get()};
   get_dpll_solver()->set_optimization_driver(optimizer_.get());
 }
 
 OptEnvironment::~OptEnvironment() {
   if (DpllSolver* d = get_dpll_solver()) d->set_optimization_driver(nullptr);
   box_engine_.reset();
+  unilex_engine_.reset();
+  itelex_engine_.reset();
+  pareto_gia_engine_.reset();
+  pareto_lex_engine_.reset();
   receivers_.clear();
   stack_.reset();
 }
@@ -67,6 +76,12 @@ void OptEnvironment::do_reset() {
   Environment::do_reset();
   if (clear_objectives_on_reset_) stack_.reset();
   if (box_engine_ != nullptr) box_engine_->reset();
+  if (unilex_engine_ != nullptr) {
+    unilex_engine_->reset();
+    itelex_engine_->reset();
+    pareto_gia_engine_->reset();
+    pareto_lex_engine_->reset();
+  }
 }
 
 void OptEnvironment::reset_after_interrupted() {
@@ -91,6 +106,7 @@ int OptEnvironment::check() {
     return do_check_optimize();
   } catch (const TerminationTest::terminated& t) {
     mute_notifications_ = false;
+    set_interrupted();
     throw TerminationTest::terminated(t);
   } catch (const Exception& e) {
     mute_notifications_ = false;
@@ -100,9 +116,11 @@ int OptEnvironment::check() {
 
 int OptEnvironment::do_check_optimize() {
   if (stack_.empty()) throw Environment::error("optimize: there are no objectives.");
+  // Rebuilding the solver after an interruption comes first: a search
+  // takes the CDCL engine of the moment when it is reset.
+  if (is_interrupted()) reset_after_interrupted();
   OptSearch::reset(stack_.begin(), stack_.end());
   const int priority = get_config().optimization.priority;
-  if (is_interrupted()) reset_after_interrupted();
   for (OptNotify* r : receivers_)
     r->notify_check();
   mute_notifications_ = true;
@@ -111,9 +129,31 @@ int OptEnvironment::do_check_optimize() {
   case 0:
     return box_engine_->check(stack_.begin(), stack_.end());
   case 1:
-    throw Exception("lexicographic optimisation is not available yet");
+    return do_lex_optimize(stack_.begin(), stack_.end());
   case 2:
-    throw Exception("Pareto optimisation is not available yet");
+    return do_par_optimize(stack_.begin(), stack_.end());
+  default:
+    return -1;
+  }
+}
+
+int OptEnvironment::do_lex_optimize(OptSearch* const* first, OptSearch* const* last) {
+  switch (get_config().optimization.lex_engine) {
+  case 0:
+    return unilex_engine_->check(first, last);
+  case 1:
+    return itelex_engine_->check(first, last);
+  default:
+    return -1;
+  }
+}
+
+int OptEnvironment::do_par_optimize(OptSearch* const* first, OptSearch* const* last) {
+  switch (get_config().optimization.pareto_engine) {
+  case 0:
+    return pareto_gia_engine_->check(first, last);
+  case 1:
+    return pareto_lex_engine_->check(first, last);
   default:
     return -1;
   }
@@ -175,6 +215,19 @@ void OptEnvironment::pop_obj_backtrack_point() {
 void OptEnvironment::set_partial_model_handler(const OptModelFoundHook* h) {
   factory_.set_partial_model_handler(h);
   OptSearch::set_partial_model_handler(h, stack_.begin(), stack_.end());
+}
+
+void OptEnvironment::set_pareto_model_handler(const OptModelFoundHook* h) {
+  switch (get_config().optimization.pareto_engine) {
+  case 0:
+    pareto_gia_engine_->set_pareto_model_handler(h);
+    break;
+  case 1:
+    pareto_lex_engine_->set_pareto_model_handler(h);
+    break;
+  default:
+    break;
+  }
 }
 
 void OptEnvironment::get_objectives(std::ostream& out) {

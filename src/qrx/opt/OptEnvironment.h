@@ -15,6 +15,8 @@
 
 #include "qrx/env/Environment.h"
 #include "qrx/opt/Engine.h"
+#include "qrx/opt/LexEngine.h"
+#include "qrx/opt/ParetoEngine.h"
 #include "qrx/opt/OptSearch.h"
 #include "qrx/opt/OptSearchFactory.h"
 
@@ -61,6 +63,8 @@ public:
   void pop_obj_backtrack_point();
   std::size_t num_obj_backtrack_points() const { return stack_.num_backtrack_points(); }
   void set_partial_model_handler(const OptModelFoundHook* h);
+  // Goes to the Pareto engine that the configuration selects.
+  void set_pareto_model_handler(const OptModelFoundHook* h);
   bool notifications_muted() const { return mute_notifications_; }
 
   // A counted reference to a complete model of the current assignment
@@ -73,6 +77,14 @@ public:
   int do_box_optimize(OptSearch* const* first, OptSearch* const* last) {
     return box_engine_->check(first, last);
   }
+  // The lexicographic engine of the configuration; -1 for an unknown one.
+  int do_lex_optimize(OptSearch* const* first, OptSearch* const* last);
+  // The Pareto engine of the configuration; -1 for an unknown one.
+  int do_par_optimize(OptSearch* const* first, OptSearch* const* last);
+  int do_pareto_lex_optimize(OptSearch* const* first, OptSearch* const* last) {
+    return itelex_engine_->check_pareto(first, last);
+  }
+  BoxEngine* get_box_engine() const { return box_engine_.get(); }
 
 private:
   void construct();
@@ -82,6 +94,10 @@ private:
   bool mute_notifications_ = false;
   bool clear_objectives_on_reset_ = true;
   std::unique_ptr<BoxEngine> box_engine_;
+  std::unique_ptr<UniLexEngine> unilex_engine_;
+  std::unique_ptr<IteLexEngine> itelex_engine_;
+  std::unique_ptr<ParetoGiaEngine> pareto_gia_engine_;
+  std::unique_ptr<ParetoLexEngine> pareto_lex_engine_;
   std::unique_ptr<DpllOptimizer> optimizer_;
   std::vector<OptNotify*> receivers_;
 };
