@@ -156,6 +156,27 @@ TEST(ParetoEngineZ3, ALoneObjectiveIsOptimisedInFull) {
     }
 }
 
+// An assertion or an objective backtrack point between two checks starts
+// the enumeration again: a lone objective's one point comes once more
+// where the next check would answer 0.
+TEST(ParetoEngine, AssertionsAndBacktrackPointsRestartTheEnumeration) {
+  for (int engine : {0, 1})
+    for (int event = 0; event < 3; ++event) {
+      EngineRig p({2, 1, engine, 0});
+      const Term_* x = p.var("x");
+      p.constrain(p.tm->make_and(p.tm->make_leq(p.num(0), x), p.tm->make_leq(x, p.num(3))));
+      p.objective(x, true, false);
+      p.assert_all();
+      ASSERT_EQ(p.env->check(), 1);
+      if (event == 0) p.env->assert_formula(p.tm->make_leq(x, p.num(5)));
+      if (event == 1) p.env->push_obj_backtrack_point();
+      if (event == 2) p.env->pop_obj_backtrack_point();
+      EXPECT_EQ(p.env->check(), 1) << engine << event;
+      EXPECT_EQ(p.env->get_model_value(x), p.num(3));
+      EXPECT_EQ(p.env->check(), 0) << engine << event;
+    }
+}
+
 // ParetoLex with an objective whose optimum is unbounded: it is optimised
 // after the bounded one and left out of the cut, so the front is the one
 // point at the bounded optimum; the next check answers 0.
