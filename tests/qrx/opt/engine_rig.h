@@ -26,6 +26,7 @@ struct OptSettings {
   int lex_engine = 1;
   int pareto_engine = 1;
   int pareto_mode = 0;
+  bool solver_enabled = true;
 };
 
 struct Goal {
@@ -54,6 +55,7 @@ struct EngineRig {
     config.optimization.lex_engine = o.lex_engine;
     config.optimization.pareto_engine = o.pareto_engine;
     config.optimization.pareto_mode = o.pareto_mode;
+    config.solver_enabled = o.solver_enabled;
     env = std::make_unique<qrx::opt::OptEnvironment>(&config);
     tm = env->get_term_manager();
     z3 = std::make_unique<Z3Terms>(*tm);

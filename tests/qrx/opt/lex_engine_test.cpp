@@ -134,6 +134,21 @@ TEST(LexEngine, UnsatisfiableConstraintsAndAnUnknownEngine) {
   }
 }
 
+// With the solver disabled every engine answers -1 and starts no search.
+TEST(OptEngines, ADisabledSolverAnswersUnknown) {
+  for (const OptSettings& o : {OptSettings{1, 0, 1, 0, false}, OptSettings{1, 1, 1, 0, false},
+                               OptSettings{2, 1, 0, 0, false}, OptSettings{2, 1, 1, 1, false}}) {
+    EngineRig p(o);
+    std::mt19937 rng(2);
+    p.generate(rng, Theory::LIA, 2, true, 3);
+    p.assert_all();
+    EXPECT_EQ(p.env->check(), -1);
+    EXPECT_EQ(p.env->num_backtrack_points(), 1u);
+    for (const Goal& g : p.goals)
+      EXPECT_EQ(g.search->get_status(), OptSearch::UNKNOWN);
+  }
+}
+
 // A termination test that fires at its n-th poll: a termination, or (plain)
 // another solver exception.
 class FiresAt : public qrx::TerminationTest {
