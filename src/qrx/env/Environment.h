@@ -422,6 +422,12 @@ public:
   std::uint64_t get_asserted_count() const { return asserted_count_; }
   bool owns_term_manager() const { return owns_tm_; }
   bool is_interrupted() const { return interrupted_; }
+  // Marks the environment as left by an interrupted check (an engine that
+  // drives checks of its own caught the termination).
+  void set_interrupted() {
+    interrupted_ = true;
+    last_result_ = -1;
+  }
   int get_last_result() const { return last_result_; }
   int get_unsat_depth() const { return unsat_depth_; }
 
@@ -439,11 +445,6 @@ protected:
   std::ostream* open_trace_stream();
   // Makes tracer (owned; may be null) the environment's tracer, writing to out.
   void install_api_tracer(ApiTracer* tracer, std::ostream* out);
-  // A check left by termination: the next operation resets first.
-  void note_interrupted() {
-    interrupted_ = true;
-    last_result_ = -1;
-  }
 
 private:
   void construct(const Configuration* config, TermManager* terms);

@@ -37,6 +37,11 @@ public:
   virtual int check(OptSearch* const* pos) { return check(pos, pos + 1); }
 
 protected:
+  // Pops the environment's backtrack points down to depth.
+  void pop_to(std::size_t depth);
+  // The value of t in the environment's current model, completed first.
+  const Term_* model_value(const Term_* t);
+
   OptEnvironment* env_;
   TermManager* tm_;
 };

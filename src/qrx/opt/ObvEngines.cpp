@@ -10,31 +10,21 @@
 
 namespace qrx::opt {
 
-std::vector<bool> pattern_bits(const QNumber& pattern, unsigned width) {
-  std::vector<bool> bits(width);
+std::vector<bool> ideal_bits(const BvObjective& o) {
+  std::vector<bool> bits(o.width);
   QNumber shifted, q, r;
-  for (unsigned i = 0; i < width; ++i) {
-    BVNumber::lshr(pattern, i, shifted);
+  for (unsigned i = 0; i < o.width; ++i) {
+    BVNumber::lshr(o.ideal, i, shifted);
     QNumber::floor_divmod(shifted, QNumber(2), q, r);
     bits[i] = r == QNumber(1);
   }
   return bits;
 }
 
-std::vector<bool> ideal_bits(const BvObjective& o) {
-  return pattern_bits(o.ideal, o.width);
-}
-
 namespace {
 
 bool is_bv_objective(TermManager* tm, OptSearch* s) {
   return tm->is_bv_type(TermManager::type_of(s->get_objective()->term));
-}
-
-// Pops the environment back to depth backtrack points.
-void pop_to(OptEnvironment* env, std::size_t depth) {
-  while (env->num_backtrack_points() > depth)
-    env->pop_backtrack_point();
 }
 
 } // namespace
@@ -91,13 +81,13 @@ int OBVBSEngine::guarded_search(OptSearch* s, std::size_t depth) {
     env_->pop_backtrack_point();
     return r;
   } catch (const TerminationTest::terminated& t) {
-    pop_to(env_, depth);
+    pop_to(depth);
     // The best model found so far survives the interruption.
     if (saved_model_ != nullptr) restore_model();
     reset_model();
     throw TerminationTest::terminated(t);
   } catch (const Exception& e) {
-    pop_to(env_, depth);
+    pop_to(depth);
     reset_model();
     throw Exception(e.what());
   }
@@ -209,11 +199,11 @@ int OBVWAEngine::check(OptSearch* const* first, OptSearch* const* last) {
     return r;
   } catch (const TerminationTest::terminated& t) {
     restore();
-    pop_to(env_, depth);
+    pop_to(depth);
     throw TerminationTest::terminated(t);
   } catch (const Exception& e) {
     restore();
-    pop_to(env_, depth);
+    pop_to(depth);
     throw Exception(e.what());
   }
 }

@@ -45,9 +45,14 @@ void OptEnvironment::construct() {
   obvwa_engine_ = std::make_unique<OBVWAEngine>(this);
   ofpbs_engine_ = std::make_unique<OFPBSEngine>(this);
   ofpbls_engine_ = std::make_unique<OFPBLSEngine>(this);
+  unilex_engine_ = std::make_unique<UniLexEngine>(this);
+  itelex_engine_ = std::make_unique<IteLexEngine>(this);
+  pareto_gia_engine_ = std::make_unique<ParetoGiaEngine>(this);
+  pareto_lex_engine_ = std::make_unique<ParetoLexEngine>(this);
   optimizer_ = std::make_unique<DpllOptimizer>(this);
-  receivers_ = {box_engine_.get(), obvbs_engine_.get(), obvwa_engine_.get(), ofpbs_engine_.get(),
-                ofpbls_engine_.get()};
+  receivers_ = {box_engine_.get(),    obvbs_engine_.get(),      obvwa_engine_.get(),
+                ofpbs_engine_.get(),  ofpbls_engine_.get(),     unilex_engine_.get(),
+                itelex_engine_.get(), pareto_gia_engine_.get(), pareto_lex_engine_.get()};
   get_dpll_solver()->set_optimization_driver(optimizer_.get());
 }
 
@@ -72,6 +77,10 @@ OptEnvironment::~OptEnvironment() {
   obvwa_engine_.reset();
   ofpbs_engine_.reset();
   ofpbls_engine_.reset();
+  unilex_engine_.reset();
+  itelex_engine_.reset();
+  pareto_gia_engine_.reset();
+  pareto_lex_engine_.reset();
   receivers_.clear();
   stack_.reset();
 }
@@ -98,6 +107,12 @@ void OptEnvironment::do_reset() {
   if (obvwa_engine_ != nullptr) obvwa_engine_->reset();
   if (ofpbs_engine_ != nullptr) ofpbs_engine_->reset();
   if (ofpbls_engine_ != nullptr) ofpbls_engine_->reset();
+  if (unilex_engine_ != nullptr) {
+    unilex_engine_->reset();
+    itelex_engine_->reset();
+    pareto_gia_engine_->reset();
+    pareto_lex_engine_->reset();
+  }
 }
 
 void OptEnvironment::reset_after_interrupted() {
@@ -123,7 +138,7 @@ template <class Run> int OptEnvironment::traced_run(Run&& run) {
     result = run();
   } catch (const TerminationTest::terminated& t) {
     mute_notifications_ = false;
-    note_interrupted();
+    set_interrupted();
     trace_ignore(false);
     throw TerminationTest::terminated(t);
   } catch (const Exception& e) {
@@ -193,9 +208,31 @@ int OptEnvironment::do_check_optimize() {
   case 0:
     return box_engine_->check(stack_.begin(), stack_.end());
   case 1:
-    throw Exception("lexicographic optimisation is not available yet");
+    return do_lex_optimize(stack_.begin(), stack_.end());
   case 2:
-    throw Exception("Pareto optimisation is not available yet");
+    return do_par_optimize(stack_.begin(), stack_.end());
+  default:
+    return -1;
+  }
+}
+
+int OptEnvironment::do_lex_optimize(OptSearch* const* first, OptSearch* const* last) {
+  switch (get_config().optimization.lex_engine) {
+  case 0:
+    return unilex_engine_->check(first, last);
+  case 1:
+    return itelex_engine_->check(first, last);
+  default:
+    return -1;
+  }
+}
+
+int OptEnvironment::do_par_optimize(OptSearch* const* first, OptSearch* const* last) {
+  switch (get_config().optimization.pareto_engine) {
+  case 0:
+    return pareto_gia_engine_->check(first, last);
+  case 1:
+    return pareto_lex_engine_->check(first, last);
   default:
     return -1;
   }
@@ -271,6 +308,19 @@ void OptEnvironment::pop_obj_backtrack_point() {
 void OptEnvironment::set_partial_model_handler(const OptModelFoundHook* h) {
   factory_.set_partial_model_handler(h);
   OptSearch::set_partial_model_handler(h, stack_.begin(), stack_.end());
+}
+
+void OptEnvironment::set_pareto_model_handler(const OptModelFoundHook* h) {
+  switch (get_config().optimization.pareto_engine) {
+  case 0:
+    pareto_gia_engine_->set_pareto_model_handler(h);
+    break;
+  case 1:
+    pareto_lex_engine_->set_pareto_model_handler(h);
+    break;
+  default:
+    break;
+  }
 }
 
 void OptEnvironment::get_objectives(std::ostream& out) {

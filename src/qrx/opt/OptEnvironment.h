@@ -16,6 +16,8 @@
 #include "qrx/env/ApiTracer.h"
 #include "qrx/env/Environment.h"
 #include "qrx/opt/Engine.h"
+#include "qrx/opt/LexEngine.h"
+#include "qrx/opt/ParetoEngine.h"
 #include "qrx/opt/OptSearch.h"
 #include "qrx/opt/OptSearchFactory.h"
 
@@ -66,6 +68,8 @@ public:
   void pop_obj_backtrack_point();
   std::size_t num_obj_backtrack_points() const { return stack_.num_backtrack_points(); }
   void set_partial_model_handler(const OptModelFoundHook* h);
+  // Goes to the Pareto engine that the configuration selects.
+  void set_pareto_model_handler(const OptModelFoundHook* h);
   bool notifications_muted() const { return mute_notifications_; }
 
   // A counted reference to a complete model of the current assignment
@@ -97,6 +101,14 @@ public:
   Engine* get_ofpbls_engine() const { return ofpbls_engine_.get(); }
   int do_ofpbs_optimize(OptSearch* const* pos) { return ofpbs_engine_->check(pos); }
   int do_ofpbls_optimize(OptSearch* const* pos) { return ofpbls_engine_->check(pos); }
+  // The lexicographic engine of the configuration; -1 for an unknown one.
+  int do_lex_optimize(OptSearch* const* first, OptSearch* const* last);
+  // The Pareto engine of the configuration; -1 for an unknown one.
+  int do_par_optimize(OptSearch* const* first, OptSearch* const* last);
+  int do_pareto_lex_optimize(OptSearch* const* first, OptSearch* const* last) {
+    return itelex_engine_->check_pareto(first, last);
+  }
+  BoxEngine* get_box_engine() const { return box_engine_.get(); }
 
 private:
   void construct();
@@ -120,6 +132,10 @@ private:
   std::unique_ptr<Engine> obvwa_engine_;
   std::unique_ptr<Engine> ofpbs_engine_;
   std::unique_ptr<Engine> ofpbls_engine_;
+  std::unique_ptr<UniLexEngine> unilex_engine_;
+  std::unique_ptr<IteLexEngine> itelex_engine_;
+  std::unique_ptr<ParetoGiaEngine> pareto_gia_engine_;
+  std::unique_ptr<ParetoLexEngine> pareto_lex_engine_;
   std::unique_ptr<DpllOptimizer> optimizer_;
   std::vector<OptNotify*> receivers_;
 };

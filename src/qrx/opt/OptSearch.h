@@ -40,8 +40,10 @@ class OptSearch;
 class OptModelFoundHook {
 public:
   virtual ~OptModelFoundHook() = default;
-  // A Pareto point: the model's assignments.
-  virtual bool operator()(ModelStore::ModelIterator begin, ModelStore::ModelIterator end) const = 0;
+  // A Pareto point of the searches [first, last): the model's assignments.
+  // True asks for the next point.
+  virtual bool operator()(OptSearch* const* first, OptSearch* const* last,
+                          ModelStore::ModelIterator begin, ModelStore::ModelIterator end) const = 0;
   // A model recorded by one search.
   virtual void operator()(OptSearch* search) const = 0;
 };

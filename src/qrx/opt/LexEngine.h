@@ -1,0 +1,81 @@
+// The lexicographic engines: the objectives come in priority order; the
+// first is optimised, then the second among the optima of the first, and so
+// on.
+//
+// IteLexEngine optimises one objective at a time with the box engine and
+// then holds it at its optimum with a cut before it moves to the next one;
+// in Pareto mode (check_pareto) it also goes on past an unbounded objective
+// and serves the Pareto engines as their model finder. UniLexEngine runs
+// plain checks only: after each model it asserts one chained constraint
+// that demands a lexicographically strictly better model, until none is
+// left; the last model is the optimum.
+//
+// Either engine runs inside one backtrack point of the environment, so its
+// cuts are gone when it returns; afterwards the environment's current model
+// is the engine's saved model (the optimum, or for IteLex the model of the
+// last objective optimised).
+#pragma once
+
+#include "qrx/opt/Engine.h"
+
+namespace qrx::opt {
+
+class LexEngine : public Engine {
+public:
+  explicit LexEngine(OptEnvironment* env) : Engine(env) {}
+  ~LexEngine() override { reset_model(); }
+
+  void reset() override { reset_model(); }
+  using Engine::check;
+
+  void reset_model();
+  // The saved model becomes the environment's current model (none when no
+  // model is saved).
+  void restore_model();
+
+protected:
+  // Runs do_lex_search inside a backtrack point; on an exception pops back
+  // to the entry depth and throws a copy (a termination keeps its kind and
+  // first installs the saved model).
+  int do_check(OptSearch* const* first, OptSearch* const* last, bool pareto);
+  virtual int do_lex_search(OptSearch* const* first, OptSearch* const* last, bool pareto) = 0;
+
+  ModelStore* saved_model_ = nullptr;
+};
+
+class IteLexEngine : public LexEngine {
+public:
+  explicit IteLexEngine(OptEnvironment* env) : LexEngine(env) {}
+
+  int check(OptSearch* const* first, OptSearch* const* last) override {
+    return do_check(first, last, false);
+  }
+  using LexEngine::check;
+  int check_pareto(OptSearch* const* first, OptSearch* const* last) {
+    return do_check(first, last, true);
+  }
+  // Keeps s at its value in the current model: not worse, and unless
+  // relaxed also not better.
+  const Term_* get_search_cut(OptSearch* s, bool relaxed);
+  void save_model(OptSearch* s);
+
+protected:
+  int do_lex_search(OptSearch* const* first, OptSearch* const* last, bool pareto) override;
+};
+
+class UniLexEngine : public LexEngine {
+public:
+  explicit UniLexEngine(OptEnvironment* env) : LexEngine(env) {}
+
+  int check(OptSearch* const* first, OptSearch* const* last) override {
+    return do_check(first, last, false);
+  }
+  using LexEngine::check;
+  // Saves the environment's current model, completed.
+  void save_model();
+
+protected:
+  int do_lex_search(OptSearch* const* first, OptSearch* const* last, bool pareto) override;
+};
+
+} // namespace qrx::opt
