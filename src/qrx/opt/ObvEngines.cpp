@@ -10,15 +10,19 @@
 
 namespace qrx::opt {
 
-std::vector<bool> ideal_bits(const BvObjective& o) {
-  std::vector<bool> bits(o.width);
+std::vector<bool> pattern_bits(const QNumber& pattern, unsigned width) {
+  std::vector<bool> bits(width);
   QNumber shifted, q, r;
-  for (unsigned i = 0; i < o.width; ++i) {
-    BVNumber::lshr(o.ideal, i, shifted);
+  for (unsigned i = 0; i < width; ++i) {
+    BVNumber::lshr(pattern, i, shifted);
     QNumber::floor_divmod(shifted, QNumber(2), q, r);
     bits[i] = r == QNumber(1);
   }
   return bits;
+}
+
+std::vector<bool> ideal_bits(const BvObjective& o) {
+  return pattern_bits(o.ideal, o.width);
 }
 
 namespace {
