@@ -426,6 +426,12 @@ public:
   int get_unsat_depth() const { return unsat_depth_; }
 
 protected:
+  // What a check stopped by the termination test leaves: the interrupted
+  // flag (the next check rebuilds the solver) and the result -1.
+  void mark_interrupted() {
+    interrupted_ = true;
+    last_result_ = -1;
+  }
   void do_push_backtrack_point();
   void do_pop_backtrack_point();
   // The next shallow label's CDCL variable.

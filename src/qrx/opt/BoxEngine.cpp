@@ -1,6 +1,7 @@
 #include "qrx/dpll/DpllSolver.h"
 #include "qrx/infrastructure/Exception.h"
 #include "qrx/opt/Engine.h"
+#include "qrx/opt/MaxResEngine.h"
 #include "qrx/opt/OptEnvironment.h"
 
 namespace qrx::opt {
@@ -69,16 +70,35 @@ int BoxEngine::do_box_search(OptSearch* const* first, OptSearch* const* last) {
   if (first == last) return -1;
   bool sat = false, unknown = false, refuted = false, unhandled = false;
   int r = -1;
+  bool closing = false;
   for (OptSearch* const* p = first; p != last; ++p) {
     OptSearch* s = *p;
+    if (closing) {
+      s->search_start();
+      s->search_step_unsat();
+      continue;
+    }
     if (!s->search_should_start() || !s->theory_solver_enabled()) continue;
     check_config_is_supported(p);
-    // No specialised engine takes an objective yet (none answers
-    // should_handle), so every one is left to the CDCL search and no
-    // engine result can refute or close the range here.
-    unhandled = true;
+    // The first specialised engine that takes the objective optimises it;
+    // the others are left to the CDCL search.
+    bool engine_refuted = false;
+    if (env_->get_maxres_engine()->should_handle(p)) {
+      r = env_->do_maxres_optimize(p);
+      if (r == 1) sat = true;
+      if (r == -1) unknown = true;
+      engine_refuted = r == 0;
+    } else {
+      unhandled = true;
+    }
+    // Once refuted, the rest of the range is closed unsatisfiable; a
+    // floating-point objective never closes it.
+    if (engine_refuted || refuted) {
+      refuted = true;
+      if (!tm_->is_fp_type(TermManager::type_of(s->get_objective()->term))) closing = true;
+    }
   }
-  if (unhandled) {
+  if (unhandled && !closing) {
     std::vector<OptSearch*> copy(first, last);
     const auto& opt = env_->get_config().optimization;
     switch (opt.box_search_mode) {

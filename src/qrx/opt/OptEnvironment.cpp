@@ -5,6 +5,8 @@
 #include "qrx/infrastructure/ScopeExit.h"
 #include "qrx/infrastructure/TerminationTest.h"
 #include "qrx/opt/DpllOptimizer.h"
+#include "qrx/opt/MaxResEngine.h"
+#include "qrx/opt/PBManager.h"
 
 #include <sstream>
 
@@ -37,14 +39,18 @@ OptEnvironment::OptEnvironment(const Configuration* config, TermManager* terms)
 
 void OptEnvironment::construct() {
   box_engine_ = std::make_unique<BoxEngine>(this);
+  maxres_engine_ = std::make_unique<MaxResEngine>(this);
   optimizer_ = std::make_unique<DpllOptimizer>(this);
-  receivers_ = {box_engine_.get()};
+  pb_manager_ = std::make_unique<PBManager>(this);
+  receivers_ = {box_engine_.get(), maxres_engine_.get(), pb_manager_.get()};
   get_dpll_solver()->set_optimization_driver(optimizer_.get());
 }
 
 OptEnvironment::~OptEnvironment() {
   if (DpllSolver* d = get_dpll_solver()) d->set_optimization_driver(nullptr);
   box_engine_.reset();
+  maxres_engine_.reset();
+  pb_manager_.reset();
   receivers_.clear();
   stack_.reset();
 }
@@ -52,6 +58,9 @@ OptEnvironment::~OptEnvironment() {
 void OptEnvironment::init() {
   Environment::init();
   mute_notifications_ = false;
+  // After an interruption (reset_after_interrupted) the soft formulas stay,
+  // with the definitions the manager asserted in its own backtrack point.
+  if (pb_manager_ != nullptr && clear_objectives_on_reset_) pb_manager_->reset();
   clear_objectives_on_reset_ = true;
   if (optimizer_ != nullptr) get_dpll_solver()->set_optimization_driver(optimizer_.get());
 }
@@ -65,8 +74,12 @@ void OptEnvironment::assert_formula(const Term_* formula) {
 
 void OptEnvironment::do_reset() {
   Environment::do_reset();
-  if (clear_objectives_on_reset_) stack_.reset();
+  if (clear_objectives_on_reset_) {
+    stack_.reset();
+    if (pb_manager_ != nullptr) pb_manager_->reset();
+  }
   if (box_engine_ != nullptr) box_engine_->reset();
+  if (maxres_engine_ != nullptr) maxres_engine_->reset();
 }
 
 void OptEnvironment::reset_after_interrupted() {
@@ -85,12 +98,14 @@ void OptEnvironment::reset_after_interrupted() {
 
 int OptEnvironment::check() {
   try {
+    pb_manager_->push();
     if (stack_.empty()) return do_check();
     if (!get_config().model_generation)
       throw Environment::error("optimizer: model generation must be enabled.");
     return do_check_optimize();
   } catch (const TerminationTest::terminated& t) {
     mute_notifications_ = false;
+    mark_interrupted();
     throw TerminationTest::terminated(t);
   } catch (const Exception& e) {
     mute_notifications_ = false;
@@ -117,6 +132,10 @@ int OptEnvironment::do_check_optimize() {
   default:
     return -1;
   }
+}
+
+int OptEnvironment::do_maxres_optimize(OptSearch* const* pos) {
+  return maxres_engine_->check(pos);
 }
 
 // ---------------------------------------------------------------------------
@@ -152,6 +171,15 @@ void OptEnvironment::assert_optsearch(OptSearch* s) {
   if (!mute_notifications_)
     for (OptNotify* r : receivers_)
       r->notify_assert_objective(s);
+}
+
+void OptEnvironment::assert_soft_formula(const Term_* formula, const Term_* weight,
+                                         const std::string& id) {
+  if (is_interrupted()) reset_after_interrupted();
+  if (!mute_notifications_)
+    for (OptNotify* r : receivers_)
+      r->notify_assert_soft_formula(formula, weight, id);
+  pb_manager_->assert_soft_formula(formula, weight, id);
 }
 
 void OptEnvironment::destroy_optsearch(OptSearch* s) {

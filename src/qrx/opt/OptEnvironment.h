@@ -25,6 +25,8 @@
 namespace qrx::opt {
 
 class DpllOptimizer;
+class MaxResEngine;
+class PBManager;
 
 class OptEnvironment : public Environment {
 public:
@@ -62,6 +64,16 @@ public:
   std::size_t num_obj_backtrack_points() const { return stack_.num_backtrack_points(); }
   void set_partial_model_handler(const OptModelFoundHook* h);
   bool notifications_muted() const { return mute_notifications_; }
+  // The pseudo-Boolean manager switches notifications off while it works in
+  // its own backtrack point.
+  void set_notifications_muted(bool on) { mute_notifications_ = on; }
+
+  // ---- soft formulas ------------------------------------------------------------
+  // Records the Boolean formula with its weight (an Int or Real numeral;
+  // null: 1) under the identifier, whose Real constant becomes the total
+  // weight of the violated soft formulas at the next check.
+  void assert_soft_formula(const Term_* formula, const Term_* weight, const std::string& id);
+  PBManager* get_pb_manager() const { return pb_manager_.get(); }
 
   // A counted reference to a complete model of the current assignment
   // (fresh: a new store rather than the current one).
@@ -69,10 +81,16 @@ public:
   // Makes m the current model (one reference taken).
   void set_current_model(ModelStore* m) { set_model_store(m); }
 
+  // The engines' note of a check stopped by the termination test.
+  void set_interrupted() { mark_interrupted(); }
+
   int do_check_optimize();
   int do_box_optimize(OptSearch* const* first, OptSearch* const* last) {
     return box_engine_->check(first, last);
   }
+  // The single-objective optimisations of the specialised engines.
+  int do_maxres_optimize(OptSearch* const* pos);
+  MaxResEngine* get_maxres_engine() const { return maxres_engine_.get(); }
 
 private:
   void construct();
@@ -82,7 +100,9 @@ private:
   bool mute_notifications_ = false;
   bool clear_objectives_on_reset_ = true;
   std::unique_ptr<BoxEngine> box_engine_;
+  std::unique_ptr<MaxResEngine> maxres_engine_;
   std::unique_ptr<DpllOptimizer> optimizer_;
+  std::unique_ptr<PBManager> pb_manager_;
   std::vector<OptNotify*> receivers_;
 };
 
