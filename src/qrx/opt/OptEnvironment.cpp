@@ -122,15 +122,23 @@ int OptEnvironment::do_check_optimize() {
     r->notify_check();
   mute_notifications_ = true;
   ScopeExit unmute([this] { mute_notifications_ = false; });
-  switch (priority) {
-  case 0:
-    return box_engine_->check(stack_.begin(), stack_.end());
-  case 1:
-    throw Exception("lexicographic optimisation is not available yet");
-  case 2:
-    throw Exception("Pareto optimisation is not available yet");
-  default:
-    return -1;
+  // An engine left by an exception leaves no backtrack point of its own.
+  const std::size_t depth = num_backtrack_points();
+  try {
+    switch (priority) {
+    case 0:
+      return box_engine_->check(stack_.begin(), stack_.end());
+    case 1:
+      throw Exception("lexicographic optimisation is not available yet");
+    case 2:
+      throw Exception("Pareto optimisation is not available yet");
+    default:
+      return -1;
+    }
+  } catch (...) {
+    while (num_backtrack_points() > depth)
+      pop_backtrack_point();
+    throw;
   }
 }
 

@@ -247,3 +247,262 @@ TEST(SoftFormulaZ3, OptimaOfGeneratedInstancesHoldForZ3) {
 
 } // namespace
 } // namespace qrx_test
+
+namespace qrx_test {
+namespace {
+
+std::string message_of(const std::function<void()>& call) {
+  try {
+    call();
+  } catch (const qrx::Exception& e) {
+    return e.what();
+  }
+  return "(nothing thrown)";
+}
+
+// The minimum of identifier name after the soft formulas were given.
+QNumber minimum_of(Fixture& f, const std::string& name) {
+  OptSearch* s = f.env->make_minimize(f.id(name), "", false);
+  f.env->assert_optsearch(s);
+  EXPECT_EQ(f.env->check(), 1);
+  const QNumber v = static_cast<LaOptSearch*>(s)->get_opt_value().rational();
+  f.env->pop_obj_backtrack_point();
+  f.env->destroy_optsearch(s);
+  return v;
+}
+
+TEST(SoftFormula, RefusedFormulasAndWeightsRecordNothing) {
+  Fixture f;
+  const Term_* p = f.var("p", f.tm->get_bool_type());
+  const Term_* x = f.var("x", f.tm->get_int_type());
+  qrx::opt::PBManager* pb = f.env->get_pb_manager();
+  const struct {
+    const Term_* formula;
+    const Term_* weight;
+    const char* message;
+  } cases[] = {
+      {x, f.num(1), "assert_soft: soft clause must be of Boolean type"},
+      {p, p, "assert_soft: all weights must be of Real or Int type"},
+      {p, x, "assert_soft: weight must be a constant value"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(message_of([&] { f.env->assert_soft_formula(c.formula, c.weight, "a"); }), c.message);
+  // The identifier exists, with an empty sum.
+  const Term_* a = f.id("a");
+  EXPECT_TRUE(pb->is_tracked_pseudo_boolean(a));
+  EXPECT_EQ(pb->softclauses_begin(a), pb->softclauses_end(a));
+  EXPECT_EQ(message_of([&] { pb->softclauses_begin(x); }),
+            "argument is not a tracked pseudo boolean");
+  EXPECT_FALSE(pb->is_tracked_pseudo_boolean(p));
+  EXPECT_EQ(message_of([&] { pb->make_circuit({p}, {}, a); }),
+            "there must be the same number of clauses and weights");
+  // Weight 0 and the formula true record nothing either; the sum is 0.
+  f.env->assert_soft_formula(p, f.num(0), "b");
+  f.env->assert_soft_formula(f.tm->get_true_term(), f.num(4), "b");
+  EXPECT_EQ(pb->softclauses_begin(f.id("b")), pb->softclauses_end(f.id("b")));
+  f.env->push_obj_backtrack_point();
+  EXPECT_EQ(minimum_of(f, "b").to_str(), "0");
+}
+
+// Bounds, literals and merged weights of one sum, for each encoding: the
+// formula false is always paid, a negative weight lowers the least value,
+// a missing weight counts 1.
+TEST(SoftFormula, BoundsLiteralsAndOptimaOfOneSum) {
+  for (const Mode& mode : modes()) {
+    SCOPED_TRACE(mode.name);
+    Fixture f(mode.set);
+    const Term_* p = f.var("p", f.tm->get_bool_type());
+    const Term_* q = f.var("q", f.tm->get_bool_type());
+    const Term_* x = f.var("x", f.tm->get_int_type());
+    f.env->assert_formula(f.tm->make_or(f.tm->make_not(p), f.tm->make_not(q)));
+    f.env->assert_formula(f.tm->make_leq(x, f.num(2)));
+    f.env->assert_soft_formula(p, f.num(3), "c");
+    f.env->assert_soft_formula(q, f.num(2), "c");
+    f.env->assert_soft_formula(f.tm->make_leq(f.num(5), x), f.num(-4), "c");
+    f.env->assert_soft_formula(f.tm->get_false_term(), f.num(QNumber(1) / QNumber(2)), "c");
+    f.env->assert_soft_formula(q, nullptr, "c");
+    qrx::opt::PBSum* sum = f.env->get_pb_manager()->get_sum(f.id("c"));
+    ASSERT_NE(sum, nullptr);
+    EXPECT_EQ(sum->get_lower(), f.num(QNumber(-7) / QNumber(2)));
+    EXPECT_EQ(sum->get_upper(), f.num(QNumber(13) / QNumber(2)));
+    std::vector<const Term_*> weights;
+    for (auto it = sum->softclauses_begin(); it != sum->softclauses_end(); ++it)
+      weights.push_back(it->second);
+    EXPECT_EQ(weights.size(), 5u);
+    EXPECT_EQ(weights.back(), f.num(1));
+    // p or q violated (3 or 2 + 1), x ≥ 5 impossible (-4), false (1/2):
+    // the least cost violates p.
+    f.env->push_obj_backtrack_point();
+    EXPECT_EQ(minimum_of(f, "c").to_str(), "-1/2");
+    OptSearch* s = f.env->make_maximize(f.id("c"), "", false);
+    f.env->assert_optsearch(s);
+    EXPECT_EQ(f.env->check(), 1);
+    EXPECT_EQ(static_cast<LaOptSearch*>(s)->get_opt_value().rational().to_str(), "5/2");
+    f.env->destroy_optsearch(s);
+  }
+}
+
+// Sums follow the objective backtrack points: the clauses of a popped
+// point go, a sum made inside it goes with its identifier, and a weight's
+// circuits are made again.
+TEST(SoftFormula, ObjectiveBacktrackPointsUndoSoftFormulas) {
+  for (const int kind : {0, 1, 2}) {
+    SCOPED_TRACE(kind);
+    Fixture f([&](Configuration& c) { c.optimization.pb_sum_kind = kind; });
+    qrx::opt::PBManager* pb = f.env->get_pb_manager();
+    std::vector<const Term_*> ps;
+    for (int i = 0; i < 4; ++i)
+      ps.push_back(f.var("p" + std::to_string(i), f.tm->get_bool_type()));
+    f.env->assert_formula(f.tm->make_not(ps[0]));
+    f.env->assert_soft_formula(ps[0], f.num(2), "a");
+    f.env->push_obj_backtrack_point();
+    f.env->push_backtrack_point();
+    f.env->assert_formula(f.tm->make_not(ps[1]));
+    f.env->assert_soft_formula(ps[1], f.num(5), "a");
+    f.env->assert_soft_formula(ps[2], f.num(1), "d");
+    EXPECT_TRUE(pb->is_tracked_pseudo_boolean(f.id("d")));
+    f.env->push_obj_backtrack_point();
+    EXPECT_EQ(minimum_of(f, "a").to_str(), "7");
+    f.env->pop_obj_backtrack_point();
+    f.env->pop_backtrack_point();
+    EXPECT_EQ(f.env->get_symbol("d"), nullptr);
+    auto* composite = dynamic_cast<qrx::opt::PBCompositeSum*>(pb->get_sum(f.id("a")));
+    if (kind != 0) {
+      ASSERT_NE(composite, nullptr);
+      ASSERT_NE(composite->circuits_of(f.num(5)), nullptr);
+      EXPECT_TRUE(composite->circuits_of(f.num(5))->empty());
+    }
+    f.env->push_obj_backtrack_point();
+    EXPECT_EQ(minimum_of(f, "a").to_str(), "2");
+    f.env->assert_soft_formula(ps[3], f.num(5), "a");
+    f.env->assert_formula(f.tm->make_not(ps[3]));
+    if (kind != 0) {
+      EXPECT_EQ(composite->circuits_of(f.num(5))->size(), 1u);
+    }
+    f.env->push_obj_backtrack_point();
+    EXPECT_EQ(minimum_of(f, "a").to_str(), "7");
+  }
+}
+
+// With the default limit of 20, a chain of sequential counters takes 21
+// inputs per counter.
+TEST(SoftFormula, BoundedCountersChain) {
+  Fixture f([](Configuration& c) { c.optimization.pb_sum_kind = 1; });
+  for (int i = 0; i < 22; ++i) {
+    const Term_* p = f.var("p" + std::to_string(i), f.tm->get_bool_type());
+    f.env->assert_soft_formula(p, f.num(1), "a");
+    if (i % 3 == 0) f.env->assert_formula(f.tm->make_not(p));
+  }
+  auto* sum = dynamic_cast<qrx::opt::PBCompositeSum*>(f.env->get_pb_manager()->get_sum(f.id("a")));
+  ASSERT_NE(sum, nullptr);
+  ASSERT_EQ(sum->circuits_of(f.num(1))->size(), 2u);
+  EXPECT_EQ(sum->circuits_of(f.num(1))->front()->size(), 21u);
+  f.env->push_obj_backtrack_point();
+  EXPECT_EQ(minimum_of(f, "a").to_str(), "8");
+}
+
+// The engine's refusals and an unsatisfiable problem: the environment
+// keeps its backtrack points.
+TEST(MaxResEngine, RefusalsLeaveTheBacktrackPoints) {
+  auto with = [](int cores, bool solver) {
+    return [=](Configuration& c) {
+      c.optimization.maxsat_engine = 1;
+      c.unsat_core_generation = cores;
+      c.solver_enabled = solver;
+    };
+  };
+  const struct {
+    std::function<void(Configuration&)> set;
+    const char* message;
+    int result;
+  } cases[] = {
+      {with(0, true), "maximum resolution requires`unsat_core_generation' to be enabled", 0},
+      {with(3, false), "", -1},
+  };
+  for (const auto& c : cases) {
+    Fixture f(c.set);
+    const Term_* p = f.var("p", f.tm->get_bool_type());
+    f.env->assert_soft_formula(p, f.num(1), "a");
+    f.env->push_backtrack_point();
+    OptSearch* s = f.env->make_minimize(f.id("a"), "", false);
+    f.env->assert_optsearch(s);
+    const std::size_t depth = f.env->num_backtrack_points();
+    if (*c.message != 0) {
+      EXPECT_EQ(message_of([&] { f.env->check(); }), c.message);
+    } else {
+      EXPECT_EQ(f.env->check(), c.result);
+    }
+    EXPECT_EQ(f.env->num_backtrack_points(),
+              depth + (f.env->get_pb_manager()->pb_point_open() ? 1 : 0));
+    f.env->destroy_optsearch(s);
+  }
+  // Hard constraints without a model: 0, the search closed unsatisfiable.
+  Fixture f(with(3, true));
+  const Term_* p = f.var("p", f.tm->get_bool_type());
+  f.env->assert_formula(f.tm->make_and(p, f.tm->make_not(p)));
+  f.env->assert_soft_formula(p, f.num(1), "a");
+  OptSearch* s = f.env->make_minimize(f.id("a"), "", false);
+  f.env->assert_optsearch(s);
+  EXPECT_EQ(f.env->check(), 0);
+  EXPECT_EQ(s->get_status(), OptSearch::UNSAT);
+  f.env->destroy_optsearch(s);
+}
+
+// A termination test that fires once, at its n-th poll.
+struct FireOnce : qrx::TerminationTest {
+  explicit FireOnce(int n) : left(n) {}
+  void operator()() const override {
+    if (left-- == 0) throw terminated();
+  }
+  mutable int left;
+};
+
+// Checks stopped by the termination test at many points, through the
+// maximum-resolution engine and through the CDCL search: the exception
+// leaves the environment with the backtrack points it had, and the next
+// check (the soft formulas kept) finds the optimum.
+TEST(SoftFormula, TerminatedChecksKeepBacktrackPointsAndSoftFormulas) {
+  for (const int engine : {0, 1}) {
+    SCOPED_TRACE(engine);
+    int fired = 0;
+    QNumber want;
+    for (int n = -1; n < 40; n += 3) {
+      Fixture f([&](Configuration& c) {
+        c.optimization.maxsat_engine = engine;
+        c.unsat_core_generation = 3;
+      });
+      Instance in = generate(f, 11);
+      f.env->assert_formula(in.hard);
+      for (const auto& s : in.softs)
+        f.env->assert_soft_formula(s.f, s.w, "a");
+      f.env->push_backtrack_point();
+      OptSearch* s = f.env->make_minimize(f.id("a"), "", false);
+      f.env->assert_optsearch(s);
+      const std::size_t depth = f.env->num_backtrack_points();
+      FireOnce stop(n);
+      if (n >= 0) f.env->set_termination_test(&stop);
+      try {
+        ASSERT_EQ(f.env->check(), 1);
+      } catch (const qrx::TerminationTest::terminated&) {
+        ++fired;
+        EXPECT_TRUE(f.env->is_interrupted());
+        EXPECT_EQ(f.env->num_backtrack_points(),
+                  depth + (f.env->get_pb_manager()->pb_point_open() ? 1 : 0));
+        ASSERT_EQ(f.env->check(), 1);
+        // The rebuilt solver kept the sums and the manager's own point.
+        EXPECT_TRUE(f.env->get_pb_manager()->is_tracked_pseudo_boolean(f.id("a")));
+        EXPECT_EQ(f.env->num_backtrack_points(),
+                  depth + (f.env->get_pb_manager()->pb_point_open() ? 1 : 0));
+      }
+      const QNumber v = static_cast<LaOptSearch*>(s)->get_opt_value().rational();
+      if (n < 0) want = v;
+      EXPECT_EQ(v.to_str(), want.to_str()) << n;
+      f.env->set_termination_test(nullptr);
+      f.env->destroy_optsearch(s);
+    }
+    EXPECT_GT(fired, 3);
+  }
+}
+
+} // namespace
+} // namespace qrx_test
