@@ -20,6 +20,7 @@
 #include <functional>
 #include <memory>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -85,6 +86,11 @@ struct Fixture {
     return tm->make_constant(env->declare_function(name, t));
   }
   const Term_* num(const QNumber& q) { return tm->make_number(q); }
+  std::string objectives_text() {
+    std::ostringstream out;
+    env->get_objectives(out);
+    return out.str();
+  }
   const Term_* id(const std::string& name) { return tm->make_constant(env->get_symbol(name)); }
 };
 
@@ -336,10 +342,36 @@ TEST(SoftFormula, BoundsLiteralsAndOptimaOfOneSum) {
     EXPECT_EQ(minimum_of(f, "c").to_str(), "-1/2");
     OptSearch* s = f.env->make_maximize(f.id("c"), "", false);
     f.env->assert_optsearch(s);
-    EXPECT_EQ(f.env->check(), 1);
-    EXPECT_EQ(static_cast<LaOptSearch*>(s)->get_opt_value().rational().to_str(), "5/2");
+    // Every check optimises afresh: a second one finds the same optimum
+    // (the engine's cost starts again from 0).
+    for (int round = 0; round < 2; ++round) {
+      EXPECT_EQ(f.env->check(), 1);
+      EXPECT_EQ(static_cast<LaOptSearch*>(s)->get_opt_value().rational().to_str(), "5/2");
+    }
     f.env->destroy_optsearch(s);
   }
+}
+
+TEST(MaxResEngine, SoftAndHardClauseLists) {
+  Fixture f;
+  qrx::opt::MaxResEngine& e = *f.env->get_maxres_engine();
+  const Term_* p = f.var("p", f.tm->get_bool_type());
+  const Term_* q = f.var("q", f.tm->get_bool_type());
+  EXPECT_FALSE(e.update_soft_clause(p, QNumber(2)));
+  EXPECT_TRUE(e.update_soft_clause(p, QNumber(3)));
+  e.replace_soft_clause(q, QNumber(1));
+  e.replace_soft_clause(q, QNumber(4));
+  EXPECT_EQ(e.soft_find(p)->second.to_str(), "5");
+  EXPECT_EQ(e.soft_find(q)->second.to_str(), "4");
+  EXPECT_TRUE(e.soft_find(f.tm->make_not(p)) == e.soft_end());
+  int n = 0;
+  for (auto it = e.soft_begin(); it != e.soft_end(); ++it)
+    ++n;
+  EXPECT_EQ(n, 2);
+  EXPECT_TRUE(e.hard_find(p) == e.hard_end());
+  e.reset();
+  EXPECT_TRUE(e.soft_begin() == e.soft_end());
+  EXPECT_EQ(e.get_cost().to_str(), "0");
 }
 
 // Sums follow the objective backtrack points: the clauses of a popped
@@ -436,16 +468,24 @@ TEST(MaxResEngine, RefusalsLeaveTheBacktrackPoints) {
               depth + (f.env->get_pb_manager()->pb_point_open() ? 1 : 0));
     f.env->destroy_optsearch(s);
   }
-  // Hard constraints without a model: 0, the search closed unsatisfiable.
+  // Hard constraints without a model: 0; the engine's search is closed
+  // unsatisfiable, and so is the arithmetic objective after it, which no
+  // search is run for.
   Fixture f(with(3, true));
   const Term_* p = f.var("p", f.tm->get_bool_type());
+  const Term_* x = f.var("x", f.tm->get_int_type());
   f.env->assert_formula(f.tm->make_and(p, f.tm->make_not(p)));
   f.env->assert_soft_formula(p, f.num(1), "a");
   OptSearch* s = f.env->make_minimize(f.id("a"), "", false);
+  OptSearch* t = f.env->make_maximize(x, "", false);
   f.env->assert_optsearch(s);
+  f.env->assert_optsearch(t);
   EXPECT_EQ(f.env->check(), 0);
   EXPECT_EQ(s->get_status(), OptSearch::UNSAT);
+  EXPECT_EQ(t->get_status(), OptSearch::UNSAT);
+  EXPECT_EQ(f.objectives_text(), "\n(objectives\n (a unsat)\n (x unsat)\n)\n");
   f.env->destroy_optsearch(s);
+  f.env->destroy_optsearch(t);
 }
 
 // A termination test that fires once, at its n-th poll.
