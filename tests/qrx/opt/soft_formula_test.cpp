@@ -281,6 +281,8 @@ TEST(SoftFormula, RefusedFormulasAndWeightsRecordNothing) {
   Fixture f;
   const Term_* p = f.var("p", f.tm->get_bool_type());
   const Term_* x = f.var("x", f.tm->get_int_type());
+  const qrx::Symbol* g = f.env->declare_function(
+      "g", f.tm->get_function_type({f.tm->get_int_type()}, f.tm->get_bool_type()));
   qrx::opt::PBManager* pb = f.env->get_pb_manager();
   const struct {
     const Term_* formula;
@@ -290,6 +292,9 @@ TEST(SoftFormula, RefusedFormulasAndWeightsRecordNothing) {
       {x, f.num(1), "assert_soft: soft clause must be of Boolean type"},
       {p, p, "assert_soft: all weights must be of Real or Int type"},
       {p, x, "assert_soft: weight must be a constant value"},
+      // Atoms are preferred for branching; only constants can be.
+      {f.tm->make_uninterpreted_function(g, {x}), f.num(1),
+       "only Boolean constants can be set as preferred for branching"},
   };
   for (const auto& c : cases)
     EXPECT_EQ(message_of([&] { f.env->assert_soft_formula(c.formula, c.weight, "a"); }), c.message);
