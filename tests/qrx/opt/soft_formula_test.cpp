@@ -398,11 +398,17 @@ TEST(SoftFormula, ObjectiveBacktrackPointsUndoSoftFormulas) {
     f.env->assert_soft_formula(ps[1], f.num(5), "a");
     f.env->assert_soft_formula(ps[2], f.num(1), "d");
     EXPECT_TRUE(pb->is_tracked_pseudo_boolean(f.id("d")));
+    // An identifier the caller declared stays declared after its sum goes.
+    const Term_* e = f.var("e", f.tm->get_real_type());
+    f.env->assert_soft_formula(ps[2], f.num(1), "e");
+    EXPECT_TRUE(pb->is_tracked_pseudo_boolean(e));
     f.env->push_obj_backtrack_point();
     EXPECT_EQ(minimum_of(f, "a").to_str(), "7");
     f.env->pop_obj_backtrack_point();
     f.env->pop_backtrack_point();
     EXPECT_EQ(f.env->get_symbol("d"), nullptr);
+    EXPECT_EQ(f.env->get_symbol("e"), e->get_symbol());
+    EXPECT_FALSE(pb->is_tracked_pseudo_boolean(e));
     auto* composite = dynamic_cast<qrx::opt::PBCompositeSum*>(pb->get_sum(f.id("a")));
     if (kind != 0) {
       ASSERT_NE(composite, nullptr);
