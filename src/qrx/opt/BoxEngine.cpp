@@ -1,6 +1,7 @@
 #include "qrx/dpll/DpllSolver.h"
 #include "qrx/infrastructure/Exception.h"
 #include "qrx/opt/Engine.h"
+#include "qrx/opt/MaxResEngine.h"
 #include "qrx/opt/OptEnvironment.h"
 
 namespace qrx::opt {
@@ -91,7 +92,9 @@ int BoxEngine::do_box_search(OptSearch* const* first, OptSearch* const* last) {
     // The first specialised engine that takes the objective optimises it;
     // the others are left to the CDCL search below.
     bool handled = true;
-    if (env_->get_obvbs_engine()->should_handle(p))
+    if (env_->get_maxres_engine()->should_handle(p))
+      r = env_->do_maxres_optimize(p);
+    else if (env_->get_obvbs_engine()->should_handle(p))
       r = env_->do_obvbs_optimize(p);
     else if (env_->get_obvwa_engine()->should_handle(p))
       r = env_->do_obvwa_optimize(p);

@@ -5,9 +5,11 @@
 #include "qrx/infrastructure/ScopeExit.h"
 #include "qrx/infrastructure/TerminationTest.h"
 #include "qrx/opt/DpllOptimizer.h"
+#include "qrx/opt/MaxResEngine.h"
 #include "qrx/opt/OFPEngines.h"
 #include "qrx/opt/ObvEngines.h"
 #include "qrx/opt/OptApiTracers.h"
+#include "qrx/opt/PBManager.h"
 
 #include <sstream>
 
@@ -41,6 +43,7 @@ OptEnvironment::OptEnvironment(const Configuration* config, TermManager* terms)
 void OptEnvironment::construct() {
   init_api_tracer();
   box_engine_ = std::make_unique<BoxEngine>(this);
+  maxres_engine_ = std::make_unique<MaxResEngine>(this);
   obvbs_engine_ = std::make_unique<OBVBSEngine>(this);
   obvwa_engine_ = std::make_unique<OBVWAEngine>(this);
   ofpbs_engine_ = std::make_unique<OFPBSEngine>(this);
@@ -50,9 +53,11 @@ void OptEnvironment::construct() {
   pareto_gia_engine_ = std::make_unique<ParetoGiaEngine>(this);
   pareto_lex_engine_ = std::make_unique<ParetoLexEngine>(this);
   optimizer_ = std::make_unique<DpllOptimizer>(this);
-  receivers_ = {box_engine_.get(),    obvbs_engine_.get(),      obvwa_engine_.get(),
-                ofpbs_engine_.get(),  ofpbls_engine_.get(),     unilex_engine_.get(),
-                itelex_engine_.get(), pareto_gia_engine_.get(), pareto_lex_engine_.get()};
+  pb_manager_ = std::make_unique<PBManager>(this);
+  receivers_ = {box_engine_.get(),        maxres_engine_.get(), obvbs_engine_.get(),
+                obvwa_engine_.get(),      ofpbs_engine_.get(),  ofpbls_engine_.get(),
+                unilex_engine_.get(),     itelex_engine_.get(), pareto_gia_engine_.get(),
+                pareto_lex_engine_.get(), pb_manager_.get()};
   get_dpll_solver()->set_optimization_driver(optimizer_.get());
 }
 
@@ -81,6 +86,8 @@ OptEnvironment::~OptEnvironment() {
   itelex_engine_.reset();
   pareto_gia_engine_.reset();
   pareto_lex_engine_.reset();
+  maxres_engine_.reset();
+  pb_manager_.reset();
   receivers_.clear();
   stack_.reset();
 }
@@ -88,6 +95,9 @@ OptEnvironment::~OptEnvironment() {
 void OptEnvironment::init() {
   Environment::init();
   mute_notifications_ = false;
+  // After an interruption (reset_after_interrupted) the soft formulas stay,
+  // with the definitions the manager asserted in its own backtrack point.
+  if (pb_manager_ != nullptr && clear_objectives_on_reset_) pb_manager_->reset();
   clear_objectives_on_reset_ = true;
   if (optimizer_ != nullptr) get_dpll_solver()->set_optimization_driver(optimizer_.get());
 }
@@ -101,7 +111,10 @@ void OptEnvironment::assert_formula(const Term_* formula) {
 
 void OptEnvironment::do_reset() {
   Environment::do_reset();
-  if (clear_objectives_on_reset_) stack_.reset();
+  if (clear_objectives_on_reset_) {
+    stack_.reset();
+    if (pb_manager_ != nullptr) pb_manager_->reset();
+  }
   if (box_engine_ != nullptr) box_engine_->reset();
   if (obvbs_engine_ != nullptr) obvbs_engine_->reset();
   if (obvwa_engine_ != nullptr) obvwa_engine_->reset();
@@ -113,6 +126,7 @@ void OptEnvironment::do_reset() {
     pareto_gia_engine_->reset();
     pareto_lex_engine_->reset();
   }
+  if (maxres_engine_ != nullptr) maxres_engine_->reset();
 }
 
 void OptEnvironment::reset_after_interrupted() {
@@ -132,9 +146,11 @@ void OptEnvironment::reset_after_interrupted() {
 template <class Run> int OptEnvironment::traced_run(Run&& run) {
   ApiTracer* tracer = get_api_tracer();
   if (tracer != nullptr) tracer->trace_ignore(!get_config().trace_opt_inner_calls);
-  trace_ignore(true);
   int result = -1;
   try {
+    // The definitions of the soft sums come first.
+    pb_manager_->push();
+    trace_ignore(true);
     result = run();
   } catch (const TerminationTest::terminated& t) {
     mute_notifications_ = false;
@@ -204,15 +220,23 @@ int OptEnvironment::do_check_optimize() {
     r->notify_check();
   mute_notifications_ = true;
   ScopeExit unmute([this] { mute_notifications_ = false; });
-  switch (priority) {
-  case 0:
-    return box_engine_->check(stack_.begin(), stack_.end());
-  case 1:
-    return do_lex_optimize(stack_.begin(), stack_.end());
-  case 2:
-    return do_par_optimize(stack_.begin(), stack_.end());
-  default:
-    return -1;
+  // An engine left by an exception leaves no backtrack point of its own.
+  const std::size_t depth = num_backtrack_points();
+  try {
+    switch (priority) {
+    case 0:
+      return box_engine_->check(stack_.begin(), stack_.end());
+    case 1:
+      return do_lex_optimize(stack_.begin(), stack_.end());
+    case 2:
+      return do_par_optimize(stack_.begin(), stack_.end());
+    default:
+      return -1;
+    }
+  } catch (...) {
+    while (num_backtrack_points() > depth)
+      pop_backtrack_point();
+    throw;
   }
 }
 
@@ -236,6 +260,10 @@ int OptEnvironment::do_par_optimize(OptSearch* const* first, OptSearch* const* l
   default:
     return -1;
   }
+}
+
+int OptEnvironment::do_maxres_optimize(OptSearch* const* pos) {
+  return maxres_engine_->check(pos);
 }
 
 // ---------------------------------------------------------------------------
@@ -284,6 +312,24 @@ void OptEnvironment::assert_optsearch(OptSearch* s) {
   if (!mute_notifications_)
     for (OptNotify* r : receivers_)
       r->notify_assert_objective(s);
+}
+
+void OptEnvironment::assert_soft_formula(const Term_* formula, const Term_* weight,
+                                         const std::string& id) {
+  if (is_interrupted()) reset_after_interrupted();
+  // The call is traced, not the assertions the manager makes for it.
+  ApiTracer* tracer = get_config().trace_opt_inner_calls ? nullptr : get_api_tracer();
+  if (tracer != nullptr) {
+    tracer->trace_assert_soft_formula(formula, weight, id);
+    tracer->trace_ignore(true);
+  }
+  ScopeExit unmute([tracer] {
+    if (tracer != nullptr) tracer->trace_ignore(false);
+  });
+  if (!mute_notifications_)
+    for (OptNotify* r : receivers_)
+      r->notify_assert_soft_formula(formula, weight, id);
+  pb_manager_->assert_soft_formula(formula, weight, id);
 }
 
 void OptEnvironment::destroy_optsearch(OptSearch* s) {

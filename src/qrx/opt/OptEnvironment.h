@@ -28,6 +28,8 @@
 namespace qrx::opt {
 
 class DpllOptimizer;
+class MaxResEngine;
+class PBManager;
 
 class OptEnvironment : public Environment {
 public:
@@ -71,6 +73,16 @@ public:
   // Goes to the Pareto engine that the configuration selects.
   void set_pareto_model_handler(const OptModelFoundHook* h);
   bool notifications_muted() const { return mute_notifications_; }
+  // The pseudo-Boolean manager switches notifications off while it works in
+  // its own backtrack point.
+  void set_notifications_muted(bool on) { mute_notifications_ = on; }
+
+  // ---- soft formulas ------------------------------------------------------------
+  // Records the Boolean formula with its weight (an Int or Real numeral;
+  // null: 1) under the identifier, whose Real constant becomes the total
+  // weight of the violated soft formulas at the next check.
+  void assert_soft_formula(const Term_* formula, const Term_* weight, const std::string& id);
+  PBManager* get_pb_manager() const { return pb_manager_.get(); }
 
   // A counted reference to a complete model of the current assignment
   // (fresh: a new store rather than the current one).
@@ -109,6 +121,9 @@ public:
     return itelex_engine_->check_pareto(first, last);
   }
   BoxEngine* get_box_engine() const { return box_engine_.get(); }
+  // The single-objective optimisations of the specialised engines.
+  int do_maxres_optimize(OptSearch* const* pos);
+  MaxResEngine* get_maxres_engine() const { return maxres_engine_.get(); }
 
 private:
   void construct();
@@ -136,7 +151,9 @@ private:
   std::unique_ptr<IteLexEngine> itelex_engine_;
   std::unique_ptr<ParetoGiaEngine> pareto_gia_engine_;
   std::unique_ptr<ParetoLexEngine> pareto_lex_engine_;
+  std::unique_ptr<MaxResEngine> maxres_engine_;
   std::unique_ptr<DpllOptimizer> optimizer_;
+  std::unique_ptr<PBManager> pb_manager_;
   std::vector<OptNotify*> receivers_;
 };
 

@@ -126,7 +126,9 @@ TEST(OptApiTrace, ScriptCommandsAndAttributes) {
   OptSearch* a = s.env->make_maximize(x, "goal", true);
   OptSearch* m = s.env->make_minmax({x, s.tm->make_plus(x, s.num(1))}, "", false);
   s.env->get_api_tracer()->trace_assert_soft_formula(p, nullptr, "");
-  s.env->get_api_tracer()->trace_assert_soft_formula(p, s.num(3), "g");
+  // Through the environment: the call is traced, not the definitions the
+  // soft formulas' manager asserts for it.
+  s.env->assert_soft_formula(p, s.num(3), "g");
   s.env->assert_optsearch(a);
   ASSERT_EQ(s.env->check(), 1);
   s.env->load_objective_model(-1);
@@ -146,6 +148,7 @@ TEST(OptApiTrace, ScriptCommandsAndAttributes) {
   EXPECT_NE(trace.find("(load-objective-model -1)\n"), std::string::npos) << trace;
   EXPECT_EQ(count(trace, "(check-sat)"), 1) << trace;
   EXPECT_EQ(count(trace, "(push"), 0) << trace;
+  EXPECT_EQ(count(trace, "(assert "), 1) << trace;
 }
 
 TEST(OptApiTrace, CProgramStatementsOfTheOptimisationCalls) {
