@@ -1,6 +1,7 @@
 #include "qrx/dpll/DpllSolver.h"
 #include "qrx/infrastructure/Exception.h"
 #include "qrx/opt/Engine.h"
+#include "qrx/opt/LemLiftEngine.h"
 #include "qrx/opt/OptEnvironment.h"
 
 namespace qrx::opt {
@@ -67,18 +68,33 @@ void BoxEngine::check_config_is_supported(OptSearch* const* pos) {
 
 int BoxEngine::do_box_search(OptSearch* const* first, OptSearch* const* last) {
   if (first == last) return -1;
-  bool sat = false, unknown = false, refuted = false, unhandled = false;
+  bool sat = false, unknown = false, refuted = false, unhandled = false, closing = false;
   int r = -1;
   for (OptSearch* const* p = first; p != last; ++p) {
     OptSearch* s = *p;
+    if (closing) {
+      s->search_start();
+      s->search_step_unsat();
+      continue;
+    }
     if (!s->search_should_start() || !s->theory_solver_enabled()) continue;
     check_config_is_supported(p);
-    // No specialised engine takes an objective yet (none answers
-    // should_handle), so every one is left to the CDCL search and no
-    // engine result can refute or close the range here.
-    unhandled = true;
+    bool engine_refuted = false;
+    if (env_->get_lemlift_engine()->should_handle(p)) {
+      r = env_->do_lemlift_optimize(p);
+      if (r == 1) sat = true;
+      if (r == -1) unknown = true;
+      engine_refuted = r == 0;
+    } else {
+      unhandled = true;
+    }
+    if (engine_refuted || refuted) {
+      refuted = true;
+      // A floating-point objective never closes the range.
+      if (!tm_->is_fp_type(TermManager::type_of(s->get_objective()->term))) closing = true;
+    }
   }
-  if (unhandled) {
+  if (unhandled && !closing) {
     std::vector<OptSearch*> copy(first, last);
     const auto& opt = env_->get_config().optimization;
     switch (opt.box_search_mode) {

@@ -5,6 +5,7 @@
 #include "qrx/infrastructure/ScopeExit.h"
 #include "qrx/infrastructure/TerminationTest.h"
 #include "qrx/opt/DpllOptimizer.h"
+#include "qrx/opt/LemLiftEngine.h"
 
 #include <sstream>
 
@@ -37,14 +38,16 @@ OptEnvironment::OptEnvironment(const Configuration* config, TermManager* terms)
 
 void OptEnvironment::construct() {
   box_engine_ = std::make_unique<BoxEngine>(this);
+  lemlift_engine_ = std::make_unique<LemLiftEngine>(this);
   optimizer_ = std::make_unique<DpllOptimizer>(this);
-  receivers_ = {box_engine_.get()};
+  receivers_ = {box_engine_.get(), lemlift_engine_.get()};
   get_dpll_solver()->set_optimization_driver(optimizer_.get());
 }
 
 OptEnvironment::~OptEnvironment() {
   if (DpllSolver* d = get_dpll_solver()) d->set_optimization_driver(nullptr);
   box_engine_.reset();
+  lemlift_engine_.reset();
   receivers_.clear();
   stack_.reset();
 }
@@ -54,6 +57,7 @@ void OptEnvironment::init() {
   mute_notifications_ = false;
   clear_objectives_on_reset_ = true;
   if (optimizer_ != nullptr) get_dpll_solver()->set_optimization_driver(optimizer_.get());
+  if (lemlift_engine_ != nullptr) lemlift_engine_->init();
 }
 
 void OptEnvironment::assert_formula(const Term_* formula) {
@@ -67,6 +71,29 @@ void OptEnvironment::do_reset() {
   Environment::do_reset();
   if (clear_objectives_on_reset_) stack_.reset();
   if (box_engine_ != nullptr) box_engine_->reset();
+  if (lemlift_engine_ != nullptr) lemlift_engine_->reset();
+}
+
+void OptEnvironment::set_maxsat_interface(dpll::MaxSatInterface* maxsat) {
+  if (!get_assertion_stack().empty())
+    throw Environment::error("can't set maxsat assistent, assertion stack is not empty");
+  lemlift_engine_->set_maxsat_interface(maxsat);
+  do_reset();
+  init();
+}
+
+int OptEnvironment::do_lemlift_optimize(OptSearch* const* pos) {
+  return lemlift_engine_->check(pos);
+}
+
+bool OptEnvironment::is_tracked_pseudo_boolean(const Term_*) const {
+  // No sum of soft formulas is kept yet.
+  return false;
+}
+
+void OptEnvironment::soft_clauses(const Term_*,
+                                  std::vector<std::pair<const Term_*, const Term_*>>&) {
+  throw Exception("argument is not a tracked pseudo boolean");
 }
 
 void OptEnvironment::reset_after_interrupted() {

@@ -13,6 +13,7 @@
 //   env.destroy_optsearch(s);
 #pragma once
 
+#include "qrx/dpll/MaxSatInterface.h"
 #include "qrx/env/Environment.h"
 #include "qrx/opt/Engine.h"
 #include "qrx/opt/OptSearch.h"
@@ -25,6 +26,7 @@
 namespace qrx::opt {
 
 class DpllOptimizer;
+class LemLiftEngine;
 
 class OptEnvironment : public Environment {
 public:
@@ -69,7 +71,24 @@ public:
   // Makes m the current model (one reference taken).
   void set_current_model(ModelStore* m) { set_model_store(m); }
 
+  // Hands the outside MaxSAT solver (not owned) to the lemma-lifting
+  // engine and rebuilds the solver over it; only while nothing is asserted.
+  void set_maxsat_interface(dpll::MaxSatInterface* maxsat);
+  // Whether t is the identifier constant of a sum of soft formulas, and
+  // that sum's soft clauses (literal, weight) in the order asserted.
+  bool is_tracked_pseudo_boolean(const Term_* t) const;
+  void soft_clauses(const Term_* t, std::vector<std::pair<const Term_*, const Term_*>>& out);
+
+  // The pieces of a check that the engines with a search of their own use.
+  using Environment::begin_search;
+  using Environment::end_search;
+  using Environment::mark_interrupted;
+  using Environment::replace_clause_sink;
+  using Environment::search_assumptions;
+
   int do_check_optimize();
+  int do_lemlift_optimize(OptSearch* const* pos);
+  LemLiftEngine* get_lemlift_engine() const { return lemlift_engine_.get(); }
   int do_box_optimize(OptSearch* const* first, OptSearch* const* last) {
     return box_engine_->check(first, last);
   }
@@ -82,6 +101,7 @@ private:
   bool mute_notifications_ = false;
   bool clear_objectives_on_reset_ = true;
   std::unique_ptr<BoxEngine> box_engine_;
+  std::unique_ptr<LemLiftEngine> lemlift_engine_;
   std::unique_ptr<DpllOptimizer> optimizer_;
   std::vector<OptNotify*> receivers_;
 };
