@@ -441,8 +441,8 @@ protected:
   // The last result of a search; unsatisfiable also notes the depth at
   // which the stack became so.
   void end_search(bool sat);
-  // A check ended by the termination test: the solver is rebuilt before
-  // the next one.
+  // What a check stopped by the termination test leaves: the interrupted
+  // flag (the next check rebuilds the solver) and the result -1.
   void mark_interrupted() {
     interrupted_ = true;
     last_result_ = -1;

@@ -1,12 +1,50 @@
 #include "qrx/dpll/DpllSolver.h"
 #include "qrx/infrastructure/Exception.h"
+#include "qrx/infrastructure/TerminationTest.h"
 #include "qrx/opt/Engine.h"
 #include "qrx/opt/LemLiftEngine.h"
+#include "qrx/opt/MaxResEngine.h"
 #include "qrx/opt/OptEnvironment.h"
 
 namespace qrx::opt {
 
 Engine::Engine(OptEnvironment* env) : env_(env), tm_(env->get_term_manager()) {}
+
+void Engine::fold_soft_clause(const std::pair<const Term_*, const Term_*>& clause, int goal,
+                              const Term_*& literal, QNumber& weight, QNumber& offset) const {
+  literal = clause.first;
+  tm_->is_number(clause.second->get_symbol(), &weight);
+  if (weight.sign() < 0) {
+    offset += weight;
+    weight = -weight;
+    literal = tm_->make_not(literal);
+  }
+  if (goal == Objective::MAXIMIZE) {
+    offset += weight;
+    literal = tm_->make_not(literal);
+  }
+}
+
+int Engine::run_in_backtrack_point(std::size_t depth, const std::function<int()>& search) {
+  auto unwind = [&] {
+    reset();
+    while (env_->num_backtrack_points() > depth)
+      env_->pop_backtrack_point();
+  };
+  try {
+    env_->push_backtrack_point();
+    const int r = search();
+    env_->pop_backtrack_point();
+    return r;
+  } catch (const TerminationTest::terminated& t) {
+    env_->set_interrupted();
+    unwind();
+    throw TerminationTest::terminated(t);
+  } catch (const Exception& e) {
+    unwind();
+    throw Exception(e.what());
+  }
+}
 
 void BoxEngine::reset_model() {
   ModelStore::release(saved_model_);
@@ -68,8 +106,9 @@ void BoxEngine::check_config_is_supported(OptSearch* const* pos) {
 
 int BoxEngine::do_box_search(OptSearch* const* first, OptSearch* const* last) {
   if (first == last) return -1;
-  bool sat = false, unknown = false, refuted = false, unhandled = false, closing = false;
+  bool sat = false, unknown = false, refuted = false, unhandled = false;
   int r = -1;
+  bool closing = false;
   for (OptSearch* const* p = first; p != last; ++p) {
     OptSearch* s = *p;
     if (closing) {
@@ -79,18 +118,26 @@ int BoxEngine::do_box_search(OptSearch* const* first, OptSearch* const* last) {
     }
     if (!s->search_should_start() || !s->theory_solver_enabled()) continue;
     check_config_is_supported(p);
-    bool engine_refuted = false;
-    if (env_->get_lemlift_engine()->should_handle(p)) {
+    // The first specialised engine that takes the objective optimises it;
+    // the others are left to the CDCL search.
+    bool engine_refuted = false, handled = true;
+    if (env_->get_maxres_engine()->should_handle(p))
+      r = env_->do_maxres_optimize(p);
+    else if (env_->get_lemlift_engine()->should_handle(p))
       r = env_->do_lemlift_optimize(p);
+    else
+      handled = false;
+    if (handled) {
       if (r == 1) sat = true;
       if (r == -1) unknown = true;
       engine_refuted = r == 0;
     } else {
       unhandled = true;
     }
+    // Once refuted, the rest of the range is closed unsatisfiable; a
+    // floating-point objective never closes it.
     if (engine_refuted || refuted) {
       refuted = true;
-      // A floating-point objective never closes the range.
       if (!tm_->is_fp_type(TermManager::type_of(s->get_objective()->term))) closing = true;
     }
   }

@@ -6,9 +6,9 @@
 #include "qrx/dpll/ExternalDpllInterface.h"
 #include "qrx/dpll/MaxSATDpllClauseSink.h"
 #include "qrx/infrastructure/Exception.h"
-#include "qrx/infrastructure/TerminationTest.h"
 #include "qrx/infrastructure/os.h"
 #include "qrx/opt/OptEnvironment.h"
+#include "qrx/opt/PBManager.h"
 
 #include <gmp.h>
 
@@ -22,7 +22,7 @@ void LemLiftEngine::reset() {
 
 bool LemLiftEngine::should_handle(OptSearch* const* pos) {
   return env_->get_config().optimization.maxsat_engine == 2 &&
-         env_->is_tracked_pseudo_boolean((*pos)->get_objective()->term);
+         env_->get_pb_manager()->is_tracked_pseudo_boolean((*pos)->get_objective()->term);
 }
 
 void LemLiftEngine::init() {
@@ -35,26 +35,10 @@ int LemLiftEngine::check(OptSearch* const* first, OptSearch* const* last) {
   const std::size_t depth = env_->num_backtrack_points();
   if (!env_->get_config().solver_enabled || first == last) return -1;
   if (maxsat_ == nullptr) throw Environment::error("external maxsat engine not set");
-  auto unwind = [&] {
-    reset();
-    while (env_->num_backtrack_points() > depth)
-      env_->pop_backtrack_point();
-  };
-  try {
-    std::vector<SoftClause> softs;
-    env_->soft_clauses((*first)->get_objective()->term, softs);
-    env_->push_backtrack_point();
-    const int r = do_lemma_lifting_search(*first, softs);
-    env_->pop_backtrack_point();
-    return r;
-  } catch (const TerminationTest::terminated& t) {
-    env_->mark_interrupted();
-    unwind();
-    throw TerminationTest::terminated(t);
-  } catch (const Exception& e) {
-    unwind();
-    throw Exception(e.what());
-  }
+  const Term_* id = (*first)->get_objective()->term;
+  const PBManager* pb = env_->get_pb_manager();
+  const std::vector<SoftClause> softs(pb->softclauses_begin(id), pb->softclauses_end(id));
+  return run_in_backtrack_point(depth, [&] { return do_lemma_lifting_search(*first, softs); });
 }
 
 int LemLiftEngine::do_lemma_lifting_search(OptSearch* s, const std::vector<SoftClause>& softs) {
@@ -155,19 +139,10 @@ bool LemLiftEngine::maxsat_loop(const std::vector<SoftClause>& softs, std::int64
   // The soft units by outside literal, equal literals merged.
   std::map<int, std::int64_t> units;
   std::vector<dpll::Lit> soft_lits;
-  for (const auto& [literal, weight] : softs) {
+  for (const SoftClause& soft : softs) {
+    const Term_* l = nullptr;
     QNumber w;
-    tm_->is_number(weight->get_symbol(), &w);
-    const Term_* l = literal;
-    if (w.sign() < 0) {
-      accumulator_ += w;
-      w = -w;
-      l = tm_->make_not(l);
-    }
-    if (goal_ == Objective::MAXIMIZE) {
-      accumulator_ += w;
-      l = tm_->make_not(l);
-    }
+    fold_soft_clause(soft, goal_, l, w, accumulator_);
     std::int64_t n = 0;
     if (!as_int64(w, n) || n < 0)
       throw Environment::error(

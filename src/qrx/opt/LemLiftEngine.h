@@ -18,6 +18,7 @@
 #include "qrx/dpll/MaxSatInterface.h"
 #include "qrx/infrastructure/QNumber.h"
 #include "qrx/opt/Engine.h"
+#include "qrx/opt/PBSum.h"
 
 #include <cstdint>
 #include <map>
@@ -28,9 +29,6 @@ namespace qrx::opt {
 
 class LemLiftEngine : public Engine {
 public:
-  // A soft literal and its weight, a numeral.
-  using SoftClause = std::pair<const Term_*, const Term_*>;
-
   explicit LemLiftEngine(OptEnvironment* env) : Engine(env) {}
 
   // Forgets how many lemmas went to the MaxSAT solver.

@@ -6,6 +6,8 @@
 #include "qrx/infrastructure/TerminationTest.h"
 #include "qrx/opt/DpllOptimizer.h"
 #include "qrx/opt/LemLiftEngine.h"
+#include "qrx/opt/MaxResEngine.h"
+#include "qrx/opt/PBManager.h"
 
 #include <sstream>
 
@@ -38,16 +40,20 @@ OptEnvironment::OptEnvironment(const Configuration* config, TermManager* terms)
 
 void OptEnvironment::construct() {
   box_engine_ = std::make_unique<BoxEngine>(this);
+  maxres_engine_ = std::make_unique<MaxResEngine>(this);
   lemlift_engine_ = std::make_unique<LemLiftEngine>(this);
   optimizer_ = std::make_unique<DpllOptimizer>(this);
-  receivers_ = {box_engine_.get(), lemlift_engine_.get()};
+  pb_manager_ = std::make_unique<PBManager>(this);
+  receivers_ = {box_engine_.get(), maxres_engine_.get(), lemlift_engine_.get(), pb_manager_.get()};
   get_dpll_solver()->set_optimization_driver(optimizer_.get());
 }
 
 OptEnvironment::~OptEnvironment() {
   if (DpllSolver* d = get_dpll_solver()) d->set_optimization_driver(nullptr);
   box_engine_.reset();
+  maxres_engine_.reset();
   lemlift_engine_.reset();
+  pb_manager_.reset();
   receivers_.clear();
   stack_.reset();
 }
@@ -55,6 +61,9 @@ OptEnvironment::~OptEnvironment() {
 void OptEnvironment::init() {
   Environment::init();
   mute_notifications_ = false;
+  // After an interruption (reset_after_interrupted) the soft formulas stay,
+  // with the definitions the manager asserted in its own backtrack point.
+  if (pb_manager_ != nullptr && clear_objectives_on_reset_) pb_manager_->reset();
   clear_objectives_on_reset_ = true;
   if (optimizer_ != nullptr) get_dpll_solver()->set_optimization_driver(optimizer_.get());
   if (lemlift_engine_ != nullptr) lemlift_engine_->init();
@@ -69,8 +78,12 @@ void OptEnvironment::assert_formula(const Term_* formula) {
 
 void OptEnvironment::do_reset() {
   Environment::do_reset();
-  if (clear_objectives_on_reset_) stack_.reset();
+  if (clear_objectives_on_reset_) {
+    stack_.reset();
+    if (pb_manager_ != nullptr) pb_manager_->reset();
+  }
   if (box_engine_ != nullptr) box_engine_->reset();
+  if (maxres_engine_ != nullptr) maxres_engine_->reset();
   if (lemlift_engine_ != nullptr) lemlift_engine_->reset();
 }
 
@@ -84,16 +97,6 @@ void OptEnvironment::set_maxsat_interface(dpll::MaxSatInterface* maxsat) {
 
 int OptEnvironment::do_lemlift_optimize(OptSearch* const* pos) {
   return lemlift_engine_->check(pos);
-}
-
-bool OptEnvironment::is_tracked_pseudo_boolean(const Term_*) const {
-  // No sum of soft formulas is kept yet.
-  return false;
-}
-
-void OptEnvironment::soft_clauses(const Term_*,
-                                  std::vector<std::pair<const Term_*, const Term_*>>&) {
-  throw Exception("argument is not a tracked pseudo boolean");
 }
 
 void OptEnvironment::reset_after_interrupted() {
@@ -112,12 +115,14 @@ void OptEnvironment::reset_after_interrupted() {
 
 int OptEnvironment::check() {
   try {
+    pb_manager_->push();
     if (stack_.empty()) return do_check();
     if (!get_config().model_generation)
       throw Environment::error("optimizer: model generation must be enabled.");
     return do_check_optimize();
   } catch (const TerminationTest::terminated& t) {
     mute_notifications_ = false;
+    mark_interrupted();
     throw TerminationTest::terminated(t);
   } catch (const Exception& e) {
     mute_notifications_ = false;
@@ -134,16 +139,28 @@ int OptEnvironment::do_check_optimize() {
     r->notify_check();
   mute_notifications_ = true;
   ScopeExit unmute([this] { mute_notifications_ = false; });
-  switch (priority) {
-  case 0:
-    return box_engine_->check(stack_.begin(), stack_.end());
-  case 1:
-    throw Exception("lexicographic optimisation is not available yet");
-  case 2:
-    throw Exception("Pareto optimisation is not available yet");
-  default:
-    return -1;
+  // An engine left by an exception leaves no backtrack point of its own.
+  const std::size_t depth = num_backtrack_points();
+  try {
+    switch (priority) {
+    case 0:
+      return box_engine_->check(stack_.begin(), stack_.end());
+    case 1:
+      throw Exception("lexicographic optimisation is not available yet");
+    case 2:
+      throw Exception("Pareto optimisation is not available yet");
+    default:
+      return -1;
+    }
+  } catch (...) {
+    while (num_backtrack_points() > depth)
+      pop_backtrack_point();
+    throw;
   }
+}
+
+int OptEnvironment::do_maxres_optimize(OptSearch* const* pos) {
+  return maxres_engine_->check(pos);
 }
 
 // ---------------------------------------------------------------------------
@@ -179,6 +196,15 @@ void OptEnvironment::assert_optsearch(OptSearch* s) {
   if (!mute_notifications_)
     for (OptNotify* r : receivers_)
       r->notify_assert_objective(s);
+}
+
+void OptEnvironment::assert_soft_formula(const Term_* formula, const Term_* weight,
+                                         const std::string& id) {
+  if (is_interrupted()) reset_after_interrupted();
+  if (!mute_notifications_)
+    for (OptNotify* r : receivers_)
+      r->notify_assert_soft_formula(formula, weight, id);
+  pb_manager_->assert_soft_formula(formula, weight, id);
 }
 
 void OptEnvironment::destroy_optsearch(OptSearch* s) {

@@ -27,6 +27,8 @@ namespace qrx::opt {
 
 class DpllOptimizer;
 class LemLiftEngine;
+class MaxResEngine;
+class PBManager;
 
 class OptEnvironment : public Environment {
 public:
@@ -64,6 +66,16 @@ public:
   std::size_t num_obj_backtrack_points() const { return stack_.num_backtrack_points(); }
   void set_partial_model_handler(const OptModelFoundHook* h);
   bool notifications_muted() const { return mute_notifications_; }
+  // The pseudo-Boolean manager switches notifications off while it works in
+  // its own backtrack point.
+  void set_notifications_muted(bool on) { mute_notifications_ = on; }
+
+  // ---- soft formulas ------------------------------------------------------------
+  // Records the Boolean formula with its weight (an Int or Real numeral;
+  // null: 1) under the identifier, whose Real constant becomes the total
+  // weight of the violated soft formulas at the next check.
+  void assert_soft_formula(const Term_* formula, const Term_* weight, const std::string& id);
+  PBManager* get_pb_manager() const { return pb_manager_.get(); }
 
   // A counted reference to a complete model of the current assignment
   // (fresh: a new store rather than the current one).
@@ -74,17 +86,14 @@ public:
   // Hands the outside MaxSAT solver (not owned) to the lemma-lifting
   // engine and rebuilds the solver over it; only while nothing is asserted.
   void set_maxsat_interface(dpll::MaxSatInterface* maxsat);
-  // Whether t is the identifier constant of a sum of soft formulas, and
-  // that sum's soft clauses (literal, weight) in the order asserted.
-  bool is_tracked_pseudo_boolean(const Term_* t) const;
-  void soft_clauses(const Term_* t, std::vector<std::pair<const Term_*, const Term_*>>& out);
 
   // The pieces of a check that the engines with a search of their own use.
   using Environment::begin_search;
   using Environment::end_search;
-  using Environment::mark_interrupted;
   using Environment::replace_clause_sink;
   using Environment::search_assumptions;
+  // The engines' note of a check stopped by the termination test.
+  void set_interrupted() { mark_interrupted(); }
 
   int do_check_optimize();
   int do_lemlift_optimize(OptSearch* const* pos);
@@ -92,6 +101,9 @@ public:
   int do_box_optimize(OptSearch* const* first, OptSearch* const* last) {
     return box_engine_->check(first, last);
   }
+  // The single-objective optimisations of the specialised engines.
+  int do_maxres_optimize(OptSearch* const* pos);
+  MaxResEngine* get_maxres_engine() const { return maxres_engine_.get(); }
 
 private:
   void construct();
@@ -101,8 +113,10 @@ private:
   bool mute_notifications_ = false;
   bool clear_objectives_on_reset_ = true;
   std::unique_ptr<BoxEngine> box_engine_;
+  std::unique_ptr<MaxResEngine> maxres_engine_;
   std::unique_ptr<LemLiftEngine> lemlift_engine_;
   std::unique_ptr<DpllOptimizer> optimizer_;
+  std::unique_ptr<PBManager> pb_manager_;
   std::vector<OptNotify*> receivers_;
 };
 
