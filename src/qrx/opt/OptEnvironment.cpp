@@ -132,9 +132,11 @@ int OptEnvironment::check() {
 
 int OptEnvironment::do_check_optimize() {
   if (stack_.empty()) throw Environment::error("optimize: there are no objectives.");
+  // The solver is rebuilt first: the searches take the engine they work
+  // with when they are reset.
+  if (is_interrupted()) reset_after_interrupted();
   OptSearch::reset(stack_.begin(), stack_.end());
   const int priority = get_config().optimization.priority;
-  if (is_interrupted()) reset_after_interrupted();
   for (OptNotify* r : receivers_)
     r->notify_check();
   mute_notifications_ = true;

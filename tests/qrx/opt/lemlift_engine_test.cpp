@@ -141,12 +141,13 @@ struct Fixture {
   BruteMaxSat maxsat;
   // Lemma lifting: variant 1 runs with assumption-based unsat cores (their
   // labels are assumptions of every check), variant 2 without stored
-  // theory lemmas.
+  // theory lemmas, variant 3 asks for the engine's further clauses.
   explicit Fixture(int engine, bool with_interface = true, int variant = 0) {
     config.model_generation = true;
     config.unsat_core_generation = engine == 1 || variant == 1 ? 3 : 0;
     config.dpll.store_tlemmas = variant != 2;
     config.optimization.maxsat_engine = engine;
+    config.optimization.maxdpll.flag = variant == 3;
     env = std::make_unique<OptEnvironment>(&config);
     tm = env->get_term_manager();
     if (engine == 2 && with_interface) env->set_maxsat_interface(&maxsat);
@@ -312,19 +313,21 @@ TEST(LemLiftEngine, FailuresKeepTheBacktrackPoints) {
     const char* what;
     bool with_interface;
     QNumber weight;
+    int variant;
     bool terminate;
     const char* message;
   };
+  const std::string too_big =
+      "external maxsat engine requires weights that can be represented with a long variable.";
   const Case cases[] = {
-      {"no interface", false, QNumber(1), false, "external maxsat engine not set"},
-      {"fraction", true, QNumber(5) / QNumber(2), false,
-       "external maxsat engine requires weights that can be represented with a long variable."},
-      {"beyond 64 bits", true, QNumber::from_str("9223372036854775808"), false,
-       "external maxsat engine requires weights that can be represented with a long variable."},
-      {"terminated", true, QNumber(1), true, "user-requested termination"},
+      {"no interface", false, QNumber(1), 0, false, "external maxsat engine not set"},
+      {"fraction", true, QNumber(5) / QNumber(2), 0, false, too_big.c_str()},
+      {"beyond 64 bits", true, QNumber::from_str("9223372036854775808"), 0, false, too_big.c_str()},
+      {"further clauses", true, QNumber(1), 3, false, "unimplemented"},
+      {"terminated", true, QNumber(1), 0, true, "user-requested termination"},
   };
   for (const Case& c : cases) {
-    Fixture f(2, c.with_interface);
+    Fixture f(2, c.with_interface, c.variant);
     const Term_* a = f.boolc("a");
     f.env->assert_formula(f.tm->make_not(a));
     f.env->push_backtrack_point();
@@ -341,7 +344,9 @@ TEST(LemLiftEngine, FailuresKeepTheBacktrackPoints) {
           << c.what;
     }
     EXPECT_EQ(f.points(), 1u) << c.what;
+    EXPECT_EQ(f.env->is_interrupted(), c.terminate) << c.what;
     if (c.terminate) {
+      // The rebuilt solver answers the next check.
       f.maxsat.terminate_on_solve = false;
       EXPECT_EQ(f.optimum(s).to_str(), "1") << c.what;
     }
