@@ -306,6 +306,27 @@ TEST(LemLiftEngine, FirstCheckThatHoldsNeedsNoMaxSatCall) {
   f.env->destroy_optsearch(s);
 }
 
+// The MaxSAT solver keeps what it was given: a soft formula that a pop
+// took away counts for nothing at the next check.
+TEST(LemLiftEngine, SoftFormulasOfAPoppedPointNoLongerCount) {
+  Fixture f(2);
+  const Term_ *a = f.boolc("a"), *b = f.boolc("b");
+  f.env->assert_formula(f.tm->make_not(a));
+  f.env->assert_formula(f.tm->make_not(b));
+  f.env->assert_soft_formula(a, f.num(3), "cost");
+  OptSearch* s = f.env->make_minimize(f.id("cost"), "", false);
+  f.env->assert_optsearch(s);
+  EXPECT_EQ(f.optimum(s).to_str(), "3");
+  // Soft formulas follow the objectives' backtrack points.
+  f.env->push_obj_backtrack_point();
+  f.env->assert_soft_formula(b, f.num(5), "cost");
+  EXPECT_EQ(f.optimum(s).to_str(), "8");
+  f.env->pop_obj_backtrack_point();
+  EXPECT_EQ(f.optimum(s).to_str(), "3");
+  EXPECT_EQ(f.maxsat.solves, 3);
+  f.env->destroy_optsearch(s);
+}
+
 // The failures leave the backtrack points as they were, and a later check
 // of the same environment answers.
 TEST(LemLiftEngine, FailuresKeepTheBacktrackPoints) {
