@@ -9,7 +9,15 @@
 // excludes the failed assumptions go to the MaxSAT solver, which is asked
 // again. The first proposal that the theories accept is optimal.
 //
-//   Dimacs maxsat;                        // the client's solver
+// The MaxSAT solver hears of no pop and keeps every clause it was given;
+// a soft unit that is no longer soft gets weight 0 at the next check.
+// Clauses made inside a backtrack point carry the point's literal, which
+// the MaxSAT solver does not know to be true, so for it they are relaxed;
+// but engine variables freed by a pop are used again for other atoms, so
+// a later check whose problem a pop has weakened may see constraints that
+// no longer hold.
+//
+//   ClientMaxSat maxsat;                  // a client's MaxSatInterface
 //   env.set_maxsat_interface(&maxsat);    // before any assertion
 //   env.assert_soft_formula(a, two, "cost");
 //   ... minimise the constant "cost" with maxsat_engine 2 ...
