@@ -296,8 +296,6 @@ void Environment::init() {
 
   polarity_checker_ = new PolarityChecker(*tm_);
   theory_manager_->set_polarity_checker(polarity_checker_);
-  clause_sink_ =
-      new DpllClauseSink(tm_, dpll_, polarity_checker_, config_.unsat_core_generation == 2);
   if (config_.unsat_core_generation != 0) unsat_core_store_ = new UnsatCoreStore(dpll_);
   if (config_.interpolation) {
     atom_classifier_ = new itp::AtomClassifier();
@@ -305,6 +303,18 @@ void Environment::init() {
     theory_manager_->set_classifier(atom_classifier_);
     constraint_encoder_->set_classifier(atom_classifier_);
   }
+  replace_clause_sink(
+      new DpllClauseSink(tm_, dpll_, polarity_checker_, config_.unsat_core_generation == 2));
+  if (config_.preprocessor.partial_nnf_conversion) nnf_generator_ = new NNFGenerator(*tm_);
+  next_label_number_ = 1;
+  set_termination_test(termination_test_);
+}
+
+void Environment::replace_clause_sink(DpllClauseSink* sink) {
+  destroy(cnf_generator_);
+  destroy(classifier_sink_);
+  destroy(clause_sink_);
+  clause_sink_ = sink;
   const int mode = config_.preprocessor.full_cnf_conversion ? 1 : 0;
   if (config_.interpolation || config_.unsat_core_generation != 0) {
     classifier_sink_ = new ClassifierSink(tm_, atom_classifier_, unsat_core_store_, clause_sink_);
@@ -312,9 +322,7 @@ void Environment::init() {
   } else {
     cnf_generator_ = new TseitinCNFGenerator<DpllClauseSink>(tm_, clause_sink_, mode);
   }
-  if (config_.preprocessor.partial_nnf_conversion) nnf_generator_ = new NNFGenerator(*tm_);
-  next_label_number_ = 1;
-  set_termination_test(termination_test_);
+  cnf_generator_->set_termination_test(termination_test_);
 }
 
 void Environment::do_reset() {
@@ -507,8 +515,7 @@ int Environment::check() {
   try {
     return do_check();
   } catch (const TerminationTest::terminated&) {
-    interrupted_ = true;
-    last_result_ = -1;
+    set_interrupted();
     throw;
   }
 }
@@ -519,31 +526,39 @@ int Environment::do_check() {
   ScopeExit restore([&] { tm_->set_typecheck(typecheck); });
   if (api_tracer_ != nullptr) api_tracer_->trace_check();
   if (!config_.solver_enabled) return -1;
+  if (!begin_search()) return 0;
+  logger_("") << loglevel(1) << "searching..." << endlog;
+  std::vector<dpll::Lit> assumptions;
+  search_assumptions(assumptions);
+  const bool sat = dpll_->solve(assumptions);
+  end_search(sat);
+  if (sat && (config_.model_generation || config_.bool_model_generation))
+    new_model_store(config_.model_generation);
+  return last_result_;
+}
+
+bool Environment::begin_search() {
   if (interrupted_) reset_after_interrupted();
   do_assert_stack();
   reset_model();
   last_result_ = -1;
   if (interpolation_proof_ != nullptr) proof::release(interpolation_proof_);
   interpolation_proof_ = nullptr;
-  if (unsat_depth_ != -1) {
-    last_result_ = 0;
-    return 0;
-  }
-  logger_("") << loglevel(1) << "searching..." << endlog;
-  std::vector<dpll::Lit> assumptions;
+  if (unsat_depth_ == -1) return true;
+  last_result_ = 0;
+  return false;
+}
+
+void Environment::search_assumptions(std::vector<dpll::Lit>& out) const {
   if (config_.shallow_incrementality)
     for (const Term_* label : label_list_)
-      assumptions.push_back(dpll::mk_lit(dpll_->term_var(label), true));
-  if (unsat_core_store_ != nullptr) unsat_core_store_->get_assumptions(assumptions);
-  if (dpll_->solve(assumptions)) {
-    last_result_ = 1;
-    if (config_.model_generation || config_.bool_model_generation)
-      new_model_store(config_.model_generation);
-  } else {
-    unsat_depth_ = current_depth();
-    last_result_ = 0;
-  }
-  return last_result_;
+      out.push_back(dpll::mk_lit(dpll_->term_var(label), true));
+  if (unsat_core_store_ != nullptr) unsat_core_store_->get_assumptions(out);
+}
+
+void Environment::end_search(bool sat) {
+  if (!sat) unsat_depth_ = current_depth();
+  last_result_ = sat ? 1 : 0;
 }
 
 void Environment::add_preferred_for_branching(const Term_* t, lbool phase) {

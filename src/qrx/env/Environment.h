@@ -432,6 +432,22 @@ public:
   int get_unsat_depth() const { return unsat_depth_; }
 
 protected:
+  // Puts sink (owned from now on) between the CNF conversion and the engine
+  // in the place of the current one, which is deleted; before any formula
+  // has been converted.
+  void replace_clause_sink(DpllClauseSink* sink);
+  // The start of a search of a check: the solver rebuilt after an
+  // interruption, the pending assertions handed over, the model and the
+  // last proof dropped, the last result unknown. False (the last result 0)
+  // when the stack is already known to be unsatisfiable.
+  bool begin_search();
+  // The assumptions every search of a check makes: the labels of the
+  // shallow backtrack points and of the unsat-core formulas.
+  void search_assumptions(std::vector<dpll::Lit>& out) const;
+  // The last result of a search; unsatisfiable also notes the depth at
+  // which the stack became so.
+  void end_search(bool sat);
+
   void do_push_backtrack_point();
   void do_pop_backtrack_point();
   // The next shallow label's CDCL variable.

@@ -1,12 +1,50 @@
 #include "qrx/dpll/DpllSolver.h"
 #include "qrx/infrastructure/Exception.h"
+#include "qrx/infrastructure/TerminationTest.h"
 #include "qrx/opt/Engine.h"
+#include "qrx/opt/LemLiftEngine.h"
 #include "qrx/opt/MaxResEngine.h"
 #include "qrx/opt/OptEnvironment.h"
 
 namespace qrx::opt {
 
 Engine::Engine(OptEnvironment* env) : env_(env), tm_(env->get_term_manager()) {}
+
+void Engine::fold_soft_clause(const std::pair<const Term_*, const Term_*>& clause, int goal,
+                              const Term_*& literal, QNumber& weight, QNumber& offset) const {
+  literal = clause.first;
+  tm_->is_number(clause.second->get_symbol(), &weight);
+  if (weight.sign() < 0) {
+    offset += weight;
+    weight = -weight;
+    literal = tm_->make_not(literal);
+  }
+  if (goal == Objective::MAXIMIZE) {
+    offset += weight;
+    literal = tm_->make_not(literal);
+  }
+}
+
+int Engine::run_in_backtrack_point(std::size_t depth, const std::function<int()>& search) {
+  auto unwind = [&] {
+    reset();
+    while (env_->num_backtrack_points() > depth)
+      env_->pop_backtrack_point();
+  };
+  try {
+    env_->push_backtrack_point();
+    const int r = search();
+    env_->pop_backtrack_point();
+    return r;
+  } catch (const TerminationTest::terminated& t) {
+    env_->set_interrupted();
+    unwind();
+    throw TerminationTest::terminated(t);
+  } catch (const Exception& e) {
+    unwind();
+    throw Exception(e.what());
+  }
+}
 
 void ModelSavingEngine::reset_model() {
   ModelStore::release(saved_model_);
@@ -94,6 +132,8 @@ int BoxEngine::do_box_search(OptSearch* const* first, OptSearch* const* last) {
     bool handled = true;
     if (env_->get_maxres_engine()->should_handle(p))
       r = env_->do_maxres_optimize(p);
+    else if (env_->get_lemlift_engine()->should_handle(p))
+      r = env_->do_lemlift_optimize(p);
     else if (env_->get_obvbs_engine()->should_handle(p))
       r = env_->do_obvbs_optimize(p);
     else if (env_->get_obvwa_engine()->should_handle(p))

@@ -9,6 +9,8 @@
 
 #include "qrx/opt/OptSearch.h"
 
+#include <functional>
+#include <utility>
 #include <vector>
 
 namespace qrx::opt {
@@ -41,6 +43,18 @@ protected:
   void pop_to(std::size_t depth);
   // The value of t in the environment's current model, completed first.
   const Term_* model_value(const Term_* t);
+  // Runs search inside a backtrack point of its own. On an exception the
+  // engine is reset, the environment's backtrack points are popped down to
+  // depth, and a copy is thrown: a termination as such, after the
+  // environment is marked interrupted, any other as qrx::Exception.
+  int run_in_backtrack_point(std::size_t depth, const std::function<int()>& search);
+
+  // A soft clause (literal, weight numeral) of an objective with that goal
+  // as the literal to keep true and its positive weight when minimising:
+  // a negative weight, and maximisation, each negate the literal and add
+  // the weight to offset.
+  void fold_soft_clause(const std::pair<const Term_*, const Term_*>& clause, int goal,
+                        const Term_*& literal, QNumber& weight, QNumber& offset) const;
 
   OptEnvironment* env_;
   TermManager* tm_;

@@ -1,7 +1,6 @@
 #include "qrx/opt/MaxResEngine.h"
 
 #include "qrx/infrastructure/Exception.h"
-#include "qrx/infrastructure/TerminationTest.h"
 #include "qrx/opt/Objective.h"
 #include "qrx/opt/OptEnvironment.h"
 #include "qrx/opt/PBManager.h"
@@ -69,24 +68,7 @@ int MaxResEngine::check(OptSearch* const* first, OptSearch* const* last) {
     throw Exception(std::string("maximum resolution requires") +
                     "`unsat_core_generation' to be enabled");
   if (first == last) return -1;
-  auto unwind = [&] {
-    reset();
-    while (env_->num_backtrack_points() > depth)
-      env_->pop_backtrack_point();
-  };
-  try {
-    env_->push_backtrack_point();
-    const int r = do_maxres_search(*first);
-    env_->pop_backtrack_point();
-    return r;
-  } catch (const TerminationTest::terminated& t) {
-    env_->set_interrupted();
-    unwind();
-    throw TerminationTest::terminated(t);
-  } catch (const Exception& e) {
-    unwind();
-    throw Exception(e.what());
-  }
+  return run_in_backtrack_point(depth, [&] { return do_maxres_search(*first); });
 }
 
 void MaxResEngine::do_init_maxres_search(OptSearch* s) {
@@ -96,18 +78,9 @@ void MaxResEngine::do_init_maxres_search(OptSearch* s) {
   PBManager* pb = env_->get_pb_manager();
   for (auto it = pb->softclauses_begin(o->term), end = pb->softclauses_end(o->term); it != end;
        ++it) {
-    const Term_* lit = it->first;
+    const Term_* lit = nullptr;
     QNumber w;
-    tm_->is_number(it->second->get_symbol(), &w);
-    if (w.sign() < 0) {
-      cost_ += w;
-      w = -w;
-      lit = tm_->make_not(lit);
-    }
-    if (goal_ == Objective::MAXIMIZE) {
-      cost_ += w;
-      lit = tm_->make_not(lit);
-    }
+    fold_soft_clause(*it, goal_, lit, w, cost_);
     update_soft_clause(lit, w);
   }
 }

@@ -5,6 +5,7 @@
 #include "qrx/infrastructure/ScopeExit.h"
 #include "qrx/infrastructure/TerminationTest.h"
 #include "qrx/opt/DpllOptimizer.h"
+#include "qrx/opt/LemLiftEngine.h"
 #include "qrx/opt/MaxResEngine.h"
 #include "qrx/opt/OFPEngines.h"
 #include "qrx/opt/ObvEngines.h"
@@ -44,6 +45,7 @@ void OptEnvironment::construct() {
   init_api_tracer();
   box_engine_ = std::make_unique<BoxEngine>(this);
   maxres_engine_ = std::make_unique<MaxResEngine>(this);
+  lemlift_engine_ = std::make_unique<LemLiftEngine>(this);
   obvbs_engine_ = std::make_unique<OBVBSEngine>(this);
   obvwa_engine_ = std::make_unique<OBVWAEngine>(this);
   ofpbs_engine_ = std::make_unique<OFPBSEngine>(this);
@@ -54,10 +56,10 @@ void OptEnvironment::construct() {
   pareto_lex_engine_ = std::make_unique<ParetoLexEngine>(this);
   optimizer_ = std::make_unique<DpllOptimizer>(this);
   pb_manager_ = std::make_unique<PBManager>(this);
-  receivers_ = {box_engine_.get(),        maxres_engine_.get(), obvbs_engine_.get(),
-                obvwa_engine_.get(),      ofpbs_engine_.get(),  ofpbls_engine_.get(),
-                unilex_engine_.get(),     itelex_engine_.get(), pareto_gia_engine_.get(),
-                pareto_lex_engine_.get(), pb_manager_.get()};
+  receivers_ = {box_engine_.get(),        maxres_engine_.get(),     lemlift_engine_.get(),
+                obvbs_engine_.get(),      obvwa_engine_.get(),      ofpbs_engine_.get(),
+                ofpbls_engine_.get(),     unilex_engine_.get(),     itelex_engine_.get(),
+                pareto_gia_engine_.get(), pareto_lex_engine_.get(), pb_manager_.get()};
   get_dpll_solver()->set_optimization_driver(optimizer_.get());
 }
 
@@ -87,6 +89,7 @@ OptEnvironment::~OptEnvironment() {
   pareto_gia_engine_.reset();
   pareto_lex_engine_.reset();
   maxres_engine_.reset();
+  lemlift_engine_.reset();
   pb_manager_.reset();
   receivers_.clear();
   stack_.reset();
@@ -100,6 +103,7 @@ void OptEnvironment::init() {
   if (pb_manager_ != nullptr && clear_objectives_on_reset_) pb_manager_->reset();
   clear_objectives_on_reset_ = true;
   if (optimizer_ != nullptr) get_dpll_solver()->set_optimization_driver(optimizer_.get());
+  if (lemlift_engine_ != nullptr) lemlift_engine_->init();
 }
 
 void OptEnvironment::assert_formula(const Term_* formula) {
@@ -127,6 +131,19 @@ void OptEnvironment::do_reset() {
     pareto_lex_engine_->reset();
   }
   if (maxres_engine_ != nullptr) maxres_engine_->reset();
+  if (lemlift_engine_ != nullptr) lemlift_engine_->reset();
+}
+
+void OptEnvironment::set_maxsat_interface(dpll::MaxSatInterface* maxsat) {
+  if (!get_assertion_stack().empty())
+    throw Environment::error("can't set maxsat assistent, assertion stack is not empty");
+  lemlift_engine_->set_maxsat_interface(maxsat);
+  do_reset();
+  init();
+}
+
+int OptEnvironment::do_lemlift_optimize(OptSearch* const* pos) {
+  return lemlift_engine_->check(pos);
 }
 
 void OptEnvironment::reset_after_interrupted() {

@@ -14,6 +14,7 @@
 #pragma once
 
 #include "qrx/env/ApiTracer.h"
+#include "qrx/dpll/MaxSatInterface.h"
 #include "qrx/env/Environment.h"
 #include "qrx/opt/Engine.h"
 #include "qrx/opt/LexEngine.h"
@@ -28,6 +29,7 @@
 namespace qrx::opt {
 
 class DpllOptimizer;
+class LemLiftEngine;
 class MaxResEngine;
 class PBManager;
 
@@ -93,6 +95,17 @@ public:
   int do_check_optimize();
   int do_allsat(const AllSatModelFoundHook& hook, const std::vector<const Term_*>& important,
                 lbool phase);
+  // Hands the outside MaxSAT solver (not owned) to the lemma-lifting
+  // engine and rebuilds the solver over it; only while nothing is asserted.
+  void set_maxsat_interface(dpll::MaxSatInterface* maxsat);
+
+  // The pieces of a check that the engines with a search of their own use.
+  using Environment::begin_search;
+  using Environment::end_search;
+  using Environment::replace_clause_sink;
+  using Environment::search_assumptions;
+  int do_lemlift_optimize(OptSearch* const* pos);
+  LemLiftEngine* get_lemlift_engine() const { return lemlift_engine_.get(); }
   int do_box_optimize(OptSearch* const* first, OptSearch* const* last) {
     return box_engine_->check(first, last);
   }
@@ -152,6 +165,7 @@ private:
   std::unique_ptr<ParetoGiaEngine> pareto_gia_engine_;
   std::unique_ptr<ParetoLexEngine> pareto_lex_engine_;
   std::unique_ptr<MaxResEngine> maxres_engine_;
+  std::unique_ptr<LemLiftEngine> lemlift_engine_;
   std::unique_ptr<DpllOptimizer> optimizer_;
   std::unique_ptr<PBManager> pb_manager_;
   std::vector<OptNotify*> receivers_;
