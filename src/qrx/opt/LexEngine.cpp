@@ -107,8 +107,13 @@ int UniLexEngine::do_lex_search(OptSearch* const* first, OptSearch* const* last,
   pivots[n] = tm_->get_false_term();
   env_->assert_formula(pivots[0]);
   int r = env_->do_check();
+  // Over the reals, or an objective without bound, every model can have a
+  // better one: after this many models the searches stay partial.
+  constexpr int kModelLimit = 2000;
+  int models = 0;
   while (r == 1) {
     save_model();
+    if (++models == kModelLimit) break;
     // p_i: no worse on objective i, and strictly better on it or (p_i+1)
     // no worse on the next one and so on: the next model is
     // lexicographically better than this one. The inner pivots are fresh
@@ -133,7 +138,7 @@ int UniLexEngine::do_lex_search(OptSearch* const* first, OptSearch* const* last,
     s->search_start();
     s->candidate_optimum_store(saved_model_->get_value(s->get_objective()->cost));
     s->search_step_sat(false);
-    if (s->search_should_continue()) s->search_step_unsat();
+    if (models < kModelLimit && s->search_should_continue()) s->search_step_unsat();
   }
   return 1;
 }

@@ -207,5 +207,19 @@ TEST(OptEngines, ExceptionsLeaveTheBacktrackDepthOfEntry) {
     }
 }
 
+// Over the reals every model of x < 3 has a better one: the unified engine
+// stops after its model limit with the search partial instead of running on.
+TEST(LexEngine, UnifiedEngineStopsOnAnOptimumItCannotReach) {
+  EngineRig p({1, 0, 1, 0});
+  p.theory = Theory::LRA;
+  const Term_* x = p.var("x");
+  p.constrain(p.tm->make_not(p.tm->make_leq(p.num(3), x)));
+  p.objective(x, true, false);
+  p.assert_all();
+  EXPECT_EQ(p.env->check(), 1);
+  EXPECT_EQ(p.goals[0].search->get_status(), OptSearch::SAT_PARTIAL);
+  EXPECT_EQ(p.env->num_backtrack_points(), 1u);
+}
+
 } // namespace
 } // namespace qrx_test
