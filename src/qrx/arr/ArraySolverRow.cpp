@@ -70,11 +70,18 @@ const Term_* Solver::bowtie_representative(const Term_* t) const {
 
 bool Solver::are_local_compatible(const Term_* p, const Term_* q, const Term_** out_p,
                                   const Term_** out_q) {
-  if (!only_local_lemmas || classifier == nullptr) {
-    *out_p = p;
-    if (out_q != nullptr) *out_q = q;
-    return true;
-  }
+  // Under interpolation the search for local replacements runs in every
+  // check: where lemmas may mix the partitions, a pair without local
+  // replacements is taken as it is, but a mixed lemma is made only then.
+  if (classifier != nullptr && find_local_compatible(p, q, out_p, out_q)) return true;
+  if (classifier != nullptr && only_local_lemmas) return false;
+  *out_p = p;
+  if (out_q != nullptr) *out_q = q;
+  return true;
+}
+
+bool Solver::find_local_compatible(const Term_* p, const Term_* q, const Term_** out_p,
+                                   const Term_** out_q) {
   if (classifier->are_compatible(p, q, false)) {
     *out_p = p;
     if (out_q != nullptr) *out_q = q;
@@ -215,14 +222,15 @@ bool Solver::add_row_lemma(const Term_* c, hsh::HashMap<const Term_*, WriteEdge>
   if (is_const) {
     left = q->get_child(0);
     right = r;
-    if (only_local_lemmas && classifier != nullptr && !classifier->are_compatible(q, r, false)) {
+    if (classifier != nullptr && !classifier->are_compatible(q, r, false)) {
       right = nullptr;
       for (auto it = egraph->congruence_class_begin(r); it != egraph->congruence_class_end(r); ++it)
         if (*it != r && classifier->are_compatible(q, *it, false)) {
           right = *it;
           break;
         }
-      if (right == nullptr) return false;
+      if (right == nullptr && only_local_lemmas) return false;
+      if (right == nullptr) right = r;
     }
   } else if (!are_local_compatible(q, r, &left, &right)) {
     return false;
@@ -318,7 +326,7 @@ bool Solver::generate_row_lemmas_frugal(const Term_* w, const Term_* x,
       const Term_* ri = egraph->get_representative(i);
       if (ri == nullptr || ri == j) continue;
       const Term_* k = nullptr;
-      if (!only_local_lemmas || classifier == nullptr || classifier->are_compatible(w, ri, false)) {
+      if (classifier == nullptr || classifier->are_compatible(w, ri, false)) {
         k = ri;
       } else {
         for (auto t = egraph->congruence_class_begin(ri); t != egraph->congruence_class_end(ri);
@@ -327,10 +335,12 @@ bool Solver::generate_row_lemmas_frugal(const Term_* w, const Term_* x,
             k = *t;
             break;
           }
-        if (k == nullptr) continue;
+        if (k == nullptr && only_local_lemmas) continue;
+        if (k == nullptr) k = ri;
       }
-      const Term_* d = read_at(w, k);
-      if (!seen.insert(d).second) continue;
+      // Once per write and index class: the mark is the read at the
+      // class's representative, as the next pass rebuilds it from the key.
+      if (!seen.insert(read_at(w, ri)).second) continue;
       PendingLemma l = row_lemma(w, k);
       row_lemma_reads.insert(l.key);
       queue(std::move(l));

@@ -147,8 +147,11 @@ class ArrProblemGenerator {
 public:
   using Clause = std::vector<std::pair<const qrx::Term_*, bool>>;
 
-  ArrProblemGenerator(qrx::TermManager& tm, ArrLogic logic, std::uint64_t seed)
-      : tm_(tm), logic_(logic), rng_(seed) {
+  // Without array_equalities no atom equates two arrays, so no problem
+  // needs extensionality.
+  ArrProblemGenerator(qrx::TermManager& tm, ArrLogic logic, std::uint64_t seed,
+                      bool array_equalities = true)
+      : tm_(tm), logic_(logic), rng_(seed), array_equalities_(array_equalities) {
     const qrx::Type* u = tm.get_simple_type("U");
     switch (logic) {
     case ArrLogic::AX:
@@ -233,7 +236,7 @@ private:
   }
   const qrx::Term_* atom() {
     const unsigned r = rng_() % 10;
-    if (r < 3) return tm_.make_equal(array(2), array(2));
+    if (r < 3 && array_equalities_) return tm_.make_equal(array(2), array(2));
     if (r < 5) return tm_.make_equal(index(), index());
     if (r < 7 && logic_ == ArrLogic::ALIA) return tm_.make_leq(element(2), element(2));
     if (r < 7 && logic_ == ArrLogic::ABV) return tm_.make_bv_ule(element(2), element(2));
@@ -243,6 +246,7 @@ private:
   qrx::TermManager& tm_;
   ArrLogic logic_;
   std::mt19937_64 rng_;
+  bool array_equalities_;
   const qrx::Type* index_ = nullptr;
   const qrx::Type* element_ = nullptr;
   const qrx::Type* array_ = nullptr;
