@@ -234,6 +234,7 @@ bool Solver::do_tell_term(const Term_* t) {
     answer = true;
   }
   const Symbol* s = t->get_symbol();
+  if (at_bool_index(term_manager, t)) return true;
   if (term_manager->is_array_write(s)) {
     const Term_* b = t->get_child(0);
     const Term_* i = t->get_child(1);
@@ -278,6 +279,10 @@ bool Solver::do_tell_term(const Term_* t) {
 bool Solver::do_remove_term(const Term_* t) {
   bool answer = false;
   const Symbol* s = t->get_symbol();
+  if (at_bool_index(term_manager, t)) {
+    if (is_array(t)) counted_remove(arrays, t);
+    return true;
+  }
   if (term_manager->is_array_write(s)) {
     remove_write(t->get_child(0), t);
     counted_remove(writes, t);
