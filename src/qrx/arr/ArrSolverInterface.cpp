@@ -4,10 +4,14 @@
 
 #include "qrx/arr/ArraySolver.h"
 #include "qrx/arr/ArraySolverLOD.h"
+#include "qrx/arr/ArrayTerms.h"
+#include "qrx/arr/LemmaProof.h"
+#include "qrx/arr/LitListOutput.h"
 #include "qrx/arr/Interpolator.h"
 #include "qrx/euf/EufSolverInterface.h"
 #include "qrx/infrastructure/Logger.h"
 #include "qrx/proof/ProofManager.h"
+#include "qrx/terms/NoSimplification.h"
 #include "qrx/terms/TermManager.h"
 #include "qrx/terms/TermOutput.h"
 
@@ -29,7 +33,61 @@ ArrSolverInterface::ArrSolverInterface(Configuration::Theory::Arr* config, TermM
   }
 }
 
-ArrSolverInterface::~ArrSolverInterface() = default;
+ArrSolverInterface::~ArrSolverInterface() {
+  for (BoolIndexLemma* l : bool_index_queue) {
+    proof::release(l->proof);
+    delete l;
+  }
+  for (auto& [h, l] : bool_index_lemmas) {
+    proof::release(l->proof);
+    delete l;
+  }
+}
+
+void ArrSolverInterface::split_bool_indices(const Term_* atom) {
+  TermManager* tm = term_manager;
+  const Term_* t_true = tm->get_true_term();
+  const Term_* t_false = tm->get_false_term();
+  const Configuration* all = config->owner->owner.get();
+  const bool proofs = all != nullptr && all->proof_generation;
+  hsh::HashSet<const Term_*> seen;
+  std::vector<const Term_*> stack{atom};
+  while (!stack.empty()) {
+    const Term_* t = stack.back();
+    stack.pop_back();
+    if (!seen.insert(t).second) continue;
+    for (std::uint64_t k = 0; k < t->get_arity(); ++k)
+      stack.push_back(t->get_child(k));
+    const Symbol* s = t->get_symbol();
+    if (!tm->is_array_read(s) && !tm->is_array_write(s)) continue;
+    const Term_* p = t->get_child(1);
+    if (TermManager::type_of(p) != tm->get_bool_type() || p == t_true || p == t_false) continue;
+    if (!bool_index_terms.insert(t).second) continue;
+    // The literal of p is taken on the atom under its negations.
+    const Term_* atom_of_p = p;
+    bool flip = false;
+    for (; tm->get_tag(atom_of_p->get_symbol()) == SymbolTag::NOT; flip = !flip)
+      atom_of_p = atom_of_p->get_child(0);
+    for (bool value : {true, false}) {
+      const Term_* v = value ? t_true : t_false;
+      const Term_* at = nullptr;
+      {
+        NoSimplification off(tm);
+        at = tm->is_array_write(s) ? tm->make_array_write(t->get_child(0), v, t->get_child(2))
+                                   : tm->make_array_read(t->get_child(0), v);
+      }
+      auto* l = new BoolIndexLemma{
+          t, {TheoryLit(atom_of_p, value != flip), TheoryLit(arr::equal(tm, t, at), false)}};
+      if (proofs) l->proof = new arr::RoWProof(l->literals);
+      log(4, kSection) << "split at a Boolean index: " << outlitlist(*tm, l->literals) << endlog;
+      bool_index_queue.push_back(l);
+    }
+  }
+}
+
+bool ArrSolverInterface::is_bool_index_lemma(void* handle) const {
+  return !bool_index_lemmas.empty() && bool_index_lemmas.count(handle) != 0;
+}
 
 void ArrSolverInterface::set_logger(Logger* l) {
   TheorySolver::set_logger(l);
@@ -70,17 +128,15 @@ bool ArrSolverInterface::should_own(const Term_* atom) const {
 
 std::pair<bool, bool> ArrSolverInterface::tell_atom(const Term_* atom) {
   log(4, kSection) << "tell_atom: " << outshallowterm(*term_manager, atom) << endlog;
-  TermManager* tm = term_manager;
-  // The E-graph does not learn the values of Boolean terms that only
-  // occur as arguments, so reads at Boolean indices cannot be decided:
-  // such atoms are refused rather than answered wrongly.
-  const Term_* bool_index = scan.find(atom, [tm](const Term_* t) {
-    const Type* index = nullptr;
-    return tm->is_array_type(TermManager::type_of(t), &index) && index == tm->get_bool_type();
-  });
-  if (bool_index != nullptr)
+  // Arrays over Booleans exist only where the term manager allows Boolean
+  // arguments.
+  if (!term_manager->get_bool_args_restriction()) split_bool_indices(atom);
+  // Lemmas on demand compare index values, which Boolean indices do not
+  // have in the E-graph: such atoms are refused rather than answered
+  // wrongly.
+  if (lod != nullptr && !bool_index_terms.empty())
     throw error("array theory solver not available: arrays over Boolean indices are not "
-                "supported yet");
+                "supported by lemmas on demand (theory.arr.mode 1)");
   if (lod != nullptr) return lod->tell_atom(atom);
   const bool owned = should_own(atom);
   const bool handled = solver->tell_atom(atom);
@@ -152,11 +208,24 @@ bool ArrSolverInterface::check(bool approx) {
 }
 
 bool ArrSolverInterface::has_lemmas() {
+  if (!bool_index_queue.empty()) return true;
   if (lod != nullptr) return lod->has_lemmas();
   return solver != nullptr && solver->has_lemmas();
 }
 
 TheoryLemmaInfo ArrSolverInterface::get_lemma(std::vector<TheoryLit>& out) {
+  if (!bool_index_queue.empty()) {
+    BoolIndexLemma* l = bool_index_queue.front();
+    bool_index_queue.pop_front();
+    out = l->literals;
+    TheoryLemmaInfo info;
+    info.handle = l;
+    info.flags = tl_permanent;
+    const Configuration* all = config->owner->owner.get();
+    if (all != nullptr && all->interpolation) info.flags |= tl_itp_groups;
+    bool_index_lemmas[l] = l;
+    return info;
+  }
   if (lod != nullptr) {
     TheoryLemmaInfo info = lod->get_lemma(out);
     if (config->owner->owner.get() != nullptr && config->owner->owner.get()->interpolation)
@@ -168,11 +237,26 @@ TheoryLemmaInfo ArrSolverInterface::get_lemma(std::vector<TheoryLit>& out) {
 }
 
 proof::Proof* ArrSolverInterface::get_lemma_proof(void* handle) {
+  if (is_bool_index_lemma(handle)) {
+    BoolIndexLemma* l = bool_index_lemmas[handle];
+    proof::Proof* p = l->proof;
+    l->proof = nullptr;
+    return p;
+  }
   if (lod != nullptr) return lod->get_lemma_proof(handle);
   return solver != nullptr ? solver->get_last_lemma_proof() : nullptr;
 }
 
 void ArrSolverInterface::retract_lemma(void* handle) {
+  if (is_bool_index_lemma(handle)) {
+    // The term is split again when an atom brings it back.
+    BoolIndexLemma* l = bool_index_lemmas[handle];
+    bool_index_terms.erase(l->term);
+    bool_index_lemmas.erase(handle);
+    proof::release(l->proof);
+    delete l;
+    return;
+  }
   if (solver != nullptr) solver->retract_lemma(static_cast<const Term_*>(handle));
 }
 

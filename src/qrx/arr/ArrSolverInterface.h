@@ -2,9 +2,12 @@
 // array solver, chosen once by theory.arr.mode: modes 0 (lazy axiom
 // instantiation with weak equivalence) and 2 (frugal axiom instantiation)
 // run arr::Solver on the E-graph of the equality solver; mode 1 (lemmas on
-// demand) runs arr::ArraySolverLOD beside the equality solver. Arrays over
-// Boolean indices are refused with ArrSolverInterface::error in every mode,
-// so that such a formula is never answered wrongly.
+// demand) runs arr::ArraySolverLOD beside the equality solver. A read or
+// write at a Boolean index p other than true and false is split by the
+// facade itself, in every mode, with the lemmas
+//   not p or a[p] = a[true]         p or a[p] = a[false]
+// (and alike for store(a, p, e)), since the E-graph does not learn the
+// values of Boolean terms that only occur as arguments.
 //
 // Besides forwarding, the facade decides which atoms belong to the array
 // theory (should_own) and which terms are alien to it, sets the locality
@@ -17,10 +20,12 @@
 
 #include "qrx/arr/ModelComputer.h"
 #include "qrx/infrastructure/Configuration.h"
-#include "qrx/theory/SubtermScan.h"
+#include "qrx/infrastructure/Hashtable.h"
 #include "qrx/theory/TheorySolver.h"
 
+#include <deque>
 #include <memory>
+#include <vector>
 
 namespace qrx {
 
@@ -78,6 +83,16 @@ public:
   arr::ArraySolverLOD* get_lod_solver() const { return lod.get(); }
 
 private:
+  // A lemma that splits a read or write at a Boolean index p other than
+  // true and false by the value of p; its address is its handle.
+  struct BoolIndexLemma {
+    const Term_* term;
+    std::vector<TheoryLit> literals;
+    proof::Proof* proof = nullptr;
+  };
+  void split_bool_indices(const Term_* atom);
+  bool is_bool_index_lemma(void* handle) const;
+
   Configuration::Theory::Arr* config;
   int mode;
   std::unique_ptr<arr::Solver> solver;
@@ -85,7 +100,9 @@ private:
   std::unique_ptr<arr::Interpolator> interpolator;
   bool abstract_model_built = false;
   arr::ModelComputer* model_computer = nullptr;
-  SubtermScan scan; // finds the array terms it refuses
+  std::deque<BoolIndexLemma*> bool_index_queue;           // not handed out yet
+  hsh::HashMap<void*, BoolIndexLemma*> bool_index_lemmas; // handed out, by handle
+  hsh::HashSet<const Term_*> bool_index_terms;            // split, lemmas in force
 };
 
 } // namespace qrx

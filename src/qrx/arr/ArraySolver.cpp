@@ -134,7 +134,11 @@ TheoryLemmaInfo Solver::get_lemma(std::vector<TheoryLit>& out) {
   last_lemma_proof = l.proof;
   TheoryLemmaInfo info;
   info.handle = const_cast<Term_*>(l.key);
-  info.flags = tl_permanent | (only_local_lemmas ? tl_itp_groups : 0);
+  // Under interpolation the new atoms of every lemma join the groups they
+  // are compatible with, also those of a lemma queued while lemmas could
+  // mix the partitions: a local atom left out of every group would be
+  // taken for a mixed one by the interpolator.
+  info.flags = tl_permanent | (only_local_lemmas || classifier != nullptr ? tl_itp_groups : 0);
   lemmas.pop_front();
   if (verbose(4)) log(4, kSection) << "LEMMA: " << outlitlist(*term_manager, out) << endlog;
   return info;
@@ -230,6 +234,7 @@ bool Solver::do_tell_term(const Term_* t) {
     answer = true;
   }
   const Symbol* s = t->get_symbol();
+  if (at_bool_index(term_manager, t)) return true;
   if (term_manager->is_array_write(s)) {
     const Term_* b = t->get_child(0);
     const Term_* i = t->get_child(1);
@@ -274,6 +279,10 @@ bool Solver::do_tell_term(const Term_* t) {
 bool Solver::do_remove_term(const Term_* t) {
   bool answer = false;
   const Symbol* s = t->get_symbol();
+  if (at_bool_index(term_manager, t)) {
+    if (is_array(t)) counted_remove(arrays, t);
+    return true;
+  }
   if (term_manager->is_array_write(s)) {
     remove_write(t->get_child(0), t);
     counted_remove(writes, t);

@@ -180,6 +180,10 @@ public:
 
 private:
   bool proofs_on() const;
+  // The search of are_local_compatible for a pair that one partition
+  // accepts.
+  bool find_local_compatible(const Term_* p, const Term_* q, const Term_** out_p,
+                             const Term_** out_q);
   bool verbose(int level) const;
   void poll() const;
   bool is_array(const Term_* t) const;

@@ -320,15 +320,17 @@ bool Solver::find_witness(const Term_* a, const Term_* b) {
 bool Solver::have_different_elem(const hsh::HashSet<const Term_*>& a_reads,
                                  const hsh::HashSet<const Term_*>& b_reads, const Term_* w) {
   poll();
-  for (const Term_* x : a_reads)
-    for (const Term_* y : b_reads) {
-      const Term_* xi = egraph->get_representative(x->get_child(1));
-      const Term_* yi = egraph->get_representative(y->get_child(1));
-      if (verbose(5))
-        log(5, kSection) << "unmergeable_indicies: "
-                         << "Compare representatives:" << outshallowterm(*term_manager, xi)
-                         << " == " << outshallowterm(*term_manager, yi) << endlog;
-      if (xi == nullptr || xi != yi) continue;
+  // The reads of b by the class of their index, so that each read of a
+  // meets only the reads at its own index class.
+  hsh::HashMap<const Term_*, std::vector<const Term_*>> b_by_index;
+  for (const Term_* y : b_reads)
+    if (const Term_* yi = egraph->get_representative(y->get_child(1))) b_by_index[yi].push_back(y);
+  for (const Term_* x : a_reads) {
+    const Term_* xi = egraph->get_representative(x->get_child(1));
+    if (xi == nullptr) continue;
+    auto at = b_by_index.find(xi);
+    if (at == b_by_index.end()) continue;
+    for (const Term_* y : at->second) {
       if (verbose(5))
         log(5, kSection) << "unmergeable_indicies: "
                          << "Check merging terms:" << outshallowterm(*term_manager, x)
@@ -341,6 +343,7 @@ bool Solver::have_different_elem(const hsh::HashSet<const Term_*>& a_reads,
         return true;
       }
     }
+  }
   return false;
 }
 

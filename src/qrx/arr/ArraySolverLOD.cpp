@@ -178,6 +178,7 @@ bool ArraySolverLOD::do_tell_array_term(const Term_* t, const Term_* root) {
     return true;
   }
   if ((tm->is_constant(s) || tm->is_term_ite(s)) && is_array(t)) return true;
+  if (at_bool_index(tm, t)) return true;
   if (tm->is_array_write(s)) {
     if (write_roots.count(t) != 0) return false;
     const Term_* b = t->get_child(0);
@@ -225,6 +226,7 @@ void ArraySolverLOD::do_remove_array_term(const Term_* t, const Term_* root) {
     array_equalities.erase(t);
     return;
   }
+  if (at_bool_index(tm, t)) return;
   if (tm->is_array_write(s)) {
     auto it = write_roots.find(t);
     if (it == write_roots.end() || it->second != root) return;

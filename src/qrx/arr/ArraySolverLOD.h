@@ -174,6 +174,11 @@ private:
   // The pairs of arrays over constant bases that got their witness read.
   hsh::HashSet<const Term_*> base_witnesses;
   std::int32_t locality = 0;
+  // Under interpolation: the first conflict of a check that no partition
+  // accepts, queued when the check finds no local lemma, and whether the
+  // last conflict was set aside so.
+  std::vector<TheoryLit> mixed_clause;
+  bool set_aside = false;
   hsh::HashSet<std::int32_t> lemma_groups;
   std::uint64_t next_lemma_id = 1;
   std::unique_ptr<ModelBuilder> model_builder;

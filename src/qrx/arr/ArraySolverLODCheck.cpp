@@ -156,7 +156,9 @@ bool ArraySolverLOD::defaults_meet(const Term_* x, const Term_* y) const {
 }
 
 bool ArraySolverLOD::finish_lemma(bool lazy, std::size_t start) {
-  if (only_local_lemmas && locality == 0) {
+  set_aside = only_local_lemmas && locality == 0;
+  if (set_aside) {
+    if (mixed_clause.empty()) mixed_clause = clause;
     clause.clear();
     return false;
   }
@@ -184,6 +186,8 @@ bool ArraySolverLOD::check(bool approx) {
     return false;
   }
   if (!build_internal_model()) return true;
+  const std::size_t queued_before = lemma_queue.size();
+  mixed_clause.clear();
   add_const_base_lemmas();
   local_egraph.push_checkpoint();
   reached.clear();
@@ -236,7 +240,18 @@ bool ArraySolverLOD::check(bool approx) {
       to_check.push_back({r, r->get_child(0), nullptr, INIT});
     }
   }
-  if (!cut && !check_queue()) finish_lemma(false, start);
+  // A conflict set aside for locality does not end the search: a later
+  // one may be local. Without any, the mixed conflict is queued, since
+  // dropping it would answer an inconsistent assignment as consistent.
+  while (!cut && !check_queue()) {
+    finish_lemma(false, start);
+    if (!set_aside) break;
+  }
+  if (lemma_queue.size() == queued_before && !mixed_clause.empty()) {
+    clause = std::move(mixed_clause);
+    mixed_clause.clear();
+    queue_clause();
+  }
   to_check.clear();
   local_egraph.backtrack(1);
   return true;

@@ -10,6 +10,9 @@
 #include "qrx/terms/TermManager.h"
 #include "qrx/terms/TermOutput.h"
 
+#include <array>
+#include <set>
+
 namespace qrx::arr {
 
 namespace {
@@ -70,11 +73,18 @@ const Term_* Solver::bowtie_representative(const Term_* t) const {
 
 bool Solver::are_local_compatible(const Term_* p, const Term_* q, const Term_** out_p,
                                   const Term_** out_q) {
-  if (!only_local_lemmas || classifier == nullptr) {
-    *out_p = p;
-    if (out_q != nullptr) *out_q = q;
-    return true;
-  }
+  // Under interpolation the search for local replacements runs in every
+  // check: where lemmas may mix the partitions, a pair without local
+  // replacements is taken as it is, but a mixed lemma is made only then.
+  if (classifier != nullptr && find_local_compatible(p, q, out_p, out_q)) return true;
+  if (classifier != nullptr && only_local_lemmas) return false;
+  *out_p = p;
+  if (out_q != nullptr) *out_q = q;
+  return true;
+}
+
+bool Solver::find_local_compatible(const Term_* p, const Term_* q, const Term_** out_p,
+                                   const Term_** out_q) {
   if (classifier->are_compatible(p, q, false)) {
     *out_p = p;
     if (out_q != nullptr) *out_q = q;
@@ -115,9 +125,23 @@ bool Solver::generate_row_lemmas() {
   bool queued = false;
   // The walks make read terms, which may grow all_reads' table: walk a copy.
   std::vector<const Term_*> reads(all_reads.begin(), all_reads.end());
+  // A walk that queues nothing depends only on the classes of the read's
+  // array, index and value: another read of the same three classes would
+  // walk alike. Not so where model building records every read's walk, or
+  // where locality may drop a lemma for one read that another can make.
+  const bool skip_alike = model_builder == nullptr && classifier == nullptr;
+  std::set<std::array<const Term_*, 3>> quiet;
   for (const Term_* r : reads) {
     if (all_reads.count(r) == 0) continue;
-    if (!check_propagate_read(r)) {
+    std::array<const Term_*, 3> classes{};
+    if (skip_alike) {
+      classes = {egraph->get_representative(r->get_child(0)),
+                 egraph->get_representative(r->get_child(1)), egraph->get_representative(r)};
+      if (quiet.count(classes) != 0) continue;
+    }
+    if (check_propagate_read(r)) {
+      if (skip_alike) quiet.insert(classes);
+    } else {
       queued = true;
       if (config->lazy_lemmas) return true;
     }
@@ -130,19 +154,22 @@ bool Solver::generate_row_lemmas() {
 // base arrays in c to their writes; with an index class ri, only writes
 // whose index lies outside it.
 void Solver::queue_linked_classes(const Term_* c, const Term_* ri) {
+  const bool trace = verbose(5);
   auto link = [&](const Term_* to, const Term_* w, bool forward) {
+    // A class reached already needs no index class.
+    if (!trace && (to == nullptr || visited.count(to) != 0)) return;
     const Term_* rj = egraph->get_representative(w->get_child(1));
-    if (verbose(5))
+    if (trace)
       log(5, kSection) << "      found: " << outterm(*term_manager, to) << " -> "
                        << outterm(*term_manager, rj) << endlog;
     if ((ri != nullptr && rj == ri) || to == nullptr || visited.count(to) != 0) return;
     visited[to] = WriteEdge{c, w, forward};
     class_queue.push_back(to);
-    if (verbose(5)) log(5, kSection) << "       propagating" << endlog;
+    if (trace) log(5, kSection) << "       propagating" << endlog;
   };
   for (auto it = egraph->congruence_class_begin(c); it != egraph->congruence_class_end(c); ++it) {
     const Term_* t = *it;
-    if (verbose(5)) log(5, kSection) << "    looking at: " << outterm(*term_manager, t) << endlog;
+    if (trace) log(5, kSection) << "    looking at: " << outterm(*term_manager, t) << endlog;
     if (writes.count(t) != 0) link(egraph->get_representative(t->get_child(0)), t, true);
     auto on = writes_on.find(t);
     if (on == writes_on.end()) continue;
@@ -153,6 +180,7 @@ void Solver::queue_linked_classes(const Term_* c, const Term_* ri) {
 
 bool Solver::check_propagate_read(const Term_* r) {
   poll();
+  const bool trace = verbose(5);
   if (verbose(4)) log(4, kSection) << "propagating read: " << outterm(*term_manager, r) << endlog;
   const Term_* a = r->get_child(0);
   const Term_* ra = egraph->get_representative(a);
@@ -170,18 +198,16 @@ bool Solver::check_propagate_read(const Term_* r) {
     class_queue.pop_front();
     if (model_builder != nullptr) model_builder->add_read(r, c);
     if (c != ra) {
-      if (verbose(5))
-        log(5, kSection) << "  checking class of: " << outterm(*term_manager, c) << endlog;
+      if (trace) log(5, kSection) << "  checking class of: " << outterm(*term_manager, c) << endlog;
       for (auto it = egraph->congruence_class_begin(c); it != egraph->congruence_class_end(c);
            ++it) {
         const Term_* t = *it;
-        if (verbose(5))
-          log(5, kSection) << "    looking at: " << outterm(*term_manager, t) << endlog;
+        if (trace) log(5, kSection) << "    looking at: " << outterm(*term_manager, t) << endlog;
         auto reads = reads_of.find(t);
         if (reads != reads_of.end())
           for (const auto& [x, n] : reads->second) {
             const Term_* xi = egraph->get_representative(x->get_child(1));
-            if (verbose(5))
+            if (trace)
               log(5, kSection) << "      found read: " << outterm(*term_manager, x)
                                << " on index: " << outterm(*term_manager, xi) << endlog;
             const Term_* rx = egraph->get_representative(x);
@@ -198,7 +224,7 @@ bool Solver::check_propagate_read(const Term_* r) {
         }
       }
     }
-    if (verbose(5)) log(5, kSection) << "  propagating the read" << endlog;
+    if (trace) log(5, kSection) << "  propagating the read" << endlog;
     queue_linked_classes(c, ri);
   }
   return true;
@@ -215,14 +241,15 @@ bool Solver::add_row_lemma(const Term_* c, hsh::HashMap<const Term_*, WriteEdge>
   if (is_const) {
     left = q->get_child(0);
     right = r;
-    if (only_local_lemmas && classifier != nullptr && !classifier->are_compatible(q, r, false)) {
+    if (classifier != nullptr && !classifier->are_compatible(q, r, false)) {
       right = nullptr;
       for (auto it = egraph->congruence_class_begin(r); it != egraph->congruence_class_end(r); ++it)
         if (*it != r && classifier->are_compatible(q, *it, false)) {
           right = *it;
           break;
         }
-      if (right == nullptr) return false;
+      if (right == nullptr && only_local_lemmas) return false;
+      if (right == nullptr) right = r;
     }
   } else if (!are_local_compatible(q, r, &left, &right)) {
     return false;
@@ -318,7 +345,7 @@ bool Solver::generate_row_lemmas_frugal(const Term_* w, const Term_* x,
       const Term_* ri = egraph->get_representative(i);
       if (ri == nullptr || ri == j) continue;
       const Term_* k = nullptr;
-      if (!only_local_lemmas || classifier == nullptr || classifier->are_compatible(w, ri, false)) {
+      if (classifier == nullptr || classifier->are_compatible(w, ri, false)) {
         k = ri;
       } else {
         for (auto t = egraph->congruence_class_begin(ri); t != egraph->congruence_class_end(ri);
@@ -327,10 +354,12 @@ bool Solver::generate_row_lemmas_frugal(const Term_* w, const Term_* x,
             k = *t;
             break;
           }
-        if (k == nullptr) continue;
+        if (k == nullptr && only_local_lemmas) continue;
+        if (k == nullptr) k = ri;
       }
-      const Term_* d = read_at(w, k);
-      if (!seen.insert(d).second) continue;
+      // Once per write and index class: the mark is the read at the
+      // class's representative, as the next pass rebuilds it from the key.
+      if (!seen.insert(read_at(w, ri)).second) continue;
       PendingLemma l = row_lemma(w, k);
       row_lemma_reads.insert(l.key);
       queue(std::move(l));

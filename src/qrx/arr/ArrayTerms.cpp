@@ -17,4 +17,12 @@ const Term_* equal(TermManager* tm, const Term_* a, const Term_* b) {
   return make_interface_equality(tm, a, b);
 }
 
+bool at_bool_index(const TermManager* tm, const Term_* t) {
+  const Symbol* s = t->get_symbol();
+  if (!tm->is_array_read(s) && !tm->is_array_write(s)) return false;
+  const Term_* i = t->get_child(1);
+  return TermManager::type_of(i) == tm->get_bool_type() && i != tm->get_true_term() &&
+         i != tm->get_false_term();
+}
+
 } // namespace qrx::arr

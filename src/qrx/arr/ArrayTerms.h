@@ -16,5 +16,9 @@ const Term_* read_at(TermManager* tm, const Term_* a, const Term_* i);
 // otherwise the plain equality, so that the E-graph merges its sides when it
 // holds (a simplifier could turn it into a linear form).
 const Term_* equal(TermManager* tm, const Term_* a, const Term_* b);
+// Whether t reads or writes at a Boolean index other than true and false:
+// the facade splits such a term over the two values, and the solvers
+// leave it to those lemmas.
+bool at_bool_index(const TermManager* tm, const Term_* t);
 
 } // namespace qrx::arr

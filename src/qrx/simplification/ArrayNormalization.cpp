@@ -22,11 +22,17 @@ private:
 
 const char* const kWriteText = "(store (store a i v) ...) >> (store a i v)";
 
+// The equality of two indices or elements; Booleans (arrays over Booleans
+// exist where Boolean arguments are allowed) by iff.
+const Term_* equal(TermManager& mgr, const Term_* a, const Term_* b) {
+  return TermManager::type_of(a) == mgr.get_bool_type() ? mgr.make_iff(a, b) : mgr.make_equal(a, b);
+}
+
 } // namespace
 
 bool RewriteRule_array::decided(TermManager& mgr, const Term_* a, const Term_* b, bool want) {
   if (a == b) return want;
-  return mgr.make_equal(a, b) == (want ? mgr.get_true_term() : mgr.get_false_term());
+  return equal(mgr, a, b) == (want ? mgr.get_true_term() : mgr.get_false_term());
 }
 
 const Term_* RewriteRule_array::remove_hidden_writes(TermManager& mgr, const Term_* w) const {
@@ -69,7 +75,7 @@ bool RewriteRule_array_write_eq::operator()(TermManager& mgr, const Term_* t,
   const bool lw = mgr.is_array_write(l->get_symbol());
   const bool rw = mgr.is_array_write(r->get_symbol());
   if (lw && rw && l->get_child(0) == r->get_child(0) && l->get_child(1) == r->get_child(1)) {
-    out = mgr.make_equal(l->get_child(2), r->get_child(2));
+    out = equal(mgr, l->get_child(2), r->get_child(2));
     return true;
   }
   const Term_* l2 = lw ? remove_hidden_writes(mgr, l) : l;
@@ -176,7 +182,7 @@ const Term_* RewriteRule_array_read::eliminate_read(TermManager& mgr, const Term
       cache_[r] = r;
     } else if (mgr.is_array_write(s)) {
       if (const Term_* h = entry(x->get_child(0))) {
-        cache_[r] = mgr.make_term_ite(mgr.make_equal(i, x->get_child(1)), x->get_child(2), h);
+        cache_[r] = mgr.make_term_ite(equal(mgr, i, x->get_child(1)), x->get_child(2), h);
       } else {
         work.push_back(x);
         work.push_back(x->get_child(0));

@@ -65,7 +65,9 @@ const Term_* ArrayReadSimpl::operator()(TermManager& mgr, const Symbol* s,
   if (is_value(mgr, a, false) && is_value(mgr, i, false)) {
     for (;;) {
       if (mgr.is_array_const(a->get_symbol())) return a->get_child(0);
-      const Term_* e = mgr.make_equal(a->get_child(1), i);
+      const Term_* e = TermManager::type_of(i) == mgr.get_bool_type()
+                           ? mgr.make_iff(a->get_child(1), i)
+                           : mgr.make_equal(a->get_child(1), i);
       if (e == mgr.get_true_term()) return a->get_child(2);
       if (e != mgr.get_false_term()) break;
       a = a->get_child(0);

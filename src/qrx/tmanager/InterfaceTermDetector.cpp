@@ -72,6 +72,10 @@ void TheoryManager::update_interface_terms(const Term_* atom) {
 }
 
 void TheoryManager::InterfaceTermDetector::add(const Term_* t) {
+  // A Boolean argument (an array index, where arrays over Booleans are
+  // allowed) takes its value from the Boolean search: no theory proposes
+  // equalities between Booleans.
+  if (TermManager::type_of(t) == manager->term_manager->get_bool_type()) return;
   if (manager->add_interface_term(t)) new_interface_terms.push_back(t);
 }
 

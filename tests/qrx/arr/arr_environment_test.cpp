@@ -1,7 +1,6 @@
 // Array formulas through the whole solver environment, in each mode of
 // the array theory: the read-over-write and extensionality examples, a few
-// satisfiable neighbours, models that z3 checks, and the refusal of
-// Boolean indices.
+// satisfiable neighbours, models that z3 checks, and Boolean indices.
 #include "qrx/env/Environment.h"
 #include "qrx/env/random_formulas.h"
 
@@ -254,24 +253,61 @@ TEST(ArrEnvironment, ModelsHoldForZ3InEveryMode) {
   }
 }
 
-TEST(ArrEnvironment, BooleanIndicesAreRefused) {
-  const Case c{"Boolean index", -1, [](qrx::TermManager& tm, const auto& var) {
-                 tm.set_bool_args_restriction(false);
-                 const qrx::Type* at = tm.get_array_type(tm.get_bool_type(), tm.get_int_type());
-                 const Term_* a = var("a", at);
-                 const Term_* b = var("b", at);
-                 const Term_* p = var("p", tm.get_bool_type());
-                 return tm.make_not(
-                     tm.make_equal(tm.make_array_read(a, p), tm.make_array_read(b, p)));
-               }};
-  for (int mode : {0, 1, 2}) {
+// Reads and writes at Boolean indices, split over true and false: answers
+// in modes 0 and 2; lemmas on demand refuse them.
+TEST(ArrEnvironment, BooleanIndices) {
+  auto arrays = [](qrx::TermManager& tm, const auto& var) {
+    tm.set_bool_args_restriction(false);
+    const qrx::Type* u = tm.get_simple_type("U");
+    const qrx::Type* at = tm.get_array_type(tm.get_bool_type(), u);
+    return std::vector<const Term_*>{var("a", at), var("b", at), var("p", tm.get_bool_type()),
+                                     var("q", tm.get_bool_type()), var("e", u)};
+  };
+  const Case cases[] = {
+      {"equal indices read alike", 0,
+       [&](qrx::TermManager& tm, const auto& var) {
+         const auto v = arrays(tm, var);
+         return tm.make_and(tm.make_iff(v[2], v[3]),
+                            tm.make_not(tm.make_equal(tm.make_array_read(v[0], v[2]),
+                                                      tm.make_array_read(v[0], v[3]))));
+       }},
+      {"a write leaves the other index", 0,
+       [&](qrx::TermManager& tm, const auto& var) {
+         const auto v = arrays(tm, var);
+         const Term_* np = tm.make_not(v[2]);
+         return tm.make_not(
+             tm.make_equal(tm.make_array_read(tm.make_array_write(v[0], v[2], v[4]), np),
+                           tm.make_array_read(v[0], np)));
+       }},
+      {"both values read e", 0,
+       [&](qrx::TermManager& tm, const auto& var) {
+         const auto v = arrays(tm, var);
+         const Term_* t = tm.get_true_term();
+         const Term_* f = tm.get_false_term();
+         return tm.make_and(tm.make_and(tm.make_equal(tm.make_array_read(v[0], t), v[4]),
+                                        tm.make_equal(tm.make_array_read(v[0], f), v[4])),
+                            tm.make_not(tm.make_equal(tm.make_array_read(v[0], v[2]), v[4])));
+       }},
+      {"two arrays apart at p", 1,
+       [&](qrx::TermManager& tm, const auto& var) {
+         const auto v = arrays(tm, var);
+         return tm.make_not(
+             tm.make_equal(tm.make_array_read(v[0], v[2]), tm.make_array_read(v[1], v[2])));
+       }},
+  };
+  int refused = 0;
+  for (const Case& c : cases) {
+    for (int mode : {0, 2})
+      EXPECT_EQ(solve(mode, c), c.expected) << c.name << " in mode " << mode;
+    // Mode 1 answers what preprocessing decides without arrays.
     try {
-      solve(mode, c);
-      ADD_FAILURE() << "no error in mode " << mode;
+      EXPECT_EQ(solve(1, c), c.expected) << c.name << " in mode 1";
     } catch (const qrx::Exception& e) {
       EXPECT_NE(std::string(e.what()).find("Boolean indices"), std::string::npos) << e.what();
+      ++refused;
     }
   }
+  EXPECT_GT(refused, 0);
 }
 
 } // namespace

@@ -225,11 +225,11 @@ TEST(ArrSolver, ConstantArraysJoinedByAWriteDisagree) {
 }
 
 TEST(ArrSolver, FiniteIndexSortsCoverTheirValues) {
-  // Index sort Bool (two values): two written index terms in classes of
-  // their own give the interface equalities of the first value with both.
+  // A one-bit index sort (two values): two written index terms in classes
+  // of their own give the interface equalities of the first value with
+  // both. (Boolean indices are split by the facade before the solver.)
   ArrRig r(0, true);
-  r.tm.set_bool_args_restriction(false);
-  const qrx::Type* bool_t = r.tm.get_bool_type();
+  const qrx::Type* bool_t = r.tm.get_bv_type(1);
   const qrx::Type* barr = r.tm.get_array_type(bool_t, r.int_t);
   const Term_* a = r.var("a", barr);
   const Term_* x = r.var("x", bool_t);
@@ -251,16 +251,15 @@ TEST(ArrSolver, FiniteIndexSortsCoverTheirValues) {
   std::vector<const Term_*> values;
   r.tm.get_finite_domain(bool_t, values);
   const std::set<std::string> got = lits_text(out);
-  EXPECT_EQ(got.count(lit_text(pos(r.tm.make_iff(values[0], x)))), 1u);
-  EXPECT_EQ(got.count(lit_text(pos(r.tm.make_iff(values[0], y)))), 1u);
+  EXPECT_EQ(got.count(lit_text(pos(r.eq(values[0], x)))), 1u);
+  EXPECT_EQ(got.count(lit_text(pos(r.eq(values[0], y)))), 1u);
   qrx::proof::release(r.arr->get_last_lemma_proof());
 
   // With a single written index the size 2 exceeds it: the plain lemma.
   ArrRig s;
-  s.tm.set_bool_args_restriction(false);
-  const qrx::Type* barr2 = s.tm.get_array_type(s.tm.get_bool_type(), s.int_t);
+  const qrx::Type* barr2 = s.tm.get_array_type(s.tm.get_bv_type(1), s.int_t);
   const Term_* a2 = s.var("a", barr2);
-  const Term_* x2 = s.var("x", s.tm.get_bool_type());
+  const Term_* x2 = s.var("x", s.tm.get_bv_type(1));
   const Term_* c1 = s.tm.make_array_const(barr2, s.num(1));
   const Term_* c2 = s.tm.make_array_const(barr2, s.num(2));
   const Term_* q1 = s.eq(s.write(c1, x2, s.num(7)), a2);

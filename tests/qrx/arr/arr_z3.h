@@ -127,7 +127,7 @@ private:
 };
 
 // The index and element sorts of a family of random problems.
-enum class ArrLogic { AX, ALIA, ABV };
+enum class ArrLogic { AX, ALIA, ABV, ABOOL };
 
 inline const char* arr_logic_name(ArrLogic l) {
   switch (l) {
@@ -135,20 +135,27 @@ inline const char* arr_logic_name(ArrLogic l) {
     return "QF_AX";
   case ArrLogic::ALIA:
     return "QF_ALIA";
-  default:
+  case ArrLogic::ABV:
     return "QF_ABV";
+  default:
+    return "QF_AX over Bool indices";
   }
 }
 
 // A random clause list over arrays a0..a2, indices and elements. QF_AX:
 // one uninterpreted sort U for both; QF_ALIA: Int with numerals, sums and
-// <=; QF_ABV: 4-bit vectors with numerals, bvadd and bvule.
+// <=; QF_ABV: 4-bit vectors with numerals, bvadd and bvule; Bool indices
+// (the term manager must allow Boolean arguments): Boolean constants,
+// true, false and negations over elements of U.
 class ArrProblemGenerator {
 public:
   using Clause = std::vector<std::pair<const qrx::Term_*, bool>>;
 
-  ArrProblemGenerator(qrx::TermManager& tm, ArrLogic logic, std::uint64_t seed)
-      : tm_(tm), logic_(logic), rng_(seed) {
+  // Without array_equalities no atom equates two arrays, so no problem
+  // needs extensionality.
+  ArrProblemGenerator(qrx::TermManager& tm, ArrLogic logic, std::uint64_t seed,
+                      bool array_equalities = true)
+      : tm_(tm), logic_(logic), rng_(seed), array_equalities_(array_equalities) {
     const qrx::Type* u = tm.get_simple_type("U");
     switch (logic) {
     case ArrLogic::AX:
@@ -159,6 +166,10 @@ public:
       break;
     case ArrLogic::ABV:
       index_ = element_ = tm.get_bv_type(4);
+      break;
+    case ArrLogic::ABOOL:
+      index_ = tm.get_bool_type();
+      element_ = u;
       break;
     }
     array_ = tm.get_array_type(index_, element_);
@@ -212,7 +223,10 @@ private:
   }
   const qrx::Term_* index() {
     const unsigned r = rng_() % 6;
-    if (logic_ == ArrLogic::AX || r < 3) return pick(indices_);
+    if (logic_ == ArrLogic::ABOOL && r == 3)
+      return rng_() % 2 == 0 ? tm_.get_true_term() : tm_.get_false_term();
+    if (logic_ == ArrLogic::ABOOL && r == 4) return tm_.make_not(pick(indices_));
+    if (logic_ == ArrLogic::AX || logic_ == ArrLogic::ABOOL || r < 3) return pick(indices_);
     if (r == 3) return number(static_cast<int>(rng_() % 3));
     const qrx::Term_* i = pick(indices_);
     const qrx::Term_* k = number(1 + static_cast<int>(rng_() % 2));
@@ -233,7 +247,8 @@ private:
   }
   const qrx::Term_* atom() {
     const unsigned r = rng_() % 10;
-    if (r < 3) return tm_.make_equal(array(2), array(2));
+    if (r < 3 && array_equalities_) return tm_.make_equal(array(2), array(2));
+    if (r < 5 && logic_ == ArrLogic::ABOOL) return tm_.make_iff(index(), index());
     if (r < 5) return tm_.make_equal(index(), index());
     if (r < 7 && logic_ == ArrLogic::ALIA) return tm_.make_leq(element(2), element(2));
     if (r < 7 && logic_ == ArrLogic::ABV) return tm_.make_bv_ule(element(2), element(2));
@@ -243,6 +258,7 @@ private:
   qrx::TermManager& tm_;
   ArrLogic logic_;
   std::mt19937_64 rng_;
+  bool array_equalities_;
   const qrx::Type* index_ = nullptr;
   const qrx::Type* element_ = nullptr;
   const qrx::Type* array_ = nullptr;

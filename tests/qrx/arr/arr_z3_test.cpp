@@ -33,6 +33,7 @@ int agree_with_z3(ArrLogic logic, int problems, std::vector<int> modes = {0, 2})
     qrx::Configuration config;
     config.model_generation = false;
     config.theory.arr.mode = mode;
+    config.allow_bool_function_args = logic == ArrLogic::ABOOL;
     qrx::Environment env(&config, false);
     qrx::TermManager& tm = *env.get_term_manager();
     ArrProblemGenerator gen(tm, logic, 7 + static_cast<std::uint64_t>(mode));
@@ -66,8 +67,8 @@ int agree_with_z3(ArrLogic logic, int problems, std::vector<int> modes = {0, 2})
   return total;
 }
 
-// 4,000 problems over three families (Bool indices: below, beside the
-// equality solver).
+// 4,000 problems over three families, 1,200 over Bool indices (which
+// lemmas on demand refuse).
 TEST(ArrZ3, EnvironmentAgreesWithZ3OnQfAx) {
   EXPECT_GE(agree_with_z3(ArrLogic::AX, 1200), 2390);
 }
@@ -76,6 +77,9 @@ TEST(ArrZ3, EnvironmentAgreesWithZ3OnQfAlia) {
 }
 TEST(ArrZ3, EnvironmentAgreesWithZ3OnQfAbv) {
   EXPECT_GE(agree_with_z3(ArrLogic::ABV, 400), 790);
+}
+TEST(ArrZ3, EnvironmentAgreesWithZ3OverBoolIndices) {
+  EXPECT_GE(agree_with_z3(ArrLogic::ABOOL, 600), 1190);
 }
 // Lemmas on demand: 1,200 more.
 TEST(ArrZ3, LemmasOnDemandAgreeWithZ3) {
