@@ -9,7 +9,10 @@
 #include "qrx/fp/FpAcdclSolver.h"
 #include "qrx/infrastructure/Configuration.h"
 #include "qrx/infrastructure/Logger.h"
+#include "qrx/dpll/DpllSolver.h"
 #include "qrx/model/ModelStore.h"
+#include "qrx/proof/ProofManager.h"
+#include "qrx/theory/TheoryEq.h"
 #include "qrx/preprocessing/z3_terms.h"
 #include "qrx/terms/TermManager.h"
 
@@ -48,7 +51,65 @@ bool occurs(const Term_* x, const Term_* t) {
 struct Setting {
   int depth = 2;          // of the sides of an atom
   int generalization = 2; // "theory.fp.acdcl_conflict_generalization"
+  bool proofs = false;    // every refutation's interval proofs are checked
 };
+
+// The floating-point theory proofs under the refutation of the main
+// solver, the refutation nodes of the interval engine unwrapped.
+std::vector<qrx::proof::Proof*> fp_theory_proofs(qrx::proof::Proof* root) {
+  using namespace qrx::dpll::proof;
+  std::vector<qrx::proof::Proof*> out, stack{root};
+  qrx::hsh::HashSet<qrx::proof::Proof*> seen;
+  while (!stack.empty()) {
+    qrx::proof::Proof* p = stack.back();
+    stack.pop_back();
+    if (p == nullptr || !seen.insert(p).second) continue;
+    if (auto* c = dynamic_cast<BooleanResolutionChain*>(p)) {
+      stack.push_back(c->first());
+      for (std::size_t i = 0; i < c->num_steps(); ++i)
+        stack.push_back(c->step(i).proof);
+    } else if (auto* l = dynamic_cast<TheoryLemma*>(p)) {
+      stack.push_back(l->proof);
+    } else if (auto* t = dynamic_cast<TheoryProof*>(p)) {
+      if (t->solver != nullptr && std::string(t->solver->get_name()) == "fp")
+        out.push_back(t->proof);
+    } else if (auto* k = dynamic_cast<qrx::proof::TheoryCombinationChain*>(p)) {
+      stack.push_back(k->theory_proof);
+    }
+  }
+  return out;
+}
+
+// Every interval refutation of the environment's last answer is a
+// well-formed resolution proof of the empty clause whose hypotheses are
+// literals of the formula; the export gives each of them a record.
+// Returns the number of interval refutations.
+int check_interval_refutations(qrx::Environment& env) {
+  qrx::proof::Proof* root = env.get_dpll_solver()->get_unsat_proof();
+  EXPECT_NE(root, nullptr);
+  if (root == nullptr) return 0;
+  qrx::ProofManager pm(env.get_term_manager(), env.get_dpll_solver(), env.get_theory_manager(),
+                       root);
+  pm.get();
+  int n = 0;
+  for (qrx::proof::Proof* p : fp_theory_proofs(root)) {
+    EXPECT_NE(p, nullptr) << "a conflict of the interval engine without a proof";
+    if (auto* s = dynamic_cast<qrx::fp::FpIntervalSymbolicRounding*>(p)) {
+      EXPECT_FALSE(s->atoms.empty());
+      p = s->proof;
+    }
+    if (dynamic_cast<qrx::fp::FpRoundingEqProof*>(p) != nullptr ||
+        dynamic_cast<qrx::fp::FpRoundingLemma*>(p) != nullptr)
+      continue;
+    auto* ip = dynamic_cast<qrx::fp::FpIntervalProof*>(p);
+    EXPECT_NE(ip, nullptr);
+    if (ip == nullptr) continue;
+    ++n;
+    EXPECT_TRUE(qrx::fp::FpIntervalProofManager::debug_check_unsat_proof(ip, nullptr));
+    EXPECT_NE(pm.find_in_cache(ip), nullptr);
+  }
+  return n;
+}
 
 // Random conjunctions of literals in format (e, s), decided by a fresh
 // environment each: the answers agree with z3's, and the model values of
@@ -57,10 +118,12 @@ void random_conjunctions(unsigned long e, unsigned long s, std::uint32_t first, 
                          Setting setting = {}) {
   Tally tally;
   int refused_models = 0;
+  int refutations = 0;
   for (std::uint32_t seed = first; seed < first + std::uint32_t(count); ++seed) {
     std::mt19937 rng(seed);
     qrx::Configuration config;
     config.model_generation = true;
+    config.proof_generation = setting.proofs;
     config.theory.fp.mode = 2;
     config.theory.fp.acdcl_conflict_generalization = setting.generalization;
     qrx::Environment env(&config, false);
@@ -85,6 +148,8 @@ void random_conjunctions(unsigned long e, unsigned long s, std::uint32_t first, 
     int ours = -1;
     ASSERT_NO_THROW(ours = env.check());
     ASSERT_TRUE(tally.agree(theirs, ours == 1 ? Z3_L_TRUE : Z3_L_FALSE)) << "we answer " << ours;
+    if (ours == 0 && setting.proofs && all != tm.get_false_term())
+      refutations += check_interval_refutations(env);
     if (ours != 1) continue;
     // Only the variables of the formula are asked for: the model of a
     // formula over rounding modes alone fails on a floating-point constant
@@ -121,6 +186,9 @@ void random_conjunctions(unsigned long e, unsigned long s, std::uint32_t first, 
     expect_literals_hold(tm, lits, model, gen.rm_var, r);
     if (::testing::Test::HasFatalFailure()) return;
   }
+  if (setting.proofs) {
+    EXPECT_GT(refutations, count / 10);
+  }
   EXPECT_LE(refused_models, count / 10);
   EXPECT_GT(tally.sat, count / 3);
   EXPECT_GT(tally.unsat, count / 5);
@@ -136,6 +204,16 @@ TEST(AcdclFp, RandomHalfPrecisionConjunctionsAgreeWithZ3AndModelsHold) {
 
 TEST(AcdclFp, RandomTinyFormatConjunctionsAgreeWithZ3AndModelsHold) {
   random_conjunctions(3, 5, 5001, 40);
+}
+
+// With proofs on, at every generalisation level that analyses conflicts.
+TEST(AcdclFp, EveryRefutationIsAWellFormedIntervalProof) {
+  for (int level = 1; level < 4; ++level) {
+    SCOPED_TRACE("generalization " + std::to_string(level));
+    random_conjunctions(3, 5, 7013, 18, {1, level, true});
+  }
+  random_conjunctions(3, 5, 5001, 40, {2, 2, true});
+  random_conjunctions(5, 10, 75, 19, {1, 2, true});
 }
 
 // Addition commutes in every rounding mode, NaN and signed zeros included:
