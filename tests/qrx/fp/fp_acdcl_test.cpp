@@ -7,6 +7,7 @@
 #include "qrx/env/Environment.h"
 #include "qrx/error_text.h"
 #include "qrx/fp/FpAcdclSolver.h"
+#include "qrx/fp/FpBvLazySolver.h"
 #include "qrx/infrastructure/Configuration.h"
 #include "qrx/infrastructure/Logger.h"
 #include "qrx/dpll/DpllSolver.h"
@@ -52,6 +53,7 @@ struct Setting {
   int depth = 2;          // of the sides of an atom
   int generalization = 2; // "theory.fp.acdcl_conflict_generalization"
   bool proofs = false;    // every refutation's interval proofs are checked
+  int mode = 2;           // "theory.fp.mode"; 0 runs without bit sharing
 };
 
 // The floating-point theory proofs under the refutation of the main
@@ -111,6 +113,31 @@ int check_interval_refutations(qrx::Environment& env) {
   return n;
 }
 
+// Every conflict of the lazy engine in the environment's last refutation
+// is exported as one "fp-conflict" step over its literals. Returns their
+// number.
+int check_lazy_refutations(qrx::Environment& env) {
+  qrx::proof::Proof* root = env.get_dpll_solver()->get_unsat_proof();
+  EXPECT_NE(root, nullptr);
+  if (root == nullptr) return 0;
+  qrx::ProofManager pm(env.get_term_manager(), env.get_dpll_solver(), env.get_theory_manager(),
+                       root);
+  pm.get();
+  int n = 0;
+  for (qrx::proof::Proof* p : fp_theory_proofs(root)) {
+    auto* lazy = dynamic_cast<qrx::fp::FpBvProof*>(p);
+    EXPECT_NE(lazy, nullptr);
+    if (lazy == nullptr) continue;
+    ++n;
+    const qrx::ExternalProof* e = pm.find_in_cache(p);
+    EXPECT_NE(e, nullptr);
+    if (e == nullptr) continue;
+    EXPECT_STREQ(e->get_name(), "fp-conflict");
+    EXPECT_EQ(e->get_arity(), lazy->literals.size());
+  }
+  return n;
+}
+
 // Random conjunctions of literals in format (e, s), decided by a fresh
 // environment each: the answers agree with z3's, and the model values of
 // the variables make every literal true under IEEEFloat.
@@ -124,7 +151,8 @@ void random_conjunctions(unsigned long e, unsigned long s, std::uint32_t first, 
     qrx::Configuration config;
     config.model_generation = true;
     config.proof_generation = setting.proofs;
-    config.theory.fp.mode = 2;
+    config.theory.fp.mode = setting.mode;
+    config.theory.fp.bv_combination_enabled = setting.mode != 0;
     config.theory.fp.acdcl_conflict_generalization = setting.generalization;
     qrx::Environment env(&config, false);
     TermManager& tm = *env.get_term_manager();
@@ -149,7 +177,8 @@ void random_conjunctions(unsigned long e, unsigned long s, std::uint32_t first, 
     ASSERT_NO_THROW(ours = env.check());
     ASSERT_TRUE(tally.agree(theirs, ours == 1 ? Z3_L_TRUE : Z3_L_FALSE)) << "we answer " << ours;
     if (ours == 0 && setting.proofs && all != tm.get_false_term())
-      refutations += check_interval_refutations(env);
+      refutations +=
+          setting.mode == 2 ? check_interval_refutations(env) : check_lazy_refutations(env);
     if (ours != 1) continue;
     // Only the variables of the formula are asked for: the model of a
     // formula over rounding modes alone fails on a floating-point constant
@@ -206,6 +235,14 @@ TEST(AcdclFp, RandomTinyFormatConjunctionsAgreeWithZ3AndModelsHold) {
   random_conjunctions(3, 5, 5001, 40);
 }
 
+// The lazy engine over the same problems, and half precision at depth 2,
+// with its conflicts exported when proofs are on.
+TEST(LazyFp, RandomConjunctionsAgreeWithZ3AndModelsHold) {
+  random_conjunctions(3, 5, 5001, 40, {2, 2, false, 0});
+  random_conjunctions(5, 10, 75, 19, {1, 2, false, 0});
+  random_conjunctions(3, 5, 7013, 30, {2, 2, true, 0});
+}
+
 // With proofs on, at every generalisation level that analyses conflicts.
 TEST(AcdclFp, EveryRefutationIsAWellFormedIntervalProof) {
   for (int level = 1; level < 4; ++level) {
@@ -220,15 +257,22 @@ TEST(AcdclFp, EveryRefutationIsAWellFormedIntervalProof) {
 // the sums can never differ. An operation without interval projections is
 // refused rather than left unconstrained.
 TEST(AcdclFp, CommutedSumsNeverDifferAndOperationsWithoutProjectionsAreRefused) {
+  for (int mode : {1, 2, 0}) {
+    SCOPED_TRACE("mode " + std::to_string(mode));
+    qrx::Configuration config;
+    config.theory.fp.mode = mode;
+    config.theory.fp.bv_combination_enabled = mode != 0;
+    qrx::Environment env(&config, false);
+    TermManager& tm = *env.get_term_manager();
+    const Term_* x = constant(tm, "x", tm.get_fp_type(5, 10));
+    const Term_* y = constant(tm, "y", tm.get_fp_type(5, 10));
+    const Term_* r = constant(tm, "r", tm.get_fprounding_type());
+    env.assert_formula(
+        tm.make_not(tm.make_equal(tm.make_fp_add(r, x, y), tm.make_fp_add(r, y, x))));
+    EXPECT_EQ(env.check(), 0);
+  }
   qrx::Configuration config;
   config.theory.fp.mode = 2;
-  qrx::Environment env(&config, false);
-  TermManager& tm = *env.get_term_manager();
-  const Term_* x = constant(tm, "x", tm.get_fp_type(5, 10));
-  const Term_* y = constant(tm, "y", tm.get_fp_type(5, 10));
-  const Term_* r = constant(tm, "r", tm.get_fprounding_type());
-  env.assert_formula(tm.make_not(tm.make_equal(tm.make_fp_add(r, x, y), tm.make_fp_add(r, y, x))));
-  EXPECT_EQ(env.check(), 0);
 
   qrx::Environment other(&config, false);
   TermManager& tm2 = *other.get_term_manager();
