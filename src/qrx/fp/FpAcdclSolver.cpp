@@ -1,6 +1,7 @@
 #include "qrx/fp/FpAcdclSolver.h"
 
 #include "qrx/euf/Egraph.h"
+#include "qrx/fp/FpIntervalInterpolator.h"
 #include "qrx/fp/FpTerms.h"
 #include "qrx/infrastructure/Logger.h"
 #include "qrx/proof/ProofManager.h"
@@ -133,6 +134,16 @@ proof::Proof* FpAcdclSolver::get_conflict_proof() {
   FpIntervalProof* p = conflict_proof;
   conflict_proof = nullptr;
   return p;
+}
+
+const Term_* FpAcdclSolver::get_theory_interpolant(itp::TheoryAtomClassifier* c, proof::Proof* p) {
+  if (!interpolator) {
+    const int m = config->interpolation_mode;
+    interpolator = std::make_unique<FpIntervalInterpolator>(
+        term_manager, FpIntervalInterpolator::inlining_of_mode(m),
+        FpIntervalInterpolator::algorithm_of_mode(m));
+  }
+  return interpolator->get_interpolant(c, p);
 }
 
 proof::Proof* FpAcdclSolver::get_lemma_proof(void* handle) {

@@ -32,6 +32,8 @@ class Solver;
 
 namespace fp {
 
+class FpIntervalInterpolator;
+
 // The proof of the case-split lemma of a symbolic rounding-mode term.
 class FpRoundingLemma : public FpIntervalProof {
 public:
@@ -81,6 +83,7 @@ public:
   proof::Proof* get_conflict_proof() override;
   proof::Proof* get_lemma_proof(void* handle) override;
   ExternalProof* get_external_proof(ProofManager* pm, proof::Proof* p) override;
+  const Term_* get_theory_interpolant(itp::TheoryAtomClassifier* c, proof::Proof* p) override;
   bool has_lemmas() override { return !lemma_queue.empty(); }
   TheoryLemmaInfo get_lemma(std::vector<TheoryLit>& out) override;
   void retract_lemma(void*) override {}
@@ -137,6 +140,9 @@ public:
   std::unique_ptr<euf::Solver> rounding_solver;
   // The proof of the last conflict, one reference; only with proofs on.
   FpIntervalProof* conflict_proof = nullptr;
+  // Made on the first interpolation request, from
+  // "theory.fp.interpolation_mode" as it was then.
+  std::unique_ptr<FpIntervalInterpolator> interpolator;
 
 private:
   friend class FpAcdclSearch;

@@ -1,6 +1,8 @@
 #include "qrx/fp/FpBvLazySolver.h"
 
 #include "qrx/bv/lazy/LazyBVSolverInterface.h"
+#include "qrx/fp/FpIntervalInterpolator.h"
+#include "qrx/fp/FpLazyBvInterpolator.h"
 #include "qrx/fp/FpTerms.h"
 #include "qrx/infrastructure/Logger.h"
 #include "qrx/proof/ProofManager.h"
@@ -303,6 +305,18 @@ ExternalProof* FpBvLazySolver::get_external_proof(ProofManager* pm, proof::Proof
   ExternalProof* e = pm->new_ExternalProof("fp-conflict", kids.size(), kids.data());
   pm->store_in_cache(p, e);
   return e;
+}
+
+const Term_* FpBvLazySolver::get_theory_interpolant(itp::TheoryAtomClassifier* c, proof::Proof* p) {
+  auto* fp_proof = dynamic_cast<FpBvProof*>(p);
+  if (fp_proof == nullptr) throw FpLazyBvInterpolator::error("not a proof of the lazy fp engine");
+  if (!interpolator_) {
+    const int m = options_->interpolation_mode;
+    interpolator_ = std::make_unique<FpLazyBvInterpolator>(
+        term_manager, FpIntervalInterpolator::inlining_of_mode(m),
+        FpIntervalInterpolator::algorithm_of_mode(m));
+  }
+  return interpolator_->get_interpolant(c, fp_proof);
 }
 
 std::pair<proof::Proof*, proof::Proof*>

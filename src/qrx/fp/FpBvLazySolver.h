@@ -38,6 +38,8 @@ class LazyBVSolverInterface;
 
 namespace fp {
 
+class FpLazyBvInterpolator;
+
 // The literals of one conflict of the lazy engine, over floating-point
 // atoms, before interface equalities were replaced by their explanations.
 class FpBvProof : public proof::Proof {
@@ -64,6 +66,8 @@ public:
   void get_conflict(std::vector<TheoryLit>& out) override;
   proof::Proof* get_conflict_proof() override;
   ExternalProof* get_external_proof(ProofManager* pm, proof::Proof* p) override;
+  // The proof must be an FpBvProof.
+  const Term_* get_theory_interpolant(itp::TheoryAtomClassifier* c, proof::Proof* p) override;
   void build_model() override;
   void build_abstract_model() override;
   const Term_* get_model_value(const Term_* t) override;
@@ -136,6 +140,7 @@ private:
   // last complete check (an encoding shared by two atoms maps to the one
   // that was assumed with that sign).
   std::unordered_map<std::uintptr_t, TheoryLit> assumed_by_inner_;
+  std::unique_ptr<FpLazyBvInterpolator> interpolator_;
 };
 
 } // namespace fp
