@@ -19,6 +19,9 @@
 #include <gtest/gtest.h>
 #include <z3.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <random>
 #include <string>
 #include <vector>
@@ -155,6 +158,63 @@ TEST(FpInterpolation, ASatisfiableConflictHasNoIntervalRefutation) {
   qrx::fp::FpLazyBvInterpolator lazy(&rig.tm, false, qrx::itp::Interpolator::MCMILLAN);
   EXPECT_EQ(message_of([&] { lazy.get_interpolant(&tc, &conflict); }),
             "Impossible to get an unsat proof with ACDCL");
+}
+
+// The two check files of an interpolant, written new into a directory,
+// are unsatisfiable for z3; the next pair takes the next number.
+TEST(FpInterpolation, TheCheckFilesOfAnInterpolantAreUnsatisfiable) {
+  ItpRig rig;
+  TermManager& tm = rig.tm;
+  rig.config.proof_generation = true;
+  rig.config.theory.fp.mode = 2;
+  const Term_* one = tm.make_fp_bits_number(QNumber(0x60), 3, 5);
+  const std::vector<TheoryLit> a{TheoryLit(tm.make_fp_lt(rig.x, rig.y), false),
+                                 TheoryLit(tm.make_fp_lt(one, rig.x), false)};
+  const std::vector<TheoryLit> b{TheoryLit(tm.make_fp_lt(rig.y, one), false)};
+  qrx::fp::FpAcdclSolver fp(&rig.config.theory.fp, &tm);
+  qrx::itp::TheoryAtomClassifier tc(&rig.atoms);
+  for (TheoryLit l : a) {
+    fp.tell_atom(l.atom());
+    fp.assume(l);
+    tc.add_A_atom(l.atom());
+  }
+  for (TheoryLit l : b) {
+    fp.tell_atom(l.atom());
+    fp.assume(l);
+    tc.add_B_atom(l.atom());
+  }
+  ASSERT_FALSE(fp.check(false));
+  auto* p = dynamic_cast<qrx::fp::FpIntervalProof*>(fp.get_conflict_proof());
+  ASSERT_NE(p, nullptr);
+  qrx::fp::FpIntervalInterpolator itp(&tm, false, qrx::itp::Interpolator::MCMILLAN);
+  const Term_* i = itp.get_interpolant(&tc, p);
+  rig.expect_interpolant(i, rig.conj(a), rig.conj(b));
+  char dir_template[] = "/tmp/fp_itpcheck_XXXXXX";
+  ASSERT_NE(mkdtemp(dir_template), nullptr);
+  const std::string dir = dir_template;
+  const auto [first_a, first_b] = itp.debug_dump_interpolation_check(p, i, dir);
+  const auto [next_a, next_b] = itp.debug_dump_interpolation_check(p, i, dir);
+  const std::string n = first_a.substr(dir.size() + 12, first_a.size() - dir.size() - 17);
+  EXPECT_EQ(first_a, dir + "/a_impl_itp_" + n + ".smt2");
+  EXPECT_EQ(first_b, dir + "/b_and__itp_" + n + ".smt2");
+  EXPECT_EQ(next_a, dir + "/a_impl_itp_" + std::to_string(std::stoi(n) + 1) + ".smt2");
+  for (const std::string& path : {first_a, first_b, next_a, next_b}) {
+    std::ifstream in(path);
+    std::string text, line;
+    while (std::getline(in, line))
+      if (line.rfind("(check-sat)", 0) != 0) text += line + "\n";
+    Z3Terms z3(tm);
+    Z3_context ctx = z3.ctx();
+    Z3_ast_vector parsed =
+        Z3_parse_smtlib2_string(ctx, text.c_str(), 0, nullptr, nullptr, 0, nullptr, nullptr);
+    Z3_ast_vector_inc_ref(ctx, parsed);
+    ASSERT_EQ(Z3_ast_vector_size(ctx, parsed), 1u) << text;
+    EXPECT_EQ(z3_verdict(ctx, Z3_ast_vector_get(ctx, parsed, 0), true, 20000), Z3_L_FALSE) << path;
+    Z3_ast_vector_dec_ref(ctx, parsed);
+    std::remove(path.c_str());
+  }
+  std::remove(dir.c_str());
+  qrx::proof::release(p);
 }
 
 } // namespace

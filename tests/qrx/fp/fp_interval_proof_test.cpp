@@ -8,9 +8,14 @@
 #include "qrx/fp/FpIntervalProof.h"
 #include "qrx/infrastructure/Configuration.h"
 #include "qrx/proof/ProofManager.h"
+#include "qrx/preprocessing/z3_terms.h"
 #include "qrx/terms/TermManager.h"
 
 #include <gtest/gtest.h>
+#include <z3.h>
+
+#include <cstdlib>
+#include <fstream>
 
 #include <functional>
 #include <iostream>
@@ -246,6 +251,63 @@ TEST(FpIntervalProof, RoundingModeProofs) {
   ASSERT_NE(dynamic_cast<qrx::fp::FpRoundingLemma*>(lemma), nullptr);
   EXPECT_EQ(rig.rules(lemma), std::set<std::string>{"fp-rounding-lemma"});
   qrx::proof::release(lemma);
+}
+
+// The file's formula, without its comments and commands, is unsatisfiable
+// for z3.
+Z3_lbool z3_file_verdict(const std::string& path) {
+  std::ifstream in(path);
+  std::string text, line;
+  while (std::getline(in, line))
+    if (line.rfind(";;", 0) != 0 && line.rfind("(check-sat)", 0) != 0) text += line + "\n";
+  TermManager tm;
+  Z3Terms z3(tm);
+  Z3_context ctx = z3.ctx();
+  Z3_ast_vector parsed =
+      Z3_parse_smtlib2_string(ctx, text.c_str(), 0, nullptr, nullptr, 0, nullptr, nullptr);
+  Z3_ast_vector_inc_ref(ctx, parsed);
+  std::vector<Z3_ast> all;
+  for (unsigned i = 0; i < Z3_ast_vector_size(ctx, parsed); ++i)
+    all.push_back(Z3_ast_vector_get(ctx, parsed, i));
+  const Z3_ast f = all.empty() ? Z3_mk_true(ctx) : Z3_mk_and(ctx, unsigned(all.size()), all.data());
+  const Z3_lbool r = z3_verdict(ctx, f, true, 20000);
+  Z3_ast_vector_dec_ref(ctx, parsed);
+  return r;
+}
+
+// x + y = z with x, y > 1 and z < 1: every lemma of the refutation, dumped
+// as its negation into a new directory, is unsatisfiable; a second dump
+// into the same directory is refused rather than overwrite.
+TEST(FpIntervalProof, EveryDumpedLemmaIsUnsatisfiable) {
+  ProvingRig rig(2);
+  const qrx::Type* f = rig.tm.get_fp_type(3, 5);
+  const Term_* x = rig.var("x", f);
+  const Term_* y = rig.var("y", f);
+  const Term_* z = rig.var("z", f);
+  const Term_* one = rig.tm.make_fp_bits_number(QNumber(0x60), 3, 5);
+  rig.assume(rig.tm.make_fp_equal(rig.tm.make_fp_add(rig.tm.make_fprounding_even(), x, y), z));
+  rig.assume(rig.tm.make_fp_lt(one, x));
+  rig.assume(rig.tm.make_fp_lt(one, y));
+  rig.assume(rig.tm.make_fp_lt(z, one));
+  ASSERT_FALSE(rig.fp->check(false));
+  auto* p = dynamic_cast<qrx::fp::FpIntervalProof*>(rig.fp->get_conflict_proof());
+  ASSERT_NE(p, nullptr);
+  char dir_template[] = "/tmp/fp_iclemma_XXXXXX";
+  ASSERT_NE(mkdtemp(dir_template), nullptr);
+  const std::string dir = dir_template;
+  qrx::fp::FpIntervalDomain domain(&rig.tm);
+  FpIntervalProofManager pm(&rig.tm, &domain);
+  const std::vector<std::string> paths = pm.debug_dump_lemmas(p, dir);
+  ASSERT_FALSE(paths.empty());
+  for (std::size_t i = 0; i < paths.size(); ++i) {
+    EXPECT_EQ(paths[i], dir + "/iclemma_" + std::to_string(i) + ".smt2");
+    EXPECT_EQ(z3_file_verdict(paths[i]), Z3_L_FALSE) << paths[i];
+  }
+  EXPECT_EQ(message_of([&] { pm.debug_dump_lemmas(p, dir); }).rfind("cannot create", 0), 0u);
+  for (const std::string& path : paths)
+    std::remove(path.c_str());
+  std::remove(dir.c_str());
+  qrx::proof::release(p);
 }
 
 } // namespace
