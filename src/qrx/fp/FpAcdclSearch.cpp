@@ -8,6 +8,7 @@
 #include "qrx/fp/FpIntervalDeduction.h"
 #include "qrx/fp/FpTerms.h"
 #include "qrx/infrastructure/Logger.h"
+#include "qrx/infrastructure/TerminationTest.h"
 
 #include <algorithm>
 #include <map>
@@ -67,6 +68,9 @@ public:
 
 private:
   bool logs(int lv) const { return logger->verbosity >= lv; }
+  void poll() const {
+    if (solver.termination_test != nullptr) (*solver.termination_test)();
+  }
   Logger& log(int lv) { return (*logger)("ACDCL") << loglevel(lv) << "ACDCL - "; }
   FpConstraintInfo* new_info() {
     infos_pool_.push_back(std::make_unique<FpConstraintInfo>());
@@ -272,6 +276,7 @@ void FpAcdclSearch::resolve_to_root(FpConstraintInfo* record, int& current, std:
       domain.release_element(pop_entry());
       continue;
     }
+    poll();
     const FpBoundElement* m = it->second;
     const FpConstraint* r = reasons[i];
     if (r == nullptr) throw FpIcp::error("interval conflict analysis met a decision");
@@ -369,6 +374,7 @@ bool FpAcdclSearch::analyze(std::vector<const FpBoundElement*>& learnt, std::siz
       continue;
     }
     if (current == 1) break;
+    poll();
     const FpBoundElement* m = it->second;
     const FpConstraint* r = reasons[i];
     if (r == nullptr) throw FpIcp::error("interval conflict analysis met a decision");
@@ -506,6 +512,7 @@ bool FpAcdclSearch::run() {
       if (conflict == nullptr) {
         bool failed = false;
         while (!failed && queue_head < trail.bounds.size()) {
+          poll();
           const FpBoundElement* b = trail.bounds[queue_head++];
           if (logs(4)) log(4) << "propagating: " << b->to_str() << endlog;
           auto it = dependency_manager.constraints_of.find(b->term());
@@ -518,6 +525,7 @@ bool FpAcdclSearch::run() {
             }
         }
         if (!failed) {
+          poll();
           level_starts.push_back(trail.bounds.size());
           const FpBoundElement* d = decision_heuristic.decide();
           if (d == domain.get_top()) {

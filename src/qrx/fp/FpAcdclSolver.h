@@ -6,6 +6,9 @@
 // complete check, afresh each time: the verdict, the conflict literals, the
 // model and the counters survive it.
 //
+// The termination test is polled at every propagated bound, decision
+// and resolved trail position.
+//
 // Rounding-mode terms other than the four constants are split by lemmas
 // (r is one of the four modes); the equalities between rounding-mode terms
 // are checked on a private E-graph, which also keeps the four constants
@@ -71,7 +74,6 @@ public:
   ~FpAcdclSolver() override;
 
   const char* get_name() const override { return "fp"; }
-  void set_termination_test(const TerminationTest*) override {}
   std::pair<bool, bool> tell_atom(const Term_* atom) override;
   void retract_atom(const Term_* atom) override;
   void new_decision_level() override;
