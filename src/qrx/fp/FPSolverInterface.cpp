@@ -2,6 +2,7 @@
 
 #include "qrx/fp/FpAcdclSolver.h"
 #include "qrx/fp/FpBvEagerSolver.h"
+#include "qrx/fp/FpBvLazySolver.h"
 
 #include <string>
 
@@ -12,7 +13,8 @@ FPSolverInterface::FPSolverInterface(Configuration::Theory::Fp* options, TermMan
     : EngineFacade(tm) {
   switch (options->mode) {
   case 0:
-    throw error("lazy fp solver not available: set theory.fp.mode to 1");
+    set_engine(std::make_unique<fp::FpBvLazySolver>(options, tm));
+    break;
   case 1:
     set_engine(std::make_unique<fp::FpBvEagerSolver>(options, tm, dpll));
     break;

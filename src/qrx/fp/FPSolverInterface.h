@@ -2,9 +2,9 @@
 // named "fp". It reasons not itself: it creates the engine that
 // "theory.fp.mode" selects and forwards every operation to it, the four
 // operations of the bit-sharing hub included. Mode 1 is the eager engine
-// over the main solver, mode 2 the interval engine; the lazy engine (mode 0)
-// is not available yet, and any other mode is refused: the construction
-// fails rather than leave a solver without an engine.
+// over the main solver, mode 0 the lazy engine over an inner solver, mode 2
+// the interval engine; any other mode is refused: the construction fails
+// rather than leave a solver without an engine.
 //
 //   manager.add_solver(std::make_unique<qrx::FPSolverInterface>(&config.theory.fp, &tm, &dpll));
 #pragma once

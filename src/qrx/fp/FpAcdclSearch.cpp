@@ -8,6 +8,7 @@
 #include "qrx/fp/FpIntervalDeduction.h"
 #include "qrx/fp/FpTerms.h"
 #include "qrx/infrastructure/Logger.h"
+#include "qrx/infrastructure/TerminationTest.h"
 
 #include <algorithm>
 #include <map>
@@ -67,6 +68,9 @@ public:
 
 private:
   bool logs(int lv) const { return logger->verbosity >= lv; }
+  void poll() const {
+    if (solver.termination_test != nullptr) (*solver.termination_test)();
+  }
   Logger& log(int lv) { return (*logger)("ACDCL") << loglevel(lv) << "ACDCL - "; }
   FpConstraintInfo* new_info() {
     infos_pool_.push_back(std::make_unique<FpConstraintInfo>());
@@ -95,6 +99,13 @@ private:
                FpConstraintInfo*& info);
   void resolve_to_root(FpConstraintInfo* record, int& current, std::size_t& bj);
   void analyze_root();
+  // The premises valid in every interval met by the last marking, each
+  // resolved away right after the step that brought it in.
+  void flush_valid_premises();
+  // The proof step of the marked position i, whose trail element e was
+  // just popped; e then goes back to the domain.
+  void record_step(std::size_t i, const FpBoundElement* e, const FpBoundElement* m,
+                   const FpConstraint* r);
   void copy_counters();
   bool consistent();
   bool inconsistent();
@@ -109,6 +120,8 @@ private:
   FpIntervalConstraintDepManager dependency_manager;
   FpIntervalDecisionHeuristic decision_heuristic;
   FpIntervalChoiceHeuristic choice_heuristic;
+  FpIntervalProofManager proofs;
+  FpIntervalProofManager* proof_manager;
 
   std::vector<FpConstraint*> constraints;
   std::size_t queue_head = 0;
@@ -121,6 +134,7 @@ private:
   std::map<std::size_t, const FpBoundElement*> marks;
   std::vector<const FpBoundElement*> explanation;
   std::vector<const FpBoundElement*> scratch;
+  std::vector<const FpBoundElement*> valid_premises;
   FpAcdclSolver::SearchCounters num;
   std::vector<std::unique_ptr<FpConstraintInfo>> infos_pool_;
 };
@@ -134,6 +148,7 @@ FpAcdclSearch::FpAcdclSearch(FpAcdclSolver& s)
                         !s.config->acdcl_generalization_fair),
       dependency_manager(s.term_manager, domain),
       decision_heuristic(domain, trail, s.dec_dep_manager), choice_heuristic(domain, trail),
+      proofs(s.term_manager, &domain), proof_manager(s.proofs_on() ? &proofs : nullptr),
       no_analysis(s.config->acdcl_conflict_generalization == 0) {
   deduction_manager.set_stats(s.icp_stats);
   abduction_manager.set_stats(s.generalization_stats);
@@ -152,6 +167,7 @@ void FpAcdclSearch::add_constraint(FpConstraint* c, FpConstraintInfo* info) {
   constraints.push_back(c);
   if (info != nullptr) infos[c] = info;
   dependency_manager.register_constraint(c);
+  if (proof_manager != nullptr) proof_manager->set_proof(c);
   if (logs(4)) log(4) << "added constraint: " << text_of(c) << endlog;
 }
 
@@ -215,17 +231,30 @@ void FpAcdclSearch::mark_explanation(const std::vector<const FpBoundElement*>& e
   for (const FpBoundElement* e : expl) {
     if (logs(4)) log(4) << "looking at: " << e->to_str() << endlog;
     std::size_t p = 0, lv = 0;
-    for (std::size_t k = 0; k < bounds.size(); ++k)
+    bool found = false;
+    for (std::size_t k = 0; k < bounds.size() && !found; ++k)
       if (domain.leq(bounds[k], e)) {
         p = k;
         lv = level_of(k);
-        break;
+        found = true;
       }
+    if (!found) {
+      // Implied by the initial interval of its term alone: it holds
+      // everywhere and takes no place among the premises.
+      if (std::find(valid_premises.begin(), valid_premises.end(), e) == valid_premises.end())
+        valid_premises.push_back(e);
+      continue;
+    }
     auto it = marks.find(p);
     if (it != marks.end()) {
       if (logs(4))
         log(4) << "updating marking of " << p << " from " << it->second->to_str() << endlog;
-      if (domain.leq(e, it->second)) it->second = e;
+      if (domain.leq(e, it->second)) {
+        if (proof_manager != nullptr) proof_manager->add_marking_proof(p, e, it->second);
+        it->second = e;
+      } else if (proof_manager != nullptr) {
+        proof_manager->add_marking_proof(p, it->second, e);
+      }
       if (logs(4)) log(4) << "   updated to " << it->second->to_str() << endlog;
       continue;
     }
@@ -247,22 +276,51 @@ void FpAcdclSearch::resolve_to_root(FpConstraintInfo* record, int& current, std:
       domain.release_element(pop_entry());
       continue;
     }
+    poll();
     const FpBoundElement* m = it->second;
     const FpConstraint* r = reasons[i];
+    if (r == nullptr) throw FpIcp::error("interval conflict analysis met a decision");
     explanation.clear();
     if (i > 0) {
-      domain.release_element(pop_entry());
-      if (r != nullptr) {
-        explain(i - 1, m, r, true, explanation);
-        mark_explanation(explanation, current, bj);
+      const FpBoundElement* e = pop_entry();
+      explain(i - 1, m, r, true, explanation);
+      mark_explanation(explanation, current, bj);
+      link(info_of(r), record);
+      record_step(i, e, m, r);
+    } else {
+      link(info_of(r), record);
+      if (proof_manager != nullptr) {
+        proof_manager->add_res_proof(0, trail.bounds[0], m, *r, explanation);
+        flush_valid_premises();
       }
     }
-    if (r != nullptr) link(info_of(r), record);
+  }
+  if (proof_manager != nullptr) {
+    proof_manager->end_proof();
+    proof_manager->set_unsat_proof();
   }
 }
 
+void FpAcdclSearch::flush_valid_premises() {
+  if (proof_manager != nullptr)
+    for (const FpBoundElement* e : valid_premises)
+      proof_manager->add_valid_premise(e);
+  valid_premises.clear();
+}
+
+void FpAcdclSearch::record_step(std::size_t i, const FpBoundElement* e, const FpBoundElement* m,
+                                const FpConstraint* r) {
+  if (proof_manager != nullptr) {
+    proof_manager->add_res_proof(i, e, m, *r, explanation);
+    flush_valid_premises();
+  }
+  domain.release_element(e);
+}
+
 void FpAcdclSearch::analyze_root() {
+  if (proof_manager != nullptr) proof_manager->begin_proof();
   marks.clear();
+  valid_premises.clear();
   int current = 0;
   std::size_t bj = 0;
   explanation.clear();
@@ -271,12 +329,19 @@ void FpAcdclSearch::analyze_root() {
   mark_explanation(explanation, current, bj);
   final_info = new_info();
   link(info_of(conflict), final_info);
+  if (proof_manager != nullptr) {
+    proof_manager->add_res_proof(trail.bounds.size(), domain.get_bottom(), domain.get_bottom(),
+                                 *conflict, explanation);
+    flush_valid_premises();
+  }
   resolve_to_root(final_info, current, bj);
 }
 
 bool FpAcdclSearch::analyze(std::vector<const FpBoundElement*>& learnt, std::size_t& bj,
                             FpConstraintInfo*& info) {
+  if (proof_manager != nullptr) proof_manager->begin_proof();
   marks.clear();
+  valid_premises.clear();
   int current = 0;
   bj = 0;
   explanation.clear();
@@ -284,12 +349,18 @@ bool FpAcdclSearch::analyze(std::vector<const FpBoundElement*>& learnt, std::siz
   mark_explanation(explanation, current, bj);
   if (current == 0) {
     marks.clear();
+    valid_premises.clear();
     backtrack(bj);
     bj = 0;
     mark_explanation(explanation, current, bj);
   }
   info = new_info();
   link(info_of(conflict), info);
+  if (proof_manager != nullptr) {
+    proof_manager->add_res_proof(trail.bounds.size(), domain.get_bottom(), domain.get_bottom(),
+                                 *conflict, explanation);
+    flush_valid_premises();
+  }
   if (level_starts.empty()) {
     resolve_to_root(info, current, bj);
     final_info = info;
@@ -303,15 +374,17 @@ bool FpAcdclSearch::analyze(std::vector<const FpBoundElement*>& learnt, std::siz
       continue;
     }
     if (current == 1) break;
+    poll();
     const FpBoundElement* m = it->second;
     const FpConstraint* r = reasons[i];
     if (r == nullptr) throw FpIcp::error("interval conflict analysis met a decision");
     --current;
-    domain.release_element(pop_entry());
+    const FpBoundElement* e = pop_entry();
     explanation.clear();
     explain(i - 1, m, r, false, explanation);
     mark_explanation(explanation, current, bj);
     link(info_of(r), info);
+    record_step(i, e, m, r);
     marks.erase(i);
   }
   std::vector<std::pair<std::size_t, const FpBoundElement*>> mark_list(marks.begin(), marks.end());
@@ -321,6 +394,7 @@ bool FpAcdclSearch::analyze(std::vector<const FpBoundElement*>& learnt, std::siz
   for (const auto& [pos, e] : mark_list)
     learnt.push_back(e);
   marks.clear();
+  if (proof_manager != nullptr) proof_manager->end_proof();
   if (learnt.size() == 1) bj = 0;
   return true;
 }
@@ -371,6 +445,20 @@ bool FpAcdclSearch::inconsistent() {
   }
   solver.conflict_lits.insert(solver.conflict_lits.end(), solver.rounding_lits.begin(),
                               solver.rounding_lits.end());
+  if (proof_manager != nullptr) {
+    // Without conflict analysis there is no refutation: no proof.
+    FpIntervalProof* p = proof_manager->get_unsat_proof();
+    if (p != nullptr) {
+      ++p->refcount;
+      if (!solver.rounding_lits.empty()) {
+        std::vector<const Term_*> atoms;
+        for (TheoryLit l : solver.rounding_lits)
+          atoms.push_back(l.atom());
+        p = new FpIntervalSymbolicRounding(p, std::move(atoms));
+      }
+    }
+    solver.set_conflict_proof(p);
+  }
   solver.status = FpAcdclSolver::INCONSISTENT;
   return false;
 }
@@ -424,6 +512,7 @@ bool FpAcdclSearch::run() {
       if (conflict == nullptr) {
         bool failed = false;
         while (!failed && queue_head < trail.bounds.size()) {
+          poll();
           const FpBoundElement* b = trail.bounds[queue_head++];
           if (logs(4)) log(4) << "propagating: " << b->to_str() << endlog;
           auto it = dependency_manager.constraints_of.find(b->term());
@@ -436,6 +525,7 @@ bool FpAcdclSearch::run() {
             }
         }
         if (!failed) {
+          poll();
           level_starts.push_back(trail.bounds.size());
           const FpBoundElement* d = decision_heuristic.decide();
           if (d == domain.get_top()) {
@@ -473,7 +563,15 @@ bool FpAcdclSearch::run() {
         m->value = domain_next(m->value, !lower);
         m->var ^= 1u;
       }
-      domain.remove_redundant(learnt);
+      if (proof_manager != nullptr && proof_manager->has_pending_proof()) {
+        const FpIntervalDomain::RedundantHook hook = [this](const FpBoundElement& dropped,
+                                                            const FpBoundElement& kept) {
+          proof_manager->notify_redundant(dropped, kept);
+        };
+        domain.remove_redundant(learnt, &hook);
+      } else {
+        domain.remove_redundant(learnt);
+      }
       const FpBoundElement* asserting = learnt.front();
       FpBoundsConstraint* lc = domain.get_constraint(learnt);
       for (std::size_t k = 1; k < learnt.size(); ++k)

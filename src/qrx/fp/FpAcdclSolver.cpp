@@ -1,8 +1,10 @@
 #include "qrx/fp/FpAcdclSolver.h"
 
 #include "qrx/euf/Egraph.h"
+#include "qrx/fp/FpIntervalInterpolator.h"
 #include "qrx/fp/FpTerms.h"
 #include "qrx/infrastructure/Logger.h"
+#include "qrx/proof/ProofManager.h"
 #include "qrx/terms/TermWalk.h"
 #include "qrx/theory/TheoryEq.h"
 
@@ -44,7 +46,14 @@ std::string lit_text(TheoryLit l) {
 FpAcdclSolver::FpAcdclSolver(Configuration::Theory::Fp* c, TermManager* tm)
     : TheorySolver(tm), config(c), dec_dep_manager(tm) {}
 
-FpAcdclSolver::~FpAcdclSolver() = default;
+FpAcdclSolver::~FpAcdclSolver() {
+  proof::release(conflict_proof);
+}
+
+void FpAcdclSolver::set_conflict_proof(FpIntervalProof* p) {
+  proof::release(conflict_proof);
+  conflict_proof = p;
+}
 
 Logger& FpAcdclSolver::log(int lv) {
   return (*logger)("FP") << loglevel(lv) << "FP - ";
@@ -74,8 +83,6 @@ void FpAcdclSolver::collect_symbolic_roundings(const Term_* atom) {
 
 std::pair<bool, bool> FpAcdclSolver::tell_atom(const Term_* atom) {
   if (!should_handle(*term_manager, atom)) return {false, false};
-  if (config->owner->owner->proof_generation)
-    throw Exception("interval fp solver does not support proof generation yet");
   collect_symbolic_roundings(atom);
   dec_dep_manager.tell_atom(atom);
   return {true, true};
@@ -124,7 +131,78 @@ void FpAcdclSolver::get_conflict(std::vector<TheoryLit>& out) {
 }
 
 proof::Proof* FpAcdclSolver::get_conflict_proof() {
-  throw TheorySolver::error("can't produce proofs");
+  FpIntervalProof* p = conflict_proof;
+  conflict_proof = nullptr;
+  return p;
+}
+
+const Term_* FpAcdclSolver::get_theory_interpolant(itp::TheoryAtomClassifier* c, proof::Proof* p) {
+  if (!interpolator) {
+    const int m = config->interpolation_mode;
+    interpolator = std::make_unique<FpIntervalInterpolator>(
+        term_manager, FpIntervalInterpolator::inlining_of_mode(m),
+        FpIntervalInterpolator::algorithm_of_mode(m));
+  }
+  return interpolator->get_interpolant(c, p);
+}
+
+proof::Proof* FpAcdclSolver::get_lemma_proof(void* handle) {
+  return new FpRoundingLemma(static_cast<const Term_*>(handle));
+}
+
+ExternalProof* FpAcdclSolver::get_external_proof(ProofManager* pm, proof::Proof* root) {
+  if (root == nullptr) return nullptr;
+  auto term_of = [&](const FpBoundLit& l) {
+    const TheoryLit t = l.to_lit(term_manager);
+    return pm->get_term_proof(t.negated() ? term_manager->make_not(t.atom()) : t.atom());
+  };
+  std::vector<proof::Proof*> stack{root};
+  std::vector<ExternalProof*> premises;
+  auto cached = [&](proof::Proof* p) {
+    ExternalProof* e = pm->find_in_cache(p);
+    if (e == nullptr) stack.push_back(p);
+    premises.push_back(e);
+    return e != nullptr;
+  };
+  auto make = [&](proof::Proof* n, const char* rule) {
+    stack.pop_back();
+    pm->store_in_cache(n, pm->new_ExternalProof(rule, premises.size(), premises.data()));
+  };
+  while (!stack.empty()) {
+    proof::Proof* n = stack.back();
+    premises.clear();
+    if (pm->find_in_cache(n) != nullptr) {
+      stack.pop_back();
+    } else if (auto* h = dynamic_cast<FpIntervalHyp*>(n)) {
+      premises.push_back(term_of(h->bound_lit()));
+      make(n, "fp-hyp");
+    } else if (auto* l = dynamic_cast<FpIntervalLemma*>(n)) {
+      for (const FpBoundLit& b : l->lits)
+        premises.push_back(term_of(b));
+      make(n, "fp-icp-lemma");
+    } else if (auto* r = dynamic_cast<FpIntervalRes*>(n)) {
+      bool all = cached(r->first);
+      for (const auto& [pivot, sub] : r->steps) {
+        premises.push_back(term_of(pivot));
+        all = cached(sub) && all;
+      }
+      if (all) make(n, "fp-acdcl-res");
+    } else if (auto* k = dynamic_cast<FpRoundingLemma*>(n)) {
+      premises.push_back(pm->get_term_proof(k->term));
+      make(n, "fp-rounding-lemma");
+    } else if (auto* s = dynamic_cast<FpIntervalSymbolicRounding*>(n)) {
+      if (cached(s->proof)) {
+        for (const Term_* a : s->atoms)
+          premises.push_back(pm->get_term_proof(a));
+        make(n, "fp-rounding-proof");
+      }
+    } else if (dynamic_cast<FpRoundingEqProof*>(n) != nullptr) {
+      make(n, "fp-rounding-eqproof");
+    } else {
+      return nullptr;
+    }
+  }
+  return pm->find_in_cache(root);
 }
 
 TheoryLemmaInfo FpAcdclSolver::get_lemma(std::vector<TheoryLit>& out) {
@@ -192,7 +270,12 @@ bool FpAcdclSolver::check_rounding_eqs() {
   if (!ok) {
     std::vector<TheoryLit> lits;
     bool first_negated = false;
-    rounding_solver->get_conflict(lits, first_negated);
+    proof::Proof* why = rounding_solver->get_conflict(lits, first_negated);
+    if (proofs_on())
+      set_conflict_proof(why == nullptr ? nullptr
+                                        : new FpRoundingEqProof(rounding_solver.get(), why));
+    else
+      proof::release(why);
     for (std::size_t i = 0; i < lits.size(); ++i) {
       const Term_* a = lits[i].atom();
       if (is_concrete_rounding(*term_manager, a->get_child(0)) &&

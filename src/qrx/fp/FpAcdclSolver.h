@@ -6,6 +6,9 @@
 // complete check, afresh each time: the verdict, the conflict literals, the
 // model and the counters survive it.
 //
+// The termination test is polled at every propagated bound, decision
+// and resolved trail position.
+//
 // Rounding-mode terms other than the four constants are split by lemmas
 // (r is one of the four modes); the equalities between rounding-mode terms
 // are checked on a private E-graph, which also keeps the four constants
@@ -18,6 +21,7 @@
 #include "qrx/bv/FpBvCombListener.h"
 #include "qrx/fp/FpIntervalAbduction.h"
 #include "qrx/fp/FpIntervalDecision.h"
+#include "qrx/fp/FpIntervalProof.h"
 #include "qrx/infrastructure/Configuration.h"
 #include "qrx/theory/TheorySolver.h"
 
@@ -31,13 +35,45 @@ class Solver;
 
 namespace fp {
 
+class FpIntervalInterpolator;
+
+// The proof of the case-split lemma of a symbolic rounding-mode term.
+class FpRoundingLemma : public FpIntervalProof {
+public:
+  explicit FpRoundingLemma(const Term_* t) : term(t) {}
+  std::ostream& debug_dump_rec(std::ostream& out, int, bool) const override { return out; }
+  const Term_* term;
+};
+
+// A conflict among rounding-mode equalities: the rounding E-graph (not
+// owned) and its proof (one reference).
+class FpRoundingEqProof : public FpIntervalProof {
+public:
+  FpRoundingEqProof(euf::Solver* s, proof::Proof* p) : solver(s), proof(p) {}
+  ~FpRoundingEqProof() override { proof::release(proof); }
+  std::ostream& debug_dump_rec(std::ostream& out, int, bool) const override { return out; }
+  euf::Solver* solver;
+  proof::Proof* proof;
+};
+
+// An interval refutation (one reference) that used the rounding modes
+// fixed by the equality atoms.
+class FpIntervalSymbolicRounding : public FpIntervalProof {
+public:
+  FpIntervalSymbolicRounding(FpIntervalProof* p, std::vector<const Term_*> a)
+      : proof(p), atoms(std::move(a)) {}
+  ~FpIntervalSymbolicRounding() override { proof::release(proof); }
+  std::ostream& debug_dump_rec(std::ostream& out, int, bool) const override { return out; }
+  FpIntervalProof* proof;
+  std::vector<const Term_*> atoms;
+};
+
 class FpAcdclSolver : public TheorySolver, public FpBvCombListener {
 public:
   FpAcdclSolver(Configuration::Theory::Fp* config, TermManager* tm);
   ~FpAcdclSolver() override;
 
   const char* get_name() const override { return "fp"; }
-  void set_termination_test(const TerminationTest*) override {}
   std::pair<bool, bool> tell_atom(const Term_* atom) override;
   void retract_atom(const Term_* atom) override;
   void new_decision_level() override;
@@ -47,6 +83,9 @@ public:
   bool check(bool approx) override;
   void get_conflict(std::vector<TheoryLit>& out) override;
   proof::Proof* get_conflict_proof() override;
+  proof::Proof* get_lemma_proof(void* handle) override;
+  ExternalProof* get_external_proof(ProofManager* pm, proof::Proof* p) override;
+  const Term_* get_theory_interpolant(itp::TheoryAtomClassifier* c, proof::Proof* p) override;
   bool has_lemmas() override { return !lemma_queue.empty(); }
   TheoryLemmaInfo get_lemma(std::vector<TheoryLit>& out) override;
   void retract_lemma(void*) override {}
@@ -101,10 +140,17 @@ public:
   hsh::HashMap<const Term_*, TheoryLit> rounding_values;
   std::vector<TheoryLit> rounding_lits;
   std::unique_ptr<euf::Solver> rounding_solver;
+  // The proof of the last conflict, one reference; only with proofs on.
+  FpIntervalProof* conflict_proof = nullptr;
+  // Made on the first interpolation request, from
+  // "theory.fp.interpolation_mode" as it was then.
+  std::unique_ptr<FpIntervalInterpolator> interpolator;
 
 private:
   friend class FpAcdclSearch;
 
+  bool proofs_on() const { return config->owner->owner->proof_generation; }
+  void set_conflict_proof(FpIntervalProof* p);
   Logger& log(int level);
   void collect_symbolic_roundings(const Term_* atom);
   // Makes the rounding E-graph on first need and opens this check's

@@ -7,9 +7,15 @@
 #include "qrx/env/Environment.h"
 #include "qrx/error_text.h"
 #include "qrx/fp/FpAcdclSolver.h"
+#include "qrx/fp/FpBvLazySolver.h"
 #include "qrx/infrastructure/Configuration.h"
 #include "qrx/infrastructure/Logger.h"
+#include "qrx/dpll/DpllSolver.h"
+#include "qrx/infrastructure/TerminationTest.h"
 #include "qrx/model/ModelStore.h"
+#include "qrx/printer/SmtLib2TermPrinter.h"
+#include "qrx/proof/ProofManager.h"
+#include "qrx/theory/TheoryEq.h"
 #include "qrx/preprocessing/z3_terms.h"
 #include "qrx/terms/TermManager.h"
 
@@ -17,6 +23,9 @@
 #include <z3.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <cstdio>
+#include <fstream>
 #include <memory>
 #include <random>
 #include <sstream>
@@ -48,20 +57,143 @@ bool occurs(const Term_* x, const Term_* t) {
 struct Setting {
   int depth = 2;          // of the sides of an atom
   int generalization = 2; // "theory.fp.acdcl_conflict_generalization"
+  bool proofs = false;    // every refutation's interval proofs are checked
+  int mode = 2;           // "theory.fp.mode"; 0 runs without bit sharing
+  long budget = 0;        // polls of the termination test a problem may take; 0: no bound
+  bool cvc5 = false;      // the oracle is the cvc5 binary rather than z3
 };
+
+// A step budget: stops a check after a number of polls.
+struct PollBudget : qrx::TerminationTest {
+  mutable long left = 0;
+  void operator()() const override {
+    if (--left < 0) throw terminated();
+  }
+};
+
+// The last "sat" or "unsat" line of the cvc5 binary on the formula f.
+Z3_lbool cvc5_verdict(TermManager& tm, const Term_* f) {
+  qrx::Configuration plain;
+  plain.printer.defines_prefix = "def_";
+  std::ostringstream doc;
+  qrx::SmtLib2TermPrinter(&tm, &plain.printer, "", "", true, nullptr).print_formula(doc, f);
+  doc << "(check-sat)\n";
+  const std::string file = testing::TempDir() + "fp_acdcl_cvc5.smt2";
+  std::ofstream(file) << doc.str();
+  std::unique_ptr<FILE, int (*)(FILE*)> p(
+      popen(("cvc5 --lang=smt2 --tlimit=20000 " + file + " 2>&1").c_str(), "r"), pclose);
+  std::string out;
+  char buf[512];
+  while (p && std::fgets(buf, sizeof(buf), p.get()) != nullptr)
+    out += buf;
+  std::remove(file.c_str());
+  Z3_lbool answer = Z3_L_UNDEF;
+  std::istringstream lines(out);
+  for (std::string line; std::getline(lines, line);)
+    if (line == "sat" || line == "unsat") answer = line == "sat" ? Z3_L_TRUE : Z3_L_FALSE;
+  return answer;
+}
+
+// The floating-point theory proofs under the refutation of the main
+// solver, the refutation nodes of the interval engine unwrapped.
+std::vector<qrx::proof::Proof*> fp_theory_proofs(qrx::proof::Proof* root) {
+  using namespace qrx::dpll::proof;
+  std::vector<qrx::proof::Proof*> out, stack{root};
+  qrx::hsh::HashSet<qrx::proof::Proof*> seen;
+  while (!stack.empty()) {
+    qrx::proof::Proof* p = stack.back();
+    stack.pop_back();
+    if (p == nullptr || !seen.insert(p).second) continue;
+    if (auto* c = dynamic_cast<BooleanResolutionChain*>(p)) {
+      stack.push_back(c->first());
+      for (std::size_t i = 0; i < c->num_steps(); ++i)
+        stack.push_back(c->step(i).proof);
+    } else if (auto* l = dynamic_cast<TheoryLemma*>(p)) {
+      stack.push_back(l->proof);
+    } else if (auto* t = dynamic_cast<TheoryProof*>(p)) {
+      if (t->solver != nullptr && std::string(t->solver->get_name()) == "fp")
+        out.push_back(t->proof);
+    } else if (auto* k = dynamic_cast<qrx::proof::TheoryCombinationChain*>(p)) {
+      stack.push_back(k->theory_proof);
+    }
+  }
+  return out;
+}
+
+// Every interval refutation of the environment's last answer is a
+// well-formed resolution proof of the empty clause whose hypotheses are
+// literals of the formula; the export gives each of them a record.
+// Returns the number of interval refutations.
+int check_interval_refutations(qrx::Environment& env) {
+  qrx::proof::Proof* root = env.get_dpll_solver()->get_unsat_proof();
+  EXPECT_NE(root, nullptr);
+  if (root == nullptr) return 0;
+  qrx::ProofManager pm(env.get_term_manager(), env.get_dpll_solver(), env.get_theory_manager(),
+                       root);
+  pm.get();
+  int n = 0;
+  for (qrx::proof::Proof* p : fp_theory_proofs(root)) {
+    EXPECT_NE(p, nullptr) << "a conflict of the interval engine without a proof";
+    if (auto* s = dynamic_cast<qrx::fp::FpIntervalSymbolicRounding*>(p)) {
+      EXPECT_FALSE(s->atoms.empty());
+      p = s->proof;
+    }
+    if (dynamic_cast<qrx::fp::FpRoundingEqProof*>(p) != nullptr ||
+        dynamic_cast<qrx::fp::FpRoundingLemma*>(p) != nullptr)
+      continue;
+    auto* ip = dynamic_cast<qrx::fp::FpIntervalProof*>(p);
+    EXPECT_NE(ip, nullptr);
+    if (ip == nullptr) continue;
+    ++n;
+    EXPECT_TRUE(qrx::fp::FpIntervalProofManager::debug_check_unsat_proof(ip, nullptr));
+    EXPECT_NE(pm.find_in_cache(ip), nullptr);
+  }
+  return n;
+}
+
+// Every conflict of the lazy engine in the environment's last refutation
+// is exported as one "fp-conflict" step over its literals. Returns their
+// number.
+int check_lazy_refutations(qrx::Environment& env) {
+  qrx::proof::Proof* root = env.get_dpll_solver()->get_unsat_proof();
+  EXPECT_NE(root, nullptr);
+  if (root == nullptr) return 0;
+  qrx::ProofManager pm(env.get_term_manager(), env.get_dpll_solver(), env.get_theory_manager(),
+                       root);
+  pm.get();
+  int n = 0;
+  for (qrx::proof::Proof* p : fp_theory_proofs(root)) {
+    auto* lazy = dynamic_cast<qrx::fp::FpBvProof*>(p);
+    EXPECT_NE(lazy, nullptr);
+    if (lazy == nullptr) continue;
+    ++n;
+    const qrx::ExternalProof* e = pm.find_in_cache(p);
+    EXPECT_NE(e, nullptr);
+    if (e == nullptr) continue;
+    EXPECT_STREQ(e->get_name(), "fp-conflict");
+    EXPECT_EQ(e->get_arity(), lazy->literals.size());
+  }
+  return n;
+}
 
 // Random conjunctions of literals in format (e, s), decided by a fresh
 // environment each: the answers agree with z3's, and the model values of
 // the variables make every literal true under IEEEFloat.
+// Problems over the step budget are skipped; the number decided is added
+// to *decided_out when given.
 void random_conjunctions(unsigned long e, unsigned long s, std::uint32_t first, int count,
-                         Setting setting = {}) {
+                         Setting setting = {}, int* decided_out = nullptr) {
   Tally tally;
   int refused_models = 0;
+  int refutations = 0;
+  int skipped = 0;
   for (std::uint32_t seed = first; seed < first + std::uint32_t(count); ++seed) {
     std::mt19937 rng(seed);
     qrx::Configuration config;
     config.model_generation = true;
-    config.theory.fp.mode = 2;
+    config.proof_generation = setting.proofs;
+    config.theory.fp.mode = setting.mode;
+    config.theory.fp.bv_combination_enabled = setting.mode != 0;
     config.theory.fp.acdcl_conflict_generalization = setting.generalization;
     qrx::Environment env(&config, false);
     TermManager& tm = *env.get_term_manager();
@@ -80,11 +212,26 @@ void random_conjunctions(unsigned long e, unsigned long s, std::uint32_t first, 
     SCOPED_TRACE("seed " + std::to_string(seed) + ": " + all->to_str());
     Z3Terms z3(tm);
     z3.full_solver = true;
-    const Z3_lbool theirs = z3.check(all);
+    const Z3_lbool theirs = setting.cvc5 ? cvc5_verdict(tm, all) : z3.check(all);
     env.assert_formula(all);
+    PollBudget budget;
+    budget.left = setting.budget;
+    if (setting.budget > 0) env.set_termination_test(&budget);
     int ours = -1;
-    ASSERT_NO_THROW(ours = env.check());
+    try {
+      ours = env.check();
+    } catch (const qrx::TerminationTest::terminated&) {
+      ++skipped;
+      continue;
+    } catch (const std::exception& x) {
+      FAIL() << x.what();
+    }
+    env.set_termination_test(nullptr);
+    if (decided_out != nullptr) ++*decided_out;
     ASSERT_TRUE(tally.agree(theirs, ours == 1 ? Z3_L_TRUE : Z3_L_FALSE)) << "we answer " << ours;
+    if (ours == 0 && setting.proofs && all != tm.get_false_term())
+      refutations +=
+          setting.mode == 2 ? check_interval_refutations(env) : check_lazy_refutations(env);
     if (ours != 1) continue;
     // Only the variables of the formula are asked for: the model of a
     // formula over rounding modes alone fails on a floating-point constant
@@ -121,9 +268,16 @@ void random_conjunctions(unsigned long e, unsigned long s, std::uint32_t first, 
     expect_literals_hold(tm, lits, model, gen.rm_var, r);
     if (::testing::Test::HasFatalFailure()) return;
   }
+  EXPECT_LE(skipped, count / 4) << "over the step budget";
+  if (setting.proofs) {
+    EXPECT_GT(refutations, count / 10);
+  }
   EXPECT_LE(refused_models, count / 10);
-  EXPECT_GT(tally.sat, count / 3);
-  EXPECT_GT(tally.unsat, count / 5);
+  // The few Float32 problems for cvc5 are not held to the mix.
+  if (!setting.cvc5) {
+    EXPECT_GT(tally.sat, count / 3);
+    EXPECT_GT(tally.unsat, count / 5);
+  }
 }
 
 // Sides of depth 1 in half precision, over a range of seeds that the
@@ -138,19 +292,62 @@ TEST(AcdclFp, RandomTinyFormatConjunctionsAgreeWithZ3AndModelsHold) {
   random_conjunctions(3, 5, 5001, 40);
 }
 
+// The lazy engine over the same problems, and half precision at depth 2,
+// with its conflicts exported when proofs are on.
+TEST(LazyFp, RandomConjunctionsAgreeWithZ3AndModelsHold) {
+  random_conjunctions(3, 5, 5001, 40, {2, 2, false, 0});
+  random_conjunctions(5, 10, 75, 19, {1, 2, false, 0});
+  random_conjunctions(3, 5, 7013, 30, {2, 2, true, 0});
+}
+
+// Many small problems through both engines that decide in complete
+// checks, each within a budget of propagation steps (a problem over it is
+// skipped, and skips must stay rare); Float32 against cvc5 when it is
+// installed.
+TEST(AcdclFp, ManyRandomProblemsInBothEnginesAgreeWithTheOracles) {
+  int decided = 0;
+  const long budget = 1500;
+  for (int mode : {2, 0}) {
+    SCOPED_TRACE("mode " + std::to_string(mode));
+    random_conjunctions(3, 5, 20001, 300, {1, 2, false, mode, budget}, &decided);
+    random_conjunctions(5, 10, 30001, 100, {1, 2, false, mode, budget}, &decided);
+    if (std::system("which cvc5 > /dev/null 2>&1") == 0)
+      random_conjunctions(8, 23, 40001, 30, {1, 2, false, mode, budget, true}, &decided);
+  }
+  RecordProperty("decided", decided);
+  EXPECT_GT(decided, 650);
+}
+
+// With proofs on, at every generalisation level that analyses conflicts.
+TEST(AcdclFp, EveryRefutationIsAWellFormedIntervalProof) {
+  for (int level = 1; level < 4; ++level) {
+    SCOPED_TRACE("generalization " + std::to_string(level));
+    random_conjunctions(3, 5, 7013, 18, {1, level, true});
+  }
+  random_conjunctions(3, 5, 5001, 40, {2, 2, true});
+  random_conjunctions(5, 10, 75, 19, {1, 2, true});
+}
+
 // Addition commutes in every rounding mode, NaN and signed zeros included:
 // the sums can never differ. An operation without interval projections is
 // refused rather than left unconstrained.
 TEST(AcdclFp, CommutedSumsNeverDifferAndOperationsWithoutProjectionsAreRefused) {
+  for (int mode : {1, 2, 0}) {
+    SCOPED_TRACE("mode " + std::to_string(mode));
+    qrx::Configuration config;
+    config.theory.fp.mode = mode;
+    config.theory.fp.bv_combination_enabled = mode != 0;
+    qrx::Environment env(&config, false);
+    TermManager& tm = *env.get_term_manager();
+    const Term_* x = constant(tm, "x", tm.get_fp_type(5, 10));
+    const Term_* y = constant(tm, "y", tm.get_fp_type(5, 10));
+    const Term_* r = constant(tm, "r", tm.get_fprounding_type());
+    env.assert_formula(
+        tm.make_not(tm.make_equal(tm.make_fp_add(r, x, y), tm.make_fp_add(r, y, x))));
+    EXPECT_EQ(env.check(), 0);
+  }
   qrx::Configuration config;
   config.theory.fp.mode = 2;
-  qrx::Environment env(&config, false);
-  TermManager& tm = *env.get_term_manager();
-  const Term_* x = constant(tm, "x", tm.get_fp_type(5, 10));
-  const Term_* y = constant(tm, "y", tm.get_fp_type(5, 10));
-  const Term_* r = constant(tm, "r", tm.get_fprounding_type());
-  env.assert_formula(tm.make_not(tm.make_equal(tm.make_fp_add(r, x, y), tm.make_fp_add(r, y, x))));
-  EXPECT_EQ(env.check(), 0);
 
   qrx::Environment other(&config, false);
   TermManager& tm2 = *other.get_term_manager();

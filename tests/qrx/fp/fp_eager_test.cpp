@@ -425,8 +425,7 @@ TEST(EagerFp, FrontEndModes) {
     int mode;
     const char* message;
   };
-  for (const Case& c : {Case{0, "lazy fp solver not available: set theory.fp.mode to 1"},
-                        Case{3, "invalid value of theory.fp.mode: 3 (0, 1 or 2)"},
+  for (const Case& c : {Case{3, "invalid value of theory.fp.mode: 3 (0, 1 or 2)"},
                         Case{-1, "invalid value of theory.fp.mode: -1 (0, 1 or 2)"}}) {
     qrx::Configuration config;
     qrx::TermManager tm;

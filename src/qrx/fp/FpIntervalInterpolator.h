@@ -1,0 +1,77 @@
+// Interpolants of the interval engine's refutations: given a refutation
+// and the classifier of the A and B parts, a formula over the shared
+// symbols that the A literals imply and that contradicts the B literals.
+// Hypotheses and lemmas are labelled A or B, pivots A, B or shared; the
+// partial interpolants combine by McMillan's rules, the three systems
+// (McMillan, symmetric, inverse McMillan) differing only in how shared
+// things are labelled. Equality substitution may be tried first; rounding
+// equality conflicts go to the E-graph's interpolator.
+//
+//   qrx::fp::FpIntervalInterpolator itp(&tm, true, qrx::itp::Interpolator::MCMILLAN);
+//   const qrx::Term_* i = itp.get_interpolant(&classifier, proof);
+#pragma once
+
+#include "qrx/fp/FpIntervalProof.h"
+#include "qrx/infrastructure/Exception.h"
+#include "qrx/itp/Interpolator.h"
+#include "qrx/itp/TheoryAtomClassifier.h"
+
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace qrx::fp {
+
+class FpIntervalInterpolator {
+public:
+  class error : public Exception {
+  public:
+    explicit error(const std::string& msg) : Exception(msg, true) {}
+  };
+  using Color = int;
+
+  FpIntervalInterpolator(TermManager* tm, bool eq_inlining, itp::Interpolator::Algorithm a);
+  // The settings of "theory.fp.interpolation_mode" m.
+  static bool inlining_of_mode(int m) { return m % 2 == 0; }
+  static itp::Interpolator::Algorithm algorithm_of_mode(int m);
+
+  const Term_* get_interpolant(itp::TheoryAtomClassifier* c, proof::Proof* proof);
+  const Term_* do_get_interpolant(FpIntervalProof* proof);
+  const Term_* get_eq_interpolant(FpIntervalProof* proof);
+  void assign_colors(FpIntervalProof* proof);
+  Color color(TheoryLit l) const;
+  Color color(const FpBoundLit& l) const;
+  Color color(const FpIntervalProof* p) const;
+
+  // Writes the two check files of the interpolant i of the last
+  // get_interpolant call into dir, each new: "a_impl_itp_<n>.smt2" (the A
+  // hypotheses and not i) and "b_and__itp_<n>.smt2" (the B hypotheses and
+  // i), both unsatisfiable for a correct interpolant. Returns the paths.
+  std::pair<std::string, std::string>
+  debug_dump_interpolation_check(FpIntervalProof* proof, const Term_* i, const std::string& dir);
+
+  TermManager* term_manager;
+  bool eq_inlining;
+  itp::Interpolator::Algorithm algorithm;
+  itp::TheoryAtomClassifier* classifier = nullptr;
+  hsh::HashMap<const FpIntervalProof*, const Term_*> cache;
+  std::vector<FpIntervalProof*> work_stack;
+  hsh::HashMap<const Term_*, Color> lit_colors;
+  std::map<std::pair<const Term_*, std::uintptr_t>, Color> bound_colors;
+  hsh::HashMap<const FpIntervalProof*, Color> proof_colors;
+  std::vector<const Term_*> rounding_eqs;
+
+private:
+  const Term_* literal_term(const FpBoundLit& l) const;
+  // AB resolved for atoms and bounds, and for proof nodes.
+  Color resolve_atom(Color c) const;
+  Color resolve_node(Color c) const;
+  void handle_hyp(FpIntervalHyp* h);
+  void handle_lemma(FpIntervalLemma* l);
+  void handle_res(FpIntervalRes* r);
+  // The hypotheses of proof, each node once.
+  std::vector<FpIntervalHyp*> hypotheses(FpIntervalProof* proof);
+};
+
+} // namespace qrx::fp
