@@ -80,10 +80,9 @@ int OBVBSEngine::check(OptSearch* const* first, OptSearch* const* last) {
 
 int OBVBSEngine::guarded_search(OptSearch* s, std::size_t depth) {
   try {
-    env_->push_backtrack_point();
-    const int r = do_obvbs_search(s);
-    env_->pop_backtrack_point();
-    return r;
+    // The attribute definitions stay at the caller's level: fresh constants,
+    // each equivalent to one bit of the cost, constrain nothing else.
+    return do_obvbs_search(s);
   } catch (const TerminationTest::terminated& t) {
     pop_to(depth);
     // The best model found so far survives the interruption.
