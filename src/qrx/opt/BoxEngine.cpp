@@ -57,6 +57,12 @@ void ModelSavingEngine::save_model(OptSearch* s) {
   if (saved_model_ != nullptr) saved_model_->add_ref();
 }
 
+void ModelSavingEngine::save_model() {
+  reset_model();
+  saved_model_ = env_->get_model_store();
+  if (saved_model_ != nullptr) saved_model_->add_ref();
+}
+
 void ModelSavingEngine::restore_model() {
   env_->reset_model();
   env_->set_current_model(saved_model_);

@@ -71,6 +71,8 @@ public:
   void reset() override { reset_model(); }
   // Keeps a reference to the search's recorded model.
   void save_model(OptSearch* s);
+  // Keeps a reference to the environment's current model.
+  void save_model();
   // The saved model becomes the environment's current model.
   void restore_model();
   // The value of t in the environment's current model, computed first

@@ -9,16 +9,6 @@
 
 namespace qrx::opt {
 
-void LexEngine::reset_model() {
-  ModelStore::release(saved_model_);
-  saved_model_ = nullptr;
-}
-
-void LexEngine::restore_model() {
-  env_->reset_model();
-  if (saved_model_ != nullptr) env_->set_current_model(saved_model_);
-}
-
 int LexEngine::do_check(OptSearch* const* first, OptSearch* const* last, bool pareto) {
   const std::size_t depth = env_->num_backtrack_points();
   if (!env_->get_config().solver_enabled) return -1;
@@ -43,12 +33,6 @@ int LexEngine::do_check(OptSearch* const* first, OptSearch* const* last, bool pa
 
 // ---------------------------------------------------------------------------
 // Iterative
-
-void IteLexEngine::save_model(OptSearch* s) {
-  reset_model();
-  saved_model_ = s->get_model();
-  if (saved_model_ != nullptr) saved_model_->add_ref();
-}
 
 const Term_* IteLexEngine::get_search_cut(OptSearch* s, bool relaxed) {
   const Term_* v = model_value(s->get_objective()->cost);

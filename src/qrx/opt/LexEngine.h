@@ -20,18 +20,11 @@
 
 namespace qrx::opt {
 
-class LexEngine : public Engine {
+class LexEngine : public ModelSavingEngine {
 public:
-  explicit LexEngine(OptEnvironment* env) : Engine(env) {}
-  ~LexEngine() override { reset_model(); }
+  explicit LexEngine(OptEnvironment* env) : ModelSavingEngine(env) {}
 
-  void reset() override { reset_model(); }
   using Engine::check;
-
-  void reset_model();
-  // The saved model becomes the environment's current model (none when no
-  // model is saved).
-  void restore_model();
 
 protected:
   // Runs do_lex_search inside a backtrack point; on an exception pops back
@@ -39,8 +32,6 @@ protected:
   // first installs the saved model).
   int do_check(OptSearch* const* first, OptSearch* const* last, bool pareto);
   virtual int do_lex_search(OptSearch* const* first, OptSearch* const* last, bool pareto) = 0;
-
-  ModelStore* saved_model_ = nullptr;
 };
 
 class IteLexEngine : public LexEngine {
@@ -57,7 +48,6 @@ public:
   // Keeps s at its value in the current model: not worse, and unless
   // relaxed also not better.
   const Term_* get_search_cut(OptSearch* s, bool relaxed);
-  void save_model(OptSearch* s);
 
 protected:
   int do_lex_search(OptSearch* const* first, OptSearch* const* last, bool pareto) override;

@@ -40,29 +40,6 @@ bool OBVBSEngine::should_handle(OptSearch* const* pos) {
   return is_bv_objective(tm_, *pos) && env_->get_config().theory.bv.opt_engine == 2;
 }
 
-void OBVBSEngine::reset_model() {
-  ModelStore::release(saved_model_);
-  saved_model_ = nullptr;
-}
-
-void OBVBSEngine::save_model() {
-  reset_model();
-  saved_model_ = env_->get_model_store();
-  if (saved_model_ != nullptr) saved_model_->add_ref();
-}
-
-void OBVBSEngine::restore_model() {
-  env_->reset_model();
-  env_->set_current_model(saved_model_);
-}
-
-const Term_* OBVBSEngine::get_model_value(const Term_* t) {
-  ModelStore* m = env_->get_model_store();
-  if (m == nullptr) return nullptr;
-  if (m->state() == 0) env_->compute_model();
-  return m->get_value(t);
-}
-
 void OBVBSEngine::do_store_solution(OptSearch* s, const Term_* t) {
   if (const Term_* v = get_model_value(t)) s->candidate_optimum_store(v);
   s->search_step_sat(false);

@@ -31,12 +31,10 @@ std::vector<bool> pattern_bits(const QNumber& pattern, unsigned width);
 // The bits of the objective's ideal value, least significant first.
 std::vector<bool> ideal_bits(const BvObjective& o);
 
-class OBVBSEngine : public Engine {
+class OBVBSEngine : public ModelSavingEngine {
 public:
-  explicit OBVBSEngine(OptEnvironment* env) : Engine(env) {}
-  ~OBVBSEngine() override { reset_model(); }
+  explicit OBVBSEngine(OptEnvironment* env) : ModelSavingEngine(env) {}
 
-  void reset() override { reset_model(); }
   bool should_handle(OptSearch* const* pos) override;
   // Optimises the first search of the range only.
   int check(OptSearch* const* first, OptSearch* const* last) override;
@@ -53,17 +51,11 @@ public:
   // bit-vector optimisation settings ask.
   void do_set_polarity_and_branching(const std::vector<const Term_*>& attrs,
                                      const std::vector<bool>& preferred, std::size_t start);
-  void save_model();
-  void restore_model();
-  const Term_* get_model_value(const Term_* t);
   // Records the term's value in the current model as a satisfiable step.
   void do_store_solution(OptSearch* s, const Term_* t);
-  void reset_model();
 
 private:
   int guarded_search(OptSearch* s, std::size_t depth);
-
-  ModelStore* saved_model_ = nullptr;
 };
 
 class OBVWAEngine : public Engine {

@@ -21,32 +21,11 @@ void limit_sat_steps(std::vector<OptSearch*>& v) {
 
 } // namespace
 
-ParetoEngine::ParetoEngine(OptEnvironment* env) : Engine(env), pareto_cut_(tm_->get_true_term()) {}
+ParetoEngine::ParetoEngine(OptEnvironment* env)
+    : ModelSavingEngine(env), pareto_cut_(tm_->get_true_term()) {}
 
 void ParetoEngine::notify_check() {
   if (env_->get_config().optimization.priority != 2) reset();
-}
-
-void ParetoEngine::reset_model() {
-  ModelStore::release(saved_model_);
-  saved_model_ = nullptr;
-}
-
-void ParetoEngine::save_model() {
-  reset_model();
-  saved_model_ = env_->get_model_store();
-  if (saved_model_ != nullptr) saved_model_->add_ref();
-}
-
-void ParetoEngine::save_model(OptSearch* s) {
-  reset_model();
-  saved_model_ = s->get_model();
-  if (saved_model_ != nullptr) saved_model_->add_ref();
-}
-
-void ParetoEngine::restore_model() {
-  env_->reset_model();
-  env_->set_current_model(saved_model_);
 }
 
 const Term_* ParetoEngine::none_worse(const std::vector<OptSearch*>& v) {

@@ -23,10 +23,9 @@
 
 namespace qrx::opt {
 
-class ParetoEngine : public Engine {
+class ParetoEngine : public ModelSavingEngine {
 public:
   explicit ParetoEngine(OptEnvironment* env);
-  ~ParetoEngine() override { reset_model(); }
 
   // An assertion, objective, soft formula or backtrack point, or a check
   // under another priority, restarts the enumeration.
@@ -42,14 +41,6 @@ public:
   int check(OptSearch* const* first, OptSearch* const* last) override;
   using Engine::check;
   void set_pareto_model_handler(const OptModelFoundHook* h) { handler_ = h; }
-
-  void reset_model();
-  // Saves the environment's current model.
-  void save_model();
-  // Saves the model of s.
-  void save_model(OptSearch* s);
-  // The saved model becomes the environment's current model.
-  void restore_model();
 
 protected:
   // One step: the next point (1), none left (0) or unknown (-1). Runs
@@ -70,7 +61,6 @@ protected:
 
   bool first_step_ = true;
   const Term_* pareto_cut_;
-  ModelStore* saved_model_ = nullptr;
   const OptModelFoundHook* handler_ = nullptr;
 };
 
