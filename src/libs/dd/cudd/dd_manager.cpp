@@ -27,6 +27,9 @@ constexpr size_t kHugePage = size_t(2) << 20;
 constexpr size_t kMaxChunkBytes = size_t(64) << 20;
 constexpr unsigned kMinSlots = 16;
 constexpr unsigned kMinCache = 1024;
+// How many nodes ahead of its sequential pass the collector starts loading
+// what a node will need (its children, its chain head).
+constexpr size_t kSweepAhead = 16;
 
 void* alignLine(void* p) {
   uintptr_t a = reinterpret_cast<uintptr_t>(p);
@@ -378,7 +381,15 @@ void garbageCollect(DdManager* dd) {
   std::vector<char> dirty(static_cast<size_t>(dd->size) + 1, 0);
 #endif
   forEachBlock(dd, [&](DdNode* first, size_t count) {
-    for (DdNode* n = first; n != first + count; ++n) {
+    DdNode* end = first + count;
+    for (DdNode* n = first; n != end; ++n) {
+      // The children of a dead node a few places ahead lie anywhere in the
+      // store: start loading them now, so that their reference drops below
+      // do not wait for them one after the other.
+      if (DdNode* a = n + kSweepAhead; a < end && a->ref == 0 && a->index < kFreeIndex) {
+        __builtin_prefetch(Cudd_Regular(a->type.kids.T), 1);
+        __builtin_prefetch(Cudd_Regular(a->type.kids.E), 1);
+      }
       if (n->ref != 0 || n->index == kFreeIndex) continue;
       stack.push_back(n);
       while (!stack.empty()) {
@@ -386,7 +397,14 @@ void garbageCollect(DdManager* dd) {
         stack.pop_back();
         if (d->index != CUDD_CONST_INDEX) {
           for (DdNode* c : {Cudd_Regular(d->type.kids.T), Cudd_Regular(d->type.kids.E)}) {
-            if (c->ref != UINT32_MAX && c->ref != 0 && --c->ref == 0) stack.push_back(c);
+            if (c->ref != UINT32_MAX && c->ref != 0 && --c->ref == 0) {
+              // Dies too: its children's drops come soon after.
+              if (c->index != CUDD_CONST_INDEX) {
+                __builtin_prefetch(Cudd_Regular(c->type.kids.T), 1);
+                __builtin_prefetch(Cudd_Regular(c->type.kids.E), 1);
+              }
+              stack.push_back(c);
+            }
           }
           dirty[static_cast<size_t>(dd->perm[d->index])] = 1;
         } else {
@@ -405,14 +423,31 @@ void garbageCollect(DdManager* dd) {
   }
   DdNode* freeHead = nullptr;
   DdNode** tail = &freeHead;
+  // The chain heads of the stored nodes of dirty levels, found kSweepAhead
+  // nodes ahead of their insertion (and started loading then): a ring of
+  // the heads to come, null for nodes that are not inserted.
+  DdNode** heads[kSweepAhead] = {};
+  auto headOf = [&](DdNode* n) -> DdNode** {
+    if (n->index == kFreeIndex) return nullptr;
+    bool inserted = n->index == CUDD_CONST_INDEX ? dirty.back() != 0
+                                                 : dirty[static_cast<size_t>(dd->perm[n->index])];
+    if (!inserted) return nullptr;
+    DdNode** head = chainOf(dd, n);
+    __builtin_prefetch(head, 1);
+    return head;
+  };
   forEachBlock(dd, [&](DdNode* first, size_t count) {
-    for (DdNode* n = first; n != first + count; ++n) {
+    DdNode* end = first + count;
+    for (size_t k = 0; k < kSweepAhead && k < count; ++k)
+      heads[k] = headOf(first + k);
+    size_t at = 0;
+    for (DdNode* n = first; n != end; ++n, at = (at + 1) % kSweepAhead) {
+      DdNode** head = heads[at];
+      if (n + kSweepAhead < end) heads[at] = headOf(n + kSweepAhead);
       if (n->index == kFreeIndex) {
         *tail = n;
         tail = &n->next;
-      } else if (n->index == CUDD_CONST_INDEX ? dirty.back()
-                                              : dirty[static_cast<size_t>(dd->perm[n->index])]) {
-        DdNode** head = chainOf(dd, n);
+      } else if (head != nullptr) {
         n->next = *head;
         *head = n;
         if (n->index == CUDD_CONST_INDEX) {
