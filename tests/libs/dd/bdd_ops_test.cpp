@@ -6,7 +6,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
 #include <numeric>
+#include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace ddtest;
 
@@ -311,6 +318,61 @@ TEST(BddManager, TheMemoryLimitFailsTheOperationAndLeavesTheManagerUsable) {
   Cudd_RecursiveDeref(dd, acc);
   EXPECT_EQ(Cudd_CheckZeroRef(dd), 0);
   Cudd_Quit(dd);
+}
+
+// The node store reserves its address space at creation. Under a limit on
+// the process's address space (2 GiB above what it maps already), two
+// managers with the default memory target each build a diagram of 2^13
+// nodes and still leave the process room for 512 MiB of its own. Run in a
+// child process, whose limit the others do not share.
+TEST(BddManager, ManagersLeaveAddressSpaceToTheProcessUnderItsLimit) {
+  long mappedKb = 0;
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind("VmSize:", 0) == 0) mappedKb = std::stol(line.substr(7));
+  }
+  if (mappedKb > (64L << 20)) GTEST_SKIP() << "address space taken by a sanitizer's shadow";
+  pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    struct rlimit rl;
+    rl.rlim_cur = rl.rlim_max = static_cast<rlim_t>(mappedKb) * 1024 + (rlim_t(2) << 30);
+    if (setrlimit(RLIMIT_AS, &rl) != 0) _exit(10);
+    DdManager* dds[2];
+    for (DdManager*& dd : dds) {
+      dd = Cudd_Init(24, 0, 256, 1 << 12, 0, leaf(L_ZERO), leaf(L_ONE), leaf(L_FALSE), leaf(L_TRUE),
+                     nullptr, nullptr, nullptr, nullptr, nullptr);
+      if (dd == nullptr) _exit(11);
+      // The sum of products x_i & x_(i+12) takes 2^(i+1) nodes at step i.
+      DdNode* acc = Cudd_ReadLogicFalse(dd);
+      Cudd_Ref(acc);
+      for (int i = 0; i < 12; ++i) {
+        DdNode* p = Cudd_bddAnd(dd, Cudd_bddIthVar(dd, i), Cudd_bddIthVar(dd, i + 12));
+        if (p == nullptr) _exit(12);
+        Cudd_Ref(p);
+        DdNode* t = Cudd_bddOr(dd, acc, p);
+        Cudd_RecursiveDeref(dd, p);
+        if (t == nullptr) _exit(12);
+        Cudd_Ref(t);
+        Cudd_RecursiveDeref(dd, acc);
+        acc = t;
+      }
+      if (Cudd_CountMinterm(dd, acc, 24) != std::ldexp(1.0 - std::pow(0.75, 12), 24)) _exit(13);
+      Cudd_RecursiveDeref(dd, acc);
+    }
+    void* own = std::malloc(size_t(512) << 20);
+    if (own == nullptr) _exit(14);
+    std::memset(own, 1, 4096);
+    std::free(own);
+    for (DdManager* dd : dds)
+      Cudd_Quit(dd);
+    _exit(0);
+  }
+  int st = 0;
+  ASSERT_EQ(waitpid(pid, &st, 0), pid);
+  ASSERT_TRUE(WIFEXITED(st));
+  EXPECT_EQ(WEXITSTATUS(st), 0) << "10: no limit set, 11: no manager, 12: an operation failed, "
+                                   "13: wrong count, 14: no room left for the process";
 }
 
 // The smallest computed table, shared by two-operand entries (conjunction,

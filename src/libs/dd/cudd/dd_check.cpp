@@ -30,7 +30,7 @@ void checkStore(DdManager* dd) {
     const Subtable& st = dd->subtables[lev];
     unsigned count = 0;
     for (unsigned pos = 0; pos < st.nslots; ++pos) {
-      for (DdNode* n = st.slots[pos]; n != nullptr; n = n->next) {
+      for (DdNode* n = chainHead(dd, st.slots[pos]); n != nullptr; n = n->next) {
         DdNode* T = n->type.kids.T;
         DdNode* E = n->type.kids.E;
         DD_CHECK(n->index != kFreeIndex && n->index != CUDD_CONST_INDEX);
@@ -53,7 +53,7 @@ void checkStore(DdManager* dd) {
   const Subtable& leaves = dd->constants;
   unsigned count = 0;
   for (unsigned pos = 0; pos < leaves.nslots; ++pos) {
-    for (DdNode* n = leaves.slots[pos]; n != nullptr; n = n->next) {
+    for (DdNode* n = chainHead(dd, leaves.slots[pos]); n != nullptr; n = n->next) {
       DD_CHECK(n->index == CUDD_CONST_INDEX);
       DD_CHECK(hashPair(reinterpret_cast<DdNode*>(n->type.value), nullptr, leaves.shift) == pos);
       ++count;

@@ -60,11 +60,14 @@ constexpr unsigned kMaxLoad = 2;
 
 // One per level. Open hashing with chains; the slot count is a power of two
 // and the hash takes the top bits of a multiplicative mix of the children.
+// A slot names its chain's first node by its position in the manager's node
+// arena (0: an empty chain), in half the room of a pointer; the chains link
+// on through the nodes' `next` pointers.
 struct Subtable {
-  DdNode** slots = nullptr; // chain heads
-  unsigned shift = 0;       // 64 - log2(number of slots)
-  unsigned nslots = 0;      // number of slots (power of two)
-  unsigned keys = 0;        // nodes in this subtable (dead ones included)
+  uint32_t* slots = nullptr; // chain heads, as arena positions
+  unsigned shift = 0;        // 64 - log2(number of slots)
+  unsigned nslots = 0;       // number of slots (power of two)
+  unsigned keys = 0;         // nodes in this subtable (dead ones included)
 };
 
 // Computed-table entry: three key words and the result. The operation tag
@@ -122,6 +125,7 @@ struct DdManager {
   ddi::CacheEntry* cache = nullptr;     // aligned on a cache line inside cacheBlock
   unsigned cacheShift = 0;              // 64 - log2(cacheSlots)
   unsigned cacheSlots = 0;
+  DdNode* arena = nullptr;    // every node lives at arena + its position (from 1)
   DdNode* freeList = nullptr; // free nodes, linked by `next`
   DdNode* bumpNext = nullptr; // untouched nodes of the newest block: [bumpNext, bumpEnd)
   DdNode* bumpEnd = nullptr;
@@ -156,9 +160,16 @@ struct DdManager {
   Cudd_ErrorType errorCode = CUDD_NO_ERROR;
 
   // ---- memory ----
-  std::vector<std::pair<void*, size_t>> chunks; // node blocks as allocated (address, bytes)
-  // Node blocks as [first node, node count), in allocation order; the last
-  // one's nodes from bumpNext on have never been handed out.
+  // The node arena: address space reserved at creation (inaccessible until
+  // a block of it is made usable), mapped at [arenaMap, arenaMap +
+  // arenaMapBytes); arenaNodes positions, of which arenaUsed are in blocks.
+  void* arenaMap = nullptr;
+  size_t arenaMapBytes = 0;
+  size_t arenaNodes = 0;
+  size_t arenaUsed = 0;
+  // Node blocks as [first node, node count), in allocation order and
+  // adjacent in the arena; the last one's nodes from bumpNext on have never
+  // been handed out.
   std::vector<std::pair<DdNode*, size_t>> blocks;
   std::vector<DdNode*> gcStack; // nodes dying with a reclaimed parent
   void* cacheBlock = nullptr;   // allocation holding the computed table
@@ -271,6 +282,15 @@ inline void derefNode(DdNode* n) {
   if (r->ref != UINT32_MAX && r->ref != 0) --r->ref;
 }
 
+// The first node of a chain, null for an empty one; the slot value naming
+// a node (chain heads are always stored nodes, never null).
+inline DdNode* chainHead(const DdManager* dd, uint32_t slot) {
+  return slot != 0 ? dd->arena + slot : nullptr;
+}
+inline uint32_t slotOf(const DdManager* dd, const DdNode* n) {
+  return static_cast<uint32_t>(n - dd->arena);
+}
+
 inline int level(const DdManager* dd, const DdNode* regular) {
   return regular->index == CUDD_CONST_INDEX ? CUDD_CONST_INDEX : dd->perm[regular->index];
 }
@@ -301,7 +321,7 @@ inline DdNode* uniqueLookupAt(DdManager* dd, int lev, unsigned index, DdNode* T,
   DD_CHECK(dd->perm[index] == lev && levelOf(dd, T) > lev && levelOf(dd, E) > lev);
   Subtable& st = dd->subtables[lev];
   unsigned pos = hashPair(T, E, st.shift);
-  for (DdNode* n = st.slots[pos]; n != nullptr; n = n->next) {
+  for (DdNode* n = chainHead(dd, st.slots[pos]); n != nullptr; n = n->next) {
     if (n->type.kids.T == T && n->type.kids.E == E) return n;
   }
   if (st.keys >= kMaxLoad * st.nslots) {
@@ -315,8 +335,8 @@ inline DdNode* uniqueLookupAt(DdManager* dd, int lev, unsigned index, DdNode* T,
   n->type.kids.E = E;
   refNode(T);
   refNode(E);
-  n->next = st.slots[pos];
-  st.slots[pos] = n;
+  n->next = chainHead(dd, st.slots[pos]);
+  st.slots[pos] = slotOf(dd, n);
   ++st.keys;
   ++dd->keys;
   return n;

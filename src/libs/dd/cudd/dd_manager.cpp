@@ -124,8 +124,59 @@ void releaseReserve(DdManager* dd) {
   dd->reserveBytes = 0;
 }
 
-// The node at the head of a subtable's chain for node n.
-DdNode** chainOf(DdManager* dd, DdNode* n) {
+// Reserves the node arena: address space for as many nodes as the hard
+// memory limit holds (at most 2^32 - 1, what a slot can name), inaccessible
+// and costing nothing until commitArena makes a block of it usable. Under a
+// limit on the process's address space it takes at most an eighth of that
+// limit, so that the rest of the process keeps room; where that much address
+// space is refused, less is taken (down to 16 MiB). Position 0 is never a
+// node (a slot holding 0 is an empty chain), nor is 1: the first node lies
+// a cache line into the arena, where the first node of the store always
+// was, so that the names dumps derive from node addresses stay the same.
+bool reserveArena(DdManager* dd) {
+  size_t limit = dd->maxMemHard != 0 ? dd->maxMemHard : size_t(1) << 40;
+  struct rlimit rl;
+  if (getrlimit(RLIMIT_AS, &rl) == 0 && rl.rlim_cur != RLIM_INFINITY) {
+    limit = std::min<size_t>(limit, static_cast<size_t>(rl.rlim_cur) / 8);
+  }
+  size_t nodes = std::min<size_t>(limit / sizeof(DdNode) + kNodesPerChunk + 1, 0xFFFFFFFFu);
+  size_t bytes = (nodes * sizeof(DdNode) + kHugePage - 1) & ~(kHugePage - 1);
+  size_t least = std::min(bytes, size_t(16) << 20);
+  for (; bytes >= least; bytes /= 2) {
+    void* m = mmap(nullptr, bytes + kHugePage, PROT_NONE,
+                   MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (m == MAP_FAILED) continue;
+    uintptr_t aligned = (reinterpret_cast<uintptr_t>(m) + kHugePage - 1) & ~(kHugePage - 1);
+    dd->arenaMap = m;
+    dd->arenaMapBytes = bytes + kHugePage;
+    dd->arena = reinterpret_cast<DdNode*>(aligned);
+    dd->arenaNodes = std::min<size_t>(bytes / sizeof(DdNode), 0xFFFFFFFFu);
+    dd->arenaUsed = 2;
+    return true;
+  }
+  return false;
+}
+
+// Makes the arena's nodes [first, first + bytes) usable: readable and
+// writable (zero, touched only when used), advised for transparent huge
+// pages where the range covers whole ones.
+bool commitArena(DdNode* first, size_t bytes) {
+  const uintptr_t page = 4096;
+  uintptr_t start = reinterpret_cast<uintptr_t>(first) & ~(page - 1);
+  uintptr_t end = (reinterpret_cast<uintptr_t>(first) + bytes + page - 1) & ~(page - 1);
+  if (mprotect(reinterpret_cast<void*>(start), end - start, PROT_READ | PROT_WRITE) != 0) {
+    return false;
+  }
+  uintptr_t hugeStart = (start + kHugePage - 1) & ~(kHugePage - 1);
+  uintptr_t hugeEnd = end & ~(kHugePage - 1);
+  if (hugeEnd > hugeStart) {
+    madvise(reinterpret_cast<void*>(hugeStart), hugeEnd - hugeStart, MADV_HUGEPAGE);
+  }
+  return true;
+}
+
+// The slot of a subtable's chain for node n.
+uint32_t* chainOf(DdManager* dd, DdNode* n) {
   if (n->index == CUDD_CONST_INDEX) {
     Subtable& st = dd->constants;
     return &st.slots[hashPair(reinterpret_cast<DdNode*>(n->type.value), nullptr, st.shift)];
@@ -153,7 +204,7 @@ int countReferenced(DdManager* dd, bool deadParentsHold) {
   std::unordered_map<DdNode*, long> owned;
   auto scan = [&](Subtable& st) {
     for (unsigned i = 0; i < st.nslots; ++i) {
-      for (DdNode* n = st.slots[i]; n != nullptr; n = n->next) {
+      for (DdNode* n = chainHead(dd, st.slots[i]); n != nullptr; n = n->next) {
         if (n->index == CUDD_CONST_INDEX || (n->ref == 0 && !deadParentsHold)) continue;
         owned[Cudd_Regular(n->type.kids.T)]++;
         owned[Cudd_Regular(n->type.kids.E)]++;
@@ -169,7 +220,7 @@ int countReferenced(DdManager* dd, bool deadParentsHold) {
   int count = 0;
   auto check = [&](Subtable& st) {
     for (unsigned i = 0; i < st.nslots; ++i) {
-      for (DdNode* n = st.slots[i]; n != nullptr; n = n->next) {
+      for (DdNode* n = chainHead(dd, st.slots[i]); n != nullptr; n = n->next) {
         auto it = owned.find(n);
         long o = it == owned.end() ? 0 : it->second;
         if (n->ref != UINT32_MAX && static_cast<long>(n->ref) > o) ++count;
@@ -197,52 +248,60 @@ DdNode* allocNode(DdManager* dd) {
     return n;
   }
   if (dd->bumpNext == dd->bumpEnd) {
-    // A new block, sized to a quarter of the store once that exceeds a huge
-    // page (whole huge pages), else kNodesPerChunk nodes. Its nodes are
-    // handed out in address order and touched only when handed out.
+    // A new block at the end of the used arena, sized to a quarter of the
+    // store once that exceeds a huge page (whole huge pages, which the
+    // block extends to start on: the nodes before them go with it), else
+    // kNodesPerChunk nodes. Its nodes are handed out in address order and
+    // touched only when handed out.
     size_t bytes = sizeof(DdNode) * kNodesPerChunk;
     size_t quarter = sizeof(DdNode) * static_cast<size_t>(dd->keys) / 4;
-    if (quarter >= kHugePage) bytes = std::min(quarter & ~(kHugePage - 1), kMaxChunkBytes);
+    if (quarter >= kHugePage) {
+      uintptr_t at = reinterpret_cast<uintptr_t>(dd->arena + dd->arenaUsed);
+      size_t lead = ((at + kHugePage - 1) & ~(kHugePage - 1)) - at;
+      bytes = lead + std::min(quarter & ~(kHugePage - 1), kMaxChunkBytes);
+    }
+    size_t room = (dd->arenaNodes - dd->arenaUsed) * sizeof(DdNode);
+    if (bytes > room) bytes = room;
     if (dd->maxMemHard != 0 &&
         static_cast<unsigned long>(dd->memoryInUse) + bytes > dd->maxMemHard) {
-      bytes = sizeof(DdNode) * kNodesPerChunk;
+      bytes = std::min(room, sizeof(DdNode) * kNodesPerChunk);
       if (static_cast<unsigned long>(dd->memoryInUse) + bytes > dd->maxMemHard) {
         throw Abort{CUDD_MAX_MEM_EXCEEDED};
       }
     }
-    // One extra node's room to align a small block on a cache line, so that
-    // no node straddles two lines.
-    void* raw = tableAlloc(bytes + 2 * sizeof(DdNode), true, false);
-    if (raw == nullptr && dd->reserve != nullptr) {
+    if (bytes < sizeof(DdNode)) throw Abort{CUDD_MAX_MEM_EXCEEDED};
+    DdNode* chunk = dd->arena + dd->arenaUsed;
+    if (!commitArena(chunk, bytes)) {
+      // Out of memory: give back the reserve and try once more.
+      if (dd->reserve == nullptr) throw Abort{CUDD_MEMORY_OUT};
       releaseReserve(dd);
-      raw = tableAlloc(bytes + 2 * sizeof(DdNode), true, false);
+      if (!commitArena(chunk, bytes)) throw Abort{CUDD_MEMORY_OUT};
     }
-    if (raw == nullptr) throw Abort{CUDD_MEMORY_OUT};
-    dd->chunks.push_back({raw, bytes + 2 * sizeof(DdNode)});
-    DdNode* chunk = static_cast<DdNode*>(alignLine(raw));
-    dd->blocks.push_back({chunk, bytes / sizeof(DdNode)});
-    dd->capacity += static_cast<long>(bytes / sizeof(DdNode));
-    accountMemory(dd, static_cast<long>(bytes));
+    size_t count = bytes / sizeof(DdNode);
+    dd->arenaUsed += count;
+    dd->blocks.push_back({chunk, count});
+    dd->capacity += static_cast<long>(count);
+    accountMemory(dd, static_cast<long>(count * sizeof(DdNode)));
     dd->bumpNext = chunk;
-    dd->bumpEnd = chunk + bytes / sizeof(DdNode);
+    dd->bumpEnd = chunk + count;
   }
   return dd->bumpNext++;
 }
 
 void initSubtable(DdManager* dd, Subtable& st, unsigned slots) {
   slots = roundPow2(slots, kMinSlots);
-  st.slots = static_cast<DdNode**>(tableAlloc(sizeof(DdNode*) * slots, true));
+  st.slots = static_cast<uint32_t*>(tableAlloc(sizeof(uint32_t) * slots, true));
   if (st.slots == nullptr) throw Abort{CUDD_MEMORY_OUT};
   st.nslots = slots;
   st.shift = 64 - log2u(slots);
   st.keys = 0;
-  accountMemory(dd, static_cast<long>(sizeof(DdNode*)) * slots);
+  accountMemory(dd, static_cast<long>(sizeof(uint32_t)) * slots);
 }
 
 void freeSubtable(DdManager* dd, Subtable& st) {
   if (st.slots != nullptr) {
-    tableFree(st.slots, sizeof(DdNode*) * st.nslots);
-    dd->memoryInUse -= static_cast<long>(sizeof(DdNode*)) * st.nslots;
+    tableFree(st.slots, sizeof(uint32_t) * st.nslots);
+    dd->memoryInUse -= static_cast<long>(sizeof(uint32_t)) * st.nslots;
   }
   st.slots = nullptr;
   st.nslots = 0;
@@ -254,23 +313,23 @@ void freeSubtable(DdManager* dd, Subtable& st) {
 void growSubtable(DdManager* dd, Subtable& st) {
   unsigned nslots = st.nslots * 2;
   if (nslots == 0 || nslots > (1u << 30)) return;
-  DdNode** slots = static_cast<DdNode**>(tableAlloc(sizeof(DdNode*) * nslots, false));
+  uint32_t* slots = static_cast<uint32_t*>(tableAlloc(sizeof(uint32_t) * nslots, false));
   if (slots == nullptr) return;
   unsigned shift = st.shift - 1;
   for (unsigned i = 0; i < st.nslots; ++i) {
-    DdNode* n = st.slots[i];
+    DdNode* n = chainHead(dd, st.slots[i]);
     while (n != nullptr) {
       DdNode* next = n->next;
       unsigned pos = n->index == CUDD_CONST_INDEX
                          ? hashPair(reinterpret_cast<DdNode*>(n->type.value), nullptr, shift)
                          : hashPair(n->type.kids.T, n->type.kids.E, shift);
-      n->next = slots[pos];
-      slots[pos] = n;
+      n->next = chainHead(dd, slots[pos]);
+      slots[pos] = slotOf(dd, n);
       n = next;
     }
   }
-  tableFree(st.slots, sizeof(DdNode*) * st.nslots);
-  accountMemory(dd, static_cast<long>(sizeof(DdNode*)) * st.nslots);
+  tableFree(st.slots, sizeof(uint32_t) * st.nslots);
+  accountMemory(dd, static_cast<long>(sizeof(uint32_t)) * st.nslots);
   st.slots = slots;
   st.nslots = nslots;
   st.shift = shift;
@@ -280,7 +339,7 @@ DdNode* constLookup(DdManager* dd, CUDD_VALUE_TYPE value) {
   Subtable& st = dd->constants;
   DdNode* key = reinterpret_cast<DdNode*>(value);
   unsigned pos = hashPair(key, nullptr, st.shift);
-  for (DdNode* n = st.slots[pos]; n != nullptr; n = n->next) {
+  for (DdNode* n = chainHead(dd, st.slots[pos]); n != nullptr; n = n->next) {
     if (n->type.value == value) return n;
   }
   if (st.keys >= kMaxLoad * st.nslots) {
@@ -292,8 +351,8 @@ DdNode* constLookup(DdManager* dd, CUDD_VALUE_TYPE value) {
   n->ref = 0;
   n->type.kids.E = nullptr;
   n->type.value = value;
-  n->next = st.slots[pos];
-  st.slots[pos] = n;
+  n->next = chainHead(dd, st.slots[pos]);
+  st.slots[pos] = slotOf(dd, n);
   ++st.keys;
   ++dd->keys;
   return n;
@@ -418,7 +477,7 @@ void garbageCollect(DdManager* dd) {
   for (size_t lev = 0; lev <= dd->subtables.size(); ++lev) {
     if (!dirty[lev]) continue;
     Subtable& st = lev < dd->subtables.size() ? dd->subtables[lev] : dd->constants;
-    std::memset(st.slots, 0, sizeof(DdNode*) * st.nslots);
+    std::memset(st.slots, 0, sizeof(uint32_t) * st.nslots);
     st.keys = 0;
   }
   DdNode* freeHead = nullptr;
@@ -426,13 +485,13 @@ void garbageCollect(DdManager* dd) {
   // The chain heads of the stored nodes of dirty levels, found kSweepAhead
   // nodes ahead of their insertion (and started loading then): a ring of
   // the heads to come, null for nodes that are not inserted.
-  DdNode** heads[kSweepAhead] = {};
-  auto headOf = [&](DdNode* n) -> DdNode** {
+  uint32_t* heads[kSweepAhead] = {};
+  auto headOf = [&](DdNode* n) -> uint32_t* {
     if (n->index == kFreeIndex) return nullptr;
     bool inserted = n->index == CUDD_CONST_INDEX ? dirty.back() != 0
                                                  : dirty[static_cast<size_t>(dd->perm[n->index])];
     if (!inserted) return nullptr;
-    DdNode** head = chainOf(dd, n);
+    uint32_t* head = chainOf(dd, n);
     __builtin_prefetch(head, 1);
     return head;
   };
@@ -442,14 +501,14 @@ void garbageCollect(DdManager* dd) {
       heads[k] = headOf(first + k);
     size_t at = 0;
     for (DdNode* n = first; n != end; ++n, at = (at + 1) % kSweepAhead) {
-      DdNode** head = heads[at];
+      uint32_t* head = heads[at];
       if (n + kSweepAhead < end) heads[at] = headOf(n + kSweepAhead);
       if (n->index == kFreeIndex) {
         *tail = n;
         tail = &n->next;
       } else if (head != nullptr) {
-        n->next = *head;
-        *head = n;
+        n->next = chainHead(dd, *head);
+        *head = slotOf(dd, n);
         if (n->index == CUDD_CONST_INDEX) {
           ++dd->constants.keys;
         } else {
@@ -547,6 +606,7 @@ DdManager* Cudd_Init(unsigned int numVars, unsigned int numVarsZ, unsigned int n
     dd->maxCacheHard = static_cast<unsigned>(std::min<unsigned long>(mem / 96, 1UL << 30));
     setAsideReserve(dd, mem / 64 + 4);
     if (dd->reserve == nullptr) std::fprintf(dd->err, "Unable to set aside memory\n");
+    if (!reserveArena(dd)) throw std::bad_alloc();
     dd->initSlots = numSlots == 0 ? kMinSlots : numSlots;
     // Collection starts once the store holds a few times what the initial
     // subtables were sized for.
@@ -587,8 +647,7 @@ void Cudd_Quit(DdManager* dd) {
     std::fprintf(dd->err, "Cudd_Quit: %d nodes still referenced\n", live);
   }
 #endif
-  for (const std::pair<void*, size_t>& c : dd->chunks)
-    tableFree(c.first, c.second);
+  if (dd->arenaMap != nullptr) munmap(dd->arenaMap, dd->arenaMapBytes);
   for (Subtable& st : dd->subtables)
     freeSubtable(dd, st);
   freeSubtable(dd, dd->constants);
@@ -701,7 +760,7 @@ long Cudd_ReadDead(DdManager* dd) {
   long dead = 0;
   auto scan = [&](Subtable& st) {
     for (unsigned i = 0; i < st.nslots; ++i) {
-      for (DdNode* n = st.slots[i]; n != nullptr; n = n->next)
+      for (DdNode* n = chainHead(dd, st.slots[i]); n != nullptr; n = n->next)
         dead += n->ref == 0;
     }
   };

@@ -22,8 +22,8 @@ namespace {
 void insertNode(DdManager* dd, Subtable& st, DdNode* n) {
   if (st.keys >= kMaxLoad * st.nslots) growSubtable(dd, st);
   unsigned pos = hashPair(n->type.kids.T, n->type.kids.E, st.shift);
-  n->next = st.slots[pos];
-  st.slots[pos] = n;
+  n->next = chainHead(dd, st.slots[pos]);
+  st.slots[pos] = slotOf(dd, n);
   ++st.keys;
 }
 
@@ -43,10 +43,14 @@ void freeDead(DdManager* dd, DdNode* n) {
   unsigned pos = n->index == CUDD_CONST_INDEX
                      ? hashPair(reinterpret_cast<DdNode*>(n->type.value), nullptr, st.shift)
                      : hashPair(n->type.kids.T, n->type.kids.E, st.shift);
-  for (DdNode** p = &st.slots[pos]; *p != nullptr; p = &(*p)->next) {
-    if (*p == n) {
-      *p = n->next;
-      break;
+  if (chainHead(dd, st.slots[pos]) == n) {
+    st.slots[pos] = n->next != nullptr ? slotOf(dd, n->next) : 0;
+  } else {
+    for (DdNode* p = chainHead(dd, st.slots[pos]); p != nullptr; p = p->next) {
+      if (p->next == n) {
+        p->next = n->next;
+        break;
+      }
     }
   }
   --st.keys;
@@ -62,16 +66,16 @@ void freeDead(DdManager* dd, DdNode* n) {
   }
 }
 
-std::vector<DdNode*> drain(Subtable& st) {
+std::vector<DdNode*> drain(DdManager* dd, Subtable& st) {
   std::vector<DdNode*> nodes;
   nodes.reserve(st.keys);
   for (unsigned i = 0; i < st.nslots; ++i) {
-    for (DdNode* n = st.slots[i]; n != nullptr;) {
+    for (DdNode* n = chainHead(dd, st.slots[i]); n != nullptr;) {
       DdNode* next = n->next;
       nodes.push_back(n);
       n = next;
     }
-    st.slots[i] = nullptr;
+    st.slots[i] = 0;
   }
   st.keys = 0;
   return nodes;
@@ -257,7 +261,7 @@ private:
     const Subtable& sy = dd_->subtables[x + 1];
     long edges = 0;
     for (unsigned i = 0; i < sx.nslots; ++i) {
-      for (DdNode* f = sx.slots[i]; f != nullptr; f = f->next) {
+      for (DdNode* f = chainHead(dd_, sx.slots[i]); f != nullptr; f = f->next) {
         DdNode* f1 = f->type.kids.T;
         DdNode* f0 = f->type.kids.E;
         DdNode* r0 = Cudd_Regular(f0);
@@ -269,7 +273,7 @@ private:
     }
     long refs = 0;
     for (unsigned i = 0; i < sy.nslots; ++i) {
-      for (DdNode* g = sy.slots[i]; g != nullptr; g = g->next)
+      for (DdNode* g = chainHead(dd_, sy.slots[i]); g != nullptr; g = g->next)
         refs += g->ref;
     }
     return refs - 1 == edges; // the manager's own reference to the projection
@@ -466,8 +470,8 @@ void swapInPlace(DdManager* dd, int x) {
   unsigned yi = static_cast<unsigned>(dd->invperm[y]);
   Subtable& sx = dd->subtables[x];
   Subtable& sy = dd->subtables[y];
-  std::vector<DdNode*> xnodes = drain(sx);
-  std::vector<DdNode*> ynodes = drain(sy);
+  std::vector<DdNode*> xnodes = drain(dd, sx);
+  std::vector<DdNode*> ynodes = drain(dd, sy);
   // Exchange the subtables' slot arrays' roles: level x now holds yi.
   std::swap(sx, sy);
   dd->perm[xi] = y;
