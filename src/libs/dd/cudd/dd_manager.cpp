@@ -91,6 +91,14 @@ void tableFree(void* p, size_t bytes) {
   munmap(p, (bytes + kHugePage - 1) & ~(kHugePage - 1));
 }
 
+// The bytes a subtable of `nslots` slots takes: from half a huge page on, a
+// whole one (the lookups' random loads then stay within one page-table
+// entry, as they did when a slot took twice the room).
+size_t slotTableBytes(unsigned nslots) {
+  size_t bytes = sizeof(uint32_t) * static_cast<size_t>(nslots);
+  return bytes >= kHugePage / 2 ? std::max(bytes, kHugePage) : bytes;
+}
+
 void accountMemory(DdManager* dd, long bytes) {
   dd->memoryInUse += bytes;
   if (dd->memoryInUse > dd->peakMemory) dd->peakMemory = dd->memoryInUse;
@@ -290,18 +298,18 @@ DdNode* allocNode(DdManager* dd) {
 
 void initSubtable(DdManager* dd, Subtable& st, unsigned slots) {
   slots = roundPow2(slots, kMinSlots);
-  st.slots = static_cast<uint32_t*>(tableAlloc(sizeof(uint32_t) * slots, true));
+  st.slots = static_cast<uint32_t*>(tableAlloc(slotTableBytes(slots), true));
   if (st.slots == nullptr) throw Abort{CUDD_MEMORY_OUT};
   st.nslots = slots;
   st.shift = 64 - log2u(slots);
   st.keys = 0;
-  accountMemory(dd, static_cast<long>(sizeof(uint32_t)) * slots);
+  accountMemory(dd, static_cast<long>(slotTableBytes(slots)));
 }
 
 void freeSubtable(DdManager* dd, Subtable& st) {
   if (st.slots != nullptr) {
-    tableFree(st.slots, sizeof(uint32_t) * st.nslots);
-    dd->memoryInUse -= static_cast<long>(sizeof(uint32_t)) * st.nslots;
+    tableFree(st.slots, slotTableBytes(st.nslots));
+    dd->memoryInUse -= static_cast<long>(slotTableBytes(st.nslots));
   }
   st.slots = nullptr;
   st.nslots = 0;
@@ -313,7 +321,7 @@ void freeSubtable(DdManager* dd, Subtable& st) {
 void growSubtable(DdManager* dd, Subtable& st) {
   unsigned nslots = st.nslots * 2;
   if (nslots == 0 || nslots > (1u << 30)) return;
-  uint32_t* slots = static_cast<uint32_t*>(tableAlloc(sizeof(uint32_t) * nslots, false));
+  uint32_t* slots = static_cast<uint32_t*>(tableAlloc(slotTableBytes(nslots), false));
   if (slots == nullptr) return;
   unsigned shift = st.shift - 1;
   for (unsigned i = 0; i < st.nslots; ++i) {
@@ -328,8 +336,9 @@ void growSubtable(DdManager* dd, Subtable& st) {
       n = next;
     }
   }
-  tableFree(st.slots, sizeof(uint32_t) * st.nslots);
-  accountMemory(dd, static_cast<long>(sizeof(uint32_t)) * st.nslots);
+  tableFree(st.slots, slotTableBytes(st.nslots));
+  accountMemory(dd, static_cast<long>(slotTableBytes(nslots)) -
+                        static_cast<long>(slotTableBytes(st.nslots)));
   st.slots = slots;
   st.nslots = nslots;
   st.shift = shift;
