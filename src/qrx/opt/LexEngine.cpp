@@ -123,16 +123,26 @@ std::vector<UniLexEngine::Key> UniLexEngine::lift(OptSearch* const* first,
                                                   const std::vector<Key>& previous) {
   const Term_* const t = tm_->get_true_term();
   const Term_* const f = tm_->get_false_term();
-  // The region of the model: every atom at its value.
+  // The region of the model: every atom at its value. A true arithmetic
+  // equality goes in as its two bounds: asserted as it is, top-level
+  // propagation would eliminate its constant, and a later check after the
+  // backtrack point answered unsatisfiable wrongly.
   std::vector<const Term_*> region;
-  if (!atoms.empty())
-    for (const Term_* a : atoms) {
-      const Term_* v = saved_model_->get_value(a);
-      if (v == t) region.push_back(a);
-      if (v == f) region.push_back(tm_->make_not(a));
+  for (const Term_* a : atoms) {
+    const Term_* v = saved_model_->get_value(a);
+    const Type* arg = nullptr;
+    if (v == t && tm_->is_equality(a->get_symbol(), &arg) &&
+        (arg == tm_->get_int_type() || arg == tm_->get_real_type())) {
+      region.push_back(tm_->make_leq(a->get_child(0), a->get_child(1)));
+      region.push_back(tm_->make_leq(a->get_child(1), a->get_child(0)));
+    } else if (v == t) {
+      region.push_back(a);
+    } else if (v == f) {
+      region.push_back(tm_->make_not(a));
     }
+  }
   std::vector<Key> keys;
-  bool lifting = !region.empty();
+  bool lifting = true;
   bool same_prefix = true;
   for (std::size_t i = 0; i < lifters.size(); ++i) {
     OptSearch* s = first[i];
@@ -144,7 +154,8 @@ std::vector<UniLexEngine::Key> UniLexEngine::lift(OptSearch* const* first,
       for (const Term_* a : region)
         env_->assert_formula(a);
       for (std::size_t j = 0; j < i; ++j)
-        env_->assert_formula(first[j]->make_equal(keys[j].value));
+        env_->assert_formula(tm_->make_and(first[j]->make_not_worse_than(keys[j].value),
+                                           first[j]->make_not_better_than(keys[j].value)));
       l->reset();
       OptSearch* const range[] = {l};
       const int b = env_->do_box_optimize(range, range + 1);

@@ -85,8 +85,8 @@ TEST(LexEngineZ3, GeneratedOptimaHoldForZ3) {
   };
   const Case cases[] = {{1, Theory::LIA, false, 50}, {1, Theory::LRA, false, 50},
                         {1, Theory::BV, true, 30},   {0, Theory::LIA, true, 40},
-                        {0, Theory::LRA, true, 40},  {0, Theory::LRA, false, 50},
-                        {0, Theory::BV, true, 25}};
+                        {0, Theory::LIA, false, 40}, {0, Theory::LRA, true, 40},
+                        {0, Theory::LRA, false, 50}, {0, Theory::BV, true, 25}};
   for (const Case& c : cases) {
     std::mt19937 rng(31 + static_cast<unsigned>(c.theory) + 10u * c.engine + (c.bounded ? 0 : 7));
     int proven = 0, special = 0;
@@ -107,6 +107,50 @@ TEST(LexEngineZ3, GeneratedOptimaHoldForZ3) {
       EXPECT_GT(special, 3) << name;
     }
   }
+}
+
+// Both engines on the same generated problems over the reals and the
+// integers report the same optima, up to and including the first strict or
+// unbounded one (later ones depend on where the model lies below a strict
+// bound), and the same status for every search.
+TEST(LexEngineZ3, BothEnginesReportTheSameOptima) {
+  int compared = 0, special = 0;
+  for (Theory t : {Theory::LRA, Theory::LIA})
+    for (bool bounded : {true, false}) {
+      std::mt19937 rng(71 + static_cast<unsigned>(t) + (bounded ? 0u : 3u));
+      for (int round = 0; round < 30; ++round) {
+        const int n = 2 + static_cast<int>(rng() % 2);
+        const std::mt19937 start = rng;
+        std::vector<std::string> values[2];
+        std::vector<unsigned> statuses[2];
+        int results[2];
+        for (int engine : {0, 1}) {
+          rng = start;
+          EngineRig p({1, engine, 1, 0});
+          p.generate(rng, t, n, bounded, 5);
+          p.assert_all();
+          results[engine] = p.env->check();
+          bool stop = false;
+          for (const Goal& g : p.goals) {
+            statuses[engine].push_back(g.search->get_status());
+            if (stop || g.search->get_status() != OptSearch::SAT_OPTIMAL) continue;
+            values[engine].push_back(g.search->value_to_str(OptSearch::OPTIMUM));
+            stop = g.search->value_is_strict(OptSearch::OPTIMUM) ||
+                   g.search->value_is_unbounded(OptSearch::OPTIMUM);
+            special += stop && engine == 0;
+          }
+        }
+        const std::string where = std::string(theory_name(t)) + (bounded ? " bounded" : "") +
+                                  " round " + std::to_string(round);
+        EXPECT_EQ(results[0], results[1]) << where;
+        if (results[0] != 1) continue;
+        ++compared;
+        EXPECT_EQ(values[0], values[1]) << where;
+        EXPECT_EQ(statuses[0], statuses[1]) << where;
+      }
+    }
+  EXPECT_GT(compared, 60);
+  EXPECT_GT(special, 10);
 }
 
 // Unsatisfiable constraints: the iterative engine closes every search, the
