@@ -6,9 +6,20 @@
 // then holds it at its optimum with a cut before it moves to the next one;
 // in Pareto mode (check_pareto) it also goes on past an unbounded objective
 // and serves the Pareto engines as their model finder. UniLexEngine runs
-// plain checks only: after each model it asserts one chained constraint
-// that demands a lexicographically strictly better model, until none is
-// left; the last model is the optimum.
+// plain checks: after each model it asserts one chained constraint that
+// demands a lexicographically strictly better model, until none is left;
+// the last model is the optimum.
+//
+// Over integers and reals every model is lifted before its chained
+// constraint is built: within the model's truth values of the asserted
+// atoms (a polytope for linear constraints) each arithmetic objective in
+// turn, the earlier ones held at their lifted values, is optimised with the
+// box engine. The next model must then lie outside that region, and there
+// are finitely many regions, so the loop ends over the reals too (a
+// strictly better value could otherwise be arbitrarily close). A strict
+// optimum r - epsilon asks the next model for at least r, or for the same
+// value and better on a later objective; an unbounded one asks for a
+// better earlier objective and leaves the later searches untouched.
 //
 // Either engine runs inside one backtrack point of the environment, so its
 // cuts are gone when it returns; afterwards the environment's current model
@@ -17,6 +28,8 @@
 #pragma once
 
 #include "qrx/opt/Engine.h"
+
+#include <vector>
 
 namespace qrx::opt {
 
@@ -66,6 +79,19 @@ public:
 
 protected:
   int do_lex_search(OptSearch* const* first, OptSearch* const* last, bool pareto) override;
+
+private:
+  // What the next model must improve on for one objective.
+  struct Key;
+  // The Boolean atoms of the asserted formulas (quantified bodies left
+  // out).
+  std::vector<const Term_*> asserted_atoms();
+  // The keys of the saved model after lifting it with the searches
+  // lifters[i] (null: the objective keeps its value); the lifted model
+  // becomes the saved one. An unbounded objective ends the keys. A strict
+  // key of the previous model whose value the model keeps stays strict.
+  std::vector<Key> lift(OptSearch* const* first, const std::vector<OptSearch*>& lifters,
+                        const std::vector<const Term_*>& atoms, const std::vector<Key>& previous);
 };
 
 } // namespace qrx::opt

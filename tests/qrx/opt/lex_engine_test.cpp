@@ -73,40 +73,84 @@ void prove_lex(EngineRig& p, int r, bool iterative, const std::string& where, in
   }
 }
 
-// Both engines on generated problems. The unified engine improves one
-// model at a time, so its problems are bounded; over the reals its steps
-// may approach an optimum without reaching it, so it runs on integers and
-// bit-vectors only.
+// Both engines on generated problems: bounded ones, and over the reals
+// also ones with strict constraints and missing bounds, whose optima may be
+// strict or unbounded.
 TEST(LexEngineZ3, GeneratedOptimaHoldForZ3) {
   struct Case {
     int engine;
     Theory theory;
+    bool bounded;
     int rounds;
   };
-  const Case cases[] = {{1, Theory::LIA, 50},
-                        {1, Theory::LRA, 50},
-                        {1, Theory::BV, 30},
-                        {0, Theory::LIA, 40},
-                        {0, Theory::BV, 25}};
+  const Case cases[] = {{1, Theory::LIA, false, 50}, {1, Theory::LRA, false, 50},
+                        {1, Theory::BV, true, 30},   {0, Theory::LIA, true, 40},
+                        {0, Theory::LIA, false, 40}, {0, Theory::LRA, true, 40},
+                        {0, Theory::LRA, false, 50}, {0, Theory::BV, true, 25}};
   for (const Case& c : cases) {
-    std::mt19937 rng(31 + static_cast<unsigned>(c.theory) + 10u * c.engine);
+    std::mt19937 rng(31 + static_cast<unsigned>(c.theory) + 10u * c.engine + (c.bounded ? 0 : 7));
     int proven = 0, special = 0;
+    const std::string name = std::string(c.engine ? "IteLex " : "UniLex ") + theory_name(c.theory) +
+                             (c.bounded ? " bounded" : "");
     for (int round = 0; round < c.rounds; ++round) {
       EngineRig p({1, c.engine, 1, 0});
-      p.generate(rng, c.theory, 2 + static_cast<int>(rng() % 2), c.engine == 0, 5);
+      p.generate(rng, c.theory, 2 + static_cast<int>(rng() % 2), c.bounded, 5);
       p.assert_all();
       const int r = p.env->check();
-      const std::string where = std::string(c.engine ? "IteLex " : "UniLex ") +
-                                theory_name(c.theory) + " round " + std::to_string(round);
+      const std::string where = name + " round " + std::to_string(round);
       EXPECT_EQ(p.env->num_backtrack_points(), 1u) << where;
       prove_lex(p, r, c.engine == 1, where, &special);
       proven += r == 1;
     }
-    EXPECT_GT(proven, c.rounds / 2) << theory_name(c.theory);
-    if (c.engine == 1 && c.theory != Theory::BV) {
-      EXPECT_GT(special, 3) << theory_name(c.theory);
+    EXPECT_GT(proven, c.rounds / 2) << name;
+    if (!c.bounded && c.theory != Theory::BV) {
+      EXPECT_GT(special, 3) << name;
     }
   }
+}
+
+// Both engines on the same generated problems over the reals and the
+// integers report the same optima, up to and including the first strict or
+// unbounded one (later ones depend on where the model lies below a strict
+// bound), and the same status for every search.
+TEST(LexEngineZ3, BothEnginesReportTheSameOptima) {
+  int compared = 0, special = 0;
+  for (Theory t : {Theory::LRA, Theory::LIA})
+    for (bool bounded : {true, false}) {
+      std::mt19937 rng(71 + static_cast<unsigned>(t) + (bounded ? 0u : 3u));
+      for (int round = 0; round < 30; ++round) {
+        const int n = 2 + static_cast<int>(rng() % 2);
+        const std::mt19937 start = rng;
+        std::vector<std::string> values[2];
+        std::vector<unsigned> statuses[2];
+        int results[2];
+        for (int engine : {0, 1}) {
+          rng = start;
+          EngineRig p({1, engine, 1, 0});
+          p.generate(rng, t, n, bounded, 5);
+          p.assert_all();
+          results[engine] = p.env->check();
+          bool stop = false;
+          for (const Goal& g : p.goals) {
+            statuses[engine].push_back(g.search->get_status());
+            if (stop || g.search->get_status() != OptSearch::SAT_OPTIMAL) continue;
+            values[engine].push_back(g.search->value_to_str(OptSearch::OPTIMUM));
+            stop = g.search->value_is_strict(OptSearch::OPTIMUM) ||
+                   g.search->value_is_unbounded(OptSearch::OPTIMUM);
+            special += stop && engine == 0;
+          }
+        }
+        const std::string where = std::string(theory_name(t)) + (bounded ? " bounded" : "") +
+                                  " round " + std::to_string(round);
+        EXPECT_EQ(results[0], results[1]) << where;
+        if (results[0] != 1) continue;
+        ++compared;
+        EXPECT_EQ(values[0], values[1]) << where;
+        EXPECT_EQ(statuses[0], statuses[1]) << where;
+      }
+    }
+  EXPECT_GT(compared, 60);
+  EXPECT_GT(special, 10);
 }
 
 // Unsatisfiable constraints: the iterative engine closes every search, the
@@ -207,18 +251,66 @@ TEST(OptEngines, ExceptionsLeaveTheBacktrackDepthOfEntry) {
     }
 }
 
-// Over the reals every model of x < 3 has a better one: the unified engine
-// stops after its model limit with the search partial instead of running on.
-TEST(LexEngine, UnifiedEngineStopsOnAnOptimumItCannotReach) {
-  EngineRig p({1, 0, 1, 0});
-  p.theory = Theory::LRA;
-  const Term_* x = p.var("x");
-  p.constrain(p.tm->make_not(p.tm->make_leq(p.num(3), x)));
-  p.objective(x, true, false);
-  p.assert_all();
-  EXPECT_EQ(p.env->check(), 1);
-  EXPECT_EQ(p.goals[0].search->get_status(), OptSearch::SAT_PARTIAL);
-  EXPECT_EQ(p.env->num_backtrack_points(), 1u);
+// Fixed problems over the reals whose optima every model approaches
+// without reaching (x < 3), that no model reaches (x unbounded) or that
+// come after such an objective: both engines report the same values, the
+// strict ones as r - epsilon or r + epsilon, and the unbounded one as oo
+// with the later search untouched.
+TEST(LexEngine, StrictAndUnboundedOptimaOverTheReals) {
+  struct Case {
+    const char* name;
+    // x's constraints: upper bound 3 (strict or not, or none), lower
+    // bound -4 (strict or not).
+    int upper;
+    bool lower_strict;
+    bool maximize_x;
+    const char* x_value;
+    const char* y_value;
+  };
+  const Case cases[] = {
+      {"x < 3, max x, min y", 1, false, true, "(+ 3 (- epsilon))", "(- 7)"},
+      {"x <= 3, max x, min y", 2, false, true, "3", "(- 7)"},
+      {"x > -4, min x, max y", 2, true, false, "(+ (- 4) epsilon)", "6"},
+      {"x unbounded, max x", 0, false, true, "oo", ""},
+  };
+  for (const Case& c : cases)
+    for (int engine : {0, 1}) {
+      EngineRig p({1, engine, 1, 0});
+      p.theory = Theory::LRA;
+      const Term_* x = p.var("x");
+      const Term_* y = p.var("y");
+      const Term_* three = p.num(3);
+      if (c.upper == 1) p.constrain(p.tm->make_not(p.tm->make_leq(three, x)));
+      if (c.upper == 2) p.constrain(p.tm->make_leq(x, three));
+      const Term_* low = p.tm->make_leq(p.num(-4), x);
+      p.constrain(c.lower_strict ? p.tm->make_not(p.tm->make_leq(x, p.num(-4))) : low);
+      // y within 10 of x.
+      p.constrain(p.tm->make_leq(p.tm->make_plus(x, p.num(-10)), y));
+      p.constrain(p.tm->make_leq(y, p.tm->make_plus(x, p.num(10))));
+      p.objective(x, c.maximize_x, false);
+      p.objective(y, !c.maximize_x, false);
+      p.assert_all();
+      const std::string where = std::string(c.name) + (engine ? " IteLex" : " UniLex");
+      ASSERT_EQ(p.env->check(), 1) << where;
+      EXPECT_EQ(p.env->num_backtrack_points(), 1u) << where;
+      EXPECT_EQ(p.goals[0].search->value_to_str(OptSearch::OPTIMUM), c.x_value) << where;
+      if (*c.y_value == 0) {
+        EXPECT_EQ(p.goals[1].search->get_status(), OptSearch::UNKNOWN) << where;
+        continue;
+      }
+      // After a strict x, y's optimum is the one at x's value in the model.
+      OptSearch* sy = p.goals[1].search;
+      EXPECT_EQ(sy->get_status(), OptSearch::SAT_OPTIMAL) << where;
+      if (p.goals[0].search->value_is_strict(OptSearch::OPTIMUM)) {
+        const QNumber mx = number(p, p.env->get_model_value(x));
+        const QNumber my = number(p, sy->value_to_term(OptSearch::OPTIMUM, nullptr, nullptr));
+        EXPECT_EQ(my.to_str(), (mx + QNumber(c.maximize_x ? -10 : 10)).to_str()) << where;
+      } else {
+        EXPECT_EQ(sy->value_to_str(OptSearch::OPTIMUM), c.y_value) << where;
+      }
+      int special = 0;
+      prove_lex(p, 1, engine == 1, where, &special);
+    }
 }
 
 } // namespace

@@ -99,16 +99,20 @@ std::vector<Point> enumerate_and_prove(EngineRig& p, const std::string& where) {
   return front;
 }
 
+// ParetoGia finds its models with either lexicographic engine (the
+// unified one last).
 TEST(ParetoEngineZ3, IncrementalChecksWalkTheWholeFront) {
   int points = 0, fronts = 0;
-  for (int engine : {0, 1})
+  for (int engine : {0, 1, 2})
     for (Theory t : {Theory::LIA, Theory::BV}) {
       std::mt19937 rng(101 + 7u * static_cast<unsigned>(t));
       for (int round = 0; round < 20; ++round) {
-        EngineRig p({2, 1, engine, 0});
+        EngineRig p({2, engine == 2 ? 0 : 1, engine == 1 ? 1 : 0, 0});
         generate_small(p, rng, t, 2);
         p.assert_all();
-        const std::string where = std::string(engine ? "ParetoLex " : "ParetoGia ") +
+        const std::string where = std::string(engine == 1 ? "ParetoLex "
+                                              : engine    ? "ParetoGia UniLex "
+                                                          : "ParetoGia ") +
                                   theory_name(t) + " round " + std::to_string(round);
         const std::vector<Point> front = enumerate_and_prove(p, where);
         points += static_cast<int>(front.size());
