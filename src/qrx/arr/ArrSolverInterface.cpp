@@ -207,6 +207,14 @@ bool ArrSolverInterface::check(bool approx) {
   return solver->check(approx);
 }
 
+bool ArrSolverInterface::check_final_model() {
+  if (lod == nullptr) return false;
+  // The other theories have no lemmas and the E-graph stood its complete
+  // check on this assignment: the check finds only clashes of reads.
+  check(false);
+  return lod->has_lemmas();
+}
+
 bool ArrSolverInterface::has_lemmas() {
   if (!bool_index_queue.empty()) return true;
   if (lod != nullptr) return lod->has_lemmas();

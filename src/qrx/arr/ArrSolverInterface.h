@@ -71,6 +71,11 @@ public:
   const Term_* get_theory_interpolant(itp::TheoryAtomClassifier* c, proof::Proof* p) override;
   ExternalProof* get_external_proof(ProofManager* pm, proof::Proof* p) override;
 
+  // Lemmas on demand compare reads under the other theories' values, which
+  // theory combination may move after the complete check: on the values
+  // that stand as the model the check is made again. True when it left
+  // lemmas (always false in the other modes).
+  bool check_final_model();
   // Whether the atom is an equality between arrays.
   bool should_own(const Term_* atom) const;
   // The model computer the array solver asks for values of other theories
