@@ -69,6 +69,11 @@ public:
   TheoryStats get_stats() const override;
   void set_classifier(itp::AtomClassifier* c) override;
   const Term_* get_theory_interpolant(itp::TheoryAtomClassifier* c, proof::Proof* p) override;
+  // Array lemmas are not split: a lemma none of whose atoms is a split
+  // equality of the map stands whole as the first part; any other is
+  // refused with an error.
+  std::pair<proof::Proof*, proof::Proof*>
+  split_mixed_proof(itp::TheoryAtomClassifier* c, proof::Proof* p, itp::EqItpMap& map) override;
   ExternalProof* get_external_proof(ProofManager* pm, proof::Proof* p) override;
 
   // Lemmas on demand compare reads under the other theories' values, which
