@@ -210,10 +210,11 @@ bool ArrSolverInterface::check(bool approx) {
 
 bool ArrSolverInterface::check_final_model() {
   if (lod == nullptr) return false;
-  // The other theories have no lemmas and the E-graph stood its complete
-  // check on this assignment: the check finds only clashes of reads.
+  // The E-graph stood its complete check on this assignment: the check
+  // finds only clashes of reads. While another theory still has lemmas
+  // there are no values to compare: the search goes on with those first.
   check(false);
-  return lod->has_lemmas();
+  return lod->has_lemmas() || !lod->checked_values();
 }
 
 bool ArrSolverInterface::has_lemmas() {

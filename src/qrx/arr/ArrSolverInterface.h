@@ -79,7 +79,8 @@ public:
   // Lemmas on demand compare reads under the other theories' values, which
   // theory combination may move after the complete check: on the values
   // that stand as the model the check is made again. True when it left
-  // lemmas (always false in the other modes).
+  // lemmas or could not compare for lack of values because another theory
+  // has lemmas (always false in the other modes).
   bool check_final_model();
   // Whether the atom is an equality between arrays.
   bool should_own(const Term_* atom) const;

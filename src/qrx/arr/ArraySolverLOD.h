@@ -102,6 +102,9 @@ public:
   const Term_* get_model_value(const Term_* t);
   const Term_* compute_model_value(const Term_* t, hsh::HashMap<const Term_*, const Term_*>& cache);
   bool build_internal_model();
+  // Whether the last complete check had the other theories' values to
+  // compare (none while another theory still has lemmas).
+  bool checked_values() const { return values_checked; }
 
   // Read access for tests.
   const std::deque<std::vector<TheoryLit>>& get_lemma_queue() const { return lemma_queue; }
@@ -194,6 +197,7 @@ private:
   std::unique_ptr<ModelBuilder> model_builder;
   itp::AtomClassifier* classifier = nullptr;
   bool only_local_lemmas = false;
+  bool values_checked = false;
   proof::Proof* lemma_proof = nullptr;
   std::uint64_t write_lemma_count = 0;
   std::uint64_t ext_lemma_count = 0;

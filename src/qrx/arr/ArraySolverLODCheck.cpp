@@ -188,7 +188,8 @@ bool ArraySolverLOD::check(bool approx) {
     ++euf_conflict_count;
     return false;
   }
-  if (!build_internal_model()) return true;
+  values_checked = build_internal_model();
+  if (!values_checked) return true;
   const std::size_t queued_before = lemma_queue.size();
   mixed_clause.clear();
   add_const_base_lemmas();

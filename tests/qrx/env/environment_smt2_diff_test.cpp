@@ -103,11 +103,15 @@ TEST(EnvironmentSmt2Diff, AnswersAndModelsAgreeWithZ3) {
 // Array models, store chains over constant arrays, over uninterpreted and
 // integer indices in each mode of the array theory.
 TEST(EnvironmentSmt2Diff, ArrayModelsHoldForZ3InEveryMode) {
-  for (const char* mode : {"0", "1", "2"}) {
-    const std::unique_ptr<qrx::Configuration> config = configuration("theory.arr.mode", mode);
+  struct Case {
+    const char* mode;
+    int count;
+  } cases[] = {{"0", 100}, {"1", 200}, {"2", 100}};
+  for (const Case& c : cases) {
+    const std::unique_ptr<qrx::Configuration> config = configuration("theory.arr.mode", c.mode);
     for (Logic logic : {Logic::QF_AX, Logic::QF_AUFLIA}) {
-      SCOPED_TRACE(std::string("theory.arr.mode = ") + mode);
-      const Tally t = run(logic, 31, 100, *config);
+      SCOPED_TRACE(std::string("theory.arr.mode = ") + c.mode);
+      const Tally t = run(logic, 31, c.count, *config);
       EXPECT_GT(t.sat, 0) << qrx_test::logic_name(logic);
       EXPECT_EQ(t.undecided, 0) << qrx_test::logic_name(logic);
     }
