@@ -10,6 +10,7 @@
 #include "qrx/arr/Interpolator.h"
 #include "qrx/euf/EufSolverInterface.h"
 #include "qrx/infrastructure/Logger.h"
+#include "qrx/itp/EqItpMap.h"
 #include "qrx/proof/ProofManager.h"
 #include "qrx/terms/NoSimplification.h"
 #include "qrx/terms/TermManager.h"
@@ -207,6 +208,15 @@ bool ArrSolverInterface::check(bool approx) {
   return solver->check(approx);
 }
 
+bool ArrSolverInterface::check_final_model() {
+  if (lod == nullptr) return false;
+  // The E-graph stood its complete check on this assignment: the check
+  // finds only clashes of reads. While another theory still has lemmas
+  // there are no values to compare: the search goes on with those first.
+  check(false);
+  return lod->has_lemmas() || !lod->checked_values();
+}
+
 bool ArrSolverInterface::has_lemmas() {
   if (!bool_index_queue.empty()) return true;
   if (lod != nullptr) return lod->has_lemmas();
@@ -310,6 +320,24 @@ const Term_* ArrSolverInterface::get_theory_interpolant(itp::TheoryAtomClassifie
                                                         proof::Proof* p) {
   if (interpolator == nullptr) interpolator = std::make_unique<arr::Interpolator>(term_manager);
   return interpolator->get_interpolant(c, dynamic_cast<arr::LemmaProof*>(p));
+}
+
+std::pair<proof::Proof*, proof::Proof*>
+ArrSolverInterface::split_mixed_proof(itp::TheoryAtomClassifier* c, proof::Proof* p,
+                                      itp::EqItpMap& map) {
+  if (interpolator == nullptr) interpolator = std::make_unique<arr::Interpolator>(term_manager);
+  std::vector<const Term_*> atoms;
+  auto* lemma = dynamic_cast<arr::LemmaProof*>(p);
+  if (lemma != nullptr && interpolator->get_lemma_atoms(lemma, atoms)) {
+    bool uses_split = false;
+    for (const Term_* a : atoms)
+      uses_split = uses_split || map.entries.count(a) != 0;
+    if (!uses_split) {
+      ++p->refcount;
+      return {p, nullptr};
+    }
+  }
+  return TheorySolver::split_mixed_proof(c, p, map);
 }
 
 ExternalProof* ArrSolverInterface::get_external_proof(ProofManager* pm, proof::Proof* p) {

@@ -69,8 +69,19 @@ public:
   TheoryStats get_stats() const override;
   void set_classifier(itp::AtomClassifier* c) override;
   const Term_* get_theory_interpolant(itp::TheoryAtomClassifier* c, proof::Proof* p) override;
+  // Array lemmas are not split: a lemma none of whose atoms is a split
+  // equality of the map stands whole as the first part; any other is
+  // refused with an error.
+  std::pair<proof::Proof*, proof::Proof*>
+  split_mixed_proof(itp::TheoryAtomClassifier* c, proof::Proof* p, itp::EqItpMap& map) override;
   ExternalProof* get_external_proof(ProofManager* pm, proof::Proof* p) override;
 
+  // Lemmas on demand compare reads under the other theories' values, which
+  // theory combination may move after the complete check: on the values
+  // that stand as the model the check is made again. True when it left
+  // lemmas or could not compare for lack of values because another theory
+  // has lemmas (always false in the other modes).
+  bool check_final_model();
   // Whether the atom is an equality between arrays.
   bool should_own(const Term_* atom) const;
   // The model computer the array solver asks for values of other theories

@@ -288,6 +288,8 @@ void ArraySolverLOD::push_backtrack_point() {
 }
 
 void ArraySolverLOD::pop_backtrack_point() {
+  // Lemmas made inside the point may go with it.
+  row_step_reads.clear();
   reads.clear();
   clause.clear();
   for (std::size_t k = 0; k < pending_writes.size();) {

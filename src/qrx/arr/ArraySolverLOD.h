@@ -102,6 +102,9 @@ public:
   const Term_* get_model_value(const Term_* t);
   const Term_* compute_model_value(const Term_* t, hsh::HashMap<const Term_*, const Term_*>& cache);
   bool build_internal_model();
+  // Whether the last complete check had the other theories' values to
+  // compare (none while another theory still has lemmas).
+  bool checked_values() const { return values_checked; }
 
   // Read access for tests.
   const std::deque<std::vector<TheoryLit>>& get_lemma_queue() const { return lemma_queue; }
@@ -115,6 +118,11 @@ private:
   void add_const_base_lemmas();
   void queue_clause();
   bool finish_lemma(bool lazy, std::size_t start);
+  // Under interpolation, for a clash of reads that fits no partition: the
+  // read-over-write instances i = j or w[i] = b[i] of its reads w[i] over
+  // writes w = store(b, j, e) that fit one partition, each queued once.
+  // False when there is none.
+  bool queue_local_row_steps();
 
   void conflict_init_status(const Term_* p, const Term_* q);
   void conflict_add_reason(const ToCheck& tc, const Term_* i, const Term_* i2);
@@ -179,11 +187,17 @@ private:
   // last conflict was set aside so.
   std::vector<TheoryLit> mixed_clause;
   bool set_aside = false;
+  // The two terms of the last clash, and of the one in mixed_clause.
+  std::pair<const Term_*, const Term_*> conflict_terms{nullptr, nullptr};
+  std::pair<const Term_*, const Term_*> mixed_terms{nullptr, nullptr};
+  // The reads whose read-over-write instance queue_local_row_steps made.
+  hsh::HashSet<const Term_*> row_step_reads;
   hsh::HashSet<std::int32_t> lemma_groups;
   std::uint64_t next_lemma_id = 1;
   std::unique_ptr<ModelBuilder> model_builder;
   itp::AtomClassifier* classifier = nullptr;
   bool only_local_lemmas = false;
+  bool values_checked = false;
   proof::Proof* lemma_proof = nullptr;
   std::uint64_t write_lemma_count = 0;
   std::uint64_t ext_lemma_count = 0;

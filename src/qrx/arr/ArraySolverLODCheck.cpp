@@ -158,7 +158,10 @@ bool ArraySolverLOD::defaults_meet(const Term_* x, const Term_* y) const {
 bool ArraySolverLOD::finish_lemma(bool lazy, std::size_t start) {
   set_aside = only_local_lemmas && locality == 0;
   if (set_aside) {
-    if (mixed_clause.empty()) mixed_clause = clause;
+    if (mixed_clause.empty()) {
+      mixed_clause = clause;
+      mixed_terms = conflict_terms;
+    }
     clause.clear();
     return false;
   }
@@ -185,7 +188,8 @@ bool ArraySolverLOD::check(bool approx) {
     ++euf_conflict_count;
     return false;
   }
-  if (!build_internal_model()) return true;
+  values_checked = build_internal_model();
+  if (!values_checked) return true;
   const std::size_t queued_before = lemma_queue.size();
   mixed_clause.clear();
   add_const_base_lemmas();
@@ -247,14 +251,46 @@ bool ArraySolverLOD::check(bool approx) {
     finish_lemma(false, start);
     if (!set_aside) break;
   }
-  if (lemma_queue.size() == queued_before && !mixed_clause.empty()) {
+  // A clash across the partitions may still be explained within one, a
+  // write further down: by the read-over-write instances of its reads,
+  // whose new reads the next checks compare.
+  if (lemma_queue.size() == queued_before && !mixed_clause.empty() && !queue_local_row_steps()) {
     clause = std::move(mixed_clause);
-    mixed_clause.clear();
     queue_clause();
   }
+  mixed_clause.clear();
   to_check.clear();
   local_egraph.backtrack(1);
   return true;
+}
+
+bool ArraySolverLOD::queue_local_row_steps() {
+  if (classifier == nullptr) return false;
+  const Term_* f = term_manager->get_false_term();
+  bool queued = false;
+  for (const Term_* x : {mixed_terms.first, mixed_terms.second}) {
+    if (x == nullptr || !term_manager->is_array_read(x->get_symbol())) continue;
+    const Term_* w = x->get_child(0);
+    if (!term_manager->is_array_write(w->get_symbol()) || row_step_reads.count(x) != 0) continue;
+    const Term_* i = x->get_child(1);
+    const Term_* j = w->get_child(1);
+    // A read at the write's index stops there.
+    if (val(i) == val(j)) continue;
+    const Term_* same = equal(i, j);
+    const Term_* step = equal(x, read_at(w->get_child(0), i));
+    if (step == term_manager->get_true_term()) continue;
+    lemma_groups.clear();
+    for (int g : classifier->get_compatible_groups(step, false))
+      lemma_groups.insert(g);
+    if (lemma_groups.empty() || (same != f && !narrow(same))) continue;
+    row_step_reads.insert(x);
+    clause.clear();
+    if (same != f) clause.emplace_back(same, false);
+    if (step != f) clause.emplace_back(step, false);
+    queue_clause();
+    queued = true;
+  }
+  return queued;
 }
 
 bool ArraySolverLOD::check_queue() {
@@ -367,6 +403,7 @@ bool ArraySolverLOD::narrow(const Term_* t) {
 }
 
 void ArraySolverLOD::conflict_init_status(const Term_* p, const Term_* q) {
+  conflict_terms = {p, q};
   locality = 0;
   used_index_equalities.clear();
   clause.clear();

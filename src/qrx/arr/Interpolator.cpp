@@ -20,33 +20,54 @@ const char* const kUncolorable = "uncolorable Array proof";
 
 const Term_* Interpolator::get_interpolant(itp::TheoryAtomClassifier* c, LemmaProof* proof) {
   if (proof == nullptr) throw error("no array lemma proof to interpolate");
-  if (auto* w = dynamic_cast<WriteProof*>(proof)) {
-    const Term_* read;
-    if (term_manager->is_array_const(w->write->get_symbol())) {
-      read = w->write->get_child(0);
-    } else {
-      const bool saved = term_manager->get_simplification();
-      term_manager->set_simplification(false);
-      try {
-        read = term_manager->make_array_read(w->write, w->index);
-      } catch (...) {
-        term_manager->set_simplification(saved);
-        throw;
-      }
-      term_manager->set_simplification(saved);
-    }
-    const Term_* e = w->write->get_child(2);
-    const Term_* atom = TermManager::type_of(e) == term_manager->get_bool_type()
-                            ? term_manager->make_iff(read, e)
-                            : make_interface_equality(term_manager, read, e);
-    return get_trivial_interpolant(c, atom, nullptr);
-  }
+  if (auto* w = dynamic_cast<WriteProof*>(proof))
+    return get_trivial_interpolant(c, write_lemma_atom(w), nullptr);
   if (auto* k = dynamic_cast<ConstProof*>(proof))
     return get_trivial_interpolant(c, k->premise, k->conclusion);
   if (auto* r = dynamic_cast<RoWProof*>(proof)) return get_trivial_interpolant(c, r->literals);
   if (dynamic_cast<ExtProof*>(proof) != nullptr)
     throw error("unsupported proof type arr::ExtProof");
   throw error(std::string("unknown proof type: ") + typeid(*proof).name());
+}
+
+const Term_* Interpolator::write_lemma_atom(const WriteProof* w) {
+  const Term_* read;
+  if (term_manager->is_array_const(w->write->get_symbol())) {
+    read = w->write->get_child(0);
+  } else {
+    const bool saved = term_manager->get_simplification();
+    term_manager->set_simplification(false);
+    try {
+      read = term_manager->make_array_read(w->write, w->index);
+    } catch (...) {
+      term_manager->set_simplification(saved);
+      throw;
+    }
+    term_manager->set_simplification(saved);
+  }
+  const Term_* e = w->write->get_child(2);
+  const Term_* atom = TermManager::type_of(e) == term_manager->get_bool_type()
+                          ? term_manager->make_iff(read, e)
+                          : make_interface_equality(term_manager, read, e);
+  return atom;
+}
+
+bool Interpolator::get_lemma_atoms(LemmaProof* proof, std::vector<const Term_*>& out) {
+  if (auto* w = dynamic_cast<WriteProof*>(proof)) {
+    out.push_back(write_lemma_atom(w));
+    return true;
+  }
+  if (auto* k = dynamic_cast<ConstProof*>(proof)) {
+    out.push_back(k->premise);
+    if (k->conclusion != nullptr) out.push_back(k->conclusion);
+    return true;
+  }
+  if (auto* r = dynamic_cast<RoWProof*>(proof)) {
+    for (TheoryLit l : r->literals)
+      out.push_back(l.atom());
+    return true;
+  }
+  return false;
 }
 
 const Term_* Interpolator::get_trivial_interpolant(itp::TheoryAtomClassifier* c, const Term_* p,

@@ -23,6 +23,7 @@ class TheoryAtomClassifier;
 namespace arr {
 
 class LemmaProof;
+class WriteProof;
 
 class Interpolator {
 public:
@@ -34,6 +35,9 @@ public:
   explicit Interpolator(TermManager* tm) : term_manager(tm) {}
 
   const Term_* get_interpolant(itp::TheoryAtomClassifier* c, LemmaProof* proof);
+  // The atoms of the lemma's clause, appended to out; false for a lemma
+  // whose clause the proof does not name (extensionality).
+  bool get_lemma_atoms(LemmaProof* proof, std::vector<const Term_*>& out);
   // The rule for one atom p, or two atoms p and q (q may be null).
   const Term_* get_trivial_interpolant(itp::TheoryAtomClassifier* c, const Term_* p,
                                        const Term_* q);
@@ -42,6 +46,10 @@ public:
                                        const std::vector<TheoryLit>& lits);
 
 private:
+  // The atom store(a, i, e)[i] = e of a write lemma (e itself over a
+  // constant array).
+  const Term_* write_lemma_atom(const WriteProof* w);
+
   TermManager* term_manager;
 };
 

@@ -4,6 +4,7 @@
 // engine, which decides them, so that every theory sees the same equalities
 // between shared terms. The candidate pairs, the two collection strategies
 // and the filtered-literal test live here too.
+#include "qrx/arr/ArrSolverInterface.h"
 #include "qrx/dpll/DpllSolver.h"
 #include "qrx/dpll/GhostFilter.h"
 #include "qrx/euf/CardinalityChecker.h"
@@ -69,6 +70,12 @@ int TheoryManager::boolean_model_found() {
   if (r < 0 && model_computer != nullptr) model_computer->build_pending = true;
   EufSolverInterface* e = euf();
   if (generated || undecided || e == nullptr) return r;
+  // The combination step spread the interface values after the complete
+  // check: lemmas on demand check their reads again on the values that
+  // stand as the model, and the search goes on with their lemmas.
+  if (r < 0 && own_solvers && solvers.size() > ARR && enabled[ARR])
+    if (auto* arrays = dynamic_cast<ArrSolverInterface*>(solvers[ARR]))
+      if (arrays->check_final_model()) return dpll->decision_level();
   if (verbose(2)) log(2) << "checking cardinality..." << endlog;
   // Without a class of a finite sort the check finds nothing: the models
   // are not built for it.

@@ -234,6 +234,7 @@ bool TheoryManager::is_theory_atom(const Term_* atom) const {
 }
 
 void TheoryManager::tell_atom(const Term_* atom, int var) {
+  deliver_held_equalities();
   grow_vars(var);
   const auto v = static_cast<std::size_t>(var);
   if (!is_theory_atom(atom)) {
@@ -266,6 +267,7 @@ void TheoryManager::tell_atom(const Term_* atom, int var) {
 }
 
 void TheoryManager::retract_atom(const Term_* atom, int var) {
+  deliver_held_equalities();
   if (var < 0) return;
   const auto v = static_cast<std::size_t>(var);
   if (non_theory_var.size() > v + 1) {
@@ -292,20 +294,41 @@ void TheoryManager::retract_atom(const Term_* atom, int var) {
 // Levels and scopes
 
 void TheoryManager::new_decision_level() {
+  deliver_held_equalities();
   for (std::size_t i = 0; i < solvers.size(); ++i)
     if (enabled[i]) solvers[i]->new_decision_level();
 }
 
 bool TheoryManager::cancel_until(int level) {
-  // Equalities found while backtracking reach the others once all are back.
+  const bool keep_models = model_built;
+  deliver_held_equalities();
+  // Equalities found while backtracking reach the others once all are back;
+  // after a model (the backtrack that ends a satisfiable search) only at
+  // the next operation, so that the model can be read until then.
   if (eq_propagator != nullptr) eq_propagator->hold();
   for (std::size_t i = 0; i < solvers.size(); ++i)
     if (enabled[i]) solvers[i]->cancel_until(level);
   conflict_solver = -1;
-  return eq_propagator == nullptr || eq_propagator->flush();
+  if (eq_propagator == nullptr) return true;
+  if (keep_models) {
+    model_built = true;
+    equalities_held = true;
+    return true;
+  }
+  return eq_propagator->flush();
+}
+
+void TheoryManager::deliver_held_equalities() {
+  model_built = false;
+  if (!equalities_held) return;
+  equalities_held = false;
+  // A rejected equality leaves its solver inconsistent, which its next
+  // check reports.
+  (void)eq_propagator->flush();
 }
 
 void TheoryManager::push_backtrack_point() {
+  deliver_held_equalities();
   TrailRecord marker;
   marker.kind = TRAIL_MARKER;
   marker.var = -1;
@@ -315,6 +338,7 @@ void TheoryManager::push_backtrack_point() {
 }
 
 void TheoryManager::pop_backtrack_point() {
+  deliver_held_equalities();
   for (std::size_t i = 0; i < solvers.size(); ++i)
     if (enabled[i]) solvers[i]->pop_backtrack_point();
   undo_interface_trail(-1);
@@ -377,6 +401,7 @@ void TheoryManager::undo(TrailRecord& r) {
 // Assignments and checks
 
 void TheoryManager::do_assume(Lit lit, bool filter) {
+  deliver_held_equalities();
   const int v = dpll::var(lit);
   if (!knows_var(v)) return;
   if (filter && dpll->var_level(v) != 0 && filtered(lit)) {
@@ -410,6 +435,7 @@ void TheoryManager::run_check(std::size_t from, bool approx) {
 }
 
 bool TheoryManager::check_approx() {
+  deliver_held_equalities();
   const bool low = config != nullptr && config->euf.low_priority;
   if (low) run_check(1, true);
   run_check(0, true);
@@ -418,6 +444,7 @@ bool TheoryManager::check_approx() {
 }
 
 bool TheoryManager::check_complete() {
+  deliver_held_equalities();
   const bool low = config != nullptr && config->euf.low_priority;
   // The complete check runs on a complete Boolean assignment: the
   // non-linear solver works only then.

@@ -290,6 +290,9 @@ public:
   // term combines the E-graph model with the theory that interprets it.
   void build_model() override;
   void do_build_model();
+  // Ends the window of a built model: the equalities held since the last
+  // backtrack reach the solvers.
+  void deliver_held_equalities();
   const Term_* get_model_value(const Term_* t);
   // The value from the solvers other than EUF, or null.
   const Term_* do_get_model_value(const Term_* t);
@@ -436,6 +439,11 @@ private:
   const TerminationTest* termination_test = nullptr;
   PolarityChecker* polarity_checker = nullptr;
   std::unique_ptr<TheoryEqPropagator> eq_propagator;
+  // Set by build_model until the next operation on the solvers; while set,
+  // the equalities a backtrack finds are held (equalities_held) until that
+  // operation, so that delivering them leaves the models readable.
+  bool model_built = false;
+  bool equalities_held = false;
   std::vector<bool> non_theory_var;
   std::vector<TheorySolver*> solvers; // owned
   std::vector<unsigned char> enabled;

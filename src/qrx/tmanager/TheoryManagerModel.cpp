@@ -23,6 +23,7 @@ void TheoryManager::build_model() {
   for (std::size_t i = first_non_euf(); i < solvers.size(); ++i)
     if (enabled[i]) solvers[i]->build_model();
   if (e != nullptr && cardinality_checker != nullptr) cardinality_checker->end_build_model();
+  model_built = true;
 }
 
 void TheoryManager::do_build_model() {

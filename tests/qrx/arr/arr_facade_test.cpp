@@ -8,6 +8,7 @@
 #include "qrx/arr/LemmaProof.h"
 #include "qrx/dpll/DpllSolver.h"
 #include "qrx/itp/AtomClassifier.h"
+#include "qrx/itp/EqItpMap.h"
 #include "qrx/itp/TheoryAtomClassifier.h"
 #include "qrx/proof/ProofManager.h"
 
@@ -194,6 +195,55 @@ TEST(ArrFacade, InterpolantsOfSingleLemmas) {
   auto* cp = new qrx::arr::ConstProof(pa, ps);
   EXPECT_EQ(itp.get_interpolant(&c, cp), f);
   qrx::proof::release(cp);
+}
+
+// Array lemmas in a split combination subproof: a lemma none of whose atoms
+// is a split equality stands whole as the first part (one more reference
+// on the same proof); one that uses a split equality is refused.
+TEST(ArrFacade, LemmasStandWholeUnlessTheyUseASplitEquality) {
+  for (int mode : {0, 1}) {
+    FacadeRig r(mode);
+    qrx::DpllSolver engine(&r.config.dpll, &r.tm);
+    qrx::itp::AtomClassifier ac;
+    ac.engine = &engine;
+    qrx::itp::TheoryAtomClassifier c(&ac);
+    const Term_* xa = r.var("xa", r.int_t);
+    const Term_* xb = r.var("xb", r.int_t);
+    const Term_* s = r.var("s", r.int_t);
+    const Term_* a = r.var("a", r.arr_t);
+    const Term_* mixed = qrx::make_interface_equality(&r.tm, xa, xb);
+    qrx::itp::EqItpMap map(&r.tm);
+    map.insert(mixed, {xa, xb, s});
+    const Term_* pa = r.tm.make_equal(xa, s);
+    const Term_* read = r.tm.make_equal(r.tm.make_array_read(a, xa), s);
+    struct Case {
+      const char* name;
+      qrx::arr::LemmaProof* proof;
+      bool whole;
+    } cases[] = {
+        {"read-over-write", new qrx::arr::RoWProof({TheoryLit(pa, true), TheoryLit(read, false)}),
+         true},
+        {"constant array", new qrx::arr::ConstProof(pa, read), true},
+        {"write", new qrx::arr::WriteProof(r.tm.make_array_write(a, xa, s), xa), true},
+        {"split equality", new qrx::arr::RoWProof({TheoryLit(mixed, true), TheoryLit(read, false)}),
+         false},
+        {"extensionality", new qrx::arr::ExtProof(a, r.var("b", r.arr_t), nullptr), false},
+    };
+    for (const Case& k : cases) {
+      try {
+        const auto [p1, p2] = r.arr->split_mixed_proof(&c, k.proof, map);
+        EXPECT_TRUE(k.whole) << k.name;
+        EXPECT_EQ(p1, k.proof) << k.name;
+        EXPECT_EQ(p2, nullptr) << k.name;
+        EXPECT_EQ(k.proof->refcount, 2) << k.name;
+        qrx::proof::release(p1);
+      } catch (const qrx::Exception& e) {
+        EXPECT_FALSE(k.whole) << k.name;
+        EXPECT_STREQ(e.what(), "arr: proof splitting not supported") << k.name;
+      }
+      qrx::proof::release(k.proof);
+    }
+  }
 }
 
 } // namespace

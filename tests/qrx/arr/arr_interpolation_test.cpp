@@ -122,7 +122,7 @@ PairRun craig_pairs(const PairFamily& family, int mode) {
 // Pairs whose refutations need read-over-write lemmas mixing the two
 // sides' terms, where a local lemma exists.
 TEST(ArrInterpolation, RandomPairsWithoutArrayEqualitiesPassTheCraigCheck) {
-  const PairFamily families[] = {{false, 400, {0, 1, 2}}, {true, 300, {0, 2}}};
+  const PairFamily families[] = {{false, 400, {0, 1, 2}}, {true, 300, {0, 1, 2}}};
   for (const PairFamily& f : families)
     for (int mode : f.modes) {
       const PairRun run = craig_pairs(f, mode);

@@ -100,22 +100,18 @@ TEST(EnvironmentSmt2Diff, AnswersAndModelsAgreeWithZ3) {
   }
 }
 
-// Array models, store chains over constant arrays, in each mode of the
-// array theory (integer arrays in the default mode only).
+// Array models, store chains over constant arrays, over uninterpreted and
+// integer indices in each mode of the array theory.
 TEST(EnvironmentSmt2Diff, ArrayModelsHoldForZ3InEveryMode) {
   struct Case {
     const char* mode;
-    std::vector<Logic> logics;
-  } cases[] = {
-      {"0", {Logic::QF_AX, Logic::QF_AUFLIA}},
-      {"1", {Logic::QF_AX}},
-      {"2", {Logic::QF_AX}},
-  };
+    int count;
+  } cases[] = {{"0", 100}, {"1", 200}, {"2", 100}};
   for (const Case& c : cases) {
     const std::unique_ptr<qrx::Configuration> config = configuration("theory.arr.mode", c.mode);
-    for (Logic logic : c.logics) {
+    for (Logic logic : {Logic::QF_AX, Logic::QF_AUFLIA}) {
       SCOPED_TRACE(std::string("theory.arr.mode = ") + c.mode);
-      const Tally t = run(logic, 31, 60, *config);
+      const Tally t = run(logic, 31, c.count, *config);
       EXPECT_GT(t.sat, 0) << qrx_test::logic_name(logic);
       EXPECT_EQ(t.undecided, 0) << qrx_test::logic_name(logic);
     }

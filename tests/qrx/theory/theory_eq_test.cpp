@@ -249,6 +249,30 @@ TEST(TheoryEqPropagator, ManagerSubscribesAndHoldsWhileBacktracking) {
     EXPECT_TRUE(m.cancel_until(0));
     // b hears of the equality only after it has backtracked itself.
     EXPECT_EQ(log, "a:cancel b:cancel b:Teq(= x z) ");
+    // The backtrack that follows a model holds the equality until the next
+    // operation on the solvers, so that the models stay readable until then;
+    // a second backtrack first delivers what the first one held.
+    const std::string held = "a:cancel b:cancel b:Teq(= x z) ";
+    struct Next {
+      const char* name;
+      std::function<void()> run;
+      std::string log;
+    } nexts[] = {
+        {"new_decision_level", [&] { m.new_decision_level(); }, held},
+        {"check_approx", [&] { m.check_approx(); }, held},
+        {"push_backtrack_point", [&] { m.push_backtrack_point(); }, held},
+        {"cancel_until", [&] { m.cancel_until(0); }, held + "a:cancel b:cancel "},
+    };
+    for (const Next& n : nexts) {
+      m.build_model();
+      log.clear();
+      EXPECT_TRUE(m.cancel_until(0));
+      EXPECT_EQ(log, "a:cancel b:cancel ") << n.name;
+      ra->on_cancel = nullptr;
+      n.run();
+      ra->on_cancel = &eq;
+      EXPECT_EQ(log, n.log) << n.name;
+    }
   }
 }
 
