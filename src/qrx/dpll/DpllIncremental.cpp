@@ -116,7 +116,12 @@ int DpllSolver::pop_backtrack_point() {
   const int n = base_level();
   const Lit a = btpoint_lits_.back();
   const int v = dpll::var(a);
-  cancel_until(static_cast<unsigned long>(n - 1));
+  // The theories take back every assignment before the point's atoms go:
+  // an atom told again after a backtrack to level 0 lies below the outer
+  // points' levels in a theory's undo records, and retracting it at level
+  // n - 1 would take those levels' records with it. The outer points come
+  // back with assert_points below.
+  cancel_until(theory_manager_ != nullptr ? 0UL : static_cast<unsigned long>(n - 1));
   bool false_at_level0 = false;
   if (is_false(a)) {
     const int l = level_[v];

@@ -57,9 +57,12 @@ int OBVBSEngine::check(OptSearch* const* first, OptSearch* const* last) {
 
 int OBVBSEngine::guarded_search(OptSearch* s, std::size_t depth) {
   try {
-    // The attribute definitions stay at the caller's level: fresh constants,
-    // each equivalent to one bit of the cost, constrain nothing else.
-    return do_obvbs_search(s);
+    // The bit attributes and their definitions live in a backtrack point of
+    // their own: after the search they are gone.
+    env_->push_backtrack_point();
+    const int r = do_obvbs_search(s);
+    pop_to(depth);
+    return r;
   } catch (const TerminationTest::terminated& t) {
     pop_to(depth);
     // The best model found so far survives the interruption.
