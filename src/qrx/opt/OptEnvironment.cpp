@@ -167,7 +167,6 @@ template <class Run> int OptEnvironment::traced_run(Run&& run) {
   try {
     // The definitions of the soft sums come first.
     pb_manager_->push();
-    trace_ignore(true);
     result = run();
   } catch (const TerminationTest::terminated& t) {
     mute_notifications_ = false;

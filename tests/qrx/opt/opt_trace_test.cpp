@@ -61,8 +61,9 @@ struct Session {
   std::unique_ptr<OptEnvironment> env;
   TermManager* tm = nullptr;
   std::string file;
-  explicit Session(int trace, const std::string& name) {
+  Session(int trace, const std::string& name, bool inner_calls = false) {
     config.model_generation = true;
+    config.trace_opt_inner_calls = inner_calls;
     config.api_call_trace = trace;
     config.api_call_trace_dump_config = false;
     file = testing::TempDir() + name;
@@ -116,6 +117,24 @@ TEST(OptApiTrace, ScriptOfIntegerObjectivesGivesZ3TheSameObjectives) {
   EXPECT_EQ(count(trace, ".cost"), 0) << trace;
   const std::string z3 = run("z3 " + s.file);
   EXPECT_EQ(objectives_block(z3), objectives_block(ours.str())) << z3 << "\n" << ours.str();
+}
+
+// With the inner calls kept, the engine's own checks are traced too.
+TEST(OptApiTrace, InnerCallsAreTracedWhenAskedFor) {
+  for (bool inner : {false, true}) {
+    Session s(1, inner ? "qrx_opt_trace_inner.smt2" : "qrx_opt_trace_outer.smt2", inner);
+    const Term_* x = s.var("x");
+    s.env->assert_formula(s.between(-4, x, 9));
+    OptSearch* a = s.env->make_maximize(x, "", false);
+    s.env->assert_optsearch(a);
+    ASSERT_EQ(s.env->check(), 1);
+    s.env->destroy_optsearch(a);
+    const std::string trace = s.finish();
+    if (inner)
+      EXPECT_GT(count(trace, "(check-sat)"), 1) << trace;
+    else
+      EXPECT_EQ(count(trace, "(check-sat)"), 1) << trace;
+  }
 }
 
 TEST(OptApiTrace, ScriptCommandsAndAttributes) {
