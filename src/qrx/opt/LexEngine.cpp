@@ -123,19 +123,11 @@ std::vector<UniLexEngine::Key> UniLexEngine::lift(OptSearch* const* first,
                                                   const std::vector<Key>& previous) {
   const Term_* const t = tm_->get_true_term();
   const Term_* const f = tm_->get_false_term();
-  // The region of the model: every atom at its value. A true arithmetic
-  // equality goes in as its two bounds: asserted as it is, top-level
-  // propagation would eliminate its constant, and a later check after the
-  // backtrack point answered unsatisfiable wrongly.
+  // The region of the model: every atom at its value.
   std::vector<const Term_*> region;
   for (const Term_* a : atoms) {
     const Term_* v = saved_model_->get_value(a);
-    const Type* arg = nullptr;
-    if (v == t && tm_->is_equality(a->get_symbol(), &arg) &&
-        (arg == tm_->get_int_type() || arg == tm_->get_real_type())) {
-      region.push_back(tm_->make_leq(a->get_child(0), a->get_child(1)));
-      region.push_back(tm_->make_leq(a->get_child(1), a->get_child(0)));
-    } else if (v == t) {
+    if (v == t) {
       region.push_back(a);
     } else if (v == f) {
       region.push_back(tm_->make_not(a));
