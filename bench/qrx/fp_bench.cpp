@@ -1,21 +1,32 @@
-// The floating-point theory solver (eager engine, "theory.fp.mode" 1)
-// through the CDCL engine against the `z3` binary on generated QF_FP
-// families at half and single precision: laws of the arithmetic that no
-// value breaks (unsat: x * 1 = x, x + 0 = x, monotonicity of addition,
-// commutativity of addition) and constraints a value meets (sat: factors of
-// a product, a square root in a range, a quotient). Each instance is built
-// once as engine terms (a conjunction of literals, each asserted as a unit
-// clause) and once as SMT-LIB text for z3 (its CPU time taken from the
-// children's resource usage); per run the engine solves it in bit-blast
-// modes 0, 1 and 2 and z3 solves the file, interleaved. A row gives the
-// median of each side over the runs and each mode's ratio to z3; a row
-// whose answers disagree is aborted. The last column ("env") asserts the
-// same literals into a solver environment with default settings, which
-// simplifies the terms as they are built and preprocesses them before the
-// engine sees them, as a user of the solver gets it. A second table runs
-// the interval engine ("theory.fp.mode" 2) on the half-precision families
-// without square roots, against the same z3 files.
-// Usage: qrx_fp_bench [filter-substring [runs]] (3 runs by default).
+// The floating-point theory solver through the CDCL engine against peer
+// binaries on generated QF_FP families at half and single precision: laws
+// of the arithmetic that no value breaks (unsat: x * 1 = x, x + 0 = x,
+// monotonicity of addition, commutativity of addition) and constraints a
+// value meets (sat: factors of a product, a square root in a range, a
+// quotient). Each instance is built once as engine terms (a conjunction of
+// literals, each asserted as a unit clause) and once as SMT-LIB text for the
+// peer: `z3` on the half-precision rows, `cvc5` (when found on the path,
+// else `z3`) on the single-precision rows.
+//
+// The main table runs the engines of "theory.fp.mode" 2 (intervals), 0
+// (lazy bit-blasting) and 1 (eager bit-blasting, the default) on every row,
+// interleaved with the peer run by run. The whole program is pinned to one
+// processor (the first one it may run on: start it under `taskset -c N`),
+// and every side of every run is a child process under a processor-time cap
+// (seconds, third argument, 60 by default), its time taken from the
+// children's resource usage: a side that reaches the cap shows "cap" and
+// counts the cap in the totals (a lower bound, marked ">"), and is not run
+// again on that row. A row gives the median of each side and its ratio to
+// the peer; a side whose answer disagrees with the peer's aborts the
+// program's success. The interval engine has no projections for square
+// roots, so it sits out the square-root rows ("-").
+//
+// With "blast" as the fourth argument the program prints instead the
+// eager engine in bit-blast modes 0, 1 and 2 and a solver environment with
+// default settings ("env"), which simplifies and preprocesses the terms
+// before the engine sees them, as a user of the solver gets it.
+// Usage: qrx_fp_bench [filter-substring [runs [cap-seconds [modes|blast]]]]
+// (3 runs, a 60 s cap and the modes table by default).
 #include "support/dimacs.h"
 #include "z3_peer.h"
 
@@ -28,11 +39,18 @@
 #include "qrx/terms/TermManager.h"
 #include "qrx/tmanager/TheoryManager.h"
 
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <sched.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -184,17 +202,19 @@ int run_solver(const Family& family, unsigned long e, unsigned long s, qrx::Conf
   return engine.solve() ? 1 : 0;
 }
 
-// The eager engine in the given bit-blast mode.
-int run_engine(const Family& family, unsigned long e, unsigned long s, int mode) {
+// The engine of "theory.fp.mode" mode (the eager one in its default
+// bit-blast mode).
+int run_mode(const Family& family, unsigned long e, unsigned long s, int mode) {
   qrx::Configuration config;
-  config.theory.fp.bv.bit_blast_mode = mode;
+  config.theory.fp.mode = mode;
+  config.theory.fp.bv_combination_enabled = false;
   return run_solver(family, e, s, config);
 }
 
-// The interval engine ("theory.fp.mode" 2).
-int run_intervals(const Family& family, unsigned long e, unsigned long s) {
+// The eager engine in the given bit-blast mode.
+int run_blast(const Family& family, unsigned long e, unsigned long s, int mode) {
   qrx::Configuration config;
-  config.theory.fp.mode = 2;
+  config.theory.fp.bv.bit_blast_mode = mode;
   return run_solver(family, e, s, config);
 }
 
@@ -212,53 +232,211 @@ int run_environment(const Family& family, unsigned long e, unsigned long s) {
   return env.check();
 }
 
+// Runs f in a child process under a processor-time cap; f's answer (0 or
+// 1), -2 when the cap stopped it, -1 on any other failure.
+int run_capped(const std::function<int()>& f, int cap_s) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const rlim_t t = static_cast<rlim_t>(cap_s);
+    const rlimit cpu{t, t + 1};
+    setrlimit(RLIMIT_CPU, &cpu);
+    int answer = 3;
+    try {
+      answer = f();
+    } catch (const std::exception& ex) {
+      std::fprintf(stderr, "error: %s\n", ex.what());
+    }
+    std::fflush(nullptr);
+    _exit(answer);
+  }
+  int status = 0;
+  if (pid < 0 || waitpid(pid, &status, 0) != pid) return -1;
+  if (WIFSIGNALED(status) && (WTERMSIG(status) == SIGXCPU || WTERMSIG(status) == SIGKILL))
+    return -2;
+  if (!WIFEXITED(status) || WEXITSTATUS(status) > 1) return -1;
+  return WEXITSTATUS(status);
+}
+
+// Pins this process (and so its children) to the first processor it may
+// run on; that processor's number, or -1.
+int pin_to_one_cpu() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) != 0) return -1;
+  for (int c = 0; c < CPU_SETSIZE; ++c)
+    if (CPU_ISSET(c, &set)) {
+      cpu_set_t one;
+      CPU_ZERO(&one);
+      CPU_SET(c, &one);
+      return sched_setaffinity(0, sizeof one, &one) == 0 ? c : -1;
+    }
+  return -1;
+}
+
+bool on_path(const std::string& program) {
+  const char* path = std::getenv("PATH");
+  std::string dirs = path == nullptr ? "" : path;
+  for (std::size_t b = 0; b <= dirs.size();) {
+    std::size_t e = dirs.find(':', b);
+    if (e == std::string::npos) e = dirs.size();
+    const std::string file = dirs.substr(b, e - b) + "/" + program;
+    if (e > b && access(file.c_str(), X_OK) == 0) return true;
+    b = e + 1;
+  }
+  return false;
+}
+
+// One row of the table: the peer's command and the sides, each a call that
+// solves the instance (null for a side that sits the row out).
+struct Row {
+  std::string name;
+  std::vector<std::string> peer;
+  std::vector<std::function<int()>> sides;
+};
+
+// The median CPU seconds of the peer and of each side over `runs`
+// interleaved runs, with the ratios and the totals; the number of answers
+// that disagree with the peer's.
+int print_table(const std::vector<Row>& rows, const std::vector<std::string>& names, int runs,
+                int cap_s) {
+  std::printf("%-18s %6s %-5s %8s", "instance", "answer", "peer", "peer s");
+  for (const std::string& n : names)
+    std::printf(" %9s %6s", (n + " s").c_str(), "ratio");
+  std::printf("   (medians over %d runs, cap %d s)\n", runs, cap_s);
+  double peer_total[2] = {0, 0};
+  std::vector<double> totals[2];
+  std::vector<bool> capped[2];
+  for (int k = 0; k < 2; ++k) {
+    totals[k].assign(names.size(), 0);
+    capped[k].assign(names.size(), false);
+  }
+  int disagreements = 0;
+  for (const Row& row : rows) {
+    std::vector<double> pt;
+    std::vector<std::vector<double>> st(row.sides.size());
+    std::vector<bool> cap_hit(row.sides.size(), false);
+    int answer = -1;
+    bool peer_cap = false;
+    for (int r = 0; r < runs; ++r) {
+      if (!peer_cap) {
+        const double t0 = bench_support::cpu(RUSAGE_CHILDREN);
+        const int z = bench_support::run_smt_program(row.peer, cap_s);
+        pt.push_back(bench_support::cpu(RUSAGE_CHILDREN) - t0);
+        if (z >= 0) answer = z;
+        peer_cap = z < 0;
+      }
+      for (std::size_t m = 0; m < row.sides.size(); ++m) {
+        if (!row.sides[m] || cap_hit[m]) continue;
+        const double t0 = bench_support::cpu(RUSAGE_CHILDREN);
+        const int e = run_capped(row.sides[m], cap_s);
+        st[m].push_back(bench_support::cpu(RUSAGE_CHILDREN) - t0);
+        if (e == -2) {
+          cap_hit[m] = true;
+        } else if (e < 0 || (answer >= 0 && e != answer)) {
+          ++disagreements;
+          std::printf("%s: %s answers %d, %s %d\n", row.name.c_str(), names[m].c_str(), e,
+                      row.peer[0].c_str(), answer);
+        }
+      }
+    }
+    const int group = row.name.find("-32") != std::string::npos ? 1 : 0;
+    const double p = peer_cap ? cap_s : bench_support::median(pt);
+    peer_total[group] += p;
+    std::printf("%-18s %6s %-5s %8s", row.name.c_str(),
+                answer == 1   ? "sat"
+                : answer == 0 ? "unsat"
+                              : "?",
+                row.peer[0].c_str(), peer_cap ? "cap" : std::to_string(p).substr(0, 8).c_str());
+    for (std::size_t m = 0; m < row.sides.size(); ++m) {
+      if (!row.sides[m]) {
+        std::printf(" %9s %6s", "-", "");
+        continue;
+      }
+      const double e = cap_hit[m] ? cap_s : bench_support::median(st[m]);
+      totals[group][m] += e;
+      if (cap_hit[m]) {
+        capped[group][m] = true;
+        std::printf(" %9s %6s", "cap", "");
+      } else {
+        std::printf(" %9.3f %6.2f", e, p > 0 ? e / p : 0.0);
+      }
+    }
+    std::printf("\n");
+  }
+  const char* group_names[2] = {"total-16", "total-32"};
+  for (int k = 0; k < 2; ++k) {
+    if (peer_total[k] == 0) continue;
+    std::printf("%-18s %6s %-5s %8.3f", group_names[k], "", "", peer_total[k]);
+    for (std::size_t m = 0; m < names.size(); ++m) {
+      const std::string t = (capped[k][m] ? ">" : "") + std::to_string(totals[k][m]).substr(0, 7);
+      std::printf(" %9s %6.2f", t.c_str(), totals[k][m] / peer_total[k]);
+    }
+    std::printf("\n");
+  }
+  std::printf("(a side's total leaves out the rows it sits out)\n%d disagreements\n",
+              disagreements);
+  return disagreements;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
   const std::string filter = argc > 1 ? argv[1] : "";
   const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
+  const int cap_s = argc > 3 ? std::max(1, std::atoi(argv[3])) : 60;
+  const bool blast = argc > 4 && std::string(argv[4]) == "blast";
+  const int cpu = pin_to_one_cpu();
+  const std::string peer32 = on_path("cvc5") ? "cvc5" : "z3";
+  std::printf("pinned to processor %d; Float16 against z3, Float32 against %s\n", cpu,
+              peer32.c_str());
   struct Instance {
     std::string name;
     Family family;
     unsigned long e, s;
+    bool has_sqrt;
   };
   const std::vector<Instance> instances = {
-      {"mul-one-16", mul_one, 5, 10},           {"mul-one-32", mul_one, 8, 23},
-      {"add-zero-16", add_zero, 5, 10},         {"add-zero-32", add_zero, 8, 23},
-      {"add-monotone-16", add_monotone, 5, 10}, {"add-commutes-16", add_commutes, 5, 10},
-      {"factors-16", factors, 5, 10},           {"factors-32", factors, 8, 23},
-      {"root-range-16", root_range, 5, 10},     {"root-range-32", root_range, 8, 23},
-      {"quotient-16", quotient, 5, 10},         {"quotient-32", quotient, 8, 23},
+      {"mul-one-16", mul_one, 5, 10, false},
+      {"mul-one-32", mul_one, 8, 23, false},
+      {"add-zero-16", add_zero, 5, 10, false},
+      {"add-zero-32", add_zero, 8, 23, false},
+      {"add-monotone-16", add_monotone, 5, 10, false},
+      {"add-commutes-16", add_commutes, 5, 10, false},
+      {"factors-16", factors, 5, 10, false},
+      {"factors-32", factors, 8, 23, false},
+      {"root-range-16", root_range, 5, 10, true},
+      {"root-range-32", root_range, 8, 23, true},
+      {"quotient-16", quotient, 5, 10, false},
+      {"quotient-32", quotient, 8, 23, false},
   };
-  std::vector<bench_support::PeerRow> rows;
+  std::vector<std::string> files;
+  std::vector<Row> rows;
   for (const Instance& in : instances) {
     if (in.name.find(filter) == std::string::npos) continue;
     qrx::TermManager text_tm;
     Builder text(text_tm, in.e, in.s);
     in.family(text);
-    rows.push_back(
-        {in.name, test_support::write_temp("fp-" + in.name, text.smtlib()), [&in](int side) {
-           return side < 3 ? run_engine(in.family, in.e, in.s, side)
-                           : run_environment(in.family, in.e, in.s);
-         }});
+    files.push_back(test_support::write_temp("fp-" + in.name, text.smtlib()));
+    Row row{in.name, {in.e == 5 ? "z3" : peer32, files.back()}, {}};
+    if (row.peer[0] == "cvc5") row.peer = {"cvc5", "--lang", "smt2", files.back()};
+    if (blast) {
+      for (int m = 0; m < 3; ++m)
+        row.sides.push_back([&in, m] { return run_blast(in.family, in.e, in.s, m); });
+      row.sides.push_back([&in] { return run_environment(in.family, in.e, in.s); });
+    } else {
+      for (int mode : {2, 0, 1})
+        if (mode == 2 && in.has_sqrt)
+          row.sides.push_back(nullptr);
+        else
+          row.sides.push_back([&in, mode] { return run_mode(in.family, in.e, in.s, mode); });
+    }
+    rows.push_back(std::move(row));
   }
-  int disagreements =
-      bench_support::print_z3_ratio_table(rows, {"mode0", "mode1", "mode2", "env"}, runs);
-  // The interval engine on the half-precision families it has projections
-  // for (no square root), against the same z3 files.
-  std::vector<bench_support::PeerRow> interval_rows;
-  for (std::size_t i = 0; i < rows.size(); ++i) {
-    const Instance* in = nullptr;
-    for (const Instance& c : instances)
-      if (c.name == rows[i].name) in = &c;
-    if (in->e != 5 || in->name.rfind("root-range", 0) == 0) continue;
-    interval_rows.push_back(
-        {in->name, rows[i].file, [in](int) { return run_intervals(in->family, in->e, in->s); }});
-  }
-  if (!interval_rows.empty())
-    disagreements += bench_support::print_z3_ratio_table(interval_rows, {"intervals"}, runs);
-  for (const auto& row : rows)
-    std::remove(row.file.c_str());
+  const int disagreements =
+      blast ? print_table(rows, {"blast0", "blast1", "blast2", "env"}, runs, cap_s)
+            : print_table(rows, {"mode2", "mode0", "mode1"}, runs, cap_s);
+  for (const std::string& f : files)
+    std::remove(f.c_str());
   return disagreements == 0 ? 0 : 1;
 }

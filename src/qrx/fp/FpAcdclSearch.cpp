@@ -40,6 +40,28 @@ int priority(const TermManager& tm, TheoryLit l) {
   }
 }
 
+// The position of v in the domain order as an integer (NaN lowest, -0
+// just below +0), for formats of at most 62 bits; false for wider ones.
+bool domain_rank(const IEEEFloat& v, long& out) {
+  const IEEEFloat::format f = v.get_format();
+  const unsigned long w = f.exponent_width + f.mantissa_width;
+  if (w >= 62) return false;
+  const QNumber b = v.get_bits();
+  if (!b.is_small() || b.small_den() != 1) return false;
+  const long bits = b.small_num(), mag = bits & ((1l << w) - 1);
+  const long inf = ((1l << f.exponent_width) - 1) << f.mantissa_width;
+  if (mag > inf)
+    out = -(1l << w) - 2;
+  else
+    out = (bits >> w) != 0 ? -mag - 1 : mag;
+  return true;
+}
+
+long rank_or_zero(const IEEEFloat& v) {
+  long r = 0;
+  return domain_rank(v, r) ? r : 0;
+}
+
 std::string list_text(const std::vector<const FpBoundElement*>& v) {
   std::string out = "[";
   for (const FpBoundElement* e : v)
@@ -86,6 +108,22 @@ private:
 
   void add_constraint(FpConstraint* c, FpConstraintInfo* info);
   bool examine(const FpConstraint* c);
+  // Whether the trail's interval of e's term leaves no value that meets e.
+  bool falsified(const FpBoundElement& e) const;
+  // Whether every value of that interval meets e (a term without an
+  // interval meets every bound).
+  bool satisfied(const FpBoundElement& e) const;
+  // Starts watching a disjunction of bounds on two of its elements (one
+  // when it has one): the first element and the one falsified last, which
+  // for a learnt constraint are its asserting bound and a bound of the
+  // backjump level.
+  void watch(const FpBoundsConstraint* c);
+  // The disjunctions watching an element on the term of b, after b was
+  // pushed: each whose watched element b falsified watches another element
+  // that is not falsified, or, when it has none, is examined (it is unit,
+  // conflicting or satisfied by its other watched element). False on a
+  // conflict.
+  bool visit_watches(std::size_t pos);
   void enqueue(const FpBoundElement* e, const FpConstraint* reason);
   void backtrack(std::size_t lv);
   const FpBoundElement* pop_entry();
@@ -124,6 +162,26 @@ private:
   FpIntervalProofManager* proof_manager;
 
   std::vector<FpConstraint*> constraints;
+  // A disjunction of bounds with the positions of its watched elements
+  // (equal when it has one element).
+  struct Watched {
+    const FpBoundsConstraint* c;
+    std::size_t w[2];
+  };
+  std::vector<Watched> watched;
+  // The watched elements on one term, by side, each a (record, slot) pair
+  // keyed by the element's rank in the domain order (all 0 for formats
+  // too wide for a rank: those are scanned whole).
+  using WatchMap = std::multimap<long, std::pair<std::size_t, int>>;
+  struct TermWatches {
+    WatchMap upper, lower;
+  };
+  TermWatches& watches_of(const Term_* t);
+  void add_watch(std::size_t r, int slot);
+  hsh::HashMap<const Term_*, std::unique_ptr<TermWatches>> watches;
+  // Per trail position, the rank of its term's bound on its side just
+  // before the push (the interval's end that the pushed bound replaced).
+  std::vector<long> prev_rank;
   std::size_t queue_head = 0;
   const FpConstraint* conflict = nullptr;
   std::vector<const FpConstraint*> reasons;
@@ -166,7 +224,12 @@ void FpAcdclSearch::copy_counters() {
 void FpAcdclSearch::add_constraint(FpConstraint* c, FpConstraintInfo* info) {
   constraints.push_back(c);
   if (info != nullptr) infos[c] = info;
-  dependency_manager.register_constraint(c);
+  // Disjunctions of bounds are propagated through their watched elements,
+  // literals through the leaves they mention.
+  if (const auto* b = dynamic_cast<const FpBoundsConstraint*>(c))
+    watch(b);
+  else
+    dependency_manager.register_constraint(c);
   if (proof_manager != nullptr) proof_manager->set_proof(c);
   if (logs(4)) log(4) << "added constraint: " << text_of(c) << endlog;
 }
@@ -187,9 +250,95 @@ bool FpAcdclSearch::examine(const FpConstraint* c) {
   return false;
 }
 
+bool FpAcdclSearch::falsified(const FpBoundElement& e) const {
+  auto it = trail.values.find(e.term());
+  if (it == trail.values.end() || !it->second.has_levels()) return false;
+  const FpValueInterval& i = it->second;
+  return e.is_lower() ? packed_lt(i.hi(), e.value) : packed_lt(e.value, i.lo());
+}
+
+bool FpAcdclSearch::satisfied(const FpBoundElement& e) const {
+  auto it = trail.values.find(e.term());
+  if (it == trail.values.end() || !it->second.has_levels()) return true;
+  const FpValueInterval& i = it->second;
+  return e.is_lower() ? !packed_lt(i.lo(), e.value) : !packed_lt(e.value, i.hi());
+}
+
+FpAcdclSearch::TermWatches& FpAcdclSearch::watches_of(const Term_* t) {
+  std::unique_ptr<TermWatches>& w = watches[t];
+  if (!w) w = std::make_unique<TermWatches>();
+  return *w;
+}
+
+void FpAcdclSearch::add_watch(std::size_t r, int slot) {
+  const FpBoundElement& e = (*watched[r].c)[watched[r].w[slot]];
+  TermWatches& tw = watches_of(e.term());
+  (e.is_lower() ? tw.lower : tw.upper).insert({rank_or_zero(e.value), {r, slot}});
+}
+
+void FpAcdclSearch::watch(const FpBoundsConstraint* c) {
+  if (c->empty()) return;
+  const std::size_t r = watched.size();
+  watched.push_back({c, {0, c->size() > 1 ? 1u : 0u}});
+  add_watch(r, 0);
+  if (c->size() > 1) add_watch(r, 1);
+}
+
+bool FpAcdclSearch::visit_watches(std::size_t pos) {
+  const FpBoundElement* b = trail.bounds[pos];
+  auto found = watches.find(b->term());
+  if (found == watches.end()) return true;
+  // A lower bound falsifies the upper-bound elements below it, an upper
+  // bound the lower-bound elements above it; only those between the
+  // interval's end before the push and the pushed bound are new. Ranked
+  // formats visit just those; the others visit every element of the side.
+  WatchMap& map = b->is_lower() ? found->second->upper : found->second->lower;
+  WatchMap::iterator it = map.begin(), stop = map.end();
+  long now = 0;
+  if (domain_rank(b->value, now)) {
+    const long before = prev_rank[pos];
+    if (b->is_lower()) {
+      if (now <= before) return true;
+      it = map.lower_bound(before);
+      stop = map.lower_bound(now);
+    } else {
+      if (now >= before) return true;
+      it = map.upper_bound(now);
+      stop = map.upper_bound(before);
+    }
+  }
+  while (it != stop) {
+    const auto [r, slot] = it->second;
+    Watched& w = watched[r];
+    const FpBoundsConstraint& c = *w.c;
+    // The other watched element holding on the whole interval satisfies
+    // the disjunction until a backtrack undoes it.
+    if (!falsified(c[w.w[slot]]) || satisfied(c[w.w[1 - slot]])) {
+      ++it;
+      continue;
+    }
+    std::size_t repl = c.size();
+    for (std::size_t j = 0; j < c.size() && repl == c.size(); ++j)
+      if (j != w.w[0] && j != w.w[1] && !falsified(c[j])) repl = j;
+    if (repl < c.size()) {
+      // The new element is not falsified: it lies outside the range
+      // walked here even when it joins this map.
+      w.w[slot] = repl;
+      it = map.erase(it);
+      add_watch(r, slot);
+      continue;
+    }
+    ++it;
+    if (!examine(w.c)) return false;
+  }
+  return true;
+}
+
 void FpAcdclSearch::enqueue(const FpBoundElement* e, const FpConstraint* reason) {
   if (logs(4))
     log(4) << "enqueuing: " << e->to_str() << " with reason: " << text_of(reason) << endlog;
+  const FpValueInterval& before = trail.interval(e->term());
+  prev_rank.push_back(rank_or_zero(e->is_lower() ? before.lo() : before.hi()));
   trail.push_bound(e);
   reasons.push_back(reason);
   if (level_starts.empty()) choice_heuristic.root_size = trail.bounds.size();
@@ -197,6 +346,7 @@ void FpAcdclSearch::enqueue(const FpBoundElement* e, const FpConstraint* reason)
 
 const FpBoundElement* FpAcdclSearch::pop_entry() {
   reasons.pop_back();
+  prev_rank.pop_back();
   return trail.pop_bound();
 }
 
@@ -513,8 +663,13 @@ bool FpAcdclSearch::run() {
         bool failed = false;
         while (!failed && queue_head < trail.bounds.size()) {
           poll();
-          const FpBoundElement* b = trail.bounds[queue_head++];
+          const std::size_t pos = queue_head++;
+          const FpBoundElement* b = trail.bounds[pos];
           if (logs(4)) log(4) << "propagating: " << b->to_str() << endlog;
+          if (!visit_watches(pos)) {
+            failed = true;
+            break;
+          }
           auto it = dependency_manager.constraints_of.find(b->term());
           if (it == dependency_manager.constraints_of.end()) continue;
           // Learning may append to the list while it is examined: index it.

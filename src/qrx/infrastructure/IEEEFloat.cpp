@@ -9,6 +9,7 @@
 #include "qrx/infrastructure/swflt.h"
 
 #include <climits>
+#include <cmath>
 #include <utility>
 #include <vector>
 
@@ -259,7 +260,7 @@ IEEEFloat::IEEEFloat() : fmt_(0, 0), mode_(ROUND_NEAREST_EVEN), repr_(REPR_FLOAT
 
 IEEEFloat::IEEEFloat(format f, Repr r, rounding_mode mode) : fmt_(f), mode_(mode), repr_(r) {
   v_.f64 = 0;
-  if (r == REPR_PACKED) v_.packed = new QNumber(0);
+  if (r == REPR_PACKED) new (v_.packed) QNumber(0);
 }
 
 IEEEFloat::IEEEFloat(format f, rounding_mode mode) : IEEEFloat(f, get_best_repr(f), mode) {}
@@ -267,20 +268,26 @@ IEEEFloat::IEEEFloat(format f, rounding_mode mode) : IEEEFloat(f, get_best_repr(
 IEEEFloat::IEEEFloat(const IEEEFloat& o) : fmt_(o.fmt_), mode_(o.mode_), repr_(o.repr_) {
   v_.f64 = 0;
   if (repr_ == REPR_PACKED)
-    v_.packed = new QNumber(*o.v_.packed);
+    new (v_.packed) QNumber(o.pk());
   else
     v_ = o.v_;
 }
 
 IEEEFloat& IEEEFloat::operator=(const IEEEFloat& o) {
   if (this == &o) return *this;
-  QNumber* copy = o.repr_ == REPR_PACKED ? new QNumber(*o.v_.packed) : nullptr;
+  if (repr_ == REPR_PACKED && o.repr_ == REPR_PACKED) {
+    pk() = o.pk();
+    fmt_ = o.fmt_;
+    mode_ = o.mode_;
+    return *this;
+  }
+  QNumber copy = o.repr_ == REPR_PACKED ? o.pk() : QNumber(0);
   release();
   fmt_ = o.fmt_;
   mode_ = o.mode_;
   repr_ = o.repr_;
-  if (copy != nullptr)
-    v_.packed = copy;
+  if (repr_ == REPR_PACKED)
+    new (v_.packed) QNumber(std::move(copy));
   else
     v_ = o.v_;
   return *this;
@@ -292,7 +299,7 @@ IEEEFloat::~IEEEFloat() {
 
 void IEEEFloat::release() {
   if (repr_ == REPR_PACKED) {
-    delete v_.packed;
+    pk().~QNumber();
     v_.f64 = 0;
   }
 }
@@ -307,11 +314,11 @@ void IEEEFloat::self_specialize_repr(Repr r) {
   if (r == repr_) return;
   if (repr_ != REPR_PACKED) return;
   if (r == REPR_PACKED) return;
-  const Z bits = from_q(*v_.packed);
+  const Z bits = from_q(pk());
   Z low;
   mpz_fdiv_r_2exp(low, bits, r == REPR_FLOAT32 ? 32 : 64);
   const std::uint64_t word = mpz_get_ui(low);
-  delete v_.packed;
+  pk().~QNumber();
   if (r == REPR_FLOAT32)
     v_.f32 = static_cast<std::uint32_t>(word);
   else
@@ -349,8 +356,12 @@ bool IEEEFloat::get_sign() const {
     return swflt::float32_sign(v_.f32) != 0;
   case REPR_FLOAT64:
     return swflt::float64_sign(v_.f64) != 0;
-  default:
-    return mpz_tstbit(from_q(*v_.packed), fmt_.exponent_width + fmt_.mantissa_width) != 0;
+  default: {
+    const unsigned long w = fmt_.exponent_width + fmt_.mantissa_width;
+    const QNumber& q = pk();
+    if (w < 62 && q.is_small() && q.small_den() == 1) return ((q.small_num() >> w) & 1) != 0;
+    return mpz_tstbit(from_q(q), w) != 0;
+  }
   }
 }
 
@@ -363,12 +374,18 @@ void IEEEFloat::set_sign(bool negative) {
     v_.f64 = swflt::float64_set_sign(v_.f64, negative);
     break;
   default: {
-    Z bits = from_q(*v_.packed);
+    const unsigned long w = fmt_.exponent_width + fmt_.mantissa_width;
+    if (w < 62 && pk().is_small() && pk().small_den() == 1) {
+      const long v = pk().small_num();
+      pk() = QNumber(negative ? (v | (1l << w)) : (v & ~(1l << w)));
+      break;
+    }
+    Z bits = from_q(pk());
     if (negative)
       mpz_setbit(bits, fmt_.exponent_width + fmt_.mantissa_width);
     else
       mpz_clrbit(bits, fmt_.exponent_width + fmt_.mantissa_width);
-    *v_.packed = to_q(bits);
+    pk() = to_q(bits);
   }
   }
 }
@@ -402,19 +419,19 @@ bool small_class(const QNumber& bits, const IEEEFloat::format f, SmallClass& c) 
 bool IEEEFloat::is_inf() const {
   if (repr_ == REPR_FLOAT32) return swflt::float32_is_inf(v_.f32) != 0;
   if (repr_ == REPR_FLOAT64) return swflt::float64_is_inf(v_.f64) != 0;
-  if (SmallClass c; small_class(*v_.packed, fmt_, c)) return c.inf;
+  if (SmallClass c; small_class(pk(), fmt_, c)) return c.inf;
   return unpack_value(*this).inf;
 }
 bool IEEEFloat::is_nan() const {
   if (repr_ == REPR_FLOAT32) return swflt::float32_is_nan(v_.f32) != 0;
   if (repr_ == REPR_FLOAT64) return swflt::float64_is_nan(v_.f64) != 0;
-  if (SmallClass c; small_class(*v_.packed, fmt_, c)) return c.nan;
+  if (SmallClass c; small_class(pk(), fmt_, c)) return c.nan;
   return unpack_value(*this).nan;
 }
 bool IEEEFloat::is_zero() const {
   if (repr_ == REPR_FLOAT32) return swflt::float32_is_zero(v_.f32) != 0;
   if (repr_ == REPR_FLOAT64) return swflt::float64_is_zero(v_.f64) != 0;
-  if (SmallClass c; small_class(*v_.packed, fmt_, c)) return c.zero;
+  if (SmallClass c; small_class(pk(), fmt_, c)) return c.zero;
   return unpack_value(*this).zero;
 }
 bool IEEEFloat::is_subnormal() const {
@@ -432,33 +449,40 @@ void IEEEFloat::self_nan() {
     v_.f32 = swflt::float32_make_nan();
   else if (repr_ == REPR_FLOAT64)
     v_.f64 = swflt::float64_make_nan();
+  else if (const unsigned long w = fmt_.exponent_width + fmt_.mantissa_width; w < 62)
+    pk() = QNumber((1l << w) | (((1l << fmt_.exponent_width) - 1) << fmt_.mantissa_width) | 1);
   else
-    *v_.packed = to_q(nan_bits(fmt_.exponent_width, fmt_.mantissa_width));
+    pk() = to_q(nan_bits(fmt_.exponent_width, fmt_.mantissa_width));
 }
 void IEEEFloat::self_inf(bool negative) {
   if (repr_ == REPR_FLOAT32)
     v_.f32 = swflt::float32_set_sign(swflt::float32_make_inf(), negative);
   else if (repr_ == REPR_FLOAT64)
     v_.f64 = swflt::float64_set_sign(swflt::float64_make_inf(), negative);
+  else if (const unsigned long w = fmt_.exponent_width + fmt_.mantissa_width; w < 62)
+    pk() = QNumber((negative ? 1l << w : 0) |
+                   (((1l << fmt_.exponent_width) - 1) << fmt_.mantissa_width));
   else
-    *v_.packed = to_q(inf_bits(fmt_.exponent_width, fmt_.mantissa_width, negative));
+    pk() = to_q(inf_bits(fmt_.exponent_width, fmt_.mantissa_width, negative));
 }
 void IEEEFloat::self_zero(bool negative) {
   if (repr_ == REPR_FLOAT32)
     v_.f32 = negative ? 0x80000000u : 0;
   else if (repr_ == REPR_FLOAT64)
     v_.f64 = negative ? 0x8000000000000000ULL : 0;
+  else if (const unsigned long w = fmt_.exponent_width + fmt_.mantissa_width; w < 62)
+    pk() = QNumber(negative ? 1l << w : 0);
   else
-    *v_.packed = to_q(zero_bits(fmt_.exponent_width, fmt_.mantissa_width, negative));
+    pk() = to_q(zero_bits(fmt_.exponent_width, fmt_.mantissa_width, negative));
 }
 
 // ---- bits and numbers ---------------------------------------------------------------------
 
 IEEEFloat IEEEFloat::from_bits(const QNumber& bits, format f) {
   IEEEFloat v(f, REPR_PACKED, ROUND_NEAREST_EVEN);
-  *v.v_.packed = bits;
+  v.pk() = bits;
   const Unpacked u = unpack(f.exponent_width, f.mantissa_width, from_q(bits));
-  if (u.nan) *v.v_.packed = to_q(nan_bits(f.exponent_width, f.mantissa_width));
+  if (u.nan) v.pk() = to_q(nan_bits(f.exponent_width, f.mantissa_width));
   v.self_specialize_repr(get_best_repr(f));
   return v;
 }
@@ -473,7 +497,7 @@ QNumber IEEEFloat::get_bits() const {
     return to_q(z);
   }
   default:
-    return *v_.packed;
+    return pk();
   }
 }
 
@@ -530,7 +554,7 @@ void IEEEFloat::set_format(format f) {
   release();
   fmt_ = f;
   repr_ = REPR_PACKED;
-  v_.packed = new QNumber(to_q(bits));
+  new (v_.packed) QNumber(to_q(bits));
   self_specialize_repr(get_best_repr(f));
 }
 
@@ -647,6 +671,147 @@ Z packed_op(const IEEEFloat& a, const IEEEFloat& b, Op op) {
   return round_and_pack(e, m, mode, sx, x, q);
 }
 
+// Packed formats narrow enough for machine doubles (exponent width 2..8,
+// significand of at most 24 bits with the hidden one): every value, sum,
+// product and quotient of two of them is a normal double or zero, so the
+// double result rounded to nearest, with the sign of its exact error (from
+// an exact error term), decides the rounding to the format in every mode:
+// every point of the format and every midpoint between two neighbours is
+// a double, so none lies strictly between the exact result and its nearest
+// double.
+bool fits_double(const IEEEFloat::format& f) {
+  return f.exponent_width >= 2 && f.exponent_width <= 8 && f.mantissa_width >= 1 &&
+         f.mantissa_width <= 23;
+}
+
+double bits_to_double(std::uint64_t bits, unsigned long e, unsigned long m) {
+  const std::uint64_t frac = bits & ((std::uint64_t(1) << m) - 1);
+  const std::uint64_t ex = (bits >> m) & ((std::uint64_t(1) << e) - 1);
+  const bool neg = ((bits >> (e + m)) & 1) != 0;
+  const long bias = (1l << (e - 1)) - 1;
+  double v;
+  if (ex == (std::uint64_t(1) << e) - 1)
+    v = frac == 0 ? HUGE_VAL : std::nan("");
+  else if (ex == 0)
+    v = std::ldexp(static_cast<double>(frac), static_cast<int>(1 - bias - long(m)));
+  else
+    v = std::ldexp(static_cast<double>(frac | (std::uint64_t(1) << m)),
+                   static_cast<int>(long(ex) - bias - long(m)));
+  return neg ? -v : v;
+}
+
+// The bits of the format's rounding of the exact value hi + err, where hi
+// is that value rounded to nearest double and dir the sign of err.
+std::uint64_t round_double(double hi, int dir, unsigned long e, unsigned long m, unsigned mode) {
+  const std::uint64_t sign = std::uint64_t(1) << (e + m);
+  const std::uint64_t exp_ones = ((std::uint64_t(1) << e) - 1) << m;
+  if (std::isnan(hi)) return sign | exp_ones | 1;
+  const bool neg = std::signbit(hi);
+  const std::uint64_t s = neg ? sign : 0;
+  const double mag = std::fabs(hi);
+  if (std::isinf(mag)) return s | exp_ones;
+  if (mag == 0) return s;
+  if (neg) dir = -dir;
+  const int bias = (1 << (e - 1)) - 1, emin = 1 - bias, emax = bias;
+  const std::uint64_t max_finite = exp_ones - 1;
+  std::uint64_t low; // the bits of the largest format value at or below mag
+  int rel;           // against the midpoint above low: -1 below, 0 at, 1 above; 2: exactly low
+  const int ex = std::ilogb(mag);
+  if (ex > emax) {
+    low = max_finite;
+    rel = 1;
+  } else {
+    const int qe = (ex < emin ? emin : ex) - static_cast<int>(m);
+    const double k = std::ldexp(mag, -qe);
+    const double kf = std::floor(k), frac = k - kf;
+    const std::uint64_t n = static_cast<std::uint64_t>(kf);
+    low = ex < emin ? n
+                    : ((static_cast<std::uint64_t>(ex + bias) << m) + n - (std::uint64_t(1) << m));
+    if (frac == 0) {
+      if (dir == 0)
+        rel = 2;
+      else if (dir > 0)
+        rel = -1;
+      else {
+        --low;
+        rel = 1;
+      }
+    } else if (frac < 0.5) {
+      rel = -1;
+    } else if (frac > 0.5) {
+      rel = 1;
+    } else {
+      rel = dir;
+    }
+  }
+  if (rel == 2) return s | low;
+  bool up;
+  switch (mode) {
+  case IEEEFloat::ROUND_NEAREST_EVEN:
+    up = rel > 0 || (rel == 0 && (low & 1) != 0);
+    break;
+  case IEEEFloat::ROUND_ZERO:
+    up = false;
+    break;
+  case IEEEFloat::ROUND_PLUS_INF:
+    up = !neg;
+    break;
+  default:
+    up = neg;
+    break;
+  }
+  return s | (up ? low + 1 : low);
+}
+
+// a op b on the doubles of fits_double formats; false when the operands
+// are not held as small integers.
+bool small_packed_op(const IEEEFloat& a, const QNumber& qa, const QNumber& qb, Op op,
+                     std::uint64_t& out) {
+  if (!qa.is_small() || !qb.is_small() || qa.small_den() != 1 || qb.small_den() != 1) return false;
+  const unsigned long e = a.get_format().exponent_width, m = a.get_format().mantissa_width;
+  const unsigned mode = a.get_rounding_mode();
+  const std::uint64_t ba = static_cast<std::uint64_t>(qa.small_num());
+  const std::uint64_t bb = static_cast<std::uint64_t>(qb.small_num());
+  const double x = bits_to_double(ba, e, m);
+  double y = bits_to_double(bb, e, m);
+  if (std::isnan(x) || std::isnan(y)) {
+    out = round_double(std::nan(""), 0, e, m, mode);
+    return true;
+  }
+  double hi = 0;
+  int dir = 0;
+  auto sign_of = [](double v) { return v > 0 ? 1 : v < 0 ? -1 : 0; };
+  switch (op) {
+  case Op::sub:
+    y = -y;
+    [[fallthrough]];
+  case Op::add:
+    hi = x + y;
+    if (hi == 0) {
+      // An exact zero: the common sign of two zeros, else +0 (-0 rounding
+      // downwards).
+      const bool both_neg = std::signbit(x) && std::signbit(y);
+      const bool mixed = std::signbit(x) != std::signbit(y);
+      hi = (mixed ? mode == IEEEFloat::ROUND_MINUS_INF : both_neg) ? -0.0 : 0.0;
+    } else if (!std::isinf(hi) && !std::isnan(hi)) {
+      const double bv = hi - x;
+      dir = sign_of((x - (hi - bv)) + (y - bv));
+    }
+    break;
+  case Op::mul:
+    hi = x * y;
+    if (std::isfinite(hi) && hi != 0) dir = sign_of(std::fma(x, y, -hi));
+    break;
+  case Op::div:
+    hi = x / y;
+    if (std::isfinite(hi) && hi != 0 && std::isfinite(y))
+      dir = sign_of(std::fma(-hi, y, x)) * sign_of(y);
+    break;
+  }
+  out = round_double(hi, dir, e, m, mode);
+  return true;
+}
+
 } // namespace
 
 IEEEFloat& IEEEFloat::apply_binary(const IEEEFloat& b, int op) {
@@ -661,7 +826,12 @@ IEEEFloat& IEEEFloat::apply_binary(const IEEEFloat& b, int op) {
   } else if (repr_ == REPR_FLOAT64) {
     v_.f64 = ops64[op](v_.f64, b.v_.f64, sw_code());
   } else {
-    *v_.packed = to_q(packed_op(*this, b, static_cast<Op>(op)));
+    std::uint64_t bits = 0;
+    if (fits_double(fmt_) && b.repr_ == REPR_PACKED &&
+        small_packed_op(*this, pk(), b.pk(), static_cast<Op>(op), bits))
+      pk() = QNumber(static_cast<long>(bits));
+    else
+      pk() = to_q(packed_op(*this, b, static_cast<Op>(op)));
     return *this;
   }
   reset_flags();
@@ -711,7 +881,7 @@ IEEEFloat& IEEEFloat::sqrt() {
       mpz_mul_2exp(Y, Y, 1);
       mpz_add_ui(Y, Y, 1);
     }
-    *v_.packed = to_q(round_and_pack(e, m, mode_, false, x, Y));
+    pk() = to_q(round_and_pack(e, m, mode_, false, x, Y));
     return *this;
   }
   reset_flags();
@@ -728,7 +898,7 @@ IEEEFloat& IEEEFloat::next_representable(bool up) {
     else if (repr_ == REPR_FLOAT64)
       v_.f64 = 1;
     else
-      *v_.packed = QNumber(1);
+      pk() = QNumber(1);
     set_sign(!up);
     return *this;
   }
@@ -746,7 +916,7 @@ IEEEFloat& IEEEFloat::next_representable(bool up) {
   else if (repr_ == REPR_FLOAT64)
     v_.f64 = away ? v_.f64 + 1 : v_.f64 - 1;
   else
-    *v_.packed += QNumber(away ? 1 : -1);
+    pk() += QNumber(away ? 1 : -1);
   return *this;
 }
 
@@ -768,7 +938,7 @@ IEEEFloat& IEEEFloat::packed_next(bool up) {
   else if (repr_ == REPR_FLOAT64)
     v_.f64 = down ? v_.f64 - 1 : v_.f64 + 1;
   else
-    *v_.packed += QNumber(down ? -1 : 1);
+    pk() += QNumber(down ? -1 : 1);
   return *this;
 }
 
@@ -998,7 +1168,7 @@ IEEEFloat IEEEFloat::from_number(const QNumber& q, format f, rounding_mode mode)
     bits = round_and_pack(e, m, mode, negative, x, quot, sgn(rem) != 0);
   }
   IEEEFloat v(f, REPR_PACKED, mode);
-  *v.v_.packed = to_q(bits);
+  v.pk() = to_q(bits);
   v.self_specialize_repr(get_best_repr(f));
   return v;
 }

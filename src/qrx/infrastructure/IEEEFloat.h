@@ -22,6 +22,7 @@
 #include "qrx/infrastructure/QNumber.h"
 
 #include <cstdint>
+#include <new>
 #include <string>
 
 namespace qrx {
@@ -139,8 +140,12 @@ private:
   union {
     std::uint32_t f32; // REPR_FLOAT32: the binary32 pattern
     std::uint64_t f64; // REPR_FLOAT64: the binary64 pattern
-    QNumber* packed;   // REPR_PACKED: the packed bits (owned)
+    // REPR_PACKED: the packed bits, a QNumber built in place (a small
+    // pattern then needs no allocation).
+    alignas(QNumber) unsigned char packed[sizeof(QNumber)];
   } v_;
+  QNumber& pk() { return *std::launder(reinterpret_cast<QNumber*>(v_.packed)); }
+  const QNumber& pk() const { return *std::launder(reinterpret_cast<const QNumber*>(v_.packed)); }
 };
 
 // IEEE comparisons: false when a NaN is involved; -0 equals +0.

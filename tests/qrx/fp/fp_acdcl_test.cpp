@@ -9,6 +9,7 @@
 #include "qrx/fp/FpAcdclSolver.h"
 #include "qrx/fp/FpBvLazySolver.h"
 #include "qrx/infrastructure/Configuration.h"
+#include "qrx/infrastructure/IEEEFloat.h"
 #include "qrx/infrastructure/Logger.h"
 #include "qrx/dpll/DpllSolver.h"
 #include "qrx/infrastructure/TerminationTest.h"
@@ -354,6 +355,39 @@ TEST(AcdclFp, CommutedSumsNeverDifferAndOperationsWithoutProjectionsAreRefused) 
   const Term_* z = constant(tm2, "z", tm2.get_fp_type(5, 10));
   other.assert_formula(tm2.make_fp_lt(tm2.make_fp_sqrt(tm2.make_fprounding_even(), z), z));
   EXPECT_EQ(message_of([&] { other.check(); }).rfind("unsupported operation: ", 0), 0u);
+}
+
+// x * 1 = x for every x that is not NaN, and x + -0 = x likewise, are laws
+// that intervals only see at single values: the search takes every value
+// of x, and what it learns from each must keep pruning after backjumps
+// and restarts, or it does not end. Every generalisation level, with the
+// refutations checked.
+TEST(AcdclFp, LawsSeenOnlyAtSingleValuesAreRefutedValueByValue) {
+  for (int level = 0; level < 4; ++level) {
+    for (int law = 0; law < 2; ++law) {
+      SCOPED_TRACE("generalization " + std::to_string(level) + " law " + std::to_string(law));
+      qrx::Configuration config;
+      config.proof_generation = level > 0;
+      config.theory.fp.mode = 2;
+      config.theory.fp.acdcl_conflict_generalization = level;
+      qrx::Environment env(&config, false);
+      TermManager& tm = *env.get_term_manager();
+      const qrx::Type* type = tm.get_fp_type(3, 5);
+      const Term_* x = constant(tm, "x", type);
+      const Term_* rne = tm.make_fprounding_even();
+      const Term_* one = tm.make_fp_bits_number(
+          qrx::IEEEFloat::from_number(1, {3, 5}, qrx::IEEEFloat::ROUND_NEAREST_EVEN).get_bits(), 3,
+          5);
+      const Term_* nzero = tm.make_fp_bits_number(qrx::QNumber(256), 3, 5);
+      const Term_* t = law == 0 ? tm.make_fp_mul(rne, x, one) : tm.make_fp_add(rne, x, nzero);
+      env.assert_formula(tm.make_not(tm.make_fp_isnan(x)));
+      env.assert_formula(tm.make_not(tm.make_equal(t, x)));
+      ASSERT_EQ(env.check(), 0);
+      if (level > 0) {
+        EXPECT_GT(check_interval_refutations(env), 0);
+      }
+    }
+  }
 }
 
 // Every generalisation level: none (learning the negated decisions),

@@ -8,6 +8,7 @@
 
 #include <random>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -195,8 +196,82 @@ TEST(IEEEFloat, PackedArithmeticIsTheRoundedExactResult) {
   EXPECT_GT(checked, 10000);
 }
 
+TEST(IEEEFloat, NarrowPackedFormatsRoundEveryResultExactly) {
+  // Every pair of finite values of (3, 4) and random pairs of wider narrow
+  // formats (the widest exponent of the machine-double path included), in
+  // every mode: each result is from_number's rounding of the exact
+  // rational; a zero result of a non-zero exact value keeps its sign.
+  std::mt19937_64 rng(75);
+  struct Case {
+    Fmt f;
+    long pairs; // 0: every pair
+  };
+  const Case cases[] = {{Fmt(3, 4), 0},
+                        {Fmt(5, 10), 20000},
+                        {Fmt(8, 20), 20000},
+                        {Fmt(8, 7), 20000},
+                        {Fmt(2, 23), 20000}};
+  for (const Case& c : cases) {
+    const unsigned long width = c.f.exponent_width + c.f.mantissa_width + 1;
+    std::vector<F> finite;
+    if (c.pairs == 0)
+      for (long v = 0; v < (1l << width); ++v) {
+        const F x = F::from_bits(QNumber(v), c.f);
+        if (!x.is_nan() && !x.is_inf()) finite.push_back(x);
+      }
+    auto pick = [&]() {
+      while (true) {
+        const F x = F::from_bits(QNumber(static_cast<long>(rng() & ((1ull << width) - 1))), c.f);
+        if (!x.is_nan() && !x.is_inf()) return x;
+      }
+    };
+    const long n = c.pairs == 0 ? long(finite.size() * finite.size()) : c.pairs;
+    for (long i = 0; i < n; ++i) {
+      const F a = c.pairs == 0 ? finite[std::size_t(i) / finite.size()] : pick();
+      const F b = c.pairs == 0 ? finite[std::size_t(i) % finite.size()] : pick();
+      const QNumber va = a.to_number(), vb = b.to_number();
+      for (const F::rounding_mode mode : kModes) {
+        for (int op = 0; op < 4; ++op) {
+          if (op == 3 && b.is_zero()) continue;
+          F r(c.f, mode);
+          r = a;
+          r.set_rounding_mode(mode);
+          QNumber exact;
+          switch (op) {
+          case 0:
+            r += b;
+            exact = va + vb;
+            break;
+          case 1:
+            r -= b;
+            exact = va - vb;
+            break;
+          case 2:
+            r *= b;
+            exact = va * vb;
+            break;
+          default:
+            r /= b;
+            exact = va / vb;
+            break;
+          }
+          const F want = F::from_number(exact, c.f, mode);
+          if (want.is_zero() && r.is_zero()) {
+            if (exact != QNumber(0)) {
+              ASSERT_EQ(r.get_sign(), exact < QNumber(0));
+            }
+            continue;
+          }
+          ASSERT_EQ(r.get_bits(), want.get_bits())
+              << "op " << op << " mode " << mode << " " << a.to_str() << " " << b.to_str();
+        }
+      }
+    }
+  }
+}
+
 TEST(IEEEFloat, SpecialArithmetic) {
-  for (const Fmt f : {Fmt(8, 23), Fmt(11, 52), Fmt(5, 10), Fmt(15, 112)}) {
+  for (const Fmt f : {Fmt(8, 23), Fmt(11, 52), Fmt(5, 10), Fmt(8, 20), Fmt(15, 112)}) {
     for (F::rounding_mode mode : kModes) {
       F x = num(q("3/4"), f, mode), y = num(q("-3/4"), f, mode);
       x += y;
