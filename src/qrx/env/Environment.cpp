@@ -15,6 +15,7 @@
 #include "qrx/env/SmtLib2ApiTracer.h"
 #include "qrx/env/NaSubEnvironment.h"
 #include "qrx/env/TseitinCNFGenerator.h"
+#include "qrx/fp/FpIntervalInterpolator.h"
 #include "qrx/infrastructure/ConfigurationSetter.h"
 #include "qrx/infrastructure/ScopeExit.h"
 #include "qrx/infrastructure/TerminationTest.h"
@@ -265,6 +266,7 @@ void Environment::init() {
   dpll_->set_theory_manager(theory_manager_);
   if (auto* na = dynamic_cast<NaSolverInterface*>(theory_manager_->get_tsolver("na")))
     na->set_environment_maker(make_na_subenvironment);
+  fp::FpIntervalInterpolator::set_query_printer(print_interpolation_query);
   if (auto* bv = dynamic_cast<EngineFacade*>(theory_manager_->get_tsolver("bv")))
     if (auto* lazy = dynamic_cast<bv::lazy::LazyBVSolverInterface*>(bv->engine()))
       lazy->set_lia_solvers(&bv_lia_solvers());

@@ -310,4 +310,19 @@ void SmtLib2ApiTracer::trace_get_model_value(const Term_* t) {
   out_->flush();
 }
 
+void print_interpolation_query(std::ostream& out, TermManager* tm,
+                               const std::vector<const Term_*>& a,
+                               const std::vector<const Term_*>& b) {
+  const Configuration defaults;
+  SmtLib2ApiTracer tracer(&defaults, tm, &out, true, false);
+  tracer.trace_set_interpolation_group(1);
+  for (const Term_* f : a)
+    tracer.trace_assert_formula(f);
+  tracer.trace_set_interpolation_group(2);
+  for (const Term_* f : b)
+    tracer.trace_assert_formula(f);
+  tracer.trace_check();
+  tracer.trace_get_interpolant({1});
+}
+
 } // namespace qrx

@@ -79,4 +79,13 @@ private:
   std::string prefix_;
 };
 
+// An interpolation query as an SMT-LIB 2 script written by the tracer
+// under the default settings: the formulas of a in interpolation group 1,
+// those of b in group 2, a check and the request of group 1's interpolant.
+// Every environment installs it as the interval interpolator's query
+// printer.
+void print_interpolation_query(std::ostream& out, TermManager* tm,
+                               const std::vector<const Term_*>& a,
+                               const std::vector<const Term_*>& b);
+
 } // namespace qrx

@@ -236,14 +236,8 @@ void FpBvLazySolver::get_conflict(std::vector<TheoryLit>& out) {
   clear_conflict_proof();
   const bool proofs = options_->owner->owner->proof_generation;
   out.clear();
-  if (conflict_eq_ != nullptr) {
-    dpll::proof::TheoryProof* why = nullptr;
-    const bool explained = conflict_eq_->explain(out, proofs ? &why : nullptr);
-    const std::string what = conflict_eq_->to_str();
-    conflict_eq_->destroy();
-    conflict_eq_ = nullptr;
-    // Without a reason the conflict would be empty: a wrong refutation.
-    if (!explained) throw error("fp: can't explain the impossible equality " + what);
+  dpll::proof::TheoryProof* why = nullptr;
+  if (explain_impossible_equality(conflict_eq_, out, proofs ? &why : nullptr, "fp")) {
     conflict_proof_ = why;
     return;
   }
@@ -252,8 +246,7 @@ void FpBvLazySolver::get_conflict(std::vector<TheoryLit>& out) {
   proof::release(inner_->get_conflict_proof());
   FpBvProof* fp_proof = proofs ? new FpBvProof() : nullptr;
   conflict_proof_ = fp_proof;
-  proof::TheoryCombinationChain* chain = nullptr;
-  std::vector<TheoryLit> reason;
+  EqReasonedConflict reasoned(this, out, conflict_proof_);
   for (TheoryLit x : conflict_) {
     TheoryLit l;
     auto by_inner = assumed_by_inner_.find(x.word());
@@ -269,23 +262,7 @@ void FpBvLazySolver::get_conflict(std::vector<TheoryLit>& out) {
       l = TheoryLit(rec->second.back().atom, x.negated());
     }
     if (fp_proof != nullptr) fp_proof->literals.push_back(l);
-    auto it = l.negated() ? eq_by_atom_.end() : eq_by_atom_.find(l.atom());
-    if (it != eq_by_atom_.end()) {
-      reason.clear();
-      dpll::proof::TheoryProof* why = nullptr;
-      if (it->second->explain(reason, proofs ? &why : nullptr)) {
-        out.insert(out.end(), reason.begin(), reason.end());
-        if (proofs) {
-          if (chain == nullptr) {
-            chain = new proof::TheoryCombinationChain(new dpll::proof::TheoryProof(this, fp_proof));
-            conflict_proof_ = chain;
-          }
-          chain->add_to_chain(it->second->clone(), why);
-        }
-        continue;
-      }
-    }
-    out.push_back(l);
+    reasoned.add(l, eq_by_atom_);
   }
 }
 

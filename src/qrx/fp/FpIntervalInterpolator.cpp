@@ -20,6 +20,9 @@ using S = itp::TheoryAtomClassifier;
 // The process-wide number of the check-file pairs.
 int check_files = 0;
 
+// The writer of query files, installed by the layer of the SMT-LIB tracer.
+FpIntervalInterpolator::QueryPrinter query_printer = nullptr;
+
 } // namespace
 
 FpIntervalInterpolator::FpIntervalInterpolator(TermManager* tm, bool inlining,
@@ -304,6 +307,30 @@ FpIntervalInterpolator::debug_dump_interpolation_check(FpIntervalProof* proof, c
   };
   return {write("a_impl_itp_", term_manager->make_and(a, term_manager->make_not(i))),
           write("b_and__itp_", term_manager->make_and(b, i))};
+}
+
+void FpIntervalInterpolator::set_query_printer(QueryPrinter p) {
+  query_printer = p;
+}
+
+void FpIntervalInterpolator::debug_dump_interpolation_query(FpIntervalProof* proof,
+                                                            const std::string& path) {
+  if (query_printer == nullptr)
+    throw error("interpolation query file not written: no SMT-LIB printer is available");
+  if (classifier == nullptr)
+    throw error("interpolation query file not written: no interpolant was asked for");
+  std::vector<const Term_*> a, b;
+  for (FpIntervalHyp* h : hypotheses(proof)) {
+    const Term_* l = literal_term(h->bound_lit());
+    const Color s = classifier->classify_atom(h->lit.atom());
+    if (s != S::A_LOCAL && s != S::B_LOCAL && s != S::AB_COMMON) throw error("bad status hyp");
+    if (s != S::B_LOCAL) a.push_back(l);
+    if (s != S::A_LOCAL) b.push_back(l);
+  }
+  std::ostringstream text;
+  query_printer(text, term_manager, a, b);
+  std::string why;
+  if (!write_new_file(path, text.str(), why, "interpolation query file ")) throw error(why);
 }
 
 } // namespace qrx::fp

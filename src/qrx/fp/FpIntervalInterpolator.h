@@ -17,6 +17,7 @@
 #include "qrx/itp/TheoryAtomClassifier.h"
 
 #include <map>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -50,6 +51,19 @@ public:
   // i), both unsatisfiable for a correct interpolant. Returns the paths.
   std::pair<std::string, std::string>
   debug_dump_interpolation_check(FpIntervalProof* proof, const Term_* i, const std::string& dir);
+
+  // Writes the query of proof as the new file path: an SMT-LIB 2 script
+  // asserting the A hypotheses (by the classifier of the last
+  // get_interpolant call) in interpolation group 1 and the B hypotheses in
+  // group 2, a hypothesis of both parts in both, then a check and the
+  // request of group 1's interpolant. The script is written by the
+  // installed query printer; without one the call refuses.
+  void debug_dump_interpolation_query(FpIntervalProof* proof, const std::string& path);
+  // Writes such a script of the A and B literal terms to out.
+  using QueryPrinter = void (*)(std::ostream& out, TermManager* tm,
+                                const std::vector<const Term_*>& a,
+                                const std::vector<const Term_*>& b);
+  static void set_query_printer(QueryPrinter p);
 
   TermManager* term_manager;
   bool eq_inlining;

@@ -135,4 +135,36 @@ TheoryCombinationChain::~TheoryCombinationChain() {
 }
 
 } // namespace proof
+bool explain_impossible_equality(TheoryEq*& eq, std::vector<TheoryLit>& out,
+                                 dpll::proof::TheoryProof** proof, const std::string& who) {
+  if (eq == nullptr) return false;
+  const bool explained = eq->explain(out, proof);
+  const std::string what = eq->to_str();
+  eq->destroy();
+  eq = nullptr;
+  if (!explained)
+    throw TheorySolver::error(who + ": can't explain the impossible equality " + what);
+  return true;
+}
+
+void EqReasonedConflict::add(TheoryLit l, const std::unordered_map<const Term_*, TheoryEq*>& eqs) {
+  auto it = l.negated() ? eqs.end() : eqs.find(l.atom());
+  if (it != eqs.end()) {
+    reason_.clear();
+    dpll::proof::TheoryProof* why = nullptr;
+    if (it->second->explain(reason_, proof_ != nullptr ? &why : nullptr)) {
+      out_.insert(out_.end(), reason_.begin(), reason_.end());
+      if (proof_ != nullptr) {
+        if (chain_ == nullptr) {
+          chain_ = new proof::TheoryCombinationChain(new dpll::proof::TheoryProof(solver_, proof_));
+          proof_ = chain_;
+        }
+        chain_->add_to_chain(it->second->clone(), why);
+      }
+      return;
+    }
+  }
+  out_.push_back(l);
+}
+
 } // namespace qrx

@@ -17,6 +17,7 @@
 #include "qrx/terms/TheoryLit.h"
 
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -99,4 +100,37 @@ public:
 };
 
 } // namespace proof
+
+// The conflict of a solver that assumed received equalities, for its
+// get_conflict. The pending impossible equality eq (an owned copy), when
+// there is one, is the whole conflict: its reason goes to out and, when
+// proof is not null, its proof to *proof; the copy is destroyed and eq
+// cleared. An equality without reason would give an empty conflict, which
+// refutes everything: "<who>: can't explain the impossible equality ..."
+// (TheorySolver::error) instead. Returns whether there was one.
+bool explain_impossible_equality(TheoryEq*& eq, std::vector<TheoryLit>& out,
+                                 dpll::proof::TheoryProof** proof, const std::string& who);
+
+// The literals of a conflict of solver, each literal that stands for an
+// assumed received equality replaced by that equality's reason when it has
+// one. With proofs on, the conflict's proof (which holds the solver's own
+// proof) becomes, at the first such equality, a TheoryCombinationChain over
+// that proof with one link per explained equality.
+class EqReasonedConflict {
+public:
+  // proof: the slot of the conflict's proof, null without proofs.
+  EqReasonedConflict(TheorySolver* solver, std::vector<TheoryLit>& out, proof::Proof*& proof)
+      : solver_(solver), out_(out), proof_(proof) {}
+  // Appends l, or the reason of the equality in eqs under l's atom when l
+  // is positive and the equality explains itself.
+  void add(TheoryLit l, const std::unordered_map<const Term_*, TheoryEq*>& eqs);
+
+private:
+  TheorySolver* solver_;
+  std::vector<TheoryLit>& out_;
+  proof::Proof*& proof_;
+  proof::TheoryCombinationChain* chain_ = nullptr;
+  std::vector<TheoryLit> reason_;
+};
+
 } // namespace qrx

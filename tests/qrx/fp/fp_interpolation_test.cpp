@@ -6,6 +6,7 @@
 #include "fp_random_literals.h"
 
 #include "qrx/dpll/DpllSolver.h"
+#include "qrx/env/Environment.h"
 #include "qrx/error_text.h"
 #include "qrx/fp/FpAcdclSolver.h"
 #include "qrx/fp/FpBvLazySolver.h"
@@ -22,6 +23,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
+#include <memory>
+#include <sstream>
 #include <random>
 #include <string>
 #include <vector>
@@ -72,6 +76,35 @@ struct ItpRig {
     EXPECT_EQ(z3.check(tm.make_and(a, tm.make_not(i))), Z3_L_FALSE) << i->to_str();
     EXPECT_EQ(z3.check(tm.make_and(i, b)), Z3_L_FALSE) << i->to_str();
   }
+};
+
+// A: x < y and 1 < x against B: y < 1, refuted by the interval engine.
+struct SmallRefutation : ItpRig {
+  const Term_* one = tm.make_fp_bits_number(QNumber(0x60), 3, 5);
+  const std::vector<TheoryLit> a{TheoryLit(tm.make_fp_lt(x, y), false),
+                                 TheoryLit(tm.make_fp_lt(one, x), false)};
+  const std::vector<TheoryLit> b{TheoryLit(tm.make_fp_lt(y, one), false)};
+  std::unique_ptr<qrx::fp::FpAcdclSolver> fp;
+  qrx::itp::TheoryAtomClassifier tc{&atoms};
+  qrx::fp::FpIntervalProof* proof = nullptr;
+
+  SmallRefutation() {
+    config.proof_generation = true;
+    config.theory.fp.mode = 2;
+    fp = std::make_unique<qrx::fp::FpAcdclSolver>(&config.theory.fp, &tm);
+    for (const auto* side : {&a, &b})
+      for (TheoryLit l : *side) {
+        fp->tell_atom(l.atom());
+        fp->assume(l);
+        if (side == &a)
+          tc.add_A_atom(l.atom());
+        else
+          tc.add_B_atom(l.atom());
+      }
+    if (!fp->check(false))
+      proof = dynamic_cast<qrx::fp::FpIntervalProof*>(fp->get_conflict_proof());
+  }
+  ~SmallRefutation() { qrx::proof::release(proof); }
 };
 
 // Literals over floating-point terms only: no equality of rounding modes.
@@ -163,32 +196,13 @@ TEST(FpInterpolation, ASatisfiableConflictHasNoIntervalRefutation) {
 // The two check files of an interpolant, written new into a directory,
 // are unsatisfiable for z3; the next pair takes the next number.
 TEST(FpInterpolation, TheCheckFilesOfAnInterpolantAreUnsatisfiable) {
-  ItpRig rig;
+  SmallRefutation rig;
   TermManager& tm = rig.tm;
-  rig.config.proof_generation = true;
-  rig.config.theory.fp.mode = 2;
-  const Term_* one = tm.make_fp_bits_number(QNumber(0x60), 3, 5);
-  const std::vector<TheoryLit> a{TheoryLit(tm.make_fp_lt(rig.x, rig.y), false),
-                                 TheoryLit(tm.make_fp_lt(one, rig.x), false)};
-  const std::vector<TheoryLit> b{TheoryLit(tm.make_fp_lt(rig.y, one), false)};
-  qrx::fp::FpAcdclSolver fp(&rig.config.theory.fp, &tm);
-  qrx::itp::TheoryAtomClassifier tc(&rig.atoms);
-  for (TheoryLit l : a) {
-    fp.tell_atom(l.atom());
-    fp.assume(l);
-    tc.add_A_atom(l.atom());
-  }
-  for (TheoryLit l : b) {
-    fp.tell_atom(l.atom());
-    fp.assume(l);
-    tc.add_B_atom(l.atom());
-  }
-  ASSERT_FALSE(fp.check(false));
-  auto* p = dynamic_cast<qrx::fp::FpIntervalProof*>(fp.get_conflict_proof());
+  qrx::fp::FpIntervalProof* p = rig.proof;
   ASSERT_NE(p, nullptr);
   qrx::fp::FpIntervalInterpolator itp(&tm, false, qrx::itp::Interpolator::MCMILLAN);
-  const Term_* i = itp.get_interpolant(&tc, p);
-  rig.expect_interpolant(i, rig.conj(a), rig.conj(b));
+  const Term_* i = itp.get_interpolant(&rig.tc, p);
+  rig.expect_interpolant(i, rig.conj(rig.a), rig.conj(rig.b));
   char dir_template[] = "/tmp/fp_itpcheck_XXXXXX";
   ASSERT_NE(mkdtemp(dir_template), nullptr);
   const std::string dir = dir_template;
@@ -214,7 +228,72 @@ TEST(FpInterpolation, TheCheckFilesOfAnInterpolantAreUnsatisfiable) {
     std::remove(path.c_str());
   }
   std::remove(dir.c_str());
-  qrx::proof::release(p);
+}
+
+// z3's answer ("sat" or "unsat", or its other output) on an SMT-LIB 2
+// script, without the assertions of interpolation group `drop` and
+// without what it has no use for: the interpolation request and groups,
+// and the global declarations setting, which its context cannot take once
+// made.
+std::string z3_answer(TermManager& tm, const std::string& script, int drop = 0) {
+  std::istringstream in(script);
+  std::string text;
+  const std::string dropped = ":interpolation-group .g" + std::to_string(drop) + ")";
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind("(get-interpolant", 0) == 0) continue;
+    if (line.rfind("(set-option :global-declarations", 0) == 0) continue;
+    if (drop != 0 && line.find(dropped) != std::string::npos) continue;
+    // (assert (! f :interpolation-group .gN)) as (assert f): z3 knows no
+    // such attribute.
+    const std::size_t group = line.find(" :interpolation-group ");
+    if (line.rfind("(assert (! ", 0) == 0 && group != std::string::npos)
+      line = "(assert " + line.substr(11, group - 11) + ")";
+    text += line + "\n";
+  }
+  Z3Terms z3(tm);
+  std::string out = Z3_eval_smtlib2_string(z3.ctx(), text.c_str());
+  std::istringstream lines(out);
+  for (std::string line; std::getline(lines, line);)
+    if (line == "sat" || line == "unsat") return line;
+  return out;
+}
+
+// The query file of a refutation: the A hypotheses in group 1, the B ones
+// in group 2; z3 finds each group alone satisfiable and both together
+// unsatisfiable. The file is created new and never replaces another;
+// until an environment installed the printer the call refuses.
+TEST(FpInterpolation, TheQueryFileAssertsEachPartInItsGroupAndIsWrittenNew) {
+  SmallRefutation rig;
+  TermManager& tm = rig.tm;
+  qrx::fp::FpIntervalProof* p = rig.proof;
+  ASSERT_NE(p, nullptr);
+  qrx::fp::FpIntervalInterpolator itp(&tm, false, qrx::itp::Interpolator::MCMILLAN);
+  itp.get_interpolant(&rig.tc, p);
+  char dir_template[] = "/tmp/fp_itpquery_XXXXXX";
+  ASSERT_NE(mkdtemp(dir_template), nullptr);
+  const std::string path = std::string(dir_template) + "/query.smt2";
+
+  qrx::fp::FpIntervalInterpolator::set_query_printer(nullptr);
+  EXPECT_EQ(message_of([&] { itp.debug_dump_interpolation_query(p, path); }),
+            "interpolation query file not written: no SMT-LIB printer is available");
+  // Every environment installs the SMT-LIB printer.
+  qrx::Configuration plain;
+  qrx::Environment{&plain, false};
+  ASSERT_NO_THROW(itp.debug_dump_interpolation_query(p, path));
+  std::ifstream in(path);
+  const std::string script((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(script.find("(get-interpolant (.g1))"), std::string::npos) << script;
+  EXPECT_EQ(z3_answer(tm, script), "unsat") << script;
+  EXPECT_EQ(z3_answer(tm, script, 1), "sat") << script;
+  EXPECT_EQ(z3_answer(tm, script, 2), "sat") << script;
+
+  const std::string again = message_of([&] { itp.debug_dump_interpolation_query(p, path); });
+  EXPECT_EQ(again.rfind("cannot create interpolation query file " + path, 0), 0u) << again;
+  std::ifstream reread(path);
+  EXPECT_EQ(std::string((std::istreambuf_iterator<char>(reread)), std::istreambuf_iterator<char>()),
+            script);
+  std::remove(path.c_str());
+  std::remove(dir_template);
 }
 
 } // namespace

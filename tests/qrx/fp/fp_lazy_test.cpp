@@ -4,12 +4,15 @@
 // environment that refuses it with bit sharing on.
 #include "qrx/error_text.h"
 
+#include "qrx/bv/bv_engine_rig.h"
+
 #include "qrx/env/Environment.h"
 #include "qrx/fp/FpBvLazySolver.h"
 #include "qrx/infrastructure/Configuration.h"
 #include "qrx/itp/EqItpMap.h"
 #include "qrx/proof/ProofManager.h"
 #include "qrx/terms/TermManager.h"
+#include "qrx/theory/TheoryEq.h"
 
 #include <gtest/gtest.h>
 
@@ -25,6 +28,7 @@ using qrx::QNumber;
 using qrx::Term_;
 using qrx::TermManager;
 using qrx::TheoryLit;
+using qrx_test::ReasonEq;
 
 struct LazyRig {
   qrx::Configuration config;
@@ -145,6 +149,87 @@ TEST(LazyFpSolver, RetractedPendingAtomsAreNeverEncoded) {
   EXPECT_FALSE(rig.fp->has_atom(atom));
   const Term_* i = rig.tm.make_constant(rig.tm.make_symbol("i", rig.tm.get_int_type()));
   EXPECT_EQ(rig.fp->tell_atom(rig.tm.make_equal(i, i)), std::make_pair(false, false));
+}
+
+// Equalities of other theories: ignored before any floating-point
+// interface term, and when their sides are not floating-point terms; then
+// assumed as interface-equality atoms, undone by backtracking, and
+// replaced in conflicts by their reasons (with proofs, the conflict's
+// proof a chain over the engine's own); two different numerals conflict
+// by the reason alone, and an equality without reason is an error.
+TEST(LazyFpSolver, InterfaceEqualitiesInConflicts) {
+  for (bool proofs : {false, true}) {
+    SCOPED_TRACE(proofs ? "proofs" : "no proofs");
+    LazyRig rig(proofs);
+    TermManager& tm = rig.tm;
+    const Term_* x = rig.var("x");
+    const Term_* y = rig.var("y");
+    const TheoryLit why(tm.make_constant(tm.make_symbol("b", tm.get_bool_type())), false);
+    ReasonEq eq(x, y, why);
+    rig.fp->new_decision_level();
+    const TheoryLit lt = rig.assume(tm.make_fp_lt(x, y));
+    EXPECT_TRUE(rig.fp->assume(&eq));
+    EXPECT_TRUE(rig.fp->check(false)) << "no interface term yet: the equality is ignored";
+
+    rig.fp->notify_interface_term(x);
+    rig.fp->notify_interface_term(y);
+    EXPECT_TRUE(rig.fp->has_alien_terms());
+    const Term_* u = tm.make_constant(tm.make_symbol("u", tm.get_bv_type(4)));
+    const Term_* v = tm.make_constant(tm.make_symbol("v", tm.get_bv_type(4)));
+    ReasonEq other(u, v, why);
+    EXPECT_TRUE(rig.fp->assume(&other));
+    EXPECT_TRUE(rig.fp->check(false)) << "not a floating-point equality";
+
+    rig.fp->new_decision_level();
+    EXPECT_TRUE(rig.fp->assume(&eq));
+    const Term_* ie = qrx::make_interface_equality(&tm, x, y);
+    EXPECT_TRUE(rig.fp->has_constraint(ie));
+    EXPECT_TRUE(rig.fp->check(true)) << "approximate checks do nothing";
+    EXPECT_FALSE(rig.fp->check(false));
+    std::vector<TheoryLit> out;
+    rig.fp->get_conflict(out);
+    EXPECT_EQ(qrx_test::lit_set(out), qrx_test::lit_set({lt, why}))
+        << "the equality's reason stands for it";
+    qrx::proof::Proof* p = rig.fp->get_conflict_proof();
+    EXPECT_EQ(p != nullptr, proofs);
+    if (p != nullptr) {
+      auto* chain = dynamic_cast<qrx::proof::TheoryCombinationChain*>(p);
+      ASSERT_NE(chain, nullptr);
+      EXPECT_EQ(chain->theory_proof->solver, rig.fp.get());
+      auto* first = dynamic_cast<qrx::fp::FpBvProof*>(chain->theory_proof->proof);
+      ASSERT_NE(first, nullptr);
+      EXPECT_EQ(qrx_test::lit_set(first->literals), qrx_test::lit_set({lt, TheoryLit(ie, false)}))
+          << "the engine's own proof keeps the equality";
+      ASSERT_EQ(chain->links.size(), 1u);
+      EXPECT_EQ(chain->links[0].first->lhs, eq.lhs);
+      qrx::proof::release(p);
+    }
+
+    // Backtracking drops the equality with its level.
+    rig.fp->cancel_until(1);
+    EXPECT_FALSE(rig.fp->has_constraint(ie));
+    EXPECT_TRUE(rig.fp->check(false));
+
+    // Two different numerals: a conflict of the reason alone, found even
+    // by an approximate check; equal numerals are nothing to assume.
+    const Term_* one = rig.num(0x60);
+    const Term_* two = rig.num(0x64);
+    ReasonEq same(one, one, why);
+    EXPECT_TRUE(rig.fp->assume(&same));
+    ReasonEq never(one, two, why);
+    EXPECT_FALSE(rig.fp->assume(&never));
+    EXPECT_FALSE(rig.fp->check(true));
+    rig.fp->get_conflict(out);
+    EXPECT_EQ(out, std::vector<TheoryLit>{why});
+    qrx::proof::release(rig.fp->get_conflict_proof());
+    EXPECT_TRUE(rig.fp->check(false));
+
+    qrx::TheoryEq silent(one, two);
+    EXPECT_FALSE(rig.fp->assume(&silent));
+    EXPECT_NE(message_of([&] { rig.fp->get_conflict(out); }).find("can't explain"),
+              std::string::npos);
+    EXPECT_TRUE(rig.fp->check(false)) << "the pending conflict is dropped";
+  }
 }
 
 TEST(LazyFpSolver, Refusals) {

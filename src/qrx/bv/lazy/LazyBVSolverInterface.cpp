@@ -302,40 +302,15 @@ void LazyBVSolverInterface::get_conflict(std::vector<TheoryLit>& out) {
   clear_conflict_proof();
   const bool proofs = config_->owner->owner->proof_generation;
   out.clear();
-  if (conflict_eq_ != nullptr) {
-    dpll::proof::TheoryProof* why = nullptr;
-    const bool explained = conflict_eq_->explain(out, proofs ? &why : nullptr);
-    const std::string what = conflict_eq_->to_str();
-    conflict_eq_->destroy();
-    conflict_eq_ = nullptr;
-    // Without a reason the conflict would be empty: a wrong refutation.
-    if (!explained) throw error("bv: can't explain the impossible equality " + what);
+  dpll::proof::TheoryProof* why = nullptr;
+  if (explain_impossible_equality(conflict_eq_, out, proofs ? &why : nullptr, "bv")) {
     conflict_proof_ = why;
     return;
   }
-  BvProof* bv_proof = proofs ? new BvProof(conflict_) : nullptr;
-  conflict_proof_ = bv_proof;
-  proof::TheoryCombinationChain* chain = nullptr;
-  std::vector<TheoryLit> reason;
-  for (TheoryLit c : conflict_) {
-    auto it = c.negated() ? teq_by_atom_.end() : teq_by_atom_.find(c.atom());
-    if (it != teq_by_atom_.end()) {
-      reason.clear();
-      dpll::proof::TheoryProof* why = nullptr;
-      if (it->second->explain(reason, proofs ? &why : nullptr)) {
-        out.insert(out.end(), reason.begin(), reason.end());
-        if (proofs) {
-          if (chain == nullptr) {
-            chain = new proof::TheoryCombinationChain(new dpll::proof::TheoryProof(this, bv_proof));
-            conflict_proof_ = chain;
-          }
-          chain->add_to_chain(it->second->clone(), why);
-        }
-        continue;
-      }
-    }
-    out.push_back(c);
-  }
+  if (proofs) conflict_proof_ = new BvProof(conflict_);
+  EqReasonedConflict reasoned(this, out, conflict_proof_);
+  for (TheoryLit c : conflict_)
+    reasoned.add(c, teq_by_atom_);
   if (config_->delay_propagated_eqs) teq_by_atom_.clear();
 }
 
