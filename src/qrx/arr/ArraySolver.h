@@ -127,6 +127,9 @@ public:
   bool generate_row_lemmas_frugal();
   bool generate_row_lemmas_frugal(const Term_* w, const Term_* x, hsh::HashSet<const Term_*>& seen);
 
+  // Adds to `open` every read whose weak-equivalence walk may queue a
+  // lemma; the walks of the others find no conflict.
+  void find_open_reads(hsh::HashSet<const Term_*>& open);
   bool check_propagate_read(const Term_* r);
   void queue_linked_classes(const Term_* c, const Term_* ri);
   bool add_row_lemma(const Term_* c, hsh::HashMap<const Term_*, WriteEdge>& visited, const Term_* q,
