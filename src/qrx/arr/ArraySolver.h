@@ -146,6 +146,12 @@ public:
   bool generate_ext_lemmas(ExtLemmaSet& considered, bool force);
   bool check_ext_arg_condition(const Term_* a, const Term_* b);
   bool find_witness(const Term_* a, const Term_* b);
+  // The reads of a class's arrays by the class of their index.
+  using ReadsByIndex = hsh::HashMap<const Term_*, std::vector<const Term_*>>;
+  // find_witness over the reads of each class, gathered once into `tables`
+  // while the E-graph stays as it is.
+  bool find_witness(const Term_* a, const Term_* b,
+                    hsh::HashMap<const Term_*, ReadsByIndex>& tables);
   bool have_different_elem(const hsh::HashSet<const Term_*>& a_reads,
                            const hsh::HashSet<const Term_*>& b_reads, const Term_* w);
   bool occurs_in_class(const Term_* p, const Term_* q);
