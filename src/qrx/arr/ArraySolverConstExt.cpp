@@ -259,13 +259,19 @@ bool Solver::generate_ext_lemmas(ExtLemmaSet& considered, bool force) {
           continue;
       }
       if (!considered.insert(key).second) continue;
+      // Only a disequal pair, or one whose arrays are arguments at the
+      // same place of applications equal elsewhere, can need a lemma: the
+      // witness search is for those.
+      const bool apart = egraph->unmergeable_terms(rx, ry);
+      const bool args = !apart && rx != ry && check_ext_arg_condition(rx, ry);
+      if (!apart && !args) continue;
       if (config->enable_witness && find_witness(rx, ry, witness_tables)) continue;
-      if (egraph->unmergeable_terms(rx, ry)) {
+      if (apart) {
         if (can_ignore_ext_lemma(rx, ry)) continue;
         ext_lemma_pairs.insert(key);
         queue(ext_lemma(key));
         ++n;
-      } else if (rx != ry && check_ext_arg_condition(rx, ry)) {
+      } else {
         ext_lemma_pairs.insert(key);
         queue(ext_lemma(key));
         if (limited && n >= limit) return true;

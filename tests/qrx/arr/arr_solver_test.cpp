@@ -143,6 +143,24 @@ TEST(ArrSolver, ChecksGenerateOnlyWhenReadyAndTheQueueIsEmpty) {
   const auto again = r.lemmas();
   ASSERT_EQ(again.size(), 1u);
   EXPECT_EQ(again[0], lits_text({pos(r.eq(r.read(w, r.num(1)), r.num(2)))}));
+
+  // A retracted write lemma that the E-graph satisfies comes back only
+  // once the E-graph no longer does.
+  ArrRig s;
+  const Term_* b = s.var("b", s.arr_t);
+  const Term_* j = s.var("j", s.int_t);
+  const Term_* e = s.var("e", s.int_t);
+  const Term_* v = s.write(b, j, e);
+  s.assume(s.eq(v, b));
+  ASSERT_EQ(s.lemmas().size(), 1u);
+  s.euf->new_decision_level();
+  s.assume(s.eq(s.read(v, j), e));
+  s.arr->retract_lemma(v);
+  EXPECT_TRUE(s.lemmas().empty());
+  s.euf->cancel_until(0);
+  const auto back = s.lemmas();
+  ASSERT_EQ(back.size(), 1u);
+  EXPECT_EQ(back[0], lits_text({pos(s.eq(s.read(v, j), e))}));
 }
 
 TEST(ArrSolver, WalkCrossesAWriteAndExplainsThePath) {
