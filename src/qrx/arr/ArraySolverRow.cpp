@@ -10,6 +10,7 @@
 #include "qrx/terms/TermManager.h"
 #include "qrx/terms/TermOutput.h"
 
+#include <algorithm>
 #include <array>
 #include <set>
 
@@ -186,7 +187,7 @@ void Solver::find_open_reads(hsh::HashSet<const Term_*>& open) {
   for (const auto& [b, ws] : writes_on) {
     const Term_* rb = egraph->get_representative(b);
     for (const auto& [w, n] : ws)
-      link(rb, egraph->get_representative(w), w);
+      if (writes.count(w) == 0) link(rb, egraph->get_representative(w), w);
   }
   for (const auto& [k, n] : const_arrays)
     if (const Term_* rk = egraph->get_representative(k))
@@ -216,8 +217,13 @@ void Solver::find_open_reads(hsh::HashSet<const Term_*>& open) {
   std::vector<const Term_*> value;
   std::vector<std::uint32_t> stack;
   std::uint32_t round = 0;
+  const bool no_consts = const_arrays.empty();
   for (const auto& [ri, rs] : at_index) {
     poll();
+    // Reads at i of one value, and no constant arrays: nothing to search.
+    if (no_consts &&
+        std::all_of(rs.begin(), rs.end(), [&](const Read& x) { return x.value == rs[0].value; }))
+      continue;
     ++round;
     value.clear();
     for (const Read& x : rs) {
