@@ -305,26 +305,8 @@ bool Solver::check_ext_arg_condition(const Term_* a, const Term_* b) {
 }
 
 bool Solver::find_witness(const Term_* a, const Term_* b) {
-  auto reads_of_class = [&](const Term_* x, hsh::HashSet<const Term_*>& out) {
-    for (auto it = egraph->congruence_class_begin(x); it != egraph->congruence_class_end(x); ++it) {
-      auto r = reads_of.find(*it);
-      if (r == reads_of.end()) continue;
-      for (const auto& [read, n] : r->second)
-        out.insert(read);
-    }
-  };
-  if (verbose(5))
-    log(5, kSection) << "find_witness: for a=" << outshallowterm(*term_manager, a) << endlog;
-  hsh::HashSet<const Term_*> a_reads, b_reads;
-  reads_of_class(a, a_reads);
-  if (verbose(5))
-    log(5, kSection) << "find_witness: for b=" << outshallowterm(*term_manager, b) << endlog;
-  reads_of_class(b, b_reads);
-  if (!have_different_elem(a_reads, b_reads, bowtie_representative(a))) return false;
-  if (verbose(5))
-    log(5, kSection) << "find_witness: "
-                     << "Unmergeable indices prevented an instantiation." << endlog;
-  return true;
+  hsh::HashMap<const Term_*, ReadsByIndex> tables;
+  return find_witness(a, b, tables);
 }
 
 bool Solver::find_witness(const Term_* a, const Term_* b,
@@ -353,8 +335,13 @@ bool Solver::find_witness(const Term_* a, const Term_* b,
     for (const Term_* x : xs)
       for (const Term_* y : other->second)
         if (egraph->unmergeable_terms(x, y) && (w == nullptr || !occurs_in_class(w, x)) &&
-            (w == nullptr || !occurs_in_class(w, y)))
+            (w == nullptr || !occurs_in_class(w, y))) {
+          if (verbose(5))
+            log(5, kSection) << "find_witness: " << outshallowterm(*term_manager, a) << ", "
+                             << outshallowterm(*term_manager, b)
+                             << ": unmergeable indices prevented an instantiation." << endlog;
           return true;
+        }
   }
   return false;
 }
