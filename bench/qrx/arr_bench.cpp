@@ -10,7 +10,8 @@
 // run by run. The table gives per instance the median CPU time
 // of each side and its ratio to z3, then the totals; every answer is
 // compared with z3's.
-// Usage: qrx_arr_bench [filter-substring [runs]] (3 runs by default).
+// Usage: qrx_arr_bench [filter-substring [runs [modes]]] (3 runs and the
+// modes 012 by default; e.g. modes 0 for the default mode alone).
 #include "qrx/dpll/DpllSolver.h"
 #include "qrx/infrastructure/Configuration.h"
 #include "qrx/terms/TermManager.h"
@@ -183,6 +184,17 @@ int run_engine(const Family& family, int mode) {
 int main(int argc, char** argv) {
   const std::string filter = argc > 1 ? argv[1] : "";
   const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
+  std::vector<int> modes;
+  std::vector<std::string> sides;
+  for (const char c : std::string(argc > 3 ? argv[3] : "012"))
+    if (c >= '0' && c <= '2') {
+      modes.push_back(c - '0');
+      sides.push_back(std::string("mode") + c);
+    }
+  if (modes.empty()) {
+    std::fprintf(stderr, "modes: digits among 0, 1 and 2\n");
+    return 2;
+  }
   std::vector<std::pair<std::string, Family>> instances;
   for (int n : {20, 40, 60})
     for (bool open : {false, true}) {
@@ -200,10 +212,10 @@ int main(int argc, char** argv) {
     family(text);
     files.push_back(test_support::write_temp("arr-" + name, smtlib(text)));
     const Family f = family;
-    rows.push_back({name, files.back(), [f](int side) { return run_engine(f, side); }});
+    rows.push_back(
+        {name, files.back(), [f, modes](int side) { return run_engine(f, modes[side]); }});
   }
-  const int disagreements =
-      bench_support::print_z3_ratio_table(rows, {"mode0", "mode1", "mode2"}, runs);
+  const int disagreements = bench_support::print_z3_ratio_table(rows, sides, runs);
   for (const std::string& f : files)
     std::remove(f.c_str());
   return disagreements == 0 ? 0 : 1;

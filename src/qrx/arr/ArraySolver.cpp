@@ -378,7 +378,13 @@ bool Solver::generate_write_lemmas() {
   poll();
   bool any = false;
   for (const auto& [w, count] : writes) {
-    if (!write_lemma_writes.insert(w).second) continue;
+    if (write_lemma_writes.count(w) != 0) continue;
+    // A retracted lemma whose read the E-graph already has equal to the
+    // element is given back only once it is not: the engine drops lemmas
+    // that hold at its base level, and would drop it again at once.
+    const Term_* rr = egraph->get_representative(read_at(w, w->get_child(1)));
+    if (rr != nullptr && rr == egraph->get_representative(w->get_child(2))) continue;
+    write_lemma_writes.insert(w);
     queue(write_lemma(w, w->get_child(1)));
     any = true;
   }

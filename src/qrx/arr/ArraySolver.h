@@ -127,6 +127,9 @@ public:
   bool generate_row_lemmas_frugal();
   bool generate_row_lemmas_frugal(const Term_* w, const Term_* x, hsh::HashSet<const Term_*>& seen);
 
+  // Adds to `open` every read whose weak-equivalence walk may queue a
+  // lemma; the walks of the others find no conflict.
+  void find_open_reads(hsh::HashSet<const Term_*>& open);
   bool check_propagate_read(const Term_* r);
   void queue_linked_classes(const Term_* c, const Term_* ri);
   bool add_row_lemma(const Term_* c, hsh::HashMap<const Term_*, WriteEdge>& visited, const Term_* q,
@@ -143,6 +146,12 @@ public:
   bool generate_ext_lemmas(ExtLemmaSet& considered, bool force);
   bool check_ext_arg_condition(const Term_* a, const Term_* b);
   bool find_witness(const Term_* a, const Term_* b);
+  // The reads of a class's arrays by the class of their index.
+  using ReadsByIndex = hsh::HashMap<const Term_*, std::vector<const Term_*>>;
+  // find_witness over the reads of each class, gathered once into `tables`
+  // while the E-graph stays as it is.
+  bool find_witness(const Term_* a, const Term_* b,
+                    hsh::HashMap<const Term_*, ReadsByIndex>& tables);
   bool have_different_elem(const hsh::HashSet<const Term_*>& a_reads,
                            const hsh::HashSet<const Term_*>& b_reads, const Term_* w);
   bool occurs_in_class(const Term_* p, const Term_* q);

@@ -229,21 +229,25 @@ bool Solver::generate_ext_lemmas(ExtLemmaSet& considered, bool force) {
         set.insert({app, pos});
     }
   }
-  std::vector<const Term_*> terms;
-  terms.reserve(arrays.size());
-  for (const auto& [t, n] : arrays)
-    terms.push_back(t);
+  // The pairs of array terms come down to the pairs of their classes,
+  // each met first where its first two terms are: the classes in the order
+  // of their first term.
+  std::vector<const Term_*> classes;
+  {
+    hsh::HashSet<const Term_*> listed;
+    for (const auto& [t, n] : arrays) {
+      const Term_* rt = egraph->get_representative(t);
+      if (rt != nullptr && listed.insert(rt).second) classes.push_back(rt);
+    }
+  }
+  hsh::HashMap<const Term_*, ReadsByIndex> witness_tables;
   std::uint64_t n = 0;
-  for (std::size_t xi = 0; xi < terms.size(); ++xi) {
+  for (std::size_t xi = 0; xi < classes.size(); ++xi) {
     poll();
-    const Term_* x = terms[xi];
-    const Term_* rx = egraph->get_representative(x);
-    if (rx == nullptr) continue;
-    for (std::size_t yi = xi + 1; yi < terms.size(); ++yi) {
-      const Term_* y = terms[yi];
-      if (TermManager::type_of(x) != TermManager::type_of(y)) continue;
-      const Term_* ry = egraph->get_representative(y);
-      if (ry == nullptr) continue;
+    const Term_* rx = classes[xi];
+    for (std::size_t yi = xi + 1; yi < classes.size(); ++yi) {
+      const Term_* ry = classes[yi];
+      if (TermManager::type_of(rx) != TermManager::type_of(ry)) continue;
       const ExtLemma key(rx, ry);
       const Term_* bx = bowtie_representative(rx);
       const Term_* by = bowtie_representative(ry);
@@ -255,13 +259,19 @@ bool Solver::generate_ext_lemmas(ExtLemmaSet& considered, bool force) {
           continue;
       }
       if (!considered.insert(key).second) continue;
-      if (config->enable_witness && find_witness(rx, ry)) continue;
-      if (egraph->unmergeable_terms(rx, ry)) {
+      // Only a disequal pair, or one whose arrays are arguments at the
+      // same place of applications equal elsewhere, can need a lemma: the
+      // witness search is for those.
+      const bool apart = egraph->unmergeable_terms(rx, ry);
+      const bool args = !apart && rx != ry && check_ext_arg_condition(rx, ry);
+      if (!apart && !args) continue;
+      if (config->enable_witness && find_witness(rx, ry, witness_tables)) continue;
+      if (apart) {
         if (can_ignore_ext_lemma(rx, ry)) continue;
         ext_lemma_pairs.insert(key);
         queue(ext_lemma(key));
         ++n;
-      } else if (rx != ry && check_ext_arg_condition(rx, ry)) {
+      } else {
         ext_lemma_pairs.insert(key);
         queue(ext_lemma(key));
         if (limited && n >= limit) return true;
@@ -295,26 +305,45 @@ bool Solver::check_ext_arg_condition(const Term_* a, const Term_* b) {
 }
 
 bool Solver::find_witness(const Term_* a, const Term_* b) {
-  auto reads_of_class = [&](const Term_* x, hsh::HashSet<const Term_*>& out) {
-    for (auto it = egraph->congruence_class_begin(x); it != egraph->congruence_class_end(x); ++it) {
-      auto r = reads_of.find(*it);
-      if (r == reads_of.end()) continue;
-      for (const auto& [read, n] : r->second)
-        out.insert(read);
-    }
+  hsh::HashMap<const Term_*, ReadsByIndex> tables;
+  return find_witness(a, b, tables);
+}
+
+bool Solver::find_witness(const Term_* a, const Term_* b,
+                          hsh::HashMap<const Term_*, ReadsByIndex>& tables) {
+  auto table_of = [&](const Term_* x) -> const ReadsByIndex& {
+    const auto [it, fresh] = tables.insert({x, ReadsByIndex()});
+    if (fresh)
+      for (auto c = egraph->congruence_class_begin(x); c != egraph->congruence_class_end(x); ++c) {
+        auto r = reads_of.find(*c);
+        if (r == reads_of.end()) continue;
+        for (const auto& [read, n] : r->second)
+          if (const Term_* ri = egraph->get_representative(read->get_child(1)))
+            it->second[ri].push_back(read);
+      }
+    return it->second;
   };
-  if (verbose(5))
-    log(5, kSection) << "find_witness: for a=" << outshallowterm(*term_manager, a) << endlog;
-  hsh::HashSet<const Term_*> a_reads, b_reads;
-  reads_of_class(a, a_reads);
-  if (verbose(5))
-    log(5, kSection) << "find_witness: for b=" << outshallowterm(*term_manager, b) << endlog;
-  reads_of_class(b, b_reads);
-  if (!have_different_elem(a_reads, b_reads, bowtie_representative(a))) return false;
-  if (verbose(5))
-    log(5, kSection) << "find_witness: "
-                     << "Unmergeable indices prevented an instantiation." << endlog;
-  return true;
+  const ReadsByIndex& at_a = table_of(a);
+  const ReadsByIndex& at_b = table_of(b);
+  if (at_a.empty() || at_b.empty()) return false;
+  poll();
+  const Term_* w = bowtie_representative(a);
+  const bool a_smaller = at_a.size() <= at_b.size();
+  for (const auto& [i, xs] : a_smaller ? at_a : at_b) {
+    auto other = (a_smaller ? at_b : at_a).find(i);
+    if (other == (a_smaller ? at_b : at_a).end()) continue;
+    for (const Term_* x : xs)
+      for (const Term_* y : other->second)
+        if (egraph->unmergeable_terms(x, y) && (w == nullptr || !occurs_in_class(w, x)) &&
+            (w == nullptr || !occurs_in_class(w, y))) {
+          if (verbose(5))
+            log(5, kSection) << "find_witness: " << outshallowterm(*term_manager, a) << ", "
+                             << outshallowterm(*term_manager, b)
+                             << ": unmergeable indices prevented an instantiation." << endlog;
+          return true;
+        }
+  }
+  return false;
 }
 
 bool Solver::have_different_elem(const hsh::HashSet<const Term_*>& a_reads,

@@ -10,6 +10,7 @@
 #include "qrx/terms/TermManager.h"
 #include "qrx/terms/TermOutput.h"
 
+#include <algorithm>
 #include <array>
 #include <set>
 
@@ -131,8 +132,12 @@ bool Solver::generate_row_lemmas() {
   // where locality may drop a lemma for one read that another can make.
   const bool skip_alike = model_builder == nullptr && classifier == nullptr;
   std::set<std::array<const Term_*, 3>> quiet;
+  // Under the same conditions only the reads that can conflict are walked.
+  hsh::HashSet<const Term_*> open;
+  if (skip_alike) find_open_reads(open);
   for (const Term_* r : reads) {
     if (all_reads.count(r) == 0) continue;
+    if (skip_alike && open.count(r) == 0) continue;
     std::array<const Term_*, 3> classes{};
     if (skip_alike) {
       classes = {egraph->get_representative(r->get_child(0)),
@@ -147,6 +152,107 @@ bool Solver::generate_row_lemmas() {
     }
   }
   return queued;
+}
+
+// The walk of a read at index class i goes from its array's class over
+// the writes at indices outside i, in either direction; it queues a lemma
+// where it meets a read at i, or a constant array, of another value. So
+// per index class, the classes those writes join into components are
+// searched once each: a component whose reads at i and whose constant
+// arrays all have one value holds no read that a walk would take up.
+void Solver::find_open_reads(hsh::HashSet<const Term_*>& open) {
+  // The array classes numbered, the writes between them (both ways, with
+  // the class of their index) and the values of their constant arrays.
+  hsh::HashMap<const Term_*, std::uint32_t> ids;
+  std::vector<std::vector<std::pair<std::uint32_t, const Term_*>>> links;
+  std::vector<std::vector<const Term_*>> const_values;
+  auto id_of = [&](const Term_* c) {
+    const auto [it, fresh] = ids.insert({c, static_cast<std::uint32_t>(links.size())});
+    if (fresh) {
+      links.emplace_back();
+      const_values.emplace_back();
+    }
+    return it->second;
+  };
+  auto link = [&](const Term_* from, const Term_* to, const Term_* w) {
+    if (from == nullptr || to == nullptr) return;
+    const Term_* rj = egraph->get_representative(w->get_child(1));
+    const std::uint32_t f = id_of(from);
+    const std::uint32_t t = id_of(to);
+    links[f].emplace_back(t, rj);
+    links[t].emplace_back(f, rj);
+  };
+  for (const auto& [w, n] : writes)
+    link(egraph->get_representative(w), egraph->get_representative(w->get_child(0)), w);
+  for (const auto& [b, ws] : writes_on) {
+    const Term_* rb = egraph->get_representative(b);
+    for (const auto& [w, n] : ws)
+      if (writes.count(w) == 0) link(rb, egraph->get_representative(w), w);
+  }
+  for (const auto& [k, n] : const_arrays)
+    if (const Term_* rk = egraph->get_representative(k))
+      const_values[id_of(rk)].push_back(egraph->get_representative(k->get_child(0)));
+  // The reads the E-graph knows, by the class of their index: a walk takes
+  // up no other.
+  struct Read {
+    std::uint32_t array;
+    const Term_* value;
+    const Term_* read;
+  };
+  hsh::HashMap<const Term_*, std::vector<Read>> at_index;
+  for (const auto& [a, rs] : reads_of) {
+    const Term_* ra = egraph->get_representative(a);
+    if (ra == nullptr) continue;
+    const std::uint32_t id = id_of(ra);
+    for (const auto& [x, n] : rs) {
+      const Term_* xi = egraph->get_representative(x->get_child(1));
+      const Term_* rx = egraph->get_representative(x);
+      if (xi != nullptr && rx != nullptr) at_index[xi].push_back({id, rx, x});
+    }
+  }
+  // Per index class: the component of each class (marked with the round),
+  // and per component its one value, or null where it has several.
+  std::vector<std::uint32_t> round_of(links.size(), 0);
+  std::vector<std::uint32_t> component(links.size(), 0);
+  std::vector<const Term_*> value;
+  std::vector<std::uint32_t> stack;
+  std::uint32_t round = 0;
+  const bool no_consts = const_arrays.empty();
+  for (const auto& [ri, rs] : at_index) {
+    poll();
+    // Reads at i of one value, and no constant arrays: nothing to search.
+    if (no_consts &&
+        std::all_of(rs.begin(), rs.end(), [&](const Read& x) { return x.value == rs[0].value; }))
+      continue;
+    ++round;
+    value.clear();
+    for (const Read& x : rs) {
+      if (round_of[x.array] == round) {
+        const Term_*& v = value[component[x.array]];
+        if (v != x.value) v = nullptr;
+        continue;
+      }
+      const auto k = static_cast<std::uint32_t>(value.size());
+      value.push_back(x.value);
+      round_of[x.array] = round;
+      component[x.array] = k;
+      stack.assign(1, x.array);
+      while (!stack.empty()) {
+        const std::uint32_t c = stack.back();
+        stack.pop_back();
+        for (const Term_* v : const_values[c])
+          if (v != value[k]) value[k] = nullptr;
+        for (const auto& [to, rj] : links[c]) {
+          if (rj == ri || round_of[to] == round) continue;
+          round_of[to] = round;
+          component[to] = k;
+          stack.push_back(to);
+        }
+      }
+    }
+    for (const Read& x : rs)
+      if (value[component[x.array]] == nullptr) open.insert(x.read);
+  }
 }
 
 // Queues the classes that a write links to class c and that the walk has

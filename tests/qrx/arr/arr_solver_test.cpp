@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 namespace qrx_test {
 namespace {
 
@@ -141,6 +143,24 @@ TEST(ArrSolver, ChecksGenerateOnlyWhenReadyAndTheQueueIsEmpty) {
   const auto again = r.lemmas();
   ASSERT_EQ(again.size(), 1u);
   EXPECT_EQ(again[0], lits_text({pos(r.eq(r.read(w, r.num(1)), r.num(2)))}));
+
+  // A retracted write lemma that the E-graph satisfies comes back only
+  // once the E-graph no longer does.
+  ArrRig s;
+  const Term_* b = s.var("b", s.arr_t);
+  const Term_* j = s.var("j", s.int_t);
+  const Term_* e = s.var("e", s.int_t);
+  const Term_* v = s.write(b, j, e);
+  s.assume(s.eq(v, b));
+  ASSERT_EQ(s.lemmas().size(), 1u);
+  s.euf->new_decision_level();
+  s.assume(s.eq(s.read(v, j), e));
+  s.arr->retract_lemma(v);
+  EXPECT_TRUE(s.lemmas().empty());
+  s.euf->cancel_until(0);
+  const auto back = s.lemmas();
+  ASSERT_EQ(back.size(), 1u);
+  EXPECT_EQ(back[0], lits_text({pos(s.eq(s.read(v, j), e))}));
 }
 
 TEST(ArrSolver, WalkCrossesAWriteAndExplainsThePath) {
@@ -177,6 +197,77 @@ TEST(ArrSolver, WalkCrossesAWriteAndExplainsThePath) {
   r.assume(r.eq(i, j));
   EXPECT_TRUE(r.arr->check_propagate_read(ci));
   EXPECT_FALSE(r.arr->has_lemmas());
+}
+
+// The reads the pre-pass leaves out are those whose walk queues nothing:
+// on random E-graphs of writes, reads, a constant array and equalities,
+// every read whose walk makes a lemma is open, and the quiet components of
+// a hand-made one are not.
+TEST(ArrSolver, OpenReadsHoldEveryReadWhoseWalkConflicts) {
+  std::mt19937 rng(7);
+  auto pick = [&](const std::vector<const Term_*>& v) { return v[rng() % v.size()]; };
+  int conflicting = 0;
+  for (int round = 0; round < 300; ++round) {
+    ArrRig r;
+    std::vector<const Term_*> arrays, indices, values;
+    for (int k = 0; k < 4; ++k) {
+      arrays.push_back(r.var("a" + std::to_string(k), r.arr_t));
+      indices.push_back(r.var("i" + std::to_string(k), r.int_t));
+      values.push_back(r.var("e" + std::to_string(k), r.int_t));
+    }
+    arrays.push_back(r.tm.make_array_const(r.arr_t, values[0]));
+    for (int k = 0; k < 5; ++k)
+      arrays.push_back(r.write(pick(arrays), pick(indices), pick(values)));
+    std::vector<const Term_*> reads;
+    for (int k = 0; k < 8; ++k) {
+      reads.push_back(r.read(pick(arrays), pick(indices)));
+      r.assume(r.eq(reads.back(), pick(values)));
+    }
+    for (int k = 0; k < 3; ++k) {
+      const Term_* a = pick(arrays);
+      const Term_* b = pick(arrays);
+      if (a != b) r.assume(r.eq(a, b));
+      const Term_* i = pick(indices);
+      const Term_* j = pick(indices);
+      if (i != j && rng() % 2 == 0) r.assume(r.eq(i, j));
+    }
+    qrx::hsh::HashSet<const Term_*> open;
+    r.arr->find_open_reads(open);
+    std::vector<const Term_*> all(r.arr->get_all_reads().begin(), r.arr->get_all_reads().end());
+    for (const Term_* x : all) {
+      const std::size_t before = r.arr->get_pending().size();
+      if (r.arr->check_propagate_read(x)) continue;
+      ++conflicting;
+      EXPECT_EQ(r.arr->get_pending().size(), before + 1);
+      EXPECT_EQ(open.count(x), 1u) << "round " << round << ": " << x->to_str();
+    }
+  }
+  EXPECT_GT(conflicting, 100);
+
+  // b = store(a, j, e) with a[i] = x, b[i] = x, c[i] = y: the reads of a
+  // and b agree, and c is linked to nothing.
+  ArrRig r;
+  const Term_* a = r.var("a", r.arr_t);
+  const Term_* c = r.var("c", r.arr_t);
+  const Term_* i = r.var("i", r.int_t);
+  const Term_* j = r.var("j", r.int_t);
+  const Term_* x = r.var("x", r.int_t);
+  const Term_* y = r.var("y", r.int_t);
+  const Term_* b = r.write(a, j, r.var("e", r.int_t));
+  const Term_* ai = r.read(a, i);
+  const Term_* bi = r.read(b, i);
+  const Term_* ci = r.read(c, i);
+  r.assume(r.eq(ai, x));
+  r.assume(r.eq(bi, x));
+  r.assume(r.eq(ci, y));
+  qrx::hsh::HashSet<const Term_*> open;
+  r.arr->find_open_reads(open);
+  EXPECT_EQ(open.count(ai) + open.count(bi) + open.count(ci), 0u);
+  // store(c, j, f) = b links c to the component over a write at j, not i:
+  // the three reads at i disagree now.
+  r.assume(r.eq(r.write(c, j, r.var("f", r.int_t)), b));
+  r.arr->find_open_reads(open);
+  EXPECT_EQ(open.count(ai) + open.count(bi) + open.count(ci), 3u);
 }
 
 TEST(ArrSolver, ConstantArrayLemmas) {
