@@ -23,6 +23,8 @@
 #include <gtest/gtest.h>
 #include <z3.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstdio>
@@ -82,7 +84,10 @@ Z3_lbool cvc5_verdict(TermManager& tm, const Term_* f) {
   std::ostringstream doc;
   qrx::SmtLib2TermPrinter(&tm, &plain.printer, "", "", true, nullptr).print_formula(doc, f);
   doc << "(check-sat)\n";
-  const std::string file = testing::TempDir() + "fp_acdcl_cvc5.smt2";
+  // The parts of the random run are separate processes running at once:
+  // each writes its own file.
+  const std::string file =
+      testing::TempDir() + "fp_acdcl_cvc5." + std::to_string(getpid()) + ".smt2";
   std::ofstream(file) << doc.str();
   std::unique_ptr<FILE, int (*)(FILE*)> p(
       popen(("cvc5 --lang=smt2 --tlimit=20000 " + file + " 2>&1").c_str(), "r"), pclose);
