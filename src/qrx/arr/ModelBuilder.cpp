@@ -66,7 +66,12 @@ void ModelBuilder::build_model() {
       log(5) << "BASE: " << outterm(*term_manager, class_base.back()) << endlog;
     }
   }
+  stand_ins.clear();
   for (const auto& [a, rs] : reads) {
+    for (const Term_* r : rs) {
+      record_stand_in(r);
+      record_stand_in(r->get_child(1));
+    }
     if (class_of.count(a) == 0) {
       class_of[a] = classes.size();
       classes.push_back({a});
@@ -116,8 +121,8 @@ const Term_* ModelBuilder::get_value(const Term_* a) {
   if (base == nullptr) return nullptr;
   std::vector<std::pair<const Term_*, const Term_*>> pairs;
   for (const Term_* r : rs) {
-    const Term_* i = computer->get_value(r->get_child(1));
-    const Term_* e = is_array(r) ? get_value(r) : computer->get_value(r);
+    const Term_* i = scalar_value(r->get_child(1));
+    const Term_* e = is_array(r) ? get_value(r) : scalar_value(r);
     if (i != nullptr && e != nullptr && e != d) pairs.emplace_back(i, e);
   }
   std::sort(pairs.begin(), pairs.end(), [](const auto& x, const auto& y) {
@@ -130,6 +135,31 @@ const Term_* ModelBuilder::get_value(const Term_* a) {
     written = pairs[n].first;
   }
   return base;
+}
+
+void ModelBuilder::record_stand_in(const Term_* t) {
+  if (is_array(t) || stand_ins.count(t) != 0 || !egraph->has_node(t)) return;
+  const Term_* best = nullptr;
+  for (auto it = egraph->congruence_class_begin(t); it != egraph->congruence_class_end(t); ++it) {
+    const Term_* m = *it;
+    if (term_manager->is_array_read(m->get_symbol())) continue;
+    if (m->get_arity() == 0) {
+      best = m;
+      break;
+    }
+    if (best == nullptr) best = m;
+  }
+  if (best != nullptr) stand_ins[t] = best;
+}
+
+const Term_* ModelBuilder::scalar_value(const Term_* t) {
+  const Term_* v = computer->get_value(t);
+  // A read term standing for its class may read the very array being
+  // valued, whose value would then hang on itself: a member of the class
+  // that reads no array stands in for it.
+  if (v == nullptr || !term_manager->is_array_read(v->get_symbol())) return v;
+  auto it = stand_ins.find(t);
+  return it != stand_ins.end() ? it->second : v;
 }
 
 int ModelEvaluator::visit(const Term_* t, bool pre) {

@@ -50,6 +50,11 @@ public:
 
 private:
   bool is_array(const Term_* t) const;
+  // At model time: the member of t's class that reads no array, a
+  // constant first, if there is one.
+  void record_stand_in(const Term_* t);
+  // The value of an index or element from the model computer.
+  const Term_* scalar_value(const Term_* t);
 
   TermManager* term_manager;
   ModelComputer* computer;
@@ -60,6 +65,7 @@ private:
   std::vector<const Term_*> class_base;
   hsh::HashMap<const Term_*, std::vector<const Term_*>> reads;
   hsh::HashMap<const Term_*, const Term_*> base_values;
+  hsh::HashMap<const Term_*, const Term_*> stand_ins;
 };
 
 class ModelEvaluator {

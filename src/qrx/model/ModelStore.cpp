@@ -355,6 +355,22 @@ void ModelStore::settle_array_values(std::vector<std::pair<const Term_*, const T
       if (!is_good_model_value(n)) counter = set_abstract_model_value(n, counter, true);
     }
     const Term_* n = get_normalized(v, false);
+    // The chain may fall back into t's own class by congruence, whose root
+    // is no value: the chain rebuilt over the values of its parts is.
+    if (!is_good_model_value(n)) {
+      const Term_* chain = mgr_.make_array_const(TermManager::type_of(base),
+                                                 get_normalized(base->get_child(0), false));
+      std::vector<const Term_*> writes;
+      for (const Term_* w = v; mgr_.is_array_write(w->get_symbol()); w = w->get_child(0))
+        writes.push_back(w);
+      for (std::size_t k = writes.size(); k-- > 0;)
+        chain = mgr_.make_array_write(chain, get_normalized(writes[k]->get_child(1), false),
+                                      get_normalized(writes[k]->get_child(2), false));
+      if (mgr_.is_array_const(base->get_symbol()) && is_good_model_value(chain)) {
+        values_[t] = chain;
+        n = chain;
+      }
+    }
     const Term_* eq = equality(t, n);
     log(4) << "THEORY MODEL: " << outterm(mgr_, eq) << endlog;
     add_model_constraint(eq, true);

@@ -106,7 +106,7 @@ TEST(EnvironmentSmt2Diff, ArrayModelsHoldForZ3InEveryMode) {
   struct Case {
     const char* mode;
     int count;
-  } cases[] = {{"0", 100}, {"1", 200}, {"2", 100}};
+  } cases[] = {{"0", 200}, {"1", 200}, {"2", 100}};
   for (const Case& c : cases) {
     const std::unique_ptr<qrx::Configuration> config = configuration("theory.arr.mode", c.mode);
     for (Logic logic : {Logic::QF_AX, Logic::QF_AUFLIA}) {
