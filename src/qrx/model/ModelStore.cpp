@@ -238,6 +238,15 @@ void ModelStore::init_aux_structures() {
   selector_ = std::make_unique<ModelRootSelector>(&mgr_, egraph_.get());
   egraph_->root_selector = selector_.get();
   register_ad_hoc_rules();
+  // The rounding modes are values: the model E-graph keeps them apart, so
+  // that a class disequal to one of them never takes it.
+  for (const Term_* m : rounding_values())
+    keep_apart(m);
+}
+
+std::vector<const Term_*> ModelStore::rounding_values() {
+  return {mgr_.make_fprounding_even(), mgr_.make_fprounding_zero(), mgr_.make_fprounding_plus_inf(),
+          mgr_.make_fprounding_minus_inf()};
 }
 
 void ModelStore::test_init_aux_structures() {
@@ -643,6 +652,27 @@ int ModelStore::set_abstract_model_value(const Term_* p, int counter, bool disti
       e = get_normalized(elem, false);
     }
     add_model_constraint(equality(p, mgr_.make_array_const(type, e)), true);
+    return counter;
+  }
+  if (type == mgr_.get_fprounding_type()) {
+    if (is_good_model_value(p)) return counter;
+    // A mode no other class holds yet when distinct is set, else the first
+    // one p can join; none left means the model contradicts its classes.
+    const std::vector<const Term_*> modes = rounding_values();
+    const Term_* chosen = nullptr;
+    std::vector<const Term_*> members;
+    for (const Term_* m : modes) {
+      if (chosen != nullptr || !distinct) break;
+      members.clear();
+      egraph_->get_congruence_class(m, members);
+      if (members.size() == 1 && !unmergeable_terms(m, p)) chosen = m;
+    }
+    for (const Term_* m : modes)
+      if (chosen == nullptr && !unmergeable_terms(m, p)) chosen = m;
+    if (chosen == nullptr)
+      throw Exception("Impossible to assign a concrete model value to " + p->to_shallow_str(),
+                      true);
+    add_model_constraint(equality(p, chosen), true);
     return counter;
   }
   if (mgr_.is_enum_type(type, &enum_values) && !enum_values.empty()) {

@@ -211,6 +211,8 @@ private:
   // Makes the E-graph hold c apart from the other abstract constants of
   // its type that the store gave out.
   void keep_apart(const Term_* c);
+  // The four rounding-mode values.
+  std::vector<const Term_*> rounding_values();
   // The value of a formula computed from the values of its constants.
   const Term_* evaluate(const Term_* t);
   void build_iteration_terms();

@@ -92,16 +92,22 @@ struct SharedTerms {
 // Conjunctions of two to five literals over the shared terms: the verdicts
 // agree with z3's, the model is one of the formula (z3 finds the formula
 // satisfiable with every constant and application fixed to its value),
-// and with proofs on (every other problem) each refutation exports.
-TEST(LazyFp, ConjunctionsOverTermsSharedWithTheEGraphAgreeWithZ3AndModelsHold) {
+// and in the lazy mode 0 with proofs on (every other problem) each
+// refutation exports. The eager mode 1 runs the same problems without
+// proofs; its models too give rounding-mode applications of h values apart
+// from the modes they are disequal to.
+class SharedFp : public ::testing::TestWithParam<int> {};
+
+TEST_P(SharedFp, ConjunctionsOverTermsSharedWithTheEGraphAgreeWithZ3AndModelsHold) {
+  const int mode = GetParam();
   Tally tally;
   int checked_models = 0, exported = 0;
   for (std::uint32_t seed = 1; seed <= 160; ++seed) {
     std::mt19937 rng(seed);
     qrx::Configuration config;
     config.model_generation = true;
-    config.proof_generation = seed % 2 == 1;
-    config.theory.fp.mode = 0;
+    config.proof_generation = mode == 0 && seed % 2 == 1;
+    config.theory.fp.mode = mode;
     config.theory.fp.bv_combination_enabled = false;
     qrx::Environment env(&config, false);
     TermManager& tm = *env.get_term_manager();
@@ -130,14 +136,7 @@ TEST(LazyFp, ConjunctionsOverTermsSharedWithTheEGraphAgreeWithZ3AndModelsHold) {
       ++exported;
     }
     if (ours != 1) continue;
-    // The model store gives a rounding-mode term that only the E-graph
-    // constrains (an application of h) a value regardless of its
-    // disequalities, in every floating-point mode ("Invalid model"): those
-    // models are not asked for.
     const std::vector<const Term_*> open = open_terms(tm, all);
-    if (std::any_of(open.begin(), open.end(),
-                    [&](const Term_* t) { return t->get_symbol() == shared.h; }))
-      continue;
     const Term_* pinned = all;
     for (const Term_* t : open) {
       const Term_* v = nullptr;
@@ -153,12 +152,16 @@ TEST(LazyFp, ConjunctionsOverTermsSharedWithTheEGraphAgreeWithZ3AndModelsHold) {
   EXPECT_GT(tally.sat, 40);
   EXPECT_GT(tally.unsat, 30);
   EXPECT_GT(checked_models, tally.sat / 2);
-  EXPECT_GE(exported, 4);
+  if (mode == 0) {
+    EXPECT_GE(exported, 4);
+  }
   RecordProperty("models", checked_models);
   RecordProperty("exported", exported);
   RecordProperty("sat", tally.sat);
   RecordProperty("unsat", tally.unsat);
 }
+
+INSTANTIATE_TEST_SUITE_P(Modes, SharedFp, ::testing::Values(0, 1));
 
 } // namespace
 } // namespace qrx_test
