@@ -95,22 +95,27 @@ const Term_* FpIntervalInterpolator::get_interpolant(itp::TheoryAtomClassifier* 
   return do_get_interpolant(dynamic_cast<FpIntervalProof*>(proof));
 }
 
-std::vector<FpIntervalHyp*> FpIntervalInterpolator::hypotheses(FpIntervalProof* proof) {
-  std::vector<FpIntervalHyp*> out;
+template <class F> void FpIntervalInterpolator::for_each_node(FpIntervalProof* proof, F&& f) {
   hsh::HashSet<const FpIntervalProof*> seen;
   work_stack.assign(1, proof);
   while (!work_stack.empty()) {
     FpIntervalProof* n = work_stack.back();
     work_stack.pop_back();
     if (n == nullptr || !seen.insert(n).second) continue;
-    if (auto* h = dynamic_cast<FpIntervalHyp*>(n)) {
-      out.push_back(h);
-    } else if (auto* r = dynamic_cast<FpIntervalRes*>(n)) {
+    f(n);
+    if (auto* r = dynamic_cast<FpIntervalRes*>(n)) {
       work_stack.push_back(r->first);
       for (const auto& s : r->steps)
         work_stack.push_back(s.second);
     }
   }
+}
+
+std::vector<FpIntervalHyp*> FpIntervalInterpolator::hypotheses(FpIntervalProof* proof) {
+  std::vector<FpIntervalHyp*> out;
+  for_each_node(proof, [&out](FpIntervalProof* n) {
+    if (auto* h = dynamic_cast<FpIntervalHyp*>(n)) out.push_back(h);
+  });
   return out;
 }
 
@@ -161,12 +166,7 @@ const Term_* FpIntervalInterpolator::get_eq_interpolant(FpIntervalProof* proof) 
 }
 
 void FpIntervalInterpolator::assign_colors(FpIntervalProof* proof) {
-  hsh::HashSet<const FpIntervalProof*> seen;
-  work_stack.assign(1, proof);
-  while (!work_stack.empty()) {
-    FpIntervalProof* n = work_stack.back();
-    work_stack.pop_back();
-    if (n == nullptr || !seen.insert(n).second) continue;
+  for_each_node(proof, [this](FpIntervalProof* n) {
     if (auto* h = dynamic_cast<FpIntervalHyp*>(n)) {
       const Term_* t = h->lit.atom();
       const Color hc = classifier->classify_atom(t);
@@ -192,12 +192,8 @@ void FpIntervalInterpolator::assign_colors(FpIntervalProof* proof) {
         if (a > S::AB_COMMON) throw error("uncolorable bound in lemma");
         bound_colors[{b.var, b.lit & ~std::uintptr_t(1)}] = a;
       }
-    } else if (auto* r = dynamic_cast<FpIntervalRes*>(n)) {
-      work_stack.push_back(r->first);
-      for (const auto& s : r->steps)
-        work_stack.push_back(s.second);
     }
-  }
+  });
 }
 
 FpIntervalInterpolator::Color FpIntervalInterpolator::color(TheoryLit l) const {

@@ -84,6 +84,9 @@ private:
   void handle_hyp(FpIntervalHyp* h);
   void handle_lemma(FpIntervalLemma* l);
   void handle_res(FpIntervalRes* r);
+  // Calls f on every node of proof, each node once, resolution nodes before
+  // their premises.
+  template <class F> void for_each_node(FpIntervalProof* proof, F&& f);
   // The hypotheses of proof, each node once.
   std::vector<FpIntervalHyp*> hypotheses(FpIntervalProof* proof);
 };

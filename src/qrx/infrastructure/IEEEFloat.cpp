@@ -42,6 +42,25 @@ bool odd(mpz_srcptr z) {
   return mpz_odd_p(z) != 0;
 }
 
+// Whether a magnitude strictly between two neighbouring format values
+// rounds to the upper one: cmp_half tells where it lies against their
+// midpoint (-1 below, 0 at, 1 above), odd_low whether the lower one's last
+// significand bit is set, negative the sign of the value.
+bool rounds_up(unsigned mode, bool negative, int cmp_half, bool odd_low) {
+  switch (mode) {
+  case IEEEFloat::ROUND_NEAREST_EVEN:
+    return cmp_half > 0 || (cmp_half == 0 && odd_low);
+  case IEEEFloat::ROUND_ZERO:
+    return false;
+  case IEEEFloat::ROUND_PLUS_INF:
+    return !negative;
+  case IEEEFloat::ROUND_MINUS_INF:
+    return negative;
+  default:
+    throw IEEEFloat::error("bad rounding mode: ") << mode;
+  }
+}
+
 Z pow2(unsigned long k) {
   Z z;
   mpz_setbit(z, k);
@@ -178,24 +197,7 @@ Z round_and_pack(unsigned long e, unsigned long m, unsigned mode, bool s, Z x, Z
       mpz_fdiv_q_2exp(g, g, uk);
     }
     if (r || t) {
-      bool inc;
-      switch (mode) {
-      case IEEEFloat::ROUND_NEAREST_EVEN:
-        inc = r && (t || odd(g));
-        break;
-      case IEEEFloat::ROUND_ZERO:
-        inc = false;
-        break;
-      case IEEEFloat::ROUND_PLUS_INF:
-        inc = !s;
-        break;
-      case IEEEFloat::ROUND_MINUS_INF:
-        inc = s;
-        break;
-      default:
-        throw IEEEFloat::error("bad rounding mode: ") << mode;
-      }
-      if (inc) {
+      if (rounds_up(mode, s, r ? (t ? 1 : 0) : -1, odd(g))) {
         mpz_add_ui(g, g, 1);
         if (mpz_tstbit(g, m + 1) != 0) {
           mpz_add_ui(B, B, 1);
@@ -745,22 +747,7 @@ std::uint64_t round_double(double hi, int dir, unsigned long e, unsigned long m,
     }
   }
   if (rel == 2) return s | low;
-  bool up;
-  switch (mode) {
-  case IEEEFloat::ROUND_NEAREST_EVEN:
-    up = rel > 0 || (rel == 0 && (low & 1) != 0);
-    break;
-  case IEEEFloat::ROUND_ZERO:
-    up = false;
-    break;
-  case IEEEFloat::ROUND_PLUS_INF:
-    up = !neg;
-    break;
-  default:
-    up = neg;
-    break;
-  }
-  return s | (up ? low + 1 : low);
+  return s | (rounds_up(mode, neg, rel, (low & 1) != 0) ? low + 1 : low);
 }
 
 // a op b on the doubles of fits_double formats; false when the operands
