@@ -132,6 +132,14 @@ private:
   void mark_explanation(const std::vector<const FpBoundElement*>& expl, int& current,
                         std::size_t& bj);
   std::size_t level_of(std::size_t pos) const;
+  // The first trail position whose bound implies e; false when none does.
+  bool first_implying(const FpBoundElement* e, std::size_t& pos) const;
+  // Resolves the mark m of position i, the only mark at the current level,
+  // when its reason is a disjunction of bounds on m's own term and the
+  // premises it leaves all lie at the current level; otherwise leaves the
+  // trail as it was and answers false.
+  bool extend_along_term(std::size_t i, const FpBoundElement* m, int& current, std::size_t& bj,
+                         FpConstraintInfo* info);
   // First-UIP analysis: false when the conflict holds at the root.
   bool analyze(std::vector<const FpBoundElement*>& learnt, std::size_t& bj,
                FpConstraintInfo*& info);
@@ -168,6 +176,18 @@ private:
     const FpBoundsConstraint* c;
     std::size_t w[2];
   };
+  // Learnt exclusions of one range of values of one term, (x <= a or
+  // x >= b) with a below b: per term, the record of each by the rank of the
+  // first value it excludes, with the rank of the last. A new exclusion
+  // retires those it contains: it propagates whatever they would, and
+  // fewer bounds reach the trail.
+  struct Exclusion {
+    long last;
+    std::size_t record;
+  };
+  hsh::HashMap<const Term_*, std::map<long, Exclusion>> exclusions;
+  void retire_contained_exclusions(std::size_t record);
+  void unwatch(std::size_t r, int slot);
   std::vector<Watched> watched;
   // The watched elements on one term, by side, each a (record, slot) pair
   // keyed by the element's rank in the domain order (all 0 for formats
@@ -282,6 +302,40 @@ void FpAcdclSearch::watch(const FpBoundsConstraint* c) {
   watched.push_back({c, {0, c->size() > 1 ? 1u : 0u}});
   add_watch(r, 0);
   if (c->size() > 1) add_watch(r, 1);
+  retire_contained_exclusions(r);
+}
+
+void FpAcdclSearch::unwatch(std::size_t r, int slot) {
+  const FpBoundElement& e = (*watched[r].c)[watched[r].w[slot]];
+  TermWatches& tw = watches_of(e.term());
+  WatchMap& map = e.is_lower() ? tw.lower : tw.upper;
+  const std::pair<std::size_t, int> entry{r, slot};
+  auto [it, end] = map.equal_range(rank_or_zero(e.value));
+  while (it != end && it->second != entry)
+    ++it;
+  if (it != end) map.erase(it);
+}
+
+void FpAcdclSearch::retire_contained_exclusions(std::size_t record) {
+  const FpBoundsConstraint& c = *watched[record].c;
+  if (c.size() != 2 || c[0].term() != c[1].term() || c[0].is_lower() == c[1].is_lower()) return;
+  const FpBoundElement& up = c[0].is_lower() ? c[1] : c[0];
+  const FpBoundElement& low = c[0].is_lower() ? c[0] : c[1];
+  long a = 0, b = 0;
+  if (!domain_rank(up.value, a) || !domain_rank(low.value, b) || b - a < 2) return;
+  const long first = a + 1, last = b - 1;
+  std::map<long, Exclusion>& index = exclusions[up.term()];
+  for (auto it = index.lower_bound(first); it != index.end() && it->first <= last;) {
+    if (it->second.last > last) {
+      ++it;
+      continue;
+    }
+    unwatch(it->second.record, 0);
+    unwatch(it->second.record, 1);
+    it = index.erase(it);
+  }
+  auto [it, fresh] = index.insert({first, {last, record}});
+  if (!fresh && it->second.last < last) it->second = {last, record};
 }
 
 bool FpAcdclSearch::visit_watches(std::size_t pos) {
@@ -365,6 +419,48 @@ std::size_t FpAcdclSearch::level_of(std::size_t pos) const {
                      level_starts.begin());
 }
 
+bool FpAcdclSearch::first_implying(const FpBoundElement* e, std::size_t& pos) const {
+  const std::vector<const FpBoundElement*>& bounds = trail.bounds;
+  for (std::size_t k = 0; k < bounds.size(); ++k)
+    if (domain.leq(bounds[k], e)) {
+      pos = k;
+      return true;
+    }
+  return false;
+}
+
+bool FpAcdclSearch::extend_along_term(std::size_t i, const FpBoundElement* m, int& current,
+                                      std::size_t& bj, FpConstraintInfo* info) {
+  const FpConstraint* r = reasons[i];
+  const auto* bc = dynamic_cast<const FpBoundsConstraint*>(r);
+  if (bc == nullptr || i == 0 || m == domain.get_top() || m == domain.get_bottom()) return false;
+  for (const FpBoundElement& e : *bc)
+    if (e.term() != m->term()) return false;
+  const long rank = prev_rank[i];
+  const FpBoundElement* e = pop_entry();
+  explanation.clear();
+  explain(i - 1, m, r, false, explanation);
+  // Resolving keeps the constraint asserting only when every premise
+  // still lies at the current level.
+  bool keeps_level = !explanation.empty();
+  for (const FpBoundElement* x : explanation) {
+    std::size_t p = 0;
+    if (!keeps_level || !first_implying(x, p) || p < level_starts.back()) keeps_level = false;
+  }
+  if (!keeps_level) {
+    trail.push_bound(e);
+    reasons.push_back(r);
+    prev_rank.push_back(rank);
+    return false;
+  }
+  --current;
+  mark_explanation(explanation, current, bj);
+  link(info_of(r), info);
+  record_step(i, e, m, r);
+  marks.erase(i);
+  return true;
+}
+
 void FpAcdclSearch::explain(std::size_t i, const FpBoundElement* b, const FpConstraint* r,
                             bool plain, std::vector<const FpBoundElement*>& out) {
   if (logs(2))
@@ -377,17 +473,11 @@ void FpAcdclSearch::explain(std::size_t i, const FpBoundElement* b, const FpCons
 void FpAcdclSearch::mark_explanation(const std::vector<const FpBoundElement*>& expl, int& current,
                                      std::size_t& bj) {
   if (logs(4)) log(4) << "decomposed: " << list_text(expl) << endlog;
-  const std::vector<const FpBoundElement*>& bounds = trail.bounds;
   for (const FpBoundElement* e : expl) {
     if (logs(4)) log(4) << "looking at: " << e->to_str() << endlog;
-    std::size_t p = 0, lv = 0;
-    bool found = false;
-    for (std::size_t k = 0; k < bounds.size() && !found; ++k)
-      if (domain.leq(bounds[k], e)) {
-        p = k;
-        lv = level_of(k);
-        found = true;
-      }
+    std::size_t p = 0;
+    const bool found = first_implying(e, p);
+    const std::size_t lv = found ? level_of(p) : 0;
     if (!found) {
       // Implied by the initial interval of its term alone: it holds
       // everywhere and takes no place among the premises.
@@ -523,7 +613,15 @@ bool FpAcdclSearch::analyze(std::vector<const FpBoundElement*>& learnt, std::siz
       domain.release_element(pop_entry());
       continue;
     }
-    if (current == 1) break;
+    // At the first unique implication point, a bound that a learnt
+    // disjunction over its own term propagated from an earlier bound of
+    // the current level is resolved too: learnt exclusions of adjacent
+    // values merge into one range instead of moving the bound one value
+    // at a time.
+    if (current == 1) {
+      if (!extend_along_term(i, it->second, current, bj, info)) break;
+      continue;
+    }
     poll();
     const FpBoundElement* m = it->second;
     const FpConstraint* r = reasons[i];
