@@ -46,9 +46,9 @@ bool domain_rank(const IEEEFloat& v, long& out) {
   const IEEEFloat::format f = v.get_format();
   const unsigned long w = f.exponent_width + f.mantissa_width;
   if (w >= 62) return false;
-  const QNumber b = v.get_bits();
-  if (!b.is_small() || b.small_den() != 1) return false;
-  const long bits = b.small_num(), mag = bits & ((1l << w) - 1);
+  std::uint64_t pattern = 0;
+  if (!v.small_bits(pattern)) return false;
+  const long bits = static_cast<long>(pattern), mag = bits & ((1l << w) - 1);
   const long inf = ((1l << f.exponent_width) - 1) << f.mantissa_width;
   if (mag > inf)
     out = -(1l << w) - 2;

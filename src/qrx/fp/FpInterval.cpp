@@ -61,10 +61,8 @@ namespace {
 
 // The bit pattern of a format of at most 62 bits, or -1.
 long small_bits(const IEEEFloat& v) {
-  const IEEEFloat::format f = v.get_format();
-  if (f.exponent_width + f.mantissa_width >= 62) return -1;
-  const QNumber b = v.get_bits();
-  return b.is_small() && b.small_den() == 1 ? b.small_num() : -1;
+  std::uint64_t b = 0;
+  return v.small_bits(b) ? static_cast<long>(b) : -1;
 }
 
 } // namespace
@@ -92,7 +90,10 @@ bool packed_lt(const IEEEFloat& a, const IEEEFloat& b) {
 }
 
 bool identical(const IEEEFloat& a, const IEEEFloat& b) {
-  return a.get_format() == b.get_format() && a.get_bits() == b.get_bits();
+  if (!(a.get_format() == b.get_format())) return false;
+  std::uint64_t pa = 0, pb = 0;
+  if (a.small_bits(pa) && b.small_bits(pb)) return pa == pb;
+  return a.get_bits() == b.get_bits();
 }
 
 // ---- bound elements and intervals -----------------------------------------------------------

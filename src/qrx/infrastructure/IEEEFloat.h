@@ -92,6 +92,19 @@ public:
   static IEEEFloat from_bits(const QNumber& bits, format f);
   // The packed bits as a non-negative integer.
   QNumber get_bits() const;
+  // The packed bits of a format narrower than 62 bits, without making a
+  // number; false for wider formats.
+  bool small_bits(std::uint64_t& out) const {
+    if (fmt_.exponent_width + fmt_.mantissa_width >= 62) return false;
+    if (repr_ == REPR_FLOAT32) {
+      out = v_.f32;
+      return true;
+    }
+    const QNumber& q = pk();
+    if (!q.is_small() || q.small_den() != 1) return false;
+    out = static_cast<std::uint64_t>(q.small_num());
+    return true;
+  }
   // Converts in place to another format, rounding with the value's mode.
   void set_format(format f);
   // The exact value; throws for NaN and infinities.
