@@ -140,6 +140,14 @@ private:
   // trail as it was and answers false.
   bool extend_along_term(std::size_t i, const FpBoundElement* m, int& current, std::size_t& bj,
                          FpConstraintInfo* info);
+  // Whether the reason of position i is a disjunction of bounds on the
+  // term of m alone.
+  bool own_term_reason(std::size_t i, const FpBoundElement* m) const;
+  // Resolves, latest first, every mark below the current level whose
+  // reason is a disjunction of bounds on the mark's own term: the learnt
+  // constraint keeps its asserting bound and excludes the whole range that
+  // those disjunctions excluded piece by piece.
+  void extend_below_current_level(int& current, std::size_t& bj, FpConstraintInfo* info);
   // First-UIP analysis: false when the conflict holds at the root.
   bool analyze(std::vector<const FpBoundElement*>& learnt, std::size_t& bj,
                FpConstraintInfo*& info);
@@ -429,13 +437,18 @@ bool FpAcdclSearch::first_implying(const FpBoundElement* e, std::size_t& pos) co
   return false;
 }
 
-bool FpAcdclSearch::extend_along_term(std::size_t i, const FpBoundElement* m, int& current,
-                                      std::size_t& bj, FpConstraintInfo* info) {
-  const FpConstraint* r = reasons[i];
-  const auto* bc = dynamic_cast<const FpBoundsConstraint*>(r);
+bool FpAcdclSearch::own_term_reason(std::size_t i, const FpBoundElement* m) const {
+  const auto* bc = dynamic_cast<const FpBoundsConstraint*>(reasons[i]);
   if (bc == nullptr || i == 0 || m == domain.get_top() || m == domain.get_bottom()) return false;
   for (const FpBoundElement& e : *bc)
     if (e.term() != m->term()) return false;
+  return true;
+}
+
+bool FpAcdclSearch::extend_along_term(std::size_t i, const FpBoundElement* m, int& current,
+                                      std::size_t& bj, FpConstraintInfo* info) {
+  if (!own_term_reason(i, m)) return false;
+  const FpConstraint* r = reasons[i];
   const long rank = prev_rank[i];
   const FpBoundElement* e = pop_entry();
   explanation.clear();
@@ -459,6 +472,44 @@ bool FpAcdclSearch::extend_along_term(std::size_t i, const FpBoundElement* m, in
   record_step(i, e, m, r);
   marks.erase(i);
   return true;
+}
+
+void FpAcdclSearch::extend_below_current_level(int& current, std::size_t& bj,
+                                               FpConstraintInfo* info) {
+  const std::size_t start = level_starts.back();
+  bool resolved = false;
+  for (bool again = true; again;) {
+    again = false;
+    for (auto it = marks.rbegin(); it != marks.rend() && !again; ++it) {
+      const std::size_t p = it->first;
+      const FpBoundElement* m = it->second;
+      if (p >= start || !own_term_reason(p, m)) continue;
+      // The plain explanation of a disjunction of bounds does not depend
+      // on the intervals: the negations of the other disjuncts, which held
+      // below p.
+      const FpConstraint* r = reasons[p];
+      explanation.clear();
+      explain(p - 1, m, r, true, explanation);
+      bool below = true;
+      for (const FpBoundElement* x : explanation) {
+        std::size_t q = 0;
+        if (first_implying(x, q) && q >= p) below = false;
+      }
+      if (!below) continue;
+      marks.erase(p);
+      mark_explanation(explanation, current, bj);
+      link(info_of(r), info);
+      if (proof_manager != nullptr) {
+        proof_manager->add_res_proof(p, trail.bounds[p], m, *r, explanation);
+        flush_valid_premises();
+      }
+      resolved = again = true;
+    }
+  }
+  if (!resolved) return;
+  bj = 0;
+  for (const auto& [pos, e] : marks)
+    if (pos < start) bj = std::max(bj, level_of(pos));
 }
 
 void FpAcdclSearch::explain(std::size_t i, const FpBoundElement* b, const FpConstraint* r,
@@ -635,6 +686,7 @@ bool FpAcdclSearch::analyze(std::vector<const FpBoundElement*>& learnt, std::siz
     record_step(i, e, m, r);
     marks.erase(i);
   }
+  extend_below_current_level(current, bj, info);
   std::vector<std::pair<std::size_t, const FpBoundElement*>> mark_list(marks.begin(), marks.end());
   std::sort(mark_list.begin(), mark_list.end(),
             [](const auto& a, const auto& b) { return a.first > b.first; });

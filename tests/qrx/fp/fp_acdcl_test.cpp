@@ -429,16 +429,18 @@ TEST(AcdclFp, LawsSeenOnlyAtSingleValuesAreRefutedValueByValue) {
       ASSERT_EQ(env.check(), 0);
       if (level > 0) {
         EXPECT_GT(check_interval_refutations(env), 0);
-        // Learnt exclusions of neighbouring values merge into ranges, so
-        // the search does not walk the values one propagated bound at a
-        // time (about twelve bounds per conflict when they do not).
+        // Learnt exclusions of neighbouring values merge into ranges, at
+        // the conflict's own level and below it, so the search does not
+        // walk the values one propagated bound at a time (about twelve
+        // bounds per conflict when no exclusions merge, 1.4 when they merge
+        // only at the conflict's level, 0.45 now).
         long conflicts = -1, propagations = -1;
         for (const auto& [name, value] : env.get_stats()) {
           if (name == ":fp-acdcl-conflicts") conflicts = std::stol(value);
           if (name == ":fp-acdcl-propagations") propagations = std::stol(value);
         }
         ASSERT_GT(conflicts, 100);
-        EXPECT_LT(propagations, 2 * conflicts);
+        EXPECT_LT(propagations, conflicts);
       }
     }
   }
