@@ -2,8 +2,7 @@
 // check, and the walk over every subtable that checks the unique tables,
 // the variable order and the reference counts against each other. The
 // cheap checks of single operations are the DD_CHECK lines beside the code
-// they guard (dd_internal.h); the walk (which also checks that the computed
-// table names no free node) runs after each collection and each
+// they guard (dd_internal.h); the walk runs after each collection and each
 // reordering, when the store has just been rebuilt.
 #include "libs/dd/cudd/dd_internal.h"
 
@@ -66,8 +65,6 @@ void checkStore(DdManager* dd) {
   for (const auto& [child, n] : parents) {
     DD_CHECK(child->ref == UINT32_MAX || static_cast<long>(child->ref) >= n);
   }
-  // The computed table, kept across collections, names no free node.
-  DD_CHECK(cacheRetain(dd, [](const DdNode* n) { return n->index != kFreeIndex; }) == 0);
 }
 
 } // namespace ddi

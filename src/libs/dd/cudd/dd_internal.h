@@ -172,7 +172,6 @@ struct DdManager {
   // been handed out.
   std::vector<std::pair<DdNode*, size_t>> blocks;
   std::vector<DdNode*> gcStack; // nodes dying with a reclaimed parent
-  std::vector<uint64_t> gcFree; // a collection's free nodes, one bit per arena position
   void* cacheBlock = nullptr;   // allocation holding the computed table
   long memoryInUse = 0;         // bytes held by nodes, tables and cache
   long peakMemory = 0;
@@ -430,19 +429,13 @@ struct PairSlot {
   uint64_t high; // the second word's key bits, the result's bits clear
 };
 
-// The bits mixed into the low k bits of f's packed handle to choose the
-// half-entry of the key (op, f, g), from the parts of the key it stores.
-inline uint64_t pairMix(uint64_t cg, uint64_t fh, uint64_t op, unsigned k) {
-  uint64_t x = cg * 0x9E3779B97F4A7C15ULL ^ (fh * 2 + op) * 0xC2B2AE3D27D4EB4FULL;
-  return x >> (64 - k);
-}
-
 inline PairSlot pairSlot(const DdManager* dd, PairOp op, DdNode* f, DdNode* g) {
   // 2 * cacheSlots halves, at least 2048: f's high bits fit in 33 bits.
   unsigned k = 65 - dd->cacheShift;
   uint64_t cf = packHandle(f), cg = packHandle(g);
   uint64_t fh = cf >> k;
-  uint64_t idx = (cf ^ pairMix(cg, fh, op, k)) & ((uint64_t(1) << k) - 1);
+  uint64_t x = cg * 0x9E3779B97F4A7C15ULL ^ (fh * 2 + op) * 0xC2B2AE3D27D4EB4FULL;
+  uint64_t idx = (cf ^ (x >> (64 - k))) & ((uint64_t(1) << k) - 1);
   return {reinterpret_cast<PairEntry*>(dd->cache) + idx,
           uint64_t(1) << 63 | uint64_t(op) << 62 | cg << 18 | (fh & 0x3FFFF),
           (fh >> 18) << kHandleBits};
@@ -462,56 +455,6 @@ inline void pairStore(const PairSlot& s, DdNode* r) {
   DD_CHECK(r != nullptr && Cudd_Regular(r)->index != kFreeIndex);
   s.e->a = s.a;
   s.e->b = s.high | packHandle(r);
-}
-
-// Keeps the computed table across a collection: drops every entry that
-// names a node (an operand, the cube, or the result) for which
-// live(regular node) is false, so that no entry outlives a node whose slot
-// will be reused, and keeps the others, whose nodes stay as they were.
-// Key words that name no node of the arena (tags, an operation's address,
-// 0) are not asked about. Returns the number of entries dropped.
-template <class Live> long cacheRetain(DdManager* dd, Live&& live) {
-  const DdNode* begin = dd->arena;
-  const DdNode* end = dd->arena + dd->arenaUsed;
-  auto keeps = [&](uint64_t word) {
-    uintptr_t x = word & ((uint64_t(1) << 48) - 1) & ~uint64_t(1);
-    const DdNode* n = reinterpret_cast<const DdNode*>(x);
-    return n < begin || n >= end || live(n);
-  };
-  unsigned k = 65 - dd->cacheShift;
-  uint64_t lowMask = (uint64_t(1) << k) - 1;
-  PairEntry* halves = reinterpret_cast<PairEntry*>(dd->cache);
-  long dropped = 0;
-  for (unsigned i = 0; i < dd->cacheSlots; ++i) {
-    PairEntry* two = halves + 2 * size_t(i);
-    if ((two[0].a >> 63) == 0 && (two[1].a >> 63) == 0) {
-      CacheEntry& e = dd->cache[i];
-      if (e.r == nullptr) continue;
-      if (!keeps(e.f) || !keeps(e.g) || !keeps(e.h) || !keeps(key(e.r))) {
-        e = CacheEntry{0, 0, 0, nullptr};
-        ++dropped;
-      }
-      continue;
-    }
-    for (size_t j = 0; j < 2; ++j) {
-      PairEntry& p = two[j];
-      if ((p.a >> 63) == 0) {
-        p = PairEntry{0, 0}; // what a half-entry left of a three-key entry
-        continue;
-      }
-      uint64_t cg = (p.a >> 18) & kHandleMask;
-      uint64_t fh = (p.a & 0x3FFFF) | (p.b >> kHandleBits) << 18;
-      uint64_t op = (p.a >> 62) & 1;
-      uint64_t idx = 2 * uint64_t(i) + j;
-      uint64_t cf = fh << k | ((idx ^ pairMix(cg, fh, op, k)) & lowMask);
-      if (!keeps(key(unpackHandle(cf))) || !keeps(key(unpackHandle(cg))) ||
-          !keeps(key(unpackHandle(p.b & kHandleMask)))) {
-        p = PairEntry{0, 0};
-        ++dropped;
-      }
-    }
-  }
-  return dropped;
 }
 
 // Starts loading what a commutative operation on the pair (f, g) reads

@@ -491,10 +491,6 @@ void garbageCollect(DdManager* dd) {
   }
   DdNode* freeHead = nullptr;
   DdNode** tail = &freeHead;
-  // The free nodes by arena position, for the computed table below: a
-  // bit per node stays in the caches where the nodes would not.
-  std::vector<uint64_t>& freeBits = dd->gcFree;
-  freeBits.assign((dd->arenaUsed + 63) / 64, 0);
   // The chain heads of the stored nodes of dirty levels, found kSweepAhead
   // nodes ahead of their insertion (and started loading then): a ring of
   // the heads to come, null for nodes that are not inserted.
@@ -519,8 +515,6 @@ void garbageCollect(DdManager* dd) {
       if (n->index == kFreeIndex) {
         *tail = n;
         tail = &n->next;
-        size_t pos = static_cast<size_t>(n - dd->arena);
-        freeBits[pos / 64] |= uint64_t(1) << (pos % 64);
       } else if (head != nullptr) {
         n->next = chainHead(dd, *head);
         *head = slotOf(dd, n);
@@ -536,13 +530,10 @@ void garbageCollect(DdManager* dd) {
   dd->freeList = freeHead;
   dd->keys -= freed;
   dd->nodesFreed += freed;
-  // Entries that name a reclaimed node would outlive it (its slot will be
-  // reused): drop them, and keep the rest of the computed table, which the
-  // operations after a collection mostly ask again.
-  cacheRetain(dd, [&](const DdNode* n) {
-    size_t pos = static_cast<size_t>(n - dd->arena);
-    return (freeBits[pos / 64] >> (pos % 64) & 1) == 0;
-  });
+  // Entries may name reclaimed nodes whose memory will be reused: start the
+  // computed table afresh (one sequential pass, cheaper than checking every
+  // entry's nodes).
+  cacheClear(dd);
   dd->garbageCollections++;
   dd->gcTime += util_cpu_time() - t0;
   dd->gcTrigger = nextGcTrigger(dd);

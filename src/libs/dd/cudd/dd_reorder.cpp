@@ -530,8 +530,6 @@ int reduceHeap(DdManager* dd, Cudd_ReorderingType method, int minsize) {
   if (method == CUDD_REORDER_NONE || !validMethod(method)) return 1;
   garbageCollect(dd);
   if (dd->keys < minsize || dd->size < 2) return 1;
-  // Swaps free nodes: no entry may survive them, even if they are cut short.
-  cacheClear(dd);
   long t0 = util_cpu_time();
   dd->swapsDone = 0;
   TreeFixer fixer(dd);
@@ -571,7 +569,6 @@ int Cudd_ShuffleHeap(DdManager* dd, int* permutation) {
   OpScope scope(dd);
   try {
     garbageCollect(dd);
-    cacheClear(dd);
     TreeFixer fixer(dd);
     for (int l = 0; l < dd->size; ++l) {
       for (int cur = dd->perm[permutation[l]]; cur > l; --cur)
@@ -593,7 +590,6 @@ DdNode* Cudd_addNewVarAtLevel(DdManager* dd, int level) {
     int index = dd->size;
     addVariable(dd);
     if (level < index) {
-      cacheClear(dd);
       for (int cur = index; cur > level; --cur)
         swapInPlace(dd, cur - 1);
       cacheClear(dd);
