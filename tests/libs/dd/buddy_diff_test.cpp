@@ -47,7 +47,7 @@ protected:
   DdManager* dd = nullptr;
   // Runs a random sequence of operations in both packages and compares
   // every result; with collectEvery > 0, our store is collected every that
-  // many steps (the computed table keeps what names no reclaimed node).
+  // many steps.
   void randomSequenceAgrees(unsigned seed, int collectEvery);
 };
 
