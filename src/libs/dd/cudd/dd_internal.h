@@ -47,14 +47,12 @@ struct Abort {
 // Memory policy. The store is collected at an operation's entry once it
 // holds kGcGrowth times the nodes that survived the last collection, or
 // once it fills its node blocks if that comes first and it then holds at
-// least kGcReuse times the survivors, but not before it fills the share
-// kGcSweepShare of its blocks (see nextGcTrigger); the computed
+// least kGcReuse times the survivors (see nextGcTrigger); the computed
 // table doubles (up to its hard limit) while the store holds more than
 // kNodesPerCacheSlot nodes per entry (an entry holds one three-operand key
 // or two conjunction / exclusive-or keys: one of those per 4 nodes).
 constexpr double kGcGrowth = 1.5;
 constexpr double kGcReuse = 1.25;
-constexpr double kGcSweepShare = 0.5;
 constexpr long kNodesPerCacheSlot = 8;
 
 // Average chain length at which a subtable doubles its slots.
@@ -242,17 +240,12 @@ void ensureVars(DdManager* dd, int index);
 void garbageCollect(DdManager* dd);
 // The store is collected once it holds kGcGrowth times the survivors, or
 // sooner once it fills the node blocks it has (rather than taking new
-// memory), but not before it holds kGcReuse times the survivors. Nor
-// before it fills kGcSweepShare of its blocks: a collection sweeps every
-// block, so that after a large store has shrunk, collecting at a small
-// multiple of its few survivors would sweep the whole store for little.
+// memory), but not before it holds kGcReuse times the survivors.
 inline long nextGcTrigger(const DdManager* dd) {
   double survivors = static_cast<double>(dd->keys);
   long t = static_cast<long>(survivors * kGcGrowth);
   long reuse = static_cast<long>(survivors * kGcReuse);
   if (dd->capacity < t) t = dd->capacity > reuse ? dd->capacity : reuse;
-  long swept = static_cast<long>(static_cast<double>(dd->capacity) * kGcSweepShare);
-  if (t < swept) t = swept;
   return t > dd->minGcTrigger ? t : dd->minGcTrigger;
 }
 // Walks the whole store and checks it (debug builds, through
