@@ -45,10 +45,14 @@ protected:
     bdd_done();
   }
   DdManager* dd = nullptr;
+  // Runs a random sequence of operations in both packages and compares
+  // every result; with collectEvery > 0, our store is collected every that
+  // many steps.
+  void randomSequenceAgrees(unsigned seed, int collectEvery);
 };
 
-TEST_F(BuddyDiff, RandomOperationSequencesAgree) {
-  std::mt19937 rng(2024);
+void BuddyDiff::randomSequenceAgrees(unsigned seed, int collectEvery) {
+  std::mt19937 rng(seed);
   const int K = 12;
   std::vector<DdNode*> ours(K);
   std::vector<bdd> theirs(K);
@@ -147,12 +151,27 @@ TEST_F(BuddyDiff, RandomOperationSequencesAgree) {
     ours[dst] = r;
     theirs[dst] = br;
     Cudd_RecursiveDeref(dd, cube);
+    if (collectEvery > 0 && step % collectEvery == 0) Cudd_GarbageCollect(dd);
   }
   for (int i = 0; i < K; ++i) {
     Cudd_RecursiveDeref(dd, ours[i]);
   }
   theirs.clear();
   bdd_freepair(pair);
+}
+
+TEST_F(BuddyDiff, RandomOperationSequencesAgree) {
+  randomSequenceAgrees(2024, 0);
+}
+
+// Collections reclaim nodes whose slots the next operations reuse at once,
+// while the computed table still holds the entries of the live ones.
+TEST_F(BuddyDiff, RandomOperationSequencesAgreeAcrossCollections) {
+  for (auto [seed, every] : {std::pair{2024u, 1}, {7u, 3}, {99u, 17}}) {
+    SCOPED_TRACE(::testing::Message() << "seed " << seed << " collecting every " << every);
+    randomSequenceAgrees(seed, every);
+    if (HasFatalFailure()) return;
+  }
 }
 
 TEST_F(BuddyDiff, ReorderedFunctionsStillAgree) {
