@@ -45,7 +45,6 @@ int priority(const TermManager& tm, TheoryLit l) {
 bool domain_rank(const IEEEFloat& v, long& out) {
   const IEEEFloat::format f = v.get_format();
   const unsigned long w = f.exponent_width + f.mantissa_width;
-  if (w >= 62) return false;
   std::uint64_t pattern = 0;
   if (!v.small_bits(pattern)) return false;
   const long bits = static_cast<long>(pattern), mag = bits & ((1l << w) - 1);
@@ -127,6 +126,9 @@ private:
   void enqueue(const FpBoundElement* e, const FpConstraint* reason);
   void backtrack(std::size_t lv);
   const FpBoundElement* pop_entry();
+  // Pushes e with its reason onto the trail, without the log line and the
+  // root-size update of enqueue.
+  void push_entry(const FpBoundElement* e, const FpConstraint* reason);
   void explain(std::size_t i, const FpBoundElement* b, const FpConstraint* r, bool plain,
                std::vector<const FpBoundElement*>& out);
   void mark_explanation(const std::vector<const FpBoundElement*>& expl, int& current,
@@ -158,6 +160,10 @@ private:
   void flush_valid_premises();
   // The proof step of the marked position i, whose trail element e was
   // just popped; e then goes back to the domain.
+  // The proof step of the marked position i resolved through r, with the
+  // premises of the last explanation.
+  void record_resolution(std::size_t i, const FpBoundElement* e, const FpBoundElement* m,
+                         const FpConstraint* r);
   void record_step(std::size_t i, const FpBoundElement* e, const FpBoundElement* m,
                    const FpConstraint* r);
   void copy_counters();
@@ -342,8 +348,8 @@ void FpAcdclSearch::retire_contained_exclusions(std::size_t record) {
     unwatch(it->second.record, 1);
     it = index.erase(it);
   }
-  auto [it, fresh] = index.insert({first, {last, record}});
-  if (!fresh && it->second.last < last) it->second = {last, record};
+  // An exclusion left under the same first value contains this one.
+  index.insert({first, {last, record}});
 }
 
 bool FpAcdclSearch::visit_watches(std::size_t pos) {
@@ -399,11 +405,15 @@ bool FpAcdclSearch::visit_watches(std::size_t pos) {
 void FpAcdclSearch::enqueue(const FpBoundElement* e, const FpConstraint* reason) {
   if (logs(4))
     log(4) << "enqueuing: " << e->to_str() << " with reason: " << text_of(reason) << endlog;
+  push_entry(e, reason);
+  if (level_starts.empty()) choice_heuristic.root_size = trail.bounds.size();
+}
+
+void FpAcdclSearch::push_entry(const FpBoundElement* e, const FpConstraint* reason) {
   const FpValueInterval& before = trail.interval(e->term());
   prev_rank.push_back(rank_or_zero(e->is_lower() ? before.lo() : before.hi()));
   trail.push_bound(e);
   reasons.push_back(reason);
-  if (level_starts.empty()) choice_heuristic.root_size = trail.bounds.size();
 }
 
 const FpBoundElement* FpAcdclSearch::pop_entry() {
@@ -449,21 +459,19 @@ bool FpAcdclSearch::extend_along_term(std::size_t i, const FpBoundElement* m, in
                                       std::size_t& bj, FpConstraintInfo* info) {
   if (!own_term_reason(i, m)) return false;
   const FpConstraint* r = reasons[i];
-  const long rank = prev_rank[i];
   const FpBoundElement* e = pop_entry();
   explanation.clear();
   explain(i - 1, m, r, false, explanation);
   // Resolving keeps the constraint asserting only when every premise
   // still lies at the current level.
-  bool keeps_level = !explanation.empty();
-  for (const FpBoundElement* x : explanation) {
-    std::size_t p = 0;
-    if (!keeps_level || !first_implying(x, p) || p < level_starts.back()) keeps_level = false;
-  }
+  const bool keeps_level =
+      !explanation.empty() &&
+      std::all_of(explanation.begin(), explanation.end(), [this](const FpBoundElement* x) {
+        std::size_t p = 0;
+        return first_implying(x, p) && p >= level_starts.back();
+      });
   if (!keeps_level) {
-    trail.push_bound(e);
-    reasons.push_back(r);
-    prev_rank.push_back(rank);
+    push_entry(e, r);
     return false;
   }
   --current;
@@ -490,19 +498,16 @@ void FpAcdclSearch::extend_below_current_level(int& current, std::size_t& bj,
       const FpConstraint* r = reasons[p];
       explanation.clear();
       explain(p - 1, m, r, true, explanation);
-      bool below = true;
-      for (const FpBoundElement* x : explanation) {
-        std::size_t q = 0;
-        if (first_implying(x, q) && q >= p) below = false;
-      }
+      const bool below =
+          std::none_of(explanation.begin(), explanation.end(), [this, p](const FpBoundElement* x) {
+            std::size_t q = 0;
+            return first_implying(x, q) && q >= p;
+          });
       if (!below) continue;
       marks.erase(p);
       mark_explanation(explanation, current, bj);
       link(info_of(r), info);
-      if (proof_manager != nullptr) {
-        proof_manager->add_res_proof(p, trail.bounds[p], m, *r, explanation);
-        flush_valid_premises();
-      }
+      record_resolution(p, trail.bounds[p], m, r);
       resolved = again = true;
     }
   }
@@ -599,12 +604,17 @@ void FpAcdclSearch::flush_valid_premises() {
   valid_premises.clear();
 }
 
-void FpAcdclSearch::record_step(std::size_t i, const FpBoundElement* e, const FpBoundElement* m,
-                                const FpConstraint* r) {
+void FpAcdclSearch::record_resolution(std::size_t i, const FpBoundElement* e,
+                                      const FpBoundElement* m, const FpConstraint* r) {
   if (proof_manager != nullptr) {
     proof_manager->add_res_proof(i, e, m, *r, explanation);
     flush_valid_premises();
   }
+}
+
+void FpAcdclSearch::record_step(std::size_t i, const FpBoundElement* e, const FpBoundElement* m,
+                                const FpConstraint* r) {
+  record_resolution(i, e, m, r);
   domain.release_element(e);
 }
 
