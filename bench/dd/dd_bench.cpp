@@ -504,23 +504,43 @@ template <class T> T median(std::vector<T> v) {
 }
 
 int g_repeat = 3;
+bool g_grownOnce = false;
 
-// One row: ours, BuDDy grown, BuDDy sized, interleaved `g_repeat` times.
+// The median and the extremes of a list of ratios.
+struct Spread {
+  double median = 0, low = 0, high = 0;
+};
+Spread spread(std::vector<double> v) {
+  if (v.empty()) return {};
+  std::sort(v.begin(), v.end());
+  return {v[v.size() / 2], v.front(), v.back()};
+}
+
+// One row: ours, BuDDy grown, BuDDy sized, interleaved `g_repeat` times
+// (the grown start only in the first round with --grown-once). Besides the
+// medians of each side, the ratios of the runs of one round, whose sides ran
+// minutes apart at most: their median and extremes show how far the
+// machine moved the row.
 void row(const std::string& name, const std::function<double()>& ours,
          const std::function<double()>& theirs) {
   std::vector<double> ts[3];
   std::vector<long> ms[3];
+  std::vector<double> roundRatios;
   double answers[3] = {0, 0, 0};
   int table = 0;
   for (int r = 0; r < g_repeat; ++r) {
+    double roundTime[3] = {0, 0, 0};
     for (int k = 0; k < 3; ++k) {
+      if (k == 1 && r > 0 && g_grownOnce) continue;
       g_buddyNodes = k == 2 ? table : 0;
       Measure m = inChild(k == 0 ? ours : theirs);
       if (k == 1 && r == 0) table = m.buddyTable;
       ts[k].push_back(m.seconds);
       ms[k].push_back(m.peakKb);
       answers[k] = m.answer;
+      roundTime[k] = m.seconds;
     }
+    if (roundTime[2] > 0) roundRatios.push_back(roundTime[0] / roundTime[2]);
   }
   g_buddyNodes = 0;
   double t[3], m[3];
@@ -530,10 +550,12 @@ void row(const std::string& name, const std::function<double()>& ours,
   }
   auto ratio = [](double a, double b) { return b > 0 ? a / b : 0.0; };
   bool same = answers[0] == answers[1] && answers[0] == answers[2];
-  std::printf("%-14s %8.3f %8.3f %8.3f %5.2f %5.2f  %8.1f %8.1f %8.1f %5.2f %5.2f %9d  %s\n",
+  Spread rounds = spread(roundRatios);
+  std::printf("%-14s %8.3f %8.3f %8.3f %5.2f %5.2f  %8.1f %8.1f %8.1f %5.2f %5.2f %9d  "
+              "%5.2f [%4.2f-%4.2f]  %s\n",
               name.c_str(), t[0], t[1], t[2], ratio(t[0], t[1]), ratio(t[0], t[2]), m[0], m[1],
-              m[2], ratio(m[0], m[1]), ratio(m[0], m[2]), table,
-              same ? "same answer" : "ANSWERS DIFFER");
+              m[2], ratio(m[0], m[1]), ratio(m[0], m[2]), table, rounds.median, rounds.low,
+              rounds.high, same ? "same answer" : "ANSWERS DIFFER");
   if (!same) std::printf("  ours %g buddy %g / %g\n", answers[0], answers[1], answers[2]);
   std::fflush(stdout);
 }
@@ -578,11 +600,12 @@ bool selected(const std::string& name, const std::string& only) {
 }
 
 void table(const std::string& only) {
-  std::printf("%-14s %8s %8s %8s %5s %5s  %8s %8s %8s %5s %5s %9s\n", "", "ours", "buddy", "buddy",
-              "time", "time", "ours", "buddy", "buddy", "mem", "mem", "buddy");
-  std::printf("%-14s %8s %8s %8s %5s %5s  %8s %8s %8s %5s %5s %9s\n", "workload", "cpu s",
+  std::printf("%-14s %8s %8s %8s %5s %5s  %8s %8s %8s %5s %5s %9s  %s\n", "", "ours", "buddy",
+              "buddy", "time", "time", "ours", "buddy", "buddy", "mem", "mem", "buddy",
+              "time / sized by round");
+  std::printf("%-14s %8s %8s %8s %5s %5s  %8s %8s %8s %5s %5s %9s  %s\n", "workload", "cpu s",
               "grown s", "sized s", "/grwn", "/szd", "MB", "grown MB", "sized MB", "/grwn", "/szd",
-              "nodes");
+              "nodes", "median [low-high]");
   for (const Row& r : rows()) {
     if (!selected(r.name, only)) continue;
     row(r.name, r.ours, r.theirs);
@@ -645,6 +668,7 @@ BENCHMARK(BM_SiftAdder)->Arg(10)->Arg(14)->Unit(benchmark::kMillisecond);
 } // namespace
 
 // Own options: --table-only, --repeat=N (runs per row, median),
+// --grown-once (BuDDy's growing start in the first round only),
 // --rows=TEXT[,TEXT...] (only the rows whose name contains one of them).
 int main(int argc, char** argv) {
   bool tableOnly = false;
@@ -655,6 +679,8 @@ int main(int argc, char** argv) {
       tableOnly = true;
     } else if (std::strncmp(argv[i], "--repeat=", 9) == 0) {
       g_repeat = std::max(1, std::atoi(argv[i] + 9));
+    } else if (std::strcmp(argv[i], "--grown-once") == 0) {
+      g_grownOnce = true;
     } else if (std::strncmp(argv[i], "--rows=", 7) == 0) {
       only = argv[i] + 7;
     } else {
