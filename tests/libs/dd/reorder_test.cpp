@@ -233,3 +233,50 @@ TEST(Reorder, GroupSiftingKeepsSymmetricVariablesTogether) {
 }
 
 } // namespace
+
+// A variable inserted at a level moves the levels below it with dead nodes
+// still in the store and results of earlier operations in the computed
+// table: every kept function, every repeated operation and the reference
+// bookkeeping stay right.
+TEST(Reorder, NewVariableAtALevelKeepsFunctionsAndOperations) {
+  const int n = 9;
+  for (int level : {0, 3, n}) {
+    SCOPED_TRACE(level);
+    DdManager* dd = makeManager(n);
+    std::mt19937 rng(17 + level);
+    std::vector<Fn> fns;
+    for (int i = 0; i < 8; ++i)
+      fns.push_back(randomFn(dd, n, rng, 6));
+    // Results left dead, but in the computed table.
+    for (size_t i = 0; i + 1 < fns.size(); ++i) {
+      DdNode* r = Cudd_bddAnd(dd, fns[i].bdd, fns[i + 1].bdd);
+      Cudd_Ref(r);
+      Cudd_RecursiveDeref(dd, r);
+      r = Cudd_bddXor(dd, fns[i].bdd, fns[i + 1].bdd);
+      Cudd_Ref(r);
+      Cudd_RecursiveDeref(dd, r);
+    }
+    ASSERT_GT(Cudd_ReadDead(dd), 0);
+    DdNode* v = Cudd_addNewVarAtLevel(dd, level);
+    ASSERT_NE(v, nullptr);
+    Cudd_Ref(v);
+    EXPECT_EQ(Cudd_ReadPerm(dd, n), level);
+    for (const Fn& f : fns)
+      EXPECT_TRUE(ttOf(dd, f.bdd, n) == f.tt);
+    for (size_t i = 0; i + 1 < fns.size(); ++i) {
+      DdNode* r = Cudd_bddAnd(dd, fns[i].bdd, fns[i + 1].bdd);
+      Cudd_Ref(r);
+      EXPECT_TRUE(ttOf(dd, r, n) == (fns[i].tt & fns[i + 1].tt));
+      Cudd_RecursiveDeref(dd, r);
+      r = Cudd_bddXor(dd, fns[i].bdd, fns[i + 1].bdd);
+      Cudd_Ref(r);
+      EXPECT_TRUE(ttOf(dd, r, n) == (fns[i].tt ^ fns[i + 1].tt));
+      Cudd_RecursiveDeref(dd, r);
+    }
+    Cudd_RecursiveDeref(dd, v);
+    for (const Fn& f : fns)
+      Cudd_RecursiveDeref(dd, f.bdd);
+    EXPECT_EQ(Cudd_CheckZeroRef(dd), 0);
+    Cudd_Quit(dd);
+  }
+}

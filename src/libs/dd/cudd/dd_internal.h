@@ -47,12 +47,16 @@ struct Abort {
 // Memory policy. The store is collected at an operation's entry once it
 // holds kGcGrowth times the nodes that survived the last collection, or
 // once it fills its node blocks if that comes first and it then holds at
-// least kGcReuse times the survivors (see nextGcTrigger); the computed
+// least kGcReuse times the survivors, but not before it has used
+// kGcSweepYield of the room its blocks had left (a collection sweeps every
+// block, so it should reclaim a fair share of what it sweeps: see
+// nextGcTrigger); the computed
 // table doubles (up to its hard limit) while the store holds more than
 // kNodesPerCacheSlot nodes per entry (an entry holds one three-operand key
 // or two conjunction / exclusive-or keys: one of those per 4 nodes).
 constexpr double kGcGrowth = 1.5;
 constexpr double kGcReuse = 1.25;
+constexpr double kGcSweepYield = 0.25;
 constexpr long kNodesPerCacheSlot = 8;
 
 // Average chain length at which a subtable doubles its slots.
@@ -240,12 +244,18 @@ void ensureVars(DdManager* dd, int index);
 void garbageCollect(DdManager* dd);
 // The store is collected once it holds kGcGrowth times the survivors, or
 // sooner once it fills the node blocks it has (rather than taking new
-// memory), but not before it holds kGcReuse times the survivors.
+// memory), but not before it holds kGcReuse times the survivors, nor before
+// the nodes made since fill kGcSweepYield of the blocks' free room (blocks
+// taken in a large operation stay: when few nodes survive, growth by
+// kGcGrowth alone would sweep all of them to reclaim a few).
 inline long nextGcTrigger(const DdManager* dd) {
   double survivors = static_cast<double>(dd->keys);
   long t = static_cast<long>(survivors * kGcGrowth);
   long reuse = static_cast<long>(survivors * kGcReuse);
   if (dd->capacity < t) t = dd->capacity > reuse ? dd->capacity : reuse;
+  long yield = static_cast<long>(survivors +
+                                 kGcSweepYield * (static_cast<double>(dd->capacity) - survivors));
+  if (yield > t) t = yield;
   return t > dd->minGcTrigger ? t : dd->minGcTrigger;
 }
 // Walks the whole store and checks it (debug builds, through
