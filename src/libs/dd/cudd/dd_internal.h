@@ -467,16 +467,6 @@ inline void pairStore(const PairSlot& s, DdNode* r) {
   s.e->b = s.high | packHandle(r);
 }
 
-// Starts loading what a commutative operation on the pair (f, g) reads
-// first: its computed-table entry (operands ordered by address) and the two
-// operands' nodes.
-inline void prefetchPair(const DdManager* dd, DdNode* f, DdNode* g, PairOp op) {
-  if (key(f) > key(g)) std::swap(f, g);
-  __builtin_prefetch(pairSlot(dd, op, f, g).e);
-  __builtin_prefetch(Cudd_Regular(f));
-  __builtin_prefetch(Cudd_Regular(g));
-}
-
 // Starts loading, for writing, the node of a then-result while the
 // else-recursion runs: a result taken from the computed table has not been
 // read, and a new parent of it will raise its reference count.

@@ -9,18 +9,33 @@ using namespace ddi;
 
 namespace ddi {
 
-DdNode* andRec(DdManager* dd, DdNode* f, DdNode* g) {
-  DdNode* one = dd->one;
-  // Terminal cases.
+namespace {
+
+// The conjunction's terminal cases: the result, or null when the pair needs
+// the recursion.
+inline DdNode* andTerminal(DdNode* one, DdNode* f, DdNode* g) {
   if (f == g) return f;
   if (f == Cudd_Not(g)) return Cudd_Not(one);
   if (f == one) return g;
   if (g == one) return f;
   if (f == Cudd_Not(one) || g == Cudd_Not(one)) return Cudd_Not(one);
+  return nullptr;
+}
+
+// The computed-table slot of a non-terminal pair, its operands ordered.
+inline PairSlot andSlot(const DdManager* dd, DdNode*& f, DdNode*& g) {
   if (key(f) > key(g)) std::swap(f, g);
-  PairSlot entry = pairSlot(dd, PAIR_AND, f, g);
+  return pairSlot(dd, PAIR_AND, f, g);
+}
+
+// The conjunction of an ordered non-terminal pair whose slot is known. The
+// parent sorts out its children's terminal cases and slots, so that the else
+// pair's entry and nodes load while the then recursion runs, at no cost of
+// its own: a recursion never computes a slot twice.
+DdNode* andStep(DdManager* dd, DdNode* f, DdNode* g, const PairSlot& entry) {
   if (DdNode* r = pairFind(entry)) return r;
   step(dd);
+  DdNode* one = dd->one;
   DdNode* F = Cudd_Regular(f);
   DdNode* G = Cudd_Regular(g);
   int lf = level(dd, F), lg = level(dd, G);
@@ -29,49 +44,99 @@ DdNode* andRec(DdManager* dd, DdNode* f, DdNode* g) {
   DdNode *fT, *fE, *gT, *gE;
   cofactors(dd, f, top, fT, fE);
   cofactors(dd, g, top, gT, gE);
-  // Start loading the computed-table entries and the nodes of both pairs
-  // at once, so that their misses overlap: the then pair's are read right
-  // away, the else pair's after the whole then recursion.
-  prefetchPair(dd, fT, gT, PAIR_AND);
-  prefetchPair(dd, fE, gE, PAIR_AND);
-  DdNode* T = andRec(dd, fT, gT);
+  DdNode* E = andTerminal(one, fE, gE);
+  PairSlot elseEntry;
+  if (E == nullptr) {
+    elseEntry = andSlot(dd, fE, gE);
+    __builtin_prefetch(elseEntry.e);
+    __builtin_prefetch(Cudd_Regular(fE));
+    __builtin_prefetch(Cudd_Regular(gE));
+  }
+  DdNode* T = andTerminal(one, fT, gT);
+  if (T == nullptr) {
+    PairSlot thenEntry = andSlot(dd, fT, gT);
+    T = andStep(dd, fT, gT, thenEntry);
+  }
   prefetchResult(T);
-  DdNode* E = andRec(dd, fE, gE);
+  if (E == nullptr) E = andStep(dd, fE, gE, elseEntry);
   DdNode* r = uniqueInterAt(dd, top, index, T, E);
   pairStore(entry, r);
   return r;
 }
 
-DdNode* xorRec(DdManager* dd, DdNode* f, DdNode* g) {
-  DdNode* one = dd->one;
+} // namespace
+
+DdNode* andRec(DdManager* dd, DdNode* f, DdNode* g) {
+  if (DdNode* r = andTerminal(dd->one, f, g)) return r;
+  PairSlot entry = andSlot(dd, f, g);
+  return andStep(dd, f, g, entry);
+}
+
+namespace {
+
+// The exclusive or's terminal cases: the result, or null when the pair needs
+// the recursion.
+inline DdNode* xorTerminal(DdNode* one, DdNode* f, DdNode* g) {
   if (f == g) return Cudd_Not(one);
   if (f == Cudd_Not(g)) return one;
   if (f == Cudd_Not(one)) return g;
   if (g == Cudd_Not(one)) return f;
   if (f == one) return Cudd_Not(g);
   if (g == one) return Cudd_Not(f);
-  // xor(!a, b) = !xor(a, b): work on regular operands.
-  int c = Cudd_IsComplement(f) ^ Cudd_IsComplement(g);
+  return nullptr;
+}
+
+// xor(!a, b) = !xor(a, b): the slot of a non-terminal pair made regular and
+// ordered, and in c the complement its result takes.
+inline PairSlot xorSlot(const DdManager* dd, DdNode*& f, DdNode*& g, int& c) {
+  c = Cudd_IsComplement(f) ^ Cudd_IsComplement(g);
   f = Cudd_Regular(f);
   g = Cudd_Regular(g);
   if (key(f) > key(g)) std::swap(f, g);
-  PairSlot entry = pairSlot(dd, PAIR_XOR, f, g);
-  if (DdNode* r = pairFind(entry)) return Cudd_NotCond(r, c);
+  return pairSlot(dd, PAIR_XOR, f, g);
+}
+
+// The exclusive or of a regular ordered non-terminal pair whose slot is
+// known; the children's terminal cases and slots as in andStep.
+DdNode* xorStep(DdManager* dd, DdNode* f, DdNode* g, const PairSlot& entry) {
+  if (DdNode* r = pairFind(entry)) return r;
   step(dd);
+  DdNode* one = dd->one;
   int lf = level(dd, f), lg = level(dd, g);
   int top = lf < lg ? lf : lg;
   unsigned index = lf <= lg ? f->index : g->index;
   DdNode *fT, *fE, *gT, *gE;
   cofactors(dd, f, top, fT, fE);
   cofactors(dd, g, top, gT, gE);
-  prefetchPair(dd, Cudd_Regular(fT), Cudd_Regular(gT), PAIR_XOR);
-  prefetchPair(dd, Cudd_Regular(fE), Cudd_Regular(gE), PAIR_XOR);
-  DdNode* T = xorRec(dd, fT, gT);
+  DdNode* E = xorTerminal(one, fE, gE);
+  PairSlot elseEntry;
+  int elseNot = 0;
+  if (E == nullptr) {
+    elseEntry = xorSlot(dd, fE, gE, elseNot);
+    __builtin_prefetch(elseEntry.e);
+    __builtin_prefetch(fE);
+    __builtin_prefetch(gE);
+  }
+  DdNode* T = xorTerminal(one, fT, gT);
+  if (T == nullptr) {
+    int thenNot;
+    PairSlot thenEntry = xorSlot(dd, fT, gT, thenNot);
+    T = Cudd_NotCond(xorStep(dd, fT, gT, thenEntry), thenNot);
+  }
   prefetchResult(T);
-  DdNode* E = xorRec(dd, fE, gE);
+  if (E == nullptr) E = Cudd_NotCond(xorStep(dd, fE, gE, elseEntry), elseNot);
   DdNode* r = uniqueInterAt(dd, top, index, T, E);
   pairStore(entry, r);
-  return Cudd_NotCond(r, c);
+  return r;
+}
+
+} // namespace
+
+DdNode* xorRec(DdManager* dd, DdNode* f, DdNode* g) {
+  if (DdNode* r = xorTerminal(dd->one, f, g)) return r;
+  int c;
+  PairSlot entry = xorSlot(dd, f, g, c);
+  return Cudd_NotCond(xorStep(dd, f, g, entry), c);
 }
 
 DdNode* iteRec(DdManager* dd, DdNode* f, DdNode* g, DdNode* h) {
