@@ -44,22 +44,34 @@ DdNode* andStep(DdManager* dd, DdNode* f, DdNode* g, const PairSlot& entry) {
   DdNode *fT, *fE, *gT, *gE;
   cofactors(dd, f, top, fT, fE);
   cofactors(dd, g, top, gT, gE);
-  DdNode* E = andTerminal(one, fE, gE);
+  // The pairs as their recursions take them (ordered).
+  DdNode *e1 = fE, *e2 = gE;
+  DdNode* E = andTerminal(one, e1, e2);
   PairSlot elseEntry;
   if (E == nullptr) {
-    elseEntry = andSlot(dd, fE, gE);
+    elseEntry = andSlot(dd, e1, e2);
     __builtin_prefetch(elseEntry.e);
-    __builtin_prefetch(Cudd_Regular(fE));
-    __builtin_prefetch(Cudd_Regular(gE));
+    __builtin_prefetch(Cudd_Regular(e1));
+    __builtin_prefetch(Cudd_Regular(e2));
   }
   DdNode* T = andTerminal(one, fT, gT);
   if (T == nullptr) {
-    PairSlot thenEntry = andSlot(dd, fT, gT);
-    T = andStep(dd, fT, gT, thenEntry);
+    DdNode *t1 = fT, *t2 = gT;
+    PairSlot thenEntry = andSlot(dd, t1, t2);
+    T = andStep(dd, t1, t2, thenEntry);
   }
   prefetchResult(T);
-  if (E == nullptr) E = andStep(dd, fE, gE, elseEntry);
-  DdNode* r = uniqueInterAt(dd, top, index, T, E);
+  if (E == nullptr) E = andStep(dd, e1, e2, elseEntry);
+  // A result with an operand's cofactors is that operand (the node is
+  // unique): no unique-table lookup.
+  DdNode* r;
+  if (T == fT && E == fE) {
+    r = f;
+  } else if (T == gT && E == gE) {
+    r = g;
+  } else {
+    r = uniqueInterAt(dd, top, index, T, E);
+  }
   pairStore(entry, r);
   return r;
 }
