@@ -23,7 +23,8 @@
 // memory it added (VmHWM at the end minus VmRSS at the start). A row gives
 // the median of `--repeat` runs (default 3; the packages interleaved) and
 // the ratios ours / BuDDy against either start (goal: time <= 0.75, memory
-// <= 1.0 against the sized start). Pin the program to one core:
+// <= 1.0 against the sized start), and the median and extremes of the
+// time ratios ours / BuDDy sized of each round. Pin the program to one core:
 //   taskset -c 2 build/bench/dd_bench --table-only
 // Then the same workloads run as Google Benchmark timings (pass
 // --benchmark_filter=... as usual; --table-only skips them).
