@@ -158,12 +158,12 @@ private:
   // The premises valid in every interval met by the last marking, each
   // resolved away right after the step that brought it in.
   void flush_valid_premises();
-  // The proof step of the marked position i, whose trail element e was
-  // just popped; e then goes back to the domain.
   // The proof step of the marked position i resolved through r, with the
   // premises of the last explanation.
   void record_resolution(std::size_t i, const FpBoundElement* e, const FpBoundElement* m,
                          const FpConstraint* r);
+  // The same for a position whose trail element e was just popped; e then
+  // goes back to the domain.
   void record_step(std::size_t i, const FpBoundElement* e, const FpBoundElement* m,
                    const FpConstraint* r);
   void copy_counters();

@@ -370,6 +370,17 @@ inline DdNode* uniqueInter(DdManager* dd, unsigned index, DdNode* T, DdNode* E) 
   return uniqueInterAt(dd, dd->perm[index], index, T, E);
 }
 
+// The node (index, T, E) at level lev made by a step on the operands f and
+// g, whose cofactors at lev are fT, fE and gT, gE: an operand whose
+// cofactors T and E are is that node (nodes are unique), so it needs no
+// unique-table lookup.
+inline DdNode* stepResult(DdManager* dd, int lev, unsigned index, DdNode* T, DdNode* E, DdNode* f,
+                          DdNode* fT, DdNode* fE, DdNode* g, DdNode* gT, DdNode* gE) {
+  if (T == fT && E == fE) return f;
+  if (T == gT && E == gE) return g;
+  return uniqueInterAt(dd, lev, index, T, E);
+}
+
 inline unsigned cacheHash(uintptr_t f, uintptr_t g, uintptr_t h, unsigned shift) {
   uint64_t x = f * 0x9E3779B97F4A7C15ULL ^ g * 0xC2B2AE3D27D4EB4FULL ^ h * 0x165667B19E3779F9ULL;
   return static_cast<unsigned>(x >> shift);

@@ -62,16 +62,7 @@ DdNode* andStep(DdManager* dd, DdNode* f, DdNode* g, const PairSlot& entry) {
   }
   prefetchResult(T);
   if (E == nullptr) E = andStep(dd, e1, e2, elseEntry);
-  // A result with an operand's cofactors is that operand (the node is
-  // unique): no unique-table lookup.
-  DdNode* r;
-  if (T == fT && E == fE) {
-    r = f;
-  } else if (T == gT && E == gE) {
-    r = g;
-  } else {
-    r = uniqueInterAt(dd, top, index, T, E);
-  }
+  DdNode* r = stepResult(dd, top, index, T, E, f, fT, fE, g, gT, gE);
   pairStore(entry, r);
   return r;
 }

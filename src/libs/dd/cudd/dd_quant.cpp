@@ -98,14 +98,7 @@ DdNode* andAbsRec(DdManager* dd, DdNode* f, DdNode* g, DdNode* cube) {
     DdNode* T = andAbsRec(dd, fT, gT, cube);
     prefetchResult(T);
     DdNode* E = andAbsRec(dd, fE, gE, cube);
-    // A result with an operand's cofactors is that operand.
-    if (T == fT && E == fE) {
-      r = f;
-    } else if (T == gT && E == gE) {
-      r = g;
-    } else {
-      r = uniqueInterAt(dd, top, index, T, E);
-    }
+    r = stepResult(dd, top, index, T, E, f, fT, fE, g, gT, gE);
   }
   cacheStore(entry, key(f), key(g), h, r);
   return r;
