@@ -246,6 +246,48 @@ TEST(BddManager, UnreferencedOperandsSurviveTheEntryCollection) {
   Cudd_Quit(dd);
 }
 
+TEST(BddManager, AShrunkenStoreIsNotSweptAgainForAFewNewNodes) {
+  // A collection sweeps every node block. Once a large store has shrunk to
+  // a few survivors, the next collection waits for new nodes to fill a
+  // quarter of the blocks' room, not for a small multiple of the survivors.
+  constexpr int N = 24;
+  DdManager* dd = makeManager(N, 16);
+  std::mt19937 rng(11);
+  std::vector<DdNode*> vars;
+  for (int v = 0; v < N; ++v)
+    vars.push_back(Cudd_bddIthVar(dd, v));
+  auto orMinterms = [&](int count) {
+    DdNode* f = Cudd_ReadLogicFalse(dd);
+    Cudd_Ref(f);
+    for (int i = 0; i < count; ++i) {
+      std::vector<int> phase(N);
+      for (int& p : phase)
+        p = static_cast<int>(rng() & 1);
+      DdNode* m = Cudd_bddComputeCube(dd, vars.data(), phase.data(), N);
+      Cudd_Ref(m);
+      DdNode* g = Cudd_bddOr(dd, f, m);
+      Cudd_Ref(g);
+      Cudd_RecursiveDeref(dd, m);
+      Cudd_RecursiveDeref(dd, f);
+      f = g;
+    }
+    return f;
+  };
+  DdNode* big = orMinterms(20000);
+  long peak = Cudd_ReadKeys(dd);
+  Cudd_RecursiveDeref(dd, big);
+  Cudd_GarbageCollect(dd);
+  ASSERT_LT(Cudd_ReadKeys(dd), peak / 100);
+  int collections = Cudd_ReadGarbageCollections(dd);
+  // An eighth of the store's former size in small operations' garbage.
+  for (int i = 0; i < 20000 && Cudd_ReadKeys(dd) < peak / 8; ++i)
+    Cudd_RecursiveDeref(dd, orMinterms(20));
+  EXPECT_GE(Cudd_ReadKeys(dd), peak / 8);
+  EXPECT_EQ(Cudd_ReadGarbageCollections(dd), collections);
+  EXPECT_EQ(Cudd_CheckZeroRef(dd), 0);
+  Cudd_Quit(dd);
+}
+
 int alwaysInterrupt(DdManager*, void* arg) {
   return ++*static_cast<int*>(arg) > 0;
 }
