@@ -28,6 +28,9 @@ BUILD_PACKAGES=(
   uuid-dev
   # scanner and parser generators
   flex bison
+  # compiler cache and a faster linker: used by the build when present, so
+  # that a second build of the same sources compiles almost nothing
+  ccache mold
 )
 
 RUN_PACKAGES=(
