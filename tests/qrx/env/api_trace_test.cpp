@@ -17,6 +17,7 @@
 #include <string>
 #include <unistd.h>
 #include <vector>
+#include "support/tests_dir.h"
 
 namespace {
 

@@ -7,6 +7,7 @@
 #include "tenic3/model/model_fixture.h"
 #include "tenic3/aig/AigManager.h"
 #include "tenic3/model/Model.h"
+#include "support/tests_dir.h"
 
 using tenic3::AigManager;
 using tenic3::Model;

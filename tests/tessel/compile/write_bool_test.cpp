@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <string>
 #include <unistd.h>
+#include "support/tests_dir.h"
 
 namespace {
 
