@@ -44,15 +44,21 @@ run_once() {
   # Every line of the run gets the second it was printed, so that the
   # moment the tests start (ctest's first line) splits the two figures.
   set +e
-  CCACHE_DIR="$cache" taskset -c "$cores" bash "$clone/.ci/run" 2>&1 |
+  # The processor time of the whole run (GNU time, where installed).
+  local timer=()
+  [ -x /usr/bin/time ] && timer=(/usr/bin/time -f '%U %S' -o "$work/$mode.cpu")
+  CCACHE_DIR="$cache" "${timer[@]}" \
+    taskset -c "$cores" bash "$clone/.ci/run" 2>&1 |
     while IFS= read -r line; do printf '%s %s\n' "$(date +%s)" "$line"; done >"$log"
   local status=${PIPESTATUS[0]}
   set -e
   end=$(date +%s)
   build_end=$(grep -m1 ' Test project ' "$log" | cut -d' ' -f1 || true)
   [ -n "$build_end" ] || build_end=$end
-  printf '%s: build %d s, tests %d s, in all %d s (exit %d; load at the end: %s)\n' \
-    "$mode" $((build_end - start)) $((end - build_end)) $((end - start)) "$status" \
+  local cpu
+  cpu=$(awk '{printf "%d", $1 + $2}' "$work/$mode.cpu" 2>/dev/null || echo "?")
+  printf '%s: build %d s, tests %d s, in all %d s, processor time %s s (exit %d; load at the end: %s)\n' \
+    "$mode" $((build_end - start)) $((end - build_end)) $((end - start)) "$cpu" "$status" \
     "$(cut -d' ' -f1-3 /proc/loadavg)"
   if [ "$keep" = 0 ]; then rm -rf "$clone"; fi
   return "$status"
