@@ -13,16 +13,6 @@
 
 namespace tenic3 {
 
-namespace {
-
-unsigned long iff(AigManager& m, unsigned long a, unsigned long b) {
-  const unsigned long both = m.aig_and(a, b);
-  const unsigned long neither = m.aig_and(AigManager::aig_not(a), AigManager::aig_not(b));
-  return AigManager::aig_not(m.aig_and(AigManager::aig_not(both), AigManager::aig_not(neither)));
-}
-
-} // namespace
-
 // A named definition (a is the formula, name non-empty) or an obligation
 // a -> b with its log line.
 struct KLiveProofChecker::Step {
@@ -91,7 +81,7 @@ std::vector<KLiveProofChecker::Step> KLiveProofChecker::steps(Model* model, unsi
   for (std::size_t i = 0; i < e.latches.size(); ++i) {
     const unsigned long next = m.aig_var(model->next_var_index++);
     added[e.latches[i]] = next;
-    trans = m.aig_and(trans, iff(m, next, e.next[i]));
+    trans = m.aig_and(trans, m.aig_iff(next, e.next[i]));
   }
   std::vector<Step> out;
   for (std::size_t p = 0; p < fairness_.size(); ++p)
@@ -126,7 +116,7 @@ std::vector<KLiveProofChecker::Step> KLiveProofChecker::steps(Model* model, unsi
       if (r.kind == 0) {
         const unsigned long next = next_state(*model, lit, inputs);
         phi = AigManager::aig_not(m.aig_and(lit, AigManager::aig_not(next)));
-        settled = iff(m, lit, next);
+        settled = m.aig_iff(lit, next);
       } else {
         const unsigned long guard = m.import(r.guard, from);
         phi = AigManager::aig_not(m.aig_and(AigManager::aig_not(lit), guard));
