@@ -509,7 +509,17 @@ TEST(BddManager, ConjunctionsDeeperThanTheStackGiveTheirAnswer) {
   EXPECT_EQ(Cudd_bddAnd(dd, all, shorter), all);
   EXPECT_EQ(Cudd_bddOr(dd, Cudd_Not(all), Cudd_Not(shorter)), Cudd_Not(all));
   EXPECT_EQ(Cudd_ReadErrorCode(dd), CUDD_NO_ERROR);
-  for (DdNode* f : {all, last_false, shorter})
+  // An interrupt at the ninth poll, some 36000 levels down (on the larger
+  // stack), fails the operation as on the first.
+  DdNode* even_shorter = chain(n - 3, false);
+  int polls = -8;
+  Cudd_SetInterruptHook(dd, alwaysInterrupt, &polls);
+  EXPECT_EQ(Cudd_bddAnd(dd, shorter, even_shorter), nullptr);
+  EXPECT_EQ(Cudd_ReadErrorCode(dd), CUDD_TERMINATION);
+  EXPECT_EQ(polls, 1);
+  Cudd_SetInterruptHook(dd, nullptr, nullptr);
+  EXPECT_EQ(Cudd_bddAnd(dd, shorter, even_shorter), shorter);
+  for (DdNode* f : {all, last_false, shorter, even_shorter})
     Cudd_RecursiveDeref(dd, f);
   Cudd_Quit(dd);
 }

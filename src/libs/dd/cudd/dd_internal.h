@@ -15,9 +15,9 @@
 #pragma once
 
 #include "libs/dd/cudd/cudd.h"
-
 #include <cstdint>
 #include <cstring>
+#include <exception>
 #include <initializer_list>
 #include <new>
 #include <utility>
@@ -543,7 +543,9 @@ template <class R, class F> R runOnLargerStacks(DdManager* dd, R failure, F& bod
     F* body;
     R result;
     bool shortOfStack = false;
-  } run{dd, failure, &body, failure};
+    // What the client's handlers threw, thrown again on the caller's thread.
+    std::exception_ptr thrown;
+  } run{dd, failure, &body, failure, false, nullptr};
   auto thread = [](void* p) {
     Run& r = *static_cast<Run*>(p);
     r.dd->stackLimit = stackLimitOfThread();
@@ -551,11 +553,14 @@ template <class R, class F> R runOnLargerStacks(DdManager* dd, R failure, F& bod
       r.result = runBody(r.dd, r.failure, *r.body);
     } catch (const StackShort&) {
       r.shortOfStack = true;
+    } catch (...) {
+      r.thrown = std::current_exception();
     }
   };
   for (std::size_t bytes = std::size_t(64) << 20; bytes <= std::size_t(1) << 30; bytes *= 4) {
     run.shortOfStack = false;
     if (!runOnStack(bytes, thread, &run)) break;
+    if (run.thrown) std::rethrow_exception(run.thrown);
     if (!run.shortOfStack) return run.result;
   }
   dd->errorCode = CUDD_MEMORY_OUT;
