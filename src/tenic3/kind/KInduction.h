@@ -3,7 +3,7 @@
 // step case (a path of k steps where the property holds before the last
 // step and fails at it, with no state repeated). Simple-path constraints are
 // added lazily, only for the pairs of steps a satisfying assignment shows
-// equal.
+// equal, and compare the latches of the property's cone only.
 //
 //   tenic3::KInduction ind(options, &model, 0);
 //   switch (ind.prove()) {   // 1 holds, 0 violated, 2 undecided
