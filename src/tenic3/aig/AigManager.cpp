@@ -92,6 +92,12 @@ unsigned long AigManager::aig_nosimpl_and(unsigned long a, unsigned long b) {
   return aig_lit(insert(&v));
 }
 
+unsigned long AigManager::aig_iff(unsigned long a, unsigned long b) {
+  const unsigned long both = aig_and(a, b);
+  const unsigned long neither = aig_and(aig_not(a), aig_not(b));
+  return aig_not(aig_and(aig_not(both), aig_not(neither)));
+}
+
 unsigned long AigManager::aig_and(unsigned long a, unsigned long b) {
   for (;;) {
     if (unsigned long r = simplify_1(a, b)) return r;

@@ -102,6 +102,8 @@ public:
   unsigned long aig_nosimpl_and(unsigned long a, unsigned long b);
   // The conjunction after the rewriting rules, hash-consed.
   unsigned long aig_and(unsigned long a, unsigned long b);
+  // a <-> b, as the negation of two conjunctions.
+  unsigned long aig_iff(unsigned long a, unsigned long b);
 
   // The view of a literal that the rewriting rules use: for an AND node its two
   // operands; for a leaf the literal itself as left operand and 0, a null node

@@ -255,11 +255,20 @@ int prove(tenic3_t* h, unsigned index) {
   if (h->search_bound_cb) h->prover->set_search_bound_callback(h->search_bound_cb.get());
   if (h->param_region_cb) h->prover->set_param_region_callback(h->param_region_cb.get());
   // The clauses are kept in the loaded model's terms; the engine reads the
-  // working model's.
-  Prover::Clauses initial = h->initial_clauses;
-  for (std::vector<unsigned long>& clause : initial)
-    for (unsigned long& l : clause)
-      l = h->work_model->aig_mgr->import(l, h->model.aig_mgr);
+  // working model's. A clause over a variable that simplification removed
+  // (a constant or merged latch) is left out: fewer known clauses are still
+  // true of the working model.
+  Prover::Clauses initial;
+  for (const std::vector<unsigned long>& clause : h->initial_clauses) {
+    std::vector<unsigned long> imported;
+    for (unsigned long l : clause) {
+      const unsigned long w = h->work_model->aig_mgr->import(l, h->model.aig_mgr);
+      const unsigned long v = tenic3::AigManager::aig_positive(w);
+      if (!h->work_model->is_statevar(v) && !h->work_model->is_inputvar(v)) break;
+      imported.push_back(w);
+    }
+    if (imported.size() == clause.size()) initial.push_back(std::move(imported));
+  }
   h->prover->set_initial_clauses(initial);
   int r = h->prover->prove();
   h->last_result = r == 1 ? 0 : r == 0 ? 1 : 2;

@@ -100,7 +100,7 @@ void SeqSimpl::get_trace(unsigned long prop_index, const Prover::Trace& cex, int
       state[i] = xbool::TRUE;
     else if (iv == om.aig_false())
       state[i] = xbool::FALSE;
-    else if (iv == latches[i])
+    else if (iv == latches[i] && !opts_.full_cex)
       state[i] = xbool::UNKNOWN;
   }
   if (!out->empty())
@@ -148,7 +148,8 @@ void SeqSimpl::get_trace(unsigned long prop_index, const Prover::Trace& cex, int
     for (unsigned long lit : step)
       if (input_pos.count(AigManager::aig_positive(lit))) kept.push_back(lit);
     step.swap(kept);
-    advance(step, in, live);
+    // A complete trace gives every input at every step, unset ones false.
+    advance(step, in, live || opts_.full_cex);
   }
 
   if (loop >= 0 && live) {

@@ -1,4 +1,4 @@
-// Engines by algorithm name.
+// Engines by algorithm name: one table gives both the names and the makers.
 #include "tenic3/bmc/BMC.h"
 #include "tenic3/bmc/ParamBMC.h"
 #include "tenic3/ic3/AbsIC3.h"
@@ -18,26 +18,67 @@
 
 namespace tenic3 {
 
+namespace {
+
+template <class Engine>
+Prover* make(const std::string&, const Options& options, Model* model, uint64_t prop_index) {
+  return new Engine(options, model, prop_index);
+}
+
+Prover* make_parambmc(const std::string&, const Options& options, Model* model,
+                      uint64_t prop_index) {
+  return new ParamBMC(options, model, prop_index, false);
+}
+
+// Liveness to safety around the engine named after the prefix.
+Prover* make_l2s(const std::string& name, const Options& options, Model* model,
+                 uint64_t prop_index) {
+  return new L2S(name.substr(4), options, model, prop_index);
+}
+
+// Every engine: its name (in the order of the name list) and its maker.
+struct Engine {
+  const char* name;
+  Prover* (*make)(const std::string&, const Options&, Model*, uint64_t);
+};
+
+constexpr Engine kEngines[] = {
+    {"ic3", make<IC3>},
+    {"aic3", make<AbsIC3>},
+    {"bmc", make<BMC>},
+    {"ind", make<KInduction>},
+    {"itp", make<ItpMc>},
+    {"itps", make<ItpSeq>},
+    {"dar", make<ItpDar>},
+    {"avy", make<Avy>},
+    {"paramic3", make<ParamIC3>},
+    {"parambmc", make_parambmc},
+    {"parambmcic3", make<ParamBMCIC3>},
+    {"l2s-paramic3", make<ParamIC3L2S>},
+    {"l2s-ic3", make_l2s},
+    {"l2s-ind", make_l2s},
+    {"l2s-itp", make_l2s},
+    {"l2s-avy", make_l2s},
+    {"l2s-aic3", make_l2s},
+    {"l2s-itps", make_l2s},
+    {"l2s-dar", make_l2s},
+    {"rarity", make<RaritySimulationProver>},
+    {"rlive", make<RLive>},
+};
+
+} // namespace
+
+std::vector<std::string> Prover::getnames() {
+  std::vector<std::string> names;
+  for (const Engine& e : kEngines)
+    names.emplace_back(e.name);
+  return names;
+}
+
 Prover* Prover::get(const std::string& name, const Options& options, Model* model,
                     uint64_t prop_index) {
-  if (name == "bmc") return new BMC(options, model, prop_index);
-  if (name == "ic3") return new IC3(options, model, prop_index);
-  if (name == "aic3") return new AbsIC3(options, model, prop_index);
-  if (name == "paramic3") return new ParamIC3(options, model, prop_index);
-  if (name == "parambmc") return new ParamBMC(options, model, prop_index, false);
-  if (name == "parambmcic3") return new ParamBMCIC3(options, model, prop_index);
-  if (name == "l2s-paramic3") return new ParamIC3L2S(options, model, prop_index);
-  if (name == "ind") return new KInduction(options, model, prop_index);
-  if (name == "itp") return new ItpMc(options, model, prop_index);
-  if (name == "itps") return new ItpSeq(options, model, prop_index);
-  if (name == "rlive") return new RLive(options, model, prop_index);
-  if (name == "dar") return new ItpDar(options, model, prop_index);
-  if (name == "avy") return new Avy(options, model, prop_index);
-  // Liveness to safety around an engine that exists.
-  if (name == "l2s-ic3" || name == "l2s-ind" || name == "l2s-aic3" || name == "l2s-itp" ||
-      name == "l2s-itps" || name == "l2s-dar" || name == "l2s-avy")
-    return new L2S(name.substr(4), options, model, prop_index);
-  if (name == "rarity") return new RaritySimulationProver(options, model, prop_index);
+  for (const Engine& e : kEngines)
+    if (name == e.name) return e.make(name, options, model, prop_index);
   // A name outside the list makes no engine.
   return nullptr;
 }

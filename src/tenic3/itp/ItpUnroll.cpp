@@ -8,17 +8,6 @@
 
 namespace tenic3 {
 
-namespace {
-
-// x <-> y, built in m.
-unsigned long aig_iff(AigManager& m, unsigned long x, unsigned long y) {
-  const unsigned long both = m.aig_and(x, y);
-  const unsigned long neither = m.aig_and(AigManager::aig_not(x), AigManager::aig_not(y));
-  return AigManager::aig_not(m.aig_and(AigManager::aig_not(both), AigManager::aig_not(neither)));
-}
-
-} // namespace
-
 ItpUnroll::ItpUnroll(Model* model) : ModelUnroll(model, true) {}
 
 AigManager* ItpUnroll::model_manager() const {
@@ -127,21 +116,21 @@ bool ItpUnroll::debug_check_unroll(unsigned long a, int frame1, int frame2) {
     seen[AigManager::aig_id(n)] = 1;
     if (AigManager::aig_is_leaf(n)) {
       const unsigned long x = unroll(n, frame1), y = unroll(n, frame2);
-      equal = own_mgr_.aig_and(equal, aig_iff(own_mgr_, x, y));
+      equal = own_mgr_.aig_and(equal, own_mgr_.aig_iff(x, y));
       continue;
     }
     const AigManager::Aig_* node = AigManager::aig_node(n);
     stack.push_back(AigManager::aig_positive(node->right));
     stack.push_back(AigManager::aig_positive(node->left));
   }
-  const unsigned long same = aig_iff(own_mgr_, f1, f2);
+  const unsigned long same = own_mgr_.aig_iff(f1, f2);
   return unsatisfiable(&own_mgr_, own_mgr_.aig_and(equal, AigManager::aig_not(same)));
 }
 
 bool ItpUnroll::debug_check_base(unsigned long a, int frame) {
   AigManager* mgr = model_->aig_mgr;
   const unsigned long c = base(unroll(a, frame));
-  return unsatisfiable(mgr, AigManager::aig_not(aig_iff(*mgr, a, c)));
+  return unsatisfiable(mgr, AigManager::aig_not(mgr->aig_iff(a, c)));
 }
 
 } // namespace tenic3

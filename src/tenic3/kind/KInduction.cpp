@@ -1,5 +1,7 @@
 #include "tenic3/kind/KInduction.h"
 
+#include "tenic3/model/COIManager.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <iostream>
@@ -36,6 +38,7 @@ int KInduction::prove() {
     solver->set_frozen(std::abs(a), true);
   }
   const int prop = static_cast<int>(prop_index_);
+  find_path_latches(model_->prop_formula(prop));
   reached_depth_ = 0;
   int result = 2;
   for (int k = 0; result == 2 && !(max_depth_ > 0 && k > max_depth_); ++k) {
@@ -57,19 +60,10 @@ int KInduction::prove() {
     }
     if (bound_callback_) bound_callback_->on_bound(static_cast<unsigned>(k));
     // The step case: initial states switched off.
-    for (;;) {
-      bool step_sat;
-      {
-        ScopedTimer timer(&step_time_);
-        step_sat = solver->solve({-a, -p});
-      }
-      if (!step_sat) {
-        result = 1;
-        break;
-      }
-      if (k == 0 || !add_simple_path_constraints(*solver, unroll, k)) break;
+    if (no_loop_free_path(*solver, unroll, k, {-a, -p})) {
+      result = 1;
+      break;
     }
-    if (result != 2) break;
     solver->add_clause({p});
     if (SatLit t = unroll.get_trans()) solver->add_clause({t});
     // The inputs of finished steps stay frozen: once eliminated by
@@ -84,10 +78,46 @@ int KInduction::prove() {
   return result;
 }
 
+// The latches of the property's sequential cone (the constraint's
+// included), in model order: the others can neither change the property
+// nor the cone's steps, so states are told apart by these alone, and
+// paths through latches outside the cone are not counted as new ones.
+void KInduction::find_path_latches(unsigned long property) {
+  COIManager coi(model_);
+  COIManager::NodeSet cone;
+  coi.get_coi({property}, false, cone);
+  std::vector<unsigned long> work(cone.begin(), cone.end());
+  while (!work.empty()) {
+    const unsigned long v = work.back();
+    work.pop_back();
+    if (!model_->is_statevar(v)) continue;
+    COIManager::NodeSet next;
+    coi.get_coi({v}, true, next);
+    for (unsigned long n : next)
+      if (cone.insert(n).second) work.push_back(n);
+  }
+  path_latches_.clear();
+  for (unsigned long l : model_->statevars())
+    if (cone.count(l)) path_latches_.push_back(l);
+}
+
+bool KInduction::no_loop_free_path(SatSolver& solver, BmcCnfUnroll& unroll, int k,
+                                   const std::vector<SatLit>& assumptions) {
+  for (;;) {
+    bool sat;
+    {
+      ScopedTimer timer(&step_time_);
+      sat = solver.solve(assumptions);
+    }
+    if (!sat) return true;
+    if (k == 0 || !add_simple_path_constraints(solver, unroll, k)) return false;
+  }
+}
+
 bool KInduction::add_simple_path_constraints(SatSolver& solver, BmcCnfUnroll& unroll, int k) {
   ScopedTimer step_timer(&step_time_);
   ScopedTimer timer(&clausify_time_);
-  const std::vector<unsigned long>& latches = model_->statevars();
+  const std::vector<unsigned long>& latches = path_latches_;
   // Whether some latch has a value at both steps and the values differ.
   auto told_apart = [&](int i, int j) {
     for (unsigned long l : latches) {

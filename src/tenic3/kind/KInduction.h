@@ -3,7 +3,7 @@
 // step case (a path of k steps where the property holds before the last
 // step and fails at it, with no state repeated). Simple-path constraints are
 // added lazily, only for the pairs of steps a satisfying assignment shows
-// equal.
+// equal, and compare the latches of the property's cone only.
 //
 //   tenic3::KInduction ind(options, &model, 0);
 //   switch (ind.prove()) {   // 1 holds, 0 violated, 2 undecided
@@ -17,6 +17,7 @@
 
 #include "tenic3/options/Options.h"
 #include "tenic3/prover/Prover.h"
+#include "tenic3/sat/SatSolver.h"
 
 namespace tenic3 {
 
@@ -54,6 +55,8 @@ private:
   std::int32_t max_depth_;
   std::uint64_t reached_depth_;
   std::uint64_t num_simple_path_constraints_;
+  // The latches that tell the states of a path apart.
+  std::vector<unsigned long> path_latches_;
   double prove_time_;
   double clausify_time_;
   double base_time_;
@@ -62,7 +65,13 @@ private:
 
   // Adds a simple-path constraint for every pair of steps up to k that the
   // solver's model does not tell apart; true when it added any.
+  void find_path_latches(unsigned long property);
   bool add_simple_path_constraints(SatSolver& solver, BmcCnfUnroll& unroll, int k);
+  // Whether no path of the unrolling to step k under the assumptions has
+  // pairwise different states, adding the constraints that rule out the
+  // repeating ones found on the way.
+  bool no_loop_free_path(SatSolver& solver, BmcCnfUnroll& unroll, int k,
+                         const std::vector<SatLit>& assumptions);
   void extract_trace(SatSolver& solver, BmcCnfUnroll& unroll);
 };
 

@@ -3,6 +3,8 @@
 #include "tenic3/prover/Prover.h"
 #include "tenic3/sat/SatSolver.h"
 
+#include <cerrno>
+#include <cmath>
 #include <cstdlib>
 #include <sstream>
 
@@ -21,22 +23,67 @@ std::string quoted(const std::string& name) {
 }
 
 const char kKindLetter[] = {'N', 'B', 'S', 'D'};
+constexpr int kIntMax = INT_MAX;
+
+bool known_algorithm(const std::string& name) {
+  return listed(name, Prover::getnames());
+}
+
+bool known_solver(const std::string& name) {
+  // A back end the program registered itself counts too.
+  return listed(name, SatSolverFactory::getnames()) || SatSolverFactory::get(name) != nullptr;
+}
+
+// The whole text as a decimal integer within [min, max] (leading white
+// space allowed, as a command line may give it).
+bool parse_int(const std::string& text, int min, int max, int& out) {
+  const char* begin = text.c_str();
+  char* end = nullptr;
+  errno = 0;
+  const long v = std::strtol(begin, &end, 10);
+  if (end == begin || *end != '\0' || errno == ERANGE || v < min || v > max) return false;
+  out = static_cast<int>(v);
+  return true;
+}
+
+bool parse_double(const std::string& text, double& out) {
+  const char* begin = text.c_str();
+  char* end = nullptr;
+  errno = 0;
+  const double v = std::strtod(begin, &end);
+  if (end == begin || *end != '\0' || errno == ERANGE || !std::isfinite(v)) return false;
+  out = v;
+  return true;
+}
 
 } // namespace
 
 // Sets the field to its default and declares it, with its alias.
 template <class T, class D>
 void Options::declare(T& field, const D& value, const char* name, const char* alias,
-                      const char* help) {
+                      const char* help, int min, int max) {
   field = value;
   add_opt(field, name, help);
+  table_.back().min = min;
+  table_.back().max = max;
+  if (alias != nullptr) add_alias(name, alias);
+}
+
+// The engine's and the SAT back end's names: set through the table,
+// checked against their lists, and printed by the help's own lines.
+void Options::declare_name(std::string& field, const char* value, const char* name,
+                           const char* alias, bool (*known)(const std::string&), const char* noun) {
+  field = value;
+  add_entry(OptElem::NAME, &field, name, "");
+  table_.back().known = known;
+  table_.back().noun = noun;
   if (alias != nullptr) add_alias(name, alias);
 }
 
 Options::Options() {
-  declare(seed, 42, "-seed", "-S", "set random seed");
-  algorithm = "ic3";
-  sat_solver = "minisat";
+  declare(seed, 42, "-seed", "-S", "set random seed", 0, kIntMax);
+  declare_name(algorithm, "ic3", "-a", nullptr, known_algorithm, "algorithm");
+  declare_name(sat_solver, "minisat", "-sat-solver", "-s", known_solver, "solver");
   declare(ic3_relind, true, "-ic3-relind", "-i",
           "if B is zero, do not use relative induction in IC3");
   declare(ic3_stack, false, "-ic3-stack", "-x",
@@ -54,13 +101,15 @@ Options::Options() {
   declare(ic3_indgen_order, 1, "-ic3-indgen-order", "-O",
           "select heuristic for ordering literals according to activity when performing inductive "
           "clause generalization in IC3 (0: syntactic ordering, 1: activity-based, 2: random, 3: "
-          "good lemmas full, 4: good lemmas refer-skipping only, 5: good lemmas branching only)");
+          "good lemmas full, 4: good lemmas refer-skipping only, 5: good lemmas branching only)",
+          0, 5);
   declare(
       ic3_indgen_mic, false, "-ic3-indgen-mic", "-I",
       "if B is zero, use iterative algorithm instead of MIC for inductive generalization in IC3");
   declare(ic3_indgen_mic_up, -1, "-ic3-indgen-mic-up", "-X",
           "use the up algorithm in MIC-based inductive generalization for cubes larger than N (-1: "
-          "never use up, 0: find only a prime implicate of init)");
+          "never use up, 0: find only a prime implicate of init)",
+          -1, kIntMax);
   declare(ic3_indgen_mic_ctg, true, "-ic3-indgen-mic-ctg", "-g",
           "if nonzero, use CTGs in MIC-based inductive generalization");
   declare(ic3_indgen_mic_down, 3, "-ic3-indgen-mic-down", "-D",
@@ -97,7 +146,8 @@ Options::Options() {
           "if B is nonzero, generate complete counterexample traces");
   declare(simpl, 0, "-simpl", "-p",
           "if N is nonzero, preprocess the model with sequential simplification techniques (1: "
-          "ternary simulation, 2: Van Eijk, 3: 1+2)");
+          "ternary simulation, 2: Van Eijk, 3: 1+2)",
+          0, 3);
   declare(simpl_td, 0, "-simpl-td", "-t",
           "if nonzero, simplify model using temporal decomposition up to depth N");
   simpl_tsim_widen = 200;
@@ -110,7 +160,8 @@ Options::Options() {
           "decomposition");
   declare(simpl_ve_sat, 0, "-simpl-ve-sat", nullptr,
           "if nonzero, use SAT sweeping for detecting equivalent latches in Van Eijk's algorithm "
-          "(1: approx, 2: complete)");
+          "(1: approx, 2: complete)",
+          0, 2);
   declare(simpl_ve_max_iter, 20, "-simpl-ve-max-iter", nullptr,
           "if nonzero, max number of iterations before aborting Van Eijk's algorithm (1: approx, "
           "2: complete)");
@@ -131,17 +182,19 @@ Options::Options() {
           "dynamic limit based on mean + 2*stddev, with at least -N decisions)");
   declare(itp_bad_window, 3, "-itp-bad-window", "-B",
           "size of the bad window in itp (0: unlimited)");
-  declare(l2s_kind, 0, "-l2s-kind", nullptr, "encoding to use for l2s (between 0 and 2)");
+  declare(l2s_kind, 0, "-l2s-kind", nullptr, "encoding to use for l2s (between 0 and 2)", 0, 2);
   declare(paramic3_params_list, "", "-paramic3-params-list", nullptr,
           "space-separated list of parameters for the paramic3 algorithm");
   declare(paramic3_monotonic, false, "-paramic3-monotonic", nullptr,
           "if nonzero, use monotonicity assumption for parameter synthesis");
   declare(paramic3_monotonic_layering, 0, "-paramic3-monotonic-layering", nullptr,
           "if nonzero, use cardinality constraints to explore parameter regions in a layers of "
-          "increasing cardinalities (1: full, 2: approximate)");
+          "increasing cardinalities (1: full, 2: approximate)",
+          0, 2);
   declare(paramic3_monotonic_atmost, -1, "-paramic3-monotonic-atmost", nullptr,
           "if >= 0, set a constraint on the number of parameters that can be assigned to false in "
-          "counterexample traces (requires the monotonicity assumption)");
+          "counterexample traces (requires the monotonicity assumption)",
+          -1, kIntMax);
   declare(parambmc_maxdepth, 0, "-parambmc-maxdepth", nullptr,
           "set a bound on the search depth for parambmc (0: unbounded)");
   declare(paramic3_params_prob, "", "-paramic3-params-prob", nullptr,
@@ -168,11 +221,13 @@ Options::Options() {
   declare(live_single_fairness_encoding, 0, "-live-single-fairness-encoding", nullptr,
           "Encoding to use to combine multiple fairness conditions into a single one. Possible "
           "values: 0 = use the circuit from Tip, 1 = use the circuit from Tessel, 2 = like 1, but "
-          "force a fixed order for recording the fairness conditions.");
+          "force a fixed order for recording the fairness conditions.",
+          0, 2);
   declare(live_extract_encoding, 0, "-live-extract-encoding", nullptr,
           "Encoding to use for stabilising constraints. Possible values: 0 = single fairness with "
           "monitor (from Tip), 1 = single fairness with implication (from the k-liveness paper), 2 "
-          "= multi fairness with implication.");
+          "= multi fairness with implication.",
+          0, 2);
   declare(reduce_inv, false, "-reduce-inv", nullptr,
           "if B is nonzero, try reducing the size of the inductive invariant for verified safety "
           "properties");
@@ -251,6 +306,7 @@ std::string Options::OptElem::get() const {
     out << (*static_cast<const bool*>(value) ? "1" : "0");
     break;
   case STRING:
+  case NAME:
     out << *static_cast<const std::string*>(value);
     break;
   case DOUBLE:
@@ -264,43 +320,33 @@ std::string Options::OptElem::get() const {
 
 void Options::OptElem::set(const std::string& text, const std::string& name) {
   if (value == nullptr) return;
-  if (kind == STRING) {
+  if (kind == STRING || kind == NAME) {
     *static_cast<std::string*>(value) = text;
+    if (kind == NAME && !known(text))
+      throw error("unknown " + std::string(noun) + " " + quoted(text));
     return;
   }
-  if (text.empty()) throw error("missing argument for option" + name);
+  if (text.empty()) throw error("missing argument for option " + name);
+  int number = 0;
+  double real = 0;
+  const bool ok = kind == DOUBLE ? parse_double(text, real) : parse_int(text, min, max, number);
+  if (!ok) throw error("invalid value " + quoted(text) + " for option " + name);
   switch (kind) {
   case INT:
-    *static_cast<int*>(value) = std::atoi(text.c_str());
+    *static_cast<int*>(value) = number;
     break;
   case BOOL:
-    *static_cast<bool*>(value) = std::atoi(text.c_str()) != 0;
+    *static_cast<bool*>(value) = number != 0;
     break;
-  case DOUBLE: {
-    std::istringstream in(text);
-    double d = 0;
-    in >> d;
-    *static_cast<double*>(value) = in.fail() ? 0 : d;
+  case DOUBLE:
+    *static_cast<double*>(value) = real;
     break;
-  }
   default:
     break;
   }
 }
 
 bool Options::set(const std::string& name, const std::string& value) {
-  if (name == "-a") {
-    algorithm = value;
-    if (listed(algorithm, Prover::getnames())) return true;
-    throw error("unknown algorithm " + quoted(algorithm));
-  }
-  if (name == "-s" || name == "-sat-solver") {
-    sat_solver = value;
-    if (listed(sat_solver, SatSolverFactory::getnames())) return true;
-    // A back end the program registered itself.
-    if (SatSolverFactory::get(sat_solver)) return true;
-    throw error("unknown solver " + quoted(sat_solver));
-  }
   auto it = index_.find(name.c_str());
   if (it == index_.end()) throw error("unknown option " + quoted(name));
   table_[static_cast<std::size_t>(std::abs(it->second) - 1)].set(value, name);
@@ -308,7 +354,6 @@ bool Options::set(const std::string& name, const std::string& value) {
 }
 
 std::string Options::get(const std::string& name) const {
-  if (name == "-s" || name == "-sat-solver") return sat_solver;
   auto it = index_.find(name.c_str());
   if (it == index_.end()) throw error("unknown option " + quoted(name));
   return table_[static_cast<std::size_t>(std::abs(it->second) - 1)].get();
@@ -354,6 +399,7 @@ void Options::print_help(std::ostream& out, const std::string& header) const {
   for (const auto& [name, number] : defaults.index_) {
     if (number < 0) continue;
     const OptElem& e = defaults.table_[static_cast<std::size_t>(number - 1)];
+    if (e.kind == OptElem::NAME) continue;
     const char kind = kKindLetter[e.kind];
     out << "  " << name << " " << kind;
     auto alias = alias_of.find(number);

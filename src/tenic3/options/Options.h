@@ -12,12 +12,16 @@
 //   opts.print_help(std::cout, "");
 //
 // Every refusal throws Options::error ("unknown option `x'", "unknown
-// algorithm `x'", "unknown solver `x'", "missing argument for option-x").
-// A refused algorithm or solver name is stored before it is refused.
+// algorithm `x'", "unknown solver `x'", "missing argument for option -x",
+// "invalid value `v' for option -x"). Numbers are read whole (a sign,
+// digits, no trailing text), within the option's range; a boolean is a
+// number, nonzero for true. A refused algorithm or solver name is stored
+// before it is refused; no other refusal changes a value.
 #pragma once
 
 #include "tenic3/utils/MessageError.h"
 
+#include <climits>
 #include <cstring>
 #include <map>
 #include <ostream>
@@ -110,12 +114,17 @@ public:
     using MessageError::MessageError;
   };
 
-  // One option: its kind, the field holding its value, its help text.
+  // One option: its kind, the field holding its value, its help text; an
+  // integer's range; a name's test and what it names.
   struct OptElem {
-    enum Kind { INT = 0, BOOL = 1, STRING = 2, DOUBLE = 3 };
+    enum Kind { INT = 0, BOOL = 1, STRING = 2, DOUBLE = 3, NAME = 4 };
     int kind;
     void* value;
     const char* help;
+    int min = INT_MIN;
+    int max = INT_MAX;
+    bool (*known)(const std::string&) = nullptr;
+    const char* noun = nullptr;
 
     // The value as text ("<ERR>" without a field).
     std::string get() const;
@@ -154,7 +163,10 @@ private:
   void add_entry(int kind, void* value, const char* name, const char* help);
   void add_alias(const char* name, const char* alias);
   template <class T, class D>
-  void declare(T& field, const D& value, const char* name, const char* alias, const char* help);
+  void declare(T& field, const D& value, const char* name, const char* alias, const char* help,
+               int min = INT_MIN, int max = INT_MAX);
+  void declare_name(std::string& field, const char* value, const char* name, const char* alias,
+                    bool (*known)(const std::string&), const char* noun);
   void rebind(const Options& other);
 
   std::vector<OptElem> table_;

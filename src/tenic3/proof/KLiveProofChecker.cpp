@@ -3,6 +3,7 @@
 #include <iostream>
 #include <memory>
 #include <string>
+#include <unordered_set>
 
 #include "tenic3/aig/AigManager.h"
 #include "tenic3/cnf/CnfConv.h"
@@ -21,15 +22,10 @@ struct KLiveProofChecker::Step {
   std::string log;
 };
 
-unsigned long KLiveProofChecker::instantiate(Model* model, unsigned i, unsigned j,
-                                             unsigned long f) {
+unsigned long KLiveProofChecker::instantiate(Model* model, unsigned i, unsigned long f) {
   subst_ = counter_.getsubst(model, i);
-  AigManager& m = *model->aig_mgr;
-  for (size_t p = 0; p < fairness_.size(); ++p)
-    if (fairness_[p].second != 0)
-      subst_[AigManager::aig_positive(fairness_[p].second)] = p < j ? m.aig_true() : m.aig_false();
   AigManager::NodeMap map(subst_.begin(), subst_.end());
-  return m.apply_subst(f, map);
+  return model->aig_mgr->apply_subst(f, map);
 }
 
 void KLiveProofChecker::fill_fairness(Model* model, int prop_index) {
@@ -46,74 +42,93 @@ void KLiveProofChecker::fill_fairness(Model* model, int prop_index) {
     fairness_.emplace_back(AigManager::aig_not(prop.formula), 0);
 }
 
+// The signal the counter counts, and the latches the engine's model has
+// beyond the checked one (those the extractor added), counter excepted.
+KLiveProofChecker::Extension KLiveProofChecker::extension(Model* model, int prop_index) const {
+  AigManager& m = *model->aig_mgr;
+  Extension e;
+  const Model* engine = extractor_ ? extractor_->model() : model;
+  e.signal = AigManager::aig_not(
+      m.import(engine->properties().at(static_cast<size_t>(prop_index)).formula, engine->aig_mgr));
+  e.init = m.aig_true();
+  if (!extractor_) return e;
+  std::unordered_set<int> counter;
+  for (unsigned long v : counter_.latches)
+    counter.insert(AigManager::aig_var_index(v));
+  for (unsigned long v : engine->statevars()) {
+    const unsigned long w = m.import(v, engine->aig_mgr);
+    if (counter.count(AigManager::aig_var_index(v)) || model->is_statevar(w)) continue;
+    e.latches.push_back(w);
+    e.init =
+        m.aig_and(e.init, m.import(const_cast<Model*>(engine)->init_formula(v), engine->aig_mgr));
+    e.next.push_back(m.import(engine->next_value(v), engine->aig_mgr));
+  }
+  return e;
+}
+
 std::vector<KLiveProofChecker::Step> KLiveProofChecker::steps(Model* model, unsigned long inv,
-                                                              const ProofFormulas& f) {
+                                                              const ProofFormulas& f,
+                                                              const Extension& e) {
   AigManager& m = *model->aig_mgr;
   const unsigned long init = model->init_relation();
-  const unsigned long trans = f.step_trans;
   const unsigned k = counter_.k;
-  const unsigned n = static_cast<unsigned>(fairness_.size());
-  std::vector<Step> out;
-  for (unsigned p = 0; p < n; ++p)
-    out.push_back({"|fair[" + std::to_string(p) + "]|", fairness_[p].first, 0, ""});
-  out.push_back({"", m.aig_and(init, f.trans_chain), f.inv_at_depth,
-                 f.depth > 0 ? "checking init & /\\_{k=0}^" + std::to_string(f.depth - 1) +
-                                   " X^k trans -> X^" + std::to_string(f.depth) + " inv[0][0]"
-                             : std::string("checking init -> inv[0][0]")});
-  auto stage = [](unsigned i, unsigned j) {
-    return "inv[" + std::to_string(i) + "][" + std::to_string(j) + "]";
-  };
-  for (unsigned i = 0; i <= k; ++i) {
-    for (unsigned t = 1; t <= n; ++t) {
-      const unsigned long u = instantiate(model, i, t - 1, inv);
-      const unsigned long fair = fairness_[t - 1].first;
-      out.push_back({"|" + stage(i, t - 1) + "|", u, 0, ""});
-      out.push_back({"", m.aig_and(u, m.aig_and(trans, AigManager::aig_not(fair))),
-                     next_state(*model, u, {}),
-                     "checking " + stage(i, t - 1) + " & trans & !fair[" + std::to_string(t) +
-                         "] -> X " + stage(i, t - 1)});
-      out.push_back({"", m.aig_and(u, m.aig_and(trans, fair)),
-                     next_state(*model, instantiate(model, i, t, inv), {}),
-                     "checking " + stage(i, t - 1) + " & trans & fair[" + std::to_string(t) +
-                         "] -> X " + stage(i, t)});
-    }
-    const unsigned long h = instantiate(model, i, n, inv);
-    const unsigned long target = i < k ? instantiate(model, i + 1, 0, inv) : m.aig_false();
-    out.push_back({"", m.aig_and(h, m.aig_and(trans, fairness_[n - 1].first)),
-                   next_state(*model, target, {}),
-                   "checking " + stage(i, n) + " & trans & fair[" + std::to_string(n) + "] -> " +
-                       (i < k ? "X " + stage(i + 1, 0) : std::string("false"))});
-  }
-  if (!extractor_ || extractor_->constraints().empty()) return out;
-  // The next state's inputs are fresh variables; the index is given back.
+  const unsigned long s = e.signal;
   const int32_t remembered = model->next_var_index;
-  std::unordered_map<unsigned long, unsigned long> inputs;
-  for (unsigned long i : model->inputs())
-    inputs[i] = m.aig_var(model->next_var_index++);
-  model->next_var_index = remembered;
-  AigManager* from = extractor_->model()->aig_mgr;
-  unsigned long acc = m.aig_true();
-  unsigned c = 0;
-  for (const LiveConstraintExtractor::Constraint& r : extractor_->constraints()) {
-    const unsigned long lit = m.import(r.lit, from);
-    unsigned long phi, settled;
-    if (r.kind == 0) {
-      const unsigned long next = next_state(*model, lit, inputs);
-      phi = AigManager::aig_not(m.aig_and(lit, AigManager::aig_not(next)));
-      const unsigned long both = m.aig_and(lit, next);
-      const unsigned long neither = m.aig_and(AigManager::aig_not(lit), AigManager::aig_not(next));
-      settled =
-          AigManager::aig_not(m.aig_and(AigManager::aig_not(both), AigManager::aig_not(neither)));
-    } else {
-      const unsigned long guard = m.import(r.guard, from);
-      phi = AigManager::aig_not(m.aig_and(AigManager::aig_not(lit), guard));
-      settled = lit;
-    }
-    out.push_back({"", m.aig_and(trans, acc), phi,
-                   "checking stabilizing constraint " + std::to_string(c++) + " (" +
-                       (r.kind == 0 ? "monotonic" : "fixed") + ")"});
-    acc = m.aig_and(acc, settled);
+  // The added latches step with the model: each gets a next-state variable
+  // of its own, fresh for the checks.
+  std::unordered_map<unsigned long, unsigned long> added;
+  unsigned long trans = f.step_trans;
+  for (std::size_t i = 0; i < e.latches.size(); ++i) {
+    const unsigned long next = m.aig_var(model->next_var_index++);
+    added[e.latches[i]] = next;
+    trans = m.aig_and(trans, m.aig_iff(next, e.next[i]));
   }
+  std::vector<Step> out;
+  for (std::size_t p = 0; p < fairness_.size(); ++p)
+    out.push_back({"|fair[" + std::to_string(p) + "]|", fairness_[p].first, 0, ""});
+  out.push_back({"", m.aig_and(m.aig_and(init, e.init), f.trans_chain), f.inv_at_depth,
+                 f.depth > 0 ? "checking init & /\\_{k=0}^" + std::to_string(f.depth - 1) +
+                                   " X^k trans -> X^" + std::to_string(f.depth) + " inv[0]"
+                             : std::string("checking init -> inv[0]")});
+  auto stage = [](unsigned i) { return "inv[" + std::to_string(i) + "]"; };
+  for (unsigned i = 0; i <= k; ++i) {
+    const unsigned long u = instantiate(model, i, inv);
+    out.push_back({"|" + stage(i) + "|", u, 0, ""});
+    out.push_back({"", m.aig_and(u, m.aig_and(trans, AigManager::aig_not(s))),
+                   next_state(*model, u, added),
+                   "checking " + stage(i) + " & trans & !fair -> X " + stage(i)});
+    const unsigned long target = i < k ? instantiate(model, i + 1, inv) : m.aig_false();
+    out.push_back({"", m.aig_and(u, m.aig_and(trans, s)), next_state(*model, target, added),
+                   "checking " + stage(i) + " & trans & fair -> " +
+                       (i < k ? "X " + stage(i + 1) : std::string("false"))});
+  }
+  if (extractor_ && !extractor_->constraints().empty()) {
+    // The next state's inputs are fresh variables.
+    std::unordered_map<unsigned long, unsigned long> inputs;
+    for (unsigned long i : model->inputs())
+      inputs[i] = m.aig_var(model->next_var_index++);
+    AigManager* from = extractor_->model()->aig_mgr;
+    unsigned long acc = m.aig_true();
+    unsigned c = 0;
+    for (const LiveConstraintExtractor::Constraint& r : extractor_->constraints()) {
+      const unsigned long lit = m.import(r.lit, from);
+      unsigned long phi, settled;
+      if (r.kind == 0) {
+        const unsigned long next = next_state(*model, lit, inputs);
+        phi = AigManager::aig_not(m.aig_and(lit, AigManager::aig_not(next)));
+        settled = m.aig_iff(lit, next);
+      } else {
+        const unsigned long guard = m.import(r.guard, from);
+        phi = AigManager::aig_not(m.aig_and(AigManager::aig_not(lit), guard));
+        settled = lit;
+      }
+      out.push_back({"", m.aig_and(f.step_trans, acc), phi,
+                     "checking stabilizing constraint " + std::to_string(c++) + " (" +
+                         (r.kind == 0 ? "monotonic" : "fixed") + ")"});
+      acc = m.aig_and(acc, settled);
+    }
+  }
+  model->next_var_index = remembered;
   return out;
 }
 
@@ -126,12 +141,13 @@ void KLiveProofChecker::check(const Options& options, Model* model, int prop_ind
   AigManager& m = *model->aig_mgr;
   const unsigned long inv = clauses_to_aig(m, invariant);
   fill_fairness(model, prop_index);
-  ProofFormulas f(model, simpl_, instantiate(model, 0, 0, inv), m.aig_true());
+  const Extension e = extension(model, prop_index);
+  ProofFormulas f(model, simpl_, instantiate(model, 0, inv), m.aig_true());
   if (options.verbosity >= 1)
     std::cout << "checking k-liveness proof with bound " << counter_.k << " and "
               << fairness_.size() << " fairness constraints" << std::endl;
   f.build();
-  for (const Step& s : steps(model, inv, f))
+  for (const Step& s : steps(model, inv, f, e))
     if (s.name.empty()) decide_obligation(m, *solver, cnf, s.a, s.b, options.verbosity, s.log);
   check_simpl_obligations(f, *solver, cnf, options.verbosity);
 }
@@ -144,7 +160,8 @@ void KLiveProofChecker::dump_smt2(std::ostream& out, const Options&, Model* mode
   AigManager& m = *model->aig_mgr;
   const unsigned long inv = clauses_to_aig(m, invariant);
   fill_fairness(model, prop_index);
-  ProofFormulas f(model, simpl_, instantiate(model, 0, 0, inv), m.aig_true());
+  const Extension e = extension(model, prop_index);
+  ProofFormulas f(model, simpl_, instantiate(model, 0, inv), m.aig_true());
   Smt2Writer w(*model, out);
   w.declare_variables();
   w.define(";; initial states", "init", model->init_relation());
@@ -156,7 +173,7 @@ void KLiveProofChecker::dump_smt2(std::ostream& out, const Options&, Model* mode
     out << "(define-fun |fair[" << p << "]| () Bool " << text << ")\n";
   }
   f.build();
-  for (const Step& s : steps(model, inv, f)) {
+  for (const Step& s : steps(model, inv, f, e)) {
     if (s.name.empty())
       w.obligation(s.a, s.b);
     else if (s.name[1] != 'f')

@@ -1,9 +1,11 @@
-// Validation of a k-liveness certificate: the invariant over the model's
-// latches, the counter latches and the fairness monitors, instantiated per
-// stage inv[i][j] (counter at i, the first j monitors set). The obligations
-// show that the stages cover every path from the initial states, that the
-// counter only grows on fair transitions, and that past the bound k no
-// further fair transition is possible.
+// Validation of a k-liveness certificate: the engine's invariant over the
+// model's latches (fairness monitors included), the latches a stabilising-
+// constraint extractor added, and the counter latches, instantiated per
+// counter value inv[i]. The obligations show that inv[0] covers the initial
+// states, that a step where the counted signal (the property's accepting
+// signal, every fairness condition seen) is false keeps the counter's stage
+// and a step where it is true moves from inv[i] to inv[i+1], and that at
+// the bound k no such step is possible: no path is fair.
 //
 //   tenic3::KLiveProofChecker checker(ic3.get_klive_counter());
 //   checker.check(options, &model, prop, invariant);   // throws invalid
@@ -46,8 +48,8 @@ public:
   // once there has been one.
   Stats get_stats() const override;
 
-  // f at stage (i, j).
-  unsigned long instantiate(Model* model, unsigned i, unsigned j, unsigned long f);
+  // f with the counter at value i.
+  unsigned long instantiate(Model* model, unsigned i, unsigned long f);
 
 private:
   KLivenessCounter counter_;
@@ -59,10 +61,20 @@ private:
   double proof_dump_time_;
 
   struct Step;
+  // The counted signal; the added latches with their initial states and
+  // next-state functions, in the checked model's manager.
+  struct Extension {
+    unsigned long signal = 0;
+    std::vector<unsigned long> latches;
+    std::vector<unsigned long> next;
+    unsigned long init = 0;
+  };
   void fill_fairness(Model* model, int prop_index);
+  Extension extension(Model* model, int prop_index) const;
   // The definitions and obligations in the order they are decided, the
-  // simplifier's excepted; f is built over inv[0][0].
-  std::vector<Step> steps(Model* model, unsigned long inv, const ProofFormulas& f);
+  // simplifier's excepted; f is built over inv[0].
+  std::vector<Step> steps(Model* model, unsigned long inv, const ProofFormulas& f,
+                          const Extension& e);
 };
 
 } // namespace tenic3

@@ -481,4 +481,47 @@ TEST(BddManager, SparseFunctionsOverManyVariablesAreCountedExactly) {
   Cudd_Quit(dd);
 }
 
+// The conjunction recursed one level per variable on the thread's stack:
+// two chains of 100000 variables overflowed it. Such a recursion now
+// continues on a larger stack and gives its answer.
+TEST(BddManager, ConjunctionsDeeperThanTheStackGiveTheirAnswer) {
+  const int n = 100000;
+  DdManager* dd = makeManager(n);
+  // x0 & ... & x(n-1), the same with the last variable negated, and the same
+  // without the last variable; built from the bottom, each step shallow.
+  auto chain = [&](int last, bool negate_last) {
+    DdNode* f = Cudd_ReadTrue(dd);
+    Cudd_Ref(f);
+    for (int i = last; i >= 0; --i) {
+      DdNode* x = Cudd_bddIthVar(dd, i);
+      DdNode* g = Cudd_bddAnd(dd, i == n - 1 && negate_last ? Cudd_Not(x) : x, f);
+      Cudd_Ref(g);
+      Cudd_RecursiveDeref(dd, f);
+      f = g;
+    }
+    return f;
+  };
+  DdNode* all = chain(n - 1, false);
+  DdNode* last_false = chain(n - 1, true);
+  DdNode* shorter = chain(n - 2, false);
+  EXPECT_EQ(Cudd_bddAnd(dd, all, last_false), Cudd_Not(Cudd_ReadTrue(dd)));
+  EXPECT_EQ(Cudd_ReadErrorCode(dd), CUDD_NO_ERROR);
+  EXPECT_EQ(Cudd_bddAnd(dd, all, shorter), all);
+  EXPECT_EQ(Cudd_bddOr(dd, Cudd_Not(all), Cudd_Not(shorter)), Cudd_Not(all));
+  EXPECT_EQ(Cudd_ReadErrorCode(dd), CUDD_NO_ERROR);
+  // An interrupt at the ninth poll, some 36000 levels down (on the larger
+  // stack), fails the operation as on the first.
+  DdNode* even_shorter = chain(n - 3, false);
+  int polls = -8;
+  Cudd_SetInterruptHook(dd, alwaysInterrupt, &polls);
+  EXPECT_EQ(Cudd_bddAnd(dd, shorter, even_shorter), nullptr);
+  EXPECT_EQ(Cudd_ReadErrorCode(dd), CUDD_TERMINATION);
+  EXPECT_EQ(polls, 1);
+  Cudd_SetInterruptHook(dd, nullptr, nullptr);
+  EXPECT_EQ(Cudd_bddAnd(dd, shorter, even_shorter), shorter);
+  for (DdNode* f : {all, last_false, shorter, even_shorter})
+    Cudd_RecursiveDeref(dd, f);
+  Cudd_Quit(dd);
+}
+
 } // namespace

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -248,6 +249,95 @@ TEST(CApiDifferentialTest, RLiveHoldsAfterOneQueryWithoutFairStates) {
   EXPECT_EQ(values["num_initial_prove_checks"], "1");
   EXPECT_EQ(values["num_sequence_prove_checks"], "0");
   EXPECT_EQ(values["num_shoals"], "0");
+}
+
+} // namespace
+
+namespace {
+
+// The k-liveness certificate checker took the fairness monitors as set one
+// at a time, in order: a proof whose conditions held at once (the same
+// literal twice, or two literals true together) was refuted. Every proof's
+// certificate is accepted, and the liveness-to-safety engines agree.
+TEST(CApiDifferentialTest, KLivenessCertificateOfConditionsSeenTogetherAccepted) {
+  const char* models[] = {
+      // l: 0, then 1 forever; justice {!l, !l}, then {!l}.
+      "aag 1 0 1 0 0 0 0 1 0\n2 1\n2\n3\n3\n",
+      "aag 1 0 1 0 0 0 0 1 0\n2 1\n1\n3\n",
+      // Two uninitialised latches, both false from step 1; justice {true, m}.
+      "aag 4 0 2 0 2 0 0 1 0\n2 8 2\n4 6 4\n2\n9\n4\n6 4 5\n8 4 6\n",
+      // l: 0, 1, ...; m follows l; justice {!l, !m}.
+      "aag 2 0 2 0 0 0 0 1 0\n2 1\n4 2\n2\n3\n5\n",
+  };
+  for (const char* text : models)
+    for (const Settings& extra :
+         std::vector<Settings>{{}, {{"-simpl", "1"}}, {{"-simpl-live-extract", "1"}}}) {
+      SCOPED_TRACE(std::string(text) + describe(extra));
+      AigerPtr aig = read_aiger_text(text);
+      Settings ic3 = extra;
+      ic3.push_back({"-a", "ic3"});
+      const CRun run = prove(aig.get(), 0, ic3, true);
+      EXPECT_EQ(run.result, 0) << run.error;
+      EXPECT_EQ(run.checked, 1) << run.error;
+      for (const char* engine : {"l2s-ic3", "l2s-aic3", "rlive"})
+        EXPECT_EQ(prove(aig.get(), 0, {{"-a", engine}}, true).result, 0) << engine;
+    }
+}
+
+// Clauses over a latch that simplification made constant were imported
+// into the working model, where the latch is gone, and the engine crashed
+// converting them; such clauses are left out and the answer is the same.
+TEST(CApiDifferentialTest, InitialClausesOverALatchSimplificationRemoved) {
+  // The only latch is constant true; bad when it is false.
+  AigerPtr aig = read_aiger_text("aag 1 0 1 0 0 1\n2 1 1\n3\n");
+  const int clauses[] = {2, 0, 0};
+  for (const char* simpl : {"0", "1", "2", "3"})
+    for (const char* engine : {"ic3", "aic3", "bmc", "ind"}) {
+      Handle h;
+      ASSERT_EQ(tenic3_init(h.h, aig.get()), 0);
+      ASSERT_EQ(tenic3_setopt(h.h, "-simpl", simpl), 0);
+      ASSERT_EQ(tenic3_setopt(h.h, "-a", engine), 0);
+      ASSERT_EQ(tenic3_setopt(h.h, "-maxdepth", "5"), 0);
+      ASSERT_EQ(tenic3_set_initial_clauses(h.h, clauses), 0);
+      const int r = tenic3_prove(h.h, 0);
+      EXPECT_NE(r, 1) << engine << " -simpl " << simpl;
+      EXPECT_NE(r, -1) << engine << " -simpl " << simpl << ": " << tenic3_last_error_message(h.h);
+    }
+}
+
+// With -full-cex, ic3's counterexamples left out the inputs (and the
+// latches) its lifted trace did not need; every engine's trace lists every
+// input and latch of the loaded model at every step, and replays.
+TEST(CApiDifferentialTest, FullCexListsEveryInputAndLatch) {
+  std::mt19937 rng(7);
+  for (int round = 0; round < 12; ++round) {
+    std::string text = random_aag(rng, 1 + rng() % 3, 1 + rng() % 3, 3 + rng() % 5);
+    AigerPtr aig = read_aiger_text(text);
+    for (const char* engine : {"bmc", "ic3", "aic3", "ind"}) {
+      SCOPED_TRACE(text + engine);
+      const CRun run = prove(aig.get(), 0, {{"-a", engine}, {"-maxdepth", "12"}}, false);
+      if (run.result != 1) continue;
+      const TraceValues trace = values(run.rows);
+      for (size_t step = 0; step < trace.size(); ++step) {
+        for (unsigned i = 0; i < aig->num_inputs; ++i)
+          EXPECT_TRUE(trace[step].count(aig->inputs[i].lit / 2)) << "input " << i << " " << step;
+        for (unsigned i = 0; i < aig->num_latches; ++i)
+          EXPECT_TRUE(trace[step].count(aig->latches[i].lit / 2)) << "latch " << i << " " << step;
+      }
+      EXPECT_EQ(replay_safety(aig.get(), aig->bad[0].lit, trace), "");
+    }
+  }
+}
+
+// A negative seed reached MiniSat's random choice and crashed it.
+TEST(CApiDifferentialTest, NegativeSeedRefusedBeforeTheSolver) {
+  test_support::GeneratedModel g = test_support::generate("counter", 3, false);
+  Handle h;
+  ASSERT_EQ(tenic3_init(h.h, g.aig.get()), 0);
+  ASSERT_EQ(tenic3_setopt(h.h, "-a", "l2s-ic3"), 0);
+  EXPECT_EQ(tenic3_setopt(h.h, "-seed", "-3"), -1);
+  EXPECT_STREQ(tenic3_last_error_message(h.h), "invalid value `-3' for option -seed");
+  EXPECT_NE(tenic3_prove(h.h, 1), -1) << tenic3_last_error_message(h.h);
 }
 
 } // namespace

@@ -163,4 +163,20 @@ TEST(KInductionTest, AgreesWithIc3AndAbcPdr) {
   EXPECT_GT(decided, 20);
 }
 
+// The simple-path constraints told states apart by every latch, also those
+// outside the property's cone (a FIFO's data bits, the fairness monitors of
+// its justice property): step paths ran through them for 18 steps and the
+// proof at depth 19 was a pigeonhole query. States are told apart by the
+// cone's latches, and the proof comes at the depth the cone needs.
+TEST(KInductionTest, SimplePathsIgnoreLatchesOutsideTheCone) {
+  test_support::GeneratedModel g = test_support::generate("fifo", 2, true);
+  Options o;
+  o.parse({"-maxdepth", "10"});
+  Model m(&o);
+  ASSERT_TRUE(m.init_from_aiger(g.aig.get()));
+  KInduction ind(o, &m, 0);
+  EXPECT_EQ(ind.prove(), 1);
+  EXPECT_LE(std::stoi(stat(ind, "reached_depth")), 4);
+}
+
 } // namespace

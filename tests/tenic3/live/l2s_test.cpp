@@ -129,7 +129,8 @@ TEST(L2STest, LeavesUndecidedWhatItCannotReduce) {
   for (const Case& c : {Case{0, "0"}, Case{1, "3"}, Case{1, "-1"}}) {
     SCOPED_TRACE(std::to_string(c.prop) + " kind " + c.kind);
     Options o;
-    o.set("-l2s-kind", c.kind);
+    // The option refuses encodings outside 0-2; a C++ caller sets the field.
+    o.l2s_kind = std::stoi(c.kind);
     Model m(&o);
     ASSERT_TRUE(m.init_from_aiger(g.aig.get()));
     L2S l2s("ic3", o, &m, c.prop);

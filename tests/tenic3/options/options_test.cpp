@@ -97,12 +97,15 @@ TEST(Options, SetAndGetByNameAndAlias) {
   };
   const Case cases[] = {
       {"-S", "7", "-seed", "7"},
-      {"-ic3-relind", "true", "-ic3-relind", "0"},
+      {"-ic3-relind", "0", "-ic3-relind", "0"},
       {"-ic3-relind", "2", "-i", "1"},
-      {"-verb", "3x", "-v", "3"},
+      {"-verb", "3", "-v", "3"},
       {"-k", " 12", "-maxdepth", "12"},
       {"-ic3-sat-reset", "-5", "-r", "-5"},
-      {"-paramic3-params-prob-err", "abc", "-paramic3-params-prob-err", "0"},
+      {"-seed", "0", "-S", "0"},
+      {"-simpl", "3", "-p", "3"},
+      {"-ic3-indgen-mic-up", "-1", "-X", "-1"},
+      {"-paramic3-monotonic-atmost", "-1", "-paramic3-monotonic-atmost", "-1"},
       {"-paramic3-params-prob-err", "0.25", "-paramic3-params-prob-err", "0.25"},
       {"-paramic3-params-prob-err", "1e-7", "-paramic3-params-prob-err", "1e-07"},
       {"-paramic3-params-list", "", "-paramic3-params-list", ""},
@@ -133,11 +136,11 @@ TEST(Options, Refusals) {
     const char* message;
   };
   const Case cases[] = {
-      {"-verb", "", "missing argument for option-verb"},
-      {"-v", "", "missing argument for option-v"},
-      {"-seed", "", "missing argument for option-seed"},
-      {"-ic3-relind", "", "missing argument for option-ic3-relind"},
-      {"-paramic3-params-prob-err", "", "missing argument for option-paramic3-params-prob-err"},
+      {"-verb", "", "missing argument for option -verb"},
+      {"-v", "", "missing argument for option -v"},
+      {"-seed", "", "missing argument for option -seed"},
+      {"-ic3-relind", "", "missing argument for option -ic3-relind"},
+      {"-paramic3-params-prob-err", "", "missing argument for option -paramic3-params-prob-err"},
       {"-SEED", "1", "unknown option `-SEED'"},
       {"-nope", "1", "unknown option `-nope'"},
       {"-h", "", "unknown option `-h'"},
@@ -152,8 +155,47 @@ TEST(Options, Refusals) {
     EXPECT_EQ(refusal([&] { o.set(c.name, c.value); }), c.message) << c.name;
   }
   const Options o;
-  EXPECT_EQ(refusal([&] { o.get("-a"); }), "unknown option `-a'");
+  EXPECT_EQ(o.get("-a"), "ic3");
   EXPECT_EQ(refusal([&] { o.get("-Seed"); }), "unknown option `-Seed'");
+}
+
+// Values were read with atoi ("x" as 0, "3x" as 3, "true" as false) and a
+// negative seed reached the SAT solver's random choice; now every value is
+// read whole and within its option's range, and a refusal changes nothing.
+TEST(Options, BadValuesRefusedNotReadAsNumbers) {
+  struct Case {
+    const char* name;
+    const char* value;
+  };
+  const Case cases[] = {
+      {"-seed", "x"},
+      {"-seed", "-1"},
+      {"-S", "-5"},
+      {"-verb", "3x"},
+      {"-k", "1.5"},
+      {"-maxdepth", "99999999999"},
+      {"-ic3-relind", "true"},
+      {"-paramic3-params-prob-err", "abc"},
+      {"-paramic3-params-prob-err", "0.5x"},
+      {"-paramic3-params-prob-err", "inf"},
+      {"-simpl", "4"},
+      {"-simpl", "-1"},
+      {"-l2s-kind", "3"},
+      {"-ic3-indgen-order", "6"},
+      {"-ic3-indgen-mic-up", "-2"},
+      {"-simpl-ve-sat", "3"},
+      {"-paramic3-monotonic-layering", "3"},
+      {"-paramic3-monotonic-atmost", "-2"},
+      {"-live-single-fairness-encoding", "3"},
+      {"-live-extract-encoding", "-1"},
+  };
+  const Options fresh;
+  for (const Case& c : cases) {
+    Options o;
+    EXPECT_EQ(refusal([&] { o.set(c.name, c.value); }),
+              std::string("invalid value `") + c.value + "' for option " + c.name);
+    EXPECT_EQ(o.get(c.name), fresh.get(c.name)) << c.name;
+  }
 }
 
 // A refused algorithm or solver name is kept, and travels with copies; no
@@ -206,7 +248,11 @@ TEST(Options, EveryOptionReachesItsOwnField) {
   const Options fresh;
   for (const Listed& target : all) {
     Options o;
-    const std::string value = target.kind == 'B' && fresh.get(target.name) == "1" ? "0" : "5";
+    // A value within every option's range that differs from its default.
+    const std::string value = fresh.get(target.name) == "1"   ? "0"
+                              : target.kind == 'B'            ? "5"
+                              : fresh.get(target.name) == "2" ? "1"
+                                                              : "2";
     o.set(target.name, value);
     EXPECT_EQ(o.get(target.alias.empty() ? target.name : target.alias),
               target.kind == 'B' ? (value == "5" ? "1" : "0") : value)
@@ -227,7 +273,10 @@ TEST(Options, ParseArgumentLists) {
   EXPECT_EQ(o.sat_solver, "minisat-core");
 
   Options p;
-  EXPECT_EQ(refusal([&] { p.parse({"-verb", "2", "-seed"}); }), "missing argument for option-seed");
+  EXPECT_EQ(refusal([&] {
+              p.parse({"-verb", "2", "-seed"});
+            }),
+            "missing argument for option -seed");
   EXPECT_EQ(p.verbosity, 2);
 
   Options q;

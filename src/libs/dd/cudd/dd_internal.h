@@ -15,9 +15,9 @@
 #pragma once
 
 #include "libs/dd/cudd/cudd.h"
-
 #include <cstdint>
 #include <cstring>
+#include <exception>
 #include <initializer_list>
 #include <new>
 #include <utility>
@@ -43,6 +43,17 @@ namespace ddi {
 struct Abort {
   Cudd_ErrorType code;
 };
+
+// Raised at an interrupt poll when the thread's stack runs short; the
+// top-level entry runs the operation again on a larger stack of its own.
+struct StackShort {};
+
+// The address below which the running thread's stack is too short for the
+// recursion steps between two polls (null when its bounds are unknown).
+const char* stackLimitOfThread();
+// Runs fn(arg) on a new thread with a stack of the given size and waits
+// for it; false when no such thread could be made.
+bool runOnStack(std::size_t bytes, void (*fn)(void*), void* arg);
 
 // Memory policy. The store is collected at an operation's entry once it
 // holds kGcGrowth times the nodes that survived the last collection, or
@@ -220,6 +231,9 @@ struct DdManager {
   int numberXovers = 0;
   long swapsDone = 0; // swaps of the running reordering
   int numVarsZ = 0;
+  // The running operation's recursions stop when the stack reaches below
+  // this address (checked at each interrupt poll); null: unchecked.
+  const char* stackLimit = nullptr;
 };
 
 namespace ddi {
@@ -504,13 +518,9 @@ struct OpScope {
   OpScope& operator=(const OpScope&) = delete;
 };
 
-template <class R, class F>
-R runOp(DdManager* dd, std::initializer_list<DdNode*> operands, R failure, F&& body) {
-  if (dd->opDepth == 0) {
-    dd->errorCode = CUDD_NO_ERROR;
-    entryMaintenance(dd, operands);
-  }
-  OpScope scope(dd);
+// The body's result, or the failure value with the error code set; a
+// stack that runs short is left to the top-level entry.
+template <class R, class F> R runBody(DdManager* dd, R failure, F& body) {
   try {
     return body();
   } catch (const Abort& a) {
@@ -519,6 +529,63 @@ R runOp(DdManager* dd, std::initializer_list<DdNode*> operands, R failure, F&& b
   } catch (const std::bad_alloc&) {
     dd->errorCode = CUDD_MEMORY_OUT;
     return failure;
+  }
+}
+
+// A recursion as deep as the variables are many may need more stack than
+// the caller's thread has: the body then runs again (its computed-table
+// entries kept) on threads of growing stacks, up to a gigabyte; past that
+// it fails as out of memory.
+template <class R, class F> R runOnLargerStacks(DdManager* dd, R failure, F& body) {
+  struct Run {
+    DdManager* dd;
+    R failure;
+    F* body;
+    R result;
+    bool shortOfStack = false;
+    // What the client's handlers threw, thrown again on the caller's thread.
+    std::exception_ptr thrown;
+  } run{dd, failure, &body, failure, false, nullptr};
+  auto thread = [](void* p) {
+    Run& r = *static_cast<Run*>(p);
+    r.dd->stackLimit = stackLimitOfThread();
+    try {
+      r.result = runBody(r.dd, r.failure, *r.body);
+    } catch (const StackShort&) {
+      r.shortOfStack = true;
+    } catch (...) {
+      r.thrown = std::current_exception();
+    }
+  };
+  for (std::size_t bytes = std::size_t(64) << 20; bytes <= std::size_t(1) << 30; bytes *= 4) {
+    run.shortOfStack = false;
+    if (!runOnStack(bytes, thread, &run)) break;
+    if (run.thrown) std::rethrow_exception(run.thrown);
+    if (!run.shortOfStack) return run.result;
+  }
+  dd->errorCode = CUDD_MEMORY_OUT;
+  return failure;
+}
+
+template <class R, class F>
+R runOp(DdManager* dd, std::initializer_list<DdNode*> operands, R failure, F&& body) {
+  if (dd->opDepth != 0) {
+    OpScope scope(dd);
+    return runBody(dd, failure, body);
+  }
+  dd->errorCode = CUDD_NO_ERROR;
+  entryMaintenance(dd, operands);
+  OpScope scope(dd);
+  // Polls outside an operation check no stack.
+  struct Unchecked {
+    DdManager* dd;
+    ~Unchecked() { dd->stackLimit = nullptr; }
+  } unchecked{dd};
+  dd->stackLimit = stackLimitOfThread();
+  try {
+    return runBody(dd, failure, body);
+  } catch (const StackShort&) {
+    return runOnLargerStacks(dd, failure, body);
   }
 }
 

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <new>
+#include <pthread.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -540,8 +541,54 @@ void garbageCollect(DdManager* dd) {
   DD_CHECK_STORE(dd);
 }
 
+namespace {
+
+// What the recursions may use between two polls: 4096 steps of at most a
+// few hundred bytes each, with room for the leaf functions they call.
+constexpr std::size_t kStackReserve = std::size_t(4) << 20;
+
+} // namespace
+
+const char* stackLimitOfThread() {
+  thread_local const char* limit = [] {
+    pthread_attr_t attr;
+    if (pthread_getattr_np(pthread_self(), &attr) != 0) return static_cast<const char*>(nullptr);
+    void* low = nullptr;
+    std::size_t size = 0;
+    const bool known = pthread_attr_getstack(&attr, &low, &size) == 0 && size > kStackReserve;
+    pthread_attr_destroy(&attr);
+    return known ? static_cast<const char*>(low) + kStackReserve : nullptr;
+  }();
+  return limit;
+}
+
+bool runOnStack(std::size_t bytes, void (*fn)(void*), void* arg) {
+  struct Call {
+    void (*fn)(void*);
+    void* arg;
+  } call{fn, arg};
+  pthread_attr_t attr;
+  if (pthread_attr_init(&attr) != 0) return false;
+  pthread_t thread;
+  const bool made =
+      pthread_attr_setstacksize(&attr, bytes) == 0 && pthread_create(
+                                                          &thread, &attr,
+                                                          [](void* p) -> void* {
+                                                            Call& c = *static_cast<Call*>(p);
+                                                            c.fn(c.arg);
+                                                            return nullptr;
+                                                          },
+                                                          &call) == 0;
+  pthread_attr_destroy(&attr);
+  if (made) pthread_join(thread, nullptr);
+  return made;
+}
+
 void poll(DdManager* dd) {
   dd->pollCountdown = 4096;
+  if (dd->stackLimit != nullptr &&
+      static_cast<const char*>(__builtin_frame_address(0)) < dd->stackLimit)
+    throw StackShort{};
   if (dd->interrupt != nullptr && dd->interrupt(dd, dd->interruptArg)) {
     throw Abort{CUDD_TERMINATION};
   }
