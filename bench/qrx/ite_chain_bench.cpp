@@ -9,7 +9,7 @@
 // end without one (it overflows its stack on the longest chains) are
 // shown as "-".
 // Usage: qrx_ite_chain_bench [largest-n [integer-largest-n]]
-// (10^5 and 10^4 by default).
+// (10^5 for both by default).
 #include "solve_file.h"
 #include "z3_peer.h"
 
@@ -51,7 +51,7 @@ std::string figure(double value, bool present) {
 
 int main(int argc, char** argv) {
   const int largest = argc > 1 ? std::atoi(argv[1]) : 100000;
-  const int largest_int = argc > 2 ? std::atoi(argv[2]) : 10000;
+  const int largest_int = argc > 2 ? std::atoi(argv[2]) : 100000;
   namespace fs = std::filesystem;
   const fs::path dir = fs::temp_directory_path() / "qrx_ite_chain_bench";
   fs::create_directories(dir);
