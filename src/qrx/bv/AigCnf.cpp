@@ -1,7 +1,5 @@
 #include "qrx/bv/AigCnf.h"
 
-#include <memory>
-
 namespace qrx::bv {
 
 namespace {
@@ -103,12 +101,8 @@ void aig_to_cnf_tseitin(AigManager& aig, Lit root, AigCnfContext& ctx) {
 }
 
 void aig_to_cnf_mapped(AigManager& aig, Lit root, AigCnfContext& ctx) {
-  if (!aig.get_sop_table()) {
-    auto table = std::make_unique<AigManager::SopTable>();
-    AigManager::cnf_init_sop_data(*table);
-    aig.set_sop_table(table.release());
-  }
-  const AigManager::SopTable& sop = *aig.get_sop_table();
+  const AigManager::SopTable& sop =
+      aig.get_sop_table() ? *aig.get_sop_table() : AigManager::shared_sop_table();
   AigManager::RefMap parents;
   std::vector<Lit> work;
   aig.find_parents(work, root, parents);

@@ -13,16 +13,6 @@ namespace qrx::bv {
 namespace {
 constexpr const char* kPrefix = "BV:AIG Word clausifier - ";
 
-// The sum-of-products table of the cut-mapped conversion: built once per
-// process (it takes tens of milliseconds) and only read afterwards.
-AigManager::SopTable* shared_sop_table() {
-  static AigManager::SopTable table = [] {
-    AigManager::SopTable t;
-    AigManager::cnf_init_sop_data(t);
-    return t;
-  }();
-  return &table;
-}
 unsigned long node_of(AigManager::Lit l) {
   return AigManager::lit(AigManager::node(l));
 }
@@ -69,12 +59,9 @@ AigWordClausifier::AigWordClausifier(TermManager* tm, const Configuration::Theor
   register_in<Handler>(hooks_, SymbolTag::FP_TO_SBV, &A::fp_to_sbv);
   register_in<Handler>(hooks_, SymbolTag::FP_TO_UBV, &A::fp_to_ubv);
   if (ite_hook) register_in<Handler>(hooks_, SymbolTag::ITE, &A::word_ite);
-  if (mapped_) aig_.set_sop_table(shared_sop_table());
 }
 
-AigWordClausifier::~AigWordClausifier() {
-  aig_.set_sop_table(nullptr); // shared: the manager must not delete it
-}
+AigWordClausifier::~AigWordClausifier() = default;
 
 void AigWordClausifier::record(const Term_* t, AigBits bits) {
   bits_[t] = std::move(bits);

@@ -13,6 +13,7 @@ std::string bvlit_text(BvLit l) {
 }
 
 Logger& operator<<(Logger& log, const std::vector<BvLit>& bits) {
+  if (!log.printing()) return log;
   log << "[";
   for (std::size_t i = bits.size(); i-- > 0;) {
     log << " " << bvlit_text(bits[i]);

@@ -195,9 +195,9 @@ void Graph::do_learn_long_interpolant_lemmas(int from, int to, const la::DNumber
                                              const std::vector<int>& edges) {
   if (edges.size() < 2) return;
   if (logger_ != nullptr)
-    (*logger_)("DL") << loglevel(log_level_) << "DL(graph) - "
-                     << "found long interpolant: x" << from << " -[" << w.to_str() << "]-> x" << to
-                     << endlog;
+    QRX_LOG(*logger_, "DL", log_level_)
+        << "DL(graph) - "
+        << "found long interpolant: x" << from << " -[" << w.to_str() << "]-> x" << to << endlog;
   const Term_* t = do_make_edge_term(from, to, w);
   if (t == nullptr) return;
   Lemma l;
@@ -212,9 +212,9 @@ void Graph::do_learn_short_interpolant_lemmas(int from, int to, const la::DNumbe
                                               const std::vector<int>& cur,
                                               const std::vector<int>& prev) {
   if (logger_ != nullptr)
-    (*logger_)("DL") << loglevel(log_level_) << "DL(graph) - "
-                     << "found short interpolant: x" << from << " -[" << w.to_str() << "]-> x" << to
-                     << endlog;
+    QRX_LOG(*logger_, "DL", log_level_)
+        << "DL(graph) - "
+        << "found short interpolant: x" << from << " -[" << w.to_str() << "]-> x" << to << endlog;
   const Term_* t = do_make_edge_term(from, to, w);
   if (t == nullptr) return;
   for (const std::vector<int>* seg : {&cur, &prev}) {

@@ -102,7 +102,7 @@ void Graph::dump_edge_list(const std::vector<int>& ids, std::ostream& out, bool 
 }
 
 void Graph::dump_conflict_sets() {
-  if (logger_ == nullptr) return;
+  if (logger_ == nullptr || !logger_->enabled(log_level_, "DL")) return;
   std::ostringstream cur, prev;
   dump_edge_list(cur_conflict_, cur, true);
   dump_edge_list(prev_conflict_, prev, true);

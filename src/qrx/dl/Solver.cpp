@@ -50,7 +50,7 @@ void Solver::do_tell_bound(int c, int var, const la::Equation* eq, const la::DNu
     pair = true;
     break;
   }
-  if (logger_ != nullptr) {
+  if (logger_ != nullptr && logger_->enabled(log_level_, "DL")) {
     Logger& log = (*logger_)("DL") << loglevel(log_level_) << "DL - "
                                    << "tell constraint: " << c << " -- " << first.to_str();
     if (pair) log << ", " << second.to_str();

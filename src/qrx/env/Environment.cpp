@@ -756,9 +756,9 @@ int Environment::allsat(const AllSatModelFoundHook& hook,
       }
     }
     if (v < 0) {
-      logger_("ENV") << loglevel(1)
-                     << "WARNING: unknown allsat important symbol: " << t->to_shallow_str()
-                     << ", assuming it is unconstrained" << endlog;
+      QRX_LOG(logger_, "ENV", 1) << "WARNING: unknown allsat important symbol: "
+                                 << t->to_shallow_str() << ", assuming it is unconstrained"
+                                 << endlog;
       dpll_->make_proxy(t, &v);
     }
     vars.push_back(v);

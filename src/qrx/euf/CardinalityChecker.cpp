@@ -61,6 +61,10 @@ Logger& CardinalityChecker::log(int level) {
   return (*logger_)("CARDINALITY") << loglevel(level) << "CARDINALITY - ";
 }
 
+bool CardinalityChecker::logs(int level) const {
+  return logger_->enabled(level, "CARDINALITY");
+}
+
 bool CardinalityChecker::spells_trouble(const Type* t, std::uint64_t count) {
   QNumber size;
   mgr_->is_finite_domain_type(t, &size);
@@ -68,6 +72,7 @@ bool CardinalityChecker::spells_trouble(const Type* t, std::uint64_t count) {
 }
 
 void CardinalityChecker::log_entry(const Type* t, std::uint64_t count) {
+  if (!logs(2)) return;
   log(2) << "MAXCARD[" << t->to_str() << "] = " << count << endlog;
   if (spells_trouble(t, count)) log(2) << "   Spells trouble" << endlog;
 }
@@ -160,7 +165,7 @@ bool CardinalityChecker::do_check_generate_lemmas(const std::vector<const Term_*
       mgr_->get_finite_domain(type, values);
       for (const Term_* t : reps) {
         if (TermManager::type_of(t) != type || !instantiated_terms_.insert(t).second) continue;
-        log(2) << "forcing instantiation of " << t->to_str() << endlog;
+        if (logs(2)) log(2) << "forcing instantiation of " << t->to_str() << endlog;
         std::vector<TheoryLit> clause;
         bool is_value = false;
         for (const Term_* v : values) {

@@ -62,6 +62,8 @@ public:
   void add_theory_solver(TheorySolver* s) { theory_solvers_.push_back(s); }
   void set_logger(Logger* l);
   Logger& log(int level);
+  // True when a message of the level would be printed.
+  bool logs(int level) const;
 
   // Whether lemmas were made (the repair failed).
   bool check();

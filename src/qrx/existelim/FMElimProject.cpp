@@ -73,7 +73,8 @@ void FMElim::operator()(const std::vector<TheoryLit>& cube, std::vector<TheoryLi
   std::vector<int> background;
   for (std::size_t i = 0; i < cube.size(); ++i) {
     const TheoryLit l = cube[i];
-    log() << "TL: " << literal_text(l) << " removed? " << (drop[i] ? 1 : 0) << endlog;
+    if (logger_.enabled(4, "EXISTELIM"))
+      log() << "TL: " << literal_text(l) << " removed? " << (drop[i] ? 1 : 0) << endlog;
     if (drop[i]) continue;
     const Term_* atom = l.atom();
     if (keep_diseq_ && l.negated() && mgr_.is_equality(atom->get_symbol())) {

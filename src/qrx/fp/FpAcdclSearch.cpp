@@ -88,7 +88,7 @@ public:
   bool run();
 
 private:
-  bool logs(int lv) const { return logger->verbosity >= lv; }
+  bool logs(int lv) const { return logger->enabled(lv, "ACDCL"); }
   void poll() const {
     if (solver.termination_test != nullptr) (*solver.termination_test)();
   }

@@ -433,10 +433,10 @@ bool FpIcp::propagate(int pass_limit, bool deduce) {
           queue.clear();
           return true;
         }
-        if (logger)
-          (*logger)("FPACDCL") << loglevel(3) << "Not deducing " << r->to_str()
-                               << " because detected chain of size " << chain_length
-                               << " (limit is " << single_propagation_limit << ")" << endlog;
+        if (logger != nullptr)
+          QRX_LOG(*logger, "FPACDCL", 3)
+              << "Not deducing " << r->to_str() << " because detected chain of size "
+              << chain_length << " (limit is " << single_propagation_limit << ")" << endlog;
         changed.erase(r);
       }
     }

@@ -64,6 +64,16 @@ public:
 
   // Registers the solver's option table (once; a second call changes nothing).
   void initialize_options();
+
+  // An option's places in the order update_config applies the options and
+  // in the order dump writes them (-1: not written).
+  struct OptionRanks {
+    std::string key;
+    int apply;
+    int dump;
+  };
+  // The ranks of every option, in table order.
+  static std::vector<OptionRanks> option_ranks();
   // Applies the loaded configurations and copies every option given into
   // *config. Throws OptionParser::error "invalid value for option <key>"
   // for a rejected value (earlier options stay applied), and, after

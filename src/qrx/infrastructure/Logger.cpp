@@ -25,8 +25,8 @@ void Logger::disable_section(const char* name) {
   }
 }
 
-bool Logger::section_enabled(const char* name) const {
-  return all_sections || name[0] == '\0' || sections.find(name) != sections.end();
+bool Logger::is_enabled(const char* name) const {
+  return sections.find(name) != sections.end();
 }
 
 std::vector<const char*> Logger::enabled_sections() const {

@@ -10,6 +10,14 @@
 // whether or not it was printed. ttylog suppresses the rest of the message
 // unless `out` is a terminal (is_terminal, os.h). The owner configures the
 // public fields directly; a logger is used from one thread.
+//
+// A piece costs a comparison when its message is off, but the operands of
+// `<<` are still evaluated: a message whose text needs work (a term printed
+// to a string, a list joined) is written behind the level test, so that
+// nothing is built for a message that is off:
+//
+//   if (logger.enabled(2, "LA")) logger("LA") << loglevel(2) << t->to_str() << endlog;
+//   QRX_LOG(logger, "LA", 2) << t->to_str() << endlog;   // the same
 #pragma once
 
 #include "qrx/infrastructure/Hashtable.h"
@@ -50,7 +58,15 @@ public:
   void enable_section(const char* name);
   void disable_section(const char* name);
   // True when all sections are enabled, name is "", or name is enabled.
-  bool section_enabled(const char* name) const;
+  bool section_enabled(const char* name) const {
+    return all_sections || name[0] == '\0' || (!sections.empty() && is_enabled(name));
+  }
+  // True when a message of the level in the section would be printed.
+  bool enabled(int message_level, const char* section = "") const {
+    return verbosity >= message_level && section_enabled(section);
+  }
+  // True while the pieces of the current message are printed.
+  bool printing() const { return !section_muted && level >= 0 && verbosity >= level; }
   void enable_all_sections(bool on) { all_sections = on; }
   bool all_sections_enabled() const { return all_sections; }
   // The enabled names in strcmp order (not consulting all_sections); valid
@@ -95,7 +111,7 @@ public:
   int progress_index = 0;                         // the next spinner character
 
 private:
-  bool printing() const { return !section_muted && level >= 0 && verbosity >= level; }
+  bool is_enabled(const char* name) const;
   void begin_piece();
   void end_message() {
     level = 0;
@@ -104,3 +120,10 @@ private:
 };
 
 } // namespace qrx
+
+// A message of `level` in `section` of the logger `lg`, begun only when it
+// would be printed; otherwise nothing streamed after it is evaluated. One
+// statement (safe under an `if` without braces).
+#define QRX_LOG(lg, section, level)                                                                \
+  for (bool qrx_log_on_ = (lg).enabled((level), (section)); qrx_log_on_; qrx_log_on_ = false)      \
+  (lg)(section) << ::qrx::loglevel(level)

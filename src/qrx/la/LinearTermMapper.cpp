@@ -152,6 +152,10 @@ Logger& LinearTermMapper::log(int level) {
   return (*log_sink)("MAPPER") << loglevel(level) << "MAPPER - ";
 }
 
+bool LinearTermMapper::logs(int level) const {
+  return log_sink->enabled(level, "MAPPER");
+}
+
 int LinearTermMapper::get_op(const Term_* t) const {
   const Symbol* s = t->get_symbol();
   if (term_mgr->is_equality(s)) return LinearTerm::EQ;
@@ -273,14 +277,11 @@ int LinearTermMapper::do_map_term(const Term_* atom, bool negative, LinearTerm* 
   const int id = next_constraint_id++;
   std::pair<int, int>& ids = atom_constraints[atom];
   (negative ? ids.second : ids.first) = id;
-  if (out != nullptr) {
-    *out = make_linear(atom, negative);
-    log(2) << "term: " << literal_text(atom, negative) << " mapped to: " << out->to_str()
+  if (out != nullptr) *out = make_linear(atom, negative);
+  if (logs(2))
+    log(2) << "term: " << literal_text(atom, negative)
+           << " mapped to: " << (out != nullptr ? out->to_str() : std::string("NULL"))
            << " (constr: " << id << ")" << endlog;
-  } else {
-    log(2) << "term: " << literal_text(atom, negative) << " mapped to: NULL (constr: " << id << ")"
-           << endlog;
-  }
   return id;
 }
 
@@ -314,7 +315,7 @@ int LinearTermMapper::map_teq(const TheoryEq* teq, LinearTerm* out) {
 }
 
 void LinearTermMapper::unmap_term(const Term_* atom) {
-  log(2) << "unmapping term: " << atom->to_str() << endlog;
+  if (logs(2)) log(2) << "unmapping term: " << atom->to_str() << endlog;
   const std::pair<int, int> ids = atom_constraints.find(atom)->second;
   for (int id : {ids.first, ids.second}) {
     const auto k = static_cast<std::size_t>(id);

@@ -66,6 +66,8 @@ public:
   void set_logger(Logger* l);
   TermManager* get_term_manager() const { return term_mgr; }
   Logger& log(int level);
+  // True when a message of the level would be printed.
+  bool logs(int level) const;
 
   int get_op(const Term_* t) const;
   LinearTerm make_linear(const Term_* t, bool negative);

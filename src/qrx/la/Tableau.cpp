@@ -134,6 +134,14 @@ void Tableau::eliminate_variables(const VarSet& vars) {
     if (column(a).empty()) continue;
     const int c = shortest_row_of_column(a);
     if (c < 1) continue;
+    // Pivoting a out rewrites every other row of its column: a variable
+    // whose rows are already long stays (a free variable), so that a chain
+    // of such variables does not grow and rewrite ever longer rows (which
+    // made the elimination quadratic in the chain's length).
+    std::size_t touched = 0;
+    for (int r : column(a))
+      if (r != c) touched += rows.get(r)->size();
+    if (touched > kMaxEliminationRewrite) continue;
     pivot(c, a);
     note_eliminated(a, remove_row(a));
   }

@@ -59,6 +59,8 @@ private:
   VarSet& get_column(int v) { return cols[v]; }
   void erase_from_column(int col, int basic);
   int shortest_row_of_column(int v) const;
+  // The most row entries the elimination of one variable may rewrite.
+  static constexpr std::size_t kMaxEliminationRewrite = 256;
   void note_eliminated(int v, Equation* row);
 
   std::list<Equation> equations;

@@ -85,6 +85,10 @@ Logger& Solver::log(int level) {
   return (*logger)("LAZ") << loglevel(level) << "LAZ - ";
 }
 
+bool Solver::logs(int level) const {
+  return logger->enabled(level, "LAZ");
+}
+
 std::uint64_t Solver::draw() {
   const std::uint64_t v = rand_seed * 0x5DEECE66DULL + 0xBULL;
   rand_seed = v & 0xFFFDFFFFFFFFFFFFULL;
@@ -359,8 +363,9 @@ void Solver::build_branch_and_bound_clause_from_unsat_proof() {
   const QNumber k = QNumber::floor(c != nullptr ? -*c : QNumber());
   bb_clause = {term_manager->make_leq(t, number(k)),
                term_manager->make_leq(number(k + QNumber(1)), t)};
-  log(4) << "B&B clause is: " << bb_clause[0]->to_str() << " | " << bb_clause[1]->to_str()
-         << endlog;
+  if (logs(4))
+    log(4) << "B&B clause is: " << bb_clause[0]->to_str() << " | " << bb_clause[1]->to_str()
+           << endlog;
   bb_clause_extended = true;
   mark_extended_bb_constraint(bb_clause[0]);
   mark_extended_bb_constraint(bb_clause[1]);
@@ -393,8 +398,9 @@ void Solver::build_branch_and_bound_clause_from_defining_constraint() {
   const TheoryLit lit = term_mapper->constraint_to_lit(d);
   const Term_* negation = lit.negated() ? lit.atom() : term_manager->make_not(lit.atom());
   bb_clause = {negation, term_manager->make_equal(t, number(k)), bound};
-  log(4) << "B&B clause is: " << bb_clause[0]->to_str() << " | " << bb_clause[1]->to_str() << " | "
-         << bb_clause[2]->to_str() << endlog;
+  if (logs(4))
+    log(4) << "B&B clause is: " << bb_clause[0]->to_str() << " | " << bb_clause[1]->to_str()
+           << " | " << bb_clause[2]->to_str() << endlog;
   bb_clause_extended = true;
   mark_extended_bb_constraint(bb_clause[1]);
   mark_extended_bb_constraint(bb_clause[2]);
@@ -405,7 +411,7 @@ void Solver::build_branch_and_bound_clause_from_var() {
   log(4) << "building B&B clause from violated int var" << endlog;
   const int x = violated_int_vars[draw_index(static_cast<unsigned>(violated_int_vars.size()))];
   const Term_* t = get_term_for_var(x);
-  log(4) << "found violated var: " << x << ", term: " << t->to_str() << endlog;
+  if (logs(4)) log(4) << "found violated var: " << x << ", term: " << t->to_str() << endlog;
   // The floor of the value the integrality test saw: the stored value of
   // a variable the tableau has eliminated is stale.
   la::DNumber value;
@@ -414,8 +420,9 @@ void Solver::build_branch_and_bound_clause_from_var() {
   bb_clause = {term_manager->make_leq(t, number(k)),
                term_manager->make_leq(number(k + QNumber(1)), t)};
   if ((draw() & (1ULL << 16)) != 0) std::swap(bb_clause[0], bb_clause[1]);
-  log(4) << "B&B clause is: " << bb_clause[0]->to_str() << " | " << bb_clause[1]->to_str()
-         << endlog;
+  if (logs(4))
+    log(4) << "B&B clause is: " << bb_clause[0]->to_str() << " | " << bb_clause[1]->to_str()
+           << endlog;
   bb_clause_extended = false;
   for (const Term_* atom : bb_clause) {
     bb_constraints.insert(term_mapper->map_term(atom, false, nullptr, false));

@@ -259,6 +259,8 @@ public:
 
 private:
   Logger& log(int level);
+  // True when a message of the level would be printed.
+  bool logs(int level) const;
   // Polls the termination test; it may raise.
   void poll() const;
   int internal_bb_search(const hsh::HashSet<TheoryLit>& ignored, unsigned limit);

@@ -178,8 +178,11 @@ int Solver::check_substitute_equalities(const hsh::HashSet<TheoryLit>& ignored,
     auto cached = checked_constraints.find(c);
     if (cached == checked_constraints.end() || cached->second < 0) continue;
     const int o = cached->second;
-    log(4) << "substitution found in cache: " << get_linear_term(c) << " --> "
-           << (o > 0 ? get_linear_term(o).to_str() : std::string("false")) << endlog;
+    Logger& out = log(4) << "substitution found in cache: " << get_linear_term(c) << " --> ";
+    if (o > 0)
+      out << get_linear_term(o) << endlog;
+    else
+      out << "false" << endlog;
     if (o > 0) {
       tell_derived(o);
     } else {

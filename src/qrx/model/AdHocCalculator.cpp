@@ -13,8 +13,9 @@ const char* const kNeverFree = "Should not be called is never free!";
 const char* const kAddNotFree = "term was not free..\n";
 
 void AdHocCalculator::assign_value(const Term_* term, const Term_* value) {
-  store_->log(2) << "calculated adhoc " << term->to_shallow_str()
-                 << " := " << value->to_shallow_str() << " .." << endlog;
+  if (store_->logs(2))
+    store_->log(2) << "calculated adhoc " << term->to_shallow_str()
+                   << " := " << value->to_shallow_str() << " .." << endlog;
   const Term_* c;
   if (term->get_symbol()->get_output_type() == mgr_->get_bool_type()) {
     store_->values()[term] = value;

@@ -47,6 +47,10 @@ Logger& ModelStore::log(int level) {
   return *logger_;
 }
 
+bool ModelStore::logs(int level) const {
+  return logger_->enabled(level, "MODELSTORE");
+}
+
 // ---- registration ---------------------------------------------------------------
 
 void ModelStore::register_ad_hoc_rule(SymbolTag::tag tag, AdHocCalculator* calc) {
@@ -205,8 +209,9 @@ void ModelStore::compute() {
     const bool is_true = value == 0;
     const Term_* truth_term = is_true ? truth : falsity;
     if (theory_ == nullptr || is_bool_constant(atom)) values_[atom] = truth_term;
-    log(4) << "DPLL MODEL: " << atom->to_shallow_str() << " " << truth_term->to_shallow_str()
-           << endlog;
+    if (logs(4))
+      log(4) << "DPLL MODEL: " << atom->to_shallow_str() << " " << truth_term->to_shallow_str()
+             << endlog;
     if (theory_ == nullptr) continue;
     bool admitted = true;
     if (!is_bool_constant(atom) && polarity_ != nullptr) {
@@ -404,14 +409,17 @@ void ModelStore::replay_rewrites(int& counter) {
       (*calc)(step.rhs, v);
       continue;
     }
-    log(4) << "Working reversing top: " << step.lhs->to_shallow_str()
-           << " <== " << step.rhs->to_shallow_str() << endlog;
+    if (logs(4))
+      log(4) << "Working reversing top: " << step.lhs->to_shallow_str()
+             << " <== " << step.rhs->to_shallow_str() << endlog;
     const Term_* n = get_normalized(step.rhs, false);
     if (is_bool_constant(step.lhs)) {
       if (!is_good_model_value(n)) n = assign_free_constants(n, &counter);
       values_[step.lhs] = n;
     } else if (is_boolean(step.lhs)) {
-      log(4) << "REWRITE: " << outterm(mgr_, step.lhs) << " --> " << n->to_shallow_str() << endlog;
+      if (logs(4))
+        log(4) << "REWRITE: " << outterm(mgr_, step.lhs) << " --> " << n->to_shallow_str()
+               << endlog;
       tell(step.lhs);
       if (n == mgr_.get_true_term() || n == mgr_.get_false_term())
         add_model_constraint(step.lhs, n == mgr_.get_true_term());
@@ -792,7 +800,7 @@ bool ModelStore::debug_check() {
       }
       const Term_* n = evaluate(t);
       if (n != mgr_.get_true_term()) {
-        log(2) << "Not satsfied: " << n->to_shallow_str() << endlog;
+        if (logs(2)) log(2) << "Not satsfied: " << n->to_shallow_str() << endlog;
         return false;
       }
     }

@@ -158,6 +158,8 @@ public:
 
   // Opens a message of the store's log at a level.
   Logger& log(int level);
+  // True when a message of the level would be printed.
+  bool logs(int level) const;
 
   ValueTable& values() { return values_; }
   TermManager& manager() { return mgr_; }

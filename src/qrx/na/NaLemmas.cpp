@@ -271,8 +271,10 @@ bool NaSolverInterface::add_lemmas(int mode, hsh::HashSet<const Term_*>& conflic
           if (!is_poly_relevant(newlhs) || !is_poly_relevant(newrhs)) continue;
           if (axioms.make_bound_lemma(mult, cx, e.rhs, e.lit, static_cast<na::CmpOp>(e.op), newlhs,
                                       newrhs, lemmas, proofs) > 0) {
-            describe(log(3, NA) << "added bound lemma for: ") << endlog;
-            log(3, NA) << na::clause_text(lemmas.back()) << endlog;
+            if (logs(3, NA)) {
+              describe(log(3, NA) << "added bound lemma for: ") << endlog;
+              log(3, NA) << na::clause_text(lemmas.back()) << endlog;
+            }
             made = true;
             break;
           }

@@ -100,7 +100,34 @@ bool NaSolverInterface::is_nonlinear(const Term_* t) const {
   }
 }
 
+bool NaSolverInterface::is_plain(const Term_* t) {
+  std::vector<std::pair<const Term_*, bool>> stack{{t, false}};
+  while (!stack.empty()) {
+    auto [u, expanded] = stack.back();
+    if (plain_terms.find(u) != plain_terms.end()) {
+      stack.pop_back();
+      continue;
+    }
+    if (!expanded) {
+      stack.back().second = true;
+      for (std::uint64_t i = u->get_arity(); i-- > 0;)
+        if (plain_terms.find(u->get_child(i)) == plain_terms.end())
+          stack.emplace_back(u->get_child(i), false);
+      continue;
+    }
+    stack.pop_back();
+    bool plain = !is_times(u) && !is_nonlinear(u);
+    for (std::uint64_t i = 0; plain && i < u->get_arity(); ++i)
+      plain = plain_terms.find(u->get_child(i))->second;
+    plain_terms[u] = plain;
+  }
+  return plain_terms.find(t)->second;
+}
+
 std::pair<bool, bool> NaSolverInterface::tell_atom(const Term_* atom) {
+  // Nothing to refuse or to record for a linear atom (the walks below
+  // would find nothing).
+  if (is_plain(atom)) return {false, true};
   // Nothing constrains a division by a variable or the transcendental
   // functions other than exp, sin and pi yet (nor those with the
   // transcendental solver off): such an atom is refused rather than
@@ -129,6 +156,7 @@ std::pair<bool, bool> NaSolverInterface::tell_atom(const Term_* atom) {
 }
 
 void NaSolverInterface::retract_atom(const Term_* atom) {
+  if (is_plain(atom)) return;
   nta.retract_atom(atom);
   update_relevant_mul(atom, false);
 }

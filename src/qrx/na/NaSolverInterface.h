@@ -119,6 +119,10 @@ public:
   const Term_* make_proxy(const Term_* t, const char* prefix);
   // Whether t itself (not its subterms) is a non-linear operation.
   bool is_nonlinear(const Term_* t) const;
+  // Whether no subterm of t is a product or a non-linear operation: the
+  // solver has nothing to record for such an atom. Each distinct term is
+  // examined once in the solver's life.
+  bool is_plain(const Term_* t);
 
   // Products and monomials.
   bool update_relevant_mul(const Term_* atom, bool tell);
@@ -184,6 +188,7 @@ private:
   LaSolverInterface* la;
   bool abstract_model = false;
   hsh::HashMap<const Term_*, ProductInfo> product_map;
+  hsh::HashMap<const Term_*, bool> plain_terms; // term -> is_plain, for every term examined
   hsh::HashMap<const Term_*, CountMap> var2monomial;
   CountMap division_set;
   std::vector<TheoryLit> assumed_lits;

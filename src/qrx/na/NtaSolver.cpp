@@ -39,6 +39,10 @@ Logger& NtaSolver::log(int level) {
   return (*logger)("NA") << loglevel(level) << "NA - NTA - ";
 }
 
+bool NtaSolver::logs(int level) const {
+  return logger->enabled(level, "NA");
+}
+
 void NtaSolver::set_axioms_filter(AxiomsFilter* f) {
   exp_axioms.set_axioms_filter(f);
   sin_axioms.set_axioms_filter(f);
@@ -61,7 +65,7 @@ bool NtaSolver::is_plain_sine(const Term_* t) const {
 void NtaSolver::tell_atom(const Term_* atom) {
   if (!config->nta_enabled) return;
   if (update_relevant(atom, true)) {
-    if (logger->verbosity >= 4)
+    if (logs(4))
       log(4) << "tell_atom: transcendental functions found: [" << atom->get_id() << "] " << atom
              << endlog;
     la->ensure_mapped(pi);
@@ -175,7 +179,7 @@ bool NtaSolver::check(bool final, const std::vector<TheoryLit>& trail, ClauseVec
       if (!ev->get_model(pi, v)) v = QNumber(0);
       const QPair b = get_cur_bounds(pi, pi_it->second.precision);
       if (v <= b.first || v >= b.second) {
-        if (logger->verbosity >= 4) log(4) << "refining violated bounds for " << pi << endlog;
+        if (logs(4)) log(4) << "refining violated bounds for " << pi << endlog;
         const unsigned k = pi_axioms.make_bounds(pi, b, clauses, proofs);
         log(4) << "  got " << k << " refinement lemmas" << endlog;
       }
@@ -199,7 +203,7 @@ bool NtaSolver::check(bool final, const std::vector<TheoryLit>& trail, ClauseVec
           const bool outside = b.first == b.second ? v != b.first : v <= b.first || v >= b.second;
           if (!outside) continue;
         }
-        if (logger->verbosity >= 4)
+        if (logs(4))
           log(4) << "performing " << (basic ? "basic" : "bounds") << " refinement for " << t
                  << endlog;
         const unsigned k = get_lemmas(basic, t, info, b, clauses, proofs);
@@ -412,8 +416,7 @@ void NtaSolver::increase_precision(bool all) {
     if (all || info.force_increase) {
       ++info.precision;
       info.force_increase = false;
-      if (logger->verbosity >= 4)
-        log(4) << "increased precision for " << t << " to " << info.precision << endlog;
+      if (logs(4)) log(4) << "increased precision for " << t << " to " << info.precision << endlog;
     }
 }
 
@@ -468,7 +471,7 @@ bool NtaSolver::check_sat(const std::vector<TheoryLit>& trail) {
                            (tm->is_equality(s, &arg) && arg != nullptr && real_like(arg))) &&
                           !has_shift_vars(a);
     if (!relevant) {
-      if (logger->verbosity >= 4) {
+      if (logs(4)) {
         Logger& out = log(4) << "Ignoring irrelevant constraint: ";
         if (l.negated())
           out << "(not " << a << ")";
@@ -518,7 +521,7 @@ bool NtaSolver::check_sat(const std::vector<TheoryLit>& trail) {
     const Term_* bt = strict ? tm->make_and(tm->make_not(tm->make_leq(t2, lo)),
                                             tm->make_not(tm->make_leq(hi, t2)))
                              : tm->make_and(tm->make_leq(lo, t2), tm->make_leq(t2, hi));
-    if (logger->verbosity >= 4) {
+    if (logs(4)) {
       const char* op = strict ? " < " : " <= ";
       log(4) << "adding bounds: " << b.first.to_str() << op << t2 << op << b.second.to_str()
              << endlog;

@@ -87,6 +87,8 @@ public:
 
 private:
   Logger& log(int level);
+  // True when a message of the level would be printed.
+  bool logs(int level) const;
   bool is_sine(const Term_* t) const;
   bool is_plain_sine(const Term_* t) const;
   bool is_shifted_sine(const Term_* t) const;

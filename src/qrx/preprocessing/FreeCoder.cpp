@@ -30,6 +30,10 @@ Logger& FreeCoder::log(int level) {
   return (*logger_)("FREECODER") << loglevel(level) << "FREECODER - ";
 }
 
+bool FreeCoder::logs(int level) const {
+  return logger_->enabled(level, "FREECODER");
+}
+
 void FreeCoder::open_session() {
   calls_in_session_ = 0;
   restore_formula_ = mgr_.get_true_term();
@@ -115,7 +119,8 @@ const Term_* FreeCoder::dequeue() {
 }
 
 void FreeCoder::declare_replaceable(const Term_* t) {
-  log(2) << t->to_shallow_str() << " (" << t->get_id() << ") is replaceable " << endlog;
+  if (logs(2))
+    log(2) << t->to_shallow_str() << " (" << t->get_id() << ") is replaceable " << endlog;
   replaceable_terms_.insert(t);
   const Term_* f = return_proxy_for_unconstrained_term(t);
   std::vector<const Term_*>& responsible = responsible_children_[t];
@@ -123,7 +128,8 @@ void FreeCoder::declare_replaceable(const Term_* t) {
   for (std::uint64_t k = 0; k < t->get_arity(); ++k) {
     const Term_* c = t->get_child(k);
     if (!is_free_in_this_session(c)) continue;
-    log(2) << c->to_shallow_str() << " is a free child responsible for this .." << endlog;
+    if (logs(2))
+      log(2) << c->to_shallow_str() << " is a free child responsible for this .." << endlog;
     responsible.push_back(c);
   }
   new_proxies_.push_back(f);
@@ -263,8 +269,9 @@ const Term_* FreeCoder::operator()(const Term_* formula) {
 
   log(2) << "We can replace " << declared_in_call_ << " / " << steps << " .." << endlog;
   log(2) << "We can replace: " << endlog;
-  for (const Term_* f : new_proxies_)
-    log(2) << f->to_str() << " <== " << get_definition(f)->to_shallow_str() << endlog;
+  if (logs(2))
+    for (const Term_* f : new_proxies_)
+      log(2) << f->to_str() << " <== " << get_definition(f)->to_shallow_str() << endlog;
   ++calls_in_session_;
   return result;
 }
@@ -311,8 +318,9 @@ void FreeCoder::restore_unconstraint_formula_for_proxy(const Term_* x, const Ter
   if (d != nullptr && d != x) {
     const Term_* c = TermManager::type_of(x) == mgr_.get_bool_type() ? mgr_.make_iff(d, x)
                                                                      : mgr_.make_equal(d, x);
-    log(2) << "restoring the constraint for " << x->to_str() << " <== " << c->to_shallow_str()
-           << endlog;
+    if (logs(2))
+      log(2) << "restoring the constraint for " << x->to_str() << " <== " << c->to_shallow_str()
+             << endlog;
     formula = mgr_.make_and(formula, c);
   }
   trail_.emplace_back(1, x);
@@ -320,7 +328,8 @@ void FreeCoder::restore_unconstraint_formula_for_proxy(const Term_* x, const Ter
 
 void FreeCoder::close_session(const Term_*& out) {
   out = restore_formula_ != nullptr ? restore_formula_ : mgr_.get_true_term();
-  log(2) << "Restoring the following constraints: " << out->to_shallow_str() << " .." << endlog;
+  if (logs(2))
+    log(2) << "Restoring the following constraints: " << out->to_shallow_str() << " .." << endlog;
   restore_formula_ = nullptr;
   for (const Term_* c : session_constants_) {
     previously_appeared_.insert(c);
@@ -348,13 +357,15 @@ void FreeCoder::pop_backtrack_point() {
       }
       proxies_.erase(t);
       freed_parent_.erase(t);
-      log(2) << "The term proxied by " << t->to_str() << " is no longer replacable .." << endlog;
+      if (logs(2))
+        log(2) << "The term proxied by " << t->to_str() << " is no longer replacable .." << endlog;
       break;
     }
     case 1:
       restored_.erase(t);
-      log(2) << "The constraints corresponding to " << t->to_str() << " are no longer restored .."
-             << endlog;
+      if (logs(2))
+        log(2) << "The constraints corresponding to " << t->to_str() << " are no longer restored .."
+               << endlog;
       break;
     case 2: {
       previously_appeared_.erase(t);
@@ -362,7 +373,7 @@ void FreeCoder::pop_backtrack_point() {
       // A free input of the popped level no longer stands for itself.
       auto self = proxies_.find(t);
       if (self != proxies_.end() && self->second == t) proxies_.erase(self);
-      log(2) << t->to_str() << " will be considered a fresh var again .." << endlog;
+      if (logs(2)) log(2) << t->to_str() << " will be considered a fresh var again .." << endlog;
       break;
     }
     default:

@@ -106,6 +106,8 @@ private:
   using ParentFlags = hsh::HashMap<const Term_*, bool>;
 
   Logger& log(int level);
+  // True when a message of the level would be printed.
+  bool logs(int level) const;
   bool is_replaceable(const Term_* t) const;
   bool can_be_declared_replaceable(const Term_* t);
   void declare_replaceable(const Term_* t);

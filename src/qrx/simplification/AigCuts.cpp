@@ -214,6 +214,15 @@ void AigManager::cnf_init_sop_data(SopTable& table) {
   }
 }
 
+const AigManager::SopTable& AigManager::shared_sop_table() {
+  static const SopTable table = [] {
+    SopTable t;
+    cnf_init_sop_data(t);
+    return t;
+  }();
+  return table;
+}
+
 void AigManager::compute_best_cuts(std::vector<Lit>& stack, Lit root, CutMap& cuts,
                                    const RefMap& refs, const SopTable& table) {
   hsh::HashMap<const Aig_*, std::uint32_t> area;

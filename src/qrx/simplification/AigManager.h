@@ -106,7 +106,11 @@ public:
   static void get_nodes_in_mapping(std::vector<Lit>& stack, Lit root, const CutMap& cuts,
                                    const RefMap& refs, std::vector<Lit>& out);
 
-  // The sum-of-products table, null until its user sets it; owned then.
+  // The table of the whole process, built at its first use (it takes tens
+  // of milliseconds) and only read afterwards.
+  static const SopTable& shared_sop_table();
+  // The manager's own sum-of-products table, null until its user sets it;
+  // owned then.
   SopTable* get_sop_table() const { return sop_; }
   void set_sop_table(SopTable* table) { sop_ = table; }
 

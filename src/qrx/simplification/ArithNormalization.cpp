@@ -165,23 +165,42 @@ const Term_* RewriteRule_mult_chain::canonical_product(TermManager& mgr, const T
 bool RewriteRule_mult_chain::operator()(TermManager& mgr, const Term_* t, const Term_*& out) const {
   if (t->get_arity() == 0) return false;
   MultChainState& s = *state_;
+  // The search stops at the terms the session has already rewritten (their
+  // results are in the map, and the substitution takes them from there), so
+  // that a run over nested terms visits each subterm once.
+  bool rewritten_below = false;
   s.work.assign({t});
   s.roots.clear();
-  s.visited.clear();
-  s.marks.clear();
+  for (const Term_* x : s.searched)
+    s.visited.erase(x);
+  s.searched.clear();
   while (!s.work.empty()) {
     const Term_* x = s.work.back();
     s.work.pop_back();
+    auto known = s.products.find(x);
+    if (known != s.products.end()) {
+      rewritten_below |= known->second != x;
+      continue;
+    }
     if (has_tag(mgr, x, SymbolTag::TIMES) && !is_scaled(mgr, x)) {
       s.roots.push_back(x);
       continue;
     }
     for (std::uint64_t k = 0; k < x->get_arity(); ++k) {
       const Term_* a = x->get_child(k);
-      if (s.visited.insert(a).second) s.work.push_back(a);
+      if (s.visited.insert(a).second) {
+        s.searched.push_back(a);
+        s.work.push_back(a);
+      }
     }
   }
-  if (s.roots.empty()) return false;
+  if (s.roots.empty() && !rewritten_below) {
+    // Nothing below t changes: t and what was searched stay as they are.
+    s.products[t] = t;
+    for (const Term_* x : s.searched)
+      s.products.insert({x, x});
+    return false;
+  }
   for (const Term_* r : s.roots) {
     if (s.products.find(r) != s.products.end()) continue;
     const Term_* canonical = canonical_product(mgr, r);

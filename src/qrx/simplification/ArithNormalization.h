@@ -35,6 +35,7 @@ struct MultChainState {
   std::vector<const Term_*> factor_stack; // used while flattening a product
   TermManager::TermMap products;          // product -> canonical form; visited -> result
   hsh::HashSet<const Term_*> visited;     // of the root search
+  std::vector<const Term_*> searched;     // what visited holds, to empty it by its size
   std::vector<bool> marks;                // visit marks for the substitution
 
   void ref() { ++refs_; }

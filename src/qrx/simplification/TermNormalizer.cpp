@@ -75,6 +75,10 @@ Logger& TermNormalizer::log(int level) {
   return (*logger_)("NORM") << loglevel(level) << "TermNormalizer - ";
 }
 
+bool TermNormalizer::logs(int level) const {
+  return logger_->enabled(level, "NORM");
+}
+
 void TermNormalizer::set_logger(Logger* logger) {
   if (owns_logger_) delete logger_;
   logger_ = logger;
@@ -88,8 +92,9 @@ const Term_* TermNormalizer::normalize(const Term_* t) {
   const Term_* out = nullptr;
   for (const norm_fun* r : *list) {
     if (!(*r)(mgr_, t, out) || out == t) continue;
-    log(3) << "normalizing with " << r->rule_text() << "\n"
-           << outshallowterm(mgr_, t) << " ===> " << outshallowterm(mgr_, out) << "\n";
+    if (logs(3))
+      log(3) << "normalizing with " << r->rule_text() << "\n"
+             << outshallowterm(mgr_, t) << " ===> " << outshallowterm(mgr_, out) << "\n";
     return out;
   }
   return t;
@@ -119,7 +124,7 @@ const Term_* TermNormalizer::operator()(const Term_* t) {
   for (const global_norm_fun* g : global_rules_) {
     const Term_* out = nullptr;
     if (g->head_tag() != mgr_.get_tag(cur->get_symbol()) || !(*g)(mgr_, cur, out)) continue;
-    log(3) << "normalizing with " << g->rule_text() << endlog;
+    if (logs(3)) log(3) << "normalizing with " << g->rule_text() << endlog;
     log(4) << " :=\n"
            << outshallowterm(mgr_, cur) << " ===> " << outshallowterm(mgr_, out) << endlog;
     cur = out;

@@ -88,6 +88,8 @@ public:
   // Begins a message of the given level in section "NORM", written only
   // when enabled, after the prefix "TermNormalizer - ".
   Logger& log(int level);
+  // True when a message of the level would be printed.
+  bool logs(int level) const;
 
   // The sort class of an equality term (the class of its first argument's sort).
   static unsigned sort_class_of(const TermManager& mgr, const Term_* eq);

@@ -17,6 +17,10 @@ Logger& TheorySolver::log(int level, const char* channel) {
   return (*logger)(channel) << loglevel(level) << channel << " - ";
 }
 
+bool TheorySolver::logs(int level, const char* channel) const {
+  return logger->enabled(level, channel);
+}
+
 void TheorySolver::set_logger(Logger* l) {
   if (owns_logger) delete logger;
   logger = l;

@@ -69,6 +69,8 @@ public:
   // Selects the channel at the given level; a printed line starts with
   // the channel name and " - ".
   Logger& log(int level, const char* channel);
+  // True when a message of the level in the channel would be printed.
+  bool logs(int level, const char* channel) const;
 
   virtual const char* get_name() const { return ""; }
   virtual bool uses_egraph() { return false; }

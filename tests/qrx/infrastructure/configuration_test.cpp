@@ -136,6 +136,31 @@ TEST(OptionTable, RegistersEveryOptionInItsGroup) {
     EXPECT_EQ(s.options().get_option_help(key), help) << key;
 }
 
+// Both orders come from the rows' ranks: each rank names one place, the
+// places of each order are 0..n-1, and dump leaves out only the three
+// options it never wrote.
+TEST(OptionTable, EveryRowHasBothRanksAndNoRankTwice) {
+  const auto ranks = qrx::ConfigurationSetter::option_ranks();
+  ASSERT_EQ(ranks.size(), 143u);
+  std::set<int> applied, written;
+  std::set<std::string> unwritten;
+  for (const auto& r : ranks) {
+    EXPECT_TRUE(r.apply >= 0 && r.apply < 143) << r.key;
+    EXPECT_TRUE(applied.insert(r.apply).second) << r.key << " shares apply rank " << r.apply;
+    if (r.dump == -1) {
+      unwritten.insert(r.key);
+      continue;
+    }
+    EXPECT_TRUE(r.dump >= 0 && r.dump < 140) << r.key;
+    EXPECT_TRUE(written.insert(r.dump).second) << r.key << " shares dump rank " << r.dump;
+  }
+  EXPECT_EQ(applied.size(), 143u);
+  EXPECT_EQ(written.size(), 140u);
+  EXPECT_EQ(unwritten, (std::set<std::string>{"theory.euf.low_priority",
+                                              "theory.la.interpolation_laz_split_mixed_eq",
+                                              "theory.na.div_by_zero_mode"}));
+}
+
 TEST(OptionTable, EveryOptionIsAppliedToItsField) {
   // Setting every registered option to a non-default value and dumping
   // shows each written key changed; applying twice changes nothing more.

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <sstream>
+#include <string>
 
 namespace {
 
@@ -27,6 +28,29 @@ TEST_F(LoggerTest, PrintsOnlyEnabledSectionsAndLevels) {
   log.verbosity = -1;
   log << "silenced" << qrx::endlog;
   EXPECT_EQ(out.str(), "plain 1\nunnamed\nlevel 0 again\neuf 3");
+}
+
+// A message that is off builds nothing: the level test comes before any
+// operand is evaluated, and it honours the sections like the pieces do.
+TEST_F(LoggerTest, MessagesThatAreOffEvaluateNoOperand) {
+  int built = 0;
+  auto text = [&] {
+    ++built;
+    return std::string("text");
+  };
+  log.verbosity = 1;
+  QRX_LOG(log, "", 2) << text() << qrx::endlog;
+  if (log.enabled(2)) log << text() << qrx::endlog;
+  QRX_LOG(log, "EUF", 1) << text() << qrx::endlog;
+  EXPECT_EQ(built, 0);
+  EXPECT_EQ(out.str(), "");
+  log.enable_section("EUF");
+  EXPECT_TRUE(log.enabled(1, "EUF"));
+  EXPECT_FALSE(log.enabled(1, "LA"));
+  QRX_LOG(log, "EUF", 1) << text() << qrx::endlog;
+  QRX_LOG(log, "", 0) << "plain" << qrx::endlog;
+  EXPECT_EQ(built, 1);
+  EXPECT_EQ(out.str(), "text\nplain\n");
 }
 
 TEST_F(LoggerTest, TtylogSuppressesTheRestOnANonTerminal) {

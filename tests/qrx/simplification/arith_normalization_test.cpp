@@ -10,6 +10,7 @@
 
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <random>
 
 #include <unistd.h>
@@ -250,6 +251,46 @@ TEST_F(ArithNormTest, DefaultNormaliserEndsAndKeepsMeaning) {
             << what << ": " << table[i]->to_str() << " became " << out[i]->to_str();
       }
   }
+}
+
+} // namespace
+
+namespace {
+
+// A chain of 10^5 nested if-then-else terms with a product in every
+// branch is normalised in one pass that visits each level once (the chain
+// rule used to search the whole subterm again at every level, quadratic in
+// the depth), without recursion; every level ends as when it is normalised
+// alone.
+TEST_F(ArithNormTest, LongIteChainIsNormalisedLevelByLevel) {
+  constexpr int n = 100000;
+  tm.set_simplification(false);
+  auto branch = [&](int i) { return times(plus(y, num(i)), x); };
+  auto level = [&](int i, const Term_* rest) {
+    return tm.make_term_ite(leq(num(i), z), branch(i), rest);
+  };
+  const Term_* chain = x;
+  for (int i = 0; i < n; ++i)
+    chain = level(i, chain);
+  auto normaliser = [&](qrx::RewriteStack& stack) {
+    auto norm = std::make_unique<qrx::TermNormalizer>(tm);
+    qrx::register_preprocessing_normalizations(qrx::Configuration(), *norm, &stack);
+    return norm;
+  };
+  qrx::RewriteStack stack;
+  const Term_* out = (*normaliser(stack))(eq(chain, w));
+  ASSERT_EQ(out->get_arity(), 2u);
+  const Term_* at = out->get_child(0) == w ? out->get_child(1) : out->get_child(0);
+  for (int i = n; i-- > 0;) {
+    ASSERT_EQ(at->get_arity(), 3u) << "level " << i;
+    if (i % 5000 == 0) {
+      const Term_* alone = (*normaliser(stack))(eq(level(i, x), w));
+      const Term_* ite = alone->get_child(0) == w ? alone->get_child(1) : alone->get_child(0);
+      EXPECT_EQ(at->get_child(1), ite->get_child(1)) << "level " << i;
+    }
+    at = at->get_child(2);
+  }
+  EXPECT_EQ(at, x);
 }
 
 } // namespace

@@ -1,0 +1,7 @@
+(set-logic QF_ABV)
+(declare-fun m () (Array (_ BitVec 8) (_ BitVec 8)))
+(declare-fun p () (_ BitVec 8))
+(declare-fun v () (_ BitVec 8))
+(assert (= (select (store m p v) (bvadd p #x01)) (bvadd v #x01)))
+(assert (= (select m (bvadd p #x01)) v))
+(check-sat)

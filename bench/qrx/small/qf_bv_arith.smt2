@@ -1,0 +1,7 @@
+(set-logic QF_BV)
+(declare-fun x () (_ BitVec 8))
+(declare-fun y () (_ BitVec 8))
+(assert (= (bvadd x y) #x2a))
+(assert (= (bvmul x #x03) (bvsub y #x02)))
+(assert (bvult x #x40))
+(check-sat)

@@ -1,0 +1,5 @@
+(set-logic QF_BV)
+(declare-fun a () (_ BitVec 16))
+(declare-fun b () (_ BitVec 16))
+(assert (not (= (bvxor a b) (bvsub (bvor a b) (bvand a b)))))
+(check-sat)

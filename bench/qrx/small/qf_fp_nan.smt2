@@ -1,0 +1,5 @@
+(set-logic QF_FP)
+(declare-fun x () (_ FloatingPoint 5 11))
+(assert (fp.eq x x))
+(assert (fp.isNaN x))
+(check-sat)

@@ -1,0 +1,8 @@
+(set-logic QF_LIA)
+(declare-fun a () Int)
+(declare-fun b () Int)
+(declare-fun c () Int)
+(assert (and (>= a 0) (>= b 0) (>= c 0) (<= a 5) (<= b 5) (<= c 5)))
+(assert (= (+ (* 3 a) (* 5 b) (* 7 c)) 31))
+(assert (> (+ a b c) 5))
+(check-sat)

@@ -1,0 +1,6 @@
+(set-logic QF_NIA)
+(declare-fun p () Int)
+(declare-fun q () Int)
+(assert (and (> p 1) (> q 1) (<= p 10) (<= q 10)))
+(assert (= (* p q) 35))
+(check-sat)

@@ -1,0 +1,7 @@
+(set-logic QF_NRA)
+(declare-fun x () Real)
+(declare-fun y () Real)
+(assert (= (* x y) 6.0))
+(assert (= x 2.0))
+(assert (> y 0.0))
+(check-sat)

@@ -1,0 +1,7 @@
+(set-logic QF_UFBV)
+(declare-fun f ((_ BitVec 4)) (_ BitVec 4))
+(declare-fun x () (_ BitVec 4))
+(assert (= (f x) (bvnot x)))
+(assert (= (f (f x)) x))
+(assert (= (f (bvnot x)) (bvadd x #x1)))
+(check-sat)

@@ -1,0 +1,8 @@
+(set-logic QF_UFLRA)
+(declare-fun h (Real) Real)
+(declare-fun r () Real)
+(declare-fun s () Real)
+(assert (= (h r) (+ s 1.0)))
+(assert (= (h (+ r 0.0)) (* 2.0 s)))
+(assert (> s 0.5))
+(check-sat)
