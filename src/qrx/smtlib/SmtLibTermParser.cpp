@@ -27,8 +27,12 @@ SmtLibTermParser::SmtLibTermParser(TermManager* tm, bool smtlib1, const Configur
   add_builtin_constant("RTP", tm_->make_fprounding_plus_inf());
   add_builtin_constant("roundTowardNegative", tm_->make_fprounding_minus_inf());
   add_builtin_constant("RTN", tm_->make_fprounding_minus_inf());
-  add_builtin_constant("pi", tm_->make_pi());
-  yielding_constants_.insert("pi");
+  // pi, which no SMT-LIB theory has, yields to a script's symbol of that
+  // name: one declared before this builder was made, or later.
+  if (tm_->get_signature()->get_symbol("pi") == nullptr) {
+    add_builtin_constant("pi", tm_->make_pi());
+    yielding_constants_.insert("pi");
+  }
   for (const char* name : {"RNA", "roundNearestTiesToAway", "fp.rem", "fp.fma", "fp.to_real"})
     unsupported_.insert(name);
 }

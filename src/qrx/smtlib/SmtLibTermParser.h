@@ -85,7 +85,8 @@ public:
   bool is_builtin(const std::string& name) const;
   // Drops the built-in constant name when it is one that a script may
   // declare or define for itself (pi, which no SMT-LIB theory has), so
-  // that the script's own symbol takes the name.
+  // that the script's own symbol takes the name. A builder made where the
+  // term manager has a symbol pi leaves pi to it from the start.
   void yield_builtin_constant(const std::string& name);
 
   // Defines a constant; refuses a declared, let-bound or defined name.

@@ -113,8 +113,19 @@ TEST(SmtLib2Standard, ScriptsOnceRefusedAreRead) {
   EXPECT_NE(text.find("(declare-fun || () Int)"), std::string::npos) << text;
   EXPECT_EQ(qrx_from_smtlib2(e.env, text.c_str()), t) << qrx_last_error_message(e.env);
   EXPECT_EQ(qrx_test::z3_answer(text + "(check-sat)\n"), 1) << text;
-  // Without a declaration of its own, pi is the predefined constant.
+  // Without a declaration of its own, pi is the predefined constant; once
+  // declared, later reads over the same declarations see the script's pi.
   EXPECT_EQ(printed("(assert (> pi 3.0))").find("declare-fun"), std::string::npos);
+  Env later;
+  ASSERT_NE(qrx_from_smtlib2(later.env, "(declare-fun pi () Real)"), nullptr);
+  qrx_term pi = qrx_from_string(later.env, "pi");
+  ASSERT_NE(pi, nullptr) << qrx_last_error_message(later.env);
+  EXPECT_EQ(qrx_test::take(qrx_to_smtlib2_term(later.env, pi)), "pi");
+  EXPECT_EQ(qrx_from_smtlib2(later.env, "(assert (= pi 3.0))"),
+            qrx_from_string(later.env, "(= pi 3.0)"));
+  qrx_term three = qrx_from_string(later.env, "(= pi 3.0)");
+  ASSERT_EQ(qrx_assert_formula(later.env, three), 0);
+  EXPECT_EQ(qrx_solve(later.env), 1);
 }
 
 TEST(SmtLib2Standard, FloatingPointNamesWithoutMeaningAreUnsupported) {
