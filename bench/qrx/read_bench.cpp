@@ -2,9 +2,10 @@
 // (or one #b literal) of 10^5, 10^6 and 10^7 digits, read from its file by
 // qrx_from_smtlib2_file (and the same numeral in an SMT-LIB 1 benchmark by
 // qrx_from_smtlib1_file), against the `z3` binary reading and answering
-// the same SMT-LIB 2 file. The table gives per row the median CPU seconds
-// of both sides, the ratio, and the growth of our time over the previous
-// size (10 for a reader linear in the input).
+// the same SMT-LIB 2 file (once per row, stopped after 60 CPU seconds).
+// The table gives per row the median CPU seconds of our reads, z3's time,
+// the ratio, and the growth of our time over the previous size (10 for a
+// reader linear in the input).
 // Goal: near-linear growth (well below 100 per decade).
 #include "qrx/api/quorix.h"
 #include "z3_peer.h"
@@ -16,6 +17,8 @@
 #include <vector>
 
 namespace {
+
+constexpr int kZ3Limit = 60; // CPU seconds
 
 // CPU seconds of one read of the file by the reader (1 or 2), or -1 when
 // the reader refuses it.
@@ -73,26 +76,30 @@ int main(int argc, char** argv) {
                   std::to_string(family.script == binary2)))
               .string();
       std::ofstream(path) << family.script(digits);
-      std::vector<double> ours, theirs;
-      for (int r = 0; r < runs; ++r) {
+      std::vector<double> ours;
+      for (int r = 0; r < runs; ++r)
         ours.push_back(read_file(path, family.version));
-        if (family.version == 2) {
-          const double t0 = bench_support::cpu(RUSAGE_CHILDREN);
-          bench_support::run_z3(path, 120, true);
-          theirs.push_back(bench_support::cpu(RUSAGE_CHILDREN) - t0);
-        }
+      double z = 0;
+      if (family.version == 2) {
+        const double t0 = bench_support::cpu(RUSAGE_CHILDREN);
+        bench_support::run_z3(path, kZ3Limit, true);
+        z = bench_support::cpu(RUSAGE_CHILDREN) - t0;
       }
       const double q = bench_support::median(ours);
-      const double z = bench_support::median(theirs);
       std::printf("%-16s %10zu %10.3f ", family.name, digits, q);
-      if (family.version == 2)
-        std::printf("%10.3f %8.2f", z, z > 0 ? q / z : 0.0);
+      if (family.version == 2 && z >= kZ3Limit) {
+        char bound[32];
+        std::snprintf(bound, sizeof bound, "<%.3f", q / kZ3Limit);
+        std::printf("%10s %8s", ">60", bound);
+      } else if (family.version == 2)
+        std::printf("%10.3f %8.3f", z, z > 0 ? q / z : 0.0);
       else
         std::printf("%10s %8s", "-", "-");
       if (previous > 0)
         std::printf(" %8.1f\n", q / previous);
       else
         std::printf(" %8s\n", "-");
+      std::fflush(stdout);
       previous = q;
       fs::remove(path);
     }
