@@ -20,6 +20,41 @@ bool is_plain_char(unsigned char c) {
   return c != '\0' && std::char_traits<char>::find(extra, sizeof(extra) - 1, char(c)) != nullptr;
 }
 
+// The words that a plain symbol cannot be: the reserved words and command
+// names of SMT-LIB 2.6 and every other word the reader takes as a token of
+// its own.
+bool is_reserved_word(const std::string& name) {
+  static const hsh::HashSet<std::string> words = {
+      // SMT-LIB 2.6 reserved words.
+      "!", "_", "as", "BINARY", "DECIMAL", "exists", "HEXADECIMAL", "forall", "let", "match",
+      "NUMERAL", "par", "STRING",
+      // SMT-LIB 2.6 command names.
+      "assert", "check-sat", "check-sat-assuming", "declare-const", "declare-datatype",
+      "declare-datatypes", "declare-fun", "declare-sort", "define-fun", "define-fun-rec",
+      "define-funs-rec", "define-sort", "echo", "exit", "get-assertions", "get-assignment",
+      "get-info", "get-model", "get-option", "get-proof", "get-unsat-assumptions", "get-unsat-core",
+      "get-value", "pop", "push", "reset", "reset-assertions", "set-info", "set-logic",
+      "set-option",
+      // The reader's further commands.
+      "declare-enum-sort", "define-const", "check-sat-assumptions", "get-interpolant",
+      "check-allsat", ".internal-parse-terms", "minimize", "maximize", "minmax", "maxmin",
+      "assert-soft", "get-objectives", "load-objective-model"};
+  return words.find(name) != words.end();
+}
+
+// A name between bars, a bar inside written as "\|". The empty quoted
+// symbol, which the term manager cannot name, stands for the name "||" that
+// the reader gives it.
+std::string barred(const std::string& name) {
+  if (name == "||") return name;
+  std::string text = "|";
+  for (char c : name) {
+    if (c == '|') text += '\\';
+    text += c;
+  }
+  return text + "|";
+}
+
 } // namespace
 
 SmtLibTermPrinter::SmtLibTermPrinter(bool smtlib1, TermManager* manager,
@@ -131,7 +166,8 @@ std::string SmtLibTermPrinter::to_smtlib(const Symbol* s) {
   if (known != symbol_names_.end()) return known->second;
   if (manager_->is_equality(s)) return symbol_names_[s] = "=";
   if (manager_->is_term_ite(s)) return symbol_names_[s] = "ite";
-  if (manager_->is_variable(s)) return s->get_name().substr(1);
+  if (manager_->is_variable(s))
+    return smtlib1_ ? s->get_name().substr(1) : to_smtlib(s->get_name().substr(1));
   if (manager_->is_interpreted(s)) {
     const int tag = manager_->get_tag(s);
     auto named = tag_names_.find(tag);
@@ -141,7 +177,7 @@ std::string SmtLibTermPrinter::to_smtlib(const Symbol* s) {
       std::string text = numeral_text(s, value);
       return symbol_names_[s] = text;
     }
-    if (manager_->is_enum_value(s)) return symbol_names_[s] = "|" + s->get_name() + "|";
+    if (manager_->is_enum_value(s)) return symbol_names_[s] = barred(s->get_name());
     std::ostringstream text;
     unsigned long i = 0, j = 0, e = 0, m = 0, w = 0;
     QNumber k;
@@ -320,7 +356,7 @@ std::string SmtLibTermPrinter::to_smtlib(const Type* t) {
   } else if (manager_->is_fp_type(t, &e, &m)) {
     text = "(_ FloatingPoint " + std::to_string(e) + " " + std::to_string(m + 1) + ")";
   } else if (t->is_simple()) {
-    text = "|" + t->get_name() + "|";
+    text = barred(t->get_name());
   }
   return type_names_[t] = text;
 }
@@ -342,16 +378,10 @@ std::string SmtLibTermPrinter::to_smtlib(const std::string& name) const {
     return text;
   }
   if (name.empty()) return name;
-  bool bars = name[0] >= '0' && name[0] <= '9';
+  bool bars = (name[0] >= '0' && name[0] <= '9') || is_reserved_word(name);
   for (char c : name)
     if (!is_plain_char(static_cast<unsigned char>(c))) bars = true;
-  if (!bars) return name;
-  std::string text = "|";
-  for (char c : name) {
-    if (c == '|') text += '\\';
-    text += c;
-  }
-  return text + "|";
+  return bars ? barred(name) : name;
 }
 
 std::string SmtLibTermPrinter::to_smtlib(QNumber& q) const {
@@ -412,7 +442,7 @@ void SmtLibTermPrinter::print_type_declaration(std::ostream& out, const Type* t)
     // error.
     if (name != "U") out << ":extrasorts (" << name << ")\n";
   } else {
-    name = "|" + t->get_name() + "|";
+    name = barred(t->get_name());
     if (is_enum) {
       out << "(declare-datatypes ((" << name << " 0)) ((";
       for (std::size_t i = 0; i < values.size(); ++i)

@@ -43,16 +43,18 @@ void qrx_smtlib1_parser_error(QRX_SMTLIB1_PARSER_LTYPE*, void*, SmtLib1Parser* p
 }
 
 // The width a numeral gives a sort or a constant: the decimal integer of
-// its leading digits ("8.5" is 8). A width beyond the bit-vectors the
-// solver can build is refused.
+// its leading digits ("8.5" is 8). A width of 0 or beyond the bit-vectors
+// the readers accept is refused.
 unsigned long width_of(SmtLib1Parser* parser, const std::string& numeral) {
   unsigned long w = 0;
   for (char c : numeral) {
     if (!std::isdigit(static_cast<unsigned char>(c))) break;
     const unsigned long digit = static_cast<unsigned long>(c - '0');
-    if (w > (INT32_MAX - digit) / 10) parser->raise_error("bit-vector width out of range: " + numeral);
-    w = w * 10 + digit;
+    if (w > (qrx::max_bv_width - digit) / 10) w = qrx::max_bv_width + 1;
+    else w = w * 10 + digit;
   }
+  if (w == 0 || w > qrx::max_bv_width)
+    parser->raise_error("bit-vector width out of range: " + qrx::shown_text(numeral));
   return w;
 }
 

@@ -37,13 +37,10 @@ void SmtLib1Parser::reset() {
 const Term_* SmtLib1Parser::parse(std::istream& in) {
   reset();
   scanner_ = smtlib1_create_scanner(in, this);
-  try {
-    smtlib1_parse_benchmark(scanner_, this);
-  } catch (...) {
-    end_parse();
-    throw;
-  }
-  end_parse();
+  // The errors of the term manager get their line here.
+  ParserInterface::read_located([&] { smtlib1_parse_benchmark(scanner_, this); },
+                                [&] { return smtlib1_scanner_line(scanner_); },
+                                [&] { end_parse(); });
   const Term_* result = formula_ != nullptr ? formula_ : tm_->get_true_term();
   for (const Term_* a : assumptions_)
     result = tm_->make_and(result, a);
@@ -72,7 +69,7 @@ void SmtLib1Parser::raise_error(const std::string& message) const {
   if (scanner_ == nullptr) throw ParserInterface::error(message);
   std::ostringstream text;
   text << message << " (line: " << smtlib1_scanner_line(scanner_) << ")";
-  throw ParserInterface::error(text.str());
+  throw ParserInterface::located_error(text.str());
 }
 
 template <class F> auto SmtLib1Parser::built(F&& f) -> decltype(f()) {
@@ -108,7 +105,7 @@ void SmtLib1Parser::handle_status(const std::string& name) {
 
 void SmtLib1Parser::handle_extrasort(const std::string& name) {
   if (sorts_.find(name) != sorts_.end())
-    raise_error("a sort with name `" + name + "' is already present");
+    raise_error("a sort with name `" + shown_text(name) + "' is already present");
   sorts_[name] = tm_->get_simple_type(name);
 }
 
@@ -136,7 +133,7 @@ void SmtLib1Parser::handle_formula(const Term_* t) {
 
 const Type* SmtLib1Parser::make_sort(const std::string& name) {
   auto it = sorts_.find(name);
-  if (it == sorts_.end()) raise_error("unknown sort: " + name);
+  if (it == sorts_.end()) raise_error("unknown sort: " + shown_text(name));
   return it->second;
 }
 

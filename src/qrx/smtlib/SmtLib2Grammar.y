@@ -17,7 +17,7 @@ using StringPair = SmtLib2AbstractParser::StringPair;
 using TermList = std::vector<const qrx::Term_*>;
 using SortList = std::vector<const qrx::Type*>;
 using NumList = std::vector<qrx::QNumber>;
-using IntList = std::vector<unsigned long>;
+using LetList = SmtLib2AbstractParser::LetList;
 using TextList = std::vector<std::string>;
 using AttrList = std::vector<StringPair>;
 %}
@@ -49,9 +49,12 @@ void qrx_smtlib2_parser_error(void*, SmtLib2AbstractParser* parser, const char* 
   parser->handle_error(message);
 }
 
-// A quoted symbol without its bars; any other text unchanged.
+// A quoted symbol without its bars; any other text unchanged. The empty
+// quoted symbol keeps them: the term manager has no symbol of an empty
+// name, and "||" is no name of a standard script (a quoted symbol has no
+// bar inside), so it stands for the empty one.
 std::string unquoted(const std::string& s) {
-  if (!s.empty() && s[0] == '|' && s.size() >= 2) return s.substr(1, s.size() - 2);
+  if (!s.empty() && s[0] == '|' && s.size() > 2) return s.substr(1, s.size() - 2);
   return s;
 }
 
@@ -78,7 +81,7 @@ std::string number_text(const qrx::QNumber& n) {
   std::vector<const qrx::Term_*>* terms;
   std::vector<const qrx::Type*>* sorts;
   std::vector<qrx::QNumber>* nums;
-  std::vector<unsigned long>* ints;
+  qrx::SmtLib2AbstractParser::LetList* lets;
   std::vector<std::string>* texts;
   std::pair<std::string, std::string>* attr;
   std::vector<std::pair<std::string, std::string>>* attrs;
@@ -140,7 +143,7 @@ std::string number_text(const qrx::QNumber& n) {
 %type <terms> term_list define_fun_arg_list quantifier_bound_var_list
 %type <sorts> sort_list sort_param_list
 %type <nums> num_list
-%type <ints> int_list
+%type <lets> let_bindings
 %type <texts> attribute_value_list verbatim_term_list
 %type <text> info_argument attribute_value verbatim_term logic_name
 %type <attr> term_attribute
@@ -391,7 +394,14 @@ plain_term : term_num_constant { $$ = $1; }
       if ($2->indices == nullptr) $$ = parser->make_term($2->name, $2->sort, *$3);
       else $$ = parser->make_term($2->name, $2->sort, *$2->indices, *$3);
     }
-  | '(' TK_LET let_open '(' let_bindings ')' a_term ')'
+  | '(' TK_LET '(' let_bindings ')'
+    {
+      // Every bound term was read in the scope outside the let: the names
+      // are bound together, for the body only.
+      parser->push_let_namespace(false);
+      for (const auto& [name, t] : *$4) parser->define_let_binding(name, t, false);
+    }
+    a_term ')'
     { $$ = $7; parser->pop_let_namespace(false); }
   | '(' TK_FORALL '(' quantifier_bound_var_list ')' a_term ')'
     { $$ = parser->make_forall_term(*$4, $6); }
@@ -399,11 +409,9 @@ plain_term : term_num_constant { $$ = $1; }
     { $$ = parser->make_exists_term(*$4, $6); }
   ;
 
-let_open : %empty { parser->push_let_namespace(false); } ;
-
-let_bindings : let_binding | let_bindings let_binding ;
-
-let_binding : '(' SYMBOL a_term ')' { parser->define_let_binding(unquoted(*$2), $3, false); } ;
+let_bindings : '(' SYMBOL a_term ')' { $$ = POOL.make<LetList>(); $$->emplace_back(unquoted(*$2), $3); }
+  | let_bindings '(' SYMBOL a_term ')' { $$ = $1; $$->emplace_back(unquoted(*$3), $4); }
+  ;
 
 quantifier_bound_var_list : quantifier_bound_var { $$ = POOL.make<TermList>(1, $1); }
   | quantifier_bound_var_list quantifier_bound_var { $$ = $1; $$->push_back($2); }
@@ -436,12 +444,8 @@ num_list : NUMERAL { $$ = POOL.make<NumList>(1, qrx::QNumber::from_str(*$1)); }
   | num_list NUMERAL { $$ = $1; $$->push_back(qrx::QNumber::from_str(*$2)); }
   ;
 
-int_list : NUMERAL { $$ = POOL.make<IntList>(1, std::strtoul($1->c_str(), nullptr, 10)); }
-  | int_list NUMERAL { $$ = $1; $$->push_back(std::strtoul($2->c_str(), nullptr, 10)); }
-  ;
-
 a_sort : SYMBOL { $$ = parser->make_sort(unquoted(*$1)); }
-  | '(' TK_UNDERSCORE SYMBOL int_list ')' { $$ = parser->make_sort(unquoted(*$3), *$4); }
+  | '(' TK_UNDERSCORE SYMBOL num_list ')' { $$ = parser->make_sort(unquoted(*$3), *$4); }
   | '(' SYMBOL sort_list ')' { $$ = parser->make_parametric_sort(unquoted(*$2), *$3); }
   ;
 

@@ -28,8 +28,8 @@ template <> std::deque<std::vector<const Type*>>& SmtLib2AbstractParser::ValuePo
 template <> std::deque<std::vector<QNumber>>& SmtLib2AbstractParser::ValuePool::store() {
   return numbers_;
 }
-template <> std::deque<std::vector<unsigned long>>& SmtLib2AbstractParser::ValuePool::store() {
-  return ints_;
+template <> std::deque<SmtLib2AbstractParser::LetList>& SmtLib2AbstractParser::ValuePool::store() {
+  return let_lists_;
 }
 template <> std::deque<std::vector<std::string>>& SmtLib2AbstractParser::ValuePool::store() {
   return text_lists_;
@@ -53,7 +53,7 @@ void SmtLib2AbstractParser::ValuePool::clear() {
   terms_.clear();
   sorts_.clear();
   numbers_.clear();
-  ints_.clear();
+  let_lists_.clear();
   text_lists_.clear();
   attributes_.clear();
   attribute_lists_.clear();
@@ -133,22 +133,24 @@ const std::vector<const Term_*>& SmtLib2Parser::parse_list(std::istream& in) {
   bool eof = false;
   scanner_ = smtlib2_create_scanner(in, &eof, this);
   exit_ = false;
-  try {
-    while (!eof && !exit_) {
-      smtlib2_parse_command(scanner_, this);
-      values().clear();
-    }
-  } catch (...) {
-    values().clear();
-    release_stacks();
-    end_sort_parameters();
-    close_open_scopes();
-    smtlib2_destroy_scanner(scanner_);
-    scanner_ = nullptr;
-    throw;
-  }
-  smtlib2_destroy_scanner(scanner_);
-  scanner_ = nullptr;
+  // The errors of the scanner, the term builder and the term manager get
+  // their line here.
+  ParserInterface::read_located(
+      [&] {
+        while (!eof && !exit_) {
+          smtlib2_parse_command(scanner_, this);
+          values().clear();
+        }
+      },
+      [&] { return smtlib2_scanner_line(scanner_); },
+      [&] {
+        values().clear();
+        release_stacks();
+        end_sort_parameters();
+        close_open_scopes();
+        smtlib2_destroy_scanner(scanner_);
+        scanner_ = nullptr;
+      });
   return assertions_;
 }
 
@@ -183,7 +185,7 @@ void SmtLib2Parser::get_annotated_terms(std::vector<const Term_*>& out) const {
 
 void SmtLib2Parser::raise(const ParserInterface::error& e) const {
   if (scanner_ == nullptr) throw e;
-  Exception located(e.get_message(), false);
+  ParserInterface::located_error located(e.get_message());
   located << " (line: " << smtlib2_scanner_line(scanner_) << ")";
   throw located;
 }
@@ -193,7 +195,7 @@ void SmtLib2Parser::fail(const std::string& message) const {
 }
 
 void SmtLib2Parser::unsupported(const std::string& command) const {
-  fail("unsupported command: " + command);
+  fail("unsupported command: " + shown_text(command));
 }
 
 void SmtLib2Parser::handle_error(const std::string& message) {
@@ -214,12 +216,17 @@ void SmtLib2Parser::declare_enum_sort(const std::string& name,
 }
 
 const Symbol* SmtLib2Parser::declare_function(const std::string& name, const Type* sort) {
-  if (builder_.is_builtin(name)) fail("`" + name + "' is a built-in function");
-  if (builder_.get_binding(name) != nullptr) fail("`" + name + "' is already defined");
+  // forall and exists are reserved words of a script: they reach this
+  // point only quoted, which makes them names like any other.
+  if (builder_.is_builtin(name) && name != "forall" && name != "exists")
+    fail("`" + shown_text(name) + "' is a built-in function");
+  builder_.yield_builtin_constant(name);
+  if (builder_.get_binding(name) != nullptr) fail("`" + shown_text(name) + "' is already defined");
   return tm_->make_symbol(name, sort);
 }
 
 void SmtLib2Parser::define_function(const std::string& name, const Type*, const Term_* t) {
+  builder_.yield_builtin_constant(name);
   builder_.define_binding(name, t);
 }
 
@@ -230,6 +237,7 @@ void SmtLib2Parser::define_function(const std::string& name,
     define_function(name, sort, body);
     return;
   }
+  builder_.yield_builtin_constant(name);
   builder_.define_binding(name, params, body);
 }
 
@@ -242,7 +250,10 @@ void SmtLib2Parser::pop(int) {
 void SmtLib2Parser::generic_command(const std::string& name) {
   unsupported(name);
 }
-void SmtLib2Parser::generic_command(const std::string& name, const std::vector<std::string>&) {
+void SmtLib2Parser::generic_command(const std::string& name, const std::vector<std::string>& args) {
+  // Commands that change no assertion, answered by nothing like the queries.
+  if (args.size() == 1 && (name == "echo" || (name == "get-option" && args[0].starts_with(':'))))
+    return;
   unsupported(name);
 }
 void SmtLib2Parser::push_minimize(const Term_*, const opt::OptAttributes&) {
@@ -343,13 +354,11 @@ const Term_* SmtLib2Parser::make_named_variable(const std::string& name, const T
 const Term_* SmtLib2Parser::make_quantifier_term(const std::string& quantifier,
                                                  const std::vector<const Term_*>& vars,
                                                  const Term_* body) {
+  // Made by the term manager, not by name: a script may have a symbol
+  // |forall| of its own.
   const Term_* t = body;
-  std::vector<const Term_*> args(2);
-  for (std::size_t i = vars.size(); i-- > 0;) {
-    args[0] = vars[i];
-    args[1] = t;
-    t = make_term(quantifier, tm_->get_bool_type(), args);
-  }
+  for (std::size_t i = vars.size(); i-- > 0;)
+    t = quantifier == "forall" ? tm_->make_forall(vars[i], t) : tm_->make_exists(vars[i], t);
   pop_bound_variables(vars.size());
   return t;
 }
@@ -372,7 +381,7 @@ void SmtLib2Parser::annotate_term(const Term_* t, const std::vector<StringPair>&
       define_function(value, TermManager::type_of(t), t);
       if (collect_named_) named_.emplace_back(value, t);
     } else if (bound != t) {
-      fail("name `" + value + "' already used");
+      fail("name `" + shown_text(value) + "' already used");
     }
   }
   auto& list = annotations_[t];
@@ -399,20 +408,22 @@ const Type* SmtLib2Parser::make_sort(const std::string& name) {
   if (auto it = builtin_sorts_.find(name); it != builtin_sorts_.end()) return it->second;
   if (auto it = parametric_sorts_.find(name); it != parametric_sorts_.end()) {
     if (it->second.get_arity() == 0) return it->second.get_template();
-    fail("wrong number of parameters for sort " + name);
+    fail("wrong number of parameters for sort " + shown_text(name));
   }
   if (const Type* t = tm_->get_simple_type(name, true)) return t;
-  fail("undeclared sort " + name);
+  fail("undeclared sort " + shown_text(name));
 }
 
-const Type* SmtLib2Parser::make_sort(const std::string& name,
-                                     const std::vector<unsigned long>& indices) {
-  if (name == "BitVec" && indices.size() == 1) return tm_->get_bv_type(indices[0]);
-  if (name == "FloatingPoint" && indices.size() == 2 && indices[1] > 0)
-    return tm_->get_fp_type(indices[0], indices[1] - 1);
-  std::string text = "Unknown indexed sort " + name;
-  for (unsigned long i : indices)
-    text += " " + std::to_string(i);
+const Type* SmtLib2Parser::make_sort(const std::string& name, const std::vector<QNumber>& indices) {
+  if (name == "BitVec" && indices.size() == 1)
+    return tm_->get_bv_type(SmtLibTermParser::width_index(indices[0]));
+  if (name == "FloatingPoint" && indices.size() == 2) {
+    const auto [e, m] = SmtLibTermParser::fp_format(indices[0], indices[1]);
+    return tm_->get_fp_type(e, m);
+  }
+  std::string text = "Unknown indexed sort " + shown_text(name);
+  for (const QNumber& i : indices)
+    text += " " + shown_text(i.to_str());
   fail(text);
 }
 
@@ -420,14 +431,15 @@ const Type* SmtLib2Parser::make_parametric_sort(const std::string& name,
                                                 const std::vector<const Type*>& args) {
   if (args.empty()) fail("parse error");
   for (const auto& param : sort_params_)
-    if (param.first == name) fail("sort " + name + " is not parametric");
+    if (param.first == name) fail("sort " + shown_text(name) + " is not parametric");
   if (name == "Array") {
     if (args.size() != 2) fail("wrong number of parameters for sort Array");
     return tm_->get_array_type(args[0], args[1]);
   }
   auto it = parametric_sorts_.find(name);
-  if (it == parametric_sorts_.end()) fail("sort " + name + " is not parametric");
-  if (it->second.get_arity() != args.size()) fail("wrong number of parameters for sort " + name);
+  if (it == parametric_sorts_.end()) fail("sort " + shown_text(name) + " is not parametric");
+  if (it->second.get_arity() != args.size())
+    fail("wrong number of parameters for sort " + shown_text(name));
   hsh::HashMap<const Type*, const Type*> subst;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const Type* p = placeholder(i + 1, true);

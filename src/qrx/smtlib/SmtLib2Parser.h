@@ -3,9 +3,11 @@
 // SmtLib2AbstractParser; SmtLib2Parser implements them over one term
 // manager: it keeps the logic, the asserted formulas, the declared sorts
 // and functions, every annotation of a `!` term and, on request, the
-// `:named` terms. It solves nothing: the query commands do nothing, and
-// push, pop, the optimisation commands and every command without an
-// operation of its own fail with "unsupported command: <name>".
+// `:named` terms. It solves nothing: the query commands, get-option and
+// echo do nothing, and push, pop, the optimisation commands and every other
+// command without an operation of its own fail with "unsupported command:
+// <name>". A let binds all its names at once, each to a term read outside
+// the let. A script may declare or define its own pi.
 //
 //   qrx::SmtLib2Parser p(&tm, false);
 //   std::istringstream in("(declare-fun p () Bool) (assert p)");
@@ -39,6 +41,8 @@ namespace qrx {
 class SmtLib2AbstractParser {
 public:
   using StringPair = std::pair<std::string, std::string>;
+  // The bindings of one let, in order.
+  using LetList = std::vector<std::pair<std::string, const Term_*>>;
 
   // A sort with parameters: a template over placeholder sorts, rebuilt
   // with the placeholders replaced; an alias when the arity is 0.
@@ -83,7 +87,7 @@ public:
     std::deque<std::vector<const Term_*>> terms_;
     std::deque<std::vector<const Type*>> sorts_;
     std::deque<std::vector<QNumber>> numbers_;
-    std::deque<std::vector<unsigned long>> ints_;
+    std::deque<LetList> let_lists_;
     std::deque<std::vector<std::string>> text_lists_;
     std::deque<StringPair> attributes_;
     std::deque<std::vector<StringPair>> attribute_lists_;
@@ -152,8 +156,7 @@ public:
   virtual void annotate_term(const Term_* t, const std::vector<StringPair>& attributes) = 0;
   virtual void define_let_binding(const std::string& name, const Term_* t, bool flag) = 0;
   virtual const Type* make_sort(const std::string& name) = 0;
-  virtual const Type* make_sort(const std::string& name,
-                                const std::vector<unsigned long>& indices) = 0;
+  virtual const Type* make_sort(const std::string& name, const std::vector<QNumber>& indices) = 0;
   virtual const Type* make_parametric_sort(const std::string& name,
                                            const std::vector<const Type*>& args) = 0;
   virtual const Type* make_function_sort(const std::vector<const Type*>& sorts) = 0;
@@ -260,8 +263,7 @@ public:
   void annotate_term(const Term_* t, const std::vector<StringPair>& attributes) override;
   void define_let_binding(const std::string& name, const Term_* t, bool flag) override;
   const Type* make_sort(const std::string& name) override;
-  const Type* make_sort(const std::string& name,
-                        const std::vector<unsigned long>& indices) override;
+  const Type* make_sort(const std::string& name, const std::vector<QNumber>& indices) override;
   const Type* make_parametric_sort(const std::string& name,
                                    const std::vector<const Type*>& args) override;
   const Type* make_function_sort(const std::vector<const Type*>& sorts) override;

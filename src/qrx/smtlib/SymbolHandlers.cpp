@@ -26,22 +26,22 @@ const Term_* Handler::apply_indexed(TermManager&, const std::string&, const Type
 
 void Handler::check_args(const std::string& name, std::size_t n, const Args& args, bool exact) {
   if (exact ? args.size() == n : args.size() >= n) return;
-  throw ParserInterface::error("ERROR: ") << name << " takes " << (exact ? "exactly " : "at least ")
-                                          << n << " arguments (" << args.size() << " given)";
+  throw ParserInterface::error(name) << " takes " << (exact ? "exactly " : "at least ") << n
+                                     << " arguments (" << args.size() << " given)";
 }
 
 void Handler::check_indices(const std::string& name, std::size_t n, const Indices& indices) {
   if (indices.size() == n) return;
-  throw ParserInterface::error("ERROR: ")
-      << name << " takes exactly " << n << " index arguments (" << indices.size() << " given)";
+  throw ParserInterface::error(name)
+      << " takes exactly " << n << " index arguments (" << indices.size() << " given)";
 }
 
 int Handler::int_index(const std::string& name, const Indices& indices, std::size_t k) {
   int value = 0;
   if (indices[k].is_int32(&value)) return value;
-  throw ParserInterface::error("ERROR: ")
-      << k << "-th index value of " << name << " must be a native integer (" << indices[k].to_str()
-      << " given)";
+  throw ParserInterface::error(std::to_string(k))
+      << "-th index value of " << name << " must be a native integer ("
+      << shown_text(indices[k].to_str()) << " given)";
 }
 
 namespace {
@@ -323,16 +323,27 @@ public:
   }
 };
 
+// n copies of a1 side by side, built by doubling: a count up to the widest
+// bit-vector takes about 2 log n concatenations, and a result wider than
+// that is refused before any is made.
 class BVRepeatHandler : public Handler {
 public:
   const Term_* apply_indexed(TermManager& tm, const std::string& name, const Type*,
                              const Indices& indices, const Args& a) override {
     check_args(name, 1, a, true);
     check_indices(name, 1, indices);
-    const int n = int_index(name, indices, 0);
+    const unsigned long w = bv_width(tm, a[0]);
+    const QNumber width = indices[0] * QNumber(static_cast<long>(w));
+    SmtLibTermParser::width_index(width);
+    const unsigned long n = static_cast<unsigned long>(int_index(name, indices, 0));
+    int top = 0;
+    while ((n >> (top + 1)) != 0)
+      ++top;
     const Term_* t = a[0];
-    for (int k = 1; k < n; ++k)
-      t = tm.make_bv_concat(t, a[0]);
+    for (int bit = top - 1; bit >= 0; --bit) {
+      t = tm.make_bv_concat(t, t);
+      if (((n >> bit) & 1) != 0) t = tm.make_bv_concat(t, a[0]);
+    }
     return t;
   }
 };
@@ -370,12 +381,9 @@ public:
 
 // ---- floating point --------------------------------------------------------
 
-// The format (e, s - 1) of the native indices e and s. A negative width
-// is taken as 0, so that the term manager refuses the format as too small
-// instead of receiving a wrapped-around width.
-std::pair<unsigned long, unsigned long> fp_format(int e, int s) {
-  return {e < 0 ? 0UL : static_cast<unsigned long>(e),
-          s < 1 ? 0UL : static_cast<unsigned long>(s - 1)};
+// The format (e, s - 1) of the two indices e and s.
+std::pair<unsigned long, unsigned long> fp_format(const Indices& indices) {
+  return SmtLibTermParser::fp_format(indices[0], indices[1]);
 }
 
 // (_ name e s) of no argument: Op(e, s - 1).
@@ -386,7 +394,7 @@ public:
                              const Indices& indices, const Args& a) override {
     check_args(name, 0, a, true);
     check_indices(name, 2, indices);
-    const auto [e, m] = fp_format(int_index(name, indices, 0), int_index(name, indices, 1));
+    const auto [e, m] = fp_format(indices);
     return (tm.*Op)(e, m);
   }
 };
@@ -398,7 +406,7 @@ public:
                              const Indices& indices, const Args& a) override {
     check_args(name, 0, a, true);
     check_indices(name, 2, indices);
-    const auto [e, m] = fp_format(int_index(name, indices, 0), int_index(name, indices, 1));
+    const auto [e, m] = fp_format(indices);
     QNumber bits;
     if (Negative) BVNumber::pow2(e + m, bits);
     return tm.make_fp_bits_number(bits, e, m);
@@ -410,9 +418,9 @@ const Term_* fp_number(TermManager& tm, const Args& a) {
   unsigned long w[3] = {0, 0, 0};
   for (int i = 0; i < 3; ++i)
     if (!tm.is_bv_type(TermManager::type_of(a[i]), &w[i]))
-      throw Exception("ERROR: fp argument ")
+      throw ParserInterface::error("fp argument ")
           << i + 1 << " must be a bit-vector term (" << a[i]->to_shallow_str() << " given)";
-  if (w[0] != 1) throw ParserInterface::error("ERROR: fp argument 1 must have width 1");
+  if (w[0] != 1) throw ParserInterface::error("fp argument 1 must have width 1");
   const unsigned long e = w[1];
   const unsigned long m = w[2];
   QNumber v[3];
@@ -437,7 +445,7 @@ public:
   const Term_* apply_indexed(TermManager& tm, const std::string& name, const Type*,
                              const Indices& indices, const Args& a) override {
     check_indices(name, 2, indices);
-    const auto [e, m] = fp_format(int_index(name, indices, 0), int_index(name, indices, 1));
+    const auto [e, m] = fp_format(indices);
     if (a.size() == 1 && tm.is_bv_type(TermManager::type_of(a[0])))
       return tm.make_fp_from_ieeebv(e, m, a[0]);
     if (a.size() == 2 && TermManager::type_of(a[0]) == tm.get_fprounding_type()) {
@@ -458,7 +466,7 @@ private:
                                     const Term_* rm, const Term_* x) {
     QNumber q;
     if (!tm.is_number(x->get_symbol(), &q))
-      throw ParserInterface::error("ERROR: fprat argument 2 must be a positive rational literal (")
+      throw ParserInterface::error("fprat argument 2 must be a positive rational literal (")
           << x->to_shallow_str() << " given)";
     const Term_* modes[4] = {tm.make_fprounding_even(), tm.make_fprounding_zero(),
                              tm.make_fprounding_plus_inf(), tm.make_fprounding_minus_inf()};
@@ -477,7 +485,7 @@ public:
   const Term_* apply_indexed(TermManager& tm, const std::string& name, const Type*,
                              const Indices& indices, const Args& a) override {
     check_indices(name, 2, indices);
-    const auto [e, m] = fp_format(int_index(name, indices, 0), int_index(name, indices, 1));
+    const auto [e, m] = fp_format(indices);
     check_args(name, 2, a, true);
     return tm.make_fp_from_ubv(e, m, a[0], a[1]);
   }

@@ -201,7 +201,7 @@ TEST(CApiLists, FailedReadersLeaveNothingBehind) {
       {"(declare-fun p () Bool) (assert (! p :named a)) (assert (and p",
        "syntax error, unexpected $end (line: 1)"},
       {"(declare-fun p () Bool) (assert (! p :named a)) (assert (! q :named b))",
-       "unknown symbol: q"},
+       "unknown symbol: q (line: 1)"},
       {"(declare-fun p () Bool) (assert (! p :named a))\n(assert (! (not p) :named a))",
        "name `a' already used (line: 2)"},
   };

@@ -73,15 +73,18 @@ TEST(SmtLib1Reader, MessagesOfTheCInterface) {
       {bench(":formula (and (let (?x 1) (= ?x 1)) (= ?x 1))"), "unknown symbol: ?x (line: 1)"},
       {bench(":formula (= bv1[99999999999] bv1[8])"),
        "bit-vector width out of range: 99999999999 (line: 1)"},
-      // Refusals of the term builder and the term manager while building
-      // a term gain the line; a refused declaration does not.
+      // Refusals of the term builder and the term manager gain the line.
       {bench(":formula (= bv2[1] bit1)"), "the number 2 doesn't fit in 1 bits (line: 1)"},
       {bench(":extrafuns ((x BitVec[4])) :formula (= (extract[2] x) x)"),
-       "ERROR: extract takes exactly 2 index arguments (1 given) (line: 1)"},
+       "extract takes exactly 2 index arguments (1 given) (line: 1)"},
       {bench(":extrafuns ((x BitVec[4])) :formula (= (extract[9:0] x) x)"),
        "range too large in bv extraction. arg has width 4, but range is [9:0] (line: 1)"},
       {bench(":extrafuns ((x Int)) :extrafuns ((x Real))"),
-       "A symbol with name `x' already exists, with type: Int"},
+       "A symbol with name `x' already exists, with type: Int (line: 1)"},
+      {bench(":extrafuns ((x BitVec[0]))"), "bit-vector width out of range: 0 (line: 1)"},
+      {bench(":extrafuns ((a Array[8:0]))"), "bit-vector width out of range: 0 (line: 1)"},
+      {bench(":formula (= bv0[4294967297] bv0[8])"),
+       "bit-vector width out of range: 4294967297 (line: 1)"},
       // Tokens, lines and stray characters.
       {"(benchmark b\n:notes \"a\nb\"\n; comment\n:source {x\n}\n:status maybe)",
        "unrecognized status: maybe (line: 7)"},
@@ -301,10 +304,10 @@ TEST(SmtLib1Reader, HostileInputEndsInATermOrALocatedError) {
             "ok");
   EXPECT_NE(read(bench(":formula (= bv" + digits + "[8] bv0[8])")).find(" (line: 1)"),
             std::string::npos);
-  EXPECT_EQ(read(bench(":formula (= bv1[" + digits + "] bv1[8])")),
-            "bit-vector width out of range: " + digits + " (line: 1)");
-  EXPECT_EQ(read(bench(":extrafuns ((x BitVec[" + digits + "]))")),
-            "bit-vector width out of range: " + digits + " (line: 1)");
+  // An over-long token is quoted by its first characters only.
+  const std::string quoted = "bit-vector width out of range: " + digits.substr(0, 32) + "...";
+  EXPECT_EQ(read(bench(":formula (= bv1[" + digits + "] bv1[8])")), quoted + " (line: 1)");
+  EXPECT_EQ(read(bench(":extrafuns ((x BitVec[" + digits + "]))")), quoted + " (line: 1)");
   // NUL bytes: the C string ends at the first; the stream reads past it
   // (a stray character, and the end of a string's text).
   Reader r;

@@ -41,7 +41,9 @@ TEST(SmtLib2Reader, MessagesOfTheCInterface) {
       {"(push 1)", "unsupported command: push (line: 1)"},
       {"\n(pop 2)", "unsupported command: pop (line: 2)"},
       {"foo (check-sat)", "ok"},
-      {"(echo \"hi\")", "unsupported command: echo (line: 1)"},
+      {"(echo \"hi\") (get-option :produce-models) (echo |x|)", "ok"},
+      {"(echo)", "unsupported command: echo (line: 1)"},
+      {"(get-option x)", "unsupported command: get-option (line: 1)"},
       {"(declare-fun x () Int) (minimize x :id o)", "unsupported command: minimize (line: 1)"},
       {"(declare-fun x () Int) (assert-soft (> x 0) :weight 2)",
        "unsupported command: assert-soft (line: 1)"},
@@ -73,10 +75,10 @@ TEST(SmtLib2Reader, MessagesOfTheCInterface) {
       {"(declare-datatypes ((C 1)) (((r))))", "unsupported datatypes declaration (line: 1)"},
       {"(declare-datatypes ((C 0)) (((r) g)))",
        "bad constructor format in declare-datatypes (line: 1)"},
-      {"(assert [)", "unrecognized text: ["},
-      {"(assert #X1)", "unrecognized text: #"},
-      {"(assert :)", "unrecognized text: :"},
-      {"(check-sat) ; no newline", "unrecognized text: ;"},
+      {"(assert [)", "unrecognized text: [ (line: 1)"},
+      {"(assert #X1)", "unrecognized text: # (line: 1)"},
+      {"\n(assert :)", "unrecognized text: : (line: 2)"},
+      {"(check-sat) ; no newline", "unrecognized text: ; (line: 1)"},
       {"(exit) (assert ,)", "ok"},
       {"(declare-datatypes ((C 0)) (((red) (green) (|b l|))))", "ok"},
       // Tokens: quoted symbols, strings, literals, reserved words, lines.
@@ -85,7 +87,7 @@ TEST(SmtLib2Reader, MessagesOfTheCInterface) {
        "ok"},
       {"(set-info :source \"say \"\"hi\"\"\") (declare-fun 1x () Bool) (assert 1x)", "ok"},
       {"(assert (= #b0101 #x5))", "ok"},
-      {"(declare-fun b () (_ BitVec 8)) (assert (= b #xAfG))", "unknown symbol: G"},
+      {"(declare-fun b () (_ BitVec 8)) (assert (= b #xAfG))", "unknown symbol: G (line: 1)"},
       {"(assert #xAfG)", "syntax error, unexpected SYMBOL, expecting ')' (line: 1)"},
       {"(assertx)", "unsupported command: assertx (line: 1)"},
       {"(Push 1)", "unsupported command: Push (line: 1)"},
@@ -98,6 +100,73 @@ TEST(SmtLib2Reader, MessagesOfTheCInterface) {
   for (const auto& c : cases) {
     EXPECT_EQ(read(c.text), c.message) << c.text;
   }
+}
+
+// Widths of 0 and beyond the reader's limit, in sorts, constants and the
+// results of operations, are refused with the widths the script wrote,
+// before anything of that width is built.
+TEST(SmtLib2Reader, WidthsOutOfRangeAreLocatedErrors) {
+  const std::string bv8 = "(declare-const x (_ BitVec 8))\n";
+  const struct {
+    std::string text;
+    const char* message;
+  } cases[] = {
+      {"(declare-const x (_ BitVec 0))", "bit-vector width out of range: 0 (line: 1)"},
+      {"(declare-const x (_ BitVec 2147483648))",
+       "bit-vector width out of range: 2147483648 (line: 1)"},
+      {"(declare-const x (_ BitVec 4294967297))",
+       "bit-vector width out of range: 4294967297 (line: 1)"},
+      {"(declare-const x (_ BitVec 18446744073709551617))",
+       "bit-vector width out of range: 18446744073709551617 (line: 1)"},
+      {"(declare-const x (Array Int (_ BitVec 0)))", "bit-vector width out of range: 0 (line: 1)"},
+      {bv8 + "(assert (= x ((_ repeat 1000000000) x)))",
+       "bit-vector width out of range: 8000000000 (line: 2)"},
+      {bv8 + "(assert (= ((_ zero_extend 2147483647) x) ((_ zero_extend 2147483647) x)))",
+       "bit-vector width out of range: 2147483655 (line: 2)"},
+      {bv8 + "(assert (= x ((_ extract 4294967297 0) x)))",
+       "0-th index value of extract must be a native integer (4294967297 given) (line: 2)"},
+      {bv8 + "(assert (= x (_ bv1 0)))", "bit-vector width out of range: 0 (line: 2)"},
+      {"(declare-const f (_ FloatingPoint 4294967297 53))",
+       "floating-point format out of range: 4294967297 53 (line: 1)"},
+      {"(declare-const f (_ FloatingPoint 1 1))",
+       "floating-point format out of range: 1 1 (line: 1)"},
+      {"(declare-const f (_ FloatingPoint 8 0))",
+       "floating-point format out of range: 8 0 (line: 1)"},
+      {"(declare-const f Float32) (assert (fp.isNaN ((_ to_fp 2147483647 2) RNE f)))",
+       "floating-point format out of range: 2147483647 2 (line: 1)"},
+      {"(declare-const x (_ BitVec 2147483647)) (declare-const f (_ FloatingPoint 2 3))", "ok"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(read(c.text), c.message) << c.text;
+}
+
+// One message per error, with its line and without a repeated prefix, and
+// an over-long token quoted by its first characters only.
+TEST(SmtLib2Reader, ErrorTextsAreSingleLocatedAndShort) {
+  const std::string digits(60, '9');
+  const std::string shown = digits.substr(0, 32) + "...";
+  const std::string bv8 = "(declare-const x (_ BitVec 8))\n";
+  const struct {
+    std::string text;
+    std::string message;
+  } cases[] = {
+      {bv8 + "(assert (= x (bvadd x)))", "bvadd takes at least 2 arguments (1 given) (line: 2)"},
+      {bv8 + "(assert (= x ((_ extract 7) x)))",
+       "extract takes exactly 2 index arguments (1 given) (line: 2)"},
+      {bv8 + "(assert (= x (_ bv" + digits + " 8)))",
+       "the number " + shown + " doesn't fit in 8 bits (line: 2)"},
+      {bv8 + "(assert (= x ((_ zero_extend " + digits + ") x)))",
+       "0-th index value of zero_extend must be a native integer (" + shown + " given) (line: 2)"},
+      {"(declare-const x (_ BitVec " + digits + "))",
+       "bit-vector width out of range: " + shown + " (line: 1)"},
+      {"(assert " + digits + "abc)", "unknown symbol: " + shown + " (line: 1)"},
+      {"(declare-const x " + digits + "abc)", "undeclared sort " + shown + " (line: 1)"},
+      {"(" + digits + "abc)", "unsupported command: " + shown + " (line: 1)"},
+      {"(declare-const x Int)\n(declare-const x Real)",
+       "A symbol with name `x' already exists, with type: Int (line: 2)"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(read(c.text), c.message) << c.text;
 }
 
 TEST(SmtLib2Reader, TermsAndScriptsOfTheEnvironment) {
@@ -139,7 +208,7 @@ TEST(SmtLib2Reader, ConjunctionAndScopes) {
   EXPECT_EQ(p.parse(again), ab);
   std::istringstream let("(declare-fun x () Int)\n"
                          "(define-fun f ((x Int) (y Int)) Int (+ x y))\n"
-                         "(assert (let ((c 1) (d c)) (= (f d x) 2)))"
+                         "(assert (let ((c 1)) (let ((d c)) (= (f d x) 2))))"
                          "(assert (forall ((x Int) (y Int)) (> x y)))");
   const auto& list = p.parse_list(let);
   ASSERT_EQ(list.size(), 2u);
@@ -227,8 +296,11 @@ TEST(SmtLib2Reader, HostileInputEndsInATermOrALocatedError) {
   EXPECT_EQ(read("(declare-fun x () (_ BitVec 100000)) (assert (= x #b" + std::string(100000, '1') +
                  "))"),
             "ok");
-  EXPECT_EQ(read("(declare-fun x () Int) (assert (> x (_ bv1 " + digits + ")))").find(" (line: "),
-            std::string::npos);
+  // An over-long token is quoted by its first characters only.
+  EXPECT_EQ(read("(declare-fun x () Int) (assert (> x (_ bv1 " + digits + ")))"),
+            "bit-vector width out of range: " + digits.substr(0, 32) + "... (line: 1)");
+  EXPECT_EQ(read("(declare-fun x () Int) (assert (> x " + digits + "x))"),
+            "unknown symbol: " + digits.substr(0, 32) + "... (line: 1)");
   EXPECT_EQ(read("(check-sat) (frobnicate 1 2) (assert true)"),
             "unsupported command: frobnicate (line: 1)");
   // NUL bytes: the C string ends at the first, the stream reads past it.
@@ -240,7 +312,7 @@ TEST(SmtLib2Reader, HostileInputEndsInATermOrALocatedError) {
     p.parse(in);
     ADD_FAILURE() << "a NUL byte was accepted";
   } catch (const qrx::Exception& e) {
-    EXPECT_EQ(e.get_message(), std::string("unrecognized text: \0", 20));
+    EXPECT_EQ(e.get_message(), std::string("unrecognized text: \0 (line: 1)", 30));
   }
   // A script cut after every character: a term or a located error.
   const std::string script =
@@ -307,8 +379,8 @@ TEST(SmtLib2Reader, HostileInputThroughEveryReader) {
   // One name twice in a wide let is still found.
   const std::string twice = "(assert (let (" + bindings + "(a0 p)) p))";
   EXPECT_EQ(qrx_from_smtlib2(e.env, twice.c_str()), nullptr);
-  // The term builder's refusals carry no line.
-  EXPECT_STREQ(qrx_last_error_message(e.env), "symbol `a0' already defined");
+  // The term builder's refusals carry the line too.
+  EXPECT_STREQ(qrx_last_error_message(e.env), "symbol `a0' already defined (line: 1)");
 }
 
 // Every fixture cut at every token boundary, read from a stream: a term, or
@@ -336,9 +408,6 @@ TEST(SmtLib2Reader, FixturesCutAtEveryTokenBoundary) {
       ++cuts;
       if (t != nullptr) continue;
       const std::string message = qrx_last_error_message(e.env);
-      // A comment cut before its newline is text the scanner refuses, without
-      // a line.
-      if (message == "unrecognized text: ;") continue;
       const std::size_t at = message.rfind(" (line: ");
       ASSERT_NE(at, std::string::npos) << entry.path() << " cut at " << n << ": " << message;
       const long line = std::strtol(message.c_str() + at + 8, nullptr, 10);

@@ -120,6 +120,48 @@ TEST_F(HandlersTest, BitVectors) {
   EXPECT_NE(error_of([&] { app("-", {bv(5, 8)}); }), "(no error)");
 }
 
+// Widths of 0 and results wider than the readers accept are refused with
+// the width, before a term of that width is built; a wide repeat is made by
+// doubling, in a few dozen terms.
+TEST_F(HandlersTest, BitVectorWidthsOutOfRangeAreRefused) {
+  const std::string digits60(60, '9');
+  const struct {
+    std::function<void()> call;
+    std::string message;
+  } cases[] = {
+      {[&] { idx("bv5", {QNumber(0)}); }, "bit-vector width out of range: 0"},
+      {[&] { idx("bv5", {QNumber::from_str("4294967297")}); },
+       "bit-vector width out of range: 4294967297"},
+      {[&] { idx("bv5", {QNumber::from_str("18446744073709551617")}); },
+       "bit-vector width out of range: 18446744073709551617"},
+      {[&] { idx("bv" + digits60, {QNumber(8)}); },
+       "the number " + digits60.substr(0, 32) + "... doesn't fit in 8 bits"},
+      {[&] { idx("repeat", {QNumber(0)}, {u}); }, "bit-vector width out of range: 0"},
+      {[&] { idx("repeat", {QNumber(1000000000)}, {u}); },
+       "bit-vector width out of range: 8000000000"},
+      {[&] { idx("repeat", {QNumber::from_str("1" + std::string(59, '0'))}, {u}); },
+       "bit-vector width out of range: 8" + std::string(31, '0') + "..."},
+      {[&] { idx("zero_extend", {QNumber(2147483647)}, {u}); },
+       "bit-vector width out of range: 2147483655"},
+      {[&] { idx("to_bv", {QNumber(0)}, {x}); }, "bit-vector width out of range: 0"},
+      {[&] {
+         const Term_* wide = idx("zero_extend", {QNumber(2147483630)}, {u});
+         app("concat", {wide, wide});
+       },
+       "bit-vector width out of range: 4294967276"},
+  };
+  for (const auto& k : cases)
+    EXPECT_EQ(error_of(k.call), k.message);
+  const Term_* bit = var("bit", bv_type(1));
+  unsigned long width = 0;
+  ASSERT_TRUE(tm.is_bv_type(qrx::TermManager::type_of(idx("repeat", {QNumber(2147483647)}, {bit})),
+                            &width));
+  EXPECT_EQ(width, 2147483647u);
+  EXPECT_EQ(
+      idx("repeat", {QNumber(5)}, {u}),
+      tm.make_bv_concat(tm.make_bv_concat(tm.make_bv_concat(u, u), tm.make_bv_concat(u, u)), u));
+}
+
 TEST_F(HandlersTest, FloatingPoint) {
   const Term_* r = var("r", tm.get_fprounding_type());
   const Term_* f = var("f", tm.get_fp_type(8, 23));
@@ -147,7 +189,7 @@ TEST_F(HandlersTest, FloatingPoint) {
   EXPECT_EQ(error_of([&] {
               idx("to_fp", f32, {rne, x});
             }),
-            "ERROR: fprat argument 2 must be a positive rational literal (x given)");
+            "fprat argument 2 must be a positive rational literal (x given)");
   EXPECT_EQ(error_of([&] { idx("to_fp", f32, {x, x}); }), "wrong arguments for to_fp");
   EXPECT_EQ(error_of([&] { idx("to_fp", f32, {}); }), "wrong arguments for to_fp");
   // Literals: fp of constants is the pattern; the zeros.
@@ -162,27 +204,33 @@ TEST_F(HandlersTest, FloatingPoint) {
   EXPECT_EQ(error_of([&] {
               app("fp", {bv(0, 2), bv(16, 5), bv(0, 10)});
             }),
-            "ERROR: fp argument 1 must have width 1");
+            "fp argument 1 must have width 1");
   EXPECT_EQ(error_of([&] {
               app("fp", {bv(0, 1), x, bv(0, 10)});
             }),
-            "(exception) ERROR: fp argument 2 must be a bit-vector term (x given)");
+            "fp argument 2 must be a bit-vector term (x given)");
   EXPECT_EQ(idx("+zero", f32), tm.make_fp_bits_number(QNumber(0), 8, 23));
   EXPECT_EQ(idx("-zero", f32), tm.make_fp_bits_number(QNumber(1L << 31), 8, 23));
   EXPECT_EQ(idx("NaN", f32), tm.make_fp_nan(8, 23));
   EXPECT_EQ(idx("-oo", f32), tm.make_fp_minus_inf(8, 23));
-  // Negative and zero widths reach the term manager as too small, not
-  // wrapped around.
-  EXPECT_EQ(error_of([&] {
-              idx("NaN", {QNumber(8), QNumber(0)});
-            }),
-            "(term manager) too small exponent and/or mantissa width for FP numbers: 8, 0 (min "
-            "is 2, 2)");
-  EXPECT_EQ(error_of([&] {
-              idx("-zero", {QNumber(-3), QNumber(24)});
-            }),
-            "(term manager) too small exponent and/or mantissa width for FP numbers: 0, 23 (min "
-            "is 2, 2)");
+  // Formats outside the solver's range are refused with the widths as
+  // written, not wrapped around or shifted to the internal significand.
+  const struct {
+    QNumber e, s;
+    const char* message;
+  } formats[] = {
+      {8, 0, "floating-point format out of range: 8 0"},
+      {-3, 24, "floating-point format out of range: -3 24"},
+      {1, 1, "floating-point format out of range: 1 1"},
+      {2, 2, "floating-point format out of range: 2 2"},
+      {QNumber::from_str("4294967297"), 53, "floating-point format out of range: 4294967297 53"},
+      {2147483600, 48, "floating-point format out of range: 2147483600 48"}};
+  for (const auto& k : formats) {
+    for (const char* name : {"NaN", "-zero", "+oo"})
+      EXPECT_EQ(error_of([&] { idx(name, {k.e, k.s}); }), k.message) << name;
+    EXPECT_EQ(error_of([&] { idx("to_fp", {k.e, k.s}, {var("bits", bv_type(32))}); }), k.message);
+  }
+  EXPECT_EQ(idx("NaN", {QNumber(2), QNumber(3)}), tm.make_fp_nan(2, 2));
   // Comparisons chain; gt and geq swap.
   const Term_* g = var("g", tm.get_fp_type(8, 23));
   EXPECT_EQ(app("fp.gt", {f, g}), tm.make_fp_lt(g, f));
@@ -212,39 +260,39 @@ TEST_F(HandlersTest, CountsAndIndicesAreChecked) {
       {[&] {
          app("not", {a, bb});
        },
-       "ERROR: not takes exactly 1 arguments (2 given)"},
-      {[&] { app("/", {x}); }, "ERROR: / takes at least 2 arguments (1 given)"},
-      {[&] { app("=>", {a}); }, "ERROR: => takes at least 2 arguments (1 given)"},
+       "not takes exactly 1 arguments (2 given)"},
+      {[&] { app("/", {x}); }, "/ takes at least 2 arguments (1 given)"},
+      {[&] { app("=>", {a}); }, "=> takes at least 2 arguments (1 given)"},
       {[&] {
          app("store", {x, y});
        },
-       "ERROR: store takes exactly 3 arguments (2 given)"},
+       "store takes exactly 3 arguments (2 given)"},
       {[&] { idx("extract", {QNumber(7)}, {u}); },
-       "ERROR: extract takes exactly 2 index arguments (1 given)"},
+       "extract takes exactly 2 index arguments (1 given)"},
       {[&] {
          idx("extract", {QNumber(7), QNumber(0)}, {u, w});
        },
-       "ERROR: extract takes exactly 1 arguments (2 given)"},
+       "extract takes exactly 1 arguments (2 given)"},
       {[&] { idx("zero_extend", {QNumber::from_str("4294967296")}, {u}); },
-       "ERROR: 0-th index value of zero_extend must be a native integer (4294967296 given)"},
+       "0-th index value of zero_extend must be a native integer (4294967296 given)"},
       {[&] {
          idx("extract", {QNumber(7), QNumber::from_str("1/2")}, {u});
        },
-       "ERROR: 1-th index value of extract must be a native integer (1/2 given)"},
+       "1-th index value of extract must be a native integer (1/2 given)"},
       // to_fp_unsigned checks its indices before its arguments.
       {[&] { idx("to_fp_unsigned", {QNumber(8)}, {}); },
-       "ERROR: to_fp_unsigned takes exactly 2 index arguments (1 given)"},
+       "to_fp_unsigned takes exactly 2 index arguments (1 given)"},
       {[&] {
          idx("NaN", {QNumber(8), QNumber(24)}, {x});
        },
-       "ERROR: NaN takes exactly 0 arguments (1 given)"},
+       "NaN takes exactly 0 arguments (1 given)"},
       // An indexed symbol without indices, a plain one with them.
       {[&] { app("extract", {u}); }, "unknown symbol: extract"},
       {[&] {
          idx("bvadd", {QNumber(1)}, {u, w});
        },
        "unknown indexed symbol: bvadd"},
-      {[&] { app("fp.add", {x}); }, "ERROR: fp.add takes exactly 3 arguments (1 given)"},
+      {[&] { app("fp.add", {x}); }, "fp.add takes exactly 3 arguments (1 given)"},
   };
   for (const Case& k : cases)
     EXPECT_EQ(error_of(k.call), k.message);
@@ -257,12 +305,8 @@ TEST_F(HandlersTest, SmtLib1Vocabulary) {
   for (const char* name : {"=>", "fp.add", "to_fp", "const", "abs", "div", "mod", "to_bv"})
     EXPECT_FALSE(b->is_builtin(name)) << name;
   EXPECT_EQ(app("implies", {a, bb, c}), tm.make_or(tm.make_not(a), tm.make_or(tm.make_not(bb), c)));
-  EXPECT_EQ(error_of([&] { app("implies", {a}); }),
-            "ERROR: => takes at least 2 arguments (1 given)");
-  EXPECT_EQ(error_of([&] {
-              app("IsInt", {x, y});
-            }),
-            "ERROR: is_int takes exactly 1 arguments (2 given)");
+  EXPECT_EQ(error_of([&] { app("implies", {a}); }), "=> takes at least 2 arguments (1 given)");
+  EXPECT_EQ(error_of([&] { app("IsInt", {x, y}); }), "is_int takes exactly 1 arguments (2 given)");
   EXPECT_EQ(app("IsInt", {x}), app("is_int", {x}));
   EXPECT_EQ(app("if_then_else", {a, bb, c}),
             tm.make_and(tm.make_or(tm.make_not(a), bb), tm.make_or(a, c)));
@@ -274,7 +318,7 @@ TEST_F(HandlersTest, SmtLib1Vocabulary) {
               app("=", {a, bb});
             }),
             "(term manager) Equality arguments can't be Boolean");
-  EXPECT_EQ(error_of([&] { app("-", {x}); }), "ERROR: - takes at least 2 arguments (1 given)");
+  EXPECT_EQ(error_of([&] { app("-", {x}); }), "- takes at least 2 arguments (1 given)");
   EXPECT_EQ(app("~", {num(5)}), num(-5));
   EXPECT_EQ(error_of([&] { app("abs", {x}); }), "unknown symbol: abs");
   EXPECT_EQ(app("bit1"), bv(1, 1));

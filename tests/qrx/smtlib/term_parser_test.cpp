@@ -28,24 +28,51 @@ TEST_F(TermParserTest, NestedLetShadowsAndRestores) {
   EXPECT_EQ(error_of([&] { b->define_let_binding("x", num(1), false); }), "parse error");
 }
 
-TEST_F(TermParserTest, LetAgainstDeclaredAndDefinedNames) {
+// A let binding shadows a declared or defined name inside its scope, and
+// leaves it as it was afterwards.
+TEST_F(TermParserTest, LetShadowsDeclaredAndDefinedNames) {
   var("c", Int);
   b->define_binding("d", num(7));
   b->push_let_namespace(false);
-  // A let may not bind a declared or defined name; a parameter may.
-  EXPECT_EQ(error_of([&] { b->define_let_binding("c", num(1), false); }),
-            "symbol `c' already defined");
-  EXPECT_EQ(error_of([&] { b->define_let_binding("d", num(1), false); }),
-            "symbol `d' already defined");
-  b->define_let_binding("c", num(1), true);
-  b->define_let_binding("d", num(2), true);
+  b->define_let_binding("c", num(1), false);
+  b->define_let_binding("d", num(2), false);
   EXPECT_EQ(app("c"), num(1));
   EXPECT_EQ(app("d"), num(2));
   // A live let binding cannot be defined.
   EXPECT_EQ(error_of([&] { b->define_binding("c", num(3)); }), "symbol `c' already defined");
-  b->pop_let_namespace(true);
+  b->pop_let_namespace(false);
   EXPECT_EQ(app("c"), var("c", Int));
   EXPECT_EQ(app("d"), num(7));
+  // A parameter too.
+  b->push_let_namespace(true);
+  b->define_let_binding("c", num(4), true);
+  EXPECT_EQ(app("c"), num(4));
+  b->pop_let_namespace(true);
+  EXPECT_EQ(app("c"), var("c", Int));
+}
+
+// The innermost binder of a name decides, whether it is a let binding, a
+// definition's parameter or a quantified variable: (let ((x 1)) (forall
+// ((x Int)) x)) is the variable, and a variable shadows a definition.
+TEST_F(TermParserTest, InnermostBinderDecidesBetweenLetAndQuantifier) {
+  const Term_* v = b->make_named_variable("x", Int);
+  b->push_let_namespace(false);
+  b->define_let_binding("x", num(1), false);
+  b->push_bound_variable("x", v);
+  EXPECT_EQ(app("x"), v);
+  b->push_let_namespace(false);
+  b->define_let_binding("x", num(2), false);
+  EXPECT_EQ(app("x"), num(2));
+  b->pop_let_namespace(false);
+  EXPECT_EQ(app("x"), v);
+  b->pop_bound_variables(1);
+  EXPECT_EQ(app("x"), num(1));
+  b->pop_let_namespace(false);
+  b->define_binding("c", num(5));
+  b->push_bound_variable("c", v);
+  EXPECT_EQ(app("c"), v);
+  b->pop_bound_variables(1);
+  EXPECT_EQ(app("c"), num(5));
 }
 
 TEST_F(TermParserTest, DefinitionsExpandBySubstitution) {
@@ -187,9 +214,9 @@ TEST_F(TermParserTest, NamesResolveInOrder) {
 TEST_F(TermParserTest, Numerals) {
   EXPECT_EQ(idx("bv13", {QNumber(8)}), bv(13, 8));
   EXPECT_EQ(idx("bv0", {QNumber(1)}), bv(0, 1));
-  EXPECT_EQ(error_of([&] { idx("bv5", {QNumber(0)}); }), "unknown indexed symbol: bv5");
-  EXPECT_EQ(error_of([&] { idx("bv5", {QNumber(2)}); }),
-            "(term manager) the number 5 doesn't fit in 2 bits");
+  EXPECT_EQ(error_of([&] { idx("bv5", {QNumber(0)}); }), "bit-vector width out of range: 0");
+  EXPECT_EQ(error_of([&] { idx("bv5", {QNumber(2)}); }), "the number 5 doesn't fit in 2 bits");
+  EXPECT_EQ(error_of([&] { idx("bvx", {QNumber(2)}); }), "unknown indexed symbol: bvx");
   EXPECT_EQ(error_of([&] { idx("bv5", {QNumber(8)}, {num(1)}); }), "unknown indexed symbol: bv5");
   EXPECT_EQ(b->make_number_term("1F", 8, 16), bv(31, 8));
   EXPECT_EQ(b->make_number_term("ff", 8, 16), b->make_number_term("255", 8, 10));
@@ -203,7 +230,7 @@ TEST_F(TermParserTest, Numerals) {
             "bad value for number in base 2: 0102");
   EXPECT_EQ(error_of([&] { b->make_number_term("17", 8, 8); }), "unsupported base for number: 8");
   EXPECT_EQ(error_of([&] { b->make_number_term("100", 4, 16); }),
-            "(term manager) the number 256 doesn't fit in 4 bits");
+            "the number 256 doesn't fit in 4 bits");
   EXPECT_EQ(b->make_number_term("1.5", 10), tm.make_number(QNumber::from_str("3/2")));
   EXPECT_EQ(qrx::TermManager::type_of(b->make_number_term("12", 10)), Int);
   EXPECT_EQ(error_of([&] { b->make_number_term("12", 16); }), "only base-10 numbers implemented");
