@@ -206,7 +206,8 @@ qrx_decl qrx_find_decl(qrx_env env, const char* name) {
 }
 
 qrx_decl qrx_term_get_decl(qrx_term t) {
-  return handle(qrx::api::term_of(t)->get_symbol());
+  return guarded<qrx_decl>(nullptr, nullptr,
+                           [&] { return handle(qrx::api::term_arg(t)->get_symbol()); });
 }
 
 size_t qrx_decl_id(qrx_decl d) {
