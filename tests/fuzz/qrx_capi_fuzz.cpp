@@ -300,7 +300,9 @@ private:
   bool shared_ = false;
   int core_mode_ = 0;
   int next_name_ = 0;
+#ifdef QRX_CAPI_FUZZ_Z3
   int compared_ = 0;
+#endif
 };
 
 } // namespace
