@@ -34,6 +34,16 @@ const qrx::Term_* qrx::api::term_arg(qrx_env env, qrx_term t) {
   return term_arg(*env->environment->get_term_manager(), t);
 }
 
+const qrx::Type* qrx::api::type_arg(qrx_type t) {
+  if (t == nullptr) throw Exception("invalid type");
+  return type_of(t);
+}
+
+const qrx::Symbol* qrx::api::decl_arg(qrx_decl d) {
+  if (d == nullptr) throw Exception("invalid declaration");
+  return decl_of(d);
+}
+
 std::vector<const qrx::Term_*> qrx::api::term_args(qrx_env env, const qrx_term* terms,
                                                    size_t count) {
   if (count > 0 && terms == nullptr) throw Exception("invalid term array");

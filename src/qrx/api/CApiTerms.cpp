@@ -8,12 +8,10 @@
 using qrx::QNumber;
 using qrx::Term_;
 using qrx::TermManager;
-using qrx::api::decl_of;
 using qrx::api::guarded;
 using qrx::api::handle;
 using qrx::api::term_arg;
 using qrx::api::term_args;
-using qrx::api::type_of;
 
 namespace {
 
@@ -25,8 +23,7 @@ template <class F> qrx_term make(qrx_env env, F&& body) {
 
 // The arguments of an application of d: as many as its arity.
 std::vector<const Term_*> arguments(qrx_env env, qrx_decl d, qrx_term* args) {
-  if (d == nullptr) throw qrx::Exception("invalid declaration");
-  return term_args(env, args, decl_of(d)->get_arity());
+  return term_args(env, args, qrx::api::decl_arg(d)->get_arity());
 }
 
 // The GMP integer as the rational value/1.
@@ -220,24 +217,24 @@ qrx_term qrx_make_int_modular_congruence(qrx_env env, const mpz_t modulus, qrx_t
 }
 
 qrx_term qrx_make_constant(qrx_env env, qrx_decl var) {
-  return make(env, [&](TermManager& tm) { return tm.make_constant(decl_of(var)); });
+  return make(env, [&](TermManager& tm) { return tm.make_constant(qrx::api::decl_arg(var)); });
 }
 
 qrx_term qrx_make_uf(qrx_env env, qrx_decl func, qrx_term* args) {
   return make(env, [&](TermManager& tm) {
-    return tm.make_uninterpreted_function(decl_of(func), arguments(env, func, args));
+    return tm.make_uninterpreted_function(qrx::api::decl_arg(func), arguments(env, func, args));
   });
 }
 
 qrx_term qrx_make_term(qrx_env env, qrx_decl func, qrx_term* args) {
   return make(env, [&](TermManager& tm) {
-    return tm.make_term(decl_of(func), arguments(env, func, args));
+    return tm.make_term(qrx::api::decl_arg(func), arguments(env, func, args));
   });
 }
 
 qrx_term qrx_make_array_const(qrx_env env, qrx_type arrtp, qrx_term elem) {
   return make(env, [&](TermManager& tm) {
-    return tm.make_array_const(type_of(arrtp), term_arg(env, elem));
+    return tm.make_array_const(qrx::api::type_arg(arrtp), term_arg(env, elem));
   });
 }
 
@@ -279,7 +276,7 @@ qrx_term qrx_make_fp_bits_number(qrx_env env, const char* value, size_t exp_w, s
 qrx_term qrx_make_variable(qrx_env env, const char* name, qrx_type t) {
   return make(env, [&](TermManager& tm) {
     if (name == nullptr) throw qrx::Exception("invalid variable name");
-    return tm.make_named_variable(name, type_of(t));
+    return tm.make_named_variable(name, qrx::api::type_arg(t));
   });
 }
 

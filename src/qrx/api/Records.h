@@ -77,6 +77,11 @@ inline qrx_term handle(const Term_* t) {
 const Term_* term_arg(qrx_term t);
 const Term_* term_arg(const TermManager& tm, qrx_term t);
 const Term_* term_arg(qrx_env env, qrx_term t);
+// The type or declaration behind a handle that a maker takes: a null one
+// (a failed maker's result) is refused with "invalid type" or "invalid
+// declaration".
+const Type* type_arg(qrx_type t);
+const Symbol* decl_arg(qrx_decl d);
 // The count terms of an array (which may be null only when count is 0).
 std::vector<const Term_*> term_args(qrx_env env, const qrx_term* terms, size_t count);
 // The map of keys[i] to values[i] (a key given twice takes its last value).

@@ -27,10 +27,12 @@
  * environment sharing its term manager): a null term (the failure value of
  * a maker, which can thus be passed on) is refused with "invalid term", a
  * term of another environment with "term of another environment", and a
- * formula that is not Boolean with "not a Boolean formula". A refused call
- * gives its failure value: NULL for handles, texts and arrays, -1 for the
- * functions returning int and for the recognisers (qrx_term_is_...), 0 for
- * qrx_term_id and qrx_term_arity. */
+ * formula that is not Boolean with "not a Boolean formula"; a null type or
+ * declaration given to a maker of terms, types or declarations with
+ * "invalid type" or "invalid declaration". A refused call gives its failure
+ * value: NULL for handles, texts and arrays, -1 for the functions returning
+ * int and for the recognisers (qrx_term_is_...), 0 for qrx_term_id and
+ * qrx_term_arity. */
 #ifndef WARDEX_QRX_API_QUORIX_H
 #define WARDEX_QRX_API_QUORIX_H
 

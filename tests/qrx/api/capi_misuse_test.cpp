@@ -184,6 +184,45 @@ TEST(CApiMisuse, NullAndForeignTermsAreRefusedByEveryTermTakingFunction) {
     }
 }
 
+// A failed declaration or type passed on to a maker.
+TEST(CApiMisuse, NullDeclarationsAndTypesAreRefusedByTheMakers) {
+  struct Case {
+    const char* name;
+    std::function<bool(qrx_env env)> fails;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"make_constant", [](qrx_env e) { return !qrx_make_constant(e, nullptr); },
+       "invalid declaration"},
+      {"make_uf", [](qrx_env e) { return !qrx_make_uf(e, nullptr, nullptr); },
+       "invalid declaration"},
+      {"make_term", [](qrx_env e) { return !qrx_make_term(e, nullptr, nullptr); },
+       "invalid declaration"},
+      {"declare_function", [](qrx_env e) { return !qrx_declare_function(e, "f", nullptr); },
+       "invalid type"},
+      {"make_variable", [](qrx_env e) { return !qrx_make_variable(e, "v", nullptr); },
+       "invalid type"},
+      {"make_array_const",
+       [](qrx_env e) { return !qrx_make_array_const(e, nullptr, qrx_make_true(e)); },
+       "invalid type"},
+      {"get_array_type",
+       [](qrx_env e) { return !qrx_get_array_type(e, qrx_get_integer_type(e), nullptr); },
+       "invalid type"},
+      {"get_function_type",
+       [](qrx_env e) {
+         qrx_type params[] = {nullptr};
+         return !qrx_get_function_type(e, params, 1, qrx_get_bool_type(e));
+       },
+       "invalid type"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Session s;
+    EXPECT_TRUE(c.fails(s.env));
+    EXPECT_STREQ(qrx_last_error_message(s.env), c.message);
+  }
+}
+
 TEST(CApiMisuse, TermQueriesWithoutEnvironmentRefuseANullTerm) {
   EXPECT_EQ(qrx_term_repr(nullptr), nullptr);
   EXPECT_EQ(qrx_term_id(nullptr), 0u);
