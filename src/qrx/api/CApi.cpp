@@ -19,6 +19,61 @@ char* qrx::api::malloc_copy(const std::string& text) {
   return out;
 }
 
+const qrx::Term_* qrx::api::term_arg(qrx_term t) {
+  if (t == nullptr) throw Exception("invalid term");
+  return term_of(t);
+}
+
+const qrx::Term_* qrx::api::term_arg(const TermManager& tm, qrx_term t) {
+  const Term_* term = term_arg(t);
+  if (!tm.get_bank()->contains(term)) throw Exception("term of another environment");
+  return term;
+}
+
+const qrx::Term_* qrx::api::term_arg(qrx_env env, qrx_term t) {
+  return term_arg(*env->environment->get_term_manager(), t);
+}
+
+const qrx::Type* qrx::api::type_arg(qrx_type t) {
+  if (t == nullptr) throw Exception("invalid type");
+  return type_of(t);
+}
+
+const qrx::Symbol* qrx::api::decl_arg(qrx_decl d) {
+  if (d == nullptr) throw Exception("invalid declaration");
+  return decl_of(d);
+}
+
+std::vector<const qrx::Term_*> qrx::api::term_args(qrx_env env, const qrx_term* terms,
+                                                   size_t count) {
+  if (count > 0 && terms == nullptr) throw Exception("invalid term array");
+  std::vector<const Term_*> out;
+  out.reserve(count);
+  for (size_t i = 0; i < count; ++i)
+    out.push_back(term_arg(env, terms[i]));
+  return out;
+}
+
+qrx::TermManager::TermMap qrx::api::term_map(qrx_env env, const qrx_term* keys,
+                                             const qrx_term* values, size_t count) {
+  const std::vector<const Term_*> from = term_args(env, keys, count);
+  const std::vector<const Term_*> to = term_args(env, values, count);
+  TermManager::TermMap map;
+  for (size_t i = 0; i < count; ++i)
+    map[from[i]] = to[i];
+  return map;
+}
+
+const qrx::Term_* qrx::api::formula_arg(const TermManager& tm, qrx_term t) {
+  const Term_* term = term_arg(tm, t);
+  if (TermManager::type_of(term) != tm.get_bool_type()) throw Exception("not a Boolean formula");
+  return term;
+}
+
+const qrx::Term_* qrx::api::formula_arg(qrx_env env, qrx_term t) {
+  return formula_arg(*env->environment->get_term_manager(), t);
+}
+
 namespace {
 
 // The build identifier, fixed when the library is configured.
@@ -136,8 +191,8 @@ int qrx_set_termination_test(qrx_env env, int (*func)(void* user_data), void* us
 int qrx_gc_env(qrx_env env, qrx_term* tokeep, size_t count) {
   return guarded(&env->last_error, -1, [&] {
     qrx::hsh::HashSet<const qrx::Term_*> keep;
-    for (size_t i = 0; i < count; ++i)
-      keep.insert(qrx::api::term_of(tokeep[i]));
+    for (const qrx::Term_* t : qrx::api::term_args(env, tokeep, count))
+      keep.insert(t);
     env->environment->gc(keep);
     return 0;
   });

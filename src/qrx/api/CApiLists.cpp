@@ -17,7 +17,7 @@
 using qrx::api::guarded;
 using qrx::api::malloc_array;
 using qrx::api::malloc_copy;
-using qrx::api::term_of;
+using qrx::api::term_arg;
 
 namespace {
 
@@ -109,7 +109,7 @@ void write_list(qrx_env env, ListKind kind, size_t count, const char** texts, qr
   std::vector<Annotation> pairs;
   if (count > 0 && (terms == nullptr || texts == nullptr)) throw qrx::Exception("null list");
   for (size_t i = 0; i < count; ++i) {
-    term_list.push_back(term_of(terms[i]));
+    term_list.push_back(term_arg(env, terms[i]));
     if (kind == ListKind::named)
       pairs.emplace_back("named", checked_text(texts[i]));
     else

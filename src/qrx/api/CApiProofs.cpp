@@ -8,7 +8,8 @@
 using qrx::Term_;
 using qrx::api::guarded;
 using qrx::api::handle;
-using qrx::api::term_of;
+using qrx::api::term_arg;
+using qrx::api::term_args;
 
 namespace {
 
@@ -28,11 +29,10 @@ extern "C" {
 
 qrx_term qrx_simplify(qrx_env env, qrx_term formula, qrx_term* to_protect, size_t count) {
   return guarded<qrx_term>(&env->last_error, nullptr, [&] {
-    std::vector<const Term_*> protect;
-    if (to_protect != nullptr)
-      for (size_t i = 0; i < count; ++i)
-        protect.push_back(term_of(to_protect[i]));
-    return handle(env->environment->simplify(term_of(formula), protect, to_protect != nullptr));
+    const Term_* f = term_arg(env, formula);
+    const std::vector<const Term_*> protect =
+        to_protect != nullptr ? term_args(env, to_protect, count) : std::vector<const Term_*>{};
+    return handle(env->environment->simplify(f, protect, to_protect != nullptr));
   });
 }
 

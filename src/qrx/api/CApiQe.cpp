@@ -8,9 +8,11 @@
 
 using qrx::Term_;
 using qrx::TermManager;
+using qrx::api::formula_arg;
 using qrx::api::guarded;
 using qrx::api::handle;
-using qrx::api::term_of;
+using qrx::api::term_arg;
+using qrx::api::term_args;
 
 namespace {
 
@@ -32,14 +34,6 @@ template <class F> qrx_term transform(qrx_env env, F&& body) {
   });
 }
 
-std::vector<const Term_*> terms_of(qrx_term* ts, size_t n) {
-  std::vector<const Term_*> v;
-  v.reserve(n);
-  for (size_t i = 0; i < n; ++i)
-    v.push_back(term_of(ts[i]));
-  return v;
-}
-
 } // namespace
 
 extern "C" {
@@ -54,34 +48,33 @@ qrx_term qrx_exist_elim(qrx_env env, qrx_term formula, qrx_term* vars, size_t nu
     opts.simplify_result = options.remove_redundant_constraints != 0;
     opts.minimize_models = true;
     opts.model_limit = -1;
-    return qrx::existelim::exist_elim(tm, logger, term_of(formula), terms_of(vars, num_vars),
-                                      static_cast<qrx::existelim::ExistElimAlgorithm>(algorithm),
-                                      opts);
+    return qrx::existelim::exist_elim(
+        tm, logger, formula_arg(env, formula), term_args(env, vars, num_vars),
+        static_cast<qrx::existelim::ExistElimAlgorithm>(algorithm), opts);
   });
 }
 
 qrx_term qrx_exist_elim_model(qrx_env env, qrx_term formula, qrx_term* vars, size_t num_vars,
                               qrx_term* model_terms, qrx_term* model_values, size_t model_size) {
   return transform(env, [&](TermManager& tm, qrx::Logger& logger) {
-    qrx::hsh::HashMap<const Term_*, const Term_*> model;
-    for (size_t i = 0; i < model_size; ++i)
-      model[term_of(model_terms[i])] = term_of(model_values[i]);
-    return qrx::existelim::exist_elim_model(tm, logger, term_of(formula), terms_of(vars, num_vars),
-                                            model);
+    const TermManager::TermMap model =
+        qrx::api::term_map(env, model_terms, model_values, model_size);
+    return qrx::existelim::exist_elim_model(tm, logger, formula_arg(env, formula),
+                                            term_args(env, vars, num_vars), model);
   });
 }
 
 qrx_term qrx_aig_simplify(qrx_env env, qrx_term formula) {
   return transform(env, [&](TermManager& tm, qrx::Logger&) {
     qrx::existelim::AigBoolSimplifier simp(tm);
-    return simp(term_of(formula));
+    return simp(formula_arg(env, formula));
   });
 }
 
 qrx_term qrx_to_nnf(qrx_env env, qrx_term formula) {
   return transform(env, [&](TermManager& tm, qrx::Logger&) {
     qrx::NNFGenerator nnf(tm);
-    return nnf(term_of(formula));
+    return nnf(formula_arg(env, formula));
   });
 }
 
@@ -89,7 +82,7 @@ qrx_term qrx_lra_simplify(qrx_env env, qrx_term formula) {
   return transform(env, [&](TermManager& tm, qrx::Logger& logger) {
     qrx::existelim::AigBoolSimplifier aig(tm);
     qrx::existelim::FormulaSimplifier simp(tm, logger, &aig);
-    return simp(term_of(formula));
+    return simp(formula_arg(env, formula));
   });
 }
 

@@ -13,7 +13,7 @@ using qrx::TermManager;
 using qrx::api::guarded;
 using qrx::api::handle;
 using qrx::api::malloc_copy;
-using qrx::api::term_of;
+using qrx::api::term_arg;
 
 namespace {
 
@@ -21,12 +21,19 @@ const TermManager& terms(qrx_env env) {
   return *env->environment->get_term_manager();
 }
 
-const Symbol* top(qrx_term t) {
-  return term_of(t)->get_symbol();
+const Symbol* top(qrx_env env, qrx_term t) {
+  return term_arg(env, t)->get_symbol();
 }
 
-bool has_tag(qrx_env env, qrx_term t, SymbolTag::tag tag) {
-  return terms(env).get_tag(top(t)) == tag;
+// A recogniser's answer: 1 or 0 from body, or -1 for a refused term.
+template <class F> int predicate(qrx_env env, F&& body) {
+  return guarded(&env->last_error, -1, [&] { return body() ? 1 : 0; });
+}
+
+// A query of a term given without its environment: a null term gives the
+// failure value.
+template <class T, class F> T query(qrx_term t, T failed, F&& body) {
+  return guarded<T>(nullptr, failed, [&] { return body(term_arg(t)); });
 }
 
 // Lends env's reusable visit marks for the duration of a call, or a private
@@ -63,44 +70,47 @@ void cover(std::vector<bool>& bits, std::uint64_t id) {
 // Recognisers comparing the top symbol's tag.
 #define QRX_TAG_IS(name, tag)                                                                      \
   int name(qrx_env env, qrx_term t) {                                                              \
-    return has_tag(env, t, SymbolTag::tag);                                                        \
+    return predicate(env, [&] { return terms(env).get_tag(top(env, t)) == SymbolTag::tag; });      \
   }
 // Recognisers asking the term manager about the top symbol.
 #define QRX_TEST_IS(name, test)                                                                    \
   int name(qrx_env env, qrx_term t) {                                                              \
-    return terms(env).test(top(t));                                                                \
+    return predicate(env, [&] { return terms(env).test(top(env, t)); });                           \
   }
 // Recognisers of an indexed operator writing its amount.
 #define QRX_AMOUNT_IS(name, test)                                                                  \
   int name(qrx_env env, qrx_term t, size_t* out_amount) {                                          \
-    unsigned long amount = 0;                                                                      \
-    if (!terms(env).test(top(t), &amount)) return 0;                                               \
-    if (out_amount) *out_amount = amount;                                                          \
-    return 1;                                                                                      \
+    return predicate(env, [&] {                                                                    \
+      unsigned long amount = 0;                                                                    \
+      if (!terms(env).test(top(env, t), &amount)) return false;                                    \
+      if (out_amount) *out_amount = amount;                                                        \
+      return true;                                                                                 \
+    });                                                                                            \
   }
 
 extern "C" {
 
 size_t qrx_term_id(qrx_term t) {
-  return term_of(t)->get_id();
+  return query<size_t>(t, 0, [](const Term_* u) { return u->get_id(); });
 }
 
 size_t qrx_term_arity(qrx_term t) {
-  return term_of(t)->get_arity();
+  return query<size_t>(t, 0, [](const Term_* u) { return u->get_arity(); });
 }
 
 qrx_term qrx_term_get_arg(qrx_term t, size_t index) {
-  const Term_* term = term_of(t);
-  if (index >= term->get_arity()) return nullptr;
-  return handle(term->get_child(index));
+  return query<qrx_term>(t, nullptr, [&](const Term_* u) {
+    return index < u->get_arity() ? handle(u->get_child(index)) : nullptr;
+  });
 }
 
 qrx_type qrx_term_get_type(qrx_term t) {
-  return handle(TermManager::type_of(term_of(t)));
+  return query<qrx_type>(t, nullptr,
+                         [](const Term_* u) { return handle(TermManager::type_of(u)); });
 }
 
 char* qrx_term_repr(qrx_term t) {
-  return guarded<char*>(nullptr, nullptr, [&] { return malloc_copy(term_of(t)->to_str()); });
+  return query<char*>(t, nullptr, [](const Term_* u) { return malloc_copy(u->to_str()); });
 }
 
 QRX_TAG_IS(qrx_term_is_true, TRUE)
@@ -122,19 +132,23 @@ QRX_TAG_IS(qrx_term_is_pow, POW)
 QRX_TAG_IS(qrx_term_is_asin, ASIN)
 
 int qrx_term_is_number(qrx_env env, qrx_term t) {
-  return terms(env).is_number(top(t));
+  return predicate(env, [&] { return terms(env).is_number(top(env, t)); });
 }
 
 QRX_TEST_IS(qrx_term_is_equal, is_equality)
 
 int qrx_term_is_boolean_constant(qrx_env env, qrx_term t) {
-  const Symbol* s = top(t);
-  return terms(env).is_constant(s) && s->get_output_type() == terms(env).get_bool_type();
+  return predicate(env, [&] {
+    const Symbol* s = top(env, t);
+    return terms(env).is_constant(s) && s->get_output_type() == terms(env).get_bool_type();
+  });
 }
 
 int qrx_term_is_atom(qrx_env env, qrx_term t) {
-  const Symbol* s = top(t);
-  return s->get_output_type() == terms(env).get_bool_type() && !terms(env).is_bool_connective(s);
+  return predicate(env, [&] {
+    const Symbol* s = top(env, t);
+    return s->get_output_type() == terms(env).get_bool_type() && !terms(env).is_bool_connective(s);
+  });
 }
 
 QRX_TEST_IS(qrx_term_is_constant, is_constant)
@@ -149,7 +163,7 @@ QRX_TEST_IS(qrx_term_is_array_write, is_array_write)
 QRX_TEST_IS(qrx_term_is_array_const, is_array_const)
 
 int qrx_term_is_quantifier(qrx_env env, qrx_term t) {
-  return terms(env).is_quantifier(top(t));
+  return predicate(env, [&] { return terms(env).is_quantifier(top(env, t)); });
 }
 
 QRX_TEST_IS(qrx_term_is_bv_concat, is_bv_concat)
@@ -179,12 +193,14 @@ QRX_AMOUNT_IS(qrx_term_is_bv_rol, is_bv_rotate_left)
 QRX_AMOUNT_IS(qrx_term_is_bv_ror, is_bv_rotate_right)
 
 int qrx_term_is_bv_extract(qrx_env env, qrx_term t, size_t* out_msb, size_t* out_lsb) {
-  unsigned long msb = 0;
-  unsigned long lsb = 0;
-  if (!terms(env).is_bv_extract(top(t), &msb, &lsb)) return 0;
-  if (out_msb) *out_msb = msb;
-  if (out_lsb) *out_lsb = lsb;
-  return 1;
+  return predicate(env, [&] {
+    unsigned long msb = 0;
+    unsigned long lsb = 0;
+    if (!terms(env).is_bv_extract(top(env, t), &msb, &lsb)) return false;
+    if (out_msb) *out_msb = msb;
+    if (out_lsb) *out_lsb = lsb;
+    return true;
+  });
 }
 
 QRX_TEST_IS(qrx_term_is_fp_roundingmode_nearest_even, is_fprounding_even)
@@ -227,7 +243,7 @@ QRX_TEST_IS(qrx_term_is_int_from_sbv, is_int_from_sbv)
 int qrx_term_is_int_modular_congruence(qrx_env env, qrx_term t, mpz_t out_modulus) {
   return guarded(&env->last_error, -1, [&] {
     qrx::QNumber modulus;
-    if (!terms(env).is_int_modular_congruence(top(t), &modulus)) return 0;
+    if (!terms(env).is_int_modular_congruence(top(env, t), &modulus)) return 0;
     mpz_t num;
     mpz_t den;
     mpz_init(num);
@@ -243,9 +259,9 @@ int qrx_term_is_int_modular_congruence(qrx_env env, qrx_term t, mpz_t out_modulu
 }
 
 int qrx_term_to_number(qrx_env env, qrx_term t, mpq_t out) {
-  return guarded(nullptr, -1, [&] {
+  return guarded(&env->last_error, -1, [&] {
     qrx::QNumber value;
-    if (!terms(env).is_number(top(t), &value)) return -1;
+    if (!terms(env).is_number(top(env, t), &value)) return -1;
     value.get_mpq(out);
     return 0;
   });
@@ -267,7 +283,7 @@ int qrx_visit_term(qrx_env env, qrx_term t, qrx_visit_term_callback func, void* 
       std::uint64_t i = 2 * u->get_id();
       return i < bits.size() && bits[i];
     };
-    std::vector<const Term_*> stack{term_of(t)};
+    std::vector<const Term_*> stack{term_arg(env, t)};
     while (!stack.empty()) {
       const Term_* u = stack.back();
       std::uint64_t id = u->get_id();
@@ -306,13 +322,12 @@ int qrx_visit_term(qrx_env env, qrx_term t, qrx_visit_term_callback func, void* 
 qrx_term qrx_apply_substitution(qrx_env env, qrx_term t, size_t count, qrx_term* to_substitute,
                                 qrx_term* values) {
   return guarded<qrx_term>(&env->last_error, nullptr, [&] {
-    TermManager::TermMap map;
-    for (size_t i = 0; i < count; ++i)
-      map[term_of(to_substitute[i])] = term_of(values[i]);
+    const Term_* target = term_arg(env, t);
+    TermManager::TermMap map = qrx::api::term_map(env, to_substitute, values, count);
     Marks lent(env);
     qrx::Environment& e = *env->environment;
-    return handle(lent.shared() ? e.apply_substitution(term_of(t), map, lent.bits())
-                                : e.apply_substitution(term_of(t), map));
+    return handle(lent.shared() ? e.apply_substitution(target, map, lent.bits())
+                                : e.apply_substitution(target, map));
   });
 }
 

@@ -8,7 +8,7 @@
 using qrx::api::guarded;
 using qrx::api::handle;
 using qrx::api::malloc_copy;
-using qrx::api::term_of;
+using qrx::api::term_arg;
 
 qrx_term qrx_from_string(qrx_env env, const char* data) {
   return guarded<qrx_term>(&env->last_error, nullptr, [&] {
@@ -36,7 +36,7 @@ qrx_term qrx_from_smtlib2_file(qrx_env env, FILE* f) {
 char* qrx_to_smtlib2_ext(qrx_env env, qrx_term formula, const char* logic, int use_defines) {
   return guarded<char*>(&env->last_error, nullptr, [&] {
     std::ostringstream out;
-    out << qrx::Environment::outsmt2script{env->environment.get(), term_of(formula),
+    out << qrx::Environment::outsmt2script{env->environment.get(), term_arg(env, formula),
                                            logic == nullptr ? "" : logic, use_defines != 0};
     return malloc_copy(out.str());
   });
@@ -50,9 +50,10 @@ int qrx_to_smtlib2_ext_file(qrx_env env, qrx_term formula, const char* logic, in
                             FILE* f) {
   return guarded<int>(&env->last_error, -1, [&] {
     if (f == nullptr) throw qrx::Exception("null file");
+    const qrx::Term_* t = term_arg(env, formula);
     qrx::file_ostream out(f);
-    out << qrx::Environment::outsmt2script{env->environment.get(), term_of(formula),
-                                           logic == nullptr ? "" : logic, use_defines != 0};
+    out << qrx::Environment::outsmt2script{env->environment.get(), t, logic == nullptr ? "" : logic,
+                                           use_defines != 0};
     return 0;
   });
 }
@@ -62,6 +63,7 @@ int qrx_to_smtlib2_file(qrx_env env, qrx_term formula, FILE* f) {
 }
 
 char* qrx_to_smtlib2_term(qrx_env env, qrx_term t) {
-  return guarded<char*>(&env->last_error, nullptr,
-                        [&] { return malloc_copy(env->environment->to_smt2_string(term_of(t))); });
+  return guarded<char*>(&env->last_error, nullptr, [&] {
+    return malloc_copy(env->environment->to_smt2_string(term_arg(env, t)));
+  });
 }

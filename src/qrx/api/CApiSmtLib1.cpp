@@ -10,7 +10,7 @@
 using qrx::api::guarded;
 using qrx::api::handle;
 using qrx::api::malloc_copy;
-using qrx::api::term_of;
+using qrx::api::term_arg;
 
 namespace {
 
@@ -22,7 +22,7 @@ const qrx::Term_* read_benchmark(qrx_env env, std::istream& in) {
 void write_benchmark(qrx_env env, qrx_term formula, std::ostream& out) {
   qrx::Environment* e = env->environment.get();
   qrx::SmtLib1TermPrinter printer(e->get_term_manager(), &e->get_config().printer, "", "");
-  printer.print_formula(out, term_of(formula));
+  printer.print_formula(out, term_arg(env, formula));
   out.flush();
 }
 

@@ -9,7 +9,8 @@ using qrx::Term_;
 using qrx::api::guarded;
 using qrx::api::handle;
 using qrx::api::model_of;
-using qrx::api::term_of;
+using qrx::api::term_arg;
+using qrx::api::term_args;
 
 qrx_term* qrx::api::malloc_terms(const std::vector<const Term_*>& terms, size_t* count) {
   qrx_term* out = malloc_array<qrx_term>(terms.size());
@@ -42,7 +43,8 @@ qrx_model_iterator new_iterator(qrx::ModelStore::ModelIterator begin,
 extern "C" {
 
 int qrx_assert_formula(qrx_env env, qrx_term formula) {
-  return status(env, [&](qrx::Environment& e) { e.assert_formula(term_of(formula)); });
+  return status(
+      env, [&](qrx::Environment& e) { e.assert_formula(qrx::api::formula_arg(env, formula)); });
 }
 
 // An optimising environment moves its objectives' backtrack points first.
@@ -70,8 +72,8 @@ int qrx_reset_env(qrx_env env) {
 
 int qrx_add_preferred_for_branching(qrx_env env, qrx_term atom, int phase) {
   const qrx::lbool value = phase == 1 ? qrx::l_True : phase == 0 ? qrx::l_False : qrx::l_Undef;
-  return status(env,
-                [&](qrx::Environment& e) { e.add_preferred_for_branching(term_of(atom), value); });
+  return status(
+      env, [&](qrx::Environment& e) { e.add_preferred_for_branching(term_arg(env, atom), value); });
 }
 
 int qrx_clear_preferred_for_branching(qrx_env env) {
@@ -91,8 +93,7 @@ qrx_result qrx_solve_with_assumptions(qrx_env env, qrx_term* assumptions, size_t
     qrx::TermManager* tm = env->environment->get_term_manager();
     std::vector<qrx::TheoryLit> lits;
     lits.reserve(count);
-    for (size_t i = 0; i < count; ++i) {
-      const Term_* t = term_of(assumptions[i]);
+    for (const Term_* t : term_args(env, assumptions, count)) {
       const bool negated = tm->get_tag(t->get_symbol()) == qrx::SymbolTag::NOT;
       lits.emplace_back(negated ? t->get_child(0) : t, negated);
     }
@@ -163,8 +164,9 @@ qrx_term* qrx_get_asserted_formulas(qrx_env env, size_t* out_count) {
 }
 
 qrx_term qrx_get_model_value(qrx_env env, qrx_term t) {
-  return guarded<qrx_term>(&env->last_error, nullptr,
-                           [&] { return handle(env->environment->get_model_value(term_of(t))); });
+  return guarded<qrx_term>(&env->last_error, nullptr, [&] {
+    return handle(env->environment->get_model_value(term_arg(env, t)));
+  });
 }
 
 qrx_model_iterator qrx_create_model_iterator(qrx_env env) {
@@ -207,8 +209,10 @@ void qrx_destroy_model(qrx_model m) {
 }
 
 qrx_term qrx_model_eval(qrx_model m, qrx_term t) {
-  return guarded<qrx_term>(nullptr, nullptr,
-                           [&] { return handle(model_of(m)->get_value(term_of(t))); });
+  return guarded<qrx_term>(nullptr, nullptr, [&] {
+    qrx::ModelStore* store = model_of(m);
+    return handle(store->get_value(term_arg(store->manager(), t)));
+  });
 }
 
 qrx_model_iterator qrx_model_create_iterator(qrx_model m) {
@@ -256,17 +260,6 @@ bool qrx::CBooleanUnsatCoreExtractor::extract_core(const std::vector<std::vector
   return true;
 }
 
-namespace {
-
-std::vector<const Term_*> terms_of(qrx_term* terms, size_t count) {
-  std::vector<const Term_*> out(count);
-  for (size_t i = 0; i < count; ++i)
-    out[i] = term_of(terms[i]);
-  return out;
-}
-
-} // namespace
-
 extern "C" {
 
 int qrx_all_sat(qrx_env env, qrx_term* important, size_t count, qrx_all_sat_model_callback func,
@@ -279,7 +272,7 @@ int qrx_all_sat_ext(qrx_env env, qrx_term* important, size_t count, int value,
   return guarded(&env->last_error, -1, [&] {
     qrx::CAllSatModelFoundHook hook(env->environment.get(), func, user_data);
     const qrx::lbool phase = value == 1 ? qrx::l_True : value == 0 ? qrx::l_False : qrx::l_Undef;
-    return env->environment->allsat(hook, terms_of(important, count), phase);
+    return env->environment->allsat(hook, term_args(env, important, count), phase);
   });
 }
 
@@ -287,7 +280,7 @@ int qrx_solve_diversify(qrx_env env, qrx_term* terms, size_t count,
                         qrx_diversify_model_callback func, void* user_data) {
   return guarded(&env->last_error, -1, [&] {
     qrx::CModelFoundHook hook(func, user_data);
-    return env->environment->diversify(hook, terms_of(terms, count));
+    return env->environment->diversify(hook, term_args(env, terms, count));
   });
 }
 

@@ -5,14 +5,19 @@
 using qrx::Term_;
 using qrx::api::guarded;
 using qrx::api::handle;
-using qrx::api::term_of;
 
+// The checker and the term manager its terms come from.
 struct qrx_tcc_record {
-  explicit qrx_tcc_record(const qrx::Environment* env) : tcc(env) {}
+  explicit qrx_tcc_record(const qrx::Environment* env) : tcc(env), terms(env->get_term_manager()) {}
   qrx::TCCEnvironment tcc;
+  const qrx::TermManager* terms;
 };
 
 namespace {
+
+const Term_* term_of(qrx_tcc_env t, qrx_term term) {
+  return qrx::api::term_arg(*t->terms, term);
+}
 
 template <class F> int status(qrx_tcc_env t, F&& body) {
   return guarded(nullptr, -1, [&] {
@@ -46,20 +51,21 @@ void qrx_destroy_tcc_env(qrx_tcc_env tcc) {
 }
 
 int qrx_tcc_add_constraint(qrx_tcc_env tcc, qrx_term t) {
-  return status(tcc, [&](qrx::TCCEnvironment& c) { c.add_constraint(term_of(t)); });
+  return status(tcc, [&](qrx::TCCEnvironment& c) { c.add_constraint(term_of(tcc, t)); });
 }
 
 int qrx_tcc_assert_formula(qrx_tcc_env tcc, qrx_term f) {
-  return status(tcc, [&](qrx::TCCEnvironment& c) { c.assert_formula(term_of(f)); });
+  return status(tcc, [&](qrx::TCCEnvironment& c) {
+    c.assert_formula(qrx::api::formula_arg(*tcc->terms, f));
+  });
 }
 
 int qrx_tcc_assume(qrx_tcc_env tcc, qrx_term t, int value) {
-  return status(tcc, [&](qrx::TCCEnvironment& c) { c.assume(term_of(t), value != 0); });
+  return status(tcc, [&](qrx::TCCEnvironment& c) { c.assume(term_of(tcc, t), value != 0); });
 }
 
 int qrx_tcc_undo(qrx_tcc_env tcc, qrx_term t) {
-  status(tcc, [&](qrx::TCCEnvironment& c) { c.undo(term_of(t)); });
-  return 0;
+  return status(tcc, [&](qrx::TCCEnvironment& c) { c.undo(term_of(tcc, t)); });
 }
 
 int qrx_tcc_undo_all(qrx_tcc_env tcc) {
@@ -78,7 +84,7 @@ int qrx_tcc_solve(qrx_tcc_env tcc, qrx_term* out) {
 
 int qrx_tcc_get_value(qrx_tcc_env tcc, qrx_term t) {
   return guarded(nullptr, -1, [&] {
-    const qrx::lbool v = tcc->tcc.get_value(term_of(t));
+    const qrx::lbool v = tcc->tcc.get_value(term_of(tcc, t));
     return v == qrx::l_True ? 1 : v == qrx::l_False ? 0 : -1;
   });
 }

@@ -8,11 +8,10 @@
 using qrx::QNumber;
 using qrx::Term_;
 using qrx::TermManager;
-using qrx::api::decl_of;
 using qrx::api::guarded;
 using qrx::api::handle;
-using qrx::api::term_of;
-using qrx::api::type_of;
+using qrx::api::term_arg;
+using qrx::api::term_args;
 
 namespace {
 
@@ -23,11 +22,8 @@ template <class F> qrx_term make(qrx_env env, F&& body) {
 }
 
 // The arguments of an application of d: as many as its arity.
-std::vector<const Term_*> arguments(qrx_decl d, qrx_term* args) {
-  std::vector<const Term_*> out(decl_of(d)->get_arity());
-  for (std::size_t i = 0; i < out.size(); ++i)
-    out[i] = term_of(args[i]);
-  return out;
+std::vector<const Term_*> arguments(qrx_env env, qrx_decl d, qrx_term* args) {
+  return term_args(env, args, qrx::api::decl_arg(d)->get_arity());
 }
 
 // The GMP integer as the rational value/1.
@@ -53,26 +49,29 @@ const char* text_of(const char* value) {
   }
 #define QRX_MAKER1(name, op)                                                                       \
   qrx_term name(qrx_env env, qrx_term t) {                                                         \
-    return make(env, [&](TermManager& tm) { return tm.op(term_of(t)); });                          \
+    return make(env, [&](TermManager& tm) { return tm.op(term_arg(env, t)); });                    \
   }
 #define QRX_MAKER2(name, op)                                                                       \
   qrx_term name(qrx_env env, qrx_term t1, qrx_term t2) {                                           \
-    return make(env, [&](TermManager& tm) { return tm.op(term_of(t1), term_of(t2)); });            \
+    return make(env,                                                                               \
+                [&](TermManager& tm) { return tm.op(term_arg(env, t1), term_arg(env, t2)); });     \
   }
 #define QRX_MAKER3(name, op)                                                                       \
   qrx_term name(qrx_env env, qrx_term t1, qrx_term t2, qrx_term t3) {                              \
-    return make(env,                                                                               \
-                [&](TermManager& tm) { return tm.op(term_of(t1), term_of(t2), term_of(t3)); });    \
+    return make(env, [&](TermManager& tm) {                                                        \
+      return tm.op(term_arg(env, t1), term_arg(env, t2), term_arg(env, t3));                       \
+    });                                                                                            \
   }
 // An operator with a number (width, amount) before its operand.
 #define QRX_MAKER_N1(name, op)                                                                     \
   qrx_term name(qrx_env env, size_t n, qrx_term t) {                                               \
-    return make(env, [&](TermManager& tm) { return tm.op(n, term_of(t)); });                       \
+    return make(env, [&](TermManager& tm) { return tm.op(n, term_arg(env, t)); });                 \
   }
 // An operator with a width, a rounding mode and an operand.
 #define QRX_MAKER_N2(name, op)                                                                     \
   qrx_term name(qrx_env env, size_t n, qrx_term rm, qrx_term t) {                                  \
-    return make(env, [&](TermManager& tm) { return tm.op(n, term_of(rm), term_of(t)); });          \
+    return make(env,                                                                               \
+                [&](TermManager& tm) { return tm.op(n, term_arg(env, rm), term_arg(env, t)); });   \
   }
 // A floating-point format (exponent and significand widths) first.
 #define QRX_MAKER_F0(name, op)                                                                     \
@@ -81,11 +80,12 @@ const char* text_of(const char* value) {
   }
 #define QRX_MAKER_F1(name, op)                                                                     \
   qrx_term name(qrx_env env, size_t e, size_t m, qrx_term t) {                                     \
-    return make(env, [&](TermManager& tm) { return tm.op(e, m, term_of(t)); });                    \
+    return make(env, [&](TermManager& tm) { return tm.op(e, m, term_arg(env, t)); });              \
   }
 #define QRX_MAKER_F2(name, op)                                                                     \
   qrx_term name(qrx_env env, size_t e, size_t m, qrx_term rm, qrx_term t) {                        \
-    return make(env, [&](TermManager& tm) { return tm.op(e, m, term_of(rm), term_of(t)); });       \
+    return make(                                                                                   \
+        env, [&](TermManager& tm) { return tm.op(e, m, term_arg(env, rm), term_arg(env, t)); });   \
   }
 
 extern "C" {
@@ -189,8 +189,8 @@ QRX_MAKER2(qrx_make_exists, make_exists)
 
 qrx_term qrx_make_eq(qrx_env env, qrx_term t1, qrx_term t2) {
   return make(env, [&](TermManager& tm) {
-    const Term_* a = term_of(t1);
-    const Term_* b = term_of(t2);
+    const Term_* a = term_arg(env, t1);
+    const Term_* b = term_arg(env, t2);
     return TermManager::type_of(a) == tm.get_bool_type() ? tm.make_iff(a, b) : tm.make_equal(a, b);
   });
 }
@@ -211,28 +211,31 @@ qrx_term qrx_make_mpq_number(qrx_env env, const mpq_t value) {
 qrx_term qrx_make_int_modular_congruence(qrx_env env, const mpz_t modulus, qrx_term t1,
                                          qrx_term t2) {
   return make(env, [&](TermManager& tm) {
-    return tm.make_int_modular_congruence(integer_of(modulus), term_of(t1), term_of(t2));
+    return tm.make_int_modular_congruence(integer_of(modulus), term_arg(env, t1),
+                                          term_arg(env, t2));
   });
 }
 
 qrx_term qrx_make_constant(qrx_env env, qrx_decl var) {
-  return make(env, [&](TermManager& tm) { return tm.make_constant(decl_of(var)); });
+  return make(env, [&](TermManager& tm) { return tm.make_constant(qrx::api::decl_arg(var)); });
 }
 
 qrx_term qrx_make_uf(qrx_env env, qrx_decl func, qrx_term* args) {
   return make(env, [&](TermManager& tm) {
-    return tm.make_uninterpreted_function(decl_of(func), arguments(func, args));
+    return tm.make_uninterpreted_function(qrx::api::decl_arg(func), arguments(env, func, args));
   });
 }
 
 qrx_term qrx_make_term(qrx_env env, qrx_decl func, qrx_term* args) {
-  return make(env,
-              [&](TermManager& tm) { return tm.make_term(decl_of(func), arguments(func, args)); });
+  return make(env, [&](TermManager& tm) {
+    return tm.make_term(qrx::api::decl_arg(func), arguments(env, func, args));
+  });
 }
 
 qrx_term qrx_make_array_const(qrx_env env, qrx_type arrtp, qrx_term elem) {
-  return make(env,
-              [&](TermManager& tm) { return tm.make_array_const(type_of(arrtp), term_of(elem)); });
+  return make(env, [&](TermManager& tm) {
+    return tm.make_array_const(qrx::api::type_arg(arrtp), term_arg(env, elem));
+  });
 }
 
 qrx_term qrx_make_bv_number(qrx_env env, const char* value, size_t width, size_t base) {
@@ -253,14 +256,14 @@ qrx_term qrx_make_bv_mpz_number(qrx_env env, const mpz_t value, size_t width) {
 }
 
 qrx_term qrx_make_bv_extract(qrx_env env, size_t msb, size_t lsb, qrx_term t) {
-  return make(env, [&](TermManager& tm) { return tm.make_bv_extract(msb, lsb, term_of(t)); });
+  return make(env, [&](TermManager& tm) { return tm.make_bv_extract(msb, lsb, term_arg(env, t)); });
 }
 
 qrx_term qrx_make_fp_rat_number(qrx_env env, const char* value, size_t exp_w, size_t mant_w,
                                 qrx_term rounding) {
   return make(env, [&](TermManager& tm) {
     return tm.make_fp_rat_number(QNumber::from_str(text_of(value)), exp_w, mant_w,
-                                 term_of(rounding));
+                                 term_arg(env, rounding));
   });
 }
 
@@ -273,23 +276,22 @@ qrx_term qrx_make_fp_bits_number(qrx_env env, const char* value, size_t exp_w, s
 qrx_term qrx_make_variable(qrx_env env, const char* name, qrx_type t) {
   return make(env, [&](TermManager& tm) {
     if (name == nullptr) throw qrx::Exception("invalid variable name");
-    return tm.make_named_variable(name, type_of(t));
+    return tm.make_named_variable(name, qrx::api::type_arg(t));
   });
 }
 
 qrx_term qrx_existentially_quantify(qrx_env env, qrx_term formula, qrx_term* vars, size_t count) {
   return make(env, [&](TermManager& tm) {
-    std::vector<const Term_*> bound(count);
-    for (size_t i = 0; i < count; ++i)
-      bound[i] = term_of(vars[i]);
-    return tm.existentially_quantify(term_of(formula), bound);
+    return tm.existentially_quantify(term_arg(env, formula), term_args(env, vars, count));
   });
 }
 
 qrx_term qrx_make_copy_from(qrx_env env, qrx_term t, qrx_env src) {
   return make(env, [&](TermManager& tm) {
+    if (src == nullptr) throw qrx::Exception("invalid environment");
     const TermManager* from = src->environment->get_term_manager();
-    return from == &tm ? term_of(t) : tm.copy_term(from, term_of(t));
+    const Term_* term = qrx::api::term_arg(*from, t);
+    return from == &tm ? term : tm.copy_term(from, term);
   });
 }
 

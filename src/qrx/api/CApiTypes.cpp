@@ -10,6 +10,7 @@ using qrx::api::guarded;
 using qrx::api::handle;
 using qrx::api::malloc_array;
 using qrx::api::malloc_copy;
+using qrx::api::type_arg;
 using qrx::api::type_of;
 
 namespace {
@@ -45,7 +46,7 @@ qrx_type qrx_get_bv_type(qrx_env env, size_t width) {
 
 qrx_type qrx_get_array_type(qrx_env env, qrx_type index_type, qrx_type element_type) {
   return make_type(env, [&](qrx::TermManager& tm) {
-    return tm.get_array_type(type_of(index_type), type_of(element_type));
+    return tm.get_array_type(type_arg(index_type), type_arg(element_type));
   });
 }
 
@@ -69,10 +70,11 @@ qrx_type qrx_get_function_type(qrx_env env, qrx_type* param_types, size_t count,
                                qrx_type return_type) {
   if (count == 0) return nullptr;
   return make_type(env, [&](qrx::TermManager& tm) {
+    if (param_types == nullptr) throw qrx::Exception("invalid type array");
     std::vector<const qrx::Type*> params(count);
     for (size_t i = 0; i < count; ++i)
-      params[i] = type_of(param_types[i]);
-    return tm.get_function_type(params, type_of(return_type));
+      params[i] = type_arg(param_types[i]);
+    return tm.get_function_type(params, type_arg(return_type));
   });
 }
 
@@ -195,7 +197,7 @@ char* qrx_type_repr(qrx_type t) {
 qrx_decl qrx_declare_function(qrx_env env, const char* name, qrx_type t) {
   return guarded<qrx_decl>(&env->last_error, nullptr, [&] {
     if (name == nullptr) throw qrx::Exception("invalid symbol name");
-    return handle(env->environment->declare_function(name, type_of(t)));
+    return handle(env->environment->declare_function(name, type_arg(t)));
   });
 }
 
@@ -206,7 +208,8 @@ qrx_decl qrx_find_decl(qrx_env env, const char* name) {
 }
 
 qrx_decl qrx_term_get_decl(qrx_term t) {
-  return handle(qrx::api::term_of(t)->get_symbol());
+  return guarded<qrx_decl>(nullptr, nullptr,
+                           [&] { return handle(qrx::api::term_arg(t)->get_symbol()); });
 }
 
 size_t qrx_decl_id(qrx_decl d) {

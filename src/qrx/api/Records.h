@@ -69,6 +69,28 @@ inline qrx_term handle(const Term_* t) {
   return reinterpret_cast<qrx_term>(const_cast<Term_*>(t));
 }
 
+// The firewall of the caller's terms. Every function given a term takes it
+// through one of these, inside its guard: a null handle (the failure value
+// of a maker) is refused with "invalid term", and a term that the term
+// manager at hand did not make (one of another environment; a shared
+// environment's terms are its own) with "term of another environment".
+const Term_* term_arg(qrx_term t);
+const Term_* term_arg(const TermManager& tm, qrx_term t);
+const Term_* term_arg(qrx_env env, qrx_term t);
+// The type or declaration behind a handle that a maker takes: a null one
+// (a failed maker's result) is refused with "invalid type" or "invalid
+// declaration".
+const Type* type_arg(qrx_type t);
+const Symbol* decl_arg(qrx_decl d);
+// The count terms of an array (which may be null only when count is 0).
+std::vector<const Term_*> term_args(qrx_env env, const qrx_term* terms, size_t count);
+// The map of keys[i] to values[i] (a key given twice takes its last value).
+TermManager::TermMap term_map(qrx_env env, const qrx_term* keys, const qrx_term* values,
+                              size_t count);
+// A term argument that must be a formula: "not a Boolean formula" otherwise.
+const Term_* formula_arg(const TermManager& tm, qrx_term t);
+const Term_* formula_arg(qrx_env env, qrx_term t);
+
 // A malloc array of the handles of terms; *count receives their number.
 qrx_term* malloc_terms(const std::vector<const Term_*>& terms, size_t* count);
 // A malloc copy of text; raises "malloc() failed" when that fails.

@@ -21,7 +21,18 @@
  * predicates give 1 or 0. Texts and arrays the interface hands out are
  * taken with malloc (never NULL on success, even when empty) and released
  * with qrx_free; the texts of qrx_last_error_message and qrx_get_version_id
- * stay owned by the library. Calls are made from one thread at a time. */
+ * stay owned by the library. Calls are made from one thread at a time.
+ *
+ * A term given to a function must be one of its environment (or of an
+ * environment sharing its term manager): a null term (the failure value of
+ * a maker, which can thus be passed on) is refused with "invalid term", a
+ * term of another environment with "term of another environment", and a
+ * formula that is not Boolean with "not a Boolean formula"; a null type or
+ * declaration given to a maker of terms, types or declarations with
+ * "invalid type" or "invalid declaration". A refused call gives its failure
+ * value: NULL for handles, texts and arrays, -1 for the functions returning
+ * int and for the recognisers (qrx_term_is_...), 0 for qrx_term_id and
+ * qrx_term_arity. */
 #ifndef WARDEX_QRX_API_QUORIX_H
 #define WARDEX_QRX_API_QUORIX_H
 
@@ -536,7 +547,7 @@ int qrx_annotated_list_to_smtlib2_file(qrx_env env, size_t count, qrx_term* term
 
 /* ---- assertions, backtrack points and checks --------------------------- */
 
-/* Queues the formula for the next check. 0, or -1. */
+/* Queues the Boolean formula for the next check. 0, or -1. */
 int qrx_assert_formula(qrx_env env, qrx_term formula);
 /* Opens a backtrack point; 0, or -1. */
 int qrx_push_backtrack_point(qrx_env env);
@@ -560,7 +571,9 @@ qrx_term* qrx_get_asserted_formulas(qrx_env env, size_t* out_count);
  * as given (malloc array, count written). */
 qrx_term* qrx_get_unsat_assumptions(qrx_env env, size_t* out_count);
 /* After an unsatisfiable check: asserted formulas that are unsatisfiable
- * together, with "unsat_core_generation" (malloc array, count written). */
+ * together, with "unsat_core_generation" (malloc array, count written).
+ * Without such a check, NULL with "no unsatisfiability proof, impossible to
+ * compute unsat core" in every mode. */
 qrx_term* qrx_get_unsat_core(qrx_env env, size_t* out_count);
 /* An outside core extractor: clauses is the clauses in DIMACS form, each
  * ended by 0; groups holds one group number per clause (0: always kept)
@@ -667,7 +680,9 @@ typedef struct {
  * algorithm 0 projects all-SAT models by Fourier-Motzkin elimination (over
  * the integers: the rational shadow); 1 uses model-based virtual term
  * substitution. Any other algorithm gives QRX_ERROR_TERM at once, with no
- * message. */
+ * message; a formula with anything else (an uninterpreted function, a
+ * non-linear product, another theory) is refused with a message saying it
+ * is "not over linear arithmetic and Booleans". */
 qrx_term qrx_exist_elim(qrx_env env, qrx_term formula, qrx_term* vars, size_t num_vars,
                         int algorithm, qrx_exist_elim_options options);
 /* A formula without the variables, true in the model (model_terms[i] has
@@ -712,7 +727,8 @@ int qrx_tcc_add_constraint(qrx_tcc_env tcc, qrx_term t);
 int qrx_tcc_assert_formula(qrx_tcc_env tcc, qrx_term f);
 /* Assumes t (possibly negated) true (value non-zero) or false. 0, or -1. */
 int qrx_tcc_assume(qrx_tcc_env tcc, qrx_term t, int value);
-/* Withdraws the latest assumption on t's atom and everything after it. 0. */
+/* Withdraws the latest assumption on t's atom and everything after it. 0,
+ * or -1 for a refused term. */
 int qrx_tcc_undo(qrx_tcc_env tcc, qrx_term t);
 int qrx_tcc_undo_all(qrx_tcc_env tcc);
 /* 1 consistent; 0 inconsistent with the blamed constraint (as given) in

@@ -221,8 +221,9 @@ void Solver::find_open_reads(hsh::HashSet<const Term_*>& open) {
   for (const auto& [ri, rs] : at_index) {
     poll();
     // Reads at i of one value, and no constant arrays: nothing to search.
+    const Term_* first = rs[0].value;
     if (no_consts &&
-        std::all_of(rs.begin(), rs.end(), [&](const Read& x) { return x.value == rs[0].value; }))
+        std::all_of(rs.begin(), rs.end(), [&](const Read& x) { return x.value == first; }))
       continue;
     ++round;
     value.clear();

@@ -167,6 +167,29 @@ void CApiTracer::print_header(const Configuration* config, const std::string& in
          "    qrx_destroy_model_iterator(it);\n"
          "}\n"
          "\n"
+         "static void print_term(FILE *out, qrx_term t)\n"
+         "{\n"
+         "    char *text = qrx_term_repr(t);\n"
+         "    fprintf(out, \"%s\\n\", text ? text : \"(error)\");\n"
+         "    qrx_free(text);\n"
+         "    fflush(out);\n"
+         "}\n"
+         "\n"
+         "static void print_terms(FILE *out, const char *what, qrx_term *terms, size_t size)\n"
+         "{\n"
+         "    size_t i;\n"
+         "    if (!terms) {\n"
+         "        fprintf(out, \"%s: (error)\\n\", what);\n"
+         "        fflush(out);\n"
+         "        return;\n"
+         "    }\n"
+         "    fprintf(out, \"%s: %lu\\n\", what, (unsigned long)size);\n"
+         "    for (i = 0; i < size; ++i) {\n"
+         "        print_term(out, terms[i]);\n"
+         "    }\n"
+         "    qrx_free(terms);\n"
+         "}\n"
+         "\n"
          "static void print_result(FILE *out, qrx_result res)\n"
          "{\n"
          "    switch (res) {\n"
@@ -674,8 +697,7 @@ void CApiTracer::trace_get_unsat_core() {
            "        qrx_term *unsatcore;\n"
            "        size_t core_size;\n"
            "        unsatcore = qrx_get_unsat_core(env, &core_size);\n"
-           "        assert(unsatcore != NULL);\n"
-           "        qrx_free(unsatcore);\n"
+           "        print_terms(out, \"unsat core\", unsatcore, core_size);\n"
            "    }\n\n";
   out_->flush();
 }
@@ -685,8 +707,7 @@ void CApiTracer::trace_get_unsat_assumptions() {
            "        qrx_term *unsat_assumptions;\n"
            "        size_t assumps_size;\n"
            "        unsat_assumptions = qrx_get_unsat_assumptions(env, &assumps_size);\n"
-           "        assert(unsat_assumptions != NULL);\n"
-           "        qrx_free(unsat_assumptions);\n"
+           "        print_terms(out, \"unsat assumptions\", unsat_assumptions, assumps_size);\n"
            "    }\n\n";
   out_->flush();
 }
@@ -699,7 +720,8 @@ void CApiTracer::trace_get_model() {
 void CApiTracer::trace_get_model_value(const Term_* t) {
   const std::string name = do_print_formula(t);
   *out_ << "    val = qrx_get_model_value(env, " << name << ");\n"
-        << "    assert(val != QRX_ERROR_TERM);\n\n";
+        << "    assert(val != QRX_ERROR_TERM);\n"
+        << "    print_term(out, val);\n\n";
   out_->flush();
 }
 

@@ -1,7 +1,9 @@
 // The API tracer that writes the calls made on an environment as a C
 // program against the solver's C API: compiled against quorix.h, the
 // library and GMP and run, the program repeats every call in order, prints
-// the result of each check and asserts that each call succeeded.
+// the result of each check, each model value and each unsat core or set of
+// unsat assumptions asked for ("(error)" when the call failed), and asserts
+// that every other call succeeded.
 //
 //   std::ofstream out("trace.c");
 //   {

@@ -905,8 +905,16 @@ int Environment::assumption_restore_substituted(const Term_* t) {
                                                                         : tm_->make_equal(u, s);
     if (link != tm_->get_true_term()) cnf_generator_->convert((*constraint_encoder_)(link));
   };
+  // The engine keeps a variable of each constant of an assumption from now
+  // on: a later assertion must constrain it there, not be propagated away
+  // (the next model would read the variable's stale value).
+  auto keep = [&](const Term_* u) {
+    if (u->get_arity() == 0 && tm_->is_constant(u->get_symbol()))
+      toplevel_propagator_->set_protected(u);
+  };
   if (tm_->is_constant(t->get_symbol()) && TermManager::type_of(t) == tm_->get_bool_type()) {
     if (const Term_* s = toplevel_propagator_->get_substitution(t)) restore(t, s);
+    keep(t);
     return dpll_->term_var(t);
   }
   // Every subterm once, depth first, on private marks.
@@ -917,6 +925,7 @@ int Environment::assumption_restore_substituted(const Term_* t) {
     stack.pop_back();
     if (!seen.insert(u).second) continue;
     if (const Term_* s = toplevel_propagator_->get_substitution(u)) restore(u, s);
+    keep(u);
     for (std::uint64_t i = u->get_arity(); i-- > 0;)
       stack.push_back(u->get_child(i));
   }

@@ -182,7 +182,7 @@ public:
   int check_with_assumptions(const std::vector<TheoryLit>& assumptions);
   // The engine variable of an assumption atom (-1 when it has none yet),
   // after the definitions that top-level propagation took away from its
-  // symbols are given back.
+  // symbols are given back; its constants are never propagated away after.
   int assumption_restore_substituted(const Term_* t);
 
   // The assumptions responsible for the last unsatisfiable check under

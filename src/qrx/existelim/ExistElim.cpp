@@ -13,6 +13,7 @@
 #include "qrx/infrastructure/Logger.h"
 #include "qrx/preprocessing/ToplevelPropagator.h"
 #include "qrx/simplification/PolarityChecker.h"
+#include "qrx/terms/SubtermWalk.h"
 #include "qrx/terms/TermManager.h"
 
 #include <memory>
@@ -93,11 +94,60 @@ void disable_other_theories(Configuration& c) {
   c.theory.fp.enabled = false;
 }
 
+bool is_number(const TermManager& mgr, const Term_* t) {
+  return mgr.is_number(t->get_symbol());
+}
+
+// Whether the symbol at the top of t is one of linear arithmetic (a product
+// or a quotient with a number) or of the Boolean structure over it.
+bool linear_or_boolean(const TermManager& mgr, const Term_* t) {
+  const Symbol* s = t->get_symbol();
+  const Type* type = TermManager::type_of(t);
+  const bool arithmetic = type == mgr.get_int_type() || type == mgr.get_real_type();
+  if (t->get_arity() == 0 && (mgr.is_number(s) || mgr.is_constant(s)))
+    return arithmetic || type == mgr.get_bool_type();
+  switch (mgr.get_tag(s)) {
+  case SymbolTag::AND:
+  case SymbolTag::OR:
+  case SymbolTag::NOT:
+  case SymbolTag::IFF:
+  case SymbolTag::PLUS:
+  case SymbolTag::FLOOR:
+  case SymbolTag::LEQ:
+  case SymbolTag::EQ:
+  case SymbolTag::ITE:
+  case SymbolTag::INT_MOD_CONGR:
+    return true;
+  case SymbolTag::TIMES:
+    return is_number(mgr, t->get_child(0)) || is_number(mgr, t->get_child(1));
+  case SymbolTag::DIVIDE:
+    return is_number(mgr, t->get_child(1));
+  default:
+    return false;
+  }
+}
+
+// Refuses a formula with a symbol outside linear arithmetic and Booleans
+// (an uninterpreted function, a non-linear product, another theory): the
+// eliminations are neither exact nor sure to end there.
+void require_linear_arithmetic(const TermManager& mgr, const Term_* formula) {
+  const Term_* outside = nullptr;
+  walk_subterms({formula}, [&](const Term_* u) {
+    if (outside == nullptr && !linear_or_boolean(mgr, u)) outside = u;
+    return outside == nullptr;
+  });
+  if (outside != nullptr)
+    throw Exception("existential elimination: the formula is not over linear arithmetic and "
+                    "Booleans (" +
+                    outside->to_shallow_str() + ")");
+}
+
 } // namespace
 
 const Term_* exist_elim(TermManager& mgr, Logger& logger, const Term_* formula,
                         std::vector<const Term_*> vars, ExistElimAlgorithm algorithm,
                         ExistElimOptions options) {
+  require_linear_arithmetic(mgr, formula);
   ConstraintEncoder encoder(mgr, encoder_config(), nullptr);
   formula = encoder(formula);
   for (const Term_* c : encoder.get_added_constants())
@@ -174,6 +224,7 @@ const Term_* exist_elim(TermManager& mgr, Logger& logger, const Term_* formula,
 const Term_* exist_elim_model(TermManager& mgr, Logger& logger, const Term_* formula,
                               const std::vector<const Term_*>& vars,
                               const hsh::HashMap<const Term_*, const Term_*>& model) {
+  require_linear_arithmetic(mgr, formula);
   ConstraintEncoder encoder(mgr, encoder_config(), nullptr);
   formula = encoder(formula);
   Configuration config;

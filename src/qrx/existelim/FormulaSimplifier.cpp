@@ -6,6 +6,7 @@
 #include "qrx/env/Environment.h"
 #include "qrx/existelim/TermDagWalk.h"
 #include "qrx/infrastructure/Logger.h"
+#include "qrx/terms/SubtermWalk.h"
 #include "qrx/terms/TermManager.h"
 
 #include <memory>
@@ -15,7 +16,8 @@ namespace qrx::existelim {
 
 bool FormulaSimplifier::is_arith_atom(const TermManager& mgr, const Term_* t) {
   const Symbol* s = t->get_symbol();
-  return mgr.is_equality(s) || s == mgr.get_leq_symbol(false) || s == mgr.get_leq_symbol(true);
+  return mgr.is_equality(s) || s == mgr.get_leq_symbol(false) || s == mgr.get_leq_symbol(true) ||
+         mgr.is_int_modular_congruence(s);
 }
 
 namespace {
@@ -24,6 +26,16 @@ bool is_arith_constant(TermManager& mgr, const Term_* t) {
   if (!mgr.is_constant(t->get_symbol())) return false;
   const Type* ty = TermManager::type_of(t);
   return ty == mgr.get_real_type() || ty == mgr.get_int_type();
+}
+
+// The constants of f.
+hsh::HashSet<const Term_*> constants_of(const TermManager& mgr, const Term_* f) {
+  hsh::HashSet<const Term_*> out;
+  walk_subterms({f}, [&](const Term_* u) {
+    if (u->get_arity() == 0 && mgr.is_constant(u->get_symbol())) out.insert(u);
+    return true;
+  });
+  return out;
 }
 
 } // namespace
@@ -191,12 +203,24 @@ const Term_* FormulaSimplifier::operator()(const Term_* p) {
   e2->assert_formula(fa);
   e2->set_interpolation_group(gb);
   e2->assert_formula(fb);
-  if (e2->check() != 0)
-    throw Exception("redundancy removal: the interpolation problem is not unsatisfiable", true);
+  // The theory lemmas of integer atoms (congruences, cuts) may speak of
+  // constants that the solver made up and whose definitions the lemmas do
+  // not carry: then the problem can be satisfiable, or its interpolant
+  // mention them. The formula is kept as it is in either case.
+  if (e2->check() != 0) {
+    log() << ";  the interpolation problem is satisfiable: formula kept" << endlog;
+    return p;
+  }
   const Term_* itp = e2->get_interpolant({ga});
 
   log() << ";  reconstructing reduced formula..." << endlog;
   const Term_* r = mgr_.copy_term_with_subst(&tm2, itp, back);
+  const hsh::HashSet<const Term_*> own = constants_of(mgr_, p);
+  for (const Term_* c : constants_of(mgr_, r))
+    if (own.count(c) == 0) {
+      log() << ";  the interpolant has constants of its own: formula kept" << endlog;
+      return p;
+    }
   if (simplifier_ != nullptr) r = (*simplifier_)(r);
   return r;
 }

@@ -6,7 +6,9 @@
 // truth value the formula does not need: it compares the formula with a
 // copy over primed arithmetic constants, drops each atom whose agreement
 // with its primed copy is implied by the others, and rebuilds an equivalent
-// formula over the kept atoms as an interpolant.
+// formula over the kept atoms as an interpolant. When no such interpolant
+// comes out (integer lemmas over constants the solver made up), the
+// formula is returned as it is.
 //
 //   qrx::existelim::AigBoolSimplifier aig(tm);
 //   qrx::existelim::FormulaSimplifier simp(tm, logger, &aig);
@@ -95,7 +97,7 @@ public:
 
   const Term_* operator()(const Term_* formula);
 
-  // Whether t is an equality or an arithmetic <= atom.
+  // Whether t is an equality, an arithmetic <= atom or a congruence.
   static bool is_arith_atom(const TermManager& mgr, const Term_* t);
 
 private:

@@ -173,6 +173,11 @@ void UnsatCoreStore::compute_from_proof() {
 
 void UnsatCoreStore::compute_from_labels() {
   computed_ = true;
+  // Every assertion's clauses hold its label, so an unsatisfiable answer
+  // has a final conflict; without one there was no such answer (a trivially
+  // false assertion has its core already).
+  if (solver_->final_conflict_.empty())
+    throw error("no unsatisfiability proof, impossible to compute unsat core");
   hsh::HashSet<int> conflict;
   for (Lit l : solver_->final_conflict_)
     conflict.insert(l);

@@ -95,6 +95,12 @@ public:
   // null for a constant). Throws std::bad_alloc with the bank unchanged.
   const Term_* make_term(const Symbol* symbol, const Term_* const* children);
   std::uint64_t size() const { return terms_.size(); }
+  // Whether t is a live term of this bank (a term of another bank is not,
+  // even when it has the same symbol and children).
+  bool contains(const Term_* t) const {
+    auto found = terms_.find(t);
+    return found != terms_.end() && *found == t;
+  }
   const_iterator begin() const { return terms_.begin(); }
   const_iterator end() const { return terms_.end(); }
   // Frees every term whose identifier i has no set seen[i] (the caller marks

@@ -106,6 +106,57 @@ TEST(CApiSimplifiers, KeepTheFormulaAndDropRedundantAtoms) {
   }
 }
 
+TEST(CApiSimplifiers, RedundancyRemovalWithDivisibilityNeverRefuses) {
+  CEnv c;
+  const qrx_term i =
+      qrx_make_constant(c.env, qrx_declare_function(c.env, "i", qrx_get_integer_type(c.env)));
+  const qrx_term f = c.t("(or (and (<= 0 i) ((_ divisible 2) i)) "
+                         "(and (<= 1 i) ((_ divisible 2) (- i 1))))");
+  const qrx_term g = qrx_lra_simplify(c.env, f);
+  ASSERT_NE(g, QRX_ERROR_TERM) << qrx_last_error_message(c.env);
+  EXPECT_TRUE(c.equivalent(g, c.t("(<= 0 i)")));
+  // The same atoms under elimination with the redundancy removal.
+  const qrx_term h = c.t("(and (= x (* 2 y)) (or (and (<= 0 i) ((_ divisible 2) i)) "
+                         "(and (<= 1 i) ((_ divisible 2) (- i 1)))))");
+  qrx_term vars[] = {c.x};
+  const qrx_term r = qrx_exist_elim(c.env, h, vars, 1, 1, {0, 0, 1});
+  ASSERT_NE(r, QRX_ERROR_TERM) << qrx_last_error_message(c.env);
+  EXPECT_TRUE(c.equivalent(r, g));
+  (void)i;
+}
+
+TEST(CApiExistElim, UninterpretedDivisibilityIsRefusedAtOnce) {
+  CEnv c;
+  qrx_type int_type = qrx_get_integer_type(c.env);
+  qrx_decl g =
+      qrx_declare_function(c.env, "g", qrx_get_function_type(c.env, &int_type, 1, int_type));
+  qrx_term v0 = qrx_make_constant(c.env, qrx_declare_function(c.env, "v0", int_type));
+  qrx_term v4 = qrx_make_constant(c.env, qrx_declare_function(c.env, "v4", int_type));
+  qrx_term args[] = {v0};
+  mpz_t three;
+  mpz_init_set_ui(three, 3);
+  const qrx_term f = qrx_make_int_modular_congruence(c.env, three, qrx_make_uf(c.env, g, args),
+                                                     qrx_make_int_number(c.env, 0));
+  mpz_clear(three);
+  ASSERT_NE(f, QRX_ERROR_TERM) << qrx_last_error_message(c.env);
+  qrx_term vars[] = {v4};
+  for (int alg : {0, 1}) {
+    EXPECT_EQ(qrx_exist_elim(c.env, f, vars, 1, alg, {0, 0, 0}), QRX_ERROR_TERM);
+    EXPECT_NE(
+        std::string(qrx_last_error_message(c.env)).find("over linear arithmetic and Booleans"),
+        std::string::npos)
+        << qrx_last_error_message(c.env);
+  }
+  qrx_term terms[] = {v0};
+  qrx_term values[] = {qrx_make_int_number(c.env, 1)};
+  EXPECT_EQ(qrx_exist_elim_model(c.env, f, vars, 1, terms, values, 1), QRX_ERROR_TERM);
+  // Non-linear products are outside too; linear ones are not.
+  const qrx_term square = c.t("(<= (* x x) y)");
+  EXPECT_EQ(qrx_exist_elim(c.env, square, vars, 1, 1, {0, 0, 0}), QRX_ERROR_TERM);
+  EXPECT_NE(qrx_exist_elim(c.env, c.t("(<= (* 3 x) (/ y 2))"), vars, 1, 1, {0, 0, 0}),
+            QRX_ERROR_TERM);
+}
+
 TEST(CApiProcesses, DescriptorsPassThrough) {
   int fds[2];
   ASSERT_EQ(pipe(fds), 0);

@@ -236,9 +236,10 @@ TEST(ApiTrace, CStatementsOfInterpolationAndQueries) {
                   " = qrx_make_bv_number(env, \"5\", 8, 10);\n"
                   "    val = qrx_get_model_value(env, t" +
                   std::to_string(v->get_id()) +
-                  ");\n    assert(val != QRX_ERROR_TERM);\n\n"
+                  ");\n    assert(val != QRX_ERROR_TERM);\n    print_term(out, val);\n\n"
                   "    val = qrx_get_model_value(env, t" +
-                  std::to_string(v->get_id()) + ");\n    assert(val != QRX_ERROR_TERM);\n\n");
+                  std::to_string(v->get_id()) +
+                  ");\n    assert(val != QRX_ERROR_TERM);\n    print_term(out, val);\n\n");
     // Types: components first, a fresh number for every visit.
     out.str("");
     tracer.trace_type_declaration(tm.get_array_type(tm.get_int_type(), tm.get_real_type()));
