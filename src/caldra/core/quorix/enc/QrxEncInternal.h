@@ -1,0 +1,28 @@
+// What the three parts of the SMT encoder (core, expression translation,
+// term decoding) share and nothing outside the package needs.
+#pragma once
+
+#include "caldra/core/quorix/enc/QrxEnc.h"
+
+#include <string>
+
+class SymbType;
+typedef SymbType* SymbType_ptr;
+
+// The source file named in the encoder's located messages.
+#define QRX_ENC_SOURCE "caldra/core/quorix/enc/QrxEnc.cpp"
+
+// The solver type of a symbol type: an internal error for types the solver
+// has no counterpart of.
+qrx_type qrx_enc_symb_type_to_type(QrxEnc_ptr self, SymbType_ptr type);
+// Opens a determinisation layer when none is open; closes the open one
+// (committing it) when it declares variables.
+void qrx_enc_setup_det_layer(QrxEnc_ptr self);
+void qrx_enc_commit_det_layer(QrxEnc_ptr self);
+// Declares a new variable at every time up to the maximum time and makes
+// it encodable.
+void qrx_enc_register_var(QrxEnc_ptr self, node_ptr var);
+// The printed expression.
+std::string qrx_enc_print(QrxEnc_ptr self, node_ptr e);
+// The type of an expression (memoised by the type checker).
+SymbType_ptr qrx_enc_type_of(QrxEnc_ptr self, node_ptr e);

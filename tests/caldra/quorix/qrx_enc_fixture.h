@@ -1,0 +1,129 @@
+// The framework started as the tool starts it, the options of the SMT
+// encoding registered, and a model given as text read and encoded (a finite
+// model through the whole pipeline, "go"; any model through flattening and
+// variable encoding), with helpers that parse expressions over it and make
+// SMT encoders over its BDD encoding. Output and error streams go to a
+// temporary file the test can read back.
+#pragma once
+
+#include "caldra/core/quorix/enc/QrxEnc.h"
+
+#include "tessel/core/cinit/TesselCore.h"
+#include "tessel/core/compile/ExprMgr.h"
+#include "tessel/core/compile/build/compileFromString.h"
+#include "tessel/core/compile/compile.h"
+#include "tessel/core/compile/flattening/flattening.h"
+#include "tessel/core/enc/bdd/BddEnc.h"
+#include "tessel/core/node/NodeMgr.h"
+#include "tessel/core/node/printers/MasterPrinter.h"
+#include "tessel/core/utils/ErrorMgr.h"
+#include "tessel/core/utils/StreamMgr.h"
+#include "tessel/core/utils/TesselEnv.h"
+#include "tessel/core/utils/TesselEnvServices.h"
+#include "tessel/shell/cinit/TesselShell.h"
+#include "tessel/shell/cmd/cmd.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <unistd.h>
+
+class QrxEncTest : public testing::Test {
+public:
+  void SetUp() override {
+    TesselCore_init_data();
+    TesselShell_init_data();
+    env = TesselEnv_create();
+    FP_V_E pairs[1][2] = {{CInit_init_cmd, CInit_quit_cmd}};
+    TesselCore_init(env, pairs, 1);
+    Quorix_init_opt(env);
+    qrx_enc_reset_det_layers_counter(env);
+    out = std::tmpfile();
+    StreamMgr_set_output_stream(TesselEnv_streams(env), out);
+    StreamMgr_set_error_stream(TesselEnv_streams(env), out);
+  }
+  void TearDown() override {
+    for (QrxEnc_ptr e : encoders)
+      QrxEnc_destroy(e);
+    Qrx_quit_encodings(env);
+    StreamMgr_reset_output_stream(TesselEnv_streams(env));
+    StreamMgr_reset_error_stream(TesselEnv_streams(env));
+    std::fclose(out);
+    TesselCore_quit(env);
+    TesselEnv_destroy(env);
+    TesselCore_free_data();
+  }
+
+  // Reads the model and encodes it; with `finite`, the whole pipeline runs.
+  void load(const std::string& text, bool finite = false) {
+    char path[] = "/tmp/wardex_qrxencXXXXXX";
+    const int fd = mkstemp(path);
+    ASSERT_EQ(write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+    close(fd);
+    const std::string cmd = std::string("read_model -i ") + path +
+                            (finite ? "; go" : "; flatten_hierarchy; encode_variables");
+    const int r = Cmd_CommandExecute(env, cmd.c_str());
+    unlink(path);
+    ASSERT_EQ(r, 0) << printed();
+  }
+
+  BddEnc_ptr bdd() { return static_cast<BddEnc_ptr>(TesselEnv_get_value(env, ENV_BDD_ENCODER)); }
+  SymbTable_ptr st() { return TesselEnv_symb_table(env); }
+  ExprMgr_ptr em() { return TesselEnv_exprs(env); }
+  NodeMgr_ptr nm() { return TesselEnv_nodes(env); }
+
+  // An encoder over the model layer (destroyed with the test).
+  QrxEnc_ptr make(bool frozen_opt = true) {
+    QrxEnc_ptr e = QrxEnc_create(bdd(), frozen_opt);
+    BaseEnc_commit_layer(BASE_ENC(e), "model");
+    encoders.push_back(e);
+    return e;
+  }
+
+  // A flattened, type-checked expression (next() allowed).
+  node_ptr expr(const std::string& text) {
+    node_ptr e = Compile_compile_nextwff_from_string(env, st(), text.c_str());
+    EXPECT_NE(e, nullptr) << text << "\n" << printed();
+    if (e != Nil && (node_get_type(e) == NEXTWFF || node_get_type(e) == SIMPWFF)) e = car(e);
+    return e == Nil ? Nil : Compile_FlattenSexp(st(), e, Nil);
+  }
+  node_ptr var(const char* name) { return expr(name); }
+
+  std::string print(node_ptr e) {
+    char* s = sprint_node(TesselEnv_wff_printer(env), e);
+    std::string r = s == nullptr ? "" : s;
+    std::free(s);
+    return r;
+  }
+  std::string term_text(qrx_term t) {
+    char* s = qrx_term_repr(t);
+    std::string r = s == nullptr ? "<null>" : s;
+    qrx_free(s);
+    return r;
+  }
+
+  // Runs body under a recovery point: true when an error unwound to it.
+  template <typename Body> bool fails(Body&& body) {
+    return ErrorMgr_protect(TesselEnv_errors(env), body) != 0;
+  }
+
+  // What the streams received since the last call.
+  std::string printed() {
+    std::fflush(out);
+    std::string text;
+    std::fseek(out, static_cast<long>(read_), SEEK_SET);
+    for (int c; (c = std::fgetc(out)) != EOF;)
+      text += static_cast<char>(c);
+    read_ += text.size();
+    return text;
+  }
+
+  TesselEnv_ptr env = nullptr;
+  FILE* out = nullptr;
+  std::vector<QrxEnc_ptr> encoders;
+
+private:
+  std::size_t read_ = 0;
+};
