@@ -1,59 +1,41 @@
-// The framework started as the tool starts it, the options of the SMT
-// encoding registered, and a model given as text read and encoded (a finite
-// model through the whole pipeline, "go"; any model through flattening and
-// variable encoding), with helpers that parse expressions over it and make
-// SMT encoders over its BDD encoding. Output and error streams go to a
-// temporary file the test can read back.
+// The framework started as the tool starts it (the BMC test environment),
+// the options of the SMT encoding registered, and a model given as text
+// read and encoded (a finite model through the whole pipeline, "go"; any
+// model through flattening and variable encoding), with helpers that parse
+// expressions over it and make SMT encoders over its BDD encoding.
 #pragma once
+
+#include "tessel/bmc/bmc_env_fixture.h"
 
 #include "caldra/core/quorix/enc/QrxEnc.h"
 
-#include "tessel/core/cinit/TesselCore.h"
 #include "tessel/core/compile/ExprMgr.h"
 #include "tessel/core/compile/build/compileFromString.h"
-#include "tessel/core/compile/compile.h"
 #include "tessel/core/compile/flattening/flattening.h"
 #include "tessel/core/enc/bdd/BddEnc.h"
 #include "tessel/core/node/NodeMgr.h"
 #include "tessel/core/node/printers/MasterPrinter.h"
 #include "tessel/core/utils/ErrorMgr.h"
-#include "tessel/core/utils/StreamMgr.h"
-#include "tessel/core/utils/TesselEnv.h"
-#include "tessel/core/utils/TesselEnvServices.h"
-#include "tessel/shell/cinit/TesselShell.h"
-#include "tessel/shell/cmd/cmd.h"
 
-#include <gtest/gtest.h>
-
-#include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <unistd.h>
+#include <vector>
 
-class QrxEncTest : public testing::Test {
+class QrxEncTest : public BmcEnvTest<> {
 public:
+  using BmcEnvTest<>::env;
+  using BmcEnvTest<>::printed;
+
   void SetUp() override {
-    TesselCore_init_data();
-    TesselShell_init_data();
-    env = TesselEnv_create();
-    FP_V_E pairs[1][2] = {{CInit_init_cmd, CInit_quit_cmd}};
-    TesselCore_init(env, pairs, 1);
+    BmcEnvTest<>::SetUp();
     Quorix_init_opt(env);
     qrx_enc_reset_det_layers_counter(env);
-    out = std::tmpfile();
-    StreamMgr_set_output_stream(TesselEnv_streams(env), out);
-    StreamMgr_set_error_stream(TesselEnv_streams(env), out);
   }
   void TearDown() override {
     for (QrxEnc_ptr e : encoders)
       QrxEnc_destroy(e);
     Qrx_quit_encodings(env);
-    StreamMgr_reset_output_stream(TesselEnv_streams(env));
-    StreamMgr_reset_error_stream(TesselEnv_streams(env));
-    std::fclose(out);
-    TesselCore_quit(env);
-    TesselEnv_destroy(env);
-    TesselCore_free_data();
+    BmcEnvTest<>::TearDown();
   }
 
   // Reads the model and encodes it; with `finite`, the whole pipeline runs.
@@ -97,33 +79,11 @@ public:
     std::free(s);
     return r;
   }
-  std::string term_text(qrx_term t) {
-    char* s = qrx_term_repr(t);
-    std::string r = s == nullptr ? "<null>" : s;
-    qrx_free(s);
-    return r;
-  }
 
   // Runs body under a recovery point: true when an error unwound to it.
   template <typename Body> bool fails(Body&& body) {
     return ErrorMgr_protect(TesselEnv_errors(env), body) != 0;
   }
 
-  // What the streams received since the last call.
-  std::string printed() {
-    std::fflush(out);
-    std::string text;
-    std::fseek(out, static_cast<long>(read_), SEEK_SET);
-    for (int c; (c = std::fgetc(out)) != EOF;)
-      text += static_cast<char>(c);
-    read_ += text.size();
-    return text;
-  }
-
-  TesselEnv_ptr env = nullptr;
-  FILE* out = nullptr;
   std::vector<QrxEnc_ptr> encoders;
-
-private:
-  std::size_t read_ = 0;
 };

@@ -11,18 +11,32 @@
 
 namespace qrx_enc_test {
 
+// The script in the dialect of the linked z3, which names the conversion of
+// an unsigned bit-vector to an integer bv2nat (SMT-LIB 2.7 calls it
+// ubv_to_int).
+inline std::string z3_dialect(std::string script) {
+  const std::string from = "ubv_to_int", to = "bv2nat";
+  for (size_t p = script.find(from); p != std::string::npos; p = script.find(from, p + to.size()))
+    script.replace(p, from.size(), to);
+  return script;
+}
+
 // z3's answer to the script: 1 sat, 0 unsat, -1 unknown or refused (the
 // reason in *error).
-inline int z3_answer(const std::string& script, std::string* error = nullptr) {
-  Z3_config cfg = Z3_mk_config();
-  Z3_context ctx = Z3_mk_context(cfg);
-  Z3_del_config(cfg);
-  Z3_set_error_handler(ctx, nullptr);
+inline int z3_answer(const std::string& original, std::string* error = nullptr) {
+  const std::string script = z3_dialect(original);
+  // One context for the whole run: making one costs more than most checks.
+  static Z3_context ctx = [] {
+    Z3_config cfg = Z3_mk_config();
+    Z3_context c = Z3_mk_context(cfg);
+    Z3_del_config(cfg);
+    Z3_set_error_handler(c, nullptr);
+    return c;
+  }();
   Z3_ast_vector asserts =
       Z3_parse_smtlib2_string(ctx, script.c_str(), 0, nullptr, nullptr, 0, nullptr, nullptr);
   if (Z3_get_error_code(ctx) != Z3_OK) {
     if (error) *error = std::string(Z3_get_error_msg(ctx, Z3_get_error_code(ctx))) + "\n" + script;
-    Z3_del_context(ctx);
     return -1;
   }
   Z3_ast_vector_inc_ref(ctx, asserts);
@@ -33,7 +47,6 @@ inline int z3_answer(const std::string& script, std::string* error = nullptr) {
   const Z3_lbool r = Z3_solver_check(ctx, s);
   Z3_solver_dec_ref(ctx, s);
   Z3_ast_vector_dec_ref(ctx, asserts);
-  Z3_del_context(ctx);
   return r == Z3_L_TRUE ? 1 : r == Z3_L_FALSE ? 0 : -1;
 }
 

@@ -504,6 +504,13 @@ qrx_type type_node_to_type(Ctx& c, node_ptr n) {
   }
 }
 
+// The operators of one operand that map to one solver function.
+const std::pair<int, qrx_term (*)(qrx_env, qrx_term)> UNARY_OPS[] = {
+    {FLOOR, qrx_make_floor},   {SIN_FUN, qrx_make_sin},   {COS_FUN, qrx_make_cos},
+    {TAN_FUN, qrx_make_tan},   {LN_FUN, qrx_make_log},    {EXP_FUN, qrx_make_exp},
+    {ASIN_FUN, qrx_make_asin}, {ACOS_FUN, qrx_make_acos}, {ATAN_FUN, qrx_make_atan},
+    {SQRT_FUN, qrx_make_sqrt}};
+
 class Translator {
 public:
   explicit Translator(QrxEnc_ptr self) : c(self) {}
@@ -820,6 +827,8 @@ private:
     const int type = node_get_type(w);
     qrx_env env = c.env;
     if (is_identifier(type)) return a[0]; // a define's body or an integer enumeration
+    for (const auto& [op, make] : UNARY_OPS)
+      if (op == type) return make(env, a[0]);
     auto word = [&] { return c.is_word(car(w)); };
     switch (type) {
     case AND:
@@ -964,26 +973,6 @@ private:
       qrx_term v = c.is_bool(cdr(w)) ? c.word1(a[0]) : a[0];
       return qrx_make_array_const(env, at, v);
     }
-    case FLOOR:
-      return qrx_make_floor(env, a[0]);
-    case SIN_FUN:
-      return qrx_make_sin(env, a[0]);
-    case COS_FUN:
-      return qrx_make_cos(env, a[0]);
-    case TAN_FUN:
-      return qrx_make_tan(env, a[0]);
-    case LN_FUN:
-      return qrx_make_log(env, a[0]);
-    case EXP_FUN:
-      return qrx_make_exp(env, a[0]);
-    case ASIN_FUN:
-      return qrx_make_asin(env, a[0]);
-    case ACOS_FUN:
-      return qrx_make_acos(env, a[0]);
-    case ATAN_FUN:
-      return qrx_make_atan(env, a[0]);
-    case SQRT_FUN:
-      return qrx_make_sqrt(env, a[0]);
     case POW_FUN:
       return qrx_make_pow(env, a[0], a[1]);
     case NFUNCTION: {
