@@ -445,9 +445,11 @@ Trace_ptr Qrx_fill_trace_from_qrx_model_extended(QrxEnc_ptr enc, int k, Trace_pt
       Trace_step_put_value(trace, Trace_ith_iter(trace, static_cast<unsigned>(step) + 1), var,
                            value);
       if (exclude) {
-        QrxEnc_assert_expr(
-            enc,
-            ExprMgr_not(em, ExprMgr_equal(em, QrxEnc_expr_to_timed_expr(enc, var, i), value, st)));
+        // NOT(var = value) at time i, the comparison untimed inside, so that
+        // variables encoded by bits are booleanised as in any untimed
+        // relation (the booleaniser knows no explicit times).
+        QrxEnc_assert_expr(enc, QrxEnc_expr_to_timed_expr(
+                                    enc, ExprMgr_not(em, ExprMgr_equal(em, var, value, st)), i));
       }
     }
   }
