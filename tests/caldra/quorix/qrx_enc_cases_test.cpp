@@ -321,6 +321,64 @@ const Case CASES[] = {
        EXPECT_TRUE(qrx_term_is_true(QrxEnc_get_environment(enc), QrxEnc_expr_to_term(enc, Nil)));
        EXPECT_EQ(enc->expr_memo.size(), before);
      }},
+    {"a solver call that fails ends the command, memoises nothing, and the tool goes on",
+     [](QrxEncTest& t) {
+       QrxEnc_ptr enc = t.make();
+       // A formula read from a file declared i__AT3 with another sort.
+       qrx_env env = QrxEnc_get_environment(enc);
+       ASSERT_NE(qrx_from_smtlib2(env, "(declare-fun i__AT3 () Bool) (assert i__AT3)"), nullptr);
+       node_ptr bad = QrxEnc_expr_to_timed_expr(enc, t.expr("i > 0"), 3);
+       EXPECT_TRUE(t.fails([&] { QrxEnc_expr_to_term(enc, bad); }));
+       EXPECT_NE(t.printed().find("Quorix error: "), std::string::npos);
+       for (const auto& entry : enc->expr_memo)
+         EXPECT_NE(entry.first.expr, bad);
+       EXPECT_TRUE(t.fails([&] { QrxEnc_expr_to_term(enc, bad); }));
+       EXPECT_NE(QrxEnc_expr_to_term(enc, QrxEnc_expr_to_timed_expr(enc, t.expr("i > 0"), 2)),
+                 nullptr);
+     }},
+    {"an SMT-LIB 1 dump reads back as the same formula; named SMT-LIB 2 formulas keep their names",
+     [](QrxEncTest& t) {
+       QrxEnc_ptr enc = t.make();
+       qrx_env env = QrxEnc_get_environment(enc);
+       node_ptr e = t.expr("(b | i < next(i)) & (w + 0ud4_3 = next(w) | s < 0sd4_0)");
+       FILE* f = std::tmpfile();
+       ASSERT_EQ(QrxEnc_write_smt_formula(enc, e, "p", f), 0);
+       std::rewind(f);
+       char line[64];
+       ASSERT_NE(std::fgets(line, sizeof line, f), nullptr);
+       EXPECT_STREQ(line, ";; p\n");
+       const long start = std::ftell(f);
+       std::string dump;
+       for (int ch; (ch = std::fgetc(f)) != EOF;)
+         dump += static_cast<char>(ch);
+       std::fseek(f, start, SEEK_SET);
+       node_ptr back = QrxEnc_read_smt_formula(enc, f, false);
+       std::fclose(f);
+       ASSERT_NE(back, Nil) << t.printed() << dump;
+       std::string error;
+       EXPECT_TRUE(qrx_enc_test::z3_equivalent(env, QrxEnc_expr_to_term(enc, e),
+                                               QrxEnc_expr_to_term(enc, back), &error))
+           << t.print(back) << error;
+       FILE* g = std::tmpfile();
+       node_ptr exprs[] = {e, t.expr("!b")};
+       const char* names[] = {"p", "q"};
+       ASSERT_EQ(QrxEnc_write_smt_formulas(enc, 2, exprs, names, g), 0);
+       std::rewind(g);
+       size_t n = 0;
+       char** read_names = nullptr;
+       qrx_term* read_terms = nullptr;
+       ASSERT_EQ(qrx_named_list_from_smtlib2_file(env, g, &n, &read_names, &read_terms), 0);
+       std::fclose(g);
+       ASSERT_EQ(n, 2u);
+       EXPECT_STREQ(read_names[0], "p");
+       EXPECT_STREQ(read_names[1], "q");
+       EXPECT_TRUE(
+           qrx_enc_test::z3_equivalent(env, read_terms[1], QrxEnc_expr_to_term(enc, exprs[1])));
+       for (size_t k = 0; k < n; ++k)
+         qrx_free(read_names[k]);
+       qrx_free(read_names);
+       qrx_free(read_terms);
+     }},
     {"numbers in exponent notation are exact powers of ten",
      [](QrxEncTest& t) {
        QrxEnc_ptr enc = t.make();
