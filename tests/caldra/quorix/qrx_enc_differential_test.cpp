@@ -488,3 +488,39 @@ TEST_F(QrxEncTest, IntegerAndRealExpressionsAgreeWithExactEvaluation) {
 }
 
 } // namespace
+
+namespace {
+
+// Word arrays and integer arrays, which have no BDDs: z3 reads every term
+// and its decoded forms encode again to equivalent terms.
+TEST_F(QrxEncTest, ArrayExpressionsAgreeWithZ3) {
+  load("MODULE main\n"
+       "VAR a : array word[2] of unsigned word[4]; ba : array word[2] of boolean;\n"
+       "    ia : array integer of integer; u : unsigned word[4]; k : unsigned word[2];\n"
+       "    i : integer; j : integer; b : boolean;\n");
+  QrxEnc_ptr enc = make();
+  Oracles o{*this, enc};
+  const char* const table[] = {
+      "READ(WRITE(a, k, u), k) = u",
+      "READ(WRITE(a, k, u), 0ud2_1) != u",
+      "READ(a, k) = READ(next(a), k)",
+      "READ(ba, k) -> READ(WRITE(ba, 0ud2_1, b), k)",
+      "READ(WRITE(ba, k, !READ(ba, k)), k) = READ(ba, k)",
+      "READ(ia, i) + 1 > READ(WRITE(ia, j, i), i)",
+      "a = next(a) & READ(a, 0ud2_3) = 0ud4_9",
+      "READ(WRITE(WRITE(a, k, u), 0ud2_0, 0ud4_1), 0ud2_0) = 0ud4_1",
+      "(case b : READ(a, k); TRUE : u; esac) != u",
+      "READ(CONSTARRAY(typeof(a), 0ud4_3), k) = u",
+      "READ(CONSTARRAY(typeof(ia), 7), i) = i + j",
+      "WRITE(a, k, u) = WRITE(next(a), k, u + 0ud4_1)",
+  };
+  for (const char* text : table) {
+    qrx_term term = QrxEnc_expr_to_term(enc, expr(text));
+    ASSERT_NE(term, nullptr) << text;
+    o.z3_agrees(term, text);
+    o.round_trip(term, text);
+  }
+  EXPECT_GE(o.round_trips, 16);
+}
+
+} // namespace

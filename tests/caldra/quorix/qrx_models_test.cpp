@@ -9,6 +9,9 @@
 #include "caldra/core/quorix/models/QrxModels.h"
 
 #include "tessel/core/compile/FlatHierarchy.h"
+#include "tessel/core/compile/symb_table/SymbType.h"
+#include "tessel/core/compile/symb_table/symb_table.h"
+#include "tessel/core/compile/type_checking/TypeChecker.h"
 #include "tessel/core/dd/ddOps.h"
 #include "tessel/core/enc/bool/BoolEnc.h"
 #include "tessel/core/fsm/sexp/SexpFsm.h"
@@ -217,6 +220,81 @@ TEST_F(QrxEncTest, AllModelsAsBddsExpressionsAndCallbacksMatchTheFormula) {
   NodeList_destroy(vars);
   for (bdd_ptr b : {want, as_bdd, from_expr, cubes.models})
     bdd_free(dd, b);
+}
+
+// The framework's type checker has no rule for function applications yet,
+// so the test gives the applications it builds their types by hand.
+node_ptr typed(QrxEncTest& t, node_ptr e, SymbType_ptr type) {
+  tc_set_expression_type(SymbTable_get_type_checker(t.st()), e, type);
+  return e;
+}
+
+TEST_F(QrxEncTest, UninterpretedFunctionsAreDeclaredAppliedDecodedAndReadFromModels) {
+  load("MODULE main\nVAR i : integer; b : boolean; w : unsigned word[4];\n"
+       "FUN g : integer -> integer; h : boolean * unsigned word[4] -> unsigned word[4];\n");
+  QrxEnc_ptr enc = make();
+  node_ptr g = Nil, h = Nil;
+  SymbLayer_ptr layer = SymbTable_get_layer(st(), "model");
+  SymbLayerIter iter;
+  SYMB_LAYER_FOREACH(layer, iter, STT_FUNCTION) {
+    node_ptr f = SymbLayer_iter_get_symbol(layer, &iter);
+    (print(f) == "g" ? g : h) = f;
+  }
+  ASSERT_NE(g, Nil);
+  ASSERT_NE(h, Nil);
+  SymbType_ptr integer = SymbTablePkg_integer_type(env), boolean = SymbTablePkg_boolean_type(env);
+  node_ptr i = var("i"), b = var("b"), w = var("w");
+  node_ptr gi =
+      typed(*this, ExprMgr_function(em(), g, NodeMgr_find_node(nm(), CONS, i, Nil)), integer);
+  node_ptr gn = typed(
+      *this,
+      ExprMgr_function(em(), g, NodeMgr_find_node(nm(), CONS, ExprMgr_next(em(), i, st()), Nil)),
+      integer);
+  node_ptr hbw =
+      typed(*this,
+            ExprMgr_function(
+                em(), h, NodeMgr_find_node(nm(), CONS, b, NodeMgr_find_node(nm(), CONS, w, Nil))),
+            SymbTablePkg_unsigned_word_type(env, 4));
+  node_ptr f = typed(
+      *this,
+      ExprMgr_and(
+          em(), typed(*this, NodeMgr_find_node(nm(), EQUAL, gi, ExprMgr_number(em(), 3)), boolean),
+          typed(*this,
+                NodeMgr_find_node(nm(), AND,
+                                  typed(*this, NodeMgr_find_node(nm(), EQUAL, gn, gi), boolean),
+                                  typed(*this, NodeMgr_find_node(nm(), NOTEQUAL, hbw, w), boolean)),
+                boolean)),
+      boolean);
+  qrx_term term = QrxEnc_expr_to_term(enc, f);
+  ASSERT_NE(term, nullptr) << printed();
+  qrx_env qenv = QrxEnc_get_environment(enc);
+  EXPECT_NE(qrx_find_decl(qenv, "g"), nullptr);
+  qrx_term app = QrxEnc_expr_to_term(enc, gi);
+  EXPECT_EQ(QrxEnc_function_term_to_function_name(enc, app), g);
+  EXPECT_EQ(QrxEnc_term_to_untimed_expr_optimized(enc, app), gi);
+  // h's Boolean argument goes as a 2-bit word and comes back Boolean.
+  node_ptr decoded_h = QrxEnc_term_to_untimed_expr_optimized(enc, QrxEnc_expr_to_term(enc, hbw));
+  ASSERT_EQ(node_get_type(decoded_h), NFUNCTION);
+  EXPECT_EQ(car(decoded_h), h);
+  EXPECT_EQ(SymbType_get_tag(TypeChecker_get_expression_type(SymbTable_get_type_checker(st()),
+                                                             car(cdr(decoded_h)), Nil)),
+            SYMB_TYPE_BOOLEAN);
+  qrx_assert_formula(qenv, term);
+  qrx_assert_formula(qenv, qrx_make_equal(qenv, QrxEnc_term_from_timed_var(enc, i, 0),
+                                          qrx_make_number(qenv, "5")));
+  ASSERT_EQ(QrxEnc_solve(enc), 1);
+  NodeList_ptr vars = model_vars(*this);
+  Trace_ptr trace = Qrx_create_trace_from_qrx_model(enc, vars, TRACE_TYPE_SIMULATION, nullptr, 1);
+  NodeList_destroy(vars);
+  ASSERT_NE(trace, nullptr);
+  NodeList_ptr rigid = Trace_rigidfunctions_get_values(trace);
+  std::string shown;
+  for (ListIter_ptr it = NodeList_get_first_iter(rigid); !ListIter_is_end(it);
+       it = ListIter_get_next(it))
+    shown += print(NodeList_get_elem_at(rigid, it)) + "\n";
+  EXPECT_NE(shown.find("g(5) = 3"), std::string::npos) << shown;
+  NodeList_destroy(rigid);
+  Trace_destroy(trace);
 }
 
 TEST_F(QrxEncTest, OptionsAreRegisteredOnceAndDumpFormatsAreChecked) {

@@ -415,7 +415,7 @@ private:
     (void)decl;
     node_ptr list = Nil;
     for (auto it = a.rbegin(); it != a.rend(); ++it)
-      list = NodeMgr_cons(d.nm, *it, list);
+      list = NodeMgr_find_node(d.nm, CONS, *it, list);
     return ExprMgr_function(d.em, name, list);
   }
 
