@@ -338,17 +338,10 @@ public:
     Arith a = integer(d - 1), b = integer(d - 1);
     switch (pick(7)) {
     case 0:
-      return {"(" + a.text + " + " + b.text + ")",
-              [a, b](const Env01& e) { return a.eval(e) + b.eval(e); }};
     case 1:
-      return {"(" + a.text + " - " + b.text + ")",
-              [a, b](const Env01& e) { return a.eval(e) - b.eval(e); }};
-    case 2: {
-      const int k = pick(7) - 3;
-      return {"(" + a.text + " * " + std::to_string(k) + ")", [a, k](const Env01& e) {
-                return a.eval(e) * Q{k, 1};
-              }};
-    }
+    case 2:
+    case 5:
+      return shared(pick(4), a, b, d);
     case 3: {
       const int k = one<int>({2, 3, -2, -5});
       return {"(" + a.text + " / " + (k < 0 ? "(-" + std::to_string(-k) + ")" : std::to_string(k)) +
@@ -359,11 +352,6 @@ public:
     }
     case 4:
       return {"(-" + a.text + ")", [a](const Env01& e) { return Q{0, 1} - a.eval(e); }};
-    case 5: {
-      Pred c = pred(d - 1);
-      return {"(case " + c.text + " : " + a.text + "; TRUE : " + b.text + "; esac)",
-              [a, b, c](const Env01& e) { return c.eval(e) ? a.eval(e) : b.eval(e); }};
-    }
     default: {
       Arith r = real(d - 1);
       return {"floor(" + r.text + ")", [r](const Env01& e) { return r.eval(e).floor(); }};
@@ -375,7 +363,15 @@ public:
       return one<std::function<Arith()>>(
           {[&] { return var("x"); }, [&] { return var("y"); }, [&] { return var("next(x)"); }})();
     Arith a = real(d - 1), b = pick(3) == 0 ? integer(d - 1) : real(d - 1);
-    switch (pick(5)) {
+    if (pick(5) != 0) return shared(pick(4), a, b, d);
+    const int k = one<int>({2, 3, 7});
+    return {"(" + a.text + " / " + std::to_string(k) + ")", [a, k](const Env01& e) {
+              return a.eval(e) / Q{k, 1};
+            }};
+  }
+  // The forms integers and reals share: sum, difference, a multiple, a case.
+  Arith shared(int form, const Arith& a, const Arith& b, int d) {
+    switch (form) {
     case 0:
       return {"(" + a.text + " + " + b.text + ")",
               [a, b](const Env01& e) { return a.eval(e) + b.eval(e); }};
@@ -386,12 +382,6 @@ public:
       const int k = pick(7) - 3;
       return {"(" + a.text + " * " + std::to_string(k) + ")", [a, k](const Env01& e) {
                 return a.eval(e) * Q{k, 1};
-              }};
-    }
-    case 3: {
-      const int k = one<int>({2, 3, 7});
-      return {"(" + a.text + " / " + std::to_string(k) + ")", [a, k](const Env01& e) {
-                return a.eval(e) / Q{k, 1};
               }};
     }
     default: {

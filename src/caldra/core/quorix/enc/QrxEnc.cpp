@@ -224,6 +224,10 @@ std::size_t QrxEnc::TermKeyHash::operator()(const TermKey& k) const {
   return std::hash<const void*>()(k.term) * 4u + (k.sign ? 2u : 0u) + (k.timed ? 1u : 0u);
 }
 
+QrxEncContext::QrxEncContext(QrxEnc_ptr s)
+    : self(s), tenv(s->environment), env(s->env), st(s->symb_table), em(TesselEnv_exprs(tenv)),
+      nm(TesselEnv_nodes(tenv)), errors(TesselEnv_errors(tenv)) {}
+
 std::string qrx_enc_print(QrxEnc_ptr self, node_ptr e) {
   char* text = sprint_node(TesselEnv_wff_printer(self->environment), e);
   std::string s = text == nullptr ? "" : text;

@@ -41,18 +41,8 @@
 
 namespace {
 
-struct Ctx {
-  QrxEnc_ptr self;
-  TesselEnv_ptr tenv;
-  qrx_env env;
-  SymbTable_ptr st;
-  ExprMgr_ptr em;
-  NodeMgr_ptr nm;
-  ErrorMgr_ptr errors;
-
-  explicit Ctx(QrxEnc_ptr s)
-      : self(s), tenv(s->environment), env(s->env), st(s->symb_table), em(TesselEnv_exprs(tenv)),
-        nm(TesselEnv_nodes(tenv)), errors(TesselEnv_errors(tenv)) {}
+struct Ctx : QrxEncContext {
+  using QrxEncContext::QrxEncContext;
 
   SymbType_ptr type(node_ptr e) const { return qrx_enc_type_of(self, e); }
   bool is_word(node_ptr e) const { return e != Nil && SymbType_is_word(type(e)); }
@@ -67,6 +57,13 @@ struct Ctx {
     return node_get_int(n);
   }
   qrx_term bv(const char* digits, size_t w) const { return qrx_make_bv_number(env, digits, w, 10); }
+  // The left operand of an equality, without the init() of a definition.
+  static node_ptr equality_left(node_ptr w) {
+    node_ptr l = car(w);
+    if (node_get_type(w) == EQDEF && l != Nil && node_get_type(l) == SMALLINIT) l = car(l);
+    return l;
+  }
+  bool boolean_equality(node_ptr w) const { return is_bool(equality_left(w)) && is_bool(cdr(w)); }
   // ite(b, 0b1_1, 0b1_0)
   qrx_term word1(qrx_term b) const { return qrx_make_ite(env, b, bv("1", 1), bv("0", 1)); }
 };
@@ -616,10 +613,8 @@ private:
     case SETIN:
     case EQDEF:
     case NOTEQUAL: {
-      node_ptr l = car(w);
-      if (type == EQDEF && l != Nil && node_get_type(l) == SMALLINIT) l = car(l);
-      const bool booleans = c.is_bool(l) && c.is_bool(cdr(w));
-      schedule(f, {{l, t, !booleans}, {cdr(w), t, !booleans}});
+      const bool booleans = c.boolean_equality(w);
+      schedule(f, {{Ctx::equality_left(w), t, !booleans}, {cdr(w), t, !booleans}});
       return;
     }
     case LT:
@@ -851,9 +846,7 @@ private:
     case SETIN:
     case EQDEF:
     case NOTEQUAL: {
-      node_ptr l = car(w);
-      if (type == EQDEF && l != Nil && node_get_type(l) == SMALLINIT) l = car(l);
-      const bool booleans = c.is_bool(l) && c.is_bool(cdr(w));
+      const bool booleans = c.boolean_equality(w);
       if (type == NOTEQUAL)
         return booleans ? qrx_make_xor(env, a[0], a[1])
                         : qrx_make_not(env, qrx_make_equal(env, a[0], a[1]));

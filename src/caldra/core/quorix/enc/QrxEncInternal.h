@@ -7,10 +7,28 @@
 #include <string>
 
 class SymbType;
+class ExprMgr;
+typedef ExprMgr* ExprMgr_ptr;
+class NodeMgr;
+typedef NodeMgr* NodeMgr_ptr;
+class ErrorMgr;
+typedef ErrorMgr* ErrorMgr_ptr;
 typedef SymbType* SymbType_ptr;
 
 // The source file named in the encoder's located messages.
 #define QRX_ENC_SOURCE "caldra/core/quorix/enc/QrxEnc.cpp"
+
+// What the translations in both directions read from an encoder.
+struct QrxEncContext {
+  QrxEnc_ptr self;
+  TesselEnv_ptr tenv;
+  qrx_env env;
+  SymbTable_ptr st;
+  ExprMgr_ptr em;
+  NodeMgr_ptr nm;
+  ErrorMgr_ptr errors;
+  explicit QrxEncContext(QrxEnc_ptr s);
+};
 
 // The solver type of a symbol type: an internal error for types the solver
 // has no counterpart of.

@@ -34,18 +34,8 @@
 
 namespace {
 
-struct Dec {
-  QrxEnc_ptr self;
-  TesselEnv_ptr tenv;
-  qrx_env env;
-  SymbTable_ptr st;
-  ExprMgr_ptr em;
-  NodeMgr_ptr nm;
-  ErrorMgr_ptr errors;
-
-  explicit Dec(QrxEnc_ptr s)
-      : self(s), tenv(s->environment), env(s->env), st(s->symb_table), em(TesselEnv_exprs(tenv)),
-        nm(TesselEnv_nodes(tenv)), errors(TesselEnv_errors(tenv)) {}
+struct Dec : QrxEncContext {
+  using QrxEncContext::QrxEncContext;
 
   node_ptr real(const std::string& text) const {
     return NodeMgr_find_node(

@@ -213,6 +213,15 @@ Literal literal_of(QrxEnc_ptr enc, qrx_term lit) {
   return l;
 }
 
+// Calls fn with each literal of a model that names a timed variable, from
+// the last to the first.
+template <typename Fn> void for_each_literal(QrxEnc_ptr enc, qrx_term* model, int size, Fn fn) {
+  for (int i = size - 1; i >= 0; --i) {
+    Literal l = literal_of(enc, model[i]);
+    if (l.var != Nil) fn(l);
+  }
+}
+
 struct ExprModels {
   QrxEnc_ptr enc;
   node_ptr result;
@@ -221,7 +230,6 @@ int expr_model(qrx_term* model, int size, void* data) {
   ExprModels* m = static_cast<ExprModels*>(data);
   QrxEnc_ptr enc = m->enc;
   ExprMgr_ptr em = exprs_of(enc);
-  SymbTable_ptr st = enc->symb_table;
   node_ptr cube = ExprMgr_true(em);
   node_ptr group = Nil;
   int group_time = -1;
@@ -230,16 +238,13 @@ int expr_model(qrx_term* model, int size, void* data) {
       cube = ExprMgr_and(em, cube, QrxEnc_expr_to_timed_expr(enc, group, group_time));
     group = Nil;
   };
-  for (int i = size - 1; i >= 0; --i) {
-    Literal l = literal_of(enc, model[i]);
-    if (l.var == Nil) continue;
+  for_each_literal(enc, model, size, [&](const Literal& l) {
     node_ptr e = l.positive ? l.var : ExprMgr_not(em, l.var);
     if (group != Nil && l.time != group_time) close();
     group = group == Nil ? e : ExprMgr_and(em, group, e);
     group_time = l.time;
-  }
+  });
   close();
-  (void)st;
   m->result = ExprMgr_or(em, cube, m->result);
   return 1;
 }
@@ -255,14 +260,12 @@ int bdd_model(qrx_term* model, int size, void* data) {
   DDMgr_ptr dd = BddEnc_get_dd_manager(bdd);
   ExprMgr_ptr em = exprs_of(enc);
   bdd_ptr cube = bdd_true(dd);
-  for (int i = size - 1; i >= 0; --i) {
-    Literal l = literal_of(enc, model[i]);
-    if (l.var == Nil) continue;
+  for_each_literal(enc, model, size, [&](const Literal& l) {
     node_ptr v = l.time == 1 ? ExprMgr_next(em, l.var, enc->symb_table) : l.var;
     bdd_ptr b = BddEnc_expr_to_bdd(bdd, l.positive ? v : ExprMgr_not(em, v), Nil);
     bdd_and_accumulate(dd, &cube, b);
     bdd_free(dd, b);
-  }
+  });
   bdd_or_accumulate(dd, &m->result, cube);
   bdd_free(dd, cube);
   return 1;
