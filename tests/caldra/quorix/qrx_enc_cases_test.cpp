@@ -105,6 +105,49 @@ const Case CASES[] = {
        EXPECT_FALSE(SymbTable_has_layer(t.st(), "QRX_determ_000"));
        EXPECT_TRUE(SymbTable_has_layer(t.st(), "QRX_determ_001"));
      }},
+    {"only the first encoder after the tracing file name is set traces its calls",
+     [](QrxEncTest& t) {
+       char path[] = "/tmp/wardex_qrxtraceXXXXXX";
+       close(mkstemp(path));
+       unlink(path);
+       qrx_set_tracing_filename(path);
+       EXPECT_STREQ(qrx_get_tracing_filename(), path);
+       QrxEnc_ptr first = t.make();
+       EXPECT_EQ(qrx_get_tracing_filename(), nullptr);
+       QrxEnc_ptr second = t.make();
+       QrxEnc_assert_expr(first, t.expr("b"));
+       QrxEnc_assert_expr(second, t.expr("b"));
+       EXPECT_EQ(access(path, F_OK), 0);
+       unlink(path);
+     }},
+    {"destroying an encoder removes its determinisation layers",
+     [](QrxEncTest& t) {
+       QrxEnc_ptr enc = QrxEnc_create(t.bdd(), true);
+       BaseEnc_commit_layer(BASE_ENC(enc), "model");
+       QrxEnc_expr_to_term(enc, t.expr("i in (1 union 2)"));
+       EXPECT_TRUE(SymbTable_has_layer(t.st(), "QRX_determ_000"));
+       QrxEnc_destroy(enc);
+       EXPECT_FALSE(SymbTable_has_layer(t.st(), "QRX_determ_000"));
+     }},
+    {"the terms of an untimed variable, and the encodable variables of an iterator",
+     [](QrxEncTest& t) {
+       QrxEnc_ptr enc = t.make();
+       QrxEnc_allocates_vars_upto_time(enc, 2);
+       node_ptr i = t.var("i");
+       qrx_term* terms = QrxEnc_terms_from_untimed_var(enc, i);
+       ASSERT_NE(terms, nullptr);
+       for (int k = 0; k <= 2; ++k)
+         EXPECT_EQ(terms[k], QrxEnc_term_from_timed_var(enc, i, k));
+       delete[] terms;
+       SymbTableIter iter;
+       SymbTable_gen_iter(t.st(), &iter, STT_VAR);
+       NodeList_ptr vars = QrxEnc_get_encodable_vars_st_iter(enc, &iter);
+       EXPECT_TRUE(NodeList_belongs_to(vars, i));
+       EXPECT_TRUE(NodeList_belongs_to(vars, t.var("w")));
+       EXPECT_FALSE(NodeList_belongs_to(vars, t.var("r")));
+       EXPECT_FALSE(NodeList_belongs_to(vars, t.var("a")));
+       NodeList_destroy(vars);
+     }},
     {"a pop on a fresh encoder is an internal error; push then pop leaves 0",
      [](QrxEncTest& t) {
        QrxEnc_ptr enc = t.make();

@@ -19,6 +19,7 @@
 #include "tessel/core/utils/ErrorMgr.h"
 #include "tessel/core/utils/Logger.h"
 #include "tessel/core/utils/OptsHandler.h"
+#include "tessel/core/utils/StreamMgr.h"
 #include "tessel/core/utils/TesselEnvServices.h"
 #include "tessel/core/utils/Vector.h"
 #include "tessel/core/utils/assoc.h"
@@ -227,6 +228,16 @@ std::size_t QrxEnc::TermKeyHash::operator()(const TermKey& k) const {
 QrxEncContext::QrxEncContext(QrxEnc_ptr s)
     : self(s), tenv(s->environment), env(s->env), st(s->symb_table), em(TesselEnv_exprs(tenv)),
       nm(TesselEnv_nodes(tenv)), errors(TesselEnv_errors(tenv)) {}
+
+void qrx_enc_translation_failure(const QrxEncContext& c, const std::string& what) {
+  StreamMgr_ptr streams = TesselEnv_streams(c.tenv);
+  StreamMgr_print_error(streams,
+                        "\nQrxEnc: expr_to_term failure.\nMay be related to the linked quorix "
+                        "version\nExpression was:\n%s\n",
+                        what.c_str());
+  StreamMgr_print_error(streams, "Quorix error: %s\n", qrx_last_error_message(c.env));
+  ErrorMgr_tessel_exit(c.errors, 1);
+}
 
 std::string qrx_enc_print(QrxEnc_ptr self, node_ptr e) {
   char* text = sprint_node(TesselEnv_wff_printer(self->environment), e);

@@ -282,13 +282,7 @@ struct Frame {
 };
 
 [[noreturn]] void translation_failure(Ctx& c, node_ptr e) {
-  StreamMgr_ptr streams = TesselEnv_streams(c.tenv);
-  StreamMgr_nprint_error(streams, TesselEnv_wff_printer(c.tenv),
-                         "\nQrxEnc: expr_to_term failure.\nMay be related to the linked quorix "
-                         "version\nExpression was:\n%N\n",
-                         e);
-  StreamMgr_print_error(streams, "Quorix error: %s\n", qrx_last_error_message(c.env));
-  ErrorMgr_tessel_exit(c.errors, 1);
+  qrx_enc_translation_failure(c, qrx_enc_print(c.self, e));
 }
 
 // The word constant node of an unsigned value and width.

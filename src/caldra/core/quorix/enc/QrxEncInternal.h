@@ -30,6 +30,12 @@ struct QrxEncContext {
   explicit QrxEncContext(QrxEnc_ptr s);
 };
 
+// A translation that failed in the solver (a term made from the expression
+// printed as `what`, or an expression decoded from it): the two lines of
+// the failure and the solver's last error on the error stream, then the
+// error manager's exit with status 1.
+[[noreturn]] void qrx_enc_translation_failure(const QrxEncContext& c, const std::string& what);
+
 // The solver type of a symbol type: an internal error for types the solver
 // has no counterpart of.
 qrx_type qrx_enc_symb_type_to_type(QrxEnc_ptr self, SymbType_ptr type);

@@ -331,13 +331,8 @@ public:
       std::vector<node_ptr> args(values.end() - static_cast<long>(it.arity), values.end());
       values.resize(values.size() - it.arity);
       node_ptr r = combine(it, args);
-      if (r == Nil) {
-        // A decoded node that comes out null: the term has no expression.
-        StreamMgr_print_error(TesselEnv_streams(d.tenv),
-                              "\nQrxEnc: term_to_expr failure.\nTerm was:\n%s\n",
-                              d.repr(it.term).c_str());
-        ErrorMgr_tessel_exit(d.errors, 1);
-      }
+      // A decoded node that comes out null: the term has no expression.
+      if (r == Nil) qrx_enc_translation_failure(d, d.repr(it.term));
       d.self->term_memo[{it.term, it.sign, timed}] = r;
       values.push_back(r);
     }
