@@ -42,7 +42,11 @@ public:
     if (d == 0)
       return one<std::string>(
           {"b", "c", "i", "next(b)", "TRUE", "e = green", "next(e) != red", "r in (0 union 3)"});
-    switch (pick(14)) {
+    switch (pick(16)) {
+    case 14:
+      return "(" + boolean(d - 1) + " xnor " + boolean(d - 1) + ")";
+    case 15:
+      return "(sizeof(" + word(d - 1, pick(2) == 0) + ") < " + one<std::string>({"4", "5"}) + ")";
     case 0:
       return "!(" + boolean(d - 1) + ")";
     case 1:
@@ -83,10 +87,19 @@ public:
   }
   std::string word(int d, bool sgn) {
     if (d == 0)
-      return sgn ? one<std::string>({"s", "next(s)", "0sd4_3", "-0sd4_2"})
-                 : one<std::string>({"u", "next(u)", "0ud4_5", "0ud4_15"});
+      return sgn ? one<std::string>({"s", "next(s)", "0sd4_3", "-0sd4_2", "swconst(-3, 4)"})
+                 : one<std::string>({"u", "next(u)", "0ud4_5", "0ud4_15", "uwconst(6, 4)"});
     const std::string a = word(d - 1, sgn), b = word(d - 1, sgn);
-    switch (pick(14)) {
+    const std::string cast = sgn ? "signed" : "";
+    switch (pick(18)) {
+    case 14:
+      return "(-" + a + ")";
+    case 15:
+      return "resize(extend(" + a + ", 2), 4)";
+    case 16:
+      return "extend(resize(" + a + ", 2), 2)";
+    case 17:
+      return cast + "(" + one<std::string>({"u", "s"}) + "[3:1] :: word1(" + boolean(d - 1) + "))";
     case 0:
       return "(" + a + " + " + b + ")";
     case 1:
@@ -253,6 +266,9 @@ TEST_F(QrxEncTest, FiniteExpressionsAgreeWithBddsAndZ3) {
       bdd_free(dd, f);
       o.z3_agrees(term, text);
       o.round_trip(term, text);
+      // At explicit time 0 the expression is the same formula.
+      qrx_term at0 = QrxEnc_expr_to_term(enc, QrxEnc_expr_to_timed_expr(enc, e, 0));
+      EXPECT_TRUE(z3_equivalent(qenv, term, at0)) << "@0 " << text;
     }
     EXPECT_GT(o.round_trips, 25);
     EXPECT_GT(checked, 0);
@@ -503,6 +519,9 @@ TEST_F(QrxEncTest, ArrayExpressionsAgreeWithZ3) {
       "READ(CONSTARRAY(typeof(a), 0ud4_3), k) = u",
       "READ(CONSTARRAY(typeof(ia), 7), i) = i + j",
       "WRITE(a, k, u) = WRITE(next(a), k, u + 0ud4_1)",
+      // (The framework's BDDs have no conversion of integers to words.)
+      "unsigned word[4](i) = u & toint(u) < j",
+      "signed(unsigned word[4](i + j)) < signed(u)",
   };
   for (const char* text : table) {
     qrx_term term = QrxEnc_expr_to_term(enc, expr(text));
@@ -510,7 +529,7 @@ TEST_F(QrxEncTest, ArrayExpressionsAgreeWithZ3) {
     o.z3_agrees(term, text);
     o.round_trip(term, text);
   }
-  EXPECT_GE(o.round_trips, 16);
+  EXPECT_GE(o.round_trips, 18);
 }
 
 } // namespace
