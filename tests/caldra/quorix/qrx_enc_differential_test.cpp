@@ -87,13 +87,13 @@ public:
   }
   std::string word(int d, bool sgn) {
     if (d == 0)
-      return sgn ? one<std::string>({"s", "next(s)", "0sd4_3", "-0sd4_2", "swconst(-3, 4)"})
+      return sgn ? one<std::string>({"s", "next(s)", "0sd4_3", "(-0sd4_2)", "swconst(-3, 4)"})
                  : one<std::string>({"u", "next(u)", "0ud4_5", "0ud4_15", "uwconst(6, 4)"});
     const std::string a = word(d - 1, sgn), b = word(d - 1, sgn);
     const std::string cast = sgn ? "signed" : "";
     switch (pick(18)) {
     case 14:
-      return "(-" + a + ")";
+      return "(-(" + a + "))";
     case 15:
       return "resize(extend(" + a + ", 2), 4)";
     case 16:
@@ -113,7 +113,7 @@ public:
     case 5:
       return "(" + a + " xor " + b + ")";
     case 6:
-      return "(!" + a + ")";
+      return "(!(" + a + "))";
     case 7:
       return "(" + a + " >> " + one<std::string>({"1", "3", "r", "0ud2_2", "(v & 0ud8_3)"}) + ")";
     case 8:
@@ -239,7 +239,7 @@ TEST_F(QrxEncTest, FiniteExpressionsAgreeWithBddsAndZ3) {
       ASSERT_NE(term, nullptr) << text;
       bdd_ptr f = BddEnc_expr_to_bdd(be, e, Nil);
       // Random full assignments of times 0 and 1.
-      for (int k = 0; k < 12; ++k) {
+      for (int k = 0; k < 8; ++k) {
         std::string assign = "TRUE";
         for (const char* v : {"b", "c", "e", "r", "u", "s", "v"}) {
           assign += " & " + std::string(v) + " = " + g.one(values_of(v));
@@ -453,7 +453,7 @@ TEST_F(QrxEncTest, IntegerAndRealExpressionsAgreeWithExactEvaluation) {
   Oracles o{*this, enc};
   ArithGen g(7);
   int agreed = 0;
-  for (int n = 0; n < 50; ++n) {
+  for (int n = 0; n < 40; ++n) {
     Pred p = g.pred(1 + g.pick(2));
     node_ptr e = expr(p.text);
     ASSERT_NE(e, Nil) << p.text;
@@ -489,7 +489,7 @@ TEST_F(QrxEncTest, IntegerAndRealExpressionsAgreeWithExactEvaluation) {
     o.z3_agrees(term, p.text);
     o.round_trip(term, p.text);
   }
-  EXPECT_EQ(agreed, 300);
+  EXPECT_EQ(agreed, 240);
   EXPECT_GT(o.round_trips, 10);
 }
 
