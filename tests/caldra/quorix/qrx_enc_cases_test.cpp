@@ -422,6 +422,64 @@ const Case CASES[] = {
        qrx_free(read_names);
        qrx_free(read_terms);
      }},
+    {"a word division by the zero word decodes to all ones, by 3 to a division",
+     [](QrxEncTest& t) {
+       QrxEnc_ptr enc = t.make();
+       qrx_env env = QrxEnc_get_environment(enc);
+       qrx_term w = QrxEnc_term_from_timed_var(enc, t.var("w"), 0);
+       node_ptr by0 = QrxEnc_term_to_untimed_expr_optimized(
+           enc, qrx_make_bv_udiv(env, w, qrx_make_bv_number(env, "0", 4, 10)));
+       EXPECT_EQ(t.print(by0), "0ud4_15");
+       node_ptr by3 = QrxEnc_term_to_untimed_expr_optimized(
+           enc, qrx_make_bv_udiv(env, w, qrx_make_bv_number(env, "3", 4, 10)));
+       EXPECT_EQ(node_get_type(by3), DIVIDE);
+     }},
+    {"model values: defaults, integral reals, Booleans as numbers, predicates of integers",
+     [](QrxEncTest& t) {
+       QrxEnc_ptr enc = t.make();
+       qrx_env env = QrxEnc_get_environment(enc);
+       EXPECT_EQ(t.print(qrx_model_extract_var_assign(enc, t.var("x"), nullptr)), "0.0");
+       EXPECT_EQ(t.print(qrx_model_extract_var_assign(enc, t.var("x"), qrx_make_number(env, "3"))),
+                 "3.0");
+       EXPECT_EQ(t.print(qrx_model_extract_var_assign(enc, t.var("i"), nullptr)), "0");
+       EXPECT_EQ(
+           t.print(qrx_model_extract_var_assign(enc, t.var("i"), qrx_make_number(env, "-12"))),
+           "-12");
+       EXPECT_EQ(t.print(qrx_model_extract_var_assign(enc, t.var("w"), nullptr)), "0ud4_0");
+       EXPECT_EQ(t.print(qrx_model_extract_var_assign(enc, t.var("s"),
+                                                      qrx_make_bv_number(env, "13", 4, 10))),
+                 "-0sd4_3");
+       EXPECT_EQ(
+           node_get_type(qrx_model_extract_var_assign(enc, t.var("b"), qrx_make_number(env, "1"))),
+           TRUEEXP);
+       EXPECT_EQ(
+           node_get_type(qrx_model_extract_var_assign(enc, t.var("b"), qrx_make_number(env, "0"))),
+           FALSEEXP);
+       QrxEnc_allocates_vars_upto_time(enc, 2);
+       QrxEnc_assert_expr(enc, QrxEnc_expr_to_timed_expr(enc, t.expr("i = 0 & toint(w) = 5"), 2));
+       ASSERT_EQ(QrxEnc_solve(enc), 1);
+       EXPECT_EQ(node_get_type(Qrx_model_extract_predicate_value(enc, t.var("i"), 2)), FALSEEXP);
+       EXPECT_EQ(node_get_type(Qrx_model_extract_predicate_value(enc, t.expr("toint(w)"), 2)),
+                 TRUEEXP);
+     }},
+    {"a trace of length 0 holds the state values of time 0 and no input",
+     [](QrxEncTest& t) {
+       QrxEnc_ptr enc = t.make();
+       ASSERT_EQ(QrxEnc_solve(enc), 1);
+       NodeList_ptr vars = NodeList_create();
+       for (const char* v : {"b", "i", "r", "f"})
+         NodeList_append(vars, t.var(v));
+       Trace_ptr trace = Qrx_create_trace_from_qrx_model(enc, vars, TRACE_TYPE_SIMULATION, "k0", 0);
+       ASSERT_NE(trace, nullptr);
+       EXPECT_EQ(Trace_get_length(trace), 0);
+       for (ListIter_ptr it = NodeList_get_first_iter(vars); !ListIter_is_end(it);
+            it = ListIter_get_next(it))
+         EXPECT_NE(
+             Trace_step_get_value(trace, Trace_first_iter(trace), NodeList_get_elem_at(vars, it)),
+             Nil);
+       Trace_destroy(trace);
+       NodeList_destroy(vars);
+     }},
     {"numbers in exponent notation are exact powers of ten",
      [](QrxEncTest& t) {
        QrxEnc_ptr enc = t.make();
