@@ -184,7 +184,10 @@ TEST_F(QrxEncTest, AllModelsAsBddsExpressionsAndCallbacksMatchTheFormula) {
   DDMgr_ptr dd = BddEnc_get_dd_manager(bdd());
   node_ptr f = expr("(b -> next(e) != e) & (e = blue | next(c) xor c) & (next(b) | e != red)");
   // Each form enumerates in an encoder of its own, the formula asserted
-  // with the masks of its variables.
+  // with the masks of its variables: the solver keeps the blocking clauses
+  // of an enumeration, so that after qrx_all_sat a later check or
+  // enumeration of the same environment finds no model (a fault of the
+  // solver's C API, worked around here).
   auto asserted = [&] {
     QrxEnc_ptr e = make();
     QrxEnc_assert_expr(e, QrxEnc_get_expr_with_mask(e, f));
