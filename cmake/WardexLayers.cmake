@@ -158,6 +158,14 @@ set(WARDEX_PACKAGES_tessel
 # the "in definition of" trail is printed through the printer node registers.
 set(WARDEX_PACKAGE_EXCEPTIONS_tessel "")
 
+# The packages of the extended checker's core, ground first: quorix/enc (the
+# SMT encoder: timed solver variables, expressions to terms and back, the
+# solver compatibility functions), quorix/models (model values, traces from
+# models, all-SAT), then its start and stop (cinit).
+set(WARDEX_PACKAGE_ROOT_caldra caldra/core/)
+set(WARDEX_PACKAGES_caldra quorix/enc quorix/models cinit)
+set(WARDEX_PACKAGE_EXCEPTIONS_caldra "")
+
 # The packages of the light monitor layer: the add-ons' options, the
 # monitors (synthesis and the monitor commands), then code generation (the
 # generators, their target table and generate_monitor). The files at the

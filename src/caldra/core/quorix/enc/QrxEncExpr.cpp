@@ -1,0 +1,1038 @@
+// Expressions to solver terms. The entry normalises the expression; the
+// translation walks it with an explicit stack (deep conjunctions and long
+// CASE chains never grow the call stack), choosing bit-vector or Boolean
+// and arithmetic operators by the operand types, booleanising relations
+// over finite-domain variables through the Boolean encoding, declaring the
+// solver variables of the times it meets, and memoising every node.
+#include "caldra/core/quorix/enc/QrxEnc.h"
+
+#include "caldra/core/quorix/enc/QrxEncInternal.h"
+#include "caldra/core/quorix/enc/qrx_compat.h"
+
+#include "tessel/core/compile/ExprMgr.h"
+#include "tessel/core/compile/flattening/flattening.h"
+#include "tessel/core/compile/pne/PredicateNormaliser.h"
+#include "tessel/core/compile/symb_table/NFunction.h"
+#include "tessel/core/compile/symb_table/ResolveSymbol.h"
+#include "tessel/core/compile/symb_table/SymbType.h"
+#include "tessel/core/compile/symb_table/symb_table.h"
+#include "tessel/core/dd/ddOps.h"
+#include "tessel/core/enc/bdd/BddEnc.h"
+#include "tessel/core/enc/bool/BoolEnc.h"
+#include "tessel/core/enc/booleanize.h"
+#include "tessel/core/node/NodeMgr.h"
+#include "tessel/core/node/NodeType.h"
+#include "tessel/core/node/printers/MasterPrinter.h"
+#include "tessel/core/opt/opt.h"
+#include "tessel/core/utils/ErrorMgr.h"
+#include "tessel/core/utils/Logger.h"
+#include "tessel/core/utils/StreamMgr.h"
+#include "tessel/core/utils/TesselEnvServices.h"
+#include "tessel/core/utils/UStringMgr.h"
+#include "tessel/core/utils/WordNumber.h"
+#include "tessel/core/utils/WordNumberMgr.h"
+
+#include <array>
+#include <iterator>
+#include <tuple>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+struct Ctx : QrxEncContext {
+  using QrxEncContext::QrxEncContext;
+
+  SymbType_ptr type(node_ptr e) const { return qrx_enc_type_of(self, e); }
+  bool is_word(node_ptr e) const { return e != Nil && SymbType_is_word(type(e)); }
+  bool is_signed(node_ptr e) const { return e != Nil && SymbType_is_signed_word(type(e)); }
+  bool is_bool(node_ptr e) const { return e != Nil && SymbType_is_boolean(type(e)); }
+  int width(node_ptr e) const { return SymbType_get_word_width(type(e)); }
+  int resolve_int(node_ptr e) const {
+    node_ptr n = CompileFlatten_resolve_number(st, e, Nil);
+    if (n == Nil || node_get_type(n) != NUMBER)
+      ErrorMgr_internal_error(errors, "QrxEnc: '%s' is not a constant number",
+                              qrx_enc_print(self, e).c_str());
+    return node_get_int(n);
+  }
+  qrx_term bv(const char* digits, size_t w) const { return qrx_make_bv_number(env, digits, w, 10); }
+  // The left operand of an equality, without the init() of a definition.
+  static node_ptr equality_left(node_ptr w) {
+    node_ptr l = car(w);
+    if (node_get_type(w) == EQDEF && l != Nil && node_get_type(l) == SMALLINIT) l = car(l);
+    return l;
+  }
+  bool boolean_equality(node_ptr w) const { return is_bool(equality_left(w)) && is_bool(cdr(w)); }
+  // ite(b, 0b1_1, 0b1_0)
+  qrx_term word1(qrx_term b) const { return qrx_make_ite(env, b, bv("1", 1), bv("0", 1)); }
+};
+
+bool is_temporal(int type) {
+  switch (type) {
+  case EU:
+  case AU:
+  case EBU:
+  case ABU:
+  case EX:
+  case AX:
+  case EF:
+  case AF:
+  case EG:
+  case AG:
+  case SINCE:
+  case UNTIL:
+  case TRIGGERED:
+  case RELEASES:
+  case EBF:
+  case EBG:
+  case ABF:
+  case ABG:
+  case OP_NEXT:
+  case OP_GLOBAL:
+  case OP_FUTURE:
+  case OP_PREC:
+  case OP_NOTPRECNOT:
+  case OP_HISTORICAL:
+  case OP_ONCE:
+    return true;
+  default:
+    return false;
+  }
+}
+
+bool is_relational(int type) {
+  switch (type) {
+  case EQDEF:
+  case EQUAL:
+  case NOTEQUAL:
+  case LT:
+  case GT:
+  case LE:
+  case GE:
+  case SETIN:
+  case CAST_BOOL:
+    return true;
+  default:
+    return false;
+  }
+}
+
+bool is_identifier(int type) {
+  switch (type) {
+  case ATOM:
+  case DOT:
+  case ARRAY:
+  case BIT:
+  case WORDARRAY:
+  case INTARRAY:
+    return true;
+  default:
+    return false;
+  }
+}
+
+bool is_number(int type) {
+  switch (type) {
+  case FALSEEXP:
+  case TRUEEXP:
+  case NUMBER:
+  case NUMBER_UNSIGNED_WORD:
+  case NUMBER_SIGNED_WORD:
+  case NUMBER_FRAC:
+  case NUMBER_REAL:
+  case NUMBER_EXP:
+  case UWCONST:
+  case SWCONST:
+    return true;
+  default:
+    return false;
+  }
+}
+
+// Rebuilds an expression bottom-up with an explicit stack: leaf(n) may give
+// a replacement of a leaf (or n itself); combine(n, l, r) rebuilds a
+// compound node from its processed children. Results are cached.
+template <typename Leaf, typename Combine>
+node_ptr rebuild(node_ptr root, std::unordered_map<node_ptr, node_ptr>& cache, Leaf leaf,
+                 Combine combine) {
+  struct Item {
+    node_ptr n;
+    bool expanded;
+  };
+  std::vector<Item> todo{{root, false}};
+  std::vector<node_ptr> done;
+  while (!todo.empty()) {
+    Item it = todo.back();
+    todo.pop_back();
+    node_ptr n = it.n;
+    if (n == Nil) {
+      done.push_back(Nil);
+      continue;
+    }
+    auto hit = cache.find(n);
+    if (hit != cache.end()) {
+      done.push_back(hit->second);
+      continue;
+    }
+    const int type = node_get_type(n);
+    const bool is_leaf = node_is_leaf(n) || Node_is_symbol(n) || is_number(type) ||
+                         type == FAILURE || type == WORDARRAY || type == INTARRAY;
+    if (is_leaf) {
+      node_ptr r = leaf(n);
+      cache[n] = r;
+      done.push_back(r);
+      continue;
+    }
+    if (!it.expanded) {
+      todo.push_back({n, true});
+      todo.push_back({cdr(n), false});
+      todo.push_back({car(n), false});
+      continue;
+    }
+    node_ptr r = done.back();
+    done.pop_back();
+    node_ptr l = done.back();
+    done.pop_back();
+    node_ptr res = combine(n, l, r);
+    cache[n] = res;
+    done.push_back(res);
+  }
+  return done.back();
+}
+
+MasterCompilePredicateNormaliser_ptr normaliser_of(QrxEnc_ptr self) {
+  if (self->normaliser == nullptr)
+    self->normaliser = MasterCompilePredicateNormaliser_create(self->symb_table);
+  return self->normaliser;
+}
+
+node_ptr normalise_functions(Ctx& c, node_ptr e);
+
+node_ptr normalise_predicates(Ctx& c, node_ptr e, bool expand_defines) {
+  return MasterCompilePredicateNormaliser_normalise_expr(normaliser_of(c.self), e,
+                                                         expand_defines ? 1 : 0);
+}
+
+node_ptr resolved_name(Ctx& c, node_ptr name) {
+  if (SymbTable_is_symbol_declared(c.st, name)) return name;
+  ResolveSymbol_ptr rs = SymbTable_resolve_symbol(c.st, name, Nil);
+  if (ResolveSymbol_is_error(rs)) ResolveSymbol_throw_error(rs, c.tenv);
+  return ResolveSymbol_get_resolved_name(rs);
+}
+
+// The uninterpreted-function applications rebuilt with resolved names and
+// normalised arguments.
+node_ptr normalise_functions(Ctx& c, node_ptr e) {
+  auto leaf = [](node_ptr n) { return n; };
+  auto combine = [&](node_ptr n, node_ptr l, node_ptr r) -> node_ptr {
+    const int type = node_get_type(n);
+    if (type == NFUNCTION) {
+      node_ptr name = Compile_FlattenSexpExpandDefine(c.st, resolved_name(c, car(n)), Nil);
+      std::vector<node_ptr> args;
+      for (node_ptr a = cdr(n); a != Nil; a = cdr(a))
+        args.push_back(normalise_functions(c, normalise_predicates(c, car(a), false)));
+      node_ptr list = Nil;
+      for (auto it = args.rbegin(); it != args.rend(); ++it)
+        list = NodeMgr_find_node(c.nm, CONS, *it, list);
+      return ExprMgr_function(c.em, name, list);
+    }
+    if (type == CONS || type == COLON) return NodeMgr_find_node(c.nm, type, l, r);
+    if (l == car(n) && r == cdr(n)) return n;
+    return ExprMgr_resolve(c.em, c.st, type, l, r);
+  };
+  return rebuild(e, c.self->function_app_memo, leaf, combine);
+}
+
+// Identifiers naming defines of enumeration type replaced by their bodies.
+node_ptr expand_enum_defines(Ctx& c, node_ptr e) {
+  std::unordered_map<node_ptr, node_ptr> cache;
+  auto leaf = [&](node_ptr n) -> node_ptr {
+    const int type = node_get_type(n);
+    if (type != ATOM && type != DOT) return n;
+    node_ptr name = n;
+    if (!SymbTable_is_symbol_declared(c.st, name)) {
+      ResolveSymbol_ptr rs = SymbTable_resolve_symbol(c.st, name, Nil);
+      if (ResolveSymbol_is_error(rs)) return n;
+      name = ResolveSymbol_get_resolved_name(rs);
+    }
+    if (!SymbTable_is_symbol_define(c.st, name)) return n;
+    SymbType_ptr t = c.type(name);
+    if (t == nullptr || !SymbType_is_enum(t)) return n;
+    return Compile_FlattenSexpExpandDefine(c.st, name, Nil);
+  };
+  auto combine = [&](node_ptr n, node_ptr l, node_ptr r) -> node_ptr {
+    if (l == car(n) && r == cdr(n)) return n;
+    return NodeMgr_find_node(c.nm, node_get_type(n), l, r);
+  };
+  return rebuild(e, cache, leaf, combine);
+}
+
+// ---- the translation machine -------------------------------------------------
+
+struct Frame {
+  node_ptr key;  // the expression of the memo key
+  node_ptr work; // what is translated (key after booleanisation)
+  int time;
+  bool numeric;
+  bool expanded;
+  int arity; // children pushed on expansion
+  int aux;   // node-specific datum (shift amount width)
+  bool memo;
+};
+
+[[noreturn]] void translation_failure(Ctx& c, node_ptr e) {
+  qrx_enc_translation_failure(c, qrx_enc_print(c.self, e));
+}
+
+// The word constant node of an unsigned value and width.
+node_ptr uword(Ctx& c, std::uint64_t v, int w) {
+  return NodeMgr_find_node(
+      c.nm, NUMBER_UNSIGNED_WORD,
+      NODE_PTR(WordNumberMgr_integer_to_word_number(TesselEnv_words(c.tenv), v, w)), Nil);
+}
+
+// ADD leaf maps of integer shift amounts to words of width N: one function
+// per width, so that the decision-diagram cache never mixes two widths. An
+// amount of N or more shifts everything out, as N does.
+template <int N> node_ptr amount_leaf(node_ptr leaf, node_ptr, void* data) {
+  if (leaf == Nil || node_get_type(leaf) != NUMBER || node_get_int(leaf) < 0) return Nil;
+  TesselEnv_ptr env = static_cast<TesselEnv_ptr>(data);
+  const int v = node_get_int(leaf) < N ? node_get_int(leaf) : N;
+  return NodeMgr_find_node(TesselEnv_nodes(env), NUMBER_UNSIGNED_WORD,
+                           NODE_PTR(WordNumberMgr_integer_to_word_number(
+                               TesselEnv_words(env), static_cast<unsigned>(v), N)),
+                           Nil);
+}
+template <std::size_t... I>
+constexpr std::array<FP_A_DD, sizeof...(I)> amount_leaves(std::index_sequence<I...>) {
+  return {&amount_leaf<static_cast<int>(I) + 1>...};
+}
+constexpr auto AMOUNT_LEAVES = amount_leaves(std::make_index_sequence<64>());
+
+// The expression of an integer shift amount as an if-then-else over word
+// constants of width n.
+node_ptr integer_amount(Ctx& c, node_ptr s, int n) {
+  if (n < 1 || n > static_cast<int>(AMOUNT_LEAVES.size()))
+    ErrorMgr_internal_error(c.errors, "QrxEnc: shift of a word of width %d", n);
+  BddEnc_ptr bdd = c.self->bdd_enc;
+  DDMgr_ptr dd = BddEnc_get_dd_manager(bdd);
+  add_ptr a = BddEnc_expr_to_add(bdd, s, Nil);
+  add_ptr w = add_monadic_apply(dd, AMOUNT_LEAVES[n - 1], a);
+  node_ptr res = BddEnc_add_to_scalar_expr(bdd, w, nullptr);
+  add_free(dd, w);
+  add_free(dd, a);
+  return res;
+}
+
+// Whether the operands of a relation need no Boolean treatment.
+bool plain_operands(Ctx& c, node_ptr e) {
+  auto kind_match = [&](SymbType_ptr a, SymbType_ptr b) {
+    return (SymbType_is_infinite_precision(a) && SymbType_is_infinite_precision(b)) ||
+           (SymbType_is_intarray(a) && SymbType_is_intarray(b)) ||
+           (SymbType_is_wordarray(a) && SymbType_is_wordarray(b)) ||
+           (SymbType_is_boolean(a) && SymbType_is_boolean(b)) ||
+           (SymbType_is_word(a) && SymbType_is_word(b) && c.self->native_word_support);
+  };
+  if (node_get_type(e) == CAST_BOOL) {
+    SymbType_ptr a = c.type(car(e));
+    return kind_match(a, a);
+  }
+  node_ptr l = car(e);
+  if (node_get_type(e) == EQDEF && l != Nil && node_get_type(l) == SMALLINIT) l = car(l);
+  if (l == Nil || cdr(e) == Nil) return false;
+  return kind_match(c.type(l), c.type(cdr(e)));
+}
+
+// (variable, time) of an operand of an equality between times.
+std::pair<node_ptr, int> timed_operand(node_ptr op, int t) {
+  switch (node_get_type(op)) {
+  case ATTIME:
+    return {car(op), node_get_int(cdr(op))};
+  case NEXT:
+    return {car(op), t < 0 ? -1 : t + 1};
+  default:
+    return {op, t};
+  }
+}
+
+// An equality of one variable at two absolute times over its bits; null
+// when it does not apply.
+node_ptr same_var_equality(Ctx& c, node_ptr e, int t) {
+  const int type = node_get_type(e);
+  if (type != EQDEF && type != EQUAL && type != NOTEQUAL) return Nil;
+  node_ptr l = car(e);
+  if (l != Nil && node_get_type(l) == SMALLINIT) l = car(l);
+  if (l == Nil || cdr(e) == Nil) return Nil;
+  auto [v1, t1] = timed_operand(l, t);
+  auto [v2, t2] = timed_operand(cdr(e), t);
+  if (t1 < 0 || t2 < 0 || v1 != v2 || !SymbTable_is_symbol_var(c.st, v1)) return Nil;
+  BoolEnc_ptr benc = c.self->bool_enc;
+  NodeList_ptr bits = BoolEnc_is_var_scalar(benc, v1) ? BoolEnc_get_var_bits(benc, v1)
+                                                      : NodeList_create_from_element(v1);
+  const bool eq = type != NOTEQUAL;
+  node_ptr res = eq ? ExprMgr_true(c.em) : ExprMgr_false(c.em);
+  for (ListIter_ptr it = NodeList_get_first_iter(bits); !ListIter_is_end(it);
+       it = ListIter_get_next(it)) {
+    node_ptr bit = NodeList_get_elem_at(bits, it);
+    node_ptr a = ExprMgr_attime(c.em, bit, t1, c.st);
+    node_ptr b = ExprMgr_attime(c.em, bit, t2, c.st);
+    res = eq ? ExprMgr_and(c.em, res, ExprMgr_iff(c.em, a, b))
+             : ExprMgr_or(c.em, res, ExprMgr_xor(c.em, a, b));
+  }
+  NodeList_destroy(bits);
+  if (opt_verbose_level_ge(TesselEnv_options(c.tenv), 5)) {
+    StreamMgr_ptr streams = TesselEnv_streams(c.tenv);
+    MasterPrinter_ptr p = TesselEnv_wff_printer(c.tenv);
+    StreamMgr_nprint_error(streams, p, "rewriting @%d{%N} --> ", t, e);
+    StreamMgr_nprint_error(streams, p, "%N\n", res);
+  }
+  return res;
+}
+
+// Step 3 of the translation: the expression a relation is translated as.
+node_ptr booleanise(Ctx& c, node_ptr e, int t) {
+  QrxEnc_ptr self = c.self;
+  const bool plain = !SymbTable_contains_enum_variables(c.st) &&
+                     SymbTable_get_constants_num(c.st) == 0 && self->native_word_support;
+  if (plain || !Compile_is_expr_booleanizable(c.st, e, self->native_word_support, nullptr)) {
+    if (plain_operands(c, e)) return e;
+    node_ptr r = normalise_predicates(c, e, true);
+    if (SymbTable_get_functions_num(c.st) > 0) r = normalise_functions(c, r);
+    return r;
+  }
+  node_ptr r = same_var_equality(c, e, t);
+  if (r != Nil && r != e) return r;
+  qrx_enc_setup_det_layer(self);
+  SymbLayer_ptr layer = self->det_layer;
+  const int before = SymbLayer_get_vars_num(layer);
+  node_ptr b = Compile_expr2bexpr(self->bdd_enc, layer, e);
+  if (SymbLayer_get_vars_num(layer) > before) {
+    SymbLayerIter iter;
+    SYMB_LAYER_FOREACH(layer, iter, STT_VAR) {
+      qrx_enc_register_var(self, SymbLayer_iter_get_symbol(layer, &iter));
+    }
+  }
+  return b;
+}
+
+qrx_term number_to_term(Ctx& c, node_ptr n, bool numeric) {
+  if (n == Nil) return numeric ? qrx_make_number(c.env, "1") : qrx_make_true(c.env);
+  switch (node_get_type(n)) {
+  case FALSEEXP:
+    return qrx_make_false(c.env);
+  case TRUEEXP:
+    return qrx_make_true(c.env);
+  case NUMBER:
+  case NUMBER_REAL:
+    return qrx_make_number(c.env, qrx_enc_print(c.self, n).c_str());
+  case NUMBER_UNSIGNED_WORD:
+  case NUMBER_SIGNED_WORD: {
+    WordNumber_ptr w = reinterpret_cast<WordNumber_ptr>(car(n));
+    std::string text = WordNumber_to_based_string(w, 10, false);
+    const std::size_t us = text.find('_');
+    const std::string digits = us == std::string::npos ? text : text.substr(us + 1);
+    return qrx_make_bv_number(c.env, digits.c_str(), static_cast<size_t>(WordNumber_get_width(w)),
+                              10);
+  }
+  case NUMBER_FRAC:
+    return qrx_make_number(c.env, qrx_enc_print(c.self, n).substr(2).c_str());
+  case NUMBER_EXP:
+    return qrx_term_make_exp_number(c.tenv, c.env, n);
+  case UWCONST:
+  case SWCONST: {
+    node_ptr w = Compile_FlattenSexp(c.st, n, Nil);
+    const int wt = node_get_type(w);
+    if (wt != NUMBER_UNSIGNED_WORD && wt != NUMBER_SIGNED_WORD)
+      ErrorMgr_internal_error(c.errors, "QrxEnc: word constant '%s' did not fold",
+                              qrx_enc_print(c.self, n).c_str());
+    return number_to_term(c, w, numeric);
+  }
+  default:
+    ErrorMgr_internal_error(c.errors, "QrxEnc %s: Unexpected node type [%d]\n",
+                            "qrx_enc_number_to_term", node_get_type(n));
+  }
+}
+
+// The solver variable of a model variable at t (a timed or untimed time).
+qrx_term variable_term(Ctx& c, node_ptr name, int t) {
+  if (t == QRX_ENC_TIME_CURRENT) t = 0;
+  if (t == QRX_ENC_TIME_NEXT) t = 1;
+  QrxEnc_allocates_vars_upto_time(c.self, t);
+  qrx_term term = QrxEnc_term_from_timed_var(c.self, name, t);
+  if (term == QRX_ERROR_TERM) {
+    StreamMgr_nprint_error(TesselEnv_streams(c.tenv), TesselEnv_wff_printer(c.tenv),
+                           "%s:%d:%s unexpected symbol (%N).\n", QRX_ENC_SOURCE, __LINE__,
+                           "qrx_enc_symbol_to_term", name);
+    ErrorMgr_internal_error(c.errors, "Aborting.");
+  }
+  return term;
+}
+
+// The type of a CONST_ARRAY's type node.
+qrx_type type_node_to_type(Ctx& c, node_ptr n) {
+  auto element = [&](node_ptr sub) {
+    return node_get_type(sub) == BOOLEAN ? qrx_get_bv_type(c.env, 1) : type_node_to_type(c, sub);
+  };
+  switch (node_get_type(n)) {
+  case BOOLEAN:
+    return qrx_get_bool_type(c.env);
+  case UNSIGNED_WORD:
+  case SIGNED_WORD:
+    return qrx_get_bv_type(c.env, static_cast<size_t>(c.resolve_int(car(n))));
+  case INTEGER:
+    return qrx_get_integer_type(c.env);
+  case REAL:
+  case CONTINUOUS:
+    return qrx_get_rational_type(c.env);
+  case WORDARRAY_TYPE:
+    return qrx_get_array_type(
+        c.env, qrx_get_bv_type(c.env, static_cast<size_t>(c.resolve_int(car(n)))), element(cdr(n)));
+  case INTARRAY_TYPE:
+    return qrx_get_array_type(c.env, qrx_get_integer_type(c.env), element(car(n)));
+  default:
+    ErrorMgr_internal_error(c.errors, "Wrong type, or not supported type");
+  }
+}
+
+// The operators of one operand that map to one solver function.
+const std::pair<int, qrx_term (*)(qrx_env, qrx_term)> UNARY_OPS[] = {
+    {FLOOR, qrx_make_floor},   {SIN_FUN, qrx_make_sin},   {COS_FUN, qrx_make_cos},
+    {TAN_FUN, qrx_make_tan},   {LN_FUN, qrx_make_log},    {EXP_FUN, qrx_make_exp},
+    {ASIN_FUN, qrx_make_asin}, {ACOS_FUN, qrx_make_acos}, {ATAN_FUN, qrx_make_atan},
+    {SQRT_FUN, qrx_make_sqrt}};
+
+class Translator {
+public:
+  explicit Translator(QrxEnc_ptr self) : c(self) {}
+
+  qrx_term run(node_ptr e, int t, bool numeric) {
+    push(e, t, numeric);
+    while (!todo.empty()) {
+      Frame f = todo.back();
+      todo.pop_back();
+      if (!f.expanded) {
+        expand(f);
+      } else {
+        std::vector<qrx_term> args(values.end() - f.arity, values.end());
+        values.resize(values.size() - f.arity);
+        qrx_term r = combine(f, args);
+        if (r == QRX_ERROR_TERM) translation_failure(c, f.key);
+        if (f.memo) c.self->expr_memo[{f.key, f.time, f.numeric}] = r;
+        values.push_back(r);
+      }
+    }
+    return values.back();
+  }
+
+private:
+  Ctx c;
+  std::vector<Frame> todo;
+  std::vector<qrx_term> values;
+
+  void push(node_ptr e, int t, bool numeric) {
+    todo.push_back({e, e, t, numeric, false, 0, 0, true});
+  }
+
+  // Schedules a node whose value is that of its children: children are
+  // pushed so that the first is translated first.
+  void schedule(Frame f, std::initializer_list<std::tuple<node_ptr, int, bool>> children) {
+    f.expanded = true;
+    f.arity = static_cast<int>(children.size());
+    todo.push_back(f);
+    for (auto it = std::rbegin(children); it != std::rend(children); ++it)
+      push(std::get<0>(*it), std::get<1>(*it), std::get<2>(*it));
+  }
+  void schedule_list(Frame f, const std::vector<std::tuple<node_ptr, int, bool>>& children) {
+    f.expanded = true;
+    f.arity = static_cast<int>(children.size());
+    todo.push_back(f);
+    for (auto it = children.rbegin(); it != children.rend(); ++it)
+      push(std::get<0>(*it), std::get<1>(*it), std::get<2>(*it));
+  }
+  void done(Frame f, qrx_term r) {
+    if (r == QRX_ERROR_TERM) translation_failure(c, f.key);
+    if (f.memo) c.self->expr_memo[{f.key, f.time, f.numeric}] = r;
+    values.push_back(r);
+  }
+
+  void expand(Frame f) {
+    node_ptr e = f.key;
+    const int t = f.time;
+    if (e == Nil) {
+      values.push_back(number_to_term(c, Nil, f.numeric));
+      return;
+    }
+    auto hit = c.self->expr_memo.find({e, t, f.numeric});
+    if (hit != c.self->expr_memo.end()) {
+      values.push_back(hit->second);
+      return;
+    }
+    if (is_relational(node_get_type(e))) f.work = booleanise(c, e, t);
+    node_ptr w = f.work;
+    const int type = node_get_type(w);
+    const bool same = f.numeric;
+    if (is_number(type)) {
+      done(f, number_to_term(c, w, f.numeric));
+      return;
+    }
+    if (is_identifier(type)) {
+      expand_identifier(f);
+      return;
+    }
+    if (is_temporal(type))
+      ErrorMgr_internal_error(c.errors, "Temporal ops not supported by quorix");
+    switch (type) {
+    case AND:
+    case CONS:
+    case OR:
+    case XOR:
+    case IFF:
+    case XNOR: {
+      const bool word = c.is_word(car(w));
+      schedule(f, {{car(w), t, word ? same : false}, {cdr(w), t, word ? same : false}});
+      return;
+    }
+    case IMPLIES: {
+      const bool word = c.is_word(car(w));
+      schedule(f, {{car(w), t, word ? same : same}, {cdr(w), t, same}});
+      return;
+    }
+    case NOT: {
+      const bool word = c.is_word(car(w));
+      schedule(f, {{car(w), t, word ? same : false}});
+      return;
+    }
+    case EQUAL:
+    case SETIN:
+    case EQDEF:
+    case NOTEQUAL: {
+      const bool booleans = c.boolean_equality(w);
+      schedule(f, {{Ctx::equality_left(w), t, !booleans}, {cdr(w), t, !booleans}});
+      return;
+    }
+    case LT:
+    case GT:
+    case LE:
+    case GE: {
+      const bool word = c.is_word(car(w));
+      schedule(f, {{car(w), t, !word}, {cdr(w), t, !word}});
+      return;
+    }
+    case PLUS:
+    case MINUS:
+    case TIMES:
+    case DIVIDE:
+    case MOD: {
+      const bool word = c.is_word(car(w));
+      if (type == MOD && !word) {
+        ErrorMgr_error_msg(c.errors,
+                           "The \"mod\" operator is only supported among words within the SMT "
+                           "engine");
+        ErrorMgr_rpterr_node(c.errors, w, "Division by non word expression: ");
+      }
+      schedule(f, {{car(w), t, word ? same : true}, {cdr(w), t, word ? same : true}});
+      return;
+    }
+    case UMINUS:
+      schedule(f, {{car(w), t, c.is_word(car(w)) ? same : true}});
+      return;
+    case LSHIFT:
+    case RSHIFT: {
+      node_ptr s = cdr(w);
+      const int n = c.width(car(w));
+      if (c.is_word(s)) {
+        f.aux = c.width(s);
+      } else {
+        f.aux = n;
+        s = integer_amount(c, s, n);
+      }
+      schedule(f, {{car(w), t, same}, {s, t, same}});
+      return;
+    }
+    case LROTATE:
+    case RROTATE:
+      ErrorMgr_internal_error(c.errors, "Rotation word operations not yet supported by quorix");
+    case BIT_SELECTION:
+    case EXTEND:
+    case WRESIZE:
+    case CAST_SIGNED:
+    case CAST_UNSIGNED:
+    case FLOOR:
+    case CAST_TO_UNSIGNED_WORD:
+    case SIN_FUN:
+    case COS_FUN:
+    case TAN_FUN:
+    case LN_FUN:
+    case EXP_FUN:
+    case ASIN_FUN:
+    case ACOS_FUN:
+    case ATAN_FUN:
+    case SQRT_FUN:
+      schedule(f, {{car(w), t, same}});
+      return;
+    case POW_FUN:
+      schedule(f, {{car(w), t, same}, {cdr(w), t, same}});
+      return;
+    case CONCATENATION:
+      schedule(f, {{car(w), t, false}, {cdr(w), t, false}});
+      return;
+    case CAST_BOOL:
+      schedule(f, {{car(w), t, true}});
+      return;
+    case CAST_WORD1:
+      schedule(f, {{car(w), t, false}});
+      return;
+    case CAST_TOINT:
+      schedule(f, {{car(w), t, !c.is_bool(car(w))}});
+      return;
+    case WSIZEOF:
+      done(f, qrx_make_number(c.env, std::to_string(c.width(car(w))).c_str()));
+      return;
+    case WAREAD:
+      schedule(f, {{car(w), t, true}, {cdr(w), t, true}});
+      return;
+    case WAWRITE:
+      schedule(f, {{car(w), t, same}, {car(cdr(w)), t, same}, {cdr(cdr(w)), t, same}});
+      return;
+    case CONST_ARRAY:
+      schedule(f, {{cdr(w), t, same}});
+      return;
+    case PI_CONST:
+      done(f, qrx_make_pi(c.env));
+      return;
+    case NFUNCTION:
+      expand_function(f);
+      return;
+    case CASE:
+    case IFTHENELSE: {
+      node_ptr rest = cdr(w);
+      if (rest != Nil && node_get_type(rest) == FAILURE) {
+        node_ptr cond = car(car(w));
+        if (cond == Nil || node_get_type(cond) != TRUEEXP) {
+          StreamMgr_print_error(TesselEnv_streams(c.tenv),
+                                "at line %d CASE has no explicit default condition\n",
+                                ErrorMgr_failure_get_lineno(c.errors, rest));
+        }
+        f.aux = 1;
+        schedule(f, {{cdr(car(w)), t, same}});
+        return;
+      }
+      schedule(f, {{car(car(w)), t, false}, {cdr(car(w)), t, same}, {rest, t, same}});
+      return;
+    }
+    case UNION:
+      f.memo = false;
+      schedule(f, {{car(w), t, same}, {cdr(w), t, same}});
+      return;
+    case ATTIME: {
+      const int at = node_get_int(cdr(w)) + (t == QRX_ENC_TIME_NEXT ? 1 : 0);
+      QrxEnc_allocates_vars_upto_time(c.self, at);
+      schedule(f, {{car(w), at, same}});
+      return;
+    }
+    case NEXT: {
+      if (t == QRX_ENC_TIME_NEXT) ErrorMgr_internal_error(c.errors, "Shifting twice next");
+      const int nt = t == QRX_ENC_TIME_CURRENT ? QRX_ENC_TIME_NEXT : t + 1;
+      QrxEnc_allocates_vars_upto_time(c.self, nt < 0 ? 1 : nt);
+      schedule(f, {{car(w), nt, same}});
+      return;
+    }
+    case CONTEXT:
+      debug_print_node(c.tenv, car(w));
+      schedule(f, {{cdr(w), t, same}});
+      return;
+    case FAILURE:
+      ErrorMgr_internal_error(c.errors, "%s", ErrorMgr_failure_get_msg(c.errors, w));
+    case MINU:
+    case MAXU:
+      ErrorMgr_internal_error(c.errors, "Min/Max operation not supported by quorix");
+    case SMALLINIT:
+      ErrorMgr_internal_error(c.errors, "Unexpect init()");
+    default:
+      ErrorMgr_internal_error(c.errors, "QrxEnc %s: Unexpected node type [%d]\n",
+                              "qrx_enc_expr_to_term_recur", type);
+    }
+  }
+
+  void expand_identifier(Frame f) {
+    node_ptr name = f.work;
+    if (!SymbTable_is_symbol_declared(c.st, name)) name = resolved_name(c, name);
+    if (SymbTable_is_symbol_define(c.st, name)) {
+      schedule(f, {{SymbTable_get_define_flatten_body(c.st, name), f.time, f.numeric}});
+      return;
+    }
+    if (!SymbTable_is_symbol_var(c.st, name)) {
+      StreamMgr_nprint_error(TesselEnv_streams(c.tenv), TesselEnv_wff_printer(c.tenv), "Error: '%N",
+                             name);
+      ErrorMgr_internal_error(c.errors, "' Unknown leaf");
+    }
+    if (SymbType_is_pure_int_enum(SymbTable_get_var_type(c.st, name))) {
+      schedule(f, {{BoolEnc_get_var_encoding(c.self->bool_enc, name), f.time, f.numeric}});
+      return;
+    }
+    done(f, variable_term(c, name, f.time));
+  }
+
+  void expand_function(Frame f) {
+    node_ptr name = resolved_name(c, car(f.work));
+    NFunction_ptr fun = SymbTable_get_function(c.st, name);
+    if (fun == nullptr || !NFunction_is_uninterpreted(fun))
+      ErrorMgr_rpterr(c.errors, "Interpreted functions not supported yet\n");
+    const bool word_main = SymbType_is_word(NFunction_get_main_type(fun));
+    node_ptr one = word_main ? uword(c, 1, 2) : ExprMgr_number(c.em, 1);
+    node_ptr zero = word_main ? uword(c, 0, 2) : ExprMgr_number(c.em, 0);
+    std::vector<std::tuple<node_ptr, int, bool>> args;
+    for (node_ptr a = cdr(f.work); a != Nil; a = cdr(a)) {
+      node_ptr arg = car(a);
+      if (c.is_bool(arg))
+        arg = NodeMgr_find_node(c.nm, IFTHENELSE, NodeMgr_find_node(c.nm, COLON, arg, one), zero);
+      args.emplace_back(arg, f.time, true);
+    }
+    schedule_list(f, args);
+  }
+
+  qrx_term shift(Frame& f, const std::vector<qrx_term>& a) {
+    node_ptr w = car(f.work);
+    const int n = c.width(w);
+    const int m = f.aux;
+    const bool left = node_get_type(f.work) == LSHIFT;
+    const bool arith = !left && c.is_signed(w);
+    auto op = [&](qrx_term x, qrx_term s) {
+      return left    ? qrx_make_bv_lsl(c.env, x, s)
+             : arith ? qrx_make_bv_asr(c.env, x, s)
+                     : qrx_make_bv_lsr(c.env, x, s);
+    };
+    if (m == n) return op(a[0], a[1]);
+    if (m < n) return op(a[0], qrx_make_bv_zext(c.env, static_cast<size_t>(n - m), a[1]));
+    // A wider amount: the operand is widened to it, shifted, and cut back.
+    const size_t d = static_cast<size_t>(m - n);
+    qrx_term wide = arith ? qrx_make_bv_sext(c.env, d, a[0]) : qrx_make_bv_zext(c.env, d, a[0]);
+    return qrx_make_bv_extract(c.env, static_cast<size_t>(n - 1), 0, op(wide, a[1]));
+  }
+
+  qrx_term combine(Frame& f, const std::vector<qrx_term>& a) {
+    node_ptr w = f.work;
+    const int type = node_get_type(w);
+    qrx_env env = c.env;
+    if (is_identifier(type)) return a[0]; // a define's body or an integer enumeration
+    for (const auto& [op, make] : UNARY_OPS)
+      if (op == type) return make(env, a[0]);
+    auto word = [&] { return c.is_word(car(w)); };
+    switch (type) {
+    case AND:
+    case CONS:
+      return word() ? qrx_make_bv_and(env, a[0], a[1]) : qrx_make_and(env, a[0], a[1]);
+    case OR:
+      return word() ? qrx_make_bv_or(env, a[0], a[1]) : qrx_make_or(env, a[0], a[1]);
+    case XOR:
+      return word() ? qrx_make_bv_xor(env, a[0], a[1]) : qrx_make_xor(env, a[0], a[1]);
+    case IFF:
+    case XNOR:
+      return word() ? qrx_make_bv_not(env, qrx_make_bv_xor(env, a[0], a[1]))
+                    : qrx_make_iff(env, a[0], a[1]);
+    case IMPLIES:
+      return word() ? qrx_make_bv_or(env, qrx_make_bv_not(env, a[0]), a[1])
+                    : qrx_make_implies(env, a[0], a[1]);
+    case NOT:
+      return word() ? qrx_make_bv_not(env, a[0]) : qrx_make_not(env, a[0]);
+    case EQUAL:
+    case SETIN:
+    case EQDEF:
+    case NOTEQUAL: {
+      const bool booleans = c.boolean_equality(w);
+      if (type == NOTEQUAL)
+        return booleans ? qrx_make_xor(env, a[0], a[1])
+                        : qrx_make_not(env, qrx_make_equal(env, a[0], a[1]));
+      return booleans ? qrx_make_iff(env, a[0], a[1]) : qrx_make_equal(env, a[0], a[1]);
+    }
+    case LT:
+    case GT:
+    case LE:
+    case GE: {
+      if (!word()) {
+        switch (type) {
+        case LT:
+          return qrx_make_lt(env, a[0], a[1]);
+        case GT:
+          return qrx_make_gt(env, a[0], a[1]);
+        case LE:
+          return qrx_make_leq(env, a[0], a[1]);
+        default:
+          return qrx_make_geq(env, a[0], a[1]);
+        }
+      }
+      const bool s = c.is_signed(car(w));
+      switch (type) {
+      case LT:
+        return s ? qrx_make_bv_slt(env, a[0], a[1]) : qrx_make_bv_ult(env, a[0], a[1]);
+      case GT:
+        return s ? qrx_make_bv_sgt(env, a[0], a[1]) : qrx_make_bv_ugt(env, a[0], a[1]);
+      case LE:
+        return s ? qrx_make_bv_sleq(env, a[0], a[1]) : qrx_make_bv_uleq(env, a[0], a[1]);
+      default:
+        return s ? qrx_make_bv_sgeq(env, a[0], a[1]) : qrx_make_bv_ugeq(env, a[0], a[1]);
+      }
+    }
+    case PLUS:
+      return word() ? qrx_make_bv_plus(env, a[0], a[1]) : qrx_make_plus(env, a[0], a[1]);
+    case MINUS:
+      return word() ? qrx_make_bv_minus(env, a[0], a[1]) : qrx_make_minus(env, a[0], a[1]);
+    case TIMES:
+      return word() ? qrx_make_bv_times(env, a[0], a[1]) : qrx_make_times(env, a[0], a[1]);
+    case DIVIDE: {
+      if (word())
+        return c.is_signed(car(w)) ? qrx_make_bv_sdiv(env, a[0], a[1])
+                                   : qrx_make_bv_udiv(env, a[0], a[1]);
+      auto integral = [&](node_ptr x) {
+        SymbType_ptr tx = c.type(x);
+        return SymbType_is_integer(tx) || SymbType_is_pure_int_enum(tx);
+      };
+      return integral(car(w)) && integral(cdr(w)) ? qrx_make_int_divide(env, a[0], a[1])
+                                                  : qrx_make_divide(env, a[0], a[1]);
+    }
+    case MOD:
+      return c.is_signed(car(w)) ? qrx_make_bv_srem(env, a[0], a[1])
+                                 : qrx_make_bv_urem(env, a[0], a[1]);
+    case UMINUS:
+      return word() ? qrx_make_bv_neg(env, a[0]) : qrx_make_negate(env, a[0]);
+    case LSHIFT:
+    case RSHIFT:
+      return shift(f, a);
+    case BIT_SELECTION: {
+      const int h = c.resolve_int(car(cdr(w)));
+      const int l = c.resolve_int(cdr(cdr(w)));
+      return qrx_make_bv_extract(env, static_cast<size_t>(h), static_cast<size_t>(l), a[0]);
+    }
+    case CONCATENATION:
+      return qrx_make_bv_concat(env, a[0], a[1]);
+    case CAST_BOOL:
+      return word() ? qrx_make_equal(env, a[0], c.bv("1", 1))
+                    : qrx_make_not(env, qrx_make_equal(env, a[0], qrx_make_number(env, "0")));
+    case CAST_WORD1:
+      return c.word1(a[0]);
+    case CAST_SIGNED:
+    case CAST_UNSIGNED:
+      return a[0];
+    case EXTEND: {
+      const size_t n = static_cast<size_t>(c.resolve_int(cdr(w)));
+      return c.is_signed(car(w)) ? qrx_make_bv_sext(env, n, a[0]) : qrx_make_bv_zext(env, n, a[0]);
+    }
+    case WRESIZE: {
+      const int m = c.width(car(w));
+      const int n = c.resolve_int(cdr(w));
+      const bool s = c.is_signed(car(w));
+      if (n == m) return a[0];
+      if (n < m) {
+        if (!s) return qrx_make_bv_extract(env, static_cast<size_t>(n - 1), 0, a[0]);
+        qrx_term sign =
+            qrx_make_bv_extract(env, static_cast<size_t>(m - 1), static_cast<size_t>(m - 1), a[0]);
+        if (n == 1) return sign;
+        return qrx_make_bv_concat(env, sign,
+                                  qrx_make_bv_extract(env, static_cast<size_t>(n - 2), 0, a[0]));
+      }
+      const size_t d = static_cast<size_t>(n - m);
+      return s ? qrx_make_bv_sext(env, d, a[0]) : qrx_make_bv_zext(env, d, a[0]);
+    }
+    case CAST_TOINT:
+      if (word())
+        return c.is_signed(car(w)) ? qrx_make_int_from_sbv(env, a[0])
+                                   : qrx_make_int_from_ubv(env, a[0]);
+      if (c.is_bool(car(w)))
+        return qrx_make_ite(env, a[0], qrx_make_number(env, "1"), qrx_make_number(env, "0"));
+      return a[0];
+    case CAST_TO_UNSIGNED_WORD:
+      return qrx_make_int_to_bv(env, static_cast<size_t>(c.resolve_int(cdr(w))), a[0]);
+    case WAREAD: {
+      qrx_term r = qrx_make_array_read(env, a[0], a[1]);
+      if (c.is_bool(w)) return qrx_make_equal(env, r, c.bv("1", 1));
+      return r;
+    }
+    case WAWRITE: {
+      qrx_term v = c.is_bool(cdr(cdr(w))) ? c.word1(a[2]) : a[2];
+      return qrx_make_array_write(env, a[0], a[1], v);
+    }
+    case CONST_ARRAY: {
+      node_ptr tn = car(w);
+      qrx_type at = tn != Nil && node_get_type(tn) == TYPEOF
+                        ? qrx_enc_symb_type_to_type(c.self, SymbTable_get_var_type(c.st, car(tn)))
+                        : type_node_to_type(c, node_get_type(tn) == ITYPE ? car(tn) : tn);
+      qrx_term v = c.is_bool(cdr(w)) ? c.word1(a[0]) : a[0];
+      return qrx_make_array_const(env, at, v);
+    }
+    case POW_FUN:
+      return qrx_make_pow(env, a[0], a[1]);
+    case NFUNCTION: {
+      node_ptr name = resolved_name(c, car(w));
+      auto d = c.self->function_decls.find(name);
+      if (d == c.self->function_decls.end())
+        ErrorMgr_internal_error(c.errors, "QrxEnc: function '%s' is not declared",
+                                qrx_enc_print(c.self, name).c_str());
+      std::vector<qrx_term> args = a;
+      return qrx_make_uif(env, d->second, args.data());
+    }
+    case CASE:
+    case IFTHENELSE:
+      if (f.aux == 1) return a[0];
+      return qrx_make_ite(env, a[0], a[1], a[2]);
+    case UNION:
+      return union_term(f, a);
+    case ATTIME:
+    case NEXT:
+    case CONTEXT:
+      return a[0];
+    default:
+      ErrorMgr_internal_error(c.errors, "QrxEnc %s: Unexpected node type [%d]\n",
+                              "qrx_enc_expr_to_term_recur", type);
+    }
+  }
+
+  qrx_term union_term(Frame& f, const std::vector<qrx_term>& a) {
+    QrxEnc_ptr self = c.self;
+    node_ptr d = SymbTable_get_determinization_var_name(c.st);
+    qrx_enc_setup_det_layer(self);
+    SymbLayer_declare_state_var(self->det_layer, d, SymbTablePkg_boolean_type(c.tenv));
+    qrx_enc_register_var(self, d);
+    qrx_term dt = variable_term(c, d, f.time);
+    qrx_term r = qrx_make_ite(c.env, dt, a[0], a[1]);
+    qrx_enc_commit_det_layer(self);
+    return r;
+  }
+};
+
+} // namespace
+
+qrx_term QrxEnc_expr_to_term(QrxEnc_ptr self, node_ptr e) {
+  Ctx c(self);
+  if (SymbTable_contains_enum_variables(c.st)) {
+    e = expand_enum_defines(c, e);
+    if (e != Nil) e = normalise_predicates(c, e, false);
+  }
+  if (e != Nil && SymbTable_get_functions_num(c.st) > 0) e = normalise_functions(c, e);
+  if (opt_verbose_level_ge(TesselEnv_options(c.tenv), 7)) {
+    Logger_nlog(TesselEnv_logger(c.tenv), TesselEnv_wff_printer(c.tenv),
+                "%s:%d:%s: Normalized expression:\n%N\n\n", QRX_ENC_SOURCE, __LINE__,
+                "QrxEnc_expr_to_term", e);
+  }
+  bool numeric = false;
+  if (e != Nil) {
+    SymbType_ptr type = c.type(e);
+    if (type == nullptr || SymbType_is_error(type)) {
+      StreamMgr_ptr streams = TesselEnv_streams(c.tenv);
+      StreamMgr_print_error(streams, "Attempting to encode a not well typed expression.\n");
+      StreamMgr_nprint_error(streams, TesselEnv_wff_printer(c.tenv), "%N\n", e);
+      ErrorMgr_internal_error(c.errors, "%s", "");
+    }
+    numeric = !SymbType_is_boolean(type);
+  }
+  return Translator(self).run(e, QRX_ENC_TIME_CURRENT, numeric);
+}
+
+int QrxEnc_dump_expr(QrxEnc_ptr self, node_ptr e, FILE* file) {
+  return qrx_to_smtlib1_file(self->env, QrxEnc_expr_to_term(self, e), file);
+}
+
+int QrxEnc_write_smt_formula(QrxEnc_ptr self, node_ptr e, const char* name, FILE* file) {
+  std::fprintf(file, ";; %s\n", name);
+  return QrxEnc_dump_expr(self, e, file);
+}
