@@ -32,6 +32,13 @@ const char* op_text(int o) {
   }
 }
 
+// Whether a message of that level reaches the log: the texts of terms are
+// built only then (a term written out in full may be far larger than its
+// shared form).
+bool logging(const Logger& l, int level) {
+  return l.verbosity >= level && l.section_enabled("MAPPER");
+}
+
 std::string literal_text(const Term_* atom, bool negative) {
   const std::string t = atom->to_str();
   return negative ? "(not " + t + ")" : t;
@@ -273,8 +280,9 @@ int LinearTermMapper::do_map_term(const Term_* atom, bool negative, LinearTerm* 
   const int id = next_constraint_id++;
   std::pair<int, int>& ids = atom_constraints[atom];
   (negative ? ids.second : ids.first) = id;
+  if (out != nullptr) *out = make_linear(atom, negative);
+  if (!logging(*log_sink, 2)) return id;
   if (out != nullptr) {
-    *out = make_linear(atom, negative);
     log(2) << "term: " << literal_text(atom, negative) << " mapped to: " << out->to_str()
            << " (constr: " << id << ")" << endlog;
   } else {
@@ -314,7 +322,7 @@ int LinearTermMapper::map_teq(const TheoryEq* teq, LinearTerm* out) {
 }
 
 void LinearTermMapper::unmap_term(const Term_* atom) {
-  log(2) << "unmapping term: " << atom->to_str() << endlog;
+  if (logging(*log_sink, 2)) log(2) << "unmapping term: " << atom->to_str() << endlog;
   const std::pair<int, int> ids = atom_constraints.find(atom)->second;
   for (int id : {ids.first, ids.second}) {
     const auto k = static_cast<std::size_t>(id);
