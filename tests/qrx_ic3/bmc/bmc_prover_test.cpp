@@ -99,6 +99,7 @@ TEST(BmcProver, FindsTheShortestCounterexampleWithItsTrace) {
                   .check_unsafe(0, trace));
   Prover::Cubes none;
   EXPECT_FALSE(bmc.get_final_invariant(&none));
+  EXPECT_EQ(qrx_ic3_test::message_of([&] { bmc.prove(1); }), "invalid property index 1");
   EXPECT_TRUE(none.empty());
   std::vector<const qrx::Term_*> diverging;
   bmc.get_counterexample_diverging_vars(diverging);

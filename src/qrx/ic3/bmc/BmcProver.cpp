@@ -67,6 +67,8 @@ void BmcProver::clear() {
 
 void BmcProver::initialize(int index) {
   clear();
+  if (index < 0 || static_cast<std::size_t>(index) >= model->properties().size())
+    throw Prover::error("invalid property index " + std::to_string(index), -1);
   const Property& p = model->properties().at(static_cast<std::size_t>(index));
   ModelManager::KLiveData data;
   LiveMode mode = LIVE_OFF;
