@@ -100,12 +100,17 @@ set(WARDEX_PACKAGE_EXCEPTIONS_qrx "")
 # The packages of the SMT IC3 engine, ground first: model (properties and
 # transition systems over solver terms, the model manager with its rewrites,
 # witness builders and SMT-LIB dump, the term walkers they share), unroll
-# (copies of formulas over time steps), solver (the factory of the engine's
-# solver contexts; the option manager lists its names), options (the option
+# (copies of formulas over time steps), solver (the contract of the solvers
+# the provers talk to, and the interface of their factories with the names
+# of the back ends, which the option manager lists), options (the option
 # records, the option manager and the solver configurations it makes),
-# witness (the independent witness checker and the version text).
+# witness (the independent witness checker and the version text), prover
+# (the prover interface with its callbacks, learnt information, error and
+# statistics), qrxsolver (the solver over the SMT solver's environment and
+# its factory "quorix"; the lookup of factories by name stands here, above
+# the options it reads), bmc (bounded model checking with lassos).
 set(WARDEX_PACKAGE_ROOT_qrx_ic3 qrx/ic3/)
-set(WARDEX_PACKAGES_qrx_ic3 model unroll solver options witness)
+set(WARDEX_PACKAGES_qrx_ic3 model unroll solver options witness prover qrxsolver bmc)
 set(WARDEX_PACKAGE_EXCEPTIONS_qrx_ic3 "")
 
 # The packages of the AIG engine library, ground first: utils (CPU timers,

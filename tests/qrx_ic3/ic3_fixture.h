@@ -4,6 +4,7 @@
 
 #include "qrx/ic3/model/ModelManager.h"
 #include "qrx/ic3/model/TransitionSystem.h"
+#include "qrx/simplification/StdTermSimplifier.h"
 #include "qrx/terms/TermManager.h"
 
 #include <functional>
@@ -32,6 +33,16 @@ struct Terms {
   const Term_* ite(const Term_* c, const Term_* a, const Term_* b) {
     return tm.make_term_ite(c, a, b);
   }
+};
+
+// Terms that simplify as those of a solver environment do: the provers'
+// solvers need a term manager with simplification on.
+struct SimplifyingTerms : Terms {
+  SimplifyingTerms() {
+    tm.set_simplifier(&simplifier);
+    tm.set_simplification(true);
+  }
+  qrx::StdTermSimplifier simplifier{tm};
 };
 
 // x' = x + u from x = 0, with x a state variable (and x.next its copy) and u

@@ -109,8 +109,7 @@ TEST(WitnessChecker, InvariantsThatZ3ConfirmsAreAcceptedOthersRefused) {
     w.ts.add_property(p, Property::INVAR);
     ModelManager m(&w.tm);
     m.init(w.ts);
-    IC3SolverFactory factory;
-    WitnessChecker wc(&m, &factory);
+    WitnessChecker wc(&m, IC3SolverFactory::get("quorix"));
     const TheoryLit x_le_y(p, false), y_le_x(w.leq(w.y, w.x), false);
     const TheoryLit weak(w.leq(w.x, w.plus(w.y, w.num(1))), false);
     const TheoryLit x_nonneg(w.leq(w.num(0), w.x), false);
@@ -144,8 +143,7 @@ TEST(WitnessChecker, CounterexamplesThatZ3FindsAreAcceptedTamperedOnesRefused) {
     w.ts.add_property(w.leq(w.y, w.num(3)), Property::INVAR);
     ModelManager m(&w.tm);
     m.init(w.ts);
-    IC3SolverFactory factory;
-    WitnessChecker wc(&m, &factory);
+    WitnessChecker wc(&m, IC3SolverFactory::get("quorix"));
     const Witness cex = z3_counterexample(m, 10);
     ASSERT_EQ(cex.size(), reals ? 5u : 3u); // y grows by at most 1 (rationals) or 2 a step
     EXPECT_TRUE(wc.check_unsafe(0, cex));
@@ -195,8 +193,8 @@ TEST(WitnessChecker, WitnessesOfRewrittenModelsHoldAfterMappingBack) {
     given.init(w.ts);
     rewritten.init(w.ts);
     r.rewrite(rewritten);
-    IC3SolverFactory factory;
-    WitnessChecker on_rewritten(&rewritten, &factory), on_given(&given, &factory);
+    IC3SolverFactory* factory = IC3SolverFactory::get("quorix");
+    WitnessChecker on_rewritten(&rewritten, factory), on_given(&given, factory);
 
     Witness cex = z3_counterexample(rewritten, 10);
     ASSERT_FALSE(cex.empty()) << r.what;
@@ -222,14 +220,14 @@ TEST(WitnessChecker, WitnessesOfRewrittenModelsHoldAfterMappingBack) {
   const qrx::Term_* r = m.get_reset_var();
   Witness inv{{TheoryLit(r, false), TheoryLit(p, false)}};
   EXPECT_TRUE(z3_confirms(m, conj(w.tm, inv), m.properties()[0].term));
-  IC3SolverFactory factory;
-  EXPECT_TRUE(WitnessChecker(&m, &factory).check_safe(0, inv));
+  IC3SolverFactory* factory = IC3SolverFactory::get("quorix");
+  EXPECT_TRUE(WitnessChecker(&m, factory).check_safe(0, inv));
   int loop = -1;
   m.set_witness(0, Property::HOLDS, inv, loop);
   EXPECT_EQ(inv, (Witness{{TheoryLit(p, false)}}));
   ModelManager given(&w.tm);
   given.init(w.ts);
-  EXPECT_TRUE(WitnessChecker(&given, &factory).check_safe(0, inv));
+  EXPECT_TRUE(WitnessChecker(&given, factory).check_safe(0, inv));
 }
 
 TEST(Version, NamesTheEngineTheSolverAndTheLibraries) {

@@ -241,6 +241,11 @@ void ModelManager::add_step_constraint(const Term_* f, int step) {
   largest_step_ = std::max(largest_step_, step);
 }
 
+void ModelManager::consume_step_constraint(int step) {
+  auto it = step_constraints_.find(step);
+  if (it != step_constraints_.end()) it->second = nullptr;
+}
+
 void ModelManager::set_kzeno_time_var(const Term_* v) {
   if (!is_statevar(v)) throw error("time var should be a state variable");
   kzeno_time_var_ = v;

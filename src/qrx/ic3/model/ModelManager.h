@@ -101,6 +101,8 @@ public:
   const Term_* get_kzeno_time_var() const { return kzeno_time_var_; }
   const PredicateMap& get_diverging_var_predicates() const { return diverging_preds_; }
   const Term_* get_step_constraint(int step) const;
+  // Every step given a constraint, with its term (null once consumed).
+  const hsh::HashMap<int, const Term_*>& get_step_constraints() const { return step_constraints_; }
   int get_largest_step() const { return largest_step_; }
   bool is_boolean_only() const { return bool_only_; }
   unsigned get_features() const { return features_; }
@@ -145,6 +147,9 @@ public:
   void add_init_constraint(const Term_* f);
   void add_trans_constraint(const Term_* f);
   void add_step_constraint(const Term_* f, int step);
+  // Marks the constraint of the step as consumed by a prover (its entry
+  // stays, with a null term).
+  void consume_step_constraint(int step);
   void set_kzeno_time_var(const Term_* v);
   void set_kzeno_bound(std::size_t i, const Term_* bound);
   // Throws unless every variable of f is a model variable of an allowed kind.

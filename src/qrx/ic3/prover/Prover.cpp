@@ -1,0 +1,31 @@
+#include "qrx/ic3/prover/Prover.h"
+
+#include <sstream>
+
+namespace qrx::ic3 {
+
+namespace {
+
+template <class T> void append_stat(Prover::Stats& stats, const std::string& name, T value) {
+  std::ostringstream out;
+  out.setf(std::ios::fixed, std::ios::floatfield);
+  out.precision(3);
+  out << value;
+  stats.emplace_back(name, out.str());
+}
+
+} // namespace
+
+void add_stat(Prover::Stats& stats, const std::string& name, int value) {
+  append_stat(stats, name, value);
+}
+
+void add_stat(Prover::Stats& stats, const std::string& name, unsigned long value) {
+  append_stat(stats, name, value);
+}
+
+void add_stat(Prover::Stats& stats, const std::string& name, double value) {
+  append_stat(stats, name, value);
+}
+
+} // namespace qrx::ic3

@@ -1,0 +1,117 @@
+// The abstract prover of the SMT IC3 engine: every engine that decides a
+// property of a transition system (IC3 and its variants, BMC, k-induction,
+// the liveness provers) is made for a model, the options and a logger, and
+// is then asked to prove one property by its index.
+//
+//   qrx::ic3::BmcProver p(&logger, &model, &options);
+//   switch (p.prove(0)) {        // 0 holds, 1 violated, 2 unknown
+//   case 1: loop = p.get_counterexample_trace(&trace); break;
+//   case 0: p.get_final_invariant(&invariant); break;
+//   }
+//   qrx::ic3::Prover::Stats stats = p.get_stats();
+//
+// The logger, the model and the options are borrowed and outlive the
+// prover; callbacks stay owned by the caller; what get_learnt_info hands
+// out belongs to the caller. Failures of a run are Prover::error, whose code
+// is the result the engine's C API returns; other exceptions of the solver
+// (a fired termination test among them) pass through unchanged.
+#pragma once
+
+#include "qrx/dpll/Clause.h"
+#include "qrx/infrastructure/Exception.h"
+#include "qrx/terms/TermManager.h"
+#include "qrx/terms/TheoryLit.h"
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace qrx::ic3 {
+
+class Prover {
+public:
+  // One conjunction of literals per step, or one disjunction per clause.
+  using Cubes = std::vector<std::vector<TheoryLit>>;
+  // (name, value) pairs in the prover's own order.
+  using Stats = std::vector<std::pair<std::string, std::string>>;
+
+  // The failure of a run. Codes: -1 error, -4 maximum bound reached, -5
+  // refinement failure.
+  class error : public qrx::Exception {
+  public:
+    explicit error(const std::string& msg, std::int32_t code = -1)
+        : qrx::Exception(msg, true), code_(code) {}
+    std::int32_t get_code() const { return code_; }
+    void set_code(std::int32_t code) { code_ = code; }
+
+  private:
+    std::int32_t code_;
+  };
+
+  // Told the bound the search has reached; cannot stop it.
+  class SearchBoundCallback {
+  public:
+    virtual ~SearchBoundCallback() = default;
+    virtual void notify(int bound) const = 0;
+  };
+
+  // What parameter synthesis finds; false asks the prover to stop.
+  class ParamRegionCallback {
+  public:
+    virtual ~ParamRegionCallback() = default;
+    // The negation of a parameter region found bad.
+    virtual bool report_bad_region(const Term_* region) = 0;
+    // The bound of a completed layer.
+    virtual bool report_layer(int bound) = 0;
+  };
+
+  // What a prove call learnt that a later prover of the same model can use.
+  class LearntInfo {
+  public:
+    virtual ~LearntInfo() = default;
+    // A new object of the same class with copies of the contents.
+    virtual LearntInfo* clone() const = 0;
+  };
+
+  Prover() = default;
+  virtual ~Prover() = default;
+  Prover(const Prover&) = delete;
+  Prover& operator=(const Prover&) = delete;
+
+  // 0 the property of that index holds, 1 it is violated, 2 the search
+  // stopped without an answer.
+  virtual lbool prove(int prop_idx) = 0;
+  // Appends the variables that a lasso counterexample lets diverge.
+  virtual void get_counterexample_diverging_vars(std::vector<const Term_*>& vars) { (void)vars; }
+  // Fills one cube per step from the first state on: the loop-back step of
+  // a lasso, -1 without a loop, -2 when no trace could be made.
+  virtual int get_counterexample_trace(Cubes* out) = 0;
+  // Fills the clauses of an inductive invariant; false (and nothing filled)
+  // when there is none.
+  virtual bool get_final_invariant(Cubes* out) = 0;
+  virtual Stats get_stats() = 0;
+  virtual void set_search_bound_callback(const SearchBoundCallback* cb) = 0;
+  // True when the prover takes the callback (parameter synthesis only).
+  virtual bool set_param_region_callback(ParamRegionCallback* cb) {
+    (void)cb;
+    return false;
+  }
+  // May take over the contents; the caller keeps and deletes the object.
+  virtual void set_learnt_info(LearntInfo* info) { (void)info; }
+  // Null, or a new object owned by the caller.
+  virtual LearntInfo* get_learnt_info() { return nullptr; }
+};
+
+// Appends (name, value): integers in decimal, a double in fixed notation
+// with three decimals.
+void add_stat(qrx::ic3::Prover::Stats& stats, const std::string& name, int value);
+void add_stat(qrx::ic3::Prover::Stats& stats, const std::string& name, unsigned long value);
+void add_stat(qrx::ic3::Prover::Stats& stats, const std::string& name, double value);
+
+// Orders terms by identifier, ascending.
+struct term_lt {
+  bool operator()(const Term_* a, const Term_* b) const { return a->get_id() < b->get_id(); }
+};
+
+} // namespace qrx::ic3

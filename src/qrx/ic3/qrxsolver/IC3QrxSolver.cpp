@@ -1,0 +1,157 @@
+// IC3QrxSolver: the IC3 solver contract over qrx::Environment. The
+// environment queues assertions and backtrack points until its next check;
+// add_clause hands the queue over first, so that a clause added inside a
+// temporary section is guarded by that section's backtrack literal and goes
+// with it.
+#include "qrx/ic3/qrxsolver/IC3QrxSolver.h"
+
+#include "qrx/dpll/DpllSolver.h"
+#include "qrx/encoders/ConstraintEncoder.h"
+#include "qrx/simplification/PolarityChecker.h"
+
+namespace qrx::ic3 {
+
+IC3QrxSolver::IC3QrxSolver(ModelManager* model, const Configuration* config) : model(model) {
+  config->copy_to(&this->config);
+  env = new Environment(&this->config, model->get_term_manager(), true);
+}
+
+IC3QrxSolver::~IC3QrxSolver() {
+  delete env;
+}
+
+TheoryLit IC3QrxSolver::new_var() {
+  name_stream.str("");
+  name_stream << ".!" << next_var_id++;
+  TermManager* tm = model->get_term_manager();
+  const Symbol* s = env->declare_function(name_stream.str(), tm->get_bool_type());
+  return TheoryLit(tm->make_constant(s), false);
+}
+
+void IC3QrxSolver::add_formula(const Term_* f, TheoryLit label) {
+  if (label.is_null()) {
+    env->assert_formula(f);
+    return;
+  }
+  TermManager* tm = model->get_term_manager();
+  const Term_* off = label.negated() ? label.atom() : tm->make_not(label.atom());
+  env->assert_formula(tm->make_or(off, f));
+}
+
+const void* IC3QrxSolver::add_clause(const std::vector<TheoryLit>& lits) {
+  env->do_assert_stack();
+  clause_buf.clear();
+  defs.clear();
+  DpllSolver* dpll = env->get_dpll_solver();
+  PolarityChecker* pol = env->get_polarity_checker();
+  TermManager* tm = model->get_term_manager();
+  for (TheoryLit l : lits) {
+    const Term_* a = l.atom();
+    if (pol != nullptr) pol->add_literal(a, l.negated());
+    int v = -1;
+    if (dpll->make_proxy(a, &v)) {
+      const Term_* e = env->get_constraint_encoder()->encode(a, &defs);
+      if (e != a) defs.push_back(tm->make_iff(a, e));
+    }
+    clause_buf.push_back(dpll::mk_lit(v, l.negated()));
+  }
+  for (const Term_* d : defs)
+    env->assert_formula(d);
+  return dpll->add_clause_inplace(clause_buf, false, true);
+}
+
+bool IC3QrxSolver::solve(const std::vector<TheoryLit>& assumptions) {
+  return env->check_with_assumptions(assumptions) == 1;
+}
+
+lbool IC3QrxSolver::get_model_value(TheoryLit l) {
+  const DpllSolver* dpll = env->get_dpll_solver();
+  const int v = dpll->term_var(l.atom());
+  if (v < 0) return l_Undef;
+  const lbool value = dpll->get_model_value(v);
+  lbool answer = value ^ (l.negated() ? 1 : 0);
+  const PolarityChecker* pol = env->get_polarity_checker();
+  if ((value & 2) != 0 || pol == nullptr ||
+      model->get_term_manager()->is_constant(l.atom()->get_symbol()))
+    return answer;
+  // An atom seen in one polarity only may take the other value freely in a
+  // model; that value says nothing.
+  const int p = (*pol)(l.atom());
+  if ((p == 1 && answer == l_True) || (p == 2 && answer == l_False)) return l_Undef;
+  return answer;
+}
+
+void IC3QrxSolver::get_unsat_core(hsh::HashSet<TheoryLit>& out) {
+  out.clear();
+  for (auto it = env->unsat_assumptions_begin(), end = env->unsat_assumptions_end(); it != end;
+       ++it)
+    out.insert(~*it);
+}
+
+void IC3QrxSolver::reset_heuristics() {
+  DpllSolver* dpll = env->get_dpll_solver();
+  dpll->remove_learnt_clauses();
+  dpll->reset_var_order();
+}
+
+void IC3QrxSolver::begin_temp_clauses() {
+  env->push_backtrack_point();
+}
+
+void IC3QrxSolver::end_temp_clauses() {
+  env->pop_backtrack_point();
+}
+
+void IC3QrxSolver::begin_perm_clauses() {
+  in_perm = true;
+  if (env->num_backtrack_points() > 0) {
+    reopen_temp = true;
+    env->pop_backtrack_point();
+  }
+}
+
+void IC3QrxSolver::end_perm_clauses() {
+  if (reopen_temp) env->push_backtrack_point();
+  in_perm = false;
+  reopen_temp = false;
+}
+
+const void* IC3QrxSolver::gc_mark_clause(const void* handle, const std::vector<TheoryLit>* lits,
+                                         bool keep) {
+  (void)lits;
+  if (!keep && handle != nullptr) gc_set.insert(static_cast<const dpll::Clause*>(handle));
+  return handle;
+}
+
+TheoryLit IC3QrxSolver::end_gc_clauses() {
+  if (gc_set.size() != 0) {
+    env->get_dpll_solver()->remove_clauses(gc_set);
+    gc_set.clear();
+  }
+  return TheoryLit();
+}
+
+bool IC3QrxSolver::add_preferred_for_branching(TheoryLit l) {
+  env->add_preferred_for_branching(l.atom(), l.negated() ? l_False : l_True);
+  return true;
+}
+
+lbool IC3QrxSolver::solve_approx(const std::vector<TheoryLit>& assumptions, std::uint64_t limit) {
+  (void)limit;
+  return solve(assumptions) ? l_True : l_False;
+}
+
+const Term_* IC3QrxSolver::get_smt_model_value(const Term_* t) {
+  return config.model_generation ? env->get_model_value(t) : nullptr;
+}
+
+bool IC3QrxSolver::has_var(const Term_* t) {
+  return env->get_dpll_solver()->term_var(t) >= 0;
+}
+
+void IC3QrxSolver::ensure_var(const Term_* t) {
+  int v = -1;
+  env->get_dpll_solver()->make_proxy(t, &v);
+}
+
+} // namespace qrx::ic3

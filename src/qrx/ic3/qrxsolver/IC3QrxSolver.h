@@ -1,0 +1,77 @@
+// The IC3 solver over one solver environment that shares the model's term
+// manager, so that the model's terms, their timed copies and the labels
+// live in one term world. Formulas go through the environment's assertion
+// pipeline; clauses go straight into the clause database of its CDCL
+// engine, which gives each a handle so that frame clauses can be removed one
+// by one. Temporary sections are the environment's backtrack points.
+//
+//   qrx::ic3::IC3QrxSolver s(&model, &config);
+//   qrx::TheoryLit l = s.new_var();                    // ".!1"
+//   const void* h = s.add_clause(~l, cube_lit);        // a guarded frame clause
+//   s.begin_gc_clauses(l); s.gc_mark_clause(h, nullptr, false); s.end_gc_clauses();
+//
+// Labels are the Boolean constants ".!1", ".!2", ... of the term manager: a
+// second solver over the same model makes the same terms again.
+#pragma once
+
+#include "qrx/env/Environment.h"
+#include "qrx/ic3/model/ModelManager.h"
+#include "qrx/ic3/solver/IC3SatSolver.h"
+#include "qrx/infrastructure/Configuration.h"
+
+#include <cstdint>
+#include <sstream>
+#include <vector>
+
+namespace qrx::ic3 {
+
+class IC3QrxSolver : public qrx::ic3::IC3SatSolver {
+public:
+  IC3QrxSolver(ModelManager* model, const Configuration* config);
+  ~IC3QrxSolver() override;
+
+  using IC3SatSolver::add_clause;
+
+  TheoryLit new_var() override;
+  void add_formula(const Term_* f, TheoryLit label) override;
+  const void* add_clause(const std::vector<TheoryLit>& lits) override;
+  bool solve(const std::vector<TheoryLit>& assumptions) override;
+  lbool get_model_value(TheoryLit l) override;
+  void get_unsat_core(hsh::HashSet<TheoryLit>& out) override;
+  void enable_model(bool on) override { (void)on; }
+  void reset_heuristics() override;
+  void begin_temp_clauses() override;
+  void end_temp_clauses() override;
+  void begin_perm_clauses() override;
+  void end_perm_clauses() override;
+  void begin_gc_clauses(TheoryLit label) override { (void)label; }
+  const void* gc_mark_clause(const void* handle, const std::vector<TheoryLit>* lits,
+                             bool keep) override;
+  TheoryLit end_gc_clauses() override;
+  bool add_preferred_for_branching(TheoryLit l) override;
+  lbool solve_approx(const std::vector<TheoryLit>& assumptions, std::uint64_t limit) override;
+  bool build_smt_model() override { return config.model_generation; }
+  const Term_* get_smt_model_value(const Term_* t) override;
+  void set_polarity_info(const Term_* t, polarity::Polarity p) override {
+    (void)t;
+    (void)p;
+  }
+  bool has_var(const Term_* t) override;
+  void ensure_var(const Term_* t) override;
+
+  Environment* get_environment() const { return env; }
+
+private:
+  ModelManager* model;                      // not owned
+  Configuration config;                     // the copy the environment was made from
+  Environment* env;                         // owned
+  bool in_perm = false;                     // inside a permanent section
+  bool reopen_temp = false;                 // the permanent section closed a temporary one
+  std::ostringstream name_stream;           // scratch for the names of new_var
+  std::uint64_t next_var_id = 1;            // the number of the next new_var
+  std::vector<dpll::Lit> clause_buf;        // scratch of add_clause
+  hsh::HashSet<const dpll::Clause*> gc_set; // clauses to remove at end_gc_clauses
+  std::vector<const Term_*> defs;           // theory definitions of new atoms in add_clause
+};
+
+} // namespace qrx::ic3

@@ -1,0 +1,175 @@
+// The IC3 solver over the SMT solver's environment and its factory: labels,
+// labelled formulas, temporary and permanent sections, unsat cores, model
+// values, the collection of frame clauses and forced model generation.
+#include "qrx/ic3/qrxsolver/IC3QrxSolver.h"
+#include "qrx/ic3/qrxsolver/IC3QrxSolverFactory.h"
+
+#include "qrx/ic3/options/OptionsManager.h"
+#include "qrx_ic3/ic3_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+using qrx::TheoryLit;
+using qrx::ic3::IC3SatSolver;
+using qrx::ic3::IC3SolverFactory;
+using qrx::ic3::ModelManager;
+using qrx::ic3::OptionsManager;
+
+struct Solvers : qrx_ic3_test::SimplifyingTerms {
+  Solvers() {
+    qrx::ic3::TransitionSystem ts(&tm);
+    ts.add_state_var(x, var("x.next", tm.get_int_type()));
+    ts.set_init(eq(x, num(0)));
+    ts.set_trans(tm.get_true_term());
+    model.init(ts);
+  }
+  std::unique_ptr<IC3SatSolver> make(bool ic3_config = true, bool model_generation = false) {
+    return std::unique_ptr<IC3SatSolver>(IC3SolverFactory::get(&options)->new_satsolver(
+        &model, &options, ic3_config, model_generation));
+  }
+  TheoryLit lit(const qrx::Term_* t) { return TheoryLit(t, false); }
+
+  const qrx::Term_* x = ivar("x");
+  ModelManager model{&tm};
+  OptionsManager options;
+};
+
+TEST(IC3SolverFactory, FindsQuorixByItsExactNameOnly) {
+  EXPECT_EQ(IC3SolverFactory::get_names(), std::vector<std::string>{"quorix"});
+  IC3SolverFactory* quorix = IC3SolverFactory::get("quorix");
+  ASSERT_NE(quorix, nullptr);
+  OptionsManager options;
+  EXPECT_EQ(IC3SolverFactory::get(&options), quorix);
+  for (const char* name : {"QUORIX", "quorix ", "", "quori"})
+    EXPECT_EQ(IC3SolverFactory::get(name), nullptr) << '"' << name << '"';
+  EXPECT_EQ(qrx_ic3_test::message_of([&] { quorix->new_absrefiner(nullptr, &options); }),
+            "no abstraction refiner available");
+  EXPECT_EQ(quorix->get_solveropts(&options)->reset_frequency, 1000);
+}
+
+TEST(IC3QrxSolver, LabelsAreNumberedPerSolverOverSharedTerms) {
+  Solvers s;
+  auto a = s.make(), b = s.make(false, true);
+  std::vector<TheoryLit> first;
+  for (int i = 1; i <= 3; ++i) {
+    const TheoryLit l = a->new_var();
+    EXPECT_FALSE(l.negated());
+    EXPECT_EQ(l.atom()->get_symbol()->get_name(), ".!" + std::to_string(i));
+    first.push_back(l);
+  }
+  for (int i = 0; i < 3; ++i)
+    EXPECT_EQ(b->new_var(), first[i]);
+}
+
+TEST(IC3QrxSolver, LabelledFormulasAndUnsatCores) {
+  Solvers s;
+  auto solver = s.make();
+  const TheoryLit l = solver->new_var(), a = solver->new_var(), b = solver->new_var();
+  const TheoryLit x_pos = s.lit(s.leq(s.num(1), s.x));
+  solver->add_formula(s.leq(s.x, s.num(0)), l); // in force when l is assumed
+  solver->add_formula(s.lnot(a.atom()), TheoryLit());
+  EXPECT_TRUE(solver->solve({x_pos}));
+  EXPECT_TRUE(solver->solve({~l, x_pos}));
+  EXPECT_EQ(solver->solve_approx({~l, x_pos}, 1), qrx::l_True);
+  EXPECT_FALSE(solver->solve({l, x_pos}));
+  EXPECT_EQ(solver->solve_approx({l, x_pos}, 1), qrx::l_False);
+
+  // a alone contradicts the formulas: (not a) is in the core, a is not, and
+  // neither is b, which takes no part.
+  EXPECT_FALSE(solver->solve({b, a}));
+  qrx::hsh::HashSet<TheoryLit> core;
+  core.insert(b); // emptied first
+  solver->get_unsat_core(core);
+  EXPECT_EQ(core.count(~a), 1u);
+  EXPECT_EQ(core.count(a), 0u);
+  EXPECT_EQ(core.count(b) + core.count(~b), 0u);
+  EXPECT_EQ(core.size(), 1u);
+}
+
+TEST(IC3QrxSolver, PermanentSectionOutlivesTheTemporaryOneAroundIt) {
+  Solvers s;
+  auto solver = s.make();
+  const TheoryLit a = solver->new_var();
+  const TheoryLit x_pos = s.lit(s.leq(s.num(1), s.x));
+  solver->begin_temp_clauses();
+  solver->add_clause(~a);
+  EXPECT_FALSE(solver->solve({a}));
+  solver->begin_perm_clauses();
+  solver->add_formula(s.leq(s.x, s.num(0)), TheoryLit());
+  solver->end_perm_clauses();
+  solver->end_temp_clauses();
+  EXPECT_TRUE(solver->solve({a}));      // the clause went with the section
+  EXPECT_FALSE(solver->solve({x_pos})); // the formula stayed
+
+  // A clause of a temporary section goes with it, also with nothing solved
+  // in between.
+  solver->begin_temp_clauses();
+  solver->add_clause(~a, s.lit(s.leq(s.num(2), s.x)));
+  solver->end_temp_clauses();
+  EXPECT_TRUE(solver->solve({a}));
+}
+
+TEST(IC3QrxSolver, ModelValuesOfKnownAndUnknownAtoms) {
+  Solvers s;
+  auto solver = s.make();
+  const TheoryLit a = solver->new_var(), c = solver->new_var();
+  solver->add_clause(a);
+  ASSERT_TRUE(solver->solve({}));
+  EXPECT_EQ(solver->get_model_value(a), qrx::l_True);
+  EXPECT_EQ(solver->get_model_value(~a), qrx::l_False);
+  EXPECT_EQ(solver->get_model_value(c), qrx::l_Undef); // never used
+  EXPECT_EQ(solver->get_model_value(s.lit(s.bvar("unseen"))), qrx::l_Undef);
+  EXPECT_FALSE(solver->has_var(s.bvar("unseen")));
+  solver->ensure_var(s.bvar("unseen"));
+  EXPECT_TRUE(solver->has_var(s.bvar("unseen")));
+}
+
+TEST(IC3QrxSolver, CollectionRemovesExactlyTheClausesMarkedToGo) {
+  Solvers s;
+  auto solver = s.make();
+  const TheoryLit l = solver->new_var();
+  std::vector<TheoryLit> p;
+  std::vector<const void*> handles;
+  for (int i = 0; i < 4; ++i) {
+    p.push_back(solver->new_var());
+    handles.push_back(solver->add_clause(~l, p.back()));
+  }
+  const bool keep[] = {false, true, false, true};
+  solver->begin_gc_clauses(l);
+  for (int i = 0; i < 4; ++i)
+    EXPECT_EQ(solver->gc_mark_clause(handles[i], nullptr, keep[i]), handles[i]);
+  const std::vector<TheoryLit> lits{~l, p[0]};
+  EXPECT_EQ(solver->gc_mark_clause(nullptr, &lits, false), nullptr);
+  EXPECT_TRUE(solver->end_gc_clauses().is_null());
+  for (int i = 0; i < 4; ++i)
+    EXPECT_EQ(solver->solve({l, ~p[i]}), !keep[i]) << i;
+}
+
+TEST(IC3QrxSolver, ModelGenerationOnRequestLeavesTheOptionsAlone) {
+  for (bool ic3_config : {false, true}) {
+    Solvers s;
+    const OptionsManager::QuorixMode mode =
+        ic3_config ? OptionsManager::IC3SOLVER : OptionsManager::SOLVER;
+    const bool configured = s.options.get_config(mode)->model_generation;
+    ASSERT_FALSE(configured);
+    auto plain = s.make(ic3_config, false);
+    auto with_model = s.make(ic3_config, true);
+    EXPECT_FALSE(plain->build_smt_model());
+    EXPECT_TRUE(with_model->build_smt_model());
+    EXPECT_EQ(s.options.get_config(mode)->model_generation, configured);
+    EXPECT_FALSE(s.options.quorixopts(mode)->config.model_generation);
+
+    with_model->add_formula(s.eq(s.x, s.num(7)), TheoryLit());
+    ASSERT_TRUE(with_model->solve({}));
+    EXPECT_EQ(with_model->get_smt_model_value(s.x), s.num(7));
+    plain->add_formula(s.eq(s.x, s.num(7)), TheoryLit());
+    ASSERT_TRUE(plain->solve({}));
+    EXPECT_EQ(plain->get_smt_model_value(s.x), nullptr);
+  }
+}
+
+} // namespace
