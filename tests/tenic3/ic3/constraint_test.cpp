@@ -286,3 +286,70 @@ TEST(IC3ConstraintTest, EveryEngineAgreesOnTheLookaheadLiftingFixtures) {
   }
   EXPECT_GE(proofs, 4);
 }
+
+// Random circuits whose constraints decide the answer (constrained_models.h),
+// up to 200 latches: every engine's answer agrees with berkeley-abc's pdr on
+// the folded model and, where the states can be enumerated, with the
+// explicit-state search; every counterexample replays on the record with
+// the constraint checked at every step, and every invariant checks.
+TEST(IC3ConstraintTest, RandomConstrainedModelsAgreeWithPdrAndAnExplicitSearch) {
+  typedef std::vector<std::pair<std::string, std::string>> Settings;
+  const std::vector<Settings> engines = {
+      {{"-a", "ic3"}},
+      {{"-a", "ic3"}, {"-seed", "3"}},
+      {{"-a", "ic3"}, {"-ic3-unroll", "0"}},
+      {{"-a", "ic3"}, {"-ic3-cubegen", "0"}},
+      {{"-a", "ic3"}, {"-ic3-indgen-mic", "1"}, {"-seed", "5"}},
+      {{"-a", "ic3"}, {"-ic3-relind", "0"}, {"-cnf-algo", "1"}},
+      {{"-a", "aic3"}},
+      {{"-a", "bmc"}, {"-maxdepth", "12"}},
+      {{"-a", "ind"}, {"-maxdepth", "12"}},
+  };
+  const std::string abc = test_support::find_program({"berkeley-abc"});
+  test_support::TempDir dir;
+  const std::string file = dir.path() + "/constrained.aig";
+  std::mt19937 rng(2026);
+  int compared = 0, violated = 0, held = 0;
+  for (unsigned latches : {8u, 8u, 9u, 10u, 24u, 60u, 120u, 200u})
+    for (bool safe : {true, false}) {
+      ConstrainedModel m = make_constrained(rng, latches, safe);
+      aiger* aig = m.aig.get();
+      SCOPED_TRACE(std::to_string(aig->num_latches) + " latches, dropped " + m.dropped);
+      int expected = -1; // 0 holds, 1 violated, as tenic3_prove answers
+      if (aig->num_latches + aig->num_inputs <= 16)
+        expected = ExplicitGraph(aig).reaches_bad(0) ? 1 : 0;
+      if (!abc.empty()) {
+        ASSERT_TRUE(aiger_open_and_write_to_file(aig, file.c_str()));
+        const int pdr = abc_engine(abc, file, "fold; pdr");
+        ASSERT_NE(pdr, -1) << "unreadable answer of berkeley-abc";
+        if (expected != -1) {
+          EXPECT_EQ(expected, pdr == 1 ? 0 : 1) << "pdr disagrees with the explicit search";
+        }
+        expected = pdr == 1 ? 0 : 1;
+      }
+      if (expected == -1) continue;
+      (expected == 1 ? violated : held)++;
+      for (const Settings& settings : engines) {
+        SCOPED_TRACE(describe(settings));
+        const CProof p = c_prove(aig, settings);
+        ASSERT_NE(p.result, -1) << p.error;
+        if (p.result == 2) continue;
+        ++compared;
+        ASSERT_EQ(p.result, expected);
+        if (p.result == 1) {
+          TraceValues trace;
+          for (const std::vector<unsigned>& row : p.rows) {
+            trace.emplace_back();
+            for (unsigned l : row)
+              if (l > 1) trace.back()[l / 2] = (l & 1u) == 0;
+          }
+          EXPECT_EQ(replay_safety(aig, aig->bad[0].lit, trace), "");
+        } else if (settings[0].second != "ind") {
+          expect_checked_invariant(aig, p);
+        }
+      }
+    }
+  EXPECT_GT(violated, 2);
+  EXPECT_GT(held, 2);
+  EXPECT_GT(compared, 60);
+}
