@@ -411,7 +411,7 @@ std::uint64_t IC3::approx_decision_limit() const {
 }
 
 bool IC3::solve(IC3Solver& ctx, bool approx, bool learn) {
-  const double start = get_cpu_time_sec();
+  const double start = get_monotonic_time_sec();
   const bool use_approx = approx && options.ic3_sat_approx != 0;
   bool sat;
   if (use_approx) {
@@ -420,7 +420,7 @@ bool IC3::solve(IC3Solver& ctx, bool approx, bool learn) {
   } else {
     sat = ctx.solver->solve(assumptions);
   }
-  const double elapsed = std::max(0.0, get_cpu_time_sec() - start);
+  const double elapsed = std::max(0.0, get_monotonic_time_sec() - start);
   ++num_sat_calls;
   sat_time += elapsed;
   if (sat) {
