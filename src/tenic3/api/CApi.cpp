@@ -10,6 +10,7 @@
 #include "tenic3/ic3/InvariantReducer.h"
 #include "tenic3/live/LiveConstraintExtractor.h"
 #include "tenic3/model/Model.h"
+#include "tenic3/model/TraceCheck.h"
 #include "tenic3/options/Options.h"
 #include "tenic3/proof/KLiveProofChecker.h"
 #include "tenic3/proof/ProofChecker.h"
@@ -90,6 +91,9 @@ struct tenic3_t {
   std::unique_ptr<tenic3::InvariantReducer> reducer;
   Prover::Clauses witness;
   int cex_loop = -2;
+  // The counterexample of the last prove, checked on the loaded model.
+  Prover::Trace trace;
+  int trace_loop = -2;
   bool witness_ready = false;
   // The largest variable index of the loaded AIGER record.
   unsigned maxvar = 0;
@@ -199,6 +203,42 @@ int* witness_array(tenic3_t* h) {
   return arr;
 }
 
+// Fetches the engine's counterexample, maps it back to the loaded model
+// and replays it there. A trace that does not show the violation (a
+// constraint that fails on the way, a property that holds) is an internal
+// error, never an answer: -1 with the message set, else 1.
+int checked_violation(tenic3_t* h) {
+  h->trace.clear();
+  h->trace_loop = h->prover->get_counterexample_trace(&h->trace);
+  if (h->trace_loop == -2) {
+    h->last_error = "internal error: the engine gave no counterexample";
+    return h->last_result = -1;
+  }
+  if (h->simplifier) {
+    // Back to the loaded model: the engine's literals are read, so its
+    // model is still alive here.
+    Prover::Trace full;
+    int loop = h->trace_loop;
+    h->simplifier->get_trace(static_cast<unsigned long>(h->prop_index), h->trace, h->trace_loop,
+                             &full, loop);
+    h->trace = std::move(full);
+    h->trace_loop = loop;
+  } else {
+    // The working model is a copy: its variables keep their indices.
+    for (std::vector<unsigned long>& step : h->trace)
+      for (unsigned long& l : step)
+        l = h->model.aig_mgr->import(l, h->work_model->aig_mgr);
+  }
+  const std::string fault = tenic3::trace_fault(h->model, static_cast<std::size_t>(h->prop_index),
+                                                h->trace, h->trace_loop);
+  if (!fault.empty()) {
+    h->trace.clear();
+    h->last_error = "internal error: the counterexample does not replay: " + fault;
+    return h->last_result = -1;
+  }
+  return h->last_result = 1;
+}
+
 int prove(tenic3_t* h, unsigned index) {
   h->prover.reset();
   h->live_extractor.reset();
@@ -208,6 +248,8 @@ int prove(tenic3_t* h, unsigned index) {
   h->prop_index = static_cast<int>(index);
   h->witness.clear();
   h->cex_loop = -2;
+  h->trace.clear();
+  h->trace_loop = -2;
   h->witness_ready = false;
 
   const Property& prop = h->model.properties()[index];
@@ -230,8 +272,7 @@ int prove(tenic3_t* h, unsigned index) {
         if (h->prover->prove() == 0) {
           h->work_model = std::make_unique<Model>(nullptr);
           m->copy_to(*h->work_model);
-          h->last_result = 1;
-          return h->last_result;
+          return checked_violation(h);
         }
         h->prover.reset();
       }
@@ -271,7 +312,8 @@ int prove(tenic3_t* h, unsigned index) {
   }
   h->prover->set_initial_clauses(initial);
   int r = h->prover->prove();
-  h->last_result = r == 1 ? 0 : r == 0 ? 1 : 2;
+  if (r == 0) return checked_violation(h);
+  h->last_result = r == 1 ? 0 : 2;
   return h->last_result;
 }
 
@@ -288,21 +330,8 @@ int* witness(tenic3_t* h) {
       return nullptr;
     }
   } else if (h->last_result == 1) {
-    h->cex_loop = h->prover->get_counterexample_trace(&h->witness);
-    if (h->cex_loop == -2) {
-      h->last_error = "error computing witness";
-      return nullptr;
-    }
-    if (h->simplifier) {
-      // Back to the loaded model: the engine's literals are read, so its
-      // model is still alive here.
-      Prover::Trace full;
-      int loop = h->cex_loop;
-      h->simplifier->get_trace(static_cast<unsigned long>(h->prop_index), h->witness, h->cex_loop,
-                               &full, loop);
-      h->witness = std::move(full);
-      h->cex_loop = loop;
-    }
+    h->witness = h->trace;
+    h->cex_loop = h->trace_loop;
   } else {
     h->last_error = "error computing witness";
     return nullptr;

@@ -43,10 +43,12 @@ void AvyIC3::reset_prop_solver(int i, const std::vector<unsigned long>& interpol
   IC3Solver::reset(ctx, model->aig_mgr, factory, options, false);
   send_statevars(ctx);
   send_inputvars(ctx);
-  // The constraint goes in unlabelled: every bad cube satisfies it.
-  send_constraint(ctx, unroll_depth(), nullptr, 0);
-  constraint_label = 0;
-  prop_lit = get_prop(ctx, &unroll, unroll_depth(), true);
+  // The constraint goes in under its label, as in IC3's own property
+  // context: lifting a bad cube switches it off and asks for it instead, so
+  // that the lifted cube keeps only states where it holds.
+  constraint_label = get_prop_constraint_label(ctx);
+  send_constraint(ctx, unroll_depth(), nullptr, constraint_label);
+  prop_lit = get_prop(ctx, &unroll, unroll_depth(), true, constraint_label);
   IC3Solver::new_label(ctx);
   for (std::size_t l = static_cast<std::size_t>(i); l < frames.size(); ++l)
     send_frame(ctx, frames[l], ctx.labels[0]);

@@ -224,7 +224,8 @@ void IC3::send_constraint(IC3Solver& ctx, int n, ModelUnroll* unroller, SatLit l
   }
 }
 
-SatLit IC3::get_prop(IC3Solver& ctx, ModelUnroll* unroller, int n, bool assert_steps) {
+SatLit IC3::get_prop(IC3Solver& ctx, ModelUnroll* unroller, int n, bool assert_steps,
+                     SatLit label) {
   ScopedTimer timer(&clausify_time);
   unsigned long p = prop_aig();
   if (n > 0) {
@@ -232,7 +233,10 @@ SatLit IC3::get_prop(IC3Solver& ctx, ModelUnroll* unroller, int n, bool assert_s
       for (int i = 0; i < n; ++i) {
         const SatLit l = ctx.conv->clausify(unroller->unroll(p, i));
         ctx.solver->set_frozen(var_of(l), true);
-        ctx.solver->add_clause({l});
+        if (label != 0)
+          ctx.solver->add_clause({-label, l});
+        else
+          ctx.solver->add_clause({l});
       }
     p = unroller->unroll(p, n);
   }
@@ -294,7 +298,7 @@ void IC3::reset_prop_solver() {
   } else if (constraint_label != 0) {
     send_constraint(ctx, k, nullptr, constraint_label);
   }
-  prop_lit = get_prop(ctx, &unroll, k, true);
+  prop_lit = get_prop(ctx, &unroll, k, true, constraint_label);
   IC3Solver::new_label(ctx);
   ctx.conv->gc();
 }
@@ -407,7 +411,7 @@ std::uint64_t IC3::approx_decision_limit() const {
 }
 
 bool IC3::solve(IC3Solver& ctx, bool approx, bool learn) {
-  const double start = get_cpu_time_sec();
+  const double start = get_monotonic_time_sec();
   const bool use_approx = approx && options.ic3_sat_approx != 0;
   bool sat;
   if (use_approx) {
@@ -416,7 +420,7 @@ bool IC3::solve(IC3Solver& ctx, bool approx, bool learn) {
   } else {
     sat = ctx.solver->solve(assumptions);
   }
-  const double elapsed = std::max(0.0, get_cpu_time_sec() - start);
+  const double elapsed = std::max(0.0, get_monotonic_time_sec() - start);
   ++num_sat_calls;
   sat_time += elapsed;
   if (sat) {

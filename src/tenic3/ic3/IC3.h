@@ -282,7 +282,14 @@ public:
   void send_trans(IC3Solver& ctx, SatLit lit);
   virtual void send_init(IC3Solver& ctx, SatLit lit);
   void send_constraint(IC3Solver& ctx, int n, ModelUnroll* unroller, SatLit lit);
-  SatLit get_prop(IC3Solver& ctx, ModelUnroll* unroller, int n, bool assert_steps);
+  // The property at step n. With `assert_steps` (and -ic3-relind) it also
+  // holds at steps 0 to n-1, under `label` when that is not 0: the property
+  // context labels them with the constraint, so that lifting a bad cube,
+  // which switches the constraint off, sees every path of the cube and not
+  // only those on which the property holds early (a state that fails it
+  // early where the constraint does not hold is no violation).
+  SatLit get_prop(IC3Solver& ctx, ModelUnroll* unroller, int n, bool assert_steps,
+                  SatLit label = 0);
   void send_frame(IC3Solver& ctx, const Frame& frame, SatLit lit);
   SatLit get_prop_constraint_label(IC3Solver& ctx);
   // Adds label | !l1 | ... | !ln (no label when 0); the literals must have

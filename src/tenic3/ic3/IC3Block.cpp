@@ -196,7 +196,7 @@ void IC3::set_sat_relevant(int level, const Cube& cube) {
 }
 
 void IC3::clausify_assumptions(IC3Solver& ctx, const Cube& lits) {
-  // Reading the CPU clock costs more than looking up a converted literal.
+  // Reading the clock costs more than looking up a converted literal.
   const std::size_t start = assumptions.size();
   for (unsigned long l : lits) {
     const SatLit sat = ctx.conv->lookup(l);

@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include <sys/resource.h>
+#include <time.h>
 
 namespace tenic3 {
 
@@ -17,6 +18,12 @@ double get_cpu_time_sec() {
   return user + system;
 }
 
+double get_monotonic_time_sec() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
 unsigned long get_mem_used_bytes() {
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
@@ -25,10 +32,10 @@ unsigned long get_mem_used_bytes() {
 }
 
 ScopedTimer::ScopedTimer(double* accumulator)
-    : accumulator_(accumulator), start_(get_cpu_time_sec()), stop_(start_) {}
+    : accumulator_(accumulator), start_(get_monotonic_time_sec()), stop_(start_) {}
 
 void ScopedTimer::stop() {
-  stop_ = get_cpu_time_sec();
+  stop_ = get_monotonic_time_sec();
   *accumulator_ = std::max(0.0, *accumulator_ + stop_ - start_);
 }
 

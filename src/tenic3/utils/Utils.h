@@ -1,5 +1,5 @@
-// Process figures and statistics helpers of the engines: CPU time, peak
-// memory, a timer that adds the time of a block to a statistics field, and
+// Process figures and statistics helpers of the engines: CPU time, a cheap
+// monotonic clock, peak memory, a timer that adds the time of a block to a statistics field, and
 // the formatters that append (name, value) pairs to a statistics list.
 //
 //   double solve_time = 0;
@@ -25,11 +25,17 @@ typedef std::vector<std::pair<std::string, std::string>> Stats;
 // User plus system CPU time of the process, in seconds.
 double get_cpu_time_sec();
 
+// A monotonic clock in seconds, read without a system call (the C library
+// answers it in user space): cheap enough to time every SAT query, where
+// the CPU time costs a system call of about a microsecond.
+double get_monotonic_time_sec();
+
 // The largest resident size the process has had so far, in bytes.
 unsigned long get_mem_used_bytes();
 
-// Adds the CPU time from its construction to *accumulator when stopped,
-// which the destructor does; the field never goes below 0.
+// Adds the time (on the monotonic clock) from its construction to
+// *accumulator when stopped, which the destructor does; the field never
+// goes below 0.
 class ScopedTimer {
 public:
   explicit ScopedTimer(double* accumulator);

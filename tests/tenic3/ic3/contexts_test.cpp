@@ -68,13 +68,16 @@ bool oracle_frame(IC3& ic3, int k, int upto, const std::vector<unsigned long>& l
 }
 
 // The property query: the property K steps ahead fails (or holds) from a
-// state of the top frame.
+// state of the top frame. With relative induction the property holds at the
+// earlier steps, and with a constraint only where the constraint is asked
+// for (the query of a violation).
 bool oracle_prop(IC3& ic3, bool violated, const std::vector<unsigned long>& lits) {
   Model& m = *ic3.model;
   Oracle o(m);
   const int k = ic3.unroll_depth();
   const unsigned long p = ic3.prop_aig();
-  if (ic3.options.ic3_relind)
+  const bool constrained = m.constraint() != m.aig_mgr->aig_true();
+  if (ic3.options.ic3_relind && (violated || !constrained))
     for (int i = 0; i < k; ++i)
       o.unit(ic3.unroll.unroll(p, i));
   std::vector<unsigned long> a = lits;
