@@ -158,6 +158,13 @@ set(WARDEX_PACKAGES_tessel
 # the "in definition of" trail is printed through the printer node registers.
 set(WARDEX_PACKAGE_EXCEPTIONS_tessel "")
 
+# The packages of the extended checker's core: the AIG package (AIGER
+# models to and from the framework's models), then its start and stop. The
+# commands (caldra/shell/) stand outside the core's packages.
+set(WARDEX_PACKAGE_ROOT_caldra caldra/core/)
+set(WARDEX_PACKAGES_caldra aig cinit)
+set(WARDEX_PACKAGE_EXCEPTIONS_caldra "")
+
 # The packages of the light monitor layer: the add-ons' options, the
 # monitors (synthesis and the monitor commands), then code generation (the
 # generators, their target table and generate_monitor). The files at the
