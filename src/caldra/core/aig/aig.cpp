@@ -2,6 +2,7 @@
 #include "caldra/core/aig/aig.h"
 
 #include "caldra/core/aig/Aig2Smv.h"
+#include "caldra/core/aig/FSmv2Aig.h"
 #include "libs/aiger/aiger.h"
 #include "tessel/core/compile/FlatHierarchy.h"
 #include "tessel/core/compile/cmp_struct.h"
@@ -85,4 +86,12 @@ int Aig_read_aig(TesselEnv_ptr env, FILE* file, const char* file_name, bool rela
   cmp_struct_set_hrc_built(cmps);
   cmp_struct_set_flatten_hrc(cmps);
   return 0;
+}
+
+int Aig_functional_smv_to_aig(TesselEnv_ptr, BddEnc_ptr enc, BoolSexpFsm_ptr fsm, const char* path,
+                              const char* controllables) {
+  FSmv2Aig_ptr writer = FSmv2Aig_create(enc, fsm, controllables);
+  const int result = FSmv2Aig_write_aig(writer, path, false);
+  FSmv2Aig_destroy(writer);
+  return result;
 }

@@ -1,5 +1,6 @@
-// The AIG package of the extended checker: its start-up and shut-down, and
-// reading a model from an AIGER file into the environment.
+// The AIG package of the extended checker: its start-up and shut-down,
+// reading a model from an AIGER file into the environment, and writing
+// functional models as AIGER.
 #pragma once
 
 #include <cstdio>
@@ -13,6 +14,16 @@ typedef TesselEnv* TesselEnv_ptr;
 void Aig_init(TesselEnv_ptr env);
 // Destroys the converter stored under "_aig2smv_", if any.
 void Aig_quit(TesselEnv_ptr env);
+
+class BddEnc;
+typedef BddEnc* BddEnc_ptr;
+class BoolSexpFsm;
+typedef BoolSexpFsm* BoolSexpFsm_ptr;
+
+// Writes the functional model of the Boolean machine to the path in the
+// text form (FSmv2Aig); 0 when written, 1 otherwise (message printed).
+int Aig_functional_smv_to_aig(TesselEnv_ptr env, BddEnc_ptr enc, BoolSexpFsm_ptr fsm,
+                              const char* path, const char* controllables);
 
 // Reads the AIGER file and makes it the environment's model: flat
 // hierarchy, property database, the layer "model" shown in traces, the

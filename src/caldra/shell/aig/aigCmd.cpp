@@ -3,6 +3,8 @@
 
 #include "caldra/core/aig/aig.h"
 #include "tessel/core/compile/cmp_struct.h"
+#include "tessel/core/compile/compile.h"
+#include "tessel/core/utils/TesselEnv.h"
 #include "tessel/core/opt/opt.h"
 #include "tessel/core/utils/StreamMgr.h"
 #include "tessel/core/utils/TesselEnvServices.h"
@@ -49,8 +51,38 @@ constexpr Cmd_CommandTexts READ_AIGER_MODEL_TEXTS = {
              "   -m          Use monitor var recognition\n",
 };
 
+constexpr Cmd_CommandTexts FSMV2AIG_TEXTS = {
+    .help = "Command fsmv2aig: writes the functional model as an AIGER file\n"
+            "\n"
+            "usage: fsmv2aig [-h] | -f \"output\" | -c \"controllables\"\n"
+            "\n"
+            "Writes the Boolean model, which must be functional (a next() assignment for\n"
+            "every state variable, constant or no init() values, at least one INVARSPEC),\n"
+            "as an AIGER file in the text form: inputs, latches with their reset values,\n"
+            "AND gates, and one output, the negation of the first INVARSPEC.\n"
+            "\n"
+            "Command options:\n"
+            "    -h\n"
+            "\n"
+            "        Prints the command usage.\n"
+            "\n"
+            "    -f output\n"
+            "\n"
+            "        The AIGER file to write.\n"
+            "\n"
+            "    -c controllables\n"
+            "\n"
+            "        Comma-separated names of the inputs to name \"controllable_\" plus\n"
+            "        their name.\n",
+    .usage = "usage: fsmv2aig [-h] | -f \"output\" | -c \"controllables\"\n"
+             "   -h          : Shows this help\n"
+             "   -f \"output\" : The file to be used for fsm dumping\n"
+             "   -c \"controllables\" : List of comma-separated controllable variables\n",
+};
+
 const Cmd_CommandRow AIG_COMMANDS[] = {
     {"read_aiger_model", CommandReadAigerModel, &READ_AIGER_MODEL_TEXTS, true, 0},
+    {"fsmv2aig", CommandFsmv2Aig, &FSMV2AIG_TEXTS, true, 0},
 };
 
 } // namespace
@@ -102,6 +134,36 @@ int CommandReadAigerModel(TesselEnv_ptr env, int argc, char** argv) {
   const int result = Aig_read_aig(env, file, name.c_str(), relational, recognition);
   if (file != stdin) std::fclose(file);
   return result;
+}
+
+int CommandFsmv2Aig(TesselEnv_ptr env, int argc, char** argv) {
+  StreamMgr_ptr streams = TesselEnv_streams(env);
+  const char* output = nullptr;
+  const char* controllables = nullptr;
+  Utils_getopt_state st;
+  Utils_getopt_init(&st);
+  int c;
+  while ((c = Utils_getopt(&st, argc, argv, "hf:c:")) != -1) {
+    switch (c) {
+    case 'f':
+      if (output != nullptr) return Cmd_CommandUsage(env, FSMV2AIG_TEXTS);
+      output = st.optarg;
+      StreamMgr_print_error(streams, "%s", output);
+      break;
+    case 'c':
+      if (controllables != nullptr) return Cmd_CommandUsage(env, FSMV2AIG_TEXTS);
+      controllables = st.optarg;
+      break;
+    default:
+      return Cmd_CommandUsage(env, FSMV2AIG_TEXTS);
+    }
+  }
+  if (output == nullptr || st.optind != argc) return Cmd_CommandUsage(env, FSMV2AIG_TEXTS);
+  if (Compile_check_if_bool_model_was_built(env, StreamMgr_get_error_stream(streams), false) != 0)
+    return 1;
+  return Aig_functional_smv_to_aig(
+      env, static_cast<BddEnc_ptr>(TesselEnv_get_value(env, ENV_BDD_ENCODER)),
+      static_cast<BoolSexpFsm_ptr>(TesselEnv_get_value(env, ENV_BOOL_FSM)), output, controllables);
 }
 
 void Aig_init_cmd(TesselEnv_ptr env) {

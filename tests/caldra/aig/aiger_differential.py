@@ -1,5 +1,7 @@
 #!/usr/bin/env python3
-"""Differential test of read_aiger_model: random AIGER files (latches with
+"""Differential tests of the AIGER conversions, both ways.
+
+From AIGER, read_aiger_model: random AIGER files (latches with
 reset 0, 1 and uninitialised, invariant constraints, bad states, justice,
 fairness, outputs, symbols) are read with and without -r and checked with
 `go`, `check_invar` and `check_ltlspec`. Each property's verdict must equal
@@ -9,10 +11,14 @@ infinitely often. As the framework reads inputs, a step's inputs label its
 transition: constraints over latches hold in every state, constraints over
 inputs on every transition, and a bad state over inputs counts on a
 transition. For files with
-bad states, no constraint, justice or fairness section and initialised
-latches, berkeley-abc `pdr` on each bad state must agree too.
+bad states and no constraint, justice or fairness section, berkeley-abc `pdr` on each bad state must agree too.
 
-    aig2smv_differential.py WARDEX [COUNT] [SEED]
+To AIGER, fsmv2aig: random functional models (inputs, DEFINEs, next()
+assignments, init() values TRUE, FALSE or none, two INVARSPECs) are
+written with `fsmv2aig`; berkeley-abc `pdr` on the file must give the
+verdict of `check_invar` on the first INVARSPEC.
+
+    aiger_differential.py WARDEX [COUNT] [SEED]
 """
 import os
 import random
@@ -21,6 +27,79 @@ import shutil
 import subprocess
 import sys
 import tempfile
+
+
+def binary(maxvar, ni, latches, outputs, ands):
+    """The binary AIGER form of a circuit numbered as it wants: inputs, then
+    latches (next, reset), then AND gates in increasing order."""
+    out = [f"aig {maxvar} {ni} {len(latches)} {len(outputs)} {len(ands)}\n"]
+    out += [f"{n} {r}\n" if r != 0 else f"{n}\n" for n, r in latches]
+    out += [f"{o}\n" for o in outputs]
+    data = bytearray("".join(out).encode())
+
+    def number(x):
+        while x >= 0x80:
+            data.append(x & 0x7F | 0x80)
+            x >>= 7
+        data.append(x)
+
+    for lhs, a, b in ands:
+        a, b = max(a, b), min(a, b)
+        number(lhs - a)
+        number(a - b)
+    return bytes(data)
+
+
+def initialised_binary(ni, latches, outputs, ands):
+    """The binary form for berkeley-abc, which starts uninitialised latches
+    at 0: each such latch l reads, wherever it is used, first ? i : l, with a
+    fresh input i and a latch first that is 1 only in the initial state.
+    latches: (literal, next, reset); ands numbered after them."""
+    uninit = [l for l, _, r in latches if r not in (0, 1)]
+    if not uninit:
+        return binary(1 + ni + len(latches) + len(ands) - 1, ni,
+                      [(n, r) for _, n, r in latches], outputs, ands)
+    lit_of = {0: 0}
+    nxt = [2]
+
+    def fresh():
+        nxt[0] += 2
+        return nxt[0] - 2
+
+    for v in range(1, ni + 1):
+        lit_of[v] = fresh()
+    extra_inputs = {l: fresh() for l in uninit}
+    for l, _, _ in latches:
+        lit_of[l // 2] = fresh()
+    first = fresh()
+    new_ands = []
+    use = {}
+    for l in uninit:  # c = !(first & i) & !(!first & l), so !c = first ? i : l
+        a = fresh(); new_ands.append((a, first, extra_inputs[l]))
+        b = fresh(); new_ands.append((b, first ^ 1, lit_of[l // 2]))
+        c = fresh(); new_ands.append((c, a ^ 1, b ^ 1))
+        use[l // 2] = c ^ 1
+    m = lambda x: (use.get(x // 2, lit_of.get(x // 2)) ^ (x & 1)) if x > 1 else x
+    for lhs, a, b in ands:
+        lit_of[lhs // 2] = fresh()
+        new_ands.append((lit_of[lhs // 2], m(a), m(b)))
+    new_latches = [(m(n), 0 if r not in (0, 1) else r) for _, n, r in latches] + [(1, 0)]
+    return binary(nxt[0] // 2 - 1, ni + len(uninit), new_latches, [m(o) for o in outputs],
+                  new_ands)
+
+
+def ascii_to_binary(text):
+    """The circuit of an "aag" file whose literals are numbered as the
+    binary form wants (inputs, latches, then gates), for berkeley-abc."""
+    lines = text.split("\n")
+    m, i, l, o, a = map(int, lines[0].split()[1:6])
+    latches = []
+    for k in range(l):
+        f = list(map(int, lines[1 + i + k].split()))
+        latches.append((f[0], f[1], f[2] if len(f) > 2 else 0))
+    outputs = [int(x) for x in lines[1 + i + l:1 + i + l + o]]
+    ands = [tuple(map(int, x.split())) for x in lines[1 + i + l + o:1 + i + l + o + a]]
+    return initialised_binary(i, latches, outputs, ands)
 
 
 class Circuit:
@@ -83,22 +162,8 @@ class Circuit:
     def binary_with_bad_as_output(self, which):
         """The binary form, the bad state as the only output (berkeley-abc's
         reading of a single safety property)."""
-        out = [f"aig {self.maxvar} {self.ni} {self.nl} 1 {len(self.ands)}\n"]
-        out += [f"{n} {r}\n" if r != 0 else f"{n}\n" for n, r in zip(self.next, self.reset)]
-        out.append(f"{self.bad[which]}\n")
-        data = bytearray("".join(out).encode())
-
-        def number(x):
-            while x >= 0x80:
-                data.append(x & 0x7F | 0x80)
-                x >>= 7
-            data.append(x)
-
-        for lhs, a, b in self.ands:
-            a, b = max(a, b), min(a, b)
-            number(lhs - a)
-            number(a - b)
-        return bytes(data)
+        return initialised_binary(self.ni, list(zip(self.latches, self.next, self.reset)),
+                                  [self.bad[which]], self.ands)
 
     # ---- explicit semantics ------------------------------------------------
     def values(self, state, inp):
@@ -253,6 +318,96 @@ def abc_verdict(abc, path):
     return None
 
 
+class FunctionalModel:
+    OPS = ["&", "|", "->", "<->", "xor", "xnor"]
+
+    def __init__(self, rng):
+        self.rng = rng
+        self.inputs = [f"a{k}" for k in range(rng.randint(0, 3))]
+        self.states = [f"x{k}" for k in range(rng.randint(1, 4))]
+        self.defines = []
+        for k in range(rng.randint(0, 3)):
+            self.defines.append((f"d{k}", self.expr(self.inputs + self.states +
+                                                    [d for d, _ in self.defines], 2)))
+        leaves = self.inputs + self.states + [d for d, _ in self.defines]
+        self.next = [self.expr(leaves, 3) for _ in self.states]
+        self.init = [rng.choice(["TRUE", "FALSE", None]) for _ in self.states]
+        self.specs = [self.expr(leaves, 3) for _ in range(2)]
+
+    def expr(self, leaves, depth):
+        rng = self.rng
+        r = rng.random()
+        if depth == 0 or r < 0.25:
+            return rng.choice(leaves + ["TRUE", "FALSE"]) if r > 0.05 else rng.choice(leaves)
+        if r < 0.35:
+            return f"!{self.expr(leaves, depth - 1)}"
+        if r < 0.45:
+            c, t, e = (self.expr(leaves, depth - 1) for _ in range(3))
+            return f"({c} ? {t} : {e})"
+        if r < 0.5:
+            c, t, e = (self.expr(leaves, depth - 1) for _ in range(3))
+            return f"case {c} : {t}; TRUE : {e}; esac"
+        op = rng.choice(self.OPS)
+        return f"({self.expr(leaves, depth - 1)} {op} {self.expr(leaves, depth - 1)})"
+
+    def text(self):
+        out = ["MODULE main"]
+        if self.inputs:
+            out.append("IVAR " + " ".join(f"{i} : boolean;" for i in self.inputs))
+        out.append("VAR " + " ".join(f"{x} : boolean;" for x in self.states))
+        if self.defines:
+            out.append("DEFINE " + " ".join(f"{d} := {e};" for d, e in self.defines))
+        out.append("ASSIGN")
+        for x, n, i in zip(self.states, self.next, self.init):
+            if i is not None:
+                out.append(f"  init({x}) := {i};")
+            out.append(f"  next({x}) := {n};")
+        out += [f"INVARSPEC {p};" for p in self.specs]
+        return "\n".join(out) + "\n"
+
+
+def fsmv2aig_differential(wardex, abc, work, rng, count):
+    script, names = [], []
+    for k in range(count):
+        name = f"m{k}"
+        with open(os.path.join(work, name + ".smv"), "w") as f:
+            f.write(FunctionalModel(rng).text())
+        names.append(name)
+        script += [f"read_model -i {name}.smv", "go", "build_boolean_model",
+                   "echo ==verdict", "check_invar -n 0", f"fsmv2aig -f {name}.aag", "echo ==end",
+                   "reset"]
+    script.append("quit")
+    p = subprocess.run([wardex, "-int", "-quiet"], input="\n".join(script) + "\n", cwd=work,
+                       capture_output=True, text=True, timeout=600)
+    verdicts = [("is true" in b.split("==end")[0]) if "is " in b.split("==end")[0] else None
+                for b in p.stdout.split("==verdict")[1:]]
+    failures = 0
+    if len(verdicts) != count:
+        print(f"fsmv2aig: {len(verdicts)} verdicts for {count} models")
+        print(p.stderr[-3000:])
+        return 1
+    for name, want in zip(names, verdicts):
+        path = os.path.join(work, name + ".aag")
+        if not os.path.exists(path):
+            failures += 1
+            print(f"{name}: no file written")
+            continue
+        with open(path) as f:
+            text = f.read()
+        with open(os.path.join(work, name + ".aig"), "wb") as f:
+            f.write(ascii_to_binary(text))
+        got = abc_verdict(abc, os.path.join(work, name + ".aig"))
+        if got != want or want is None:
+            failures += 1
+            if failures <= 5:
+                print(f"{name}: check_invar {want}, berkeley-abc pdr {got}")
+                with open(os.path.join(work, name + ".smv")) as f:
+                    print(f.read())
+                print(text)
+    print(f"fsmv2aig: {count} models, {failures} disagreements")
+    return failures
+
+
 def main():
     wardex = sys.argv[1]
     count = int(sys.argv[2]) if len(sys.argv) > 2 else 300
@@ -285,9 +440,7 @@ def main():
                     print(c.text())
     if abc:
         for k, c in enumerate(circuits):
-            # berkeley-abc starts uninitialised latches at 0.
-            if not c.bad or c.constraints or c.justice or c.fair or any(
-                    r not in (0, 1) for r in c.reset):
+            if not c.bad or c.constraints or c.justice or c.fair:
                 continue
             want = c.expected()
             for i in range(len(c.bad)):
@@ -300,6 +453,8 @@ def main():
                 if v != want[name]:
                     failures += 1
                     print(f"{files[k]} {name}: berkeley-abc pdr {v}, explicit {want[name]}")
+    if abc:
+        failures += fsmv2aig_differential(wardex, abc, work, rng, max(100, count // 3))
     shutil.rmtree(work)
     print(f"{count} files, {failures} disagreements, {abc_checked} bad states also by "
           "berkeley-abc")
