@@ -1,0 +1,525 @@
+// The AIGER-to-model converter. Symbols are flat identifiers; AND gates,
+// fairness, justice, bad and output literals become DEFINEs, so that the
+// other expressions name them instead of repeating their structure.
+#include "caldra/core/aig/Aig2Smv.h"
+
+#include "tessel/core/compile/ExprMgr.h"
+#include "tessel/core/compile/FlatHierarchy.h"
+#include "tessel/core/compile/symb_table/SymbLayer.h"
+#include "tessel/core/compile/symb_table/SymbTable.h"
+#include "tessel/core/compile/symb_table/SymbType.h"
+#include "tessel/core/node/NodeMgr.h"
+#include "tessel/core/node/symbols.h"
+#include "tessel/core/utils/ErrorMgr.h"
+#include "tessel/core/utils/StreamMgr.h"
+#include "tessel/core/utils/TesselEnvServices.h"
+#include "tessel/core/utils/error_stops.h"
+
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+class Aig2Smv {
+public:
+  TesselEnv_ptr env;
+  aiger* aig;
+  std::vector<node_ptr> lit2sym;
+  // DEFINEs in the order they were made, with an index for lookup.
+  std::vector<std::pair<node_ptr, node_ptr>> defines;
+  std::unordered_map<node_ptr, node_ptr> define_body;
+  std::unordered_map<node_ptr, node_ptr> expand_memo;
+  SymbTable_ptr st;
+  SymbLayer_ptr layer;
+  node_ptr init;
+  node_ptr trans;
+  node_ptr invar = Nil;
+  // The constraints over inputs: the machine reads INVAR over states only,
+  // so these constrain the transitions (a step's inputs label its
+  // transition).
+  node_ptr input_constraints = Nil;
+  std::vector<std::pair<node_ptr, node_ptr>> assigns; // (init(s) or next(s), value)
+  std::vector<node_ptr> outputs;                      // file order
+  bool outputs_are_justice = false;
+  std::vector<node_ptr> bads;                 // file order
+  std::vector<std::vector<node_ptr>> justice; // file order
+  std::vector<node_ptr> fairness;             // file order
+  bool sequential = false;
+  bool built = false;
+  bool recognition_applied = false;
+  bool functional = true;
+  bool recognition = false;
+
+  NodeMgr_ptr nm() const { return TesselEnv_nodes(env); }
+  ExprMgr_ptr em() const { return TesselEnv_exprs(env); }
+  node_ptr lit(unsigned l) const {
+    if (l == 0) return ExprMgr_false(em());
+    if (l == 1) return ExprMgr_true(em());
+    if (l & 1u) return ExprMgr_not(em(), lit(l - 1));
+    return lit2sym[l / 2];
+  }
+  // A flat identifier: DOT(null, ATOM name).
+  node_ptr symbol(const std::string& name) const {
+    return NodeMgr_find_node(nm(), DOT, Nil, sym_intern(env, name.c_str()));
+  }
+  node_ptr define(const std::string& name, node_ptr body) {
+    node_ptr s = symbol(name);
+    defines.emplace_back(s, body);
+    define_body[s] = body;
+    return s;
+  }
+  void process();
+  // A name given twice (two items with one symbol, or a symbol equal to a
+  // generated name) is a located "multiple declaration" error.
+  void declare_var(node_ptr name, bool input) {
+    if (!SymbLayer_can_declare_var(layer, name))
+      ErrorMgr_error_redefining(TesselEnv_errors(env), name);
+    if (input)
+      SymbLayer_declare_input_var(layer, name, SymbType_create(env, SYMB_TYPE_BOOLEAN, Nil));
+    else
+      SymbLayer_declare_state_var(layer, name, SymbType_create(env, SYMB_TYPE_BOOLEAN, Nil));
+  }
+  void declare_define(node_ptr name, node_ptr body) {
+    if (!SymbLayer_can_declare_define(layer, name))
+      ErrorMgr_error_redefining(TesselEnv_errors(env), name);
+    SymbLayer_declare_define(layer, name, Nil, body);
+  }
+  bool reads_inputs(unsigned l) const;
+  bool apply_recognition(std::unordered_map<node_ptr, node_ptr>& input2latch,
+                         std::vector<node_ptr>& initialised,
+                         std::vector<std::pair<node_ptr, node_ptr>>& unrecognised);
+  node_ptr sub_and_simp(node_ptr e, const std::unordered_map<node_ptr, node_ptr>& map,
+                        std::unordered_map<node_ptr, node_ptr>& memo);
+};
+
+namespace {
+
+std::string indexed(const char* fmt, unsigned i) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, fmt, i);
+  return buf;
+}
+
+std::string item_name(const aiger_symbol& s, const char* fmt, unsigned i) {
+  return s.name != nullptr ? std::string(s.name) : indexed(fmt, i);
+}
+
+} // namespace
+
+Aig2Smv_ptr Aig2Smv_create(TesselEnv_ptr env, SymbTable_ptr st, aiger* aig) {
+  auto* self = new Aig2Smv();
+  self->env = env;
+  self->aig = aig;
+  self->st = st;
+  self->lit2sym.assign(aig->maxvar + 1, Nil);
+  self->init = ExprMgr_true(self->em());
+  self->trans = ExprMgr_true(self->em());
+  self->layer = SymbTable_create_layer(st, "model", SYMB_LAYER_POS_DEFAULT);
+  SymbTable_layer_add_to_class(st, "model", "Model Class");
+  SymbTable_set_default_layers_class_name(st, "Model Class");
+  return self;
+}
+
+void Aig2Smv_destroy(Aig2Smv_ptr self) {
+  aiger_reset(self->aig);
+  delete self;
+}
+
+void Aig2Smv_use_monitor_vars_recognition(Aig2Smv_ptr self, bool flag) {
+  self->recognition = flag;
+}
+void Aig2Smv_use_relational_representation(Aig2Smv_ptr self, bool flag) {
+  self->functional = !flag;
+}
+
+// Whether the literal's cone holds an input.
+bool Aig2Smv::reads_inputs(unsigned root) const {
+  std::vector<unsigned> todo{root / 2};
+  std::vector<bool> seen(lit2sym.size(), false);
+  while (!todo.empty()) {
+    const unsigned v = todo.back();
+    todo.pop_back();
+    if (v == 0 || seen[v]) continue;
+    seen[v] = true;
+    if (aiger_is_input(aig, 2 * v) != nullptr) return true;
+    if (const aiger_and* a = aiger_is_and(aig, 2 * v)) {
+      todo.push_back(a->rhs0 / 2);
+      todo.push_back(a->rhs1 / 2);
+    }
+  }
+  return false;
+}
+
+void Aig2Smv::process() {
+  StreamMgr_ptr out = TesselEnv_streams(env);
+  MasterPrinter_ptr wff = TesselEnv_wff_printer(env);
+  std::unordered_map<node_ptr, node_ptr> input2latch;
+  std::vector<node_ptr> initialised;
+  std::vector<std::pair<node_ptr, node_ptr>> unrecognised;
+
+  for (unsigned i = 0; i < aig->num_inputs; ++i)
+    lit2sym[aig->inputs[i].lit / 2] = symbol(item_name(aig->inputs[i], "_aiger_i%u__", i));
+  for (unsigned i = 0; i < aig->num_latches; ++i)
+    lit2sym[aig->latches[i].lit / 2] = symbol(item_name(aig->latches[i], "_aiger_l%u__", i));
+  for (unsigned i = 0; i < aig->num_ands; ++i) {
+    const char* name = aiger_get_symbol(aig, aig->ands[i].lhs);
+    lit2sym[aig->ands[i].lhs / 2] =
+        symbol(name != nullptr ? std::string(name) : indexed("___aiger_a%u__", i));
+  }
+
+  for (unsigned i = 0; i < aig->num_inputs; ++i)
+    declare_var(lit(aig->inputs[i].lit), true);
+  sequential = aig->num_latches > 0;
+
+  for (unsigned i = 0; i < aig->num_ands; ++i) {
+    const aiger_and& a = aig->ands[i];
+    node_ptr s = lit2sym[a.lhs / 2];
+    defines.emplace_back(s, ExprMgr_and(em(), lit(a.rhs0), lit(a.rhs1)));
+    define_body[s] = defines.back().second;
+  }
+  for (unsigned i = 0; i < aig->num_fairness; ++i)
+    fairness.push_back(
+        define(item_name(aig->fairness[i], "_aiger_f%u__", i), lit(aig->fairness[i].lit)));
+  for (unsigned j = 0; j < aig->num_justice; ++j) {
+    const aiger_symbol& js = aig->justice[j];
+    std::vector<node_ptr> names;
+    for (unsigned i = 0; i < js.size; ++i) {
+      std::string name = js.name != nullptr
+                             ? std::string(js.name) + "_" + std::to_string(i)
+                             : "_aiger_j_" + std::to_string(j) + "_" + std::to_string(i) + "__";
+      names.push_back(define(name, lit(js.lits[i])));
+    }
+    justice.push_back(std::move(names));
+  }
+  for (unsigned i = 0; i < aig->num_bad; ++i)
+    bads.push_back(define(item_name(aig->bad[i], "_aiger_o%u__", i), lit(aig->bad[i].lit)));
+
+  if (aig->num_bad > 0 || aig->num_justice > 0 || aig->num_fairness > 0) {
+    if (aig->num_outputs > 0) {
+      StreamMgr_print_output(
+          out,
+          "AIG input file cotains %d bads %d justice constraints, %d fairness constraints, "
+          "and %d outputs.\n",
+          aig->num_bad, aig->num_justice, aig->num_fairness, aig->num_outputs);
+      StreamMgr_print_output(out, "We ignore the outputs as properties, and we consider only "
+                                  "bds, justice, and fairness as properties\n");
+    }
+  } else if (aig->num_outputs > 0) {
+    if (aig->num_outputs == 1) {
+      StreamMgr_print_output(out, "AIG input file cotains %d output\n", aig->num_outputs);
+      StreamMgr_print_output(out, "We consider it as a bad property.\n");
+    } else {
+      StreamMgr_print_output(out, "AIG input file cotains %d outputs\n", aig->num_outputs);
+      StreamMgr_print_output(out, "We consider them as justice properties.\n");
+      outputs_are_justice = true;
+    }
+    for (unsigned i = 0; i < aig->num_outputs; ++i)
+      outputs.push_back(
+          define(item_name(aig->outputs[i], "_aiger_o%u__", i), lit(aig->outputs[i].lit)));
+  }
+
+  for (unsigned i = 0; i < aig->num_latches; ++i) {
+    const aiger_symbol& l = aig->latches[i];
+    node_ptr s = lit(l.lit);
+    node_ptr n = lit(l.next);
+    node_ptr r = lit(l.reset);
+    declare_var(s, false);
+    if (recognition) {
+      const bool reset_false = l.reset == 0;
+      if (reset_false && aiger_is_input(aig, l.next) != nullptr) {
+        input2latch[n] = s;
+        StreamMgr_nprint_output(out, wff, "[MVR] \"next(%N) := %N\" -> ", s, n);
+        StreamMgr_print_output(out, "Non determinism pattern recognized\n");
+      } else if (reset_false && l.next == 1) {
+        initialised.push_back(s);
+        StreamMgr_nprint_output(out, wff,
+                                "[MVR] \"next(%N) := TRUE\" -> Aiger initialized pattern "
+                                "recognized\n",
+                                s);
+      } else {
+        StreamMgr_nprint_output(out, wff, "[MVR] Pattern not recognized for variable '%N'\n", s);
+        StreamMgr_nprint_output(out, wff, "-- Next value is '%N'\n", n);
+        unrecognised.emplace_back(s, reset_false ? n : Nil);
+      }
+    }
+    if (functional) {
+      if (r != s) assigns.emplace_back(NodeMgr_find_node(nm(), SMALLINIT, s, Nil), r);
+      assigns.emplace_back(NodeMgr_find_node(nm(), NEXT, s, Nil), n);
+    } else {
+      init = ExprMgr_and(em(), ExprMgr_equal(em(), s, r, st), init);
+      trans = ExprMgr_and(em(), ExprMgr_equal(em(), ExprMgr_next(em(), s, st), n, st), trans);
+    }
+  }
+
+  for (unsigned i = 0; i < aig->num_constraints; ++i) {
+    node_ptr c = lit(aig->constraints[i].lit);
+    node_ptr& section = reads_inputs(aig->constraints[i].lit) ? input_constraints : invar;
+    section = section == Nil ? c : ExprMgr_and(em(), section, c);
+  }
+
+  if (recognition && apply_recognition(input2latch, initialised, unrecognised)) {
+    built = true;
+    return;
+  }
+  for (const auto& [name, body] : defines)
+    declare_define(name, body);
+  built = true;
+}
+
+bool Aig2Smv::apply_recognition(std::unordered_map<node_ptr, node_ptr>& input2latch,
+                                std::vector<node_ptr>& initialised,
+                                std::vector<std::pair<node_ptr, node_ptr>>& unrecognised) {
+  StreamMgr_ptr out = TesselEnv_streams(env);
+  MasterPrinter_ptr wff = TesselEnv_wff_printer(env);
+  // The properties name DEFINEs that recognition would not declare, so a
+  // file with bad-state, justice or fairness sections keeps the ordinary
+  // translation.
+  if (aig->num_constraints > 0 || aig->num_bad > 0 || aig->num_justice > 0 ||
+      aig->num_fairness > 0 || initialised.size() != 1 || unrecognised.size() != 1 ||
+      unrecognised[0].second == Nil) {
+    StreamMgr_print_output(out, "[MVR] Cannot apply Monitor Variables Recognition\n");
+    return false;
+  }
+  node_ptr I = initialised[0];
+  node_ptr V = unrecognised[0].first;
+  node_ptr e = unrecognised[0].second;
+  StreamMgr_nprint_output(out, wff, "[MVR] Using \"%N\" as initialization variable\n", I);
+  StreamMgr_nprint_output(out, wff, "[MVR] Using \"%N\" as model valid variable\n", V);
+  node_ptr t = ExprMgr_true(em());
+  node_ptr f = ExprMgr_false(em());
+
+  StreamMgr_print_output(out, "[MVR] Init Substitution\n");
+  std::unordered_map<node_ptr, node_ptr> map(input2latch.begin(), input2latch.end());
+  map[I] = f;
+  std::unordered_map<node_ptr, node_ptr> memo;
+  init = sub_and_simp(e, map, memo);
+
+  StreamMgr_print_output(out, "[MVR] Trans Substitution\n");
+  map.clear();
+  map[I] = t;
+  map[V] = t;
+  for (const auto& [input, latch] : input2latch)
+    map[input] = ExprMgr_next(em(), latch, st);
+  memo.clear();
+  trans = sub_and_simp(e, map, memo);
+
+  StreamMgr_print_output(out, "[MVR] Outputs Substitution\n");
+  map.clear();
+  map[I] = t;
+  map[V] = t;
+  for (node_ptr& o : outputs) {
+    memo.clear();
+    o = sub_and_simp(o, map, memo);
+  }
+
+  StreamMgr_print_output(out, "[MVR] Cleanup: Removing monitor variables\n");
+  SymbLayer_remove_var(layer, I);
+  SymbLayer_remove_var(layer, V);
+  StreamMgr_print_output(out, "[MVR] Cleanup: Removing unused input variables\n");
+  for (const auto& [input, latch] : input2latch)
+    SymbLayer_remove_var(layer, input);
+  recognition_applied = true;
+  return true;
+}
+
+// Bottom-up over an explicit stack: circuits are deep.
+node_ptr Aig2Smv::sub_and_simp(node_ptr root, const std::unordered_map<node_ptr, node_ptr>& map,
+                               std::unordered_map<node_ptr, node_ptr>& memo) {
+  std::vector<std::pair<node_ptr, bool>> stack{{root, false}};
+  while (!stack.empty()) {
+    auto [e, ready] = stack.back();
+    if (memo.count(e) != 0) {
+      stack.pop_back();
+      continue;
+    }
+    switch (node_get_type(e)) {
+    case TRUEEXP:
+    case FALSEEXP:
+      memo[e] = e;
+      stack.pop_back();
+      continue;
+    case DOT: {
+      auto d = define_body.find(e);
+      if (d == define_body.end()) {
+        auto m = map.find(e);
+        memo[e] = m != map.end() ? m->second : e;
+        stack.pop_back();
+      } else if (!ready) {
+        stack.back().second = true;
+        stack.emplace_back(d->second, false);
+      } else {
+        memo[e] = memo[d->second];
+        stack.pop_back();
+      }
+      continue;
+    }
+    case IFF:
+    case AND:
+    case EQUAL:
+    case NOT:
+    case NEXT:
+      break;
+    default:
+      error_unreachable_code();
+    }
+    node_ptr l = car(e);
+    node_ptr r = cdr(e);
+    if (!ready) {
+      stack.back().second = true;
+      if (l != Nil) stack.emplace_back(l, false);
+      if (r != Nil) stack.emplace_back(r, false);
+      continue;
+    }
+    stack.pop_back();
+    node_ptr a = l != Nil ? memo[l] : Nil;
+    node_ptr b = r != Nil ? memo[r] : Nil;
+    switch (node_get_type(e)) {
+    case IFF:
+      memo[e] = ExprMgr_iff(em(), a, b);
+      break;
+    case AND:
+      memo[e] = ExprMgr_and(em(), a, b);
+      break;
+    case EQUAL:
+      memo[e] = ExprMgr_equal(em(), a, b, st);
+      break;
+    case NOT:
+      memo[e] = ExprMgr_not(em(), a);
+      break;
+    default:
+      memo[e] = ExprMgr_next(em(), a, st);
+      break;
+    }
+  }
+  return memo[root];
+}
+
+namespace {
+void ensure_built(Aig2Smv_ptr self) {
+  if (!self->built) self->process();
+}
+} // namespace
+
+node_ptr Aig2Smv_get_symbol(Aig2Smv_ptr self, unsigned lit) {
+  ensure_built(self);
+  return self->lit(lit);
+}
+SymbTable_ptr Aig2Smv_get_symbol_table(Aig2Smv_ptr self) {
+  ensure_built(self);
+  return self->st;
+}
+SymbLayer_ptr Aig2Smv_get_layer(Aig2Smv_ptr self) {
+  return self->layer;
+}
+node_ptr Aig2Smv_get_init(Aig2Smv_ptr self) {
+  ensure_built(self);
+  return self->init;
+}
+node_ptr Aig2Smv_get_trans(Aig2Smv_ptr self) {
+  ensure_built(self);
+  return self->trans;
+}
+node_ptr Aig2Smv_get_outputs(Aig2Smv_ptr self) {
+  ensure_built(self);
+  node_ptr list = Nil;
+  for (node_ptr o : self->outputs)
+    list = NodeMgr_cons(self->nm(), o, list);
+  return list;
+}
+unsigned long long Aig2Smv_outputs_num(Aig2Smv_ptr self) {
+  ensure_built(self);
+  return self->outputs.size();
+}
+bool Aig2Smv_is_sequential(Aig2Smv_ptr self) {
+  ensure_built(self);
+  return self->sequential;
+}
+aiger* Aig2Smv_get_aiger(Aig2Smv_ptr self) {
+  return self->aig;
+}
+
+node_ptr Aig2Smv_expand_defines(Aig2Smv_ptr self, node_ptr root) {
+  ensure_built(self);
+  // The memo lives with the record; the same walk with an empty map.
+  return self->sub_and_simp(root, {}, self->expand_memo);
+}
+
+FlatHierarchy_ptr Aig2Smv_build_flat_hierarchy(Aig2Smv_ptr self) {
+  ensure_built(self);
+  NodeMgr_ptr nm = self->nm();
+  ExprMgr_ptr em = self->em();
+  auto named = [&](const std::string& name) { return self->symbol(name); };
+  auto spec = [&](int kind, node_ptr formula, node_ptr name) {
+    return NodeMgr_find_node(nm, kind, NodeMgr_find_node(nm, CONTEXT, Nil, formula), name);
+  };
+  node_ptr justice = Nil;
+  node_ptr ltl = Nil;
+  node_ptr invars = Nil;
+  if (self->outputs_are_justice) {
+    // Every output true infinitely often on a path: F FALSE fails exactly
+    // on the paths that meet every justice constraint.
+    for (node_ptr o : self->outputs)
+      justice = NodeMgr_cons(nm, o, justice);
+    ltl = NodeMgr_cons(nm,
+                       spec(LTLSPEC, NodeMgr_find_node(nm, OP_FUTURE, ExprMgr_false(em), Nil),
+                            named("AIGER_LTL_SPEC")),
+                       ltl);
+  } else if (self->outputs.size() == 1) {
+    invars = NodeMgr_cons(
+        nm, spec(INVARSPEC, ExprMgr_not(em, self->outputs[0]), named("AIGER_ALWAYS")), invars);
+  }
+  // Bad state i of B is AIGER_ALWAYS_(B-1-i); the list ends in file order.
+  const size_t nbad = self->bads.size();
+  for (size_t k = 0; k < nbad; ++k) {
+    node_ptr b = self->bads[nbad - 1 - k];
+    invars = NodeMgr_cons(
+        nm, spec(INVARSPEC, ExprMgr_not(em, b), named("AIGER_ALWAYS_" + std::to_string(k))),
+        invars);
+  }
+  for (size_t i = self->fairness.size(); i-- > 0;)
+    justice = NodeMgr_cons(nm, self->fairness[i], justice);
+  const size_t nj = self->justice.size();
+  for (size_t k = 0; k < nj; ++k) {
+    node_ptr conj = ExprMgr_true(em);
+    const auto& names = self->justice[nj - 1 - k];
+    for (size_t i = names.size(); i-- > 0;)
+      conj = ExprMgr_and(
+          em,
+          NodeMgr_find_node(nm, OP_GLOBAL, NodeMgr_find_node(nm, OP_FUTURE, names[i], Nil), Nil),
+          conj);
+    ltl = NodeMgr_cons(
+        nm, spec(LTLSPEC, ExprMgr_not(em, conj), named("AIGER_JUSTICE_" + std::to_string(k))), ltl);
+  }
+
+  FlatHierarchy_ptr fh = FlatHierarchy_create(self->st);
+  if (!self->functional || self->recognition_applied) {
+    FlatHierarchy_set_init(fh, self->init);
+    FlatHierarchy_set_trans(fh, self->trans);
+  } else if (!self->assigns.empty()) {
+    node_ptr body = Nil;
+    for (const auto& [lhs, rhs] : self->assigns) {
+      node_ptr eq = NodeMgr_find_node(nm, EQDEF, lhs, rhs);
+      body = body == Nil ? eq : NodeMgr_find_node(nm, AND, body, eq);
+      FlatHierarchy_insert_assign(fh, lhs, rhs);
+    }
+    FlatHierarchy_set_assign(fh, NodeMgr_cons(nm, NodeMgr_cons(nm, Nil, body), Nil));
+  }
+  if (self->invar != Nil) FlatHierarchy_set_invar(fh, self->invar);
+  if (self->input_constraints != Nil)
+    FlatHierarchy_set_trans(
+        fh, FlatHierarchy_get_trans(fh) == Nil
+                ? self->input_constraints
+                : ExprMgr_and(em, FlatHierarchy_get_trans(fh), self->input_constraints));
+  FlatHierarchy_set_justice(fh, justice);
+  FlatHierarchy_set_ltlspec(fh, ltl);
+  FlatHierarchy_set_invarspec(fh, invars);
+  // Recognition removes the monitor latches and the inputs it replaced.
+  auto add_vars = [&](const aiger_symbol* items, unsigned n) {
+    for (unsigned i = 0; i < n; ++i)
+      if (SymbTable_is_symbol_var(self->st, self->lit(items[i].lit)))
+        FlatHierarchy_add_var(fh, self->lit(items[i].lit));
+  };
+  add_vars(self->aig->inputs, self->aig->num_inputs);
+  add_vars(self->aig->latches, self->aig->num_latches);
+  return fh;
+}

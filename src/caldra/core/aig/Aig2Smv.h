@@ -1,0 +1,56 @@
+// The converter from an AIGER record to a model: Boolean variables and
+// DEFINEs in the symbol-table layer "model", the initial condition and the
+// transition relation (as ASSIGN statements, or as INIT/TRANS constraints in
+// the relational form), the invariant constraint, justice constraints and
+// the INVARSPEC and LTLSPEC properties of the file's safety and liveness
+// questions. Optionally, Monitor Variables Recognition gives back the
+// relational INIT and TRANS of a model encoded as a monitor circuit.
+//
+//   Aig2Smv_ptr c = Aig2Smv_create(env, st, aig);   // takes the record
+//   Aig2Smv_use_relational_representation(c, true);
+//   FlatHierarchy_ptr fh = Aig2Smv_build_flat_hierarchy(c);
+//   ...
+//   Aig2Smv_destroy(c);                             // the layer stays
+#pragma once
+
+#include "libs/aiger/aiger.h"
+#include "tessel/core/node/node.h"
+
+struct TesselEnv;
+typedef TesselEnv* TesselEnv_ptr;
+class SymbTable;
+typedef SymbTable* SymbTable_ptr;
+class SymbLayer;
+typedef SymbLayer* SymbLayer_ptr;
+struct FlatHierarchy;
+typedef FlatHierarchy* FlatHierarchy_ptr;
+
+class Aig2Smv;
+typedef Aig2Smv* Aig2Smv_ptr;
+
+// Creates the layer "model" at the bottom of the table, in "Model Class",
+// which becomes the default class. Nothing is translated yet.
+Aig2Smv_ptr Aig2Smv_create(TesselEnv_ptr env, SymbTable_ptr st, aiger* aig);
+// Frees the record and the AIGER record; the layer stays in the table.
+void Aig2Smv_destroy(Aig2Smv_ptr self);
+
+// Both before the first translation.
+void Aig2Smv_use_monitor_vars_recognition(Aig2Smv_ptr self, bool flag);
+void Aig2Smv_use_relational_representation(Aig2Smv_ptr self, bool flag);
+
+// These run the translation first when it has not run yet. A name declared
+// twice is a framework error (thrown through the error manager).
+node_ptr Aig2Smv_get_symbol(Aig2Smv_ptr self, unsigned lit);
+SymbTable_ptr Aig2Smv_get_symbol_table(Aig2Smv_ptr self);
+SymbLayer_ptr Aig2Smv_get_layer(Aig2Smv_ptr self);
+node_ptr Aig2Smv_get_init(Aig2Smv_ptr self);
+node_ptr Aig2Smv_get_trans(Aig2Smv_ptr self);
+node_ptr Aig2Smv_get_outputs(Aig2Smv_ptr self);
+unsigned long long Aig2Smv_outputs_num(Aig2Smv_ptr self);
+bool Aig2Smv_is_sequential(Aig2Smv_ptr self);
+// Replaces every DEFINE of the record in expr by its expanded body (memoised).
+node_ptr Aig2Smv_expand_defines(Aig2Smv_ptr self, node_ptr expr);
+// A new hierarchy, owned by the caller.
+FlatHierarchy_ptr Aig2Smv_build_flat_hierarchy(Aig2Smv_ptr self);
+// The AIGER record, without translating.
+aiger* Aig2Smv_get_aiger(Aig2Smv_ptr self);
