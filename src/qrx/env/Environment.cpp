@@ -541,6 +541,8 @@ int Environment::do_check() {
 
 bool Environment::begin_search() {
   if (interrupted_) reset_after_interrupted();
+  if (auto* na = dynamic_cast<NaSolverInterface*>(theory_manager_->get_tsolver("na")))
+    na->begin_search();
   do_assert_stack();
   reset_model();
   last_result_ = -1;

@@ -512,6 +512,11 @@ const std::vector<Group>& option_table() {
             "function to leave the result unspecified (this is the semantics mandated by "
             "SMT-LIB).",
             FIELD(theory.na.div_by_zero_mode), Check::below, 2},
+           {"theory.na.refinement_limit", OPT_UINT,
+            "Maximum number of refinements of the non-linear solver in one search; past it, or "
+            "when a refinement would start from a model value of more than 300 digits, the "
+            "search ends with unknown (0 means no limit).",
+            FIELD(theory.na.refinement_limit)},
        }},
   };
   return table;
@@ -664,7 +669,8 @@ const char* const kApplicationOrder[] = {
     "theory.na.nta_rat_approx_limit",
     "theory.na.nta_sat_mode",
     "theory.na.nta_eager",
-    "theory.na.div_by_zero_mode"};
+    "theory.na.div_by_zero_mode",
+    "theory.na.refinement_limit"};
 
 // The settings dump writes, in order (three registered options are not
 // written: theory.euf.low_priority, theory.la.interpolation_laz_split_mixed_eq
@@ -808,7 +814,8 @@ const char* const kDumpOrder[] = {"verbosity",
                                   "theory.na.nta_rat_approx",
                                   "theory.na.nta_rat_approx_limit",
                                   "theory.na.nta_sat_mode",
-                                  "theory.na.nta_eager"};
+                                  "theory.na.nta_eager",
+                                  "theory.na.refinement_limit"};
 
 const OptionRow& row_of(const char* key) {
   for (const Group& g : option_table())

@@ -14,13 +14,7 @@
 namespace {
 
 int qrx_answer(const std::string& script, std::string* error) {
-  qrx_test::CApiEnv e(true);
-  const qrx_term f = qrx_from_smtlib2(e.env, script.c_str());
-  if (f == QRX_ERROR_TERM || qrx_assert_formula(e.env, f) != 0) {
-    *error = qrx_last_error_message(e.env);
-    return -2;
-  }
-  return qrx_solve(e.env);
+  return qrx_test::solve_script(script, {}, error);
 }
 
 TEST(BvScriptsZ3, TellAtomReenteredByAnEqualityIntoBitVectors) {
