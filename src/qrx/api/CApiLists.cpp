@@ -78,7 +78,8 @@ int read_list(qrx_env env, const char* data, FILE* f, bool from_file, size_t* ou
 }
 
 void read_named(qrx_env env, std::istream& in, Found& found) {
-  qrx::SmtLib2Parser reader(env->environment->get_term_manager(), true);
+  qrx::SmtLib2Parser reader(env->environment->get_term_manager(), true,
+                            &env->environment->get_config());
   for (const auto& [name, t] : reader.parse_named(in)) {
     found.texts.push_back(name);
     found.terms.push_back(t);

@@ -15,7 +15,7 @@ using qrx::api::term_arg;
 namespace {
 
 const qrx::Term_* read_benchmark(qrx_env env, std::istream& in) {
-  qrx::SmtLib1Parser reader(env->environment->get_term_manager());
+  qrx::SmtLib1Parser reader(env->environment->get_term_manager(), &env->environment->get_config());
   return reader.parse(in);
 }
 

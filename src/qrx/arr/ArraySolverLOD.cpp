@@ -311,6 +311,7 @@ void ArraySolverLOD::pop_backtrack_point() {
   if (array_equalities.empty()) pending_ext.clear();
   // A witness lemma of a base pair may have gone with the popped point.
   base_witnesses.clear();
+  base_reads.clear();
   if (owns_euf) euf->pop_backtrack_point();
 }
 

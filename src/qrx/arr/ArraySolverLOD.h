@@ -138,6 +138,8 @@ private:
   // Whether two arrays over constant arrays share an index that no write
   // of their chains covers, in every model.
   bool defaults_meet(const Term_* x, const Term_* y) const;
+  // The terms of the index type in the told atoms, by identifier.
+  std::vector<const Term_*> index_terms(const Type* index) const;
   const Term_* witness(const std::string& name, const Type* index);
   const Term_* read_at(const Term_* a, const Term_* i) { return arr::read_at(term_manager, a, i); }
   const Term_* equal(const Term_* a, const Term_* b) { return arr::equal(term_manager, a, b); }
@@ -181,6 +183,8 @@ private:
   std::deque<std::vector<TheoryLit>> lemma_queue;
   // The pairs of arrays over constant bases that got their witness read.
   hsh::HashSet<const Term_*> base_witnesses;
+  // The reads at named indices that such pairs got.
+  hsh::HashSet<const Term_*> base_reads;
   std::int32_t locality = 0;
   // Under interpolation: the first conflict of a check that no partition
   // accepts, queued when the check finds no local lemma, and whether the

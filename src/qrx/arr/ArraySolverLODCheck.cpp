@@ -115,16 +115,28 @@ void ArraySolverLOD::add_const_base_lemmas() {
       }
       // Over a finite or uninterpreted index sort the writes may cover
       // every index: the arrays are made to meet at a fresh index instead,
-      // whose reads the next checks propagate to both defaults.
+      // whose reads the next checks propagate to both defaults. A fresh
+      // index may be one of the written ones, so they also meet at every
+      // index term of the sort that the atoms name (an index that differs
+      // from the written ones may be among them).
       const Term_* lo = x->get_id() < y->get_id() ? x : y;
       const Term_* hi = lo == x ? y : x;
+      const Type* index = nullptr;
+      term_manager->is_array_type(TermManager::type_of(x), &index);
+      const std::vector<TheoryLit> reasons = clause;
+      for (const Term_* j : index_terms(index)) {
+        const Term_* q = equal(read_at(lo, j), read_at(hi, j));
+        if (q == term_manager->get_true_term() || !base_reads.insert(q).second) continue;
+        clause = reasons;
+        if (q != term_manager->get_false_term()) clause.emplace_back(q, false);
+        queue_clause();
+      }
+      clause = reasons;
       const Term_* key = make_interface_equality(term_manager, lo, hi);
       if (!base_witnesses.insert(key).second) {
         clause.clear();
         continue;
       }
-      const Type* index = nullptr;
-      term_manager->is_array_type(TermManager::type_of(x), &index);
       const Term_* k = witness(".array_witness" + std::to_string(lo->get_id()) + "_" +
                                    std::to_string(hi->get_id()),
                                index);
@@ -138,6 +150,25 @@ void ArraySolverLOD::add_const_base_lemmas() {
       }
     }
   }
+}
+
+std::vector<const Term_*> ArraySolverLOD::index_terms(const Type* index) const {
+  std::vector<const Term_*> out;
+  hsh::HashSet<const Term_*> seen;
+  std::vector<const Term_*> stack(known_atoms.begin(), known_atoms.end());
+  while (!stack.empty()) {
+    const Term_* t = stack.back();
+    stack.pop_back();
+    if (!seen.insert(t).second) continue;
+    if (TermManager::type_of(t) == index) out.push_back(t);
+    for (std::uint64_t k = 0; k < t->get_arity(); ++k)
+      stack.push_back(t->get_child(k));
+  }
+  // In the order of the terms, so that the lemmas do not depend on the
+  // hash order.
+  std::sort(out.begin(), out.end(),
+            [](const Term_* a, const Term_* b) { return a->get_id() < b->get_id(); });
+  return out;
 }
 
 bool ArraySolverLOD::defaults_meet(const Term_* x, const Term_* y) const {

@@ -1,6 +1,7 @@
 #include "qrx/encoders/ConstraintEncoder.h"
 
 #include "qrx/encoders/ArithEncoders.h"
+#include "qrx/encoders/BoolArgEncoder.h"
 #include "qrx/encoders/BvFpEncoders.h"
 #include "qrx/encoders/TermIteEncoder.h"
 #include "qrx/encoders/TranscendentalEncoders.h"
@@ -63,6 +64,7 @@ ConstraintEncoder::ConstraintEncoder(TermManager& mgr, const config& cfg, Rewrit
   }
   file(new PowEncoder());
   file(new ASinEncoder());
+  if (cfg.bool_function_args) file(new BoolArgEncoder());
 }
 
 ConstraintEncoder::~ConstraintEncoder() {

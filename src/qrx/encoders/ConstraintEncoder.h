@@ -52,6 +52,7 @@ public:
     bool fp_minmax_zero_uf = false;               // min and max of opposite zeros are a function
     bool times_zero_line = false;                 // products also get their sign lines
     bool div_by_zero_uf = false;                  // division by zero is a function of the dividend
+    bool bool_function_args = false;              // Boolean arguments of functions are encoded
     bool fp_to_bv_overflow_uf = false;            // out-of-range conversions are a function
   };
 

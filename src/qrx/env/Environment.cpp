@@ -242,6 +242,7 @@ void Environment::make_constraint_encoder() {
   c.fp_minmax_zero_uf = config_.theory.fp.minmax_zero_mode == 4;
   c.times_zero_line = false;
   c.div_by_zero_uf = config_.theory.na.div_by_zero_mode == 1;
+  c.bool_function_args = config_.allow_bool_function_args;
   c.fp_to_bv_overflow_uf = config_.theory.fp.to_bv_overflow_mode == 1;
   constraint_encoder_ = new ConstraintEncoder(*tm_, c, rewrite_stack_);
 }
@@ -541,6 +542,8 @@ int Environment::do_check() {
 
 bool Environment::begin_search() {
   if (interrupted_) reset_after_interrupted();
+  if (auto* na = dynamic_cast<NaSolverInterface*>(theory_manager_->get_tsolver("na")))
+    na->begin_search();
   do_assert_stack();
   reset_model();
   last_result_ = -1;

@@ -88,7 +88,12 @@ const Term_* FpBvEagerSolver::ensure_encoded(const Term_* t) {
   // The bit-vector inputs first: their proxies must take the shared bits
   // before anything bit-blasts them.
   std::vector<const Term_*> shared;
-  if (encoder_.get_new_bv_terms(shared) && hub_ != nullptr)
+  // Without the hub nothing would give such a term's proxy the bits of the
+  // term: the atom is refused rather than decided over free bits.
+  if (encoder_.get_new_bv_terms(shared) && hub_ == nullptr)
+    throw Exception("floating-point solver not available: bit-vector terms in floating-point "
+                    "atoms need the bit-vector theory with theory.fp.bv_combination_enabled");
+  if (hub_ != nullptr)
     for (const Term_* u : shared) {
       hub_->tell_term(u);
       do_tell_fpbv_term(u, encoder_.get_cached(u));

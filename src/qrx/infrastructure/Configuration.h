@@ -204,6 +204,7 @@ public:
       int nta_sat_mode;
       bool nta_eager;
       int div_by_zero_mode;
+      int refinement_limit;
       OwnerLink<Theory> owner;
     };
 

@@ -518,6 +518,11 @@ const std::vector<Group>& option_table() {
             "function to leave the result unspecified (this is the semantics mandated by "
             "SMT-LIB).",
             FIELD(theory.na.div_by_zero_mode), Check::below, 2},
+           {"theory.na.refinement_limit", OPT_UINT, 143, 140,
+            "Maximum number of refinements of the non-linear solver in one search; past it, or "
+            "when a refinement would start from a model value of more than 300 digits, the "
+            "search ends with unknown (0 means no limit).",
+            FIELD(theory.na.refinement_limit)},
        }},
   };
   return table;

@@ -19,6 +19,8 @@ namespace qrx {
 
 namespace {
 const char* const NA = "NA";
+// The longest text of a factor's model value that a refinement starts from.
+constexpr std::size_t kMaxRefinementDigits = 300;
 
 std::string lit_text(TheoryLit l) {
   return l.negated() ? "(not " + l.atom()->to_str() + ")" : l.atom()->to_str();
@@ -128,18 +130,18 @@ std::pair<bool, bool> NaSolverInterface::tell_atom(const Term_* atom) {
   // Nothing to refuse or to record for a linear atom (the walks below
   // would find nothing).
   if (is_plain(atom)) return {false, true};
-  // Nothing constrains a division by a variable or the transcendental
-  // functions other than exp, sin and pi yet (nor those with the
-  // transcendental solver off): such an atom is refused rather than
-  // answered wrongly.
+  // A division t = a/b by a non-constant term is an opaque variable here:
+  // the constraint encoder ties it by (b = 0) or (b*t = a), whose product
+  // this solver refines, and the satisfiability check gives it a free
+  // proxy. Nothing constrains the transcendental functions other than exp,
+  // sin and pi yet (nor those with the transcendental solver off): such an
+  // atom is refused rather than answered wrongly.
   walk_subterms({atom}, [&](const Term_* t) {
     const SymbolTag::tag tag = term_manager->get_tag(t->get_symbol());
     const bool transcendental =
         tag == SymbolTag::EXP || tag == SymbolTag::SIN || tag == SymbolTag::PI;
-    if (tag != SymbolTag::TIMES && is_nonlinear(t) && !(transcendental && config->nta_enabled)) {
-      if (tag == SymbolTag::DIVIDE)
-        throw error("non-linear arithmetic solver not available: division by a non-constant "
-                    "term is not supported yet");
+    if (tag != SymbolTag::TIMES && tag != SymbolTag::DIVIDE && is_nonlinear(t) &&
+        !(transcendental && config->nta_enabled)) {
       if (transcendental)
         throw error("non-linear arithmetic solver not available: transcendental functions are "
                     "disabled (theory.na.nta_enabled)");
@@ -209,6 +211,13 @@ bool NaSolverInterface::check(bool approx) {
     log(2, NA) << "linear lemmas pending, skipping non-linear check" << endlog;
     return true;
   }
+  // Incremental linearisation need not converge (a model that only
+  // irrational values satisfy, bounds that only products of inequalities
+  // refute): past its limit the search ends with unknown.
+  if (config->refinement_limit > 0 &&
+      refinements >= static_cast<std::uint64_t>(config->refinement_limit))
+    throw error("unknown (refinement limit reached)");
+  ++refinements;
   satenv_model = false;
   ++num_axiom_checks;
   log(2, NA) << "checking " << product_map.size() << " non-linear multiplications" << endlog;
@@ -227,6 +236,15 @@ bool NaSolverInterface::check(bool approx) {
       conflicts.insert(p);
     }
   if (conflicts.empty()) log(2, NA) << "no conflict found!" << endlog;
+  // Tangent points that close in on an irrational model double their
+  // digits with each refinement, and so does the cost of the next one.
+  if (config->refinement_limit > 0)
+    for (const Term_* p : conflicts)
+      for (std::uint64_t i = 0; i < 2; ++i) {
+        QNumber v;
+        if (get_value(p->get_child(i), v, true) && v.to_str().size() > kMaxRefinementDigits)
+          throw error("unknown (refinement limit reached)");
+      }
   const bool l0 = add_lemmas(0, conflicts);
   value_cache.clear();
   if (!l0 && conflicts.empty()) return nta_check(true);

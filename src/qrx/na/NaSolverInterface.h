@@ -79,6 +79,9 @@ public:
   void cancel_until(int level) override;
   void push_backtrack_point() override { sat_check_allowed = true; }
   void pop_backtrack_point() override { sat_check_allowed = true; }
+  // A new search starts: its refinements are counted from 0
+  // (theory.na.refinement_limit).
+  void begin_search() { refinements = 0; }
   bool assume(TheoryLit lit) override;
   bool assume(TheoryEq* eq) override;
   bool check(bool approx) override;
@@ -217,6 +220,8 @@ private:
   na::AxiomsListener* listener = nullptr;
   na::EnvironmentMaker environment_maker;
   std::uint64_t num_axiom_checks = 0;
+  // Checks of the current search that got past the early exits.
+  std::uint64_t refinements = 0;
   std::uint64_t num_sat_checks = 0;
   double axiom_check_time = 0;
   double sat_check_time = 0;

@@ -25,18 +25,18 @@ const Term_* Environment::from_smt2(std::istream& in) {
   all.add(head);
   all.add(in);
   all.add(tail);
-  SmtLib2Parser reader(get_term_manager(), false);
+  SmtLib2Parser reader(get_term_manager(), false, &config_);
   return reader.parse(all);
 }
 
 const Term_* Environment::from_smt2_script(std::istream& in) {
-  SmtLib2Parser reader(get_term_manager(), false);
+  SmtLib2Parser reader(get_term_manager(), false, &config_);
   return reader.parse(in);
 }
 
 void Environment::from_smt2_script(std::istream& in, std::vector<const Term_*>& terms,
                                    std::vector<Annotation>& annotations) {
-  SmtLib2Parser reader(get_term_manager(), true);
+  SmtLib2Parser reader(get_term_manager(), true, &config_);
   reader.parse(in);
   std::vector<const Term_*> annotated;
   reader.get_annotated_terms(annotated);

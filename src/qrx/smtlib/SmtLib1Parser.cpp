@@ -10,8 +10,8 @@
 
 namespace qrx {
 
-SmtLib1Parser::SmtLib1Parser(TermManager* tm)
-    : tm_(tm), builder_(std::make_unique<SmtLibTermParser>(tm, true, nullptr)) {
+SmtLib1Parser::SmtLib1Parser(TermManager* tm, const Configuration* config)
+    : tm_(tm), builder_(std::make_unique<SmtLibTermParser>(tm, true, config)) {
   reset();
 }
 

@@ -35,7 +35,8 @@ public:
   using TermList = std::vector<const Term_*>;
   using SortList = std::vector<const Type*>;
 
-  explicit SmtLib1Parser(TermManager* tm);
+  // config as for the SMT-LIB 2 reader.
+  explicit SmtLib1Parser(TermManager* tm, const Configuration* config = nullptr);
   ~SmtLib1Parser() override;
   SmtLib1Parser(const SmtLib1Parser&) = delete;
   SmtLib1Parser& operator=(const SmtLib1Parser&) = delete;

@@ -119,8 +119,8 @@ void init_builtin_sorts(hsh::HashMap<std::string, const Type*>& table, TermManag
 
 // ---- construction and driver -------------------------------------------------
 
-SmtLib2Parser::SmtLib2Parser(TermManager* tm, bool collect_named)
-    : tm_(tm), builder_(tm, false, nullptr), collect_named_(collect_named) {
+SmtLib2Parser::SmtLib2Parser(TermManager* tm, bool collect_named, const Configuration* config)
+    : tm_(tm), builder_(tm, false, config), collect_named_(collect_named) {
   init_builtin_sorts(builtin_sorts_, tm);
 }
 

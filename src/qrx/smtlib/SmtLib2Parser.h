@@ -191,7 +191,9 @@ public:
   using Annotations = std::vector<StringPair>;
   using NamedTerms = std::vector<std::pair<std::string, const Term_*>>;
 
-  SmtLib2Parser(TermManager* tm, bool collect_named);
+  // config, when given, selects the meaning of the operators it has a say
+  // in (division by zero: theory.na.div_by_zero_mode).
+  SmtLib2Parser(TermManager* tm, bool collect_named, const Configuration* config = nullptr);
   ~SmtLib2Parser() override;
 
   // Reads the script; the assertions it made, in order.

@@ -243,25 +243,35 @@ void TheoryManager::tell_atom(const Term_* atom, int var) {
     return;
   }
   non_theory_var[v] = false;
-  std::vector<bool>& owners = atom_owners[v];
-  owners.assign(solvers.size(), false);
+  atom_owners[v].assign(solvers.size(), false);
+  // A solver's tell may make proxies of its own (the eager bit-vector
+  // solver, reached through an equality that EUF propagates), which tell
+  // their atoms here before this call ends and grow atom_owners: the owners
+  // are indexed afresh after each call. The atom's trail marker goes first,
+  // below the records of such nested atoms, which have the larger
+  // variables and so are retracted first.
+  TrailRecord marker;
+  marker.kind = TRAIL_MARKER;
+  marker.var = var;
+  interface_trail.push_back(std::move(marker));
   try {
     for (std::size_t i = 0; i < solvers.size(); ++i)
-      if (enabled[i] && solvers[i]->tell_atom(atom).second) owners[i] = true;
+      if (enabled[i] && solvers[i]->tell_atom(atom).second) atom_owners[v][i] = true;
   } catch (...) {
     // A solver refused the atom: the ones that took it let it go, and the
     // variable stays out of the theories (its later retraction undoes
     // nothing of the other atoms).
     for (std::size_t i = 0; i < solvers.size(); ++i)
-      if (owners[i]) solvers[i]->retract_atom(atom);
+      if (atom_owners[v][i]) solvers[i]->retract_atom(atom);
     non_theory_var[v] = true;
-    owners.clear();
+    atom_owners[v].clear();
+    for (std::size_t j = interface_trail.size(); j-- > 0;)
+      if (interface_trail[j].kind == TRAIL_MARKER && interface_trail[j].var == var) {
+        interface_trail.erase(interface_trail.begin() + static_cast<std::ptrdiff_t>(j));
+        break;
+      }
     throw;
   }
-  TrailRecord marker;
-  marker.kind = TRAIL_MARKER;
-  marker.var = var;
-  interface_trail.push_back(std::move(marker));
   if (suppress_interface_scan || interface_scan_exempt.count(var) != 0) return;
   update_interface_terms(atom);
 }
@@ -412,9 +422,11 @@ void TheoryManager::do_assume(Lit lit, bool filter) {
     return;
   }
   const TheoryLit l = theory_lit(lit);
-  const std::vector<bool>& owners = atom_owners[static_cast<std::size_t>(v)];
-  for (std::size_t i = 0; i < owners.size() && conflict_solver < 0; ++i) {
-    if (!owners[i]) continue;
+  // An assumption may tell new atoms (see tell_atom): no reference into
+  // atom_owners is held across the solvers' calls.
+  const auto u = static_cast<std::size_t>(v);
+  for (std::size_t i = 0; i < atom_owners[u].size() && conflict_solver < 0; ++i) {
+    if (!atom_owners[u][i]) continue;
     if (!solvers[i]->assume(l)) {
       ++solver_stats[i].conflicts;
       conflict_solver = static_cast<int>(i);

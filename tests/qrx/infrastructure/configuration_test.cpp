@@ -120,7 +120,7 @@ TEST(OptionTable, RegistersEveryOptionInItsGroup) {
   int entries = 0;
   for (const std::string& line : lines_of(text))
     if (line.rfind(" -", 0) == 0) ++entries;
-  EXPECT_EQ(entries, 143);
+  EXPECT_EQ(entries, 144);
   const std::pair<const char*, const char*> helps[] = {
       {"theory.bv.lazydpll.ghost_filtering",
        "\"dpll.ghost_filtering\" option for the inner DPLL solver used by BV in lazy mode."},
@@ -217,9 +217,9 @@ TEST(ConfigurationText, DumpOfTheDefaultsAndRoundTrip) {
   Configuration c;
   const std::string text = s.dumped(c);
   const std::vector<std::string> lines = lines_of(text);
-  EXPECT_EQ(lines.size(), 140u);
+  EXPECT_EQ(lines.size(), 141u);
   const std::set<std::string> unique(lines.begin(), lines.end());
-  EXPECT_EQ(unique.size(), 140u);
+  EXPECT_EQ(unique.size(), 141u);
   for (const char* line :
        {"random_seed = 91648253", "debug.log_sections = ", "dpll.restart_geometric_factor = 1.5",
         "verbosity = 0", "debug.api_call_trace_dump_config = true"})

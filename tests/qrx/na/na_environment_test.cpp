@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 #include <z3.h>
 
+#include <functional>
 #include <random>
 #include <set>
 
@@ -54,9 +55,10 @@ struct NaRun {
   LemmaLog lemmas;
   PollLimit polls{50000};
 
-  explicit NaRun(int nta_sat_mode = 1) {
+  explicit NaRun(int nta_sat_mode = 1, int refinement_limit = -1) {
     config.model_generation = true;
     config.theory.na.nta_sat_mode = nta_sat_mode;
+    if (refinement_limit >= 0) config.theory.na.refinement_limit = refinement_limit;
     env = std::make_unique<Environment>(&config, false);
     tm = env->get_term_manager();
     env->set_termination_test(&polls);
@@ -72,7 +74,9 @@ struct NaRun {
     try {
       return env->check();
     } catch (const qrx::NaSolverInterface::error& e) {
-      EXPECT_STREQ(e.what(), "unknown (no new lemma discovered)");
+      EXPECT_TRUE(std::string(e.what()) == "unknown (no new lemma discovered)" ||
+                  std::string(e.what()) == "unknown (refinement limit reached)")
+          << e.what();
       return -1;
     } catch (const qrx::TerminationTest::terminated&) {
       return -1;
@@ -316,6 +320,68 @@ TEST(NaEnvironment, ConfirmationCanBeSwitchedOffAndCountsItsChecks) {
     for (auto& [k, v] : na->get_stats())
       if (k == "trans_num_sat_checks") checks = v;
     EXPECT_EQ(checks == "0", mode == 0) << checks;
+  }
+}
+
+// Problems that incremental linearisation cannot settle: a model of
+// x * x = 2 only in irrational numbers (each refinement's tangent point is
+// a closer rational with twice the digits), and a, b > 0, a >= 3b, a^2 <
+// 8b^2 (unsat, but no finite set of tangent planes refutes it). z3 answers
+// each; the solver ends with unknown after theory.na.refinement_limit
+// refinements of each search, never running on to the caller's limit.
+TEST(NaEnvironment, RefinementsThatCannotConvergeEndWithUnknownAtTheLimit) {
+  struct Case {
+    const char* name;
+    Z3_lbool z3;
+    std::function<const Term_*(NaRun&)> formula;
+  } cases[] = {
+      {"x * x = 2", Z3_L_TRUE,
+       [](NaRun& r) {
+         const Term_* x = r.var("x", false);
+         return r.tm->make_equal(r.tm->make_times(x, x), r.tm->make_number(2));
+       }},
+      {"a >= 3b > 0, a^2 < 8b^2", Z3_L_FALSE,
+       [](NaRun& r) {
+         TermManager& tm = *r.tm;
+         const Term_* a = r.var("a", false);
+         const Term_* b = r.var("b", false);
+         const Term_* zero = tm.make_number(0);
+         const Term_* a2 = tm.make_times(a, a);
+         const Term_* b2 = tm.make_times(tm.make_number(8), tm.make_times(b, b));
+         return tm.make_and(
+             tm.make_and(tm.make_not(tm.make_leq(a, zero)), tm.make_not(tm.make_leq(b, zero))),
+             tm.make_and(tm.make_leq(tm.make_times(tm.make_number(3), b), a),
+                         tm.make_not(tm.make_leq(b2, a2))));
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // The default limits, and a limit of 5 refinements.
+    for (int limit : {-1, 5}) {
+      NaRun r(1, limit);
+      r.polls.left = 1L << 40; // the solver's own limits end the searches
+      const Term_* f = c.formula(r);
+      Z3Terms z3(*r.tm);
+      EXPECT_EQ(z3.check(f), c.z3);
+      r.env->assert_formula(f);
+      auto* na =
+          static_cast<qrx::NaSolverInterface*>(r.env->get_theory_manager()->get_tsolver("na"));
+      // Each search counts its own refinements: a second check ends at the
+      // limit again.
+      for (int round = 1; round <= 2; ++round) {
+        try {
+          r.env->check();
+          ADD_FAILURE() << "answered";
+        } catch (const qrx::NaSolverInterface::error& e) {
+          EXPECT_STREQ(e.what(), "unknown (refinement limit reached)");
+        }
+        if (limit < 0) continue;
+        for (auto& [k, v] : na->get_stats())
+          if (k == "num_axiom_checks") {
+            EXPECT_EQ(v, std::to_string(round * limit));
+          }
+      }
+    }
   }
 }
 

@@ -158,9 +158,6 @@ TEST(NaSolver, RefusesWhatNoLemmaConstrains) {
       {rig.tm.make_leq(rig.tm.make_log(x), one),
        "non-linear arithmetic solver not available: transcendental functions other than exp, sin "
        "and pi are not supported yet"},
-      {rig.tm.make_leq(rig.tm.make_divide(one, x), one),
-       "non-linear arithmetic solver not available: division by a non-constant term is not "
-       "supported yet"},
   };
   for (const auto& c : cases) {
     try {

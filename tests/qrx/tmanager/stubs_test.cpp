@@ -1,6 +1,6 @@
 // Until its engine is complete, the non-linear solver refuses what it would
-// have to decide (logarithms, powers, divisions by a variable), so that such a formula
-// gets an error and never an answer; arrays are decided.
+// have to decide (logarithms, powers), so that such a formula gets an error
+// and never an answer; arrays and divisions by a variable are decided.
 #include "qrx/tmanager/tmanager_rig.h"
 
 #include <gtest/gtest.h>
@@ -14,8 +14,6 @@ TEST(SolverStubs, RefuseWhatTheyCannotDecide) {
   const std::string transcendental = "non-linear arithmetic solver not available: "
                                      "transcendental functions other than exp, sin and pi are "
                                      "not supported yet";
-  const std::string division = "non-linear arithmetic solver not available: division by a "
-                               "non-constant term is not supported yet";
   struct Case {
     const char* name;
     std::function<const Term_*(ManagerRig&)> atom;
@@ -44,7 +42,7 @@ TEST(SolverStubs, RefuseWhatTheyCannotDecide) {
        ""},
       {"division by a variable",
        [&](ManagerRig& r) { return r.tm.make_leq(r.tm.make_divide(one(r), real(r, "y")), one(r)); },
-       division},
+       ""},
       {"exponential",
        [&](ManagerRig& r) { return r.tm.make_leq(r.tm.make_exp(real(r, "x")), one(r)); }, ""},
       {"sine", [&](ManagerRig& r) { return r.tm.make_leq(r.tm.make_sin(real(r, "x")), one(r)); },

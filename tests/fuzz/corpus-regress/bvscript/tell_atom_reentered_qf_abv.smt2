@@ -1,0 +1,6 @@
+(set-logic QF_ABV)
+(declare-const y (_ BitVec 8))
+(declare-const a (Array (_ BitVec 8) (_ BitVec 8)))
+(assert (= a (store a #x00 y)))
+(assert (= (store a #x01 #x00) (store a #x00 (bvadd y (select a #x00)))))
+(check-sat)

@@ -1,0 +1,6 @@
+(set-logic QF_ABV)
+(declare-const y (_ BitVec 4))
+(declare-const a (Array (_ BitVec 4) (_ BitVec 4)))
+(assert (= a (store a #b0000 y)))
+(assert (= (store a #b0001 #b0000) (store a #b0000 (bvadd y (select a #b0000)))))
+(check-sat)
