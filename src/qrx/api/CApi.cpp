@@ -9,6 +9,7 @@
 #include <cstring>
 #include <sstream>
 
+using qrx::api::env_guarded;
 using qrx::api::guarded;
 using qrx::api::malloc_copy;
 
@@ -181,7 +182,7 @@ void qrx_destroy_env(qrx_env env) {
 }
 
 int qrx_set_termination_test(qrx_env env, int (*func)(void* user_data), void* user_data) {
-  return guarded(nullptr, -1, [&] {
+  return env_guarded(env, -1, [&] {
     env->termination_test.set(func, user_data);
     env->environment->set_termination_test(&env->termination_test);
     return 0;
@@ -189,7 +190,7 @@ int qrx_set_termination_test(qrx_env env, int (*func)(void* user_data), void* us
 }
 
 int qrx_gc_env(qrx_env env, qrx_term* tokeep, size_t count) {
-  return guarded(&env->last_error, -1, [&] {
+  return env_guarded(env, -1, [&] {
     qrx::hsh::HashSet<const qrx::Term_*> keep;
     for (const qrx::Term_* t : qrx::api::term_args(env, tokeep, count))
       keep.insert(t);

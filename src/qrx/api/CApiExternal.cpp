@@ -2,6 +2,7 @@
 // through, and the functions by which it calls the solver back.
 #include "qrx/api/Records.h"
 
+using qrx::api::env_guarded;
 using qrx::api::guarded;
 
 namespace qrx {
@@ -102,7 +103,7 @@ int report(qrx_dpll_callback cb, int* status, int** out,
 extern "C" {
 
 int qrx_set_external_dpll_engine(qrx_env env, qrx_external_dpll_engine* engine) {
-  return guarded(&env->last_error, -1, [&] {
+  return env_guarded(env, -1, [&] {
     if (engine == nullptr) throw qrx::Exception("no external SAT solver given");
     env->external_dpll.set_engine(engine);
     env->environment->set_external_solver(&env->external_dpll);

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+using qrx::api::env_guarded;
 using qrx::api::guarded;
 using qrx::api::malloc_array;
 using qrx::api::malloc_copy;
@@ -45,7 +46,7 @@ int read_list(qrx_env env, const char* data, FILE* f, bool from_file, size_t* ou
   if (out_count != nullptr) *out_count = 0;
   if (out_texts != nullptr) *out_texts = nullptr;
   if (out_terms != nullptr) *out_terms = nullptr;
-  return guarded<int>(&env->last_error, -1, [&] {
+  return env_guarded<int>(env, -1, [&] {
     if (out_count == nullptr || out_texts == nullptr || out_terms == nullptr)
       throw qrx::Exception("null output argument");
     Found found;
@@ -120,7 +121,7 @@ void write_list(qrx_env env, ListKind kind, size_t count, const char** texts, qr
 }
 
 char* list_text(qrx_env env, ListKind kind, size_t count, const char** texts, qrx_term* terms) {
-  return guarded<char*>(&env->last_error, nullptr, [&] {
+  return env_guarded<char*>(env, nullptr, [&] {
     std::ostringstream out;
     write_list(env, kind, count, texts, terms, out);
     return malloc_copy(out.str());
@@ -129,7 +130,7 @@ char* list_text(qrx_env env, ListKind kind, size_t count, const char** texts, qr
 
 int list_file(qrx_env env, ListKind kind, size_t count, const char** texts, qrx_term* terms,
               FILE* f) {
-  return guarded<int>(&env->last_error, -1, [&] {
+  return env_guarded<int>(env, -1, [&] {
     if (f == nullptr) throw qrx::Exception("null file");
     qrx::file_ostream out(f);
     write_list(env, kind, count, texts, terms, out);

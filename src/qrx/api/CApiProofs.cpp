@@ -6,6 +6,7 @@
 #include <vector>
 
 using qrx::Term_;
+using qrx::api::env_guarded;
 using qrx::api::guarded;
 using qrx::api::handle;
 using qrx::api::term_arg;
@@ -28,7 +29,7 @@ qrx_proof handle(const qrx::ExternalProof* p) {
 extern "C" {
 
 qrx_term qrx_simplify(qrx_env env, qrx_term formula, qrx_term* to_protect, size_t count) {
-  return guarded<qrx_term>(&env->last_error, nullptr, [&] {
+  return env_guarded<qrx_term>(env, nullptr, [&] {
     const Term_* f = term_arg(env, formula);
     const std::vector<const Term_*> protect =
         to_protect != nullptr ? term_args(env, to_protect, count) : std::vector<const Term_*>{};
@@ -37,18 +38,18 @@ qrx_term qrx_simplify(qrx_env env, qrx_term formula, qrx_term* to_protect, size_
 }
 
 int qrx_create_itp_group(qrx_env env) {
-  return guarded(&env->last_error, -1, [&] { return env->environment->new_interpolation_group(); });
+  return env_guarded(env, -1, [&] { return env->environment->new_interpolation_group(); });
 }
 
 int qrx_set_itp_group(qrx_env env, int group) {
-  return guarded(&env->last_error, -1, [&] {
+  return env_guarded(env, -1, [&] {
     env->environment->set_interpolation_group(group);
     return 0;
   });
 }
 
 qrx_term qrx_get_interpolant(qrx_env env, int* groups_of_a, size_t count) {
-  return guarded<qrx_term>(&env->last_error, nullptr, [&] {
+  return env_guarded<qrx_term>(env, nullptr, [&] {
     std::vector<int> groups;
     for (size_t i = 0; i < count; ++i)
       groups.push_back(groups_of_a[i]);
@@ -57,7 +58,7 @@ qrx_term qrx_get_interpolant(qrx_env env, int* groups_of_a, size_t count) {
 }
 
 qrx_proof_manager qrx_get_proof_manager(qrx_env env) {
-  return guarded<qrx_proof_manager>(nullptr, nullptr, [&]() -> qrx_proof_manager {
+  return env_guarded<qrx_proof_manager>(env, nullptr, [&]() -> qrx_proof_manager {
     qrx::Environment& e = *env->environment;
     qrx::proof::Proof* refutation = e.get_dpll_solver()->get_unsat_proof();
     if (refutation == nullptr) return nullptr;

@@ -8,6 +8,7 @@
 
 using qrx::Term_;
 using qrx::TermManager;
+using qrx::api::env_guarded;
 using qrx::api::formula_arg;
 using qrx::api::guarded;
 using qrx::api::handle;
@@ -29,7 +30,7 @@ private:
 };
 
 template <class F> qrx_term transform(qrx_env env, F&& body) {
-  return guarded<qrx_term>(&env->last_error, QRX_ERROR_TERM, [&] {
+  return env_guarded<qrx_term>(env, QRX_ERROR_TERM, [&] {
     return handle(body(*env->environment->get_term_manager(), env->environment->get_logger()));
   });
 }

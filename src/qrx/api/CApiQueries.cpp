@@ -10,6 +10,7 @@ using qrx::Symbol;
 using qrx::SymbolTag;
 using qrx::Term_;
 using qrx::TermManager;
+using qrx::api::env_guarded;
 using qrx::api::guarded;
 using qrx::api::handle;
 using qrx::api::malloc_copy;
@@ -27,7 +28,7 @@ const Symbol* top(qrx_env env, qrx_term t) {
 
 // A recogniser's answer: 1 or 0 from body, or -1 for a refused term.
 template <class F> int predicate(qrx_env env, F&& body) {
-  return guarded(&env->last_error, -1, [&] { return body() ? 1 : 0; });
+  return env_guarded(env, -1, [&] { return body() ? 1 : 0; });
 }
 
 // A query of a term given without its environment: a null term gives the
@@ -241,7 +242,7 @@ QRX_TEST_IS(qrx_term_is_int_from_ubv, is_int_from_ubv)
 QRX_TEST_IS(qrx_term_is_int_from_sbv, is_int_from_sbv)
 
 int qrx_term_is_int_modular_congruence(qrx_env env, qrx_term t, mpz_t out_modulus) {
-  return guarded(&env->last_error, -1, [&] {
+  return env_guarded(env, -1, [&] {
     qrx::QNumber modulus;
     if (!terms(env).is_int_modular_congruence(top(env, t), &modulus)) return 0;
     mpz_t num;
@@ -259,7 +260,7 @@ int qrx_term_is_int_modular_congruence(qrx_env env, qrx_term t, mpz_t out_modulu
 }
 
 int qrx_term_to_number(qrx_env env, qrx_term t, mpq_t out) {
-  return guarded(&env->last_error, -1, [&] {
+  return env_guarded(env, -1, [&] {
     qrx::QNumber value;
     if (!terms(env).is_number(top(env, t), &value)) return -1;
     value.get_mpq(out);
@@ -268,17 +269,17 @@ int qrx_term_to_number(qrx_env env, qrx_term t, mpq_t out) {
 }
 
 int qrx_visit_term(qrx_env env, qrx_term t, qrx_visit_term_callback func, void* user_data) {
-  Marks lent(env);
-  std::vector<bool>& bits = lent.bits();
-  std::vector<const Term_*> marked;
-  // Every bit this visit set is cleared again, however it ends.
-  qrx::ScopeExit clear([&] {
-    for (const Term_* m : marked) {
-      bits[2 * m->get_id()] = false;
-      bits[2 * m->get_id() + 1] = false;
-    }
-  });
-  return guarded(&env->last_error, -1, [&] {
+  return env_guarded(env, -1, [&] {
+    Marks lent(env);
+    std::vector<bool>& bits = lent.bits();
+    std::vector<const Term_*> marked;
+    // Every bit this visit set is cleared again, however it ends.
+    qrx::ScopeExit clear([&] {
+      for (const Term_* m : marked) {
+        bits[2 * m->get_id()] = false;
+        bits[2 * m->get_id() + 1] = false;
+      }
+    });
     const auto finished = [&](const Term_* u) {
       std::uint64_t i = 2 * u->get_id();
       return i < bits.size() && bits[i];
@@ -321,7 +322,7 @@ int qrx_visit_term(qrx_env env, qrx_term t, qrx_visit_term_callback func, void* 
 
 qrx_term qrx_apply_substitution(qrx_env env, qrx_term t, size_t count, qrx_term* to_substitute,
                                 qrx_term* values) {
-  return guarded<qrx_term>(&env->last_error, nullptr, [&] {
+  return env_guarded<qrx_term>(env, nullptr, [&] {
     const Term_* target = term_arg(env, t);
     TermManager::TermMap map = qrx::api::term_map(env, to_substitute, values, count);
     Marks lent(env);

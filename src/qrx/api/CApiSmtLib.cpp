@@ -5,20 +5,21 @@
 
 #include <sstream>
 
+using qrx::api::env_guarded;
 using qrx::api::guarded;
 using qrx::api::handle;
 using qrx::api::malloc_copy;
 using qrx::api::term_arg;
 
 qrx_term qrx_from_string(qrx_env env, const char* data) {
-  return guarded<qrx_term>(&env->last_error, nullptr, [&] {
+  return env_guarded<qrx_term>(env, nullptr, [&] {
     if (data == nullptr) throw qrx::Exception("null text");
     return handle(env->environment->from_smt2(std::string(data)));
   });
 }
 
 qrx_term qrx_from_smtlib2(qrx_env env, const char* data) {
-  return guarded<qrx_term>(&env->last_error, nullptr, [&] {
+  return env_guarded<qrx_term>(env, nullptr, [&] {
     if (data == nullptr) throw qrx::Exception("null text");
     std::istringstream in{std::string(data)};
     return handle(env->environment->from_smt2_script(in));
@@ -26,7 +27,7 @@ qrx_term qrx_from_smtlib2(qrx_env env, const char* data) {
 }
 
 qrx_term qrx_from_smtlib2_file(qrx_env env, FILE* f) {
-  return guarded<qrx_term>(&env->last_error, nullptr, [&] {
+  return env_guarded<qrx_term>(env, nullptr, [&] {
     if (f == nullptr) throw qrx::Exception("null file");
     qrx::file_istream in(f);
     return handle(env->environment->from_smt2_script(in));
@@ -34,7 +35,7 @@ qrx_term qrx_from_smtlib2_file(qrx_env env, FILE* f) {
 }
 
 char* qrx_to_smtlib2_ext(qrx_env env, qrx_term formula, const char* logic, int use_defines) {
-  return guarded<char*>(&env->last_error, nullptr, [&] {
+  return env_guarded<char*>(env, nullptr, [&] {
     std::ostringstream out;
     out << qrx::Environment::outsmt2script{env->environment.get(), term_arg(env, formula),
                                            logic == nullptr ? "" : logic, use_defines != 0};
@@ -48,7 +49,7 @@ char* qrx_to_smtlib2(qrx_env env, qrx_term formula) {
 
 int qrx_to_smtlib2_ext_file(qrx_env env, qrx_term formula, const char* logic, int use_defines,
                             FILE* f) {
-  return guarded<int>(&env->last_error, -1, [&] {
+  return env_guarded<int>(env, -1, [&] {
     if (f == nullptr) throw qrx::Exception("null file");
     const qrx::Term_* t = term_arg(env, formula);
     qrx::file_ostream out(f);
@@ -63,7 +64,7 @@ int qrx_to_smtlib2_file(qrx_env env, qrx_term formula, FILE* f) {
 }
 
 char* qrx_to_smtlib2_term(qrx_env env, qrx_term t) {
-  return guarded<char*>(&env->last_error, nullptr, [&] {
+  return env_guarded<char*>(env, nullptr, [&] {
     return malloc_copy(env->environment->to_smt2_string(term_arg(env, t)));
   });
 }

@@ -7,6 +7,7 @@
 
 #include <sstream>
 
+using qrx::api::env_guarded;
 using qrx::api::guarded;
 using qrx::api::handle;
 using qrx::api::malloc_copy;
@@ -29,7 +30,7 @@ void write_benchmark(qrx_env env, qrx_term formula, std::ostream& out) {
 } // namespace
 
 qrx_term qrx_from_smtlib1(qrx_env env, const char* data) {
-  return guarded<qrx_term>(&env->last_error, nullptr, [&] {
+  return env_guarded<qrx_term>(env, nullptr, [&] {
     if (data == nullptr) throw qrx::Exception("null text");
     std::istringstream in{std::string(data)};
     return handle(read_benchmark(env, in));
@@ -37,7 +38,7 @@ qrx_term qrx_from_smtlib1(qrx_env env, const char* data) {
 }
 
 qrx_term qrx_from_smtlib1_file(qrx_env env, FILE* f) {
-  return guarded<qrx_term>(&env->last_error, nullptr, [&] {
+  return env_guarded<qrx_term>(env, nullptr, [&] {
     if (f == nullptr) throw qrx::Exception("null file");
     qrx::file_istream in(f);
     return handle(read_benchmark(env, in));
@@ -45,7 +46,7 @@ qrx_term qrx_from_smtlib1_file(qrx_env env, FILE* f) {
 }
 
 char* qrx_to_smtlib1(qrx_env env, qrx_term formula) {
-  return guarded<char*>(&env->last_error, nullptr, [&] {
+  return env_guarded<char*>(env, nullptr, [&] {
     std::ostringstream out;
     write_benchmark(env, formula, out);
     return malloc_copy(out.str());
@@ -53,7 +54,7 @@ char* qrx_to_smtlib1(qrx_env env, qrx_term formula) {
 }
 
 int qrx_to_smtlib1_file(qrx_env env, qrx_term formula, FILE* f) {
-  return guarded<int>(&env->last_error, 1, [&] {
+  return env_guarded<int>(env, 1, [&] {
     if (f == nullptr) throw qrx::Exception("null file");
     qrx::file_ostream out(f);
     write_benchmark(env, formula, out);

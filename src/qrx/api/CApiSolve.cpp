@@ -6,6 +6,7 @@
 #include <sstream>
 
 using qrx::Term_;
+using qrx::api::env_guarded;
 using qrx::api::guarded;
 using qrx::api::handle;
 using qrx::api::model_of;
@@ -24,7 +25,7 @@ namespace {
 
 // Runs body on env's environment: 0, or -1 with the message kept.
 template <class F> int status(qrx_env env, F&& body) {
-  return guarded(&env->last_error, -1, [&] {
+  return env_guarded(env, -1, [&] {
     body(*env->environment);
     return 0;
   });
@@ -63,7 +64,8 @@ int qrx_pop_backtrack_point(qrx_env env) {
 }
 
 int qrx_num_backtrack_points(qrx_env env) {
-  return static_cast<int>(env->environment->num_backtrack_points());
+  return env_guarded(env, -1,
+                     [&] { return static_cast<int>(env->environment->num_backtrack_points()); });
 }
 
 int qrx_reset_env(qrx_env env) {
@@ -77,19 +79,18 @@ int qrx_add_preferred_for_branching(qrx_env env, qrx_term atom, int phase) {
 }
 
 int qrx_clear_preferred_for_branching(qrx_env env) {
-  env->environment->clear_preferred_for_branching();
-  return 0;
+  return status(env, [](qrx::Environment& e) { e.clear_preferred_for_branching(); });
 }
 
 qrx_result qrx_solve(qrx_env env) {
-  return guarded(&env->last_error, -1, [&] {
+  return env_guarded(env, -1, [&] {
     const int r = env->environment->check();
     return r == 1 || r == 0 ? r : -1;
   });
 }
 
 qrx_result qrx_solve_with_assumptions(qrx_env env, qrx_term* assumptions, size_t count) {
-  return guarded(&env->last_error, -1, [&] {
+  return env_guarded(env, -1, [&] {
     qrx::TermManager* tm = env->environment->get_term_manager();
     std::vector<qrx::TheoryLit> lits;
     lits.reserve(count);
@@ -103,7 +104,7 @@ qrx_result qrx_solve_with_assumptions(qrx_env env, qrx_term* assumptions, size_t
 }
 
 qrx_term* qrx_get_unsat_assumptions(qrx_env env, size_t* out_count) {
-  return guarded<qrx_term*>(&env->last_error, nullptr, [&] {
+  return env_guarded<qrx_term*>(env, nullptr, [&] {
     qrx::Environment& e = *env->environment;
     qrx::TermManager* tm = e.get_term_manager();
     std::vector<const Term_*> terms;
@@ -116,7 +117,7 @@ qrx_term* qrx_get_unsat_assumptions(qrx_env env, size_t* out_count) {
 }
 
 qrx_term* qrx_get_unsat_core(qrx_env env, size_t* out_count) {
-  return guarded<qrx_term*>(&env->last_error, nullptr, [&] {
+  return env_guarded<qrx_term*>(env, nullptr, [&] {
     qrx::Environment& e = *env->environment;
     auto begin = e.unsat_core_begin(); // brings the core up to date
     std::vector<const Term_*> core(begin, e.unsat_core_end());
@@ -126,7 +127,7 @@ qrx_term* qrx_get_unsat_core(qrx_env env, size_t* out_count) {
 
 qrx_term* qrx_get_unsat_core_ext(qrx_env env, size_t* out_count, qrx_unsat_core_extractor func,
                                  void* user_data) {
-  return guarded<qrx_term*>(&env->last_error, nullptr, [&] {
+  return env_guarded<qrx_term*>(env, nullptr, [&] {
     qrx::Environment& e = *env->environment;
     qrx::CBooleanUnsatCoreExtractor extractor(func, user_data);
     e.set_external_core_extractor(&extractor);
@@ -136,7 +137,7 @@ qrx_term* qrx_get_unsat_core_ext(qrx_env env, size_t* out_count, qrx_unsat_core_
 }
 
 qrx_term* qrx_get_theory_lemmas(qrx_env env, size_t* out_count) {
-  return guarded<qrx_term*>(&env->last_error, nullptr, [&] {
+  return env_guarded<qrx_term*>(env, nullptr, [&] {
     qrx::Environment& e = *env->environment;
     std::vector<const Term_*> lemmas;
     for (auto it = e.theory_lemmas_begin(), end = e.theory_lemmas_end(); it != end; ++it)
@@ -148,7 +149,7 @@ qrx_term* qrx_get_theory_lemmas(qrx_env env, size_t* out_count) {
 }
 
 char* qrx_get_search_stats(qrx_env env) {
-  return guarded<char*>(&env->last_error, nullptr, [&] {
+  return env_guarded<char*>(env, nullptr, [&] {
     std::ostringstream out;
     env->environment->print_stats(out, "");
     return qrx::api::malloc_copy(out.str());
@@ -156,7 +157,7 @@ char* qrx_get_search_stats(qrx_env env) {
 }
 
 qrx_term* qrx_get_asserted_formulas(qrx_env env, size_t* out_count) {
-  return guarded<qrx_term*>(&env->last_error, nullptr, [&] {
+  return env_guarded<qrx_term*>(env, nullptr, [&] {
     std::vector<const Term_*> formulas;
     env->environment->get_asserted_formulas(&formulas);
     return qrx::api::malloc_terms(formulas, out_count);
@@ -164,13 +165,12 @@ qrx_term* qrx_get_asserted_formulas(qrx_env env, size_t* out_count) {
 }
 
 qrx_term qrx_get_model_value(qrx_env env, qrx_term t) {
-  return guarded<qrx_term>(&env->last_error, nullptr, [&] {
-    return handle(env->environment->get_model_value(term_arg(env, t)));
-  });
+  return env_guarded<qrx_term>(
+      env, nullptr, [&] { return handle(env->environment->get_model_value(term_arg(env, t))); });
 }
 
 qrx_model_iterator qrx_create_model_iterator(qrx_env env) {
-  return guarded<qrx_model_iterator>(&env->last_error, nullptr, [&] {
+  return env_guarded<qrx_model_iterator>(env, nullptr, [&] {
     return new_iterator(env->environment->model_begin(), env->environment->model_end());
   });
 }
@@ -195,7 +195,7 @@ void qrx_destroy_model_iterator(qrx_model_iterator i) {
 }
 
 qrx_model qrx_get_model(qrx_env env) {
-  return guarded<qrx_model>(&env->last_error, nullptr, [&] {
+  return env_guarded<qrx_model>(env, nullptr, [&] {
     qrx::ModelStore* store = env->environment->get_model_store();
     if (store == nullptr) throw qrx::Exception("no model available");
     if (store->state() == 0) env->environment->compute_model();
@@ -269,7 +269,7 @@ int qrx_all_sat(qrx_env env, qrx_term* important, size_t count, qrx_all_sat_mode
 
 int qrx_all_sat_ext(qrx_env env, qrx_term* important, size_t count, int value,
                     qrx_all_sat_model_callback func, void* user_data) {
-  return guarded(&env->last_error, -1, [&] {
+  return env_guarded(env, -1, [&] {
     qrx::CAllSatModelFoundHook hook(env->environment.get(), func, user_data);
     const qrx::lbool phase = value == 1 ? qrx::l_True : value == 0 ? qrx::l_False : qrx::l_Undef;
     return env->environment->allsat(hook, term_args(env, important, count), phase);
@@ -278,7 +278,7 @@ int qrx_all_sat_ext(qrx_env env, qrx_term* important, size_t count, int value,
 
 int qrx_solve_diversify(qrx_env env, qrx_term* terms, size_t count,
                         qrx_diversify_model_callback func, void* user_data) {
-  return guarded(&env->last_error, -1, [&] {
+  return env_guarded(env, -1, [&] {
     qrx::CModelFoundHook hook(func, user_data);
     return env->environment->diversify(hook, term_args(env, terms, count));
   });

@@ -3,6 +3,7 @@
 #include "qrx/env/TCCEnvironment.h"
 
 using qrx::Term_;
+using qrx::api::env_guarded;
 using qrx::api::guarded;
 using qrx::api::handle;
 
@@ -42,8 +43,8 @@ int answer(qrx_tcc_env t, qrx_term* out, bool branching) {
 extern "C" {
 
 qrx_tcc_env qrx_create_tcc_env(qrx_env env) {
-  return guarded<qrx_tcc_env>(nullptr, nullptr,
-                              [&] { return new qrx_tcc_record(env->environment.get()); });
+  return env_guarded<qrx_tcc_env>(env, nullptr,
+                                  [&] { return new qrx_tcc_record(env->environment.get()); });
 }
 
 void qrx_destroy_tcc_env(qrx_tcc_env tcc) {

@@ -8,6 +8,7 @@
 using qrx::QNumber;
 using qrx::Term_;
 using qrx::TermManager;
+using qrx::api::env_guarded;
 using qrx::api::guarded;
 using qrx::api::handle;
 using qrx::api::term_arg;
@@ -17,8 +18,8 @@ namespace {
 
 // The term made by body(term manager) on env; null with the message kept.
 template <class F> qrx_term make(qrx_env env, F&& body) {
-  return guarded<qrx_term>(&env->last_error, nullptr,
-                           [&] { return handle(body(*env->environment->get_term_manager())); });
+  return env_guarded<qrx_term>(env, nullptr,
+                               [&] { return handle(body(*env->environment->get_term_manager())); });
 }
 
 // The arguments of an application of d: as many as its arity.
@@ -91,11 +92,11 @@ const char* text_of(const char* value) {
 extern "C" {
 
 qrx_term qrx_make_true(qrx_env env) {
-  return handle(env->environment->get_term_manager()->get_true_term());
+  return make(env, [](TermManager& tm) { return tm.get_true_term(); });
 }
 
 qrx_term qrx_make_false(qrx_env env) {
-  return handle(env->environment->get_term_manager()->get_false_term());
+  return make(env, [](TermManager& tm) { return tm.get_false_term(); });
 }
 
 QRX_MAKER2(qrx_make_iff, make_iff)

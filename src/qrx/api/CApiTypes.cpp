@@ -5,13 +5,13 @@
 
 #include <cstring>
 
-using qrx::api::decl_of;
+using qrx::api::decl_arg;
+using qrx::api::env_guarded;
 using qrx::api::guarded;
 using qrx::api::handle;
 using qrx::api::malloc_array;
 using qrx::api::malloc_copy;
 using qrx::api::type_arg;
-using qrx::api::type_of;
 
 namespace {
 
@@ -21,7 +21,27 @@ qrx::TermManager& terms(qrx_env env) {
 
 // A type made by body(term manager) on env; null with the message kept.
 template <class F> qrx_type make_type(qrx_env env, F&& body) {
-  return guarded<qrx_type>(&env->last_error, nullptr, [&] { return handle(body(terms(env))); });
+  return env_guarded<qrx_type>(env, nullptr, [&] { return handle(body(terms(env))); });
+}
+
+// A predicate on a type of env: body(term manager, type) as 1 or 0; -1 for a
+// null environment or type.
+template <class F> int type_predicate(qrx_env env, qrx_type t, F&& body) {
+  return env_guarded(env, -1, [&] { return body(terms(env), type_arg(t)) ? 1 : 0; });
+}
+
+// The handle checks of the queries given no environment.
+const qrx::Type* checked(qrx_type t) {
+  return type_arg(t);
+}
+const qrx::Symbol* checked(qrx_decl d) {
+  return decl_arg(d);
+}
+
+// A query of a type or declaration given without its environment: a null
+// handle gives the failure value.
+template <class T, class H, class F> T query(H h, T failed, F&& body) {
+  return guarded<T>(nullptr, failed, [&] { return body(checked(h)); });
 }
 
 } // namespace
@@ -29,15 +49,15 @@ template <class F> qrx_type make_type(qrx_env env, F&& body) {
 extern "C" {
 
 qrx_type qrx_get_bool_type(qrx_env env) {
-  return handle(terms(env).get_bool_type());
+  return make_type(env, [](qrx::TermManager& tm) { return tm.get_bool_type(); });
 }
 
 qrx_type qrx_get_rational_type(qrx_env env) {
-  return handle(terms(env).get_real_type());
+  return make_type(env, [](qrx::TermManager& tm) { return tm.get_real_type(); });
 }
 
 qrx_type qrx_get_integer_type(qrx_env env) {
-  return handle(terms(env).get_int_type());
+  return make_type(env, [](qrx::TermManager& tm) { return tm.get_int_type(); });
 }
 
 qrx_type qrx_get_bv_type(qrx_env env, size_t width) {
@@ -92,51 +112,65 @@ qrx_type qrx_get_enum_type(qrx_env env, const char* name, size_t count, const ch
 }
 
 int qrx_is_bool_type(qrx_env env, qrx_type t) {
-  return type_of(t) == terms(env).get_bool_type();
+  return type_predicate(env, t, [](qrx::TermManager& tm, const qrx::Type* type) {
+    return type == tm.get_bool_type();
+  });
 }
 
 int qrx_is_rational_type(qrx_env env, qrx_type t) {
-  return type_of(t) == terms(env).get_real_type();
+  return type_predicate(env, t, [](qrx::TermManager& tm, const qrx::Type* type) {
+    return type == tm.get_real_type();
+  });
 }
 
 int qrx_is_integer_type(qrx_env env, qrx_type t) {
-  return type_of(t) == terms(env).get_int_type();
+  return type_predicate(env, t, [](qrx::TermManager& tm, const qrx::Type* type) {
+    return type == tm.get_int_type();
+  });
 }
 
 int qrx_is_fp_roundingmode_type(qrx_env env, qrx_type t) {
-  return type_of(t) == terms(env).get_fprounding_type();
+  return type_predicate(env, t, [](qrx::TermManager& tm, const qrx::Type* type) {
+    return type == tm.get_fprounding_type();
+  });
 }
 
 int qrx_is_array_type(qrx_env env, qrx_type t, qrx_type* out_index_type,
                       qrx_type* out_element_type) {
-  const qrx::Type* index = nullptr;
-  const qrx::Type* element = nullptr;
-  if (!terms(env).is_array_type(type_of(t), &index, &element)) return 0;
-  if (out_index_type) *out_index_type = handle(index);
-  if (out_element_type) *out_element_type = handle(element);
-  return 1;
+  return type_predicate(env, t, [&](qrx::TermManager& tm, const qrx::Type* type) {
+    const qrx::Type* index = nullptr;
+    const qrx::Type* element = nullptr;
+    if (!tm.is_array_type(type, &index, &element)) return false;
+    if (out_index_type) *out_index_type = handle(index);
+    if (out_element_type) *out_element_type = handle(element);
+    return true;
+  });
 }
 
 int qrx_is_bv_type(qrx_env env, qrx_type t, size_t* out_width) {
-  unsigned long width = 0;
-  if (!terms(env).is_bv_type(type_of(t), &width)) return 0;
-  if (out_width) *out_width = width;
-  return 1;
+  return type_predicate(env, t, [&](qrx::TermManager& tm, const qrx::Type* type) {
+    unsigned long width = 0;
+    if (!tm.is_bv_type(type, &width)) return false;
+    if (out_width) *out_width = width;
+    return true;
+  });
 }
 
 int qrx_is_fp_type(qrx_env env, qrx_type t, size_t* out_exp_width, size_t* out_mant_width) {
-  unsigned long e = 0;
-  unsigned long m = 0;
-  if (!terms(env).is_fp_type(type_of(t), &e, &m)) return 0;
-  if (out_exp_width) *out_exp_width = e;
-  if (out_mant_width) *out_mant_width = m;
-  return 1;
+  return type_predicate(env, t, [&](qrx::TermManager& tm, const qrx::Type* type) {
+    unsigned long e = 0;
+    unsigned long m = 0;
+    if (!tm.is_fp_type(type, &e, &m)) return false;
+    if (out_exp_width) *out_exp_width = e;
+    if (out_mant_width) *out_mant_width = m;
+    return true;
+  });
 }
 
 int qrx_is_enum_type(qrx_env env, qrx_type t, size_t* out_count, qrx_decl** out_values) {
-  return guarded(&env->last_error, -1, [&] {
+  return env_guarded(env, -1, [&] {
     std::vector<const qrx::Symbol*> values;
-    if (!terms(env).is_enum_type(type_of(t), &values)) {
+    if (!terms(env).is_enum_type(type_arg(t), &values)) {
       if (out_count) *out_count = 0;
       return 0;
     }
@@ -152,9 +186,8 @@ int qrx_is_enum_type(qrx_env env, qrx_type t, size_t* out_count, qrx_decl** out_
 }
 
 int qrx_is_simple_type(qrx_env env, qrx_type t, char** out_name) {
-  return guarded(&env->last_error, -1, [&] {
-    if (t == nullptr) throw qrx::Exception("invalid type");
-    const qrx::Type* type = type_of(t);
+  return env_guarded(env, -1, [&] {
+    const qrx::Type* type = type_arg(t);
     if (type->get_num_components() != 0) return 0;
     if (out_name) *out_name = malloc_copy(type->get_name());
     return 1;
@@ -163,10 +196,10 @@ int qrx_is_simple_type(qrx_env env, qrx_type t, char** out_name) {
 
 int qrx_is_function_type(qrx_env env, qrx_type t, size_t* out_arity, qrx_type** out_param_types,
                          qrx_type* out_return_type) {
-  return guarded(&env->last_error, -1, [&] {
+  return env_guarded(env, -1, [&] {
     std::vector<const qrx::Type*> params;
     const qrx::Type* result = nullptr;
-    if (!terms(env).is_function_type(type_of(t), &params, &result)) {
+    if (!terms(env).is_function_type(type_arg(t), &params, &result)) {
       if (out_arity) *out_arity = 0;
       return 0;
     }
@@ -187,22 +220,23 @@ int qrx_type_equals(qrx_type t1, qrx_type t2) {
 }
 
 size_t qrx_type_id(qrx_type t) {
-  return type_of(t)->get_id();
+  return query<size_t>(t, 0, [](const qrx::Type* type) { return type->get_id(); });
 }
 
 char* qrx_type_repr(qrx_type t) {
-  return guarded<char*>(nullptr, nullptr, [&] { return malloc_copy(type_of(t)->to_str()); });
+  return query<char*>(t, nullptr,
+                      [](const qrx::Type* type) { return malloc_copy(type->to_str()); });
 }
 
 qrx_decl qrx_declare_function(qrx_env env, const char* name, qrx_type t) {
-  return guarded<qrx_decl>(&env->last_error, nullptr, [&] {
+  return env_guarded<qrx_decl>(env, nullptr, [&] {
     if (name == nullptr) throw qrx::Exception("invalid symbol name");
     return handle(env->environment->declare_function(name, type_arg(t)));
   });
 }
 
 qrx_decl qrx_find_decl(qrx_env env, const char* name) {
-  if (name == nullptr) return nullptr;
+  if (name == nullptr || env == nullptr) return nullptr;
   return guarded<qrx_decl>(nullptr, nullptr,
                            [&] { return handle(env->environment->get_symbol(name)); });
 }
@@ -213,34 +247,35 @@ qrx_decl qrx_term_get_decl(qrx_term t) {
 }
 
 size_t qrx_decl_id(qrx_decl d) {
-  return decl_of(d)->get_id();
+  return query<size_t>(d, 0, [](const qrx::Symbol* s) { return s->get_id(); });
 }
 
 int qrx_decl_get_tag(qrx_env env, qrx_decl d) {
-  return static_cast<int>(terms(env).get_tag(decl_of(d)));
+  return env_guarded(env, -1, [&] { return static_cast<int>(terms(env).get_tag(decl_arg(d))); });
 }
 
 qrx_type qrx_decl_get_return_type(qrx_decl d) {
-  return handle(decl_of(d)->get_output_type());
+  return query<qrx_type>(d, nullptr,
+                         [](const qrx::Symbol* s) { return handle(s->get_output_type()); });
 }
 
 size_t qrx_decl_get_arity(qrx_decl d) {
-  return decl_of(d)->get_arity();
+  return query<size_t>(d, 0, [](const qrx::Symbol* s) { return s->get_arity(); });
 }
 
 qrx_type qrx_decl_get_arg_type(qrx_decl d, size_t index) {
-  const qrx::Symbol* s = decl_of(d);
-  if (index >= s->get_arity()) return nullptr;
-  return handle(s->get_type()->get_component(index + 1));
+  return query<qrx_type>(d, nullptr, [&](const qrx::Symbol* s) -> qrx_type {
+    if (index >= s->get_arity()) return nullptr;
+    return handle(s->get_type()->get_component(index + 1));
+  });
 }
 
 char* qrx_decl_get_name(qrx_decl d) {
-  return guarded<char*>(nullptr, nullptr, [&] { return malloc_copy(decl_of(d)->get_name()); });
+  return query<char*>(d, nullptr, [](const qrx::Symbol* s) { return malloc_copy(s->get_name()); });
 }
 
 char* qrx_decl_repr(qrx_decl d) {
-  return guarded<char*>(nullptr, nullptr, [&] {
-    const qrx::Symbol* s = decl_of(d);
+  return query<char*>(d, nullptr, [](const qrx::Symbol* s) {
     return malloc_copy(s->get_name() + ":" + s->get_type()->to_str());
   });
 }

@@ -138,4 +138,12 @@ template <class T, class F> T guarded(std::string* last_error, T failed, F&& bod
   return failed;
 }
 
+// Runs body as guarded does, keeping the failure's text in env. A null
+// environment (the failure value of its makers) has no place for a text: the
+// call gives `failed` and keeps none.
+template <class T, class F> T env_guarded(qrx_env env, T failed, F&& body) noexcept {
+  if (env == nullptr) return failed;
+  return guarded<T>(&env->last_error, failed, body);
+}
+
 } // namespace qrx::api

@@ -28,11 +28,13 @@
  * a maker, which can thus be passed on) is refused with "invalid term", a
  * term of another environment with "term of another environment", and a
  * formula that is not Boolean with "not a Boolean formula"; a null type or
- * declaration given to a maker of terms, types or declarations with
- * "invalid type" or "invalid declaration". A refused call gives its failure
- * value: NULL for handles, texts and arrays, -1 for the functions returning
- * int and for the recognisers (qrx_term_is_...), 0 for qrx_term_id and
- * qrx_term_arity. */
+ * declaration given to a maker or a query with "invalid type" or "invalid
+ * declaration". A null environment is refused too, with no text kept (there
+ * is no environment to keep it in). A refused call gives its failure value:
+ * NULL for handles, texts and arrays, -1 for the functions returning int,
+ * for the recognisers (qrx_term_is_...) and for the type predicates
+ * (qrx_is_..._type), 0 for qrx_term_id, qrx_term_arity, qrx_type_id,
+ * qrx_decl_id and qrx_decl_get_arity. */
 #ifndef WARDEX_QRX_API_QUORIX_H
 #define WARDEX_QRX_API_QUORIX_H
 
@@ -175,6 +177,7 @@ qrx_type qrx_get_function_type(qrx_env env, qrx_type* param_types, size_t count,
 /* An enumerated sort whose values are new constants with those names. */
 qrx_type qrx_get_enum_type(qrx_env env, const char* name, size_t count, const char** values);
 
+/* The type predicates: 1 or 0, -1 for NULL ("invalid type"). */
 int qrx_is_bool_type(qrx_env env, qrx_type t);
 int qrx_is_rational_type(qrx_env env, qrx_type t);
 int qrx_is_integer_type(qrx_env env, qrx_type t);

@@ -223,6 +223,156 @@ TEST(CApiMisuse, NullDeclarationsAndTypesAreRefusedByTheMakers) {
   }
 }
 
+// A failed environment passed on: every family of calls gives its failure
+// value (there is no environment to keep a message in).
+TEST(CApiMisuse, NullEnvironmentIsRefusedByEveryFamily) {
+  struct Case {
+    const char* name;
+    std::function<bool(Session& s)> fails;
+  };
+  const qrx_env none = nullptr;
+  const Case cases[] = {
+      {"set_termination_test",
+       [&](Session&) { return qrx_set_termination_test(none, nullptr, nullptr) == -1; }},
+      {"gc_env", [&](Session&) { return qrx_gc_env(none, nullptr, 0) == -1; }},
+      {"create_shared_env",
+       [&](Session&) {
+         qrx_config cfg = qrx_create_config();
+         const qrx_env shared = qrx_create_shared_env(cfg, none);
+         qrx_destroy_config(cfg);
+         return !shared;
+       }},
+      {"set_external_dpll_engine",
+       [&](Session&) { return qrx_set_external_dpll_engine(none, nullptr) == -1; }},
+      {"get_bool_type", [&](Session&) { return !qrx_get_bool_type(none); }},
+      {"get_bv_type", [&](Session&) { return !qrx_get_bv_type(none, 8); }},
+      {"is_integer_type",
+       [&](Session& s) { return qrx_is_integer_type(none, qrx_get_integer_type(s.env)) == -1; }},
+      {"is_bv_type",
+       [&](Session& s) { return qrx_is_bv_type(none, qrx_get_bool_type(s.env), nullptr) == -1; }},
+      {"is_enum_type",
+       [&](Session& s) {
+         return qrx_is_enum_type(none, qrx_get_bool_type(s.env), nullptr, nullptr) == -1;
+       }},
+      {"declare_function",
+       [&](Session& s) { return !qrx_declare_function(none, "f", qrx_get_bool_type(s.env)); }},
+      {"find_decl", [&](Session&) { return !qrx_find_decl(none, "b"); }},
+      {"decl_get_tag",
+       [&](Session& s) { return qrx_decl_get_tag(none, qrx_term_get_decl(s.b)) == -1; }},
+      {"make_true", [&](Session&) { return !qrx_make_true(none); }},
+      {"make_and", [&](Session& s) { return !qrx_make_and(none, s.b, s.b); }},
+      {"make_number", [&](Session&) { return !qrx_make_number(none, "1"); }},
+      {"make_constant",
+       [&](Session& s) { return !qrx_make_constant(none, qrx_term_get_decl(s.b)); }},
+      {"term_is_and", [&](Session& s) { return qrx_term_is_and(none, s.b) == -1; }},
+      {"visit_term",
+       [&](Session& s) {
+         return qrx_visit_term(
+                    none, s.b, [](qrx_env, qrx_term, int, void*) { return 0; }, nullptr) == -1;
+       }},
+      {"apply_substitution",
+       [&](Session& s) { return !qrx_apply_substitution(none, s.b, 0, nullptr, nullptr); }},
+      {"assert_formula", [&](Session& s) { return qrx_assert_formula(none, s.b) == -1; }},
+      {"push_backtrack_point", [&](Session&) { return qrx_push_backtrack_point(none) == -1; }},
+      {"num_backtrack_points", [&](Session&) { return qrx_num_backtrack_points(none) == -1; }},
+      {"clear_preferred_for_branching",
+       [&](Session&) { return qrx_clear_preferred_for_branching(none) == -1; }},
+      {"solve", [&](Session&) { return qrx_solve(none) == -1; }},
+      {"get_model", [&](Session&) { return !qrx_get_model(none); }},
+      {"get_model_value", [&](Session& s) { return !qrx_get_model_value(none, s.b); }},
+      {"get_unsat_core",
+       [&](Session&) {
+         size_t count = 0;
+         return !qrx_get_unsat_core(none, &count);
+       }},
+      {"all_sat",
+       [&](Session&) {
+         return qrx_all_sat(
+                    none, nullptr, 0, [](qrx_term*, int, void*) { return 1; }, nullptr) == -1;
+       }},
+      {"simplify", [&](Session& s) { return !qrx_simplify(none, s.b, nullptr, 0); }},
+      {"create_itp_group", [&](Session&) { return qrx_create_itp_group(none) == -1; }},
+      {"get_proof_manager", [&](Session&) { return !qrx_get_proof_manager(none); }},
+      {"create_tcc_env", [&](Session&) { return !qrx_create_tcc_env(none); }},
+      {"from_smtlib2", [&](Session&) { return !qrx_from_smtlib2(none, "(assert true)"); }},
+      {"to_smtlib2", [&](Session& s) { return !qrx_to_smtlib2(none, s.b); }},
+      {"to_smtlib1", [&](Session& s) { return !qrx_to_smtlib1(none, s.b); }},
+      {"named_list_from_smtlib2",
+       [&](Session&) {
+         size_t count = 0;
+         char** names = nullptr;
+         qrx_term* terms = nullptr;
+         return qrx_named_list_from_smtlib2(none, "(assert true)", &count, &names, &terms) == -1;
+       }},
+      {"exist_elim",
+       [&](Session& s) {
+         qrx_term vars[] = {s.x};
+         return !qrx_exist_elim(none, s.b, vars, 1, 1, {0, 0, 0});
+       }},
+      {"to_nnf", [&](Session& s) { return !qrx_to_nnf(none, s.b); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Session s;
+    EXPECT_TRUE(c.fails(s));
+  }
+  EXPECT_STREQ(qrx_last_error_message(none), "");
+}
+
+// A failed type or declaration passed on to a query.
+TEST(CApiMisuse, NullTypesAndDeclarationsAreRefusedByTheQueries) {
+  struct Case {
+    const char* name;
+    std::function<bool(qrx_env env)> fails;
+    const char* message; // kept in the environment, when one is given
+  };
+  const Case cases[] = {
+      {"is_bool_type", [](qrx_env e) { return qrx_is_bool_type(e, nullptr) == -1; },
+       "invalid type"},
+      {"is_fp_roundingmode_type",
+       [](qrx_env e) { return qrx_is_fp_roundingmode_type(e, nullptr) == -1; }, "invalid type"},
+      {"is_array_type",
+       [](qrx_env e) { return qrx_is_array_type(e, nullptr, nullptr, nullptr) == -1; },
+       "invalid type"},
+      {"is_bv_type", [](qrx_env e) { return qrx_is_bv_type(e, nullptr, nullptr) == -1; },
+       "invalid type"},
+      {"is_fp_type", [](qrx_env e) { return qrx_is_fp_type(e, nullptr, nullptr, nullptr) == -1; },
+       "invalid type"},
+      {"is_enum_type",
+       [](qrx_env e) { return qrx_is_enum_type(e, nullptr, nullptr, nullptr) == -1; },
+       "invalid type"},
+      {"is_simple_type", [](qrx_env e) { return qrx_is_simple_type(e, nullptr, nullptr) == -1; },
+       "invalid type"},
+      {"is_function_type",
+       [](qrx_env e) { return qrx_is_function_type(e, nullptr, nullptr, nullptr, nullptr) == -1; },
+       "invalid type"},
+      {"decl_get_tag", [](qrx_env e) { return qrx_decl_get_tag(e, nullptr) == -1; },
+       "invalid declaration"},
+      {"type_id", [](qrx_env) { return qrx_type_id(nullptr) == 0; }, ""},
+      {"type_repr", [](qrx_env) { return !qrx_type_repr(nullptr); }, ""},
+      {"decl_id", [](qrx_env) { return qrx_decl_id(nullptr) == 0; }, ""},
+      {"decl_get_return_type", [](qrx_env) { return !qrx_decl_get_return_type(nullptr); }, ""},
+      {"decl_get_arity", [](qrx_env) { return qrx_decl_get_arity(nullptr) == 0; }, ""},
+      {"decl_get_arg_type", [](qrx_env) { return !qrx_decl_get_arg_type(nullptr, 0); }, ""},
+      {"decl_get_name", [](qrx_env) { return !qrx_decl_get_name(nullptr); }, ""},
+      {"decl_repr", [](qrx_env) { return !qrx_decl_repr(nullptr); }, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Session s;
+    EXPECT_TRUE(c.fails(s.env));
+    EXPECT_STREQ(qrx_last_error_message(s.env), c.message);
+  }
+  // The queries still answer for a good handle.
+  Session s;
+  EXPECT_EQ(qrx_is_bool_type(s.env, qrx_get_bool_type(s.env)), 1);
+  EXPECT_EQ(qrx_is_bool_type(s.env, qrx_get_integer_type(s.env)), 0);
+  const qrx_decl b = qrx_term_get_decl(s.b);
+  EXPECT_EQ(text_of(qrx_decl_repr(b)), "b:Bool");
+  EXPECT_EQ(qrx_decl_get_arity(b), 0u);
+  EXPECT_EQ(qrx_decl_get_tag(s.env, b), 0);
+}
+
 TEST(CApiMisuse, TermQueriesWithoutEnvironmentRefuseANullTerm) {
   EXPECT_EQ(qrx_term_repr(nullptr), nullptr);
   EXPECT_EQ(qrx_term_id(nullptr), 0u);
