@@ -505,4 +505,32 @@ TEST(CApiRegression, UnsatCoreMode3BeforeAnyCheckAndOfFalse) {
   qrx_destroy_env(env);
 }
 
+// The blocking clauses of an all-SAT enumeration belong to the level it ran
+// at: left there, the assertions are exhausted (a check answers unsat and a
+// second enumeration finds nothing); enumerated inside a backtrack point,
+// they go with its pop and the assertions are as they were.
+TEST(CApiAllSat, BlockingClausesStayAtTheirLevelAndGoWithItsPop) {
+  const auto enumerate = [](qrx_env env, qrx_term* important) {
+    return qrx_all_sat(
+        env, important, 2, [](qrx_term*, int, void*) { return 1; }, nullptr);
+  };
+  for (bool bracketed : {true, false}) {
+    SCOPED_TRACE(bracketed ? "inside a backtrack point" : "at the assertions' level");
+    Session s;
+    const qrx_term c = constant(s.env, "c", qrx_get_bool_type(s.env));
+    qrx_term important[] = {s.b, c};
+    ASSERT_EQ(qrx_assert_formula(s.env, qrx_make_or(s.env, s.b, c)), 0);
+    for (int round = 0; round < 2; ++round) {
+      if (bracketed) {
+        ASSERT_EQ(qrx_push_backtrack_point(s.env), 0);
+      }
+      EXPECT_EQ(enumerate(s.env, important), !bracketed && round == 1 ? 0 : 3);
+      if (bracketed) {
+        ASSERT_EQ(qrx_pop_backtrack_point(s.env), 0);
+      }
+      EXPECT_EQ(qrx_solve(s.env), bracketed ? QRX_SAT : QRX_UNSAT);
+    }
+  }
+}
+
 } // namespace
