@@ -141,21 +141,23 @@ TEST(OptionTable, RegistersEveryOptionInItsGroup) {
 // options it never wrote.
 TEST(OptionTable, EveryRowHasBothRanksAndNoRankTwice) {
   const auto ranks = qrx::ConfigurationSetter::option_ranks();
-  ASSERT_EQ(ranks.size(), 143u);
+  ASSERT_EQ(ranks.size(), 144u);
+  const int rows = static_cast<int>(ranks.size());
+  const int dumped = rows - 3;
   std::set<int> applied, written;
   std::set<std::string> unwritten;
   for (const auto& r : ranks) {
-    EXPECT_TRUE(r.apply >= 0 && r.apply < 143) << r.key;
+    EXPECT_TRUE(r.apply >= 0 && r.apply < rows) << r.key;
     EXPECT_TRUE(applied.insert(r.apply).second) << r.key << " shares apply rank " << r.apply;
     if (r.dump == -1) {
       unwritten.insert(r.key);
       continue;
     }
-    EXPECT_TRUE(r.dump >= 0 && r.dump < 140) << r.key;
+    EXPECT_TRUE(r.dump >= 0 && r.dump < dumped) << r.key;
     EXPECT_TRUE(written.insert(r.dump).second) << r.key << " shares dump rank " << r.dump;
   }
-  EXPECT_EQ(applied.size(), 143u);
-  EXPECT_EQ(written.size(), 140u);
+  EXPECT_EQ(applied.size(), ranks.size());
+  EXPECT_EQ(static_cast<int>(written.size()), dumped);
   EXPECT_EQ(unwritten, (std::set<std::string>{"theory.euf.low_priority",
                                               "theory.la.interpolation_laz_split_mixed_eq",
                                               "theory.na.div_by_zero_mode"}));
