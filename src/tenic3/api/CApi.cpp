@@ -8,6 +8,8 @@
 #include "tenic3/factory/Version.h"
 #include "tenic3/ic3/IC3.h"
 #include "tenic3/ic3/InvariantReducer.h"
+#include "tenic3/ic3/ParamBMCIC3.h"
+#include "tenic3/ic3/ParamIC3.h"
 #include "tenic3/live/LiveConstraintExtractor.h"
 #include "tenic3/model/Model.h"
 #include "tenic3/model/TraceCheck.h"
@@ -340,6 +342,14 @@ int* witness(tenic3_t* h) {
   return witness_array(h);
 }
 
+// The clauses of the working model in the loaded model's terms.
+Prover::Clauses to_loaded_model(tenic3_t* h, Prover::Clauses clauses) {
+  for (std::vector<unsigned long>& clause : clauses)
+    for (unsigned long& l : clause)
+      l = h->model.aig_mgr->import(l, h->work_model->aig_mgr);
+  return clauses;
+}
+
 int check_dump(tenic3_t* h, const char* filename) {
   if (h->last_result == 1) {
     h->last_error = "counterexample checking has not been implemented yet";
@@ -360,10 +370,7 @@ int check_dump(tenic3_t* h, const char* filename) {
   h->checker.reset();
   // The checkers read the loaded model; the witness stays in the working
   // model's terms for the other witness functions.
-  Prover::Clauses invariant = h->witness;
-  for (std::vector<unsigned long>& clause : invariant)
-    for (unsigned long& l : clause)
-      l = h->model.aig_mgr->import(l, h->work_model->aig_mgr);
+  Prover::Clauses invariant = to_loaded_model(h, h->witness);
   const Property& prop = h->model.properties()[static_cast<size_t>(h->prop_index)];
   if (prop.kind != Property::SAFETY) {
     const tenic3::IC3* ic3 = dynamic_cast<const tenic3::IC3*>(h->prover.get());
@@ -374,7 +381,23 @@ int check_dump(tenic3_t* h, const char* filename) {
     h->checker = std::make_unique<tenic3::KLiveProofChecker>(
         ic3->get_klive_counter(), h->live_extractor.get(), h->simplifier.get());
   } else {
-    h->checker = std::make_unique<tenic3::InvarProofChecker>(h->simplifier.get());
+    auto checker = std::make_unique<tenic3::InvarProofChecker>(h->simplifier.get());
+    // A parametric engine proves the property only for the parameters of
+    // its region: its witness is that region, not an invariant of the
+    // whole model. The certificate is the region with an invariant of the
+    // model restricted to it.
+    if (dynamic_cast<const tenic3::ParamIC3*>(h->prover.get()) ||
+        dynamic_cast<const tenic3::ParamBMCIC3*>(h->prover.get())) {
+      unsigned long region = 0;
+      Prover::Clauses restricted;
+      if (!tenic3::param_certificate(h->options, h->work_model.get(),
+                                     static_cast<std::uint64_t>(h->prop_index), h->witness, &region,
+                                     &restricted))
+        return 0;
+      checker->set_region(h->model.aig_mgr->import(region, h->work_model->aig_mgr));
+      invariant = to_loaded_model(h, restricted);
+    }
+    h->checker = std::move(checker);
   }
   try {
     if (!filename) {

@@ -82,7 +82,9 @@ int* tenic3_witness(tenic3_t* h);
 char** tenic3_stats(tenic3_t* h);
 
 /* Checks the proof certificate of a property that holds: 1 valid, 0
- * refuted, -1 error. */
+ * refuted, -1 error. The witness of a parametric engine is the safe
+ * region over the parameters; its certificate is that region with an
+ * inductive invariant of the model restricted to it. */
 int tenic3_check_witness(tenic3_t* h);
 /* Writes the certificate as an SMT-LIB 2 script: 0 or -1. */
 int tenic3_dump_check_witness(tenic3_t* h, const char* filename);

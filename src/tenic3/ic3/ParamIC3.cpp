@@ -501,4 +501,34 @@ int ParamIC3::prove_layers() {
   return result;
 }
 
+// ---- the certificate ----
+
+bool param_certificate(const Options& options, Model* model, std::uint64_t prop,
+                       const Prover::Clauses& blocking, unsigned long* region,
+                       Prover::Clauses* invariant) {
+  AigManager& m = *model->aig_mgr;
+  unsigned long r = clauses_to_aig(&m, blocking);
+  if (options.paramic3_monotonic_atmost >= 0) {
+    std::vector<unsigned long> negated;
+    for (unsigned long x : read_parameters(model, options.paramic3_params_list, true))
+      negated.push_back(AigManager::aig_not(x));
+    r = m.aig_and(r, make_atmost(model, negated,
+                                 static_cast<unsigned>(options.paramic3_monotonic_atmost), false));
+  }
+  *region = r;
+  invariant->clear();
+  const unsigned long saved = model->constraint();
+  model->add_aiger_constraint(r);
+  bool proved = false;
+  try {
+    IC3 plain(options, model, prop);
+    proved = plain.prove() == 1 && plain.get_final_invariant(invariant);
+  } catch (...) {
+    model->set_aiger_constraint(saved);
+    throw;
+  }
+  model->set_aiger_constraint(saved);
+  return proved;
+}
+
 } // namespace tenic3

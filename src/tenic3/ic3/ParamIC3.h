@@ -108,4 +108,15 @@ private:
   double bdd_probability(unsigned long formula);
 };
 
+// The certificate of a parametric proof on the model the engine ran on:
+// the region proved safe (the blocking clauses, within the cardinality
+// bound when "-paramic3-monotonic-atmost" is 0 or more) as an AIG literal,
+// and an inductive invariant of the model restricted to that region, found
+// by a plain IC3 run. The region is over parameters only, so a run that
+// starts in it stays in it. False when that run does not prove the
+// property there (the region is not safe); the model's constraint is kept.
+bool param_certificate(const Options& options, Model* model, std::uint64_t prop,
+                       const Prover::Clauses& blocking, unsigned long* region,
+                       Prover::Clauses* invariant);
+
 } // namespace tenic3

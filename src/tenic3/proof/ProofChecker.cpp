@@ -60,9 +60,10 @@ struct Obligation {
   bool always;
 };
 
-std::vector<Obligation> invariant_obligations(Model& model, const ProofFormulas& f) {
+std::vector<Obligation> invariant_obligations(Model& model, const ProofFormulas& f,
+                                              unsigned long region) {
   AigManager& m = *model.aig_mgr;
-  const unsigned long init = model.init_relation();
+  const unsigned long init = m.aig_and(model.init_relation(), region);
   std::vector<Obligation> out;
   if (f.depth > 0) {
     const std::string d = std::to_string(f.depth);
@@ -188,16 +189,42 @@ void dump_simpl_obligations(const ProofFormulas& f, Smt2Writer& w) {
     w.obligation(o.a, o.b);
 }
 
+namespace {
+
+// Whether every variable of the formula is a latch that keeps its value.
+bool over_frozen_latches(Model& model, unsigned long f) {
+  std::vector<unsigned long> stack(1, AigManager::aig_positive(f));
+  std::unordered_map<unsigned long, bool> seen;
+  while (!stack.empty()) {
+    const unsigned long n = stack.back();
+    stack.pop_back();
+    if (!seen.emplace(n, true).second || n == model.aig_mgr->aig_true()) continue;
+    const AigManager::Aig_* node = AigManager::aig_node(n);
+    if (node->right == 0) {
+      if (!model.is_statevar(n) || model.next_value(n) != n) return false;
+      continue;
+    }
+    stack.push_back(AigManager::aig_positive(node->left));
+    stack.push_back(AigManager::aig_positive(node->right));
+  }
+  return true;
+}
+
+} // namespace
+
 void InvarProofChecker::check(const Options& options, Model* model, int prop_index,
                               const Prover::Clauses& invariant) {
   ScopedTimer timer(&proof_check_time_);
   std::unique_ptr<SatSolver> solver = new_proof_solver(options);
   CnfConv cnf(model->aig_mgr, solver.get(), false, false, false);
   AigManager& m = *model->aig_mgr;
-  ProofFormulas f(model, simpl_, clauses_to_aig(m, invariant), model->prop_formula(prop_index));
+  const unsigned long region = has_region_ ? region_ : m.aig_true();
+  if (!over_frozen_latches(*model, region)) throw ProofChecker::invalid();
+  ProofFormulas f(model, simpl_, m.aig_and(clauses_to_aig(m, invariant), region),
+                  model->prop_formula(prop_index));
   if (options.verbosity >= 1) std::cout << "checking invariant proof" << std::endl;
   f.build();
-  for (const Obligation& o : invariant_obligations(*model, f)) {
+  for (const Obligation& o : invariant_obligations(*model, f, region)) {
     if (o.always && options.verbosity < 0) std::cout << o.log << std::endl;
     decide_obligation(m, *solver, cnf, o.a, o.b, options.verbosity, o.log);
   }
@@ -209,7 +236,9 @@ void InvarProofChecker::dump_smt2(std::ostream& out, const Options&, Model* mode
   ScopedTimer timer(&proof_check_time_);
   out << "(set-logic ALL)\n";
   AigManager& m = *model->aig_mgr;
-  ProofFormulas f(model, simpl_, clauses_to_aig(m, invariant), model->prop_formula(prop_index));
+  const unsigned long region = has_region_ ? region_ : m.aig_true();
+  ProofFormulas f(model, simpl_, m.aig_and(clauses_to_aig(m, invariant), region),
+                  model->prop_formula(prop_index));
   Smt2Writer w(*model, out);
   w.declare_variables();
   w.define(";; initial states", "init", model->init_relation());
@@ -218,7 +247,7 @@ void InvarProofChecker::dump_smt2(std::ostream& out, const Options&, Model* mode
   w.define(";; inductive invariant", "inv", f.inv);
   f.build();
   w.define(";; simplification invariant", "simpl-inv", f.simpl_invar);
-  for (const Obligation& o : invariant_obligations(*model, f))
+  for (const Obligation& o : invariant_obligations(*model, f, region))
     w.obligation(o.a, o.b);
   dump_simpl_obligations(f, w);
 }

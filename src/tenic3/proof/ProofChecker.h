@@ -116,9 +116,21 @@ public:
   // proof_check_time: CPU seconds of every check and dump.
   Stats get_stats() const override;
 
+  // The certificate of a parametric proof: the property holds on the runs
+  // that start in the region, a formula over frozen latches (parameters)
+  // of the model under check. The invariant is read as inv /\ region, and
+  // init -> inv becomes init /\ region -> inv. A region over any other
+  // variable refuses the certificate.
+  void set_region(unsigned long region) {
+    region_ = region;
+    has_region_ = true;
+  }
+
 private:
   const SeqSimpl* simpl_;
   double proof_check_time_;
+  unsigned long region_ = 0;
+  bool has_region_ = false;
 };
 
 // A fresh solver of the options' -sat-solver for deciding obligations.

@@ -18,6 +18,7 @@
 #include "libs/aiger/aiger.h"
 #include "support/aiger_models.h"
 #include "support/subprocess.h"
+#include "support/tests_dir.h"
 #include "tenic3/api/tenic3.h"
 #include "tenic3/ic3/IC3.h"
 #include "tenic3/ic3/constrained_models.h"
