@@ -29,7 +29,6 @@
 #include "tenic3/model/model_fixture.h"
 #include "tenic3/options/Options.h"
 #include "tenic3/sat/SatSolver.h"
-#include "support/tests_dir.h"
 
 using tenic3::AigManager;
 using tenic3::Cube;
