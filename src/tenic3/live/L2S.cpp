@@ -30,14 +30,18 @@ bool L2S::initialize() {
   shadows_.clear();
   save_input_ = 0;
   {
-    const Property& p = l2s_model_.properties()[prop_index_];
+    // The cone is found in the model, whose fairness conditions are over
+    // its own manager, and taken to the copy by variable index.
+    const Property& p = model_->properties()[prop_index_];
     std::vector<unsigned long> roots{p.formula};
     if (p.fairness)
       for (const auto& [condition, monitor] : *p.fairness) {
-        roots.push_back(condition);
+        if (condition != 0) roots.push_back(condition);
         if (monitor != 0) roots.push_back(monitor);
       }
-    loop_latches_ = COIManager(&l2s_model_).cone_latches(roots);
+    loop_latches_.clear();
+    for (unsigned long l : COIManager(model_).cone_latches(roots))
+      loop_latches_.push_back(l2s_model_.aig_mgr->aig_var(AigManager::aig_var_index(l)));
   }
   const unsigned long bad = k == 0 ? encode_0() : k == 1 ? encode_1() : encode_2();
   l2s_model_.add_aiger_property(AigManager::aig_not(bad), Property::SAFETY);
