@@ -79,26 +79,11 @@ int KInduction::prove() {
 }
 
 // The latches of the property's sequential cone (the constraint's
-// included), in model order: the others can neither change the property
-// nor the cone's steps, so states are told apart by these alone, and
-// paths through latches outside the cone are not counted as new ones.
+// included): the others can neither change the property nor the cone's
+// steps, so states are told apart by these alone, and paths through
+// latches outside the cone are not counted as new ones.
 void KInduction::find_path_latches(unsigned long property) {
-  COIManager coi(model_);
-  COIManager::NodeSet cone;
-  coi.get_coi({property}, false, cone);
-  std::vector<unsigned long> work(cone.begin(), cone.end());
-  while (!work.empty()) {
-    const unsigned long v = work.back();
-    work.pop_back();
-    if (!model_->is_statevar(v)) continue;
-    COIManager::NodeSet next;
-    coi.get_coi({v}, true, next);
-    for (unsigned long n : next)
-      if (cone.insert(n).second) work.push_back(n);
-  }
-  path_latches_.clear();
-  for (unsigned long l : model_->statevars())
-    if (cone.count(l)) path_latches_.push_back(l);
+  path_latches_ = COIManager(model_).cone_latches({property});
 }
 
 bool KInduction::no_loop_free_path(SatSolver& solver, BmcCnfUnroll& unroll, int k,

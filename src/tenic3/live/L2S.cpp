@@ -3,6 +3,8 @@
 #include <map>
 
 #include "tenic3/aig/AigManager.h"
+#include "tenic3/model/COIManager.h"
+#include "tenic3/model/TernaryEvaluator.h"
 
 namespace tenic3 {
 
@@ -27,6 +29,20 @@ bool L2S::initialize() {
   model_->copy_to(l2s_model_);
   shadows_.clear();
   save_input_ = 0;
+  {
+    // The cone is found in the model, whose fairness conditions are over
+    // its own manager, and taken to the copy by variable index.
+    const Property& p = model_->properties()[prop_index_];
+    std::vector<unsigned long> roots{p.formula};
+    if (p.fairness)
+      for (const auto& [condition, monitor] : *p.fairness) {
+        if (condition != 0) roots.push_back(condition);
+        if (monitor != 0) roots.push_back(monitor);
+      }
+    loop_latches_.clear();
+    for (unsigned long l : COIManager(model_).cone_latches(roots))
+      loop_latches_.push_back(l2s_model_.aig_mgr->aig_var(AigManager::aig_var_index(l)));
+  }
   const unsigned long bad = k == 0 ? encode_0() : k == 1 ? encode_1() : encode_2();
   l2s_model_.add_aiger_property(AigManager::aig_not(bad), Property::SAFETY);
   prover_.reset();
@@ -53,7 +69,7 @@ unsigned long L2S::or2(unsigned long a, unsigned long b) {
 
 unsigned long L2S::encode_0() {
   AigManager& m = *l2s_model_.aig_mgr;
-  const std::vector<unsigned long> latches = l2s_model_.statevars();
+  const std::vector<unsigned long> latches = loop_latches_;
   const unsigned long x = fresh();
   l2s_model_.add_aiger_input(x);
   save_input_ = x;
@@ -74,7 +90,7 @@ unsigned long L2S::encode_0() {
 
 unsigned long L2S::frozen_shadows() {
   AigManager& m = *l2s_model_.aig_mgr;
-  const std::vector<unsigned long> latches = l2s_model_.statevars();
+  const std::vector<unsigned long> latches = loop_latches_;
   unsigned long equal = m.aig_true();
   for (unsigned long s : latches) {
     const unsigned long c = fresh();
@@ -102,7 +118,7 @@ static unsigned long add_trigger(Model& model, unsigned long equal, unsigned lon
 
 unsigned long L2S::encode_1() {
   AigManager& m = *l2s_model_.aig_mgr;
-  const std::vector<unsigned long> latches = l2s_model_.statevars();
+  const std::vector<unsigned long>& latches = loop_latches_;
   const unsigned long equal = frozen_shadows();
   const unsigned long justice = AigManager::aig_not(l2s_model_.properties()[prop_index_].formula);
   const unsigned long t = fresh();
@@ -129,7 +145,7 @@ int L2S::get_counterexample_trace(Trace* out) {
   Trace trace;
   if (prover_->get_counterexample_trace(&trace) != -1 || trace.empty()) return -2;
   const int base_vars = model_->next_var_index;
-  const std::vector<unsigned long>& latches = l2s_model_.statevars();
+  const std::vector<unsigned long>& latches = loop_latches_;
   // The guessed loop-start state, by latch variable index, read from the
   // shadows in the last step.
   std::map<int, bool> loop_state;
@@ -144,10 +160,11 @@ int L2S::get_counterexample_trace(Trace* out) {
             !AigManager::aig_is_negated(lit);
     }
   }
-  std::map<int, bool> is_base_latch;
-  for (unsigned long s : model_->statevars())
-    is_base_latch[AigManager::aig_var_index(s)] = true;
+  std::map<int, bool> is_loop_latch;
+  for (unsigned long s : loop_latches_)
+    is_loop_latch[AigManager::aig_var_index(s)] = true;
   int loop = -2;
+  Trace lasso;
   for (size_t i = 0; i < trace.size(); ++i) {
     const std::vector<unsigned long>& step = trace[i];
     if (kind_ == 0) {
@@ -158,7 +175,7 @@ int L2S::get_counterexample_trace(Trace* out) {
       bool match = true;
       for (unsigned long lit : step) {
         const int v = AigManager::aig_var_index(lit);
-        if (!is_base_latch.count(v)) continue;
+        if (!is_loop_latch.count(v)) continue;
         auto it = loop_state.find(v);
         if (it == loop_state.end() || it->second == AigManager::aig_is_negated(lit)) {
           match = false;
@@ -174,13 +191,83 @@ int L2S::get_counterexample_trace(Trace* out) {
       const unsigned long var = model_->aig_mgr->aig_var(v);
       mapped.push_back(AigManager::aig_is_negated(lit) ? AigManager::aig_not(var) : var);
     }
-    out->push_back(std::move(mapped));
+    lasso.push_back(std::move(mapped));
   }
   // Without a save the shadows still hold their initial copy of step 0,
   // which the state after the last step therefore equals.
   if (kind_ == 0 && loop == -2) loop = 0;
-  if (kind_ == 2) out->pop_back();
+  if (kind_ == 2) lasso.pop_back();
+  if (loop >= 0 && loop_latches_.size() < model_->statevars().size())
+    loop = close_lasso(lasso, loop);
+  for (std::vector<unsigned long>& step : lasso)
+    out->push_back(std::move(step));
   return loop;
+}
+
+int L2S::close_lasso(Trace& lasso, int loop) const {
+  const AigManager& m = *model_->aig_mgr;
+  const unsigned long t = m.aig_true();
+  const std::vector<unsigned long>& latches = model_->statevars();
+  const std::vector<unsigned long>& inputs = model_->inputs();
+  const auto known = [](bool b) { return b ? xbool::TRUE : xbool::FALSE; };
+  // The inputs of every step, open ones false.
+  std::vector<std::vector<xbool::value>> ins;
+  std::vector<xbool::value> first;
+  for (size_t i = 0; i < lasso.size(); ++i) {
+    std::map<unsigned long, bool> listed;
+    for (unsigned long lit : lasso[i])
+      listed[AigManager::aig_positive(lit)] = !AigManager::aig_is_negated(lit);
+    std::vector<xbool::value> in;
+    for (unsigned long v : inputs) {
+      auto it = listed.find(v);
+      in.push_back(known(it != listed.end() && it->second));
+    }
+    ins.push_back(std::move(in));
+    if (i != 0) continue;
+    for (unsigned long v : latches) {
+      const unsigned long init = model_->init_value(v);
+      auto it = listed.find(v);
+      first.push_back(init == t                        ? xbool::TRUE
+                      : init == AigManager::aig_not(t) ? xbool::FALSE
+                                                       : known(it != listed.end() && it->second));
+    }
+  }
+  TernaryEvaluator ev(model_);
+  std::vector<xbool::value> state = first;
+  // A latch whose initial value is a formula takes that value.
+  ev.eval(state, ins[0], false);
+  for (size_t k = 0; k < latches.size(); ++k) {
+    const unsigned long init = model_->init_value(latches[k]);
+    if (init != t && init != AigManager::aig_not(t) && init != latches[k])
+      state[k] = ev.value_of(init);
+  }
+  Trace full;
+  auto step = [&](const std::vector<xbool::value>& in) {
+    ev.eval(state, in, false);
+    std::vector<unsigned long> listed;
+    for (size_t k = 0; k < inputs.size(); ++k)
+      listed.push_back(in[k] == xbool::TRUE ? inputs[k] : AigManager::aig_not(inputs[k]));
+    for (size_t k = 0; k < latches.size(); ++k)
+      listed.push_back(state[k] == xbool::TRUE ? latches[k] : AigManager::aig_not(latches[k]));
+    full.push_back(std::move(listed));
+    for (size_t k = 0; k < latches.size(); ++k)
+      state[k] = ev.value_of(model_->next_value(latches[k]));
+  };
+  std::map<std::vector<xbool::value>, size_t> start_of; // loop-start state -> its round
+  for (size_t i = 0; i < lasso.size(); ++i) {
+    if (static_cast<int>(i) == loop) start_of[state] = 0;
+    step(ins[i]);
+  }
+  const size_t length = lasso.size() - static_cast<size_t>(loop);
+  for (size_t round = 1;; ++round) {
+    auto [it, fresh_state] = start_of.emplace(state, round);
+    if (!fresh_state) {
+      lasso = std::move(full);
+      return loop + static_cast<int>(it->second * length);
+    }
+    for (size_t i = static_cast<size_t>(loop); i < ins.size(); ++i)
+      step(ins[i]);
+  }
 }
 
 bool L2S::get_final_invariant(Clauses*) {

@@ -17,6 +17,13 @@
 // In encoding 0 the loop starts at the last step where the oracle input
 // saved the state, or at step 0 when it never did (the shadows start as a
 // copy of the initial state).
+// The shadows and the loop check cover only the latches of the cone of the
+// justice signal, the fairness conditions and the constraint: the other
+// latches cannot change whether a loop is fair, and a loop that closes on
+// the cone closes on the whole state once repeated often enough (the
+// latches outside are driven by the cone and the repeated inputs alone, in
+// a finite system). The lasso handed out is repeated that far, with the
+// inputs the wrapped engine left open taken false.
 // The search-bound callback is handed to the wrapped engine.
 #pragma once
 
@@ -58,6 +65,8 @@ protected:
   const SearchBoundCallback* bound_callback_;
   Model l2s_model_;
   std::unique_ptr<Prover> prover_;
+  // The latches the loop check compares, and their shadows.
+  std::vector<unsigned long> loop_latches_;
   std::vector<unsigned long> shadows_;
   unsigned long save_input_;
   int kind_;
@@ -76,6 +85,10 @@ private:
   // Shadows frozen at a free initial value, and the state-equals-shadows
   // formula.
   unsigned long frozen_shadows();
+  // Replays the lasso, which closes on the loop latches, and repeats its
+  // loop until the whole state at its start repeats; every step then lists
+  // every input and latch. Returns the new loop start.
+  int close_lasso(Trace& lasso, int loop) const;
 };
 
 } // namespace tenic3

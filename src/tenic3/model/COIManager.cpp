@@ -80,4 +80,24 @@ void COIManager::get_coi(const std::vector<unsigned long>& cube, bool next, Node
   out.insert(constraint_cone_.begin(), constraint_cone_.end());
 }
 
+std::vector<unsigned long> COIManager::cone_latches(const std::vector<unsigned long>& roots) {
+  init(0);
+  NodeSet cone;
+  get_coi(roots, false, cone);
+  std::vector<unsigned long> work(cone.begin(), cone.end());
+  while (!work.empty()) {
+    const unsigned long v = work.back();
+    work.pop_back();
+    if (!model_->is_statevar(v)) continue;
+    NodeSet next;
+    get_coi({v}, true, next);
+    for (unsigned long n : next)
+      if (cone.insert(n).second) work.push_back(n);
+  }
+  std::vector<unsigned long> latches;
+  for (unsigned long l : model_->statevars())
+    if (cone.count(l)) latches.push_back(l);
+  return latches;
+}
+
 } // namespace tenic3

@@ -35,6 +35,11 @@ public:
   // Adds the leaves of the cones of the cube's literals (of their latches'
   // next-state functions with `next`) and the constraint's leaves to out.
   void get_coi(const std::vector<unsigned long>& cube, bool next, NodeSet& out);
+  // Computes the constraint's cone (as init does) and returns, in model
+  // order, the latches of the sequential cone of the roots and the
+  // constraint: those that reach them through next-state functions. The
+  // other latches can change neither the roots nor the cone's own steps.
+  std::vector<unsigned long> cone_latches(const std::vector<unsigned long>& roots);
 
   // The number of cone walks made since construction.
   unsigned long walks() const { return walks_; }

@@ -6,10 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "support/aiger_models.h"
+#include "tenic3/ic3/explicit_state.h"
 #include "tenic3/live/L2S.h"
 #include "tenic3/live/live_run.h"
 #include "tenic3/model/Model.h"
@@ -95,6 +97,65 @@ TEST(L2STest, AgreesWithKLiveness) {
           }
       }
   EXPECT_GT(decided, 10);
+}
+
+// The loop check compares the justice cone's latches only: a toggling
+// justice latch loops every 2 steps, a ring of three latches outside its
+// cone every 3. The lasso handed out is repeated until the whole state
+// closes, and replays.
+TEST(L2STest, LassoClosesOnLatchesOutsideTheJusticeCone) {
+  AigerPtr aig = read_aiger_text("aag 4 0 4 0 0 0 0 1 0\n2 3\n4 8 1\n6 4\n8 6\n1\n2\n");
+  for (const char* kind : kEncodings)
+    for (const char* engine : {"l2s-ic3", "l2s-ind", "l2s-aic3"}) {
+      SCOPED_TRACE(std::string(engine) + " kind " + kind);
+      Answer r = prove_with(aig.get(), 0, engine, {"-l2s-kind", kind, "-maxdepth", "20"});
+      ASSERT_EQ(r.result, 0);
+      EXPECT_EQ(r.replay, "");
+      EXPECT_GE(r.loop, 0);
+    }
+}
+
+// Random circuits (uninitialised latches, constraints and latches outside
+// the justice cone among them): l2s-ic3 answers as the explicit-state
+// search, l2s-ind never contradicts it, and every lasso replays.
+TEST(L2STest, RandomCircuitsAgreeWithAnExplicitStateSearch) {
+  std::mt19937 rng(98);
+  unsigned violated = 0;
+  for (int round = 0; round < 40; ++round) {
+    std::string text;
+    AigerPtr aig = random_justice_aig(rng, &text);
+    ASSERT_TRUE(aig) << text;
+    const bool expected = ExplicitGraph(aig.get()).fair_lasso(0);
+    violated += expected;
+    for (const char* kind : kEncodings)
+      for (const char* engine : kEngines) {
+        SCOPED_TRACE(text + engine + " kind " + kind);
+        const Answer r =
+            prove_with(aig.get(), aig->num_bad, engine, {"-l2s-kind", kind, "-maxdepth", "8"});
+        if (std::string(engine) == "l2s-ic3") {
+          ASSERT_EQ(r.result, expected ? 0 : 1);
+        } else if (r.result != 2) {
+          ASSERT_EQ(r.result, expected ? 0 : 1);
+        }
+        if (r.result == 0) {
+          EXPECT_EQ(r.replay, "");
+        }
+      }
+  }
+  EXPECT_GT(violated, 5u);
+}
+
+// The step case of k-induction compared every latch of the copy, the FIFO's
+// data bits and their shadows included, and past depth 22 its simple paths
+// became a pigeonhole query. With the loop check on the justice cone the
+// answer at depth 23 comes as at the depths before.
+TEST(L2STest, KInductionPastTheCliffDepth) {
+  test_support::GeneratedModel g = test_support::generate("fifo", 2, true);
+  for (const char* kind : kEncodings) {
+    SCOPED_TRACE(kind);
+    EXPECT_EQ(prove_with(g.aig.get(), 1, "l2s-ind", {"-l2s-kind", kind, "-maxdepth", "23"}).result,
+              2);
+  }
 }
 
 // Encoding 2 detects the loop on the current state: the wrapped engine's
