@@ -1,8 +1,11 @@
 #include "qrx/simplification/ArrayNormalization.h"
 
+#include "qrx/simplification/SimplificationHelpers.h"
+
 namespace qrx::norm {
 
 namespace {
+using termsimpl::equal_or_iff;
 
 // The step recorded for one eliminated read: the read and its replacement.
 class ArrayReadRewrite : public RewriteStep {
@@ -22,17 +25,11 @@ private:
 
 const char* const kWriteText = "(store (store a i v) ...) >> (store a i v)";
 
-// The equality of two indices or elements; Booleans (arrays over Booleans
-// exist where Boolean arguments are allowed) by iff.
-const Term_* equal(TermManager& mgr, const Term_* a, const Term_* b) {
-  return TermManager::type_of(a) == mgr.get_bool_type() ? mgr.make_iff(a, b) : mgr.make_equal(a, b);
-}
-
 } // namespace
 
 bool RewriteRule_array::decided(TermManager& mgr, const Term_* a, const Term_* b, bool want) {
   if (a == b) return want;
-  return equal(mgr, a, b) == (want ? mgr.get_true_term() : mgr.get_false_term());
+  return equal_or_iff(mgr, a, b) == (want ? mgr.get_true_term() : mgr.get_false_term());
 }
 
 const Term_* RewriteRule_array::remove_hidden_writes(TermManager& mgr, const Term_* w) const {
@@ -75,7 +72,7 @@ bool RewriteRule_array_write_eq::operator()(TermManager& mgr, const Term_* t,
   const bool lw = mgr.is_array_write(l->get_symbol());
   const bool rw = mgr.is_array_write(r->get_symbol());
   if (lw && rw && l->get_child(0) == r->get_child(0) && l->get_child(1) == r->get_child(1)) {
-    out = equal(mgr, l->get_child(2), r->get_child(2));
+    out = equal_or_iff(mgr, l->get_child(2), r->get_child(2));
     return true;
   }
   const Term_* l2 = lw ? remove_hidden_writes(mgr, l) : l;
@@ -182,7 +179,7 @@ const Term_* RewriteRule_array_read::eliminate_read(TermManager& mgr, const Term
       cache_[r] = r;
     } else if (mgr.is_array_write(s)) {
       if (const Term_* h = entry(x->get_child(0))) {
-        cache_[r] = mgr.make_term_ite(equal(mgr, i, x->get_child(1)), x->get_child(2), h);
+        cache_[r] = mgr.make_term_ite(equal_or_iff(mgr, i, x->get_child(1)), x->get_child(2), h);
       } else {
         work.push_back(x);
         work.push_back(x->get_child(0));

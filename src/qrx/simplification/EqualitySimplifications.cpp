@@ -35,7 +35,7 @@ Decision compare_array_values(TermManager& mgr, const Term_* a, const Term_* b) 
   ArrayValue va, vb;
   read_array_value(mgr, a, va);
   read_array_value(mgr, b, vb);
-  const Term_* e = mgr.make_equal(va.fallback, vb.fallback);
+  const Term_* e = equal_or_iff(mgr, va.fallback, vb.fallback);
   bool bounded = false;
   QNumber bound;
   if (e == mgr.get_false_term()) {
@@ -48,7 +48,7 @@ Decision compare_array_values(TermManager& mgr, const Term_* a, const Term_* b) 
   }
   long counted = 0;
   auto same = [&](const Term_* x, const Term_* y) {
-    const Term_* r = mgr.make_equal(x, y);
+    const Term_* r = equal_or_iff(mgr, x, y);
     if (r == mgr.get_true_term()) {
       ++counted;
       return Decision::yes;
@@ -86,7 +86,7 @@ const Term_* GenericEqSimpl::operator()(TermManager& mgr, const Symbol*,
   if (na && nb) return mgr.get_false_term();
   if (mgr.is_array_type(TermManager::type_of(a))) {
     if (mgr.is_array_const(a->get_symbol()) && mgr.is_array_const(b->get_symbol()))
-      return mgr.make_equal(a->get_child(0), b->get_child(0));
+      return equal_or_iff(mgr, a->get_child(0), b->get_child(0));
     if (is_value(mgr, a, true) && is_value(mgr, b, true)) {
       const Decision d = compare_array_values(mgr, a, b);
       if (d != Decision::unknown)

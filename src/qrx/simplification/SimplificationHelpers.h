@@ -36,4 +36,10 @@ inline bool int_supertype(const TermManager& mgr, const Term_* a, const Term_* b
   return mgr.get_supertype(TermManager::type_of(a), TermManager::type_of(b)) == mgr.get_int_type();
 }
 
+// The equality of two indices or elements; Booleans (arrays over Booleans
+// exist where Boolean arguments are allowed) by iff.
+inline const Term_* equal_or_iff(TermManager& mgr, const Term_* a, const Term_* b) {
+  return TermManager::type_of(a) == mgr.get_bool_type() ? mgr.make_iff(a, b) : mgr.make_equal(a, b);
+}
+
 } // namespace qrx::termsimpl

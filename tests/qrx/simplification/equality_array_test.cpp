@@ -109,6 +109,29 @@ TEST_F(EqArrayTest, ArrayEqualities) {
   });
 }
 
+// Arrays of Boolean elements (where Boolean arguments are allowed) compare
+// their elements by iff.
+TEST_F(EqArrayTest, BooleanElementsCompareByIff) {
+  tm.set_bool_args_restriction(false);
+  const qrx::Type* b = tm.get_bool_type();
+  const Term_* p = var("p", b);
+  const Term_* q = var("q", b);
+  const qrx::Type* bb = tm.get_array_type(b, b);
+  const Term_* ct = tm.make_array_const(bb, T);
+  const Term_* cf = tm.make_array_const(bb, F);
+  const Term_* t_to_f = tm.make_array_write(ct, T, F);
+  const qrx::Type* ib = tm.get_array_type(Int, b);
+  qrx_test::expect_cases({
+      {"const p = const q", tm.make_equal(tm.make_array_const(bb, p), tm.make_array_const(bb, q)),
+       tm.make_iff(p, q)},
+      {"const true = const false over Int",
+       tm.make_equal(tm.make_array_const(ib, T), tm.make_array_const(ib, F)), F},
+      {"one of two indices written false = const false", tm.make_equal(t_to_f, cf), F},
+      {"both indices written false = const false",
+       tm.make_equal(tm.make_array_write(t_to_f, F, F), cf), T},
+  });
+}
+
 TEST_F(EqArrayTest, UninterpretedFunctionArguments) {
   const Term_* xy = tm.make_plus(x, y);
   qrx_test::expect_cases({
