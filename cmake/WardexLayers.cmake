@@ -109,9 +109,10 @@ set(WARDEX_PACKAGE_EXCEPTIONS_qrx "")
 # statistics), qrxsolver (the solver over the SMT solver's environment and
 # its factory "quorix"; the lookup of factories by name stands here, above
 # the options it reads), bmc (bounded model checking with lassos), core (the
-# IC3 core: frames, proof obligations, modules, recurrence queries).
+# IC3 core: frames, proof obligations, modules, recurrence queries), sat
+# (Boolean IC3 with its modules and learnt clauses; its liveness handler).
 set(WARDEX_PACKAGE_ROOT_qrx_ic3 qrx/ic3/)
-set(WARDEX_PACKAGES_qrx_ic3 model unroll solver options witness prover qrxsolver bmc core)
+set(WARDEX_PACKAGES_qrx_ic3 model unroll solver options witness prover qrxsolver bmc core sat)
 set(WARDEX_PACKAGE_EXCEPTIONS_qrx_ic3 "")
 
 # The packages of the AIG engine library, ground first: utils (CPU timers,
