@@ -11,8 +11,7 @@
 // totals and ratios against ic3 and pdr.
 // Usage: ic3_pdr_bench [filter-substring [engine [option value]...]]
 #include "../bench_time.h"
-#include "support/aiger_models.h"
-#include "support/subprocess.h"
+#include "../pdr_peer.h"
 #include "tenic3/model/Model.h"
 #include "tenic3/options/Options.h"
 #include "tenic3/prover/Prover.h"
@@ -27,14 +26,6 @@
 namespace {
 
 using bench_support::cpu;
-
-// 1 proved, 0 asserted, 2 neither.
-int abc_pdr(const std::string& abc, const std::string& file) {
-  test_support::RunResult r = test_support::run_program({abc, "-c", "read " + file + "; pdr"});
-  if (r.output.find("Property proved") != std::string::npos) return 1;
-  if (r.output.find("asserted in frame") != std::string::npos) return 0;
-  return 2;
-}
 
 int ic3_prove(const std::string& file, const std::string& engine = "ic3",
               const std::vector<std::string>& args = {}) {
@@ -52,13 +43,10 @@ int main(int argc, char** argv) {
   const std::string filter = argc > 1 ? argv[1] : "";
   const std::string variant = argc > 2 ? argv[2] : "";
   const std::vector<std::string> variant_args(argv + std::min(argc, 3), argv + argc);
-  const std::string abc = test_support::find_program({"berkeley-abc"});
-  if (abc.empty()) {
-    std::fprintf(stderr, "berkeley-abc is not installed\n");
-    return 1;
-  }
+  const std::string abc = bench_support::find_abc();
+  if (abc.empty()) return 1;
   test_support::TempDir dir;
-  const std::vector<std::pair<std::string, std::vector<unsigned>>> sizes = {
+  const bench_support::FamilySizes sizes = {
       {"counter", {200, 500, 1000}},
       {"shift", {30, 60, 120}},
       {"arbiter", {8, 16, 32}},
@@ -69,16 +57,11 @@ int main(int argc, char** argv) {
   std::printf("%-18s %5s %5s %10s %10s %7s", "model", "ic3", "pdr", "ic3 s", "pdr s", "ratio");
   if (!variant.empty()) std::printf(" %5s %10s", "var", "var s");
   std::printf("\n");
-  for (const auto& [family, ns] : sizes)
-    for (unsigned n : ns)
-      for (bool safe : {true, false}) {
-        const std::string name = family + std::to_string(n) + (safe ? "-safe" : "-unsafe");
-        if (name.find(filter) == std::string::npos) continue;
-        test_support::GeneratedModel g = test_support::generate(family, n, safe, false);
-        const std::string file = dir.path() + "/" + name + ".aig";
-        if (!aiger_open_and_write_to_file(g.aig.get(), file.c_str())) return 1;
+  const bool written = bench_support::for_each_family_file(
+      dir, sizes, filter,
+      [&](const std::string& name, test_support::GeneratedModel&, const std::string& file) {
         const double a0 = cpu(RUSAGE_CHILDREN);
-        const int pdr = abc_pdr(abc, file);
+        const int pdr = bench_support::abc_pdr(abc, file);
         const double t_abc = cpu(RUSAGE_CHILDREN) - a0;
         const double i0 = cpu(RUSAGE_SELF);
         const int ic3 = ic3_prove(file);
@@ -101,7 +84,8 @@ int main(int argc, char** argv) {
         }
         std::printf("\n");
         std::fflush(stdout);
-      }
+      });
+  if (!written) return 1;
   std::printf("solved: ic3 %d, pdr %d; disagreements %d\n", solved_ic3, solved_abc, disagree);
   std::printf("total: ic3 %.3f s, pdr %.3f s, ratio %.2f\n", total_ic3, total_abc,
               total_abc > 0 ? total_ic3 / total_abc : 0.0);

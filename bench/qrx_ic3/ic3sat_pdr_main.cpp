@@ -1,0 +1,153 @@
+// Boolean IC3 (IC3Sat) against berkeley-abc's pdr on the generated families
+// of tests/support/aiger_models.h, safe and unsafe, at sizes that take each
+// side a noticeable time; z3's Horn engine on the same system is reported
+// beside them. Each model is written to a binary AIGER file; abc reads it
+// and runs pdr (CPU time from the child's resource usage), IC3Sat reads the
+// same file into a transition system and proves it in this process
+// (reading counted), z3 gets the system as Horn clauses in this process
+// (writing the script counted). The table gives the answers (1 proved, 0
+// violated, 2 none) and times; the last lines the solved counts and the
+// ratios of the totals. Goal: IC3Sat total <= 1.0 x pdr, as many solved.
+// Usage: qrx_ic3_sat_bench [filter-substring [z3-timeout-seconds]]
+#include "qrx/ic3/sat/IC3Sat.h"
+
+#include "../bench_time.h"
+#include "../pdr_peer.h"
+#include "qrx_ic3/sat/bool_system.h"
+
+#include <z3.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using bench_support::cpu;
+
+int ic3sat_prove(const std::string& file) {
+  test_support::Aiger aig = test_support::make_aiger();
+  if (aiger_open_and_read_from_file(aig.get(), file.c_str()) != nullptr) return 2;
+  qrx_ic3_test::BoolSystem sys(aig.get());
+  qrx::ic3::OptionsManager opts;
+  qrx::Logger logger;
+  qrx::ic3::IC3Sat prover(&logger, &sys.model, &opts);
+  const qrx::lbool r = prover.prove(0);
+  return r == 0 ? 1 : r == 1 ? 0 : 2;
+}
+
+// The circuit as Horn clauses over one invariant predicate of the latches:
+// the initial states, the step (gates as nested lets) and the bad states.
+std::string horn_script(const aiger* aig, int timeout_s) {
+  std::ostringstream s;
+  auto name = [&](unsigned var) { return "v" + std::to_string(var); };
+  auto lit = [&](unsigned l) {
+    if (l < 2) return std::string(l ? "true" : "false");
+    return (l & 1) ? "(not " + name(l / 2) + ")" : name(l / 2);
+  };
+  auto inv = [&](bool next) {
+    std::string t = "(Inv";
+    for (unsigned i = 0; i < aig->num_latches; ++i)
+      t += " " + (next ? lit(aig->latches[i].next) : name(aig->latches[i].lit / 2));
+    return aig->num_latches == 0 ? std::string("Inv") : t + ")";
+  };
+  auto binders = [&](bool inputs) {
+    std::string b = "(";
+    for (unsigned i = 0; i < aig->num_latches; ++i)
+      b += "(" + name(aig->latches[i].lit / 2) + " Bool)";
+    if (inputs)
+      for (unsigned i = 0; i < aig->num_inputs; ++i)
+        b += "(" + name(aig->inputs[i].lit / 2) + " Bool)";
+    return b + ")";
+  };
+  auto with_gates = [&](const std::string& body) {
+    std::string open, close;
+    for (unsigned g = 0; g < aig->num_ands; ++g) {
+      const aiger_and& a = aig->ands[g];
+      open += "(let ((" + name(a.lhs / 2) + " (and " + lit(a.rhs0) + " " + lit(a.rhs1) + "))) ";
+      close += ")";
+    }
+    return open + body + close;
+  };
+  s << "(set-option :timeout " << timeout_s * 1000 << ")\n(set-logic HORN)\n(declare-fun Inv (";
+  for (unsigned i = 0; i < aig->num_latches; ++i)
+    s << (i ? " " : "") << "Bool";
+  s << ") Bool)\n";
+  std::string init = "(and true";
+  for (unsigned i = 0; i < aig->num_latches; ++i) {
+    const aiger_symbol& l = aig->latches[i];
+    if (l.reset == 0) init += " (not " + name(l.lit / 2) + ")";
+    if (l.reset == 1) init += " " + name(l.lit / 2);
+  }
+  init += ")";
+  s << "(assert (forall " << binders(false) << " (=> " << init << " " << inv(false) << ")))\n";
+  s << "(assert (forall " << binders(true) << " (=> " << inv(false) << " " << with_gates(inv(true))
+    << ")))\n";
+  s << "(assert (forall " << binders(true) << " (=> (and " << inv(false) << " "
+    << with_gates(lit(aig->bad[0].lit)) << ") false)))\n(check-sat)\n";
+  return s.str();
+}
+
+// z3's Horn engine: 1 proved (sat), 0 violated (unsat), 2 neither.
+int z3_horn(const aiger* aig, int timeout_s) {
+  const std::string script = horn_script(aig, timeout_s);
+  Z3_config cfg = Z3_mk_config();
+  Z3_context ctx = Z3_mk_context(cfg);
+  Z3_del_config(cfg);
+  const std::string out = Z3_eval_smtlib2_string(ctx, script.c_str());
+  Z3_del_context(ctx);
+  if (out.rfind("sat", 0) == 0) return 1;
+  if (out.rfind("unsat", 0) == 0) return 0;
+  return 2;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+  const std::string filter = argc > 1 ? argv[1] : "";
+  const int z3_timeout = argc > 2 ? std::atoi(argv[2]) : 10;
+  const std::string abc = bench_support::find_abc();
+  if (abc.empty()) return 1;
+  test_support::TempDir dir;
+  const bench_support::FamilySizes sizes = {
+      {"counter", {100, 200, 400}},
+      {"shift", {16, 32, 48}},
+      {"arbiter", {6, 8, 12}},
+      {"fifo", {6, 8, 12}},
+  };
+  double total_ic3 = 0, total_abc = 0, total_z3 = 0;
+  int solved_ic3 = 0, solved_abc = 0, solved_z3 = 0, disagree = 0;
+  std::printf("%-18s %4s %4s %4s %9s %9s %9s %7s\n", "model", "ic3", "pdr", "z3", "ic3 s", "pdr s",
+              "z3 s", "ratio");
+  const bool written = bench_support::for_each_family_file(
+      dir, sizes, filter,
+      [&](const std::string& name, test_support::GeneratedModel& g, const std::string& file) {
+        const double a0 = cpu(RUSAGE_CHILDREN);
+        const int pdr = bench_support::abc_pdr(abc, file);
+        const double t_abc = cpu(RUSAGE_CHILDREN) - a0;
+        const double i0 = cpu(RUSAGE_SELF);
+        const int ic3 = ic3sat_prove(file);
+        const double t_ic3 = cpu(RUSAGE_SELF) - i0;
+        const double z0 = cpu(RUSAGE_SELF);
+        const int z3 = z3_horn(g.aig.get(), z3_timeout);
+        const double t_z3 = cpu(RUSAGE_SELF) - z0;
+        total_ic3 += t_ic3;
+        total_abc += t_abc;
+        total_z3 += t_z3;
+        solved_ic3 += ic3 != 2;
+        solved_abc += pdr != 2;
+        solved_z3 += z3 != 2;
+        disagree += (ic3 != 2 && pdr != 2 && ic3 != pdr) + (z3 != 2 && pdr != 2 && z3 != pdr);
+        std::printf("%-18s %4d %4d %4d %9.3f %9.3f %9.3f %7.2f\n", name.c_str(), ic3, pdr, z3,
+                    t_ic3, t_abc, t_z3, t_abc > 0 ? t_ic3 / t_abc : 0.0);
+        std::fflush(stdout);
+      });
+  if (!written) return 1;
+  std::printf("solved: ic3sat %d, pdr %d, z3 horn %d; disagreements %d\n", solved_ic3, solved_abc,
+              solved_z3, disagree);
+  std::printf("total: ic3sat %.3f s, pdr %.3f s, z3 horn %.3f s; ratio ic3sat/pdr %.2f\n",
+              total_ic3, total_abc, total_z3, total_abc > 0 ? total_ic3 / total_abc : 0.0);
+  return disagree == 0 ? 0 : 1;
+}
