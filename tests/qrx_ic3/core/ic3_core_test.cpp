@@ -203,8 +203,10 @@ std::vector<std::string> texts(qrx::ic3::ModelManager* m, const Cubes& cubes) {
   return out;
 }
 
-// The answer, the trace or invariant as text, and the counters.
-std::vector<std::string> outcome(IC3Sat& p, qrx::ic3::ModelManager* m, qrx::lbool r) {
+// The answer, the trace or invariant as text, and (with counters) the
+// counters.
+std::vector<std::string> outcome(IC3Sat& p, qrx::ic3::ModelManager* m, qrx::lbool r,
+                                 bool counters = true) {
   Cubes w;
   if (r == 0)
     p.get_final_invariant(&w);
@@ -212,25 +214,33 @@ std::vector<std::string> outcome(IC3Sat& p, qrx::ic3::ModelManager* m, qrx::lboo
     p.get_counterexample_trace(&w);
   std::vector<std::string> out = texts(m, w);
   out.push_back(std::to_string(int(r)));
-  for (const auto& [name, value] : p.get_stats())
-    if (name.find("_time") == std::string::npos) out.push_back(name + "=" + value);
+  if (counters)
+    for (const auto& [name, value] : p.get_stats())
+      if (name.find("_time") == std::string::npos) out.push_back(name + "=" + value);
   return out;
 }
 
 TEST(IC3Core, SecondProveAnswersAsAFreshCore) {
-  for (bool safe : {true, false}) {
-    test_support::GeneratedModel g = test_support::generate("fifo", 3, safe, false);
-    BoolSystem sys(g.aig.get());
-    Ic3Run run(&sys.model);
-    const qrx::lbool first = run.prover.prove(0);
-    const std::size_t frames = run.prover.core.state.frames.size();
-    Cubes w1, w2;
-    first == 0 ? run.prover.get_final_invariant(&w1) : run.prover.get_counterexample_trace(&w1);
-    EXPECT_EQ(run.prover.prove(0), first);
-    EXPECT_EQ(run.prover.core.state.frames.size(), frames);
-    first == 0 ? run.prover.get_final_invariant(&w2) : run.prover.get_counterexample_trace(&w2);
-    EXPECT_EQ(texts(&sys.model, w2), texts(&sys.model, w1));
-  }
+  for (bool safe : {true, false})
+    for (bool learnt : {false, true}) {
+      test_support::GeneratedModel g = test_support::generate("fifo", 3, safe, false);
+      BoolSystem sys(g.aig.get());
+      // With learnt, the clauses of an earlier prover seed frame 1 of both
+      // starts.
+      Ic3Run earlier(&sys.model);
+      earlier.prover.prove(0);
+      std::unique_ptr<Prover::LearntInfo> info(earlier.prover.get_learnt_info());
+      Ic3Run run(&sys.model);
+      if (learnt) run.prover.set_learnt_info(info.get());
+      std::vector<std::string> seen[2];
+      std::size_t frames[2];
+      for (int k = 0; k < 2; ++k) {
+        seen[k] = outcome(run.prover, &sys.model, run.prover.prove(0), false);
+        frames[k] = run.prover.core.state.frames.size();
+      }
+      EXPECT_EQ(frames[1], frames[0]) << safe << learnt;
+      EXPECT_EQ(seen[1], seen[0]) << safe << learnt;
+    }
 }
 
 TEST(IC3Core, TwoRunsOnEqualModelsGiveEqualResults) {

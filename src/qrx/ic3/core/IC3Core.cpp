@@ -44,6 +44,7 @@ void IC3Core::get_counterexample_diverging_vars(std::vector<const Term_*>& vars)
 void IC3Core::set_initial_clauses(std::vector<Cube>* clauses) {
   if (clauses == nullptr) return;
   initial_clauses.clear();
+  used_initial_clauses.clear();
   initial_clauses.swap(*clauses);
 }
 
@@ -74,6 +75,11 @@ void IC3Core::clear_frames() {
 
 void IC3Core::initialize(int prop_idx) {
   clear_frames();
+  // A fresh start seeds frame 1 with every clause handed over so far.
+  initial_clauses.insert(initial_clauses.begin(),
+                         std::make_move_iterator(used_initial_clauses.begin()),
+                         std::make_move_iterator(used_initial_clauses.end()));
+  used_initial_clauses.clear();
   delete state.solver;
   state.solver = nullptr;
   state.prop_idx = prop_idx;

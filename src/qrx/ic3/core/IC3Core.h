@@ -13,7 +13,7 @@
 //
 // The prover that builds the core owns the modules and destroys the core
 // first. A core answers each prove as a fresh core would (the clauses of
-// set_initial_clauses stay until the first propagation uses them), except in
+// set_initial_clauses seed frame 1 of every fresh start), except in
 // recurrence mode, where later prove calls keep the frames and resume.
 #pragma once
 
@@ -126,6 +126,7 @@ public:
   bool initialized = false;
   hsh::HashMap<TheoryLit, bool> lit_marks; // literals generalisation must keep
   std::vector<Cube> initial_clauses;       // for frame 1 at the first propagation
+  std::vector<Cube> used_initial_clauses;  // those of earlier starts, for a fresh start
 
 private:
   int top() const { return static_cast<int>(state.frames.size()) - 1; }

@@ -5,6 +5,9 @@
 
 #include "qrx/ic3/core/IC3Log.h"
 
+#include <algorithm>
+#include <iterator>
+
 namespace qrx::ic3 {
 
 bool IC3Core::propagate_blocked_cubes() {
@@ -60,6 +63,9 @@ void IC3Core::add_initial_clauses() {
     FrameCube f(cube);
     add_frame_clause(1, f);
   }
+  // Kept for a later fresh start of the core.
+  std::move(initial_clauses.begin(), initial_clauses.end(),
+            std::back_inserter(used_initial_clauses));
   initial_clauses.clear();
 }
 
