@@ -24,19 +24,18 @@ bool contains(const InvariantReducer::IndexSet& s, std::size_t i) {
 
 } // namespace
 
+const Term_* clause_term(TermManager* tm, const std::vector<TheoryLit>& clause) {
+  const Term_* t = tm->get_false_term();
+  for (TheoryLit l : clause)
+    t = tm->make_or(t, l.negated() ? tm->make_not(l.atom()) : l.atom());
+  return t;
+}
+
 InvariantReducer::InvariantReducer(ModelManager* model, OptionsManager* opts, Logger* logger)
     : model(model), opts(opts), logger(logger), factory(IC3SolverFactory::get(opts)) {}
 
 std::unique_ptr<IC3SatSolver> InvariantReducer::new_solver() {
   return std::unique_ptr<IC3SatSolver>(factory->new_satsolver(model, opts, true, false));
-}
-
-const Term_* InvariantReducer::clause_term(const Clause& c) {
-  TermManager* tm = model->get_term_manager();
-  const Term_* t = tm->get_false_term();
-  for (TheoryLit l : c)
-    t = tm->make_or(t, l.negated() ? tm->make_not(l.atom()) : l.atom());
-  return t;
 }
 
 void InvariantReducer::add_shoal_constraints(IC3SatSolver* solver) {

@@ -28,6 +28,10 @@
 
 namespace qrx::ic3 {
 
+// The term of a clause: the disjunction, from false in literal order, of its
+// literals (each its atom, or the atom's negation).
+const Term_* clause_term(TermManager* tm, const std::vector<TheoryLit>& clause);
+
 class InvariantReducer {
 public:
   using Clause = std::vector<TheoryLit>;
@@ -63,8 +67,9 @@ private:
   // on where terms live in memory.
   void reduce_core(IC3SatSolver* solver, const std::vector<TheoryLit>& assumptions,
                    hsh::HashSet<TheoryLit>& out, bool minimise);
-  // The disjunction of the clause's literals, from false in literal order.
-  const Term_* clause_term(const Clause& c);
+  const Term_* clause_term(const Clause& c) {
+    return ic3::clause_term(model->get_term_manager(), c);
+  }
   // With a query with shoals s: (not s) and its next-state copy.
   void add_shoal_constraints(IC3SatSolver* solver);
 };
