@@ -42,6 +42,22 @@ TEST(ModelManager, InitRefusesInputsNextsAndUnknownVariables) {
   EXPECT_EQ(message_of([&] { c.m.init(c.ts); }), "init and properties can't contain inputs: u");
 }
 
+TEST(ModelManager, NextAndCurAreCachedUntilTheStateVariablesChange) {
+  Counter c;
+  c.ts.add_property(c.leq(c.num(0), c.x), Property::INVAR);
+  c.m.init(c.ts);
+  const qrx::Term_* y = c.ivar("y");
+  const qrx::Term_* f = c.leq(c.x, y);
+  EXPECT_EQ(c.m.next(f), c.leq(c.xn, y));
+  EXPECT_EQ(c.m.next(f), c.m.next(f));
+  EXPECT_EQ(c.m.cur(c.leq(c.xn, y)), f);
+  // y becomes a state variable: the cached answers mentioned it unchanged.
+  const qrx::Term_* yn = c.ivar("y.next");
+  c.m.add_state_var(y, yn);
+  EXPECT_EQ(c.m.next(f), c.leq(c.xn, yn));
+  EXPECT_EQ(c.m.cur(c.leq(c.xn, yn)), f);
+}
+
 TEST(ModelManager, InitFindsInputsAndPairsTheCopies) {
   Counter c;
   const qrx::Term_* w = c.ivar("w");

@@ -279,20 +279,6 @@ Prover::Stats BmcProver::get_stats() {
 
 // ---- counterexample traces -----------------------------------------------------------
 
-namespace {
-
-// The literal of a formula, its leading negations stripped into the sign.
-TheoryLit literal_of(const TermManager& tm, const Term_* t) {
-  bool negated = false;
-  while (tm.get_tag(t->get_symbol()) == SymbolTag::NOT) {
-    t = t->get_child(0);
-    negated = !negated;
-  }
-  return TheoryLit(t, negated);
-}
-
-} // namespace
-
 void BmcProver::append_value(std::vector<TheoryLit>& step, const Term_* v, int c) {
   const Term_* timed = unroller->at_time(v, c);
   if (timed == nullptr) return;

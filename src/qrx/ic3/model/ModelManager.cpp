@@ -44,12 +44,20 @@ const Term_* ModelManager::cur_var(const Term_* v) const {
 
 const Term_* ModelManager::next(const Term_* t) {
   if (const Term_* n = next_var(t)) return n;
-  return tm_->substitute(t, statevars_, nextstatevars_);
+  auto it = next_cache_.find(t);
+  if (it != next_cache_.end()) return it->second;
+  const Term_* n = tm_->substitute(t, statevars_, nextstatevars_);
+  next_cache_[t] = n;
+  return n;
 }
 
 const Term_* ModelManager::cur(const Term_* t) {
   if (const Term_* c = cur_var(t)) return c;
-  return tm_->substitute(t, nextstatevars_, statevars_);
+  auto it = cur_cache_.find(t);
+  if (it != cur_cache_.end()) return it->second;
+  const Term_* c = tm_->substitute(t, nextstatevars_, statevars_);
+  cur_cache_[t] = c;
+  return c;
 }
 
 bool ModelManager::has_var(const std::string& name) {
@@ -137,6 +145,8 @@ void ModelManager::init(const TransitionSystem& ts) {
   inputs_.clear();
   next_map_.clear();
   cur_map_.clear();
+  next_cache_.clear();
+  cur_cache_.clear();
   for (const Term_* v : input_set_)
     inputs_.push_back(v);
   std::sort(inputs_.begin(), inputs_.end(), by_id);
@@ -198,6 +208,9 @@ void ModelManager::register_pair(const Term_* v, const Term_* n) {
   nextstatevars_.push_back(n);
   next_map_[v] = n;
   cur_map_[n] = v;
+  // A term cached before may mention the new pair.
+  next_cache_.clear();
+  cur_cache_.clear();
 }
 
 const Term_* ModelManager::aux_var(const std::string& name, const Type* type) {

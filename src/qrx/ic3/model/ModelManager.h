@@ -116,9 +116,10 @@ public:
   const Term_* next_var(const Term_* v) const;
   // The state variable of a next-state copy, or null.
   const Term_* cur_var(const Term_* v) const;
-  // t with every state variable replaced by its next-state copy.
+  // t with every state variable replaced by its next-state copy; cached per
+  // term until the state variables change.
   const Term_* next(const Term_* t);
-  // t with every next-state copy replaced by its state variable.
+  // t with every next-state copy replaced by its state variable; cached alike.
   const Term_* cur(const Term_* t);
   // Whether the name is a model variable (state, next or input) or a function.
   bool has_var(const std::string& name);
@@ -214,6 +215,8 @@ private:
   TermSet nextvar_set_;
   TermMap next_map_;
   TermMap cur_map_;
+  TermMap next_cache_; // answers of next
+  TermMap cur_cache_;  // answers of cur
   std::vector<Property> properties_;
   bool bool_only_ = true;
   unsigned features_ = 1;

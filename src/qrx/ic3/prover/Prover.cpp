@@ -16,6 +16,15 @@ template <class T> void append_stat(Prover::Stats& stats, const std::string& nam
 
 } // namespace
 
+TheoryLit literal_of(const TermManager& tm, const Term_* t) {
+  bool negated = false;
+  while (tm.get_tag(t->get_symbol()) == SymbolTag::NOT) {
+    t = t->get_child(0);
+    negated = !negated;
+  }
+  return TheoryLit(t, negated);
+}
+
 void add_stat(Prover::Stats& stats, const std::string& name, int value) {
   append_stat(stats, name, value);
 }

@@ -109,6 +109,9 @@ void add_stat(qrx::ic3::Prover::Stats& stats, const std::string& name, int value
 void add_stat(qrx::ic3::Prover::Stats& stats, const std::string& name, unsigned long value);
 void add_stat(qrx::ic3::Prover::Stats& stats, const std::string& name, double value);
 
+// The literal of a formula: its leading negations stripped into the sign.
+TheoryLit literal_of(const TermManager& tm, const Term_* t);
+
 // Orders terms by identifier, ascending.
 struct term_lt {
   bool operator()(const Term_* a, const Term_* b) const { return a->get_id() < b->get_id(); }

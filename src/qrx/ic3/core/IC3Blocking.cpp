@@ -1,0 +1,356 @@
+// Blocking and generalisation in the IC3 core: the relative-induction query
+// with its unsat-core reduction and choice of level, inductive
+// generalisation by literal dropping (with or without counterexamples to
+// generalisation), pushing, and the insertion of blocked cubes into frames.
+#include "qrx/ic3/core/IC3Core.h"
+
+#include "qrx/ic3/core/IC3Log.h"
+#include "qrx/ic3/core/RLiveQuery.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace qrx::ic3 {
+
+namespace {
+
+// c without every occurrence of x.
+Cube without(const Cube& c, TheoryLit x) {
+  Cube d;
+  d.reserve(c.size());
+  for (TheoryLit l : c)
+    if (!(l == x)) d.push_back(l);
+  return d;
+}
+
+bool in_core(const hsh::HashSet<TheoryLit>& core, TheoryLit assumption) {
+  return core.count(~assumption) != 0;
+}
+
+} // namespace
+
+TheoryLit IC3Core::primed(TheoryLit l) {
+  return TheoryLit(model->next(l.atom()), l.negated());
+}
+
+bool IC3Core::meets_level0(const Cube& c, bool approx_ok) {
+  auto& as = state.assumptions;
+  as.clear();
+  as.push_back(~state.bad_label);
+  for (TheoryLit l : state.labels)
+    as.push_back(~l);
+  if (has_source()) {
+    as.push_back(~state.init_label);
+    as.push_back(state.trans_label);
+    if (!state.shoal_label.is_null()) as.push_back(~state.shoal_label);
+    const Cube& src = state.rlive_query->source;
+    as.insert(as.end(), src.begin(), src.end());
+    for (TheoryLit l : c)
+      as.push_back(primed(l));
+  } else {
+    as.push_back(~state.trans_label);
+    if (!state.shoal_label.is_null()) as.push_back(~state.shoal_label);
+    as.push_back(state.init_label);
+    as.insert(as.end(), c.begin(), c.end());
+  }
+  return state.solve(as, approx_ok);
+}
+
+std::uint8_t IC3Core::try_blocking(const Cube& c, int k, Cube* out, int* out_level,
+                                   bool model_wanted, ProofObligation* o) {
+  ++state.num_try_blocking;
+  CpuTimer timer(state.try_blocking_time);
+  IC3SatSolver* solver = state.solver;
+  auto& as = state.assumptions;
+  as.clear();
+  as.push_back(~state.bad_label);
+  as.push_back(k == 1 ? state.init_label : ~state.init_label);
+  as.push_back(state.trans_label);
+  if (!state.shoal_label.is_null()) as.push_back(state.shoal_label);
+  for (std::size_t i = 0; i < state.labels.size(); ++i)
+    as.push_back(static_cast<int>(i) >= k - 1 ? state.labels[i] : ~state.labels[i]);
+
+  Cube s = c;
+  std::sort(s.begin(), s.end(), cube_lt);
+  Cube sp;
+  sp.reserve(s.size());
+  for (TheoryLit l : s)
+    sp.push_back(primed(l));
+  as.insert(as.end(), sp.begin(), sp.end());
+
+  TheoryLit a;
+  if (opts->ic3core.use_relind) {
+    a = solver->new_var();
+    state.add_cube_as_clause(s, ~a);
+    ++state.relind_since_reset;
+    as.push_back(a);
+  }
+  auto retire = [&] {
+    if (!a.is_null()) solver->add_clause(~a);
+  };
+
+  if (state.solve(as, !model_wanted)) {
+    if (k == 1 && has_source()) {
+      Cube st, in;
+      extract_model(0, &st, &in);
+      retire();
+      return rlive_block_source(st, c, k, out, out_level, model_wanted, o);
+    }
+    if (!model_wanted) {
+      retire();
+      return 1;
+    }
+    Cube st, in;
+    extract_model(k - 1, &st, &in);
+    retire();
+    if (o != nullptr && po_manager != nullptr) {
+      const lbool r = (*po_manager)(o, k, &st, &in, &sp);
+      if (r != 1) {
+        *out_level = k;
+        *out = st;
+        return r;
+      }
+    }
+    out->clear();
+    generalize_model(k - 1, st, in, &sp, out);
+    return 1;
+  }
+
+  if (out == nullptr) {
+    retire();
+    return 2;
+  }
+  hsh::HashSet<TheoryLit> core;
+  solver->get_unsat_core(core);
+  retire();
+
+  Cube r;
+  for (std::size_t i = 0; i < s.size(); ++i)
+    if (in_core(core, sp[i])) r.push_back(s[i]);
+  if (!meets_level0(r, true)) {
+    *out = std::move(r);
+  } else {
+    // Rebuild from the whole cube: drop the literals outside the core one at
+    // a time while the rest stays away from level 0.
+    Cube w = s;
+    std::size_t i = 0;
+    while (i < w.size()) {
+      if (in_core(core, primed(w[i]))) {
+        ++i;
+        continue;
+      }
+      Cube d = w;
+      d.erase(d.begin() + static_cast<std::ptrdiff_t>(i));
+      if (!meets_level0(d, true)) {
+        w = std::move(d);
+        i = 0;
+      } else {
+        ++i;
+      }
+    }
+    *out = std::move(w);
+  }
+
+  const int t = top();
+  int level = t;
+  for (int j = std::max(k - 1, 0); j < t; ++j) {
+    if (in_core(core, state.labels[static_cast<std::size_t>(j)])) {
+      level = j + 1;
+      break;
+    }
+    if (j == 0 && in_core(core, state.init_label)) {
+      level = 1;
+      break;
+    }
+  }
+  *out_level = level;
+  if (o != nullptr && po_manager != nullptr) (*po_manager)(o, level);
+  return 2;
+}
+
+bool IC3Core::is_blocked(const Cube& c, int k) {
+  FrameCube fc(c);
+  for (std::size_t i = static_cast<std::size_t>(std::max(k, 0)); i < state.frames.size(); ++i)
+    for (const FrameCube& f : state.frames[i])
+      if (f.active && f.subsumes(fc)) return true;
+  return (*cube_blocker)(c, k);
+}
+
+bool IC3Core::is_initial(const Cube& c) {
+  return meets_level0(c, false);
+}
+
+void IC3Core::generalize_and_push_forward(Cube& c, int& k) {
+  CpuTimer timer(state.generalize_and_push_time);
+  (*cube_generalizer)(c, k);
+  if (opts->ic3core.use_ctg)
+    generalize_ctg(c, k, 1);
+  else
+    generalize(c, k);
+  push_forward(c, k);
+}
+
+void IC3Core::generalize(Cube& c, int& k) {
+  if (c.size() < 2) return;
+  const Cube lits = c;
+  const std::size_t n = lits.size();
+  const int maxiter = opts->ic3core.indgen_maxiter;
+  const std::uint64_t limit =
+      maxiter > 0 ? static_cast<std::uint64_t>(maxiter) : std::numeric_limits<std::uint64_t>::max();
+  std::size_t start = 0;
+  std::uint64_t drops = 0;
+  bool again = true;
+  while (again) {
+    again = false;
+    for (std::size_t i = 0; i < n; ++i) {
+      const std::size_t pos = (start + i) % n;
+      const TheoryLit x = lits[pos];
+      auto [it, fresh] = lit_marks.insert({x, false});
+      (void)fresh;
+      if (it->second) continue;
+      Cube d = without(c, x);
+      if (d.size() == c.size()) continue;
+      if (is_initial(d)) {
+        lit_marks[x] = true;
+        continue;
+      }
+      int j = k;
+      if (try_blocking(d, k, &d, &j, false, nullptr) == 1) continue;
+      IC3_LOG(5) << "generalized from size " << c.size() << " at depth " << k << " to size "
+                 << d.size() << " at depth " << j << endlog;
+      c = std::move(d);
+      k = j;
+      if (c.size() < 2 || ++drops >= limit) break;
+      start = pos + 1;
+      again = true;
+      break;
+    }
+  }
+  for (TheoryLit x : lits)
+    lit_marks[x] = false;
+}
+
+void IC3Core::generalize_ctg(Cube& c, int& k, int depth) {
+  const Cube lits = c;
+  const std::size_t n = lits.size();
+  const int maxfail = opts->ic3core.indgen_down_maxfail;
+  int failures = 0;
+  std::size_t i = 0;
+  while (c.size() >= 2 && i < n) {
+    const TheoryLit x = lits[i];
+    if (std::find(c.begin(), c.end(), x) == c.end()) {
+      ++i;
+      continue;
+    }
+    Cube d = without(c, x);
+    const std::size_t before = c.size();
+    if (ctg_down(d, k, depth)) {
+      IC3_LOG(5) << "generalized from size " << before << " at depth " << k << " to size "
+                 << d.size() << " at depth " << k << endlog;
+      c = std::move(d);
+      failures = 0;
+    } else {
+      lit_marks[x] = true;
+      ++failures;
+      ++i;
+      if (maxfail != 0 && failures >= maxfail) break;
+    }
+  }
+  for (TheoryLit x : lits)
+    lit_marks[x] = false;
+}
+
+bool IC3Core::ctg_down(Cube& c, int& k, int depth) {
+  if (depth > 1) {
+    if (is_initial(c)) return false;
+    Cube c2;
+    int j = k;
+    if (try_blocking(c, k, &c2, &j, true, nullptr) == 1) return false;
+    c = std::move(c2);
+    k = j;
+    return true;
+  }
+  int ctgs = 0;
+  for (;;) {
+    if (is_initial(c)) return false;
+    Cube g;
+    int j = k;
+    if (try_blocking(c, k, &g, &j, true, nullptr) != 1) {
+      c = std::move(g);
+      k = j;
+      return true;
+    }
+    if (ctgs <= 2 && k > 0) {
+      CpuTimer timer(state.ctg_time);
+      int j2 = k - 1;
+      if (!is_initial(g) && try_blocking(g, k - 1, &g, &j2, false, nullptr) != 1) {
+        ++state.num_added_ctgs;
+        push_forward(g, j2);
+        generalize_ctg(g, j2, depth + 1);
+        state.solver->end_temp_clauses();
+        add_blocked_cube(g, j2);
+        state.solver->begin_temp_clauses();
+        ++ctgs;
+        continue;
+      }
+    }
+    // Join: keep the literals of c that g shares.
+    Cube kept;
+    std::size_t gi = 0;
+    for (TheoryLit l : c) {
+      while (gi < g.size() && cube_lt(g[gi], l))
+        ++gi;
+      if (gi < g.size()) {
+        if (g[gi] == l) {
+          kept.push_back(l);
+          continue;
+        }
+        auto [it, fresh] = lit_marks.insert({l, false});
+        (void)fresh;
+        if (it->second) return false;
+      }
+    }
+    c = std::move(kept);
+    ctgs = 0;
+  }
+}
+
+void IC3Core::push_forward(Cube& c, int& k) {
+  while (k < top() - 1) {
+    Cube c2;
+    int j = k + 1;
+    if (try_blocking(c, k + 1, &c2, &j, false, nullptr) == 1) break;
+    IC3_LOG(5) << "pushed forward from size " << c.size() << " at depth " << k << " to size "
+               << c2.size() << " at depth " << j << endlog;
+    c = std::move(c2);
+    k = j;
+  }
+}
+
+void IC3Core::subsume_below(const FrameCube& g, int k) {
+  for (int i = 1; i <= k; ++i) {
+    auto& frame = state.frames[static_cast<std::size_t>(i)];
+    auto& inactive = state.num_inactive[static_cast<std::size_t>(i)];
+    for (FrameCube& f : frame)
+      if (f.active && g.subsumes(f)) {
+        f.active = false;
+        ++state.num_subsumed_cubes;
+        ++inactive;
+      }
+    if (2 * inactive >= frame.size()) gc_frame(i);
+  }
+}
+
+void IC3Core::add_blocked_cube(const Cube& c, int k) {
+  FrameCube f(c);
+  if (k != 0 && k != -1) subsume_below(f, k);
+  add_frame_clause(k, f);
+  ++state.num_added_cubes;
+}
+
+void IC3Core::add_frame_clause(int k, FrameCube& f) {
+  f.clause = state.add_cube_as_clause(f.cube, ~state.labels[static_cast<std::size_t>(k)]);
+  state.frames[static_cast<std::size_t>(k)].push_back(f);
+}
+
+} // namespace qrx::ic3

@@ -1,0 +1,345 @@
+// The top level of the IC3 core: initialisation, the main loop of bad cubes
+// and new frames, the blocking of a bad cube through proof obligations,
+// progress lines, statistics, traces and invariants.
+#include "qrx/ic3/core/IC3Core.h"
+
+#include "qrx/ic3/core/IC3Log.h"
+#include "qrx/ic3/core/RLiveQuery.h"
+#include "qrx/infrastructure/ScopeExit.h"
+
+#include <iomanip>
+#include <memory>
+#include <sstream>
+
+namespace qrx::ic3 {
+
+IC3Core::IC3Core(Logger* lg, ModelManager* m, OptionsManager* o, IC3Initializer* init,
+                 IC3ModelExtractor* extract, IC3ModelGeneralizer* genmodel,
+                 IC3CubeGeneralizer* gencube, IC3CexHandler* cex, IC3CubeBlocker* blocker,
+                 IC3LiveHandler* live, IC3ProofObligationManager* pom, IC3ProgressPrinter* printer,
+                 IC3Debugger* dbg)
+    : logger(lg), model(m), opts(o), initializer(init), model_extractor(extract),
+      model_generalizer(genmodel), cube_generalizer(gencube), cex_handler(cex),
+      cube_blocker(blocker), live_handler(live), po_manager(pom), progress_printer(printer),
+      debugger(dbg) {
+  state.logger = lg;
+  state.model = m;
+  state.opts = o;
+}
+
+bool IC3Core::has_source() const {
+  return state.rlive_query != nullptr && !state.rlive_query->source.empty();
+}
+
+bool IC3Core::live_in_force() const {
+  return live_handler != nullptr && state.rlive_query == nullptr &&
+         model->properties().at(static_cast<std::size_t>(state.prop_idx)).prop_kind ==
+             Property::LIVENESS;
+}
+
+void IC3Core::get_counterexample_diverging_vars(std::vector<const Term_*>& vars) {
+  if (live_handler != nullptr) live_handler->get_counterexample_diverging_vars(vars);
+}
+
+void IC3Core::set_initial_clauses(std::vector<Cube>* clauses) {
+  if (clauses == nullptr) return;
+  initial_clauses.clear();
+  initial_clauses.swap(*clauses);
+}
+
+bool IC3Core::extract_model(int level, Cube* state_out, Cube* inputs_out) {
+  return (*model_extractor)(level, state_out, inputs_out);
+}
+
+void IC3Core::generalize_model(int level, const Cube& cube, const Cube& inputs, const Cube* target,
+                               Cube* out) {
+  (*model_generalizer)(level, cube, inputs, target, out);
+}
+
+void IC3Core::reset_main() {
+  ++state.num_reset_main;
+  state.solver->reset_heuristics();
+  state.relind_since_reset = 0;
+}
+
+void IC3Core::clear_frames() {
+  state.frames.clear();
+  state.labels.clear();
+  state.num_inactive.clear();
+  state.cex_trace.clear();
+  state.relind_since_reset = 0;
+  state.blocking_iterations = 0;
+  lit_marks.clear();
+}
+
+void IC3Core::initialize(int prop_idx) {
+  clear_frames();
+  delete state.solver;
+  state.solver = nullptr;
+  state.prop_idx = prop_idx;
+  state.prop = nullptr;
+  initializer->init(&state);
+  model_extractor->init(&state);
+  model_generalizer->init(&state);
+  cube_generalizer->init(&state);
+  cex_handler->init(&state);
+  cube_blocker->init(&state);
+  if (live_handler != nullptr) live_handler->init(&state);
+  if (po_manager != nullptr) po_manager->init(&state);
+  if (debugger != nullptr) debugger->init(&state);
+  if (progress_printer != nullptr) progress_printer->init(&state);
+  (*initializer)();
+  if (live_in_force()) (*live_handler)();
+}
+
+void IC3Core::new_frame() {
+  state.frames.emplace_back();
+  state.num_inactive.push_back(0);
+  state.labels.push_back(state.solver->new_var());
+}
+
+ProofObligation* IC3Core::make_obligation(const Cube* c, int level, int seqno,
+                                          ProofObligation* next) {
+  if (po_manager != nullptr) return (*po_manager)(c, level, seqno, next);
+  ProofObligation* o = new ProofObligation(c, level, seqno);
+  o->next = next;
+  return o;
+}
+
+// ---- prove ---------------------------------------------------------------------------
+
+lbool IC3Core::prove(int prop_idx) {
+  CpuTimer timer(state.prove_time);
+  if (initialized && state.rlive_query != nullptr) {
+    state.cex_trace.clear();
+  } else {
+    initialize(prop_idx);
+    initialized = true;
+    new_frame();
+    if (!check_init()) {
+      IC3_LOG(5) << "property violated by initial states" << endlog;
+      return 1;
+    }
+    if (has_source()) new_frame();
+  }
+  for (;;) {
+    Cube c;
+    if (get_bad_cube(&c)) {
+      IC3_LOG(5) << "got bad cube of size " << c.size() << " at depth " << top() << endlog;
+      if (!rec_block_cube(c, top())) return 1;
+    } else {
+      IC3_LOG(5) << "current frame satisfies the property, propagate forward" << endlog;
+      state.blocking_iterations = 0;
+      if (search_bound_cb != nullptr) search_bound_cb->notify(top());
+      new_frame();
+      add_initial_clauses();
+      const bool fixpoint = propagate_blocked_cubes();
+      print_frames(top());
+      if (fixpoint) return 0;
+    }
+    const int m = opts->ic3core.max_frames;
+    if (m > 0 && state.frames.size() > static_cast<std::size_t>(m)) return 2;
+  }
+}
+
+bool IC3Core::check_init() {
+  if (has_source()) return initializer->rlive_check_init();
+  for (;;) {
+    auto& as = state.assumptions;
+    as.clear();
+    as.push_back(~state.trans_label);
+    as.push_back(state.init_label);
+    as.push_back(state.bad_label);
+    if (!state.shoal_label.is_null()) as.push_back(~state.shoal_label);
+    if (!state.solve(as, false)) return true;
+    state.cex_trace.clear();
+    Cube st, in;
+    extract_model(0, &st, &in);
+    st.insert(st.end(), in.begin(), in.end());
+    state.cex_trace.push_back(std::move(st));
+    std::unique_ptr<ProofObligation> o(make_obligation(&state.cex_trace.back(), 0, 0, nullptr));
+    ProofObligationQueue q;
+    q.push(o.get());
+    if (is_cex(q)) return false;
+    state.cex_trace.clear();
+  }
+}
+
+bool IC3Core::get_bad_cube(Cube* out) {
+  const int t = top();
+  auto& as = state.assumptions;
+  as.clear();
+  for (int i = 0; i < t; ++i)
+    as.push_back(~state.labels[static_cast<std::size_t>(i)]);
+  as.push_back(~state.trans_label);
+  as.push_back(t == 0 ? state.init_label : ~state.init_label);
+  as.push_back(state.labels[static_cast<std::size_t>(t)]);
+  as.push_back(state.bad_label);
+  if (!state.shoal_label.is_null()) as.push_back(~state.shoal_label);
+  if (!state.solve(as, false)) return false;
+  Cube st, in;
+  if (!extract_model(t, &st, &in)) return false;
+  if (state.rlive_query != nullptr) {
+    std::sort(st.begin(), st.end(), cube_lt);
+    *out = std::move(st);
+  } else {
+    generalize_model(t, st, in, nullptr, out);
+  }
+  return true;
+}
+
+bool IC3Core::rec_block_cube(const Cube& c, int level) {
+  CpuTimer timer(state.rec_block_cube_time);
+  std::vector<std::unique_ptr<ProofObligation>> obligations;
+  std::vector<std::unique_ptr<Cube>> cubes;
+  obligations.emplace_back(make_obligation(&c, level, 0, nullptr));
+  ProofObligationQueue queue;
+  queue.push(obligations.back().get());
+  IC3SatSolver* solver = state.solver;
+  solver->begin_temp_clauses();
+  ScopeExit close([&] { state.solver->end_temp_clauses(); });
+  int seqno = 1;
+  bool first = true;
+  bool result = true;
+  const int t = top();
+  while (!queue.empty()) {
+    if (state.blocking_iterations++ == 200) {
+      state.blocking_iterations = 0;
+      print_frames(0);
+    }
+    if (state.reset_frequency != 0 && state.relind_since_reset >= state.reset_frequency) {
+      solver->end_temp_clauses();
+      reset_main();
+      solver->begin_temp_clauses();
+    }
+    if (is_cex(queue)) {
+      IC3_LOG(5) << "found counterexample" << endlog;
+      for (const ProofObligation* o = queue.top(); o != nullptr; o = o->next)
+        state.cex_trace.push_back(*o->cube);
+      result = false;
+      break;
+    }
+    if (queue.empty()) break;
+    ProofObligation* o = queue.top();
+    if (!first && is_blocked(*o->cube, o->level)) {
+      IC3_LOG(5) << "cube of size " << o->cube->size() << " at depth " << o->level
+                 << " is already blocked, dequeuing" << endlog;
+      queue.pop();
+      continue;
+    }
+    first = false;
+    cubes.push_back(std::make_unique<Cube>());
+    Cube* q = cubes.back().get();
+    int j = 0;
+    const std::uint8_t answer = try_blocking(*o->cube, o->level, q, &j, true, o);
+    if (answer == 1) {
+      IC3_LOG(5) << "enqueuing proof obligation for cube of size " << q->size() << " at depth "
+                 << o->level - 1 << endlog;
+      obligations.emplace_back(make_obligation(q, o->level - 1, seqno++, o));
+      queue.push(obligations.back().get());
+      continue;
+    }
+    queue.pop();
+    generalize_and_push_forward(*q, j);
+    solver->end_temp_clauses();
+    add_blocked_cube(*q, j);
+    solver->begin_temp_clauses();
+    if (answer == 0) {
+      while (!queue.empty())
+        queue.pop();
+    } else if (!opts->ic3core.short_cex && o->level < t) {
+      obligations.emplace_back(make_obligation(o->cube, o->level + 1, seqno++, o->next));
+      queue.push(obligations.back().get());
+    }
+  }
+  return result;
+}
+
+bool IC3Core::is_cex(ProofObligationQueue& queue) {
+  if (queue.top()->level != 0) return false;
+  if (!(*cex_handler)(queue)) return false;
+  if (live_in_force()) {
+    state.solver->begin_perm_clauses();
+    const lbool r = (*live_handler)(queue.top());
+    state.solver->end_perm_clauses();
+    if (r == 1) return true;
+    if ((r & 2) != 0) throw Prover::error("live refinement failure", -5);
+    while (!queue.empty())
+      queue.pop();
+    return false;
+  }
+  return true;
+}
+
+// ---- output ----------------------------------------------------------------------------
+
+void IC3Core::print_frames(int level) {
+  if (logger->verbosity < 3) return;
+  std::ostringstream line;
+  if (level != 0)
+    line << std::setw(4) << level << " :";
+  else
+    line << " ... :";
+  for (std::size_t i = 1; i < state.frames.size(); ++i)
+    line << ' ' << state.frames[i].size() - state.num_inactive[i];
+  (*logger)("IC3") << loglevel(3) << line.str();
+  if (progress_printer != nullptr) progress_printer->print(logger);
+  (*logger) << endlog;
+}
+
+Prover::Stats IC3Core::get_stats() {
+  Prover::Stats s;
+  if (state.prop_idx >= 0 && live_in_force()) live_handler->add_stats(&s);
+  const bool ctg = opts->ic3core.use_ctg;
+  const IC3State& st = state;
+  add_stat(s, "num_solve_calls", st.num_solve_calls);
+  add_stat(s, "num_solve_sat_calls", st.num_solve_sat_calls);
+  add_stat(s, "num_solve_unsat_calls", st.num_solve_unsat_calls);
+  add_stat(s, "num_added_cubes", st.num_added_cubes);
+  add_stat(s, "num_subsumed_cubes", st.num_subsumed_cubes);
+  if (ctg) add_stat(s, "num_added_ctgs", st.num_added_ctgs);
+  add_stat(s, "num_gc_frame", st.num_gc_frame);
+  add_stat(s, "num_reset_main", st.num_reset_main);
+  add_stat(s, "num_try_blocking", st.num_try_blocking);
+  add_stat(s, "rec_block_cube_time", st.rec_block_cube_time);
+  add_stat(s, "propagate_forward_time", st.propagate_forward_time);
+  add_stat(s, "generalize_model_time", st.generalize_model_time);
+  add_stat(s, "generalize_and_push_time", st.generalize_and_push_time);
+  if (ctg) add_stat(s, "ctg_time", st.ctg_time);
+  add_stat(s, "try_blocking_time", st.try_blocking_time);
+  add_stat(s, "gc_frame_time", st.gc_frame_time);
+  add_stat(s, "solve_time", st.solve_time);
+  add_stat(s, "solve_sat_time", st.solve_sat_time);
+  add_stat(s, "solve_unsat_time", st.solve_unsat_time);
+  add_stat(s, "prove_time", st.prove_time);
+  return s;
+}
+
+int IC3Core::get_counterexample_trace(std::vector<Cube>* out) {
+  if (state.rlive_query != nullptr) {
+    if (state.cex_trace.empty()) return -2;
+    *out = state.cex_trace;
+    return -1;
+  }
+  if (state.prop_idx >= 0 &&
+      model->properties().at(static_cast<std::size_t>(state.prop_idx)).prop_kind ==
+          Property::LIVENESS) {
+    if (live_handler == nullptr) return -2;
+    return (*live_handler)(out);
+  }
+  return (*cex_handler)(out);
+}
+
+bool IC3Core::get_final_invariant(std::vector<Cube>* out) {
+  if (!state.cex_trace.empty()) return false;
+  std::size_t start = 0;
+  for (std::size_t k = 1; k < state.frames.size(); ++k)
+    if (state.frames[k].empty()) {
+      start = k + 1;
+      break;
+    }
+  get_all_clauses(out, start);
+  return true;
+}
+
+} // namespace qrx::ic3

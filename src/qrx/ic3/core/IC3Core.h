@@ -1,0 +1,150 @@
+// The modular IC3 algorithm: frames of blocked cubes, proof obligations
+// blocked by relative induction, inductive generalisation (optionally with
+// counterexamples to generalisation), forward propagation to a fixpoint,
+// and recurrence queries for the liveness prover. Everything that depends
+// on the kind of model is left to the modules.
+//
+//   qrx::ic3::IC3Core core(&logger, &model, &opts, &init, &extract, &genmodel,
+//                          &gencube, &cex, &blocker, nullptr, nullptr, nullptr, nullptr);
+//   switch (core.prove(0)) {           // 0 holds, 1 violated, 2 frame bound
+//   case 0: core.get_final_invariant(&clauses); break;
+//   case 1: core.get_counterexample_trace(&trace); break;
+//   }
+//
+// The prover that builds the core owns the modules and destroys the core
+// first. A core answers each prove as a fresh core would (the clauses of
+// set_initial_clauses stay until the first propagation uses them), except in
+// recurrence mode, where later prove calls keep the frames and resume.
+#pragma once
+
+#include "qrx/ic3/core/IC3Module.h"
+#include "qrx/ic3/core/IC3State.h"
+#include "qrx/ic3/prover/Prover.h"
+#include "qrx/infrastructure/Hashtable.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace qrx::ic3 {
+
+class IC3Core {
+public:
+  IC3Core(Logger* logger, ModelManager* model, OptionsManager* opts, IC3Initializer* initializer,
+          IC3ModelExtractor* model_extractor, IC3ModelGeneralizer* model_generalizer,
+          IC3CubeGeneralizer* cube_generalizer, IC3CexHandler* cex_handler,
+          IC3CubeBlocker* cube_blocker, IC3LiveHandler* live_handler,
+          IC3ProofObligationManager* po_manager, IC3ProgressPrinter* progress_printer,
+          IC3Debugger* debugger);
+  ~IC3Core() = default;
+  IC3Core(const IC3Core&) = delete;
+  IC3Core& operator=(const IC3Core&) = delete;
+
+  // ---- the prover's operations --------------------------------------------------
+
+  // 0 holds, 1 violated (also by an initial state), 2 beyond ic3core.max_frames.
+  lbool prove(int prop_idx);
+  int get_counterexample_trace(std::vector<Cube>* out);
+  // False, leaving out alone, after a counterexample.
+  bool get_final_invariant(std::vector<Cube>* out);
+  Prover::Stats get_stats();
+  void set_search_bound_callback(const Prover::SearchBoundCallback* cb) { search_bound_cb = cb; }
+  void get_counterexample_diverging_vars(std::vector<const Term_*>& vars);
+  // Clauses for frame 1 of the next propagation; the vector is left empty.
+  void set_initial_clauses(std::vector<Cube>* clauses);
+
+  // ---- recurrence queries ------------------------------------------------------
+
+  // Set before the first prove; the caller keeps the query.
+  void set_rlive_query(const RLiveQuery* q) { state.rlive_query = q; }
+  void add_rlive_shoal(const Term_* shoal);
+  std::uint8_t rlive_block_source(const Cube& s, const Cube& c, int level, Cube* out,
+                                  int* out_level, bool model_wanted, ProofObligation* o);
+
+  // ---- the steps of the algorithm -----------------------------------------------
+
+  void initialize(int prop_idx);
+  void new_frame();
+  bool check_init();
+  bool get_bad_cube(Cube* out);
+  bool rec_block_cube(const Cube& c, int level);
+  bool is_cex(ProofObligationQueue& queue);
+  void print_frames(int level);
+  bool extract_model(int level, Cube* state_out, Cube* inputs_out);
+  void generalize_model(int level, const Cube& cube, const Cube& inputs, const Cube* target,
+                        Cube* out);
+  void reset_main();
+
+  // 1 a predecessor in level k-1 (generalised into out when a model was
+  // wanted); 2 blocked at k (out a reduced blocked cube, out_level where it
+  // may go); anything else the proof-obligation manager's answer.
+  std::uint8_t try_blocking(const Cube& c, int k, Cube* out, int* out_level, bool model_wanted,
+                            ProofObligation* o);
+  bool is_blocked(const Cube& c, int k);
+  bool is_initial(const Cube& c);
+  void generalize_and_push_forward(Cube& c, int& k);
+  void generalize(Cube& c, int& k);
+  void generalize_ctg(Cube& c, int& k, int depth);
+  bool ctg_down(Cube& c, int& k, int depth);
+  void push_forward(Cube& c, int& k);
+  void add_blocked_cube(const Cube& c, int k);
+  void add_frame_clause(int k, FrameCube& f);
+
+  bool propagate_blocked_cubes();
+  void add_initial_clauses();
+  void gc_frame(int k);
+  void get_all_clauses(std::vector<Cube>* out, std::uint64_t start);
+
+  // ---- hooks of the variants --------------------------------------------------------
+
+  virtual std::string cube2str(const Cube& c) { return state.cube2str(c); }
+  virtual bool debug_is_good(const Cube&) { return true; }
+  virtual bool debug_check_inductive(const Cube&, int) { return true; }
+  virtual bool debug_check_not_inductive(const Cube&, int) { return true; }
+  virtual bool debug_is_blocked(const Cube&, int) { return true; }
+  virtual bool debug_is_not_blocked(const Cube&, int) { return true; }
+  virtual bool debug_check_proof_obligation(const ProofObligation*) { return true; }
+  virtual void debug_get_init(Cube*) {}
+  virtual void debug_get_trans(Cube*) {}
+  virtual void debug_assert_frame(int, IC3SatSolver*, TheoryLit) {}
+
+  Logger* logger;
+  ModelManager* model;
+  OptionsManager* opts;
+  IC3Initializer* initializer;
+  IC3ModelExtractor* model_extractor;
+  IC3ModelGeneralizer* model_generalizer;
+  IC3CubeGeneralizer* cube_generalizer;
+  IC3CexHandler* cex_handler;
+  IC3CubeBlocker* cube_blocker;
+  IC3LiveHandler* live_handler;
+  IC3ProofObligationManager* po_manager;
+  IC3ProgressPrinter* progress_printer;
+  IC3Debugger* debugger;
+  const Prover::SearchBoundCallback* search_bound_cb = nullptr;
+  IC3State state;
+  bool initialized = false;
+  hsh::HashMap<TheoryLit, bool> lit_marks; // literals generalisation must keep
+  std::vector<Cube> initial_clauses;       // for frame 1 at the first propagation
+
+private:
+  int top() const { return static_cast<int>(state.frames.size()) - 1; }
+  // A recurrence query with a non-empty source state is set.
+  bool has_source() const;
+  // The query's liveness handler is in force.
+  bool live_in_force() const;
+  // TheoryLit of the literal's term over next-state variables, same sign.
+  TheoryLit primed(TheoryLit l);
+  // Whether the cube meets level 0: holds an initial state or, with a source
+  // state, a state one step after it. The shoal constraints stay off.
+  bool meets_level0(const Cube& c, bool approx_ok);
+  ProofObligation* make_obligation(const Cube* c, int level, int seqno, ProofObligation* next);
+  // Makes inactive every active cube of frames 1..k that g subsumes, and
+  // collects each of those frames that is at least half inactive (an empty
+  // frame among them).
+  void subsume_below(const FrameCube& g, int k);
+  // Drops frames, labels and the trace before a fresh initialisation.
+  void clear_frames();
+};
+
+} // namespace qrx::ic3

@@ -1,0 +1,135 @@
+// The exchangeable parts of an IC3 core: every IC3 prover is one IC3Core
+// plus one module of each kind below, and the provers differ only in the
+// modules they plug in. Each module sees the core's state through `state`,
+// set by init at every initialisation of the core (before the initialiser
+// builds the main solver).
+//
+//   class MyBlocker : public qrx::ic3::IC3CubeBlocker {
+//     bool operator()(const Cube& c, int level) override { return false; }
+//   };
+//
+// Required: initialiser, model extractor, model generaliser, cube
+// generaliser, counterexample handler, cube blocker. Optional (null in the
+// core when absent): liveness handler, proof-obligation manager, progress
+// printer, debugger.
+#pragma once
+
+#include "qrx/ic3/core/IC3State.h"
+#include "qrx/ic3/prover/Prover.h"
+
+#include <vector>
+
+namespace qrx::ic3 {
+
+class IC3Module {
+public:
+  IC3Module() = default;
+  virtual ~IC3Module() = default;
+  IC3Module(const IC3Module&) = delete;
+  IC3Module& operator=(const IC3Module&) = delete;
+
+  virtual void init(IC3State* st) { state = st; }
+
+  IC3State* state = nullptr;
+};
+
+class IC3Initializer : public IC3Module {
+public:
+  // Makes the main solver, the three labels with the initial, transition
+  // and bad-state formulas under them, the reset frequency, and empties the
+  // trace; calls do_initialize.
+  virtual void operator()() = 0;
+  // Recurrence mode: keeps the states searched out of the shoal.
+  virtual void add_shoal_constraints(const Term_* shoal) = 0;
+  // Recurrence mode with a source state: true when no state one step after
+  // the source is bad (else cex_trace holds that state).
+  virtual bool rlive_check_init() = 0;
+  virtual void do_initialize() = 0;
+};
+
+class IC3ModelExtractor : public IC3Module {
+public:
+  // After a satisfiable query of that level: the current state's cube and
+  // the input literals of the main solver's model; false: no usable model.
+  virtual bool operator()(int level, Cube* state_out, Cube* inputs_out) = 0;
+};
+
+class IC3ModelGeneralizer : public IC3Module {
+public:
+  // A cube of states that, with the inputs, reach the target in one step
+  // (are bad, without a target), written sorted into out.
+  virtual void operator()(int level, const Cube& cube, const Cube& inputs, const Cube* target,
+                          Cube* out) = 0;
+  virtual bool assume_relational_model() = 0;
+};
+
+class IC3CubeGeneralizer : public IC3Module {
+public:
+  // The first step of generalising a blocked cube: may shrink it and raise
+  // the level, keeping it blocked there.
+  virtual void operator()(Cube& cube, int& level) = 0;
+};
+
+class IC3CexHandler : public IC3Module {
+public:
+  // The top obligation has level 0: true confirms a counterexample; false
+  // means it was refined away (the queue may have changed).
+  virtual bool operator()(ProofObligationQueue& queue) = 0;
+  // The counterexample trace of an invariant property: the loop index, -1
+  // without loop, -2 on failure.
+  virtual int operator()(std::vector<Cube>* trace) = 0;
+};
+
+class IC3CubeBlocker : public IC3Module {
+public:
+  // No frame cube subsumes the cube: true when it is known blocked anyway.
+  virtual bool operator()(const Cube& cube, int level) = 0;
+};
+
+class IC3LiveHandler : public IC3Module {
+public:
+  virtual void get_counterexample_diverging_vars(std::vector<const Term_*>& vars) = 0;
+  // Sets up the liveness encoding at the end of initialisation.
+  virtual void operator()() = 0;
+  // A confirmed level-0 obligation: 1 a counterexample, 0 refined (the core
+  // drops its obligations), anything else a refinement failure.
+  virtual lbool operator()(const ProofObligation* po) = 0;
+  // Fills the trace; the loop index.
+  virtual int operator()(std::vector<Cube>* trace) = 0;
+  virtual void add_stats(Prover::Stats* stats) = 0;
+  virtual const Term_* getnext(const Term_* t) = 0;
+  virtual void add_new_bad(const Term_* bad) = 0;
+};
+
+class IC3ProofObligationManager : public IC3Module {
+public:
+  // Makes the obligations in place of the core.
+  virtual ProofObligation* operator()(const Cube* cube, int level, int seqno,
+                                      ProofObligation* next) = 0;
+  // A predecessor state of the obligation's cube was found: 1 goes on; any
+  // other value treats the (possibly rewritten) state cube as blocked at the
+  // level and is answered by the blocking query (0 also drops every pending
+  // obligation).
+  virtual lbool operator()(ProofObligation* po, int level, Cube* state_cube, Cube* inputs,
+                           const Cube* target) = 0;
+  // The obligation's cube was blocked; the level chosen for its reduction.
+  virtual void operator()(ProofObligation* po, int level) = 0;
+};
+
+class IC3ProgressPrinter : public IC3Module {
+public:
+  // Appends the module's figures to the current progress line.
+  virtual void print(Logger* logger) = 0;
+};
+
+class IC3SatSolver;
+
+class IC3Debugger : public IC3Module {
+public:
+  virtual IC3SatSolver* new_satsolver() = 0;
+  virtual const Term_* at_time(const Term_* t, int step) = 0;
+  virtual const Term_* get_init() = 0;
+  virtual const Term_* get_trans() = 0;
+};
+
+} // namespace qrx::ic3

@@ -1,0 +1,108 @@
+// Forward propagation of blocked cubes, the clauses handed over from an
+// earlier run, the collection of frames whose cubes became inactive, and the
+// read-out of frame clauses.
+#include "qrx/ic3/core/IC3Core.h"
+
+#include "qrx/ic3/core/IC3Log.h"
+
+namespace qrx::ic3 {
+
+bool IC3Core::propagate_blocked_cubes() {
+  CpuTimer timer(state.propagate_forward_time);
+  IC3_LOG(5) << "forward propagation" << endlog;
+  IC3SatSolver* solver = state.solver;
+  solver->begin_temp_clauses();
+  const int t = top();
+  if (state.frames.size() < 3) {
+    solver->end_temp_clauses();
+    return false;
+  }
+  for (int i = 1; i < t; ++i) {
+    const auto fi = static_cast<std::size_t>(i);
+    std::vector<std::pair<Cube, int>> pushed;
+    // The frame may change only after its queries: copy the active cubes.
+    std::vector<Cube> active;
+    for (const FrameCube& f : state.frames[fi])
+      if (f.active) active.push_back(f.cube);
+    for (const Cube& c : active) {
+      pushed.emplace_back(Cube(), 0);
+      if (try_blocking(c, i + 1, &pushed.back().first, &pushed.back().second, false, nullptr) == 1)
+        pushed.pop_back();
+    }
+    if (!pushed.empty()) {
+      IC3_LOG(5) << "propagating " << pushed.size() << "/" << state.frames[fi].size()
+                 << " cubes from " << i << " to " << i + 1 << endlog;
+      solver->end_temp_clauses();
+      for (auto& [p, l] : pushed) {
+        FrameCube g(p);
+        subsume_below(g, l);
+        add_frame_clause(l, g);
+        ++state.num_added_cubes;
+      }
+      solver->begin_temp_clauses();
+    }
+    if (state.num_inactive[fi] >= state.frames[fi].size()) {
+      solver->end_temp_clauses();
+      return true;
+    }
+  }
+  solver->end_temp_clauses();
+  return false;
+}
+
+void IC3Core::add_initial_clauses() {
+  for (const Cube& clause : initial_clauses) {
+    Cube cube;
+    cube.reserve(clause.size());
+    for (TheoryLit l : clause)
+      cube.push_back(~l);
+    std::sort(cube.begin(), cube.end(), cube_lt);
+    FrameCube f(cube);
+    add_frame_clause(1, f);
+  }
+  initial_clauses.clear();
+}
+
+void IC3Core::gc_frame(int k) {
+  CpuTimer timer(state.gc_frame_time);
+  ++state.num_gc_frame;
+  const auto fk = static_cast<std::size_t>(k);
+  IC3SatSolver* solver = state.solver;
+  solver->begin_gc_clauses(state.labels[fk]);
+  auto& frame = state.frames[fk];
+  std::size_t kept = 0;
+  std::vector<TheoryLit> lits;
+  for (FrameCube& f : frame) {
+    const std::vector<TheoryLit>* given = nullptr;
+    if (f.clause == nullptr) {
+      lits.clear();
+      for (TheoryLit l : f.cube)
+        lits.push_back(~l);
+      given = &lits;
+    }
+    const void* h = solver->gc_mark_clause(f.clause, given, f.active);
+    if (f.active) {
+      f.clause = h;
+      if (&frame[kept] != &f) frame[kept] = std::move(f);
+      ++kept;
+    }
+  }
+  frame.resize(kept);
+  state.num_inactive[fk] = 0;
+  const TheoryLit label = solver->end_gc_clauses();
+  if (!label.is_null()) state.labels[fk] = label;
+}
+
+void IC3Core::get_all_clauses(std::vector<Cube>* out, std::uint64_t start) {
+  for (std::size_t i = start; i < state.frames.size(); ++i)
+    for (const FrameCube& f : state.frames[i]) {
+      if (!f.active) continue;
+      Cube clause;
+      clause.reserve(f.cube.size());
+      for (TheoryLit l : f.cube)
+        clause.push_back(~l);
+      out->push_back(std::move(clause));
+    }
+}
+
+} // namespace qrx::ic3

@@ -1,0 +1,54 @@
+// The IC3 core in recurrence mode: level 0 is the set of states one step
+// after the query's source state, and a predecessor found there that the
+// source does not reach is excluded from level 0 for good.
+#include "qrx/ic3/core/IC3Core.h"
+
+#include "qrx/ic3/core/RLiveQuery.h"
+
+namespace qrx::ic3 {
+
+void IC3Core::add_rlive_shoal(const Term_* shoal) {
+  initializer->add_shoal_constraints(shoal);
+}
+
+std::uint8_t IC3Core::rlive_block_source(const Cube& s, const Cube& c, int level, Cube* out,
+                                         int* out_level, bool model_wanted, ProofObligation* o) {
+  auto& as = state.assumptions;
+  as.clear();
+  as.push_back(~state.init_label);
+  as.push_back(~state.bad_label);
+  as.push_back(state.trans_label);
+  if (!state.shoal_label.is_null()) as.push_back(~state.shoal_label);
+  for (TheoryLit l : state.labels)
+    as.push_back(~l);
+  const Cube& src = state.rlive_query->source;
+  as.insert(as.end(), src.begin(), src.end());
+  Cube sp;
+  sp.reserve(s.size());
+  for (TheoryLit l : s)
+    sp.push_back(primed(l));
+  as.insert(as.end(), sp.begin(), sp.end());
+  if (state.solve(as, false)) {
+    if (out != nullptr && model_wanted) {
+      out->clear();
+      Cube inputs;
+      extract_model(-1, out, &inputs);
+      *out_level = level;
+    }
+    return 1;
+  }
+  hsh::HashSet<TheoryLit> core;
+  state.solver->get_unsat_core(core);
+  Cube r;
+  for (std::size_t i = 0; i < s.size(); ++i)
+    if (core.count(~sp[i]) != 0) r.push_back(s[i]);
+  if (r.empty()) r = s;
+  std::sort(r.begin(), r.end(), cube_lt);
+  state.solver->begin_perm_clauses();
+  FrameCube f(r);
+  add_frame_clause(0, f);
+  state.solver->end_perm_clauses();
+  return try_blocking(c, level, out, out_level, model_wanted, o);
+}
+
+} // namespace qrx::ic3

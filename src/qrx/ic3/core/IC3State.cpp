@@ -1,0 +1,169 @@
+#include "qrx/ic3/core/IC3State.h"
+
+#include "qrx/terms/TermOutput.h"
+
+#include <algorithm>
+#include <ostream>
+#include <sstream>
+
+namespace qrx::ic3 {
+
+namespace {
+
+std::uint64_t id_of(TheoryLit l) {
+  return l.atom()->get_id();
+}
+
+// Heap order: a below b when b has the lower level, or the same level and
+// the higher seqno.
+bool below(const ProofObligation* a, const ProofObligation* b) {
+  if (a->level != b->level) return a->level > b->level;
+  return a->seqno < b->seqno;
+}
+
+} // namespace
+
+bool cube_lt(TheoryLit a, TheoryLit b) {
+  const std::uint64_t ia = id_of(a), ib = id_of(b);
+  if (ia != ib) return ia < ib;
+  return !a.negated() && b.negated();
+}
+
+std::string cube2str(ModelManager* model, const Cube& cube) {
+  std::ostringstream out;
+  out << "[ ";
+  for (TheoryLit l : cube) {
+    if (l.negated()) out << '~';
+    out << id_of(l) << '{' << outterm(*model->get_term_manager(), l.atom()) << "} ";
+  }
+  out << ']';
+  return out.str();
+}
+
+std::ostream& operator<<(std::ostream& out, const outcube& c) {
+  return out << cube2str(c.model, *c.cube);
+}
+
+std::ostream& operator<<(std::ostream& out, const outcubelist& l) {
+  out << '[';
+  for (const Cube& c : *l.cubes)
+    out << "\n   " << cube2str(l.model, c);
+  return out << "\n]";
+}
+
+// ---- frame cubes -------------------------------------------------------------
+
+void FrameCube::calc_abstraction() {
+  abstraction = 0;
+  for (TheoryLit l : cube)
+    abstraction |= std::uint32_t(1) << (id_of(l) % 32);
+}
+
+bool FrameCube::subsumes(const FrameCube& other) const {
+  if (cube.size() > other.cube.size() || (abstraction & ~other.abstraction) != 0) return false;
+  for (TheoryLit l : cube)
+    if (!std::binary_search(other.cube.begin(), other.cube.end(), l, cube_lt)) return false;
+  return true;
+}
+
+bool FrameCube::debug_check_good() const {
+  for (std::size_t i = 1; i < cube.size(); ++i)
+    if (!cube_lt(cube[i - 1], cube[i])) return false;
+  return true;
+}
+
+// ---- proof obligations ------------------------------------------------------------
+
+std::size_t ProofObligation::length() const {
+  std::size_t n = 0;
+  for (const ProofObligation* o = this; o != nullptr; o = o->next)
+    ++n;
+  return n;
+}
+
+void ProofObligationQueue::push(ProofObligation* o) {
+  heap_.push_back(o);
+  std::push_heap(heap_.begin(), heap_.end(), below);
+}
+
+void ProofObligationQueue::pop() {
+  std::pop_heap(heap_.begin(), heap_.end(), below);
+  heap_.pop_back();
+}
+
+// ---- the state ---------------------------------------------------------------------
+
+IC3State::~IC3State() {
+  delete solver;
+}
+
+const void* IC3State::add_cube_as_clause(const Cube& cube, TheoryLit lit) {
+  std::vector<TheoryLit> clause;
+  clause.reserve(cube.size() + 1);
+  clause.push_back(lit);
+  for (TheoryLit l : cube)
+    clause.push_back(~l);
+  return solver->add_clause(clause);
+}
+
+bool IC3State::solve(const std::vector<TheoryLit>& as, bool approx_ok) {
+  const int limit = opts->ic3core.solve_approx_limit;
+  solver->enable_model(!approx_ok);
+  ++num_solve_calls;
+  const double start = get_cpu_time_sec();
+  bool sat;
+  if (approx_ok && limit != 0)
+    sat = solver->solve_approx(as, static_cast<std::uint64_t>(limit)) != 1;
+  else
+    sat = solver->solve(as);
+  const double elapsed = get_cpu_time_sec() - start;
+  solve_time += elapsed;
+  if (sat) {
+    solve_sat_time += elapsed;
+    ++num_solve_sat_calls;
+  } else {
+    solve_unsat_time += elapsed;
+    ++num_solve_unsat_calls;
+  }
+  return sat;
+}
+
+bool IC3State::is_initial(const Cube& cube) {
+  assumptions.clear();
+  assumptions.push_back(init_label);
+  assumptions.push_back(~trans_label);
+  assumptions.push_back(~bad_label);
+  for (TheoryLit l : labels)
+    assumptions.push_back(~l);
+  assumptions.insert(assumptions.end(), cube.begin(), cube.end());
+  return solve(assumptions, false);
+}
+
+std::string IC3State::cube2str(const Cube& cube) const {
+  return qrx::ic3::cube2str(model, cube);
+}
+
+void IC3State::update_stats(const IC3State& o) {
+  num_solve_calls += o.num_solve_calls;
+  num_solve_sat_calls += o.num_solve_sat_calls;
+  num_solve_unsat_calls += o.num_solve_unsat_calls;
+  num_added_cubes += o.num_added_cubes;
+  num_subsumed_cubes += o.num_subsumed_cubes;
+  num_added_ctgs += o.num_added_ctgs;
+  num_reset_main += o.num_reset_main;
+  num_gc_frame += o.num_gc_frame;
+  num_try_blocking += o.num_try_blocking;
+  solve_time += o.solve_time;
+  solve_sat_time += o.solve_sat_time;
+  solve_unsat_time += o.solve_unsat_time;
+  rec_block_cube_time += o.rec_block_cube_time;
+  generalize_model_time += o.generalize_model_time;
+  generalize_and_push_time += o.generalize_and_push_time;
+  ctg_time += o.ctg_time;
+  propagate_forward_time += o.propagate_forward_time;
+  try_blocking_time += o.try_blocking_time;
+  gc_frame_time += o.gc_frame_time;
+  prove_time += o.prove_time;
+}
+
+} // namespace qrx::ic3

@@ -1,0 +1,178 @@
+// The record the IC3 core shares with its modules: the frames of blocked
+// cubes under their activation labels in the main solver, the labels of the
+// initial, transition and bad-state formulas, the counterexample trace and
+// the statistics; with it the frame cubes, the proof obligations and their
+// queue, the order of literals in a cube and the text of cubes.
+//
+//   qrx::ic3::IC3State st;                  // empty; prop_idx -1
+//   st.solver = factory->new_satsolver(...); // owned from now on
+//   st.frames.emplace_back();                // frame 0
+//   st.labels.push_back(st.solver->new_var());
+//   st.add_cube_as_clause(cube, ~st.labels[0]);
+//   if (st.solve(st.assumptions, false)) ...
+//
+// Frame k holds the cubes blocked at exactly level k; the states of level k
+// satisfy the clauses of every active cube of frames k and above (level 0
+// is further limited to the initial states). A cube is a vector of literals
+// sorted by cube_lt, read as their conjunction; its clause is the
+// disjunction of the negated literals.
+#pragma once
+
+#include "qrx/ic3/model/ModelManager.h"
+#include "qrx/ic3/options/OptionsManager.h"
+#include "qrx/ic3/solver/IC3SatSolver.h"
+#include "qrx/infrastructure/Logger.h"
+#include "qrx/infrastructure/os.h"
+#include "qrx/terms/TheoryLit.h"
+
+#include <cstdint>
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+namespace qrx::ic3 {
+
+class RLiveQuery;
+
+using Cube = std::vector<TheoryLit>;
+
+// Literal order of cubes: term id ascending, the positive literal first.
+bool cube_lt(TheoryLit a, TheoryLit b);
+// "[ " then, per literal, an optional "~", the term id, "{", the term and
+// "} ", then "]".
+std::string cube2str(ModelManager* model, const Cube& cube);
+
+struct outcube {
+  ModelManager* model;
+  const Cube* cube;
+};
+struct outcubelist {
+  ModelManager* model;
+  const std::vector<Cube>* cubes;
+};
+std::ostream& operator<<(std::ostream& out, const outcube& c);
+std::ostream& operator<<(std::ostream& out, const outcubelist& l);
+
+// Adds the CPU seconds of its own lifetime to a time statistic.
+class CpuTimer {
+public:
+  explicit CpuTimer(double& total) : total_(total), start_(get_cpu_time_sec()) {}
+  ~CpuTimer() { total_ += get_cpu_time_sec() - start_; }
+  CpuTimer(const CpuTimer&) = delete;
+  CpuTimer& operator=(const CpuTimer&) = delete;
+
+private:
+  double& total_;
+  double start_;
+};
+
+struct FrameCube {
+  FrameCube() = default;
+  explicit FrameCube(const Cube& c) : cube(c) { calc_abstraction(); }
+
+  void calc_abstraction();
+  // Every literal of this cube is in the other one: this clause implies the
+  // other's.
+  bool subsumes(const FrameCube& other) const;
+  // Strictly increasing in cube_lt.
+  bool debug_check_good() const;
+
+  Cube cube;
+  std::uint32_t abstraction = 0; // OR of 1 << (term id % 32) over the literals
+  const void* clause = nullptr;  // the clause's handle in the main solver; null until added
+  bool active = true;            // false once a stronger cube of this level or above subsumes it
+};
+
+class ProofObligation {
+public:
+  ProofObligation(const Cube* c, int lvl, int seq) : cube(c), level(lvl), seqno(seq) {}
+  virtual ~ProofObligation() = default;
+  ProofObligation(const ProofObligation&) = delete;
+  ProofObligation& operator=(const ProofObligation&) = delete;
+
+  // The obligations of the chain from this one along next, this one included.
+  std::size_t length() const;
+
+  const Cube* cube;                // the cube to block; not owned
+  std::int32_t level;              // 0: the cube holds initial states
+  std::int32_t seqno;              // creation number within one blocking call; 0 the root
+  ProofObligation* next = nullptr; // the obligation this cube reaches in one step; null the root
+};
+
+// A heap of obligations, the lowest level on top and, among equal levels,
+// the newest (highest seqno). It does not own them.
+class ProofObligationQueue {
+public:
+  void push(ProofObligation* o);
+  void pop();
+  ProofObligation* top() const { return heap_.front(); }
+  bool empty() const { return heap_.empty(); }
+  std::size_t size() const { return heap_.size(); }
+
+private:
+  std::vector<ProofObligation*> heap_;
+};
+
+class IC3State {
+public:
+  IC3State() = default;
+  ~IC3State();
+  IC3State(const IC3State&) = delete;
+  IC3State& operator=(const IC3State&) = delete;
+
+  // lit followed by the negated literals of the cube, as one clause of the
+  // main solver; answers its handle.
+  const void* add_cube_as_clause(const Cube& cube, TheoryLit lit);
+  // The main solver's answer to the assumptions; with approx_ok and a
+  // positive ic3core.solve_approx_limit the approximate solver, whose every
+  // answer but unsatisfiable counts as satisfiable.
+  bool solve(const std::vector<TheoryLit>& assumptions, bool approx_ok);
+  // Whether the cube holds an initial state.
+  bool is_initial(const Cube& cube);
+  std::string cube2str(const Cube& cube) const;
+  // Adds the other state's counters and times to this one's.
+  void update_stats(const IC3State& other);
+
+  Logger* logger = nullptr;                   // shared
+  ModelManager* model = nullptr;              // shared
+  OptionsManager* opts = nullptr;             // shared
+  std::int32_t prop_idx = -1;                 // -1 until initialised
+  const Term_* prop = nullptr;                // a replacing property term, or null
+  IC3SatSolver* solver = nullptr;             // owned; made by the initialiser
+  std::vector<std::vector<FrameCube>> frames; // the cubes blocked at exactly level k
+  std::vector<TheoryLit> labels;              // activation label of each frame
+  std::vector<std::uint64_t> num_inactive;    // per frame, cubes inactive since its collection
+  TheoryLit init_label;                       // of the initial formula
+  TheoryLit trans_label;                      // of the transition formula
+  TheoryLit bad_label;                        // of the bad-state formula
+  const RLiveQuery* rlive_query = nullptr;    // the recurrence query, or null
+  TheoryLit shoal_label;                      // recurrence mode: keeps states out of the shoals
+  std::vector<TheoryLit> assumptions;         // scratch of every query
+  std::uint64_t relind_since_reset = 0;       // relative-induction clauses since the last reset
+  std::uint64_t blocking_iterations = 0;      // since the last progress line
+  std::uint64_t reset_frequency = 0;          // 0: the heuristics are never reset
+  std::vector<Cube> cex_trace;                // one cube per step, step 0 first
+
+  std::int32_t num_solve_calls = 0;
+  std::int32_t num_solve_sat_calls = 0;
+  std::int32_t num_solve_unsat_calls = 0;
+  std::int32_t num_added_cubes = 0;
+  std::int32_t num_subsumed_cubes = 0;
+  std::int32_t num_added_ctgs = 0;
+  std::int32_t num_reset_main = 0;
+  std::int32_t num_gc_frame = 0;
+  std::int32_t num_try_blocking = 0;
+  double solve_time = 0;
+  double solve_sat_time = 0;
+  double solve_unsat_time = 0;
+  double rec_block_cube_time = 0;
+  double generalize_model_time = 0;
+  double generalize_and_push_time = 0;
+  double ctg_time = 0;
+  double propagate_forward_time = 0;
+  double try_blocking_time = 0;
+  double gc_frame_time = 0;
+  double prove_time = 0;
+};
+
+} // namespace qrx::ic3
