@@ -63,18 +63,6 @@ struct Counter : Terms {
   qrx::ic3::ModelManager m{&tm};
 };
 
-// The conjunction of clauses (vectors of literals read as disjunctions).
-template <class Clauses> const Term_* clauses_term(qrx::TermManager& tm, const Clauses& clauses) {
-  const Term_* f = tm.get_true_term();
-  for (const auto& c : clauses) {
-    const Term_* d = tm.get_false_term();
-    for (const auto& l : c)
-      d = tm.make_or(d, l.negated() ? tm.make_not(l.atom()) : l.atom());
-    f = tm.make_and(f, d);
-  }
-  return f;
-}
-
 // The message of the qrx::Exception that f throws, or "(no error)".
 inline std::string message_of(const std::function<void()>& f) {
   try {

@@ -6,7 +6,9 @@
 // Inputs that are not inductive, kind mismatches and queries with shoals.
 #include "qrx/ic3/reduce/InvariantReducer.h"
 
-#include "qrx_ic3/bool_system.h"
+#include "qrx/ic3/sat/IC3Sat.h"
+
+#include "qrx_ic3/random_bool_system.h"
 #include "qrx_ic3/ic3_z3.h"
 
 #include <gtest/gtest.h>
@@ -49,7 +51,7 @@ struct Reduction {
     return InvariantReducer(&model, &options, &logger).reduce(prop, inv, q);
   }
   const Term_* conj(const std::vector<Clause>& clauses) {
-    return qrx_ic3_test::clauses_term(t.tm, clauses);
+    return qrx_ic3_test::conj_of_clauses(t.tm, clauses);
   }
   // z3: unsat(f), with the script on failure.
   void expect_unsat(const Term_* f, const std::string& what) {
@@ -164,8 +166,8 @@ TEST(InvariantReducer, RandomBooleanInvariantsReduceToInductiveSubsets) {
   std::mt19937 rng(2024);
   int systems = 0, given = 0, kept = 0;
   for (int round = 0; round < 60 && systems < 24; ++round) {
-    qrx_ic3_test::BoolSystem sys(3 + static_cast<int>(rng() % 4), 1 + static_cast<int>(rng() % 2),
-                                 rng);
+    qrx_ic3_test::RandomBoolSystem sys(3 + static_cast<int>(rng() % 4),
+                                       1 + static_cast<int>(rng() % 2), rng);
     const unsigned states = 1u << sys.n;
     const std::vector<bool> reach = sys.reachable();
     std::vector<unsigned> unreachable;
@@ -214,6 +216,39 @@ TEST(InvariantReducer, RandomBooleanInvariantsReduceToInductiveSubsets) {
   EXPECT_LT(kept, given) << "some clauses are redundant";
 }
 
+// The invariants IC3Sat finds on random circuits and the generated families.
+TEST(InvariantReducer, InvariantsOfIC3SatReduceToInductiveSubsets) {
+  std::mt19937 rng(11);
+  std::vector<test_support::GeneratedModel> models;
+  for (const std::string& family : test_support::model_families())
+    models.push_back(test_support::generate(family, 4, true, false));
+  for (unsigned k = 0; k < 30; ++k)
+    models.push_back(qrx_ic3_test::random_circuit(4 + k % 9, 1 + k % 3, rng));
+  qrx_ic3_test::Z3Session z3;
+  int proved = 0, given = 0, kept = 0;
+  for (std::size_t k = 0; k < models.size(); ++k) {
+    SCOPED_TRACE("model " + std::to_string(k));
+    qrx_ic3_test::BoolSystem sys(models[k].aig.get());
+    OptionsManager opts;
+    qrx::Logger logger;
+    qrx::ic3::IC3Sat prover(&logger, &sys.model, &opts);
+    std::vector<Clause> inv;
+    if (prover.prove(0) != 0 || !prover.get_final_invariant(&inv)) continue;
+    ++proved;
+    for (int level : {1, 2}) {
+      opts.ic3core.reduce_inv = level;
+      std::vector<Clause> reduced = inv;
+      ASSERT_TRUE(InvariantReducer(&sys.model, &opts, &logger).reduce(0, reduced, nullptr));
+      EXPECT_TRUE(subsequence(reduced, inv));
+      qrx_ic3_test::check_invariant(sys, reduced, z3);
+      given += static_cast<int>(inv.size());
+      kept += static_cast<int>(reduced.size());
+    }
+  }
+  EXPECT_GE(proved, 10);
+  EXPECT_LE(kept, given);
+}
+
 // Dropping clauses of an inductive invariant mostly breaks it: the reducer
 // either answers false and leaves the list alone, or finds an inductive
 // subset of what is left.
@@ -221,7 +256,7 @@ TEST(InvariantReducer, RandomNonInductiveListsAnswerFalseOrAnInductiveSubset) {
   std::mt19937 rng(99);
   int refused = 0;
   for (int round = 0; round < 40; ++round) {
-    qrx_ic3_test::BoolSystem sys(4 + static_cast<int>(rng() % 2), 1, rng);
+    qrx_ic3_test::RandomBoolSystem sys(4 + static_cast<int>(rng() % 2), 1, rng);
     const unsigned states = 1u << sys.n;
     const std::vector<bool> reach = sys.reachable();
     std::vector<Clause> inv;
@@ -294,7 +329,7 @@ TEST(InvariantReducer, QueriesWithShoalsReduceRelativeToTheShoals) {
   std::mt19937 rng(31);
   int checked = 0;
   for (int round = 0; round < 60 && checked < 12; ++round) {
-    qrx_ic3_test::BoolSystem sys(4, 1 + static_cast<int>(rng() % 2), rng);
+    qrx_ic3_test::RandomBoolSystem sys(4, 1 + static_cast<int>(rng() % 2), rng);
     const unsigned states = 1u << sys.n;
     std::vector<bool> shoal(states, false);
     const Term_* shoals = sys.tm.get_false_term();

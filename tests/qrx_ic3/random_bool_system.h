@@ -5,6 +5,7 @@
 #pragma once
 
 #include "qrx_ic3/ic3_fixture.h"
+#include "qrx_ic3/sat/boolean_models.h"
 
 #include "qrx/terms/TheoryLit.h"
 
@@ -15,11 +16,11 @@
 
 namespace qrx_ic3_test {
 
-struct BoolSystem : SimplifyingTerms {
+struct RandomBoolSystem : SimplifyingTerms {
   using Clause = std::vector<qrx::TheoryLit>;
 
   // n latches and m inputs, the next-state functions drawn from rng.
-  BoolSystem(int n, int m, std::mt19937& rng) : n(n), m(m) {
+  RandomBoolSystem(int n, int m, std::mt19937& rng) : n(n), m(m) {
     for (int i = 0; i < n; ++i) {
       x.push_back(bvar("x" + std::to_string(i)));
       xn.push_back(bvar("x" + std::to_string(i) + ".next"));
@@ -82,7 +83,7 @@ struct BoolSystem : SimplifyingTerms {
       t = land(t, (s >> i) & 1 ? x[i] : lnot(x[i]));
     return t;
   }
-  const Term_* conj(const std::vector<Clause>& clauses) { return clauses_term(tm, clauses); }
+  const Term_* conj(const std::vector<Clause>& clauses) { return conj_of_clauses(tm, clauses); }
   // Whether the state satisfies the state formula, by evaluation.
   bool holds(const Term_* f, unsigned s) {
     std::vector<const Term_*> values;
