@@ -112,6 +112,13 @@ lbool IC3Core::prove(int prop_idx) {
   CpuTimer timer(state.prove_time);
   if (initialized && state.rlive_query != nullptr) {
     state.cex_trace.clear();
+    // With a source state, level 1 exists only once the initial check has
+    // passed: a core whose last check failed checks again (the shoals may
+    // have changed) instead of searching from a level 0 it never bounded.
+    if (has_source() && state.frames.size() < 2) {
+      if (!check_init()) return 1;
+      new_frame();
+    }
   } else {
     initialize(prop_idx);
     initialized = true;
