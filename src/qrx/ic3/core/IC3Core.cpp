@@ -122,17 +122,11 @@ lbool IC3Core::prove(int prop_idx) {
   } else {
     initialize(prop_idx);
     initialized = true;
-    init_passed = false;
     new_frame();
-  }
-  // A recurrence core whose initial check found a bad state stopped before
-  // its search began, so a later prove (with more shoals) checks again.
-  if (!init_passed) {
     if (!check_init()) {
       IC3_LOG(5) << "property violated by initial states" << endlog;
       return 1;
     }
-    init_passed = true;
     if (has_source()) new_frame();
   }
   for (;;) {

@@ -124,7 +124,6 @@ public:
   const Prover::SearchBoundCallback* search_bound_cb = nullptr;
   IC3State state;
   bool initialized = false;
-  bool init_passed = false; // the initial check found no bad state (and level 1 exists)
   hsh::HashMap<TheoryLit, bool> lit_marks; // literals generalisation must keep
   std::vector<Cube> initial_clauses;       // for frame 1 at the first propagation
 
