@@ -41,6 +41,18 @@ bool subsequence(const std::vector<Clause>& a, const std::vector<Clause>& b) {
   return true;
 }
 
+// The positions in b of the clauses of a, a subsequence of b.
+std::vector<std::size_t> positions(const std::vector<Clause>& a, const std::vector<Clause>& b) {
+  std::vector<std::size_t> out;
+  std::size_t j = 0;
+  for (const Clause& c : a) {
+    while (j < b.size() && b[j] != c)
+      ++j;
+    out.push_back(j++);
+  }
+  return out;
+}
+
 // The reducer over a model with its options, and z3 as the judge.
 struct Reduction {
   Reduction(qrx_ic3_test::Terms& terms, const qrx::ic3::TransitionSystem& ts) : t(terms) {
@@ -217,6 +229,8 @@ TEST(InvariantReducer, RandomBooleanInvariantsReduceToInductiveSubsets) {
 }
 
 // The invariants IC3Sat finds on random circuits and the generated families.
+// The same clauses over a second copy of the system (other terms, at other
+// addresses) keep the same positions.
 TEST(InvariantReducer, InvariantsOfIC3SatReduceToInductiveSubsets) {
   std::mt19937 rng(11);
   std::vector<test_support::GeneratedModel> models;
@@ -235,12 +249,19 @@ TEST(InvariantReducer, InvariantsOfIC3SatReduceToInductiveSubsets) {
     std::vector<Clause> inv;
     if (prover.prove(0) != 0 || !prover.get_final_invariant(&inv)) continue;
     ++proved;
+    qrx_ic3_test::BoolSystem copy(models[k].aig.get());
+    std::vector<Clause> copied = inv;
+    for (Clause& c : copied)
+      for (TheoryLit& l : c)
+        l = TheoryLit(copy.bvar(l.atom()->get_symbol()->get_name()), l.negated());
     for (int level : {1, 2}) {
       opts.ic3core.reduce_inv = level;
-      std::vector<Clause> reduced = inv;
+      std::vector<Clause> reduced = inv, reduced_copy = copied;
       ASSERT_TRUE(InvariantReducer(&sys.model, &opts, &logger).reduce(0, reduced, nullptr));
       EXPECT_TRUE(subsequence(reduced, inv));
       qrx_ic3_test::check_invariant(sys, reduced, z3);
+      ASSERT_TRUE(InvariantReducer(&copy.model, &opts, &logger).reduce(0, reduced_copy, nullptr));
+      EXPECT_EQ(positions(reduced, inv), positions(reduced_copy, copied)) << "level " << level;
       given += static_cast<int>(inv.size());
       kept += static_cast<int>(reduced.size());
     }
