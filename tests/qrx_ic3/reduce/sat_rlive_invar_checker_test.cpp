@@ -207,6 +207,41 @@ TEST(SatRLiveInvarChecker, PrintsOneVerbosityLevelBelowItsCaller) {
   }
 }
 
+// A three-bit counter from 0 whose target fails at 7: with at most four
+// frames the search stops without an answer, and no shoal comes of it.
+TEST(SatRLiveInvarChecker, ACheckWithoutAnAnswerGivesNoShoal) {
+  qrx_ic3_test::SimplifyingTerms t;
+  std::vector<const Term_*> x, xn;
+  qrx::ic3::TransitionSystem ts(&t.tm);
+  for (int i = 0; i < 3; ++i) {
+    x.push_back(t.bvar("x" + std::to_string(i)));
+    xn.push_back(t.bvar("x" + std::to_string(i) + ".next"));
+    ts.add_state_var(x[i], xn[i]);
+  }
+  ts.set_init(t.land(t.lnot(x[0]), t.land(t.lnot(x[1]), t.lnot(x[2]))));
+  const Term_* carry1 = x[0];
+  const Term_* carry2 = t.land(x[0], x[1]);
+  auto xor2 = [&](const Term_* a, const Term_* b) { return t.lnot(t.tm.make_iff(a, b)); };
+  ts.set_trans(
+      t.land(t.tm.make_iff(xn[0], t.lnot(x[0])), t.land(t.tm.make_iff(xn[1], xor2(x[1], carry1)),
+                                                        t.tm.make_iff(xn[2], xor2(x[2], carry2)))));
+  ts.add_property(t.lnot(t.land(x[0], t.land(x[1], x[2]))), Property::LIVENESS);
+  ModelManager model(&t.tm);
+  model.init(ts);
+  for (bool enlarge : {false, true}) {
+    OptionsManager opts;
+    opts.ic3core.max_frames = 4;
+    opts.live.rlive_enlarge_shoals = enlarge;
+    qrx::Logger logger;
+    RLiveQuery q(&model, 0);
+    qrx::ic3::SatRLiveInvarChecker checker(&logger, &model, &opts);
+    EXPECT_EQ(checker.check(q), 2);
+    EXPECT_EQ(checker.get_shoal(), t.tm.get_true_term());
+    opts.ic3core.max_frames = 0;
+    EXPECT_EQ(checker.check(q), 1);
+  }
+}
+
 // From the source 0 the search steps to 1, which falsifies the target and
 // steps on to 2 (and stays there); 3 falsifies the target too but is never
 // reached. With 2 a shoal, 1 is bad no more: no bad state is reachable.

@@ -30,7 +30,8 @@ SatRLiveInvarChecker::~SatRLiveInvarChecker() {
 lbool SatRLiveInvarChecker::check(const RLiveQuery& q) {
   query = &q;
   prover->set_rlive_query(&q);
-  return prover->prove(q.prop_idx);
+  last = prover->prove(q.prop_idx);
+  return last;
 }
 
 void SatRLiveInvarChecker::get_trace(std::vector<std::vector<TheoryLit>>* trace) {
@@ -44,8 +45,10 @@ void SatRLiveInvarChecker::get_trace(std::vector<std::vector<TheoryLit>>* trace)
 }
 
 const Term_* SatRLiveInvarChecker::get_shoal() {
+  // Only a proof has an invariant: the frames of a search stopped at its
+  // bound need not hold in the states it can reach.
   std::vector<std::vector<TheoryLit>> clauses;
-  prover->get_final_invariant(&clauses);
+  if (last == l_True) prover->get_final_invariant(&clauses);
   if (opts->live.rlive_enlarge_shoals && query != nullptr) {
     Logger reducer_logger;
     copy_logger_one_level_down(logger, reducer_logger);

@@ -32,6 +32,9 @@ public:
   OptionsManager* opts;
   IC3Sat* prover;
   const RLiveQuery* query = nullptr;
+
+private:
+  lbool last = l_Undef; // the answer of the last check
 };
 
 class SatRLiveInvarCheckerFactory : public RLiveInvarCheckerFactory {
