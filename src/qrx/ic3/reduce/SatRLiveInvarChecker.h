@@ -12,8 +12,6 @@
 #include "qrx/ic3/reduce/RLiveInvarChecker.h"
 #include "qrx/ic3/sat/IC3Sat.h"
 
-#include <memory>
-
 namespace qrx::ic3 {
 
 class SatRLiveInvarChecker : public RLiveInvarChecker {
@@ -43,7 +41,7 @@ public:
                                        OptionsManager* opts) override;
 };
 
-// Makes to a copy of from (stream, sections, progress) printing one
+// Makes `to` a copy of `from` (stream, sections, progress) printing one
 // verbosity level less: a verbosity below 2 becomes 0.
 void copy_logger_one_level_down(const Logger& from, Logger& to);
 
