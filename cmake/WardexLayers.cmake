@@ -108,11 +108,14 @@ set(WARDEX_PACKAGE_EXCEPTIONS_qrx "")
 # (the prover interface with its callbacks, learnt information, error and
 # statistics), qrxsolver (the solver over the SMT solver's environment and
 # its factory "quorix"; the lookup of factories by name stands here, above
-# the options it reads), bmc (bounded model checking with lassos), core (the
-# IC3 core: frames, proof obligations, modules, recurrence queries), sat
-# (Boolean IC3 with its modules and learnt clauses; its liveness handler).
+# the options it reads), bmc (bounded model checking with lassos), card
+# (at most k of a list of Boolean literals as one term, by a sorting
+# network), core (the IC3 core: frames, proof obligations, modules,
+# recurrence queries), sat (Boolean IC3 with its modules and learnt clauses;
+# its liveness handler), reduce (the reduction of inductive invariants to
+# inductive subsets; the recurrence invariant checkers and their factories).
 set(WARDEX_PACKAGE_ROOT_qrx_ic3 qrx/ic3/)
-set(WARDEX_PACKAGES_qrx_ic3 model unroll solver options witness prover qrxsolver bmc core sat)
+set(WARDEX_PACKAGES_qrx_ic3 model unroll solver options witness prover qrxsolver bmc card core sat reduce)
 set(WARDEX_PACKAGE_EXCEPTIONS_qrx_ic3 "")
 
 # The packages of the AIG engine library, ground first: utils (CPU timers,
