@@ -637,8 +637,9 @@ void Smv2Aig::build_encoded() {
 
   std::vector<node_ptr> vars = collect_layer_vars();
   Smv2AigFunctions functions;
-  if (OptsHandler_get_bool_option_value(OptsHandler_get_instance(environment),
-                                        OPT_SMV2AIG_NEW_ENCODING))
+  OptsHandler_ptr opts = OptsHandler_get_instance(environment);
+  if (OptsHandler_is_option_registered(opts, OPT_SMV2AIG_NEW_ENCODING) &&
+      OptsHandler_get_bool_option_value(opts, OPT_SMV2AIG_NEW_ENCODING))
     functions = smv2aig_functional_assignments(environment, st, I, T);
 
   std::unordered_set<node_ptr> occurring(prop_vars.begin(), prop_vars.end());
