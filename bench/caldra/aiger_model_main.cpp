@@ -98,8 +98,7 @@ int main(int argc, char** argv) {
       double t = 0;
       if (!timed({WARDEX_BINARY, "-quiet", "-source", script}, t)) return 1;
       w.push_back(t);
-      if (!timed({abc, "-c", "read " + in + "; write_aiger " + dir.path() + "/g.aig"}, t))
-        return 1;
+      if (!timed({abc, "-c", "read " + in + "; write_aiger " + dir.path() + "/g.aig"}, t)) return 1;
       a.push_back(t);
     }
     const double mw = bench_support::median(w), ma = bench_support::median(a);
