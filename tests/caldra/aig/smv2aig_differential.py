@@ -2,8 +2,9 @@
 """Differential tests of models written as AIGER (write_aiger_model).
 
 Generated models (the bounded-model-checking generator's shape: a ranged
-state variable, a free Boolean, an input, INIT and TRANS; and models with
-words, enumerations, frozen variables, inputs, INVAR, TRANS and ASSIGN)
+state variable, a free Boolean, an input, INIT and TRANS; models with
+words, enumerations, frozen variables, inputs, INVAR, TRANS and ASSIGN; and
+models whose transitions are functional conjuncts with dependency cycles)
 are written with `write_aiger_model -b -p`, with `smv2aig_new_encoding`
 off and on. For every invariant, berkeley-abc `pdr` on the file must give
 the verdict of `check_invar`; for every LTL property, an explicit search of
@@ -278,6 +279,31 @@ def mixed_model(rng):
     return "\n".join(m) + "\n"
 
 
+def functional_model(rng):
+    """Transitions given as conjuncts next(v) = e in the shapes the
+    functional-assignment encoding recognises (e may read the next values
+    of the other variables, so dependency cycles arise), constant or no
+    initial values."""
+    names = ["x", "y", "z"]
+    m = ["MODULE main", "IVAR i : boolean;", "VAR x : boolean; y : boolean; z : boolean;"]
+    init = [f"{'' if rng.randrange(2) else '!'}{v}" for v in names if rng.randrange(4)]
+    if init:
+        m.append("INIT " + " & ".join(init))
+    for v in names:
+        others = [w for w in names if w != v]
+        leaves = names + ["i"] + [f"next({w})" for w in others]
+        a, b = rng.choice(leaves), rng.choice(leaves)
+        e = rng.choice([a, f"!{a}", f"({a} & {b})", f"({a} | {b})", f"({a} xor {b})"])
+        n = f"next({v})"
+        m.append("TRANS " + rng.choice([
+            f"{n} <-> {e}", f"{e} <-> {n}", f"{n} xor {e}", f"({n} & {e}) | (!{n} & !{e})",
+            f"({n} | {e}) & (!{n} | !{e})", f"!(({n} | {e}) & !({n} & {e}))", n, f"!{n}"]))
+    for f in rng.sample(["!(x & y)", "x | y | z", "!z", "x -> y", "!(x & !y & z)"], 2):
+        m.append(f"INVARSPEC {f}")
+    m.append(f"LTLSPEC {rng.choice(['G F x', 'F G !y', 'G (x -> F z)', 'F y'])}")
+    return "\n".join(m) + "\n"
+
+
 # ---- running ---------------------------------------------------------------
 
 PROP = re.compile(r"^(\d+) :.*\n\s*\[(\w+)\s+(True|False|Unchecked)", re.M)
@@ -292,7 +318,7 @@ def run(wardex, work, script):
 def model_differential(wardex, abc, work, rng, count):
     names = []
     for k in range(count):
-        text = bmc_model(rng) if k % 2 == 0 else mixed_model(rng)
+        text = (bmc_model, mixed_model, functional_model)[k % 3](rng)
         with open(os.path.join(work, f"m{k}.smv"), "w") as f:
             f.write(text)
         names.append(f"m{k}")

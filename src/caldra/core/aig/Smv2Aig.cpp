@@ -213,7 +213,8 @@ public:
   std::unordered_map<node_ptr, node_ptr> next_fun;
   std::unordered_map<node_ptr, node_ptr> next_input;
   std::unordered_set<node_ptr> inputs;
-  std::unordered_set<node_ptr> in_progress;
+  std::unordered_set<node_ptr> in_progress; // latches whose function is being converted
+  std::vector<node_ptr> pending;            // latches whose function is still to convert
   std::unordered_set<node_ptr> prop_vars;
   node_ptr initialized = Nil;
   node_ptr model_valid = Nil;
@@ -243,6 +244,8 @@ public:
   node_ptr next_of(node_ptr e) const { return NodeMgr_find_node(nm(), NEXT, e, Nil); }
 
   unsigned convert(node_ptr root);
+  void walk(node_ptr root);
+  void add_latch(node_ptr v);
   bool try_fast_path(node_ptr f, bool ltl);
   void set_property(Prop_ptr prop);
   void build();
@@ -251,9 +254,33 @@ public:
   std::vector<node_ptr> collect_layer_vars();
 };
 
+void Smv2Aig::add_latch(node_ptr v) {
+  if (lits.count(next_of(v)) != 0) return;
+  const unsigned l = lits.at(v);
+  const unsigned nl = lits.at(next_fun.at(v));
+  aiger_add_latch(aig, l, nl, smv2aig_name(environment, v).c_str());
+  if (SymbTable_is_symbol_frozen_var(st, v)) aiger_add_reset(aig, l, l);
+  lits[next_of(v)] = nl;
+  in_progress.erase(v);
+}
+
+// The expression, then the latches of the variables it reached, each after
+// its next-state function.
+unsigned Smv2Aig::convert(node_ptr root) {
+  walk(root);
+  while (!pending.empty()) {
+    node_ptr v = pending.back();
+    pending.pop_back();
+    if (lits.count(next_of(v)) != 0) continue;
+    walk(next_fun.at(v));
+    add_latch(v);
+  }
+  return lits.at(root);
+}
+
 // Post-order with the next flag carried by each frame; a result is stored
 // under the expression, or under next(expression) with the flag.
-unsigned Smv2Aig::convert(node_ptr root) {
+void Smv2Aig::walk(node_ptr root) {
   struct Frame {
     node_ptr e;
     bool next;
@@ -289,34 +316,36 @@ unsigned Smv2Aig::convert(node_ptr root) {
     case BIT:
     case ARRAY: {
       node_ptr v = f.e;
-      if (!f.ready) {
-        if (lits.count(v) != 0) {
-          // next(v) of an input, or of a latch whose function is being
-          // converted: neither has a value.
-          error_unreachable_code();
-        }
+      auto own_literal = [&] {
+        if (lits.count(v) != 0) return;
         const unsigned l = fresh();
         lits[v] = l;
         lit2var[l] = v;
         if (inputs.count(v) != 0) {
           aiger_add_input(aig, l, smv2aig_name(environment, v).c_str());
-          if (f.next) error_unreachable_code();
-          stack.pop_back();
-          continue;
+        } else {
+          if (next_fun.count(v) == 0) error_unreachable_code();
+          pending.push_back(v);
         }
-        auto n = next_fun.find(v);
-        if (n == next_fun.end()) error_unreachable_code();
-        in_progress.insert(v);
-        stack.back().ready = true;
-        stack.push_back({n->second, false, false});
+      };
+      if (!f.next) {
+        // The current value: the literal now, the latch after the root.
+        own_literal();
+        stack.pop_back();
         continue;
       }
-      const unsigned l = lits.at(v);
-      const unsigned nl = lits.at(next_fun.at(v));
-      aiger_add_latch(aig, l, nl, smv2aig_name(environment, v).c_str());
-      if (SymbTable_is_symbol_frozen_var(st, v)) aiger_add_reset(aig, l, l);
-      lits[next_of(v)] = nl;
-      in_progress.erase(v);
+      if (!f.ready) {
+        // The next value: the latch's function first. An input has none,
+        // and a latch met again under next() while its function is being
+        // converted is a cycle.
+        own_literal();
+        if (inputs.count(v) != 0 || in_progress.count(v) != 0) error_unreachable_code();
+        in_progress.insert(v);
+        stack.back().ready = true;
+        stack.push_back({next_fun.at(v), false, false});
+        continue;
+      }
+      add_latch(v);
       stack.pop_back();
       continue;
     }
@@ -364,7 +393,6 @@ unsigned Smv2Aig::convert(node_ptr root) {
     lits[k] =
         aig_operator_lit(kind, la, lb, lr, [&](unsigned x, unsigned y) { return gate(x, y); });
   }
-  return lits.at(root);
 }
 
 namespace {
@@ -676,7 +704,7 @@ void Smv2Aig::build_encoded() {
       auto a = functions.assignments.find(v);
       if (a != functions.assignments.end()) {
         next_fun[v] =
-            ExprMgr_ite(e, ExprMgr_not(e, initialized), a->second.first, a->second.second, st);
+            ExprMgr_ite(e, ExprMgr_not(e, initialized), a->second.first, a->second.second, nullptr);
       } else {
         node_ptr in = flat_symbol("__aig_next_" + smv2aig_name(environment, v));
         next_fun[v] = in;
@@ -708,8 +736,10 @@ void Smv2Aig::build_encoded() {
         return in != next_input.end() ? in->second : next_of(v);
       },
       memo_t);
+  // Without the table: the converter's own signals have no type to check,
+  // and every operand is Boolean.
   next_fun[model_valid] =
-      ExprMgr_ite(e, ExprMgr_not(e, initialized), I2, ExprMgr_and(e, model_valid, T2), st);
+      ExprMgr_ite(e, ExprMgr_not(e, initialized), I2, ExprMgr_and(e, model_valid, T2), nullptr);
   for (node_ptr v : vars)
     convert(v);
   convert(initialized);
