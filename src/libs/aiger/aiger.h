@@ -127,6 +127,10 @@ int aiger_open_and_write_to_file(aiger* aig, const char* file_name);
 /* Renumbers the record as the binary encoding wants it (inputs, then
  * latches, then AND gates in an order where operands come first). */
 void aiger_reencode(aiger* aig);
+/* Whether the record is numbered as the binary encoding wants it: inputs
+ * from variable 1, then latches, then AND gates each after its operands,
+ * maxvar their total (what aiger_reencode gives). */
+int aiger_is_reencoded(const aiger* aig);
 
 /* The cone of influence: maxvar + 1 flags, nonzero for a variable to keep.
  * Every variable is kept. The array belongs to the record. */

@@ -17,7 +17,7 @@ void put_number(std::string& out, unsigned long long n) {
 }
 
 // True when the record is numbered as the binary encoding needs it.
-bool binary_ready(const aiger* a) {
+bool binary_ready_impl(const aiger* a) {
   if (a->maxvar != (unsigned long long)a->num_inputs + a->num_latches + a->num_ands) return false;
   for (unsigned i = 0; i < a->num_inputs; ++i)
     if (a->inputs[i].lit != 2 * (i + 1)) return false;
@@ -133,7 +133,7 @@ void render(const aiger* a, aiger_mode mode, std::string& out) {
 // the record is unsound.
 bool text_of(aiger* aig, aiger_mode mode, std::string& out) {
   if (aiger_check(aig)) return false;
-  if (mode == aiger_binary_mode && !binary_ready(aig)) {
+  if (mode == aiger_binary_mode && !aiger_is_reencoded(aig)) {
     aiger* copy = reencoded_copy(aig);
     render(copy, mode, out);
     aiger_reset(copy);
@@ -147,6 +147,10 @@ bool text_of(aiger* aig, aiger_mode mode, std::string& out) {
 } // namespace aiger_impl
 
 using namespace aiger_impl;
+
+extern "C" int aiger_is_reencoded(const aiger* aig) {
+  return binary_ready_impl(aig) ? 1 : 0;
+}
 
 extern "C" {
 

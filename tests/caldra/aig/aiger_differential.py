@@ -83,7 +83,7 @@ def initialised_binary(ni, latches, outputs, ands):
     for lhs, a, b in ands:
         lit_of[lhs // 2] = fresh()
         new_ands.append((lit_of[lhs // 2], m(a), m(b)))
-    new_latches = [(m(n), 0 if r not in (0, 1) else r) for _, n, r in latches] + [(1, 0)]
+    new_latches = [(m(n), 0 if r not in (0, 1) else r) for _, n, r in latches] + [(0, 1)]
     return binary(nxt[0] // 2 - 1, ni + len(uninit), new_latches, [m(o) for o in outputs],
                   new_ands)
 

@@ -81,6 +81,13 @@ TEST(AigerWrite, BinaryRenumbersAndKeepsBehaviour) {
     EXPECT_STREQ(b->inputs[0].name, a->inputs[0].name);
     // A binary file read and written again is the same file.
     EXPECT_EQ(write_text(b.get(), aiger_binary_mode), binary);
+    // Only the binary file's record is numbered as the binary form wants,
+    // and renumbering the other in place gives that numbering.
+    EXPECT_FALSE(aiger_is_reencoded(a.get()));
+    EXPECT_TRUE(aiger_is_reencoded(b.get()));
+    aiger_reencode(a.get());
+    EXPECT_TRUE(aiger_is_reencoded(a.get()));
+    EXPECT_EQ(write_text(a.get(), aiger_binary_mode), binary);
   }
 }
 

@@ -3,6 +3,8 @@
 // body.
 #include "caldra/core/aig/FSmv2Aig.h"
 
+#include "caldra/core/aig/aigGates.h"
+
 #include "libs/aiger/aiger.h"
 #include "tessel/core/compile/ExprMgr.h"
 #include "tessel/core/compile/FlatHierarchy.h"
@@ -138,37 +140,8 @@ unsigned FSmv2Aig::convert(node_ptr root) {
       continue;
     }
     stack.pop_back();
-    const unsigned la = lit(a);
-    const unsigned lb = lit(b);
-    switch (kind) {
-    case NOT:
-      lits[e] = aiger_not(la);
-      break;
-    case AND:
-      lits[e] = gate(la, lb);
-      break;
-    case OR:
-      lits[e] = aiger_not(gate(aiger_not(la), aiger_not(lb)));
-      break;
-    case IMPLIES:
-      lits[e] = aiger_not(gate(la, aiger_not(lb)));
-      break;
-    case IFF:
-    case XNOR:
-    case XOR: {
-      const unsigned g1 = gate(la, aiger_not(lb));
-      const unsigned g2 = gate(lb, aiger_not(la));
-      const unsigned g = gate(aiger_not(g1), aiger_not(g2));
-      lits[e] = kind == XOR ? aiger_not(g) : g;
-      break;
-    }
-    default: { // CASE, IFTHENELSE: c ? t : rest
-      const unsigned g1 = gate(la, lb);
-      const unsigned g2 = gate(aiger_not(la), lit(r));
-      lits[e] = aiger_not(gate(aiger_not(g1), aiger_not(g2)));
-      break;
-    }
-    }
+    lits[e] = aig_operator_lit(kind, lit(a), lit(b), lit(r),
+                               [&](unsigned x, unsigned y) { return gate(x, y); });
   }
   return lits.at(root);
 }

@@ -3,6 +3,7 @@
 
 #include "caldra/core/aig/Aig2Smv.h"
 #include "caldra/core/aig/FSmv2Aig.h"
+#include "caldra/core/aig/Smv2Aig.h"
 #include "libs/aiger/aiger.h"
 #include "tessel/core/compile/FlatHierarchy.h"
 #include "tessel/core/compile/cmp_struct.h"
@@ -21,9 +22,16 @@
 #include <cstdint>
 #include <string>
 
-void Aig_init(TesselEnv_ptr) {}
+void Aig_init(TesselEnv_ptr env) {
+  OptsHandler_ptr opts = OptsHandler_get_instance(env);
+  if (!OptsHandler_is_option_registered(opts, OPT_SMV2AIG_NEW_ENCODING))
+    OptsHandler_register_bool_option(opts, OPT_SMV2AIG_NEW_ENCODING, false, true);
+}
 
 void Aig_quit(TesselEnv_ptr env) {
+  OptsHandler_ptr opts = OptsHandler_get_instance(env);
+  if (OptsHandler_is_option_registered(opts, OPT_SMV2AIG_NEW_ENCODING))
+    OptsHandler_unregister_option(opts, OPT_SMV2AIG_NEW_ENCODING);
   if (TesselEnv_has_value(env, ENV_AIG2SMV))
     Aig2Smv_destroy(static_cast<Aig2Smv_ptr>(TesselEnv_remove_value(env, ENV_AIG2SMV)));
 }
@@ -94,4 +102,15 @@ int Aig_functional_smv_to_aig(TesselEnv_ptr, BddEnc_ptr enc, BoolSexpFsm_ptr fsm
   const int result = FSmv2Aig_write_aig(writer, path, false);
   FSmv2Aig_destroy(writer);
   return result;
+}
+
+std::vector<std::string> Aig_write_aig(TesselEnv_ptr env, bool binary, const char* file_name,
+                                       const char* dir, const char* prefix,
+                                       const std::vector<Prop_ptr>& props) {
+  Smv2Aig_ptr conv =
+      Smv2Aig_create(static_cast<BddEnc_ptr>(TesselEnv_get_value(env, ENV_BDD_ENCODER)),
+                     static_cast<BoolSexpFsm_ptr>(TesselEnv_get_value(env, ENV_BOOL_FSM)));
+  std::vector<std::string> written = Smv2Aig_write_aig(conv, binary, file_name, dir, prefix, props);
+  Smv2Aig_destroy(conv);
+  return written;
 }

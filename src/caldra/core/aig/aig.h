@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstdio>
+#include <string>
+#include <vector>
 
 struct TesselEnv;
 typedef TesselEnv* TesselEnv_ptr;
@@ -31,3 +33,14 @@ int Aig_functional_smv_to_aig(TesselEnv_ptr env, BddEnc_ptr enc, BoolSexpFsm_ptr
 // declaration message, with the environment left as it was.
 int Aig_read_aig(TesselEnv_ptr env, FILE* file, const char* file_name, bool relational,
                  bool recognition);
+
+class Prop;
+typedef Prop* Prop_ptr;
+
+// Writes the environment's Boolean model (with a file name: dir/file.ext,
+// no property) or one file per property (dir/prefix_kind_k.ext) as AIGER,
+// ext "aig" in the binary form and "aag" otherwise; the paths written. A
+// file that cannot be written gives a warning and is left out.
+std::vector<std::string> Aig_write_aig(TesselEnv_ptr env, bool binary, const char* file_name,
+                                       const char* dir, const char* prefix,
+                                       const std::vector<Prop_ptr>& props);

@@ -1,10 +1,11 @@
 // Start and stop of the extended checker. Its packages, command groups, help
 // texts and command-line options join here, in their fixed order, as they
 // are built; for now the automata package, the AIG package and its commands,
-// and the command-line option.
+// the extended hierarchy dumpers, and the command-line option.
 #include "caldra/core/cinit/caldra.h"
 
 #include "caldra/core/aig/aig.h"
+#include "caldra/core/hrc/dumpers/CaldraHrcDumperXml.h"
 #include "caldra/shell/aig/aigCmd.h"
 
 #include "tessel/core/automata/automata.h"
@@ -13,8 +14,10 @@
 void Caldra_Init(TesselEnv_ptr env) {
   Automata_init(env);
   Aig_init(env);
+  CaldraHrc_init(env);
 }
 void Caldra_Quit(TesselEnv_ptr env) {
+  CaldraHrc_quit(env);
   Aig_quit(env);
   Automata_quit(env);
 }

@@ -1,4 +1,5 @@
-// The commands of the AIG package: read_aiger_model and fsmv2aig.
+// The commands of the AIG package: read_aiger_model, write_aiger_model and
+// fsmv2aig.
 #pragma once
 
 struct TesselEnv;
@@ -8,4 +9,5 @@ void Aig_init_cmd(TesselEnv_ptr env);
 void Aig_quit_cmd(TesselEnv_ptr env);
 
 int CommandReadAigerModel(TesselEnv_ptr env, int argc, char** argv);
+int CommandWriteAigerModel(TesselEnv_ptr env, int argc, char** argv);
 int CommandFsmv2Aig(TesselEnv_ptr env, int argc, char** argv);

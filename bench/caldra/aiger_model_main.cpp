@@ -1,0 +1,112 @@
+// Reading an AIGER file as a model and writing the Boolean model back as
+// AIGER (read_aiger_model -r, encode_variables, build_boolean_model,
+// write_aiger_model -b -f) against berkeley-abc's `read f.aig;
+// write_aiger g.aig` on the same generated files of 10^4 to 10^5 AND gates,
+// both as child processes in one run (own main, prints the table of
+// processor seconds, medians of three runs, and the total ratio).
+//
+//   aiger_model_bench [RUNS]
+#include "bench_time.h"
+#include "libs/aiger/aiger.h"
+#include "support/subprocess.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <sys/resource.h>
+
+namespace {
+
+// A circuit of the size: 64 inputs, 64 latches (resets 0, 1 or none), AND
+// gates over the recent signals, one bad state and one constraint-free
+// output.
+void write_circuit(const std::string& path, unsigned ands, unsigned seed) {
+  std::mt19937 rng(seed);
+  aiger* aig = aiger_init();
+  const unsigned ni = 64, nl = 64;
+  std::vector<unsigned> defined;
+  unsigned next = 2;
+  for (unsigned i = 0; i < ni; ++i, next += 2) {
+    aiger_add_input(aig, next, nullptr);
+    defined.push_back(next);
+  }
+  std::vector<unsigned> latches;
+  for (unsigned i = 0; i < nl; ++i, next += 2) {
+    latches.push_back(next);
+    defined.push_back(next);
+  }
+  auto pick = [&]() {
+    const size_t window = std::min<size_t>(defined.size(), 2000);
+    return defined[defined.size() - 1 - rng() % window] ^ (rng() & 1u);
+  };
+  for (unsigned k = 0; k < ands; ++k, next += 2) {
+    const unsigned a = pick(), b = pick();
+    aiger_add_and(aig, next, a, b);
+    defined.push_back(next);
+  }
+  auto any = [&]() { return defined[rng() % defined.size()] ^ (rng() & 1u); };
+  for (unsigned l : latches) {
+    aiger_add_latch(aig, l, any(), nullptr);
+    const unsigned r = rng() % 3;
+    aiger_add_reset(aig, l, r == 2 ? l : r);
+  }
+  aiger_add_output(aig, any(), nullptr);
+  aiger_reencode(aig);
+  if (!aiger_open_and_write_to_file(aig, path.c_str())) {
+    std::fprintf(stderr, "cannot write %s\n", path.c_str());
+    std::exit(1);
+  }
+  aiger_reset(aig);
+}
+
+// Processor seconds of one finished child; false when it failed.
+bool timed(const std::vector<std::string>& argv, double& seconds) {
+  const double before = bench_support::cpu(RUSAGE_CHILDREN);
+  const test_support::RunResult r = test_support::run_program(argv);
+  seconds = bench_support::cpu(RUSAGE_CHILDREN) - before;
+  if (r.status != 0) std::fprintf(stderr, "%s failed:\n%s\n", argv[0].c_str(), r.output.c_str());
+  return r.status == 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+  const int runs = argc > 1 ? std::atoi(argv[1]) : 3;
+  const std::string abc = test_support::find_program({"berkeley-abc"});
+  if (abc.empty()) {
+    std::fprintf(stderr, "berkeley-abc not found\n");
+    return 1;
+  }
+  test_support::TempDir dir;
+  std::printf("%10s %12s %12s %8s\n", "AND gates", "wardex (s)", "abc (s)", "ratio");
+  double total_w = 0, total_a = 0;
+  for (unsigned ands : {10000u, 30000u, 100000u}) {
+    const std::string in = dir.path() + "/f" + std::to_string(ands) + ".aig";
+    write_circuit(in, ands, ands);
+    const std::string script = dir.path() + "/s" + std::to_string(ands) + ".cmd";
+    {
+      std::ofstream s(script);
+      s << "read_aiger_model -r -i " << in << "\nencode_variables\nbuild_boolean_model\n"
+        << "write_aiger_model -b -d " << dir.path() << " -f w" << ands << "\nquit\n";
+    }
+    std::vector<double> w, a;
+    for (int k = 0; k < runs; ++k) {
+      double t = 0;
+      if (!timed({WARDEX_BINARY, "-quiet", "-source", script}, t)) return 1;
+      w.push_back(t);
+      if (!timed({abc, "-c", "read " + in + "; write_aiger " + dir.path() + "/g.aig"}, t)) return 1;
+      a.push_back(t);
+    }
+    const double mw = bench_support::median(w), ma = bench_support::median(a);
+    total_w += mw;
+    total_a += ma;
+    std::printf("%10u %12.3f %12.3f %8.2f\n", ands, mw, ma, ma > 0 ? mw / ma : 0.0);
+  }
+  std::printf("%10s %12.3f %12.3f %8.2f   (goal: at most 3.00)\n", "total", total_w, total_a,
+              total_a > 0 ? total_w / total_a : 0.0);
+  return 0;
+}
