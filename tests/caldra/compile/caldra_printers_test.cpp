@@ -1,0 +1,141 @@
+// The extended printers and normaliser: the forms of the extended kinds in
+// formulas and s-expressions, and the round trip of generated extended
+// expressions through printing, parsing, flattening and normalisation.
+#include "caldra_env_fixture.h"
+
+#include "caldra/core/node/CaldraNode.h"
+
+#include "tessel/core/compile/symb_table/SymbType.h"
+#include "tessel/core/node/normalizers/MasterNormalizer.h"
+
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+const char kModel[] = "MODULE main\n"
+                      "VAR x : real; y : real; i : integer; j : integer; c : boolean;\n"
+                      "    b : boolean;\n"
+                      "FUN f : real -> real; g : real * integer -> integer;\n"
+                      "    h : integer -> boolean;\n";
+
+class CaldraPrintersTest : public CaldraEnvTest {
+protected:
+  void SetUp() override {
+    CaldraEnvTest::SetUp();
+    load(kModel);
+    printed();
+  }
+  node_ptr mk(int type, node_ptr l, node_ptr r) { return NodeMgr_find_node(nm(), type, l, r); }
+  node_ptr normalise(node_ptr e) {
+    return MasterNormalizer_normalize_node(TesselEnv_normalizer(env), e);
+  }
+};
+
+TEST_F(CaldraPrintersTest, FormulaForms) {
+  node_ptr x = flat("x");
+  node_ptr p = flat("c");
+  node_ptr inf = NodeMgr_find_node(nm(), PLUS_INFINITY, Nil, Nil);
+  node_ptr zero = NodeMgr_find_node(nm(), NUMBER, NODE_FROM_INT(0), Nil);
+  node_ptr two = NodeMgr_find_node(nm(), NUMBER, NODE_FROM_INT(2), Nil);
+  node_ptr five = NodeMgr_find_node(nm(), NUMBER, NODE_FROM_INT(5), Nil);
+  EXPECT_EQ(wff(mk(FLOOR, x, Nil)), "floor(x)");
+  EXPECT_EQ(wff(mk(OP_FUTURE, p, mk(TWODOTS, zero, inf))), " F [0,+oo) c");
+  EXPECT_EQ(wff(mk(OP_FUTURE, p, mk(TWODOTS, two, five))), " F [2,5] c");
+  EXPECT_EQ(wff(mk(NOT, mk(OP_FUTURE, p, Nil), Nil)), "!( F c)");
+  EXPECT_EQ(wff(mk(AT_NEXT, x, p)), "(x @F~ c)");
+  EXPECT_EQ(wff(mk(AT_LAST, x, p)), "(x @O~ c)");
+  EXPECT_EQ(wff(flat("f(x)")), "f(x)");
+  EXPECT_EQ(wff(flat("g(x, i)")), "g(x, i)");
+  EXPECT_EQ(wff(mk(INTEGER, Nil, Nil)), "integer");
+  EXPECT_EQ(wff(mk(REAL, Nil, Nil)), "real");
+  EXPECT_EQ(wff(inf), "+oo");
+  EXPECT_EQ(print(TesselEnv_iwff_printer(env), mk(AT_NEXT, x, p)), "(x @F~ c)");
+}
+
+TEST_F(CaldraPrintersTest, SexpForms) {
+  node_ptr x = flat("x");
+  node_ptr p = flat("c");
+  const std::string sx = sexp(x);
+  const std::string sp = sexp(p);
+  // A framework kind: the framework's text and one more line break.
+  ASSERT_FALSE(sx.empty());
+  EXPECT_EQ(sx.back(), '\n');
+  EXPECT_EQ(sexp(mk(AT_NEXT, x, p)),
+            "\n(AT_NEXT " + sx.substr(0, sx.size() - 1) + sp.substr(0, sp.size() - 1) + ")\n");
+  EXPECT_EQ(sexp(mk(FLOOR, x, Nil)), "\n(FLOOR " + sx.substr(0, sx.size() - 1) + ")\n");
+  EXPECT_EQ(sexp(mk(PLUS_INFINITY, Nil, Nil)), "(PLUS_INFINITY)\n");
+  EXPECT_EQ(sexp(mk(INTEGER, Nil, Nil)), "(INT)\n");
+  EXPECT_EQ(sexp(mk(REAL, Nil, Nil)), "(REAL)\n");
+  EXPECT_EQ(sexp(Nil), " Nil ");
+}
+
+TEST_F(CaldraPrintersTest, NormalisationMakesSamplingShared) {
+  node_ptr x = flat("x");
+  node_ptr p = flat("c");
+  node_ptr fresh = NodeMgr_new_node(nm(), AT_LAST, x, p);
+  node_ptr shared = normalise(fresh);
+  EXPECT_EQ(shared, mk(AT_LAST, x, p));
+  EXPECT_EQ(normalise(NodeMgr_new_node(nm(), AT_LAST, x, p)), shared);
+  EXPECT_NE(MasterNodeWalker_get_walker(MASTER_NODE_WALKER(TesselEnv_normalizer(env)),
+                                        CALDRA_NORMALIZER_NAME),
+            nullptr);
+}
+
+// Random expressions of the extended kinds nested inside the framework's
+// operators, as text: each kind has leaves and forms whose holes %r, %i and
+// %b take a real, an integer and a boolean expression.
+class Generator {
+public:
+  explicit Generator(unsigned seed) : rng_(seed) {}
+  std::string make(char kind, int depth) {
+    const Grammar& g = kind == 'r' ? kReal : kind == 'i' ? kInteger : kBoolean;
+    if (depth == 0 || roll(6) == 0) return g.leaves[roll(static_cast<int>(g.leaves.size()))];
+    const std::string form = g.forms[roll(static_cast<int>(g.forms.size()))];
+    std::string out;
+    for (std::size_t k = 0; k < form.size(); ++k) {
+      if (form[k] == '%' && k + 1 < form.size()) {
+        out += make(form[++k], depth - 1);
+      } else {
+        out += form[k];
+      }
+    }
+    return out;
+  }
+
+private:
+  struct Grammar {
+    std::vector<std::string> leaves, forms;
+  };
+  inline static const Grammar kReal{
+      {"x", "y", "1.5", "2.25"}, {"f(%r)", "(%r + %r)", "(%r @F~ %b)", "(%r @O~ %b)", "(%i * %r)"}};
+  inline static const Grammar kInteger{{"i", "j", "3"},
+                                       {"floor(%r)", "g(%r, %i)", "(%i - %i)", "(%i @F~ %b)"}};
+  inline static const Grammar kBoolean{
+      {"c", "b", "TRUE"},
+      {"(%r < %r)", "h(%i)", "(%b & %b)", "(%i = %i)", "(%b @O~ %b)", "!%b", "(%b -> %b)"}};
+  int roll(int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng_); }
+  std::mt19937 rng_;
+};
+
+TEST_F(CaldraPrintersTest, RoundTripOfGeneratedExtendedExpressions) {
+  Generator gen(20261228);
+  for (int n = 0; n < 200; ++n) {
+    const std::string text = n % 3 == 0   ? gen.make('b', 4)
+                             : n % 3 == 1 ? "(" + gen.make('r', 4) + " > 0.5)"
+                                          : "(" + gen.make('i', 4) + " = 1)";
+    node_ptr e = normalise(flat(text));
+    ASSERT_NE(e, Nil) << text;
+    SymbType_ptr t = TypeChecker_get_expression_type(tc(), e, Nil);
+    ASSERT_TRUE(t != nullptr && SymbType_is_boolean(t)) << text << "\n" << printed();
+    for (MasterPrinter_ptr printer : {TesselEnv_wff_printer(env), TesselEnv_iwff_printer(env)}) {
+      const std::string printed_text = print(printer, e);
+      node_ptr again = normalise(flat(printed_text));
+      EXPECT_EQ(again, e) << text << "\nprinted: " << printed_text;
+      EXPECT_EQ(TypeChecker_get_expression_type(tc(), again, Nil), t) << printed_text;
+    }
+  }
+}
+
+} // namespace
