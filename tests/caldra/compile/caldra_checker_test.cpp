@@ -27,16 +27,6 @@ protected:
     printed();
   }
   // The type of the parsed, flattened expression; the report in `report`.
-  SymbType_ptr type_of(const std::string& text, std::string* report = nullptr) {
-    node_ptr e = flat(text);
-    SymbType_ptr t = nullptr;
-    ErrorMgr_protect(TesselEnv_errors(env),
-                     [&] { t = TypeChecker_get_expression_type(tc(), e, Nil); });
-    const std::string r = printed();
-    if (report != nullptr) *report = r;
-    return t;
-  }
-  bool is_error(SymbType_ptr t) { return t == nullptr || SymbType_is_error(t); }
   void set(const char* option, bool value) {
     OptsHandler_set_bool_option_value(OptsHandler_get_instance(env), option, value);
   }

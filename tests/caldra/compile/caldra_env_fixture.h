@@ -12,16 +12,21 @@
 #include "tessel/core/compile/build/compileFromString.h"
 #include "tessel/core/compile/flattening/flattening.h"
 #include "tessel/core/compile/symb_table/SymbTable.h"
+#include "tessel/core/compile/symb_table/SymbType.h"
 #include "tessel/core/compile/type_checking/TypeChecker.h"
 #include "tessel/core/node/NodeMgr.h"
 #include "tessel/core/node/printers/MasterPrinter.h"
 #include "tessel/core/parser/parser.h"
+#include "tessel/core/utils/ErrorMgr.h"
 
 #include <cstdlib>
 #include <string>
 
 class CaldraEnvTest : public BmcEnvTest<> {
-protected:
+public:
+  using BmcEnvTest<>::env;
+  using BmcEnvTest<>::printed;
+
   void SetUp() override {
     TesselCore_init_data();
     TesselShell_init_data();
@@ -68,6 +73,19 @@ protected:
     EXPECT_NE(e, Nil) << text << "\n" << printed();
     return e == Nil ? Nil : Compile_FlattenSexp(st(), e, Nil);
   }
+
+  // The type of the parsed, flattened expression (null when typing stopped);
+  // what it reported in `report`.
+  SymbType_ptr type_of(const std::string& text, std::string* report = nullptr) {
+    node_ptr e = flat(text);
+    SymbType_ptr t = nullptr;
+    ErrorMgr_protect(TesselEnv_errors(env),
+                     [&] { t = TypeChecker_get_expression_type(tc(), e, Nil); });
+    const std::string r = printed();
+    if (report != nullptr) *report = r;
+    return t;
+  }
+  static bool is_error(SymbType_ptr t) { return t == nullptr || SymbType_is_error(t); }
 
   std::string print(MasterPrinter_ptr printer, node_ptr e) {
     char* s = sprint_node(printer, e);

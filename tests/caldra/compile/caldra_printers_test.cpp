@@ -2,23 +2,16 @@
 // formulas and s-expressions, and the round trip of generated extended
 // expressions through printing, parsing, flattening and normalisation.
 #include "caldra_env_fixture.h"
+#include "extended_expr_generator.h"
 
 #include "caldra/core/node/CaldraNode.h"
 
 #include "tessel/core/compile/symb_table/SymbType.h"
 #include "tessel/core/node/normalizers/MasterNormalizer.h"
 
-#include <random>
-#include <string>
-#include <vector>
-
 namespace {
 
-const char kModel[] = "MODULE main\n"
-                      "VAR x : real; y : real; i : integer; j : integer; c : boolean;\n"
-                      "    b : boolean;\n"
-                      "FUN f : real -> real; g : real * integer -> integer;\n"
-                      "    h : integer -> boolean;\n";
+const char kModel[] = EXTENDED_EXPR_MODEL;
 
 class CaldraPrintersTest : public CaldraEnvTest {
 protected:
@@ -83,59 +76,8 @@ TEST_F(CaldraPrintersTest, NormalisationMakesSamplingShared) {
             nullptr);
 }
 
-// Random expressions of the extended kinds nested inside the framework's
-// operators, as text: each kind has leaves and forms whose holes %r, %i and
-// %b take a real, an integer and a boolean expression.
-class Generator {
-public:
-  explicit Generator(unsigned seed) : rng_(seed) {}
-  std::string make(char kind, int depth) {
-    const Grammar& g = kind == 'r' ? kReal : kind == 'i' ? kInteger : kBoolean;
-    if (depth == 0 || roll(6) == 0) return g.leaves[roll(static_cast<int>(g.leaves.size()))];
-    const std::string form = g.forms[roll(static_cast<int>(g.forms.size()))];
-    std::string out;
-    for (std::size_t k = 0; k < form.size(); ++k) {
-      if (form[k] == '%' && k + 1 < form.size()) {
-        out += make(form[++k], depth - 1);
-      } else {
-        out += form[k];
-      }
-    }
-    return out;
-  }
-
-private:
-  struct Grammar {
-    std::vector<std::string> leaves, forms;
-  };
-  inline static const Grammar kReal{
-      {"x", "y", "1.5", "2.25"}, {"f(%r)", "(%r + %r)", "(%r @F~ %b)", "(%r @O~ %b)", "(%i * %r)"}};
-  inline static const Grammar kInteger{{"i", "j", "3"},
-                                       {"floor(%r)", "g(%r, %i)", "(%i - %i)", "(%i @F~ %b)"}};
-  inline static const Grammar kBoolean{
-      {"c", "b", "TRUE"},
-      {"(%r < %r)", "h(%i)", "(%b & %b)", "(%i = %i)", "(%b @O~ %b)", "!%b", "(%b -> %b)"}};
-  int roll(int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng_); }
-  std::mt19937 rng_;
-};
-
 TEST_F(CaldraPrintersTest, RoundTripOfGeneratedExtendedExpressions) {
-  Generator gen(20261228);
-  for (int n = 0; n < 200; ++n) {
-    const std::string text = n % 3 == 0   ? gen.make('b', 4)
-                             : n % 3 == 1 ? "(" + gen.make('r', 4) + " > 0.5)"
-                                          : "(" + gen.make('i', 4) + " = 1)";
-    node_ptr e = normalise(flat(text));
-    ASSERT_NE(e, Nil) << text;
-    SymbType_ptr t = TypeChecker_get_expression_type(tc(), e, Nil);
-    ASSERT_TRUE(t != nullptr && SymbType_is_boolean(t)) << text << "\n" << printed();
-    for (MasterPrinter_ptr printer : {TesselEnv_wff_printer(env), TesselEnv_iwff_printer(env)}) {
-      const std::string printed_text = print(printer, e);
-      node_ptr again = normalise(flat(printed_text));
-      EXPECT_EQ(again, e) << text << "\nprinted: " << printed_text;
-      EXPECT_EQ(TypeChecker_get_expression_type(tc(), again, Nil), t) << printed_text;
-    }
-  }
+  round_trip(*this, 20261228, false);
 }
 
 } // namespace
