@@ -10,6 +10,8 @@
 #include "tessel/core/compile/dependency/FormulaDependency.h"
 #include "tessel/core/compile/dependency/dependency.h"
 #include "tessel/core/compile/pne/pne.h"
+#include "tessel/core/compile/symb_table/SymbLayer.h"
+#include "tessel/core/compile/symb_table/symb_table.h"
 #include "tessel/core/fsm/sexp/SexpFsm.h"
 #include "tessel/core/node/normalizers/MasterNormalizer.h"
 #include "tessel/core/node/symbols.h"
@@ -169,6 +171,30 @@ TEST_F(CaldraTheoryTest, AMachineWithoutVariablesNeedsNothing) {
   SexpFsm_ptr m = fsm("");
   ASSERT_NE(m, nullptr);
   EXPECT_EQ(Caldra_compile_check_theory_fsm_language(env, m, 0), 0);
+}
+
+// A clock counts as an integer in a discrete-time model and as a real in a
+// continuous-time one; in an untimed model it is an internal error.
+TEST_F(CaldraTheoryTest, ClocksCountByTimeDomain) {
+  SexpFsm_ptr m = fsm("VAR b : boolean;\n");
+  ASSERT_NE(m, nullptr);
+  SymbLayer_ptr layer = SymbTable_create_layer(st(), "clocks", SYMB_LAYER_POS_DEFAULT);
+  SymbLayer_declare_state_var(layer, NodeMgr_find_node(nm(), DOT, Nil, sym_intern(env, "clk")),
+                              SymbTablePkg_clock_type(env));
+  auto domain = [&](std::intptr_t d) {
+    TesselEnv_set_value(env, ENV_TIME_DOMAIN_TYPE, reinterpret_cast<void*>(d));
+  };
+  domain(2);
+  EXPECT_EQ(Caldra_compile_check_theory_fsm_language(env, m, CALDRA_THEORY_IC3), 2);
+  domain(3);
+  EXPECT_EQ(Caldra_compile_check_theory_fsm_language(env, m, CALDRA_THEORY_IC3), 0);
+  domain(1);
+  EXPECT_EQ(ErrorMgr_protect(TesselEnv_errors(env),
+                             [&] { (void)Caldra_compile_check_theory_fsm_language(env, m, 5); }),
+            2);
+  EXPECT_NE(printed().find("Language should not allow clock in untimed model; 8"),
+            std::string::npos);
+  TesselEnv_remove_value(env, ENV_TIME_DOMAIN_TYPE);
 }
 
 // After the quits the extended walkers are gone from their masters and
