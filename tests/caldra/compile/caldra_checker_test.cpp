@@ -142,4 +142,17 @@ TEST_F(CaldraCheckerTest, TypeInExpressionFindsSubexpressionsOfExtendedKinds) {
   EXPECT_EQ(TypeChecker_find_type_in_expr(tc(), flat("b @F~ c"), Nil, integer), Nil);
 }
 
+// Nesting deeper than the extended walkers follow is a located error of the
+// model, and the walkers work on afterwards.
+TEST_F(CaldraEnvTest, DeeplyNestedSamplingIsALocatedError) {
+  std::string e = "c";
+  for (int n = 0; n < 60000; ++n)
+    e = "(b @F~ " + e + ")";
+  EXPECT_NE(run("MODULE main\nVAR b : boolean; c : boolean;\nLTLSPEC G " + e + "\n"), 0);
+  EXPECT_NE(printed().find("line 3: expression nested too deeply"), std::string::npos);
+  ASSERT_EQ(Cmd_CommandExecute(env, "reset"), 0);
+  ASSERT_EQ(run("MODULE main\nVAR b : boolean; c : boolean;\nLTLSPEC G (b @F~ (b @O~ c))\n"), 0)
+      << printed();
+}
+
 } // namespace

@@ -76,6 +76,20 @@ TEST_F(TranscendentalTest, Typing) {
   EXPECT_NE(report.find("operand types of: sin\" : boolean"), std::string::npos) << report;
 }
 
+TEST_F(TranscendentalTest, DeepNestingIsALocatedError) {
+  std::string text = "x";
+  for (int n = 0; n < 50000; ++n)
+    text = (n % 2 == 0 ? "sin(" : "floor(") + text + ")";
+  node_ptr e = parse(text);
+  ASSERT_NE(e, Nil);
+  const int status = ErrorMgr_protect(TesselEnv_errors(env), [&] {
+    (void)TypeChecker_get_expression_type(tc(), Compile_FlattenSexp(st(), e, Nil), Nil);
+  });
+  EXPECT_EQ(status, 2);
+  EXPECT_NE(printed().find("expression nested too deeply"), std::string::npos);
+  EXPECT_TRUE(SymbType_is_real(type_of("sin(floor(x))")));
+}
+
 TEST_F(TranscendentalTest, DependenciesNeedAConstantExponent) {
   Set_t d = Formula_GetDependencies(st(), flat("pow(x, 2)"), Nil);
   EXPECT_TRUE(Set_IsSingleton(d) && Set_IsMember(d, flat("x")));

@@ -3,6 +3,8 @@
 // the framework's core walkers for the extended ones.
 #include "caldra/core/compile/CaldraChecker.h"
 
+#include "caldra/core/compile/CaldraNesting.h"
+
 #include "tessel/core/compile/symb_table/NFunction.h"
 #include "tessel/core/compile/symb_table/ResolveSymbol.h"
 #include "tessel/core/compile/symb_table/SymbTable.h"
@@ -190,6 +192,7 @@ SymbType_ptr caldra_checker_expr_check_expr(CheckerBase_ptr self, node_ptr expr,
   node_ptr key = key_of(self->environment, expr, context);
   SymbType_ptr memo = tc_lookup_expr_type(tc, key);
   if (memo != nullptr) return memo;
+  CaldraNestingGuard guard(self->environment, expr);
   Rule r(self);
   SymbType_ptr result = nullptr;
   switch (type) {
@@ -337,6 +340,7 @@ node_ptr caldra_type_in_expr_find_type_in_expr(CaldraTypeInExpr_ptr self, node_p
   node_ptr key = key_of(self->environment, expr, context);
   node_ptr hit = find_assoc(self->memo, key);
   if (hit != Nil) return type_in_expr_core_is_marker(self, hit) ? Nil : hit;
+  CaldraNestingGuard guard(self->environment, expr);
 
   auto search = [&](node_ptr sub) -> node_ptr {
     if (sub == Nil) return Nil;

@@ -3,6 +3,7 @@
 #include "caldra/core/compile/CaldraCompile.h"
 
 #include "caldra/core/compile/CaldraChecker.h"
+#include "caldra/core/compile/CaldraNesting.h"
 
 #include "tessel/core/compile/ExprMgr.h"
 #include "tessel/core/compile/dependency/FormulaDependency.h"
@@ -62,6 +63,13 @@ Set_t caldra_dependency_core_get_dependencies(DependencyBase_ptr self, SymbTable
                                               node_ptr context, int filter, bool preserve_time,
                                               int time, hash_ptr memo) {
   if (e == Nil || filter == 0) return Set_MakeEmpty();
+  const int kind = node_get_type(e);
+  const bool own = kind == PLUS_INFINITY || kind == NUMBER_FRAC || kind == NUMBER_REAL ||
+                   kind == NUMBER_EXP || kind == NFUNCTION || kind == FLOOR || is_sampling(kind);
+  if (!own)
+    return dependency_core_get_dependencies(self, st, e, context, filter, preserve_time, time,
+                                            memo);
+  CaldraNestingGuard guard(self->environment, e);
   auto deps = [&](node_ptr sub) {
     return dependency_base_throw_get_dependencies(self, st, sub, context, filter, preserve_time,
                                                   time, memo);
@@ -74,7 +82,7 @@ Set_t caldra_dependency_core_get_dependencies(DependencyBase_ptr self, SymbTable
     return u;
   };
   Set_t result = nullptr;
-  switch (node_get_type(e)) {
+  switch (kind) {
   case PLUS_INFINITY:
   case NUMBER_FRAC:
   case NUMBER_REAL:
@@ -132,6 +140,7 @@ node_ptr caldra_flattener_flatten(FlattenerBase_ptr self, SymbTable_ptr st, hash
   const int kind = node_get_type(expr);
   NodeMgr_ptr nodes = TesselEnv_nodes(self->environment);
   if (is_sampling(kind)) {
+    CaldraNestingGuard guard(self->environment, expr);
     node_ptr l = flattener_base_throw_flatten(self, st, def_hash, car(expr), context, mode);
     node_ptr r = flattener_base_throw_flatten(self, st, def_hash, cdr(expr), context, mode);
     return NodeMgr_find_node(nodes, kind, l, r);
@@ -182,6 +191,7 @@ Set_t caldra_predicate_extractor_compute_preds(PredicateExtractorBase_ptr self,
     result = Set_MakeSingleton(
         ExprMgr_resolve(TesselEnv_exprs(env), support->st, PLUS_INFINITY, Nil, Nil));
   } else {
+    CaldraNestingGuard guard(env, expr);
     Set_t cond = predicate_extractor_base_throw_compute_preds(self, support, cdr(expr), context);
     Set_t sampled = predicate_extractor_base_throw_compute_preds(self, support, car(expr), context);
     SymbType_ptr type = TypeChecker_get_expression_type(support->checker, expr, context);
@@ -258,6 +268,7 @@ node_ptr caldra_predicate_normaliser_normalise_expr(PredicateNormaliserBase_ptr 
   if (kind == PLUS_INFINITY) {
     result = ExprMgr_resolve(exprs, support->st, PLUS_INFINITY, Nil, Nil);
   } else {
+    CaldraNestingGuard guard(env, expr);
     node_ptr l = predicate_normaliser_base_throw_normalise_expr(self, support, car(expr), context,
                                                                 expand_defines);
     node_ptr r = predicate_normaliser_base_throw_normalise_expr(self, support, cdr(expr), context,
@@ -287,6 +298,7 @@ void caldra_predicate_normaliser_get_predicates_only(PredicateNormaliserBase_ptr
     predicate_normaliser_core_get_predicates_only(self, support, preds, expr);
     return;
   }
+  CaldraNestingGuard guard(self->environment, expr);
   predicate_normaliser_base_throw_get_predicates_only(self, support, preds, car(expr));
   predicate_normaliser_base_throw_get_predicates_only(self, support, preds, cdr(expr));
 }

@@ -2,6 +2,8 @@
 // the sampling operators, and their packages.
 #include "caldra/core/node/CaldraNode.h"
 
+#include "caldra/core/compile/CaldraNesting.h"
+
 #include "tessel/core/node/NodeMgr.h"
 #include "tessel/core/node/NodeType.h"
 #include "tessel/core/node/normalizers/MasterNormalizer.h"
@@ -309,6 +311,7 @@ node_ptr caldra_normalizer_normalize_node(NormalizerBase_ptr self, node_ptr n) {
   if (type != AT_NEXT && type != AT_LAST)
     ErrorMgr_internal_error(TesselEnv_errors(self->environment),
                             "caldra_normalizer_normalize_node: not supported type = %d", type);
+  CaldraNestingGuard guard(self->environment, n);
   node_ptr l = normalizer_base_throw_normalize_node(self, car(n));
   node_ptr r = normalizer_base_throw_normalize_node(self, cdr(n));
   return NodeMgr_find_node(TesselEnv_nodes(self->environment), type, l, r);

@@ -4,6 +4,7 @@
 #include "caldra/core/quorix/wff/Transcendental.h"
 
 #include "caldra/core/compile/CaldraCompile.h"
+#include "caldra/core/compile/CaldraNesting.h"
 
 #include "tessel/core/compile/ExprMgr.h"
 #include "tessel/core/compile/dependency/FormulaDependency.h"
@@ -101,6 +102,7 @@ SymbType_ptr TranscendentalChecker::check_expression(node_ptr expr, node_ptr con
   if (!is_known(kind))
     ErrorMgr_internal_error(TesselEnv_errors(environment),
                             "transcendental_checker_check_expr: not supported type");
+  CaldraNestingGuard guard(environment, expr);
   auto child = [&](node_ptr n) {
     if (NodeWalker_can_handle(this, n)) return check_expression(n, context);
     return type_checker_check_expression(tc, n, context);
@@ -184,6 +186,7 @@ Set_t TranscendentalDependency::get_dependencies(SymbTable_ptr st, node_ptr e, n
                           kind);
     ErrorMgr_tessel_exit(TesselEnv_errors(environment), 1);
   }
+  CaldraNestingGuard guard(environment, e);
   Set_t result = Set_MakeEmpty();
   if (kind == POW_FUN) {
     node_ptr n = CompileFlatten_resolve_number(st, cdr(e), context);
@@ -219,6 +222,7 @@ node_ptr TranscendentalFlattener::flatten(SymbTable_ptr st, hash_ptr def_hash, n
   if (kind == PI_CONST) return pi_node(environment);
   if (!is_known(kind)) return Nil;
   ParserLineScope line(node_get_lineno(expr));
+  CaldraNestingGuard guard(environment, expr);
   node_ptr l = flattener_base_throw_flatten(this, st, def_hash, car(expr), context, mode);
   node_ptr r = kind == POW_FUN
                    ? flattener_base_throw_flatten(this, st, def_hash, cdr(expr), context, mode)
@@ -246,6 +250,7 @@ node_ptr TranscendentalNormalizer::normalize_node(node_ptr n) {
   if (n == Nil) return Nil;
   const int kind = node_get_type(n);
   if (!is_known(kind)) error_unreachable_code();
+  CaldraNestingGuard guard(environment, n);
   node_ptr l = normalizer_base_throw_normalize_node(this, car(n));
   node_ptr r = normalizer_base_throw_normalize_node(this, cdr(n));
   return NodeMgr_find_node(TesselEnv_nodes(environment), kind, l, r);
@@ -279,6 +284,7 @@ Set_t TranscendentalPredicateExtractor::compute_preds(PredicateExtractorSupport_
   if (!is_known(kind)) error_unreachable_code();
   Set_t result = PREDICATES_ARBITRARY;
   if (kind != PI_CONST) {
+    CaldraNestingGuard guard(environment, expr);
     // The operand (for pow, the base) is extracted for its own predicates;
     // the values of the function cannot be enumerated.
     (void)predicate_extractor_base_throw_compute_preds(this, support, car(expr), context);
@@ -313,6 +319,7 @@ node_ptr TranscendentalPredicateNormaliser::normalise_expr(PredicateNormaliserSu
   if (!is_known(kind)) error_unreachable_code();
   node_ptr result = expr;
   if (kind != PI_CONST) {
+    CaldraNestingGuard guard(environment, expr);
     node_ptr l = predicate_normaliser_base_throw_normalise_expr(this, support, car(expr), context,
                                                                 expand_defines);
     node_ptr r = kind == POW_FUN ? predicate_normaliser_base_throw_normalise_expr(
@@ -344,8 +351,9 @@ void TranscendentalPredicateNormaliser::get_predicates_only(PredicateNormaliserS
     ErrorMgr_internal_error(TesselEnv_errors(environment),
                             "unknown kind of an expression (see above)");
   }
-  if (kind != PI_CONST)
-    predicate_normaliser_base_throw_get_predicates_only(this, support, preds, car(expr));
+  if (kind == PI_CONST) return;
+  CaldraNestingGuard guard(environment, expr);
+  predicate_normaliser_base_throw_get_predicates_only(this, support, preds, car(expr));
 }
 
 NodeWalker_ptr TranscendentalPredicateNormaliser_create(TesselEnv_ptr env, const char* name) {
@@ -416,6 +424,7 @@ int TranscendentalWffRewriter::rewrite_formula(int method, SymbLayer_ptr layer,
     ErrorMgr_tessel_exit(TesselEnv_errors(environment), 1);
   }
   if (kind == PI_CONST) return WFF_REWRITE_CURRENT;
+  CaldraNestingGuard guard(environment, e);
   NodeMgr_ptr nodes = TesselEnv_nodes(environment);
   auto rewrite = [&](node_ptr& child) {
     return wff_rewriter_base_throw_rewrite_formula(this, method, layer, hierarchy, &child,
