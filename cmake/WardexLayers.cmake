@@ -168,15 +168,18 @@ set(WARDEX_PACKAGES_tessel
 # the "in definition of" trail is printed through the printer node registers.
 set(WARDEX_PACKAGE_EXCEPTIONS_tessel "")
 
-# The packages of the extended checker's core, ground first: quorix/enc (the
+# The packages of the extended checker's core, ground first: compile (the
+# extended language's type checking, theory check and compilation walkers),
+# node (its normaliser and printers), quorix/enc (the
 # SMT encoder: timed solver variables, expressions to terms and back, the
 # solver compatibility functions), quorix/models (model values, traces from
-# models, all-SAT), aig (AIGER models to and from the framework's models),
+# models, all-SAT), quorix/wff (the walkers of the transcendental functions
+# and the pi layer), aig (AIGER models to and from the framework's models),
 # hrc/dumpers (the hierarchy dumpers of the extended sections), then its
 # start and stop (cinit). The commands (caldra/shell/) stand
 # outside the core's packages.
 set(WARDEX_PACKAGE_ROOT_caldra caldra/core/)
-set(WARDEX_PACKAGES_caldra quorix/enc quorix/models aig hrc/dumpers cinit)
+set(WARDEX_PACKAGES_caldra compile node quorix/enc quorix/models quorix/wff aig hrc/dumpers cinit)
 set(WARDEX_PACKAGE_EXCEPTIONS_caldra "")
 
 # The packages of the light monitor layer: the add-ons' options, the

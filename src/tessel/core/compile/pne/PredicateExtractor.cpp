@@ -31,7 +31,6 @@
 
 #include <cstdint>
 #include <cstdlib>
-#include <typeinfo>
 #include <unordered_set>
 #include <vector>
 
@@ -139,11 +138,11 @@ private:
   // The union of a copy of a with b (both memo-owned).
   Set_t unite(Set_t a, Set_t b) const { return Set_Union(Set_Copy(a), b); }
 
-  // Whether a node of a spine may be computed inline: only by the core
-  // walker itself (a derived walker's override must see its nodes).
+  // Whether a node of a spine may be computed inline: only when the walker
+  // lets the core compute it (a derived walker's override must see the
+  // nodes of its own kinds).
   bool inline_spine(node_ptr n) const {
-    return n != Nil && typeid(*self) == typeid(PredicateExtractorCore) &&
-           NodeWalker_can_handle(self, n);
+    return n != Nil && NodeWalker_can_handle(self, n) && self->inlines_in_core(n);
   }
   node_ptr memo_key(node_ptr e, node_ptr context) const {
     return NodeMgr_find_node(nodes, CONTEXT, context, e);

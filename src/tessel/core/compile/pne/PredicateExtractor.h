@@ -70,6 +70,13 @@ typedef MasterCompilePredicateExtractor* MasterCompilePredicateExtractor_ptr;
 
 class PredicateExtractorBase : public NodeWalker {
 public:
+  // Whether the core walker may handle the node inline, inside its own walk
+  // of a spine, instead of through the walker's virtual operation: only a
+  // core walker does, and a derived walker says no for its own kinds.
+  virtual bool inlines_in_core(node_ptr n) const {
+    (void)n;
+    return false;
+  }
   // predicate_extractor_base_init; the destructor is its deinit.
   PredicateExtractorBase(TesselEnv_ptr env, const char* name, int low, std::size_t num,
                          bool handle_null);
@@ -81,6 +88,10 @@ public:
 // Handles the core node types 100..270 and null nodes.
 class PredicateExtractorCore : public PredicateExtractorBase {
 public:
+  bool inlines_in_core(node_ptr n) const override {
+    (void)n;
+    return true;
+  }
   // predicate_extractor_core_init.
   PredicateExtractorCore(TesselEnv_ptr env, const char* name, int low, std::size_t num,
                          bool handle_null);

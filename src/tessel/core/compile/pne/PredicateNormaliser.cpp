@@ -30,7 +30,6 @@
 #include "tessel/core/compile/ExprMgr.h"
 
 #include <cstdlib>
-#include <typeinfo>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -73,11 +72,10 @@ bool is_failure(node_ptr n) {
 }
 
 // Whether a node of a spine may be handled inline, without going through the
-// walker's virtual operation: only when it is the core walker's own (a
-// derived walker's overrides must see every node of its range).
+// walker's virtual operation: only when the walker lets the core handle it
+// (a derived walker's overrides must see the nodes of its own kinds).
 bool inline_spine(PredicateNormaliserBase_ptr self, node_ptr n) {
-  return n != Nil && typeid(*self) == typeid(PredicateNormaliserCore) &&
-         NodeWalker_can_handle(self, n);
+  return n != Nil && NodeWalker_can_handle(self, n) && self->inlines_in_core(n);
 }
 
 bool is_boolean_type(SymbType_ptr t) {

@@ -53,6 +53,13 @@ typedef MasterCompilePredicateNormaliser* MasterCompilePredicateNormaliser_ptr;
 
 class PredicateNormaliserBase : public NodeWalker {
 public:
+  // Whether the core walker may handle the node inline, inside its own walk
+  // of a spine, instead of through the walker's virtual operation: only a
+  // core walker does, and a derived walker says no for its own kinds.
+  virtual bool inlines_in_core(node_ptr n) const {
+    (void)n;
+    return false;
+  }
   // predicate_normaliser_base_init; the destructor is its deinit.
   PredicateNormaliserBase(TesselEnv_ptr env, const char* name, int low, std::size_t num,
                           bool handle_null);
@@ -67,6 +74,10 @@ public:
 // Handles the core node types 100..270 and null nodes.
 class PredicateNormaliserCore : public PredicateNormaliserBase {
 public:
+  bool inlines_in_core(node_ptr n) const override {
+    (void)n;
+    return true;
+  }
   // predicate_normaliser_core_init.
   PredicateNormaliserCore(TesselEnv_ptr env, const char* name, int low, std::size_t num,
                           bool handle_null);

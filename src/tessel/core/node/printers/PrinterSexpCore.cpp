@@ -403,6 +403,8 @@ int SexpForms::expand(node_ptr n) {
     return 1;
   }
   if (n == printer_base_no_value_node()) return run_.write("No value");
+  const int own = printer_->target_form(run_, n);
+  if (own >= 0) return own;
   const int type = node_get_type(n);
   if (!regular(n, type)) special(n, type);
   run_.close("\n");

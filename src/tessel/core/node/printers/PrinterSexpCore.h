@@ -13,6 +13,7 @@
 #include "tessel/core/node/printers/PrinterBase.h"
 #include "tessel/core/utils/TesselEnvServices.h"
 
+class PrintRun;
 class PrinterSexpCore;
 typedef PrinterSexpCore* PrinterSexpCore_ptr;
 
@@ -26,6 +27,13 @@ public:
 
   int print_node(node_ptr n, int priority) override;
   Object_ptr copy() const override;
+  // A form of the node that a derived printer spells its own way,
+  // described to the run (its closing line break included): the result of
+  // the print, or -1 to leave the node to the core forms.
+  virtual int target_form(PrintRun& run, node_ptr n) {
+    (void)run, (void)n;
+    return -1;
+  }
 
 protected:
   explicit PrinterSexpCore(const PrinterSexpCore* source) : PrinterBase(source) {}

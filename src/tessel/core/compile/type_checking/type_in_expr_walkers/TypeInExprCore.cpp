@@ -14,6 +14,7 @@
 #include "tessel/core/utils/TesselEnvServices.h"
 #include "tessel/core/utils/error_stops.h"
 
+#include <typeinfo>
 #include <utility>
 #include <vector>
 
@@ -178,7 +179,15 @@ node_ptr TypeInExprCore::find_type_in_expr(node_ptr expr, node_ptr context, Symb
       if (same_type(type_checker_check_expression(type_checker, e, context), type)) found = e;
       break;
     default:
-      TypeInExprBase::find_type_in_expr(e, context, type);
+      // A kind without a shape here: a derived walker's own search when it
+      // lies in the range, the master's when it does not; the core walker
+      // itself tests such a node as a whole.
+      if (!NodeWalker_can_handle(this, e))
+        found = TypeChecker_find_type_in_expr(type_checker, e, context, type);
+      else if (typeid(*this) != typeid(TypeInExprCore))
+        found = find_type_in_expr(e, context, type);
+      else if (same_type(type_checker_check_expression(type_checker, e, context), type))
+        found = e;
     }
     if (!done) continue;
     insert_assoc(memo, key, found != Nil ? found : marker);
