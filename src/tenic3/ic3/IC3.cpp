@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <iostream>
+#include <ostream>
 
 namespace tenic3 {
 
@@ -334,7 +334,7 @@ void IC3::send_frame_context(IC3Solver& ctx) {
 void IC3::reset_trans_solver(IC3Solver& ctx, int k) {
   ScopedTimer timer(&reset_trans_time);
   ++num_reset_trans;
-  if (verbosity > 2) std::cout << "resetting trans solver " << k << std::endl;
+  if (verbosity > 2) options.logger().out() << "resetting trans solver " << k << std::endl;
   const std::uint64_t first = ctx.first_frame;
   IC3Solver::reset(ctx, model->aig_mgr, factory, options, options.ic3_sat_relevant);
   ctx.first_frame = first;

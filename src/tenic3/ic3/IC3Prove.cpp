@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <iomanip>
-#include <iostream>
+#include <ostream>
 #include <memory>
 #include <unordered_map>
 
@@ -66,7 +66,7 @@ bool IC3::rec_block_cube(const Cube& cube, int level) {
     }
     reset_garbage_contexts();
     if (is_cex(queue)) {
-      if (verbosity > 1) std::cout << "found counterexample" << std::endl;
+      if (verbosity > 1) options.logger().out() << "found counterexample" << std::endl;
       if (!trace_final) {
         trace.clear();
         const ProofObligation* p = queue.top();
@@ -83,8 +83,8 @@ bool IC3::rec_block_cube(const Cube& cube, int level) {
     ProofObligation* p = queue.top();
     if (!first && is_blocked(*p->cube, p->level)) {
       if (verbosity > 2)
-        std::cout << "cube of size " << p->cube->size() << " at depth " << p->level
-                  << " is already blocked, dequeuing" << std::endl;
+        options.logger().out() << "cube of size " << p->cube->size() << " at depth " << p->level
+                               << " is already blocked, dequeuing" << std::endl;
       queue.pop();
       continue;
     }
@@ -95,8 +95,8 @@ bool IC3::rec_block_cube(const Cube& cube, int level) {
     int out_level = p->level;
     if (!try_blocking(*p->cube, p->level, out.get(), &out_level, true, &inputs, false)) {
       if (verbosity > 2)
-        std::cout << "enqueuing proof obligation for cube of size " << out->size() << " at depth "
-                  << (p->level - 1) << std::endl;
+        options.logger().out() << "enqueuing proof obligation for cube of size " << out->size()
+                               << " at depth " << (p->level - 1) << std::endl;
       cubes.push_back(std::move(out));
       ProofObligation* pred = make(cubes.back().get(), p->level - 1, serial++);
       pred->next = p;
@@ -119,7 +119,7 @@ bool IC3::rec_block_cube(const Cube& cube, int level) {
 
 bool IC3::propagate_blocked_cubes() {
   ScopedTimer timer(&propagate_forward_time);
-  if (verbosity > 2) std::cout << "forward propagation" << std::endl;
+  if (verbosity > 2) options.logger().out() << "forward propagation" << std::endl;
   ctp_succ[0].clear();
   if (depth < 2) return false;
   for (int k = 1; k < depth; ++k) {
@@ -140,8 +140,8 @@ bool IC3::propagate_blocked_cubes() {
       kept.emplace_back(std::move(out), out_level);
     }
     if (verbosity > 2 && !kept.empty())
-      std::cout << "propagating " << kept.size() << "/" << entries << " cubes from " << k << " to "
-                << (k + 1) << std::endl;
+      options.logger().out() << "propagating " << kept.size() << "/" << entries << " cubes from "
+                             << k << " to " << (k + 1) << std::endl;
     for (auto& [c, lvl] : kept)
       add_blocked_cube(c, lvl);
     bool empty = true;
@@ -158,18 +158,18 @@ bool IC3::propagate_blocked_cubes() {
 void IC3::print_frames(int n) {
   if (verbosity < 1) return;
   if (n != 0)
-    std::cout << std::setw(4) << n << " :";
+    options.logger().out() << std::setw(4) << n << " :";
   else
-    std::cout << " ... :";
+    options.logger().out() << " ... :";
   for (int f = 1; f <= depth; ++f) {
     unsigned active = 0;
     for (const FrameCube& fc : frames[f])
       if (fc.active) ++active;
-    std::cout << ' ' << active;
+    options.logger().out() << ' ' << active;
   }
-  if (liveness_run) std::cout << " (" << klive_counter.k << ")";
+  if (liveness_run) options.logger().out() << " (" << klive_counter.k << ")";
   print_frames_extra();
-  std::cout << std::endl;
+  options.logger().out() << std::endl;
 }
 
 int IC3::prove() {
@@ -183,7 +183,8 @@ int IC3::prove() {
       const int extended = liveness_run ? extend_k_liveness() : 0;
       if (extended < 0) return 2;
       if (extended == 0) {
-        if (verbosity > 1) std::cout << "property violated by initial states" << std::endl;
+        if (verbosity > 1)
+          options.logger().out() << "property violated by initial states" << std::endl;
         return 0;
       }
     }
@@ -197,7 +198,8 @@ int IC3::prove() {
     if (options.maxdepth != 0 && depth > options.maxdepth) break;
     Cube cube;
     if (!get_bad_cube(&cube)) {
-      if (verbosity > 2) std::cout << "current frame satisfies the property, propagate forward\n";
+      if (verbosity > 2)
+        options.logger().out() << "current frame satisfies the property, propagate forward\n";
       print_counter = 0;
       if (bound_callback) bound_callback->on_bound(static_cast<unsigned>(k + depth));
       new_frame();
@@ -211,8 +213,9 @@ int IC3::prove() {
       continue;
     }
     if (verbosity > 2) {
-      std::cout << "got bad cube of size " << cube.size() << " at depth " << depth << std::endl;
-      if (verbosity > 3) std::cout << "   " << cube2str(cube) << std::endl;
+      options.logger().out() << "got bad cube of size " << cube.size() << " at depth " << depth
+                             << std::endl;
+      if (verbosity > 3) options.logger().out() << "   " << cube2str(cube) << std::endl;
     }
     if (rec_block_cube(cube, depth)) continue;
     if (!liveness_run) {

@@ -232,6 +232,8 @@ TEST(SessionTest, LoggerRedirectsAndSilencesOneSession) {
   EXPECT_EQ(first.prove(0), 0);
   const std::string printed = first_log.str();
   EXPECT_NE(printed.find("initialized model with"), std::string::npos) << printed;
+  // The engine's frame line comes through the session too.
+  EXPECT_NE(printed.find("   2 : 0 0\n"), std::string::npos) << printed;
   EXPECT_EQ(second.prove(0), 0);
   EXPECT_EQ(first_log.str(), printed);
 }
