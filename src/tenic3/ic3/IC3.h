@@ -23,6 +23,7 @@
 #include "tenic3/cnf/CnfConv.h"
 #include "tenic3/ic3/Activity.h"
 #include "tenic3/ic3/Frames.h"
+#include "tenic3/ic3/IC3Stats.h"
 #include "tenic3/ic3/KLiveness.h"
 #include "tenic3/ic3/RLiveData.h"
 #include "tenic3/model/COIManager.h"
@@ -59,7 +60,9 @@ public:
   static SatLit new_label(IC3Solver& ctx);
 };
 
-class IC3 : public RLiveProver {
+// The statistics are a component of their own (IC3Stats), a base so that
+// the engine's code and its tests name the counters directly.
+class IC3 : public RLiveProver, public IC3Stats {
 public:
   typedef std::vector<FrameCube> Frame;
   typedef ActivityCounter ActManager;
@@ -387,33 +390,6 @@ public:
   ActManager act_manager;
   COIManager coi;
 
-  // Statistics of the SAT queries and the contexts.
-  int num_sat_calls = 0;
-  int num_sat_calls_sat = 0;
-  int num_sat_calls_approx = 0;
-  int num_sat_calls_approx_unsat = 0;
-  int num_reset_trans = 0;
-  std::uint64_t sat_conflicts = 0;
-  std::uint64_t sat_decisions = 0;
-  std::uint64_t sat_propagations = 0;
-  double sat_time = 0, sat_time_sat = 0, sat_time_unsat = 0;
-  double reset_trans_time = 0, clausify_time = 0, preproc_time = 0, relevant_time = 0;
-  // Decision counts of unsatisfiable exact calls: count, running mean and
-  // sum of squared deviations.
-  std::uint64_t decision_samples = 0;
-  double decision_mean = 0, decision_m2 = 0;
-  // Statistics of blocking and the main loop.
-  unsigned num_added_cubes = 0, num_subsumed_cubes = 0, num_gc_frame = 0, num_try_blocking = 0;
-  double get_bad_cube_time = 0, rec_block_cube_time = 0, generalize_model_time = 0,
-         generalize_and_push_time = 0, propagate_forward_time = 0, try_blocking_time = 0,
-         prove_time = 0;
-  // Statistics of the generalisers.
-  unsigned num_added_ctgs = 0, num_mic_down_calls = 0, num_mic_down_good = 0, num_mic_up_calls = 0,
-           num_mic_up_good = 0, num_mic_abort = 0;
-  double ctg_time = 0, mic_up_time = 0;
-  // Statistics of lemma prediction.
-  unsigned num_indgen_predict_calls = 0, num_indgen_predict_good = 0;
-  double indgen_predict_time = 0;
   // By variable index: bit d set forbids dropping the variable's literal in
   // the generalisation running at depth d.
   std::vector<std::uint8_t> required_marks;

@@ -5,7 +5,6 @@
 #include "tenic3/utils/Utils.h"
 
 #include <algorithm>
-#include <cmath>
 #include <iomanip>
 #include <ostream>
 #include <memory>
@@ -245,70 +244,7 @@ bool IC3::set_initial_clauses(const Clauses& clauses) {
 
 Stats IC3::get_stats() {
   Stats s;
-  if (prop_kind() == Property::LIVENESS) add_stat(s, "live_reached_k", klive_counter.k);
-  const unsigned calls = static_cast<unsigned>(num_sat_calls);
-  const bool approx = options.ic3_sat_approx != 0;
-  const bool mic = options.ic3_indgen_mic;
-  auto avg = [calls](std::uint64_t total) {
-    return static_cast<std::uint64_t>(std::ceil(static_cast<double>(total) / calls));
-  };
-  add_stat(s, "num_solve_calls", calls);
-  add_stat(s, "num_solve_sat_calls", static_cast<unsigned>(num_sat_calls_sat));
-  add_stat(s, "num_solve_unsat_calls", static_cast<unsigned>(decision_samples));
-  if (calls != 0 && approx) {
-    add_stat(s, "num_solve_approx_calls", static_cast<unsigned>(num_sat_calls_approx));
-    add_stat(s, "num_solve_approx_unsat_calls", static_cast<unsigned>(num_sat_calls_approx_unsat));
-  }
-  if (calls != 0) {
-    add_stat(s, "num_solve_conflicts", sat_conflicts);
-    add_stat(s, "num_solve_decisions", sat_decisions);
-    add_stat(s, "num_solve_propagations", sat_propagations);
-    add_stat(s, "avg_solve_conflicts", avg(sat_conflicts));
-    add_stat(s, "avg_solve_decisions", avg(sat_decisions));
-    add_stat(s, "avg_solve_propagations", avg(sat_propagations));
-    if (approx) {
-      const double d = decision_samples < 3 ? 1.0 : static_cast<double>(decision_samples - 1);
-      add_stat(s, "avg_solve_unsat_decisions", decision_mean);
-      add_stat(s, "stddev_solve_unsat_decisions", std::sqrt(decision_m2 / d));
-    }
-  }
-  add_stat(s, "num_added_cubes", num_added_cubes);
-  add_stat(s, "num_subsumed_cubes", num_subsumed_cubes);
-  if (mic) {
-    add_stat(s, "num_mic_down_calls", num_mic_down_calls);
-    add_stat(s, "num_mic_down_good", num_mic_down_good);
-    if (options.ic3_indgen_mic_up != 0) {
-      add_stat(s, "num_mic_up_calls", num_mic_up_calls);
-      add_stat(s, "num_mic_up_good", num_mic_up_good);
-    }
-    if (options.ic3_indgen_mic_down > 0) add_stat(s, "num_mic_abort", num_mic_abort);
-    if (options.ic3_indgen_mic_ctg) add_stat(s, "num_added_ctgs", num_added_ctgs);
-  }
-  if (options.ic3_indgen_predict) {
-    add_stat(s, "num_indgen_predict_calls", num_indgen_predict_calls);
-    add_stat(s, "num_indgen_predict_good", num_indgen_predict_good);
-  }
-  add_stat(s, "num_gc_frame", num_gc_frame);
-  add_stat(s, "num_reset", static_cast<unsigned>(num_reset_trans));
-  add_stat(s, "num_try_blocking", num_try_blocking);
-  add_stat(s, "get_bad_cube_time", get_bad_cube_time);
-  add_stat(s, "rec_block_cube_time", rec_block_cube_time);
-  add_stat(s, "propagate_forward_time", propagate_forward_time);
-  add_stat(s, "generalize_model_time", generalize_model_time);
-  add_stat(s, "generalize_and_push_time", generalize_and_push_time);
-  if (mic && options.ic3_indgen_mic_up != 0) add_stat(s, "mic_up_time", mic_up_time);
-  if (mic && options.ic3_indgen_mic_ctg) add_stat(s, "ctg_time", ctg_time);
-  if (options.ic3_indgen_predict) add_stat(s, "indgen_predict_time", indgen_predict_time);
-  add_stat(s, "try_blocking_time", try_blocking_time);
-  add_stat(s, "reset_time", reset_trans_time);
-  add_stat(s, "clausify_time", clausify_time);
-  if (options.sat_preproc) add_stat(s, "preprocess_time", preproc_time);
-  if (options.ic3_sat_relevant) add_stat(s, "set_sat_relevant_time", relevant_time);
-  add_stat(s, "solve_time", sat_time);
-  add_stat(s, "solve_sat_time", sat_time_sat);
-  add_stat(s, "solve_unsat_time", sat_time_unsat);
-  add_stat(s, "prove_time", prove_time);
-  add_stat(s, "memory_used_mb", static_cast<unsigned long>(get_mem_used_bytes() >> 20));
+  append_stats(s, IC3Stats::shown_by(options, prop_kind() == Property::LIVENESS), klive_counter.k);
   return s;
 }
 

@@ -364,40 +364,7 @@ Stats ParamIC3::get_stats() {
 }
 
 void ParamIC3::update_stats(const ParamIC3& o) {
-  num_sat_calls += o.num_sat_calls;
-  num_sat_calls_sat += o.num_sat_calls_sat;
-  num_sat_calls_approx += o.num_sat_calls_approx;
-  num_sat_calls_approx_unsat += o.num_sat_calls_approx_unsat;
-  num_reset_trans += o.num_reset_trans;
-  sat_conflicts += o.sat_conflicts;
-  sat_decisions += o.sat_decisions;
-  sat_propagations += o.sat_propagations;
-  sat_time += o.sat_time;
-  sat_time_sat += o.sat_time_sat;
-  sat_time_unsat += o.sat_time_unsat;
-  reset_trans_time += o.reset_trans_time;
-  clausify_time += o.clausify_time;
-  preproc_time += o.preproc_time;
-  decision_samples += o.decision_samples;
-  num_added_cubes += o.num_added_cubes;
-  num_subsumed_cubes += o.num_subsumed_cubes;
-  num_gc_frame += o.num_gc_frame;
-  num_try_blocking += o.num_try_blocking;
-  get_bad_cube_time += o.get_bad_cube_time;
-  rec_block_cube_time += o.rec_block_cube_time;
-  generalize_model_time += o.generalize_model_time;
-  generalize_and_push_time += o.generalize_and_push_time;
-  propagate_forward_time += o.propagate_forward_time;
-  try_blocking_time += o.try_blocking_time;
-  prove_time += o.prove_time;
-  num_added_ctgs += o.num_added_ctgs;
-  num_mic_down_calls += o.num_mic_down_calls;
-  num_mic_down_good += o.num_mic_down_good;
-  num_mic_up_calls += o.num_mic_up_calls;
-  num_mic_up_good += o.num_mic_up_good;
-  num_mic_abort += o.num_mic_abort;
-  ctg_time += o.ctg_time;
-  mic_up_time += o.mic_up_time;
+  add_counts(o);
   num_bad_regions += o.num_bad_regions;
 }
 
