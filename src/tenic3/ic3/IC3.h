@@ -60,11 +60,47 @@ public:
   static SatLit new_label(IC3Solver& ctx);
 };
 
-// The statistics are a component of their own (IC3Stats), a base so that
-// the engine's code and its tests name the counters directly.
-class IC3 : public RLiveProver, public IC3Stats {
-public:
+// The SAT contexts of IC3: initial states (0), the frames, the property
+// (last), the lifting context, the property context's labels and the
+// garbage count at which a frame context is rebuilt.
+struct IC3Contexts {
+  std::vector<IC3Solver> contexts;
+  IC3Solver lift_context;
+  SatLit prop_lit = 0;
+  SatLit constraint_label = 0;
+  std::uint64_t reset_threshold = 0;
+};
+
+// The lemmas of IC3 by frame (stored by delta), the count of deactivated
+// lemmas per frame and the top frame (-1 before the first).
+struct IC3FrameStore {
   typedef std::vector<FrameCube> Frame;
+  std::vector<Frame> frames;
+  std::vector<std::uint64_t> frame_dead_count;
+  int depth = -1;
+};
+
+// What IC3 keeps in RLive mode.
+struct IC3RLiveState {
+  // The record of the RLive engine (null outside RLive mode); not owned.
+  const RLiveData* rlive = nullptr;
+  std::unordered_map<unsigned long, unsigned long> next_map;
+  // Latches to next-state variables, inputs to fresh variables.
+  std::unordered_map<unsigned long, unsigned long> step_map;
+  AigManager::CnfData rlive_cnfdata = nullptr;
+  bool rlive_owns_cnfdata = false;
+  Cube shoal_stack, shoal_leaves;
+};
+
+// The engine's state is kept in components: the SAT contexts, the frame
+// store, the RLive state and the statistics; they are bases so that the
+// engine's code, its variants and their tests name the fields directly.
+class IC3 : public RLiveProver,
+            public IC3Contexts,
+            public IC3FrameStore,
+            public IC3RLiveState,
+            public IC3Stats {
+public:
   typedef ActivityCounter ActManager;
 
   IC3(const Options& options, Model* model, std::uint64_t prop);
@@ -340,19 +376,10 @@ public:
   std::uint64_t prop;
   SatSolverFactory* factory;
 
-  std::vector<IC3Solver> contexts;
-  IC3Solver lift_context;
   ModelUnroll unroll;
-
-  std::vector<Frame> frames;
-  std::vector<std::uint64_t> frame_dead_count;
-  int depth;
   bool cubegen_enabled;
 
   std::vector<SatLit> assumptions;
-  SatLit prop_lit;
-  SatLit constraint_label;
-  std::uint64_t reset_threshold;
   std::vector<CnfConv::VarSet> frame_relevant;
   std::vector<CnfConv::VarSet*> relevant_list;
   CnfConv::VarSet cube_relevant;
@@ -412,15 +439,6 @@ public:
   // The frame-k label of a frame context (0: the lemmas are unlabelled);
   // in RLive mode entry 0 is the RLive label.
   SatLit frame_label(IC3Solver& ctx, int k) const { return ctx.labels[k + (rlive ? 1 : 0)]; }
-
-  // RLive mode (null outside it); the record is not owned.
-  const RLiveData* rlive = nullptr;
-  std::unordered_map<unsigned long, unsigned long> next_map;
-  // Latches to next-state variables, inputs to fresh variables.
-  std::unordered_map<unsigned long, unsigned long> step_map;
-  AigManager::CnfData rlive_cnfdata = nullptr;
-  bool rlive_owns_cnfdata = false;
-  Cube shoal_stack, shoal_leaves;
 };
 
 } // namespace tenic3
