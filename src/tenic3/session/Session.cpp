@@ -118,6 +118,8 @@ int Session::checked_violation() {
 }
 
 int Session::prove(unsigned index) {
+  // A caller may have assigned another option set: the engines still print here.
+  options_.set_logger(&logger_);
   prover_.reset();
   live_extractor_.reset();
   simplifier_.reset();

@@ -138,7 +138,12 @@ std::vector<std::string> alone_in_fresh_processes() {
     const pid_t pid = fork();
     if (pid == 0) {
       close(fds[0]);
-      const std::string text = run_alone(job);
+      std::string text;
+      try {
+        text = run_alone(job);
+      } catch (const std::exception& e) {
+        text = std::string("exception ") + e.what();
+      }
       size_t done = 0;
       while (done < text.size()) {
         const ssize_t n = write(fds[1], text.data() + done, text.size() - done);
