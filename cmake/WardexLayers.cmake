@@ -137,7 +137,7 @@ set(WARDEX_PACKAGE_EXCEPTIONS_qrx_ic3 "")
 # (engines by name, the version banner), api (the C interface, the only way in from
 # above).
 set(WARDEX_PACKAGE_ROOT_tenic3 tenic3/)
-set(WARDEX_PACKAGES_tenic3 utils prover aig sat options model cnf unroll bmc ic3 kind itp live proof sim factory api)
+set(WARDEX_PACKAGES_tenic3 utils prover aig sat options model cnf unroll bmc ic3 kind itp live proof sim factory session api)
 set(WARDEX_PACKAGE_EXCEPTIONS_tenic3 "")
 
 # Inside the framework the core never reaches the shell: the shell hands the

@@ -12,15 +12,9 @@ namespace tenic3 {
 
 namespace {
 
-// The leaf values of the four constant nodes, compared by address only; a
-// zero record is never taken for a failure leaf.
-struct LeafRecord {
-  unsigned char bytes[16];
-};
-LeafRecord numeric_zero_leaf{}, numeric_one_leaf{}, false_leaf{}, true_leaf{};
-
-CUDD_VALUE_TYPE leaf(LeafRecord& r) {
-  return reinterpret_cast<CUDD_VALUE_TYPE>(&r);
+// A leaf value: the address of its record.
+CUDD_VALUE_TYPE leaf(void* record) {
+  return reinterpret_cast<CUDD_VALUE_TYPE>(record);
 }
 
 void print_leaf(DdManager*, FILE*, CUDD_VALUE_TYPE, void*) {}
@@ -76,8 +70,8 @@ BDD BDD::else_child() const {
 
 BDDManager::BDDManager(int num_vars)
     : mgr_(Cudd_Init(static_cast<unsigned>(num_vars < 0 ? 0 : num_vars), 0, 0, 0, 0,
-                     leaf(numeric_zero_leaf), leaf(numeric_one_leaf), leaf(false_leaf),
-                     leaf(true_leaf), print_leaf, leaf_to_text, type_error, fatal_error, nullptr)) {
+                     leaf(&leaves_[0]), leaf(&leaves_[1]), leaf(&leaves_[2]), leaf(&leaves_[3]),
+                     print_leaf, leaf_to_text, type_error, fatal_error, nullptr)) {
   if (!mgr_) throw Prover::error("CuDD: cannot create the manager (out of memory)");
 }
 

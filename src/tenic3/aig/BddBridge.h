@@ -83,6 +83,13 @@ private:
   // The handle of a fresh result; throws when the package made no node.
   BDD checked(DdNode* node);
 
+  // The leaf values of the four constant nodes of this manager (numeric
+  // zero and one, false, true), compared by address only; a zero record is
+  // never taken for a failure leaf.
+  struct LeafRecord {
+    unsigned char bytes[16];
+  };
+  LeafRecord leaves_[4]{};
   DdManager* mgr_;
 };
 

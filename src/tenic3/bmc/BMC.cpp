@@ -1,7 +1,7 @@
 #include "tenic3/bmc/BMC.h"
 
 #include <algorithm>
-#include <iostream>
+#include <ostream>
 #include <unordered_set>
 
 #include "tenic3/aig/AigManager.h"
@@ -55,7 +55,7 @@ int BMC::do_prove(unsigned long target, bool live) {
   bound_ = 0;
   while (status_ == 2) {
     if (bound_ >= min_depth && verbosity_ > 0)
-      std::cout << "checking bound " << bound_ << std::endl;
+      options_.logger().out() << "checking bound " << bound_ << std::endl;
     if (do_prove_step(target, bound_, live) == 0) extract_cex(bound_, live);
     ++bound_;
     if (max_depth > 0 && bound_ > max_depth) break;
@@ -70,7 +70,7 @@ int BMC::do_prove_noninc(unsigned long target, bool live, int n) {
   while (status_ == 2) {
     const int c = bound_;
     bound_ = c + n;
-    if (verbosity_ > 0) std::cout << "checking until bound " << bound_ << std::endl;
+    if (verbosity_ > 0) options_.logger().out() << "checking until bound " << bound_ << std::endl;
     reset_search();
     std::vector<SatLit> targets;
     for (int i = 0; i <= bound_; ++i) {

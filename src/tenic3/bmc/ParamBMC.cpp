@@ -10,7 +10,7 @@
 #include "tenic3/utils/Utils.h"
 
 #include <algorithm>
-#include <iostream>
+#include <ostream>
 #include <sstream>
 
 namespace tenic3 {
@@ -71,7 +71,7 @@ int ParamBMC::do_prove_generic() {
   for (;;) {
     if ((max_depth > 0 && k > max_depth) || status_ != 2) break;
     if (k >= min_depth && verbosity_ > 0 && print) {
-      std::cout << "checking bound " << k << " [" << num_regions_ << "]" << std::endl;
+      options_.logger().out() << "checking bound " << k << " [" << num_regions_ << "]" << std::endl;
       print = false;
     }
     if (do_prove_step(bad, k, live) != 0) {
@@ -138,7 +138,7 @@ bool ParamBMC::block_param_region() {
     if (v == SAT_FALSE) region.push_back(AigManager::aig_not(x));
     if (v == SAT_TRUE && !options_.paramic3_monotonic) region.push_back(x);
   }
-  if (verbosity_ > 1) std::cout << "R: " << aiglist2str(region) << std::endl;
+  if (verbosity_ > 1) options_.logger().out() << "R: " << aiglist2str(region) << std::endl;
   if (region_callback_ && !region_callback_->on_region(region)) return false;
   if (region.empty()) return false;
   std::vector<SatLit> clause;

@@ -1,7 +1,7 @@
 #include "tenic3/bmc/SeqSimpl.h"
 
 #include <algorithm>
-#include <iostream>
+#include <ostream>
 
 #include "tenic3/aig/AigManager.h"
 #include "tenic3/model/Coi.h"
@@ -80,9 +80,9 @@ Model& SeqSimpl::simplify() {
     copy.transfer_to(model_);
   }
   if (simplified_ && verbosity_ != 0)
-    std::cout << "seqsimpl: (" << orig_->statevars().size() << ", " << orig_->inputs().size()
-              << ") -> (" << model_.statevars().size() << ", " << model_.inputs().size() << ")"
-              << std::endl;
+    opts_.logger().out() << "seqsimpl: (" << orig_->statevars().size() << ", "
+                         << orig_->inputs().size() << ") -> (" << model_.statevars().size() << ", "
+                         << model_.inputs().size() << ")" << std::endl;
   return model_;
 }
 
@@ -101,7 +101,7 @@ bool SeqSimpl::do_model_simplification(Model* in, Model* out, int* cycle_start) 
 }
 
 bool SeqSimpl::do_simpl_tsim(Model* in, Model* out, int* cycle_start) {
-  TSim sim(in, verbosity_);
+  TSim sim(in, verbosity_, opts_.logger());
   sim.simulate(opts_.simpl_tsim_widen);
   std::vector<std::vector<bool>> concrete;
   sim.extract_concrete_states(&concrete);
@@ -129,8 +129,8 @@ bool SeqSimpl::do_simpl_tsim(Model* in, Model* out, int* cycle_start) {
   }
   substituted_ = true;
   if (verbosity_ != 0)
-    std::cout << "tsim: found " << constants << " constants and " << equivalences
-              << " latch equivalences" << std::endl;
+    opts_.logger().out() << "tsim: found " << constants << " constants and " << equivalences
+                         << " latch equivalences" << std::endl;
   reach_invariant_ = orig_->aig_mgr->aig_and(reach_invariant_, import(in, sim.get_reached(&subst)));
   eq_invariant_ = orig_->aig_mgr->aig_and(eq_invariant_, equalities(in, latches, subst));
 
@@ -189,7 +189,8 @@ bool SeqSimpl::merge_equivalent_latches(Model* in, Model* out) {
   if (subst.empty()) return false;
   substituted_ = true;
   if (verbosity_ != 0)
-    std::cout << "seqsimpl: found " << subst.size() << " latch equivalences" << std::endl;
+    opts_.logger().out() << "seqsimpl: found " << subst.size() << " latch equivalences"
+                         << std::endl;
   const unsigned long e = equalities(in, order, subst);
   eq_invariant_ = orig_->aig_mgr->aig_and(eq_invariant_, e);
   reach_invariant_ = orig_->aig_mgr->aig_and(reach_invariant_, e);
@@ -200,7 +201,7 @@ bool SeqSimpl::merge_equivalent_latches(Model* in, Model* out) {
 bool SeqSimpl::do_temporal_decomposition(Model* m, int depth) {
   const int N = compute_td_depth(depth);
   if (N < 1) return false;
-  if (verbosity_ != 0) std::cout << "tdecomp: unrolling " << N << " cycles" << std::endl;
+  if (verbosity_ != 0) opts_.logger().out() << "tdecomp: unrolling " << N << " cycles" << std::endl;
   AigManager& a = *m->aig_mgr;
   const int32_t first_fresh = m->next_var_index;
   PresetUnroll u(m, false);
@@ -247,13 +248,14 @@ Model& SeqSimpl::td() {
   if (check_td_factor(model_, result)) {
     td_applied_ = true;
     if (verbosity_ != 0)
-      std::cout << "tdecomp: (" << model_.statevars().size() << ", " << model_.inputs().size()
-                << ") -> (" << result.statevars().size() << ", " << result.inputs().size() << ")"
-                << std::endl;
+      opts_.logger().out() << "tdecomp: (" << model_.statevars().size() << ", "
+                           << model_.inputs().size() << ") -> (" << result.statevars().size()
+                           << ", " << result.inputs().size() << ")" << std::endl;
     result.transfer_to(model_);
   } else {
     if (verbosity_ != 0)
-      std::cout << "tdecomp: no improvement found, reverting original model" << std::endl;
+      opts_.logger().out() << "tdecomp: no improvement found, reverting original model"
+                           << std::endl;
     td_depth_ = 0;
     backup.transfer_to(model_);
   }

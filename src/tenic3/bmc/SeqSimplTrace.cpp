@@ -2,7 +2,7 @@
 // that a temporal decomposition skipped is found again by BMC, literals are
 // moved to the original model, latch values are recomputed by ternary
 // simulation and liveness loops are closed on the original model.
-#include <iostream>
+#include <ostream>
 #include <unordered_map>
 
 #include "tenic3/aig/AigManager.h"
@@ -58,9 +58,10 @@ void SeqSimpl::get_trace(unsigned long prop_index, const Prover::Trace& cex, int
 
   if (td_applied_) {
     if (verbosity_ != 0)
-      std::cout << "tdecomp: completing cex trace with " << td_depth_ << " initial steps"
-                << std::endl;
+      opts_.logger().out() << "tdecomp: completing cex trace with " << td_depth_ << " initial steps"
+                           << std::endl;
     Options defaults;
+    defaults.set_logger(&opts_.logger());
     SeqSimplBMC bmc(defaults, orig_, 0);
     unsigned long target = om.aig_true();
     if (!cex.empty())
@@ -86,7 +87,8 @@ void SeqSimpl::get_trace(unsigned long prop_index, const Prover::Trace& cex, int
     return;
   }
 
-  if (verbosity_ != 0) std::cout << "seqsimpl: completing cex trace with simulation" << std::endl;
+  if (verbosity_ != 0)
+    opts_.logger().out() << "seqsimpl: completing cex trace with simulation" << std::endl;
   const bool live = prop_index < orig_->properties().size() &&
                     orig_->properties()[prop_index].kind == Property::LIVENESS;
   const xbool::value fill = live || opts_.full_cex ? xbool::FALSE : xbool::UNKNOWN;
@@ -172,14 +174,14 @@ void SeqSimpl::get_trace(unsigned long prop_index, const Prover::Trace& cex, int
       }
       if (hit) {
         if (verbosity_ != 0 && added > 0)
-          std::cout << "extended looping trace from size " << out->size() - added << " to size "
-                    << out->size() << std::endl;
+          opts_.logger().out() << "extended looping trace from size " << out->size() - added
+                               << " to size " << out->size() << std::endl;
         out_loop = static_cast<int>(found);
         return;
       }
       if (L >= N0) break; // no loop body to replay
       if (verbosity_ != 0 && added > 0 && added % 10 == 0)
-        std::cout << "extending trace to size " << out->size() << std::endl;
+        opts_.logger().out() << "extending trace to size " << out->size() << std::endl;
       if (cursor >= N0) cursor = L;
       const std::vector<xbool::value> in = step_inputs((*out)[cursor]);
       ++cursor;

@@ -4,7 +4,7 @@
 // functions (optionally proven equal by SAT sweeping).
 #include <algorithm>
 #include <iomanip>
-#include <iostream>
+#include <ostream>
 #include <map>
 #include <memory>
 #include <unordered_map>
@@ -102,7 +102,7 @@ bool SeqSimpl::do_simpl_vaneijk(Model* in, Model* out) {
       cand[l] = l;
   }
   if (T.empty() && F.empty()) {
-    if (talk) std::cout << "vaneijk: no simplification possible" << std::endl;
+    if (talk) opts_.logger().out() << "vaneijk: no simplification possible" << std::endl;
     return false;
   }
   const unsigned long r = F.empty() ? T.front() : F.front();
@@ -112,12 +112,14 @@ bool SeqSimpl::do_simpl_vaneijk(Model* in, Model* out) {
     cand[l] = F.empty() ? r : AigManager::aig_not(r);
   Classes classes = build_classes(cand);
   if (trivial(classes)) {
-    if (talk) std::cout << "vaneijk: reached trivial eq classes" << std::endl;
+    if (talk) opts_.logger().out() << "vaneijk: reached trivial eq classes" << std::endl;
     return false;
   }
 
   // Random simulation, 64 patterns per word.
-  if (talk) std::cout << "vaneijk: refining initial eq classes with random simulation" << std::endl;
+  if (talk)
+    opts_.logger().out() << "vaneijk: refining initial eq classes with random simulation"
+                         << std::endl;
   Rng rng(static_cast<std::uint64_t>(opts_.seed));
   AigIdMap<std::uint64_t> words;
   std::vector<std::uint64_t> state;
@@ -158,13 +160,15 @@ bool SeqSimpl::do_simpl_vaneijk(Model* in, Model* out) {
   }
   if (trivial(classes)) {
     if (talk) {
-      std::cout << "vaneijk: reached trivial eq classes" << std::endl;
-      std::cout << "vaneijk: init time: " << std::fixed << std::setprecision(3) << elapsed()
-                << std::endl;
+      opts_.logger().out() << "vaneijk: reached trivial eq classes" << std::endl;
+      opts_.logger().out() << "vaneijk: init time: " << std::fixed << std::setprecision(3)
+                           << elapsed() << std::endl;
     }
     return false;
   }
-  if (talk) std::cout << "vaneijk: starting from " << classes.size() << " eq classes" << std::endl;
+  if (talk)
+    opts_.logger().out() << "vaneijk: starting from " << classes.size() << " eq classes"
+                         << std::endl;
 
   // Induction on the speculatively reduced model.
   const int sat_mode = opts_.simpl_ve_sat;
@@ -172,14 +176,15 @@ bool SeqSimpl::do_simpl_vaneijk(Model* in, Model* out) {
   double sat_time = 0;
   auto report = [&] {
     if (!talk) return;
-    std::cout << "vaneijk: sat_eq_calls/good = " << pairs << "/" << good
-              << ", time = " << std::fixed << std::setprecision(3) << sat_time << std::endl;
-    std::cout << "vaneijk: total time = " << std::fixed << std::setprecision(3) << elapsed()
-              << std::endl;
+    opts_.logger().out() << "vaneijk: sat_eq_calls/good = " << pairs << "/" << good
+                         << ", time = " << std::fixed << std::setprecision(3) << sat_time
+                         << std::endl;
+    opts_.logger().out() << "vaneijk: total time = " << std::fixed << std::setprecision(3)
+                         << elapsed() << std::endl;
   };
   for (int iter = 0;; ++iter) {
     if (opts_.simpl_ve_max_iter > 0 && iter == opts_.simpl_ve_max_iter) {
-      if (talk) std::cout << "vaneijk: reached iteration limit " << iter << std::endl;
+      if (talk) opts_.logger().out() << "vaneijk: reached iteration limit " << iter << std::endl;
       report();
       return false;
     }
@@ -259,11 +264,13 @@ bool SeqSimpl::do_simpl_vaneijk(Model* in, Model* out) {
     }
     classes = build_classes(cand);
     if (trivial(classes)) {
-      if (talk) std::cout << "vaneijk: reached trivial eq classes" << std::endl;
+      if (talk) opts_.logger().out() << "vaneijk: reached trivial eq classes" << std::endl;
       report();
       return false;
     }
-    if (talk) std::cout << "vaneijk: refined to " << classes.size() << " eq classes" << std::endl;
+    if (talk)
+      opts_.logger().out() << "vaneijk: refined to " << classes.size() << " eq classes"
+                           << std::endl;
   }
 }
 

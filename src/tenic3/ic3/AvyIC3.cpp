@@ -5,7 +5,7 @@
 // (IC3Block.cpp, IC3Prove.cpp).
 #include "tenic3/ic3/AvyIC3.h"
 
-#include <iostream>
+#include <ostream>
 
 namespace tenic3 {
 
@@ -88,7 +88,7 @@ bool AvyIC3::mksafe(Frames& avy_frames, int j0, const std::vector<unsigned long>
 }
 
 void AvyIC3::strengthen(int a, int top) {
-  if (verbosity >= 2) std::cout << "forward propagation" << std::endl;
+  if (verbosity >= 2) options.logger().out() << "forward propagation" << std::endl;
   depth = top;
   for (int l = a; l < top; ++l) {
     std::vector<std::pair<Cube, int>> kept;
@@ -103,8 +103,8 @@ void AvyIC3::strengthen(int a, int top) {
         kept.emplace_back(std::move(out), out_level);
     }
     if (verbosity >= 2 && !kept.empty())
-      std::cout << "propagating " << kept.size() << "/" << entries << " cubes from " << l << " to "
-                << (l + 1) << std::endl;
+      options.logger().out() << "propagating " << kept.size() << "/" << entries << " cubes from "
+                             << l << " to " << (l + 1) << std::endl;
     for (auto& [c, level] : kept)
       add_blocked_cube(c, level);
   }

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <iostream>
+#include <ostream>
 
 namespace tenic3 {
 
@@ -39,8 +39,7 @@ SatLit IC3Solver::new_label(IC3Solver& ctx) {
 }
 
 IC3::IC3(const Options& opts, Model* m, std::uint64_t p)
-    : options(opts), model(m), prop(p), factory(nullptr), unroll(m, false), depth(-1),
-      cubegen_enabled(true), prop_lit(0), constraint_label(0), reset_threshold(0),
+    : options(opts), model(m), prop(p), factory(nullptr), unroll(m, false), cubegen_enabled(true),
       trace_final(false), trace_loop(-2), verbosity(opts.verbosity),
       rng_state(static_cast<std::uint64_t>(static_cast<std::int64_t>(opts.seed))),
       order_branching(opts.ic3_indgen_order == 3 || opts.ic3_indgen_order == 5),
@@ -334,7 +333,7 @@ void IC3::send_frame_context(IC3Solver& ctx) {
 void IC3::reset_trans_solver(IC3Solver& ctx, int k) {
   ScopedTimer timer(&reset_trans_time);
   ++num_reset_trans;
-  if (verbosity > 2) std::cout << "resetting trans solver " << k << std::endl;
+  if (verbosity > 2) options.logger().out() << "resetting trans solver " << k << std::endl;
   const std::uint64_t first = ctx.first_frame;
   IC3Solver::reset(ctx, model->aig_mgr, factory, options, options.ic3_sat_relevant);
   ctx.first_frame = first;

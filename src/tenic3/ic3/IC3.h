@@ -23,6 +23,7 @@
 #include "tenic3/cnf/CnfConv.h"
 #include "tenic3/ic3/Activity.h"
 #include "tenic3/ic3/Frames.h"
+#include "tenic3/ic3/IC3Stats.h"
 #include "tenic3/ic3/KLiveness.h"
 #include "tenic3/ic3/RLiveData.h"
 #include "tenic3/model/COIManager.h"
@@ -59,9 +60,47 @@ public:
   static SatLit new_label(IC3Solver& ctx);
 };
 
-class IC3 : public RLiveProver {
-public:
+// The SAT contexts of IC3: initial states (0), the frames, the property
+// (last), the lifting context, the property context's labels and the
+// garbage count at which a frame context is rebuilt.
+struct IC3Contexts {
+  std::vector<IC3Solver> contexts;
+  IC3Solver lift_context;
+  SatLit prop_lit = 0;
+  SatLit constraint_label = 0;
+  std::uint64_t reset_threshold = 0;
+};
+
+// The lemmas of IC3 by frame (stored by delta), the count of deactivated
+// lemmas per frame and the top frame (-1 before the first).
+struct IC3FrameStore {
   typedef std::vector<FrameCube> Frame;
+  std::vector<Frame> frames;
+  std::vector<std::uint64_t> frame_dead_count;
+  int depth = -1;
+};
+
+// What IC3 keeps in RLive mode.
+struct IC3RLiveState {
+  // The record of the RLive engine (null outside RLive mode); not owned.
+  const RLiveData* rlive = nullptr;
+  std::unordered_map<unsigned long, unsigned long> next_map;
+  // Latches to next-state variables, inputs to fresh variables.
+  std::unordered_map<unsigned long, unsigned long> step_map;
+  AigManager::CnfData rlive_cnfdata = nullptr;
+  bool rlive_owns_cnfdata = false;
+  Cube shoal_stack, shoal_leaves;
+};
+
+// The engine's state is kept in components: the SAT contexts, the frame
+// store, the RLive state and the statistics; they are bases so that the
+// engine's code, its variants and their tests name the fields directly.
+class IC3 : public RLiveProver,
+            public IC3Contexts,
+            public IC3FrameStore,
+            public IC3RLiveState,
+            public IC3Stats {
+public:
   typedef ActivityCounter ActManager;
 
   IC3(const Options& options, Model* model, std::uint64_t prop);
@@ -337,19 +376,10 @@ public:
   std::uint64_t prop;
   SatSolverFactory* factory;
 
-  std::vector<IC3Solver> contexts;
-  IC3Solver lift_context;
   ModelUnroll unroll;
-
-  std::vector<Frame> frames;
-  std::vector<std::uint64_t> frame_dead_count;
-  int depth;
   bool cubegen_enabled;
 
   std::vector<SatLit> assumptions;
-  SatLit prop_lit;
-  SatLit constraint_label;
-  std::uint64_t reset_threshold;
   std::vector<CnfConv::VarSet> frame_relevant;
   std::vector<CnfConv::VarSet*> relevant_list;
   CnfConv::VarSet cube_relevant;
@@ -387,33 +417,6 @@ public:
   ActManager act_manager;
   COIManager coi;
 
-  // Statistics of the SAT queries and the contexts.
-  int num_sat_calls = 0;
-  int num_sat_calls_sat = 0;
-  int num_sat_calls_approx = 0;
-  int num_sat_calls_approx_unsat = 0;
-  int num_reset_trans = 0;
-  std::uint64_t sat_conflicts = 0;
-  std::uint64_t sat_decisions = 0;
-  std::uint64_t sat_propagations = 0;
-  double sat_time = 0, sat_time_sat = 0, sat_time_unsat = 0;
-  double reset_trans_time = 0, clausify_time = 0, preproc_time = 0, relevant_time = 0;
-  // Decision counts of unsatisfiable exact calls: count, running mean and
-  // sum of squared deviations.
-  std::uint64_t decision_samples = 0;
-  double decision_mean = 0, decision_m2 = 0;
-  // Statistics of blocking and the main loop.
-  unsigned num_added_cubes = 0, num_subsumed_cubes = 0, num_gc_frame = 0, num_try_blocking = 0;
-  double get_bad_cube_time = 0, rec_block_cube_time = 0, generalize_model_time = 0,
-         generalize_and_push_time = 0, propagate_forward_time = 0, try_blocking_time = 0,
-         prove_time = 0;
-  // Statistics of the generalisers.
-  unsigned num_added_ctgs = 0, num_mic_down_calls = 0, num_mic_down_good = 0, num_mic_up_calls = 0,
-           num_mic_up_good = 0, num_mic_abort = 0;
-  double ctg_time = 0, mic_up_time = 0;
-  // Statistics of lemma prediction.
-  unsigned num_indgen_predict_calls = 0, num_indgen_predict_good = 0;
-  double indgen_predict_time = 0;
   // By variable index: bit d set forbids dropping the variable's literal in
   // the generalisation running at depth d.
   std::vector<std::uint8_t> required_marks;
@@ -436,15 +439,6 @@ public:
   // The frame-k label of a frame context (0: the lemmas are unlabelled);
   // in RLive mode entry 0 is the RLive label.
   SatLit frame_label(IC3Solver& ctx, int k) const { return ctx.labels[k + (rlive ? 1 : 0)]; }
-
-  // RLive mode (null outside it); the record is not owned.
-  const RLiveData* rlive = nullptr;
-  std::unordered_map<unsigned long, unsigned long> next_map;
-  // Latches to next-state variables, inputs to fresh variables.
-  std::unordered_map<unsigned long, unsigned long> step_map;
-  AigManager::CnfData rlive_cnfdata = nullptr;
-  bool rlive_owns_cnfdata = false;
-  Cube shoal_stack, shoal_leaves;
 };
 
 } // namespace tenic3

@@ -6,7 +6,7 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <iostream>
+#include <ostream>
 
 namespace tenic3 {
 
@@ -378,8 +378,8 @@ void IC3::push_forward(Cube& cube, int& level) {
       break;
     }
     if (verbosity >= 3)
-      std::cout << "pushed forward from size " << cube.size() << " at depth " << level
-                << " to size " << out.size() << " at depth " << out_level << std::endl;
+      options.logger().out() << "pushed forward from size " << cube.size() << " at depth " << level
+                             << " to size " << out.size() << " at depth " << out_level << std::endl;
     cube = out;
     level = out_level;
   }

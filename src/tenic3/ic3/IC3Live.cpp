@@ -4,7 +4,7 @@
 #include "tenic3/ic3/IC3.h"
 
 #include <cstdlib>
-#include <iostream>
+#include <ostream>
 
 namespace tenic3 {
 
@@ -24,7 +24,7 @@ bool IC3::is_liveness_cex() {
 int IC3::extend_k_liveness() {
   if (is_liveness_cex()) {
     if (verbosity >= 2)
-      std::cout << "found lasso-shape cex for liveness property " << prop << std::endl;
+      options.logger().out() << "found lasso-shape cex for liveness property " << prop << std::endl;
     return 0;
   }
   // What the failed check recorded is no counterexample of the property.
@@ -34,13 +34,13 @@ int IC3::extend_k_liveness() {
   const int max = options.ic3_klive_max;
   if (max > 0 && klive_counter.k >= static_cast<unsigned>(max)) {
     if (verbosity >= 2)
-      std::cout << "reached bound on k counter for liveness property " << prop << ": " << max
-                << std::endl;
+      options.logger().out() << "reached bound on k counter for liveness property " << prop << ": "
+                             << max << std::endl;
     return -1;
   }
   if (verbosity >= 3)
-    std::cout << "extending k counter for liveness property " << prop << " to "
-              << (klive_counter.k + 1) << std::endl;
+    options.logger().out() << "extending k counter for liveness property " << prop << " to "
+                           << (klive_counter.k + 1) << std::endl;
   const unsigned long v = klive_counter.increment(model);
   const unsigned long init = model->init_formula(v);
   const unsigned long next = model->next_value(v);

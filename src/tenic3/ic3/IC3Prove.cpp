@@ -5,9 +5,8 @@
 #include "tenic3/utils/Utils.h"
 
 #include <algorithm>
-#include <cmath>
 #include <iomanip>
-#include <iostream>
+#include <ostream>
 #include <memory>
 #include <unordered_map>
 
@@ -66,7 +65,7 @@ bool IC3::rec_block_cube(const Cube& cube, int level) {
     }
     reset_garbage_contexts();
     if (is_cex(queue)) {
-      if (verbosity > 1) std::cout << "found counterexample" << std::endl;
+      if (verbosity > 1) options.logger().out() << "found counterexample" << std::endl;
       if (!trace_final) {
         trace.clear();
         const ProofObligation* p = queue.top();
@@ -83,8 +82,8 @@ bool IC3::rec_block_cube(const Cube& cube, int level) {
     ProofObligation* p = queue.top();
     if (!first && is_blocked(*p->cube, p->level)) {
       if (verbosity > 2)
-        std::cout << "cube of size " << p->cube->size() << " at depth " << p->level
-                  << " is already blocked, dequeuing" << std::endl;
+        options.logger().out() << "cube of size " << p->cube->size() << " at depth " << p->level
+                               << " is already blocked, dequeuing" << std::endl;
       queue.pop();
       continue;
     }
@@ -95,8 +94,8 @@ bool IC3::rec_block_cube(const Cube& cube, int level) {
     int out_level = p->level;
     if (!try_blocking(*p->cube, p->level, out.get(), &out_level, true, &inputs, false)) {
       if (verbosity > 2)
-        std::cout << "enqueuing proof obligation for cube of size " << out->size() << " at depth "
-                  << (p->level - 1) << std::endl;
+        options.logger().out() << "enqueuing proof obligation for cube of size " << out->size()
+                               << " at depth " << (p->level - 1) << std::endl;
       cubes.push_back(std::move(out));
       ProofObligation* pred = make(cubes.back().get(), p->level - 1, serial++);
       pred->next = p;
@@ -119,7 +118,7 @@ bool IC3::rec_block_cube(const Cube& cube, int level) {
 
 bool IC3::propagate_blocked_cubes() {
   ScopedTimer timer(&propagate_forward_time);
-  if (verbosity > 2) std::cout << "forward propagation" << std::endl;
+  if (verbosity > 2) options.logger().out() << "forward propagation" << std::endl;
   ctp_succ[0].clear();
   if (depth < 2) return false;
   for (int k = 1; k < depth; ++k) {
@@ -140,8 +139,8 @@ bool IC3::propagate_blocked_cubes() {
       kept.emplace_back(std::move(out), out_level);
     }
     if (verbosity > 2 && !kept.empty())
-      std::cout << "propagating " << kept.size() << "/" << entries << " cubes from " << k << " to "
-                << (k + 1) << std::endl;
+      options.logger().out() << "propagating " << kept.size() << "/" << entries << " cubes from "
+                             << k << " to " << (k + 1) << std::endl;
     for (auto& [c, lvl] : kept)
       add_blocked_cube(c, lvl);
     bool empty = true;
@@ -158,18 +157,18 @@ bool IC3::propagate_blocked_cubes() {
 void IC3::print_frames(int n) {
   if (verbosity < 1) return;
   if (n != 0)
-    std::cout << std::setw(4) << n << " :";
+    options.logger().out() << std::setw(4) << n << " :";
   else
-    std::cout << " ... :";
+    options.logger().out() << " ... :";
   for (int f = 1; f <= depth; ++f) {
     unsigned active = 0;
     for (const FrameCube& fc : frames[f])
       if (fc.active) ++active;
-    std::cout << ' ' << active;
+    options.logger().out() << ' ' << active;
   }
-  if (liveness_run) std::cout << " (" << klive_counter.k << ")";
+  if (liveness_run) options.logger().out() << " (" << klive_counter.k << ")";
   print_frames_extra();
-  std::cout << std::endl;
+  options.logger().out() << std::endl;
 }
 
 int IC3::prove() {
@@ -183,7 +182,8 @@ int IC3::prove() {
       const int extended = liveness_run ? extend_k_liveness() : 0;
       if (extended < 0) return 2;
       if (extended == 0) {
-        if (verbosity > 1) std::cout << "property violated by initial states" << std::endl;
+        if (verbosity > 1)
+          options.logger().out() << "property violated by initial states" << std::endl;
         return 0;
       }
     }
@@ -197,7 +197,8 @@ int IC3::prove() {
     if (options.maxdepth != 0 && depth > options.maxdepth) break;
     Cube cube;
     if (!get_bad_cube(&cube)) {
-      if (verbosity > 2) std::cout << "current frame satisfies the property, propagate forward\n";
+      if (verbosity > 2)
+        options.logger().out() << "current frame satisfies the property, propagate forward\n";
       print_counter = 0;
       if (bound_callback) bound_callback->on_bound(static_cast<unsigned>(k + depth));
       new_frame();
@@ -211,8 +212,9 @@ int IC3::prove() {
       continue;
     }
     if (verbosity > 2) {
-      std::cout << "got bad cube of size " << cube.size() << " at depth " << depth << std::endl;
-      if (verbosity > 3) std::cout << "   " << cube2str(cube) << std::endl;
+      options.logger().out() << "got bad cube of size " << cube.size() << " at depth " << depth
+                             << std::endl;
+      if (verbosity > 3) options.logger().out() << "   " << cube2str(cube) << std::endl;
     }
     if (rec_block_cube(cube, depth)) continue;
     if (!liveness_run) {
@@ -242,70 +244,7 @@ bool IC3::set_initial_clauses(const Clauses& clauses) {
 
 Stats IC3::get_stats() {
   Stats s;
-  if (prop_kind() == Property::LIVENESS) add_stat(s, "live_reached_k", klive_counter.k);
-  const unsigned calls = static_cast<unsigned>(num_sat_calls);
-  const bool approx = options.ic3_sat_approx != 0;
-  const bool mic = options.ic3_indgen_mic;
-  auto avg = [calls](std::uint64_t total) {
-    return static_cast<std::uint64_t>(std::ceil(static_cast<double>(total) / calls));
-  };
-  add_stat(s, "num_solve_calls", calls);
-  add_stat(s, "num_solve_sat_calls", static_cast<unsigned>(num_sat_calls_sat));
-  add_stat(s, "num_solve_unsat_calls", static_cast<unsigned>(decision_samples));
-  if (calls != 0 && approx) {
-    add_stat(s, "num_solve_approx_calls", static_cast<unsigned>(num_sat_calls_approx));
-    add_stat(s, "num_solve_approx_unsat_calls", static_cast<unsigned>(num_sat_calls_approx_unsat));
-  }
-  if (calls != 0) {
-    add_stat(s, "num_solve_conflicts", sat_conflicts);
-    add_stat(s, "num_solve_decisions", sat_decisions);
-    add_stat(s, "num_solve_propagations", sat_propagations);
-    add_stat(s, "avg_solve_conflicts", avg(sat_conflicts));
-    add_stat(s, "avg_solve_decisions", avg(sat_decisions));
-    add_stat(s, "avg_solve_propagations", avg(sat_propagations));
-    if (approx) {
-      const double d = decision_samples < 3 ? 1.0 : static_cast<double>(decision_samples - 1);
-      add_stat(s, "avg_solve_unsat_decisions", decision_mean);
-      add_stat(s, "stddev_solve_unsat_decisions", std::sqrt(decision_m2 / d));
-    }
-  }
-  add_stat(s, "num_added_cubes", num_added_cubes);
-  add_stat(s, "num_subsumed_cubes", num_subsumed_cubes);
-  if (mic) {
-    add_stat(s, "num_mic_down_calls", num_mic_down_calls);
-    add_stat(s, "num_mic_down_good", num_mic_down_good);
-    if (options.ic3_indgen_mic_up != 0) {
-      add_stat(s, "num_mic_up_calls", num_mic_up_calls);
-      add_stat(s, "num_mic_up_good", num_mic_up_good);
-    }
-    if (options.ic3_indgen_mic_down > 0) add_stat(s, "num_mic_abort", num_mic_abort);
-    if (options.ic3_indgen_mic_ctg) add_stat(s, "num_added_ctgs", num_added_ctgs);
-  }
-  if (options.ic3_indgen_predict) {
-    add_stat(s, "num_indgen_predict_calls", num_indgen_predict_calls);
-    add_stat(s, "num_indgen_predict_good", num_indgen_predict_good);
-  }
-  add_stat(s, "num_gc_frame", num_gc_frame);
-  add_stat(s, "num_reset", static_cast<unsigned>(num_reset_trans));
-  add_stat(s, "num_try_blocking", num_try_blocking);
-  add_stat(s, "get_bad_cube_time", get_bad_cube_time);
-  add_stat(s, "rec_block_cube_time", rec_block_cube_time);
-  add_stat(s, "propagate_forward_time", propagate_forward_time);
-  add_stat(s, "generalize_model_time", generalize_model_time);
-  add_stat(s, "generalize_and_push_time", generalize_and_push_time);
-  if (mic && options.ic3_indgen_mic_up != 0) add_stat(s, "mic_up_time", mic_up_time);
-  if (mic && options.ic3_indgen_mic_ctg) add_stat(s, "ctg_time", ctg_time);
-  if (options.ic3_indgen_predict) add_stat(s, "indgen_predict_time", indgen_predict_time);
-  add_stat(s, "try_blocking_time", try_blocking_time);
-  add_stat(s, "reset_time", reset_trans_time);
-  add_stat(s, "clausify_time", clausify_time);
-  if (options.sat_preproc) add_stat(s, "preprocess_time", preproc_time);
-  if (options.ic3_sat_relevant) add_stat(s, "set_sat_relevant_time", relevant_time);
-  add_stat(s, "solve_time", sat_time);
-  add_stat(s, "solve_sat_time", sat_time_sat);
-  add_stat(s, "solve_unsat_time", sat_time_unsat);
-  add_stat(s, "prove_time", prove_time);
-  add_stat(s, "memory_used_mb", static_cast<unsigned long>(get_mem_used_bytes() >> 20));
+  append_stats(s, IC3Stats::shown_by(options, prop_kind() == Property::LIVENESS), klive_counter.k);
   return s;
 }
 

@@ -5,7 +5,7 @@
 #include "tenic3/model/TernaryEvaluator.h"
 
 #include <algorithm>
-#include <iostream>
+#include <ostream>
 #include <unordered_map>
 
 namespace tenic3 {
@@ -121,7 +121,8 @@ bool IC3::get_final_invariant(Clauses* out) {
   // from them makes them inductive for the property itself (for liveness,
   // the k-liveness property of this run's counter, so that the invariant
   // and the counter certify the proof together).
-  if (verbosity != 0) std::cout << "completing final invariant with sub-IC3 call..." << std::endl;
+  if (verbosity != 0)
+    options.logger().out() << "completing final invariant with sub-IC3 call..." << std::endl;
   Options sub_options = options;
   sub_options.verbosity = 0;
   sub_options.ic3_unroll = 0;

@@ -1,7 +1,7 @@
 #include "tenic3/ic3/InvariantReducer.h"
 
 #include <algorithm>
-#include <iostream>
+#include <ostream>
 #include <memory>
 
 #include "tenic3/aig/AigManager.h"
@@ -62,10 +62,10 @@ unsigned long InvariantReducer::next(unsigned long lit) {
 }
 
 void InvariantReducer::print_clause(const std::vector<unsigned long>& clause) const {
-  std::cout << "found:";
+  options_->logger().out() << "found:";
   for (unsigned long l : clause)
-    std::cout << " " << model_->aig_mgr->aig2str(l);
-  std::cout << std::endl;
+    options_->logger().out() << " " << model_->aig_mgr->aig2str(l);
+  options_->logger().out() << std::endl;
 }
 
 bool InvariantReducer::reduce(std::uint64_t prop_index, Clauses& clauses) {
@@ -90,17 +90,19 @@ bool InvariantReducer::reduce(std::uint64_t prop_index, Clauses& clauses) {
   for (unsigned long s : model_->statevars())
     next_map_[s] = model_->next(s);
   if (verbosity_ > 0)
-    std::cout << "trying to reduce inductive invariant with " << clauses.size() << " clauses"
-              << std::endl;
+    options_->logger().out() << "trying to reduce inductive invariant with " << clauses.size()
+                             << " clauses" << std::endl;
   ClauseSet init, necessary, kept;
   if (!initial(prop_index, clauses, init)) return false;
   if (verbosity_ > 0)
-    std::cout << "found " << init.size() << " initial necessary clauses" << std::endl;
+    options_->logger().out() << "found " << init.size() << " initial necessary clauses"
+                             << std::endl;
   if (!nec(clauses, init, necessary)) return false;
   if (verbosity_ > 0)
-    std::cout << "found " << necessary.size() << " necessary clauses" << std::endl;
+    options_->logger().out() << "found " << necessary.size() << " necessary clauses" << std::endl;
   if (!feas(clauses, necessary, kept)) return false;
-  if (verbosity_ > 0) std::cout << "reduced to " << kept.size() << " clauses" << std::endl;
+  if (verbosity_ > 0)
+    options_->logger().out() << "reduced to " << kept.size() << " clauses" << std::endl;
   orig_size_ = static_cast<int32_t>(clauses.size());
   Clauses out;
   for (std::size_t i = 0; i < clauses.size(); ++i)
@@ -115,8 +117,8 @@ bool InvariantReducer::initial(std::uint64_t prop_index, const Clauses& clauses,
   AigManager& m = *model_->aig_mgr;
   const unsigned long prop = model_->properties()[prop_index].formula;
   if (verbosity_ > 1)
-    std::cout << "discovering initial necessary clauses from prop: " << m.aig2str(prop)
-              << std::endl;
+    options_->logger().out() << "discovering initial necessary clauses from prop: "
+                             << m.aig2str(prop) << std::endl;
   Query q(factory_, &m, options_->cnf_algo);
   q.assert_lit(AigManager::aig_not(prop));
   if (rlive_) {
@@ -179,7 +181,7 @@ bool InvariantReducer::nec(const Clauses& clauses, const ClauseSet& init, Clause
   result = init;
   std::vector<int> work(init.begin(), init.end());
   std::vector<SatLit> assumptions;
-  if (verbosity_ > 1) std::cout << "applying NEC" << std::endl;
+  if (verbosity_ > 1) options_->logger().out() << "applying NEC" << std::endl;
   while (!work.empty()) {
     const int j = work.front();
     work.erase(work.begin());
@@ -192,7 +194,8 @@ bool InvariantReducer::nec(const Clauses& clauses, const ClauseSet& init, Clause
           found = static_cast<int>(i);
       }
       if (found < 0) {
-        if (verbosity_ != 0) std::cout << "ERROR: no necessary clause found!" << std::endl;
+        if (verbosity_ != 0)
+          options_->logger().out() << "ERROR: no necessary clause found!" << std::endl;
         q.solver->pop();
         return false;
       }
@@ -233,7 +236,7 @@ bool InvariantReducer::feas(const Clauses& clauses, const ClauseSet& necessary, 
     for (std::size_t i = 0; i < clauses.size(); ++i)
       if (!result.count(static_cast<int>(i))) assumptions.push_back(labels[i]);
     if (q.solver->solve(assumptions)) {
-      if (verbosity_ != 0) std::cout << "ERROR: unexpected sat in feas" << std::endl;
+      if (verbosity_ != 0) options_->logger().out() << "ERROR: unexpected sat in feas" << std::endl;
       q.solver->pop();
       return false;
     }

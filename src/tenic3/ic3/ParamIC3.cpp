@@ -6,7 +6,7 @@
 #include "tenic3/model/Params.h"
 
 #include <algorithm>
-#include <iostream>
+#include <ostream>
 #include <memory>
 #include <sstream>
 
@@ -205,7 +205,7 @@ bool ParamIC3::is_cex(ProofObligationQueue& queue) {
 
 bool ParamIC3::block_bad_region(ProofObligationQueue& queue) {
   const Cube& cube = *queue.top()->cube;
-  if (verbosity > 1) std::cout << "C: " << cube2str(cube) << std::endl;
+  if (verbosity > 1) options.logger().out() << "C: " << cube2str(cube) << std::endl;
   clauses.emplace_back();
   Cube& region = clauses.back();
   for (unsigned long l : cube) {
@@ -237,7 +237,7 @@ bool ParamIC3::block_bad_region(ProofObligationQueue& queue) {
 }
 
 bool ParamIC3::add_blocking_clause(Cube& clause) {
-  if (verbosity > 1) std::cout << "R: " << cube2str(clause) << std::endl;
+  if (verbosity > 1) options.logger().out() << "R: " << cube2str(clause) << std::endl;
   IC3Solver& init = contexts[0];
   std::vector<SatLit> lits;
   for (unsigned long l : clause)
@@ -287,16 +287,16 @@ bool ParamIC3::check_init() {
   send_constraint(local, k, nullptr, 0);
   assumptions.assign(1, 0);
   if (monotonic()) send_monotonic(local);
-  if (verbosity > 0) std::cout << "   0 : 0 [0]" << std::endl;
+  if (verbosity > 0) options.logger().out() << "   0 : 0 [0]" << std::endl;
   make_atmost_bound(static_cast<unsigned long>(atmost_bound < 0 ? 0 : atmost_bound));
   assume_atmost_bound(local);
   std::uint64_t iterations = 0;
   for (int i = 0; i <= k;) {
     assumptions[0] = -get_prop(local, &unroll, i, false);
     if (verbosity > 0 && ++iterations % 100 == 0) {
-      std::cout << " ... : 0";
+      options.logger().out() << " ... : 0";
       print_frames_extra();
-      std::cout << std::endl;
+      options.logger().out() << std::endl;
     }
     if (solve(local, false, false)) {
       if (!block_bad_init_region(local)) {
@@ -320,9 +320,10 @@ bool ParamIC3::check_init() {
 }
 
 void ParamIC3::print_frames_extra() {
-  std::cout << " [" << num_bad_regions;
-  if (monotonic()) std::cout << '<' << min_region_size << ',' << max_region_size << '>';
-  std::cout << ']';
+  options.logger().out() << " [" << num_bad_regions;
+  if (monotonic())
+    options.logger().out() << '<' << min_region_size << ',' << max_region_size << '>';
+  options.logger().out() << ']';
 }
 
 // ---- results ----
@@ -363,40 +364,7 @@ Stats ParamIC3::get_stats() {
 }
 
 void ParamIC3::update_stats(const ParamIC3& o) {
-  num_sat_calls += o.num_sat_calls;
-  num_sat_calls_sat += o.num_sat_calls_sat;
-  num_sat_calls_approx += o.num_sat_calls_approx;
-  num_sat_calls_approx_unsat += o.num_sat_calls_approx_unsat;
-  num_reset_trans += o.num_reset_trans;
-  sat_conflicts += o.sat_conflicts;
-  sat_decisions += o.sat_decisions;
-  sat_propagations += o.sat_propagations;
-  sat_time += o.sat_time;
-  sat_time_sat += o.sat_time_sat;
-  sat_time_unsat += o.sat_time_unsat;
-  reset_trans_time += o.reset_trans_time;
-  clausify_time += o.clausify_time;
-  preproc_time += o.preproc_time;
-  decision_samples += o.decision_samples;
-  num_added_cubes += o.num_added_cubes;
-  num_subsumed_cubes += o.num_subsumed_cubes;
-  num_gc_frame += o.num_gc_frame;
-  num_try_blocking += o.num_try_blocking;
-  get_bad_cube_time += o.get_bad_cube_time;
-  rec_block_cube_time += o.rec_block_cube_time;
-  generalize_model_time += o.generalize_model_time;
-  generalize_and_push_time += o.generalize_and_push_time;
-  propagate_forward_time += o.propagate_forward_time;
-  try_blocking_time += o.try_blocking_time;
-  prove_time += o.prove_time;
-  num_added_ctgs += o.num_added_ctgs;
-  num_mic_down_calls += o.num_mic_down_calls;
-  num_mic_down_good += o.num_mic_down_good;
-  num_mic_up_calls += o.num_mic_up_calls;
-  num_mic_up_good += o.num_mic_up_good;
-  num_mic_abort += o.num_mic_abort;
-  ctg_time += o.ctg_time;
-  mic_up_time += o.mic_up_time;
+  add_counts(o);
   num_bad_regions += o.num_bad_regions;
 }
 
@@ -458,10 +426,10 @@ int ParamIC3::prove_layers() {
       update_stats(layer);
       if (verbosity > 0) {
         if (e.by_callback)
-          std::cout << "interrupted by callback function" << std::endl;
+          options.logger().out() << "interrupted by callback function" << std::endl;
         else
-          std::cout << "reached bound on the probability error ("
-                    << options.paramic3_params_prob_err << ")" << std::endl;
+          options.logger().out() << "reached bound on the probability error ("
+                                 << options.paramic3_params_prob_err << ")" << std::endl;
       }
       result = 1;
       break;
@@ -477,7 +445,7 @@ int ParamIC3::prove_layers() {
       model->add_aiger_constraint(clauses_to_aig(model->aig_mgr, Clauses{c}));
     }
     if (region_callback && !region_callback->on_layer(static_cast<std::uint32_t>(atmost_bound))) {
-      if (verbosity > 0) std::cout << "interrupted by callback function" << std::endl;
+      if (verbosity > 0) options.logger().out() << "interrupted by callback function" << std::endl;
       break;
     }
     if (atmost_bound == options.paramic3_monotonic_atmost) break;
@@ -489,15 +457,15 @@ int ParamIC3::prove_layers() {
       if (verbosity > 0) print_prob("lprob: current = ");
       if (reached_prob_threshold()) {
         if (verbosity > 0)
-          std::cout << "reached bound on the probability error ("
-                    << options.paramic3_params_prob_err << ")" << std::endl;
+          options.logger().out() << "reached bound on the probability error ("
+                                 << options.paramic3_params_prob_err << ")" << std::endl;
         break;
       }
     }
   }
   model->set_aiger_constraint(saved_constraint);
   if (!options.paramic3_params_prob.empty() && verbosity > 0)
-    std::cout << "final probability = " << compute_current_prob() << std::endl;
+    options.logger().out() << "final probability = " << compute_current_prob() << std::endl;
   return result;
 }
 

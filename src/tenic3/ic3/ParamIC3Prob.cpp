@@ -10,7 +10,7 @@
 
 #include <cmath>
 #include <iomanip>
-#include <iostream>
+#include <ostream>
 #include <unordered_map>
 #include <vector>
 
@@ -73,10 +73,12 @@ bool ParamIC3::reached_prob_threshold() const {
 }
 
 void ParamIC3::print_prob(const char* prefix) const {
-  std::cout << prefix << std::scientific << std::setprecision(10) << current_prob
-            << ", missing <= " << missing_prob << ", total <= " << current_prob + missing_prob
-            << ", pruned = " << 1 - (missing_prob + current_prob) << ", time = " << std::fixed
-            << std::setprecision(3) << get_cpu_time_sec() << std::endl;
+  options.logger().out() << prefix << std::scientific << std::setprecision(10) << current_prob
+                         << ", missing <= " << missing_prob
+                         << ", total <= " << current_prob + missing_prob
+                         << ", pruned = " << 1 - (missing_prob + current_prob)
+                         << ", time = " << std::fixed << std::setprecision(3) << get_cpu_time_sec()
+                         << std::endl;
 }
 
 } // namespace tenic3

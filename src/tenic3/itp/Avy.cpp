@@ -10,7 +10,7 @@
 #include "tenic3/utils/Utils.h"
 
 #include <algorithm>
-#include <iostream>
+#include <ostream>
 #include <unordered_set>
 
 namespace tenic3 {
@@ -50,7 +50,8 @@ bool Avy::setup_init_trans() {
   if (init_ == 0) {
     init_ = model_->init_relation();
     if (init_has_inputs()) {
-      if (verbosity_ > 0) std::cout << "Avy does not support inputs in init" << std::endl;
+      if (verbosity_ > 0)
+        options_.logger().out() << "Avy does not support inputs in init" << std::endl;
       return false;
     }
   }
@@ -130,7 +131,7 @@ int Avy::get_interpolants() {
     if (!manager_->solve(assumptions_)) break;
   }
   const int j0 = K - i;
-  if (verbosity_ > 0) std::cout << "[" << j0 << "] " << std::flush;
+  if (verbosity_ > 0) options_.logger().out() << "[" << j0 << "] " << std::flush;
   interpolants_.assign(static_cast<std::size_t>(j0), model_->aig_mgr->aig_true());
   const std::uint64_t root = solver_->proof_root();
   std::vector<int> side;
@@ -153,14 +154,15 @@ void Avy::extract_cex() {
 
 void Avy::print_frames() const {
   for (std::size_t k = 0; k < frames_.size(); ++k)
-    std::cout << frames_[k].size() << " ";
-  std::cout << std::flush;
+    options_.logger().out() << frames_[k].size() << " ";
+  options_.logger().out() << std::flush;
 }
 
 int Avy::prove() {
   ScopedTimer timer(&prove_time_);
   if (model_->properties().at(prop_).kind == Property::LIVENESS) {
-    if (verbosity_ > 0) std::cout << "Avy does not support liveness properties yet" << std::endl;
+    if (verbosity_ > 0)
+      options_.logger().out() << "Avy does not support liveness properties yet" << std::endl;
     return 2;
   }
   if (!setup_init_trans()) return 2;
@@ -175,12 +177,12 @@ int Avy::prove() {
   AvyIC3 ic3(options_, model_, prop_);
   ic3.init();
   while (result_ == 2) {
-    if (verbosity_ > 0) std::cout << reached_depth_ << ": " << std::flush;
+    if (verbosity_ > 0) options_.logger().out() << reached_depth_ << ": " << std::flush;
     if (bound_callback_) bound_callback_->on_bound(reached_depth_);
     ++reached_depth_;
     const int j0 = get_interpolants();
     if (j0 < 0) {
-      if (verbosity_ > 0) std::cout << "*" << std::endl;
+      if (verbosity_ > 0) options_.logger().out() << "*" << std::endl;
       result_ = 0;
       break;
     }
@@ -190,7 +192,7 @@ int Avy::prove() {
     }
     if (verbosity_ > 0) {
       print_frames();
-      std::cout << std::endl;
+      options_.logger().out() << std::endl;
     }
     for (std::size_t k = 1; k < frames_.size(); ++k)
       if (frames_[k].empty()) result_ = 1;

@@ -9,7 +9,7 @@
 #include "tenic3/utils/Utils.h"
 
 #include <algorithm>
-#include <iostream>
+#include <ostream>
 
 namespace tenic3 {
 
@@ -90,7 +90,7 @@ int ItpDar::prove() {
   group_f_ = loc_mgr_->new_group();
   group_b_ = loc_mgr_->new_group();
   trans0_ = unroller_->unroll(trans_, 0);
-  if (verbosity_ > 0) std::cout << "0: " << std::flush;
+  if (verbosity_ > 0) options_.logger().out() << "0: " << std::flush;
   for (unsigned k = 0;; ++k) {
     reached_depth_ = k;
     if (!loc_strengthen() && !glb_strengthen()) {
@@ -103,7 +103,7 @@ int ItpDar::prove() {
       break;
     }
   }
-  if (verbosity_ > 0) std::cout << std::endl;
+  if (verbosity_ > 0) options_.logger().out() << std::endl;
   return result_;
 }
 
@@ -141,7 +141,7 @@ void ItpDar::iter_ls(int a, bool forward_only) {
       F_.push_back(itp);
     else
       F_[static_cast<std::size_t>(k + 1)] = mgr.aig_and(F_[static_cast<std::size_t>(k + 1)], itp);
-    if (verbosity_ > 0) std::cout << "+" << std::flush;
+    if (verbosity_ > 0) options_.logger().out() << "+" << std::flush;
   }
   if (!forward_only)
     for (int m = 0; m <= a; ++m) {
@@ -155,10 +155,10 @@ void ItpDar::iter_ls(int a, bool forward_only) {
       else
         B_[static_cast<std::size_t>(n - k + 1)] =
             mgr.aig_and(B_[static_cast<std::size_t>(n - k + 1)], itp);
-      if (verbosity_ > 0) std::cout << "-" << std::flush;
+      if (verbosity_ > 0) options_.logger().out() << "-" << std::flush;
     }
   if (verbosity_ > 0 && static_cast<int>(F_.size()) > n + 1)
-    std::cout << std::endl << F_.size() << ": " << std::flush;
+    options_.logger().out() << std::endl << F_.size() << ": " << std::flush;
 }
 
 bool ItpDar::glb_strengthen() {
@@ -193,7 +193,7 @@ bool ItpDar::glb_strengthen() {
     glb_solver_->add_clause({clausify(*glb_mgr_, unroller_->unroll(trans_, d), g)});
   }
   const int i = n - 1 - j;
-  if (verbosity_ > 0) std::cout << "[" << d << "]" << std::flush;
+  if (verbosity_ > 0) options_.logger().out() << "[" << d << "]" << std::flush;
   // Forward: the states at step t of the path, against the rest of it.
   std::vector<int> groups;
   std::vector<unsigned long> P(static_cast<std::size_t>(d) + 1, 0);

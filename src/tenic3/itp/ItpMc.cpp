@@ -1,6 +1,6 @@
 #include "tenic3/itp/ItpMc.h"
 
-#include <iostream>
+#include <ostream>
 
 #include "tenic3/aig/AigManager.h"
 #include "tenic3/cnf/CnfConv.h"
@@ -96,9 +96,9 @@ int ItpMc::finite_run(int k) {
   proof_->add_clause(clause);
   const std::vector<int> b{group_b_};
   int result = 2;
-  if (verbosity_ > 0) std::cout << k << ": " << std::flush;
+  if (verbosity_ > 0) options_.logger().out() << k << ": " << std::flush;
   for (int j = 0;; ++j) {
-    if (verbosity_ > 0) std::cout << "." << std::flush;
+    if (verbosity_ > 0) options_.logger().out() << "." << std::flush;
     bool sat;
     {
       ScopedTimer timer(&solve_time_);
@@ -143,7 +143,7 @@ int ItpMc::finite_run(int k) {
     proof_->add_clause(clause);
     reached.push_back(n);
   }
-  if (verbosity_ > 0) std::cout << std::endl;
+  if (verbosity_ > 0) options_.logger().out() << std::endl;
   return result;
 }
 

@@ -1,6 +1,6 @@
 #include "tenic3/itp/ItpSeq.h"
 
-#include <iostream>
+#include <ostream>
 
 #include "tenic3/aig/AigManager.h"
 #include "tenic3/cnf/CnfConv.h"
@@ -44,9 +44,9 @@ int ItpSeq::prove() {
     proof_->add_clause({itp_->clausify(unroll_->unroll(init_, 0), groups_[0])});
     proof_->add_clause({itp_->clausify(unroll_->unroll(trans_, 0), groups_[0])});
   }
-  if (verbosity_ > 0) std::cout << "." << std::flush;
+  if (verbosity_ > 0) options_.logger().out() << "." << std::flush;
   for (int k = 1; options_.maxdepth <= 0 || k <= options_.maxdepth; ++k) {
-    if (verbosity_ > 0) std::cout << "." << std::flush;
+    if (verbosity_ > 0) options_.logger().out() << "." << std::flush;
     if (!update_reachable(k)) {
       result_ = 0;
       break;
@@ -58,7 +58,7 @@ int ItpSeq::prove() {
       break;
     }
   }
-  if (verbosity_ > 0) std::cout << std::endl;
+  if (verbosity_ > 0) options_.logger().out() << std::endl;
   return result_;
 }
 

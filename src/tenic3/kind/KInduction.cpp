@@ -4,7 +4,7 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <iostream>
+#include <ostream>
 #include <memory>
 
 #include "tenic3/aig/AigManager.h"
@@ -43,7 +43,7 @@ int KInduction::prove() {
   int result = 2;
   for (int k = 0; result == 2 && !(max_depth_ > 0 && k > max_depth_); ++k) {
     reached_depth_ = static_cast<std::uint64_t>(k);
-    if (verbosity_ > 0) std::cout << "checking bound " << k << std::endl;
+    if (verbosity_ > 0) options_.logger().out() << "checking bound " << k << std::endl;
     SatLit p;
     {
       ScopedTimer timer(&clausify_time_);

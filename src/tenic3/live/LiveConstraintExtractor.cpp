@@ -1,7 +1,7 @@
 #include "tenic3/live/LiveConstraintExtractor.h"
 
 #include <algorithm>
-#include <iostream>
+#include <ostream>
 #include <memory>
 
 #include "tenic3/aig/AigManager.h"
@@ -79,8 +79,8 @@ unsigned long LiveConstraintExtractor::extract_stabilizing_constraint(std::uint6
   converter_ = &converter;
   const int verbosity = options_.verbosity;
   if (verbosity >= 1)
-    std::cout << "liveextract: searching for stabilizing constraints for property " << prop_index
-              << std::endl;
+    options_.logger().out() << "liveextract: searching for stabilizing constraints for property "
+                            << prop_index << std::endl;
   const Property& prop = model_->properties().at(prop_index);
   AigManager& m = *model_->aig_mgr;
   std::vector<unsigned long> targets;
@@ -104,9 +104,10 @@ unsigned long LiveConstraintExtractor::extract_stabilizing_constraint(std::uint6
   std::vector<unsigned long> monotonic, fixed;
   for (int iter = 0;; ++iter) {
     if (verbosity >= 1)
-      std::cout << "liveextract: iter " << iter << ", candidates: " << candidates.size()
-                << ", monotonic: " << monotonic.size() << ", constant: " << fixed.size()
-                << std::endl;
+      options_.logger().out() << "liveextract: iter " << iter
+                              << ", candidates: " << candidates.size()
+                              << ", monotonic: " << monotonic.size()
+                              << ", constant: " << fixed.size() << std::endl;
     bool any = false;
     for (;;) {
       const bool a = find_monotonic(candidates, monotonic, true);
@@ -119,8 +120,8 @@ unsigned long LiveConstraintExtractor::extract_stabilizing_constraint(std::uint6
     if (!found) break;
   }
   if (verbosity >= 1)
-    std::cout << "liveextract: found " << monotonic.size() << " monotonic and " << fixed.size()
-              << " constant signals" << std::endl;
+    options_.logger().out() << "liveextract: found " << monotonic.size() << " monotonic and "
+                            << fixed.size() << " constant signals" << std::endl;
   sort_nodes(monotonic);
   sort_nodes(fixed);
   unsigned long result = m.aig_true();
@@ -143,8 +144,9 @@ unsigned long LiveConstraintExtractor::extract_stabilizing_constraint(std::uint6
     ++n_fixed;
   }
   if (verbosity >= 1)
-    std::cout << "liveextract: added " << n_monotonic + n_fixed << " stabilizing constraints ("
-              << n_monotonic << " monotonic, " << n_fixed << " constant)" << std::endl;
+    options_.logger().out() << "liveextract: added " << n_monotonic + n_fixed
+                            << " stabilizing constraints (" << n_monotonic << " monotonic, "
+                            << n_fixed << " constant)" << std::endl;
   solver_ = nullptr;
   converter_ = nullptr;
   return result;
@@ -159,8 +161,8 @@ bool LiveConstraintExtractor::find_monotonic(std::vector<unsigned long>& candida
   std::size_t i = 0;
   while (i < candidates.size()) {
     if (options_.verbosity >= 2)
-      std::cout << "liveextract: find_monotonic[" << i << "]: " << candidates.size() - i
-                << std::endl;
+      options_.logger().out() << "liveextract: find_monotonic[" << i
+                              << "]: " << candidates.size() - i << std::endl;
     const unsigned long x = signal(i);
     const std::pair<SatLit, SatLit> xf = frames(x);
     assumptions_[0] = xf.first;

@@ -8,7 +8,7 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <iostream>
+#include <ostream>
 #include <unordered_set>
 
 namespace tenic3 {
@@ -19,10 +19,10 @@ namespace {
 // to the wrapped callback only the bounds above those passed before.
 class PrintCB : public Prover::SearchBoundCallback {
 public:
-  PrintCB(const Prover::SearchBoundCallback* wrapped, int verbosity)
-      : wrapped_(wrapped), verbosity_(verbosity) {}
+  PrintCB(const Prover::SearchBoundCallback* wrapped, int verbosity, const Logger& log)
+      : wrapped_(wrapped), verbosity_(verbosity), log_(log) {}
   void on_bound(unsigned bound) const override {
-    if (verbosity_ == 1) std::cout << "." << std::flush;
+    if (verbosity_ == 1) log_.out() << "." << std::flush;
     if (wrapped_ && static_cast<long long>(bound) > last_) {
       wrapped_->on_bound(bound);
       last_ = static_cast<long long>(bound);
@@ -32,6 +32,7 @@ public:
 private:
   const Prover::SearchBoundCallback* wrapped_;
   int verbosity_;
+  const Logger& log_;
   mutable long long last_ = -1;
 };
 
@@ -67,10 +68,11 @@ RLive::~RLive() = default;
 
 int RLive::prove() {
   if (prop >= model->properties().size() || model->properties()[prop].kind != Property::LIVENESS) {
-    if (verbosity != 0) std::cout << "RLive supports only liveness properties" << std::endl;
+    if (verbosity != 0)
+      options.logger().out() << "RLive supports only liveness properties" << std::endl;
     return 2;
   }
-  if (verbosity != 0) std::cout << "proving via rlive" << std::endl;
+  if (verbosity != 0) options.logger().out() << "proving via rlive" << std::endl;
   if (!factory) throw Prover::error("unknown SAT solver " + options.sat_solver);
   AigManager& m = *model->aig_mgr;
   const unsigned long formula = model->properties()[prop].formula;
@@ -116,7 +118,8 @@ int RLive::do_prove() {
     ~Release() { engine.reset(); }
   } release{main_engine};
   do_reset(data, true);
-  PrintCB main_cb(bound_callback, verbosity), fresh_cb(nullptr, verbosity);
+  PrintCB main_cb(bound_callback, verbosity, options.logger()),
+      fresh_cb(nullptr, verbosity, options.logger());
   main_engine->set_search_bound_callback(&main_cb);
   const AigManager& m = *model->aig_mgr;
   std::vector<Trace> stack;
@@ -126,12 +129,12 @@ int RLive::do_prove() {
   };
   for (;;) {
     data.reached.clear();
-    if (verbosity == 1) std::cout << "^" << std::flush;
+    if (verbosity == 1) options.logger().out() << "^" << std::flush;
     stack.emplace_back();
     const int initial = prove_aux(*main_engine, times[INITIAL_PROVE_TIME], data, stack.back());
     ++counters[NUM_INITIAL_PROVE_CHECKS];
     if (initial != 0) {
-      if (verbosity == 1) std::cout << std::endl;
+      if (verbosity == 1) options.logger().out() << std::endl;
       return initial;
     }
     note_height();
@@ -147,21 +150,22 @@ int RLive::do_prove() {
       }
       const Cube r = stack.back().back();
       if (verbosity >= 2) {
-        std::cout << "rlive - reached: " << aiglist2str(r);
-        if (!first) std::cout << " [" << stack.size() << "]";
-        std::cout << std::endl;
+        options.logger().out() << "rlive - reached: " << aiglist2str(r);
+        if (!first) options.logger().out() << " [" << stack.size() << "]";
+        options.logger().out() << std::endl;
       }
       first = false;
       for (std::size_t j = stack.size() - 1; j-- > 0;)
         if (stack[j].back() == r) {
           build_cex(j, stack);
-          if (verbosity == 1) std::cout << std::endl;
+          if (verbosity == 1) options.logger().out() << std::endl;
           return 0;
         }
       std::vector<unsigned long> pruned;
       const bool dead = prune_dead(r, pruned);
       for (unsigned long g : pruned) {
-        if (verbosity >= 3) std::cout << "rlive - shoal: " << m.aig2str(g) << std::endl;
+        if (verbosity >= 3)
+          options.logger().out() << "rlive - shoal: " << m.aig2str(g) << std::endl;
         main_engine->add_rlive_shoal(g);
         add_to_union(data, g);
         block_bounded(g);
@@ -169,11 +173,11 @@ int RLive::do_prove() {
         ++counters[NUM_DEAD_PRUNING_SHOALS];
       }
       if (dead) {
-        if (verbosity == 1) std::cout << "*" << std::flush;
+        if (verbosity == 1) options.logger().out() << "*" << std::flush;
         stack.pop_back();
         continue;
       }
-      if (verbosity == 1) std::cout << (pruned.empty() ? "-" : "+") << std::flush;
+      if (verbosity == 1) options.logger().out() << (pruned.empty() ? "-" : "+") << std::flush;
       ++counters[NUM_SEQUENCE_PROVE_CHECKS];
       data.reached = r;
       IC3 fresh(engine_options, model, prop);
@@ -182,23 +186,24 @@ int RLive::do_prove() {
       stack.emplace_back();
       const int result = prove_aux(fresh, times[SEQUENCE_PROVE_TIME], data, stack.back());
       if (result == 2) {
-        if (verbosity == 1) std::cout << std::endl;
+        if (verbosity == 1) options.logger().out() << std::endl;
         return 2;
       }
       if (result == 1) {
         const unsigned long g = get_shoal(stack.back(), data);
         stack.pop_back();
-        if (verbosity >= 3) std::cout << "rlive - shoal: " << m.aig2str(g) << std::endl;
+        if (verbosity >= 3)
+          options.logger().out() << "rlive - shoal: " << m.aig2str(g) << std::endl;
         record_shoal(data, g);
         // The state that led here lies inside the shoals now.
         stack.pop_back();
-        if (verbosity == 1) std::cout << "_" << std::flush;
+        if (verbosity == 1) options.logger().out() << "_" << std::flush;
       } else {
         cut_to_latches(*model, stack.back().back());
         note_height();
       }
     }
-    if (verbosity == 1) std::cout << std::endl;
+    if (verbosity == 1) options.logger().out() << std::endl;
   }
 }
 

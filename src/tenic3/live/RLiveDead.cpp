@@ -9,7 +9,7 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <iostream>
+#include <ostream>
 
 namespace tenic3 {
 
@@ -120,7 +120,8 @@ unsigned long RLive::generalize_dead(Cube cube, std::vector<SatLit> assumptions,
   for (unsigned long l : cube)
     g = m.aig_and(g, l);
   shoals.push_back(g);
-  if (verbosity >= 3) std::cout << "rlive - dead pruning shoal: " << m.aig2str(g) << std::endl;
+  if (verbosity >= 3)
+    options.logger().out() << "rlive - dead pruning shoal: " << m.aig2str(g) << std::endl;
   block_dead(g);
   return g;
 }

@@ -1,7 +1,7 @@
 #include "tenic3/model/Model.h"
 
 #include <algorithm>
-#include <iostream>
+#include <ostream>
 
 #include "tenic3/aig/AigManager.h"
 #include "tenic3/options/Options.h"
@@ -254,9 +254,13 @@ void Model::transfer_to(Model& dst) {
   dst.next_var_index = next_var_index;
 }
 
+const Logger& Model::logger() const {
+  return options_ ? options_->logger() : Logger::standard();
+}
+
 void Model::debug_dump(bool brief) {
   AigManager& m = *aig_mgr;
-  std::ostream& out = std::cout;
+  std::ostream& out = logger().out();
   out << "BEGIN MODEL DUMP\n";
   out << "INPUTS " << inputs_.size() << "\n";
   for (unsigned long v : inputs_)

@@ -28,6 +28,7 @@ struct aiger;
 namespace tenic3 {
 
 class AigManager;
+class Logger;
 class Options;
 
 // One property of a model. For SAFETY the formula holds in every reachable
@@ -114,6 +115,7 @@ public:
   // be destroyed or overwritten.
   void transfer_to(Model& dst);
 
+  // The dumps go to the logger of the model's options.
   void debug_dump(bool brief);
 
   // Fills an empty model from a record the AIGER library accepted.
@@ -125,6 +127,8 @@ public:
   void debug_dump_aiger() const;
 
 private:
+  const Logger& logger() const;
+
   struct LatchDef {
     unsigned long init;
     unsigned long next;

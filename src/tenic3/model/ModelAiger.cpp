@@ -1,6 +1,6 @@
 // AIGER import into a Model and ASCII AIGER export of a Model.
 #include <algorithm>
-#include <iostream>
+#include <ostream>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -208,8 +208,9 @@ void Model::to_aiger(std::ostream& out) const {
 }
 
 void Model::debug_dump_aiger() const {
-  to_aiger(std::cout);
-  std::cout.flush();
+  std::ostream& out = logger().out();
+  to_aiger(out);
+  out.flush();
 }
 
 } // namespace tenic3

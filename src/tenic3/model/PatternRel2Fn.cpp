@@ -4,10 +4,11 @@
 // result to recode such a model before simulating it.
 #include "tenic3/model/PatternRel2Fn.h"
 
-#include <iostream>
+#include <ostream>
 
 #include "tenic3/aig/AigManager.h"
 #include "tenic3/model/Model.h"
+#include "tenic3/options/Options.h"
 
 namespace tenic3 {
 
@@ -55,7 +56,7 @@ void PatternRel2Fn::find_valid() {
   valid = false;
   if (!has_init || prop_idx < 0) return;
   if (static_cast<std::size_t>(prop_idx) >= model.properties().size()) {
-    std::cout << "Specified a property index out of bouds" << std::endl;
+    options.logger().out() << "Specified a property index out of bouds" << std::endl;
     return;
   }
   const unsigned long p = model.properties()[static_cast<std::size_t>(prop_idx)].formula;

@@ -1,6 +1,6 @@
 #include "tenic3/model/TSim.h"
 
-#include <iostream>
+#include <ostream>
 
 #include "tenic3/aig/AigManager.h"
 #include "tenic3/model/Model.h"
@@ -30,7 +30,8 @@ struct StateEq {
 
 } // namespace
 
-TSim::TSim(Model* model, int verbosity) : model_(model), verbosity_(verbosity), cycle_start_(-1) {
+TSim::TSim(Model* model, int verbosity, const Logger& log)
+    : model_(model), verbosity_(verbosity), log_(log), cycle_start_(-1) {
   latch_info_.max_load_factor(1.0f);
 }
 
@@ -59,7 +60,7 @@ void TSim::simulate(int widen_after) {
   TernaryEvaluator ev(model_);
   ev.eval_default_inputs(states_[0]);
   if (verbosity_ > 2)
-    std::cout << "tsim: reached state 0: " << state_string(states_[0]) << std::endl;
+    log_.out() << "tsim: reached state 0: " << state_string(states_[0]) << std::endl;
 
   cycle_start_ = -1;
   int step = 1;
@@ -84,11 +85,12 @@ void TSim::simulate(int widen_after) {
     states_.push_back(s);
     const std::size_t idx = states_.size() - 1;
     if (!any_bool) {
-      if (verbosity_ != 0) std::cout << "tsim: reached all X state" << std::endl;
+      if (verbosity_ != 0) log_.out() << "tsim: reached all X state" << std::endl;
       break;
     }
     if (verbosity_ > 2)
-      std::cout << "tsim: reached state " << idx << ": " << state_string(states_[idx]) << std::endl;
+      log_.out() << "tsim: reached state " << idx << ": " << state_string(states_[idx])
+                 << std::endl;
     auto it = seen.find(idx);
     if (widen_after > 0 && it == seen.end() && step > widen_after && step % 10 == 0) {
       if (abstract_cur_state(states_[idx], states_[idx - 1]) > 0) {
@@ -109,8 +111,8 @@ void TSim::simulate(int widen_after) {
   }
   if (repeated && !widened) cycle_start_ = static_cast<int32_t>(first);
   if (verbosity_ != 0) {
-    std::cout << "tsim: performed " << states_.size() << " steps" << std::endl;
-    if (cycle_start_ >= 0) std::cout << "tsim: found cycle from " << cycle_start_ << std::endl;
+    log_.out() << "tsim: performed " << states_.size() << " steps" << std::endl;
+    if (cycle_start_ >= 0) log_.out() << "tsim: found cycle from " << cycle_start_ << std::endl;
   }
 }
 

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "tenic3/model/TernaryEvaluator.h"
+#include "tenic3/utils/Logger.h"
 
 namespace tenic3 {
 
@@ -27,7 +28,7 @@ class TSim {
 public:
   typedef std::vector<xbool::value> State;
 
-  TSim(Model* model, int verbosity);
+  TSim(Model* model, int verbosity, const Logger& log);
 
   // Runs the simulation afresh; widen_after <= 0 disables widening.
   void simulate(int widen_after);
@@ -51,6 +52,7 @@ public:
 private:
   Model* model_;
   int32_t verbosity_;
+  const Logger& log_;
   std::vector<State> states_;
   std::unordered_map<unsigned long, unsigned char> latch_info_;
   int32_t cycle_start_;

@@ -247,7 +247,7 @@ Options::Options() {
 }
 
 Options::Options(const Options& other)
-    : OptionValues(other), table_(other.table_), index_(other.index_) {
+    : OptionValues(other), table_(other.table_), index_(other.index_), logger_(other.logger_) {
   rebind(other);
 }
 
@@ -256,6 +256,7 @@ Options& Options::operator=(const Options& other) {
     OptionValues::operator=(other);
     table_ = other.table_;
     index_ = other.index_;
+    logger_ = other.logger_;
     rebind(other);
   }
   return *this;

@@ -19,6 +19,7 @@
 // before it is refused; no other refusal changes a value.
 #pragma once
 
+#include "tenic3/utils/Logger.h"
 #include "tenic3/utils/MessageError.h"
 
 #include <climits>
@@ -151,6 +152,11 @@ public:
   // option with its alias, help and built-in default, by name.
   void print_help(std::ostream& out, const std::string& header) const;
 
+  // Where the engines made with these options print: the session's logger
+  // (not owned; copies share it), or standard output and error without one.
+  const Logger& logger() const { return logger_ ? *logger_ : Logger::standard(); }
+  void set_logger(const Logger* logger) { logger_ = logger; }
+
 private:
   struct NameLess {
     bool operator()(const char* a, const char* b) const { return std::strcmp(a, b) < 0; }
@@ -172,6 +178,7 @@ private:
   std::vector<OptElem> table_;
   // Name to 1-based entry number; an alias maps to its option's negated number.
   std::map<const char*, int, NameLess> index_;
+  const Logger* logger_ = nullptr;
 };
 
 } // namespace tenic3

@@ -1,6 +1,6 @@
 #include "tenic3/proof/KLiveProofChecker.h"
 
-#include <iostream>
+#include <ostream>
 #include <memory>
 #include <string>
 #include <unordered_set>
@@ -144,12 +144,12 @@ void KLiveProofChecker::check(const Options& options, Model* model, int prop_ind
   const Extension e = extension(model, prop_index);
   ProofFormulas f(model, simpl_, instantiate(model, 0, inv), m.aig_true());
   if (options.verbosity >= 1)
-    std::cout << "checking k-liveness proof with bound " << counter_.k << " and "
-              << fairness_.size() << " fairness constraints" << std::endl;
+    options.logger().out() << "checking k-liveness proof with bound " << counter_.k << " and "
+                           << fairness_.size() << " fairness constraints" << std::endl;
   f.build();
   for (const Step& s : steps(model, inv, f, e))
-    if (s.name.empty()) decide_obligation(m, *solver, cnf, s.a, s.b, options.verbosity, s.log);
-  check_simpl_obligations(f, *solver, cnf, options.verbosity);
+    if (s.name.empty()) decide_obligation(m, *solver, cnf, s.a, s.b, options, s.log);
+  check_simpl_obligations(f, *solver, cnf, options);
 }
 
 void KLiveProofChecker::dump_smt2(std::ostream& out, const Options&, Model* model, int prop_index,

@@ -1,7 +1,7 @@
 #include "tenic3/proof/ProofChecker.h"
 
 #include <algorithm>
-#include <iostream>
+#include <ostream>
 #include <memory>
 #include <sstream>
 
@@ -169,16 +169,16 @@ void ProofFormulas::build() {
 }
 
 void decide_obligation(AigManager& m, SatSolver& solver, CnfConv& cnf, unsigned long a,
-                       unsigned long b, int verbosity, const std::string& log) {
-  if (verbosity >= 1) std::cout << log << std::endl;
+                       unsigned long b, const Options& options, const std::string& log) {
+  if (options.verbosity >= 1) options.logger().out() << log << std::endl;
   std::vector<SatLit> assumption(1, -cnf.clausify(implies(m, a, b)));
   if (solver.solve(assumption)) throw ProofChecker::invalid();
 }
 
 void check_simpl_obligations(const ProofFormulas& f, SatSolver& solver, CnfConv& cnf,
-                             int verbosity) {
+                             const Options& options) {
   for (const Obligation& o : simpl_obligations(f))
-    decide_obligation(*f.model->aig_mgr, solver, cnf, o.a, o.b, verbosity, o.log);
+    decide_obligation(*f.model->aig_mgr, solver, cnf, o.a, o.b, options, o.log);
 }
 
 void dump_simpl_obligations(const ProofFormulas& f, Smt2Writer& w) {
@@ -222,13 +222,13 @@ void InvarProofChecker::check(const Options& options, Model* model, int prop_ind
   if (!over_frozen_latches(*model, region)) throw ProofChecker::invalid();
   ProofFormulas f(model, simpl_, m.aig_and(clauses_to_aig(m, invariant), region),
                   model->prop_formula(prop_index));
-  if (options.verbosity >= 1) std::cout << "checking invariant proof" << std::endl;
+  if (options.verbosity >= 1) options.logger().out() << "checking invariant proof" << std::endl;
   f.build();
   for (const Obligation& o : invariant_obligations(*model, f, region)) {
-    if (o.always && options.verbosity < 0) std::cout << o.log << std::endl;
-    decide_obligation(m, *solver, cnf, o.a, o.b, options.verbosity, o.log);
+    if (o.always && options.verbosity < 0) options.logger().out() << o.log << std::endl;
+    decide_obligation(m, *solver, cnf, o.a, o.b, options, o.log);
   }
-  check_simpl_obligations(f, *solver, cnf, options.verbosity);
+  check_simpl_obligations(f, *solver, cnf, options);
 }
 
 void InvarProofChecker::dump_smt2(std::ostream& out, const Options&, Model* model, int prop_index,

@@ -86,14 +86,14 @@ private:
 
 // Decides a -> b in the solver (one assumption); throws
 // ProofChecker::invalid when a /\ !b is satisfiable. The log line is
-// printed first when the verbosity is at least 1.
+// printed first (through the options' logger) when the verbosity is at least 1.
 void decide_obligation(AigManager& m, SatSolver& solver, CnfConv& cnf, unsigned long a,
-                       unsigned long b, int verbosity, const std::string& log);
+                       unsigned long b, const Options& options, const std::string& log);
 
 // Decides the simplifier's three obligations (nothing without one): SI -> S,
 // init and the first d steps -> SI at frame d, SI /\ trans -> X SI.
 void check_simpl_obligations(const ProofFormulas& f, SatSolver& solver, CnfConv& cnf,
-                             int verbosity);
+                             const Options& options);
 
 class Smt2Writer;
 // The same obligations as a script section.

@@ -6,7 +6,7 @@
 #include "tenic3/sim/RaritySimulation.h"
 
 #include <algorithm>
-#include <iostream>
+#include <ostream>
 #include <limits>
 
 #include "tenic3/aig/AigManager.h"
@@ -94,7 +94,8 @@ void RaritySimulation::simulate() {
 
   if (check_for_counterexample(sim)) {
     if (verbosity > 0)
-      std::cout << "Counterexample found at round <0> iteration [0] depth 0" << std::endl;
+      options.logger().out() << "Counterexample found at round <0> iteration [0] depth 0"
+                             << std::endl;
     compute_counterexample();
     return;
   }
@@ -102,7 +103,8 @@ void RaritySimulation::simulate() {
   std::vector<Value> inputs;
   for (int r = 0; round_num == 0 || restarts * restart_count + r < round_num; ++r) {
     if (verbosity > 0)
-      std::cout << "Rarity simulation round <" << r << "> depth " << depth << std::endl;
+      options.logger().out() << "Rarity simulation round <" << r << "> depth " << depth
+                             << std::endl;
     ++round_stat;
     sim.load(values);
     for (std::uint64_t i = 0; i < steps; ++i) {
@@ -111,13 +113,13 @@ void RaritySimulation::simulate() {
       ++depth;
       values = sim.get_states();
       if (verbosity > 1)
-        std::cout << "Rarity simulation round <" << r << "> iteration [" << i << "] depth " << depth
-                  << std::endl;
+        options.logger().out() << "Rarity simulation round <" << r << "> iteration [" << i
+                               << "] depth " << depth << std::endl;
       if (check_for_counterexample(sim)) {
         if (verbosity > 0)
-          std::cout << "Counterexample found at round <" << r << "> iteration ["
-                    << static_cast<std::uint64_t>(r) * steps + i << "] depth " << depth
-                    << std::endl;
+          options.logger().out() << "Counterexample found at round <" << r << "> iteration ["
+                                 << static_cast<std::uint64_t>(r) * steps + i << "] depth " << depth
+                                 << std::endl;
         compute_counterexample();
         return;
       }
@@ -303,13 +305,15 @@ bool RaritySimulation::debug_best_is_reachable(const std::vector<Value>& latches
     for (std::size_t i = 0; i < vars.size() && i < next.size(); ++i) {
       const bool stored = best_states[k][i / 8] >> (i % 8) & 1u;
       if (next[i] == xbool::UNKNOWN) {
-        std::cerr << "round " << k << ", BAD VALUE for state var at " << i << ": "
-                  << model->aig_mgr->aig2str(vars[i]) << " := X\n";
+        options.logger().err() << "round " << k << ", BAD VALUE for state var at " << i << ": "
+                               << model->aig_mgr->aig2str(vars[i]) << " := X\n";
         ok = false;
       } else if ((next[i] == xbool::TRUE) != stored) {
-        std::cerr << "round " << k << ", best: " << p << ", BAD VALUE for state var at " << i
-                  << ": " << model->aig_mgr->aig2str(vars[i])
-                  << " := " << (next[i] == xbool::TRUE ? 'T' : 'F') << ", x = " << stored << "\n";
+        options.logger().err() << "round " << k << ", best: " << p
+                               << ", BAD VALUE for state var at " << i << ": "
+                               << model->aig_mgr->aig2str(vars[i])
+                               << " := " << (next[i] == xbool::TRUE ? 'T' : 'F')
+                               << ", x = " << stored << "\n";
         ok = false;
       }
     }
