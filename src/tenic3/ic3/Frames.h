@@ -30,6 +30,11 @@ public:
   std::uint64_t abstraction;
   // False once a stronger lemma replaced this one (kept until compaction).
   bool active;
+  // A counterexample to pushing the lemma one frame up: a state of its frame
+  // (sorted) with a successor in the cube, and the count of lemmas recorded
+  // when it was last known to lie in the frame; empty when none is kept.
+  Cube ctp;
+  std::size_t ctp_stamp = 0;
 
   FrameCube() : abstraction(0), active(true) {}
   explicit FrameCube(const Cube& cube) : lits(cube), abstraction(0), active(true) {

@@ -32,7 +32,7 @@ void IC3Solver::reset(IC3Solver& ctx, AigManager* manager, SatSolverFactory* fac
 }
 
 SatLit IC3Solver::new_label(IC3Solver& ctx) {
-  const SatLit l = ctx.solver->new_var();
+  const SatLit l = ctx.solver->new_label_var();
   ctx.solver->set_frozen(l, true);
   ctx.labels.push_back(l);
   return l;
@@ -358,6 +358,7 @@ void IC3::reset_garbage_contexts() {
 
 void IC3::add_frame_clause(int level, const FrameCube& cube) {
   frames[level].push_back(cube);
+  if (reuse_ctps) lemma_log.emplace_back(level, cube.lits);
   for (std::size_t i = 1; i + 1 < contexts.size(); ++i) {
     IC3Solver& ctx = contexts[i];
     if (ctx.first_frame <= static_cast<std::uint64_t>(level))
@@ -378,10 +379,13 @@ void IC3::add_frame_clause(int level, const FrameCube& cube) {
 
 IC3Solver& IC3::get_frame_solver(int level, bool activate) {
   IC3Solver& ctx = frame_context(level);
+  // The labels of the frames below `level` stay open: a label occurs only
+  // negated and is never branched on, so an open one leaves its lemmas out
+  // as its negation would, without a decision level per frame.
   if (options.ic3_single_trans_solver)
-    for (int i = 0; i < static_cast<int>(frames.size()); ++i) {
+    for (int i = activate ? level : 0; i < static_cast<int>(frames.size()); ++i) {
       const SatLit l = frame_label(ctx, i);
-      assumptions.push_back(!activate || i < level ? -l : l);
+      assumptions.push_back(activate ? l : -l);
     }
   if (rlive) assumptions.push_back(activate ? ctx.labels[0] : -ctx.labels[0]);
   return ctx;

@@ -343,6 +343,15 @@ public:
 
   std::vector<Frame> frames;
   std::vector<std::uint64_t> frame_dead_count;
+  // Plain IC3 (no derived engine, RLive or liveness run, no approximate
+  // queries or lemma prediction): a failed push keeps its counterexample,
+  // and the next propagation skips the query while the state is still in
+  // the frame. The log holds every lemma recorded since, with its frame.
+  bool reuse_ctps = false;
+  std::vector<std::pair<int, Cube>> lemma_log;
+  // True when the lemma's kept counterexample still lies in frame `level`
+  // (the stamp then moves to the end of the log); drops it otherwise.
+  bool ctp_still_holds(FrameCube& lemma, int level);
   int depth;
   bool cubegen_enabled;
 
