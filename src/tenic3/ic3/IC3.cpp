@@ -127,6 +127,10 @@ void IC3::new_frame() {
     IC3Solver& ctx = contexts[1];
     send_frame(ctx, frames[depth], frame_label(ctx, depth));
     ctx.conv->gc();
+    if (advance_prop_solver()) {
+      if (options.ic3_sat_relevant) reset_frame_relevant(depth);
+      return;
+    }
   }
   reset_prop_solver();
   if (options.ic3_sat_relevant) reset_frame_relevant(depth);
@@ -301,6 +305,22 @@ void IC3::reset_prop_solver() {
   prop_lit = get_prop(ctx, &unroll, k, true, constraint_label);
   IC3Solver::new_label(ctx);
   ctx.conv->gc();
+}
+
+bool IC3::advance_prop_solver() {
+  IC3Solver& ctx = contexts.back();
+  if (!ctx.solver || ctx.labels.empty()) return false;
+  // The lemmas of the former top frame become garbage of the context.
+  for (const FrameCube& fc : frames[depth - 1])
+    if (fc.active) ++ctx.garbage_count;
+  if (reset_threshold != 0 && ctx.garbage_count >= reset_threshold) return false;
+  // The unrolled property keeps its clauses; only the top frame's label is
+  // new (the old one is switched off for good).
+  const SatLit old = ctx.labels[0];
+  ctx.labels.clear();
+  ctx.solver->add_clause({-old});
+  IC3Solver::new_label(ctx);
+  return true;
 }
 
 void IC3::send_frame_context(IC3Solver& ctx) {

@@ -302,6 +302,10 @@ public:
   // Building and rebuilding the contexts.
   void reset_init_solver();
   void reset_prop_solver();
+  // Moves the property context to a new top frame by switching the old top
+  // frame's label off; false (nothing done) when the context has to be
+  // rebuilt instead.
+  bool advance_prop_solver();
   virtual void reset_trans_solver(IC3Solver& ctx, int k);
   // Rebuilds each frame context serving a frame below the top whose garbage
   // reached the threshold (nothing when the threshold is 0).
