@@ -378,7 +378,16 @@ void IC3::reset_garbage_contexts() {
 
 void IC3::add_frame_clause(int level, const FrameCube& cube) {
   frames[level].push_back(cube);
-  if (reuse_ctps) lemma_log.emplace_back(level, cube.lits);
+  if (reuse_ctps) {
+    if (lemma_log.size() >= kLemmaLogLimit) {
+      // The log is bounded: the kept counterexamples are found again.
+      lemma_log.clear();
+      for (Frame& frame : frames)
+        for (FrameCube& fc : frame)
+          fc.ctp.clear();
+    }
+    lemma_log.emplace_back(level, cube.lits);
+  }
   for (std::size_t i = 1; i + 1 < contexts.size(); ++i) {
     IC3Solver& ctx = contexts[i];
     if (ctx.first_frame <= static_cast<std::uint64_t>(level))

@@ -353,6 +353,7 @@ public:
   // the frame. The log holds every lemma recorded since, with its frame.
   bool reuse_ctps = false;
   std::vector<std::pair<int, Cube>> lemma_log;
+  static constexpr std::size_t kLemmaLogLimit = 1U << 16;
   // True when the lemma's kept counterexample still lies in frame `level`
   // (the stamp then moves to the end of the log); drops it otherwise.
   bool ctp_still_holds(FrameCube& lemma, int level);
