@@ -66,6 +66,7 @@ bool IC3::initialize() {
   trace.clear();
   trace_final = false;
   trace_loop = -2;
+  unrolled_inputs.clear();
   if (rlive) {
     // Called again by the RLive engine: the search resumes where it stopped.
     if (!contexts.empty()) return false;

@@ -395,6 +395,9 @@ public:
   std::vector<Cube> initial_cubes;
   // The inputs, unrolled over steps 0 to K, of the last bad cube.
   Cube bad_inputs;
+  // The model's inputs unrolled over steps 0 to K, step by step (filled at
+  // the first model read of the property context).
+  Cube unrolled_inputs;
   // The lowest frame of the invariant after a proof (-1: none).
   int invariant_frame = -1;
   ActivityMap activity;
