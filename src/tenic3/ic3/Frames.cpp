@@ -42,8 +42,16 @@ bool subsumes(const Cube& a, const Cube& b, bool sorted) {
   return true;
 }
 
+std::uint64_t cube_signature(const Cube& cube) {
+  std::uint64_t s = 0;
+  for (unsigned long l : cube)
+    s |= std::uint64_t{1} << (AigManager::aig_id(l) & 63U);
+  return s;
+}
+
 bool FrameCube::subsumes(const FrameCube& other) const {
   if (lits.size() > other.lits.size() || abstraction != other.abstraction) return false;
+  if ((signature & ~other.signature) != 0) return false;
   return sorted_subsumes(lits, other.lits);
 }
 

@@ -22,6 +22,9 @@ typedef std::vector<unsigned long> Cube;
 // that both cubes are sorted by aig_lt.
 bool subsumes(const Cube& a, const Cube& b, bool sorted);
 
+// Bit (variable index mod 64) set for each literal's variable.
+std::uint64_t cube_signature(const Cube& cube);
+
 // One lemma of a frame: the blocked cube, sorted by aig_lt.
 class FrameCube {
 public:
@@ -30,13 +33,25 @@ public:
   std::uint64_t abstraction;
   // False once a stronger lemma replaced this one (kept until compaction).
   bool active;
+  // The variables of the cube as a set of 64 bits: a cube can subsume only
+  // cubes whose signature contains its own.
+  std::uint64_t signature = 0;
+  // A counterexample to pushing the lemma one frame up: a state of its frame
+  // (sorted) with a successor in the cube, and the count of lemmas recorded
+  // when it was last known to lie in the frame; empty when none is kept.
+  Cube ctp;
+  std::size_t ctp_stamp = 0;
 
   FrameCube() : abstraction(0), active(true) {}
   explicit FrameCube(const Cube& cube) : lits(cube), abstraction(0), active(true) {
     calc_abstraction();
   }
 
-  void calc_abstraction() { abstraction = lits.empty() ? 0 : 1; }
+  // Also the variable signature (see `cube_signature`).
+  void calc_abstraction() {
+    abstraction = lits.empty() ? 0 : 1;
+    signature = cube_signature(lits);
+  }
   // True when this lemma implies the other's: each literal of this cube
   // occurs in the other.
   bool subsumes(const FrameCube& other) const;

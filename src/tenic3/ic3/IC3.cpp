@@ -32,7 +32,7 @@ void IC3Solver::reset(IC3Solver& ctx, AigManager* manager, SatSolverFactory* fac
 }
 
 SatLit IC3Solver::new_label(IC3Solver& ctx) {
-  const SatLit l = ctx.solver->new_var();
+  const SatLit l = ctx.solver->new_label_var();
   ctx.solver->set_frozen(l, true);
   ctx.labels.push_back(l);
   return l;
@@ -65,6 +65,7 @@ bool IC3::initialize() {
   trace.clear();
   trace_final = false;
   trace_loop = -2;
+  unrolled_inputs.clear();
   if (rlive) {
     // Called again by the RLive engine: the search resumes where it stopped.
     if (!contexts.empty()) return false;
@@ -126,6 +127,10 @@ void IC3::new_frame() {
     IC3Solver& ctx = contexts[1];
     send_frame(ctx, frames[depth], frame_label(ctx, depth));
     ctx.conv->gc();
+    if (advance_prop_solver()) {
+      if (options.ic3_sat_relevant) reset_frame_relevant(depth);
+      return;
+    }
   }
   reset_prop_solver();
   if (options.ic3_sat_relevant) reset_frame_relevant(depth);
@@ -302,6 +307,22 @@ void IC3::reset_prop_solver() {
   ctx.conv->gc();
 }
 
+bool IC3::advance_prop_solver() {
+  IC3Solver& ctx = contexts.back();
+  if (!ctx.solver || ctx.labels.empty()) return false;
+  // The lemmas of the former top frame become garbage of the context.
+  for (const FrameCube& fc : frames[depth - 1])
+    if (fc.active) ++ctx.garbage_count;
+  if (reset_threshold != 0 && ctx.garbage_count >= reset_threshold) return false;
+  // The unrolled property keeps its clauses; only the top frame's label is
+  // new (the old one is switched off for good).
+  const SatLit old = ctx.labels[0];
+  ctx.labels.clear();
+  ctx.solver->add_clause({-old});
+  IC3Solver::new_label(ctx);
+  return true;
+}
+
 void IC3::send_frame_context(IC3Solver& ctx) {
   send_statevars(ctx);
   send_inputvars(ctx);
@@ -357,6 +378,16 @@ void IC3::reset_garbage_contexts() {
 
 void IC3::add_frame_clause(int level, const FrameCube& cube) {
   frames[level].push_back(cube);
+  if (reuse_ctps) {
+    if (lemma_log.size() >= kLemmaLogLimit) {
+      // The log is bounded: the kept counterexamples are found again.
+      lemma_log.clear();
+      for (Frame& frame : frames)
+        for (FrameCube& fc : frame)
+          fc.ctp.clear();
+    }
+    lemma_log.emplace_back(level, cube.lits);
+  }
   for (std::size_t i = 1; i + 1 < contexts.size(); ++i) {
     IC3Solver& ctx = contexts[i];
     if (ctx.first_frame <= static_cast<std::uint64_t>(level))
@@ -377,10 +408,13 @@ void IC3::add_frame_clause(int level, const FrameCube& cube) {
 
 IC3Solver& IC3::get_frame_solver(int level, bool activate) {
   IC3Solver& ctx = frame_context(level);
+  // The labels of the frames below `level` stay open: a label occurs only
+  // negated and is never branched on, so an open one leaves its lemmas out
+  // as its negation would, without a decision level per frame.
   if (options.ic3_single_trans_solver)
-    for (int i = 0; i < static_cast<int>(frames.size()); ++i) {
+    for (int i = activate ? level : 0; i < static_cast<int>(frames.size()); ++i) {
       const SatLit l = frame_label(ctx, i);
-      assumptions.push_back(!activate || i < level ? -l : l);
+      assumptions.push_back(activate ? l : -l);
     }
   if (rlive) assumptions.push_back(activate ? ctx.labels[0] : -ctx.labels[0]);
   return ctx;

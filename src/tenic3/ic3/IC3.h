@@ -341,6 +341,10 @@ public:
   // Building and rebuilding the contexts.
   void reset_init_solver();
   void reset_prop_solver();
+  // Moves the property context to a new top frame by switching the old top
+  // frame's label off; false (nothing done) when the context has to be
+  // rebuilt instead.
+  bool advance_prop_solver();
   virtual void reset_trans_solver(IC3Solver& ctx, int k);
   // Rebuilds each frame context serving a frame below the top whose garbage
   // reached the threshold (nothing when the threshold is 0).
@@ -377,6 +381,17 @@ public:
   SatSolverFactory* factory;
 
   ModelUnroll unroll;
+
+  // Plain IC3 (no derived engine, RLive or liveness run, no approximate
+  // queries or lemma prediction): a failed push keeps its counterexample,
+  // and the next propagation skips the query while the state is still in
+  // the frame. The log holds every lemma recorded since, with its frame.
+  bool reuse_ctps = false;
+  std::vector<std::pair<int, Cube>> lemma_log;
+  static constexpr std::size_t kLemmaLogLimit = 1U << 16;
+  // True when the lemma's kept counterexample still lies in frame `level`
+  // (the stamp then moves to the end of the log); drops it otherwise.
+  bool ctp_still_holds(FrameCube& lemma, int level);
   bool cubegen_enabled;
 
   std::vector<SatLit> assumptions;
@@ -411,6 +426,9 @@ public:
   std::vector<Cube> initial_cubes;
   // The inputs, unrolled over steps 0 to K, of the last bad cube.
   Cube bad_inputs;
+  // The model's inputs unrolled over steps 0 to K, step by step (filled at
+  // the first model read of the property context).
+  Cube unrolled_inputs;
   // The lowest frame of the invariant after a proof (-1: none).
   int invariant_frame = -1;
   ActivityMap activity;

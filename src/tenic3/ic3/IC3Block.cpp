@@ -50,11 +50,15 @@ void IC3::extract_model(int level, Cube& state, Cube& inputs) {
   for (unsigned long v : model->statevars())
     append(state, v, v);
   if (prop_ctx) {
-    for (int i = 0; i <= unroll_depth(); ++i)
-      for (unsigned long v : model->inputs()) {
-        const unsigned long u = unroll.unroll(v, i);
-        append(inputs, u, u);
-      }
+    const std::size_t steps = static_cast<std::size_t>(unroll_depth()) + 1;
+    if (unrolled_inputs.size() != steps * model->inputs().size()) {
+      unrolled_inputs.clear();
+      for (std::size_t i = 0; i < steps; ++i)
+        for (unsigned long v : model->inputs())
+          unrolled_inputs.push_back(unroll.unroll(v, static_cast<int>(i)));
+    }
+    for (unsigned long u : unrolled_inputs)
+      append(inputs, u, u);
   } else {
     for (unsigned long v : model->inputs())
       append(inputs, v, v);

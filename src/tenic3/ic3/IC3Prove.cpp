@@ -8,6 +8,7 @@
 #include <iomanip>
 #include <ostream>
 #include <memory>
+#include <typeinfo>
 #include <unordered_map>
 
 namespace tenic3 {
@@ -126,13 +127,23 @@ bool IC3::propagate_blocked_cubes() {
     std::vector<std::pair<Cube, int>> kept;
     const std::size_t entries = frames[k].size();
     for (std::size_t i = 0; i < entries; ++i) {
-      if (!frames[k][i].active) continue;
-      const Cube c = frames[k][i].lits;
+      FrameCube& lemma = frames[k][i];
+      if (!lemma.active) continue;
+      if (reuse_ctps && ctp_still_holds(lemma, k)) continue;
+      const Cube c = lemma.lits;
       set_sat_relevant(k, c);
       Cube out;
       int out_level = k + 1;
-      if (!try_blocking(c, k + 1, &out, &out_level, predict_enabled, nullptr, true)) {
+      if (!try_blocking(c, k + 1, &out, &out_level, predict_enabled || reuse_ctps, nullptr, true)) {
         if (predict_enabled) record_ctp(c, k, out);
+        if (reuse_ctps) {
+          Cube inputs;
+          extract_model(k, lemma.ctp, inputs);
+          // Only a whole state can be checked against later lemmas.
+          if (lemma.ctp.size() != model->statevars().size()) lemma.ctp.clear();
+          std::sort(lemma.ctp.begin(), lemma.ctp.end(), cube_lt);
+          lemma.ctp_stamp = lemma_log.size();
+        }
         continue;
       }
       reward(out);
@@ -152,6 +163,20 @@ bool IC3::propagate_blocked_cubes() {
     }
   }
   return false;
+}
+
+bool IC3::ctp_still_holds(FrameCube& lemma, int level) {
+  if (lemma.ctp.empty()) return false;
+  // Frames only gain lemmas (a lemma is dropped only for a stronger one,
+  // which the log holds too), so the state is still in the frame unless a
+  // lemma recorded since, at this frame or above, excludes it.
+  for (std::size_t j = lemma.ctp_stamp; j < lemma_log.size(); ++j)
+    if (lemma_log[j].first >= level && subsumes(lemma_log[j].second, lemma.ctp, true)) {
+      lemma.ctp.clear();
+      return false;
+    }
+  lemma.ctp_stamp = lemma_log.size();
+  return true;
 }
 
 void IC3::print_frames(int n) {
@@ -174,6 +199,10 @@ void IC3::print_frames(int n) {
 int IC3::prove() {
   ScopedTimer timer(&prove_time);
   liveness_run = prop_kind() == Property::LIVENESS;
+  // Derived engines change the frames' meaning (abstraction, parameters)
+  // or resume the search; an approximate query leaves no model.
+  reuse_ctps = typeid(*this) == typeid(IC3) && !rlive && !liveness_run && !predict_enabled &&
+               options.ic3_sat_approx == 0;
   initialize();
   const int k = unroll_depth();
   if (depth == 0) {

@@ -41,6 +41,13 @@ SatLit MinisatSolver::new_var() {
   return v + 1;
 }
 
+SatLit MinisatSolver::new_label_var() {
+  // Outside the branching heap: a solve with thousands of labels assumed
+  // does not pop and reinsert each of them.
+  const Var v = simp_ ? simp_->newVar(l_Undef, false) : core_->newVar(l_Undef, false);
+  return v + 1;
+}
+
 void MinisatSolver::add_clause(const std::vector<SatLit>& clause, SatLit extra) {
   buffer_.clear();
   buffer_.capacity(static_cast<int>(clause.size()) + 2);

@@ -27,6 +27,7 @@ public:
   ~MinisatSolver() override;
 
   SatLit new_var() override;
+  SatLit new_label_var() override;
   void add_clause(const std::vector<SatLit>& clause) override { add_clause(clause, 0); }
   // The clause with `extra` appended when it is not 0.
   void add_clause(const std::vector<SatLit>& clause, SatLit extra);

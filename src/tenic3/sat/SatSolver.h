@@ -46,6 +46,11 @@ public:
 // and drops every clause added while it was open.
 class SatSolver : public CnfSink {
 public:
+  // A fresh variable the solver never branches on: it takes a value only
+  // from an assumption or by propagation. Meant for activation labels, which
+  // occur only negated in clauses, so that leaving one open is the same as
+  // switching its clauses off.
+  virtual SatLit new_label_var() { return new_var(); }
   virtual void set_random_seed(int seed) = 0;
   // True when the clauses and the assumptions are satisfiable.
   virtual bool solve(const std::vector<SatLit>& assumptions) = 0;

@@ -95,6 +95,41 @@ TEST(FrameCubeTest, SubsumptionMatchesInclusionOnRandomCubes) {
   }
 }
 
+// Over more than 64 variables the signatures of different variables share
+// bits; the quick filter never changes an answer (b is often a with
+// literals added or flipped, so that both answers occur).
+TEST(FrameCubeTest, SignatureFilterKeepsTheAnswerOnWideCubes) {
+  AigManager m;
+  std::vector<unsigned long> vars;
+  for (int i = 1; i <= 200; ++i)
+    vars.push_back(m.aig_var(i));
+  std::mt19937 rng(11);
+  auto sorted = [](Cube c) {
+    std::sort(c.begin(), c.end(), tenic3::IC3::cube_lt);
+    c.erase(std::unique(c.begin(), c.end(),
+                        [](unsigned long x, unsigned long y) { return (x & ~1UL) == (y & ~1UL); }),
+            c.end());
+    return c;
+  };
+  int subsumed = 0;
+  for (int round = 0; round < 3000; ++round) {
+    Cube a;
+    for (unsigned k = 0, n = 1 + rng() % 8; k < n; ++k)
+      a.push_back(vars[rng() % vars.size()] ^ (rng() & 1UL));
+    a = sorted(a);
+    Cube b = a;
+    if (rng() % 3 == 0) b[rng() % b.size()] ^= 1UL;
+    for (unsigned k = 0, n = rng() % 12; k < n; ++k)
+      b.push_back(vars[rng() % vars.size()] ^ (rng() & 1UL));
+    b = sorted(b);
+    const bool oracle = tenic3::subsumes(a, b, false);
+    subsumed += oracle;
+    ASSERT_EQ(FrameCube(a).subsumes(FrameCube(b)), oracle) << round;
+  }
+  EXPECT_GT(subsumed, 300);
+  EXPECT_LT(subsumed, 2700);
+}
+
 TEST(ProofObligationTest, ChainLength) {
   Cube c;
   ProofObligation bad(&c, 3, 1), mid(&c, 2, 2), low(&c, 1, 3);
