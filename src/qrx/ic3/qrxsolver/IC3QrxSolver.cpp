@@ -25,14 +25,16 @@ bool is_propositional(const ModelManager& model) {
 
 IC3QrxSolver::IC3QrxSolver(ModelManager* model, const Configuration* config) : model(model) {
   config->copy_to(&this->config);
-  if (is_propositional(*model)) {
+  const bool propositional = is_propositional(*model);
+  if (propositional) {
     // No atom of such a model belongs to a theory: the search runs without
-    // the theory solvers' checks.
+    // the theory solvers and without asking the theory manager at each step.
     Configuration::Theory& th = this->config.theory;
     th.euf.enabled = th.la.enabled = th.bv.enabled = th.fp.enabled = th.arr.enabled =
         th.na.enabled = false;
   }
   env = new Environment(&this->config, model->get_term_manager(), true);
+  if (propositional) env->get_dpll_solver()->set_theory_manager(nullptr);
 }
 
 IC3QrxSolver::~IC3QrxSolver() {
