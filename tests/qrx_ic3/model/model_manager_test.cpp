@@ -174,6 +174,35 @@ TEST(ModelManager, FeaturesNameTheTheories) {
   EXPECT_EQ(m.stats_str(), "statevars = 1\ninputs = 0\ntheories = bool\ntrans size = 1");
 }
 
+// The IC3 solvers of a model drop the theory solvers when it is Boolean
+// only: variables and constraints added after init must clear that.
+TEST(ModelManager, FeaturesFollowVariablesAndConstraintsAddedAfterInit) {
+  qrx_ic3_test::Terms t;
+  ModelManager m(&t.tm);
+  TransitionSystem ts(&t.tm);
+  const qrx::Term_* b = t.bvar("b");
+  ts.add_state_var(b, t.bvar("b.next"));
+  ts.set_init(b);
+  m.init(ts);
+  m.add_state_var(t.bvar("c"), t.bvar("c.next"));
+  m.add_trans_constraint(t.lor(b, t.bvar("c")));
+  EXPECT_TRUE(m.is_boolean_only());
+  EXPECT_EQ(m.get_features(), 0u);
+  const qrx::Term_* y = t.ivar("y");
+  m.add_input_var(y);
+  EXPECT_FALSE(m.is_boolean_only());
+  m.add_trans_constraint(t.leq(y, t.num(3)));
+  EXPECT_EQ(m.get_features(), 0x42u);
+
+  ModelManager m2(&t.tm);
+  m2.init(ts);
+  const qrx::Term_* z = t.ivar("z");
+  m2.add_state_var(z, t.ivar("z.next"));
+  EXPECT_FALSE(m2.is_boolean_only());
+  m2.add_property(Property(t.leq(z, t.num(0)), Property::INVAR));
+  EXPECT_EQ(m2.get_features(), 0x42u);
+}
+
 // Records its name in a shared log and drops the last step of a trace.
 struct LoggingBuilder : qrx::ic3::PropertyWitnessBuilder {
   LoggingBuilder(std::string n, std::string* l) : name(std::move(n)), log(l) {}

@@ -202,6 +202,7 @@ void ModelManager::add_state_var(const Term_* v, const Term_* n) {
 }
 
 void ModelManager::register_pair(const Term_* v, const Term_* n) {
+  note_var_type(v);
   statevar_set_.insert(v);
   nextvar_set_.insert(n);
   statevars_.push_back(v);
@@ -222,13 +223,19 @@ const Term_* ModelManager::aux_var(const std::string& prefix, const Term_* t) {
   return aux_var(prefix + t->get_symbol()->get_name(), TermManager::type_of(t));
 }
 
+void ModelManager::note_var_type(const Term_* v) {
+  if (TermManager::type_of(v) != tm_->get_bool_type()) bool_only_ = false;
+}
+
 void ModelManager::add_input_var(const Term_* v) {
+  note_var_type(v);
   input_set_.insert(v);
   inputs_.push_back(v);
 }
 
 void ModelManager::add_property(const Property& p) {
   check_good(p.term, true, false, false);
+  features_ |= extract_features(p.term);
   const Term_* t = p.term;
   if (const Term_* premise = get_property_premise()) t = tm_->make_or(premise, t);
   properties_.emplace_back(t, p.prop_kind);
@@ -236,6 +243,7 @@ void ModelManager::add_property(const Property& p) {
 
 void ModelManager::add_init_constraint(const Term_* f) {
   check_good(f, true, false, false);
+  features_ |= extract_features(f);
   if (reset_var_ == nullptr)
     init_ = tm_->make_and(init_, f);
   else
@@ -244,12 +252,14 @@ void ModelManager::add_init_constraint(const Term_* f) {
 
 void ModelManager::add_trans_constraint(const Term_* f) {
   check_good(f, true, true, true);
+  features_ |= extract_features(f);
   if (reset_var_ != nullptr) f = tm_->make_or(reset_var_, f);
   trans_ = tm_->make_and(trans_, f);
 }
 
 void ModelManager::add_step_constraint(const Term_* f, int step) {
   check_good(f, true, false, false);
+  features_ |= extract_features(f);
   step_constraints_[step] = f;
   largest_step_ = std::max(largest_step_, step);
 }

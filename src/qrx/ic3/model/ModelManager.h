@@ -104,6 +104,7 @@ public:
   // Every step given a constraint, with its term (null once consumed).
   const hsh::HashMap<int, const Term_*>& get_step_constraints() const { return step_constraints_; }
   int get_largest_step() const { return largest_step_; }
+  // Both follow the variables and constraints added after init.
   bool is_boolean_only() const { return bool_only_; }
   unsigned get_features() const { return features_; }
   const Term_* get_reset_var() const { return reset_var_; }
@@ -199,6 +200,8 @@ private:
   const Term_* fresh_bool_state_var(const std::string& base);
   // Registers a pair without the clash test.
   void register_pair(const Term_* v, const Term_* n);
+  // Clears bool_only_ for a variable that is not Boolean.
+  void note_var_type(const Term_* v);
   // Answers of the walk of is_state_predicate / is_input_predicate.
   bool vars_within(const Term_* t, bool states, bool inputs);
 

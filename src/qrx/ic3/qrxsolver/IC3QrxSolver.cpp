@@ -11,9 +11,30 @@
 
 namespace qrx::ic3 {
 
+namespace {
+
+// True when every variable of the model is Boolean and no formula of it
+// uses a theory symbol (uninterpreted functions included).
+bool is_propositional(const ModelManager& model) {
+  constexpr unsigned theories = FEATURE_LA | FEATURE_UF | FEATURE_BV | FEATURE_ARR | FEATURE_INT |
+                                FEATURE_RAT | FEATURE_NA | FEATURE_TRAN | FEATURE_FP;
+  return model.is_boolean_only() && (model.get_features() & theories) == 0;
+}
+
+} // namespace
+
 IC3QrxSolver::IC3QrxSolver(ModelManager* model, const Configuration* config) : model(model) {
   config->copy_to(&this->config);
+  const bool propositional = is_propositional(*model);
+  if (propositional) {
+    // No atom of such a model belongs to a theory: the search runs without
+    // the theory solvers and without asking the theory manager at each step.
+    Configuration::Theory& th = this->config.theory;
+    th.euf.enabled = th.la.enabled = th.bv.enabled = th.fp.enabled = th.arr.enabled =
+        th.na.enabled = false;
+  }
   env = new Environment(&this->config, model->get_term_manager(), true);
+  if (propositional) env->get_dpll_solver()->set_theory_manager(nullptr);
 }
 
 IC3QrxSolver::~IC3QrxSolver() {

@@ -4,6 +4,8 @@
 // pipeline; clauses go straight into the clause database of its CDCL
 // engine, which gives each a handle so that frame clauses can be removed one
 // by one. Temporary sections are the environment's backtrack points.
+// Over a propositional model (Boolean variables, no theory symbol) the
+// environment has no theory solvers and its CDCL engine searches alone.
 //
 //   qrx::ic3::IC3QrxSolver s(&model, &config);
 //   qrx::TheoryLit l = s.new_var();                    // ".!1"
