@@ -121,6 +121,13 @@ struct RandomLinSystem : SimplifyingTerms {
     a.eq = which <= 2;
     return a;
   }
+  // The conjunction of the cube's literals, from true.
+  const Term_* cube_term(const std::vector<qrx::TheoryLit>& c) {
+    const Term_* f = tm.get_true_term();
+    for (qrx::TheoryLit l : c)
+      f = land(f, l.negated() ? lnot(l.atom()) : l.atom());
+    return f;
+  }
   // The point as a conjunction of equalities (b or ¬b).
   const Term_* point_term(const LinPoint& p) {
     return land(land(eq(x, num(static_cast<int>(p.x))), eq(y, num(static_cast<int>(p.y)))),

@@ -50,13 +50,6 @@ void set_road(OptionsManager& om, const Road& r) {
   om.ic3smt.preimage.preimage_qelim_maxpivots = r.maxpivots;
 }
 
-const Term_* conj(RandomLinSystem& sys, const Cube& c) {
-  const Term_* f = sys.tm.get_true_term();
-  for (TheoryLit l : c)
-    f = sys.land(f, qrx::ic3::literal_term(sys.tm, l));
-  return f;
-}
-
 std::string text_of(qrx::TermManager& tm, const Cube& c) {
   std::string s;
   for (TheoryLit l : c)
@@ -97,16 +90,16 @@ TEST(SmtPreimage, RandomStepsOnEveryRoadAreSoundPreimagesByZ3) {
       Cube u;
       for (TheoryLit l : c)
         u.emplace_back(sys.m.next(l.atom()), l.negated());
-      const Term_* succ_in_c = sys.has_successor_in(conj(sys, c));
+      const Term_* succ_in_c = sys.has_successor_in(sys.cube_term(c));
       for (std::size_t r = 0; r < pre.size(); ++r) {
         Cube out;
         (*pre[r])(s, t, u, out);
-        const Term_* pt = conj(sys, out);
+        const Term_* pt = sys.cube_term(out);
         const std::string what = std::string(kRoads[r].name) + ": P = " + text_of(sys.tm, out) +
                                  "; s = " + text_of(sys.tm, s) + "; c = " + text_of(sys.tm, c) +
                                  (sys.reals ? " (reals)" : " (ints)");
         std::string error;
-        EXPECT_EQ(z3.solve(sys.tm, sys.land(pt, sys.lnot(conj(sys, s))), nullptr, &error), 0)
+        EXPECT_EQ(z3.solve(sys.tm, sys.land(pt, sys.lnot(sys.cube_term(s))), nullptr, &error), 0)
             << "P outside s, " << what << error;
         if (pinned) {
           EXPECT_EQ(z3.solve(sys.tm, sys.land(pt, sys.point_term(p)), nullptr, &error), 1)
