@@ -253,3 +253,30 @@ TEST(SmtPreimage, DisequalityVariablesAreThoseSharedWithAStateVariable) {
 }
 
 } // namespace
+
+namespace {
+
+// Fourier-Motzkin cannot carry a disequality over an eliminated variable:
+// left out, the projection would take in states without a successor in the
+// cube. Unsplit disequalities over states stay, the others give the model
+// state.
+TEST(SmtPreimage, DisequalitiesKeptUnsplitAreNotDroppedFromTheProjection) {
+  for (int mode : {1, 2}) {
+    RealStep st;
+    st.opts.ic3smt.preimage.preimage_use_vts = false;
+    st.opts.ic3smt.preimage.preimage_diseq_mode = mode;
+    st.s = {TheoryLit(st.leq(st.x, st.tm.make_number(5)), false),
+            TheoryLit(st.eq(st.x, st.y), true)};
+    st.t.push_back(TheoryLit(st.eq(st.u, st.num0()), false));
+    st.target = {TheoryLit(st.eq(st.xn, st.tm.make_number(3)), true)};
+    const Term_* p = st.tm.get_true_term();
+    for (TheoryLit l : st.run())
+      p = st.land(p, qrx::ic3::literal_term(st.tm, l));
+    qrx_ic3_test::Z3Session z3;
+    EXPECT_EQ(z3.solve(st.tm, st.land(p, st.eq(st.x, st.tm.make_number(3)))), 0) << mode;
+    EXPECT_EQ(z3.solve(st.tm, st.land(p, st.eq(st.x, st.y))), 0) << mode;
+    EXPECT_EQ(z3.solve(st.tm, p), 1) << mode;
+  }
+}
+
+} // namespace

@@ -2,6 +2,7 @@
 
 #include "qrx/env/Environment.h"
 #include "qrx/ic3/smt/SmtCube.h"
+#include "qrx/infrastructure/TerminationTest.h"
 
 namespace qrx::ic3 {
 
@@ -60,6 +61,8 @@ bool SmtGeneralizer::compute(const Cube& c, Cube& out) {
   const Term_* itp = nullptr;
   try {
     itp = env->get_interpolant({g});
+  } catch (const TerminationTest::terminated&) {
+    throw;
   } catch (const Exception&) {
     return false;
   }
