@@ -113,9 +113,11 @@ set(WARDEX_PACKAGE_EXCEPTIONS_qrx "")
 # network), core (the IC3 core: frames, proof obligations, modules,
 # recurrence queries), sat (Boolean IC3 with its modules and learnt clauses;
 # its liveness handler), reduce (the reduction of inductive invariants to
-# inductive subsets; the recurrence invariant checkers and their factories).
+# inductive subsets; the recurrence invariant checkers and their factories),
+# smt (the pieces of SMT IC3: preimages of cubes by projection, cubes
+# widened by interpolation).
 set(WARDEX_PACKAGE_ROOT_qrx_ic3 qrx/ic3/)
-set(WARDEX_PACKAGES_qrx_ic3 model unroll solver options witness prover qrxsolver bmc card core sat reduce)
+set(WARDEX_PACKAGES_qrx_ic3 model unroll solver options witness prover qrxsolver bmc card core sat reduce smt)
 set(WARDEX_PACKAGE_EXCEPTIONS_qrx_ic3 "")
 
 # The packages of the AIG engine library, ground first: utils (CPU timers,

@@ -3,6 +3,7 @@
 // values of the formula's constants.
 #pragma once
 
+#include "qrx/existelim/qe_oracle.h"
 #include "qrx/infrastructure/Configuration.h"
 #include "qrx/infrastructure/QNumber.h"
 #include "qrx/printer/SmtLib2TermPrinter.h"
@@ -39,6 +40,7 @@ public:
     Z3_solver_inc_ref(ctx_, solver_);
   }
   ~Z3Session() {
+    if (qe_solver_ != nullptr) Z3_solver_dec_ref(ctx_, qe_solver_);
     Z3_solver_dec_ref(ctx_, solver_);
     Z3_del_context(ctx_);
   }
@@ -47,11 +49,15 @@ public:
 
   // z3's answer to f: 1 sat, 0 unsat, -1 unknown or refused (with error
   // set). With a satisfiable f, values receives each constant's value as
-  // text: "true", "false", or a rational number "-3", "1/2".
+  // text: "true", "false", or a rational number "-3", "1/2". A quantified
+  // formula is written with definitions (the printer writes no tree of it).
   int solve(qrx::TermManager& tm, const qrx::Term_* f,
-            std::map<std::string, std::string>* values = nullptr, std::string* error = nullptr) {
-    // z3 reads a tree of these small formulas faster than their definitions.
-    const std::string script = smt2_script(tm, f, false);
+            std::map<std::string, std::string>* values = nullptr, std::string* error = nullptr,
+            bool quantified = false) {
+    // z3 reads a tree of these small formulas faster than their definitions,
+    // and congruences only as (= (mod e k) 0).
+    const std::string script =
+        qrx_test::QeOracle::without_divisible(smt2_script(tm, f, quantified));
     Z3_ast_vector asserts =
         Z3_parse_smtlib2_string(ctx_, script.c_str(), 0, nullptr, nullptr, 0, nullptr, nullptr);
     if (Z3_get_error_code(ctx_) != Z3_OK) {
@@ -60,7 +66,7 @@ public:
       return -1;
     }
     Z3_ast_vector_inc_ref(ctx_, asserts);
-    Z3_solver s = solver_;
+    Z3_solver s = quantified ? qe_solver() : solver_;
     Z3_solver_push(ctx_, s);
     for (unsigned i = 0; i < Z3_ast_vector_size(ctx_, asserts); ++i)
       Z3_solver_assert(ctx_, s, Z3_ast_vector_get(ctx_, asserts, i));
@@ -86,8 +92,28 @@ public:
   }
 
 private:
+  // Quantifiers eliminated first: z3's default search may not end on a
+  // universally quantified linear formula.
+  Z3_solver qe_solver() {
+    if (qe_solver_ == nullptr) {
+      Z3_tactic qe = Z3_mk_tactic(ctx_, "qe");
+      Z3_tactic_inc_ref(ctx_, qe);
+      Z3_tactic smt = Z3_mk_tactic(ctx_, "smt");
+      Z3_tactic_inc_ref(ctx_, smt);
+      Z3_tactic both = Z3_tactic_and_then(ctx_, qe, smt);
+      Z3_tactic_inc_ref(ctx_, both);
+      qe_solver_ = Z3_mk_solver_from_tactic(ctx_, both);
+      Z3_solver_inc_ref(ctx_, qe_solver_);
+      Z3_tactic_dec_ref(ctx_, both);
+      Z3_tactic_dec_ref(ctx_, smt);
+      Z3_tactic_dec_ref(ctx_, qe);
+    }
+    return qe_solver_;
+  }
+
   Z3_context ctx_;
   Z3_solver solver_; // each question in a scope of its own
+  Z3_solver qe_solver_ = nullptr;
 };
 
 // One question in a context of its own (see Z3Session::solve).

@@ -85,6 +85,12 @@ public:
   // pivot count of the last projection, for tests that bound the work.
   la::Solver* get_current_solver() const { return current_solver_; }
   std::int64_t get_last_pivot_count() const { return last_pivot_count_; }
+  // The pivots of the projection under way (0 outside one), and the pivots
+  // of every projection so far, the one under way included.
+  std::int64_t get_current_pivot_count() const;
+  std::int64_t get_total_pivot_count() const {
+    return finished_pivots_ + get_current_pivot_count();
+  }
 
   void operator()(const std::vector<TheoryLit>& cube, std::vector<TheoryLit>& out) override;
   // One bit per cube literal, set for the literals the projection leaves
@@ -144,6 +150,7 @@ private:
   const TerminationTest* termination_test_ = nullptr;
   la::Solver* current_solver_ = nullptr;
   std::int64_t last_pivot_count_ = 0;
+  std::int64_t finished_pivots_ = 0; // the pivots of the projections that ended
   hsh::HashMap<int, int> uf_parent_;
   hsh::HashSet<int> remaining_ids_;
 };

@@ -50,6 +50,10 @@ std::vector<bool> FMElim::minimize_model(const std::vector<TheoryLit>& cube) {
   return drop;
 }
 
+std::int64_t FMElim::get_current_pivot_count() const {
+  return current_solver_ == nullptr ? 0 : static_cast<std::int64_t>(current_solver_->num_pivots);
+}
+
 void FMElim::operator()(const std::vector<TheoryLit>& cube, std::vector<TheoryLit>& out) {
   out.clear();
   auto log = [&]() -> Logger& { return logger_("EXISTELIM") << loglevel(4); };
@@ -65,6 +69,7 @@ void FMElim::operator()(const std::vector<TheoryLit>& cube, std::vector<TheoryLi
     ~Reset() {
       fm.occurrences_.clear();
       fm.last_pivot_count_ = s.num_pivots;
+      fm.finished_pivots_ += s.num_pivots;
       fm.current_solver_ = nullptr;
     }
   } reset{*this, simplex};

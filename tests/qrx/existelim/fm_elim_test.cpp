@@ -5,8 +5,12 @@
 #include "qrx/existelim/FMElim.h"
 #include "qrx/existelim/qe_oracle.h"
 #include "qrx/infrastructure/Logger.h"
+#include "qrx/infrastructure/TerminationTest.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
 
 namespace {
 
@@ -161,6 +165,44 @@ TEST(FMElim, ConstraintOperations) {
   EXPECT_EQ(fm.uf_find(41), 41);
   fm.uf_union(41, 7);
   EXPECT_EQ(fm.uf_find(41), 7);
+}
+
+} // namespace
+
+namespace {
+
+// Reads the pivot counts while a projection polls it.
+struct PivotProbe : qrx::TerminationTest {
+  const FMElim* fm = nullptr;
+  mutable std::int64_t current_max = 0, total_max = 0;
+  void operator()() const override {
+    current_max = std::max(current_max, fm->get_current_pivot_count());
+    total_max = std::max(total_max, fm->get_total_pivot_count());
+  }
+};
+
+TEST(FMElim, PivotCountsOfTheProjectionUnderWayAndInTotal) {
+  Rig rig;
+  std::vector<const Term_*> elim = {rig.var("y"), rig.var("z")};
+  FMElim fm(rig.tm, rig.logger, rig.tm.get_true_term(), elim, false, true);
+  PivotProbe probe;
+  probe.fm = &fm;
+  fm.set_termination_test(&probe);
+  std::vector<TheoryLit> cube;
+  for (const char* l : {"(<= (+ x y) 4)", "(<= (- y z) 2)", "(<= 1 (+ z w))", "(<= (- w x) 3)",
+                        "(<= (- 0 5) (+ x (* 2 y)))", "(<= (+ y z) 6)", "(<= (- x z) 1)"})
+    cube.push_back(rig.lit(l));
+  std::vector<TheoryLit> out;
+  EXPECT_EQ(fm.get_total_pivot_count(), 0);
+  fm(cube, out);
+  const std::int64_t first = fm.get_last_pivot_count();
+  EXPECT_EQ(fm.get_current_pivot_count(), 0);
+  EXPECT_EQ(fm.get_total_pivot_count(), first);
+  EXPECT_LE(probe.current_max, first);
+  fm(cube, out);
+  EXPECT_EQ(fm.get_total_pivot_count(), first + fm.get_last_pivot_count());
+  EXPECT_LE(probe.total_max, fm.get_total_pivot_count());
+  EXPECT_GT(fm.get_total_pivot_count(), 0);
 }
 
 } // namespace

@@ -1,0 +1,23 @@
+// Cubes of theory literals as terms and back, shared by the SMT preimage
+// and the SMT cube generaliser.
+#pragma once
+
+#include "qrx/ic3/model/ModelManager.h"
+#include "qrx/terms/TheoryLit.h"
+
+#include <vector>
+
+namespace qrx::ic3 {
+
+// The term of a literal: its atom, or the atom's negation.
+const Term_* literal_term(TermManager& tm, TheoryLit l);
+
+// Appends to out the literals of a conjunction, left to right (a conjunct
+// met twice counts once), each atom mapped to current-state variables when
+// to_current is set. False when a conjunct is not a literal (its atom is a
+// Boolean connective or not Boolean-typed, true and false included); out
+// then keeps what was appended before it.
+bool conj_to_cube(ModelManager& model, const Term_* t, bool to_current,
+                  std::vector<TheoryLit>& out);
+
+} // namespace qrx::ic3

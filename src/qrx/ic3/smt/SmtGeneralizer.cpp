@@ -1,0 +1,82 @@
+#include "qrx/ic3/smt/SmtGeneralizer.h"
+
+#include "qrx/env/Environment.h"
+#include "qrx/ic3/smt/SmtCube.h"
+#include "qrx/infrastructure/TerminationTest.h"
+
+namespace qrx::ic3 {
+
+SmtGeneralizer::SmtGeneralizer(ModelManager* model, OptionsManager* opts)
+    : model(model), opts(opts), trans(model->get_trans()), init(model->get_init()) {
+  opts->quorixopts(OptionsManager::ITPGEN)->config.copy_to(&config);
+  // McMillan's interpolation system: the interpolant is implied by the
+  // query cube alone.
+  config.dpll.interpolation_mode = 0;
+  env = new Environment(&config, model->get_term_manager(), true);
+  trans_group = env->new_interpolation_group();
+  env->set_interpolation_group(trans_group);
+  env->assert_formula(trans);
+}
+
+SmtGeneralizer::~SmtGeneralizer() {
+  delete env;
+}
+
+void SmtGeneralizer::add_constraints(const Term_* init_part, const Term_* trans_part) {
+  init = model->get_term_manager()->make_and(init, init_part);
+  env->set_interpolation_group(trans_group);
+  env->assert_formula(trans_part);
+}
+
+void SmtGeneralizer::begin_compute() {
+  env->push_backtrack_point();
+  query_group = env->new_interpolation_group();
+  env->set_interpolation_group(query_group);
+}
+
+void SmtGeneralizer::add_init() {
+  env->assert_formula(init);
+}
+
+void SmtGeneralizer::add_frame_cube(const Cube& c) {
+  env->assert_formula(cube2term(c, true, false));
+}
+
+const Term_* SmtGeneralizer::cube2term(const Cube& c, bool negate, bool next) {
+  TermManager& tm = *model->get_term_manager();
+  const Term_* res = tm.get_true_term();
+  for (TheoryLit l : c) {
+    const Term_* a = next ? model->next(l.atom()) : l.atom();
+    res = tm.make_and(res, literal_term(tm, TheoryLit(a, l.negated())));
+  }
+  return negate ? tm.make_not(res) : res;
+}
+
+bool SmtGeneralizer::compute(const Cube& c, Cube& out) {
+  if (!opts->ic3smt.generalizer.cubegen_use_itp || c.empty()) return false;
+  const int g = env->new_interpolation_group();
+  env->set_interpolation_group(g);
+  env->assert_formula(cube2term(c, false, true));
+  if (env->check() != 0) return false;
+  const Term_* itp = nullptr;
+  try {
+    itp = env->get_interpolant({g});
+  } catch (const TerminationTest::terminated&) {
+    throw;
+  } catch (const Exception&) {
+    return false;
+  }
+  if (itp == nullptr) return false;
+  return term2cube(itp, true, out);
+}
+
+bool SmtGeneralizer::term2cube(const Term_* t, bool to_current, Cube& out) {
+  out.clear();
+  return conj_to_cube(*model, t, to_current, out);
+}
+
+void SmtGeneralizer::end_compute() {
+  env->pop_backtrack_point();
+}
+
+} // namespace qrx::ic3

@@ -1,0 +1,69 @@
+// Widens a cube that IC3 has just blocked: the cube's next-state form is
+// refuted once more against a frame and the transition relation, and the
+// interpolant of the cube against the rest, brought back to state
+// variables, is the wider cube (still unreachable in one step from the
+// frame).
+//
+//   qrx::ic3::SmtGeneralizer g(&model, &options);
+//   g.begin_compute();
+//   g.add_init();                  // frame 1, or add_frame_cube per clause
+//   if (g.compute(cube, wider)) ...
+//   g.end_compute();
+//
+// The private interpolating solver holds the transition relation in a
+// group of its own for its whole life; a query lives in one backtrack
+// point. A query that is not refuted, an interpolant that cannot be had or
+// one that is not a cube answer false: the caller keeps its cube.
+#pragma once
+
+#include "qrx/ic3/model/ModelManager.h"
+#include "qrx/ic3/options/OptionsManager.h"
+#include "qrx/infrastructure/Configuration.h"
+#include "qrx/terms/TheoryLit.h"
+
+#include <vector>
+
+namespace qrx {
+class Environment;
+}
+
+namespace qrx::ic3 {
+
+class SmtGeneralizer {
+public:
+  using Cube = std::vector<TheoryLit>;
+
+  SmtGeneralizer(ModelManager* model, OptionsManager* opts);
+  ~SmtGeneralizer();
+  SmtGeneralizer(const SmtGeneralizer&) = delete;
+  SmtGeneralizer& operator=(const SmtGeneralizer&) = delete;
+
+  // Strengthens the initial formula and the transition relation.
+  void add_constraints(const Term_* init_part, const Term_* trans_part);
+  void begin_compute();
+  void add_init();
+  // Asserts the clause that blocks the cube.
+  void add_frame_cube(const Cube& c);
+  // The conjunction of the cube from true, over next-state variables with
+  // next, negated with negate.
+  const Term_* cube2term(const Cube& c, bool negate, bool next);
+  bool compute(const Cube& c, Cube& out);
+  // The literals of a conjunction (over state variables with to_current);
+  // false when it is not one.
+  bool term2cube(const Term_* t, bool to_current, Cube& out);
+  void end_compute();
+
+  const Term_* get_init() const { return init; }
+
+private:
+  Configuration config;
+  ModelManager* model;
+  OptionsManager* opts;
+  Environment* env;
+  const Term_* trans;
+  const Term_* init;
+  int trans_group;
+  int query_group = 0;
+};
+
+} // namespace qrx::ic3

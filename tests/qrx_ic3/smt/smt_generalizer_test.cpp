@@ -1,0 +1,150 @@
+// The SMT cube generaliser on cubes blocked relative to random frames of
+// small linear systems over the integers and the rationals: a widened cube
+// contains the original and is still blocked (frame ∧ trans ∧ cube' unsat),
+// both by z3. Then the answers that keep the caller's cube.
+#include "qrx/ic3/smt/SmtGeneralizer.h"
+
+#include "qrx_ic3/ic3_z3.h"
+#include "qrx_ic3/smt/random_lin_system.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+using qrx::Term_;
+using qrx::TheoryLit;
+using qrx::ic3::OptionsManager;
+using qrx::ic3::SmtGeneralizer;
+using qrx_ic3_test::LinPoint;
+using qrx_ic3_test::RandomLinSystem;
+using Cube = std::vector<TheoryLit>;
+
+TEST(SmtGeneralizer, WidenedCubesContainTheCubeAndStayBlockedByZ3) {
+  std::mt19937 rng(103);
+  qrx_ic3_test::Z3Session z3;
+  int blocked = 0, widened = 0;
+  std::uniform_int_distribution<int> val(-4, 4), coin(0, 1), len(1, 3);
+  for (int sys_i = 0; sys_i < 10; ++sys_i) {
+    RandomLinSystem sys(sys_i % 2 == 1, rng);
+    OptionsManager opts;
+    SmtGeneralizer gen(&sys.m, &opts);
+    for (int q = 0; q < 8; ++q) {
+      // Frame 1 (the initial states), or the clauses of a few random cubes.
+      std::vector<Cube> frame;
+      const bool initial = q % 2 == 0;
+      if (!initial) {
+        for (int i = len(rng); i > 0; --i) {
+          Cube f;
+          const LinPoint p{val(rng), val(rng), coin(rng) == 1};
+          for (int j = len(rng); j > 0; --j)
+            f.push_back(sys.literal_at(RandomLinSystem::random_atom(rng), p));
+          frame.push_back(f);
+        }
+      }
+      const Term_* frame_term = initial ? sys.m.get_init() : sys.tm.get_true_term();
+      for (const Cube& f : frame)
+        frame_term = sys.land(frame_term, sys.lnot(sys.cube_term(f)));
+      const LinPoint p{val(rng), val(rng), coin(rng) == 1};
+      Cube c;
+      if (coin(rng) == 1) {
+        c = sys.point_cube(p);
+      } else {
+        for (int j = len(rng); j > 0; --j)
+          c.push_back(sys.literal_at(RandomLinSystem::random_atom(rng), p));
+      }
+      const Term_* step = sys.land(frame_term, sys.m.get_trans());
+      std::string error;
+      if (z3.solve(sys.tm, sys.land(step, sys.m.next(sys.cube_term(c))), nullptr, &error) != 0)
+        continue;
+      ++blocked;
+      gen.begin_compute();
+      if (initial) gen.add_init();
+      for (const Cube& f : frame)
+        gen.add_frame_cube(f);
+      Cube out;
+      const bool ok = gen.compute(c, out);
+      gen.end_compute();
+      if (!ok) continue;
+      ++widened;
+      const Term_* wide = sys.cube_term(out);
+      EXPECT_EQ(z3.solve(sys.tm, sys.land(sys.cube_term(c), sys.lnot(wide)), nullptr, &error), 0)
+          << "the cube is not inside the widened one" << error;
+      EXPECT_EQ(z3.solve(sys.tm, sys.land(step, sys.m.next(wide)), nullptr, &error), 0)
+          << "the widened cube is reachable" << error;
+    }
+  }
+  EXPECT_GT(blocked, 20);
+  EXPECT_GT(widened, blocked / 2);
+}
+
+// x' = x + 1 from x = 0 over the integers: x = -1 is blocked at frame 1.
+struct Counter1 : qrx_ic3_test::SimplifyingTerms {
+  Counter1() {
+    x = ivar("x"), xn = ivar("x.next");
+    ts.add_state_var(x, xn);
+    ts.set_init(eq(x, num(0)));
+    ts.set_trans(eq(xn, plus(x, num(1))));
+    m.init(ts);
+    cube = {TheoryLit(leq(x, num(-1)), false), TheoryLit(leq(num(-1), x), false)};
+  }
+  bool query(SmtGeneralizer& g, Cube& out) {
+    g.begin_compute();
+    g.add_init();
+    const bool ok = g.compute(cube, out);
+    g.end_compute();
+    return ok;
+  }
+  const Term_ *x, *xn;
+  qrx::ic3::TransitionSystem ts{&tm};
+  qrx::ic3::ModelManager m{&tm};
+  OptionsManager opts;
+  Cube cube;
+};
+
+TEST(SmtGeneralizer, WithInterpolationOffOrAnEmptyCubeTheCubeIsKept) {
+  Counter1 c;
+  SmtGeneralizer g(&c.m, &c.opts);
+  Cube out;
+  c.opts.ic3smt.generalizer.cubegen_use_itp = false;
+  EXPECT_FALSE(c.query(g, out));
+  EXPECT_TRUE(out.empty());
+  // The same solver answers once interpolation is on: the query that was
+  // refused left nothing behind.
+  c.opts.ic3smt.generalizer.cubegen_use_itp = true;
+  EXPECT_TRUE(c.query(g, out));
+  EXPECT_FALSE(out.empty());
+  c.cube.clear();
+  EXPECT_FALSE(c.query(g, out));
+}
+
+TEST(SmtGeneralizer, AReachableCubeIsNotWidened) {
+  Counter1 c;
+  SmtGeneralizer g(&c.m, &c.opts);
+  c.cube = {TheoryLit(c.leq(c.x, c.num(1)), false), TheoryLit(c.leq(c.num(1), c.x), false)};
+  Cube out;
+  EXPECT_FALSE(c.query(g, out));
+}
+
+TEST(SmtGeneralizer, TermsAndCubes) {
+  Counter1 c;
+  SmtGeneralizer g(&c.m, &c.opts);
+  EXPECT_EQ(g.cube2term({}, true, false), c.tm.get_false_term());
+  EXPECT_EQ(g.cube2term({}, false, true), c.tm.get_true_term());
+  const Term_* a = c.leq(c.x, c.num(3));
+  EXPECT_EQ(g.cube2term({TheoryLit(a, true)}, false, true),
+            c.land(c.tm.get_true_term(), c.lnot(c.m.next(a))));
+  Cube out;
+  EXPECT_TRUE(g.term2cube(c.land(c.m.next(a), c.lnot(c.eq(c.xn, c.num(2)))), true, out));
+  EXPECT_EQ(out, (Cube{TheoryLit(a, false), TheoryLit(c.eq(c.x, c.num(2)), true)}));
+  // A disjunction: false, with the literals met before it.
+  EXPECT_FALSE(g.term2cube(c.land(a, c.lor(c.eq(c.x, c.num(1)), c.eq(c.x, c.num(5)))), false, out));
+  EXPECT_EQ(out, Cube{TheoryLit(a, false)});
+  g.add_constraints(c.leq(c.x, c.num(0)), c.tm.get_true_term());
+  EXPECT_EQ(g.get_init(), c.land(c.m.get_init(), c.leq(c.x, c.num(0))));
+}
+
+} // namespace
