@@ -168,10 +168,11 @@ set(WARDEX_PACKAGE_EXCEPTIONS_tessel "")
 # SMT encoder: timed solver variables, expressions to terms and back, the
 # solver compatibility functions), quorix/models (model values, traces from
 # models, all-SAT), aig (AIGER models to and from the framework's models),
-# then its start and stop (cinit). The commands (caldra/shell/) stand
+# sugar (the sugar automata of PSL and SEREs: records, primitives, printers,
+# the alternating-automaton reader), then its start and stop (cinit). The commands (caldra/shell/) stand
 # outside the core's packages.
 set(WARDEX_PACKAGE_ROOT_caldra caldra/core/)
-set(WARDEX_PACKAGES_caldra quorix/enc quorix/models aig cinit)
+set(WARDEX_PACKAGES_caldra quorix/enc quorix/models aig sugar cinit)
 set(WARDEX_PACKAGE_EXCEPTIONS_caldra "")
 
 # The packages of the light monitor layer: the add-ons' options, the
