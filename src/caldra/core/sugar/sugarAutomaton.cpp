@@ -67,13 +67,13 @@ bool sameLiteral(const SugarLabel* a, const SugarLabel* b) {
 }
 
 // The equality test of a new edge against the existing ones.
-bool equalEdgeExists(SugarAutomaton_ptr automaton, SugarAutomatonNode_ptr source,
+bool equalEdgeExists(SugarAutomatonNode_ptr source,
                      const std::vector<SugarAutomatonNode_ptr>& dests, array_t* label) {
   const int nl = array_n(label);
   if (nl == 0) return false;
-  for (lsElem* it = automaton->edges->top; it != nullptr; it = it->nextPtr) {
+  // The edges with the given source are exactly its out-edges.
+  for (lsElem* it = source->out_edges->top; it != nullptr; it = it->nextPtr) {
     auto* e = static_cast<SugarAutomatonEdge_ptr>(it->userData);
-    if (e->source != source) continue;
     if (lsLength(e->dests) != static_cast<int>(dests.size())) continue;
     size_t pairs = 0;
     for (SugarAutomatonNode_ptr d : dests)
@@ -231,7 +231,7 @@ SugarAutomatonEdge_ptr SugarAutomatonNewEdge(SugarAutomaton_ptr automaton,
         seen = seen || m == n;
     if (!seen) d.push_back(n);
   }
-  if (mode > 0 && equalEdgeExists(automaton, source, d, label)) return nullptr;
+  if (mode > 0 && equalEdgeExists(source, d, label)) return nullptr;
   auto* e = new SugarAutomatonEdge;
   e->label = array_n(label) == 0 ? nullptr : labelDup(label);
   if (e->label == nullptr) {
