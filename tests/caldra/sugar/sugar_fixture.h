@@ -76,6 +76,54 @@ inline std::vector<int> ids(lsList list) {
   return out;
 }
 
+// One edge of a built automaton: source, destinations, label (short form).
+struct EdgeSpec {
+  int from;
+  std::vector<int> to;
+  std::vector<const char*> label;
+};
+
+// An automaton of n nodes with the edges (mode 0), initial conjunctions and
+// accepting nodes given by node index.
+inline SugarAutomaton_ptr build(int n, const std::vector<EdgeSpec>& edges,
+                                const std::vector<std::vector<int>>& initial,
+                                const std::vector<int>& accepting) {
+  SugarAutomaton_ptr a = Sugar_AutomatonCreate();
+  std::vector<SugarAutomatonNode_ptr> ns;
+  for (int i = 0; i < n; ++i)
+    ns.push_back(SugarAutomatonNewNode(a));
+  for (const EdgeSpec& e : edges) {
+    array_t* d = array_alloc(SugarAutomatonNode_ptr, 0);
+    for (int t : e.to)
+      array_insert_last(SugarAutomatonNode_ptr, d, ns[static_cast<size_t>(t)]);
+    array_t* l = array_alloc(SugarLabel_ptr, 0);
+    for (const char* t : e.label) {
+      array_t* one = label({t});
+      array_insert_last(SugarLabel_ptr, l, array_fetch(SugarLabel_ptr, one, 0));
+      array_free(one);
+    }
+    SugarAutomatonNewEdge(a, ns[static_cast<size_t>(e.from)], d, l, 0);
+    freeLabel(l);
+    array_free(d);
+  }
+  for (const auto& c : initial) {
+    array_t* conj = array_alloc(SugarAutomatonNode_ptr, 0);
+    for (int i : c)
+      array_insert_last(SugarAutomatonNode_ptr, conj, ns[static_cast<size_t>(i)]);
+    array_insert_last(array_t*, a->initial, conj);
+  }
+  for (int i : accepting)
+    array_insert_last(SugarAutomatonNode_ptr, a->accepting, ns[static_cast<size_t>(i)]);
+  return a;
+}
+
+// The arcs and accepting states of the level-2 text.
+inline std::string arcs(SugarAutomaton_ptr a) {
+  const std::string t = Sugar_AutomatonToText(a, 2);
+  const size_t from = t.find("\nArcs:\n") + 7;
+  return t.substr(from, t.find("\nNumber of states") - from);
+}
+
 // True when dot turns the graph into SVG.
 inline bool dotAccepts(const std::string& graph) {
   char path[] = "/tmp/wardex_sugarXXXXXX";

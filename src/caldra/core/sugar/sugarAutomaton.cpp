@@ -6,13 +6,15 @@
 // live beside this file.
 #include "caldra/core/sugar/sugarAutomaton.h"
 
-#include "caldra/core/sugar/sugarUtils.h"
+#include "caldra/core/sugar/sugarAutomatonInt.h"
 #include "tessel/core/utils/StreamMgr.h"
 
 #include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <vector>
+
+using namespace sugar_int;
 
 namespace {
 
@@ -22,48 +24,6 @@ char* copyText(const char* text) {
 
 SugarLabel_ptr newLiteral(const char* name, int negated) {
   return new SugarLabel{name, negated};
-}
-
-bool isFalse(const SugarLabel* l) {
-  return l->name == nullptr && l->negated != 0;
-}
-
-bool isTrue(const SugarLabel* l) {
-  return l->name == nullptr && l->negated == 0;
-}
-
-void freeLabel(array_t* label) {
-  if (label == nullptr) return;
-  for (int i = 0; i < array_n(label); ++i)
-    SugarLabel_free(array_fetch(SugarLabel_ptr, label, i));
-  array_free(label);
-}
-
-// Removes the first item of the list whose data is the given pointer.
-void removeFirst(lsList list, void* data) {
-  lsGen gen = lsStart(list);
-  lsGeneric item;
-  while (lsNext(gen, &item, LS_NH) == LS_OK) {
-    if (item == data) {
-      lsDelBefore(gen, &item);
-      break;
-    }
-  }
-  lsFinish(gen);
-}
-
-template <class T> std::vector<T> listItems(lsList list) {
-  std::vector<T> out;
-  out.reserve(static_cast<size_t>(lsLength(list)));
-  for (lsElem* e = list->top; e != nullptr; e = e->nextPtr)
-    out.push_back(static_cast<T>(e->userData));
-  return out;
-}
-
-bool sameLiteral(const SugarLabel* a, const SugarLabel* b) {
-  if (a->name == nullptr || b->name == nullptr)
-    return a->name == b->name && a->negated == b->negated;
-  return std::strcmp(a->name, b->name) == 0 && a->negated == b->negated;
 }
 
 // The equality test of a new edge against the existing ones.
@@ -172,6 +132,68 @@ std::string nodeRef(SugarAutomatonNode_ptr n) {
 }
 
 } // namespace
+
+void sugar_int::forwardPrune(SugarAutomaton_ptr automaton) {
+  static char marked;
+  const auto nodes = listItems<SugarAutomatonNode_ptr>(automaton->nodes);
+  for (auto* n : nodes)
+    n->mark = &marked;
+  std::deque<SugarAutomatonNode_ptr> queue;
+  for (int i = 0; i < array_n(automaton->initial); ++i) {
+    array_t* c = array_fetch(array_t*, automaton->initial, i);
+    for (int j = 0; j < array_n(c); ++j) {
+      auto* n = array_fetch(SugarAutomatonNode_ptr, c, j);
+      if (n->mark != nullptr) {
+        n->mark = nullptr;
+        queue.push_back(n);
+      }
+    }
+  }
+  while (!queue.empty()) {
+    auto* n = queue.front();
+    queue.pop_front();
+    for (lsElem* oe = n->out_edges->top; oe != nullptr; oe = oe->nextPtr) {
+      auto* e = static_cast<SugarAutomatonEdge_ptr>(oe->userData);
+      for (lsElem* de = e->dests->top; de != nullptr; de = de->nextPtr) {
+        auto* d = static_cast<SugarAutomatonNode_ptr>(de->userData);
+        if (d->mark != nullptr) {
+          d->mark = nullptr;
+          queue.push_back(d);
+        }
+      }
+    }
+  }
+  for (auto* n : nodes) {
+    if (n->mark == nullptr) continue;
+    array_t* acc = automaton->accepting;
+    int kept = 0;
+    for (int i = 0; i < array_n(acc); ++i) {
+      auto* a = array_fetch(SugarAutomatonNode_ptr, acc, i);
+      if (a != n) array_fetch(SugarAutomatonNode_ptr, acc, kept++) = a;
+    }
+    acc->num = kept;
+    freeNodeWithEdges(n);
+  }
+}
+
+void sugar_int::freeNodeWithEdges(SugarAutomatonNode_ptr node) {
+  lsGeneric data;
+  while (lsFirstItem(node->in_edges, &data, LS_NH) == LS_OK)
+    SugarAutomatonFreeEdge(static_cast<SugarAutomatonEdge_ptr>(data));
+  SugarAutomatonFreeNode(node);
+}
+
+SugarAutomatonEdge_ptr sugar_int::newEdge(SugarAutomaton_ptr automaton,
+                                          SugarAutomatonNode_ptr source,
+                                          const std::vector<SugarAutomatonNode_ptr>& dests,
+                                          array_t* label, int mode) {
+  array_t* d = array_alloc(SugarAutomatonNode_ptr, static_cast<int>(dests.size()));
+  for (auto* n : dests)
+    array_insert_last(SugarAutomatonNode_ptr, d, n);
+  SugarAutomatonEdge_ptr e = SugarAutomatonNewEdge(automaton, source, d, label, mode);
+  array_free(d);
+  return e;
+}
 
 SugarAutomaton_ptr Sugar_AutomatonCreate() {
   auto* a = new SugarAutomaton;
@@ -370,49 +392,7 @@ void SugarAutomatonFlush(SugarAutomaton_ptr automaton) {
       has_false = has_false || isFalse(array_fetch(SugarLabel_ptr, e->label, i));
     if (has_false) SugarAutomatonFreeEdge(e);
   }
-  static char marked;
-  const auto nodes = listItems<SugarAutomatonNode_ptr>(automaton->nodes);
-  for (auto* n : nodes)
-    n->mark = &marked;
-  std::deque<SugarAutomatonNode_ptr> queue;
-  for (int i = 0; i < array_n(automaton->initial); ++i) {
-    array_t* c = array_fetch(array_t*, automaton->initial, i);
-    for (int j = 0; j < array_n(c); ++j) {
-      auto* n = array_fetch(SugarAutomatonNode_ptr, c, j);
-      if (n->mark != nullptr) {
-        n->mark = nullptr;
-        queue.push_back(n);
-      }
-    }
-  }
-  while (!queue.empty()) {
-    auto* n = queue.front();
-    queue.pop_front();
-    for (lsElem* oe = n->out_edges->top; oe != nullptr; oe = oe->nextPtr) {
-      auto* e = static_cast<SugarAutomatonEdge_ptr>(oe->userData);
-      for (lsElem* de = e->dests->top; de != nullptr; de = de->nextPtr) {
-        auto* d = static_cast<SugarAutomatonNode_ptr>(de->userData);
-        if (d->mark != nullptr) {
-          d->mark = nullptr;
-          queue.push_back(d);
-        }
-      }
-    }
-  }
-  for (auto* n : nodes) {
-    if (n->mark == nullptr) continue;
-    array_t* acc = automaton->accepting;
-    int kept = 0;
-    for (int i = 0; i < array_n(acc); ++i) {
-      auto* a = array_fetch(SugarAutomatonNode_ptr, acc, i);
-      if (a != n) array_fetch(SugarAutomatonNode_ptr, acc, kept++) = a;
-    }
-    acc->num = kept;
-    lsGeneric data;
-    while (lsFirstItem(n->in_edges, &data, LS_NH) == LS_OK)
-      SugarAutomatonFreeEdge(static_cast<SugarAutomatonEdge_ptr>(data));
-    SugarAutomatonFreeNode(n);
-  }
+  forwardPrune(automaton);
 }
 
 void SugarAutomatonMoveRightToLeft(SugarAutomaton_ptr left, SugarAutomaton_ptr right) {

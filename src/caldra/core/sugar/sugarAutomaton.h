@@ -136,3 +136,28 @@ void Sugar_AutomatonPrint(SugarAutomaton_ptr automaton, StreamMgr_ptr streams, i
 std::string Sugar_AutomatonToDot(SugarAutomaton_ptr automaton);
 // Writes the DOT rendering to the stream.
 void Sugar_AutomatonPrintDot(SugarAutomaton_ptr automaton, FILE* stream);
+
+// --- Pruning and the simulation relation ---
+
+// One pair of the simulation relation: x simulates y (x accepts at least the
+// words y accepts). Never (x, x).
+struct SugarAutomatonSimPair {
+  SugarAutomatonNode* x;
+  SugarAutomatonNode* y;
+  lsHandle handle; // the pair's item in the relation list
+};
+typedef SugarAutomatonSimPair* SugarAutomatonSimPair_ptr;
+
+// A new list of the pairs of the greatest simulation found by repeated
+// passes over the ordered node pairs; the automaton is not changed. The
+// caller frees it with SugarAutomatonSimRelFree.
+lsList SugarAutomatonComputeSimRel(SugarAutomaton_ptr automaton);
+// Frees the relation list and its pairs.
+void SugarAutomatonSimRelFree(lsList relation);
+// Simplifies the automaton in place: label normalisation, removal of
+// contradictory and self-including edges, of nodes that cannot reach
+// acceptance or be reached, merging of parallel edges and of mutually
+// simulating nodes, dropping of simulated conjuncts and subsumed
+// alternatives. An automaton with an empty language becomes the canonical
+// empty automaton (two nodes, one TRUE edge, no accepting node).
+void SugarAutomatonPruneLocs(SugarAutomaton_ptr automaton);
