@@ -117,6 +117,44 @@ inline SugarAutomaton_ptr build(int n, const std::vector<EdgeSpec>& edges,
   return a;
 }
 
+// One row of a table of automata and what an operation makes of them.
+struct AutomatonCase {
+  const char* what;
+  int nodes;
+  std::vector<EdgeSpec> edges;
+  std::vector<std::vector<int>> initial;
+  std::vector<int> accepting;
+  const char* expected; // arcs and accepting states of the result
+};
+
+// The label holds on the letter, a valuation of the one-letter propositions
+// a (bit 0), b (bit 1), ...
+inline bool labelHolds(array_t* label, int letter) {
+  for (int i = 0; i < array_n(label); ++i) {
+    SugarLabel_ptr l = array_fetch(SugarLabel_ptr, label, i);
+    const bool v = l->name == nullptr ? true : ((letter >> (l->name[0] - 'a')) & 1) != 0;
+    if ((l->negated != 0) == v) return false;
+  }
+  return true;
+}
+
+// Every word over the four valuations of a and b, of minLen to maxLen
+// letters.
+inline std::vector<std::vector<int>> wordsUpTo(size_t maxLen, size_t minLen) {
+  std::vector<std::vector<int>> out;
+  for (size_t len = minLen; len <= maxLen; ++len) {
+    std::vector<int> w(len, 0);
+    for (;;) {
+      out.push_back(w);
+      size_t i = 0;
+      while (i < len && ++w[i] == 4)
+        w[i++] = 0;
+      if (i == len) break;
+    }
+  }
+  return out;
+}
+
 // The arcs and accepting states of the level-2 text.
 inline std::string arcs(SugarAutomaton_ptr a) {
   const std::string t = Sugar_AutomatonToText(a, 2);

@@ -14,17 +14,8 @@ using namespace sugar_test;
 
 namespace {
 
-struct PruneCase {
-  const char* what;
-  int nodes;
-  std::vector<EdgeSpec> edges;
-  std::vector<std::vector<int>> initial;
-  std::vector<int> accepting;
-  const char* expected; // arcs and accepting states after the pruning
-};
-
 TEST(SugarPrune, Cases) {
-  const PruneCase cases[] = {
+  const AutomatonCase cases[] = {
       {"a and not a disappears; TRUE and a becomes a",
        2,
        {{0, {1}, {"a", "!a"}}, {0, {1}, {"TRUE", "a"}}, {1, {1}, {"TRUE"}}},
@@ -96,7 +87,7 @@ TEST(SugarPrune, Cases) {
        "'y'\n\n"
        "Accept States:\n  {q1(1),q2(2)}\n"},
   };
-  for (const PruneCase& c : cases) {
+  for (const AutomatonCase& c : cases) {
     SugarAutomaton_ptr a = build(c.nodes, c.edges, c.initial, c.accepting);
     SugarAutomatonPruneLocs(a);
     EXPECT_EQ(c.expected, arcs(a)) << c.what;
@@ -154,14 +145,6 @@ namespace {
 // bit 1) from a node of an automaton with single destinations: some edge
 // whose label holds on the first letter leads to a node that accepts the
 // rest; the empty word is accepted by accepting nodes.
-bool labelHolds(array_t* label, int letter) {
-  for (int i = 0; i < array_n(label); ++i) {
-    SugarLabel_ptr l = array_fetch(SugarLabel_ptr, label, i);
-    bool v = l->name == nullptr ? true : ((letter >> (l->name[0] - 'a')) & 1) != 0;
-    if ((l->negated != 0) == v) return false;
-  }
-  return true;
-}
 
 bool acceptsFrom(SugarAutomaton_ptr a, SugarAutomatonNode_ptr n, const std::vector<int>& w,
                  size_t at) {
@@ -195,17 +178,8 @@ bool accepts(SugarAutomaton_ptr a, const std::vector<int>& w) {
 // Every word of up to four letters, as the bits of the acceptance answers.
 std::vector<bool> language(SugarAutomaton_ptr a) {
   std::vector<bool> out;
-  std::vector<int> w;
-  for (size_t len = 0; len <= 4; ++len) {
-    w.assign(len, 0);
-    for (;;) {
-      out.push_back(accepts(a, w));
-      size_t i = 0;
-      while (i < len && ++w[i] == 4)
-        w[i++] = 0;
-      if (i == len) break;
-    }
-  }
+  for (const auto& w : wordsUpTo(4, 0))
+    out.push_back(accepts(a, w));
   return out;
 }
 

@@ -11,6 +11,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <algorithm>
 #include <deque>
 #include <vector>
 
@@ -181,6 +182,21 @@ void sugar_int::freeNodeWithEdges(SugarAutomatonNode_ptr node) {
   while (lsFirstItem(node->in_edges, &data, LS_NH) == LS_OK)
     SugarAutomatonFreeEdge(static_cast<SugarAutomatonEdge_ptr>(data));
   SugarAutomatonFreeNode(node);
+}
+
+std::vector<SugarLabel_ptr> sugar_int::normaliseLiterals(std::vector<SugarLabel_ptr> lits,
+                                                         bool& contradictory) {
+  std::stable_sort(lits.begin(), lits.end(), [](const SugarLabel* x, const SugarLabel* y) {
+    return compareLiterals(x, y) < 0;
+  });
+  std::vector<SugarLabel_ptr> kept;
+  for (SugarLabel_ptr x : lits)
+    if (kept.empty() || compareLiterals(kept.back(), x) != 0) kept.push_back(x);
+  if (kept.size() > 1 && isTrue(kept[0])) kept.erase(kept.begin());
+  contradictory = kept.empty() || isFalse(kept[0]);
+  for (size_t i = 1; i < kept.size() && !contradictory; ++i)
+    contradictory = sameName(kept[i - 1], kept[i]);
+  return kept;
 }
 
 SugarAutomatonEdge_ptr sugar_int::newEdge(SugarAutomaton_ptr automaton,

@@ -25,7 +25,7 @@
 #include <cstdio>
 #include <string>
 
-class StreamMgr;
+struct StreamMgr;
 typedef StreamMgr* StreamMgr_ptr;
 
 // One literal of a label. A null name is a constant: negated 0 is TRUE, 1 is
@@ -161,3 +161,13 @@ void SugarAutomatonSimRelFree(lsList relation);
 // alternatives. An automaton with an empty language becomes the canonical
 // empty automaton (two nodes, one TRUE edge, no accepting node).
 void SugarAutomatonPruneLocs(SugarAutomaton_ptr automaton);
+
+// --- Expansion ---
+
+// A new nondeterministic automaton (one destination per edge, one node per
+// initial conjunction) equivalent to the argument, by the breakpoint
+// construction: a state is a pair of node sets of the argument (the
+// obligations, the rest), accepting when it has no obligation. The argument
+// is not changed except for its nodes' mark slots; the result has its own
+// symbol texts.
+SugarAutomaton_ptr Sugar_AutomatonExpand(SugarAutomaton_ptr automaton);

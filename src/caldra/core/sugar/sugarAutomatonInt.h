@@ -57,6 +57,49 @@ inline bool sameLiteral(const SugarLabel* a, const SugarLabel* b) {
   return std::strcmp(a->name, b->name) == 0 && a->negated == b->negated;
 }
 
+// The full literal order: constants first (FALSE before TRUE), then named
+// literals by text, the negated one first.
+inline int compareLiterals(const SugarLabel* a, const SugarLabel* b) {
+  if (a->name == nullptr || b->name == nullptr) {
+    if (a->name != nullptr) return 1;
+    if (b->name != nullptr) return -1;
+    return b->negated - a->negated;
+  }
+  const int c = std::strcmp(a->name, b->name);
+  if (c != 0) return c;
+  return b->negated - a->negated;
+}
+
+inline bool sameName(const SugarLabel* a, const SugarLabel* b) {
+  return a->name != nullptr && b->name != nullptr && std::strcmp(a->name, b->name) == 0;
+}
+
+// Every literal of the shorter label occurs, in order, in the longer one.
+inline bool isSubsequence(array_t* shorter, array_t* longer) {
+  int j = 0;
+  for (int i = 0; i < array_n(shorter); ++i) {
+    const SugarLabel* l = array_fetch(SugarLabel_ptr, shorter, i);
+    while (j < array_n(longer) && !sameLiteral(l, array_fetch(SugarLabel_ptr, longer, j)))
+      ++j;
+    if (j == array_n(longer)) return false;
+    ++j;
+  }
+  return true;
+}
+
+inline bool containsLiteral(array_t* label, const SugarLabel* l) {
+  for (int i = 0; i < array_n(label); ++i)
+    if (sameLiteral(l, array_fetch(SugarLabel_ptr, label, i))) return true;
+  return false;
+}
+
+// The literals sorted in the full order with repeats merged and a leading
+// TRUE dropped when others follow (the dropped records are not freed);
+// contradictory is set when the first literal is FALSE or two adjacent ones
+// share a name.
+std::vector<SugarLabel_ptr> normaliseLiterals(std::vector<SugarLabel_ptr> literals,
+                                              bool& contradictory);
+
 // A new edge from source to the nodes with the label (mode as in
 // SugarAutomatonNewEdge).
 SugarAutomatonEdge_ptr newEdge(SugarAutomaton_ptr automaton, SugarAutomatonNode_ptr source,

@@ -19,42 +19,6 @@ namespace {
 using Node = SugarAutomatonNode_ptr;
 using Edge = SugarAutomatonEdge_ptr;
 
-// The full literal order: constants first (FALSE before TRUE), then named
-// literals by text, the negated one first.
-int compareLiterals(const SugarLabel* a, const SugarLabel* b) {
-  if (a->name == nullptr || b->name == nullptr) {
-    if (a->name != nullptr) return 1;
-    if (b->name != nullptr) return -1;
-    return b->negated - a->negated;
-  }
-  const int c = std::strcmp(a->name, b->name);
-  if (c != 0) return c;
-  return b->negated - a->negated;
-}
-
-bool sameName(const SugarLabel* a, const SugarLabel* b) {
-  return a->name != nullptr && b->name != nullptr && std::strcmp(a->name, b->name) == 0;
-}
-
-// Every literal of the shorter label occurs, in order, in the longer one.
-bool isSubsequence(array_t* shorter, array_t* longer) {
-  int j = 0;
-  for (int i = 0; i < array_n(shorter); ++i) {
-    const SugarLabel* l = array_fetch(SugarLabel_ptr, shorter, i);
-    while (j < array_n(longer) && !sameLiteral(l, array_fetch(SugarLabel_ptr, longer, j)))
-      ++j;
-    if (j == array_n(longer)) return false;
-    ++j;
-  }
-  return true;
-}
-
-bool containsLiteral(array_t* label, const SugarLabel* l) {
-  for (int i = 0; i < array_n(label); ++i)
-    if (sameLiteral(l, array_fetch(SugarLabel_ptr, label, i))) return true;
-  return false;
-}
-
 bool isAccepting(SugarAutomaton_ptr a, Node n) {
   return SugarAutomatonLocIsAccepting(a, n) != 0;
 }
@@ -138,26 +102,13 @@ void normaliseLabels(SugarAutomaton_ptr a) {
     std::vector<SugarLabel_ptr> lits;
     for (int i = 0; i < array_n(l); ++i)
       lits.push_back(array_fetch(SugarLabel_ptr, l, i));
-    std::stable_sort(lits.begin(), lits.end(), [](const SugarLabel* x, const SugarLabel* y) {
-      return compareLiterals(x, y) < 0;
-    });
-    std::vector<SugarLabel_ptr> kept;
-    for (SugarLabel_ptr x : lits) {
-      if (!kept.empty() && compareLiterals(kept.back(), x) == 0)
-        SugarLabel_free(x);
-      else
-        kept.push_back(x);
-    }
-    if (kept.size() > 1 && isTrue(kept[0])) {
-      SugarLabel_free(kept[0]);
-      kept.erase(kept.begin());
-    }
+    bool contradictory = false;
+    const std::vector<SugarLabel_ptr> kept = normaliseLiterals(lits, contradictory);
+    for (SugarLabel_ptr x : lits)
+      if (std::find(kept.begin(), kept.end(), x) == kept.end()) SugarLabel_free(x);
     l->num = 0;
     for (SugarLabel_ptr x : kept)
       array_insert_last(SugarLabel_ptr, l, x);
-    bool contradictory = isFalse(kept[0]);
-    for (size_t i = 1; i < kept.size() && !contradictory; ++i)
-      contradictory = sameName(kept[i - 1], kept[i]);
     if (contradictory) doomed.push_back(e);
   }
   for (Edge e : doomed)
