@@ -193,6 +193,23 @@ TEST_F(AbwReadFromFileTest, ErrorsEndTheCommand) {
   EXPECT_EQ("line 2: Illegal character in parsing abw\n", err.text);
 }
 
+TEST_F(AbwReadFromFileTest, PrintersWriteTheReadAutomaton) {
+  SugarAutomaton_ptr a = nullptr;
+  ASSERT_EQ(0, read(example, &a));
+  test_streams::Sink out;
+  StreamMgr_set_output_stream(streams, out.file);
+  Sugar_AutomatonPrint(a, streams, 3);
+  Sugar_AutomatonPrint(nullptr, streams, 3);
+  StreamMgr_reset_output_stream(streams);
+  EXPECT_EQ(Sugar_AutomatonToText(a, 3), out.text);
+  test_streams::Sink dot;
+  Sugar_AutomatonPrintDot(a, dot.file);
+  Sugar_AutomatonPrintDot(nullptr, dot.file);
+  EXPECT_EQ(Sugar_AutomatonToDot(a), dot.text);
+  EXPECT_NE(std::string::npos, dot.text.find("  q0 -> q1 [label=\"p\"];\n"));
+  Sugar_AutomatonFree(a);
+}
+
 TEST(AbwReader, EveryPrefixGivesAnAutomatonOrALocatedError) {
   const std::string universal =
       "/-- two initial conjunctions,\n    universal edges --/\n-> a & b\n-> c\n"
