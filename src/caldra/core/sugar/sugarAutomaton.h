@@ -1,0 +1,173 @@
+// Sugar automata: the automata into which PSL and SERE formulas are
+// translated. An automaton reads words whose letters are valuations of
+// atomic propositions; it is a graph of nodes joined by edges, an edge
+// leaving one node with a label (a conjunction of literals) and entering a
+// set of destination nodes together (universal branching). The initial
+// condition is a disjunction of conjunctions of nodes.
+//
+//   SugarAutomaton_ptr a = SugarAutomatonIdentifier("p", 0, 0); // reads p once
+//   SugarAutomaton_ptr b = SugarAutomatonEpsilon(nullptr, 0, 0);
+//   SugarAutomatonMoveRightToLeft(a, b); // b's nodes now in a; b's record gone
+//   Sugar_AutomatonPrint(a, streams, 2);
+//   Sugar_AutomatonFree(a);
+//
+// Operations named after an operator work in place on their first automaton
+// and consume the second (through SugarAutomatonMoveRightToLeft); operations
+// named after a transformation return a new automaton. Every text stored in
+// an automaton (its name, its symbols) is an owned copy; literal names point
+// to the automaton's symbol texts (or to texts of whoever built the label).
+// Node ids are creation serials, so every printout repeats from run to run.
+#pragma once
+
+#include "tessel/core/utils/array.h"
+#include "tessel/core/utils/list.h"
+
+#include <cstdio>
+#include <string>
+
+struct StreamMgr;
+typedef StreamMgr* StreamMgr_ptr;
+
+// One literal of a label. A null name is a constant: negated 0 is TRUE, 1 is
+// FALSE. The name is not owned by the literal.
+struct SugarLabel {
+  const char* name;
+  int negated;
+};
+typedef SugarLabel* SugarLabel_ptr;
+
+struct SugarAutomatonNode {
+  int id;           // next_id of the automaton at creation (renumbered on a move)
+  lsList in_edges;  // edges having this node among their destinations
+  lsList out_edges; // edges whose source is this node
+  lsHandle handle;  // the node's item in its automaton's nodes
+  void* aux;        // scratch: image during a copy, or a node set
+  void* aux2;       // scratch, not initialised: set by whoever reads it
+  void* mark;       // scratch: reachability mark or a constructed state's name
+};
+typedef SugarAutomatonNode* SugarAutomatonNode_ptr;
+
+struct SugarAutomatonEdge {
+  array_t* label;             // SugarLabel_ptr, owned, never empty
+  SugarAutomatonNode* source; // the node it leaves
+  lsList dests;               // the nodes it enters, together
+  lsHandle handle;            // the edge's item in its automaton's edges
+};
+typedef SugarAutomatonEdge* SugarAutomatonEdge_ptr;
+
+struct SugarAutomaton {
+  char* name;         // owned, may be null
+  lsList nodes;       // SugarAutomatonNode_ptr in creation order, owned
+  lsList symbols;     // char*, owned: the texts the labels point to
+  lsList edges;       // SugarAutomatonEdge_ptr in creation order, owned
+  array_t* initial;   // array_t* of (array_t* of node); inner arrays owned
+  array_t* accepting; // SugarAutomatonNode_ptr; repeats allowed
+  int next_id;        // id of the next node created
+};
+typedef SugarAutomaton* SugarAutomaton_ptr;
+
+// --- Creation and release ---
+
+// A new empty automaton: null name, no node, symbol or edge, empty initial
+// condition and accepting set, next_id 0.
+SugarAutomaton_ptr Sugar_AutomatonCreate();
+// Frees the automaton with everything it owns; null is ignored. Literal
+// names are not freed through the literals.
+void Sugar_AutomatonFree(SugarAutomaton_ptr automaton);
+
+// A new node appended to the automaton's nodes, with id next_id.
+SugarAutomatonNode_ptr SugarAutomatonNewNode(SugarAutomaton_ptr automaton);
+// A new edge from source to the destinations (array_t of nodes) with the
+// label (array_t of SugarLabel_ptr; empty means TRUE); both arrays stay the
+// caller's, the edge copies the literal records (names shared). Mode 2 or
+// more drops repeated destinations (first occurrence kept); mode 1 or more
+// returns null, creating nothing, when an equal edge exists.
+SugarAutomatonEdge_ptr SugarAutomatonNewEdge(SugarAutomaton_ptr automaton,
+                                             SugarAutomatonNode_ptr source, array_t* dests,
+                                             array_t* label, int mode);
+// A TRUE self-loop on the node (mode 1): null when it is already there.
+SugarAutomatonEdge_ptr SugarAutomatonNewEdgeLoop(SugarAutomaton_ptr automaton,
+                                                 SugarAutomatonNode_ptr node);
+// Unlinks the edge from its source, its destinations and its automaton, and
+// frees it with its label.
+void SugarAutomatonFreeEdge(SugarAutomatonEdge_ptr edge);
+// Frees a node without incoming edges, with its outgoing edges; a node that
+// still has incoming edges is kept. initial and accepting are not touched.
+void SugarAutomatonFreeNode(SugarAutomatonNode_ptr node);
+
+// --- Label arithmetic and clean-up ---
+
+// A new label: the conjunction of the two, simplified (a contradiction or a
+// FALSE literal gives [FALSE]). The caller owns the result and its records.
+array_t* SugarAutomatonMergeLabelArray(array_t* literals, array_t* base);
+// A new array of fresh copies of the literal records (names shared).
+array_t* labelDup(array_t* label);
+// A new list of the aux values of the nodes, in order.
+lsList destinationDup(lsList nodes);
+// A new initial condition without the subsumed conjunctions; frees the
+// argument with all its conjunctions.
+array_t* SugarAutomatonMinimizeTermArray(array_t* initial);
+// Minimises the initial condition, deletes FALSE edges and every node the
+// initial condition cannot reach.
+void SugarAutomatonFlush(SugarAutomaton_ptr automaton);
+// Moves every node, symbol and edge of right into left and frees right's
+// record. right's initial, accepting and name are neither moved nor freed:
+// the caller reads them first and disposes of them.
+void SugarAutomatonMoveRightToLeft(SugarAutomaton_ptr left, SugarAutomaton_ptr right);
+
+// --- Elementary automata ---
+
+// One step reading the literal {name, negated} (null name: TRUE or FALSE);
+// with a non-zero loop flag, any continuation is accepted too.
+SugarAutomaton_ptr SugarAutomatonIdentifier(const char* name, int negated, int loop);
+// The literal repeated any number of times.
+SugarAutomaton_ptr SugarAutomatonSelfLoopIdentifier(const char* name, int negated);
+// The empty word only; the parameters are not read.
+SugarAutomaton_ptr SugarAutomatonEpsilon(const char* name, int negated, int loop);
+
+// --- Printing ---
+
+// The text rendering at the level (0: header only; 1: and the summary; 2:
+// and the arcs; 3: and the states); empty for a null automaton.
+std::string Sugar_AutomatonToText(SugarAutomaton_ptr automaton, int level);
+// Prints the text rendering on the output stream of the stream manager.
+void Sugar_AutomatonPrint(SugarAutomaton_ptr automaton, StreamMgr_ptr streams, int level);
+// The DOT rendering (an unnamed automaton is "automaton"); empty for null.
+std::string Sugar_AutomatonToDot(SugarAutomaton_ptr automaton);
+// Writes the DOT rendering to the stream.
+void Sugar_AutomatonPrintDot(SugarAutomaton_ptr automaton, FILE* stream);
+
+// --- Pruning and the simulation relation ---
+
+// One pair of the simulation relation: x simulates y (x accepts at least the
+// words y accepts). Never (x, x).
+struct SugarAutomatonSimPair {
+  SugarAutomatonNode* x;
+  SugarAutomatonNode* y;
+  lsHandle handle; // the pair's item in the relation list
+};
+typedef SugarAutomatonSimPair* SugarAutomatonSimPair_ptr;
+
+// A new list of the pairs of the greatest simulation found by repeated
+// passes over the ordered node pairs; the automaton is not changed. The
+// caller frees it with SugarAutomatonSimRelFree.
+lsList SugarAutomatonComputeSimRel(SugarAutomaton_ptr automaton);
+// Frees the relation list and its pairs.
+void SugarAutomatonSimRelFree(lsList relation);
+// Simplifies the automaton in place: label normalisation, removal of
+// contradictory and self-including edges, of nodes that cannot reach
+// acceptance or be reached, merging of parallel edges and of mutually
+// simulating nodes, dropping of simulated conjuncts and subsumed
+// alternatives. An automaton with an empty language becomes the canonical
+// empty automaton (two nodes, one TRUE edge, no accepting node).
+void SugarAutomatonPruneLocs(SugarAutomaton_ptr automaton);
+
+// --- Expansion ---
+
+// A new nondeterministic automaton (one destination per edge, one node per
+// initial conjunction) equivalent to the argument, by the breakpoint
+// construction: a state is a pair of node sets of the argument (the
+// obligations, the rest), accepting when it has no obligation. The argument
+// is not changed except for its nodes' mark slots; the result has its own
+// symbol texts.
+SugarAutomaton_ptr Sugar_AutomatonExpand(SugarAutomaton_ptr automaton);

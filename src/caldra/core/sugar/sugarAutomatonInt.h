@@ -1,0 +1,117 @@
+// Helpers shared by the sources of the sugar automata (not for callers
+// outside this package).
+#pragma once
+
+#include "caldra/core/sugar/sugarAutomaton.h"
+#include "caldra/core/sugar/sugarUtils.h"
+
+#include <cstring>
+#include <vector>
+
+namespace sugar_int {
+
+inline bool isFalse(const SugarLabel* l) {
+  return l->name == nullptr && l->negated != 0;
+}
+
+inline bool isTrue(const SugarLabel* l) {
+  return l->name == nullptr && l->negated == 0;
+}
+
+// A label of the single literal TRUE.
+inline bool isExactlyTrue(array_t* label) {
+  return array_n(label) == 1 && isTrue(array_fetch(SugarLabel_ptr, label, 0));
+}
+
+inline void freeLabel(array_t* label) {
+  if (label == nullptr) return;
+  for (int i = 0; i < array_n(label); ++i)
+    SugarLabel_free(array_fetch(SugarLabel_ptr, label, i));
+  array_free(label);
+}
+
+// Removes the first item of the list whose data is the given pointer.
+inline void removeFirst(lsList list, void* data) {
+  lsGen gen = lsStart(list);
+  lsGeneric item;
+  while (lsNext(gen, &item, LS_NH) == LS_OK) {
+    if (item == data) {
+      lsDelBefore(gen, &item);
+      break;
+    }
+  }
+  lsFinish(gen);
+}
+
+template <class T> std::vector<T> listItems(lsList list) {
+  std::vector<T> out;
+  out.reserve(static_cast<size_t>(lsLength(list)));
+  for (lsElem* e = list->top; e != nullptr; e = e->nextPtr)
+    out.push_back(static_cast<T>(e->userData));
+  return out;
+}
+
+inline bool sameLiteral(const SugarLabel* a, const SugarLabel* b) {
+  if (a->name == nullptr || b->name == nullptr)
+    return a->name == b->name && a->negated == b->negated;
+  return std::strcmp(a->name, b->name) == 0 && a->negated == b->negated;
+}
+
+// The full literal order: constants first (FALSE before TRUE), then named
+// literals by text, the negated one first.
+inline int compareLiterals(const SugarLabel* a, const SugarLabel* b) {
+  if (a->name == nullptr || b->name == nullptr) {
+    if (a->name != nullptr) return 1;
+    if (b->name != nullptr) return -1;
+    return b->negated - a->negated;
+  }
+  const int c = std::strcmp(a->name, b->name);
+  if (c != 0) return c;
+  return b->negated - a->negated;
+}
+
+inline bool sameName(const SugarLabel* a, const SugarLabel* b) {
+  return a->name != nullptr && b->name != nullptr && std::strcmp(a->name, b->name) == 0;
+}
+
+// Every literal of the shorter label occurs, in order, in the longer one.
+inline bool isSubsequence(array_t* shorter, array_t* longer) {
+  int j = 0;
+  for (int i = 0; i < array_n(shorter); ++i) {
+    const SugarLabel* l = array_fetch(SugarLabel_ptr, shorter, i);
+    while (j < array_n(longer) && !sameLiteral(l, array_fetch(SugarLabel_ptr, longer, j)))
+      ++j;
+    if (j == array_n(longer)) return false;
+    ++j;
+  }
+  return true;
+}
+
+inline bool containsLiteral(array_t* label, const SugarLabel* l) {
+  for (int i = 0; i < array_n(label); ++i)
+    if (sameLiteral(l, array_fetch(SugarLabel_ptr, label, i))) return true;
+  return false;
+}
+
+// The literals sorted in the full order with repeats merged and a leading
+// TRUE dropped when others follow (the dropped records are not freed);
+// contradictory is set when the first literal is FALSE or two adjacent ones
+// share a name.
+std::vector<SugarLabel_ptr> normaliseLiterals(std::vector<SugarLabel_ptr> literals,
+                                              bool& contradictory);
+
+// A new edge from source to the nodes with the label (mode as in
+// SugarAutomatonNewEdge).
+SugarAutomatonEdge_ptr newEdge(SugarAutomaton_ptr automaton, SugarAutomatonNode_ptr source,
+                               const std::vector<SugarAutomatonNode_ptr>& dests, array_t* label,
+                               int mode);
+
+// Frees the node with its incoming and outgoing edges (initial and
+// accepting are not touched).
+void freeNodeWithEdges(SugarAutomatonNode_ptr node);
+
+// Removes every node that the initial condition cannot reach (from the
+// accepting nodes too), with its edges; uses and clears the marks.
+void forwardPrune(SugarAutomaton_ptr automaton);
+
+} // namespace sugar_int

@@ -1,0 +1,472 @@
+// Pruning of sugar automata and the simulation relation between nodes.
+// SugarAutomatonPruneLocs normalises the labels, removes what cannot take
+// part in an accepting run (backward from the accepting nodes, forward from
+// the initial condition), merges parallel edges (label simplification) and
+// mutually simulating nodes, and drops conjuncts and alternatives that the
+// simulation relation shows redundant.
+#include "caldra/core/sugar/sugarAutomaton.h"
+#include "caldra/core/sugar/sugarAutomatonInt.h"
+
+#include <algorithm>
+#include <set>
+#include <utility>
+#include <vector>
+
+using namespace sugar_int;
+
+namespace {
+
+using Node = SugarAutomatonNode_ptr;
+using Edge = SugarAutomatonEdge_ptr;
+
+bool isAccepting(SugarAutomaton_ptr a, Node n) {
+  return SugarAutomatonLocIsAccepting(a, n) != 0;
+}
+
+std::vector<Node> dests(Edge e) {
+  return listItems<Node>(e->dests);
+}
+
+// The relation with a membership index beside its ordered list.
+class Relation {
+public:
+  explicit Relation(lsList list) : list_(list) {}
+  bool has(Node x, Node y) const { return index_.count({x, y}) != 0; }
+  void add(Node x, Node y) {
+    auto* p = new SugarAutomatonSimPair{x, y, nullptr};
+    lsNewEnd(list_, p, &p->handle);
+    index_.insert({x, y});
+  }
+
+private:
+  lsList list_;
+  std::set<std::pair<Node, Node>> index_;
+};
+
+// Some outgoing edge of x matches the edge f of y.
+bool matched(const Relation& rel, Node x, Edge f) {
+  const bool fTrue = isExactlyTrue(f->label);
+  for (lsElem* it = x->out_edges->top; it != nullptr; it = it->nextPtr) {
+    Edge e = static_cast<Edge>(it->userData);
+    bool labelOk = isExactlyTrue(e->label);
+    if (!labelOk && !fTrue) {
+      labelOk = true;
+      for (int i = 0; i < array_n(e->label) && labelOk; ++i)
+        labelOk = containsLiteral(f->label, array_fetch(SugarLabel_ptr, e->label, i));
+    }
+    if (!labelOk) continue;
+    bool destsOk = true;
+    for (lsElem* d = f->dests->top; d != nullptr && destsOk; d = d->nextPtr) {
+      Node dn = static_cast<Node>(d->userData);
+      bool found = false;
+      for (lsElem* c = e->dests->top; c != nullptr && !found; c = c->nextPtr) {
+        Node cn = static_cast<Node>(c->userData);
+        found = cn == dn || rel.has(cn, dn);
+      }
+      destsOk = found;
+    }
+    if (destsOk) return true;
+  }
+  return false;
+}
+
+void computeSimRel(SugarAutomaton_ptr a, Relation& rel) {
+  const std::vector<Node> nodes = listItems<Node>(a->nodes);
+  std::vector<char> accepting(nodes.size());
+  for (size_t i = 0; i < nodes.size(); ++i)
+    accepting[i] = isAccepting(a, nodes[i]);
+  bool added = true;
+  while (added) {
+    added = false;
+    for (size_t i = 0; i < nodes.size(); ++i) {
+      for (size_t j = 0; j < nodes.size(); ++j) {
+        if (i == j || rel.has(nodes[i], nodes[j])) continue;
+        if (accepting[j] && !accepting[i]) continue;
+        bool ok = true;
+        for (lsElem* f = nodes[j]->out_edges->top; f != nullptr && ok; f = f->nextPtr)
+          ok = matched(rel, nodes[i], static_cast<Edge>(f->userData));
+        if (ok) {
+          rel.add(nodes[i], nodes[j]);
+          added = true;
+        }
+      }
+    }
+  }
+}
+
+// Step 1: sorted labels without repeats; contradictory edges removed.
+void normaliseLabels(SugarAutomaton_ptr a) {
+  std::vector<Edge> doomed;
+  for (Edge e : listItems<Edge>(a->edges)) {
+    array_t* l = e->label;
+    std::vector<SugarLabel_ptr> lits;
+    for (int i = 0; i < array_n(l); ++i)
+      lits.push_back(array_fetch(SugarLabel_ptr, l, i));
+    bool contradictory = false;
+    const std::vector<SugarLabel_ptr> kept = normaliseLiterals(lits, contradictory);
+    for (SugarLabel_ptr x : lits)
+      if (std::find(kept.begin(), kept.end(), x) == kept.end()) SugarLabel_free(x);
+    l->num = 0;
+    for (SugarLabel_ptr x : kept)
+      array_insert_last(SugarLabel_ptr, l, x);
+    if (contradictory) doomed.push_back(e);
+  }
+  for (Edge e : doomed)
+    SugarAutomatonFreeEdge(e);
+}
+
+// Step 2: universal branches that include their non-accepting source.
+void dropSelfIncludingBranches(SugarAutomaton_ptr a) {
+  for (Edge e : listItems<Edge>(a->edges)) {
+    if (lsLength(e->dests) == 1 || isAccepting(a, e->source)) continue;
+    const std::vector<Node> d = dests(e);
+    if (std::find(d.begin(), d.end(), e->source) != d.end()) SugarAutomatonFreeEdge(e);
+  }
+}
+
+void dropInitialsWith(SugarAutomaton_ptr a, Node n) {
+  array_t* init = a->initial;
+  int kept = 0;
+  for (int i = 0; i < array_n(init); ++i) {
+    array_t* c = array_fetch(array_t*, init, i);
+    bool has = false;
+    for (int j = 0; j < array_n(c) && !has; ++j)
+      has = array_fetch(Node, c, j) == n;
+    if (has)
+      array_free(c);
+    else
+      array_fetch(array_t*, init, kept++) = c;
+  }
+  init->num = kept;
+}
+
+// Step 3: nodes from which no accepting node can be reached.
+void backwardPrune(SugarAutomaton_ptr a) {
+  static char reached;
+  for (lsElem* it = a->nodes->top; it != nullptr; it = it->nextPtr)
+    static_cast<Node>(it->userData)->mark = nullptr;
+  std::vector<Node> work;
+  for (int i = 0; i < array_n(a->accepting); ++i) {
+    Node n = array_fetch(Node, a->accepting, i);
+    if (n->mark == nullptr) {
+      n->mark = &reached;
+      work.push_back(n);
+    }
+  }
+  while (!work.empty()) {
+    Node n = work.back();
+    work.pop_back();
+    for (lsElem* it = n->in_edges->top; it != nullptr; it = it->nextPtr) {
+      Node s = static_cast<Edge>(it->userData)->source;
+      if (s->mark == nullptr) {
+        s->mark = &reached;
+        work.push_back(s);
+      }
+    }
+  }
+  for (Node n : listItems<Node>(a->nodes)) {
+    if (n->mark != nullptr) continue;
+    dropInitialsWith(a, n);
+    freeNodeWithEdges(n);
+  }
+  for (lsElem* it = a->nodes->top; it != nullptr; it = it->nextPtr)
+    static_cast<Node>(it->userData)->mark = nullptr;
+}
+
+// Step 4: the canonical empty automaton.
+void makeEmpty(SugarAutomaton_ptr a) {
+  a->accepting->num = 0;
+  for (Edge e : listItems<Edge>(a->edges))
+    SugarAutomatonFreeEdge(e);
+  for (Node n : listItems<Node>(a->nodes))
+    SugarAutomatonFreeNode(n);
+  Node first = SugarAutomatonNewNode(a);
+  Node second = SugarAutomatonNewNode(a);
+  array_t* conj = array_alloc(Node, 1);
+  array_insert_last(Node, conj, first);
+  array_insert_last(array_t*, a->initial, conj);
+  SugarLabel t{nullptr, 0};
+  array_t* label = array_alloc(SugarLabel_ptr, 1);
+  array_insert_last(SugarLabel_ptr, label, &t);
+  newEdge(a, first, {second}, label, 0);
+  array_free(label);
+}
+
+// Sorts the edge's destinations by id and drops the repeats (with their
+// extra entries in the incoming lists).
+void sortDestinations(Edge e) {
+  std::vector<Node> d = dests(e);
+  std::stable_sort(d.begin(), d.end(), [](Node x, Node y) { return x->id < y->id; });
+  std::vector<Node> unique;
+  for (Node n : d) {
+    if (!unique.empty() && unique.back() == n)
+      removeFirst(n->in_edges, e);
+    else
+      unique.push_back(n);
+  }
+  lsDestroy(e->dests, nullptr);
+  e->dests = lsCreate();
+  for (Node n : unique)
+    lsNewEnd(e->dests, n, LS_NH);
+}
+
+Edge replaceByLabel(SugarAutomaton_ptr a, Node source, const std::vector<Node>& d, array_t* label) {
+  return newEdge(a, source, d, label, 0);
+}
+
+// Merges the parallel edges of one group (edges to the same destinations).
+void simplifyGroup(SugarAutomaton_ptr a, Node source, std::vector<Edge> group) {
+  for (size_t i = 0; i < group.size(); ++i) {
+    if (!isExactlyTrue(group[i]->label)) continue;
+    for (size_t j = 0; j < group.size(); ++j)
+      if (j != i) SugarAutomatonFreeEdge(group[j]);
+    return;
+  }
+  bool changed = true;
+  while (changed) {
+    changed = false;
+    for (size_t j = 0; j < group.size() && !changed; ++j) {
+      for (size_t k = j + 1; k < group.size() && !changed; ++k) {
+        Edge ej = group[j];
+        Edge ek = group[k];
+        const int nj = array_n(ej->label);
+        const int nk = array_n(ek->label);
+        if (nj == 1 && nk == 1) {
+          const SugarLabel* lj = array_fetch(SugarLabel_ptr, ej->label, 0);
+          const SugarLabel* lk = array_fetch(SugarLabel_ptr, ek->label, 0);
+          if (sameLiteral(lj, lk)) {
+            SugarAutomatonFreeEdge(ej);
+            group.erase(group.begin() + static_cast<long>(j));
+            changed = true;
+          } else if (sameName(lj, lk)) {
+            const std::vector<Node> d = dests(ej);
+            for (Edge e : group)
+              SugarAutomatonFreeEdge(e);
+            SugarLabel t{nullptr, 0};
+            array_t* label = array_alloc(SugarLabel_ptr, 1);
+            array_insert_last(SugarLabel_ptr, label, &t);
+            replaceByLabel(a, source, d, label);
+            array_free(label);
+            return;
+          }
+        } else if (nj != nk) {
+          Edge shorter = nj < nk ? ej : ek;
+          Edge longer = nj < nk ? ek : ej;
+          if (isSubsequence(shorter->label, longer->label)) {
+            group.erase(std::find(group.begin(), group.end(), longer));
+            SugarAutomatonFreeEdge(longer);
+            changed = true;
+          }
+        } else if (nj >= 2) {
+          int differ = 0;
+          int at = -1;
+          bool names = true;
+          for (int i = 0; i < nj && names; ++i) {
+            const SugarLabel* lj = array_fetch(SugarLabel_ptr, ej->label, i);
+            const SugarLabel* lk = array_fetch(SugarLabel_ptr, ek->label, i);
+            names = sameName(lj, lk);
+            if (names && lj->negated != lk->negated) {
+              ++differ;
+              at = i;
+            }
+          }
+          if (!names) continue;
+          if (differ == 0) {
+            SugarAutomatonFreeEdge(ej);
+            group.erase(group.begin() + static_cast<long>(j));
+            changed = true;
+          } else if (differ == 1) {
+            const std::vector<Node> d = dests(ek);
+            array_t* label = array_alloc(SugarLabel_ptr, nk - 1);
+            for (int i = 0; i < nk; ++i)
+              if (i != at)
+                array_insert_last(SugarLabel_ptr, label, array_fetch(SugarLabel_ptr, ek->label, i));
+            Edge merged = replaceByLabel(a, source, d, label);
+            array_free(label);
+            SugarAutomatonFreeEdge(ej);
+            SugarAutomatonFreeEdge(ek);
+            group.erase(group.begin() + static_cast<long>(k));
+            group.erase(group.begin() + static_cast<long>(j));
+            group.push_back(merged);
+            changed = true;
+          }
+        }
+      }
+    }
+  }
+}
+
+void simplifyLabels(SugarAutomaton_ptr a) {
+  for (Node n : listItems<Node>(a->nodes)) {
+    std::vector<std::vector<Edge>> groups;
+    std::vector<std::vector<Node>> keys;
+    for (Edge e : listItems<Edge>(n->out_edges)) {
+      sortDestinations(e);
+      const std::vector<Node> d = dests(e);
+      auto it = std::find(keys.begin(), keys.end(), d);
+      if (it == keys.end()) {
+        keys.push_back(d);
+        groups.push_back({e});
+      } else {
+        groups[static_cast<size_t>(it - keys.begin())].push_back(e);
+      }
+    }
+    for (auto& g : groups)
+      simplifyGroup(a, n, g);
+  }
+}
+
+// Step 6: a loses its incoming edges and initial occurrences to b.
+void mergeInto(SugarAutomaton_ptr a, Node from, Node to) {
+  std::vector<Edge> incoming;
+  for (Edge x : listItems<Edge>(from->in_edges))
+    if (std::find(incoming.begin(), incoming.end(), x) == incoming.end()) incoming.push_back(x);
+  for (Edge x : incoming) {
+    std::vector<Node> d;
+    bool hasTo = false;
+    for (Node n : dests(x)) {
+      if (n == from) continue;
+      hasTo = hasTo || n == to;
+      d.push_back(n);
+    }
+    if (!hasTo) d.push_back(to);
+    newEdge(a, x->source, d, x->label, 0);
+  }
+  for (Edge x : incoming)
+    SugarAutomatonFreeEdge(x);
+  array_t* init = a->initial;
+  bool toAlone = false;
+  for (int i = 0; i < array_n(init); ++i) {
+    array_t* c = array_fetch(array_t*, init, i);
+    toAlone = toAlone || (array_n(c) == 1 && array_fetch(Node, c, 0) == to);
+  }
+  int kept = 0;
+  for (int i = 0; i < array_n(init); ++i) {
+    array_t* c = array_fetch(array_t*, init, i);
+    if (array_n(c) == 1 && array_fetch(Node, c, 0) == from) {
+      if (toAlone) {
+        array_free(c);
+        continue;
+      }
+      array_fetch(Node, c, 0) = to;
+    } else {
+      bool hasTo = false;
+      for (int j = 0; j < array_n(c); ++j)
+        hasTo = hasTo || array_fetch(Node, c, j) == to;
+      for (int j = 0; j < array_n(c); ++j) {
+        if (array_fetch(Node, c, j) != from) continue;
+        if (hasTo) {
+          for (int k = j + 1; k < array_n(c); ++k)
+            array_fetch(Node, c, k - 1) = array_fetch(Node, c, k);
+          --c->num;
+        } else {
+          array_fetch(Node, c, j) = to;
+        }
+        break;
+      }
+    }
+    array_fetch(array_t*, init, kept++) = c;
+  }
+  init->num = kept;
+}
+
+// Step 8: in a conjunction with b, a is redundant.
+void dropSimulatedConjuncts(SugarAutomaton_ptr a, const std::vector<std::pair<Node, Node>>& pairs) {
+  for (const auto& [x, y] : pairs) {
+    for (Edge e : listItems<Edge>(a->edges)) {
+      const std::vector<Node> d = dests(e);
+      if (std::find(d.begin(), d.end(), x) == d.end() ||
+          std::find(d.begin(), d.end(), y) == d.end())
+        continue;
+      lsDestroy(e->dests, nullptr);
+      e->dests = lsCreate();
+      for (Node n : d) {
+        if (n == x)
+          removeFirst(x->in_edges, e);
+        else
+          lsNewEnd(e->dests, n, LS_NH);
+      }
+    }
+  }
+}
+
+// Step 9: alternatives covered by another edge of the same node.
+void dropSubsumedAlternatives(SugarAutomaton_ptr a, const Relation& rel) {
+  for (Node n : listItems<Node>(a->nodes)) {
+    const std::vector<Edge> out = listItems<Edge>(n->out_edges);
+    std::vector<Edge> doomed;
+    for (Edge e : out) {
+      for (Edge g : out) {
+        // An edge already taken out covers nothing, so that two edges never
+        // remove each other.
+        if (g == e || std::find(doomed.begin(), doomed.end(), g) != doomed.end()) continue;
+        bool labelOk = isExactlyTrue(g->label) ||
+                       (!isExactlyTrue(e->label) && array_n(e->label) >= array_n(g->label) &&
+                        isSubsequence(g->label, e->label));
+        if (!labelOk) continue;
+        bool covered = false;
+        for (lsElem* d = e->dests->top; d != nullptr && !covered; d = d->nextPtr) {
+          Node dn = static_cast<Node>(d->userData);
+          bool all = true;
+          for (lsElem* c = g->dests->top; c != nullptr && all; c = c->nextPtr)
+            all = rel.has(static_cast<Node>(c->userData), dn);
+          covered = all;
+        }
+        if (covered) {
+          doomed.push_back(e);
+          break;
+        }
+      }
+    }
+    for (Edge e : doomed)
+      SugarAutomatonFreeEdge(e);
+  }
+}
+
+} // namespace
+
+lsList SugarAutomatonComputeSimRel(SugarAutomaton_ptr automaton) {
+  lsList list = lsCreate();
+  Relation rel(list);
+  computeSimRel(automaton, rel);
+  return list;
+}
+
+void SugarAutomatonSimRelFree(lsList relation) {
+  lsDestroy(relation, [](lsGeneric p) { delete static_cast<SugarAutomatonSimPair_ptr>(p); });
+}
+
+void SugarAutomatonPruneLocs(SugarAutomaton_ptr a) {
+  normaliseLabels(a);
+  dropSelfIncludingBranches(a);
+  backwardPrune(a);
+  if (array_n(a->initial) == 0) {
+    makeEmpty(a);
+    return;
+  }
+  forwardPrune(a);
+  simplifyLabels(a);
+
+  lsList list = lsCreate();
+  Relation rel(list);
+  computeSimRel(a, rel);
+  std::vector<std::pair<Node, Node>> pairs;
+  for (auto* p : listItems<SugarAutomatonSimPair_ptr>(list))
+    pairs.emplace_back(p->x, p->y);
+  for (const auto& [x, y] : pairs)
+    if (x->id < y->id && rel.has(y, x)) mergeInto(a, x, y);
+
+  forwardPrune(a);
+  simplifyLabels(a);
+  // Nodes freed by the pruning leave the relation.
+  std::set<Node> alive;
+  for (Node n : listItems<Node>(a->nodes))
+    alive.insert(n);
+  std::vector<std::pair<Node, Node>> live;
+  for (const auto& p : pairs)
+    if (alive.count(p.first) != 0 && alive.count(p.second) != 0) live.push_back(p);
+  dropSimulatedConjuncts(a, live);
+  dropSubsumedAlternatives(a, rel);
+  forwardPrune(a);
+  SugarAutomatonSimRelFree(list);
+}

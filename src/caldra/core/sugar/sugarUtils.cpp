@@ -1,0 +1,135 @@
+// The strongly connected components of a sugar automaton (Tarjan's
+// algorithm with an explicit stack), and the small helpers beside it.
+#include "caldra/core/sugar/sugarUtils.h"
+
+#include "caldra/core/sugar/sugarAutomaton.h"
+
+#include <algorithm>
+#include <unordered_map>
+#include <vector>
+
+namespace {
+
+struct TarjanInfo {
+  int index;
+  int low;
+  bool on_stack;
+};
+
+bool hasSelfLoop(SugarAutomatonNode_ptr n) {
+  for (lsElem* e = n->in_edges->top; e != nullptr; e = e->nextPtr)
+    if (static_cast<SugarAutomatonEdge_ptr>(e->userData)->source == n) return true;
+  return false;
+}
+
+// The successors of a node: every destination of every outgoing edge.
+std::vector<SugarAutomatonNode_ptr> successors(SugarAutomatonNode_ptr n) {
+  std::vector<SugarAutomatonNode_ptr> out;
+  for (lsElem* oe = n->out_edges->top; oe != nullptr; oe = oe->nextPtr) {
+    auto* e = static_cast<SugarAutomatonEdge_ptr>(oe->userData);
+    for (lsElem* d = e->dests->top; d != nullptr; d = d->nextPtr)
+      out.push_back(static_cast<SugarAutomatonNode_ptr>(d->userData));
+  }
+  return out;
+}
+
+} // namespace
+
+SugarAutomatonSCCs_ptr SugarAutomatonFindSCCs(SugarAutomaton* automaton) {
+  auto* sccs = new SugarAutomatonSCCs{lsCreate(), lsCreate(), lsCreate()};
+  std::vector<TarjanInfo> info;
+  // The mark slot holds 1 + the node's position in info while the search
+  // runs; it is cleared again at the end.
+  for (lsElem* e = automaton->nodes->top; e != nullptr; e = e->nextPtr)
+    static_cast<SugarAutomatonNode_ptr>(e->userData)->mark = nullptr;
+  auto slot = [&](SugarAutomatonNode_ptr n) -> TarjanInfo& {
+    return info[reinterpret_cast<size_t>(n->mark) - 1];
+  };
+  std::vector<SugarAutomatonNode_ptr> stack;
+  std::vector<SugarAutomatonNode_ptr> visited;
+  struct Frame {
+    SugarAutomatonNode_ptr node;
+    std::vector<SugarAutomatonNode_ptr> succ;
+    size_t next;
+  };
+  std::vector<Frame> frames;
+  int counter = 0;
+  auto enter = [&](SugarAutomatonNode_ptr n) {
+    info.push_back({counter, counter, true});
+    ++counter;
+    n->mark = reinterpret_cast<void*>(info.size());
+    stack.push_back(n);
+    visited.push_back(n);
+    frames.push_back({n, successors(n), 0});
+  };
+  for (lsElem* it = automaton->nodes->top; it != nullptr; it = it->nextPtr) {
+    auto* root = static_cast<SugarAutomatonNode_ptr>(it->userData);
+    if (root->mark != nullptr) continue;
+    enter(root);
+    while (!frames.empty()) {
+      Frame& f = frames.back();
+      if (f.next < f.succ.size()) {
+        SugarAutomatonNode_ptr s = f.succ[f.next++];
+        if (s->mark == nullptr) {
+          enter(s);
+        } else if (slot(s).on_stack) {
+          slot(f.node).low = std::min(slot(f.node).low, slot(s).index);
+        }
+        continue;
+      }
+      SugarAutomatonNode_ptr n = f.node;
+      frames.pop_back();
+      if (!frames.empty()) {
+        SugarAutomatonNode_ptr parent = frames.back().node;
+        slot(parent).low = std::min(slot(parent).low, slot(n).low);
+      }
+      if (slot(n).low != slot(n).index) continue;
+      std::vector<SugarAutomatonNode_ptr> component;
+      SugarAutomatonNode_ptr m;
+      do {
+        m = stack.back();
+        stack.pop_back();
+        slot(m).on_stack = false;
+        component.push_back(m);
+      } while (m != n);
+      if (component.size() > 1) {
+        for (auto* c : component)
+          lsNewEnd(sccs->multi, c, LS_NH);
+      } else if (SugarAutomatonLocIsAccepting(automaton, n) || !hasSelfLoop(n)) {
+        lsNewEnd(sccs->single, n, LS_NH);
+      } else {
+        lsNewEnd(sccs->loops, n, LS_NH);
+      }
+    }
+  }
+  for (auto* n : visited)
+    n->mark = nullptr;
+  return sccs;
+}
+
+int SugarAutomatonLocIsAccepting(SugarAutomaton* automaton, SugarAutomatonNode* node) {
+  for (int i = 0; i < array_n(automaton->accepting); ++i)
+    if (array_fetch(SugarAutomatonNode_ptr, automaton->accepting, i) == node) return 1;
+  return 0;
+}
+
+int SugarCompareNodeID(const void* a, const void* b) {
+  return (*static_cast<SugarAutomatonNode* const*>(a))->id -
+         (*static_cast<SugarAutomatonNode* const*>(b))->id;
+}
+
+int counter_array_incr(array_t* counters, array_t* limits) {
+  const int n = array_n(counters);
+  if (n == 0) return 1;
+  for (int i = 0; i < n; ++i) {
+    int& c = array_fetch(int, counters, i);
+    ++c;
+    if (c < array_fetch(int, limits, i)) return 0;
+    c = 0;
+  }
+  return 1;
+}
+
+void SugarLabel_free(SugarLabel* label) {
+  delete label;
+}

@@ -1,0 +1,36 @@
+// Small services of the sugar automata: the strongly connected components
+// of an automaton, the acceptance test of a node, the node-id comparator,
+// the odometer of the subset construction and the release of a literal.
+#pragma once
+
+#include "tessel/core/utils/array.h"
+#include "tessel/core/utils/list.h"
+
+struct SugarAutomaton;
+struct SugarAutomatonNode;
+struct SugarLabel;
+
+// The nodes of an automaton partitioned by strongly connected component.
+struct SugarAutomatonSCCs {
+  lsList loops;  // single non-accepting nodes with a self-loop
+  lsList single; // single nodes that are accepting or have no self-loop
+  lsList multi;  // every node of a component of two or more nodes
+};
+typedef SugarAutomatonSCCs* SugarAutomatonSCCs_ptr;
+
+// A new record of three new lists (the caller frees the lists with
+// lsDestroy(list, nullptr) and the record with delete). Iterative: the depth
+// of the automaton costs no stack. Uses the nodes' mark slots, cleared first
+// and left null.
+SugarAutomatonSCCs_ptr SugarAutomatonFindSCCs(SugarAutomaton* automaton);
+// 1 when the node is among the automaton's accepting nodes, else 0.
+int SugarAutomatonLocIsAccepting(SugarAutomaton* automaton, SugarAutomatonNode* node);
+// array_sort comparator on arrays of nodes: ascending id.
+int SugarCompareNodeID(const void* a, const void* b);
+// Advances the odometer of int counters (array_t of int) under the int
+// limits of the same length: the first counter goes up, a counter reaching
+// its limit restarts at 0 and carries. 1 when the last counter wrapped or the
+// arrays are empty, else 0.
+int counter_array_incr(array_t* counters, array_t* limits);
+// Frees one literal record (not its name).
+void SugarLabel_free(SugarLabel* label);

@@ -1,0 +1,182 @@
+// Shared helpers of the sugar automaton tests: building labels and node
+// arrays, reading labels back as text, and asking dot whether it accepts a
+// rendering.
+#pragma once
+
+#include "caldra/core/sugar/sugarAutomaton.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <initializer_list>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace sugar_test {
+
+// A label array (literals in the short text form "a", "!a", "TRUE",
+// "FALSE") of fresh literal records over static name texts.
+inline array_t* label(std::initializer_list<const char*> lits) {
+  array_t* out = array_alloc(SugarLabel_ptr, 0);
+  for (const char* t : lits) {
+    std::string s(t);
+    SugarLabel_ptr l = new SugarLabel{nullptr, 0};
+    if (s == "TRUE") {
+    } else if (s == "FALSE") {
+      l->negated = 1;
+    } else if (s[0] == '!') {
+      l->name = t + 1;
+      l->negated = 1;
+    } else {
+      l->name = t;
+    }
+    array_insert_last(SugarLabel_ptr, out, l);
+  }
+  return out;
+}
+
+inline void freeLabel(array_t* l) {
+  for (int i = 0; i < array_n(l); ++i)
+    delete array_fetch(SugarLabel_ptr, l, i);
+  array_free(l);
+}
+
+// The label in the short text form, literals joined by " & ".
+inline std::string labelText(array_t* l) {
+  std::string out;
+  for (int i = 0; i < array_n(l); ++i) {
+    SugarLabel_ptr x = array_fetch(SugarLabel_ptr, l, i);
+    if (i > 0) out += " & ";
+    if (x->name == nullptr)
+      out += x->negated ? "FALSE" : "TRUE";
+    else
+      out += std::string(x->negated ? "!" : "") + x->name;
+  }
+  return out;
+}
+
+inline array_t* nodes(std::initializer_list<SugarAutomatonNode_ptr> ns) {
+  array_t* out = array_alloc(SugarAutomatonNode_ptr, 0);
+  for (auto* n : ns)
+    array_insert_last(SugarAutomatonNode_ptr, out, n);
+  return out;
+}
+
+// Fills the array with new nodes of the automaton.
+template <size_t N> void newNodes(SugarAutomaton_ptr a, SugarAutomatonNode_ptr (&n)[N]) {
+  for (auto*& x : n)
+    x = SugarAutomatonNewNode(a);
+}
+
+// The ids of the list's nodes, in order.
+inline std::vector<int> ids(lsList list) {
+  std::vector<int> out;
+  for (lsElem* e = list->top; e != nullptr; e = e->nextPtr)
+    out.push_back(static_cast<SugarAutomatonNode_ptr>(e->userData)->id);
+  return out;
+}
+
+// One edge of a built automaton: source, destinations, label (short form).
+struct EdgeSpec {
+  int from;
+  std::vector<int> to;
+  std::vector<const char*> label;
+};
+
+// An automaton of n nodes with the edges (mode 0), initial conjunctions and
+// accepting nodes given by node index.
+inline SugarAutomaton_ptr build(int n, const std::vector<EdgeSpec>& edges,
+                                const std::vector<std::vector<int>>& initial,
+                                const std::vector<int>& accepting) {
+  SugarAutomaton_ptr a = Sugar_AutomatonCreate();
+  std::vector<SugarAutomatonNode_ptr> ns;
+  for (int i = 0; i < n; ++i)
+    ns.push_back(SugarAutomatonNewNode(a));
+  for (const EdgeSpec& e : edges) {
+    array_t* d = array_alloc(SugarAutomatonNode_ptr, 0);
+    for (int t : e.to)
+      array_insert_last(SugarAutomatonNode_ptr, d, ns[static_cast<size_t>(t)]);
+    array_t* l = array_alloc(SugarLabel_ptr, 0);
+    for (const char* t : e.label) {
+      array_t* one = label({t});
+      array_insert_last(SugarLabel_ptr, l, array_fetch(SugarLabel_ptr, one, 0));
+      array_free(one);
+    }
+    SugarAutomatonNewEdge(a, ns[static_cast<size_t>(e.from)], d, l, 0);
+    freeLabel(l);
+    array_free(d);
+  }
+  for (const auto& c : initial) {
+    array_t* conj = array_alloc(SugarAutomatonNode_ptr, 0);
+    for (int i : c)
+      array_insert_last(SugarAutomatonNode_ptr, conj, ns[static_cast<size_t>(i)]);
+    array_insert_last(array_t*, a->initial, conj);
+  }
+  for (int i : accepting)
+    array_insert_last(SugarAutomatonNode_ptr, a->accepting, ns[static_cast<size_t>(i)]);
+  return a;
+}
+
+// One row of a table of automata and what an operation makes of them.
+struct AutomatonCase {
+  const char* what;
+  int nodes;
+  std::vector<EdgeSpec> edges;
+  std::vector<std::vector<int>> initial;
+  std::vector<int> accepting;
+  const char* expected; // arcs and accepting states of the result
+};
+
+// The label holds on the letter, a valuation of the one-letter propositions
+// a (bit 0), b (bit 1), ...
+inline bool labelHolds(array_t* label, int letter) {
+  for (int i = 0; i < array_n(label); ++i) {
+    SugarLabel_ptr l = array_fetch(SugarLabel_ptr, label, i);
+    const bool v = l->name == nullptr ? true : ((letter >> (l->name[0] - 'a')) & 1) != 0;
+    if ((l->negated != 0) == v) return false;
+  }
+  return true;
+}
+
+// Every word over the four valuations of a and b, of minLen to maxLen
+// letters.
+inline std::vector<std::vector<int>> wordsUpTo(size_t maxLen, size_t minLen) {
+  std::vector<std::vector<int>> out;
+  for (size_t len = minLen; len <= maxLen; ++len) {
+    std::vector<int> w(len, 0);
+    for (;;) {
+      out.push_back(w);
+      size_t i = 0;
+      while (i < len && ++w[i] == 4)
+        w[i++] = 0;
+      if (i == len) break;
+    }
+  }
+  return out;
+}
+
+// The arcs and accepting states of the level-2 text.
+inline std::string arcs(SugarAutomaton_ptr a) {
+  const std::string t = Sugar_AutomatonToText(a, 2);
+  const size_t from = t.find("\nArcs:\n") + 7;
+  return t.substr(from, t.find("\nNumber of states") - from);
+}
+
+// True when dot turns the graph into SVG.
+inline bool dotAccepts(const std::string& graph) {
+  char path[] = "/tmp/wardex_sugarXXXXXX";
+  const int fd = mkstemp(path);
+  const bool written = write(fd, graph.data(), graph.size()) == static_cast<ssize_t>(graph.size());
+  close(fd);
+  const std::string svgPath = std::string(path) + ".svg";
+  const std::string cmd = std::string("dot -Tsvg ") + path + " > " + svgPath + " 2>&1";
+  const bool ok = written && std::system(cmd.c_str()) == 0;
+  std::ifstream svg(svgPath);
+  std::string first;
+  std::getline(svg, first);
+  unlink(path);
+  unlink(svgPath.c_str());
+  return ok && first.find("<?xml") == 0;
+}
+
+} // namespace sugar_test

@@ -1,0 +1,220 @@
+// Pruning of sugar automata and the simulation relation: contradictory,
+// self-including, parallel and subsumed edges, unreachable and dead nodes,
+// the canonical empty automaton, merging of mutually simulating nodes and
+// simulated conjuncts.
+#include "caldra/core/sugar/sugarAutomaton.h"
+#include "sugar_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <utility>
+#include <vector>
+
+using namespace sugar_test;
+
+namespace {
+
+TEST(SugarPrune, Cases) {
+  const AutomatonCase cases[] = {
+      {"a and not a disappears; TRUE and a becomes a",
+       2,
+       {{0, {1}, {"a", "!a"}}, {0, {1}, {"TRUE", "a"}}, {1, {1}, {"TRUE"}}},
+       {{0}},
+       {1},
+       " -> q0(0)\n    q0 -> q1  Label: 'a'\n    q1 -> q1  Label: TRUE\n\nAccept States:\n  "
+       "{q1(1)}\n"},
+      {"parallel a and not a become TRUE",
+       2,
+       {{0, {1}, {"a"}}, {0, {1}, {"!a"}}},
+       {{0}},
+       {1},
+       " -> q0(0)\n    q0 -> q1  Label: TRUE\n\nAccept States:\n  {q1(1)}\n"},
+      {"a and b with a and not b become a",
+       2,
+       {{0, {1}, {"a", "b"}}, {0, {1}, {"a", "!b"}}},
+       {{0}},
+       {1},
+       " -> q0(0)\n    q0 -> q1  Label: 'a'\n\nAccept States:\n  {q1(1)}\n"},
+      {"a subsumes a and b",
+       2,
+       {{0, {1}, {"a"}}, {0, {1}, {"b", "a"}}},
+       {{0}},
+       {1},
+       " -> q0(0)\n    q0 -> q1  Label: 'a'\n\nAccept States:\n  {q1(1)}\n"},
+      {"unreachable acceptance gives the canonical empty automaton",
+       2,
+       {{0, {0}, {"a"}}},
+       {{0}},
+       {1},
+       " -> q2(2)\n    q2 -> q3  Label: TRUE\n\nAccept States:\n  {}\n"},
+      {"the smaller of two equivalent nodes loses its incoming edges",
+       4,
+       {{0, {1}, {"a"}},
+        {0, {2}, {"b"}},
+        {1, {3}, {"TRUE"}},
+        {2, {3}, {"TRUE"}},
+        {3, {3}, {"TRUE"}}},
+       {{0}},
+       {3},
+       " -> q0(0)\n    q0 -> q2  Label: 'b'\n    q2 -> q3  Label: TRUE\n    q3 -> q3  Label: TRUE\n"
+       "    q0 -> q2  Label: 'a'\n\nAccept States:\n  {q3(3)}\n"},
+      {"a universal branch through its non-accepting source is removed",
+       2,
+       {{0, {0, 1}, {"a"}}, {0, {1}, {"b"}}},
+       {{0}},
+       {1},
+       " -> q0(0)\n    q0 -> q1  Label: 'b'\n\nAccept States:\n  {q1(1)}\n"},
+      {"a simulating conjunct is dropped",
+       4,
+       {{0, {1, 2}, {"t"}}, {1, {3}, {"TRUE"}}, {2, {3}, {"p"}}},
+       {{0}},
+       {3},
+       " -> q0(0)\n    q0 -> q2  Label: 't'\n    q2 -> q3  Label: 'p'\n\nAccept States:\n  "
+       "{q3(3)}\n"},
+      {"an alternative into a simulated node under a TRUE edge is dropped",
+       4,
+       {{0, {1}, {"TRUE"}}, {0, {2}, {"a"}}, {1, {3}, {"TRUE"}}, {2, {3}, {"b"}}},
+       {{0}},
+       {3},
+       " -> q0(0)\n    q0 -> q1  Label: TRUE\n    q1 -> q3  Label: TRUE\n\nAccept States:\n  "
+       "{q3(3)}\n"},
+      {"repeated destinations are merged and sorted",
+       3,
+       {{0, {2, 1, 2}, {"x"}}, {1, {1}, {"TRUE"}}, {2, {2}, {"y"}}},
+       {{0}},
+       {1, 2},
+       " -> q0(0)\n    q0 -> q1,q2  Label: 'x'\n    q1 -> q1  Label: TRUE\n    q2 -> q2  Label: "
+       "'y'\n\n"
+       "Accept States:\n  {q1(1),q2(2)}\n"},
+  };
+  for (const AutomatonCase& c : cases) {
+    SugarAutomaton_ptr a = build(c.nodes, c.edges, c.initial, c.accepting);
+    SugarAutomatonPruneLocs(a);
+    EXPECT_EQ(c.expected, arcs(a)) << c.what;
+    for (lsElem* it = a->nodes->top; it != nullptr; it = it->nextPtr)
+      EXPECT_EQ(nullptr, static_cast<SugarAutomatonNode_ptr>(it->userData)->mark) << c.what;
+    EXPECT_TRUE(dotAccepts(Sugar_AutomatonToDot(a))) << c.what;
+    Sugar_AutomatonFree(a);
+  }
+}
+
+std::vector<std::pair<int, int>> pairs(lsList rel) {
+  std::vector<std::pair<int, int>> out;
+  for (lsElem* e = rel->top; e != nullptr; e = e->nextPtr) {
+    auto* p = static_cast<SugarAutomatonSimPair_ptr>(e->userData);
+    out.emplace_back(p->x->id, p->y->id);
+  }
+  return out;
+}
+
+TEST(SugarSimRel, NeverRelatesANonAcceptingNodeAboveAnAcceptingOne) {
+  // q0 and q1 both loop on TRUE; q1 accepts. q2 has no edge and accepts.
+  SugarAutomaton_ptr a = build(3, {{0, {0}, {"TRUE"}}, {1, {1}, {"TRUE"}}}, {{0}}, {1, 2});
+  lsList rel = SugarAutomatonComputeSimRel(a);
+  // (1, 0): q1 matches q0's loop into q0 only through (1, 0) itself, which
+  // the passes never assume; q2 is simulated by the accepting q1 alone.
+  EXPECT_EQ((std::vector<std::pair<int, int>>{{1, 2}}), pairs(rel));
+  SugarAutomatonSimRelFree(rel);
+  Sugar_AutomatonFree(a);
+}
+
+TEST(SugarSimRel, EquivalentNodesSimulateEachOther) {
+  SugarAutomaton_ptr a =
+      build(4, {{0, {1}, {"a"}}, {0, {2}, {"b"}}, {1, {3}, {"p", "q"}}, {2, {3}, {"p", "q"}}},
+            {{0}}, {3});
+  lsList rel = SugarAutomatonComputeSimRel(a);
+  const auto p = pairs(rel);
+  auto has = [&](int x, int y) {
+    return std::find(p.begin(), p.end(), std::make_pair(x, y)) != p.end();
+  };
+  EXPECT_TRUE(has(1, 2));
+  EXPECT_TRUE(has(2, 1));
+  EXPECT_FALSE(has(1, 3)); // q3 accepts, q1 does not
+  EXPECT_FALSE(has(0, 1)); // q1's edge p & q has no match among a and b
+  for (const auto& [x, y] : p)
+    EXPECT_NE(x, y);
+  SugarAutomatonSimRelFree(rel);
+  Sugar_AutomatonFree(a);
+}
+
+} // namespace
+
+namespace {
+
+// Acceptance of a finite word (letters are valuations of a and b, bit 0 and
+// bit 1) from a node of an automaton with single destinations: some edge
+// whose label holds on the first letter leads to a node that accepts the
+// rest; the empty word is accepted by accepting nodes.
+
+bool acceptsFrom(SugarAutomaton_ptr a, SugarAutomatonNode_ptr n, const std::vector<int>& w,
+                 size_t at) {
+  if (at == w.size()) {
+    for (int i = 0; i < array_n(a->accepting); ++i)
+      if (array_fetch(SugarAutomatonNode_ptr, a->accepting, i) == n) return true;
+    return false;
+  }
+  for (lsElem* it = n->out_edges->top; it != nullptr; it = it->nextPtr) {
+    auto* e = static_cast<SugarAutomatonEdge_ptr>(it->userData);
+    if (!labelHolds(e->label, w[at])) continue;
+    bool all = true;
+    for (lsElem* d = e->dests->top; d != nullptr && all; d = d->nextPtr)
+      all = acceptsFrom(a, static_cast<SugarAutomatonNode_ptr>(d->userData), w, at + 1);
+    if (all) return true;
+  }
+  return false;
+}
+
+bool accepts(SugarAutomaton_ptr a, const std::vector<int>& w) {
+  for (int i = 0; i < array_n(a->initial); ++i) {
+    array_t* c = array_fetch(array_t*, a->initial, i);
+    bool all = true;
+    for (int j = 0; j < array_n(c) && all; ++j)
+      all = acceptsFrom(a, array_fetch(SugarAutomatonNode_ptr, c, j), w, 0);
+    if (all) return true;
+  }
+  return false;
+}
+
+// Every word of up to four letters, as the bits of the acceptance answers.
+std::vector<bool> language(SugarAutomaton_ptr a) {
+  std::vector<bool> out;
+  for (const auto& w : wordsUpTo(4, 0))
+    out.push_back(accepts(a, w));
+  return out;
+}
+
+TEST(SugarPrune, KeepsTheFiniteWordLanguageOfRandomAutomata) {
+  static const char* const literals[] = {"a", "!a", "b", "!b", "TRUE", "FALSE"};
+  unsigned seed = 12345;
+  auto rnd = [&](unsigned n) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 16) % n;
+  };
+  for (int round = 0; round < 400; ++round) {
+    const int n = 2 + static_cast<int>(rnd(4));
+    std::vector<EdgeSpec> edges;
+    const unsigned ne = 1 + rnd(static_cast<unsigned>(2 * n));
+    for (unsigned i = 0; i < ne; ++i) {
+      EdgeSpec e{static_cast<int>(rnd(static_cast<unsigned>(n))),
+                 {static_cast<int>(rnd(static_cast<unsigned>(n)))},
+                 {}};
+      const unsigned nl = 1 + rnd(2);
+      for (unsigned k = 0; k < nl; ++k)
+        e.label.push_back(literals[rnd(rnd(4) == 0 ? 6 : 4)]);
+      edges.push_back(e);
+    }
+    std::vector<std::vector<int>> initial{{static_cast<int>(rnd(static_cast<unsigned>(n)))}};
+    if (rnd(3) == 0) initial.push_back({static_cast<int>(rnd(static_cast<unsigned>(n)))});
+    std::vector<int> accepting;
+    for (int i = 0; i < n; ++i)
+      if (rnd(3) == 0) accepting.push_back(i);
+    SugarAutomaton_ptr a = build(n, edges, initial, accepting);
+    const std::vector<bool> before = language(a);
+    const std::string shown = Sugar_AutomatonToText(a, 2);
+    SugarAutomatonPruneLocs(a);
+    EXPECT_EQ(before, language(a)) << shown << "pruned:" << Sugar_AutomatonToText(a, 2);
+    Sugar_AutomatonFree(a);
+  }
+}
+
+} // namespace
