@@ -170,6 +170,14 @@ TEST_F(QrxTextTest, ParseErrorsArePrintedWithTheLineCountAndGiveNull) {
   }
 }
 
+// A failure inside a nested construction (the leq under the not of "<")
+// is reported with the solver's own cause, not as an invalid operand.
+TEST_F(QrxTextTest, NestedBuildFailureReportsTheSolversCause) {
+  std::string printed;
+  EXPECT_EQ(read("p < x__AT0", &printed), QRX_ERROR_TERM);
+  EXPECT_NE(printed.find("type error"), std::string::npos) << printed;
+}
+
 TEST_F(QrxTextTest, NestingBeyondTheParserStackIsMemoryExhausted) {
   const std::string text = std::string(20000, '(') + "p" + std::string(20000, ')');
   std::string printed;

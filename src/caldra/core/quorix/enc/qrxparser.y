@@ -102,21 +102,27 @@ iff_expr: impl_expr
 
 impl_expr: or_expr
   | or_expr TK_IMPLIES impl_expr {
-      BUILD($$, qrx_make_or(parser->env, qrx_make_not(parser->env, $1), $3));
+      qrx_term n;
+      BUILD(n, qrx_make_not(parser->env, $1));
+      BUILD($$, qrx_make_or(parser->env, n, $3));
     }
   ;
 
 or_expr: and_expr
   | or_expr TK_OR and_expr { BUILD($$, qrx_make_or(parser->env, $1, $3)); }
   | or_expr TK_XOR and_expr {
-      BUILD($$, qrx_make_not(parser->env, qrx_make_iff(parser->env, $1, $3)));
+      qrx_term e;
+      BUILD(e, qrx_make_iff(parser->env, $1, $3));
+      BUILD($$, qrx_make_not(parser->env, e));
     }
   ;
 
 and_expr: not_expr
   | and_expr TK_AND not_expr { BUILD($$, qrx_make_and(parser->env, $1, $3)); }
   | and_expr TK_NAND not_expr {
-      BUILD($$, qrx_make_not(parser->env, qrx_make_and(parser->env, $1, $3)));
+      qrx_term a;
+      BUILD(a, qrx_make_and(parser->env, $1, $3));
+      BUILD($$, qrx_make_not(parser->env, a));
     }
   ;
 
@@ -127,26 +133,33 @@ not_expr: eq_expr
 eq_expr: cmp_expr
   | eq_expr TK_EQ cmp_expr { BUILD($$, qrx_make_equal(parser->env, $1, $3)); }
   | eq_expr TK_NEQ cmp_expr {
-      BUILD($$, qrx_make_not(parser->env, qrx_make_equal(parser->env, $1, $3)));
+      qrx_term e;
+      BUILD(e, qrx_make_equal(parser->env, $1, $3));
+      BUILD($$, qrx_make_not(parser->env, e));
     }
   ;
 
 cmp_expr: sum_expr
   | cmp_expr TK_LEQ sum_expr { BUILD($$, qrx_make_leq(parser->env, $1, $3)); }
   | cmp_expr TK_LT sum_expr {
-      BUILD($$, qrx_make_not(parser->env, qrx_make_leq(parser->env, $3, $1)));
+      qrx_term l;
+      BUILD(l, qrx_make_leq(parser->env, $3, $1));
+      BUILD($$, qrx_make_not(parser->env, l));
     }
   | cmp_expr TK_GEQ sum_expr { BUILD($$, qrx_make_leq(parser->env, $3, $1)); }
   | cmp_expr TK_GT sum_expr {
-      BUILD($$, qrx_make_not(parser->env, qrx_make_leq(parser->env, $1, $3)));
+      qrx_term l;
+      BUILD(l, qrx_make_leq(parser->env, $1, $3));
+      BUILD($$, qrx_make_not(parser->env, l));
     }
   ;
 
 sum_expr: prod_expr
   | sum_expr TK_PLUS prod_expr { BUILD($$, qrx_make_plus(parser->env, $1, $3)); }
   | sum_expr TK_MINUS prod_expr {
-      BUILD($$, qrx_make_plus(parser->env, $1,
-                              qrx_make_times(parser->env, qrx_make_number(parser->env, "-1"), $3)));
+      qrx_term m;
+      BUILD(m, qrx_make_times(parser->env, qrx_make_number(parser->env, "-1"), $3));
+      BUILD($$, qrx_make_plus(parser->env, $1, m));
     }
   ;
 
