@@ -174,7 +174,7 @@ set(WARDEX_PACKAGE_EXCEPTIONS_tessel "")
 # extended language's type checking, theory check and compilation walkers),
 # node (its normaliser and printers), quorix/enc (the
 # SMT encoder: timed solver variables, expressions to terms and back, the
-# solver compatibility functions), quorix/models (model values, traces from
+# solver compatibility functions, the native term text), quorix/models (model values, traces from
 # models, all-SAT), quorix/wff (the walkers of the transcendental functions
 # and the pi layer), aig (AIGER models to and from the framework's models),
 # hrc/dumpers (the hierarchy dumpers of the extended sections), sugar (the

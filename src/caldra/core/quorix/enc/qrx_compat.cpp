@@ -1,15 +1,19 @@
 // The extra solver functions: each rewrites into the C API's own operators.
 #include "caldra/core/quorix/enc/qrx_compat.h"
 
+#include "caldra/core/quorix/enc/qrxparser_state.h"
+
 #include "tessel/core/node/node.h"
 #include "tessel/core/node/printers/MasterPrinter.h"
 #include "tessel/core/utils/TesselEnvServices.h"
 #include "tessel/core/utils/WordNumberMgr.h"
 #include "tessel/core/utils/utils.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -307,4 +311,147 @@ void* qrx_to_qrx() {
 }
 int qrx_to_qrx_file() {
   return -1;
+}
+
+// ---- native term text ------------------------------------------------------
+
+int qrx_quorixlineno = 1;
+
+void qrx_quorix_report(QrxQuorixParse* p, const char* message) {
+  ++p->errors;
+  std::printf("%d: %s\n", qrx_quorixlineno, message);
+}
+
+namespace {
+
+// Binding strength of a term's operator in the text: a lower level binds
+// more loosely. Atoms (names, numbers, applications, if-then-else) bind
+// tightest.
+enum TextLevel {
+  LEVEL_IFF = 1,
+  LEVEL_OR,
+  LEVEL_AND,
+  LEVEL_NOT,
+  LEVEL_EQ,
+  LEVEL_LEQ,
+  LEVEL_PLUS,
+  LEVEL_TIMES,
+  LEVEL_ATOM
+};
+
+int text_level(qrx_env env, qrx_term t) {
+  if (qrx_term_is_iff(env, t)) return LEVEL_IFF;
+  if (qrx_term_is_or(env, t)) return LEVEL_OR;
+  if (qrx_term_is_and(env, t)) return LEVEL_AND;
+  if (qrx_term_is_not(env, t)) return LEVEL_NOT;
+  if (qrx_term_is_equal(env, t)) return LEVEL_EQ;
+  if (qrx_term_is_leq(env, t)) return LEVEL_LEQ;
+  if (qrx_term_is_plus(env, t)) return LEVEL_PLUS;
+  if (qrx_term_is_times(env, t)) return LEVEL_TIMES;
+  return LEVEL_ATOM;
+}
+
+// One step of the writer: a literal text, or a term to write (between
+// parentheses when it binds more loosely than where it stands).
+struct TextItem {
+  const char* text;
+  qrx_term term;
+  bool wrap;
+};
+
+// The declaration's name of t, appended to out.
+void append_name(std::string& out, qrx_term t) {
+  char* name = qrx_decl_get_name(qrx_term_get_decl(t));
+  if (name != nullptr) out += name;
+  qrx_free(name);
+}
+
+} // namespace
+
+// The writer works through an explicit stack, so that deep terms need no
+// deep recursion. The operands of "=", "<=", "+" and "*" are put between
+// parentheses only where the text would otherwise read back as another term.
+char* qrx_term_pretty_repr(qrx_env env, qrx_term t) {
+  std::string out;
+  std::vector<TextItem> stack{{nullptr, t, false}};
+  while (!stack.empty()) {
+    TextItem item = stack.back();
+    stack.pop_back();
+    if (item.text != nullptr) {
+      out += item.text;
+      continue;
+    }
+    qrx_term u = item.term;
+    if (item.wrap) {
+      stack.push_back({")", nullptr, false});
+      stack.push_back({nullptr, u, false});
+      out += "(";
+      continue;
+    }
+    // Pushes "<pre>a<mid>b<post>" (reversed, as the stack pops).
+    auto binary = [&](const char* pre, const char* mid, const char* post, bool wrap_a,
+                      bool wrap_b) {
+      out += pre;
+      stack.push_back({post, nullptr, false});
+      stack.push_back({nullptr, qrx_term_get_arg(u, 1), wrap_b});
+      stack.push_back({mid, nullptr, false});
+      stack.push_back({nullptr, qrx_term_get_arg(u, 0), wrap_a});
+    };
+    // An infix operand: wrapped when it binds more loosely, or as loosely
+    // on the right (the operators group to the left).
+    auto infix = [&](const char* op, int level) {
+      const bool wrap_a = text_level(env, qrx_term_get_arg(u, 0)) < level;
+      const bool wrap_b = text_level(env, qrx_term_get_arg(u, 1)) <= level;
+      binary("", op, "", wrap_a, wrap_b);
+    };
+    if (qrx_term_is_and(env, u))
+      binary("(", ") & (", ")", false, false);
+    else if (qrx_term_is_or(env, u))
+      binary("(", ") | (", ")", false, false);
+    else if (qrx_term_is_iff(env, u))
+      binary("(", ") <-> (", ")", false, false);
+    else if (qrx_term_is_not(env, u)) {
+      out += "!(";
+      stack.push_back({")", nullptr, false});
+      stack.push_back({nullptr, qrx_term_get_arg(u, 0), false});
+    } else if (qrx_term_is_true(env, u))
+      out += "TRUE";
+    else if (qrx_term_is_false(env, u))
+      out += "FALSE";
+    else if (qrx_term_is_equal(env, u))
+      infix(" = ", LEVEL_EQ);
+    else if (qrx_term_is_leq(env, u))
+      infix(" <= ", LEVEL_LEQ);
+    else if (qrx_term_is_plus(env, u))
+      infix(" + ", LEVEL_PLUS);
+    else if (qrx_term_is_times(env, u))
+      infix(" * ", LEVEL_TIMES);
+    else if (qrx_term_is_number(env, u)) {
+      char* repr = qrx_term_repr(u);
+      if (repr != nullptr) out += repr;
+      qrx_free(repr);
+    } else if (qrx_term_is_constant(env, u))
+      append_name(out, u);
+    else if (qrx_term_is_uf(env, u)) {
+      append_name(out, u);
+      out += "(";
+      stack.push_back({")", nullptr, false});
+      for (size_t i = qrx_term_arity(u); i-- > 0;) {
+        stack.push_back({nullptr, qrx_term_get_arg(u, i), false});
+        if (i > 0) stack.push_back({", ", nullptr, false});
+      }
+    } else if (qrx_term_is_term_ite(env, u)) {
+      out += "ITE(";
+      stack.push_back({")", nullptr, false});
+      stack.push_back({nullptr, qrx_term_get_arg(u, 2), false});
+      stack.push_back({", ", nullptr, false});
+      stack.push_back({nullptr, qrx_term_get_arg(u, 1), false});
+      stack.push_back({", ", nullptr, false});
+      stack.push_back({nullptr, qrx_term_get_arg(u, 0), false});
+    } else {
+      std::printf("NOT IMPLEMENTED\n");
+      return nullptr;
+    }
+  }
+  return strdup(out.c_str());
 }

@@ -122,6 +122,19 @@ int qrx_retrieve_theory_lemmas(qrx_env env, qrx_term** out);
 void qrx_set_tracing_filename(const char* name);
 const char* qrx_get_tracing_filename();
 
+// The native term text. Reading resolves names against the functions
+// declared in env; a parse error is printed as "<line>: <message>" on the
+// standard output and gives null. Writing gives a text to release with
+// std::free, or null (after "NOT IMPLEMENTED" on the standard output) for a
+// term with an operator outside the text format.
+//
+//   qrx_term f = qrx_from_qrx_string(env, "x__AT0 + 2 * y__AT0 <= 10");
+qrx_term qrx_from_qrx_string(qrx_env env, const char* text);
+char* qrx_term_pretty_repr(qrx_env env, qrx_term t);
+// The reader's line count: 1 at start, advanced by every newline read and
+// kept from one parse to the next.
+extern int qrx_quorixlineno;
+
 // Entry points kept for callers written against other solver versions:
 // they only answer fixed values.
 void* qrx_add_theory(qrx_env env, int theory);
