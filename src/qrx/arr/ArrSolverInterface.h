@@ -104,6 +104,9 @@ private:
     std::vector<TheoryLit> literals;
     proof::Proof* proof = nullptr;
   };
+  // Queues the split lemmas of the reads and writes of the atom at
+  // Boolean indices other than true and false, and notes arrays of Boolean
+  // elements (which lemmas on demand refuse).
   void split_bool_indices(const Term_* atom);
   bool is_bool_index_lemma(void* handle) const;
 

@@ -239,8 +239,14 @@ TEST(ArrBoolElements, BooleanElementArraysAnsweringSatAreUnsat) {
           << error;
     }
   }
-  // Without the option such arrays stay refused.
+  // Lemmas on demand refuse Boolean elements rather than answer wrongly.
   std::string error;
+  EXPECT_EQ(solve(kIntBool + cases[3].assertions, 1, {}, &error), -1);
+  EXPECT_NE(error.find("arrays of Boolean elements are not supported by lemmas on demand"),
+            std::string::npos)
+      << error;
+  // Without the option such arrays stay refused.
+  error.clear();
   EXPECT_EQ(qrx_test::solve_script(kBoolBool + "(assert (select c p))", {}, &error), -2);
   EXPECT_NE(error.find("Arrays with Bool as argument are not supported"), std::string::npos)
       << error;
