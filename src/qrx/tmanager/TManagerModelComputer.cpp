@@ -144,7 +144,9 @@ int TManagerBoolValues::lookup(const Term_* t, bool model) const {
     const dpll::Lit l = dpll::mk_lit(x, false);
     if (!engine->is_undef(l)) {
       v = engine->is_true(l) ? 1 : 0;
-    } else if (model && (engine->get_model_value(x) & 2) == 0) {
+    } else if (model && engine->decision_level() <= engine->base_level() &&
+               (engine->get_model_value(x) & 2) == 0) {
+      // Back at the base level after the search: the last model stands.
       v = engine->get_model_value(x) == l_True ? 1 : 0;
     } else {
       return -1;

@@ -91,7 +91,8 @@ class TManagerBoolValues : public arr::BoolValues {
 public:
   explicit TManagerBoolValues(const DpllSolver* engine) : engine(engine) {}
   int value(const Term_* t) const override;
-  // The value in the assignment, else in the engine's last model.
+  // The value in the assignment, else, once the search is over (the engine
+  // back at its base level), in the engine's last model.
   int model_value(const Term_* t) const;
 
 private:
