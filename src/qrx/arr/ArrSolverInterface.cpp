@@ -59,6 +59,10 @@ void ArrSolverInterface::split_bool_indices(const Term_* atom) {
     if (!seen.insert(t).second) continue;
     for (std::uint64_t k = 0; k < t->get_arity(); ++k)
       stack.push_back(t->get_child(k));
+    const Type* element = nullptr;
+    if (tm->is_array_type(TermManager::type_of(t), nullptr, &element) &&
+        element == tm->get_bool_type())
+      bool_elements = true;
     const Symbol* s = t->get_symbol();
     if (!tm->is_array_read(s) && !tm->is_array_write(s)) continue;
     const Term_* p = t->get_child(1);
@@ -115,6 +119,10 @@ void ArrSolverInterface::set_model_computer(arr::ModelComputer* mc) {
   if (all != nullptr && all->model_generation) solver->set_model_computer(mc);
 }
 
+void ArrSolverInterface::set_bool_values(const arr::BoolValues* v) {
+  if (solver != nullptr) solver->set_bool_values(v);
+}
+
 void ArrSolverInterface::set_classifier(itp::AtomClassifier* c) {
   TheorySolver::set_classifier(c);
   if (solver != nullptr) solver->set_classifier(c);
@@ -137,6 +145,10 @@ std::pair<bool, bool> ArrSolverInterface::tell_atom(const Term_* atom) {
   // wrongly.
   if (lod != nullptr && !bool_index_terms.empty())
     throw error("array theory solver not available: arrays over Boolean indices are not "
+                "supported by lemmas on demand (theory.arr.mode 1)");
+  // So do Boolean elements, whose values are in the engine's assignment.
+  if (lod != nullptr && bool_elements)
+    throw error("array theory solver not available: arrays of Boolean elements are not "
                 "supported by lemmas on demand (theory.arr.mode 1)");
   if (lod != nullptr) return lod->tell_atom(atom);
   const bool owned = should_own(atom);
@@ -230,7 +242,8 @@ TheoryLemmaInfo ArrSolverInterface::get_lemma(std::vector<TheoryLit>& out) {
     out = l->literals;
     TheoryLemmaInfo info;
     info.handle = l;
-    info.flags = tl_permanent;
+    // p is a Boolean term of the problem: the model takes its value.
+    info.flags = tl_permanent | tl_problem_vars;
     const Configuration* all = config->owner->owner.get();
     if (all != nullptr && all->interpolation) info.flags |= tl_itp_groups;
     bool_index_lemmas[l] = l;

@@ -88,6 +88,9 @@ public:
   // (not owned); kept only under model generation.
   void set_model_computer(arr::ModelComputer* mc);
   arr::ModelComputer* get_model_computer() const { return model_computer; }
+  // The values of Boolean terms in the engine's assignment (not owned),
+  // which the array solver of modes 0 and 2 compares Boolean elements by.
+  void set_bool_values(const arr::BoolValues* v);
 
   int get_mode() const { return mode; }
   arr::Solver* get_solver() const { return solver.get(); }
@@ -101,6 +104,9 @@ private:
     std::vector<TheoryLit> literals;
     proof::Proof* proof = nullptr;
   };
+  // Queues the split lemmas of the reads and writes of the atom at
+  // Boolean indices other than true and false, and notes arrays of Boolean
+  // elements (which lemmas on demand refuse).
   void split_bool_indices(const Term_* atom);
   bool is_bool_index_lemma(void* handle) const;
 
@@ -114,6 +120,7 @@ private:
   std::deque<BoolIndexLemma*> bool_index_queue;           // not handed out yet
   hsh::HashMap<void*, BoolIndexLemma*> bool_index_lemmas; // handed out, by handle
   hsh::HashSet<const Term_*> bool_index_terms;            // split, lemmas in force
+  bool bool_elements = false;                             // an array of Boolean elements was told
 };
 
 } // namespace qrx

@@ -139,6 +139,9 @@ TheoryLemmaInfo Solver::get_lemma(std::vector<TheoryLit>& out) {
   // mix the partitions: a local atom left out of every group would be
   // taken for a mixed one by the interpolator.
   info.flags = tl_permanent | (only_local_lemmas || classifier != nullptr ? tl_itp_groups : 0);
+  // Where arrays may hold Booleans, a lemma brings Boolean terms of the
+  // problem (elements, indices) to the engine: the model takes their values.
+  if (!term_manager->get_bool_args_restriction()) info.flags |= tl_problem_vars;
   lemmas.pop_front();
   if (verbose(4)) log(4, kSection) << "LEMMA: " << outlitlist(*term_manager, out) << endlog;
   return info;
@@ -382,8 +385,8 @@ bool Solver::generate_write_lemmas() {
     // A retracted lemma whose read the E-graph already has equal to the
     // element is given back only once it is not: the engine drops lemmas
     // that hold at its base level, and would drop it again at once.
-    const Term_* rr = egraph->get_representative(read_at(w, w->get_child(1)));
-    if (rr != nullptr && rr == egraph->get_representative(w->get_child(2))) continue;
+    const Term_* rr = value_class(read_at(w, w->get_child(1)));
+    if (rr != nullptr && rr == value_class(w->get_child(2))) continue;
     write_lemma_writes.insert(w);
     queue(write_lemma(w, w->get_child(1)));
     any = true;
@@ -404,6 +407,23 @@ Solver::PendingLemma Solver::row_lemma(const Term_* w, const Term_* i) {
 
 // ---------------------------------------------------------------------------
 // Models, statistics, dump
+
+const Term_* Solver::value_class(const Term_* t) const {
+  if (bool_values != nullptr && TermManager::type_of(t) == term_manager->get_bool_type()) {
+    const int v = bool_values->value(t);
+    if (v >= 0)
+      return egraph->get_representative(v == 1 ? term_manager->get_true_term()
+                                               : term_manager->get_false_term());
+  }
+  return egraph->get_representative(t);
+}
+
+bool Solver::in_force(const std::vector<TheoryLit>& literals) const {
+  if (bool_values == nullptr) return false;
+  for (TheoryLit l : literals)
+    if (bool_values->value(l.atom()) == (l.negated() ? 0 : 1)) return true;
+  return false;
+}
 
 bool Solver::equal_in_model(const Term_* a, const Term_* b) const {
   const Term_* ra = egraph->get_representative(a);

@@ -42,6 +42,7 @@ class AtomClassifier;
 
 namespace arr {
 
+class BoolValues;
 class ModelBuilder;
 class ModelComputer;
 
@@ -92,6 +93,7 @@ public:
   void set_polarity_checker(const PolarityChecker* p) { polarity_checker = p; }
   void set_classifier(itp::AtomClassifier* c) { classifier = c; }
   void set_model_computer(ModelComputer* mc) { model_computer = mc; }
+  void set_bool_values(const BoolValues* v) { bool_values = v; }
   void set_only_local_lemmas(bool on) { only_local_lemmas = on; }
   bool get_only_local_lemmas() const { return only_local_lemmas; }
   void set_ready(bool on) { ready = on; }
@@ -197,6 +199,15 @@ private:
   void poll() const;
   bool is_array(const Term_* t) const;
   const Type* index_type_of(const Term_* array) const;
+  // The class that stands for t's value: for a Boolean term with a value
+  // in the engine's assignment, the class of true or false (the E-graph
+  // has no class for the value of a Boolean constant, a connective or
+  // another theory's atom); otherwise t's class, null when the E-graph
+  // does not know t.
+  const Term_* value_class(const Term_* t) const;
+  // Whether a literal of the clause is true in the engine's assignment: the
+  // lemma is in force already, and queueing it again would change nothing.
+  bool in_force(const std::vector<TheoryLit>& literals) const;
   // Appends the E-graph's explanation of x = y to `reasons`.
   void explain(const Term_* x, const Term_* y);
   void queue(PendingLemma&& l) { lemmas.push_back(std::move(l)); }
@@ -211,6 +222,7 @@ private:
   bool owns_logger = true;
   const TerminationTest* termination_test = nullptr;
   ModelComputer* model_computer = nullptr;
+  const BoolValues* bool_values = nullptr;
   std::unique_ptr<ModelBuilder> model_builder;
   itp::AtomClassifier* classifier = nullptr;
   bool only_local_lemmas = false;

@@ -40,7 +40,7 @@ bool Solver::generate_const_lemmas() {
   for (const Term_* k : ks) {
     if (!egraph->has_node(k)) continue;
     const Term_* v = k->get_child(0);
-    const Term_* rv = egraph->get_representative(v);
+    const Term_* rv = value_class(v);
     for (auto it = egraph->congruence_class_begin(k); it != egraph->congruence_class_end(k); ++it) {
       // Reads of K itself are taken too: nothing else makes them v.
       const Term_* t = *it;
@@ -48,7 +48,7 @@ bool Solver::generate_const_lemmas() {
       if (reads == reads_of.end()) continue;
       found.clear();
       for (const auto& [x, n] : reads->second) {
-        const Term_* rx = egraph->get_representative(x);
+        const Term_* rx = value_class(x);
         if (rx != nullptr && rx != rv) found.push_back(x);
       }
       for (const Term_* x : found) {
@@ -57,6 +57,7 @@ bool Solver::generate_const_lemmas() {
         const Term_* q = equal(v, x);
         if (only_local_lemmas && classifier != nullptr && !classifier->are_compatible(p, q, false))
           continue;
+        if (in_force({TheoryLit(p, true), TheoryLit(q, false)})) continue;
         queue(const_lemma(p, q));
         queued = true;
       }
@@ -76,7 +77,7 @@ bool Solver::check_propagate_const(const Term_* k) {
   poll();
   if (verbose(4)) log(4, kSection) << "propagating const: " << outterm(*term_manager, k) << endlog;
   const Term_* rk = egraph->get_representative(k);
-  const Term_* rv = egraph->get_representative(k->get_child(0));
+  const Term_* rv = value_class(k->get_child(0));
   if (rk == nullptr) return true;
   class_queue.clear();
   visited.clear();
@@ -96,7 +97,7 @@ bool Solver::check_propagate_const(const Term_* k) {
         const Term_* t = *it;
         if (verbose(5))
           log(5, kSection) << "    looking at: " << outterm(*term_manager, t) << endlog;
-        if (const_arrays.count(t) != 0 && egraph->get_representative(t->get_child(0)) != rv) {
+        if (const_arrays.count(t) != 0 && value_class(t->get_child(0)) != rv) {
           if (verbose(4))
             log(4, kSection) << "conflict on const: " << outterm(*term_manager, t) << endlog;
           if (add_consteq_lemma(c, visited, t, k)) return false;
@@ -184,7 +185,7 @@ bool Solver::add_consteq_lemma(const Term_* c, hsh::HashMap<const Term_*, WriteE
                              : make_interface_equality(term_manager, s, j);
         if (f != term_manager->get_false_term()) entry.literals.emplace_back(f, false);
       }
-      if (covered) continue;
+      if (covered || in_force(entry.literals)) continue;
       // The lemma holds by the array axioms and the finiteness of the
       // index sort: it carries the clause as its proof like the others.
       if (proofs_on()) entry.proof = new RoWProof(entry.literals);
@@ -194,6 +195,7 @@ bool Solver::add_consteq_lemma(const Term_* c, hsh::HashMap<const Term_*, WriteE
     }
     return false;
   }
+  if (in_force(entry.literals)) return false;
   if (proofs_on()) entry.proof = new RoWProof(entry.literals);
   ++const_lemma_count;
   queue(std::move(entry));

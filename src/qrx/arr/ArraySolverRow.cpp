@@ -141,7 +141,7 @@ bool Solver::generate_row_lemmas() {
     std::array<const Term_*, 3> classes{};
     if (skip_alike) {
       classes = {egraph->get_representative(r->get_child(0)),
-                 egraph->get_representative(r->get_child(1)), egraph->get_representative(r)};
+                 egraph->get_representative(r->get_child(1)), value_class(r)};
       if (quiet.count(classes) != 0) continue;
     }
     if (check_propagate_read(r)) {
@@ -191,7 +191,7 @@ void Solver::find_open_reads(hsh::HashSet<const Term_*>& open) {
   }
   for (const auto& [k, n] : const_arrays)
     if (const Term_* rk = egraph->get_representative(k))
-      const_values[id_of(rk)].push_back(egraph->get_representative(k->get_child(0)));
+      const_values[id_of(rk)].push_back(value_class(k->get_child(0)));
   // The reads the E-graph knows, by the class of their index: a walk takes
   // up no other.
   struct Read {
@@ -206,7 +206,7 @@ void Solver::find_open_reads(hsh::HashSet<const Term_*>& open) {
     const std::uint32_t id = id_of(ra);
     for (const auto& [x, n] : rs) {
       const Term_* xi = egraph->get_representative(x->get_child(1));
-      const Term_* rx = egraph->get_representative(x);
+      const Term_* rx = value_class(x);
       if (xi != nullptr && rx != nullptr) at_index[xi].push_back({id, rx, x});
     }
   }
@@ -292,7 +292,7 @@ bool Solver::check_propagate_read(const Term_* r) {
   const Term_* a = r->get_child(0);
   const Term_* ra = egraph->get_representative(a);
   const Term_* ri = egraph->get_representative(r->get_child(1));
-  const Term_* rr = egraph->get_representative(r);
+  const Term_* rr = value_class(r);
   // A read the E-graph does not know yet (its atom is still on its way)
   // has nothing to propagate.
   if (ra == nullptr || ri == nullptr || rr == nullptr) return true;
@@ -317,14 +317,14 @@ bool Solver::check_propagate_read(const Term_* r) {
             if (trace)
               log(5, kSection) << "      found read: " << outterm(*term_manager, x)
                                << " on index: " << outterm(*term_manager, xi) << endlog;
-            const Term_* rx = egraph->get_representative(x);
+            const Term_* rx = value_class(x);
             if (xi == ri && rx != nullptr && rx != rr) {
               if (verbose(4))
                 log(4, kSection) << "conflict on index: " << outterm(*term_manager, xi) << endlog;
               if (add_row_lemma(c, visited, x, r)) return false;
             }
           }
-        if (const_arrays.count(t) != 0 && egraph->get_representative(t->get_child(0)) != rr) {
+        if (const_arrays.count(t) != 0 && value_class(t->get_child(0)) != rr) {
           if (verbose(4))
             log(4, kSection) << "conflict on const: " << outterm(*term_manager, t) << endlog;
           if (add_row_lemma(c, visited, t, r)) return false;
@@ -404,6 +404,7 @@ bool Solver::add_row_lemma(const Term_* c, hsh::HashMap<const Term_*, WriteEdge>
     entry.literals.push_back(~lit);
   for (const Term_* eq : index_equalities)
     entry.literals.emplace_back(eq, false);
+  if (in_force(entry.literals)) return false;
   if (proofs_on()) entry.proof = new RoWProof(entry.literals);
   ++row_lemma_count;
   queue(std::move(entry));

@@ -26,5 +26,17 @@ public:
   virtual const Term_* default_array(const Type* array_type) = 0;
 };
 
+// The values of Boolean terms in the engine's current assignment. The
+// E-graph keeps no class for the value of a Boolean constant, a connective
+// or another theory's atom: where such terms are elements of arrays, the
+// array solver compares their values through this.
+class BoolValues {
+public:
+  virtual ~BoolValues() = default;
+  // 1 true, 0 false, -1 when t has no value (no engine variable, or
+  // unassigned).
+  virtual int value(const Term_* t) const = 0;
+};
+
 } // namespace arr
 } // namespace qrx

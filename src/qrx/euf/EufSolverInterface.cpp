@@ -61,7 +61,12 @@ bool EufSolverInterface::owns_atom(const Term_* atom) const {
 
 std::pair<bool, bool> EufSolverInterface::tell_atom(const Term_* atom) {
   const bool own = owns_atom(atom);
-  const bool takes = own || term_manager->is_equality(atom->get_symbol());
+  // A read of an array of Booleans (arrays over Booleans exist where
+  // Boolean arguments are allowed) joins the class of its value, as an
+  // uninterpreted predicate does: congruence then compares its value with
+  // those of the reads it is merged with.
+  const bool takes = own || term_manager->is_equality(atom->get_symbol()) ||
+                     term_manager->is_array_read(atom->get_symbol());
   if (verbose(4)) log(4, "EUF") << "tell_atom: " << atom->to_shallow_str() << endlog;
   egraph_.tell_atom(atom);
   return {own, takes};

@@ -370,8 +370,9 @@ void ModelStore::settle_array_values(std::vector<std::pair<const Term_*, const T
     }
     const Term_* n = get_normalized(v, false);
     // The chain may fall back into t's own class by congruence, whose root
-    // is no value: the chain rebuilt over the values of its parts is.
-    if (!is_good_model_value(n)) {
+    // is no value: the chain rebuilt over the values of its parts is. Only
+    // a chain over a constant array can be rebuilt so.
+    if (!is_good_model_value(n) && mgr_.is_array_const(base->get_symbol())) {
       const Term_* chain = mgr_.make_array_const(TermManager::type_of(base),
                                                  get_normalized(base->get_child(0), false));
       std::vector<const Term_*> writes;
@@ -380,7 +381,7 @@ void ModelStore::settle_array_values(std::vector<std::pair<const Term_*, const T
       for (std::size_t k = writes.size(); k-- > 0;)
         chain = mgr_.make_array_write(chain, get_normalized(writes[k]->get_child(1), false),
                                       get_normalized(writes[k]->get_child(2), false));
-      if (mgr_.is_array_const(base->get_symbol()) && is_good_model_value(chain)) {
+      if (is_good_model_value(chain)) {
         values_[t] = chain;
         n = chain;
       }

@@ -6,6 +6,7 @@ namespace qrx::norm {
 
 namespace {
 using termsimpl::equal_or_iff;
+using termsimpl::ite_or_connective;
 
 // The step recorded for one eliminated read: the read and its replacement.
 class ArrayReadRewrite : public RewriteStep {
@@ -179,7 +180,8 @@ const Term_* RewriteRule_array_read::eliminate_read(TermManager& mgr, const Term
       cache_[r] = r;
     } else if (mgr.is_array_write(s)) {
       if (const Term_* h = entry(x->get_child(0))) {
-        cache_[r] = mgr.make_term_ite(equal_or_iff(mgr, i, x->get_child(1)), x->get_child(2), h);
+        cache_[r] =
+            ite_or_connective(mgr, equal_or_iff(mgr, i, x->get_child(1)), x->get_child(2), h);
       } else {
         work.push_back(x);
         work.push_back(x->get_child(0));
@@ -188,7 +190,7 @@ const Term_* RewriteRule_array_read::eliminate_read(TermManager& mgr, const Term
       const Term_* p = entry(x->get_child(1));
       const Term_* q = entry(x->get_child(2));
       if (p != nullptr && q != nullptr) {
-        cache_[r] = mgr.make_term_ite(x->get_child(0), p, q);
+        cache_[r] = ite_or_connective(mgr, x->get_child(0), p, q);
       } else {
         work.push_back(x);
         if (p == nullptr) work.push_back(x->get_child(1));

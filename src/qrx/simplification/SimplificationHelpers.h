@@ -42,4 +42,12 @@ inline const Term_* equal_or_iff(TermManager& mgr, const Term_* a, const Term_* 
   return TermManager::type_of(a) == mgr.get_bool_type() ? mgr.make_iff(a, b) : mgr.make_equal(a, b);
 }
 
+// If c then a else b; for Booleans (elements of arrays over Booleans) the
+// connective form, as a term-level if-then-else takes no Boolean branches.
+inline const Term_* ite_or_connective(TermManager& mgr, const Term_* c, const Term_* a,
+                                      const Term_* b) {
+  if (TermManager::type_of(a) != mgr.get_bool_type()) return mgr.make_term_ite(c, a, b);
+  return mgr.make_or(mgr.make_and(c, a), mgr.make_and(mgr.make_not(c), b));
+}
+
 } // namespace qrx::termsimpl

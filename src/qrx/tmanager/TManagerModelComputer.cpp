@@ -1,5 +1,6 @@
 // The theory manager's answers to the array solver's model questions.
 #include "qrx/euf/EufSolverInterface.h"
+#include "qrx/dpll/DpllSolver.h"
 #include "qrx/infrastructure/ScopeExit.h"
 #include "qrx/terms/TermManager.h"
 #include "qrx/tmanager/TheoryManager.h"
@@ -67,6 +68,12 @@ bool TManagerModelComputer::build_models() {
 }
 
 const Term_* TManagerModelComputer::get_value(const Term_* t) {
+  // Boolean elements and indices have the values of the engine's model.
+  TermManager* tm = manager->term_manager;
+  if (TermManager::type_of(t) == tm->get_bool_type() && manager->bool_values != nullptr) {
+    const int v = manager->bool_values->model_value(t);
+    if (v >= 0) return v == 1 ? tm->get_true_term() : tm->get_false_term();
+  }
   MaskArrays mask(manager, array_solver_index);
   if (manager->term_manager->get_tag(t->get_symbol()) == SymbolTag::ARRAY_READ) {
     if (TheorySolver* s = first_qualifying(t)) return s->get_model_value(t);
@@ -111,6 +118,41 @@ int TManagerModelComputer::get_value_hint(const Term_* t) {
   if (!manager->solvers.empty() && manager->enabled[TheoryManager::EUF])
     return manager->solvers[TheoryManager::EUF]->get_model_value_hint(t);
   return -1;
+}
+
+int TManagerBoolValues::value(const Term_* t) const {
+  return lookup(t, false);
+}
+
+int TManagerBoolValues::model_value(const Term_* t) const {
+  return lookup(t, true);
+}
+
+int TManagerBoolValues::lookup(const Term_* t, bool model) const {
+  bool negated = false;
+  const TermManager* tm = engine->term_manager();
+  for (; tm->get_tag(t->get_symbol()) == SymbolTag::NOT; t = t->get_child(0))
+    negated = !negated;
+  int v;
+  if (t == tm->get_true_term()) {
+    v = 1;
+  } else if (t == tm->get_false_term()) {
+    v = 0;
+  } else {
+    const int x = engine->term_var(t);
+    if (x < 0) return -1;
+    const dpll::Lit l = dpll::mk_lit(x, false);
+    if (!engine->is_undef(l)) {
+      v = engine->is_true(l) ? 1 : 0;
+    } else if (model && engine->decision_level() <= engine->base_level() &&
+               (engine->get_model_value(x) & 2) == 0) {
+      // Back at the base level after the search: the last model stands.
+      v = engine->get_model_value(x) == l_True ? 1 : 0;
+    } else {
+      return -1;
+    }
+  }
+  return negated ? 1 - v : v;
 }
 
 const Term_* TManagerModelComputer::default_array(const Type* array_type) {

@@ -65,6 +65,8 @@ void TheoryManager::build_solvers() {
   solvers.push_back(arr);
   model_computer = std::make_unique<TManagerModelComputer>(this, solvers.size() - 1);
   arr->set_model_computer(model_computer.get());
+  bool_values = std::make_unique<TManagerBoolValues>(dpll);
+  arr->set_bool_values(bool_values.get());
   solvers.push_back(new NaSolverInterface(&config->na, term_manager, la));
 
   enabled = {config->euf.enabled, config->la.enabled,  config->bv.enabled,
@@ -134,6 +136,10 @@ void TheoryManager::attach(TheorySolver* s, bool solver_enabled) {
 
 void TheoryManager::add_solver(std::unique_ptr<TheorySolver> s) {
   attach(s.get(), true);
+  if (auto* arr = dynamic_cast<ArrSolverInterface*>(s.get())) {
+    if (bool_values == nullptr) bool_values = std::make_unique<TManagerBoolValues>(dpll);
+    arr->set_bool_values(bool_values.get());
+  }
   solvers.push_back(s.release());
   enabled.push_back(1);
   solver_stats.emplace_back();
@@ -531,6 +537,8 @@ dpll::proof::TheoryProof* TheoryManager::get_implied_proof(Lit lit) {
 
 bool TheoryManager::has_lemmas() {
   lemma_source = nullptr;
+  definition_pending = !definitions.empty();
+  if (definition_pending) return true;
   for (std::size_t i = 0; i < solvers.size(); ++i)
     if (enabled[i] && solvers[i]->has_lemmas()) {
       lemma_source = solvers[i];
@@ -549,13 +557,19 @@ unsigned TheoryManager::get_lemma(std::vector<Lit>& out, bool* first, bool* seco
   }
   scratch_lits.clear();
   TheoryLemmaInfo info;
-  if (lemma_source != nullptr) {
+  const bool definition = definition_pending;
+  if (definition) {
+    scratch_lits = std::move(definitions.front().literals);
+    info.flags = definitions.front().flags;
+    definitions.pop_front();
+    definition_pending = false;
+  } else if (lemma_source != nullptr) {
     info = lemma_source->get_lemma(scratch_lits);
   } else {
     if (cardinality_checker == nullptr) throw error("no theory lemma is pending");
     info = cardinality_checker->get_lemma(scratch_lits);
   }
-  lemmas[n] = LemmaRecord{lemma_source, info.handle};
+  lemmas[n] = LemmaRecord{definition ? nullptr : lemma_source, info.handle, definition};
   *first = (info.flags & tl_permanent) != 0;
   *second = (info.flags & tl_permanent) != 0 && (info.flags & tl_removable) == 0;
   int dep = -1;
@@ -591,15 +605,76 @@ unsigned TheoryManager::get_lemma(std::vector<Lit>& out, bool* first, bool* seco
     }
     out.push_back(dpll::mk_lit(v, l.negated()));
     suppress_interface_scan = false;
+    if (made && term_manager->is_bool_connective(l.atom()->get_symbol()))
+      define_connective(l.atom(), info.flags);
   }
   dump_tlemma(TheoryLit(), scratch_lits, true);
   return n;
+}
+
+void TheoryManager::define_connective(const Term_* t, int flags) {
+  const int kept =
+      tl_permanent | (flags & (tl_no_interface_scan | tl_itp_groups | tl_problem_vars));
+  const Term_* yes = term_manager->get_true_term();
+  const Term_* no = term_manager->get_false_term();
+  // A clause of literals; an operand that is a constant satisfies it or
+  // drops out.
+  auto clause = [&](const std::vector<TheoryLit>& lits) {
+    Definition d;
+    d.flags = kept;
+    for (TheoryLit l : lits) {
+      if (l.atom() != yes && l.atom() != no) {
+        d.literals.push_back(l);
+      } else if ((l.atom() == yes) != l.negated()) {
+        return;
+      }
+    }
+    definitions.push_back(std::move(d));
+  };
+  const TheoryLit x(t, false);
+  switch (term_manager->get_tag(t->get_symbol())) {
+  case SymbolTag::TRUE:
+  case SymbolTag::FALSE:
+    // A truth value among a lemma's literals (an index equality of two
+    // different constants): its variable has that value.
+    definitions.push_back(Definition{{TheoryLit(t, t == no)}, kept});
+    break;
+  case SymbolTag::NOT:
+    clause({~x, TheoryLit(t->get_child(0), true)});
+    clause({x, TheoryLit(t->get_child(0), false)});
+    break;
+  case SymbolTag::IFF: {
+    const Term_* a = t->get_child(0);
+    const Term_* b = t->get_child(1);
+    clause({~x, TheoryLit(a, true), TheoryLit(b, false)});
+    clause({~x, TheoryLit(a, false), TheoryLit(b, true)});
+    clause({x, TheoryLit(a, false), TheoryLit(b, false)});
+    clause({x, TheoryLit(a, true), TheoryLit(b, true)});
+    break;
+  }
+  case SymbolTag::AND:
+  case SymbolTag::OR: {
+    // and: t implies each operand, and all operands imply t; or: dually.
+    const bool is_and = term_manager->get_tag(t->get_symbol()) == SymbolTag::AND;
+    std::vector<TheoryLit> back{TheoryLit(t, !is_and)};
+    for (std::uint64_t k = 0; k < t->get_arity(); ++k) {
+      clause({TheoryLit(t, is_and), TheoryLit(t->get_child(k), !is_and)});
+      back.emplace_back(t->get_child(k), is_and);
+    }
+    clause(back);
+    break;
+  }
+  default:
+    break;
+  }
 }
 
 dpll::proof::TheoryProof* TheoryManager::get_lemma_proof(unsigned id) {
   auto it = lemmas.find(id);
   if (it == lemmas.end()) throw error("no live theory lemma with that number");
   TheorySolver* s = it->second.source;
+  // A definition holds by the meaning of its connective: no theory proves it.
+  if (it->second.definition) return new dpll::proof::TheoryProof(nullptr, nullptr);
   proof::Proof* p = s != nullptr ? s->get_lemma_proof(it->second.handle)
                                  : cardinality_checker->get_lemma_proof(it->second.handle);
   return new dpll::proof::TheoryProof(s, p);
@@ -610,7 +685,7 @@ void TheoryManager::retract_lemma(unsigned id) {
   if (it == lemmas.end()) throw error("no live theory lemma with that number");
   if (it->second.source != nullptr)
     it->second.source->retract_lemma(it->second.handle);
-  else if (cardinality_checker != nullptr)
+  else if (cardinality_checker != nullptr && !it->second.definition)
     cardinality_checker->retract_lemma(it->second.handle);
   free_lemma_ids.push_back(id);
   lemmas.erase(it);

@@ -31,6 +31,7 @@
 #include "qrx/theory/TheorySolver.h"
 
 #include <cstdint>
+#include <deque>
 #include <iosfwd>
 #include <memory>
 #include <string>
@@ -82,6 +83,21 @@ private:
   bool qualifies(std::size_t i, const Term_* t);
   // The first qualifying solver other than the array solver, or null.
   TheorySolver* first_qualifying(const Term_* t);
+};
+
+// The values of Boolean terms in the engine's assignment, for the array
+// solver.
+class TManagerBoolValues : public arr::BoolValues {
+public:
+  explicit TManagerBoolValues(const DpllSolver* engine) : engine(engine) {}
+  int value(const Term_* t) const override;
+  // The value in the assignment, else, once the search is over (the engine
+  // back at its base level), in the engine's last model.
+  int model_value(const Term_* t) const;
+
+private:
+  int lookup(const Term_* t, bool model) const;
+  const DpllSolver* engine;
 };
 
 class TheoryManager final : public dpll::TheoryInterface,
@@ -419,6 +435,9 @@ private:
   void attach(TheorySolver* s, bool solver_enabled);
   void grow_vars(int var);
   bool is_theory_atom(const Term_* atom) const;
+  // Queues the definition clauses of the connective or truth value t,
+  // whose engine variable a lemma has just made.
+  void define_connective(const Term_* t, int flags);
   void undo_interface_trail(int var);
   void undo(TrailRecord& r);
   void run_check(std::size_t from, bool approx);
@@ -439,6 +458,7 @@ private:
   const TerminationTest* termination_test = nullptr;
   PolarityChecker* polarity_checker = nullptr;
   std::unique_ptr<TheoryEqPropagator> eq_propagator;
+  std::unique_ptr<TManagerBoolValues> bool_values;
   // Set by build_model until the next operation on the solvers; while set,
   // the equalities a backtrack finds are held (equalities_held) until that
   // operation, so that delivering them leaves the models readable.
@@ -456,9 +476,23 @@ private:
   std::vector<std::uint32_t> free_lemma_ids;
   TheorySolver* lemma_source = nullptr;
   struct LemmaRecord {
-    TheorySolver* source = nullptr; // null: the cardinality checker
+    TheorySolver* source = nullptr; // null: the cardinality checker or a definition
     void* handle = nullptr;
+    bool definition = false;
   };
+  // The clauses that tie the engine variable made for a connective among
+  // the literals of a lemma (the equivalence of two Boolean array
+  // elements, a Boolean index that is a conjunction) to its operands, both
+  // directions: handed out as lemmas of their own before any other, so
+  // that the engine cannot choose such a variable freely. Flags as the
+  // lemma that brought the connective (tl_permanent always). A truth
+  // value among the literals gets the unit clause of its value.
+  struct Definition {
+    std::vector<TheoryLit> literals;
+    int flags = 0;
+  };
+  std::deque<Definition> definitions;
+  bool definition_pending = false; // set by has_lemmas
   hsh::HashMap<std::uint64_t, LemmaRecord> lemmas;
   int tlemma_dump_count = 1;
   InterfaceTermDetector detector{this};

@@ -61,6 +61,7 @@ const Term_* TheoryManager::get_theory_interpolant(itp::TheoryAtomClassifier* c,
   if (auto* chain = dynamic_cast<TheoryCombinationChain*>(p->proof))
     return get_theory_combination_interpolant(c, chain);
   if (p->solver == nullptr) {
+    if (p->proof == nullptr) throw error("can't interpolate definitions of connectives in lemmas");
     if (cardinality_checker == nullptr)
       throw error("can't interpolate lemmas of the cardinality checker");
     return cardinality_checker->get_theory_interpolant(c, p->proof);
