@@ -23,8 +23,8 @@ const char* const kSection = "ARR";
 }
 
 ArrSolverInterface::ArrSolverInterface(Configuration::Theory::Arr* config, TermManager* tm,
-                                       EufSolverInterface* euf)
-    : TheorySolver(tm), config(config), mode(config->mode) {
+                                       EufSolverInterface* euf, Services* services)
+    : TheorySolver(tm, services), config(config), mode(config->mode) {
   if (mode != 1) {
     solver = std::make_unique<arr::Solver>(config, tm, &euf->egraph());
     solver->set_logger(logger);

@@ -39,7 +39,8 @@ class Interpolator;
 
 class ArrSolverInterface : public TheorySolver {
 public:
-  ArrSolverInterface(Configuration::Theory::Arr* config, TermManager* tm, EufSolverInterface* euf);
+  ArrSolverInterface(Configuration::Theory::Arr* config, TermManager* tm, EufSolverInterface* euf,
+                     Services* services = nullptr);
   ~ArrSolverInterface() override;
 
   const char* get_name() const override { return "arr"; }

@@ -17,17 +17,13 @@ namespace qrx::arr {
 namespace {
 const char* const kSection = "ARR";
 
-Logger& default_logger() {
-  static std::unique_ptr<Logger> l = std::make_unique<Logger>();
-  return *l;
-}
 } // namespace
 
 ModelBuilder::ModelBuilder(TermManager* tm, ModelComputer* computer, euf::Solver* egraph)
     : term_manager(tm), computer(computer), egraph(egraph) {}
 
 Logger& ModelBuilder::log(int level) {
-  Logger& l = logger != nullptr ? *logger : default_logger();
+  Logger& l = logger != nullptr ? *logger : own_logger;
   return l(kSection) << loglevel(level) << "ARR - ModelBuilder - ";
 }
 

@@ -16,6 +16,7 @@
 #pragma once
 
 #include "qrx/infrastructure/Hashtable.h"
+#include "qrx/infrastructure/Logger.h"
 #include "qrx/terms/TermBank.h"
 
 #include <cstdint>
@@ -60,6 +61,7 @@ private:
   ModelComputer* computer;
   euf::Solver* egraph;
   Logger* logger = nullptr;
+  Logger own_logger; // the log's target while no logger is set
   hsh::HashMap<const Term_*, std::uint64_t> class_of;
   std::vector<std::vector<const Term_*>> classes;
   std::vector<const Term_*> class_base;

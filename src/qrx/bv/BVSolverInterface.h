@@ -16,7 +16,9 @@ public:
   // With "theory.bv.eager" the eager engine over the main solver dpll;
   // otherwise the lazy engine, which solves in an inner solver of its own
   // and does not use dpll.
-  BVSolverInterface(Configuration::Theory::Bv* config, TermManager* tm, DpllSolver* dpll);
+  // The lazy engine interpolates through the services' LA(Z) solvers.
+  BVSolverInterface(Configuration::Theory::Bv* config, TermManager* tm, DpllSolver* dpll,
+                    Services* services = nullptr);
   ~BVSolverInterface() override;
 
   const char* get_name() const override { return engine()->get_name(); }

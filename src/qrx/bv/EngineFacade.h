@@ -17,7 +17,8 @@ namespace qrx {
 
 class EngineFacade : public TheorySolver, public FpBvCombListener {
 public:
-  explicit EngineFacade(TermManager* tm) : TheorySolver(tm) {}
+  explicit EngineFacade(TermManager* tm, Services* services = nullptr)
+      : TheorySolver(tm, services) {}
 
   void set_logger(Logger* l) override { engine_->set_logger(l); }
   void set_termination_test(const TerminationTest* t) override { engine_->set_termination_test(t); }

@@ -90,9 +90,8 @@ public:
 
 } // namespace
 
-bv::lazy::LiaSolverSource& bv_lia_solvers() {
-  static BvLiaSolvers solvers;
-  return solvers;
+std::unique_ptr<bv::lazy::LiaSolverSource> make_bv_lia_solvers() {
+  return std::make_unique<BvLiaSolvers>();
 }
 
 } // namespace qrx

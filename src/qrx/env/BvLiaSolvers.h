@@ -2,17 +2,20 @@
 // built from the theory manager and the CNF converter the environment
 // package owns: an interpolating LA(Z) solver over the encoder's term
 // manager, and a bounded bit-vector solver over the main one that checks
-// each translated interpolant. Every environment hands them to its lazy
-// bit-vector engine.
+// each translated interpolant. Every environment keeps one source in its
+// services, which the bit-vector solver hands to its lazy engine.
 //
-//   lazy_bv.set_lia_solvers(&qrx::bv_lia_solvers());
+//   std::unique_ptr<qrx::bv::lazy::LiaSolverSource> lia = qrx::make_bv_lia_solvers();
+//   lazy_bv.set_lia_solvers(lia.get());
 #pragma once
 
 #include "qrx/bv/lazy/LiaInterpolator.h"
 
+#include <memory>
+
 namespace qrx {
 
-// One stateless instance for the process.
-bv::lazy::LiaSolverSource& bv_lia_solvers();
+// A new source; it builds its solvers afresh for every question.
+std::unique_ptr<bv::lazy::LiaSolverSource> make_bv_lia_solvers();
 
 } // namespace qrx

@@ -7,15 +7,12 @@
 #include "qrx/dpll/ExternalDpllEngineHook.h"
 #include "qrx/dpll/Proof.h"
 #include "qrx/encoders/ConstraintEncoder.h"
-#include "qrx/bv/BVSolverInterface.h"
-#include "qrx/bv/lazy/LazyBVSolverInterface.h"
 #include "qrx/env/ApiTracer.h"
 #include "qrx/env/BvLiaSolvers.h"
 #include "qrx/env/CApiTracer.h"
 #include "qrx/env/SmtLib2ApiTracer.h"
 #include "qrx/env/NaSubEnvironment.h"
 #include "qrx/env/TseitinCNFGenerator.h"
-#include "qrx/fp/FpIntervalInterpolator.h"
 #include "qrx/infrastructure/ConfigurationSetter.h"
 #include "qrx/infrastructure/ScopeExit.h"
 #include "qrx/infrastructure/TerminationTest.h"
@@ -137,6 +134,11 @@ Environment::Environment(const Configuration* config, TermManager* terms, bool e
 
 void Environment::construct(const Configuration* config, TermManager* terms) {
   tm_ = terms;
+  lia_solvers_ = make_bv_lia_solvers();
+  services_.logger = &logger_;
+  services_.make_subenvironment = make_na_subenvironment;
+  services_.lia_solvers = lia_solvers_.get();
+  services_.query_printer = print_interpolation_query;
   config->copy_to(&config_);
   logger_.out = &log_stream_;
   if (owns_tm_) {
@@ -263,14 +265,8 @@ void Environment::init() {
   } else {
     dpll_ = new DpllSolver(&config_.dpll, tm_);
   }
-  theory_manager_ = new TheoryManager(&config_.theory, tm_, dpll_);
+  theory_manager_ = new TheoryManager(&config_.theory, tm_, dpll_, &services_);
   dpll_->set_theory_manager(theory_manager_);
-  if (auto* na = dynamic_cast<NaSolverInterface*>(theory_manager_->get_tsolver("na")))
-    na->set_environment_maker(make_na_subenvironment);
-  fp::FpIntervalInterpolator::set_query_printer(print_interpolation_query);
-  if (auto* bv = dynamic_cast<EngineFacade*>(theory_manager_->get_tsolver("bv")))
-    if (auto* lazy = dynamic_cast<bv::lazy::LazyBVSolverInterface*>(bv->engine()))
-      lazy->set_lia_solvers(&bv_lia_solvers());
   if (config_.verbosity > 2)
     dpll_->set_logger(&logger_, "DPLL", "");
   else
@@ -338,6 +334,7 @@ void Environment::do_reset() {
 
 void Environment::set_termination_test(const TerminationTest* test) {
   termination_test_ = test;
+  services_.termination = test;
   if (dpll_ != nullptr) dpll_->set_termination_test(test);
   if (theory_manager_ != nullptr) theory_manager_->set_termination_test(test);
   if (cnf_generator_ != nullptr) cnf_generator_->set_termination_test(test);

@@ -1,7 +1,12 @@
 // One solver instance. The environment owns a copy of the configuration it
 // was made from, a logger over standard output, the term manager (its own,
 // or one another owner keeps alive), the preprocessing components, the CNF
-// conversion, the CDCL engine and the theory manager with its solvers.
+// conversion, the CDCL engine and the theory manager with its solvers,
+// and the services record of the run (logger, termination test, the
+// sub-environment maker, the LA(Z) solvers of bit-vector interpolation, the
+// SMT-LIB printers, the counters of generated names) that it hands to the
+// theory manager and through it to every theory solver: what one
+// environment generates never depends on another one.
 //
 //   qrx::Configuration config;
 //   config.model_generation = true;
@@ -401,6 +406,8 @@ public:
   TermManager* get_term_manager() const { return tm_; }
   const Configuration& get_config() const { return config_; }
   Logger& get_logger() { return logger_; }
+  // The run's services; the counters live as long as the environment.
+  Services& get_services() { return services_; }
   DpllSolver* get_dpll_solver() const { return dpll_; }
   TheoryManager* get_theory_manager() const { return theory_manager_; }
   // The current model, null when none exists; whoever keeps it past the
@@ -514,6 +521,9 @@ private:
   std::ostream* trace_stream_ = nullptr;
   // The theory manager's solvers as the model store asks them for values.
   std::unique_ptr<ModelTheory> theory_values_;
+  // The private solvers of the LA(Z) interpolation of bit-vector conflicts.
+  std::unique_ptr<bv::lazy::LiaSolverSource> lia_solvers_;
+  Services services_; // handed to the theory manager of every init
 };
 
 std::ostream& operator<<(std::ostream& out, const Environment::outsmt2term& p);

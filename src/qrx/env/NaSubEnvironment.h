@@ -1,9 +1,11 @@
 // The separate environments of the non-linear solver's satisfiability
 // checks: an Environment over a given configuration that shares the main
 // problem's term manager, seen through the solver's SubEnvironment
-// interface. Every environment installs this maker on its non-linear solver.
+// interface. Every environment puts this maker in its services, from which
+// the non-linear solver takes it.
 //
-//   na.set_environment_maker(qrx::make_na_subenvironment);
+//   qrx::Services services;
+//   services.make_subenvironment = qrx::make_na_subenvironment;
 #pragma once
 
 #include "qrx/na/SubEnvironment.h"

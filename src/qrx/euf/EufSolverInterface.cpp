@@ -22,15 +22,15 @@ bool EufSolverInterface::verbose(int level) const {
   return logger != nullptr && logger->verbosity >= level;
 }
 
-EufSolverInterface::EufSolverInterface(TermManager* tm, bool produce_proofs)
-    : TheorySolver(tm), egraph_(tm) {
+EufSolverInterface::EufSolverInterface(TermManager* tm, bool produce_proofs, Services* services)
+    : TheorySolver(tm, services), egraph_(tm) {
   egraph_.produce_proofs = produce_proofs;
   egraph_.keep_told_atoms = true;
 }
 
 EufSolverInterface::EufSolverInterface(TermManager* tm, bool produce_proofs,
-                                       const Configuration::Theory::Euf& cfg)
-    : EufSolverInterface(tm, produce_proofs) {
+                                       const Configuration::Theory::Euf& cfg, Services* services)
+    : EufSolverInterface(tm, produce_proofs, services) {
   dyn_ack_ = cfg.dyn_ack;
   dyn_ack_threshold_ = cfg.dyn_ack_threshold;
   dyn_ack_limit_ = cfg.dyn_ack_limit;
@@ -419,7 +419,8 @@ bool EufSolverInterface::equal_in_model(const Term_* a, const Term_* b) {
 // Interpolation and external proofs
 
 euf::Interpolator& EufSolverInterface::interpolator() {
-  if (!interpolator_) interpolator_ = std::make_unique<euf::Interpolator>(term_manager, &egraph_);
+  if (!interpolator_)
+    interpolator_ = std::make_unique<euf::Interpolator>(term_manager, &egraph_, get_services());
   return *interpolator_;
 }
 

@@ -26,9 +26,10 @@ class Interpolator;
 
 class EufSolverInterface : public TheorySolver {
 public:
-  EufSolverInterface(TermManager* tm, bool produce_proofs);
+  EufSolverInterface(TermManager* tm, bool produce_proofs, Services* services = nullptr);
   // With the dynamic Ackermann settings of the configuration.
-  EufSolverInterface(TermManager* tm, bool produce_proofs, const Configuration::Theory::Euf& cfg);
+  EufSolverInterface(TermManager* tm, bool produce_proofs, const Configuration::Theory::Euf& cfg,
+                     Services* services = nullptr);
   ~EufSolverInterface() override;
 
   const char* get_name() const override { return "euf"; }

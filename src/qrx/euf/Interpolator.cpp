@@ -51,9 +51,9 @@ Interpolator::EufItpGraph::~EufItpGraph() {
   delete path;
 }
 
-Interpolator::Interpolator(TermManager* mgr, Solver* solver)
+Interpolator::Interpolator(TermManager* mgr, Solver* solver, Services* services)
     : mgr_(mgr), solver_(solver), proof_solver_(make_private_egraph(mgr)),
-      split_solver_(make_private_egraph(mgr)) {}
+      split_solver_(make_private_egraph(mgr)), services_(services) {}
 
 Interpolator::~Interpolator() {
   delete split_solver_;

@@ -19,6 +19,7 @@
 #include "qrx/infrastructure/Exception.h"
 #include "qrx/infrastructure/Hashtable.h"
 #include "qrx/terms/TheoryLit.h"
+#include "qrx/theory/Services.h"
 
 #include <cstdint>
 #include <functional>
@@ -94,7 +95,9 @@ public:
     hsh::HashSet<Path*> members;
   };
 
-  Interpolator(TermManager* mgr, Solver* solver);
+  // Check printer and file numbers come from the run's services (a fresh
+  // record of the interpolator's own when null).
+  Interpolator(TermManager* mgr, Solver* solver, Services* services = nullptr);
   ~Interpolator();
   Interpolator(const Interpolator&) = delete;
   Interpolator& operator=(const Interpolator&) = delete;
@@ -144,15 +147,15 @@ public:
   // Writes the two benchmarks whose unsatisfiability confirms an
   // interpolant, "euf_a_imp_itp.NNN.smt" (A and not I) and
   // "euf_b_and_itp.NNN.smt" (B and I), into the existing directory `dir`,
-  // NNN from a process-wide counter. Each file is created new: an existing
+  // NNN from the run's counter. Each file is created new: an existing
   // file or link of that name is refused, not overwritten or followed.
-  // The benchmarks are written by the installed check printer; without
+  // The benchmarks are written by the services' check printer; without
   // one the call refuses. Every failure raises error.
   void debug_dump_interpolation_check(const std::string& dir, EqProof* proof,
                                       const Term_* interpolant);
-  // Writes a formula as an SMT-LIB 1 benchmark of the logic QF_UF.
-  using CheckPrinter = std::function<void(std::ostream&, TermManager*, const Term_*)>;
-  static void set_check_printer(CheckPrinter printer);
+  using CheckPrinter = Services::CheckPrinter;
+  // Installs the check printer in the services (null: none).
+  void set_check_printer(CheckPrinter printer);
 
 private:
   // Factorization and premise caches: the values are owned.
@@ -166,6 +169,7 @@ private:
   hsh::HashMap<const Term_*, const Term_*> nosimpl_terms_;
   std::vector<TheoryLit> reason_terms_;
   TermSet constraints_;
+  ServicesHandle services_;
 
   bool is_bool(const Term_* t) const;
   std::string txt(const Term_* t) const;

@@ -16,13 +16,6 @@ namespace qrx::euf {
 
 namespace {
 
-// The number of the next pair of check files, shared by all interpolators.
-int check_file_counter = 1;
-Interpolator::CheckPrinter& check_printer() {
-  static Interpolator::CheckPrinter printer;
-  return printer;
-}
-
 // Creates dir/name as a new file holding text.
 void write_check_file(const std::string& dir, const std::string& name, const std::string& text) {
   std::string why;
@@ -154,7 +147,7 @@ void Interpolator::do_dump_proof(const EqProof* proof, int depth, std::ostream& 
 }
 
 void Interpolator::set_check_printer(CheckPrinter printer) {
-  check_printer() = std::move(printer);
+  services_->check_printer = std::move(printer);
 }
 
 void Interpolator::debug_dump_interpolation_check(const std::string& dir, EqProof* proof,
@@ -180,15 +173,16 @@ void Interpolator::debug_dump_interpolation_check(const std::string& dir, EqProo
     else if (classifier_ != nullptr && classifier_->is_A_colorable(s))
       a = mgr_->make_and(a, c);
   }
-  if (!check_printer())
+  const CheckPrinter& check_printer = services_->check_printer;
+  if (!check_printer)
     throw error("interpolation check files not written: no SMT-LIB printer is available");
-  const int n = check_file_counter++;
+  const int n = ++services_->names.euf_check_files;
   char a_name[64], b_name[64];
   std::snprintf(a_name, sizeof a_name, "euf_a_imp_itp.%03d.smt", n);
   std::snprintf(b_name, sizeof b_name, "euf_b_and_itp.%03d.smt", n);
   std::ostringstream a_text, b_text;
-  check_printer()(a_text, mgr_, mgr_->make_and(a, mgr_->make_not(interpolant)));
-  check_printer()(b_text, mgr_, mgr_->make_and(b, interpolant));
+  check_printer(a_text, mgr_, mgr_->make_and(a, mgr_->make_not(interpolant)));
+  check_printer(b_text, mgr_, mgr_->make_and(b, interpolant));
   write_check_file(dir, a_name, a_text.str());
   write_check_file(dir, b_name, b_text.str());
 }

@@ -17,7 +17,8 @@ class DpllSolver;
 
 class FPSolverInterface : public EngineFacade {
 public:
-  FPSolverInterface(Configuration::Theory::Fp* options, TermManager* tm, DpllSolver* dpll);
+  FPSolverInterface(Configuration::Theory::Fp* options, TermManager* tm, DpllSolver* dpll,
+                    Services* services = nullptr);
   ~FPSolverInterface() override;
 
   const char* get_name() const override { return "fp"; }

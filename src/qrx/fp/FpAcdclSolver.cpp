@@ -43,8 +43,8 @@ std::string lit_text(TheoryLit l) {
 
 } // namespace
 
-FpAcdclSolver::FpAcdclSolver(Configuration::Theory::Fp* c, TermManager* tm)
-    : TheorySolver(tm), config(c), dec_dep_manager(tm) {}
+FpAcdclSolver::FpAcdclSolver(Configuration::Theory::Fp* c, TermManager* tm, Services* services)
+    : TheorySolver(tm, services), config(c), dec_dep_manager(tm) {}
 
 FpAcdclSolver::~FpAcdclSolver() {
   proof::release(conflict_proof);
@@ -141,7 +141,7 @@ const Term_* FpAcdclSolver::get_theory_interpolant(itp::TheoryAtomClassifier* c,
     const int m = config->interpolation_mode;
     interpolator = std::make_unique<FpIntervalInterpolator>(
         term_manager, FpIntervalInterpolator::inlining_of_mode(m),
-        FpIntervalInterpolator::algorithm_of_mode(m));
+        FpIntervalInterpolator::algorithm_of_mode(m), get_services());
   }
   return interpolator->get_interpolant(c, p);
 }

@@ -70,7 +70,7 @@ public:
 
 class FpAcdclSolver : public TheorySolver, public FpBvCombListener {
 public:
-  FpAcdclSolver(Configuration::Theory::Fp* config, TermManager* tm);
+  FpAcdclSolver(Configuration::Theory::Fp* config, TermManager* tm, Services* services = nullptr);
   ~FpAcdclSolver() override;
 
   const char* get_name() const override { return "fp"; }

@@ -11,11 +11,13 @@
 
 namespace qrx::fp {
 
-FpBvLazySolver::FpBvLazySolver(Configuration::Theory::Fp* options, TermManager* tm)
-    : TheorySolver(tm), options_(options), simplifier_(bv_tm_), encoder_(tm, &bv_tm_, options) {
+FpBvLazySolver::FpBvLazySolver(Configuration::Theory::Fp* options, TermManager* tm,
+                               Services* services)
+    : TheorySolver(tm, services), options_(options), simplifier_(bv_tm_),
+      encoder_(tm, &bv_tm_, options) {
   bv_tm_.set_simplifier(&simplifier_);
   bv_tm_.set_simplification(true);
-  inner_ = std::make_unique<bv::lazy::LazyBVSolverInterface>(&options->bv, &bv_tm_);
+  inner_ = std::make_unique<bv::lazy::LazyBVSolverInterface>(&options->bv, &bv_tm_, get_services());
   inner_->set_handle_boolean_connectives(true);
   inner_->set_logger(logger, "FP");
   encoder_.set_logger(logger);

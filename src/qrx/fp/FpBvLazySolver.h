@@ -49,7 +49,7 @@ public:
 
 class FpBvLazySolver : public TheorySolver, public FpBvCombListener {
 public:
-  FpBvLazySolver(Configuration::Theory::Fp* options, TermManager* tm);
+  FpBvLazySolver(Configuration::Theory::Fp* options, TermManager* tm, Services* services = nullptr);
   ~FpBvLazySolver() override;
 
   void set_logger(Logger* l) override;

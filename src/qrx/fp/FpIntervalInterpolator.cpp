@@ -17,17 +17,11 @@ namespace {
 
 using S = itp::TheoryAtomClassifier;
 
-// The process-wide number of the check-file pairs.
-int check_files = 0;
-
-// The writer of query files, installed by the layer of the SMT-LIB tracer.
-FpIntervalInterpolator::QueryPrinter query_printer = nullptr;
-
 } // namespace
 
 FpIntervalInterpolator::FpIntervalInterpolator(TermManager* tm, bool inlining,
-                                               itp::Interpolator::Algorithm a)
-    : term_manager(tm), eq_inlining(inlining), algorithm(a) {}
+                                               itp::Interpolator::Algorithm a, Services* services)
+    : term_manager(tm), eq_inlining(inlining), algorithm(a), services_(services) {}
 
 itp::Interpolator::Algorithm FpIntervalInterpolator::algorithm_of_mode(int m) {
   if (m == 2 || m == 3) return itp::Interpolator::SYMMETRIC;
@@ -89,7 +83,7 @@ const Term_* FpIntervalInterpolator::get_interpolant(itp::TheoryAtomClassifier* 
       c->add_A_atom(e);
       c->add_B_atom(e);
     }
-    euf::Interpolator eq_itp(term_manager, q->solver);
+    euf::Interpolator eq_itp(term_manager, q->solver, services_.get());
     return eq_itp.get_interpolant(c, dynamic_cast<euf::EqProof*>(q->proof));
   }
   return do_get_interpolant(dynamic_cast<FpIntervalProof*>(proof));
@@ -290,7 +284,7 @@ FpIntervalInterpolator::debug_dump_interpolation_check(FpIntervalProof* proof, c
     else
       throw error("bad status hyp");
   }
-  const int n = ++check_files;
+  const int n = ++services_->names.fp_check_files;
   auto write = [&](const std::string& name, const Term_* f) {
     std::ostringstream text;
     SmtLib2TermPrinter(term_manager, nullptr, "", "", true, nullptr).print_formula(text, f);
@@ -305,12 +299,9 @@ FpIntervalInterpolator::debug_dump_interpolation_check(FpIntervalProof* proof, c
           write("b_and__itp_", term_manager->make_and(b, i))};
 }
 
-void FpIntervalInterpolator::set_query_printer(QueryPrinter p) {
-  query_printer = p;
-}
-
 void FpIntervalInterpolator::debug_dump_interpolation_query(FpIntervalProof* proof,
                                                             const std::string& path) {
+  const Services::QueryPrinter query_printer = services_->query_printer;
   if (query_printer == nullptr)
     throw error("interpolation query file not written: no SMT-LIB printer is available");
   if (classifier == nullptr)

@@ -15,6 +15,7 @@
 #include "qrx/infrastructure/Exception.h"
 #include "qrx/itp/Interpolator.h"
 #include "qrx/itp/TheoryAtomClassifier.h"
+#include "qrx/theory/Services.h"
 
 #include <map>
 #include <ostream>
@@ -32,7 +33,10 @@ public:
   };
   using Color = int;
 
-  FpIntervalInterpolator(TermManager* tm, bool eq_inlining, itp::Interpolator::Algorithm a);
+  // Query printer and file numbers come from the run's services (a fresh
+  // record of the interpolator's own when null).
+  FpIntervalInterpolator(TermManager* tm, bool eq_inlining, itp::Interpolator::Algorithm a,
+                         Services* services = nullptr);
   // The settings of "theory.fp.interpolation_mode" m.
   static bool inlining_of_mode(int m) { return m % 2 == 0; }
   static itp::Interpolator::Algorithm algorithm_of_mode(int m);
@@ -57,13 +61,9 @@ public:
   // get_interpolant call) in interpolation group 1 and the B hypotheses in
   // group 2, a hypothesis of both parts in both, then a check and the
   // request of group 1's interpolant. The script is written by the
-  // installed query printer; without one the call refuses.
+  // services' query printer; without one the call refuses.
   void debug_dump_interpolation_query(FpIntervalProof* proof, const std::string& path);
-  // Writes such a script of the A and B literal terms to out.
-  using QueryPrinter = void (*)(std::ostream& out, TermManager* tm,
-                                const std::vector<const Term_*>& a,
-                                const std::vector<const Term_*>& b);
-  static void set_query_printer(QueryPrinter p);
+  Services* get_services() const { return services_.get(); }
 
   TermManager* term_manager;
   bool eq_inlining;
@@ -77,6 +77,7 @@ public:
   std::vector<const Term_*> rounding_eqs;
 
 private:
+  ServicesHandle services_;
   const Term_* literal_term(const FpBoundLit& l) const;
   // AB resolved for atoms and bounds, and for proof nodes.
   Color resolve_atom(Color c) const;

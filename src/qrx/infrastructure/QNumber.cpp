@@ -20,9 +20,8 @@ namespace {
 constexpr long kMin = -9223372036854775807L - 1;
 constexpr long kExponentLimit = 1000000; // largest |e| of a decimal exponent
 
-// Scratch GMP numbers of the GMP paths. Built on first use and never
-// cleared: no exit handler, and no order of static initialisation to get
-// wrong. (GMP storage reachable from here is not a leak.)
+// Scratch GMP numbers of the GMP paths, one set per thread, built on its
+// first use and cleared when the thread ends.
 struct Scratch {
   mpq_t q[2];
   mpz_t z[4];
@@ -32,9 +31,17 @@ struct Scratch {
     for (auto& x : z)
       mpz_init(x);
   }
+  ~Scratch() {
+    for (auto& x : q)
+      mpq_clear(x);
+    for (auto& x : z)
+      mpz_clear(x);
+  }
+  Scratch(const Scratch&) = delete;
+  Scratch& operator=(const Scratch&) = delete;
 };
 Scratch& scratch() {
-  static Scratch s;
+  thread_local Scratch s;
   return s;
 }
 
@@ -72,8 +79,8 @@ QNumber from_mpz_integer(mpz_srcptr z) {
 std::uint64_t detail::gcd_fill(std::uint64_t x, std::uint64_t y) {
   const std::uint64_t g = binary_gcd(x, y);
   if (x < 1024 && y < 1024) {
-    gcd_memo()[x][y] = g;
-    gcd_memo()[y][x] = g;
+    gcd_memo_store(x, y, g);
+    gcd_memo_store(y, x, g);
   }
   return g;
 }

@@ -14,13 +14,14 @@
 // result is in normal form: positive denominator, no common factor, zero as
 // 0/1. Division by zero is a caller error (not tested).
 //
-// The gcd of small operands below 1024 is memoised in a process-wide table,
-// and the GMP paths share scratch integers: numbers must not be operated on
-// from several threads at once.
+// The gcd of small operands below 1024 is memoised in a process-wide table
+// of that pure function, read and filled with relaxed atomic accesses; the
+// GMP paths use scratch integers of the calling thread.
 #pragma once
 
 #include "qrx/infrastructure/Hashtable.h"
 
+#include <atomic>
 #include <cstdint>
 #include <gmp.h>
 #include <iosfwd>
@@ -32,9 +33,17 @@ namespace detail {
 using GcdMemo = std::uint64_t[1024][1024];
 // The process-wide memo of gcds of operands below 1024, zero at start (0:
 // not known yet). Static storage: no initialisation order, no exit handler.
+// Every cell only ever goes from 0 to its one value, so any thread may fill
+// it; cells are accessed only through gcd_memo_load and gcd_memo_store.
 inline GcdMemo& gcd_memo() {
   static GcdMemo memo;
   return memo;
+}
+inline std::uint64_t gcd_memo_load(std::uint64_t x, std::uint64_t y) {
+  return std::atomic_ref<std::uint64_t>(gcd_memo()[x][y]).load(std::memory_order_relaxed);
+}
+inline void gcd_memo_store(std::uint64_t x, std::uint64_t y, std::uint64_t g) {
+  std::atomic_ref<std::uint64_t>(gcd_memo()[x][y]).store(g, std::memory_order_relaxed);
 }
 // Computes gcd(x, y), filling the memo when both are below 1024.
 std::uint64_t gcd_fill(std::uint64_t x, std::uint64_t y);
@@ -62,7 +71,7 @@ inline long gcd(long a, long b) {
   const std::uint64_t x = a < 0 ? 0 - static_cast<std::uint64_t>(a) : static_cast<std::uint64_t>(a);
   const std::uint64_t y = b < 0 ? 0 - static_cast<std::uint64_t>(b) : static_cast<std::uint64_t>(b);
   if (x < 1024 && y < 1024) {
-    const std::uint64_t cell = detail::gcd_memo()[x][y];
+    const std::uint64_t cell = detail::gcd_memo_load(x, y);
     return static_cast<long>(cell != 0 ? cell : detail::gcd_fill(x, y));
   }
   return static_cast<long>(detail::binary_gcd(x, y));

@@ -9,8 +9,7 @@
 
 namespace qrx::swflt {
 
-std::int8_t float_exception_flags = 0;
-std::int8_t float_detect_tininess = 0;
+thread_local std::int8_t float_exception_flags = 0;
 
 void float_raise(std::int8_t flags) {
   float_exception_flags = static_cast<std::int8_t>(float_exception_flags | flags);

@@ -30,10 +30,11 @@ enum : std::int8_t {
   float_flag_inexact = 0x20,
 };
 
-// The accumulated exception flags.
-extern std::int8_t float_exception_flags;
+// The accumulated exception flags of the calling thread, like the flags of
+// a floating-point unit.
+extern thread_local std::int8_t float_exception_flags;
 // Tininess detection: 0 after rounding (always in force), 1 before.
-extern std::int8_t float_detect_tininess;
+inline constexpr std::int8_t float_detect_tininess = 0;
 
 void float_raise(std::int8_t flags);
 

@@ -6,7 +6,7 @@
 
 namespace qrx::la {
 
-constinit DNumber::Node DNumber::zero_node{QNumber(), QNumber(), 2};
+constinit const DNumber::Node DNumber::zero_node{QNumber(), QNumber(), 2};
 alignas(8) constinit const char DNumber::plus_sentinel[8] = {};
 alignas(8) constinit const char DNumber::minus_sentinel[8] = {};
 constinit const DNumber DNumber::zero;
@@ -45,7 +45,7 @@ void DNumber::Pool::give_back(void* p) {
 }
 
 DNumber::Pool& DNumber::get_pool() {
-  static Pool pool;
+  thread_local Pool pool;
   return pool;
 }
 

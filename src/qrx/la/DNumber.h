@@ -30,8 +30,10 @@ public:
     std::int32_t count = 1; // handles sharing the node
   };
 
-  // The free-list allocator of nodes, created on first use; it grows by
-  // chunks of 16384 nodes and gives memory back only at program exit.
+  // The free-list allocator of nodes, one per thread, created on its first
+  // use; it grows by chunks of 16384 nodes and gives memory back when the
+  // thread ends. A number lives and dies on the thread that made it, as the
+  // environment it belongs to does.
   class Pool {
   public:
     Pool() = default;
@@ -103,7 +105,7 @@ private:
   // plus one, so bit 0 marks them.
   alignas(8) static const char plus_sentinel[8];
   alignas(8) static const char minus_sentinel[8];
-  static Node zero_node;
+  static const Node zero_node; // the value zero, shared and never counted
 
   explicit constexpr DNumber(const void* w, int) : word_(w) {}
   static std::uintptr_t bits(const void* w) { return reinterpret_cast<std::uintptr_t>(w); }

@@ -24,8 +24,10 @@ std::uint64_t LaSolverInterface::PairHash::operator()(const TermPair& p) const {
   return ((a << 32) | (a >> 32)) + b;
 }
 
-LaSolverInterface::LaSolverInterface(const Configuration::Theory::La* cfg, TermManager* manager)
-    : TheorySolver(manager), config(cfg), term_mapper(manager), constraint_mapper(&term_mapper) {
+LaSolverInterface::LaSolverInterface(const Configuration::Theory::La* cfg, TermManager* manager,
+                                     Services* services)
+    : TheorySolver(manager, services), config(cfg), term_mapper(manager),
+      constraint_mapper(&term_mapper) {
   la_solver = new la::Solver(proofs(), 0);
   la_solver->deduction_level = config->deduction_enabled ? 2 : 0;
   la_solver->pivoting_greedy_threshold =

@@ -67,7 +67,8 @@ public:
     std::function<void(opt::OptSearch*, const la::DNumber&, int)> store_candidate;
   };
 
-  LaSolverInterface(const Configuration::Theory::La* config, TermManager* manager);
+  LaSolverInterface(const Configuration::Theory::La* config, TermManager* manager,
+                    Services* services = nullptr);
   ~LaSolverInterface() override;
 
   const char* get_name() const override { return "la"; }

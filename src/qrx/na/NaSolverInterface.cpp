@@ -28,8 +28,8 @@ std::string lit_text(TheoryLit l) {
 } // namespace
 
 NaSolverInterface::NaSolverInterface(Configuration::Theory::Na* config, TermManager* tm,
-                                     LaSolverInterface* la)
-    : TheorySolver(tm), config(config), la(la),
+                                     LaSolverInterface* la, Services* services)
+    : TheorySolver(tm, services), config(config), la(la),
       evaluator(std::make_unique<na::NaModelEvaluator>(tm, la)), axioms(tm, evaluator.get()),
       normalizer(*tm), nta(config, tm, logger, la, evaluator.get()) {
   const Configuration* all = config->owner.get()->owner.get();
@@ -37,6 +37,8 @@ NaSolverInterface::NaSolverInterface(Configuration::Theory::Na* config, TermMana
   Configuration arith;
   arith.preprocessor.simplification = 16;
   register_preprocessing_normalizations(arith, normalizer, nullptr);
+  if (get_services()->make_subenvironment)
+    set_environment_maker(get_services()->make_subenvironment);
 }
 
 NaSolverInterface::~NaSolverInterface() {

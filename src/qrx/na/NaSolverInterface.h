@@ -66,7 +66,10 @@ public:
     QNumber x_lo, x_hi, y_lo, y_hi;
   };
 
-  NaSolverInterface(Configuration::Theory::Na* config, TermManager* tm, LaSolverInterface* la);
+  // The sub-environments of the satisfiability checks come from the
+  // services' maker.
+  NaSolverInterface(Configuration::Theory::Na* config, TermManager* tm, LaSolverInterface* la,
+                    Services* services = nullptr);
   ~NaSolverInterface() override;
 
   // --- theory-solver operations ---

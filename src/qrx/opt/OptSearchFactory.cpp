@@ -9,11 +9,6 @@
 
 namespace qrx::opt {
 
-namespace {
-// Unnamed cost constants are numbered across every factory of the process.
-int cost_counter = 0;
-} // namespace
-
 OptSearchFactory::OptSearchFactory(OptEnvironment* env) : env_(env), tm_(env->get_term_manager()) {}
 
 OptSearchFactory::type_class OptSearchFactory::classify(const Type* t) const {
@@ -33,8 +28,10 @@ OptSearch* OptSearchFactory::make_maximize(const Term_* t, const std::string& id
 
 const Term_* OptSearchFactory::make_cost_var(const Type* type, const std::string& id) {
   if (!id.empty()) return tm_->make_constant(tm_->make_symbol(id, type));
-  const std::string name = ".cost" + std::to_string(cost_counter++);
-  return tm_->make_constant(tm_->make_symbol(name, type));
+  // Numbered by the environment's counter; a term manager shared with
+  // another environment may know the name already.
+  const std::string name = ".cost" + std::to_string(env_->get_services().names.cost++);
+  return tm_->make_constant(tm_->make_unique_symbol(name, type));
 }
 
 void OptSearchFactory::start(const Term_* t, const std::string& id, const Term_* constraint,

@@ -1,22 +1,19 @@
 // The pseudo-Boolean sums: the checks and literals every sum shares, the
 // penalty-variable encoding and the circuit encoding. The naming counters
-// of the fresh constants are process-wide (atomic: several environments may
-// run on several threads); make_unique_symbol keeps names unique anyway.
+// of the fresh constants are the environment's (its services);
+// make_unique_symbol keeps names unique in a term manager shared with
+// another environment.
 #include "qrx/opt/PBSum.h"
 
 #include "qrx/opt/OptEnvironment.h"
 #include "qrx/preprocessing/ToplevelPropagator.h"
 
-#include <atomic>
 #include <cstdint>
 #include <string>
 
 namespace qrx::opt {
 
 namespace {
-
-std::atomic<std::uint64_t> soft_counter{0};    // one per recorded soft formula
-std::atomic<std::uint64_t> circuit_counter{0}; // one per circuit
 
 bool uninterpreted(const TermManager* tm, const Term_* t) {
   return tm->get_tag(t->get_symbol()) == SymbolTag::UNKNOWN;
@@ -62,7 +59,7 @@ bool PBSum::do_assert_soft_formula(const Term_* f, const Term_* w, const Term_*&
   do_check_clause_type(f);
   do_check_weight_type(w);
   if (is_zero_weight(w) || f == tm_->get_true_term()) return false;
-  const std::uint64_t n = soft_counter.fetch_add(1);
+  const std::uint64_t n = env_->get_services().names.pb_soft++;
   penalty = tm_->make_constant(
       tm_->make_unique_symbol(".pb_w_" + std::to_string(n), TermManager::type_of(w)));
   if (direct_literal_ || f == tm_->get_false_term() || uninterpreted(tm_, f)) {
@@ -181,8 +178,9 @@ void PBCompositeSum::assert_soft_formula(const Term_* f, const Term_* w) {
 }
 
 Circuit* PBCompositeSum::new_circuit(const Term_* w) {
-  const Term_* k = tm_->make_constant(tm_->make_unique_symbol(
-      ".pb_circ_" + std::to_string(circuit_counter.fetch_add(1)), TermManager::type_of(w)));
+  const Term_* k = tm_->make_constant(
+      tm_->make_unique_symbol(".pb_circ_" + std::to_string(env_->get_services().names.pb_circuit++),
+                              TermManager::type_of(w)));
   if (ToplevelPropagator* tp = env_->get_toplevel_propagator()) tp->set_protected(k);
   std::unique_ptr<Circuit> c;
   if (kind_ == 1)

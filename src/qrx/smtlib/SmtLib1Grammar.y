@@ -64,7 +64,6 @@ unsigned long width_of(SmtLib1Parser* parser, const std::string& numeral) {
 %define api.pure full
 %define api.prefix {qrx_smtlib1_parser_}
 %define parse.error custom
-%define parse.trace
 %locations
 %lex-param {void* scanner}
 %parse-param {void* scanner} {qrx::SmtLib1Parser* parser}

@@ -6,8 +6,8 @@
 
 namespace qrx {
 
-TheorySolver::TheorySolver(TermManager* tm)
-    : term_manager(tm), logger(new Logger()), owns_logger(true) {}
+TheorySolver::TheorySolver(TermManager* tm, Services* services)
+    : term_manager(tm), logger(new Logger()), owns_logger(true), services_(services) {}
 
 TheorySolver::~TheorySolver() {
   if (owns_logger) delete logger;

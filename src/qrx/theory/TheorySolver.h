@@ -8,6 +8,7 @@
 
 #include "qrx/infrastructure/Exception.h"
 #include "qrx/terms/TheoryLit.h"
+#include "qrx/theory/Services.h"
 
 #include <string>
 #include <utility>
@@ -61,7 +62,9 @@ public:
     using Exception::Exception;
   };
 
-  explicit TheorySolver(TermManager* tm);
+  // With the services of the run that makes the solver; a solver made
+  // alone (null) keeps a fresh record of its own.
+  explicit TheorySolver(TermManager* tm, Services* services = nullptr);
   virtual ~TheorySolver();
   TheorySolver(const TheorySolver&) = delete;
   TheorySolver& operator=(const TheorySolver&) = delete;
@@ -124,6 +127,9 @@ public:
   virtual bool optimization_unset() { return false; }
   virtual bool optimization_store_optimum() { return false; }
 
+  // The run's services (see the constructor).
+  Services* get_services() const { return services_.get(); }
+
 protected:
   TermManager* term_manager;
   Logger* logger;
@@ -131,6 +137,9 @@ protected:
   const TerminationTest* termination_test = nullptr;
   const PolarityChecker* polarity_checker = nullptr;
   itp::AtomClassifier* classifier = nullptr;
+
+private:
+  ServicesHandle services_;
 };
 
 } // namespace qrx

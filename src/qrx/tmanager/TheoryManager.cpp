@@ -33,8 +33,9 @@ const char* const kSection = "TMANAGER";
 // ---------------------------------------------------------------------------
 // Construction and destruction
 
-TheoryManager::TheoryManager(Configuration::Theory* config, TermManager* tm, DpllSolver* engine)
-    : config(config), term_manager(tm), dpll(engine) {
+TheoryManager::TheoryManager(Configuration::Theory* config, TermManager* tm, DpllSolver* engine,
+                             Services* services)
+    : config(config), term_manager(tm), dpll(engine), services(services) {
   try {
     logger = new Logger();
     build_solvers();
@@ -46,7 +47,7 @@ TheoryManager::TheoryManager(Configuration::Theory* config, TermManager* tm, Dpl
 
 TheoryManager::TheoryManager(Configuration::Theory* config, TermManager* tm, DpllSolver* engine,
                              NoSolvers)
-    : config(config), term_manager(tm), dpll(engine) {
+    : config(config), term_manager(tm), dpll(engine), services(nullptr) {
   logger = new Logger();
   init_common();
 }
@@ -55,19 +56,20 @@ void TheoryManager::build_solvers() {
   own_solvers = true;
   const Configuration& all = *config->owner.get();
   const bool proofs = all.proof_generation || all.interpolation || all.unsat_core_generation == 1;
-  auto* euf = new EufSolverInterface(term_manager, proofs, config->euf);
+  Services* s = services.get();
+  auto* euf = new EufSolverInterface(term_manager, proofs, config->euf, s);
   solvers.push_back(euf);
-  auto* la = new LaSolverInterface(&config->la, term_manager);
+  auto* la = new LaSolverInterface(&config->la, term_manager, s);
   solvers.push_back(la);
-  solvers.push_back(new BVSolverInterface(&config->bv, term_manager, dpll));
-  solvers.push_back(new FPSolverInterface(&config->fp, term_manager, dpll));
-  auto* arr = new ArrSolverInterface(&config->arr, term_manager, euf);
+  solvers.push_back(new BVSolverInterface(&config->bv, term_manager, dpll, s));
+  solvers.push_back(new FPSolverInterface(&config->fp, term_manager, dpll, s));
+  auto* arr = new ArrSolverInterface(&config->arr, term_manager, euf, s);
   solvers.push_back(arr);
   model_computer = std::make_unique<TManagerModelComputer>(this, solvers.size() - 1);
   arr->set_model_computer(model_computer.get());
   bool_values = std::make_unique<TManagerBoolValues>(dpll);
   arr->set_bool_values(bool_values.get());
-  solvers.push_back(new NaSolverInterface(&config->na, term_manager, la));
+  solvers.push_back(new NaSolverInterface(&config->na, term_manager, la, s));
 
   enabled = {config->euf.enabled, config->la.enabled,  config->bv.enabled,
              config->fp.enabled,  config->arr.enabled, config->na.enabled};

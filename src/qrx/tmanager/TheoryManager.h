@@ -113,8 +113,11 @@ public:
   enum SolverIndex : std::size_t { EUF = 0, LA = 1, BV = 2, FP = 3, ARR = 4, NA = 5 };
   static constexpr std::size_t kNumSolvers = 6;
 
-  // Builds the six solvers and the parts across theories from the settings.
-  TheoryManager(Configuration::Theory* config, TermManager* tm, DpllSolver* engine);
+  // Builds the six solvers and the parts across theories from the settings,
+  // handing each the run's services (a fresh record of the manager's own
+  // when null).
+  TheoryManager(Configuration::Theory* config, TermManager* tm, DpllSolver* engine,
+                Services* services = nullptr);
   // For test rigs: no solver at all; they come with add_solver.
   struct NoSolvers {};
   static constexpr NoSolvers no_solvers{};
@@ -453,6 +456,7 @@ private:
   bool own_solvers = false; // the six solvers, not those of add_solver
   TermManager* term_manager;
   DpllSolver* dpll;
+  ServicesHandle services; // the run's services, handed to every solver made here
   Logger* logger = nullptr;
   bool owns_logger = true;
   const TerminationTest* termination_test = nullptr;

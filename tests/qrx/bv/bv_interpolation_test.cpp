@@ -107,16 +107,17 @@ struct Rig {
       if (in_a.count(s) == 0 || in_b.count(s) == 0) return "I names " + s->get_name();
     return "";
   }
+  std::unique_ptr<qrx::bv::lazy::LiaSolverSource> lia_solvers = qrx::make_bv_lia_solvers();
   const Term_* interpolate(Interpolator::Mode mode) {
     Interpolator itp(&tm, &atoms, mode, false);
-    itp.set_lia_solvers(&qrx::bv_lia_solvers());
+    itp.set_lia_solvers(lia_solvers.get());
     BvProof proof(lits);
     return itp.get_interpolant(tc.get(), &proof);
   }
   // The LA(Z) technique alone: null or an interpolant.
   const Term_* lia_interpolant() {
     qrx::bv::lazy::LiaInterpolator lia(&tm);
-    lia.set_solvers(&qrx::bv_lia_solvers());
+    lia.set_solvers(lia_solvers.get());
     BvProof proof(lits);
     lia.init(tc.get(), &proof);
     return lia.get_interpolant();

@@ -298,10 +298,10 @@ TEST(EufInterpolator, CheckFiles) {
     return "";
   };
   // Without a printer the call refuses and writes nothing.
-  Interpolator::set_check_printer(nullptr);
+  r.itp.set_check_printer(nullptr);
   EXPECT_NE(refusal().find("no SMT-LIB printer"), std::string::npos);
   EXPECT_TRUE(fs::is_empty(dir));
-  Interpolator::set_check_printer(
+  r.itp.set_check_printer(
       [](std::ostream& out, qrx::TermManager*, const Term_* f) { out << f->to_str() << "\n"; });
   auto file = [&](const char* kind, const char* number) {
     return dir / (std::string(kind) + "." + number + ".smt");
@@ -330,7 +330,7 @@ TEST(EufInterpolator, CheckFiles) {
   } catch (const Interpolator::error& e) {
     EXPECT_NE(e.get_message().find("cannot create"), std::string::npos);
   }
-  Interpolator::set_check_printer(nullptr);
+  r.itp.set_check_printer(nullptr);
   fs::remove_all(dir);
   qrx::proof::release(p);
 }

@@ -261,24 +261,26 @@ std::string z3_answer(TermManager& tm, const std::string& script, int drop = 0) 
 // The query file of a refutation: the A hypotheses in group 1, the B ones
 // in group 2; z3 finds each group alone satisfiable and both together
 // unsatisfiable. The file is created new and never replaces another;
-// until an environment installed the printer the call refuses.
+// without the printer of an environment's services the call refuses.
 TEST(FpInterpolation, TheQueryFileAssertsEachPartInItsGroupAndIsWrittenNew) {
   SmallRefutation rig;
   TermManager& tm = rig.tm;
   qrx::fp::FpIntervalProof* p = rig.proof;
   ASSERT_NE(p, nullptr);
-  qrx::fp::FpIntervalInterpolator itp(&tm, false, qrx::itp::Interpolator::MCMILLAN);
-  itp.get_interpolant(&rig.tc, p);
   char dir_template[] = "/tmp/fp_itpquery_XXXXXX";
   ASSERT_NE(mkdtemp(dir_template), nullptr);
   const std::string path = std::string(dir_template) + "/query.smt2";
 
-  qrx::fp::FpIntervalInterpolator::set_query_printer(nullptr);
-  EXPECT_EQ(message_of([&] { itp.debug_dump_interpolation_query(p, path); }),
+  qrx::fp::FpIntervalInterpolator alone(&tm, false, qrx::itp::Interpolator::MCMILLAN);
+  alone.get_interpolant(&rig.tc, p);
+  EXPECT_EQ(message_of([&] { alone.debug_dump_interpolation_query(p, path); }),
             "interpolation query file not written: no SMT-LIB printer is available");
-  // Every environment installs the SMT-LIB printer.
+  // Every environment's services carry the SMT-LIB printer.
   qrx::Configuration plain;
-  qrx::Environment{&plain, false};
+  qrx::Environment env(&plain, false);
+  qrx::fp::FpIntervalInterpolator itp(&tm, false, qrx::itp::Interpolator::MCMILLAN,
+                                      &env.get_services());
+  itp.get_interpolant(&rig.tc, p);
   ASSERT_NO_THROW(itp.debug_dump_interpolation_query(p, path));
   std::ifstream in(path);
   const std::string script((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

@@ -21,10 +21,6 @@ namespace qrx::bv::lazy {
 
 namespace {
 
-// The process-wide numbers of the two kinds of dump.
-int query_dumps = 0;
-int check_dumps = 0;
-
 std::string path_in(const std::string& dir, const std::string& name) {
   if (dir.empty()) throw Interpolator::error("the interpolation dumps need a directory");
   return dir.back() == '/' ? dir + name : dir + "/" + name;
@@ -46,9 +42,10 @@ Interpolator::Mode Interpolator::mode_of_option(int value) {
   return value >= 1 && value <= 4 ? by_value[value - 1] : EQ_LIA_BIT;
 }
 
-Interpolator::Interpolator(TermManager* tm, AtomMap* atoms, Mode mode, bool proof_simplification)
+Interpolator::Interpolator(TermManager* tm, AtomMap* atoms, Mode mode, bool proof_simplification,
+                           Services* services)
     : tm_(tm), bit_(std::make_unique<BitInterpolator>(tm, atoms, proof_simplification)),
-      logger_(&own_logger_), mode_(mode) {
+      logger_(&own_logger_), mode_(mode), services_(services) {
   if (mode == EQ_LIA_BIT || mode == LIA_EQ_BIT || mode == LIA_BIT)
     lia_ = std::make_unique<LiaInterpolator>(tm);
   if (mode == EQ_LIA_BIT || mode == LIA_EQ_BIT || mode == EQ_BIT)
@@ -116,7 +113,8 @@ std::string Interpolator::dump_interpolation_problem(itp::TheoryAtomClassifier* 
     (literal_in_b(*classifier, l) ? b : a).push_back(t);
     all = tm_->make_and(all, t);
   }
-  const std::string path = path_in(dir, "itp_query." + std::to_string(++query_dumps) + ".smt");
+  const std::string path =
+      path_in(dir, "itp_query." + std::to_string(++services_->names.bv_query_files) + ".smt");
   std::ostringstream script, text;
   SmtLib2TermPrinter(tm_, nullptr, "", "", true, nullptr).print_formula(script, all);
   // Only the header and the declarations: the parts are asserted below.
@@ -153,7 +151,7 @@ Interpolator::dump_interpolation_check(itp::TheoryAtomClassifier* classifier, co
     else
       a = tm_->make_and(a, t);
   }
-  const std::string n = std::to_string(++check_dumps);
+  const std::string n = std::to_string(++services_->names.bv_check_files);
   const std::string a_path = path_in(dir, "a_implies_itp." + n + ".smt");
   const std::string b_path = path_in(dir, "b_and_itp." + n + ".smt");
   auto script = [&](const Term_* side, const char* title, const Term_* i) {

@@ -16,6 +16,7 @@
 
 #include "qrx/infrastructure/Exception.h"
 #include "qrx/infrastructure/Logger.h"
+#include "qrx/theory/Services.h"
 
 #include <memory>
 #include <string>
@@ -53,7 +54,10 @@ public:
   // 3 LIA_EQ_BIT, 4 EQ_BIT, anything else EQ_LIA_BIT.
   static Mode mode_of_option(int value);
 
-  Interpolator(TermManager* tm, AtomMap* atoms, Mode mode, bool proof_simplification);
+  // The dump files are numbered by the run's services (a fresh record of
+  // the interpolator's own when null).
+  Interpolator(TermManager* tm, AtomMap* atoms, Mode mode, bool proof_simplification,
+               Services* services = nullptr);
   ~Interpolator();
   Interpolator(const Interpolator&) = delete;
   Interpolator& operator=(const Interpolator&) = delete;
@@ -94,6 +98,7 @@ private:
   Logger own_logger_;
   Logger* logger_;
   Mode mode_;
+  ServicesHandle services_;
 };
 
 } // namespace bv::lazy

@@ -26,8 +26,9 @@ int assumption_of(BvLit l) {
 
 } // namespace
 
-LazyBVSolverInterface::LazyBVSolverInterface(Configuration::Theory::Bv* config, TermManager* tm)
-    : TheorySolver(tm), config_(config), clausifier_(make_word_clausifier(tm, config)) {
+LazyBVSolverInterface::LazyBVSolverInterface(Configuration::Theory::Bv* config, TermManager* tm,
+                                             Services* services)
+    : TheorySolver(tm, services), config_(config), clausifier_(make_word_clausifier(tm, config)) {
   config_->lazydpll.copy_to(&inner_config_.dpll);
   inner_dpll_ = std::make_unique<DpllSolver>(&inner_config_.dpll, tm);
   inner_dpll_->set_logger(logger, log_prefix_, log_prefix_ + ": ");
@@ -343,7 +344,7 @@ Interpolator& LazyBVSolverInterface::interpolator() {
   if (interpolator_ == nullptr) {
     interpolator_ = std::make_unique<Interpolator>(
         term_manager, &atom_map_, Interpolator::mode_of_option(config_->interpolation_mode),
-        config_->proof_simplification);
+        config_->proof_simplification, get_services());
     interpolator_->set_lia_solvers(lia_solvers_);
   }
   return *interpolator_;

@@ -52,7 +52,8 @@ public:
 
 class LazyBVSolverInterface : public TheorySolver, public FpBvCombListener {
 public:
-  LazyBVSolverInterface(Configuration::Theory::Bv* config, TermManager* tm);
+  LazyBVSolverInterface(Configuration::Theory::Bv* config, TermManager* tm,
+                        Services* services = nullptr);
   ~LazyBVSolverInterface() override;
 
   const char* get_name() const override { return "bv"; }
