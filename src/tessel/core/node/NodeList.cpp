@@ -78,8 +78,10 @@ void add_count(hash_ptr counts, node_ptr element, int delta) {
   insert_assoc(counts, element, reinterpret_cast<node_ptr>(n));
 }
 
-// Links a new cell holding the element between prev and next (either null).
-void link_cell(NodeList_ptr self, NodeListCell* prev, NodeListCell* next, node_ptr element) {
+// Links a new cell holding the element between prev and next (either null),
+// leaving the occurrence counts to the caller.
+void link_uncounted_cell(NodeList_ptr self, NodeListCell* prev, NodeListCell* next,
+                         node_ptr element) {
   NodeListCell* cell = cell_get();
   cell->element = element;
   cell->prev = prev;
@@ -93,6 +95,11 @@ void link_cell(NodeList_ptr self, NodeListCell* prev, NodeListCell* next, node_p
   else
     self->last = cell;
   ++self->length;
+}
+
+// Links a new cell holding the element between prev and next (either null).
+void link_cell(NodeList_ptr self, NodeListCell* prev, NodeListCell* next, node_ptr element) {
+  link_uncounted_cell(self, prev, next, element);
   add_count(self->counts, element, 1);
 }
 
@@ -116,10 +123,21 @@ NodeList_ptr NodeList_create_from_element(node_ptr element) {
   return self;
 }
 
+// The counts are copied as a table, so that no element is looked up; when
+// that copy cannot be had, the elements are appended one by one (and the
+// table's own allocation reports the lack of memory).
 NodeList_ptr NodeList_copy(NodeList_ptr self) {
-  NodeList_ptr copy = NodeList_create();
+  hash_ptr counts = copy_assoc(self->counts);
+  if (counts == nullptr) {
+    NodeList_ptr copy = NodeList_create();
+    for (NodeListCell* c = self->first; c != nullptr; c = c->next)
+      NodeList_append(copy, c->element);
+    return copy;
+  }
+  pool_attach();
+  NodeList_ptr copy = new NodeList{nullptr, nullptr, 0, counts};
   for (NodeListCell* c = self->first; c != nullptr; c = c->next)
-    NodeList_append(copy, c->element);
+    link_uncounted_cell(copy, copy->last, nullptr, c->element);
   return copy;
 }
 

@@ -252,11 +252,22 @@ Set_t Set_Difference(Set_t set, Set_t other) {
   return set_or_null_if_empty(set);
 }
 
+// One pass over other: the members before its first one missing from set
+// are skipped, the rest appended when new, so that a frozen set is copied
+// only when it grows and no member is looked up twice.
 Set_t Set_Union(Set_t set, Set_t other) {
-  if (other == nullptr || Set_Contains(set, other)) return set;
-  if (set == nullptr) return Set_Copy(other);
+  if (other == nullptr || set == other) return set;
+  if (set == nullptr) return NodeList_is_empty(other->list) ? set : Set_Copy(other);
+  Set_Iterator_t it = Set_GetFirstIter(other);
+  while (!Set_IsEndIter(it) && Set_IsMember(set, Set_GetMember(other, it)))
+    it = Set_GetNextIter(it);
+  if (Set_IsEndIter(it)) return set;
   set = set_for_change(set);
-  NodeList_concat_unique(set->list, other->list);
+  NodeList_append(set->list, Set_GetMember(other, it));
+  for (it = Set_GetNextIter(it); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
+    node_ptr el = Set_GetMember(other, it);
+    if (!NodeList_belongs_to(set->list, el)) NodeList_append(set->list, el);
+  }
   return set;
 }
 
