@@ -353,6 +353,16 @@ void OptEnvironment::destroy_optsearch(OptSearch* s) {
   OptSearch::release(s);
 }
 
+void OptEnvironment::push_backtrack_point() {
+  if (!mute_notifications_) pb_manager_->pop();
+  Environment::push_backtrack_point();
+}
+
+void OptEnvironment::pop_backtrack_point() {
+  if (!mute_notifications_) pb_manager_->pop();
+  Environment::pop_backtrack_point();
+}
+
 void OptEnvironment::push_obj_backtrack_point() {
   if (!mute_notifications_)
     for (OptNotify* r : receivers_)

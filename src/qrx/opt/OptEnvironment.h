@@ -68,6 +68,13 @@ public:
   void load_objective_model(OptSearch* s, bool force);
   OptSearch* const* optsearch_begin() const { return stack_.begin(); }
   OptSearch* const* optsearch_end() const { return stack_.end(); }
+  // The assertions' backtrack points. The user's push or pop first closes
+  // the point in which the pseudo-Boolean manager defined the soft sums for
+  // the last check, so that the pop takes away the user's own point and not
+  // the manager's; the engines' pushes and pops while notifications are
+  // muted leave it open. The objectives' points stay separate.
+  void push_backtrack_point();
+  void pop_backtrack_point();
   void push_obj_backtrack_point();
   void pop_obj_backtrack_point();
   std::size_t num_obj_backtrack_points() const { return stack_.num_backtrack_points(); }

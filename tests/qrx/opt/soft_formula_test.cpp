@@ -555,5 +555,41 @@ TEST(SoftFormula, TerminatedChecksKeepBacktrackPointsAndSoftFormulas) {
   }
 }
 
+// The caller pushes and pops only the assertions' backtrack points around
+// a soft formula (with and without an objective over its sum) and then
+// around a contradiction: the pop must take away the caller's own point,
+// not the one in which the last check defined the soft sums, so that the
+// contradiction goes with it and an empty problem is satisfiable again.
+TEST(SoftFormula, SoftFormulaPoppedDoesNotMakeLaterChecksUnsat) {
+  for (const bool minimise : {false, true})
+    for (const bool literal_false : {true, false}) {
+      SCOPED_TRACE(std::string(minimise ? "minimised" : "not minimised") +
+                   (literal_false ? ", false" : ", x <= 0 and 1 <= x"));
+      Fixture f;
+      const Term_* x = f.var("x", f.tm->get_int_type());
+      f.env->push_backtrack_point();
+      f.env->assert_soft_formula(f.tm->make_leq(x, f.num(1)), nullptr, "w");
+      OptSearch* s = nullptr;
+      if (minimise) {
+        s = f.env->make_minimize(f.id("w"), "", false);
+        f.env->assert_optsearch(s);
+      }
+      EXPECT_EQ(f.env->check(), 1);
+      f.env->pop_backtrack_point();
+      EXPECT_EQ(f.env->num_backtrack_points(), 0u);
+      f.env->push_backtrack_point();
+      f.env->assert_formula(
+          literal_false ? f.tm->get_false_term()
+                        : f.tm->make_and(f.tm->make_leq(x, f.num(0)), f.tm->make_leq(f.num(1), x)));
+      EXPECT_EQ(f.env->check(), 0);
+      f.env->pop_backtrack_point();
+      EXPECT_EQ(f.env->num_backtrack_points(), 0u);
+      EXPECT_TRUE(f.env->get_assertion_stack().empty());
+      EXPECT_EQ(f.env->check(), 1);
+      EXPECT_EQ(f.env->check(), 1);
+      if (s != nullptr) f.env->destroy_optsearch(s);
+    }
+}
+
 } // namespace
 } // namespace qrx_test
