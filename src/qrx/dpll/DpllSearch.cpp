@@ -86,9 +86,10 @@ lbool DpllSolver::do_solve(const std::vector<Lit>& assumptions, bool solve_flag)
     repropagate_after_preprocessing();
     return l_False;
   }
-  const std::string rule(77, '=');
+  // The separator is built only for a logger that shows it.
+  auto rule = [] { return std::string(77, '='); };
   if (log_on(2)) {
-    log(2) << rule << endlog;
+    log(2) << rule() << endlog;
     log(2) << "searching (vars: " << order_heap_.size() << ", clauses: " << clauses_.size() << ")"
            << endlog;
   }
@@ -115,7 +116,7 @@ lbool DpllSolver::do_solve(const std::vector<Lit>& assumptions, bool solve_flag)
     throw;
   }
   if (log_on(1)) log(1) << "" << flushlog;
-  if (log_on(2)) log(2) << rule << endlog;
+  if (log_on(2)) log(2) << rule() << endlog;
   if (solve_flag) return result;
   if (result == l_True) {
     build_model();

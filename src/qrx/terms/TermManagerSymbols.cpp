@@ -127,17 +127,8 @@ bool TermManager::is_enum_value(const Symbol* s) const {
 }
 
 bool TermManager::is_bool_connective(const Symbol* s) const {
-  switch (get_tag(s)) {
-  case SymbolTag::TRUE:
-  case SymbolTag::FALSE:
-  case SymbolTag::AND:
-  case SymbolTag::OR:
-  case SymbolTag::NOT:
-  case SymbolTag::IFF:
-    return true;
-  default:
-    return false;
-  }
+  // The connectives are the manager's own symbols: no tag lookup needed.
+  return s == and_ || s == or_ || s == not_ || s == iff_ || s == true_sym_ || s == false_sym_;
 }
 
 bool TermManager::is_interpreted(const Symbol* s) const {
