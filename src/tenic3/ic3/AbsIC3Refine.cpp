@@ -33,6 +33,11 @@ public:
     const ProofObligation* o = queue.top();
     return o->level == 0 || is_initial(*o->cube);
   }
+
+  // What the refinement reads of the nested run and the one setting it changes.
+  const std::vector<Frame>& lemma_frames() const { return frames; }
+  int top_frame() const { return depth; }
+  void disable_gc() { gc_enabled = false; }
 };
 
 std::size_t index_of(unsigned long v) {
@@ -218,7 +223,7 @@ bool AbsIC3::refine_cex_ic3(const ProofObligation& po) {
   // fails within that many steps, and only lemmas that exclude such states
   // at the top frame take it out of the search.
   RefIC3 nested(nested_options, model, prop);
-  nested.gc_enabled = false;
+  nested.disable_gc();
   // The counter latches of k-liveness are in the model already: the nested
   // run checks the same counter property instead of adding latches again.
   if (klive_counter.k > 0 && prop_kind() != Property::SAFETY)
@@ -233,11 +238,11 @@ bool AbsIC3::refine_cex_ic3(const ProofObligation& po) {
         nested.add_blocked_cube(c, i);
       }
   std::vector<std::size_t> before;
-  for (const Frame& f : nested.frames)
+  for (const Frame& f : nested.lemma_frames())
     before.push_back(f.size());
   bool real = false;
   for (Cube bad; nested.get_bad_cube(&bad);)
-    if (!nested.rec_block_cube(bad, nested.depth)) {
+    if (!nested.rec_block_cube(bad, nested.top_frame())) {
       real = true;
       break;
     }
@@ -265,11 +270,11 @@ bool AbsIC3::refine_cex_ic3(const ProofObligation& po) {
   Core core;
   core.max_load_factor(1.0f);
   for (int i = d + 1; i >= 1; --i) {
-    const Frame& frame = nested.frames[static_cast<std::size_t>(i)];
+    const Frame& frame = nested.lemma_frames()[static_cast<std::size_t>(i)];
     const std::size_t first_new = before[static_cast<std::size_t>(i)];
     if (frame.size() <= first_new) continue;
-    const SatLit pre = ctx.conv->clausify(get_frame_formula(nested.frames, i - 1, false));
-    const SatLit post = ctx.conv->clausify(get_frame_formula(nested.frames, i, true));
+    const SatLit pre = ctx.conv->clausify(get_frame_formula(nested.lemma_frames(), i - 1, false));
+    const SatLit post = ctx.conv->clausify(get_frame_formula(nested.lemma_frames(), i, true));
     assumptions.push_back(pre);
     assumptions.push_back(-post);
     ctx.solver->solve(assumptions);

@@ -5,7 +5,7 @@
 //   ic3.initialize();                      // init, frame and property contexts, frame 0
 //   ic3.new_frame();                       // frame 1
 //   ic3.add_frame_clause(1, tenic3::FrameCube(cube));   // lemma: not cube, in frame 1
-//   ic3.assumptions.clear();
+//   // In the engine's own code, with `assumptions` emptied first:
 //   tenic3::IC3Solver& ctx = ic3.get_frame_solver(1, true);
 //   bool sat = ic3.solve(ctx, false, false); // under the lemmas of frames 1 and above
 //
@@ -93,13 +93,18 @@ struct IC3RLiveState {
 };
 
 // The engine's state is kept in components: the SAT contexts, the frame
-// store, the RLive state and the statistics; they are bases so that the
-// engine's code, its variants and their tests name the fields directly.
+// store, the RLive state and the statistics. They and the engine's other
+// fields are protected: only the engine's code and its variants
+// (abstraction, interpolation, parametric, the refinement's nested run)
+// work on them; tests reach them through IC3TestAccess, defined with the
+// tests.
 class IC3 : public RLiveProver,
-            public IC3Contexts,
-            public IC3FrameStore,
-            public IC3RLiveState,
-            public IC3Stats {
+            protected IC3Contexts,
+            protected IC3FrameStore,
+            protected IC3RLiveState,
+            protected IC3Stats {
+  friend struct IC3TestAccess;
+
 public:
   typedef ActivityCounter ActManager;
 
@@ -375,6 +380,7 @@ public:
     return options.ic3_single_trans_solver ? contexts[1] : contexts[k + 1];
   }
 
+protected:
   Options options;
   Model* model;
   std::uint64_t prop;

@@ -34,8 +34,10 @@ Cube without(const Cube& cube, unsigned long lit) {
 // engine's own setting back on every exit.
 class CubegenSetting {
 public:
-  CubegenSetting(IC3& ic3, bool enabled, int maxiter)
-      : ic3_(ic3), enabled_(ic3.cubegen_enabled), maxiter_(ic3.options.ic3_cubegen_maxiter) {
+  // `engine_enabled` and `engine_maxiter` are the engine's own setting.
+  CubegenSetting(bool& engine_enabled, int& engine_maxiter, bool enabled, int maxiter)
+      : engine_enabled_(engine_enabled), engine_maxiter_(engine_maxiter), enabled_(engine_enabled),
+        maxiter_(engine_maxiter) {
     set(enabled, maxiter);
   }
   ~CubegenSetting() { set(enabled_, maxiter_); }
@@ -43,12 +45,13 @@ public:
   CubegenSetting& operator=(const CubegenSetting&) = delete;
 
   void set(bool enabled, int maxiter) {
-    ic3_.cubegen_enabled = enabled;
-    ic3_.options.ic3_cubegen_maxiter = maxiter;
+    engine_enabled_ = enabled;
+    engine_maxiter_ = maxiter;
   }
 
 private:
-  IC3& ic3_;
+  bool& engine_enabled_;
+  int& engine_maxiter_;
   bool enabled_;
   int maxiter_;
 };
@@ -182,7 +185,8 @@ void IC3::generalize_mic(Cube& cube, int& level, int depth) {
 }
 
 bool IC3::do_ctg_down(Cube& cand, int& level, int depth, int max_ctgs, int max_ctg_depth) {
-  CubegenSetting cubegen(*this, options.ic3_indgen_mic_cubegen, 1);
+  CubegenSetting cubegen(cubegen_enabled, options.ic3_cubegen_maxiter,
+                         options.ic3_indgen_mic_cubegen, 1);
   const std::uint8_t bit = static_cast<std::uint8_t>(1u << depth);
   if (depth > max_ctg_depth) {
     if (is_initial(cand)) return false;

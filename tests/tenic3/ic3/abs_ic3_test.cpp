@@ -14,6 +14,7 @@
 
 #include "support/aiger_models.h"
 #include "support/subprocess.h"
+#include "tenic3/ic3/ic3_test_access.h"
 #include "tenic3/ic3/AbsIC3.h"
 #include "tenic3/ic3/engine_run.h"
 #include "tenic3/model/Model.h"
@@ -171,7 +172,7 @@ TEST(AbsIC3Test, FrameFormulas) {
   unsigned long init = m->aig_true();
   for (unsigned long v : s.model->statevars())
     init = m->aig_and(init, s.model->init_formula(v));
-  std::vector<AbsIC3::Frame> frames(3);
+  std::vector<tenic3::IC3FrameStore::Frame> frames(3);
   EXPECT_EQ(e.get_frame_formula(frames, 0, false), init);
   EXPECT_EQ(e.get_frame_formula(frames, 0, true), init);
   EXPECT_EQ(e.get_frame_formula(frames, 3, false), m->aig_true());
@@ -229,7 +230,7 @@ TEST(AbsIC3Test, WhichObligationsAreRefined) {
     AbsIC3& e = *s.engine;
     e.initialize();
     e.new_frame();
-    ASSERT_EQ(e.depth, 1);
+    ASSERT_EQ(tenic3::IC3TestAccess::depth(e), 1);
     const unsigned long a = s.latch(0);
     const Cube outside = {a}, initial = {AigManager::aig_not(a)};
 
@@ -344,7 +345,7 @@ TEST(AbsIC3Test, RefinementsOfOneChain) {
       EXPECT_TRUE(e.refine_cex(start));
       EXPECT_EQ(e.refinement_vars, first);
       EXPECT_EQ(e.num_refinements, 2u);
-      EXPECT_TRUE(e.trace.empty());
+      EXPECT_TRUE(tenic3::IC3TestAccess::trace(e).empty());
     }
     {
       Small s({"-aic3-ref-bmc", ref, "-ic3-unroll", "1"}, 2, false);
@@ -354,7 +355,7 @@ TEST(AbsIC3Test, RefinementsOfOneChain) {
       tenic3::ProofObligation top(&any, 1, 1), start(&any, 0, 2);
       start.next = &top;
       EXPECT_FALSE(e.refine_cex(start));
-      EXPECT_TRUE(e.trace_final);
+      EXPECT_TRUE(tenic3::IC3TestAccess::trace_final(e));
       tenic3::Prover::Trace trace;
       EXPECT_EQ(e.get_counterexample_trace(&trace), -1);
       EXPECT_EQ(trace.size(), 3u);

@@ -19,6 +19,7 @@
 #include "support/aiger_models.h"
 #include "support/subprocess.h"
 #include "support/tests_dir.h"
+#include "tenic3/ic3/ic3_test_access.h"
 #include "tenic3/api/tenic3.h"
 #include "tenic3/ic3/IC3.h"
 #include "tenic3/ic3/constrained_models.h"
@@ -100,13 +101,13 @@ std::string bad_cube_fault(tenic3::IC3& ic3, aiger* a, const Cube& cube) {
   const int k = ic3.unroll_depth();
   std::unordered_map<unsigned long, std::pair<unsigned long, int>> step_of;
   for (int i = 0; i <= k; ++i)
-    for (unsigned long v : ic3.model->inputs())
-      step_of.emplace(ic3.unroll.unroll(v, i), std::make_pair(v, i));
+    for (unsigned long v : tenic3::IC3TestAccess::model(ic3)->inputs())
+      step_of.emplace(tenic3::IC3TestAccess::unroll(ic3).unroll(v, i), std::make_pair(v, i));
   Unrolled u(a, k);
   std::vector<SatLit> assumptions;
   for (unsigned long l : cube)
     assumptions.push_back(u.lit(aiger_lit(l), 0));
-  for (unsigned long l : ic3.bad_inputs) {
+  for (unsigned long l : tenic3::IC3TestAccess::bad_inputs(ic3)) {
     auto it = step_of.find(AigManager::aig_positive(l));
     if (it == step_of.end()) return "an input of no look-ahead step";
     const unsigned long v = it->second.first;
@@ -149,7 +150,7 @@ TEST(IC3ConstraintTest, LookaheadLiftingBrokeTheConstraint) {
       while (checked < cubes && ic3.get_bad_cube(&cube)) {
         const std::string fault = bad_cube_fault(ic3, aig.get(), cube);
         EXPECT_EQ(fault, "") << "bad cube " << checked;
-        const bool blocked = ic3.rec_block_cube(cube, ic3.depth);
+        const bool blocked = ic3.rec_block_cube(cube, tenic3::IC3TestAccess::depth(ic3));
         EXPECT_TRUE(blocked) << "bad cube " << checked;
         if (!fault.empty() || !blocked) break;
         ++checked;

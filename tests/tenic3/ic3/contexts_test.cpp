@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "support/aiger_models.h"
+#include "tenic3/ic3/ic3_test_access.h"
 #include "tenic3/ic3/IC3.h"
 #include "tenic3/model/Model.h"
 #include "tenic3/model/model_fixture.h"
@@ -55,14 +56,14 @@ struct Oracle {
 // and the active lemmas of frames k and above (those of frames up to
 // `upto`, which a context built earlier holds).
 bool oracle_frame(IC3& ic3, int k, int upto, const std::vector<unsigned long>& lits) {
-  Model& m = *ic3.model;
+  Model& m = *tenic3::IC3TestAccess::model(ic3);
   Oracle o(m);
   if (m.constraint() != m.aig_mgr->aig_true()) o.unit(m.constraint());
   if (k == 0)
     for (unsigned long s : m.statevars())
       o.unit(m.init_formula(s));
   for (int j = k; j <= upto; ++j)
-    for (const FrameCube& fc : ic3.frames[j])
+    for (const FrameCube& fc : tenic3::IC3TestAccess::frames(ic3)[j])
       if (fc.active) o.lemma(fc.lits);
   return o.solve(lits);
 }
@@ -72,21 +73,22 @@ bool oracle_frame(IC3& ic3, int k, int upto, const std::vector<unsigned long>& l
 // earlier steps, and with a constraint only where the constraint is asked
 // for (the query of a violation).
 bool oracle_prop(IC3& ic3, bool violated, const std::vector<unsigned long>& lits) {
-  Model& m = *ic3.model;
+  Model& m = *tenic3::IC3TestAccess::model(ic3);
   Oracle o(m);
   const int k = ic3.unroll_depth();
   const unsigned long p = ic3.prop_aig();
   const bool constrained = m.constraint() != m.aig_mgr->aig_true();
-  if (ic3.options.ic3_relind && (violated || !constrained))
+  if (tenic3::IC3TestAccess::options(ic3).ic3_relind && (violated || !constrained))
     for (int i = 0; i < k; ++i)
-      o.unit(ic3.unroll.unroll(p, i));
+      o.unit(tenic3::IC3TestAccess::unroll(ic3).unroll(p, i));
   std::vector<unsigned long> a = lits;
-  const unsigned long pk = ic3.unroll.unroll(p, k);
+  const unsigned long pk = tenic3::IC3TestAccess::unroll(ic3).unroll(p, k);
   if (violated) {
     if (m.constraint() != m.aig_mgr->aig_true())
       for (int i = 0; i <= k; ++i)
-        o.unit(ic3.unroll.unroll(m.constraint(), i));
-    for (const FrameCube& fc : ic3.frames[ic3.depth])
+        o.unit(tenic3::IC3TestAccess::unroll(ic3).unroll(m.constraint(), i));
+    for (const FrameCube& fc :
+         tenic3::IC3TestAccess::frames(ic3)[tenic3::IC3TestAccess::depth(ic3)])
       if (fc.active) o.lemma(fc.lits);
     a.push_back(AigManager::aig_not(pk));
   } else {
@@ -100,7 +102,7 @@ struct Harness {
   std::mt19937& rng;
 
   unsigned long random_latch_lit() {
-    const auto& v = ic3.model->statevars();
+    const auto& v = tenic3::IC3TestAccess::model(ic3)->statevars();
     unsigned long l = v[rng() % v.size()];
     return rng() & 1 ? AigManager::aig_not(l) : l;
   }
@@ -121,17 +123,18 @@ struct Harness {
   // A lemma at a random level 1..depth; the lemmas it subsumes in frames 1
   // to that level are deactivated, as blocking does.
   void add_lemma() {
-    const int level = 1 + static_cast<int>(rng() % static_cast<unsigned>(ic3.depth));
+    const int level =
+        1 + static_cast<int>(rng() % static_cast<unsigned>(tenic3::IC3TestAccess::depth(ic3)));
     FrameCube fc(random_cube());
     for (int f = 1; f <= level; ++f)
-      for (FrameCube& d : ic3.frames[f])
+      for (FrameCube& d : tenic3::IC3TestAccess::frames(ic3)[f])
         if (d.active && fc.subsumes(d)) d.active = false;
     ic3.add_frame_clause(level, fc);
   }
   // Current-state literals, next-state functions of latches and an input.
   std::vector<unsigned long> random_query() {
     std::vector<unsigned long> lits;
-    Model& m = *ic3.model;
+    Model& m = *tenic3::IC3TestAccess::model(ic3);
     const unsigned n = rng() % 4;
     for (unsigned i = 0; i < n; ++i)
       lits.push_back(random_latch_lit());
@@ -146,16 +149,16 @@ struct Harness {
   }
   bool ask(IC3Solver& ctx, const std::vector<unsigned long>& lits) {
     for (unsigned long l : lits)
-      ic3.assumptions.push_back(ctx.conv->clausify(l));
+      tenic3::IC3TestAccess::assumptions(ic3).push_back(ctx.conv->clausify(l));
     return ic3.solve(ctx, false, true);
   }
   bool frame_query(int k, const std::vector<unsigned long>& lits) {
-    ic3.assumptions.clear();
+    tenic3::IC3TestAccess::assumptions(ic3).clear();
     IC3Solver& ctx = ic3.get_frame_solver(k, true);
     return ask(ctx, lits);
   }
   bool prop_query(bool violated, const std::vector<unsigned long>& lits) {
-    ic3.assumptions.clear();
+    tenic3::IC3TestAccess::assumptions(ic3).clear();
     IC3Solver& ctx = ic3.get_prop_solver(violated);
     return ask(ctx, lits);
   }
@@ -199,18 +202,19 @@ TEST(IC3ContextsTest, QueriesMatchFreshSolvers) {
       const bool multi = !opts.ic3_single_trans_solver;
       for (int step = 0; step < 150; ++step) {
         const unsigned r = rng() % 12;
-        if (r == 0 && ic3.depth < 5) {
+        if (r == 0 && tenic3::IC3TestAccess::depth(ic3) < 5) {
           ic3.new_frame();
-        } else if (r < 6 && ic3.depth >= 1) {
+        } else if (r < 6 && tenic3::IC3TestAccess::depth(ic3) >= 1) {
           h.add_lemma();
         } else if (r < 10) {
-          const int k = static_cast<int>(rng() % static_cast<unsigned>(ic3.depth + 1));
+          const int k = static_cast<int>(
+              rng() % static_cast<unsigned>(tenic3::IC3TestAccess::depth(ic3) + 1));
           const auto lits = h.random_query();
           const bool got = h.frame_query(k, lits);
-          const bool want = oracle_frame(ic3, k, ic3.depth, lits);
+          const bool want = oracle_frame(ic3, k, tenic3::IC3TestAccess::depth(ic3), lits);
           // A context of the multi layout keeps the lemmas of frames made
           // after it switched off until it is rebuilt: it is never stronger.
-          if (multi && k < ic3.depth) {
+          if (multi && k < tenic3::IC3TestAccess::depth(ic3)) {
             if (want) {
               ASSERT_TRUE(got) << "frame " << k << " step " << step;
             }
@@ -229,32 +233,36 @@ TEST(IC3ContextsTest, QueriesMatchFreshSolvers) {
           ++compared;
         }
         if (step % 25 == 24) {
-          ic3.assumptions.clear();
+          tenic3::IC3TestAccess::assumptions(ic3).clear();
           std::vector<unsigned long> lits;
           for (unsigned i = rng() % 4; i > 0; --i)
             lits.push_back(h.random_latch_lit());
-          ASSERT_EQ(h.ask(ic3.contexts[0], lits), oracle_frame(ic3, 0, -1, lits)) << "init";
+          ASSERT_EQ(h.ask(tenic3::IC3TestAccess::contexts(ic3)[0], lits),
+                    oracle_frame(ic3, 0, -1, lits))
+              << "init";
         }
       }
       // The relevant sets kept up as lemmas came equal the ones rebuilt
       // from the frames.
       if (opts.ic3_sat_relevant)
-        for (int k = 0; k <= ic3.depth; ++k) {
-          const tenic3::CnfConv::VarSet kept = ic3.frame_relevant[k];
+        for (int k = 0; k <= tenic3::IC3TestAccess::depth(ic3); ++k) {
+          const tenic3::CnfConv::VarSet kept = tenic3::IC3TestAccess::frame_relevant(ic3)[k];
           ic3.reset_frame_relevant(k);
-          EXPECT_EQ(kept, ic3.frame_relevant[k]) << "relevant set of frame " << k;
+          EXPECT_EQ(kept, tenic3::IC3TestAccess::frame_relevant(ic3)[k])
+              << "relevant set of frame " << k;
           bool no_lemma = true;
-          for (int f = k; f <= ic3.depth; ++f)
-            no_lemma &= ic3.frames[f].empty();
+          for (int f = k; f <= tenic3::IC3TestAccess::depth(ic3); ++f)
+            no_lemma &= tenic3::IC3TestAccess::frames(ic3)[f].empty();
           EXPECT_EQ(kept.empty(), k > 0 && no_lemma && name != "constrained");
         }
       // Rebuilt contexts hold every frame from theirs up.
-      for (int k = 0; k <= ic3.depth; ++k)
+      for (int k = 0; k <= tenic3::IC3TestAccess::depth(ic3); ++k)
         ic3.reset_trans_solver(ic3.frame_context(k), k);
-      for (int k = 0; k <= ic3.depth; ++k)
+      for (int k = 0; k <= tenic3::IC3TestAccess::depth(ic3); ++k)
         for (int q = 0; q < 10; ++q) {
           const auto lits = h.random_query();
-          ASSERT_EQ(h.frame_query(k, lits), oracle_frame(ic3, k, ic3.depth, lits))
+          ASSERT_EQ(h.frame_query(k, lits),
+                    oracle_frame(ic3, k, tenic3::IC3TestAccess::depth(ic3), lits))
               << "rebuilt frame " << k;
         }
     }
@@ -280,12 +288,13 @@ TEST(IC3ContextsTest, PropertyContextSetup) {
     LoadedModel l = load_model(c.text, &opts);
     IC3 ic3(opts, l.model.get(), 0);
     ic3.initialize();
-    EXPECT_EQ(ic3.constraint_label != 0, c.constrained);
-    ic3.assumptions.clear();
+    EXPECT_EQ(tenic3::IC3TestAccess::constraint_label(ic3) != 0, c.constrained);
+    tenic3::IC3TestAccess::assumptions(ic3).clear();
     ic3.get_prop_solver(true);
-    EXPECT_EQ(ic3.assumptions.size(), c.constrained ? 3u : 2u);
+    EXPECT_EQ(tenic3::IC3TestAccess::assumptions(ic3).size(), c.constrained ? 3u : 2u);
     if (ic3.unroll_depth() == 0) {
-      EXPECT_EQ(ic3.prop_lit, ic3.contexts.back().conv->lookup(ic3.prop_aig()));
+      EXPECT_EQ(tenic3::IC3TestAccess::prop_lit(ic3),
+                tenic3::IC3TestAccess::contexts(ic3).back().conv->lookup(ic3.prop_aig()));
     }
     // A negative unrolling counts as none.
     EXPECT_GE(ic3.unroll_depth(), 0);
@@ -306,12 +315,13 @@ TEST(IC3ContextsTest, ResetPolicy) {
     const std::uint64_t expected =
         opts.ic3_sat_reset >= 0
             ? static_cast<std::uint64_t>(opts.ic3_sat_reset)
-            : static_cast<std::uint64_t>(ic3.contexts.back().solver->default_reset_interval());
-    EXPECT_EQ(ic3.reset_threshold, expected);
+            : static_cast<std::uint64_t>(
+                  tenic3::IC3TestAccess::contexts(ic3).back().solver->default_reset_interval());
+    EXPECT_EQ(tenic3::IC3TestAccess::reset_threshold(ic3), expected);
     ic3.new_frame();
     ic3.frame_context(0).garbage_count = 5000;
     ic3.reset_garbage_contexts();
-    EXPECT_EQ(ic3.num_reset_trans, expected == 0 ? 0 : 1);
+    EXPECT_EQ(tenic3::IC3TestAccess::num_reset_trans(ic3), expected == 0 ? 0 : 1);
     EXPECT_EQ(ic3.frame_context(0).garbage_count, expected == 0 ? 5000u : 0u);
   }
   std::unique_ptr<tenic3::SatSolver> s(
@@ -336,9 +346,9 @@ TEST(IC3ContextsTest, ApproximateDecisionLimit) {
   for (const Case& c : cases) {
     opts.ic3_sat_approx = c.option;
     IC3 ic3(opts, &model, 0);
-    ic3.decision_samples = c.samples;
-    ic3.decision_mean = c.mean;
-    ic3.decision_m2 = c.m2;
+    tenic3::IC3TestAccess::decision_samples(ic3) = c.samples;
+    tenic3::IC3TestAccess::decision_mean(ic3) = c.mean;
+    tenic3::IC3TestAccess::decision_m2(ic3) = c.m2;
     EXPECT_EQ(ic3.approx_decision_limit(), c.limit) << c.option << " " << c.samples;
   }
 }

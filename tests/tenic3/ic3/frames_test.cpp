@@ -6,6 +6,7 @@
 #include <random>
 #include <vector>
 
+#include "tenic3/ic3/ic3_test_access.h"
 #include "tenic3/aig/AigManager.h"
 #include "tenic3/ic3/Activity.h"
 #include "tenic3/ic3/Frames.h"
@@ -269,25 +270,26 @@ TEST(IC3LemmaTest, SubsumptionAndCompaction) {
   add({b}, 1);       // takes {a, b} of frame 1, half inactive: compacted
   add({a, b, c}, 2); // weaker than lemmas below it: nothing changes
   add({a, b}, 3);    // takes {a, b, c}: frame 2 all inactive, compacted
-  EXPECT_EQ(ic3.num_subsumed_cubes, 2u);
-  EXPECT_EQ(ic3.num_gc_frame, 2u);
-  EXPECT_EQ(ic3.frames[1].size(), 2u);
-  EXPECT_TRUE(ic3.frames[2].empty());
+  EXPECT_EQ(tenic3::IC3TestAccess::num_subsumed_cubes(ic3), 2u);
+  EXPECT_EQ(tenic3::IC3TestAccess::num_gc_frame(ic3), 2u);
+  EXPECT_EQ(tenic3::IC3TestAccess::frames(ic3)[1].size(), 2u);
+  EXPECT_TRUE(tenic3::IC3TestAccess::frames(ic3)[2].empty());
   add({c, a}, 2); // sorted when recorded; takes {a, c} of frame 1
-  EXPECT_EQ(ic3.num_subsumed_cubes, 3u);
-  EXPECT_EQ(ic3.num_gc_frame, 3u);
-  ASSERT_EQ(ic3.frames[1].size(), 1u);
-  EXPECT_EQ(ic3.frames[1][0].lits, tenic3::Cube{b});
-  ASSERT_EQ(ic3.frames[2].size(), 1u);
-  EXPECT_TRUE(std::is_sorted(ic3.frames[2][0].lits.begin(), ic3.frames[2][0].lits.end(),
+  EXPECT_EQ(tenic3::IC3TestAccess::num_subsumed_cubes(ic3), 3u);
+  EXPECT_EQ(tenic3::IC3TestAccess::num_gc_frame(ic3), 3u);
+  ASSERT_EQ(tenic3::IC3TestAccess::frames(ic3)[1].size(), 1u);
+  EXPECT_EQ(tenic3::IC3TestAccess::frames(ic3)[1][0].lits, tenic3::Cube{b});
+  ASSERT_EQ(tenic3::IC3TestAccess::frames(ic3)[2].size(), 1u);
+  EXPECT_TRUE(std::is_sorted(tenic3::IC3TestAccess::frames(ic3)[2][0].lits.begin(),
+                             tenic3::IC3TestAccess::frames(ic3)[2][0].lits.end(),
                              tenic3::IC3::cube_lt));
-  ASSERT_EQ(ic3.frames[3].size(), 1u);
-  EXPECT_TRUE(ic3.frames[3][0].active);
+  ASSERT_EQ(tenic3::IC3TestAccess::frames(ic3)[3].size(), 1u);
+  EXPECT_TRUE(tenic3::IC3TestAccess::frames(ic3)[3][0].active);
   add({b}, 1); // an identical lemma replaces the old one
-  EXPECT_EQ(ic3.num_subsumed_cubes, 4u);
-  EXPECT_EQ(ic3.num_gc_frame, 4u);
-  ASSERT_EQ(ic3.frames[1].size(), 1u);
-  EXPECT_EQ(ic3.num_added_cubes, 7u);
+  EXPECT_EQ(tenic3::IC3TestAccess::num_subsumed_cubes(ic3), 4u);
+  EXPECT_EQ(tenic3::IC3TestAccess::num_gc_frame(ic3), 4u);
+  ASSERT_EQ(tenic3::IC3TestAccess::frames(ic3)[1].size(), 1u);
+  EXPECT_EQ(tenic3::IC3TestAccess::num_added_cubes(ic3), 7u);
   // Syntactic blocking looks at the active lemmas of the given frame and above.
   EXPECT_TRUE(ic3.is_blocked({a, c}, 2));
   EXPECT_FALSE(ic3.is_blocked({a, c}, 3));

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "support/aiger_models.h"
+#include "tenic3/ic3/ic3_test_access.h"
 #include "tenic3/ic3/IC3.h"
 #include "tenic3/model/Model.h"
 #include "tenic3/model/model_fixture.h"
@@ -100,8 +101,9 @@ private:
 
   bool in_frame(const IC3& ic3, unsigned s, int k) const {
     if (k == 0 && std::find(init_.begin(), init_.end(), s) == init_.end()) return false;
-    for (std::size_t f = static_cast<std::size_t>(k); f < ic3.frames.size(); ++f)
-      for (const FrameCube& fc : ic3.frames[f])
+    for (std::size_t f = static_cast<std::size_t>(k); f < tenic3::IC3TestAccess::frames(ic3).size();
+         ++f)
+      for (const FrameCube& fc : tenic3::IC3TestAccess::frames(ic3)[f])
         if (fc.active && in(fc.lits, s)) return false;
     return true;
   }
@@ -140,7 +142,7 @@ bool subset(const Cube& small, const Cube& big) {
 }
 
 bool marks_clear(const IC3& ic3) {
-  for (std::uint8_t m : ic3.required_marks)
+  for (std::uint8_t m : tenic3::IC3TestAccess::required_marks(ic3))
     if (m != 0) return false;
   return true;
 }
@@ -201,7 +203,7 @@ TEST(IC3GeneralizeTest, GeneralisedCubesStayBlockedAndMissTheInitialStates) {
           ASSERT_TRUE(subset(cube, before)) << s.ic3->cube2str(full);
           EXPECT_FALSE(s.exp->meets_init(cube)) << s.ic3->cube2str(cube);
           EXPECT_GE(lvl, before_level);
-          EXPECT_LE(lvl, s.ic3->depth);
+          EXPECT_LE(lvl, tenic3::IC3TestAccess::depth(*s.ic3));
           EXPECT_TRUE(s.exp->blocked(*s.ic3, cube, lvl)) << s.ic3->cube2str(cube) << " at " << lvl;
           EXPECT_TRUE(marks_clear(*s.ic3));
           if (mic && !s.opts.ic3_indgen_mic_ctg) {
@@ -278,9 +280,9 @@ TEST(IC3GeneralizeTest, DownStepRejections) {
   const Cube initial = s.exp->cube_of(0);
   Cube cand = initial;
   int level = 2;
-  unsigned before = ic3.num_try_blocking;
+  unsigned before = tenic3::IC3TestAccess::num_try_blocking(ic3);
   EXPECT_FALSE(ic3.do_ctg_down(cand, level, 0, 3, 0));
-  EXPECT_EQ(ic3.num_try_blocking, before);
+  EXPECT_EQ(tenic3::IC3TestAccess::num_try_blocking(ic3), before);
 
   // Count 1 follows the initial count 0, so it is not blocked at level 1.
   const Cube one = s.exp->cube_of(1);
@@ -290,9 +292,9 @@ TEST(IC3GeneralizeTest, DownStepRejections) {
     ic3.required_mark(l) |= 1;
   cand = one;
   level = 1;
-  before = ic3.num_try_blocking;
+  before = tenic3::IC3TestAccess::num_try_blocking(ic3);
   EXPECT_FALSE(ic3.do_ctg_down(cand, level, 0, 0, 0));
-  EXPECT_EQ(ic3.num_try_blocking, before + 1);
+  EXPECT_EQ(tenic3::IC3TestAccess::num_try_blocking(ic3), before + 1);
   EXPECT_EQ(cand, one);
   for (unsigned long l : one)
     ic3.required_mark(l) = 0;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "support/aiger_models.h"
+#include "tenic3/ic3/ic3_test_access.h"
 #include "tenic3/ic3/IC3.h"
 #include "tenic3/model/Model.h"
 #include "tenic3/model/model_fixture.h"
@@ -37,16 +38,19 @@ TEST(IC3InitCheckTest, AgreesWithTheKnownBadFrame) {
             const bool fails = g.bad_frame >= 0 && g.bad_frame <= std::max(k, 0);
             ASSERT_EQ(ic3.check_init(), !fails);
             if (!fails) {
-              EXPECT_TRUE(ic3.trace.empty());
-              EXPECT_EQ(ic3.trace_loop, -2);
+              EXPECT_TRUE(tenic3::IC3TestAccess::trace(ic3).empty());
+              EXPECT_EQ(tenic3::IC3TestAccess::trace_loop(ic3), -2);
               continue;
             }
             ++failures;
-            EXPECT_EQ(ic3.trace.size(), static_cast<size_t>(g.bad_frame) + 1);
-            EXPECT_TRUE(ic3.trace_final);
-            EXPECT_EQ(ic3.trace_loop, -1);
-            EXPECT_EQ(replay_safety(g.aig.get(), g.aig->bad[0].lit, ic3.trace), "");
-            for (const auto& step : ic3.trace)
+            EXPECT_EQ(tenic3::IC3TestAccess::trace(ic3).size(),
+                      static_cast<size_t>(g.bad_frame) + 1);
+            EXPECT_TRUE(tenic3::IC3TestAccess::trace_final(ic3));
+            EXPECT_EQ(tenic3::IC3TestAccess::trace_loop(ic3), -1);
+            EXPECT_EQ(
+                replay_safety(g.aig.get(), g.aig->bad[0].lit, tenic3::IC3TestAccess::trace(ic3)),
+                "");
+            for (const auto& step : tenic3::IC3TestAccess::trace(ic3))
               EXPECT_TRUE(std::is_sorted(step.begin(), step.end(), IC3::cube_lt));
           }
   EXPECT_GT(failures, 8);
@@ -62,9 +66,10 @@ TEST(IC3InitCheckTest, InitiallyViolated) {
     IC3 ic3(opts, l.model.get(), 0);
     ic3.initialize();
     EXPECT_FALSE(ic3.check_init());
-    ASSERT_EQ(ic3.trace.size(), 1u);
-    EXPECT_EQ(ic3.trace[0], std::vector<unsigned long>{
-                                tenic3::AigManager::aig_not(l.model->aig_mgr->aig_var(1))});
+    ASSERT_EQ(tenic3::IC3TestAccess::trace(ic3).size(), 1u);
+    EXPECT_EQ(
+        tenic3::IC3TestAccess::trace(ic3)[0],
+        std::vector<unsigned long>{tenic3::AigManager::aig_not(l.model->aig_mgr->aig_var(1))});
   }
 }
 
@@ -82,8 +87,8 @@ TEST(IC3InitCheckTest, ViolationNeedsTheConstraintOnlyUpToItsStep) {
     IC3 ic3(opts, l.model.get(), 0);
     ic3.initialize();
     EXPECT_FALSE(ic3.check_init());
-    ASSERT_EQ(ic3.trace.size(), 1u);
-    EXPECT_EQ(replay_safety(l.aig.get(), l.aig->bad[0].lit, ic3.trace), "");
+    ASSERT_EQ(tenic3::IC3TestAccess::trace(ic3).size(), 1u);
+    EXPECT_EQ(replay_safety(l.aig.get(), l.aig->bad[0].lit, tenic3::IC3TestAccess::trace(ic3)), "");
     IC3 run(opts, l.model.get(), 0);
     EXPECT_EQ(run.prove(), 0);
   }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "support/aiger_models.h"
+#include "tenic3/ic3/ic3_test_access.h"
 #include "tenic3/ic3/IC3.h"
 #include "tenic3/ic3/engine_run.h"
 #include "tenic3/model/Model.h"
@@ -121,7 +122,7 @@ TEST(IC3PredictTest, ParentLemmas) {
     IC3& e = *f.ic3;
     const unsigned long a = f.latch(0), b = f.latch(1), c = f.latch(2), d = f.latch(3);
     const Cube cube = {a, AigManager::aig_not(b), c};
-    auto& frame = e.frames[1];
+    auto& frame = tenic3::IC3TestAccess::frames(e)[1];
     frame.push_back(FrameCube({a, AigManager::aig_not(b)}));    // parent, first
     frame.push_back(FrameCube({a, AigManager::aig_not(b), c})); // parent, larger
     frame.push_back(FrameCube({b}));                            // opposite sign
@@ -144,7 +145,7 @@ TEST(IC3PredictTest, ParentLemmas) {
     }
     ASSERT_EQ(best.size(), 2u);
     // Order C: decreasing average activity; c alone is more active.
-    e.activity.of(c) = 5.0f;
+    tenic3::IC3TestAccess::activity(e).of(c) = 5.0f;
     e.parents(cube, 1, best, false);
     EXPECT_EQ(best, (std::vector<Cube>{frame[3].lits, frame[0].lits}));
     const std::unordered_set<unsigned long> p = e.parent(cube, 1);
@@ -163,15 +164,15 @@ TEST(IC3PredictTest, RewardsDifferencesAndKeys) {
     Fixture f({"-ic3-indgen-order", order});
     IC3& e = *f.ic3;
     const unsigned long a = f.latch(0), b = f.latch(1), c = f.latch(2);
-    e.activity.of(a) = 2.0f;
-    e.activity.of(b) = 0.0f;
+    tenic3::IC3TestAccess::activity(e).of(a) = 2.0f;
+    tenic3::IC3TestAccess::activity(e).of(b) = 0.0f;
     e.reward({AigManager::aig_not(b)});
     if (std::string(order) == "1") {
-      EXPECT_EQ(e.activity.of(a), 2.0f);
-      EXPECT_EQ(e.activity.of(b), 0.0f);
+      EXPECT_EQ(tenic3::IC3TestAccess::activity(e).of(a), 2.0f);
+      EXPECT_EQ(tenic3::IC3TestAccess::activity(e).of(b), 0.0f);
     } else {
-      EXPECT_EQ(e.activity.of(a), 2.0f * 0.99f);
-      EXPECT_EQ(e.activity.of(b), 1.0f);
+      EXPECT_EQ(tenic3::IC3TestAccess::activity(e).of(a), 2.0f * 0.99f);
+      EXPECT_EQ(tenic3::IC3TestAccess::activity(e).of(b), 1.0f);
     }
     const Cube cube = {c, AigManager::aig_not(a), b};
     EXPECT_EQ(IC3::diff_set(cube, {a, b, AigManager::aig_not(c)}),
@@ -190,13 +191,13 @@ TEST(IC3PredictTest, CounterexamplesToPropagation) {
     Fixture f({"-ic3-indgen-predict", "1"});
     IC3& e = *f.ic3;
     const unsigned long a = f.latch(0), b = f.latch(1);
-    e.frames[1].push_back(FrameCube({a}));
+    tenic3::IC3TestAccess::frames(e)[1].push_back(FrameCube({a}));
     Cube cube = {a, b};
     int level = 2;
     EXPECT_FALSE(e.generalize_predict(cube, level));
     EXPECT_EQ(cube, (Cube{a, b}));
-    EXPECT_EQ(e.num_indgen_predict_calls, 1u);
-    EXPECT_EQ(e.num_indgen_predict_good, 0u);
+    EXPECT_EQ(tenic3::IC3TestAccess::num_indgen_predict_calls(e), 1u);
+    EXPECT_EQ(tenic3::IC3TestAccess::num_indgen_predict_good(e), 0u);
   }
   for (const char* predict : {"0", "1"}) {
     SCOPED_TRACE(std::string("predict ") + predict);
@@ -208,15 +209,15 @@ TEST(IC3PredictTest, CounterexamplesToPropagation) {
     IC3 e(opts, &model, 0);
     ASSERT_EQ(e.prove(), 1);
     std::size_t recorded = 0;
-    for (const auto& frame : e.ctp_succ)
+    for (const auto& frame : tenic3::IC3TestAccess::ctp_succ(e))
       recorded += frame.size();
-    EXPECT_EQ(e.ctp_succ.size(), e.frames.size());
+    EXPECT_EQ(tenic3::IC3TestAccess::ctp_succ(e).size(), tenic3::IC3TestAccess::frames(e).size());
     if (predict[0] == '0') {
       EXPECT_EQ(recorded, 0u);
-      EXPECT_EQ(e.num_indgen_predict_calls, 0u);
+      EXPECT_EQ(tenic3::IC3TestAccess::num_indgen_predict_calls(e), 0u);
     } else {
       EXPECT_GT(recorded, 0u);
-      EXPECT_GT(e.num_indgen_predict_calls, 0u);
+      EXPECT_GT(tenic3::IC3TestAccess::num_indgen_predict_calls(e), 0u);
     }
   }
 }

@@ -11,6 +11,7 @@
 
 #include "support/aiger_models.h"
 #include "support/dimacs.h"
+#include "tenic3/ic3/ic3_test_access.h"
 #include "tenic3/ic3/transition_cnf.h"
 #include "support/subprocess.h"
 #include "tenic3/ic3/IC3.h"
@@ -232,7 +233,7 @@ TEST(IC3ProveTest, InitialViolationAndDepthBound) {
     Bounds bounds;
     ASSERT_TRUE(ic3.set_search_bound_callback(&bounds));
     EXPECT_EQ(ic3.prove(), 0);
-    EXPECT_EQ(ic3.depth, 0);
+    EXPECT_EQ(tenic3::IC3TestAccess::depth(ic3), 0);
     EXPECT_TRUE(bounds.seen.empty());
   }
   {
@@ -243,7 +244,7 @@ TEST(IC3ProveTest, InitialViolationAndDepthBound) {
     Bounds bounds;
     e.ic3->set_search_bound_callback(&bounds);
     EXPECT_EQ(e.ic3->prove(), 2);
-    EXPECT_EQ(e.ic3->depth, 4);
+    EXPECT_EQ(tenic3::IC3TestAccess::depth(*e.ic3), 4);
     EXPECT_EQ(bounds.seen, (std::vector<unsigned>{0, 1, 2, 3}));
   }
 }
@@ -272,7 +273,7 @@ TEST(IC3ProveTest, FrameReport) {
     EXPECT_EQ(frames, expected_frame) << line;
     ++expected_frame;
   }
-  EXPECT_EQ(expected_frame - 1, e.ic3->depth);
+  EXPECT_EQ(expected_frame - 1, tenic3::IC3TestAccess::depth(*e.ic3));
 }
 
 TEST(IC3ProveTest, AgreesWithAbcPdr) {

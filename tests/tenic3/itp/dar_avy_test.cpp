@@ -17,6 +17,7 @@
 #include "support/aiger_models.h"
 #include "support/proof_sat.h"
 #include "support/subprocess.h"
+#include "tenic3/ic3/ic3_test_access.h"
 #include "tenic3/api/tenic3.h"
 #include "tenic3/ic3/AvyIC3.h"
 #include "tenic3/ic3/engine_run.h"
@@ -414,9 +415,9 @@ TEST(DarAvy, AvyIC3Basics) {
   Options o = options_for({"-verb", "2", "-ic3-unroll", "3", "-ic3-single-trans-solver", "0"});
   LoadedModel l = load_model(kStuck, &o);
   AvyIC3 ic3(o, l.model.get(), 0);
-  EXPECT_EQ(ic3.verbosity, 1);
-  EXPECT_EQ(ic3.options.ic3_unroll, 0);
-  EXPECT_TRUE(ic3.options.ic3_single_trans_solver);
+  EXPECT_EQ(tenic3::IC3TestAccess::verbosity(ic3), 1);
+  EXPECT_EQ(tenic3::IC3TestAccess::options(ic3).ic3_unroll, 0);
+  EXPECT_TRUE(tenic3::IC3TestAccess::options(ic3).ic3_single_trans_solver);
   EXPECT_EQ(ic3.prove(), 2);
   EXPECT_TRUE(ic3.get_stats().empty());
   BoundRecorder bounds;
