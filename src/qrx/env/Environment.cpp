@@ -135,7 +135,6 @@ Environment::Environment(const Configuration* config, TermManager* terms, bool e
 void Environment::construct(const Configuration* config, TermManager* terms) {
   tm_ = terms;
   lia_solvers_ = make_bv_lia_solvers();
-  services_.logger = &logger_;
   services_.make_subenvironment = make_na_subenvironment;
   services_.lia_solvers = lia_solvers_.get();
   services_.query_printer = print_interpolation_query;
@@ -334,7 +333,6 @@ void Environment::do_reset() {
 
 void Environment::set_termination_test(const TerminationTest* test) {
   termination_test_ = test;
-  services_.termination = test;
   if (dpll_ != nullptr) dpll_->set_termination_test(test);
   if (theory_manager_ != nullptr) theory_manager_->set_termination_test(test);
   if (cnf_generator_ != nullptr) cnf_generator_->set_termination_test(test);

@@ -7,7 +7,6 @@
 // nothing a run generates depends on what another run did before it.
 //
 //   qrx::Services services;
-//   services.logger = &logger;
 //   qrx::TheoryManager theories(&config.theory, &tm, &engine, &services);
 //   ...
 //   const std::string name = ".cost" + std::to_string(services.names.cost++);
@@ -22,10 +21,8 @@
 namespace qrx {
 
 class Configuration;
-class Logger;
 class Term_;
 class TermManager;
-class TerminationTest;
 namespace na {
 class SubEnvironment;
 }
@@ -56,8 +53,6 @@ struct Services {
   // Writes a formula as an SMT-LIB 1 benchmark of the logic QF_UF.
   using CheckPrinter = std::function<void(std::ostream&, TermManager*, const Term_*)>;
 
-  Logger* logger = nullptr;                         // the run's logger (not owned)
-  const TerminationTest* termination = nullptr;     // the run's current termination test
   SubEnvironmentMaker make_subenvironment;          // empty: no sub-environments
   bv::lazy::LiaSolverSource* lia_solvers = nullptr; // LA(Z) interpolation of bit-vector conflicts
   QueryPrinter query_printer = nullptr;             // floating-point interpolation queries

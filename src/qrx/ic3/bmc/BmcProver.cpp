@@ -121,9 +121,9 @@ void BmcProver::initialize(const Term_* p, LiveMode mode, const ModelManager::KL
 
 bool BmcProver::check_depth(int k) {
   if (options->bmc.incremental && k < min_k) {
-    (*logger)("IC3") << loglevel(5) << "[BmcProver::step] skipped the SMT solving "
-                     << "because reached_k (" << k << ") is smaller than min_k (" << min_k << ")."
-                     << endlog;
+    QRX_LOG(*logger, "IC3", 5) << "[BmcProver::step] skipped the SMT solving "
+                               << "because reached_k (" << k << ") is smaller than min_k (" << min_k
+                               << ")." << endlog;
     return false;
   }
   return solver->solve(assumptions);
@@ -219,8 +219,8 @@ void BmcProver::inject_observations() {
   for (int b : due) {
     const Term_* c = unroller->at_time(model->get_step_constraint(b), b);
     solver->add_formula(c, TheoryLit());
-    (*logger)("IC3") << loglevel(5) << "[prove_incremental] add new obsevation "
-                     << "(at time " << b << "): " << outterm(*tm, c) << endlog;
+    QRX_LOG(*logger, "IC3", 5) << "[prove_incremental] add new obsevation "
+                               << "(at time " << b << "): " << outterm(*tm, c) << endlog;
     model->consume_step_constraint(b);
   }
   min_k = model->get_largest_step();

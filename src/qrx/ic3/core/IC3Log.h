@@ -5,5 +5,5 @@
 
 #include "qrx/infrastructure/Logger.h"
 
-#define IC3_LOG(level)                                                                             \
-  (*logger)("IC3") << ::qrx::loglevel(level) << "[" << __func__ << ":" << __LINE__ << "] "
+// The text is built only when the section and level are enabled.
+#define IC3_LOG(level) QRX_LOG(*logger, "IC3", level) << "[" << __func__ << ":" << __LINE__ << "] "
