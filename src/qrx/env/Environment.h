@@ -2,10 +2,10 @@
 // was made from, a logger over standard output, the term manager (its own,
 // or one another owner keeps alive), the preprocessing components, the CNF
 // conversion, the CDCL engine and the theory manager with its solvers,
-// and the services record of the run (the sub-environment maker, the LA(Z) solvers of bit-vector interpolation, the
-// SMT-LIB printers, the counters of generated names) that it hands to the
-// theory manager and through it to every theory solver: what one
-// environment generates never depends on another one.
+// and the services record of the run (the sub-environment maker, the LA(Z) solvers of bit-vector
+// interpolation, the SMT-LIB printers, the counters of generated names) that it hands to the theory
+// manager and through it to every theory solver: what one environment generates never depends on
+// another one.
 //
 //   qrx::Configuration config;
 //   config.model_generation = true;
