@@ -188,3 +188,77 @@ TEST_F(QrxBmcModelTest, PureFuture) {
 }
 
 } // namespace
+
+namespace {
+
+// Whether every negation of the formula stands directly above an atom.
+bool negations_on_atoms(node_ptr f) {
+  std::vector<node_ptr> todo{f};
+  while (!todo.empty()) {
+    node_ptr n = todo.back();
+    todo.pop_back();
+    if (n == Nil) continue;
+    switch (node_get_type(n)) {
+    case NOT:
+      switch (node_get_type(car(n))) {
+      case NOT:
+      case AND:
+      case OR:
+      case IMPLIES:
+      case IFF:
+      case XOR:
+      case OP_NEXT:
+      case OP_GLOBAL:
+      case OP_FUTURE:
+      case UNTIL:
+      case RELEASES:
+        return false;
+      default:
+        break;
+      }
+      break;
+    case AND:
+    case OR:
+    case OP_NEXT:
+    case OP_GLOBAL:
+    case OP_FUTURE:
+    case UNTIL:
+    case RELEASES:
+      todo.push_back(car(n));
+      todo.push_back(cdr(n));
+      break;
+    default:
+      break;
+    }
+  }
+  return true;
+}
+
+TEST_F(QrxBmcModelTest, NegationNormalForm) {
+  model("MODULE main\nVAR i : integer; b : boolean; c : boolean;\nTRANS next(i) = i + 1\n");
+  QrxEnc_ptr enc = bmc_enc();
+  qrx_env qenv = QrxEnc_get_environment(enc);
+  // Propositional rows are also equivalent, by z3, to the formula.
+  const std::pair<const char*, bool> cases[] = {
+      {"!(b & (c -> i = (b ? 1 : 2)))", true},
+      {"!(b <-> !c) | !(i < 3 xor c)", true},
+      {"!(G (b -> F c))", false},
+      {"!(X (b U !c))", false},
+      {"!(b V (c & X b))", false},
+  };
+  for (const auto& [text, propositional] : cases) {
+    node_ptr f = Compile_compile_spec_from_string(env, st(), text, Prop_Ltl);
+    ASSERT_NE(f, Nil) << text << printed();
+    node_ptr nnf = qrx_bmc_make_nnf(st(), f);
+    EXPECT_TRUE(negations_on_atoms(nnf)) << text << " gives " << print(nnf);
+    if (propositional) {
+      std::string error;
+      EXPECT_TRUE(qrx_enc_test::z3_equivalent(qenv, QrxEnc_expr_to_term(enc, at(f, 0)),
+                                              QrxEnc_expr_to_term(enc, at(nnf, 0)), &error))
+          << text << " gives " << print(nnf) << "\n"
+          << error;
+    }
+  }
+}
+
+} // namespace
