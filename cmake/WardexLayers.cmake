@@ -175,14 +175,16 @@ set(WARDEX_PACKAGE_EXCEPTIONS_tessel "")
 # node (its normaliser and printers), quorix/enc (the
 # SMT encoder: timed solver variables, expressions to terms and back, the
 # solver compatibility functions, the native term text), quorix/models (model values, traces from
-# models, all-SAT), quorix/wff (the walkers of the transcendental functions
+# models, all-SAT), quorix/bmc (the model unrolled in time for SMT bounded
+# model checking, per-check encoders, problem dumps, counterexample traces,
+# lemma reports), quorix/wff (the walkers of the transcendental functions
 # and the pi layer), aig (AIGER models to and from the framework's models),
 # hrc/dumpers (the hierarchy dumpers of the extended sections), sugar (the
 # sugar automata of PSL and SEREs: records, primitives, printers, the
 # alternating-automaton reader), then its start and stop (cinit). The
 # commands (caldra/shell/) stand outside the core's packages.
 set(WARDEX_PACKAGE_ROOT_caldra caldra/core/)
-set(WARDEX_PACKAGES_caldra compile node quorix/enc quorix/models quorix/wff aig hrc/dumpers sugar cinit)
+set(WARDEX_PACKAGES_caldra compile node quorix/enc quorix/models quorix/bmc quorix/wff aig hrc/dumpers sugar cinit)
 set(WARDEX_PACKAGE_EXCEPTIONS_caldra "")
 
 # The packages of the light monitor layer: the add-ons' options, the

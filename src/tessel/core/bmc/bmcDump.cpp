@@ -22,24 +22,6 @@
 
 namespace {
 
-SubstString text_macro(const char* symbol, const char* value) {
-  SubstString s{};
-  s.symbol = symbol;
-  s.value.type = sv_string;
-  s.value.assign.string = value;
-  s.format = "%s";
-  return s;
-}
-
-SubstString int_macro(const char* symbol, int value) {
-  SubstString s{};
-  s.symbol = symbol;
-  s.value.type = sv_integer;
-  s.value.assign.integer = value;
-  s.format = "%d";
-  return s;
-}
-
 void warning_box(TesselEnv_ptr env, const std::string& name, int error, const char* kind) {
   StreamMgr_print_output(TesselEnv_streams(env),
                          "\n*************    WARNING    *************\n"
@@ -66,28 +48,39 @@ int literal_of(void* element) {
 
 } // namespace
 
+BmcDumpMacros::BmcDumpMacros(TesselEnv_ptr env, int k, int l, int prop_index) {
+  Bmc_Utils_ConvertLoopFromInteger(l, loop_, sizeof loop_);
+  const char* input = get_input_file(OptsHandler_get_instance(env));
+  stripped_.assign(input != nullptr ? std::strlen(input) + 1 : 1, '\0');
+  if (input != nullptr) Utils_StripPathNoExtension(input, stripped_.data());
+  // A text macro, or a number macro when there is no text.
+  const auto macro = [](const char* symbol, const char* text, int number) {
+    SubstString s{};
+    s.symbol = symbol;
+    s.value.type = text != nullptr ? sv_string : sv_integer;
+    if (text != nullptr)
+      s.value.assign.string = text;
+    else
+      s.value.assign.integer = number;
+    s.format = text != nullptr ? "%s" : "%d";
+    return s;
+  };
+  table_[0] = macro("@@", "\1", 0);
+  table_[1] = macro("@F", input != nullptr ? input : "", 0);
+  table_[2] = macro("@f", stripped_.data(), 0);
+  table_[3] = macro("@k", nullptr, k);
+  table_[4] = macro("@l", loop_, 0);
+  table_[5] = macro("@n", prop_index == -1 ? "undef" : nullptr, prop_index);
+  table_[6] = macro("\1", "@", 0);
+}
+
 void Bmc_Dump_WriteProblem(BeEnc_ptr be_enc, Be_Cnf_ptr cnf, Prop_ptr prop, int k, int l,
                            Bmc_DumpType dump_type, const char* dump_fname_template) {
   if (dump_type == BMC_DUMP_NONE) return;
   TesselEnv_ptr env = be_enc->environment;
-  OptsHandler_ptr opts = OptsHandler_get_instance(env);
-  char loop[16];
-  Bmc_Utils_ConvertLoopFromInteger(l, loop, sizeof loop);
-  const char* input = get_input_file(opts);
-  std::vector<char> stripped(input != nullptr ? std::strlen(input) + 1 : 1, '\0');
-  if (input != nullptr) Utils_StripPathNoExtension(input, stripped.data());
-  const int index = Prop_get_index(prop);
-  const SubstString table[] = {
-      text_macro("@@", "\1"),
-      text_macro("@F", input != nullptr ? input : ""),
-      text_macro("@f", stripped.data()),
-      int_macro("@k", k),
-      text_macro("@l", loop),
-      index == -1 ? text_macro("@n", "undef") : int_macro("@n", index),
-      text_macro("\1", "@"),
-  };
+  const BmcDumpMacros macros(env, k, l, Prop_get_index(prop));
   std::string name;
-  if (!Bmc_Utils_ExpandMacrosInFilename(dump_fname_template, table, sizeof table / sizeof *table,
+  if (!Bmc_Utils_ExpandMacrosInFilename(dump_fname_template, macros.table(), macros.size(),
                                         &name)) {
     StreamMgr_print_error(TesselEnv_streams(env),
                           "Error: the dump file name made from \"%s\" is longer than %zu "
@@ -115,7 +108,8 @@ void Bmc_Dump_WriteProblem(BeEnc_ptr be_enc, Be_Cnf_ptr cnf, Prop_ptr prop, int 
       Be_DumpDavinci(mgr, Be_Cnf_GetOriginalProblem(cnf), file);
     else
       Be_DumpGdl(mgr, Be_Cnf_GetOriginalProblem(cnf), file);
-    if (opt_verbose_level_gt(opts, 1)) Logger_log(TesselEnv_logger(env), "%s\n", name.c_str());
+    if (opt_verbose_level_gt(OptsHandler_get_instance(env), 1))
+      Logger_log(TesselEnv_logger(env), "%s\n", name.c_str());
     std::fclose(file);
     return;
   }

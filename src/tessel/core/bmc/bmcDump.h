@@ -16,10 +16,31 @@
 #include "tessel/core/prob/prop/Prop.h"
 #include "tessel/core/rbc/be.h"
 
+#include "tessel/core/utils/utils.h"
+
 #include <cstdio>
+#include <vector>
 
 typedef int Bmc_DumpType;
 enum { BMC_DUMP_NONE = 0, BMC_DUMP_DIMACS = 1, BMC_DUMP_DA_VINCI = 2, BMC_DUMP_GDL = 3 };
+
+// The macros of dump file names in their order of expansion, for bound k,
+// loopback l and property index (-1 for none): "@@" (through a placeholder,
+// so the escape gives a literal at sign), "@F", "@f", "@k", "@l", "@n".
+// The texts they name live as long as the record.
+class BmcDumpMacros {
+public:
+  BmcDumpMacros(TesselEnv_ptr env, int k, int l, int prop_index);
+  BmcDumpMacros(const BmcDumpMacros&) = delete;
+  BmcDumpMacros& operator=(const BmcDumpMacros&) = delete;
+  const SubstString* table() const { return table_; }
+  std::size_t size() const { return sizeof table_ / sizeof *table_; }
+
+private:
+  char loop_[16];
+  std::vector<char> stripped_;
+  SubstString table_[7];
+};
 
 // Writes one problem of bound k and loopback l; nothing for BMC_DUMP_NONE.
 void Bmc_Dump_WriteProblem(BeEnc_ptr be_enc, Be_Cnf_ptr cnf, Prop_ptr prop, int k, int l,

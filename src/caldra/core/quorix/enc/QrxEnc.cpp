@@ -207,12 +207,7 @@ void remove_det_layer_from_table(QrxEnc_ptr self, SymbLayer_ptr layer) {
 
 QrxEnc_ptr make_global(TesselEnv_ptr env, bool itp, const char* const* settings) {
   BddEnc_ptr bdd = static_cast<BddEnc_ptr>(TesselEnv_get_value(env, ENV_BDD_ENCODER));
-  QrxEnc_ptr enc = QrxEnc_create_ext(bdd, itp, true, settings);
-  BoolEnc_ptr benc = BoolEncClient_get_bool_enc(BOOL_ENC_CLIENT(bdd));
-  const std::vector<const char*> names = BaseEnc_get_committed_layer_names(BASE_ENC(benc));
-  for (const char* name : names)
-    if (!BoolEnc_is_bool_layer(name)) BaseEnc_commit_layer(BASE_ENC(enc), name);
-  return enc;
+  return QrxEnc_create_over_model_layers(bdd, itp, true, settings);
 }
 
 } // namespace
@@ -390,6 +385,17 @@ QrxEnc_ptr QrxEnc_create(BddEnc_ptr bdd_enc, bool frozen_var_optimization) {
 QrxEnc_ptr QrxEnc_create_ext(BddEnc_ptr bdd_enc, bool interpolation, bool frozen_var_optimization,
                              const char* const* settings) {
   return new QrxEnc(bdd_enc, interpolation, frozen_var_optimization, settings);
+}
+
+QrxEnc_ptr QrxEnc_create_over_model_layers(BddEnc_ptr bdd_enc, bool interpolation,
+                                           bool frozen_var_optimization,
+                                           const char* const* settings) {
+  QrxEnc_ptr enc = QrxEnc_create_ext(bdd_enc, interpolation, frozen_var_optimization, settings);
+  BoolEnc_ptr benc = BoolEncClient_get_bool_enc(BOOL_ENC_CLIENT(bdd_enc));
+  const std::vector<const char*> names = BaseEnc_get_committed_layer_names(BASE_ENC(benc));
+  for (const char* name : names)
+    if (!BoolEnc_is_bool_layer(name)) BaseEnc_commit_layer(BASE_ENC(enc), name);
+  return enc;
 }
 
 void QrxEnc_destroy(QrxEnc_ptr self) {

@@ -108,6 +108,11 @@ QrxEnc_ptr QrxEnc_create(BddEnc_ptr bdd_enc, bool frozen_var_optimization);
 // (null for none); a later value of an option overrides an earlier one.
 QrxEnc_ptr QrxEnc_create_ext(BddEnc_ptr bdd_enc, bool interpolation, bool frozen_var_optimization,
                              const char* const* settings);
+// The same with every committed layer of the Boolean encoding under the BDD
+// encoding committed, its Boolean layers excepted.
+QrxEnc_ptr QrxEnc_create_over_model_layers(BddEnc_ptr bdd_enc, bool interpolation,
+                                           bool frozen_var_optimization,
+                                           const char* const* settings);
 void QrxEnc_destroy(QrxEnc_ptr self);
 
 // ---- the global encoding ------------------------------------------------
