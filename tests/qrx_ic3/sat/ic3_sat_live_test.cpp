@@ -208,14 +208,15 @@ std::vector<Named> models() {
                        std::move(g)});
       }
   }
-  // A counter reaches n and wraps (violated) or passes it for good.
+  // A counter counts modulo n and never meets n (holds), or counts through
+  // n and wraps around (violated).
   for (unsigned n : {2u, 4u})
-    for (bool wraps : {true, false})
-      out.push_back({"counter" + std::to_string(n) + (wraps ? " wrapping" : " passing"),
-                     test_support::make_counter(n, wraps, false)});
+    for (bool modulo : {true, false})
+      out.push_back({"counter" + std::to_string(n) + (modulo ? " modulo n" : " through n"),
+                     test_support::make_counter(n, modulo, false)});
   std::mt19937 rng(98);
-  for (unsigned k = 0; k < 24; ++k) {
-    const unsigned n = 2 + k % 4;
+  for (unsigned k = 0; k < 40; ++k) {
+    const unsigned n = 2 + k % 5;
     const unsigned ni = 1 + k % 2;
     out.push_back({"random " + std::to_string(k), qrx_ic3_test::random_circuit(n, ni, rng)});
   }

@@ -26,14 +26,15 @@ void IC3SatLiveHandler::init(IC3State* st) {
   live_prop = st->model->properties().at(static_cast<std::size_t>(st->prop_idx)).term;
   lasso.clear();
   loop_index = -2;
+  // Nothing of an earlier proof answers for this one.
   delete encoder;
   encoder = nullptr;
+  delete bmc;
+  bmc = nullptr;
   const int m = mode();
   if (m == 1) {
     encoder = new LiveEncoder(st->logger, st->model, st->opts, live_prop, false);
   } else if (m == 2 && st->opts->live.klive_use_bmc) {
-    delete bmc;
-    bmc = nullptr;
     bool& use_kliveness = st->opts->bmc.use_kliveness;
     const bool saved = use_kliveness;
     use_kliveness = false;

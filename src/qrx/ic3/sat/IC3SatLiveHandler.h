@@ -4,7 +4,9 @@
 //
 // - 1, liveness to safety: a LiveEncoder adds its encoding beside the
 //   model's formulas and its invariant replaces the property; a
-//   counterexample of the encoding is a lasso of the model.
+//   counterexample of the encoding is a lasso of the model: the path up to
+//   the state before the encoding's bad one, then the state the encoding
+//   guessed, which equals the state at the loop index.
 // - 2 (and 3, which runs as 2), k-liveness: the property is proved to fail
 //   at most K times, K growing by one counter stage per spurious
 //   counterexample; only the inner bounded checker (live.klive_use_bmc)
