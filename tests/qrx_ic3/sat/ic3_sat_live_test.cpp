@@ -282,4 +282,32 @@ TEST(IC3SatLiveErrors, KLivenessWithoutBmcHasNoTrace) {
   EXPECT_EQ(prover.get_counterexample_trace(&trace), -2);
 }
 
+// The inner checker answers for lassos up to the depth asked, the one
+// found by the step that reaches the depth included.
+TEST(IC3SatLiveHandler, CheckCexFindsTheLassoAtTheDepthItReaches) {
+  // The signal holds forever: a self-loop, which the checker closes at
+  // depth 2.
+  test_support::GeneratedModel g = pulse(1, true, false);
+  struct Case {
+    bool use_bmc;
+    int depth;
+    bool found;
+  };
+  for (const Case& c : std::vector<Case>{{true, 1, false}, {true, 2, true}, {false, 3, false}}) {
+    SCOPED_TRACE("depth " + std::to_string(c.depth) + (c.use_bmc ? "" : " without bmc"));
+    LiveSystem s(g.aig.get());
+    OptionsManager opts;
+    opts.live.klive_use_bmc = c.use_bmc;
+    qrx::Logger logger;
+    qrx::ic3::IC3State st;
+    st.logger = &logger;
+    st.model = &s.model;
+    st.opts = &opts;
+    st.prop_idx = 0;
+    qrx::ic3::IC3SatLiveHandler h;
+    h.init(&st);
+    EXPECT_EQ(h.check_cex(c.depth), c.found);
+  }
+}
+
 } // namespace

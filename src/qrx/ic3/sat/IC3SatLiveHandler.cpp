@@ -158,9 +158,10 @@ void IC3SatLiveHandler::add_new_bad(const Term_* b) {
 
 bool IC3SatLiveHandler::check_cex(int depth) {
   if (!state->opts->live.klive_use_bmc || bmc == nullptr) return false;
+  // A counterexample found by the step that reaches the depth counts too.
   while (bmc->reached_k < depth)
-    if (bmc->step() == 1) break;
-  return bmc->reached_k < depth;
+    if (bmc->step() == 1) return true;
+  return false;
 }
 
 const Term_* IC3SatLiveHandler::increment_klive() {

@@ -44,8 +44,9 @@ public:
   // the property becomes (not b).
   void add_new_bad(const Term_* b) override;
 
-  // Steps the inner checker up to the depth; true when it found a
-  // counterexample shorter than that. False without live.klive_use_bmc.
+  // Steps the inner checker up to the depth; true when a step found a
+  // counterexample (of at most that depth). False without
+  // live.klive_use_bmc.
   bool check_cex(int depth);
   // One k-liveness stage, in the model and in the main solver; its variable.
   const Term_* increment_klive();
