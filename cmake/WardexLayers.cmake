@@ -110,14 +110,15 @@ set(WARDEX_PACKAGE_EXCEPTIONS_qrx "")
 # its factory "quorix"; the lookup of factories by name stands here, above
 # the options it reads), bmc (bounded model checking with lassos), card
 # (at most k of a list of Boolean literals as one term, by a sorting
-# network), core (the IC3 core: frames, proof obligations, modules,
-# recurrence queries), sat (Boolean IC3 with its modules and learnt clauses;
+# network), live (liveness to safety: ranking relations, the encoder and
+# the refiner of abstract lassos), core (the IC3 core: frames, proof
+# obligations, modules, recurrence queries), sat (Boolean IC3 with its modules and learnt clauses;
 # its liveness handler), reduce (the reduction of inductive invariants to
 # inductive subsets; the recurrence invariant checkers and their factories),
 # smt (the pieces of SMT IC3: preimages of cubes by projection, cubes
 # widened by interpolation).
 set(WARDEX_PACKAGE_ROOT_qrx_ic3 qrx/ic3/)
-set(WARDEX_PACKAGES_qrx_ic3 model unroll solver options witness prover qrxsolver bmc card core sat reduce smt)
+set(WARDEX_PACKAGES_qrx_ic3 model unroll solver options witness prover qrxsolver bmc card live core sat reduce smt)
 set(WARDEX_PACKAGE_EXCEPTIONS_qrx_ic3 "")
 
 # The packages of the AIG engine library, ground first: utils (CPU timers,

@@ -310,14 +310,7 @@ TEST(IC3Core, TraceFromAnUnsatisfiableUnrollingAnswersMinusTwo) {
   EXPECT_EQ(proved.prover.get_counterexample_trace(&out), -2);
 }
 
-TEST(IC3Core, LivenessSetUpIsNotAvailableYet) {
-  for (int mode : {1, 2}) {
-    Latches s(false, qrx::ic3::Property::LIVENESS);
-    Ic3Run run(&s.model);
-    run.opts.live.mode = mode;
-    EXPECT_EQ(prover_error([&] { run.prover.prove(0); }),
-              std::make_pair(std::string("liveness checking is not available yet"), -1));
-  }
+TEST(IC3Core, LivenessModeZeroChecksThePropertyAsAnInvariant) {
   // Mode 0 sets nothing up: the property's term is checked as an invariant,
   // and a counterexample of it is a failed refinement.
   Latches holds(false, qrx::ic3::Property::LIVENESS);

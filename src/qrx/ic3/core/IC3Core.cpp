@@ -272,9 +272,14 @@ bool IC3Core::is_cex(ProofObligationQueue& queue) {
   if (queue.top()->level != 0) return false;
   if (!(*cex_handler)(queue)) return false;
   if (live_in_force()) {
-    state.solver->begin_perm_clauses();
-    const lbool r = (*live_handler)(queue.top());
-    state.solver->end_perm_clauses();
+    lbool r = 2;
+    {
+      // The handler may throw (a maximum bound, a failed refinement): the
+      // permanent section still ends, so the temporary one around it can.
+      state.solver->begin_perm_clauses();
+      ScopeExit end_perm([&] { state.solver->end_perm_clauses(); });
+      r = (*live_handler)(queue.top());
+    }
     if (r == 1) return true;
     if ((r & 2) != 0) throw Prover::error("live refinement failure", -5);
     while (!queue.empty())

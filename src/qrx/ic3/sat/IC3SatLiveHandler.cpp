@@ -1,15 +1,52 @@
 #include "qrx/ic3/sat/IC3SatLiveHandler.h"
 
+#include <algorithm>
+
 namespace qrx::ic3 {
 
 IC3SatLiveHandler::~IC3SatLiveHandler() {
   delete bmc;
+  delete encoder;
+}
+
+int IC3SatLiveHandler::mode() const {
+  const int m = state->opts->live.mode;
+  return m == 3 ? 2 : m;
+}
+
+const Term_* IC3SatLiveHandler::equiv(const Term_* a, const Term_* b) {
+  TermManager* tm = state->model->get_term_manager();
+  return TermManager::type_of(a) == tm->get_bool_type() ? tm->make_iff(a, b) : tm->make_equal(a, b);
 }
 
 void IC3SatLiveHandler::init(IC3State* st) {
   state = st;
   k = 0;
+  k_at_refine = 0;
   live_prop = st->model->properties().at(static_cast<std::size_t>(st->prop_idx)).term;
+  lasso.clear();
+  loop_index = -2;
+  // Nothing of an earlier proof answers for this one.
+  delete encoder;
+  encoder = nullptr;
+  delete bmc;
+  bmc = nullptr;
+  const int m = mode();
+  if (m == 1) {
+    encoder = new LiveEncoder(st->logger, st->model, st->opts, live_prop, false);
+  } else if (m == 2 && st->opts->live.klive_use_bmc) {
+    bool& use_kliveness = st->opts->bmc.use_kliveness;
+    const bool saved = use_kliveness;
+    use_kliveness = false;
+    try {
+      bmc = new BmcProver(st->logger, st->model, st->opts);
+      bmc->initialize(st->prop_idx);
+    } catch (...) {
+      use_kliveness = saved;
+      throw;
+    }
+    use_kliveness = saved;
+  }
 }
 
 void IC3SatLiveHandler::get_counterexample_diverging_vars(std::vector<const Term_*>& vars) {
@@ -17,21 +54,89 @@ void IC3SatLiveHandler::get_counterexample_diverging_vars(std::vector<const Term
 }
 
 void IC3SatLiveHandler::operator()() {
-  const int mode = state->opts->live.mode;
-  if (mode == 1 || mode == 2) throw Prover::error("liveness checking is not available yet", -1);
+  const int m = mode();
+  if (m == 1) {
+    encoder->encode(LiveEncoder::TermSet(), std::vector<RankRel>());
+    IC3SatSolver* s = state->solver;
+    s->add_formula(encoder->init_formula, state->init_label);
+    s->add_formula(encoder->trans_formula, state->trans_label);
+    s->add_clause(~state->bad_label);
+    state->bad_label = s->new_var();
+    state->prop = encoder->invar_prop;
+    s->add_formula(state->model->get_term_manager()->make_not(state->prop), state->bad_label);
+  } else if (m == 2) {
+    increment_klive();
+  }
 }
 
 lbool IC3SatLiveHandler::operator()(const ProofObligation* po) {
-  (void)po;
-  return 2;
+  const int m = mode();
+  if (m == 1) {
+    lasso.clear();
+    for (const ProofObligation* o = po; o != nullptr; o = o->next)
+      lasso.push_back(*o->cube);
+    lasso.pop_back();
+    loop_index = close_lasso();
+    return 1;
+  }
+  if (m != 2) return 2;
+  const int n = static_cast<int>(po->length());
+  if (state->opts->live.klive_use_bmc && bmc != nullptr) {
+    while (bmc->reached_k < n)
+      if (bmc->step() == 1) return 1;
+  }
+  const int max_k = state->opts->live.klive_max_k;
+  if (max_k > 0 && k >= max_k) throw Prover::error("exceeded maximum K for K-liveness: ", -4);
+  increment_klive();
+  k_at_refine = k;
+  return 0;
+}
+
+int IC3SatLiveHandler::close_lasso() {
+  if (lasso.empty()) return -2;
+  const Cube& last = lasso.back();
+  const auto value_in = [](const Cube& c, const Term_* atom, bool& negated) {
+    for (TheoryLit l : c)
+      if (l.atom() == atom) {
+        negated = l.negated();
+        return true;
+      }
+    return false;
+  };
+  // The guessed copies are frozen: the state after the last one, where the
+  // encoding's bad flag holds, has the atoms' values they hold.
+  Cube closing;
+  for (const Term_* a : encoder->atoms) {
+    auto it = encoder->pred_copy.find(a);
+    bool negated = false;
+    if (it != encoder->pred_copy.end() && value_in(last, it->second, negated))
+      closing.emplace_back(a, negated);
+  }
+  std::sort(closing.begin(), closing.end(), cube_lt);
+  const TheoryLit fair(encoder->fairness, false);
+  int loop = -2;
+  bool fair_seen = false;
+  for (std::size_t f = lasso.size(); f-- > 0;) {
+    const Cube& c = lasso[f];
+    fair_seen = fair_seen || std::find(c.begin(), c.end(), fair) != c.end();
+    if (fair_seen && std::all_of(closing.begin(), closing.end(), [&](TheoryLit l) {
+          return std::find(c.begin(), c.end(), l) != c.end();
+        })) {
+      loop = static_cast<int>(f);
+      break;
+    }
+  }
+  lasso.push_back(std::move(closing));
+  return loop;
 }
 
 int IC3SatLiveHandler::operator()(std::vector<Cube>* trace) {
-  if (state->opts->live.mode == 1) {
+  const int m = mode();
+  if (m == 1) {
     *trace = lasso;
     return loop_index;
   }
-  if (state->opts->live.mode == 2 && bmc != nullptr) return bmc->get_counterexample_trace(trace);
+  if (m == 2 && bmc != nullptr) return bmc->get_counterexample_trace(trace);
   return -2;
 }
 
@@ -49,6 +154,47 @@ void IC3SatLiveHandler::add_new_bad(const Term_* b) {
   state->bad_label = s->new_var();
   s->add_formula(b, state->bad_label);
   state->prop = state->model->get_term_manager()->make_not(b);
+}
+
+bool IC3SatLiveHandler::check_cex(int depth) {
+  if (!state->opts->live.klive_use_bmc || bmc == nullptr) return false;
+  // A counterexample found by the step that reaches the depth counts too.
+  while (bmc->reached_k < depth)
+    if (bmc->step() == 1) return true;
+  return false;
+}
+
+const Term_* IC3SatLiveHandler::increment_klive() {
+  const Term_* sv = nullptr;
+  const Term_* init_value = nullptr;
+  const Term_* next_value = nullptr;
+  increment(sv, init_value, next_value);
+  add(sv, getnext(sv), init_value, next_value);
+  return sv;
+}
+
+void IC3SatLiveHandler::increment(const Term_*& sv, const Term_*& init_value,
+                                  const Term_*& next_value) {
+  ModelManager* model = state->model;
+  TermManager* tm = model->get_term_manager();
+  ++k;
+  sv = model->new_state_var("sv");
+  init_value = tm->get_true_term();
+  // sv stays true while p holds and turns false for good one step after p
+  // first fails.
+  next_value = tm->make_and(tm->make_or(tm->make_not(live_prop), sv),
+                            tm->make_or(live_prop, tm->get_false_term()));
+  model->add_init_constraint(equiv(sv, init_value));
+  model->add_trans_constraint(equiv(getnext(sv), next_value));
+  live_prop = tm->make_or(live_prop, sv);
+}
+
+void IC3SatLiveHandler::add(const Term_* sv, const Term_* sv_next, const Term_* init_value,
+                            const Term_* next_value) {
+  IC3SatSolver* s = state->solver;
+  s->add_formula(equiv(sv, init_value), state->init_label);
+  s->add_formula(equiv(sv_next, next_value), state->trans_label);
+  add_new_bad(state->model->get_term_manager()->make_not(live_prop));
 }
 
 } // namespace qrx::ic3
