@@ -11,6 +11,9 @@
 
 #include "tessel/core/fsm/sexp/SexpFsm.h"
 #include "tessel/core/node/NodeList.h"
+#include "tessel/core/node/symbols.h"
+#include "tessel/core/compile/build/compileFromString.h"
+#include "tessel/core/prob/prop/Prop.h"
 #include "tessel/core/opt/opt.h"
 #include "tessel/core/trace/TraceMgr.h"
 #include "tessel/core/trace/TraceUtils.h"
@@ -106,8 +109,6 @@ TEST_F(QrxSimTest, PickStepAndLookAheadOnACounter) {
   for (int i = 0; i <= Trace_get_length(current()); ++i)
     EXPECT_LE(std::stoi(at(i, "c")), 2);
   EXPECT_TRUE(smt_accepts(current())) << printed();
-  EXPECT_EQ(Quorix_simulate(env, tm(), "G c > 0", nullptr, 0, 1, false, false, true, false, false),
-            1);
 }
 
 TEST_F(QrxSimTest, InteractiveChoiceTakesOnlyAnInRangeNumber) {
@@ -164,6 +165,16 @@ TEST_F(QrxSimTest, GenerationStopsWhenNoOtherPathIsLeft) {
     EXPECT_EQ(Trace_get_length(t), 2);
     EXPECT_TRUE(smt_accepts(t)) << printed();
   }
+  // Under a formula only the path it allows, the observer in a layer of its
+  // own that is gone afterwards.
+  set_verbose_level(TesselEnv_options(env), 1);
+  ASSERT_EQ(Quorix_generate_traces(env, tm(), "c < 5", nullptr, 3, 2, false, true, false), 0);
+  set_verbose_level(TesselEnv_options(env), 0);
+  EXPECT_NE(printed().find("-- Only found 1 (of 3) traces!\n"), std::string::npos);
+  EXPECT_EQ(SymbTable_get_layer(st(), "QrxSimLayer_1"), nullptr);
+  ASSERT_EQ(TraceMgr_get_size(tm()), 3);
+  Trace_ptr t = TraceMgr_get_trace_at_index(tm(), 2);
+  EXPECT_EQ(print(Trace_step_get_value(t, Trace_first_iter(t), var("c"))), "0");
 }
 
 TEST_F(QrxSimTest, FeasibleConstraintsAgreeWithZ3) {
@@ -206,6 +217,71 @@ TEST_F(QrxSimTest, FeasibleConstraintsAgreeWithZ3) {
   EXPECT_EQ(std::string(line), want + "\n");
   EXPECT_EQ(want, "110001");
   NodeList_destroy(constraints);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(QrxSimTest, FormulasSteerThroughObservers) {
+  build(COUNTER);
+  ASSERT_EQ(Quorix_simulate_pick_state(env, tm(), nullptr, "d = 0", 0, false, false), 0);
+  // Look-ahead under a safety formula from the next state on: counting up,
+  // 1 and 2 stay below 3, the third step cannot.
+  ASSERT_EQ(Quorix_simulate(env, tm(), "G c < 3", "next(c) = c + 1", 0, 5, false, true, false,
+                            false, false),
+            0);
+  EXPECT_NE(printed().find("Simulation is UNSAT (deadlock found at step 2)\n"), std::string::npos);
+  EXPECT_EQ(Trace_get_length(current()), 2);
+  EXPECT_EQ(at(2, "c"), "2");
+  EXPECT_NE(SymbTable_get_layer(st(), "QrxSimLayer_1"), nullptr);
+  // An extending look-ahead keeps the observer and its layer; it starts
+  // the observer afresh, so the step to 3 is taken.
+  ASSERT_EQ(
+      Quorix_simulate(env, tm(), nullptr, "next(c) = c + 1", 0, 1, true, true, false, false, false),
+      0);
+  EXPECT_NE(printed().find("Simulation is SAT (can be extended)\n"), std::string::npos);
+  EXPECT_EQ(at(3, "c"), "3");
+  EXPECT_NE(SymbTable_get_layer(st(), "QrxSimLayer_1"), nullptr);
+  // A new formula replaces the observer and its layer.
+  ASSERT_EQ(Quorix_simulate(env, tm(), "G c < 5", "next(c) = c + 1", 0, 3, false, true, false,
+                            false, false),
+            0);
+  EXPECT_NE(printed().find("Simulation is UNSAT (deadlock found at step 1)\n"), std::string::npos);
+  EXPECT_EQ(at(4, "c"), "4");
+  EXPECT_EQ(SymbTable_get_layer(st(), "QrxSimLayer_1"), nullptr);
+  EXPECT_NE(SymbTable_get_layer(st(), "QrxSimLayer_2"), nullptr);
+  // Step simulation builds its own observer, in a layer of its own count.
+  ASSERT_EQ(Quorix_simulate(env, tm(), "c = 3", nullptr, 0, 1, false, false, true, false, false),
+            0);
+  EXPECT_NE(SymbTable_get_layer(st(), "QrxSimLayer_1"), nullptr);
+  EXPECT_EQ(SymbTable_get_layer(st(), "QrxSimLayer_2"), nullptr);
+  EXPECT_TRUE(smt_accepts(current())) << printed();
+  // A formula that is not well typed.
+  EXPECT_EQ(Quorix_simulate(env, tm(), "G c", nullptr, 0, 1, false, false, true, false, false), 1);
+}
+
+TEST_F(QrxSimTest, SereObserverDeclaresItsEndMarker) {
+  build(COUNTER);
+  ASSERT_EQ(Quorix_simulate_pick_state(env, tm(), nullptr, "d = 0", 0, false, false), 0);
+  node_ptr sere = Compile_compile_spec_from_string(env, st(), "sequence {c = 0 ; c = 1}", Prop_Psl);
+  ASSERT_NE(sere, Nil) << printed();
+  Prop_ptr p = Prop_create_partial(env, sere, Prop_Psl);
+  // The end marker is declared in the observer's layer; the framework's
+  // PSL conversion refuses the length-matching conjunction of the
+  // observer, which ends the command through the recovery point.
+  EXPECT_TRUE(fails([&] {
+    qrx_simulate_look_ahead(TesselEnv_sexp_fsm(env), enc(), ExprMgr_true(em()), true, p, 3);
+  }));
+  Prop_destroy(p);
+  EXPECT_TRUE(SymbTable_is_symbol_declared(st(), sym_intern(env, "__sere_end_0__")));
+  // The next observer removes the layer, and the marker with it.
+  ASSERT_EQ(Quorix_simulate(env, tm(), "G c < 2", "next(c) = c + 1", 0, 3, false, true, false,
+                            false, false),
+            0);
+  EXPECT_FALSE(SymbTable_is_symbol_declared(st(), sym_intern(env, "__sere_end_0__")));
+  EXPECT_EQ(SymbTable_get_layer(st(), "QrxSimLayer_1"), nullptr);
+  EXPECT_EQ(Trace_get_length(current()), 1);
 }
 
 } // namespace

@@ -7,7 +7,19 @@
 
 #include "tessel/core/compile/ExprMgr.h"
 #include "tessel/core/compile/build/compileFromString.h"
+#include "tessel/core/compile/FlatHierarchy.h"
 #include "tessel/core/compile/flattening/flattening.h"
+#include "tessel/core/compile/symb_table/SymbLayer.h"
+#include "tessel/core/compile/symb_table/symb_table.h"
+#include "tessel/core/enc/bdd/BddEnc.h"
+#include "tessel/core/ltl/ltl2smv/ltl2smv.h"
+#include "tessel/core/ltl/ltl2smv/ltl2smvHierarchy.h"
+#include "tessel/core/node/NodeMgr.h"
+#include "tessel/core/node/contexts.h"
+#include "tessel/core/node/symbols.h"
+#include "tessel/core/parser/psl/PslNode.h"
+#include "tessel/core/prob/prop/Prop.h"
+#include "tessel/core/set/Set.h"
 #include "tessel/core/compile/symb_table/SymbTable.h"
 #include "tessel/core/enc/bool/BoolEnc.h"
 #include "tessel/core/fsm/sexp/SexpFsm.h"
@@ -35,8 +47,15 @@ namespace {
 
 const char* const SIM_KEY = "env_qrx_simulate";
 
+// The layer counters: step simulation, look-ahead, trace generation.
+enum ObserverKind { OBSERVER_STEP = 0, OBSERVER_LOOK_AHEAD = 1, OBSERVER_GENERATION = 2 };
+
 struct SimState {
-  Trace_ptr trace = nullptr; // the current simulation trace, not owned
+  Trace_ptr trace = nullptr;      // the current simulation trace, not owned
+  SexpFsm_ptr observer = nullptr; // the observer machine of the last formula, owned
+  SymbLayer_ptr layer = nullptr;  // its variables, committed to the SMT encoding
+  node_ptr sere_end = Nil;        // the end variable of a SERE formula
+  int counters[3] = {0, 0, 0};
 };
 
 SimState* state_of(TesselEnv_ptr env) {
@@ -77,23 +96,31 @@ node_ptr transition_constraint(QrxEnc_ptr enc, node_ptr c, bool simple) {
   return simple ? qrx_simulate_shift_state_to_next(enc, c) : c;
 }
 
-// Formula steering is not built: any formula is refused.
-bool refuse_formula(TesselEnv_ptr env, const char* formula) {
-  if (formula == nullptr) return false;
-  StreamMgr_print_error(TesselEnv_streams(env), "Simulation with a formula is not supported.\n");
-  return true;
+// The constraint of a simulation or generation (simple, or over current and
+// next), null after the parse error.
+node_ptr simulation_constraint(TesselEnv_ptr env, QrxEnc_ptr enc, const char* constraint,
+                               bool simple) {
+  node_ptr c = compile_constraint(env, enc->symb_table, constraint, simple);
+  if (c == Nil)
+    StreamMgr_print_error(TesselEnv_streams(env), "Parsing error: expected a simple expression.\n");
+  return c;
 }
 
-// The constraint of a simulation or generation (simple, or over current and
-// next), null after the parse error or a refused formula.
-node_ptr simulation_constraint(TesselEnv_ptr env, QrxEnc_ptr enc, const char* constraint,
-                               bool simple, const char* formula) {
-  node_ptr c = compile_constraint(env, enc->symb_table, constraint, simple);
-  if (c == Nil) {
-    StreamMgr_print_error(TesselEnv_streams(env), "Parsing error: expected a simple expression.\n");
-    return Nil;
+// The LTL formula of the text (TRUE without one) in a context node made
+// absolute, as a new property unless extending; false when it does not
+// compile.
+bool formula_property(TesselEnv_ptr env, SymbTable_ptr st, const char* text, bool extend,
+                      Prop_ptr* prop) {
+  *prop = nullptr;
+  node_ptr f = Compile_compile_spec_from_string(env, st, text, Prop_Ltl);
+  if (f == Nil) return false;
+  if (!ExprMgr_is_true(TesselEnv_exprs(env), f)) {
+    const bool in_context = node_get_type(f) == CONTEXT;
+    node_ptr context = in_context ? CompileFlatten_concat_contexts(env, Nil, car(f)) : Nil;
+    f = PslNode_new_context(TesselEnv_nodes(env), context, in_context ? cdr(f) : f);
   }
-  return refuse_formula(env, formula) ? Nil : c;
+  if (!extend) *prop = Prop_create_partial(env, f, Prop_Ltl);
+  return true;
 }
 
 // The trace of the solver's model over the machine's symbols.
@@ -157,6 +184,138 @@ void print_assignments(QrxEnc_ptr enc, Trace_ptr trace, TraceIter step, TraceIte
   }
 }
 
+// Removes a layer from the SMT encoding, its BDD and Boolean encodings
+// (wherever it was committed) and from the symbol table.
+void remove_observer_layer(QrxEnc_ptr enc, SymbTable_ptr st, SymbLayer_ptr layer) {
+  if (layer == nullptr) return;
+  const std::string name = SymbLayer_get_name(layer);
+  if (enc != nullptr) {
+    BddEnc_ptr bdd = QrxEnc_get_bdd_enc(enc);
+    for (BaseEnc_ptr e : {BASE_ENC(enc), BASE_ENC(bdd), BASE_ENC(enc->bool_enc)})
+      if (BaseEnc_layer_occurs(e, name.c_str())) BaseEnc_remove_layer(e, name.c_str());
+  }
+  SymbTable_remove_layer(st, layer);
+}
+
+// The Boolean state variable that marks where a match of a SERE ends: the
+// first "__sere_end_<i>__" that can still be declared.
+node_ptr declare_sere_end(TesselEnv_ptr env, SymbTable_ptr st, SymbLayer_ptr layer) {
+  for (int i = 0;; ++i) {
+    char name[48];
+    std::snprintf(name, sizeof name, "%s%d__", "__sere_end_", i);
+    node_ptr var = sym_intern(env, name);
+    if (!SymbTable_is_symbol_declared(st, var) && SymbLayer_can_declare_var(layer, var)) {
+      SymbLayer_declare_state_var(layer, var, SymbTablePkg_boolean_type(env));
+      return var;
+    }
+  }
+}
+
+// The formula an observer checks: TRUE, the SERE's end marker, or the
+// property's formula from the next state on.
+node_ptr observer_formula(TesselEnv_ptr env, SymbTable_ptr st, SymbLayer_ptr layer, Prop_ptr prop,
+                          node_ptr* sere_end) {
+  NodeMgr_ptr nm = TesselEnv_nodes(env);
+  ExprMgr_ptr em = TesselEnv_exprs(env);
+  node_ptr e = Prop_get_expr(prop);
+  if (e != Nil && node_get_type(e) == CONTEXT) e = cdr(e);
+  *sere_end = Nil;
+  if (e == Nil || ExprMgr_is_true(em, e)) return ExprMgr_true(em);
+  if (psl_node_is_sere(e)) {
+    node_ptr end = declare_sere_end(env, st, layer);
+    *sere_end = end;
+    // ({TRUE} ; e) && ({!end}[*] ; {end}), which never ends without end.
+    node_ptr started = psl_node_make_sere_concat(
+        nm, psl_node_make_sere_propositional(nm, psl_node_make_true(nm)), e);
+    node_ptr marked = psl_node_make_sere_concat(
+        nm,
+        psl_node_make_sere_star(
+            nm, psl_node_make_sere_propositional(nm, psl_new_node(nm, NOT, end, Nil))),
+        psl_node_make_sere_propositional(nm, end));
+    node_ptr s = psl_node_make_sere_2ampersand(nm, started, marked);
+    node_ptr never = psl_new_node(nm, PSL_SUFFIX_IMPL_OVERLAP,
+                                  psl_new_node(nm, COLON, s, psl_node_make_false(nm)), Nil);
+    return psl_new_node(nm, NOT, never, Nil);
+  }
+  return Prop_get_type(prop) == Prop_Psl ? psl_new_node(nm, PSL_X, e, Nil)
+                                         : NodeMgr_find_node(nm, OP_NEXT, e, Nil);
+}
+
+// Builds the observer of the property in a new layer committed to the
+// encodings: its machine and layer replace the state's when `kind` is a
+// simulation; the caller keeps them for trace generation.
+void build_observer(QrxEnc_ptr enc, Prop_ptr prop, ObserverKind kind, SexpFsm_ptr* fsm_out,
+                    SymbLayer_ptr* layer_out) {
+  TesselEnv_ptr env = enc->environment;
+  SymbTable_ptr st = enc->symb_table;
+  SimState* state = state_of(env);
+  if (kind != OBSERVER_GENERATION) {
+    remove_observer_layer(enc, st, state->layer);
+    state->layer = nullptr;
+  }
+  char name[48];
+  std::snprintf(name, sizeof name, "%s%d", "QrxSimLayer_", ++state->counters[kind]);
+  SymbLayer_ptr layer = SymbTable_create_layer(st, name, SYMB_LAYER_POS_DEFAULT);
+  // Held by the state at once: an error while the tableau is built leaves
+  // the layer for the next observer or the shut-down to remove.
+  if (kind != OBSERVER_GENERATION) state->layer = layer;
+  node_ptr sere_end = Nil;
+  Prop_ptr observed = Prop_create_partial(env, observer_formula(env, st, layer, prop, &sere_end),
+                                          Prop_get_type(prop));
+  if (kind != OBSERVER_GENERATION) {
+    if (state->observer != nullptr) SexpFsm_destroy(state->observer);
+    state->observer = nullptr;
+    state->sere_end = sere_end;
+  }
+  FlatHierarchy_ptr fh = FlatHierarchy_create(st);
+  node_ptr core = Prop_get_expr_core(observed);
+  node_ptr context = Nil;
+  if (core != Nil && node_get_type(core) == CONTEXT) {
+    context = car(core);
+    core = cdr(core);
+  }
+  Ltl_spec_to_hierarchy(env, core, context, ltl2smv, layer, fh);
+  Prop_destroy(observed);
+  if (FlatHierarchy_get_spec(fh) != Nil)
+    ErrorMgr_internal_error(TesselEnv_errors(env),
+                            "Error: CTL specification in tableau construction (check version of "
+                            "ltl2smv)\n");
+  Set_t vars = Set_MakeEmpty();
+  SymbLayerIter iter;
+  SYMB_LAYER_FOREACH(layer, iter, STT_VAR) {
+    vars = Set_AddMember(vars, SymbLayer_iter_get_symbol(layer, &iter));
+  }
+  SexpFsm_ptr fsm = SexpFsm_create(fh, vars);
+  Set_ReleaseSet(vars);
+  FlatHierarchy_destroy(fh);
+  BaseEnc_commit_layer(BASE_ENC(enc->bool_enc), name);
+  BaseEnc_commit_layer(BASE_ENC(QrxEnc_get_bdd_enc(enc)), name);
+  BaseEnc_commit_layer(BASE_ENC(enc), name);
+  if (kind != OBSERVER_GENERATION) {
+    state->observer = fsm;
+    state->layer = layer;
+  }
+  *fsm_out = fsm;
+  *layer_out = layer;
+}
+
+// The observer's sections when a property steers, TRUE otherwise.
+QrxMachine observer_sections(QrxEnc_ptr enc, Prop_ptr prop, ObserverKind kind,
+                             SymbLayer_ptr* layer_out = nullptr) {
+  ExprMgr_ptr em = exprs_of(enc);
+  SimState* state = state_of(enc->environment);
+  SexpFsm_ptr fsm = nullptr;
+  SymbLayer_ptr layer = nullptr;
+  if (prop != nullptr) {
+    build_observer(enc, prop, kind, &fsm, &layer);
+  } else if (kind != OBSERVER_GENERATION) {
+    fsm = state->observer; // an extending simulation keeps the observer
+  }
+  if (layer_out != nullptr) *layer_out = layer;
+  const QrxMachine m = QrxMachine_of(fsm, em);
+  if (kind == OBSERVER_GENERATION && fsm != nullptr) SexpFsm_destroy(fsm);
+  return m;
+}
 } // namespace
 
 // ---- state -------------------------------------------------------------------
@@ -166,7 +325,11 @@ void qrx_simulate_init(TesselEnv_ptr env) {
 }
 
 void qrx_simulate_quit(TesselEnv_ptr env) {
-  delete static_cast<SimState*>(TesselEnv_remove_value(env, SIM_KEY));
+  SimState* state = static_cast<SimState*>(TesselEnv_remove_value(env, SIM_KEY));
+  if (state == nullptr) return;
+  if (state->observer != nullptr) SexpFsm_destroy(state->observer);
+  remove_observer_layer(Qrx_get_qrx_encoding(env), TesselEnv_symb_table(env), state->layer);
+  delete state;
 }
 
 void qrx_simulate_set_curr_sim_trace(TesselEnv_ptr env, Trace_ptr trace) {
@@ -330,12 +493,14 @@ Trace_ptr qrx_simulate_interactive_step(SexpFsm_ptr fsm, QrxEnc_ptr enc, bool ne
 
 // ---- step and look-ahead simulation ---------------------------------------------------
 
-void qrx_simulate(SexpFsm_ptr fsm, QrxEnc_ptr enc, node_ptr constraint, bool simple, Prop_ptr,
+void qrx_simulate(SexpFsm_ptr fsm, QrxEnc_ptr enc, node_ptr constraint, bool simple, Prop_ptr prop,
                   int steps, int mode, bool show_all) {
   TesselEnv_ptr env = enc->environment;
   ExprMgr_ptr em = exprs_of(enc);
   SymbTable_ptr st = enc->symb_table;
   StreamMgr_ptr streams = streams_of(enc);
+  node_ptr init = ExprMgr_true(em);
+  if (prop != nullptr) init = observer_sections(enc, prop, OBSERVER_STEP).init;
   Trace_ptr current = qrx_simulate_get_curr_sim_trace(env);
   node_ptr s = step_state(current, Trace_last_iter(current), false);
   const QrxMachine m = QrxMachine_of(fsm, em);
@@ -343,7 +508,7 @@ void qrx_simulate(SexpFsm_ptr fsm, QrxEnc_ptr enc, node_ptr constraint, bool sim
   QrxEnc_assert_expr(enc, ExprMgr_and(em, transition_constraint(enc, constraint, simple),
                                       QrxMachine_transition(m, em, st)));
   QrxEnc_push_backtrack_point(enc);
-  QrxEnc_assert_expr(enc, s);
+  QrxEnc_assert_expr(enc, ExprMgr_and(em, init, s));
   for (int i = 1; i <= steps; ++i) {
     if (QrxEnc_solve(enc) == 0) {
       StreamMgr_print_error(streams, "Simulation is UNSAT (deadlock found at step %d)\n", i);
@@ -385,11 +550,17 @@ int unroll(QrxEnc_ptr enc, node_ptr guarded, int k) {
   return done;
 }
 
-// (TRANS and next(INVAR)) guarded by the constraint.
-node_ptr guarded_transition(SexpFsm_ptr fsm, QrxEnc_ptr enc, node_ptr constraint, bool simple) {
+// The invariants of the model and the observer.
+node_ptr joint_invar(ExprMgr_ptr em, const QrxMachine& model, const QrxMachine& observer) {
+  return ExprMgr_and(em, model.invar, observer.invar);
+}
+
+// (TRANS of both and next of their invariants) guarded by the constraint.
+node_ptr guarded_transition(QrxEnc_ptr enc, const QrxMachine& model, const QrxMachine& observer,
+                            node_ptr constraint, bool simple) {
   ExprMgr_ptr em = exprs_of(enc);
-  const QrxMachine m = QrxMachine_of(fsm, em);
-  node_ptr t = ExprMgr_and(em, m.trans, ExprMgr_next(em, m.invar, enc->symb_table));
+  node_ptr t = ExprMgr_and(em, ExprMgr_and(em, model.trans, observer.trans),
+                           ExprMgr_next(em, joint_invar(em, model, observer), enc->symb_table));
   return ExprMgr_and(em, transition_constraint(enc, constraint, simple), t);
 }
 
@@ -404,15 +575,19 @@ void report_end(QrxEnc_ptr enc, int done, int k) {
 } // namespace
 
 void qrx_simulate_look_ahead(SexpFsm_ptr fsm, QrxEnc_ptr enc, node_ptr constraint, bool simple,
-                             Prop_ptr, int steps) {
+                             Prop_ptr prop, int steps) {
   TesselEnv_ptr env = enc->environment;
   ExprMgr_ptr em = exprs_of(enc);
+  const QrxMachine obs = observer_sections(enc, prop, OBSERVER_LOOK_AHEAD);
+  node_ptr init = prop != nullptr ? obs.init : ExprMgr_true(em);
   Trace_ptr current = qrx_simulate_get_curr_sim_trace(env);
   node_ptr s = step_state(current, Trace_last_iter(current), false);
   const QrxMachine m = QrxMachine_of(fsm, em);
   QrxEnc_reset_assertions(enc);
-  QrxEnc_assert_expr(enc, ExprMgr_attime(em, ExprMgr_and(em, s, m.invar), 0, enc->symb_table));
-  const int done = unroll(enc, guarded_transition(fsm, enc, constraint, simple), steps);
+  QrxEnc_assert_expr(
+      enc, ExprMgr_attime(em, ExprMgr_and(em, ExprMgr_and(em, init, s), joint_invar(em, m, obs)), 0,
+                          enc->symb_table));
+  const int done = unroll(enc, guarded_transition(enc, m, obs, constraint, simple), steps);
   if (done > 0) {
     QrxEnc_pop_backtrack_point(enc);
     QrxEnc_solve(enc);
@@ -424,16 +599,19 @@ void qrx_simulate_look_ahead(SexpFsm_ptr fsm, QrxEnc_ptr enc, node_ptr constrain
 }
 
 int Quorix_simulate(TesselEnv_ptr env, TraceMgr_ptr tm, const char* formula, const char* constraint,
-                    int mode, int steps, bool, bool look_ahead, bool simple, bool show_all,
+                    int mode, int steps, bool extend, bool look_ahead, bool simple, bool show_all,
                     bool verbose) {
   QrxEnc_ptr enc = Qrx_get_qrx_encoding(env);
-  node_ptr c = simulation_constraint(env, enc, constraint, simple, formula);
+  node_ptr c = simulation_constraint(env, enc, constraint, simple);
   if (c == Nil) return 1;
+  Prop_ptr prop = nullptr;
+  if (!formula_property(env, enc->symb_table, formula, extend, &prop)) return 1;
   SexpFsm_ptr fsm = TesselEnv_sexp_fsm(env);
   if (look_ahead)
-    qrx_simulate_look_ahead(fsm, enc, c, simple, nullptr, steps);
+    qrx_simulate_look_ahead(fsm, enc, c, simple, prop, steps);
   else
-    qrx_simulate(fsm, enc, c, simple, nullptr, steps, mode, show_all);
+    qrx_simulate(fsm, enc, c, simple, prop, steps, mode, show_all);
+  if (prop != nullptr) Prop_destroy(prop);
   if (verbose) TraceMgr_execute_plugin(tm, nullptr, -1, -1);
   return 0;
 }
@@ -500,19 +678,27 @@ int Quorix_simulate_check_feasable_constraints(TesselEnv_ptr env, NodeList_ptr c
 // ---- trace generation ------------------------------------------------------------------
 
 int Quorix_generate_traces(TesselEnv_ptr env, TraceMgr_ptr tm, const char* formula,
-                           const char* constraint, int traces, int steps, bool, bool simple,
+                           const char* constraint, int traces, int steps, bool extend, bool simple,
                            bool verbose) {
   QrxEnc_ptr enc = Qrx_get_qrx_encoding(env);
-  node_ptr c = simulation_constraint(env, enc, constraint, simple, formula);
+  node_ptr c = simulation_constraint(env, enc, constraint, simple);
   if (c == Nil) return 1;
+  Prop_ptr prop = nullptr;
+  if (!formula_property(env, enc->symb_table, formula, extend, &prop)) return 1;
+  SymbLayer_ptr layer = nullptr;
+  const QrxMachine obs = observer_sections(enc, prop, OBSERVER_GENERATION, &layer);
+  if (prop != nullptr) Prop_destroy(prop);
   SexpFsm_ptr fsm = TesselEnv_sexp_fsm(env);
   ExprMgr_ptr em = TesselEnv_exprs(env);
   const QrxMachine m = QrxMachine_of(fsm, em);
   StreamMgr_ptr streams = TesselEnv_streams(env);
   const bool loud = verbose_above_0(env);
   QrxEnc_reset_assertions(enc);
-  QrxEnc_assert_expr(enc, ExprMgr_attime(em, ExprMgr_and(em, m.init, m.invar), 0, enc->symb_table));
-  const int done = unroll(enc, guarded_transition(fsm, enc, c, simple), steps);
+  QrxEnc_assert_expr(enc, ExprMgr_attime(em,
+                                         ExprMgr_and(em, ExprMgr_and(em, obs.init, m.init),
+                                                     joint_invar(em, m, obs)),
+                                         0, enc->symb_table));
+  const int done = unroll(enc, guarded_transition(enc, m, obs, c, simple), steps);
   if (done > 0) {
     QrxEnc_pop_backtrack_point(enc);
     for (int i = 1; i <= traces; ++i) {
@@ -532,6 +718,7 @@ int Quorix_generate_traces(TesselEnv_ptr env, TraceMgr_ptr tm, const char* formu
     QrxEnc_reset_assertions(enc);
   }
   report_end(enc, done, steps);
+  remove_observer_layer(enc, enc->symb_table, layer);
   if (verbose) TraceMgr_execute_plugin(tm, nullptr, -1, -1);
   return 0;
 }

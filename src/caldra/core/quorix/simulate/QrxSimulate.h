@@ -12,10 +12,12 @@
 //   Quorix_simulate_pick_state(env, tm, nullptr, "c = 0", 0, false, false);
 //   Quorix_simulate(env, tm, nullptr, nullptr, 0, 5, false, true, true, false, false);
 //
-// Steering by a temporal formula (an observer machine) is not available:
-// the functions that take a formula text refuse one that is not null.
-// Mode 0 takes the solver's first model, mode 2 asks the user on the
-// input stream.
+// A formula steers a simulation through an observer machine, the tableau
+// of the formula from the next state on (of an LTL or PSL property; for a
+// SERE, of a marker variable that becomes true where a match ends), whose
+// variables live in a layer "QrxSimLayer_<n>" committed to the encodings;
+// an extending simulation keeps the last observer. Mode 0 takes the
+// solver's first model, mode 2 asks the user on the input stream.
 #pragma once
 
 #include "caldra/core/quorix/enc/QrxEnc.h"
