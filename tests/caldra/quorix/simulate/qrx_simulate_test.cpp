@@ -28,6 +28,13 @@ const char* const COUNTER = "MODULE main\nVAR c : integer; d : integer;\nIVAR up
                             "INVAR c <= 5\n"
                             "TRANS next(c) = case up : c + 1; TRUE : c; esac & next(d) = d\n";
 
+int count(const std::string& text, const std::string& part) {
+  int n = 0;
+  for (size_t p = text.find(part); p != std::string::npos; p = text.find(part, p + 1))
+    ++n;
+  return n;
+}
+
 class QrxSimTest : public QrxEncTest {
 public:
   void build(const char* model) {
@@ -109,6 +116,17 @@ TEST_F(QrxSimTest, PickStepAndLookAheadOnACounter) {
   for (int i = 0; i <= Trace_get_length(current()); ++i)
     EXPECT_LE(std::stoi(at(i, "c")), 2);
   EXPECT_TRUE(smt_accepts(current())) << printed();
+  // A labelled state of a trace starts a new current trace there.
+  Trace_ptr before = current();
+  ASSERT_EQ(Quorix_simulate_pick_state(env, tm(), nullptr, nullptr, 0, false, false), 0);
+  const std::string label = std::to_string(Trace_get_id(before)) + ".3";
+  ASSERT_EQ(Quorix_simulate_pick_state(env, tm(), label.c_str(), nullptr, 0, false, false), 0)
+      << printed();
+  EXPECT_EQ(Trace_get_length(current()), 2);
+  EXPECT_EQ(print(Trace_step_get_value(current(), Trace_last_iter(current()), var("c"))),
+            print(Trace_step_get_value(before, Trace_ith_iter(before, 3), var("c"))));
+  EXPECT_EQ(Quorix_simulate_pick_state(env, tm(), nullptr, "c = 0 & d = 2", 0, false, false), 1);
+  EXPECT_EQ(current(), nullptr);
 }
 
 TEST_F(QrxSimTest, InteractiveChoiceTakesOnlyAnInRangeNumber) {
@@ -128,17 +146,18 @@ TEST_F(QrxSimTest, InteractiveChoiceTakesOnlyAnInRangeNumber) {
                                          false, false),
               0);
     const std::string text = printed();
-    int prompts = 0;
-    for (size_t p = text.find("Choose a state from the above (0-1): "); p != std::string::npos;
-         p = text.find("Choose a state from the above (0-1): ", p + 1))
-      ++prompts;
-    EXPECT_EQ(prompts, c.prompts) << c.script << text;
+    EXPECT_EQ(count(text, "Choose a state from the above (0-1): "), c.prompts) << c.script << text;
     EXPECT_NE(text.find("\nChosen state is: " + std::to_string(c.choice) + "\n"), std::string::npos)
         << text;
-    // The candidates are listed in the solver's order: the chosen one is a
-    // real initial state.
+    // Both candidates have c = 0: without show-all it is written once.
+    EXPECT_EQ(count(text, "   c = 0\n"), 1) << text;
     EXPECT_EQ(at(0, "c"), "0");
   }
+  feed("1\n");
+  ASSERT_EQ(Quorix_simulate_pick_state(env, tm(), nullptr, nullptr, QRX_SIMULATE_MODE_INTERACTIVE,
+                                       true, false),
+            0);
+  EXPECT_EQ(count(printed(), "   c = 0\n"), 2);
   // Successors: up or not; with d fixed by the step, two candidates.
   feed("1\n");
   ASSERT_EQ(Quorix_simulate(env, tm(), nullptr, nullptr, QRX_SIMULATE_MODE_INTERACTIVE, 1, false,

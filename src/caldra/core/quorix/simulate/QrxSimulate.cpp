@@ -432,7 +432,8 @@ int Quorix_simulate_pick_state(TesselEnv_ptr env, TraceMgr_ptr tm, const char* l
     int number = -1;
     if (Simulate_get_new_trace_no_from_label(env, tm, label, &number) == Nil || number == -1)
       return 1;
-    qrx_simulate_set_curr_sim_trace(env, TraceMgr_get_trace_at_index(tm, number - 1));
+    // The number given back is the new trace's index in the manager.
+    qrx_simulate_set_curr_sim_trace(env, TraceMgr_get_trace_at_index(tm, number));
   } else {
     QrxEnc_ptr enc = Qrx_get_qrx_encoding(env);
     node_ptr c = compile_constraint(env, enc->symb_table, constraint, true);
