@@ -278,6 +278,12 @@ TEST_F(QrxSimTest, FormulasSteerThroughObservers) {
   EXPECT_TRUE(smt_accepts(current())) << printed();
   // A formula that is not well typed.
   EXPECT_EQ(Quorix_simulate(env, tm(), "G c", nullptr, 0, 1, false, false, true, false, false), 1);
+  // Shut down after the SMT encoding: the layer leaves the BDD encoding and
+  // the symbol table all the same.
+  Qrx_quit_encodings(env);
+  qrx_simulate_quit(env);
+  EXPECT_FALSE(BaseEnc_layer_occurs(BASE_ENC(bdd()), "QrxSimLayer_1"));
+  EXPECT_EQ(SymbTable_get_layer(st(), "QrxSimLayer_1"), nullptr);
 }
 
 TEST_F(QrxSimTest, SereObserverDeclaresItsEndMarker) {

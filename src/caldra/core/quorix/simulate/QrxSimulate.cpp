@@ -189,11 +189,18 @@ void print_assignments(QrxEnc_ptr enc, Trace_ptr trace, TraceIter step, TraceIte
 void remove_observer_layer(QrxEnc_ptr enc, SymbTable_ptr st, SymbLayer_ptr layer) {
   if (layer == nullptr) return;
   const std::string name = SymbLayer_get_name(layer);
-  if (enc != nullptr) {
-    BddEnc_ptr bdd = QrxEnc_get_bdd_enc(enc);
-    for (BaseEnc_ptr e : {BASE_ENC(enc), BASE_ENC(bdd), BASE_ENC(enc->bool_enc)})
-      if (BaseEnc_layer_occurs(e, name.c_str())) BaseEnc_remove_layer(e, name.c_str());
+  // Without the SMT encoding (shut down first) the environment's BDD
+  // encoding may still hold the layer.
+  BddEnc_ptr bdd =
+      enc != nullptr ? QrxEnc_get_bdd_enc(enc) : TesselEnv_bdd_enc(SymbTable_get_environment(st));
+  std::vector<BaseEnc_ptr> encoders;
+  if (enc != nullptr) encoders.push_back(BASE_ENC(enc));
+  if (bdd != nullptr) {
+    encoders.push_back(BASE_ENC(bdd));
+    encoders.push_back(BASE_ENC(BoolEncClient_get_bool_enc(BOOL_ENC_CLIENT(bdd))));
   }
+  for (BaseEnc_ptr e : encoders)
+    if (BaseEnc_layer_occurs(e, name.c_str())) BaseEnc_remove_layer(e, name.c_str());
   SymbTable_remove_layer(st, layer);
 }
 
