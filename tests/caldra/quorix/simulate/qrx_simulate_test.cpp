@@ -286,6 +286,18 @@ TEST_F(QrxSimTest, FormulasSteerThroughObservers) {
   EXPECT_EQ(SymbTable_get_layer(st(), "QrxSimLayer_1"), nullptr);
 }
 
+TEST_F(QrxSimTest, PslObserverSteersLikeLtl) {
+  build(COUNTER);
+  ASSERT_EQ(Quorix_simulate_pick_state(env, tm(), nullptr, "d = 0", 0, false, false), 0);
+  node_ptr f = Compile_compile_spec_from_string(env, st(), "always (c < 3)", Prop_Psl);
+  ASSERT_NE(f, Nil) << printed();
+  Prop_ptr p = Prop_create_partial(env, f, Prop_Psl);
+  qrx_simulate_look_ahead(TesselEnv_sexp_fsm(env), enc(), expr("next(c) = c + 1"), false, p, 4);
+  Prop_destroy(p);
+  EXPECT_NE(printed().find("Simulation is UNSAT (deadlock found at step 2)\n"), std::string::npos);
+  EXPECT_EQ(at(2, "c"), "2");
+}
+
 TEST_F(QrxSimTest, SereObserverDeclaresItsEndMarker) {
   build(COUNTER);
   ASSERT_EQ(Quorix_simulate_pick_state(env, tm(), nullptr, "d = 0", 0, false, false), 0);
