@@ -179,13 +179,17 @@ set(WARDEX_PACKAGE_EXCEPTIONS_tessel "")
 # models, all-SAT), quorix/bmc (the model unrolled in time for SMT bounded
 # model checking, per-check encoders, problem dumps, counterexample traces,
 # lemma reports), quorix/wff (the walkers of the transcendental functions
-# and the pi layer), aig (AIGER models to and from the framework's models),
+# and the pi layer), quorix/exec (the SMT trace evaluator and the SMT
+# complete and partial trace executors, with the machine sections they and
+# the simulation share), quorix/simulate (SMT simulation: picking states,
+# step and look-ahead simulation, the interactive choice, feasible
+# constraints, trace generation), aig (AIGER models to and from the framework's models),
 # hrc/dumpers (the hierarchy dumpers of the extended sections), sugar (the
 # sugar automata of PSL and SEREs: records, primitives, printers, the
 # alternating-automaton reader), then its start and stop (cinit). The
 # commands (caldra/shell/) stand outside the core's packages.
 set(WARDEX_PACKAGE_ROOT_caldra caldra/core/)
-set(WARDEX_PACKAGES_caldra compile node quorix/enc quorix/models quorix/bmc quorix/wff aig hrc/dumpers sugar cinit)
+set(WARDEX_PACKAGES_caldra compile node quorix/enc quorix/models quorix/bmc quorix/wff quorix/exec quorix/simulate aig hrc/dumpers sugar cinit)
 set(WARDEX_PACKAGE_EXCEPTIONS_caldra "")
 
 # The packages of the light monitor layer: the add-ons' options, the

@@ -12,6 +12,8 @@
 #include "tessel/core/compile/ExprMgr.h"
 #include "tessel/core/compile/build/compileFromString.h"
 #include "tessel/core/compile/flattening/flattening.h"
+#include "tessel/core/compile/symb_table/SymbLayer.h"
+#include "tessel/core/compile/symb_table/SymbTable.h"
 #include "tessel/core/enc/bdd/BddEnc.h"
 #include "tessel/core/node/NodeMgr.h"
 #include "tessel/core/node/printers/MasterPrinter.h"
@@ -62,6 +64,14 @@ public:
     BaseEnc_commit_layer(BASE_ENC(e), "model");
     encoders.push_back(e);
     return e;
+  }
+
+  // A new list of the state, frozen and input variables of the model layer.
+  NodeList_ptr model_vars() {
+    SymbLayer_ptr layer = SymbTable_get_layer(st(), "model");
+    SymbLayerIter iter;
+    SymbLayer_gen_iter(layer, &iter, STT_VAR);
+    return SymbLayer_iter_to_list(layer, iter);
   }
 
   // A flattened, type-checked expression (next() allowed).

@@ -22,14 +22,6 @@
 
 namespace {
 
-// The state, frozen and input variables of the model layer.
-NodeList_ptr model_vars(QrxEncTest& t) {
-  SymbLayer_ptr layer = SymbTable_get_layer(t.st(), "model");
-  SymbLayerIter iter;
-  SymbLayer_gen_iter(layer, &iter, STT_VAR);
-  return SymbLayer_iter_to_list(layer, iter);
-}
-
 // Asserts the model's initial states, invariants and k transitions (of the
 // scalar machine after "go", else of the flat hierarchy).
 void assert_unrolling(QrxEncTest& t, QrxEnc_ptr enc, int k) {
@@ -63,7 +55,7 @@ TEST_F(QrxEncTest, TraceOfAFiniteUnrollingIsExecutedByTheBddExecutor) {
   const int k = 5;
   assert_unrolling(*this, enc, k);
   ASSERT_EQ(QrxEnc_solve(enc), 1);
-  NodeList_ptr vars = model_vars(*this);
+  NodeList_ptr vars = model_vars();
   Trace_ptr trace = Qrx_create_trace_from_qrx_model(enc, vars, TRACE_TYPE_SIMULATION, "qrx", k);
   NodeList_destroy(vars);
   ASSERT_NE(trace, nullptr);
@@ -96,7 +88,7 @@ TEST_F(QrxEncTest, TraceOfAnInfiniteUnrollingSatisfiesItInAFreshEncoder) {
   const int k = 4;
   assert_unrolling(*this, enc, k);
   ASSERT_EQ(QrxEnc_solve(enc), 1);
-  NodeList_ptr vars = model_vars(*this);
+  NodeList_ptr vars = model_vars();
   Trace_ptr trace = Qrx_create_trace_from_qrx_model(enc, vars, TRACE_TYPE_SIMULATION, nullptr, k);
   ASSERT_NE(trace, nullptr);
   QrxEnc_ptr fresh = make();
@@ -131,7 +123,7 @@ TEST_F(QrxEncTest, WithExclusionASecondFillDiffersInEveryValue) {
   const int k = 2;
   QrxEnc_allocates_vars_upto_time(enc, k);
   ASSERT_EQ(QrxEnc_solve(enc), 1);
-  NodeList_ptr vars = model_vars(*this);
+  NodeList_ptr vars = model_vars();
   Trace_ptr first = Trace_create(st(), "first", TRACE_TYPE_SIMULATION, vars, false);
   ASSERT_NE(Qrx_fill_trace_from_qrx_model_extended(enc, k, first, true), nullptr);
   ASSERT_EQ(QrxEnc_solve(enc), 1);
@@ -196,7 +188,7 @@ TEST_F(QrxEncTest, AllModelsAsBddsExpressionsAndCallbacksMatchTheFormula) {
   QrxEnc_ptr enc = asserted();
   node_ptr masked = QrxEnc_get_expr_with_mask(enc, f);
   bdd_ptr want = BddEnc_expr_to_bdd(bdd(), masked, Nil);
-  NodeList_ptr vars = model_vars(*this);
+  NodeList_ptr vars = model_vars();
 
   bdd_ptr as_bdd = Qrx_get_all_models_as_bdd(enc, vars, 1);
   EXPECT_EQ(as_bdd, want);
@@ -286,7 +278,7 @@ TEST_F(QrxEncTest, UninterpretedFunctionsAreDeclaredAppliedDecodedAndReadFromMod
   qrx_assert_formula(qenv, qrx_make_equal(qenv, QrxEnc_term_from_timed_var(enc, i, 0),
                                           qrx_make_number(qenv, "5")));
   ASSERT_EQ(QrxEnc_solve(enc), 1);
-  NodeList_ptr vars = model_vars(*this);
+  NodeList_ptr vars = model_vars();
   Trace_ptr trace = Qrx_create_trace_from_qrx_model(enc, vars, TRACE_TYPE_SIMULATION, nullptr, 1);
   NodeList_destroy(vars);
   ASSERT_NE(trace, nullptr);

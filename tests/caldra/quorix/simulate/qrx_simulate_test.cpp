@@ -1,0 +1,324 @@
+// SMT simulation on an integer counter: picking states under constraints,
+// step and look-ahead simulation whose traces the SMT complete executor
+// accepts, the interactive choice fed from a script, trace generation on
+// a model with exactly two paths, and the feasible constraints against z3.
+#include "../qrx_enc_fixture.h"
+#include "../qrx_z3.h"
+
+#include "caldra/core/quorix/exec/QrxMachine.h"
+#include "caldra/core/quorix/exec/SMTTraceExecutors.h"
+#include "caldra/core/quorix/simulate/QrxSimulate.h"
+
+#include "tessel/core/fsm/sexp/SexpFsm.h"
+#include "tessel/core/node/NodeList.h"
+#include "tessel/core/node/symbols.h"
+#include "tessel/core/compile/build/compileFromString.h"
+#include "tessel/core/prob/prop/Prop.h"
+#include "tessel/core/opt/opt.h"
+#include "tessel/core/trace/TraceMgr.h"
+#include "tessel/core/trace/TraceUtils.h"
+#include "tessel/core/utils/StreamMgr.h"
+
+#include <string>
+
+namespace {
+
+const char* const COUNTER = "MODULE main\nVAR c : integer; d : integer;\nIVAR up : boolean;\n"
+                            "INIT c = 0 & d >= 0 & d <= 1\n"
+                            "INVAR c <= 5\n"
+                            "TRANS next(c) = case up : c + 1; TRUE : c; esac & next(d) = d\n";
+
+int count(const std::string& text, const std::string& part) {
+  int n = 0;
+  for (size_t p = text.find(part); p != std::string::npos; p = text.find(part, p + 1))
+    ++n;
+  return n;
+}
+
+class QrxSimTest : public QrxEncTest {
+public:
+  void build(const char* model) {
+    load(model);
+    ASSERT_EQ(Cmd_CommandExecute(env, "build_flat_model"), 0) << printed();
+    Qrx_init_qrx_encoding(env);
+    BaseEnc_commit_layer(BASE_ENC(enc()), "model");
+    qrx_simulate_init(env);
+  }
+  void TearDown() override {
+    qrx_simulate_quit(env);
+    if (input != nullptr) {
+      StreamMgr_set_input_stream(TesselEnv_streams(env), stdin);
+      std::fclose(input);
+    }
+    QrxEncTest::TearDown();
+  }
+  QrxEnc_ptr enc() { return Qrx_get_qrx_encoding(env); }
+  TraceMgr_ptr tm() { return TesselEnv_traces(env); }
+  Trace_ptr current() { return qrx_simulate_get_curr_sim_trace(env); }
+  // The value of a variable at a step (from 0) of the current trace.
+  std::string at(int step, const char* v) {
+    return print(Trace_step_get_value(current(), Trace_ith_iter(current(), step + 1), var(v)));
+  }
+  bool smt_accepts(Trace_ptr t) {
+    SMTCompleteTraceExecutor_ptr x =
+        SMTCompleteTraceExecutor_create(TesselEnv_sexp_fsm(env), enc());
+    const bool ok = CompleteTraceExecutor_execute(x, t, nullptr);
+    BaseTraceExecutor_destroy(x);
+    return ok;
+  }
+  void feed(const std::string& script) {
+    if (input != nullptr) std::fclose(input);
+    input = std::tmpfile();
+    std::fputs(script.c_str(), input);
+    std::rewind(input);
+    StreamMgr_set_input_stream(TesselEnv_streams(env), input);
+  }
+  FILE* input = nullptr;
+};
+
+TEST_F(QrxSimTest, PickStepAndLookAheadOnACounter) {
+  build(COUNTER);
+  EXPECT_EQ(Quorix_simulate_pick_state(env, tm(), nullptr, "c = 1", 0, false, false), 1);
+  EXPECT_NE(printed().find("No trace: constraint and initial state are inconsistent\n"),
+            std::string::npos);
+  EXPECT_EQ(current(), nullptr);
+  ASSERT_EQ(Quorix_simulate_pick_state(env, tm(), nullptr, "d = 1", 0, false, false), 0);
+  ASSERT_NE(current(), nullptr);
+  EXPECT_EQ(at(0, "c") + at(0, "d"), "01");
+  // Step simulation: the next-state constraint makes every step count up.
+  ASSERT_EQ(Quorix_simulate(env, tm(), nullptr, "next(c) = c + 1", 0, 3, false, false, false, false,
+                            false),
+            0);
+  EXPECT_NE(printed().find("Simulation is SAT (can be extended)\n"), std::string::npos);
+  EXPECT_EQ(Trace_get_length(current()), 3);
+  EXPECT_EQ(at(3, "c"), "3");
+  // Look-ahead: two more steps up to 5, then the invariant stops it.
+  ASSERT_EQ(Quorix_simulate(env, tm(), nullptr, "next(c) = c + 1", 0, 4, false, true, false, false,
+                            false),
+            0);
+  EXPECT_NE(printed().find("Simulation is UNSAT (deadlock found at step 2)\n"), std::string::npos);
+  EXPECT_EQ(Trace_get_length(current()), 5);
+  EXPECT_EQ(at(5, "c"), "5");
+  EXPECT_EQ(at(5, "d"), "1");
+  // A look-ahead of 0 steps adds nothing; a step that cannot be taken is a
+  // deadlock at step 1.
+  EXPECT_EQ(Quorix_simulate(env, tm(), nullptr, nullptr, 0, 0, false, true, true, false, false), 0);
+  EXPECT_NE(printed().find("Simulation is SAT (can be extended)\n"), std::string::npos);
+  EXPECT_EQ(Quorix_simulate(env, tm(), nullptr, "next(c) = c + 1", 0, 2, false, false, false, false,
+                            false),
+            0);
+  EXPECT_NE(printed().find("Simulation is UNSAT (deadlock found at step 1)\n"), std::string::npos);
+  EXPECT_EQ(Trace_get_length(current()), 5);
+  // A simple constraint holds of every next state.
+  ASSERT_EQ(Quorix_simulate_pick_state(env, tm(), nullptr, nullptr, 0, false, false), 0);
+  ASSERT_EQ(Quorix_simulate(env, tm(), nullptr, "c <= 2", 0, 6, false, false, true, false, false),
+            0);
+  for (int i = 0; i <= Trace_get_length(current()); ++i)
+    EXPECT_LE(std::stoi(at(i, "c")), 2);
+  EXPECT_TRUE(smt_accepts(current())) << printed();
+  // A labelled state of a trace starts a new current trace there.
+  Trace_ptr before = current();
+  ASSERT_EQ(Quorix_simulate_pick_state(env, tm(), nullptr, nullptr, 0, false, false), 0);
+  const std::string label = std::to_string(Trace_get_id(before)) + ".3";
+  ASSERT_EQ(Quorix_simulate_pick_state(env, tm(), label.c_str(), nullptr, 0, false, false), 0)
+      << printed();
+  EXPECT_EQ(Trace_get_length(current()), 2);
+  EXPECT_EQ(print(Trace_step_get_value(current(), Trace_last_iter(current()), var("c"))),
+            print(Trace_step_get_value(before, Trace_ith_iter(before, 3), var("c"))));
+  EXPECT_EQ(Quorix_simulate_pick_state(env, tm(), nullptr, "c = 0 & d = 2", 0, false, false), 1);
+  EXPECT_EQ(current(), nullptr);
+}
+
+TEST_F(QrxSimTest, InteractiveChoiceTakesOnlyAnInRangeNumber) {
+  build(COUNTER);
+  set_shown_states_level(TesselEnv_options(env), 2);
+  // Initial states: d = 0 or d = 1. Lines that are not a number in range
+  // are asked again; the end of the input without a choice gives 0, even
+  // after an out-of-range number.
+  struct Case {
+    const char* script;
+    int prompts, choice;
+  } cases[] = {{"x\n7\n1\n", 3, 1}, {"0\n", 1, 0}, {"9\n", 2, 0}, {"", 1, 0}};
+  for (const Case& c : cases) {
+    feed(c.script);
+    printed();
+    ASSERT_EQ(Quorix_simulate_pick_state(env, tm(), nullptr, nullptr, QRX_SIMULATE_MODE_INTERACTIVE,
+                                         false, false),
+              0);
+    const std::string text = printed();
+    EXPECT_EQ(count(text, "Choose a state from the above (0-1): "), c.prompts) << c.script << text;
+    EXPECT_NE(text.find("\nChosen state is: " + std::to_string(c.choice) + "\n"), std::string::npos)
+        << text;
+    // Both candidates have c = 0: without show-all it is written once.
+    EXPECT_EQ(count(text, "   c = 0\n"), 1) << text;
+    EXPECT_EQ(at(0, "c"), "0");
+  }
+  feed("1\n");
+  ASSERT_EQ(Quorix_simulate_pick_state(env, tm(), nullptr, nullptr, QRX_SIMULATE_MODE_INTERACTIVE,
+                                       true, false),
+            0);
+  EXPECT_EQ(count(printed(), "   c = 0\n"), 2);
+  // Successors: up or not; with d fixed by the step, two candidates.
+  feed("1\n");
+  ASSERT_EQ(Quorix_simulate(env, tm(), nullptr, nullptr, QRX_SIMULATE_MODE_INTERACTIVE, 1, false,
+                            false, true, false, false),
+            0);
+  const std::string text = printed();
+  EXPECT_NE(text.find("This state is reachable through:\n"), std::string::npos) << text;
+  EXPECT_EQ(Trace_get_length(current()), 1);
+  EXPECT_TRUE(smt_accepts(current())) << printed();
+}
+
+TEST_F(QrxSimTest, GenerationStopsWhenNoOtherPathIsLeft) {
+  build("MODULE main\nVAR c : integer;\nINIT c = 0 | c = 10\nTRANS next(c) = c + 1\n");
+  set_verbose_level(TesselEnv_options(env), 1);
+  ASSERT_EQ(Quorix_generate_traces(env, tm(), nullptr, nullptr, 3, 2, false, true, false), 0);
+  set_verbose_level(TesselEnv_options(env), 0);
+  const std::string text = printed();
+  EXPECT_NE(text.find("-- Generating trace 2 (of 3)\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("-- Only found 2 (of 3) traces!\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("Simulation is SAT (can be extended)\n"), std::string::npos) << text;
+  ASSERT_EQ(TraceMgr_get_size(tm()), 2);
+  for (int i = 0; i < 2; ++i) {
+    Trace_ptr t = TraceMgr_get_trace_at_index(tm(), i);
+    EXPECT_EQ(Trace_get_length(t), 2);
+    EXPECT_TRUE(smt_accepts(t)) << printed();
+  }
+  // Under a formula only the path it allows, the observer in a layer of its
+  // own that is gone afterwards.
+  set_verbose_level(TesselEnv_options(env), 1);
+  ASSERT_EQ(Quorix_generate_traces(env, tm(), "c < 5", nullptr, 3, 2, false, true, false), 0);
+  set_verbose_level(TesselEnv_options(env), 0);
+  EXPECT_NE(printed().find("-- Only found 1 (of 3) traces!\n"), std::string::npos);
+  EXPECT_EQ(SymbTable_get_layer(st(), "QrxSimLayer_1"), nullptr);
+  ASSERT_EQ(TraceMgr_get_size(tm()), 3);
+  Trace_ptr t = TraceMgr_get_trace_at_index(tm(), 2);
+  EXPECT_EQ(print(Trace_step_get_value(t, Trace_first_iter(t), var("c"))), "0");
+}
+
+TEST_F(QrxSimTest, FeasibleConstraintsAgreeWithZ3) {
+  build(COUNTER);
+  ASSERT_EQ(Quorix_simulate_pick_state(env, tm(), nullptr, "d = 0", 0, false, false), 0);
+  ASSERT_EQ(Quorix_simulate(env, tm(), nullptr, "next(c) = c + 1", 0, 4, false, false, false, false,
+                            false),
+            0);
+  const char* texts[] = {"next(c) = c + 1",  "next(c) = c", "next(c) = c + 2",
+                         "up & next(c) = 4", "next(d) = 1", "!up & next(c) = 4"};
+  NodeList_ptr constraints = NodeList_create();
+  for (const char* t : texts)
+    NodeList_append(constraints, expr(t));
+  FILE* out = std::tmpfile();
+  ASSERT_EQ(Quorix_simulate_check_feasable_constraints(env, constraints, out, false), 0);
+  std::rewind(out);
+  char line[64] = {};
+  ASSERT_NE(std::fgets(line, sizeof line, out), nullptr); // the leading empty line
+  ASSERT_NE(std::fgets(line, sizeof line, out), nullptr);
+  std::fclose(out);
+  // z3 on the current state, the transition and each constraint.
+  QrxEnc_ptr oracle = make();
+  ExprMgr_ptr e = em();
+  const QrxMachine m = QrxMachine_of(TesselEnv_sexp_fsm(env), e);
+  node_ptr start =
+      TraceUtils_fetch_as_sexp(current(), Trace_last_iter(current()), TRACE_ITER_SF_SYMBOLS);
+  std::string want;
+  int i = 0;
+  for (ListIter_ptr l = NodeList_get_first_iter(constraints); !ListIter_is_end(l);
+       l = ListIter_get_next(l), ++i) {
+    node_ptr f = ExprMgr_and(
+        e, start,
+        ExprMgr_and(e, QrxMachine_transition(m, e, st()), NodeList_get_elem_at(constraints, l)));
+    std::string why;
+    const int z3 = qrx_enc_test::z3_answer(QrxEnc_get_environment(oracle),
+                                           QrxEnc_expr_to_term(oracle, f), &why);
+    ASSERT_GE(z3, 0) << why;
+    want += std::to_string(z3);
+  }
+  EXPECT_EQ(std::string(line), want + "\n");
+  EXPECT_EQ(want, "110001");
+  NodeList_destroy(constraints);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(QrxSimTest, FormulasSteerThroughObservers) {
+  build(COUNTER);
+  ASSERT_EQ(Quorix_simulate_pick_state(env, tm(), nullptr, "d = 0", 0, false, false), 0);
+  // Look-ahead under a safety formula from the next state on: counting up,
+  // 1 and 2 stay below 3, the third step cannot.
+  ASSERT_EQ(Quorix_simulate(env, tm(), "G c < 3", "next(c) = c + 1", 0, 5, false, true, false,
+                            false, false),
+            0);
+  EXPECT_NE(printed().find("Simulation is UNSAT (deadlock found at step 2)\n"), std::string::npos);
+  EXPECT_EQ(Trace_get_length(current()), 2);
+  EXPECT_EQ(at(2, "c"), "2");
+  EXPECT_NE(SymbTable_get_layer(st(), "QrxSimLayer_1"), nullptr);
+  // An extending look-ahead keeps the observer and its layer; it starts
+  // the observer afresh, so the step to 3 is taken.
+  ASSERT_EQ(
+      Quorix_simulate(env, tm(), nullptr, "next(c) = c + 1", 0, 1, true, true, false, false, false),
+      0);
+  EXPECT_NE(printed().find("Simulation is SAT (can be extended)\n"), std::string::npos);
+  EXPECT_EQ(at(3, "c"), "3");
+  EXPECT_NE(SymbTable_get_layer(st(), "QrxSimLayer_1"), nullptr);
+  // A new formula replaces the observer and its layer.
+  ASSERT_EQ(Quorix_simulate(env, tm(), "G c < 5", "next(c) = c + 1", 0, 3, false, true, false,
+                            false, false),
+            0);
+  EXPECT_NE(printed().find("Simulation is UNSAT (deadlock found at step 1)\n"), std::string::npos);
+  EXPECT_EQ(at(4, "c"), "4");
+  EXPECT_EQ(SymbTable_get_layer(st(), "QrxSimLayer_1"), nullptr);
+  EXPECT_NE(SymbTable_get_layer(st(), "QrxSimLayer_2"), nullptr);
+  // Step simulation builds its own observer, in a layer of its own count.
+  ASSERT_EQ(Quorix_simulate(env, tm(), "c = 3", nullptr, 0, 1, false, false, true, false, false),
+            0);
+  EXPECT_NE(SymbTable_get_layer(st(), "QrxSimLayer_1"), nullptr);
+  EXPECT_EQ(SymbTable_get_layer(st(), "QrxSimLayer_2"), nullptr);
+  EXPECT_TRUE(smt_accepts(current())) << printed();
+  // A formula that is not well typed.
+  EXPECT_EQ(Quorix_simulate(env, tm(), "G c", nullptr, 0, 1, false, false, true, false, false), 1);
+  // Shut down after the SMT encoding: the layer leaves the BDD encoding and
+  // the symbol table all the same.
+  Qrx_quit_encodings(env);
+  qrx_simulate_quit(env);
+  EXPECT_FALSE(BaseEnc_layer_occurs(BASE_ENC(bdd()), "QrxSimLayer_1"));
+  EXPECT_EQ(SymbTable_get_layer(st(), "QrxSimLayer_1"), nullptr);
+}
+
+TEST_F(QrxSimTest, PslObserverSteersLikeLtl) {
+  build(COUNTER);
+  ASSERT_EQ(Quorix_simulate_pick_state(env, tm(), nullptr, "d = 0", 0, false, false), 0);
+  node_ptr f = Compile_compile_spec_from_string(env, st(), "always (c < 3)", Prop_Psl);
+  ASSERT_NE(f, Nil) << printed();
+  Prop_ptr p = Prop_create_partial(env, f, Prop_Psl);
+  qrx_simulate_look_ahead(TesselEnv_sexp_fsm(env), enc(), expr("next(c) = c + 1"), false, p, 4);
+  Prop_destroy(p);
+  EXPECT_NE(printed().find("Simulation is UNSAT (deadlock found at step 2)\n"), std::string::npos);
+  EXPECT_EQ(at(2, "c"), "2");
+}
+
+TEST_F(QrxSimTest, SereObserverDeclaresItsEndMarker) {
+  build(COUNTER);
+  ASSERT_EQ(Quorix_simulate_pick_state(env, tm(), nullptr, "d = 0", 0, false, false), 0);
+  node_ptr sere = Compile_compile_spec_from_string(env, st(), "sequence {c = 0 ; c = 1}", Prop_Psl);
+  ASSERT_NE(sere, Nil) << printed();
+  Prop_ptr p = Prop_create_partial(env, sere, Prop_Psl);
+  // The end marker is declared in the observer's layer; the framework's
+  // PSL conversion refuses the length-matching conjunction of the
+  // observer, which ends the command through the recovery point.
+  EXPECT_TRUE(fails([&] {
+    qrx_simulate_look_ahead(TesselEnv_sexp_fsm(env), enc(), ExprMgr_true(em()), true, p, 3);
+  }));
+  Prop_destroy(p);
+  EXPECT_TRUE(SymbTable_is_symbol_declared(st(), sym_intern(env, "__sere_end_0__")));
+  // The next observer removes the layer, and the marker with it.
+  ASSERT_EQ(Quorix_simulate(env, tm(), "G c < 2", "next(c) = c + 1", 0, 3, false, true, false,
+                            false, false),
+            0);
+  EXPECT_FALSE(SymbTable_is_symbol_declared(st(), sym_intern(env, "__sere_end_0__")));
+  EXPECT_EQ(SymbTable_get_layer(st(), "QrxSimLayer_1"), nullptr);
+  EXPECT_EQ(Trace_get_length(current()), 1);
+}
+
+} // namespace
