@@ -48,7 +48,7 @@ set(WARDEX_INCLUDES_wardex_main main/ wardex/ wardex-lite/ caldra/ tessel/ libs/
 # shell (the tool's commands start from wardex/shell/cinit, which the
 # start-up table hands to the core).
 set(WARDEX_FORBIDDEN_wardex_layer "wardex/core/|wardex/shell/" "wardex/core/|tessel/shell/")
-set(WARDEX_FORBIDDEN_caldra "caldra/core/|tessel/shell/")
+set(WARDEX_FORBIDDEN_caldra "caldra/core/|tessel/shell/" "caldra/core/|caldra/shell/")
 
 # The packages of the SMT solver, ground first: infrastructure (exceptions,
 # containers, numbers, configuration), terms (the term manager, and the
@@ -176,13 +176,15 @@ set(WARDEX_PACKAGE_EXCEPTIONS_tessel "")
 # SMT encoder: timed solver variables, expressions to terms and back, the
 # solver compatibility functions, the native term text), quorix/models (model values, traces from
 # models, all-SAT), quorix/wff (the walkers of the transcendental functions
-# and the pi layer), aig (AIGER models to and from the framework's models),
+# and the pi layer), prob (the extended problem databases), quorix (the
+# SMT package: its life cycle, the building of the SMT model, the model
+# writer in the solver's native text), aig (AIGER models to and from the framework's models),
 # hrc/dumpers (the hierarchy dumpers of the extended sections), sugar (the
 # sugar automata of PSL and SEREs: records, primitives, printers, the
 # alternating-automaton reader), then its start and stop (cinit). The
 # commands (caldra/shell/) stand outside the core's packages.
 set(WARDEX_PACKAGE_ROOT_caldra caldra/core/)
-set(WARDEX_PACKAGES_caldra compile node quorix/enc quorix/models quorix/wff aig hrc/dumpers sugar cinit)
+set(WARDEX_PACKAGES_caldra compile node quorix/enc quorix/models quorix/wff prob quorix aig hrc/dumpers sugar cinit)
 set(WARDEX_PACKAGE_EXCEPTIONS_caldra "")
 
 # The packages of the light monitor layer: the add-ons' options, the

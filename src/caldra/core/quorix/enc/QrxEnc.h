@@ -116,6 +116,9 @@ QrxEnc_ptr Qrx_init_qrx_encoding_with_itp_modelgen_proofgen(TesselEnv_ptr env);
 QrxEnc_ptr Qrx_get_qrx_encoding(TesselEnv_ptr env);
 void Qrx_quit_encodings(TesselEnv_ptr env);
 void qrx_enc_reset_det_layers_counter(TesselEnv_ptr env);
+// Commits every layer of the Boolean encoding under the encoder's BDD
+// encoding that is not a Boolean layer, in their order.
+void qrx_enc_commit_model_layers(QrxEnc_ptr self);
 
 // ---- accessors ----------------------------------------------------------
 qrx_env QrxEnc_get_environment(const QrxEnc* self);
