@@ -14,24 +14,27 @@
 
 #include "tessel/core/automata/automata.h"
 
+#include <iterator>
+
+const CaldraPackageRow caldra_packages[] = {
+    {"CaldraCompilePkg", CaldraCompilePkg_init, CaldraCompilePkg_quit},
+    {"Aig", Aig_init, Aig_quit},
+    {"Automata", Automata_init, Automata_quit},
+    {"CaldraHrc", CaldraHrc_init, CaldraHrc_quit},
+    {"Quorix", Quorix_init, Quorix_quit},
+    {"CaldraProbPkg", CaldraProbPkg_init, CaldraProbPkg_quit},
+    {"CaldraNodePkg", CaldraNodePkg_init, CaldraNodePkg_quit},
+};
+const int caldra_packages_count = static_cast<int>(std::size(caldra_packages));
+
 void Caldra_Init(TesselEnv_ptr env) {
-  CaldraCompilePkg_init(env);
-  Aig_init(env);
-  Automata_init(env);
-  CaldraHrc_init(env);
-  Quorix_init(env);
-  CaldraProbPkg_init(env);
-  CaldraNodePkg_init(env);
+  for (const CaldraPackageRow& row : caldra_packages)
+    row.init(env);
 }
 
 void Caldra_Quit(TesselEnv_ptr env) {
-  CaldraNodePkg_quit(env);
-  CaldraProbPkg_quit(env);
-  Quorix_quit(env);
-  CaldraHrc_quit(env);
-  Automata_quit(env);
-  Aig_quit(env);
-  CaldraCompilePkg_quit(env);
+  for (int i = caldra_packages_count - 1; i >= 0; --i)
+    caldra_packages[i].quit(env);
 }
 
 void Caldra_Reset(TesselEnv_ptr env) {

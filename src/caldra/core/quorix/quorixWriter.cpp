@@ -3,6 +3,7 @@
 
 #include "caldra/core/quorix/enc/QrxEnc.h"
 
+#include "tessel/core/compile/ExprMgr.h"
 #include "tessel/core/compile/FlatHierarchy.h"
 #include "tessel/core/compile/compileCone.h"
 #include "tessel/core/compile/dependency/dependency.h"
@@ -160,6 +161,7 @@ bool is_rebuilt(int type) {
   case CAST_WORD1:
   case FLOOR:
   case NOT:
+  case CONS: // several sections of one kind
     return true;
   default:
     return false;
@@ -202,6 +204,12 @@ node_ptr quorix_booleanize_enum_preds(QrxEnc_ptr enc, SymbLayer_ptr scratch, nod
     }
     if (is_predicate(type) && booleanizable_predicate(st, n)) {
       *out = Compile_expr2bexpr(bdd, scratch, n);
+      return true;
+    }
+    if (type == CONTEXT) {
+      // Kept for the writer, which flattens the body in its context.
+      *out = NodeMgr_find_node(nm, CONTEXT, car(n),
+                               quorix_booleanize_enum_preds(enc, scratch, cdr(n)));
       return true;
     }
     if (type == ATTIME) {
@@ -353,7 +361,7 @@ private:
       node(car(n), 0);
       return;
     case ATTIME: {
-      int t = node_get_int(cdr(n));
+      int t = ExprMgr_attime_get_time(TesselEnv_exprs(env_), n);
       if (step == QUORIX_UNTIMED_NEXT) ++t;
       if (step >= 0 && step != t)
         ErrorMgr_internal_error(TesselEnv_errors(env_),

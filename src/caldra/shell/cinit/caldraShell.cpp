@@ -164,17 +164,35 @@ void Caldra_init_cmd_opt() {
                                          "expand_wordarrays", true, false, nullptr, nullptr);
 }
 
-void Caldra_init_cmd(TesselEnv_ptr env) {
-  Aig_init_cmd(env);
-  Quorix_init_cmd(env);
-  caldra_cmd_help_init(env);
+namespace {
+void declare_command_line_option(TesselEnv_ptr) {
   Caldra_init_cmd_opt();
+}
+} // namespace
+
+const CaldraCommandStep caldra_init_cmd_steps[] = {
+    {"Aig_init_cmd", Aig_init_cmd},
+    {"Quorix_init_cmd", Quorix_init_cmd},
+    {"caldra_cmd_help_init", caldra_cmd_help_init},
+    {"Caldra_init_cmd_opt", declare_command_line_option},
+};
+const int caldra_init_cmd_steps_count = static_cast<int>(std::size(caldra_init_cmd_steps));
+
+const CaldraCommandStep caldra_quit_cmd_steps[] = {
+    {"caldra_cmd_help_deinit", caldra_cmd_help_deinit},
+    {"Aig_quit_cmd", Aig_quit_cmd},
+    {"Quorix_quit_cmd", Quorix_quit_cmd},
+};
+const int caldra_quit_cmd_steps_count = static_cast<int>(std::size(caldra_quit_cmd_steps));
+
+void Caldra_init_cmd(TesselEnv_ptr env) {
+  for (const CaldraCommandStep& step : caldra_init_cmd_steps)
+    step.run(env);
 }
 
 void Caldra_quit_cmd(TesselEnv_ptr env) {
-  caldra_cmd_help_deinit(env);
-  Aig_quit_cmd(env);
-  Quorix_quit_cmd(env);
+  for (const CaldraCommandStep& step : caldra_quit_cmd_steps)
+    step.run(env);
 }
 
 void Caldra_reset_cmd(TesselEnv_ptr env) {

@@ -11,6 +11,17 @@ void Caldra_quit_cmd(TesselEnv_ptr env);
 // Caldra_quit_cmd, then Caldra_init_cmd.
 void Caldra_reset_cmd(TesselEnv_ptr env);
 
+// One step of command registration or removal.
+struct CaldraCommandStep {
+  const char* name;
+  void (*run)(TesselEnv_ptr env);
+};
+// Caldra_init_cmd runs the first table in order, Caldra_quit_cmd the second.
+extern const CaldraCommandStep caldra_init_cmd_steps[];
+extern const int caldra_init_cmd_steps_count;
+extern const CaldraCommandStep caldra_quit_cmd_steps[];
+extern const int caldra_quit_cmd_steps_count;
+
 // One row of the extended help table: a command name and its help text, or
 // null where the command's own group registers the text it keeps.
 struct CaldraCommandHelp {
