@@ -276,7 +276,7 @@ TEST_F(QuorixPkgTest, TheoryCombinationEncoderEncodesWordsThroughBits) {
   set_qrx_native_word_support(TesselEnv_options(env));
   BddEnc_ptr bdd = static_cast<BddEnc_ptr>(TesselEnv_get_value(env, ENV_BDD_ENCODER));
   TCCQrxEnc_ptr tcc = TCCQrxEnc_create(bdd, 0);
-  qrx_enc_commit_model_layers(tcc);
+  BaseEnc_commit_layer(BASE_ENC(tcc), "model");
   EXPECT_FALSE(QrxEnc_get_native_word_support(tcc));
   ASSERT_NE(TCCQrxEnc_get_tcc_environment(tcc), nullptr);
   EXPECT_EQ(TCCQrxEnc_get_qrx_environment(tcc), QrxEnc_get_environment(tcc));

@@ -118,7 +118,7 @@ node_ptr Quorix_normalize_expr(BddEnc_ptr bdd_enc, node_ptr expr) {
   struct Destroy {
     void operator()(QrxEnc_ptr e) const { QrxEnc_destroy(e); }
   };
-  std::unique_ptr<QrxEnc, Destroy> enc(QrxEnc_create(bdd_enc, true));
-  qrx_enc_commit_model_layers(enc.get());
+  std::unique_ptr<QrxEnc, Destroy> enc(
+      QrxEnc_create_over_model_layers(bdd_enc, false, true, nullptr));
   return QrxEnc_normalize_expr(enc.get(), expr);
 }

@@ -207,9 +207,7 @@ void remove_det_layer_from_table(QrxEnc_ptr self, SymbLayer_ptr layer) {
 
 QrxEnc_ptr make_global(TesselEnv_ptr env, bool itp, const char* const* settings) {
   BddEnc_ptr bdd = static_cast<BddEnc_ptr>(TesselEnv_get_value(env, ENV_BDD_ENCODER));
-  QrxEnc_ptr enc = QrxEnc_create_ext(bdd, itp, true, settings);
-  qrx_enc_commit_model_layers(enc);
-  return enc;
+  return QrxEnc_create_over_model_layers(bdd, itp, true, settings);
 }
 
 } // namespace
@@ -389,15 +387,19 @@ QrxEnc_ptr QrxEnc_create_ext(BddEnc_ptr bdd_enc, bool interpolation, bool frozen
   return new QrxEnc(bdd_enc, interpolation, frozen_var_optimization, settings);
 }
 
-void QrxEnc_destroy(QrxEnc_ptr self) {
-  BaseEnc_destroy(BASE_ENC(self));
-}
-
-void qrx_enc_commit_model_layers(QrxEnc_ptr self) {
-  BoolEnc_ptr benc = BoolEncClient_get_bool_enc(BOOL_ENC_CLIENT(self->bdd_enc));
+QrxEnc_ptr QrxEnc_create_over_model_layers(BddEnc_ptr bdd_enc, bool interpolation,
+                                           bool frozen_var_optimization,
+                                           const char* const* settings) {
+  QrxEnc_ptr enc = QrxEnc_create_ext(bdd_enc, interpolation, frozen_var_optimization, settings);
+  BoolEnc_ptr benc = BoolEncClient_get_bool_enc(BOOL_ENC_CLIENT(bdd_enc));
   const std::vector<const char*> names = BaseEnc_get_committed_layer_names(BASE_ENC(benc));
   for (const char* name : names)
-    if (!BoolEnc_is_bool_layer(name)) BaseEnc_commit_layer(BASE_ENC(self), name);
+    if (!BoolEnc_is_bool_layer(name)) BaseEnc_commit_layer(BASE_ENC(enc), name);
+  return enc;
+}
+
+void QrxEnc_destroy(QrxEnc_ptr self) {
+  BaseEnc_destroy(BASE_ENC(self));
 }
 
 void Qrx_init_qrx_encoding(TesselEnv_ptr env) {

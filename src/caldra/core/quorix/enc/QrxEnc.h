@@ -108,6 +108,11 @@ QrxEnc_ptr QrxEnc_create(BddEnc_ptr bdd_enc, bool frozen_var_optimization);
 // (null for none); a later value of an option overrides an earlier one.
 QrxEnc_ptr QrxEnc_create_ext(BddEnc_ptr bdd_enc, bool interpolation, bool frozen_var_optimization,
                              const char* const* settings);
+// The same with every committed layer of the Boolean encoding under the BDD
+// encoding committed, its Boolean layers excepted.
+QrxEnc_ptr QrxEnc_create_over_model_layers(BddEnc_ptr bdd_enc, bool interpolation,
+                                           bool frozen_var_optimization,
+                                           const char* const* settings);
 void QrxEnc_destroy(QrxEnc_ptr self);
 
 // ---- the global encoding ------------------------------------------------
@@ -116,9 +121,6 @@ QrxEnc_ptr Qrx_init_qrx_encoding_with_itp_modelgen_proofgen(TesselEnv_ptr env);
 QrxEnc_ptr Qrx_get_qrx_encoding(TesselEnv_ptr env);
 void Qrx_quit_encodings(TesselEnv_ptr env);
 void qrx_enc_reset_det_layers_counter(TesselEnv_ptr env);
-// Commits every layer of the Boolean encoding under the encoder's BDD
-// encoding that is not a Boolean layer, in their order.
-void qrx_enc_commit_model_layers(QrxEnc_ptr self);
 
 // ---- accessors ----------------------------------------------------------
 qrx_env QrxEnc_get_environment(const QrxEnc* self);
