@@ -48,7 +48,7 @@ set(WARDEX_INCLUDES_wardex_main main/ wardex/ wardex-lite/ caldra/ tessel/ libs/
 # shell (the tool's commands start from wardex/shell/cinit, which the
 # start-up table hands to the core).
 set(WARDEX_FORBIDDEN_wardex_layer "wardex/core/|wardex/shell/" "wardex/core/|tessel/shell/")
-set(WARDEX_FORBIDDEN_caldra "caldra/core/|tessel/shell/")
+set(WARDEX_FORBIDDEN_caldra "caldra/core/|tessel/shell/" "caldra/core/|caldra/shell/")
 
 # The packages of the SMT solver, ground first: infrastructure (exceptions,
 # containers, numbers, configuration), terms (the term manager, and the
@@ -183,13 +183,16 @@ set(WARDEX_PACKAGE_EXCEPTIONS_tessel "")
 # complete and partial trace executors, with the machine sections they and
 # the simulation share), quorix/simulate (SMT simulation: picking states,
 # step and look-ahead simulation, the interactive choice, feasible
-# constraints, trace generation), aig (AIGER models to and from the framework's models),
+# constraints, trace generation), prob (the extended problem databases),
+# quorix (the SMT package: its life cycle, the building of the SMT model,
+# the model writer in the solver's native text), aig (AIGER models to and
+# from the framework's models),
 # hrc/dumpers (the hierarchy dumpers of the extended sections), sugar (the
 # sugar automata of PSL and SEREs: records, primitives, printers, the
 # alternating-automaton reader), then its start and stop (cinit). The
 # commands (caldra/shell/) stand outside the core's packages.
 set(WARDEX_PACKAGE_ROOT_caldra caldra/core/)
-set(WARDEX_PACKAGES_caldra compile node quorix/enc quorix/models quorix/bmc quorix/wff quorix/exec quorix/simulate aig hrc/dumpers sugar cinit)
+set(WARDEX_PACKAGES_caldra compile node quorix/enc quorix/models quorix/bmc quorix/wff quorix/exec quorix/simulate prob quorix aig hrc/dumpers sugar cinit)
 set(WARDEX_PACKAGE_EXCEPTIONS_caldra "")
 
 # The packages of the light monitor layer: the add-ons' options, the

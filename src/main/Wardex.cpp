@@ -2,6 +2,7 @@
 #include "main/Wardex.h"
 
 #include "caldra/core/cinit/caldra.h"
+#include "caldra/shell/cinit/caldraShell.h"
 #include "tessel/core/utils/TesselEnv.h"
 #include "tessel/core/cinit/cinit.h"
 #include "tessel/shell/cinit/TesselShell.h"

@@ -26,6 +26,8 @@
 #include <unistd.h>
 #include <utility>
 #include <vector>
+#include <array>
+#include <vector>
 
 namespace {
 
@@ -136,12 +138,23 @@ void remove_scratch_dir() {
   rmdir(scratch_dir.c_str());
 }
 
+// The start and stop functions of a layer above the framework, or nulls.
+FP_V_E layer[4] = {nullptr, nullptr, nullptr, nullptr};
+
 void set_up() {
   TesselCore_init_data();
   TesselShell_init_data();
   the_env = TesselEnv_create();
-  FP_V_E commands[1][2] = {{CInit_init_cmd, CInit_quit_cmd}};
-  TesselCore_init(the_env, commands, 1);
+  std::vector<std::array<FP_V_E, 2>> pairs;
+  if (layer[0] != nullptr) pairs.push_back({layer[0], layer[1]});
+  pairs.push_back({CInit_init_cmd, CInit_quit_cmd});
+  if (layer[2] != nullptr) pairs.push_back({layer[2], layer[3]});
+  FP_V_E table[3][2];
+  for (std::size_t i = 0; i < pairs.size(); ++i) {
+    table[i][0] = pairs[i][0];
+    table[i][1] = pairs[i][1];
+  }
+  TesselCore_init(the_env, table, static_cast<int>(pairs.size()));
   OptsHandler_ptr opts = OptsHandler_get_instance(the_env);
   unset_batch(opts);
 
@@ -165,6 +178,13 @@ void set_up() {
 }
 
 } // namespace
+
+void add_layer(FP_V_E init, FP_V_E quit, FP_V_E init_cmd, FP_V_E quit_cmd) {
+  layer[0] = init;
+  layer[1] = quit;
+  layer[2] = init_cmd;
+  layer[3] = quit_cmd;
+}
 
 TesselEnv_ptr env() {
   if (the_env == nullptr) set_up();

@@ -19,6 +19,7 @@
 // and error streams, to see what an input does.
 #pragma once
 
+#include "tessel/core/cinit/TesselCore.h"
 #include "tessel/core/utils/TesselEnv.h"
 
 #include <cstddef>
@@ -30,6 +31,10 @@ namespace fuzz {
 
 // The framework, set up on the first call.
 TesselEnv_ptr env();
+// A layer above the framework started as the tool starts it: its packages
+// before the framework's commands and its commands after them. Called
+// before the first env(); resets start and stop them too.
+void add_layer(FP_V_E init, FP_V_E quit, FP_V_E init_cmd, FP_V_E quit_cmd);
 
 // The input as text, cut at its first NUL byte.
 std::string text(const uint8_t* data, size_t size);

@@ -3,7 +3,12 @@
 // script may source itself) beside a small model, m.smv. Inputs that name paths outside the
 // scratch directory ('/' or '~') are skipped: a script must not reach the
 // rest of the file system. No process is launched (see fuzz_support.h).
+// The extended checker's packages and commands are started as the tool
+// starts them.
 #include "fuzz_support.h"
+
+#include "caldra/core/cinit/caldra.h"
+#include "caldra/shell/cinit/caldraShell.h"
 
 #include "tessel/shell/cmd/cmd.h"
 
@@ -31,6 +36,9 @@ const char kModel[] = "MODULE main\n"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (std::memchr(data, '/', size) != nullptr || std::memchr(data, '~', size) != nullptr) return 0;
+  static const bool extended =
+      (fuzz::add_layer(Caldra_Init, Caldra_Quit, Caldra_init_cmd, Caldra_quit_cmd), true);
+  (void)extended;
   TesselEnv_ptr env = fuzz::env();
   fuzz::write_file("m.smv", reinterpret_cast<const uint8_t*>(kModel), sizeof(kModel) - 1);
   fuzz::write_file("in.cmd", data, size);

@@ -1,5 +1,6 @@
 // The framework started as the tool starts the extended checker (its
-// packages first, then the framework's commands), with output and error
+// packages first, then the framework's commands, and the extended commands
+// when asked), with output and error
 // streams in a temporary file the test reads back (the BMC fixture's
 // streams and quit), and helpers that read a model given as text and parse
 // expressions over it.
@@ -8,6 +9,7 @@
 #include "tessel/bmc/bmc_env_fixture.h"
 
 #include "caldra/core/cinit/caldra.h"
+#include "caldra/shell/cinit/caldraShell.h"
 
 #include "tessel/core/compile/build/compileFromString.h"
 #include "tessel/core/compile/flattening/flattening.h"
@@ -26,13 +28,17 @@ class CaldraEnvTest : public BmcEnvTest<> {
 public:
   using BmcEnvTest<>::env;
   using BmcEnvTest<>::printed;
+  // Whether the extended commands are registered too, as the tool does.
+  bool extended_commands = false;
 
   void SetUp() override {
     TesselCore_init_data();
     TesselShell_init_data();
     env = TesselEnv_create();
-    FP_V_E pairs[2][2] = {{Caldra_Init, Caldra_Quit}, {CInit_init_cmd, CInit_quit_cmd}};
-    TesselCore_init(env, pairs, 2);
+    FP_V_E pairs[3][2] = {{Caldra_Init, Caldra_Quit},
+                          {CInit_init_cmd, CInit_quit_cmd},
+                          {Caldra_init_cmd, Caldra_quit_cmd}};
+    TesselCore_init(env, pairs, extended_commands ? 3 : 2);
     out = std::tmpfile();
     StreamMgr_set_output_stream(TesselEnv_streams(env), out);
     StreamMgr_set_error_stream(TesselEnv_streams(env), out);

@@ -1,9 +1,10 @@
-// The transcendental walkers, started as the SMT package starts them: the
+// The transcendental walkers, started and stopped by the SMT package: the
 // typing of the functions and its reports, dependencies (pow's constant
 // exponent), printing, the formula rewriter's monitors, and the pi layer.
 #include "../compile/caldra_env_fixture.h"
 #include "../compile/extended_expr_generator.h"
 
+#include "caldra/core/quorix/quorix.h"
 #include "caldra/core/quorix/wff/Transcendental.h"
 
 #include "tessel/core/compile/dependency/dependency.h"
@@ -23,41 +24,14 @@ namespace {
 
 const char kModel[] = EXTENDED_EXPR_MODEL "VAR k : integer;\nIVAR u : real;\n";
 
+// The SMT package, started by the fixture's package start-up, starts them.
 class TranscendentalTest : public CaldraEnvTest {
 protected:
   void SetUp() override {
     CaldraEnvTest::SetUp();
-    start(env);
     load(kModel);
     printed();
   }
-  void TearDown() override {
-    if (started) stop(env);
-    CaldraEnvTest::TearDown();
-  }
-  // In the SMT package's order.
-  static void start(TesselEnv_ptr e) {
-    TranscendentalPrinterPkg_init(e);
-    TranscendentalFlattenerPkg_init(e);
-    TranscendentalCheckerPkg_init(e);
-    TranscendentalDependencyPkg_init(e);
-    TranscendentalNormalizerPkg_init(e);
-    TranscendentalPredicateNormaliserPkg_init(e);
-    TranscendentalPredicateExtractorPkg_init(e);
-    TranscendentalWffRewriterPkg_init(e);
-  }
-  void stop(TesselEnv_ptr e) {
-    TranscendentalWffRewriterPkg_quit(e);
-    TranscendentalPredicateExtractorPkg_quit(e);
-    TranscendentalPredicateNormaliserPkg_quit(e);
-    TranscendentalPrinterPkg_quit(e);
-    TranscendentalFlattenerPkg_quit(e);
-    TranscendentalDependencyPkg_quit(e);
-    TranscendentalCheckerPkg_quit(e);
-    TranscendentalNormalizerPkg_quit(e);
-    started = false;
-  }
-  bool started = true;
 };
 
 TEST_F(TranscendentalTest, Typing) {
@@ -153,7 +127,7 @@ TEST_F(TranscendentalTest, QuitsRemoveThePiLayerEverywhere) {
   BaseEnc_commit_layer(BASE_ENC(bdd), TRANSCENDENTAL_PI_LAYER);
   ASSERT_TRUE(BaseEnc_layer_occurs(BASE_ENC(bdd), TRANSCENDENTAL_PI_LAYER));
   ASSERT_TRUE(SymbTable_is_layer_in_class(st(), TRANSCENDENTAL_PI_LAYER, ARTIFACTS_LAYERS_CLASS));
-  stop(env);
+  Quorix_quit(env);
   EXPECT_EQ(SymbTable_get_layer(st(), TRANSCENDENTAL_PI_LAYER), nullptr);
   EXPECT_FALSE(BaseEnc_layer_occurs(BASE_ENC(bdd), TRANSCENDENTAL_PI_LAYER));
   EXPECT_FALSE(SymbTable_is_layer_in_class(st(), TRANSCENDENTAL_PI_LAYER, ARTIFACTS_LAYERS_CLASS));

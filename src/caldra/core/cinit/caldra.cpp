@@ -1,40 +1,43 @@
-// Start and stop of the extended checker. Its packages, command groups, help
-// texts and command-line options join here, in their fixed order, as they
-// are built; for now the extended compilation walkers, the automata
-// package, the extended printers and normaliser, the AIG package and its
-// commands, the extended hierarchy dumpers, and the command-line option.
+// Start and stop of the extended checker's packages. They join here, at
+// their fixed places in the order, as they are built: the extended
+// compilation walkers, the AIG package, the automata package, the extended
+// hierarchy dumpers, the SMT package, the extended problem databases and
+// the extended printers and normaliser. They stop in the reverse order.
 #include "caldra/core/cinit/caldra.h"
 
 #include "caldra/core/aig/aig.h"
 #include "caldra/core/compile/CaldraCompile.h"
 #include "caldra/core/hrc/dumpers/CaldraHrcDumperXml.h"
 #include "caldra/core/node/CaldraNode.h"
-#include "caldra/shell/aig/aigCmd.h"
+#include "caldra/core/prob/CaldraProbPkg.h"
+#include "caldra/core/quorix/quorix.h"
 
 #include "tessel/core/automata/automata.h"
-#include "tessel/core/cinit/TesselCore.h"
+
+#include <iterator>
+
+const CaldraPackageRow caldra_packages[] = {
+    {"CaldraCompilePkg", CaldraCompilePkg_init, CaldraCompilePkg_quit},
+    {"Aig", Aig_init, Aig_quit},
+    {"Automata", Automata_init, Automata_quit},
+    {"CaldraHrc", CaldraHrc_init, CaldraHrc_quit},
+    {"Quorix", Quorix_init, Quorix_quit},
+    {"CaldraProbPkg", CaldraProbPkg_init, CaldraProbPkg_quit},
+    {"CaldraNodePkg", CaldraNodePkg_init, CaldraNodePkg_quit},
+};
+const int caldra_packages_count = static_cast<int>(std::size(caldra_packages));
 
 void Caldra_Init(TesselEnv_ptr env) {
-  CaldraCompilePkg_init(env);
-  Automata_init(env);
-  CaldraNodePkg_init(env);
-  Aig_init(env);
-  CaldraHrc_init(env);
+  for (const CaldraPackageRow& row : caldra_packages)
+    row.init(env);
 }
+
 void Caldra_Quit(TesselEnv_ptr env) {
-  CaldraHrc_quit(env);
-  Aig_quit(env);
-  CaldraNodePkg_quit(env);
-  Automata_quit(env);
-  CaldraCompilePkg_quit(env);
+  for (int i = caldra_packages_count - 1; i >= 0; --i)
+    caldra_packages[i].quit(env);
 }
 
-void Caldra_init_cmd(TesselEnv_ptr env) {
-  Aig_init_cmd(env);
-  TesselCore_add_env_command_line_option("-ewa", "Wordarrays are expanded", nullptr,
-                                         "expand_wordarrays", true, false, nullptr, nullptr);
-}
-
-void Caldra_quit_cmd(TesselEnv_ptr env) {
-  Aig_quit_cmd(env);
+void Caldra_Reset(TesselEnv_ptr env) {
+  Caldra_Quit(env);
+  Caldra_Init(env);
 }

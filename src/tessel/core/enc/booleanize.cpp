@@ -373,6 +373,7 @@ node_ptr Booleanizer::dispatch(node_ptr expr, node_ptr ctx, bool next) {
     ErrorMgr_rpterr_node(err, expr, "array expression without a Boolean encoding: ");
   }
   default:
+    ErrorMgr_error_transcendental_not_supported(err, expr);
     ErrorMgr_internal_error(err, "expr2bexpr_recur: type = %d\n", node_get_type(expr));
   }
 }

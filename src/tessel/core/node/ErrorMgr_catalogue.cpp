@@ -576,3 +576,12 @@ void ErrorMgr_print_definition_trail(ErrorMgr_ptr self) {
     StreamMgr_print_error(self->streams, "\n");
   }
 }
+
+void ErrorMgr_error_transcendental_not_supported(ErrorMgr_ptr self, node_ptr expr) {
+  const char* keyword =
+      expr != Nil ? NodeType_transcendental_keyword(node_get_type(expr)) : nullptr;
+  if (keyword == nullptr) return;
+  ParserLineScope line(node_get_lineno(expr));
+  ErrorMgr_rpterr(self, "illegal use of '%s': %s", keyword,
+                  "transcendental functions and pi are not supported");
+}

@@ -309,6 +309,11 @@ void ErrorMgr_range_warning(ErrorMgr_ptr self, node_ptr n, node_ptr var);
 // "Error: string \"<text>\" is not valid. An integer was expected.\n", or the
 // empty-string message for a null text.
 void ErrorMgr_error_invalid_number(ErrorMgr_ptr self, const char* szNumber);
+// When the expression is a transcendental function or pi, which only the
+// SMT encoding evaluates: "illegal use of '<keyword>': transcendental
+// functions and pi are not supported" at its line, status 1. Otherwise it
+// returns.
+void ErrorMgr_error_transcendental_not_supported(ErrorMgr_ptr self, node_ptr expr);
 void ErrorMgr_error_property_already_specified(ErrorMgr_ptr self);
 void ErrorMgr_warning_processes_deprecated(ErrorMgr_ptr self);
 void ErrorMgr_warning_case_not_exhaustive(ErrorMgr_ptr self, node_ptr failure);

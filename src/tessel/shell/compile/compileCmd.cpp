@@ -418,6 +418,8 @@ constexpr Cmd_CommandTexts GO_TEXTS = {
              "   -h \t\tPrints the command usage.\n",
 };
 
+} // namespace
+
 int CommandGo(TesselEnv_ptr env, int argc, char** argv) {
   bool forced = false;
   Utils_getopt_state st;
@@ -438,6 +440,8 @@ int CommandGo(TesselEnv_ptr env, int argc, char** argv) {
   };
   return run_steps(env, steps);
 }
+
+namespace {
 
 constexpr Cmd_CommandTexts GO_BMC_TEXTS = {
     .help = "Command go_bmc: reads, flattens and encodes the model and sets up BMC\n"
@@ -461,6 +465,8 @@ constexpr Cmd_CommandTexts GO_BMC_TEXTS = {
              "   -h \t\tPrints the command usage\n",
 };
 
+} // namespace
+
 int CommandGoBmc(TesselEnv_ptr env, int argc, char** argv) {
   bool forced = false;
   Utils_getopt_state st;
@@ -483,6 +489,8 @@ int CommandGoBmc(TesselEnv_ptr env, int argc, char** argv) {
   };
   return run_steps(env, steps);
 }
+
+namespace {
 
 constexpr Cmd_CommandTexts PROCESS_MODEL_TEXTS = {
     .help = "Command process_model: builds the model and checks its specifications\n"

@@ -9,3 +9,8 @@ void Compile_init_cmd(TesselEnv_ptr env);
 // The model-writing commands (write_flat_model, write_flat_model_udg,
 // write_boolean_model, write_coi_model); Compile_init_cmd registers them.
 void Compile_init_write_cmd(TesselEnv_ptr env);
+
+// The bodies of go and go_bmc, for the command groups that replace them and
+// still run them.
+int CommandGo(TesselEnv_ptr env, int argc, char** argv);
+int CommandGoBmc(TesselEnv_ptr env, int argc, char** argv);

@@ -190,11 +190,7 @@ node_ptr master_compile_flattener_flatten(MasterCompileFlattener_ptr self, SymbT
   auto* streams = TesselEnv_streams(env);
   // What the reader accepts but nothing after it handles is the user's
   // mistake, reported at its line.
-  if (const char* keyword = NodeType_transcendental_keyword(node_get_type(expr))) {
-    ParserLineScope line(node_get_lineno(expr));
-    ErrorMgr_rpterr(TesselEnv_errors(env), "illegal use of '%s': %s", keyword,
-                    "transcendental functions and pi are not supported");
-  }
+  ErrorMgr_error_transcendental_not_supported(TesselEnv_errors(env), expr);
   StreamMgr_print_error(streams, "Error: no compatible flattener found for expression:\n");
   StreamMgr_nprint_error(streams, TesselEnv_wff_printer(env), "%N", expr);
   StreamMgr_print_error(streams, "\n");

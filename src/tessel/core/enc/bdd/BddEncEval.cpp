@@ -440,6 +440,7 @@ private:
     case WRESIZE:
       return binary(f);
     default:
+      ErrorMgr_error_transcendental_not_supported(errors_, e);
       ErrorMgr_internal_error(errors_, "bdd_enc_eval_recur: type = %d\n", type);
     }
   }

@@ -1,0 +1,124 @@
+// The SMT package's life cycle and the building of the SMT model.
+#include "caldra/core/quorix/quorix.h"
+
+#include "caldra/core/prob/CaldraProbPkg.h"
+#include "caldra/core/quorix/enc/QrxEnc.h"
+#include "caldra/core/quorix/wff/Transcendental.h"
+
+#include "tessel/core/compile/build/compileBuild.h"
+#include "tessel/core/compile/cmp_struct.h"
+#include "tessel/core/compile/compileFlatten.h"
+#include "tessel/core/enc/bdd/BddEnc.h"
+#include "tessel/core/opt/opt.h"
+#include "tessel/core/parser/parser.h"
+#include "tessel/core/utils/Logger.h"
+#include "tessel/core/utils/OptsHandler.h"
+#include "tessel/core/utils/TesselEnv.h"
+#include "tessel/core/utils/TesselEnvServices.h"
+
+#include <memory>
+
+namespace {
+
+void log_if_verbose(TesselEnv_ptr env, const char* text) {
+  if (opt_verbose_level_gt(TesselEnv_options(env), 0))
+    Logger_log(TesselEnv_logger(env), "%s", text);
+}
+
+// The SMT trace evaluator and the SMT trace executors ("smt" complete,
+// "smt" and "smt_r" partial) are installed with the trace manager here:
+// the evaluator at every build, the executors only when forced or without
+// the cone of influence.
+void install_trace_services(TesselEnv_ptr env, bool force_executors) {
+  // SMT trace evaluator: installed here.
+  if (force_executors || !opt_cone_of_influence(TesselEnv_options(env))) {
+    // SMT trace executors: registered here.
+  } else {
+    log_if_verbose(env, "Construction of QRX model is delayed due to use of COI\n");
+  }
+}
+
+} // namespace
+
+void Quorix_init(TesselEnv_ptr env) {
+  if (TesselEnv_get_flag(env, QUORIX_INITIALIZED_FLAG)) return;
+  log_if_verbose(env, "Initializing the Quorix package...\n");
+  Quorix_init_opt(env);
+  qrx_enc_reset_det_layers_counter(env);
+  // The SMT BMC tables (qrx_bmc_init) and the SMT simulation
+  // (qrx_simulate_init) start here, in this order.
+  TesselEnv_set_flag(env, QUORIX_INITIALIZED_FLAG, true);
+  OptsHandler_register_bool_option(TesselEnv_options(env), QRX_CONSTANT_ARRAY_EXPAND_TYPE, false,
+                                   true);
+  TranscendentalPrinterPkg_init(env);
+  TranscendentalFlattenerPkg_init(env);
+  TranscendentalCheckerPkg_init(env);
+  TranscendentalDependencyPkg_init(env);
+  TranscendentalNormalizerPkg_init(env);
+  TranscendentalPredicateNormaliserPkg_init(env);
+  TranscendentalPredicateExtractorPkg_init(env);
+  TranscendentalWffRewriterPkg_init(env);
+}
+
+void Quorix_quit(TesselEnv_ptr env) {
+  if (!TesselEnv_get_flag(env, QUORIX_INITIALIZED_FLAG)) return;
+  log_if_verbose(env, "Quitting the Quorix package...\n");
+  TranscendentalWffRewriterPkg_quit(env);
+  TranscendentalPredicateExtractorPkg_quit(env);
+  TranscendentalPredicateNormaliserPkg_quit(env);
+  qrx_enc_reset_det_layers_counter(env);
+  TesselEnv_remove_flag(env, QUORIX_INITIALIZED_FLAG);
+  TesselEnv_set_flag(env, QUORIX_MODEL_BUILT_FLAG, false);
+  // The SMT simulation (qrx_simulate_quit) and the SMT BMC tables
+  // (qrx_bmc_quit) stop here, in this order.
+  Qrx_quit_encodings(env);
+  OptsHandler_ptr opts = TesselEnv_options(env);
+  if (OptsHandler_is_option_registered(opts, QRX_CONSTANT_ARRAY_EXPAND_TYPE))
+    OptsHandler_unregister_option(opts, QRX_CONSTANT_ARRAY_EXPAND_TYPE);
+  TranscendentalPrinterPkg_quit(env);
+  TranscendentalFlattenerPkg_quit(env);
+  TranscendentalDependencyPkg_quit(env);
+  TranscendentalCheckerPkg_quit(env);
+  TranscendentalNormalizerPkg_quit(env);
+}
+
+int Quorix_go(TesselEnv_ptr env, bool force_executors) {
+  OptsHandler_ptr opts = TesselEnv_options(env);
+  if (!cmp_struct_get_read_model(cmps) && Parser_read_model(env, get_input_file(opts)) != 0)
+    return 1;
+  if (!cmp_struct_get_flatten_hrc(cmps) && CompileFlatten_flatten_smv(env, true) != 0) return 1;
+  if (!CaldraProbPkg_has_populated_databases(env) && CaldraProbPkg_populate_databases(env) != 0)
+    return 1;
+  if (!cmp_struct_get_build_flat_model(cmps) && Compile_create_flat_model(env) != 0) return 1;
+  if (!cmp_struct_get_encode_variables(cmps) &&
+      Compile_encode_variables(env, get_input_order_file(opts), true) != 0)
+    return 1;
+  if (!TesselEnv_get_flag(env, QUORIX_MODEL_BUILT_FLAG)) Quorix_compile_encode_variables(env);
+  install_trace_services(env, force_executors);
+  return 0;
+}
+
+int Quorix_compile_encode_variables(TesselEnv_ptr env) {
+  if (TesselEnv_get_value(env, ENV_QRX_ENCODER) == nullptr) Qrx_init_qrx_encoding(env);
+  TesselEnv_set_flag(env, QUORIX_MODEL_BUILT_FLAG, true);
+  return 0;
+}
+
+int Quorix_check_if_model_was_built(TesselEnv_ptr env, FILE* err) {
+  if (TesselEnv_get_flag(env, QUORIX_MODEL_BUILT_FLAG)) return 0;
+  if (err != nullptr) std::fprintf(err, "SMT model not built. Use the 'go_qrx' command.\n");
+  return 1;
+}
+
+void quorix_reset_model_built(TesselEnv_ptr env) {
+  TesselEnv_set_flag(env, QUORIX_MODEL_BUILT_FLAG, false);
+}
+
+node_ptr Quorix_normalize_expr(BddEnc_ptr bdd_enc, node_ptr expr) {
+  struct Destroy {
+    void operator()(QrxEnc_ptr e) const { QrxEnc_destroy(e); }
+  };
+  std::unique_ptr<QrxEnc, Destroy> enc(
+      QrxEnc_create_over_model_layers(bdd_enc, false, true, nullptr));
+  return QrxEnc_normalize_expr(enc.get(), expr);
+}

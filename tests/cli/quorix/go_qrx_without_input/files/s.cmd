@@ -1,0 +1,2 @@
+go_qrx
+echo not reached
