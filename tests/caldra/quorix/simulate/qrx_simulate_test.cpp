@@ -13,6 +13,9 @@
 #include "tessel/core/node/NodeList.h"
 #include "tessel/core/node/symbols.h"
 #include "tessel/core/compile/build/compileFromString.h"
+#include "tessel/core/dd/BddHeld.h"
+#include "tessel/core/enc/bdd/BddEnc.h"
+#include "tessel/core/fsm/bdd/BddFsm.h"
 #include "tessel/core/prob/prop/Prop.h"
 #include "tessel/core/opt/opt.h"
 #include "tessel/core/trace/TraceMgr.h"
@@ -236,6 +239,59 @@ TEST_F(QrxSimTest, FeasibleConstraintsAgreeWithZ3) {
   EXPECT_EQ(std::string(line), want + "\n");
   EXPECT_EQ(want, "110001");
   NodeList_destroy(constraints);
+}
+
+// The global encoding booleanises the nondeterministic assignments while
+// simulating; the check's own encoder then meets the memoised Boolean forms
+// over the global encoding's determinisation variables.
+TEST_F(QrxSimTest, FeasibilityEncoderMeetsTheDeterminisationVariablesOfTheGlobalOne) {
+  load("MODULE main\n"
+       "VAR x : 0..3; b : boolean; e : {lo, mid, hi};\n"
+       "ASSIGN init(x) := 0; init(e) := lo;\n"
+       "next(b) := case x = 3 : FALSE; TRUE : {TRUE, FALSE}; esac;\n"
+       "next(x) := case x = 3 : 0; b : x + 1; TRUE : x; esac;\n"
+       "next(e) := case next(x) = 0 : lo; TRUE : {mid, hi}; esac;\n",
+       true);
+  Qrx_init_qrx_encoding(env);
+  qrx_simulate_init(env);
+  ASSERT_EQ(Quorix_simulate_pick_state(env, tm(), nullptr, "b", 0, false, false), 0);
+  ASSERT_EQ(Quorix_simulate(env, tm(), nullptr, "next(b)", 0, 2, false, false, false, false, false),
+            0);
+  ASSERT_EQ(at(2, "x"), "2");
+  // Each constraint on the next state, and the same predicate on a state.
+  const std::pair<const char*, const char*> cases[] = {
+      {"next(x) = 3", "x = 3"},
+      {"next(x) = 2", "x = 2"},
+      {"next(x) = 0", "x = 0"},
+      {"next(e) = lo", "e = lo"},
+      {"next(b) & next(e) = hi", "b & e = hi"},
+      {"!next(b) & next(e) = mid", "!b & e = mid"}};
+  NodeList_ptr constraints = NodeList_create();
+  for (const auto& c : cases)
+    NodeList_append(constraints, expr(c.first));
+  FILE* out = std::tmpfile();
+  ASSERT_EQ(Quorix_simulate_check_feasable_constraints(env, constraints, out, false), 0)
+      << printed();
+  NodeList_destroy(constraints);
+  std::rewind(out);
+  char line[64] = {};
+  ASSERT_NE(std::fgets(line, sizeof line, out), nullptr); // the leading empty line
+  ASSERT_NE(std::fgets(line, sizeof line, out), nullptr);
+  std::fclose(out);
+  // The BDD successors of the current state.
+  BddEnc_ptr bdd = QrxEnc_get_bdd_enc(enc());
+  DDMgr_ptr dd = BddEnc_get_dd_manager(bdd);
+  node_ptr state =
+      TraceUtils_fetch_as_sexp(current(), Trace_last_iter(current()), TRACE_ITER_SF_SYMBOLS);
+  BddHeld s(dd, BddEnc_expr_to_bdd(bdd, state, Nil));
+  BddHeld succ(dd, BddFsm_get_forward_image(TesselEnv_bdd_fsm(env), s));
+  std::string want;
+  for (const auto& c : cases) {
+    BddHeld p(dd, BddEnc_expr_to_bdd(bdd, expr(c.second), Nil));
+    want += bdd_intersected(dd, succ, p) ? "1" : "0";
+  }
+  EXPECT_EQ(std::string(line), want + "\n");
+  EXPECT_EQ(want, "100011");
 }
 
 } // namespace

@@ -25,6 +25,7 @@
 #include "tessel/core/utils/assoc.h"
 #include "tessel/core/utils/error_stops.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -115,6 +116,38 @@ void add_timed_var(QrxEnc_ptr self, node_ptr var, int t) {
 
 void append_unique(NodeList_ptr list, node_ptr v) {
   if (!NodeList_belongs_to(list, v)) NodeList_append(list, v);
+}
+
+// Whether the layer name is one that qrx_enc_setup_det_layer makes.
+bool is_det_layer_name(const char* name) {
+  static constexpr char prefix[] = "QRX_determ_";
+  return std::strncmp(name, prefix, sizeof prefix - 1) == 0;
+}
+
+// Removes from the encodable list every variable the test holds for.
+template <typename Test> void drop_encodable(QrxEnc_ptr self, Test gone) {
+  NodeList_ptr list = self->encodable_vars;
+  for (ListIter_ptr it = NodeList_get_first_iter(list); !ListIter_is_end(it);) {
+    ListIter_ptr next = ListIter_get_next(it);
+    if (gone(NodeList_get_elem_at(list, it))) NodeList_remove_elem_at(list, it);
+    it = next;
+  }
+}
+
+// The foreign determinisation variables whose layer has left the symbol
+// table (its encoder is gone) get no further time steps; their solver
+// variables stay, as every declared variable does.
+void drop_vanished_foreign_vars(QrxEnc_ptr self) {
+  auto& vars = self->foreign_det_vars;
+  auto kept = std::partition(vars.begin(), vars.end(), [&](node_ptr v) {
+    return SymbTable_is_symbol_var(self->symb_table, v);
+  });
+  if (kept == vars.end()) return;
+  const std::vector<node_ptr> vanished(kept, vars.end());
+  vars.erase(kept, vars.end());
+  drop_encodable(self, [&](node_ptr v) {
+    return std::find(vanished.begin(), vanished.end(), v) != vanished.end();
+  });
 }
 
 // Appends the encodable variables among vars to out.
@@ -364,12 +397,7 @@ void QrxEnc::remove_layer(const char* layer_name) {
     NodeList_ptr vars = layer_vars(layer);
     NodeList_ptr enc_vars = NodeList_create();
     collect_encodable(this, vars, enc_vars);
-    for (ListIter_ptr it = NodeList_get_first_iter(encodable_vars); !ListIter_is_end(it);) {
-      ListIter_ptr next = ListIter_get_next(it);
-      if (NodeList_belongs_to(enc_vars, NodeList_get_elem_at(encodable_vars, it)))
-        NodeList_remove_elem_at(encodable_vars, it);
-      it = next;
-    }
+    drop_encodable(this, [&](node_ptr v) { return NodeList_belongs_to(enc_vars, v); });
     NodeList_destroy(enc_vars);
     NodeList_destroy(vars);
   }
@@ -460,6 +488,7 @@ int QrxEnc_get_backtrack_count(const QrxEnc* self) {
 // ---- timed variables ------------------------------------------------------
 
 void QrxEnc_allocates_vars_upto_time(QrxEnc_ptr self, int t) {
+  if (t > self->max_time) drop_vanished_foreign_vars(self);
   for (int i = self->max_time + 1; i <= t; ++i) {
     for (ListIter_ptr it = NodeList_get_first_iter(self->encodable_vars); !ListIter_is_end(it);
          it = ListIter_get_next(it))
@@ -472,6 +501,20 @@ void qrx_enc_register_var(QrxEnc_ptr self, node_ptr var) {
   for (int t = 0; t <= self->max_time; ++t)
     add_timed_var(self, var, t);
   append_unique(self->encodable_vars, var);
+}
+
+bool qrx_enc_register_foreign_det_var(QrxEnc_ptr self, node_ptr var) {
+  SymbTable_ptr st = self->symb_table;
+  if (!SymbTable_is_symbol_var(st, var)) return false;
+  SymbLayer_ptr layer = SymbTable_variable_get_layer(st, var);
+  if (layer == nullptr || layer == self->det_layer ||
+      std::find(self->det_layers.begin(), self->det_layers.end(), layer) !=
+          self->det_layers.end() ||
+      !is_det_layer_name(SymbLayer_get_name(layer)))
+    return false;
+  qrx_enc_register_var(self, var);
+  self->foreign_det_vars.push_back(var);
+  return true;
 }
 
 qrx_term QrxEnc_term_from_timed_var(QrxEnc_ptr self, node_ptr var, int t) {

@@ -91,6 +91,10 @@ public:
   bool frozen_var_optimization;
   SymbLayer_ptr det_layer = nullptr;     // open determinisation layer
   std::vector<SymbLayer_ptr> det_layers; // committed ones, newest last
+  // Determinisation variables of other encoders' layers met in Boolean
+  // forms that the booleaniser's memo (one per symbol table) handed back;
+  // declared here as this encoder's own, dropped once their layer is gone.
+  std::vector<node_ptr> foreign_det_vars;
   std::unordered_map<ExprKey, qrx_term, ExprKeyHash> expr_memo;
   std::unordered_map<TermKey, node_ptr, TermKeyHash> term_memo;
   std::unordered_map<node_ptr, qrx_decl> function_decls; // function name -> declaration

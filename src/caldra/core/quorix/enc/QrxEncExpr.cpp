@@ -460,6 +460,10 @@ qrx_term variable_term(Ctx& c, node_ptr name, int t) {
   if (t == QRX_ENC_TIME_NEXT) t = 1;
   QrxEnc_allocates_vars_upto_time(c.self, t);
   qrx_term term = QrxEnc_term_from_timed_var(c.self, name, t);
+  // A Boolean form from the booleaniser's memo may hold determinisation
+  // variables of another encoder over the same symbol table.
+  if (term == QRX_ERROR_TERM && qrx_enc_register_foreign_det_var(c.self, name))
+    term = QrxEnc_term_from_timed_var(c.self, name, t);
   if (term == QRX_ERROR_TERM) {
     StreamMgr_nprint_error(TesselEnv_streams(c.tenv), TesselEnv_wff_printer(c.tenv),
                            "%s:%d:%s unexpected symbol (%N).\n", QRX_ENC_SOURCE, __LINE__,

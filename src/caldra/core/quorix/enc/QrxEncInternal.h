@@ -46,6 +46,9 @@ void qrx_enc_commit_det_layer(QrxEnc_ptr self);
 // Declares a new variable at every time up to the maximum time and makes
 // it encodable.
 void qrx_enc_register_var(QrxEnc_ptr self, node_ptr var);
+// A variable of a determinisation layer that another encoder opened is
+// registered with this one (true); false for any other variable.
+bool qrx_enc_register_foreign_det_var(QrxEnc_ptr self, node_ptr var);
 // The printed expression.
 std::string qrx_enc_print(QrxEnc_ptr self, node_ptr e);
 // The type of an expression (memoised by the type checker).

@@ -1,8 +1,7 @@
 // The scalar machine as the SMT executors and the SMT simulation read it:
 // its sections (a missing section, or a missing machine, is TRUE), the
-// transition constraint (INVAR and TRANS) and next(INVAR), the initial
-// condition at time 0 with the valid codes of the finite scalar state and
-// frozen variables, and the rigid-function values a trace carries.
+// transition constraint (INVAR and TRANS) and next(INVAR), and the
+// rigid-function values a trace carries.
 //
 //   QrxMachine m = QrxMachine_of(fsm, em);
 //   QrxEnc_assert_expr(enc, QrxMachine_transition(m, em, st));
@@ -26,8 +25,5 @@ struct QrxMachine {
 QrxMachine QrxMachine_of(SexpFsm_ptr fsm, ExprMgr_ptr em);
 // (INVAR and TRANS) and next(INVAR).
 node_ptr QrxMachine_transition(const QrxMachine& m, ExprMgr_ptr em, SymbTable_ptr st);
-// (INIT and (masks and INVAR)) at time 0, the masks over the finite scalar
-// state and frozen variables of the machine.
-node_ptr QrxMachine_initial_at_0(QrxEnc_ptr enc, SexpFsm_ptr fsm);
 // The conjunction of the trace's rigid-function equalities, in list order.
 node_ptr Qrx_trace_rigid_values(Trace_ptr trace, ExprMgr_ptr em);

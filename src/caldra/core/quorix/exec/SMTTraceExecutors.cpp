@@ -1,6 +1,7 @@
 // Executing and completing traces over the SMT encoding.
 #include "caldra/core/quorix/exec/SMTTraceExecutors.h"
 
+#include "caldra/core/quorix/bmc/QrxBmcModel.h"
 #include "caldra/core/quorix/exec/QrxMachine.h"
 #include "caldra/core/quorix/models/QrxModels.h"
 
@@ -36,8 +37,8 @@ public:
   node_ptr defines(TraceIter step) const {
     return TraceUtils_fetch_as_sexp(trace, step, TRACE_ITER_COMBINATORIAL);
   }
-  node_ptr next(node_ptr e) const { return ExprMgr_next(em, e, st); }
-  node_ptr at(node_ptr e, int t) const { return ExprMgr_attime(em, e, t, st); }
+  node_ptr next(node_ptr e) const { return QrxBmc_shift_curr_to_next(em, e); }
+  node_ptr at(node_ptr e, int t) const { return QrxBmc_untimed_expr_to_time(em, e, t); }
   node_ptr conj(node_ptr a, node_ptr b) const { return ExprMgr_and(em, a, b); }
   bool holds(node_ptr e) const {
     QrxEnc_assert_expr(enc, e);
@@ -64,7 +65,9 @@ public:
   bool partial_start() const {
     QrxEnc_reset_assertions(enc);
     node_ptr s0 = at(state(Trace_first_iter(trace)), 0);
-    if (holds(conj(rigid, conj(s0, QrxMachine_initial_at_0(enc, fsm))))) return true;
+    node_ptr init =
+        fsm == nullptr ? ExprMgr_true(em) : QrxBmc_Model_GetInit0(BOOL_ENC_CLIENT(enc), fsm);
+    if (holds(conj(rigid, conj(s0, init)))) return true;
     fprintf(err, "Error: starting state is not initial state\n");
     return false;
   }

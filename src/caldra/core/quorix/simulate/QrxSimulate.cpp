@@ -2,6 +2,8 @@
 // interactive choice, feasible constraints and trace generation.
 #include "caldra/core/quorix/simulate/QrxSimulate.h"
 
+#include "caldra/core/quorix/bmc/QrxBmcModel.h"
+#include "caldra/core/quorix/bmc/QrxBmcUtils.h"
 #include "caldra/core/quorix/exec/QrxMachine.h"
 #include "caldra/core/quorix/models/QrxModels.h"
 
@@ -128,9 +130,11 @@ Trace_ptr model_trace(SexpFsm_ptr fsm, QrxEnc_ptr enc, TraceType type, const cha
   return Qrx_create_trace_from_qrx_model(enc, SexpFsm_get_symbols_list(fsm), type, desc, k);
 }
 
-int register_as_current(TesselEnv_ptr env, Trace_ptr trace) {
+// The registered trace at the index becomes the trace manager's current
+// trace and the current simulation trace; its number.
+int make_current(TesselEnv_ptr env, int index) {
   TraceMgr_ptr tm = TesselEnv_traces(env);
-  const int index = TraceMgr_register_trace(tm, trace);
+  Trace_ptr trace = TraceMgr_get_trace_at_index(tm, index);
   TraceMgr_set_current_trace_number(tm, Trace_get_id(trace));
   qrx_simulate_set_curr_sim_trace(env, trace);
   return index + 1;
@@ -425,11 +429,15 @@ int qrx_pick_state_from_constr(SexpFsm_ptr fsm, QrxEnc_ptr enc, node_ptr constra
       enc, ExprMgr_attime(em, ExprMgr_and(em, m.init, ExprMgr_and(em, m.invar, constraint)), 0,
                           enc->symb_table));
   if (QrxEnc_solve(enc) == 0) return -1;
-  Trace_ptr trace = mode == QRX_SIMULATE_MODE_INTERACTIVE
-                        ? qrx_simulate_interactive_step(fsm, enc, false, show_all)
-                        : model_trace(fsm, enc, TRACE_TYPE_SIMULATION, "QRX Simulation", 0);
-  if (trace == nullptr) return -1;
-  return register_as_current(env, trace);
+  int index = -1;
+  if (mode == QRX_SIMULATE_MODE_INTERACTIVE) {
+    Trace_ptr trace = qrx_simulate_interactive_step(fsm, enc, false, show_all);
+    if (trace != nullptr) index = TraceMgr_register_trace(TesselEnv_traces(env), trace);
+  } else {
+    index =
+        Qrx_Bmc_Utils_extract_register_trace(fsm, enc, TRACE_TYPE_SIMULATION, "QRX Simulation", 0);
+  }
+  return index < 0 ? -1 : make_current(env, index);
 }
 
 int Quorix_simulate_pick_state(TesselEnv_ptr env, TraceMgr_ptr tm, const char* label,
@@ -568,7 +576,7 @@ node_ptr guarded_transition(QrxEnc_ptr enc, const QrxMachine& model, const QrxMa
                             node_ptr constraint, bool simple) {
   ExprMgr_ptr em = exprs_of(enc);
   node_ptr t = ExprMgr_and(em, ExprMgr_and(em, model.trans, observer.trans),
-                           ExprMgr_next(em, joint_invar(em, model, observer), enc->symb_table));
+                           QrxBmc_shift_curr_to_next(em, joint_invar(em, model, observer)));
   return ExprMgr_and(em, transition_constraint(enc, constraint, simple), t);
 }
 
@@ -649,14 +657,7 @@ NodeList_ptr qrx_simulate_check_feasible_constraints(SexpFsm_ptr fsm, QrxEnc_ptr
 int Quorix_simulate_check_feasable_constraints(TesselEnv_ptr env, NodeList_ptr constraints,
                                                FILE* out, bool table) {
   QrxEnc_ptr global = Qrx_get_qrx_encoding(env);
-  // An encoder of the check's own over every non-Boolean layer of the
-  // global one's Boolean encoding.
-  QrxEnc_ptr enc = QrxEnc_create_ext(QrxEnc_get_bdd_enc(global), false, true, nullptr);
-  std::vector<std::string> layers;
-  for (const char* name : BaseEnc_get_committed_layer_names(BASE_ENC(global->bool_enc)))
-    layers.emplace_back(name);
-  for (const std::string& name : layers)
-    if (!BoolEnc_is_bool_layer(name.c_str())) BaseEnc_commit_layer(BASE_ENC(enc), name.c_str());
+  QrxEnc_ptr enc = qrx_bmc_new_encoder(QrxEnc_get_bdd_enc(global));
   Trace_ptr current = qrx_simulate_get_curr_sim_trace(env);
   node_ptr start = current == nullptr ? Nil : step_state(current, Trace_last_iter(current), true);
   NodeList_ptr results =
