@@ -2,9 +2,11 @@
 // tests (counters, lock-step and two-counter systems over the integers and
 // the rationals, ticket mutual exclusion, Fischer's protocol, random
 // systems), safe and unsafe, at sizes that take seconds. Both sides run in
-// this process and are timed in processor seconds: the prover's time covers
-// making it and proving, z3's making a context, reading the Horn form this
-// benchmark writes and solving it. A frame bound (IC3) and a timeout (z3)
+// one run and are timed in processor seconds: the prover (in this process)
+// for making it and proving, the `z3` binary (a finished child) for reading
+// the Horn form this benchmark writes and solving it. (z3 in process, through
+// its library, stalls on some of these scripts that the binary solves at
+// once, so the binary is the peer.) A frame bound (IC3) and a timeout (z3)
 // end a search that does not finish; such an instance counts as unsolved.
 // The table gives per instance both answers (1 holds, 0 violated, 2
 // unsolved), both times and their ratio; then the solved counts, the
@@ -13,7 +15,6 @@
 #include "qrx/ic3/smt/IC3Smt.h"
 
 #include "../bench_time.h"
-#include "qrx_ic3/ic3_z3.h"
 #include "qrx_ic3/smt/lin_families.h"
 
 #include <cstdio>
@@ -59,6 +60,9 @@ int main(int argc, char** argv) {
       {"random", false, {0, 1, 2, 3, 4, 5, 6, 7}},
       {"random", true, {0, 1, 2, 3, 4, 5, 6, 7}},
   };
+  const std::string z3_binary = test_support::find_program({"z3"});
+  if (z3_binary.empty()) return 1;
+  test_support::TempDir dir;
   double total_ic3 = 0, total_z3 = 0;
   int solved_ic3 = 0, solved_z3 = 0, disagree = 0;
   std::printf("%-26s %4s %4s %9s %9s %7s\n", "model", "ic3", "z3", "ic3 s", "z3 s", "ratio");
@@ -75,16 +79,16 @@ int main(int argc, char** argv) {
         const int size = std::string(sz.family) == "random" ? 2 * n + safe : n;
         LinSystem zs(sz.reals);
         fam->make(zs, size, safe);
-        const std::string script = "(set-option :timeout " + std::to_string(z3_timeout * 1000) +
-                                   ")\n" + qrx_ic3_test::horn_script(zs);
+        const std::string script = qrx_ic3_test::horn_script(zs);
         LinSystem is(sz.reals);
         fam->make(is, size, safe);
         const double i0 = cpu(RUSAGE_SELF);
         const int ic3 = ic3smt_prove(is);
         const double t_ic3 = cpu(RUSAGE_SELF) - i0;
-        const double z0 = cpu(RUSAGE_SELF);
-        const int z3 = qrx_ic3_test::z3_horn(script);
-        const double t_z3 = cpu(RUSAGE_SELF) - z0;
+        const double z0 = cpu(RUSAGE_CHILDREN);
+        const int z3 = qrx_ic3_test::z3_horn_binary(z3_binary, dir.path() + "/horn.smt2", script,
+                                                    "-T:" + std::to_string(z3_timeout));
+        const double t_z3 = cpu(RUSAGE_CHILDREN) - z0;
         total_ic3 += t_ic3;
         total_z3 += t_z3;
         solved_ic3 += ic3 != 2;
