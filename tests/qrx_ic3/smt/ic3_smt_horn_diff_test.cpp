@@ -1,8 +1,8 @@
 // IC3Smt against z3's Horn engine on the generated linear families over
 // the integers and the rationals (counters, lock-step and two-counter
 // systems, ticket mutual exclusion, Fischer's protocol, random systems),
-// safe and unsafe, with the defaults and with each switch of the preimage
-// and of semantic subsumption on its own.
+// safe and unsafe, with the defaults and with each switch of the preimage,
+// the generaliser, semantic subsumption and the core's CTG on its own.
 // Every invariant passes z3 and the witness checker; z3 replays every
 // trace. WARDEX_IC3SMT_SCALE=k runs k times as many random systems and
 // larger sizes of the other families.
@@ -108,6 +108,9 @@ const std::vector<Switch>& switches() {
       {"preimage_qelim_maxpivots 0",
        [](OptionsManager& o) { o.ic3smt.preimage.preimage_qelim_maxpivots = 0; }},
       {"cube_semsub off", [](OptionsManager& o) { o.ic3smt.cube_semsub = false; }},
+      {"use_ctg", [](OptionsManager& o) { o.ic3core.use_ctg = true; }},
+      {"cubegen_use_itp off",
+       [](OptionsManager& o) { o.ic3smt.generalizer.cubegen_use_itp = false; }},
   };
   return all;
 }

@@ -46,7 +46,7 @@ void IC3SmtInitializer::operator()() {
   collect_atoms(m->get_trans());
   collect_atoms(state->prop != nullptr ? state->prop : property_term(state));
   for (const Term_* a : atoms)
-    state->solver->ensure_var(a);
+    register_atom(a);
 }
 
 void IC3SmtInitializer::collect_atoms(const Term_* f) {
@@ -65,10 +65,43 @@ void IC3SmtInitializer::collect_atoms(const Term_* f) {
 }
 
 void IC3SmtInitializer::add_atoms(const Cube& cube) {
-  for (TheoryLit l : cube) {
-    atoms.insert(l.atom());
-    state->solver->ensure_var(l.atom());
+  for (TheoryLit l : cube)
+    register_atom(l.atom());
+}
+
+bool IC3SmtInitializer::encoded(const Term_* a) {
+  TermManager& tm = *state->model->get_term_manager();
+  hsh::HashSet<const Term_*> seen;
+  std::vector<const Term_*> stack{a};
+  while (!stack.empty()) {
+    const Term_* t = stack.back();
+    stack.pop_back();
+    if (!seen.insert(t).second) continue;
+    switch (tm.get_tag(t->get_symbol())) {
+    case SymbolTag::UNKNOWN:
+    case SymbolTag::PLUS:
+    case SymbolTag::TIMES:
+    case SymbolTag::LEQ:
+    case SymbolTag::EQ:
+      break;
+    default:
+      return true;
+    }
+    for (std::uint64_t i = 0; i < t->get_arity(); ++i)
+      stack.push_back(t->get_child(i));
   }
+  return false;
+}
+
+void IC3SmtInitializer::register_atom(const Term_* a) {
+  atoms.insert(a);
+  IC3SatSolver* s = state->solver;
+  s->ensure_var(a);
+  // The blocking queries assume the next-state form of a state atom inside
+  // a temporary section, whose end would take the definitions of an encoded
+  // atom made there with it: such a form is made here, beside its atom.
+  ModelManager* m = state->model;
+  if (encoded(a) && m->is_state_predicate(a, false)) s->ensure_var(m->next(a));
 }
 
 void IC3SmtInitializer::add_atoms(const std::vector<const Term_*>& terms) {

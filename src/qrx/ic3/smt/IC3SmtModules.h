@@ -44,6 +44,13 @@ public:
   hsh::HashSet<const Term_*> atoms;
 
 private:
+  // Joins the atom to the set; it (and the next-state form of a state atom
+  // that is encoded) become solver variables.
+  void register_atom(const Term_* a);
+  // The solver encodes the atom with definitions: it has an operator beyond
+  // linear sums and comparisons (a congruence, floor, division,
+  // if-then-else, ...).
+  bool encoded(const Term_* a);
   // Every Boolean-typed subterm of f that is no connective or constant.
   void collect_atoms(const Term_* f);
 };
