@@ -49,11 +49,11 @@ int main(int argc, char** argv) {
   const std::string filter = argc > 1 ? argv[1] : "";
   const int z3_timeout = argc > 2 ? std::atoi(argv[2]) : 60;
   const std::vector<Size> sizes = {
-      {"counter", false, {200, 400}},
+      {"counter", false, {100, 200}},
       {"counter", true, {20, 40}},
       {"lockstep", false, {6, 10}},
       {"lockstep", true, {6, 10}},
-      {"twocounter", false, {100, 200}},
+      {"twocounter", false, {50, 100}},
       {"twocounter", true, {20, 40}},
       {"ticket", false, {3, 4}},
       {"fischer", true, {3, 4}},
@@ -73,10 +73,13 @@ int main(int argc, char** argv) {
     if (fam == nullptr) return 1;
     for (int n : sz.sizes)
       for (bool safe : {true, false}) {
+        // A random system's verdict is not chosen: its two seeds are a and b.
+        const bool random = std::string(sz.family) == "random";
         const std::string name = std::string(sz.family) + (sz.reals ? " real " : " int ") +
-                                 std::to_string(n) + (safe ? " safe" : " unsafe");
+                                 std::to_string(n) +
+                                 (random ? (safe ? "a" : "b") : (safe ? " safe" : " unsafe"));
         if (name.find(filter) == std::string::npos) continue;
-        const int size = std::string(sz.family) == "random" ? 2 * n + safe : n;
+        const int size = random ? 2 * n + safe : n;
         LinSystem zs(sz.reals);
         fam->make(zs, size, safe);
         const std::string script = qrx_ic3_test::horn_script(zs);
