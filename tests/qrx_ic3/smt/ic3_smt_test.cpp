@@ -211,4 +211,43 @@ TEST(IC3Smt, SemanticSubsumptionAsksTheFrameOfTheLevel) {
   EXPECT_FALSE(p.cube_blocker(below, top));
 }
 
+TEST(IC3Smt, OnlyAtomsOverStateVariablesAloneAreStateLiterals) {
+  Count s([](Count& c) { return c.leq(c.num(0), c.x); }, true);
+  Proof run(s.m);
+  IC3Smt& p = *run.p;
+  ASSERT_EQ(p.prove(0), 0);
+  const struct {
+    const Term_* atom;
+    bool state;
+  } rows[] = {
+      {s.leq(s.x, s.num(3)), true},
+      {s.leq(s.plus(s.x, s.u), s.num(3)), false}, // reads an input: a fact of the step
+      {s.leq(s.u, s.num(1)), false},
+      {s.leq(s.xn, s.num(3)), false},
+      {s.leq(s.plus(s.x, s.xn), s.num(3)), false},
+  };
+  for (const auto& r : rows)
+    EXPECT_EQ(p.model_extractor.is_state(r.atom), r.state) << r.atom->to_str();
+}
+
+TEST(IC3Smt, ALivenessPropertyIsSetUpOnceForEveryProof) {
+  // With live.mode 0 the property's term is checked as an invariant; the
+  // second proof reads the k-liveness data the first one made.
+  qrx_ic3_test::SimplifyingTerms t;
+  const Term_* x = t.ivar("x");
+  qrx::ic3::TransitionSystem ts(&t.tm);
+  ts.add_state_var(x, t.ivar("x.next"));
+  ts.set_init(t.eq(x, t.num(0)));
+  ts.set_trans(t.eq(t.ivar("x.next"), t.plus(x, t.num(1))));
+  ts.add_property(t.leq(t.num(0), x), Property::LIVENESS);
+  qrx::ic3::ModelManager m(&t.tm);
+  m.init(ts);
+  for (int i = 0; i < 2; ++i) {
+    SCOPED_TRACE(i);
+    Proof run(m, [](OptionsManager& o) { o.live.mode = 0; });
+    EXPECT_EQ(qrx_ic3_test::message_of([&] { run.p->prove(0); }), "(no error)");
+    EXPECT_TRUE(m.get_klive_data(0).initialized);
+  }
+}
+
 } // namespace
