@@ -13,6 +13,7 @@
 
 #include "../bench_time.h"
 #include "../pdr_peer.h"
+#include "qrx_ic3/ic3_z3.h"
 #include "qrx_ic3/sat/bool_system.h"
 
 #include <z3.h>
@@ -92,15 +93,7 @@ std::string horn_script(const aiger* aig, int timeout_s) {
 
 // z3's Horn engine: 1 proved (sat), 0 violated (unsat), 2 neither.
 int z3_horn(const aiger* aig, int timeout_s) {
-  const std::string script = horn_script(aig, timeout_s);
-  Z3_config cfg = Z3_mk_config();
-  Z3_context ctx = Z3_mk_context(cfg);
-  Z3_del_config(cfg);
-  const std::string out = Z3_eval_smtlib2_string(ctx, script.c_str());
-  Z3_del_context(ctx);
-  if (out.rfind("sat", 0) == 0) return 1;
-  if (out.rfind("unsat", 0) == 0) return 0;
-  return 2;
+  return qrx_ic3_test::z3_horn(horn_script(aig, timeout_s));
 }
 
 } // namespace

@@ -123,4 +123,17 @@ inline int z3_solve(qrx::TermManager& tm, const qrx::Term_* f,
   return Z3Session().solve(tm, f, values, error);
 }
 
+// z3's Horn engine on a script: 1 holds (sat), 0 violated (unsat), 2
+// neither (unknown, a resource limit).
+inline int z3_horn(const std::string& script) {
+  Z3_config cfg = Z3_mk_config();
+  Z3_context ctx = Z3_mk_context(cfg);
+  Z3_del_config(cfg);
+  const std::string out = Z3_eval_smtlib2_string(ctx, script.c_str());
+  Z3_del_context(ctx);
+  if (out.rfind("sat", 0) == 0) return 1;
+  if (out.rfind("unsat", 0) == 0) return 0;
+  return 2;
+}
+
 } // namespace qrx_ic3_test

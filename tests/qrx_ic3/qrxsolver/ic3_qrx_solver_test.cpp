@@ -128,6 +128,22 @@ TEST(IC3QrxSolver, ModelValuesOfKnownAndUnknownAtoms) {
   EXPECT_TRUE(solver->has_var(s.bvar("unseen")));
 }
 
+TEST(IC3QrxSolver, AnEncodedAtomMadeByEnsureVarKeepsItsTheoryMeaning) {
+  // x ≡ 0 (mod 2) is decided through definitions the solver adds; an atom
+  // made by ensure_var gets them too, so assuming it is answered by the
+  // theory and not as a free variable.
+  for (int v : {3, 4}) {
+    SCOPED_TRACE(v);
+    Solvers s;
+    auto solver = s.make();
+    const qrx::Term_* even = s.tm.make_int_modular_congruence(2, s.x, s.num(0));
+    solver->ensure_var(even);
+    solver->add_formula(s.eq(s.x, s.num(v)), TheoryLit());
+    EXPECT_EQ(solver->solve({s.lit(even)}), v % 2 == 0);
+    EXPECT_EQ(solver->solve({~s.lit(even)}), v % 2 != 0);
+  }
+}
+
 TEST(IC3QrxSolver, CollectionRemovesExactlyTheClausesMarkedToGo) {
   Solvers s;
   auto solver = s.make();

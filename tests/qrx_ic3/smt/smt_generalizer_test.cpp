@@ -143,6 +143,12 @@ TEST(SmtGeneralizer, TermsAndCubes) {
   // A disjunction: false, with the literals met before it.
   EXPECT_FALSE(g.term2cube(c.land(a, c.lor(c.eq(c.x, c.num(1)), c.eq(c.x, c.num(5)))), false, out));
   EXPECT_EQ(out, Cube{TheoryLit(a, false)});
+  // An atom that mixes both copies may become a constant over the state
+  // variables: true drops out, false is no literal.
+  const Term_* gap = c.leq(c.plus(c.xn, c.tm.make_times(c.num(-1), c.x)), c.num(0));
+  EXPECT_TRUE(g.term2cube(c.land(c.m.next(a), gap), true, out));
+  EXPECT_EQ(out, Cube{TheoryLit(a, false)});
+  EXPECT_FALSE(g.term2cube(c.land(c.m.next(a), c.lnot(gap)), true, out));
   g.add_constraints(c.leq(c.x, c.num(0)), c.tm.get_true_term());
   EXPECT_EQ(g.get_init(), c.land(c.m.get_init(), c.leq(c.x, c.num(0))));
 }

@@ -63,22 +63,24 @@ const void* IC3QrxSolver::add_clause(const std::vector<TheoryLit>& lits) {
   env->do_assert_stack();
   clause_buf.clear();
   defs.clear();
-  DpllSolver* dpll = env->get_dpll_solver();
   PolarityChecker* pol = env->get_polarity_checker();
-  TermManager* tm = model->get_term_manager();
   for (TheoryLit l : lits) {
     const Term_* a = l.atom();
     if (pol != nullptr) pol->add_literal(a, l.negated());
-    int v = -1;
-    if (dpll->make_proxy(a, &v)) {
-      const Term_* e = env->get_constraint_encoder()->encode(a, &defs);
-      if (e != a) defs.push_back(tm->make_iff(a, e));
-    }
-    clause_buf.push_back(dpll::mk_lit(v, l.negated()));
+    clause_buf.push_back(dpll::mk_lit(proxy_var(a), l.negated()));
   }
   for (const Term_* d : defs)
     env->assert_formula(d);
-  return dpll->add_clause_inplace(clause_buf, false, true);
+  return env->get_dpll_solver()->add_clause_inplace(clause_buf, false, true);
+}
+
+int IC3QrxSolver::proxy_var(const Term_* a) {
+  int v = -1;
+  if (env->get_dpll_solver()->make_proxy(a, &v)) {
+    const Term_* e = env->get_constraint_encoder()->encode(a, &defs);
+    if (e != a) defs.push_back(model->get_term_manager()->make_iff(a, e));
+  }
+  return v;
 }
 
 bool IC3QrxSolver::solve(const std::vector<TheoryLit>& assumptions) {
@@ -171,8 +173,13 @@ bool IC3QrxSolver::has_var(const Term_* t) {
 }
 
 void IC3QrxSolver::ensure_var(const Term_* t) {
-  int v = -1;
-  env->get_dpll_solver()->make_proxy(t, &v);
+  // A new atom is encoded as add_clause would, so that its value in later
+  // models is the theory's.
+  env->do_assert_stack();
+  defs.clear();
+  proxy_var(t);
+  for (const Term_* d : defs)
+    env->assert_formula(d);
 }
 
 } // namespace qrx::ic3

@@ -64,6 +64,10 @@ public:
   Environment* get_environment() const { return env; }
 
 private:
+  // The atom's search variable, made (with its theory definitions appended
+  // to defs) when new.
+  int proxy_var(const Term_* a);
+
   ModelManager* model;                      // not owned
   Configuration config;                     // the copy the environment was made from
   Environment* env;                         // owned
@@ -73,7 +77,7 @@ private:
   std::uint64_t next_var_id = 1;            // the number of the next new_var
   std::vector<dpll::Lit> clause_buf;        // scratch of add_clause
   hsh::HashSet<const dpll::Clause*> gc_set; // clauses to remove at end_gc_clauses
-  std::vector<const Term_*> defs;           // theory definitions of new atoms in add_clause
+  std::vector<const Term_*> defs;           // theory definitions of new atoms
 };
 
 } // namespace qrx::ic3

@@ -11,11 +11,19 @@ IC3Sat::IC3Sat(Logger* logger, ModelManager* model, OptionsManager* opts)
            &debugger) {}
 
 void IC3Sat::set_learnt_info(LearntInfo* info) {
+  set_core_learnt_info(core, info);
+}
+
+Prover::LearntInfo* IC3Sat::get_learnt_info() {
+  return core_learnt_info(core);
+}
+
+void set_core_learnt_info(IC3Core& core, Prover::LearntInfo* info) {
   auto* sat = dynamic_cast<IC3SatLearntInfo*>(info);
   if (sat != nullptr) core.set_initial_clauses(&sat->clauses);
 }
 
-Prover::LearntInfo* IC3Sat::get_learnt_info() {
+Prover::LearntInfo* core_learnt_info(IC3Core& core) {
   auto info = std::make_unique<IC3SatLearntInfo>();
   if (!core.get_final_invariant(&info->clauses)) {
     info->clauses.clear();

@@ -51,4 +51,10 @@ public:
   IC3Core core; // declared last: destroyed before the modules
 };
 
+// The learnt information of a core (its invariant, else the clauses of its
+// last frame; owned by the caller), and the clauses of one handed to a core
+// for frame 1 of its next proof. Shared by the IC3 provers.
+Prover::LearntInfo* core_learnt_info(IC3Core& core);
+void set_core_learnt_info(IC3Core& core, Prover::LearntInfo* info);
+
 } // namespace qrx::ic3

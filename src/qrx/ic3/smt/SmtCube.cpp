@@ -8,6 +8,14 @@ const Term_* literal_term(TermManager& tm, TheoryLit l) {
   return l.negated() ? tm.make_not(l.atom()) : l.atom();
 }
 
+namespace {
+
+bool is_atom(const TermManager& tm, const Term_* a) {
+  return TermManager::type_of(a) == tm.get_bool_type() && !tm.is_bool_connective(a->get_symbol());
+}
+
+} // namespace
+
 bool conj_to_cube(ModelManager& model, const Term_* t, bool to_current,
                   std::vector<TheoryLit>& out) {
   TermManager& tm = *model.get_term_manager();
@@ -23,11 +31,15 @@ bool conj_to_cube(ModelManager& model, const Term_* t, bool to_current,
       continue;
     }
     TheoryLit l = literal_of(tm, cur);
-    const Term_* atom = l.atom();
-    if (TermManager::type_of(atom) != tm.get_bool_type() ||
-        tm.is_bool_connective(atom->get_symbol()))
-      return false;
-    if (to_current) l = TheoryLit(model.cur(atom), l.negated());
+    if (!is_atom(tm, l.atom())) return false;
+    if (to_current) {
+      // The atom over state variables may simplify to a constant or a
+      // connective: a true conjunct drops out, anything else is no literal.
+      const Term_* a = model.cur(l.atom());
+      l = literal_of(tm, l.negated() ? tm.make_not(a) : a);
+      if (l.atom() == (l.negated() ? tm.get_false_term() : tm.get_true_term())) continue;
+      if (!is_atom(tm, l.atom())) return false;
+    }
     out.push_back(l);
   }
   return true;

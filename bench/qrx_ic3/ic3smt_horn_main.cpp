@@ -1,0 +1,109 @@
+// IC3Smt against z3's Horn engine on the linear families of the SMT IC3
+// tests (counters, lock-step and two-counter systems over the integers and
+// the rationals, ticket mutual exclusion, Fischer's protocol, random
+// systems), safe and unsafe, at sizes that take seconds. Both sides run in
+// one run and are timed in processor seconds: the prover (in this process)
+// for making it and proving, the `z3` binary (a finished child) for reading
+// the Horn form this benchmark writes and solving it. (z3 in process, through
+// its library, stalls on some of these scripts that the binary solves at
+// once, so the binary is the peer.) A frame bound (IC3) and a timeout (z3)
+// end a search that does not finish; such an instance counts as unsolved.
+// The table gives per instance both answers (1 holds, 0 violated, 2
+// unsolved), both times and their ratio; then the solved counts, the
+// disagreements and the total time ratio.
+// Usage: qrx_ic3_smt_bench [filter-substring [z3-timeout-seconds]] (60 s).
+#include "qrx/ic3/smt/IC3Smt.h"
+
+#include "../bench_time.h"
+#include "qrx_ic3/smt/lin_families.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+using bench_support::cpu;
+using qrx_ic3_test::LinSystem;
+
+struct Size {
+  const char* family;
+  bool reals;
+  std::vector<int> sizes;
+};
+
+// IC3Smt on the system: 1 holds, 0 violated, 2 unsolved.
+int ic3smt_prove(LinSystem& s) {
+  qrx::ic3::OptionsManager opts;
+  opts.ic3core.max_frames = 400;
+  qrx::Logger logger;
+  qrx::ic3::IC3Smt prover(&logger, &s.model, &opts);
+  const qrx::lbool r = prover.prove(0);
+  return r == 0 ? 1 : r == 1 ? 0 : 2;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+  const std::string filter = argc > 1 ? argv[1] : "";
+  const int z3_timeout = argc > 2 ? std::atoi(argv[2]) : 60;
+  const std::vector<Size> sizes = {
+      {"counter", false, {100, 200}},
+      {"counter", true, {20, 40}},
+      {"lockstep", false, {6, 10}},
+      {"lockstep", true, {6, 10}},
+      {"twocounter", false, {50, 100}},
+      {"twocounter", true, {20, 40}},
+      {"ticket", false, {3, 4}},
+      {"fischer", true, {3, 4}},
+      {"random", false, {0, 1, 2, 3, 4, 5, 6, 7}},
+      {"random", true, {0, 1, 2, 3, 4, 5, 6, 7}},
+  };
+  const std::string z3_binary = test_support::find_program({"z3"});
+  if (z3_binary.empty()) return 1;
+  test_support::TempDir dir;
+  double total_ic3 = 0, total_z3 = 0;
+  int solved_ic3 = 0, solved_z3 = 0, disagree = 0;
+  std::printf("%-26s %4s %4s %9s %9s %7s\n", "model", "ic3", "z3", "ic3 s", "z3 s", "ratio");
+  for (const Size& sz : sizes) {
+    const qrx_ic3_test::Family* fam = nullptr;
+    for (const qrx_ic3_test::Family& f : qrx_ic3_test::families())
+      if (std::string(f.name) == sz.family) fam = &f;
+    if (fam == nullptr) return 1;
+    for (int n : sz.sizes)
+      for (bool safe : {true, false}) {
+        // A random system's verdict is not chosen: its two seeds are a and b.
+        const bool random = std::string(sz.family) == "random";
+        const std::string name = std::string(sz.family) + (sz.reals ? " real " : " int ") +
+                                 std::to_string(n) +
+                                 (random ? (safe ? "a" : "b") : (safe ? " safe" : " unsafe"));
+        if (name.find(filter) == std::string::npos) continue;
+        const int size = random ? 2 * n + safe : n;
+        LinSystem zs(sz.reals);
+        fam->make(zs, size, safe);
+        const std::string script = qrx_ic3_test::horn_script(zs);
+        LinSystem is(sz.reals);
+        fam->make(is, size, safe);
+        const double i0 = cpu(RUSAGE_SELF);
+        const int ic3 = ic3smt_prove(is);
+        const double t_ic3 = cpu(RUSAGE_SELF) - i0;
+        const double z0 = cpu(RUSAGE_CHILDREN);
+        const int z3 = qrx_ic3_test::z3_horn_binary(z3_binary, dir.path() + "/horn.smt2", script,
+                                                    "-T:" + std::to_string(z3_timeout));
+        const double t_z3 = cpu(RUSAGE_CHILDREN) - z0;
+        total_ic3 += t_ic3;
+        total_z3 += t_z3;
+        solved_ic3 += ic3 != 2;
+        solved_z3 += z3 != 2;
+        disagree += ic3 != 2 && z3 != 2 && ic3 != z3;
+        std::printf("%-26s %4d %4d %9.3f %9.3f %7.2f\n", name.c_str(), ic3, z3, t_ic3, t_z3,
+                    t_z3 > 0 ? t_ic3 / t_z3 : 0.0);
+        std::fflush(stdout);
+      }
+  }
+  std::printf("solved: ic3smt %d, z3 horn %d; disagreements %d\n", solved_ic3, solved_z3, disagree);
+  std::printf("total: ic3smt %.3f s, z3 horn %.3f s; ratio ic3smt/z3 %.2f\n", total_ic3, total_z3,
+              total_z3 > 0 ? total_ic3 / total_z3 : 0.0);
+  return disagree == 0 ? 0 : 1;
+}

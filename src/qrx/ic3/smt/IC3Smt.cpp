@@ -1,0 +1,35 @@
+#include "qrx/ic3/smt/IC3Smt.h"
+
+namespace qrx::ic3 {
+
+IC3Smt::IC3Smt(Logger* logger, ModelManager* model, OptionsManager* opts)
+    : factory(IC3SolverFactory::get(opts)), initializer(factory, false),
+      cube_generalizer(opts->ic3smt.generalizer.cubegen_use_itp), cex_handler(factory),
+      cube_blocker(opts->ic3smt.cube_semsub),
+      core(logger, model, opts, &initializer, &model_extractor, &model_generalizer,
+           &cube_generalizer, &cex_handler, &cube_blocker, &live_handler, nullptr, nullptr,
+           &debugger) {
+  model_extractor.initializer = &initializer;
+  model_generalizer.initializer = &initializer;
+  cube_generalizer.initializer = &initializer;
+}
+
+Prover::Stats IC3Smt::get_stats() {
+  Stats s = core.get_stats();
+  add_stat(s, "num_smt_generalizations",
+           static_cast<unsigned long>(cube_generalizer.num_generalizations));
+  add_stat(s, "smt_generalization_time", cube_generalizer.generalization_time);
+  add_stat(s, "num_smt_preimages", static_cast<unsigned long>(model_generalizer.num_preimages));
+  add_stat(s, "smt_preimage_time", model_generalizer.preimage_time);
+  return s;
+}
+
+void IC3Smt::set_learnt_info(LearntInfo* info) {
+  set_core_learnt_info(core, info);
+}
+
+Prover::LearntInfo* IC3Smt::get_learnt_info() {
+  return core_learnt_info(core);
+}
+
+} // namespace qrx::ic3
