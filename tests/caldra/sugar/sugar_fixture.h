@@ -76,6 +76,14 @@ inline std::vector<int> ids(lsList list) {
   return out;
 }
 
+// The nodes of the list, in order.
+inline std::vector<SugarAutomatonNode_ptr> listItemsOf(lsList list) {
+  std::vector<SugarAutomatonNode_ptr> out;
+  for (lsElem* e = list->top; e != nullptr; e = e->nextPtr)
+    out.push_back(static_cast<SugarAutomatonNode_ptr>(e->userData));
+  return out;
+}
+
 // One edge of a built automaton: source, destinations, label (short form).
 struct EdgeSpec {
   int from;

@@ -286,28 +286,7 @@ private:
 
   // The result's own symbol texts, and the scratch slots cleared.
   void finish() {
-    std::unordered_map<std::string, const char*> copies;
-    for (lsElem* e = arg_->symbols->top; e != nullptr; e = e->nextPtr) {
-      const char* text = static_cast<const char*>(e->userData);
-      char* copy = strdup(text);
-      lsNewEnd(result_->symbols, copy, LS_NH);
-      copies.emplace(text, copy);
-    }
-    for (lsElem* it = result_->edges->top; it != nullptr; it = it->nextPtr) {
-      auto* e = static_cast<Edge>(it->userData);
-      for (int i = 0; i < array_n(e->label); ++i) {
-        SugarLabel_ptr l = array_fetch(SugarLabel_ptr, e->label, i);
-        if (l->name == nullptr) continue;
-        auto c = copies.find(l->name);
-        if (c == copies.end()) {
-          // A name that is no symbol of the argument gets a text of its own.
-          char* copy = strdup(l->name);
-          lsNewEnd(result_->symbols, copy, LS_NH);
-          c = copies.emplace(l->name, copy).first;
-        }
-        l->name = c->second;
-      }
-    }
+    adoptSymbols(result_, arg_->symbols);
     for (lsElem* it = result_->nodes->top; it != nullptr; it = it->nextPtr) {
       auto* n = static_cast<Node>(it->userData);
       n->aux = nullptr;
