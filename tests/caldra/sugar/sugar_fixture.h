@@ -146,6 +146,43 @@ inline bool labelHolds(array_t* label, int letter) {
   return true;
 }
 
+// Finite-word acceptance of an automaton with universal branching: some
+// initial conjunction whose every node accepts the rest of the word; a node
+// accepts the empty rest when it is accepting, else through an edge enabled
+// by the next letter all of whose destinations accept what follows.
+inline bool acceptsFinite(SugarAutomaton_ptr a, const std::vector<int>& word) {
+  const size_t n = word.size();
+  std::vector<SugarAutomatonNode_ptr> nodes = listItemsOf(a->nodes);
+  // ok[i][k]: node k accepts the word from position i; filled backwards.
+  std::vector<std::vector<char>> ok(n + 1, std::vector<char>(nodes.size(), 0));
+  auto index = [&](SugarAutomatonNode_ptr x) {
+    for (size_t k = 0; k < nodes.size(); ++k)
+      if (nodes[k] == x) return k;
+    return nodes.size();
+  };
+  for (size_t k = 0; k < nodes.size(); ++k)
+    for (int j = 0; j < array_n(a->accepting); ++j)
+      if (array_fetch(SugarAutomatonNode_ptr, a->accepting, j) == nodes[k]) ok[n][k] = 1;
+  for (size_t i = n; i-- > 0;)
+    for (size_t k = 0; k < nodes.size(); ++k)
+      for (lsElem* e = nodes[k]->out_edges->top; e != nullptr && ok[i][k] == 0; e = e->nextPtr) {
+        auto* edge = static_cast<SugarAutomatonEdge_ptr>(e->userData);
+        if (!labelHolds(edge->label, word[i])) continue;
+        bool all = true;
+        for (auto* d : listItemsOf(edge->dests))
+          all = all && ok[i + 1][index(d)] != 0;
+        ok[i][k] = all ? 1 : 0;
+      }
+  for (int i = 0; i < array_n(a->initial); ++i) {
+    array_t* c = array_fetch(array_t*, a->initial, i);
+    bool all = true;
+    for (int j = 0; j < array_n(c); ++j)
+      all = all && ok[0][index(array_fetch(SugarAutomatonNode_ptr, c, j))] != 0;
+    if (all) return true;
+  }
+  return false;
+}
+
 // Every word over the four valuations of a and b, of minLen to maxLen
 // letters.
 inline std::vector<std::vector<int>> wordsUpTo(size_t maxLen, size_t minLen) {
