@@ -236,6 +236,15 @@ private:
     return {{a, b, c, d},
             [outer, inner](Automata& x) { return outer(inner(x[0], x[1]), inner(x[2], x[3])); }};
   }
+  // The one-step automaton of the literal. Pruning leaves it as it is,
+  // unless the literal is FALSE, so only that one is pruned.
+  static Plan literal(const char* name, int negated, unsigned flag) {
+    return {{},
+            [name, negated, flag](Automata&) {
+              return SugarAutomatonIdentifier(name, negated, static_cast<int>(flag));
+            },
+            name == nullptr && negated != 0};
+  }
   // The operand's automaton itself.
   static Plan itself(Need x, bool prune) {
     return {{x}, [](Automata& a) { return a[0]; }, prune};
@@ -362,21 +371,11 @@ private:
     case SUGAR_SERE_EQ_REPEAT:
     case SUGAR_SERE_GOTO:
       return {{}, [e](Automata&) { return occurrences(e); }};
-    case SUGAR_PROP: {
-      const unsigned flag = e->flag;
-      return {{}, [l, flag](Automata&) {
-                return SugarAutomatonIdentifier(reinterpret_cast<const char*>(l), 0,
-                                                static_cast<int>(flag));
-              }};
-    }
+    case SUGAR_PROP:
+      return literal(static_cast<const char*>(e->left), 0, e->flag);
     case SUGAR_TRUE:
-    case SUGAR_FALSE: {
-      const int negated = e->kind == SUGAR_FALSE ? 1 : 0;
-      const int flag = static_cast<int>(e->flag);
-      return {{}, [negated, flag](Automata&) {
-                return SugarAutomatonIdentifier(nullptr, negated, flag);
-              }};
-    }
+    case SUGAR_FALSE:
+      return literal(nullptr, e->kind == SUGAR_FALSE ? 1 : 0, e->flag);
     default:
       unexpected();
     }
@@ -465,21 +464,11 @@ private:
                 return joined(env, a[0], SugarAutomatonConcat(trueStep(), a[1], 0), flag);
               }};
     }
-    case SUGAR_PROP: {
-      const unsigned flag = e->flag;
-      return {{}, [l, flag](Automata&) {
-                return SugarAutomatonIdentifier(reinterpret_cast<const char*>(l), 1,
-                                                static_cast<int>(flag));
-              }};
-    }
+    case SUGAR_PROP:
+      return literal(static_cast<const char*>(e->left), 1, e->flag);
     case SUGAR_TRUE:
-    case SUGAR_FALSE: {
-      const int negated = e->kind == SUGAR_TRUE ? 1 : 0;
-      const int flag = static_cast<int>(e->flag);
-      return {{}, [negated, flag](Automata&) {
-                return SugarAutomatonIdentifier(nullptr, negated, flag);
-              }};
-    }
+    case SUGAR_FALSE:
+      return literal(nullptr, e->kind == SUGAR_TRUE ? 1 : 0, e->flag);
     case 14:
     case 21:
     case SUGAR_WITHIN:

@@ -27,20 +27,42 @@ std::vector<Node> dests(Edge e) {
   return listItems<Node>(e->dests);
 }
 
-// The relation with a membership index beside its ordered list.
+// The relation with a membership matrix beside its ordered list, over the
+// nodes the automaton has when the relation is made (by their ids, unique
+// within the automaton); other nodes are in no pair.
 class Relation {
 public:
-  explicit Relation(lsList list) : list_(list) {}
-  bool has(Node x, Node y) const { return index_.count({x, y}) != 0; }
+  Relation(lsList list, SugarAutomaton_ptr a) : list_(list) {
+    for (lsElem* e = a->nodes->top; e != nullptr; e = e->nextPtr) {
+      const int id = static_cast<Node>(e->userData)->id;
+      if (id >= static_cast<int>(pos_.size())) pos_.resize(static_cast<size_t>(id) + 1, -1);
+      pos_[static_cast<size_t>(id)] = n_++;
+    }
+    bits_.assign(static_cast<size_t>(n_) * static_cast<size_t>(n_), 0);
+  }
+  bool has(Node x, Node y) const {
+    const int i = position(x), j = position(y);
+    return i >= 0 && j >= 0 && bits_[cell(i, j)] != 0;
+  }
   void add(Node x, Node y) {
     auto* p = new SugarAutomatonSimPair{x, y, nullptr};
     lsNewEnd(list_, p, &p->handle);
-    index_.insert({x, y});
+    bits_[cell(position(x), position(y))] = 1;
   }
 
 private:
+  int position(Node n) const {
+    return n->id >= 0 && n->id < static_cast<int>(pos_.size()) ? pos_[static_cast<size_t>(n->id)]
+                                                               : -1;
+  }
+  size_t cell(int i, int j) const {
+    return static_cast<size_t>(i) * static_cast<size_t>(n_) + static_cast<size_t>(j);
+  }
+
   lsList list_;
-  std::set<std::pair<Node, Node>> index_;
+  std::vector<int> pos_;
+  int n_ = 0;
+  std::vector<char> bits_;
 };
 
 // Some outgoing edge of x matches the edge f of y.
@@ -97,9 +119,16 @@ void computeSimRel(SugarAutomaton_ptr a, Relation& rel) {
 // Step 1: sorted labels without repeats; contradictory edges removed.
 void normaliseLabels(SugarAutomaton_ptr a) {
   std::vector<Edge> doomed;
-  for (Edge e : listItems<Edge>(a->edges)) {
+  std::vector<SugarLabel_ptr> lits;
+  for (lsElem* it = a->edges->top; it != nullptr; it = it->nextPtr) {
+    Edge e = static_cast<Edge>(it->userData);
     array_t* l = e->label;
-    std::vector<SugarLabel_ptr> lits;
+    // One literal is already in order; only FALSE goes.
+    if (array_n(l) == 1) {
+      if (isFalse(array_fetch(SugarLabel_ptr, l, 0))) doomed.push_back(e);
+      continue;
+    }
+    lits.clear();
     for (int i = 0; i < array_n(l); ++i)
       lits.push_back(array_fetch(SugarLabel_ptr, l, i));
     bool contradictory = false;
@@ -195,6 +224,10 @@ void makeEmpty(SugarAutomaton_ptr a) {
 // Sorts the edge's destinations by id and drops the repeats (with their
 // extra entries in the incoming lists).
 void sortDestinations(Edge e) {
+  bool ordered = true;
+  for (lsElem* x = e->dests->top; x != nullptr && x->nextPtr != nullptr && ordered; x = x->nextPtr)
+    ordered = static_cast<Node>(x->userData)->id < static_cast<Node>(x->nextPtr->userData)->id;
+  if (ordered) return;
   std::vector<Node> d = dests(e);
   std::stable_sort(d.begin(), d.end(), [](Node x, Node y) { return x->id < y->id; });
   std::vector<Node> unique;
@@ -298,6 +331,10 @@ void simplifyGroup(SugarAutomaton_ptr a, Node source, std::vector<Edge> group) {
 
 void simplifyLabels(SugarAutomaton_ptr a) {
   for (Node n : listItems<Node>(a->nodes)) {
+    if (lsLength(n->out_edges) == 1) {
+      sortDestinations(static_cast<Edge>(n->out_edges->top->userData));
+      continue;
+    }
     std::vector<std::vector<Edge>> groups;
     std::vector<std::vector<Node>> keys;
     for (Edge e : listItems<Edge>(n->out_edges)) {
@@ -427,7 +464,7 @@ void dropSubsumedAlternatives(SugarAutomaton_ptr a, const Relation& rel) {
 
 lsList SugarAutomatonComputeSimRel(SugarAutomaton_ptr automaton) {
   lsList list = lsCreate();
-  Relation rel(list);
+  Relation rel(list, automaton);
   computeSimRel(automaton, rel);
   return list;
 }
@@ -448,7 +485,7 @@ void SugarAutomatonPruneLocs(SugarAutomaton_ptr a) {
   simplifyLabels(a);
 
   lsList list = lsCreate();
-  Relation rel(list);
+  Relation rel(list, a);
   computeSimRel(a, rel);
   std::vector<std::pair<Node, Node>> pairs;
   for (auto* p : listItems<SugarAutomatonSimPair_ptr>(list))
