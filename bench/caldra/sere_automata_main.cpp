@@ -3,10 +3,10 @@
 // emptiness, built by the sugar algebra (from sugar expression trees) and by
 // the framework's automata package (from the PSL reader's trees, read
 // before the clock starts), in one run (own main, prints the processor
-// seconds of each side, medians of the runs, the total ratio, and how many
-// automata each side found empty).
+// seconds of each side and their ratio, medians of the runs, and how many
+// automata each side found empty; exits 1 when the two disagree).
 //
-//   sere_automata_bench [SERES] [RUNS]
+//   sere_automata_bench [SERES] [RUNS] [DEPTH]
 #include "bench_time.h"
 #include "caldra/sugar/sere_oracle.h"
 
@@ -29,6 +29,7 @@
 #include "tessel/core/utils/TesselEnv.h"
 #include "tessel/core/utils/TesselEnvServices.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
@@ -84,14 +85,16 @@ node_ptr frameworkSere(TesselEnv_ptr env, const std::string& text) {
 }
 
 // Finite-word emptiness of a nondeterministic sugar automaton: no accepting
-// node is reachable from an initial one.
+// node is reachable from an initial one (the accepting nodes are marked in
+// aux, the reached ones in mark).
 bool sugarEmpty(SugarAutomaton_ptr a) {
+  static char seen;
   std::vector<SugarAutomatonNode_ptr> work;
-  std::vector<SugarAutomatonNode_ptr> seen;
+  for (lsElem* e = a->nodes->top; e != nullptr; e = e->nextPtr)
+    static_cast<SugarAutomatonNode_ptr>(e->userData)->mark = nullptr;
   auto visit = [&](SugarAutomatonNode_ptr n) {
-    for (auto* s : seen)
-      if (s == n) return;
-    seen.push_back(n);
+    if (n->mark != nullptr) return;
+    n->mark = &seen;
     work.push_back(n);
   };
   for (int i = 0; i < array_n(a->initial); ++i) {
@@ -99,16 +102,19 @@ bool sugarEmpty(SugarAutomaton_ptr a) {
     for (int j = 0; j < array_n(c); ++j)
       visit(array_fetch(SugarAutomatonNode_ptr, c, j));
   }
-  while (!work.empty()) {
+  for (int i = 0; i < array_n(a->accepting); ++i)
+    array_fetch(SugarAutomatonNode_ptr, a->accepting, i)->aux = &seen;
+  bool empty = true;
+  while (!work.empty() && empty) {
     SugarAutomatonNode_ptr n = work.back();
     work.pop_back();
-    if (SugarAutomatonLocIsAccepting(a, n) != 0) return false;
+    empty = n->aux != &seen;
     for (lsElem* e = n->out_edges->top; e != nullptr; e = e->nextPtr)
       for (lsElem* d = static_cast<SugarAutomatonEdge_ptr>(e->userData)->dests->top; d != nullptr;
            d = d->nextPtr)
         visit(static_cast<SugarAutomatonNode_ptr>(d->userData));
   }
-  return true;
+  return empty;
 }
 
 } // namespace
@@ -116,43 +122,63 @@ bool sugarEmpty(SugarAutomaton_ptr a) {
 int main(int argc, char** argv) {
   const int count = argc > 1 ? std::atoi(argv[1]) : 3000;
   const int runs = argc > 2 ? std::atoi(argv[2]) : 3;
+  const int depth = argc > 3 ? std::atoi(argv[3]) : 4;
   TesselEnv_ptr env = frameworkWithModel();
   AutomataManager_ptr manager = AutomataManager_create(env);
   std::deque<sere_oracle::Sere> seres;
   std::vector<node_ptr> trees;
   for (unsigned seed = 1; static_cast<int>(seres.size()) < count; ++seed) {
-    sere_oracle::Sere s(seed * 2654435761u, 3, 4);
+    sere_oracle::Sere s(seed * 2654435761u, 3, depth);
     if (s.text().empty()) continue;
     trees.push_back(frameworkSere(env, s.text()));
     seres.push_back(std::move(s));
   }
-  std::vector<double> sugar, framework;
+  // Each run goes through the SEREs in chunks, the two sides taking turns
+  // to go first, so that a change of the machine's load falls on both.
+  const size_t chunk = 250;
+  std::vector<double> sugar, framework, ratios;
   int sugarEmpties = 0, frameworkEmpties = 0;
   for (int r = 0; r < runs; ++r) {
     sugarEmpties = frameworkEmpties = 0;
-    double t0 = bench_support::cpu(RUSAGE_SELF);
-    for (sere_oracle::Sere& s : seres) {
-      SugarAutomaton_ptr a = Sugar_AutomatonGenerate(env, s.tree());
-      sugarEmpties += sugarEmpty(a) ? 1 : 0;
-      Sugar_AutomatonFree(a);
+    double ts = 0, tf = 0;
+    for (size_t from = 0; from < seres.size(); from += chunk) {
+      const size_t to = std::min(seres.size(), from + chunk);
+      auto sugarSide = [&] {
+        const double t0 = bench_support::cpu(RUSAGE_SELF);
+        for (size_t i = from; i < to; ++i) {
+          SugarAutomaton_ptr a = Sugar_AutomatonGenerate(env, seres[i].tree());
+          sugarEmpties += sugarEmpty(a) ? 1 : 0;
+          Sugar_AutomatonFree(a);
+        }
+        ts += bench_support::cpu(RUSAGE_SELF) - t0;
+      };
+      auto frameworkSide = [&] {
+        const double t0 = bench_support::cpu(RUSAGE_SELF);
+        for (size_t i = from; i < to; ++i) {
+          Automaton_ptr a = Automaton_create_from_sere(manager, trees[i]);
+          frameworkEmpties += Automaton_emptyness_check(manager, a) ? 1 : 0;
+          Automaton_destroy(a);
+        }
+        tf += bench_support::cpu(RUSAGE_SELF) - t0;
+      };
+      if ((from / chunk + static_cast<size_t>(r)) % 2 == 0) {
+        sugarSide();
+        frameworkSide();
+      } else {
+        frameworkSide();
+        sugarSide();
+      }
     }
-    double t1 = bench_support::cpu(RUSAGE_SELF);
-    sugar.push_back(t1 - t0);
-    t0 = bench_support::cpu(RUSAGE_SELF);
-    for (node_ptr t : trees) {
-      Automaton_ptr a = Automaton_create_from_sere(manager, t);
-      frameworkEmpties += Automaton_emptyness_check(manager, a) ? 1 : 0;
-      Automaton_destroy(a);
-    }
-    t1 = bench_support::cpu(RUSAGE_SELF);
-    framework.push_back(t1 - t0);
+    sugar.push_back(ts);
+    framework.push_back(tf);
+    ratios.push_back(tf > 0 ? ts / tf : 0.0);
   }
-  const double s = bench_support::median(sugar);
-  const double f = bench_support::median(framework);
-  std::printf("%d SEREs, medians of %d runs (processor seconds)\n", count, runs);
-  std::printf("  sugar algebra:      %8.3f  (%d empty)\n", s, sugarEmpties);
-  std::printf("  framework automata: %8.3f  (%d empty)\n", f, frameworkEmpties);
-  std::printf("  ratio sugar / framework: %.3f\n", f > 0 ? s / f : 0.0);
+  std::printf("%d SEREs of depth %d, medians of %d runs (processor seconds)\n", count, depth, runs);
+  std::printf("  sugar algebra:      %8.3f  (%d empty)\n", bench_support::median(sugar),
+              sugarEmpties);
+  std::printf("  framework automata: %8.3f  (%d empty)\n", bench_support::median(framework),
+              frameworkEmpties);
+  std::printf("  ratio sugar / framework: %.3f\n", bench_support::median(ratios));
   AutomataManager_destroy(manager);
   TesselCore_quit(env);
   TesselEnv_destroy(env);

@@ -141,7 +141,8 @@ void sugar_int::forwardPrune(SugarAutomaton_ptr automaton) {
   const auto nodes = listItems<SugarAutomatonNode_ptr>(automaton->nodes);
   for (auto* n : nodes)
     n->mark = &marked;
-  std::deque<SugarAutomatonNode_ptr> queue;
+  std::vector<SugarAutomatonNode_ptr> queue;
+  size_t head = 0;
   for (int i = 0; i < array_n(automaton->initial); ++i) {
     array_t* c = array_fetch(array_t*, automaton->initial, i);
     for (int j = 0; j < array_n(c); ++j) {
@@ -152,9 +153,8 @@ void sugar_int::forwardPrune(SugarAutomaton_ptr automaton) {
       }
     }
   }
-  while (!queue.empty()) {
-    auto* n = queue.front();
-    queue.pop_front();
+  while (head < queue.size()) {
+    auto* n = queue[head++];
     for (lsElem* oe = n->out_edges->top; oe != nullptr; oe = oe->nextPtr) {
       auto* e = static_cast<SugarAutomatonEdge_ptr>(oe->userData);
       for (lsElem* de = e->dests->top; de != nullptr; de = de->nextPtr) {

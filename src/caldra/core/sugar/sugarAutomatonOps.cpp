@@ -166,28 +166,13 @@ SugarAutomaton_ptr SugarAutomatonEventually(SugarAutomaton_ptr a) {
 
 SugarAutomaton_ptr SugarAutomatonConcat(SugarAutomaton_ptr left, SugarAutomaton_ptr right,
                                         int type) {
-  // Fresh initial nodes for right, with copies of the old ones' edges.
-  std::vector<Node> fresh;
+  // The first step of right is taken from its initial nodes as they are:
+  // fresh copies of them (same edges, same acceptance), freed again before
+  // the merge, would leave the same result.
   bool emptyWord = false;
-  array_t* freshInitial = array_alloc(array_t*, array_n(right->initial));
-  for (int i = 0; i < array_n(right->initial); ++i) {
-    array_t* c = array_fetch(array_t*, right->initial, i);
-    array_t* fc = array_alloc(Node, array_n(c));
-    for (Node e : arrayNodes(c)) {
-      Node f = SugarAutomatonNewNode(right);
-      for (Edge x : listItems<Edge>(e->out_edges))
-        newEdge(right, f, listItems<Node>(x->dests), x->label, 0);
-      if (SugarAutomatonLocIsAccepting(right, e) != 0) {
-        array_insert_last(Node, right->accepting, f);
-        emptyWord = true;
-      }
-      fresh.push_back(f);
-      array_insert_last(Node, fc, f);
-    }
-    array_insert_last(array_t*, freshInitial, fc);
-  }
-  freeConjunctions(right->initial);
-  right->initial = freshInitial;
+  for (int i = 0; i < array_n(right->initial); ++i)
+    for (Node e : arrayNodes(array_fetch(array_t*, right->initial, i)))
+      emptyWord = emptyWord || SugarAutomatonLocIsAccepting(right, e) != 0;
   // The joining edges are created among right's edges, so that the merge
   // redirects their names to left's texts.
   const auto combos = firstStep(right);
@@ -234,9 +219,7 @@ SugarAutomaton_ptr SugarAutomatonConcat(SugarAutomaton_ptr left, SugarAutomaton_
         array_free(c);
     }
   }
-  std::vector<Node> rest;
-  for (Node n : arrayNodes(right->accepting))
-    if (!contains(fresh, n)) rest.push_back(n);
+  const std::vector<Node> rest = arrayNodes(right->accepting);
   std::vector<Node> acc;
   if (!emptyWord) {
     if (type <= 2)
@@ -253,8 +236,6 @@ SugarAutomaton_ptr SugarAutomatonConcat(SugarAutomaton_ptr left, SugarAutomaton_
     acc = rest;
   }
   setArray(left->accepting, acc);
-  for (Node f : fresh)
-    SugarAutomatonFreeNode(f);
   absorb(left, right);
   return left;
 }

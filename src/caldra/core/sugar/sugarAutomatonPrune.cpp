@@ -45,10 +45,15 @@ public:
     return i >= 0 && j >= 0 && bits_[cell(i, j)] != 0;
   }
   void add(Node x, Node y) {
-    auto* p = new SugarAutomatonSimPair{x, y, nullptr};
-    lsNewEnd(list_, p, &p->handle);
+    if (list_ != nullptr) {
+      auto* p = new SugarAutomatonSimPair{x, y, nullptr};
+      lsNewEnd(list_, p, &p->handle);
+    }
+    pairs_.emplace_back(x, y);
     bits_[cell(position(x), position(y))] = 1;
   }
+  // The pairs in the order they were added.
+  const std::vector<std::pair<Node, Node>>& pairs() const { return pairs_; }
 
 private:
   int position(Node n) const {
@@ -59,7 +64,8 @@ private:
     return static_cast<size_t>(i) * static_cast<size_t>(n_) + static_cast<size_t>(j);
   }
 
-  lsList list_;
+  lsList list_; // the caller's list of pair records, or null
+  std::vector<std::pair<Node, Node>> pairs_;
   std::vector<int> pos_;
   int n_ = 0;
   std::vector<char> bits_;
@@ -410,11 +416,15 @@ void mergeInto(SugarAutomaton_ptr a, Node from, Node to) {
 // Step 8: in a conjunction with b, a is redundant.
 void dropSimulatedConjuncts(SugarAutomaton_ptr a, const std::vector<std::pair<Node, Node>>& pairs) {
   for (const auto& [x, y] : pairs) {
-    for (Edge e : listItems<Edge>(a->edges)) {
+    for (lsElem* it = a->edges->top; it != nullptr; it = it->nextPtr) {
+      Edge e = static_cast<Edge>(it->userData);
+      bool hasX = false, hasY = false;
+      for (lsElem* d = e->dests->top; d != nullptr; d = d->nextPtr) {
+        hasX = hasX || d->userData == x;
+        hasY = hasY || d->userData == y;
+      }
+      if (!hasX || !hasY) continue;
       const std::vector<Node> d = dests(e);
-      if (std::find(d.begin(), d.end(), x) == d.end() ||
-          std::find(d.begin(), d.end(), y) == d.end())
-        continue;
       lsDestroy(e->dests, nullptr);
       e->dests = lsCreate();
       for (Node n : d) {
@@ -429,7 +439,9 @@ void dropSimulatedConjuncts(SugarAutomaton_ptr a, const std::vector<std::pair<No
 
 // Step 9: alternatives covered by another edge of the same node.
 void dropSubsumedAlternatives(SugarAutomaton_ptr a, const Relation& rel) {
-  for (Node n : listItems<Node>(a->nodes)) {
+  for (lsElem* it = a->nodes->top; it != nullptr; it = it->nextPtr) {
+    Node n = static_cast<Node>(it->userData);
+    if (lsLength(n->out_edges) < 2) continue;
     const std::vector<Edge> out = listItems<Edge>(n->out_edges);
     std::vector<Edge> doomed;
     for (Edge e : out) {
@@ -484,26 +496,22 @@ void SugarAutomatonPruneLocs(SugarAutomaton_ptr a) {
   forwardPrune(a);
   simplifyLabels(a);
 
-  lsList list = lsCreate();
-  Relation rel(list, a);
+  Relation rel(nullptr, a);
   computeSimRel(a, rel);
-  std::vector<std::pair<Node, Node>> pairs;
-  for (auto* p : listItems<SugarAutomatonSimPair_ptr>(list))
-    pairs.emplace_back(p->x, p->y);
+  const std::vector<std::pair<Node, Node>> pairs = rel.pairs();
   for (const auto& [x, y] : pairs)
     if (x->id < y->id && rel.has(y, x)) mergeInto(a, x, y);
 
   forwardPrune(a);
   simplifyLabels(a);
   // Nodes freed by the pruning leave the relation.
-  std::set<Node> alive;
-  for (Node n : listItems<Node>(a->nodes))
-    alive.insert(n);
+  std::vector<Node> alive = listItems<Node>(a->nodes);
+  std::sort(alive.begin(), alive.end());
+  auto isAlive = [&](Node n) { return std::binary_search(alive.begin(), alive.end(), n); };
   std::vector<std::pair<Node, Node>> live;
   for (const auto& p : pairs)
-    if (alive.count(p.first) != 0 && alive.count(p.second) != 0) live.push_back(p);
+    if (isAlive(p.first) && isAlive(p.second)) live.push_back(p);
   dropSimulatedConjuncts(a, live);
   dropSubsumedAlternatives(a, rel);
   forwardPrune(a);
-  SugarAutomatonSimRelFree(list);
 }

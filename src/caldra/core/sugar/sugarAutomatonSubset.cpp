@@ -178,25 +178,42 @@ SugarAutomaton_ptr Sugar_AutomatonSubsetConstruction(SugarAutomaton_ptr a) {
     Node s = work.back();
     work.pop_back();
     const Set members = SetStates::set(s);
+    std::vector<SugarLabel_ptr> label;
+    Set target;
     forEachCombination(members, [&](const std::vector<Edge>& chosen) {
-      array_t* label = array_alloc(SugarLabel_ptr, 0);
-      Set target;
+      // The chosen labels merged in turn from the empty label: TRUE
+      // vanishes, a literal already there is not added again, FALSE or a
+      // literal against one already there drops the combination.
+      label.clear();
+      bool contradictory = false;
+      for (Edge e : chosen)
+        for (int i = 0; i < array_n(e->label) && !contradictory; ++i) {
+          SugarLabel_ptr x = array_fetch(SugarLabel_ptr, e->label, i);
+          if (isTrue(x)) continue;
+          contradictory = isFalse(x);
+          bool present = false;
+          for (SugarLabel_ptr y : label)
+            if (std::strcmp(y->name, x->name) == 0) {
+              present = true;
+              contradictory = contradictory || y->negated != x->negated;
+            }
+          if (!present && !contradictory) label.push_back(x);
+        }
+      if (contradictory) return;
+      target.clear();
       bool accepting = true;
-      for (Edge e : chosen) {
-        array_t* merged = SugarAutomatonMergeLabelArray(e->label, label);
-        freeLabel(label);
-        label = merged;
+      for (Edge e : chosen)
         for (lsElem* d = e->dests->top; d != nullptr; d = d->nextPtr) {
           auto* n = static_cast<Node>(d->userData);
           if (!member(target, n)) target.push_back(n);
           accepting = accepting && SugarAutomatonLocIsAccepting(a, n) != 0;
         }
-      }
-      if (!isFalseLabel(label)) {
-        sortById(target);
-        newEdge(result, s, {stateOf(target, accepting)}, label, 1);
-      }
-      freeLabel(label);
+      sortById(target);
+      array_t* l = array_alloc(SugarLabel_ptr, static_cast<int>(label.size()));
+      for (SugarLabel_ptr x : label)
+        array_insert_last(SugarLabel_ptr, l, x);
+      newEdge(result, s, {stateOf(target, accepting)}, l, 1);
+      array_free(l);
     });
   }
   states.clearSlots();
