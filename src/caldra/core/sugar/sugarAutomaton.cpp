@@ -281,19 +281,19 @@ SugarAutomaton_ptr Sugar_AutomatonCreate() {
 void Sugar_AutomatonFree(SugarAutomaton_ptr automaton) {
   if (automaton == nullptr) return;
   std::free(automaton->name);
-  for (auto* n : listItems<SugarAutomatonNode_ptr>(automaton->nodes)) {
+  lsDestroy(automaton->nodes, [](lsGeneric data) {
+    auto* n = static_cast<SugarAutomatonNode_ptr>(data);
     lsDestroy(n->in_edges, nullptr);
     lsDestroy(n->out_edges, nullptr);
     delete n;
-  }
-  lsDestroy(automaton->nodes, nullptr);
+  });
   lsDestroy(automaton->symbols, [](lsGeneric t) { std::free(t); });
-  for (auto* e : listItems<SugarAutomatonEdge_ptr>(automaton->edges)) {
+  lsDestroy(automaton->edges, [](lsGeneric data) {
+    auto* e = static_cast<SugarAutomatonEdge_ptr>(data);
     freeLabel(e->label);
     lsDestroy(e->dests, nullptr);
     delete e;
-  }
-  lsDestroy(automaton->edges, nullptr);
+  });
   for (int i = 0; i < array_n(automaton->initial); ++i)
     array_free(array_fetch(array_t*, automaton->initial, i));
   array_free(automaton->initial);
