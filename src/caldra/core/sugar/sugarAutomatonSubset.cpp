@@ -191,6 +191,7 @@ SugarAutomaton_ptr Sugar_AutomatonSubsetConstruction(SugarAutomaton_ptr a) {
           SugarLabel_ptr x = array_fetch(SugarLabel_ptr, e->label, i);
           if (isTrue(x)) continue;
           contradictory = isFalse(x);
+          if (contradictory) break;
           bool present = false;
           for (SugarLabel_ptr y : label)
             if (std::strcmp(y->name, x->name) == 0) {
