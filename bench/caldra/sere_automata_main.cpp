@@ -120,8 +120,8 @@ bool sugarEmpty(SugarAutomaton_ptr a) {
 } // namespace
 
 int main(int argc, char** argv) {
-  const int count = argc > 1 ? std::atoi(argv[1]) : 3000;
-  const int runs = argc > 2 ? std::atoi(argv[2]) : 3;
+  const int count = argc > 1 ? std::atoi(argv[1]) : 8000;
+  const int runs = argc > 2 ? std::atoi(argv[2]) : 9;
   const int depth = argc > 3 ? std::atoi(argv[3]) : 4;
   TesselEnv_ptr env = frameworkWithModel();
   AutomataManager_ptr manager = AutomataManager_create(env);
