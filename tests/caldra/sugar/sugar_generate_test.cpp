@@ -193,6 +193,38 @@ TEST_F(SugarGenerate, RepetitionsStarsAndEmptyOperandsAcceptTheRightWords) {
   }
 }
 
+// Regressions on lassos u v^omega (letters: a bit 0, b bit 1): strong until
+// keeps its universal waiting edge through the pruning, so (X a) U! b holds
+// on 0 1 (3 0)^omega; and the always node of G F !a is not dropped as a
+// conjunct simulated by the eventually node, so it fails on 2 1 2 (3)^omega.
+TEST_F(SugarGenerate, UntilWaitsAndAlwaysStaysThroughThePruning) {
+  SugarExpression_ptr until =
+      t.node(SUGAR_UNTIL, t.node(SUGAR_NEXT, t.prop("a", 1)), t.prop("b", 1), -1, -1, 1);
+  SugarExpression_ptr gfNotA =
+      t.node(SUGAR_ALWAYS, t.node(SUGAR_EVENTUALLY, t.node(SUGAR_NOT, t.prop("a", 1))));
+  struct Case {
+    SugarExpression_ptr e;
+    std::vector<int> u, v;
+    bool holds;
+  };
+  const Case cases[] = {
+      {until, {0, 1}, {3, 0}, true},
+      {until, {0, 0}, {3}, false},
+      {gfNotA, {2, 1, 2}, {3}, false},
+      {gfNotA, {3}, {3, 2}, true},
+  };
+  for (const Case& c : cases) {
+    for (bool negated : {false, true}) {
+      SugarAutomaton_ptr a =
+          negated ? SugarAutomatonNot(env, c.e) : Sugar_AutomatonGenerate(env, c.e);
+      SugarAutomaton_ptr x = Sugar_AutomatonExpand(a);
+      EXPECT_EQ(c.holds != negated, acceptsLasso(x, c.u, c.v)) << Sugar_AutomatonToText(a, 2);
+      Sugar_AutomatonFree(x);
+      Sugar_AutomatonFree(a);
+    }
+  }
+}
+
 TEST_F(SugarGenerate, FormulasNestedTenThousandDeep) {
   const int depth = 10000;
   SugarExpression_ptr nots = t.prop("p");

@@ -155,7 +155,7 @@ lsList SugarAutomatonComputeSimRel(SugarAutomaton_ptr automaton);
 // Frees the relation list and its pairs.
 void SugarAutomatonSimRelFree(lsList relation);
 // Simplifies the automaton in place: label normalisation, removal of
-// contradictory and self-including edges, of nodes that cannot reach
+// contradictory edges, of nodes that cannot reach
 // acceptance or be reached, merging of parallel edges and of mutually
 // simulating nodes, dropping of simulated conjuncts and subsumed
 // alternatives. An automaton with an empty language becomes the canonical

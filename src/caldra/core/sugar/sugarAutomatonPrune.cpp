@@ -83,12 +83,15 @@ bool matched(const Relation& rel, Node x, Edge f) {
         labelOk = containsLiteral(f->label, array_fetch(SugarLabel_ptr, e->label, i));
     }
     if (!labelOk) continue;
+    // Every node that e enters must accept what some node entered by f
+    // accepts: e's destinations are entered together, so each of them is an
+    // obligation that one of f's must cover.
     bool destsOk = true;
-    for (lsElem* d = f->dests->top; d != nullptr && destsOk; d = d->nextPtr) {
-      Node dn = static_cast<Node>(d->userData);
+    for (lsElem* c = e->dests->top; c != nullptr && destsOk; c = c->nextPtr) {
+      Node cn = static_cast<Node>(c->userData);
       bool found = false;
-      for (lsElem* c = e->dests->top; c != nullptr && !found; c = c->nextPtr) {
-        Node cn = static_cast<Node>(c->userData);
+      for (lsElem* d = f->dests->top; d != nullptr && !found; d = d->nextPtr) {
+        Node dn = static_cast<Node>(d->userData);
         found = cn == dn || rel.has(cn, dn);
       }
       destsOk = found;
@@ -148,15 +151,6 @@ void normaliseLabels(SugarAutomaton_ptr a) {
   }
   for (Edge e : doomed)
     SugarAutomatonFreeEdge(e);
-}
-
-// Step 2: universal branches that include their non-accepting source.
-void dropSelfIncludingBranches(SugarAutomaton_ptr a) {
-  for (Edge e : listItems<Edge>(a->edges)) {
-    if (lsLength(e->dests) == 1 || isAccepting(a, e->source)) continue;
-    const std::vector<Node> d = dests(e);
-    if (std::find(d.begin(), d.end(), e->source) != d.end()) SugarAutomatonFreeEdge(e);
-  }
 }
 
 void dropInitialsWith(SugarAutomaton_ptr a, Node n) {
@@ -487,7 +481,6 @@ void SugarAutomatonSimRelFree(lsList relation) {
 
 void SugarAutomatonPruneLocs(SugarAutomaton_ptr a) {
   normaliseLabels(a);
-  dropSelfIncludingBranches(a);
   backwardPrune(a);
   if (array_n(a->initial) == 0) {
     makeEmpty(a);
