@@ -130,55 +130,6 @@ TEST(SugarExpand, ResultHasItsOwnSymbolTexts) {
   Sugar_AutomatonFree(x);
 }
 
-// Büchi acceptance of the lasso u v^omega by an automaton with single
-// destinations and single-node initial conjunctions: some accepting node at
-// a loop position is reachable in the product with the lasso's positions
-// and lies on a cycle there. Letters are valuations of a (bit 0) and b.
-
-bool acceptsLasso(SugarAutomaton_ptr a, const std::vector<int>& u, const std::vector<int>& v) {
-  std::vector<int> word = u;
-  word.insert(word.end(), v.begin(), v.end());
-  const int len = static_cast<int>(word.size());
-  auto next = [&](int i) { return i + 1 < len ? i + 1 : static_cast<int>(u.size()); };
-  using P = std::pair<SugarAutomatonNode_ptr, int>;
-  auto successors = [&](const P& p) {
-    std::vector<P> out;
-    for (lsElem* it = p.first->out_edges->top; it != nullptr; it = it->nextPtr) {
-      auto* e = static_cast<SugarAutomatonEdge_ptr>(it->userData);
-      if (labelHolds(e->label, word[static_cast<size_t>(p.second)]))
-        out.emplace_back(static_cast<SugarAutomatonNode_ptr>(e->dests->top->userData),
-                         next(p.second));
-    }
-    return out;
-  };
-  auto reach = [&](std::vector<P> from, bool includeStart) {
-    std::set<P> seen;
-    std::vector<P> work;
-    for (const P& p : from) {
-      if (includeStart) seen.insert(p);
-      for (const P& q : includeStart ? std::vector<P>{p} : successors(p))
-        if (seen.insert(q).second || includeStart) work.push_back(q);
-    }
-    while (!work.empty()) {
-      P p = work.back();
-      work.pop_back();
-      for (const P& q : successors(p))
-        if (seen.insert(q).second) work.push_back(q);
-    }
-    return seen;
-  };
-  std::vector<P> starts;
-  for (int i = 0; i < array_n(a->initial); ++i)
-    starts.emplace_back(
-        array_fetch(SugarAutomatonNode_ptr, array_fetch(array_t*, a->initial, i), 0), 0);
-  for (const P& p : reach(starts, true)) {
-    if (p.second < static_cast<int>(u.size()) || !SugarAutomatonLocIsAccepting(a, p.first))
-      continue;
-    if (reach({p}, false).count(p) != 0) return true;
-  }
-  return false;
-}
-
 TEST(SugarExpand, KeepsTheLassoLanguageOfRandomBuchiAutomata) {
   static const char* const literals[] = {"a", "!a", "b", "!b", "TRUE"};
   const auto prefixes = wordsUpTo(2, 0);

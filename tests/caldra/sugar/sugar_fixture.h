@@ -4,11 +4,14 @@
 #pragma once
 
 #include "caldra/core/sugar/sugarAutomaton.h"
+#include "caldra/core/sugar/sugarUtils.h"
 
 #include <cstdlib>
 #include <fstream>
 #include <initializer_list>
+#include <set>
 #include <string>
+#include <utility>
 #include <unistd.h>
 #include <vector>
 
@@ -76,6 +79,14 @@ inline std::vector<int> ids(lsList list) {
   return out;
 }
 
+// The nodes of the list, in order.
+inline std::vector<SugarAutomatonNode_ptr> listItemsOf(lsList list) {
+  std::vector<SugarAutomatonNode_ptr> out;
+  for (lsElem* e = list->top; e != nullptr; e = e->nextPtr)
+    out.push_back(static_cast<SugarAutomatonNode_ptr>(e->userData));
+  return out;
+}
+
 // One edge of a built automaton: source, destinations, label (short form).
 struct EdgeSpec {
   int from;
@@ -138,6 +149,43 @@ inline bool labelHolds(array_t* label, int letter) {
   return true;
 }
 
+// Finite-word acceptance of an automaton with universal branching: some
+// initial conjunction whose every node accepts the rest of the word; a node
+// accepts the empty rest when it is accepting, else through an edge enabled
+// by the next letter all of whose destinations accept what follows.
+inline bool acceptsFinite(SugarAutomaton_ptr a, const std::vector<int>& word) {
+  const size_t n = word.size();
+  std::vector<SugarAutomatonNode_ptr> nodes = listItemsOf(a->nodes);
+  // ok[i][k]: node k accepts the word from position i; filled backwards.
+  std::vector<std::vector<char>> ok(n + 1, std::vector<char>(nodes.size(), 0));
+  auto index = [&](SugarAutomatonNode_ptr x) {
+    for (size_t k = 0; k < nodes.size(); ++k)
+      if (nodes[k] == x) return k;
+    return nodes.size();
+  };
+  for (size_t k = 0; k < nodes.size(); ++k)
+    for (int j = 0; j < array_n(a->accepting); ++j)
+      if (array_fetch(SugarAutomatonNode_ptr, a->accepting, j) == nodes[k]) ok[n][k] = 1;
+  for (size_t i = n; i-- > 0;)
+    for (size_t k = 0; k < nodes.size(); ++k)
+      for (lsElem* e = nodes[k]->out_edges->top; e != nullptr && ok[i][k] == 0; e = e->nextPtr) {
+        auto* edge = static_cast<SugarAutomatonEdge_ptr>(e->userData);
+        if (!labelHolds(edge->label, word[i])) continue;
+        bool all = true;
+        for (auto* d : listItemsOf(edge->dests))
+          all = all && ok[i + 1][index(d)] != 0;
+        ok[i][k] = all ? 1 : 0;
+      }
+  for (int i = 0; i < array_n(a->initial); ++i) {
+    array_t* c = array_fetch(array_t*, a->initial, i);
+    bool all = true;
+    for (int j = 0; j < array_n(c); ++j)
+      all = all && ok[0][index(array_fetch(SugarAutomatonNode_ptr, c, j))] != 0;
+    if (all) return true;
+  }
+  return false;
+}
+
 // Every word over the four valuations of a and b, of minLen to maxLen
 // letters.
 inline std::vector<std::vector<int>> wordsUpTo(size_t maxLen, size_t minLen) {
@@ -177,6 +225,56 @@ inline bool dotAccepts(const std::string& graph) {
   unlink(path);
   unlink(svgPath.c_str());
   return ok && first.find("<?xml") == 0;
+}
+
+// Büchi acceptance of the lasso u v^omega by an automaton with single
+// destinations and single-node initial conjunctions: some accepting node at
+// a loop position is reachable in the product with the lasso's positions
+// and lies on a cycle there. Letters are valuations of a (bit 0) and b.
+
+inline bool acceptsLasso(SugarAutomaton_ptr a, const std::vector<int>& u,
+                         const std::vector<int>& v) {
+  std::vector<int> word = u;
+  word.insert(word.end(), v.begin(), v.end());
+  const int len = static_cast<int>(word.size());
+  auto next = [&](int i) { return i + 1 < len ? i + 1 : static_cast<int>(u.size()); };
+  using P = std::pair<SugarAutomatonNode_ptr, int>;
+  auto successors = [&](const P& p) {
+    std::vector<P> out;
+    for (lsElem* it = p.first->out_edges->top; it != nullptr; it = it->nextPtr) {
+      auto* e = static_cast<SugarAutomatonEdge_ptr>(it->userData);
+      if (labelHolds(e->label, word[static_cast<size_t>(p.second)]))
+        out.emplace_back(static_cast<SugarAutomatonNode_ptr>(e->dests->top->userData),
+                         next(p.second));
+    }
+    return out;
+  };
+  auto reach = [&](std::vector<P> from, bool includeStart) {
+    std::set<P> seen;
+    std::vector<P> work;
+    for (const P& p : from) {
+      if (includeStart) seen.insert(p);
+      for (const P& q : includeStart ? std::vector<P>{p} : successors(p))
+        if (seen.insert(q).second || includeStart) work.push_back(q);
+    }
+    while (!work.empty()) {
+      P p = work.back();
+      work.pop_back();
+      for (const P& q : successors(p))
+        if (seen.insert(q).second) work.push_back(q);
+    }
+    return seen;
+  };
+  std::vector<P> starts;
+  for (int i = 0; i < array_n(a->initial); ++i)
+    starts.emplace_back(
+        array_fetch(SugarAutomatonNode_ptr, array_fetch(array_t*, a->initial, i), 0), 0);
+  for (const P& p : reach(starts, true)) {
+    if (p.second < static_cast<int>(u.size()) || !SugarAutomatonLocIsAccepting(a, p.first))
+      continue;
+    if (reach({p}, false).count(p) != 0) return true;
+  }
+  return false;
 }
 
 } // namespace sugar_test

@@ -1,5 +1,5 @@
 // Pruning of sugar automata and the simulation relation: contradictory,
-// self-including, parallel and subsumed edges, unreachable and dead nodes,
+// universal, parallel and subsumed edges, unreachable and dead nodes,
 // the canonical empty automaton, merging of mutually simulating nodes and
 // simulated conjuncts.
 #include "caldra/core/sugar/sugarAutomaton.h"
@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -58,12 +59,14 @@ TEST(SugarPrune, Cases) {
        {3},
        " -> q0(0)\n    q0 -> q2  Label: 'b'\n    q2 -> q3  Label: TRUE\n    q3 -> q3  Label: TRUE\n"
        "    q0 -> q2  Label: 'a'\n\nAccept States:\n  {q3(3)}\n"},
-      {"a universal branch through its non-accepting source is removed",
+      {"a universal branch through its non-accepting source stays (a run may take it and "
+       "leave later)",
        2,
        {{0, {0, 1}, {"a"}}, {0, {1}, {"b"}}},
        {{0}},
        {1},
-       " -> q0(0)\n    q0 -> q1  Label: 'b'\n\nAccept States:\n  {q1(1)}\n"},
+       " -> q0(0)\n    q0 -> q0,q1  Label: 'a'\n    q0 -> q1  Label: 'b'\n\nAccept States:\n  "
+       "{q1(1)}\n"},
       {"a simulating conjunct is dropped",
        4,
        {{0, {1, 2}, {"t"}}, {1, {3}, {"TRUE"}}, {2, {3}, {"p"}}},
@@ -114,6 +117,22 @@ TEST(SugarSimRel, NeverRelatesANonAcceptingNodeAboveAnAcceptingOne) {
   // (1, 0): q1 matches q0's loop into q0 only through (1, 0) itself, which
   // the passes never assume; q2 is simulated by the accepting q1 alone.
   EXPECT_EQ((std::vector<std::pair<int, int>>{{1, 2}}), pairs(rel));
+  SugarAutomatonSimRelFree(rel);
+  Sugar_AutomatonFree(a);
+}
+
+// Regression: a universal edge of x covers an edge of y only when each of
+// its destinations covers one of y's. x = q0 enters {q2, q3} where y = q1
+// enters {q2} alone; q3 accepts nothing, so q0 does not simulate q1 (it
+// did when only y's destinations were checked).
+TEST(SugarSimRel, AUniversalEdgeCoversOnlyWithEveryDestination) {
+  SugarAutomaton_ptr a =
+      build(4, {{0, {2, 3}, {"TRUE"}}, {1, {2}, {"TRUE"}}, {2, {2}, {"TRUE"}}, {3, {3}, {"a"}}},
+            {{0}, {1}}, {2});
+  lsList rel = SugarAutomatonComputeSimRel(a);
+  const auto p = pairs(rel);
+  EXPECT_EQ(p.end(), std::find(p.begin(), p.end(), std::make_pair(0, 1)));
+  EXPECT_NE(p.end(), std::find(p.begin(), p.end(), std::make_pair(1, 0)));
   SugarAutomatonSimRelFree(rel);
   Sugar_AutomatonFree(a);
 }

@@ -17,6 +17,8 @@
 #include "tessel/core/enc/bdd/BddEnc.h"
 #include "tessel/core/enc/bool/BoolEnc.h"
 #include "tessel/core/enc/enc.h"
+#include "tessel/core/parser/parser.h"
+#include "tessel/core/parser/psl/PslNode.h"
 #include "tessel/core/utils/Slist.h"
 
 #include <functional>
@@ -57,6 +59,22 @@ protected:
     for (Automaton_ptr a : owned)
       Automaton_destroy(a);
     if (manager != nullptr) AutomataManager_destroy(manager);
+  }
+
+  // The SERE of "sequence {text}" read by the PSL reader, its identifiers
+  // made model names.
+  node_ptr psl_sere(const std::string& text) {
+    const std::string whole = "sequence {" + text + "}";
+    const char* words[] = {whole.c_str()};
+    node_ptr tree = Nil;
+    EXPECT_EQ(0, Parser_read_psl_from_string(env, 1, words, &tree)) << text << errors_text();
+    return model_names(tree);
+  }
+  node_ptr model_names(node_ptr n) {
+    if (n == Nil) return n;
+    if (node_get_type(n) == ATOM) return NodeMgr_find_node(nodes, DOT, Nil, n);
+    if (psl_node_is_leaf(n)) return n;
+    return NodeMgr_find_node(nodes, node_get_type(n), model_names(car(n)), model_names(cdr(n)));
   }
 
   // Keeps the automaton until the test ends.

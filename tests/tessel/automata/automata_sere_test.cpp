@@ -15,20 +15,7 @@ constexpr int kLen = 4;
 
 class AutomataSereTest : public AutomataLangTest {
 protected:
-  // The SERE of "sequence {text}", its identifiers made model names.
-  node_ptr sere(const std::string& text) {
-    const std::string whole = "sequence {" + text + "}";
-    const char* words[] = {whole.c_str()};
-    node_ptr tree = Nil;
-    EXPECT_EQ(0, Parser_read_psl_from_string(env, 1, words, &tree)) << text << errors_text();
-    return names(tree);
-  }
-  node_ptr names(node_ptr n) {
-    if (n == Nil) return n;
-    if (node_get_type(n) == ATOM) return NodeMgr_find_node(nodes, DOT, Nil, n);
-    if (psl_node_is_leaf(n)) return n;
-    return NodeMgr_find_node(nodes, node_get_type(n), names(car(n)), names(cdr(n)));
-  }
+  node_ptr sere(const std::string& text) { return psl_sere(text); }
 
   Words one_letter(node_ptr e) {
     Words r;

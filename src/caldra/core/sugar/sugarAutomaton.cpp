@@ -13,6 +13,8 @@
 #include <cstring>
 #include <algorithm>
 #include <deque>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 using namespace sugar_int;
@@ -139,7 +141,8 @@ void sugar_int::forwardPrune(SugarAutomaton_ptr automaton) {
   const auto nodes = listItems<SugarAutomatonNode_ptr>(automaton->nodes);
   for (auto* n : nodes)
     n->mark = &marked;
-  std::deque<SugarAutomatonNode_ptr> queue;
+  std::vector<SugarAutomatonNode_ptr> queue;
+  size_t head = 0;
   for (int i = 0; i < array_n(automaton->initial); ++i) {
     array_t* c = array_fetch(array_t*, automaton->initial, i);
     for (int j = 0; j < array_n(c); ++j) {
@@ -150,9 +153,8 @@ void sugar_int::forwardPrune(SugarAutomaton_ptr automaton) {
       }
     }
   }
-  while (!queue.empty()) {
-    auto* n = queue.front();
-    queue.pop_front();
+  while (head < queue.size()) {
+    auto* n = queue[head++];
     for (lsElem* oe = n->out_edges->top; oe != nullptr; oe = oe->nextPtr) {
       auto* e = static_cast<SugarAutomatonEdge_ptr>(oe->userData);
       for (lsElem* de = e->dests->top; de != nullptr; de = de->nextPtr) {
@@ -174,6 +176,59 @@ void sugar_int::forwardPrune(SugarAutomaton_ptr automaton) {
     }
     acc->num = kept;
     freeNodeWithEdges(n);
+  }
+}
+
+void sugar_int::adoptSymbols(SugarAutomaton_ptr automaton, lsList symbols) {
+  std::unordered_map<std::string, const char*> own;
+  std::unordered_set<const void*> mine;
+  for (lsElem* s = automaton->symbols->top; s != nullptr; s = s->nextPtr) {
+    own.emplace(static_cast<const char*>(s->userData), static_cast<const char*>(s->userData));
+    mine.insert(s->userData);
+  }
+  for (lsElem* s = symbols->top; s != nullptr; s = s->nextPtr) {
+    const char* text = static_cast<const char*>(s->userData);
+    char* copy = strdup(text);
+    lsNewEnd(automaton->symbols, copy, LS_NH);
+    own[text] = copy;
+    mine.insert(copy);
+  }
+  for (lsElem* it = automaton->edges->top; it != nullptr; it = it->nextPtr) {
+    auto* e = static_cast<SugarAutomatonEdge_ptr>(it->userData);
+    for (int i = 0; i < array_n(e->label); ++i) {
+      SugarLabel_ptr l = array_fetch(SugarLabel_ptr, e->label, i);
+      if (l->name == nullptr) continue;
+      auto c = own.find(l->name);
+      if (c == own.end()) {
+        if (mine.count(l->name) != 0) continue;
+        char* copy = strdup(l->name);
+        lsNewEnd(automaton->symbols, copy, LS_NH);
+        mine.insert(copy);
+        c = own.emplace(copy, copy).first;
+      }
+      l->name = c->second;
+    }
+  }
+}
+
+void sugar_int::sortDestinations(SugarAutomaton_ptr automaton) {
+  for (lsElem* it = automaton->edges->top; it != nullptr; it = it->nextPtr) {
+    auto* e = static_cast<SugarAutomatonEdge_ptr>(it->userData);
+    auto dests = listItems<SugarAutomatonNode_ptr>(e->dests);
+    auto sorted = dests;
+    std::stable_sort(
+        sorted.begin(), sorted.end(),
+        [](SugarAutomatonNode_ptr x, SugarAutomatonNode_ptr y) { return x->id < y->id; });
+    sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
+    if (sorted == dests) continue;
+    for (auto* n : dests)
+      removeFirst(n->in_edges, e);
+    lsDestroy(e->dests, nullptr);
+    e->dests = lsCreate();
+    for (auto* n : sorted) {
+      lsNewEnd(e->dests, n, LS_NH);
+      lsNewEnd(n->in_edges, e, LS_NH);
+    }
   }
 }
 
@@ -226,19 +281,19 @@ SugarAutomaton_ptr Sugar_AutomatonCreate() {
 void Sugar_AutomatonFree(SugarAutomaton_ptr automaton) {
   if (automaton == nullptr) return;
   std::free(automaton->name);
-  for (auto* n : listItems<SugarAutomatonNode_ptr>(automaton->nodes)) {
+  lsDestroy(automaton->nodes, [](lsGeneric data) {
+    auto* n = static_cast<SugarAutomatonNode_ptr>(data);
     lsDestroy(n->in_edges, nullptr);
     lsDestroy(n->out_edges, nullptr);
     delete n;
-  }
-  lsDestroy(automaton->nodes, nullptr);
+  });
   lsDestroy(automaton->symbols, [](lsGeneric t) { std::free(t); });
-  for (auto* e : listItems<SugarAutomatonEdge_ptr>(automaton->edges)) {
+  lsDestroy(automaton->edges, [](lsGeneric data) {
+    auto* e = static_cast<SugarAutomatonEdge_ptr>(data);
     freeLabel(e->label);
     lsDestroy(e->dests, nullptr);
     delete e;
-  }
-  lsDestroy(automaton->edges, nullptr);
+  });
   for (int i = 0; i < array_n(automaton->initial); ++i)
     array_free(array_fetch(array_t*, automaton->initial, i));
   array_free(automaton->initial);

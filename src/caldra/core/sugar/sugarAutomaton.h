@@ -155,7 +155,7 @@ lsList SugarAutomatonComputeSimRel(SugarAutomaton_ptr automaton);
 // Frees the relation list and its pairs.
 void SugarAutomatonSimRelFree(lsList relation);
 // Simplifies the automaton in place: label normalisation, removal of
-// contradictory and self-including edges, of nodes that cannot reach
+// contradictory edges, of nodes that cannot reach
 // acceptance or be reached, merging of parallel edges and of mutually
 // simulating nodes, dropping of simulated conjuncts and subsumed
 // alternatives. An automaton with an empty language becomes the canonical
@@ -171,3 +171,61 @@ void SugarAutomatonPruneLocs(SugarAutomaton_ptr automaton);
 // is not changed except for its nodes' mark slots; the result has its own
 // symbol texts.
 SugarAutomaton_ptr Sugar_AutomatonExpand(SugarAutomaton_ptr automaton);
+
+// --- Subset construction, determinisation and duals ---
+
+struct TesselEnv;
+typedef TesselEnv* TesselEnv_ptr;
+
+// A new nondeterministic automaton whose states are sets of the argument's
+// nodes (universal branching removed); the argument is kept, its initial
+// conjunctions left sorted by id.
+SugarAutomaton_ptr Sugar_AutomatonSubsetConstruction(SugarAutomaton_ptr automaton);
+// A new deterministic automaton: the expansion of the argument, then sets of
+// its states; the argument is kept. Letters without a successor have no
+// edge (the result is not completed).
+SugarAutomaton_ptr Sugar_AutomatonDeterministic(SugarAutomaton_ptr automaton);
+// The dual of a nondeterministic automaton: a universal automaton with one
+// image per node, minterm edges and an accepting sink. Its labels point to
+// the argument's symbol texts (its own symbol list is empty), so the
+// argument must outlive it. Leaves the images in the argument's aux slots
+// and 1 in the mark of its accepting nodes.
+SugarAutomaton_ptr SugarAutomatonNegateNFA(TesselEnv_ptr env, SugarAutomaton_ptr automaton);
+// Suffix implication of two nondeterministic automata: whenever the premise
+// matches, the consequence follows. type 0: no loops; 1: a TRUE loop on each
+// accepting node of the consequence; 2: only on those without edges; 3: as
+// 1, and every node of the consequence accepting. Neither argument is freed;
+// the labels point to the premise's texts and to own copies of the
+// consequence's.
+SugarAutomaton_ptr SugarAutomatonImplyNFA(TesselEnv_ptr env, SugarAutomaton_ptr premise,
+                                          SugarAutomaton_ptr consequence, int type);
+
+// --- Operator constructions (in place on the first automaton; a second
+// automaton argument is consumed) ---
+
+SugarAutomaton_ptr SugarAutomatonAlways(SugarAutomaton_ptr automaton);
+SugarAutomaton_ptr SugarAutomatonEventually(SugarAutomaton_ptr automaton);
+// type 0: concatenation; 1: fusion; 2: the joint start used by until; 3 and
+// 4: the joint forms of implication.
+SugarAutomaton_ptr SugarAutomatonConcat(SugarAutomaton_ptr left, SugarAutomaton_ptr right,
+                                        int type);
+SugarAutomaton_ptr SugarAutomatonAndEq(SugarAutomaton_ptr left, SugarAutomaton_ptr right);
+SugarAutomaton_ptr SugarAutomatonOr(SugarAutomaton_ptr left, SugarAutomaton_ptr right);
+SugarAutomaton_ptr SugarAutomatonPlus(SugarAutomaton_ptr automaton);
+SugarAutomaton_ptr SugarAutomatonStar(SugarAutomaton_ptr automaton);
+
+// Constructions returning a new automaton (arguments consumed).
+SugarAutomaton_ptr SugarAutomatonUntil(SugarAutomaton_ptr left, SugarAutomaton_ptr right,
+                                       int strong);
+// (not name) any number of times, then name.
+SugarAutomaton_ptr SugarAutomatonGoto(const char* name);
+// Completes the automaton with a sink and, when append is given, joins the
+// expansion of append (both arguments then consumed, a new automaton
+// returned).
+SugarAutomaton_ptr SugarAutomatonImply(SugarAutomaton_ptr automaton, SugarAutomaton_ptr append,
+                                       int final_loops, int keep);
+// The complement: a new automaton; the argument stays the caller's.
+SugarAutomaton_ptr SugarAutomatonNegate(SugarAutomaton_ptr automaton);
+// Edges from node to sink covering every letter on which node has no edge.
+void SugarAutomatonAddAbortEdge(SugarAutomaton_ptr automaton, SugarAutomatonNode_ptr node,
+                                SugarAutomatonNode_ptr sink);

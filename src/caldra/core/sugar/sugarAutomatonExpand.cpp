@@ -67,9 +67,16 @@ public:
 
   SugarAutomaton_ptr run() {
     lsList relation = SugarAutomatonComputeSimRel(arg_);
+    // The relation as a matrix over the argument's nodes, by their ids.
+    for (lsElem* e = arg_->nodes->top; e != nullptr; e = e->nextPtr) {
+      const int id = static_cast<Node>(e->userData)->id;
+      if (id >= static_cast<int>(pos_.size())) pos_.resize(static_cast<size_t>(id) + 1, -1);
+      pos_[static_cast<size_t>(id)] = count_++;
+    }
+    rel_.assign(static_cast<size_t>(count_) * static_cast<size_t>(count_), 0);
     for (lsElem* e = relation->top; e != nullptr; e = e->nextPtr) {
       auto* p = static_cast<SugarAutomatonSimPair_ptr>(e->userData);
-      rel_.insert({p->x, p->y});
+      rel_[cell(p->x, p->y)] = 1;
     }
     SugarAutomatonSimRelFree(relation);
     computeFree();
@@ -97,7 +104,11 @@ public:
   }
 
 private:
-  bool sim(Node x, Node y) const { return rel_.count({x, y}) != 0; }
+  size_t cell(Node x, Node y) const {
+    return static_cast<size_t>(pos_[static_cast<size_t>(x->id)]) * static_cast<size_t>(count_) +
+           static_cast<size_t>(pos_[static_cast<size_t>(y->id)]);
+  }
+  bool sim(Node x, Node y) const { return rel_[cell(x, y)] != 0; }
 
   State& state(Node n) { return *static_cast<State*>(n->aux); }
 
@@ -286,28 +297,7 @@ private:
 
   // The result's own symbol texts, and the scratch slots cleared.
   void finish() {
-    std::unordered_map<std::string, const char*> copies;
-    for (lsElem* e = arg_->symbols->top; e != nullptr; e = e->nextPtr) {
-      const char* text = static_cast<const char*>(e->userData);
-      char* copy = strdup(text);
-      lsNewEnd(result_->symbols, copy, LS_NH);
-      copies.emplace(text, copy);
-    }
-    for (lsElem* it = result_->edges->top; it != nullptr; it = it->nextPtr) {
-      auto* e = static_cast<Edge>(it->userData);
-      for (int i = 0; i < array_n(e->label); ++i) {
-        SugarLabel_ptr l = array_fetch(SugarLabel_ptr, e->label, i);
-        if (l->name == nullptr) continue;
-        auto c = copies.find(l->name);
-        if (c == copies.end()) {
-          // A name that is no symbol of the argument gets a text of its own.
-          char* copy = strdup(l->name);
-          lsNewEnd(result_->symbols, copy, LS_NH);
-          c = copies.emplace(l->name, copy).first;
-        }
-        l->name = c->second;
-      }
-    }
+    adoptSymbols(result_, arg_->symbols);
     for (lsElem* it = result_->nodes->top; it != nullptr; it = it->nextPtr) {
       auto* n = static_cast<Node>(it->userData);
       n->aux = nullptr;
@@ -318,9 +308,11 @@ private:
 
   SugarAutomaton_ptr arg_;
   SugarAutomaton_ptr result_;
-  std::set<std::pair<Node, Node>> rel_; // the simulation relation
-  std::set<Node> free_;                 // the free nodes F
-  std::deque<State> states_;            // the records behind the scratch slots
+  std::vector<char> rel_; // the simulation relation, a matrix by position
+  std::vector<int> pos_;  // the position of each node id of the argument
+  int count_ = 0;
+  std::set<Node> free_;      // the free nodes F
+  std::deque<State> states_; // the records behind the scratch slots
   std::unordered_map<std::string, Node> names_;
   std::vector<Node> work_;
 };

@@ -110,6 +110,15 @@ SugarAutomatonEdge_ptr newEdge(SugarAutomaton_ptr automaton, SugarAutomatonNode_
 // accepting are not touched).
 void freeNodeWithEdges(SugarAutomatonNode_ptr node);
 
+// Appends copies of the texts of the symbol list to the automaton's symbols
+// (in order) and redirects every label name of the automaton to its own text
+// of the same spelling; a name found in neither gets a copy of its own.
+void adoptSymbols(SugarAutomaton_ptr automaton, lsList symbols);
+
+// Sorts every destination list of the automaton's edges by id and drops
+// repeated destinations (with the extra entries in the incoming lists).
+void sortDestinations(SugarAutomaton_ptr automaton);
+
 // Removes every node that the initial condition cannot reach (from the
 // accepting nodes too), with its edges; uses and clears the marks.
 void forwardPrune(SugarAutomaton_ptr automaton);

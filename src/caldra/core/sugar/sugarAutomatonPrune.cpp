@@ -27,20 +27,48 @@ std::vector<Node> dests(Edge e) {
   return listItems<Node>(e->dests);
 }
 
-// The relation with a membership index beside its ordered list.
+// The relation with a membership matrix beside its ordered list, over the
+// nodes the automaton has when the relation is made (by their ids, unique
+// within the automaton); other nodes are in no pair.
 class Relation {
 public:
-  explicit Relation(lsList list) : list_(list) {}
-  bool has(Node x, Node y) const { return index_.count({x, y}) != 0; }
-  void add(Node x, Node y) {
-    auto* p = new SugarAutomatonSimPair{x, y, nullptr};
-    lsNewEnd(list_, p, &p->handle);
-    index_.insert({x, y});
+  Relation(lsList list, SugarAutomaton_ptr a) : list_(list) {
+    for (lsElem* e = a->nodes->top; e != nullptr; e = e->nextPtr) {
+      const int id = static_cast<Node>(e->userData)->id;
+      if (id >= static_cast<int>(pos_.size())) pos_.resize(static_cast<size_t>(id) + 1, -1);
+      pos_[static_cast<size_t>(id)] = n_++;
+    }
+    bits_.assign(static_cast<size_t>(n_) * static_cast<size_t>(n_), 0);
   }
+  bool has(Node x, Node y) const {
+    const int i = position(x), j = position(y);
+    return i >= 0 && j >= 0 && bits_[cell(i, j)] != 0;
+  }
+  void add(Node x, Node y) {
+    if (list_ != nullptr) {
+      auto* p = new SugarAutomatonSimPair{x, y, nullptr};
+      lsNewEnd(list_, p, &p->handle);
+    }
+    pairs_.emplace_back(x, y);
+    bits_[cell(position(x), position(y))] = 1;
+  }
+  // The pairs in the order they were added.
+  const std::vector<std::pair<Node, Node>>& pairs() const { return pairs_; }
 
 private:
-  lsList list_;
-  std::set<std::pair<Node, Node>> index_;
+  int position(Node n) const {
+    return n->id >= 0 && n->id < static_cast<int>(pos_.size()) ? pos_[static_cast<size_t>(n->id)]
+                                                               : -1;
+  }
+  size_t cell(int i, int j) const {
+    return static_cast<size_t>(i) * static_cast<size_t>(n_) + static_cast<size_t>(j);
+  }
+
+  lsList list_; // the caller's list of pair records, or null
+  std::vector<std::pair<Node, Node>> pairs_;
+  std::vector<int> pos_;
+  int n_ = 0;
+  std::vector<char> bits_;
 };
 
 // Some outgoing edge of x matches the edge f of y.
@@ -55,12 +83,15 @@ bool matched(const Relation& rel, Node x, Edge f) {
         labelOk = containsLiteral(f->label, array_fetch(SugarLabel_ptr, e->label, i));
     }
     if (!labelOk) continue;
+    // Every node that e enters must accept what some node entered by f
+    // accepts: e's destinations are entered together, so each of them is an
+    // obligation that one of f's must cover.
     bool destsOk = true;
-    for (lsElem* d = f->dests->top; d != nullptr && destsOk; d = d->nextPtr) {
-      Node dn = static_cast<Node>(d->userData);
+    for (lsElem* c = e->dests->top; c != nullptr && destsOk; c = c->nextPtr) {
+      Node cn = static_cast<Node>(c->userData);
       bool found = false;
-      for (lsElem* c = e->dests->top; c != nullptr && !found; c = c->nextPtr) {
-        Node cn = static_cast<Node>(c->userData);
+      for (lsElem* d = f->dests->top; d != nullptr && !found; d = d->nextPtr) {
+        Node dn = static_cast<Node>(d->userData);
         found = cn == dn || rel.has(cn, dn);
       }
       destsOk = found;
@@ -97,9 +128,16 @@ void computeSimRel(SugarAutomaton_ptr a, Relation& rel) {
 // Step 1: sorted labels without repeats; contradictory edges removed.
 void normaliseLabels(SugarAutomaton_ptr a) {
   std::vector<Edge> doomed;
-  for (Edge e : listItems<Edge>(a->edges)) {
+  std::vector<SugarLabel_ptr> lits;
+  for (lsElem* it = a->edges->top; it != nullptr; it = it->nextPtr) {
+    Edge e = static_cast<Edge>(it->userData);
     array_t* l = e->label;
-    std::vector<SugarLabel_ptr> lits;
+    // One literal is already in order; only FALSE goes.
+    if (array_n(l) == 1) {
+      if (isFalse(array_fetch(SugarLabel_ptr, l, 0))) doomed.push_back(e);
+      continue;
+    }
+    lits.clear();
     for (int i = 0; i < array_n(l); ++i)
       lits.push_back(array_fetch(SugarLabel_ptr, l, i));
     bool contradictory = false;
@@ -113,15 +151,6 @@ void normaliseLabels(SugarAutomaton_ptr a) {
   }
   for (Edge e : doomed)
     SugarAutomatonFreeEdge(e);
-}
-
-// Step 2: universal branches that include their non-accepting source.
-void dropSelfIncludingBranches(SugarAutomaton_ptr a) {
-  for (Edge e : listItems<Edge>(a->edges)) {
-    if (lsLength(e->dests) == 1 || isAccepting(a, e->source)) continue;
-    const std::vector<Node> d = dests(e);
-    if (std::find(d.begin(), d.end(), e->source) != d.end()) SugarAutomatonFreeEdge(e);
-  }
 }
 
 void dropInitialsWith(SugarAutomaton_ptr a, Node n) {
@@ -195,6 +224,10 @@ void makeEmpty(SugarAutomaton_ptr a) {
 // Sorts the edge's destinations by id and drops the repeats (with their
 // extra entries in the incoming lists).
 void sortDestinations(Edge e) {
+  bool ordered = true;
+  for (lsElem* x = e->dests->top; x != nullptr && x->nextPtr != nullptr && ordered; x = x->nextPtr)
+    ordered = static_cast<Node>(x->userData)->id < static_cast<Node>(x->nextPtr->userData)->id;
+  if (ordered) return;
   std::vector<Node> d = dests(e);
   std::stable_sort(d.begin(), d.end(), [](Node x, Node y) { return x->id < y->id; });
   std::vector<Node> unique;
@@ -298,6 +331,10 @@ void simplifyGroup(SugarAutomaton_ptr a, Node source, std::vector<Edge> group) {
 
 void simplifyLabels(SugarAutomaton_ptr a) {
   for (Node n : listItems<Node>(a->nodes)) {
+    if (lsLength(n->out_edges) == 1) {
+      sortDestinations(static_cast<Edge>(n->out_edges->top->userData));
+      continue;
+    }
     std::vector<std::vector<Edge>> groups;
     std::vector<std::vector<Node>> keys;
     for (Edge e : listItems<Edge>(n->out_edges)) {
@@ -373,11 +410,15 @@ void mergeInto(SugarAutomaton_ptr a, Node from, Node to) {
 // Step 8: in a conjunction with b, a is redundant.
 void dropSimulatedConjuncts(SugarAutomaton_ptr a, const std::vector<std::pair<Node, Node>>& pairs) {
   for (const auto& [x, y] : pairs) {
-    for (Edge e : listItems<Edge>(a->edges)) {
+    for (lsElem* it = a->edges->top; it != nullptr; it = it->nextPtr) {
+      Edge e = static_cast<Edge>(it->userData);
+      bool hasX = false, hasY = false;
+      for (lsElem* d = e->dests->top; d != nullptr; d = d->nextPtr) {
+        hasX = hasX || d->userData == x;
+        hasY = hasY || d->userData == y;
+      }
+      if (!hasX || !hasY) continue;
       const std::vector<Node> d = dests(e);
-      if (std::find(d.begin(), d.end(), x) == d.end() ||
-          std::find(d.begin(), d.end(), y) == d.end())
-        continue;
       lsDestroy(e->dests, nullptr);
       e->dests = lsCreate();
       for (Node n : d) {
@@ -392,7 +433,9 @@ void dropSimulatedConjuncts(SugarAutomaton_ptr a, const std::vector<std::pair<No
 
 // Step 9: alternatives covered by another edge of the same node.
 void dropSubsumedAlternatives(SugarAutomaton_ptr a, const Relation& rel) {
-  for (Node n : listItems<Node>(a->nodes)) {
+  for (lsElem* it = a->nodes->top; it != nullptr; it = it->nextPtr) {
+    Node n = static_cast<Node>(it->userData);
+    if (lsLength(n->out_edges) < 2) continue;
     const std::vector<Edge> out = listItems<Edge>(n->out_edges);
     std::vector<Edge> doomed;
     for (Edge e : out) {
@@ -427,7 +470,7 @@ void dropSubsumedAlternatives(SugarAutomaton_ptr a, const Relation& rel) {
 
 lsList SugarAutomatonComputeSimRel(SugarAutomaton_ptr automaton) {
   lsList list = lsCreate();
-  Relation rel(list);
+  Relation rel(list, automaton);
   computeSimRel(automaton, rel);
   return list;
 }
@@ -438,7 +481,6 @@ void SugarAutomatonSimRelFree(lsList relation) {
 
 void SugarAutomatonPruneLocs(SugarAutomaton_ptr a) {
   normaliseLabels(a);
-  dropSelfIncludingBranches(a);
   backwardPrune(a);
   if (array_n(a->initial) == 0) {
     makeEmpty(a);
@@ -447,26 +489,22 @@ void SugarAutomatonPruneLocs(SugarAutomaton_ptr a) {
   forwardPrune(a);
   simplifyLabels(a);
 
-  lsList list = lsCreate();
-  Relation rel(list);
+  Relation rel(nullptr, a);
   computeSimRel(a, rel);
-  std::vector<std::pair<Node, Node>> pairs;
-  for (auto* p : listItems<SugarAutomatonSimPair_ptr>(list))
-    pairs.emplace_back(p->x, p->y);
+  const std::vector<std::pair<Node, Node>> pairs = rel.pairs();
   for (const auto& [x, y] : pairs)
     if (x->id < y->id && rel.has(y, x)) mergeInto(a, x, y);
 
   forwardPrune(a);
   simplifyLabels(a);
   // Nodes freed by the pruning leave the relation.
-  std::set<Node> alive;
-  for (Node n : listItems<Node>(a->nodes))
-    alive.insert(n);
+  std::vector<Node> alive = listItems<Node>(a->nodes);
+  std::sort(alive.begin(), alive.end());
+  auto isAlive = [&](Node n) { return std::binary_search(alive.begin(), alive.end(), n); };
   std::vector<std::pair<Node, Node>> live;
   for (const auto& p : pairs)
-    if (alive.count(p.first) != 0 && alive.count(p.second) != 0) live.push_back(p);
+    if (isAlive(p.first) && isAlive(p.second)) live.push_back(p);
   dropSimulatedConjuncts(a, live);
   dropSubsumedAlternatives(a, rel);
   forwardPrune(a);
-  SugarAutomatonSimRelFree(list);
 }

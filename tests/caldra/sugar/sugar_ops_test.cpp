@@ -1,0 +1,192 @@
+// The operator constructions of sugar automata: the shapes that always,
+// eventually, concatenation and fusion, the single-letter conjunction and
+// disjunction, star and the abort edges leave; and what until, star, goto,
+// concatenation and fusion accept on every word up to a length, against the
+// operators' meaning.
+#include "caldra/core/sugar/sugarAutomaton.h"
+#include "caldra/core/sugar/sugarUtils.h"
+#include "sugar_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+using namespace sugar_test;
+
+namespace {
+
+using Word = std::vector<int>;
+bool bitA(int l) {
+  return (l & 1) != 0;
+}
+bool bitB(int l) {
+  return (l & 2) != 0;
+}
+
+SugarAutomatonNode_ptr initialNode(SugarAutomaton_ptr a, int conj, int k) {
+  return array_fetch(SugarAutomatonNode_ptr, array_fetch(array_t*, a->initial, conj), k);
+}
+
+TEST(SugarOps, Shapes) {
+  struct Case {
+    const char* what;
+    std::function<SugarAutomaton_ptr()> make;
+    const char* expected; // arcs and accepting states
+  };
+  const Case cases[] = {
+      {"always of a looping proposition: one conjunction of its start and the new node",
+       [] { return SugarAutomatonAlways(SugarAutomatonIdentifier("p", 0, 1)); },
+       " -> q0(0) & q2(2)\n    q0 -> q1  Label: 'p'\n    q1 -> q1  Label: TRUE\n"
+       "    q2 -> q0,q2  Label: TRUE\n\nAccept States:\n  {q1(1),q2(2)}\n"},
+      {"eventually of two conjunctions adds the new node alone",
+       [] {
+         return SugarAutomatonEventually(build(2, {{0, {1}, {"a"}}}, {{0}, {0, 1}}, {1}));
+       },
+       " -> q0(0)\n -> q0(0) & q1(1)\n -> q2(2)\n    q0 -> q1  Label: 'a'\n"
+       "    q2 -> q2  Label: TRUE\n    q2 -> q0  Label: TRUE\n    q2 -> q0,q1  Label: TRUE\n\n"
+       "Accept States:\n  {q1(1)}\n"},
+      {"concatenating a star keeps the left accepting nodes",
+       [] {
+         return SugarAutomatonConcat(SugarAutomatonIdentifier("a", 0, 0),
+                                     SugarAutomatonStar(SugarAutomatonIdentifier("b", 0, 0)), 0);
+       },
+       " -> q0(0)\n    q0 -> q1  Label: 'a'\n    q2 -> q3  Label: 'b'\n    q3 -> q3  Label: 'b'\n"
+       "    q1 -> q3  Label: 'b'\n\nAccept States:\n  {q1(1),q3(3),q2(2)}\n"},
+      {"concatenating a letter replaces them",
+       [] {
+         return SugarAutomatonConcat(SugarAutomatonIdentifier("a", 0, 0),
+                                     SugarAutomatonIdentifier("b", 0, 0), 0);
+       },
+       " -> q0(0)\n    q0 -> q1  Label: 'a'\n    q2 -> q3  Label: 'b'\n    q1 -> q3  Label: 'b'\n\n"
+       "Accept States:\n  {q3(3)}\n"},
+      {"fusion keeps the edge into a left accepting node that goes on",
+       [] {
+         return SugarAutomatonConcat(SugarAutomatonPlus(SugarAutomatonIdentifier("a", 0, 0)),
+                                     SugarAutomatonIdentifier("b", 0, 0), 1);
+       },
+       " -> q0(0)\n    q0 -> q1  Label: 'a'\n    q1 -> q1  Label: 'a'\n    q2 -> q3  Label: 'b'\n"
+       "    q0 -> q3  Label: 'a'&'b'\n    q1 -> q3  Label: 'a'&'b'\n\nAccept States:\n  {q3(3)}\n"},
+      {"the joint form of until replaces the entering edges by ones that also start the right",
+       [] {
+         return SugarAutomatonConcat(SugarAutomatonPlus(SugarAutomatonIdentifier("a", 0, 0)),
+                                     SugarAutomatonIdentifier("b", 0, 0), 2);
+       },
+       " -> q0(0)\n    q2 -> q3  Label: 'b'\n    q0 -> q1,q3  Label: 'a'&'b'\n"
+       "    q1 -> q1,q3  Label: 'a'&'b'\n\nAccept States:\n  {q3(3)}\n"},
+      {"a and not a is the single letter FALSE",
+       [] {
+         return SugarAutomatonAndEq(SugarAutomatonIdentifier("a", 0, 0),
+                                    SugarAutomatonIdentifier("a", 1, 0));
+       },
+       " -> q0(0)\n    q0 -> q1  Label: FALSE\n\nAccept States:\n  {q1(1)}\n"},
+      {"a or not a is the single letter TRUE",
+       [] {
+         return SugarAutomatonOr(SugarAutomatonIdentifier("a", 0, 0),
+                                 SugarAutomatonIdentifier("a", 1, 0));
+       },
+       " -> q0(0)\n    q0 -> q1  Label: TRUE\n\nAccept States:\n  {q1(1)}\n"},
+      {"a and b is one edge of two literals, a or b two edges",
+       [] {
+         return SugarAutomatonOr(SugarAutomatonAndEq(SugarAutomatonIdentifier("a", 0, 0),
+                                                     SugarAutomatonIdentifier("b", 0, 0)),
+                                 SugarAutomatonIdentifier("c", 0, 0));
+       },
+       " -> q0(0)\n -> q2(2)\n    q0 -> q1  Label: 'a'&'b'\n    q2 -> q3  Label: 'c'\n\n"
+       "Accept States:\n  {q1(1),q3(3)}\n"},
+      {"star of a letter: its start accepts, the accepting node repeats it",
+       [] { return SugarAutomatonStar(SugarAutomatonIdentifier("a", 0, 0)); },
+       " -> q0(0)\n    q0 -> q1  Label: 'a'\n    q1 -> q1  Label: 'a'\n\n"
+       "Accept States:\n  {q1(1),q0(0)}\n"},
+      {"abort edges of a node labelled a and b are not a and not b",
+       [] {
+         SugarAutomaton_ptr a = build(3, {{0, {1}, {"a", "b"}}}, {{0}}, {1});
+         SugarAutomatonAddAbortEdge(
+             a, initialNode(a, 0, 0),
+             static_cast<SugarAutomatonNode_ptr>(a->nodes->top->nextPtr->nextPtr->userData));
+         return a;
+       },
+       " -> q0(0)\n    q0 -> q1  Label: 'a'&'b'\n    q0 -> q2  Label: !'a'\n"
+       "    q0 -> q2  Label: !'b'\n\nAccept States:\n  {q1(1)}\n"},
+  };
+  for (const Case& c : cases) {
+    SugarAutomaton_ptr a = c.make();
+    EXPECT_EQ(c.expected, arcs(a)) << c.what;
+    EXPECT_TRUE(dotAccepts(Sugar_AutomatonToDot(a))) << c.what;
+    Sugar_AutomatonFree(a);
+  }
+}
+
+// The constructions accept what the operators mean, on every word of up to
+// four letters over a and b.
+TEST(SugarOps, LanguagesOfTheOperators) {
+  auto holdsUntil = [](const Word& w, bool strong) {
+    for (size_t k = 0; k < w.size(); ++k) {
+      if (bitB(w[k])) return true;
+      if (!bitA(w[k])) return false;
+    }
+    return !strong;
+  };
+  struct Case {
+    const char* what;
+    std::function<SugarAutomaton_ptr()> make;
+    std::function<bool(const Word&)> meaning;
+  };
+  const Case cases[] = {
+      {"strong until: b comes, a holds before",
+       [] {
+         return SugarAutomatonUntil(SugarAutomatonIdentifier("a", 0, 1),
+                                    SugarAutomatonIdentifier("b", 0, 1), 1);
+       },
+       [&](const Word& w) { return holdsUntil(w, true); }},
+      {"weak until: or the word ends while a holds",
+       [] {
+         return SugarAutomatonUntil(SugarAutomatonIdentifier("a", 0, 1),
+                                    SugarAutomatonIdentifier("b", 0, 1), 0);
+       },
+       [&](const Word& w) { return holdsUntil(w, false); }},
+      {"star of a: the empty word and any number of a",
+       [] { return SugarAutomatonStar(SugarAutomatonIdentifier("a", 0, 0)); },
+       [](const Word& w) {
+         for (int l : w)
+           if (!bitA(l)) return false;
+         return true;
+       }},
+      {"goto b: not b any number of times, then b", [] { return SugarAutomatonGoto("b"); },
+       [](const Word& w) {
+         for (size_t k = 0; k < w.size(); ++k)
+           if (bitB(w[k]) != (k + 1 == w.size())) return false;
+         return !w.empty();
+       }},
+      {"a plus fused with b: a's, the last one with b",
+       [] {
+         return SugarAutomatonConcat(SugarAutomatonPlus(SugarAutomatonIdentifier("a", 0, 0)),
+                                     SugarAutomatonIdentifier("b", 0, 0), 1);
+       },
+       [](const Word& w) {
+         for (int l : w)
+           if (!bitA(l)) return false;
+         return !w.empty() && bitB(w.back());
+       }},
+      {"a concatenated with the star of b",
+       [] {
+         return SugarAutomatonConcat(SugarAutomatonIdentifier("a", 0, 0),
+                                     SugarAutomatonStar(SugarAutomatonIdentifier("b", 0, 0)), 0);
+       },
+       [](const Word& w) {
+         if (w.empty() || !bitA(w[0])) return false;
+         for (size_t k = 1; k < w.size(); ++k)
+           if (!bitB(w[k])) return false;
+         return true;
+       }},
+  };
+  for (const Case& c : cases) {
+    SugarAutomaton_ptr a = c.make();
+    for (const Word& w : wordsUpTo(4, 1))
+      EXPECT_EQ(c.meaning(w), acceptsFinite(a, w)) << c.what << Sugar_AutomatonToText(a, 2);
+    Sugar_AutomatonFree(a);
+  }
+}
+
+} // namespace
