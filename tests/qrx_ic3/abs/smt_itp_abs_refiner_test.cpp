@@ -180,17 +180,24 @@ struct Counter : qrx_ic3_test::SimplifyingTerms {
   qrx::ic3::ModelManager m{&tm};
 };
 
+// A refiner of the counter's system, initialised for a property of no atoms.
+struct CounterRefiner {
+  CounterRefiner() { r.initialize(c.tm.get_true_term()); }
+  Counter c;
+  qrx::ic3::OptionsManager options;
+  SmtAbstractor a{&c.m, true};
+  SmtItpAbsRefiner r{&a, &options};
+};
+
 TEST(SmtItpAbsRefiner, IntermediateCubesAreIgnoredWithoutTheTrace) {
   // x = 5 at step 2 is reachable, but not through x = 0 at step 1.
-  Counter c;
-  const TheoryLit at0(c.leq(c.x, c.num(0)), false), at5(c.leq(c.num(5), c.x), false);
-  const Trace trace{{at0}, {at0}, {at5}};
   for (bool consider : {true, false}) {
-    qrx::ic3::OptionsManager options;
-    options.ic3ipa.refiner.refine_consider_trace = consider;
-    SmtAbstractor a(&c.m, true);
-    SmtItpAbsRefiner r(&a, &options);
-    r.initialize(c.tm.get_true_term());
+    CounterRefiner cr;
+    Counter& c = cr.c;
+    SmtItpAbsRefiner& r = cr.r;
+    const TheoryLit at0(c.leq(c.x, c.num(0)), false), at5(c.leq(c.num(5), c.x), false);
+    const Trace trace{{at0}, {at0}, {at5}};
+    cr.options.ic3ipa.refiner.refine_consider_trace = consider;
     EXPECT_EQ(r.refine(trace), consider);
     Trace cex{{}};
     EXPECT_EQ(r.get_counterexample_trace(&cex), consider ? -2 : -1);
@@ -198,12 +205,26 @@ TEST(SmtItpAbsRefiner, IntermediateCubesAreIgnoredWithoutTheTrace) {
   }
 }
 
+TEST(SmtItpAbsRefiner, ChecksAbstractTracesThroughThePredicates) {
+  CounterRefiner cr;
+  Counter& c = cr.c;
+  SmtItpAbsRefiner& r = cr.r;
+  const TheoryLit le0(c.leq(c.x, c.num(0)), false), ge0(c.leq(c.num(0), c.x), false);
+  const TheoryLit at5(c.leq(c.num(5), c.x), false);
+  const Trace jump{{le0, ge0}, {le0}, {at5}};
+  EXPECT_TRUE(r.debug_check_abstraction(jump));            // no predicate links the steps
+  EXPECT_FALSE(r.debug_check_abstraction({{le0}, {at5}})); // x <= 0 leaves x = 0
+  r.add_predicates({le0.atom(), at5.atom()});
+  ::testing::internal::CaptureStdout();
+  EXPECT_FALSE(r.debug_check_abstraction(jump));
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), ".pred.1.1\n");
+  EXPECT_TRUE(r.debug_check_abstraction({{le0, ge0}, {le0}}));
+}
+
 TEST(SmtItpAbsRefiner, DumpsTheRefinementQueryOnlyToANamedFile) {
-  Counter c;
-  qrx::ic3::OptionsManager options;
-  SmtAbstractor a(&c.m, true);
-  SmtItpAbsRefiner r(&a, &options);
-  r.initialize(c.tm.get_true_term());
+  CounterRefiner cr;
+  Counter& c = cr.c;
+  SmtItpAbsRefiner& r = cr.r;
   const Trace trace{{}, {TheoryLit(c.leq(c.x, c.num(-1)), false)}};
   const std::string file = ::testing::TempDir() + "itp_refiner_dump.smt2";
   std::remove(file.c_str());

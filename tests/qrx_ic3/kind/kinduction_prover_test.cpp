@@ -110,7 +110,16 @@ TEST(KInductionProver, DecidesTheTypicalPropertiesAtTheirDepths) {
           if (n == name) return v;
         return std::string("(none)");
       };
-      EXPECT_EQ(stat("num_refinements") == "(none)", !abstraction);
+      std::vector<std::string> names;
+      for (const auto& [n, v] : stats)
+        names.push_back(n);
+      const std::vector<std::string> plain{"reached_k", "num_simple_path_constraints",
+                                           "solve_init_time", "solve_step_time", "prove_time"};
+      const std::vector<std::string> with_abs{"reached_k",       "num_simple_path_constraints",
+                                              "num_refinements", "num_predicates",
+                                              "solve_init_time", "solve_step_time",
+                                              "refinement_time", "prove_time"};
+      EXPECT_EQ(names, abstraction ? with_abs : plain);
       if (row.needs_simple_paths) {
         EXPECT_NE(stat("num_simple_path_constraints"), "0");
       }
@@ -127,6 +136,21 @@ TEST(KInductionProver, DecidesTheTypicalPropertiesAtTheirDepths) {
         EXPECT_EQ(bounds.seen, (std::vector<int>{0, 1, 2}));
       }
     }
+}
+
+// Neither the predicates nor nothing at all is an inductive invariant of the
+// property: k-induction answers that it has none.
+TEST(KInductionProver, NoInvariantFromKInduction) {
+  for (bool abstraction : {false, true}) {
+    OneVar s;
+    build(s, "inductive");
+    s.options.kind.use_abstraction = abstraction;
+    KInductionProver kind(&s.logger, &s.m, &s.options);
+    ASSERT_EQ(kind.prove(0), qrx::l_True);
+    Prover::Cubes out;
+    EXPECT_FALSE(kind.get_final_invariant(&out));
+    EXPECT_TRUE(out.empty());
+  }
 }
 
 TEST(KInductionProver, RefusesLivenessProperties) {

@@ -5,7 +5,10 @@
 #include "qrx/infrastructure/TerminationTest.h"
 #include "qrx/terms/TermWalk.h"
 
+#include "qrx/terms/TermOutput.h"
+
 #include <algorithm>
+#include <iostream>
 #include <memory>
 
 namespace qrx::ic3 {
@@ -252,6 +255,50 @@ void SmtItpAbsRefiner::dump_config(const char* filename, bool interpolation, Con
     c->proof_generation = true;
     c->preprocessor.toplevel_propagation = false;
   }
+}
+
+bool SmtItpAbsRefiner::debug_check_abstraction(const Trace& trace) {
+  if (trace.empty()) return true;
+  TermManager* tm = model()->get_term_manager();
+  Configuration c;
+  opts->quorixopts(OptionsManager::SOLVER)->config.copy_to(&c);
+  Environment env(&c, false);
+  TermManager* own = env.get_term_manager();
+  const auto put = [&](const Term_* f) { env.assert_formula(own->copy_term(tm, f)); };
+  const int n = static_cast<int>(trace.size());
+  env.push_backtrack_point();
+  put(cube2term(trace[0], 0));
+  put(tm->make_not(unroller->at_time(init, 0)));
+  if (env.check() == 1) return false; // the first cube leaves the initial states
+  env.pop_backtrack_point();
+  put(cube2term(trace[n - 1], n - 1));
+  const bool last = env.check() == 1;
+  if (n == 1 || !last) return last;
+  std::vector<TheoryLit> assumptions;
+  for (int t = n - 2; t >= 0; --t) {
+    put(unroller->at_time(abs_trans, t));
+    put(cube2term(trace[t], t));
+    env.check();
+    for (std::size_t j = 0; j < all_preds.size(); ++j) {
+      const std::string name = ".pred." + std::to_string(j) + "." + std::to_string(t);
+      const Term_* l = own->make_constant(env.declare_function(name, own->get_bool_type()));
+      const Term_* link =
+          own->copy_term(tm, unroller->at_time(abstractor->next_state_link(all_preds[j]), t));
+      env.assert_formula(own->make_or(own->make_not(l), link));
+      assumptions.emplace_back(l, false);
+    }
+    if (env.check_with_assumptions(assumptions) == 0) {
+      for (auto it = env.unsat_assumptions_begin(); it != env.unsat_assumptions_end(); ++it) {
+        const TheoryLit a = *it;
+        if (a.negated())
+          std::cout << "(not " << outterm(*own, a.atom()) << ")\n";
+        else
+          std::cout << outterm(*own, a.atom()) << "\n";
+      }
+      return false;
+    }
+  }
+  return true;
 }
 
 std::vector<const Term_*> SmtItpAbsRefiner::dump_parts(const Trace& trace, int steps) {

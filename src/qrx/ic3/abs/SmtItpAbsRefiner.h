@@ -39,9 +39,15 @@ public:
   // time (group g_i, init at 0 for i = 0, trans at i).
   void add_concrete_step(int i);
 
-  // Debugging aids, not used by the refinement. The dumps write the solver
+  // Debugging aids, not used by the refinement. debug_check_abstraction
+  // follows the trace backwards from its last cube over the abstract
+  // transitions linked through the predicates, in a solver with a term
+  // manager of its own: false (with the predicate links that refute a step
+  // written to standard output) when a step is infeasible or the first cube
+  // leaves the initial states. The dumps write the solver
   // calls as an SMT-LIB 2 script to the named file (created new); a null or
   // empty name writes nothing.
+  bool debug_check_abstraction(const Trace& trace);
   void debug_dump_interpolation(const Trace& trace, const char* filename);
   void debug_dump_interpolants(const Trace& trace, const std::vector<const Term_*>& interpolants,
                                const char* filename);
