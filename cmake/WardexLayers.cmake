@@ -116,9 +116,12 @@ set(WARDEX_PACKAGE_EXCEPTIONS_qrx "")
 # its liveness handler), reduce (the reduction of inductive invariants to
 # inductive subsets; the recurrence invariant checkers and their factories),
 # smt (the pieces of SMT IC3: preimages of cubes by projection, cubes
-# widened by interpolation).
+# widened by interpolation), abs (implicit predicate abstraction: the
+# abstractor, the predicate store of the refiners, the predicate minimiser,
+# the interpolating refiner, which registers itself with the "quorix"
+# factory), kind (k-induction, optionally over the abstraction).
 set(WARDEX_PACKAGE_ROOT_qrx_ic3 qrx/ic3/)
-set(WARDEX_PACKAGES_qrx_ic3 model unroll solver options witness prover qrxsolver bmc card live core sat reduce smt)
+set(WARDEX_PACKAGES_qrx_ic3 model unroll solver options witness prover qrxsolver bmc card live core sat reduce smt abs kind)
 set(WARDEX_PACKAGE_EXCEPTIONS_qrx_ic3 "")
 
 # The packages of the AIG engine library, ground first: utils (CPU timers,

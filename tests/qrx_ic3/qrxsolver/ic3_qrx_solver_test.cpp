@@ -46,6 +46,11 @@ TEST(IC3SolverFactory, FindsQuorixByItsExactNameOnly) {
   EXPECT_EQ(IC3SolverFactory::get(&options), quorix);
   for (const char* name : {"QUORIX", "quorix ", "", "quori"})
     EXPECT_EQ(IC3SolverFactory::get(name), nullptr) << '"' << name << '"';
+  // Without a registered maker (the provers with abstraction register one
+  // before they ask, which earlier tests of this program may have done).
+  auto* q = dynamic_cast<qrx::ic3::IC3QrxSolverFactory*>(quorix);
+  ASSERT_NE(q, nullptr);
+  q->set_absrefiner_maker(nullptr);
   EXPECT_EQ(qrx_ic3_test::message_of([&] { quorix->new_absrefiner(nullptr, &options); }),
             "no abstraction refiner available");
   EXPECT_EQ(quorix->get_solveropts(&options)->reset_frequency, 1000);

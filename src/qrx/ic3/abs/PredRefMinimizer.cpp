@@ -1,0 +1,97 @@
+#include "qrx/ic3/abs/PredRefMinimizer.h"
+
+#include "qrx/env/Environment.h"
+
+#include <cstdio>
+
+namespace qrx::ic3 {
+
+PredRefMinimizer::PredRefMinimizer(ModelManager* model, OptionsManager* opts,
+                                   SmtAbstractor* abstractor, Unroller* unroller)
+    : model(model), opts(opts), abstractor(abstractor), unroller(unroller),
+      env(new Environment(&opts->quorixopts(OptionsManager::SOLVER)->config,
+                          model->get_term_manager(), true)) {}
+
+PredRefMinimizer::~PredRefMinimizer() {
+  delete env;
+}
+
+const Term_* PredRefMinimizer::create_assumption_label(int k) {
+  char name[256];
+  std::snprintf(name, sizeof name, ".al%d", k);
+  TermManager* tm = model->get_term_manager();
+  return tm->make_constant(tm->make_symbol(name, tm->get_bool_type()));
+}
+
+const Term_* PredRefMinimizer::timed_literal(TheoryLit l, int time) {
+  const Term_* a = unroller->at_time(l.atom(), time);
+  return l.negated() ? model->get_term_manager()->make_not(a) : a;
+}
+
+bool PredRefMinimizer::operator()(const Trace& trace, const Term_* trans,
+                                  const hsh::HashSet<const Term_*>& known_preds,
+                                  std::vector<const Term_*>& candidates) {
+  TermManager* tm = model->get_term_manager();
+  const Term_* known = tm->get_true_term();
+  for (const Term_* p : known_preds)
+    known = tm->make_and(known, abstractor->next_state_link(p));
+  return (*this)(trace, trans, known, candidates);
+}
+
+bool PredRefMinimizer::operator()(const Trace& trace, const Term_* trans, const Term_* known,
+                                  std::vector<const Term_*>& candidates) {
+  TermManager* tm = model->get_term_manager();
+  env->reset_assertions();
+  const Term_* abs_trans = abstractor->abstract(trans);
+  for (std::size_t i = 0; i < trace.size(); ++i) {
+    const int t = static_cast<int>(i);
+    for (TheoryLit l : trace[i])
+      env->assert_formula(timed_literal(l, t));
+    if (i + 1 < trace.size()) {
+      env->assert_formula(unroller->at_time(abs_trans, t));
+      env->assert_formula(unroller->at_time(known, t));
+    }
+  }
+  std::vector<TheoryLit> labels;
+  for (std::size_t k = 0; k < candidates.size(); ++k) {
+    const Term_* l = create_assumption_label(static_cast<int>(k));
+    const Term_* n = model->next(candidates[k]);
+    const Term_* link = tm->make_iff(n, abstractor->abstract(n));
+    // One untimed label guards the link at every step.
+    for (std::size_t j = 1; j < trace.size(); ++j)
+      env->assert_formula(
+          tm->make_or(tm->make_not(l), unroller->at_time(link, static_cast<int>(j - 1))));
+    labels.emplace_back(l, false);
+  }
+
+  const int maxiter = opts->ic3ipa.refiner.refine_minimize_preds_maxiter;
+  const int maxfail = opts->ic3ipa.refiner.refine_minimize_preds_maxfail;
+  if (maxiter == 0 || maxfail == 0) return true;
+  int iterations = 0, failures = 0;
+  while (true) {
+    if (env->check_with_assumptions(labels) != 0) return false;
+    hsh::HashSet<TheoryLit> core;
+    for (auto it = env->unsat_assumptions_begin(); it != env->unsat_assumptions_end(); ++it)
+      core.insert(*it);
+    if (core.size() >= candidates.size()) {
+      ++failures;
+    } else if (core.empty()) {
+      return true;
+    } else {
+      std::vector<const Term_*> kept;
+      std::vector<TheoryLit> kept_labels;
+      for (std::size_t k = 0; k < candidates.size(); ++k)
+        if (core.count(labels[k]) != 0) {
+          kept.push_back(candidates[k]);
+          kept_labels.push_back(labels[k]);
+        }
+      if (kept.empty()) return true;
+      candidates.swap(kept);
+      labels.swap(kept_labels);
+    }
+    ++iterations;
+    if (iterations >= maxiter || failures >= maxfail) return true;
+  }
+}
+
+} // namespace qrx::ic3

@@ -1,0 +1,62 @@
+// Shrinks the candidate predicates of a refinement to those needed, with the
+// predicates already in the abstraction, to make an abstract counterexample
+// infeasible: the abstract path is checked with each candidate's next-state
+// link guarded by an assumption label ".al<k>", and the candidates whose
+// labels are in the unsatisfiable core are kept.
+//
+//   qrx::ic3::PredRefMinimizer min(&model, &options, &abstractor, &unroller);
+//   if (!min(trace, model.get_trans(), known, candidates)) ...  // they do not block it
+//
+// After the first check, each further one assumes the labels of the
+// candidates kept so far. ic3ipa.refine_minimize_preds_maxiter and _maxfail
+// bound the checks; either at 0 switches them off.
+#pragma once
+
+#include "qrx/ic3/abs/SmtAbstractor.h"
+#include "qrx/ic3/options/OptionsManager.h"
+#include "qrx/ic3/unroll/Unroller.h"
+#include "qrx/infrastructure/Hashtable.h"
+#include "qrx/terms/TheoryLit.h"
+
+#include <vector>
+
+namespace qrx {
+class Environment;
+}
+
+namespace qrx::ic3 {
+
+class PredRefMinimizer {
+public:
+  using Cube = std::vector<TheoryLit>;
+  using Trace = std::vector<Cube>;
+
+  PredRefMinimizer(ModelManager* model, OptionsManager* opts, SmtAbstractor* abstractor,
+                   Unroller* unroller);
+  ~PredRefMinimizer();
+  PredRefMinimizer(const PredRefMinimizer&) = delete;
+  PredRefMinimizer& operator=(const PredRefMinimizer&) = delete;
+
+  // known stands for the predicates already in the abstraction (over X, X'
+  // and X^). False when a check is not unsatisfiable (the candidates do not
+  // block the trace); candidates keep their relative order.
+  bool operator()(const Trace& trace, const Term_* trans, const Term_* known,
+                  std::vector<const Term_*>& candidates);
+  // The same with known built from the next-state links of known_preds.
+  bool operator()(const Trace& trace, const Term_* trans,
+                  const hsh::HashSet<const Term_*>& known_preds,
+                  std::vector<const Term_*>& candidates);
+  // The label of candidate k: the Boolean constant ".al<k>".
+  const Term_* create_assumption_label(int k);
+
+private:
+  const Term_* timed_literal(TheoryLit l, int time);
+
+  ModelManager* model;       // not owned
+  OptionsManager* opts;      // not owned
+  SmtAbstractor* abstractor; // not owned
+  Unroller* unroller;        // not owned
+  Environment* env;          // owned; reused by every call
+};
+
+} // namespace qrx::ic3

@@ -1,0 +1,352 @@
+#include "qrx/ic3/abs/SmtItpAbsRefiner.h"
+
+#include "qrx/env/Environment.h"
+#include "qrx/ic3/qrxsolver/IC3QrxSolverFactory.h"
+#include "qrx/infrastructure/TerminationTest.h"
+#include "qrx/terms/TermWalk.h"
+
+#include "qrx/terms/TermOutput.h"
+
+#include <algorithm>
+#include <iostream>
+#include <memory>
+
+namespace qrx::ic3 {
+
+namespace {
+
+SmtAbsRefiner* make_itp_refiner(SmtAbstractor* abstractor, OptionsManager* options) {
+  return new SmtItpAbsRefiner(abstractor, options);
+}
+
+// The configuration of a use, with model generation.
+void load_model_config(OptionsManager* opts, OptionsManager::QuorixMode mode, Configuration* c) {
+  opts->quorixopts(mode)->config.copy_to(c);
+  c->model_generation = true;
+}
+
+} // namespace
+
+SmtItpAbsRefiner::SmtItpAbsRefiner(SmtAbstractor* abstractor, OptionsManager* opts)
+    : SmtAbsRefiner(abstractor, opts),
+      minimizer(abstractor->get_model(), opts, abstractor, unroller) {
+  load_model_config(opts, OptionsManager::ITP, &itp_config);
+}
+
+SmtItpAbsRefiner::~SmtItpAbsRefiner() {
+  delete itp_env;
+}
+
+void SmtItpAbsRefiner::install() {
+  auto* f = dynamic_cast<IC3QrxSolverFactory*>(IC3SolverFactory::get("quorix"));
+  if (f != nullptr) f->set_absrefiner_maker(&make_itp_refiner);
+}
+
+bool SmtItpAbsRefiner::consider_trace() const {
+  return opts->ic3ipa.refiner.refine_consider_trace;
+}
+
+bool SmtItpAbsRefiner::refine(const Trace& trace) {
+  try {
+    return do_refine(trace);
+  } catch (const Prover::error&) {
+    throw;
+  } catch (const TerminationTest::terminated&) {
+    throw;
+  } catch (const Exception& e) {
+    throw Prover::error("refinement failure: " + e.get_message(), -5);
+  }
+}
+
+const Term_* SmtItpAbsRefiner::cube2term(const Cube& c, int time) {
+  TermManager* tm = model()->get_term_manager();
+  const Term_* f = tm->get_true_term();
+  for (TheoryLit l : c) {
+    const Term_* a = time < 0 ? l.atom() : unroller->at_time(l.atom(), time);
+    f = tm->make_and(f, l.negated() ? tm->make_not(a) : a);
+  }
+  return f;
+}
+
+void SmtItpAbsRefiner::assert_in(int g, const Term_* f) {
+  itp_env->set_interpolation_group(g);
+  itp_env->assert_formula(f);
+}
+
+void SmtItpAbsRefiner::add_trace_elem(const Trace& trace, int i, int bad_group) {
+  const int n = static_cast<int>(trace.size());
+  if (i == n - 1)
+    assert_in(bad_group, cube2term(trace[i], i));
+  else if (consider_trace())
+    assert_in(groups[i], cube2term(trace[i], i));
+}
+
+void SmtItpAbsRefiner::create_concrete_bmc_path(int m) {
+  for (int i = 0; i < m; ++i) {
+    if (i == 0) assert_in(groups[0], unroller->at_time(init, 0));
+    assert_in(groups[i], unroller->at_time(trans, i));
+  }
+}
+
+void SmtItpAbsRefiner::add_concrete_step(int i) {
+  if (itp_env == nullptr) itp_env = new Environment(&itp_config, model()->get_term_manager(), true);
+  while (static_cast<int>(groups.size()) <= i)
+    groups.push_back(itp_env->new_interpolation_group());
+  itp_env->set_interpolation_group(groups[i]);
+  if (i == 0) itp_env->assert_formula(unroller->at_time(init, 0));
+  itp_env->assert_formula(unroller->at_time(trans, i));
+}
+
+bool SmtItpAbsRefiner::do_refine(const Trace& trace) {
+  delete itp_env;
+  itp_env = nullptr;
+  itp_env = new Environment(&itp_config, model()->get_term_manager(), true);
+  groups.clear();
+  const int n = static_cast<int>(trace.size());
+  for (int i = 0; i + 1 < n; ++i)
+    groups.push_back(itp_env->new_interpolation_group());
+  const int b = itp_env->new_interpolation_group();
+
+  // The incremental modes stop at the first infeasible prefix or suffix.
+  bool unsat = false;
+  auto check = [&] { return (unsat = itp_env->check() == 0); };
+  const Term_* init0 = unroller->at_time(init, 0);
+  if (n == 1) {
+    add_trace_elem(trace, 0, b);
+    assert_in(b, init0);
+  } else if (opts->ic3ipa.refiner.refinement_mode == 1) {
+    assert_in(groups[0], init0);
+    assert_in(groups[0], unroller->at_time(trans, 0));
+    add_trace_elem(trace, 0, b);
+    for (int i = 1; i <= n - 2 && !unsat; ++i) {
+      add_trace_elem(trace, i, b);
+      if (!check()) assert_in(groups[i], unroller->at_time(trans, i));
+    }
+    if (!unsat) add_trace_elem(trace, n - 1, b);
+  } else if (opts->ic3ipa.refiner.refinement_mode == 2) {
+    add_trace_elem(trace, n - 1, b);
+    if (n == 2) assert_in(groups[0], init0);
+    assert_in(groups[n - 2], unroller->at_time(trans, n - 2));
+    if (n == 2) {
+      add_trace_elem(trace, 0, b);
+    } else {
+      add_trace_elem(trace, n - 2, b);
+      check();
+      for (int i = n - 3; i >= 1 && !unsat; --i) {
+        assert_in(groups[i], unroller->at_time(trans, i));
+        add_trace_elem(trace, i, b);
+        check();
+      }
+      if (!unsat) {
+        assert_in(groups[0], init0);
+        assert_in(groups[0], unroller->at_time(trans, 0));
+        add_trace_elem(trace, 0, b);
+      }
+    }
+  } else {
+    for (int i = 0; i < n; ++i)
+      add_trace_elem(trace, i, b);
+    create_concrete_bmc_path(n - 1);
+  }
+  if (!unsat && !check()) {
+    build_cex_trace(n);
+    return false;
+  }
+  extract_new_predicates(n - 1, b);
+  minimize_new_predicates(trace);
+  add_new_predicates();
+  return true;
+}
+
+void SmtItpAbsRefiner::extract_new_predicates(int m, int) {
+  atoms.clear();
+  new_preds.clear();
+  std::vector<int> a_groups;
+  for (int j = 0; j < m; ++j) {
+    a_groups.push_back(groups[j]);
+    collect_atoms(unroller->untime(itp_env->get_interpolant(a_groups)));
+  }
+  take_new_atoms();
+}
+
+void SmtItpAbsRefiner::minimize_new_predicates(const Trace& trace) {
+  // Nothing to minimise in an empty list: no interpolant gave a new atom.
+  if (new_preds.empty()) throw Prover::error("refinement failure (no new predicate found)", -5);
+  if (opts->ic3ipa.refiner.refine_minimize_preds &&
+      !minimizer(trace, trans, pred_constraint, new_preds))
+    throw Prover::error("refinement failure (predicates do not block the cex)", -5);
+  if (new_preds.empty()) throw Prover::error("refinement failure (no new predicate found)", -5);
+}
+
+void SmtItpAbsRefiner::build_cex_trace(int n) {
+  cex_trace.clear();
+  const unsigned f = model()->get_features();
+  const bool resolve = f == 0 || ((f & FEATURE_INT) && (f & FEATURE_UF)) ||
+                       (f & (FEATURE_BV | FEATURE_ARR | FEATURE_FP)) != 0;
+  if (resolve) {
+    std::vector<const Term_*> asserted;
+    itp_env->get_asserted_formulas(&asserted);
+    // The environment keeps its own copy of the configuration.
+    Configuration plain;
+    load_model_config(opts, OptionsManager::SOLVER, &plain);
+    delete itp_env;
+    itp_env = nullptr;
+    itp_env = new Environment(&plain, model()->get_term_manager(), true);
+    groups.clear();
+    for (const Term_* a : asserted)
+      itp_env->assert_formula(a);
+    if (itp_env->check() != 1) throw Prover::error("refinement failure", -5);
+  }
+  std::vector<const Term_*> init_ufs, trans_ufs;
+  model()->get_init_uninterpreted_functions(init_ufs);
+  model()->get_trans_uninterpreted_functions(trans_ufs, true);
+  hsh::HashSet<const Term_*> in_trans(trans_ufs.begin(), trans_ufs.end());
+  init_ufs.erase(std::remove_if(init_ufs.begin(), init_ufs.end(),
+                                [&](const Term_* t) { return in_trans.count(t) != 0; }),
+                 init_ufs.end());
+  for (int i = 0; i < n; ++i) {
+    cex_trace.emplace_back();
+    Cube& c = cex_trace.back();
+    add_to_cex(model()->statevars(), c, i);
+    add_to_cex(model()->inputs(), c, i);
+    if (i == 0) add_to_cex(init_ufs, c, i);
+    add_to_cex(trans_ufs, c, i);
+  }
+}
+
+const Term_* SmtItpAbsRefiner::eval_in_model(const Term_* t, int time) {
+  TermManager* tm = model()->get_term_manager();
+  hsh::HashMap<const Term_*, const Term_*> value;
+  std::vector<bool> marks;
+  std::vector<const Term_*> args;
+  TermWalk walk(marks);
+  walk.run(
+      t, [&](const Term_* s) { return tm->is_uninterpreted_function(s->get_symbol()); },
+      [&](const Term_* s) {
+        if (!tm->is_uninterpreted_function(s->get_symbol())) {
+          value[s] = itp_env->get_model_value(unroller->at_time(s, time));
+          return;
+        }
+        args.clear();
+        for (std::uint64_t k = 0; k < s->get_arity(); ++k)
+          args.push_back(value[s->get_child(k)]);
+        value[s] = tm->make_term(s->get_symbol(), args);
+      });
+  return value[t];
+}
+
+void SmtItpAbsRefiner::add_to_cex(const std::vector<const Term_*>& vars, Cube& out, int time) {
+  TermManager* tm = model()->get_term_manager();
+  for (const Term_* v : vars) {
+    const Term_* val = itp_env->get_model_value(unroller->at_time(v, time));
+    const Term_* l = tm->is_uninterpreted_function(v->get_symbol()) ? eval_in_model(v, time) : v;
+    const Term_* e = TermManager::type_of(l) == tm->get_bool_type() ? tm->make_iff(l, val)
+                                                                    : tm->make_equal(l, val);
+    out.push_back(literal_of(*tm, e));
+  }
+}
+
+void SmtItpAbsRefiner::dump_config(const char* filename, bool interpolation, Configuration* c) {
+  c->api_call_trace = 1;
+  c->api_call_trace_filename = filename;
+  c->api_call_trace_dump_config = false;
+  if (interpolation) {
+    c->interpolation = true;
+    c->proof_generation = true;
+    c->preprocessor.toplevel_propagation = false;
+  }
+}
+
+bool SmtItpAbsRefiner::debug_check_abstraction(const Trace& trace) {
+  if (trace.empty()) return true;
+  TermManager* tm = model()->get_term_manager();
+  Configuration c;
+  opts->quorixopts(OptionsManager::SOLVER)->config.copy_to(&c);
+  Environment env(&c, false);
+  TermManager* own = env.get_term_manager();
+  const auto put = [&](const Term_* f) { env.assert_formula(own->copy_term(tm, f)); };
+  const int n = static_cast<int>(trace.size());
+  env.push_backtrack_point();
+  put(cube2term(trace[0], 0));
+  put(tm->make_not(unroller->at_time(init, 0)));
+  if (env.check() == 1) return false; // the first cube leaves the initial states
+  env.pop_backtrack_point();
+  put(cube2term(trace[n - 1], n - 1));
+  const bool last = env.check() == 1;
+  if (n == 1 || !last) return last;
+  std::vector<TheoryLit> assumptions;
+  for (int t = n - 2; t >= 0; --t) {
+    put(unroller->at_time(abs_trans, t));
+    put(cube2term(trace[t], t));
+    env.check();
+    for (std::size_t j = 0; j < all_preds.size(); ++j) {
+      const std::string name = ".pred." + std::to_string(j) + "." + std::to_string(t);
+      const Term_* l = own->make_constant(env.declare_function(name, own->get_bool_type()));
+      const Term_* link =
+          own->copy_term(tm, unroller->at_time(abstractor->next_state_link(all_preds[j]), t));
+      env.assert_formula(own->make_or(own->make_not(l), link));
+      assumptions.emplace_back(l, false);
+    }
+    if (env.check_with_assumptions(assumptions) == 0) {
+      for (auto it = env.unsat_assumptions_begin(); it != env.unsat_assumptions_end(); ++it) {
+        const TheoryLit a = *it;
+        if (a.negated())
+          std::cout << "(not " << outterm(*own, a.atom()) << ")\n";
+        else
+          std::cout << outterm(*own, a.atom()) << "\n";
+      }
+      return false;
+    }
+  }
+  return true;
+}
+
+std::vector<const Term_*> SmtItpAbsRefiner::dump_parts(const Trace& trace, int steps) {
+  TermManager* tm = model()->get_term_manager();
+  const int n = static_cast<int>(trace.size());
+  std::vector<const Term_*> parts;
+  for (int i = 0; i < steps && i + 1 < n; ++i) {
+    const Term_* p = tm->make_and(cube2term(trace[i], i), unroller->at_time(trans, i));
+    parts.push_back(i == 0 ? tm->make_and(p, unroller->at_time(init, 0)) : p);
+  }
+  parts.push_back(cube2term(trace[n - 1], n - 1));
+  return parts;
+}
+
+void SmtItpAbsRefiner::debug_dump_interpolation(const Trace& trace, const char* filename) {
+  if (filename == nullptr || *filename == '\0' || trace.empty()) return;
+  Configuration c;
+  dump_config(filename, true, &c);
+  Environment env(&c, model()->get_term_manager(), true);
+  for (const Term_* p : dump_parts(trace, static_cast<int>(trace.size()) - 1)) {
+    env.set_interpolation_group(env.new_interpolation_group());
+    env.assert_formula(p);
+  }
+  env.check();
+}
+
+void SmtItpAbsRefiner::debug_dump_interpolants(const Trace& trace,
+                                               const std::vector<const Term_*>& interpolants,
+                                               const char* filename) {
+  if (filename == nullptr || *filename == '\0' || trace.empty()) return;
+  TermManager* tm = model()->get_term_manager();
+  Configuration c;
+  dump_config(filename, false, &c);
+  Environment env(&c, tm, true);
+  const std::vector<const Term_*> parts = dump_parts(trace, static_cast<int>(interpolants.size()));
+  // I_k is an interpolant of P_0..P_k against the rest exactly when this is
+  // unsatisfiable.
+  for (std::size_t k = 0; k < interpolants.size() && k + 1 < parts.size(); ++k) {
+    const Term_* a = tm->get_true_term();
+    const Term_* b = tm->get_true_term();
+    for (std::size_t i = 0; i < parts.size(); ++i)
+      (i <= k ? a : b) = tm->make_and(i <= k ? a : b, parts[i]);
+    const Term_* itp = interpolants[k];
+    env.push_backtrack_point();
+    env.assert_formula(tm->make_or(tm->make_and(a, tm->make_not(itp)), tm->make_and(itp, b)));
+    env.check();
+    env.pop_backtrack_point();
+  }
+}
+
+} // namespace qrx::ic3

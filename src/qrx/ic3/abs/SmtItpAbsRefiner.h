@@ -1,0 +1,83 @@
+// The abstraction refiner of the provers with implicit abstraction: the
+// concrete system is unrolled along an abstract counterexample (one cube of
+// predicate literals per step) in an interpolating solver. A satisfiable
+// unrolling is a real counterexample, read back as a concrete trace; an
+// unsatisfiable one is spurious, and the atoms of its sequence interpolants
+// (minimised by PredRefMinimizer) become new predicates.
+//
+//   qrx::ic3::SmtItpAbsRefiner::install();   // the "quorix" factory makes it
+//   qrx::ic3::SmtAbsRefiner* r = factory->new_absrefiner(&abstractor, &options);
+//
+// ic3ipa.refinement_mode: 0 the whole path at once, 1 forward and 2 backward,
+// stopping early at an infeasible prefix or suffix. Every failure is a
+// Prover::error with code -5.
+#pragma once
+
+#include "qrx/ic3/abs/PredRefMinimizer.h"
+#include "qrx/ic3/abs/SmtAbsRefiner.h"
+#include "qrx/infrastructure/Configuration.h"
+
+#include <vector>
+
+namespace qrx {
+class Environment;
+}
+
+namespace qrx::ic3 {
+
+class SmtItpAbsRefiner : public SmtAbsRefiner {
+public:
+  SmtItpAbsRefiner(SmtAbstractor* abstractor, OptionsManager* opts);
+  ~SmtItpAbsRefiner() override;
+
+  // Registers this class as the abstraction refiner of the "quorix" factory.
+  static void install();
+
+  bool refine(const Trace& trace) override;
+
+  // The n-step unrolling of init and trans along no trace, one step at a
+  // time (group g_i, init at 0 for i = 0, trans at i).
+  void add_concrete_step(int i);
+
+  // Debugging aids, not used by the refinement. debug_check_abstraction
+  // follows the trace backwards from its last cube over the abstract
+  // transitions linked through the predicates, in a solver with a term
+  // manager of its own: false (with the predicate links that refute a step
+  // written to standard output) when a step is infeasible or the first cube
+  // leaves the initial states. The dumps write the solver
+  // calls as an SMT-LIB 2 script to the named file (created new); a null or
+  // empty name writes nothing.
+  bool debug_check_abstraction(const Trace& trace);
+  void debug_dump_interpolation(const Trace& trace, const char* filename);
+  void debug_dump_interpolants(const Trace& trace, const std::vector<const Term_*>& interpolants,
+                               const char* filename);
+
+private:
+  bool do_refine(const Trace& trace);
+  void add_trace_elem(const Trace& trace, int i, int bad_group);
+  void create_concrete_bmc_path(int m);
+  void extract_new_predicates(int m, int bad_group);
+  void minimize_new_predicates(const Trace& trace);
+  void build_cex_trace(int n);
+  // The conjunction of the cube's literals at time (untimed when negative).
+  const Term_* cube2term(const Cube& c, int time);
+  // The model value of t at time, an uninterpreted-function application
+  // rebuilt over its evaluated arguments.
+  const Term_* eval_in_model(const Term_* t, int time);
+  void add_to_cex(const std::vector<const Term_*>& vars, Cube& out, int time);
+  // The formula in group g (null: the current group).
+  void assert_in(int g, const Term_* f);
+  bool consider_trace() const;
+  // A configuration that traces the solver calls to the file.
+  // P_0 = c_0 & init & trans at 0, P_i = c_i & trans at i for the first
+  // steps, then the last cube at its time.
+  std::vector<const Term_*> dump_parts(const Trace& trace, int steps);
+  static void dump_config(const char* filename, bool interpolation, Configuration* c);
+
+  Configuration itp_config;
+  Environment* itp_env = nullptr;
+  PredRefMinimizer minimizer;
+  std::vector<int> groups;
+};
+
+} // namespace qrx::ic3
