@@ -10,6 +10,8 @@
 #include "caldra/core/quorix/enc/QrxEnc.h"
 #include "caldra/core/quorix/enc/TCCQrxEnc.h"
 #include "caldra/core/quorix/enc/qrx_compat.h"
+#include "caldra/core/quorix/exec/QrxEvaluator.h"
+#include "caldra/core/quorix/exec/SMTTraceExecutors.h"
 #include "caldra/core/quorix/quorix.h"
 #include "caldra/core/quorix/quorixWriter.h"
 
@@ -17,6 +19,7 @@
 #include "tessel/core/compile/FlatHierarchy.h"
 #include "tessel/core/enc/bdd/BddEnc.h"
 #include "tessel/core/opt/opt.h"
+#include "tessel/core/trace/TraceMgr.h"
 #include "tessel/shell/cmd/cmd.h"
 
 #include <fstream>
@@ -77,6 +80,62 @@ TEST_F(QuorixPkgTest, GoQrxBuildsTheModelOnceAndLaterCommandsFindIt) {
   EXPECT_EQ(Quorix_check_if_model_was_built(env, nullptr), 1);
   EXPECT_EQ(Quorix_compile_encode_variables(env), 0);
   EXPECT_EQ(enc(), first);
+}
+
+TEST_F(QuorixPkgTest, EveryBuildInstallsAFreshEvaluatorAndTheExecutorsUnlessDeferred) {
+  // Each row builds once more over the same model: the cone of influence
+  // defers the executors unless -f forces them.
+  const struct {
+    const char* setting;
+    const char* go;
+    bool executors;
+  } rows[] = {
+      {"set cone_of_influence", "go_qrx", false},
+      {"set cone_of_influence", "go_qrx -f", true},
+      {"unset cone_of_influence", "go_qrx", true},
+      {"unset cone_of_influence", "go_qrx", true},
+  };
+  input(kCounter);
+  TraceMgr_ptr tm = TesselEnv_traces(env);
+  BaseEvaluator_ptr last_evaluator = nullptr;
+  BaseTraceExecutor_ptr last_complete = nullptr;
+  for (const auto& row : rows) {
+    SCOPED_TRACE(std::string(row.setting) + "; " + row.go);
+    ASSERT_EQ(Cmd_CommandExecute(env, row.setting), 0) << printed();
+    ASSERT_EQ(Cmd_CommandExecute(env, row.go), 0) << printed();
+    auto* evaluator = dynamic_cast<QrxEvaluator_ptr>(TraceMgr_get_evaluator(tm));
+    ASSERT_NE(evaluator, nullptr);
+    EXPECT_EQ(evaluator->enc, enc());
+    EXPECT_NE(evaluator, last_evaluator);
+    last_evaluator = evaluator;
+    BaseTraceExecutor_ptr complete = TraceMgr_get_complete_trace_executor(tm, "smt");
+    if (!row.executors) {
+      EXPECT_EQ(complete, nullptr);
+      EXPECT_EQ(TraceMgr_get_partial_trace_executor(tm, "smt"), nullptr);
+      EXPECT_EQ(TraceMgr_get_partial_trace_executor(tm, "smt_r"), nullptr);
+      continue;
+    }
+    auto* c = dynamic_cast<SMTCompleteTraceExecutor_ptr>(complete);
+    ASSERT_NE(c, nullptr);
+    EXPECT_NE(complete, last_complete);
+    last_complete = complete;
+    EXPECT_EQ(c->enc, enc());
+    EXPECT_EQ(c->fsm, TesselEnv_sexp_fsm(env));
+    EXPECT_STREQ(TraceMgr_get_complete_trace_executor_desc(tm, "smt"),
+                 "SMT complete trace execution");
+    for (const char* name : {"smt", "smt_r"}) {
+      auto* p =
+          dynamic_cast<SMTPartialTraceExecutor_ptr>(TraceMgr_get_partial_trace_executor(tm, name));
+      ASSERT_NE(p, nullptr) << name;
+      EXPECT_EQ(p->restart, std::string(name) == "smt_r");
+      EXPECT_EQ(p->enc, enc());
+      EXPECT_EQ(p->fsm, TesselEnv_sexp_fsm(env));
+    }
+    EXPECT_STREQ(TraceMgr_get_partial_trace_executor_desc(tm, "smt"),
+                 "SMT partial trace execution (no restart)");
+    EXPECT_STREQ(TraceMgr_get_partial_trace_executor_desc(tm, "smt_r"),
+                 "SMT partial trace execution (restart)");
+  }
 }
 
 TEST_F(QuorixPkgTest, GoAndGoBmcFillTheProblemDatabases) {

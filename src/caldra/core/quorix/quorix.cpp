@@ -2,7 +2,11 @@
 #include "caldra/core/quorix/quorix.h"
 
 #include "caldra/core/prob/CaldraProbPkg.h"
+#include "caldra/core/quorix/bmc/QrxBmcUtils.h"
 #include "caldra/core/quorix/enc/QrxEnc.h"
+#include "caldra/core/quorix/exec/QrxEvaluator.h"
+#include "caldra/core/quorix/exec/SMTTraceExecutors.h"
+#include "caldra/core/quorix/simulate/QrxSimulate.h"
 #include "caldra/core/quorix/wff/Transcendental.h"
 
 #include "tessel/core/compile/build/compileBuild.h"
@@ -11,6 +15,7 @@
 #include "tessel/core/enc/bdd/BddEnc.h"
 #include "tessel/core/opt/opt.h"
 #include "tessel/core/parser/parser.h"
+#include "tessel/core/trace/TraceMgr.h"
 #include "tessel/core/utils/Logger.h"
 #include "tessel/core/utils/OptsHandler.h"
 #include "tessel/core/utils/TesselEnv.h"
@@ -30,9 +35,17 @@ void log_if_verbose(TesselEnv_ptr env, const char* text) {
 // the evaluator at every build, the executors only when forced or without
 // the cone of influence.
 void install_trace_services(TesselEnv_ptr env, bool force_executors) {
-  // SMT trace evaluator: installed here.
+  TraceMgr_ptr tm = TesselEnv_traces(env);
+  QrxEnc_ptr enc = Qrx_get_qrx_encoding(env);
+  TraceMgr_register_evaluator(tm, QrxEvaluator_create(enc));
   if (force_executors || !opt_cone_of_influence(TesselEnv_options(env))) {
-    // SMT trace executors: registered here.
+    SexpFsm_ptr fsm = TesselEnv_sexp_fsm(env);
+    TraceMgr_register_complete_trace_executor(tm, "smt", "SMT complete trace execution",
+                                              SMTCompleteTraceExecutor_create(fsm, enc));
+    TraceMgr_register_partial_trace_executor(tm, "smt", "SMT partial trace execution (no restart)",
+                                             SMTPartialTraceExecutor_create(fsm, enc, false));
+    TraceMgr_register_partial_trace_executor(tm, "smt_r", "SMT partial trace execution (restart)",
+                                             SMTPartialTraceExecutor_create(fsm, enc, true));
   } else {
     log_if_verbose(env, "Construction of QRX model is delayed due to use of COI\n");
   }
@@ -45,8 +58,8 @@ void Quorix_init(TesselEnv_ptr env) {
   log_if_verbose(env, "Initializing the Quorix package...\n");
   Quorix_init_opt(env);
   qrx_enc_reset_det_layers_counter(env);
-  // The SMT BMC tables (qrx_bmc_init) and the SMT simulation
-  // (qrx_simulate_init) start here, in this order.
+  qrx_bmc_init(env);
+  qrx_simulate_init(env);
   TesselEnv_set_flag(env, QUORIX_INITIALIZED_FLAG, true);
   OptsHandler_register_bool_option(TesselEnv_options(env), QRX_CONSTANT_ARRAY_EXPAND_TYPE, false,
                                    true);
@@ -69,8 +82,8 @@ void Quorix_quit(TesselEnv_ptr env) {
   qrx_enc_reset_det_layers_counter(env);
   TesselEnv_remove_flag(env, QUORIX_INITIALIZED_FLAG);
   TesselEnv_set_flag(env, QUORIX_MODEL_BUILT_FLAG, false);
-  // The SMT simulation (qrx_simulate_quit) and the SMT BMC tables
-  // (qrx_bmc_quit) stop here, in this order.
+  qrx_simulate_quit(env);
+  qrx_bmc_quit(env);
   Qrx_quit_encodings(env);
   OptsHandler_ptr opts = TesselEnv_options(env);
   if (OptsHandler_is_option_registered(opts, QRX_CONSTANT_ARRAY_EXPAND_TYPE))

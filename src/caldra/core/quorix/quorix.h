@@ -26,10 +26,11 @@ typedef BddEnc* BddEnc_ptr;
 #define QRX_CONSTANT_ARRAY_EXPAND_TYPE "qrx_constant_array_expand_type"
 
 // Starts the package once (the options of the SMT encoding, the
-// determinisation-layer numbering, the transcendental walkers).
+// determinisation-layer numbering, the SMT BMC tables, the simulation
+// state, the transcendental walkers).
 void Quorix_init(TesselEnv_ptr env);
-// Stops a started package: destroys the global SMT encoding and clears the
-// built flag.
+// Stops a started package: releases the simulation state and the SMT BMC
+// tables, destroys the global SMT encoding and clears the built flag.
 void Quorix_quit(TesselEnv_ptr env);
 
 // Runs the phases of the model pipeline not run yet (read, flatten, fill the

@@ -1,7 +1,9 @@
 // The commands of the SMT package: building the SMT model (go_qrx,
 // qrx_encode_variables), the replacements of the framework's go and go_bmc
-// that also fill the extended problem databases, and two debugging
-// commands (_write_quorix_model, _normalize_expr).
+// that also fill the extended problem databases, two debugging commands
+// (_write_quorix_model, _normalize_expr) and the SMT simulation
+// (qrx_pick_state, qrx_simulate, qrx_simulate_check_feasible_constraints,
+// qrx_generate_traces), which all refuse to run before go_qrx.
 #pragma once
 
 struct TesselEnv;
@@ -17,6 +19,10 @@ int CommandWriteModelFlatQuorix(TesselEnv_ptr env, int argc, char** argv);
 int CommandNormalizeExpression(TesselEnv_ptr env, int argc, char** argv);
 int CommandGoExtended(TesselEnv_ptr env, int argc, char** argv);
 int CommandGoBmcExtended(TesselEnv_ptr env, int argc, char** argv);
+int CommandQrxPickState(TesselEnv_ptr env, int argc, char** argv);
+int CommandQrxSimulate(TesselEnv_ptr env, int argc, char** argv);
+int CommandQrxSimulateCheckFeasibleConstraints(TesselEnv_ptr env, int argc, char** argv);
+int CommandQrxGenerateTraces(TesselEnv_ptr env, int argc, char** argv);
 
 class SymbTable;
 typedef SymbTable* SymbTable_ptr;

@@ -152,6 +152,9 @@ void Cmd_CommandAddTable(TesselEnv_ptr env, std::span<const Cmd_CommandRow> rows
 // Prints the command's usage text, line by line, on the error stream (the
 // first line on the output stream when so marked); yields 1.
 int Cmd_CommandUsage(TesselEnv_ptr env, const Cmd_CommandTexts& texts);
+// Reads the non-negative number an option was given into *value; false,
+// after the error manager's invalid-number message, for any other text.
+bool Cmd_read_count(TesselEnv_ptr env, const char* text, int* value);
 
 // ---- Built-in commands and the help registry ---------------------------------
 

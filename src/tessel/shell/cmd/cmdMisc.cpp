@@ -17,6 +17,7 @@
 #include "tessel/core/utils/StreamMgr.h"
 #include "tessel/core/utils/array.h"
 #include "tessel/core/utils/avl.h"
+#include "tessel/core/utils/utils.h"
 #include "tessel/core/utils/utils_io.h"
 #include "libs/dd/util/util.h"
 
@@ -580,4 +581,14 @@ void Cmd_Misc_TesselrcSource(TesselEnv_ptr env) {
   }
   if (home_exists) Cmd_CommandExecute(env, ("source -s " + home).c_str());
   if (local_exists) Cmd_CommandExecute(env, (std::string("source -s ") + rc).c_str());
+}
+
+bool Cmd_read_count(TesselEnv_ptr env, const char* text, int* value) {
+  int v = 0;
+  if (util_str2int(text, &v) != 0 || v < 0) {
+    ErrorMgr_error_invalid_number(TesselEnv_errors(env), text);
+    return false;
+  }
+  *value = v;
+  return true;
 }

@@ -11,7 +11,6 @@
 #include "tessel/core/simulate/simulate.h"
 #include "tessel/core/trace/TraceLabel.h"
 #include "tessel/core/trace/TraceMgr.h"
-#include "tessel/core/utils/ErrorMgr.h"
 #include "tessel/core/utils/StreamMgr.h"
 #include "tessel/core/utils/TesselEnvServices.h"
 #include "tessel/core/utils/utils.h"
@@ -97,21 +96,10 @@ FILE* err_file(TesselEnv_ptr env) {
   return StreamMgr_get_error_stream(TesselEnv_streams(env));
 }
 
-// A non-negative number into *value; false after the invalid-number message.
-bool read_count(TesselEnv_ptr env, const char* text, int* value) {
-  int v = 0;
-  if (util_str2int(text, &v) != 0 || v < 0) {
-    ErrorMgr_error_invalid_number(TesselEnv_errors(env), text);
-    return false;
-  }
-  *value = v;
-  return true;
-}
-
 // -S: seeds the generator of the random picks at once.
 bool seed_random(TesselEnv_ptr env, const char* text) {
   int seed = 0;
-  if (!read_count(env, text, &seed)) return false;
+  if (!Cmd_read_count(env, text, &seed)) return false;
   Cudd_Srandom(seed);
   return true;
 }
@@ -221,7 +209,7 @@ int CommandSimulate(TesselEnv_ptr env, int argc, char** argv) {
         return 1;
       }
       k_given = true;
-      if (!read_count(env, st.optarg, &steps)) return 1;
+      if (!Cmd_read_count(env, st.optarg, &steps)) return 1;
       break;
     case 'S':
       if (!seed_random(env, st.optarg)) return 1;
@@ -238,7 +226,7 @@ int CommandSimulate(TesselEnv_ptr env, int argc, char** argv) {
       StreamMgr_print_error(streams, "Error: Parameter \"steps\" conflicts with option -k\n");
       return 1;
     }
-    if (!read_count(env, argv[st.optind], &steps)) return 1;
+    if (!Cmd_read_count(env, argv[st.optind], &steps)) return 1;
   } else if (argc - st.optind > 1) {
     return Cmd_CommandUsage(env, SIMULATE_TEXTS);
   }
