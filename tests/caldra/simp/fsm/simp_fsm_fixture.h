@@ -6,6 +6,8 @@
 
 #include "caldra/core/simp/fsm/ModelSimplifierExpr.h"
 
+#include "tessel/core/compile/FlatHierarchy.h"
+#include "tessel/core/compile/symb_table/SymbLayer.h"
 #include "tessel/core/fsm/sexp/SexpFsm.h"
 
 #include <cstdio>
@@ -34,14 +36,70 @@ public:
     bool inlining = true;
     bool rewriting = false;
   };
-  // The model simplified by the expression-based simplifier and written.
-  std::string simplify_expr(const ExprOptions& o) {
+  // The new language and sections, one per line: "VAR x", "FROZENVAR f",
+  // "IVAR i", "DEFINE x := e", "CONSTANT c", then "INIT: e", "TRANS: e",
+  // "INVAR: e" and each property as "KIND name: e", in list order.
+  std::string describe(SymbTable_ptr table, FlatHierarchy_ptr h) {
+    std::string r;
+    SymbLayer_ptr layer = SymbTable_get_layer(table, "model");
+    SymbLayerIter it;
+    for (SymbLayer_gen_iter(layer, &it, STT_ALL); !SymbLayer_iter_is_end(layer, &it);
+         SymbLayer_iter_next(layer, &it)) {
+      node_ptr n = SymbLayer_iter_get_symbol(layer, &it);
+      if (SymbTable_is_symbol_frozen_var(table, n)) {
+        r += "FROZENVAR " + wff(n);
+      } else if (SymbTable_is_symbol_input_var(table, n)) {
+        r += "IVAR " + wff(n);
+      } else if (SymbTable_is_symbol_var(table, n)) {
+        r += "VAR " + wff(n);
+      } else if (SymbTable_is_symbol_define(table, n)) {
+        r += "DEFINE " + wff(n) + " := " + wff(SymbTable_get_define_body(table, n));
+      } else if (SymbTable_is_symbol_constant(table, n)) {
+        r += "CONSTANT " + wff(n);
+      } else {
+        r += "OTHER " + wff(n);
+      }
+      r += "\n";
+    }
+    const struct {
+      const char* name;
+      node_ptr e;
+    } sections[] = {{"INIT", FlatHierarchy_get_init(h)},
+                    {"TRANS", FlatHierarchy_get_trans(h)},
+                    {"INVAR", FlatHierarchy_get_invar(h)}};
+    for (const auto& s : sections)
+      r += std::string(s.name) + ": " + wff(s.e) + "\n";
+    const struct {
+      const char* name;
+      node_ptr list;
+    } lists[] = {{"SPEC", FlatHierarchy_get_spec(h)},
+                 {"LTLSPEC", FlatHierarchy_get_ltlspec(h)},
+                 {"INVARSPEC", FlatHierarchy_get_invarspec(h)},
+                 {"PSLSPEC", FlatHierarchy_get_pslspec(h)}};
+    for (const auto& l : lists) {
+      for (node_ptr c = l.list; c != Nil; c = cdr(c)) {
+        node_ptr body = car(car(c));
+        if (node_get_type(body) == CONTEXT) body = cdr(body);
+        r += std::string(l.name) + " " + (cdr(car(c)) == Nil ? "-" : wff(cdr(car(c)))) + ": " +
+             wff(body) + "\n";
+      }
+    }
+    return r;
+  }
+
+  // The model simplified by the expression-based simplifier and written; the
+  // description of the result in *description.
+  std::string simplify_expr(const ExprOptions& o, std::string* description = nullptr) {
     ModelSimplifierExpr_ptr ms = ModelSimplifierExpr_create(fsm());
     if (!o.defines) ModelSimplifierExpr_disable_defines(ms);
     if (!o.inlining) ModelSimplifierExpr_disable_defines_inlining(ms);
     if (o.rewriting) ModelSimplifierExpr_enable_property_rewriting(ms);
     ModelSimplifierExpr_prepare(ms);
     ModelSimplifierExpr_simplify_model(ms);
+    if (description != nullptr) {
+      *description = describe(ModelSimplifierExpr_get_simplified_symbol_table(ms),
+                              ModelSimplifierExpr_get_simplified_hierarchy(ms));
+    }
     std::string text =
         written([&](FILE* f) { EXPECT_EQ(ModelSimplifierExpr_write_simplified_model(ms, f), 0); });
     ModelSimplifierExpr_clean(ms);
