@@ -4,13 +4,17 @@
 
 #include "../../compile/caldra_env_fixture.h"
 
+#include "caldra/core/simp/fsm/ModelSimplifierAssign.h"
 #include "caldra/core/simp/fsm/ModelSimplifierExpr.h"
 
 #include "tessel/core/compile/FlatHierarchy.h"
 #include "tessel/core/compile/symb_table/SymbLayer.h"
 #include "tessel/core/fsm/sexp/SexpFsm.h"
 
+#include "tessel/core/utils/Logger.h"
+
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <string>
 
@@ -36,6 +40,29 @@ public:
     bool inlining = true;
     bool rewriting = false;
   };
+  // What the environment's logger writes while fn runs.
+  std::string logged(const std::function<void()>& fn) {
+    char* buf = nullptr;
+    std::size_t len = 0;
+    FILE* sink = open_memstream(&buf, &len);
+    Logger_ptr mine = Logger_create(sink);
+    void* theirs = TesselEnv_set_or_replace_value(env, ENV_LOGGER, mine);
+    fn();
+    TesselEnv_set_or_replace_value(env, ENV_LOGGER, theirs);
+    Logger_destroy(mine);
+    std::string text(buf, len);
+    std::free(buf);
+    return text;
+  }
+
+  // The model written by the assignment-based simplifier.
+  std::string simplify_assign(bool first_state, bool simplify) {
+    return written([&](FILE* f) {
+      EXPECT_EQ(ModelSimplifierAssign_SimplifyAndWriteModel(env, fsm(), f, first_state, simplify),
+                0);
+    });
+  }
+
   // The new language and sections, one per line: "VAR x", "FROZENVAR f",
   // "IVAR i", "DEFINE x := e", "CONSTANT c", then "INIT: e", "TRANS: e",
   // "INVAR: e" and each property as "KIND name: e", in list order.

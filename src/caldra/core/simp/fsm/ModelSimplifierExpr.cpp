@@ -1,6 +1,8 @@
 // The expression-based model simplifier.
 #include "caldra/core/simp/fsm/ModelSimplifierExpr.h"
 
+#include "caldra/core/simp/fsm/simpFsmNodes.h"
+
 #include "caldra/core/compile/CaldraChecker.h"
 
 #include "tessel/core/compile/ExprMgr.h"
@@ -203,23 +205,6 @@ void mode_simplifier_learn_from(ModelSimplifierExpr_ptr self, node_ptr expr, Pha
   SexpInliner_destroy(learner);
 }
 
-// The conjuncts of an AND spine, left to right, without recursion.
-std::vector<node_ptr> conjuncts(node_ptr e) {
-  std::vector<node_ptr> out;
-  std::vector<node_ptr> stack{e};
-  while (!stack.empty()) {
-    node_ptr n = stack.back();
-    stack.pop_back();
-    if (n != Nil && node_get_type(n) == AND) {
-      stack.push_back(cdr(n));
-      stack.push_back(car(n));
-    } else {
-      out.push_back(n);
-    }
-  }
-  return out;
-}
-
 node_ptr and_all(ExprMgr_ptr em, const std::vector<node_ptr>& parts) {
   node_ptr r = Nil;
   for (node_ptr p : parts) {
@@ -231,7 +216,7 @@ node_ptr and_all(ExprMgr_ptr em, const std::vector<node_ptr>& parts) {
 
 node_ptr model_simplifier_remove_assignments(ModelSimplifierExpr_ptr self, node_ptr e) {
   if (e == Nil) return ExprMgr_true(em_of(self));
-  std::vector<node_ptr> parts = conjuncts(e);
+  std::vector<node_ptr> parts = simp_conjuncts(e);
   for (node_ptr& p : parts) {
     if (p == Nil || node_get_type(p) == EQDEF) p = ExprMgr_true(em_of(self));
   }
@@ -244,33 +229,14 @@ bool model_simplifier_is_single_value(node_ptr b) {
     node_ptr n = stack.back();
     stack.pop_back();
     if (n == Nil) continue;
-    switch (node_get_type(n)) {
-    case FAILURE:
-    case ARRAY:
-    case FALSEEXP:
-    case TRUEEXP:
-    case ATOM:
-    case DOT:
-    case BIT:
-    case NUMBER:
-    case NUMBER_UNSIGNED_WORD:
-    case NUMBER_SIGNED_WORD:
-    case NUMBER_FRAC:
-    case NUMBER_REAL:
-    case NUMBER_EXP:
-    case UWCONST:
-    case SWCONST:
-      break;
-    case TWODOTS:
-    case UNION:
-      return false;
-    case CASE:
-    case IFTHENELSE:
+    const int type = node_get_type(n);
+    if (simp_is_constant_leaf(type) || simp_is_name(type)) continue;
+    if (type == TWODOTS || type == UNION) return false;
+    if (type == CASE || type == IFTHENELSE) {
       // The value of each branch; conditions do not matter.
       stack.push_back(cdr(car(n)));
       stack.push_back(cdr(n));
-      break;
-    default:
+    } else {
       stack.push_back(car(n));
       stack.push_back(cdr(n));
     }
@@ -303,7 +269,7 @@ node_ptr simplify_one_assign(ModelSimplifierExpr_ptr self, node_ptr a) {
 
 node_ptr model_simplifier_simplify_assigns(ModelSimplifierExpr_ptr self, node_ptr e) {
   if (e == Nil || ExprMgr_is_true(em_of(self), e)) return e;
-  std::vector<node_ptr> parts = conjuncts(e);
+  std::vector<node_ptr> parts = simp_conjuncts(e);
   for (node_ptr& p : parts)
     p = simplify_one_assign(self, p);
   return and_all(em_of(self), parts);
@@ -382,7 +348,7 @@ node_ptr model_simplifier_add_assigns_recur(ModelSimplifierExpr_ptr self, const 
                                             node_ptr e) {
   if (e == Nil) return Nil;
   if (ExprMgr_is_true(em_of(self), e)) return e;
-  std::vector<node_ptr> parts = conjuncts(e);
+  std::vector<node_ptr> parts = simp_conjuncts(e);
   for (node_ptr& p : parts)
     p = distribute_one(self, d, p);
   return and_all(em_of(self), parts);
