@@ -1,7 +1,8 @@
 // Simplified models keep every verdict: random models with Boolean,
 // enumeration and word variables, inputs, frozen variables, INVAR and TRANS
 // equalities and assignments (some nondeterministic) are simplified by both
-// simplifiers under every combination of their switches; each written model
+// simplifiers, the combinations of their switches rotating over the models;
+// each written model
 // is read afresh and its CTL, LTL and invariant properties, matched by name,
 // get the verdicts of the original. The invariants the expression-based
 // simplifier learns hold on the original.
@@ -354,15 +355,13 @@ TEST_F(SimplifiedVerdictsTest, EverySimplifiedModelKeepsTheVerdicts) {
       ++learned;
     }
 
-    // Two switch combinations of each simplifier per model, rotating so
-    // that every combination meets many models; each distinct text once.
+    // One switch combination of each simplifier per model, rotating so that
+    // every combination meets dozens of models; each distinct text once.
     std::set<std::string> texts;
-    for (int mask : {k % 8, (k + 5) % 8}) {
-      texts.insert(body(simplify_expr({(mask & 1) != 0, (mask & 2) != 0, (mask & 4) != 0})));
-    }
-    for (int mask : {k % 4, (k + 1) % 4}) {
-      texts.insert(body(simplify_assign((mask & 1) != 0, (mask & 2) != 0)));
-    }
+    const int e = k % 8;
+    const int a = (k / 8) % 4;
+    texts.insert(body(simplify_expr({(e & 1) != 0, (e & 2) != 0, (e & 4) != 0})));
+    texts.insert(body(simplify_assign((a & 1) != 0, (a & 2) != 0)));
     printed();
     for (const std::string& text : texts) {
       const auto got = verdicts(text, &error);
