@@ -2,10 +2,9 @@
 // enumeration and word variables, inputs, frozen variables, INVAR and TRANS
 // equalities and assignments (some nondeterministic) are simplified by both
 // simplifiers, the combinations of their switches rotating over the models;
-// each written model
-// is read afresh and its CTL, LTL and invariant properties, matched by name,
-// get the verdicts of the original. The invariants the expression-based
-// simplifier learns hold on the original.
+// each written model is read afresh and its CTL, LTL and invariant
+// properties, matched by name, get the verdicts of the original. The invariants the
+// expression-based simplifier learns hold on the original.
 #include "simp_fsm_fixture.h"
 
 #include "caldra/core/simp/fsm/simpFsmNodes.h"

@@ -26,6 +26,7 @@
 #include "tessel/core/utils/error_stops.h"
 
 #include <cstdlib>
+#include <deque>
 #include <map>
 #include <string>
 #include <unordered_map>
@@ -51,10 +52,12 @@ struct Assigns {
   node_ptr next = Nil;
 };
 
-// Variables already processed that share one type, newest last.
+// Variables already processed that share one type: for each assignment
+// text, the newest variable assigned it (the one compared first).
 struct TypeClass {
   SymbType_ptr type;
-  std::vector<node_ptr> vars;
+  std::unordered_map<node_ptr, node_ptr> newest_by_current;
+  std::unordered_map<node_ptr, node_ptr> newest_by_next;
 };
 
 // The process-wide counter of first-state variable names.
@@ -71,7 +74,7 @@ struct Simplifier {
   bool f_needed = false;
   std::unordered_map<node_ptr, Record> records;
   std::vector<node_ptr> record_order;
-  std::vector<TypeClass> classes;
+  std::deque<TypeClass> classes; // stable addresses
   std::map<std::pair<node_ptr, int>, node_ptr> memo;
 
   ExprMgr_ptr em() const { return TesselEnv_exprs(env); }
@@ -162,7 +165,7 @@ struct Simplifier {
     for (TypeClass& c : classes) {
       if (SymbType_equals(c.type, t)) return &c;
     }
-    classes.push_back({t, {}});
+    classes.push_back(TypeClass{t, {}, {}});
     return &classes.back();
   }
 
@@ -206,17 +209,23 @@ struct Simplifier {
       }
       return;
     }
-    for (auto y = cls.vars.rbegin(); y != cls.vars.rend(); ++y) {
-      const Assigns ay = assigns_of(*y);
-      if (C != Nil && same_value(C, ay.current)) {
-        add_record(x, {*y, *y, next_of(*y), *y});
+    // A variable has either a plain or a next assignment, so only one of
+    // the two comparisons can match for the newest variable of the class.
+    if (C != Nil && is_deterministic(C)) {
+      auto y = cls.newest_by_current.find(C);
+      if (y != cls.newest_by_current.end()) {
+        add_record(x, {y->second, y->second, next_of(y->second), y->second});
         return;
       }
-      if (N != Nil && same_value(N, ay.next)) {
-        if (I != Nil && same_value(I, ay.init)) {
-          add_record(x, {*y, *y, next_of(*y), *y});
+    }
+    if (N != Nil && is_deterministic(N)) {
+      auto hit = cls.newest_by_next.find(N);
+      if (hit != cls.newest_by_next.end()) {
+        node_ptr y = hit->second;
+        if (I != Nil && same_value(I, assigns_of(y).init)) {
+          add_record(x, {y, y, next_of(y), y});
         } else if (is_constant(I)) {
-          add_record(x, use_f ? Record{I, ite(I, *y), next_of(*y), ite(I, *y)}
+          add_record(x, use_f ? Record{I, ite(I, y), next_of(y), ite(I, y)}
                               : Record{I, Nil, Nil, Nil});
         }
         return;
@@ -243,8 +252,9 @@ struct Simplifier {
         continue;
       }
       classify(x, *cls);
-      // The class may have moved while classifying.
-      class_of(t)->vars.push_back(x);
+      const Assigns a = assigns_of(x);
+      if (a.current != Nil) cls->newest_by_current[a.current] = x;
+      if (a.next != Nil) cls->newest_by_next[a.next] = x;
     }
   }
 
