@@ -32,7 +32,7 @@ TEST_F(ModelSimplifierExprTest, WhatGoesAndWhatStays) {
       {"an INVAR equality does the same",
        "INVAR x = y + 1\nINVARSPEC x < 5\n",
        {},
-       {"DEFINE x := y + 1\n", "INVARSPEC -: y + 1 < 5\n", "INVAR: TRUE\n"},
+       {"DEFINE x := y + 1\n", "INVARSPEC -: y + 1 < 5\n", "INVAR: y + 1 in 7 union"},
        {"VAR x\n"}},
       {"without defines x disappears",
        "INVAR x = y + 1\nINVARSPEC x < 5\n",
@@ -86,6 +86,30 @@ TEST_F(ModelSimplifierExprTest, ARemovedEnumerationKeepsItsConstants) {
     EXPECT_NE(text.find(p), std::string::npos) << p << "\n" << text;
   }
   EXPECT_EQ(text.find("VAR c\n"), std::string::npos) << text;
+}
+
+// The type of a removed variable bounded its defining expression: y + 1 in
+// 0..3 kept y below 3, so the simplified model keeps that bound.
+TEST_F(ModelSimplifierExprTest, ARemovedVariableKeepsBoundingItsDefinition) {
+  build("MODULE main\nVAR x : 0..3; y : 0..3; c : {red, green}; d : {red, green, blue};\n"
+        "IVAR i : 0..1; j : 0..3;\n"
+        "INVAR x = y + 1\nINVAR c = d\nTRANS i = j\n");
+  std::string text;
+  simplify_expr({}, &text);
+  for (const char* p : {"y + 1 in 3 union (2 union (1 union 0))", "d in green union red",
+                        "TRANS: j in 1 union 0"}) {
+    EXPECT_NE(text.find(p), std::string::npos) << p << "\n" << text;
+  }
+  Cmd_CommandExecute(env, "reset");
+  ASSERT_EQ(
+      run("MODULE main\nVAR x : 0..3; y : 0..3;\nINVAR x = y + 1\nINVARSPEC NAME r := y < 3\n",
+          "go; check_invar"),
+      0);
+  const std::string model = simplify_expr({});
+  printed();
+  Cmd_CommandExecute(env, "reset");
+  ASSERT_EQ(run(model.substr(model.find('\n') + 1), "go; check_invar"), 0);
+  EXPECT_NE(printed().find("is true"), std::string::npos);
 }
 
 TEST_F(ModelSimplifierExprTest, NoAssignGivesAnEmptyAssignmentList) {

@@ -220,7 +220,15 @@ private:
     case kBool:
       return pick(0, 1) ? "!" + a : a;
     case kRange:
-      return pick(0, 1) ? "(" + a + " + 1) mod 4" : a;
+      // a + 1 may leave 0..3: the equality then bounds a too.
+      switch (pick(0, 2)) {
+      case 0:
+        return "(" + a + " + 1) mod 4";
+      case 1:
+        return a + " + 1";
+      default:
+        return a;
+      }
     case kWord:
       return pick(0, 1) ? a + " + " + word_const(1) : a;
     default:

@@ -491,6 +491,47 @@ void model_simplifier_build_new_language(ModelSimplifierExpr_ptr self) {
   }
 }
 
+// Whether every value of the enumeration a is a value of the enumeration b.
+bool values_within(SymbType_ptr a, SymbType_ptr b) {
+  if (!SymbType_is_enum(a)) return false;
+  Set_t bs = Set_Make(SymbType_get_enum_type_values(b));
+  bool all = true;
+  for (node_ptr l = SymbType_get_enum_type_values(a); all && l != Nil; l = cdr(l)) {
+    all = Set_IsMember(bs, car(l));
+  }
+  Set_ReleaseSet(bs);
+  return all;
+}
+
+// A removed variable no longer bounds its defining expression by its type:
+// for each removed enumeration or range variable (inputs or the others)
+// whose expression may leave that type, the expression's membership in
+// the type's values.
+node_ptr range_constraints(ModelSimplifierExpr_ptr self, bool inputs) {
+  SymbTable_ptr st = self->symb_table;
+  ExprMgr_ptr em = em_of(self);
+  NodeMgr_ptr nm = nm_of(self);
+  TypeChecker_ptr tc = SymbTable_get_type_checker(st);
+  node_ptr all = ExprMgr_true(em);
+  for (node_ptr v : self->invariant_order) {
+    if (SymbTable_is_symbol_input_var(st, v) != inputs) continue;
+    SymbType_ptr type = SymbTable_get_var_type(st, v);
+    if (!SymbType_is_enum(type)) continue;
+    node_ptr rhs = inline_with(self, self->inliner, cdr(find_assoc(self->invariants, v)));
+    // A variable's own type; an expression's type as the checker gives it.
+    SymbType_ptr rhs_type = SymbTable_is_symbol_var(st, rhs)
+                                ? SymbTable_get_var_type(st, rhs)
+                                : TypeChecker_get_expression_type(tc, rhs, Nil);
+    if (rhs_type != nullptr && values_within(rhs_type, type)) continue;
+    node_ptr values = Nil;
+    for (node_ptr l = SymbType_get_enum_type_values(type); l != Nil; l = cdr(l)) {
+      values = values == Nil ? car(l) : NodeMgr_find_node(nm, UNION, car(l), values);
+    }
+    all = ExprMgr_and(em, all, simplify(self, ExprMgr_setin(em, rhs, values, st)));
+  }
+  return all;
+}
+
 node_ptr with_constraints(ModelSimplifierExpr_ptr self, node_ptr section,
                           const std::vector<node_ptr>& constraints) {
   node_ptr e = model_simplifier_remove_assignments(self, section);
@@ -574,6 +615,10 @@ void simplify_sections(ModelSimplifierExpr_ptr self) {
   FlatHierarchy_set_invar(out, simplify(self, inline_with(self, self->inliner,
                                                           model_simplifier_remove_assignments(
                                                               self, FlatHierarchy_get_invar(in)))));
+  FlatHierarchy_set_invar(
+      out, ExprMgr_and(em, range_constraints(self, false), FlatHierarchy_get_invar(out)));
+  FlatHierarchy_set_trans(
+      out, ExprMgr_and(em, range_constraints(self, true), FlatHierarchy_get_trans(out)));
   announce(self, 2, "Simplifying COMPASSION");
   FlatHierarchy_set_compassion(out, inline_list(self, FlatHierarchy_get_compassion(in), true));
   announce(self, 2, "Simplifying JUSTICE");
