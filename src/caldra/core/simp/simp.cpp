@@ -1,0 +1,271 @@
+// Hierarchy clean-up, expansion and range invariants.
+#include "caldra/core/simp/simp.h"
+
+#include "caldra/core/simp/range_red/VarDomain.h"
+
+#include "tessel/core/compile/ExprMgr.h"
+#include "tessel/core/compile/FlatHierarchy.h"
+#include "tessel/core/compile/dependency/dependency.h"
+#include "tessel/core/compile/pne/PredicateNormaliser.h"
+#include "tessel/core/compile/symb_table/SymbLayer.h"
+#include "tessel/core/compile/symb_table/SymbTable.h"
+#include "tessel/core/fsm/sexp/SexpFsm.h"
+#include "tessel/core/node/NodeMgr.h"
+#include "tessel/core/node/NodeType.h"
+#include "tessel/core/node/printers/MasterPrinter.h"
+#include "tessel/core/opt/opt.h"
+#include "tessel/core/prob/PropDbAccessor.h"
+#include "tessel/core/utils/ErrorMgr.h"
+#include "tessel/core/utils/Logger.h"
+#include "tessel/core/utils/StreamMgr.h"
+#include "tessel/core/utils/UStringMgr.h"
+#include "tessel/core/utils/error_stops.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+// The sections of a hierarchy and its property lists, in the order the
+// services walk them.
+struct Section {
+  node_ptr (*get)(const FlatHierarchy*);
+  void (*set)(FlatHierarchy_ptr, node_ptr);
+};
+const Section kSections[] = {
+    {FlatHierarchy_get_trans, FlatHierarchy_set_trans},
+    {FlatHierarchy_get_init, FlatHierarchy_set_init},
+    {FlatHierarchy_get_invar, FlatHierarchy_set_invar},
+    {FlatHierarchy_get_compassion, FlatHierarchy_set_compassion},
+    {FlatHierarchy_get_justice, FlatHierarchy_set_justice},
+    {FlatHierarchy_get_input, FlatHierarchy_set_input},
+};
+const Section kPropertyLists[] = {
+    {FlatHierarchy_get_spec, FlatHierarchy_set_spec},
+    {FlatHierarchy_get_invarspec, FlatHierarchy_set_invarspec},
+    {FlatHierarchy_get_pslspec, FlatHierarchy_set_pslspec},
+    {FlatHierarchy_get_ltlspec, FlatHierarchy_set_ltlspec},
+    {FlatHierarchy_get_compute, FlatHierarchy_set_compute},
+};
+
+bool is_specification(node_ptr n) {
+  switch (node_get_type(n)) {
+  case SPEC:
+  case LTLSPEC:
+  case INVARSPEC:
+  case PSLSPEC:
+  case COMPUTE:
+    return true;
+  default:
+    return false;
+  }
+}
+
+// Calls fn(v, name, assignment) for each assignment to next(v), init(v)
+// and v of each state variable v of the set.
+template <typename Fn> void for_each_state_assignment(FlatHierarchy_ptr fh, Set_t vars, Fn fn) {
+  SymbTable_ptr st = FlatHierarchy_get_symb_table(fh);
+  NodeMgr_ptr nm = TesselEnv_nodes(FlatHierarchy_get_environment(fh));
+  for (Set_Iterator_t it = Set_GetFirstIter(vars); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
+    node_ptr v = Set_GetMember(vars, it);
+    if (!SymbTable_is_symbol_state_var(st, v)) continue;
+    for (node_ptr name :
+         {NodeMgr_find_node(nm, NEXT, v, Nil), NodeMgr_find_node(nm, SMALLINIT, v, Nil), v}) {
+      node_ptr assign = FlatHierarchy_lookup_assign(fh, name);
+      if (assign != Nil) fn(v, name, assign);
+    }
+  }
+}
+
+void drop_dependencies(SymbTable_ptr st, Set_t* candidates, node_ptr expr) {
+  if (expr == Nil || Set_IsEmpty(*candidates)) return;
+  Set_t deps = Formula_GetDependencies(st, expr, Nil);
+  *candidates = Set_Difference(*candidates, deps);
+  Set_ReleaseSet(deps);
+}
+
+std::string text_of(TesselEnv_ptr env, node_ptr n) {
+  char* s = sprint_node(TesselEnv_wff_printer(env), n);
+  std::string r = s == nullptr ? "" : s;
+  std::free(s);
+  return r;
+}
+
+} // namespace
+
+void simp_cleanup_hierarchy(TesselEnv_ptr env, FlatHierarchy_ptr hierarchy,
+                            bool remove_from_layers) {
+  OptsHandler_ptr opts = TesselEnv_options(env);
+  Logger_ptr logger = TesselEnv_logger(env);
+  MasterPrinter_ptr wff = TesselEnv_wff_printer(env);
+  SymbTable_ptr st = FlatHierarchy_get_symb_table(hierarchy);
+  if (opt_verbose_level_gt(opts, 1)) Logger_log(logger, "Starting hierarchy cleanup...\n");
+
+  Set_t vars = Set_Copy(FlatHierarchy_get_vars(hierarchy));
+  Set_t candidates = Set_Copy(vars);
+  for_each_state_assignment(hierarchy, vars, [&](node_ptr v, node_ptr, node_ptr assign) {
+    drop_dependencies(st, &candidates, assign);
+    candidates = Set_RemoveMember(candidates, v);
+  });
+  for (const Section& s : kSections)
+    drop_dependencies(st, &candidates, s.get(hierarchy));
+  for (const Section& s : kPropertyLists) {
+    for (node_ptr l = s.get(hierarchy); l != Nil; l = cdr(l)) {
+      if (node_get_type(l) != CONS || !is_specification(car(l))) {
+        ErrorMgr_internal_error(TesselEnv_errors(env),
+                                "Unable to determine the dependencies of the properties "
+                                "obtained from FlatHierarchy.");
+      }
+      drop_dependencies(st, &candidates, car(car(l)));
+    }
+  }
+
+  // The DEFINEs over a variable about to go.
+  std::vector<node_ptr> defines;
+  if (!Set_IsEmpty(candidates)) {
+    SymbTableIter iter;
+    for (SymbTable_gen_iter(st, &iter, STT_DEFINE); !SymbTable_iter_is_end(st, &iter);
+         SymbTable_iter_next(st, &iter)) {
+      node_ptr d = SymbTable_iter_get_symbol(st, &iter);
+      Set_t deps = Formula_GetDependencies(st, SymbTable_get_define_flatten_body(st, d), Nil);
+      if (Set_Intersects(deps, candidates)) defines.push_back(d);
+      Set_ReleaseSet(deps);
+    }
+  }
+
+  StreamMgr_ptr streams = TesselEnv_streams(env);
+  for (Set_Iterator_t it = Set_GetFirstIter(candidates); !Set_IsEndIter(it);
+       it = Set_GetNextIter(it)) {
+    node_ptr v = Set_GetMember(candidates, it);
+    if (SymbTable_is_symbol_state_var(st, v)) {
+      StreamMgr_nprint_error(streams, wff, "%s%N%s", "WARNING! I'm going to remove '", v,
+                             "' variable because it is not used any more!\n");
+      StreamMgr_print_error(streams, "This could be a problem for future integration ");
+      StreamMgr_print_error(streams, "between old and new model!\n");
+    }
+    if (remove_from_layers) SymbLayer_remove_var(SymbTable_variable_get_layer(st, v), v);
+    FlatHierarchy_remove_var(hierarchy, v);
+    if (opt_verbose_level_gt(opts, 1)) {
+      Logger_nlog(logger, wff, "Removed '%N' variable because it is not used any more.\n", v);
+    }
+  }
+  for (node_ptr d : defines) {
+    if (!remove_from_layers) continue;
+    SymbLayer_remove_define(SymbTable_define_get_layer(st, d), d);
+    if (opt_verbose_level_gt(opts, 1)) {
+      Logger_nlog(logger, wff, "Removed '%N' define because it is not used any more.\n", d);
+    }
+  }
+  Set_ReleaseSet(candidates);
+  Set_ReleaseSet(vars);
+}
+
+FlatHierarchy_ptr simp_expand_hierarcy(FlatHierarchy_ptr hierarchy) {
+  SymbTable_ptr st = FlatHierarchy_get_symb_table(hierarchy);
+  TesselEnv_ptr env = FlatHierarchy_get_environment(hierarchy);
+  NodeMgr_ptr nm = TesselEnv_nodes(env);
+  MasterCompilePredicateNormaliser_ptr pn = MasterCompilePredicateNormaliser_create(st);
+  FlatHierarchy_ptr result = FlatHierarchy_create(st);
+
+  Set_t vars = FlatHierarchy_get_vars(hierarchy);
+  for (Set_Iterator_t it = Set_GetFirstIter(vars); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
+    FlatHierarchy_add_var(result, Set_GetMember(vars, it));
+  }
+  for_each_state_assignment(hierarchy, vars, [&](node_ptr, node_ptr name, node_ptr assign) {
+    FlatHierarchy_insert_assign(result, name,
+                                MasterCompilePredicateNormaliser_normalise_expr(pn, assign, true));
+  });
+  for (const Section& s : kSections) {
+    node_ptr e = s.get(hierarchy);
+    if (e != Nil) s.set(result, MasterCompilePredicateNormaliser_normalise_expr(pn, e, true));
+  }
+  for (const Section& s : kPropertyLists) {
+    node_ptr list = Nil;
+    for (node_ptr l = s.get(hierarchy); l != Nil; l = cdr(l)) {
+      node_ptr spec = car(l);
+      node_ptr body = MasterCompilePredicateNormaliser_normalise_specification(pn, car(spec));
+      list = NodeMgr_cons(nm, NodeMgr_find_node(nm, node_get_type(spec), body, Nil), list);
+    }
+    s.set(result, list);
+  }
+  MasterCompilePredicateNormaliser_destroy(pn);
+  return result;
+}
+
+int simp_range_add_invariants(TesselEnv_ptr env, SexpFsm_ptr fsm, hash_ptr ranges, bool verify) {
+  NodeMgr_ptr nm = TesselEnv_nodes(env);
+  ExprMgr_ptr em = TesselEnv_exprs(env);
+  SymbTable_ptr st = SexpFsm_get_symb_table(fsm);
+  FlatHierarchy_ptr fh = SexpFsm_get_hierarchy(fsm);
+
+  // The entries in the order of their variables' names, so that the
+  // numbering repeats from run to run.
+  std::vector<std::pair<std::string, std::pair<node_ptr, VarDomain_ptr>>> entries;
+  st_generator* gen = nullptr;
+  void* key = nullptr;
+  void* value = nullptr;
+  st_foreach_item(ranges, gen, &key, &value) {
+    node_ptr var = static_cast<node_ptr>(key);
+    if (node_get_type(var) == NEXT) continue;
+    entries.push_back({text_of(env, var), {var, static_cast<VarDomain_ptr>(value)}});
+  }
+  std::stable_sort(entries.begin(), entries.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+
+  node_ptr created = Nil;
+  int count = 0;
+  for (const auto& entry : entries) {
+    node_ptr v = entry.second.first;
+    VarDomain_ptr d = entry.second.second;
+    if (d == nullptr || VarDomain_is_undef(d)) continue;
+    node_ptr disj = ExprMgr_false(em);
+    VDIter it;
+    for (VarDomain_first(d, &it); VDIter_is_valid_interval(&it); VDIter_next_interval(&it)) {
+      RRInterval_ptr i = nullptr;
+      node_ptr single = Nil;
+      VDIter_interval(&it, &i, &single);
+      node_ptr part = Nil;
+      if (i == nullptr) {
+        part = NodeMgr_find_node(nm, EQUAL, v, single);
+      } else if (i->low == i->high) {
+        part = NodeMgr_find_node(nm, EQUAL, v, i->low);
+      } else {
+        part = NodeMgr_find_node(nm, AND, NodeMgr_find_node(nm, GE, v, i->low),
+                                 NodeMgr_find_node(nm, LE, v, i->high));
+      }
+      disj = NodeMgr_find_node(nm, OR, part, disj);
+    }
+    char name[10];
+    const int chars = std::snprintf(name, sizeof(name), "re%d", count++);
+    snprintf_check_at(chars, sizeof(name), "caldra/core/simp/simp", __LINE__, __func__);
+    node_ptr atom = NodeMgr_find_node(
+        nm, ATOM, NODE_PTR(UStringMgr_find_string(TesselEnv_strings(env), name)), Nil);
+    node_ptr spec =
+        NodeMgr_find_node(nm, INVARSPEC, NodeMgr_find_node(nm, CONTEXT, Nil, disj), atom);
+    created = NodeMgr_cons(nm, spec, created);
+  }
+
+  // Appended to the hierarchy's invariant properties.
+  node_ptr list = FlatHierarchy_get_invarspec(fh);
+  std::vector<node_ptr> kept;
+  for (node_ptr l = list; l != Nil; l = cdr(l))
+    kept.push_back(car(l));
+  node_ptr appended = created;
+  for (auto k = kept.rbegin(); k != kept.rend(); ++k)
+    appended = NodeMgr_cons(nm, *k, appended);
+  FlatHierarchy_set_invarspec(fh, appended);
+
+  PropDbAccessor_ptr dba = TesselEnv_prop_db(env);
+  const int first = PropDbAccessor_get_size(dba);
+  const int result = PropDbAccessor_fill(dba, st, Nil, Nil, Nil, Nil, created);
+  if (verify) {
+    for (int i = first; i < PropDbAccessor_get_size(dba); ++i) {
+      PropDbAccessor_verify_prop_at_index(dba, i);
+    }
+  }
+  return result;
+}
