@@ -29,16 +29,18 @@ struct Tally {
 
 // z3's verdict on f alone: its combined solver (which floating point
 // needs) or its core, with a time limit in milliseconds unless 0.
+inline void z3_set_timeout(Z3_context ctx, Z3_solver s, unsigned timeout_ms) {
+  Z3_params p = Z3_mk_params(ctx);
+  Z3_params_inc_ref(ctx, p);
+  Z3_params_set_uint(ctx, p, Z3_mk_string_symbol(ctx, "timeout"), timeout_ms);
+  Z3_solver_set_params(ctx, s, p);
+  Z3_params_dec_ref(ctx, p);
+}
+
 inline Z3_lbool z3_verdict(Z3_context ctx, Z3_ast f, bool full_solver, unsigned timeout_ms = 0) {
   Z3_solver s = full_solver ? Z3_mk_solver(ctx) : Z3_mk_simple_solver(ctx);
   Z3_solver_inc_ref(ctx, s);
-  if (timeout_ms != 0) {
-    Z3_params p = Z3_mk_params(ctx);
-    Z3_params_inc_ref(ctx, p);
-    Z3_params_set_uint(ctx, p, Z3_mk_string_symbol(ctx, "timeout"), timeout_ms);
-    Z3_solver_set_params(ctx, s, p);
-    Z3_params_dec_ref(ctx, p);
-  }
+  if (timeout_ms != 0) z3_set_timeout(ctx, s, timeout_ms);
   Z3_solver_assert(ctx, s, f);
   const Z3_lbool r = Z3_solver_check(ctx, s);
   Z3_solver_dec_ref(ctx, s);
@@ -59,7 +61,10 @@ public:
     ctx_ = Z3_mk_context(cfg);
     Z3_del_config(cfg);
   }
-  ~Z3Terms() { Z3_del_context(ctx_); }
+  ~Z3Terms() {
+    if (core_ != nullptr) Z3_solver_dec_ref(ctx_, core_);
+    Z3_del_context(ctx_);
+  }
   Z3Terms(const Z3Terms&) = delete;
   Z3Terms& operator=(const Z3Terms&) = delete;
 
@@ -80,7 +85,21 @@ public:
 
   // Z3_L_TRUE, Z3_L_FALSE or Z3_L_UNDEF for the formula alone.
   Z3_lbool check(const qrx::Term_* f) { return check(ast(f)); }
-  Z3_lbool check(Z3_ast f) { return z3_verdict(ctx_, f, full_solver, 2000); }
+  // The core is made once and each formula checked in a scope of its own:
+  // making a solver per formula cost z3 more than deciding most of them.
+  Z3_lbool check(Z3_ast f) {
+    if (full_solver) return z3_verdict(ctx_, f, true, 2000);
+    if (core_ == nullptr) {
+      core_ = Z3_mk_simple_solver(ctx_);
+      Z3_solver_inc_ref(ctx_, core_);
+      z3_set_timeout(ctx_, core_, 2000);
+    }
+    Z3_solver_push(ctx_, core_);
+    Z3_solver_assert(ctx_, core_, f);
+    const Z3_lbool r = Z3_solver_check(ctx_, core_);
+    Z3_solver_pop(ctx_, core_, 1);
+    return r;
+  }
 
   // Whether f holds in a model of g (completed by z3 for the constants g
   // does not mention), after replacing each from[i] by to[i] in f. Fails the
@@ -385,6 +404,7 @@ private:
   }
 
   qrx::TermManager& tm_;
+  Z3_solver core_ = nullptr;
   Z3_context ctx_;
   std::map<const qrx::Term_*, Z3_ast> asts_;
 };
