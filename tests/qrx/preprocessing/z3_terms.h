@@ -11,6 +11,7 @@
 #include <z3.h>
 
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -47,6 +48,33 @@ inline Z3_lbool z3_verdict(Z3_context ctx, Z3_ast f, bool full_solver, unsigned 
   return r;
 }
 
+// z3's core made once, each formula checked in a scope of its own: making a
+// solver per formula cost z3 more than deciding most of them.
+class Z3Core {
+public:
+  explicit Z3Core(Z3_context ctx, unsigned timeout_ms = 0) : ctx_(ctx) {
+    s_ = Z3_mk_simple_solver(ctx_);
+    Z3_solver_inc_ref(ctx_, s_);
+    if (timeout_ms != 0) z3_set_timeout(ctx_, s_, timeout_ms);
+  }
+  ~Z3Core() { Z3_solver_dec_ref(ctx_, s_); }
+  Z3Core(const Z3Core&) = delete;
+  Z3Core& operator=(const Z3Core&) = delete;
+
+  // z3's verdict on f alone.
+  Z3_lbool check(Z3_ast f) {
+    Z3_solver_push(ctx_, s_);
+    Z3_solver_assert(ctx_, s_, f);
+    const Z3_lbool r = Z3_solver_check(ctx_, s_);
+    Z3_solver_pop(ctx_, s_, 1);
+    return r;
+  }
+
+private:
+  Z3_context ctx_;
+  Z3_solver s_;
+};
+
 // f with each from[i] replaced by to[i], simplified by z3: a model's
 // values put into a formula give its truth value.
 inline Z3_ast z3_at(Z3_context ctx, Z3_ast f, std::vector<Z3_ast> from, std::vector<Z3_ast> to) {
@@ -62,7 +90,7 @@ public:
     Z3_del_config(cfg);
   }
   ~Z3Terms() {
-    if (core_ != nullptr) Z3_solver_dec_ref(ctx_, core_);
+    core_.reset();
     Z3_del_context(ctx_);
   }
   Z3Terms(const Z3Terms&) = delete;
@@ -85,20 +113,10 @@ public:
 
   // Z3_L_TRUE, Z3_L_FALSE or Z3_L_UNDEF for the formula alone.
   Z3_lbool check(const qrx::Term_* f) { return check(ast(f)); }
-  // The core is made once and each formula checked in a scope of its own:
-  // making a solver per formula cost z3 more than deciding most of them.
   Z3_lbool check(Z3_ast f) {
     if (full_solver) return z3_verdict(ctx_, f, true, 2000);
-    if (core_ == nullptr) {
-      core_ = Z3_mk_simple_solver(ctx_);
-      Z3_solver_inc_ref(ctx_, core_);
-      z3_set_timeout(ctx_, core_, 2000);
-    }
-    Z3_solver_push(ctx_, core_);
-    Z3_solver_assert(ctx_, core_, f);
-    const Z3_lbool r = Z3_solver_check(ctx_, core_);
-    Z3_solver_pop(ctx_, core_, 1);
-    return r;
+    if (core_ == nullptr) core_ = std::make_unique<Z3Core>(ctx_, 2000);
+    return core_->check(f);
   }
 
   // Whether f holds in a model of g (completed by z3 for the constants g
@@ -404,7 +422,7 @@ private:
   }
 
   qrx::TermManager& tm_;
-  Z3_solver core_ = nullptr;
+  std::unique_ptr<Z3Core> core_;
   Z3_context ctx_;
   std::map<const qrx::Term_*, Z3_ast> asts_;
 };
