@@ -60,8 +60,7 @@ private:
 // z3 over the LA variables of one rig.
 class Z3 {
 public:
-  explicit Z3(LazRig& r)
-      : rig_(r), ctx_(Z3Session::get().ctx), solver_(Z3Session::get().solver) {}
+  explicit Z3(LazRig& r) : rig_(r), ctx_(Z3Session::get().ctx), solver_(Z3Session::get().solver) {}
   int unknown = 0;
   Z3(const Z3&) = delete;
   Z3& operator=(const Z3&) = delete;
