@@ -566,17 +566,22 @@ def main():
     return run_jobs(wardex, jobs, filt, "codegen-", 1000)
 
 
-def run_jobs(wardex, jobs, filt, prefix, seed):
+def run_jobs(wardex, jobs, filt, prefix, seed, settle=None):
     """Runs the (label, check, args) jobs whose label holds filt, the n-th
     one as check(wardex, *args, work, seed + n) in a scratch directory of
     its own, kept when the check finds problems; the exit status: 0 when
-    some ran and none failed."""
-    passed = failed = 0
+    some ran and none failed. A check gives its problems, or with settle
+    something that settle(every check's result), called once all ran,
+    turns into them (for checks that finish their cases together)."""
+    done = []
     for n, (label, check, args) in enumerate(jobs):
         if filt not in label:
             continue
         work = tempfile.mkdtemp(prefix=prefix)
-        problems = check(wardex, *args, work, seed + n)
+        done.append((label, work, check(wardex, *args, work, seed + n)))
+    results = [r for _, _, r in done]
+    passed = failed = 0
+    for (label, work, _), problems in zip(done, settle(results) if settle else results):
         if problems:
             failed += 1
             print("FAIL %s (files in %s)" % (label, work))

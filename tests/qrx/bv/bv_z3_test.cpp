@@ -145,6 +145,7 @@ TEST(BitBlastZ3, RandomFormulasAgreeAndModelsHold) {
   std::mt19937 rng(20261218);
   const unsigned widths[] = {1, 2, 3, 4, 5, 6, 7, 8, 12, 16, 24, 32, 48, 64};
   int sat = 0, unsat = 0;
+  Z3Core core(z3);
   for (int n = 0; n < 10000; ++n) {
     const int mode = n % 3;
     const unsigned w = widths[rng() % std::size(widths)];
@@ -168,7 +169,7 @@ TEST(BitBlastZ3, RandomFormulasAgreeAndModelsHold) {
     }
     const bool ours = solve_for(rig.engine, root);
 
-    const Z3_lbool theirs = z3_verdict(z3, f.z, false);
+    const Z3_lbool theirs = core.check(f.z);
     ASSERT_NE(theirs, Z3_L_UNDEF);
     ASSERT_EQ(ours, theirs == Z3_L_TRUE);
     if (!ours) {

@@ -912,16 +912,23 @@ std::string pin_model_values(TermManager& tm, const RandomFormula& f,
 }
 
 int z3_answer(const std::string& script, unsigned timeout_ms, std::string* error) {
-  Z3_config cfg = Z3_mk_config();
-  if (timeout_ms != 0) Z3_set_param_value(cfg, "timeout", std::to_string(timeout_ms).c_str());
-  Z3_context ctx = Z3_mk_context(cfg);
-  Z3_del_config(cfg);
-  Z3_set_error_handler(ctx, nullptr);
+  // One context per time limit for the whole run, reset before each script
+  // (the expected status too, which z3 keeps across a reset): making a
+  // context costs z3 more than reading and deciding most scripts.
+  static std::map<unsigned, Z3_context> contexts;
+  Z3_context& ctx = contexts[timeout_ms];
+  if (ctx == nullptr) {
+    Z3_config cfg = Z3_mk_config();
+    if (timeout_ms != 0) Z3_set_param_value(cfg, "timeout", std::to_string(timeout_ms).c_str());
+    ctx = Z3_mk_context(cfg);
+    Z3_del_config(cfg);
+    Z3_set_error_handler(ctx, nullptr);
+  }
+  Z3_eval_smtlib2_string(ctx, "(reset)\n(set-info :status unknown)");
   const char* raw = Z3_eval_smtlib2_string(ctx, script.c_str());
   std::string out = raw ? raw : "";
   if (Z3_get_error_code(ctx) != Z3_OK && error)
     *error = Z3_get_error_msg(ctx, Z3_get_error_code(ctx));
-  Z3_del_context(ctx);
   while (!out.empty() && (out.back() == '\n' || out.back() == ' '))
     out.pop_back();
   const std::size_t nl = out.rfind('\n');

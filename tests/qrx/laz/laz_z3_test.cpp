@@ -24,28 +24,44 @@ using qrx::QNumber;
 using qrx::la::LinearTerm;
 using qrx_test::LazRig;
 
+// One z3 context and solver for every rig of the run, each query asserted
+// in a scope of its own: making a context and a solver per problem cost
+// z3 more than deciding most problems.
+class Z3Session {
+public:
+  static Z3Session& get() {
+    static Z3Session session;
+    return session;
+  }
+  Z3_context ctx;
+  Z3_solver solver;
+
+private:
+  Z3Session() {
+    Z3_config cfg = Z3_mk_config();
+    ctx = Z3_mk_context(cfg);
+    Z3_del_config(cfg);
+    solver = Z3_mk_solver(ctx);
+    Z3_solver_inc_ref(ctx, solver);
+    // Unbounded integer queries (the definitions through fresh variables)
+    // can keep z3 searching; those few count as unknown.
+    Z3_params p = Z3_mk_params(ctx);
+    Z3_params_inc_ref(ctx, p);
+    Z3_params_set_uint(ctx, p, Z3_mk_string_symbol(ctx, "timeout"), 2000);
+    Z3_solver_set_params(ctx, solver, p);
+    Z3_params_dec_ref(ctx, p);
+  }
+  ~Z3Session() {
+    Z3_solver_dec_ref(ctx, solver);
+    Z3_del_context(ctx);
+  }
+};
+
 // z3 over the LA variables of one rig.
 class Z3 {
 public:
-  explicit Z3(LazRig& r) : rig_(r) {
-    Z3_config cfg = Z3_mk_config();
-    ctx_ = Z3_mk_context(cfg);
-    Z3_del_config(cfg);
-    solver_ = Z3_mk_solver(ctx_);
-    Z3_solver_inc_ref(ctx_, solver_);
-    // Unbounded integer queries (the definitions through fresh variables)
-    // can keep z3 searching; those few count as unknown.
-    Z3_params p = Z3_mk_params(ctx_);
-    Z3_params_inc_ref(ctx_, p);
-    Z3_params_set_uint(ctx_, p, Z3_mk_string_symbol(ctx_, "timeout"), 2000);
-    Z3_solver_set_params(ctx_, solver_, p);
-    Z3_params_dec_ref(ctx_, p);
-  }
+  explicit Z3(LazRig& r) : rig_(r), ctx_(Z3Session::get().ctx), solver_(Z3Session::get().solver) {}
   int unknown = 0;
-  ~Z3() {
-    Z3_solver_dec_ref(ctx_, solver_);
-    Z3_del_context(ctx_);
-  }
   Z3(const Z3&) = delete;
   Z3& operator=(const Z3&) = delete;
 

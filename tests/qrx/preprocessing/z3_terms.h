@@ -11,6 +11,7 @@
 #include <z3.h>
 
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -29,21 +30,50 @@ struct Tally {
 
 // z3's verdict on f alone: its combined solver (which floating point
 // needs) or its core, with a time limit in milliseconds unless 0.
+inline void z3_set_timeout(Z3_context ctx, Z3_solver s, unsigned timeout_ms) {
+  Z3_params p = Z3_mk_params(ctx);
+  Z3_params_inc_ref(ctx, p);
+  Z3_params_set_uint(ctx, p, Z3_mk_string_symbol(ctx, "timeout"), timeout_ms);
+  Z3_solver_set_params(ctx, s, p);
+  Z3_params_dec_ref(ctx, p);
+}
+
 inline Z3_lbool z3_verdict(Z3_context ctx, Z3_ast f, bool full_solver, unsigned timeout_ms = 0) {
   Z3_solver s = full_solver ? Z3_mk_solver(ctx) : Z3_mk_simple_solver(ctx);
   Z3_solver_inc_ref(ctx, s);
-  if (timeout_ms != 0) {
-    Z3_params p = Z3_mk_params(ctx);
-    Z3_params_inc_ref(ctx, p);
-    Z3_params_set_uint(ctx, p, Z3_mk_string_symbol(ctx, "timeout"), timeout_ms);
-    Z3_solver_set_params(ctx, s, p);
-    Z3_params_dec_ref(ctx, p);
-  }
+  if (timeout_ms != 0) z3_set_timeout(ctx, s, timeout_ms);
   Z3_solver_assert(ctx, s, f);
   const Z3_lbool r = Z3_solver_check(ctx, s);
   Z3_solver_dec_ref(ctx, s);
   return r;
 }
+
+// z3's core made once, each formula checked in a scope of its own: making a
+// solver per formula cost z3 more than deciding most of them.
+class Z3Core {
+public:
+  explicit Z3Core(Z3_context ctx, unsigned timeout_ms = 0) : ctx_(ctx) {
+    s_ = Z3_mk_simple_solver(ctx_);
+    Z3_solver_inc_ref(ctx_, s_);
+    if (timeout_ms != 0) z3_set_timeout(ctx_, s_, timeout_ms);
+  }
+  ~Z3Core() { Z3_solver_dec_ref(ctx_, s_); }
+  Z3Core(const Z3Core&) = delete;
+  Z3Core& operator=(const Z3Core&) = delete;
+
+  // z3's verdict on f alone.
+  Z3_lbool check(Z3_ast f) {
+    Z3_solver_push(ctx_, s_);
+    Z3_solver_assert(ctx_, s_, f);
+    const Z3_lbool r = Z3_solver_check(ctx_, s_);
+    Z3_solver_pop(ctx_, s_, 1);
+    return r;
+  }
+
+private:
+  Z3_context ctx_;
+  Z3_solver s_;
+};
 
 // f with each from[i] replaced by to[i], simplified by z3: a model's
 // values put into a formula give its truth value.
@@ -59,7 +89,10 @@ public:
     ctx_ = Z3_mk_context(cfg);
     Z3_del_config(cfg);
   }
-  ~Z3Terms() { Z3_del_context(ctx_); }
+  ~Z3Terms() {
+    core_.reset();
+    Z3_del_context(ctx_);
+  }
   Z3Terms(const Z3Terms&) = delete;
   Z3Terms& operator=(const Z3Terms&) = delete;
 
@@ -80,7 +113,11 @@ public:
 
   // Z3_L_TRUE, Z3_L_FALSE or Z3_L_UNDEF for the formula alone.
   Z3_lbool check(const qrx::Term_* f) { return check(ast(f)); }
-  Z3_lbool check(Z3_ast f) { return z3_verdict(ctx_, f, full_solver, 2000); }
+  Z3_lbool check(Z3_ast f) {
+    if (full_solver) return z3_verdict(ctx_, f, true, 2000);
+    if (core_ == nullptr) core_ = std::make_unique<Z3Core>(ctx_, 2000);
+    return core_->check(f);
+  }
 
   // Whether f holds in a model of g (completed by z3 for the constants g
   // does not mention), after replacing each from[i] by to[i] in f. Fails the
@@ -385,6 +422,7 @@ private:
   }
 
   qrx::TermManager& tm_;
+  std::unique_ptr<Z3Core> core_;
   Z3_context ctx_;
   std::map<const qrx::Term_*, Z3_ast> asts_;
 };
