@@ -60,7 +60,7 @@ enum Property::kind IC3::prop_kind() const {
 }
 
 bool IC3::initialize() {
-  factory = SatSolverFactory::get(options.sat_solver);
+  factory = options.sat_factory();
   if (!factory) throw Prover::error("unknown SAT solver " + options.sat_solver);
   trace.clear();
   trace_final = false;

@@ -401,7 +401,7 @@ bool ParamIC3::invariant_is_ok(ParamIC3& layer, const Clauses& blocking, Clauses
 
 int ParamIC3::prove_layers() {
   ScopedTimer timer(prove_timer());
-  factory = SatSolverFactory::get(options.sat_solver);
+  factory = options.sat_factory();
   if (!factory) throw Prover::error("unknown SAT solver " + options.sat_solver);
   const unsigned long saved_constraint = model->constraint();
   current_prob = 0;
