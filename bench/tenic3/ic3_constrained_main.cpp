@@ -6,7 +6,8 @@
 // set, with a limit on its CPU seconds (an unfinished run counts as the
 // limit). CPU time of each child, both sides in one run. Goal: a ratio near
 // 1 or below under every switch set.
-// Usage: ic3_constrained_bench [limit-seconds [filter]]
+// Usage: ic3_constrained_bench [limit-seconds [design-filter [switch-set-number]]]
+// (switch sets numbered from 0 in the order of the table; all by default).
 #include "../bench_time.h"
 #include "support/subprocess.h"
 #include "tenic3/model/Model.h"
@@ -71,6 +72,7 @@ std::string joined(const std::vector<std::string>& args) {
 int main(int argc, char** argv) {
   const int limit = argc > 1 ? std::atoi(argv[1]) : 600;
   const std::string filter = argc > 2 ? argv[2] : "";
+  const int only_set = argc > 3 ? std::atoi(argv[3]) : -1;
   const std::string abc = test_support::find_program({"berkeley-abc"});
   if (abc.empty()) {
     std::fprintf(stderr, "berkeley-abc is not installed\n");
@@ -94,7 +96,9 @@ int main(int argc, char** argv) {
     const double before = cpu(RUSAGE_CHILDREN);
     const int pdr = abc_fold_pdr(abc, file);
     const double pdr_s = cpu(RUSAGE_CHILDREN) - before;
-    for (const auto& args : switch_sets) {
+    for (std::size_t set = 0; set < switch_sets.size(); ++set) {
+      if (only_set >= 0 && static_cast<std::size_t>(only_set) != set) continue;
+      const std::vector<std::string>& args = switch_sets[set];
       double ic3_s = 0;
       const int ic3 = ic3_child(file, args, limit, &ic3_s);
       // abc: 1 proved; the engine: 1 holds.
