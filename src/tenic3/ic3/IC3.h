@@ -403,9 +403,8 @@ protected:
   // The context of the initial states and the property context.
   IC3Solver& init_context() { return contexts.front(); }
   IC3Solver& prop_context() { return contexts.back(); }
-  // The constraint label of the property context (0: the constraint is
-  // asserted there), and both literals of a property context a variant
-  // rebuilt itself.
+  // The constraint label of the property context (0: no constraint), and
+  // both literals of a property context a variant rebuilt itself.
   SatLit prop_constraint_label() const { return constraint_label; }
   void set_prop_literals(SatLit property, SatLit constraint) {
     prop_lit = property;
