@@ -1,10 +1,12 @@
 // A small CDCL SAT solver for the tests that records the resolution proof of
 // every unsatisfiable answer, as the interpolation engines of the AIG
-// library need, and the registration of its factory under an unlisted name.
+// library need, and its factory, added to a run's options under a name the
+// library's list of solvers does not show.
 //
-//   const std::string name = test_support::proof_backend();  // "test-proof"
-//   std::unique_ptr<tenic3::SatSolver> s(
-//       tenic3::SatSolverFactory::get(name)->new_satsolver(true));
+//   tenic3::Options o;
+//   test_support::add_proof_backend(o);
+//   o.parse({"-sat-solver", test_support::proof_backend()});   // "test-proof"
+//   std::unique_ptr<tenic3::SatSolver> s(o.sat_factory()->new_satsolver(true));
 //   ... add clauses; if (!s->solve(assumptions)) walk s->proof_root() ...
 //
 // Input clauses are proof leaves holding their literals as given. Learnt
@@ -17,6 +19,7 @@
 // restarts, no clause deletion and no scopes.
 #pragma once
 
+#include "tenic3/options/Options.h"
 #include "tenic3/sat/SatSolver.h"
 
 #include <algorithm>
@@ -600,13 +603,16 @@ public:
   tenic3::SatSolver* new_satsolver(bool) override { return new ProofSat(); }
 };
 
-// Registers the test solver's factory once, under a name that the library's
-// own list of back ends does not show, and answers that name.
+// The name under which add_proof_backend adds the test solver.
 inline std::string proof_backend() {
-  static const bool registered =
-      tenic3::SatSolverFactory::register_unlisted("test-proof", new ProofSatFactory());
-  (void)registered;
   return "test-proof";
+}
+
+// Adds the test solver's factory (one for the test program) to the options
+// under proof_backend(); the library's own list of back ends does not show it.
+inline void add_proof_backend(tenic3::Options& options) {
+  static ProofSatFactory factory;
+  options.add_sat_solver(proof_backend(), &factory);
 }
 
 } // namespace test_support

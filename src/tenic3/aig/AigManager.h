@@ -123,7 +123,6 @@ public:
   // Writes the cone of a as an ASCII AIGER circuit with one output; with
   // keep_ids the leaves keep their variable indices.
   void aig2aiger(unsigned long a, std::ostream& out, bool keep_ids) const;
-  void aig2aiger(unsigned long a, bool keep_ids) const;
 
   typedef std::unordered_map<unsigned long, unsigned long> NodeMap;
   // Substitutes the images of the map's nodes into a and rebuilds it with

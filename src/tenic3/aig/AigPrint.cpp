@@ -5,7 +5,7 @@
 // with explicit stacks.
 #include "tenic3/aig/AigManager.h"
 
-#include <iostream>
+#include <ostream>
 #include <sstream>
 #include <utility>
 
@@ -91,11 +91,6 @@ void AigManager::aig2aiger(unsigned long a, std::ostream& out, bool keep_ids) co
   out << lit_of(a) << "\n";
   for (const Aig_* n : ands)
     out << 2 * var_of(n) << " " << lit_of(n->left) << " " << lit_of(n->right) << "\n";
-}
-
-void AigManager::aig2aiger(unsigned long a, bool keep_ids) const {
-  aig2aiger(a, std::cout, keep_ids);
-  std::cout.flush();
 }
 
 std::string aiglist2str(const std::vector<unsigned long>& lits) {

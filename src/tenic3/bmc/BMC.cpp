@@ -16,7 +16,7 @@ BMC::BMC(const Options& options, Model* model, uint64_t prop_index)
       model_(model), prop_index_(prop_index), factory_(nullptr), status_(2),
       bound_callback_(nullptr), cex_loop_(-2), verbosity_(options.verbosity), started_(0),
       fair_seen_(0), bound_(0), prove_time_(0), clausify_time_(0), preprocess_time_(0) {
-  factory_ = SatSolverFactory::get(options_.sat_solver);
+  factory_ = options_.sat_factory();
   if (!factory_) throw Prover::error("unknown solver `" + options_.sat_solver + "'");
   reset_search();
 }

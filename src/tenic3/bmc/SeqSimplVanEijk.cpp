@@ -195,7 +195,7 @@ bool SeqSimpl::do_simpl_vaneijk(Model* in, Model* out) {
     std::unique_ptr<SatSolver> solver;
     std::unique_ptr<CnfConv> conv;
     if (sat_mode != 0) {
-      SatSolverFactory* factory = SatSolverFactory::get(opts_.sat_solver);
+      SatSolverFactory* factory = opts_.sat_factory();
       if (!factory) throw Prover::error("unknown SAT solver `" + opts_.sat_solver + "'");
       solver.reset(factory->new_satsolver(false));
       conv = std::make_unique<CnfConv>(work.aig_mgr, solver.get(), false, false, false);

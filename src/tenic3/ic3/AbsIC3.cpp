@@ -43,7 +43,7 @@ void AbsIC3::get_next(const Cube& cube, Cube& out, int level) {
 bool AbsIC3::is_cex(ProofObligationQueue& queue) {
   const ProofObligation* o = queue.top();
   if (o->level != 0 && !is_initial(*o->cube)) return false;
-  if (static_cast<int>(o->length()) > depth + 1 || refine_cex(*o)) {
+  if (static_cast<int>(o->length()) > top_frame() + 1 || refine_cex(*o)) {
     // The search at this depth starts over under the refined abstraction.
     queue.clear();
     return false;

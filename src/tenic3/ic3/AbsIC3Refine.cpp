@@ -35,9 +35,9 @@ public:
   }
 
   // What the refinement reads of the nested run and the one setting it changes.
-  const std::vector<Frame>& lemma_frames() const { return frames; }
-  int top_frame() const { return depth; }
-  void disable_gc() { gc_enabled = false; }
+  using IC3::disable_gc;
+  using IC3::lemma_frames;
+  using IC3::top_frame;
 };
 
 std::size_t index_of(unsigned long v) {
@@ -69,6 +69,7 @@ void AbsIC3::refine_bmc_add_frame(SatSolver& solver, CnfConv& conv, int level) {
       solver.add_clause({conv.clausify(model->init_formula(v))});
     return;
   }
+  const std::vector<Frame>& frames = lemma_frames();
   for (std::size_t f = static_cast<std::size_t>(level); f < frames.size(); ++f)
     for (const FrameCube& fc : frames[f]) {
       if (!fc.active) continue;
@@ -120,7 +121,7 @@ bool AbsIC3::refine_cex_bmc(const ProofObligation& po) {
     // puts it in the initial states when the path has no transition.
     refine_bmc_add_frame(*solver, conv, distance(0));
   }
-  assumptions.clear();
+  std::vector<SatLit> assumptions;
   // One row per abstract step: its frame, and per latch the assumed
   // equality literal (0 where the transition is asserted).
   std::vector<std::pair<int, std::vector<SatLit>>> rows;
@@ -144,7 +145,7 @@ bool AbsIC3::refine_cex_bmc(const ProofObligation& po) {
     refine_bmc_add_frame(*solver, conv, a);
     if (constrained) solver->add_clause({conv.clausify(constraint)});
     sink.copy_clauses(*solver);
-    const bool concrete = a >= depth;
+    const bool concrete = a >= top_frame();
     std::vector<SatLit> row;
     for (std::size_t i = 0; i < latches.size(); ++i) {
       const SatLit e = sink.translate(bmc_eq_lits[i], *solver);
@@ -162,7 +163,7 @@ bool AbsIC3::refine_cex_bmc(const ProofObligation& po) {
   }
   if (!unsat && solver->solve(assumptions)) {
     // A real counterexample, from the initial state to the violation.
-    trace.clear();
+    Trace trace;
     for (int s = steps - 1; s >= 0; --s) {
       trace.emplace_back();
       Cube& step = trace.back();
@@ -177,8 +178,7 @@ bool AbsIC3::refine_cex_bmc(const ProofObligation& po) {
         read(latches[i], latch_vars[static_cast<std::size_t>(s)][i]);
       std::sort(step.begin(), step.end(), cube_lt);
     }
-    trace_final = true;
-    trace_loop = -1;
+    set_final_trace(std::move(trace), -1);
     return false;
   }
   Core core;
@@ -214,7 +214,7 @@ bool AbsIC3::refine_cex_ic3(const ProofObligation& po) {
   (void)po;
   ScopedTimer timer(&refinement_time);
   ++num_refinements;
-  const int d = depth;
+  const int d = top_frame();
   Options nested_options = options;
   nested_options.verbosity = 0;
   nested_options.ic3_single_trans_solver = true;
@@ -226,13 +226,13 @@ bool AbsIC3::refine_cex_ic3(const ProofObligation& po) {
   nested.disable_gc();
   // The counter latches of k-liveness are in the model already: the nested
   // run checks the same counter property instead of adding latches again.
-  if (klive_counter.k > 0 && prop_kind() != Property::SAFETY)
-    nested.adopt_klive_counter(klive_counter);
+  if (get_klive_counter().k > 0 && prop_kind() != Property::SAFETY)
+    nested.adopt_klive_counter(get_klive_counter());
   nested.initialize();
   for (int i = 0; i <= d; ++i)
     nested.new_frame();
   for (int i = 1; i <= d; ++i)
-    for (const FrameCube& fc : frames[static_cast<std::size_t>(i)])
+    for (const FrameCube& fc : lemma_frames()[static_cast<std::size_t>(i)])
       if (fc.active) {
         Cube c = fc.lits;
         nested.add_blocked_cube(c, i);
@@ -248,15 +248,15 @@ bool AbsIC3::refine_cex_ic3(const ProofObligation& po) {
     }
   if (real) {
     nested.complete_trace();
-    trace.clear();
-    trace_loop = nested.get_counterexample_trace(&trace);
-    trace_final = true;
+    Trace trace;
+    const int loop = nested.get_counterexample_trace(&trace);
+    set_final_trace(std::move(trace), loop);
     return false;
   }
   // Which latch transitions the new lemmas of each frame depend on.
   IC3Solver ctx;
   IC3Solver::reset(ctx, model->aig_mgr, factory, options, false);
-  assumptions.clear();
+  std::vector<SatLit> assumptions;
   const std::vector<unsigned long>& latches = model->statevars();
   for (unsigned long v : latches) {
     ctx.solver->set_frozen(std::abs(ctx.conv->clausify(v)), true);

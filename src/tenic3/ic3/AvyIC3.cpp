@@ -19,6 +19,7 @@ unsigned long AvyIC3::frame(int k) {
   AigManager& mgr = *model->aig_mgr;
   if (k == 0) return model->init_relation();
   unsigned long result = mgr.aig_true();
+  const std::vector<Frame>& frames = lemma_frames();
   for (std::size_t j = static_cast<std::size_t>(k); j < frames.size(); ++j)
     for (const FrameCube& fc : frames[j]) {
       if (!fc.active) continue;
@@ -39,30 +40,32 @@ void AvyIC3::reset_prop_solver(int i, const std::vector<unsigned long>& interpol
   Property& property = model->properties().at(prop);
   const unsigned long saved = property.formula;
   property.formula = target;
-  IC3Solver& ctx = contexts.back();
+  IC3Solver& ctx = prop_context();
   IC3Solver::reset(ctx, model->aig_mgr, factory, options, false);
   send_statevars(ctx);
   send_inputvars(ctx);
   // The constraint goes in under its label, as in IC3's own property
   // context: lifting a bad cube switches it off and asks for it instead, so
   // that the lifted cube keeps only states where it holds.
-  constraint_label = get_prop_constraint_label(ctx);
-  send_constraint(ctx, unroll_depth(), nullptr, constraint_label);
-  prop_lit = get_prop(ctx, &unroll, unroll_depth(), true, constraint_label);
+  const SatLit constraint = get_prop_constraint_label(ctx);
+  send_constraint(ctx, unroll_depth(), nullptr, constraint);
+  set_prop_literals(get_prop(ctx, &unroll, unroll_depth(), true, constraint), constraint);
   IC3Solver::new_label(ctx);
+  const std::vector<Frame>& frames = lemma_frames();
   for (std::size_t l = static_cast<std::size_t>(i); l < frames.size(); ++l)
     send_frame(ctx, frames[l], ctx.labels[0]);
   ctx.conv->gc();
   property.formula = saved;
-  depth = i;
-  if (!cubegen_enabled) coi.init(prop_aig());
+  set_top_frame(i);
+  refresh_property_cone();
 }
 
 bool AvyIC3::mksafe(Frames& avy_frames, int j0, const std::vector<unsigned long>& interpolants) {
+  const std::vector<Frame>& frames = lemma_frames();
   while (frames.size() < avy_frames.size()) {
     const std::size_t i = frames.size();
     new_frame();
-    depth = 0;
+    set_top_frame(0);
     for (const Cube& c : avy_frames[i])
       add_frame_clause(static_cast<int>(i), FrameCube(c));
   }
@@ -89,7 +92,8 @@ bool AvyIC3::mksafe(Frames& avy_frames, int j0, const std::vector<unsigned long>
 
 void AvyIC3::strengthen(int a, int top) {
   if (verbosity >= 2) options.logger().out() << "forward propagation" << std::endl;
-  depth = top;
+  set_top_frame(top);
+  const std::vector<Frame>& frames = lemma_frames();
   for (int l = a; l < top; ++l) {
     std::vector<std::pair<Cube, int>> kept;
     const std::size_t entries = frames[static_cast<std::size_t>(l)].size();

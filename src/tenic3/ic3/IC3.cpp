@@ -39,8 +39,8 @@ SatLit IC3Solver::new_label(IC3Solver& ctx) {
 }
 
 IC3::IC3(const Options& opts, Model* m, std::uint64_t p)
-    : options(opts), model(m), prop(p), factory(nullptr), unroll(m, false), cubegen_enabled(true),
-      trace_final(false), trace_loop(-2), verbosity(opts.verbosity),
+    : options(opts), model(m), prop(p), factory(nullptr), unroll(m, false),
+      verbosity(opts.verbosity), cubegen_enabled(true), trace_final(false), trace_loop(-2),
       rng_state(static_cast<std::uint64_t>(static_cast<std::int64_t>(opts.seed))),
       order_branching(opts.ic3_indgen_order == 3 || opts.ic3_indgen_order == 5),
       order_refer_skipping(opts.ic3_indgen_order == 3 || opts.ic3_indgen_order == 4),
@@ -60,7 +60,7 @@ enum Property::kind IC3::prop_kind() const {
 }
 
 bool IC3::initialize() {
-  factory = SatSolverFactory::get(options.sat_solver);
+  factory = options.sat_factory();
   if (!factory) throw Prover::error("unknown SAT solver " + options.sat_solver);
   trace.clear();
   trace_final = false;

@@ -94,19 +94,20 @@ struct IC3RLiveState {
 
 // The engine's state is kept in components: the SAT contexts, the frame
 // store, the RLive state and the statistics. They and the engine's other
-// fields are protected: only the engine's code and its variants
-// (abstraction, interpolation, parametric, the refinement's nested run)
-// work on them; tests reach them through IC3TestAccess, defined with the
-// tests.
+// fields are private; the variants (abstraction, interpolation,
+// parametric, the refinement's nested run) read the engine's inputs and
+// change its state only through the protected hooks below. Tests reach
+// the state through IC3TestAccess, defined with the tests.
 class IC3 : public RLiveProver,
-            protected IC3Contexts,
-            protected IC3FrameStore,
-            protected IC3RLiveState,
-            protected IC3Stats {
+            private IC3Contexts,
+            private IC3FrameStore,
+            private IC3RLiveState,
+            private IC3Stats {
   friend struct IC3TestAccess;
 
 public:
   typedef ActivityCounter ActManager;
+  typedef IC3FrameStore::Frame Frame;
 
   IC3(const Options& options, Model* model, std::uint64_t prop);
   ~IC3() override;
@@ -381,13 +382,57 @@ public:
   }
 
 protected:
+  // The engine's inputs. A variant reads them, and may adjust the options
+  // and the verbosity in its own constructor, before the first query.
   Options options;
   Model* model;
   std::uint64_t prop;
   SatSolverFactory* factory;
-
   ModelUnroll unroll;
+  int verbosity;
 
+  // Hooks of the variants.
+  // The assumptions of the next solve(): a variant adds its own to those
+  // the engine put there before it asks.
+  std::vector<SatLit>& query_assumptions() { return assumptions; }
+  // The lemma frames (stored by delta) and the top frame.
+  const std::vector<Frame>& lemma_frames() const { return frames; }
+  int top_frame() const { return depth; }
+  // Makes frame k the one the bad-cube search starts from.
+  void set_top_frame(int k) { depth = k; }
+  // The context of the initial states and the property context.
+  IC3Solver& init_context() { return contexts.front(); }
+  IC3Solver& prop_context() { return contexts.back(); }
+  // The constraint label of the property context (0: no constraint), and
+  // both literals of a property context a variant rebuilt itself.
+  SatLit prop_constraint_label() const { return constraint_label; }
+  void set_prop_literals(SatLit property, SatLit constraint) {
+    prop_lit = property;
+    constraint_label = constraint;
+  }
+  // Without cube generation, lifting keeps the cone of influence of the
+  // property under check: recomputes it after the property changed.
+  void refresh_property_cone() {
+    if (!cubegen_enabled) coi.init(prop_aig());
+  }
+  // The inputs of the last bad cube, unrolled over steps 0 to K.
+  Cube& last_bad_inputs() { return bad_inputs; }
+  // Records a complete counterexample found by the variant (loop step -1:
+  // no loop).
+  void set_final_trace(Prover::Trace steps, int loop) {
+    trace = std::move(steps);
+    trace_final = true;
+    trace_loop = loop;
+  }
+  // Keeps every frame as it is: no frame is ever compacted.
+  void disable_gc() { gc_enabled = false; }
+  // Adds the statistics counts of another run to this one's.
+  void add_stat_counts(const IC3& other) { add_counts(other); }
+  // The timers of a whole proof and of the bad-cube search.
+  double* prove_timer() { return &prove_time; }
+  double* bad_cube_timer() { return &get_bad_cube_time; }
+
+private:
   // Plain IC3 (no derived engine, RLive or liveness run, no approximate
   // queries or lemma prediction): a failed push keeps its counterexample,
   // and the next propagation skips the query while the state is still in
@@ -416,7 +461,6 @@ protected:
   bool trace_final;
   int trace_loop;
 
-  int verbosity;
   std::uint64_t rng_state;
   std::uint64_t print_counter = 0;
   bool gc_enabled = true;

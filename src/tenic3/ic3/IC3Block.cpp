@@ -97,7 +97,14 @@ void IC3::generalize_model(int level, const Cube& state, const Cube& inputs, con
   ScopedTimer timer(&generalize_model_time);
   if (!cubegen_enabled) {
     out = state;
-    if (prop_kind() == Property::SAFETY && !rlive) coi.filter(out, succ);
+    if (prop_kind() == Property::SAFETY && !rlive) {
+      // A bad cube keeps what the property K steps ahead and the
+      // constraint on the way read, under the inputs found.
+      if (succ)
+        coi.filter(out, succ);
+      else
+        coi.filter_within(out, prop_aig(), unroll_depth());
+    }
     return;
   }
   Cube necessary;

@@ -50,9 +50,8 @@ unsigned long disjunction(AigManager& m, const std::vector<unsigned long>& claus
 } // namespace
 
 InvariantReducer::InvariantReducer(const Options& options, Model* model, const RLiveData* rlive)
-    : options_(&options), model_(model), rlive_(rlive),
-      factory_(SatSolverFactory::get(options.sat_solver)), verbosity_(options.verbosity),
-      reduction_time_(0), orig_size_(0), reduced_size_(0) {
+    : options_(&options), model_(model), rlive_(rlive), factory_(options.sat_factory()),
+      verbosity_(options.verbosity), reduction_time_(0), orig_size_(0), reduced_size_(0) {
   if (!factory_) throw Prover::error("unknown SAT solver `" + options.sat_solver + "'");
   next_map_.max_load_factor(1.0f);
 }

@@ -109,7 +109,7 @@ void ParamIC3::send_monotonic(IC3Solver& ctx) {
 
 void ParamIC3::new_frame() {
   IC3::new_frame();
-  IC3Solver& ctx = contexts.back();
+  IC3Solver& ctx = prop_context();
   if (monotonic()) {
     ctx.solver->clear_preferred();
     send_monotonic(ctx);
@@ -120,10 +120,10 @@ void ParamIC3::new_frame() {
 
 IC3Solver& ParamIC3::get_prop_solver(bool violated) {
   IC3Solver& ctx = IC3::get_prop_solver(violated);
-  const SatLit last = assumptions.back();
-  assumptions.pop_back();
+  const SatLit last = query_assumptions().back();
+  query_assumptions().pop_back();
   assume_atmost_bound(ctx);
-  assumptions.push_back(last);
+  query_assumptions().push_back(last);
   return ctx;
 }
 
@@ -144,7 +144,7 @@ void ParamIC3::make_atmost_bound(unsigned long bound) {
 
 void ParamIC3::assume_atmost_bound(IC3Solver& ctx) {
   for (unsigned long b : bound_bits)
-    assumptions.push_back(ctx.conv->clausify(b));
+    query_assumptions().push_back(ctx.conv->clausify(b));
 }
 
 bool ParamIC3::increase_atmost_bound(IC3Solver& ctx) {
@@ -162,20 +162,21 @@ bool ParamIC3::increase_atmost_bound(IC3Solver& ctx) {
 // ---- bad cubes and regions ----
 
 bool ParamIC3::get_bad_cube(Cube* out) {
-  ScopedTimer timer(&get_bad_cube_time);
+  ScopedTimer timer(bad_cube_timer());
   for (;;) {
-    assumptions.clear();
+    query_assumptions().clear();
     make_atmost_bound(static_cast<unsigned long>(atmost_bound < 0 ? 0 : atmost_bound));
     IC3Solver& ctx = get_prop_solver(true);
     if (solve(ctx, false, false)) {
       Cube state;
-      bad_inputs.clear();
-      extract_model(depth, state, bad_inputs);
+      Cube& inputs = last_bad_inputs();
+      inputs.clear();
+      extract_model(top_frame(), state, inputs);
       out->clear();
-      if (constraint_label != 0)
+      if (prop_constraint_label() != 0)
         *out = state;
       else
-        generalize_model(depth, state, bad_inputs, nullptr, *out);
+        generalize_model(top_frame(), state, inputs, nullptr, *out);
       return true;
     }
     if (!increase_atmost_bound(ctx)) return false;
@@ -238,14 +239,14 @@ bool ParamIC3::block_bad_region(ProofObligationQueue& queue) {
 
 bool ParamIC3::add_blocking_clause(Cube& clause) {
   if (verbosity > 1) options.logger().out() << "R: " << cube2str(clause) << std::endl;
-  IC3Solver& init = contexts[0];
+  IC3Solver& init = init_context();
   std::vector<SatLit> lits;
   for (unsigned long l : clause)
     lits.push_back(init.conv->clausify(l));
   init.solver->add_clause(lits);
-  assumptions.clear();
+  query_assumptions().clear();
   if (!solve(init, false, false)) return false;
-  IC3Solver& frame = contexts[1];
+  IC3Solver& frame = frame_context(0);
   lits.clear();
   for (unsigned long l : clause)
     lits.push_back(frame.conv->clausify(l));
@@ -285,14 +286,14 @@ bool ParamIC3::check_init() {
   send_init(local, 0);
   const int k = unroll_depth();
   send_constraint(local, k, nullptr, 0);
-  assumptions.assign(1, 0);
+  query_assumptions().assign(1, 0);
   if (monotonic()) send_monotonic(local);
   if (verbosity > 0) options.logger().out() << "   0 : 0 [0]" << std::endl;
   make_atmost_bound(static_cast<unsigned long>(atmost_bound < 0 ? 0 : atmost_bound));
   assume_atmost_bound(local);
   std::uint64_t iterations = 0;
   for (int i = 0; i <= k;) {
-    assumptions[0] = -get_prop(local, &unroll, i, false);
+    query_assumptions()[0] = -get_prop(local, &unroll, i, false);
     if (verbosity > 0 && ++iterations % 100 == 0) {
       options.logger().out() << " ... : 0";
       print_frames_extra();
@@ -303,14 +304,14 @@ bool ParamIC3::check_init() {
         build_init_cex(local, static_cast<std::uint64_t>(i));
         return false;
       }
-      assumptions.resize(1);
+      query_assumptions().resize(1);
       assume_atmost_bound(local);
       continue;
     }
     if (increase_atmost_bound(local)) {
       ++atmost_bound;
       make_atmost_bound(static_cast<unsigned long>(atmost_bound));
-      assumptions.resize(1);
+      query_assumptions().resize(1);
       assume_atmost_bound(local);
       continue;
     }
@@ -364,7 +365,7 @@ Stats ParamIC3::get_stats() {
 }
 
 void ParamIC3::update_stats(const ParamIC3& o) {
-  add_counts(o);
+  add_stat_counts(o);
   num_bad_regions += o.num_bad_regions;
 }
 
@@ -391,7 +392,7 @@ bool ParamIC3::invariant_is_ok(ParamIC3& layer, const Clauses& blocking, Clauses
         ctx.solver->add_clause(lits);
       }
     ctx.solver->add_clause({-p});
-    assumptions.clear();
+    query_assumptions().clear();
     return !solve(ctx, false, false);
   }
   IC3 plain(options, model, prop);
@@ -399,8 +400,8 @@ bool ParamIC3::invariant_is_ok(ParamIC3& layer, const Clauses& blocking, Clauses
 }
 
 int ParamIC3::prove_layers() {
-  ScopedTimer timer(&prove_time);
-  factory = SatSolverFactory::get(options.sat_solver);
+  ScopedTimer timer(prove_timer());
+  factory = options.sat_factory();
   if (!factory) throw Prover::error("unknown SAT solver " + options.sat_solver);
   const unsigned long saved_constraint = model->constraint();
   current_prob = 0;

@@ -18,7 +18,7 @@ namespace tenic3 {
 Avy::Avy(const Options& options, Model* model, std::uint64_t prop)
     : options_(options), model_(model), prop_(prop), factory_(nullptr),
       verbosity_(static_cast<unsigned>(std::max(0, options.verbosity))) {
-  factory_ = solver_factory(options_.sat_solver);
+  factory_ = solver_factory(options_);
   unroller_ = std::make_unique<ItpUnroll>(model_);
   solver_.reset(new_proof_solver(factory_, options_.sat_solver));
   manager_ = std::make_unique<ItpManager>(unroller_->target(), solver_.get(), options_.cnf_algo);

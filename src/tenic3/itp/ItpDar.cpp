@@ -16,7 +16,7 @@ namespace tenic3 {
 ItpDar::ItpDar(const Options& options, Model* model, std::uint64_t prop)
     : options_(options), model_(model), prop_(prop), factory_(nullptr),
       verbosity_(static_cast<unsigned>(std::max(0, options.verbosity))) {
-  factory_ = solver_factory(options_.sat_solver);
+  factory_ = solver_factory(options_);
   loc_solver_.reset(new_proof_solver(factory_, options_.sat_solver));
   plain_solver_.reset(factory_->new_satsolver(false));
   unroller_ = std::make_unique<ItpUnroll>(model_);

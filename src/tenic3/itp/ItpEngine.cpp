@@ -9,9 +9,9 @@
 
 namespace tenic3 {
 
-SatSolverFactory* solver_factory(const std::string& name) {
-  SatSolverFactory* factory = SatSolverFactory::get(name);
-  if (!factory) throw Prover::error("unknown solver `" + name + "'");
+SatSolverFactory* solver_factory(const Options& options) {
+  SatSolverFactory* factory = options.sat_factory();
+  if (!factory) throw Prover::error("unknown solver `" + options.sat_solver + "'");
   return factory;
 }
 
@@ -37,8 +37,8 @@ std::vector<unsigned long> read_itp_step(const Model& model, SatSolver& solver,
 }
 
 ItpProver::ItpProver(const Options& options, Model* model, std::uint64_t prop_index)
-    : options_(options), model_(model), prop_index_(prop_index),
-      factory_(solver_factory(options.sat_solver)), plain_(factory_->new_satsolver(false)),
+    : options_(options), model_(model), prop_index_(prop_index), factory_(solver_factory(options)),
+      plain_(factory_->new_satsolver(false)),
       plain_conv_(
           std::make_unique<CnfConv>(model->aig_mgr, plain_.get(), options.cnf_algo, false, false)),
       verbosity_(options.verbosity) {}

@@ -24,8 +24,9 @@ class Model;
 // back end makes none.
 SatSolver* new_proof_solver(SatSolverFactory* factory, const std::string& name);
 
-// The factory named `name`; throws Prover::error for an unknown one.
-SatSolverFactory* solver_factory(const std::string& name);
+// The factory of the options' -sat-solver; throws Prover::error for an
+// unknown one.
+SatSolverFactory* solver_factory(const Options& options);
 
 // One step of a counterexample: every latch, then every input of the model
 // whose literal (lit_of; 0: none) has a value in the solver's model, negated

@@ -24,7 +24,7 @@ KInduction::KInduction(const Options& options, Model* model, std::uint64_t prop_
 int KInduction::prove() {
   if (model_->properties().at(prop_index_).kind != Property::SAFETY) return 2;
   ScopedTimer prove_timer(&prove_time_);
-  factory_ = SatSolverFactory::get(options_.sat_solver);
+  factory_ = options_.sat_factory();
   if (!factory_) throw Prover::error("unknown solver `" + options_.sat_solver + "'");
   std::unique_ptr<SatSolver> solver(factory_->new_satsolver(false));
   if (!solver) throw Prover::error("solver " + options_.sat_solver + " made no solver");

@@ -71,7 +71,7 @@ void LiveConstraintExtractor::operator()(std::uint64_t prop_index) {
 
 unsigned long LiveConstraintExtractor::extract_stabilizing_constraint(std::uint64_t prop_index) {
   SatSolverFactory* factory = SatSolverFactory::get("minisat-core");
-  if (!factory) factory = SatSolverFactory::get(options_.sat_solver);
+  if (!factory) factory = options_.sat_factory();
   if (!factory) throw Prover::error("unknown solver `" + options_.sat_solver + "'");
   std::unique_ptr<SatSolver> solver(factory->new_satsolver(false));
   CnfConv converter(unroller_.target(), solver.get(), false, false, false);

@@ -58,8 +58,8 @@ unsigned long aig_or(AigManager& m, unsigned long a, unsigned long b) {
 } // namespace
 
 RLive::RLive(const Options& opts, Model* m, std::uint64_t p)
-    : options(opts), model(m), prop(p), verbosity(opts.verbosity),
-      factory(SatSolverFactory::get(opts.sat_solver)), engine_options(lowered_verbosity(opts)),
+    : options(opts), model(m), prop(p), verbosity(opts.verbosity), factory(opts.sat_factory()),
+      engine_options(lowered_verbosity(opts)),
       generator_state(static_cast<std::uint32_t>(opts.seed)), unroller(m, true) {
   engine_options.ic3_unroll = 0;
 }

@@ -42,6 +42,8 @@ void COIManager::init(unsigned long property) {
   (void)property;
   constraint_cone_.clear();
   cache_.clear();
+  within_cone_.clear();
+  within_steps_ = -1;
   const unsigned long c = model_->constraint();
   if (c != model_->aig_mgr->aig_true()) {
     stack_.assign(1, AigManager::aig_positive(c));
@@ -63,6 +65,32 @@ void COIManager::filter(std::vector<unsigned long>& cube, const std::vector<unsi
       }
     if (keep || constraint_cone_.count(x)) cube[kept++] = cube[i];
   }
+  cube.resize(kept);
+}
+
+void COIManager::filter_within(std::vector<unsigned long>& cube, unsigned long root, int steps) {
+  if (!initialised_) return;
+  const unsigned long r = AigManager::aig_positive(root);
+  if (within_steps_ != steps || within_root_ != r) {
+    // The variables at the last step, then one step back at a time.
+    NodeSet reach = cone(r);
+    reach.insert(constraint_cone_.begin(), constraint_cone_.end());
+    for (int i = 0; i < steps; ++i) {
+      NodeSet earlier = constraint_cone_;
+      for (unsigned long x : reach) {
+        if (!model_->is_statevar(x)) continue; // an input: nothing earlier sets it
+        const NodeSet& c = cone(AigManager::aig_positive(model_->next_value(x)));
+        earlier.insert(c.begin(), c.end());
+      }
+      reach.swap(earlier);
+    }
+    within_cone_.swap(reach);
+    within_root_ = r;
+    within_steps_ = steps;
+  }
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < cube.size(); ++i)
+    if (within_cone_.count(AigManager::aig_positive(cube[i]))) cube[kept++] = cube[i];
   cube.resize(kept);
 }
 

@@ -32,6 +32,13 @@ public:
   // a literal of succ or in the constraint's cone. Nothing happens before
   // init, without succ or for an empty cube.
   void filter(std::vector<unsigned long>& cube, const std::vector<unsigned long>* succ);
+  // Keeps, in order, the literals of the cube whose variable can change the
+  // root `steps` transitions later or the constraint at any of those steps:
+  // the cone of the root and the constraint, widened `steps` times through
+  // the next-state functions of its latches and by the constraint's cone.
+  // Nothing happens before init. The widened cone is kept until the next
+  // init or another root or count.
+  void filter_within(std::vector<unsigned long>& cube, unsigned long root, int steps);
   // Adds the leaves of the cones of the cube's literals (of their latches'
   // next-state functions with `next`) and the constraint's leaves to out.
   void get_coi(const std::vector<unsigned long>& cube, bool next, NodeSet& out);
@@ -54,6 +61,10 @@ private:
   bool initialised_;
   std::unordered_map<unsigned long, NodeSet> cache_;
   NodeSet constraint_cone_;
+  // The widened cone of filter_within, for its root and count.
+  NodeSet within_cone_;
+  unsigned long within_root_ = 0;
+  int within_steps_ = -1;
   std::vector<unsigned long> stack_;
   NodeSet visited_;
   unsigned long walks_;

@@ -25,13 +25,13 @@ std::string quoted(const std::string& name) {
 const char kKindLetter[] = {'N', 'B', 'S', 'D'};
 constexpr int kIntMax = INT_MAX;
 
-bool known_algorithm(const std::string& name) {
+bool known_algorithm(const Options&, const std::string& name) {
   return listed(name, Prover::getnames());
 }
 
-bool known_solver(const std::string& name) {
-  // A back end the program registered itself counts too.
-  return listed(name, SatSolverFactory::getnames()) || SatSolverFactory::get(name) != nullptr;
+bool known_solver(const Options& options, const std::string& name) {
+  // A back end the program added to these options counts too.
+  return options.sat_factory(name) != nullptr;
 }
 
 // The whole text as a decimal integer within [min, max] (leading white
@@ -72,7 +72,8 @@ void Options::declare(T& field, const D& value, const char* name, const char* al
 // The engine's and the SAT back end's names: set through the table,
 // checked against their lists, and printed by the help's own lines.
 void Options::declare_name(std::string& field, const char* value, const char* name,
-                           const char* alias, bool (*known)(const std::string&), const char* noun) {
+                           const char* alias, bool (*known)(const Options&, const std::string&),
+                           const char* noun) {
   field = value;
   add_entry(OptElem::NAME, &field, name, "");
   table_.back().known = known;
@@ -247,7 +248,8 @@ Options::Options() {
 }
 
 Options::Options(const Options& other)
-    : OptionValues(other), table_(other.table_), index_(other.index_), logger_(other.logger_) {
+    : OptionValues(other), table_(other.table_), index_(other.index_), logger_(other.logger_),
+      added_solvers_(other.added_solvers_) {
   rebind(other);
 }
 
@@ -257,6 +259,7 @@ Options& Options::operator=(const Options& other) {
     table_ = other.table_;
     index_ = other.index_;
     logger_ = other.logger_;
+    added_solvers_ = other.added_solvers_;
     rebind(other);
   }
   return *this;
@@ -319,11 +322,11 @@ std::string Options::OptElem::get() const {
   return out.str();
 }
 
-void Options::OptElem::set(const std::string& text, const std::string& name) {
+void Options::OptElem::set(const std::string& text, const std::string& name, const Options& owner) {
   if (value == nullptr) return;
   if (kind == STRING || kind == NAME) {
     *static_cast<std::string*>(value) = text;
-    if (kind == NAME && !known(text))
+    if (kind == NAME && !known(owner, text))
       throw error("unknown " + std::string(noun) + " " + quoted(text));
     return;
   }
@@ -350,8 +353,21 @@ void Options::OptElem::set(const std::string& text, const std::string& name) {
 bool Options::set(const std::string& name, const std::string& value) {
   auto it = index_.find(name.c_str());
   if (it == index_.end()) throw error("unknown option " + quoted(name));
-  table_[static_cast<std::size_t>(std::abs(it->second) - 1)].set(value, name);
+  table_[static_cast<std::size_t>(std::abs(it->second) - 1)].set(value, name, *this);
   return true;
+}
+
+bool Options::add_sat_solver(const std::string& name, SatSolverFactory* factory) {
+  if (!factory || sat_factory(name)) return false;
+  added_solvers_.emplace_back(name, factory);
+  return true;
+}
+
+SatSolverFactory* Options::sat_factory(const std::string& name) const {
+  if (SatSolverFactory* own = SatSolverFactory::get(name)) return own;
+  for (const auto& [added, factory] : added_solvers_)
+    if (name == added) return factory;
+  return nullptr;
 }
 
 std::string Options::get(const std::string& name) const {

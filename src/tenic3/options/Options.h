@@ -27,9 +27,12 @@
 #include <map>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace tenic3 {
+
+class SatSolverFactory;
 
 // The values, in declaration order, apart from the table that names them.
 struct OptionValues {
@@ -124,13 +127,14 @@ public:
     const char* help;
     int min = INT_MIN;
     int max = INT_MAX;
-    bool (*known)(const std::string&) = nullptr;
+    bool (*known)(const Options&, const std::string&) = nullptr;
     const char* noun = nullptr;
 
     // The value as text ("<ERR>" without a field).
     std::string get() const;
-    // Stores the value read from text; `name` only serves the message.
-    void set(const std::string& value, const std::string& name);
+    // Stores the value read from text; `name` only serves the message and
+    // `owner` answers a name's test.
+    void set(const std::string& value, const std::string& name, const Options& owner);
   };
 
   Options();
@@ -157,6 +161,17 @@ public:
   const Logger& logger() const { return logger_ ? *logger_ : Logger::standard(); }
   void set_logger(const Logger* logger) { logger_ = logger; }
 
+  // Adds a SAT back end of the program for the engines made with these
+  // options and their copies (not reachable through the C interface): the
+  // -sat-solver option accepts its name and sat_factory finds it, while
+  // the list of solvers keeps showing the library's own back ends only.
+  // The factory is kept, not owned. A name already taken is refused (false).
+  bool add_sat_solver(const std::string& name, SatSolverFactory* factory);
+  // The factory of the back end named (by default the one -sat-solver
+  // selects): the library's own or one added; null for an unknown name.
+  SatSolverFactory* sat_factory(const std::string& name) const;
+  SatSolverFactory* sat_factory() const { return sat_factory(sat_solver); }
+
 private:
   struct NameLess {
     bool operator()(const char* a, const char* b) const { return std::strcmp(a, b) < 0; }
@@ -172,13 +187,14 @@ private:
   void declare(T& field, const D& value, const char* name, const char* alias, const char* help,
                int min = INT_MIN, int max = INT_MAX);
   void declare_name(std::string& field, const char* value, const char* name, const char* alias,
-                    bool (*known)(const std::string&), const char* noun);
+                    bool (*known)(const Options&, const std::string&), const char* noun);
   void rebind(const Options& other);
 
   std::vector<OptElem> table_;
   // Name to 1-based entry number; an alias maps to its option's negated number.
   std::map<const char*, int, NameLess> index_;
   const Logger* logger_ = nullptr;
+  std::vector<std::pair<std::string, SatSolverFactory*>> added_solvers_;
 };
 
 } // namespace tenic3

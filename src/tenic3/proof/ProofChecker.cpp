@@ -15,7 +15,7 @@
 namespace tenic3 {
 
 std::unique_ptr<SatSolver> new_proof_solver(const Options& options) {
-  SatSolverFactory* factory = SatSolverFactory::get(options.sat_solver);
+  SatSolverFactory* factory = options.sat_factory();
   if (!factory) throw Prover::error("unknown solver `" + options.sat_solver + "'");
   std::unique_ptr<SatSolver> solver(factory->new_satsolver(false));
   if (!solver) throw Prover::error("solver " + options.sat_solver + " made no solver");

@@ -201,26 +201,12 @@ const std::vector<Registered>& registry() {
   return *all;
 }
 
-// The back ends a program registers beside the library's own.
-std::vector<std::pair<std::string, SatSolverFactory*>>& unlisted() {
-  static auto* all = new std::vector<std::pair<std::string, SatSolverFactory*>>();
-  return *all;
-}
-
 } // namespace
 
 SatSolverFactory* SatSolverFactory::get(const std::string& name) {
   for (const Registered& r : registry())
     if (name == r.name) return r.factory;
-  for (const auto& [n, factory] : unlisted())
-    if (name == n) return factory;
   return nullptr;
-}
-
-bool SatSolverFactory::register_unlisted(const std::string& name, SatSolverFactory* factory) {
-  if (!factory || get(name)) return false;
-  unlisted().emplace_back(name, factory);
-  return true;
 }
 
 std::vector<std::string> SatSolverFactory::getnames() {

@@ -117,17 +117,11 @@ public:
   // proof-producing solver that this factory cannot make.
   virtual SatSolver* new_satsolver(bool proof) = 0;
 
-  // The factory registered under `name` (exact match), or null. Shared.
+  // The library's factory named `name` (exact match), or null. Shared. A
+  // program's own back ends are added to the options of its engine runs.
   static SatSolverFactory* get(const std::string& name);
-  // The registered names, in registration order.
+  // The library's names, in registration order.
   static std::vector<std::string> getnames();
-
-  // Registers a back end of the program that links the library (not
-  // reachable through the C interface): `get` finds it and the engine
-  // options accept its name, but `getnames` keeps listing the library's own
-  // back ends only. The factory is kept, not owned. A name already taken is
-  // refused (false).
-  static bool register_unlisted(const std::string& name, SatSolverFactory* factory);
 };
 
 } // namespace tenic3

@@ -159,6 +159,33 @@ TEST(IC3ConstraintTest, LookaheadLiftingBrokeTheConstraint) {
     }
 }
 
+// The fault: without cube generation a bad cube kept every latch, those
+// that can reach neither the property nor the constraint within the
+// look-ahead too, and the search had to block each of their valuations
+// (a slow search on the pipeline designs). A bad cube keeps only the cone
+// of the property K steps ahead and of the constraint on the way, and is
+// still exact.
+TEST(IC3ConstraintTest, BadCubeWithoutCubeGenerationKeptEveryLatch) {
+  for (const char* unroll : {"0", "2", "4"}) {
+    SCOPED_TRACE(std::string("-ic3-unroll ") + unroll);
+    test_support::Aiger aig = read_fixture("pipe3_set");
+    tenic3::Options opts;
+    opts.parse({"-ic3-cubegen", "0", "-ic3-unroll", unroll});
+    tenic3::Model model(&opts);
+    ASSERT_TRUE(model.init_from_aiger(aig.get()));
+    tenic3::IC3 ic3(opts, &model, 0);
+    ASSERT_TRUE(ic3.initialize());
+    ASSERT_TRUE(ic3.check_init());
+    ic3.new_frame();
+    Cube cube;
+    for (int checked = 0; checked < 4 && ic3.get_bad_cube(&cube); ++checked) {
+      EXPECT_EQ(bad_cube_fault(ic3, aig.get(), cube), "") << "bad cube " << checked;
+      EXPECT_LT(cube.size(), model.statevars().size()) << "bad cube " << checked;
+      ASSERT_TRUE(ic3.rec_block_cube(cube, tenic3::IC3TestAccess::depth(ic3)));
+    }
+  }
+}
+
 } // namespace
 
 // One prove through the C interface: the answer, the witness rows (AIGER

@@ -47,10 +47,12 @@ inline std::string joined(const std::vector<std::string>& args) {
   return s;
 }
 
-// Runs the named engine on property 0 (a safety property) of the record.
+// Runs the named engine on property 0 (a safety property) of the record,
+// under `base` (the test's own back ends, say) with the arguments set.
 inline EngineRun run_engine(const std::string& name, aiger* aig,
-                            const std::vector<std::string>& args) {
-  tenic3::Options opts;
+                            const std::vector<std::string>& args,
+                            const tenic3::Options& base = tenic3::Options()) {
+  tenic3::Options opts = base;
   opts.parse(args);
   tenic3::Model model(&opts);
   EXPECT_TRUE(model.init_from_aiger(aig));

@@ -29,6 +29,7 @@
 #include "tenic3/model/model_fixture.h"
 #include "tenic3/options/Options.h"
 #include "tenic3/prover/Prover.h"
+#include "tenic3/session/Session.h"
 
 using tenic3::Avy;
 using tenic3::AvyIC3;
@@ -50,10 +51,20 @@ public:
 };
 
 std::string mixed_backend() {
-  static const bool registered = tenic3::SatSolverFactory::register_unlisted(
-      "test-proof-minisat", new ProofOrMinisatFactory());
-  (void)registered;
   return "test-proof-minisat";
+}
+
+// Adds both test back ends to the options.
+void add_test_backends(Options& o) {
+  static ProofOrMinisatFactory mixed;
+  test_support::add_proof_backend(o);
+  o.add_sat_solver(mixed_backend(), &mixed);
+}
+
+Options test_options() {
+  Options o;
+  add_test_backends(o);
+  return o;
 }
 
 // The settings each engine runs under on the families.
@@ -84,7 +95,7 @@ template <class F> std::string captured(F run) {
 }
 
 Options options_for(const std::vector<std::string>& args) {
-  Options o;
+  Options o = test_options();
   o.parse(args);
   return o;
 }
@@ -149,7 +160,7 @@ TEST(DarAvy, SmallCases) {
       for (const Case& c : cases) {
         SCOPED_TRACE(engine + " " + joined(args) + c.model);
         LoadedModel l = load_model(c.model);
-        EngineRun r = run_engine(engine, l.aig.get(), args);
+        EngineRun r = run_engine(engine, l.aig.get(), args, test_options());
         // Avy leaves initial states that depend on inputs undecided.
         if (engine == "avy" && c.model == kConstrained) {
           EXPECT_EQ(r.result, 2);
@@ -179,7 +190,7 @@ TEST(DarAvy, AgreeWithAbcOnFamilies) {
         for (const std::string engine : {"dar", "avy"})
           for (const auto& args : settings(engine)) {
             const std::string label = engine + " " + joined(args);
-            EngineRun r = run_engine(engine, g.aig.get(), args);
+            EngineRun r = run_engine(engine, g.aig.get(), args, test_options());
             if (engine == "avy") {
               expect_checked_answer(r, answer, label);
               continue;
@@ -202,44 +213,48 @@ TEST(DarAvy, AgreeWithAbcOnFamilies) {
 // (which keeps none) has no witness for a proof, counterexamples come back
 // as rows of AIGER literals of the loaded model and replay there, also
 // after sequential simplification.
-TEST(DarAvy, ThroughTheCInterface) {
+TEST(DarAvy, ThroughTheSession) {
+  // The whole pipeline of the C interface (simplification, the working
+  // copy, the witness mapped back), run by the session, whose options take
+  // the test's own back ends.
   for (const std::string engine : {"dar", "avy"})
     for (const char* simpl : {"0", "2"}) {
       const std::string backend = engine == "dar" ? test_support::proof_backend() : mixed_backend();
       for_each_generated_model({3}, [&](test_support::GeneratedModel& g, int expected) {
         SCOPED_TRACE(engine + " -simpl " + simpl);
-        tenic3_t* h = tenic3_new();
-        ASSERT_EQ(tenic3_init(h, g.aig.get()), 0);
+        tenic3::Session session;
+        add_test_backends(session.options());
+        ASSERT_EQ(session.init(g.aig.get()), 0);
         for (const auto& [name, value] : std::vector<std::pair<std::string, std::string>>{
                  {"-a", engine}, {"-sat-solver", backend}, {"-simpl", simpl}})
-          ASSERT_EQ(tenic3_setopt(h, name.c_str(), value.c_str()), 0) << name;
-        // The C answer: 0 holds, 1 violated.
-        ASSERT_EQ(tenic3_prove(h, 0), expected == 1 ? 0 : 1) << tenic3_last_error_message(h);
-        int* w = tenic3_witness(h);
+          ASSERT_TRUE(session.options().set(name, value)) << name;
+        // The session's answer: 0 holds, 1 violated.
+        ASSERT_EQ(session.prove(0), expected == 1 ? 0 : 1) << session.last_error();
+        const Prover::Clauses* w = session.witness();
         if (expected == 1 && engine == "dar") {
           EXPECT_EQ(w, nullptr);
         } else {
-          ASSERT_NE(w, nullptr) << tenic3_last_error_message(h);
+          ASSERT_NE(w, nullptr) << session.last_error();
           if (expected == 1) {
-            EXPECT_EQ(tenic3_check_witness(h), 1);
+            EXPECT_EQ(session.check_witness(nullptr), 1);
           } else {
             TraceValues trace;
-            for (std::size_t i = 0; w[i] != 0; ++i) {
+            for (const std::vector<unsigned long>& step : *w) {
               trace.emplace_back();
-              for (; w[i] != 0; ++i)
-                if (w[i] > 1) trace.back()[static_cast<unsigned>(w[i] / 2)] = (w[i] & 1) == 0;
+              for (unsigned long l : step) {
+                const int var = tenic3::AigManager::aig_var_index(l);
+                if (tenic3::AigManager::aig_is_leaf(l) && var >= 1 &&
+                    static_cast<unsigned>(var) <= session.maxvar())
+                  trace.back()[static_cast<unsigned>(var)] = !tenic3::AigManager::aig_is_negated(l);
+              }
             }
             EXPECT_EQ(replay_safety(g.aig.get(), g.aig->bad[0].lit, trace), "");
           }
-          tenic3_free(w);
         }
-        char** stats = tenic3_stats(h);
-        ASSERT_NE(stats, nullptr);
-        EXPECT_STREQ(stats[0], "reached_depth");
-        for (std::size_t i = 0; stats[i]; ++i)
-          tenic3_free(stats[i]);
-        tenic3_free(stats);
-        tenic3_delete(h);
+        tenic3::Stats stats;
+        ASSERT_TRUE(session.stats(&stats));
+        ASSERT_FALSE(stats.empty());
+        EXPECT_EQ(stats[0].first, "reached_depth");
       });
     }
 }
@@ -395,7 +410,7 @@ TEST(DarAvy, StatisticsAndWitnessAccess) {
   for (const std::string engine : {"dar", "avy"}) {
     SCOPED_TRACE(engine);
     const std::string backend = engine == "dar" ? test_support::proof_backend() : mixed_backend();
-    EngineRun r = run_engine(engine, g.aig.get(), {"-sat-solver", backend});
+    EngineRun r = run_engine(engine, g.aig.get(), {"-sat-solver", backend}, test_options());
     EXPECT_EQ(r.result, 1);
     EXPECT_EQ(r.loop, -2);
     const std::vector<std::string>& keys = engine == "dar" ? dar_keys : avy_keys;

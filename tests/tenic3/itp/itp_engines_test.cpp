@@ -61,6 +61,7 @@ struct ItpRun {
 ItpRun run(const std::string& engine, const char* aag, std::vector<std::string> args = {}) {
   LoadedModel l = load_model(aag);
   Options o;
+  test_support::add_proof_backend(o);
   args.insert(args.begin(), {"-sat-solver", test_support::proof_backend()});
   o.parse(args);
   std::unique_ptr<Prover> p(Prover::get(engine, o, l.model.get(), 0));
@@ -213,6 +214,7 @@ TEST(ItpEngines, LivenessToSafetyAroundThem) {
                        (recurring ? " recurring" : " settling") + " kind " + kind);
           test_support::GeneratedModel g = test_support::make_pulse(n, recurring, recurring);
           Options o;
+          test_support::add_proof_backend(o);
           o.parse(
               {"-sat-solver", test_support::proof_backend(), "-l2s-kind", kind, "-maxdepth", "20"});
           tenic3::Model m(&o);
@@ -253,7 +255,9 @@ TEST(ItpEngines, AgreeWithAbcOnTheFamilies) {
             if (std::string(engine) == "itps" && s > 1) continue; // itp's own options
             std::vector<std::string> args{"-sat-solver", test_support::proof_backend()};
             args.insert(args.end(), settings[s].begin(), settings[s].end());
-            const EngineRun r = run_engine(engine, g.aig.get(), args);
+            Options with_backend;
+            test_support::add_proof_backend(with_backend);
+            const EngineRun r = run_engine(engine, g.aig.get(), args, with_backend);
             const std::string label = std::string(engine) + " " + joined(args);
             EXPECT_EQ(r.result, by_pdr) << label;
             EXPECT_EQ(r.loop, r.result == 0 ? -1 : -2) << label;

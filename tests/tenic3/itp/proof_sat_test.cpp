@@ -126,19 +126,31 @@ TEST(ProofSat, PigeonholeRefutation) {
   EXPECT_TRUE(derived_clause(p, p.proof_root()).empty());
 }
 
-TEST(ProofSat, RegisteredButNotListed) {
+TEST(ProofSat, AddedToOneRunsOptionsButNotListed) {
   const std::string name = test_support::proof_backend();
-  ASSERT_NE(SatSolverFactory::get(name), nullptr);
-  std::unique_ptr<SatSolver> s(SatSolverFactory::get(name)->new_satsolver(true));
+  tenic3::Options o;
+  test_support::add_proof_backend(o);
+  ASSERT_NE(o.sat_factory(name), nullptr);
+  std::unique_ptr<SatSolver> s(o.sat_factory(name)->new_satsolver(true));
   EXPECT_NE(s, nullptr);
   EXPECT_EQ(SatSolverFactory::getnames(), (std::vector<std::string>{"minisat", "minisat-core"}));
+  EXPECT_EQ(SatSolverFactory::get(name), nullptr);
   test_support::ProofSatFactory other;
-  EXPECT_FALSE(SatSolverFactory::register_unlisted(name, &other));
-  EXPECT_FALSE(SatSolverFactory::register_unlisted("minisat", nullptr));
-  tenic3::Options o;
+  EXPECT_FALSE(o.add_sat_solver(name, &other));
+  EXPECT_FALSE(o.add_sat_solver("minisat", &other));
+  EXPECT_FALSE(o.add_sat_solver("test-proof2", nullptr));
   EXPECT_TRUE(o.set("-sat-solver", name));
   EXPECT_EQ(o.get("-sat-solver"), name);
+  EXPECT_EQ(o.sat_factory(), o.sat_factory(name));
+  // A copy (an engine's own options) keeps the back end; other runs' options
+  // never see it.
+  const tenic3::Options copy = o;
+  EXPECT_EQ(copy.sat_factory(), o.sat_factory(name));
   EXPECT_THROW(o.set("-sat-solver", "test-proof2"), tenic3::Options::error);
+  tenic3::Options fresh;
+  EXPECT_EQ(fresh.sat_factory(), SatSolverFactory::get("minisat"));
+  EXPECT_EQ(fresh.sat_factory(name), nullptr);
+  EXPECT_THROW(fresh.set("-sat-solver", name), tenic3::Options::error);
 }
 
 } // namespace

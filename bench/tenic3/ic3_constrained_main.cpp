@@ -1,0 +1,121 @@
+// The IC3 engine against berkeley-abc's pdr on processor-pipeline designs
+// with an invariant constraint (the fixtures of tests/tenic3/fixtures whose
+// names end in mac_stall, pipe3_set and pipe3_nand). abc folds the
+// constraint into the transition relation and runs pdr; the engine reads
+// the same file and proves property 0 in a child process under each switch
+// set, with a limit on its CPU seconds (an unfinished run counts as the
+// limit). CPU time of each child, both sides in one run. Goal: a ratio near
+// 1 or below under every switch set.
+// Usage: ic3_constrained_bench [limit-seconds [design-filter [switch-set-number]]]
+// (switch sets numbered from 0 in the order of the table; all by default).
+#include "../bench_time.h"
+#include "support/subprocess.h"
+#include "tenic3/model/Model.h"
+#include "tenic3/options/Options.h"
+#include "tenic3/prover/Prover.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using bench_support::cpu;
+
+// 1 proved, 0 asserted, 2 neither (abc's status line).
+int abc_fold_pdr(const std::string& abc, const std::string& file) {
+  const test_support::RunResult r =
+      test_support::run_program({abc, "-c", "read " + file + "; fold; pdr; print_status"});
+  if (r.output.find("Property proved") != std::string::npos) return 1;
+  if (r.output.find("asserted in frame") != std::string::npos) return 0;
+  return 2;
+}
+
+// The engine's answer in a child limited to `limit` CPU seconds: 1 holds,
+// 0 fails, 2 undecided, -1 out of time; `seconds` gets the child's CPU time.
+int ic3_child(const std::string& file, const std::vector<std::string>& args, int limit,
+              double* seconds) {
+  const double before = cpu(RUSAGE_CHILDREN);
+  const pid_t pid = fork();
+  if (pid < 0) return 2;
+  if (pid == 0) {
+    rlimit rl{static_cast<rlim_t>(limit), static_cast<rlim_t>(limit) + 1};
+    setrlimit(RLIMIT_CPU, &rl);
+    tenic3::Options opts;
+    opts.parse(args);
+    tenic3::Model model(&opts);
+    if (!model.init_from_aiger(file)) _exit(2);
+    std::unique_ptr<tenic3::Prover> ic3(tenic3::Prover::get("ic3", opts, &model, 0));
+    _exit(ic3 ? ic3->prove() : 2);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  *seconds = cpu(RUSAGE_CHILDREN) - before;
+  if (!WIFEXITED(status)) return -1;
+  return WEXITSTATUS(status);
+}
+
+std::string joined(const std::vector<std::string>& args) {
+  std::string s;
+  for (const std::string& a : args)
+    s += (s.empty() ? "" : " ") + a;
+  return s.empty() ? "defaults" : s;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+  const int limit = argc > 1 ? std::atoi(argv[1]) : 600;
+  const std::string filter = argc > 2 ? argv[2] : "";
+  const int only_set = argc > 3 ? std::atoi(argv[3]) : -1;
+  const std::string abc = test_support::find_program({"berkeley-abc"});
+  if (abc.empty()) {
+    std::fprintf(stderr, "berkeley-abc is not installed\n");
+    return 1;
+  }
+  const std::string dir = std::string(WARDEX_FIXTURES) + "/lookahead_lifting_breaks_constraint_";
+  const std::vector<std::vector<std::string>> switch_sets = {
+      {},
+      {"-ic3-unroll", "0", "-ic3-cubegen", "0"},
+      {"-ic3-unroll", "0"},
+      {"-ic3-cubegen", "0"},
+      {"-ic3-indgen-mic", "1"},
+  };
+  std::printf("%-11s %-34s %4s %4s %9s %9s %7s\n", "design", "switches", "ic3", "pdr", "ic3 s",
+              "pdr s", "ratio");
+  double total_ic3 = 0, total_pdr = 0;
+  int disagree = 0, unfinished = 0;
+  for (const char* design : {"mac_stall", "pipe3_set", "pipe3_nand"}) {
+    if (std::string(design).find(filter) == std::string::npos) continue;
+    const std::string file = dir + design + ".aig";
+    const double before = cpu(RUSAGE_CHILDREN);
+    const int pdr = abc_fold_pdr(abc, file);
+    const double pdr_s = cpu(RUSAGE_CHILDREN) - before;
+    for (std::size_t set = 0; set < switch_sets.size(); ++set) {
+      if (only_set >= 0 && static_cast<std::size_t>(only_set) != set) continue;
+      const std::vector<std::string>& args = switch_sets[set];
+      double ic3_s = 0;
+      const int ic3 = ic3_child(file, args, limit, &ic3_s);
+      // abc: 1 proved; the engine: 1 holds.
+      if (ic3 == -1)
+        ++unfinished;
+      else if (ic3 != 2 && pdr != 2 && ic3 != pdr)
+        ++disagree;
+      total_ic3 += ic3_s;
+      total_pdr += pdr_s;
+      std::printf("%-11s %-34s %4s %4d %9.2f %9.2f %7.2f\n", design, joined(args).c_str(),
+                  ic3 == -1 ? "t/o" : std::to_string(ic3).c_str(), pdr, ic3_s, pdr_s,
+                  pdr_s > 0 ? ic3_s / pdr_s : 0.0);
+      std::fflush(stdout);
+    }
+  }
+  std::printf("total: ic3 %.2f s, pdr %.2f s, ratio %.2f; %d unfinished, %d disagreements\n",
+              total_ic3, total_pdr, total_pdr > 0 ? total_ic3 / total_pdr : 0.0, unfinished,
+              disagree);
+  return disagree == 0 ? 0 : 1;
+}
