@@ -3,7 +3,8 @@
 // an explicit-state lasso search, and on families whose verdicts are known
 // by construction; k-zeno on timed systems with the increments and
 // frequencies of n; the time-bound check on traces that lack some of its
-// data. z3 replays every lasso the inner bounded checker confirms.
+// data and the raise of n it drives. z3 replays every lasso the inner
+// bounded checker confirms.
 #include "qrx/ic3/smt/IC3Smt.h"
 
 #include "qrx_ic3/lasso_oracle.h"
@@ -458,6 +459,53 @@ TEST(IC3SmtLiveHandler, TimeBoundCheckReportsNoViolationWhenDataAreMissing) {
     EXPECT_EQ(h.check_time_bound_violation(tv, bv), c.violated);
     EXPECT_EQ(tv, QNumber(c.t));
     EXPECT_EQ(bv, QNumber(c.b));
+  }
+}
+
+// After a counterexample whose time t exceeds the bound b, n becomes the
+// smallest value with n b above t, but at least m = -live.kzeno_increment;
+// without a violation n stays and only k grows.
+TEST(IC3SmtLiveHandler, KZenoRaisesNFromTheTimeTheCounterexampleReaches) {
+  struct Case {
+    int increment; // m is its negation
+    int t_end;     // time at the last step; the start step has time 0
+    int n;         // expected n afterwards
+  };
+  // The bound is the numeral 1: the bound variable's value in the trace
+  // is not read.
+  const std::vector<Case> cases = {
+      {-1, 5, 6}, // floor(5 / 1) + 1
+      {-1, 4, 5}, // n b must exceed t
+      {-8, 5, 8}, // 5 < 1 * 8: n is m
+      {0, 7, 8},  // m 0: floor(7 / 1) + 1
+      {-1, 1, 1}, // 1 does not exceed the bound: n stays
+  };
+
+  for (const Case& c : cases) {
+    SCOPED_TRACE("increment " + std::to_string(c.increment) + ", time " + std::to_string(c.t_end));
+    LiveSys s;
+    build_timed(s, timed()[0]);
+    OptionsManager opts;
+    opts.live.kzeno_increment = c.increment;
+    opts.live.kzeno_increment_frequency = 0;
+    qrx::Logger logger;
+    IC3Smt prover(&logger, &s.model, &opts);
+    ASSERT_EQ(prover.prove(0), 0);
+    qrx::ic3::IC3SmtLiveHandler& h = prover.live_handler;
+    ASSERT_EQ(h.kzeno_increment, QNumber(1));
+    CannedCex cex;
+    const Term_* t = s.model.get_kzeno_time_var();
+    cex.canned = {
+        {TheoryLit(h.klive_data.reset_condition, true), TheoryLit(s.eq(t, s.num(0)), false)},
+        {TheoryLit(s.eq(t, s.num(0)), false)},
+        {TheoryLit(s.eq(t, s.num(c.t_end)), false),
+         TheoryLit(s.eq(h.klive_data.bound_var, s.num(2)), false)}};
+    h.cex_handler = &cex;
+    const int k = h.k;
+    h.increment_kzeno();
+    EXPECT_EQ(h.kzeno_increment, QNumber(c.n));
+    EXPECT_EQ(h.k, k + 1);
+    EXPECT_EQ(h.cex_trace.size(), 3u);
   }
 }
 
