@@ -6,7 +6,7 @@
 // live.klive_max_k; z3 replays every lasso as a lasso of the model.
 #include "qrx/ic3/sat/IC3Sat.h"
 
-#include "qrx/ic3/unroll/Unroller.h"
+#include "qrx_ic3/lasso_oracle.h"
 #include "qrx_ic3/sat/boolean_models.h"
 
 #include <gtest/gtest.h>
@@ -45,69 +45,25 @@ bool explicit_violated(const aiger* aig, unsigned* num_reachable) {
   qrx_ic3_test::ExplicitAig e(aig);
   const std::uint32_t n = e.num_states();
   std::vector<std::vector<std::uint32_t>> succ(n);
-  std::vector<char> reached(n, 0), bad(n, 0);
-  std::vector<std::uint32_t> stack = e.initial_states();
-  for (std::uint32_t s : stack)
-    reached[s] = 1;
-  unsigned count = 0;
-  while (!stack.empty()) {
-    const std::uint32_t s = stack.back();
-    stack.pop_back();
-    ++count;
+  std::vector<char> bad(n, 0);
+  for (std::uint32_t s = 0; s < n; ++s)
     for (std::uint32_t in = 0; in < e.num_inputs(); ++in) {
       e.eval(s, in);
       bad[s] = e.bad() ? 1 : 0;
-      const std::uint32_t t = e.next_state();
-      succ[s].push_back(t);
-      if (!reached[t]) {
-        reached[t] = 1;
-        stack.push_back(t);
-      }
+      succ[s].push_back(e.next_state());
     }
-  }
-  *num_reachable = count;
-  for (std::uint32_t s = 0; s < n; ++s) {
-    if (!reached[s] || !bad[s]) continue;
-    std::vector<char> seen(n, 0);
-    std::vector<std::uint32_t> work(succ[s].begin(), succ[s].end());
-    while (!work.empty()) {
-      const std::uint32_t t = work.back();
-      work.pop_back();
-      if (t == s) return true;
-      if (seen[t]) continue;
-      seen[t] = 1;
-      work.insert(work.end(), succ[t].begin(), succ[t].end());
-    }
-  }
-  return false;
+  return qrx_ic3_test::bad_cycle_reachable(succ, e.initial_states(), bad, num_reachable);
 }
 
-// z3 confirms a lasso of the model: a run from an initial state through the
-// steps' literals on the model's own variables, whose last state equals the
-// state at the loop index, with the bad signal inside the loop.
+// z3 confirms a lasso of the model on the circuit's own variables, with the
+// bad signal inside the loop.
 void check_lasso(LiveSystem& s, const Cubes& trace, int loop, Z3Session& z3) {
-  ASSERT_GE(trace.size(), 2u);
-  ASSERT_GE(loop, 0);
-  ASSERT_LT(loop, int(trace.size()) - 1);
-  qrx::TermManager& tm = s.tm;
-  qrx::ic3::Unroller un(&s.model);
-  const int last = int(trace.size()) - 1;
   qrx::ic3::ModelManager::TermSet own;
   for (const Term_* v : s.vars)
     own.insert(v);
-  const Term_* f = un.at_time(s.init, 0);
-  for (int i = 0; i <= last; ++i) {
-    for (qrx::TheoryLit l : trace[std::size_t(i)])
-      if (own.count(l.atom()) != 0)
-        f = tm.make_and(f, un.at_time(qrx_ic3_test::lit_term(tm, l), i));
-    if (i < last) f = tm.make_and(f, un.at_time(s.trans, i));
-  }
-  for (const Term_* v : s.vars)
-    f = tm.make_and(f, tm.make_iff(un.at_time(v, last), un.at_time(v, loop)));
-  const Term_* fair = tm.get_false_term();
-  for (int i = loop; i <= last; ++i)
-    fair = tm.make_or(fair, un.at_time(s.bad, i));
-  EXPECT_EQ(z3.solve(tm, tm.make_and(f, fair)), 1) << "z3 refuses the lasso, loop " << loop;
+  qrx_ic3_test::check_lasso(
+      s.tm, s.model, s.init, s.trans, s.vars,
+      [&](qrx::TheoryLit l) { return own.count(l.atom()) != 0; }, s.bad, trace, loop, z3);
 }
 
 struct Config {
@@ -242,10 +198,7 @@ TEST_P(IC3SatLive, AgreesWithTheExplicitLassoSearchAndZ3ReplaysTheLassos) {
 
 INSTANTIATE_TEST_SUITE_P(Modes, IC3SatLive, testing::Range<std::size_t>(0, configs().size()),
                          [](const testing::TestParamInfo<std::size_t>& info) {
-                           std::string n = configs()[info.param].name;
-                           for (char& ch : n)
-                             if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
-                           return n;
+                           return qrx_ic3_test::test_name(configs()[info.param].name);
                          });
 
 // The first spurious counterexample at live.klive_max_k 1 raises the
@@ -298,14 +251,9 @@ TEST(IC3SatLiveHandler, CheckCexFindsTheLassoAtTheDepthItReaches) {
     LiveSystem s(g.aig.get());
     OptionsManager opts;
     opts.live.klive_use_bmc = c.use_bmc;
-    qrx::Logger logger;
-    qrx::ic3::IC3State st;
-    st.logger = &logger;
-    st.model = &s.model;
-    st.opts = &opts;
-    st.prop_idx = 0;
+    qrx_ic3_test::LiveHandlerState hs(&s.model, &opts);
     qrx::ic3::IC3SatLiveHandler h;
-    h.init(&st);
+    h.init(&hs.st);
     EXPECT_EQ(h.check_cex(c.depth), c.found);
   }
 }

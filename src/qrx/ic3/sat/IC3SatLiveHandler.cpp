@@ -57,13 +57,7 @@ void IC3SatLiveHandler::operator()() {
   const int m = mode();
   if (m == 1) {
     encoder->encode(LiveEncoder::TermSet(), std::vector<RankRel>());
-    IC3SatSolver* s = state->solver;
-    s->add_formula(encoder->init_formula, state->init_label);
-    s->add_formula(encoder->trans_formula, state->trans_label);
-    s->add_clause(~state->bad_label);
-    state->bad_label = s->new_var();
-    state->prop = encoder->invar_prop;
-    s->add_formula(state->model->get_term_manager()->make_not(state->prop), state->bad_label);
+    install_encoding();
   } else if (m == 2) {
     increment_klive();
   }
@@ -90,6 +84,16 @@ lbool IC3SatLiveHandler::operator()(const ProofObligation* po) {
   increment_klive();
   k_at_refine = k;
   return 0;
+}
+
+void IC3SatLiveHandler::install_encoding() {
+  IC3SatSolver* s = state->solver;
+  s->add_formula(encoder->init_formula, state->init_label);
+  s->add_formula(encoder->trans_formula, state->trans_label);
+  s->add_clause(~state->bad_label);
+  state->bad_label = s->new_var();
+  state->prop = encoder->invar_prop;
+  s->add_formula(state->model->get_term_manager()->make_not(state->prop), state->bad_label);
 }
 
 int IC3SatLiveHandler::close_lasso() {

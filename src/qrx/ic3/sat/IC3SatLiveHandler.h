@@ -49,7 +49,7 @@ public:
   // live.klive_use_bmc.
   bool check_cex(int depth);
   // One k-liveness stage, in the model and in the main solver; its variable.
-  const Term_* increment_klive();
+  virtual const Term_* increment_klive();
   // A new stage variable with its initial and next values; the model gets
   // its constraints and live_prop becomes (live_prop or sv).
   void increment(const Term_*& sv, const Term_*& init_value, const Term_*& next_value);
@@ -67,6 +67,9 @@ public:
 protected:
   // The live.mode the handler runs: 3 runs as 2.
   int mode() const;
+  // Puts the encoder's last formulas in the main solver and its invariant
+  // in place of the property.
+  void install_encoding();
   // a <-> b for Booleans, a = b otherwise.
   const Term_* equiv(const Term_* a, const Term_* b);
   // Closes the lasso of the encoding (the cubes up to the state before the

@@ -12,6 +12,10 @@ IC3Smt::IC3Smt(Logger* logger, ModelManager* model, OptionsManager* opts)
   model_extractor.initializer = &initializer;
   model_generalizer.initializer = &initializer;
   cube_generalizer.initializer = &initializer;
+  live_handler.cex_handler = &cex_handler;
+  live_handler.model_generalizer = &model_generalizer;
+  live_handler.cube_generalizer = &cube_generalizer;
+  live_handler.initializer = &initializer;
 }
 
 Prover::Stats IC3Smt::get_stats() {

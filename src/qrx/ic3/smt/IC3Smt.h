@@ -9,12 +9,13 @@
 //   else p.get_counterexample_trace(&trace);   // x = 3, b <-> true, ... per step
 //
 // The logger, the model and the options are borrowed and outlive the
-// prover. The liveness module is the Boolean one for now.
+// prover.
 #pragma once
 
 #include "qrx/ic3/core/IC3Core.h"
 #include "qrx/ic3/prover/Prover.h"
 #include "qrx/ic3/sat/IC3Sat.h"
+#include "qrx/ic3/smt/IC3SmtLiveHandler.h"
 #include "qrx/ic3/smt/IC3SmtModules.h"
 
 namespace qrx::ic3 {
@@ -45,7 +46,7 @@ public:
   IC3SmtCubeGeneralizer cube_generalizer;
   IC3SmtCexHandler cex_handler;
   IC3SmtCubeBlocker cube_blocker;
-  IC3SatLiveHandler live_handler;
+  IC3SmtLiveHandler live_handler;
   IC3SmtDebugger debugger;
   IC3Core core; // declared last: destroyed before the modules
 };

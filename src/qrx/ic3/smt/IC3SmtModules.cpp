@@ -42,14 +42,14 @@ void IC3SmtInitializer::init(IC3State* st) {
 void IC3SmtInitializer::operator()() {
   IC3SatInitializer::operator()();
   ModelManager* m = state->model;
-  collect_atoms(m->get_init());
-  collect_atoms(m->get_trans());
-  collect_atoms(state->prop != nullptr ? state->prop : property_term(state));
+  collect_atoms(m->get_init(), atoms);
+  collect_atoms(m->get_trans(), atoms);
+  collect_atoms(state->prop != nullptr ? state->prop : property_term(state), atoms);
   for (const Term_* a : atoms)
     register_atom(a);
 }
 
-void IC3SmtInitializer::collect_atoms(const Term_* f) {
+void IC3SmtInitializer::collect_atoms(const Term_* f, hsh::HashSet<const Term_*>& out) const {
   TermManager& tm = *state->model->get_term_manager();
   hsh::HashSet<const Term_*> seen;
   std::vector<const Term_*> stack{f};
@@ -58,7 +58,7 @@ void IC3SmtInitializer::collect_atoms(const Term_* f) {
     stack.pop_back();
     if (!seen.insert(t).second) continue;
     if (TermManager::type_of(t) == tm.get_bool_type() && !tm.is_bool_connective(t->get_symbol()))
-      atoms.insert(t);
+      out.insert(t);
     for (std::uint64_t i = 0; i < t->get_arity(); ++i)
       stack.push_back(t->get_child(i));
   }

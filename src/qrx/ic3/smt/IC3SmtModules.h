@@ -40,6 +40,8 @@ public:
   void add_atoms(const hsh::HashSet<const Term_*>& terms);
   // The order of cube_lt: term id, then the positive literal first.
   static bool tlit_lt(TheoryLit a, TheoryLit b);
+  // Every Boolean-typed subterm of f that is no connective, into out.
+  void collect_atoms(const Term_* f, hsh::HashSet<const Term_*>& out) const;
 
   hsh::HashSet<const Term_*> atoms;
 
@@ -51,8 +53,6 @@ private:
   // linear sums and comparisons (a congruence, floor, division,
   // if-then-else, ...).
   bool encoded(const Term_* a);
-  // Every Boolean-typed subterm of f that is no connective or constant.
-  void collect_atoms(const Term_* f);
 };
 
 class IC3SmtModelExtractor : public IC3ModelExtractor {
