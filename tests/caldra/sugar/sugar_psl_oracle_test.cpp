@@ -68,8 +68,9 @@ public:
   explicit Formulas(unsigned seed) : seed_(seed) {}
 
   // A random formula of the depth over a (bit 0) and b. An until has no
-  // until below it: the automata of nested weak untils grow too large for a
-  // test of this size.
+  // until below it: one of the two automata of nested untils has a weak
+  // until below a weak until, whose expansion grows too large for a test of
+  // this size.
   SugarExpression_ptr make(int depth, bool untils = true) {
     unsigned pick = depth <= 0 ? 0 : rnd(11);
     if ((pick == 7 || pick == 8) && !untils) pick = 5;
@@ -222,7 +223,7 @@ TEST(SugarPslOracle, AutomataOfRandomFormulasAcceptTheLassosTheyHoldOn) {
   };
   for (int round = 0; round < 1000; ++round) {
     Formulas fs(static_cast<unsigned>(round) * 104729u + 7u);
-    SugarExpression_ptr f = fs.make(2);
+    SugarExpression_ptr f = fs.make(3);
     SugarAutomaton_ptr g = Sugar_AutomatonGenerate(nullptr, f);
     SugarAutomaton_ptr n = SugarAutomatonNot(nullptr, f);
     SugarAutomaton_ptr xg = Sugar_AutomatonExpand(g);
