@@ -15,7 +15,7 @@
 
 namespace sere_oracle {
 
-constexpr int kMaxLen = 8; // positions 0..kMaxLen in the match relation
+constexpr int kMaxLen = 15; // positions 0..kMaxLen in the match relation
 
 // Which intervals [i, j) of a word a SERE matches: bit j of row i.
 struct Relation {

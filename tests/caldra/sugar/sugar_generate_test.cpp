@@ -225,6 +225,64 @@ TEST_F(SugarGenerate, UntilWaitsAndAlwaysStaysThroughThePruning) {
   }
 }
 
+// Regressions on lassos (letters: a bit 0, b bit 1) for suffix
+// implications of formulas: no TRUE loop on the always node of the
+// consequence, a match whose last letter contradicts the consequence's
+// first is a failure, an empty match obliges nothing after |-> and the
+// consequence from the first letter after |=>, each initial alternative of
+// the consequence is fused with the original match edges; and for the
+// expansion, an accepting successor is never given up for a non-accepting
+// one with fewer obligations.
+TEST_F(SugarGenerate, SuffixImplicationsOfFormulasHoldAfterEveryMatch) {
+  SugarExpression_ptr a = t.prop("a", 1), b = t.prop("b", 1);
+  SugarExpression_ptr truth = t.node(SUGAR_TRUE, nullptr, nullptr);
+  SugarExpression_ptr notA = t.node(SUGAR_NOT, t.prop("a"));
+  SugarExpression_ptr empty = t.node(SUGAR_SERE_GOTO, t.prop("b"), nullptr, 0, -1);
+  SugarExpression_ptr plus = t.node(SUGAR_SERE_PLUS, truth);
+  SugarExpression_ptr star = t.node(SUGAR_SERE_REPEAT, truth);
+  auto implies = [&](SugarExpression_ptr r, SugarExpression_ptr f, bool next = false) {
+    return t.node(next ? SUGAR_SUFFIX_IMPL_NEXT : SUGAR_SUFFIX_IMPL, r, f, -1, -1, 0);
+  };
+  SugarExpression_ptr alwaysB = implies(t.prop("b"), t.node(SUGAR_ALWAYS, b));
+  SugarExpression_ptr contradicted = implies(t.node(SUGAR_SERE_CONCAT, truth, notA), a);
+  SugarExpression_ptr aOrB = implies(plus, t.node(SUGAR_OR, a, b));
+  SugarExpression_ptr eventually = t.node(SUGAR_EVENTUALLY, implies(star, a));
+  SugarExpression_ptr nested = t.node(SUGAR_ALWAYS, t.node(SUGAR_UNTIL, t.node(SUGAR_EVENTUALLY, a),
+                                                           t.node(SUGAR_ALWAYS, a), -1, -1, 1));
+  struct Case {
+    SugarExpression_ptr e;
+    std::vector<int> u, v;
+    bool holds;
+  };
+  const Case cases[] = {
+      {alwaysB, {}, {2, 0}, false},
+      {alwaysB, {}, {2}, true},
+      {alwaysB, {0}, {2, 0}, true},
+      {contradicted, {1}, {0}, false},
+      {contradicted, {}, {1}, true},
+      {implies(empty, a), {}, {0}, true},
+      {implies(empty, a, true), {}, {0}, false},
+      {implies(empty, a, true), {1}, {0}, true},
+      {aOrB, {}, {1, 2}, true},
+      {aOrB, {}, {1, 0}, false},
+      {eventually, {}, {0}, false},
+      {eventually, {0}, {1}, true},
+      {nested, {0}, {1}, true},
+      {nested, {}, {1, 0}, false},
+  };
+  for (const Case& c : cases) {
+    for (bool negated : {false, true}) {
+      SugarAutomaton_ptr x0 =
+          negated ? SugarAutomatonNot(env, c.e) : Sugar_AutomatonGenerate(env, c.e);
+      SugarAutomaton_ptr x = Sugar_AutomatonExpand(x0);
+      EXPECT_EQ(c.holds != negated, acceptsLasso(x, c.u, c.v))
+          << (&c - cases) << (negated ? " negated\n" : "\n") << Sugar_AutomatonToText(x0, 2);
+      Sugar_AutomatonFree(x);
+      Sugar_AutomatonFree(x0);
+    }
+  }
+}
+
 TEST_F(SugarGenerate, FormulasNestedTenThousandDeep) {
   const int depth = 10000;
   SugarExpression_ptr nots = t.prop("p");

@@ -1,14 +1,17 @@
 // Random PSL formulas (propositions, not, and, or, weak and strong next,
-// always, eventually, weak and strong until) against a direct evaluator on
+// always, eventually, weak and strong until, suffix implications of random
+// SEREs) against a direct evaluator on
 // lasso words u v^omega: the breakpoint expansion of the formula's automaton
 // accepts a lasso exactly when the formula holds on it, and that of the
 // negation's automaton exactly when it does not.
 #include "caldra/core/sugar/sugarExpression.h"
+#include "sere_oracle.h"
 #include "sugar_fixture.h"
 
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -27,6 +30,17 @@ struct Lasso {
     if (j < size()) return j;
     return static_cast<int>(u.size()) +
            (j - static_cast<int>(u.size())) % static_cast<int>(v.size());
+  }
+  // The letters as valuations of a and b, the loop in parentheses.
+  std::string text() const {
+    std::string t;
+    for (int j = 0; j < size(); ++j) {
+      if (j == static_cast<int>(u.size())) t += "(";
+      const int l = letter(j);
+      t += std::string(j == 0 || j == static_cast<int>(u.size()) ? "" : " ") +
+           ((l & 1) != 0 ? "a" : "!a") + ((l & 2) != 0 ? "b" : "!b");
+    }
+    return t + ")^w";
   }
   int letter(int j) const {
     const int p = at(j);
@@ -54,11 +68,12 @@ public:
   explicit Formulas(unsigned seed) : seed_(seed) {}
 
   // A random formula of the depth over a (bit 0) and b. An until has no
-  // until below it: the automata of nested weak untils grow too large for a
-  // test of this size.
+  // until below it: one of the two automata of nested untils has a weak
+  // until below a weak until, whose expansion grows too large for a test of
+  // this size.
   SugarExpression_ptr make(int depth, bool untils = true) {
-    unsigned pick = depth <= 0 ? 0 : rnd(9);
-    if (pick >= 7 && !untils) pick = 5;
+    unsigned pick = depth <= 0 ? 0 : rnd(11);
+    if ((pick == 7 || pick == 8) && !untils) pick = 5;
     switch (pick) {
     case 0:
       return node(SUGAR_PROP, const_cast<char*>(rnd(2) == 0 ? "a" : "b"), nullptr, 1);
@@ -74,8 +89,17 @@ public:
       return node(SUGAR_ALWAYS, make(depth - 1, untils), nullptr);
     case 6:
       return node(SUGAR_EVENTUALLY, make(depth - 1, untils), nullptr);
-    default:
+    case 7:
+    case 8:
       return node(SUGAR_UNTIL, make(depth - 1, false), make(depth - 1, false), rnd(2));
+    default: {
+      // {r} |-> f or {r} |=> f, a SERE of depth 0 or 1 over a and b.
+      seres_.emplace_back(rnd(1u << 30), 2, static_cast<int>(rnd(2)));
+      SugarExpression_ptr e = node(pick == 9 ? SUGAR_SUFFIX_IMPL : SUGAR_SUFFIX_IMPL_NEXT,
+                                   seres_.back().tree(), make(depth - 1, untils), rnd(2));
+      premise_[e] = &seres_.back();
+      return e;
+    }
     }
   }
 
@@ -118,6 +142,27 @@ public:
         return always ? (x[static_cast<size_t>(i)] && later) : (x[static_cast<size_t>(i)] || later);
       });
     }
+    case SUGAR_SUFFIX_IMPL:
+    case SUGAR_SUFFIX_IMPL_NEXT: {
+      // Whenever the SERE matches from i, the consequence holds from the
+      // match's last letter (|->) or the letter after it (|=>, where an
+      // empty match counts). The matches are those on a prefix of the
+      // unrolled suffix long enough to show every end a lasso allows.
+      const Truth x = sub(e->right);
+      const int next = e->kind == SUGAR_SUFFIX_IMPL_NEXT ? 1 : 0;
+      for (size_t i = 0; i < n; ++i) {
+        std::vector<int> word;
+        for (int k = 0; k < sere_oracle::kMaxLen; ++k)
+          word.push_back(w.letter(static_cast<int>(i) + k));
+        const unsigned ends = premise_.at(e)->matches(word).row[0];
+        t[i] = 1;
+        for (int j = 1 - next; j <= sere_oracle::kMaxLen; ++j)
+          if (((ends >> j) & 1u) != 0 &&
+              x[static_cast<size_t>(w.at(static_cast<int>(i) + j - 1 + next))] == 0)
+            t[i] = 0;
+      }
+      return t;
+    }
     default: { // until: the weak one a greatest fixpoint
       const Truth x = sub(e->left), y = sub(e->right);
       return fixpoint(w, e->flag == 0, [&](int i, bool later) {
@@ -145,6 +190,10 @@ public:
       return "G(" + sub(e->left) + ")";
     case SUGAR_EVENTUALLY:
       return "F(" + sub(e->left) + ")";
+    case SUGAR_SUFFIX_IMPL:
+    case SUGAR_SUFFIX_IMPL_NEXT:
+      return "({" + premise_.at(e)->description() +
+             (e->kind == SUGAR_SUFFIX_IMPL ? "} |-> " : "} |=> ") + sub(e->right) + ")";
     default:
       return "(" + sub(e->left) + (e->flag != 0 ? " U! " : " U ") + sub(e->right) + ")";
     }
@@ -162,6 +211,8 @@ private:
 
   unsigned seed_;
   std::deque<SugarExpression> nodes_;
+  std::deque<sere_oracle::Sere> seres_;
+  std::map<SugarExpression_ptr, const sere_oracle::Sere*> premise_;
 };
 
 TEST(SugarPslOracle, AutomataOfRandomFormulasAcceptTheLassosTheyHoldOn) {
@@ -172,7 +223,7 @@ TEST(SugarPslOracle, AutomataOfRandomFormulasAcceptTheLassosTheyHoldOn) {
   };
   for (int round = 0; round < 1000; ++round) {
     Formulas fs(static_cast<unsigned>(round) * 104729u + 7u);
-    SugarExpression_ptr f = fs.make(2);
+    SugarExpression_ptr f = fs.make(3);
     SugarAutomaton_ptr g = Sugar_AutomatonGenerate(nullptr, f);
     SugarAutomaton_ptr n = SugarAutomatonNot(nullptr, f);
     SugarAutomaton_ptr xg = Sugar_AutomatonExpand(g);
@@ -184,9 +235,10 @@ TEST(SugarPslOracle, AutomataOfRandomFormulasAcceptTheLassosTheyHoldOn) {
       for (unsigned i = 0, len = 1 + rnd(3); i < len; ++i)
         w.v.push_back(static_cast<int>(rnd(4)));
       const bool holds = fs.eval(f, w)[0] != 0;
-      ASSERT_EQ(holds, acceptsLasso(xg, w.u, w.v)) << fs.text(f) << Sugar_AutomatonToText(g, 2);
+      ASSERT_EQ(holds, acceptsLasso(xg, w.u, w.v))
+          << fs.text(f) << " on " << w.text() << Sugar_AutomatonToText(g, 2);
       ASSERT_NE(holds, acceptsLasso(xn, w.u, w.v))
-          << "not " << fs.text(f) << Sugar_AutomatonToText(n, 2);
+          << "not " << fs.text(f) << " on " << w.text() << Sugar_AutomatonToText(n, 2);
     }
     Sugar_AutomatonFree(xn);
     Sugar_AutomatonFree(xg);

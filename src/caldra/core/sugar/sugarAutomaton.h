@@ -192,9 +192,13 @@ SugarAutomaton_ptr Sugar_AutomatonDeterministic(SugarAutomaton_ptr automaton);
 // and 1 in the mark of its accepting nodes.
 SugarAutomaton_ptr SugarAutomatonNegateNFA(TesselEnv_ptr env, SugarAutomaton_ptr automaton);
 // Suffix implication of two nondeterministic automata: whenever the premise
-// matches, the consequence follows. type 0: no loops; 1: a TRUE loop on each
-// accepting node of the consequence; 2: only on those without edges; 3: as
-// 1, and every node of the consequence accepting. Neither argument is freed;
+// matches, the consequence follows from the match's last letter; an empty
+// match obliges nothing. The types read the consequence as a SERE, done on
+// reaching an accepting node: 1: a TRUE loop on each accepting node of the
+// consequence; 2: only on those without edges; 3: as 1, and every node of
+// the consequence accepting. Type 0 adds no loop: the consequence of a
+// formula, whose automaton reads infinite words as it is. Neither argument
+// is freed;
 // the labels point to the premise's texts and to own copies of the
 // consequence's.
 SugarAutomaton_ptr SugarAutomatonImplyNFA(TesselEnv_ptr env, SugarAutomaton_ptr premise,

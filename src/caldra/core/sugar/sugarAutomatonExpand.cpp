@@ -29,6 +29,7 @@ struct State {
   Set obligations; // stored in aux
   Set rest;        // stored in aux2
   std::string name;
+  bool accepting = false;
 };
 
 bool byId(Node x, Node y) {
@@ -137,6 +138,7 @@ private:
     names_.emplace(st.name, n);
     work_.push_back(n);
     if (st.obligations.empty()) {
+      st.accepting = true;
       st.obligations.swap(st.rest);
       array_insert_last(Node, result_->accepting, n);
     }
@@ -234,6 +236,9 @@ private:
   // The sets of the candidate are compared with the target states' sets in
   // the form a state stores them (an empty obligation set refilled from the
   // rest), so that an accepting target subsumes as a non-accepting one does.
+  // An accepting candidate is subsumed by accepting targets only: a
+  // non-accepting one with fewer obligations may never reach acceptance
+  // once the edges through the candidate are gone.
   bool subsumedByExisting(Node n, array_t* cand, const Set& newO, const Set& newS) {
     const Set& no = newO.empty() ? newS : newO;
     const Set ns = newO.empty() ? Set{} : newS;
@@ -242,6 +247,7 @@ private:
       if (array_n(e->label) > array_n(cand)) continue;
       if (!isExactlyTrue(e->label) && !isSubsequence(e->label, cand)) continue;
       const State& t = state(target(e));
+      if (newO.empty() && !t.accepting) continue;
       if ((included(t.obligations, no) && included(t.rest, all)) ||
           (simulatedBy(t.obligations, no) && simulatedBy(t.rest, all)))
         return true;
@@ -265,6 +271,7 @@ private:
       if (!isExactlyTrue(cand) && !isSubsequence(cand, e->label)) continue;
       Node other = target(e);
       const State& ts = state(other);
+      if (ts.accepting && !state(t).accepting) continue;
       const Set all = unite(ts.obligations, ts.rest);
       if (!((included(o2, ts.obligations) && included(s2, all)) ||
             (simulatedBy(o2, ts.obligations) && simulatedBy(s2, all))))

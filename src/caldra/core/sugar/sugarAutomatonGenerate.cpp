@@ -113,6 +113,43 @@ int strength(TesselEnv_ptr env, unsigned flag, bool next) {
   return 1;
 }
 
+// Whether the expression is a SERE (a Boolean of propositions without
+// their TRUE loop included): its automaton reads finite words, a match
+// being complete on reaching an accepting node, where a formula's automaton
+// reads infinite ones.
+bool isSere(SugarExpression_ptr e) {
+  std::vector<SugarExpression_ptr> work{e};
+  while (!work.empty()) {
+    SugarExpression_ptr x = work.back();
+    work.pop_back();
+    if (x->kind >= SUGAR_SERE_CONCAT && x->kind <= SUGAR_SERE_GOTO) continue;
+    switch (x->kind) {
+    case SUGAR_PROP:
+    case SUGAR_TRUE:
+    case SUGAR_FALSE:
+      if (x->flag != 0) return false;
+      break;
+    case SUGAR_AND:
+    case SUGAR_OR:
+      work.push_back(rightOf(x));
+      [[fallthrough]];
+    case SUGAR_NOT:
+      work.push_back(leftOf(x));
+      break;
+    default:
+      return false;
+    }
+  }
+  return true;
+}
+
+// The premise of a suffix implication as matches ending on the letter the
+// consequence starts at: {r} |=> f is {r ; TRUE} |-> f, so that an empty
+// match of r obliges f from the first letter.
+SugarAutomaton_ptr premise(SugarAutomaton_ptr p, bool next) {
+  return next ? SugarAutomatonConcat(p, trueStep(), 0) : p;
+}
+
 // The concatenation of the automata, in order (empty word for none).
 SugarAutomaton_ptr chain(Automata& as, size_t from, size_t count) {
   if (count == 0) return SugarAutomatonEpsilon(nullptr, 0, 0);
@@ -324,14 +361,17 @@ private:
       return {{G(l)}, [](Automata& a) { return loops(SugarAutomatonConcat(trueStar(), a[0], 0)); }};
     case SUGAR_SERE_FOLLOWED_BY:
       return {{G(l), G(r)}, [env](Automata& a) { return implyOwn(env, a[0], a[1], 0); }};
-    case SUGAR_SUFFIX_IMPL: {
-      const int type = strength(env, e->flag, false);
-      return {{G(l), G(r)}, [env, type](Automata& a) { return implyOwn(env, a[0], a[1], type); }};
-    }
+    case SUGAR_SUFFIX_IMPL:
     case SUGAR_SUFFIX_IMPL_NEXT: {
-      const int type = strength(env, e->flag, true);
-      return {{G(l), G(r)}, [env, type](Automata& a) {
-                return implyOwn(env, a[0], SugarAutomatonConcat(trueStep(), a[1], 0), type);
+      // A SERE consequence holds for good once it has matched, and its
+      // strength says whether it must; a formula's automaton reads infinite
+      // words as it is, whatever the strength: a TRUE loop on its accepting
+      // nodes would let a run skip the rest of it.
+      const bool next = e->kind == SUGAR_SUFFIX_IMPL_NEXT;
+      const int strong = strength(env, e->flag, next);
+      const int type = isSere(r) ? strong : 0;
+      return {{G(l), G(r)}, [env, type, next](Automata& a) {
+                return implyOwn(env, premise(a[0], next), a[1], type);
               }};
     }
     case SUGAR_SERE_CONCAT:
@@ -454,14 +494,20 @@ private:
                 Sugar_AutomatonFree(a[1]);
                 return SugarAutomatonConcat(d, x, 1);
               }};
-    case SUGAR_SUFFIX_IMPL: {
-      const unsigned flag = e->flag;
-      return {{G(l), G(r)}, [env, flag](Automata& a) { return joined(env, a[0], a[1], flag); }};
-    }
+    case SUGAR_SUFFIX_IMPL:
     case SUGAR_SUFFIX_IMPL_NEXT: {
+      // Some match of the premise after which the consequence fails: the
+      // dual of a SERE consequence, or the negated formula, fused on.
       const unsigned flag = e->flag;
-      return {{G(l), G(r)}, [env, flag](Automata& a) {
-                return joined(env, a[0], SugarAutomatonConcat(trueStep(), a[1], 0), flag);
+      const bool next = e->kind == SUGAR_SUFFIX_IMPL_NEXT;
+      if (isSere(r))
+        return {{G(l), G(r)}, [env, flag, next](Automata& a) {
+                  return joined(env, premise(a[0], next), a[1], flag);
+                }};
+      return {{G(l), N(r)}, [next](Automata& a) {
+                SugarAutomaton_ptr x = Sugar_AutomatonExpand(a[1]);
+                Sugar_AutomatonFree(a[1]);
+                return SugarAutomatonConcat(premise(a[0], next), x, 1);
               }};
     }
     case SUGAR_PROP:

@@ -414,7 +414,17 @@ SugarAutomaton_ptr SugarAutomatonImplyNFA(TesselEnv_ptr env, SugarAutomaton_ptr 
     array_t* label;
     Set dests;
   };
+  // The edges that end a match, each with its match node. All of them go,
+  // also where the consequence's first step contradicts them: the match
+  // obliges the consequence. The edges that replace them (for each of the
+  // consequence's initial conjunctions) end matches no further.
+  std::vector<std::pair<Node, Edge>> ends;
+  for (Node t : matches)
+    for (Edge x : listItems<Edge>(t->in_edges))
+      ends.emplace_back(t, x);
   std::vector<Edge> remembered;
+  for (const auto& [t, x] : ends)
+    remembered.push_back(x);
   for (int i = 0; i < array_n(c->initial); ++i) {
     array_t* conj = array_fetch(array_t*, c->initial, i);
     std::vector<Step> product;
@@ -441,18 +451,16 @@ SugarAutomaton_ptr SugarAutomatonImplyNFA(TesselEnv_ptr env, SugarAutomaton_ptr 
     }
     std::vector<Step> added;
     for (const Step& b : product)
-      for (Node t : matches)
-        for (Edge x : listItems<Edge>(t->in_edges)) {
-          array_t* both = conjoinLabels(x->label, b.label);
-          if (both == nullptr) continue;
-          Set d = b.dests;
-          for (Node y : listItems<Node>(x->dests))
-            if (y != t || lsLength(t->out_edges) > 0) d.push_back(y);
-          added.push_back({both, d});
-          remembered.push_back(x);
-          // The source travels in the first slot of the destinations.
-          added.back().dests.insert(added.back().dests.begin(), x->source);
-        }
+      for (const auto& [t, x] : ends) {
+        array_t* both = conjoinLabels(x->label, b.label);
+        if (both == nullptr) continue;
+        Set d = b.dests;
+        for (Node y : listItems<Node>(x->dests))
+          if (y != t || lsLength(t->out_edges) > 0) d.push_back(y);
+        added.push_back({both, d});
+        // The source travels in the first slot of the destinations.
+        added.back().dests.insert(added.back().dests.begin(), x->source);
+      }
     for (Step& s : added) {
       Node source = s.dests.front();
       s.dests.erase(s.dests.begin());
@@ -467,6 +475,16 @@ SugarAutomaton_ptr SugarAutomatonImplyNFA(TesselEnv_ptr env, SugarAutomaton_ptr 
   remembered.erase(std::unique(remembered.begin(), remembered.end()), remembered.end());
   for (Edge x : remembered)
     SugarAutomatonFreeEdge(x);
+  // An empty match of the premise obliges nothing: a match node that starts
+  // the premise and ends it at once no longer blocks every run.
+  for (Node t : matches)
+    if (lsLength(t->out_edges) == 0)
+      for (int i = 0; i < array_n(q->initial); ++i) {
+        array_t* conj = array_fetch(array_t*, q->initial, i);
+        for (int j = 0; j < array_n(conj); ++j)
+          if (array_fetch(Node, conj, j) == t && lsLength(t->out_edges) == 0)
+            SugarAutomatonNewEdgeLoop(q, t);
+      }
   if (type == 3) {
     for (Node n : cNodes)
       array_insert_last(Node, q->accepting, image(n));
