@@ -189,10 +189,11 @@ set(WARDEX_PACKAGE_EXCEPTIONS_tessel "")
 # from the framework's models),
 # hrc/dumpers (the hierarchy dumpers of the extended sections), sugar (the
 # sugar automata of PSL and SEREs: records, primitives, printers, the
-# alternating-automaton reader), then its start and stop (cinit). The
+# alternating-automaton reader), sym2ex (explicit state machines from the
+# symbolic model and their cross-check), then its start and stop (cinit). The
 # commands (caldra/shell/) stand outside the core's packages.
 set(WARDEX_PACKAGE_ROOT_caldra caldra/core/)
-set(WARDEX_PACKAGES_caldra compile node quorix/enc quorix/models quorix/bmc quorix/wff quorix/exec quorix/simulate prob quorix aig hrc/dumpers sugar cinit)
+set(WARDEX_PACKAGES_caldra compile node quorix/enc quorix/models quorix/bmc quorix/wff quorix/exec quorix/simulate prob quorix aig hrc/dumpers sugar sym2ex cinit)
 set(WARDEX_PACKAGE_EXCEPTIONS_caldra "")
 
 # The packages of the light monitor layer: the add-ons' options, the
