@@ -153,13 +153,25 @@ std::optional<std::vector<Entry>> abstraction_entries(TesselEnv_ptr env, SymbTab
   TypeChecker_ptr tc = SymbTable_get_type_checker(st);
   for (Siter i = Slist_first(list); !Siter_is_end(i); i = Siter_next(i)) {
     const char* text = static_cast<const char*>(Siter_element(i));
+    // A syntax or type error unwinds to these points and ends the list.
+    ErrorMgr_ptr errors = TesselEnv_errors(env);
     node_ptr parsed = Nil;
-    if (Parser_ReadSimpExprFromString(env, text, &parsed) != 0 || parsed == Nil) {
+    int r = 1;
+    if (ErrorMgr_protect(errors, [&] { r = Parser_ReadSimpExprFromString(env, text, &parsed); }) !=
+            0 ||
+        r != 0 || parsed == Nil) {
       error(env, "Parsing error: expected an expression.\n");
       return std::nullopt;
     }
-    node_ptr e = Compile_FlattenSexp(st, car(parsed), Nil);
-    if (!TypeChecker_is_expression_wellformed(tc, e, Nil)) return std::nullopt;
+    node_ptr e = Nil;
+    bool wellformed = false;
+    if (ErrorMgr_protect(errors,
+                         [&] {
+                           e = Compile_FlattenSexp(st, car(parsed), Nil);
+                           wellformed = TypeChecker_is_expression_wellformed(tc, e, Nil);
+                         }) != 0 ||
+        !wellformed)
+      return std::nullopt;
     if (SymbTable_is_symbol_var(st, e)) {
       if (SymbTable_is_symbol_input_var(st, e)) {
         error(env, "error: input variables cannot be specified in explist.\n");
