@@ -228,22 +228,26 @@ public:
     QrxBmcTest::TearDown();
     encoders.clear(); // destroyed: a test may set the environment up again
   }
-  // Builds the model; the automata manager takes the model's BDD encoder.
+  // Builds the model and its BE machine; the automata manager takes the
+  // model's BDD encoder.
   void build(const std::string& text) {
     model(text, true);
+    ASSERT_EQ(Cmd_CommandExecute(env, "build_boolean_model; bmc_setup"), 0) << printed();
     mgr = AutomataManager_create(env);
   }
 
-  enum Method { Bdd, Sexp, AllSat };
-  static constexpr Method kMethods[] = {Bdd, Sexp, AllSat};
+  enum Method { Bdd, Be, Sexp, AllSat };
+  static constexpr Method kMethods[] = {Bdd, Be, Sexp, AllSat};
   static const char* method_name(Method m) {
-    return m == Bdd ? "bdd" : m == Sexp ? "sexp" : "sexp_allsat";
+    return m == Bdd ? "bdd" : m == Be ? "be" : m == Sexp ? "sexp" : "sexp_allsat";
   }
 
   std::unique_ptr<Automaton, void (*)(Automaton_ptr)> compute(Method m, Slist_ptr list = nullptr) {
     Automaton_ptr a = nullptr;
     if (m == Bdd)
       a = Sym2ex_Bdd_compute_efsm(mgr, TesselEnv_bdd_fsm(env), list);
+    else if (m == Be)
+      a = Sym2ex_Be_compute_efsm(mgr, TesselEnv_be_fsm(env), list, TesselEnv_be_enc(env), bdd());
     else if (m == Sexp)
       a = Sym2ex_Sexp_compute_efsm(mgr, fsm(), list, bmc_enc(), bdd());
     else

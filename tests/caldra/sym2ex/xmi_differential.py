@@ -20,7 +20,7 @@ import subprocess
 import sys
 import tempfile
 
-METHODS = ["bdd", "sexp", "sexp_allsat"]
+METHODS = ["bdd", "be", "sexp", "sexp_allsat"]
 
 
 class Gen:
@@ -114,7 +114,7 @@ def main():
             text, state_vars, frozen, inputs, init, invar, nexts = model(rng)
             with open(os.path.join(d, "m.smv"), "w") as f:
                 f.write(text)
-            cmds = "set input_file m.smv\ngo\ngo_qrx\n"
+            cmds = "set input_file m.smv\ngo\ngo_qrx\nbuild_boolean_model\nbmc_setup\n"
             cmds += "".join(f"write_xmi_model -F {m} -o {m}.xmi\n" for m in METHODS)
             cmds += "quit\n"
             r = subprocess.run([wardex, "-int", "-quiet"], input=cmds, cwd=d,

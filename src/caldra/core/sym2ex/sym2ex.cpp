@@ -1,5 +1,6 @@
 // The explicit-machine methods and the package's options.
 #include "caldra/core/sym2ex/sym2ex.h"
+#include "caldra/core/sym2ex/sym2exInt.h"
 
 #include "caldra/core/quorix/bmc/QrxBmcUtils.h"
 #include "caldra/core/quorix/enc/QrxEnc.h"
@@ -44,7 +45,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace sym2ex_detail {
 
 void log_if_verbose(TesselEnv_ptr env, const char* text) {
   if (opt_verbose_level_gt(TesselEnv_options(env), 0))
@@ -54,19 +55,6 @@ void log_if_verbose(TesselEnv_ptr env, const char* text) {
 void error(TesselEnv_ptr env, const char* text) {
   StreamMgr_print_error(TesselEnv_streams(env), "%s", text);
 }
-
-// A state-defining entry: a variable or a Boolean expression with its values.
-struct Entry {
-  node_ptr expr;
-  std::vector<node_ptr> values;
-};
-
-// One explicit state: the conjunction of its equalities and its name.
-struct State {
-  node_ptr expr;
-  std::string name;
-  AutomataLoc_ptr loc = nullptr;
-};
 
 // The values of a finite variable in their order, or nothing (an error is
 // printed for a word too wide; infinite precision gives no message).
@@ -332,7 +320,9 @@ node_ptr enabling_label(TesselEnv_ptr env, QrxEnc_ptr enc, SymbTable_ptr st,
   return label;
 }
 
-} // namespace
+} // namespace sym2ex_detail
+
+using namespace sym2ex_detail;
 
 void Sym2ex_init_opt(TesselEnv_ptr env) {
   OptsHandler_ptr opts = TesselEnv_options(env);

@@ -3,7 +3,8 @@
 // a list of variables and Boolean expressions) and whose transitions carry
 // the input condition that enables them. The first location, "Initial", is
 // the only initial location; it has a TRUE transition to every initial
-// state. Three methods compute the machine and check one another: over BDDs,
+// state. Four methods compute the machine and check one another: over BDDs,
+// over the Boolean-expression machine with an incremental SAT solver ("be"),
 // over the SMT encoder by checking every pair of states ("sexp"), and over
 // the SMT encoder by enumerating all solutions ("sexp_allsat").
 //
@@ -25,6 +26,10 @@ struct BddFsm;
 typedef BddFsm* BddFsm_ptr;
 class SexpFsm;
 typedef SexpFsm* SexpFsm_ptr;
+struct BeFsm;
+typedef BeFsm* BeFsm_ptr;
+class BeEnc;
+typedef BeEnc* BeEnc_ptr;
 class QrxEnc;
 typedef QrxEnc* QrxEnc_ptr;
 class BddEnc;
@@ -45,6 +50,8 @@ void Sym2ex_init_opt(TesselEnv_ptr env);
 // The abstraction list holds model-language expressions (char*).
 Automaton_ptr Sym2ex_Bdd_compute_efsm(AutomataManager_ptr manager, BddFsm_ptr fsm,
                                       Slist_ptr abstraction);
+Automaton_ptr Sym2ex_Be_compute_efsm(AutomataManager_ptr manager, BeFsm_ptr fsm,
+                                     Slist_ptr abstraction, BeEnc_ptr be_enc, BddEnc_ptr bdd_enc);
 Automaton_ptr Sym2ex_Sexp_compute_efsm(AutomataManager_ptr manager, SexpFsm_ptr fsm,
                                        Slist_ptr abstraction, QrxEnc_ptr enc, BddEnc_ptr bdd_enc);
 Automaton_ptr Sym2ex_SexpAllSat_compute_efsm(AutomataManager_ptr manager, SexpFsm_ptr fsm,

@@ -113,11 +113,15 @@ void print_machine(TesselEnv_ptr env, FILE* f, Automaton_ptr a, const char* tag,
 }
 
 int compare(TesselEnv_ptr env, AutomataManager_ptr mgr, Automaton_ptr sexp, Automaton_ptr allsat,
-            Automaton_ptr bdd) {
+            Automaton_ptr bdd, Automaton_ptr be) {
   StreamMgr_ptr streams = TesselEnv_streams(env);
   const char* differ = "The following automata does not recognize the same language:";
   if (bdd != nullptr && !Automaton_equals(mgr, sexp, bdd)) {
     StreamMgr_print_error(streams, "%s sexp, bdd\n", differ);
+    return 1;
+  }
+  if (be != nullptr && !Automaton_equals(mgr, sexp, be)) {
+    StreamMgr_print_error(streams, "%s be, sexp\n", differ);
     return 1;
   }
   if (!Automaton_equals(mgr, sexp, allsat)) {
@@ -151,11 +155,11 @@ int compare(TesselEnv_ptr env, AutomataManager_ptr mgr, Automaton_ptr sexp, Auto
                           trans(sexp), trans(allsat));
     return 1;
   }
-  if (bdd != nullptr && trans(sexp) != trans(bdd)) {
+  if (bdd != nullptr && (trans(sexp) != trans(bdd) || trans(sexp) != trans(be))) {
     StreamMgr_print_error(streams,
                           "The sexp automaton has %d transitions, the bdd automaton has %d "
-                          "transitions.\n",
-                          trans(sexp), trans(bdd));
+                          "transitions,\nwhile the be automaton has %d transitions.\n",
+                          trans(sexp), trans(bdd), trans(be));
     return 1;
   }
   if (std::strcmp(initial_name(sexp), initial_name(allsat)) != 0) {
@@ -165,11 +169,12 @@ int compare(TesselEnv_ptr env, AutomataManager_ptr mgr, Automaton_ptr sexp, Auto
                           initial_name(sexp), initial_name(allsat));
     return 1;
   }
-  if (bdd != nullptr && std::strcmp(initial_name(sexp), initial_name(bdd)) != 0) {
+  if (bdd != nullptr && (std::strcmp(initial_name(sexp), initial_name(bdd)) != 0 ||
+                         std::strcmp(initial_name(sexp), initial_name(be)) != 0)) {
     StreamMgr_print_error(streams,
                           "Sexp automaton initial state:\n%s\n\nBdd automaton initial "
-                          "state:\n%s\n",
-                          initial_name(sexp), initial_name(bdd));
+                          "state:\n%s\n\nBe automaton initial state:\n%s\n",
+                          initial_name(sexp), initial_name(bdd), initial_name(be));
     return 1;
   }
   for (AutomataLoc_ptr loc : locations(sexp)) {
@@ -192,6 +197,15 @@ int compare(TesselEnv_ptr env, AutomataManager_ptr mgr, Automaton_ptr sexp, Auto
       return 1;
     }
     if (!compare_states(env, loc, other, "bdd")) return 1;
+    other = find_named(be, loc_name(loc));
+    if (other == nullptr) {
+      StreamMgr_print_error(streams,
+                            "The state \n\"%s\"\n belonging to the sexp automaton has no "
+                            "equivalent in the be automaton.\n",
+                            loc_name(loc));
+      return 1;
+    }
+    if (!compare_states(env, loc, other, "be")) return 1;
   }
   return 0;
 }
@@ -203,18 +217,23 @@ int Sym2ex_Test_crosscheck(TesselEnv_ptr env, bool smt_only, Slist_ptr abstracti
   AutomataManager_ptr mgr = AutomataManager_create(env);
   SexpFsm_ptr fsm = static_cast<SexpFsm_ptr>(TesselEnv_get_value(env, ENV_SEXP_FSM));
   Automaton_ptr bdd = nullptr;
-  if (!smt_only)
-    bdd = Sym2ex_Bdd_compute_efsm(
-        mgr, static_cast<BddFsm_ptr>(TesselEnv_get_value(env, ENV_BDD_FSM)), abstraction);
+  Automaton_ptr be = nullptr;
+  if (!smt_only) {
+    bdd = Sym2ex_Bdd_compute_efsm(mgr, TesselEnv_bdd_fsm(env), abstraction);
+    be = Sym2ex_Be_compute_efsm(mgr, TesselEnv_be_fsm(env), abstraction, TesselEnv_be_enc(env),
+                                bdd_enc);
+  }
   QrxEnc_ptr enc = qrx_bmc_new_encoder(bdd_enc);
   Automaton_ptr sexp = Sym2ex_Sexp_compute_efsm(mgr, fsm, abstraction, enc, bdd_enc);
   Automaton_ptr allsat = Sym2ex_SexpAllSat_compute_efsm(mgr, fsm, abstraction, enc, bdd_enc);
   int result = 1;
-  if (sexp != nullptr && allsat != nullptr && (smt_only || bdd != nullptr)) {
+  if (sexp != nullptr && allsat != nullptr && (smt_only || (bdd != nullptr && be != nullptr))) {
     if (FILE* f = std::fopen("automata_print_tmp.txt", "a")) {
       if (bdd != nullptr) {
         print_machine(env, f, bdd, "END OF BDD\n", false);
         print_machine(env, f, bdd, "END OF DOT BDD\n", true);
+        print_machine(env, f, be, "END OF BE\n", false);
+        print_machine(env, f, be, "END OF DOT BE\n", true);
       }
       print_machine(env, f, sexp, "END OF SEXP\n", false);
       print_machine(env, f, allsat, "END OF ALLSAT\n", false);
@@ -222,10 +241,10 @@ int Sym2ex_Test_crosscheck(TesselEnv_ptr env, bool smt_only, Slist_ptr abstracti
       print_machine(env, f, allsat, "END OF DOT ALLSAT\n", true);
       std::fclose(f);
     }
-    result = compare(env, mgr, sexp, allsat, bdd);
+    result = compare(env, mgr, sexp, allsat, bdd, be);
     if (result == 0) StreamMgr_print_output(TesselEnv_streams(env), "Sym2ex cross check passed\n");
   }
-  for (Automaton_ptr a : {bdd, sexp, allsat})
+  for (Automaton_ptr a : {bdd, be, sexp, allsat})
     if (a != nullptr) Automaton_destroy(a);
   QrxEnc_destroy(enc);
   AutomataManager_destroy(mgr);

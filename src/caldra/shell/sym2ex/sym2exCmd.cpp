@@ -9,6 +9,7 @@
 #include "tessel/core/automata/AutomataManager.h"
 #include "tessel/core/automata/Automaton.h"
 #include "tessel/core/automata/AutomatonXmi.h"
+#include "tessel/core/bmc/bmc.h"
 #include "tessel/core/compile/compile.h"
 #include "tessel/core/fsm/bdd/BddFsm.h"
 #include "tessel/core/fsm/sexp/SexpFsm.h"
@@ -112,6 +113,11 @@ Automaton_ptr compute_machine(TesselEnv_ptr env, const std::string& method, Auto
     }
     QrxEnc_destroy(enc);
     return a;
+  }
+  if (method == "be") {
+    if (Bmc_check_if_model_was_built(env, err, false) != 0) return nullptr;
+    return Sym2ex_Be_compute_efsm(mgr, TesselEnv_be_fsm(env), list, TesselEnv_be_enc(env),
+                                  TesselEnv_bdd_enc(env));
   }
   *known = false;
   StreamMgr_print_error(streams, "The fsm you chose does not exist. Maybe you did a typo?\n");
@@ -223,7 +229,9 @@ int CommandSym2exTestCrosscheck(TesselEnv_ptr env, int argc, char** argv) {
   if (st.optind != argc) return 1;
   FILE* err = StreamMgr_get_error_stream(TesselEnv_streams(env));
   if (Quorix_check_if_model_was_built(env, err) != 0) return 1;
-  if (!smt_only && Compile_check_if_model_was_built(env, err, false) != 0) return 1;
+  if (!smt_only && (Compile_check_if_model_was_built(env, err, false) != 0 ||
+                    Bmc_check_if_model_was_built(env, err, false) != 0))
+    return 1;
   std::vector<std::string> storage;
   Slist_ptr list = explist == nullptr ? nullptr : split_list(explist, storage);
   const int result = Sym2ex_Test_crosscheck(env, smt_only, list);
