@@ -1,8 +1,9 @@
 // Start and stop of the extended checker's packages. They join here, at
 // their fixed places in the order, as they are built: the extended
 // compilation walkers, the AIG package, the automata package, the extended
-// hierarchy dumpers, the SMT package, the extended problem databases and
-// the extended printers and normaliser. They stop in the reverse order.
+// hierarchy dumpers, the SMT package, the extended problem databases, the
+// symbolic-to-explicit machines and the extended printers and normaliser.
+// They stop in the reverse order.
 #include "caldra/core/cinit/caldra.h"
 
 #include "caldra/core/aig/aig.h"
@@ -11,6 +12,7 @@
 #include "caldra/core/node/CaldraNode.h"
 #include "caldra/core/prob/CaldraProbPkg.h"
 #include "caldra/core/quorix/quorix.h"
+#include "caldra/core/sym2ex/sym2ex.h"
 
 #include "tessel/core/automata/automata.h"
 
@@ -23,6 +25,7 @@ const CaldraPackageRow caldra_packages[] = {
     {"CaldraHrc", CaldraHrc_init, CaldraHrc_quit},
     {"Quorix", Quorix_init, Quorix_quit},
     {"CaldraProbPkg", CaldraProbPkg_init, CaldraProbPkg_quit},
+    {"Sym2ex", Sym2ex_init, Sym2ex_quit},
     {"CaldraNodePkg", CaldraNodePkg_init, CaldraNodePkg_quit},
 };
 const int caldra_packages_count = static_cast<int>(std::size(caldra_packages));
