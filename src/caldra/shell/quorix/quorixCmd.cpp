@@ -31,6 +31,7 @@
 #include "tessel/shell/compile/compileCmd.h"
 
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -256,20 +257,22 @@ bool ready_to_simulate(TesselEnv_ptr env, bool needs_state) {
 
 // The constraints of the feasibility check, compiled as next expressions
 // and flattened with their defines expanded, in order; null after "In
-// constraint: <text>" for the first that does not compile.
-NodeList_ptr compile_feasibility_constraints(TesselEnv_ptr env,
-                                             const std::vector<const char*>& texts) {
+// constraint: <text>" for the first that does not compile. The list is
+// owned, so an error raised while flattening or checking, which unwinds
+// through the command, does not leak it.
+using OwnedNodeList = std::unique_ptr<NodeList, void (*)(NodeList_ptr)>;
+OwnedNodeList compile_feasibility_constraints(TesselEnv_ptr env,
+                                              const std::vector<const char*>& texts) {
   SymbTable_ptr st = BaseEnc_get_symb_table(BASE_ENC(TesselEnv_bdd_enc(env)));
-  NodeList_ptr list = NodeList_create();
+  OwnedNodeList list(NodeList_create(), NodeList_destroy);
   for (const char* text : texts) {
     node_ptr e = Compile_compile_nextwff_from_string(env, st, text);
     if (e == Nil) {
       StreamMgr_print_error(TesselEnv_streams(env), "In constraint: %s\n", text);
-      NodeList_destroy(list);
-      return nullptr;
+      return OwnedNodeList(nullptr, NodeList_destroy);
     }
     if (node_get_type(e) == NEXTWFF) e = car(e);
-    NodeList_append(list, Compile_FlattenSexpExpandDefine(st, e, Nil));
+    NodeList_append(list.get(), Compile_FlattenSexpExpandDefine(st, e, Nil));
   }
   return list;
 }
@@ -497,12 +500,10 @@ int CommandQrxSimulateCheckFeasibleConstraints(TesselEnv_ptr env, int argc, char
       return Cmd_CommandUsage(env, QRX_FEASIBLE_CONSTRAINTS_TEXTS);
   }
   if (!ready_to_simulate(env, true)) return 1;
-  NodeList_ptr constraints = compile_feasibility_constraints(env, texts);
+  OwnedNodeList constraints = compile_feasibility_constraints(env, texts);
   if (constraints == nullptr) return 1;
-  const int result = Quorix_simulate_check_feasable_constraints(
-      env, constraints, StreamMgr_get_output_stream(TesselEnv_streams(env)), !compact);
-  NodeList_destroy(constraints);
-  return result;
+  return Quorix_simulate_check_feasable_constraints(
+      env, constraints.get(), StreamMgr_get_output_stream(TesselEnv_streams(env)), !compact);
 }
 
 int CommandQrxGenerateTraces(TesselEnv_ptr env, int argc, char** argv) {

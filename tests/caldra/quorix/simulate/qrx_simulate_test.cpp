@@ -342,6 +342,61 @@ TEST_F(QrxSimTest, FormulasSteerThroughObservers) {
   EXPECT_EQ(SymbTable_get_layer(st(), "QrxSimLayer_1"), nullptr);
 }
 
+// Step simulation used to assert only the observer's initial condition, so a
+// formula did not steer it: each row's trace must follow the formula.
+TEST_F(QrxSimTest, StepSimulationIsSteeredByTheFormula) {
+  struct Case {
+    const char* formula;
+    int steps;
+    const char* values; // c at steps 0..steps
+    const char* verdict;
+  };
+  const Case cases[] = {
+      {"G c = 0", 3, "0000", "Simulation is SAT (can be extended)\n"},
+      {"c = 1 & X c = 2 & X X c = 3", 3, "0123", "Simulation is SAT (can be extended)\n"},
+      // Contradicts itself from the second step on.
+      {"X c = 1 & G c = 0", 3, "00", "Simulation is UNSAT (deadlock found at step 2)\n"},
+      {"c = 1 & X c = 1 & X X c = 2", 3, "0112", "Simulation is SAT (can be extended)\n"},
+  };
+  build(COUNTER);
+  for (const Case& row : cases) {
+    SCOPED_TRACE(row.formula);
+    ASSERT_EQ(Quorix_simulate_pick_state(env, tm(), nullptr, "d = 0", 0, false, false), 0);
+    ASSERT_EQ(Quorix_simulate(env, tm(), row.formula, nullptr, 0, row.steps, false, false, true,
+                              false, false),
+              0)
+        << printed();
+    std::string values;
+    for (int i = 0; i < Trace_get_length(current()) + 1; ++i)
+      values += at(i, "c");
+    EXPECT_EQ(values, row.values);
+    EXPECT_NE(printed().find(row.verdict), std::string::npos) << printed();
+    EXPECT_TRUE(smt_accepts(current()));
+  }
+}
+
+// Step simulation and trace generation counted their layers apart and both
+// named their first "QrxSimLayer_1": generation then removed the simulation's
+// layer and the shut-down freed a committed one.
+TEST_F(QrxSimTest, SimulationAndGenerationLayersHaveDistinctNames) {
+  build(COUNTER);
+  ASSERT_EQ(Quorix_simulate_pick_state(env, tm(), nullptr, "d = 0", 0, false, false), 0);
+  ASSERT_EQ(Quorix_simulate(env, tm(), "G c < 3", nullptr, 0, 1, false, false, true, false, false),
+            0);
+  ASSERT_NE(SymbTable_get_layer(st(), "QrxSimLayer_1"), nullptr);
+  ASSERT_EQ(Quorix_generate_traces(env, tm(), "G c < 3", nullptr, 1, 2, false, true, false), 0);
+  // The generation's layer is gone, the simulation's is still committed.
+  EXPECT_EQ(SymbTable_get_layer(st(), "QrxSimLayer_2"), nullptr);
+  EXPECT_NE(SymbTable_get_layer(st(), "QrxSimLayer_1"), nullptr);
+  EXPECT_TRUE(BaseEnc_layer_occurs(BASE_ENC(enc()), "QrxSimLayer_1"));
+  // The kept observer still steers an extending simulation.
+  ASSERT_EQ(Quorix_simulate(env, tm(), nullptr, nullptr, 0, 1, true, false, true, false, false), 0);
+  EXPECT_TRUE(smt_accepts(current()));
+  qrx_simulate_quit(env);
+  EXPECT_FALSE(BaseEnc_layer_occurs(BASE_ENC(enc()), "QrxSimLayer_1"));
+  EXPECT_EQ(SymbTable_get_layer(st(), "QrxSimLayer_1"), nullptr);
+}
+
 TEST_F(QrxSimTest, PslObserverSteersLikeLtl) {
   build(COUNTER);
   ASSERT_EQ(Quorix_simulate_pick_state(env, tm(), nullptr, "d = 0", 0, false, false), 0);

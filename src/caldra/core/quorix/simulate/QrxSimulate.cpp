@@ -264,8 +264,12 @@ void build_observer(QrxEnc_ptr enc, Prop_ptr prop, ObserverKind kind, SexpFsm_pt
     remove_observer_layer(enc, st, state->layer);
     state->layer = nullptr;
   }
+  // The counters are per kind, so a name another kind's layer still holds
+  // is skipped: each layer is removed by its own name.
   char name[48];
-  std::snprintf(name, sizeof name, "%s%d", "QrxSimLayer_", ++state->counters[kind]);
+  do {
+    std::snprintf(name, sizeof name, "%s%d", "QrxSimLayer_", ++state->counters[kind]);
+  } while (SymbTable_get_layer(st, name) != nullptr);
   SymbLayer_ptr layer = SymbTable_create_layer(st, name, SYMB_LAYER_POS_DEFAULT);
   // Held by the state at once: an error while the tableau is built leaves
   // the layer for the next observer or the shut-down to remove.
@@ -509,20 +513,62 @@ Trace_ptr qrx_simulate_interactive_step(SexpFsm_ptr fsm, QrxEnc_ptr enc, bool ne
 
 // ---- step and look-ahead simulation ---------------------------------------------------
 
+namespace {
+
+// The observer's values at time 1 in the solver's model.
+node_ptr observer_values(QrxEnc_ptr enc, SexpFsm_ptr observer) {
+  Trace_ptr t = model_trace(observer, enc, TRACE_TYPE_UNSPECIFIED, nullptr, 1);
+  node_ptr result = step_state(t, Trace_last_iter(t), false);
+  Trace_destroy(t);
+  return result;
+}
+
+// The observer's state to carry into the next step, from a model of the
+// asserted query whose model state at time 1 is `next` (the successor
+// taken, which in an interactive choice need not be the solver's last
+// model). The observer's variables hold obligations on the states to come,
+// so the state is taken where one more step of `transition` can follow
+// when there is such a step. TRUE without an observer.
+node_ptr observer_successor(QrxEnc_ptr enc, SexpFsm_ptr observer, node_ptr next,
+                            node_ptr transition) {
+  ExprMgr_ptr em = exprs_of(enc);
+  SymbTable_ptr st = enc->symb_table;
+  if (observer == nullptr || NodeList_get_length(SexpFsm_get_symbols_list(observer)) == 0)
+    return ExprMgr_true(em);
+  QrxEnc_push_backtrack_point(enc);
+  QrxEnc_assert_expr(enc, ExprMgr_attime(em, next, 1, st));
+  QrxEnc_push_backtrack_point(enc);
+  QrxEnc_assert_expr(enc, ExprMgr_attime(em, transition, 1, st));
+  const bool ahead = QrxEnc_solve(enc) != 0;
+  node_ptr result = ahead ? observer_values(enc, observer) : Nil;
+  QrxEnc_pop_backtrack_point(enc);
+  if (!ahead && QrxEnc_solve(enc) != 0) result = observer_values(enc, observer);
+  QrxEnc_pop_backtrack_point(enc);
+  return result == Nil ? ExprMgr_true(em) : result;
+}
+
+} // namespace
+
 void qrx_simulate(SexpFsm_ptr fsm, QrxEnc_ptr enc, node_ptr constraint, bool simple, Prop_ptr prop,
                   int steps, int mode, bool show_all) {
   TesselEnv_ptr env = enc->environment;
   ExprMgr_ptr em = exprs_of(enc);
   SymbTable_ptr st = enc->symb_table;
   StreamMgr_ptr streams = streams_of(enc);
-  node_ptr init = ExprMgr_true(em);
-  if (prop != nullptr) init = observer_sections(enc, prop, OBSERVER_STEP).init;
+  // The observer steers every step: its transition is asserted with the
+  // model's, and its state is carried from one step to the next. An
+  // extending simulation starts the kept observer afresh.
+  const QrxMachine obs = observer_sections(enc, prop, OBSERVER_STEP);
+  node_ptr init = prop != nullptr ? obs.init : ExprMgr_true(em);
+  SexpFsm_ptr observer = state_of(env)->observer;
   Trace_ptr current = qrx_simulate_get_curr_sim_trace(env);
   node_ptr s = step_state(current, Trace_last_iter(current), false);
   const QrxMachine m = QrxMachine_of(fsm, em);
+  node_ptr transition = ExprMgr_and(
+      em, transition_constraint(enc, constraint, simple),
+      ExprMgr_and(em, QrxMachine_transition(m, em, st), QrxMachine_transition(obs, em, st)));
   QrxEnc_reset_assertions(enc);
-  QrxEnc_assert_expr(enc, ExprMgr_and(em, transition_constraint(enc, constraint, simple),
-                                      QrxMachine_transition(m, em, st)));
+  QrxEnc_assert_expr(enc, transition);
   QrxEnc_push_backtrack_point(enc);
   QrxEnc_assert_expr(enc, ExprMgr_and(em, init, s));
   for (int i = 1; i <= steps; ++i) {
@@ -538,10 +584,12 @@ void qrx_simulate(SexpFsm_ptr fsm, QrxEnc_ptr enc, node_ptr constraint, bool sim
         Logger_log(TesselEnv_logger(env), "-- Simulated step %d of %d\n", i, steps);
       step = model_trace(fsm, enc, TRACE_TYPE_UNSPECIFIED, nullptr, 1);
     }
+    node_ptr next = step_state(step, Trace_last_iter(step), false);
+    node_ptr next_observer = observer_successor(enc, observer, next, transition);
     append_to_current(env, step);
     QrxEnc_pop_backtrack_point(enc);
     QrxEnc_push_backtrack_point(enc);
-    QrxEnc_assert_expr(enc, step_state(current, Trace_last_iter(current), false));
+    QrxEnc_assert_expr(enc, ExprMgr_and(em, next, next_observer));
   }
   StreamMgr_print_error(streams, "Simulation is SAT (can be extended)\n");
 }
