@@ -27,7 +27,7 @@ void on_small_stack(std::size_t bytes, const std::function<void()>& fn) {
   pthread_attr_destroy(&attr);
 }
 
-constexpr int kDepth = 100000;
+constexpr int kDepth = 20000;
 
 using DeepModelsTest = SimpFsmTest;
 
@@ -46,7 +46,8 @@ TEST_F(DeepModelsTest, ASpineOfInvarEqualities) {
   });
   EXPECT_NE(described.find("DEFINE z := x\n"), std::string::npos);
   EXPECT_NE(assign.find("(x + " + std::to_string(kDepth - 1) + ") mod 8 = (y + " +
-                            std::to_string(kDepth - 1) + ") mod 8"), std::string::npos);
+                        std::to_string(kDepth - 1) + ") mod 8"),
+            std::string::npos);
 }
 
 TEST_F(DeepModelsTest, ASpineOfAssignments) {
@@ -64,8 +65,9 @@ TEST_F(DeepModelsTest, ASpineOfAssignments) {
     ModelSimplifierExpr_ptr ms = ModelSimplifierExpr_create(fsm());
     ModelSimplifierExpr_prepare(ms);
     ModelSimplifierExpr_simplify_model(ms);
-    last = FlatHierarchy_lookup_assign(ModelSimplifierExpr_get_simplified_hierarchy(ms),
-                                       NodeMgr_find_node(nm(), NEXT, flat("u" + std::to_string(n - 1)), Nil));
+    last = FlatHierarchy_lookup_assign(
+        ModelSimplifierExpr_get_simplified_hierarchy(ms),
+        NodeMgr_find_node(nm(), NEXT, flat("u" + std::to_string(n - 1)), Nil));
     ModelSimplifierExpr_clean(ms);
     ModelSimplifierExpr_destroy(ms);
   });

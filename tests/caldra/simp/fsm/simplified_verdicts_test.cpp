@@ -329,8 +329,7 @@ public:
     BaseEnc_commit_layer(BASE_ENC(benc), "model");
     BddEnc_ptr enc = BddEnc_create(nst, benc, TesselEnv_dd_vars(env), nullptr);
     BaseEnc_commit_layer(BASE_ENC(enc), "model");
-    const auto method =
-        static_cast<TransType>(get_partition_method(OptsHandler_get_instance(env)));
+    const auto method = static_cast<TransType>(get_partition_method(OptsHandler_get_instance(env)));
     BddFsm_ptr bdd = FsmBuilder_create_bdd_fsm(TesselEnv_fsm_builder(env), enc, simple, method);
     std::map<std::string, std::string> r;
     for (Prop_ptr p : props) {
