@@ -29,6 +29,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -529,6 +530,100 @@ void dump_candidates(SexpInliner_ptr self, const std::vector<Candidate>& cands) 
   std::fprintf(err, "\n");
 }
 
+// What substituting a candidate's value would do from now on, given the
+// substitutions of the pass so far.
+enum class Outlook {
+  Fixed,   // gives the value back whatever is added, and touches no memo
+  Waiting, // gives it back until its own node becomes a key of the pass
+  Open,    // may change it at any substitution
+};
+
+// The outlook of a value: a compound node memoised as unchanged is a hit at
+// the root of every later walk, and a variable (or its next or timed form)
+// that nothing substitutes yet changes only when the pass learns it.
+Outlook outlook(SexpInliner_ptr self, node_ptr v, hash_ptr m, hash_ptr inv) {
+  if (v == Nil) return Outlook::Fixed;
+  const int type = node_get_type(v);
+  if (NodeType_is_constant(type)) return Outlook::Fixed;
+  if (type == CONTEXT) return Outlook::Open;
+  node_ptr key = v;
+  node_ptr base = v;
+  if (type == NEXT) {
+    key = ExprMgr_next(TesselEnv_exprs(self->environment), car(v), self->st);
+    if (key != v) return Outlook::Open;
+    base = car(v);
+  } else if (type == ATTIME) {
+    base = car(v);
+  } else if (!is_identifier(type)) {
+    node_ptr hit = find_assoc(self->hash_subst, v);
+    return hit != Nil && car(hit) == v ? Outlook::Fixed : Outlook::Open;
+  }
+  if (find_assoc(m, key) != Nil || find_assoc(self->var2expr, key) != Nil ||
+      find_assoc(inv, base) != Nil || find_assoc(self->var2invar, base) != Nil)
+    return Outlook::Open;
+  return Outlook::Waiting;
+}
+
+// Substitutes each candidate into the later ones, in order, and drops (into
+// reintro) those that come to depend on their own variable; m ends with the
+// variables of all the candidates. A candidate whose substitution would give
+// its value back is not walked: it keeps its value, and it cannot depend on
+// its own variable (it did not when it was learned or last changed). So each
+// candidate is walked only while something can still change it, not once per
+// earlier candidate.
+void remove_loops(SexpInliner_ptr self, std::vector<Candidate>& cands, hash_ptr m, hash_ptr inv,
+                  std::vector<node_ptr>& reintro) {
+  SymbTable_ptr st = self->st;
+  NodeMgr_ptr nm = TesselEnv_nodes(self->environment);
+  std::vector<std::size_t> open;
+  for (std::size_t k = 0; k < cands.size(); ++k)
+    open.push_back(k);
+  std::unordered_map<node_ptr, std::vector<std::size_t>> waiting; // key -> candidates
+  std::vector<std::size_t> todo;
+  std::vector<std::size_t> still_open;
+  for (std::size_t i = 0; i < cands.size(); ++i) {
+    if (cands[i].eq == Nil) continue;
+    insert_assoc(m, cands[i].var, cdr(cands[i].eq));
+    todo.clear();
+    for (std::size_t k : open)
+      if (k > i) todo.push_back(k);
+    auto woken = waiting.find(cands[i].var);
+    if (woken != waiting.end()) {
+      const std::size_t mid = todo.size();
+      for (std::size_t k : woken->second)
+        if (k > i) todo.push_back(k);
+      waiting.erase(woken);
+      std::sort(todo.begin() + static_cast<std::ptrdiff_t>(mid), todo.end());
+      std::inplace_merge(todo.begin(), todo.begin() + static_cast<std::ptrdiff_t>(mid), todo.end());
+    }
+    still_open.clear();
+    for (std::size_t k : todo) {
+      node_ptr old = cdr(cands[k].eq);
+      bool dummy = false;
+      node_ptr v = substitute(self, old, m, inv, dummy);
+      if (v != old) {
+        if (depends_on(st, v, cands[k].var)) {
+          reintro.push_back(cands[k].eq);
+          cands[k].eq = Nil;
+          continue;
+        }
+        cands[k].eq = NodeMgr_find_node(nm, node_get_type(cands[k].eq), cands[k].var, v);
+      }
+      switch (outlook(self, v, m, inv)) {
+      case Outlook::Fixed:
+        break;
+      case Outlook::Waiting:
+        waiting[v].push_back(k);
+        break;
+      case Outlook::Open:
+        still_open.push_back(k);
+        break;
+      }
+    }
+    open.swap(still_open);
+  }
+}
+
 // Steps 3 to 7 of a pass over the learned sets: answers the substituted
 // expression and records the kept equalities.
 node_ptr reintroduce_and_substitute(SexpInliner_ptr self, Learned& learned, node_ptr e, Set_t& kept,
@@ -585,21 +680,7 @@ node_ptr reintroduce_and_substitute(SexpInliner_ptr self, Learned& learned, node
   // First traversal: substitute each candidate into the later ones and drop
   // those that come to depend on their own variable.
   hash_ptr m = new_assoc();
-  for (std::size_t i = 0; i < cands.size(); ++i) {
-    if (cands[i].eq == Nil) continue;
-    insert_assoc(m, cands[i].var, cdr(cands[i].eq));
-    for (std::size_t k = i + 1; k < cands.size(); ++k) {
-      if (cands[k].eq == Nil) continue;
-      bool dummy = false;
-      node_ptr v = substitute(self, cdr(cands[k].eq), m, inv, dummy);
-      if (depends_on(st, v, cands[k].var)) {
-        reintro.push_back(cands[k].eq);
-        cands[k].eq = Nil;
-      } else {
-        cands[k].eq = NodeMgr_find_node(nm, node_get_type(cands[k].eq), cands[k].var, v);
-      }
-    }
-  }
+  remove_loops(self, cands, m, inv, reintro);
   if (verbose_above(env, 7)) {
     Logger_log(TesselEnv_logger(env), "Removing loops: after first traversal:\n");
     dump_candidates(self, cands);

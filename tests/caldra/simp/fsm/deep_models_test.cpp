@@ -1,8 +1,6 @@
-// Deep models simplify without deep recursion: a spine of 5000 INVAR
-// equalities on a 64 KiB stack and a spine of 1500 assignments on a 32 KiB
-// stack, which a walk recursing once per conjunct would overflow. (Spines of
-// 10^5 take the framework's reader, writer and learning inliner minutes, so
-// the depth is shown by the small stacks instead.)
+// Deep models simplify without deep recursion: a spine of 20000 INVAR
+// equalities on a 64 KiB stack and a spine of 20000 assignments on a 32 KiB
+// stack, which a walk recursing once per conjunct would overflow.
 #include "simp_fsm_fixture.h"
 
 #include <gtest/gtest.h>
@@ -29,12 +27,14 @@ void on_small_stack(std::size_t bytes, const std::function<void()>& fn) {
   pthread_attr_destroy(&attr);
 }
 
+constexpr int kDepth = 20000;
+
 using DeepModelsTest = SimpFsmTest;
 
 TEST_F(DeepModelsTest, ASpineOfInvarEqualities) {
   std::string m = "MODULE main\nVAR x : 0..7; y : 0..7; z : 0..7;\n"
                   "ASSIGN init(y) := 0; next(y) := (y + 1) mod 8;\nINVAR z = x + 0\n";
-  for (int i = 0; i < 5000; ++i) {
+  for (int i = 0; i < kDepth; ++i) {
     m += "INVAR (x + " + std::to_string(i) + ") mod 8 = (y + " + std::to_string(i) + ") mod 8\n";
   }
   ASSERT_EQ(run(m, "flatten_hierarchy; build_flat_model"), 0) << printed();
@@ -45,12 +45,14 @@ TEST_F(DeepModelsTest, ASpineOfInvarEqualities) {
     assign = simplify_assign(true, true);
   });
   EXPECT_NE(described.find("DEFINE z := x\n"), std::string::npos);
-  EXPECT_NE(assign.find("(x + 4999) mod 8 = (y + 4999) mod 8"), std::string::npos);
+  EXPECT_NE(assign.find("(x + " + std::to_string(kDepth - 1) + ") mod 8 = (y + " +
+                        std::to_string(kDepth - 1) + ") mod 8"),
+            std::string::npos);
 }
 
 TEST_F(DeepModelsTest, ASpineOfAssignments) {
   std::string m = "MODULE main\nVAR\n";
-  constexpr int n = 1500;
+  constexpr int n = kDepth;
   for (int i = 0; i < n; ++i)
     m += "u" + std::to_string(i) + " : boolean;\n";
   m += "ASSIGN\n";
@@ -63,13 +65,14 @@ TEST_F(DeepModelsTest, ASpineOfAssignments) {
     ModelSimplifierExpr_ptr ms = ModelSimplifierExpr_create(fsm());
     ModelSimplifierExpr_prepare(ms);
     ModelSimplifierExpr_simplify_model(ms);
-    last = FlatHierarchy_lookup_assign(ModelSimplifierExpr_get_simplified_hierarchy(ms),
-                                       NodeMgr_find_node(nm(), NEXT, flat("u1499"), Nil));
+    last = FlatHierarchy_lookup_assign(
+        ModelSimplifierExpr_get_simplified_hierarchy(ms),
+        NodeMgr_find_node(nm(), NEXT, flat("u" + std::to_string(n - 1)), Nil));
     ModelSimplifierExpr_clean(ms);
     ModelSimplifierExpr_destroy(ms);
   });
   ASSERT_NE(last, Nil);
-  EXPECT_EQ(wff(last), "!u1499");
+  EXPECT_EQ(wff(last), "!u" + std::to_string(n - 1));
 }
 
 } // namespace

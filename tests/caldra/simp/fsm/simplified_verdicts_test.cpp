@@ -3,13 +3,23 @@
 // equalities and assignments (some nondeterministic) are simplified by both
 // simplifiers, the combinations of their switches rotating over the models;
 // each written model is read afresh and its CTL, LTL and invariant
-// properties, matched by name, get the verdicts of the original. The invariants the
-// expression-based simplifier learns hold on the original.
+// properties, matched by name, get the verdicts of the original. The machine
+// the expression-based simplifier builds gives them the same verdicts through
+// the BDD checkers, on encoders of its own. The invariants it learns hold on
+// the original.
 #include "simp_fsm_fixture.h"
 
 #include "caldra/core/simp/fsm/simpFsmNodes.h"
 
 #include "tessel/core/compile/ExprMgr.h"
+#include "tessel/core/enc/bdd/BddEnc.h"
+#include "tessel/core/enc/bool/BoolEnc.h"
+#include "tessel/core/fsm/FsmBuilder.h"
+#include "tessel/core/fsm/bdd/BddFsm.h"
+#include "tessel/core/ltl/ltl.h"
+#include "tessel/core/mc/mcCheck.h"
+#include "tessel/core/mc/mcInvar.h"
+#include "tessel/core/opt/opt.h"
 #include "tessel/core/prob/PropDbAccessor.h"
 #include "tessel/core/prob/prop/Prop.h"
 
@@ -301,6 +311,61 @@ public:
     }
     return r;
   }
+  // The verdicts of the properties of the database, by name, on the machine
+  // of ModelSimplifierExpr_SimplifyModel: a Boolean and a BDD encoder over
+  // its symbol table with "model" committed, the BDD machine built by the
+  // machine builder, and each property added afresh over that table with the
+  // two machines set before its checker runs.
+  std::map<std::string, std::string> machine_verdicts() {
+    PropDbAccessor_ptr dba = TesselEnv_prop_db(env);
+    std::vector<Prop_ptr> props;
+    for (int i = 0; i < PropDbAccessor_get_size(dba); ++i) {
+      Prop_ptr p = PropDbAccessor_get_prop_at_index(dba, i);
+      if (Prop_get_name(p) != Nil) props.push_back(p);
+    }
+    SexpFsm_ptr simple = ModelSimplifierExpr_SimplifyModel(fsm());
+    SymbTable_ptr nst = SexpFsm_get_symb_table(simple);
+    BoolEnc_ptr benc = BoolEnc_create(nst);
+    BaseEnc_commit_layer(BASE_ENC(benc), "model");
+    BddEnc_ptr enc = BddEnc_create(nst, benc, TesselEnv_dd_vars(env), nullptr);
+    BaseEnc_commit_layer(BASE_ENC(enc), "model");
+    const auto method = static_cast<TransType>(get_partition_method(OptsHandler_get_instance(env)));
+    BddFsm_ptr bdd = FsmBuilder_create_bdd_fsm(TesselEnv_fsm_builder(env), enc, simple, method);
+    std::map<std::string, std::string> r;
+    for (Prop_ptr p : props) {
+      const int index =
+          PropDbAccessor_prop_create_and_add(dba, nst, Prop_get_expr_core(p), Prop_get_type(p));
+      if (index < 0) {
+        r[wff(Prop_get_name(p))] = "not added";
+        continue;
+      }
+      Prop_ptr q = PropDbAccessor_get_prop_at_index(dba, index);
+      Prop_set_scalar_sexp_fsm(q, simple);
+      Prop_set_bdd_fsm(q, bdd);
+      switch (Prop_get_type(q)) {
+      case Prop_Ctl:
+        Mc_CheckCTLSpec(env, q);
+        break;
+      case Prop_Ltl:
+        Ltl_CheckLtlSpec(env, q);
+        break;
+      default:
+        Mc_CheckInvar(env, q);
+      }
+      r[wff(Prop_get_name(p))] = Prop_get_status_as_string(q);
+      Prop_set_scalar_sexp_fsm(q, nullptr);
+      Prop_set_bdd_fsm(q, nullptr);
+    }
+    printed();
+    BddFsm_destroy(bdd);
+    BaseEnc_remove_layer(BASE_ENC(enc), "model");
+    BaseEnc_remove_layer(BASE_ENC(benc), "model");
+    BddEnc_destroy(enc);
+    BoolEnc_destroy(benc);
+    SexpFsm_destroy(simple);
+    SymbTable_destroy(nst);
+    return r;
+  }
   // The written text without its first line (it names a temporary file).
   static std::string body(const std::string& text) {
     const std::size_t nl = text.find('\n');
@@ -328,6 +393,7 @@ TEST_F(SimplifiedVerdictsTest, EverySimplifiedModelKeepsTheVerdicts) {
   int models = 0;
   int checked = 0;
   int learned = 0;
+  int machined = 0;
   for (int k = 0; k < 300; ++k) {
     const std::string model = gen.model();
     std::string error;
@@ -362,6 +428,11 @@ TEST_F(SimplifiedVerdictsTest, EverySimplifiedModelKeepsTheVerdicts) {
       ++learned;
     }
 
+    for (const auto& [name, verdict] : machine_verdicts()) {
+      EXPECT_EQ(verdict, original.at(name)) << name << " on the simplified machine\n" << model;
+      ++machined;
+    }
+
     // One switch combination of each simplifier per model, rotating so that
     // every combination meets dozens of models; each distinct text once.
     std::set<std::string> texts;
@@ -385,6 +456,7 @@ TEST_F(SimplifiedVerdictsTest, EverySimplifiedModelKeepsTheVerdicts) {
   EXPECT_EQ(models, 300);
   EXPECT_GT(checked, 300 * 4);
   EXPECT_GT(learned, 100);
+  EXPECT_EQ(machined, 300 * 4);
 }
 
 } // namespace

@@ -18,9 +18,13 @@ MasterNormalizer_ptr MasterNormalizer_create(TesselEnv_ptr env) {
 
 node_ptr MasterNormalizer_normalize_node(MasterNormalizer_ptr self, node_ptr n) {
   // The cache goes when the call ends, also when it is unwound by an error.
+  // Its buckets go with it: clearing would keep the bucket array of the
+  // largest call and sweep all of it on every later call.
   struct ClearCache {
     MasterNormalizer_ptr master;
-    ~ClearCache() { master->cache.clear(); }
+    ~ClearCache() {
+      if (!master->cache.empty()) decltype(master->cache)().swap(master->cache);
+    }
   } clear{self};
   return master_normalizer_normalize_node(self, n);
 }
