@@ -194,16 +194,46 @@ bool IC3SmtAbsCexHandler::refine_abstraction(const ProofObligation* pob) {
   return refined;
 }
 
+// ---- progress printer and debugger ------------------------------------------------------
+
+void IC3SmtAbsProgressPrinter::print(Logger* logger) {
+  if (cex_handler == nullptr || initializer == nullptr) return;
+  *logger << " {" << initializer->num_preds << "|" << cex_handler->num_refinements << "}"
+          << flushlog;
+}
+
+IC3SatSolver* IC3SmtAbsDebugger::new_satsolver() {
+  return IC3SolverFactory::get("quorix")->new_satsolver(state->model, state->opts, true, false);
+}
+
+const Term_* IC3SmtAbsDebugger::get_trans() {
+  ModelManager* m = state->model;
+  TermManager* tm = m->get_term_manager();
+  std::vector<const Term_*> ps(initializer->pred_order);
+  std::sort(ps.begin(), ps.end(),
+            [](const Term_* a, const Term_* b) { return a->get_id() < b->get_id(); });
+  const Term_* links = tm->get_true_term();
+  for (const Term_* p : ps) {
+    const Term_* n = m->next(p);
+    if (n != nullptr)
+      links = tm->make_and(links, same(tm, n, initializer->abstractor->abstract(n)));
+  }
+  return tm->make_and(initializer->abstractor->abstract(m->get_trans()), links);
+}
+
 // ---- prover -------------------------------------------------------------------------------
 
 IC3SmtAbs::IC3SmtAbs(Logger* logger, ModelManager* model, OptionsManager* opts)
     : factory(IC3SolverFactory::get(opts)), initializer(factory),
       cex_handler(IC3SolverFactory::get(opts)), cube_blocker(opts->ic3smt.cube_semsub),
       core(logger, model, opts, &initializer, &model_extractor, &model_generalizer,
-           &cube_generalizer, &cex_handler, &cube_blocker, &live_handler, nullptr, nullptr,
-           &debugger) {
+           &cube_generalizer, &cex_handler, &cube_blocker, &live_handler, nullptr,
+           &progress_printer, &debugger) {
   model_extractor.initializer = &initializer;
   cex_handler.initializer = &initializer;
+  progress_printer.initializer = &initializer;
+  progress_printer.cex_handler = &cex_handler;
+  debugger.initializer = &initializer;
 }
 
 Prover::Stats IC3SmtAbs::get_stats() {

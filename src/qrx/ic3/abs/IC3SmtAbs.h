@@ -10,7 +10,8 @@
 //   else p.get_counterexample_trace(&trace);
 //
 // The logger, the model and the options are borrowed and outlive the
-// prover. Only invariant properties are proved for now.
+// prover. Only invariant properties are proved for now. The progress line
+// ends in " {P|R}": P predicates, R refinements.
 #pragma once
 
 #include "qrx/ic3/abs/SmtAbsRefiner.h"
@@ -92,6 +93,28 @@ public:
   std::vector<Cube> abs_trace;
 };
 
+// Appends " {predicates|refinements}" to the core's progress line.
+class IC3SmtAbsProgressPrinter : public IC3ProgressPrinter {
+public:
+  // Nothing until the prover has set both modules.
+  void print(Logger* logger) override;
+
+  IC3SmtAbsCexHandler* cex_handler = nullptr;
+  IC3SmtAbsInitializer* initializer = nullptr;
+};
+
+// The self-checks' system: the concrete initial states and the abstract
+// transition relation over the current predicates.
+class IC3SmtAbsDebugger : public IC3SatDebugger {
+public:
+  IC3SatSolver* new_satsolver() override;
+  // The abstract trans with p' <-> abstract(p') for every predicate, by
+  // term identifier.
+  const Term_* get_trans() override;
+
+  IC3SmtAbsInitializer* initializer = nullptr;
+};
+
 class IC3SmtAbsLearntInfo : public IC3SatLearntInfo {
 public:
   IC3SmtAbsLearntInfo* clone() const override { return new IC3SmtAbsLearntInfo(*this); }
@@ -131,7 +154,8 @@ public:
   IC3SmtAbsCexHandler cex_handler;
   IC3SmtCubeBlocker cube_blocker;
   IC3SatLiveHandler live_handler;
-  IC3SmtDebugger debugger;
+  IC3SmtAbsProgressPrinter progress_printer;
+  IC3SmtAbsDebugger debugger;
   IC3Core core; // declared last: destroyed before the modules
 };
 
