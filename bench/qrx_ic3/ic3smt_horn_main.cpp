@@ -1,4 +1,5 @@
-// IC3Smt against z3's Horn engine on the linear families of the SMT IC3
+// IC3Smt (IC3SmtAbs when built with WARDEX_BENCH_IC3_ABS, as
+// qrx_ic3_abs_bench) against z3's Horn engine on the linear families of the SMT IC3
 // tests (counters, lock-step and two-counter systems over the integers and
 // the rationals, ticket mutual exclusion, Fischer's protocol, random
 // systems), safe and unsafe, at sizes that take seconds. Both sides run in
@@ -12,6 +13,7 @@
 // unsolved), both times and their ratio; then the solved counts, the
 // disagreements and the total time ratio.
 // Usage: qrx_ic3_smt_bench [filter-substring [z3-timeout-seconds]] (60 s).
+#include "qrx/ic3/abs/IC3SmtAbs.h"
 #include "qrx/ic3/smt/IC3Smt.h"
 
 #include "../bench_time.h"
@@ -33,12 +35,20 @@ struct Size {
   std::vector<int> sizes;
 };
 
-// IC3Smt on the system: 1 holds, 0 violated, 2 unsolved.
+#ifdef WARDEX_BENCH_IC3_ABS
+using BenchProver = qrx::ic3::IC3SmtAbs;
+const char* const prover_name = "ic3ipa";
+#else
+using BenchProver = qrx::ic3::IC3Smt;
+const char* const prover_name = "ic3smt";
+#endif
+
+// The prover on the system: 1 holds, 0 violated, 2 unsolved.
 int ic3smt_prove(LinSystem& s) {
   qrx::ic3::OptionsManager opts;
   opts.ic3core.max_frames = 400;
   qrx::Logger logger;
-  qrx::ic3::IC3Smt prover(&logger, &s.model, &opts);
+  BenchProver prover(&logger, &s.model, &opts);
   const qrx::lbool r = prover.prove(0);
   return r == 0 ? 1 : r == 1 ? 0 : 2;
 }
@@ -102,8 +112,9 @@ int main(int argc, char** argv) {
         std::fflush(stdout);
       }
   }
-  std::printf("solved: ic3smt %d, z3 horn %d; disagreements %d\n", solved_ic3, solved_z3, disagree);
-  std::printf("total: ic3smt %.3f s, z3 horn %.3f s; ratio ic3smt/z3 %.2f\n", total_ic3, total_z3,
-              total_z3 > 0 ? total_ic3 / total_z3 : 0.0);
+  std::printf("solved: %s %d, z3 horn %d; disagreements %d\n", prover_name, solved_ic3, solved_z3,
+              disagree);
+  std::printf("total: %s %.3f s, z3 horn %.3f s; ratio %s/z3 %.2f\n", prover_name, total_ic3,
+              total_z3, prover_name, total_z3 > 0 ? total_ic3 / total_z3 : 0.0);
   return disagree == 0 ? 0 : 1;
 }

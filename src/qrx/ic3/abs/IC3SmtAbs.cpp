@@ -1,0 +1,261 @@
+#include "qrx/ic3/abs/IC3SmtAbs.h"
+
+#include "qrx/ic3/abs/SmtItpAbsRefiner.h"
+#include "qrx/ic3/core/IC3Log.h"
+#include "qrx/ic3/solver/IC3SolverFactory.h"
+#include "qrx/infrastructure/os.h"
+#include "qrx/terms/TermOutput.h"
+
+#include <algorithm>
+#include <memory>
+
+namespace qrx::ic3 {
+
+namespace {
+
+const Term_* model_property(IC3State* st) {
+  return st->model->properties().at(static_cast<std::size_t>(st->prop_idx)).term;
+}
+
+// a <-> b, or a = b when a is not Boolean.
+const Term_* same(TermManager* tm, const Term_* a, const Term_* b) {
+  return TermManager::type_of(a) == tm->get_bool_type() ? tm->make_iff(a, b) : tm->make_equal(a, b);
+}
+
+} // namespace
+
+// ---- initialiser ---------------------------------------------------------------------
+
+IC3SmtAbsInitializer::IC3SmtAbsInitializer(IC3SolverFactory* f) : IC3SatInitializer(f, false) {}
+
+IC3SmtAbsInitializer::~IC3SmtAbsInitializer() {
+  delete refiner;
+  delete abstractor;
+}
+
+void IC3SmtAbsInitializer::preprocess(Logger* logger, ModelManager* model, OptionsManager* opts,
+                                      int index) {
+  const IC3SmtAbsOptions& o = opts->ic3ipa;
+  const int max = o.refiner.max_init_preds;
+  if (max <= 0 && !o.add_initial_reset && !o.make_simple_property) return;
+  unsigned a_init = 0, a_prop = 0;
+  if (max != 0) {
+    a_init = SmtAbsRefiner::count_atoms(model, model->get_init());
+    a_prop = SmtAbsRefiner::count_atoms(
+        model, model->properties().at(static_cast<std::size_t>(index)).term);
+  }
+  const auto umax = static_cast<unsigned>(max);
+  if (o.make_simple_property || a_init + a_prop > umax) {
+    QRX_LOG(*logger, "IC3", 4) << "converting the property "
+                               << "to a single Bool var" << endlog;
+    model->make_simple_property(static_cast<std::size_t>(index));
+  }
+  if (o.add_initial_reset || a_init > umax) {
+    QRX_LOG(*logger, "IC3", 4) << "adding initial reset" << endlog;
+    model->add_initial_reset();
+  }
+}
+
+void IC3SmtAbsInitializer::init(IC3State* st) {
+  Logger* logger = st->logger;
+  QRX_LOG(*logger, "IC3", 4) << "initializing IC3-IPA" << endlog;
+  if (st->model->properties().at(static_cast<std::size_t>(st->prop_idx)).prop_kind ==
+      Property::LIVENESS)
+    throw Prover::error("IC3-IPA proves only invariant properties");
+  preprocess(logger, st->model, st->opts, st->prop_idx);
+  // A new main solver numbers its labels afresh: nothing of an earlier
+  // proof's predicate labels carries over (learnt information does).
+  preds.clear();
+  pred_order.clear();
+  pred2label.clear();
+  label2pred.clear();
+  num_preds = 0;
+  delete refiner;
+  refiner = nullptr;
+  delete abstractor;
+  abstractor = new SmtAbstractor(st->model, st->opts->ic3ipa.abstract_bool_vars);
+  SmtItpAbsRefiner::install();
+  refiner = factory->new_absrefiner(abstractor, st->opts);
+  refiner->abstract_bool_vars = st->opts->ic3ipa.abstract_bool_vars;
+  refiner->initialize(st->prop != nullptr ? st->prop : model_property(st));
+  refiner->add_initial_predicates(init_preds);
+  init_preds.clear();
+  state = st;
+}
+
+void IC3SmtAbsInitializer::do_initialize() {
+  if (state->rlive_query != nullptr) throw Prover::error("IC3-IPA has no recurrence mode");
+  IC3SatSolver* s = state->solver;
+  ModelManager* m = state->model;
+  s->add_formula(m->get_init(), state->init_label);
+  s->add_formula(abstractor->abstract(m->get_trans()), state->trans_label);
+  s->add_formula(m->get_term_manager()->make_not(model_property(state)), state->bad_label);
+  const std::vector<const Term_*> initial = refiner->get_initial_predicates();
+  add_abstraction_predicates(s, state->trans_label, initial);
+}
+
+void IC3SmtAbsInitializer::add_abstraction_predicates(IC3SatSolver* solver, TheoryLit trans_label,
+                                                      const std::vector<const Term_*>& ps) {
+  ModelManager* m = state->model;
+  TermManager* tm = m->get_term_manager();
+  Logger* logger = state->logger;
+  for (const Term_* p : ps) {
+    if (!preds.insert(p).second) continue;
+    pred_order.push_back(p);
+    ++num_preds;
+    QRX_LOG(*logger, "IC3", 4) << "adding predicate " << preds.size() << ": " << outterm(*tm, p)
+                               << endlog;
+    if (p->get_arity() > 0) {
+      const Term_* l = solver->new_var().atom();
+      pred2label[p] = l;
+      label2pred[l] = p;
+      solver->add_formula(same(tm, p, l), TheoryLit());
+    } else {
+      pred2label[p] = p;
+      label2pred[p] = p;
+    }
+    if (m->next(p) != nullptr) solver->add_formula(abstractor->next_state_link(p), trans_label);
+  }
+}
+
+const Term_* IC3SmtAbsInitializer::to_label(const Term_* pred, bool next) {
+  if (next) return state->model->next(pred);
+  auto it = pred2label.find(pred);
+  return it != pred2label.end() ? it->second : pred;
+}
+
+// ---- model extractor and generaliser ------------------------------------------------------
+
+bool IC3SmtAbsModelExtractor::operator()(int level, Cube* state_out, Cube* inputs_out) {
+  extract_preds(level, state_out, inputs_out);
+  return true;
+}
+
+void IC3SmtAbsModelExtractor::extract_preds(int level, Cube* model, Cube* inputs) {
+  (void)level;
+  (void)inputs;
+  IC3SatSolver* s = state->solver;
+  auto read = [&](const Term_* term, const Term_* lit) {
+    const lbool v = s->get_model_value(TheoryLit(term, false));
+    if ((v & 2) != 0) return;
+    model->emplace_back(lit, v == 1); // 1: false
+  };
+  for (const Term_* p : initializer->pred_order)
+    read(initializer->to_label(p, false), p);
+  if (!state->opts->ic3ipa.abstract_bool_vars) {
+    TermManager* tm = state->model->get_term_manager();
+    for (const Term_* v : state->model->statevars())
+      if (TermManager::type_of(v) == tm->get_bool_type() && initializer->preds.count(v) == 0)
+        read(v, v);
+  }
+  std::sort(model->begin(), model->end(), cube_lt);
+}
+
+void IC3SmtAbsModelGeneralizer::operator()(int level, const Cube& cube, const Cube& inputs,
+                                           const Cube* target, Cube* out) {
+  if (target != nullptr) {
+    if (out != &cube) *out = cube;
+    return;
+  }
+  IC3SatModelGeneralizer::operator()(level, cube, inputs, nullptr, out);
+}
+
+// ---- counterexample handler -----------------------------------------------------------
+
+bool IC3SmtAbsCexHandler::operator()(ProofObligationQueue& queue) {
+  const bool refined = refine_abstraction(queue.top());
+  if (refined)
+    while (!queue.empty())
+      queue.pop();
+  return !refined;
+}
+
+int IC3SmtAbsCexHandler::operator()(std::vector<Cube>* trace) {
+  return initializer->refiner->get_counterexample_trace(trace);
+}
+
+bool IC3SmtAbsCexHandler::refine_abstraction(const ProofObligation* pob) {
+  CpuTimer timer(refinement_time);
+  ++num_refinements;
+  abs_trace.clear();
+  for (const ProofObligation* o = pob; o != nullptr; o = o->next)
+    abs_trace.push_back(*o->cube);
+  Logger* logger = state->logger;
+  QRX_LOG(*logger, "IC3", 5) << "Abstract cex trace of length " << abs_trace.size() << ": "
+                             << outcubelist{state->model, &abs_trace} << endlog;
+  SmtAbsRefiner* r = initializer->refiner;
+  const bool refined = r->refine(abs_trace);
+  if (refined) {
+    IC3SatSolver* s = state->solver;
+    s->end_temp_clauses();
+    initializer->add_abstraction_predicates(s, state->trans_label, r->get_new_predicates());
+    s->begin_temp_clauses();
+  }
+  return refined;
+}
+
+// ---- progress printer and debugger ------------------------------------------------------
+
+void IC3SmtAbsProgressPrinter::print(Logger* logger) {
+  if (cex_handler == nullptr || initializer == nullptr) return;
+  *logger << " {" << initializer->num_preds << "|" << cex_handler->num_refinements << "}"
+          << flushlog;
+}
+
+IC3SatSolver* IC3SmtAbsDebugger::new_satsolver() {
+  return IC3SolverFactory::get("quorix")->new_satsolver(state->model, state->opts, true, false);
+}
+
+const Term_* IC3SmtAbsDebugger::get_trans() {
+  ModelManager* m = state->model;
+  TermManager* tm = m->get_term_manager();
+  std::vector<const Term_*> ps(initializer->pred_order);
+  std::sort(ps.begin(), ps.end(),
+            [](const Term_* a, const Term_* b) { return a->get_id() < b->get_id(); });
+  const Term_* links = tm->get_true_term();
+  for (const Term_* p : ps) {
+    const Term_* n = m->next(p);
+    if (n != nullptr)
+      links = tm->make_and(links, same(tm, n, initializer->abstractor->abstract(n)));
+  }
+  return tm->make_and(initializer->abstractor->abstract(m->get_trans()), links);
+}
+
+// ---- prover -------------------------------------------------------------------------------
+
+IC3SmtAbs::IC3SmtAbs(Logger* logger, ModelManager* model, OptionsManager* opts)
+    : factory(IC3SolverFactory::get(opts)), initializer(factory),
+      cex_handler(IC3SolverFactory::get(opts)), cube_blocker(opts->ic3smt.cube_semsub),
+      core(logger, model, opts, &initializer, &model_extractor, &model_generalizer,
+           &cube_generalizer, &cex_handler, &cube_blocker, &live_handler, nullptr,
+           &progress_printer, &debugger) {
+  model_extractor.initializer = &initializer;
+  cex_handler.initializer = &initializer;
+  progress_printer.initializer = &initializer;
+  progress_printer.cex_handler = &cex_handler;
+  debugger.initializer = &initializer;
+}
+
+Prover::Stats IC3SmtAbs::get_stats() {
+  Stats s = core.get_stats();
+  add_stat(s, "num_predicates", static_cast<int>(initializer.num_preds));
+  add_stat(s, "num_refinements", static_cast<int>(cex_handler.num_refinements));
+  add_stat(s, "refinement_time", cex_handler.refinement_time);
+  return s;
+}
+
+void IC3SmtAbs::set_learnt_info(LearntInfo* info) {
+  auto* abs = static_cast<IC3SmtAbsLearntInfo*>(info);
+  core.set_initial_clauses(&abs->clauses);
+  initializer.set_initial_predicates(abs->predicates);
+}
+
+Prover::LearntInfo* IC3SmtAbs::get_learnt_info() {
+  auto info = std::make_unique<IC3SmtAbsLearntInfo>();
+  std::unique_ptr<LearntInfo> clauses(core_learnt_info(core));
+  info->clauses = std::move(static_cast<IC3SatLearntInfo*>(clauses.get())->clauses);
+  if (initializer.refiner != nullptr) info->predicates = initializer.refiner->get_all_predicates();
+  return info.release();
+}
+
+} // namespace qrx::ic3

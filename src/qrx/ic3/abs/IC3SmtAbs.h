@@ -1,0 +1,162 @@
+// IC3 with implicit predicate abstraction: the IC3 core whose frames hold
+// clauses over a growing set of predicates. The main solver sees the
+// concrete initial states and the concrete current state; the next state is
+// seen only through the predicates, each linked to its abstract copy. A
+// spurious abstract counterexample is refined away by new predicates; a
+// real one is the refiner's concrete trace.
+//
+//   qrx::ic3::IC3SmtAbs p(&logger, &model, &options);
+//   if (p.prove(0) == 0) p.get_final_invariant(&clauses);   // over predicates
+//   else p.get_counterexample_trace(&trace);
+//
+// The logger, the model and the options are borrowed and outlive the
+// prover. Only invariant properties are proved for now. The progress line
+// ends in " {P|R}": P predicates, R refinements.
+#pragma once
+
+#include "qrx/ic3/abs/SmtAbsRefiner.h"
+#include "qrx/ic3/abs/SmtAbstractor.h"
+#include "qrx/ic3/core/IC3Core.h"
+#include "qrx/ic3/prover/Prover.h"
+#include "qrx/ic3/sat/IC3Sat.h"
+#include "qrx/ic3/smt/IC3SmtModules.h"
+#include "qrx/infrastructure/Hashtable.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace qrx::ic3 {
+
+class IC3SmtAbsInitializer : public IC3SatInitializer {
+public:
+  explicit IC3SmtAbsInitializer(IC3SolverFactory* f);
+  ~IC3SmtAbsInitializer() override;
+
+  // Makes the property a single Boolean variable and adds an initial reset
+  // when asked, or when the model has more atoms than the initial
+  // predicates may hold.
+  static void preprocess(Logger* logger, ModelManager* model, OptionsManager* opts, int index);
+  // Starts from an empty predicate set: the labels of an earlier proof
+  // belong to a main solver that is gone.
+  void init(IC3State* st) override;
+  // Init as it is, trans over the abstract next state, not-property, then
+  // the initial predicates.
+  void do_initialize() override;
+  // Each predicate not known yet gets a label and its next-state link under
+  // the transition label.
+  void add_abstraction_predicates(IC3SatSolver* solver, TheoryLit trans_label,
+                                  const std::vector<const Term_*>& preds);
+  void set_initial_predicates(std::vector<const Term_*>& preds) { preds.swap(init_preds); }
+  const Term_* to_label(const Term_* pred, bool next);
+
+  std::int32_t num_preds = 0;
+  SmtAbstractor* abstractor = nullptr; // owned
+  SmtAbsRefiner* refiner = nullptr;    // owned
+  hsh::HashSet<const Term_*> preds;
+  std::vector<const Term_*> pred_order; // preds in the order added
+  std::vector<const Term_*> init_preds;
+  hsh::HashMap<const Term_*, const Term_*> pred2label;
+  hsh::HashMap<const Term_*, const Term_*> label2pred;
+};
+
+class IC3SmtAbsModelExtractor : public IC3ModelExtractor {
+public:
+  bool operator()(int level, Cube* state_out, Cube* inputs_out) override;
+  // The abstract state of the main solver's model, appended to model.
+  void extract_preds(int level, Cube* model, Cube* inputs);
+
+  IC3SmtAbsInitializer* initializer = nullptr;
+};
+
+class IC3SmtAbsModelGeneralizer : public IC3SatModelGeneralizer {
+public:
+  // An abstract predecessor stays as it is; a bad state is shrunk as the
+  // Boolean prover does.
+  void operator()(int level, const Cube& cube, const Cube& inputs, const Cube* target,
+                  Cube* out) override;
+};
+
+class IC3SmtAbsCexHandler : public IC3SmtCexHandler {
+public:
+  explicit IC3SmtAbsCexHandler(IC3SolverFactory* f) : IC3SmtCexHandler(f) {}
+
+  // True: a real counterexample; false: refined away, the queue emptied.
+  bool operator()(ProofObligationQueue& queue) override;
+  // The refiner's concrete trace.
+  int operator()(std::vector<Cube>* trace) override;
+  // True when the refiner found new predicates for the obligation chain.
+  virtual bool refine_abstraction(const ProofObligation* pob);
+
+  std::int32_t num_refinements = 0;
+  double refinement_time = 0;
+  IC3SmtAbsInitializer* initializer = nullptr;
+  std::vector<Cube> abs_trace;
+};
+
+// Appends " {predicates|refinements}" to the core's progress line.
+class IC3SmtAbsProgressPrinter : public IC3ProgressPrinter {
+public:
+  // Nothing until the prover has set both modules.
+  void print(Logger* logger) override;
+
+  IC3SmtAbsCexHandler* cex_handler = nullptr;
+  IC3SmtAbsInitializer* initializer = nullptr;
+};
+
+// The self-checks' system: the concrete initial states and the abstract
+// transition relation over the current predicates.
+class IC3SmtAbsDebugger : public IC3SatDebugger {
+public:
+  IC3SatSolver* new_satsolver() override;
+  // The abstract trans with p' <-> abstract(p') for every predicate, by
+  // term identifier.
+  const Term_* get_trans() override;
+
+  IC3SmtAbsInitializer* initializer = nullptr;
+};
+
+class IC3SmtAbsLearntInfo : public IC3SatLearntInfo {
+public:
+  IC3SmtAbsLearntInfo* clone() const override { return new IC3SmtAbsLearntInfo(*this); }
+
+  std::vector<const Term_*> predicates;
+};
+
+class IC3SmtAbs : public Prover {
+public:
+  IC3SmtAbs(Logger* logger, ModelManager* model, OptionsManager* opts);
+  ~IC3SmtAbs() override = default;
+
+  lbool prove(int prop_idx) override { return core.prove(prop_idx); }
+  int get_counterexample_trace(Cubes* out) override {
+    out->clear();
+    return core.get_counterexample_trace(out);
+  }
+  bool get_final_invariant(Cubes* out) override { return core.get_final_invariant(out); }
+  // The core's figures, then "num_predicates", "num_refinements",
+  // "refinement_time".
+  Stats get_stats() override;
+  void set_search_bound_callback(const SearchBoundCallback* cb) override {
+    core.set_search_bound_callback(cb);
+  }
+  // The clauses for frame 1 of the next proof; the predicates for its
+  // initial set.
+  void set_learnt_info(LearntInfo* info) override;
+  // The invariant, else the clauses of the last frame, and all predicates;
+  // owned by the caller.
+  LearntInfo* get_learnt_info() override;
+
+  IC3SolverFactory* factory;
+  IC3SmtAbsInitializer initializer;
+  IC3SmtAbsModelExtractor model_extractor;
+  IC3SmtAbsModelGeneralizer model_generalizer;
+  IC3SatCubeGeneralizer cube_generalizer;
+  IC3SmtAbsCexHandler cex_handler;
+  IC3SmtCubeBlocker cube_blocker;
+  IC3SatLiveHandler live_handler;
+  IC3SmtAbsProgressPrinter progress_printer;
+  IC3SmtAbsDebugger debugger;
+  IC3Core core; // declared last: destroyed before the modules
+};
+
+} // namespace qrx::ic3

@@ -1,0 +1,104 @@
+// IC3SmtAbs against z3's Horn engine on the generated linear families over
+// the integers and the rationals, safe and unsafe, with the defaults and
+// with each switch of the refiner and the abstraction. Every invariant
+// (clauses over predicates) passes z3 and the witness checker on the
+// concrete system; every trace is the refiner's concrete one and z3
+// replays it. WARDEX_IC3SMT_SCALE=k runs k times as many random systems
+// and larger sizes of the other families.
+#include "qrx/ic3/abs/IC3SmtAbs.h"
+
+#include "qrx_ic3/smt/lin_horn_cases.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using qrx::Term_;
+using qrx::ic3::IC3SmtAbs;
+using qrx::ic3::OptionsManager;
+using qrx_ic3_test::Cubes;
+using qrx_ic3_test::LinSystem;
+
+using qrx_ic3_test::Instance;
+using qrx_ic3_test::Switch;
+
+// An integer step count i up to n and a rational clock c that grows by a
+// delay in (0, 1] per step, then both stay; safe: c <= n, unsafe:
+// c <= n - 1 (n delays of 1).
+void mixed_clock_family(LinSystem& s, int n, bool safe) {
+  const qrx::Type* real = s.tm.get_real_type();
+  const Term_* i = s.state("i", s.tm.get_int_type());
+  const Term_* c = s.state("c", real);
+  const Term_* d = s.input("d", real);
+  const Term_* step = s.land(
+      s.lt(i, s.num(n)), s.land(s.eq(s.nx(i), s.plus(i, s.num(1))), s.eq(s.nx(c), s.plus(c, d))));
+  const Term_* trans = s.land(s.lor(step, s.land(s.leq(s.num(n), i), s.frozen({i, c}))),
+                              s.land(s.lt(s.num(0), d), s.leq(d, s.num(1))));
+  s.finish(s.land(s.eq(i, s.num(0)), s.eq(c, s.num(0))), trans, s.leq(c, s.num(safe ? n : n - 1)));
+}
+
+// The linear families and the families that mix Int and Real.
+std::vector<Instance> instances() {
+  static const qrx_ic3_test::Family mixed{"mixedclock", mixed_clock_family, true, false};
+  std::vector<Instance> out = qrx_ic3_test::instances();
+  for (int n = 2; n <= 2 + qrx_ic3_test::scale(); ++n)
+    for (bool safe : {true, false})
+      out.push_back({std::string("mixedclock ") + std::to_string(n) + (safe ? " safe" : " unsafe"),
+                     &mixed, false, n, safe});
+  return out;
+}
+using qrx_ic3_test::z3_verdict;
+
+const std::vector<Switch>& switches() {
+  static const std::vector<Switch> all = {
+      {"defaults", [](OptionsManager&) {}},
+      {"refinement_mode 1", [](OptionsManager& o) { o.ic3ipa.refiner.refinement_mode = 1; }},
+      {"refinement_mode 2", [](OptionsManager& o) { o.ic3ipa.refiner.refinement_mode = 2; }},
+      {"refine_consider_trace off",
+       [](OptionsManager& o) { o.ic3ipa.refiner.refine_consider_trace = false; }},
+      {"refine_minimize_preds off",
+       [](OptionsManager& o) { o.ic3ipa.refiner.refine_minimize_preds = false; }},
+      {"abstract_bool_vars off", [](OptionsManager& o) { o.ic3ipa.abstract_bool_vars = false; }},
+      {"max_init_preds 2", [](OptionsManager& o) { o.ic3ipa.refiner.max_init_preds = 2; }},
+      {"add_initial_reset", [](OptionsManager& o) { o.ic3ipa.add_initial_reset = true; }},
+  };
+  return all;
+}
+
+class IC3SmtAbsHorn : public ::testing::TestWithParam<std::size_t> {};
+
+TEST_P(IC3SmtAbsHorn, AgreesWithZ3AndItsWitnessesHold) {
+  qrx_ic3_test::run_against_z3<IC3SmtAbs>(instances(), switches()[GetParam()], 5);
+}
+
+// A second proof on one prover starts from a fresh predicate set: the
+// labels of the first proof belong to a main solver that is gone.
+TEST(IC3SmtAbs, StalePredicateLabelsOnASecondProof) {
+  for (const Instance& in : instances()) {
+    if (in.name.rfind("random", 0) == 0) continue;
+    SCOPED_TRACE(in.name);
+    const int expected = z3_verdict(in);
+    if (expected == 2) continue;
+    LinSystem s(in.reals);
+    in.family->make(s, in.size, in.safe);
+    OptionsManager opts;
+    opts.ic3core.max_frames = 40;
+    qrx::Logger logger;
+    IC3SmtAbs prover(&logger, &s.model, &opts);
+    const qrx::lbool first = prover.prove(0);
+    if (first == 2) continue;
+    ASSERT_EQ(prover.prove(0), first);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Switches, IC3SmtAbsHorn,
+                         ::testing::Range<std::size_t>(0, switches().size()));
+
+} // namespace

@@ -1,0 +1,129 @@
+// IC3SmtAbs on small systems: its statistics and progress line, learnt
+// information carried to a second prover, determinism and the refusal of
+// liveness properties.
+#include "qrx/ic3/abs/IC3SmtAbs.h"
+
+#include "qrx_ic3/smt/lin_families.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using qrx::ic3::IC3SmtAbs;
+using qrx::ic3::OptionsManager;
+using qrx::ic3::Prover;
+using Cubes = qrx::ic3::Prover::Cubes;
+using qrx_ic3_test::LinSystem;
+
+std::string text(LinSystem& s, const Cubes& cubes) {
+  std::ostringstream out;
+  out << qrx::ic3::outcubelist{&s.model, &cubes};
+  return out.str();
+}
+
+// A family's system at a size, with default options and a frame bound.
+struct Sys {
+  Sys(void (*make)(LinSystem&, int, bool), int n, bool safe, bool reals = false) : s(reals) {
+    make(s, n, safe);
+    opts.ic3core.max_frames = 40;
+  }
+  LinSystem s;
+  OptionsManager opts;
+  qrx::Logger logger;
+};
+
+std::string stat(const Prover::Stats& st, const std::string& name) {
+  for (const auto& [n, v] : st)
+    if (n == name) return v;
+  return "";
+}
+
+TEST(IC3SmtAbs, StatisticsEndWithPredicatesAndRefinements) {
+  Sys u(qrx_ic3_test::counter_family, 3, true);
+  IC3SmtAbs p(&u.logger, &u.s.model, &u.opts);
+  ASSERT_EQ(p.prove(0), 0);
+  const Prover::Stats st = p.get_stats();
+  ASSERT_GE(st.size(), 3U);
+  const std::vector<std::string> tail = {st[st.size() - 3].first, st[st.size() - 2].first,
+                                         st[st.size() - 1].first};
+  EXPECT_EQ(tail,
+            (std::vector<std::string>{"num_predicates", "num_refinements", "refinement_time"}));
+  EXPECT_GT(std::stoi(stat(st, "num_predicates")), 0);
+}
+
+TEST(IC3SmtAbs, ProgressLineEndsInPredicatesAndRefinements) {
+  Sys u(qrx_ic3_test::twocounter_family, 4, true);
+  std::ostringstream log;
+  u.logger.out = &log;
+  u.logger.verbosity = 3;
+  u.logger.enable_all_sections(true);
+  IC3SmtAbs p(&u.logger, &u.s.model, &u.opts);
+  ASSERT_EQ(p.prove(0), 0);
+  const Prover::Stats st = p.get_stats();
+  const std::string tail =
+      " {" + stat(st, "num_predicates") + "|" + stat(st, "num_refinements") + "}\n";
+  const std::string text = log.str();
+  ASSERT_GE(text.size(), tail.size());
+  EXPECT_EQ(text.substr(text.size() - tail.size()), tail) << text;
+}
+
+// The invariant and the predicates of one proof let a second prover on the
+// model prove it without a refinement.
+TEST(IC3SmtAbs, LearntInformationCarriesClausesAndPredicates) {
+  Sys u(qrx_ic3_test::twocounter_family, 4, true);
+  IC3SmtAbs first(&u.logger, &u.s.model, &u.opts);
+  ASSERT_EQ(first.prove(0), 0);
+  ASSERT_GT(std::stoi(stat(first.get_stats(), "num_refinements")), 0);
+  std::unique_ptr<Prover::LearntInfo> info(first.get_learnt_info());
+  auto* abs = dynamic_cast<qrx::ic3::IC3SmtAbsLearntInfo*>(info.get());
+  ASSERT_NE(abs, nullptr);
+  EXPECT_FALSE(abs->clauses.empty());
+  const std::size_t npreds = abs->predicates.size();
+  EXPECT_GT(npreds, 0U);
+  IC3SmtAbs second(&u.logger, &u.s.model, &u.opts);
+  second.set_learnt_info(info.get());
+  ASSERT_EQ(second.prove(0), 0);
+  EXPECT_EQ(stat(second.get_stats(), "num_refinements"), "0");
+  EXPECT_GE(static_cast<std::size_t>(std::stoi(stat(second.get_stats(), "num_predicates"))),
+            npreds);
+}
+
+// Two runs on models built the same way give the same invariant or trace,
+// predicate for predicate.
+TEST(IC3SmtAbs, RunsAreDeterministic) {
+  for (const qrx_ic3_test::Family& f : qrx_ic3_test::families())
+    for (bool safe : {true, false}) {
+      SCOPED_TRACE(std::string(f.name) + (safe ? " safe" : " unsafe"));
+      std::string out[2];
+      for (std::string& o : out) {
+        Sys u(f.make, 2, safe, !f.ints);
+        IC3SmtAbs p(&u.logger, &u.s.model, &u.opts);
+        const qrx::lbool r = p.prove(0);
+        Cubes w;
+        if (r == 0) p.get_final_invariant(&w);
+        if (r == 1) p.get_counterexample_trace(&w);
+        o = std::to_string(r) + text(u.s, w);
+      }
+      EXPECT_EQ(out[0], out[1]);
+    }
+}
+
+TEST(IC3SmtAbs, RefusesLivenessProperties) {
+  Sys u(qrx_ic3_test::counter_family, 2, true);
+  u.s.model.properties()[0].prop_kind = qrx::ic3::Property::LIVENESS;
+  IC3SmtAbs p(&u.logger, &u.s.model, &u.opts);
+  try {
+    p.prove(0);
+    FAIL() << "no error";
+  } catch (const Prover::error& e) {
+    EXPECT_EQ(e.get_message(), "IC3-IPA proves only invariant properties");
+    EXPECT_EQ(e.get_code(), -1);
+  }
+}
+
+} // namespace
