@@ -403,7 +403,9 @@ TEST_F(Sym2exTest, CrossCheckPassesOnGeneratedModels) {
     if (HasFatalFailure()) break;
     EXPECT_EQ(Sym2ex_Test_crosscheck(env, n % 2 == 1, nullptr), 0);
     // The fixture's stream offset holds only until the environment is set up again.
-    if (n == 0) EXPECT_NE(printed().find("Sym2ex cross check passed\n"), std::string::npos);
+    if (n == 0) {
+      EXPECT_NE(printed().find("Sym2ex cross check passed\n"), std::string::npos);
+    }
   }
   // Every check appended its printouts, none truncated the file.
   FILE* f = std::fopen("automata_print_tmp.txt", "r");

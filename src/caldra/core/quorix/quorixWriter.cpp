@@ -334,6 +334,8 @@ private:
       text(" Nil ");
       return;
     }
+    // Temporal operators have no native text: the writer leaves them out.
+    if (QrxEnc_is_temporal_operator(node_get_type(n))) return;
     switch (node_get_type(n)) {
     case TRUEEXP:
       text("TRUE");
@@ -504,31 +506,6 @@ private:
     case BOOLEAN:
       text("(BOOLEAN)");
       return;
-    case EX:
-    case AX:
-    case EF:
-    case AF:
-    case EG:
-    case AG:
-    case EU:
-    case AU:
-    case EBU:
-    case ABU:
-    case EBF:
-    case EBG:
-    case ABF:
-    case ABG:
-    case OP_NEXT:
-    case OP_GLOBAL:
-    case OP_FUTURE:
-    case OP_PREC:
-    case OP_NOTPRECNOT:
-    case OP_HISTORICAL:
-    case OP_ONCE:
-    case SINCE:
-    case UNTIL:
-    case TRIGGERED:
-    case RELEASES:
     case UNION:
     case SETIN:
       return;

@@ -130,6 +130,10 @@ void qrx_enc_reset_det_layers_counter(TesselEnv_ptr env);
 qrx_env QrxEnc_get_environment(const QrxEnc* self);
 BddEnc_ptr QrxEnc_get_bdd_enc(const QrxEnc* self);
 bool QrxEnc_get_native_word_support(const QrxEnc* self);
+
+// Whether a node type is a temporal operator (CTL, LTL future and past), which
+// no SMT term stands for.
+bool QrxEnc_is_temporal_operator(int type);
 void QrxEnc_set_native_word_support(QrxEnc_ptr self, bool on);
 bool QrxEnc_get_frozen_var_optimization(const QrxEnc* self);
 int QrxEnc_get_max_time(const QrxEnc* self);

@@ -68,7 +68,9 @@ struct Ctx : QrxEncContext {
   qrx_term word1(qrx_term b) const { return qrx_make_ite(env, b, bv("1", 1), bv("0", 1)); }
 };
 
-bool is_temporal(int type) {
+} // namespace
+
+bool QrxEnc_is_temporal_operator(int type) {
   switch (type) {
   case EU:
   case AU:
@@ -100,6 +102,8 @@ bool is_temporal(int type) {
     return false;
   }
 }
+
+namespace {
 
 bool is_relational(int type) {
   switch (type) {
@@ -584,7 +588,7 @@ private:
       expand_identifier(f);
       return;
     }
-    if (is_temporal(type))
+    if (QrxEnc_is_temporal_operator(type))
       ErrorMgr_internal_error(c.errors, "Temporal ops not supported by quorix");
     switch (type) {
     case AND:
