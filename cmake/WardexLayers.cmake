@@ -121,7 +121,7 @@ set(WARDEX_PACKAGE_EXCEPTIONS_qrx "")
 # the interpolating refiner, which registers itself with the "quorix"
 # factory), kind (k-induction, optionally over the abstraction).
 set(WARDEX_PACKAGE_ROOT_qrx_ic3 qrx/ic3/)
-set(WARDEX_PACKAGES_qrx_ic3 model unroll solver options witness prover qrxsolver bmc card live core sat reduce smt abs kind)
+set(WARDEX_PACKAGES_qrx_ic3 model unroll solver options witness prover qrxsolver bmc card live core sat reduce smt abs param kind)
 set(WARDEX_PACKAGE_EXCEPTIONS_qrx_ic3 "")
 
 # The packages of the AIG engine library, ground first: utils (CPU timers,

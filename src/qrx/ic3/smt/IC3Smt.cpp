@@ -18,13 +18,18 @@ IC3Smt::IC3Smt(Logger* logger, ModelManager* model, OptionsManager* opts)
   live_handler.initializer = &initializer;
 }
 
-Prover::Stats IC3Smt::get_stats() {
-  Stats s = core.get_stats();
+void add_smt_stats(Prover::Stats& s, const IC3SmtCubeGeneralizer& cube_generalizer,
+                   const IC3SmtModelGeneralizer& model_generalizer) {
   add_stat(s, "num_smt_generalizations",
            static_cast<unsigned long>(cube_generalizer.num_generalizations));
   add_stat(s, "smt_generalization_time", cube_generalizer.generalization_time);
   add_stat(s, "num_smt_preimages", static_cast<unsigned long>(model_generalizer.num_preimages));
   add_stat(s, "smt_preimage_time", model_generalizer.preimage_time);
+}
+
+Prover::Stats IC3Smt::get_stats() {
+  Stats s = core.get_stats();
+  add_smt_stats(s, cube_generalizer, model_generalizer);
   return s;
 }
 

@@ -20,6 +20,11 @@
 
 namespace qrx::ic3 {
 
+// "num_smt_generalizations", "smt_generalization_time", "num_smt_preimages",
+// "smt_preimage_time", appended.
+void add_smt_stats(Prover::Stats& s, const IC3SmtCubeGeneralizer& cube_generalizer,
+                   const IC3SmtModelGeneralizer& model_generalizer);
+
 class IC3Smt : public Prover {
 public:
   IC3Smt(Logger* logger, ModelManager* model, OptionsManager* opts);

@@ -1,0 +1,260 @@
+#include "qrx/ic3/param/IC3SmtParam.h"
+
+#include "qrx/ic3/card/CardinalityEncoder.h"
+#include "qrx/infrastructure/ScopeExit.h"
+
+#include <memory>
+#include <type_traits>
+
+namespace qrx::ic3 {
+
+namespace {
+
+// Layering and bound from the constructor's arguments, or from the options
+// when the lbool is undefined.
+void layering_of(const OptionsManager* opts, lbool layering, int bound, bool& layered,
+                 std::int32_t& out) {
+  if ((layering & 2) != 0) {
+    const ParamRegionOptions& r = opts->ic3param.region;
+    layered = r.param_monotonic_layering && r.param_monotonic;
+    out = r.param_monotonic_atmost;
+  } else {
+    layered = layering == 0;
+    out = bound;
+  }
+}
+
+void add_region_stats(Prover::Stats& s, const ParamCexHandler& h) {
+  add_stat(s, "num_bad_param_regions", static_cast<unsigned long>(h.num_regions));
+  add_stat(s, "num_bad_param_traces", static_cast<unsigned long>(h.num_traces));
+  add_stat(s, "block_param_region_time", h.region_time);
+  add_stat(s, "block_param_trace_time", h.trace_time);
+  add_stat(s, "param_region_minimization_time", h.minimization_time);
+}
+
+void update_region_stats(ParamCexHandler& h, const ParamCexHandler& o) {
+  h.num_regions += o.num_regions;
+  h.num_traces += o.num_traces;
+  h.region_time += o.region_time;
+  h.trace_time += o.trace_time;
+  h.minimization_time += o.minimization_time;
+}
+
+const Term_* lit_term(TermManager* tm, TheoryLit l) {
+  return l.negated() ? tm->make_not(l.atom()) : l.atom();
+}
+
+} // namespace
+
+// ---- shared operations -------------------------------------------------------------------
+
+template <class Self> lbool ParamProverOps<Self>::prove(int prop_idx) {
+  return self().layered ? prove_layered(prop_idx) : prove_plain(prop_idx);
+}
+
+template <class Self> lbool ParamProverOps<Self>::prove_plain(int prop_idx) {
+  Self& s = self();
+  Property& prop = s.model->properties().at(static_cast<std::size_t>(prop_idx));
+  const Term_* p = prop.term;
+  if (s.opts->ic3param.region.param_monotonic && s.bound >= 0) {
+    TermManager* tm = s.model->get_term_manager();
+    std::vector<TheoryLit> lits;
+    for (const Term_* v : s.model->parameters())
+      lits.emplace_back(v, false);
+    const Term_* a =
+        CardinalityEncoder(s.model, &lits, true).at_most(static_cast<unsigned>(s.bound));
+    prop.term = tm->make_or(tm->make_not(a), p);
+  }
+  const ScopeExit restore(
+      [&] { s.model->properties().at(static_cast<std::size_t>(prop_idx)).term = p; });
+  return s.core.prove(prop_idx);
+}
+
+template <class Self> lbool ParamProverOps<Self>::prove_layered(int prop_idx) {
+  Self& s = self();
+  ParamRegionCallback* cb = s.cex_handler.param_handler.region_callback;
+  int layer = s.bound > 0 ? 1 : 0;
+  const Term_* p = s.model->properties().at(static_cast<std::size_t>(prop_idx)).term;
+  std::unique_ptr<IC3SmtParamLearntInfo> info;
+  try {
+    for (;;) {
+      std::unique_ptr<Self> inner = std::make_unique<Self>(s.logger, s.model, s.opts, 1, layer);
+      inner->set_param_region_callback(cb);
+      if (info != nullptr) {
+        inner->set_param_learnt_info(info.get());
+        info.reset();
+      }
+      const lbool r = inner->prove(prop_idx);
+      s.update_stats(*inner);
+      if (r != 0) return r;
+      info.reset(inner->get_param_learnt_info());
+      if (cb != nullptr && !cb->report_layer(layer)) return l_Undef;
+      if (layer != s.bound && further_layer(*info, p)) {
+        ++layer;
+        continue;
+      }
+      TermManager* tm = s.model->get_term_manager();
+      const Term_* region = tm->get_true_term();
+      for (const Term_* t : info->blocked)
+        region = tm->make_and(region, t);
+      s.cex_handler.region = region;
+      return 0;
+    }
+  } catch (const ParamCexHandler::interrupted&) {
+    return l_Undef;
+  }
+}
+
+template <class Self>
+bool ParamProverOps<Self>::further_layer(const IC3SmtParamLearntInfo& info, const Term_* prop) {
+  Self& s = self();
+  TermManager* tm = s.model->get_term_manager();
+  std::unique_ptr<IC3SatSolver> solver(s.factory->new_satsolver(s.model, s.opts, false, false));
+  for (const std::vector<TheoryLit>& clause : info.clauses) {
+    const Term_* c = tm->get_false_term();
+    for (TheoryLit l : clause)
+      c = tm->make_or(c, lit_term(tm, l));
+    solver->add_formula(c, TheoryLit());
+  }
+  for (const Term_* t : info.blocked)
+    solver->add_formula(t, TheoryLit());
+  solver->add_formula(tm->make_not(prop), TheoryLit());
+  return solver->solve({});
+}
+
+template <class Self> int ParamProverOps<Self>::get_counterexample_trace(Cubes* out) {
+  Self& s = self();
+  if (s.layered) return -2;
+  return s.core.get_counterexample_trace(out);
+}
+
+template <class Self> bool ParamProverOps<Self>::get_final_invariant(Cubes* out) {
+  Self& s = self();
+  ParamCexHandler& h = s.cex_handler.param_handler;
+  const Term_* region = s.cex_handler.region;
+  if (region == nullptr && h.extractor != nullptr) region = h.get_param_region();
+  out->clear();
+  if (region == nullptr) return false;
+  out->push_back({TheoryLit(region, false)});
+  return true;
+}
+
+template <class Self>
+void ParamProverOps<Self>::set_search_bound_callback(const SearchBoundCallback* cb) {
+  self().core.set_search_bound_callback(cb);
+}
+
+template <class Self>
+bool ParamProverOps<Self>::set_param_region_callback(ParamRegionCallback* cb) {
+  self().cex_handler.param_handler.region_callback = cb;
+  return true;
+}
+
+template <class Self> IC3SmtParamLearntInfo* ParamProverOps<Self>::get_param_learnt_info() {
+  Self& s = self();
+  auto info = std::make_unique<IC3SmtParamLearntInfo>();
+  if (!s.core.get_final_invariant(&info->clauses)) {
+    info->clauses.clear();
+    const std::size_t n = s.core.state.frames.size();
+    if (n > 0) s.core.get_all_clauses(&info->clauses, n - 1);
+  }
+  info->blocked = s.cex_handler.param_handler.blocked_regions;
+  if constexpr (std::is_same_v<Self, IC3SmtAbsParam>)
+    if (s.initializer.refiner != nullptr)
+      info->predicates = s.initializer.refiner->get_all_predicates();
+  return info.release();
+}
+
+template <class Self>
+void ParamProverOps<Self>::set_param_learnt_info(IC3SmtParamLearntInfo* info) {
+  Self& s = self();
+  s.core.set_initial_clauses(&info->clauses);
+  if constexpr (std::is_same_v<Self, IC3SmtAbsParam>) {
+    std::vector<const Term_*> preds = info->predicates;
+    s.initializer.set_initial_predicates(preds);
+  }
+  s.cex_handler.param_handler.blocked_regions = info->blocked;
+}
+
+template <class Self> void ParamProverOps<Self>::link_param_modules(lbool layering, int bound) {
+  Self& s = self();
+  s.printer.cex_handler = &s.cex_handler;
+  s.initializer.cex_handler = &s.cex_handler;
+  layering_of(s.opts, layering, bound, s.layered, s.bound);
+  s.printer.bound = s.bound;
+}
+
+template <class Self> void ParamProverOps<Self>::update_param_stats(const Self& other) {
+  Self& s = self();
+  s.core.state.update_stats(other.core.state);
+  update_region_stats(s.cex_handler.param_handler, other.cex_handler.param_handler);
+}
+
+template class ParamProverOps<IC3SmtParam>;
+template class ParamProverOps<IC3SmtAbsParam>;
+
+// ---- concrete SMT ------------------------------------------------------------------------
+
+IC3SmtParam::IC3SmtParam(Logger* logger, ModelManager* model, OptionsManager* opts, lbool layering,
+                         int bound)
+    : factory(IC3SolverFactory::get(opts)), initializer(factory),
+      cube_generalizer(opts->ic3smt.generalizer.cubegen_use_itp),
+      cex_handler(IC3SolverFactory::get(opts)), cube_blocker(opts->ic3smt.cube_semsub),
+      core(logger, model, opts, &initializer, &model_extractor, &model_generalizer,
+           &cube_generalizer, &cex_handler, &cube_blocker, nullptr, nullptr, &printer, nullptr),
+      logger(logger), model(model), opts(opts) {
+  cex_handler.param_handler.cube_generalizer = &cube_generalizer;
+  cex_handler.param_handler.initializer = &initializer;
+  model_extractor.initializer = &initializer;
+  model_generalizer.initializer = &initializer;
+  cube_generalizer.initializer = &initializer;
+  link_param_modules(layering, bound);
+}
+
+Prover::Stats IC3SmtParam::get_stats() {
+  Stats s = core.get_stats();
+  add_smt_stats(s, cube_generalizer, model_generalizer);
+  add_region_stats(s, cex_handler.param_handler);
+  return s;
+}
+
+void IC3SmtParam::update_stats(const IC3SmtParam& other) {
+  update_param_stats(other);
+  cube_generalizer.num_generalizations += other.cube_generalizer.num_generalizations;
+  cube_generalizer.generalization_time += other.cube_generalizer.generalization_time;
+  model_generalizer.num_preimages += other.model_generalizer.num_preimages;
+  model_generalizer.preimage_time += other.model_generalizer.preimage_time;
+}
+
+// ---- implicit abstraction ------------------------------------------------------------------
+
+IC3SmtAbsParam::IC3SmtAbsParam(Logger* logger, ModelManager* model, OptionsManager* opts,
+                               lbool layering, int bound)
+    : factory(IC3SolverFactory::get(opts)), initializer(factory),
+      cex_handler(IC3SolverFactory::get(opts)), cube_blocker(opts->ic3smt.cube_semsub),
+      core(logger, model, opts, &initializer, &model_extractor, &model_generalizer,
+           &cube_generalizer, &cex_handler, &cube_blocker, &live_handler, nullptr, &printer,
+           nullptr),
+      logger(logger), model(model), opts(opts) {
+  model_extractor.initializer = &initializer;
+  cex_handler.initializer = &initializer;
+  link_param_modules(layering, bound);
+}
+
+Prover::Stats IC3SmtAbsParam::get_stats() {
+  Stats s = core.get_stats();
+  add_stat(s, "num_predicates", static_cast<int>(initializer.num_preds));
+  add_stat(s, "num_refinements", static_cast<int>(cex_handler.num_refinements));
+  add_stat(s, "refinement_time", cex_handler.refinement_time);
+  add_region_stats(s, cex_handler.param_handler);
+  return s;
+}
+
+void IC3SmtAbsParam::update_stats(const IC3SmtAbsParam& other) {
+  update_param_stats(other);
+  initializer.num_preds += other.initializer.num_preds;
+  cex_handler.num_refinements += other.cex_handler.num_refinements;
+  cex_handler.refinement_time += other.cex_handler.refinement_time;
+}
+
+} // namespace qrx::ic3
