@@ -9,6 +9,7 @@
 
 #include "tessel/core/compile/FlatHierarchy.h"
 #include "tessel/core/compile/symb_table/SymbLayer.h"
+#include "tessel/core/node/NodeList.h"
 #include "tessel/core/fsm/sexp/SexpFsm.h"
 
 #include "tessel/core/prob/PropDbAccessor.h"
@@ -20,6 +21,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <vector>
 
 class SimpFsmTest : public CaldraEnvTest {
 public:
@@ -44,6 +46,15 @@ public:
       r[wff(Prop_get_name(p))] = Prop_get_status_as_string(p);
     }
     return r;
+  }
+  // The names of the symbol table's layers, in order.
+  std::vector<std::string> layers() {
+    std::vector<std::string> names;
+    NodeList_ptr l = SymbTable_get_layers(st());
+    for (ListIter_ptr i = NodeList_get_first_iter(l); !ListIter_is_end(i); i = ListIter_get_next(i))
+      names.push_back(
+          SymbLayer_get_name(reinterpret_cast<SymbLayer_ptr>(NodeList_get_elem_at(l, i))));
+    return names;
   }
   // What the writer puts in a file.
   static std::string written(const std::function<void(FILE*)>& write) {

@@ -83,15 +83,6 @@ public:
     return in;
   }
 
-  std::vector<std::string> layers() {
-    std::vector<std::string> names;
-    NodeList_ptr l = SymbTable_get_layers(st());
-    for (ListIter_ptr i = NodeList_get_first_iter(l); !ListIter_is_end(i); i = ListIter_get_next(i))
-      names.push_back(
-          SymbLayer_get_name(reinterpret_cast<SymbLayer_ptr>(NodeList_get_elem_at(l, i))));
-    return names;
-  }
-
   static std::string slurp(const std::string& path) {
     std::ifstream f(path);
     std::stringstream s;
@@ -155,6 +146,23 @@ TEST_F(RangeOracleTest, DomainsHoldTheReachableValuesAndReducedModelsKeepTheVerd
       VarDomain_destroy(expected);
     }
     Simp_RangeRed_free_var_ranges(exact);
+    // The command prints exactly the enumerated values of every variable.
+    std::map<std::string, std::string> lines;
+    for (SymbTable_gen_iter(st(), &it, STT_VAR); !SymbTable_iter_is_end(st(), &it);
+         SymbTable_iter_next(st(), &it)) {
+      node_ptr v = SymbTable_iter_get_symbol(st(), &it);
+      if (node_get_type(v) == BIT) continue;
+      VarDomain_ptr expected = VarDomain_create(env);
+      for (node_ptr c : values_in(v, reach))
+        VarDomain_add_value(expected, c);
+      lines[wff(v)] = written([&](FILE* f) { VarDomain_print(expected, f); });
+      VarDomain_destroy(expected);
+    }
+    std::string listing = "Detected ranges:\n";
+    for (const auto& [name, domain] : lines)
+      listing += "\n" + name + domain;
+    ASSERT_EQ(Cmd_CommandExecute(env, "_extract_reachable_values"), 0);
+    EXPECT_EQ(printed(), listing) << model;
     DDMgr_ptr dd = BddEnc_get_dd_manager(TesselEnv_bdd_enc(env));
     bdd_free(dd, reach);
     bdd_free(dd, init);

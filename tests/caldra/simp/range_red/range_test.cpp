@@ -5,9 +5,14 @@
 #include "caldra/core/simp/range_red/RangeRed.h"
 #include "caldra/core/simp/range_red/simpVarRanges.h"
 
+#include "tessel/core/compile/symb_table/SymbLayer.h"
+#include "tessel/core/node/NodeList.h"
+
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -138,6 +143,15 @@ TEST_F(RangeTest, ProductsQuotientsAndUntrackedOperators) {
   EXPECT_EQ(computed("x / y", "6..6", "0..3"), "VarDomain (width:2): { 2..3, 6 }");
   EXPECT_EQ(computed("case x = 1 : y; TRUE : 7; esac", "0..0", "1..2"),
             "VarDomain (width:2): { 1..2, 7 }");
+  // Transcendental functions are not tracked, and say nothing.
+  printed();
+  hash_ptr none = new_assoc();
+  VarDomain_ptr d =
+      Simp_range_compute_range(env, st(), none, NodeMgr_find_node(nm(), SIN_FUN, flat("x"), Nil));
+  EXPECT_TRUE(VarDomain_is_undef(d));
+  EXPECT_EQ(printed(), "");
+  VarDomain_destroy(d);
+  Simp_RangeRed_free_var_ranges(none);
 }
 
 TEST_F(RangeTest, ReducedModelRecodings) {
@@ -156,6 +170,7 @@ TEST_F(RangeTest, ReducedModelRecodings) {
       {"VAR x : unsigned word[8];\nASSIGN init(x) := 0ud8_0; next(x) := x + 0ud8_1;\n",
        {"x : unsigned word[8];"},
        {"\"_x\""}},
+      {"VAR x : unsigned word[8];\nINVAR x <= 0ud8_128\n", {"x : unsigned word[8];"}, {"\"_x\""}},
       {"VAR x : 0..100;\nINVAR x >= 3 & x <= 5\n", {"\"_x\" : {0, 1, 2};", "\"_x\" + 3"}, {}},
       {"VAR e : {idle, busy, done};\nASSIGN init(e) := idle;\n"
        "next(e) := case e = idle : busy; TRUE : idle; esac;\n",
@@ -180,6 +195,83 @@ TEST_F(RangeTest, ReducedModelRecodings) {
     for (const char* a : c.absent)
       EXPECT_EQ(text.find(a), std::string::npos) << a << "\n" << c.model << "\n" << text;
   }
+}
+
+} // namespace
+
+namespace {
+
+class RangeCommandTest : public RangeTest {
+public:
+  RangeCommandTest() { extended_commands = true; }
+};
+
+// c is compared with 5 and reset from 5, but steps by 2 and passes it: its
+// guess c <= 5 is wrong and must not cut its domain; d's guess holds.
+const char* const kCounters =
+    "MODULE main\nVAR c : unsigned word[8]; d : unsigned word[8];\n"
+    "ASSIGN init(c) := 0ud8_0;\n"
+    "next(c) := case c = 0ud8_5 : 0ud8_0; TRUE : c + 0ud8_2; esac;\n"
+    "init(d) := 0ud8_0;\n"
+    "next(d) := case d >= 0ud8_6 : 0ud8_0; TRUE : d + 0ud8_1; esac;\n"
+    "INVARSPEC NAME pc := c <= 0ud8_5\nINVARSPEC NAME pd := d <= 0ud8_6\n";
+
+TEST_F(RangeCommandTest, UnprovedCounterGuessesAreLeftOut) {
+  build(kCounters);
+  // Without the BMC model nothing is proved: both guesses are named.
+  const std::string path = "/tmp/wardex_range_counters.smv";
+  ASSERT_EQ(Cmd_CommandExecute(env, ("write_range_reduced_model -c -d -o " + path).c_str()), 0);
+  std::string out = printed();
+  EXPECT_NE(out.find("c <= 0ud8_5 is not proved"), std::string::npos) << out;
+  EXPECT_NE(out.find("d <= 0ud8_6 is not proved"), std::string::npos) << out;
+
+  ASSERT_EQ(Cmd_CommandExecute(env, "build_boolean_model; bmc_setup"), 0) << printed();
+  printed();
+  const std::vector<std::string> before = layers();
+  ASSERT_EQ(Cmd_CommandExecute(env, "_guess_counter_invariants -c"), 0);
+  out = printed();
+  EXPECT_NE(out.find("-- found 1 new invariants.\n\nd <= 0ud8_6\n"), std::string::npos) << out;
+  EXPECT_EQ(layers(), before);
+  // The reported invariant holds by the BDD check.
+  ASSERT_EQ(Cmd_CommandExecute(env, "check_invar -p \"d <= 0ud8_6\""), 0);
+  EXPECT_NE(printed().find("is true"), std::string::npos);
+
+  ASSERT_EQ(Cmd_CommandExecute(env, ("write_range_reduced_model -c -d -o " + path).c_str()), 0);
+  out = printed();
+  EXPECT_NE(out.find("c <= 0ud8_5 is not proved"), std::string::npos) << out;
+  EXPECT_EQ(out.find("d <= 0ud8_6 is not proved"), std::string::npos) << out;
+  EXPECT_EQ(layers(), before);
+  std::string reduced;
+  {
+    FILE* f = std::fopen(path.c_str(), "r");
+    ASSERT_NE(f, nullptr);
+    for (int ch; (ch = std::fgetc(f)) != EOF;)
+      reduced += static_cast<char>(ch);
+    std::fclose(f);
+  }
+  std::remove(path.c_str());
+  EXPECT_NE(reduced.find("c : unsigned word[8];"), std::string::npos) << reduced;
+  EXPECT_NE(reduced.find("\"_d\" : unsigned word[3];"), std::string::npos) << reduced;
+  std::string error;
+  const auto got = verdicts(reduced, &error);
+  ASSERT_TRUE(error.empty()) << error;
+  EXPECT_EQ(got.at("pc"), "False");
+  EXPECT_EQ(got.at("pd"), "True");
+}
+
+TEST_F(RangeCommandTest, CountersAndReachableValuesPrintedByTheCommands) {
+  build("MODULE main\nVAR b : boolean; x : unsigned word[4];\n"
+        "ASSIGN init(x) := 0ud4_0; next(x) := case b : 0ud4_3; TRUE : 0ud4_9; esac;\n");
+  const std::vector<std::string> before = layers();
+  ASSERT_EQ(Cmd_CommandExecute(env, "_guess_counter_invariants"), 0);
+  EXPECT_EQ(printed(),
+            "\n\n############################################################\n-- found 0 "
+            "new invariants.\n\n");
+  ASSERT_EQ(Cmd_CommandExecute(env, "_extract_reachable_values"), 0);
+  EXPECT_EQ(printed(), "Detected ranges:\n\nbVarDomain (width:1): { FALSE, TRUE }\nxVarDomain "
+                       "(width:2): { 0ud4_0, 0ud4_3, 0ud4_9 }");
+  ASSERT_EQ(Cmd_CommandExecute(env, "_extract_ranges -f 0"), 0);
+  EXPECT_EQ(layers(), before);
 }
 
 } // namespace

@@ -679,8 +679,8 @@ hash_ptr Simp_RangeRed_extract_var_ranges_reachable(BddEnc_ptr enc, bdd_ptr reac
         SymbType_is_infinite_precision(type) || BoolEnc_is_var_bit(bool_enc, v))
       continue;
     // Every value of v in some state: one value of a cube at a time, the
-    // value then taken out.
-    VarDomain_ptr d = VarDomain_create(env);
+    // value then taken out; symbols enter in the order of their type.
+    std::vector<node_ptr> found;
     bdd_ptr mask = BddEnc_expr_to_bdd(enc, BoolEnc_get_var_mask(bool_enc, v), Nil);
     bdd_ptr left = bdd_and(dd, reachable, mask);
     bdd_free(dd, mask);
@@ -690,7 +690,7 @@ hash_ptr Simp_RangeRed_extract_var_ranges_reachable(BddEnc_ptr enc, bdd_ptr reac
       node_ptr eq = node_get_type(eqs) == AND ? car(eqs) : eqs;
       node_ptr value = cdr(eq);
       free_list(nm, eqs);
-      VarDomain_add_value(d, value);
+      found.push_back(value);
       bdd_ptr is = BddEnc_expr_to_bdd(enc, NodeMgr_find_node(nm, EQUAL, v, value), Nil);
       bdd_ptr not_is = bdd_not(dd, is);
       bdd_ptr rest = bdd_and(dd, left, not_is);
@@ -701,6 +701,21 @@ hash_ptr Simp_RangeRed_extract_var_ranges_reachable(BddEnc_ptr enc, bdd_ptr reac
     }
     bdd_free(dd, left);
     NodeList_destroy(symbols);
+    VarDomain_ptr d = VarDomain_create(env);
+    VarDomain_ptr all = range_create_type_range(env, type);
+    if (!VarDomain_is_undef(all)) {
+      VDIter vi;
+      for (VarDomain_first(all, &vi); VDIter_is_valid_interval(&vi); VDIter_next_interval(&vi)) {
+        for (VDIter_restart_value(&vi); VDIter_is_valid_value(&vi); VDIter_next_value(&vi)) {
+          node_ptr c = VDIter_interval_value(&vi);
+          if (std::find(found.begin(), found.end(), c) != found.end()) VarDomain_add_value(d, c);
+        }
+      }
+    } else {
+      for (node_ptr c : found)
+        VarDomain_add_value(d, c);
+    }
+    VarDomain_destroy(all);
     Simp_range_set_var_range(m, v, d);
   }
   return m;
