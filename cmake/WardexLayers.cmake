@@ -192,9 +192,9 @@ set(WARDEX_PACKAGE_EXCEPTIONS_tessel "")
 # from the framework's models),
 # hrc/dumpers (the hierarchy dumpers of the extended sections), sugar (the
 # sugar automata of PSL and SEREs: records, primitives, printers, the
-# alternating-automaton reader), simp/range_red (intervals and value
-# domains), simp/fsm (the expression- and assignment-based model
-# simplifiers), simp (hierarchy expansion, clean-up and range invariants),
+# alternating-automaton reader), simp/range_red (intervals, value
+# domains, range extraction and the range-reduced model), simp/fsm (the
+# expression- and assignment-based model simplifiers), simp (hierarchy expansion, clean-up and range invariants),
 # sym2ex (explicit state machines from the symbolic model and their
 # cross-check), then its start and stop (cinit). The commands
 # (caldra/shell/) stand outside the core's packages.
