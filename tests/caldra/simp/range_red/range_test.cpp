@@ -275,3 +275,21 @@ TEST_F(RangeCommandTest, CountersAndReachableValuesPrintedByTheCommands) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(RangeTest, ReducedMachineOverItsOwnTable) {
+  build("MODULE main\nVAR x : unsigned word[8]; b : boolean;\nINVAR x <= 0ud8_5\n"
+        "ASSIGN init(b) := FALSE; next(b) := !b;\n");
+  SexpFsm_ptr reduced = Simp_RangeRed_reduce_ranges(fsm());
+  ASSERT_NE(reduced, nullptr);
+  SymbTable_ptr table = SexpFsm_get_symb_table(reduced);
+  EXPECT_NE(table, st());
+  EXPECT_TRUE(SymbTable_is_symbol_define(table, flat("x")));
+  EXPECT_TRUE(SymbTable_is_symbol_state_var(table, flat("b")));
+  EXPECT_TRUE(SymbTable_is_symbol_var(st(), flat("x")));
+  SexpFsm_destroy(reduced);
+  SymbTable_destroy(table);
+}
+
+} // namespace

@@ -296,9 +296,9 @@ private:
     if (opt_verbose_level_gt(TesselEnv_options(env_), 1)) {
       Logger_ptr logger = TesselEnv_logger(env_);
       Logger_log(logger, "Variable: %s of type ", text_of(env_, v).c_str());
-      SymbType_print(type, TesselEnv_wff_printer(env_), stderr);
+      SymbType_print(type, TesselEnv_wff_printer(env_), Logger_get_stream(logger));
       Logger_log(logger, "\nRecoded as: ");
-      VarDomain_print(d, stderr);
+      VarDomain_print(d, Logger_get_stream(logger));
       Logger_log(logger, "\n");
     }
     if (VarDomain_is_empty(d)) {

@@ -123,6 +123,7 @@ public:
 
     // Initial states.
     std::vector<node_ptr> init_order = sorted_keys(init_, false);
+    print_order("Vars having INIT/INVAR assignments and sorted by dependency: ", init_order);
     for (node_ptr v : state_frozen_vars()) {
       if (init_.find(v) != init_.end()) continue;
       Simp_range_set_var_range(m, v, copy_or_undef(inv, v));
@@ -139,6 +140,7 @@ public:
 
     // Successors.
     std::vector<node_ptr> next_order = sorted_keys(next_, true);
+    print_order("Vars having TRANS/INVAR assignments and sorted by dependency: ", next_order);
     for (node_ptr v : state_frozen_vars()) {
       if (SymbTable_is_symbol_frozen_var(st_, v)) continue;
       if (next_.find(next_of(v)) != next_.end()) continue;
@@ -216,13 +218,22 @@ public:
   }
 
 private:
-  FILE* log_file() { return StreamMgr_get_error_stream(streams_); }
+  FILE* log_file() { return Logger_get_stream(TesselEnv_logger(env_)); }
 
   void print_final(const char* title, hash_ptr m) {
     FILE* log = log_file();
     std::fprintf(log, "------------------------------------\n%s", title);
     range_print_var_ranges(env_, log, m);
     std::fprintf(log, "------------------------------------\n");
+  }
+
+  void print_order(const char* title, const std::vector<node_ptr>& order) {
+    if (!verbose_above(env_, 3)) return;
+    Logger_ptr logger = TesselEnv_logger(env_);
+    Logger_log(logger, "\n------------------------------------\n%s", title);
+    for (node_ptr v : order)
+      Logger_nlog(logger, wff_, "%N ", v);
+    Logger_log(logger, "\n");
   }
 
   node_ptr next_of(node_ptr v) { return NodeMgr_find_node(nm_, NEXT, v, Nil); }
