@@ -32,7 +32,7 @@ namespace {
 typedef __int128 Exact;
 
 // Deeper expressions than this are not evaluated (undef).
-constexpr int kMaxDepth = 10000;
+constexpr int kMaxDepth = 2000;
 
 WordNumber_ptr word_of(node_ptr n) {
   return static_cast<WordNumber_ptr>(n->left.wntype);
