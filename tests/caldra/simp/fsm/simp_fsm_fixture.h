@@ -9,14 +9,19 @@
 
 #include "tessel/core/compile/FlatHierarchy.h"
 #include "tessel/core/compile/symb_table/SymbLayer.h"
+#include "tessel/core/node/NodeList.h"
 #include "tessel/core/fsm/sexp/SexpFsm.h"
 
+#include "tessel/core/prob/PropDbAccessor.h"
+#include "tessel/core/prob/prop/Prop.h"
 #include "tessel/core/utils/Logger.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <map>
 #include <string>
+#include <vector>
 
 class SimpFsmTest : public CaldraEnvTest {
 public:
@@ -24,6 +29,33 @@ public:
   void build(const std::string& model) { ASSERT_EQ(run(model, "go"), 0) << printed(); }
   SexpFsm_ptr fsm() { return TesselEnv_sexp_fsm(env); }
 
+  // Reads the model afresh and checks its properties; name -> verdict.
+  std::map<std::string, std::string> verdicts(const std::string& model, std::string* error) {
+    Cmd_CommandExecute(env, "reset");
+    if (run(model, "go") != 0) {
+      *error = printed();
+      return {};
+    }
+    Cmd_CommandExecute(env, "check_ctlspec; check_ltlspec; check_invar");
+    printed();
+    std::map<std::string, std::string> r;
+    PropDbAccessor_ptr dba = TesselEnv_prop_db(env);
+    for (int i = 0; i < PropDbAccessor_get_size(dba); ++i) {
+      Prop_ptr p = PropDbAccessor_get_prop_at_index(dba, i);
+      if (Prop_get_name(p) == Nil) continue;
+      r[wff(Prop_get_name(p))] = Prop_get_status_as_string(p);
+    }
+    return r;
+  }
+  // The names of the symbol table's layers, in order.
+  std::vector<std::string> layers() {
+    std::vector<std::string> names;
+    NodeList_ptr l = SymbTable_get_layers(st());
+    for (ListIter_ptr i = NodeList_get_first_iter(l); !ListIter_is_end(i); i = ListIter_get_next(i))
+      names.push_back(
+          SymbLayer_get_name(reinterpret_cast<SymbLayer_ptr>(NodeList_get_elem_at(l, i))));
+    return names;
+  }
   // What the writer puts in a file.
   static std::string written(const std::function<void(FILE*)>& write) {
     FILE* f = std::tmpfile();
