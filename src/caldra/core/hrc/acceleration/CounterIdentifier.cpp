@@ -271,7 +271,7 @@ public:
         no_next.push_back(c.name);
         Counter_destroy(c.counter);
       } else {
-        Olist_prepend(found, c.counter);
+        Olist_append(found, c.counter);
         counters.push_back(c.name);
       }
     }

@@ -13,6 +13,7 @@
 #include "tessel/core/mc/mcInvar.h"
 #include "tessel/core/node/NodeMgr.h"
 #include "tessel/core/node/NodeType.h"
+#include "tessel/core/node/normalizers/MasterNormalizer.h"
 #include "tessel/core/node/printers/MasterPrinter.h"
 #include "tessel/core/node/symbols.h"
 #include "tessel/core/parser/ord/ParserOrd.h"
@@ -418,8 +419,12 @@ int read_variable_file(TesselEnv_ptr env, const char* path, Set_t* set) {
 int read_variable_list_file(TesselEnv_ptr env, const char* path, Set_t* set) {
   StreamMgr_ptr streams = TesselEnv_streams(env);
   node_ptr parsed = Nil;
-  if (Parser_ReadCmdFromFile(env, path, &parsed) != 0 || parsed == Nil ||
-      node_get_type(parsed) != SIMPWFF) {
+  int r = 1;
+  // A syntax error unwinds from the parser: it is this reader's failure.
+  const bool unwound = ErrorMgr_protect(TesselEnv_errors(env), [&] {
+                         r = Parser_ReadCmdFromFile(env, path, &parsed);
+                       }) != 0;
+  if (unwound || r != 0 || parsed == Nil || node_get_type(parsed) != SIMPWFF) {
     StreamMgr_print_error(streams, "Parsing error: expected a well formed expression.\n");
     return 1;
   }
@@ -428,6 +433,7 @@ int read_variable_list_file(TesselEnv_ptr env, const char* path, Set_t* set) {
   // An empty list reads back as no pair.
   if (expr != Nil && node_get_type(expr) == TRUEEXP) return 0;
   NodeMgr_ptr nm = TesselEnv_nodes(env);
+  MasterNormalizer_ptr normalizer = TesselEnv_normalizer(env);
   // Conjunctions through the left operand, then the right one.
   std::vector<node_ptr> todo{expr};
   while (!todo.empty()) {
@@ -442,7 +448,9 @@ int read_variable_list_file(TesselEnv_ptr env, const char* path, Set_t* set) {
       StreamMgr_print_error(streams, "Error while parsing your list, please check your syntax!\n");
       return 1;
     }
-    *set = Set_AddMember(*set, NodeMgr_find_node(nm, CONS, car(n), cdr(n)));
+    *set = Set_AddMember(
+        *set, NodeMgr_find_node(nm, CONS, MasterNormalizer_normalize_node(normalizer, car(n)),
+                                MasterNormalizer_normalize_node(normalizer, cdr(n))));
   }
   return 0;
 }
