@@ -10,6 +10,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -39,13 +40,12 @@ protected:
                        const char* prefix = nullptr) {
     if (id != nullptr) CounterIdentifier_destroy(id);
     id = CounterIdentifier_create(root(), prefix);
-    char* buf = nullptr;
-    std::size_t len = 0;
-    FILE* f = open_memstream(&buf, &len);
-    CounterIdentifier_identify_counters_verbose(id, candidates, f, pairs);
-    std::fclose(f);
-    std::string text(buf, len);
-    std::free(buf);
+    std::unique_ptr<FILE, int (*)(FILE*)> f(std::tmpfile(), std::fclose);
+    CounterIdentifier_identify_counters_verbose(id, candidates, f.get(), pairs);
+    std::string text;
+    std::rewind(f.get());
+    for (int c; (c = std::fgetc(f.get())) != EOF;)
+      text += static_cast<char>(c);
     return text;
   }
   std::vector<Counter_ptr> counters() {
@@ -58,6 +58,13 @@ protected:
   }
   node_ptr pair(const std::string& var, const std::string& limit) {
     return NodeMgr_find_node(nm(), CONS, parse(var), parse(limit));
+  }
+
+  // The counters go before the model they were found in.
+  void reset() {
+    CounterIdentifier_destroy(id);
+    id = nullptr;
+    ASSERT_EQ(Cmd_CommandExecute(env, "reset"), 0);
   }
 
   CounterIdentifier_ptr id = nullptr;
@@ -107,7 +114,7 @@ TEST_F(CounterIdentifierTest, WrongShapesAreReportedWithWhatTheyMiss) {
     CounterIdentifier_compute_big_step_value(id);
     EXPECT_EQ(CounterIdentifier_get_big_step_value(id), -1);
     EXPECT_EQ(CounterIdentifier_get_big_step_width(id), -1);
-    ASSERT_EQ(Cmd_CommandExecute(env, "reset"), 0);
+    reset();
   }
 }
 
@@ -185,7 +192,7 @@ TEST_F(CounterIdentifierTest, UsesOtherThanTheLimitComparisonAreImproper) {
       EXPECT_NE(out.find(c.report), std::string::npos) << out;
     else
       EXPECT_EQ(out, "");
-    ASSERT_EQ(Cmd_CommandExecute(env, "reset"), 0);
+    reset();
   }
 }
 

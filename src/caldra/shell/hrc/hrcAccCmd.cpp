@@ -98,9 +98,11 @@ struct FileFlags {
 // The candidates of -i or -l; false when a file could not be read.
 bool read_candidates(TesselEnv_ptr env, const char* vars, const char* list, Set_t* set) {
   int r = 0;
-  if (vars != nullptr) r = read_variable_file(env, vars, set);
-  if (list != nullptr) r = read_variable_list_file(env, list, set);
-  if (r == 0) return true;
+  const int unwound = ErrorMgr_protect(TesselEnv_errors(env), [&] {
+    if (vars != nullptr) r = read_variable_file(env, vars, set);
+    if (list != nullptr) r = read_variable_list_file(env, list, set);
+  });
+  if (unwound == 0 && r == 0) return true;
   Set_ReleaseSet(*set);
   *set = nullptr;
   return false;

@@ -242,8 +242,9 @@ node_ptr flattened_name(SymbTable_ptr st, NodeMgr_ptr nm, node_ptr name) {
 
 // The candidate of one instance being examined.
 struct Candidate {
-  Counter_ptr counter;
-  node_ptr name; // the atom
+  Counter_ptr counter; // destroyed when the candidate fails
+  node_ptr entry;      // its state-variable entry
+  node_ptr name;       // the atom
   node_ptr limit = Nil;
   bool init_ok = false;
   bool next_ok = false;
@@ -266,21 +267,33 @@ public:
     for (Candidate& c : cands_) {
       if (!c.init_ok) {
         no_init.push_back(c.name);
-        Counter_destroy(c.counter);
       } else if (!c.next_ok) {
         no_next.push_back(c.name);
-        Counter_destroy(c.counter);
       } else {
         Olist_append(found, c.counter);
         counters.push_back(c.name);
+        c.counter = nullptr; // the identifier's now
       }
     }
+    release_candidates();
     id_->counters_by_node[node_] = found;
     id_->visited.push_back(node_);
     if (report_ != nullptr) write_report(no_init, no_next, counters);
   }
 
+  // An error that unwinds through the examination leaves no candidate behind.
+  ~InstanceExam() { release_candidates(); }
+  InstanceExam(const InstanceExam&) = delete;
+  InstanceExam& operator=(const InstanceExam&) = delete;
+
 private:
+  void release_candidates() {
+    for (Candidate& c : cands_) {
+      if (c.counter != nullptr) Counter_destroy(c.counter);
+      c.counter = nullptr;
+    }
+  }
+
   node_ptr atom(node_ptr n) { return n == Nil ? Nil : NodeMgr_find_atom(nm_, n); }
 
   node_ptr state_var(node_ptr name) {
@@ -303,13 +316,13 @@ private:
 
   void add_candidate(node_ptr entry, node_ptr limit) {
     for (const Candidate& c : cands_)
-      if (c.counter->value_symbol == entry) return;
+      if (c.entry == entry) return;
     const int width = width_of(entry);
     if (width < 0) return; // no word of constant width: never a counter
     Counter_ptr c = Counter_create(env_);
     c->value_symbol = entry;
     c->limit_value_width = width;
-    cands_.push_back({c, atom(car(entry)), limit});
+    cands_.push_back({c, entry, atom(car(entry)), limit});
   }
 
   void collect_candidates() {
@@ -452,7 +465,10 @@ private:
         node_ptr cond = written_first_condition(cdr(a));
         if (cond == Nil) continue;
         const std::uint64_t v = word_value(resolve_word(st_, limit));
-        if (v > static_cast<std::uint64_t>(INT32_MAX)) continue;
+        // A limit the counter's word cannot hold makes no counter of it.
+        if (v > static_cast<std::uint64_t>(INT32_MAX) ||
+            (k->limit_value_width < 63 && v >= (std::uint64_t{1} << k->limit_value_width)))
+          continue;
         k->limit_expression = limit;
         k->enabled_expression = ExprMgr_not(em, cond);
         k->expired_expression = NodeMgr_find_node(nm_, EQUAL, c.name, limit);
@@ -489,7 +505,7 @@ private:
       auto e = static_cast<node_ptr>(Oiter_element(i));
       bool candidate = false;
       for (const Candidate& c : cands_)
-        candidate = candidate || c.counter->value_symbol == e;
+        candidate = candidate || c.entry == e;
       if (!candidate) others.push_back(car(e));
     }
     write_names(others);

@@ -407,13 +407,18 @@ int read_variable_file(TesselEnv_ptr env, const char* path, Set_t* set) {
     StreamMgr_print_error(TesselEnv_streams(env), "Unable to open variable file \"%s\".\n", path);
     return 1;
   }
-  ParserOrd_ptr parser = ParserOrd_create(env);
-  ParserOrd_parse_from_file(parser, f);
-  NodeList_ptr vars = ParserOrd_get_vars_list(parser);
-  *set = Set_AddMembersFromList(*set, vars);
-  ParserOrd_destroy(parser);
-  std::fclose(f);
-  return 0;
+  // Released also when a syntax error unwinds.
+  struct Reading {
+    FILE* f;
+    ParserOrd_ptr parser;
+    ~Reading() {
+      ParserOrd_destroy(parser);
+      std::fclose(f);
+    }
+  } reading{f, ParserOrd_create(env)};
+  const int r = ParserOrd_parse_from_file(reading.parser, f);
+  if (r == 0) *set = Set_AddMembersFromList(*set, ParserOrd_get_vars_list(reading.parser));
+  return r == 0 ? 0 : 1;
 }
 
 int read_variable_list_file(TesselEnv_ptr env, const char* path, Set_t* set) {
