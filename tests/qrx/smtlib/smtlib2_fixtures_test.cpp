@@ -15,15 +15,9 @@
 #include <string>
 #include <vector>
 #include "support/tests_dir.h"
+#include "support/text_file.h"
 
 namespace {
-
-std::string slurp(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 int cvc5_answer(const std::string& path) {
   std::unique_ptr<FILE, int (*)(FILE*)> p(
@@ -74,7 +68,7 @@ TEST(SmtLib2Fixtures, AnswersAndModelsAgreeWithTheOracles) {
   int files = 0, unknown = 0;
   for (const auto& entry : std::filesystem::directory_iterator(dir)) {
     const std::string path = entry.path().string();
-    const std::string text = slurp(path);
+    const std::string text = read_text_file(path);
     const int z3 = qrx_test::z3_answer(text);
     const int cvc5 = cvc5_answer(path);
     ASSERT_NE(z3, -1) << path;
