@@ -50,7 +50,8 @@
 
 namespace {
 
-// A set of nodes that remembers the order members joined it.
+// A set of nodes that remembers the order members joined it. Removals
+// leave the order list alone until the members are asked for.
 class OrderedSet {
 public:
   bool add(node_ptr n) {
@@ -59,22 +60,28 @@ public:
     return true;
   }
   bool has(node_ptr n) const { return index_.count(n) != 0; }
-  bool remove(node_ptr n) { return index_.erase(n) != 0; }
+  void remove(node_ptr n) {
+    if (index_.erase(n) != 0) stale_ = true;
+  }
   bool empty() const { return index_.empty(); }
   // The members in joining order.
-  std::vector<node_ptr> items() const {
-    std::vector<node_ptr> out;
-    out.reserve(index_.size());
-    std::unordered_set<node_ptr> seen;
-    for (node_ptr n : order_)
-      if (index_.count(n) != 0 && seen.insert(n).second) out.push_back(n);
-    return out;
+  const std::vector<node_ptr>& items() {
+    if (stale_) {
+      std::vector<node_ptr> kept;
+      kept.reserve(index_.size());
+      std::unordered_set<node_ptr> seen;
+      for (node_ptr n : order_)
+        if (index_.count(n) != 0 && seen.insert(n).second) kept.push_back(n);
+      order_ = std::move(kept);
+      stale_ = false;
+    }
+    return order_;
   }
-  void compact() { order_ = items(); }
 
 private:
   std::vector<node_ptr> order_;
   std::unordered_set<node_ptr> index_;
+  bool stale_ = false;
 };
 
 struct PairHash {
@@ -374,7 +381,7 @@ private:
         }
       }
     }
-    return deps_cache_.emplace(key, out.items()).first->second;
+    return deps_cache_.emplace(key, std::vector<node_ptr>(out.items())).first->second;
   }
 
   void name_deps(node_ptr e, node_ptr c, OrderedSet& out,
@@ -490,7 +497,7 @@ private:
   void passes() {
     OrderedSet processed;
     while (!work_.empty() || !declared_only_.empty()) {
-      const std::vector<node_ptr> w = work_.items();
+      const std::vector<node_ptr> w = work_.items(); // a copy: the pass changes work
       for (node_ptr s : w)
         processed.add(s);
       added_ = OrderedSet();
@@ -507,12 +514,13 @@ private:
       for (node_ptr s : added_.items())
         if (!processed.has(s)) work_.add(s);
       // A symbol no instance declares would never be claimed.
+      std::vector<node_ptr> unclaimed;
       for (node_ptr s : declared_only_.items())
-        if (owner_.count(s) == 0) {
-          report_undefined(s);
-          declared_only_.remove(s);
-        }
-      declared_only_.compact();
+        if (owner_.count(s) == 0) unclaimed.push_back(s);
+      for (node_ptr s : unclaimed) {
+        report_undefined(s);
+        declared_only_.remove(s);
+      }
     }
   }
 
