@@ -765,7 +765,10 @@ HrcNode_ptr Hrc_localize_hierarchy_with_vars_file(TesselEnv_ptr env, HrcNode_ptr
                                                   bool recursive) {
   std::unique_ptr<ParserOrd, void (*)(ParserOrd_ptr)> parser(ParserOrd_create(env),
                                                              ParserOrd_destroy);
-  ParserOrd_parse_from_file(parser.get(), file);
+  // A file that does not read (the reader has reported where) localises to
+  // nothing: the call ends through the error manager.
+  if (ParserOrd_parse_from_file(parser.get(), file) != 0)
+    ErrorMgr_tessel_exit(TesselEnv_errors(env), 1);
   Set_t set = Set_MakeEmpty();
   NodeList_ptr names = ParserOrd_get_vars_list(parser.get());
   for (ListIter_ptr i = NodeList_get_first_iter(names); !ListIter_is_end(i);

@@ -31,7 +31,8 @@ typedef Prop* Prop_ptr;
 // copy holding only the model's symbolic constants.
 HrcNode_ptr hrc_localize_localize_hierarchy(HrcNode_ptr root, Set_t symbols, bool recursive);
 
-// Reads the open file as a variable-ordering file and localises to its names.
+// Reads the open file as a variable-ordering file and localises to its names;
+// a file that does not read ends the call through the error manager.
 HrcNode_ptr Hrc_localize_hierarchy_with_vars_file(TesselEnv_ptr env, HrcNode_ptr root, FILE* file,
                                                   bool recursive);
 
