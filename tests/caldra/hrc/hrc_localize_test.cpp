@@ -146,8 +146,11 @@ TEST_F(HrcLocalizeTest, OnlyContextualisedInvariantsAreCheckedLocally) {
   EXPECT_NE(all.find("-- invariant (v = idle | p) IN m is false"), std::string::npos) << all;
   EXPECT_EQ(all.find("compatible"), std::string::npos) << all;
   EXPECT_NE(all.find("Cannot check invariant '(x | !x) '"), std::string::npos) << all;
-  // A formula given as text is a top-level invariant.
+  // A formula given as text joins the database: checked locally when it
+  // names its instance.
   EXPECT_EQ(Mc_Invar_Loc_check_invar_loc(env, "m.v = idle | x", -1, false), 1);
+  EXPECT_EQ(Mc_Invar_Loc_check_invar_loc(env, "w | !w IN m", -1, true), 0);
+  EXPECT_NE(printed().find("-- invariant (w | !w) IN m is true"), std::string::npos);
 }
 
 } // namespace
