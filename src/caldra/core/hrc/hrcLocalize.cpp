@@ -843,8 +843,6 @@ struct LocalMachines {
   }
 };
 
-constexpr int INVAR_STRATEGY_BDD_BMC = 3;
-
 } // namespace
 
 void Mc_CheckLocalizedInvarOverSet(TesselEnv_ptr env, Prop_ptr prop, bool recursive, Set_t set,
@@ -872,10 +870,12 @@ void Mc_CheckLocalizedInvarOverSet(TesselEnv_ptr env, Prop_ptr prop, bool recurs
     m.bdd = FsmBuilder_create_bdd_fsm(TesselEnv_fsm_builder(env), TesselEnv_bdd_enc(env), scalar,
                                       static_cast<TransType>(get_partition_method(opts)));
     Prop_set_bdd_fsm(prop, m.bdd);
-    if (opt_check_invar_strategy(opts) == INVAR_STRATEGY_BDD_BMC) {
-      if (!cmp_struct_get_bmc_setup(cmps))
-        ErrorMgr_rpterr(TesselEnv_errors(env),
-                        "BMC has not be initialized, unable to use BDD_BMC strategy");
+    if (opt_check_invar_strategy(opts) == MC_INVAR_BDD_BMC) {
+      if (!cmp_struct_get_bmc_setup(cmps)) {
+        StreamMgr_print_error(TesselEnv_streams(env),
+                              "BMC has not be initialized, unable to use BDD_BMC strategy\n");
+        ErrorMgr_tessel_exit(TesselEnv_errors(env), 1);
+      }
       SymbLayer_ptr det = SymbTable_get_layer(m.st, "determ");
       if (det == nullptr) det = SymbTable_create_layer(m.st, "determ", SYMB_LAYER_POS_DEFAULT);
       m.bool_fsm = BoolSexpFsm_create_from_scalar_fsm(m.sexp, TesselEnv_bdd_enc(env), det);
