@@ -227,14 +227,12 @@ private:
                                                             HrcNode_get_instance_name(node));
       if (parent != nullptr) parent->children.push_back(inst.get());
       by_context_[inst->context] = inst.get();
-      // The children list is a stack: the last declared comes first.
-      std::vector<HrcNode_ptr> kids = children_in_order(node);
-      for (HrcNode_ptr kid : kids)
+      // The children list is a stack, the last declared first: pushed in
+      // its order, the children are taken (and listed) in declaration order.
+      for (HrcNode_ptr kid : children_in_order(node))
         todo.emplace_back(kid, inst.get());
       instances_.push_back(std::move(inst));
     }
-    for (auto& inst : instances_)
-      std::reverse(inst->children.begin(), inst->children.end());
   }
 
   node_ptr flat(Instance* inst, node_ptr name) {
