@@ -190,7 +190,8 @@ set(WARDEX_PACKAGE_EXCEPTIONS_tessel "")
 # quorix (the SMT package: its life cycle, the building of the SMT model,
 # the model writer in the solver's native text), aig (AIGER models to and
 # from the framework's models),
-# hrc/dumpers (the hierarchy dumpers of the extended sections), sugar (the
+# hrc/dumpers (the hierarchy dumpers of the extended sections), hrc (the
+# hierarchy localised to a set of variables, local invariant checks), sugar (the
 # sugar automata of PSL and SEREs: records, primitives, printers, the
 # alternating-automaton reader), simp/range_red (intervals, value
 # domains, range extraction and the range-reduced model), simp/fsm (the
@@ -200,7 +201,7 @@ set(WARDEX_PACKAGE_EXCEPTIONS_tessel "")
 # identification and acceleration), then its start and stop (cinit). The commands
 # (caldra/shell/) stand outside the core's packages.
 set(WARDEX_PACKAGE_ROOT_caldra caldra/core/)
-set(WARDEX_PACKAGES_caldra compile node quorix/enc quorix/models quorix/bmc quorix/wff quorix/exec quorix/simulate prob quorix aig hrc/dumpers sugar simp/range_red simp/fsm simp sym2ex hrc/acceleration cinit)
+set(WARDEX_PACKAGES_caldra compile node quorix/enc quorix/models quorix/bmc quorix/wff quorix/exec quorix/simulate prob quorix aig hrc/dumpers hrc sugar simp/range_red simp/fsm simp sym2ex hrc/acceleration cinit)
 # simp/range_red>simp: the range-reduced model adds its range invariants
 # through the simplification package's simp_range_add_invariants; moving
 # that service into simp/range_red would remove the arrow.

@@ -78,12 +78,11 @@ TEST(CaldraRootTables, PackagesAndCommandStepsKeepTheDesignedOrder) {
     init.push_back(caldra_init_cmd_steps[i].name);
   for (int i = 0; i < caldra_quit_cmd_steps_count; ++i)
     quit.push_back(caldra_quit_cmd_steps[i].name);
-  EXPECT_EQ(init, (std::vector<std::string>{"Aig_init_cmd", "HrcAcc_init_cmd", "Quorix_init_cmd",
-                                            "SimpRange_init_cmd",
-                                            "Sym2ex_init_cmd", "caldra_cmd_help_init",
-                                            "Caldra_init_cmd_opt"}));
+  EXPECT_EQ(init, (std::vector<std::string>{"Aig_init_cmd", "HrcAddon_init_cmd", "Quorix_init_cmd",
+                                            "SimpRange_init_cmd", "Sym2ex_init_cmd",
+                                            "caldra_cmd_help_init", "Caldra_init_cmd_opt"}));
   EXPECT_EQ(quit,
-            (std::vector<std::string>{"caldra_cmd_help_deinit", "Aig_quit_cmd", "HrcAcc_quit_cmd",
+            (std::vector<std::string>{"caldra_cmd_help_deinit", "Aig_quit_cmd", "HrcAddon_quit_cmd",
                                       "Quorix_quit_cmd", "SimpRange_quit_cmd", "Sym2ex_quit_cmd"}));
 }
 

@@ -1,12 +1,12 @@
 // The extended checker's command groups, help texts and command-line option.
 // The groups join here, at their fixed places, as they are built: the AIG
-// commands, the SMT package's commands, the counter commands of the
-// hierarchy tools, the range commands of the simplification package and the
+// commands, the hierarchy commands, the SMT package's commands, the range
+// commands of the simplification package and the
 // explicit-machine commands for now.
 #include "caldra/shell/cinit/caldraShell.h"
 
 #include "caldra/shell/aig/aigCmd.h"
-#include "caldra/shell/hrc/hrcAccCmd.h"
+#include "caldra/shell/hrc/hrcCmd.h"
 #include "caldra/shell/quorix/quorixCmd.h"
 #include "caldra/shell/simp/rangeCmd.h"
 #include "caldra/shell/sym2ex/sym2exCmd.h"
@@ -173,11 +173,15 @@ namespace {
 void declare_command_line_option(TesselEnv_ptr) {
   Caldra_init_cmd_opt();
 }
+
+void remove_hierarchy_commands(TesselEnv_ptr env) {
+  HrcAddon_quit_cmd(env);
+}
 } // namespace
 
 const CaldraCommandStep caldra_init_cmd_steps[] = {
     {"Aig_init_cmd", Aig_init_cmd},
-    {"HrcAcc_init_cmd", HrcAcc_init_cmd},
+    {"HrcAddon_init_cmd", HrcAddon_init_cmd},
     {"Quorix_init_cmd", Quorix_init_cmd},
     {"SimpRange_init_cmd", SimpRange_init_cmd},
     {"Sym2ex_init_cmd", Sym2ex_init_cmd},
@@ -189,7 +193,7 @@ const int caldra_init_cmd_steps_count = static_cast<int>(std::size(caldra_init_c
 const CaldraCommandStep caldra_quit_cmd_steps[] = {
     {"caldra_cmd_help_deinit", caldra_cmd_help_deinit},
     {"Aig_quit_cmd", Aig_quit_cmd},
-    {"HrcAcc_quit_cmd", HrcAcc_quit_cmd},
+    {"HrcAddon_quit_cmd", remove_hierarchy_commands},
     {"Quorix_quit_cmd", Quorix_quit_cmd},
     {"SimpRange_quit_cmd", SimpRange_quit_cmd},
     {"Sym2ex_quit_cmd", Sym2ex_quit_cmd},

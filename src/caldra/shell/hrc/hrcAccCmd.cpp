@@ -46,12 +46,6 @@ constexpr Cmd_CommandTexts TEST_IDENTIFY_COUNTERS_TEXTS = {
              "  -l list_file\tReads the candidate counters with their limits.\n",
 };
 
-const Cmd_CommandRow HRC_ACC_COMMANDS[] = {
-    {"write_countacc_model", CommandWriteCountaccModel, &WRITE_COUNTACC_MODEL_TEXTS, false, 0},
-    {"_test_hrc_identify_counters", CommandTestHrcIdentifyCounters, &TEST_IDENTIFY_COUNTERS_TEXTS,
-     true, 0},
-};
-
 // The output named by -o, or the output stream; closed when it is a file
 // of its own.
 class Output {
@@ -262,11 +256,10 @@ int CommandTestHrcIdentifyCounters(TesselEnv_ptr env, int argc, char** argv) {
   return failed != 0 ? 1 : 0;
 }
 
-void HrcAcc_init_cmd(TesselEnv_ptr env) {
-  Cmd_CommandAddTable(env, HRC_ACC_COMMANDS);
+const Cmd_CommandTexts& write_countacc_model_texts() {
+  return WRITE_COUNTACC_MODEL_TEXTS;
 }
 
-void HrcAcc_quit_cmd(TesselEnv_ptr env) {
-  for (const Cmd_CommandRow& row : HRC_ACC_COMMANDS)
-    if (!Cmd_CommandRemove(env, row.name)) return;
+const Cmd_CommandTexts& test_hrc_identify_counters_texts() {
+  return TEST_IDENTIFY_COUNTERS_TEXTS;
 }

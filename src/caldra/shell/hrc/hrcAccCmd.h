@@ -7,8 +7,12 @@
 struct TesselEnv;
 typedef TesselEnv* TesselEnv_ptr;
 
-void HrcAcc_init_cmd(TesselEnv_ptr env);
-void HrcAcc_quit_cmd(TesselEnv_ptr env);
+struct Cmd_CommandTexts;
+
+// The help and usage texts of the two commands, for the hierarchy commands'
+// registration table.
+const Cmd_CommandTexts& write_countacc_model_texts();
+const Cmd_CommandTexts& test_hrc_identify_counters_texts();
 
 int CommandWriteCountaccModel(TesselEnv_ptr env, int argc, char** argv);
 int CommandTestHrcIdentifyCounters(TesselEnv_ptr env, int argc, char** argv);

@@ -2,6 +2,8 @@
 // limit synthesis, and the variable and list files.
 #include "caldra/core/hrc/acceleration/counter_acceleration.h"
 
+#include "caldra/core/hrc/hrcLocalize.h"
+
 #include "caldra/core/hrc/acceleration/CounterIdentifier.h"
 
 #include "tessel/core/compile/ExprMgr.h"
@@ -284,12 +286,13 @@ void build_verification_model(TesselEnv_ptr env, CounterIdentifier_ptr id, HrcNo
 
 // ---- Limit synthesis ----------------------------------------------------------
 
-// Whether the invariant holds on the reachable states of the model. Checking
-// it on the whole model gives the verdict of the cone of influence of its
-// variables.
-bool invariant_holds(TesselEnv_ptr env, node_ptr expr) {
+// Whether the invariant over the variable holds, checked on the hierarchy
+// localised to the variable's cone of influence.
+bool invariant_holds(TesselEnv_ptr env, node_ptr var, node_ptr expr) {
   Prop_ptr prop = Prop_create_partial(env, expr, Prop_Invar);
-  Mc_CheckInvarSilently(env, prop, nullptr);
+  Set_t set = Set_MakeSingleton(var);
+  Mc_CheckLocalizedInvarOverSet(env, prop, true, set, true);
+  Set_ReleaseSet(set);
   const bool holds = Prop_get_status(prop) == Prop_True;
   Prop_destroy(prop);
   return holds;
@@ -312,7 +315,7 @@ node_ptr synthesize_limit(TesselEnv_ptr env, node_ptr var) {
   node_ptr cond = ExprMgr_true(em);
   for (int i = width - 1; i >= 0; --i) {
     node_ptr bit = NodeMgr_find_node(nm, BIT, flat, NODE_FROM_INT(i));
-    if (invariant_holds(env,
+    if (invariant_holds(env, var,
                         NodeMgr_find_node(nm, IMPLIES, cond, NodeMgr_find_node(nm, NOT, bit, Nil))))
       continue;
     WordNumber_ptr one = WordNumberMgr_integer_to_word_number(words, 1, width);
