@@ -191,12 +191,9 @@ const CaldraCommandStep caldra_init_cmd_steps[] = {
 const int caldra_init_cmd_steps_count = static_cast<int>(std::size(caldra_init_cmd_steps));
 
 const CaldraCommandStep caldra_quit_cmd_steps[] = {
-    {"caldra_cmd_help_deinit", caldra_cmd_help_deinit},
-    {"Aig_quit_cmd", Aig_quit_cmd},
-    {"HrcAddon_quit_cmd", remove_hierarchy_commands},
-    {"Quorix_quit_cmd", Quorix_quit_cmd},
-    {"SimpRange_quit_cmd", SimpRange_quit_cmd},
-    {"Sym2ex_quit_cmd", Sym2ex_quit_cmd},
+    {"caldra_cmd_help_deinit", caldra_cmd_help_deinit}, {"Aig_quit_cmd", Aig_quit_cmd},
+    {"HrcAddon_quit_cmd", remove_hierarchy_commands},   {"Quorix_quit_cmd", Quorix_quit_cmd},
+    {"SimpRange_quit_cmd", SimpRange_quit_cmd},         {"Sym2ex_quit_cmd", Sym2ex_quit_cmd},
 };
 const int caldra_quit_cmd_steps_count = static_cast<int>(std::size(caldra_quit_cmd_steps));
 

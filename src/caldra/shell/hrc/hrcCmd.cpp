@@ -54,8 +54,8 @@ const Cmd_CommandRow HRC_COMMANDS[] = {
     {"write_hier_coi_model", CommandWriteHierCoiModel, &WRITE_HIER_COI_MODEL_TEXTS, false, 0},
     {"write_countacc_model", CommandWriteCountaccModel, &write_countacc_model_texts(), false, 0},
     {"check_invar_local", CommandCheckInvarLocal, &CHECK_INVAR_LOCAL_TEXTS, true, 0},
-    {"_test_hrc_identify_counters", CommandTestHrcIdentifyCounters, &test_hrc_identify_counters_texts(),
-     true, 0},
+    {"_test_hrc_identify_counters", CommandTestHrcIdentifyCounters,
+     &test_hrc_identify_counters_texts(), true, 0},
     {"_test_hrc_localization", CommandTestHrcLocalization, &TEST_HRC_LOCALIZATION_TEXTS, true, 0},
 };
 
