@@ -192,14 +192,15 @@ set(WARDEX_PACKAGE_EXCEPTIONS_tessel "")
 # from the framework's models),
 # hrc/dumpers (the hierarchy dumpers of the extended sections), sugar (the
 # sugar automata of PSL and SEREs: records, primitives, printers, the
-# alternating-automaton reader), simp/range_red (intervals and value
+# alternating-automaton reader), absbmc (the predicate records of the
+# implicit predicate abstraction), simp/range_red (intervals and value
 # domains), simp/fsm (the expression- and assignment-based model
 # simplifiers), simp (hierarchy expansion, clean-up and range invariants),
 # sym2ex (explicit state machines from the symbolic model and their
 # cross-check), then its start and stop (cinit). The commands
 # (caldra/shell/) stand outside the core's packages.
 set(WARDEX_PACKAGE_ROOT_caldra caldra/core/)
-set(WARDEX_PACKAGES_caldra compile node quorix/enc quorix/models quorix/bmc quorix/wff quorix/exec quorix/simulate prob quorix aig hrc/dumpers sugar simp/range_red simp/fsm simp sym2ex cinit)
+set(WARDEX_PACKAGES_caldra compile node quorix/enc quorix/models quorix/bmc quorix/wff quorix/exec quorix/simulate prob quorix aig hrc/dumpers sugar absbmc simp/range_red simp/fsm simp sym2ex cinit)
 set(WARDEX_PACKAGE_EXCEPTIONS_caldra "")
 
 # The packages of the light monitor layer: the add-ons' options, the
