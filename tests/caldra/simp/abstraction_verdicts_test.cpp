@@ -55,17 +55,6 @@ public:
     }
     return r;
   }
-  // The layer names of the environment's table, in order.
-  std::string layers() {
-    std::string r;
-    NodeList_ptr list = SymbTable_get_layers(st());
-    for (ListIter_ptr it = NodeList_get_first_iter(list); !ListIter_is_end(it);
-         it = ListIter_get_next(it)) {
-      r += SymbLayer_get_name(reinterpret_cast<SymbLayer_ptr>(NodeList_get_elem_at(list, it)));
-      r += " ";
-    }
-    return r;
-  }
   static std::string slurp(const std::string& path) {
     std::ifstream in(path);
     std::stringstream s;

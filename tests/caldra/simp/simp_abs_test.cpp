@@ -47,16 +47,6 @@ public:
                                 "MODULE main", h, false);
     });
   }
-  std::string layers() {
-    std::string r;
-    NodeList_ptr list = SymbTable_get_layers(st());
-    for (ListIter_ptr it = NodeList_get_first_iter(list); !ListIter_is_end(it);
-         it = ListIter_get_next(it)) {
-      r += SymbLayer_get_name(reinterpret_cast<SymbLayer_ptr>(NodeList_get_elem_at(list, it)));
-      r += " ";
-    }
-    return r;
-  }
 };
 
 TEST_F(SimpAbsTest, FreeInputPropagationReplacesWhatCanTakeAnyValue) {

@@ -10,6 +10,7 @@
 #include "tessel/core/compile/FlatHierarchy.h"
 #include "tessel/core/compile/symb_table/SymbLayer.h"
 #include "tessel/core/fsm/sexp/SexpFsm.h"
+#include "tessel/core/node/NodeList.h"
 
 #include "tessel/core/utils/Logger.h"
 
@@ -40,6 +41,18 @@ public:
     bool inlining = true;
     bool rewriting = false;
   };
+  // The names of the environment's table's layers, in order, each followed
+  // by a blank.
+  std::string layers() {
+    std::string r;
+    NodeList_ptr list = SymbTable_get_layers(st());
+    for (ListIter_ptr it = NodeList_get_first_iter(list); !ListIter_is_end(it);
+         it = ListIter_get_next(it)) {
+      r += SymbLayer_get_name(reinterpret_cast<SymbLayer_ptr>(NodeList_get_elem_at(list, it)));
+      r += " ";
+    }
+    return r;
+  }
   // What the environment's logger writes while fn runs.
   std::string logged(const std::function<void()>& fn) {
     char* buf = nullptr;
