@@ -171,7 +171,9 @@ TEST_F(SimpAbsTest, BooleanAbstractionWeakAndAggressive) {
     const std::string rhs = wff(next_b);
     EXPECT_NE(rhs.find(row.prefix), std::string::npos) << rhs;
     EXPECT_EQ(rhs.find("x > "), std::string::npos) << rhs;
-    if (!row.aggressive) EXPECT_NE(rhs.find(" & c"), std::string::npos) << rhs;
+    if (!row.aggressive) {
+      EXPECT_NE(rhs.find(" & c"), std::string::npos) << rhs;
+    }
     // A single Boolean variable is never abstracted.
     EXPECT_EQ(wff(FlatHierarchy_lookup_assign(r, NodeMgr_find_node(nm(), NEXT, var("c"), Nil))),
               "c");
@@ -227,6 +229,38 @@ TEST_F(SimpAbsTest, PredicateAbstractionLeavesNoLayerInTheEnvironmentsTable) {
   SymbTable_destroy(t);
   // The environment's model still builds and checks.
   EXPECT_EQ(Cmd_CommandExecute(env, "check_ltlspec"), 0) << printed();
+}
+
+// The variables standing for predicates over inputs are inputs: as state
+// variables they would split the initial state by the predicate's value,
+// and EX b & EX !b, true of the original, would fail.
+TEST_F(SimpAbsTest, PredicateAbstractionKeepsBranchingVerdicts) {
+  const char* model = "MODULE main\nIVAR i : unsigned word[3];\nVAR b : boolean;\n"
+                      "ASSIGN init(b) := FALSE; next(b) := i = 0ud3_1;\n"
+                      "CTLSPEC EX b & EX !b\nCTLSPEC AX b\n";
+  char path[] = "/tmp/wardex_paXXXXXX";
+  const int fd = mkstemp(path);
+  ASSERT_GE(fd, 0);
+  close(fd);
+  build(model);
+  ASSERT_EQ(
+      Cmd_CommandExecute(env, (std::string("_predicate_abstraction_simp -o ") + path).c_str()), 0)
+      << printed();
+  std::string rewritten;
+  {
+    FILE* f = std::fopen(path, "r");
+    for (int c; (c = std::fgetc(f)) != EOF;)
+      rewritten += static_cast<char>(c);
+    std::fclose(f);
+  }
+  std::remove(path);
+  EXPECT_EQ(rewritten.find("i = 0ud3_1"), std::string::npos) << rewritten;
+  Cmd_CommandExecute(env, "reset");
+  build(rewritten);
+  ASSERT_EQ(Cmd_CommandExecute(env, "check_ctlspec"), 0);
+  const std::string verdicts = printed();
+  EXPECT_NE(verdicts.find("(EX b & EX !b)  is true"), std::string::npos) << verdicts;
+  EXPECT_NE(verdicts.find("AX b  is false"), std::string::npos) << verdicts;
 }
 
 // Frozen variables keep their init assignments through the expansion.

@@ -56,11 +56,11 @@ void Simp_Abs_compute_clusters_and_write(TesselEnv_ptr env, SymbTable_ptr st,
                                          bool aggressive, const char* map_prefix,
                                          const char* test_prefix);
 
-// Each cluster of input variables only is replaced by fresh "PA_" state
-// variables, one per predicate, constrained by an INVAR to the
-// combinations the inputs allow. The result has a copy of the table; the
-// input table is left with the layers it had. The map (predicate to its
-// variable) goes to *map when given, else it is freed.
+// The predicates of each cluster of input variables only are replaced by
+// fresh "PA_" input variables, one per predicate, each transition
+// constrained to the combinations of them that the inputs allow. The result has a copy of the
+// table; the input table is left with the layers it had. The map (predicate to its variable) goes
+// to *map when given, else it is freed.
 FlatHierarchy_ptr Simp_Abs_predicate_abstraction_rewrite(TesselEnv_ptr env, FsmBuilder_ptr builder,
                                                          FlatHierarchy_ptr hierarchy, Set_t pairs,
                                                          BddEnc_ptr enc, hash_ptr* map);

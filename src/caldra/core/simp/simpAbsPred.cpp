@@ -645,7 +645,11 @@ FlatHierarchy_ptr Simp_Abs_predicate_abstraction_rewrite(TesselEnv_ptr env, FsmB
   DDMgr_ptr dd = BddEnc_get_dd_manager(enc);
   BoolEnc_ptr benc = BoolEncClient_get_bool_enc(BOOL_ENC_CLIENT(enc));
   const bool had_layer = SymbTable_has_layer(st, "Predicate_Abstraction");
-  node_ptr invar = FlatHierarchy_get_invar(e);
+  // The fresh variables stand for predicates over inputs, so they are
+  // inputs too, and the combinations the inputs allow constrain each
+  // transition: as state variables they would split every state by the
+  // predicates' values and change what the branching-time properties see.
+  node_ptr trans = FlatHierarchy_get_trans(e);
 
   for (Set_Iterator_t it = Set_GetFirstIter(pairs); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
     node_ptr pair = Set_GetMember(pairs, it);
@@ -668,7 +672,7 @@ FlatHierarchy_ptr Simp_Abs_predicate_abstraction_rewrite(TesselEnv_ptr env, FsmB
       node_ptr a = find_assoc(pmap, pred);
       if (a == Nil) {
         a = SymbTable_get_fresh_symbol_name(st, "PA_");
-        declare_bool(env, layer, a);
+        SymbLayer_declare_input_var(layer, a, SymbType_create(env, SYMB_TYPE_BOOLEAN, Nil));
         insert_assoc(pmap, pred, a);
         fresh.push_back(a);
       }
@@ -701,7 +705,7 @@ FlatHierarchy_ptr Simp_Abs_predicate_abstraction_rewrite(TesselEnv_ptr env, FsmB
     }
     for (node_ptr a : fresh)
       FlatHierarchy_add_var(r, a);
-    invar = invar == Nil ? allowed : NodeMgr_find_node(nm, AND, invar, allowed);
+    trans = trans == Nil ? allowed : NodeMgr_find_node(nm, AND, trans, allowed);
     BaseEnc_remove_layer(BASE_ENC(enc), "Predicate_Abstraction");
     BaseEnc_remove_layer(BASE_ENC(benc), "Predicate_Abstraction");
   }
@@ -712,9 +716,9 @@ FlatHierarchy_ptr Simp_Abs_predicate_abstraction_rewrite(TesselEnv_ptr env, FsmB
                     : rw.rewrite(MasterCompilePredicateNormaliser_normalise_expr(pn, x, true));
   };
   FlatHierarchy_set_init(r, norm(FlatHierarchy_get_init(e)));
-  FlatHierarchy_set_trans(r, norm(FlatHierarchy_get_trans(e)));
+  FlatHierarchy_set_trans(r, norm(trans));
   FlatHierarchy_set_input(r, norm(FlatHierarchy_get_input(e)));
-  FlatHierarchy_set_invar(r, norm(invar));
+  FlatHierarchy_set_invar(r, norm(FlatHierarchy_get_invar(e)));
   FlatHierarchy_set_spec(r, rw.rewrite(FlatHierarchy_get_spec(e)));
   FlatHierarchy_set_ltlspec(r, rw.rewrite(FlatHierarchy_get_ltlspec(e)));
   FlatHierarchy_set_invarspec(r, rw.rewrite(FlatHierarchy_get_invarspec(e)));
