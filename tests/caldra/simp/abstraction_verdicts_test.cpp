@@ -34,17 +34,20 @@ using Verdicts = std::map<int, std::vector<std::string>>;
 class AbstractionVerdictsTest : public SimpFsmTest {
 public:
   AbstractionVerdictsTest() { extended_commands = true; }
-  // Reads the model afresh, runs the commands, then checks every property.
+  // Reads the model afresh, runs the commands (which leave the table's
+  // layers as they were), then checks every property.
   Verdicts check(const std::string& model, const std::string& commands, std::string* error) {
     Cmd_CommandExecute(env, "reset");
     if (run(model, "go") != 0) {
       *error = printed();
       return {};
     }
+    const std::string before = layers();
     if (!commands.empty() && Cmd_CommandExecute(env, commands.c_str()) != 0) {
       *error = commands + ":\n" + printed();
       return {};
     }
+    EXPECT_EQ(layers(), before) << commands;
     Cmd_CommandExecute(env, "check_ctlspec; check_ltlspec; check_invar");
     printed();
     Verdicts r;

@@ -286,6 +286,49 @@ TEST_F(SimpAbsTest, SimplifiedCheckWithoutStepsUsesTheEnvironmentsMachine) {
   EXPECT_EQ(Cmd_CommandExecute(env, "check_ltlspec"), 0) << printed();
 }
 
+TEST_F(SimpAbsTest, CommandResultsAndMessages) {
+  build(
+      "MODULE main\nIVAR i : unsigned word[4];\nVAR x : unsigned word[4]; y : 0..3; b : boolean;\n"
+      "ASSIGN init(y) := 0; next(y) := (y + 1) mod 4; next(x) := x + i; next(b) := y = 2;\n"
+      "LTLSPEC NAME l0 := G F y = 3\nINVARSPEC NAME s0 := y < 4\n");
+  const struct {
+    const char* command;
+    int status;
+    const char* says; // a part of what it prints; "" for nothing at all
+  } rows[] = {
+      {"write_simplified_model_rel -D -D", 1, "usage: write_simplified_model_rel"},
+      {"write_simplified_model_rel -I -I", 1, "usage: write_simplified_model_rel"},
+      {"write_simplified_model_rel -e \"y = 1\"", 0, "Adding invar y = 1\n"},
+      {"write_simplified_model_func -o a -o b", 1, "usage: write_simplified_model_func"},
+      {"build_simplified_property -e \"y = 1\"", 1, "usage: build_simplified_property"},
+      {"build_simplified_property -n 0 -a", 1, "usage: build_simplified_property"},
+      {"build_simplified_property -N nothere", 1, "No property named \"nothere\"\n"},
+      {"check_ltlspec_simplify -n 0 -P l0", 1, "usage: check_ltlspec_simplify"},
+      {"check_ltlspec_simplify -n 1", 1, "Specified spec is not LTL\n"},
+      {"check_ltlspec_simplify -P l0", 0, "is true"},
+      {"check_ltlspec_simplify -P l0", 1, ""},
+      {"_normalize_predicate -d", 1, "usage: _normalize_predicate"},
+      {"_normalize_predicate -e \"y < 2 & b\"", 0, "(y < 2 & b);\n"},
+      {"_free_input_propagation stray", 1, "usage: _free_input_propagation"},
+      {"_write_pred_clusters_model -f p -f q", 1, "\nError: option -f is provided twice\n\n"},
+      {"_write_pred_clusters_model -m m -f p", 1, "\nError: option -m requires -a or -b\n\n"},
+      {"_write_pred_clusters_model -n 1x", 1, "unexpected argument of option -n: x .\n"},
+      {"_write_pred_clusters_model extra", 1, "\nError: unexpected argument \"extra\"\n\n"},
+      {"_write_ordered_assignments -c -l", 1, "usage: _write_ordered_assignments"},
+      {"_write_ordered_assignments -g -l", 0, " -> "},
+  };
+  printed();
+  for (const auto& row : rows) {
+    EXPECT_EQ(Cmd_CommandExecute(env, row.command), row.status) << row.command;
+    const std::string said = printed();
+    if (*row.says == '\0') {
+      EXPECT_EQ(said, "") << row.command;
+    } else {
+      EXPECT_NE(said.find(row.says), std::string::npos) << row.command << "\n" << said;
+    }
+  }
+}
+
 TEST_F(SimpAbsTest, AfterTheQuitNoneOfTheCommandsIsKnown) {
   const char* names[] = {
       "write_simplified_model_rel",  "write_simplified_model_func", "check_ltlspec_simplify",
