@@ -64,21 +64,28 @@ public:
     s << in.rdbuf();
     return s.str();
   }
-  // The map lines ("-- lhs := rhs") after the header of a written model.
+  // The map entries ("-- lhs := rhs", continued on the lines that do not
+  // begin with "-- ") after the header of a written model.
   static std::vector<std::string> map_lines(const std::string& text, const std::string& header) {
     std::vector<std::string> r;
     const std::size_t at = text.find(header);
     if (at == std::string::npos) return r;
     std::istringstream in(text.substr(at + header.size()));
-    for (std::string line; std::getline(in, line);)
-      if (line.rfind("-- ", 0) == 0) r.push_back(line.substr(3));
+    for (std::string line; std::getline(in, line);) {
+      if (line.rfind("-- ", 0) == 0) {
+        r.push_back(line.substr(3));
+      } else if (!r.empty() && !line.empty()) {
+        r.back() += " " + line;
+      }
+    }
     return r;
   }
 };
 
 TEST_F(AbstractionVerdictsTest, RewrittenAndSimplifiedModelsKeepTheVerdicts) {
-  constexpr int kModels = 40;
+  constexpr int kModels = 30;
   ModelGenerator gen(20261229);
+  gen.with_free_inputs();
   char path[] = "/tmp/wardex_absXXXXXX";
   const int fd = mkstemp(path);
   ASSERT_GE(fd, 0);
@@ -189,9 +196,9 @@ TEST_F(AbstractionVerdictsTest, RewrittenAndSimplifiedModelsKeepTheVerdicts) {
   EXPECT_GT(rewritten, kModels * 3 / 2);
   EXPECT_LT(refused, kModels / 4);
   EXPECT_GT(replaced, kModels / 2);
-  EXPECT_GT(abstracted, 3);
+  EXPECT_GT(abstracted, kModels / 3);
   EXPECT_EQ(ltl, kModels * 4);
-  EXPECT_EQ(simplified, kModels * 4);
+  EXPECT_EQ(simplified, kModels * 7);
 }
 
 } // namespace

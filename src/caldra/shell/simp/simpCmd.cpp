@@ -239,12 +239,16 @@ void write_flat_model(TesselEnv_ptr env, FILE* out, FlatHierarchy_ptr fh) {
                             "MODULE main", fh, false);
 }
 
-// The writer's text of an assignment lhs := rhs.
+// The map entry "-- lhs := rhs" on one comment line, so that the model it
+// follows still reads back.
 void print_assignment(TesselEnv_ptr env, FILE* out, node_ptr lhs, node_ptr rhs) {
   NodeMgr_ptr nm = TesselEnv_nodes(env);
-  std::fprintf(out, "-- ");
-  print_node(TesselEnv_wff_printer(env), out, NodeMgr_find_node(nm, EQDEF, lhs, rhs));
-  std::fprintf(out, "\n");
+  char* text = sprint_node(TesselEnv_wff_printer(env), NodeMgr_find_node(nm, EQDEF, lhs, rhs));
+  std::string line = text == nullptr ? "" : text;
+  std::free(text);
+  for (char& c : line)
+    if (c == '\n') c = ' ';
+  std::fprintf(out, "-- %s\n", line.c_str());
 }
 
 // The printed name with each double quote escaped.
