@@ -696,12 +696,12 @@ FlatHierarchy_ptr Simp_Abs_predicate_abstraction_rewrite(TesselEnv_ptr env, FsmB
     if (opt_verbose_level_gt(opts, 1)) {
       Logger_ptr logger = TesselEnv_logger(env);
       MasterPrinter_ptr wff = TesselEnv_wff_printer(env);
-      Logger_nlog(logger, wff, "%N\n", allowed);
       Logger_log(logger, "Cluster vars: ");
       Set_PrintSet(wff, Logger_get_stream(logger), cvars, nullptr, nullptr);
       Logger_log(logger, "\n");
       Set_PrintSet(wff, Logger_get_stream(logger), cpreds, nullptr, nullptr);
       Logger_log(logger, "\n");
+      Logger_nlog(logger, wff, "%N\n", allowed);
     }
     for (node_ptr a : fresh)
       FlatHierarchy_add_var(r, a);
