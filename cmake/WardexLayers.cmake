@@ -193,19 +193,19 @@ set(WARDEX_PACKAGE_EXCEPTIONS_tessel "")
 # hrc/dumpers (the hierarchy dumpers of the extended sections), hrc (the
 # hierarchy localised to a set of variables, local invariant checks), sugar (the
 # sugar automata of PSL and SEREs: records, primitives, printers, the
-# alternating-automaton reader), simp/range_red (intervals, value
+# alternating-automaton reader), absbmc (the predicate records of the
+# implicit predicate abstraction), simp/range_red (intervals, value
 # domains, range extraction and the range-reduced model), simp/fsm (the
-# expression- and assignment-based model simplifiers), simp (hierarchy expansion, clean-up and range invariants),
+# expression- and assignment-based model simplifiers), simp (hierarchy
+# expansion, clean-up and range invariants, the abstraction rewriters and
+# the package's entry points),
 # sym2ex (explicit state machines from the symbolic model and their
 # cross-check), hrc/acceleration (counters of the module hierarchy, their
 # identification and acceleration), then its start and stop (cinit). The commands
 # (caldra/shell/) stand outside the core's packages.
 set(WARDEX_PACKAGE_ROOT_caldra caldra/core/)
-set(WARDEX_PACKAGES_caldra compile node quorix/enc quorix/models quorix/bmc quorix/wff quorix/exec quorix/simulate prob quorix aig hrc/dumpers hrc sugar simp/range_red simp/fsm simp sym2ex hrc/acceleration cinit)
-# simp/range_red>simp: the range-reduced model adds its range invariants
-# through the simplification package's simp_range_add_invariants; moving
-# that service into simp/range_red would remove the arrow.
-set(WARDEX_PACKAGE_EXCEPTIONS_caldra "simp/range_red>simp")
+set(WARDEX_PACKAGES_caldra compile node quorix/enc quorix/models quorix/bmc quorix/wff quorix/exec quorix/simulate prob quorix aig hrc/dumpers hrc sugar absbmc simp/range_red simp/fsm simp sym2ex hrc/acceleration cinit)
+set(WARDEX_PACKAGE_EXCEPTIONS_caldra "")
 
 # The packages of the light monitor layer: the add-ons' options, the
 # monitors (synthesis and the monitor commands), then code generation (the

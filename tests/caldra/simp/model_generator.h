@@ -2,7 +2,8 @@
 // and word variables, inputs, frozen variables, INVAR and TRANS equalities
 // and assignments (some nondeterministic), and named CTL, LTL and invariant
 // properties. With ranges set, the words are wider and the models also have
-// sums, differences and shifts, relational INVAR bounds and input bounds.
+// sums, differences and shifts, relational INVAR bounds and input bounds;
+// with free inputs, inputs that only a few next assignments read.
 #pragma once
 
 #include <random>
@@ -15,6 +16,13 @@
 class ModelGenerator {
 public:
   explicit ModelGenerator(unsigned seed, bool ranges = false) : rng_(seed), ranges_(ranges) {}
+  // Adds inputs that only a few next assignments read (once or twice,
+  // under operators that pass freedom on or not), with properties over
+  // what they drive, branching ones among them.
+  ModelGenerator& with_free_inputs() {
+    free_inputs_ = true;
+    return *this;
+  }
 
   std::string model() {
     vars_.clear();
@@ -38,6 +46,10 @@ public:
             : v.kind == kFrozen ? "FROZENVAR "
                                 : "IVAR ")
         << v.name << " : " << type_text(v.type) << ";\n";
+    }
+    if (free_inputs_) {
+      m << "IVAR k0 : " << word_ << ";\nIVAR k1 : boolean;\nIVAR k2 : " << word_ << ";\n"
+        << "VAR a0 : " << word_ << ";\nVAR d0 : boolean;\n";
     }
     // Each state variable: a plain assignment over earlier ones, init and
     // next assignments, an INVAR or TRANS equality, or nothing.
@@ -98,6 +110,7 @@ public:
       if (pick(0, 3) == 0) constraints << "INVAR n0 != " << constant(kRange) << "\n";
       if (pick(0, 2) == 0) constraints << "TRANS j0 <= " << constant(kWord) << "\n";
     }
+    if (free_inputs_) free_input_parts(assigns);
     const std::string a = assigns.str();
     if (!a.empty()) m << "ASSIGN\n" << a;
     m << constraints.str();
@@ -106,10 +119,28 @@ public:
     for (int k = 0; k < 2; ++k) {
       m << "INVARSPEC NAME s" << k << " := " << (k == 1 ? "i0 -> " : "") << atom(false) << "\n";
     }
+    if (free_inputs_) {
+      const std::string c = constant(kWord);
+      m << "LTLSPEC NAME l1 := G (d0 -> F a0 = " << c << ")\n";
+      m << "INVARSPEC NAME s2 := a0 != " << c << " | d0\n";
+      m << "CTLSPEC NAME c1 := " << (pick(0, 1) ? "AG EX d0" : "EX d0 & EX !d0") << "\n";
+    }
     return m.str();
   }
 
 private:
+  void free_input_parts(std::ostringstream& assigns) {
+    const std::string c = constant(kWord);
+    const char* next_a[] = {"a0 + k0",      "k0",      "case k1 : a0; TRUE : a0 + k0; esac",
+                            "a0 + k0 + k0", "a0 - k0", "k0 << 1"};
+    const char* next_d[] = {"k2 = C | k1", "k2 < C & k1",       "(k2 = C) = d0",
+                            "k1 xor d0",   "k2 = C & k2 != a0", "!(k2 = C) & k2 != a0"};
+    std::string d = next_d[pick(0, 5)];
+    if (d.find('C') != std::string::npos) d.replace(d.find('C'), 1, c);
+    assigns << "init(a0) := " << constant(kWord) << ";\nnext(a0) := " << next_a[pick(0, 5)]
+            << ";\ninit(d0) := FALSE;\nnext(d0) := " << d << ";\n";
+  }
+
   enum Type { kBool, kEnum, kRange, kWord };
   enum Kind { kState, kFrozen, kInput };
   struct Var {
@@ -281,8 +312,9 @@ private:
   }
 
   std::mt19937 rng_;
+  bool free_inputs_ = false;
+  bool ranges_ = false;
   std::vector<Var> vars_;
   std::string word_;
   int wmax_ = 0;
-  bool ranges_ = false;
 };

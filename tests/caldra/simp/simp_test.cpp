@@ -1,5 +1,6 @@
 // Hierarchy clean-up, expansion and range invariants.
 #include "caldra/core/simp/simp.h"
+#include "caldra/core/simp/range_red/rangeInvariants.h"
 
 #include "caldra/core/simp/range_red/VarDomain.h"
 

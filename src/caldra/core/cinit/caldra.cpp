@@ -2,8 +2,8 @@
 // their fixed places in the order, as they are built: the extended
 // compilation walkers, the AIG package, the automata package, the extended
 // hierarchy dumpers, the SMT package, the extended problem databases, the
-// symbolic-to-explicit machines and the extended printers and normaliser.
-// They stop in the reverse order.
+// simplification package, the symbolic-to-explicit machines and the
+// extended printers and normaliser. They stop in the reverse order.
 #include "caldra/core/cinit/caldra.h"
 
 #include "caldra/core/aig/aig.h"
@@ -12,6 +12,7 @@
 #include "caldra/core/node/CaldraNode.h"
 #include "caldra/core/prob/CaldraProbPkg.h"
 #include "caldra/core/quorix/quorix.h"
+#include "caldra/core/simp/simp.h"
 #include "caldra/core/sym2ex/sym2ex.h"
 
 #include "tessel/core/automata/automata.h"
@@ -25,6 +26,7 @@ const CaldraPackageRow caldra_packages[] = {
     {"CaldraHrc", CaldraHrc_init, CaldraHrc_quit},
     {"Quorix", Quorix_init, Quorix_quit},
     {"CaldraProbPkg", CaldraProbPkg_init, CaldraProbPkg_quit},
+    {"Simp", Simp_init, Simp_quit},
     {"Sym2ex", Sym2ex_init, Sym2ex_quit},
     {"CaldraNodePkg", CaldraNodePkg_init, CaldraNodePkg_quit},
 };

@@ -1,9 +1,24 @@
 // Hierarchy clean-up, expansion and range invariants.
 #include "caldra/core/simp/simp.h"
 
+#include "caldra/core/simp/fsm/ModelSimplifierExpr.h"
+#include "caldra/core/simp/range_red/RangeRed.h"
 #include "caldra/core/simp/range_red/VarDomain.h"
 
 #include "tessel/core/compile/ExprMgr.h"
+#include "tessel/core/compile/compileDag.h"
+#include "tessel/core/compile/flattening/flattening.h"
+#include "tessel/core/enc/bdd/BddEnc.h"
+#include "tessel/core/enc/bdd/OrdGroups.h"
+#include "tessel/core/enc/bool/BaseEnc.h"
+#include "tessel/core/enc/bool/BoolEnc.h"
+#include "tessel/core/fsm/FsmBuilder.h"
+#include "tessel/core/fsm/bdd/BddFsm.h"
+#include "tessel/core/ltl/ltl.h"
+#include "tessel/core/prob/prop/Prop.h"
+#include "tessel/core/node/NodeList.h"
+#include "tessel/core/utils/Olist.h"
+#include "tessel/core/utils/error_stops.h"
 #include "tessel/core/compile/FlatHierarchy.h"
 #include "tessel/core/compile/dependency/dependency.h"
 #include "tessel/core/compile/pne/PredicateNormaliser.h"
@@ -66,13 +81,14 @@ bool is_specification(node_ptr n) {
 }
 
 // Calls fn(v, name, assignment) for each assignment to next(v), init(v)
-// and v of each state variable v of the set.
+// and v of each state variable v of the set, frozen ones included (their
+// init assignments are part of the model too).
 template <typename Fn> void for_each_state_assignment(FlatHierarchy_ptr fh, Set_t vars, Fn fn) {
   SymbTable_ptr st = FlatHierarchy_get_symb_table(fh);
   NodeMgr_ptr nm = TesselEnv_nodes(FlatHierarchy_get_environment(fh));
   for (Set_Iterator_t it = Set_GetFirstIter(vars); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
     node_ptr v = Set_GetMember(vars, it);
-    if (!SymbTable_is_symbol_state_var(st, v)) continue;
+    if (!SymbTable_is_symbol_state_var(st, v) && !SymbTable_is_symbol_frozen_var(st, v)) continue;
     for (node_ptr name :
          {NodeMgr_find_node(nm, NEXT, v, Nil), NodeMgr_find_node(nm, SMALLINIT, v, Nil), v}) {
       node_ptr assign = FlatHierarchy_lookup_assign(fh, name);
@@ -196,76 +212,196 @@ FlatHierarchy_ptr simp_expand_hierarcy(FlatHierarchy_ptr hierarchy) {
   return result;
 }
 
-int simp_range_add_invariants(TesselEnv_ptr env, SexpFsm_ptr fsm, hash_ptr ranges, bool verify) {
-  NodeMgr_ptr nm = TesselEnv_nodes(env);
-  ExprMgr_ptr em = TesselEnv_exprs(env);
+void Simp_init(TesselEnv_ptr env) {
+  (void)env;
+}
+
+void Simp_quit(TesselEnv_ptr env) {
+  (void)env;
+}
+
+void Simp_normalize_predicate(TesselEnv_ptr env, SexpFsm_ptr fsm, FILE* out, bool module, bool dag,
+                              node_ptr expr) {
   SymbTable_ptr st = SexpFsm_get_symb_table(fsm);
-  FlatHierarchy_ptr fh = SexpFsm_get_hierarchy(fsm);
-
-  // The entries in the order of their variables' names, so that the
-  // numbering repeats from run to run.
-  std::vector<std::pair<std::string, std::pair<node_ptr, VarDomain_ptr>>> entries;
-  st_generator* gen = nullptr;
-  void* key = nullptr;
-  void* value = nullptr;
-  st_foreach_item(ranges, gen, &key, &value) {
-    node_ptr var = static_cast<node_ptr>(key);
-    if (node_get_type(var) == NEXT) continue;
-    entries.push_back({text_of(env, var), {var, static_cast<VarDomain_ptr>(value)}});
+  MasterPrinter_ptr wff = TesselEnv_wff_printer(env);
+  if (out == nullptr) out = StreamMgr_get_output_stream(TesselEnv_streams(env));
+  MasterCompilePredicateNormaliser_ptr pn = MasterCompilePredicateNormaliser_create(st);
+  node_ptr e =
+      MasterCompilePredicateNormaliser_normalise_expr(pn, Compile_FlattenSexp(st, expr, Nil), true);
+  MasterCompilePredicateNormaliser_destroy(pn);
+  if (module) {
+    std::fprintf(out, "MODULE main\n\n");
+    NodeList_ptr vars = SexpFsm_get_vars_list(fsm);
+    for (ListIter_ptr it = NodeList_get_first_iter(vars); !ListIter_is_end(it);
+         it = ListIter_get_next(it)) {
+      node_ptr v = NodeList_get_elem_at(vars, it);
+      const char* kind = SymbTable_is_symbol_frozen_var(st, v)  ? "FROZENVAR "
+                         : SymbTable_is_symbol_state_var(st, v) ? "VAR "
+                         : SymbTable_is_symbol_input_var(st, v) ? "IVAR "
+                                                                : nullptr;
+      if (kind == nullptr) continue;
+      std::fprintf(out, "%s%s : ", kind, text_of(env, v).c_str());
+      SymbType_print(SymbTable_get_var_type(st, v), wff, out);
+      std::fprintf(out, ";\n");
+    }
+    std::fprintf(out, "\n\nTRANS ");
   }
-  std::stable_sort(entries.begin(), entries.end(),
-                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  if (dag) {
+    hash_ptr occurrences = new_assoc();
+    hash_ptr defines = new_assoc();
+    Compile_make_dag_info(env, e, occurrences);
+    node_ptr d = Compile_convert_to_dag(env, st, e, occurrences, defines);
+    std::fprintf(out, "%s;\n\n", text_of(env, d).c_str());
+    Compile_write_dag_defines(env, out, defines);
+    Compile_destroy_dag_info(env, occurrences, defines);
+    free_assoc(occurrences);
+    free_assoc(defines);
+  } else {
+    std::fprintf(out, "%s;\n", text_of(env, e).c_str());
+  }
+}
 
-  node_ptr created = Nil;
-  int count = 0;
-  for (const auto& entry : entries) {
-    node_ptr v = entry.second.first;
-    VarDomain_ptr d = entry.second.second;
-    if (d == nullptr || VarDomain_is_undef(d)) continue;
-    node_ptr disj = ExprMgr_false(em);
-    VDIter it;
-    for (VarDomain_first(d, &it); VDIter_is_valid_interval(&it); VDIter_next_interval(&it)) {
-      RRInterval_ptr i = nullptr;
-      node_ptr single = Nil;
-      VDIter_interval(&it, &i, &single);
-      node_ptr part = Nil;
-      if (i == nullptr) {
-        part = NodeMgr_find_node(nm, EQUAL, v, single);
-      } else if (i->low == i->high) {
-        part = NodeMgr_find_node(nm, EQUAL, v, i->low);
-      } else {
-        part = NodeMgr_find_node(nm, AND, NodeMgr_find_node(nm, GE, v, i->low),
-                                 NodeMgr_find_node(nm, LE, v, i->high));
+ModelSimplifierExpr_ptr Simp_write_simplified_model_expr(TesselEnv_ptr env, Olist_ptr assumptions,
+                                                         Olist_ptr properties, bool no_inlining,
+                                                         bool no_defines, bool no_rewriting) {
+  ModelSimplifierExpr_ptr ms = ModelSimplifierExpr_create(TesselEnv_sexp_fsm(env));
+  if (no_defines) ModelSimplifierExpr_disable_defines(ms);
+  if (no_inlining) ModelSimplifierExpr_disable_defines_inlining(ms);
+  if (no_rewriting) {
+    ModelSimplifierExpr_disable_property_rewriting(ms);
+  } else {
+    ModelSimplifierExpr_enable_property_rewriting(ms);
+  }
+  ModelSimplifierExpr_prepare(ms);
+  if (assumptions != nullptr) {
+    for (Oiter i = Olist_first(assumptions); !Oiter_is_end(i); i = Oiter_next(i))
+      ModelSimplifierExpr_add_assumption(ms, static_cast<node_ptr>(Oiter_element(i)));
+    Olist_destroy(assumptions);
+  }
+  if (properties != nullptr) {
+    for (Oiter i = Olist_first(properties); !Oiter_is_end(i); i = Oiter_next(i))
+      ModelSimplifierExpr_add_property(ms, static_cast<Prop_ptr>(Oiter_element(i)));
+    Olist_destroy(properties);
+  }
+  ModelSimplifierExpr_simplify_model(ms);
+  return ms;
+}
+
+namespace {
+
+SexpFsm_ptr simp_fsm_do_simplifications(TesselEnv_ptr env, const std::vector<int>& steps) {
+  OptsHandler_ptr opts = TesselEnv_options(env);
+  Logger_ptr logger = TesselEnv_logger(env);
+  SexpFsm_ptr mine = TesselEnv_sexp_fsm(env);
+  SexpFsm_ptr fsm = mine;
+  int number = 0;
+  for (int step : steps) {
+    ++number;
+    SexpFsm_ptr next = nullptr;
+    if (step == 1) {
+      if (opt_verbose_level_gt(opts, 0))
+        Logger_log(logger, "Step %d: Applying model simplification... ", number);
+      next = ModelSimplifierExpr_SimplifyModel(fsm);
+    } else if (step == 0) {
+      if (opt_verbose_level_gt(opts, 0))
+        Logger_log(logger, "Step %d: Applying range reduction... ", number);
+      next = Simp_RangeRed_reduce_ranges(fsm);
+    } else {
+      error_unreachable_code_at("caldra/core/simp/simp", __LINE__, __func__);
+    }
+    if (opt_verbose_level_gt(opts, 0)) Logger_log(logger, "done.\n");
+    if (fsm != mine) SexpFsm_destroy(fsm);
+    fsm = next;
+  }
+  return fsm;
+}
+
+} // namespace
+
+int Simp_check_ltlspec(TesselEnv_ptr env, Prop_ptr prop, const std::vector<int>& steps) {
+  OptsHandler_ptr opts = TesselEnv_options(env);
+  SexpFsm_ptr mine = TesselEnv_sexp_fsm(env);
+  SexpFsm_ptr fsm = simp_fsm_do_simplifications(env, steps);
+  SymbTable_ptr st = SexpFsm_get_symb_table(fsm);
+
+  BoolEnc_ptr benc = BoolEnc_create(st);
+  BaseEnc_commit_layer(BASE_ENC(benc), "model");
+  const char* order = get_input_order_file(opts);
+  OrdGroups_ptr groups = order != nullptr && order[0] != '\0'
+                             ? enc_utils_parse_ordering_file(env, order, benc)
+                             : nullptr;
+  BddEnc_ptr enc = BddEnc_create(st, benc, TesselEnv_dd_vars(env), groups);
+  BaseEnc_commit_layer(BASE_ENC(enc), "model");
+  const auto method = static_cast<TransType>(get_partition_method(opts));
+  BddFsm_ptr bdd = FsmBuilder_create_bdd_fsm(TesselEnv_fsm_builder(env), enc, fsm, method);
+  BddFsm_ptr env_bdd = TesselEnv_has_value(env, ENV_BDD_FSM) ? TesselEnv_bdd_fsm(env) : nullptr;
+
+  auto check = [&](Prop_ptr p) {
+    Prop_set_scalar_sexp_fsm(p, fsm);
+    Prop_set_bdd_fsm(p, bdd);
+    Ltl_CheckLtlSpec(env, p);
+    if (fsm != mine) Prop_set_scalar_sexp_fsm(p, nullptr);
+    if (bdd != env_bdd) Prop_set_bdd_fsm(p, nullptr);
+  };
+  if (prop != nullptr) {
+    check(prop);
+  } else {
+    PropDbAccessor_ptr dba = TesselEnv_prop_db(env);
+    for (int i = 0; i < PropDbAccessor_get_size(dba); ++i) {
+      Prop_ptr p = PropDbAccessor_get_prop_at_index(dba, i);
+      if (Prop_get_type(p) == Prop_Ltl && Prop_get_status(p) == Prop_Unchecked) check(p);
+    }
+  }
+
+  if (bdd != env_bdd) BddFsm_destroy(bdd);
+  BaseEnc_remove_layer(BASE_ENC(enc), "model");
+  BaseEnc_remove_layer(BASE_ENC(benc), "model");
+  BddEnc_destroy(enc);
+  BoolEnc_destroy(benc);
+  if (fsm != mine) {
+    SexpFsm_destroy(fsm);
+    SymbTable_destroy(st);
+  }
+  return 0;
+}
+
+int Simp_simplify_property(TesselEnv_ptr env, PropDbAccessor_ptr dba, Olist_ptr assumptions,
+                           Olist_ptr properties) {
+  OptsHandler_ptr opts = TesselEnv_options(env);
+  Logger_ptr logger = TesselEnv_logger(env);
+  MasterPrinter_ptr wff = TesselEnv_wff_printer(env);
+  ModelSimplifierExpr_ptr ms = ModelSimplifierExpr_create(TesselEnv_sexp_fsm(env));
+  ModelSimplifierExpr_prepare(ms);
+  if (assumptions != nullptr) {
+    for (Oiter i = Olist_first(assumptions); !Oiter_is_end(i); i = Oiter_next(i)) {
+      node_ptr a = static_cast<node_ptr>(Oiter_element(i));
+      if (opt_verbose_level_gt(opts, 0)) Logger_nlog(logger, wff, "Adding invariant %N ... \n", a);
+      ModelSimplifierExpr_add_assumption(ms, a);
+    }
+  }
+  ModelSimplifierExpr_simplify_model(ms);
+  SymbTable_ptr nst = ModelSimplifierExpr_get_simplified_symbol_table(ms);
+  if (properties != nullptr) {
+    for (Oiter i = Olist_first(properties); !Oiter_is_end(i); i = Oiter_next(i)) {
+      Prop_ptr p = static_cast<Prop_ptr>(Oiter_element(i));
+      node_ptr core = Prop_get_expr_core(p);
+      if (opt_verbose_level_gt(opts, 0)) {
+        if (PropDbAccessor_is_prop_registered(dba, p)) {
+          Logger_nlog(logger, wff,
+                      "Simplifying database property '%N' ... \nregistered at %d index\n", core,
+                      Prop_get_index(p));
+        } else {
+          Logger_nlog(logger, wff, "Simplifying user %s property '%N' ... \n",
+                      Prop_get_type_as_string(p), core);
+        }
       }
-      disj = NodeMgr_find_node(nm, OR, part, disj);
-    }
-    char name[10];
-    const int chars = std::snprintf(name, sizeof(name), "re%d", count++);
-    snprintf_check_at(chars, sizeof(name), "caldra/core/simp/simp", __LINE__, __func__);
-    node_ptr atom = NodeMgr_find_node(
-        nm, ATOM, NODE_PTR(UStringMgr_find_string(TesselEnv_strings(env), name)), Nil);
-    node_ptr spec =
-        NodeMgr_find_node(nm, INVARSPEC, NodeMgr_find_node(nm, CONTEXT, Nil, disj), atom);
-    created = NodeMgr_cons(nm, spec, created);
-  }
-
-  // Appended to the hierarchy's invariant properties.
-  node_ptr list = FlatHierarchy_get_invarspec(fh);
-  std::vector<node_ptr> kept;
-  for (node_ptr l = list; l != Nil; l = cdr(l))
-    kept.push_back(car(l));
-  node_ptr appended = created;
-  for (auto k = kept.rbegin(); k != kept.rend(); ++k)
-    appended = NodeMgr_cons(nm, *k, appended);
-  FlatHierarchy_set_invarspec(fh, appended);
-
-  PropDbAccessor_ptr dba = TesselEnv_prop_db(env);
-  const int first = PropDbAccessor_get_size(dba);
-  const int result = PropDbAccessor_fill(dba, st, Nil, Nil, Nil, Nil, created);
-  if (verify) {
-    for (int i = first; i < PropDbAccessor_get_size(dba); ++i) {
-      PropDbAccessor_verify_prop_at_index(dba, i);
+      bool changed = false;
+      node_ptr simple = ModelSimplifierExpr_simplify_expression(ms, core, &changed);
+      const int index = PropDbAccessor_prop_create_and_add(dba, nst, simple, Prop_get_type(p));
+      if (opt_verbose_level_gt(opts, 0)) Logger_log(logger, "registered at %d index\n", index);
     }
   }
-  return result;
+  ModelSimplifierExpr_clean(ms);
+  ModelSimplifierExpr_destroy(ms);
+  return 0;
 }

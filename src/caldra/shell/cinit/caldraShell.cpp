@@ -1,14 +1,14 @@
 // The extended checker's command groups, help texts and command-line option.
 // The groups join here, at their fixed places, as they are built: the AIG
-// commands, the hierarchy commands, the SMT package's commands, the range
-// commands of the simplification package and the
+// commands, the hierarchy commands, the SMT package's commands, the
+// simplification commands and the
 // explicit-machine commands for now.
 #include "caldra/shell/cinit/caldraShell.h"
 
 #include "caldra/shell/aig/aigCmd.h"
 #include "caldra/shell/hrc/hrcCmd.h"
 #include "caldra/shell/quorix/quorixCmd.h"
-#include "caldra/shell/simp/rangeCmd.h"
+#include "caldra/shell/simp/simpCmd.h"
 #include "caldra/shell/sym2ex/sym2exCmd.h"
 
 #include "tessel/core/cinit/TesselCore.h"
@@ -177,13 +177,17 @@ void declare_command_line_option(TesselEnv_ptr) {
 void remove_hierarchy_commands(TesselEnv_ptr env) {
   HrcAddon_quit_cmd(env);
 }
+
+void simp_quit_cmd(TesselEnv_ptr env) {
+  Simp_quit_cmd(env);
+}
 } // namespace
 
 const CaldraCommandStep caldra_init_cmd_steps[] = {
     {"Aig_init_cmd", Aig_init_cmd},
     {"HrcAddon_init_cmd", HrcAddon_init_cmd},
     {"Quorix_init_cmd", Quorix_init_cmd},
-    {"SimpRange_init_cmd", SimpRange_init_cmd},
+    {"Simp_init_cmd", Simp_init_cmd},
     {"Sym2ex_init_cmd", Sym2ex_init_cmd},
     {"caldra_cmd_help_init", caldra_cmd_help_init},
     {"Caldra_init_cmd_opt", declare_command_line_option},
@@ -191,9 +195,12 @@ const CaldraCommandStep caldra_init_cmd_steps[] = {
 const int caldra_init_cmd_steps_count = static_cast<int>(std::size(caldra_init_cmd_steps));
 
 const CaldraCommandStep caldra_quit_cmd_steps[] = {
-    {"caldra_cmd_help_deinit", caldra_cmd_help_deinit}, {"Aig_quit_cmd", Aig_quit_cmd},
-    {"HrcAddon_quit_cmd", remove_hierarchy_commands},   {"Quorix_quit_cmd", Quorix_quit_cmd},
-    {"SimpRange_quit_cmd", SimpRange_quit_cmd},         {"Sym2ex_quit_cmd", Sym2ex_quit_cmd},
+    {"caldra_cmd_help_deinit", caldra_cmd_help_deinit},
+    {"Aig_quit_cmd", Aig_quit_cmd},
+    {"HrcAddon_quit_cmd", remove_hierarchy_commands},
+    {"Quorix_quit_cmd", Quorix_quit_cmd},
+    {"Simp_quit_cmd", simp_quit_cmd},
+    {"Sym2ex_quit_cmd", Sym2ex_quit_cmd},
 };
 const int caldra_quit_cmd_steps_count = static_cast<int>(std::size(caldra_quit_cmd_steps));
 

@@ -3,7 +3,7 @@
 
 #include "caldra/core/simp/range_red/RangeRed.h"
 #include "caldra/core/simp/range_red/simpVarRanges.h"
-#include "caldra/core/simp/simp.h"
+#include "caldra/core/simp/range_red/rangeInvariants.h"
 
 #include "tessel/core/bmc/bmc.h"
 #include "tessel/core/compile/compile.h"
@@ -64,14 +64,6 @@ constexpr Cmd_CommandTexts REACHABLE_VALUES_TEXTS = {
              "   -h \t\t\tPrints the command usage.\n",
 };
 
-const Cmd_CommandRow SIMP_RANGE_COMMANDS[] = {
-    {"_extract_ranges", CommandExtractRanges, &EXTRACT_RANGES_TEXTS, true, 0},
-    {"write_range_reduced_model", CommandWriteReducedModel, &WRITE_REDUCED_TEXTS, true, 0},
-    {"_guess_counter_invariants", CommandDetectCounterInvariants, &COUNTER_INVARIANTS_TEXTS, true,
-     0},
-    {"_extract_reachable_values", CommandExtractReachableValues, &REACHABLE_VALUES_TEXTS, true, 0},
-};
-
 FILE* err_of(TesselEnv_ptr env) {
   return StreamMgr_get_error_stream(TesselEnv_streams(env));
 }
@@ -116,13 +108,17 @@ void print_ranges(TesselEnv_ptr env, hash_ptr ranges) {
 
 } // namespace
 
-void SimpRange_init_cmd(TesselEnv_ptr env) {
-  Cmd_CommandAddTable(env, SIMP_RANGE_COMMANDS);
+const Cmd_CommandTexts& extract_ranges_texts() {
+  return EXTRACT_RANGES_TEXTS;
 }
-
-void SimpRange_quit_cmd(TesselEnv_ptr env) {
-  for (const Cmd_CommandRow& row : SIMP_RANGE_COMMANDS)
-    if (!Cmd_CommandRemove(env, row.name)) return;
+const Cmd_CommandTexts& write_range_reduced_model_texts() {
+  return WRITE_REDUCED_TEXTS;
+}
+const Cmd_CommandTexts& guess_counter_invariants_texts() {
+  return COUNTER_INVARIANTS_TEXTS;
+}
+const Cmd_CommandTexts& extract_reachable_values_texts() {
+  return REACHABLE_VALUES_TEXTS;
 }
 
 int CommandExtractRanges(TesselEnv_ptr env, int argc, char** argv) {

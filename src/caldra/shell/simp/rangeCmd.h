@@ -6,8 +6,14 @@
 struct TesselEnv;
 typedef TesselEnv* TesselEnv_ptr;
 
-void SimpRange_init_cmd(TesselEnv_ptr env);
-void SimpRange_quit_cmd(TesselEnv_ptr env);
+struct Cmd_CommandTexts;
+
+// The help and usage texts of the four commands, for the simplification
+// package's registration table.
+const Cmd_CommandTexts& extract_ranges_texts();
+const Cmd_CommandTexts& write_range_reduced_model_texts();
+const Cmd_CommandTexts& guess_counter_invariants_texts();
+const Cmd_CommandTexts& extract_reachable_values_texts();
 
 int CommandExtractRanges(TesselEnv_ptr env, int argc, char** argv);
 int CommandWriteReducedModel(TesselEnv_ptr env, int argc, char** argv);

@@ -11,6 +11,7 @@
 #include "tessel/core/compile/symb_table/SymbLayer.h"
 #include "tessel/core/node/NodeList.h"
 #include "tessel/core/fsm/sexp/SexpFsm.h"
+#include "tessel/core/node/NodeList.h"
 
 #include "tessel/core/prob/PropDbAccessor.h"
 #include "tessel/core/prob/prop/Prop.h"

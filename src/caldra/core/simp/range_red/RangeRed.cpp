@@ -10,7 +10,7 @@
 
 #include "caldra/core/compile/CaldraChecker.h"
 #include "caldra/core/simp/range_red/simpVarRanges.h"
-#include "caldra/core/simp/simp.h"
+#include "caldra/core/simp/range_red/rangeInvariants.h"
 
 #include "tessel/core/bmc/bmc.h"
 #include "tessel/core/compile/ExprMgr.h"
