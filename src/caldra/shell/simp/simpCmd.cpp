@@ -510,7 +510,9 @@ int CommandSimplifyProperty(TesselEnv_ptr env, int argc, char** argv) {
   Olist_ptr prop_list = Olist_create();
   for (Prop_ptr p : props)
     Olist_append(prop_list, p);
-  for (const auto& [text, type] : texts) {
+  for (const auto& entry : texts) {
+    const auto& text = entry.first;
+    const auto type = entry.second;
     Prop_ptr p = nullptr;
     ErrorMgr_protect(errors, [&] { p = parse_property(env, text, type); });
     if (p == nullptr) continue;
