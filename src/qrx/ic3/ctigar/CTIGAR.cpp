@@ -62,6 +62,8 @@ void CTIGARInitializer::do_initialize() {
 void CTIGARInitializer::add_predicate(const Term_* t) {
   const TermManager& tm = *state->model->get_term_manager();
   const Term_* a = literal_of(tm, t).atom();
+  // A constant (an interpolant of true or false) tells no states apart.
+  if (a == tm.get_true_term() || a == tm.get_false_term()) return;
   if (!predicates.insert(a).second) return;
   order.push_back(a);
   ++num_predicates;
