@@ -196,10 +196,11 @@ set(WARDEX_PACKAGE_EXCEPTIONS_tessel "")
 # domains, range extraction and the range-reduced model), simp/fsm (the
 # expression- and assignment-based model simplifiers), simp (hierarchy expansion, clean-up and range invariants),
 # sym2ex (explicit state machines from the symbolic model and their
-# cross-check), then its start and stop (cinit). The commands
+# cross-check), texec (the C trace-executor writer, its runtime text, tries
+# and interval sets), then its start and stop (cinit). The commands
 # (caldra/shell/) stand outside the core's packages.
 set(WARDEX_PACKAGE_ROOT_caldra caldra/core/)
-set(WARDEX_PACKAGES_caldra compile node quorix/enc quorix/models quorix/bmc quorix/wff quorix/exec quorix/simulate prob quorix aig hrc/dumpers sugar simp/range_red simp/fsm simp sym2ex cinit)
+set(WARDEX_PACKAGES_caldra compile node quorix/enc quorix/models quorix/bmc quorix/wff quorix/exec quorix/simulate prob quorix aig hrc/dumpers sugar simp/range_red simp/fsm simp sym2ex texec cinit)
 # simp/range_red>simp: the range-reduced model adds its range invariants
 # through the simplification package's simp_range_add_invariants; moving
 # that service into simp/range_red would remove the arrow.
