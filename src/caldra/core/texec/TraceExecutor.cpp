@@ -5,6 +5,7 @@
 
 #include "tessel/core/compile/flattening/declarations.h"
 #include "tessel/core/compile/flattening/flattening.h"
+#include "tessel/core/compile/symb_table/SymbLayer.h"
 #include "tessel/core/compile/symb_table/SymbTable.h"
 #include "tessel/core/compile/symb_table/SymbType.h"
 #include "tessel/core/compile/type_checking/TypeChecker.h"
@@ -262,14 +263,24 @@ void TraceExecutor::prepare() {
     record(symbols[i].type);
   }
 
-  // The big enumeration: every constant, then the values of the symbolic
+  // The big enumeration: the constants, then the values of the symbolic
   // enumerations of the symbols.
   std::set<node_ptr> seen;
   auto add_value = [&](node_ptr v) {
     if (seen.insert(v).second) enum_values.push_back(v);
   };
+  // The symbolic constants of the model. Numbers join only as values of an
+  // enumeration with symbolic values (the others are integers), and the
+  // constants of artifact layers (such as the constant pi of the SMT
+  // package) are no values of any model enumeration.
   SYMB_TABLE_FOREACH(st, iter, STT_CONSTANT) {
-    add_value(SymbTable_iter_get_symbol(st, &iter));
+    node_ptr c = SymbTable_iter_get_symbol(st, &iter);
+    if (node_get_type(c) == NUMBER) continue;
+    SymbLayer_ptr layer = SymbTable_symbol_get_layer(st, c);
+    if (layer != nullptr &&
+        SymbTable_is_layer_in_class(st, SymbLayer_get_name(layer), ARTIFACTS_LAYERS_CLASS))
+      continue;
+    add_value(c);
   }
   for (const Symbol& s : symbols) {
     if (s.type != CKind::Enumerative) continue;
