@@ -118,6 +118,7 @@ class Model:
         ints = [v for v in self.vars if v.kind == "range"]
         if ints:
             self.defines.append(("di", ("iplus", ("v", ints[0].name), 1)))
+        self.more_defines()
         self.invar = None
         self.trans = None
         self.init_c = None
@@ -132,6 +133,44 @@ class Model:
             self.init_c = self.cond(cur, False)
         spec_var = r.choice(self.vars)
         self.spec = ("ne", ("v", spec_var.name), ("c", spec_var, r.choice(spec_var.dom)))
+
+    def more_defines(self):
+        """Defines over the other operators of each type."""
+        r = self.rng
+        bools = [v for v in self.vars if v.kind == "bool"]
+        words = [v for v in self.vars if v.kind in ("uw", "sw")]
+        ints = [v for v in self.vars if v.kind == "range"]
+        sets = [v for v in self.vars if v.kind not in ("uw", "sw")]
+        if bools:
+            a, b = ("v", r.choice(bools).name), self.cond(self.vars, False)
+            self.defines.append(("xb", (r.choice(["xor", "iff", "imp", "xnor"]), a, b)))
+        if words:
+            w = r.choice(words)
+            a, c = ("v", w.name), ("c", w, r.choice(w.dom))
+            k = r.random()
+            if k < 0.25:
+                e = ("wop", r.choice(["&", "|", "xor", "xnor"]), a, c)
+            elif k < 0.4:
+                e = ("wnot", a)
+            elif k < 0.6:
+                e = (r.choice(["<<", ">>"]), a, r.randint(0, w.width))
+            elif k < 0.75:
+                e = ("times", a, c)
+            elif k < 0.9:
+                hi = r.randint(0, w.width - 1)
+                e = ("sel", a, hi, r.randint(0, hi))
+            else:
+                e = ("concat", a, c)
+            self.defines.append(("xw", e))
+            if r.random() < 0.5:
+                self.defines.append(("xu", ("uminus", a)))
+        if ints:
+            x = ints[-1]
+            self.defines.append(("xi", (r.choice(["mod", "div", "times_i"]), ("v", x.name),
+                                        r.choice([2, 3, -2]))))
+        if sets:
+            v = r.choice(sets)
+            self.defines.append(("xs", ("in", ("v", v.name), r.sample(v.dom, 2))))
 
     def cond(self, vs, with_next):
         r = self.rng
@@ -192,7 +231,28 @@ class Model:
             return f"case {body}TRUE : {self.smv(e[2])}; esac"
         if t == "iplus":
             return f"({self.smv(e[1])} + {e[2]})"
-        ops = {"eq": "=", "ne": "!=", "lt": "<", "le": "<=", "and": "&", "or": "|", "plus": "+"}
+        if t == "wop":
+            return f"({self.smv(e[2])} {e[1]} {self.smv(e[3])})"
+        if t == "wnot":
+            return f"!({self.smv(e[1])})"
+        if t == "uminus":
+            return f"(- {self.smv(e[1])})"
+        if t in ("<<", ">>"):
+            return f"({self.smv(e[1])} {t} {e[2]})"
+        if t == "sel":
+            return f"({self.smv(e[1])})[{e[2]}:{e[3]}]"
+        if t == "concat":
+            return f"({self.smv(e[1])} :: {self.smv(e[2])})"
+        if t in ("mod", "div", "times_i"):
+            op = {"mod": "mod", "div": "/", "times_i": "*"}[t]
+            return f"({self.smv(e[1])} {op} {e[2]})"
+        if t == "in":
+            var = self.byname[e[1][1]]
+            return f"({self.smv(e[1])} in {{{', '.join(var.const(x) for x in e[2])}}})"
+        if t == "xnor":
+            return f"({self.smv(e[1])} xnor {self.smv(e[2])})"
+        ops = {"eq": "=", "ne": "!=", "lt": "<", "le": "<=", "and": "&", "or": "|", "plus": "+",
+               "xor": "xor", "iff": "<->", "imp": "->", "times": "*"}
         return f"({self.smv(e[1])} {ops[t]} {self.smv(e[2])})"
 
     def ev(self, e, cur, nxt):
@@ -216,10 +276,50 @@ class Model:
             return self.ev(e[1], cur, nxt) + e[2]
         if t == "plus":
             return wrap(self.byname[e[1][1]], self.ev(e[1], cur, nxt) + e[2][2])
+        if t in ("wop", "wnot", "uminus", "<<", ">>", "times", "sel", "concat"):
+            return self.ev_word(e, cur, nxt)
+        if t in ("mod", "div", "times_i"):
+            a, b = self.ev(e[1], cur, nxt), e[2]
+            if t == "times_i":
+                return a * b
+            q = abs(a) // abs(b) * (1 if (a >= 0) == (b > 0) else -1)  # C truncation
+            return q if t == "div" else a - q * b
+        if t == "in":
+            return self.ev(e[1], cur, nxt) in e[2]
+        if t == "xnor":
+            return self.ev(e[1], cur, nxt) == self.ev(e[2], cur, nxt)
         a = self.ev(e[1], cur, nxt)
         b = self.ev(e[2], cur, nxt)
         return {"eq": lambda: a == b, "ne": lambda: a != b, "lt": lambda: a < b,
-                "le": lambda: a <= b, "and": lambda: a and b, "or": lambda: a or b}[t]()
+                "le": lambda: a <= b, "and": lambda: a and b, "or": lambda: a or b,
+                "xor": lambda: a != b, "iff": lambda: a == b, "imp": lambda: (not a) or b}[t]()
+
+    def ev_word(self, e, cur, nxt):
+        """A word operation on the bit patterns of its operand's type."""
+        t = e[0]
+        operand = e[2] if t == "wop" else e[1]
+        var = self.byname[operand[1]]
+        w = var.width
+        mask = (1 << w) - 1
+        a = self.ev(operand, cur, nxt) & mask
+        if t == "sel":
+            return (a >> e[3]) & ((1 << (e[2] - e[3] + 1)) - 1)
+        if t == "concat":
+            return (a << w) | (e[2][2] & mask)
+        if t == "wnot":
+            r = ~a
+        elif t == "uminus":
+            r = -a
+        elif t == "<<":
+            r = a << e[2]
+        elif t == ">>":
+            r = (self.ev(e[1], cur, nxt) if var.kind == "sw" else a) >> e[2]
+        elif t == "times":
+            r = a * (e[2][2] & mask)
+        else:
+            b = e[3][2] & mask
+            r = {"&": a & b, "|": a | b, "xor": a ^ b, "xnor": ~(a ^ b)}[e[1]]
+        return wrap(var, r & mask)
 
     def holds_assign(self, var, e, cur, nxt, val):
         if e[0] == "set":
@@ -277,6 +377,22 @@ class Model:
         return None
 
 
+def parse_text(t):
+    """A define's value: a Boolean, a word's value (signed for a signed
+    word), an integer or a symbolic value."""
+    if t in ("TRUE", "FALSE"):
+        return t == "TRUE"
+    neg = t.startswith("-")
+    body = t.lstrip("-")
+    if body.startswith("0s") or body.startswith("0u"):
+        v = int(body.split("_", 1)[1])
+        return -v if neg else v
+    try:
+        return int(t)
+    except ValueError:
+        return t
+
+
 def read_nodes(model, root):
     nodes = []
     for node in root.iter("node"):
@@ -285,19 +401,8 @@ def read_nodes(model, root):
             name = val.get("variable")
             var = model.byname.get(name)
             text = (val.text or "").strip()
-            if var is not None:
-                vals[name] = var.parse(text)
-            else:
-                vals[name] = int(text) if name in ("di",) else (
-                    text == "TRUE" if name in ("d0", "d1", "dn") else text)
+            vals[name] = var.parse(text) if var is not None else parse_text(text)
         nodes.append(vals)
-    # Word defines are compared as numbers.
-    dw = dict(model.defines).get("dw")
-    if dw is not None:
-        var = model.byname[dw[1][1]]
-        for vals in nodes:
-            if "dw" in vals:
-                vals["dw"] = var.parse(vals["dw"])
     return nodes
 
 
