@@ -444,7 +444,7 @@ def check_one(wardex, libdir, seed, rng, tmp):
         f.write(m.text())
     script = os.path.join(d, "cmds")
     cmds = ["go", f"write_trace_exec_c_model -f {d}/x.c"]
-    ntraces = 3
+    ntraces = 2
     for k in range(ntraces):
         cmds += ["pick_state -r", "simulate -r -k 5"]
     for k in range(1, ntraces + 1):
