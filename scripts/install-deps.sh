@@ -52,6 +52,8 @@ TEST_PACKAGES=(
   libbdd-dev
   # XML well-formedness check of the property listings and traces (xmllint)
   libxml2-utils
+  # the XML parser a generated C trace executor is compiled against
+  libexpat1-dev
   # AIGER reader for the AIG writer tests (binary run as a black box)
   berkeley-abc
   # SAT solver binary: oracle and benchmark peer of the CDCL engine (minisat

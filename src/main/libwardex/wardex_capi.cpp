@@ -40,11 +40,17 @@
 #include "tessel/core/utils/ErrorMgr.h"
 #include "tessel/core/utils/TesselEnv.h"
 #include "tessel/core/utils/TesselEnvServices.h"
+#include "tessel/core/utils/UStringMgr.h"
+#include "tessel/core/utils/WordNumber.h"
+#include "tessel/core/utils/WordNumberMgr.h"
+#include "tessel/core/utils/StreamMgr.h"
+#include "tessel/core/utils/OptsHandler.h"
 #include "tessel/core/utils/list.h"
 #include "tessel/core/utils/object.h"
 #include "wardex-lite/core/rvsynth/rv.h"
 #include "wardex/core/cinit/wardex.h"
 
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -68,6 +74,26 @@ TesselEnv_ptr env_of(void* env) {
 
 TesselEnv_ptr env_of_monitor(void* monitor) {
   return EnvObject_get_environment(static_cast<RV_monitor_ptr>(monitor));
+}
+
+WordNumberMgr_ptr words_of(void* words) {
+  return static_cast<WordNumberMgr_ptr>(words);
+}
+
+WordNumber_ptr word_of(void* word) {
+  return static_cast<WordNumber_ptr>(word);
+}
+
+// "0", an optional s or u, a base letter, optional width digits, then "_".
+bool word_literal_shape(const char* text) {
+  const char* p = text;
+  if (*p++ != '0') return false;
+  if (*p == 's' || *p == 'u') ++p;
+  if (std::strchr("bBoOdDhH", *p) == nullptr || *p == '\0') return false;
+  ++p;
+  while (*p >= '0' && *p <= '9')
+    ++p;
+  return *p == '_';
 }
 
 } // namespace
@@ -277,6 +303,122 @@ void* Compile_compile_simpwff_from_string(void* env, void* symb_table, char* tex
                                                  static_cast<SymbTable_ptr>(symb_table), text);
   });
 }
+
+// ---- What a generated trace executor calls ---------------------------------
+
+void TesselEnv_set_value(void* env, const char* key, void* value) {
+  ::TesselEnv_set_value(env_of(env), key, value);
+}
+
+void* UStringMgr_create(void) {
+  return ::UStringMgr_create();
+}
+
+void* OptsHandler_create(void) {
+  return ::OptsHandler_create();
+}
+
+void* StreamMgr_create(void) {
+  return ::StreamMgr_create();
+}
+
+void* ErrorMgr_create(void* env) {
+  return ::ErrorMgr_create(env_of(env));
+}
+
+void* WordNumberMgr_create(void* env) {
+  return ::WordNumberMgr_create(env_of(env));
+}
+
+// A value text of a trace, with an optional leading minus: null unless it
+// has the shape of a word literal
+// (the manager's parser takes only the lexer's literals), or when the
+// manager refuses its digits or width.
+void* WordNumberMgr_parsed_string_to_word_number(void* words, const char* text,
+                                                 const char** error) {
+  if (text == nullptr) return nullptr;
+  const bool negated = text[0] == '-';
+  if (!word_literal_shape(negated ? text + 1 : text)) return nullptr;
+  WordNumber_ptr w = ::WordNumberMgr_parsed_string_to_word_number(words_of(words),
+                                                                  negated ? text + 1 : text, error);
+  if (w == nullptr || !negated) return w;
+  return ::WordNumberMgr_unary_minus(words_of(words), w);
+}
+
+void* WordNumberMgr_integer_to_word_number(void* words, unsigned long long value, int width) {
+  return ::WordNumberMgr_integer_to_word_number(words_of(words), value, width);
+}
+
+void* WordNumberMgr_signed_integer_to_word_number(void* words, long long value, int width) {
+  return ::WordNumberMgr_signed_integer_to_word_number(words_of(words), value, width);
+}
+
+void* WordNumberMgr_unary_minus(void* words, void* v) {
+  return ::WordNumberMgr_unary_minus(words_of(words), word_of(v));
+}
+
+void* WordNumberMgr_not(void* words, void* v) {
+  return ::WordNumberMgr_not(words_of(words), word_of(v));
+}
+
+#define WARDEX_WORD_BINARY(name)                                                                   \
+  void* name(void* words, void* a, void* b) {                                                      \
+    return ::name(words_of(words), word_of(a), word_of(b));                                        \
+  }
+WARDEX_WORD_BINARY(WordNumberMgr_plus)
+WARDEX_WORD_BINARY(WordNumberMgr_minus)
+WARDEX_WORD_BINARY(WordNumberMgr_times)
+WARDEX_WORD_BINARY(WordNumberMgr_unsigned_divide)
+WARDEX_WORD_BINARY(WordNumberMgr_unsigned_mod)
+WARDEX_WORD_BINARY(WordNumberMgr_signed_divide)
+WARDEX_WORD_BINARY(WordNumberMgr_signed_mod)
+WARDEX_WORD_BINARY(WordNumberMgr_and)
+WARDEX_WORD_BINARY(WordNumberMgr_or)
+WARDEX_WORD_BINARY(WordNumberMgr_xor)
+WARDEX_WORD_BINARY(WordNumberMgr_xnor)
+WARDEX_WORD_BINARY(WordNumberMgr_implies)
+WARDEX_WORD_BINARY(WordNumberMgr_iff)
+WARDEX_WORD_BINARY(WordNumberMgr_concatenate)
+#undef WARDEX_WORD_BINARY
+
+#define WARDEX_WORD_BY_INT(name)                                                                   \
+  void* name(void* words, void* v, int n) {                                                        \
+    return ::name(words_of(words), word_of(v), n);                                                 \
+  }
+WARDEX_WORD_BY_INT(WordNumberMgr_left_shift)
+WARDEX_WORD_BY_INT(WordNumberMgr_unsigned_right_shift)
+WARDEX_WORD_BY_INT(WordNumberMgr_signed_right_shift)
+WARDEX_WORD_BY_INT(WordNumberMgr_left_rotate)
+WARDEX_WORD_BY_INT(WordNumberMgr_right_rotate)
+#undef WARDEX_WORD_BY_INT
+
+void* WordNumberMgr_bit_select(void* words, void* v, int high, int low) {
+  return ::WordNumberMgr_bit_select(words_of(words), word_of(v), high, low);
+}
+
+unsigned long long WordNumber_get_unsigned_value(void* v) {
+  return ::WordNumber_get_unsigned_value(word_of(v));
+}
+
+int WordNumber_get_bit(void* v, int n) {
+  return ::WordNumber_get_bit(word_of(v), n) ? 1 : 0;
+}
+
+#define WARDEX_WORD_TEST(name)                                                                     \
+  int name(void* a, void* b) {                                                                     \
+    return ::name(word_of(a), word_of(b)) ? 1 : 0;                                                 \
+  }
+WARDEX_WORD_TEST(WordNumber_equal)
+WARDEX_WORD_TEST(WordNumber_not_equal)
+WARDEX_WORD_TEST(WordNumber_unsigned_less)
+WARDEX_WORD_TEST(WordNumber_unsigned_less_or_equal)
+WARDEX_WORD_TEST(WordNumber_unsigned_greater)
+WARDEX_WORD_TEST(WordNumber_unsigned_greater_or_equal)
+WARDEX_WORD_TEST(WordNumber_signed_less)
+WARDEX_WORD_TEST(WordNumber_signed_less_or_equal)
+WARDEX_WORD_TEST(WordNumber_signed_greater)
+WARDEX_WORD_TEST(WordNumber_signed_greater_or_equal)
+#undef WARDEX_WORD_TEST
 
 } // extern "C"
 

@@ -2,8 +2,9 @@
 // their fixed places in the order, as they are built: the extended
 // compilation walkers, the AIG package, the automata package, the extended
 // hierarchy dumpers, the SMT package, the extended problem databases, the
-// simplification package, the symbolic-to-explicit machines and the
-// extended printers and normaliser. They stop in the reverse order.
+// simplification package, the symbolic-to-explicit machines, the
+// trace-executor writer and the extended printers and normaliser. They stop
+// in the reverse order.
 #include "caldra/core/cinit/caldra.h"
 
 #include "caldra/core/aig/aig.h"
@@ -14,6 +15,7 @@
 #include "caldra/core/quorix/quorix.h"
 #include "caldra/core/simp/simp.h"
 #include "caldra/core/sym2ex/sym2ex.h"
+#include "caldra/core/texec/TraceExecutor.h"
 
 #include "tessel/core/automata/automata.h"
 
@@ -28,6 +30,7 @@ const CaldraPackageRow caldra_packages[] = {
     {"CaldraProbPkg", CaldraProbPkg_init, CaldraProbPkg_quit},
     {"Simp", Simp_init, Simp_quit},
     {"Sym2ex", Sym2ex_init, Sym2ex_quit},
+    {"Trace_Executor", Trace_Executor_init, Trace_Executor_quit},
     {"CaldraNodePkg", CaldraNodePkg_init, CaldraNodePkg_quit},
 };
 const int caldra_packages_count = static_cast<int>(std::size(caldra_packages));

@@ -10,6 +10,7 @@
 #include "caldra/shell/quorix/quorixCmd.h"
 #include "caldra/shell/simp/simpCmd.h"
 #include "caldra/shell/sym2ex/sym2exCmd.h"
+#include "caldra/shell/texec/texecCmd.h"
 
 #include "tessel/core/cinit/TesselCore.h"
 #include "tessel/shell/cmd/cmd.h"
@@ -189,6 +190,7 @@ const CaldraCommandStep caldra_init_cmd_steps[] = {
     {"Quorix_init_cmd", Quorix_init_cmd},
     {"Simp_init_cmd", Simp_init_cmd},
     {"Sym2ex_init_cmd", Sym2ex_init_cmd},
+    {"Trace_Executor_init_cmd", Trace_Executor_init_cmd},
     {"caldra_cmd_help_init", caldra_cmd_help_init},
     {"Caldra_init_cmd_opt", declare_command_line_option},
 };
@@ -201,6 +203,7 @@ const CaldraCommandStep caldra_quit_cmd_steps[] = {
     {"Quorix_quit_cmd", Quorix_quit_cmd},
     {"Simp_quit_cmd", simp_quit_cmd},
     {"Sym2ex_quit_cmd", Sym2ex_quit_cmd},
+    {"Trace_Executor_quit_cmd", Trace_Executor_quit_cmd},
 };
 const int caldra_quit_cmd_steps_count = static_cast<int>(std::size(caldra_quit_cmd_steps));
 
