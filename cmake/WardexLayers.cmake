@@ -196,10 +196,11 @@ set(WARDEX_PACKAGE_EXCEPTIONS_tessel "")
 # domains), simp/fsm (the expression- and assignment-based model
 # simplifiers), simp (hierarchy expansion, clean-up and range invariants),
 # sym2ex (explicit state machines from the symbolic model and their
-# cross-check), then its start and stop (cinit). The commands
+# cross-check), gr (guided reachability: strategies, leaf machines, the
+# support graph and the drivers), then its start and stop (cinit). The commands
 # (caldra/shell/) stand outside the core's packages.
 set(WARDEX_PACKAGE_ROOT_caldra caldra/core/)
-set(WARDEX_PACKAGES_caldra compile node quorix/enc quorix/models quorix/bmc quorix/wff quorix/exec quorix/simulate prob quorix aig hrc/dumpers sugar simp/range_red simp/fsm simp sym2ex cinit)
+set(WARDEX_PACKAGES_caldra compile node quorix/enc quorix/models quorix/bmc quorix/wff quorix/exec quorix/simulate prob quorix aig hrc/dumpers sugar simp/range_red simp/fsm simp sym2ex gr cinit)
 set(WARDEX_PACKAGE_EXCEPTIONS_caldra "")
 
 # The packages of the light monitor layer: the add-ons' options, the

@@ -5,6 +5,7 @@
 #include "caldra/shell/cinit/caldraShell.h"
 
 #include "caldra/shell/aig/aigCmd.h"
+#include "caldra/shell/gr/grCmd.h"
 #include "caldra/shell/quorix/quorixCmd.h"
 #include "caldra/shell/sym2ex/sym2exCmd.h"
 
@@ -170,12 +171,16 @@ namespace {
 void declare_command_line_option(TesselEnv_ptr) {
   Caldra_init_cmd_opt();
 }
+void remove_gr_commands(TesselEnv_ptr env) {
+  GR_quit_cmd(env);
+}
 } // namespace
 
 const CaldraCommandStep caldra_init_cmd_steps[] = {
     {"Aig_init_cmd", Aig_init_cmd},
     {"Quorix_init_cmd", Quorix_init_cmd},
     {"Sym2ex_init_cmd", Sym2ex_init_cmd},
+    {"GR_init_cmd", GR_init_cmd},
     {"caldra_cmd_help_init", caldra_cmd_help_init},
     {"Caldra_init_cmd_opt", declare_command_line_option},
 };
@@ -186,6 +191,7 @@ const CaldraCommandStep caldra_quit_cmd_steps[] = {
     {"Aig_quit_cmd", Aig_quit_cmd},
     {"Quorix_quit_cmd", Quorix_quit_cmd},
     {"Sym2ex_quit_cmd", Sym2ex_quit_cmd},
+    {"GR_quit_cmd", remove_gr_commands},
 };
 const int caldra_quit_cmd_steps_count = static_cast<int>(std::size(caldra_quit_cmd_steps));
 
