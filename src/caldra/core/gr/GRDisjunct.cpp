@@ -38,7 +38,10 @@ GRDisjunct_ptr GRDisjunct_create(SexpFsm_ptr sexp_fsm, node_ptr bexpr, GREnv_ptr
   d->genv = genv;
   d->bexpr = bexpr;
   GRSimplified s;
-  d->sexp_fsm_efc = gr_utils_build_and_simplify_sfsm(env, sexp_fsm, bexpr, genv->use_simp_leaf, &s);
+  // A leaf machine simplified under its guard loses the removed variables'
+  // constraints over the shared encoder and gives images with states the
+  // model cannot reach: leaves are kept unsimplified.
+  d->sexp_fsm_efc = gr_utils_build_and_simplify_sfsm(env, sexp_fsm, bexpr, false, &s);
   d->bdd_fsm_efc = gr_utils_build_bdd_fsm(env, d->sexp_fsm_efc);
   if (genv->use_ifc_leaf) GRDisjunct_compute_ifc(d);
   BddEnc_ptr enc = TesselEnv_bdd_enc(env);

@@ -440,7 +440,7 @@ bool GRNode_check_invar(GRNode_ptr root, GREnv_ptr genv) {
   return c;
 }
 
-bool GRNode_compute_reachable(GRNode_ptr root, GREnv_ptr genv) {
+bool GRNode_compute_reachable(GRNode_ptr root, GREnv_ptr genv, bdd_ptr* out) {
   Run r{genv, genv->env, GREnv_get_dd(genv), GREnv_get_bdd_enc(genv)};
   StreamMgr_ptr streams = TesselEnv_streams(r.env);
   bdd_ptr reached = initial_states(r);
@@ -472,7 +472,11 @@ bool GRNode_compute_reachable(GRNode_ptr root, GREnv_ptr genv) {
         "[GR] WARNING: Re-enable complete reachability analysis in order to compute all states.\n");
   }
   bdd_free(r.dd, s);
-  bdd_free(r.dd, reached);
+  if (out != nullptr) {
+    *out = reached;
+  } else {
+    bdd_free(r.dd, reached);
+  }
   bdd_free(r.dd, f);
   return c;
 }

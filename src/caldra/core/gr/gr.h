@@ -8,6 +8,7 @@
 //   GR_check_invar(env, strategy, opts, indices);
 #pragma once
 
+#include "tessel/core/dd/ddOps.h"
 #include "tessel/core/node/node.h"
 
 #include <vector>
@@ -38,7 +39,8 @@ GRNode_ptr GRNode_create(GREnv_ptr genv, SexpFsm_ptr sexp_fsm, node_ptr sere);
 void GRNode_destroy(GRNode_ptr root);
 // The continue flag at the end of a checking or a plain run.
 bool GRNode_check_invar(GRNode_ptr root, GREnv_ptr genv);
-bool GRNode_compute_reachable(GRNode_ptr root, GREnv_ptr genv);
+// A plain run hands the reached set over in *reached when asked.
+bool GRNode_compute_reachable(GRNode_ptr root, GREnv_ptr genv, bdd_ptr* reached = nullptr);
 
 // The drivers of the two commands; opts holds the command's options.
 int GR_check_invar(TesselEnv_ptr env, node_ptr strategy, OptsHandler_ptr opts,
