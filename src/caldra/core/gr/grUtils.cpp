@@ -302,8 +302,10 @@ bool gr_utils_sere_is_propositional(TesselEnv_ptr env, node_ptr expr) {
 SexpFsm_ptr gr_utils_build_and_simplify_sfsm(TesselEnv_ptr env, SexpFsm_ptr sexp_fsm,
                                              node_ptr bexpr, bool simplify, GRSimplified* out) {
   SymbTable_ptr st = SexpFsm_get_symb_table(sexp_fsm);
-  FlatHierarchy_ptr fh = FlatHierarchy_create(st);
   node_ptr f = Compile_FlattenSexp(st, bexpr, Nil);
+  // The guard TRUE (the root and the completion) adds nothing.
+  if (node_get_type(f) == TRUEEXP && !simplify) return SexpFsm_copy(sexp_fsm);
+  FlatHierarchy_ptr fh = FlatHierarchy_create(st);
   Set_t deps = Formula_GetDependencies(st, f, Nil);
   for (Set_Iterator_t it = Set_GetFirstIter(deps); !Set_IsEndIter(it); it = Set_GetNextIter(it))
     FlatHierarchy_add_var(fh, Set_GetMember(deps, it));
