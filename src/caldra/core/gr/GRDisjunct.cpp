@@ -8,6 +8,7 @@
 #include "tessel/core/enc/bdd/BddEnc.h"
 #include "tessel/core/fsm/bdd/BddFsm.h"
 #include "tessel/core/fsm/sexp/SexpFsm.h"
+#include "tessel/core/node/NodeType.h"
 #include "tessel/core/opt/opt.h"
 #include "tessel/core/utils/StreamMgr.h"
 #include "tessel/core/utils/TesselEnv.h"
@@ -42,7 +43,14 @@ GRDisjunct_ptr GRDisjunct_create(SexpFsm_ptr sexp_fsm, node_ptr bexpr, GREnv_ptr
   // constraints over the shared encoder and gives images with states the
   // model cannot reach: leaves are kept unsimplified.
   d->sexp_fsm_efc = gr_utils_build_and_simplify_sfsm(env, sexp_fsm, bexpr, false, &s);
-  d->bdd_fsm_efc = gr_utils_build_bdd_fsm(env, d->sexp_fsm_efc);
+  // The guard TRUE over the run's own machine is that machine: its BDD
+  // machine is shared rather than built again.
+  if (node_get_type(bexpr) == TRUEEXP && sexp_fsm == genv->sexp_fsm_top &&
+      genv->bdd_fsm_top != nullptr) {
+    d->bdd_fsm_efc = BddFsm_copy(genv->bdd_fsm_top);
+  } else {
+    d->bdd_fsm_efc = gr_utils_build_bdd_fsm(env, d->sexp_fsm_efc);
+  }
   if (genv->use_ifc_leaf) GRDisjunct_compute_ifc(d);
   BddEnc_ptr enc = TesselEnv_bdd_enc(env);
   if (s.state_assumptions != Nil)

@@ -205,8 +205,10 @@ GRDag_ptr apply(const Run& r, GRNode_ptr node, bdd_ptr* f, bdd_ptr* reached, boo
     if (d->state_assumptions != nullptr) bdd_and_accumulate(dd, &image, d->state_assumptions);
     Held not_reached(dd, bdd_not(dd, *reached));
     bdd_or_accumulate(dd, reached, image);
-    bdd_ptr x = bdd_size(dd, image) < bdd_size(dd, *reached) ? image : *reached;
-    assign(dd, f, bdd_and(dd, x, not_reached));
+    // The new states are taken from the image: counting the nodes of the
+    // image and of the reached set to pick the smaller operand costs more,
+    // on long runs, than the conjunction it would save.
+    assign(dd, f, bdd_and(dd, image, not_reached));
     bdd_free(dd, image);
     GRDag_ptr s = nullptr;
     if (keep) {

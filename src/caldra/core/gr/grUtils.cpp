@@ -197,8 +197,11 @@ int gr_utils_read_psl_strategy_from_string(TesselEnv_ptr env, const char* text,
   const std::string input = std::string("grsequence {") + text + "}";
   const char* words[] = {input.c_str()};
   node_ptr result = Nil;
-  const int r = Parser_read_psl_from_string(env, 1, words, &result);
-  if (r != 0 || result == Nil) {
+  int r = 1;
+  // The reader reports some refusals (a SERE of the wrong type) as errors.
+  const int unwound = ErrorMgr_protect(
+      TesselEnv_errors(env), [&] { r = Parser_read_psl_from_string(env, 1, words, &result); });
+  if (unwound != 0 || r != 0 || result == Nil) {
     StreamMgr_print_error(TesselEnv_streams(env),
                           "[GR] Parsing error: expected an \"%s\" expression.\n", "PSL");
     *strategy = Nil;
