@@ -32,6 +32,8 @@
 #include "tessel/core/utils/utils.h"
 
 #include <cmath>
+#include <cstdio>
+#include <string>
 #include <ctime>
 
 namespace {
@@ -144,6 +146,14 @@ struct Run {
   BddEnc_ptr enc;
 };
 
+// "name: <states>; name_size: <nodes>; " of one set, for the diagnostic lines.
+std::string describe(const Run& r, const char* name, bdd_ptr b) {
+  char buf[128];
+  std::snprintf(buf, sizeof buf, "%s: %.0f; %s_size: %d; ", name,
+                gr_utils_get_reachable_count(r.enc, b), name, bdd_size(r.dd, b));
+  return buf;
+}
+
 PropPrintMethod print_method(TesselEnv_ptr env) {
   return static_cast<PropPrintMethod>(get_prop_print_method(TesselEnv_options(env)));
 }
@@ -198,25 +208,50 @@ GRDag_ptr apply(const Run& r, GRNode_ptr node, bdd_ptr* f, bdd_ptr* reached, boo
   StreamMgr_ptr streams = TesselEnv_streams(r.env);
   switch (node->kind) {
   case GR_LEAF: {
+    const bool v2 = verbose(r.env, 1);
+    const long t0 = v2 ? cpu_ms() : 0;
     GRDisjunct_ptr d = GRDisjunctMgr_find_disjunct(genv->disjunct_mgr, node->sere);
-    BddFsm_ptr m =
-        genv->use_ifc_leaf && d->bdd_fsm_ifc != nullptr ? d->bdd_fsm_ifc : d->bdd_fsm_efc;
+    const bool ifc = genv->use_ifc_leaf && d->bdd_fsm_ifc != nullptr;
+    BddFsm_ptr m = ifc ? d->bdd_fsm_ifc : d->bdd_fsm_efc;
+    if (v3) {
+      const std::string line =
+          "[GR] leaf_img_in: " + describe(r, "states", *reached) + describe(r, "frontier", *f);
+      StreamMgr_nprint_error(streams, TesselEnv_wff_printer(r.env), "%ssere: %N\n", line.c_str(),
+                             node->sere);
+    }
     bdd_ptr image = BddFsm_get_forward_image(m, *f);
     if (d->state_assumptions != nullptr) bdd_and_accumulate(dd, &image, d->state_assumptions);
+    const long t1 = v2 ? cpu_ms() : 0;
     Held not_reached(dd, bdd_not(dd, *reached));
     bdd_or_accumulate(dd, reached, image);
     // The new states are taken from the image: counting the nodes of the
     // image and of the reached set to pick the smaller operand costs more,
     // on long runs, than the conjunction it would save.
     assign(dd, f, bdd_and(dd, image, not_reached));
-    bdd_free(dd, image);
+    const long t2 = v2 ? cpu_ms() : 0;
     GRDag_ptr s = nullptr;
     if (keep) {
       s = GRDag_create_simple(*f, node->sere);
       GRDag_add_inbound(s, parent);
       if (bdd_isnot_false(dd, *f)) GREnv_add_simple_dag_node(genv, s);
     }
+    const long t3 = v2 ? cpu_ms() : 0;
     if (GREnv_has_properties(genv)) *c = check_invariants(r, *reached, s, false);
+    const long t4 = v2 ? cpu_ms() : 0;
+    if (v3) {
+      const std::string line = "[GR] leaf_img_out: " + describe(r, "image", image) +
+                               describe(r, "states", *reached) + describe(r, "frontier", *f);
+      StreamMgr_nprint_error(streams, TesselEnv_wff_printer(r.env), "%ssere: %N\n", line.c_str(),
+                             node->sere);
+    }
+    if (v2) {
+      StreamMgr_nprint_error(streams, TesselEnv_wff_printer(r.env),
+                             "[GR] leaf_img_time: all: %ld; img_efc: %ld; img_ifc: %ld; "
+                             "frontier: %ld; dag: %ld; checking: %ld; sere: %N\n",
+                             t4 - t0, ifc ? 0L : t1 - t0, ifc ? t1 - t0 : 0L, t2 - t1, t3 - t2,
+                             t4 - t3, node->sere);
+    }
+    bdd_free(dd, image);
     return s;
   }
   case GR_SEQUENCE: {
@@ -324,6 +359,8 @@ void complete(const Run& r, bdd_ptr* reached, bool* c, GRDag_ptr parent) {
   if (verbose(r.env, 0))
     StreamMgr_print_error(streams, "[GR] Completing reachability analysis...\n");
   node_ptr top = ExprMgr_true(TesselEnv_exprs(r.env));
+  const bool v2 = verbose(r.env, 1);
+  const bool v3 = verbose(r.env, 2);
   int step = 0;
   while (true) {
     if (bdd_is_false(dd, fc)) {
@@ -333,19 +370,40 @@ void complete(const Run& r, bdd_ptr* reached, bool* c, GRDag_ptr parent) {
       if (step == 0 && GREnv_has_properties(genv)) *c = check_invariants(r, rc, a, true);
       break;
     }
+    const long t0 = v2 ? cpu_ms() : 0;
+    if (v3) {
+      StreamMgr_print_error(streams, "[GR] completion_img_in: %s%sstep: %d\n",
+                            describe(r, "states", rc).c_str(), describe(r, "frontier", fc).c_str(),
+                            step);
+    }
     Held old(dd, bdd_dup(rc));
     bdd_ptr image = BddFsm_get_forward_image(m, fc);
+    const long t1 = v2 ? cpu_ms() : 0;
     bdd_or_accumulate(dd, &rc, image);
     Held not_old(dd, bdd_not(dd, old));
     assign(dd, &fc, bdd_and(dd, image, not_old));
-    bdd_free(dd, image);
+    const long t2 = v2 ? cpu_ms() : 0;
     if (a != nullptr && bdd_isnot_false(dd, fc)) {
       GRDag_ptr s = GRDag_create_simple(fc, top);
       GRDag_add_inbound(s, a);
       a = s;
     }
+    const long t3 = v2 ? cpu_ms() : 0;
     bool k = true;
     if (GREnv_has_properties(genv)) k = check_invariants(r, rc, a, bdd_is_false(dd, fc));
+    const long t4 = v2 ? cpu_ms() : 0;
+    if (v3) {
+      StreamMgr_print_error(streams, "[GR] completion_img_out: %s%s%sstep: %d\n",
+                            describe(r, "img", image).c_str(), describe(r, "states", rc).c_str(),
+                            describe(r, "frontier", fc).c_str(), step);
+    }
+    if (v2) {
+      StreamMgr_print_error(streams,
+                            "[GR] completion_img_time: all: %ld; img: %ld; frontier: %ld; dag: "
+                            "%ld; checking: %ld; step: %d\n",
+                            t4 - t0, t1 - t0, t2 - t1, t3 - t2, t4 - t3, step);
+    }
+    bdd_free(dd, image);
     ++step;
     if (!k) {
       *c = false;
