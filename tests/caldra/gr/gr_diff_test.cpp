@@ -4,7 +4,9 @@
 // switches -u, -S and -R. With the completion the stored states are exactly
 // the explicit reachable states, without it a subset; invariant verdicts
 // match the search, none is true without the completion, and every
-// counterexample is checked by evaluating the model along it. The leaf
+// counterexample is checked by evaluating the model along it: it ends in a
+// violating state or, for a generalised invariant (one over next values),
+// with a violating step. The leaf
 // machines with implicit frame conditions give the plain images.
 #include "../compile/caldra_env_fixture.h"
 
@@ -55,7 +57,9 @@ struct Expr {
   std::string text(int n) const {
     switch (op) {
     case 0:
-      return var == n ? "i" : "b" + std::to_string(var);
+      if (var == n) return "i";
+      if (var > n) return "next(b" + std::to_string(var - n - 1) + ")";
+      return "b" + std::to_string(var);
     case 1:
       return "!(" + args[0].text(n) + ")";
     case 2:
@@ -75,6 +79,7 @@ struct Model {
   std::vector<Expr> next;   // over state bits and the input
   std::vector<int> init;    // -1 free, else the value
   std::vector<Expr> invars; // over state bits
+  std::vector<Expr> steps;  // generalised: state bits, the input and next bits
   std::vector<Expr> guards; // over state bits and the input
   std::string text;
   unsigned successor(unsigned s, bool i) const {
@@ -143,6 +148,10 @@ public:
     for (int k = 0; k < ninv; ++k) {
       m.invars.push_back(expr(m.n, 2));
       t += "INVARSPEC " + m.invars.back().text(m.n) + "\n";
+    }
+    if (pick(0, 1) == 1) {
+      m.steps.push_back(expr(2 * m.n + 1, 2));
+      t += "INVARSPEC " + m.steps.back().text(m.n) + "\n";
     }
     for (int k = 0; k < 3; ++k)
       m.guards.push_back(expr(m.n + 1, 2));
@@ -297,11 +306,29 @@ TEST_F(GrDiffTest, StoredStatesVerdictsAndCounterexamplesMatchAnExplicitSearch) 
     ASSERT_EQ(Cmd_CommandExecute(env, cmd.c_str()), 0) << printed();
     PropDbAccessor_ptr dba =
         static_cast<PropDbAccessor_ptr>(TesselEnv_get_value(env, ENV_PROP_DBA));
-    for (std::size_t k = 0; k < m.invars.size(); ++k) {
+    // A step (s, i, t) as the bits of a generalised invariant.
+    auto step_bits = [&](unsigned s, bool i, unsigned t) {
+      return s | (i ? 1u << m.n : 0u) | (t << (m.n + 1));
+    };
+    const std::size_t plain = m.invars.size();
+    for (std::size_t k = 0; k < plain + m.steps.size(); ++k) {
       Prop_ptr p = PropDbAccessor_get_prop_at_index(dba, static_cast<int>(k));
+      // The expression of the property; one over neither next values nor
+      // the input is a plain invariant whatever list it came from.
+      const Expr& e = k < plain ? m.invars[k] : m.steps[k - plain];
+      const std::string text = e.text(m.n);
+      // (No other word of the texts has an "i" in it.)
+      const bool general =
+          text.find("next(") != std::string::npos || text.find('i') != std::string::npos;
       bool holds = true;
-      for (unsigned s : ref)
-        holds = holds && m.invars[k].eval(s);
+      for (unsigned s : ref) {
+        if (!general) {
+          holds = holds && e.eval(s);
+          continue;
+        }
+        for (bool i : {false, true})
+          holds = holds && e.eval(step_bits(s, i, m.successor(s, i)));
+      }
       const Prop_Status status = Prop_get_status(p);
       if (complete) {
         EXPECT_EQ(status, holds ? Prop_True : Prop_False) << "property " << k;
@@ -318,14 +345,22 @@ TEST_F(GrDiffTest, StoredStatesVerdictsAndCounterexamplesMatchAnExplicitSearch) 
       unsigned s = step_state(m, t, step);
       EXPECT_TRUE(m.initial(s)) << "trace starts in " << s;
       bool input = false;
+      unsigned before = s;
       for (TraceIter nx = TraceIter_get_next(step); !TraceIter_is_end(nx);
            nx = TraceIter_get_next(nx)) {
         input = step_input(m, t, nx, input);
         const unsigned u = step_state(m, t, nx);
         EXPECT_EQ(m.successor(s, input), u) << "step from " << s;
+        before = s;
         s = u;
       }
-      EXPECT_FALSE(m.invars[k].eval(s)) << "trace ends in " << s;
+      if (general) {
+        ASSERT_GE(Trace_get_length(t), 1) << "no violating step";
+        EXPECT_FALSE(e.eval(step_bits(before, input, s)))
+            << "trace ends with the step " << before << " -> " << s;
+      } else {
+        EXPECT_FALSE(e.eval(s)) << "trace ends in " << s;
+      }
     }
   }
 }
