@@ -1,7 +1,7 @@
 // Guided reachability against an explicit breadth-first search written here:
 // generated models of Boolean state variables and one input, with random
 // strategies (sequences, unions, stars with and without bounds) and the
-// switches -u, -S and -R. With the completion the stored states are exactly
+// switches -u, -s, -S and -R. With the completion the stored states are exactly
 // the explicit reachable states, without it a subset; invariant verdicts
 // match the search, none is true without the completion, and every
 // counterexample is checked by evaluating the model along it: it ends in a
@@ -242,7 +242,7 @@ public:
 
 TEST_F(GrDiffTest, StoredStatesVerdictsAndCounterexamplesMatchAnExplicitSearch) {
   Gen gen(20261228);
-  const char* switches[] = {"", "-u", "-R", "-s", "-S -u -R"};
+  const char* switches[] = {"", "-u -S", "-R", "-s", "-s -S -u -R"};
   for (int round = 0; round < 300; ++round) {
     TearDown();
     SetUp();
@@ -272,6 +272,7 @@ TEST_F(GrDiffTest, StoredStatesVerdictsAndCounterexamplesMatchAnExplicitSearch) 
       genv->complete = false;
       genv->sequence_is_union = sw.find("-u") != std::string::npos;
       genv->use_ifc_leaf = sw.find("-R") != std::string::npos;
+      genv->use_simp_leaf = sw.find("-S") != std::string::npos;
       node_ptr s = Nil;
       ASSERT_EQ(gr_utils_read_psl_strategy_from_string(env, strategy.c_str(), &s), 0);
       gr_utils_normalize_and_check_strategy(env, &s, st());

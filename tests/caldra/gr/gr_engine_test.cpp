@@ -105,6 +105,18 @@ TEST_F(GrEngineTest, LeavesShareTheirMachineAndKnowTheVariablesTheyKeep) {
   EXPECT_EQ(m->state_assumptions, nullptr);
   EXPECT_EQ(m->spurious_state_cube, nullptr);
   GREnv_destroy(genv);
+
+  // Simplified, a leaf loses the input its guard fixes and remembers it;
+  // the guard's condition on states holds only where its steps leave, so no
+  // state equality is learned from it.
+  genv = GREnv_create(env, TesselEnv_sexp_fsm(env), TesselEnv_bdd_fsm(env));
+  genv->use_simp_leaf = true;
+  GRDisjunct_ptr s = GRDisjunctMgr_find_disjunct(genv->disjunct_mgr, parse("x = 1 & !i"));
+  EXPECT_NE(s->input_assumptions, nullptr);
+  EXPECT_NE(s->spurious_input_cube, nullptr);
+  EXPECT_EQ(s->state_assumptions, nullptr);
+  EXPECT_EQ(s->spurious_state_cube, nullptr);
+  GREnv_destroy(genv);
 }
 
 TEST_F(GrEngineTest, PredecessorsPreferShortDistancesAndStatesThatLeadOn) {

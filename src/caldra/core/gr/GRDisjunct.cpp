@@ -39,10 +39,7 @@ GRDisjunct_ptr GRDisjunct_create(SexpFsm_ptr sexp_fsm, node_ptr bexpr, GREnv_ptr
   d->genv = genv;
   d->bexpr = bexpr;
   GRSimplified s;
-  // A leaf machine simplified under its guard loses the removed variables'
-  // constraints over the shared encoder and gives images with states the
-  // model cannot reach: leaves are kept unsimplified.
-  d->sexp_fsm_efc = gr_utils_build_and_simplify_sfsm(env, sexp_fsm, bexpr, false, &s);
+  d->sexp_fsm_efc = gr_utils_build_and_simplify_sfsm(env, sexp_fsm, bexpr, genv->use_simp_leaf, &s);
   // The guard TRUE over the run's own machine is that machine: its BDD
   // machine is shared rather than built again.
   if (node_get_type(bexpr) == TRUEEXP && sexp_fsm == genv->sexp_fsm_top &&

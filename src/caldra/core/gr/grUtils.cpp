@@ -320,9 +320,12 @@ SexpFsm_ptr gr_utils_build_and_simplify_sfsm(TesselEnv_ptr env, SexpFsm_ptr sexp
   SexpFsm_apply_synchronous_product(guarded, sexp_fsm);
   if (!simplify) return guarded;
 
+  // The guard is not handed over as an assumption: it holds in the states a
+  // step leaves from, not in every state, and taken as an invariant it
+  // would fix state variables the step changes. What it fixes of the
+  // inputs the simplifier learns from the relation, where the guard is.
   ModelSimplifierExpr_ptr ms = ModelSimplifierExpr_create(guarded);
   ModelSimplifierExpr_prepare(ms);
-  ModelSimplifierExpr_add_assumption(ms, f);
   ModelSimplifierExpr_simplify_model(ms);
   SexpFsm_ptr simplified = ModelSimplifierExpr_build_simplified_fsm(ms);
   ExprMgr_ptr exprs = TesselEnv_exprs(env);

@@ -55,7 +55,7 @@ struct GRSimplified {
 };
 
 // A new scalar machine: sexp_fsm with the guard conjoined to its relation,
-// simplified under the guard when simplify is set (out is then filled).
+// simplified when simplify is set (out is then filled).
 SexpFsm_ptr gr_utils_build_and_simplify_sfsm(TesselEnv_ptr env, SexpFsm_ptr sexp_fsm,
                                              node_ptr bexpr, bool simplify, GRSimplified* out);
 // A new BDD machine of the scalar machine over the environment's encoder.
