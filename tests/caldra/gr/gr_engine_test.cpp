@@ -1,4 +1,4 @@
-// The pieces of guided reachability on small models: strategies checked and
+// The parts of guided reachability on small models: strategies checked and
 // normalised (a table of texts and their forms or refusals), the cache of
 // leaf machines and their stuttering variables, the support graph's choice
 // of predecessors, a model without initial states and a generalised
@@ -57,7 +57,7 @@ TEST_F(GrEngineTest, StrategiesAreNormalisedOrRefusedWithTheirMessages) {
   build();
   const struct {
     const char* text;
-    const char* expected; // the form, or a piece of the refusal
+    const char* expected; // the form, or some text of the refusal
   } cases[] = {
       {"{x = 1} [*3]", "{{x = 1}[*3]} (same node)"},
       {"{a} ; {b}", "{{a}; {b}} (same node)"},

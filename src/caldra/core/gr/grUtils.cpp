@@ -192,7 +192,7 @@ private:
 
 int gr_utils_read_psl_strategy_from_string(TesselEnv_ptr env, const char* text,
                                            node_ptr* strategy) {
-  // The designed grammar takes one braced SERE after the keyword: the text is
+  // The PSL grammar takes one braced SERE after the keyword: the text is
   // braced so that any SERE, "{a} ; {b}" or "{TRUE}[*]" as well, is one.
   const std::string input = std::string("grsequence {") + text + "}";
   const char* words[] = {input.c_str()};
