@@ -151,9 +151,11 @@ TEST_F(GrEngineTest, PredecessorsPreferShortDistancesAndStatesThatLeadOn) {
 
 TEST_F(GrEngineTest, WithoutInitialStatesEveryInvariantIsTrue) {
   build("MODULE main\nVAR x : 0..3;\nINIT x = 1 & x = 2\nINVARSPEC x = 3\n");
-  ASSERT_EQ(Cmd_CommandExecute(env, "check_invar_guided -e \"{TRUE}[*]\""), 0) << printed();
+  ASSERT_EQ(Cmd_CommandExecute(env, "set verbose_level 3; check_invar_guided -e \"{TRUE}[*]\""), 0);
+  const std::string out = printed();
   PropDbAccessor_ptr dba = static_cast<PropDbAccessor_ptr>(TesselEnv_get_value(env, ENV_PROP_DBA));
-  EXPECT_EQ(Prop_get_status(PropDbAccessor_get_prop_at_index(dba, 0)), Prop_True) << printed();
+  EXPECT_EQ(Prop_get_status(PropDbAccessor_get_prop_at_index(dba, 0)), Prop_True) << out;
+  EXPECT_EQ(out.find("_img_in"), std::string::npos) << "an image was taken:\n" << out;
 }
 
 TEST_F(GrEngineTest, AGeneralisedInvariantEndsItsCounterexampleWithTheViolatingStep) {

@@ -472,7 +472,10 @@ bool GRNode_check_invar(GRNode_ptr root, GREnv_ptr genv) {
   StreamMgr_print_error(streams, "[GR] The GR invariant checking has been started...\n");
   bool c = check_invariants(r, reached, root_node, false);
   if (c) {
-    GRDag_ptr d = apply(r, root, &f, &reached, &c, root_node);
+    // Without initial states no image is taken; the completion settles the
+    // invariants at once.
+    GRDag_ptr d =
+        bdd_is_false(r.dd, reached) ? root_node : apply(r, root, &f, &reached, &c, root_node);
     if (genv->complete && c) complete(r, &reached, &c, d);
   }
   bdd_ptr s = restricted(r, reached);
@@ -508,7 +511,7 @@ bool GRNode_compute_reachable(GRNode_ptr root, GREnv_ptr genv, bdd_ptr* out) {
   bool c = true;
   StreamMgr_print_error(streams, "\n[GR] The GR analysis has been started...\n");
   const long t0 = cpu_ms();
-  apply(r, root, &f, &reached, &c, nullptr);
+  if (bdd_isnot_false(r.dd, reached)) apply(r, root, &f, &reached, &c, nullptr);
   const long t1 = cpu_ms();
   if (genv->complete) complete(r, &reached, &c, nullptr);
   const long t2 = cpu_ms();
