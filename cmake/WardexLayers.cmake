@@ -207,10 +207,12 @@ set(WARDEX_PACKAGE_EXCEPTIONS_tessel "")
 # sym2ex (explicit state machines from the symbolic model and their
 # cross-check), hrc/acceleration (counters of the module hierarchy, their
 # identification and acceleration), texec (the C trace-executor writer, its
-# runtime text, tries and interval sets), then its start and stop (cinit).
-# The commands (caldra/shell/) stand outside the core's packages.
+# runtime text, tries and interval sets), gr (guided reachability:
+# strategies, leaf machines, the support graph and the drivers), then its
+# start and stop (cinit). The commands (caldra/shell/) stand outside the
+# core's packages.
 set(WARDEX_PACKAGE_ROOT_caldra caldra/core/)
-set(WARDEX_PACKAGES_caldra compile node quorix/enc quorix/models quorix/bmc quorix/wff quorix/exec quorix/simulate prob quorix aig hrc/dumpers hrc sugar absbmc simp/range_red simp/fsm simp sym2ex hrc/acceleration texec cinit)
+set(WARDEX_PACKAGES_caldra compile node quorix/enc quorix/models quorix/bmc quorix/wff quorix/exec quorix/simulate prob quorix aig hrc/dumpers hrc sugar absbmc simp/range_red simp/fsm simp sym2ex hrc/acceleration texec gr cinit)
 set(WARDEX_PACKAGE_EXCEPTIONS_caldra "")
 
 # The packages of the light monitor layer: the add-ons' options, the

@@ -1,6 +1,6 @@
 // Start and stop of the extended checker's packages. They join here, at
 // their fixed places in the order, as they are built: the extended
-// compilation walkers, the AIG package, the automata package, the extended
+// compilation walkers, the AIG package, the automata package, guided reachability, the extended
 // hierarchy dumpers, the SMT package, the extended problem databases, the
 // simplification package, the symbolic-to-explicit machines, the
 // trace-executor writer and the extended printers and normaliser. They stop
@@ -9,6 +9,7 @@
 
 #include "caldra/core/aig/aig.h"
 #include "caldra/core/compile/CaldraCompile.h"
+#include "caldra/core/gr/gr.h"
 #include "caldra/core/hrc/dumpers/CaldraHrcDumperXml.h"
 #include "caldra/core/node/CaldraNode.h"
 #include "caldra/core/prob/CaldraProbPkg.h"
@@ -25,6 +26,7 @@ const CaldraPackageRow caldra_packages[] = {
     {"CaldraCompilePkg", CaldraCompilePkg_init, CaldraCompilePkg_quit},
     {"Aig", Aig_init, Aig_quit},
     {"Automata", Automata_init, Automata_quit},
+    {"GR", GR_init, GR_quit},
     {"CaldraHrc", CaldraHrc_init, CaldraHrc_quit},
     {"Quorix", Quorix_init, Quorix_quit},
     {"CaldraProbPkg", CaldraProbPkg_init, CaldraProbPkg_quit},

@@ -6,6 +6,7 @@
 #include "caldra/shell/cinit/caldraShell.h"
 
 #include "caldra/shell/aig/aigCmd.h"
+#include "caldra/shell/gr/grCmd.h"
 #include "caldra/shell/hrc/hrcCmd.h"
 #include "caldra/shell/quorix/quorixCmd.h"
 #include "caldra/shell/simp/simpCmd.h"
@@ -182,10 +183,15 @@ void remove_hierarchy_commands(TesselEnv_ptr env) {
 void simp_quit_cmd(TesselEnv_ptr env) {
   Simp_quit_cmd(env);
 }
+
+void remove_gr_commands(TesselEnv_ptr env) {
+  GR_quit_cmd(env);
+}
 } // namespace
 
 const CaldraCommandStep caldra_init_cmd_steps[] = {
     {"Aig_init_cmd", Aig_init_cmd},
+    {"GR_init_cmd", GR_init_cmd},
     {"HrcAddon_init_cmd", HrcAddon_init_cmd},
     {"Quorix_init_cmd", Quorix_init_cmd},
     {"Simp_init_cmd", Simp_init_cmd},
@@ -199,6 +205,7 @@ const int caldra_init_cmd_steps_count = static_cast<int>(std::size(caldra_init_c
 const CaldraCommandStep caldra_quit_cmd_steps[] = {
     {"caldra_cmd_help_deinit", caldra_cmd_help_deinit},
     {"Aig_quit_cmd", Aig_quit_cmd},
+    {"GR_quit_cmd", remove_gr_commands},
     {"HrcAddon_quit_cmd", remove_hierarchy_commands},
     {"Quorix_quit_cmd", Quorix_quit_cmd},
     {"Simp_quit_cmd", simp_quit_cmd},

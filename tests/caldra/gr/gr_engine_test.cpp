@@ -1,0 +1,196 @@
+// The parts of guided reachability on small models: strategies checked and
+// normalised (a table of texts and their forms or refusals), the cache of
+// leaf machines and their stuttering variables, the support graph's choice
+// of predecessors, a model without initial states and a generalised
+// invariant whose counterexample ends with the violating step.
+#include "../compile/caldra_env_fixture.h"
+
+#include "caldra/core/gr/GRDag.h"
+#include "caldra/core/gr/GRDisjunct.h"
+#include "caldra/core/gr/GREnv.h"
+#include "caldra/core/gr/gr.h"
+#include "caldra/core/gr/grUtils.h"
+
+#include "tessel/core/fsm/bdd/BddFsm.h"
+#include "tessel/core/prob/PropDbAccessor.h"
+#include "tessel/core/prob/prop/Prop.h"
+#include "tessel/core/trace/Trace.h"
+#include "tessel/core/trace/TraceMgr.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+// The model of most cases, as a literal that others extend.
+#define GR_MODEL                                                                                   \
+  "MODULE main\n"                                                                                  \
+  "VAR x : 0..3; a : boolean; b : boolean;\n"                                                      \
+  "IVAR i : boolean;\n"                                                                            \
+  "ASSIGN init(x) := 0; init(a) := FALSE; init(b) := FALSE;\n"                                     \
+  "  next(x) := i ? (x + 1) mod 4 : x;\n"                                                          \
+  "  next(a) := i ? !a : a;\n"                                                                     \
+  "  next(b) := !b;\n"
+
+class GrEngineTest : public CaldraEnvTest {
+public:
+  GrEngineTest() { extended_commands = true; }
+  void build(const std::string& model = GR_MODEL) { ASSERT_EQ(run(model, "go"), 0) << printed(); }
+
+  // The normalised strategy printed, or "refused: " and what was reported.
+  std::string normalised(const std::string& text, std::vector<node_ptr>* terms = nullptr) {
+    node_ptr s = Nil;
+    if (gr_utils_read_psl_strategy_from_string(env, text.c_str(), &s) != 0)
+      return "refused: " + printed();
+    node_ptr parsed = s;
+    gr_utils_normalize_and_check_strategy(env, &s, st());
+    if (s == Nil) return "refused: " + printed();
+    if (terms != nullptr) gr_utils_normalize_expr(env, parsed, *terms, true);
+    printed();
+    return wff(s) + (s == parsed ? " (same node)" : "");
+  }
+};
+
+TEST_F(GrEngineTest, StrategiesAreNormalisedOrRefusedWithTheirMessages) {
+  build();
+  const struct {
+    const char* text;
+    const char* expected; // the form, or some text of the refusal
+  } cases[] = {
+      {"{x = 1} [*3]", "{{x = 1}[*3]} (same node)"},
+      {"{a} ; {b}", "{{a}; {b}} (same node)"},
+      {"{{a}[*]} | {{b}[*0]}", "{{{a}[*]} | {{b}[*0]}} (same node)"},
+      {"{a} : {b}", "Unsupported PSL expression : "},
+      {"{a} && {b}", "Only the '|' operator allowed in the PSL part of the expression"},
+      {"{a}[+]", "PSL Repeated-operator [] is only allowed to contain '*' or '*N'"},
+      {"{x + 1}", "refused: "},
+      {"{a}[*-1]", "Parsing error: expected an \"PSL\" expression."},
+      {"{nosuch}", "PSL strategy expression is not well formed."},
+      {"{next(a)}", "refused: "},
+  };
+  for (const auto& c : cases) {
+    const std::string got = normalised(c.text);
+    EXPECT_NE(got.find(c.expected), std::string::npos) << c.text << " gave " << got;
+  }
+  std::vector<node_ptr> terms;
+  normalised("{a} ; {a}[*2] ; {x = 1}", &terms);
+  ASSERT_EQ(terms.size(), 2u); // a once
+  EXPECT_EQ(wff(terms[0]) + ", " + wff(terms[1]), "x = 1, a");
+}
+
+TEST_F(GrEngineTest, LeavesShareTheirMachineAndKnowTheVariablesTheyKeep) {
+  build();
+  GREnv_ptr genv = GREnv_create(env, TesselEnv_sexp_fsm(env), TesselEnv_bdd_fsm(env));
+  genv->use_ifc_leaf = true;
+  node_ptr still = parse("!i");
+  node_ptr moving = parse("i");
+  GRDisjunct_ptr d = GRDisjunctMgr_find_disjunct(genv->disjunct_mgr, still);
+  EXPECT_TRUE(GRDisjunctMgr_has_disjunct(genv->disjunct_mgr, still));
+  EXPECT_EQ(GRDisjunctMgr_find_disjunct(genv->disjunct_mgr, still), d);
+  EXPECT_FALSE(GRDisjunctMgr_has_disjunct(genv->disjunct_mgr, moving));
+  auto names = [&](const std::vector<node_ptr>& vars) {
+    std::string r;
+    for (node_ptr v : vars)
+      r += wff(v) + " ";
+    return r;
+  };
+  GRDisjunct_compute_ifc(d);
+  EXPECT_EQ(names(d->stuttering_vars), "x a ");
+  EXPECT_EQ(names(d->not_stuttering_vars), "b ");
+  GRDisjunct_ptr m = GRDisjunctMgr_find_disjunct(genv->disjunct_mgr, moving);
+  GRDisjunct_compute_ifc(m);
+  EXPECT_EQ(names(m->stuttering_vars), "");
+  EXPECT_EQ(m->state_assumptions, nullptr);
+  EXPECT_EQ(m->spurious_state_cube, nullptr);
+  GREnv_destroy(genv);
+
+  // Simplified, a leaf loses the input its guard fixes and remembers it;
+  // the guard's condition on states holds only where its steps leave, so no
+  // state equality is learned from it.
+  genv = GREnv_create(env, TesselEnv_sexp_fsm(env), TesselEnv_bdd_fsm(env));
+  genv->use_simp_leaf = true;
+  GRDisjunct_ptr s = GRDisjunctMgr_find_disjunct(genv->disjunct_mgr, parse("x = 1 & !i"));
+  EXPECT_NE(s->input_assumptions, nullptr);
+  EXPECT_NE(s->spurious_input_cube, nullptr);
+  EXPECT_EQ(s->state_assumptions, nullptr);
+  EXPECT_EQ(s->spurious_state_cube, nullptr);
+  GREnv_destroy(genv);
+}
+
+TEST_F(GrEngineTest, PredecessorsPreferShortDistancesAndStatesThatLeadOn) {
+  build();
+  DDMgr_ptr dd = TesselEnv_dd(env);
+  BddEnc_ptr enc = TesselEnv_bdd_enc(env);
+  auto set = [&](const char* e) { return BddEnc_expr_to_bdd(enc, flat(e), Nil); };
+  bdd_ptr s0 = set("x = 0"), s1 = set("x = 1"), s2 = set("x = 2"), t = set("TRUE");
+  node_ptr g = parse("TRUE");
+  GRDag_ptr root = GRDag_create_simple(s0, g);
+  GRDag_ptr left = GRDag_create_simple(s1, g);
+  GRDag_ptr right = GRDag_create_simple(s2, g);
+  GRDag_add_inbound(left, root);
+  GRDag_add_inbound(right, root);
+  GRDag_ptr join = GRDag_create_aggregation(t);
+  GRDag_add_inbound(join, left);
+  GRDag_add_inbound(join, right);
+  GRDag_ptr top = GRDag_create_simple(t, g);
+  GRDag_add_inbound(top, join);
+  EXPECT_EQ(join->distance, 1);
+  EXPECT_EQ(top->distance, 2);
+  EXPECT_EQ(GRDag_get_shortest_inbound(join), left); // a tie: the first
+  // Through the aggregation to the simple node whose states meet P.
+  EXPECT_EQ(GRDag_get_first_simple_valid_inbound(top, s2, dd), right);
+  EXPECT_EQ(GRDag_get_first_simple_valid_inbound(top, s1, dd), left);
+  // A single inbound node is taken without looking at its states.
+  EXPECT_EQ(GRDag_get_first_simple_valid_inbound(left, s2, dd), root);
+  GRDag_destroy(root, dd);
+  for (bdd_ptr b : {s0, s1, s2, t})
+    bdd_free(dd, b);
+}
+
+TEST_F(GrEngineTest, WithoutInitialStatesEveryInvariantIsTrue) {
+  build("MODULE main\nVAR x : 0..3;\nINIT x = 1 & x = 2\nINVARSPEC x = 3\n");
+  ASSERT_EQ(Cmd_CommandExecute(env, "set verbose_level 3; check_invar_guided -e \"{TRUE}[*]\""), 0);
+  const std::string out = printed();
+  PropDbAccessor_ptr dba = static_cast<PropDbAccessor_ptr>(TesselEnv_get_value(env, ENV_PROP_DBA));
+  EXPECT_EQ(Prop_get_status(PropDbAccessor_get_prop_at_index(dba, 0)), Prop_True) << out;
+  EXPECT_EQ(out.find("_img_in"), std::string::npos) << "an image was taken:\n" << out;
+}
+
+TEST_F(GrEngineTest, AGeneralisedInvariantEndsItsCounterexampleWithTheViolatingStep) {
+  build(GR_MODEL "INVARSPEC next(x) != 2 | x = 2\nINVARSPEC next(b) = !b\n");
+  ASSERT_EQ(Cmd_CommandExecute(env, "check_invar_guided -e \"{i}[*]\""), 0) << printed();
+  PropDbAccessor_ptr dba = static_cast<PropDbAccessor_ptr>(TesselEnv_get_value(env, ENV_PROP_DBA));
+  Prop_ptr p = PropDbAccessor_get_prop_at_index(dba, 0);
+  ASSERT_EQ(Prop_get_status(p), Prop_False) << printed();
+  EXPECT_EQ(Prop_get_status(PropDbAccessor_get_prop_at_index(dba, 1)), Prop_True);
+  Trace_ptr t = TraceMgr_get_trace_at_index(TesselEnv_traces(env), Prop_get_trace(p) - 1);
+  std::vector<int> xs;
+  TRACE_FOREACH(t, step) {
+    node_ptr v = Trace_step_get_value(t, step, flat("x"));
+    xs.push_back(v == Nil ? -1 : node_get_int(v));
+  }
+  // 0 -> 1 under i, then the step into 2 that breaks it.
+  ASSERT_GE(xs.size(), 3u);
+  EXPECT_EQ(xs.front(), 0);
+  EXPECT_EQ(xs[xs.size() - 2], 1);
+  EXPECT_EQ(xs.back(), 2);
+  // With -d and without a BDD machine a generalised invariant is skipped.
+  TearDown();
+  SetUp();
+  ASSERT_EQ(run(GR_MODEL "INVARSPEC next(x) != 2 | x = 2\n",
+                "flatten_hierarchy; encode_variables; build_flat_model"),
+            0);
+  EXPECT_EQ(Cmd_CommandExecute(env, "check_invar_guided -d -e \"{i}\""), 0);
+  const std::string out = printed();
+  EXPECT_NE(out.find("A BDD FSM is needed in order to check generalized invariants.\n"),
+            std::string::npos)
+      << out;
+  EXPECT_NE(out.find("\" will not be verified unless a BDD FSM is provided  either specifying "
+                     "the -f option or removing the -d option.\n"),
+            std::string::npos)
+      << out;
+}
+
+} // namespace
