@@ -106,7 +106,7 @@ set(WARDEX_PACKAGE_EXCEPTIONS_qrx "")
 # records, the option manager and the solver configurations it makes),
 # witness (the independent witness checker and the version text), prover
 # (the prover interface with its callbacks, learnt information, error and
-# statistics), qrxsolver (the solver over the SMT solver's environment and
+# statistics, and the prover modes), qrxsolver (the solver over the SMT solver's environment and
 # its factory "quorix"; the lookup of factories by name stands here, above
 # the options it reads), bmc (bounded model checking with lassos), card
 # (at most k of a list of Boolean literals as one term, by a sorting
@@ -119,9 +119,14 @@ set(WARDEX_PACKAGE_EXCEPTIONS_qrx "")
 # widened by interpolation), abs (implicit predicate abstraction: the
 # abstractor, the predicate store of the refiners, the predicate minimiser,
 # the interpolating refiner, which registers itself with the "quorix"
-# factory), kind (k-induction, optionally over the abstraction).
+# factory), kind (k-induction, optionally over the abstraction), ctigar
+# (IC3 over abstract cubes refined at counterexamples to induction),
+# linearize (IC3 with implicit abstraction for every model that is not
+# purely Boolean), rlive (the liveness prover by chains of reachability
+# queries), select (the choice of the prover by mode and model features,
+# above every prover).
 set(WARDEX_PACKAGE_ROOT_qrx_ic3 qrx/ic3/)
-set(WARDEX_PACKAGES_qrx_ic3 model unroll solver options witness prover qrxsolver bmc card live core sat reduce smt abs param kind)
+set(WARDEX_PACKAGES_qrx_ic3 model unroll solver options witness prover qrxsolver bmc card live core sat reduce smt abs param kind ctigar linearize rlive select)
 set(WARDEX_PACKAGE_EXCEPTIONS_qrx_ic3 "")
 
 # The packages of the AIG engine library, ground first: utils (CPU timers,

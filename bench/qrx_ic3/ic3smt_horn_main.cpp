@@ -1,5 +1,6 @@
 // IC3Smt (IC3SmtAbs when built with WARDEX_BENCH_IC3_ABS, as
-// qrx_ic3_abs_bench) against z3's Horn engine on the linear families of the SMT IC3
+// qrx_ic3_abs_bench; CTIGAR when built with WARDEX_BENCH_CTIGAR, as
+// qrx_ic3_ctigar_bench) against z3's Horn engine on the linear families of the SMT IC3
 // tests (counters, lock-step and two-counter systems over the integers and
 // the rationals, ticket mutual exclusion, Fischer's protocol, random
 // systems), safe and unsafe, at sizes that take seconds. Both sides run in
@@ -14,6 +15,7 @@
 // disagreements and the total time ratio.
 // Usage: qrx_ic3_smt_bench [filter-substring [z3-timeout-seconds]] (60 s).
 #include "qrx/ic3/abs/IC3SmtAbs.h"
+#include "qrx/ic3/ctigar/CTIGAR.h"
 #include "qrx/ic3/smt/IC3Smt.h"
 
 #include "../bench_time.h"
@@ -35,9 +37,12 @@ struct Size {
   std::vector<int> sizes;
 };
 
-#ifdef WARDEX_BENCH_IC3_ABS
+#if defined(WARDEX_BENCH_IC3_ABS)
 using BenchProver = qrx::ic3::IC3SmtAbs;
 const char* const prover_name = "ic3ipa";
+#elif defined(WARDEX_BENCH_CTIGAR)
+using BenchProver = qrx::ic3::CTIGAR;
+const char* const prover_name = "ctigar";
 #else
 using BenchProver = qrx::ic3::IC3Smt;
 const char* const prover_name = "ic3smt";

@@ -194,3 +194,30 @@ TEST(IC3QrxSolver, ModelGenerationOnRequestLeavesTheOptionsAlone) {
 }
 
 } // namespace
+
+namespace {
+
+// A formula (a connective on top) stands where an atom may: as an
+// assumption, with its own negation in the unsat core, in a clause, and
+// read back from a model; one made inside a temporary section means the
+// same after the section ended.
+TEST(IC3QrxSolver, FormulasServeAsLiterals) {
+  Solvers s;
+  std::unique_ptr<IC3SatSolver> solver = s.make();
+  const qrx::Term_* small = s.land(s.leq(s.num(0), s.x), s.leq(s.x, s.num(2)));
+  const TheoryLit big = s.lit(s.leq(s.num(5), s.x));
+  solver->begin_temp_clauses();
+  EXPECT_FALSE(solver->solve({s.lit(small), big}));
+  qrx::hsh::HashSet<TheoryLit> core;
+  solver->get_unsat_core(core);
+  EXPECT_EQ(core.count(~s.lit(small)), 1u);
+  EXPECT_EQ(core.count(~big), 1u);
+  solver->end_temp_clauses();
+  solver->add_clause(s.lit(small));
+  EXPECT_FALSE(solver->solve({big}));
+  ASSERT_TRUE(solver->solve({~big}));
+  EXPECT_EQ(solver->get_model_value(s.lit(small)), 0);
+  EXPECT_EQ(solver->get_model_value(~s.lit(small)), 1);
+}
+
+} // namespace

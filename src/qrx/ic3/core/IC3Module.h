@@ -109,9 +109,11 @@ public:
   // A predecessor state of the obligation's cube was found: 1 goes on; any
   // other value treats the (possibly rewritten) state cube as blocked at the
   // level and is answered by the blocking query (0 also drops every pending
-  // obligation).
+  // obligation). On 1 the state, the inputs and the target (the obligation's
+  // cube over next-state variables) may be replaced by another predecessor
+  // and the target it reaches, towards which the core generalises.
   virtual lbool operator()(ProofObligation* po, int level, Cube* state_cube, Cube* inputs,
-                           const Cube* target) = 0;
+                           Cube* target) = 0;
   // The obligation's cube was blocked; the level chosen for its reduction.
   virtual void operator()(ProofObligation* po, int level) = 0;
 };

@@ -64,7 +64,8 @@ const void* IC3QrxSolver::add_clause(const std::vector<TheoryLit>& lits) {
   clause_buf.clear();
   defs.clear();
   PolarityChecker* pol = env->get_polarity_checker();
-  for (TheoryLit l : lits) {
+  for (TheoryLit lit : lits) {
+    const TheoryLit l = as_literal(lit);
     const Term_* a = l.atom();
     if (pol != nullptr) pol->add_literal(a, l.negated());
     clause_buf.push_back(dpll::mk_lit(proxy_var(a), l.negated()));
@@ -83,11 +84,48 @@ int IC3QrxSolver::proxy_var(const Term_* a) {
   return v;
 }
 
-bool IC3QrxSolver::solve(const std::vector<TheoryLit>& assumptions) {
-  return env->check_with_assumptions(assumptions) == 1;
+TheoryLit IC3QrxSolver::as_literal(TheoryLit l) {
+  const Term_* a = l.atom();
+  TermManager* tm = model->get_term_manager();
+  if (!tm->is_bool_connective(a->get_symbol())) return l;
+  auto it = formula_label.find(a);
+  if (it != formula_label.end()) return TheoryLit(it->second, l.negated());
+  const Term_* label = new_var().atom();
+  env->assert_formula(tm->make_iff(label, a));
+  formula_label[a] = label;
+  label_formula[label] = a;
+  label_log.emplace_back(a, env->num_backtrack_points());
+  return TheoryLit(label, l.negated());
 }
 
-lbool IC3QrxSolver::get_model_value(TheoryLit l) {
+void IC3QrxSolver::drop_labels() {
+  const std::size_t depth = env->num_backtrack_points();
+  while (!label_log.empty() && label_log.back().second > depth) {
+    const Term_* a = label_log.back().first;
+    label_formula.erase(formula_label[a]);
+    formula_label.erase(a);
+    label_log.pop_back();
+  }
+}
+
+bool IC3QrxSolver::solve(const std::vector<TheoryLit>& assumptions) {
+  const TermManager* tm = model->get_term_manager();
+  bool plain = true;
+  for (TheoryLit l : assumptions)
+    if (tm->is_bool_connective(l.atom()->get_symbol())) {
+      plain = false;
+      break;
+    }
+  if (plain) return env->check_with_assumptions(assumptions) == 1;
+  assumption_buf.clear();
+  for (TheoryLit l : assumptions)
+    assumption_buf.push_back(as_literal(l));
+  return env->check_with_assumptions(assumption_buf) == 1;
+}
+
+lbool IC3QrxSolver::get_model_value(TheoryLit lit) {
+  auto it = formula_label.find(lit.atom());
+  const TheoryLit l = it != formula_label.end() ? TheoryLit(it->second, lit.negated()) : lit;
   const DpllSolver* dpll = env->get_dpll_solver();
   const int v = dpll->term_var(l.atom());
   if (v < 0) return l_Undef;
@@ -107,8 +145,11 @@ lbool IC3QrxSolver::get_model_value(TheoryLit l) {
 void IC3QrxSolver::get_unsat_core(hsh::HashSet<TheoryLit>& out) {
   out.clear();
   for (auto it = env->unsat_assumptions_begin(), end = env->unsat_assumptions_end(); it != end;
-       ++it)
-    out.insert(~*it);
+       ++it) {
+    const TheoryLit u = *it;
+    auto f = label_formula.find(u.atom());
+    out.insert(f != label_formula.end() ? TheoryLit(f->second, !u.negated()) : ~u);
+  }
 }
 
 void IC3QrxSolver::reset_heuristics() {
@@ -123,6 +164,7 @@ void IC3QrxSolver::begin_temp_clauses() {
 
 void IC3QrxSolver::end_temp_clauses() {
   env->pop_backtrack_point();
+  drop_labels();
 }
 
 void IC3QrxSolver::begin_perm_clauses() {
@@ -130,6 +172,7 @@ void IC3QrxSolver::begin_perm_clauses() {
   if (env->num_backtrack_points() > 0) {
     reopen_temp = true;
     env->pop_backtrack_point();
+    drop_labels();
   }
 }
 
@@ -177,7 +220,8 @@ void IC3QrxSolver::ensure_var(const Term_* t) {
   // models is the theory's.
   env->do_assert_stack();
   defs.clear();
-  proxy_var(t);
+  const TheoryLit l = as_literal(TheoryLit(t, false));
+  proxy_var(l.atom());
   for (const Term_* d : defs)
     env->assert_formula(d);
 }

@@ -67,6 +67,13 @@ private:
   // The atom's search variable, made (with its theory definitions appended
   // to defs) when new.
   int proxy_var(const Term_* a);
+  // The literal itself, or for a formula (an atom with a Boolean
+  // connective on top) the same literal of a label defined as the formula,
+  // made when new.
+  TheoryLit as_literal(TheoryLit l);
+  // Forgets the labels whose definitions went with the last temporary
+  // section.
+  void drop_labels();
 
   ModelManager* model;                      // not owned
   Configuration config;                     // the copy the environment was made from
@@ -78,6 +85,11 @@ private:
   std::vector<dpll::Lit> clause_buf;        // scratch of add_clause
   hsh::HashSet<const dpll::Clause*> gc_set; // clauses to remove at end_gc_clauses
   std::vector<const Term_*> defs;           // theory definitions of new atoms
+  hsh::HashMap<const Term_*, const Term_*> formula_label; // formula to its label
+  hsh::HashMap<const Term_*, const Term_*> label_formula; // the reverse
+  // The labels in the order made, with the temporary depth they were made at.
+  std::vector<std::pair<const Term_*, std::size_t>> label_log;
+  std::vector<TheoryLit> assumption_buf; // scratch of solve
 };
 
 } // namespace qrx::ic3

@@ -54,20 +54,25 @@ const Term_* SmtGeneralizer::cube2term(const Cube& c, bool negate, bool next) {
 
 bool SmtGeneralizer::compute(const Cube& c, Cube& out) {
   if (!opts->ic3smt.generalizer.cubegen_use_itp || c.empty()) return false;
+  const Term_* itp = nullptr;
+  if (!refute(cube2term(c, false, true), &itp) || itp == nullptr) return false;
+  return term2cube(itp, true, out);
+}
+
+bool SmtGeneralizer::refute(const Term_* f, const Term_** itp) {
+  *itp = nullptr;
   const int g = env->new_interpolation_group();
   env->set_interpolation_group(g);
-  env->assert_formula(cube2term(c, false, true));
+  env->assert_formula(f);
   if (env->check() != 0) return false;
-  const Term_* itp = nullptr;
   try {
-    itp = env->get_interpolant({g});
+    *itp = env->get_interpolant({g});
   } catch (const TerminationTest::terminated&) {
     throw;
   } catch (const Exception&) {
-    return false;
+    *itp = nullptr;
   }
-  if (itp == nullptr) return false;
-  return term2cube(itp, true, out);
+  return true;
 }
 
 bool SmtGeneralizer::term2cube(const Term_* t, bool to_current, Cube& out) {

@@ -48,6 +48,10 @@ public:
   // next, negated with negate.
   const Term_* cube2term(const Cube& c, bool negate, bool next);
   bool compute(const Cube& c, Cube& out);
+  // Asserts f in a group of its own: true when the query is refuted, with
+  // the interpolant of f against the rest in *itp (null when none could be
+  // had).
+  bool refute(const Term_* f, const Term_** itp);
   // The literals of a conjunction (over state variables with to_current);
   // false when it is not one.
   bool term2cube(const Term_* t, bool to_current, Cube& out);

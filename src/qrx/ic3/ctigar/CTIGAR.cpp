@@ -1,0 +1,246 @@
+#include "qrx/ic3/ctigar/CTIGAR.h"
+
+#include "qrx/ic3/abs/SmtAbsRefiner.h"
+#include "qrx/ic3/abs/SmtAbstractor.h"
+#include "qrx/ic3/solver/IC3SolverFactory.h"
+#include "qrx/infrastructure/ScopeExit.h"
+
+#include <algorithm>
+#include <memory>
+
+namespace qrx::ic3 {
+
+namespace {
+
+const Term_* property_of(const IC3State* st) {
+  if (st->prop != nullptr) return st->prop;
+  return st->model->properties().at(static_cast<std::size_t>(st->prop_idx)).term;
+}
+
+// A generalisation solver serves this many calls before it is made anew.
+constexpr std::int32_t solver_uses = 12;
+
+} // namespace
+
+// ---- initialiser ---------------------------------------------------------------------
+
+void CTIGARInitializer::init(IC3State* st) {
+  ModelManager* m = st->model;
+  const Property& p = m->properties().at(static_cast<std::size_t>(st->prop_idx));
+  if (p.prop_kind == Property::LIVENESS)
+    throw Prover::error("liveness not yet supported by CTIGAR", -1);
+  // Every lifting relies on the next state being a function of the current
+  // state and the inputs.
+  if (!m->is_functional()) m->make_functional();
+  state = st;
+  solver_ready = false;
+  predicates.clear();
+  order.clear();
+  add_predicate(m->get_init());
+  add_predicate(property_of(st));
+  if (st->opts->ctigar.refine_add_extra_preds) {
+    SmtAbstractor abstractor(m, true);
+    SmtAbsRefiner refiner(&abstractor, st->opts);
+    refiner.initialize(property_of(st));
+    const std::vector<const Term_*>& initial = refiner.get_initial_predicates();
+    const int max = st->opts->ctigar.max_init_preds;
+    std::size_t n = initial.size();
+    if (max > 0) n = std::min(n, static_cast<std::size_t>(max));
+    for (std::size_t i = 0; i < n; ++i)
+      if (predicates.insert(initial[i]).second) order.push_back(initial[i]);
+  }
+  num_predicates = static_cast<std::int32_t>(predicates.size());
+}
+
+void CTIGARInitializer::do_initialize() {
+  IC3SatInitializer::do_initialize();
+  for (const Term_* p : order)
+    register_predicate(p);
+  solver_ready = true;
+}
+
+void CTIGARInitializer::add_predicate(const Term_* t) {
+  const TermManager& tm = *state->model->get_term_manager();
+  const Term_* a = literal_of(tm, t).atom();
+  if (!predicates.insert(a).second) return;
+  order.push_back(a);
+  ++num_predicates;
+  if (solver_ready) {
+    // Outside any temporary section: the definitions of an atom the solver
+    // encodes must outlive the blocking call that found the predicate.
+    state->solver->begin_perm_clauses();
+    ScopeExit end([&] { state->solver->end_perm_clauses(); });
+    register_predicate(a);
+  }
+}
+
+void CTIGARInitializer::register_predicate(const Term_* p) {
+  IC3SatSolver* s = state->solver;
+  s->ensure_var(p);
+  const Term_* n = state->model->next(p);
+  if (n != nullptr && n != p) s->ensure_var(n);
+}
+
+void CTIGARInitializer::add_predicates(const std::vector<const Term_*>& terms) {
+  for (const Term_* t : terms)
+    add_predicate(t);
+}
+
+// ---- model extractor ---------------------------------------------------------------
+
+bool CTIGARModelExtractor::operator()(int level, Cube* state_out, Cube* inputs_out) {
+  (void)level;
+  IC3SatSolver* s = state->solver;
+  ModelManager* m = state->model;
+  TermManager* tm = m->get_term_manager();
+  s->build_smt_model();
+  auto read = [&](const std::vector<const Term_*>& vars, Cube* out) {
+    for (const Term_* v : vars) {
+      const Term_* value = s->get_smt_model_value(v);
+      if (value == nullptr) continue;
+      const Term_* eq = TermManager::type_of(v) == tm->get_bool_type() ? tm->make_iff(v, value)
+                                                                       : tm->make_equal(v, value);
+      out->push_back(literal_of(*tm, eq));
+    }
+    std::sort(out->begin(), out->end(), cube_lt);
+  };
+  read(m->statevars(), state_out);
+  read(m->inputs(), inputs_out);
+  return true;
+}
+
+// ---- model generaliser -----------------------------------------------------------------
+
+CTIGARModelGeneralizer::~CTIGARModelGeneralizer() {
+  delete solver;
+}
+
+void CTIGARModelGeneralizer::reset_solver() {
+  calls_since_reset = 0;
+  delete solver;
+  solver = nullptr;
+  ModelManager* m = state->model;
+  solver = factory->new_satsolver(m, state->opts, true, true);
+  step_label = solver->new_var();
+  prop_label = solver->new_var();
+  solver->add_formula(m->get_trans(), step_label);
+  solver->add_formula(property_of(state), prop_label);
+}
+
+void CTIGARModelGeneralizer::recycle_solver() {
+  if (solver == nullptr || calls_since_reset++ >= solver_uses - 1) reset_solver();
+}
+
+void CTIGARModelGeneralizer::operator()(int level, const Cube& cube, const Cube& inputs,
+                                        const Cube* target, Cube* out) {
+  (void)level;
+  CpuTimer timer(state->generalize_model_time);
+  recycle_solver();
+  assumptions.clear();
+  TheoryLit a;
+  if (target != nullptr) {
+    for (TheoryLit l : *target)
+      assumptions.push_back(~l);
+    a = solver->new_var();
+    assumptions.push_back(~a);
+    solver->add_clause(assumptions);
+    assumptions.assign({a, step_label});
+  } else {
+    assumptions.assign({prop_label});
+  }
+  assumptions.insert(assumptions.end(), inputs.begin(), inputs.end());
+  const std::size_t k = assumptions.size();
+  assumptions.insert(assumptions.end(), cube.begin(), cube.end());
+
+  // Only the literals of the unsat core, in the order of the cube.
+  auto keep_core = [&](const Cube& from, Cube* to) {
+    solver->get_unsat_core(core_lits);
+    to->clear();
+    for (TheoryLit l : from)
+      if (core_lits.count(~l) != 0) to->push_back(l);
+  };
+  Cube concrete;
+  if (state->opts->ctigar.use_lifting && !solver->solve(assumptions)) {
+    core_lits.clear();
+    keep_core(cube, &concrete);
+  } else {
+    concrete = cube;
+  }
+  if (target == nullptr) {
+    extract_abstract_cube(concrete, out);
+    return;
+  }
+  po_manager->set_concrete_cube(&concrete);
+  Cube abstract;
+  extract_abstract_cube(concrete, &abstract);
+  assumptions.resize(k);
+  assumptions.insert(assumptions.end(), abstract.begin(), abstract.end());
+  if (solver->solve(assumptions)) {
+    *out = std::move(abstract);
+    ++lifting_failures;
+  } else {
+    core_lits.clear();
+    keep_core(abstract, out);
+    po_manager->set_concrete_cube(nullptr);
+    ++lifting_successes;
+  }
+  solver->add_clause(~a);
+}
+
+void CTIGARModelGeneralizer::extract_abstract_cube(const Cube& concrete, Cube* out) {
+  ModelManager* m = state->model;
+  TermManager* tm = m->get_term_manager();
+  TermManager::TermMap map;
+  for (TheoryLit l : concrete) {
+    const Term_* t = l.atom();
+    if (!l.negated() && tm->is_equality(t->get_symbol()) && t->get_arity() == 2) {
+      const Term_* lhs = t->get_child(0);
+      const Term_* rhs = t->get_child(1);
+      if (m->is_statevar(lhs))
+        map[lhs] = rhs;
+      else
+        map[rhs] = lhs;
+    } else {
+      map[t] = l.negated() ? tm->get_false_term() : tm->get_true_term();
+    }
+  }
+  out->clear();
+  std::vector<bool>& marks = tm->get_visit_marks();
+  for (const Term_* p : initializer->order) {
+    const Term_* v = tm->substitute(p, map, marks, false);
+    if (v == tm->get_true_term())
+      out->emplace_back(p, false);
+    else if (v == tm->get_false_term())
+      out->emplace_back(p, true);
+  }
+  std::sort(out->begin(), out->end(), cube_lt);
+}
+
+// ---- prover ------------------------------------------------------------------------
+
+CTIGAR::CTIGAR(Logger* logger, ModelManager* model, OptionsManager* opts)
+    : factory(IC3SolverFactory::get(opts)), initializer(factory), cex_handler(factory),
+      cube_blocker(opts->ic3smt.cube_semsub),
+      core(logger, model, opts, &initializer, &model_extractor, &model_generalizer,
+           &cube_generalizer, &cex_handler, &cube_blocker, nullptr, &po_manager, nullptr, nullptr) {
+  model_generalizer.factory = IC3SolverFactory::get(opts);
+  model_generalizer.po_manager = &po_manager;
+  model_generalizer.initializer = &initializer;
+  cex_handler.initializer = &initializer;
+  po_manager.initializer = &initializer;
+  po_manager.model_extractor = &model_extractor;
+  po_manager.cex_handler = &cex_handler;
+}
+
+Prover::Stats CTIGAR::get_stats() {
+  Stats s = core.get_stats();
+  add_stat(s, "num_predicates", initializer.num_predicates);
+  add_stat(s, "num_refinements", cex_handler.num_refinements);
+  add_stat(s, "refinement_time", cex_handler.refinement_time);
+  add_stat(s, "num_lifting_abstraction_successes", model_generalizer.lifting_successes);
+  add_stat(s, "num_lifting_abstraction_failures", model_generalizer.lifting_failures);
+  add_stat(s, "num_consecution_abstraction_failures", po_manager.num_caf);
+  return s;
+}
+
+} // namespace qrx::ic3

@@ -1,0 +1,191 @@
+// IC3 over SMT terms with abstraction refinement guided by counterexamples
+// to induction: frames and proof obligations hold abstract cubes, each the
+// values of a growing set of predicates in a concrete state. When an
+// abstract cube has a predecessor while the concrete state it was taken
+// from has none (a consecution abstraction failure), or when an abstract
+// counterexample with such failures on its path reaches the initial
+// states, an interpolant that separates the concrete state from the frame
+// below gives new predicates.
+//
+//   qrx::ic3::CTIGAR p(&logger, &model, &options);
+//   if (p.prove(0) == 0) p.get_final_invariant(&clauses);   // over predicates
+//   else p.get_counterexample_trace(&trace);                  // x = 3, ... per step
+//
+// The logger, the model and the options are borrowed and outlive the
+// prover. Only invariant properties are proved; the model is made
+// functional when it is not.
+#pragma once
+
+#include "qrx/ic3/core/IC3Core.h"
+#include "qrx/ic3/prover/Prover.h"
+#include "qrx/ic3/sat/IC3SatModules.h"
+#include "qrx/ic3/smt/IC3SmtModules.h"
+#include "qrx/infrastructure/Hashtable.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace qrx::ic3 {
+
+class CTIGARCexHandler;
+class CTIGARProofObligationManager;
+
+// Owns the predicate set: the initial formula, the property and (with
+// ctigar.refine_add_extra_preds) the initial predicates of the abstraction
+// refiner, then whatever refinement adds.
+class CTIGARInitializer : public IC3SatInitializer {
+public:
+  explicit CTIGARInitializer(IC3SolverFactory* f) : IC3SatInitializer(f, true) {}
+  // Refuses liveness properties, makes the model functional and fills the
+  // predicate set afresh.
+  void init(IC3State* st) override;
+  // The Boolean set-up; the predicates become variables of the main solver.
+  void do_initialize() override;
+  // Each term, leading negations removed, joins the set.
+  void add_predicates(const std::vector<const Term_*>& terms);
+
+  std::int32_t num_predicates = 0;
+  hsh::HashSet<const Term_*> predicates;
+  std::vector<const Term_*> order; // the predicates in the order added
+
+private:
+  void add_predicate(const Term_* t);
+  // The predicate and its next-state form become variables of the main
+  // solver.
+  void register_predicate(const Term_* p);
+  bool solver_ready = false; // the main solver of this proof is loaded
+};
+
+// The concrete state and inputs of the main solver's model: one equality
+// (an equivalence for a Boolean) per variable.
+class CTIGARModelExtractor : public IC3ModelExtractor {
+public:
+  bool operator()(int level, Cube* state_out, Cube* inputs_out) override;
+};
+
+// Lifts a concrete predecessor (or bad state) in a private solver and turns
+// it into an abstract cube, which is lifted again over the predicates.
+class CTIGARModelGeneralizer : public IC3ModelGeneralizer {
+public:
+  ~CTIGARModelGeneralizer() override;
+  void operator()(int level, const Cube& cube, const Cube& inputs, const Cube* target,
+                  Cube* out) override;
+  bool assume_relational_model() override { return false; }
+  // A new generalisation solver with the transition relation and the
+  // property under two labels.
+  void reset_solver();
+  // The abstraction of a concrete cube: every predicate that the cube's
+  // values decide, with its value.
+  void extract_abstract_cube(const Cube& concrete, Cube* out);
+
+  std::int32_t lifting_failures = 0;
+  std::int32_t lifting_successes = 0;
+  CTIGARProofObligationManager* po_manager = nullptr;
+  CTIGARInitializer* initializer = nullptr;
+  IC3SolverFactory* factory = nullptr;
+  IC3SatSolver* solver = nullptr; // owned; made at the first call
+  TheoryLit step_label;
+  TheoryLit prop_label;
+  std::vector<TheoryLit> assumptions;
+  hsh::HashSet<TheoryLit> core_lits;
+  std::int32_t calls_since_reset = 0;
+
+private:
+  // The solver made or recycled for one more call.
+  void recycle_solver();
+};
+
+// An obligation with the concrete cube its abstract cube was taken from
+// (empty when the abstract cube lifted on its own) and the consecution
+// abstraction failures met from the root obligation to it.
+class CTIGARProofObligation : public ProofObligation {
+public:
+  CTIGARProofObligation(const Cube* c, int lvl, int seq, Cube& concrete, int caf)
+      : ProofObligation(c, lvl, seq), caf_count(caf) {
+    concrete_cube.swap(concrete);
+  }
+  Cube concrete_cube;
+  std::int32_t caf_count;
+};
+
+// Detects consecution abstraction failures: checks the concrete cube of an
+// obligation whenever its abstract cube has a predecessor, and past the
+// failure threshold refines on the spot.
+class CTIGARProofObligationManager : public IC3ProofObligationManager {
+public:
+  void set_concrete_cube(const Cube* c);
+  void set_info(const Cube* c, int caf);
+  ProofObligation* operator()(const Cube* cube, int level, int seqno,
+                              ProofObligation* next) override;
+  lbool operator()(ProofObligation* po, int level, Cube* state_cube, Cube* inputs,
+                   Cube* target) override;
+  void operator()(ProofObligation* po, int level) override;
+  // True when c is inductive relative to level k-1; otherwise false with a
+  // concrete predecessor in state and inputs and c over next-state
+  // variables in target.
+  bool try_concrete_consecution(const Cube* c, int k, Cube* state_cube, Cube* inputs, Cube* target);
+  // The abstract cube strengthened by the interpolant that refutes the
+  // concrete cube at level k, sorted; the interpolant's parts become
+  // predicates.
+  void refine_cube(int k, const Cube& abstract, const Cube& concrete, Cube* out);
+  bool debug_is_refined(int k, const Cube& c);
+
+  std::int32_t num_caf = 0;
+  Cube pending_cube;
+  std::int32_t pending_caf = 0;
+  CTIGARInitializer* initializer = nullptr;
+  CTIGARModelExtractor* model_extractor = nullptr;
+  CTIGARCexHandler* cex_handler = nullptr;
+};
+
+// A level-0 obligation is a real counterexample only when no consecution
+// abstraction failure lies on its path; otherwise the path is refined.
+class CTIGARCexHandler : public IC3SmtCexHandler {
+public:
+  explicit CTIGARCexHandler(IC3SolverFactory* f) : IC3SmtCexHandler(f) {}
+  using IC3SmtCexHandler::operator();
+  bool operator()(ProofObligationQueue& queue) override;
+  // True when at least one refinement step was made on the path.
+  bool refine_abstraction(const ProofObligation* o);
+  // True when c is inductive relative to level k-1: preds receive the
+  // conjuncts of the refuting interpolant and extra (when given) its atoms,
+  // over current-state variables. The two may be the same vector.
+  bool refine_step(const Cube& unused, const Cube& c, int k, std::vector<const Term_*>* preds,
+                   std::vector<const Term_*>* extra);
+
+  std::int32_t num_refinements = 0;
+  double refinement_time = 0;
+  CTIGARInitializer* initializer = nullptr;
+};
+
+class CTIGAR : public Prover {
+public:
+  CTIGAR(Logger* logger, ModelManager* model, OptionsManager* opts);
+  ~CTIGAR() override = default;
+
+  lbool prove(int prop_idx) override { return core.prove(prop_idx); }
+  int get_counterexample_trace(Cubes* out) override {
+    out->clear();
+    return core.get_counterexample_trace(out);
+  }
+  bool get_final_invariant(Cubes* out) override { return core.get_final_invariant(out); }
+  // The core's figures, then "num_predicates", "num_refinements",
+  // "refinement_time", "num_lifting_abstraction_successes",
+  // "num_lifting_abstraction_failures", "num_consecution_abstraction_failures".
+  Stats get_stats() override;
+  void set_search_bound_callback(const SearchBoundCallback* cb) override {
+    core.set_search_bound_callback(cb);
+  }
+
+  IC3SolverFactory* factory;
+  CTIGARInitializer initializer;
+  CTIGARModelExtractor model_extractor;
+  CTIGARModelGeneralizer model_generalizer;
+  IC3SatCubeGeneralizer cube_generalizer;
+  CTIGARCexHandler cex_handler;
+  IC3SmtCubeBlocker cube_blocker;
+  CTIGARProofObligationManager po_manager;
+  IC3Core core; // declared last: destroyed before the modules
+};
+
+} // namespace qrx::ic3
