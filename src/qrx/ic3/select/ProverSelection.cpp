@@ -4,6 +4,7 @@
 #include "qrx/ic3/ctigar/CTIGAR.h"
 #include "qrx/ic3/kind/KInductionProver.h"
 #include "qrx/ic3/linearize/IC3SmtAbsAxioms.h"
+#include "qrx/ic3/param/IC3SmtParam.h"
 #include "qrx/ic3/rlive/RLive.h"
 #include "qrx/ic3/sat/IC3Sat.h"
 #include "qrx/ic3/smt/IC3Smt.h"
@@ -33,11 +34,8 @@ bool unsuitable_for_ic3(unsigned f) {
 
 Prover* make_param_prover(Logger* logger, ModelManager* model, OptionsManager* opts,
                           bool implicit_abstraction) {
-  (void)logger;
-  (void)model;
-  (void)opts;
-  (void)implicit_abstraction;
-  throw qrx::Exception("parameter synthesis is not available yet");
+  if (implicit_abstraction) return new IC3SmtAbsParam(logger, model, opts, l_Undef, -1);
+  return new IC3SmtParam(logger, model, opts, l_Undef, -1);
 }
 
 Prover* new_ic3_prover(Logger* logger, ModelManager* model, OptionsManager* opts,

@@ -25,9 +25,7 @@ Prover* new_ic3_prover(Logger* logger, ModelManager* model, OptionsManager* opts
                        ProverMode::Mode mode);
 
 // The parameter-synthesis prover (with implicit abstraction or over concrete
-// IC3), made with the undefined truth value and the bound -1. Parameter
-// synthesis is not built yet: this throws qrx::Exception "parameter
-// synthesis is not available yet".
+// IC3), made with the undefined truth value and the bound -1.
 Prover* make_param_prover(Logger* logger, ModelManager* model, OptionsManager* opts,
                           bool implicit_abstraction);
 
