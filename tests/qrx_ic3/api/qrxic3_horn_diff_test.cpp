@@ -9,6 +9,7 @@
 // last step and replays in z3.
 #include "qrx/api/Records.h"
 #include "qrx/ic3/api/qrxic3.h"
+#include "qrx/ic3/model/TermCollectors.h"
 #include "qrx/ic3/prover/Prover.h"
 
 #include "qrx_ic3/smt/lin_horn_cases.h"
@@ -45,18 +46,9 @@ const ModeCase kModes[] = {
 
 class QrxIc3ApiHorn : public ::testing::TestWithParam<std::size_t> {};
 
-// The constants (variables) a formula mentions.
-std::vector<const Term_*> constants_of(const qrx::TermManager& tm, const Term_* t) {
-  std::vector<const Term_*> out, stack{t};
-  qrx::hsh::HashSet<const Term_*> seen;
-  while (!stack.empty()) {
-    const Term_* u = stack.back();
-    stack.pop_back();
-    if (!seen.insert(u).second) continue;
-    if (u->get_arity() == 0 && tm.is_constant(u->get_symbol())) out.push_back(u);
-    for (std::uint64_t i = 0; i < u->get_arity(); ++i)
-      stack.push_back(u->get_child(i));
-  }
+std::vector<const Term_*> vars_of(const qrx::TermManager& tm, const Term_* t) {
+  std::vector<const Term_*> out;
+  qrx::ic3::collect_vars(tm, {t}, out);
   return out;
 }
 
@@ -81,7 +73,7 @@ void check_steps(LinSystem& s, const Cubes& trace) {
       EXPECT_TRUE(valued) << v->to_str();
     }
     for (TheoryLit l : trace[i])
-      for (const Term_* c : constants_of(s.tm, l.atom())) {
+      for (const Term_* c : vars_of(s.tm, l.atom())) {
         EXPECT_TRUE(s.ts.get_visible_vars().count(c) != 0) << c->to_str();
         if (i + 1 == trace.size()) {
           EXPECT_FALSE(s.model.is_inputvar(c)) << c->to_str();
