@@ -142,9 +142,8 @@ TEST(ProverSelection, ClassByModeFeaturesAndLiveMode) {
   }
 }
 
-// The parameter-synthesis provers are wired in by the package that builds
-// them; until then make_param_prover refuses, and these rows wait.
-TEST(ProverSelection, DISABLED_ParameterSynthesisClasses) {
+// The parameter-synthesis provers of modes 2 and 3.
+TEST(ProverSelection, ParameterSynthesisClasses) {
   LinSystem ints(false);
   make_model(ints, Kind::Int);
   OptionsManager opts;
