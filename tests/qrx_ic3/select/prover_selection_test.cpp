@@ -143,8 +143,7 @@ TEST(ProverSelection, ClassByModeFeaturesAndLiveMode) {
   }
 }
 
-// The parameter-synthesis provers are wired in by the package that builds
-// them; until then make_param_prover refuses, and these rows wait.
+// The parameter-synthesis provers of modes 2 and 3.
 TEST(ProverSelection, ParameterSynthesisClasses) {
   LinSystem ints(false);
   make_model(ints, Kind::Int);

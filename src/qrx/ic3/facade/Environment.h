@@ -1,0 +1,131 @@
+// The one object through which a client drives the SMT IC3 engine: build a
+// transition system over the terms of a solver environment, set options,
+// fix an operating mode, prove one property at a time and read back the
+// witness, the loop-back step, the diverging variables and statistics.
+//
+//   qrx::ic3::Environment e(&solver_env);            // solver_env outlives e
+//   e.add_state_var(x, x_next);
+//   e.set_init(tm->make_equal(x, zero));
+//   e.set_trans(tm->make_equal(x_next, tm->make_plus(x, one)));
+//   std::size_t p = e.add_property(tm->make_leq(zero, x), qrx::ic3::Environment::PROP_INVAR);
+//   e.initialize(qrx::ic3::Environment::MODE_IC3);
+//   bool holds = e.prove(p);
+//   std::vector<const qrx::Term_*> w = e.witness();   // steps, each ended by a null
+//
+// Every failure the facade detects is a Prover::error with a code: -2 an
+// index out of range in prove, -3 prove before initialize, -4 the prover
+// gave no answer, -5 (from the provers) a failed refinement, -1 everything
+// else. One thread at a time.
+#pragma once
+
+#include "qrx/ic3/prover/Prover.h"
+#include "qrx/terms/TermManager.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace qrx {
+class Environment;
+}
+
+namespace qrx::ic3 {
+
+struct ProverState;
+
+class Environment {
+public:
+  enum PropKind { PROP_INVAR = 1, PROP_LIVE = 2 };
+  enum Mode {
+    MODE_IC3 = 0,
+    MODE_IC3_IA = 1,
+    MODE_PARAM = 2,
+    MODE_PARAM_IA = 3,
+    MODE_BMC = 4,
+    MODE_CTIGAR = 5,
+    MODE_KIND = 6,
+  };
+  using Stats = std::vector<std::pair<std::string, std::string>>;
+
+  // Over the term manager of env, which must outlive the facade.
+  explicit Environment(qrx::Environment* env);
+  ~Environment();
+  Environment(const Environment&) = delete;
+  Environment& operator=(const Environment&) = delete;
+
+  // ---- model building (after initialize only the system changes, except
+  // ---- that a new property reaches the loaded model too)
+  void add_state_var(const Term_* var, const Term_* next);
+  void set_init(const Term_* f);
+  void set_trans(const Term_* f);
+  // The index of the new property; kind 2 is liveness, any other non-zero
+  // kind an invariant.
+  std::size_t add_property(const Term_* f, int kind);
+  void add_param(const Term_* var);
+  // An atom: Boolean, and not a constant, conjunction, disjunction,
+  // negation or equivalence.
+  void add_predicate(const Term_* pred);
+  void set_kzeno_time_var(const Term_* var);
+  void set_kzeno_bound(std::size_t prop_idx, const Term_* bound);
+  void add_diverging_var_predicate(const Term_* var, const Term_* pred);
+
+  // ---- constraints after initialize (they reach the loaded model)
+  void add_init_constraint(const Term_* f);
+  void add_step_constraint(const Term_* f, int step);
+  void add_trans_constraint(const Term_* f);
+
+  // ---- options
+  // 0 silent, 1 to 3 the logger's levels 3 to 5.
+  void set_verbosity(std::uint64_t level);
+  // "section.name" = value.
+  void set_option(const std::string& name, const std::string& value);
+  void parse_options(const std::string& text);
+  std::string options_help();
+
+  // ---- running
+  void initialize(int mode);
+  // The callbacks stay the caller's; each prover made afterwards gets them,
+  // and so does the current prover (one kept between proofs keeps using it).
+  void set_search_bound_callback(const Prover::SearchBoundCallback* cb);
+  void set_param_region_callback(Prover::ParamRegionCallback* cb);
+  // True when the property holds, false when it is violated.
+  bool prove(std::size_t prop_idx);
+
+  // ---- results
+  // The literals of each step followed by a null, then one more null: the
+  // states of a counterexample (conjunctions) or the clauses of an
+  // inductive invariant.
+  std::vector<const Term_*> witness();
+  int witness_loopback();
+  std::vector<const Term_*> witness_diverging_vars();
+  Stats stats();
+
+  // ---- accessors
+  std::size_t num_state_vars();
+  std::pair<const Term_*, const Term_*> get_state_var(std::size_t i);
+  const Term_* get_init();
+  const Term_* get_trans();
+  std::size_t num_properties();
+  std::size_t num_params();
+  std::size_t num_predicates();
+  const Term_* get_property(std::size_t i);
+  const Term_* get_param(std::size_t i);
+  const Term_* get_predicate(std::size_t i);
+  int get_property_kind(std::size_t i);
+
+  // ---- learnt information
+  // Null, or a new object owned by the caller.
+  Prover::LearntInfo* get_learnt_info();
+  // Before initialize only; a copy is kept for the next prover.
+  void set_learnt_info(const Prover::LearntInfo* info);
+
+  // The record behind the facade (its model, options and prover).
+  ProverState* get_state() const { return state_; }
+
+private:
+  ProverState* state_;
+};
+
+} // namespace qrx::ic3
