@@ -162,39 +162,4 @@ TEST(PredRefMinimizer, ZeroBoundLeavesTheCandidatesAlone) {
   EXPECT_EQ(candidates, std::vector<const Term_*>{s.b});
 }
 
-// One minimiser keeps its path from call to call: each answer is that of a
-// fresh minimiser, whether the trace grows, shrinks or the known links
-// change.
-TEST(PredRefMinimizer, ReusedAcrossCallsAnswersAsAFreshOne) {
-  Abs s;
-  SmtAbstractor a(&s.m, true);
-  qrx::ic3::Unroller un(&s.m);
-  const Term_* t = s.m.get_trans();
-  const TheoryLit b(s.b, false), nb(s.b, true);
-  const Term_* link_b = a.next_state_link(s.b);
-  const Term_* link_lt3 = a.next_state_link(s.lt3);
-  struct Call {
-    PredRefMinimizer::Trace trace;
-    const Term_* known;
-    std::vector<const Term_*> candidates;
-  };
-  const std::vector<Call> calls = {
-      {{{b}, {b}}, s.tm.get_true_term(), {s.lt3, s.b}},
-      {{{b}, {nb}, {b}}, link_b, {s.lt3}},
-      {{{b}, {b}, {b}}, link_b, {s.lt3}},
-      {{{b}, {b}}, s.tm.get_true_term(), {s.b, s.lt3}},
-      {{{b}, {b}}, link_lt3, {s.b}},
-      {{{b}, {b}, {nb}, {b}}, s.land(link_lt3, link_b), {s.lt3, s.b}},
-  };
-  PredRefMinimizer reused(&s.m, &s.options, &a, &un);
-  for (std::size_t i = 0; i < calls.size(); ++i) {
-    SCOPED_TRACE("call " + std::to_string(i));
-    std::vector<const Term_*> c1 = calls[i].candidates, c2 = calls[i].candidates;
-    PredRefMinimizer fresh(&s.m, &s.options, &a, &un);
-    const bool r1 = reused(calls[i].trace, t, calls[i].known, c1);
-    EXPECT_EQ(r1, fresh(calls[i].trace, t, calls[i].known, c2));
-    EXPECT_EQ(c1, c2);
-  }
-}
-
 } // namespace

@@ -1,7 +1,6 @@
 #include "qrx/ic3/abs/PredRefMinimizer.h"
 
 #include "qrx/env/Environment.h"
-#include "qrx/infrastructure/ScopeExit.h"
 
 #include <cstdio>
 
@@ -39,55 +38,20 @@ bool PredRefMinimizer::operator()(const Trace& trace, const Term_* trans,
   return (*this)(trace, trans, known, candidates);
 }
 
-void PredRefMinimizer::assert_path(const Term_* abs_trans, const Term_* known, int steps) {
-  TermManager* tm = model->get_term_manager();
-  // The conjuncts of known, each once, in their order.
-  std::vector<const Term_*> parts;
-  hsh::HashSet<const Term_*> part_set;
-  std::vector<const Term_*> stack{known};
-  while (!stack.empty()) {
-    const Term_* f = stack.back();
-    stack.pop_back();
-    if (tm->get_tag(f->get_symbol()) == SymbolTag::AND) {
-      for (std::uint64_t i = f->get_arity(); i-- > 0;)
-        stack.push_back(f->get_child(i));
-    } else if (f != tm->get_true_term() && part_set.insert(f).second) {
-      parts.push_back(f);
-    }
-  }
-  bool kept = abs_trans == path_trans && steps >= path_steps;
-  for (const Term_* f : path_parts)
-    kept = kept && part_set.count(f) != 0;
-  if (!kept) {
-    env->reset_assertions();
-    path_trans = abs_trans;
-    path_parts.clear();
-    path_part_set.clear();
-    path_steps = 0;
-  }
-  for (const Term_* f : parts)
-    if (path_part_set.insert(f).second) {
-      path_parts.push_back(f);
-      for (int t = 0; t < path_steps; ++t)
-        env->assert_formula(unroller->at_time(f, t));
-    }
-  for (; path_steps < steps; ++path_steps) {
-    env->assert_formula(unroller->at_time(abs_trans, path_steps));
-    for (const Term_* f : path_parts)
-      env->assert_formula(unroller->at_time(f, path_steps));
-  }
-}
-
 bool PredRefMinimizer::operator()(const Trace& trace, const Term_* trans, const Term_* known,
                                   std::vector<const Term_*>& candidates) {
   TermManager* tm = model->get_term_manager();
-  const int steps = trace.empty() ? 0 : static_cast<int>(trace.size()) - 1;
-  assert_path(abstractor->abstract(trans), known, steps);
-  env->push_backtrack_point();
-  const ScopeExit pop([&] { env->pop_backtrack_point(); });
-  for (std::size_t i = 0; i < trace.size(); ++i)
+  env->reset_assertions();
+  const Term_* abs_trans = abstractor->abstract(trans);
+  for (std::size_t i = 0; i < trace.size(); ++i) {
+    const int t = static_cast<int>(i);
     for (TheoryLit l : trace[i])
-      env->assert_formula(timed_literal(l, static_cast<int>(i)));
+      env->assert_formula(timed_literal(l, t));
+    if (i + 1 < trace.size()) {
+      env->assert_formula(unroller->at_time(abs_trans, t));
+      env->assert_formula(unroller->at_time(known, t));
+    }
+  }
   std::vector<TheoryLit> labels;
   for (std::size_t k = 0; k < candidates.size(); ++k) {
     const Term_* l = create_assumption_label(static_cast<int>(k));

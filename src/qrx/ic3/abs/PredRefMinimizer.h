@@ -8,9 +8,7 @@
 //   if (!min(trace, model.get_trans(), known, candidates)) ...  // they do not block it
 //
 // After the first check, each further one assumes the labels of the
-// candidates kept so far. The path along the trace (abstract transitions
-// and the links of the known predicates) stays asserted from one call to
-// the next while it only grows. ic3ipa.refine_minimize_preds_maxiter and _maxfail
+// candidates kept so far. ic3ipa.refine_minimize_preds_maxiter and _maxfail
 // bound the checks; either at 0 switches them off.
 #pragma once
 
@@ -53,24 +51,12 @@ public:
 
 private:
   const Term_* timed_literal(TheoryLit l, int time);
-  // Makes the environment hold the abstract transitions and the conjuncts
-  // of known at steps 0 .. steps - 1, keeping what an earlier call asserted
-  // when it is part of that; only the trace and the candidates are asserted
-  // per call, above a backtrack point.
-  void assert_path(const Term_* abs_trans, const Term_* known, int steps);
 
   ModelManager* model;       // not owned
   OptionsManager* opts;      // not owned
   SmtAbstractor* abstractor; // not owned
   Unroller* unroller;        // not owned
   Environment* env;          // owned; reused by every call
-  // What the environment holds below the backtrack point: the abstract
-  // transitions and the conjuncts of known (in the order asserted) at each
-  // of path_steps steps.
-  const Term_* path_trans = nullptr;
-  std::vector<const Term_*> path_parts;
-  hsh::HashSet<const Term_*> path_part_set;
-  int path_steps = 0;
 };
 
 } // namespace qrx::ic3
