@@ -3,7 +3,8 @@
 // qrx_ic3_ctigar_bench) against z3's Horn engine on the linear families of the SMT IC3
 // tests (counters, lock-step and two-counter systems over the integers and
 // the rationals, ticket mutual exclusion, Fischer's protocol, random
-// systems), safe and unsafe, at sizes that take seconds. Both sides run in
+// systems; for IC3SmtAbs also a clock system mixing Int and Real), safe and
+// unsafe, at sizes that take seconds. Both sides run in
 // one run and are timed in processor seconds: the prover (in this process)
 // for making it and proving, the `z3` binary (a finished child) for reading
 // the Horn form this benchmark writes and solving it. (z3 in process, through
@@ -74,6 +75,9 @@ int main(int argc, char** argv) {
       {"fischer", true, {3, 4}},
       {"random", false, {0, 1, 2, 3, 4, 5, 6, 7}},
       {"random", true, {0, 1, 2, 3, 4, 5, 6, 7}},
+#ifdef WARDEX_BENCH_IC3_ABS
+      {"mixedclock", false, {20, 40}},
+#endif
   };
   const std::string z3_binary = test_support::find_program({"z3"});
   if (z3_binary.empty()) return 1;
@@ -83,15 +87,20 @@ int main(int argc, char** argv) {
   std::printf("%-26s %4s %4s %9s %9s %7s\n", "model", "ic3", "z3", "ic3 s", "z3 s", "ratio");
   for (const Size& sz : sizes) {
     const qrx_ic3_test::Family* fam = nullptr;
+    const char* kind = sz.reals ? " real " : " int ";
     for (const qrx_ic3_test::Family& f : qrx_ic3_test::families())
       if (std::string(f.name) == sz.family) fam = &f;
+    for (const qrx_ic3_test::Family& f : qrx_ic3_test::mixed_families())
+      if (std::string(f.name) == sz.family) {
+        fam = &f;
+        kind = " mixed ";
+      }
     if (fam == nullptr) return 1;
     for (int n : sz.sizes)
       for (bool safe : {true, false}) {
         // A random system's verdict is not chosen: its two seeds are a and b.
         const bool random = std::string(sz.family) == "random";
-        const std::string name = std::string(sz.family) + (sz.reals ? " real " : " int ") +
-                                 std::to_string(n) +
+        const std::string name = std::string(sz.family) + kind + std::to_string(n) +
                                  (random ? (safe ? "a" : "b") : (safe ? " safe" : " unsafe"));
         if (name.find(filter) == std::string::npos) continue;
         const int size = random ? 2 * n + safe : n;

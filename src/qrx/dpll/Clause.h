@@ -189,6 +189,17 @@ public:
   void shrink_to(std::size_t n) { size_ = n; }
   // Removes the entry of clause c (tag ignored), keeping the others' order.
   void remove(const Clause* c);
+  // Drops every watcher whose clause gone(clause) names; the rest keep
+  // their order.
+  template <class F> void remove_watchers_of(F gone) {
+    std::size_t j = 0;
+    for (std::size_t i = 0; i < size_; ++i) {
+      if (gone((*this)[i].clause())) continue;
+      blockers_[j] = blockers_[i];
+      clauses_[j++] = clauses_[i];
+    }
+    size_ = j;
+  }
 
 private:
   void grow(std::size_t need);

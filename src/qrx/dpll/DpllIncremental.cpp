@@ -238,19 +238,25 @@ void DpllSolver::remove_clauses_containing(int var) {
   };
   pending_clauses_.erase(std::remove_if(pending_clauses_.begin(), pending_clauses_.end(), contains),
                          pending_clauses_.end());
-  int count = 0;
+  // Detached one at a time, each clause would cost a scan of two whole
+  // watch lists; they leave them together, in the order found.
+  std::vector<Clause*> removed;
   for (std::vector<Clause*>* list : {&clauses_, &learnts_, &learnt_units_}) {
     std::size_t j = 0;
     for (Clause* c : *list) {
-      if (!contains(c)) {
+      if (contains(c))
+        removed.push_back(c);
+      else
         (*list)[j++] = c;
-        continue;
-      }
-      if (reason_[var] == c) reason_[var] = nullptr;
-      remove_clause(*c, true);
-      ++count;
     }
     list->resize(j);
+  }
+  detach_clauses(removed);
+  int count = 0;
+  for (Clause* c : removed) {
+    if (reason_[var] == c) reason_[var] = nullptr;
+    remove_clause(*c, true, true);
+    ++count;
   }
   if (log_on(4))
     log(4) << "removed " << count << ", clauses; clauses_ = " << clauses_.size()

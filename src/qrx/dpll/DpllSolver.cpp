@@ -150,8 +150,24 @@ void DpllSolver::detach_clause(Clause& c) {
   (c.learnt() ? learnt_literals_ : problem_literals_) -= c.size();
 }
 
-bool DpllSolver::remove_clause(Clause& c, bool retract_theory) {
-  if (c.size() >= 2) detach_clause(c);
+void DpllSolver::detach_clauses(const std::vector<Clause*>& cs) {
+  hsh::HashSet<const Clause*> gone;
+  std::vector<Lit> lists;
+  for (Clause* c : cs) {
+    if (c->size() < 2) continue;
+    gone.insert(c);
+    lists.push_back((*c)[0] ^ 1);
+    lists.push_back((*c)[1] ^ 1);
+    (c->learnt() ? learnt_literals_ : problem_literals_) -= c->size();
+  }
+  std::sort(lists.begin(), lists.end());
+  lists.erase(std::unique(lists.begin(), lists.end()), lists.end());
+  for (Lit l : lists)
+    watches_[l].remove_watchers_of([&](const Clause* c) { return gone.count(c) != 0; });
+}
+
+bool DpllSolver::remove_clause(Clause& c, bool retract_theory, bool detached) {
+  if (c.size() >= 2 && !detached) detach_clause(c);
   if (c.theory_lemma()) {
     auto it = theory_lemma_ids_.find(c.id());
     if (it != theory_lemma_ids_.end()) {

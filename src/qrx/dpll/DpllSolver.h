@@ -180,7 +180,10 @@ public:
   bool do_add_clause(std::vector<Lit>& lits);
   void attach_clause(Clause& c);
   void detach_clause(Clause& c);
-  bool remove_clause(Clause& c, bool retract_theory);
+  // Detaches all the clauses, one pass over each watch list they are in.
+  void detach_clauses(const std::vector<Clause*>& cs);
+  // detached: the clause left its watch lists already.
+  bool remove_clause(Clause& c, bool retract_theory, bool detached = false);
   bool add_pending_units();
   void unchecked_enqueue(Lit p, Clause* reason) {
     if (preprocessor_ != nullptr && skip_eliminated(dpll::var(p))) return;

@@ -29,29 +29,15 @@ using qrx_ic3_test::LinSystem;
 using qrx_ic3_test::Instance;
 using qrx_ic3_test::Switch;
 
-// An integer step count i up to n and a rational clock c that grows by a
-// delay in (0, 1] per step, then both stay; safe: c <= n, unsafe:
-// c <= n - 1 (n delays of 1).
-void mixed_clock_family(LinSystem& s, int n, bool safe) {
-  const qrx::Type* real = s.tm.get_real_type();
-  const Term_* i = s.state("i", s.tm.get_int_type());
-  const Term_* c = s.state("c", real);
-  const Term_* d = s.input("d", real);
-  const Term_* step = s.land(
-      s.lt(i, s.num(n)), s.land(s.eq(s.nx(i), s.plus(i, s.num(1))), s.eq(s.nx(c), s.plus(c, d))));
-  const Term_* trans = s.land(s.lor(step, s.land(s.leq(s.num(n), i), s.frozen({i, c}))),
-                              s.land(s.lt(s.num(0), d), s.leq(d, s.num(1))));
-  s.finish(s.land(s.eq(i, s.num(0)), s.eq(c, s.num(0))), trans, s.leq(c, s.num(safe ? n : n - 1)));
-}
-
 // The linear families and the families that mix Int and Real.
 std::vector<Instance> instances() {
-  static const qrx_ic3_test::Family mixed{"mixedclock", mixed_clock_family, true, false};
+  const qrx_ic3_test::Family& mixed = qrx_ic3_test::mixed_families()[0];
   std::vector<Instance> out = qrx_ic3_test::instances();
   for (int n = 2; n <= 2 + qrx_ic3_test::scale(); ++n)
     for (bool safe : {true, false})
-      out.push_back({std::string("mixedclock ") + std::to_string(n) + (safe ? " safe" : " unsafe"),
-                     &mixed, false, n, safe});
+      out.push_back(
+          {std::string(mixed.name) + " " + std::to_string(n) + (safe ? " safe" : " unsafe"), &mixed,
+           false, n, safe});
   return out;
 }
 using qrx_ic3_test::z3_verdict;

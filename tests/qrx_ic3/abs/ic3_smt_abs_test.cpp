@@ -1,8 +1,8 @@
 // IC3SmtAbs on small systems: its statistics and progress line, learnt
-// information carried to a second prover, determinism and the refusal of
-// liveness properties.
+// information carried to a second prover and determinism.
 #include "qrx/ic3/abs/IC3SmtAbs.h"
 
+#include "qrx_ic3/abs/abs_stats.h"
 #include "qrx_ic3/smt/lin_families.h"
 
 #include <gtest/gtest.h>
@@ -19,6 +19,7 @@ using qrx::ic3::OptionsManager;
 using qrx::ic3::Prover;
 using Cubes = qrx::ic3::Prover::Cubes;
 using qrx_ic3_test::LinSystem;
+using qrx_ic3_test::stat;
 
 std::string text(LinSystem& s, const Cubes& cubes) {
   std::ostringstream out;
@@ -37,12 +38,6 @@ struct Sys {
   qrx::Logger logger;
 };
 
-std::string stat(const Prover::Stats& st, const std::string& name) {
-  for (const auto& [n, v] : st)
-    if (n == name) return v;
-  return "";
-}
-
 TEST(IC3SmtAbs, StatisticsEndWithPredicatesAndRefinements) {
   Sys u(qrx_ic3_test::counter_family, 3, true);
   IC3SmtAbs p(&u.logger, &u.s.model, &u.opts);
@@ -58,18 +53,7 @@ TEST(IC3SmtAbs, StatisticsEndWithPredicatesAndRefinements) {
 
 TEST(IC3SmtAbs, ProgressLineEndsInPredicatesAndRefinements) {
   Sys u(qrx_ic3_test::twocounter_family, 4, true);
-  std::ostringstream log;
-  u.logger.out = &log;
-  u.logger.verbosity = 3;
-  u.logger.enable_all_sections(true);
-  IC3SmtAbs p(&u.logger, &u.s.model, &u.opts);
-  ASSERT_EQ(p.prove(0), 0);
-  const Prover::Stats st = p.get_stats();
-  const std::string tail =
-      " {" + stat(st, "num_predicates") + "|" + stat(st, "num_refinements") + "}\n";
-  const std::string text = log.str();
-  ASSERT_GE(text.size(), tail.size());
-  EXPECT_EQ(text.substr(text.size() - tail.size()), tail) << text;
+  qrx_ic3_test::expect_progress_tail(u.s.model, u.opts);
 }
 
 // The invariant and the predicates of one proof let a second prover on the
@@ -111,19 +95,6 @@ TEST(IC3SmtAbs, RunsAreDeterministic) {
       }
       EXPECT_EQ(out[0], out[1]);
     }
-}
-
-TEST(IC3SmtAbs, RefusesLivenessProperties) {
-  Sys u(qrx_ic3_test::counter_family, 2, true);
-  u.s.model.properties()[0].prop_kind = qrx::ic3::Property::LIVENESS;
-  IC3SmtAbs p(&u.logger, &u.s.model, &u.opts);
-  try {
-    p.prove(0);
-    FAIL() << "no error";
-  } catch (const Prover::error& e) {
-    EXPECT_EQ(e.get_message(), "IC3-IPA proves only invariant properties");
-    EXPECT_EQ(e.get_code(), -1);
-  }
 }
 
 } // namespace

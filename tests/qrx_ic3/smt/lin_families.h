@@ -256,6 +256,27 @@ inline const std::vector<Family>& families() {
   return all;
 }
 
+// An integer step count i up to n and a rational clock c that grows by a
+// delay in (0, 1] per step, then both stay; safe: c <= n, unsafe:
+// c <= n - 1 (n delays of 1).
+inline void mixed_clock_family(LinSystem& s, int n, bool safe) {
+  const qrx::Type* real = s.tm.get_real_type();
+  const Term_* i = s.state("i", s.tm.get_int_type());
+  const Term_* c = s.state("c", real);
+  const Term_* d = s.input("d", real);
+  const Term_* step = s.land(
+      s.lt(i, s.num(n)), s.land(s.eq(s.nx(i), s.plus(i, s.num(1))), s.eq(s.nx(c), s.plus(c, d))));
+  const Term_* trans = s.land(s.lor(step, s.land(s.leq(s.num(n), i), s.frozen({i, c}))),
+                              s.land(s.lt(s.num(0), d), s.leq(d, s.num(1))));
+  s.finish(s.land(s.eq(i, s.num(0)), s.eq(c, s.num(0))), trans, s.leq(c, s.num(safe ? n : n - 1)));
+}
+
+// The families that mix Int and Real, which only the abstraction proves.
+inline const std::vector<Family>& mixed_families() {
+  static const std::vector<Family> all = {{"mixedclock", mixed_clock_family, true, false}};
+  return all;
+}
+
 // The system as Horn clauses over one invariant predicate of the state
 // variables (written before a prover rewrites the model): sat means the
 // property holds. rlimit bounds z3's work (0: none).

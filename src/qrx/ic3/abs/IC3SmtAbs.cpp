@@ -29,8 +29,18 @@ const Term_* same(TermManager* tm, const Term_* a, const Term_* b) {
 IC3SmtAbsInitializer::IC3SmtAbsInitializer(IC3SolverFactory* f) : IC3SatInitializer(f, false) {}
 
 IC3SmtAbsInitializer::~IC3SmtAbsInitializer() {
+  clear_liveness();
   delete refiner;
   delete abstractor;
+}
+
+void IC3SmtAbsInitializer::clear_liveness() {
+  delete live_refiner;
+  live_refiner = nullptr;
+  delete live_encoder;
+  live_encoder = nullptr;
+  rank_rels.clear();
+  live_preds.clear();
 }
 
 void IC3SmtAbsInitializer::preprocess(Logger* logger, ModelManager* model, OptionsManager* opts,
@@ -59,10 +69,10 @@ void IC3SmtAbsInitializer::preprocess(Logger* logger, ModelManager* model, Optio
 void IC3SmtAbsInitializer::init(IC3State* st) {
   Logger* logger = st->logger;
   QRX_LOG(*logger, "IC3", 4) << "initializing IC3-IPA" << endlog;
-  if (st->model->properties().at(static_cast<std::size_t>(st->prop_idx)).prop_kind ==
-      Property::LIVENESS)
-    throw Prover::error("IC3-IPA proves only invariant properties");
-  preprocess(logger, st->model, st->opts, st->prop_idx);
+  ModelManager* m = st->model;
+  OptionsManager* opts = st->opts;
+  const auto idx = static_cast<std::size_t>(st->prop_idx);
+  preprocess(logger, m, opts, st->prop_idx);
   // A new main solver numbers its labels afresh: nothing of an earlier
   // proof's predicate labels carries over (learnt information does).
   preds.clear();
@@ -70,10 +80,33 @@ void IC3SmtAbsInitializer::init(IC3State* st) {
   pred2label.clear();
   label2pred.clear();
   num_preds = 0;
+  clear_liveness();
   delete refiner;
   refiner = nullptr;
   delete abstractor;
-  abstractor = new SmtAbstractor(st->model, st->opts->ic3ipa.abstract_bool_vars);
+  abstractor = nullptr;
+  abstractor = new SmtAbstractor(m, opts->ic3ipa.abstract_bool_vars);
+  if (m->properties().at(idx).prop_kind == Property::LIVENESS && st->rlive_query == nullptr) {
+    QRX_LOG(*logger, "IC3", 4) << "the property is a liveness one" << endlog;
+    const Term_* p = model_property(st);
+    const bool abs_bools = opts->ic3ipa.abstract_bool_vars;
+    if (opts->live.mode == 1) {
+      QRX_LOG(*logger, "IC3", 4) << "using abstract liveness-to-safety" << endlog;
+      live_encoder = new LiveEncoder(logger, m, opts, p, abs_bools);
+      live_refiner = new LiveRefiner(logger, m, opts, abstractor, live_encoder, p, abs_bools);
+    } else {
+      QRX_LOG(*logger, "IC3", 4) << "using k-" << (kzeno_chosen(m, opts) ? "zeno" : "liveness")
+                                 << endlog;
+      const ModelManager::KLiveData d = klive_data_once(m, opts, idx);
+      const TermManager& tm = *m->get_term_manager();
+      QRX_LOG(*logger, "IC3", 4) << "k_var = " << outterm(tm, d.counter)
+                                 << ", t_var = " << outterm(tm, d.time_copy)
+                                 << ", b_var = " << outterm(tm, d.bound_var)
+                                 << ", bound = " << outterm(tm, d.bound)
+                                 << ", bad = " << outterm(tm, d.step_var)
+                                 << ", tflag = " << outterm(tm, d.reset_condition) << endlog;
+    }
+  }
   SmtItpAbsRefiner::install();
   refiner = factory->new_absrefiner(abstractor, st->opts);
   refiner->abstract_bool_vars = st->opts->ic3ipa.abstract_bool_vars;
@@ -92,6 +125,29 @@ void IC3SmtAbsInitializer::do_initialize() {
   s->add_formula(m->get_term_manager()->make_not(model_property(state)), state->bad_label);
   const std::vector<const Term_*> initial = refiner->get_initial_predicates();
   add_abstraction_predicates(s, state->trans_label, initial);
+  if (live_encoder != nullptr) {
+    live_preds.clear();
+    for (const Term_* p : initial)
+      live_preds.insert(p);
+    encode_l2s();
+  }
+}
+
+void IC3SmtAbsInitializer::encode_l2s() {
+  live_encoder->encode(live_preds, rank_rels);
+  IC3SatSolver* s = state->solver;
+  TermManager* tm = state->model->get_term_manager();
+  s->add_formula(live_encoder->init_formula, state->init_label);
+  s->add_formula(abstractor->abstract(live_encoder->trans_formula), state->trans_label);
+  s->add_clause(~state->bad_label);
+  state->bad_label = s->new_var();
+  state->prop = live_encoder->invar_prop;
+  s->add_formula(tm->make_not(state->prop), state->bad_label);
+  refiner->add_predicates(live_encoder->preds);
+  add_abstraction_predicates(s, state->trans_label, live_encoder->preds);
+  refiner->set_init(tm->make_and(refiner->get_init(), live_encoder->init_formula));
+  refiner->set_trans(tm->make_and(refiner->get_trans(), live_encoder->trans_formula));
+  refiner->set_property(state->prop);
 }
 
 void IC3SmtAbsInitializer::add_abstraction_predicates(IC3SatSolver* solver, TheoryLit trans_label,
@@ -231,6 +287,8 @@ IC3SmtAbs::IC3SmtAbs(Logger* logger, ModelManager* model, OptionsManager* opts)
            &progress_printer, &debugger) {
   model_extractor.initializer = &initializer;
   cex_handler.initializer = &initializer;
+  live_handler.initializer = &initializer;
+  live_handler.cex_handler = &cex_handler;
   progress_printer.initializer = &initializer;
   progress_printer.cex_handler = &cex_handler;
   debugger.initializer = &initializer;
@@ -241,6 +299,20 @@ Prover::Stats IC3SmtAbs::get_stats() {
   add_stat(s, "num_predicates", static_cast<int>(initializer.num_preds));
   add_stat(s, "num_refinements", static_cast<int>(cex_handler.num_refinements));
   add_stat(s, "refinement_time", cex_handler.refinement_time);
+  if (initializer.live_encoder != nullptr) {
+    add_stat(s, "num_liveness_predicates", static_cast<int>(initializer.live_preds.size()));
+    add_stat(s, "num_liveness_rankrels", static_cast<int>(initializer.rank_rels.size()));
+  }
+  const int idx = core.state.prop_idx;
+  const std::vector<Property>& props = core.model->properties();
+  if (idx >= 0 && static_cast<std::size_t>(idx) < props.size() &&
+      props[static_cast<std::size_t>(idx)].prop_kind == Property::LIVENESS) {
+    add_stat(s, "num_liveness_refinements", static_cast<int>(live_handler.num_live_refinements));
+    add_stat(s, "liveness_refinement_time", live_handler.live_refinement_time);
+    const int mode = core.opts->live.mode;
+    if (mode == 2 || mode == 3)
+      add_stat(s, "liveness_klive_reached_k", static_cast<int>(live_handler.k_at_refine));
+  }
   return s;
 }
 

@@ -9,14 +9,18 @@
 //   if (p.prove(0) == 0) p.get_final_invariant(&clauses);   // over predicates
 //   else p.get_counterexample_trace(&trace);
 //
+// A liveness property runs as k-liveness (or k-zeno on timed models) with
+// live.mode 2 or 3, and as abstract liveness to safety with live.mode 1.
 // The logger, the model and the options are borrowed and outlive the
-// prover. Only invariant properties are proved for now. The progress line
-// ends in " {P|R}": P predicates, R refinements.
+// prover. The progress line ends in " {P|R}": P predicates, R refinements.
 #pragma once
 
+#include "qrx/ic3/abs/IC3SmtAbsLiveHandler.h"
 #include "qrx/ic3/abs/SmtAbsRefiner.h"
 #include "qrx/ic3/abs/SmtAbstractor.h"
 #include "qrx/ic3/core/IC3Core.h"
+#include "qrx/ic3/live/LiveEncoder.h"
+#include "qrx/ic3/live/LiveRefiner.h"
 #include "qrx/ic3/prover/Prover.h"
 #include "qrx/ic3/sat/IC3Sat.h"
 #include "qrx/ic3/smt/IC3SmtModules.h"
@@ -37,10 +41,12 @@ public:
   // predicates may hold.
   static void preprocess(Logger* logger, ModelManager* model, OptionsManager* opts, int index);
   // Starts from an empty predicate set: the labels of an earlier proof
-  // belong to a main solver that is gone.
+  // belong to a main solver that is gone. A liveness property gets its
+  // encoder and refiner (live.mode 1) or its k-liveness data, set up by the
+  // first proof of the property.
   void init(IC3State* st) override;
   // Init as it is, trans over the abstract next state, not-property, then
-  // the initial predicates.
+  // the initial predicates; with live.mode 1 the encoding over them.
   void do_initialize() override;
   // Each predicate not known yet gets a label and its next-state link under
   // the transition label.
@@ -48,6 +54,9 @@ public:
                                   const std::vector<const Term_*>& preds);
   void set_initial_predicates(std::vector<const Term_*>& preds) { preds.swap(init_preds); }
   const Term_* to_label(const Term_* pred, bool next);
+  // (Re)builds the abstract liveness-to-safety encoding over live_preds and
+  // rank_rels in the main solver and the refiner.
+  void encode_l2s();
 
   std::int32_t num_preds = 0;
   SmtAbstractor* abstractor = nullptr; // owned
@@ -57,6 +66,14 @@ public:
   std::vector<const Term_*> init_preds;
   hsh::HashMap<const Term_*, const Term_*> pred2label;
   hsh::HashMap<const Term_*, const Term_*> label2pred;
+  LiveEncoder* live_encoder = nullptr; // owned; live.mode 1
+  LiveRefiner* live_refiner = nullptr; // owned; live.mode 1
+  std::vector<RankRel> rank_rels;
+  hsh::HashSet<const Term_*> live_preds;
+
+private:
+  // Drops the liveness objects of an earlier proof.
+  void clear_liveness();
 };
 
 class IC3SmtAbsModelExtractor : public IC3ModelExtractor {
@@ -134,7 +151,8 @@ public:
   }
   bool get_final_invariant(Cubes* out) override { return core.get_final_invariant(out); }
   // The core's figures, then "num_predicates", "num_refinements",
-  // "refinement_time".
+  // "refinement_time", and for a liveness property the figures of its
+  // encoding and of the liveness handler.
   Stats get_stats() override;
   void set_search_bound_callback(const SearchBoundCallback* cb) override {
     core.set_search_bound_callback(cb);
@@ -153,7 +171,7 @@ public:
   IC3SatCubeGeneralizer cube_generalizer;
   IC3SmtAbsCexHandler cex_handler;
   IC3SmtCubeBlocker cube_blocker;
-  IC3SatLiveHandler live_handler;
+  IC3SmtAbsLiveHandler live_handler;
   IC3SmtAbsProgressPrinter progress_printer;
   IC3SmtAbsDebugger debugger;
   IC3Core core; // declared last: destroyed before the modules

@@ -55,6 +55,8 @@ public:
   void set_init(const Term_* f);
   void set_trans(const Term_* f);
   void set_property(const Term_* f);
+  const Term_* get_init() const { return init; }
+  const Term_* get_trans() const { return trans; }
   // Appended to every later computation of the initial predicates.
   void add_initial_predicates(const std::vector<const Term_*>& preds);
 

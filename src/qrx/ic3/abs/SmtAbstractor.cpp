@@ -27,8 +27,15 @@ const Term_* SmtAbstractor::get_abstract_var(const Term_* v) {
   cache.insert({v, nullptr});
   const Term_* a = model->aux_var(".anext", model->cur(v));
   abstract_vars.insert(a);
+  copied.push_back(v);
+  copies.push_back(a);
   cache[v] = a;
   return a;
+}
+
+const Term_* SmtAbstractor::concrete(const Term_* t) {
+  if (copies.empty()) return t;
+  return model->get_term_manager()->substitute(t, copies, copied);
 }
 
 const Term_* SmtAbstractor::next_state_link(const Term_* p) {

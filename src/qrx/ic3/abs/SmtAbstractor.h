@@ -52,6 +52,10 @@ public:
   // equality for a non-Boolean term).
   const Term_* next_state_link(const Term_* p);
 
+  // The inverse of the abstraction on the copies made so far: each abstract
+  // copy in t becomes its next-state variable again.
+  const Term_* concrete(const Term_* t);
+
   ModelManager* get_model() const { return model; }
 
 private:
@@ -61,6 +65,7 @@ private:
   ModelManager* model;                            // not owned
   hsh::HashMap<const Term_*, const Term_*> cache; // null: under construction
   hsh::HashSet<const Term_*> abstract_vars;       // every copy made here
+  std::vector<const Term_*> copied, copies;       // next-state variables and their copies
   bool abstract_bool_vars;
 };
 

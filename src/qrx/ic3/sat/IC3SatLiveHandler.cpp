@@ -189,7 +189,8 @@ void IC3SatLiveHandler::increment(const Term_*& sv, const Term_*& init_value,
   next_value = tm->make_and(tm->make_or(tm->make_not(live_prop), sv),
                             tm->make_or(live_prop, tm->get_false_term()));
   model->add_init_constraint(equiv(sv, init_value));
-  model->add_trans_constraint(equiv(getnext(sv), next_value));
+  // The model's own next state, also where a prover sees another one.
+  model->add_trans_constraint(equiv(model->next(sv), next_value));
   live_prop = tm->make_or(live_prop, sv);
 }
 

@@ -38,8 +38,7 @@ IC3SmtLiveHandler::~IC3SmtLiveHandler() {
 }
 
 bool IC3SmtLiveHandler::use_kzeno() const {
-  return state->model->get_kzeno_time_var() != nullptr && state->opts->live.kzeno_bmc_loop_time &&
-         klive_data.step_var != nullptr;
+  return kzeno_chosen(state->model, state->opts) && klive_data.step_var != nullptr;
 }
 
 void IC3SmtLiveHandler::init(IC3State* st) {
@@ -130,7 +129,9 @@ void IC3SmtLiveHandler::add_new_bad(const Term_* b) {
   TermManager* tm = state->model->get_term_manager();
   if (kzeno_condition != nullptr) b = tm->make_and(kzeno_condition, b);
   IC3SatLiveHandler::add_new_bad(b);
-  // The extracted states must show whether they are bad.
+  // The extracted states must show whether they are bad (an abstraction
+  // shows it through its predicates and has no atoms to register).
+  if (initializer == nullptr) return;
   hsh::HashSet<const Term_*> found;
   initializer->collect_atoms(b, found);
   initializer->add_atoms(found);

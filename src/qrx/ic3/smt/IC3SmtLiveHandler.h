@@ -63,11 +63,13 @@ public:
   std::vector<RankRel> rank_rels;
   hsh::HashSet<const Term_*> live_preds;
 
+protected:
+  // k-zeno runs when the model is timed and the options ask for it.
+  bool use_kzeno() const;
+
 private:
   // The confirmed obligation being answered, while a bound is raised.
   const ProofObligation* current = nullptr;
-  // k-zeno runs when the model is timed and the options ask for it.
-  bool use_kzeno() const;
   // The theory atoms of f (Boolean variables excluded) into live_preds.
   void gather_preds(const Term_* f);
 };

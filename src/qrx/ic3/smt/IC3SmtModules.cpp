@@ -20,6 +20,18 @@ bool purely_boolean(IC3State* st) {
 
 } // namespace
 
+bool kzeno_chosen(ModelManager* model, const OptionsManager* opts) {
+  return model->get_kzeno_time_var() != nullptr && opts->live.kzeno_bmc_loop_time;
+}
+
+ModelManager::KLiveData klive_data_once(ModelManager* model, const OptionsManager* opts,
+                                        std::size_t idx) {
+  // A second set-up would add a second counter to the same property.
+  if (!model->get_klive_data(idx).initialized)
+    model->setup_klive(idx, kzeno_chosen(model, opts), opts->live.kzeno_increment_frequency < 0);
+  return model->get_klive_data(idx);
+}
+
 // ---- initialiser -----------------------------------------------------------------------
 
 IC3SmtInitializer::IC3SmtInitializer(IC3SolverFactory* f, bool model_gen)
@@ -29,13 +41,7 @@ void IC3SmtInitializer::init(IC3State* st) {
   ModelManager* m = st->model;
   m->remove_ites();
   const auto idx = static_cast<std::size_t>(st->prop_idx);
-  // The data are made once per property: a later proof of the same
-  // property reads them as they are.
-  if (m->properties().at(idx).prop_kind == Property::LIVENESS &&
-      !m->get_klive_data(idx).initialized) {
-    const bool kzeno = m->get_kzeno_time_var() != nullptr && st->opts->live.kzeno_bmc_loop_time;
-    m->setup_klive(idx, kzeno, st->opts->live.kzeno_increment_frequency < 0);
-  }
+  if (m->properties().at(idx).prop_kind == Property::LIVENESS) klive_data_once(m, st->opts, idx);
   state = st;
 }
 

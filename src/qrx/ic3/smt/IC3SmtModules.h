@@ -22,6 +22,14 @@
 
 namespace qrx::ic3 {
 
+// k-zeno is chosen for a liveness property when the model has a k-zeno time
+// variable and the k-zeno switch of the liveness options is on.
+bool kzeno_chosen(ModelManager* model, const OptionsManager* opts);
+// The k-liveness data of property idx: set up by the first proof of the
+// property, read as they are by later ones.
+ModelManager::KLiveData klive_data_once(ModelManager* model, const OptionsManager* opts,
+                                        std::size_t idx);
+
 class IC3SmtInitializer : public IC3SatInitializer {
 public:
   IC3SmtInitializer(IC3SolverFactory* f, bool model_gen);
