@@ -8,7 +8,10 @@
 
 #include "tessel/core/node/NodeMgr.h"
 #include "tessel/core/node/printers/MasterPrinter.h"
+#include "tessel/core/node/symbols.h"
 #include "tessel/core/opt/opt.h"
+#include "tessel/core/parser/psl/psl_conv.h"
+#include "tessel/core/utils/ErrorMgr.h"
 #include "tessel/core/parser/psl/PslNode.h"
 #include "tessel/core/utils/StreamMgr.h"
 #include "tessel/core/utils/TesselEnv.h"
@@ -18,6 +21,7 @@
 
 #include <cstdio>
 #include <numeric>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -933,4 +937,427 @@ node_ptr PSL_rewrite_sere(TesselEnv_ptr env, node_ptr sere) {
   }
   sere_memoize(env, expanded, current);
   return current;
+}
+
+// --- Name counters ---
+
+SugarNameCounters& sugar_name_counters() {
+  static SugarNameCounters counters;
+  return counters;
+}
+
+// --- The normal-form record ---
+
+namespace {
+
+node_ptr appended(TesselEnv_ptr env, node_ptr list, node_ptr element) {
+  node_ptr cell = NodeMgr_cons(TesselEnv_nodes(env), element, Nil);
+  if (list == Nil) return cell;
+  node_ptr l = list;
+  while (cdr(l) != Nil)
+    l = cdr(l);
+  setcdr(l, cell);
+  return list;
+}
+
+} // namespace
+
+normalized_psl_ptr normalized_psl_create() {
+  return new normalized_psl();
+}
+void normalized_psl_set_ltl(normalized_psl_ptr self, node_ptr ltl) {
+  self->ltl = ltl;
+}
+node_ptr normalized_psl_get_ltl(normalized_psl_ptr self) {
+  return self == nullptr ? Nil : self->ltl;
+}
+void normalized_psl_set_ltls(normalized_psl_ptr self, node_ptr list) {
+  self->ltls = list;
+}
+void normalized_psl_add_ltls(TesselEnv_ptr env, normalized_psl_ptr self, node_ptr f) {
+  self->ltls = appended(env, self->ltls, f);
+}
+node_ptr normalized_psl_get_ltls(normalized_psl_ptr self) {
+  return self == nullptr ? Nil : self->ltls;
+}
+void normalized_psl_set_psl(normalized_psl_ptr self, node_ptr list) {
+  self->psl = list;
+}
+void normalized_psl_add_psl(TesselEnv_ptr env, normalized_psl_ptr self, node_ptr f) {
+  self->psl = appended(env, self->psl, f);
+}
+node_ptr normalized_psl_get_psl(normalized_psl_ptr self) {
+  return self == nullptr ? Nil : self->psl;
+}
+void normalized_psl_set_new_symbols(normalized_psl_ptr self, node_ptr list) {
+  self->new_symbols = list;
+}
+void normalized_psl_add_new_symbol(TesselEnv_ptr env, normalized_psl_ptr self, node_ptr s) {
+  self->new_symbols = appended(env, self->new_symbols, s);
+}
+node_ptr normalized_psl_get_new_symbols(normalized_psl_ptr self) {
+  return self == nullptr ? Nil : self->new_symbols;
+}
+
+// --- Suffix operators and small services ---
+
+bool psl_node_is_suffix_expression(node_ptr node) {
+  const int op = opOf(node);
+  return op == PSL_SUFFIX_IMPL_OVERLAP || op == PSL_SUFFIX_IMPL_DIAMOND ||
+         op == PSL_SUFFIX_IMPL_NEXT;
+}
+node_ptr psl_node_suffix_expression_get_premise(node_ptr node) {
+  return car(car(node));
+}
+node_ptr psl_node_suffix_expression_get_consequence(node_ptr node) {
+  return cdr(car(node));
+}
+
+node_ptr psl_conv_new_node(NodeMgr_ptr nodes, int conversion, int kind, node_ptr left,
+                           node_ptr right) {
+  TesselEnv_ptr env = NodeMgr_get_environment(nodes);
+  if (conversion != PSL2CORE && conversion != PSL2PSL) {
+    std::fprintf(StreamMgr_get_error_stream(TesselEnv_streams(env)),
+                 "psl_conv_new_node: undefined type %d\n", conversion);
+    error_unreachable_code();
+  }
+  return NodeMgr_find_node(nodes, psl_conv_op(env, conversion, kind), left, right);
+}
+
+void PslNode_print(FILE* file, MasterPrinter* printer, node_ptr node) {
+  print_node(printer, file, node);
+}
+
+node_ptr PslNormalize_fmcad_make_new_variable(TesselEnv_ptr env, int n) {
+  return sym_intern(env, ("_PN_" + std::to_string(n)).c_str());
+}
+
+// --- Negation normal form ---
+
+namespace {
+
+bool isSereKind(node_ptr n) {
+  return opOf(n) >= PSL_SERE && opOf(n) <= PSL_SERE_REPEATED;
+}
+
+// A result to build once the normal forms of some subformulas are known:
+// a tree of fixed nodes, holes (the normal form of a node) and new nodes.
+class Plan {
+public:
+  struct Item {
+    int what; // 0 fixed, 1 hole, 2 new node
+    node_ptr node;
+    int type, left, right;
+  };
+  int fixed(node_ptr n) { return add({0, n, 0, -1, -1}); }
+  int hole(node_ptr n) { return add({1, n, 0, -1, -1}); }
+  int make(int type, int left, int right = -1) { return add({2, Nil, type, left, right}); }
+  std::vector<Item> items;
+
+private:
+  int add(Item it) {
+    items.push_back(it);
+    return static_cast<int>(items.size()) - 1;
+  }
+};
+
+class Nnf {
+public:
+  explicit Nnf(NodeMgr_ptr nodes) : nodes_(nodes) {}
+
+  node_ptr run(node_ptr root) {
+    std::vector<node_ptr> stack{root};
+    while (!stack.empty()) {
+      node_ptr n = stack.back();
+      if (done_.count(n) != 0) {
+        stack.pop_back();
+        continue;
+      }
+      Plan p;
+      const int top = plan(n, p);
+      bool ready = true;
+      for (const Plan::Item& it : p.items)
+        if (it.what == 1 && done_.count(it.node) == 0) {
+          ready = false;
+          stack.push_back(it.node);
+        }
+      if (!ready) continue;
+      stack.pop_back();
+      done_[n] = build(p, top);
+    }
+    return done_.at(root);
+  }
+
+private:
+  node_ptr mk(int type, node_ptr l, node_ptr r = Nil) {
+    return NodeMgr_find_node(nodes_, type, l, r);
+  }
+  node_ptr strong() { return mk(NOT, Nil); }
+  // (s <>-> TRUE)!
+  node_ptr occurs(node_ptr s) {
+    return mk(PSL_SUFFIX_IMPL_DIAMOND, mk(COLON, s, psl_node_make_true(nodes_)), strong());
+  }
+
+  node_ptr build(const Plan& p, int i) {
+    if (i < 0) return Nil;
+    const Plan::Item& it = p.items[static_cast<size_t>(i)];
+    if (it.what == 0) return it.node;
+    if (it.what == 1) return it.node == Nil ? Nil : done_.at(it.node);
+    return mk(it.type, build(p, it.left), build(p, it.right));
+  }
+
+  // The hole of a node that may be null.
+  int sub(Plan& p, node_ptr n) { return n == Nil ? p.fixed(Nil) : p.hole(n); }
+
+  int plan(node_ptr n, Plan& p) {
+    if (n == Nil || psl_node_is_leaf(n) || psl_node_is_id(n)) return p.fixed(n);
+    const int op = opOf(n);
+    node_ptr a = car(n), b = cdr(n);
+    switch (op) {
+    case IMPLIES:
+      return p.make(OR, p.hole(mk(NOT, a)), p.hole(b));
+    case IFF:
+      return p.make(AND, p.hole(mk(OR, mk(NOT, a), b)), p.hole(mk(OR, a, mk(NOT, b))));
+    case OP_GLOBAL:
+    case OP_FUTURE:
+    case PSL_ALWAYS:
+    case PSL_EVENTUALLY_STRONG:
+      if (isSereKind(a)) return p.make(op, p.fixed(occurs(a)), p.fixed(b));
+      break;
+    case PSL_SUFFIX_IMPL_OVERLAP:
+    case PSL_SUFFIX_IMPL_DIAMOND: {
+      node_ptr r = car(a), phi = cdr(a);
+      const int consequence =
+          isSereKind(phi) ? p.make(PSL_SUFFIX_IMPL_DIAMOND,
+                                   p.make(COLON, p.hole(phi), p.fixed(psl_node_make_true(nodes_))),
+                                   p.fixed(strong()))
+                          : p.hole(phi);
+      return p.make(op, p.make(COLON, p.fixed(r), consequence), p.fixed(strong()));
+    }
+    case PSL_NEVER:
+      return p.make(PSL_ALWAYS, p.hole(mk(NOT, a)));
+    case NOT:
+      return negation(n, a, p);
+    default:
+      break;
+    }
+    return p.make(op, sub(p, a), sub(p, b));
+  }
+
+  int negation(node_ptr n, node_ptr g, Plan& p) {
+    const int op = opOf(g);
+    node_ptr a = g == Nil ? Nil : car(g), b = g == Nil ? Nil : cdr(g);
+    switch (op) {
+    case ARRAY:
+    case FALSEEXP:
+    case TRUEEXP:
+    case ATOM:
+    case DOT:
+    case BIT:
+    case EQUAL:
+    case NOTEQUAL:
+      return p.fixed(n);
+    case IMPLIES:
+      return p.make(AND, p.hole(a), p.hole(mk(NOT, b)));
+    case IFF:
+      return p.make(OR, p.hole(mk(AND, a, mk(NOT, b))), p.hole(mk(AND, mk(NOT, a), b)));
+    case OR:
+      return p.make(AND, p.hole(mk(NOT, a)), p.hole(mk(NOT, b)));
+    case AND:
+      return p.make(OR, p.hole(mk(NOT, a)), p.hole(mk(NOT, b)));
+    case NOT:
+      return p.hole(a);
+    case UNTIL:
+    case PSL_UNTIL_STRONG:
+      return p.make(RELEASES, p.hole(mk(NOT, a)), p.hole(mk(NOT, b)));
+    case RELEASES:
+    case PSL_W:
+      return p.make(PSL_UNTIL_STRONG, p.hole(mk(NOT, a)), p.hole(mk(NOT, b)));
+    case OP_NEXT:
+    case PSL_NEXT_STRONG:
+    case PSL_NEXT:
+    case PSL_X_STRONG:
+    case PSL_X:
+      return p.make(op, p.hole(mk(NOT, a)), p.fixed(b));
+    case OP_GLOBAL:
+    case PSL_ALWAYS:
+      return p.make(PSL_EVENTUALLY_STRONG, p.hole(mk(NOT, a)));
+    case OP_FUTURE:
+    case PSL_EVENTUALLY_STRONG:
+      return p.make(PSL_ALWAYS, p.hole(mk(NOT, a)));
+    case PSL_SUFFIX_IMPL_OVERLAP:
+    case PSL_SUFFIX_IMPL_DIAMOND: {
+      node_ptr r = car(a), phi = cdr(a);
+      if (isSereKind(phi)) phi = occurs(phi);
+      const int dual =
+          op == PSL_SUFFIX_IMPL_OVERLAP ? PSL_SUFFIX_IMPL_DIAMOND : PSL_SUFFIX_IMPL_OVERLAP;
+      return p.make(dual, p.make(COLON, p.fixed(r), p.hole(mk(NOT, phi))), p.fixed(strong()));
+    }
+    case PSL_NEVER:
+      return p.hole(mk(PSL_EVENTUALLY_STRONG, a));
+    default:
+      if (isSereKind(g))
+        return p.fixed(
+            mk(PSL_SUFFIX_IMPL_OVERLAP, mk(COLON, g, psl_node_make_false(nodes_)), strong()));
+      TesselEnv_ptr env = NodeMgr_get_environment(nodes_);
+      std::fprintf(StreamMgr_get_error_stream(TesselEnv_streams(env)),
+                   "PslNNF: operator type not supported \"%d\"\n", op);
+      ErrorMgr_tessel_exit(TesselEnv_errors(env), 1);
+    }
+  }
+
+  NodeMgr_ptr nodes_;
+  std::unordered_map<node_ptr, node_ptr> done_;
+};
+
+} // namespace
+
+node_ptr PslNNF(NodeMgr_ptr nodes, node_ptr formula) {
+  return Nnf(nodes).run(formula);
+}
+
+// --- The FMCAD normal form ---
+
+namespace {
+
+class Fmcad {
+public:
+  Fmcad(TesselEnv_ptr env, normalized_psl_ptr out)
+      : env_(env), nodes_(TesselEnv_nodes(env)), out_(out) {}
+
+  node_ptr run(node_ptr root) {
+    struct Frame {
+      node_ptr n; // as normalised (suffix implications of SEREs replaced)
+      int stage;
+    };
+    std::vector<Frame> stack{{root, 0}};
+    while (!stack.empty()) {
+      Frame& f = stack.back();
+      node_ptr n = f.n;
+      if (done_.count(n) != 0) {
+        stack.pop_back();
+        continue;
+      }
+      if (n == Nil || psl_node_is_leaf(n) || psl_node_is_id(n) || isSereKind(n)) {
+        done_[n] = leaf(n);
+        stack.pop_back();
+        continue;
+      }
+      if (opOf(n) == PSL_SUFFIX_IMPL_OVERLAP && isSereKind(cdr(car(n)))) {
+        // r |-> s becomes (r |-> (s <>-> TRUE)!)!
+        node_ptr strongMark = NodeMgr_find_node(nodes_, NOT, Nil, Nil);
+        node_ptr occurs = NodeMgr_find_node(
+            nodes_, PSL_SUFFIX_IMPL_DIAMOND,
+            NodeMgr_find_node(nodes_, COLON, cdr(car(n)), psl_node_make_true(nodes_)), strongMark);
+        node_ptr replaced =
+            NodeMgr_find_node(nodes_, PSL_SUFFIX_IMPL_OVERLAP,
+                              NodeMgr_find_node(nodes_, COLON, car(car(n)), occurs), strongMark);
+        stack.pop_back();
+        stack.push_back({replaced, 0});
+        alias_.emplace_back(n, replaced);
+        continue;
+      }
+      node_ptr left, right;
+      operands(n, left, right);
+      if (f.stage == 0) {
+        // the right operand first: it fixes the numbering of the variables
+        f.stage = 1;
+        if (left != Nil) stack.push_back({left, 0});
+        if (right != Nil) stack.push_back({right, 0});
+        continue;
+      }
+      stack.pop_back();
+      done_[n] = combine(n, value(left), value(right));
+    }
+    for (auto it = alias_.rbegin(); it != alias_.rend(); ++it)
+      done_[it->first] = done_.at(it->second);
+    return done_.at(root);
+  }
+
+  node_ptr value(node_ptr n) {
+    if (n == Nil) return Nil;
+    auto it = done_.find(n);
+    if (it != done_.end()) return it->second;
+    for (auto a = alias_.rbegin(); a != alias_.rend(); ++a)
+      if (a->first == n) return done_.at(a->second);
+    return done_.at(n);
+  }
+
+private:
+  static bool isSuffix(node_ptr n) {
+    return opOf(n) == PSL_SUFFIX_IMPL_OVERLAP || opOf(n) == PSL_SUFFIX_IMPL_DIAMOND;
+  }
+  static void operands(node_ptr n, node_ptr& left, node_ptr& right) {
+    if (isSuffix(n)) {
+      left = car(car(n));
+      right = cdr(car(n));
+    } else {
+      left = car(n);
+      right = cdr(n);
+    }
+  }
+  node_ptr core(int op, node_ptr l, node_ptr r = Nil) {
+    return NodeMgr_find_node(nodes_, op, l, r);
+  }
+  node_ptr leaf(node_ptr n) {
+    if (n == Nil) return Nil;
+    if (isSereKind(n)) return psl_node_make_true(nodes_);
+    if (psl_node_is_id(n)) return PslNode_convert_id(env_, n, PSL2CORE);
+    return psl_conv_new_node(nodes_, PSL2CORE, opOf(n), car(n), cdr(n));
+  }
+  node_ptr fresh() {
+    return PslNormalize_fmcad_make_new_variable(env_, sugar_name_counters().fresh++);
+  }
+
+  node_ptr combine(node_ptr f, node_ptr L, node_ptr R) {
+    const int op = opOf(f);
+    if (isSuffix(f)) {
+      auto known = byFormula_.find(f);
+      if (known != byFormula_.end()) return known->second;
+      node_ptr q;
+      if (opOf(R) == TRUEEXP || (opOf(R) == NOT && opOf(car(R)) == FALSEEXP)) {
+        q = psl_node_make_true(nodes_);
+      } else if (byConsequence_.count(R) != 0) {
+        q = byConsequence_.at(R);
+      } else {
+        q = static_cast<node_ptr>(sugar_memoized(env_, REPLACE_VAR_NORMALIZE_MEMO_HASH, R));
+        if (q == Nil) {
+          q = fresh();
+          sugar_memoize(env_, REPLACE_VAR_NORMALIZE_MEMO_HASH, R, q);
+        }
+        normalized_psl_add_ltls(env_, out_, core(OP_GLOBAL, core(IMPLIES, q, R)));
+        normalized_psl_add_new_symbol(env_, out_, q);
+        byConsequence_[R] = q;
+      }
+      node_ptr v = static_cast<node_ptr>(sugar_memoized(env_, REPLACE_VAR_NORMALIZE_MEMO_HASH, f));
+      if (v == Nil) {
+        v = fresh();
+        sugar_memoize(env_, REPLACE_VAR_NORMALIZE_MEMO_HASH, f, v);
+      }
+      normalized_psl_add_new_symbol(env_, out_, v);
+      byFormula_[f] = v;
+      node_ptr strongMark = core(NOT, Nil);
+      node_ptr suffix = core(op, core(COLON, car(car(f)), q), strongMark);
+      normalized_psl_add_psl(env_, out_, core(PSL_ALWAYS, core(IMPLIES, v, suffix)));
+      return v;
+    }
+    if (op == PSL_NEVER) return core(OP_GLOBAL, core(NOT, L));
+    if (op == RELEASES || op == PSL_W) return core(NOT, core(UNTIL, core(NOT, L), core(NOT, R)));
+    return psl_conv_new_node(nodes_, PSL2CORE, op, L, R);
+  }
+
+  TesselEnv_ptr env_;
+  NodeMgr_ptr nodes_;
+  normalized_psl_ptr out_;
+  std::unordered_map<node_ptr, node_ptr> done_, byFormula_, byConsequence_;
+  std::vector<std::pair<node_ptr, node_ptr>> alias_;
+};
+
+} // namespace
+
+normalized_psl_ptr PslNormalize_fmcad(TesselEnv_ptr env, node_ptr formula) {
+  if (formula == Nil) return nullptr;
+  normalized_psl_ptr out = normalized_psl_create();
+  normalized_psl_set_ltl(out, Fmcad(env, out).run(formula));
+  return out;
 }

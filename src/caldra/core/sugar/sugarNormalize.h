@@ -17,10 +17,13 @@
 
 #include "tessel/core/node/node.h"
 
+#include <cstdio>
+
 struct TesselEnv;
 typedef TesselEnv* TesselEnv_ptr;
 class NodeMgr;
 typedef NodeMgr* NodeMgr_ptr;
+class MasterPrinter;
 
 // --- Memo tables: node -> value, kept in the environment under a name ---
 
@@ -83,3 +86,58 @@ node_ptr PSL_sere_rewrite_1(TesselEnv_ptr env, node_ptr sere, bool* changed);
 bool psl_sere_accepts_empty(node_ptr sere);
 // The length of every word the SERE matches, or -1 when not fixed.
 int psl_sere_compute_length(TesselEnv_ptr env, node_ptr sere);
+
+// --- Process-wide name counters of the PSL package (never reset) ---
+
+struct SugarNameCounters {
+  unsigned encoding = 0; // N of the "qL_N_", "qR_N_" and "__Rempty__N" names
+  int choice = 0;        // "_psldet_psl_" choice variables
+  int fresh = 0;         // "_PN_" normal-form variables
+  int alaska_offset = 0; // first location number of the next Alaska printout
+};
+SugarNameCounters& sugar_name_counters();
+
+// --- PSL normal forms ---
+
+// A PSL property split into an LTL remainder (core nodes), the constraints
+// G(q -> R) of its consequence variables (core), the suffix-operator
+// formulas always(v -> ({r} op q)!) (PSL) and the fresh variables.
+struct normalized_psl {
+  node_ptr ltl = Nil;
+  node_ptr ltls = Nil;
+  node_ptr psl = Nil;
+  node_ptr new_symbols = Nil;
+};
+typedef normalized_psl* normalized_psl_ptr;
+
+normalized_psl_ptr normalized_psl_create();
+void normalized_psl_set_ltl(normalized_psl_ptr self, node_ptr ltl);
+node_ptr normalized_psl_get_ltl(normalized_psl_ptr self);
+void normalized_psl_set_ltls(normalized_psl_ptr self, node_ptr list);
+void normalized_psl_add_ltls(TesselEnv_ptr env, normalized_psl_ptr self, node_ptr f);
+node_ptr normalized_psl_get_ltls(normalized_psl_ptr self);
+void normalized_psl_set_psl(normalized_psl_ptr self, node_ptr list);
+void normalized_psl_add_psl(TesselEnv_ptr env, normalized_psl_ptr self, node_ptr f);
+node_ptr normalized_psl_get_psl(normalized_psl_ptr self);
+void normalized_psl_set_new_symbols(normalized_psl_ptr self, node_ptr list);
+void normalized_psl_add_new_symbol(TesselEnv_ptr env, normalized_psl_ptr self, node_ptr s);
+node_ptr normalized_psl_get_new_symbols(normalized_psl_ptr self);
+
+// The property in negation normal form (shared nodes). A negation of an
+// operator it cannot push through reports "PslNNF: operator type not
+// supported" with the kind and leaves through the error manager (status 1).
+node_ptr PslNNF(NodeMgr_ptr nodes, node_ptr formula);
+// The normal form of the property (null for null), owned by the caller.
+normalized_psl_ptr PslNormalize_fmcad(TesselEnv_ptr env, node_ptr formula);
+// The identifier _PN_n.
+node_ptr PslNormalize_fmcad_make_new_variable(TesselEnv_ptr env, int n);
+
+// Suffix operators (|->, <>->, |=>) and their premise and consequence.
+bool psl_node_is_suffix_expression(node_ptr node);
+node_ptr psl_node_suffix_expression_get_premise(node_ptr node);
+node_ptr psl_node_suffix_expression_get_consequence(node_ptr node);
+// A node of the kind the conversion (2: to core, 3: PSL) gives the kind.
+node_ptr psl_conv_new_node(NodeMgr_ptr nodes, int conversion, int kind, node_ptr left,
+                           node_ptr right);
+// Prints the node with the printer on the file.
+void PslNode_print(FILE* file, MasterPrinter* printer, node_ptr node);
