@@ -5,6 +5,7 @@
 #include "tessel/psl/psl_fixture.h"
 
 #include "caldra/core/sugar/sugarNormalize.h"
+#include "psl_letters.h"
 #include "tessel/core/opt/opt.h"
 #include "tessel/core/parser/psl/PslNode.h"
 
@@ -155,31 +156,7 @@ private:
       if (get(src, from + i)) set(dst, to + i);
   }
 
-  bool holds(node_ptr e, unsigned x) const {
-    if (e == Nil) return true;
-    switch (node_get_type(e)) {
-    case TRUEEXP:
-      return true;
-    case FALSEEXP:
-      return false;
-    case NUMBER:
-      return node_get_int(e) != 0;
-    case ATOM:
-      return ((x >> (UStringMgr_get_string_text(reinterpret_cast<string_ptr>(car(e)))[0] - 'a')) &
-              1u) != 0;
-    case NOT:
-      return !holds(car(e), x);
-    case AND:
-      return holds(car(e), x) && holds(cdr(e), x);
-    case OR:
-      return holds(car(e), x) || holds(cdr(e), x);
-    case IMPLIES:
-      return !holds(car(e), x) || holds(cdr(e), x);
-    default:
-      ADD_FAILURE() << "unexpected letter type " << node_get_type(e);
-      return false;
-    }
-  }
+  static bool holds(node_ptr e, unsigned x) { return sugar_test::pslHolds(e, x); }
 
   Lang range(const Lang& a, node_ptr count) const {
     if (count == Nil) return star(a);

@@ -1,0 +1,676 @@
+// PSL formulas as sugar automata: label texts, the documented automata, the
+// user errors of the operators that are not translated, and an oracle: on
+// lassos u v^omega the expansion of a formula's automaton accepts exactly
+// where a direct evaluator of the formula holds, that of its negation's
+// automaton exactly where it does not, and a SERE's automaton accepts
+// exactly the finite words the SERE matches.
+#include "tessel/psl/psl_fixture.h"
+
+#include "caldra/core/sugar/sugarNormalize.h"
+#include "caldra/core/sugar/sugarTessel.h"
+#include "psl_letters.h"
+#include "sugar_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdint>
+#include <cstdlib>
+#include <map>
+#include <string>
+#include <vector>
+
+using namespace sugar_test;
+
+namespace {
+
+constexpr int kWindow = 40; // letters of the unrolled lasso in which SEREs match
+
+using Row = std::uint64_t;
+// Which intervals [i, j) of the window a SERE matches: bit j of row i.
+struct Rel {
+  Row row[kWindow + 1] = {};
+};
+
+Rel compose(const Rel& x, const Rel& y) {
+  Rel r;
+  for (int i = 0; i <= kWindow; ++i)
+    for (Row m = x.row[i]; m != 0; m &= m - 1)
+      r.row[i] |= y.row[__builtin_ctzll(m)];
+  return r;
+}
+Rel unite(const Rel& x, const Rel& y) {
+  Rel r;
+  for (int i = 0; i <= kWindow; ++i)
+    r.row[i] = x.row[i] | y.row[i];
+  return r;
+}
+Rel intersect(const Rel& x, const Rel& y) {
+  Rel r;
+  for (int i = 0; i <= kWindow; ++i)
+    r.row[i] = x.row[i] & y.row[i];
+  return r;
+}
+Rel identity() {
+  Rel r;
+  for (int i = 0; i <= kWindow; ++i)
+    r.row[i] = Row{1} << i;
+  return r;
+}
+Rel star(const Rel& x) {
+  Rel r;
+  for (int i = kWindow; i >= 0; --i) {
+    Row row = Row{1} << i;
+    for (Row m = x.row[i] & ~(Row{1} << i); m != 0; m &= m - 1)
+      row |= r.row[__builtin_ctzll(m)];
+    r.row[i] = row;
+  }
+  return r;
+}
+Rel power(const Rel& x, int k) {
+  Rel r = identity();
+  for (int i = 0; i < k; ++i)
+    r = compose(r, x);
+  return r;
+}
+Rel fuse(const Rel& x, const Rel& y) {
+  Rel r;
+  for (int s = 0; s <= kWindow; ++s)
+    for (int j = s + 1; j <= kWindow; ++j)
+      if ((x.row[s] >> j) & 1u) r.row[s] |= y.row[j - 1] & ~(Row{1} << (j - 1));
+  return r;
+}
+// x followed by anything.
+Rel thenAnything(const Rel& x) {
+  Rel r;
+  for (int i = 0; i <= kWindow; ++i)
+    if (x.row[i] != 0) {
+      const int j = __builtin_ctzll(x.row[i]);
+      r.row[i] = (j == 0 ? ~Row{0} : ~((Row{1} << j) - 1)) &
+                 (kWindow == 63 ? ~Row{0} : ((Row{1} << (kWindow + 1)) - 1));
+    }
+  return r;
+}
+
+bool holds(node_ptr e, int letter) {
+  return pslHolds(e, static_cast<unsigned>(letter));
+}
+
+bool isSere(node_ptr n) {
+  return n != Nil && node_get_type(n) >= PSL_SERE && node_get_type(n) <= PSL_SERE_REPEATED;
+}
+
+class Evaluator {
+public:
+  explicit Evaluator(const Lasso& w) : w_(w) {}
+
+  // The matches of a SERE in the window of the unrolled lasso.
+  Rel sere(node_ptr s) {
+    auto letters = [&](node_ptr e) {
+      Rel r;
+      for (int k = 0; k < kWindow; ++k)
+        if (holds(e, w_.letter(k))) r.row[k] = Row{1} << (k + 1);
+      return r;
+    };
+    if (s == Nil) return letters(psl_true_);
+    const int op = node_get_type(s);
+    switch (op) {
+    case PSL_SERE:
+      return isSere(car(s)) ? sere(car(s)) : letters(car(s));
+    case PSL_SERE_CONCAT:
+      return compose(sere(car(s)), sere(cdr(s)));
+    case PSL_SERE_FUSION:
+      return fuse(sere(car(s)), sere(cdr(s)));
+    case PSL_SERE_COMPOUND: {
+      const Rel x = sere(car(car(s))), y = sere(cdr(car(s)));
+      switch (node_get_type(car(s))) {
+      case OR:
+        return unite(x, y);
+      case PSL_AMP_AMP:
+        return intersect(x, y);
+      default:
+        return unite(intersect(thenAnything(x), y), intersect(x, thenAnything(y)));
+      }
+    }
+    case PSL_SERE_REPEATED: {
+      const int kind = node_get_type(car(s));
+      node_ptr operand = car(car(s));
+      node_ptr count = cdr(s);
+      const Rel x = operand == Nil ? letters(psl_true_) : sere(operand);
+      int lo = 1, hi = -2; // hi -2: exactly lo; -1: unbounded
+      if (count != Nil && node_get_type(count) == NUMBER) lo = node_get_int(count);
+      if (count != Nil && node_get_type(count) == PSL_RANGE) {
+        lo = node_get_int(car(count));
+        hi = node_get_type(cdr(count)) == NUMBER ? node_get_int(cdr(count)) : -1;
+      }
+      auto rep = [&](const Rel& y) {
+        if (hi == -2) return power(y, lo);
+        if (hi == -1) return compose(power(y, lo), star(y));
+        Rel r;
+        for (int k = lo; k <= hi; ++k)
+          r = unite(r, power(y, k));
+        return r;
+      };
+      if (kind == PSL_REPEAT_PLUS) return compose(x, star(x));
+      if (kind == PSL_REPEAT_STAR) return count == Nil ? star(x) : rep(x);
+      Rel notB;
+      for (int k = 0; k < kWindow; ++k)
+        if (!holds(operand, w_.letter(k))) notB.row[k] = Row{1} << (k + 1);
+      const Rel occ = compose(star(notB), x);
+      const Rel r = count == Nil ? occ : rep(occ);
+      return kind == PSL_REPEAT_EQ && count != Nil ? compose(r, star(notB)) : r;
+    }
+    default:
+      return letters(s);
+    }
+  }
+
+  // The lasso positions of the last letters of the non-empty matches from i.
+  std::vector<int> ends(node_ptr s, int i) { return ends(sere(s), i); }
+  std::vector<int> ends(const Rel& r, int i) {
+    std::vector<char> seen(static_cast<size_t>(w_.size()), 0);
+    for (Row m = r.row[i] & ~(Row{1} << i); m != 0; m &= m - 1)
+      seen[static_cast<size_t>(w_.at(__builtin_ctzll(m) - 1))] = 1;
+    std::vector<int> out;
+    for (int p = 0; p < w_.size(); ++p)
+      if (seen[static_cast<size_t>(p)] != 0) out.push_back(p);
+    return out;
+  }
+  // Where some match of the SERE starts.
+  Truth matches(node_ptr s) {
+    Truth t(static_cast<size_t>(w_.size()), 0);
+    const Rel r = sere(s);
+    for (int i = 0; i < w_.size(); ++i)
+      t[static_cast<size_t>(i)] = r.row[i] != 0 ? 1 : 0;
+    return t;
+  }
+
+  // x U y (strong) or x W y.
+  Truth until(const Truth& x, const Truth& y, bool strong) {
+    return fixpoint(w_, !strong, [&](int i, bool later) {
+      return y[static_cast<size_t>(i)] != 0 || (x[static_cast<size_t>(i)] != 0 && later);
+    });
+  }
+  Truth map2(const Truth& x, const Truth& y, bool (*f)(bool, bool)) {
+    Truth t(x.size());
+    for (size_t i = 0; i < x.size(); ++i)
+      t[i] = f(x[i] != 0, y[i] != 0) ? 1 : 0;
+    return t;
+  }
+  static bool andF(bool p, bool q) { return p && q; }
+  static bool orF(bool p, bool q) { return p || q; }
+  Truth negate(const Truth& x) {
+    Truth t(x.size());
+    for (size_t i = 0; i < x.size(); ++i)
+      t[i] = x[i] != 0 ? 0 : 1;
+    return t;
+  }
+
+  Truth eval(node_ptr f) {
+    const size_t n = static_cast<size_t>(w_.size());
+    auto sub = [&](node_ptr x) { return eval(x); };
+    const int op = node_get_type(f);
+    node_ptr a = car(f), b = cdr(f);
+    switch (op) {
+    case NOT:
+      return negate(sub(a));
+    case AND:
+      return map2(sub(a), sub(b), andF);
+    case OR:
+      return map2(sub(a), sub(b), orF);
+    case IMPLIES:
+      return map2(negate(sub(a)), sub(b), orF);
+    case IFF:
+      return map2(sub(a), sub(b), [](bool p, bool q) { return p == q; });
+    case PSL_NEXT:
+    case PSL_NEXT_STRONG:
+    case PSL_X:
+    case PSL_X_STRONG: {
+      const int k = b == Nil ? 1 : node_get_int(car(b));
+      const Truth x = sub(a);
+      Truth t(n);
+      for (size_t i = 0; i < n; ++i) {
+        int p = static_cast<int>(i);
+        for (int s = 0; s < k; ++s)
+          p = w_.next(p);
+        t[i] = x[static_cast<size_t>(p)];
+      }
+      return t;
+    }
+    case PSL_ALWAYS:
+      if (isSere(a)) return until(matches(a), Truth(n, 0), false);
+      return until(sub(a), Truth(n, 0), false);
+    case PSL_EVENTUALLY_STRONG:
+      return until(Truth(n, 1), isSere(a) ? matches(a) : sub(a), true);
+    case PSL_NEVER:
+      return until(negate(isSere(a) ? matches(a) : sub(a)), Truth(n, 0), false);
+    case PSL_UNTIL_STRONG:
+    case PSL_UNTIL:
+    case PSL_W:
+      return until(sub(a), sub(b), op == PSL_UNTIL_STRONG);
+    case PSL_UNTIL_STRONG_INCL:
+    case PSL_UNTIL_INCL:
+      return until(sub(a), map2(sub(a), sub(b), andF), op == PSL_UNTIL_STRONG_INCL);
+    case RELEASES:
+      return until(sub(b), map2(sub(a), sub(b), andF), false);
+    case PSL_BEFORE_STRONG:
+    case PSL_BEFORE:
+      return until(negate(sub(b)), map2(sub(a), negate(sub(b)), andF), op == PSL_BEFORE_STRONG);
+    case PSL_BEFORE_STRONG_INCL:
+    case PSL_BEFORE_INCL:
+      return until(negate(sub(b)), sub(a), op == PSL_BEFORE_STRONG_INCL);
+    case PSL_SUFFIX_IMPL_OVERLAP:
+    case PSL_SUFFIX_IMPL_NEXT:
+    case PSL_SUFFIX_IMPL_DIAMOND: {
+      node_ptr r = car(a), c = cdr(a);
+      const Truth x = isSere(c) ? matches(c) : sub(c);
+      Truth t(n);
+      for (size_t i = 0; i < n; ++i) {
+        bool all = true, some = false;
+        // {r} |=> f is {r ; TRUE} |-> f
+        const Rel matched =
+            op == PSL_SUFFIX_IMPL_NEXT ? compose(sere(r), sere(psl_true_)) : sere(r);
+        for (int q : ends(matched, static_cast<int>(i))) {
+          all = all && x[static_cast<size_t>(q)] != 0;
+          some = some || x[static_cast<size_t>(q)] != 0;
+        }
+        t[i] = (op == PSL_SUFFIX_IMPL_DIAMOND ? some : all) ? 1 : 0;
+      }
+      return t;
+    }
+    default: {
+      Truth t(n);
+      for (size_t i = 0; i < n; ++i)
+        t[i] = holds(f, w_.letter(static_cast<int>(i))) ? 1 : 0;
+      return t;
+    }
+    }
+  }
+
+  node_ptr psl_true_ = Nil;
+
+private:
+  const Lasso& w_;
+};
+
+class RandomPsl;
+
+class TesselTest : public PslTest {
+  friend class RandomPsl;
+
+protected:
+  TesselTest() { psl_true_ = T(); }
+
+public:
+  TesselEnv_ptr environment() { return env; }
+
+protected:
+  // Label literals read back through the PSL reader.
+  LabelTest labels() {
+    return [this](array_t* label, int letter) {
+      for (int i = 0; i < array_n(label); ++i) {
+        SugarLabel_ptr l = array_fetch(SugarLabel_ptr, label, i);
+        bool v = true;
+        if (l->name != nullptr) {
+          auto it = parsed_.find(l->name);
+          if (it == parsed_.end()) {
+            node_ptr e = psl_get_formula_from_string(env, l->name);
+            EXPECT_NE(e, Nil) << "label text " << l->name;
+            it = parsed_.emplace(l->name, e).first;
+          }
+          v = it->second != Nil && holds(it->second, letter);
+        }
+        if ((l->negated != 0) == v) return false;
+      }
+      return true;
+    };
+  }
+
+  bool lasso(SugarAutomaton_ptr a, const Lasso& w) {
+    SugarAutomaton_ptr x = Sugar_AutomatonExpand(a);
+    const bool ok = acceptsLasso(x, w.u, w.v, labels());
+    Sugar_AutomatonFree(x);
+    return ok;
+  }
+
+  std::string text(node_ptr e) {
+    char* t = psl_node_sprint_expr(env, e);
+    std::string s = t == nullptr ? "<null>" : t;
+    std::free(t);
+    return s;
+  }
+
+  node_ptr a = atom("a"), b = atom("b");
+  node_ptr psl_true_;
+  std::map<std::string, node_ptr> parsed_;
+};
+
+TEST_F(TesselTest, LabelTextsReadBackAsTheirExpressions) {
+  node_ptr m = atom("m"), v = atom("v");
+  struct Case {
+    node_ptr e;
+    const char* text;
+  } cases[] = {
+      {n(EQUAL, atom("x"), num(3)), "((x = 3))"},
+      {n(ARRAY, n(DOT, m, v), num(2)), "m.v[2]"},
+      {n(NOT, n(AND, a, n(OR, b, T()))), "!((a & (b | TRUE)))"},
+      {n(IMPLIES, a, n(IFF, b, F())), "(a -> (b <-> FALSE))"},
+      {n(LE, n(PLUS, atom("x"), num(1)), num(7)), "((((x + 1)) <= 7))"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(text(c.e), c.text);
+    EXPECT_EQ(psl_get_formula_from_string(env, c.text), c.e) << c.text;
+  }
+  EXPECT_EQ(psl_node_sprint_expr(env, Nil), nullptr);
+}
+
+TEST_F(TesselTest, DocumentedAutomata) {
+  auto arcsOf = [&](node_ptr f, bool negated = false) {
+    SugarAutomaton_ptr x =
+        negated ? SugarTesselAutomatonNot(env, f) : Sugar_TesselAutomatonGenerate(env, f);
+    std::string s = arcs(x);
+    // the structure, whatever the node ids
+    s.erase(std::remove_if(s.begin(), s.end(), [](char c) { return std::isdigit(c) != 0; }),
+            s.end());
+    Sugar_AutomatonFree(x);
+    return s;
+  };
+  const std::string trueArcs = arcsOf(T());
+  EXPECT_EQ(trueArcs, " -> q()\n    q -> q  Label: TRUE\n    q -> q  Label: TRUE\n\nAccept "
+                      "States:\n  {q()}\n");
+  EXPECT_NE(trueArcs.find("TRUE"), std::string::npos) << trueArcs;
+  EXPECT_NE(arcsOf(F()).find("FALSE"), std::string::npos);
+  EXPECT_EQ(arcsOf(n(PSL_NEXT, a, n(COLON, num(0), Nil))), arcsOf(a));
+  EXPECT_EQ(arcsOf(n(PSL_X, n(PSL_X, a))), arcsOf(n(PSL_NEXT, a, n(COLON, num(2), Nil))));
+  EXPECT_EQ(arcsOf(n(NOT, n(NOT, a))), arcsOf(a));
+}
+
+TEST_F(TesselTest, UntranslatedOperatorsAreUserErrors) {
+  struct Case {
+    node_ptr f;
+    const char* message;
+  } cases[] = {
+      {n(PSL_WITHIN, a, b), "within_* \"1018\" operator not yet handled"},
+      {n(PSL_WHILENOT, a, b), "whilenot_* \"1022\" operator not yet handled"},
+      {n(PSL_NEXT_EVENT, a, b), "next_* \"1030\" operator not yet handled"},
+      {n(PSL_ABORT, a, b), "unknown PSL operator 1045"},
+      {n(PSL_REPL_PROP, n(PSL_FORALL, atom("i"), n(SETIN, Nil, n(BOOLEAN))), a),
+       "Unexpected \"forall\" construct"},
+      {n(PSL_ALWAYS, n(OP_NEXT, a)), "unknown PSL operator 194"},
+  };
+  for (const Case& c : cases)
+    for (bool negated : {false, true}) {
+      SugarAutomaton_ptr x = nullptr;
+      const int status = capture([&] {
+        x = negated ? SugarTesselAutomatonNot(env, c.f) : Sugar_TesselAutomatonGenerate(env, c.f);
+      });
+      EXPECT_EQ(status, 2) << c.message;
+      EXPECT_EQ(x, nullptr);
+      EXPECT_NE(err.find(std::string("Sugar_TesselAutomatonGenerate: ") + c.message),
+                std::string::npos)
+          << err;
+    }
+  // the process goes on
+  SugarAutomaton_ptr x = Sugar_TesselAutomatonGenerate(env, a);
+  EXPECT_NE(x, nullptr);
+  Sugar_AutomatonFree(x);
+}
+
+TEST_F(TesselTest, DeepFormulasCostNoCallStack) {
+  // concatenating onto an automaton moves its locations: the cost grows with
+  // the square of the depth, so the test stays at a few thousand
+  const int depth = 3000;
+  node_ptr f = a;
+  for (int i = 0; i < depth; ++i)
+    f = n(PSL_NEXT_STRONG, f);
+  SugarAutomaton_ptr x = Sugar_TesselAutomatonGenerate(env, f);
+  EXPECT_EQ(lsLength(x->nodes), depth + 2);
+  Sugar_AutomatonFree(x);
+  node_ptr s = br(a);
+  for (int i = 0; i < depth; ++i)
+    s = cat(br(i % 2 == 0 ? b : a), s);
+  x = SugarTesselAutomatonSere(env, s);
+  EXPECT_GE(lsLength(x->nodes), depth + 2);
+  Sugar_AutomatonFree(x);
+}
+
+// Random formulas over a and b using every operator of the translation.
+class RandomPsl {
+public:
+  RandomPsl(TesselTest& t, unsigned seed) : t_(t), seed_(seed) {}
+
+  // An until-like operator has none below it: the expansions of nested ones
+  // grow too large for a test of this size.
+  node_ptr formula(int depth, bool untils = true) {
+    unsigned pick = depth <= 0 ? rnd(3) : 3 + rnd(26);
+    if (!untils && pick >= 12 && pick <= 21) pick = 4;
+    const bool below = untils && !(pick >= 12 && pick <= 21);
+    auto f = [&] { return formula(depth - 1, below); };
+    auto bin = [&](int op) {
+      node_ptr l = f();
+      return t_.n(op, l, f());
+    };
+    switch (pick) {
+    case 0:
+      return t_.a;
+    case 1:
+      return t_.b;
+    case 2:
+      return rnd(2) == 0 ? t_.n(NOT, t_.a) : (rnd(2) == 0 ? t_.T() : t_.F());
+    case 3:
+      return t_.n(NOT, f());
+    case 4:
+      return bin(AND);
+    case 5:
+      return bin(OR);
+    case 6:
+      return bin(IMPLIES);
+    case 7:
+      return bin(IFF);
+    case 8: {
+      static const int nexts[] = {PSL_NEXT, PSL_NEXT_STRONG, PSL_X, PSL_X_STRONG};
+      const int op = nexts[rnd(4)];
+      node_ptr count = op == PSL_NEXT || op == PSL_NEXT_STRONG
+                           ? (rnd(2) == 0 ? Nil : t_.n(COLON, t_.num(static_cast<int>(rnd(3)))))
+                           : Nil;
+      return t_.n(op, f(), count);
+    }
+    case 9:
+      return t_.n(PSL_ALWAYS, rnd(3) == 0 ? sere(1) : f());
+    case 10:
+      return t_.n(PSL_EVENTUALLY_STRONG, rnd(3) == 0 ? sere(1) : f());
+    case 11:
+      return t_.n(PSL_NEVER, rnd(2) == 0 ? sere(1) : f());
+    case 12:
+      return bin(PSL_UNTIL_STRONG);
+    case 13:
+      return bin(PSL_UNTIL);
+    case 14:
+      return bin(RELEASES);
+    case 15:
+      return bin(PSL_BEFORE_STRONG);
+    case 16:
+      return bin(PSL_BEFORE);
+    case 17:
+      return bin(PSL_BEFORE_STRONG_INCL);
+    case 18:
+      return bin(PSL_BEFORE_INCL);
+    case 19:
+      return bin(PSL_UNTIL_STRONG_INCL);
+    case 20:
+      return bin(PSL_UNTIL_INCL);
+    case 21:
+      return bin(PSL_W);
+    case 22:
+    case 23:
+    case 24: {
+      static const int ops[] = {PSL_SUFFIX_IMPL_OVERLAP, PSL_SUFFIX_IMPL_NEXT,
+                                PSL_SUFFIX_IMPL_DIAMOND};
+      const int op = ops[pick - 22];
+      node_ptr premise = sere(1);
+      node_ptr consequence = rnd(3) == 0 ? sere(1) : f();
+      return t_.n(op, t_.n(COLON, premise, consequence), rnd(2) == 0 ? Nil : t_.n(NOT));
+    }
+    default:
+      return f();
+    }
+  }
+
+  node_ptr sere(int depth) {
+    const unsigned pick = depth <= 0 ? 0 : rnd(12);
+    auto s = [&] { return sere(depth - 1); };
+    auto pair = [&](auto make) {
+      node_ptr l = s();
+      return make(l, s());
+    };
+    switch (pick) {
+    case 0:
+    case 1:
+      return t_.br(letter());
+    case 2:
+      return pair([&](node_ptr l, node_ptr r) { return t_.cat(l, r); });
+    case 3:
+      return pair([&](node_ptr l, node_ptr r) { return t_.fus(l, r); });
+    case 4:
+      return pair([&](node_ptr l, node_ptr r) { return t_.comp(l, OR, r); });
+    case 5:
+      return pair([&](node_ptr l, node_ptr r) { return t_.comp(l, PSL_AMP_AMP, r); });
+    case 6:
+      return pair([&](node_ptr l, node_ptr r) { return t_.comp(l, AND, r); });
+    case 7:
+      return t_.star(s());
+    case 8:
+      return t_.plus(s());
+    case 9: {
+      const int lo = static_cast<int>(rnd(3));
+      return t_.star(s(), rnd(2) == 0 ? t_.num(lo)
+                                      : t_.n(PSL_RANGE, t_.num(lo),
+                                             rnd(3) == 0 ? t_.n(PSL_INF)
+                                                         : t_.num(lo + static_cast<int>(rnd(2)))));
+    }
+    default: {
+      const int kind = pick == 10 ? PSL_REPEAT_GOTO : PSL_REPEAT_EQ;
+      const int lo = static_cast<int>(rnd(3)) + (kind == PSL_REPEAT_GOTO ? 1 : 0);
+      node_ptr count =
+          rnd(3) == 0 ? t_.n(PSL_RANGE, t_.num(lo), rnd(2) == 0 ? t_.n(PSL_INF) : t_.num(lo + 1))
+                      : t_.num(lo);
+      return t_.n(PSL_SERE_REPEATED, t_.n(kind, rnd(2) == 0 ? t_.a : t_.b), count);
+    }
+    }
+  }
+
+private:
+  unsigned rnd(unsigned n) {
+    seed_ = seed_ * 1103515245u + 12345u;
+    return (seed_ >> 16) % n;
+  }
+  node_ptr letter() {
+    switch (rnd(5)) {
+    case 0:
+      return t_.T();
+    case 1:
+      return t_.n(NOT, t_.b);
+    case 2:
+      return t_.n(AND, t_.a, t_.b);
+    default:
+      return rnd(2) == 0 ? t_.a : t_.b;
+    }
+  }
+
+  TesselTest& t_;
+  unsigned seed_;
+};
+
+std::vector<Lasso> someLassos(unsigned seed, int count) {
+  std::vector<Lasso> out;
+  for (int k = 0; k < count; ++k) {
+    Lasso w;
+    seed = seed * 1103515245u + 12345u;
+    const int lu = static_cast<int>((seed >> 16) % 4);
+    seed = seed * 1103515245u + 12345u;
+    const int lv = 1 + static_cast<int>((seed >> 16) % 3);
+    for (int i = 0; i < lu + lv; ++i) {
+      seed = seed * 1103515245u + 12345u;
+      (i < lu ? w.u : w.v).push_back(static_cast<int>((seed >> 16) % 4));
+    }
+    out.push_back(w);
+  }
+  return out;
+}
+
+// Whether both automata of the formula agree with the evaluator on the lasso.
+bool agrees(TesselTest& t, node_ptr f, const Lasso& w, const LabelTest& labels, node_ptr tru) {
+  SugarAutomaton_ptr pos = Sugar_TesselAutomatonGenerate(t.environment(), f);
+  SugarAutomaton_ptr neg = SugarTesselAutomatonNot(t.environment(), f);
+  SugarAutomaton_ptr xp = Sugar_AutomatonExpand(pos), xn = Sugar_AutomatonExpand(neg);
+  Evaluator e(w);
+  e.psl_true_ = tru;
+  const bool want = e.eval(f)[0] != 0;
+  const bool ok =
+      acceptsLasso(xp, w.u, w.v, labels) == want && acceptsLasso(xn, w.u, w.v, labels) == !want;
+  for (SugarAutomaton_ptr x : {pos, neg, xp, xn})
+    Sugar_AutomatonFree(x);
+  return ok;
+}
+
+TEST_F(TesselTest, AutomataAcceptExactlyTheLassosOfTheirFormulas) {
+  const std::vector<Lasso> lassos = someLassos(99u, 24);
+  for (unsigned i = 0; i < 2000; ++i) {
+    RandomPsl gen(*this, 31u * i + 5u);
+    node_ptr f = gen.formula(1 + static_cast<int>(i % 3));
+    SugarAutomaton_ptr pos = Sugar_TesselAutomatonGenerate(env, f);
+    SugarAutomaton_ptr neg = SugarTesselAutomatonNot(env, f);
+    SugarAutomaton_ptr xp = Sugar_AutomatonExpand(pos), xn = Sugar_AutomatonExpand(neg);
+    for (const Lasso& w : lassos) {
+      Evaluator e(w);
+      e.psl_true_ = psl_true_;
+      const bool want = e.eval(f)[0] != 0;
+      if (acceptsLasso(xp, w.u, w.v, labels()) != want) {
+        // the smallest disagreeing subformula on the lasso
+        node_ptr g = f;
+        for (bool deeper = true; deeper;) {
+          deeper = false;
+          for (node_ptr c : {car(g), cdr(g)})
+            if (c != Nil && !isSere(c) && node_get_type(c) != COLON && node_get_type(c) != NOT &&
+                !agrees(*this, c, w, labels(), psl_true_)) {
+              g = c;
+              deeper = true;
+              break;
+            }
+        }
+        std::string letters;
+        for (int j = 0; j < w.size(); ++j)
+          letters +=
+              std::to_string(w.letter(j)) + (j + 1 == static_cast<int>(w.u.size()) ? "|" : " ");
+        Evaluator e(w);
+        e.psl_true_ = psl_true_;
+        ADD_FAILURE() << "smallest: " << wff(g) << " on " << letters << " holds "
+                      << static_cast<int>(e.eval(g)[0]);
+      }
+      ASSERT_EQ(acceptsLasso(xp, w.u, w.v, labels()), want) << wff(f) << " formula " << i;
+      ASSERT_EQ(acceptsLasso(xn, w.u, w.v, labels()), !want) << wff(f) << " negation " << i;
+    }
+    for (SugarAutomaton_ptr x : {pos, neg, xp, xn})
+      Sugar_AutomatonFree(x);
+  }
+}
+
+TEST_F(TesselTest, SereAutomataAcceptTheMatchedWords) {
+  const std::vector<std::vector<int>> words = wordsUpTo(4, 0);
+  for (unsigned i = 0; i < 600; ++i) {
+    RandomPsl gen(*this, 977u * i + 3u);
+    node_ptr s = gen.sere(1 + static_cast<int>(i % 3));
+    SugarAutomaton_ptr x = SugarTesselAutomatonSere(env, s);
+    for (const std::vector<int>& word : words) {
+      Lasso w{word, {0}};
+      Evaluator e(w);
+      e.psl_true_ = psl_true_;
+      const bool want = ((e.sere(s).row[0] >> word.size()) & 1u) != 0;
+      ASSERT_EQ(acceptsFinite(x, word, labels()), want) << wff(s) << " sere " << i;
+    }
+    Sugar_AutomatonFree(x);
+  }
+}
+
+} // namespace
