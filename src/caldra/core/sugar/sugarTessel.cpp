@@ -8,7 +8,14 @@
 #include "caldra/core/sugar/sugarAutomatonInt.h"
 #include "caldra/core/sugar/sugarExpression.h"
 #include "caldra/core/sugar/sugarNormalize.h"
+#include "caldra/core/sugar/sugarUtils.h"
+#include "tessel/core/compile/dependency/dependency.h"
+#include "tessel/core/compile/symb_table/SymbTable.h"
+#include "tessel/core/node/NodeList.h"
 #include "tessel/core/node/NodeMgr.h"
+#include "tessel/core/node/symbols.h"
+#include "tessel/core/parser/psl/psl_conv.h"
+#include "tessel/core/set/Set.h"
 #include "tessel/core/node/printers/MasterPrinter.h"
 #include "tessel/core/parser/parser.h"
 #include "tessel/core/parser/psl/PslNode.h"
@@ -18,10 +25,12 @@
 #include "tessel/core/utils/TesselEnvServices.h"
 #include "tessel/core/utils/UStringMgr.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -758,4 +767,308 @@ SugarAutomaton_ptr SugarTesselAutomatonNot(TesselEnv_ptr env, node_ptr formula) 
 
 SugarAutomaton_ptr SugarTesselAutomatonSere(TesselEnv_ptr env, node_ptr sere) {
   return Translator(env).run(sere, S);
+}
+
+// --- Symbolic encodings ---
+
+namespace {
+
+class Encoder {
+public:
+  explicit Encoder(TesselEnv_ptr env) : env_(env), nodes_(TesselEnv_nodes(env)) {}
+
+  node_ptr mk(int type, node_ptr l, node_ptr r = Nil) {
+    return NodeMgr_find_node(nodes_, type, l, r);
+  }
+  node_ptr var(const std::string& name) { return sym_intern(env_, name.c_str()); }
+  // p := p and c, p := p or c
+  node_ptr conj(node_ptr p, node_ptr c) { return p == Nil ? c : mk(AND, p, c); }
+  node_ptr disj(node_ptr p, node_ptr c) { return p == Nil ? c : mk(OR, p, c); }
+  node_ptr cons(node_ptr e, node_ptr list) { return NodeMgr_cons(nodes_, e, list); }
+
+  node_ptr label(array_t* label) {
+    node_ptr out = Nil;
+    for (int i = 0; i < array_n(label); ++i) {
+      SugarLabel_ptr l = array_fetch(SugarLabel_ptr, label, i);
+      node_ptr f;
+      if (l->name == nullptr) {
+        f = l->negated != 0 ? mk(FALSEEXP, Nil) : mk(TRUEEXP, Nil);
+      } else {
+        auto it = labels_.find(l->name);
+        if (it == labels_.end()) {
+          node_ptr parsed = psl_get_formula_from_string(env_, l->name);
+          if (parsed == Nil)
+            userError(env_, "Sugar_AutomatonGetSMV: label text does not parse%.0d\n", 0);
+          it = labels_.emplace(l->name, PslNode_pslltl2ltl(env_, parsed, PSL2CORE)).first;
+        }
+        f = l->negated != 0 ? mk(NOT, it->second) : it->second;
+      }
+      out = conj(out, f);
+    }
+    return out == Nil ? mk(TRUEEXP, Nil) : out;
+  }
+
+  // The disjunction of the initial conjunctions' variables (empty ones
+  // skipped).
+  template <class Name> node_ptr initial(SugarAutomaton_ptr a, Name name) {
+    node_ptr out = Nil;
+    for (int i = 0; i < array_n(a->initial); ++i) {
+      array_t* c = array_fetch(array_t*, a->initial, i);
+      node_ptr conj = Nil;
+      for (int j = 0; j < array_n(c); ++j)
+        conj = this->conj(conj, name(array_fetch(SugarAutomatonNode_ptr, c, j)));
+      if (conj != Nil) out = disj(out, conj);
+    }
+    return out;
+  }
+
+  // The conjunction of the variables of the nodes (TRUE for none).
+  template <class Name> node_ptr conjunction(lsList dests, Name name) {
+    node_ptr c = Nil;
+    for (SugarAutomatonNode_ptr d : listItems<SugarAutomatonNode_ptr>(dests))
+      c = conj(c, name(d));
+    return c == Nil ? mk(TRUEEXP, Nil) : c;
+  }
+
+private:
+  TesselEnv_ptr env_;
+  NodeMgr_ptr nodes_;
+  std::unordered_map<std::string, node_ptr> labels_;
+};
+
+bool accepting(SugarAutomaton_ptr a, SugarAutomatonNode_ptr n) {
+  return SugarAutomatonLocIsAccepting(a, n) != 0;
+}
+
+Sugar_Automaton_SMV_ptr breakpoint(SymbTable_ptr st, SugarAutomaton_ptr a, int split,
+                                   bool counters) {
+  if (a == nullptr) return nullptr;
+  TesselEnv_ptr env = SymbTable_get_environment(st);
+  StreamMgr_ptr streams = TesselEnv_streams(env);
+  Encoder e(env);
+  const unsigned number = ++sugar_name_counters().encoding;
+  const std::string tag = "_" + std::to_string(number) + "_";
+  auto L = [&](SugarAutomatonNode_ptr n) { return e.var("qL" + tag + std::to_string(n->id)); };
+  auto R = [&](SugarAutomatonNode_ptr n) { return e.var("qR" + tag + std::to_string(n->id)); };
+  Sugar_Automaton_SMV_ptr out = Sugar_Automaton_SMVCreate(env);
+  const std::vector<SugarAutomatonNode_ptr> locations = listItems<SugarAutomatonNode_ptr>(a->nodes);
+  // symbols
+  Set_t symbols = Set_MakeEmpty();
+  for (SugarAutomatonNode_ptr q : locations)
+    for (auto* edge : listItems<SugarAutomatonEdge_ptr>(q->out_edges)) {
+      Set_t deps = Formula_GetDependencies(st, e.label(edge->label), Nil);
+      symbols = Set_Union(symbols, deps);
+      Set_ReleaseSet(deps);
+    }
+  NodeList_destroy(out->symbols);
+  out->symbols = NodeList_copy(Set_Set2List(symbols));
+  Set_ReleaseSet(symbols);
+  for (int i = 0; i < array_n(a->accepting); ++i)
+    out->F = e.cons(L(array_fetch(SugarAutomatonNode_ptr, a->accepting, i)), out->F);
+  if (counters) {
+    out->counter_symbol = e.var("__counter__" + std::to_string(number));
+    SugarAutomatonSCCs_ptr sccs = SugarAutomatonFindSCCs(a);
+    node_ptr list = Nil;
+    for (auto* n : listItems<SugarAutomatonNode_ptr>(sccs->loops))
+      list = e.cons(e.var("c_" + std::to_string(n->id) + "_"), list);
+    lsDestroy(sccs->loops, nullptr);
+    lsDestroy(sccs->single, nullptr);
+    lsDestroy(sccs->multi, nullptr);
+    delete sccs;
+    if (list != Nil) {
+      StreamMgr_print_error(streams, "\nCOUNTER RANGE: ");
+      print_node(TesselEnv_wff_printer(env), StreamMgr_get_error_stream(streams), list);
+      StreamMgr_print_error(streams, "\n");
+    }
+  }
+  node_ptr rempty = Nil;
+  for (SugarAutomatonNode_ptr q : locations) {
+    if (!accepting(a, q)) {
+      out->R = e.cons(R(q), out->R);
+      out->LR = e.cons(R(q), out->LR);
+      rempty = e.conj(rempty, e.mk(NOT, R(q)));
+    }
+    out->L = e.cons(L(q), out->L);
+    out->LR = e.cons(L(q), out->LR);
+  }
+  if (locations.empty() || rempty == Nil) {
+    StreamMgr_print_output(streams, "-- Set R is empty!!!!\n");
+    rempty = e.mk(TRUEEXP, Nil);
+  }
+  out->Rempty = rempty;
+  out->I = e.initial(a, L);
+  node_ptr T = Nil, reset = Nil, P = Nil;
+  node_ptr remptySymbol = e.var("__Rempty__" + std::to_string(number));
+  auto nextR = [&](SugarAutomatonNode_ptr d) { return accepting(a, d) ? L(d) : R(d); };
+  for (SugarAutomatonNode_ptr q : locations) {
+    const auto edges = listItems<SugarAutomatonEdge_ptr>(q->out_edges);
+    node_ptr t = Nil;
+    for (auto* edge : edges)
+      t = e.disj(t, e.mk(AND, e.label(edge->label), e.mk(NEXT, e.conjunction(edge->dests, L))));
+    T = e.conj(T, edges.empty() ? e.mk(NOT, L(q)) : e.mk(IMPLIES, L(q), t));
+  }
+  for (SugarAutomatonNode_ptr q : locations)
+    if (!accepting(a, q)) reset = e.conj(reset, e.mk(IMPLIES, L(q), R(q)));
+  reset = reset == Nil ? e.mk(TRUEEXP, Nil) : e.mk(NEXT, reset);
+  for (SugarAutomatonNode_ptr q : locations) {
+    if (accepting(a, q)) continue;
+    const auto edges = listItems<SugarAutomatonEdge_ptr>(q->out_edges);
+    node_ptr c;
+    if (edges.empty()) {
+      c = e.mk(NOT, R(q));
+    } else {
+      node_ptr t = Nil;
+      for (auto* edge : edges)
+        t = e.disj(t, e.mk(AND, e.label(edge->label), e.conjunction(edge->dests, [&](auto d) {
+          return e.mk(NEXT, nextR(d));
+        })));
+      c = e.mk(IMPLIES, R(q), t);
+      if (split != 0) c = e.mk(IMPLIES, e.mk(NOT, remptySymbol), c);
+    }
+    P = e.conj(P, c);
+    P = e.mk(AND, P, e.mk(NEXT, e.mk(IMPLIES, R(q), L(q))));
+  }
+  node_ptr Q = P == Nil ? e.mk(TRUEEXP, Nil) : P;
+  if (split == 0) Q = e.mk(IMPLIES, e.mk(NOT, remptySymbol), Q);
+  out->T = T;
+  out->TLR = e.mk(AND, T, e.mk(AND, e.mk(IMPLIES, remptySymbol, reset), Q));
+  if (out->F == Nil) {
+    const char* warn = "-- WARNING!!!!! WARNING!!!!! WARNING!!!!! WARNING!!!!! WARNING!!!!!\n";
+    for (int i = 0; i < 4; ++i)
+      StreamMgr_print_output(streams, "%s", warn);
+    for (int i = 0; i < 4; ++i)
+      StreamMgr_print_output(streams, "-- The set of accepting states is empty!!!!!\n");
+    for (int i = 0; i < 4; ++i)
+      StreamMgr_print_output(streams, "%s", warn);
+  }
+  out->Rempty_symbol = remptySymbol;
+  return out;
+}
+
+} // namespace
+
+Sugar_Automaton_SMV_ptr Sugar_Automaton_SMVCreate(TesselEnv_ptr) {
+  auto* smv = new Sugar_Automaton_SMV();
+  smv->symbols = NodeList_create();
+  return smv;
+}
+
+void Sugar_Automaton_SMVFree(TesselEnv_ptr env, Sugar_Automaton_SMV_ptr smv) {
+  if (smv == nullptr) return;
+  NodeList_destroy(smv->symbols);
+  NodeMgr_ptr nodes = TesselEnv_nodes(env);
+  for (node_ptr list : {smv->L, smv->R, smv->LR, smv->I, smv->F})
+    if (list != Nil && node_get_type(list) == CONS) free_list(nodes, list);
+  delete smv;
+}
+
+Sugar_Automaton_SMV_ptr Sugar_AutomatonGetSMV(SymbTable_ptr st, SugarAutomaton_ptr automaton,
+                                              int split) {
+  return breakpoint(st, automaton, split, false);
+}
+
+Sugar_Automaton_SMV_ptr Sugar_AutomatonGetSMV_opt(SymbTable_ptr st, SugarAutomaton_ptr automaton,
+                                                  int split) {
+  return breakpoint(st, automaton, split, true);
+}
+
+node_ptr get_formula_from_label(TesselEnv_ptr env, array_t* label) {
+  return Encoder(env).label(label);
+}
+
+Sugar_Automaton_SMV_ptr Sugar_AutomatonGetSMVD(TesselEnv_ptr env, SugarAutomaton_ptr a) {
+  if (a == nullptr) return nullptr;
+  Encoder e(env);
+  auto L = [&](SugarAutomatonNode_ptr n) { return e.var("qL" + std::to_string(n->id)); };
+  Sugar_Automaton_SMV_ptr out = Sugar_Automaton_SMVCreate(env);
+  const auto locations = listItems<SugarAutomatonNode_ptr>(a->nodes);
+  for (SugarAutomatonNode_ptr q : locations)
+    out->L = e.cons(L(q), out->L);
+  for (int i = 0; i < array_n(a->accepting); ++i) {
+    node_ptr v = L(array_fetch(SugarAutomatonNode_ptr, a->accepting, i));
+    out->F = out->F == Nil ? v : e.mk(AND, v, out->F);
+  }
+  out->I = e.initial(a, L);
+  for (SugarAutomatonNode_ptr q : locations)
+    if (accepting(a, q)) out->Rempty = e.conj(out->Rempty, e.mk(NOT, L(q)));
+  for (SugarAutomatonNode_ptr q : locations) {
+    const auto edges = listItems<SugarAutomatonEdge_ptr>(q->out_edges);
+    // groups of edges with equal labels, in the order of first appearance;
+    // within a group the edges in reverse order
+    std::vector<std::vector<SugarAutomatonEdge_ptr>> groups;
+    for (auto* edge : edges) {
+      auto same = [&](const std::vector<SugarAutomatonEdge_ptr>& g) {
+        array_t* x = g.front()->label;
+        if (array_n(x) != array_n(edge->label)) return false;
+        for (int i = 0; i < array_n(x); ++i) {
+          SugarLabel_ptr p = array_fetch(SugarLabel_ptr, x, i);
+          SugarLabel_ptr r = array_fetch(SugarLabel_ptr, edge->label, i);
+          if ((p->name == nullptr) != (r->name == nullptr)) return false;
+          if (p->name == nullptr ? p->negated != r->negated : std::strcmp(p->name, r->name) != 0)
+            return false;
+        }
+        return true;
+      };
+      auto it = std::find_if(groups.begin(), groups.end(), same);
+      if (it == groups.end())
+        groups.push_back({edge});
+      else
+        it->insert(it->begin(), edge);
+    }
+    const int k = static_cast<int>(edges.size());
+    node_ptr t = e.mk(FALSEEXP, Nil);
+    node_ptr x = Nil;
+    if (k >= 2) {
+      x = e.var("_psldet_psl_" + std::to_string(sugar_name_counters().choice++));
+      out->R = e.cons(
+          e.mk(VAR, x, NodeMgr_find_node(TesselEnv_nodes(env), NUMBER, NODE_FROM_INT(k), Nil)),
+          out->R);
+    }
+    int m = k;
+    for (const auto& g : groups) {
+      node_ptr l = e.label(g.front()->label);
+      for (auto* edge : g) {
+        node_ptr guard = l;
+        if (k >= 2)
+          guard =
+              e.mk(AND, l,
+                   e.mk(EQUAL, x,
+                        NodeMgr_find_node(TesselEnv_nodes(env), NUMBER, NODE_FROM_INT(m), Nil)));
+        t = e.mk(OR, t, e.mk(AND, guard, e.mk(NEXT, e.conjunction(edge->dests, L))));
+        --m;
+      }
+    }
+    node_ptr c = e.mk(IMPLIES, L(q), t);
+    out->TLR = e.conj(out->TLR, c);
+    if (accepting(a, q)) out->T = e.conj(out->T, c);
+  }
+  return out;
+}
+
+NodeList_ptr Sugar_Automaton_SMV_GetSymbols(Sugar_Automaton_SMV_ptr smv) {
+  return smv->symbols;
+}
+node_ptr Sugar_Automaton_SMV_GetL(Sugar_Automaton_SMV_ptr smv) {
+  return smv->L;
+}
+node_ptr Sugar_Automaton_SMV_GetR(Sugar_Automaton_SMV_ptr smv) {
+  return smv->R;
+}
+node_ptr Sugar_Automaton_SMV_GetI(Sugar_Automaton_SMV_ptr smv) {
+  return smv->I;
+}
+node_ptr Sugar_Automaton_SMV_GetT(Sugar_Automaton_SMV_ptr smv) {
+  return smv->T;
+}
+node_ptr Sugar_Automaton_SMV_GetF(Sugar_Automaton_SMV_ptr smv) {
+  return smv->F;
+}
+node_ptr Sugar_Automaton_SMV_GetRempty(Sugar_Automaton_SMV_ptr smv) {
+  return smv->Rempty;
+}
+node_ptr Sugar_Automaton_SMV_GetRempty_symbol(Sugar_Automaton_SMV_ptr smv) {
+  return smv->Rempty_symbol;
+}
+node_ptr Sugar_Automaton_SMV_GetTLR(Sugar_Automaton_SMV_ptr smv) {
+  return smv->TLR;
 }
