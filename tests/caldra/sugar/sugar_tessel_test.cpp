@@ -674,3 +674,76 @@ TEST_F(TesselTest, SereAutomataAcceptTheMatchedWords) {
 }
 
 } // namespace
+
+namespace {
+
+// The text a printer writes on a file.
+template <class Print> std::string printed(Print print) {
+  FILE* f = std::tmpfile();
+  print(f);
+  std::fflush(f);
+  std::rewind(f);
+  std::string out;
+  char buf[512];
+  std::size_t k;
+  while ((k = std::fread(buf, 1, sizeof buf, f)) > 0)
+    out.append(buf, k);
+  std::fclose(f);
+  return out;
+}
+
+TEST_F(TesselTest, PrintersWriteTheThreeForms) {
+  // q0 -a-> q1 (accepting, TRUE loop), q0 -!b & a-> q2, q2 -FALSE-> q3; q3
+  // has no edge
+  SugarAutomaton_ptr x =
+      build(4, {{0, {1}, {"a"}}, {1, {1}, {"TRUE"}}, {0, {2, 3}, {"!b", "a"}}, {2, {3}, {"FALSE"}}},
+            {{0}}, {1});
+  EXPECT_EQ(printed([&](FILE* f) { Sugar_AutomatonTesselPrint(f, x); }),
+            "\n -> q0\n"
+            "q0 -> q1\t\t Label \"a\"\n"
+            "q1 -> q1\t\t Label \"TRUE\"\n"
+            "q0 -> q2,q3\t\t Label \"!b & a\"\n"
+            "q2 -> q3\t\t Label \"FALSE\"\n"
+            "AcceptStates  q1\n");
+  EXPECT_EQ(printed([&](FILE* f) { Sugar_AutomatonTesselPrintWABA(env, f, x); }),
+            "\naba {\n"
+            "  state $s0 {\n   $s1 & a,\n   $s2 & $s3 & ~b & a\n  };\n"
+            "  state $s1 accepting {\n   $s1\n  };\n"
+            "  state $s2 {\n  };\n"
+            "  state $s3 {\n   $s3\n  };\n"
+            "  initial {\n     $s0\n  };\n}\n");
+  const int o = sugar_name_counters().alaska_offset;
+  const std::string first = printed([&](FILE* f) { Sugar_AutomatonAlaskaPrint(env, f, x); });
+  const std::string want = "\n(\n\tautomaton_type = \"sABW\",\n\tlocations = range(" +
+                           std::to_string(o) + "," + std::to_string(o + 4) +
+                           "),\n\tpropositions = [\"b\", \"a\"],\n\tinitial_contraint = \"((" +
+                           std::to_string(o) + "))\",\n\taccepting_locations = [" +
+                           std::to_string(o + 1) + "],\n\ttransition_function = {\n\t   " +
+                           std::to_string(o) + " : \"(" + std::to_string(o + 1) + " & a)\"";
+  EXPECT_EQ(first.substr(0, want.size()), want) << first;
+  EXPECT_NE(first.find(" : \"(" + std::to_string(o + 1) + " & true)\""), std::string::npos);
+  EXPECT_NE(first.find(" & ~b & a)\""), std::string::npos) << first;
+  EXPECT_NE(first.find(" & false)\"\n\t}\n)\n"), std::string::npos) << first;
+  // the next automaton is numbered from where this one ended
+  const std::string second = printed([&](FILE* f) { Sugar_AutomatonAlaskaPrint(env, f, x); });
+  EXPECT_NE(second.find("locations = range(" + std::to_string(o + 4) + ","), std::string::npos)
+      << second;
+  Sugar_AutomatonFree(x);
+}
+
+TEST_F(TesselTest, FormulaPrintoutsAndTheDeterministicFlagWinning) {
+  node_ptr f = n(PSL_ALWAYS, n(PSL_EVENTUALLY_STRONG, a));
+  const std::string both = printed([&](FILE* out) { PSLToAut(env, out, f, 1, 1); });
+  const std::string det = printed([&](FILE* out) { PSLToAut(env, out, f, 0, 1); });
+  const std::string nondet = printed([&](FILE* out) { PSLToAut(env, out, f, 1, 0); });
+  EXPECT_EQ(both, det);
+  EXPECT_NE(both, nondet);
+  const std::string waba = printed([&](FILE* out) {
+    testing::internal::CaptureStdout();
+    PSLToWABA(env, out, f, 0, 0);
+    EXPECT_NE(testing::internal::GetCapturedStdout().find("AcceptStates"), std::string::npos);
+  });
+  EXPECT_EQ(waba.rfind("\naba {\n", 0), 0u) << waba;
+}
+
+} // namespace

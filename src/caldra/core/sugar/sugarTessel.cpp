@@ -1072,3 +1072,211 @@ node_ptr Sugar_Automaton_SMV_GetRempty_symbol(Sugar_Automaton_SMV_ptr smv) {
 node_ptr Sugar_Automaton_SMV_GetTLR(Sugar_Automaton_SMV_ptr smv) {
   return smv->TLR;
 }
+
+// --- Printers ---
+
+namespace {
+
+using Edge = SugarAutomatonEdge_ptr;
+using Loc = SugarAutomatonNode_ptr;
+
+std::vector<Loc> conjunctionOf(SugarAutomaton_ptr a, int i) {
+  std::vector<Loc> out;
+  array_t* c = array_fetch(array_t*, a->initial, i);
+  for (int j = 0; j < array_n(c); ++j)
+    out.push_back(array_fetch(Loc, c, j));
+  return out;
+}
+
+std::vector<SugarLabel_ptr> literalsOf(Edge e) {
+  std::vector<SugarLabel_ptr> out;
+  for (int i = 0; i < array_n(e->label); ++i)
+    out.push_back(array_fetch(SugarLabel_ptr, e->label, i));
+  return out;
+}
+
+} // namespace
+
+void Sugar_AutomatonTesselPrint(FILE* file, SugarAutomaton_ptr a) {
+  if (a == nullptr) return;
+  std::fputc('\n', file);
+  for (int i = 0; i < array_n(a->initial); ++i) {
+    bool first = true;
+    for (Loc q : conjunctionOf(a, i)) {
+      std::fprintf(file, " %s q%d", first ? "->" : " & ", q->id);
+      first = false;
+    }
+    std::fputc('\n', file);
+  }
+  for (Edge e : listItems<Edge>(a->edges)) {
+    std::fprintf(file, "q%d", e->source->id);
+    bool first = true;
+    for (Loc d : listItems<Loc>(e->dests)) {
+      std::fprintf(file, "%sq%d", first ? " -> " : ",", d->id);
+      first = false;
+    }
+    std::fprintf(file, "\t\t Label \"");
+    first = true;
+    for (SugarLabel_ptr l : literalsOf(e)) {
+      if (l->name == nullptr)
+        std::fputs(l->negated != 0 ? "FALSE" : "TRUE", file);
+      else
+        std::fprintf(file, "%s%s%s", first ? "" : " & ", l->negated != 0 ? "!" : "", l->name);
+      first = false;
+    }
+    std::fprintf(file, "\"\n");
+  }
+  std::fprintf(file, "AcceptStates  ");
+  for (int i = 0; i < array_n(a->accepting); ++i)
+    std::fprintf(file, "%sq%d", i == 0 ? "" : ",", array_fetch(Loc, a->accepting, i)->id);
+  std::fputc('\n', file);
+}
+
+void Sugar_AutomatonTesselPrintWABA(TesselEnv_ptr, FILE* file, SugarAutomaton_ptr a) {
+  if (a == nullptr) return;
+  std::unordered_map<int, std::vector<Edge>> bySource;
+  for (Edge e : listItems<Edge>(a->edges))
+    bySource[e->source->id].push_back(e);
+  std::fprintf(file, "\naba {\n");
+  for (Loc q : listItems<Loc>(a->nodes)) {
+    std::fprintf(file, "  state $s%d", q->id);
+    auto it = bySource.find(q->id);
+    if (it == bySource.end()) {
+      std::fprintf(file, " {\n   $s%d", q->id);
+    } else {
+      std::fputs(SugarAutomatonLocIsAccepting(a, q) != 0 ? " accepting {" : " {", file);
+      bool firstEdge = true;
+      for (Edge e : it->second) {
+        const auto literals = literalsOf(e);
+        if (!literals.empty() && literals.back()->name == nullptr && literals.back()->negated != 0)
+          continue; // FALSE
+        std::fputs(firstEdge ? "\n   " : ",\n   ", file);
+        firstEdge = false;
+        bool first = true;
+        for (Loc d : listItems<Loc>(e->dests)) {
+          std::fprintf(file, first ? "$s%d" : " & $s%d", d->id);
+          first = false;
+        }
+        bool firstLiteral = true;
+        for (SugarLabel_ptr l : literals) {
+          if (l->name == nullptr) continue;
+          const bool bare = firstLiteral && lsLength(e->dests) == 0;
+          std::fprintf(file, "%s%s%s", bare ? "" : " & ", l->negated != 0 ? "~" : "", l->name);
+          firstLiteral = false;
+        }
+      }
+    }
+    std::fprintf(file, "\n  };\n");
+  }
+  std::fprintf(file, "  initial {");
+  for (int i = 0; i < array_n(a->initial); ++i) {
+    std::fputs(i == 0 ? "\n     " : ",\n     ", file);
+    bool first = true;
+    for (Loc q : conjunctionOf(a, i)) {
+      std::fprintf(file, "%s$s%d", first ? "" : " & ", q->id);
+      first = false;
+    }
+  }
+  std::fprintf(file, "\n  };\n}\n");
+}
+
+void Sugar_AutomatonAlaskaPrint(TesselEnv_ptr env, FILE* file, SugarAutomaton_ptr a) {
+  if (a == nullptr) return;
+  int m = -1;
+  auto see = [&](Loc q) { m = std::max(m, q->id); };
+  for (int i = 0; i < array_n(a->initial); ++i)
+    for (Loc q : conjunctionOf(a, i))
+      see(q);
+  node_ptr atoms = Nil;
+  NodeMgr_ptr nodes = TesselEnv_nodes(env);
+  for (Edge e : listItems<Edge>(a->edges)) {
+    see(e->source);
+    for (Loc d : listItems<Loc>(e->dests))
+      see(d);
+    for (SugarLabel_ptr l : literalsOf(e)) {
+      if (l->name == nullptr) continue;
+      node_ptr atom = sym_intern(env, l->name);
+      bool known = false;
+      for (node_ptr x = atoms; x != Nil && !known; x = cdr(x))
+        known = car(x) == atom;
+      if (!known) atoms = NodeMgr_cons(nodes, atom, atoms);
+    }
+  }
+  for (int i = 0; i < array_n(a->accepting); ++i)
+    see(array_fetch(Loc, a->accepting, i));
+  int& offset = sugar_name_counters().alaska_offset;
+  const int o = offset;
+  std::fprintf(file, "\n(\n\tautomaton_type = \"sABW\",\n\tlocations = range(%d,%d),\n", o,
+               o + m + 1);
+  std::fprintf(file, "\tpropositions = [");
+  for (node_ptr x = atoms; x != Nil; x = cdr(x)) {
+    std::fputc('"', file);
+    print_node(TesselEnv_wff_printer(env), file, car(x));
+    std::fprintf(file, "\"%s", cdr(x) != Nil ? ", " : "");
+  }
+  std::fprintf(file, "],\n\tinitial_contraint = \"(");
+  for (int i = 0; i < array_n(a->initial); ++i) {
+    std::fprintf(file, "%s(", i == 0 ? "" : " | ");
+    bool first = true;
+    for (Loc q : conjunctionOf(a, i)) {
+      std::fprintf(file, "%s%d", first ? "" : " & ", o + q->id);
+      first = false;
+    }
+    std::fputc(')', file);
+  }
+  std::fprintf(file, ")\",\n\taccepting_locations = [");
+  for (int i = 0; i < array_n(a->accepting); ++i)
+    std::fprintf(file, "%s%d", i == 0 ? "" : ", ", o + array_fetch(Loc, a->accepting, i)->id);
+  std::fprintf(file, "],\n\ttransition_function = {");
+  bool firstEdge = true;
+  for (Edge e : listItems<Edge>(a->edges)) {
+    std::fprintf(file, "%s%d : \"(", firstEdge ? "\n\t   " : ",\n\t   ", o + e->source->id);
+    firstEdge = false;
+    bool first = true;
+    for (Loc d : listItems<Loc>(e->dests)) {
+      std::fprintf(file, "%s%d", first ? "" : " & ", o + d->id);
+      first = false;
+    }
+    for (SugarLabel_ptr l : literalsOf(e)) {
+      if (l->name != nullptr)
+        std::fprintf(file, " & %s%s", l->negated != 0 ? "~" : "", l->name);
+      else
+        std::fprintf(file, " & %s", l->negated != 0 ? "false" : "true");
+    }
+    std::fprintf(file, ")\"");
+  }
+  std::fprintf(file, "\n\t}\n)\n");
+  offset += m + 1;
+}
+
+namespace {
+
+SugarAutomaton_ptr translated(TesselEnv_ptr env, node_ptr formula) {
+  return Sugar_TesselAutomatonGenerate(env, PslNode_remove_forall_replicators(env, formula));
+}
+
+} // namespace
+
+void PSLToAut(TesselEnv_ptr env, FILE* file, node_ptr formula, int nondeterministic,
+              int deterministic) {
+  SugarAutomaton_ptr a = translated(env, formula);
+  if (a == nullptr) return;
+  if (deterministic == 1) {
+    SugarAutomaton_ptr x = freed(Sugar_AutomatonExpand(a), a);
+    a = freed(Sugar_AutomatonDeterministic(x), x);
+  } else if (nondeterministic == 1) {
+    a = freed(Sugar_AutomatonExpand(a), a);
+  } else {
+    SugarAutomatonFlush(a);
+  }
+  Sugar_AutomatonTesselPrint(file, a);
+  Sugar_AutomatonFree(a);
+}
+
+void PSLToWABA(TesselEnv_ptr env, FILE* file, node_ptr formula, int, int) {
+  SugarAutomaton_ptr a = translated(env, formula);
+  if (a == nullptr) return;
+  Sugar_AutomatonTesselPrint(StreamMgr_get_output_stream(TesselEnv_streams(env)), a);
+  Sugar_AutomatonTesselPrintWABA(env, file, a);
+  Sugar_AutomatonFree(a);
+}

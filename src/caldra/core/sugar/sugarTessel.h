@@ -80,3 +80,21 @@ node_ptr Sugar_Automaton_SMV_GetF(Sugar_Automaton_SMV_ptr smv);
 node_ptr Sugar_Automaton_SMV_GetRempty(Sugar_Automaton_SMV_ptr smv);
 node_ptr Sugar_Automaton_SMV_GetRempty_symbol(Sugar_Automaton_SMV_ptr smv);
 node_ptr Sugar_Automaton_SMV_GetTLR(Sugar_Automaton_SMV_ptr smv);
+
+// --- Printers ---
+
+// The listing form ("-> q0", one line per edge with its label, then
+// "AcceptStates  "); nothing for null.
+void Sugar_AutomatonTesselPrint(FILE* file, SugarAutomaton_ptr automaton);
+// The weak alternating Büchi form ("aba { state $s0 ... initial { ... } }").
+void Sugar_AutomatonTesselPrintWABA(TesselEnv_ptr env, FILE* file, SugarAutomaton_ptr automaton);
+// The Alaska form; location numbers continue from the previous printout.
+void Sugar_AutomatonAlaskaPrint(TesselEnv_ptr env, FILE* file, SugarAutomaton_ptr automaton);
+// The formula's automaton in the listing form: the alternating one, its
+// expansion (nondeterministic) or the determinised expansion (the
+// deterministic flag wins).
+void PSLToAut(TesselEnv_ptr env, FILE* file, node_ptr formula, int nondeterministic,
+              int deterministic);
+// The formula's automaton in the listing form on the output stream and in
+// the WABA form on the file.
+void PSLToWABA(TesselEnv_ptr env, FILE* file, node_ptr formula, int unused1, int unused2);
