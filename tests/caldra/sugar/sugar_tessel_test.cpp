@@ -747,3 +747,44 @@ TEST_F(TesselTest, FormulaPrintoutsAndTheDeterministicFlagWinning) {
 }
 
 } // namespace
+
+namespace {
+
+// The generator writes ranges as lo..hi, the until and release of the
+// bracketed CTL-like form and {r}(f), which the framework's PSL reader does
+// not take; every text without them is read.
+TEST_F(TesselTest, RandomTextsAreReadUnlessInAnotherDialect) {
+  std::srand(12345);
+  int constants = 0, read = 0;
+  for (int i = 0; i < 10000; ++i) {
+    const int size = 1 + i % 20, props = (i / 20) % 4, ctx = (i / 80) % 3 - 1;
+    char* t = Sugar_FormulaRandom(size, props, ctx);
+    const std::string text = t;
+    std::free(t);
+    if (size == 1 && props == 0) {
+      EXPECT_TRUE(text == "TRUE" || text == "FALSE") << text;
+      ++constants;
+    }
+    int depth = 0;
+    for (char ch : text) {
+      depth += ch == '(' || ch == '{' || ch == '[' ? 1 : 0;
+      depth -= ch == ')' || ch == '}' || ch == ']' ? 1 : 0;
+      ASSERT_GE(depth, 0) << text;
+    }
+    ASSERT_EQ(depth, 0) << text;
+    if (text.find("..") != std::string::npos || text.find(")U(") != std::string::npos ||
+        text.find(")V(") != std::string::npos || text.find("}(") != std::string::npos)
+      continue;
+    // a SERE is read as the premise of a suffix implication
+    const std::string whole = ctx == 0 ? "{" + text + "} |-> {p0}" : text;
+    node_ptr tree = Nil;
+    const int status = capture([&] { tree = psl_get_formula_from_string(env, whole.c_str()); });
+    ASSERT_EQ(status, 0) << whole << "\n" << err;
+    ASSERT_NE(tree, Nil) << whole << "\n" << err;
+    ++read;
+  }
+  EXPECT_GT(constants, 0);
+  EXPECT_GT(read, 1000);
+}
+
+} // namespace

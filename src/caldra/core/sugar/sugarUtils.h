@@ -34,3 +34,10 @@ int SugarCompareNodeID(const void* a, const void* b);
 int counter_array_incr(array_t* counters, array_t* limits);
 // Frees one literal record (not its name).
 void SugarLabel_free(SugarLabel* label);
+
+// floor(n * rand() / 2147483647), with the C library's generator.
+int SugarRand(int n);
+// A random PSL text of about size operators over the propositions p0 ..
+// p(nprops - 1): a SERE for ctx 0, a formula otherwise; a negative ctx
+// forbids negated atoms. New; the caller frees it with free.
+char* Sugar_FormulaRandom(int size, int nprops, int ctx);
