@@ -9,6 +9,7 @@
 #include "caldra/core/sugar/sugarNormalize.h"
 #include "caldra/core/sugar/sugarTessel.h"
 #include "psl_letters.h"
+#include "caldra/core/sugar/sugarUtils.h"
 #include "sugar_fixture.h"
 
 #include <gtest/gtest.h>
@@ -785,6 +786,54 @@ TEST_F(TesselTest, RandomTextsAreReadUnlessInAnotherDialect) {
   }
   EXPECT_GT(constants, 0);
   EXPECT_GT(read, 1000);
+}
+
+} // namespace
+
+namespace {
+
+// The components of the automata of random formulas against a brute-force
+// closure: two locations share a component exactly when each reaches the
+// other; the lists classify single locations by acceptance and self-loop.
+TEST_F(TesselTest, StronglyConnectedComponentsMatchTheReachabilityClosure) {
+  for (unsigned i = 0; i < 200; ++i) {
+    RandomPsl gen(*this, 131u * i + 7u);
+    SugarAutomaton_ptr x = SugarTesselAutomatonNot(env, gen.formula(1 + static_cast<int>(i % 3)));
+    const std::vector<SugarAutomatonNode_ptr> locs = listItemsOf(x->nodes);
+    const size_t n = locs.size();
+    std::map<SugarAutomatonNode_ptr, size_t> index;
+    for (size_t k = 0; k < n; ++k)
+      index[locs[k]] = k;
+    std::vector<std::vector<char>> reach(n, std::vector<char>(n, 0));
+    for (size_t k = 0; k < n; ++k) {
+      reach[k][k] = 1;
+      for (lsElem* e = locs[k]->out_edges->top; e != nullptr; e = e->nextPtr)
+        for (SugarAutomatonNode_ptr d :
+             listItemsOf(static_cast<SugarAutomatonEdge_ptr>(e->userData)->dests))
+          reach[k][index[d]] = 1;
+    }
+    for (size_t m = 0; m < n; ++m)
+      for (size_t k = 0; k < n; ++k)
+        for (size_t j = 0; j < n; ++j)
+          if (reach[k][m] != 0 && reach[m][j] != 0) reach[k][j] = 1;
+    SugarAutomatonSCCs_ptr sccs = SugarAutomatonFindSCCs(x);
+    for (size_t k = 0; k < n; ++k) {
+      bool single = true, loop = false;
+      for (size_t j = 0; j < n; ++j)
+        single = single && (j == k || reach[k][j] == 0 || reach[j][k] == 0);
+      for (lsElem* e = locs[k]->in_edges->top; e != nullptr; e = e->nextPtr)
+        loop = loop || static_cast<SugarAutomatonEdge_ptr>(e->userData)->source == locs[k];
+      const int want =
+          !single ? 3 : (SugarAutomatonLocIsAccepting(x, locs[k]) == 0 && loop ? 1 : 2);
+      ASSERT_EQ(SugarAutomatonDetermineVertexSCCMode(sccs, locs[k]), want) << "formula " << i;
+      ASSERT_EQ(SugarAutomatonDetermineVertexSCCModeByID(sccs, locs[k]->id), want);
+    }
+    lsDestroy(sccs->loops, nullptr);
+    lsDestroy(sccs->single, nullptr);
+    lsDestroy(sccs->multi, nullptr);
+    delete sccs;
+    Sugar_AutomatonFree(x);
+  }
 }
 
 } // namespace

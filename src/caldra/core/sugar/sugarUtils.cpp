@@ -121,6 +121,31 @@ int SugarCompareNodeID(const void* a, const void* b) {
          (*static_cast<SugarAutomatonNode* const*>(b))->id;
 }
 
+int SugarAutomatonDetermineVertexSCCMode(SugarAutomatonSCCs_ptr sccs, SugarAutomatonNode* node) {
+  const lsList lists[] = {sccs->loops, sccs->single, sccs->multi};
+  for (int k = 0; k < 3; ++k)
+    for (lsElem* e = lists[k]->top; e != nullptr; e = e->nextPtr)
+      if (e->userData == node) return k + 1;
+  return 0;
+}
+
+int SugarAutomatonDetermineVertexSCCModeByID(SugarAutomatonSCCs_ptr sccs, int id) {
+  const lsList lists[] = {sccs->loops, sccs->single, sccs->multi};
+  for (int k = 0; k < 3; ++k)
+    for (lsElem* e = lists[k]->top; e != nullptr; e = e->nextPtr)
+      if (static_cast<SugarAutomatonNode_ptr>(e->userData)->id == id) return k + 1;
+  return 0;
+}
+
+int sugar_loc_compare_id(const SugarAutomatonNode* a, const SugarAutomatonNode* b) {
+  return a == nullptr || b == nullptr ? 0 : a->id - b->id;
+}
+
+int sugar_loc_ref_compare_id(const void* a, const void* b) {
+  return sugar_loc_compare_id(*static_cast<SugarAutomatonNode* const*>(a),
+                              *static_cast<SugarAutomatonNode* const*>(b));
+}
+
 int counter_array_incr(array_t* counters, array_t* limits) {
   const int n = array_n(counters);
   if (n == 0) return 1;
