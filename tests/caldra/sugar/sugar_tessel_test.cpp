@@ -6,6 +6,10 @@
 // exactly the finite words the SERE matches.
 #include "tessel/psl/psl_fixture.h"
 
+#include "tessel/core/node/NodeMgr.h"
+#include "tessel/core/node/symbols.h"
+#include "tessel/core/utils/TesselEnvServices.h"
+
 #include "caldra/core/sugar/sugarNormalize.h"
 #include "caldra/core/sugar/sugarTessel.h"
 #include "psl_letters.h"
@@ -834,6 +838,168 @@ TEST_F(TesselTest, StronglyConnectedComponentsMatchTheReachabilityClosure) {
     delete sccs;
     Sugar_AutomatonFree(x);
   }
+}
+
+} // namespace
+
+namespace {
+
+// A generalised Büchi automaton written by lbt: states with their initial
+// flag, acceptance sets and edges (destination, guard in prefix form).
+struct LbtAutomaton {
+  struct State {
+    bool initial = false;
+    std::vector<int> sets;
+    std::vector<std::pair<int, std::vector<std::string>>> edges;
+  };
+  int setCount = 0;
+  std::vector<State> states;
+};
+
+bool lbtGuard(const std::vector<std::string>& g, size_t& at, int letter) {
+  const std::string t = g[at++];
+  if (t == "t") return true;
+  if (t == "f") return false;
+  if (t == "!") return !lbtGuard(g, at, letter);
+  if (t == "&" || t == "|") {
+    const bool l = lbtGuard(g, at, letter);
+    const bool r = lbtGuard(g, at, letter);
+    return t == "&" ? l && r : l || r;
+  }
+  return ((letter >> std::atoi(t.c_str() + 1)) & 1) != 0; // pN
+}
+
+bool lbtRead(const std::string& formula, LbtAutomaton& out) {
+  char path[] = "/tmp/wardex_lbt_testXXXXXX";
+  const int fd = mkstemp(path);
+  const std::string line = formula + "\n";
+  const bool written = write(fd, line.data(), line.size()) == static_cast<ssize_t>(line.size());
+  close(fd);
+  const std::string cmd = std::string("lbt < ") + path;
+  FILE* p = written ? popen(cmd.c_str(), "r") : nullptr;
+  if (p == nullptr) return false;
+  std::vector<std::string> words;
+  char buf[256];
+  while (std::fscanf(p, "%255s", buf) == 1)
+    words.push_back(buf);
+  pclose(p);
+  unlink(path);
+  size_t at = 0;
+  auto next = [&]() { return at < words.size() ? words[at++] : std::string("-1"); };
+  const int n = std::atoi(next().c_str());
+  out.setCount = std::atoi(next().c_str());
+  out.states.assign(static_cast<size_t>(n), {});
+  for (int k = 0; k < n; ++k) {
+    const int id = std::atoi(next().c_str());
+    LbtAutomaton::State& s = out.states[static_cast<size_t>(id)];
+    s.initial = next() == "1";
+    for (std::string w = next(); w != "-1"; w = next())
+      s.sets.push_back(std::atoi(w.c_str()));
+    for (std::string w = next(); w != "-1"; w = next()) {
+      // a guard is one prefix expression: read tokens until it is complete
+      std::vector<std::string> g;
+      int open = 1;
+      while (open > 0) {
+        const std::string t = next();
+        g.push_back(t);
+        open += (t == "&" || t == "|") ? 1 : (t == "!" ? 0 : -1);
+      }
+      s.edges.emplace_back(std::atoi(w.c_str()), g);
+    }
+  }
+  return true;
+}
+
+bool lbtAccepts(const LbtAutomaton& a, const Lasso& w) {
+  const int n = static_cast<int>(a.states.size()), m = w.size();
+  auto id = [&](int q, int i) { return q * m + i; };
+  const int size = n * m;
+  std::vector<std::vector<char>> reach(static_cast<size_t>(size),
+                                       std::vector<char>(static_cast<size_t>(size), 0));
+  for (int q = 0; q < n; ++q)
+    for (int i = 0; i < m; ++i)
+      for (const auto& [d, g] : a.states[static_cast<size_t>(q)].edges) {
+        size_t at = 0;
+        if (lbtGuard(g, at, w.letter(i)))
+          reach[static_cast<size_t>(id(q, i))][static_cast<size_t>(id(d, w.next(i)))] = 1;
+      }
+  for (int k = 0; k < size; ++k)
+    for (int x = 0; x < size; ++x)
+      if (reach[static_cast<size_t>(x)][static_cast<size_t>(k)] != 0)
+        for (int y = 0; y < size; ++y)
+          if (reach[static_cast<size_t>(k)][static_cast<size_t>(y)] != 0)
+            reach[static_cast<size_t>(x)][static_cast<size_t>(y)] = 1;
+  for (int q0 = 0; q0 < n; ++q0) {
+    if (!a.states[static_cast<size_t>(q0)].initial) continue;
+    const int start = id(q0, 0);
+    for (int x = 0; x < size; ++x) {
+      if ((x != start && reach[static_cast<size_t>(start)][static_cast<size_t>(x)] == 0) ||
+          reach[static_cast<size_t>(x)][static_cast<size_t>(x)] == 0)
+        continue;
+      // the component of x must meet every acceptance set
+      std::vector<char> met(static_cast<size_t>(a.setCount), 0);
+      for (int y = 0; y < size; ++y)
+        if (reach[static_cast<size_t>(x)][static_cast<size_t>(y)] != 0 &&
+            reach[static_cast<size_t>(y)][static_cast<size_t>(x)] != 0)
+          for (int s : a.states[static_cast<size_t>(y / m)].sets)
+            met[static_cast<size_t>(s)] = 1;
+      if (std::all_of(met.begin(), met.end(), [](char c) { return c != 0; })) return true;
+    }
+  }
+  return false;
+}
+
+// A random LTL formula over a (p0) and b (p1), with its text for lbt.
+std::pair<node_ptr, std::string> randomLtl(TesselTest& t, unsigned& seed, int depth,
+                                           bool untils = true) {
+  auto rnd = [&](unsigned k) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 16) % k;
+  };
+  const unsigned pick = depth <= 0 ? rnd(2) : 2 + rnd(9);
+  auto n = [&](int op, node_ptr l, node_ptr r = Nil) {
+    return NodeMgr_find_node(TesselEnv_nodes(t.environment()), op, l, r);
+  };
+  auto atomNode = [&](const char* s) { return sym_intern(t.environment(), s); };
+  if (pick < 2) return {atomNode(pick == 0 ? "a" : "b"), pick == 0 ? "p0" : "p1"};
+  static const int unary[] = {NOT, PSL_X, PSL_ALWAYS, PSL_EVENTUALLY_STRONG};
+  static const char* const unaryText[] = {"!", "X", "G", "F"};
+  static const int binary[] = {AND, OR, PSL_UNTIL_STRONG, RELEASES, IMPLIES};
+  static const char* const binaryText[] = {"&", "|", "U", "V", "i"};
+  if (pick < 6) {
+    auto [f, s] = randomLtl(t, seed, depth - 1, untils);
+    return {n(unary[pick - 2], f), std::string(unaryText[pick - 2]) + " " + s};
+  }
+  int k = static_cast<int>(pick) - 6;
+  if (!untils && (k == 2 || k == 3)) k = 0;
+  const bool below = untils && k != 2 && k != 3;
+  auto [l, ls] = randomLtl(t, seed, depth - 1, below);
+  auto [r, rs] = randomLtl(t, seed, depth - 1, below);
+  return {n(binary[k], l, r), std::string(binaryText[k]) + " " + ls + " " + rs};
+}
+
+TEST_F(TesselTest, LtlAutomataAgreeWithLbt) {
+  if (std::system("command -v lbt > /dev/null 2>&1") != 0) GTEST_SKIP() << "no lbt";
+  const std::vector<Lasso> lassos = someLassos(7u, 24);
+  unsigned seed = 2024u;
+  int accepted = 0, rejected = 0;
+  for (int i = 0; i < 150; ++i) {
+    auto [f, text] = randomLtl(*this, seed, 1 + i % 3);
+    LbtAutomaton peer;
+    ASSERT_TRUE(lbtRead(text, peer)) << text;
+    SugarAutomaton_ptr a = Sugar_TesselAutomatonGenerate(env, f);
+    SugarAutomaton_ptr x = Sugar_AutomatonExpand(a);
+    for (const Lasso& w : lassos) {
+      const bool peerAccepts = lbtAccepts(peer, w);
+      ASSERT_EQ(acceptsLasso(x, w.u, w.v, labels()), peerAccepts)
+          << wff(f) << " / " << text << " formula " << i;
+      ++(peerAccepts ? accepted : rejected);
+    }
+    Sugar_AutomatonFree(x);
+    Sugar_AutomatonFree(a);
+  }
+  EXPECT_GT(accepted, 500);
+  EXPECT_GT(rejected, 500);
 }
 
 } // namespace
