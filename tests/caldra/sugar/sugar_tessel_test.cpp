@@ -15,6 +15,7 @@
 #include "psl_letters.h"
 #include "caldra/core/sugar/sugarUtils.h"
 #include "sugar_fixture.h"
+#include "support/tests_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -22,7 +23,9 @@
 #include <cctype>
 #include <cstdint>
 #include <cstdlib>
+#include <fstream>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -1000,6 +1003,61 @@ TEST_F(TesselTest, LtlAutomataAgreeWithLbt) {
   }
   EXPECT_GT(accepted, 500);
   EXPECT_GT(rejected, 500);
+}
+
+} // namespace
+
+namespace {
+
+// The listing and WABA forms of the automaton of one formula of each
+// operator kind, against the files in golden/psl/ (the Alaska form's
+// numbers depend on what was printed before in the process: its test is
+// above).
+TEST_F(TesselTest, PrintoutsOfEachOperatorKind) {
+  struct Case {
+    const char* name;
+    const char* formula;
+  } cases[] = {
+      {"implies", "a -> b"},
+      {"iff", "a <-> b"},
+      {"or", "a | b"},
+      {"and", "a & b"},
+      {"not", "!(a & b)"},
+      {"until_strong", "a until! b"},
+      {"until", "a until b"},
+      {"until_incl", "a until_ b"},
+      {"before_strong", "a before! b"},
+      {"before_incl", "a before_ b"},
+      {"always", "always a"},
+      {"eventually", "eventually! a"},
+      {"never_sere", "never {a ; b}"},
+      {"next", "next[2] (a)"},
+      {"next_strong", "next! a"},
+      {"suffix", "{a; b[*]; c} |-> {c}"},
+      {"suffix_next", "{a[->2]} |=> {b ; c}"},
+      {"sere_ops", "{{{{a}[+]} && {{b}[*2]}} & {{c[=1]} | {a}}} |-> {b}"},
+  };
+  for (const Case& c : cases) {
+    node_ptr f = psl_get_formula_from_string(env, c.formula);
+    ASSERT_NE(f, Nil) << c.formula;
+    SugarAutomaton_ptr x = Sugar_TesselAutomatonGenerate(env, f);
+    const std::string got = printed([&](FILE* out) {
+      std::fprintf(out, "%s\n", c.formula);
+      Sugar_AutomatonTesselPrint(out, x);
+      Sugar_AutomatonTesselPrintWABA(env, out, x);
+    });
+    Sugar_AutomatonFree(x);
+    const std::string path =
+        std::string(WARDEX_TESTS_DIR) + "/caldra/sugar/golden/psl/" + c.name + ".txt";
+    if (std::getenv("WARDEX_WRITE_GOLDEN") != nullptr) {
+      std::ofstream(path) << got;
+      continue;
+    }
+    std::ifstream in(path);
+    std::stringstream want;
+    want << in.rdbuf();
+    EXPECT_EQ(got, want.str()) << path;
+  }
 }
 
 } // namespace
