@@ -65,6 +65,9 @@ TEST_PACKAGES=(
   # multiple-precision floating point: oracle of the exact enclosures of exp,
   # sin and pi in the non-linear arithmetic tests; never linked into wardex
   libmpfr-dev
+  # LTL to Büchi automata translator (binary run as a black box): oracle and
+  # benchmark peer of the PSL automata on the LTL subset
+  lbt
   # dot, which checks the monitor automata and generated monitors written as graphs
   graphviz
   # toolchains that compile and run the generated monitors in C++, Java,

@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <initializer_list>
 #include <set>
 #include <string>
@@ -153,7 +154,11 @@ inline bool labelHolds(array_t* label, int letter) {
 // initial conjunction whose every node accepts the rest of the word; a node
 // accepts the empty rest when it is accepting, else through an edge enabled
 // by the next letter all of whose destinations accept what follows.
-inline bool acceptsFinite(SugarAutomaton_ptr a, const std::vector<int>& word) {
+// Whether a label holds on a letter.
+using LabelTest = std::function<bool(array_t*, int)>;
+
+inline bool acceptsFinite(SugarAutomaton_ptr a, const std::vector<int>& word,
+                          const LabelTest& labelHolds = sugar_test::labelHolds) {
   const size_t n = word.size();
   std::vector<SugarAutomatonNode_ptr> nodes = listItemsOf(a->nodes);
   // ok[i][k]: node k accepts the word from position i; filled backwards.
@@ -232,8 +237,8 @@ inline bool dotAccepts(const std::string& graph) {
 // a loop position is reachable in the product with the lasso's positions
 // and lies on a cycle there. Letters are valuations of a (bit 0) and b.
 
-inline bool acceptsLasso(SugarAutomaton_ptr a, const std::vector<int>& u,
-                         const std::vector<int>& v) {
+inline bool acceptsLasso(SugarAutomaton_ptr a, const std::vector<int>& u, const std::vector<int>& v,
+                         const LabelTest& labelHolds = sugar_test::labelHolds) {
   std::vector<int> word = u;
   word.insert(word.end(), v.begin(), v.end());
   const int len = static_cast<int>(word.size());
@@ -275,6 +280,51 @@ inline bool acceptsLasso(SugarAutomaton_ptr a, const std::vector<int>& u,
     if (reach({p}, false).count(p) != 0) return true;
   }
   return false;
+}
+
+// A lasso u v^omega (v not empty) of letters, and where formulas hold on it.
+using Truth = std::vector<char>; // by lasso position
+
+struct Lasso {
+  std::vector<int> u, v;
+  int size() const { return static_cast<int>(u.size() + v.size()); }
+  int next(int i) const { return i + 1 < size() ? i + 1 : static_cast<int>(u.size()); }
+  // The lasso position of a position of the unrolled word.
+  int at(int j) const {
+    if (j < size()) return j;
+    return static_cast<int>(u.size()) +
+           (j - static_cast<int>(u.size())) % static_cast<int>(v.size());
+  }
+  // The letters as valuations of a and b, the loop in parentheses.
+  std::string text() const {
+    std::string t;
+    for (int j = 0; j < size(); ++j) {
+      if (j == static_cast<int>(u.size())) t += "(";
+      const int l = letter(j);
+      t += std::string(j == 0 || j == static_cast<int>(u.size()) ? "" : " ") +
+           ((l & 1) != 0 ? "a" : "!a") + ((l & 2) != 0 ? "b" : "!b");
+    }
+    return t + ")^w";
+  }
+  int letter(int j) const {
+    const int p = at(j);
+    return p < static_cast<int>(u.size()) ? u[static_cast<size_t>(p)]
+                                          : v[static_cast<size_t>(p) - u.size()];
+  }
+};
+
+// A fixpoint over the lasso positions: value(i) = step(i, value(next(i))).
+template <class F> Truth fixpoint(const Lasso& w, bool greatest, F step) {
+  Truth t(static_cast<size_t>(w.size()), greatest ? 1 : 0);
+  for (bool changed = true; changed;) {
+    changed = false;
+    for (int i = w.size() - 1; i >= 0; --i) {
+      const char x = step(i, t[static_cast<size_t>(w.next(i))] != 0) ? 1 : 0;
+      changed = changed || x != t[static_cast<size_t>(i)];
+      t[static_cast<size_t>(i)] = x;
+    }
+  }
+  return t;
 }
 
 } // namespace sugar_test

@@ -19,50 +19,6 @@ using namespace sugar_test;
 
 namespace {
 
-using Truth = std::vector<char>; // by lasso position
-
-struct Lasso {
-  std::vector<int> u, v;
-  int size() const { return static_cast<int>(u.size() + v.size()); }
-  int next(int i) const { return i + 1 < size() ? i + 1 : static_cast<int>(u.size()); }
-  // The lasso position of a position of the unrolled word.
-  int at(int j) const {
-    if (j < size()) return j;
-    return static_cast<int>(u.size()) +
-           (j - static_cast<int>(u.size())) % static_cast<int>(v.size());
-  }
-  // The letters as valuations of a and b, the loop in parentheses.
-  std::string text() const {
-    std::string t;
-    for (int j = 0; j < size(); ++j) {
-      if (j == static_cast<int>(u.size())) t += "(";
-      const int l = letter(j);
-      t += std::string(j == 0 || j == static_cast<int>(u.size()) ? "" : " ") +
-           ((l & 1) != 0 ? "a" : "!a") + ((l & 2) != 0 ? "b" : "!b");
-    }
-    return t + ")^w";
-  }
-  int letter(int j) const {
-    const int p = at(j);
-    return p < static_cast<int>(u.size()) ? u[static_cast<size_t>(p)]
-                                          : v[static_cast<size_t>(p) - u.size()];
-  }
-};
-
-// A fixpoint over the lasso positions: value(i) = step(i, value(next(i))).
-template <class F> Truth fixpoint(const Lasso& w, bool greatest, F step) {
-  Truth t(static_cast<size_t>(w.size()), greatest ? 1 : 0);
-  for (bool changed = true; changed;) {
-    changed = false;
-    for (int i = w.size() - 1; i >= 0; --i) {
-      const char x = step(i, t[static_cast<size_t>(w.next(i))] != 0) ? 1 : 0;
-      changed = changed || x != t[static_cast<size_t>(i)];
-      t[static_cast<size_t>(i)] = x;
-    }
-  }
-  return t;
-}
-
 class Formulas {
 public:
   explicit Formulas(unsigned seed) : seed_(seed) {}

@@ -15,39 +15,9 @@
 #include <utility>
 #include <vector>
 
-using namespace sugar_int;
-
-namespace {
+namespace sugar_int {
 
 using Node = SugarAutomatonNode_ptr;
-using Automata = std::vector<SugarAutomaton_ptr>;
-using Build = std::function<SugarAutomaton_ptr(Automata&)>;
-
-// What one operator needs: the sub-formulas (with their polarity, true for
-// the negation) in the order they are generated, and the construction.
-struct Plan {
-  std::vector<std::pair<SugarExpression_ptr, bool>> needs;
-  Build build;
-  bool prune = true;
-};
-
-SugarExpression_ptr leftOf(SugarExpression_ptr e) {
-  return static_cast<SugarExpression_ptr>(e->left);
-}
-
-SugarExpression_ptr rightOf(SugarExpression_ptr e) {
-  return static_cast<SugarExpression_ptr>(e->right);
-}
-
-void say(TesselEnv_ptr env, const char* text) {
-  auto* streams = env == nullptr
-                      ? nullptr
-                      : static_cast<StreamMgr_ptr>(TesselEnv_get_value(env, ENV_STREAM_MANAGER));
-  if (streams != nullptr)
-    StreamMgr_print_output(streams, "%s", text);
-  else
-    std::fputs(text, stdout);
-}
 
 // A TRUE self-loop on every accepting node.
 SugarAutomaton_ptr loops(SugarAutomaton_ptr a) {
@@ -101,6 +71,98 @@ SugarAutomaton_ptr implyOwn(TesselEnv_ptr env, SugarAutomaton_ptr p, SugarAutoma
   return q;
 }
 
+// The concatenation of the automata, in order (empty word for none).
+static SugarAutomaton_ptr chain(std::vector<SugarAutomaton_ptr>& as, size_t from, size_t count) {
+  if (count == 0) return SugarAutomatonEpsilon(nullptr, 0, 0);
+  SugarAutomaton_ptr a = as[from];
+  for (size_t i = 1; i < count; ++i)
+    SugarAutomatonConcat(a, as[from + i], 0);
+  return a;
+}
+
+// Up to count more occurrences, each optional: ε | x (ε | x (...)).
+static SugarAutomaton_ptr optionalChain(std::vector<SugarAutomaton_ptr>& as, size_t from,
+                                        size_t count) {
+  SugarAutomaton_ptr t = SugarAutomatonEpsilon(nullptr, 0, 0);
+  for (size_t i = count; i-- > 0;) {
+    SugarAutomaton_ptr x = SugarAutomatonConcat(as[from + i], t, 0);
+    t = SugarAutomatonOr(x, SugarAutomatonEpsilon(nullptr, 0, 0));
+  }
+  return t;
+}
+
+Counts counts(int low, int high) {
+  if (low < 0 && high < 0) return {1, 0, false, false}; // one occurrence
+  const size_t lo = low < 0 ? 0 : static_cast<size_t>(low);
+  if (high < 0) return {lo, 0, false, false};
+  if (high == SUGAR_INFINITE) return {lo, 0, true, false};
+  if (high < low) return {0, 0, false, true};
+  return {lo, static_cast<size_t>(high) - lo, false, false};
+}
+
+// low fixed copies, then the optional ones or a star of one more copy.
+SugarAutomaton_ptr repeat(std::vector<SugarAutomaton_ptr>& as, const Counts& c) {
+  if (c.empty) return SugarAutomatonIdentifier(nullptr, 1, 0);
+  SugarAutomaton_ptr a = chain(as, 0, c.fixed);
+  if (c.star) return SugarAutomatonConcat(a, SugarAutomatonStar(as[c.fixed]), 0);
+  if (c.optional > 0) return SugarAutomatonConcat(a, optionalChain(as, c.fixed, c.optional), 0);
+  return a;
+}
+
+size_t copies(const Counts& c) {
+  if (c.empty) return 0;
+  return c.fixed + c.optional + (c.star ? 1 : 0);
+}
+
+// [=low:high] and [->low:high] of the proposition b: occurrences of
+// (not b)* b, for [=] followed by (not b)*.
+SugarAutomaton_ptr occurrences(const char* b, bool eq, int low, int high) {
+  if (low < 0 && high < 0) return SugarAutomatonGoto(b);
+  const Counts c = counts(low, high);
+  std::vector<SugarAutomaton_ptr> occ;
+  for (size_t i = 0; i < copies(c); ++i)
+    occ.push_back(SugarAutomatonGoto(b));
+  SugarAutomaton_ptr a = repeat(occ, c);
+  if (eq && !c.empty) SugarAutomatonConcat(a, SugarAutomatonSelfLoopIdentifier(b, 1), 0);
+  return a;
+}
+
+} // namespace sugar_int
+
+using namespace sugar_int;
+
+namespace {
+
+using Node = SugarAutomatonNode_ptr;
+using Automata = std::vector<SugarAutomaton_ptr>;
+using Build = std::function<SugarAutomaton_ptr(Automata&)>;
+
+// What one operator needs: the sub-formulas (with their polarity, true for
+// the negation) in the order they are generated, and the construction.
+struct Plan {
+  std::vector<std::pair<SugarExpression_ptr, bool>> needs;
+  Build build;
+  bool prune = true;
+};
+
+SugarExpression_ptr leftOf(SugarExpression_ptr e) {
+  return static_cast<SugarExpression_ptr>(e->left);
+}
+
+SugarExpression_ptr rightOf(SugarExpression_ptr e) {
+  return static_cast<SugarExpression_ptr>(e->right);
+}
+
+void say(TesselEnv_ptr env, const char* text) {
+  auto* streams = env == nullptr
+                      ? nullptr
+                      : static_cast<StreamMgr_ptr>(TesselEnv_get_value(env, ENV_STREAM_MANAGER));
+  if (streams != nullptr)
+    StreamMgr_print_output(streams, "%s", text);
+  else
+    std::fputs(text, stdout);
+}
+
 int strength(TesselEnv_ptr env, unsigned flag, bool next) {
   static const char* const message = "Operator |=> : wrong Strongflag, using strong version\n";
   if (next) {
@@ -148,72 +210,6 @@ bool isSere(SugarExpression_ptr e) {
 // match of r obliges f from the first letter.
 SugarAutomaton_ptr premise(SugarAutomaton_ptr p, bool next) {
   return next ? SugarAutomatonConcat(p, trueStep(), 0) : p;
-}
-
-// The concatenation of the automata, in order (empty word for none).
-SugarAutomaton_ptr chain(Automata& as, size_t from, size_t count) {
-  if (count == 0) return SugarAutomatonEpsilon(nullptr, 0, 0);
-  SugarAutomaton_ptr a = as[from];
-  for (size_t i = 1; i < count; ++i)
-    SugarAutomatonConcat(a, as[from + i], 0);
-  return a;
-}
-
-// Up to count more occurrences, each optional: ε | x (ε | x (...)).
-SugarAutomaton_ptr optionalChain(Automata& as, size_t from, size_t count) {
-  SugarAutomaton_ptr t = SugarAutomatonEpsilon(nullptr, 0, 0);
-  for (size_t i = count; i-- > 0;) {
-    SugarAutomaton_ptr x = SugarAutomatonConcat(as[from + i], t, 0);
-    t = SugarAutomatonOr(x, SugarAutomatonEpsilon(nullptr, 0, 0));
-  }
-  return t;
-}
-
-// The number of operand copies that a repetition [*low:high] is made of,
-// and how they are arranged.
-struct Counts {
-  size_t fixed;    // occurrences that must be there
-  size_t optional; // occurrences that may follow (finite upper bound)
-  bool star;       // any number more (unbounded upper bound)
-  bool empty;      // the bounds admit nothing
-};
-
-Counts counts(int low, int high) {
-  if (low < 0 && high < 0) return {1, 0, false, false}; // one occurrence
-  const size_t lo = low < 0 ? 0 : static_cast<size_t>(low);
-  if (high < 0) return {lo, 0, false, false};
-  if (high == SUGAR_INFINITE) return {lo, 0, true, false};
-  if (high < low) return {0, 0, false, true};
-  return {lo, static_cast<size_t>(high) - lo, false, false};
-}
-
-// low fixed copies, then the optional ones or a star of one more copy.
-SugarAutomaton_ptr repeat(Automata& as, const Counts& c) {
-  if (c.empty) return SugarAutomatonIdentifier(nullptr, 1, 0);
-  SugarAutomaton_ptr a = chain(as, 0, c.fixed);
-  if (c.star) return SugarAutomatonConcat(a, SugarAutomatonStar(as[c.fixed]), 0);
-  if (c.optional > 0) return SugarAutomatonConcat(a, optionalChain(as, c.fixed, c.optional), 0);
-  return a;
-}
-
-size_t copies(const Counts& c) {
-  if (c.empty) return 0;
-  return c.fixed + c.optional + (c.star ? 1 : 0);
-}
-
-// [=low:high] and [->low:high] of the proposition b: occurrences of
-// (not b)* b, for [=] followed by (not b)*.
-SugarAutomaton_ptr occurrences(SugarExpression_ptr e) {
-  const char* b = static_cast<const char*>(leftOf(e)->left);
-  if (e->low < 0 && e->high < 0) return SugarAutomatonGoto(b);
-  const Counts c = counts(e->low, e->high);
-  Automata occ;
-  for (size_t i = 0; i < copies(c); ++i)
-    occ.push_back(SugarAutomatonGoto(b));
-  SugarAutomaton_ptr a = repeat(occ, c);
-  if (e->kind == SUGAR_SERE_EQ_REPEAT && !c.empty)
-    SugarAutomatonConcat(a, SugarAutomatonSelfLoopIdentifier(b, 1), 0);
-  return a;
 }
 
 [[noreturn]] void unexpected() {
@@ -410,7 +406,10 @@ private:
     }
     case SUGAR_SERE_EQ_REPEAT:
     case SUGAR_SERE_GOTO:
-      return {{}, [e](Automata&) { return occurrences(e); }};
+      return {{}, [e](Automata&) {
+                return occurrences(static_cast<const char*>(leftOf(e)->left),
+                                   e->kind == SUGAR_SERE_EQ_REPEAT, e->low, e->high);
+              }};
     case SUGAR_PROP:
       return literal(static_cast<const char*>(e->left), 0, e->flag);
     case SUGAR_TRUE:

@@ -123,4 +123,40 @@ void sortDestinations(SugarAutomaton_ptr automaton);
 // accepting nodes too), with its edges; uses and clears the marks.
 void forwardPrune(SugarAutomaton_ptr automaton);
 
+// --- Pieces shared by the generators of formula and SERE automata ---
+
+// A TRUE self-loop on every accepting node (the automaton closed).
+SugarAutomaton_ptr loops(SugarAutomaton_ptr a);
+// Every node made accepting.
+void allAccepting(SugarAutomaton_ptr a);
+// One letter, any letter; any number of letters.
+SugarAutomaton_ptr trueStep();
+SugarAutomaton_ptr trueStar();
+// The dual (SugarAutomatonNegateNFA) with its own copies of the symbols,
+// pruned first when asked; the automaton is freed.
+SugarAutomaton_ptr ownDual(TesselEnv_ptr env, SugarAutomaton_ptr s, bool pruneFirst);
+// The premise p fused with the dual of the consequence s (flag 0: every
+// node of s accepting first; 2: s not closed).
+SugarAutomaton_ptr joined(TesselEnv_ptr env, SugarAutomaton_ptr p, SugarAutomaton_ptr s,
+                          unsigned flag);
+// The suffix implication of the two automata, both freed; the result keeps
+// texts of its own.
+SugarAutomaton_ptr implyOwn(TesselEnv_ptr env, SugarAutomaton_ptr p, SugarAutomaton_ptr c,
+                            int type);
+
+// The copies of a repetition [*low:high] (-1: absent; SUGAR_INFINITE):
+// how many operand automata it is made of, and their arrangement.
+struct Counts {
+  size_t fixed;    // occurrences that must be there
+  size_t optional; // occurrences that may follow (finite upper bound)
+  bool star;       // any number more (unbounded upper bound)
+  bool empty;      // the bounds admit nothing
+};
+Counts counts(int low, int high);
+size_t copies(const Counts& c);
+// The repetition of the copies (consumed), copies(c) of them.
+SugarAutomaton_ptr repeat(std::vector<SugarAutomaton_ptr>& as, const Counts& c);
+// b[->low:high] (eq: b[=low:high]) of the proposition text b.
+SugarAutomaton_ptr occurrences(const char* b, bool eq, int low, int high);
+
 } // namespace sugar_int

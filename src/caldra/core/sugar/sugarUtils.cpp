@@ -5,6 +5,9 @@
 #include "caldra/core/sugar/sugarAutomaton.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -118,6 +121,31 @@ int SugarCompareNodeID(const void* a, const void* b) {
          (*static_cast<SugarAutomatonNode* const*>(b))->id;
 }
 
+int SugarAutomatonDetermineVertexSCCMode(SugarAutomatonSCCs_ptr sccs, SugarAutomatonNode* node) {
+  const lsList lists[] = {sccs->loops, sccs->single, sccs->multi};
+  for (int k = 0; k < 3; ++k)
+    for (lsElem* e = lists[k]->top; e != nullptr; e = e->nextPtr)
+      if (e->userData == node) return k + 1;
+  return 0;
+}
+
+int SugarAutomatonDetermineVertexSCCModeByID(SugarAutomatonSCCs_ptr sccs, int id) {
+  const lsList lists[] = {sccs->loops, sccs->single, sccs->multi};
+  for (int k = 0; k < 3; ++k)
+    for (lsElem* e = lists[k]->top; e != nullptr; e = e->nextPtr)
+      if (static_cast<SugarAutomatonNode_ptr>(e->userData)->id == id) return k + 1;
+  return 0;
+}
+
+int sugar_loc_compare_id(const SugarAutomatonNode* a, const SugarAutomatonNode* b) {
+  return a == nullptr || b == nullptr ? 0 : a->id - b->id;
+}
+
+int sugar_loc_ref_compare_id(const void* a, const void* b) {
+  return sugar_loc_compare_id(*static_cast<SugarAutomatonNode* const*>(a),
+                              *static_cast<SugarAutomatonNode* const*>(b));
+}
+
 int counter_array_incr(array_t* counters, array_t* limits) {
   const int n = array_n(counters);
   if (n == 0) return 1;
@@ -132,4 +160,117 @@ int counter_array_incr(array_t* counters, array_t* limits) {
 
 void SugarLabel_free(SugarLabel* label) {
   delete label;
+}
+
+// --- Random PSL texts ---
+
+int SugarRand(int n) {
+  return static_cast<int>(static_cast<double>(n) * std::rand() / 2147483647.0);
+}
+
+namespace {
+
+std::string atomText(int nprops, int ctx) {
+  const bool negated = ctx >= 0 && SugarRand(2) == 0;
+  const int d = SugarRand(nprops + 1);
+  if (d == nprops) return negated ? "FALSE" : "TRUE";
+  return std::string(negated ? "!" : "") + "p" + std::to_string(d);
+}
+
+std::string rangeText(int lo, int hi) {
+  const int h = SugarRand(4);
+  if (h < 1) return ".." + std::to_string(hi);
+  if (h <= 2) return std::to_string(lo) + ".." + std::to_string(hi);
+  return std::to_string(lo) + "..";
+}
+
+// The text, built with an explicit stack of pending pieces: a piece is a
+// fixed text or a request (size, ctx) for a sub-text.
+std::string randomText(int size, int nprops, int ctx) {
+  struct Piece {
+    std::string text;
+    int size, ctx;
+    bool request;
+  };
+  std::string out;
+  std::vector<Piece> work{{"", size, ctx, true}};
+  auto text = [](std::string t) { return Piece{std::move(t), 0, 0, false}; };
+  auto sub = [](int s, int c) { return Piece{"", s, c, true}; };
+  while (!work.empty()) {
+    Piece p = work.back();
+    work.pop_back();
+    if (!p.request) {
+      out += p.text;
+      continue;
+    }
+    std::vector<Piece> pieces; // in reading order
+    const int n = p.size, c = p.ctx;
+    if (n <= 1) {
+      out += atomText(nprops, c);
+      continue;
+    }
+    if (c == 0) {
+      if (n == 2 && SugarRand(5) == 1) {
+        const int f = SugarRand(7);
+        const int lo = f + 1, hi = f + SugarRand(8) + 1;
+        const std::string count = lo == hi ? std::to_string(lo) : rangeText(lo, hi);
+        out += atomText(nprops, -1) + "[" + (SugarRand(2) < 1 ? "=" : "->") + count + "]";
+        continue;
+      }
+      const int d = SugarRand(10);
+      if (d > 7) {
+        std::string suffix;
+        if (SugarRand(3) != 0) {
+          suffix = SugarRand(2) == 1 ? "[*]" : "[+]";
+        } else {
+          const int f = SugarRand(8), g = f + SugarRand(8);
+          suffix = "[*" + (f == g ? std::to_string(f) : rangeText(f, g)) + "]";
+        }
+        pieces = {text("{"), sub(n - 1, 0), text("}" + suffix)};
+      } else {
+        const int e = SugarRand(n);
+        static const char* const joints[] = {"}:{", "}&&{", "}|{", "}&{"};
+        if (d <= 3)
+          pieces = {sub(e, 0), text(";"), sub(n - e, 0)};
+        else
+          pieces = {text("{"), sub(e, 0), text(joints[d - 4]), sub(n - e, 0), text("}")};
+      }
+    } else if (n == 2) {
+      out += "X!(" + atomText(nprops, c) + ")";
+      continue;
+    } else if (SugarRand(3) <= 1) {
+      const int f = SugarRand(n - 2);
+      const int e = SugarRand(10);
+      const Piece left = sub(f + 1, e < 8 ? 1 : 0), right = sub(n - f - 2, e < 9 ? 1 : 0);
+      if (e <= 1)
+        pieces = {text("[("), left, text(")U("), right, text(")]")};
+      else if (e <= 3)
+        pieces = {text("[("), left, text(")V("), right, text(")]")};
+      else if (e <= 5)
+        pieces = {text("("), left, text(")||("), right, text(")")};
+      else if (e <= 7)
+        pieces = {text("("), left, text(")&&("), right, text(")")};
+      else if (e == 8)
+        pieces = {text("{"), left, text("}("), right, text(")")};
+      else
+        pieces = {text("{"), left, text(std::string("}|") + (SugarRand(2) == 1 ? "-" : "=") + ">{"),
+                  right, text("}!")};
+    } else {
+      const int e = SugarRand(6);
+      if (e >= 3)
+        pieces = {text(e == 3 ? "always{" : (e == 4 ? "eventually!{" : "never{")), sub(n - 1, 0),
+                  text("}")};
+      else
+        pieces = {text("X!("), sub(n - 1, c), text(")")};
+    }
+    for (auto it = pieces.rbegin(); it != pieces.rend(); ++it)
+      work.push_back(*it);
+  }
+  return out;
+}
+
+} // namespace
+
+char* Sugar_FormulaRandom(int size, int nprops, int ctx) {
+  return strdup(randomText(size, nprops, ctx).c_str());
 }

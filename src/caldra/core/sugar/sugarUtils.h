@@ -23,10 +23,18 @@ typedef SugarAutomatonSCCs* SugarAutomatonSCCs_ptr;
 // of the automaton costs no stack. Uses the nodes' mark slots, cleared first
 // and left null.
 SugarAutomatonSCCs_ptr SugarAutomatonFindSCCs(SugarAutomaton* automaton);
+// 1, 2 or 3 for the first list of the components holding the node (by
+// identity, or by id), 0 when none does.
+int SugarAutomatonDetermineVertexSCCMode(SugarAutomatonSCCs_ptr sccs, SugarAutomatonNode* node);
+int SugarAutomatonDetermineVertexSCCModeByID(SugarAutomatonSCCs_ptr sccs, int id);
 // 1 when the node is among the automaton's accepting nodes, else 0.
 int SugarAutomatonLocIsAccepting(SugarAutomaton* automaton, SugarAutomatonNode* node);
 // array_sort comparator on arrays of nodes: ascending id.
 int SugarCompareNodeID(const void* a, const void* b);
+// a's id minus b's; 0 when either is null. The second compares two array
+// references to nodes the same way.
+int sugar_loc_compare_id(const SugarAutomatonNode* a, const SugarAutomatonNode* b);
+int sugar_loc_ref_compare_id(const void* a, const void* b);
 // Advances the odometer of int counters (array_t of int) under the int
 // limits of the same length: the first counter goes up, a counter reaching
 // its limit restarts at 0 and carries. 1 when the last counter wrapped or the
@@ -34,3 +42,10 @@ int SugarCompareNodeID(const void* a, const void* b);
 int counter_array_incr(array_t* counters, array_t* limits);
 // Frees one literal record (not its name).
 void SugarLabel_free(SugarLabel* label);
+
+// floor(n * rand() / 2147483647), with the C library's generator.
+int SugarRand(int n);
+// A random PSL text of about size operators over the propositions p0 ..
+// p(nprops - 1): a SERE for ctx 0, a formula otherwise; a negative ctx
+// forbids negated atoms. New; the caller frees it with free.
+char* Sugar_FormulaRandom(int size, int nprops, int ctx);

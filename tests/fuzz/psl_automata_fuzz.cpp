@@ -1,0 +1,75 @@
+// Fuzz target of the PSL normal forms and automata: the input (up to its
+// first NUL byte) is read as a PSL property over a model of four Boolean
+// variables a, b, c, d; a property the reader takes is put in negation
+// normal form, its SEREs are rewritten, and it is translated into a sugar
+// automaton that is encoded over location variables. Every step either
+// succeeds or ends in a located error. The model is read once.
+#include "fuzz_support.h"
+
+#include "caldra/core/sugar/sugarNormalize.h"
+#include "caldra/core/sugar/sugarTessel.h"
+#include "tessel/core/node/NodeMgr.h"
+#include "tessel/core/parser/parser.h"
+#include "tessel/core/parser/psl/PslNode.h"
+#include "tessel/core/utils/TesselEnvServices.h"
+#include "tessel/shell/cmd/cmd.h"
+
+#include <vector>
+
+namespace {
+
+void model(TesselEnv_ptr env) {
+  static bool read = [env] {
+    const char text[] = "MODULE main\nVAR a : boolean; b : boolean; c : boolean; d : boolean;\n";
+    const std::string cmd =
+        "read_model -i " + fuzz::write_file("psl_automata.smv",
+                                            reinterpret_cast<const uint8_t*>(text),
+                                            sizeof text - 1);
+    fuzz::guarded([&] {
+      Cmd_CommandExecute(env, cmd.c_str());
+      Cmd_CommandExecute(env, "flatten_hierarchy");
+    });
+    sere_memoize_init(env);
+    return true;
+  }();
+  (void)read;
+}
+
+// The outermost SEREs of the property, found with an explicit stack.
+std::vector<node_ptr> seres(node_ptr root) {
+  std::vector<node_ptr> out, work{root};
+  while (!work.empty()) {
+    node_ptr n = work.back();
+    work.pop_back();
+    if (n == Nil || psl_node_is_leaf(n) || psl_node_is_id(n)) continue;
+    if (psl_node_is_sere(n)) {
+      out.push_back(n);
+      continue;
+    }
+    work.push_back(car(n));
+    work.push_back(cdr(n));
+  }
+  return out;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  TesselEnv_ptr env = fuzz::env();
+  model(env);
+  const std::string property = fuzz::text(data, size);
+  fuzz::guarded([&] {
+    node_ptr tree = psl_get_formula_from_string(env, property.c_str());
+    if (tree == Nil) return;
+    tree = Parser_share_and_release(env, tree);
+    node_ptr nnf = PslNNF(TesselEnv_nodes(env), tree);
+    for (node_ptr s : seres(nnf))
+      PSL_rewrite_sere(env, s);
+    SugarAutomaton_ptr a = Sugar_TesselAutomatonGenerate(env, nnf);
+    Sugar_Automaton_SMV_ptr smv = Sugar_AutomatonGetSMV(TesselEnv_symb_table(env), a, 1);
+    Sugar_Automaton_SMVFree(env, smv);
+    Sugar_AutomatonFree(a);
+  });
+  fuzz::reset();
+  return 0;
+}
