@@ -122,7 +122,9 @@ void CTIGARModelGeneralizer::reset_solver() {
   delete solver;
   solver = nullptr;
   ModelManager* m = state->model;
-  solver = factory->new_satsolver(m, state->opts, true, true);
+  // Only unsat cores are read from this solver: a theory model built after
+  // every satisfiable lifting query would be thrown away unread.
+  solver = factory->new_satsolver(m, state->opts, true, false);
   step_label = solver->new_var();
   prop_label = solver->new_var();
   solver->add_formula(m->get_trans(), step_label);
