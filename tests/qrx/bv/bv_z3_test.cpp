@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 #include <string>
+#include <type_traits>
 
 namespace qrx_test {
 namespace {
@@ -142,6 +143,10 @@ TEST(BitBlastZ3, RandomFormulasAgreeAndModelsHold) {
   Z3_config cfg = Z3_mk_config();
   Z3_context z3 = Z3_mk_context(cfg);
   Z3_del_config(cfg);
+  // Owns the context from here on: declared before the z3 solver below, it
+  // is deleted after the solver lets go of it, on every way out of the test.
+  const std::unique_ptr<std::remove_pointer_t<Z3_context>, decltype(&Z3_del_context)> owner(
+      z3, &Z3_del_context);
   std::mt19937 rng(20261218);
   const unsigned widths[] = {1, 2, 3, 4, 5, 6, 7, 8, 12, 16, 24, 32, 48, 64};
   int sat = 0, unsat = 0;
@@ -188,7 +193,6 @@ TEST(BitBlastZ3, RandomFormulasAgreeAndModelsHold) {
   }
   EXPECT_GT(sat, 1000);
   EXPECT_GT(unsat, 100);
-  Z3_del_context(z3);
 }
 
 } // namespace
