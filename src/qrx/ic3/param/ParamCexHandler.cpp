@@ -13,8 +13,7 @@ IC3SmtParamCubeGeneralizer::~IC3SmtParamCubeGeneralizer() {
 }
 
 void IC3SmtParamCubeGeneralizer::drop_generalizer() {
-  // Only init puts a generaliser here, always of the derived class.
-  delete static_cast<SmtParamGeneralizer*>(generalizer);
+  delete generalizer;
   generalizer = nullptr;
 }
 

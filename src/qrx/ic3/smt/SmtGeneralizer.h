@@ -34,7 +34,9 @@ public:
   using Cube = std::vector<TheoryLit>;
 
   SmtGeneralizer(ModelManager* model, OptionsManager* opts);
-  ~SmtGeneralizer();
+  // Virtual: the parameter-synthesis generaliser derives from it and is
+  // owned through this type.
+  virtual ~SmtGeneralizer();
   SmtGeneralizer(const SmtGeneralizer&) = delete;
   SmtGeneralizer& operator=(const SmtGeneralizer&) = delete;
 
