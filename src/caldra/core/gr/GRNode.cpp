@@ -9,6 +9,7 @@
 #include "caldra/core/simp/fsm/ModelSimplifierExpr.h"
 
 #include "tessel/core/compile/ExprMgr.h"
+#include "tessel/core/dd/BddHeld.h"
 #include "tessel/core/compile/FlatHierarchy.h"
 #include "tessel/core/compile/compile.h"
 #include "tessel/core/compile/symb_table/SymbTable.h"
@@ -45,31 +46,6 @@ long cpu_ms() {
 bool verbose(TesselEnv_ptr env, int above) {
   return opt_verbose_level_gt(TesselEnv_options(env), above);
 }
-
-// A BDD owned by a scope.
-class Held {
-public:
-  Held(DDMgr_ptr dd, bdd_ptr b) : dd_(dd), b_(b) {}
-  ~Held() {
-    if (b_ != nullptr) bdd_free(dd_, b_);
-  }
-  Held(const Held&) = delete;
-  Held& operator=(const Held&) = delete;
-  operator bdd_ptr() const { return b_; }
-  void reset(bdd_ptr b) {
-    if (b_ != nullptr) bdd_free(dd_, b_);
-    b_ = b;
-  }
-  bdd_ptr release() {
-    bdd_ptr b = b_;
-    b_ = nullptr;
-    return b;
-  }
-
-private:
-  DDMgr_ptr dd_;
-  bdd_ptr b_;
-};
 
 // Replaces *slot by b (taken over).
 void assign(DDMgr_ptr dd, bdd_ptr* slot, bdd_ptr b) {
@@ -222,7 +198,7 @@ GRDag_ptr apply(const Run& r, GRNode_ptr node, bdd_ptr* f, bdd_ptr* reached, boo
     bdd_ptr image = BddFsm_get_forward_image(m, *f);
     if (d->state_assumptions != nullptr) bdd_and_accumulate(dd, &image, d->state_assumptions);
     const long t1 = v2 ? cpu_ms() : 0;
-    Held not_reached(dd, bdd_not(dd, *reached));
+    BddHeld not_reached(dd, bdd_not(dd, *reached));
     bdd_or_accumulate(dd, reached, image);
     // The new states are taken from the image: counting the nodes of the
     // image and of the reached set to pick the smaller operand costs more,
@@ -333,7 +309,7 @@ GRDag_ptr apply(const Run& r, GRNode_ptr node, bdd_ptr* f, bdd_ptr* reached, boo
         StreamMgr_print_error(streams, "[GR] Fixpoint done\n");
       }
     }
-    Held not_before(dd, bdd_not(dd, *reached));
+    BddHeld not_before(dd, bdd_not(dd, *reached));
     assign(dd, f, bdd_and(dd, rl, not_before));
     assign(dd, reached, rl);
     bdd_free(dd, fl);
@@ -376,11 +352,11 @@ void complete(const Run& r, bdd_ptr* reached, bool* c, GRDag_ptr parent) {
                             describe(r, "states", rc).c_str(), describe(r, "frontier", fc).c_str(),
                             step);
     }
-    Held old(dd, bdd_dup(rc));
+    BddHeld old(dd, bdd_dup(rc));
     bdd_ptr image = BddFsm_get_forward_image(m, fc);
     const long t1 = v2 ? cpu_ms() : 0;
     bdd_or_accumulate(dd, &rc, image);
-    Held not_old(dd, bdd_not(dd, old));
+    BddHeld not_old(dd, bdd_not(dd, old));
     assign(dd, &fc, bdd_and(dd, image, not_old));
     const long t2 = v2 ? cpu_ms() : 0;
     if (a != nullptr && bdd_isnot_false(dd, fc)) {

@@ -2,6 +2,7 @@
 #include "caldra/shell/simp/rangeCmd.h"
 
 #include "caldra/core/simp/range_red/RangeRed.h"
+#include "caldra/core/simp/range_red/range.h"
 #include "caldra/core/simp/range_red/simpVarRanges.h"
 #include "caldra/core/simp/range_red/rangeInvariants.h"
 
@@ -88,21 +89,10 @@ bool parse_fixpoint(const char* text, int* value) {
 void print_ranges(TesselEnv_ptr env, hash_ptr ranges) {
   StreamMgr_ptr streams = TesselEnv_streams(env);
   MasterPrinter_ptr wff = TesselEnv_wff_printer(env);
-  std::vector<std::pair<std::string, std::pair<node_ptr, VarDomain_ptr>>> entries;
-  st_generator* gen = nullptr;
-  void* key = nullptr;
-  void* value = nullptr;
-  st_foreach_item(ranges, gen, &key, &value) {
-    char* s = sprint_node(wff, static_cast<node_ptr>(key));
-    entries.push_back({s, {static_cast<node_ptr>(key), static_cast<VarDomain_ptr>(value)}});
-    std::free(s);
-  }
-  std::stable_sort(entries.begin(), entries.end(),
-                   [](const auto& a, const auto& b) { return a.first < b.first; });
   FILE* out = StreamMgr_get_output_stream(streams);
-  for (const auto& e : entries) {
-    StreamMgr_nprint_output(streams, wff, "\n%N", e.second.first);
-    VarDomain_print(e.second.second, out);
+  for (const RangeEntry& e : range_sorted_entries(env, ranges)) {
+    StreamMgr_nprint_output(streams, wff, "\n%N", e.var);
+    VarDomain_print(e.domain, out);
   }
 }
 

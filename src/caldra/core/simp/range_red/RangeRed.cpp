@@ -470,10 +470,9 @@ private:
     return r;
   }
 
-  // The section with its assignment conjuncts replaced by TRUE.
-  node_ptr strip(node_ptr e) {
-    if (e == Nil) return Nil;
-    std::vector<node_ptr> parts;
+  // The conjuncts of an AND spine, left to right, without recursion.
+  static std::vector<node_ptr> conjuncts(node_ptr e) {
+    std::vector<node_ptr> out;
     std::vector<node_ptr> stack{e};
     while (!stack.empty()) {
       node_ptr n = stack.back();
@@ -482,32 +481,26 @@ private:
         stack.push_back(cdr(n));
         stack.push_back(car(n));
       } else {
-        parts.push_back(n != Nil && node_get_type(n) == EQDEF ? ExprMgr_true(em_) : n);
+        out.push_back(n);
       }
     }
+    return out;
+  }
+
+  // The section with its assignment conjuncts replaced by TRUE.
+  node_ptr strip(node_ptr e) {
+    if (e == Nil) return Nil;
     node_ptr r = Nil;
-    for (node_ptr p : parts)
-      r = ExprMgr_and_nil(em_, r, p);
+    for (node_ptr n : conjuncts(e))
+      r = ExprMgr_and_nil(em_, r, n != Nil && node_get_type(n) == EQDEF ? ExprMgr_true(em_) : n);
     return r;
   }
 
   node_ptr rewrite(node_ptr context, node_ptr body) {
     if (body == Nil || node_get_type(body) == TRUEEXP) return body;
-    std::vector<node_ptr> parts;
-    std::vector<node_ptr> stack{body};
-    while (!stack.empty()) {
-      node_ptr n = stack.back();
-      stack.pop_back();
-      if (n != Nil && node_get_type(n) == AND) {
-        stack.push_back(cdr(n));
-        stack.push_back(car(n));
-      } else {
-        parts.push_back(one(context, n));
-      }
-    }
     node_ptr r = Nil;
-    for (node_ptr p : parts)
-      r = ExprMgr_and_nil(em_, r, p);
+    for (node_ptr n : conjuncts(body))
+      r = ExprMgr_and_nil(em_, r, one(context, n));
     return ExprMgr_simplify(em_, nst_, r);
   }
 

@@ -493,20 +493,24 @@ void Simp_RangeRed_free_var_ranges(hash_ptr ranges) {
   free_assoc(ranges);
 }
 
-void range_print_var_ranges(TesselEnv_ptr env, FILE* out, hash_ptr ranges) {
-  std::vector<std::pair<std::string, VarDomain_ptr>> entries;
+std::vector<RangeEntry> range_sorted_entries(TesselEnv_ptr env, hash_ptr ranges) {
+  std::vector<RangeEntry> entries;
   st_generator* gen = nullptr;
   void* key = nullptr;
   void* value = nullptr;
   st_foreach_item(ranges, gen, &key, &value) {
-    entries.emplace_back(text_of(env, static_cast<node_ptr>(key)),
-                         static_cast<VarDomain_ptr>(value));
+    node_ptr var = static_cast<node_ptr>(key);
+    entries.push_back({text_of(env, var), var, static_cast<VarDomain_ptr>(value)});
   }
   std::stable_sort(entries.begin(), entries.end(),
-                   [](const auto& a, const auto& b) { return a.first < b.first; });
-  for (const auto& [name, d] : entries) {
-    std::fprintf(out, "Range of '%s': ", name.c_str());
-    VarDomain_print(d, out);
+                   [](const RangeEntry& a, const RangeEntry& b) { return a.name < b.name; });
+  return entries;
+}
+
+void range_print_var_ranges(TesselEnv_ptr env, FILE* out, hash_ptr ranges) {
+  for (const RangeEntry& e : range_sorted_entries(env, ranges)) {
+    std::fprintf(out, "Range of '%s': ", e.name.c_str());
+    VarDomain_print(e.domain, out);
     std::fprintf(out, "\n");
   }
 }

@@ -14,6 +14,9 @@
 
 #include "tessel/core/utils/assoc.h"
 
+#include <string>
+#include <vector>
+
 class SymbTable;
 typedef SymbTable* SymbTable_ptr;
 
@@ -27,6 +30,16 @@ void Simp_range_set_var_range(hash_ptr ranges, node_ptr var, VarDomain_ptr domai
 void Simp_RangeRed_free_var_ranges(hash_ptr ranges);
 // "Range of 'v': <domain>" lines in the order of the variables' names.
 void range_print_var_ranges(TesselEnv_ptr env, FILE* out, hash_ptr ranges);
+
+// One member of a ranges map with the printed name of its variable.
+struct RangeEntry {
+  std::string name;
+  node_ptr var;
+  VarDomain_ptr domain;
+};
+// The members of the map in the order of their variables' printed names,
+// so that what is built or printed from them repeats from run to run.
+std::vector<RangeEntry> range_sorted_entries(TesselEnv_ptr env, hash_ptr ranges);
 
 // The values of a type: undef for integers, reals, clocks and words; the
 // values of an enumeration; FALSE and TRUE for a boolean.

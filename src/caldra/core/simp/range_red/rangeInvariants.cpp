@@ -1,6 +1,7 @@
 #include "caldra/core/simp/range_red/rangeInvariants.h"
 
 #include "caldra/core/simp/range_red/VarDomain.h"
+#include "caldra/core/simp/range_red/range.h"
 
 #include "tessel/core/compile/ExprMgr.h"
 #include "tessel/core/compile/FlatHierarchy.h"
@@ -8,29 +9,12 @@
 #include "tessel/core/fsm/sexp/SexpFsm.h"
 #include "tessel/core/node/NodeMgr.h"
 #include "tessel/core/node/NodeType.h"
-#include "tessel/core/node/printers/MasterPrinter.h"
 #include "tessel/core/prob/PropDbAccessor.h"
 #include "tessel/core/utils/UStringMgr.h"
 #include "tessel/core/utils/error_stops.h"
 
-#include <algorithm>
 #include <cstdio>
-#include <cstdlib>
-#include <string>
-#include <utility>
 #include <vector>
-
-namespace {
-
-// The printed name of the variable, the key of the invariants' order.
-std::string name_text(TesselEnv_ptr env, node_ptr n) {
-  char* s = sprint_node(TesselEnv_wff_printer(env), n);
-  std::string r = s == nullptr ? "" : s;
-  std::free(s);
-  return r;
-}
-
-} // namespace
 
 int simp_range_add_invariants(TesselEnv_ptr env, SexpFsm_ptr fsm, hash_ptr ranges, bool verify) {
   NodeMgr_ptr nm = TesselEnv_nodes(env);
@@ -38,26 +22,14 @@ int simp_range_add_invariants(TesselEnv_ptr env, SexpFsm_ptr fsm, hash_ptr range
   SymbTable_ptr st = SexpFsm_get_symb_table(fsm);
   FlatHierarchy_ptr fh = SexpFsm_get_hierarchy(fsm);
 
-  // The entries in the order of their variables' names, so that the
-  // numbering repeats from run to run.
-  std::vector<std::pair<std::string, std::pair<node_ptr, VarDomain_ptr>>> entries;
-  st_generator* gen = nullptr;
-  void* key = nullptr;
-  void* value = nullptr;
-  st_foreach_item(ranges, gen, &key, &value) {
-    node_ptr var = static_cast<node_ptr>(key);
-    if (node_get_type(var) == NEXT) continue;
-    entries.push_back({name_text(env, var), {var, static_cast<VarDomain_ptr>(value)}});
-  }
-  std::stable_sort(entries.begin(), entries.end(),
-                   [](const auto& a, const auto& b) { return a.first < b.first; });
-
   node_ptr created = Nil;
   int count = 0;
-  for (const auto& entry : entries) {
-    node_ptr v = entry.second.first;
-    VarDomain_ptr d = entry.second.second;
-    if (d == nullptr || VarDomain_is_undef(d)) continue;
+  // In the order of the variables' names, so that the numbering repeats
+  // from run to run.
+  for (const RangeEntry& entry : range_sorted_entries(env, ranges)) {
+    node_ptr v = entry.var;
+    VarDomain_ptr d = entry.domain;
+    if (node_get_type(v) == NEXT || d == nullptr || VarDomain_is_undef(d)) continue;
     node_ptr disj = ExprMgr_false(em);
     VDIter it;
     for (VarDomain_first(d, &it); VDIter_is_valid_interval(&it); VDIter_next_interval(&it)) {
