@@ -3,6 +3,8 @@
 // combinations, and the type-in-expression search.
 #include "caldra_env_fixture.h"
 
+#include "caldra/core/time/walker/TimedChecker.h"
+
 #include "caldra/core/compile/CaldraChecker.h"
 
 #include "tessel/core/compile/symb_table/SymbType.h"
@@ -33,14 +35,20 @@ protected:
 };
 
 TEST_F(CaldraCheckerTest, TheExtendedWalkersReplaceTheCoreOnes) {
-  EXPECT_NE(MasterNodeWalker_get_walker(MASTER_NODE_WALKER(tc()), CALDRA_CHECKER_EXPR_NAME),
-            nullptr);
-  EXPECT_NE(MasterNodeWalker_get_walker(MASTER_NODE_WALKER(tc()), CALDRA_CHECKER_STATEMENT_NAME),
+  // The time package, started last, put its own checkers (derived from the
+  // extended ones) in their place.
+  auto* expr_checker = dynamic_cast<CaldraCheckerExpr*>(
+      MasterNodeWalker_get_walker(MASTER_NODE_WALKER(tc()), TIMED_CHECKER_EXPR_NAME));
+  EXPECT_NE(expr_checker, nullptr);
+  EXPECT_NE(dynamic_cast<CaldraCheckerStatement*>(MasterNodeWalker_get_walker(
+                MASTER_NODE_WALKER(tc()), TIMED_CHECKER_STATEMENT_NAME)),
             nullptr);
   EXPECT_EQ(MasterNodeWalker_get_walker(MASTER_NODE_WALKER(tc()), "Core SMV Type Checker"),
             nullptr);
   MasterNodeWalker_ptr in_expr = type_checker_get_type_in_expr_walkers(tc());
-  EXPECT_NE(MasterNodeWalker_get_walker(in_expr, CALDRA_TYPE_IN_EXPR_NAME), nullptr);
+  EXPECT_NE(dynamic_cast<CaldraTypeInExpr*>(
+                MasterNodeWalker_get_walker(in_expr, TIMED_TYPE_IN_EXPR_NAME)),
+            nullptr);
   EXPECT_EQ(MasterNodeWalker_get_walker(in_expr, "Type In Expr Core"), nullptr);
   // A table of its own carries them from the start.
   SymbTable_ptr own = CaldraSymbTable_create(env);

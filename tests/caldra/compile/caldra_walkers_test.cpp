@@ -6,6 +6,8 @@
 #include "caldra/core/compile/CaldraCompile.h"
 #include "caldra/core/compile/CaldraTheory.h"
 #include "caldra/core/node/CaldraNode.h"
+#include "caldra/core/time/TimePkg.h"
+#include "caldra/core/time/walker/TimedCompile.h"
 
 #include "tessel/core/compile/dependency/FormulaDependency.h"
 #include "tessel/core/compile/dependency/dependency.h"
@@ -79,7 +81,9 @@ TEST_F(CaldraWalkersTest, FlatteningSamplingInAnInstanceIsSharedAndKeepsTheLine)
 
 TEST_F(CaldraWalkersTest, PredicateExtraction) {
   MasterCompilePredicateExtractor_ptr pe = MasterCompilePredicateExtractor_create(st(), true);
-  EXPECT_NE(MasterNodeWalker_get_walker(MASTER_NODE_WALKER(pe), CALDRA_PREDICATE_EXTRACTOR_NAME),
+  // The time package's walker, derived from the extended one, stands in its place.
+  EXPECT_NE(dynamic_cast<CaldraPredicateExtractor*>(MasterNodeWalker_get_walker(
+                MASTER_NODE_WALKER(pe), TIMED_PREDICATE_EXTRACTOR_NAME)),
             nullptr);
   EXPECT_EQ(MasterNodeWalker_get_walker(MASTER_NODE_WALKER(pe), PREDICATE_EXTRACTOR_CORE_NAME),
             nullptr);
@@ -97,7 +101,8 @@ TEST_F(CaldraWalkersTest, PredicateExtraction) {
 
 TEST_F(CaldraWalkersTest, PredicateNormalisationHitsItsMemo) {
   MasterCompilePredicateNormaliser_ptr pn = MasterCompilePredicateNormaliser_create(st());
-  EXPECT_NE(MasterNodeWalker_get_walker(MASTER_NODE_WALKER(pn), CALDRA_PREDICATE_NORMALISER_NAME),
+  EXPECT_NE(dynamic_cast<CaldraPredicateNormaliser*>(MasterNodeWalker_get_walker(
+                MASTER_NODE_WALKER(pn), TIMED_PREDICATE_NORMALISER_NAME)),
             nullptr);
   EXPECT_EQ(MasterNodeWalker_get_walker(MASTER_NODE_WALKER(pn), PREDICATE_NORMALISER_CORE_NAME),
             nullptr);
@@ -200,6 +205,8 @@ TEST_F(CaldraTheoryTest, ClocksCountByTimeDomain) {
 // After the quits the extended walkers are gone from their masters and
 // registries; the core ones are not put back.
 TEST_F(CaldraEnvTest, QuitsRemoveTheExtendedWalkers) {
+  // The time package stops first, as in Caldra_Quit.
+  TimePkg_quit(env);
   CaldraNodePkg_quit(env);
   CaldraCompilePkg_quit(env);
   auto has = [](void* master, const char* name) {

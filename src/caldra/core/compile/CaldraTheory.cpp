@@ -21,9 +21,7 @@ struct HeldSet {
 };
 
 int time_domain(TesselEnv_ptr env) {
-  void* v = TesselEnv_get_value(env, ENV_TIME_DOMAIN_TYPE);
-  const auto d = static_cast<int>(reinterpret_cast<std::intptr_t>(v));
-  return d == 0 ? 1 : d;
+  return Caldra_time_domain(env);
 }
 
 enum class Kind { Boolean, Integer, Real, Function, Word, Array, BoundedArray };
@@ -115,6 +113,12 @@ int report(TesselEnv_ptr env, int code) {
 }
 
 } // namespace
+
+int Caldra_time_domain(TesselEnv_ptr env) {
+  void* v = TesselEnv_get_value(env, ENV_TIME_DOMAIN_TYPE);
+  const auto d = static_cast<int>(reinterpret_cast<std::intptr_t>(v));
+  return d == 0 ? 1 : d;
+}
 
 const char* CaldraFlagTheoryType_to_explanation(int code) {
   switch (code) {

@@ -33,6 +33,9 @@ constexpr int CALDRA_THEORY_BATCH = CALDRA_THEORY_BOOLEAN | CALDRA_THEORY_BV;
 // The environment key of the model's time domain: 1 untimed, 2 discrete, 3
 // continuous (absent: untimed).
 #define ENV_TIME_DOMAIN_TYPE "env_time_domain_type"
+// The model's time domain: 1 untimed (also when the key is absent), 2
+// discrete, 3 continuous.
+int Caldra_time_domain(TesselEnv_ptr env);
 
 // The explanation of a code ("" for 0), or null for a value that is none.
 const char* CaldraFlagTheoryType_to_explanation(int code);

@@ -23,21 +23,6 @@ constexpr std::size_t kNormalizerCount = AT_LAST - TESSEL_CORE_SYMBOL_LAST;
 // Unary temporal operators print with this priority.
 constexpr int kTemporalPriority = 8;
 
-const char* bounded_temporal_text(int type) {
-  switch (type) {
-  case OP_GLOBAL:
-    return " G [";
-  case OP_FUTURE:
-    return " F [";
-  case OP_HISTORICAL:
-    return " H [";
-  case OP_ONCE:
-    return " O [";
-  default:
-    return nullptr;
-  }
-}
-
 // The s-expression form of an extended kind before its final line break,
 // described to the run; false for a kind it does not print.
 bool sexp_form(PrintRun& run, node_ptr n) {
@@ -163,6 +148,21 @@ bool is_sexp_kind(node_ptr n) {
 
 } // namespace
 
+const char* caldra_bounded_temporal_text(int type) {
+  switch (type) {
+  case OP_GLOBAL:
+    return " G [";
+  case OP_FUTURE:
+    return " F [";
+  case OP_HISTORICAL:
+    return " H [";
+  case OP_ONCE:
+    return " O [";
+  default:
+    return nullptr;
+  }
+}
+
 int caldra_printer_wff_print_node_no_base_call(PrintRun& run, node_ptr n, int priority,
                                                bool* handled) {
   *handled = true;
@@ -214,7 +214,7 @@ int caldra_printer_wff_print_node_no_base_call(PrintRun& run, node_ptr n, int pr
   default:
     break;
   }
-  const char* bounded = bounded_temporal_text(type);
+  const char* bounded = caldra_bounded_temporal_text(type);
   if (bounded != nullptr && cdr(n) != Nil) {
     node_ptr upper = cdr(cdr(n));
     run.text(bounded);

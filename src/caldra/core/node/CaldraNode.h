@@ -34,6 +34,10 @@ protected:
 };
 typedef CaldraNormalizer* CaldraNormalizer_ptr;
 
+// The opening text of a bounded G, F, H or O (" G [" ...), null for any
+// other node type.
+const char* caldra_bounded_temporal_text(int type);
+
 class PrintRun;
 // The formula form of an extended kind described to the run; *handled is
 // false (and the result -1) for a kind it does not print.

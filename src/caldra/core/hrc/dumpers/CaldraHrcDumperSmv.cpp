@@ -109,6 +109,7 @@ void CaldraHrcDumperSmv::dump_var_type(node_ptr type) {
 void caldra_hrc_dumper_smv_dump_var_type(HrcDumper_ptr self, node_ptr type) {
   // Array prefixes nest to the right and are written in a loop; the
   // element and argument types go through the dumper's own writer.
+  const node_ptr declared = type;
   while (type != Nil &&
          (node_get_type(type) == ARRAY_TYPE || node_get_type(type) == WORDARRAY_TYPE ||
           node_get_type(type) == INTARRAY_TYPE)) {
@@ -147,7 +148,12 @@ void caldra_hrc_dumper_smv_dump_var_type(HrcDumper_ptr self, node_ptr type) {
     self->dump_var_type(cdr(type));
     break;
   default:
-    hrc_dumper_dump_var_type(self, type);
+    // An element type goes through the dumper's own writer (a derived
+    // dumper's types), a plain type to the base.
+    if (type != declared)
+      self->dump_var_type(type);
+    else
+      hrc_dumper_dump_var_type(self, type);
   }
 }
 
