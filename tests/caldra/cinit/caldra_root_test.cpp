@@ -71,7 +71,7 @@ TEST(CaldraRootTables, PackagesAndCommandStepsKeepTheDesignedOrder) {
   EXPECT_EQ(present,
             (std::vector<std::string>{"CaldraCompilePkg", "Aig", "Automata", "GR", "CaldraHrc",
                                       "Quorix", "CaldraProbPkg", "Simp", "Sym2ex", "Trace_Executor",
-                                      "CaldraNodePkg", "TimePkg"}));
+                                      "CaldraNodePkg", "WffAtExprRewriterPkg", "TimePkg"}));
   EXPECT_TRUE(in_designed_order(present, packages));
 
   std::vector<std::string> init, quit;

@@ -3,7 +3,8 @@
 // compilation walkers, the AIG package, the automata package, guided reachability, the extended
 // hierarchy dumpers, the SMT package, the extended problem databases, the
 // simplification package, the symbolic-to-explicit machines, the
-// trace-executor writer, the extended printers and normaliser, and last the
+// trace-executor writer, the extended printers and normaliser, the at-time
+// formula rewriter, and last the
 // time package, which puts the timed walkers in place of the extended ones. They stop
 // in the reverse order.
 #include "caldra/core/cinit/caldra.h"
@@ -19,6 +20,7 @@
 #include "caldra/core/sym2ex/sym2ex.h"
 #include "caldra/core/texec/TraceExecutor.h"
 #include "caldra/core/time/TimePkg.h"
+#include "caldra/core/time/wff/rewrite/WffAtExprRewriter.h"
 
 #include "tessel/core/automata/automata.h"
 
@@ -36,6 +38,7 @@ const CaldraPackageRow caldra_packages[] = {
     {"Sym2ex", Sym2ex_init, Sym2ex_quit},
     {"Trace_Executor", Trace_Executor_init, Trace_Executor_quit},
     {"CaldraNodePkg", CaldraNodePkg_init, CaldraNodePkg_quit},
+    {"WffAtExprRewriterPkg", WffAtExprRewriterPkg_init, WffAtExprRewriterPkg_quit},
     {"TimePkg", TimePkg_init, TimePkg_quit},
 };
 const int caldra_packages_count = static_cast<int>(std::size(caldra_packages));
