@@ -175,6 +175,11 @@ TEST_F(RewriterTest, OneMonitorPerAtTimeExpression) {
   res = AtExprRewriter_rewrite(r, flat("(x @F~ y)"), hierarchy, layer);
   EXPECT_EQ(SymbLayer_get_symbols_num(layer), 2);
   EXPECT_EQ(wff(car(res)), "\"__(x @F~ y)__\"");
+  // A next() in the sampled expression gets its monitor and definition,
+  // which join the constraint.
+  res = AtExprRewriter_rewrite(r, flat("(next(x) @O~ y)"), hierarchy, layer);
+  EXPECT_EQ(wff(car(res)), "\"__(next(x) @O~ y)__\"");
+  EXPECT_NE(wff(cdr(res)).find("\"__next(x)__\" = next(x)"), std::string::npos) << wff(cdr(res));
   AtExprRewriter_destroy(r);
 }
 
