@@ -5,6 +5,10 @@
 // their messages under the option combinations.
 #include "timed_env_fixture.h"
 
+#include "caldra/core/time/TimePkg.h"
+#include "caldra/core/time/dependency/TimedDependencyCore.h"
+#include "caldra/core/time/printers/TimedPrinters.h"
+#include "caldra/core/time/walker/TimedChecker.h"
 #include "caldra/core/time/walker/TimedCompile.h"
 
 #include "tessel/core/compile/dependency/dependency.h"
@@ -194,6 +198,37 @@ TEST_F(TimedEnvTest, ModelDumpsCarryTheTimeDomainAndReadBack) {
     EXPECT_EQ(flat_lines(output_of("write_flat_model -o %f")), flat);
     ASSERT_EQ(Cmd_CommandExecute(env, "reset"), 0) << printed();
   }
+}
+
+} // namespace
+
+namespace {
+
+// The time package's stop takes its walkers and the time domain away; a
+// new start puts them back; a start over a time domain already set is our
+// own fault.
+TEST_F(CaldraEnvTest, TimePackageStopsAndStartsAgain) {
+  auto walker = [&](void* master, const char* name) {
+    return MasterNodeWalker_get_walker(MASTER_NODE_WALKER(master), name);
+  };
+  EXPECT_EQ(Caldra_time_domain(env), 1);
+  EXPECT_NE(walker(TesselEnv_flattener(env), TIMED_FLATTENER_NAME), nullptr);
+  TimePkg_quit(env);
+  EXPECT_FALSE(TesselEnv_has_value(env, ENV_TIME_DOMAIN_TYPE));
+  EXPECT_EQ(walker(TesselEnv_flattener(env), TIMED_FLATTENER_NAME), nullptr);
+  EXPECT_EQ(walker(TesselEnv_wff_printer(env), TIMED_PRINTER_WFF_NAME), nullptr);
+  EXPECT_EQ(walker(TesselEnv_dependency(env), TIMED_DEPENDENCY_NAME), nullptr);
+  EXPECT_EQ(walker(tc(), TIMED_CHECKER_EXPR_NAME), nullptr);
+  // The extended walkers come back first, as Caldra_Init starts them.
+  CaldraCompilePkg_init(env);
+  CaldraNodePkg_quit(env);
+  CaldraNodePkg_init(env);
+  TimePkg_init(env);
+  EXPECT_NE(walker(TesselEnv_sexp_printer(env), TIMED_PRINTER_SEXP_NAME), nullptr);
+  EXPECT_NE(walker(tc(), TIMED_CHECKER_STATEMENT_NAME), nullptr);
+  EXPECT_EQ(walker(TesselEnv_flattener(env), CALDRA_FLATTENER_NAME), nullptr);
+  EXPECT_EQ(ErrorMgr_protect(TesselEnv_errors(env), [&] { TimePkg_init(env); }), 2);
+  EXPECT_NE(printed().find("env_time_domain_type already set"), std::string::npos);
 }
 
 } // namespace
