@@ -1,9 +1,10 @@
 // Start and stop of the extended checker's packages. They join here, at
 // their fixed places in the order, as they are built: the extended
 // compilation walkers, the AIG package, the automata package, guided reachability, the extended
-// hierarchy dumpers, the SMT package, the extended problem databases, the
-// simplification package, the symbolic-to-explicit machines, the
-// trace-executor writer and the extended printers and normaliser. They stop
+// hierarchy dumpers, the SMT package, the extended problem databases (with
+// the property patterns), the simplification package, the
+// symbolic-to-explicit machines, the trace-executor writer, KLTL, parameter
+// synthesis and the extended printers and normaliser. They stop
 // in the reverse order.
 #include "caldra/core/cinit/caldra.h"
 
@@ -11,8 +12,10 @@
 #include "caldra/core/compile/CaldraCompile.h"
 #include "caldra/core/gr/gr.h"
 #include "caldra/core/hrc/dumpers/CaldraHrcDumperXml.h"
+#include "caldra/core/kltl/Kltl.h"
 #include "caldra/core/node/CaldraNode.h"
 #include "caldra/core/prob/CaldraProbPkg.h"
+#include "caldra/core/psynth/Param.h"
 #include "caldra/core/quorix/quorix.h"
 #include "caldra/core/simp/simp.h"
 #include "caldra/core/sym2ex/sym2ex.h"
@@ -33,6 +36,8 @@ const CaldraPackageRow caldra_packages[] = {
     {"Simp", Simp_init, Simp_quit},
     {"Sym2ex", Sym2ex_init, Sym2ex_quit},
     {"Trace_Executor", Trace_Executor_init, Trace_Executor_quit},
+    {"Kltl", Kltl_init, Kltl_quit},
+    {"Param", Param_init, Param_quit},
     {"CaldraNodePkg", CaldraNodePkg_init, CaldraNodePkg_quit},
 };
 const int caldra_packages_count = static_cast<int>(std::size(caldra_packages));
