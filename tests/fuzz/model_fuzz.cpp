@@ -3,12 +3,16 @@
 // flattened with `flatten_hierarchy` and thrown away with a reset, in turn,
 // so that state one model leaves behind meets the next. The extended
 // language's walkers (integer and real types, functions, floor, the
-// sampling operators and the transcendental functions) are installed as
-// the extended checker installs them, again after every reset.
+// sampling operators, the transcendental functions, KLTL problems,
+// parameter-synthesis problems and property patterns) are installed as the
+// extended checker installs them, again after every reset.
 #include "fuzz_support.h"
 
 #include "caldra/core/compile/CaldraCompile.h"
+#include "caldra/core/kltl/Kltl.h"
 #include "caldra/core/node/CaldraNode.h"
+#include "caldra/core/prob/patterns/patterns.h"
+#include "caldra/core/psynth/Param.h"
 #include "caldra/core/quorix/wff/Transcendental.h"
 
 #include "tessel/shell/cmd/cmd.h"
@@ -29,9 +33,15 @@ void install(TesselEnv_ptr env) {
   TranscendentalPredicateNormaliserPkg_init(env);
   TranscendentalPredicateExtractorPkg_init(env);
   TranscendentalWffRewriterPkg_init(env);
+  PatternPkg_init(env);
+  Kltl_init(env);
+  Param_init(env);
 }
 
 void uninstall(TesselEnv_ptr env) {
+  Param_quit(env);
+  Kltl_quit(env);
+  PatternPkg_quit(env);
   TranscendentalWffRewriterPkg_quit(env);
   TranscendentalPredicateExtractorPkg_quit(env);
   TranscendentalPredicateNormaliserPkg_quit(env);
