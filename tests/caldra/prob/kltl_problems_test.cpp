@@ -259,3 +259,31 @@ TEST_F(KltlProblemsTest, ViewsAndFlagFollowTheVisibilityRules) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(KltlProblemsTest, FlattenedSectionsPrintInBothForms) {
+  ASSERT_EQ(run(with(kTwoProblems)), 0) << printed();
+  auto* fh = static_cast<FlatHierarchy_ptr>(TesselEnv_get_value(env, ENV_FLAT_HIERARCHY));
+  node_ptr body = cdr(cdr(car(car(FlatHierarchy_get_kltl_problems(fh)))));
+  node_ptr agents = car(cdr(body));
+  node_ptr agent = car(cdr(agents));
+  node_ptr spec = cdr(cdr(body));
+  node_ptr k = car(spec); // G (K[a] x)
+  const struct {
+    node_ptr node;
+    std::string wff;
+    std::string sexp;
+  } cases[] = {
+      {k, "K[a]x", "\n(K " + sexp(car(k)) + sexp(cdr(k)) + ")"},
+      {agent, "AGENT b := x, y; ", "\n(KLTL_AGENT " + sexp(car(agent)) + sexp(cdr(agent)) + ")"},
+      {body, "{ RECALL 2; AGENT a := x; AGENT b := x, y;  SPEC  G K[a]x; }",
+       "\n(KLTL_PROB_BODY " + sexp(car(body)) + sexp(agents) + sexp(spec) + ")"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(wff(c.node), c.wff);
+    EXPECT_EQ(sexp(c.node), c.sexp) << c.wff;
+  }
+}
+
+} // namespace
