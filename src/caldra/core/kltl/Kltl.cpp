@@ -23,7 +23,6 @@
 #include "tessel/core/utils/parser_lineno.h"
 
 #include <cstdio>
-#include <vector>
 
 namespace {
 

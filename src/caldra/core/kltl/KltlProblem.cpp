@@ -171,6 +171,7 @@ KltlProblem_ptr KltlCompile_create_from_ast(TesselEnv_ptr env, node_ptr entry) {
 int KltlCompile_AndUpdateDatabase(TesselEnv_ptr env) {
   auto* fh = static_cast<FlatHierarchy_ptr>(TesselEnv_get_value(env, ENV_FLAT_HIERARCHY));
   auto* dba = static_cast<KltlProbDbAccessor_ptr>(TesselEnv_get_value(env, KLTL_PROBLEM_DBA));
+  if (fh == nullptr || dba == nullptr) return 1;
   TypeChecker_ptr tc = SymbTable_get_type_checker(TesselEnv_symb_table(env));
   for (node_ptr l = FlatHierarchy_get_kltl_problems(fh); l != Nil; l = cdr(l)) {
     node_ptr entry = car(l);

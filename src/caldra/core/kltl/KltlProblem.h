@@ -62,7 +62,8 @@ bool KltlProblem_check_semantics(KltlProblem_ptr self, TypeChecker_ptr type_chec
 // The problem of one entry of the flat hierarchy's KLTL list.
 KltlProblem_ptr KltlCompile_create_from_ast(TesselEnv_ptr env, node_ptr entry);
 // Checks and adds every KLTL problem of the flat hierarchy, in order; 0, or
-// 1 at the first that fails (those added before it stay).
+// 1 at the first that fails (those added before it stay). 1 without a flat
+// hierarchy or a KLTL database.
 int KltlCompile_AndUpdateDatabase(TesselEnv_ptr env);
 
 // ---- The KLTL problem database ---------------------------------------------

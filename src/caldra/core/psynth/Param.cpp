@@ -16,8 +16,6 @@
 #include "tessel/core/utils/TesselEnvServices.h"
 #include "tessel/core/utils/parser_lineno.h"
 
-#include <vector>
-
 namespace {
 
 const char* mono_name(int kind) {
