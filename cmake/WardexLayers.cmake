@@ -194,7 +194,10 @@ set(WARDEX_PACKAGE_EXCEPTIONS_tessel "")
 # complete and partial trace executors, with the machine sections they and
 # the simulation share), quorix/simulate (SMT simulation: picking states,
 # step and look-ahead simulation, the interactive choice, feasible
-# constraints, trace generation), prob (the extended problem databases),
+# constraints, trace generation), kltl (the KLTL walkers, problems and
+# their database), psynth (the parameter-synthesis walkers and database),
+# prob/patterns (the property patterns: walkers, pattern properties and
+# their compilation), prob (the extended problem databases),
 # quorix (the SMT package: its life cycle, the building of the SMT model,
 # the model writer in the solver's native text), aig (AIGER models to and
 # from the framework's models),
@@ -215,7 +218,7 @@ set(WARDEX_PACKAGE_EXCEPTIONS_tessel "")
 # start and stop (cinit). The commands (caldra/shell/) stand outside the
 # core's packages.
 set(WARDEX_PACKAGE_ROOT_caldra caldra/core/)
-set(WARDEX_PACKAGES_caldra compile node quorix/enc quorix/models quorix/bmc quorix/wff quorix/exec quorix/simulate prob quorix aig hrc/dumpers hrc sugar absbmc simp/range_red simp/fsm simp sym2ex hrc/acceleration texec gr time/dependency time/walker time/printers time/hrc/dumpers time/wff/rewrite time cinit)
+set(WARDEX_PACKAGES_caldra compile node quorix/enc quorix/models quorix/bmc quorix/wff quorix/exec quorix/simulate kltl psynth prob/patterns prob quorix aig hrc/dumpers hrc sugar absbmc simp/range_red simp/fsm simp sym2ex hrc/acceleration texec gr time/dependency time/walker time/printers time/hrc/dumpers time/wff/rewrite time cinit)
 set(WARDEX_PACKAGE_EXCEPTIONS_caldra "")
 
 # The packages of the light monitor layer: the add-ons' options, the

@@ -3,16 +3,20 @@
 // flattened with `flatten_hierarchy` and thrown away with a reset, in turn,
 // so that state one model leaves behind meets the next. The extended
 // language's walkers (integer and real types, functions, floor, the
-// sampling operators and the transcendental functions) are installed as
-// the extended checker installs them, again after every reset, and the
-// time package's walkers over them. A model that declares a time domain is
-// read with the option that admits it; every model that flattens is then
+// sampling operators, the transcendental functions, KLTL problems,
+// parameter-synthesis problems and property patterns) are installed as the
+// extended checker installs them, again after every reset, and the time
+// package's walkers over them. A model that declares a time domain is read
+// with the option that admits it; every model that flattens is then
 // type-checked and printed, section by section, with the formula and the
 // s-expression printers.
 #include "fuzz_support.h"
 
 #include "caldra/core/compile/CaldraCompile.h"
+#include "caldra/core/kltl/Kltl.h"
 #include "caldra/core/node/CaldraNode.h"
+#include "caldra/core/prob/patterns/patterns.h"
+#include "caldra/core/psynth/Param.h"
 #include "caldra/core/quorix/wff/Transcendental.h"
 #include "caldra/core/time/TimePkg.h"
 #include "caldra/core/time/wff/rewrite/WffAtExprRewriter.h"
@@ -45,6 +49,9 @@ void install(TesselEnv_ptr env) {
   TranscendentalPredicateNormaliserPkg_init(env);
   TranscendentalPredicateExtractorPkg_init(env);
   TranscendentalWffRewriterPkg_init(env);
+  PatternPkg_init(env);
+  Kltl_init(env);
+  Param_init(env);
   WffAtExprRewriterPkg_init(env);
   TimePkg_init(env);
 }
@@ -52,6 +59,9 @@ void install(TesselEnv_ptr env) {
 void uninstall(TesselEnv_ptr env) {
   TimePkg_quit(env);
   WffAtExprRewriterPkg_quit(env);
+  Param_quit(env);
+  Kltl_quit(env);
+  PatternPkg_quit(env);
   TranscendentalWffRewriterPkg_quit(env);
   TranscendentalPredicateExtractorPkg_quit(env);
   TranscendentalPredicateNormaliserPkg_quit(env);

@@ -1,11 +1,12 @@
 // Start and stop of the extended checker's packages. They join here, at
 // their fixed places in the order, as they are built: the extended
 // compilation walkers, the AIG package, the automata package, guided reachability, the extended
-// hierarchy dumpers, the SMT package, the extended problem databases, the
-// simplification package, the symbolic-to-explicit machines, the
-// trace-executor writer, the extended printers and normaliser, the at-time
-// formula rewriter, and last the
-// time package, which puts the timed walkers in place of the extended ones. They stop
+// hierarchy dumpers, the SMT package, the extended problem databases (with
+// the property patterns), the simplification package, the
+// symbolic-to-explicit machines, the trace-executor writer, KLTL, parameter
+// synthesis, the extended printers and normaliser, the at-time formula
+// rewriter, and last the time package, which puts the timed walkers in place
+// of the extended ones. They stop
 // in the reverse order.
 #include "caldra/core/cinit/caldra.h"
 
@@ -13,8 +14,10 @@
 #include "caldra/core/compile/CaldraCompile.h"
 #include "caldra/core/gr/gr.h"
 #include "caldra/core/hrc/dumpers/CaldraHrcDumperXml.h"
+#include "caldra/core/kltl/Kltl.h"
 #include "caldra/core/node/CaldraNode.h"
 #include "caldra/core/prob/CaldraProbPkg.h"
+#include "caldra/core/psynth/Param.h"
 #include "caldra/core/quorix/quorix.h"
 #include "caldra/core/simp/simp.h"
 #include "caldra/core/sym2ex/sym2ex.h"
@@ -37,6 +40,8 @@ const CaldraPackageRow caldra_packages[] = {
     {"Simp", Simp_init, Simp_quit},
     {"Sym2ex", Sym2ex_init, Sym2ex_quit},
     {"Trace_Executor", Trace_Executor_init, Trace_Executor_quit},
+    {"Kltl", Kltl_init, Kltl_quit},
+    {"Param", Param_init, Param_quit},
     {"CaldraNodePkg", CaldraNodePkg_init, CaldraNodePkg_quit},
     {"WffAtExprRewriterPkg", WffAtExprRewriterPkg_init, WffAtExprRewriterPkg_quit},
     {"TimePkg", TimePkg_init, TimePkg_quit},

@@ -1,14 +1,32 @@
 // The extended problem databases.
 #include "caldra/core/prob/CaldraProbPkg.h"
 
+#include "caldra/core/kltl/KltlProblem.h"
+#include "caldra/core/prob/patterns/patterns.h"
+#include "caldra/core/psynth/PSynthProbDbAccessor.h"
+
+#include "tessel/core/prob/ProblemDb.h"
 #include "tessel/core/utils/TesselEnv.h"
 
 void CaldraProbPkg_init(TesselEnv_ptr env) {
-  (void)env;
+  auto* db = static_cast<ProblemDb_ptr>(TesselEnv_get_value(env, ENV_PROBLEM_DB));
+  auto* psynth = static_cast<PSynthProbDbAccessor_ptr>(
+      TesselEnv_set_or_replace_value(env, PSYNTH_PROBLEM_DBA, PSynthProbDbAccessor_create(db)));
+  if (psynth != nullptr) PSynthProbDbAccessor_destroy(psynth);
+  auto* kltl = static_cast<KltlProbDbAccessor_ptr>(
+      TesselEnv_set_or_replace_value(env, KLTL_PROBLEM_DBA, KltlProbDbAccessor_create(db)));
+  if (kltl != nullptr) KltlProbDbAccessor_destroy(kltl);
+  PatternPkg_init(env);
 }
 
 void CaldraProbPkg_quit(TesselEnv_ptr env) {
+  PatternPkg_quit(env);
   TesselEnv_set_flag(env, CALDRA_PROB_DBS_INITIALIZED, false);
+  auto* psynth =
+      static_cast<PSynthProbDbAccessor_ptr>(TesselEnv_remove_value(env, PSYNTH_PROBLEM_DBA));
+  if (psynth != nullptr) PSynthProbDbAccessor_destroy(psynth);
+  auto* kltl = static_cast<KltlProbDbAccessor_ptr>(TesselEnv_remove_value(env, KLTL_PROBLEM_DBA));
+  if (kltl != nullptr) KltlProbDbAccessor_destroy(kltl);
 }
 
 bool CaldraProbPkg_has_populated_databases(TesselEnv_ptr env) {
@@ -16,9 +34,9 @@ bool CaldraProbPkg_has_populated_databases(TesselEnv_ptr env) {
 }
 
 int CaldraProbPkg_populate_databases(TesselEnv_ptr env) {
-  // Each kind of extended problem adds the result of reading its problems
-  // from the flattened model here.
-  const int result = 0;
+  const int psynth = PSynthCompile_AndUpdateDatabase(env);
+  const int kltl = KltlCompile_AndUpdateDatabase(env);
+  const int result = psynth | kltl;
   if (result == 0) TesselEnv_set_flag(env, CALDRA_PROB_DBS_INITIALIZED, true);
   return result;
 }

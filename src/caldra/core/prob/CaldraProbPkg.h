@@ -1,13 +1,16 @@
-// The extended problem databases (KLTL and parameter-synthesis problems,
-// property patterns). The databases are filled once from the flattened
+// The extended problem databases: the views of the framework's problem
+// database through which KLTL problems ("_KltlProblem_DBA") and
+// parameter-synthesis problems ("_PSynthProblem_DBA") are reached, and the
+// pattern package. The two databases are filled once from the flattened
 // model by the commands that build a model (go_qrx, go, go_bmc), each only
 // while CaldraProbPkg_has_populated_databases says no.
 //
 //   if (!CaldraProbPkg_has_populated_databases(env) &&
 //       CaldraProbPkg_populate_databases(env) != 0) return 1;
 //
-// No kind of extended problem is read yet: filling succeeds with nothing to
-// add and marks the databases as populated.
+// Unpopulated after init, after quit and after a failed population;
+// populated after a successful one. A failed population keeps the problems
+// added before the failing one, and a later call runs both steps again.
 #pragma once
 
 struct TesselEnv;
@@ -16,9 +19,14 @@ typedef TesselEnv* TesselEnv_ptr;
 // The environment flag that says the databases were filled.
 #define CALDRA_PROB_DBS_INITIALIZED "_caldra_prob_dbs_initialized"
 
+// Creates and stores the two views (replacing any stored before), then
+// starts the pattern package.
 void CaldraProbPkg_init(TesselEnv_ptr env);
-// Marks the databases as not populated.
+// Stops the pattern package, marks the databases as not populated and
+// destroys the two views; the problems stay in the database.
 void CaldraProbPkg_quit(TesselEnv_ptr env);
 bool CaldraProbPkg_has_populated_databases(TesselEnv_ptr env);
-// 0 on success, after which the databases count as populated.
+// Compiles the parameter-synthesis problems, then the KLTL problems (both
+// always); the or of their results, 0 on success, after which the
+// databases count as populated.
 int CaldraProbPkg_populate_databases(TesselEnv_ptr env);

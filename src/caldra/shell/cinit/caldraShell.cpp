@@ -1,13 +1,15 @@
 // The extended checker's command groups, help texts and command-line option.
 // The groups join here, at their fixed places, as they are built: the AIG
-// commands, the hierarchy commands, the SMT package's commands, the
-// simplification commands and the
-// explicit-machine commands for now.
+// commands, the hierarchy commands, the SMT package's commands, the pattern
+// and KLTL commands, the simplification commands and the explicit-machine
+// commands for now.
 #include "caldra/shell/cinit/caldraShell.h"
 
 #include "caldra/shell/aig/aigCmd.h"
 #include "caldra/shell/gr/grCmd.h"
 #include "caldra/shell/hrc/hrcCmd.h"
+#include "caldra/shell/kltl/kltlCmd.h"
+#include "caldra/shell/prob/patternsCmd.h"
 #include "caldra/shell/quorix/quorixCmd.h"
 #include "caldra/shell/simp/simpCmd.h"
 #include "caldra/shell/sym2ex/sym2exCmd.h"
@@ -194,6 +196,8 @@ const CaldraCommandStep caldra_init_cmd_steps[] = {
     {"GR_init_cmd", GR_init_cmd},
     {"HrcAddon_init_cmd", HrcAddon_init_cmd},
     {"Quorix_init_cmd", Quorix_init_cmd},
+    {"PatternsPkg_init_cmd", PatternsPkg_init_cmd},
+    {"Kltl_init_cmd", Kltl_init_cmd},
     {"Simp_init_cmd", Simp_init_cmd},
     {"Sym2ex_init_cmd", Sym2ex_init_cmd},
     {"Trace_Executor_init_cmd", Trace_Executor_init_cmd},
@@ -208,6 +212,8 @@ const CaldraCommandStep caldra_quit_cmd_steps[] = {
     {"GR_quit_cmd", remove_gr_commands},
     {"HrcAddon_quit_cmd", remove_hierarchy_commands},
     {"Quorix_quit_cmd", Quorix_quit_cmd},
+    {"Kltl_quit_cmd", Kltl_quit_cmd},
+    {"PatternsPkg_quit_cmd", PatternsPkg_quit_cmd},
     {"Simp_quit_cmd", simp_quit_cmd},
     {"Sym2ex_quit_cmd", Sym2ex_quit_cmd},
     {"Trace_Executor_quit_cmd", Trace_Executor_quit_cmd},

@@ -91,6 +91,12 @@ NodeWalker_ptr MasterNodeWalker_unregister_walker(MasterNodeWalker_ptr self, con
   return nullptr;
 }
 
+void MasterNodeWalker_remove_walker(MasterNodeWalker_ptr self, const char* name) {
+  if (self == nullptr) return;
+  NodeWalker_ptr w = MasterNodeWalker_unregister_walker(self, name);
+  if (w != nullptr) NodeWalker_destroy(w);
+}
+
 NodeWalker_ptr MasterNodeWalker_get_walker(MasterNodeWalker_ptr self, const char* name) {
   for (NodeWalker_ptr w : self->walkers)
     if (w->name != nullptr && name != nullptr && std::strcmp(w->name, name) == 0) return w;

@@ -49,3 +49,6 @@ bool MasterNodeWalker_register_walker(MasterNodeWalker_ptr self, NodeWalker_ptr 
 // (not destroyed); null when none has that name.
 NodeWalker_ptr MasterNodeWalker_unregister_walker(MasterNodeWalker_ptr self, const char* name);
 NodeWalker_ptr MasterNodeWalker_get_walker(MasterNodeWalker_ptr self, const char* name);
+// Unregisters the walker of that name and destroys it; nothing happens for
+// a null master or a name not registered.
+void MasterNodeWalker_remove_walker(MasterNodeWalker_ptr self, const char* name);

@@ -52,3 +52,8 @@ node_ptr FlattenerBase_flatten(FlattenerBase_ptr self, SymbTable_ptr st, hash_pt
 // handles the expression's type (or nil), otherwise through its master.
 node_ptr flattener_base_throw_flatten(FlattenerBase_ptr self, SymbTable_ptr st, hash_ptr def_hash,
                                       node_ptr expr, node_ptr context, int mode);
+// The elements of a CONS list flattened one by one in order, as a shared
+// CONS list.
+node_ptr flattener_base_throw_flatten_list(FlattenerBase_ptr self, SymbTable_ptr st,
+                                           hash_ptr def_hash, node_ptr list, node_ptr context,
+                                           int mode);

@@ -202,21 +202,25 @@ void Prop::print_db_tabular(OStream_ptr out) {
   OStream_printf(out, "%.3d :", index);
   Prop_print(this, out, PROP_PRINT_FMT_FORMATTED);
   OStream_printf(out, "\n");
-  OStream_printf(out, "  [%-15s", Prop_get_type_as_string(this));
-  if (type == Prop_Compute) {
-    char* n = Prop_get_number_as_string(this);
+  Prop_print_db_tabular_status(this, out);
+}
+
+void Prop_print_db_tabular_status(Prop_ptr self, OStream_ptr out) {
+  OStream_printf(out, "  [%-15s", Prop_get_type_as_string(self));
+  if (self->type == Prop_Compute) {
+    char* n = Prop_get_number_as_string(self);
     OStream_printf(out, "%-15s", n);
     std::free(n);
   } else {
-    OStream_printf(out, "%-15s", Prop_get_status_as_string(this));
+    OStream_printf(out, "%-15s", Prop_get_status_as_string(self));
   }
-  if (trace == 0) {
+  if (self->trace == 0) {
     OStream_printf(out, "N/A    ");
   } else {
-    OStream_printf(out, "%-7d", trace);
+    OStream_printf(out, "%-7d", self->trace);
   }
-  if (name != Nil) {
-    OStream_nprintf(out, wff_printer(this), "%N", name);
+  if (self->name != Nil) {
+    OStream_nprintf(out, wff_printer(self), "%N", self->name);
   } else {
     OStream_printf(out, "N/A");
   }

@@ -241,6 +241,9 @@ Prop_ptr Prop_convert_to_invar(Prop_ptr self);
 void Prop_print(Prop_ptr self, OStream_ptr out, PropPrintMethod method);
 // The row of the database listing in the format.
 void Prop_print_db(Prop_ptr self, OStream_ptr out, PropDb_PrintFmt format);
+// The bracketed second line of the tabular row: type, status (the number of
+// a Quantitative property), trace and name.
+void Prop_print_db_tabular_status(Prop_ptr self, OStream_ptr out);
 // Prop_print on a FILE (left open).
 void Prop_set_printer(FILE* file, Prop_ptr self, PropPrintMethod method);
 
