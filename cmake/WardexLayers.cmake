@@ -212,11 +212,13 @@ set(WARDEX_PACKAGE_EXCEPTIONS_tessel "")
 # cross-check), hrc/acceleration (counters of the module hierarchy, their
 # identification and acceleration), texec (the C trace-executor writer, its
 # runtime text, tries and interval sets), gr (guided reachability:
-# strategies, leaf machines, the support graph and the drivers), then its
+# strategies, leaf machines, the support graph and the drivers), ic3 (the
+# IC3 front ends: option records, SMT IC3 checks of invariants, traces
+# from IC3 witnesses), then its
 # start and stop (cinit). The commands (caldra/shell/) stand outside the
 # core's packages.
 set(WARDEX_PACKAGE_ROOT_caldra caldra/core/)
-set(WARDEX_PACKAGES_caldra compile node quorix/enc quorix/models quorix/checkers quorix/bmc quorix/wff quorix/exec quorix/simulate prob quorix aig hrc/dumpers hrc sugar absbmc simp/range_red simp/fsm simp sym2ex hrc/acceleration texec gr cinit)
+set(WARDEX_PACKAGES_caldra compile node quorix/enc quorix/models quorix/checkers quorix/bmc quorix/wff quorix/exec quorix/simulate prob quorix aig hrc/dumpers hrc sugar absbmc simp/range_red simp/fsm simp sym2ex hrc/acceleration texec gr ic3 cinit)
 set(WARDEX_PACKAGE_EXCEPTIONS_caldra "")
 
 # The packages of the light monitor layer: the add-ons' options, the
