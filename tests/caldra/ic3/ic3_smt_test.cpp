@@ -178,4 +178,39 @@ TEST_F(Ic3Test, AViolatedPropertyWithoutWitnessFailsAndLeavesNoLayer) {
   EXPECT_EQ(BaseEnc_get_committed_layer_names(BASE_ENC(enc())).size(), committed);
 }
 
+TEST_F(Ic3Test, EachEngineResultCodeGivesItsStatusMessageAndResult) {
+  model(kCounter);
+  Prop_ptr p = prop(1);
+  Prop_compute_ground_sexp_fsm(env, p);
+  Ic3SmtEncodingOwner run(Ic3_smt_create_mencoder_extended(env, nullptr));
+  int index = -1;
+  Ic3SmtEngineOwner engine(ic3_smt_build_engine(env, run.get(), p, 1, em(), &index));
+  const std::string message = qrx_ic3_last_error_message(engine.get());
+  const struct {
+    int code;
+    Prop_Status status;
+    int result;
+    std::string output;
+  } rows[] = {
+      {0, Prop_True, 0, ""},
+      {-5, Prop_Unchecked, 0, "Failure in abstraction refinement\n"},
+      {-4, Prop_Unchecked, 0, "Maximum bound reached\n"},
+      {-3, Prop_False, 1, "Invalid ic3 state (solver not initialized)\n"},
+      {-2, Prop_False, 1, "Invalid property index\n"},
+      {-1, Prop_False, 1,
+       "The algorithm replied issuing a generic error\nThe algorithm message is: \"" + message +
+           "\"\n"},
+      {7, Prop_False, 0, ""},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.code);
+    Prop_set_status(p, Prop_False); // what the codes that set nothing leave
+    EXPECT_EQ(ic3_smt_report_invar_result(env, run.get(), engine.get(), p, row.code, &opts, nullptr,
+                                          nullptr),
+              row.result);
+    EXPECT_EQ(Prop_get_status(p), row.status);
+    EXPECT_EQ(printed(), row.output);
+  }
+}
+
 } // namespace
