@@ -11,6 +11,7 @@
 #include "tessel/core/compile/symb_table/SymbTable.h"
 #include "tessel/core/node/NodeList.h"
 #include "tessel/core/trace/TraceMgr.h"
+#include "tessel/core/utils/ErrorMgr.h"
 
 #include <string>
 #include <vector>
@@ -39,6 +40,11 @@ protected:
     return Prop_get_trace(p) > 0
                ? TraceMgr_get_trace_at_index(TesselEnv_traces(env), Prop_get_trace(p) - 1)
                : nullptr;
+  }
+
+  // Runs body under a recovery point: true when an error unwound to it.
+  template <typename Body> bool fails(Body&& body) {
+    return ErrorMgr_protect(TesselEnv_errors(env), body) != 0;
   }
 
   Ic3Qrxic3Opts opts{};

@@ -178,6 +178,36 @@ TEST_F(Ic3Test, AViolatedPropertyWithoutWitnessFailsAndLeavesNoLayer) {
   EXPECT_EQ(BaseEnc_get_committed_layer_names(BASE_ENC(enc())).size(), committed);
 }
 
+int raise_in_setup(qrx_ic3*, QrxEnc_ptr enc, int, void*) {
+  ErrorMgr_rpterr(TesselEnv_errors(enc->environment), "setup refused");
+}
+
+int raise_in_result(qrx_ic3*, QrxEnc_ptr enc, int, void*) {
+  ErrorMgr_rpterr(TesselEnv_errors(enc->environment), "result refused");
+}
+
+TEST_F(Ic3Test, AnErrorUnwindingThroughACheckLeavesNoLayerBehind) {
+  model("MODULE main\n"
+        "IVAR i : boolean;\n"
+        "VAR x : integer;\n"
+        "ASSIGN init(x) := 0; next(x) := i ? x + 1 : x;\n"
+        "INVARSPEC i -> x < 2;\n");
+  const int before = layers();
+  const size_t committed = BaseEnc_get_committed_layer_names(BASE_ENC(enc())).size();
+  // An error in the setup callback ends the check with 1; one in the result
+  // callback unwinds to the caller's recovery point.
+  EXPECT_EQ(Ic3_smt_check_invar_property(env, prop(0), &opts, raise_in_setup, nullptr), 1);
+  int r = 0;
+  EXPECT_TRUE(fails([&] {
+    r = Ic3_smt_check_invar_property_extended(env, prop(0), &opts, nullptr, nullptr,
+                                              raise_in_result, nullptr);
+  }));
+  printed();
+  EXPECT_EQ(layers(), before);
+  EXPECT_EQ(BaseEnc_get_committed_layer_names(BASE_ENC(enc())).size(), committed);
+  EXPECT_EQ(Prop_get_status(prop(0)), Prop_Unchecked);
+}
+
 TEST_F(Ic3Test, EachEngineResultCodeGivesItsStatusMessageAndResult) {
   model(kCounter);
   Prop_ptr p = prop(1);
