@@ -14,6 +14,13 @@ const char kCounter[] = "MODULE main\n"
                         "INVARSPEC x >= 0;\n"
                         "INVARSPEC x < 3;\n";
 
+// An input in the property gives the rewriter a monitor layer.
+const char kInputInvariant[] = "MODULE main\n"
+                               "IVAR i : boolean;\n"
+                               "VAR x : integer;\n"
+                               "ASSIGN init(x) := 0; next(x) := i ? x + 1 : x;\n"
+                               "INVARSPEC i -> x < 2;\n";
+
 const char kBounds[] = "-- no proof or counterexample found with bound 0\n"
                        "-- no proof or counterexample found with bound 1\n";
 
@@ -147,12 +154,7 @@ TEST_F(Ic3Test, AResultCallbackDecidesTheResultAndTheStatusStays) {
 }
 
 TEST_F(Ic3Test, AViolatedPropertyWithoutWitnessFailsAndLeavesNoLayer) {
-  // An input in the property gives the rewriter a monitor layer.
-  model("MODULE main\n"
-        "IVAR i : boolean;\n"
-        "VAR x : integer;\n"
-        "ASSIGN init(x) := 0; next(x) := i ? x + 1 : x;\n"
-        "INVARSPEC i -> x < 2;\n");
+  model(kInputInvariant);
   const int before = layers();
   const size_t committed = BaseEnc_get_committed_layer_names(BASE_ENC(enc())).size();
   Prop_ptr p = prop(0);
@@ -187,11 +189,7 @@ int raise_in_result(qrx_ic3*, QrxEnc_ptr enc, int, void*) {
 }
 
 TEST_F(Ic3Test, AnErrorUnwindingThroughACheckLeavesNoLayerBehind) {
-  model("MODULE main\n"
-        "IVAR i : boolean;\n"
-        "VAR x : integer;\n"
-        "ASSIGN init(x) := 0; next(x) := i ? x + 1 : x;\n"
-        "INVARSPEC i -> x < 2;\n");
+  model(kInputInvariant);
   const int before = layers();
   const size_t committed = BaseEnc_get_committed_layer_names(BASE_ENC(enc())).size();
   // An error in the setup callback ends the check with 1; one in the result
