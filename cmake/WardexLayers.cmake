@@ -187,7 +187,8 @@ set(WARDEX_PACKAGE_EXCEPTIONS_tessel "")
 # node (its normaliser and printers), quorix/enc (the
 # SMT encoder: timed solver variables, expressions to terms and back, the
 # solver compatibility functions, the native term text), quorix/models (model values, traces from
-# models, all-SAT), quorix/bmc (the model unrolled in time for SMT bounded
+# models, all-SAT), quorix/checkers (the property rewriter of the SMT
+# checks), quorix/bmc (the model unrolled in time for SMT bounded
 # model checking, per-check encoders, problem dumps, counterexample traces,
 # lemma reports), quorix/wff (the walkers of the transcendental functions
 # and the pi layer), quorix/exec (the SMT trace evaluator and the SMT
@@ -214,11 +215,13 @@ set(WARDEX_PACKAGE_EXCEPTIONS_tessel "")
 # cross-check), hrc/acceleration (counters of the module hierarchy, their
 # identification and acceleration), texec (the C trace-executor writer, its
 # runtime text, tries and interval sets), gr (guided reachability:
-# strategies, leaf machines, the support graph and the drivers), then its
+# strategies, leaf machines, the support graph and the drivers), ic3 (the
+# IC3 front ends: option records, SMT IC3 checks of invariants, traces
+# from IC3 witnesses), then its
 # start and stop (cinit). The commands (caldra/shell/) stand outside the
 # core's packages.
 set(WARDEX_PACKAGE_ROOT_caldra caldra/core/)
-set(WARDEX_PACKAGES_caldra compile node quorix/enc quorix/models quorix/bmc quorix/wff quorix/exec quorix/simulate kltl psynth prob/patterns prob quorix aig hrc/dumpers hrc sugar absbmc simp/range_red simp/fsm simp sym2ex hrc/acceleration texec gr time/dependency time/walker time/printers time/hrc/dumpers time/wff/rewrite time cinit)
+set(WARDEX_PACKAGES_caldra compile node quorix/enc quorix/models quorix/checkers quorix/bmc quorix/wff quorix/exec quorix/simulate kltl psynth prob/patterns prob quorix aig hrc/dumpers hrc sugar absbmc simp/range_red simp/fsm simp sym2ex hrc/acceleration texec gr ic3 time/dependency time/walker time/printers time/hrc/dumpers time/wff/rewrite time cinit)
 set(WARDEX_PACKAGE_EXCEPTIONS_caldra "")
 
 # The packages of the light monitor layer: the add-ons' options, the
