@@ -187,8 +187,9 @@ set(WARDEX_PACKAGE_EXCEPTIONS_tessel "")
 # node (its normaliser and printers), quorix/enc (the
 # SMT encoder: timed solver variables, expressions to terms and back, the
 # solver compatibility functions, the native term text), quorix/models (model values, traces from
-# models, all-SAT), ltl2invar (LTL safety properties as invariants over a
-# tableau layer, which the SMT BMC and the IC3 front ends check), quorix/bmc (the model unrolled in time for SMT bounded
+# models, all-SAT), quorix/checkers (the property rewriter of the SMT
+# checks), ltl2invar (LTL safety properties as invariants over a tableau
+# layer, which the SMT BMC and the IC3 front ends check), quorix/bmc (the model unrolled in time for SMT bounded
 # model checking, per-check encoders, problem dumps, counterexample traces,
 # lemma reports), quorix/wff (the walkers of the transcendental functions
 # and the pi layer), quorix/exec (the SMT trace evaluator and the SMT
@@ -216,7 +217,7 @@ set(WARDEX_PACKAGE_EXCEPTIONS_tessel "")
 # start and stop (cinit). The commands (caldra/shell/) stand outside the
 # core's packages.
 set(WARDEX_PACKAGE_ROOT_caldra caldra/core/)
-set(WARDEX_PACKAGES_caldra compile node quorix/enc quorix/models ltl2invar quorix/bmc quorix/wff quorix/exec quorix/simulate prob quorix aig hrc/dumpers hrc sugar absbmc simp/range_red simp/fsm simp sym2ex hrc/acceleration texec gr cinit)
+set(WARDEX_PACKAGES_caldra compile node quorix/enc quorix/models quorix/checkers ltl2invar quorix/bmc quorix/wff quorix/exec quorix/simulate prob quorix aig hrc/dumpers hrc sugar absbmc simp/range_red simp/fsm simp sym2ex hrc/acceleration texec gr cinit)
 set(WARDEX_PACKAGE_EXCEPTIONS_caldra "")
 
 # The packages of the light monitor layer: the add-ons' options, the
