@@ -213,7 +213,9 @@ set(WARDEX_PACKAGE_EXCEPTIONS_tessel "")
 # cross-check), hrc/acceleration (counters of the module hierarchy, their
 # identification and acceleration), texec (the C trace-executor writer, its
 # runtime text, tries and interval sets), gr (guided reachability:
-# strategies, leaf machines, the support graph and the drivers), then its
+# strategies, leaf machines, the support graph and the drivers), ic3 (the
+# IC3 front ends: option records, SMT IC3 checks of invariants, traces
+# from IC3 witnesses), then its
 # start and stop (cinit). The commands (caldra/shell/) stand outside the
 # core's packages.
 set(WARDEX_PACKAGE_ROOT_caldra caldra/core/)

@@ -1,0 +1,75 @@
+// The steps of an SMT IC3 check, shared by the invariant and LTL front ends,
+// the portfolio runs and the IC3 model writer, and the owners that release
+// a check's run encoding, rewriter and engine however the check ends.
+//
+//   Ic3SmtEncodingOwner enc(Ic3_smt_create_mencoder_extended(env, nullptr));
+//   Ic3SmtRewriterOwner rw(QrxPropRewriter_create(env, prop, 1, 0, enc.get(), nullptr));
+//   int index = -1;
+//   Ic3SmtEngineOwner engine(ic3_smt_build_engine(env, enc.get(), rewritten, 1, em, &index));
+//   ic3_smt_set_invar_options(enc.get(), engine.get(), index, opts, nullptr, nullptr);
+//   ... prove under a recovery point, ic3_smt_report_invar_result ...
+//
+// Declared in this order, the owners release engine, rewriter (its monitor
+// layer leaving every encoding and the symbol table) and encoding.
+#pragma once
+
+#include "caldra/core/ic3/ic3_smt.h"
+#include "caldra/core/quorix/checkers/QrxPropRewriter.h"
+
+#include <memory>
+
+class BddEnc;
+typedef BddEnc* BddEnc_ptr;
+class ExprMgr;
+typedef ExprMgr* ExprMgr_ptr;
+
+// Property kinds handed to the engine.
+enum Ic3SmtPropKind { IC3_SMT_INVARIANT = 1, IC3_SMT_LIVENESS = 2 };
+
+struct Ic3SmtEncodingRelease {
+  void operator()(QrxEnc_ptr enc) const { QrxEnc_destroy(enc); }
+};
+using Ic3SmtEncodingOwner = std::unique_ptr<QrxEnc, Ic3SmtEncodingRelease>;
+
+struct Ic3SmtEngineRelease {
+  void operator()(qrx_ic3 engine) const { qrx_destroy_ic3(engine); }
+};
+using Ic3SmtEngineOwner = std::unique_ptr<qrx_ic3_record, Ic3SmtEngineRelease>;
+
+// Copies status and trace back to the original property (when a rewritten
+// one exists), then destroys the rewriter.
+struct Ic3SmtRewriterRelease {
+  void operator()(QrxPropRewriter_ptr rw) const;
+};
+using Ic3SmtRewriterOwner = std::unique_ptr<QrxPropRewriter, Ic3SmtRewriterRelease>;
+
+// A new SMT encoding over base (null: the BDD encoding of the global SMT
+// encoding) with the layers the global encoding committed and, with a base,
+// those committed in the base too.
+QrxEnc_ptr Ic3_smt_create_mencoder_extended(TesselEnv_ptr env, BddEnc_ptr base);
+
+// The initial formula, the transition formula (invariants at both ends,
+// validity masks, frozen variables kept) and the property at time 0, over
+// the property's scalar machine.
+void ic3_smt_get_model_formulas(QrxEnc_ptr enc, Prop_ptr prop, ExprMgr_ptr em, node_ptr* init,
+                                node_ptr* trans, node_ptr* property);
+// A new engine over the encoding's solver environment loaded with the
+// property's model; *prop_index the engine's index of the property. A
+// refusal of the engine is an internal error.
+qrx_ic3 ic3_smt_build_engine(TesselEnv_ptr env, QrxEnc_ptr enc, Prop_ptr prop, int kind,
+                             ExprMgr_ptr em, int* prop_index);
+// Verbosity, "ic3core.max_frames", the three "ic3ipa." options, the setup
+// callback, then the engine's mode (1 with abstraction, else 0) unless the
+// callback answered 255.
+void ic3_smt_set_invar_options(QrxEnc_ptr enc, qrx_ic3 engine, int prop_index,
+                               const Ic3Qrxic3Opts* opts, Ic3SmtSetupCallback setup,
+                               void* setup_data);
+// The engine's result code turned into the property's status, messages and
+// trace (or handed to the result callback); the check's result.
+int ic3_smt_report_invar_result(TesselEnv_ptr env, QrxEnc_ptr enc, qrx_ic3 engine, Prop_ptr prop,
+                                int result, const Ic3Qrxic3Opts* opts,
+                                Ic3SmtResultCallback result_cb, void* result_data);
+// With positive verbosity, "IC3 statistics:" and the engine's pairs.
+void ic3_smt_print_stats(TesselEnv_ptr env, qrx_ic3 engine, int verbosity);
+// The engine's search-bound callback; data is the environment.
+void ic3_smt_print_bound(int bound, void* data);
