@@ -4,7 +4,7 @@
 // the error manager with the layer in the caller's hands.
 #include "../quorix/qrx_bmc_fixture.h"
 
-#include "caldra/core/ic3/ic3_smt_ltl.h"
+#include "caldra/core/ic3/ic3_smt.h"
 
 #include "tessel/core/compile/FlatHierarchy.h"
 #include "tessel/core/prob/prop/Prop.h"

@@ -3,7 +3,7 @@
 // eventually, and the release of the tableau layer. The tableau comes from
 // the framework's single-justice translator (ltl2smv.h); the monitor
 // variables of next and input subformulas from the master formula rewriter.
-#include "caldra/core/ic3/ic3_smt_ltl.h"
+#include "caldra/core/ic3/ic3_smt.h"
 
 #include "caldra/core/quorix/enc/QrxEnc.h"
 
