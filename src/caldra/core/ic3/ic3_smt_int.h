@@ -6,7 +6,7 @@
 //   Ic3SmtRewriterOwner rw(QrxPropRewriter_create(env, prop, 1, 0, enc.get(), nullptr));
 //   int index = -1;
 //   Ic3SmtEngineOwner engine(ic3_smt_build_engine(env, enc.get(), rewritten, 1, em, &index));
-//   ic3_smt_set_invar_options(enc.get(), engine.get(), index, opts, nullptr, nullptr);
+//   ic3_smt_set_invar_options(enc.get(), &engine.handle, index, opts, nullptr, nullptr);
 //   ... prove under a recovery point, ic3_smt_report_invar_result ...
 //
 // Declared in this order, the owners release engine, rewriter (its monitor
@@ -31,10 +31,27 @@ struct Ic3SmtEncodingRelease {
 };
 using Ic3SmtEncodingOwner = std::unique_ptr<QrxEnc, Ic3SmtEncodingRelease>;
 
-struct Ic3SmtEngineRelease {
-  void operator()(qrx_ic3 engine) const { qrx_destroy_ic3(engine); }
+// Owns an engine handle; `handle` may be passed by address to the engine's
+// callbacks, which may replace it.
+class Ic3SmtEngineOwner {
+public:
+  explicit Ic3SmtEngineOwner(qrx_ic3 h = nullptr) : handle(h) {}
+  Ic3SmtEngineOwner(const Ic3SmtEngineOwner&) = delete;
+  Ic3SmtEngineOwner& operator=(const Ic3SmtEngineOwner&) = delete;
+  ~Ic3SmtEngineOwner() { reset(nullptr); }
+  qrx_ic3 get() const { return handle; }
+  qrx_ic3 release() {
+    qrx_ic3 h = handle;
+    handle = nullptr;
+    return h;
+  }
+  void reset(qrx_ic3 h) {
+    if (handle != nullptr && handle != h) qrx_destroy_ic3(handle);
+    handle = h;
+  }
+
+  qrx_ic3 handle; // owned
 };
-using Ic3SmtEngineOwner = std::unique_ptr<qrx_ic3_record, Ic3SmtEngineRelease>;
 
 // Copies status and trace back to the original property (when a rewritten
 // one exists), then destroys the rewriter.
@@ -45,7 +62,8 @@ using Ic3SmtRewriterOwner = std::unique_ptr<QrxPropRewriter, Ic3SmtRewriterRelea
 
 // A new SMT encoding over base (null: the BDD encoding of the global SMT
 // encoding) with the layers the global encoding committed and, with a base,
-// those committed in the base too.
+// those committed in the base too. Frozen variables have a solver variable
+// per time, as state variables do.
 QrxEnc_ptr Ic3_smt_create_mencoder_extended(TesselEnv_ptr env, BddEnc_ptr base);
 
 // The initial formula, the transition formula (invariants at both ends,
@@ -61,11 +79,14 @@ qrx_ic3 ic3_smt_build_engine(TesselEnv_ptr env, QrxEnc_ptr enc, Prop_ptr prop, i
 // Verbosity, "ic3core.max_frames", the three "ic3ipa." options, the setup
 // callback, then the engine's mode (1 with abstraction, else 0) unless the
 // callback answered 255.
-void ic3_smt_set_invar_options(QrxEnc_ptr enc, qrx_ic3 engine, int prop_index,
+void ic3_smt_set_invar_options(QrxEnc_ptr enc, qrx_ic3* engine, int prop_index,
                                const Ic3Qrxic3Opts* opts, Ic3SmtSetupCallback setup,
                                void* setup_data);
 // The engine's result code turned into the property's status, messages and
-// trace (or handed to the result callback); the check's result.
+// trace (or handed to the result callback); the check's result. A violated
+// property whose witness the engine cannot give (for any reason but "error
+// computing counterexample trace") keeps status false without a trace, and
+// the check fails with 1.
 int ic3_smt_report_invar_result(TesselEnv_ptr env, QrxEnc_ptr enc, qrx_ic3 engine, Prop_ptr prop,
                                 int result, const Ic3Qrxic3Opts* opts,
                                 Ic3SmtResultCallback result_cb, void* result_data);
