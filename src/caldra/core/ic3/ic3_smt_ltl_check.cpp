@@ -170,12 +170,8 @@ int Ic3_smt_check_ltl_property_setup(TesselEnv_ptr env, Prop_ptr prop, Ic3Qrxic3
   }
 
   set_live_options(env, engine.get(), opts);
-  qrx_ic3 handle = engine.get();
-  const int answer = setup != nullptr ? setup(&handle, enc, index, setup_data) : 0;
-  if (handle != engine.get()) {
-    engine.release();
-    engine.reset(handle);
-  }
+  // The callback may replace the handle; the owner keeps whichever it left.
+  const int answer = setup != nullptr ? setup(&engine.handle, enc, index, setup_data) : 0;
   if (answer != 255) qrx_ic3_init(engine.get(), opts->use_bmc ? 4 : opts->abstraction ? 1 : 0);
 
   *live_out = live.release();
@@ -259,7 +255,7 @@ int Ic3_smt_check_finite_ltl_property(TesselEnv_ptr env, Prop_ptr prop, Ic3Qrxic
   int index = -1;
   engine.reset(
       ic3_smt_build_engine(env, enc.get(), invar, IC3_SMT_INVARIANT, TesselEnv_exprs(env), &index));
-  ic3_smt_set_invar_options(enc.get(), engine.get(), index, opts, setup, setup_data);
+  ic3_smt_set_invar_options(enc.get(), &engine.handle, index, opts, setup, setup_data);
   int code = 0;
   if (ErrorMgr_protect(TesselEnv_errors(env), [&] { code = qrx_ic3_prove(engine.get(), index); }) !=
       0)
