@@ -145,4 +145,71 @@ TEST_F(Ic3LtlCheckTest, ListVerdictsOnInfiniteAndFiniteTraces) {
   }
 }
 
+// The options select the engine's algorithm: use_bmc runs bounded model
+// checking (mode 4, even with abstraction), which cannot prove the
+// property within bmc.max_k; k-liveness ("live.mode" "2") needs more than
+// one step of klive_max_k here, liveness-to-safety (l2s, "1") does not.
+TEST_F(Ic3LtlCheckTest, OptionsSelectTheLivenessAlgorithm) {
+  struct Case {
+    bool use_bmc, abstraction, l2s;
+    int klive_max_k;
+    Prop_Status status;
+  } cases[] = {
+      {false, false, false, 0, Prop_True},      {true, false, false, 0, Prop_Unchecked},
+      {true, true, false, 0, Prop_Unchecked},   {false, false, true, 1, Prop_True},
+      {false, false, false, 1, Prop_Unchecked},
+  };
+  for (const Case& c : cases) {
+    model("MODULE main VAR n : 0..5;\n"
+          "ASSIGN init(n) := 0; next(n) := case n < 5 : n + 1; TRUE : 5; esac;\n"
+          "LTLSPEC F G n >= 4\n");
+    opts.use_bmc = c.use_bmc;
+    opts.abstraction = c.abstraction;
+    opts.l2s = c.l2s;
+    opts.klive_max_k = c.klive_max_k;
+    opts.bmc_max_k = 3;
+    ASSERT_EQ(Ic3_smt_check_ltl_property(env, prop(0), &opts, nullptr, nullptr), 0) << printed();
+    EXPECT_EQ(Prop_get_status(prop(0)), c.status) << c.use_bmc << c.abstraction << c.l2s;
+    EXPECT_EQ(printed().find("Maximum bound reached\n") != std::string::npos,
+              c.status == Prop_Unchecked);
+    TearDown();
+    SetUp();
+  }
+}
+
+// Marks the named variables as diverging (with the predicate TRUE) for
+// the engine's lasso search.
+int mark_diverging(qrx_ic3* engine, QrxEnc_ptr enc, int, void* data) {
+  auto* vars = static_cast<std::vector<node_ptr>*>(data);
+  qrx_term pred = QrxEnc_expr_to_term(enc, ExprMgr_true(TesselEnv_exprs(enc->environment)));
+  for (node_ptr v : *vars)
+    qrx_ic3_add_diverging_var(*engine, QrxEnc_term_from_timed_var(enc, v, 0), 1, &pred);
+  return 0;
+}
+
+// Only a lasso on which x and y keep growing violates F G b: the variables
+// the engine reports as diverging land in the list, each once however often
+// the check runs.
+TEST_F(Ic3LtlCheckTest, DivergingVariablesAreListedOnce) {
+  model("MODULE main VAR x : real; y : real; b : boolean;\n"
+        "ASSIGN init(x) := 0; next(x) := x + 1; init(y) := 0; next(y) := y + 2;\n"
+        "  init(b) := FALSE; next(b) := !b;\n"
+        "LTLSPEC F G b\n");
+  opts.use_bmc = true;
+  opts.bmc_max_k = 6;
+  std::vector<node_ptr> vars{flat("x"), flat("y")};
+  NodeList_ptr diverging = NodeList_create();
+  for (int run = 0; run < 2; ++run) {
+    Prop_set_status(prop(0), Prop_Unchecked);
+    ASSERT_EQ(Ic3_smt_check_ltl_property_diverging_vars(env, prop(0), &opts, mark_diverging, &vars,
+                                                        diverging),
+              0)
+        << printed();
+    EXPECT_EQ(Prop_get_status(prop(0)), Prop_False) << printed();
+    ASSERT_EQ(NodeList_get_length(diverging), 2);
+    EXPECT_EQ(NodeList_get_elem_at(diverging, NodeList_get_first_iter(diverging)), vars[0]);
+  }
+  NodeList_destroy(diverging);
+}
+
 } // namespace
