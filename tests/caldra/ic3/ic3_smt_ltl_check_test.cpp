@@ -135,6 +135,16 @@ TEST_F(Ic3LtlCheckTest, ListVerdictsOnInfiniteAndFiniteTraces) {
       EXPECT_EQ(Prop_get_trace(ps[i]) > 0, expected == Prop_False) << infinite << " " << i;
     }
     EXPECT_EQ(layers(), before);
+    // The verdicts are the LTL properties', their traces printable after
+    // the tableau layer has gone.
+    const std::string shown = verdicts(ps);
+    EXPECT_NE(shown.find("-- LTL specification  G !b  is false\n"
+                         "-- as demonstrated by the following execution sequence\n"),
+              std::string::npos)
+        << shown;
+    EXPECT_EQ(shown.find("-- LTL specification  G ( F a)  is true\n") != std::string::npos,
+              infinite)
+        << shown;
     // Checked properties are skipped.
     Prop_set_status(ps[0], Prop_False);
     ASSERT_EQ(Ic3_smt_check_ltl_properties(env, ps, &opts), 0);

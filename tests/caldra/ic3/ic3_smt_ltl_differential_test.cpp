@@ -55,7 +55,7 @@ const Next kNexts[] = {
 struct Model {
   int init[3];         // 0, 1, or 2 for any value
   int next[3];         // index into kNexts
-  std::string justice; // empty: none
+  std::string justice; // the JUSTICE sections
   std::string text() const {
     std::string m =
         "MODULE main\nVAR a : boolean; b : boolean; c : boolean;\nIVAR i : boolean;\nASSIGN\n";
@@ -64,7 +64,7 @@ struct Model {
         m += std::string("init(") + kVars[v] + ") := " + (init[v] ? "TRUE" : "FALSE") + ";\n";
       m += std::string("next(") + kVars[v] + ") := " + kNexts[next[v]].text + ";\n";
     }
-    if (!justice.empty()) m += "JUSTICE " + justice + "\n";
+    m += justice;
     return m;
   }
   std::vector<State> initial() const {
@@ -101,7 +101,9 @@ Model random_model(std::mt19937& rng, bool justice) {
     m.init[v] = static_cast<int>(rng() % 3);
     m.next[v] = static_cast<int>(rng() % (sizeof kNexts / sizeof kNexts[0]));
   }
-  if (justice && rng() % 2 == 0) m.justice = rng() % 2 == 0 ? "a" : "b | c";
+  const char* const conditions[] = {"a", "b | c", "!c"};
+  for (int j = justice ? static_cast<int>(rng() % 3) : 0; j > 0; --j)
+    m.justice += std::string("JUSTICE ") + conditions[rng() % 3] + "\n";
   return m;
 }
 
@@ -177,6 +179,7 @@ TEST_P(Ic3LtlDifferentialTest, InfiniteTracesAgreeWithTheBddChecker) {
   Ic3_qrxic3_opts_init_ltl(&opts, env);
   opts.ltl_infinite_traces = true;
   opts.counter_examples = true;
+  opts.l2s = GetParam() % 2 == 1; // liveness-to-safety, else k-liveness
   SMTCompleteTraceExecutor_ptr exec =
       SMTCompleteTraceExecutor_create(TesselEnv_sexp_fsm(env), enc());
   for (int k = 0; k < 3; ++k) {
