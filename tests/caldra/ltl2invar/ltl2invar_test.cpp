@@ -103,6 +103,21 @@ TEST_F(Ltl2InvarTest, SafetyZeroUsesTheFiniteTraceTranslator) {
   EXPECT_NE(finals[0], finals[1]);
 }
 
+// The negation of FALSE is TRUE, whose tableau is empty: every path ends
+// in a state that violates FALSE, so the invariant fails at once.
+TEST_F(Ltl2InvarTest, ATrueTableauGivesAFalseInvariant) {
+  QrxEnc_ptr enc = make();
+  for (unsigned char safety : {0, 1}) {
+    Prop_ptr p = ltl("FALSE");
+    Ltl2Invar_ptr conv = Ltl2Invar_create(env, enc, p, safety, 1);
+    Prop_ptr r = Ltl2Invar_ltl2invar(conv);
+    ASSERT_NE(r, p);
+    EXPECT_EQ(print(Prop_get_flattened_expr(r, st())), "FALSE");
+    Ltl2Invar_destroy(conv);
+    EXPECT_EQ(layer_places(enc), "");
+  }
+}
+
 TEST_F(Ltl2InvarTest, ASecondConversionReplacesTheLayer) {
   QrxEnc_ptr enc = make();
   Prop_ptr p = ltl("G x");
