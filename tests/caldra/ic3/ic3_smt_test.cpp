@@ -156,6 +156,7 @@ TEST_F(Ic3Test, AViolatedPropertyWithoutWitnessFailsAndLeavesNoLayer) {
   const int before = layers();
   const size_t committed = BaseEnc_get_committed_layer_names(BASE_ENC(enc())).size();
   Prop_ptr p = prop(0);
+  Prop_compute_ground_sexp_fsm(env, p);
   Ic3SmtEncodingOwner run(Ic3_smt_create_mencoder_extended(env, nullptr));
   int index = -1;
   // An engine that never proved anything has no witness to give.

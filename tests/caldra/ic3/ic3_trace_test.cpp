@@ -23,6 +23,10 @@ protected:
     run.reset(Ic3_smt_create_mencoder_extended(env, nullptr));
     qenv = QrxEnc_get_environment(run.get());
   }
+  void TearDown() override {
+    run.reset();
+    Ic3Test::TearDown();
+  }
   BoolEnc_ptr bool_enc() { return BoolEncClient_get_bool_enc(BOOL_ENC_CLIENT(run.get())); }
   qrx_term at0(const char* name) { return at0(flat(name)); }
   qrx_term at0(node_ptr var) { return QrxEnc_term_from_timed_var(run.get(), var, 0); }
