@@ -188,7 +188,8 @@ set(WARDEX_PACKAGE_EXCEPTIONS_tessel "")
 # SMT encoder: timed solver variables, expressions to terms and back, the
 # solver compatibility functions, the native term text), quorix/models (model values, traces from
 # models, all-SAT), quorix/checkers (the property rewriter of the SMT
-# checks), quorix/bmc (the model unrolled in time for SMT bounded
+# checks), ltl2invar (LTL safety properties as invariants over a tableau
+# layer, which the SMT BMC and the IC3 front ends check), quorix/bmc (the model unrolled in time for SMT bounded
 # model checking, per-check encoders, problem dumps, counterexample traces,
 # lemma reports), quorix/wff (the walkers of the transcendental functions
 # and the pi layer), quorix/exec (the SMT trace evaluator and the SMT
@@ -221,7 +222,7 @@ set(WARDEX_PACKAGE_EXCEPTIONS_tessel "")
 # start and stop (cinit). The commands (caldra/shell/) stand outside the
 # core's packages.
 set(WARDEX_PACKAGE_ROOT_caldra caldra/core/)
-set(WARDEX_PACKAGES_caldra compile node quorix/enc quorix/models quorix/checkers quorix/bmc quorix/wff quorix/exec quorix/simulate kltl psynth prob/patterns prob quorix aig hrc/dumpers hrc sugar absbmc simp/range_red simp/fsm simp sym2ex hrc/acceleration texec gr ic3 time/dependency time/walker time/printers time/hrc/dumpers time/wff/rewrite time cinit)
+set(WARDEX_PACKAGES_caldra compile node quorix/enc quorix/models quorix/checkers ltl2invar quorix/bmc quorix/wff quorix/exec quorix/simulate kltl psynth prob/patterns prob quorix aig hrc/dumpers hrc sugar absbmc simp/range_red simp/fsm simp sym2ex hrc/acceleration texec gr ic3 time/dependency time/walker time/printers time/hrc/dumpers time/wff/rewrite time cinit)
 set(WARDEX_PACKAGE_EXCEPTIONS_caldra "")
 
 # The packages of the light monitor layer: the add-ons' options, the

@@ -28,6 +28,14 @@ class SexpFsm;
 typedef SexpFsm* SexpFsm_ptr;
 class SymbTable;
 typedef SymbTable* SymbTable_ptr;
+class FlatHierarchy;
+typedef FlatHierarchy* FlatHierarchy_ptr;
+class SymbLayer;
+typedef SymbLayer* SymbLayer_ptr;
+class BddEnc;
+typedef BddEnc* BddEnc_ptr;
+struct NodeList;
+typedef NodeList* NodeList_ptr;
 
 // Called before the engine is initialised, with the address of the engine
 // handle, the run encoding, the engine's property index and the caller's
@@ -66,3 +74,75 @@ bool Ic3_smt_check_theory_language(void* ignored, SymbTable_ptr st, bool waive);
 
 // One INVARSPEC or LTLSPEC checked by the external portfolio executable.
 int Ic3_smt_check_property_portfolio(TesselEnv_ptr env, Prop_ptr prop, Ic3Qrxic3Opts* opts);
+
+// ---- LTL properties ----------------------------------------------------------
+//
+// Infinite traces (`ltl_infinite_traces`): the negated property becomes a
+// tableau with one justice condition J in a fresh layer, and the engine
+// proves that ¬J eventually holds forever (a liveness property, kind 2). The
+// work is split into three phases so that a caller can keep encoding and
+// tableau hierarchy between runs (reuse mode):
+//
+//   Prop_ptr live = nullptr; QrxEnc_ptr enc = nullptr; qrx_ic3 engine = nullptr;
+//   int index = -1; SymbLayer_ptr layer = nullptr;
+//   if (Ic3_smt_check_ltl_property_setup(env, p, &opts, nullptr, nullptr, nullptr, &live, &enc,
+//                                        &engine, &index, false, nullptr, &layer) == 0) {
+//     Ic3_smt_check_ltl_property_do(env, p, &opts, nullptr, enc, engine, index);
+//     Ic3_smt_check_ltl_property_done(env, p, live, false, layer, enc, engine);
+//   }
+//
+// A set-up that fails hands back nulls for what it would have built (the
+// caller's encoding stays in reuse mode), and _done with nulls does nothing.
+// Finite traces: the property becomes an invariant over the tableau of its
+// finite-trace semantics and is checked as an invariant; the verdict lands
+// on the LTL property.
+
+// Each unchecked property of the list, by the portfolio, the infinite-trace
+// or the finite-trace check; a non-zero result stops the list.
+int Ic3_smt_check_ltl_properties(TesselEnv_ptr env, const std::vector<Prop_ptr>& props,
+                                 Ic3Qrxic3Opts* opts);
+// The infinite- or finite-trace check, with a setup callback.
+int Ic3_smt_check_ltl_property(TesselEnv_ptr env, Prop_ptr prop, Ic3Qrxic3Opts* opts,
+                               Ic3SmtSetupCallback setup, void* setup_data);
+// Set-up, proof and release in one call; the variables the engine reports
+// as diverging go to `diverging` (when given), each once. Returns the
+// set-up's non-zero result, else the proof's.
+int Ic3_smt_check_ltl_property_diverging_vars(TesselEnv_ptr env, Prop_ptr prop, Ic3Qrxic3Opts* opts,
+                                              Ic3SmtSetupCallback setup, void* setup_data,
+                                              NodeList_ptr diverging);
+// 0 ready, 1 the theory check failed, 2 an error while the tableau or the
+// engine was built. In reuse mode *enc and fh are the caller's; otherwise a
+// run encoding over base (null: the global one's BDD encoding) goes to *enc
+// and the tableau layer to *layer.
+int Ic3_smt_check_ltl_property_setup(TesselEnv_ptr env, Prop_ptr prop, Ic3Qrxic3Opts* opts,
+                                     BddEnc_ptr base, Ic3SmtSetupCallback setup, void* setup_data,
+                                     Prop_ptr* live, QrxEnc_ptr* enc, qrx_ic3* engine,
+                                     int* prop_index, bool reuse, FlatHierarchy_ptr fh,
+                                     SymbLayer_ptr* layer);
+// 0 when a verdict or an orderly message was produced (the status and trace
+// land on prop), 1 on an error.
+int Ic3_smt_check_ltl_property_do(TesselEnv_ptr env, Prop_ptr prop, Ic3Qrxic3Opts* opts,
+                                  NodeList_ptr diverging, QrxEnc_ptr enc, qrx_ic3 engine,
+                                  int prop_index);
+// Releases what the set-up built; null arguments are skipped.
+void Ic3_smt_check_ltl_property_done(TesselEnv_ptr env, Prop_ptr prop, Prop_ptr live, bool reuse,
+                                     SymbLayer_ptr layer, QrxEnc_ptr enc, qrx_ic3 engine);
+// The finite-trace check; the result callback as for invariants.
+int Ic3_smt_check_finite_ltl_property(TesselEnv_ptr env, Prop_ptr prop, Ic3Qrxic3Opts* opts,
+                                      Ic3SmtSetupCallback setup, void* setup_data,
+                                      Ic3SmtResultCallback result, void* result_data);
+
+// Builds the tableau of the negated property, each justice constraint j of
+// its machine (in order) added as (G F j) -> φ. The new layer (in the class
+// "Artifacts Class") is in *layer as soon as it exists; on success the
+// hierarchy goes to *fh and the layer is committed to the Boolean, BDD and
+// SMT encodings. An error while the tableau is built leaves through the
+// error manager's exit with status 1 (the layer stays with the caller).
+void Ic3_smt_ltl2livesignal(QrxEnc_ptr enc, Prop_ptr prop, FlatHierarchy_ptr* fh,
+                            SymbLayer_ptr* layer);
+// A new INVARSPEC property ¬(true ∧ J) (¬true without justice) with the
+// product of the tableau's machine and fsm.
+Prop_ptr ic3_smt_make_live_property(QrxEnc_ptr enc, SexpFsm_ptr fsm, FlatHierarchy_ptr fh);
+// Removes the layer from the SMT, BDD and Boolean encodings and from the
+// symbol table of the property's scalar machine.
+void ic3_smt_remove_ltl_layer(QrxEnc_ptr enc, Prop_ptr prop, SymbLayer_ptr layer);
