@@ -242,3 +242,26 @@ TEST_F(Ic3Test, EachEngineResultCodeGivesItsStatusMessageAndResult) {
 }
 
 } // namespace
+
+// A nondeterministic assignment gets a determinisation variable that only the
+// run's SMT encoding knows; the engine's state variables are built from it.
+TEST_F(Ic3Test, NondeterministicAssignmentsAreCheckedLikeInputs) {
+  model("MODULE main\n"
+        "VAR c : boolean; x : integer; m : {a, b, d};\n"
+        "ASSIGN init(x) := 0; next(x) := c ? x + 1 : x;\n"
+        "  next(c) := {TRUE, FALSE}; next(m) := {a, b};\n"
+        "INVARSPEC x >= 0;\nINVARSPEC x < 2;\nINVARSPEC m != d | x = 0;\n"
+        "LTLSPEC G (x >= 0);\nLTLSPEC F G c;\n");
+  std::vector<Prop_ptr> invars, ltls;
+  for (Prop_ptr p : all_props())
+    (Prop_get_type(p) == Prop_Invar ? invars : ltls).push_back(p);
+  ASSERT_EQ(invars.size(), 3u);
+  ASSERT_EQ(Ic3_smt_check_properties_as_invar(env, invars, &opts), 0) << printed();
+  EXPECT_EQ(Prop_get_status(invars[0]), Prop_True);
+  EXPECT_EQ(Prop_get_status(invars[1]), Prop_False);
+  EXPECT_EQ(Prop_get_status(invars[2]), Prop_True);
+  Ic3_qrxic3_opts_init_ltl(&opts, env);
+  ASSERT_EQ(Ic3_smt_check_ltl_properties(env, ltls, &opts), 0) << printed();
+  EXPECT_EQ(Prop_get_status(ltls[0]), Prop_True);
+  EXPECT_EQ(Prop_get_status(ltls[1]), Prop_False);
+}
