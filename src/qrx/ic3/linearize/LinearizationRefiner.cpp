@@ -117,6 +117,14 @@ int LinearizationRefiner::get_counterexample_trace(Trace* out) const {
 }
 
 bool LinearizationRefiner::do_refine(std::size_t k) {
+  begin_refinement();
+  if (!check_unsat(k)) return false;
+  extract_init_trans_lemmas(k);
+  update_lin_model();
+  return true;
+}
+
+void LinearizationRefiner::begin_refinement() {
   ModelStore::release(model_store);
   model_store = nullptr;
   delete env;
@@ -133,10 +141,6 @@ bool LinearizationRefiner::do_refine(std::size_t k) {
   env->assert_formula(cex_formula);
   nra_refiner.init();
   nta_refiner.init();
-  if (!check_unsat(k)) return false;
-  extract_init_trans_lemmas(k);
-  update_lin_model();
-  return true;
 }
 
 void LinearizationRefiner::take_model(Environment* e, ModelStore*& store) {

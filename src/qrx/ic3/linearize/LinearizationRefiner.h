@@ -71,6 +71,9 @@ public:
   const Term_* eval_in_model(const Term_* t, int step, bool main);
 
   bool do_refine(std::size_t k);
+  // A fresh environment holding cex_formula; the lemma store emptied and
+  // the function refiners set up for it.
+  void begin_refinement();
   bool check_unsat(std::size_t k);
   void extract_init_trans_lemmas(std::size_t k);
   void update_lin_model();
