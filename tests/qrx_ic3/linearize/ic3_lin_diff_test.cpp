@@ -105,6 +105,24 @@ TEST(IC3SmtAbsAxioms, ModeOneProvesAndRefutesAProductInTrans) {
   }
 }
 
+TEST(IC3SmtAbsAxioms, LivenessOnANonLinearModelRunsAsKLiveness) {
+  // x doubles from 1 by x' = x * y: eventually always x >= 1.
+  LinSystem s(false);
+  const qrx::Term_* x = s.state("x");
+  const qrx::Term_* y = s.state("y");
+  s.ts.set_init(s.land(s.eq(x, s.num(1)), s.eq(y, s.num(2))));
+  s.ts.set_trans(s.land(s.eq(s.nx(x), s.tm.make_times(x, y)), s.eq(s.nx(y), y)));
+  s.ts.add_property(s.leq(s.num(1), x), qrx::ic3::Property::LIVENESS);
+  s.model.init(s.ts);
+  qrx::ic3::OptionsManager opts;
+  opts.live.mode = 1; // abstract liveness to safety, refused on this model
+  opts.ic3core.max_frames = 40;
+  qrx::Logger logger;
+  qrx::ic3::IC3SmtAbsAxioms p(&logger, &s.model, &opts);
+  EXPECT_EQ(p.prove(0), 0);
+  EXPECT_EQ(opts.live.mode, 1);
+}
+
 TEST(IC3SmtAbsAxioms, PolynomialFamiliesAgainstZ3) {
   int solved = 0, total = 0, horn_answers = 0, bmc_answers = 0;
   for (const qrx_ic3_test::PolyInstance& in : qrx_ic3_test::poly_instances({1, 2})) {

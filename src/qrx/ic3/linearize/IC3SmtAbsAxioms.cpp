@@ -50,6 +50,11 @@ void IC3SmtAbsAxiomsInitializer::init(IC3State* st) {
   });
   refiner.init();
   refiner.refine_initial(abstractor.abstract(st->model->get_term_manager()->make_not(p)));
+  // The liveness set-up of a non-linear model is k-liveness's, as its
+  // liveness handler runs it.
+  const int live_mode = opts->live.mode;
+  if (nonlinear(conc_model)) opts->live.mode = 2;
+  ScopeExit restore_live([&] { opts->live.mode = live_mode; });
   IC3SmtAbsInitializer::init(st);
 }
 
@@ -187,7 +192,7 @@ Prover::Stats IC3SmtAbsAxioms::get_stats() {
       props[static_cast<std::size_t>(idx)].prop_kind == Property::LIVENESS) {
     add_stat(s, "num_liveness_refinements", static_cast<int>(live_handler.num_live_refinements));
     add_stat(s, "liveness_refinement_time", live_handler.live_refinement_time);
-    if (core.opts->live.mode == 2)
+    if (core.opts->live.mode == 2 || nonlinear(initializer.conc_model))
       add_stat(s, "liveness_klive_reached_k", static_cast<int>(live_handler.k_at_refine));
   }
   return s;
