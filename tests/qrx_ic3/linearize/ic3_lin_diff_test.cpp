@@ -114,13 +114,35 @@ TEST(IC3SmtAbsAxioms, LivenessOnANonLinearModelRunsAsKLiveness) {
   s.ts.set_trans(s.land(s.eq(s.nx(x), s.tm.make_times(x, y)), s.eq(s.nx(y), y)));
   s.ts.add_property(s.leq(s.num(1), x), qrx::ic3::Property::LIVENESS);
   s.model.init(s.ts);
+  for (bool bmc : {false, true}) {
+    SCOPED_TRACE(bmc);
+    qrx::ic3::OptionsManager opts;
+    opts.live.mode = 1; // abstract liveness to safety, refused on this model
+    opts.live.klive_use_bmc = bmc;
+    opts.ic3core.max_frames = 40;
+    qrx::Logger logger;
+    qrx::ic3::IC3SmtAbsAxioms p(&logger, &s.model, &opts);
+    EXPECT_EQ(p.prove(0), 0);
+    EXPECT_EQ(opts.live.mode, 1);
+    EXPECT_FALSE(opts.bmc.use_kliveness);
+  }
+  // x alternates between 1 and -1 by x' = x * y, y = -1: the lasso that
+  // refutes eventually always x >= 1 is found by BMC on the input model.
+  LinSystem a(false);
+  const qrx::Term_* u = a.state("x");
+  const qrx::Term_* v = a.state("y");
+  a.ts.set_init(a.land(a.eq(u, a.num(1)), a.eq(v, a.num(-1))));
+  a.ts.set_trans(a.land(a.eq(a.nx(u), a.tm.make_times(u, v)), a.eq(a.nx(v), v)));
+  a.ts.add_property(a.leq(a.num(1), u), qrx::ic3::Property::LIVENESS);
+  a.model.init(a.ts);
   qrx::ic3::OptionsManager opts;
-  opts.live.mode = 1; // abstract liveness to safety, refused on this model
+  opts.live.klive_use_bmc = true;
   opts.ic3core.max_frames = 40;
   qrx::Logger logger;
-  qrx::ic3::IC3SmtAbsAxioms p(&logger, &s.model, &opts);
-  EXPECT_EQ(p.prove(0), 0);
-  EXPECT_EQ(opts.live.mode, 1);
+  qrx::ic3::IC3SmtAbsAxioms p(&logger, &a.model, &opts);
+  EXPECT_EQ(p.prove(0), 1);
+  Cubes lasso;
+  EXPECT_GE(p.get_counterexample_trace(&lasso), 0);
 }
 
 TEST(IC3SmtAbsAxioms, PolynomialFamiliesAgainstZ3) {

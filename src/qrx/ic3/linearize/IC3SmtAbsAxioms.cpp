@@ -116,7 +116,19 @@ template <class F> auto IC3SmtAbsAxiomsLiveHandler::forced(F&& f) -> decltype(f(
 
 void IC3SmtAbsAxiomsLiveHandler::init(IC3State* st) {
   state = st;
-  forced([&] { IC3SmtAbsLiveHandler::init(st); });
+  forced([&] {
+    IC3SmtAbsLiveHandler::init(st);
+    if (!nonlinear(conc_model) || !st->opts->live.klive_use_bmc) return;
+    // Lassos are searched on the input model, with real multiplication.
+    delete bmc;
+    bmc = nullptr;
+    bool& use_kliveness = st->opts->bmc.use_kliveness;
+    const bool saved = use_kliveness;
+    use_kliveness = false;
+    ScopeExit restore([&] { use_kliveness = saved; });
+    bmc = new BmcProver(st->logger, conc_model, st->opts);
+    bmc->initialize(st->prop_idx);
+  });
 }
 
 void IC3SmtAbsAxiomsLiveHandler::operator()() {
