@@ -25,10 +25,18 @@ using qrx_ic3_test::Z3Session;
 // Answers of a checked proof, the exit status of its child.
 enum Outcome { SAFE_CHECKED = 0, UNSAFE_CHECKED = 1, UNKNOWN = 2, BAD_WITNESS = 3 };
 
+// The invariant speaks of the input model only (no fmul, fdiv or variable
+// of the linearisation) and is inductive and strong enough for z3.
 bool invariant_passes(qrx::ic3::ModelManager& m, const Cubes& clauses, Z3Session& z3) {
   qrx::TermManager& tm = *m.get_term_manager();
   const qrx::Term_* inv = qrx_ic3_test::conj_of_clauses(tm, clauses);
   const qrx::Term_* p = m.properties()[0].term;
+  std::vector<const qrx::Term_*> vars, apps;
+  qrx::ic3::collect_vars(tm, {inv}, vars);
+  qrx::ic3::collect_ufs(tm, {inv}, apps);
+  for (const qrx::Term_* v : vars)
+    if (!m.is_statevar(v)) return false;
+  if (!apps.empty()) return false;
   return z3.solve(tm, tm.make_and(m.get_init(), tm.make_not(inv))) == 0 &&
          z3.solve(tm, tm.make_and(tm.make_and(inv, m.get_trans()), tm.make_not(m.next(inv)))) ==
              0 &&

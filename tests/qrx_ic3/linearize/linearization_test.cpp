@@ -72,6 +72,8 @@ TEST(NraAbstractor, RealDivisionsGetTheirAxiomsAndLinearModelsStayCopies) {
   // (y = 0) | (y * (x/y) = x) over fmul and fdiv.
   const Term_* axiom = r.lor(r.eq(y, r.num(0)), r.eq(r.fmul(y, fd), x));
   EXPECT_EQ(qrx_ic3_test::z3_solve(r.tm, r.land(r.lin.get_init(), r.lnot(axiom))), 0);
+  EXPECT_EQ(nra.conc(fd), fd);
+  EXPECT_EQ(nra.restore_divisions(r.leq(fd, r.num(2))), r.leq(q, r.num(2)));
 
   LinRig l(true);
   const Term_* c = l.state("c");

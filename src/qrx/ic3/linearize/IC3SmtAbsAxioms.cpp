@@ -176,7 +176,8 @@ bool IC3SmtAbsAxioms::get_final_invariant(Cubes* out) {
         TermManager::TermMap defs = a.nra.fresh_defs;
         t = tm->substitute(t, defs, marks, false);
       }
-      t = a.conc(t);
+      // The invariant speaks of the input model: divisions as divisions.
+      t = a.nra.restore_divisions(a.conc(t));
       bool neg = false;
       while (tm->get_tag(t->get_symbol()) == SymbolTag::NOT) {
         neg = !neg;

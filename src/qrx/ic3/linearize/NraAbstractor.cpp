@@ -97,6 +97,15 @@ const Term_* NraAbstractor::conc(const Term_* t) {
   });
 }
 
+const Term_* NraAbstractor::restore_divisions(const Term_* t) {
+  hsh::HashMap<const Term_*, const Term_*> cache;
+  return cached_walk(cache, t, [this](const Term_* u, std::vector<const Term_*>& args) {
+    if (u->get_symbol() == fdiv) return mgr->make_divide(args[0], args[1]);
+    if (args.empty()) return u;
+    return mgr->make_term(u->get_symbol(), args);
+  });
+}
+
 const Term_* NraAbstractor::get_div_axioms(const Term_* t) {
   DivideEncoder enc(true);
   std::vector<const Term_*> side;

@@ -37,6 +37,8 @@ public:
   void init(const TransitionSystem* ts, ModelManager* mm);
   const Term_* abstract(const Term_* t);
   const Term_* conc(const Term_* t);
+  // t with every fdiv application as the division it stands for.
+  const Term_* restore_divisions(const Term_* t);
   // (b = 0) | (b * (a/b) = a) and !(b = 0) | (a/b = u(a)) for every a/b of
   // t, as one conjunction (true without division).
   const Term_* get_div_axioms(const Term_* t);
