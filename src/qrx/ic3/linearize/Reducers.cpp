@@ -15,13 +15,6 @@ const Term_* label(TermManager* tm, const char* prefix, std::size_t index) {
 
 } // namespace
 
-hsh::HashSet<TheoryLit> get_unsat_assumptions(Environment* env) {
-  hsh::HashSet<TheoryLit> core;
-  for (auto it = env->unsat_assumptions_begin(); it != env->unsat_assumptions_end(); ++it)
-    core.insert(*it);
-  return core;
-}
-
 const Term_* AxiomsReducer::create_assumption_label(std::size_t index) {
   return label(tm, ".lm", index);
 }

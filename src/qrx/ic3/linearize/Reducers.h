@@ -12,6 +12,7 @@
 #pragma once
 
 #include "qrx/env/Environment.h"
+#include "qrx/ic3/abs/PredRefMinimizer.h"
 #include "qrx/ic3/options/OptionsManager.h"
 #include "qrx/ic3/unroll/Unroller.h"
 #include "qrx/infrastructure/Hashtable.h"
@@ -20,9 +21,6 @@
 #include <vector>
 
 namespace qrx::ic3 {
-
-// The assumptions of the environment's last unsatisfiable check.
-hsh::HashSet<TheoryLit> get_unsat_assumptions(Environment* env);
 
 class AxiomsReducer {
 public:
