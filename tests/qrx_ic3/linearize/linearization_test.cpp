@@ -270,6 +270,31 @@ TEST(NraRefiner, TangentPlacement) {
   EXPECT_EQ(nra.tangent_lemmas_cnt, 16);
 }
 
+TEST(NraRefiner, SimpleBoundsGiveBoundTangents) {
+  LinRig r(true);
+  const Term_* x = r.state("x");
+  const Term_* xx = r.tm.make_times(x, x);
+  r.finish(r.land(r.leq(r.num(1), x), r.leq(x, r.num(4))), r.frozen({x}), r.leq(xx, r.num(16)));
+  r.linearize();
+  qrx::ic3::LinearizationRefiner& lr = *r.refiner;
+  qrx::ic3::NraRefiner& nra = lr.nra_refiner;
+  const Term_* f = r.fmul(x, x);
+  lr.lin_prop = r.leq(f, r.num(16));
+  lr.cex_formula = lr.unroller->at_time(r.land(r.lin.get_init(), r.lnot(lr.lin_prop)), 0);
+  lr.begin_refinement();
+  lr.collect_simp_bounds();
+  ASSERT_EQ(lr.simp_bounds.size(), 2u); // x: {1, 4}; fmul(x, x): {16}
+  EXPECT_EQ(lr.simp_bounds[x].size(), 2u);
+  nra.add_bound_tangent_lemma(0);
+  // (1, 1) and (4, 4), then the four corners of their box.
+  EXPECT_EQ(nra.tangent_lemmas_cnt, 6);
+  for (int c : {1, 4})
+    for (const Term_* l : nra.axioms.make_tangent_lemma(f, QNumber(c), QNumber(c)))
+      EXPECT_EQ(lr.asserted_lemmas.count(lr.unroller->at_time(l, 0)), 1u);
+  // The bound tangents alone refute a square above 16 on [1, 4].
+  EXPECT_TRUE(lr.check_unsat(0));
+}
+
 TEST(Reducers, KeepTheCoreAndFailWithTheirTexts) {
   Counters r;
   qrx::ic3::Unroller& un = *r.refiner->unroller;
