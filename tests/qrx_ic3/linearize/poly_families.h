@@ -77,10 +77,32 @@ inline void division_family(LinSystem& s, int n, bool safe) {
            safe ? s.lt(s.num(0), x) : s.leq(s.num(1), s.times(n + 2, x)));
 }
 
+// A random system of two variables from small values: each step
+// either multiplies x by y and shifts it, or shifts y, by small random
+// constants; the property bounds x, x*y or y*y by a random constant. Its
+// verdict is not chosen: seed n and the flag pick the system.
+inline void random_poly_family(LinSystem& s, int n, bool flag) {
+  std::mt19937 rng(static_cast<unsigned>(2 * n + flag + 114));
+  const auto small = [&](int lo, int hi) {
+    return lo + static_cast<int>(rng() % static_cast<unsigned>(hi - lo + 1));
+  };
+  const Term_* x = s.state("x");
+  const Term_* y = s.state("y");
+  const Term_* mul =
+      s.land(s.eq(s.nx(x), s.plus(s.tm.make_times(x, y), s.num(small(-2, 2)))), s.eq(s.nx(y), y));
+  const Term_* shift = s.land(s.eq(s.nx(x), x), s.eq(s.nx(y), s.plus(y, s.num(small(-1, 2)))));
+  const Term_* terms[] = {x, s.tm.make_times(x, y), s.tm.make_times(y, y)};
+  const Term_* t = terms[rng() % 3];
+  const int k = small(2, 40);
+  s.finish(s.land(s.eq(x, s.num(small(-2, 2))), s.eq(y, s.num(small(-2, 2)))), s.lor(mul, shift),
+           rng() % 2 == 0 ? s.leq(t, s.num(k)) : s.leq(s.num(-k), t));
+}
+
 struct PolyFamily {
   const char* name;
   void (*make)(LinSystem&, int, bool);
   bool ints, reals;
+  bool known = true; // the flag says whether the system is safe
 };
 
 inline const std::vector<PolyFamily>& poly_families() {
@@ -91,6 +113,7 @@ inline const std::vector<PolyFamily>& poly_families() {
       {"counters", product_counters_family, true, true},
       {"geolinear", geometric_vs_linear_family, true, false},
       {"division", division_family, false, true},
+      {"randompoly", random_poly_family, true, true, false},
   };
   return all;
 }
