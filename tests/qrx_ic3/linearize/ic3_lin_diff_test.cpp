@@ -120,6 +120,31 @@ TEST(IC3SmtAbsAxioms, ModeOneProvesAndRefutesAProductInTrans) {
   }
 }
 
+TEST(IC3SmtAbsAxioms, OneProverProvesEachPropertyInTurn) {
+  // x*x over the integers in two properties: each proof linearises afresh.
+  LinSystem s(false);
+  const qrx::Term_* x = s.state("x");
+  const qrx::Term_* xx = s.tm.make_times(x, x);
+  s.ts.set_init(s.eq(x, s.num(0)));
+  s.ts.set_trans(s.eq(s.nx(x), s.plus(x, s.num(1))));
+  s.ts.add_property(s.leq(xx, s.num(9)), qrx::ic3::Property::INVAR);
+  s.ts.add_property(s.leq(s.num(0), xx), qrx::ic3::Property::INVAR);
+  s.model.init(s.ts);
+  qrx::ic3::OptionsManager opts;
+  opts.ic3core.max_frames = 40;
+  qrx::Logger logger;
+  qrx::ic3::IC3SmtAbsAxioms p(&logger, &s.model, &opts);
+  for (int round = 0; round < 2; ++round) {
+    EXPECT_EQ(p.prove(0), 1);
+    Cubes trace;
+    EXPECT_EQ(p.get_counterexample_trace(&trace), -1);
+    EXPECT_EQ(trace.size(), 5u); // x = 0, 1, 2, 3, 4
+    EXPECT_EQ(p.prove(1), 0);
+    Cubes inv;
+    EXPECT_TRUE(p.get_final_invariant(&inv));
+  }
+}
+
 TEST(IC3SmtAbsAxioms, LivenessOnANonLinearModelRunsAsKLiveness) {
   // x doubles from 1 by x' = x * y: eventually always x >= 1.
   LinSystem s(false);
