@@ -166,6 +166,35 @@ TEST(LinearizationRefiner, RealCounterexampleWithNothingToRefine) {
   EXPECT_NE(std::find(cex[1].begin(), cex[1].end(), x10), cex[1].end());
 }
 
+TEST(LinearizationRefiner, RealBadInitialStatesGiveConcreteTraces) {
+  // 1 <= x, 1 <= y and x*y > 3 at once: a real bad initial state, found
+  // with and without the model search over the linear lines (without it,
+  // over the integers: tangents at integral points meet a model soon).
+  for (bool sat_strategy : {true, false}) {
+    SCOPED_TRACE(sat_strategy);
+    LinRig r(sat_strategy);
+    const Term_* x = r.state("x");
+    const Term_* y = r.state("y");
+    r.finish(r.land(r.leq(r.num(1), x), r.leq(r.num(1), y)), r.frozen({x, y}),
+             r.leq(r.tm.make_times(x, y), r.num(3)));
+    r.linearize();
+    r.opts.linearization.refine_sat_strategy = sat_strategy;
+    const Term_* p = r.leq(r.fmul(x, y), r.num(3));
+    ASSERT_FALSE(r.refiner->refine({{r.lit(p, true)}}));
+    qrx::ic3::LinearizationRefiner::Trace cex;
+    ASSERT_EQ(r.refiner->get_counterexample_trace(&cex), -1);
+    ASSERT_EQ(cex.size(), 1u);
+    QNumber vx, vy;
+    for (qrx::TheoryLit l : cex[0]) {
+      ASSERT_FALSE(l.negated());
+      const Term_* a = l.atom();
+      QNumber* v = a->get_child(0) == x ? &vx : a->get_child(0) == y ? &vy : nullptr;
+      if (v != nullptr) ASSERT_TRUE(r.tm.is_number(a->get_child(1)->get_symbol(), v));
+    }
+    EXPECT_TRUE(QNumber(1) <= vx && QNumber(1) <= vy && QNumber(3) < vx * vy);
+  }
+}
+
 // x = 1, y = 1, z = 2 with fmul(x, y) = 5 and fmul(x, z) = 2 at step 0:
 // only the pair (fmul(x, y), fmul(x, z)) violates monotonicity.
 struct WrongProduct : LinRig {

@@ -306,6 +306,9 @@ bool LinearizationRefiner::has_input(const Term_* t) {
 }
 
 const Term_* LinearizationRefiner::get_model_value(const Term_* t, bool main) {
+  ModelStore* store = main ? model_store : sat_model_store;
+  if (store == nullptr)
+    throw Prover::error("Linearization refinement failure: Error getting model", -1);
   try {
     if (main) return model_store->get_value(t);
     TermManager* m = sat_env->get_term_manager();
