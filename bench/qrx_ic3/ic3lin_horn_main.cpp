@@ -19,6 +19,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <string>
 #include <vector>
 
@@ -27,14 +28,20 @@ namespace {
 using bench_support::cpu;
 using qrx_ic3_test::LinSystem;
 
-// The prover on the system: 1 holds, 0 violated, 2 unsolved.
+// The prover on the system: 1 holds, 0 violated, 2 unsolved (a failure
+// of the proof too, written to the error stream).
 int lin_prove(LinSystem& s) {
   qrx::ic3::OptionsManager opts;
   opts.ic3core.max_frames = 200;
   qrx::Logger logger;
   qrx::ic3::IC3SmtAbsAxioms prover(&logger, &s.model, &opts);
-  const qrx::lbool r = prover.prove(0);
-  return r == 0 ? 1 : r == 1 ? 0 : 2;
+  try {
+    const qrx::lbool r = prover.prove(0);
+    return r == 0 ? 1 : r == 1 ? 0 : 2;
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "prover failure: %s\n", e.what());
+    return 2;
+  }
 }
 
 } // namespace
