@@ -122,7 +122,8 @@ set(WARDEX_PACKAGE_EXCEPTIONS_qrx "")
 # factory), kind (k-induction, optionally over the abstraction), ctigar
 # (IC3 over abstract cubes refined at counterexamples to induction),
 # linearize (IC3 with implicit abstraction for every model that is not
-# purely Boolean), rlive (the liveness prover by chains of reachability
+# purely Boolean, non-linear products abstracted into fmul and refined by
+# lemmas about it), rlive (the liveness prover by chains of reachability
 # queries), select (the choice of the prover by mode and model features,
 # above every prover), facade (the engine's one object for its clients over
 # the record of its state, and the witness builders it puts in front of the

@@ -33,6 +33,22 @@ TransitionSystem::TransitionSystem(TermManager* tm)
 
 TransitionSystem::~TransitionSystem() = default;
 
+TransitionSystem* TransitionSystem::clone() const {
+  auto* c = new TransitionSystem(tm_);
+  c->init_ = init_;
+  c->trans_ = trans_;
+  c->kzeno_time_var_ = kzeno_time_var_;
+  c->statevars_ = statevars_;
+  c->visible_vars_ = visible_vars_;
+  c->visible_functions_ = visible_functions_;
+  c->properties_ = properties_;
+  c->parameters_ = parameters_;
+  c->predicates_ = predicates_;
+  c->kzeno_bounds_ = kzeno_bounds_;
+  c->diverging_preds_ = diverging_preds_;
+  return c;
+}
+
 void TransitionSystem::add_state_var(const Term_* v, const Term_* next) {
   statevars_.emplace_back(v, next);
   visible_vars_.insert(v);

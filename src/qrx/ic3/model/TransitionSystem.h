@@ -68,6 +68,8 @@ public:
   TransitionSystem(const TransitionSystem&) = delete;
   TransitionSystem& operator=(const TransitionSystem&) = delete;
 
+  // A new system with every member of this one; owned by the caller.
+  TransitionSystem* clone() const;
   void add_state_var(const Term_* v, const Term_* next);
   void set_init(const Term_* f);
   void set_trans(const Term_* f);
