@@ -426,3 +426,28 @@ TEST_F(QrxBmcInvarTest, InterpolationRefusesModelsMixingIntegersAndReals) {
 }
 
 } // namespace
+
+namespace {
+
+// Incremental falsification checks an LTL property through its invariant
+// tableau, and the verdict reaches the LTL property.
+TEST_F(QrxBmcInvarTest, IncrementalFalsificationChecksLtlThroughItsInvariant) {
+  const std::string base = "MODULE main\nVAR x : integer;\n"
+                           "ASSIGN init(x) := 0; next(x) := x < 3 ? x + 1 : 0;\n";
+  const struct {
+    const char* spec;
+    Prop_Status status;
+  } rows[] = {{"LTLSPEC G x < 3;\n", Prop_False}, {"LTLSPEC G x <= 3;\n", Prop_Unchecked}};
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.spec);
+    fresh(base + r.spec);
+    ASSERT_EQ(check({"", QRX_BMC_INVAR_FALSIFICATION, 2, true, false}, 6), 0) << printed();
+    EXPECT_EQ(Prop_get_status(prop(0)), r.status) << printed();
+    if (r.status == Prop_False) {
+      ASSERT_NE(trace_of(prop(0)), nullptr);
+      EXPECT_EQ(Trace_get_length(trace_of(prop(0))), 3);
+    }
+  }
+}
+
+} // namespace
