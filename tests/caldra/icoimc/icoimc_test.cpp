@@ -134,6 +134,22 @@ TEST_F(ICoiMcTest, EntryPointsAgreeWithTheBddChecksAndPrintTheirSequences) {
   }
 }
 
+TEST_F(ICoiMcTest, WithoutCounterexamplesAFalsePropertyCannotBeVerified) {
+  for (const Entry& e : kEntries) {
+    SCOPED_TRACE(e.name);
+    fresh(cases()[2].model);
+    ASSERT_EQ(Cmd_CommandExecute(env, "unset counter_examples"), 0);
+    printed();
+    ASSERT_EQ(e.run(env, of_type(e.type), 0), 0);
+    const std::string out = printed();
+    EXPECT_TRUE(in_order(out, {"WARNING: Property has been found false at COI(0), but "
+                               "counter-example generation is disabled.\n",
+                               "-- Cannot verify the property at COI(0)\n"}))
+        << out;
+    EXPECT_EQ(Prop_get_status(of_type(e.type)), Prop_Unchecked);
+  }
+}
+
 TEST_F(ICoiMcTest, TheSmtEngineRefusesLtl) {
   fresh(cases()[0].model);
   EXPECT_EQ(ICoiMc_CheckLtlIncCoiQrx(env, of_type(Prop_Ltl), 4, 0), 1);
