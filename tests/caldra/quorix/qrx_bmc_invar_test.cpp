@@ -18,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -446,6 +448,47 @@ TEST_F(QrxBmcInvarTest, IncrementalFalsificationChecksLtlThroughItsInvariant) {
     if (r.status == Prop_False) {
       ASSERT_NE(trace_of(prop(0)), nullptr);
       EXPECT_EQ(Trace_get_length(trace_of(prop(0))), 3);
+    }
+  }
+}
+
+} // namespace
+
+namespace {
+
+std::string read_file(const std::string& path) {
+  std::ifstream in(path);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// z3 on the SMT-LIB 2 dump of each bound gives the answer the solver gave.
+TEST_F(QrxBmcInvarTest, DumpsOfEachBoundGetTheSolversAnswerFromZ3) {
+  test_support::TempDir dir;
+  const std::string counter = ic3_families()[0].make(3, false).model; // fails at 3
+  const struct {
+    int code;
+    const char* suffix;
+    std::vector<int> sat; // the answers at bounds 0, 1, ...
+  } rows[] = {
+      {QRX_BMC_INVAR_FALSIFICATION, "_bmc_falsification", {0, 0, 0, 1}},
+      {QRX_BMC_INVAR_EEN_SORENSSON, "_bmc_base_", {0, 0, 0, 1}},
+      {QRX_BMC_INVAR_EEN_SORENSSON, "_bmc_step_", {1, 1, 1, 1}},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.suffix);
+    fresh(counter);
+    const std::string tmpl = dir.path() + "/b@k";
+    ASSERT_EQ(Quorix_bmc_check_invar(env, prop(0), 6, 1, r.code, false, false, false,
+                                     QRX_BMC_DUMP_SMTLIB2, tmpl.c_str()),
+              0)
+        << printed();
+    EXPECT_EQ(Prop_get_status(prop(0)), Prop_False);
+    for (size_t b = 0; b < r.sat.size(); ++b) {
+      const std::string file = dir.path() + "/b" + std::to_string(b) + r.suffix + ".smtlib2";
+      const std::string text = read_file(file);
+      ASSERT_FALSE(text.empty()) << file;
+      std::string error;
+      EXPECT_EQ(qrx_enc_test::z3_answer(text, &error), r.sat[b]) << file << " " << error;
     }
   }
 }
