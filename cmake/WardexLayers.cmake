@@ -219,11 +219,12 @@ set(WARDEX_PACKAGE_EXCEPTIONS_tessel "")
 # runtime text, tries and interval sets), gr (guided reachability:
 # strategies, leaf machines, the support graph and the drivers), ic3 (the
 # IC3 front ends: option records, SMT IC3 checks of invariants, traces
-# from IC3 witnesses), then its
+# from IC3 witnesses), icoimc (incremental cone-of-influence checking with
+# the BDD, SAT and SMT engines and executors), then its
 # start and stop (cinit). The commands (caldra/shell/) stand outside the
 # core's packages.
 set(WARDEX_PACKAGE_ROOT_caldra caldra/core/)
-set(WARDEX_PACKAGES_caldra compile node quorix/enc quorix/models quorix/checkers ltl2invar quorix/bmc quorix/wff quorix/exec quorix/simulate kltl psynth prob/patterns prob quorix aig hrc/dumpers hrc sugar absbmc simp/range_red simp/fsm simp sym2ex hrc/acceleration texec gr ic3 time/dependency time/walker time/printers time/hrc/dumpers time/wff/rewrite time cinit)
+set(WARDEX_PACKAGES_caldra compile node quorix/enc quorix/models quorix/checkers ltl2invar quorix/bmc quorix/wff quorix/exec quorix/simulate kltl psynth prob/patterns prob quorix aig hrc/dumpers hrc sugar absbmc simp/range_red simp/fsm simp sym2ex hrc/acceleration texec gr ic3 icoimc time/dependency time/walker time/printers time/hrc/dumpers time/wff/rewrite time cinit)
 set(WARDEX_PACKAGE_EXCEPTIONS_caldra "")
 
 # The packages of the light monitor layer: the add-ons' options, the
