@@ -224,7 +224,7 @@ void IC3SmtCubeGeneralizer::operator()(Cube& cube, int& level) {
     }
     ok = gen.compute(cube, g);
   }
-  if (ok && state->is_initial(g)) {
+  if (ok && join_init_separation && state->is_initial(g)) {
     // The interpolant keeps out the successors of the frame but holds
     // initial states: joined with a cube that separates the blocked cube
     // from the initial states it still holds the cube and blocks a region
