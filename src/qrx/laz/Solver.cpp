@@ -342,12 +342,21 @@ bool Solver::good_unsat_proof() {
   return true;
 }
 
+bool Solver::violated_var_unbounded() {
+  for (int x : violated_int_vars)
+    if (la_solver->lower_bound(x).is_infinite() || la_solver->upper_bound(x).is_infinite())
+      return true;
+  return false;
+}
+
 bool Solver::unsat_proof_cut_allowed(itp::AtomClassifier* classifier) {
   // A split on a defining inequality keeps the vertex (its equality branch
-  // holds there), so splits alone can follow an unbounded lattice direction
-  // for ever; without partitions to keep apart, every second extended
-  // lemma of mode 3 is the cut, which removes the vertex.
-  if (config->laz_cuts_from_proofs_mode == 3) return classifier == nullptr && cut_after_split;
+  // holds there), so where a violated variable is unbounded splits alone
+  // can follow a lattice direction for ever; there, without partitions to
+  // keep apart, every second extended lemma of mode 3 is the cut, which
+  // removes the vertex.
+  if (config->laz_cuts_from_proofs_mode == 3)
+    return classifier == nullptr && cut_after_split && violated_var_unbounded();
   if (classifier == nullptr) return true;
   const Term_* t = nullptr;
   for (const la::Equation::VarCoeff& m : proof_equation.monomials()) {

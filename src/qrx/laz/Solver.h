@@ -147,6 +147,8 @@ public:
   void identify_defining_constraints(la::Solver* simplex);
   bool good_unsat_proof();
   bool unsat_proof_cut_allowed(itp::AtomClassifier* classifier);
+  // Whether a variable of violated_int_vars lacks a bound on one side.
+  bool violated_var_unbounded();
   void build_branch_and_bound_clause_from_unsat_proof();
   void build_branch_and_bound_clause_from_defining_constraint();
   void build_branch_and_bound_clause_from_var();
