@@ -214,7 +214,8 @@ public:
   int cuts_countdown = 1;
   int cuts_period = 2;
   // Mode 3 made the last extended lemma as a split on a defining inequality:
-  // outside interpolation the next one is the cut from the proof.
+  // outside interpolation, while a violated variable is unbounded, the next
+  // one is the cut from the proof.
   bool cut_after_split = false;
   DiophantineSystem defining_system;
   std::vector<int> proof_constraints;
