@@ -23,6 +23,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -120,6 +121,11 @@ public:
   Prover::LearntInfo* get_learnt_info();
   // Before initialize only; a copy is kept for the next prover.
   void set_learnt_info(const Prover::LearntInfo* info);
+
+  // ---- exchange formats
+  // The model with its one invariant property as three Horn clauses of a
+  // relation ".inv" over the state variables, in SMT-LIB 2 (logic HORN).
+  void to_horn(std::ostream& out);
 
   // The record behind the facade (its model, options and prover).
   ProverState* get_state() const { return state_; }

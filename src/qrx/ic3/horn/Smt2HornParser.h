@@ -61,27 +61,25 @@ private:
   const Symbol* make_forall_symbol(const Type* sort);
   void make_horn_clause(const Term_* t, HornClause& clause);
   const Term_* split_forall(const Term_* t, TermSet& vars);
-  bool is_forall(const Symbol* s) const { return forall_symbols_.contains(s); }
-  bool is_relation(const Symbol* s) const { return relations_.contains(s); }
+  bool is_forall(const Symbol* s) const { return forall_symbols_.count(s); }
+  bool is_relation(const Symbol* s) const { return relations_.count(s); }
   const Term_* make_equal(const Term_* a, const Term_* b);
-  // Whether a relation application occurs anywhere in t.
-  bool mentions_relation(const Term_* t);
 
   bool horn_mode_ = false;
-  hsh::HashSet<const Symbol*> relations_;          // Boolean functions declared in HORN mode
-  std::ostringstream name_buffer_;                 // where generated names are composed
-  int var_counter_ = 1;                            // number of the next fresh variable
-  std::vector<HornClause> clauses_;                // one per assertion, in script order
-  std::vector<const Term_*> stack_;                // clause decomposition work list
-  std::vector<bool> stack_neg_;                    // 1: the term of stack_ occurs negated
-  TermSet clause_vars_;                            // every variable made by new_variable
-  TermSet bound_vars_;                             // quantified variables of the clause's matrix
-  TermSet used_args_;                              // variables already used as an argument
-  hsh::HashSet<const Symbol*> forall_symbols_;     // the quantifier symbols made so far
+  hsh::HashSet<const Symbol*> relations_;      // Boolean functions declared in HORN mode
+  std::ostringstream name_buffer_;             // where generated names are composed
+  int var_counter_ = 1;                        // number of the next fresh variable
+  std::vector<HornClause> clauses_;            // one per assertion, in script order
+  std::vector<const Term_*> stack_;            // clause decomposition work list
+  std::vector<bool> stack_neg_;                // 1: the term of stack_ occurs negated
+  TermSet clause_vars_;                        // every variable made by new_variable
+  TermSet bound_vars_;                         // quantified variables of the clause's matrix
+  TermSet used_args_;                          // variables already used as an argument
+  hsh::HashSet<const Symbol*> forall_symbols_; // the quantifier symbols made so far
   hsh::HashMap<const Type*, const Symbol*> forall_symbol_cache_; // quantifier symbol per sort
-  bool binding_params_ = false;                    // define-fun parameters being bound
+  bool binding_params_ = false;                         // define-fun parameters being bound
   hsh::HashMap<std::string, const Term_*> param_names_; // parameter name -> its constant
-  TermMap param_map_;                              // parameter variable -> constant
+  TermMap param_map_;                                   // parameter variable -> constant
 };
 
 } // namespace qrx::ic3
