@@ -43,8 +43,12 @@ bool HornRewriter::operator()(const Clauses& clauses) {
     }
   }
   if (opts_.use_binary) run(&HornRewriter::make_binary);
-  if (opts_.use_single && run(&HornRewriter::make_single) && opts_.use_collapse)
-    run(&HornRewriter::collapse);
+  // Clauses of equal shape are merged also when the clauses held one
+  // relation already: two facts or two rules of it are ordinary input.
+  if (opts_.use_single) {
+    run(&HornRewriter::make_single);
+    if (opts_.use_collapse) run(&HornRewriter::collapse);
+  }
   run(&HornRewriter::remove_tautologies);
   result = std::move(cur);
   return true;

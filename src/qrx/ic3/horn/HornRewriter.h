@@ -9,7 +9,7 @@
 // or more inlining of local variables, removal of tautologies, the cone
 // again; at level 2 or more elimination of non-recursive relations (twice);
 // splitting of bodies into binary steps; reduction to the single relation
-// ".{rel}" with location bits and merging of clauses of equal shape; the
+// ".{rel}" with location bits, then merging of clauses of equal shape; the
 // final removal of tautologies. The resolution lives in
 // HornResolution.cpp, the reduction in HornSingle.cpp, the merging in
 // HornCollapse.cpp. Errors of the term manager and of the solver pass

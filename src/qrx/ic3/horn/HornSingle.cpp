@@ -21,7 +21,7 @@ const Term_* apply(TermManager* tm, const Symbol* s, const std::vector<const Ter
 std::vector<const Type*> arg_types(const Symbol* s) {
   if (s->get_arity() == 0) return {};
   const auto& c = s->get_type()->get_components();
-  return {c.begin(), c.end() - 1};
+  return {c.begin() + 1, c.end() - 1}; // after the application marker
 }
 
 const Type* relation_type(TermManager* tm, const std::vector<const Type*>& args) {
