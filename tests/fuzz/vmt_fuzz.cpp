@@ -1,6 +1,7 @@
-// Fuzz target of the engine's VMT-LIB reader through its C interface: any
-// script gives a model or an error text. A model read is written back;
-// what is written must read again, and write again to the same text.
+// Fuzz target of the engine's VMT-LIB and Horn-clause reader through its C
+// interface: any script gives a model or an error text. A model read is
+// written back; what is written must read again, and write again to the
+// same text.
 #include "qrx/ic3/api/qrxic3.h"
 
 #include <cstdint>

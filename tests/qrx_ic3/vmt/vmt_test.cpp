@@ -301,3 +301,40 @@ TEST(VmtFile, FileFormsWriteAndReadTheSameModel) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(VmtHorn, HornScriptsBecomeTheModel) {
+  const std::string horn = "(set-logic HORN)\n"
+                           "(declare-fun inv (Int) Bool)\n"
+                           "(assert (inv 0))\n"
+                           "(assert (forall ((x Int) (y Int)) (=> (and (inv x) (= y (+ x 1))) "
+                           "(inv y))))\n"
+                           "(assert (forall ((x Int)) (=> (and (inv x) (< x 0)) false)))\n";
+  struct Row {
+    std::string script;
+    int verdict; // of property 0
+  };
+  const Row rows[] = {
+      {horn, 0},
+      // annotations of a Horn script are not looked at
+      {horn + "(declare-fun a () Bool) (define-fun p () Bool (! a :invar-property 0))", 0},
+      {"(set-logic HORN)\n(declare-fun inv (Int) Bool)\n(assert (inv 0))\n"
+       "(assert (forall ((x Int)) (=> (and (inv x) (< x 2)) (inv (+ x 1)))))\n"
+       "(assert (forall ((x Int)) (=> (and (inv x) (> x 1)) false)))\n",
+       1},
+  };
+  for (const Row& r : rows) {
+    Handle h;
+    ASSERT_EQ(h.read(r.script), 0) << h.error();
+    EXPECT_EQ(qrx_ic3_num_properties(h.h), 1);
+    ASSERT_EQ(qrx_ic3_init(h.h, 0), 0) << h.error();
+    EXPECT_EQ(qrx_ic3_prove(h.h, 0), r.verdict) << h.error();
+  }
+  EXPECT_EQ(qrx_ic3_prove(nullptr, 0), -1);
+  Handle h;
+  ASSERT_EQ(h.read("(set-logic HORN)\n(declare-fun r (Int) Bool)\n(assert (r 0 1))\n"), -1);
+  EXPECT_NE(h.error(), "");
+}
+
+} // namespace

@@ -6,6 +6,7 @@
 #include "qrx/env/Streams.h"
 #include "qrx/ic3/api/Records.h"
 #include "qrx/ic3/facade/ProverState.h"
+#include "qrx/env/Streams.h"
 #include "qrx/ic3/witness/WitnessChecker.h"
 
 #include <cstdio>
@@ -400,3 +401,20 @@ void qrx_ic3_destroy_learnt_info(void* info) {
 }
 
 } // extern "C"
+
+char* qrx_ic3_to_smtlib2_horn(qrx_ic3 h) {
+  return guarded<char*>(h, nullptr, [&] {
+    std::ostringstream out;
+    h->engine.to_horn(out);
+    return malloc_text(out.str());
+  });
+}
+
+int qrx_ic3_to_smtlib2_horn_file(qrx_ic3 h, FILE* f) {
+  return guarded(h, -1, [&] {
+    if (f == nullptr) throw qrx::Exception("null file");
+    qrx::file_ostream out(f);
+    h->engine.to_horn(out);
+    return 0;
+  });
+}

@@ -158,6 +158,14 @@ int qrx_ic3_set_learnt_info(qrx_ic3 h, void* info);
 /* NULL is allowed. */
 void qrx_ic3_destroy_learnt_info(void* info);
 
+/* ---- exchange formats ---- */
+
+/* The model, which must have exactly one invariant property, as SMT-LIB 2
+ * Horn clauses over the relation ".inv" (qrx_free it); NULL on a failure. */
+char* qrx_ic3_to_smtlib2_horn(qrx_ic3 h);
+/* The same written to f: 0, or -1 on a failure. */
+int qrx_ic3_to_smtlib2_horn_file(qrx_ic3 h, FILE* f);
+
 #ifdef __cplusplus
 }
 #endif

@@ -24,6 +24,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <iosfwd>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -129,6 +130,11 @@ public:
   void from_vmt(std::istream& in);
   // Writes the model as VMT-LIB; a failure writes nothing.
   void to_vmt(std::ostream& out);
+
+  // ---- Horn clauses
+  // The model with its one invariant property as three Horn clauses of a
+  // relation ".inv" over the state variables, in SMT-LIB 2 (logic HORN).
+  void to_horn(std::ostream& out);
 
   // The record behind the facade (its model, options and prover).
   ProverState* get_state() const { return state_; }

@@ -1,5 +1,7 @@
 #include "qrx/ic3/facade/SmtModelParser.h"
 
+#include "qrx/ic3/horn/HornManager.h"
+#include "qrx/ic3/model/ModelManager.h"
 #include "qrx/infrastructure/Exception.h"
 #include "qrx/simplification/StdTermSimplifier.h"
 #include "qrx/smtlib/SmtLib2Parser.h"
@@ -136,9 +138,23 @@ void SmtModelParser::read_annotations(const SmtLib2Parser& parser, TermManager& 
     properties.push_back(prop);
 }
 
-void SmtModelParser::read_horn(const std::string&) {
-  throw Exception("Horn-clause scripts (logic HORN) cannot be read yet: the Horn-clause "
-                  "reader is not available");
+void SmtModelParser::read_horn(const std::string& text) {
+  ModelManager model(manager);
+  std::istringstream in(text);
+  std::string error;
+  if (!load_horn_script(logger, options, in, &model, error)) throw Exception(error);
+  init = model.get_init();
+  trans = model.get_trans();
+  statevars.clear();
+  for (std::size_t i = 0; i < model.statevars().size(); ++i)
+    statevars.emplace_back(model.statevars()[i], model.nextstatevars()[i]);
+  params = model.parameters();
+  predicates = model.predicates();
+  properties.clear();
+  for (const Property& p : model.properties())
+    properties.emplace_back(p.term, p.prop_kind);
+  time_var = nullptr;
+  kzeno_bounds.clear();
 }
 
 } // namespace qrx::ic3
