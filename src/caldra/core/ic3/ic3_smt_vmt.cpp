@@ -18,6 +18,7 @@
 #include "tessel/core/node/NodeMgr.h"
 #include "tessel/core/node/symbols.h"
 #include "tessel/core/opt/opt.h"
+#include "tessel/core/prob/ProblemDb.h"
 #include "tessel/core/prob/PropDbAccessor.h"
 #include "tessel/core/prob/prop/Prop.h"
 #include "tessel/core/trace/TraceMgr.h"
@@ -30,6 +31,7 @@
 
 #include "qrx/api/quorix.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <gmp.h>
 #include <memory>
@@ -477,6 +479,10 @@ int Ic3_smt_read_vmt(TesselEnv_ptr env, FILE* in, const char* file_name) {
   if (failed != 0 || fh == nullptr || filled != 0) {
     if (failed != 0 || filled != 0) fail(c, "the model's properties cannot be installed");
     StreamMgr_print_error(streams, "ERROR: %s\n", c.failure.c_str());
+    // A database filled half-way holds properties over the layer going now.
+    if (filled != 0 || failed != 0)
+      ProblemDb_remove_problems(ProblemDbAccessor_get_db(TesselEnv_prop_db(env)),
+                                ~std::uint64_t{0});
     if (fh != nullptr) FlatHierarchy_destroy(fh);
     if (c.layer != nullptr) {
       SymbTable_layer_remove_from_class(st, "model", "Model Class");
