@@ -6,11 +6,13 @@
 #include "qrx/ic3/api/qrxic3.h"
 #include "qrx/ic3/facade/ProverState.h"
 #include "qrx/printer/SmtLib2TermPrinter.h"
+#include "support/subprocess.h"
 
 #include <gtest/gtest.h>
 #include <z3.h>
 
 #include <cstdio>
+#include <fstream>
 #include <functional>
 #include <sstream>
 #include <string>
@@ -335,6 +337,32 @@ TEST(VmtHorn, HornScriptsBecomeTheModel) {
   Handle h;
   ASSERT_EQ(h.read("(set-logic HORN)\n(declare-fun r (Int) Bool)\n(assert (r 0 1))\n"), -1);
   EXPECT_NE(h.error(), "");
+}
+
+// A model read from VMT-LIB, written as Horn clauses: z3's Horn engine
+// (sat: the property holds) agrees with the engine's proof.
+TEST(VmtHorn, HornOutputOfReadModelsAgreesWithZ3) {
+  const std::string z3 = test_support::find_program({"z3"});
+  if (z3.empty()) GTEST_SKIP() << "no z3";
+  test_support::TempDir dir;
+  const std::string counter = "(declare-fun x () Int) (declare-fun |x'| () Int)"
+                              "(define-fun sx () Int (! x :next |x'|))"
+                              "(define-fun i () Bool (! (= x 0) :init))"
+                              "(define-fun t () Bool (! (= |x'| (+ x 1)) :trans))";
+  for (const char* prop : {"(<= 0 x)", "(< x 3)"}) {
+    Handle h;
+    ASSERT_EQ(h.read(counter + "(define-fun p () Bool (! " + prop + " :invar-property 0))"), 0)
+        << h.error();
+    char* horn = qrx_ic3_to_smtlib2_horn(h.h);
+    ASSERT_NE(horn, nullptr) << h.error();
+    const std::string file = dir.path() + "/horn.smt2";
+    std::ofstream(file) << horn;
+    qrx_free(horn);
+    const std::string out = test_support::run_program({z3, file}).output;
+    ASSERT_EQ(qrx_ic3_init(h.h, 0), 0) << h.error();
+    const int verdict = qrx_ic3_prove(h.h, 0);
+    EXPECT_EQ(out.rfind(verdict == 0 ? "sat" : "unsat", 0), 0u) << prop << ": " << out;
+  }
 }
 
 } // namespace
