@@ -150,4 +150,32 @@ TEST_F(Ic3VmtTest, DumpsWithoutPropertyOfLtlAndInTheOlderForm) {
     EXPECT_NE(older.find(label), std::string::npos) << label << "\n" << older;
 }
 
+// The pre-dump callback sees the engine; a model the writer refuses (here
+// an initial formula over a next-state variable) makes the dump fail.
+TEST_F(Ic3VmtTest, PreDumpCallbackAndARefusedModel) {
+  model(kCounter);
+  struct Seen {
+    int index = -2;
+    bool spoil = false;
+  } seen;
+  auto callback = [](qrx_ic3* engine, QrxEnc_ptr enc, int index, void* data) {
+    auto* s = static_cast<Seen*>(data);
+    s->index = index;
+    if (!s->spoil) return 0;
+    // The state variables are readable once the engine is initialised.
+    qrx_term var = nullptr, next = nullptr;
+    qrx_ic3_init(*engine, 0);
+    qrx_ic3_get_state_var(*engine, 0, &var, &next);
+    qrx_ic3_set_init(*engine, qrx_make_leq(QrxEnc_get_environment(enc), next, var));
+    return 0;
+  };
+  std::FILE* f = std::tmpfile();
+  EXPECT_EQ(Ic3_smt_dump_model(env, prop(0), f, callback, &seen), 0);
+  EXPECT_EQ(seen.index, 0);
+  seen.spoil = true;
+  EXPECT_EQ(Ic3_smt_dump_model(env, prop(0), f, callback, &seen), 1);
+  std::fclose(f);
+  EXPECT_EQ(printed(), "ERROR: init formula can't contain inputs\n");
+}
+
 } // namespace

@@ -83,7 +83,7 @@ bool Ic3_smt_check_theory_language(void* ignored, SymbTable_ptr st, bool waive);
 int Ic3_smt_read_vmt(TesselEnv_ptr env, FILE* in, const char* file_name);
 // Writes the SMT IC3 model of an INVARSPEC or LTLSPEC property (null: the
 // model with the property TRUE) as VMT-LIB; pre_dump, when given, sees the
-// engine first. 0.
+// engine first. 0, or 1 with "ERROR: " and the writer's reason.
 int Ic3_smt_dump_model(TesselEnv_ptr env, Prop_ptr prop, FILE* out, Ic3SmtSetupCallback pre_dump,
                        void* data);
 // The older form: SMT-LIB 2 formulas named "init", "trans", "property",

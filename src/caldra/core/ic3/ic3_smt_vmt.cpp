@@ -529,11 +529,13 @@ int Ic3_smt_dump_model(TesselEnv_ptr env, Prop_ptr prop, FILE* out, Ic3SmtSetupC
     engine.reset(ic3_smt_build_engine(env, enc.get(), checked, IC3_SMT_INVARIANT, em, &index));
   }
   if (pre_dump != nullptr) pre_dump(&engine.handle, enc.get(), index, data);
-  if (qrx_ic3_to_vmtlib_file(engine.get(), out) != 0)
+  // A model the writer refuses is reported, not taken for a written one.
+  const int written = qrx_ic3_to_vmtlib_file(engine.get(), out);
+  if (written != 0)
     StreamMgr_print_error(TesselEnv_streams(env), "ERROR: %s\n",
                           qrx_ic3_last_error_message(engine.get()));
   if (layer != nullptr) ic3_smt_remove_ltl_layer(enc.get(), prop, layer);
-  return 0;
+  return written == 0 ? 0 : 1;
 }
 
 int Ic3_smt_dump_model_deprecated(TesselEnv_ptr env, Prop_ptr prop, FILE* out) {
