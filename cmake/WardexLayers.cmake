@@ -125,12 +125,14 @@ set(WARDEX_PACKAGE_EXCEPTIONS_qrx "")
 # purely Boolean, non-linear products abstracted into fmul and refined by
 # lemmas about it), rlive (the liveness prover by chains of reachability
 # queries), select (the choice of the prover by mode and model features,
-# above every prover), facade (the engine's one object for its clients over
+# above every prover), horn (constrained Horn clauses: their record, reader
+# and writer, the rewriting to one relation and the conversion into a
+# transition system), facade (the engine's one object for its clients over
 # the record of its state, and the witness builders it puts in front of the
 # model's chain), api (the C interface over the facade, the only way in
 # from above).
 set(WARDEX_PACKAGE_ROOT_qrx_ic3 qrx/ic3/)
-set(WARDEX_PACKAGES_qrx_ic3 model unroll solver options witness prover qrxsolver bmc card live core sat reduce smt abs param kind ctigar linearize rlive select facade api)
+set(WARDEX_PACKAGES_qrx_ic3 model unroll solver options witness prover qrxsolver bmc card live core sat reduce smt abs param kind ctigar linearize rlive select horn facade api)
 set(WARDEX_PACKAGE_EXCEPTIONS_qrx_ic3 "")
 
 # The packages of the AIG engine library, ground first: utils (CPU timers,

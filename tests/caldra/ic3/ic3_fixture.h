@@ -16,6 +16,13 @@
 #include <string>
 #include <vector>
 
+// The integer counter from 0: x >= 0 holds, x < 3 fails at x = 3.
+inline constexpr char kCounter[] = "MODULE main\n"
+                                   "VAR x : integer;\n"
+                                   "ASSIGN init(x) := 0; next(x) := x + 1;\n"
+                                   "INVARSPEC x >= 0;\n"
+                                   "INVARSPEC x < 3;\n";
+
 class Ic3Test : public QrxModelTest {
 protected:
   void model(const std::string& text) {

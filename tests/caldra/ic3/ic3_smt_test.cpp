@@ -8,12 +8,6 @@
 
 namespace {
 
-const char kCounter[] = "MODULE main\n"
-                        "VAR x : integer;\n"
-                        "ASSIGN init(x) := 0; next(x) := x + 1;\n"
-                        "INVARSPEC x >= 0;\n"
-                        "INVARSPEC x < 3;\n";
-
 // An input in the property gives the rewriter a monitor layer.
 const char kInputInvariant[] = "MODULE main\n"
                                "IVAR i : boolean;\n"

@@ -10,6 +10,7 @@
 #include "caldra/core/quorix/bmc/QrxBmcModel.h"
 
 #include "tessel/core/compile/ExprMgr.h"
+#include "tessel/core/compile/FlatHierarchy.h"
 #include "tessel/core/compile/symb_table/SymbTable.h"
 #include "tessel/core/compile/symb_table/SymbType.h"
 #include "tessel/core/enc/bdd/BddEnc.h"
@@ -83,6 +84,14 @@ int check_invariant(TesselEnv_ptr env, Prop_ptr prop, Ic3Qrxic3Opts* opts) {
 } // namespace
 
 // ---- owners ------------------------------------------------------------------
+
+void Ic3SmtHierarchyRelease::operator()(FlatHierarchy_ptr fh) const {
+  FlatHierarchy_destroy(fh);
+}
+
+void Ic3SmtPropRelease::operator()(Prop_ptr p) const {
+  Prop_destroy(p);
+}
 
 void Ic3SmtRewriterRelease::operator()(QrxPropRewriter_ptr rw) const {
   if (rw->rewritten != nullptr) {

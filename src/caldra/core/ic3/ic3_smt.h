@@ -22,6 +22,7 @@
 
 #include "qrx/ic3/api/qrxic3.h"
 
+#include <cstdio>
 #include <vector>
 
 class SexpFsm;
@@ -71,6 +72,23 @@ bool Ic3_smt_check_theory_fsm_constraints(TesselEnv_ptr env, SexpFsm_ptr fsm, Ic
 // True when waived; false when the table declares a function or a variable
 // of integer type or with an integer- or word-indexed array type.
 bool Ic3_smt_check_theory_language(void* ignored, SymbTable_ptr st, bool waive);
+
+// ---- VMT-LIB models ------------------------------------------------------------
+//
+// Reads the VMT-LIB file as the environment's model: its variables and
+// functions in the layer "model", a flat hierarchy with its initial and
+// transition formulas, INVARSPEC p for each invariant and LTLSPEC F G q for
+// each liveness property. 0, or 1 with "ERROR: " and the reason on the
+// error stream and the environment as it was.
+int Ic3_smt_read_vmt(TesselEnv_ptr env, FILE* in, const char* file_name);
+// Writes the SMT IC3 model of an INVARSPEC or LTLSPEC property (null: the
+// model with the property TRUE) as VMT-LIB; pre_dump, when given, sees the
+// engine first. 0, or 1 with "ERROR: " and the writer's reason.
+int Ic3_smt_dump_model(TesselEnv_ptr env, Prop_ptr prop, FILE* out, Ic3SmtSetupCallback pre_dump,
+                       void* data);
+// The older form: SMT-LIB 2 formulas named "init", "trans", "property",
+// then "param1", "param2", ... for the frozen variables. 0.
+int Ic3_smt_dump_model_deprecated(TesselEnv_ptr env, Prop_ptr prop, FILE* out);
 
 // One INVARSPEC or LTLSPEC checked by the external portfolio executable.
 int Ic3_smt_check_property_portfolio(TesselEnv_ptr env, Prop_ptr prop, Ic3Qrxic3Opts* opts);

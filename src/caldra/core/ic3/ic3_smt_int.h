@@ -22,6 +22,8 @@ class BddEnc;
 typedef BddEnc* BddEnc_ptr;
 class ExprMgr;
 typedef ExprMgr* ExprMgr_ptr;
+class FlatHierarchy;
+typedef FlatHierarchy* FlatHierarchy_ptr;
 
 // Property kinds handed to the engine.
 enum Ic3SmtPropKind { IC3_SMT_INVARIANT = 1, IC3_SMT_LIVENESS = 2 };
@@ -52,6 +54,16 @@ public:
 
   qrx_ic3 handle; // owned
 };
+
+struct Ic3SmtHierarchyRelease {
+  void operator()(FlatHierarchy_ptr fh) const;
+};
+using HierarchyOwner = std::unique_ptr<FlatHierarchy, Ic3SmtHierarchyRelease>;
+
+struct Ic3SmtPropRelease {
+  void operator()(Prop_ptr p) const;
+};
+using PropOwner = std::unique_ptr<Prop, Ic3SmtPropRelease>;
 
 // Copies status and trace back to the original property (when a rewritten
 // one exists), then destroys the rewriter.
@@ -94,3 +106,30 @@ int ic3_smt_report_invar_result(TesselEnv_ptr env, QrxEnc_ptr enc, qrx_ic3 engin
 void ic3_smt_print_stats(TesselEnv_ptr env, qrx_ic3 engine, int verbosity);
 // The engine's search-bound callback; data is the environment.
 void ic3_smt_print_bound(int bound, void* data);
+
+// ---- VMT-LIB models (ic3_smt_vmt.cpp) ----------------------------------------
+
+class NodeMgr;
+typedef NodeMgr* NodeMgr_ptr;
+class SymbLayer;
+typedef SymbLayer* SymbLayer_ptr;
+class SymbType;
+typedef SymbType* SymbType_ptr;
+// The conversion context of a read (declaration and term maps, failure).
+struct Ic3VmtContext;
+
+// Visitors for qrx_visit_term over an Ic3VmtContext: the uninterpreted
+// functions applied, in order of first occurrence; the expression of each
+// subterm, in post-order (the visit stops at the first failure).
+int ic3_vmt_collect_functions(qrx_env env, qrx_term t, int preorder, void* context);
+int ic3_vmt_convert_term(qrx_env env, qrx_term t, int preorder, void* context);
+// The solver constant t declared in the layer as a state or input variable
+// named by its symbol; Nil when its type is unsupported or the name taken.
+node_ptr ic3_vmt_declare_var(TesselEnv_ptr env, qrx_env qenv, NodeMgr_ptr nm, SymbLayer_ptr layer,
+                             qrx_term t, bool state);
+// Boolean, integer, real, unsigned words and arrays over integer or word
+// indices of supported elements; null otherwise.
+SymbType_ptr ic3_vmt_type_to_symb_type(TesselEnv_ptr env, qrx_env qenv, qrx_type t);
+// The type node of an integer, real, word or array type; Nil otherwise
+// (Boolean included).
+node_ptr ic3_vmt_type_to_type_node(NodeMgr_ptr nm, ExprMgr_ptr em, qrx_env qenv, qrx_type t);

@@ -25,16 +25,6 @@
 
 namespace {
 
-struct HierarchyRelease {
-  void operator()(FlatHierarchy_ptr fh) const { FlatHierarchy_destroy(fh); }
-};
-using HierarchyOwner = std::unique_ptr<FlatHierarchy, HierarchyRelease>;
-
-struct PropRelease {
-  void operator()(Prop_ptr p) const { Prop_destroy(p); }
-};
-using PropOwner = std::unique_ptr<Prop, PropRelease>;
-
 struct ConverterRelease {
   void operator()(Ltl2Invar_ptr c) const { Ltl2Invar_destroy(c); }
 };

@@ -87,6 +87,9 @@ public:
   void remove_properties();
   void remove_predicates();
   void remove_kzeno_bounds();
+  // Exchanges every part with other (both over the same term manager), so
+  // that a system can be built aside and put in place when complete.
+  void swap(TransitionSystem& other);
 
   TermManager* get_term_manager() const { return tm_; }
   const Term_* get_init() const { return init_; }
