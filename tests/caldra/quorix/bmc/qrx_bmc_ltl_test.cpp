@@ -620,6 +620,15 @@ TEST_P(QrxBmcLtlRound, FairPathsAgreeWithBddFairStates) {
   }
 }
 
+// Without state variables and justice the path of length 1 folds to true.
+TEST_F(QrxBmcLtlTest, TrivialFairPath) {
+  finite_model("MODULE main\nIVAR i : boolean;\n");
+  printed();
+  ASSERT_EQ(QrxBmc_GenSolveFP(env, bmc_enc(), 3, true, nullptr, QRX_BMC_DUMP_NONE), 0);
+  EXPECT_EQ(printed(), "Considering path of length = 0\n-- the model has no fair path\n"
+                       "Considering path of length = 1\n-- the model has a trivial fair path\n");
+}
+
 // The fair-path search names its dump after any length.
 TEST_F(QrxBmcLtlTest, FairPathDumpOfALargeLength) {
   namespace fs = std::filesystem;
