@@ -192,9 +192,13 @@ set(WARDEX_PACKAGE_EXCEPTIONS_tessel "")
 # solver compatibility functions, the native term text), quorix/models (model values, traces from
 # models, all-SAT), quorix/checkers (the property rewriter of the SMT
 # checks), ltl2invar (LTL safety properties as invariants over a tableau
-# layer, which the SMT BMC and the IC3 front ends check), quorix/bmc (the model unrolled in time for SMT bounded
+# layer, which the SMT BMC and the IC3 front ends check), sugar (the
+# sugar automata of PSL and SEREs: records, primitives, printers, the
+# alternating-automaton reader, the SERE rewriting that SMT BMC matches),
+# quorix/bmc (the model unrolled in time for SMT bounded
 # model checking, per-check encoders, problem dumps, counterexample traces,
-# lemma reports), quorix/wff (the walkers of the transcendental functions
+# lemma reports, the LTL tableaux, SERE matches, LTL, SERE and fair-path
+# checks), quorix/wff (the walkers of the transcendental functions
 # and the pi layer), quorix/exec (the SMT trace evaluator and the SMT
 # complete and partial trace executors, with the machine sections they and
 # the simulation share), quorix/simulate (SMT simulation: picking states,
@@ -207,9 +211,7 @@ set(WARDEX_PACKAGE_EXCEPTIONS_tessel "")
 # the model writer in the solver's native text), aig (AIGER models to and
 # from the framework's models),
 # hrc/dumpers (the hierarchy dumpers of the extended sections), hrc (the
-# hierarchy localised to a set of variables, local invariant checks), sugar (the
-# sugar automata of PSL and SEREs: records, primitives, printers, the
-# alternating-automaton reader), absbmc (the predicate records of the
+# hierarchy localised to a set of variables, local invariant checks), absbmc (the predicate records of the
 # implicit predicate abstraction), simp/range_red (intervals, value
 # domains, range extraction and the range-reduced model), simp/fsm (the
 # expression- and assignment-based model simplifiers), simp (hierarchy
@@ -226,7 +228,7 @@ set(WARDEX_PACKAGE_EXCEPTIONS_tessel "")
 # start and stop (cinit). The commands (caldra/shell/) stand outside the
 # core's packages.
 set(WARDEX_PACKAGE_ROOT_caldra caldra/core/)
-set(WARDEX_PACKAGES_caldra compile node quorix/enc quorix/models quorix/checkers ltl2invar quorix/bmc quorix/wff quorix/exec quorix/simulate kltl psynth prob/patterns prob quorix aig hrc/dumpers hrc sugar absbmc simp/range_red simp/fsm simp sym2ex hrc/acceleration texec gr ic3 icoimc time/dependency time/walker time/printers time/hrc/dumpers time/wff/rewrite time cinit)
+set(WARDEX_PACKAGES_caldra compile node quorix/enc quorix/models quorix/checkers ltl2invar sugar quorix/bmc quorix/wff quorix/exec quorix/simulate kltl psynth prob/patterns prob quorix aig hrc/dumpers hrc absbmc simp/range_red simp/fsm simp sym2ex hrc/acceleration texec gr ic3 icoimc time/dependency time/walker time/printers time/hrc/dumpers time/wff/rewrite time cinit)
 set(WARDEX_PACKAGE_EXCEPTIONS_caldra "")
 
 # The packages of the light monitor layer: the add-ons' options, the
