@@ -329,6 +329,20 @@ TEST_F(QrxBmcLtlTest, RefusalsAndLoopbackWarnings) {
   EXPECT_EQ(Prop_get_status(prop(2)), Prop_Unchecked);
 }
 
+// Finite-trace semantics: the property becomes an invariant over its
+// tableau and incremental falsification looks for a finite violating path.
+TEST_F(QrxBmcLtlTest, FiniteTracesGoThroughIncrementalFalsification) {
+  finite_model("MODULE main\nVAR x : 0..7;\nASSIGN init(x) := 0; next(x) := x < 7 ? x + 1 : x;\n"
+               "LTLSPEC G x < 3\nLTLSPEC G x < 8\n");
+  printed();
+  EXPECT_EQ(Quorix_bmc_check_ltl(env, prop(0), 5, 0, 0, false, true, QRX_BMC_DUMP_NONE, nullptr),
+            0);
+  EXPECT_EQ(Prop_get_status(prop(0)), Prop_False) << printed();
+  EXPECT_EQ(Quorix_bmc_check_ltl(env, prop(1), 5, 0, 0, false, true, QRX_BMC_DUMP_NONE, nullptr),
+            0);
+  EXPECT_NE(Prop_get_status(prop(1)), Prop_False) << printed();
+}
+
 // A temporal operator under a node the tableaux do not know is the user's
 // error: the check ends with 1 and the program goes on.
 TEST_F(QrxBmcLtlTest, TemporalNodeOutsideTheTablesIsAUserError) {

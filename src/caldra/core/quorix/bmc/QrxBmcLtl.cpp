@@ -6,6 +6,8 @@
 // check's own encoder.
 #include "caldra/core/quorix/bmc/QrxBmcLtl.h"
 
+#include "caldra/core/quorix/bmc/QrxBmcInvar.h"
+
 #include "caldra/core/quorix/bmc/QrxBmcModel.h"
 #include "caldra/core/quorix/bmc/QrxBmcSere.h"
 #include "caldra/core/quorix/checkers/QrxPropRewriter.h"
@@ -207,9 +209,9 @@ int Quorix_bmc_check_ltl(TesselEnv_ptr env, Prop_ptr prop, int k, int loopback, 
                          const char* dump_file) {
   StreamMgr_ptr streams = TesselEnv_streams(env);
   if (finite) {
-    StreamMgr_print_error(streams,
-                          "Error: finite-trace LTL checking is not available in quorix LTL BMC.\n");
-    return 1;
+    return with_encoder(env, [&](QrxEnc_ptr enc) {
+      return QrxBmc_SolveInvar_falsification_incremental(env, enc, prop, k, 1);
+    });
   }
   if (!Qrx_Bmc_Utils_is_pure_future(Prop_get_expr_core(prop)) ||
       opt_bmc_force_pltl_tableau(TesselEnv_options(env))) {
