@@ -2,7 +2,8 @@
 // their fixed places in the order, as they are built: the extended
 // compilation walkers, the AIG package, the automata package, guided reachability, the extended
 // hierarchy dumpers, the SMT package, the extended problem databases, the
-// simplification package, the symbolic-to-explicit machines, the
+// simplification package, the PSL package's memo tables, the
+// symbolic-to-explicit machines, the
 // trace-executor writer and the extended printers and normaliser. They stop
 // in the reverse order.
 #include "caldra/core/cinit/caldra.h"
@@ -15,6 +16,7 @@
 #include "caldra/core/prob/CaldraProbPkg.h"
 #include "caldra/core/quorix/quorix.h"
 #include "caldra/core/simp/simp.h"
+#include "caldra/core/sugar/sugarTessel.h"
 #include "caldra/core/sym2ex/sym2ex.h"
 #include "caldra/core/texec/TraceExecutor.h"
 
@@ -31,6 +33,7 @@ const CaldraPackageRow caldra_packages[] = {
     {"Quorix", Quorix_init, Quorix_quit},
     {"CaldraProbPkg", CaldraProbPkg_init, CaldraProbPkg_quit},
     {"Simp", Simp_init, Simp_quit},
+    {"SugarTessel", SugarTessel_Init, SugarTessel_Quit},
     {"Sym2ex", Sym2ex_init, Sym2ex_quit},
     {"Trace_Executor", Trace_Executor_init, Trace_Executor_quit},
     {"CaldraNodePkg", CaldraNodePkg_init, CaldraNodePkg_quit},

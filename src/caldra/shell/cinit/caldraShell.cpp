@@ -1,7 +1,7 @@
 // The extended checker's command groups, help texts and command-line option.
 // The groups join here, at their fixed places, as they are built: the AIG
 // commands, the hierarchy commands, the SMT package's commands, the
-// simplification commands and the
+// simplification commands, the PSL package's commands and the
 // explicit-machine commands for now.
 #include "caldra/shell/cinit/caldraShell.h"
 
@@ -10,6 +10,7 @@
 #include "caldra/shell/hrc/hrcCmd.h"
 #include "caldra/shell/quorix/quorixCmd.h"
 #include "caldra/shell/simp/simpCmd.h"
+#include "caldra/shell/sugar/sugarCmd.h"
 #include "caldra/shell/sym2ex/sym2exCmd.h"
 #include "caldra/shell/texec/texecCmd.h"
 
@@ -195,6 +196,7 @@ const CaldraCommandStep caldra_init_cmd_steps[] = {
     {"HrcAddon_init_cmd", HrcAddon_init_cmd},
     {"Quorix_init_cmd", Quorix_init_cmd},
     {"Simp_init_cmd", Simp_init_cmd},
+    {"SugarTessel_init_cmd", SugarTessel_init_cmd},
     {"Sym2ex_init_cmd", Sym2ex_init_cmd},
     {"Trace_Executor_init_cmd", Trace_Executor_init_cmd},
     {"caldra_cmd_help_init", caldra_cmd_help_init},
@@ -209,6 +211,7 @@ const CaldraCommandStep caldra_quit_cmd_steps[] = {
     {"HrcAddon_quit_cmd", remove_hierarchy_commands},
     {"Quorix_quit_cmd", Quorix_quit_cmd},
     {"Simp_quit_cmd", simp_quit_cmd},
+    {"SugarTessel_quit_cmd", SugarTessel_quit_cmd},
     {"Sym2ex_quit_cmd", Sym2ex_quit_cmd},
     {"Trace_Executor_quit_cmd", Trace_Executor_quit_cmd},
 };
