@@ -253,13 +253,16 @@ private:
       if (!member(o, x)) m.push_back(x);
     if (m.empty()) return;
     std::vector<Partial> partials(1);
-    std::unordered_set<Partial, PartialHash> next;
-    std::vector<Partial> order;
+    std::vector<Partial> order; // the partial choices of the next round, once each
+    auto hash = [&order](size_t i) { return PartialHash()(order[i]); };
+    auto equal = [&order](size_t i, size_t j) { return order[i] == order[j]; };
+    std::unordered_set<size_t, decltype(hash), decltype(equal)> next(16, hash, equal);
     Partial q;
     for (Node x : m) {
       const std::vector<EdgeInfo>& edges = edgesOf(x);
       if (edges.empty()) return;
       const bool fromObligation = member(o, x);
+      const bool last = x == m.back(); // the final choices are reduced before they are merged
       next.clear();
       order.clear();
       for (const Partial& p : partials) {
@@ -269,15 +272,15 @@ private:
           q.ns = p.ns;
           for (Node d : e.dests)
             insertSorted(fromObligation && !isFree(d) ? q.no : q.ns, d);
-          if (next.insert(q).second) order.push_back(q);
+          if (last) reduce(q.no, q.ns);
+          order.push_back(q);
+          if (!next.insert(order.size() - 1).second) order.pop_back();
         }
       }
       partials.swap(order);
     }
-    for (Partial& p : partials) {
-      reduce(p.no, p.ns);
+    for (const Partial& p : partials)
       combine(p);
-    }
     addEdges(n);
   }
 
@@ -313,6 +316,7 @@ private:
   struct Candidate {
     std::vector<SugarLabel_ptr> label;
     Set obligations, rest;
+    Set all; // obligations then rest
     bool accepting = false;
     bool alive = true;
   };
@@ -341,9 +345,8 @@ private:
               const std::vector<SugarLabel_ptr>& stronger, const Candidate& u) const {
     if (weaker.size() > stronger.size()) return false;
     if (!exactlyTrue(weaker) && !subsequence(weaker, stronger)) return false;
-    const Set all = unite(u.obligations, u.rest);
-    return (included(t.obligations, u.obligations) && included(t.rest, all)) ||
-           (simulatedBy(t.obligations, u.obligations) && simulatedBy(t.rest, all));
+    return (included(t.obligations, u.obligations) && included(t.rest, u.all)) ||
+           (simulatedBy(t.obligations, u.obligations) && simulatedBy(t.rest, u.all));
   }
 
   // An accepting candidate is subsumed by accepting targets only: a
@@ -355,6 +358,7 @@ private:
     c.accepting = p.no.empty();
     c.obligations = c.accepting ? p.ns : p.no;
     if (!c.accepting) c.rest = p.ns;
+    c.all = unite(c.obligations, c.rest);
     for (const Candidate& e : candidates_)
       if (e.alive && (!c.accepting || e.accepting) && covers(e.label, e, c.label, c)) return;
     for (Candidate& e : candidates_)
