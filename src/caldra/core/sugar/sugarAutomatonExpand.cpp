@@ -252,6 +252,10 @@ private:
     for (Node x : s)
       if (!member(o, x)) m.push_back(x);
     if (m.empty()) return;
+    // Members with fewer edges first: the partial product grows slowly.
+    std::stable_sort(m.begin(), m.end(), [](Node x, Node y) {
+      return lsLength(x->out_edges) < lsLength(y->out_edges);
+    });
     std::vector<Partial> partials(1);
     std::vector<Partial> order; // the partial choices of the next round, once each
     auto hash = [&order](size_t i) { return PartialHash()(order[i]); };
