@@ -13,6 +13,7 @@
 #include "caldra/core/sugar/sugarAutomatonInt.h"
 
 #include <algorithm>
+#include <iterator>
 #include <deque>
 #include <string>
 #include <unordered_map>
@@ -38,19 +39,19 @@ bool byId(Node x, Node y) {
   return x->id < y->id;
 }
 
+// Every set below is sorted by id.
 bool member(const Set& s, Node n) {
-  return std::find(s.begin(), s.end(), n) != s.end();
+  return std::binary_search(s.begin(), s.end(), n, byId);
 }
 
 bool included(const Set& small, const Set& big) {
-  for (Node n : small)
-    if (!member(big, n)) return false;
-  return true;
+  return std::includes(big.begin(), big.end(), small.begin(), small.end(), byId);
 }
 
 Set unite(const Set& a, const Set& b) {
-  Set out = a;
-  out.insert(out.end(), b.begin(), b.end());
+  Set out;
+  out.reserve(a.size() + b.size());
+  std::set_union(a.begin(), a.end(), b.begin(), b.end(), std::back_inserter(out), byId);
   return out;
 }
 
@@ -293,8 +294,8 @@ private:
   void dropSimulated(Set& xs, const Set& above) const {
     for (size_t i = 0; i < xs.size();) {
       bool drop = member(above, xs[i]);
-      for (Node y : above)
-        drop = drop || sim(xs[i], y);
+      for (size_t j = 0; j < above.size() && !drop; ++j)
+        drop = sim(xs[i], above[j]);
       for (size_t j = 0; j < xs.size() && !drop; ++j)
         drop = j != i && sim(xs[i], xs[j]);
       if (drop)
