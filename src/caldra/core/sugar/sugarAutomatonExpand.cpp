@@ -284,8 +284,21 @@ private:
       }
       partials.swap(order);
     }
-    for (const Partial& p : partials)
-      combine(p);
+    // Shorter labels and smaller sets first: they are the ones that cover
+    // others, so most later candidates are found covered at once. The edges
+    // keep the order of the choices.
+    std::vector<size_t> byStrength(partials.size());
+    for (size_t i = 0; i < partials.size(); ++i)
+      byStrength[i] = i;
+    std::stable_sort(byStrength.begin(), byStrength.end(), [&partials](size_t i, size_t j) {
+      const Partial &x = partials[i], &y = partials[j];
+      if (x.literals.size() != y.literals.size()) return x.literals.size() < y.literals.size();
+      return x.no.size() + x.ns.size() < y.no.size() + y.ns.size();
+    });
+    for (size_t i : byStrength)
+      combine(partials[i], i);
+    std::sort(candidates_.begin(), candidates_.end(),
+              [](const Candidate& x, const Candidate& y) { return x.index < y.index; });
     addEdges(n);
   }
 
@@ -324,6 +337,7 @@ private:
     Set all; // obligations then rest
     bool accepting = false;
     bool alive = true;
+    size_t index = 0; // the position of its choice in the product
   };
 
   static bool exactlyTrue(const std::vector<SugarLabel_ptr>& l) {
@@ -357,25 +371,32 @@ private:
   // An accepting candidate is subsumed by accepting targets only: a
   // non-accepting one with fewer obligations may never reach acceptance
   // once the edges through the candidate are gone.
-  void combine(const Partial& p) {
+  void combine(const Partial& p, size_t index) {
     Candidate c;
+    c.index = index;
     c.label = p.literals;
     c.accepting = p.no.empty();
     c.obligations = c.accepting ? p.ns : p.no;
     if (!c.accepting) c.rest = p.ns;
     c.all = unite(c.obligations, c.rest);
     for (const Candidate& e : candidates_)
-      if (e.alive && (!c.accepting || e.accepting) && covers(e.label, e, c.label, c)) return;
+      if ((!c.accepting || e.accepting) && covers(e.label, e, c.label, c)) return;
+    bool killed = false;
     for (Candidate& e : candidates_)
-      if (e.alive && !(e.accepting && !c.accepting) && covers(c.label, c, e.label, e))
+      if (!(e.accepting && !c.accepting) && covers(c.label, c, e.label, e)) {
         e.alive = false;
+        killed = true;
+      }
+    if (killed)
+      candidates_.erase(std::remove_if(candidates_.begin(), candidates_.end(),
+                                       [](const Candidate& e) { return !e.alive; }),
+                        candidates_.end());
     candidates_.push_back(std::move(c));
   }
 
   // The surviving candidates of n as edges, their targets found or made.
   void addEdges(Node n) {
     for (const Candidate& c : candidates_) {
-      if (!c.alive) continue;
       const Set& o = c.accepting ? Set{} : c.obligations;
       const Set& s = c.accepting ? c.obligations : c.rest;
       auto it = names_.find(stateName(o, s));
