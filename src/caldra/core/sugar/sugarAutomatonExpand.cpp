@@ -82,6 +82,11 @@ public:
       auto* p = static_cast<SugarAutomatonSimPair_ptr>(e->userData);
       rel_[cell(p->x, p->y)] = 1;
     }
+    simulated_.resize(static_cast<size_t>(count_));
+    for (lsElem* e = relation->top; e != nullptr; e = e->nextPtr) {
+      auto* p = static_cast<SugarAutomatonSimPair_ptr>(e->userData);
+      if (p->x != p->y) simulated_[position(p->x)].push_back(p->y);
+    }
     SugarAutomatonSimRelFree(relation);
     computeFree();
     for (int i = 0; i < array_n(arg_->initial); ++i) {
@@ -113,6 +118,7 @@ private:
            static_cast<size_t>(pos_[static_cast<size_t>(y->id)]);
   }
   bool sim(Node x, Node y) const { return rel_[cell(x, y)] != 0; }
+  size_t position(Node x) const { return static_cast<size_t>(pos_[static_cast<size_t>(x->id)]); }
 
   State& state(Node n) { return *static_cast<State*>(n->aux); }
 
@@ -307,10 +313,10 @@ private:
   void dropSimulated(Set& xs, const Set& above) const {
     for (size_t i = 0; i < xs.size();) {
       bool drop = member(above, xs[i]);
-      for (size_t j = 0; j < above.size() && !drop; ++j)
-        drop = sim(xs[i], above[j]);
-      for (size_t j = 0; j < xs.size() && !drop; ++j)
-        drop = j != i && sim(xs[i], xs[j]);
+      for (Node y : simulated_[position(xs[i])]) {
+        if (drop) break;
+        drop = member(above, y) || member(xs, y);
+      }
       if (drop)
         xs.erase(xs.begin() + static_cast<long>(i));
       else
@@ -426,8 +432,9 @@ private:
 
   SugarAutomaton_ptr arg_;
   SugarAutomaton_ptr result_;
-  std::vector<char> rel_; // the simulation relation, a matrix by position
-  std::vector<int> pos_;  // the position of each node id of the argument
+  std::vector<char> rel_;                    // the simulation relation, a matrix by position
+  std::vector<int> pos_;                     // the position of each node id of the argument
+  std::vector<std::vector<Node>> simulated_; // by position: the nodes each node simulates
   int count_ = 0;
   std::vector<char> free_;                   // by position: whether the node is free (in F)
   std::vector<std::vector<EdgeInfo>> edges_; // by position: the out-edges, on first use
