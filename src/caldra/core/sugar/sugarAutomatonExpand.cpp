@@ -78,13 +78,10 @@ public:
       pos_[static_cast<size_t>(id)] = count_++;
     }
     rel_.assign(static_cast<size_t>(count_) * static_cast<size_t>(count_), 0);
-    for (lsElem* e = relation->top; e != nullptr; e = e->nextPtr) {
-      auto* p = static_cast<SugarAutomatonSimPair_ptr>(e->userData);
-      rel_[cell(p->x, p->y)] = 1;
-    }
     simulated_.resize(static_cast<size_t>(count_));
     for (lsElem* e = relation->top; e != nullptr; e = e->nextPtr) {
       auto* p = static_cast<SugarAutomatonSimPair_ptr>(e->userData);
+      rel_[cell(p->x, p->y)] = 1;
       if (p->x != p->y) simulated_[position(p->x)].push_back(p->y);
     }
     SugarAutomatonSimRelFree(relation);
@@ -113,18 +110,15 @@ public:
   }
 
 private:
+  size_t position(Node x) const { return static_cast<size_t>(pos_[static_cast<size_t>(x->id)]); }
   size_t cell(Node x, Node y) const {
-    return static_cast<size_t>(pos_[static_cast<size_t>(x->id)]) * static_cast<size_t>(count_) +
-           static_cast<size_t>(pos_[static_cast<size_t>(y->id)]);
+    return position(x) * static_cast<size_t>(count_) + position(y);
   }
   bool sim(Node x, Node y) const { return rel_[cell(x, y)] != 0; }
-  size_t position(Node x) const { return static_cast<size_t>(pos_[static_cast<size_t>(x->id)]); }
 
   State& state(Node n) { return *static_cast<State*>(n->aux); }
 
-  bool isFree(Node x) const {
-    return free_[static_cast<size_t>(pos_[static_cast<size_t>(x->id)])] != 0;
-  }
+  bool isFree(Node x) const { return free_[position(x)] != 0; }
 
   // The accepting nodes and the non-accepting ones on no cycle.
   void computeFree() {
@@ -132,10 +126,9 @@ private:
     edges_.resize(static_cast<size_t>(count_));
     SugarAutomatonSCCs_ptr sccs = SugarAutomatonFindSCCs(arg_);
     for (lsElem* e = sccs->single->top; e != nullptr; e = e->nextPtr)
-      free_[static_cast<size_t>(pos_[static_cast<size_t>(static_cast<Node>(e->userData)->id)])] = 1;
+      free_[position(static_cast<Node>(e->userData))] = 1;
     for (int i = 0; i < array_n(arg_->accepting); ++i)
-      free_[static_cast<size_t>(
-          pos_[static_cast<size_t>(array_fetch(Node, arg_->accepting, i)->id)])] = 1;
+      free_[position(array_fetch(Node, arg_->accepting, i))] = 1;
     lsDestroy(sccs->loops, nullptr);
     lsDestroy(sccs->single, nullptr);
     lsDestroy(sccs->multi, nullptr);
@@ -205,7 +198,7 @@ private:
   };
 
   const std::vector<EdgeInfo>& edgesOf(Node x) {
-    std::vector<EdgeInfo>& info = edges_[static_cast<size_t>(pos_[static_cast<size_t>(x->id)])];
+    std::vector<EdgeInfo>& info = edges_[position(x)];
     if (!info.empty() || lsLength(x->out_edges) == 0) return info;
     for (lsElem* it = x->out_edges->top; it != nullptr; it = it->nextPtr) {
       auto* e = static_cast<Edge>(it->userData);
