@@ -317,11 +317,10 @@ private:
     }
   }
 
+  // Both sets come sorted and stay so.
   void reduce(Set& no, Set& ns) const {
     dropSimulated(no, {});
     dropSimulated(ns, no);
-    std::stable_sort(no.begin(), no.end(), byId);
-    std::stable_sort(ns.begin(), ns.end(), byId);
   }
 
   // A candidate edge of the state being expanded: its label and its
