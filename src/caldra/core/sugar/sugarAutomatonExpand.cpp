@@ -369,13 +369,14 @@ private:
   // An accepting candidate is subsumed by accepting targets only: a
   // non-accepting one with fewer obligations may never reach acceptance
   // once the edges through the candidate are gone.
-  void combine(const Partial& p, size_t index) {
+  // The partial choice is consumed.
+  void combine(Partial& p, size_t index) {
     Candidate c;
     c.index = index;
-    c.label = p.literals;
+    c.label = std::move(p.literals);
     c.accepting = p.no.empty();
-    c.obligations = c.accepting ? p.ns : p.no;
-    if (!c.accepting) c.rest = p.ns;
+    c.obligations = std::move(c.accepting ? p.ns : p.no);
+    if (!c.accepting) c.rest = std::move(p.ns);
     c.all = unite(c.obligations, c.rest);
     for (const Candidate& e : candidates_)
       if ((!c.accepting || e.accepting) && covers(e.label, e, c.label, c)) return;
