@@ -667,10 +667,8 @@ TEST_F(TesselTest, AutomataAcceptExactlyTheLassosOfTheirFormulas) {
 // The text of Sugar_FormulaRandom in the reader's dialect: p0, p1, p2 as
 // a, b, c; the ranges lo..hi, ..hi and lo.. as lo:hi, with the lowest count
 // and inf for the missing bounds; the bracketed [(f)U(g)] as f until! g and
-// [(f)V(g)] as its dual. Empty when the text holds the implication {r}(f),
-// which the reader does not take.
+// [(f)V(g)] as its dual.
 std::string inReaderDialect(const std::string& t) {
-  if (t.find("}(") != std::string::npos) return "";
   std::string out;
   auto closing = [&](size_t open) {
     int depth = 0;
@@ -717,7 +715,6 @@ TEST_F(TesselTest, AutomataOfGeneratedFormulasAcceptExactlyTheirLassos) {
     char* raw = Sugar_FormulaRandom(2 + i % 7, 2, i % 5 == 0 ? -1 : 1);
     const std::string text = inReaderDialect(raw);
     std::free(raw);
-    if (text.empty()) continue;
     node_ptr f = Nil;
     ASSERT_EQ(capture([&] { f = psl_get_formula_from_string(env, text.c_str()); }), 0) << text;
     ASSERT_NE(f, Nil) << text << "\n" << err;
@@ -837,9 +834,9 @@ TEST_F(TesselTest, FormulaPrintoutsAndTheDeterministicFlagWinning) {
 
 namespace {
 
-// The generator writes ranges as lo..hi, the until and release of the
-// bracketed CTL-like form and {r}(f), which the framework's PSL reader does
-// not take; every text without them is read.
+// The generator writes ranges as lo..hi and the release of the bracketed
+// CTL-like form, which the framework's PSL reader does not take; every text
+// without them is read (the bracketed until and {r}(f) included).
 TEST_F(TesselTest, RandomTextsAreReadUnlessInAnotherDialect) {
   std::srand(12345);
   int constants = 0, read = 0;
@@ -859,9 +856,7 @@ TEST_F(TesselTest, RandomTextsAreReadUnlessInAnotherDialect) {
       ASSERT_GE(depth, 0) << text;
     }
     ASSERT_EQ(depth, 0) << text;
-    if (text.find("..") != std::string::npos || text.find(")U(") != std::string::npos ||
-        text.find(")V(") != std::string::npos || text.find("}(") != std::string::npos)
-      continue;
+    if (text.find("..") != std::string::npos || text.find(")V(") != std::string::npos) continue;
     // a SERE is read as the premise of a suffix implication
     const std::string whole = ctx == 0 ? "{" + text + "} |-> {p0}" : text;
     node_ptr tree = Nil;
