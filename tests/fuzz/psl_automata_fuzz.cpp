@@ -29,7 +29,7 @@ void model(TesselEnv_ptr env) {
       Cmd_CommandExecute(env, cmd.c_str());
       Cmd_CommandExecute(env, "flatten_hierarchy");
     });
-    sere_memoize_init(env);
+    SugarTessel_Init(env);
     return true;
   }();
   (void)read;

@@ -4,6 +4,7 @@
 #include "tessel/psl/psl_fixture.h"
 
 #include "caldra/core/sugar/sugarNormalize.h"
+#include "caldra/core/sugar/sugarTessel.h"
 
 #include <gtest/gtest.h>
 
@@ -69,11 +70,11 @@ TEST_F(NormalizeTest, DeepFormulasCostNoCallStack) {
     g = car(g);
   }
   EXPECT_EQ(g, Not(a));
-  replace_var_normalize_memoize_init(env);
+  SugarTessel_Init(env);
   normalized_psl_ptr norm = PslNormalize_fmcad(env, f);
   EXPECT_EQ(normalized_psl_get_psl(norm), Nil);
   delete norm;
-  replace_var_normalize_memoize_quit(env);
+  SugarTessel_Quit(env);
 }
 
 // The checks of the first fresh names run in a new process of this program,
@@ -89,7 +90,7 @@ TEST_F(NormalizeTest, FreshVariablesAreNumberedFromZeroAndNeverReused) {
         ++failures;
       }
     };
-    replace_var_normalize_memoize_init(env);
+    SugarTessel_Init(env);
     node_ptr prop = n(PSL_ALWAYS, n(IMPLIES, p, suffix(PSL_SUFFIX_IMPL_OVERLAP, r, q)));
     normalized_psl_ptr norm = PslNormalize_fmcad(env, prop);
     expect(wff(normalized_psl_get_ltl(norm)), " G (p -> _PN_1)");
@@ -105,12 +106,11 @@ TEST_F(NormalizeTest, FreshVariablesAreNumberedFromZeroAndNeverReused) {
     expect(list(normalized_psl_get_psl(norm)), "[always ((_PN_2 -> ({r} |-> TRUE!)))]");
     delete norm;
     // after a reset the same property gets new names
-    replace_var_normalize_memoize_quit(env);
-    replace_var_normalize_memoize_init(env);
+    SugarTessel_Reset(env);
     norm = PslNormalize_fmcad(env, prop);
     expect(list(normalized_psl_get_new_symbols(norm)), "[_PN_3, _PN_4]");
     delete norm;
-    replace_var_normalize_memoize_quit(env);
+    SugarTessel_Quit(env);
     std::exit(failures);
   };
   EXPECT_EXIT(body(), testing::ExitedWithCode(0), "");

@@ -5,6 +5,7 @@
 #include "tessel/psl/psl_fixture.h"
 
 #include "caldra/core/sugar/sugarNormalize.h"
+#include "caldra/core/sugar/sugarTessel.h"
 #include "psl_letters.h"
 #include "tessel/core/opt/opt.h"
 #include "tessel/core/parser/psl/PslNode.h"
@@ -203,7 +204,7 @@ class SereRewriteTest : public PslTest {
 
 protected:
   SereRewriteTest() {
-    sere_memoize_init(env);
+    SugarTessel_Init(env);
     set_verbose_level(TesselEnv_options(env), 1);
     trace_ = std::tmpfile();
     StreamMgr_set_error_stream(streams, trace_);
@@ -211,7 +212,7 @@ protected:
   ~SereRewriteTest() override {
     StreamMgr_reset_error_stream(streams);
     std::fclose(trace_);
-    sere_memoize_quit(env);
+    SugarTessel_Quit(env);
   }
 
   // The trace written since the last call, forgotten.
@@ -484,8 +485,7 @@ TEST_F(SereRewriteTest, RewritingKeepsTheWordsOfRandomSeres) {
     RandomSere gen(*this, 7919u * i + 17u, props);
     const node_ptr in = i < randoms ? gen.make(1 + static_cast<int>(i % 3)) : shapes[i - randoms];
     const Words::Lang want = words.of(in);
-    sere_memoize_quit(env);
-    sere_memoize_init(env);
+    SugarTessel_Reset(env);
     node_ptr s = PSL_sere_expand_repetitions(env, in);
     ASSERT_EQ(words.of(s), want) << "expansion of " << wff(in) << " gave " << wff(s);
     for (bool changed = true; changed;) {
@@ -496,8 +496,7 @@ TEST_F(SereRewriteTest, RewritingKeepsTheWordsOfRandomSeres) {
           << takeTrace();
       s = next;
     }
-    sere_memoize_quit(env);
-    sere_memoize_init(env);
+    SugarTessel_Reset(env);
     const node_ptr out = PSL_rewrite_sere(env, in);
     ASSERT_EQ(words.of(out), want) << wff(in) << " gave " << wff(out);
     for (const std::string& t : tags(takeTrace()))

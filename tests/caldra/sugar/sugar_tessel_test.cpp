@@ -664,6 +664,82 @@ TEST_F(TesselTest, AutomataAcceptExactlyTheLassosOfTheirFormulas) {
   }
 }
 
+// The text of Sugar_FormulaRandom in the reader's dialect: p0, p1, p2 as
+// a, b, c; the ranges lo..hi, ..hi and lo.. as lo:hi, with the lowest count
+// and inf for the missing bounds; the bracketed [(f)U(g)] as f until! g and
+// [(f)V(g)] as its dual.
+std::string inReaderDialect(const std::string& t) {
+  std::string out;
+  auto closing = [&](size_t open) {
+    int depth = 0;
+    for (size_t k = open; k < t.size(); ++k) {
+      depth += t[k] == '(' ? 1 : (t[k] == ')' ? -1 : 0);
+      if (depth == 0) return k;
+    }
+    return t.size();
+  };
+  for (size_t i = 0; i < t.size();) {
+    if (t[i] == 'p' && i + 1 < t.size() && std::isdigit(static_cast<unsigned char>(t[i + 1]))) {
+      out += static_cast<char>('a' + (t[i + 1] - '0'));
+      i += 2;
+    } else if (t.compare(i, 2, "[(") == 0) {
+      const size_t l = closing(i + 1), r = closing(l + 2);
+      const std::string f = inReaderDialect(t.substr(i + 2, l - i - 2));
+      const std::string g = inReaderDialect(t.substr(l + 3, r - l - 3));
+      out += t[l + 1] == 'U' ? "((" + f + ") until! (" + g + "))"
+                             : "(!((!(" + f + ")) until! (!(" + g + "))))";
+      i = r + 2;
+    } else if (t[i] == '[' && t.find("..", i) < t.find(']', i)) {
+      const size_t dots = t.find("..", i), end = t.find(']', i);
+      const size_t opEnd = t.compare(i, 3, "[->") == 0 ? i + 3 : i + 2;
+      std::string lo = t.substr(opEnd, dots - opEnd), hi = t.substr(dots + 2, end - dots - 2);
+      if (lo.empty()) lo = opEnd == i + 3 ? "1" : "0";
+      out += t.substr(i, opEnd - i) + lo + ":" + (hi.empty() ? "inf" : hi) + "]";
+      i = end + 1;
+    } else {
+      out += t[i++];
+    }
+  }
+  return out;
+}
+
+// The same oracle on formulas drawn from Sugar_FormulaRandom over two
+// propositions, read through the PSL reader. Counted repetitions make some
+// automata too large to expand in a test; they are left out.
+TEST_F(TesselTest, AutomataOfGeneratedFormulasAcceptExactlyTheirLassos) {
+  constexpr int kMaxLocations = 12;
+  const std::vector<Lasso> lassos = someLassos(17u, 24);
+  std::srand(4242);
+  int checked = 0;
+  for (int i = 0; i < 1500; ++i) {
+    char* raw = Sugar_FormulaRandom(2 + i % 7, 2, i % 5 == 0 ? -1 : 1);
+    const std::string text = inReaderDialect(raw);
+    std::free(raw);
+    node_ptr f = Nil;
+    ASSERT_EQ(capture([&] { f = psl_get_formula_from_string(env, text.c_str()); }), 0) << text;
+    ASSERT_NE(f, Nil) << text << "\n" << err;
+    SugarAutomaton_ptr pos = Sugar_TesselAutomatonGenerate(env, f);
+    SugarAutomaton_ptr neg = SugarTesselAutomatonNot(env, f);
+    if (lsLength(pos->nodes) > kMaxLocations || lsLength(neg->nodes) > kMaxLocations) {
+      Sugar_AutomatonFree(pos);
+      Sugar_AutomatonFree(neg);
+      continue;
+    }
+    SugarAutomaton_ptr xp = Sugar_AutomatonExpand(pos), xn = Sugar_AutomatonExpand(neg);
+    for (const Lasso& w : lassos) {
+      Evaluator e(w);
+      e.psl_true_ = psl_true_;
+      const bool want = e.eval(f)[0] != 0;
+      ASSERT_EQ(acceptsLasso(xp, w.u, w.v, labels()), want) << text << " formula " << i;
+      ASSERT_EQ(acceptsLasso(xn, w.u, w.v, labels()), !want) << text << " negation " << i;
+    }
+    for (SugarAutomaton_ptr x : {pos, neg, xp, xn})
+      Sugar_AutomatonFree(x);
+    ++checked;
+  }
+  EXPECT_GT(checked, 1000);
+}
+
 TEST_F(TesselTest, SereAutomataAcceptTheMatchedWords) {
   const std::vector<std::vector<int>> words = wordsUpTo(4, 0);
   for (unsigned i = 0; i < 600; ++i) {
@@ -758,9 +834,9 @@ TEST_F(TesselTest, FormulaPrintoutsAndTheDeterministicFlagWinning) {
 
 namespace {
 
-// The generator writes ranges as lo..hi, the until and release of the
-// bracketed CTL-like form and {r}(f), which the framework's PSL reader does
-// not take; every text without them is read.
+// The generator writes ranges as lo..hi and the release of the bracketed
+// CTL-like form, which the framework's PSL reader does not take; every text
+// without them is read (the bracketed until and {r}(f) included).
 TEST_F(TesselTest, RandomTextsAreReadUnlessInAnotherDialect) {
   std::srand(12345);
   int constants = 0, read = 0;
@@ -780,9 +856,7 @@ TEST_F(TesselTest, RandomTextsAreReadUnlessInAnotherDialect) {
       ASSERT_GE(depth, 0) << text;
     }
     ASSERT_EQ(depth, 0) << text;
-    if (text.find("..") != std::string::npos || text.find(")U(") != std::string::npos ||
-        text.find(")V(") != std::string::npos || text.find("}(") != std::string::npos)
-      continue;
+    if (text.find("..") != std::string::npos || text.find(")V(") != std::string::npos) continue;
     // a SERE is read as the premise of a suffix implication
     const std::string whole = ctx == 0 ? "{" + text + "} |-> {p0}" : text;
     node_ptr tree = Nil;

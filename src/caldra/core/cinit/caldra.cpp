@@ -3,11 +3,11 @@
 // walkers, the AIG package, the automata package, guided reachability, the
 // extended hierarchy dumpers, the SMT package, the extended problem databases
 // (with the property patterns), incremental cone-of-influence checking, the
-// IC3 front ends, the simplification package, the symbolic-to-explicit
-// machines, the trace-executor writer, KLTL, parameter synthesis, the extended
-// printers and normaliser, the at-time formula rewriter, and last the time
-// package, which puts the timed walkers in place of the extended ones. They
-// stop in the reverse order.
+// IC3 front ends, the simplification package, the PSL package's memo tables,
+// the symbolic-to-explicit machines, the trace-executor writer, KLTL,
+// parameter synthesis, the extended printers and normaliser, the at-time
+// formula rewriter, and last the time package, which puts the timed walkers in
+// place of the extended ones. They stop in the reverse order.
 #include "caldra/core/cinit/caldra.h"
 
 #include "caldra/core/aig/aig.h"
@@ -22,6 +22,7 @@
 #include "caldra/core/psynth/Param.h"
 #include "caldra/core/quorix/quorix.h"
 #include "caldra/core/simp/simp.h"
+#include "caldra/core/sugar/sugarTessel.h"
 #include "caldra/core/sym2ex/sym2ex.h"
 #include "caldra/core/texec/TraceExecutor.h"
 #include "caldra/core/time/TimePkg.h"
@@ -42,6 +43,7 @@ const CaldraPackageRow caldra_packages[] = {
     {"ICoiMc", ICoiMc_init, ICoiMc_quit},
     {"Ic3", Ic3_init, Ic3_quit},
     {"Simp", Simp_init, Simp_quit},
+    {"SugarTessel", SugarTessel_Init, SugarTessel_Quit},
     {"Sym2ex", Sym2ex_init, Sym2ex_quit},
     {"Trace_Executor", Trace_Executor_init, Trace_Executor_quit},
     {"Kltl", Kltl_init, Kltl_quit},

@@ -54,7 +54,7 @@ template <class T> std::vector<T> listItems(lsList list) {
 inline bool sameLiteral(const SugarLabel* a, const SugarLabel* b) {
   if (a->name == nullptr || b->name == nullptr)
     return a->name == b->name && a->negated == b->negated;
-  return std::strcmp(a->name, b->name) == 0 && a->negated == b->negated;
+  return a->negated == b->negated && (a->name == b->name || std::strcmp(a->name, b->name) == 0);
 }
 
 // The full literal order: constants first (FALSE before TRUE), then named
@@ -65,13 +65,14 @@ inline int compareLiterals(const SugarLabel* a, const SugarLabel* b) {
     if (b->name != nullptr) return -1;
     return b->negated - a->negated;
   }
-  const int c = std::strcmp(a->name, b->name);
+  const int c = a->name == b->name ? 0 : std::strcmp(a->name, b->name);
   if (c != 0) return c;
   return b->negated - a->negated;
 }
 
 inline bool sameName(const SugarLabel* a, const SugarLabel* b) {
-  return a->name != nullptr && b->name != nullptr && std::strcmp(a->name, b->name) == 0;
+  return a->name != nullptr && b->name != nullptr &&
+         (a->name == b->name || std::strcmp(a->name, b->name) == 0);
 }
 
 // Every literal of the shorter label occurs, in order, in the longer one.

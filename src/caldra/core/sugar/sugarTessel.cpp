@@ -8,6 +8,7 @@
 #include "caldra/core/sugar/sugarAutomatonInt.h"
 #include "caldra/core/sugar/sugarExpression.h"
 #include "caldra/core/sugar/sugarNormalize.h"
+#include "caldra/core/sugar/sugarTessel_FMCAD.h"
 #include "caldra/core/sugar/sugarUtils.h"
 #include "tessel/core/compile/dependency/dependency.h"
 #include "tessel/core/compile/symb_table/SymbTable.h"
@@ -1279,4 +1280,42 @@ void PSLToWABA(TesselEnv_ptr env, FILE* file, node_ptr formula, int, int) {
   Sugar_AutomatonTesselPrint(StreamMgr_get_output_stream(TesselEnv_streams(env)), a);
   Sugar_AutomatonTesselPrintWABA(env, file, a);
   Sugar_AutomatonFree(a);
+}
+
+// --- Package start-up ---
+
+namespace {
+
+struct MemoTable {
+  void (*init)(TesselEnv_ptr);
+  void (*quit)(TesselEnv_ptr);
+};
+
+// The package's memo tables, in the order they are created and removed.
+const MemoTable memo_tables[] = {
+    {sb00_eh00_memoize_init, sb00_eh00_memoize_quit},
+    {suffix_operator_memoize_init, suffix_operator_memoize_quit},
+    {sere_memoize_init, sere_memoize_quit},
+    {sos_automata_memoize_init, sos_automata_memoize_quit},
+    {sugar_automata_memoize_init, sugar_automata_memoize_quit},
+    {sugar_automata_addon_memoize_init, sugar_automata_addon_memoize_quit},
+    {replace_var_normalize_memoize_init, replace_var_normalize_memoize_quit},
+    {sonf_replace_var_normalize_memoize_init, sonf_replace_var_normalize_memoize_quit},
+};
+
+} // namespace
+
+void SugarTessel_Init(TesselEnv_ptr env) {
+  for (const MemoTable& t : memo_tables)
+    t.init(env);
+}
+
+void SugarTessel_Quit(TesselEnv_ptr env) {
+  for (const MemoTable& t : memo_tables)
+    t.quit(env);
+}
+
+void SugarTessel_Reset(TesselEnv_ptr env) {
+  SugarTessel_Quit(env);
+  SugarTessel_Init(env);
 }

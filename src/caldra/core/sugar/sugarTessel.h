@@ -16,6 +16,15 @@
 #include "caldra/core/sugar/sugarAutomaton.h"
 #include "tessel/core/node/node.h"
 
+// The package's start-up, shut-down and reset: they create, remove, and
+// remove then create again its eight memo tables in the environment, in one
+// fixed order (the SB00/EH00 rewriting, suffix operators, SEREs, SONF
+// encodings, sugar automata, automata-package automata, normal-form
+// variables and SONF variables).
+void SugarTessel_Init(TesselEnv_ptr env);
+void SugarTessel_Quit(TesselEnv_ptr env);
+void SugarTessel_Reset(TesselEnv_ptr env);
+
 // The PSL node tree of the text (";" appended), or null when the text does
 // not parse (the parser reports why).
 node_ptr psl_get_formula_from_string(TesselEnv_ptr env, const char* text);

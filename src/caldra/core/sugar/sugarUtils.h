@@ -6,6 +6,8 @@
 #include "tessel/core/utils/array.h"
 #include "tessel/core/utils/list.h"
 
+#include <cstdio>
+
 struct SugarAutomaton;
 struct SugarAutomatonNode;
 struct SugarLabel;
@@ -49,3 +51,15 @@ int SugarRand(int n);
 // p(nprops - 1): a SERE for ctx 0, a formula otherwise; a negative ctx
 // forbids negated atoms. New; the caller frees it with free.
 char* Sugar_FormulaRandom(int size, int nprops, int ctx);
+
+// Writes the symbolic fair transition system of the automaton to the file
+// as model-language text: n indexes every generated name, mode (1 to 5)
+// chooses how locations are classed and counted, init_type 1 (strict,
+// with preimage constraints) or 2 (plain) the initial condition (any other
+// value none), ltl an LTL specification of emptiness instead of fairness
+// constraints, header 1 a header with the main module and a Boolean
+// variable per symbol. The automaton's initial sets are sorted, made unique
+// and pruned of supersets in place. A mode outside 1 to 5 leaves every
+// location unclassed (no variables or constraints).
+void CreateSFTSSMVFile(SugarAutomaton* automaton, int n, int mode, int init_type, int ltl,
+                       int header, FILE* file);

@@ -1,8 +1,8 @@
 // The extended checker's command groups, help texts and command-line option.
 // The groups join here, at their fixed places, as they are built: the AIG
 // commands, the hierarchy commands, the SMT package's commands, the pattern
-// and KLTL commands, the simplification commands and the explicit-machine
-// commands for now.
+// and KLTL commands, the simplification commands, the PSL package's commands
+// and the explicit-machine commands for now.
 #include "caldra/shell/cinit/caldraShell.h"
 
 #include "caldra/shell/aig/aigCmd.h"
@@ -12,6 +12,7 @@
 #include "caldra/shell/prob/patternsCmd.h"
 #include "caldra/shell/quorix/quorixCmd.h"
 #include "caldra/shell/simp/simpCmd.h"
+#include "caldra/shell/sugar/sugarCmd.h"
 #include "caldra/shell/sym2ex/sym2exCmd.h"
 #include "caldra/shell/texec/texecCmd.h"
 
@@ -199,6 +200,7 @@ const CaldraCommandStep caldra_init_cmd_steps[] = {
     {"PatternsPkg_init_cmd", PatternsPkg_init_cmd},
     {"Kltl_init_cmd", Kltl_init_cmd},
     {"Simp_init_cmd", Simp_init_cmd},
+    {"SugarTessel_init_cmd", SugarTessel_init_cmd},
     {"Sym2ex_init_cmd", Sym2ex_init_cmd},
     {"Trace_Executor_init_cmd", Trace_Executor_init_cmd},
     {"caldra_cmd_help_init", caldra_cmd_help_init},
@@ -215,6 +217,7 @@ const CaldraCommandStep caldra_quit_cmd_steps[] = {
     {"Kltl_quit_cmd", Kltl_quit_cmd},
     {"PatternsPkg_quit_cmd", PatternsPkg_quit_cmd},
     {"Simp_quit_cmd", simp_quit_cmd},
+    {"SugarTessel_quit_cmd", SugarTessel_quit_cmd},
     {"Sym2ex_quit_cmd", Sym2ex_quit_cmd},
     {"Trace_Executor_quit_cmd", Trace_Executor_quit_cmd},
 };

@@ -1,0 +1,10 @@
+// The commands of the PSL and automata-based checking package.
+#pragma once
+
+struct TesselEnv;
+typedef TesselEnv* TesselEnv_ptr;
+
+// Registers the package's commands (they join its table as they are built).
+void SugarTessel_init_cmd(TesselEnv_ptr env);
+// Does nothing: the commands stay registered until the shell ends.
+void SugarTessel_quit_cmd(TesselEnv_ptr env);
