@@ -6,6 +6,7 @@
 #include "qrx/ic3/rlive/RLive.h"
 
 #include "qrx/ic3/core/IC3State.h"
+#include "qrx/ic3/rlive/RLiveRefiner.h"
 #include "qrx_ic3/lasso_oracle.h"
 #include "qrx_ic3/random_bool_system.h"
 #include "qrx_ic3/smt/lin_families.h"
@@ -317,6 +318,59 @@ TEST(RLiveWellFounded, CopiesAndDecreases) {
         c.land(c.leq(c.y, c.plus(c.x, c.y)), c.leq(c.plus(c.plus(c.x, c.y), d), c.plus(sx, sy))));
     EXPECT_EQ(p.get_prop_premise(q), c.land(c.lnot(acc), q.wf_saved));
   }
+}
+
+// ---- the abstract-loop refiner ----
+
+TEST(RLiveRefiner, LoopsOfTheFlattenedChainLongestFirstStatesByTermOrder) {
+  Counter c(false);
+  OptionsManager opts;
+  qrx::Logger logger;
+  qrx::ic3::RLiveRefiner r(&logger, &c.model, &opts);
+  const TheoryLit a(c.leq(c.x, c.num(3)), false), b(c.leq(c.x, c.num(3)), true);
+  const TheoryLit d(c.leq(c.y, c.num(0)), false);
+  // Flattened: a b a b a d; the loop start is the first trace's end.
+  const qrx::ic3::RLiveRefiner::Stack stack = {{{a}, {b}}, {{a}, {b}, {a}}, {{d}}};
+  qrx::ic3::RLiveRefiner::AbstractLoopEnumerator e(&r, 0, stack);
+  EXPECT_EQ(e.loop_index, 1u);
+  ASSERT_EQ(e.trace.size(), 6u);
+  const Term_* ta = a.atom();
+  const Term_* tb = c.lnot(a.atom());
+  struct Want {
+    std::size_t length, loop;
+  };
+  std::vector<Want> want_a = {{4, 0}, {2, 0}}, want_b = {{3, 1}};
+  std::vector<Want> want = ta->get_id() < tb->get_id() ? want_a : want_b;
+  const std::vector<Want>& rest = ta->get_id() < tb->get_id() ? want_b : want_a;
+  want.insert(want.end(), rest.begin(), rest.end());
+  qrx::ic3::RLiveRefiner::Trace out;
+  std::size_t loop = 0;
+  for (const Want& w : want) {
+    ASSERT_TRUE(e.next(out, loop));
+    EXPECT_EQ(out.size(), w.length);
+    EXPECT_EQ(loop, w.loop);
+  }
+  EXPECT_FALSE(e.next(out, loop));
+}
+
+// No abstract state repeats, so no candidate is tried; the incremental
+// bounded checker is told x = 99 at step 0 (x starts at 5), so it ends
+// early: nothing is learnt, and that is no refinement.
+TEST(RLiveRefiner, NothingLearntWhenNoPathExistsIsNoRefinement) {
+  Counter c(false);
+  c.model.add_step_constraint(c.eq(c.x, c.num(99)), 0);
+  OptionsManager opts;
+  opts.bmc.incremental = true;
+  qrx::Logger logger;
+  RLiveInfQuery q(&c.model, &opts, 0);
+  qrx::ic3::RLiveRefiner r(&logger, &c.model, &opts);
+  r.initialize(q);
+  const TheoryLit a(c.leq(c.x, c.num(3)), false), d(c.leq(c.y, c.num(0)), false);
+  const qrx::ic3::RLiveRefiner::Stack stack = {{{a}, {~a}}, {{d}}};
+  const qrx::ic3::RLiveRefiner::RefineResult res = r.refine(0, stack);
+  EXPECT_EQ(res.status, 2);
+  EXPECT_TRUE(res.preds.empty());
+  EXPECT_TRUE(res.rankrels.empty());
 }
 
 } // namespace
