@@ -116,13 +116,12 @@ TEST(IC3SmtAbsLive, KZenoVerdictsAndItsPredicates) {
     }
 }
 
-// Liveness to safety stops at its first abstract lasso (no refiner of
-// lassos yet); live.mode 0 checks p as an invariant whose failure is a
-// failed refinement. The statistics end in the figures of each mode.
+// Liveness to safety confirms the lasso of the ring; live.mode 0 checks p as an invariant whose
+// failure is a failed refinement. The statistics end in the figures of each mode.
 TEST(IC3SmtAbsLive, ErrorsAndStatisticsOfTheModes) {
   struct Case {
     int mode;
-    int code; // 0: proved
+    int code; // 0: proved, 1: violated, else the error's code
     const char* message;
     std::vector<std::string> tail;
   };
@@ -133,8 +132,8 @@ TEST(IC3SmtAbsLive, ErrorsAndStatisticsOfTheModes) {
        {"num_predicates", "num_refinements", "refinement_time", "num_liveness_refinements",
         "liveness_refinement_time", "liveness_klive_reached_k"}},
       {1,
-       -1,
-       "abstract liveness refinement is not available yet",
+       1,
+       "",
        {"num_predicates", "num_refinements", "refinement_time", "num_liveness_predicates",
         "num_liveness_rankrels", "num_liveness_refinements", "liveness_refinement_time"}},
       {0,
@@ -151,8 +150,8 @@ TEST(IC3SmtAbsLive, ErrorsAndStatisticsOfTheModes) {
     opts.live.mode = c.mode;
     qrx::Logger logger;
     IC3SmtAbs p(&logger, &s.model, &opts);
-    if (c.code == 0) {
-      EXPECT_EQ(p.prove(0), 0);
+    if (c.code >= 0) {
+      EXPECT_EQ(p.prove(0), c.code);
     } else {
       try {
         p.prove(0);

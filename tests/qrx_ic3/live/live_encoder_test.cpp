@@ -3,7 +3,6 @@
 // off by a delta that cannot be computed, and the loop index of a lasso.
 #include "qrx/ic3/live/LiveEncoder.h"
 
-#include "qrx/ic3/live/LiveRefiner.h"
 #include "qrx/ic3/prover/Prover.h"
 #include "qrx_ic3/ic3_fixture.h"
 #include "qrx_ic3/ic3_z3.h"
@@ -158,21 +157,6 @@ TEST(LiveEncoder, LoopIndexIsTheLatestMatchingStepOnceBadWasMet) {
       EXPECT_EQ(enc.get_loop_index(trace, LiveEncoder::TermSet()), ranking ? -2 : c.ranking_off)
           << (ranking ? "ranking on" : "ranking off");
     }
-  }
-}
-
-TEST(LiveRefiner, RefinementIsNotAvailableYet) {
-  NoNumerals s;
-  LiveEncoder enc(&s.logger, &s.model, &s.opts, s.b, true);
-  enc.encode(LiveEncoder::TermSet(), {});
-  qrx::ic3::LiveRefiner r(&s.logger, &s.model, &s.opts, nullptr, &enc, s.b, true);
-  EXPECT_TRUE(r.use_ranking);
-  try {
-    r.refine({{}, {}}, LiveEncoder::TermSet(), {});
-    FAIL() << "no error";
-  } catch (const qrx::ic3::Prover::error& e) {
-    EXPECT_EQ(e.get_code(), -1);
-    EXPECT_EQ(e.get_message(), "abstract liveness refinement is not available yet");
   }
 }
 

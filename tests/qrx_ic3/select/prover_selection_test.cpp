@@ -176,7 +176,7 @@ TEST(ProverSelection, ParamModeOnBooleanModelRestoresCubegenUseItp) {
   }
 }
 
-TEST(ProverSelection, RLiveIsNotAvailableYet) {
+TEST(ProverSelection, RLiveRefusesAnInvariantProperty) {
   LinSystem s(false);
   make_model(s, Kind::Boolean);
   OptionsManager opts;
@@ -188,8 +188,8 @@ TEST(ProverSelection, RLiveIsNotAvailableYet) {
     p->prove(0);
     FAIL() << "no error";
   } catch (const Prover::error& e) {
-    EXPECT_EQ(e.get_message(), "rlive is not available yet");
-    EXPECT_EQ(e.get_code(), -1);
+    EXPECT_EQ(e.get_message(), "rlive can only be used on liveness properties");
+    EXPECT_EQ(e.get_code(), -4);
   }
   Prover::Cubes trace;
   EXPECT_EQ(p->get_counterexample_trace(&trace), -2);

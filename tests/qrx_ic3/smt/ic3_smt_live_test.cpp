@@ -61,32 +61,21 @@ TEST(IC3SmtLiveReuse, SecondProofOfTheSamePropertyReusesItsKLivenessData) {
   EXPECT_EQ(prover.prove(0), 0);
 }
 
-// The answers that are errors: liveness to safety stops at its first
-// abstract lasso (no refiner yet), and live.mode 0 checks p as an invariant
-// whose failure is a failed refinement.
-TEST(IC3SmtLiveErrors, AbstractLassoAndInvariantFailureEndInTheirErrors) {
-  struct Case {
-    int mode;
-    int code;
-    const char* message;
-  };
-  for (const Case& c :
-       std::vector<Case>{{1, -1, "abstract liveness refinement is not available yet"},
-                         {0, -5, "live refinement failure"}}) {
-    SCOPED_TRACE("mode " + std::to_string(c.mode));
-    LiveSys s;
-    qrx_ic3_test::live_families()[0].build(s);
-    OptionsManager opts;
-    opts.live.mode = c.mode;
-    qrx::Logger logger;
-    IC3Smt prover(&logger, &s.model, &opts);
-    try {
-      prover.prove(0);
-      ADD_FAILURE() << "no error";
-    } catch (const qrx::ic3::Prover::error& e) {
-      EXPECT_EQ(e.get_code(), c.code);
-      EXPECT_EQ(e.get_message(), c.message);
-    }
+// live.mode 0 checks p as an invariant whose failure is a failed
+// refinement.
+TEST(IC3SmtLiveErrors, InvariantFailureEndsInARefinementFailure) {
+  LiveSys s;
+  qrx_ic3_test::live_families()[0].build(s);
+  OptionsManager opts;
+  opts.live.mode = 0;
+  qrx::Logger logger;
+  IC3Smt prover(&logger, &s.model, &opts);
+  try {
+    prover.prove(0);
+    ADD_FAILURE() << "no error";
+  } catch (const qrx::ic3::Prover::error& e) {
+    EXPECT_EQ(e.get_code(), -5);
+    EXPECT_EQ(e.get_message(), "live refinement failure");
   }
 }
 

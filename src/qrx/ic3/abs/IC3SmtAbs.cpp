@@ -1,5 +1,6 @@
 #include "qrx/ic3/abs/IC3SmtAbs.h"
 
+#include "qrx/ic3/abs/LivePredRefMinimizer.h"
 #include "qrx/ic3/abs/SmtItpAbsRefiner.h"
 #include "qrx/ic3/core/IC3Log.h"
 #include "qrx/ic3/solver/IC3SolverFactory.h"
@@ -93,6 +94,7 @@ void IC3SmtAbsInitializer::init(IC3State* st) {
     if (opts->live.mode == 1) {
       QRX_LOG(*logger, "IC3", 4) << "using abstract liveness-to-safety" << endlog;
       live_encoder = new LiveEncoder(logger, m, opts, p, abs_bools);
+      LivePredRefMinimizer::install();
       live_refiner = new LiveRefiner(logger, m, opts, abstractor, live_encoder, p, abs_bools);
     } else {
       QRX_LOG(*logger, "IC3", 4) << "using k-" << (kzeno_chosen(m, opts) ? "zeno" : "liveness")

@@ -59,6 +59,12 @@ lbool IC3SmtAbsLiveHandler::operator()(const ProofObligation* po) {
   return 0;
 }
 
+int IC3SmtAbsLiveHandler::operator()(std::vector<Cube>* trace) {
+  if (mode() != 1) return IC3SmtLiveHandler::operator()(trace);
+  LiveRefiner* r = initializer->live_refiner;
+  return r != nullptr ? r->counterexample(trace) : -2;
+}
+
 const Term_* IC3SmtAbsLiveHandler::getnext(const Term_* t) {
   return initializer->abstractor->abstract(state->model->next(t));
 }

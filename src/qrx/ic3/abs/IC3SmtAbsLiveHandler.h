@@ -30,6 +30,8 @@ public:
   // 0: refined (a bound raised or predicates added), 1: a real
   // counterexample; in mode 1 the liveness refiner's answer; 2 otherwise.
   lbool operator()(const ProofObligation* po) override;
+  // In mode 1 the lasso of the initializer's liveness refiner.
+  int operator()(std::vector<Cube>* trace) override;
   // The abstract copy of t's next-state version.
   const Term_* getnext(const Term_* t) override;
   // Permanent in the main solver as given; the model and the refiner get

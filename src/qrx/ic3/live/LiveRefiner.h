@@ -1,49 +1,45 @@
-// The refiner of abstract lasso counterexamples of a liveness property: it
-// decides whether a lasso of the encoding is spurious and then offers new
-// predicates and ranking relations, or confirms it.
+// The refiner of the abstract lasso counterexamples that the IC3 provers'
+// liveness-to-safety encoding yields: it projects the lasso onto the atoms
+// of the encoding, finds its loop start, and then confirms it by bounded
+// model checking, or learns predicates from its prefix, a ranking relation
+// of its loop, or a k-liveness bound for the encoder.
 //
-//   qrx::ic3::LiveRefiner r(&logger, &model, &opts, nullptr, &encoder, p, true);
-//   lbool res = r.refine(trace, atoms, rankrels); // 0 refined, 1 real
+//   qrx::ic3::LiveRefiner r(&logger, &model, &opts, nullptr, &encoder, p, false);
+//   std::uint8_t res = r.refine(trace, atoms, rankrels); // 0 refined, 1 real, 2 failure
+//   r.new_preds; r.new_rankrels;                        // after 0
+//   int loop = r.counterexample(&lasso);                 // after 1
 //
-// Abstract refinement is not available yet: refine throws Prover::error
-// "abstract liveness refinement is not available yet" (code -1).
+// None of the pointers is owned; the refiner belongs to one liveness handler.
 #pragma once
 
 #include "qrx/ic3/live/LiveEncoder.h"
-#include "qrx/ic3/model/ModelManager.h"
-#include "qrx/ic3/options/OptionsManager.h"
-#include "qrx/infrastructure/Logger.h"
-#include "qrx/dpll/Clause.h"
-#include "qrx/terms/TheoryLit.h"
+#include "qrx/ic3/live/LiveRefinerImpl.h"
 
+#include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace qrx::ic3 {
 
-class SmtAbstractor;
-
-class LiveRefiner {
+class LiveRefiner : public LiveRefinerImpl {
 public:
-  // abstractor is null for concrete IC3; none of the pointers is owned.
+  // abstractor is null for concrete IC3, whose predicates are kept as
+  // learnt; with one, the minimiser comes from the registered maker.
   LiveRefiner(Logger* logger, ModelManager* model, OptionsManager* options,
-              SmtAbstractor* abstractor, LiveEncoder* encoder, const Term_* live_prop,
+              SmtAbstractor* abstractor, LiveEncoder* encoder, const Term_* prop,
               bool abstract_bool_vars);
-  LiveRefiner(const LiveRefiner&) = delete;
-  LiveRefiner& operator=(const LiveRefiner&) = delete;
 
-  lbool refine(const std::vector<std::vector<TheoryLit>>& cex, const LiveEncoder::TermSet& atoms,
-               const std::vector<RankRel>& rankrels);
+  SmtAbstractor* get_abstractor() override { return abstractor; }
+  LivePredMinimizer* get_pred_minimizer() override { return minimizer.get(); }
 
-  Logger* logger;
-  ModelManager* model;
-  OptionsManager* options;
+  // 0 refined (new_preds, new_rankrels or the encoder's k-liveness bound),
+  // 1 a real counterexample, 2 not refined.
+  std::uint8_t refine(const Trace& cex, const TermSet& atoms, const std::vector<RankRel>& rankrels);
+
   SmtAbstractor* abstractor;
   LiveEncoder* encoder;
-  const Term_* live_prop;
-  bool abstract_bool_vars;
-  bool use_ranking; // the encoder's, at construction
-  std::vector<const Term_*> new_preds;
-  std::vector<RankRel> new_rankrels;
+  bool use_klive;
+  std::unique_ptr<LivePredMinimizer> minimizer;
 };
 
 } // namespace qrx::ic3

@@ -14,6 +14,7 @@
 #include "qrx/ic3/model/ModelManager.h"
 #include "qrx/ic3/options/OptionsManager.h"
 #include "qrx/ic3/prover/Prover.h"
+#include "qrx/ic3/prover/ProverMode.h"
 #include "qrx/infrastructure/Logger.h"
 
 #include <vector>
@@ -50,6 +51,11 @@ public:
   // A new checker, owned by the caller.
   virtual RLiveInvarChecker* new_invar_checker(Logger* logger, ModelManager* model,
                                                OptionsManager* opts) = 0;
+
+  // The static factory of a prover mode: IC3 over implicit abstraction in
+  // mode 1, Boolean IC3 in mode 0 on a purely Boolean model; else null.
+  // Defined beside the recurrence prover, which is its user.
+  static RLiveInvarCheckerFactory* get(ModelManager* model, ProverMode::Mode mode);
 };
 
 } // namespace qrx::ic3

@@ -1,14 +1,20 @@
 // The liveness prover that decides a liveness property by chains of
-// reachability queries, each answered by an IC3-based invariant checker
-// (Boolean IC3 for purely Boolean models in the concrete mode, IC3 with
-// implicit abstraction otherwise). Its search is not available yet: prove
-// fails with code -1.
+// reachability queries: from the initial states to a fair state (one where
+// the property's term is false), from there to the next fair state, and so
+// on. An unreachable query gives a shoal, a region from which no fair state
+// can be reached, excluded from every later query; a chain whose fair state
+// repeats an earlier one closes a fair loop. With Boolean IC3 (mode 0, purely
+// Boolean models) that loop is a counterexample; with IC3 over implicit
+// abstraction (mode 1) it goes to the abstract-loop refiner, which confirms
+// it or rules it out by predicates and ranking relations, the latter built
+// into the model by a well-founded-relation encoding.
 //
 //   qrx::ic3::RLive p(&logger, &model, &options, qrx::ic3::ProverMode::CONCRETE_IC3);
-//   p.prove(0);   // throws Prover::error "rlive is not available yet"
+//   qrx::lbool r = p.prove(0);            // l_True holds, l_False cex, l_Undef unknown
+//   int loop = p.get_counterexample_trace(&trace);
 //
 // The logger, the model and the options are borrowed and outlive the
-// prover.
+// prover; the model keeps the variables the encoding adds.
 #pragma once
 
 #include "qrx/ic3/model/ModelManager.h"
@@ -16,18 +22,30 @@
 #include "qrx/ic3/prover/Prover.h"
 #include "qrx/ic3/prover/ProverMode.h"
 #include "qrx/ic3/reduce/RLiveInvarChecker.h"
+#include "qrx/ic3/rlive/RLiveInfQuery.h"
+#include "qrx/ic3/solver/IC3SatSolver.h"
 #include "qrx/infrastructure/Logger.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
 namespace qrx::ic3 {
 
+class RLiveRefiner;
+class SmtAbstractor;
+
 class RLive : public Prover {
 public:
-  // Mode 0 needs a purely Boolean model; modes other than 0 and 1 are
+  using Cube = std::vector<TheoryLit>;
+  using Trace = std::vector<Cube>;
+  using Stack = std::vector<Trace>;
+
+  // Mode 0 needs a purely Boolean model; other modes than 0 and 1 are
   // refused with "rlive invar checker not available for the selected mode: "
   // and the mode.
   RLive(Logger* logger, ModelManager* model, OptionsManager* opts, ProverMode::Mode mode);
+  ~RLive() override;
 
   lbool prove(int prop_idx) override;
   // -2 (out untouched) without a counterexample; otherwise its loop index.
@@ -42,18 +60,45 @@ public:
   Stats get_stats() override;
   void set_search_bound_callback(const SearchBoundCallback* cb) override { search_bound_cb = cb; }
 
+  // Pushes the checker's trace; false in mode 1 when it mentions an atom
+  // that is neither a predicate nor (unabstracted) a Boolean state variable.
+  bool add_reached(RLiveInvarChecker* checker, Stack& stack, const RLiveInfQuery& query);
+  // 1 the loop closing at trace f is real (cex set), 0 refined, 2 failure.
+  std::uint8_t refine_abstraction(std::size_t f, Stack& stack, RLiveInfQuery& query,
+                                  RLiveRefiner* refiner);
+  void add_predicate(RLiveInfQuery& query, const Term_* p);
+
+  // The well-founded-relation encoding of the relations just added to
+  // query.rankrels: ".wf_saved", the ".saved." copies and their constraints.
+  void install_wfr_encoding(RLiveInfQuery& query, const std::vector<RankRel>& added);
+  // Null before the encoding exists; else (no learnt relation decreased
+  // since the saved state) and wf_saved.
+  const Term_* get_prop_premise(const RLiveInfQuery& query);
+
+  // Dead-state pruning: a fresh one-step solver over the transition
+  // relation (through the abstraction in mode 1), with empty label maps.
+  void init_dead_pruning(RLiveInfQuery& query);
+  void dead_pruning_add_predicate(const Term_* p);
+  TheoryLit dead_pruning_lit(TheoryLit lit, bool next);
+  // True when every successor of cur lies in a shoal; shoals gets the
+  // shoals found on the way, in order.
+  bool prune_dead(const Cube& cur, std::vector<const Term_*>& shoals, RLiveInfQuery& query);
+
   Logger* logger;
   ModelManager* model;
   OptionsManager* options;
   ProverMode::Mode mode;
-  // The factory of the reachability checkers; null in the abstraction mode
-  // until its checker exists. Static, not owned.
+  // The factory of the reachability checkers; static, not owned.
   RLiveInvarCheckerFactory* checker_factory;
   int prop_index = -1;
   const Term_* prop = nullptr;
   Cubes cex;
   int cex_loop = -2;
   const SearchBoundCallback* search_bound_cb = nullptr;
+  SmtAbstractor* dp_abstractor = nullptr;                  // owned, mode 1 only
+  IC3SatSolver* dp_solver = nullptr;                       // owned
+  hsh::HashMap<const Term_*, const Term_*> dp_cur_labels;  // predicate to its label
+  hsh::HashMap<const Term_*, const Term_*> dp_next_labels; // label to its next-state label
   std::uint64_t num_sequences = 0;
   std::uint64_t num_queries = 0;
   std::uint64_t num_shoals = 0;
@@ -66,6 +111,17 @@ public:
   std::uint64_t num_dead_pruning_blocked = 0;
   double dead_pruning_time = 0;
   double prove_time = 0;
+
+private:
+  lbool search(RLiveInfQuery& query, RLiveRefiner* refiner);
+  const Term_* dp_abstract(const Term_* t);
+  TheoryLit dp_map(TheoryLit l);
+  // The conjunction, in cube order, of the literals whose mapped literal
+  // is in the core.
+  const Term_* core_shoal(const Cube& c, const hsh::HashSet<TheoryLit>& core);
+  void marker(const char* m);
+  void end_progress_line();
+  int progress_level = 1000;
 };
 
 } // namespace qrx::ic3

@@ -96,16 +96,14 @@ lbool IC3SmtLiveHandler::operator()(const ProofObligation* po) {
     for (const ProofObligation* o = po; o != nullptr; o = o->next)
       abstract_lasso.push_back(*o->cube);
     const lbool r = live_refiner->refine(abstract_lasso, live_preds, rank_rels);
+    // The core keeps the solver in its permanent section around this call.
     if (r == 0) {
-      IC3SatSolver* s = state->solver;
-      s->end_temp_clauses();
       for (const Term_* p : live_refiner->new_preds)
         live_preds.insert(p);
       initializer->add_atoms(live_refiner->new_preds);
       rank_rels.insert(rank_rels.end(), live_refiner->new_rankrels.begin(),
                        live_refiner->new_rankrels.end());
       encode_l2s();
-      s->begin_temp_clauses();
     }
     return r;
   }
@@ -120,8 +118,8 @@ lbool IC3SmtLiveHandler::operator()(const ProofObligation* po) {
 }
 
 int IC3SmtLiveHandler::operator()(std::vector<Cube>* trace) {
-  // The refiner confirms no lasso yet: mode 1 has no counterexample to give.
-  if (mode() == 1) return -2;
+  // In mode 1 the lasso is the one the refiner's bounded checker found.
+  if (mode() == 1) return live_refiner != nullptr ? live_refiner->counterexample(trace) : -2;
   return IC3SatLiveHandler::operator()(trace);
 }
 
