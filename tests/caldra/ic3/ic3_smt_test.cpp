@@ -259,3 +259,18 @@ TEST_F(Ic3Test, NondeterministicAssignmentsAreCheckedLikeInputs) {
   EXPECT_EQ(Prop_get_status(ltls[0]), Prop_True);
   EXPECT_EQ(Prop_get_status(ltls[1]), Prop_False);
 }
+
+// Each nondeterministic choice of the model is a choice of its own, even
+// where two of them are written alike.
+TEST_F(Ic3Test, EqualChoicesAreIndependent) {
+  model("MODULE main\n"
+        "VAR a : boolean; b : boolean; n : 0..3; m : 0..3;\n"
+        "ASSIGN init(a) := FALSE; init(b) := FALSE; next(a) := {TRUE, FALSE};\n"
+        "  next(b) := {TRUE, FALSE};\n"
+        "  init(n) := 0; init(m) := 0; next(n) := {1, 2}; next(m) := {1, 2};\n"
+        "INVARSPEC a = b;\nINVARSPEC n = m;\n");
+  std::vector<Prop_ptr> ps = all_props();
+  ASSERT_EQ(Ic3_smt_check_properties_as_invar(env, ps, &opts), 0) << printed();
+  EXPECT_EQ(Prop_get_status(ps[0]), Prop_False);
+  EXPECT_EQ(Prop_get_status(ps[1]), Prop_False);
+}

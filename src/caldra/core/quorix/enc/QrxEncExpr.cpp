@@ -394,6 +394,33 @@ node_ptr same_var_equality(Ctx& c, node_ptr e, int t) {
   return res;
 }
 
+// An assignment of a set of values (next(x) := {a, b}): the disjunction of
+// the assignments of its elements, so that the choice is the assigned
+// variable's own. Booleanised whole, the set would become a choice variable
+// of the set expression in the booleaniser's memo, which every equal set of
+// the model would then share (two variables assigned {TRUE, FALSE} would
+// always be equal). Nil when e is no assignment of a union.
+node_ptr assignment_of_set(Ctx& c, node_ptr e) {
+  if (node_get_type(e) != EQDEF || cdr(e) == Nil || node_get_type(cdr(e)) != UNION) return Nil;
+  std::vector<node_ptr> todo{cdr(e)}, elements;
+  while (!todo.empty()) {
+    node_ptr n = todo.back();
+    todo.pop_back();
+    if (n != Nil && node_get_type(n) == UNION) {
+      todo.push_back(cdr(n));
+      todo.push_back(car(n));
+    } else {
+      elements.push_back(n);
+    }
+  }
+  node_ptr r = Nil;
+  for (auto it = elements.rbegin(); it != elements.rend(); ++it) {
+    node_ptr one = NodeMgr_find_node(c.nm, EQDEF, car(e), *it);
+    r = r == Nil ? one : NodeMgr_find_node(c.nm, OR, one, r);
+  }
+  return r;
+}
+
 // Step 3 of the translation: the expression a relation is translated as.
 node_ptr booleanise(Ctx& c, node_ptr e, int t) {
   QrxEnc_ptr self = c.self;
@@ -576,7 +603,10 @@ private:
       values.push_back(hit->second);
       return;
     }
-    if (is_relational(node_get_type(e))) f.work = booleanise(c, e, t);
+    if (node_ptr m = assignment_of_set(c, e); m != Nil)
+      f.work = m;
+    else if (is_relational(node_get_type(e)))
+      f.work = booleanise(c, e, t);
     node_ptr w = f.work;
     const int type = node_get_type(w);
     const bool same = f.numeric;
