@@ -53,16 +53,16 @@ const ChcCase kRegressions[] = {
      "(declare-fun R (Int) Bool)(declare-fun Q (Int) Bool)"
      "(assert (forall ((b Int)) (=> (= b 1) (S b))))(assert (forall ((b Int)) (=> (= b 10) (P b))))"
      "(assert (forall ((a Int) (b Int)) (=> (and (S b) (= a (+ b 1))) (R a))))"
-     "(assert (forall ((a Int) (b Int) (x Int)) (=> (and (R a) (P b) (= x (+ a b))) (Q x))))"
-     "(assert (forall ((x Int)) (=> (and (Q x) (= x 12)) false)))(check-sat)"},
-    // The second application of a definition starts from an empty
-    // substitution.
+     "(assert (forall ((a Int) (b Int) (x Int)) (=> (and (R a) (P b) (= x a)) (Q x))))"
+     "(assert (forall ((x Int)) (=> (and (Q x) (= x 2)) false)))(check-sat)"},
+    // The second application of a definition, R(a) after R(u), starts from
+    // an empty substitution.
     {"resolution steps do not inherit substitutions",
      "(set-logic HORN)(declare-fun S (Int) Bool)(declare-fun R (Int) Bool)(declare-fun Q (Int) "
      "Bool)"
      "(assert (forall ((b Int)) (=> (or (= b 1) (= b 2)) (S b))))"
-     "(assert (forall ((a Int) (b Int)) (=> (and (S b) (= a (+ b 1))) (R a))))"
      "(assert (forall ((u Int) (a Int) (x Int)) (=> (and (R u) (R a) (= x (+ u a))) (Q x))))"
+     "(assert (forall ((a Int) (b Int)) (=> (and (S b) (= a (+ b 1))) (R a))))"
      "(assert (forall ((x Int)) (=> (and (Q x) (> x 6)) false)))(check-sat)"},
     // A surplus local variable named like an argument of the receiving
     // clause is renamed when the two facts are merged.
