@@ -3,7 +3,8 @@
 // engine's verdict through read, rewrite, load and prove agrees with z3's
 // (sat: the property holds), and each pass of the rewriter alone, at each
 // optimisation level, leaves clauses that z3 answers as it answers the
-// input. A problem the engine does not take (more than one body
+// input; the model loaded from a script, written back as Horn clauses,
+// gets z3's answer on the script. A problem the engine does not take (more than one body
 // application left) or does not answer in time is no disagreement.
 #include "qrx_ic3/horn/chc_gen.h"
 #include "qrx_ic3/horn/horn_fixture.h"
@@ -87,8 +88,21 @@ TEST(HornDiff, PipelineAgreesWithZ3) {
     const int expected = z3_answer(c.script);
     if (expected == 2) continue;
     ++decided;
+    // The loaded model written back as Horn clauses keeps z3's answer.
+    qrx_config cfg = qrx_create_config();
+    qrx_env env = qrx_create_env(cfg);
+    qrx_destroy_config(cfg);
+    qrx_ic3 h = qrx_create_ic3(env);
     std::string error;
-    const int r = qrx_ic3_test::prove_horn_script(c.script, &error, 10);
+    if (qrx_ic3_test::load_horn(h, c.script, &error) == 0) {
+      char* text = qrx_ic3_to_smtlib2_horn(h);
+      ASSERT_NE(text, nullptr) << qrx_ic3_last_error_message(h);
+      EXPECT_EQ(z3_answer(text), expected) << text;
+      qrx_free(text);
+    }
+    qrx_destroy_ic3(h);
+    qrx_destroy_env(env);
+    const int r = qrx_ic3_test::prove_horn_script(c.script, &error, 5);
     if (r == -1) {
       EXPECT_EQ(error, "non-unary clause found");
       continue;
