@@ -73,6 +73,13 @@ const ChcCase kRegressions[] = {
      "(assert (forall ((y Int) (x Int)) (=> (and (> y x) (> x 5)) (R y))))"
      "(assert (forall ((x Int) (xn Int)) (=> (and (R x) (< x 0) (= xn (+ x 1))) (R xn))))"
      "(assert (forall ((x Int)) (=> (and (R x) (= x 7)) false)))(check-sat)"},
+    // A relation that no clause defines is empty: the rule that applies
+    // it never fires and is dropped before the reduction to one relation.
+    {"an undefined relation is empty",
+     "(set-logic HORN)(declare-fun R (Int) Bool)(declare-fun U (Int) Bool)(assert (R 0))"
+     "(assert (forall ((x Int) (y Int)) (=> (and (R x) (U y) (= y x)) (R (+ x 1)))))"
+     "(assert (forall ((x Int) (y Int)) (=> (and (R x) (U y) (< y x)) false)))"
+     "(assert (forall ((x Int)) (=> (and (R x) (> x 0)) false)))(check-sat)"},
 };
 
 std::vector<ChcCase> all_cases() {
