@@ -122,7 +122,8 @@ set(WARDEX_PACKAGE_EXCEPTIONS_qrx "")
 # factory), kind (k-induction, optionally over the abstraction), ctigar
 # (IC3 over abstract cubes refined at counterexamples to induction),
 # linearize (IC3 with implicit abstraction for every model that is not
-# purely Boolean), rlive (the liveness prover by chains of reachability
+# purely Boolean, non-linear products abstracted into fmul and refined by
+# lemmas about it), rlive (the liveness prover by chains of reachability
 # queries), select (the choice of the prover by mode and model features,
 # above every prover), horn (constrained Horn clauses: their record, reader
 # and writer, the rewriting to one relation and the conversion into a
@@ -189,9 +190,15 @@ set(WARDEX_PACKAGE_EXCEPTIONS_tessel "")
 # node (its normaliser and printers), quorix/enc (the
 # SMT encoder: timed solver variables, expressions to terms and back, the
 # solver compatibility functions, the native term text), quorix/models (model values, traces from
-# models, all-SAT), quorix/bmc (the model unrolled in time for SMT bounded
+# models, all-SAT), quorix/checkers (the property rewriter of the SMT
+# checks), ltl2invar (LTL safety properties as invariants over a tableau
+# layer, which the SMT BMC and the IC3 front ends check), sugar (the
+# sugar automata of PSL and SEREs: records, primitives, printers, the
+# alternating-automaton reader, the SERE rewriting that SMT BMC matches),
+# quorix/bmc (the model unrolled in time for SMT bounded
 # model checking, per-check encoders, problem dumps, counterexample traces,
-# lemma reports), quorix/wff (the walkers of the transcendental functions
+# lemma reports, the LTL tableaux, SERE matches, LTL, SERE and fair-path
+# checks), quorix/wff (the walkers of the transcendental functions
 # and the pi layer), quorix/exec (the SMT trace evaluator and the SMT
 # complete and partial trace executors, with the machine sections they and
 # the simulation share), quorix/simulate (SMT simulation: picking states,
@@ -204,9 +211,7 @@ set(WARDEX_PACKAGE_EXCEPTIONS_tessel "")
 # the model writer in the solver's native text), aig (AIGER models to and
 # from the framework's models),
 # hrc/dumpers (the hierarchy dumpers of the extended sections), hrc (the
-# hierarchy localised to a set of variables, local invariant checks), sugar (the
-# sugar automata of PSL and SEREs: records, primitives, printers, the
-# alternating-automaton reader), absbmc (the predicate records of the
+# hierarchy localised to a set of variables, local invariant checks), absbmc (the predicate records of the
 # implicit predicate abstraction), simp/range_red (intervals, value
 # domains, range extraction and the range-reduced model), simp/fsm (the
 # expression- and assignment-based model simplifiers), simp (hierarchy
@@ -216,11 +221,14 @@ set(WARDEX_PACKAGE_EXCEPTIONS_tessel "")
 # cross-check), hrc/acceleration (counters of the module hierarchy, their
 # identification and acceleration), texec (the C trace-executor writer, its
 # runtime text, tries and interval sets), gr (guided reachability:
-# strategies, leaf machines, the support graph and the drivers), then its
+# strategies, leaf machines, the support graph and the drivers), ic3 (the
+# IC3 front ends: option records, SMT IC3 checks of invariants, traces
+# from IC3 witnesses), icoimc (incremental cone-of-influence checking with
+# the BDD, SAT and SMT engines and executors), then its
 # start and stop (cinit). The commands (caldra/shell/) stand outside the
 # core's packages.
 set(WARDEX_PACKAGE_ROOT_caldra caldra/core/)
-set(WARDEX_PACKAGES_caldra compile node quorix/enc quorix/models quorix/bmc quorix/wff quorix/exec quorix/simulate kltl psynth prob/patterns prob quorix aig hrc/dumpers hrc sugar absbmc simp/range_red simp/fsm simp sym2ex hrc/acceleration texec gr time/dependency time/walker time/printers time/hrc/dumpers time/wff/rewrite time cinit)
+set(WARDEX_PACKAGES_caldra compile node quorix/enc quorix/models quorix/checkers ltl2invar sugar quorix/bmc quorix/wff quorix/exec quorix/simulate kltl psynth prob/patterns prob quorix aig hrc/dumpers hrc absbmc simp/range_red simp/fsm simp sym2ex hrc/acceleration texec gr ic3 icoimc time/dependency time/walker time/printers time/hrc/dumpers time/wff/rewrite time cinit)
 set(WARDEX_PACKAGE_EXCEPTIONS_caldra "")
 
 # The packages of the light monitor layer: the add-ons' options, the

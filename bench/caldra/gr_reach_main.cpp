@@ -8,15 +8,8 @@
 //
 //   gr_reach_bench [RUNS]
 #include "bench_time.h"
+#include "caldra/caldra_bench_env.h"
 
-#include "caldra/core/cinit/caldra.h"
-#include "caldra/shell/cinit/caldraShell.h"
-
-#include "tessel/core/cinit/TesselCore.h"
-#include "tessel/core/utils/StreamMgr.h"
-#include "tessel/core/utils/TesselEnv.h"
-#include "tessel/core/utils/TesselEnvServices.h"
-#include "tessel/shell/cinit/TesselShell.h"
 #include "tessel/shell/cmd/cmd.h"
 
 #include <cstdio>
@@ -78,20 +71,7 @@ std::string ring(int bits, unsigned seed) {
 
 // Processor seconds of the command in a fresh framework holding the model.
 double timed(const std::string& path, const std::string& command) {
-  TesselCore_init_data();
-  TesselShell_init_data();
-  TesselEnv_ptr env = TesselEnv_create();
-  FP_V_E pairs[3][2] = {{Caldra_Init, Caldra_Quit},
-                        {CInit_init_cmd, CInit_quit_cmd},
-                        {Caldra_init_cmd, Caldra_quit_cmd}};
-  TesselCore_init(env, pairs, 3);
-  // The stream manager closes both streams when the framework quits.
-  StreamMgr_set_output_stream(TesselEnv_streams(env), std::fopen("/dev/null", "w"));
-  StreamMgr_set_error_stream(TesselEnv_streams(env), std::fopen("/dev/null", "w"));
-  if (Cmd_CommandExecute(env, ("read_model -i " + path + "; go").c_str()) != 0) {
-    std::fprintf(stderr, "cannot build %s\n", path.c_str());
-    std::exit(1);
-  }
+  TesselEnv_ptr env = caldra_bench_env(path, "go");
   const double before = bench_support::cpu(RUSAGE_SELF);
   const int r = Cmd_CommandExecute(env, command.c_str());
   const double seconds = bench_support::cpu(RUSAGE_SELF) - before;
@@ -99,8 +79,7 @@ double timed(const std::string& path, const std::string& command) {
     std::fprintf(stderr, "%s failed on %s\n", command.c_str(), path.c_str());
     std::exit(1);
   }
-  TesselCore_quit(env);
-  TesselEnv_destroy(env);
+  caldra_bench_env_quit(env);
   return seconds;
 }
 

@@ -272,11 +272,13 @@ bool Solver::branch_and_bound(const hsh::HashSet<TheoryLit>&, itp::AtomClassifie
       }
     }
     if (!refused && !defining_system.check() && good_unsat_proof()) {
-      if (unsat_proof_cut_allowed(classifier))
+      const bool cut = unsat_proof_cut_allowed(classifier);
+      if (cut)
         build_branch_and_bound_clause_from_unsat_proof();
       else
         build_branch_and_bound_clause_from_defining_constraint();
       if (!bb_clause.empty()) {
+        cut_after_split = !cut;
         ++num_extended_bb_lemmas;
         defining_system.reset();
         return true;
@@ -340,8 +342,21 @@ bool Solver::good_unsat_proof() {
   return true;
 }
 
+bool Solver::violated_var_unbounded() {
+  for (int x : violated_int_vars)
+    if (la_solver->lower_bound(x).is_infinite() || la_solver->upper_bound(x).is_infinite())
+      return true;
+  return false;
+}
+
 bool Solver::unsat_proof_cut_allowed(itp::AtomClassifier* classifier) {
-  if (config->laz_cuts_from_proofs_mode == 3) return false;
+  // A split on a defining inequality keeps the vertex (its equality branch
+  // holds there), so where a violated variable is unbounded splits alone
+  // can follow a lattice direction for ever; there, without partitions to
+  // keep apart, every second extended lemma of mode 3 is the cut, which
+  // removes the vertex.
+  if (config->laz_cuts_from_proofs_mode == 3)
+    return classifier == nullptr && cut_after_split && violated_var_unbounded();
   if (classifier == nullptr) return true;
   const Term_* t = nullptr;
   for (const la::Equation::VarCoeff& m : proof_equation.monomials()) {

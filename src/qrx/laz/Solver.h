@@ -147,6 +147,8 @@ public:
   void identify_defining_constraints(la::Solver* simplex);
   bool good_unsat_proof();
   bool unsat_proof_cut_allowed(itp::AtomClassifier* classifier);
+  // Whether a variable of violated_int_vars lacks a bound on one side.
+  bool violated_var_unbounded();
   void build_branch_and_bound_clause_from_unsat_proof();
   void build_branch_and_bound_clause_from_defining_constraint();
   void build_branch_and_bound_clause_from_var();
@@ -211,6 +213,10 @@ public:
   int substitute_scan_pos = -1;
   int cuts_countdown = 1;
   int cuts_period = 2;
+  // Mode 3 made the last extended lemma as a split on a defining inequality:
+  // outside interpolation, while a violated variable is unbounded, the next
+  // one is the cut from the proof.
+  bool cut_after_split = false;
   DiophantineSystem defining_system;
   std::vector<int> proof_constraints;
   Equation proof_equation;

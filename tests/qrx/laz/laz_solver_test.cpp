@@ -26,6 +26,17 @@ std::vector<std::string> texts(const std::vector<const qrx::Term_*>& clause) {
   return out;
 }
 
+// Pushes 2·x0 + x1 = 7 and x1 = 0 (x0 without bounds of its own), checked:
+// the vertex x0 = 7/2.
+void push_seven_halves(LazRig& r) {
+  qrx::TermManager& tm = r.tm;
+  const qrx::Term_* sum = tm.make_plus(r.times(2, 0), r.x(1));
+  for (int id : {r.tell(tm.make_equal(sum, r.n(7))), r.tell(tm.make_leq(r.x(1), r.n(0))),
+                 r.tell(tm.make_leq(r.n(0), r.x(1)))})
+    ASSERT_TRUE(r.push(id));
+  ASSERT_TRUE(r.s.check(false));
+}
+
 // x0 at 7/2 (2·x0 + x1 = 7, x1 = 0, x0 without bounds of its own): the
 // split x0 <= 3 | 4 <= x0 (in the order of the coin flip) without cuts; with
 // cuts the defining constraints make an extended lemma: a cut from their
@@ -36,11 +47,7 @@ TEST(LazLemmas, SplitOnViolatedVariable) {
     r.cfg.theory.la.laz_cuts_from_proofs_mode = mode;
     r.make();
     qrx::TermManager& tm = r.tm;
-    const qrx::Term_* sum = tm.make_plus(r.times(2, 0), r.x(1));
-    for (int id : {r.tell(tm.make_equal(sum, r.n(7))), r.tell(tm.make_leq(r.x(1), r.n(0))),
-                   r.tell(tm.make_leq(r.n(0), r.x(1)))})
-      ASSERT_TRUE(r.push(id));
-    ASSERT_TRUE(r.s.check(false));
+    push_seven_halves(r);
     ASSERT_FALSE(r.z->model_is_integral());
     ASSERT_TRUE(r.z->branch_and_bound({}, nullptr));
     std::vector<const qrx::Term_*> clause;
@@ -61,6 +68,46 @@ TEST(LazLemmas, SplitOnViolatedVariable) {
     EXPECT_EQ(got, want) << "mode " << mode;
     // Handed out once.
     EXPECT_FALSE(r.z->get_branch_and_bound_clause(&clause, &extended));
+  }
+}
+
+// Mode 3 without interpolation: the first extended lemma is the split on a
+// defining inequality, which keeps the vertex x0 = 7/2. With x0 unbounded
+// the next attempt (the third call, the second makes a plain split) cuts
+// the vertex off with the row of the defining constraints' proof: splits
+// alone let a search on an unbounded problem run without end. With x0
+// bounded (0 <= x0 <= 10) it is a split again.
+TEST(LazLemmas, ModeThreeCutsAfterASplitWhileAViolatedVariableIsUnbounded) {
+  for (bool bounded : {false, true}) {
+    SCOPED_TRACE(bounded ? "bounded" : "unbounded");
+    LazRig r(2);
+    r.cfg.theory.la.laz_cuts_from_proofs_mode = 3;
+    r.make();
+    qrx::TermManager& tm = r.tm;
+    if (bounded) {
+      ASSERT_TRUE(r.push(r.tell(tm.make_leq(r.n(0), r.x(0)))));
+      ASSERT_TRUE(r.push(r.tell(tm.make_leq(r.x(0), r.n(10)))));
+    }
+    push_seven_halves(r);
+    const std::size_t sizes[] = {3, 2, bounded ? 3u : 2u};
+    const bool extended_ones[] = {true, false, true};
+    std::vector<const qrx::Term_*> clause;
+    for (int call = 0; call < 3; ++call) {
+      ASSERT_FALSE(r.z->model_is_integral());
+      ASSERT_TRUE(r.z->branch_and_bound({}, nullptr));
+      bool extended = false;
+      ASSERT_TRUE(r.z->get_branch_and_bound_clause(&clause, &extended));
+      EXPECT_EQ(clause.size(), sizes[call]) << call;
+      EXPECT_EQ(extended, extended_ones[call]) << call;
+    }
+    EXPECT_EQ(r.z->num_extended_bb_lemmas, 2u);
+    if (bounded) continue;
+    std::vector<std::string> got = texts(clause);
+    std::vector<std::string> want =
+        texts({tm.make_leq(r.times(-1, 0), r.n(-4)), tm.make_leq(r.n(-3), r.times(-1, 0))});
+    std::sort(got.begin(), got.end());
+    std::sort(want.begin(), want.end());
+    EXPECT_EQ(got, want);
   }
 }
 

@@ -35,12 +35,9 @@ struct ModeCase {
   bool checked;       // with ic3core.debug_check_witness
 };
 
-// CTIGAR's invariants pass z3 and the checker on the model as declared, but
-// not the facade's check on the model after CTIGAR's run: its witnesses
-// are judged here only.
 const ModeCase kModes[] = {
     {"IC3", 0, true, true, true},          {"IC3 with implicit abstraction", 1, true, true, true},
-    {"BMC", 4, false, true, true},         {"CTIGAR", 5, true, true, false},
+    {"BMC", 4, false, true, true},         {"CTIGAR", 5, true, true, true},
     {"k-induction", 6, true, false, true},
 };
 

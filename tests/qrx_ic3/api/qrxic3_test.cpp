@@ -2,6 +2,7 @@
 // and text, the layouts of what it hands out, a counterexample tampered
 // with before the facade's builder sees it, the options, the callbacks and
 // the learnt information passed between proofs.
+#include "qrx_ic3/capi_handle.h"
 #include "qrx/ic3/api/Records.h"
 #include "qrx/ic3/api/qrxic3.h"
 #include "qrx/ic3/facade/ProverState.h"
@@ -17,19 +18,7 @@ namespace {
 
 // A solver environment with a handle over it, and the counter x' = x + 1
 // from x = 0 over the integers when asked.
-struct Handle {
-  Handle() {
-    qrx_config cfg = qrx_create_config();
-    env = qrx_create_env(cfg);
-    qrx_destroy_config(cfg);
-    h = qrx_create_ic3(env);
-  }
-  ~Handle() {
-    qrx_destroy_ic3(h);
-    qrx_destroy_env(env);
-  }
-  Handle(const Handle&) = delete;
-  Handle& operator=(const Handle&) = delete;
+struct Handle : qrx_ic3_test::CapiHandle {
 
   qrx_term var(const char* name, qrx_type t) {
     return qrx_make_constant(env, qrx_declare_function(env, name, t));
@@ -51,8 +40,6 @@ struct Handle {
   std::string error() const { return qrx_ic3_last_error_message(h); }
   qrx::ic3::ProverState& state() { return *h->engine.get_state(); }
 
-  qrx_env env;
-  qrx_ic3 h;
   qrx_term x = nullptr;
   qrx_term xn = nullptr;
 };

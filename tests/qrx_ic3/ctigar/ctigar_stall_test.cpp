@@ -9,13 +9,13 @@
 
 namespace {
 
-// Disabled: the main solver gets a query from the initial-state check over
-// congruence predicates on which the integer solver's branch and bound
-// does not come back, so the run never ends.
-TEST(CTIGARStall, DISABLED_RefiningAtEveryStepEndsOnTheRandomIntegerCase) {
-  const int r = qrx_ic3_test::run_forked(20, [] {
-    for (const qrx_ic3_test::Instance& in : qrx_ic3_test::instances()) {
-      if (in.name != "random int 4b") continue;
+// The initial-state check over congruence predicates gave the main solver
+// an integer query on which splits alone went on without end. The answer
+// agrees with z3's verdict, or there is none (the frame bound).
+TEST(CTIGARStall, RefiningAtEveryStepEndsOnTheRandomIntegerCase) {
+  for (const qrx_ic3_test::Instance& in : qrx_ic3_test::instances()) {
+    if (in.name != "random int 4b") continue;
+    const int r = qrx_ic3_test::run_forked(20, [&in] {
       qrx_ic3_test::LinSystem s(in.reals);
       in.family->make(s, in.size, in.safe);
       qrx::ic3::OptionsManager opts;
@@ -24,11 +24,15 @@ TEST(CTIGARStall, DISABLED_RefiningAtEveryStepEndsOnTheRandomIntegerCase) {
       qrx::Logger logger;
       qrx::ic3::CTIGAR prover(&logger, &s.model, &opts);
       return static_cast<int>(prover.prove(0));
+    });
+    const int verdict = qrx_ic3_test::z3_verdict(in);
+    ASSERT_TRUE(r == 0 || r == 1 || r == 2) << r;
+    if (verdict != 2 && r != 2) {
+      EXPECT_EQ(r, verdict == 1 ? 0 : 1);
     }
-    return 3;
-  });
-  // No verdict (2) is an answer too; the unsafe case must not be called safe.
-  EXPECT_TRUE(r == 1 || r == 2) << r;
+    return;
+  }
+  FAIL() << "no case random int 4b";
 }
 
 } // namespace

@@ -55,14 +55,12 @@ TEST(IC3SmtEnvTerms, FindsTheCounterexampleWithUninterpretedFunctionsOn) {
   EXPECT_EQ(prove_in_env(0), 1);
 }
 
-// Disabled: with uninterpreted functions off (feature bits 0x42) the
-// predecessors the solver picks for the bad states at level 2 walk the
-// unreachable line x + y = 3 (x = 1 - k, y = k + 2 for k = 1, 2, ...):
-// each is blocked as a point, the next one is one further out, level 2 is
-// never left and the reachable predecessor (1, 1) is never picked. Only the
-// terms' order (and so the solver's choices) differs from the run over the
-// system's own term manager, which ends at once.
-TEST(IC3SmtEnvTerms, DISABLED_FindsTheCounterexampleWithUninterpretedFunctionsOff) {
+// With uninterpreted functions off (feature bits 0x42) the solver's choices
+// lead to the predecessors on the unreachable line x + y = 3 (x = 1 - k,
+// y = k + 2): the interpolant of each against the initial step, x <= 0,
+// holds the initial state, and the region it blocks must be cut off from
+// the initial states rather than dropped for the point.
+TEST(IC3SmtEnvTerms, FindsTheCounterexampleWithUninterpretedFunctionsOff) {
   EXPECT_EQ(prove_in_env(0x42), 1);
 }
 

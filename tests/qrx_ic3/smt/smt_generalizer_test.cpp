@@ -23,62 +23,102 @@ using qrx_ic3_test::LinPoint;
 using qrx_ic3_test::RandomLinSystem;
 using Cube = std::vector<TheoryLit>;
 
-TEST(SmtGeneralizer, WidenedCubesContainTheCubeAndStayBlockedByZ3) {
-  std::mt19937 rng(103);
-  qrx_ic3_test::Z3Session z3;
-  int blocked = 0, widened = 0;
-  std::uniform_int_distribution<int> val(-4, 4), coin(0, 1), len(1, 3);
+// Runs f(sys, gen, rng, q) for q = 0 .. 7 on each of ten random systems
+// (every second one over the rationals), each with a generaliser of its own.
+template <class F> void on_random_systems(unsigned seed, F&& f) {
+  std::mt19937 rng(seed);
   for (int sys_i = 0; sys_i < 10; ++sys_i) {
     RandomLinSystem sys(sys_i % 2 == 1, rng);
     OptionsManager opts;
     SmtGeneralizer gen(&sys.m, &opts);
-    for (int q = 0; q < 8; ++q) {
-      // Frame 1 (the initial states), or the clauses of a few random cubes.
-      std::vector<Cube> frame;
-      const bool initial = q % 2 == 0;
-      if (!initial) {
-        for (int i = len(rng); i > 0; --i) {
-          Cube f;
-          const LinPoint p{val(rng), val(rng), coin(rng) == 1};
-          for (int j = len(rng); j > 0; --j)
-            f.push_back(sys.literal_at(RandomLinSystem::random_atom(rng), p));
-          frame.push_back(f);
-        }
-      }
-      const Term_* frame_term = initial ? sys.m.get_init() : sys.tm.get_true_term();
-      for (const Cube& f : frame)
-        frame_term = sys.land(frame_term, sys.lnot(sys.cube_term(f)));
-      const LinPoint p{val(rng), val(rng), coin(rng) == 1};
-      Cube c;
-      if (coin(rng) == 1) {
-        c = sys.point_cube(p);
-      } else {
-        for (int j = len(rng); j > 0; --j)
-          c.push_back(sys.literal_at(RandomLinSystem::random_atom(rng), p));
-      }
-      const Term_* step = sys.land(frame_term, sys.m.get_trans());
-      std::string error;
-      if (z3.solve(sys.tm, sys.land(step, sys.m.next(sys.cube_term(c))), nullptr, &error) != 0)
-        continue;
-      ++blocked;
-      gen.begin_compute();
-      if (initial) gen.add_init();
-      for (const Cube& f : frame)
-        gen.add_frame_cube(f);
-      Cube out;
-      const bool ok = gen.compute(c, out);
-      gen.end_compute();
-      if (!ok) continue;
-      ++widened;
-      const Term_* wide = sys.cube_term(out);
-      EXPECT_EQ(z3.solve(sys.tm, sys.land(sys.cube_term(c), sys.lnot(wide)), nullptr, &error), 0)
-          << "the cube is not inside the widened one" << error;
-      EXPECT_EQ(z3.solve(sys.tm, sys.land(step, sys.m.next(wide)), nullptr, &error), 0)
-          << "the widened cube is reachable" << error;
-    }
+    for (int q = 0; q < 8; ++q)
+      f(sys, gen, rng, q);
   }
+}
+
+TEST(SmtGeneralizer, WidenedCubesContainTheCubeAndStayBlockedByZ3) {
+  qrx_ic3_test::Z3Session z3;
+  int blocked = 0, widened = 0;
+  std::uniform_int_distribution<int> val(-4, 4), coin(0, 1), len(1, 3);
+  on_random_systems(103, [&](RandomLinSystem& sys, SmtGeneralizer& gen, std::mt19937& rng, int q) {
+    // Frame 1 (the initial states), or the clauses of a few random cubes.
+    std::vector<Cube> frame;
+    const bool initial = q % 2 == 0;
+    if (!initial) {
+      for (int i = len(rng); i > 0; --i) {
+        Cube f;
+        const LinPoint p{val(rng), val(rng), coin(rng) == 1};
+        for (int j = len(rng); j > 0; --j)
+          f.push_back(sys.literal_at(RandomLinSystem::random_atom(rng), p));
+        frame.push_back(f);
+      }
+    }
+    const Term_* frame_term = initial ? sys.m.get_init() : sys.tm.get_true_term();
+    for (const Cube& f : frame)
+      frame_term = sys.land(frame_term, sys.lnot(sys.cube_term(f)));
+    const LinPoint p{val(rng), val(rng), coin(rng) == 1};
+    Cube c;
+    if (coin(rng) == 1) {
+      c = sys.point_cube(p);
+    } else {
+      for (int j = len(rng); j > 0; --j)
+        c.push_back(sys.literal_at(RandomLinSystem::random_atom(rng), p));
+    }
+    const Term_* step = sys.land(frame_term, sys.m.get_trans());
+    std::string error;
+    if (z3.solve(sys.tm, sys.land(step, sys.m.next(sys.cube_term(c))), nullptr, &error) != 0)
+      return;
+    ++blocked;
+    gen.begin_compute();
+    if (initial) gen.add_init();
+    for (const Cube& f : frame)
+      gen.add_frame_cube(f);
+    Cube out;
+    const bool ok = gen.compute(c, out);
+    gen.end_compute();
+    if (!ok) return;
+    ++widened;
+    const Term_* wide = sys.cube_term(out);
+    EXPECT_EQ(z3.solve(sys.tm, sys.land(sys.cube_term(c), sys.lnot(wide)), nullptr, &error), 0)
+        << "the cube is not inside the widened one" << error;
+    EXPECT_EQ(z3.solve(sys.tm, sys.land(step, sys.m.next(wide)), nullptr, &error), 0)
+        << "the widened cube is reachable" << error;
+  });
   EXPECT_GT(blocked, 20);
   EXPECT_GT(widened, blocked / 2);
+}
+
+// A cube separated from the initial states of random systems: the cube
+// lies inside the separating cube, which meets no initial state, both by
+// z3; a cube that meets the initial states has no separation.
+TEST(SmtGeneralizer, SeparatingCubesHoldTheCubeAndNoInitialStateByZ3) {
+  qrx_ic3_test::Z3Session z3;
+  int disjoint = 0, separated = 0;
+  std::uniform_int_distribution<int> val(-4, 4), coin(0, 1);
+  on_random_systems(107, [&](RandomLinSystem& sys, SmtGeneralizer& gen, std::mt19937& rng, int) {
+    const LinPoint p{val(rng), val(rng), coin(rng) == 1};
+    Cube c = sys.point_cube(p);
+    if (coin(rng) == 1) c.resize(1 + rng() % c.size());
+    std::string error;
+    const bool meets =
+        z3.solve(sys.tm, sys.land(sys.m.get_init(), sys.cube_term(c)), nullptr, &error) != 0;
+    Cube out;
+    const bool ok = gen.separate_from_init(c, out);
+    if (meets) {
+      EXPECT_FALSE(ok) << "a cube that meets the initial states was separated";
+      return;
+    }
+    ++disjoint;
+    if (!ok) return;
+    ++separated;
+    const Term_* sep = sys.cube_term(out);
+    EXPECT_EQ(z3.solve(sys.tm, sys.land(sys.cube_term(c), sys.lnot(sep)), nullptr, &error), 0)
+        << "the cube is not inside the separating one" << error;
+    EXPECT_EQ(z3.solve(sys.tm, sys.land(sys.m.get_init(), sep), nullptr, &error), 0)
+        << "the separating cube meets the initial states" << error;
+  });
+  EXPECT_GT(disjoint, 20);
+  EXPECT_GT(separated, disjoint / 2);
 }
 
 // x' = x + 1 from x = 0 over the integers: x = -1 is blocked at frame 1.

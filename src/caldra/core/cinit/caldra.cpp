@@ -1,19 +1,21 @@
-// Start and stop of the extended checker's packages. They join here, at
-// their fixed places in the order, as they are built: the extended
-// compilation walkers, the AIG package, the automata package, guided reachability, the extended
-// hierarchy dumpers, the SMT package, the extended problem databases (with
-// the property patterns), the simplification package, the
-// symbolic-to-explicit machines, the trace-executor writer, KLTL, parameter
-// synthesis, the extended printers and normaliser, the at-time formula
-// rewriter, and last the time package, which puts the timed walkers in place
-// of the extended ones. They stop
-// in the reverse order.
+// Start and stop of the extended checker's packages. They join here, at their
+// fixed places in the order, as they are built: the extended compilation
+// walkers, the AIG package, the automata package, guided reachability, the
+// extended hierarchy dumpers, the SMT package, the extended problem databases
+// (with the property patterns), incremental cone-of-influence checking, the
+// IC3 front ends, the simplification package, the symbolic-to-explicit
+// machines, the trace-executor writer, KLTL, parameter synthesis, the extended
+// printers and normaliser, the at-time formula rewriter, and last the time
+// package, which puts the timed walkers in place of the extended ones. They
+// stop in the reverse order.
 #include "caldra/core/cinit/caldra.h"
 
 #include "caldra/core/aig/aig.h"
 #include "caldra/core/compile/CaldraCompile.h"
 #include "caldra/core/gr/gr.h"
 #include "caldra/core/hrc/dumpers/CaldraHrcDumperXml.h"
+#include "caldra/core/ic3/ic3.h"
+#include "caldra/core/icoimc/ICoiMc.h"
 #include "caldra/core/kltl/Kltl.h"
 #include "caldra/core/node/CaldraNode.h"
 #include "caldra/core/prob/CaldraProbPkg.h"
@@ -37,6 +39,8 @@ const CaldraPackageRow caldra_packages[] = {
     {"CaldraHrc", CaldraHrc_init, CaldraHrc_quit},
     {"Quorix", Quorix_init, Quorix_quit},
     {"CaldraProbPkg", CaldraProbPkg_init, CaldraProbPkg_quit},
+    {"ICoiMc", ICoiMc_init, ICoiMc_quit},
+    {"Ic3", Ic3_init, Ic3_quit},
     {"Simp", Simp_init, Simp_quit},
     {"Sym2ex", Sym2ex_init, Sym2ex_quit},
     {"Trace_Executor", Trace_Executor_init, Trace_Executor_quit},

@@ -316,18 +316,27 @@ Prover::Stats IC3SmtAbs::get_stats() {
   return s;
 }
 
-void IC3SmtAbs::set_learnt_info(LearntInfo* info) {
+void set_abs_learnt_info(IC3Core& core, IC3SmtAbsInitializer& initializer,
+                         Prover::LearntInfo* info) {
   auto* abs = static_cast<IC3SmtAbsLearntInfo*>(info);
   core.set_initial_clauses(&abs->clauses);
   initializer.set_initial_predicates(abs->predicates);
 }
 
-Prover::LearntInfo* IC3SmtAbs::get_learnt_info() {
+Prover::LearntInfo* abs_learnt_info(IC3Core& core, IC3SmtAbsInitializer& initializer) {
   auto info = std::make_unique<IC3SmtAbsLearntInfo>();
-  std::unique_ptr<LearntInfo> clauses(core_learnt_info(core));
+  std::unique_ptr<Prover::LearntInfo> clauses(core_learnt_info(core));
   info->clauses = std::move(static_cast<IC3SatLearntInfo*>(clauses.get())->clauses);
   if (initializer.refiner != nullptr) info->predicates = initializer.refiner->get_all_predicates();
   return info.release();
+}
+
+void IC3SmtAbs::set_learnt_info(LearntInfo* info) {
+  set_abs_learnt_info(core, initializer, info);
+}
+
+Prover::LearntInfo* IC3SmtAbs::get_learnt_info() {
+  return abs_learnt_info(core, initializer);
 }
 
 } // namespace qrx::ic3

@@ -139,6 +139,14 @@ public:
   std::vector<const Term_*> predicates;
 };
 
+// The learnt information of an IC3-IPA core: its invariant (else the
+// clauses of its last frame) and all predicates of the initialiser's
+// refiner; owned by the caller.
+Prover::LearntInfo* abs_learnt_info(IC3Core& core, IC3SmtAbsInitializer& initializer);
+// Hands the clauses to the core and the predicates to the initialiser.
+void set_abs_learnt_info(IC3Core& core, IC3SmtAbsInitializer& initializer,
+                         Prover::LearntInfo* info);
+
 class IC3SmtAbs : public Prover {
 public:
   IC3SmtAbs(Logger* logger, ModelManager* model, OptionsManager* opts);

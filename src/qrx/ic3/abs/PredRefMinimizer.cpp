@@ -6,6 +6,13 @@
 
 namespace qrx::ic3 {
 
+hsh::HashSet<TheoryLit> get_unsat_assumptions(Environment* env) {
+  hsh::HashSet<TheoryLit> core;
+  for (auto it = env->unsat_assumptions_begin(); it != env->unsat_assumptions_end(); ++it)
+    core.insert(*it);
+  return core;
+}
+
 PredRefMinimizer::PredRefMinimizer(ModelManager* model, OptionsManager* opts,
                                    SmtAbstractor* abstractor, Unroller* unroller)
     : model(model), opts(opts), abstractor(abstractor), unroller(unroller),
@@ -70,9 +77,7 @@ bool PredRefMinimizer::operator()(const Trace& trace, const Term_* trans, const 
   int iterations = 0, failures = 0;
   while (true) {
     if (env->check_with_assumptions(labels) != 0) return false;
-    hsh::HashSet<TheoryLit> core;
-    for (auto it = env->unsat_assumptions_begin(); it != env->unsat_assumptions_end(); ++it)
-      core.insert(*it);
+    const hsh::HashSet<TheoryLit> core = get_unsat_assumptions(env);
     if (core.size() >= candidates.size()) {
       ++failures;
     } else if (core.empty()) {

@@ -24,7 +24,14 @@ namespace qrx {
 class Environment;
 }
 
+namespace qrx {
+class Environment;
+}
+
 namespace qrx::ic3 {
+
+// The assumptions of the environment's last unsatisfiable check.
+hsh::HashSet<TheoryLit> get_unsat_assumptions(Environment* env);
 
 class PredRefMinimizer {
 public:

@@ -3,11 +3,13 @@
 #include "qrx/ic3/api/qrxic3.h"
 
 #include "qrx/api/Records.h"
+#include "qrx/env/Streams.h"
 #include "qrx/ic3/api/Records.h"
 #include "qrx/ic3/facade/ProverState.h"
 #include "qrx/env/Streams.h"
 #include "qrx/ic3/witness/WitnessChecker.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -352,6 +354,44 @@ int qrx_ic3_set_learnt_info(qrx_ic3 h, void* info) {
   if (h == nullptr) return 1;
   return guarded(h, 1, [&] {
     h->engine.set_learnt_info(static_cast<const Prover::LearntInfo*>(info));
+    return 0;
+  });
+}
+
+int qrx_ic3_from_vmtlib(qrx_ic3 h, const char* text) {
+  return guarded(h, -1, [&] {
+    if (text == nullptr) throw qrx::Exception("invalid text");
+    std::istringstream in{std::string(text)};
+    h->engine.from_vmt(in);
+    return 0;
+  });
+}
+
+int qrx_ic3_from_vmtlib_file(qrx_ic3 h, FILE* file) {
+  return guarded(h, -1, [&] {
+    if (file == nullptr) throw qrx::Exception("invalid file");
+    qrx::file_istream in(file);
+    h->engine.from_vmt(in);
+    return 0;
+  });
+}
+
+char* qrx_ic3_to_vmtlib(qrx_ic3 h) {
+  return guarded<char*>(h, nullptr, [&] {
+    std::ostringstream out;
+    h->engine.to_vmt(out);
+    return malloc_text(out.str());
+  });
+}
+
+int qrx_ic3_to_vmtlib_file(qrx_ic3 h, FILE* file) {
+  return guarded(h, -1, [&] {
+    if (file == nullptr) throw qrx::Exception("invalid file");
+    {
+      qrx::file_ostream out(file);
+      h->engine.to_vmt(out);
+    }
+    std::fflush(file);
     return 0;
   });
 }

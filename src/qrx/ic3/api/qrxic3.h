@@ -135,6 +135,18 @@ qrx_term qrx_ic3_get_predicate(qrx_ic3 h, int i);
 /* 1 or 2; 0 on a failure. */
 int qrx_ic3_get_property_kind(qrx_ic3 h, int i);
 
+/* ---- VMT-LIB ---- */
+/* Replaces the model by the one of a VMT-LIB script (or of Horn clauses of
+ * logic HORN); refused after qrx_ic3_init. 0, or -1 with the model as it
+ * was; a NULL text gives "invalid text". */
+int qrx_ic3_from_vmtlib(qrx_ic3 h, const char* text);
+/* The same from a file open for reading, which stays open. */
+int qrx_ic3_from_vmtlib_file(qrx_ic3 h, FILE* file);
+/* The model as a VMT-LIB script (qrx_free it). */
+char* qrx_ic3_to_vmtlib(qrx_ic3 h);
+/* The same into a file open for writing, flushed and left open. */
+int qrx_ic3_to_vmtlib_file(qrx_ic3 h, FILE* file);
+
 /* ---- learnt information, passed from one proof to the next ---- */
 
 /* A new object owned by the caller (free it with

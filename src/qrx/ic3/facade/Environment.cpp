@@ -291,7 +291,17 @@ std::vector<const Term_*> Environment::witness() {
                           s.witness, s.loopback);
       if (s.options.ic3core.debug_check_witness) {
         s.logger("IC3") << loglevel(3) << "DEBUG: checking witness correctness" << endlog;
-        WitnessChecker checker(&s.model, IC3SolverFactory::get(&s.options));
+        // The builders have brought the witness back to the system as the
+        // client built it, so that system judges it: the working model may
+        // have been rewritten with other initial states (the functional form
+        // with its reset step), against which a sound invariant fails.
+        ModelManager declared(s.system.get_term_manager());
+        declared.init(s.system);
+        Witness copy = s.witness;
+        int loop = s.loopback;
+        declared.set_witness(static_cast<std::size_t>(s.current_property),
+                             s.status == 0 ? Property::HOLDS : Property::VIOLATED, copy, loop);
+        WitnessChecker checker(&declared, IC3SolverFactory::get(&s.options));
         if (!checker.check(s.current_property)) fail("invalid witness");
       }
     });

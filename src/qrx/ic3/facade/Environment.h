@@ -23,6 +23,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <iosfwd>
 #include <ostream>
 #include <string>
 #include <utility>
@@ -122,7 +123,15 @@ public:
   // Before initialize only; a copy is kept for the next prover.
   void set_learnt_info(const Prover::LearntInfo* info);
 
-  // ---- exchange formats
+  // ---- VMT-LIB input and output
+  // Replaces the model by the one the stream holds (a VMT-LIB script, or
+  // Horn clauses of logic "HORN"); refused once initialised. A failure
+  // leaves the model as it was.
+  void from_vmt(std::istream& in);
+  // Writes the model as VMT-LIB; a failure writes nothing.
+  void to_vmt(std::ostream& out);
+
+  // ---- Horn clauses
   // The model with its one invariant property as three Horn clauses of a
   // relation ".inv" over the state variables, in SMT-LIB 2 (logic HORN).
   void to_horn(std::ostream& out);

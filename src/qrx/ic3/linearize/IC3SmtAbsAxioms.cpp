@@ -1,16 +1,222 @@
 #include "qrx/ic3/linearize/IC3SmtAbsAxioms.h"
 
-#include "qrx/infrastructure/Exception.h"
+#include "qrx/ic3/core/IC3Log.h"
+#include "qrx/ic3/model/TermCollectors.h"
+#include "qrx/ic3/solver/IC3SolverFactory.h"
+#include "qrx/infrastructure/ScopeExit.h"
+#include "qrx/terms/TermOutput.h"
 
 namespace qrx::ic3 {
 
-IC3SmtAbsAxioms::IC3SmtAbsAxioms(Logger* logger, ModelManager* model, OptionsManager* opts)
-    : IC3SmtAbs(logger, linear_model(model), opts) {}
+namespace {
 
-ModelManager* IC3SmtAbsAxioms::linear_model(ModelManager* model) {
-  if ((model->get_features() & (FEATURE_NA | FEATURE_TRAN)) != 0)
-    throw qrx::Exception("the linearisation prover is not available yet");
-  return model;
+bool nonlinear(const ModelManager* m) {
+  return (m->get_features() & (FEATURE_NA | FEATURE_TRAN)) != 0;
+}
+
+} // namespace
+
+// ---- initialiser ---------------------------------------------------------------------
+
+IC3SmtAbsAxiomsInitializer::IC3SmtAbsAxiomsInitializer(IC3SolverFactory* f, Logger* logger,
+                                                       ModelManager* conc_model,
+                                                       ModelManager* lin_model,
+                                                       OptionsManager* opts)
+    : IC3SmtAbsInitializer(f), conc_model(conc_model), lin_model(lin_model),
+      abstractor(logger, conc_model, opts), refiner(logger, &abstractor, lin_model, opts) {}
+
+void IC3SmtAbsAxiomsInitializer::init(IC3State* st) {
+  if ((conc_model->get_features() & FEATURE_TRAN) != 0)
+    throw Prover::error(
+        "Linearization refinement failure: transcendental functions are not supported yet", -1);
+  OptionsManager* opts = st->opts;
+  preprocess(st->logger, conc_model, opts, st->prop_idx);
+  const Term_* p = conc_model->properties().at(static_cast<std::size_t>(st->prop_idx)).term;
+  abstractor.init(p);
+  abstractor.print_ts_stats();
+  st->model->init(*abstractor.lin_ts);
+  opts->update_options(st->model->get_features());
+  IC3SmtAbsOptions& o = opts->ic3ipa;
+  const int max_init_preds = o.refiner.max_init_preds;
+  const bool reset = o.add_initial_reset;
+  const bool simple = o.make_simple_property;
+  o.refiner.max_init_preds = 0;
+  o.add_initial_reset = false;
+  o.make_simple_property = false;
+  ScopeExit restore([&] {
+    o.refiner.max_init_preds = max_init_preds;
+    o.add_initial_reset = reset;
+    o.make_simple_property = simple;
+  });
+  refiner.init();
+  refiner.refine_initial(abstractor.abstract(st->model->get_term_manager()->make_not(p)));
+  // The liveness set-up of a non-linear model is k-liveness's, as its
+  // liveness handler runs it.
+  const int live_mode = opts->live.mode;
+  if (nonlinear(conc_model)) opts->live.mode = 2;
+  ScopeExit restore_live([&] { opts->live.mode = live_mode; });
+  IC3SmtAbsInitializer::init(st);
+}
+
+// ---- counterexample handler -----------------------------------------------------------
+
+int IC3SmtAbsAxiomsCexHandler::operator()(std::vector<Cube>* trace) {
+  if (nonlinear(lin_initializer->conc_model))
+    return lin_initializer->refiner.get_counterexample_trace(trace);
+  return IC3SmtAbsCexHandler::operator()(trace);
+}
+
+bool IC3SmtAbsAxiomsCexHandler::refine_abstraction(const ProofObligation* pob) {
+  if (IC3SmtAbsCexHandler::refine_abstraction(pob)) return true;
+  CpuTimer timer(lin_refinement_time);
+  ++lin_refinements;
+  LinearizationRefiner& r = lin_initializer->refiner;
+  if (!r.refine(abs_trace)) return false;
+  IC3SatSolver* s = state->solver;
+  ModelManager* m = state->model;
+  TermManager* tm = m->get_term_manager();
+  Logger* logger = state->logger;
+  const bool temp = pob->length() >= 2;
+  if (temp) s->end_temp_clauses();
+  for (const Term_* l : r.init_lemmas) {
+    s->add_formula(l, state->init_label);
+    QRX_LOG(*logger, "IC3", 4) << "adding init lemma: " << outterm(*tm, l) << endlog;
+  }
+  for (const Term_* l : r.trans_lemmas) {
+    s->add_formula(initializer->abstractor->abstract(l), state->trans_label);
+    QRX_LOG(*logger, "IC3", 4) << "adding trans lemma: " << outterm(*tm, l) << endlog;
+  }
+  hsh::HashSet<const Term_*> atoms;
+  for (const Term_* l : r.init_lemmas)
+    collect_atoms(*tm, atoms, state->opts->ic3ipa.abstract_bool_vars, l);
+  std::vector<const Term_*> preds;
+  for (const Term_* a : atoms)
+    if (m->is_state_predicate(a, false)) preds.push_back(a);
+  QRX_LOG(*logger, "IC3", 3) << "...... [+" << r.init_lemmas.size() << "|+" << r.trans_lemmas.size()
+                             << "] {+" << preds.size() << "}" << endlog;
+  initializer->add_abstraction_predicates(s, state->trans_label, preds);
+  SmtAbsRefiner* ar = initializer->refiner;
+  ar->add_predicates(preds);
+  ar->set_init(m->get_init());
+  ar->set_trans(m->get_trans());
+  if (temp) s->begin_temp_clauses();
+  return true;
+}
+
+// ---- liveness handler --------------------------------------------------------------------
+
+template <class F> auto IC3SmtAbsAxiomsLiveHandler::forced(F&& f) -> decltype(f()) {
+  OptionsManager* opts = state->opts;
+  if (!nonlinear(conc_model)) return f();
+  const int saved = opts->live.mode;
+  opts->live.mode = 2;
+  ScopeExit restore([&] { opts->live.mode = saved; });
+  return f();
+}
+
+void IC3SmtAbsAxiomsLiveHandler::init(IC3State* st) {
+  state = st;
+  forced([&] {
+    IC3SmtAbsLiveHandler::init(st);
+    if (!nonlinear(conc_model) || !st->opts->live.klive_use_bmc) return;
+    // Lassos are searched on the input model, with real multiplication.
+    delete bmc;
+    bmc = nullptr;
+    bool& use_kliveness = st->opts->bmc.use_kliveness;
+    const bool saved = use_kliveness;
+    use_kliveness = false;
+    ScopeExit restore([&] { use_kliveness = saved; });
+    bmc = new BmcProver(st->logger, conc_model, st->opts);
+    bmc->initialize(st->prop_idx);
+  });
+}
+
+void IC3SmtAbsAxiomsLiveHandler::operator()() {
+  forced([&] { IC3SmtAbsLiveHandler::operator()(); });
+}
+
+lbool IC3SmtAbsAxiomsLiveHandler::operator()(const ProofObligation* po) {
+  return forced([&] { return IC3SmtAbsLiveHandler::operator()(po); });
+}
+
+int IC3SmtAbsAxiomsLiveHandler::operator()(std::vector<Cube>* trace) {
+  return forced([&] { return IC3SmtLiveHandler::operator()(trace); });
+}
+
+// ---- prover -------------------------------------------------------------------------------
+
+IC3SmtAbsAxioms::IC3SmtAbsAxioms(Logger* logger, ModelManager* model, OptionsManager* opts)
+    : lin_model(model->get_term_manager()), factory(IC3SolverFactory::get(opts)),
+      initializer(factory, logger, model, &lin_model, opts),
+      cex_handler(IC3SolverFactory::get(opts)), cube_blocker(opts->ic3smt.cube_semsub),
+      core(logger, &lin_model, opts, &initializer, &model_extractor, &model_generalizer,
+           &cube_generalizer, &cex_handler, &cube_blocker, &live_handler, nullptr,
+           &progress_printer, &debugger) {
+  model_extractor.initializer = &initializer;
+  cex_handler.initializer = &initializer;
+  cex_handler.lin_initializer = &initializer;
+  live_handler.initializer = &initializer;
+  live_handler.cex_handler = &cex_handler;
+  live_handler.conc_model = model;
+  progress_printer.initializer = &initializer;
+  progress_printer.cex_handler = &cex_handler;
+  debugger.initializer = &initializer;
+}
+
+bool IC3SmtAbsAxioms::get_final_invariant(Cubes* out) {
+  if (!core.get_final_invariant(out)) return false;
+  TermManager* tm = lin_model.get_term_manager();
+  LinearizationAbstractor& a = initializer.abstractor;
+  for (auto& clause : *out)
+    for (TheoryLit& l : clause) {
+      const Term_* t = l.negated() ? tm->make_not(l.atom()) : l.atom();
+      // A fresh integer variable always equals the product it names.
+      if (!a.nra.fresh_defs.empty()) {
+        std::vector<bool> marks;
+        TermManager::TermMap defs = a.nra.fresh_defs;
+        t = tm->substitute(t, defs, marks, false);
+      }
+      // The invariant speaks of the input model: divisions as divisions.
+      t = a.nra.restore_divisions(a.conc(t));
+      bool neg = false;
+      while (tm->get_tag(t->get_symbol()) == SymbolTag::NOT) {
+        neg = !neg;
+        t = t->get_child(0);
+      }
+      l = TheoryLit(t, neg);
+    }
+  return true;
+}
+
+Prover::Stats IC3SmtAbsAxioms::get_stats() {
+  Stats s = core.get_stats();
+  add_stat(s, "num_predicates", static_cast<int>(initializer.num_preds));
+  add_stat(s, "num_refinements", static_cast<int>(cex_handler.num_refinements));
+  add_stat(s, "refinement_time", cex_handler.refinement_time);
+  add_stat(s, "num_lin_refinements", static_cast<int>(cex_handler.lin_refinements));
+  add_stat(s, "lin_refinement_time", cex_handler.lin_refinement_time);
+  if (initializer.live_encoder != nullptr) {
+    add_stat(s, "num_liveness_predicates", static_cast<int>(initializer.live_preds.size()));
+    add_stat(s, "num_liveness_rankrels", static_cast<int>(initializer.rank_rels.size()));
+  }
+  const int idx = core.state.prop_idx;
+  const std::vector<Property>& props = lin_model.properties();
+  if (idx >= 0 && static_cast<std::size_t>(idx) < props.size() &&
+      props[static_cast<std::size_t>(idx)].prop_kind == Property::LIVENESS) {
+    add_stat(s, "num_liveness_refinements", static_cast<int>(live_handler.num_live_refinements));
+    add_stat(s, "liveness_refinement_time", live_handler.live_refinement_time);
+    if (core.opts->live.mode == 2 || nonlinear(initializer.conc_model))
+      add_stat(s, "liveness_klive_reached_k", static_cast<int>(live_handler.k_at_refine));
+  }
+  return s;
+}
+
+void IC3SmtAbsAxioms::set_learnt_info(LearntInfo* info) {
+  set_abs_learnt_info(core, initializer, info);
+}
+
+Prover::LearntInfo* IC3SmtAbsAxioms::get_learnt_info() {
+  return abs_learnt_info(core, initializer);
 }
 
 } // namespace qrx::ic3

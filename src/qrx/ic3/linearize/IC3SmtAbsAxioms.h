@@ -1,28 +1,108 @@
 // IC3 with implicit predicate abstraction for every model that is not
-// purely Boolean. On a model without non-linear multiplication and without
-// transcendental functions it is plain IC3 with implicit abstraction; the
-// linearisation of the other models is not available yet, and the
-// constructor refuses them.
+// purely Boolean. The IC3 core runs on a linearised copy of the model in
+// which every non-linear product is an application of the uninterpreted
+// fmul; an abstract counterexample that predicate refinement cannot remove
+// goes to the linearisation refiner, whose lemmas about fmul join the
+// linearised model and the IC3 solver, or which confirms it as a concrete
+// counterexample. On a linear model every step passes through and the
+// prover is plain IC3 with implicit abstraction.
 //
-//   qrx::ic3::IC3SmtAbsAxioms p(&logger, &model, &options);  // may throw
-//   if (p.prove(0) == 0) p.get_final_invariant(&clauses);
+//   qrx::ic3::IC3SmtAbsAxioms p(&logger, &model, &options);
+//   if (p.prove(0) == 0) p.get_final_invariant(&clauses);  // x*y again
+//   else p.get_counterexample_trace(&trace);
 //
-// The logger, the model and the options are borrowed and outlive the
-// prover.
+// Models with transcendental functions are refused when proving starts
+// (Prover::error, code -1). The logger, the model and the options are
+// borrowed and outlive the prover.
 #pragma once
 
 #include "qrx/ic3/abs/IC3SmtAbs.h"
+#include "qrx/ic3/linearize/LinearizationAbstractor.h"
+#include "qrx/ic3/linearize/LinearizationRefiner.h"
+
+#include <cstdint>
 
 namespace qrx::ic3 {
 
-class IC3SmtAbsAxioms : public IC3SmtAbs {
+class IC3SmtAbsAxiomsInitializer : public IC3SmtAbsInitializer {
 public:
-  // Throws qrx::Exception on a model with non-linear multiplication or
-  // transcendental functions.
-  IC3SmtAbsAxioms(Logger* logger, ModelManager* model, OptionsManager* opts);
+  IC3SmtAbsAxiomsInitializer(IC3SolverFactory* f, Logger* logger, ModelManager* conc_model,
+                             ModelManager* lin_model, OptionsManager* opts);
+  // Linearises the input model into the state's model, refines the initial
+  // states once, then sets up IC3 with implicit abstraction.
+  void init(IC3State* st) override;
+
+  ModelManager* conc_model; // not owned
+  ModelManager* lin_model;  // the prover's
+  LinearizationAbstractor abstractor;
+  LinearizationRefiner refiner;
+};
+
+class IC3SmtAbsAxiomsCexHandler : public IC3SmtAbsCexHandler {
+public:
+  explicit IC3SmtAbsAxiomsCexHandler(IC3SolverFactory* f) : IC3SmtAbsCexHandler(f) {}
+  // The concrete trace of the linearisation refiner on a non-linear model.
+  int operator()(std::vector<Cube>* trace) override;
+  using IC3SmtAbsCexHandler::operator();
+  // Predicate refinement first, then linearisation refinement.
+  bool refine_abstraction(const ProofObligation* pob) override;
+
+  std::uint32_t lin_refinements = 0;
+  double lin_refinement_time = 0;
+  IC3SmtAbsAxiomsInitializer* lin_initializer = nullptr;
+};
+
+// k-liveness for the liveness properties of non-linear models.
+class IC3SmtAbsAxiomsLiveHandler : public IC3SmtAbsLiveHandler {
+public:
+  void init(IC3State* st) override;
+  void operator()() override;
+  lbool operator()(const ProofObligation* po) override;
+  int operator()(std::vector<Cube>* trace) override;
+
+  ModelManager* conc_model = nullptr;
 
 private:
-  static ModelManager* linear_model(ModelManager* model);
+  // Runs f with live.mode 2 on a non-linear model, as it is otherwise.
+  template <class F> auto forced(F&& f) -> decltype(f());
+};
+
+class IC3SmtAbsAxioms : public Prover {
+public:
+  IC3SmtAbsAxioms(Logger* logger, ModelManager* model, OptionsManager* opts);
+  ~IC3SmtAbsAxioms() override = default;
+
+  lbool prove(int prop_idx) override { return core.prove(prop_idx); }
+  void get_counterexample_diverging_vars(std::vector<const Term_*>& out) override {
+    core.get_counterexample_diverging_vars(out);
+  }
+  int get_counterexample_trace(Cubes* out) override {
+    out->clear();
+    return core.get_counterexample_trace(out);
+  }
+  // The core's invariant with every literal mapped back to the input
+  // model's vocabulary (fmul as a product again).
+  bool get_final_invariant(Cubes* out) override;
+  // IC3-IPA's figures and "num_lin_refinements", "lin_refinement_time".
+  Stats get_stats() override;
+  void set_search_bound_callback(const SearchBoundCallback* cb) override {
+    core.set_search_bound_callback(cb);
+  }
+  void set_learnt_info(LearntInfo* info) override;
+  LearntInfo* get_learnt_info() override;
+
+  ModelManager lin_model;
+  IC3SolverFactory* factory;
+  IC3SmtAbsAxiomsInitializer initializer;
+  IC3SmtAbsModelExtractor model_extractor;
+  IC3SmtAbsModelGeneralizer model_generalizer;
+  IC3SatCubeGeneralizer cube_generalizer;
+  IC3SmtAbsAxiomsCexHandler cex_handler;
+  IC3SmtCubeBlocker cube_blocker;
+  IC3SmtAbsAxiomsLiveHandler live_handler;
+  IC3SmtAbsProgressPrinter progress_printer;
+  IC3SmtAbsDebugger debugger;
+  IC3Core core; // declared last: destroyed before the modules
 };
 
 } // namespace qrx::ic3

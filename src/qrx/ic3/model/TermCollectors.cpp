@@ -1,5 +1,6 @@
 #include "qrx/ic3/model/TermCollectors.h"
 
+#include <algorithm>
 #include <cstdint>
 
 namespace qrx::ic3 {
@@ -67,6 +68,36 @@ void collect_ufs(const TermManager& tm, const std::vector<const Term_*>& roots,
                  std::vector<const Term_*>& out) {
   std::vector<bool> marks;
   collect(roots, out, marks, false, is_uf(tm));
+}
+
+std::vector<const Term_*> collect_applications(const TermManager& tm, const Term_* t,
+                                               const Symbol* f) {
+  std::vector<const Term_*> out;
+  std::vector<bool> marks;
+  collect({t}, out, marks, false, [f](const Term_* u) { return u->get_symbol() == f; });
+  std::sort(out.begin(), out.end(),
+            [](const Term_* a, const Term_* b) { return a->get_id() < b->get_id(); });
+  (void)tm;
+  return out;
+}
+
+bool contains_application(const TermManager& tm, const Term_* t, const Symbol* f) {
+  return !collect_applications(tm, t, f).empty();
+}
+
+void collect_atoms(const TermManager& tm, hsh::HashSet<const Term_*>& out, bool bool_vars,
+                   const Term_* t) {
+  std::vector<const Term_*> found;
+  std::vector<bool> marks;
+  collect({t}, found, marks, false, [&](const Term_* u) {
+    const Symbol* s = u->get_symbol();
+    if (s->get_output_type() != tm.get_bool_type()) return false;
+    if (u == tm.get_true_term() || u == tm.get_false_term() || tm.is_bool_connective(s))
+      return false;
+    return bool_vars || u->get_arity() > 0;
+  });
+  for (const Term_* a : found)
+    out.insert(a);
 }
 
 void clear_marks(std::vector<bool>& marks) {

@@ -13,6 +13,7 @@
 // (clear_marks then clears the whole vector).
 #pragma once
 
+#include "qrx/infrastructure/Hashtable.h"
 #include "qrx/terms/TermManager.h"
 
 #include <vector>
@@ -30,6 +31,16 @@ void collect_vars(const TermManager& tm, const std::vector<const Term_*>& roots,
                   std::vector<const Term_*>& out);
 void collect_ufs(const TermManager& tm, const std::vector<const Term_*>& roots,
                  std::vector<const Term_*>& out);
+// The applications of f in t, each once, by ascending term identifier.
+std::vector<const Term_*> collect_applications(const TermManager& tm, const Term_* t,
+                                               const Symbol* f);
+// Whether t holds an application of f.
+bool contains_application(const TermManager& tm, const Term_* t, const Symbol* f);
+// Adds to out every Boolean subterm of t that is no constant true or false
+// and no connective (and, or, not, iff), entering atoms too; Boolean
+// variables only with bool_vars.
+void collect_atoms(const TermManager& tm, hsh::HashSet<const Term_*>& out, bool bool_vars,
+                   const Term_* t);
 // Clears every mark of the vector.
 void clear_marks(std::vector<bool>& marks);
 

@@ -2,6 +2,8 @@
 
 #include "qrx/ic3/model/TermCollectors.h"
 
+#include <utility>
+
 namespace qrx::ic3 {
 
 Property::Property(const Term_* t, kind k) : term(t), prop_kind(k) {}
@@ -32,6 +34,39 @@ TransitionSystem::TransitionSystem(TermManager* tm)
     : tm_(tm), init_(tm->get_true_term()), trans_(tm->get_true_term()) {}
 
 TransitionSystem::~TransitionSystem() = default;
+
+TransitionSystem* TransitionSystem::clone() const {
+  auto* c = new TransitionSystem(tm_);
+  c->init_ = init_;
+  c->trans_ = trans_;
+  c->kzeno_time_var_ = kzeno_time_var_;
+  c->statevars_ = statevars_;
+  c->visible_vars_ = visible_vars_;
+  c->visible_functions_ = visible_functions_;
+  c->properties_ = properties_;
+  c->parameters_ = parameters_;
+  c->predicates_ = predicates_;
+  c->kzeno_bounds_ = kzeno_bounds_;
+  c->diverging_preds_ = diverging_preds_;
+  return c;
+}
+
+void TransitionSystem::swap(TransitionSystem& other) {
+  std::swap(tm_, other.tm_);
+  std::swap(init_, other.init_);
+  std::swap(trans_, other.trans_);
+  std::swap(kzeno_time_var_, other.kzeno_time_var_);
+  statevars_.swap(other.statevars_);
+  std::swap(visible_vars_, other.visible_vars_);
+  std::swap(visible_functions_, other.visible_functions_);
+  properties_.swap(other.properties_);
+  parameters_.swap(other.parameters_);
+  predicates_.swap(other.predicates_);
+  kzeno_bounds_.swap(other.kzeno_bounds_);
+  std::swap(diverging_preds_, other.diverging_preds_);
+  scratch_.swap(other.scratch_);
+  marks_.swap(other.marks_);
+}
 
 void TransitionSystem::add_state_var(const Term_* v, const Term_* next) {
   statevars_.emplace_back(v, next);

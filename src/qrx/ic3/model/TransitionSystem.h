@@ -68,6 +68,8 @@ public:
   TransitionSystem(const TransitionSystem&) = delete;
   TransitionSystem& operator=(const TransitionSystem&) = delete;
 
+  // A new system with every member of this one; owned by the caller.
+  TransitionSystem* clone() const;
   void add_state_var(const Term_* v, const Term_* next);
   void set_init(const Term_* f);
   void set_trans(const Term_* f);
@@ -85,6 +87,9 @@ public:
   void remove_properties();
   void remove_predicates();
   void remove_kzeno_bounds();
+  // Exchanges every part with other (both over the same term manager), so
+  // that a system can be built aside and put in place when complete.
+  void swap(TransitionSystem& other);
 
   TermManager* get_term_manager() const { return tm_; }
   const Term_* get_init() const { return init_; }

@@ -38,7 +38,13 @@ private:
 
 class IC3SmtParamCubeGeneralizer : public IC3SmtCubeGeneralizer {
 public:
-  explicit IC3SmtParamCubeGeneralizer(bool itp) : IC3SmtCubeGeneralizer(itp) {}
+  // Parameter regions come from the obligations that reach the initial
+  // states; the widened cubes keep the rule of dropping an interpolant that
+  // holds initial states (joining a separation from them kept the search
+  // over a rational guard from ending).
+  explicit IC3SmtParamCubeGeneralizer(bool itp) : IC3SmtCubeGeneralizer(itp) {
+    join_init_separation = false;
+  }
   ~IC3SmtParamCubeGeneralizer() override;
 
   // With interpolation on, the SMT generaliser is a SmtParamGeneralizer.

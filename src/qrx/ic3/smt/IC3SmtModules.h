@@ -107,6 +107,9 @@ public:
   double generalization_time = 0;
   std::uint64_t num_generalizations = 0;
   bool use_itp;
+  // An interpolant that holds initial states is joined with a separation
+  // from them rather than dropped.
+  bool join_init_separation = true;
   SmtGeneralizer* generalizer = nullptr; // owned
   IC3SmtInitializer* initializer = nullptr;
 };

@@ -2,6 +2,7 @@
 
 #include "qrx/env/Environment.h"
 #include "qrx/ic3/smt/SmtCube.h"
+#include "qrx/infrastructure/ScopeExit.h"
 #include "qrx/infrastructure/TerminationTest.h"
 
 namespace qrx::ic3 {
@@ -19,6 +20,7 @@ SmtGeneralizer::SmtGeneralizer(ModelManager* model, OptionsManager* opts)
 }
 
 SmtGeneralizer::~SmtGeneralizer() {
+  delete init_env;
   delete env;
 }
 
@@ -82,6 +84,28 @@ bool SmtGeneralizer::term2cube(const Term_* t, bool to_current, Cube& out) {
 
 void SmtGeneralizer::end_compute() {
   env->pop_backtrack_point();
+}
+
+bool SmtGeneralizer::separate_from_init(const Cube& c, Cube& out) {
+  if (c.empty()) return false;
+  if (init_env == nullptr) init_env = new Environment(&config, model->get_term_manager(), true);
+  init_env->push_backtrack_point();
+  const ScopeExit pop([this] { init_env->pop_backtrack_point(); });
+  init_env->set_interpolation_group(init_env->new_interpolation_group());
+  init_env->assert_formula(init);
+  const int g = init_env->new_interpolation_group();
+  init_env->set_interpolation_group(g);
+  init_env->assert_formula(cube2term(c, false, false));
+  if (init_env->check() != 0) return false;
+  const Term_* itp = nullptr;
+  try {
+    itp = init_env->get_interpolant({g});
+  } catch (const TerminationTest::terminated&) {
+    throw;
+  } catch (const Exception&) {
+    return false;
+  }
+  return itp != nullptr && term2cube(itp, false, out);
 }
 
 } // namespace qrx::ic3

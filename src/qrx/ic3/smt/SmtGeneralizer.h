@@ -14,6 +14,10 @@
 // group of its own for its whole life; a query lives in one backtrack
 // point. A query that is not refuted, an interpolant that cannot be had or
 // one that is not a cube answer false: the caller keeps its cube.
+//
+// The interpolant speaks of the successors of the frame only, so it may hold
+// initial states; separate_from_init gives a cube, from a second solver that
+// knows the initial formula alone, that cuts them off again.
 #pragma once
 
 #include "qrx/ic3/model/ModelManager.h"
@@ -58,6 +62,11 @@ public:
   // false when it is not one.
   bool term2cube(const Term_* t, bool to_current, Cube& out);
   void end_compute();
+  // A cube over state variables that holds every state of c and no initial
+  // state: the interpolant of c against the initial formula alone, in a
+  // solver without the transition relation. False when c meets the initial
+  // states or no such cube could be had.
+  bool separate_from_init(const Cube& c, Cube& out);
 
   const Term_* get_init() const { return init; }
 
@@ -70,6 +79,7 @@ private:
   const Term_* init;
   int trans_group;
   int query_group = 0;
+  Environment* init_env = nullptr; // owned; made by the first separate_from_init
 };
 
 } // namespace qrx::ic3

@@ -32,6 +32,7 @@
 #include <sstream>
 #include <string>
 #include <vector>
+#include <unistd.h>
 
 namespace {
 
@@ -94,7 +95,7 @@ public:
 TEST_F(RangeOracleTest, DomainsHoldTheReachableValuesAndReducedModelsKeepTheVerdicts) {
   ModelGenerator gen(20261228u, true);
   const char* flags[] = {"-f 20", "-f 0", "-f 3", "-d -c", "-c", "-g", ""};
-  const std::string out_path = "/tmp/wardex_range_oracle.smv";
+  const std::string out_path = "/tmp/wardex_range_oracle_" + std::to_string(getpid()) + ".smv";
   int models = 0;
   int values = 0;
   int compared = 0;

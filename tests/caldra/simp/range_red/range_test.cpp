@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <string>
 #include <vector>
+#include <unistd.h>
 
 namespace {
 
@@ -219,7 +220,7 @@ const char* const kCounters =
 TEST_F(RangeCommandTest, UnprovedCounterGuessesAreLeftOut) {
   build(kCounters);
   // Without the BMC model nothing is proved: both guesses are named.
-  const std::string path = "/tmp/wardex_range_counters.smv";
+  const std::string path = "/tmp/wardex_range_counters_" + std::to_string(getpid()) + ".smv";
   ASSERT_EQ(Cmd_CommandExecute(env, ("write_range_reduced_model -c -d -o " + path).c_str()), 0);
   std::string out = printed();
   EXPECT_NE(out.find("c <= 0ud8_5 is not proved"), std::string::npos) << out;

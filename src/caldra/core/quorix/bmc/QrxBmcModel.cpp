@@ -102,6 +102,11 @@ node_ptr qrx_bmc_model_get_var_masks(BoolEncClient_ptr bool_enc, SexpFsm_ptr fsm
                        [](node_ptr, node_ptr var_mask) { return var_mask; });
 }
 
+node_ptr qrx_bmc_model_get_all_var_masks(BoolEncClient_ptr bool_enc, SexpFsm_ptr fsm) {
+  return conjoin_masks(bool_enc, fsm, STT_VAR,
+                       [](node_ptr, node_ptr var_mask) { return var_mask; });
+}
+
 node_ptr QrxBmc_Model_GetInit0(BoolEncClient_ptr enc, SexpFsm_ptr fsm) {
   return QrxBmc_Model_GetInitI(enc, fsm, 0);
 }

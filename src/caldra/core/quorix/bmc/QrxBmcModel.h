@@ -43,6 +43,8 @@ node_ptr QrxBmc_untimed_to_timed_or_interval(ExprMgr_ptr mgr, node_ptr e, int a,
 // The conjunction of the code masks of the finite scalar state and frozen
 // variables (untimed); true when there is none.
 node_ptr qrx_bmc_model_get_var_masks(BoolEncClient_ptr bool_enc, SexpFsm_ptr fsm);
+// The same over the input variables too.
+node_ptr qrx_bmc_model_get_all_var_masks(BoolEncClient_ptr bool_enc, SexpFsm_ptr fsm);
 // (Init & (masks & Invar)) at time 0 / at time i.
 node_ptr QrxBmc_Model_GetInit0(BoolEncClient_ptr enc, SexpFsm_ptr fsm);
 node_ptr QrxBmc_Model_GetInitI(BoolEncClient_ptr enc, SexpFsm_ptr fsm, int i);

@@ -150,7 +150,9 @@ void drop_vanished_foreign_vars(QrxEnc_ptr self) {
   });
 }
 
-// Appends the encodable variables among vars to out.
+// Appends the encodable variables among vars to out. A scalar variable goes
+// in as its bits; one the Boolean encoding does not know (a determinisation
+// variable of a layer only this encoding has) goes in as itself.
 void collect_encodable(QrxEnc_ptr self, NodeList_ptr vars, NodeList_ptr out) {
   SymbTable_ptr st = self->symb_table;
   BoolEnc_ptr benc = self->bool_enc;
@@ -178,7 +180,8 @@ void collect_encodable(QrxEnc_ptr self, NodeList_ptr vars, NodeList_ptr out) {
         add_bits();
       }
     } else if (!SymbType_is_infinite_precision(type) && !SymbType_is_intarray(type) &&
-               !SymbType_is_wordarray(type) && BoolEnc_is_var_scalar(benc, v)) {
+               !SymbType_is_wordarray(type) && BoolEnc_get_var_encoding(benc, v) != Nil &&
+               BoolEnc_is_var_scalar(benc, v)) {
       add_bits();
     } else {
       NodeList_append(out, v);

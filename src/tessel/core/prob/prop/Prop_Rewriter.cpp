@@ -230,7 +230,6 @@ void Prop_Rewriter_destroy(Prop_Rewriter_ptr self) {
 
 Prop_ptr Prop_Rewriter::rewrite() {
   if (rewritten != nullptr) return rewritten;
-  TesselEnv_ptr env = environment;
   log_property(this, "Input property", original);
   const Prop_Type type = Prop_get_type(original);
   if (!((type == Prop_Ltl || type == Prop_Invar) && rewrites(this))) {
@@ -239,23 +238,7 @@ Prop_ptr Prop_Rewriter::rewrite() {
     return rewritten;
   }
 
-  if (layer == nullptr) {
-    layer = SymbTable_create_layer(symb_table, nullptr, SYMB_LAYER_POS_DEFAULT);
-    SymbTable_layer_add_to_class(symb_table, SymbLayer_get_name(layer),
-                                 monitor_vars_visible ? MODEL_LAYERS_CLASS
-                                                      : ARTIFACTS_LAYERS_CLASS);
-  }
-  flat_hierarchy = FlatHierarchy_create(symb_table);
-  MasterWffRewriter_ptr mwr = MasterWffRewriter_create(env);
-  Pair_ptr result = MasterWffRewriter_rewrite_formula(
-      mwr, method, kind, layer, flat_hierarchy, Prop_get_expr_core(original),
-      static_cast<short>(PropType_to_node_type(type)), init_monitor_vars_true, ltl2invar_negate);
-  MasterWffRewriter_destroy(mwr);
-  node_ptr formula = static_cast<node_ptr>(Pair_get_first(result));
-  const auto spec_type = static_cast<int>(reinterpret_cast<std::intptr_t>(Pair_get_second(result)));
-  Pair_destroy(result);
-  rewritten = Prop_create_partial(env, formula, spec_type == INVARSPEC ? Prop_Invar : Prop_Ltl);
-
+  prop_rewriter_rewrite_formula(this);
   const char* name = SymbLayer_get_name(layer);
   BaseEnc_commit_layer(BASE_ENC(bool_enc_of(enc)), name);
   BaseEnc_commit_layer(BASE_ENC(enc), name);
@@ -268,6 +251,28 @@ Prop_ptr Prop_Rewriter::rewrite() {
   if (!Set_IsEmpty(cone)) Prop_set_cone(rewritten, FlatHierarchy_get_vars(flat_hierarchy));
   log_property(this, "Output property", rewritten);
   return rewritten;
+}
+
+void prop_rewriter_rewrite_formula(Prop_Rewriter_ptr self) {
+  if (self->layer == nullptr) {
+    self->layer = SymbTable_create_layer(self->symb_table, nullptr, SYMB_LAYER_POS_DEFAULT);
+    SymbTable_layer_add_to_class(self->symb_table, SymbLayer_get_name(self->layer),
+                                 self->monitor_vars_visible ? MODEL_LAYERS_CLASS
+                                                            : ARTIFACTS_LAYERS_CLASS);
+  }
+  self->flat_hierarchy = FlatHierarchy_create(self->symb_table);
+  MasterWffRewriter_ptr mwr = MasterWffRewriter_create(self->environment);
+  Pair_ptr result = MasterWffRewriter_rewrite_formula(
+      mwr, self->method, self->kind, self->layer, self->flat_hierarchy,
+      Prop_get_expr_core(self->original),
+      static_cast<short>(PropType_to_node_type(Prop_get_type(self->original))),
+      self->init_monitor_vars_true, self->ltl2invar_negate);
+  MasterWffRewriter_destroy(mwr);
+  node_ptr formula = static_cast<node_ptr>(Pair_get_first(result));
+  const auto spec_type = static_cast<int>(reinterpret_cast<std::intptr_t>(Pair_get_second(result)));
+  Pair_destroy(result);
+  self->rewritten = Prop_create_partial(self->environment, formula,
+                                        spec_type == INVARSPEC ? Prop_Invar : Prop_Ltl);
 }
 
 Prop_ptr Prop_Rewriter_rewrite(Prop_Rewriter_ptr self) {

@@ -81,6 +81,11 @@ void prop_rewriter_init(Prop_Rewriter_ptr self, TesselEnv_ptr env, Prop_ptr prop
 // and destroys the rewritten property and the hierarchy; stops the program
 // when the result was never copied back.
 void prop_rewriter_deinit(Prop_Rewriter_ptr self);
+// The rewriting itself, for subclasses: makes the layer when there is none,
+// a new flat hierarchy and the rewritten partial property (an invariant or
+// an LTL property, as the formula rewriter decides); commits nothing and
+// builds no machines.
+void prop_rewriter_rewrite_formula(Prop_Rewriter_ptr self);
 
 Prop_ptr Prop_Rewriter_rewrite(Prop_Rewriter_ptr self);
 void Prop_Rewriter_update_original_property(Prop_Rewriter_ptr self);

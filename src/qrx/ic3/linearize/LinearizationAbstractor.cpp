@@ -1,0 +1,69 @@
+#include "qrx/ic3/linearize/LinearizationAbstractor.h"
+
+#include "qrx/ic3/core/IC3Log.h"
+#include "qrx/terms/TermOutput.h"
+
+#include <memory>
+
+namespace qrx::ic3 {
+
+LinearizationAbstractor::LinearizationAbstractor(Logger* logger, ModelManager* conc_model,
+                                                 OptionsManager* options)
+    : logger(logger), conc_model(conc_model), options(options), nra(logger, options, conc_model),
+      nta(logger, options, conc_model) {}
+
+LinearizationAbstractor::~LinearizationAbstractor() {
+  delete lin_ts;
+}
+
+void LinearizationAbstractor::init(const Term_* p) {
+  std::unique_ptr<TransitionSystem> t(new TransitionSystem(conc_model));
+  const TransitionSystem* cur = t.get();
+  if (has_tran()) {
+    nta.init(cur, conc_model);
+    cur = nta.abs_ts;
+  }
+  if (has_na()) {
+    nra.init(cur, conc_model);
+    cur = nra.abs_ts;
+  }
+  delete lin_ts;
+  lin_ts = cur->clone();
+  prop = p;
+}
+
+const Term_* LinearizationAbstractor::abstract(const Term_* t) {
+  if (!has_na()) return t;
+  return nta.abstract(nra.abstract(t));
+}
+
+const Term_* LinearizationAbstractor::conc(const Term_* t) {
+  return nra.conc(nta.conc(t));
+}
+
+std::vector<const Term_*> LinearizationAbstractor::get_fmuls(const Term_* t) {
+  return nra.get_fmuls(t);
+}
+
+void LinearizationAbstractor::print_ts_stats() {
+  const TermManager& tm = *conc_model->get_term_manager();
+  const Term_* q = abstract(prop);
+  const std::vector<const Term_*> fi = get_fmuls(lin_ts->get_init());
+  const std::vector<const Term_*> ft = get_fmuls(lin_ts->get_trans());
+  const std::vector<const Term_*> fp = get_fmuls(q);
+  const std::vector<const Term_*> none;
+  IC3_LOG(5) << "init fmul terms: " << outtermlist(tm, fi) << endlog;
+  IC3_LOG(5) << "init fexp terms: " << outtermlist(tm, none) << endlog;
+  IC3_LOG(5) << "init fsin terms: " << outtermlist(tm, none) << endlog;
+  IC3_LOG(5) << "trans fmul terms: " << outtermlist(tm, ft) << endlog;
+  IC3_LOG(5) << "trans fexp terms: " << outtermlist(tm, none) << endlog;
+  IC3_LOG(5) << "trans fsins terms: " << outtermlist(tm, none) << endlog;
+  IC3_LOG(5) << "prop fmul terms: " << outtermlist(tm, fp) << endlog;
+  IC3_LOG(5) << "prop fexp terms: " << outtermlist(tm, none) << endlog;
+  QRX_LOG(*logger, "IC3", 3) << "non-linear multiplications (init|trans|prop) = " << fi.size()
+                             << "|" << ft.size() << "|" << fp.size() << endlog;
+  QRX_LOG(*logger, "IC3", 3) << "exponentials (init|trans|prop) = 0|0|0" << endlog;
+  QRX_LOG(*logger, "IC3", 3) << "sin (init|trans|prop) = 0|0|0" << endlog;
+}
+
+} // namespace qrx::ic3

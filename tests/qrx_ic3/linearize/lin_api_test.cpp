@@ -1,0 +1,81 @@
+// The linearisation prover through the engine's C interface, as a client
+// meets it: mode 1 on a model with a product in trans proves with a
+// witness the engine's own checker accepts, refutes with a trace, and
+// refuses transcendental functions with code -1 and its text.
+#include "qrx/ic3/api/qrxic3.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+struct Client {
+  Client() {
+    qrx_config cfg = qrx_create_config();
+    env = qrx_create_env(cfg);
+    qrx_destroy_config(cfg);
+    h = qrx_create_ic3(env);
+  }
+  ~Client() {
+    qrx_destroy_ic3(h);
+    qrx_destroy_env(env);
+  }
+  Client(const Client&) = delete;
+  Client& operator=(const Client&) = delete;
+  qrx_term var(const char* name) {
+    return qrx_make_constant(env, qrx_declare_function(env, name, qrx_get_rational_type(env)));
+  }
+  qrx_term num(int n) { return qrx_make_number(env, std::to_string(n).c_str()); }
+  qrx_term eq(qrx_term a, qrx_term b) { return qrx_make_equal(env, a, b); }
+  qrx_term leq(qrx_term a, qrx_term b) { return qrx_make_leq(env, a, b); }
+  qrx_term land(qrx_term a, qrx_term b) { return qrx_make_and(env, a, b); }
+  qrx_env env;
+  qrx_ic3 h;
+};
+
+TEST(LinearizationApi, ModeOneOnAProductInTrans) {
+  struct Case {
+    const char* name;
+    int bound; // property x <= bound; 0: 1 <= x
+    int verdict;
+  } cases[] = {{"holds", 0, 0}, {"violated", 4, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Client k;
+    const qrx_term x = k.var("x"), xn = k.var("x.next");
+    const qrx_term y = k.var("y"), yn = k.var("y.next");
+    qrx_ic3_add_state_var(k.h, x, xn);
+    qrx_ic3_add_state_var(k.h, y, yn);
+    qrx_ic3_set_init(k.h, k.land(k.eq(x, k.num(1)), k.eq(y, k.num(2))));
+    qrx_ic3_set_trans(k.h, k.land(k.eq(xn, qrx_make_times(k.env, x, y)), k.eq(yn, y)));
+    const int p = qrx_ic3_add_invar_property(k.h, c.bound == 0 ? k.leq(k.num(1), x)
+                                                               : k.leq(x, k.num(c.bound)));
+    ASSERT_EQ(qrx_ic3_setopt(k.h, "ic3core.debug_check_witness", "true"), 0);
+    ASSERT_EQ(qrx_ic3_init(k.h, 1), 0);
+    ASSERT_EQ(qrx_ic3_prove(k.h, p), c.verdict) << qrx_ic3_last_error_message(k.h);
+    qrx_term* w = qrx_ic3_witness(k.h);
+    ASSERT_NE(w, nullptr) << qrx_ic3_last_error_message(k.h);
+    int steps = 0;
+    for (qrx_term* t = w; *t != nullptr || t[1] != nullptr; ++t)
+      steps += *t == nullptr;
+    // x = 1, 2, 4, 8: the bound 4 is passed in the fourth state.
+    if (c.verdict == 1) EXPECT_EQ(steps + 1, 4);
+    qrx_free(w);
+  }
+}
+
+TEST(LinearizationApi, TranscendentalFunctionsAreRefused) {
+  Client k;
+  const qrx_term x = k.var("x"), xn = k.var("x.next");
+  qrx_ic3_add_state_var(k.h, x, xn);
+  qrx_ic3_set_init(k.h, k.eq(x, k.num(0)));
+  qrx_ic3_set_trans(k.h, k.eq(xn, qrx_make_exp(k.env, x)));
+  const int p = qrx_ic3_add_invar_property(k.h, k.leq(k.num(0), x));
+  ASSERT_EQ(qrx_ic3_init(k.h, 1), 0);
+  EXPECT_EQ(qrx_ic3_prove(k.h, p), -1);
+  EXPECT_EQ(std::string(qrx_ic3_last_error_message(k.h)),
+            "Linearization refinement failure: transcendental functions are not supported yet");
+}
+
+} // namespace
