@@ -4,6 +4,8 @@
 // answers as the engine does.
 #include "qrx_ic3/horn/horn_fixture.h"
 
+#include "qrx/ic3/horn/HornManager.h"
+
 #include "support/subprocess.h"
 
 #include <gtest/gtest.h>
