@@ -3,7 +3,8 @@
 // engine's verdict through read, rewrite, load and prove agrees with z3's
 // (sat: the property holds), and each pass of the rewriter alone, at each
 // optimisation level, leaves clauses that z3 answers as it answers the
-// input. A problem the engine does not take (more than one body
+// input; the model loaded from a script, written back as Horn clauses,
+// gets z3's answer on the script. A problem the engine does not take (more than one body
 // application left) or does not answer in time is no disagreement.
 #include "qrx_ic3/horn/chc_gen.h"
 #include "qrx_ic3/horn/horn_fixture.h"
@@ -53,16 +54,16 @@ const ChcCase kRegressions[] = {
      "(declare-fun R (Int) Bool)(declare-fun Q (Int) Bool)"
      "(assert (forall ((b Int)) (=> (= b 1) (S b))))(assert (forall ((b Int)) (=> (= b 10) (P b))))"
      "(assert (forall ((a Int) (b Int)) (=> (and (S b) (= a (+ b 1))) (R a))))"
-     "(assert (forall ((a Int) (b Int) (x Int)) (=> (and (R a) (P b) (= x (+ a b))) (Q x))))"
-     "(assert (forall ((x Int)) (=> (and (Q x) (= x 12)) false)))(check-sat)"},
-    // The second application of a definition starts from an empty
-    // substitution.
+     "(assert (forall ((a Int) (b Int) (x Int)) (=> (and (R a) (P b) (= x a)) (Q x))))"
+     "(assert (forall ((x Int)) (=> (and (Q x) (= x 2)) false)))(check-sat)"},
+    // The second application of a definition, R(a) after R(u), starts from
+    // an empty substitution.
     {"resolution steps do not inherit substitutions",
      "(set-logic HORN)(declare-fun S (Int) Bool)(declare-fun R (Int) Bool)(declare-fun Q (Int) "
      "Bool)"
      "(assert (forall ((b Int)) (=> (or (= b 1) (= b 2)) (S b))))"
-     "(assert (forall ((a Int) (b Int)) (=> (and (S b) (= a (+ b 1))) (R a))))"
      "(assert (forall ((u Int) (a Int) (x Int)) (=> (and (R u) (R a) (= x (+ u a))) (Q x))))"
+     "(assert (forall ((a Int) (b Int)) (=> (and (S b) (= a (+ b 1))) (R a))))"
      "(assert (forall ((x Int)) (=> (and (Q x) (> x 6)) false)))(check-sat)"},
     // A surplus local variable named like an argument of the receiving
     // clause is renamed when the two facts are merged.
@@ -72,6 +73,13 @@ const ChcCase kRegressions[] = {
      "(assert (forall ((y Int) (x Int)) (=> (and (> y x) (> x 5)) (R y))))"
      "(assert (forall ((x Int) (xn Int)) (=> (and (R x) (< x 0) (= xn (+ x 1))) (R xn))))"
      "(assert (forall ((x Int)) (=> (and (R x) (= x 7)) false)))(check-sat)"},
+    // A relation that no clause defines is empty: the rule that applies
+    // it never fires and is dropped before the reduction to one relation.
+    {"an undefined relation is empty",
+     "(set-logic HORN)(declare-fun R (Int) Bool)(declare-fun U (Int) Bool)(assert (R 0))"
+     "(assert (forall ((x Int) (y Int)) (=> (and (R x) (U y) (= y x)) (R (+ x 1)))))"
+     "(assert (forall ((x Int) (y Int)) (=> (and (R x) (U y) (< y x)) false)))"
+     "(assert (forall ((x Int)) (=> (and (R x) (> x 0)) false)))(check-sat)"},
 };
 
 std::vector<ChcCase> all_cases() {
@@ -87,8 +95,21 @@ TEST(HornDiff, PipelineAgreesWithZ3) {
     const int expected = z3_answer(c.script);
     if (expected == 2) continue;
     ++decided;
+    // The loaded model written back as Horn clauses keeps z3's answer.
+    qrx_config cfg = qrx_create_config();
+    qrx_env env = qrx_create_env(cfg);
+    qrx_destroy_config(cfg);
+    qrx_ic3 h = qrx_create_ic3(env);
     std::string error;
-    const int r = qrx_ic3_test::prove_horn_script(c.script, &error, 10);
+    if (qrx_ic3_test::load_horn(h, c.script, &error) == 0) {
+      char* text = qrx_ic3_to_smtlib2_horn(h);
+      ASSERT_NE(text, nullptr) << qrx_ic3_last_error_message(h);
+      EXPECT_EQ(z3_answer(text), expected) << text;
+      qrx_free(text);
+    }
+    qrx_destroy_ic3(h);
+    qrx_destroy_env(env);
+    const int r = qrx_ic3_test::prove_horn_script(c.script, &error, 5);
     if (r == -1) {
       EXPECT_EQ(error, "non-unary clause found");
       continue;

@@ -1,17 +1,14 @@
 // Shared set-up of the Horn-clause tests: a term manager configured as the
 // engine's Horn reader configures its own, a reader over it, and the whole
 // pipeline of a script (read, rewrite, load, prove) through the C
-// interface, in a forked child under an alarm.
+// interface (qrx_ic3_from_vmtlib, qrx_ic3_init, qrx_ic3_prove), in a forked
+// child under an alarm.
 //
 //   HornParse p(script);                        // p.error empty, or the reader's message
 //   int r = prove_horn_script(script, &error);  // 1 holds, 0 violated, -1 error, -2 no answer
 #pragma once
 
-#include "qrx/api/Records.h"
-#include "qrx/ic3/api/Records.h"
 #include "qrx/ic3/api/qrxic3.h"
-#include "qrx/ic3/facade/ProverState.h"
-#include "qrx/ic3/horn/HornManager.h"
 #include "qrx/ic3/horn/Smt2HornParser.h"
 #include "qrx/simplification/StdTermSimplifier.h"
 
@@ -48,30 +45,12 @@ struct HornParse {
   std::string error;
 };
 
-// Loads a HORN script into the handle's model through the Horn manager and
-// the model-building calls of the C interface: 0, or -1 with the message
-// in error.
+// Loads a HORN script into the handle's model, as a user does, through
+// qrx_ic3_from_vmtlib: 0, or -1 with the message in error.
 inline int load_horn(qrx_ic3 h, const std::string& script, std::string* error) {
-  qrx::ic3::ProverState& s = *h->engine.get_state();
-  qrx::ic3::ModelManager model(s.system.get_term_manager());
-  std::istringstream in(script);
-  std::string msg;
-  if (!qrx::ic3::load_horn_script(&s.logger, &s.options, in, &model, msg)) {
-    if (error != nullptr) *error = msg;
-    return -1;
-  }
-  const auto t = [](const qrx::Term_* x) {
-    return reinterpret_cast<qrx_term>(const_cast<qrx::Term_*>(x));
-  };
-  for (std::size_t i = 0; i < model.statevars().size(); ++i)
-    if (qrx_ic3_add_state_var(h, t(model.statevars()[i]), t(model.nextstatevars()[i])) != 0)
-      return -1;
-  if (qrx_ic3_set_init(h, t(model.get_init())) != 0 ||
-      qrx_ic3_set_trans(h, t(model.get_trans())) != 0)
-    return -1;
-  for (const qrx::ic3::Property& p : model.properties())
-    if (qrx_ic3_add_invar_property(h, t(p.term)) < 0) return -1;
-  return 0;
+  if (qrx_ic3_from_vmtlib(h, script.c_str()) == 0) return 0;
+  if (error != nullptr) *error = qrx_ic3_last_error_message(h);
+  return -1;
 }
 
 // The verdict of the engine on a HORN script, with its witness checked by

@@ -4,11 +4,14 @@
 // answers as the engine does.
 #include "qrx_ic3/horn/horn_fixture.h"
 
+#include "qrx/ic3/horn/HornManager.h"
+
 #include "support/subprocess.h"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <regex>
 
 namespace {
 
@@ -130,6 +133,31 @@ TEST(HornOutput, OneInvariantModelAsHornClauses) {
   EXPECT_STREQ(qrx_ic3_last_error_message(h), "Horn conversion supports only 1 invar property");
   qrx_destroy_ic3(h);
   qrx_destroy_env(env);
+}
+
+} // namespace
+
+namespace {
+
+// A fact's conjunction holds only its constraint; a clause without
+// variables has no quantifier; every compound term is bound by let (the
+// labels' term ids are left out of the comparison).
+TEST(HornOutput, PrintedClauses) {
+  HornParse p("(set-logic HORN)(declare-fun R (Int) Bool)(assert (R 0))(assert false)");
+  ASSERT_EQ(p.error, "");
+  std::ostringstream out;
+  qrx::ic3::HornPrinter(&p.tm).print(out, p.clauses());
+  const std::string text = std::regex_replace(out.str(), std::regex("\\.def_[0-9]+"), ".def_N");
+  EXPECT_EQ(text, "(set-logic HORN)\n"
+                  "(declare-fun R (Int) Bool)\n"
+                  "(assert (forall ((|.x{1}| Int) ) (=> (and (let ((.def_N (= |.x{1}| 0)))\n"
+                  ".def_N)\n"
+                  ") (let ((.def_N (R |.x{1}|)))\n"
+                  ".def_N)\n"
+                  ")))\n"
+                  "(assert (=> (and true\n"
+                  ") false))\n"
+                  "(check-sat)\n");
 }
 
 } // namespace

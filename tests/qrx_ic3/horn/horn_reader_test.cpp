@@ -68,9 +68,10 @@ TEST(HornReader, NormalFormAndRefusals) {
 }
 
 TEST(HornReader, BodySortedAndParametersMapped) {
-  HornParse p(std::string(kDecls) +
-              "(define-fun inc ((a Int) (b Int)) Bool (= b (+ a 1)))"
-              "(assert (forall ((x Int) (y Int)) (=> (and (S x y) (R y) (inc x y)) (R x))))");
+  std::string script = kDecls;
+  script += "(define-fun inc ((a Int) (b Int)) Bool (= b (+ a 1)))"
+            "(assert (forall ((x Int) (y Int)) (=> (and (S x y) (R y) (inc x y)) (R x))))";
+  HornParse p(script);
   ASSERT_EQ(p.error, "");
   ASSERT_EQ(p.clauses().size(), 1u);
   const qrx::ic3::HornClause& c = p.clauses()[0];

@@ -20,6 +20,7 @@
 #include "qrx/infrastructure/Logger.h"
 
 #include <istream>
+#include <string>
 #include <vector>
 
 namespace qrx::ic3 {

@@ -1,0 +1,6 @@
+(set-logic HORN)
+(declare-fun inv (Int) Bool)
+(assert (inv 0))
+(assert (forall ((x Int) (y Int)) (=> (and (inv x) (= y (+ x 1))) (inv y))))
+(assert (forall ((x Int)) (=> (and (inv x) (< x 0)) false)))
+(check-sat)

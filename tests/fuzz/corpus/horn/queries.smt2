@@ -1,0 +1,5 @@
+(set-logic HORN)
+(assert (forall ((x Int) (y Int)) (=> (and (< x 2) (> x 1) (= y (* 2 x))) false)))
+(assert false)
+(assert true)
+(check-sat)

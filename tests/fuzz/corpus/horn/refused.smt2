@@ -1,0 +1,5 @@
+(set-logic HORN)
+(declare-fun R (Int) Bool)
+(assert (forall ((x Int)) (=> (exists ((y Int)) (< x y)) (R x))))
+(assert (forall ((x Int)) (=> (ite (R x) (< x 0) (> x 0)) false)))
+(assert (forall ((x Int)) (or (R x) (R (+ x 1)))))
