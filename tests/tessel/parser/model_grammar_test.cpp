@@ -177,6 +177,8 @@ TEST_F(ModelGrammarTest, LexicalErrorsAreFatal) {
       {"2147483648", "illegal integer: \"2147483648\""},
       {"0d_5", "decimal Word constant without width specifier"},
       {"0ud8_256", "value of a Word constant 0ud8_256 is outside of its width"},
+      {"0ud3_9", "value of a Word constant 0ud3_9 is outside of its width"},
+      {"0b2_12", "digits of a Word constant 0b2_12 are not valid in its base"},
       {"#include <x>\n", "Unexpected preprocessor directive:\n #include <x>\n"},
       {"#12\n", "Unexpected preprocessor directive:"},
       {"a # b", "illegal character : \"#\""},

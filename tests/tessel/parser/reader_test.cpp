@@ -133,6 +133,35 @@ TEST_F(ReaderTest, CommandReadersRestoreInputFileOnEveryWayOut) {
   EXPECT_EQ("(unset)", input_file());
 }
 
+TEST_F(ReaderTest, CommandFileErrorWithoutRecoveryPointIsTheReadsFailure) {
+  // In batch mode a syntax error ends the read through the error manager; a
+  // library caller without a recovery point gets 1 back, not an exit.
+  set_batch(opts);
+  const struct {
+    const char* text;
+    const char* message;
+  } cases[] = {
+      {"SIMPWFF x = = 1;\n", "at token \"=\": syntax error"},
+      {"SIMPWFF x = 2147483648;\n", "illegal integer: \"2147483648\""},
+  };
+  for (const auto& c : cases) {
+    std::string path = write("cmd.txt", c.text);
+    err.text.clear();
+    node_ptr r = Nil;
+    ASSERT_FALSE(ErrorMgr_long_jmp_armed(errors));
+    EXPECT_EQ(1, Parser_ReadCmdFromFile(env, path.c_str(), &r)) << c.text;
+    EXPECT_EQ(Nil, r);
+    EXPECT_NE(std::string::npos, err.text.find("file " + path + ": line 1: ")) << err.text;
+    EXPECT_NE(std::string::npos, err.text.find(c.message)) << err.text;
+    EXPECT_FALSE(ErrorMgr_long_jmp_armed(errors));
+  }
+  // A caller's own point still receives the error.
+  std::string bad = write("bad.cmd", "SIMPWFF x = = 1;\n");
+  node_ptr r = Nil;
+  EXPECT_EQ(2, ErrorMgr_protect(errors, [&] { Parser_ReadCmdFromFile(env, bad.c_str(), &r); }));
+  unset_batch(opts);
+}
+
 TEST_F(ReaderTest, NestedReadsPutTheScannerLineBack) {
   // A model being reported at line 7 reads a property from the command
   // line, then from a file: whatever the outcome, later messages are

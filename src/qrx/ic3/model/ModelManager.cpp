@@ -136,8 +136,11 @@ void ModelManager::init(const TransitionSystem& ts) {
   for (const Term_* v : checked) {
     if (input_set_.count(v) != 0)
       throw Exception("init and properties can't contain inputs: ") << v;
-    if (nextvar_set_.count(v) != 0) throw error("init and properties can't contain nexts");
-    if (statevar_set_.count(v) == 0) throw error("unknown variable in init or properties");
+    // A variable that is its own next copy is a frozen state variable, not a next.
+    const bool state = statevar_set_.count(v) != 0;
+    if (!state && nextvar_set_.count(v) != 0)
+      throw error("init and properties can't contain nexts");
+    if (!state) throw error("unknown variable in init or properties");
   }
 
   statevars_.clear();

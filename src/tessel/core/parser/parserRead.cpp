@@ -488,7 +488,17 @@ int read_from_file(TesselEnv_ptr env, const char* filename, int mode) {
 } // namespace
 
 int Parser_ReadCmdFromFile(TesselEnv_ptr env, const char* filename, node_ptr* result) {
-  const int r = read_from_file(env, filename, PARSE_COMMAND);
+  ErrorMgr_ptr errors = TesselEnv_errors(env);
+  int r = 1;
+  const auto read = [&] { r = read_from_file(env, filename, PARSE_COMMAND); };
+  // A caller with its own recovery point gets the error there. Without one,
+  // a reported error is this read's failure rather than the end of the process.
+  if (ErrorMgr_long_jmp_armed(errors)) {
+    read();
+  } else if (ErrorMgr_protect(errors, read) != 0) {
+    *result = Nil;
+    return 1;
+  }
   *result = parsed_tree;
   return r;
 }

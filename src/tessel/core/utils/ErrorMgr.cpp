@@ -115,6 +115,10 @@ void ErrorMgr_long_jmp(ErrorMgr_ptr self) {
   throw ErrorMgr_unwind{self->recovery_count};
 }
 
+bool ErrorMgr_long_jmp_armed(const ErrorMgr* self) {
+  return self->recovery_count > 0;
+}
+
 void ErrorMgr_io_atom_unwind_to(ErrorMgr_ptr self, int point) {
   if (point < 0 || static_cast<std::size_t>(point) >= self->io_atoms_at_point.size()) return;
   const std::size_t depth = self->io_atoms_at_point[static_cast<std::size_t>(point)];

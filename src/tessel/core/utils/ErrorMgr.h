@@ -97,6 +97,9 @@ void ErrorMgr_cancel_long_jmp(ErrorMgr_ptr self);
 // With a point armed, releases it and throws ErrorMgr_unwind to it; with none,
 // returns without effect.
 void ErrorMgr_long_jmp(ErrorMgr_ptr self);
+// Whether a recovery point is armed (an error would unwind instead of ending
+// the process).
+bool ErrorMgr_long_jmp_armed(const ErrorMgr* self);
 // Releases every point (the batch drivers, before arming their outermost).
 void ErrorMgr_reset_long_jmp(ErrorMgr_ptr self);
 // Releases the given point and every newer one; used by the region helper

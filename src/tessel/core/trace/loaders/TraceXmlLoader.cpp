@@ -177,6 +177,25 @@ int current_line(void* parser) {
   return ctxt != nullptr && ctxt->input != nullptr ? ctxt->input->line : 0;
 }
 
+// The number a unary minus of a number stands for; any other node unchanged.
+node_ptr negated_number(NodeMgr_ptr nodes, node_ptr n) {
+  if (n != Nil && node_get_type(n) == UMINUS && car(n) != Nil && node_get_type(car(n)) == NUMBER)
+    return NodeMgr_find_node(nodes, NUMBER, NODE_FROM_INT(-node_get_int(car(n))), Nil);
+  return n;
+}
+
+// A value as the trace keeps it: a negative integer written in the file (a
+// unary minus of a number) becomes that number, also in a set of values.
+node_ptr value_of_text(TesselEnv_ptr env, node_ptr value) {
+  NodeMgr_ptr nodes = TesselEnv_nodes(env);
+  if (value == Nil || node_get_type(value) != UNION) return negated_number(nodes, value);
+  const std::vector<node_ptr> elements = trace_set_elements(value);
+  node_ptr r = negated_number(nodes, elements.back());
+  for (auto e = elements.rbegin() + 1; e != elements.rend(); ++e)
+    r = NodeMgr_find_node(nodes, UNION, negated_number(nodes, *e), r);
+  return r;
+}
+
 // A parsed name as a symbol of the flattened model: the leftmost identifier
 // becomes a top-level name, an index written as a negative number becomes
 // that number. The left spine is walked with an explicit stack.
@@ -192,12 +211,8 @@ node_ptr symbol_of_name(TesselEnv_ptr env, node_ptr name) {
   node_ptr r = Nil;
   if (n != Nil) r = NodeMgr_find_node(nodes, DOT, Nil, node_get_type(n) == ATOM ? n : cdr(n));
   for (auto s = spine.rbegin(); s != spine.rend(); ++s) {
-    node_ptr right = cdr(*s);
-    if (right != Nil && node_get_type(right) == UMINUS && car(right) != Nil &&
-        node_get_type(car(right)) == NUMBER)
-      right = NodeMgr_find_node(nodes, NUMBER, NODE_FROM_INT(-node_get_int(car(right))), Nil);
-    else
-      right = MasterNormalizer_normalize_node(norm, right);
+    node_ptr right = negated_number(nodes, cdr(*s));
+    if (right == cdr(*s)) right = MasterNormalizer_normalize_node(norm, right);
     r = NodeMgr_find_node(nodes, node_get_type(*s), r, right);
   }
   return MasterNormalizer_normalize_node(norm, r);
@@ -457,8 +472,9 @@ void TraceXmlLoader::tag_end(const char* name) {
     }
     SymbTable_ptr st = Trace_get_symb_table(trace);
     node_ptr symbol = symbol_of_name(env, car(a));
-    node_ptr value = MasterNormalizer_normalize_node(TesselEnv_normalizer(env),
-                                                     Compile_FlattenSexp(st, cdr(a), Nil));
+    node_ptr value =
+        value_of_text(env, MasterNormalizer_normalize_node(TesselEnv_normalizer(env),
+                                                           Compile_FlattenSexp(st, cdr(a), Nil)));
     const bool put = section == TRACE_XML_TAG_RIGID_FUNCTIONS ? put_function(this, symbol, value)
                                                               : put_variable(this, symbol, value);
     NodeMgr_free_node(TesselEnv_nodes(env), parsed);
