@@ -31,13 +31,6 @@ TEST(ModelManager, InitRefusesInputsNextsAndUnknownVariables) {
       {"unknown", [](Counter& c) { return c.leq(c.ivar("z"), c.x); },
        "unknown variable in init or properties"},
       {"good", [](Counter& c) { return c.leq(c.num(0), c.x); }, "(no error)"},
-      {"frozen",
-       [](Counter& c) {
-         const qrx::Term_* k = c.ivar("k");
-         c.ts.add_state_var(k, k);
-         return c.leq(k, c.x);
-       },
-       "(no error)"},
   };
   for (const Case& k : cases) {
     Counter c;

@@ -136,11 +136,8 @@ void ModelManager::init(const TransitionSystem& ts) {
   for (const Term_* v : checked) {
     if (input_set_.count(v) != 0)
       throw Exception("init and properties can't contain inputs: ") << v;
-    // A variable that is its own next copy is a frozen state variable, not a next.
-    const bool state = statevar_set_.count(v) != 0;
-    if (!state && nextvar_set_.count(v) != 0)
-      throw error("init and properties can't contain nexts");
-    if (!state) throw error("unknown variable in init or properties");
+    if (nextvar_set_.count(v) != 0) throw error("init and properties can't contain nexts");
+    if (statevar_set_.count(v) == 0) throw error("unknown variable in init or properties");
   }
 
   statevars_.clear();
