@@ -219,12 +219,18 @@ set(WARDEX_PACKAGE_EXCEPTIONS_tessel "")
 # runtime text, tries and interval sets), gr (guided reachability:
 # strategies, leaf machines, the support graph and the drivers), ic3 (the
 # IC3 front ends: option records, SMT IC3 checks of invariants, traces
-# from IC3 witnesses), then its
+# from IC3 witnesses), qe/utils (the benchmark timers and their report
+# command), qe (the quantifier-elimination language: the EXIST node, the
+# layer class "qe_lclass", formula predicates, variable collectors, and the
+# package's start and stop), qe/qrx (solver-based elimination: all-SMT,
+# Fourier-Motzkin, Loos-Weispfenning), then its
 # start and stop (cinit). The commands (caldra/shell/) stand outside the
 # core's packages.
 set(WARDEX_PACKAGE_ROOT_caldra caldra/core/)
-set(WARDEX_PACKAGES_caldra compile node quorix/enc quorix/models quorix/checkers ltl2invar quorix/bmc quorix/wff quorix/exec quorix/simulate kltl psynth prob/patterns prob quorix aig hrc/dumpers hrc sugar absbmc simp/range_red simp/fsm simp sym2ex hrc/acceleration texec gr ic3 time/dependency time/walker time/printers time/hrc/dumpers time/wff/rewrite time cinit)
-set(WARDEX_PACKAGE_EXCEPTIONS_caldra "")
+set(WARDEX_PACKAGES_caldra compile node quorix/enc quorix/models quorix/checkers ltl2invar quorix/bmc quorix/wff quorix/exec quorix/simulate kltl psynth prob/patterns prob quorix aig hrc/dumpers hrc sugar absbmc simp/range_red simp/fsm simp sym2ex hrc/acceleration texec gr ic3 qe/utils qe qe/qrx time/dependency time/walker time/printers time/hrc/dumpers time/wff/rewrite time cinit)
+# qe>qe/qrx: the package's start registers the options and the timer of
+# its solver-based engine, which itself speaks the package's language.
+set(WARDEX_PACKAGE_EXCEPTIONS_caldra "qe>qe/qrx")
 
 # The packages of the light monitor layer: the add-ons' options, the
 # monitors (synthesis and the monitor commands), then code generation (the
