@@ -2,7 +2,8 @@
 // their fixed places in the order, as they are built: the extended
 // compilation walkers, the AIG package, the automata package, guided reachability, the extended
 // hierarchy dumpers, the SMT package, the extended problem databases (with
-// the property patterns), the IC3 front ends, the simplification package,
+// the property patterns), the IC3 front ends, the quantifier-elimination language, the
+// simplification package,
 // the symbolic-to-explicit machines, the trace-executor writer, KLTL,
 // parameter synthesis, the extended printers and normaliser, the at-time
 // formula rewriter, and last the time package, which puts the timed walkers
@@ -18,6 +19,7 @@
 #include "caldra/core/kltl/Kltl.h"
 #include "caldra/core/node/CaldraNode.h"
 #include "caldra/core/prob/CaldraProbPkg.h"
+#include "caldra/core/qe/qe.h"
 #include "caldra/core/psynth/Param.h"
 #include "caldra/core/quorix/quorix.h"
 #include "caldra/core/simp/simp.h"
@@ -39,6 +41,7 @@ const CaldraPackageRow caldra_packages[] = {
     {"Quorix", Quorix_init, Quorix_quit},
     {"CaldraProbPkg", CaldraProbPkg_init, CaldraProbPkg_quit},
     {"Ic3", Ic3_init, Ic3_quit},
+    {"Qe", Qe_init, Qe_quit},
     {"Simp", Simp_init, Simp_quit},
     {"Sym2ex", Sym2ex_init, Sym2ex_quit},
     {"Trace_Executor", Trace_Executor_init, Trace_Executor_quit},
