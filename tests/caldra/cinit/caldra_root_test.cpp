@@ -70,7 +70,7 @@ TEST(CaldraRootTables, PackagesAndCommandStepsKeepTheDesignedOrder) {
     present.push_back(caldra_packages[i].name);
   EXPECT_EQ(present,
             (std::vector<std::string>{"CaldraCompilePkg", "Aig", "Automata", "GR", "CaldraHrc",
-                                      "Quorix", "CaldraProbPkg", "ICoiMc", "Ic3", "Simp",
+                                      "Quorix", "CaldraProbPkg", "ICoiMc", "Ic3", "Qe", "Simp",
                                       "SugarTessel", "Sym2ex", "Trace_Executor", "Kltl", "Param",
                                       "CaldraNodePkg", "WffAtExprRewriterPkg", "TimePkg"}));
   EXPECT_TRUE(in_designed_order(present, packages));

@@ -52,6 +52,14 @@ TEST(CApiExistElim, EliminatesWithBothAlgorithms) {
       EXPECT_FALSE(has_x);
     }
   }
+  // A constant formula (as encoders simplify an unsatisfiable one) stays
+  // itself.
+  for (const char* constant : {"true", "false"})
+    for (int alg : {0, 1}) {
+      const qrx_term r = qrx_exist_elim(c.env, c.t(constant), vars, 1, alg, {0, 0, 0});
+      ASSERT_NE(r, QRX_ERROR_TERM) << constant << ": " << qrx_last_error_message(c.env);
+      EXPECT_TRUE(c.equivalent(r, c.t(constant))) << constant;
+    }
   // An unknown algorithm does no work and keeps the last error as it was.
   EXPECT_EQ(qrx_pop_backtrack_point(c.env), -1);
   const std::string before = qrx_last_error_message(c.env);
