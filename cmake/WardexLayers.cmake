@@ -220,12 +220,19 @@ set(WARDEX_PACKAGE_EXCEPTIONS_tessel "")
 # strategies, leaf machines, the support graph and the drivers), ic3 (the
 # IC3 front ends: option records, SMT IC3 checks of invariants, traces
 # from IC3 witnesses), icoimc (incremental cone-of-influence checking with
-# the BDD, SAT and SMT engines and executors), then its
+# the BDD, SAT and SMT engines and executors), qe/utils (the benchmark
+# timers and their report command), qe (the quantifier-elimination
+# language: the EXIST node, the layer class "qe_lclass", formula
+# predicates, variable collectors, and the package's start and stop),
+# qe/qrx (solver-based elimination: all-SMT, Fourier-Motzkin,
+# Loos-Weispfenning), then its
 # start and stop (cinit). The commands (caldra/shell/) stand outside the
 # core's packages.
 set(WARDEX_PACKAGE_ROOT_caldra caldra/core/)
-set(WARDEX_PACKAGES_caldra compile node quorix/enc quorix/models quorix/checkers ltl2invar quorix/bmc quorix/wff quorix/exec quorix/simulate kltl psynth prob/patterns prob quorix aig hrc/dumpers hrc sugar absbmc simp/range_red simp/fsm simp sym2ex hrc/acceleration texec gr ic3 icoimc time/dependency time/walker time/printers time/hrc/dumpers time/wff/rewrite time cinit)
-set(WARDEX_PACKAGE_EXCEPTIONS_caldra "")
+set(WARDEX_PACKAGES_caldra compile node quorix/enc quorix/models quorix/checkers ltl2invar quorix/bmc quorix/wff quorix/exec quorix/simulate kltl psynth prob/patterns prob quorix aig hrc/dumpers hrc sugar absbmc simp/range_red simp/fsm simp sym2ex hrc/acceleration texec gr ic3 icoimc qe/utils qe qe/qrx time/dependency time/walker time/printers time/hrc/dumpers time/wff/rewrite time cinit)
+# qe>qe/qrx: the package's start registers the options and the timer of
+# its solver-based engine, which itself speaks the package's language.
+set(WARDEX_PACKAGE_EXCEPTIONS_caldra "qe>qe/qrx")
 
 # The packages of the light monitor layer: the add-ons' options, the
 # monitors (synthesis and the monitor commands), then code generation (the
@@ -235,10 +242,10 @@ set(WARDEX_PACKAGE_ROOT_wardex_lite wardex-lite/core/)
 set(WARDEX_PACKAGES_wardex_lite addons_core rvsynth codegen)
 set(WARDEX_PACKAGE_EXCEPTIONS_wardex_lite "")
 
-# The packages of the full layer's core: the further code generators, then
-# its start and stop.
+# The packages of the full layer's core: the further code generators, the
+# SMT monitor (rvqrx), then its start and stop.
 set(WARDEX_PACKAGE_ROOT_wardex_layer wardex/core/)
-set(WARDEX_PACKAGES_wardex_layer codegen cinit)
+set(WARDEX_PACKAGES_wardex_layer codegen rvqrx cinit)
 set(WARDEX_PACKAGE_EXCEPTIONS_wardex_layer "")
 
 # Every include prefix that names one of our layers; an include with none of

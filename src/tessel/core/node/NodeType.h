@@ -216,14 +216,18 @@ enum NodeType {
   PLUS_INFINITY = 129,
   AT_NEXT = 273,
   AT_LAST = 274,
-  // Sections of the language extensions: parameter synthesis, KLTL, the
-  // transcendental functions and the property patterns.
+  // Sections of the language extensions: parameter synthesis, quantifier
+  // elimination, KLTL, the transcendental functions and the property
+  // patterns.
   PSYNTH_PROB_BODY = 3601,
   PSYNTH_PROB_VALID = 3602,
   PSYNTH_PROB_SAT = 3603,
   MONONONE = 3604,
   MONOPOS = 3605,
   MONONEG = 3606,
+  // Quantifier elimination: an existential (left the CONS list of the bound
+  // variables, right the body).
+  EXIST = 3501,
   KLTL_PROB_BODY = 3701,
   KLTL_AGENT = 3702,
   K = 3703,
