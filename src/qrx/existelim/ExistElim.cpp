@@ -107,6 +107,8 @@ bool linear_or_boolean(const TermManager& mgr, const Term_* t) {
   if (t->get_arity() == 0 && (mgr.is_number(s) || mgr.is_constant(s)))
     return arithmetic || type == mgr.get_bool_type();
   switch (mgr.get_tag(s)) {
+  case SymbolTag::TRUE:
+  case SymbolTag::FALSE:
   case SymbolTag::AND:
   case SymbolTag::OR:
   case SymbolTag::NOT:

@@ -3,11 +3,11 @@
 // walkers, the AIG package, the automata package, guided reachability, the
 // extended hierarchy dumpers, the SMT package, the extended problem databases
 // (with the property patterns), incremental cone-of-influence checking, the
-// IC3 front ends, the simplification package, the symbolic-to-explicit
-// machines, the trace-executor writer, KLTL, parameter synthesis, the extended
-// printers and normaliser, the at-time formula rewriter, and last the time
-// package, which puts the timed walkers in place of the extended ones. They
-// stop in the reverse order.
+// IC3 front ends, the quantifier-elimination language, the simplification
+// package, the symbolic-to-explicit machines, the trace-executor writer, KLTL,
+// parameter synthesis, the extended printers and normaliser, the at-time
+// formula rewriter, and last the time package, which puts the timed walkers in
+// place of the extended ones. They stop in the reverse order.
 #include "caldra/core/cinit/caldra.h"
 
 #include "caldra/core/aig/aig.h"
@@ -19,6 +19,7 @@
 #include "caldra/core/kltl/Kltl.h"
 #include "caldra/core/node/CaldraNode.h"
 #include "caldra/core/prob/CaldraProbPkg.h"
+#include "caldra/core/qe/qe.h"
 #include "caldra/core/psynth/Param.h"
 #include "caldra/core/quorix/quorix.h"
 #include "caldra/core/simp/simp.h"
@@ -41,6 +42,7 @@ const CaldraPackageRow caldra_packages[] = {
     {"CaldraProbPkg", CaldraProbPkg_init, CaldraProbPkg_quit},
     {"ICoiMc", ICoiMc_init, ICoiMc_quit},
     {"Ic3", Ic3_init, Ic3_quit},
+    {"Qe", Qe_init, Qe_quit},
     {"Simp", Simp_init, Simp_quit},
     {"Sym2ex", Sym2ex_init, Sym2ex_quit},
     {"Trace_Executor", Trace_Executor_init, Trace_Executor_quit},
