@@ -70,9 +70,8 @@ TEST(CaldraRootTables, PackagesAndCommandStepsKeepTheDesignedOrder) {
     present.push_back(caldra_packages[i].name);
   EXPECT_EQ(present, (std::vector<std::string>{
                          "CaldraCompilePkg", "Aig", "Automata", "GR", "CaldraHrc", "Quorix",
-                         "CaldraProbPkg", "ICoiMc", "Ic3", "Qe", "Simp", "Sym2ex",
-                         "Trace_Executor", "Kltl", "Param", "CaldraNodePkg", "WffAtExprRewriterPkg",
-                         "TimePkg"}));
+                         "CaldraProbPkg", "ICoiMc", "Ic3", "Qe", "Simp", "Sym2ex", "Trace_Executor",
+                         "Kltl", "Param", "CaldraNodePkg", "WffAtExprRewriterPkg", "TimePkg"}));
   EXPECT_TRUE(in_designed_order(present, packages));
 
   std::vector<std::string> init, quit;
