@@ -7,6 +7,7 @@
 #include "tessel/core/compile/symb_table/SymbTable.h"
 #include "tessel/core/enc/bool/BaseEnc.h"
 #include "tessel/core/fsm/sexp/SexpFsm.h"
+#include "tessel/core/opt/opt.h"
 #include "tessel/core/set/Set.h"
 
 #include <cstdint>
@@ -124,6 +125,70 @@ TEST_F(RvQrxTest, VerdictSequences) {
       got.push_back(out.substr(0, out.size() - 1));
       EXPECT_NE(m->side_pos, nullptr);
       EXPECT_NE(m->side_neg, nullptr);
+    }
+    EXPECT_EQ(got, c.verdicts);
+    TearDown();
+    SetUp();
+  }
+}
+
+} // namespace
+
+namespace {
+
+// A side restarts after twice the depth plus one observations (never
+// with depth 0); the verdicts go on as before the restart.
+TEST_F(RvQrxTest, BoundedDepthRestartsAfterTwiceTheDepth) {
+  for (unsigned depth : {0u, 3u}) {
+    SCOPED_TRACE(depth);
+    model("MODULE main VAR x : integer; b : boolean;\nLTLSPEC G b\n");
+    build(0, depth);
+    set_verbose_level(TesselEnv_options(env), 2);
+    std::vector<std::string> outs;
+    for (int i = 0; i < 8; ++i)
+      outs.push_back(beat("b"));
+    set_verbose_level(TesselEnv_options(env), 0);
+    const std::string marker = "-- forcely re-creating BMC solver (" +
+                               std::to_string(2 * depth + 1) + ", " + std::to_string(depth) + ")\n";
+    for (int i = 0; i < 8; ++i) {
+      const bool restarted = outs[i].find("-- forcely re-creating") != std::string::npos;
+      EXPECT_EQ(restarted, depth != 0 && i == static_cast<int>(2 * depth)) << i;
+      if (restarted) EXPECT_NE(outs[i].find(marker), std::string::npos);
+      EXPECT_EQ(outs[i].substr(outs[i].rfind('\n', outs[i].size() - 2) + 1), "unknown\n") << i;
+    }
+    TearDown();
+    SetUp();
+  }
+}
+
+TEST_F(RvQrxTest, SoftResetRestartsThePropertyAfterTheLastState) {
+  struct Case {
+    const char* model;
+    std::vector<std::string> steps;
+    std::vector<std::string> verdicts;
+  } cases[] = {
+      // x cycles 0, 1, 2: after the soft reset the property starts at x = 2.
+      {"MODULE main VAR x : integer; ASSIGN init(x) := 0;\n"
+       "next(x) := case x < 2 : x + 1; TRUE : 0; esac;\nLTLSPEC x = 0\n",
+       {"x = 0", "x = 1", "!soft", "x = 2", "!soft", "x = 4"},
+       {"true", "true", "false", "error"}},
+      {"MODULE main VAR x : integer; b : boolean; ASSIGN init(x) := 0;\n"
+       "next(x) := case x < 2 : x + 1; TRUE : 0; esac;\nLTLSPEC b\n",
+       {"b", "!soft", "!b", "!soft", "x = 2 & b"},
+       {"true", "false", "true"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.model);
+    model(c.model);
+    build(0, 0);
+    std::vector<std::string> got;
+    for (const std::string& s : c.steps) {
+      if (s == "!soft") {
+        EXPECT_EQ(QrxRV_reset(env, 0, false), 0) << printed();
+        continue;
+      }
+      const std::string out = beat(s);
+      got.push_back(out.substr(0, out.size() - 1));
     }
     EXPECT_EQ(got, c.verdicts);
     TearDown();

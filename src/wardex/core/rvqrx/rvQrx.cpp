@@ -57,6 +57,41 @@ void destroy_list(NodeList_ptr& l) {
   l = nullptr;
 }
 
+// The AND tree without its init(v) := e assignments (Nil when none is
+// left).
+node_ptr drop_init_assigns(NodeMgr_ptr nodes, node_ptr tree) {
+  if (tree == Nil) return Nil;
+  if (node_get_type(tree) == AND) {
+    node_ptr l = drop_init_assigns(nodes, car(tree));
+    node_ptr r = drop_init_assigns(nodes, cdr(tree));
+    if (l == Nil) return r;
+    if (r == Nil) return l;
+    return NodeMgr_new_node(nodes, AND, l, r);
+  }
+  if (node_get_type(tree) == EQDEF && car(tree) != Nil && node_get_type(car(tree)) == SMALLINIT)
+    return Nil;
+  return tree;
+}
+
+// The side's hierarchy starts where its belief says: the initial
+// assignments are part of the belief, so they leave the assignments, and
+// the per-variable constraints are computed again.
+void set_side_init(TesselEnv_ptr env, FlatHierarchy_ptr fh, node_ptr belief) {
+  NodeMgr_ptr nodes = TesselEnv_nodes(env);
+  node_ptr assigns = Nil;
+  for (node_ptr l = FlatHierarchy_get_assign(fh); l != Nil; l = cdr(l)) {
+    node_ptr proc = car(l);
+    assigns = NodeMgr_cons(
+        nodes, NodeMgr_cons(nodes, car(proc), drop_init_assigns(nodes, cdr(proc))), assigns);
+  }
+  node_ptr ordered = Nil;
+  for (node_ptr l = assigns; l != Nil; l = cdr(l))
+    ordered = NodeMgr_cons(nodes, car(l), ordered);
+  FlatHierarchy_set_assign(fh, ordered);
+  FlatHierarchy_set_init(fh, belief);
+  FlatHierarchy_clear_var_expr_associations(fh);
+}
+
 // A new LTL property FALSE over a machine made from the hierarchy and the
 // machine's variables, its ground machine computed.
 Prop_ptr side_property(TesselEnv_ptr env, FlatHierarchy_ptr hierarchy, SexpFsm_ptr fsm) {
@@ -111,7 +146,7 @@ void release_engine(TesselEnv_ptr env, QrxRV_nonemptiness_ptr side) {
 // options and the bound report are installed. 0 on success.
 int setup_engine(TesselEnv_ptr env, QrxRV_nonemptiness_ptr side, SexpFsm_ptr fsm,
                  Ic3SmtSetupCallback callback, void* data) {
-  FlatHierarchy_set_init(side->hierarchy, side->belief);
+  set_side_init(env, side->hierarchy, side->belief);
   side->property = side_property(env, side->hierarchy, fsm);
   SymbLayer_ptr unused = nullptr;
   const int r = Ic3_smt_check_ltl_property_setup(
@@ -188,7 +223,7 @@ void accumulate_belief_states(QrxRV_monitor_ptr self, QrxRV_nonemptiness_ptr sid
     belief = image(self, fsm, vars, belief);
   }
   side->belief = belief;
-  FlatHierarchy_set_init(side->hierarchy, belief);
+  set_side_init(env, side->hierarchy, belief);
   release_engine(env, side);
   if (side->count != 0) {
     destroy_list(side->observations);
@@ -215,7 +250,7 @@ QrxRV_nonemptiness_ptr nonemptiness_create(QrxRV_monitor_ptr self, SexpFsm_ptr f
   side->bdd_enc = BddEnc_copy(self->bdd_enc);
   side->hierarchy = FlatHierarchy_copy(SexpFsm_get_hierarchy(fsm));
   FlatHierarchy_set_symb_table(side->hierarchy, BaseEnc_get_symb_table(BASE_ENC(side->bdd_enc)));
-  FlatHierarchy_set_init(side->hierarchy, side->belief);
+  set_side_init(env, side->hierarchy, side->belief);
   Prop_ptr p = side_property(env, side->hierarchy, fsm);
   side->enc = Ic3_smt_create_mencoder_extended(env, side->bdd_enc);
   *setup_result = 2;
