@@ -210,7 +210,7 @@ int BmcProver::step() {
   return 2;
 }
 
-void BmcProver::inject_observations() {
+bool BmcProver::inject_observations() {
   TermManager* tm = model->get_term_manager();
   std::vector<int> due;
   for (const auto& [b, c] : model->get_step_constraints())
@@ -224,6 +224,9 @@ void BmcProver::inject_observations() {
     model->consume_step_constraint(b);
   }
   min_k = model->get_largest_step();
+  // Constraints on steps already unrolled can rule out every path at once;
+  // the search past them would then never end.
+  return due.empty() || solver->solve({});
 }
 
 lbool BmcProver::prove(int index) {
@@ -239,10 +242,10 @@ lbool BmcProver::prove(int index) {
                               " cannot prove property " + std::to_string(index),
                           -1);
     log("IC3") << loglevel(5) << "[BmcProver::prove] skip an initialize()" << endlog;
-    inject_observations();
+    if (!inject_observations()) return static_cast<lbool>(0);
   } else {
     initialize(index);
-    if (incremental) inject_observations();
+    if (incremental && !inject_observations()) return static_cast<lbool>(0);
   }
   static const char* const mode_names[] = {"LIVE_OFF", "LIVE_LASSO", "LIVE_KLIVE"};
   log("IC3") << loglevel(5) << "[BmcProver::prove] live mode = " << mode_names[live_mode] << endlog;

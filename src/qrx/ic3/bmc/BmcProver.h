@@ -82,7 +82,8 @@ private:
   // in incremental mode).
   bool check_depth(int k);
   // Asserts the pending step constraints of depths up to reached_k.
-  void inject_observations();
+  // False when the constraints injected leave no path.
+  bool inject_observations();
   // Appends v = its value at depth c, when the model has one.
   void append_value(std::vector<TheoryLit>& step, const Term_* v, int c);
   // f(args) at depth c rebuilt over the values of its arguments (nested

@@ -546,6 +546,17 @@ RV_monitor_ptr RV_find_monitor(TesselEnv_ptr env, Prop_ptr property) {
   return it == db->end() ? nullptr : it->second;
 }
 
+void RV_register_monitor(TesselEnv_ptr env, Prop_ptr property, RV_monitor_ptr monitor) {
+  RV_MonitorDB* db = monitor_db(env);
+  auto old = db->find(property);
+  if (old != db->end() && old->second != monitor) {
+    RV_monitor_ptr previous = old->second;
+    db->erase(old);
+    RV_monitor_destroy(previous);
+  }
+  (*db)[property] = monitor;
+}
+
 bool RV_observable_is_valid(TesselEnv_ptr env, node_ptr observable) {
   BddEnc_ptr enc = TesselEnv_bdd_enc(env);
   SymbTable_ptr st = BaseEnc_get_symb_table(BASE_ENC(enc));

@@ -82,6 +82,9 @@ public:
 
   // RV_monitor_deinit, then the record is freed.
   void finalize(void* arg) override;
+  // Whether this is the infinite-state (SMT) monitor, which extends this
+  // record; front ends that step BDD belief states must refuse it.
+  virtual bool is_smt() const { return false; }
 
   std::vector<Prop_ptr> properties;     // the list built from (not owned)
   Prop_ptr property;                    // after construction the rewritten one
@@ -189,6 +192,8 @@ void RV_ltl_spec_to_hierarchy(TesselEnv_ptr env, node_ptr formula, node_ptr cont
                               NodeList_ptr* future_vars, NodeList_ptr* past_vars);
 // The monitor of the property, or null.
 RV_monitor_ptr RV_find_monitor(TesselEnv_ptr env, Prop_ptr property);
+// Stores the monitor as the property's, destroying the one it replaces.
+void RV_register_monitor(TesselEnv_ptr env, Prop_ptr property, RV_monitor_ptr monitor);
 // The monitor of the property at the index, or null after "There's no
 // property at this index!" or "There's no monitor built!" on the error
 // stream.

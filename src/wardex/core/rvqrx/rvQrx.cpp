@@ -1,0 +1,680 @@
+// The SMT monitor: its record, the tableau machines built from a property,
+// the two sides over incremental SMT IC3 engines, heartbeat, fold and
+// resets.
+#include "wardex/core/rvqrx/rvQrx.h"
+
+#include "caldra/core/ic3/ic3_smt.h"
+#include "caldra/core/ic3/ic3_smt_int.h"
+#include "caldra/core/qe/qe.h"
+#include "caldra/core/qe/qrx/qrx.h"
+#include "caldra/core/quorix/bmc/QrxBmcModel.h"
+
+#include "tessel/core/compile/ExprMgr.h"
+#include "tessel/core/compile/FlatHierarchy.h"
+#include "tessel/core/compile/flattening/flattening.h"
+#include "tessel/core/compile/symb_table/SymbLayer.h"
+#include "tessel/core/compile/symb_table/SymbTable.h"
+#include "tessel/core/enc/bdd/BddEnc.h"
+#include "tessel/core/enc/bool/BaseEnc.h"
+#include "tessel/core/enc/bool/BoolEnc.h"
+#include "tessel/core/fsm/sexp/SexpFsm.h"
+#include "tessel/core/node/NodeList.h"
+#include "tessel/core/node/NodeMgr.h"
+#include "tessel/core/opt/opt.h"
+#include "tessel/core/prob/prop/Prop.h"
+#include "tessel/core/prob/prop/Prop_Rewriter.h"
+#include "tessel/core/set/Set.h"
+#include "tessel/core/utils/ErrorMgr.h"
+#include "tessel/core/utils/Logger.h"
+#include "tessel/core/utils/StreamMgr.h"
+#include "tessel/core/utils/TesselEnv.h"
+#include "tessel/core/utils/TesselEnvServices.h"
+
+#include <cstdint>
+#include <string>
+#include <utility>
+
+namespace {
+
+bool verbose_gt(TesselEnv_ptr env, int level) {
+  return opt_verbose_level_gt(TesselEnv_options(env), level);
+}
+
+ExprMgr_ptr exprs_of(QrxRV_monitor_ptr self) {
+  return TesselEnv_exprs(self->environment);
+}
+
+void print_out(TesselEnv_ptr env, const char* fmt, node_ptr n) {
+  StreamMgr_nprint_output(TesselEnv_streams(env), TesselEnv_wff_printer(env), fmt, n);
+}
+
+void commit_once(BaseEnc_ptr enc, const char* layer) {
+  if (!BaseEnc_layer_occurs(enc, layer)) BaseEnc_commit_layer(enc, layer);
+}
+
+void destroy_list(NodeList_ptr& l) {
+  if (l != nullptr) NodeList_destroy(l);
+  l = nullptr;
+}
+
+// The AND tree without its init(v) := e assignments (Nil when none is
+// left).
+node_ptr drop_init_assigns(NodeMgr_ptr nodes, node_ptr tree) {
+  if (tree == Nil) return Nil;
+  if (node_get_type(tree) == AND) {
+    node_ptr l = drop_init_assigns(nodes, car(tree));
+    node_ptr r = drop_init_assigns(nodes, cdr(tree));
+    if (l == Nil) return r;
+    if (r == Nil) return l;
+    return NodeMgr_new_node(nodes, AND, l, r);
+  }
+  if (node_get_type(tree) == EQDEF && car(tree) != Nil && node_get_type(car(tree)) == SMALLINIT)
+    return Nil;
+  return tree;
+}
+
+// The side's hierarchy starts where its belief says: the initial
+// assignments are part of the belief, so they leave the assignments, and
+// the per-variable constraints are computed again.
+void set_side_init(TesselEnv_ptr env, FlatHierarchy_ptr fh, node_ptr belief) {
+  NodeMgr_ptr nodes = TesselEnv_nodes(env);
+  node_ptr assigns = Nil;
+  for (node_ptr l = FlatHierarchy_get_assign(fh); l != Nil; l = cdr(l)) {
+    node_ptr proc = car(l);
+    assigns = NodeMgr_cons(
+        nodes, NodeMgr_cons(nodes, car(proc), drop_init_assigns(nodes, cdr(proc))), assigns);
+  }
+  node_ptr ordered = Nil;
+  for (node_ptr l = assigns; l != Nil; l = cdr(l))
+    ordered = NodeMgr_cons(nodes, car(l), ordered);
+  FlatHierarchy_set_assign(fh, ordered);
+  FlatHierarchy_set_init(fh, belief);
+  FlatHierarchy_clear_var_expr_associations(fh);
+}
+
+// A new LTL property FALSE over a machine made from the hierarchy and the
+// machine's variables, its ground machine computed.
+Prop_ptr side_property(TesselEnv_ptr env, FlatHierarchy_ptr hierarchy, SexpFsm_ptr fsm) {
+  Prop_ptr p = Prop_create_partial(env, ExprMgr_false(TesselEnv_exprs(env)), Prop_Ltl);
+  SexpFsm_ptr machine = SexpFsm_create(hierarchy, SexpFsm_get_vars(fsm));
+  Prop_set_scalar_sexp_fsm(p, machine);
+  SexpFsm_destroy(machine);
+  Prop_compute_ground_sexp_fsm(env, p);
+  return p;
+}
+
+void bound_report(int bound, void* data, const char* sign) {
+  auto env = static_cast<TesselEnv_ptr>(data);
+  if (!verbose_gt(env, 1)) return;
+  StreamMgr_print_output(TesselEnv_streams(env),
+                         "-- [%s] no proof or counterexample found with bound %d\n", sign, bound);
+  StreamMgr_flush_streams(TesselEnv_streams(env));
+}
+void bound_report_pos(int bound, void* data) {
+  bound_report(bound, data, "+");
+}
+void bound_report_neg(int bound, void* data) {
+  bound_report(bound, data, "-");
+}
+
+struct CallbackData {
+  TesselEnv_ptr env;
+  qrx_ic3_search_bound_callback report;
+};
+
+int set_incremental_bmc_options(qrx_ic3* engine, QrxEnc_ptr, int, void* data) {
+  auto cb = static_cast<CallbackData*>(data);
+  qrx_ic3_set_search_bound_callback(*engine, cb->report, cb->env);
+  qrx_ic3_setopt(*engine, "bmc.incremental", "true");
+  qrx_ic3_setopt(*engine, "bmc.use_kliveness", "false");
+  return 0;
+}
+
+// Releases the side's engine and property (the encoder and the live-signal
+// hierarchy stay for the next set-up).
+void release_engine(TesselEnv_ptr env, QrxRV_nonemptiness_ptr side) {
+  Ic3_smt_check_ltl_property_done(env, side->property, side->live, true, nullptr, side->enc,
+                                  side->engine);
+  side->live = nullptr;
+  side->engine = nullptr;
+  side->prop_index = -1;
+  if (side->property != nullptr) Prop_destroy(side->property);
+  side->property = nullptr;
+}
+
+// Sets the engine up from the belief; with a callback the incremental BMC
+// options and the bound report are installed. 0 on success.
+int setup_engine(TesselEnv_ptr env, QrxRV_nonemptiness_ptr side, SexpFsm_ptr fsm,
+                 Ic3SmtSetupCallback callback, void* data) {
+  set_side_init(env, side->hierarchy, side->belief);
+  side->property = side_property(env, side->hierarchy, fsm);
+  SymbLayer_ptr unused = nullptr;
+  const int r = Ic3_smt_check_ltl_property_setup(
+      env, side->property, &side->options, nullptr, callback, data, &side->live, &side->enc,
+      &side->engine, &side->prop_index, true, side->live_hierarchy, &unused);
+  side->broken = false;
+  return r;
+}
+
+int nonemptiness_setup(TesselEnv_ptr env, QrxRV_nonemptiness_ptr side, SexpFsm_ptr fsm) {
+  CallbackData data{env, side->positive ? bound_report_pos : bound_report_neg};
+  return setup_engine(env, side, fsm, set_incremental_bmc_options, &data);
+}
+
+// Adds the observation at the step with the side's encoder.
+void add_observation(QrxRV_monitor_ptr self, QrxRV_nonemptiness_ptr side, node_ptr obs,
+                     std::uint64_t step) {
+  node_ptr flat = Compile_FlattenSexpExpandDefine(self->symb_table, obs, Nil);
+  node_ptr timed = QrxBmc_untimed_expr_to_time(exprs_of(self), flat, 0);
+  qrx_ic3_add_step_constraint(side->engine, QrxEnc_expr_to_term(side->enc, timed),
+                              static_cast<int>(step));
+}
+
+// The image of the states through the machine: ∃ vars. states ∧ trans,
+// over current-state variables.
+node_ptr image(QrxRV_monitor_ptr self, SexpFsm_ptr fsm, node_ptr vars, node_ptr states) {
+  TesselEnv_ptr env = self->environment;
+  ExprMgr_ptr em = exprs_of(self);
+  node_ptr r = ExprMgr_and(em, states, qrx_rv_transition_formula(fsm));
+  if (verbose_gt(env, 2)) print_out(env, "-- init + trans relation: %N\n", r);
+  r = Compile_FlattenSexpExpandDefine(self->symb_table, r, Nil);
+  if (verbose_gt(env, 2)) print_out(env, "--   expanded init+trans: %N\n", r);
+  r = ExprMgr_move_next_to_leaves(em, self->symb_table, r);
+  node_ptr q = NodeMgr_find_node(TesselEnv_nodes(env), EXIST, vars, r);
+  if (verbose_gt(env, 2)) print_out(env, "-- quantified init+trans: %N\n", q);
+  QeQrxOpts opts = Qe_Qrx_get_opts(TesselEnv_options(env));
+  opts.engine = QE_QRX_LW;
+  node_ptr next = Qe_Qrx_quantifier_elimination_extended(opts, env, self->enc, q);
+  if (verbose_gt(env, 2)) print_out(env, "-- forward image (next): %N\n", next);
+  node_ptr curr = ExprMgr_remove_next(em, self->symb_table, next);
+  if (verbose_gt(env, 2)) print_out(env, "-- forward image (curr): %N\n", curr);
+  return curr;
+}
+
+// Folds the pending observations into the belief. The new belief is
+// computed first and committed only when every elimination succeeded: an
+// error leaves the side as it was and unwinds to the caller's recovery
+// point.
+void accumulate_belief_states(QrxRV_monitor_ptr self, QrxRV_nonemptiness_ptr side, SexpFsm_ptr fsm,
+                              node_ptr vars, bool restart) {
+  TesselEnv_ptr env = self->environment;
+  if (verbose_gt(env, 1))
+    StreamMgr_print_output(TesselEnv_streams(env), "-- compute %d accumulated belief states\n",
+                           static_cast<int>(side->count));
+  ExprMgr_ptr em = exprs_of(self);
+  node_ptr belief = side->belief;
+  // The first observation constrains the belief itself; each later one the
+  // image of the states before it.
+  bool first = true;
+  for (ListIter_ptr it = NodeList_get_first_iter(side->observations); !ListIter_is_end(it);
+       it = ListIter_get_next(it)) {
+    node_ptr obs = NodeList_get_elem_at(side->observations, it);
+    QrxEnc_reset_assertions(self->enc);
+    if (!first) belief = image(self, fsm, vars, belief);
+    first = false;
+    if (verbose_gt(env, 2)) print_out(env, "-- processing new observation: %N\n", obs);
+    belief = ExprMgr_and(em, belief, Compile_FlattenSexpExpandDefine(self->symb_table, obs, Nil));
+    if (verbose_gt(env, 2)) print_out(env, "-- new belief states: %N\n", belief);
+  }
+  // The last observed state: the image steps past it, so the engine's
+  // next step 0 is the state after it.
+  if (side->count > 0) {
+    QrxEnc_reset_assertions(self->enc);
+    belief = image(self, fsm, vars, belief);
+  }
+  side->belief = belief;
+  set_side_init(env, side->hierarchy, belief);
+  release_engine(env, side);
+  if (side->count != 0) {
+    destroy_list(side->observations);
+    side->observations = NodeList_create();
+    side->count = 0;
+  }
+  if (restart) nonemptiness_setup(env, side, fsm);
+}
+
+QrxRV_nonemptiness_ptr nonemptiness_create(QrxRV_monitor_ptr self, SexpFsm_ptr fsm, bool positive,
+                                           int* setup_result) {
+  TesselEnv_ptr env = self->environment;
+  auto side = new QrxRV_nonemptiness();
+  side->positive = positive;
+  Ic3_qrxic3_opts_init_ltl(&side->options, env);
+  side->options.counter_examples = false;
+  side->options.use_bmc = true;
+  side->options.bmc_max_k = self->max_depth;
+  if (opt_verbose_level_ge(TesselEnv_options(env), 2)) side->options.verbosity = 3;
+  side->observations = NodeList_create();
+  side->belief = qrx_rv_negate_past_vars(self, FlatHierarchy_get_init(SexpFsm_get_hierarchy(fsm)));
+  // The side's layers (the live signal, the encoder's own) go into a copy
+  // of the symbol table and encodings, so the two sides never share them.
+  side->bdd_enc = BddEnc_copy(self->bdd_enc);
+  side->hierarchy = FlatHierarchy_copy(SexpFsm_get_hierarchy(fsm));
+  FlatHierarchy_set_symb_table(side->hierarchy, BaseEnc_get_symb_table(BASE_ENC(side->bdd_enc)));
+  set_side_init(env, side->hierarchy, side->belief);
+  Prop_ptr p = side_property(env, side->hierarchy, fsm);
+  side->enc = Ic3_smt_create_mencoder_extended(env, side->bdd_enc);
+  *setup_result = 2;
+  const int failed = ErrorMgr_protect(TesselEnv_errors(env), [&] {
+    Ic3_smt_ltl2livesignal(side->enc, p, &side->live_hierarchy, &side->live_layer);
+  });
+  side->signal_property = p;
+  if (failed == 0) *setup_result = nonemptiness_setup(env, side, fsm);
+  return side;
+}
+
+// Steps the side; true when it still has a fair run agreeing with its
+// observations.
+bool nonemptiness_step(QrxRV_monitor_ptr self, QrxRV_nonemptiness_ptr side, SexpFsm_ptr fsm,
+                       node_ptr vars, node_ptr obs) {
+  TesselEnv_ptr env = self->environment;
+  StreamMgr_ptr streams = TesselEnv_streams(env);
+  if (side->broken) {
+    // The interrupted engine is set up afresh and gets back every pending
+    // observation at its own step.
+    release_engine(env, side);
+    if (nonemptiness_setup(env, side, fsm) != 0) return true;
+    std::uint64_t step = 0;
+    for (ListIter_ptr it = NodeList_get_first_iter(side->observations); !ListIter_is_end(it);
+         it = ListIter_get_next(it))
+      add_observation(self, side, NodeList_get_elem_at(side->observations, it), step++);
+  }
+  if (verbose_gt(env, 1)) {
+    StreamMgr_nprint_output(streams, TesselEnv_wff_printer(env),
+                            "-- adding new observation into BMC solver: %N (at time %d)\n", obs,
+                            static_cast<int>(side->count));
+  }
+  add_observation(self, side, obs, side->count);
+  NodeList_append(side->observations, obs);
+  side->count += 1;
+  if (verbose_gt(env, 1)) StreamMgr_print_output(streams, "-- calling BMC solver incrementally.\n");
+  Prop_set_status(side->property, Prop_Unchecked);
+  const int code = Ic3_smt_check_ltl_property_do(env, side->property, &side->options, nullptr,
+                                                 side->enc, side->engine, side->prop_index);
+  const Prop_Status status = Prop_get_status(side->property);
+  if (code != 0 && status == Prop_Unchecked) {
+    // The run ended without an answer (an interrupt or an engine error):
+    // the side stays alive and is set up again at its next step.
+    side->broken = true;
+    return true;
+  }
+  if (status == Prop_False || status == Prop_True) {
+    const bool nonempty = status == Prop_False;
+    if (self->max_depth != 0 && side->count > 2 * static_cast<std::uint64_t>(self->max_depth)) {
+      if (verbose_gt(env, 1))
+        StreamMgr_print_output(streams, "-- forcely re-creating BMC solver (%d, %d)\n",
+                               static_cast<int>(side->count), self->max_depth);
+      accumulate_belief_states(self, side, fsm, vars, true);
+    }
+    return nonempty;
+  }
+  // Undecided within the bound: fold, one IC3-IPA run from the belief.
+  accumulate_belief_states(self, side, fsm, vars, false);
+  if (verbose_gt(env, 1)) StreamMgr_print_output(streams, "-- calling full IC3-IPA solver\n");
+  Ic3Qrxic3Opts ipa;
+  Ic3_qrxic3_opts_init_ltl(&ipa, env);
+  ipa.counter_examples = false;
+  Prop_ptr p = side_property(env, side->hierarchy, fsm);
+  Prop_ptr live = nullptr;
+  qrx_ic3 engine = nullptr;
+  int index = -1;
+  SymbLayer_ptr unused = nullptr;
+  if (Ic3_smt_check_ltl_property_setup(env, p, &ipa, nullptr, nullptr, nullptr, &live, &side->enc,
+                                       &engine, &index, true, side->live_hierarchy, &unused) == 0) {
+    Ic3_smt_check_ltl_property_do(env, p, &ipa, nullptr, side->enc, engine, index);
+    Ic3_smt_check_ltl_property_done(env, p, live, true, nullptr, side->enc, engine);
+  }
+  if (verbose_gt(env, 1)) StreamMgr_print_output(streams, "-- done calling full IC3-IPA solver\n");
+  // Only a proof that no fair run exists empties the side; an undecided,
+  // failed or impossible run keeps it alive.
+  const bool nonempty = Prop_get_status(p) != Prop_True;
+  Prop_destroy(p);
+  nonemptiness_setup(env, side, fsm);
+  return nonempty;
+}
+
+// Builds the tableau of the monitor's property and the two machines.
+void build_tableau_fsms(QrxRV_monitor_ptr self) {
+  TesselEnv_ptr env = self->environment;
+  ExprMgr_ptr em = exprs_of(self);
+  SexpFsm_ptr ground = Prop_compute_ground_sexp_fsm(env, self->property);
+  SymbTable_ptr st = SexpFsm_get_symb_table(ground);
+  self->rewriter =
+      Prop_Rewriter_create_extended(env, self->property, 0, 0, 1, self->bdd_enc, self->prop_layer);
+  self->property = Prop_Rewriter_rewrite(self->rewriter);
+  node_ptr spec = Prop_get_expr_core(self->property);
+  node_ptr context = Nil;
+  if (spec != Nil && node_get_type(spec) == CONTEXT) {
+    context = car(spec);
+    spec = cdr(spec);
+  }
+  if (verbose_gt(env, 0))
+    print_out(env, "-- confirm LTL spec: %N\n",
+              Compile_FlattenSexpExpandDefine(self->symb_table, spec, context));
+  Prop_Rewriter_update_original_property(self->rewriter);
+
+  FlatHierarchy_ptr tableau = FlatHierarchy_create(st);
+  unsigned uid = 0;
+  if (TesselEnv_has_value(env, RV_LTL_SPEC_COUNTER_KEY))
+    uid = static_cast<unsigned>(
+        reinterpret_cast<std::intptr_t>(TesselEnv_get_value(env, RV_LTL_SPEC_COUNTER_KEY)) - 2);
+  struct Holder {
+    FlatHierarchy_ptr fh;
+    ~Holder() { FlatHierarchy_destroy(fh); }
+  } hold{tableau};
+  RV_ltl_spec_to_hierarchy(env, spec, context, self->prop_layer, tableau, uid, &self->future_vars,
+                           &self->past_vars);
+  TesselEnv_set_or_replace_value(env, RV_LTL_SPEC_COUNTER_KEY,
+                                 reinterpret_cast<void*>(static_cast<std::intptr_t>(uid) + 3));
+  if (verbose_gt(env, 1)) {
+    for (NodeList_ptr l : {self->future_vars, self->past_vars}) {
+      const char* what =
+          l == self->future_vars ? "found future-var: %N\n" : "\nfound past-var: %N\n";
+      for (ListIter_ptr it = NodeList_get_first_iter(l); !ListIter_is_end(it);
+           it = ListIter_get_next(it))
+        print_out(env, what, NodeList_get_elem_at(l, it));
+    }
+  }
+  const char* layer = SymbLayer_get_name(self->prop_layer);
+  BaseEnc_ptr bool_enc = BASE_ENC(BoolEncClient_get_bool_enc(BOOL_ENC_CLIENT(self->bdd_enc)));
+  commit_once(bool_enc, layer);
+  commit_once(BASE_ENC(self->bdd_enc), layer);
+  qe_commit_language(env, bool_enc);
+  qe_commit_language(env, BASE_ENC(self->bdd_enc));
+
+  node_ptr init = FlatHierarchy_get_init(tableau);
+  if (init == Nil) init = ExprMgr_true(em);
+  self->tableau_formula = init;
+  if (verbose_gt(env, 0)) print_out(env, "-- confirm elementary LTL: %N\n", init);
+
+  FlatHierarchy_ptr negative = FlatHierarchy_create(st);
+  struct Holder hold_neg {
+    negative
+  };
+  FlatHierarchy_set_init(negative, ExprMgr_not(em, init));
+  FlatHierarchy_set_invar(negative, FlatHierarchy_get_invar(tableau));
+  FlatHierarchy_set_trans(negative, FlatHierarchy_get_trans(tableau));
+  FlatHierarchy_set_justice(negative, FlatHierarchy_get_justice(tableau));
+  Set_t tableau_vars = FlatHierarchy_get_vars(tableau);
+  for (Set_Iterator_t it = Set_GetFirstIter(tableau_vars); !Set_IsEndIter(it);
+       it = Set_GetNextIter(it))
+    FlatHierarchy_add_var(negative, Set_GetMember(tableau_vars, it));
+
+  Set_t vars = Set_Union(Set_Union(Set_MakeEmpty(), SexpFsm_get_vars(ground)), tableau_vars);
+  self->fsm_pos_sexp = SexpFsm_create(tableau, vars);
+  self->fsm_neg_sexp = SexpFsm_create(negative, vars);
+  SexpFsm_apply_synchronous_product(self->fsm_pos_sexp, ground);
+  SexpFsm_apply_synchronous_product(self->fsm_neg_sexp, ground);
+  if (verbose_gt(env, 1)) {
+    for (SexpFsm_ptr f : {self->fsm_pos_sexp, self->fsm_neg_sexp}) {
+      FlatHierarchy_ptr fh = SexpFsm_get_hierarchy(f);
+      node_ptr i = FlatHierarchy_get_init(fh), v = FlatHierarchy_get_invar(fh);
+      node_ptr both =
+          ExprMgr_and(em, i == Nil ? ExprMgr_true(em) : i, v == Nil ? ExprMgr_true(em) : v);
+      print_out(env, f == self->fsm_pos_sexp ? "-- pos init: %N\n" : "-- neg init: %N\n", both);
+    }
+  }
+  NodeMgr_ptr nodes = TesselEnv_nodes(env);
+  node_ptr list = Nil;
+  for (Set_Iterator_t it = Set_GetFirstIter(vars); !Set_IsEndIter(it); it = Set_GetNextIter(it))
+    list = NodeMgr_cons(nodes, Set_GetMember(vars, it), list);
+  self->vars_pos = self->vars_neg = list;
+  Set_ReleaseSet(vars);
+  self->first_step = true;
+}
+
+} // namespace
+
+// ---- The record --------------------------------------------------------------
+
+QrxRV_monitor::QrxRV_monitor(TesselEnv_ptr env, Prop_ptr property, std::vector<Prop_ptr> properties)
+    : RV_monitor(env, property, std::move(properties)) {}
+
+void QrxRV_monitor::finalize(void*) {
+  QrxRV_monitor_deinit(this);
+  delete this;
+}
+
+QrxRV_monitor_ptr QrxRV_monitor_create(TesselEnv_ptr env, Prop_ptr property,
+                                       std::vector<Prop_ptr> properties) {
+  return new QrxRV_monitor(env, property, std::move(properties));
+}
+
+void QrxRV_monitor_destroy(QrxRV_monitor_ptr self) {
+  RV_monitor_destroy(self);
+}
+
+void QrxRV_destroy_nonemptiness(QrxRV_monitor_ptr self, QrxRV_nonemptiness_ptr side) {
+  if (side == nullptr) return;
+  if (self->side_pos == side) self->side_pos = nullptr;
+  if (self->side_neg == side) self->side_neg = nullptr;
+  TesselEnv_ptr env = self->environment;
+  destroy_list(side->observations);
+  release_engine(env, side);
+  if (side->hierarchy != nullptr) FlatHierarchy_destroy(side->hierarchy);
+  if (side->live_hierarchy != nullptr) FlatHierarchy_destroy(side->live_hierarchy);
+  if (side->enc != nullptr) {
+    if (side->live_layer != nullptr)
+      ic3_smt_remove_ltl_layer(side->enc, side->signal_property, side->live_layer);
+    QrxEnc_destroy(side->enc);
+  }
+  if (side->signal_property != nullptr) Prop_destroy(side->signal_property);
+  if (side->bdd_enc != nullptr) {
+    // The model's layers stay with the monitor's encodings.
+    BaseEnc_ptr copy = BASE_ENC(side->bdd_enc);
+    std::vector<const char*> names(BaseEnc_get_committed_layer_names(BASE_ENC(self->bdd_enc)));
+    for (const char* name : names)
+      if (BaseEnc_layer_occurs(copy, name)) BaseEnc_remove_layer(copy, name);
+    BoolEnc_ptr bool_enc = BoolEncClient_get_bool_enc(BOOL_ENC_CLIENT(side->bdd_enc));
+    SymbTable_ptr st = BaseEnc_get_symb_table(copy);
+    BddEnc_destroy(side->bdd_enc);
+    BoolEnc_destroy(bool_enc);
+    SymbTable_destroy(st);
+  }
+  delete side;
+}
+
+void QrxRV_monitor_deinit(QrxRV_monitor_ptr self) {
+  if (self->enc != nullptr && self->prop_layer != nullptr) {
+    const char* layer = SymbLayer_get_name(self->prop_layer);
+    if (BaseEnc_layer_occurs(BASE_ENC(self->enc), layer))
+      BaseEnc_remove_layer(BASE_ENC(self->enc), layer);
+  }
+  QrxRV_destroy_nonemptiness(self, self->side_pos);
+  QrxRV_destroy_nonemptiness(self, self->side_neg);
+  self->side_pos = self->side_neg = nullptr;
+  if (self->enc != nullptr) QrxEnc_destroy(self->enc);
+  self->enc = nullptr;
+  if (self->fsm_pos_sexp != nullptr) SexpFsm_destroy(self->fsm_pos_sexp);
+  if (self->fsm_neg_sexp != nullptr) SexpFsm_destroy(self->fsm_neg_sexp);
+  self->fsm_pos_sexp = self->fsm_neg_sexp = nullptr;
+  RV_monitor_deinit(self);
+}
+
+QrxRV_monitor_ptr QrxRV_build_monitor_from_prop(Prop_ptr property, unsigned max_depth, bool,
+                                                NodeList_ptr observables) {
+  TesselEnv_ptr env = property->env;
+  RV_monitor_ptr stored = RV_find_monitor(env, property);
+  if (stored != nullptr && stored->is_smt()) return static_cast<QrxRV_monitor_ptr>(stored);
+  QrxEnc_ptr global = Qrx_get_qrx_encoding(env);
+
+  QrxRV_monitor_ptr self = QrxRV_monitor_create(env, property, {});
+  NodeList_ptr prepared = RV_monitor_prepare(self, observables, false);
+  RV_monitor_reset_observables_stage1(self, prepared, false);
+  NodeList_destroy(prepared);
+
+  if (verbose_gt(env, 0)) {
+    Logger_ptr logger = TesselEnv_logger(env);
+    Logger_log(logger, "Monitoring ");
+    Prop_print(property, Logger_get_ostream(logger),
+               static_cast<PropPrintMethod>(get_prop_print_method(TesselEnv_options(env))));
+    Logger_log(logger, "\n");
+  }
+  if (ErrorMgr_protect(TesselEnv_errors(env), [&] { build_tableau_fsms(self); }) != 0) {
+    // Nothing of the half-built monitor stays: a corrected property builds.
+    QrxRV_monitor_destroy(self);
+    StreamMgr_print_error(TesselEnv_streams(env),
+                          "An error occured during tableau construction.\n");
+    ErrorMgr_tessel_exit(TesselEnv_errors(env), 1);
+  }
+  RV_register_monitor(env, property, self);
+
+  self->enc = QrxEnc_create(self->bdd_enc, false);
+  if (global != nullptr)
+    for (const char* name :
+         std::vector<const char*>(BaseEnc_get_committed_layer_names(BASE_ENC(global))))
+      commit_once(BASE_ENC(self->enc), name);
+  commit_once(BASE_ENC(self->enc), SymbLayer_get_name(self->prop_layer));
+  self->max_depth = static_cast<int>(max_depth);
+  return self;
+}
+
+// ---- Heartbeat -----------------------------------------------------------------
+
+node_ptr qrx_rv_transition_formula(SexpFsm_ptr fsm) {
+  FlatHierarchy_ptr fh = SexpFsm_get_hierarchy(fsm);
+  ExprMgr_ptr em = TesselEnv_exprs(SymbTable_get_environment(SexpFsm_get_symb_table(fsm)));
+  node_ptr invar = FlatHierarchy_get_invar(fh);
+  node_ptr trans = FlatHierarchy_get_trans(fh);
+  if (invar == Nil) invar = ExprMgr_true(em);
+  if (trans == Nil) trans = ExprMgr_true(em);
+  return ExprMgr_and(em, ExprMgr_and(em, invar, trans),
+                     ExprMgr_next(em, invar, SexpFsm_get_symb_table(fsm)));
+}
+
+node_ptr qrx_rv_negate_past_vars(QrxRV_monitor_ptr self, node_ptr formula) {
+  TesselEnv_ptr env = self->environment;
+  ExprMgr_ptr em = exprs_of(self);
+  if (formula == Nil) formula = ExprMgr_true(em);
+  if (verbose_gt(env, 2)) print_out(env, "before past-var: %N\n", formula);
+  if (self->past_vars != nullptr) {
+    for (ListIter_ptr it = NodeList_get_first_iter(self->past_vars); !ListIter_is_end(it);
+         it = ListIter_get_next(it)) {
+      node_ptr v = NodeList_get_elem_at(self->past_vars, it);
+      if (verbose_gt(env, 2)) print_out(env, "processing past-var: %N\n", v);
+      formula = ExprMgr_and(em, formula, ExprMgr_not(em, v));
+    }
+  }
+  if (verbose_gt(env, 2)) print_out(env, "after past-var: %N\n", formula);
+  return formula;
+}
+
+node_ptr qrx_rv_forward_image(QrxRV_monitor_ptr self, SexpFsm_ptr fsm, node_ptr vars,
+                              node_ptr side_constraint, node_ptr states) {
+  QrxEnc_reset_assertions(self->enc);
+  QrxEnc_assert_expr(self->enc, side_constraint);
+  return image(self, fsm, vars, states);
+}
+
+namespace {
+
+// Creates the missing sides; false when a set-up failed (both sides are
+// then gone and the verdict is error).
+bool create_sides(QrxRV_monitor_ptr self) {
+  int r_pos = 0, r_neg = 0;
+  if (self->side_pos == nullptr) {
+    self->side_pos = nonemptiness_create(self, self->fsm_pos_sexp, true, &r_pos);
+    self->infinite_state_flag1 = true;
+  }
+  if (self->side_neg == nullptr) {
+    self->side_neg = nonemptiness_create(self, self->fsm_neg_sexp, false, &r_neg);
+    self->infinite_state_flag2 = true;
+  }
+  if (r_pos == 0 && r_neg == 0) return true;
+  QrxRV_destroy_nonemptiness(self, self->side_pos);
+  QrxRV_destroy_nonemptiness(self, self->side_neg);
+  self->side_pos = self->side_neg = nullptr;
+  return false;
+}
+
+QrxRV_monitor_ptr lookup_smt(TesselEnv_ptr env, int prop_index) {
+  RV_monitor_ptr m = RV_lookup_monitor(env, prop_index);
+  if (m == nullptr) return nullptr;
+  if (!m->is_smt()) {
+    StreamMgr_print_error(TesselEnv_streams(env),
+                          "The monitor of this property is not an SMT monitor.\n");
+    return nullptr;
+  }
+  return static_cast<QrxRV_monitor_ptr>(m);
+}
+
+} // namespace
+
+int QrxRV_heartbeat_internal(QrxRV_monitor_ptr self, node_ptr observation) {
+  if (!create_sides(self)) {
+    self->verdict = RV_ERROR;
+    return 0;
+  }
+  const bool p =
+      self->infinite_state_flag1 &&
+      nonemptiness_step(self, self->side_pos, self->fsm_pos_sexp, self->vars_pos, observation);
+  bool n = false;
+  if (self->infinite_state_flag2) {
+    n = nonemptiness_step(self, self->side_neg, self->fsm_neg_sexp, self->vars_neg, observation);
+    self->verdict = p && n ? RV_UNKNOWN : p ? RV_TRUE : n ? RV_FALSE : RV_ERROR;
+  } else {
+    self->verdict = p ? RV_TRUE : RV_ERROR;
+  }
+  self->infinite_state_flag1 = p;
+  self->infinite_state_flag2 = n;
+  return 0;
+}
+
+int QrxRV_heartbeat(TesselEnv_ptr env, int prop_index, node_ptr observation) {
+  QrxRV_monitor_ptr self = lookup_smt(env, prop_index);
+  if (self == nullptr) return 1;
+  QrxRV_heartbeat_internal(self, observation);
+  self->step = 0;
+  RV_output_helper(self, nullptr);
+  return 0;
+}
+
+// ---- Reset ---------------------------------------------------------------------
+
+int QrxRV_reset_internal(QrxRV_monitor_ptr self, bool hard) {
+  self->infinite_state_flag1 = true;
+  self->infinite_state_flag2 = true;
+  if (self->side_pos == nullptr && self->side_neg == nullptr) return 0;
+  if (hard || self->side_pos == nullptr || self->side_neg == nullptr) {
+    QrxRV_destroy_nonemptiness(self, self->side_pos);
+    QrxRV_destroy_nonemptiness(self, self->side_neg);
+    self->side_pos = self->side_neg = nullptr;
+    return 0;
+  }
+  TesselEnv_ptr env = self->environment;
+  ExprMgr_ptr em = exprs_of(self);
+  // The images past the last observation are the new beliefs: fold both
+  // sides (each already steps one transition past its last observation
+  // when it had any), join them, and restart the tableau there.
+  accumulate_belief_states(self, self->side_pos, self->fsm_pos_sexp, self->vars_pos, false);
+  accumulate_belief_states(self, self->side_neg, self->fsm_neg_sexp, self->vars_neg, false);
+  node_ptr u = ExprMgr_or(em, self->side_pos->belief, self->side_neg->belief);
+  // The tableau variables are reset: only the model's part of the states
+  // survives, the positive and negative tableau formulas start afresh.
+  node_ptr tableau_vars = Nil;
+  NodeMgr_ptr nodes = TesselEnv_nodes(env);
+  for (NodeList_ptr l : {self->future_vars, self->past_vars})
+    for (ListIter_ptr it = NodeList_get_first_iter(l); l != nullptr && !ListIter_is_end(it);
+         it = ListIter_get_next(it))
+      tableau_vars = NodeMgr_cons(nodes, NodeList_get_elem_at(l, it), tableau_vars);
+  node_ptr model_part = u;
+  if (tableau_vars != Nil) {
+    QrxEnc_reset_assertions(self->enc);
+    QeQrxOpts opts = Qe_Qrx_get_opts(TesselEnv_options(env));
+    opts.engine = QE_QRX_LW;
+    model_part = Qe_Qrx_quantifier_elimination_extended(
+        opts, env, self->enc, NodeMgr_find_node(nodes, EXIST, tableau_vars, u));
+  }
+  self->side_pos->belief =
+      qrx_rv_negate_past_vars(self, ExprMgr_and(em, model_part, self->tableau_formula));
+  self->side_neg->belief = qrx_rv_negate_past_vars(
+      self, ExprMgr_and(em, model_part, ExprMgr_not(em, self->tableau_formula)));
+  const int r_pos = nonemptiness_setup(env, self->side_pos, self->fsm_pos_sexp);
+  const int r_neg = nonemptiness_setup(env, self->side_neg, self->fsm_neg_sexp);
+  return r_pos != 0 && r_neg != 0 ? 1 : 0;
+}
+
+int QrxRV_reset(TesselEnv_ptr env, int prop_index, bool hard) {
+  QrxRV_monitor_ptr self = lookup_smt(env, prop_index);
+  if (self == nullptr) return 1;
+  return QrxRV_reset_internal(self, hard);
+}

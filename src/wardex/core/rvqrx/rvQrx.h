@@ -1,0 +1,111 @@
+// The runtime monitor of one LTL property over a model with infinite-domain
+// variables. It extends the finite-state record: the property's tableau is
+// kept as two expression machines synchronised with the model (the
+// positive one starts where the tableau's formula holds, the negative one
+// where it fails), and each machine gets a side at the first heartbeat: an
+// incremental SMT IC3 engine in BMC mode that answers whether the machine
+// still has a fair run agreeing with every observation so far.
+//
+//   QrxRV_monitor_ptr m = QrxRV_build_monitor_from_prop(prop, depth, false, observables);
+//   QrxRV_heartbeat(env, 0, observation);   // prints "unknown", "true", "false" or "error"
+//   QrxRV_reset(env, 0, true);              // hard: back to the initial states
+//
+// Verdicts: both sides non-empty unknown, only the positive one true, only
+// the negative one false, neither error. A side found empty is not stepped
+// again until a reset. With a non-zero maximum depth a side whose count
+// exceeds twice the depth folds its observations into its belief formula
+// (forward images by quantifier elimination) and restarts its engine; an
+// undecided BMC answer folds, runs IC3 with implicit abstraction once and
+// restarts.
+#pragma once
+
+#include "wardex-lite/core/rvsynth/rv.h"
+
+#include "caldra/core/ic3/ic3.h"
+#include "caldra/core/quorix/enc/QrxEnc.h"
+#include "qrx/ic3/api/qrxic3.h"
+
+#include <cstdint>
+
+class SexpFsm;
+typedef SexpFsm* SexpFsm_ptr;
+
+// One side: the machine's belief, the observations added to its engine
+// since it was created or last restarted, and the engine with what it was
+// set up from.
+struct QrxRV_nonemptiness {
+  node_ptr belief = Nil;
+  NodeList_ptr observations = nullptr;
+  std::uint64_t count = 0;
+  FlatHierarchy_ptr hierarchy = nullptr; // owned; its initial formula is the belief
+  Prop_ptr property = nullptr;           // owned: LTL FALSE over the side's machine
+  Ic3Qrxic3Opts options{};
+  Prop_ptr live = nullptr;                    // the engine's live-signal property
+  FlatHierarchy_ptr live_hierarchy = nullptr; // owned
+  SymbLayer_ptr live_layer = nullptr;
+  Prop_ptr signal_property = nullptr; // owned: the property the live signal was made from
+  int prop_index = -1;
+  BddEnc_ptr bdd_enc = nullptr; // owned, with its Boolean encoder and symbol table
+  QrxEnc_ptr enc = nullptr;     // owned
+  qrx_ic3 engine = nullptr;     // owned
+  bool positive = true;
+  // Set when the engine's run was interrupted: the next step sets the
+  // engine up again from the belief and re-adds the pending observations.
+  bool broken = false;
+};
+typedef QrxRV_nonemptiness* QrxRV_nonemptiness_ptr;
+
+class QrxRV_monitor : public RV_monitor {
+public:
+  QrxRV_monitor(TesselEnv_ptr env, Prop_ptr property, std::vector<Prop_ptr> properties);
+  // QrxRV_monitor_deinit, then the record is freed.
+  void finalize(void* arg) override;
+  bool is_smt() const override { return true; }
+
+  QrxEnc_ptr enc = nullptr; // owned
+  SexpFsm_ptr fsm_pos_sexp = nullptr;
+  SexpFsm_ptr fsm_neg_sexp = nullptr;
+  node_ptr vars_pos = Nil; // every variable of both machines
+  node_ptr vars_neg = Nil;
+  QrxRV_nonemptiness_ptr side_pos = nullptr;
+  QrxRV_nonemptiness_ptr side_neg = nullptr;
+  int max_depth = 0;
+  node_ptr tableau_formula = Nil;
+};
+typedef QrxRV_monitor* QrxRV_monitor_ptr;
+
+// The record alone, not stored in "RVMonitorDB".
+QrxRV_monitor_ptr QrxRV_monitor_create(TesselEnv_ptr env, Prop_ptr property,
+                                       std::vector<Prop_ptr> properties);
+void QrxRV_monitor_destroy(QrxRV_monitor_ptr self);
+// The SMT monitor of the property, stored in "RVMonitorDB"; a stored SMT
+// monitor is returned unchanged (depth and observables ignored), a stored
+// finite-state one is replaced. An error while the tableau is built leaves
+// nothing stored, prints "An error occured during tableau construction."
+// and leaves through the error manager with status 1.
+QrxRV_monitor_ptr QrxRV_build_monitor_from_prop(Prop_ptr property, unsigned max_depth, bool flag,
+                                                NodeList_ptr observables);
+void QrxRV_monitor_deinit(QrxRV_monitor_ptr self);
+void QrxRV_destroy_nonemptiness(QrxRV_monitor_ptr self, QrxRV_nonemptiness_ptr side);
+
+// One heartbeat on the property at the index, the verdict printed. 0, or 1
+// after "There's no property at this index!", "There's no monitor built!"
+// or, for a finite-state monitor, "The monitor of this property is not an
+// SMT monitor.".
+int QrxRV_heartbeat(TesselEnv_ptr env, int prop_index, node_ptr observation);
+int QrxRV_heartbeat_internal(QrxRV_monitor_ptr self, node_ptr observation);
+// Hard or soft reset of the monitor of the property at the index; 1 as for
+// the heartbeat, else QrxRV_reset_internal's result.
+int QrxRV_reset(TesselEnv_ptr env, int prop_index, bool hard);
+// 0 after a hard reset; after a soft one non-zero only when both sides'
+// engine set-ups failed.
+int QrxRV_reset_internal(QrxRV_monitor_ptr self, bool hard);
+
+// The states reachable in one transition of the machine from the states,
+// under the side constraint (asserted in the monitor's encoder).
+node_ptr qrx_rv_forward_image(QrxRV_monitor_ptr self, SexpFsm_ptr fsm, node_ptr vars,
+                              node_ptr side_constraint, node_ptr states);
+// The formula with every past-operator tableau variable false.
+node_ptr qrx_rv_negate_past_vars(QrxRV_monitor_ptr self, node_ptr formula);
+// invariant ∧ transition ∧ next(invariant), TRUE for a missing part.
+node_ptr qrx_rv_transition_formula(SexpFsm_ptr fsm);
