@@ -10,7 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <functional>
+#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
@@ -71,49 +73,54 @@ void check(const Row& row, LiveSys& s, bool violated, qrx_ic3_test::Z3Session& z
       [&](TheoryLit l) { return qrx_ic3_test::own_literal(s, l); }, s.lnot(s.p), trace, loop, z3);
 }
 
-TEST(L2SRefinement, VerdictsAgreeOverTheRefinementOptions) {
-  const auto none = [](OptionsManager&) {};
-  const auto no_ranking = [](OptionsManager& o) { o.live.l2s_use_ranking = false; };
-  const auto no_klive = [](OptionsManager& o) { o.live.l2s_use_klive = false; };
-  const auto no_templates = [](OptionsManager& o) { o.live.l2s_refine_ranktemplates = false; };
-  const auto no_eager = [](OptionsManager& o) { o.live.l2s_eager_refine = false; };
-  const auto no_bmc = [](OptionsManager& o) { o.live.l2s_use_bmc = false; };
-  const Row rows[] = {
-      {"abstraction", true, none, 12, true, true, true},
-      {"abstraction without ranking", true, no_ranking, 12, true, true, false},
-      {"abstraction without k-liveness", true, no_klive, 12, true, true, true},
-      {"abstraction without templates", true, no_templates, 12, true, true, true},
-      {"abstraction without eager refinement", true, no_eager, 12, true, true, true},
-      {"abstraction without bmc", true, no_bmc, 12, false, true, true},
-      {"smt", false, none, 0, true, false, false},
-      {"smt without ranking", false, no_ranking, 0, true, false, false},
-      {"smt without templates", false, no_templates, 8, true, true, true},
-      {"smt without eager refinement", false, no_eager, 4, true, true, true},
-      {"smt without bmc", false, no_bmc, 0, false, false, false},
-  };
+const auto none = [](OptionsManager&) {};
+const auto no_ranking = [](OptionsManager& o) { o.live.l2s_use_ranking = false; };
+const auto no_klive = [](OptionsManager& o) { o.live.l2s_use_klive = false; };
+const auto no_templates = [](OptionsManager& o) { o.live.l2s_refine_ranktemplates = false; };
+const auto no_eager = [](OptionsManager& o) { o.live.l2s_eager_refine = false; };
+const auto no_bmc = [](OptionsManager& o) { o.live.l2s_use_bmc = false; };
+const Row kRows[] = {
+    {"abstraction", true, none, 12, true, true, true},
+    {"abstraction without ranking", true, no_ranking, 12, true, true, false},
+    {"abstraction without k-liveness", true, no_klive, 12, true, true, true},
+    {"abstraction without templates", true, no_templates, 12, true, true, true},
+    {"abstraction without eager refinement", true, no_eager, 12, true, true, true},
+    {"abstraction without bmc", true, no_bmc, 12, false, true, true},
+    {"smt", false, none, 0, true, false, false},
+    {"smt without ranking", false, no_ranking, 0, true, false, false},
+    {"smt without templates", false, no_templates, 8, true, true, true},
+    {"smt without eager refinement", false, no_eager, 4, true, true, true},
+    {"smt without bmc", false, no_bmc, 0, false, false, false},
+};
+
+// One test per row, so that the rows run side by side.
+class L2SRefinement : public testing::TestWithParam<std::size_t> {};
+
+TEST_P(L2SRefinement, VerdictsAgreeOverTheRefinementOptions) {
+  const Row& row = kRows[GetParam()];
   qrx_ic3_test::Z3Session z3;
-  for (const Row& row : rows) {
-    SCOPED_TRACE(row.name);
-    std::mt19937 rng(103);
-    for (int i = 0; i < row.num_random; ++i) {
-      SCOPED_TRACE("random " + std::to_string(i));
-      LiveSys s;
-      const qrx_ic3_test::Finite f = qrx_ic3_test::random_finite(s, rng);
-      check(row, s, f.violated, z3);
-    }
-    for (const qrx_ic3_test::LiveFamily& f : qrx_ic3_test::live_families()) {
-      if (!row.unbounded_counter && std::string(f.name) == "unbounded counter") continue;
-      SCOPED_TRACE(f.name);
-      LiveSys s;
-      f.build(s);
-      check(row, s, f.violated, z3);
-    }
-    if (!row.ranking) continue;
-    SCOPED_TRACE("countdown");
+  SCOPED_TRACE(row.name);
+  std::mt19937 rng(103);
+  for (int i = 0; i < row.num_random; ++i) {
+    SCOPED_TRACE("random " + std::to_string(i));
     LiveSys s;
-    countdown(s);
-    check(row, s, false, z3);
+    const qrx_ic3_test::Finite f = qrx_ic3_test::random_finite(s, rng);
+    check(row, s, f.violated, z3);
   }
+  for (const qrx_ic3_test::LiveFamily& f : qrx_ic3_test::live_families()) {
+    if (!row.unbounded_counter && std::string(f.name) == "unbounded counter") continue;
+    SCOPED_TRACE(f.name);
+    LiveSys s;
+    f.build(s);
+    check(row, s, f.violated, z3);
+  }
+  if (!row.ranking) return;
+  SCOPED_TRACE("countdown");
+  LiveSys s;
+  countdown(s);
+  check(row, s, false, z3);
 }
+
+INSTANTIATE_TEST_SUITE_P(Rows, L2SRefinement, testing::Range<std::size_t>(0, std::size(kRows)));
 
 } // namespace
