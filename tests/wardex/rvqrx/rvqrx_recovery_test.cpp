@@ -16,9 +16,8 @@ TEST_F(RvQrxTest, FailedTableauBuildStoresNothingAndACorrectedPropertyBuilds) {
   model("MODULE main VAR x : integer;\nLTLSPEC G (x >= 0)\n");
   // The identifier is declared nowhere: flattening the tableau fails.
   Prop_ptr bad = Prop_create_partial(env, parse("G zz_undeclared"), Prop_Ltl);
-  const int unwound = ErrorMgr_protect(TesselEnv_errors(env), [&] {
-    QrxRV_build_monitor_from_prop(bad, 0, false, nullptr);
-  });
+  const int unwound = ErrorMgr_protect(
+      TesselEnv_errors(env), [&] { QrxRV_build_monitor_from_prop(bad, 0, false, nullptr); });
   EXPECT_NE(unwound, 0);
   EXPECT_NE(printed().find("An error occured during tableau construction.\n"), std::string::npos);
   EXPECT_EQ(RV_find_monitor(env, bad), nullptr);
