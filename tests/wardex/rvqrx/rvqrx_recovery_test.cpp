@@ -1,0 +1,138 @@
+// The SMT monitor after failures: a tableau that cannot be built, side
+// engines that cannot be set up, and IC3-IPA runs that end without a
+// proof leave the monitor in a state the next build or heartbeat recovers
+// from.
+#include "rvqrx_fixture.h"
+
+#include "tessel/core/compile/FlatHierarchy.h"
+#include "tessel/core/fsm/sexp/SexpFsm.h"
+#include "tessel/core/node/NodeList.h"
+#include "tessel/core/opt/opt.h"
+#include "tessel/core/prob/prop/Prop.h"
+#include "tessel/core/utils/ErrorMgr.h"
+
+#include <csignal>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace {
+
+// The verdict: the last line of a heartbeat's output.
+std::string last_line(const std::string& out) {
+  return out.substr(out.rfind('\n', out.size() - 2) + 1);
+}
+
+TEST_F(RvQrxTest, FailedTableauBuildStoresNothingAndACorrectedPropertyBuilds) {
+  model("MODULE main VAR x : integer;\nLTLSPEC G (x >= 0)\n");
+  // The identifier is declared nowhere: flattening the tableau fails.
+  Prop_ptr bad = Prop_create_partial(env, parse("G zz_undeclared"), Prop_Ltl);
+  const int unwound = ErrorMgr_protect(
+      TesselEnv_errors(env), [&] { QrxRV_build_monitor_from_prop(bad, 0, false, nullptr); });
+  EXPECT_NE(unwound, 0);
+  EXPECT_NE(printed().find("An error occured during tableau construction.\n"), std::string::npos);
+  EXPECT_EQ(RV_find_monitor(env, bad), nullptr);
+  EXPECT_EQ(RV_find_monitor(env, prop(0)), nullptr);
+  QrxRV_monitor_ptr m = build(0, 0);
+  EXPECT_EQ(RV_find_monitor(env, prop(0)), m);
+  EXPECT_EQ(beat("x = 1"), "unknown\n");
+  EXPECT_EQ(beat("x = -1"), "false\n");
+  Prop_destroy(bad);
+}
+
+} // namespace
+
+namespace {
+
+// Only a proof that no fair run exists empties a side: the justice
+// constraint can never hold, so the bounded search is undecided and the
+// IC3-IPA run proves both sides empty.
+TEST_F(RvQrxTest, ProofOfNoFairRunEmptiesTheSides) {
+  model("MODULE main VAR x : integer;\nINVAR x >= 0 & x <= 3;\nJUSTICE x = 5;\n"
+        "LTLSPEC G (x >= 0)\n");
+  QrxRV_monitor_ptr m = build(0, 1);
+  for (const char* obs : {"x = 0", "x = 1"}) {
+    EXPECT_EQ(last_line(beat(obs)), "error\n");
+    EXPECT_FALSE(m->infinite_state_flag1);
+    EXPECT_FALSE(m->infinite_state_flag2);
+    ASSERT_NE(m->side_pos, nullptr);
+    EXPECT_EQ(m->side_pos->count, 0u); // folded before the IC3-IPA run, then not stepped
+  }
+}
+
+// The image through a non-linear transition cannot be eliminated: the
+// error unwinds out of the heartbeat and the side keeps what it had
+// before the fold.
+TEST_F(RvQrxTest, FailedFoldLeavesTheSideAsItWas) {
+  model("MODULE main VAR x : integer; y : integer;\nINVAR x >= 0 & x <= 3;\n"
+        "TRANS next(y) = x * y;\nLTLSPEC G (x >= 0)\n");
+  QrxRV_monitor_ptr m = build(0, 1);
+  const int unwound =
+      ErrorMgr_protect(TesselEnv_errors(env), [&] { QrxRV_heartbeat(env, 0, flat("x = 1")); });
+  EXPECT_NE(printed().find("Quantifier elimination failed"), std::string::npos);
+  EXPECT_NE(unwound, 0);
+  ASSERT_NE(m->side_pos, nullptr);
+  QrxRV_nonemptiness_ptr side = m->side_pos;
+  EXPECT_EQ(side->belief, qrx_rv_negate_past_vars(
+                              m, FlatHierarchy_get_init(SexpFsm_get_hierarchy(m->fsm_pos_sexp))));
+  EXPECT_EQ(side->count, 1u);
+  EXPECT_EQ(NodeList_get_length(side->observations), 1);
+  EXPECT_NE(side->engine, nullptr);
+  EXPECT_NE(side->property, nullptr);
+}
+
+// Stands for a user's interrupt arriving while the engine searches: the
+// first bound report unwinds the run.
+int interrupts = 0;
+void interrupt_at_bound(int, void* data) {
+  if (interrupts++ > 0) return;
+  ErrorMgr_interrupt_handler(SIGINT);
+  ErrorMgr_poll(TesselEnv_errors(static_cast<TesselEnv_ptr>(data)));
+}
+
+// An interrupted run marks the side; the next heartbeat sets its engine up
+// again from the belief with every pending observation at its own step.
+TEST_F(RvQrxTest, InterruptedEngineRunIsResumedWithItsObservations) {
+  struct Step {
+    const char* observation;
+    const char* verdict;
+  };
+  // The steps after the interrupted one (x = 0 at time 1): a lost
+  // observation would let x jump to 2, a repeated one would contradict
+  // x = 1.
+  const std::vector<std::vector<Step>> cases = {
+      {{"x = 1", "unknown\n"}, {"x = 2", "true\n"}, {"x = 1", "error\n"}},
+      {{"x = 2", "error\n"}},
+  };
+  for (const std::vector<Step>& steps : cases) {
+    SCOPED_TRACE(steps.front().observation);
+    // x stays or grows up to 2: the positive side's shortest lasso needs
+    // a few bounds from x = 0, so the search reports bounds before it.
+    model("MODULE main VAR x : integer; INVAR x >= 0 & x <= 2;\n"
+          "TRANS next(x) = x | next(x) = x + 1;\nLTLSPEC F (x = 2)\n");
+    QrxRV_monitor_ptr m = build(0, 5);
+    EXPECT_EQ(beat("x = 0"), "unknown\n");
+    QrxRV_nonemptiness_ptr side = m->side_pos;
+    ASSERT_NE(side, nullptr);
+    interrupts = 0;
+    qrx_ic3_set_search_bound_callback(side->engine, interrupt_at_bound, env);
+    EXPECT_EQ(last_line(beat("x = 0")), "unknown\n"); // the lasso gets longer
+    EXPECT_EQ(interrupts, 1);
+    EXPECT_TRUE(side->broken);
+    EXPECT_EQ(side->count, 2u);
+    std::uint64_t count = 2;
+    for (const Step& s : steps) {
+      EXPECT_EQ(last_line(beat(s.observation)), s.verdict) << s.observation;
+      if (m->side_pos->count == 0) break; // folded by the proof of emptiness
+      EXPECT_FALSE(m->side_pos->broken);
+      EXPECT_EQ(m->side_pos->count, ++count);
+      EXPECT_EQ(NodeList_get_length(m->side_pos->observations), static_cast<int>(count));
+    }
+    EXPECT_EQ(interrupts, 1);
+    EXPECT_FALSE(ErrorMgr_interrupt_pending());
+    TearDown();
+    SetUp();
+  }
+}
+
+} // namespace
