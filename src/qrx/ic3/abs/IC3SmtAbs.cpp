@@ -3,6 +3,7 @@
 #include "qrx/ic3/abs/LivePredRefMinimizer.h"
 #include "qrx/ic3/abs/SmtItpAbsRefiner.h"
 #include "qrx/ic3/core/IC3Log.h"
+#include "qrx/ic3/core/RLiveInfQuery.h"
 #include "qrx/ic3/solver/IC3SolverFactory.h"
 #include "qrx/infrastructure/os.h"
 #include "qrx/terms/TermOutput.h"
@@ -80,6 +81,7 @@ void IC3SmtAbsInitializer::init(IC3State* st) {
   pred_order.clear();
   pred2label.clear();
   label2pred.clear();
+  next_labels.clear();
   num_preds = 0;
   clear_liveness();
   delete refiner;
@@ -119,7 +121,10 @@ void IC3SmtAbsInitializer::init(IC3State* st) {
 }
 
 void IC3SmtAbsInitializer::do_initialize() {
-  if (state->rlive_query != nullptr) throw Prover::error("IC3-IPA has no recurrence mode");
+  if (state->rlive_query != nullptr) {
+    do_initialize_rlive();
+    return;
+  }
   IC3SatSolver* s = state->solver;
   ModelManager* m = state->model;
   s->add_formula(m->get_init(), state->init_label);
@@ -133,6 +138,81 @@ void IC3SmtAbsInitializer::do_initialize() {
       live_preds.insert(p);
     encode_l2s();
   }
+}
+
+void IC3SmtAbsInitializer::do_initialize_rlive() {
+  const auto* q = dynamic_cast<const RLiveInfQuery*>(state->rlive_query);
+  if (q == nullptr) throw Prover::error("IC3-IPA needs a recurrence query with predicates");
+  IC3SatSolver* s = state->solver;
+  ModelManager* m = state->model;
+  TermManager* tm = m->get_term_manager();
+  state->shoal_label = s->new_var();
+  state->prop = rlive_target();
+  refiner->set_property(state->prop);
+  if (!q->source.empty()) {
+    const Term_* f = tm->get_true_term();
+    for (TheoryLit l : q->source)
+      f = tm->make_and(f, l.negated() ? tm->make_not(l.atom()) : l.atom());
+    refiner->set_init(f);
+  }
+  const std::vector<const Term_*> initial = refiner->get_initial_predicates();
+  add_abstraction_predicates(s, state->trans_label, initial);
+  if (!q->preds.empty()) {
+    std::vector<const Term_*> ps(q->preds.begin(), q->preds.end());
+    refiner->add_predicates(ps);
+    add_abstraction_predicates(s, state->trans_label, ps);
+  }
+  if (q->source.empty()) s->add_formula(m->get_init(), state->init_label);
+  const Term_* trans = abstractor->abstract(m->get_trans());
+  s->add_formula(trans, state->trans_label);
+  s->add_formula(tm->make_not(state->prop), state->bad_label);
+  s->add_formula(trans, state->bad_label);
+  if (q->shoals != nullptr) add_shoal_constraints(q->shoals);
+}
+
+void IC3SmtAbsInitializer::add_shoal_constraints(const Term_* shoal) {
+  ModelManager* m = state->model;
+  TermManager* tm = m->get_term_manager();
+  const Term_* n = tm->make_not(shoal);
+  const Term_* nn = m->next(n);
+  const Term_* a = abstractor->abstract(nn);
+  IC3SatSolver* s = state->solver;
+  s->add_formula(a, state->bad_label);
+  s->add_formula(n, state->shoal_label);
+  s->add_formula(a, state->shoal_label);
+  refiner->set_trans(tm->make_and(refiner->get_trans(), tm->make_and(n, nn)));
+}
+
+bool IC3SmtAbsInitializer::rlive_check_init() {
+  ModelManager* m = state->model;
+  TermManager* tm = m->get_term_manager();
+  Unroller un(m);
+  std::unique_ptr<IC3SatSolver> s(new_rlive_step_solver(un));
+  std::vector<const Term_*> ps(pred_order);
+  std::sort(ps.begin(), ps.end(),
+            [](const Term_* a, const Term_* b) { return a->get_id() < b->get_id(); });
+  std::vector<const Term_*> consts;
+  for (std::size_t k = 0; k < ps.size(); ++k) {
+    const Term_* c = tm->make_constant(tm->make_symbol(
+        "." + std::string("rlive_init_pred.") + std::to_string(k), tm->get_bool_type()));
+    consts.push_back(c);
+    s->add_formula(tm->make_iff(c, un.at_time(ps[k], 1)), TheoryLit());
+  }
+  if (!s->solve({})) return true;
+  state->cex_trace.clear();
+  Cube step;
+  auto read = [&](const Term_* lit, const Term_* atom) {
+    const lbool v = s->get_model_value(TheoryLit(atom, false));
+    if ((v & 2) == 0) step.emplace_back(lit, v == 1);
+  };
+  for (std::size_t k = 0; k < ps.size(); ++k)
+    read(ps[k], consts[k]);
+  if (!state->opts->ic3ipa.abstract_bool_vars)
+    for (const Term_* v : m->statevars())
+      if (TermManager::type_of(v) == tm->get_bool_type()) read(v, un.at_time(v, 1));
+  std::sort(step.begin(), step.end(), cube_lt);
+  state->cex_trace.push_back(std::move(step));
+  return false;
 }
 
 void IC3SmtAbsInitializer::encode_l2s() {
@@ -172,12 +252,22 @@ void IC3SmtAbsInitializer::add_abstraction_predicates(IC3SatSolver* solver, Theo
       pred2label[p] = p;
       label2pred[p] = p;
     }
-    if (m->next(p) != nullptr) solver->add_formula(abstractor->next_state_link(p), trans_label);
+    const Term_* pn = m->next(p);
+    if (pn == nullptr) continue;
+    solver->add_formula(abstractor->next_state_link(p), trans_label);
+    if (state->rlive_query != nullptr) {
+      const Term_* n = solver->new_var().atom();
+      next_labels[p] = n;
+      solver->add_formula(same(tm, n, pn), trans_label);
+    }
   }
 }
 
 const Term_* IC3SmtAbsInitializer::to_label(const Term_* pred, bool next) {
-  if (next) return state->model->next(pred);
+  if (next) {
+    auto it = next_labels.find(pred);
+    return it != next_labels.end() ? it->second : state->model->next(pred);
+  }
   auto it = pred2label.find(pred);
   return it != pred2label.end() ? it->second : pred;
 }
@@ -190,21 +280,24 @@ bool IC3SmtAbsModelExtractor::operator()(int level, Cube* state_out, Cube* input
 }
 
 void IC3SmtAbsModelExtractor::extract_preds(int level, Cube* model, Cube* inputs) {
-  (void)level;
   (void)inputs;
   IC3SatSolver* s = state->solver;
+  // A predecessor found from the source state of a recurrence query is the
+  // source's successor: read it at the next state.
+  const bool next =
+      level < 0 && state->rlive_query != nullptr && !state->rlive_query->source.empty();
   auto read = [&](const Term_* term, const Term_* lit) {
     const lbool v = s->get_model_value(TheoryLit(term, false));
     if ((v & 2) != 0) return;
     model->emplace_back(lit, v == 1); // 1: false
   };
   for (const Term_* p : initializer->pred_order)
-    read(initializer->to_label(p, false), p);
+    read(initializer->to_label(p, next), p);
   if (!state->opts->ic3ipa.abstract_bool_vars) {
     TermManager* tm = state->model->get_term_manager();
     for (const Term_* v : state->model->statevars())
       if (TermManager::type_of(v) == tm->get_bool_type() && initializer->preds.count(v) == 0)
-        read(v, v);
+        read(next ? state->model->next(v) : v, v);
   }
   std::sort(model->begin(), model->end(), cube_lt);
 }
@@ -236,6 +329,9 @@ bool IC3SmtAbsCexHandler::refine_abstraction(const ProofObligation* pob) {
   CpuTimer timer(refinement_time);
   ++num_refinements;
   abs_trace.clear();
+  // From a source state the chain starts one step after it.
+  if (state->rlive_query != nullptr && !state->rlive_query->source.empty())
+    abs_trace.push_back(state->rlive_query->source);
   for (const ProofObligation* o = pob; o != nullptr; o = o->next)
     abs_trace.push_back(*o->cube);
   Logger* logger = state->logger;
@@ -331,6 +427,11 @@ Prover::LearntInfo* abs_learnt_info(IC3Core& core, IC3SmtAbsInitializer& initial
   info->clauses = std::move(static_cast<IC3SatLearntInfo*>(clauses.get())->clauses);
   if (initializer.refiner != nullptr) info->predicates = initializer.refiner->get_all_predicates();
   return info.release();
+}
+
+void IC3SmtAbs::set_rlive_predicates(const hsh::HashSet<const Term_*>& ps) {
+  std::vector<const Term_*> v(ps.begin(), ps.end());
+  initializer.set_initial_predicates(v);
 }
 
 void IC3SmtAbs::set_learnt_info(LearntInfo* info) {

@@ -48,6 +48,16 @@ public:
   // Init as it is, trans over the abstract next state, not-property, then
   // the initial predicates; with live.mode 1 the encoding over them.
   void do_initialize() override;
+  // Recurrence mode: a bad state is outside the target with an abstract
+  // successor outside the shoal; the refiner's steps stay outside it too.
+  void add_shoal_constraints(const Term_* shoal) override;
+  // One step from the source state, outside the main solver: true when no
+  // successor leaves the target and the shoals, else false with the
+  // abstract successor as a one-step counterexample.
+  bool rlive_check_init() override;
+  // The main solver of a recurrence query: the target as property, the
+  // source state (if any) as the refiner's initial formula.
+  void do_initialize_rlive();
   // Each predicate not known yet gets a label and its next-state link under
   // the transition label.
   void add_abstraction_predicates(IC3SatSolver* solver, TheoryLit trans_label,
@@ -66,8 +76,9 @@ public:
   std::vector<const Term_*> init_preds;
   hsh::HashMap<const Term_*, const Term_*> pred2label;
   hsh::HashMap<const Term_*, const Term_*> label2pred;
-  LiveEncoder* live_encoder = nullptr; // owned; live.mode 1
-  LiveRefiner* live_refiner = nullptr; // owned; live.mode 1
+  hsh::HashMap<const Term_*, const Term_*> next_labels; // recurrence mode: p to a label of p'
+  LiveEncoder* live_encoder = nullptr;                  // owned; live.mode 1
+  LiveRefiner* live_refiner = nullptr;                  // owned; live.mode 1
   std::vector<RankRel> rank_rels;
   hsh::HashSet<const Term_*> live_preds;
 
@@ -168,6 +179,11 @@ public:
   // The clauses for frame 1 of the next proof; the predicates for its
   // initial set.
   void set_learnt_info(LearntInfo* info) override;
+  // Recurrence mode: the query for the next prove, the predicates the first
+  // initialisation starts from, and a shoal for the running search.
+  void set_rlive_query(const RLiveQuery* q) { core.set_rlive_query(q); }
+  void set_rlive_predicates(const hsh::HashSet<const Term_*>& ps);
+  void add_rlive_shoal(const Term_* shoal) { core.add_rlive_shoal(shoal); }
   // The invariant, else the clauses of the last frame, and all predicates;
   // owned by the caller.
   LearntInfo* get_learnt_info() override;

@@ -49,6 +49,12 @@ const Term_* SatRLiveInvarChecker::get_shoal() {
   // bound need not hold in the states it can reach.
   std::vector<std::vector<TheoryLit>> clauses;
   if (last == l_True) prover->get_final_invariant(&clauses);
+  return invariant_shoal(logger, model, opts, query, clauses);
+}
+
+const Term_* invariant_shoal(const Logger& logger, ModelManager* model, OptionsManager* opts,
+                             const RLiveQuery* query,
+                             std::vector<std::vector<TheoryLit>>& clauses) {
   if (opts->live.rlive_enlarge_shoals && query != nullptr) {
     Logger reducer_logger;
     copy_logger_one_level_down(logger, reducer_logger);

@@ -44,5 +44,10 @@ public:
 // Makes `to` a copy of `from` (stream, sections, progress) printing one
 // verbosity level less: a verbosity below 2 becomes 0.
 void copy_logger_one_level_down(const Logger& from, Logger& to);
+// The shoal of an invariant: the conjunction of its clauses, reduced first
+// (in place) with live.rlive_enlarge_shoals when there is a query; the
+// reducer prints one verbosity level below logger.
+const Term_* invariant_shoal(const Logger& logger, ModelManager* model, OptionsManager* opts,
+                             const RLiveQuery* query, std::vector<std::vector<TheoryLit>>& clauses);
 
 } // namespace qrx::ic3

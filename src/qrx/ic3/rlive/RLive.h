@@ -22,7 +22,7 @@
 #include "qrx/ic3/prover/Prover.h"
 #include "qrx/ic3/prover/ProverMode.h"
 #include "qrx/ic3/reduce/RLiveInvarChecker.h"
-#include "qrx/ic3/rlive/RLiveInfQuery.h"
+#include "qrx/ic3/core/RLiveInfQuery.h"
 #include "qrx/ic3/solver/IC3SatSolver.h"
 #include "qrx/infrastructure/Logger.h"
 

@@ -17,7 +17,7 @@
 #include "qrx/ic3/abs/LivePredRefMinimizer.h"
 #include "qrx/ic3/abs/SmtAbstractor.h"
 #include "qrx/ic3/live/LiveRefinerImpl.h"
-#include "qrx/ic3/rlive/RLiveInfQuery.h"
+#include "qrx/ic3/core/RLiveInfQuery.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -81,18 +81,24 @@ void IC3SatInitializer::add_shoal_constraints(const Term_* shoal) {
   state->solver->add_formula(nn, state->shoal_label);
 }
 
-bool IC3SatInitializer::rlive_check_init() {
+IC3SatSolver* IC3SatInitializer::new_rlive_step_solver(Unroller& un) {
   ModelManager* m = state->model;
   TermManager* tm = m->get_term_manager();
   const RLiveQuery* q = state->rlive_query;
   std::unique_ptr<IC3SatSolver> s(factory->new_satsolver(m, state->opts, true, true));
-  Unroller un(m);
   for (TheoryLit l : q->source)
     s->add_formula(lit_at_time(tm, un, l, 0), TheoryLit());
   s->add_formula(un.at_time(m->get_trans(), 0), TheoryLit());
   s->add_formula(un.at_time(tm->make_not(rlive_target()), 1), TheoryLit());
   s->add_formula(un.at_time(m->get_trans(), 1), TheoryLit());
   if (q->shoals != nullptr) s->add_formula(un.at_time(tm->make_not(q->shoals), 2), TheoryLit());
+  return s.release();
+}
+
+bool IC3SatInitializer::rlive_check_init() {
+  ModelManager* m = state->model;
+  Unroller un(m);
+  std::unique_ptr<IC3SatSolver> s(new_rlive_step_solver(un));
   if (!s->solve({})) return true;
   state->cex_trace.clear();
   Cube c;

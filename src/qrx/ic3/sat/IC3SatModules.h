@@ -35,6 +35,10 @@ public:
   void do_initialize_rlive();
   // The query's target, else the term of property prop_idx.
   const Term_* rlive_target();
+  // A new solver (owned by the caller) holding, over un's copies, the
+  // source state at time 0 and a successor at time 1 outside the target
+  // whose own successor at time 2 is outside the shoals.
+  IC3SatSolver* new_rlive_step_solver(Unroller& un);
 
   IC3SolverFactory* factory;
   bool model_generation;

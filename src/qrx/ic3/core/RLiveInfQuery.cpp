@@ -1,4 +1,4 @@
-#include "qrx/ic3/rlive/RLiveInfQuery.h"
+#include "qrx/ic3/core/RLiveInfQuery.h"
 
 namespace qrx::ic3 {
 

@@ -1,0 +1,109 @@
+// RLive over IC3 with implicit abstraction on non-Boolean models: the
+// verdicts of the random finite relations and of the families known by
+// construction, with and without dead-state pruning and enlarged shoals; z3
+// replays every lasso.
+#include "qrx/ic3/rlive/RLive.h"
+
+#include "qrx/ic3/abs/SmtAbsRLiveInvarChecker.h"
+
+#include "qrx_ic3/smt/live_families.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using qrx::TheoryLit;
+using qrx::ic3::OptionsManager;
+using qrx::ic3::ProverMode;
+
+struct AbsRLive : qrx::ic3::RLive {
+  AbsRLive(qrx::Logger* logger, qrx::ic3::ModelManager* model, OptionsManager* opts)
+      : RLive(logger, model, opts, ProverMode::IMPLICIT_ABSTRACTION) {}
+};
+
+// live.mode 4 with each choice of dead-state pruning and enlarged shoals.
+const std::vector<qrx_ic3_test::LiveConfig>& rlive_configs() {
+  static const std::vector<qrx_ic3_test::LiveConfig> all = [] {
+    std::vector<qrx_ic3_test::LiveConfig> v;
+    const char* names[] = {"plain", "pruning dead states", "enlarged shoals",
+                           "pruning and enlarged shoals"};
+    for (int i = 0; i < 4; ++i)
+      v.push_back({names[i],
+                   [i](OptionsManager& o, unsigned) {
+                     o.live.mode = 4;
+                     o.live.rlive_prune_dead = (i & 1) != 0;
+                     o.live.rlive_enlarge_shoals = (i & 2) != 0;
+                   },
+                   false});
+    return v;
+  }();
+  return all;
+}
+
+class RLiveAbs : public testing::TestWithParam<std::size_t> {};
+
+TEST_P(RLiveAbs, AgreesWithTheExplicitLassoSearchAndTheFamiliesAndZ3ReplaysTheLassos) {
+  qrx_ic3_test::check_config<AbsRLive>(rlive_configs()[GetParam()], 116, 12, 3);
+}
+
+INSTANTIATE_TEST_SUITE_P(Options, RLiveAbs, testing::Range<std::size_t>(0, rlive_configs().size()),
+                         [](const testing::TestParamInfo<std::size_t>& info) {
+                           return qrx_ic3_test::test_name(rlive_configs()[info.param].name);
+                         });
+
+// x starts at any natural number and steps down by 1 or 2 (not below 0) until
+// it is 0: no finite abstraction of x shows that x = 0 is reached, only the
+// decrease of x along every loop outside it does.
+TEST(RLiveAbs, ACounterDecreasingToZeroIsProvedByItsRanking) {
+  qrx_ic3_test::LiveSys s;
+  const qrx::Term_* x = s.state("x");
+  const qrx::Term_* u = s.input("u", s.num_type());
+  const qrx::Term_* down = s.land(
+      s.lt(s.num(0), x), s.land(s.between(s.num(1), u, s.num(2)), s.eq(s.nx(x), s.minus(x, u))));
+  const qrx::Term_* trans =
+      s.land(s.lor(down, s.land(s.leq(x, s.num(0)), s.eq(s.nx(x), x))), s.leq(s.num(0), s.nx(x)));
+  s.finish_live(s.leq(s.num(0), x), trans, s.eq(x, s.num(0)));
+  OptionsManager opts;
+  opts.live.mode = 4;
+  qrx::Logger logger;
+  AbsRLive p(&logger, &s.model, &opts);
+  EXPECT_EQ(p.prove(0), 0);
+}
+
+// The checker on the ring x = 0..3 with the predicate x < 3: from x >= 3 the
+// only successor 0 is in the target, so the search goes on and reaches the
+// bad state 3 again; the trace runs from the source's successor. With
+// the shoal x < 3 the first step already leaves the target into the shoal,
+// and the check holds.
+TEST(SmtAbsRLiveInvarChecker, FromASourceStateTracesRunFromItsSuccessorAndShoalsStopTheSearch) {
+  qrx_ic3_test::LiveSys s;
+  qrx_ic3_test::live_families()[0].build(s);
+  OptionsManager opts;
+  opts.live.mode = 4;
+  qrx::Logger logger;
+  qrx::ic3::SmtAbsRLiveInvarCheckerFactory f;
+  std::unique_ptr<qrx::ic3::RLiveInvarChecker> c(f.new_invar_checker(&logger, &s.model, &opts));
+  qrx::ic3::RLiveInfQuery q(&s.model, &opts, 0);
+  const qrx::Term_* below = s.lt(s.model.statevars()[0], s.num(3));
+  q.preds.insert(below);
+  q.set_source_state({TheoryLit(below, true)});
+  ASSERT_EQ(c->check(q), 1);
+  std::vector<std::vector<TheoryLit>> trace;
+  c->get_trace(&trace);
+  ASSERT_GE(trace.size(), 2u);
+  auto has = [](const std::vector<TheoryLit>& step, TheoryLit l) {
+    return std::find(step.begin(), step.end(), l) != step.end();
+  };
+  EXPECT_TRUE(has(trace[0], TheoryLit(below, false)));    // the successor 0
+  EXPECT_TRUE(has(trace.back(), TheoryLit(below, true))); // 3 again
+  q.add_shoal(below);
+  c->add_shoal(below);
+  EXPECT_EQ(c->check(q), 0);
+}
+
+} // namespace
