@@ -227,15 +227,13 @@ set(WARDEX_PACKAGE_EXCEPTIONS_tessel "")
 # the BDD, SAT and SMT engines and executors), qe/utils (the benchmark timers
 # and their report command), qe (the quantifier-elimination language: the
 # EXIST node, the layer class "qe_lclass", formula predicates, variable
-# collectors, and the package's start and stop), qe/qrx (solver-based
-# elimination: all-SMT, Fourier-Motzkin, Loos-Weispfenning), then its
+# collectors), qe/qrx (solver-based elimination: all-SMT, Fourier-Motzkin,
+# Loos-Weispfenning, and the start and stop of quantifier elimination), then its
 # start and stop (cinit). The commands (caldra/shell/) stand outside the
 # core's packages.
 set(WARDEX_PACKAGE_ROOT_caldra caldra/core/)
 set(WARDEX_PACKAGES_caldra compile node quorix/enc quorix/models quorix/checkers ltl2invar sugar quorix/bmc quorix/wff quorix/exec quorix/simulate kltl psynth prob/patterns prob quorix aig hrc/dumpers hrc absbmc simp/range_red simp/fsm simp sym2ex hrc/acceleration texec gr ic3 icoimc qe/utils qe qe/qrx time/dependency time/walker time/printers time/hrc/dumpers time/wff/rewrite time cinit)
-# qe>qe/qrx: the package's start registers the options and the timer of
-# its solver-based engine, which itself speaks the package's language.
-set(WARDEX_PACKAGE_EXCEPTIONS_caldra "qe>qe/qrx")
+set(WARDEX_PACKAGE_EXCEPTIONS_caldra "")
 
 # The packages of the light monitor layer: the add-ons' options, the
 # monitors (synthesis and the monitor commands), then code generation (the

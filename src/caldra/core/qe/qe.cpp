@@ -1,10 +1,7 @@
-// The quantifier-elimination language: the package's start and stop, the
-// formula predicates, the free-variable collector and the walk over the
-// variable leaves of an expression. Every walk keeps its own stack, so deep
+// The quantifier-elimination language: the formula predicates, the free-variable collector and the
+// walk over the variable leaves of an expression. Every walk keeps its own stack, so deep
 // expression spines do not grow the call stack.
 #include "caldra/core/qe/qe.h"
-
-#include "caldra/core/qe/qrx/qrx.h"
 
 #include "tessel/core/compile/symb_table/SymbLayer.h"
 #include "tessel/core/compile/symb_table/SymbTable.h"
@@ -22,14 +19,6 @@
 #include <vector>
 
 namespace {
-
-void qe_init_opts(TesselEnv_ptr env) {
-  qe_qrx_init_opts(TesselEnv_options(env));
-}
-
-void qe_quit_opts(TesselEnv_ptr env) {
-  qe_qrx_quit_opts(TesselEnv_options(env));
-}
 
 bool leaf_is_variable(TesselEnv_ptr env, node_ptr leaf) {
   switch (node_get_type(leaf)) {
@@ -111,22 +100,6 @@ Set_t add_leaves(TesselEnv_ptr env, node_ptr expr, Set_t set) {
 }
 
 } // namespace
-
-// ---- package start and stop ------------------------------------------------
-
-void Qe_init(TesselEnv_ptr env) {
-  qe_qrx_init_benchmark(env);
-  qe_init_opts(env);
-  SymbTable_ptr st = TesselEnv_symb_table(env);
-  if (!SymbTable_has_layer(st, QE_LAYER_NAME))
-    SymbTable_create_layer(st, QE_LAYER_NAME, SYMB_LAYER_POS_DEFAULT);
-  SymbTable_layer_add_to_class(st, QE_LAYER_NAME, QE_LAYER_CLASS);
-}
-
-void Qe_quit(TesselEnv_ptr env) {
-  qe_quit_opts(env);
-  qe_qrx_quit_benchmark(env);
-}
 
 // ---- formula predicates ------------------------------------------------------
 

@@ -27,12 +27,6 @@ struct array_t;
 #define QE_LAYER_NAME "qe_layer"
 #define QE_LAYER_CLASS "qe_lclass"
 
-// Creates the timer and registers the options of the solver-based engine,
-// then creates the layer "qe_layer" in the class "qe_lclass". Quit
-// unregisters the options and destroys the timer; the layer stays.
-void Qe_init(TesselEnv_ptr env);
-void Qe_quit(TesselEnv_ptr env);
-
 bool qe_is_formula(TesselEnv_ptr env, node_ptr expr);
 bool qe_is_quantifier_free_formula(TesselEnv_ptr env, node_ptr formula);
 // New sets (the caller releases them).
