@@ -16,6 +16,7 @@
 #include "wardex-lite/core/rvsynth/rvHooks.h"
 #include "wardex/core/codegen/codegen_targets_full.h"
 #include "wardex/core/rvqrx/rvQrx.h"
+#include "wardex/core/rvqrx/rvQrxVerify.h"
 
 namespace {
 
@@ -58,6 +59,20 @@ int qrx_rv_build_monitor_hook(TesselEnv_ptr env, Prop_ptr property, int max_k, b
   return 0;
 }
 
+int qrx_rv_verify_property_hook(TesselEnv_ptr, Prop_ptr property, TraceMgr_ptr traces,
+                                int trace_number, int from, int to, FILE* out, bool always_reset,
+                                int engine, int flags) {
+  if (engine == 1)
+    QrxRV_verify_property(property, traces, trace_number, from, to, out, always_reset, flags);
+  else if (engine == 0)
+    QrxRV_verify_property_simple(property, traces, trace_number, from, to, out, always_reset,
+                                 flags);
+  else
+    QrxRV_verify_property_incremental_bmc(property, traces, trace_number, from, to, out,
+                                          always_reset, flags);
+  return 0;
+}
+
 int qrx_rv_heartbeat_hook(TesselEnv_ptr env, int prop_index, node_ptr observation) {
   return QrxRV_heartbeat(env, prop_index, observation);
 }
@@ -83,6 +98,7 @@ void QrxRV_init_cmd(TesselEnv_ptr env) {
   };
   Cmd_CommandAddTable(env, commands);
   register_future_build_monitor_from_prop(qrx_rv_build_monitor_hook);
+  register_future_verify_property(qrx_rv_verify_property_hook);
   register_future_heartbeat(qrx_rv_heartbeat_hook);
   register_future_reset(qrx_rv_reset_hook);
   RV_codegen_add_full_targets();
@@ -91,6 +107,7 @@ void QrxRV_init_cmd(TesselEnv_ptr env) {
 }
 
 bool QrxRV_quit_cmd(TesselEnv_ptr env) {
+  register_future_verify_property(nullptr);
   register_future_build_monitor_from_prop(nullptr);
   register_future_reset(nullptr);
   register_future_heartbeat(nullptr);

@@ -24,6 +24,8 @@ struct TesselEnv;
 typedef TesselEnv* TesselEnv_ptr;
 class Prop;
 typedef Prop* Prop_ptr;
+class TraceMgr;
+typedef TraceMgr* TraceMgr_ptr;
 struct NodeList;
 typedef NodeList* NodeList_ptr;
 
@@ -41,6 +43,11 @@ int CommandGoMonitor(TesselEnv_ptr env, int argc, char** argv);
 // Quorix_check_if_model_was_built); 0 in both cases.
 int qrx_rv_build_monitor_hook(TesselEnv_ptr env, Prop_ptr property, int max_k, bool s_flag,
                               NodeList_ptr observables);
+// Runs the engine of verify_property -e: 1 optimized, 0 simple, any other
+// incremental; 0.
+int qrx_rv_verify_property_hook(TesselEnv_ptr env, Prop_ptr property, TraceMgr_ptr traces,
+                                int trace_number, int from, int to, FILE* out, bool always_reset,
+                                int engine, int flags);
 // QrxRV_heartbeat's and QrxRV_reset's results.
 int qrx_rv_heartbeat_hook(TesselEnv_ptr env, int prop_index, node_ptr observation);
 int qrx_rv_reset_hook(TesselEnv_ptr env, int prop_index, bool hard);
