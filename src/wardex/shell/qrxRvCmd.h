@@ -51,6 +51,11 @@ int qrx_rv_verify_property_hook(TesselEnv_ptr env, Prop_ptr property, TraceMgr_p
 // QrxRV_heartbeat's and QrxRV_reset's results.
 int qrx_rv_heartbeat_hook(TesselEnv_ptr env, int prop_index, node_ptr observation);
 int qrx_rv_reset_hook(TesselEnv_ptr env, int prop_index, bool hard);
+// Lists the unobservable variables' assignments in the belief states, one a
+// line; 0.
+int qrx_rv_state_estimation_hook(TesselEnv_ptr env, int prop_index);
+// "Constraint %s is in belief states." or "... is not in belief states."; 0.
+int qrx_rv_check_constraint_hook(TesselEnv_ptr env, int prop_index, node_ptr constraint);
 // 1 when no booleanizer is stored, 0 when one is.
 int qrx_rv_check_booleanizer_hook(TesselEnv_ptr env);
 // 1 after "the booleanizer is not available" on the error stream.
