@@ -256,4 +256,17 @@ TEST_F(RvQrxVerifyTest, SlicesAndFailures) {
   EXPECT_FALSE(SymbTable_has_layer(st(), "__RV_COUNTER_LAYER__"));
 }
 
+TEST_F(RvQrxVerifyTest, DepthZeroRunsTheFullEngineAlone) {
+  // The negative side of G F (x = 0) has states but no fair run: BMC without
+  // a bound would never answer, so with depth 0 every flag set still ends.
+  const Property p = properties()[4];
+  load({p});
+  build(0, 0);
+  const int number = trace({0, 1, 0});
+  QrxRV_verify_property(prop(0), TesselEnv_traces(env), number, 0, 0, nullptr, false, -1);
+  EXPECT_EQ(verdicts(), lines(1, {oracle(p.formula, {0}), oracle(p.formula, {0, 1}),
+                                  oracle(p.formula, {0, 1, 0})}));
+  EXPECT_EQ(oracle(p.formula, {0, 1, 0}), RV_TRUE);
+}
+
 } // namespace
