@@ -119,6 +119,32 @@ int qrx_rv_check_booleanizer_hook(TesselEnv_ptr env) {
   return TesselEnv_has_value(env, RV_BOOLEANIZER_KEY) ? 0 : 1;
 }
 
+void qrx_rv_bool_wrapping_print_hook(void*, TesselEnv_ptr, node_ptr var, const char* type,
+                                     MasterPrinter_ptr printer, void* stream, int kind) {
+  // A variable the booleanizer maps to an expression is read through its
+  // input bits; no booleanizer is ever stored (booleanize_model refuses),
+  // so every variable is read as itself.
+  FILE* out = static_cast<FILE*>(stream);
+  char* x = sprint_node(printer, var);
+  switch (kind) {
+  case 1:
+    std::fprintf(out, "  %s %s = input->%s;\n", type, x, x);
+    break;
+  case 2:
+    std::fprintf(out, "  %s %s;\n", type, x);
+    break;
+  case 3:
+    std::fprintf(out, "  unsigned int %s : 1;\n", x);
+    break;
+  case 4:
+    std::fprintf(out, "        %s = input['%s']\n", x, x);
+    break;
+  default:
+    break;
+  }
+  std::free(x);
+}
+
 int qrx_rv_booleanize_model_hook(TesselEnv_ptr env) {
   StreamMgr_print_error(TesselEnv_streams(env),
                         "Error: the -w booleanizer is not available: it needs the "
@@ -139,6 +165,7 @@ void QrxRV_init_cmd(TesselEnv_ptr env) {
   register_future_infinite_s_e(qrx_rv_state_estimation_hook);
   register_future_infinite_check_constraint(qrx_rv_check_constraint_hook);
   register_future_check_booleanizer(qrx_rv_check_booleanizer_hook);
+  register_future_bool_wrapping_print(qrx_rv_bool_wrapping_print_hook);
   register_future_booleanize_model(qrx_rv_booleanize_model_hook);
 }
 
@@ -151,6 +178,7 @@ bool QrxRV_quit_cmd(TesselEnv_ptr env) {
   register_future_infinite_s_e(nullptr);
   register_future_infinite_check_constraint(nullptr);
   register_future_check_booleanizer(nullptr);
+  register_future_bool_wrapping_print(nullptr);
   register_future_booleanize_model(nullptr);
   const bool removed = Cmd_CommandRemove(env, "go_monitor");
   if (removed) cmd_help_remove(env, "go_monitor");

@@ -26,6 +26,8 @@ class Prop;
 typedef Prop* Prop_ptr;
 class TraceMgr;
 typedef TraceMgr* TraceMgr_ptr;
+class MasterPrinter;
+typedef MasterPrinter* MasterPrinter_ptr;
 struct NodeList;
 typedef NodeList* NodeList_ptr;
 
@@ -58,5 +60,12 @@ int qrx_rv_state_estimation_hook(TesselEnv_ptr env, int prop_index);
 int qrx_rv_check_constraint_hook(TesselEnv_ptr env, int prop_index, node_ptr constraint);
 // 1 when no booleanizer is stored, 0 when one is.
 int qrx_rv_check_booleanizer_hook(TesselEnv_ptr env);
+// The input wrapping of an observable variable in generated C (kinds 1 to
+// 3: assignment from the input record, declaration, one-bit mask field) or
+// Python (kind 4: assignment from the input dictionary); other kinds print
+// nothing. stream is the FILE* written to.
+void qrx_rv_bool_wrapping_print_hook(void* printed_names, TesselEnv_ptr env, node_ptr var,
+                                     const char* type, MasterPrinter_ptr printer, void* stream,
+                                     int kind);
 // 1 after "the booleanizer is not available" on the error stream.
 int qrx_rv_booleanize_model_hook(TesselEnv_ptr env);

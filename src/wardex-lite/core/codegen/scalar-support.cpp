@@ -414,10 +414,10 @@ void ScalarWriter::bind_variables() {
   }
   NodeList_destroy(pass);
   if (python_) return;
-  // Variables and maps that no observable reads stay quiet under -Wall.
+  // Variables and maps that no observable reads stay quiet under -Wall
+  // (the wrapper, too, binds each variable under its own name).
   for (node_ptr v : vars_)
-    if (!is_array_element(v) && wrap_ == nullptr)
-      std::fprintf(main_, "  (void)%s;\n", code(v).c_str());
+    if (!is_array_element(v)) std::fprintf(main_, "  (void)%s;\n", code(v).c_str());
   for (node_ptr m : map_names_)
     std::fprintf(main_, "  (void)%s_map;\n", code(m).c_str());
 }
