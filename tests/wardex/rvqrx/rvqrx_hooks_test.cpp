@@ -47,6 +47,10 @@ TEST_F(RvQrxHooksTest, WithoutTheFullLayerTheFlagsAreUnknownOptions) {
   Wardex_lite_set_mode(false);
   EXPECT_NE(exec("build_monitor -h", 1).find("usage: build_monitor [-h] [-w] [-x] [-k length]\n"),
             std::string::npos);
+  // The commands registered afresh reach the SMT monitor again.
+  Wardex_reset_cmd(env);
+  exec("build_monitor -x -n 0", 0);
+  EXPECT_EQ(exec("heartbeat -x -n 0 -c \"x = -1\"", 0), "false\n");
 }
 
 } // namespace
