@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <random>
@@ -248,7 +249,18 @@ TEST(TranAxioms, LemmasAreFactsOfExpSinAndPi) {
     return r.land(r.land(r.leq(tm.make_times(r.num(-1), rpi), red), r.lt(red, rpi)),
                   r.eq(red, r.plus(a, tm.make_times(r.num(-1), two_k_pi))));
   };
-  const Term_* context = r.land(period(r.x, r.v, n), period(r.y, r.w, m));
+  // The period constraints only where the lemma has a shifted argument.
+  const auto context = [&](const Term_* l) {
+    std::vector<const Term_*> vars;
+    qrx::ic3::collect_vars(tm, {l}, vars);
+    const auto has = [&](const Term_* u) {
+      return std::find(vars.begin(), vars.end(), u) != vars.end();
+    };
+    const Term_* c = tm.get_true_term();
+    if (has(r.v)) c = r.land(c, period(r.x, r.v, n));
+    if (has(r.w)) c = r.land(c, period(r.y, r.w, m));
+    return c;
+  };
   std::vector<const Term_*> queries;
   for (LemmaSet* set : {&exp_set, &sin_set, &pi_set})
     for (std::size_t i = 0; i < set->lemmas.size(); i += 1 + set->lemmas.size() / 8) {
@@ -266,7 +278,7 @@ TEST(TranAxioms, LemmasAreFactsOfExpSinAndPi) {
         to.push_back(tm.make_sin(a->get_child(0)));
       }
       if (!apps.empty()) l = tm.substitute(l, apps, to);
-      queries.push_back(r.land(context, r.lnot(l)));
+      queries.push_back(r.land(context(l), r.lnot(l)));
     }
   const std::vector<int> answers = qrx_ic3_test::Cvc5Batch::answers(tm, queries, 1000);
   int decided = 0;

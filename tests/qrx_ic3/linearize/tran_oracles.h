@@ -111,10 +111,13 @@ struct TranEval {
   }
 };
 
-// The formula as a script for cvc5: the standard pi is cvc5's real.pi.
+// The formula as a script for cvc5: the standard pi is cvc5's real.pi, and
+// names that start with a dot (reserved in SMT-LIB for cvc5) start with
+// "dot".
 inline std::string cvc5_assertion_script(qrx::TermManager& tm, const qrx::Term_* f) {
   static const std::regex pi_token("([ (])pi([ )])");
-  std::string s = smt2_script(tm, f, false);
+  std::string s = std::regex_replace(smt2_script(tm, f, false),
+                                     std::regex("([\\s(|])\\.([A-Za-z_{])"), "$1dot.$2");
   // Twice: neighbouring tokens share their separators.
   s = std::regex_replace(s, pi_token, "$1real.pi$2");
   return std::regex_replace(s, pi_token, "$1real.pi$2");

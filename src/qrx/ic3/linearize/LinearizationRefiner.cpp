@@ -423,6 +423,10 @@ void LinearizationRefiner::add_to_cex(const std::vector<const Term_*>& terms, Cu
     if (t->get_arity() == 0 && !conc->is_statevar(t) && !conc->is_inputvar(t)) continue;
     const Symbol* s = t->get_symbol();
     if (s == nra.fmul || s == nra.fdiv) continue;
+    // The values of the transcendental applications in the refinement
+    // model are only near the real ones.
+    const NtaAbstractor& nta = abstractor->nta;
+    if (s == nta.fexp || s == nta.fsin || s == nta.flog || s == nta.cos || s == nta.tan) continue;
     const Term_* ti = unroller->at_time(t, step);
     if (ti == nullptr) continue;
     const Term_* v = get_model_value(ti, main);
