@@ -286,7 +286,9 @@ TEST(TranAxioms, LemmasAreFactsOfExpSinAndPi) {
     EXPECT_NE(answers[i], 1) << qrx_ic3_test::cvc5_assertion_script(tm, queries[i]);
     decided += answers[i] == 0;
   }
-  if (!answers.empty()) EXPECT_GT(decided, 0) << "of " << answers.size();
+  if (!answers.empty()) {
+    EXPECT_GT(decided, 0) << "of " << answers.size();
+  }
   std::printf("cvc5 decided %d of %zu sampled lemmas\n", decided, answers.size());
 }
 

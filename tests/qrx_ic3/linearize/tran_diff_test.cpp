@@ -34,16 +34,8 @@ enum Outcome {
 // t with the model's cosine as the sine it stands for, and the abstract
 // symbols of the linearisation as the real functions.
 const Term_* real_semantics(qrx::TermManager& tm, qrx::ic3::ModelManager& m, const Term_* t,
-                            const qrx::ic3::NtaAbstractor* nta) {
-  if (nta != nullptr) t = const_cast<qrx::ic3::NtaAbstractor*>(nta)->conc(t);
-  const qrx::Symbol* cos = m.get_cos_symbol();
-  std::vector<const Term_*> from, to;
-  const Term_* half_pi = tm.make_times(tm.make_pi(), tm.make_number(qrx::QNumber(1) / 2));
-  for (const Term_* a : qrx::ic3::collect_applications(tm, t, cos)) {
-    from.push_back(a);
-    to.push_back(tm.make_sin(tm.make_plus(a->get_child(0), half_pi)));
-  }
-  return from.empty() ? t : tm.substitute(t, from, to);
+                            qrx::ic3::NtaAbstractor* nta) {
+  return qrx_ic3_test::cos_as_sine(tm, m, nta != nullptr ? nta->conc(t) : t);
 }
 
 // cvc5's verdict on questions that must all be unsatisfiable (0), or on one

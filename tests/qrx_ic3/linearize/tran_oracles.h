@@ -9,6 +9,7 @@
 //   Cvc5Batch::answers(tm, {f, g})  // 1 sat, 0 unsat, -1 unknown, per formula
 #pragma once
 
+#include "qrx/ic3/model/ModelManager.h"
 #include "qrx/ic3/model/TermCollectors.h"
 #include "qrx_ic3/ic3_z3.h"
 #include "support/subprocess.h"
@@ -110,6 +111,19 @@ struct TranEval {
     }
   }
 };
+
+// t with the model's cosine as the sine it stands for, sin(x + pi/2).
+inline const qrx::Term_* cos_as_sine(qrx::TermManager& tm, qrx::ic3::ModelManager& m,
+                                     const qrx::Term_* t) {
+  const qrx::Symbol* cos = m.get_cos_symbol();
+  std::vector<const qrx::Term_*> from, to;
+  const qrx::Term_* half_pi = tm.make_times(tm.make_pi(), tm.make_number(qrx::QNumber(1) / 2));
+  for (const qrx::Term_* a : qrx::ic3::collect_applications(tm, t, cos)) {
+    from.push_back(a);
+    to.push_back(tm.make_sin(tm.make_plus(a->get_child(0), half_pi)));
+  }
+  return from.empty() ? t : tm.substitute(t, from, to);
+}
 
 // The formula as a script for cvc5: the standard pi is cvc5's real.pi, and
 // names that start with a dot (reserved in SMT-LIB for cvc5) start with

@@ -110,10 +110,11 @@ TEST(NtaAbstractor, PiAndShiftVariables) {
     EXPECT_EQ(has_subterm(a.get_init(), bounds_lo) && has_subterm(a.get_init(), bounds_hi), c.cos);
     EXPECT_EQ(has_subterm(a.get_trans(), tm.make_equal(pi, tm.make_constant(n.pi_next))), c.cos);
     EXPECT_EQ(n.shift_map.find(shifted) != n.shift_map.end(), c.cos);
-    if (c.cos)
+    if (c.cos) {
       EXPECT_TRUE(has_subterm(a.get_init(), tm.make_equal(f, shifted)));
-    else
+    } else {
       EXPECT_TRUE(n.shift_map.empty());
+    }
   }
 }
 

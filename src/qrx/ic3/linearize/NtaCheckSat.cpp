@@ -120,9 +120,29 @@ bool NtaRefiner::try_check_sat(std::size_t k, bool main) {
   const auto arg_value = [&](const Term_* a) {
     return owner->get_model_num(tm->copy_term(fm, a->get_child(0)), main);
   };
+  // An argument that holds pi has its model value at the model's pi, not
+  // at the real one: such an application keeps only the range of its
+  // function.
+  const auto mentions_pi = [&](const Term_* a) {
+    std::vector<const Term_*> vs;
+    collect_vars(*tm, {tm->copy_term(fm, a)}, vs);
+    return std::any_of(vs.begin(), vs.end(),
+                       [&](const Term_* v) { return un->untime(v) == pi_const; });
+  };
+  const auto range_only = [&](const Term_* f, bool sine) {
+    const Term_* zero = fm->make_number(0);
+    if (sine)
+      bounds = fm->make_and(bounds, fm->make_and(fm->make_leq(fm->make_number(-1), f),
+                                                 fm->make_leq(f, fm->make_number(1))));
+    else
+      bounds = fm->make_and(bounds, fm->make_not(fm->make_leq(f, zero)));
+  };
   for (const Term_* e : apps[1])
-    within(fun_vars[e], approximator.maclaurin_exp_bounds(
-                            arg_value(e), static_cast<unsigned>(std::max(1, exp_precision))));
+    if (mentions_pi(e))
+      range_only(fun_vars[e], false);
+    else
+      within(fun_vars[e], approximator.maclaurin_exp_bounds(
+                              arg_value(e), static_cast<unsigned>(std::max(1, exp_precision))));
   if (!apps[2].empty() || pi_occurs) {
     const QNumber plb = get_pi_lb();
     const QNumber pub = get_pi_ub();
@@ -134,7 +154,10 @@ bool NtaRefiner::try_check_sat(std::size_t k, bool main) {
           fm->make_equal(pi0, fm->copy_term(tm, un->at_time(pi_const, static_cast<int>(j)))));
     const unsigned prec = static_cast<unsigned>(std::max(1, trig_precision));
     for (const Term_* s : apps[2])
-      within(fun_vars[s], reduced_sin_bounds(approximator, prec, arg_value(s), plb, pub));
+      if (mentions_pi(s))
+        range_only(fun_vars[s], true);
+      else
+        within(fun_vars[s], reduced_sin_bounds(approximator, prec, arg_value(s), plb, pub));
   }
   env->assert_formula(bounds);
   std::vector<bool> marks;
