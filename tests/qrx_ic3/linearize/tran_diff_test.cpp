@@ -29,6 +29,7 @@ enum Outcome {
   FAILED = 4,
   SAFE_UNDECIDED = 5,   // cvc5 left a question of the invariant open
   UNSAFE_UNDECIDED = 6, // or of the counterexample
+  NO_TRACE = 8,         // added to an unsafe outcome: confirmed without a trace
 };
 
 // t with the model's cosine as the sine it stands for, and the abstract
@@ -108,11 +109,11 @@ int prove_and_check(LinSystem& s, qrx::ic3::IC3SmtAbsAxioms& p, int depth) {
                    UNSAFE_UNDECIDED);
   // Confirmed within the bounds of the functions: no trace.
   if (t != -2) return BAD_WITNESS;
-  return verdict(s.tm, {bad_path(s, {}, depth)}, 1, UNSAFE_CHECKED, UNSAFE_UNDECIDED);
+  return NO_TRACE | verdict(s.tm, {bad_path(s, {}, depth)}, 1, UNSAFE_CHECKED, UNSAFE_UNDECIDED);
 }
 
 TEST(IC3SmtAbsAxioms, TranscendentalFamiliesKeepTheirVerdicts) {
-  int solved = 0, total = 0;
+  int solved = 0, total = 0, without_trace = 0;
   std::vector<std::string> undecided, unsolved;
   for (const qrx_ic3_test::TranFamily& f : qrx_ic3_test::tran_families())
     for (bool safe : {true, false}) {
@@ -124,7 +125,11 @@ TEST(IC3SmtAbsAxioms, TranscendentalFamiliesKeepTheirVerdicts) {
       opts.ic3core.max_frames = 40;
       qrx::Logger logger;
       qrx::ic3::IC3SmtAbsAxioms p(&logger, &s.model, &opts);
-      const int r = qrx_ic3_test::run_forked(10, [&] { return prove_and_check(s, p, f.depth); });
+      int r = qrx_ic3_test::run_forked(10, [&] { return prove_and_check(s, p, f.depth); });
+      if (r >= 0 && (r & NO_TRACE) != 0 && r != BAD_WITNESS) {
+        ++without_trace;
+        r &= ~NO_TRACE;
+      }
       ++total;
       EXPECT_NE(r, BAD_WITNESS);
       const bool said_safe = r == SAFE_CHECKED || r == SAFE_UNDECIDED;
@@ -136,7 +141,8 @@ TEST(IC3SmtAbsAxioms, TranscendentalFamiliesKeepTheirVerdicts) {
         unsolved.push_back(name + " (" + std::to_string(r) + ")");
       if (r == SAFE_UNDECIDED || r == UNSAFE_UNDECIDED) undecided.push_back(name);
     }
-  std::printf("solved %d of %d; cvc5 undecided on %zu:", solved, total, undecided.size());
+  std::printf("solved %d of %d (%d refuted without a trace); cvc5 undecided on %zu:", solved, total,
+              without_trace, undecided.size());
   for (const std::string& n : undecided)
     std::printf(" [%s]", n.c_str());
   std::printf("; unsolved:");
@@ -144,6 +150,9 @@ TEST(IC3SmtAbsAxioms, TranscendentalFamiliesKeepTheirVerdicts) {
     std::printf(" [%s]", n.c_str());
   std::printf("\n");
   EXPECT_GE(solved, total - 3);
+  // The confirmation within the functions' bounds is what refutes models
+  // whose violation needs the value of exp or sin.
+  EXPECT_GT(without_trace, 0);
 }
 
 } // namespace

@@ -291,6 +291,42 @@ TEST(NtaRefiner, PrecisionRisesInRoundsWithoutALemma) {
   EXPECT_EQ(n.exp_tangent_lemmas_cnt, 0u);
 }
 
+TEST(NtaRefiner, CheckWithinBoundsConfirmsOnlyWhatHoldsForTheRealFunctions) {
+  // sin(x) > 0 at x = 1 holds for every value within the bounds of sin 1.
+  // sin(x + pi/2) > 0 at x = 1.57081, the model's pi 3.14152, holds at the
+  // model's pi but not at the real one (cos 1.57081 < 0): an argument that
+  // holds pi must not be bounded at the model's value.
+  struct Case {
+    const char* what;
+    bool with_pi;
+    bool confirmed;
+  } cases[] = {{"sin(x)", false, true}, {"sin(x + pi/2)", true, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Ref r;
+    r.x = r.state("x");
+    const Term_* f =
+        c.with_pi ? r.tm.make_term(r.model.get_cos_symbol(), {r.x}) : r.tm.make_sin(r.x);
+    r.finish(r.eq(r.x, r.num(0)), r.eq(r.nx(r.x), r.x), r.leq(f, r.num(0)));
+    r.linearize();
+    const auto& nta = r.abstractor->nta;
+    r.pi = r.tm.make_constant(nta.pi);
+    const Term_* pi_half = r.tm.make_times(r.pi, r.q(QNumber(1) / QNumber(2)));
+    const Term_* app = r.tm.make_term(nta.fsin, {c.with_pi ? r.plus(r.x, pi_half) : r.x});
+    const QNumber xv = c.with_pi ? QNumber(157081) / QNumber(100000) : QNumber(1);
+    const Term_* positive = r.lnot(r.leq(r.at(app, 0), r.num(0)));
+    const Term_* at_x = r.eq(r.at(r.x, 0), r.q(xv));
+    const Term_* cex = r.land(positive, at_x);
+    if (c.with_pi) cex = r.land(cex, r.eq(r.at(r.pi, 0), r.q(QNumber(314152) / QNumber(100000))));
+    r.model_of(cex);
+    // The literals on x and the sine alone: pi is free within its bounds
+    // (the model's equation for pi fixes only the bounds' search).
+    r.refiner->reduced_assignment = {positive, at_x};
+    r.n().trig_precision = 12;
+    EXPECT_EQ(r.n().try_check_sat(0, true), c.confirmed);
+  }
+}
+
 TEST(NtaRefiner, SineCountShowsBothApplications) {
   Ref r;
   std::ostringstream log;
