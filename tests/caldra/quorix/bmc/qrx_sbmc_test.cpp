@@ -119,9 +119,10 @@ std::string random_int_ltl(std::mt19937& rng, int depth) {
   return "(" + l + binary[rng() % 6] + random_int_ltl(rng, depth - 1) + ")";
 }
 
+class QrxSbmcIntRound : public QrxSbmcRound {};
+
 // 2 pairs a round, 30 rounds.
-TEST_P(QrxSbmcRound, IntegerCounterexamplesRunOnTheModelAndViolateTheFormula) {
-  if (GetParam() >= 30) GTEST_SKIP();
+TEST_P(QrxSbmcIntRound, IntegerCounterexamplesRunOnTheModelAndViolateTheFormula) {
   std::mt19937 rng(911u + static_cast<unsigned>(GetParam()));
   trace_vars = {"x", "y", "b"};
   for (int j = 0; j < 2; ++j) {
@@ -134,5 +135,7 @@ TEST_P(QrxSbmcRound, IntegerCounterexamplesRunOnTheModelAndViolateTheFormula) {
     if (Prop_get_status(prop(0)) == Prop_False) check_counterexample(prop(0), f);
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Rounds, QrxSbmcIntRound, testing::Range(0, 30));
 
 } // namespace

@@ -257,8 +257,13 @@ void ZigzagRun::tear_down() {
   // on every way out, so that the next check starts clean.
   if (fsm_ != nullptr) Qrx_Sbmc_inc_shutdown_layer(fsm_, enc_, kLayerName, &infos_);
   if (rw_ != nullptr) {
-    // Only a check that ran to its end gives its verdict to the property.
-    if (std::uncaught_exceptions() == unwinding_) Prop_Rewriter_update_original_property(rw_);
+    // Only a check that ran to its end gives its verdict to the property:
+    // an error's unwinding hands back what the property had.
+    if (std::uncaught_exceptions() != unwinding_ && work_ != nullptr) {
+      Prop_set_status(work_, Prop_get_status(prop_));
+      Prop_set_trace(work_, Prop_get_trace(prop_));
+    }
+    Prop_Rewriter_update_original_property(rw_);
     QrxPropRewriter_destroy(rw_);
   }
   if (in_loop_ != nullptr) array_free(in_loop_);
