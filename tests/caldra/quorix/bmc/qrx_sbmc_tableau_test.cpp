@@ -115,6 +115,13 @@ TEST_F(QrxSbmcTableauTest, NamesAndTheLayerOfSuccessiveChecks) {
   EXPECT_EQ(print(vars_->l_var), "0_#LTL_l");
 }
 
+TEST_F(QrxSbmcTableauTest, ANegativeBoundTriesNoBound) {
+  printed();
+  ASSERT_EQ(Quorix_sbmc_check_zigzag_inc(env, prop(1), -1, true, false), 0);
+  EXPECT_EQ(printed(), "-- terminating with bound -1000.\n");
+  EXPECT_EQ(Prop_get_status(prop(1)), Prop_Unchecked);
+}
+
 TEST_F(QrxSbmcTableauTest, FormulaToRefuteAndTheVariablesItCovers) {
   Prop_compute_ground_sexp_fsm(env, prop(0));
   node_ptr f = qrx_sbmc_make_boolean_formula(env, prop(0));
