@@ -4,8 +4,10 @@
 // length), with and without virtual unrolling and the completeness check,
 // and the BDD LTL checker for every proof; on generated integer models,
 // every counterexample is run by the "smt" executor, closes its loop and
-// satisfies the negated formula under a lasso evaluator.
+// satisfies the negated formula under a lasso evaluator, and z3 finds the
+// model's path with the trace's values.
 #include "qrx_ltl_fixture.h"
+#include "../qrx_z3.h"
 
 #include "caldra/core/quorix/bmc/sbmc/QrxSbmc.h"
 #include "caldra/core/quorix/exec/SMTTraceExecutors.h"
@@ -16,6 +18,7 @@ namespace {
 
 class QrxSbmcRound : public QrxBmcLtlTest, public testing::WithParamInterface<int> {
 public:
+  bool replay_by_z3 = false;
   // A new environment for the next pair.
   void fresh() {
     TearDown();
@@ -44,6 +47,29 @@ public:
               << v;
     return loop;
   }
+  // z3 finds the model's path of n states with the trace's values (an
+  // input's at the time it is read) satisfiable.
+  void z3_replays(Trace_ptr t, int n) {
+    QrxEnc_ptr enc = bmc_enc();
+    node_ptr f = QrxBmc_Model_GetPathWithInit(BOOL_ENC_CLIENT(enc), fsm(), n - 1);
+    NodeList_ptr vars = model_vars();
+    for (ListIter_ptr it = NodeList_get_first_iter(vars); !ListIter_is_end(it);
+         it = ListIter_get_next(it)) {
+      node_ptr v = NodeList_get_elem_at(vars, it);
+      const int shift = SymbTable_is_symbol_input_var(st(), v) ? 1 : 0;
+      for (int time = 0; time + shift < n; ++time) {
+        node_ptr value =
+            Trace_step_get_value(t, Trace_ith_iter(t, static_cast<unsigned>(time + shift + 1)), v);
+        if (value != Nil) f = ExprMgr_and(em(), f, at(ExprMgr_equal(em(), v, value, st()), time));
+      }
+    }
+    NodeList_destroy(vars);
+    std::string error;
+    EXPECT_EQ(
+        qrx_enc_test::z3_answer(QrxEnc_get_environment(enc), QrxEnc_expr_to_term(enc, f), &error),
+        1)
+        << error;
+  }
   // The counterexample of the property runs on the model and, as a lasso
   // or a finite path, satisfies the negated formula.
   void check_counterexample(Prop_ptr p, const std::string& f) {
@@ -54,6 +80,7 @@ public:
         << printed();
     const int n = Trace_get_length(t) + 1;
     const int loop = loop_of(t, n);
+    if (replay_by_z3) z3_replays(t, n);
     node_ptr neg = qrx_bmc_make_nnf(st(), ExprMgr_not(em(), Prop_get_flattened_expr(p, st())));
     EXPECT_TRUE(lasso_holds(t, neg, loop >= 0 ? n - 1 : n, loop, 5)) << f << " loop " << loop;
   }
@@ -125,6 +152,7 @@ class QrxSbmcIntRound : public QrxSbmcRound {};
 TEST_P(QrxSbmcIntRound, IntegerCounterexamplesRunOnTheModelAndViolateTheFormula) {
   std::mt19937 rng(911u + static_cast<unsigned>(GetParam()));
   trace_vars = {"x", "y", "b"};
+  replay_by_z3 = true;
   for (int j = 0; j < 2; ++j) {
     const std::string f = random_int_ltl(rng, 3);
     const std::string text = random_int_model(rng, "LTLSPEC " + f + "\n");
