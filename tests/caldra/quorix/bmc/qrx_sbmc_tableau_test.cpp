@@ -57,9 +57,9 @@ public:
     return v == nullptr ? 0 : array_n(v);
   }
   node_ptr loop_exists() { return at(vars_->LoopExists_var, 0); }
-  // The state vectors of L, E and the states 0 .. n.
+  // The state vectors of L, E and the states 0 .. n + 1 (what bound n reads).
   void vectors(int n) {
-    for (int t = 0; t <= n + 2; ++t)
+    for (int t = 0; t <= n + 3; ++t)
       qrx_sbmc_init_state_vector(enc_, f_, info_, t, vars_->LastState_var, loop_exists());
   }
   node_ptr tr(node_ptr f, int t, int d = 0) {
@@ -265,7 +265,7 @@ TEST_F(QrxSbmcTableauTest, BaseAndFirstBoundOfFNotP) {
   node_ptr not_p = ExprMgr_not(em(), var("p"));
   node_ptr f = op(OP_FUTURE, not_p);
   setup(f);
-  vectors(1);
+  vectors(0);
   node_ptr le = loop_exists();
   node_ptr aux = sbmc_node_info_get_aux_F_node(info(not_p));
   ASSERT_NE(aux, Nil);
@@ -330,6 +330,34 @@ TEST_F(QrxSbmcTableauTest, AModuloAtomStopsTheBase) {
   EXPECT_TRUE(fails(
       [&] { lsDestroy(qrx_sbmc_unroll_base(enc_, f, info_, loop_exists(), true), nullptr); }));
   EXPECT_NE(printed().find("unexpected mod operator"), std::string::npos);
+}
+
+// The tableau walks its formula with a work stack: 10^4 nested operators
+// take no recursion as deep.
+TEST_F(QrxSbmcTableauTest, DeeplyNestedFormulas) {
+  node_ptr f = var("p");
+  for (int i = 0; i < 10000; ++i)
+    f = op(i % 2 == 0 ? OP_NEXT : OP_PREC, f);
+  setup(f, false); // past depths 0: one variable a node
+  vectors(0);
+  EXPECT_EQ(nvars(f), 1);
+  array_t* in_loop = array_alloc(node_ptr, 1);
+  qrx_sbmc_build_InLoop_i(enc_, vars_, in_loop, 0);
+  lsList base = qrx_sbmc_unroll_base(enc_, f, info_, loop_exists(), true);
+  lsList bound0 =
+      qrx_sbmc_unroll_invariant(enc_, f, -1000, 0, vars_, in_loop, info_, loop_exists(), true);
+  lsList closing = qrx_sbmc_dependent(enc_, f, 0, vars_, in_loop, loop_exists(), info_);
+  EXPECT_GT(lsLength(base), 0);
+  EXPECT_GT(lsLength(bound0), 0);
+  EXPECT_GT(lsLength(closing), 0);
+  for (lsList l : {base, bound0, closing})
+    lsDestroy(l, nullptr);
+  array_free(in_loop);
+  // The whole check of that formula: its outermost Y fails at once.
+  Prop_ptr deep = Prop_create_partial(env, f, Prop_Ltl);
+  EXPECT_EQ(Quorix_sbmc_check_zigzag_inc(env, deep, 1, false, false), 0) << printed();
+  EXPECT_EQ(Prop_get_status(deep), Prop_False);
+  Prop_destroy(deep);
 }
 
 // A check ended by an error releases its layer and leaves the property as
