@@ -56,11 +56,11 @@ private:
       assert_expr(static_cast<node_ptr>(c));
     lsDestroy(l, nullptr);
   }
-  // Asserts e; at verbose level 6 logs the label (with its argument) and e.
-  void assert_logged(node_ptr e, const char* label, int a = 0) {
+  // Asserts e; at verbose level 6 logs the label (with its arguments) and e.
+  void assert_logged(node_ptr e, const char* label, int a = 0, int b = 0) {
     assert_expr(e);
     if (!opt_verbose_level_ge(opts_, 6)) return;
-    Logger_log(logger_, label, a);
+    Logger_log(logger_, label, a, b);
     Logger_nlog(logger_, TesselEnv_wff_printer(env_), "%N\n", e);
   }
   void print_verdict(const char* verdict) {
@@ -164,7 +164,7 @@ void ZigzagRun::add_bound_constraints(int k, int prev, bool completeness) {
         ExprMgr_implies(em_, l_at(k),
                         qrx_sbmc_equal_vectors_formula(enc_, vars_->simple_path_system_vars,
                                                        qrx_sbmc_real_k(k - 1), qrx_sbmc_E_state())),
-        "Created (l_%d => (s_k-1 = s_E)): ", k);
+        "Created (l_%d => (s_%d = s_E)): ", k, k - 1);
     assert_logged(ExprMgr_iff(em_, last_at(k - 1), ExprMgr_false(em_)),
                   "Created (LastState_%d <=> false): ", k - 1);
   } else {
