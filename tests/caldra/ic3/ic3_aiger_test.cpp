@@ -2,13 +2,15 @@
 // verdicts on generated finite models (ranges, enumerations, words, inputs,
 // fairness) against the BDD checkers, for invariants, liveness by
 // k-liveness, liveness-to-safety and rlive, safety LTL as invariants with
-// and without patterns and LTL over finite traces; every counterexample is
-// an execution the BDD complete executor accepts.
+// and without patterns and LTL over finite traces (invariants also against
+// berkeley-abc's pdr on the converter's AIGER); every counterexample is an
+// execution the BDD complete executor accepts.
 #include "ic3_aiger_fixture.h"
 
 #include "../../tessel/bmc/random_models.h"
 #include "caldra/core/aig/Smv2Aig.h"
 #include "caldra/core/ic3/ic3_trace.h"
+#include "support/subprocess.h"
 
 #include "tessel/core/enc/bool/BoolEnc.h"
 
@@ -143,6 +145,7 @@ protected:
         Ic3_tenic3_opts_init_invar(&opts, env);
         expect_verdict(i, want,
                        [&] { Ic3_aiger_check_invar_properties_lib(env, {prop(i)}, &opts, bdd()); });
+        expect_abc_verdict(i, want);
         continue;
       }
       for (const LiveRow& row : kLive) {
@@ -175,6 +178,28 @@ protected:
     }
   }
 
+  // berkeley-abc's pdr on the AIGER the converter writes for the invariant.
+  void expect_abc_verdict(int i, Prop_Status want) {
+    static const std::string abc = test_support::find_program({"berkeley-abc", "abc"});
+    if (abc.empty()) return;
+    const std::string path = dir.path() + "/p.aig";
+    Smv2Aig_ptr conv = Smv2Aig_create(bdd(), Prop_get_bool_sexp_fsm(prop(i)) != nullptr
+                                                 ? Prop_get_bool_sexp_fsm(prop(i))
+                                                 : TesselEnv_bool_fsm(env));
+    Smv2Aig_set_property(conv, prop(i));
+    FILE* f = std::fopen(path.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    EXPECT_TRUE(Smv2Aig_dump(conv, f, true));
+    std::fclose(f);
+    Smv2Aig_destroy(conv);
+    const std::string out = test_support::run_program({abc, "-c", "read " + path + "; pdr"}).output;
+    const bool proved = out.find("Property proved") != std::string::npos;
+    const bool refuted = out.find("asserted in frame") != std::string::npos;
+    EXPECT_NE(proved, refuted) << out;
+    EXPECT_EQ(proved, want == Prop_True) << out;
+    ++abc_runs;
+  }
+
   template <typename Check> void expect_verdict(int i, Prop_Status want, Check&& check) {
     check();
     EXPECT_EQ(Prop_get_status(prop(i)), want) << printed();
@@ -188,6 +213,8 @@ protected:
     EXPECT_TRUE(executes(t)) << printed();
   }
   int converted[2] = {0, 0}; // LTL checked as invariants, without and with patterns
+  int abc_runs = 0;
+  test_support::TempDir dir;
   void reset(int i) {
     Prop_set_status(prop(i), Prop_Unchecked);
     Prop_set_trace(prop(i), 0);
@@ -203,6 +230,7 @@ TEST_F(Ic3AigerVerdicts, HandMadeModelsAgreeWithTheBddCheckers) {
   }
   EXPECT_GT(converted[0], 0);
   EXPECT_GT(converted[1], 0);
+  if (!test_support::find_program({"berkeley-abc", "abc"}).empty()) EXPECT_GT(abc_runs, 0);
 }
 
 TEST_F(Ic3AigerVerdicts, RandomModelsAgreeWithTheBddCheckers) {
@@ -216,6 +244,7 @@ TEST_F(Ic3AigerVerdicts, RandomModelsAgreeWithTheBddCheckers) {
   }
   EXPECT_GT(converted[0], 0);
   EXPECT_GT(converted[1], 0);
+  if (!test_support::find_program({"berkeley-abc", "abc"}).empty()) EXPECT_GT(abc_runs, 0);
 }
 
 // Finite-trace semantics (LTL as invariants with `ltl` off): on these
