@@ -332,4 +332,42 @@ TEST_F(Ic3Test, SmtPortfolioSendsVmtAndReadsWitnessTerms) {
             std::string::npos);
 }
 
+TEST_F(Ic3Test, SmtPortfolioOfAnLtlPropertyGivesATraceWithoutLoopBack) {
+  model(std::string(kCounter) + "LTLSPEC G x < 3;\nLTLSPEC G x >= 0;\n");
+  const std::vector<Prop_ptr> invars = PropDbAccessor_get_props_of_type(props(), Prop_Invar);
+  const std::vector<Prop_ptr> ltl = PropDbAccessor_get_props_of_type(props(), Prop_Ltl);
+  ASSERT_EQ(invars.size(), 2u);
+  ASSERT_EQ(ltl.size(), 2u);
+  SmtWitness sw;
+  ASSERT_EQ(Ic3_smt_check_invar_property_extended(env, invars[1], &opts, nullptr, nullptr,
+                                                  smt_witness_text, &sw),
+            0)
+      << printed();
+  test_support::TempDir dir;
+  const std::string out = dir.path() + "/witness.txt";
+  std::ofstream(out) << "1\n" << sw.text;
+  OptsHandler_ptr oh = OptsHandler_get_instance(env);
+  const std::string args = dir.path() + "/args";
+  OptsHandler_set_option_value(
+      oh, "ic3.portfolio_exe",
+      fake(dir, "p", "echo \"$@\" > " + args + "; printf '. l2s\\n' >&2; cat " + out).c_str());
+  Ic3_qrxic3_opts_init_ltl(&opts, env);
+  opts.portfolio = true;
+  EXPECT_EQ(Ic3_smt_check_property_portfolio(env, ltl[0], &opts), 0);
+  EXPECT_EQ(Prop_get_status(ltl[0]), Prop_False) << printed();
+  Trace_ptr t = trace_of(ltl[0]);
+  ASSERT_NE(t, nullptr) << printed();
+  EXPECT_STREQ(Trace_get_desc(t), "L2S counterexample");
+  EXPECT_FALSE(Trace_has_loopback(t));
+  EXPECT_EQ(Trace_get_length(t), 3);
+  EXPECT_EQ(test_support::run_program({"/bin/cat", args}).output, "--smt -c live\n");
+  // A holding property; the tableau layer is gone after each run.
+  const int before = layers();
+  OptsHandler_set_option_value(oh, "ic3.portfolio_exe",
+                               fake(dir, "q", "printf '. ic3\\n' >&2; printf '0\\n'").c_str());
+  EXPECT_EQ(Ic3_smt_check_property_portfolio(env, ltl[1], &opts), 0);
+  EXPECT_EQ(Prop_get_status(ltl[1]), Prop_True) << printed();
+  EXPECT_EQ(layers(), before);
+}
+
 } // namespace
