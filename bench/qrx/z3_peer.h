@@ -16,12 +16,12 @@
 namespace bench_support {
 
 // Runs a solver program (argv[0], found on the path) on an SMT-LIB file
-// without a shell; its answer (1 sat, 0 unsat), or -1 (unknown, an error,
-// or the processor-time limit in seconds, when given, reached: the system
-// stops the program there).
-inline int run_smt_program(const std::vector<std::string>& argv, int cpu_limit_s = 0) {
+// without a shell; what it printed on its standard output (the system stops
+// it at the processor-time limit in seconds, when given).
+inline std::string run_smt_program_output(const std::vector<std::string>& argv,
+                                          int cpu_limit_s = 0) {
   int fds[2];
-  if (pipe(fds) != 0) return -1;
+  if (pipe(fds) != 0) return "";
   const pid_t pid = fork();
   if (pid == 0) {
     dup2(fds[1], 1);
@@ -47,9 +47,32 @@ inline int run_smt_program(const std::vector<std::string>& argv, int cpu_limit_s
   close(fds[0]);
   int status = 0;
   waitpid(pid, &status, 0);
+  return out;
+}
+
+// The answer (1 sat, 0 unsat) the output begins with, or -1 (unknown, an
+// error, or the limit reached).
+inline int run_smt_program(const std::vector<std::string>& argv, int cpu_limit_s = 0) {
+  const std::string out = run_smt_program_output(argv, cpu_limit_s);
   if (out.rfind("unsat", 0) == 0) return 0;
   if (out.rfind("sat", 0) == 0) return 1;
   return -1;
+}
+
+// The answers of an incremental script, one per check-sat, in order (1 sat,
+// 0 unsat, -1 for any other line that answers one).
+inline std::vector<int> smt_answers(const std::string& out) {
+  std::vector<int> answers;
+  std::size_t at = 0;
+  while (at < out.size()) {
+    std::size_t end = out.find('\n', at);
+    if (end == std::string::npos) end = out.size();
+    const std::string line = out.substr(at, end - at);
+    if (line == "sat" || line == "unsat" || line == "unknown")
+      answers.push_back(line == "sat" ? 1 : line == "unsat" ? 0 : -1);
+    at = end + 1;
+  }
+  return answers;
 }
 
 // z3's answer on the file. The limit is z3's own (wall clock), or with

@@ -2,7 +2,7 @@
 // the property's cone, with a reduced cone that admits a spurious
 // counterexample and with real counterexamples, all six entry points with
 // methods 0 and 1 agree with the BDD invariant and LTL checks; the message
-// sequences; the SMT engine refuses LTL; the counter-invariant check leaves
+// sequences; the SMT engine's LTL check by SBMC; the counter-invariant check leaves
 // no property behind.
 #include "../quorix/qrx_model_fixture.h"
 
@@ -150,12 +150,14 @@ TEST_F(ICoiMcTest, WithoutCounterexamplesAFalsePropertyCannotBeVerified) {
   }
 }
 
-TEST_F(ICoiMcTest, TheSmtEngineRefusesLtl) {
-  fresh(cases()[0].model);
-  EXPECT_EQ(ICoiMc_CheckLtlIncCoiQrx(env, of_type(Prop_Ltl), 4, 0), 1);
-  EXPECT_NE(printed().find("with the SMT engine, incremental COI checks invariants only"),
-            std::string::npos);
-  EXPECT_EQ(Prop_get_status(of_type(Prop_Ltl)), Prop_Unchecked);
+TEST_F(ICoiMcTest, TheSmtEngineChecksLtlBySbmc) {
+  for (const Case& c : cases()) {
+    SCOPED_TRACE(c.name);
+    fresh(c.model);
+    Prop_ptr p = of_type(Prop_Ltl);
+    EXPECT_EQ(ICoiMc_CheckLtlIncCoiQrx(env, p, 6, 0), 0) << printed();
+    EXPECT_EQ(Prop_get_status(p), c.expected) << printed();
+  }
 }
 
 TEST_F(ICoiMcTest, CounterInvariantsLeaveNoPropertyBehind) {

@@ -1,7 +1,7 @@
 // The linearisation prover through the engine's C interface, as a client
 // meets it: mode 1 on a model with a product in trans proves with a
-// witness the engine's own checker accepts, refutes with a trace, and
-// refuses transcendental functions with code -1 and its text.
+// witness the engine's own checker accepts and refutes with a trace; an
+// exponential in trans is proved and refuted too.
 #include "qrx/ic3/api/qrxic3.h"
 
 #include <gtest/gtest.h>
@@ -65,17 +65,27 @@ TEST(LinearizationApi, ModeOneOnAProductInTrans) {
   }
 }
 
-TEST(LinearizationApi, TranscendentalFunctionsAreRefused) {
-  Client k;
-  const qrx_term x = k.var("x"), xn = k.var("x.next");
-  qrx_ic3_add_state_var(k.h, x, xn);
-  qrx_ic3_set_init(k.h, k.eq(x, k.num(0)));
-  qrx_ic3_set_trans(k.h, k.eq(xn, qrx_make_exp(k.env, x)));
-  const int p = qrx_ic3_add_invar_property(k.h, k.leq(k.num(0), x));
-  ASSERT_EQ(qrx_ic3_init(k.h, 1), 0);
-  EXPECT_EQ(qrx_ic3_prove(k.h, p), -1);
-  EXPECT_EQ(std::string(qrx_ic3_last_error_message(k.h)),
-            "Linearization refinement failure: transcendental functions are not supported yet");
+TEST(LinearizationApi, ModeOneOnExponentials) {
+  // x' = exp(x) from 0 stays non-negative; x' = x + 1 from 0 has
+  // exp(x) > 2 at x = 1, confirmed within the series bounds of exp.
+  struct Case {
+    const char* name;
+    bool iterate; // x' = exp(x) with property 0 <= x, else exp(x) <= 2
+    int verdict;
+  } cases[] = {{"holds", true, 0}, {"violated", false, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Client k;
+    const qrx_term x = k.var("x"), xn = k.var("x.next");
+    qrx_ic3_add_state_var(k.h, x, xn);
+    qrx_ic3_set_init(k.h, k.eq(x, k.num(0)));
+    const qrx_term ex = qrx_make_exp(k.env, x);
+    qrx_ic3_set_trans(k.h, k.eq(xn, c.iterate ? ex : qrx_make_plus(k.env, x, k.num(1))));
+    const int p =
+        qrx_ic3_add_invar_property(k.h, c.iterate ? k.leq(k.num(0), x) : k.leq(ex, k.num(2)));
+    ASSERT_EQ(qrx_ic3_init(k.h, 1), 0);
+    EXPECT_EQ(qrx_ic3_prove(k.h, p), c.verdict) << qrx_ic3_last_error_message(k.h);
+  }
 }
 
 } // namespace

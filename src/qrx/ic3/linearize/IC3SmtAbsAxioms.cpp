@@ -26,9 +26,6 @@ IC3SmtAbsAxiomsInitializer::IC3SmtAbsAxiomsInitializer(IC3SolverFactory* f, Logg
       abstractor(logger, conc_model, opts), refiner(logger, &abstractor, lin_model, opts) {}
 
 void IC3SmtAbsAxiomsInitializer::init(IC3State* st) {
-  if ((conc_model->get_features() & FEATURE_TRAN) != 0)
-    throw Prover::error(
-        "Linearization refinement failure: transcendental functions are not supported yet", -1);
   OptionsManager* opts = st->opts;
   preprocess(st->logger, conc_model, opts, st->prop_idx);
   const Term_* p = conc_model->properties().at(static_cast<std::size_t>(st->prop_idx)).term;

@@ -1,19 +1,21 @@
 // IC3 with implicit predicate abstraction for every model that is not
 // purely Boolean. The IC3 core runs on a linearised copy of the model in
 // which every non-linear product is an application of the uninterpreted
-// fmul; an abstract counterexample that predicate refinement cannot remove
-// goes to the linearisation refiner, whose lemmas about fmul join the
-// linearised model and the IC3 solver, or which confirms it as a concrete
-// counterexample. On a linear model every step passes through and the
-// prover is plain IC3 with implicit abstraction.
+// fmul, and exp, sin, log, cos, tan and pi are fexp, fsin, flog and an
+// unchanging constant; an abstract counterexample that predicate
+// refinement cannot remove goes to the linearisation refiner, whose lemmas
+// join the linearised model and the IC3 solver, or which confirms it as a
+// concrete counterexample (one confirmed under rigorous bounds of the
+// transcendental functions comes without a trace). On a linear model every
+// step passes through and the prover is plain IC3 with implicit
+// abstraction.
 //
 //   qrx::ic3::IC3SmtAbsAxioms p(&logger, &model, &options);
 //   if (p.prove(0) == 0) p.get_final_invariant(&clauses);  // x*y again
 //   else p.get_counterexample_trace(&trace);
 //
-// Models with transcendental functions are refused when proving starts
-// (Prover::error, code -1). The logger, the model and the options are
-// borrowed and outlive the prover.
+// The logger, the model and the options are borrowed and outlive the
+// prover.
 #pragma once
 
 #include "qrx/ic3/abs/IC3SmtAbs.h"

@@ -22,11 +22,14 @@ public:
   LinearizationAbstractor& operator=(const LinearizationAbstractor&) = delete;
 
   void init(const Term_* prop);
-  // The term over fmul (and the transcendental symbols) when the model has
-  // non-linear multiplication, else the term itself.
+  // The term over fmul and the transcendental symbols when the model has
+  // non-linear multiplication or transcendental functions, else the term
+  // itself.
   const Term_* abstract(const Term_* t);
   const Term_* conc(const Term_* t);
   std::vector<const Term_*> get_fmuls(const Term_* t);
+  std::vector<const Term_*> get_fexps(const Term_* t) { return nta.get_fexps(t); }
+  std::vector<const Term_*> get_fsins(const Term_* t) { return nta.get_fsins(t); }
   // Logs the counts of abstracted terms of init, trans and the property.
   void print_ts_stats();
   bool has_na() const { return (conc_model->get_features() & FEATURE_NA) != 0; }

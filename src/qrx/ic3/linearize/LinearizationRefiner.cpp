@@ -173,6 +173,7 @@ bool LinearizationRefiner::check_unsat(std::size_t k) {
     take_model(env, model_store);
     collect_bool_assignment();
     const std::size_t asserted_before = asserted_lemmas.size();
+    const std::int32_t precision_before = series_precision();
     const bool nra_req = nra_refiner.requires_refinement();
     const bool nta_req = nta_refiner.requires_refinement();
     // A model of the unrolling with nothing abstract in it is a real path.
@@ -200,7 +201,11 @@ bool LinearizationRefiner::check_unsat(std::size_t k) {
       nta_refiner.smt_refine(k);
       if (o.refine_sat_strategy && !nra_req && nta_refiner.try_check_sat(k, true)) return false;
     }
-    if (asserted_lemmas.size() == asserted_before)
+    // Without a new lemma only tighter series bounds can change the next
+    // round, up to a limit.
+    const std::int32_t precision = series_precision();
+    if (asserted_lemmas.size() == asserted_before &&
+        (precision == precision_before || precision > max_series_precision))
       throw Prover::error("Linearization refinement failure: no progress", -1);
   }
 }
@@ -418,6 +423,10 @@ void LinearizationRefiner::add_to_cex(const std::vector<const Term_*>& terms, Cu
     if (t->get_arity() == 0 && !conc->is_statevar(t) && !conc->is_inputvar(t)) continue;
     const Symbol* s = t->get_symbol();
     if (s == nra.fmul || s == nra.fdiv) continue;
+    // The values of the transcendental applications in the refinement
+    // model are only near the real ones.
+    const NtaAbstractor& nta = abstractor->nta;
+    if (s == nta.fexp || s == nta.fsin || s == nta.flog || s == nta.cos || s == nta.tan) continue;
     const Term_* ti = unroller->at_time(t, step);
     if (ti == nullptr) continue;
     const Term_* v = get_model_value(ti, main);

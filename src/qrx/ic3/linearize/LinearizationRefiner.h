@@ -26,6 +26,8 @@
 #include "qrx/na/RationalApproximator.h"
 #include "qrx/terms/TheoryLit.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <vector>
 
 namespace qrx::ic3 {
@@ -111,6 +113,12 @@ public:
   na::RationalApproximator rational_approximator;
 
 private:
+  // The rounds without a lemma in which only the precisions of the series
+  // bounds rise end at this number of digits.
+  static constexpr std::int32_t max_series_precision = 100;
+  std::int32_t series_precision() const {
+    return std::max(nta_refiner.exp_precision, nta_refiner.trig_precision);
+  }
   void take_model(Environment* e, ModelStore*& store);
   // Whether some variable of t satisfies pred; answers cached.
   template <class Pred>

@@ -1,6 +1,7 @@
 #include "qrx/ic3/linearize/NraAbstractor.h"
 
 #include "qrx/encoders/ArithEncoders.h"
+#include "qrx/ic3/linearize/AbstractionSupport.h"
 #include "qrx/ic3/model/TermCollectors.h"
 #include "qrx/terms/TermWalk.h"
 
@@ -57,32 +58,6 @@ const Term_* NraAbstractor::abstract_node(const Term_* t, std::vector<const Term
   return mgr->make_term(s, args);
 }
 
-namespace {
-
-// The result of t from the cache, computed bottom-up by node (a term and
-// the results of its arguments) for every term not cached yet.
-template <class Node>
-const Term_* cached_walk(hsh::HashMap<const Term_*, const Term_*>& cache, const Term_* t,
-                         Node&& node) {
-  auto hit = cache.find(t);
-  if (hit != cache.end()) return hit->second;
-  std::vector<bool> marks;
-  TermWalk walk(marks);
-  std::vector<const Term_*> args;
-  walk.run(
-      t, [&](const Term_* u) { return cache.find(u) == cache.end(); },
-      [&](const Term_* u) {
-        if (cache.find(u) != cache.end()) return;
-        args.clear();
-        for (std::uint64_t i = 0; i < u->get_arity(); ++i)
-          args.push_back(cache[u->get_child(i)]);
-        cache[u] = node(u, args);
-      });
-  return cache[t];
-}
-
-} // namespace
-
 const Term_* NraAbstractor::abstract(const Term_* t) {
   return cached_walk(abs_cache, t, [this](const Term_* u, std::vector<const Term_*>& args) {
     return abstract_node(u, args);
@@ -129,23 +104,6 @@ std::vector<const Term_*> NraAbstractor::get_fmuls(const Term_* t) {
   return collect_applications(*mgr, t, fmul);
 }
 
-void NraAbstractor::declare_fresh_state_vars(hsh::HashMap<const Term_*, const Term_*>& next_map) {
-  for (const auto& [v, p] : fresh_vars) {
-    const Type* type = TermManager::type_of(v);
-    const Term_* vn =
-        mgr->make_constant(mgr->make_unique_symbol(v->get_symbol()->get_name() + ".next", type));
-    abs_ts->add_state_var(v, vn);
-    next_map[v] = vn;
-    const Term_* def = mgr->make_equal(v, p);
-    abs_ts->add_init(def);
-    abs_ts->add_trans(def);
-    std::vector<bool> marks;
-    hsh::HashMap<const Term_*, const Term_*> subst = next_map; // substitute adds its results
-    abs_ts->add_trans(mgr->substitute(def, subst, marks, false));
-  }
-  fresh_vars.clear();
-}
-
 void NraAbstractor::init(const TransitionSystem* ts, ModelManager* mm) {
   delete abs_ts;
   abs_ts = nullptr;
@@ -156,22 +114,16 @@ void NraAbstractor::init(const TransitionSystem* ts, ModelManager* mm) {
   conc_ts = ts;
   abs_ts = ts->clone();
   if ((mm->get_features() & FEATURE_NA) == 0) return;
-  abs_ts->set_init(mgr->get_true_term());
-  abs_ts->set_trans(mgr->get_true_term());
-  abs_ts->remove_properties();
-  abs_ts->remove_predicates();
-  abs_ts->remove_kzeno_bounds();
   hsh::HashMap<const Term_*, const Term_*> next_map;
-  for (const auto& [v, n] : ts->get_statevars())
-    next_map[v] = n;
+  empty_abstract_parts(ts, abs_ts, mgr, next_map);
   const Term_* init = ts->get_init();
   abs_ts->add_init(abstract(mgr->make_and(init, get_div_axioms(init))));
-  declare_fresh_state_vars(next_map);
+  declare_fresh_state_vars(mgr, abs_ts, fresh_vars, next_map);
   for (const Property& p : ts->get_properties()) {
     fresh_vars.clear();
     const Term_* f = mgr->make_or(mgr->make_not(get_div_axioms(p.term)), p.term);
     abs_ts->add_property(abstract(f), p.prop_kind);
-    declare_fresh_state_vars(next_map);
+    declare_fresh_state_vars(mgr, abs_ts, fresh_vars, next_map);
   }
   // Products met first in predicates or bounds are state variables too, so
   // that every fresh variable of the system is defined.
@@ -179,7 +131,7 @@ void NraAbstractor::init(const TransitionSystem* ts, ModelManager* mm) {
     abs_ts->add_predicate(abstract(p));
   for (const auto& [i, b] : ts->get_kzeno_bounds())
     abs_ts->add_kzeno_bound(i, abstract(b));
-  declare_fresh_state_vars(next_map);
+  declare_fresh_state_vars(mgr, abs_ts, fresh_vars, next_map);
   const Term_* trans = ts->get_trans();
   abs_ts->add_trans(abstract(mgr->make_and(trans, get_div_axioms(trans))));
   for (const auto& [v, p] : fresh_vars)

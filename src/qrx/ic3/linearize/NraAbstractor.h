@@ -59,9 +59,6 @@ public:
 
 private:
   const Term_* abstract_node(const Term_* t, std::vector<const Term_*>& args);
-  // Declares each pending fresh variable as a state variable of abs_ts with
-  // its equations in init and trans and their next-state copy.
-  void declare_fresh_state_vars(hsh::HashMap<const Term_*, const Term_*>& next_map);
 };
 
 } // namespace qrx::ic3

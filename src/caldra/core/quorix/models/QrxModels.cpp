@@ -405,6 +405,11 @@ Trace_ptr Qrx_fill_trace_from_qrx_model(QrxEnc_ptr enc, int k, Trace_ptr trace) 
 
 Trace_ptr Qrx_fill_trace_from_qrx_model_extended(QrxEnc_ptr enc, int k, Trace_ptr trace,
                                                  bool exclude) {
+  return Qrx_fill_trace_from_qrx_model_at(enc, 0, k, trace, exclude);
+}
+
+Trace_ptr Qrx_fill_trace_from_qrx_model_at(QrxEnc_ptr enc, int first, int k, Trace_ptr trace,
+                                           bool exclude) {
   TesselEnv_ptr env = env_of(enc);
   qrx_env qenv = QrxEnc_get_environment(enc);
   SymbTable_ptr st = enc->symb_table;
@@ -427,7 +432,7 @@ Trace_ptr Qrx_fill_trace_from_qrx_model_extended(QrxEnc_ptr enc, int k, Trace_pt
                             "%s:%d:%s: Negative counter-example length not allowed (%d)",
                             "caldra/core/quorix/models/QrxModels.cpp", __LINE__, __func__, k);
   }
-  if (QrxEnc_get_max_time(enc) < k) QrxEnc_allocates_vars_upto_time(enc, k);
+  if (QrxEnc_get_max_time(enc) < first + k) QrxEnc_allocates_vars_upto_time(enc, first + k);
   for (int i = 1; i <= k; ++i)
     Trace_append_step(trace);
   std::vector<BitValues_ptr> records(vars.size(), nullptr);
@@ -438,10 +443,10 @@ Trace_ptr Qrx_fill_trace_from_qrx_model_extended(QrxEnc_ptr enc, int k, Trace_pt
       node_ptr var = vars[j];
       node_ptr value = Nil;
       if (records[j] != nullptr) {
-        value = value_from_bits(enc, records[j], var, i);
+        value = value_from_bits(enc, records[j], var, first + i);
       } else {
         if (BoolEnc_is_var_bit(enc->bool_enc, var)) continue;
-        value = direct_value(enc, var, i);
+        value = direct_value(enc, var, first + i);
       }
       const int step = SymbTable_is_symbol_input_var(st, var) ? i + 1 : i;
       if (step > k) continue;
@@ -451,8 +456,9 @@ Trace_ptr Qrx_fill_trace_from_qrx_model_extended(QrxEnc_ptr enc, int k, Trace_pt
         // NOT(var = value) at time i, the comparison untimed inside, so that
         // variables encoded by bits are booleanised as in any untimed
         // relation (the booleaniser knows no explicit times).
-        QrxEnc_assert_expr(enc, QrxEnc_expr_to_timed_expr(
-                                    enc, ExprMgr_not(em, ExprMgr_equal(em, var, value, st)), i));
+        QrxEnc_assert_expr(
+            enc, QrxEnc_expr_to_timed_expr(enc, ExprMgr_not(em, ExprMgr_equal(em, var, value, st)),
+                                           first + i));
       }
     }
   }

@@ -39,6 +39,10 @@ Trace_ptr Qrx_fill_trace_from_qrx_model(QrxEnc_ptr enc, int k, Trace_ptr trace);
 // time it was read.
 Trace_ptr Qrx_fill_trace_from_qrx_model_extended(QrxEnc_ptr enc, int k, Trace_ptr trace,
                                                  bool exclude);
+// The same with step i read at time first + i (an input's value read at
+// time first + i goes to step i + 1, dropped past step k).
+Trace_ptr Qrx_fill_trace_from_qrx_model_at(QrxEnc_ptr enc, int first, int k, Trace_ptr trace,
+                                           bool exclude);
 // The counterexample over the committed layers, registered and shown.
 Trace_ptr Qrx_models_create_and_print_trace(QrxEnc_ptr enc, int k);
 

@@ -51,6 +51,10 @@ template <typename T> T* zeroed(TesselEnv_ptr env, int n, const char* message) {
 
 sbmc_state_vars* sbmc_state_vars_create(TesselEnv_ptr env) {
   sbmc_increment_unique_id(env);
+  return sbmc_state_vars_alloc(env);
+}
+
+sbmc_state_vars* sbmc_state_vars_alloc(TesselEnv_ptr env) {
   auto* vars = new sbmc_state_vars;
   vars->env = env;
   vars->trans_state_vars = fresh_list();

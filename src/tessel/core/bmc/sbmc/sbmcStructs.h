@@ -43,6 +43,8 @@ struct sbmc_state_vars {
 
 // Increments the unique id; the seven lists empty, the three names null.
 sbmc_state_vars* sbmc_state_vars_create(TesselEnv_ptr env);
+// The same without touching the unique id.
+sbmc_state_vars* sbmc_state_vars_alloc(TesselEnv_ptr env);
 // Destroys the lists (not the names they hold) and the record.
 void sbmc_state_vars_destroy(sbmc_state_vars* vars);
 

@@ -23,14 +23,15 @@ namespace sbmc_inc {
 enum class Shape { Leaf, Unary, Binary, Unknown };
 
 // The shape of a node of an LTL formula in negation normal form: operands
-// as the node-type table places them; Unknown for any node that is not a
-// variable, a constant, a Boolean connective or a temporal operator.
-inline Shape shape_of(node_ptr n) {
+// as the node-type table places them; a leaf for an atom (as the encoding
+// defines atoms) or a constant; Unknown for any node that is not an atom, a
+// constant, a Boolean connective or a temporal operator.
+template <typename IsAtom> Shape shape_of(node_ptr n, IsAtom is_atom) {
   static constexpr int kBinary[] = {IMPLIES, IFF,   OR,    XOR,       XNOR,
                                     AND,     SINCE, UNTIL, TRIGGERED, RELEASES};
   const int t = node_get_type(n);
+  if (t == TRUEEXP || t == FALSEEXP || is_atom(n)) return Shape::Leaf;
   const NodeShape s = NodeType_operand_shape(t);
-  if (s == NodeShape::Name || t == TRUEEXP || t == FALSEEXP) return Shape::Leaf;
   if ((s == NodeShape::Unary || s == NodeShape::Bounded) &&
       (t == NOT || (t >= OP_NEXT && t <= OP_ONCE)))
     return Shape::Unary;
@@ -47,8 +48,8 @@ inline bool is_variable(node_ptr n) {
 // Calls visit(node) once for every subformula, operands before the node
 // that holds them; unknown(node) is called for a node of no known shape (it
 // must not return).
-template <typename Visit, typename Unknown>
-void post_order(node_ptr formula, Visit visit, Unknown unknown) {
+template <typename Visit, typename Unknown, typename IsAtom>
+void post_order(node_ptr formula, Visit visit, Unknown unknown, IsAtom is_atom) {
   std::unordered_set<node_ptr> done;
   std::vector<std::pair<node_ptr, bool>> stack{{formula, false}};
   while (!stack.empty()) {
@@ -57,7 +58,7 @@ void post_order(node_ptr formula, Visit visit, Unknown unknown) {
       stack.pop_back();
       continue;
     }
-    const Shape s = shape_of(n);
+    const Shape s = shape_of(n, is_atom);
     if (s == Shape::Unknown) unknown(n);
     if (!expanded && s != Shape::Leaf) {
       stack.back().second = true;
@@ -69,6 +70,11 @@ void post_order(node_ptr formula, Visit visit, Unknown unknown) {
     done.insert(n);
     visit(n);
   }
+}
+
+// The atoms of an algebra (sbmcTableauIncRules.h) as a predicate.
+template <class A> auto is_atom_of(const A& a) {
+  return [&a](node_ptr n) { return a.is_atom(n); };
 }
 
 inline sbmc_node_info* info_of(hash_ptr info, node_ptr n) {

@@ -38,13 +38,13 @@ constexpr int kUniqueStringLine = 247;
 constexpr int kFreshVarLine = 443;
 constexpr int kRealKStringLine = 894;
 
-intptr_t counter_of(TesselEnv_ptr env) {
-  if (!TesselEnv_has_value(env, ENV_SBMC_UNIQUE_ID)) sbmc_reset_unique_id(env);
-  return reinterpret_cast<intptr_t>(TesselEnv_get_value(env, ENV_SBMC_UNIQUE_ID));
+intptr_t counter_of(TesselEnv_ptr env, const char* key) {
+  if (!TesselEnv_has_value(env, key)) sbmc_reset_unique_id_at(env, key);
+  return reinterpret_cast<intptr_t>(TesselEnv_get_value(env, key));
 }
 
-void store_counter(TesselEnv_ptr env, intptr_t c) {
-  TesselEnv_set_or_replace_value(env, ENV_SBMC_UNIQUE_ID, reinterpret_cast<void*>(c));
+void store_counter(TesselEnv_ptr env, const char* key, intptr_t c) {
+  TesselEnv_set_or_replace_value(env, key, reinterpret_cast<void*>(c));
 }
 
 bool verbose_at_least(TesselEnv_ptr env, int level) {
@@ -53,23 +53,39 @@ bool verbose_at_least(TesselEnv_ptr env, int level) {
 
 } // namespace
 
+int sbmc_get_unique_id_at(TesselEnv_ptr env, const char* key) {
+  return static_cast<int>(counter_of(env, key) - 2);
+}
+
+void sbmc_reset_unique_id_at(TesselEnv_ptr env, const char* key) {
+  store_counter(env, key, 1);
+}
+
+void sbmc_increment_unique_id_at(TesselEnv_ptr env, const char* key) {
+  if (!TesselEnv_has_value(env, key))
+    store_counter(env, key, 2);
+  else
+    store_counter(env, key, counter_of(env, key) + 1);
+}
+
 int sbmc_get_unique_id(TesselEnv_ptr env) {
-  return static_cast<int>(counter_of(env) - 2);
+  return sbmc_get_unique_id_at(env, ENV_SBMC_UNIQUE_ID);
 }
 
 void sbmc_reset_unique_id(TesselEnv_ptr env) {
-  store_counter(env, 1);
+  sbmc_reset_unique_id_at(env, ENV_SBMC_UNIQUE_ID);
 }
 
 void sbmc_increment_unique_id(TesselEnv_ptr env) {
-  if (!TesselEnv_has_value(env, ENV_SBMC_UNIQUE_ID))
-    store_counter(env, 2);
-  else
-    store_counter(env, counter_of(env) + 1);
+  sbmc_increment_unique_id_at(env, ENV_SBMC_UNIQUE_ID);
 }
 
 node_ptr sbmc_add_new_state_variable(TesselEnv_ptr env, SymbLayer_ptr layer, const char* name) {
-  const int id = sbmc_get_unique_id(env);
+  return sbmc_add_new_state_variable_with_id(env, layer, name, sbmc_get_unique_id(env));
+}
+
+node_ptr sbmc_add_new_state_variable_with_id(TesselEnv_ptr env, SymbLayer_ptr layer,
+                                             const char* name, int id) {
   // The id and the underscore take at most 12 characters.
   std::vector<char> buf(std::strlen(name) + 13);
   const int c = std::snprintf(buf.data(), buf.size(), "%d_%s", id, name);
@@ -318,8 +334,12 @@ lsList sbmc_find_formula_vars(TesselEnv_ptr env, node_ptr wff) {
 }
 
 void sbmc_find_relevant_vars(sbmc_state_vars* vars, BeFsm_ptr be_fsm, node_ptr wff) {
-  TesselEnv_ptr env = vars->env;
   SymbTable_ptr st = BaseEnc_get_symb_table(BASE_ENC(BeFsm_get_be_encoding(be_fsm)));
+  sbmc_sort_relevant_vars(vars, st, sbmc_find_formula_vars(vars->env, wff));
+}
+
+void sbmc_sort_relevant_vars(sbmc_state_vars* vars, SymbTable_ptr st, lsList found) {
+  TesselEnv_ptr env = vars->env;
   lsList* fields[] = {&vars->formula_state_vars, &vars->formula_input_vars,
                       &vars->simple_path_system_vars};
   for (lsList* field : fields) {
@@ -327,7 +347,6 @@ void sbmc_find_relevant_vars(sbmc_state_vars* vars, BeFsm_ptr be_fsm, node_ptr w
     lsDestroy(*field, nullptr);
     *field = lsCreate();
   }
-  lsList found = sbmc_find_formula_vars(env, wff);
   lsGen gen = lsStart(found);
   lsGeneric item = nullptr;
   while (lsNext(gen, &item, nullptr) == LS_OK) {

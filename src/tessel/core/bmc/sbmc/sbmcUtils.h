@@ -43,11 +43,19 @@
 int sbmc_get_unique_id(TesselEnv_ptr env);
 void sbmc_reset_unique_id(TesselEnv_ptr env);
 void sbmc_increment_unique_id(TesselEnv_ptr env);
+// The same over the counter kept under another environment key, for the
+// SBMC engines over other encodings (each numbers its own runs).
+int sbmc_get_unique_id_at(TesselEnv_ptr env, const char* key);
+void sbmc_reset_unique_id_at(TesselEnv_ptr env, const char* key);
+void sbmc_increment_unique_id_at(TesselEnv_ptr env, const char* key);
 
 // Declares the Boolean state variable "<id>_<name>" in the layer and
 // returns its identifier; a name the layer cannot declare is the
 // redefinition error.
 node_ptr sbmc_add_new_state_variable(TesselEnv_ptr env, SymbLayer_ptr layer, const char* name);
+// The same with the given id in place of the current one.
+node_ptr sbmc_add_new_state_variable_with_id(TesselEnv_ptr env, SymbLayer_ptr layer,
+                                             const char* name, int id);
 // A variable named "#LTL_t<n>" with n the counter's value, which is then
 // incremented.
 node_ptr sbmc_1_fresh_state_var(TesselEnv_ptr env, SymbLayer_ptr layer, unsigned int* counter);
@@ -99,6 +107,8 @@ lsList sbmc_find_formula_vars(TesselEnv_ptr env, node_ptr wff);
 // variables (transition, then formula state, then formula input variables,
 // each once) of the record.
 void sbmc_find_relevant_vars(sbmc_state_vars* vars, BeFsm_ptr be_fsm, node_ptr wff);
+// The same from the formula's variables as found (a list that it destroys).
+void sbmc_sort_relevant_vars(sbmc_state_vars* vars, SymbTable_ptr st, lsList found);
 
 // The incremental solver of one SBMC run with its permanent group and one
 // volatile group that constraints go to in turn.
