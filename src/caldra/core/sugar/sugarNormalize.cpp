@@ -281,6 +281,65 @@ bool firstStar(NodeMgr_ptr nodes, node_ptr n, Head& out) {
          isPropStar(out.head);
 }
 
+bool isPropPlus(node_ptr n) {
+  return isRepetition(n) && repetitionKind(n) == PSL_REPEAT_PLUS && repetitionCount(n) == Nil &&
+         PslNode_is_trans_propositional(noBraces(repetitionOperand(n)));
+}
+
+} // namespace
+
+bool psl_sere_is_boolean(node_ptr sere) {
+  return isBoolean(sere);
+}
+node_ptr psl_sere_letter(node_ptr sere) {
+  return letterOf(sere);
+}
+node_ptr psl_sere_strip_braces(node_ptr sere) {
+  return noRedundantBraces(sere);
+}
+bool psl_sere_is_counted_star(node_ptr sere) {
+  return isCountedStar(sere);
+}
+bool psl_sere_is_plain_star(node_ptr sere) {
+  return isPlainStar(sere);
+}
+bool psl_sere_is_prop_star(node_ptr sere) {
+  return isPropStar(sere);
+}
+bool psl_sere_is_plus(node_ptr sere) {
+  return isRepetition(sere) && repetitionKind(sere) == PSL_REPEAT_PLUS &&
+         repetitionCount(sere) == Nil;
+}
+node_ptr psl_sere_repetition_operand(node_ptr sere) {
+  return repetitionOperand(sere);
+}
+node_ptr psl_sere_repetition_count(node_ptr sere) {
+  return repetitionCount(sere);
+}
+node_ptr psl_sere_prop_operand(node_ptr sere) {
+  return propStarOperand(sere);
+}
+bool psl_sere_first_letter(NodeMgr_ptr nodes, node_ptr sere, PslSereHead* out) {
+  Head h;
+  if (!firstLetter(nodes, sere, h)) return false;
+  *out = {h.head, h.join, h.rest};
+  return true;
+}
+bool psl_sere_first_star(NodeMgr_ptr nodes, node_ptr sere, PslSereHead* out) {
+  Head h;
+  if (!firstStar(nodes, sere, h)) return false;
+  *out = {h.head, h.join, h.rest};
+  return true;
+}
+bool psl_sere_first_prop_plus(NodeMgr_ptr nodes, node_ptr sere, PslSereHead* out) {
+  Head h;
+  if (!findHead(nodes, sere, true, isPropPlus, h)) return false;
+  *out = {h.head, h.join, h.rest};
+  return true;
+}
+
+namespace {
+
 // Nullability and fixed lengths, computed bottom-up with an explicit stack.
 template <class Combine>
 int bottomUp(node_ptr root, std::unordered_map<node_ptr, int>& memo, Combine combine) {
