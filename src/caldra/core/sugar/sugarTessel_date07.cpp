@@ -22,6 +22,7 @@
 #include "tessel/core/utils/TesselEnvServices.h"
 #include "tessel/core/utils/error_stops.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -369,18 +370,19 @@ node_ptr PslNormalize_date_make_new_variable(TesselEnv_ptr env) {
   return PslNode_convert_id(env, sym_intern(env, name), PSL2PSL);
 }
 
-std::set<node_ptr> psl_collect_model_symbols(TesselEnv_ptr env, node_ptr formula) {
-  std::set<node_ptr> out;
+std::vector<node_ptr> psl_collect_model_symbols(TesselEnv_ptr env, node_ptr formula) {
+  std::vector<node_ptr> out;
   std::vector<node_ptr> todo{formula};
   while (!todo.empty()) {
     node_ptr f = todo.back();
     todo.pop_back();
     if (f == Nil) continue;
     if (opOf(f) == ATOM || opOf(f) == ARRAY) {
-      out.insert(PslNode_convert_id(env, f, PSL2CORE));
+      node_ptr id = PslNode_convert_id(env, f, PSL2CORE);
+      if (std::find(out.begin(), out.end(), id) == out.end()) out.push_back(id);
     } else if (!isLeaf(f)) {
-      todo.push_back(car(f));
       todo.push_back(cdr(f));
+      todo.push_back(car(f));
     }
   }
   return out;

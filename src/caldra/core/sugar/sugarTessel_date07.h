@@ -18,7 +18,7 @@
 
 #include "tessel/core/node/node.h"
 
-#include <set>
+#include <vector>
 
 struct TesselEnv;
 typedef TesselEnv* TesselEnv_ptr;
@@ -37,8 +37,9 @@ void PSL_sonf_extract_sonf_ltl(TesselEnv_ptr env, node_ptr formula, node_ptr* lt
 node_ptr PslNormalize_date_make_new_variable(TesselEnv_ptr env);
 // always (p -> (r op q)) or G (...), p and q propositional, op |-> or <>->.
 bool psl_is_sonf_atom(node_ptr formula);
-// The core identifiers of the formula's ATOM and ARRAY nodes.
-std::set<node_ptr> psl_collect_model_symbols(TesselEnv_ptr env, node_ptr formula);
+// The core identifiers of the formula's ATOM and ARRAY nodes, once each, in
+// the order a left-first walk meets them.
+std::vector<node_ptr> psl_collect_model_symbols(TesselEnv_ptr env, node_ptr formula);
 // G lifted over the conjunctions of a core formula.
 node_ptr ltl_merge_globally(NodeMgr_ptr nodes, node_ptr formula);
 // r |=> f rewritten as {r ; TRUE} |-> f everywhere in the formula.
