@@ -25,10 +25,6 @@
 
 namespace {
 
-// The environment's cache of syntactic implications: CONS(a, b) -> 1 when a
-// implies b, 2 when it does not.
-const char* const LTL_IMPLIES_CACHE = "ltl_sb00_eh00_implies_cache";
-
 node_ptr mk(NodeMgr_ptr nodes, int kind, node_ptr l, node_ptr r = Nil) {
   return NodeMgr_find_node(nodes, kind, l, r);
 }
@@ -280,12 +276,14 @@ bool impliesUncached(NodeMgr_ptr nodes, node_ptr a, node_ptr b) {
 
 bool LTL_implies(NodeMgr_ptr nodes, node_ptr a, node_ptr b) {
   if (a == Nil || b == Nil) return false;
-  hash_ptr cache = TesselEnv_get_handled_hash_ptr(envOf(nodes), LTL_IMPLIES_CACHE);
+  // The cache of the package's start-up: CONS(a, b) -> 1 when a implies b,
+  // 2 when it does not (removed with the nodes at a reset).
+  TesselEnv_ptr env = envOf(nodes);
   node_ptr key = mk(nodes, CONS, a, b);
-  node_ptr known = find_assoc(cache, key);
+  node_ptr known = static_cast<node_ptr>(sugar_memoized(env, SB00_EH00_IMPLIES_HASH, key));
   if (known != Nil) return NODE_TO_INT(known) == 1;
   const bool answer = impliesUncached(nodes, a, b);
-  insert_assoc(cache, key, NODE_FROM_INT(answer ? 1 : 2));
+  sugar_memoize(env, SB00_EH00_IMPLIES_HASH, key, NODE_FROM_INT(answer ? 1 : 2));
   return answer;
 }
 

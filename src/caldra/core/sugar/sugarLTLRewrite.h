@@ -11,7 +11,8 @@
 // and universalities, a syntactic implication test) to a fixpoint; results
 // are memoised in "sb00_eh00_memoizing_hash" (created by the package's
 // start-up; without it nothing is memoised). The syntactic implications are
-// cached for the life of the environment. Every result is a shared node.
+// cached beside it, from the package's start-up to its reset or quit. Every result is a shared
+// node.
 #pragma once
 
 #include "tessel/core/node/node.h"

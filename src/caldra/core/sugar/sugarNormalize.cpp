@@ -30,6 +30,7 @@ const char* const SUFFIX_OPERATOR_MEMO_HASH = "suffix_operator_memoizing_hash";
 const char* const SONF_REPLACE_VAR_NORMALIZE_MEMO_HASH =
     "sonf_replace_var_normalize_memoizing_hash";
 const char* const SB00_EH00_MEMO_HASH = "sb00_eh00_memoizing_hash";
+const char* const SB00_EH00_IMPLIES_HASH = "sb00_eh00_implies_hash";
 const char* const REPLACE_VAR_NORMALIZE_MEMO_HASH = "replace_var_normalize_memoizing_hash";
 
 // --- Memo tables ---
@@ -73,7 +74,22 @@ void* sugar_memoized(TesselEnv_ptr env, const char* key, node_ptr node) {
 SUGAR_MEMO_WRAPPERS(sere, SERE_MEMO_HASH)
 SUGAR_MEMO_WRAPPERS(suffix_operator, SUFFIX_OPERATOR_MEMO_HASH)
 SUGAR_MEMO_WRAPPERS(sonf_replace_var_normalize, SONF_REPLACE_VAR_NORMALIZE_MEMO_HASH)
-SUGAR_MEMO_WRAPPERS(sb00_eh00, SB00_EH00_MEMO_HASH)
+// The SB00/EH00 table comes with the cache of syntactic implications of the
+// same rewriting: both hold node pointers, so both go when the nodes may.
+void sb00_eh00_memoize_init(TesselEnv_ptr env) {
+  sugar_memoize_init(env, SB00_EH00_MEMO_HASH);
+  sugar_memoize_init(env, SB00_EH00_IMPLIES_HASH);
+}
+void sb00_eh00_memoize_quit(TesselEnv_ptr env) {
+  sugar_memoize_quit(env, SB00_EH00_MEMO_HASH);
+  sugar_memoize_quit(env, SB00_EH00_IMPLIES_HASH);
+}
+void sb00_eh00_memoize(TesselEnv_ptr env, node_ptr node, node_ptr value) {
+  sugar_memoize(env, SB00_EH00_MEMO_HASH, node, value);
+}
+node_ptr sb00_eh00_memoized(TesselEnv_ptr env, node_ptr node) {
+  return static_cast<node_ptr>(sugar_memoized(env, SB00_EH00_MEMO_HASH, node));
+}
 
 void replace_var_normalize_memoize_init(TesselEnv_ptr env) {
   sugar_memoize_init(env, REPLACE_VAR_NORMALIZE_MEMO_HASH);
@@ -1232,6 +1248,8 @@ private:
     case RELEASES:
     case PSL_W:
       return p.make(PSL_UNTIL_STRONG, p.hole(mk(NOT, a)), p.hole(mk(NOT, b)));
+    case PSL_UNTIL: // a until b fails where b never came while a stopped
+      return p.make(PSL_UNTIL_STRONG, p.hole(mk(NOT, b)), p.hole(mk(AND, mk(NOT, a), mk(NOT, b))));
     case OP_NEXT:
     case PSL_NEXT_STRONG:
     case PSL_NEXT:

@@ -42,6 +42,7 @@ extern const char* const SERE_MEMO_HASH;                       // "sere_memoizin
 extern const char* const SUFFIX_OPERATOR_MEMO_HASH;            // "suffix_operator_memoizing_hash"
 extern const char* const SONF_REPLACE_VAR_NORMALIZE_MEMO_HASH; // "sonf_replace_var_..."
 extern const char* const SB00_EH00_MEMO_HASH;                  // "sb00_eh00_memoizing_hash"
+extern const char* const SB00_EH00_IMPLIES_HASH;               // "sb00_eh00_implies_hash"
 extern const char* const REPLACE_VAR_NORMALIZE_MEMO_HASH;      // "replace_var_normalize_..."
 
 void sere_memoize_init(TesselEnv_ptr env);

@@ -41,6 +41,8 @@
 #include "tessel/core/utils/TesselEnv.h"
 #include "tessel/core/utils/TesselEnvServices.h"
 #include "tessel/core/utils/error_stops.h"
+#include "tessel/core/utils/object.h"
+#include "tessel/core/set/Set.h"
 
 #include <cstdio>
 #include <ctime>
@@ -101,6 +103,7 @@ struct Parts {
 // here, the layer stays with its owner.
 struct Setup {
   Parts parts;
+  node_ptr smv_L = Nil, smv_R = Nil; // the location variables (copies)
   std::unique_ptr<AbwLayer> layer;
 };
 
@@ -122,6 +125,8 @@ void setUp(TesselEnv_ptr env, Prop_ptr prop, node_ptr formula, Setup& out) {
     ~SmvOwner() { Sugar_Automaton_SMVFree(env, smv); }
   } owner{env, smv};
   out.layer = std::make_unique<AbwLayer>(bdd, prop, smv);
+  out.smv_L = copy_list(TesselEnv_nodes(env), smv->L);
+  out.smv_R = copy_list(TesselEnv_nodes(env), smv->R);
   node_ptr ctx = contextOf(env, prop);
   auto expand = [&](node_ptr e) {
     return Compile_detexpr2bexpr(bdd, Compile_FlattenSexpExpandDefine(st, e, ctx));
@@ -377,6 +382,22 @@ int Sugar_BmcGenSolvePslSBMC(TesselEnv_ptr env, Prop_ptr prop, int k, int virtua
              static_cast<PropPrintMethod>(get_prop_print_method(opts)));
   StreamMgr_print_error(sm, "\nKKKKKKKKKKKKKKKKKKKKKKKKKKKKKKKKKK\n");
   Prop_set_be_fsm(partial.p, product.f);
+  // The incremental search closes its loops over the state variables of the
+  // property's Boolean machine: the automaton's variables join them there.
+  BoolSexpFsm_ptr bfsm = Prop_get_bool_sexp_fsm(prop);
+  if (bfsm == nullptr) bfsm = TesselEnv_bool_fsm(env);
+  if (bfsm != nullptr) {
+    struct BfsmOwner {
+      BoolSexpFsm_ptr f;
+      ~BfsmOwner() { BoolSexpFsm_destroy(f); }
+    } withAbw{BOOL_SEXP_FSM(Object_copy(OBJECT(bfsm)))};
+    node_ptr ctx = contextOf(env, prop);
+    for (node_ptr list : {s.smv_L, s.smv_R})
+      for (node_ptr l = list; l != Nil; l = cdr(l))
+        withAbw.f->vars =
+            Set_AddMember(withAbw.f->vars, NodeMgr_find_node(nodes, DOT, ctx, car(l)));
+    Prop_set_bool_sexp_fsm(partial.p, withAbw.f);
+  }
   Prop_set_bdd_fsm(partial.p, Prop_get_bdd_fsm(prop));
   Prop_set_scalar_sexp_fsm(partial.p, Prop_get_scalar_sexp_fsm(prop));
   const std::clock_t t = std::clock();
