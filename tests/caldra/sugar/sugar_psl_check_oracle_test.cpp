@@ -204,9 +204,10 @@ TEST_F(PslCheckOracle, AutomataChecksAgreeWithTheBddChecker) {
     }
     exec("sugar_pslspec_zigzag_inc_bmc -k 12 -n 0");
     const std::string sbmc = printed();
-    if (want == 1)
+    if (want == 1) {
       EXPECT_EQ(sbmc.find("  is false"), std::string::npos)
           << "SBMC found a counterexample of a true property " << what << sbmc;
+    }
     if (HasFailure()) break;
   }
   EXPECT_GE(compared, 100) << refused << " refused";
@@ -235,8 +236,12 @@ TEST_F(PslCheckOracle, SonfModulesAgreeWithBmcOnSuffixImplications) {
       const int v = sonfVerdict(m, f, c);
       // BMC's counterexamples are real; a SONF "false" is one BMC may miss
       // beyond its bound, so only "true" against a counterexample is wrong.
-      if (bmc == 0) EXPECT_EQ(v, 0) << c << " " << what << file("sonf.txt");
-      if (v == 1) EXPECT_EQ(bmc, 1) << c << " " << what << file("sonf.txt");
+      if (bmc == 0) {
+        EXPECT_EQ(v, 0) << c << " " << what << file("sonf.txt");
+      }
+      if (v == 1) {
+        EXPECT_EQ(bmc, 1) << c << " " << what << file("sonf.txt");
+      }
       EXPECT_GE(v, 0) << c << " " << what << file("sonf.txt");
     }
     if (HasFailure()) break;

@@ -455,7 +455,16 @@ int CommandLtlZigzagIncBmc(TesselEnv_ptr env, int argc, char** argv) {
 int CommandMhMakegraph(TesselEnv_ptr env, int argc, char** argv) {
   return checkProperties(
       env, argc, argv, MH_GRAPH, Prop_Psl, false, false, true,
-      [&](Prop_ptr p, const CheckFlags& f) { return Sugar_PslExpSymb(env, p, f.k, f.negate); });
+      [&](Prop_ptr p, const CheckFlags& f) {
+        // the graph's nodes are BDDs of the encoding
+        if (TesselEnv_bdd_enc(env) == nullptr) {
+          StreamMgr_print_error(
+              streams(env),
+              "The variables must be built before. Use the \"encode_variables\" command.\n");
+          return 1;
+        }
+        return Sugar_PslExpSymb(env, p, f.k, f.negate);
+      });
 }
 
 int CommandAbwMhMakegraph(TesselEnv_ptr env, int argc, char** argv) {
@@ -906,6 +915,13 @@ int printSonf(TesselEnv_ptr env, int argc, char** argv, bool date) {
   }
   if (formula == Nil) {
     StreamMgr_print_error(streams(env), "%s: no formula specified\n", who);
+    return 1;
+  }
+  // The simple formulas' records are made over the Boolean encoding.
+  if (TesselEnv_bool_enc(env) == nullptr) {
+    StreamMgr_print_error(streams(env),
+                          "The variables must be built before. Use the \"encode_variables\" "
+                          "command.\n");
     return 1;
   }
   int r = 0;
