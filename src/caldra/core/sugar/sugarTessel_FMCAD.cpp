@@ -174,11 +174,8 @@ public:
     std::vector<node_ptr> v;
     for (const Loc& l : r.locs)
       v.push_back(var("q_SI", l.id));
-    bool anyFinal = false;
-    for (const Loc& l : r.locs)
-      anyFinal = anyFinal || l.final_;
     out->I = mk(TRUEEXP, Nil);
-    if (!anyFinal) {
+    if (!reachesFinal(r)) {
       out->TLR = mk(TRUEEXP, Nil);
       return out;
     }
@@ -307,6 +304,27 @@ private:
   unsigned n_; // this construction's number
 
   node_ptr mk(int k, node_ptr l, node_ptr r = Nil) { return NodeMgr_find_node(nodes_, k, l, r); }
+  // Whether a run from the initial locations along edges that are not
+  // labelled FALSE reaches a final location.
+  static bool reachesFinal(const Premise& r) {
+    std::vector<char> seen(r.locs.size(), 0);
+    std::vector<size_t> todo;
+    for (const auto& conj : r.initial)
+      for (size_t i : conj)
+        todo.push_back(i);
+    while (!todo.empty()) {
+      const size_t i = todo.back();
+      todo.pop_back();
+      if (seen[i] != 0) continue;
+      seen[i] = 1;
+      if (r.locs[i].final_) return true;
+      for (const Loc::Edge& e : r.locs[i].edges)
+        if (node_get_type(e.label) != FALSEEXP)
+          for (size_t d : e.dests)
+            todo.push_back(d);
+    }
+    return false;
+  }
   node_ptr accumulate(node_ptr a, node_ptr x) { return a == Nil ? x : mk(AND, a, x); }
   node_ptr var(const char* prefix, int id) {
     char name[1000];
