@@ -250,4 +250,43 @@ TEST_F(PslCheckOracle, SonfModulesAgreeWithBmcOnSuffixImplications) {
   EXPECT_GE(falses, 20);
 }
 
+// The Miyano-Hayashi graph of a formula has a fair lasso exactly when the
+// formula is satisfiable (the BDD checker refutes its negation on a model
+// where a and b are free). Disabled: a node of the graph holds every level
+// its father's levels lead to under one letter, so the obligations of
+// different levels mix and the accepting node of eventually! (a & b) is
+// never reached; the reproducer stays until the nodes hold single levels.
+TEST_F(PslCheckOracle, DISABLED_FairLassosOfTheGraphExistExactlyForSatisfiableFormulas) {
+  write("m.smv", "MODULE main\nVAR a : boolean; b : boolean;\n");
+  ASSERT_EQ(exec("read_model -i " + path("m.smv") + "; go; build_boolean_model; bmc_setup"), 0)
+      << printed();
+  int compared = 0, satisfiable = 0;
+  for (int i = 0; i < 500; ++i) {
+    const std::string f = formula(1 + static_cast<int>(rnd(2)));
+    printed();
+    if (exec("check_pslspec -p \"!(" + f + ")\"") != 0) continue;
+    const int negation = verdict(printed());
+    if (negation < 0) continue;
+    // the node count, then every length up to it
+    exec("sugar_mh_makegraph -s -k 0 -p \"" + f + "\"");
+    const std::string first = printed();
+    const size_t at = first.find("The graph has ");
+    ASSERT_NE(at, std::string::npos) << f << first;
+    const int nodes = std::atoi(first.c_str() + at + 14);
+    if (nodes > 7) continue;
+    bool found = false;
+    for (int k = 1; k <= nodes + 1 && !found; ++k) {
+      exec("sugar_mh_makegraph -s -k " + std::to_string(k) + " -n " +
+           std::to_string(PropDbAccessor_get_size(TesselEnv_prop_db(env)) - 1));
+      found = printed().find("Solution 0: k = ") != std::string::npos;
+    }
+    ++compared;
+    satisfiable += negation == 0;
+    EXPECT_EQ(found, negation == 0) << f;
+    if (HasFailure()) break;
+  }
+  EXPECT_GE(compared, 300);
+  EXPECT_GE(satisfiable, 100);
+}
+
 } // namespace
