@@ -252,11 +252,8 @@ TEST_F(PslCheckOracle, SonfModulesAgreeWithBmcOnSuffixImplications) {
 
 // The Miyano-Hayashi graph of a formula has a fair lasso exactly when the
 // formula is satisfiable (the BDD checker refutes its negation on a model
-// where a and b are free). Disabled: a node of the graph holds every level
-// its father's levels lead to under one letter, so the obligations of
-// different levels mix and the accepting node of eventually! (a & b) is
-// never reached; the reproducer stays until the nodes hold single levels.
-TEST_F(PslCheckOracle, DISABLED_FairLassosOfTheGraphExistExactlyForSatisfiableFormulas) {
+// where a and b are free).
+TEST_F(PslCheckOracle, FairLassosOfTheGraphExistExactlyForSatisfiableFormulas) {
   write("m.smv", "MODULE main\nVAR a : boolean; b : boolean;\n");
   ASSERT_EQ(exec("read_model -i " + path("m.smv") + "; go; build_boolean_model; bmc_setup"), 0)
       << printed();

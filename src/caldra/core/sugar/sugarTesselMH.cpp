@@ -37,6 +37,7 @@ struct MH_Graph {
   TesselEnv_ptr env = nullptr;
   DDMgr_ptr dd = nullptr;
   MH_Node_ptr root = nullptr;
+  bdd_ptr empty = nullptr; // the exact empty level: no obligation left
   std::unordered_map<node_ptr, std::unique_ptr<MH_Node>> nodes; // key -> node
   std::unordered_set<node_ptr> visited;                         // expanded keys
   std::vector<MH_Node_ptr> order;                               // in the order of expansion
@@ -49,7 +50,14 @@ class Builder {
 public:
   Builder(MH_Graph_ptr g, BddEnc_ptr enc, bdd_ptr tlr, bdd_ptr lcube, bdd_ptr rempty, bdd_ptr f)
       : g_(g), enc_(enc), dd_(g->dd), nodes_(TesselEnv_nodes(g->env)), tlr_(tlr), lcube_(lcube),
-        rempty_(rempty), f_(f) {}
+        rempty_(rempty), f_(f) {
+    locs_ = cubeVars(lcube);
+    const std::vector<int> finals = bdd_isleaf(f) ? std::vector<int>{} : cubeVars(f);
+    for (size_t i = 0; i < locs_.size(); ++i)
+      if (std::find(finals.begin(), finals.end(), locs_[i]) != finals.end()) finals_ |= 1u << i;
+  }
+  // The level without obligations.
+  bdd_ptr empty() { return cube(0); }
 
   // The node of the pair; the pair's BDDs are handed over (referenced).
   MH_Node_ptr make(bdd_ptr ln, bdd_ptr rn, bool* existed) {
@@ -82,7 +90,7 @@ public:
   // The sons of one node: one per letter assignment above the locations.
   std::vector<MH_Node_ptr> expand(MH_Node_ptr n) {
     bdd_ptr ln2 = image(n->Ln());
-    bdd_ptr rn2 = n->Rn() == rempty_ ? nullptr : image(n->Rn());
+    bdd_ptr rn2 = n->Rn() == g_->empty ? nullptr : image(n->Rn());
     int method = 0;
     const bool reordering = dd_reordering_status(dd_, &method) != 0;
     if (reordering) dd_autodyn_disable(dd_);
@@ -103,6 +111,49 @@ private:
   NodeMgr_ptr nodes_;
   bdd_ptr tlr_, lcube_, rempty_, f_;
   int top_ = -1;
+  std::vector<int> locs_; // the location variables' indices, in the cube's order
+  unsigned finals_ = 0;   // the accepting locations, as a set of positions in locs_
+
+  // The indices of a positive cube's variables.
+  std::vector<int> cubeVars(bdd_ptr c) {
+    std::vector<int> out;
+    while (!bdd_isleaf(c)) {
+      out.push_back(bdd_index(dd_, c));
+      bdd_ptr t = bdd_then(dd_, c), e = bdd_else(dd_, c);
+      c = bdd_is_false(dd_, t) && !bdd_iscomplement(dd_, c) ? e : t;
+    }
+    return out;
+  }
+  // The exact level: the locations of the set present, the others absent.
+  bdd_ptr cube(unsigned set) {
+    bdd_ptr c = bdd_true(dd_);
+    for (size_t i = 0; i < locs_.size(); ++i) {
+      bdd_ptr v = bdd_new_var_with_index(dd_, locs_[i]);
+      bdd_ptr lit = (set >> i & 1) != 0 ? bdd_dup(v) : bdd_not(dd_, v);
+      bdd_and_accumulate(dd_, &c, lit);
+      bdd_free(dd_, lit);
+      bdd_free(dd_, v);
+    }
+    return c;
+  }
+  // The least location sets of an upward-closed set of levels.
+  std::vector<unsigned> leastSets(bdd_ptr f) {
+    std::vector<unsigned> in;
+    const unsigned n = static_cast<unsigned>(locs_.size());
+    for (unsigned set = 0; set < (1u << n); ++set) {
+      bdd_ptr c = cube(set);
+      if (bdd_intersected(dd_, f, c)) in.push_back(set);
+      bdd_free(dd_, c);
+    }
+    std::vector<unsigned> out;
+    for (unsigned a : in) {
+      bool least = true;
+      for (unsigned b : in)
+        if (b != a && (b & ~a) == 0) least = false;
+      if (least) out.push_back(a);
+    }
+    return out;
+  }
 
   bool above(bdd_ptr x) { return !bdd_isleaf(x) && top_ >= 0 && bdd_readperm(dd_, x) < top_; }
 
@@ -138,37 +189,43 @@ private:
         bdd_free(dd_, z);
       return;
     }
-    bdd_ptr B = nullptr;
-    if (rn2 == nullptr) {
-      B = bdd_dup(f);
-    } else {
+    // f: the levels reached under one letter and one choice of edges (the
+    // assignment in path), closed upwards; each least level is a son.
+    // Its obligations are the successors, under the same choices, of the
+    // father's obligations (of the whole level when they were discharged),
+    // accepting locations removed.
+    std::vector<unsigned> owing;
+    if (rn2 != nullptr) {
       bdd_ptr c = bdd_and(dd_, rn2, path);
-      B = abstractAbove(c);
+      bdd_ptr B = abstractAbove(c);
+      owing = leastSets(B);
       bdd_free(dd_, c);
+      bdd_free(dd_, B);
     }
-    bdd_ptr E = bdd_forsome(dd_, B, f_);
-    bdd_ptr R = nullptr;
-    if (bdd_is_true(dd_, E)) {
-      R = bdd_and(dd_, B, rempty_);
-      if (bdd_is_false(dd_, R)) {
-        bdd_free(dd_, R);
-        R = bdd_dup(rempty_);
-      }
-    } else {
-      R = bdd_and(dd_, E, rempty_);
-    }
-    bdd_free(dd_, B);
-    bdd_free(dd_, E);
     bdd_free(dd_, path);
-    node_ptr key = NodeMgr_find_node(nodes_, LAMBDA, reinterpret_cast<node_ptr>(f),
-                                     reinterpret_cast<node_ptr>(R));
-    if (!seen.insert(key).second) {
-      bdd_free(dd_, R);
-      return;
+    for (unsigned level : leastSets(f)) {
+      unsigned o = level;
+      if (rn2 != nullptr) {
+        o = 0;
+        for (unsigned t : owing)
+          if ((t & ~level) == 0) {
+            o = t;
+            break;
+          }
+      }
+      o &= ~finals_;
+      bdd_ptr ln = cube(level), rn = cube(o);
+      node_ptr key = NodeMgr_find_node(nodes_, LAMBDA, reinterpret_cast<node_ptr>(ln),
+                                       reinterpret_cast<node_ptr>(rn));
+      if (!seen.insert(key).second) {
+        bdd_free(dd_, ln);
+        bdd_free(dd_, rn);
+        continue;
+      }
+      bool existed = false;
+      MH_Node_ptr s = make(ln, rn, &existed);
+      sons.insert(sons.begin(), s);
     }
-    bool existed = false;
-    MH_Node_ptr s = make(bdd_dup(f), R, &existed);
-    sons.insert(sons.begin(), s);
   }
 };
 
@@ -183,7 +240,9 @@ MH_Graph_ptr MH_Graph_Build(TesselEnv_ptr env, BddEnc_ptr enc, bdd_ptr tlr, bdd_
   std::unique_ptr<MH_Graph> owner(g);
   Builder b(g, enc, tlr, lcube, rempty, f);
   bool existed = false;
-  g->root = b.make(bdd_dup(init), bdd_dup(rempty), &existed);
+  g->empty = b.empty();
+  g->held.push_back(g->empty);
+  g->root = b.make(bdd_dup(init), bdd_dup(g->empty), &existed);
   g->root->level = 0;
   std::deque<MH_Node_ptr> queue{g->root};
   int counter = 0;
@@ -233,7 +292,8 @@ const std::vector<MH_Node_ptr>& MH_Graph_get_nodes(MH_Graph_ptr g) {
   return g->order;
 }
 
-void MH_Graph_ComputeAccRun(MH_Graph_ptr g, TesselEnv_ptr env, bdd_ptr rempty) {
+void MH_Graph_ComputeAccRun(MH_Graph_ptr g, TesselEnv_ptr env, bdd_ptr /*rempty*/) {
+  bdd_ptr rempty = g->empty;
   std::unordered_map<MH_Node_ptr, int> mark; // 2 on the outer stack, 1 finished
   std::vector<MH_Node_ptr> path;
   std::function<bool(MH_Node_ptr, std::unordered_set<MH_Node_ptr>&)> inner =
@@ -280,7 +340,8 @@ void MH_Graph_ComputeAccRun(MH_Graph_ptr g, TesselEnv_ptr env, bdd_ptr rempty) {
   StreamMgr_print_output(sm, "The length of the path is: %d", static_cast<int>(path.size()));
 }
 
-std::vector<std::pair<int, int>> MH_Graph_FairLassos(MH_Graph_ptr g, bdd_ptr rempty, int k) {
+std::vector<std::pair<int, int>> MH_Graph_FairLassos(MH_Graph_ptr g, bdd_ptr /*rempty*/, int k) {
+  bdd_ptr rempty = g->empty;
   std::vector<std::pair<int, int>> out;
   std::unordered_map<MH_Node_ptr, int> mark;
   std::vector<MH_Node_ptr> stack;

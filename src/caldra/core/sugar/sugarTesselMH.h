@@ -9,6 +9,12 @@
 //
 // Nodes are identified by hash-consed LAMBDA(Ln, Rn) pairs; the graph keeps
 // a reference to every BDD its nodes hold and releases them when destroyed.
+// Below the root (the initial condition, closed upwards) every node holds
+// one exact level and its exact obligations: the sons of a node are the
+// least levels reached under each letter and choice of edges, so the
+// obligations of different levels never mix. A node is accepting when its
+// obligations are the empty level (the searches take the graph's own
+// marker of it; their rempty argument is kept for the callers).
 #pragma once
 
 #include "tessel/core/dd/ddOps.h"
