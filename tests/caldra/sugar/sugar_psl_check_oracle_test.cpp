@@ -12,6 +12,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -218,7 +219,7 @@ TEST_F(PslCheckOracle, AutomataChecksAgreeWithTheBddChecker) {
 // Suffix implications: the SONF modules of both printers agree with BMC
 // through the property's automaton, a different construction.
 TEST_F(PslCheckOracle, SonfModulesAgreeWithBmcOnSuffixImplications) {
-  int compared = 0, falses = 0;
+  int compared = 0, falses = 0, dumps = 0;
   for (int i = 0; i < 150; ++i) {
     const std::string m = model();
     const std::string f = suffix();
@@ -226,8 +227,24 @@ TEST_F(PslCheckOracle, SonfModulesAgreeWithBmcOnSuffixImplications) {
     exec("reset");
     ASSERT_EQ(exec("read_model -i " + path("m.smv") + "; go_bmc"), 0) << m << printed();
     printed();
-    if (exec("sugar_check_pslspec_bmc -k 10 -p \"" + f + "\"") != 0) continue;
-    const int bmc = printed().find("  is false") != std::string::npos ? 0 : 1;
+    if (exec("sugar_check_pslspec_bmc -k 10 -o " + path("d@k") + " -p \"" + f + "\"") != 0)
+      continue;
+    const std::string run = printed();
+    const int bmc = run.find("  is false") != std::string::npos ? 0 : 1;
+    // each bound's DIMACS file is satisfiable exactly where that bound
+    // found the counterexample (the last one written)
+    int last = -1;
+    for (int b = 0; b <= 10; ++b)
+      if (access(path(("d" + std::to_string(b) + ".dimacs").c_str()).c_str(), F_OK) == 0) last = b;
+    EXPECT_EQ(last, bmc == 0 ? last : 10) << f;
+    ++dumps;
+    for (int b = 0; b <= last; ++b) {
+      const std::string d = path(("d" + std::to_string(b) + ".dimacs").c_str());
+      const int status = std::system(("cadical -q " + d + " > /dev/null 2>&1").c_str());
+      const bool sat = WIFEXITED(status) && WEXITSTATUS(status) == 10;
+      EXPECT_EQ(sat, bmc == 0 && b == last) << f << " bound " << b;
+      std::remove(d.c_str());
+    }
     ++compared;
     falses += bmc == 0;
     const std::string what = f + "\non\n" + m;
@@ -248,6 +265,7 @@ TEST_F(PslCheckOracle, SonfModulesAgreeWithBmcOnSuffixImplications) {
   }
   EXPECT_GE(compared, 120);
   EXPECT_GE(falses, 20);
+  EXPECT_EQ(dumps, compared);
 }
 
 // The Miyano-Hayashi graph of a formula has a fair lasso exactly when the
