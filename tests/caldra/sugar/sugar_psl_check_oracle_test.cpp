@@ -3,7 +3,8 @@
 // SONF module of the negated formula (both printers, with and without the
 // Miyano-Hayashi observers) is read back and its LTLSPEC gives the
 // checker's verdict; BMC and SBMC through the automaton report "is false"
-// only for properties the checker finds false, and BMC finds most of them.
+// only for properties the checker finds false, BMC finds most of them, and
+// its counterexamples are runs of the model for the complete trace executor.
 #include "../compile/caldra_env_fixture.h"
 
 #include <gtest/gtest.h>
@@ -202,6 +203,9 @@ TEST_F(PslCheckOracle, AutomataChecksAgreeWithTheBddChecker) {
     if (bmc.find("  is false") != std::string::npos) {
       EXPECT_EQ(want, 0) << "BMC found a counterexample of a true property " << what;
       ++bmcFound;
+      // the counterexample is a run of the model
+      exec("execute_traces");
+      EXPECT_NE(printed().find("execution completed successfully"), std::string::npos) << what;
     }
     exec("sugar_pslspec_zigzag_inc_bmc -k 12 -n 0");
     const std::string sbmc = printed();
