@@ -195,6 +195,7 @@ TEST_F(PslCheckOracle, AutomataChecksAgreeWithTheBddChecker) {
     EXPECT_EQ(sonfVerdict(m, f, "psl_printSONFSMV -a"), want) << what << file("sonf.txt");
     EXPECT_EQ(sonfVerdict(m, f, "psl_printSONFSMV_date07"), want) << what << file("sonf.txt");
     EXPECT_EQ(sonfVerdict(m, f, "psl_printSONFSMV_date07 -a"), want) << what << file("sonf.txt");
+    EXPECT_EQ(sonfVerdict(m, f, "psl_printSONFSMV -s"), want) << what << file("sonf.txt");
     exec("reset");
     ASSERT_EQ(exec("read_model -i " + path("m.smv") + "; go_bmc"), 0);
     printed();
@@ -252,8 +253,9 @@ TEST_F(PslCheckOracle, SonfModulesAgreeWithBmcOnSuffixImplications) {
     ++compared;
     falses += bmc == 0;
     const std::string what = f + "\non\n" + m;
-    for (const char* c : {"psl_printSONFSMV", "psl_printSONFSMV -a", "psl_printSONFSMV_date07",
-                          "psl_printSONFSMV_date07 -l"}) {
+    for (const char* c :
+         {"psl_printSONFSMV", "psl_printSONFSMV -a", "psl_printSONFSMV -l", "psl_printSONFSMV -s",
+          "psl_printSONFSMV_date07", "psl_printSONFSMV_date07 -l"}) {
       const int v = sonfVerdict(m, f, c);
       // BMC's counterexamples are real; a SONF "false" is one BMC may miss
       // beyond its bound, so only "true" against a counterexample is wrong.
