@@ -1,12 +1,19 @@
-// Start and stop of the tool's own layer. The network package joins here as
-// it is built; the commands start in the shell (wardex/shell/cinit).
+// Start and stop of the tool's own layer: the light monitor layer, then the
+// network package; the commands start in the shell (wardex/shell/cinit).
 #include "wardex/core/cinit/wardex.h"
 
 #include "wardex-lite/core/wardex_lite.h"
+#include "wardex/core/network/network.h"
 
 void Wardex_Init(TesselEnv_ptr env) {
   Wardex_lite_Init(env);
+  Network_init(env);
 }
 void Wardex_Quit(TesselEnv_ptr env) {
   Wardex_lite_Quit(env);
+  Network_quit(env);
+}
+void Wardex_Reset(TesselEnv_ptr env) {
+  Wardex_Quit(env);
+  Wardex_Init(env);
 }
