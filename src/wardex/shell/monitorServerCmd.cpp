@@ -81,5 +81,5 @@ void MonitorServer_init_cmd(TesselEnv_ptr env) {
 }
 
 void MonitorServer_quit_cmd(TesselEnv_ptr env) {
-  Cmd_CommandRemove(env, "monitor_server");
+  if (Cmd_CommandRemove(env, "monitor_server")) cmd_help_remove(env, "monitor_server");
 }

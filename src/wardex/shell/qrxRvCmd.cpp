@@ -1,13 +1,75 @@
-// The full layer's side of the monitor commands: its hook functions and its
-// rows of the target table.
+// The full layer's side of the monitor commands: go_monitor, the hook
+// functions and the rows of the target table.
 #include "wardex/shell/qrxRvCmd.h"
 
+#include "caldra/core/quorix/quorix.h"
+#include "tessel/core/compile/build/compileBuild.h"
+#include "tessel/core/compile/compile.h"
+#include "tessel/core/opt/opt.h"
 #include "tessel/core/utils/StreamMgr.h"
+#include "tessel/core/utils/TesselEnv.h"
 #include "tessel/core/utils/TesselEnvServices.h"
+#include "tessel/core/utils/utils.h"
+#include "tessel/shell/cmd/cmd.h"
 #include "wardex-lite/core/codegen/codegen_targets.h"
+#include "wardex-lite/core/rvsynth/rv.h"
 #include "wardex-lite/core/rvsynth/rvHooks.h"
 #include "wardex/core/codegen/codegen_targets_full.h"
+#include "wardex/core/rvqrx/rvQrx.h"
 #include "wardex/shell/monitorServerCmd.h"
+
+namespace {
+
+constexpr Cmd_CommandTexts GO_MONITOR_TEXTS = {
+    .help = "Command go_monitor: builds the models the SMT monitors need\n"
+            "\n"
+            "usage: go_monitor [-h] [-f]\n"
+            "\n"
+            "Builds the SMT model as go_qrx does, then the BDD model when it was not\n"
+            "built yet, so that build_monitor -x can follow.\n",
+    .usage = "usage: go_monitor [-h] [-f]\n"
+             "  -h \t\tPrints the command usage.\n",
+};
+
+} // namespace
+
+int CommandGoMonitor(TesselEnv_ptr env, int argc, char** argv) {
+  Utils_getopt_state st;
+  Utils_getopt_init(&st);
+  int c;
+  // -f is named by the usage and has no effect.
+  while ((c = Utils_getopt(&st, argc, argv, "hf")) != -1)
+    if (c == 'h') return Cmd_CommandUsage(env, GO_MONITOR_TEXTS);
+  if (st.optind < argc) return Cmd_CommandUsage(env, GO_MONITOR_TEXTS);
+  if (get_input_file(TesselEnv_options(env)) == nullptr) {
+    StreamMgr_print_error(TesselEnv_streams(env),
+                          "Input file is (null). You must set the input file before.\n");
+    return 1;
+  }
+  const int result = Quorix_go(env, true);
+  if (result == 0 && Compile_check_if_model_was_built(env, nullptr, false) != 0)
+    Compile_build_model(env, -1);
+  return result;
+}
+
+int qrx_rv_build_monitor_hook(TesselEnv_ptr env, Prop_ptr property, int max_k, bool s_flag,
+                              NodeList_ptr observables) {
+  if (Quorix_check_if_model_was_built(env, StreamMgr_get_error_stream(TesselEnv_streams(env))) == 0)
+    QrxRV_build_monitor_from_prop(property, static_cast<unsigned>(max_k), s_flag, observables);
+  return 0;
+}
+
+int qrx_rv_heartbeat_hook(TesselEnv_ptr env, int prop_index, node_ptr observation) {
+  return QrxRV_heartbeat(env, prop_index, observation);
+}
+
+int qrx_rv_reset_hook(TesselEnv_ptr env, int prop_index, bool hard) {
+  return QrxRV_reset(env, prop_index, hard);
+}
+
+int qrx_rv_check_booleanizer_hook(TesselEnv_ptr env) {
+  return TesselEnv_has_value(env, RV_BOOLEANIZER_KEY) ? 0 : 1;
+}
 
 int qrx_rv_booleanize_model_hook(TesselEnv_ptr env) {
   StreamMgr_print_error(TesselEnv_streams(env),
@@ -18,12 +80,27 @@ int qrx_rv_booleanize_model_hook(TesselEnv_ptr env) {
 
 void QrxRV_init_cmd(TesselEnv_ptr env) {
   MonitorServer_init_cmd(env);
+  static constexpr Cmd_CommandRow commands[] = {
+      {.name = "go_monitor", .fp = CommandGoMonitor, .texts = &GO_MONITOR_TEXTS},
+  };
+  Cmd_CommandAddTable(env, commands);
+  register_future_build_monitor_from_prop(qrx_rv_build_monitor_hook);
+  register_future_heartbeat(qrx_rv_heartbeat_hook);
+  register_future_reset(qrx_rv_reset_hook);
   RV_codegen_add_full_targets();
+  register_future_check_booleanizer(qrx_rv_check_booleanizer_hook);
   register_future_booleanize_model(qrx_rv_booleanize_model_hook);
 }
 
-void QrxRV_quit_cmd(TesselEnv_ptr env) {
+bool QrxRV_quit_cmd(TesselEnv_ptr env) {
   MonitorServer_quit_cmd(env);
+  register_future_build_monitor_from_prop(nullptr);
+  register_future_reset(nullptr);
+  register_future_heartbeat(nullptr);
   RV_codegen_reset_targets();
+  register_future_check_booleanizer(nullptr);
   register_future_booleanize_model(nullptr);
+  const bool removed = Cmd_CommandRemove(env, "go_monitor");
+  if (removed) cmd_help_remove(env, "go_monitor");
+  return removed;
 }

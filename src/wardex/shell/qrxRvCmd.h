@@ -1,20 +1,50 @@
-// The full layer's side of the monitor commands: QrxRV_init_cmd adds this
-// layer's rows to the target table of generate_monitor
-// (codegen_targets_full.h: the table-driven monitors "cpp", "java", "lisp",
-// "prolog", "llvm" and the co-simulation units "fmu", "fmu2", "fmu3") and
-// fills the hook slots (rvHooks.h) that it serves so far; QrxRV_quit_cmd
-// takes them out again.
+// The full layer's side of the monitor commands. QrxRV_init_cmd registers
+// go_monitor, adds this layer's rows to the target table of
+// generate_monitor (codegen_targets_full.h: the table-driven monitors "cpp",
+// "java", "lisp", "prolog", "llvm" and the co-simulation units "fmu",
+// "fmu2", "fmu3"; the language is matched without regard to case) and fills
+// the hook slots (rvHooks.h) through which the lite commands reach the SMT
+// monitor; QrxRV_quit_cmd takes all of it out again.
 //
-//   booleanize_model   the booleanizer is not available: build_monitor -w
-//                      is refused with a message
+//   QrxRV_init_cmd(env);               // after Wardex_lite_init_cmd
+//   RV_hooks().heartbeat(env, 0, obs); // now QrxRV_heartbeat
+//   QrxRV_quit_cmd(env);               // every slot back to its default
+//
+// The hooks look properties and monitors up as the monitor commands do:
+// "There's no property at this index!" and "There's no monitor built!" on
+// the error stream, result 1. A finite-state monitor is refused by the
+// hooks that step or read an SMT monitor.
 #pragma once
+
+#include "tessel/core/node/node.h"
+
+#include <cstdio>
 
 struct TesselEnv;
 typedef TesselEnv* TesselEnv_ptr;
+class Prop;
+typedef Prop* Prop_ptr;
+struct NodeList;
+typedef NodeList* NodeList_ptr;
 
 void QrxRV_init_cmd(TesselEnv_ptr env);
-void QrxRV_quit_cmd(TesselEnv_ptr env);
+// True when the layer's commands were all removed.
+bool QrxRV_quit_cmd(TesselEnv_ptr env);
 
-// The booleanize_model slot's function: 1 after "the booleanizer is not
-// available" on the error stream.
+// go_monitor [-h] [-f]: builds the SMT model (Quorix_go), then the BDD
+// model when it was not built yet; Quorix_go's result. 1 after the usage or
+// when no input file is set.
+int CommandGoMonitor(TesselEnv_ptr env, int argc, char** argv);
+
+// The slots' functions.
+// Builds the SMT monitor when the SMT model was built (else the message of
+// Quorix_check_if_model_was_built); 0 in both cases.
+int qrx_rv_build_monitor_hook(TesselEnv_ptr env, Prop_ptr property, int max_k, bool s_flag,
+                              NodeList_ptr observables);
+// QrxRV_heartbeat's and QrxRV_reset's results.
+int qrx_rv_heartbeat_hook(TesselEnv_ptr env, int prop_index, node_ptr observation);
+int qrx_rv_reset_hook(TesselEnv_ptr env, int prop_index, bool hard);
+// 1 when no booleanizer is stored, 0 when one is.
+int qrx_rv_check_booleanizer_hook(TesselEnv_ptr env);
+// 1 after "the booleanizer is not available" on the error stream.
 int qrx_rv_booleanize_model_hook(TesselEnv_ptr env);
