@@ -62,6 +62,7 @@ struct Serving {
   CORBA::ORB_ptr orb;
   GMainLoop* loop;
   bool failed = false;
+  bool shut_down = false; // the ORB's shutdown has destroyed its POAs
 };
 
 gboolean run_orb_work(gpointer data) {
@@ -88,6 +89,7 @@ gboolean on_signal(gpointer data) {
   auto* s = static_cast<Serving*>(data);
   try {
     s->orb->shutdown(false);
+    s->shut_down = true;
   } catch (const CORBA::Exception& e) {
     etk_report_exception(s->env, "caught exception", e);
   }
@@ -133,18 +135,28 @@ struct Service {
   CORBA::Object_var ref;
 };
 
-void destroy_orb(TesselEnv_ptr env, Service& svc) {
+// After a shutdown the POAs are gone already; the ORB is destroyed in every
+// case, so that the next run initialises a new one.
+void destroy_orb(TesselEnv_ptr env, Service& svc, bool shut_down) {
   try {
-    if (!CORBA::is_nil(svc.poa) && svc.oid.operator->() != nullptr)
-      svc.poa->deactivate_object(svc.oid.in());
-    if (!CORBA::is_nil(svc.root)) svc.root->destroy(true, false);
+    if (!shut_down) {
+      if (!CORBA::is_nil(svc.poa) && svc.oid.operator->() != nullptr)
+        svc.poa->deactivate_object(svc.oid.in());
+      if (!CORBA::is_nil(svc.root)) svc.root->destroy(true, false);
+    }
     svc.ref = CORBA::Object::_nil();
     svc.poa = PortableServer::POA::_nil();
     svc.root = PortableServer::POA::_nil();
     if (!CORBA::is_nil(svc.orb)) svc.orb->destroy();
   } catch (const CORBA::Exception& e) {
     etk_report_exception(env, "failed cleanup", e);
+    try {
+      if (!CORBA::is_nil(svc.orb)) svc.orb->destroy();
+    } catch (const CORBA::Exception&) {
+      // Reported above.
+    }
   }
+  svc.orb = CORBA::ORB::_nil();
 }
 
 } // namespace
@@ -203,7 +215,7 @@ int RV_monitor_server(TesselEnv_ptr env, const char* nameservice, const char* in
     etk_name_service_bind(ns, svc.ref, path);
   } catch (const CORBA::Exception& e) {
     etk_report_exception(env, step, e);
-    destroy_orb(env, svc);
+    destroy_orb(env, svc, false);
     return 1;
   }
 
@@ -218,7 +230,7 @@ int RV_monitor_server(TesselEnv_ptr env, const char* nameservice, const char* in
     int listened = -1;
     gateway = start_jsonrpc_gateway(env, gopts, &listened);
     if (gateway == nullptr) {
-      destroy_orb(env, svc);
+      destroy_orb(env, svc, false);
       return 1;
     }
     StreamMgr_print_output(streams, "Starting JSON-RPC 2.0 gateway at TCP %s:%d\n",
@@ -238,7 +250,7 @@ int RV_monitor_server(TesselEnv_ptr env, const char* nameservice, const char* in
   g_main_loop_unref(loop);
 
   if (gateway != nullptr) stop_jsonrpc_gateway(gateway);
-  destroy_orb(env, svc);
+  destroy_orb(env, svc, serving.shut_down);
   StreamMgr_flush_streams(streams);
   return serving.failed ? 1 : 0;
 }

@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -36,6 +37,14 @@ long long content_length_of(const std::string& line, std::size_t* value) {
 struct ParserDeleter {
   void operator()(JsonParser* p) const { g_object_unref(p); }
 };
+
+struct NodeDeleter {
+  void operator()(JsonNode* n) const { json_node_unref(n); }
+};
+
+JsonRpcCheck refusal(std::string reply) {
+  return {JsonRpcCheck::REPLY, std::move(reply), nullptr, ""};
+}
 
 } // namespace
 
@@ -102,11 +111,10 @@ JsonRpcCheck JsonRpc_check_message(const std::string& body) {
   std::unique_ptr<JsonParser, ParserDeleter> parser(json_parser_new_immutable());
   if (body.empty() || !json_parser_load_from_data(parser.get(), body.data(),
                                                   static_cast<gssize>(body.size()), nullptr))
-    return {JsonRpcCheck::REPLY, JsonRpc_error_body("null", JSONRPC_PARSE_ERROR, "Parse error")};
+    return refusal(JsonRpc_error_body("null", JSONRPC_PARSE_ERROR, "Parse error"));
   JsonNode* root = json_parser_get_root(parser.get());
   if (root == nullptr || !JSON_NODE_HOLDS_OBJECT(root))
-    return {JsonRpcCheck::REPLY,
-            JsonRpc_error_body("null", JSONRPC_INVALID_REQUEST, "Invalid Request")};
+    return refusal(JsonRpc_error_body("null", JSONRPC_INVALID_REQUEST, "Invalid Request"));
   JsonObject* obj = json_node_get_object(root);
   JsonNode* id = json_object_get_member(obj, "id");
   JsonNode* method = json_object_get_member(obj, "method");
@@ -115,20 +123,25 @@ JsonRpcCheck JsonRpc_check_message(const std::string& body) {
   const std::string id_text = int_id ? std::to_string(json_node_get_int(id)) : "null";
   const bool named = method != nullptr && JSON_NODE_HOLDS_VALUE(method) &&
                      json_node_get_value_type(method) == G_TYPE_STRING;
-  if (id == nullptr && named) {
-    // A notification: refused ones get no reply.
-    GVariant* v = json_gvariant_deserialize(root, nullptr, nullptr);
-    if (v == nullptr) return {JsonRpcCheck::DROP, "", "content the server cannot carry"};
-    g_variant_unref(g_variant_take_ref(v));
-    return {JsonRpcCheck::FORWARD, ""};
+  const bool notification = id == nullptr && named;
+  if (!notification && (!int_id || !named))
+    return refusal(JsonRpc_error_body(id_text, JSONRPC_INVALID_REQUEST, "Invalid Request"));
+  // The server takes only messages with params: missing ones come as null,
+  // which the handlers refuse as they refuse any params that are not an
+  // object.
+  JsonRpcCheck forward{JsonRpcCheck::FORWARD, "", nullptr, ""};
+  if (!json_object_has_member(obj, "params")) {
+    std::unique_ptr<JsonNode, NodeDeleter> copy(json_node_copy(root));
+    json_object_set_null_member(json_node_get_object(copy.get()), "params");
+    gchar* text = json_to_string(copy.get(), false);
+    forward.body = text;
+    g_free(text);
   }
-  if (!int_id || !named)
-    return {JsonRpcCheck::REPLY,
-            JsonRpc_error_body(id_text, JSONRPC_INVALID_REQUEST, "Invalid Request")};
   GVariant* v = json_gvariant_deserialize(root, nullptr, nullptr);
-  if (v == nullptr)
-    return {JsonRpcCheck::REPLY,
-            JsonRpc_error_body(id_text, JSONRPC_INVALID_REQUEST, "Invalid Request")};
+  if (v == nullptr) {
+    if (notification) return {JsonRpcCheck::DROP, "", "content the server cannot carry", ""};
+    return refusal(JsonRpc_error_body(id_text, JSONRPC_INVALID_REQUEST, "Invalid Request"));
+  }
   g_variant_unref(g_variant_take_ref(v));
-  return {JsonRpcCheck::FORWARD, ""};
+  return forward;
 }

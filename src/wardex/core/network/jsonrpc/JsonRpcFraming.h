@@ -69,9 +69,11 @@ struct JsonRpcCheck {
   } kind;
   std::string reply;
   const char* reason = nullptr;
+  std::string body; // FORWARD: the message to pass on when it differs from the one read
 };
 
 // -32700 for a body that is not JSON (id null); -32600 for one that is not
 // a request: not an object, an id that is not an integer, no method name,
-// or content the JSON-RPC server cannot carry.
+// or content the JSON-RPC server cannot carry. A request without params is
+// passed on with null params.
 JsonRpcCheck JsonRpc_check_message(const std::string& body);

@@ -176,7 +176,7 @@ gboolean on_tcp_in(gint, GIOCondition, gpointer data) {
     }
     const JsonRpcCheck check = JsonRpc_check_message(body);
     if (check.kind == JsonRpcCheck::FORWARD)
-      c->to_server += JsonRpc_frame(body);
+      c->to_server += JsonRpc_frame(check.body.empty() ? body : check.body);
     else if (check.kind == JsonRpcCheck::REPLY)
       c->to_client += JsonRpc_frame(check.reply);
     else
@@ -301,6 +301,10 @@ bool read_index(JsonRpcGateway* g, GVariant* params, int* index, Refusal* refusa
     *index = i < 0 || i > INT_MAX ? -1 : static_cast<int>(i);
   } else if (g_variant_is_of_type(v, G_VARIANT_TYPE_STRING)) {
     *index = MonitorStep_index_of_name(g->env, g_variant_get_string(v, nullptr));
+    if (*index < 0) {
+      *refusal = {JSONRPC_INVALID_PARAMS, "Invalid params: \"index\" names no property"};
+      ok = false;
+    }
   } else {
     ok = false;
   }
