@@ -3,7 +3,7 @@
 // operations its words name, one verdict line each.
 //
 //   monitor_client -ORBInitRef NameService=corbaloc::127.0.0.1:2809/NameService T1
-//       'hb:long:0:x = 1' 'hb:string:p:x = 1' 'hb:double:1.5:x = 1' 'reset:long:0:hard' \
+//       'hb:long:0:x = 1' 'hb:string:p:x = 1' 'hb:double:1.5:x = 1' 'reset:long:0:hard'
 //       'bench:1000:long:0:x = 1'
 //
 // hb prints the verdict's name (RV_True, RV_False, RV_Unknown, RV_Error);
