@@ -364,6 +364,14 @@ def part_jsonrpc(wardex, client, tmp):
               "a reset notification gets no reply and resets: %s" % reply)
         check(sh.stderr()[err0:].count("refused JSON-RPC notification") == 2,
               "refused notifications are told on the error stream")
+        # A client that half-closes after its request still gets the reply.
+        half = Rpc(port)
+        half.send(heartbeat(23, 0, "x = 1"))
+        half.sock.shutdown(socket.SHUT_WR)
+        reply = half.recv()
+        check(reply is not None and reply.get("result") == "unknown", "half-closed: %s" % reply)
+        check(half.recv() is None, "then the server closes")
+        half.close()
         # A header announcing more than 1 MiB: -32700 and closed before the body.
         big = Rpc(port)
         big.send_raw(b"Content-Length: 2000000\r\n\r\n")

@@ -41,7 +41,8 @@ struct Connection {
   JsonRpcFrameReader from_server{SIZE_MAX};
   std::string to_client; // bytes not yet sent
   std::string to_server;
-  bool closing = false; // send what is queued for the client, then close
+  bool closing = false;      // send what is queued for the client, then close
+  bool client_ended = false; // the client sent its last byte: the server gets end of stream
 };
 
 } // namespace
@@ -110,11 +111,14 @@ bool flush_client(Connection* c) {
   return true;
 }
 
+// Sends to the server; once the client has ended and everything went, the
+// server reads end of stream (and closes its side after its replies).
 bool flush_server(Connection* c) {
   if (!flush(c->pair_fd, c->to_server, &c->pair_out, on_pair_out, c)) {
     close_connection(c);
     return false;
   }
+  if (c->client_ended && c->to_server.empty()) shutdown(c->pair_fd, SHUT_WR);
   return true;
 }
 
@@ -183,12 +187,20 @@ gboolean on_tcp_in(gint, GIOCondition, gpointer data) {
       print_error(c->gateway->env, "[handle_notification] refused JSON-RPC notification: %s\n",
                   check.reason);
   }
-  if (refused_stream || !open) {
-    // The client's stream is lost or ended: what was answered goes out,
-    // requests still with the server are dropped.
+  if (refused_stream) {
+    // The client's stream is lost: what was answered goes out, requests
+    // still with the server are dropped.
     begin_closing(c);
     c->tcp_in = 0;
     flush_client(c);
+    return G_SOURCE_REMOVE;
+  }
+  if (!open) {
+    // The client has ended: the requests it sent are still answered.
+    g_source_remove(c->tcp_in);
+    c->tcp_in = 0;
+    c->client_ended = true;
+    if (flush_server(c)) flush_client(c);
     return G_SOURCE_REMOVE;
   }
   if (!flush_server(c)) return G_SOURCE_REMOVE;
