@@ -258,6 +258,21 @@ def part_corba(wardex, client, tmp):
         check(ns.list("Wardex/Monitor") == ["T1"], "two runs with one instance: one binding")
         sh.stop_server()
 
+        # A gateway port that cannot be listened on: reported, the ORB
+        # cleaned up, and a later run works.
+        with socket.socket() as taken:
+            taken.bind(("127.0.0.1", 0))
+            taken.listen()
+            busy = taken.getsockname()[1]
+            err0 = len(sh.stderr())
+            sh.send("monitor_server -i T1 -j %d" % busy)
+            sh.echo("after_busy_port")
+            check("Error: cannot listen for JSON-RPC on 127.0.0.1:%d: " % busy
+                  in sh.stderr()[err0:], "the busy port is reported")
+        sh.start_server("-i T1 -j 0")
+        check(corba("hb:long:0:x = 3") == ["RV_Unknown"], "a run after the busy port serves")
+        sh.stop_server()
+
         # No naming service: the report, result 1, and the shell goes on.
         dead = free_port()
         start = sh.mark()

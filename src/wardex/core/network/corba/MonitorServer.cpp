@@ -122,7 +122,11 @@ OrbArgs orb_args(const std::string* reference, const std::string& address, int a
       a.words.emplace_back(argv[i]);
   }
   a.words.emplace_back("-ORBendPoint");
-  a.words.emplace_back("giop:tcp:" + (address == "0.0.0.0" ? std::string() : address) + ":");
+  // Every interface: the host left empty; an IPv6 address in brackets.
+  const std::string host = address == "0.0.0.0"                     ? std::string()
+                           : address.find(':') != std::string::npos ? "[" + address + "]"
+                                                                    : address;
+  a.words.emplace_back("giop:tcp:" + host + ":");
   return a;
 }
 
