@@ -19,6 +19,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -57,7 +58,9 @@ void check_replies(const std::string& received) {
   JsonRpcFrameReader reader(SIZE_MAX);
   reader.feed(received.data(), received.size());
   std::string body;
+  int replies = 0;
   while (reader.next(&body) == JsonRpcFrameReader::FRAME) {
+    ++replies;
     JsonParser* parser = json_parser_new();
     if (!json_parser_load_from_data(parser, body.data(), static_cast<gssize>(body.size()), nullptr))
       std::abort();
@@ -68,6 +71,7 @@ void check_replies(const std::string& received) {
     g_object_unref(parser);
   }
   if (reader.pending() != 0) std::abort(); // a reply cut short
+  if (std::getenv("WARDEX_FUZZ_SHOW") != nullptr) std::fprintf(stderr, "replies: %d\n", replies);
 }
 
 } // namespace

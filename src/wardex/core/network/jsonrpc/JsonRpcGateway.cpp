@@ -502,7 +502,7 @@ void stop_jsonrpc_gateway(JsonRpcGateway_ptr self) {
   g_object_unref(self->server);
   g_object_unref(self->service);
   // The clients jsonrpc-glib closes finish on the loop: let them.
-  while (g_main_context_iteration(nullptr, false)) {
+  for (int round = 0; round < 1000 && g_main_context_iteration(nullptr, false); ++round) {
   }
   delete self;
 }
