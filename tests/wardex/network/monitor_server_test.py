@@ -80,9 +80,10 @@ class Shell:
     """A wardex prompt fed line by line; its output and error streams are
     collected as they come."""
 
-    def __init__(self, wardex, cwd):
+    def __init__(self, wardex, cwd, env=None):
         self.proc = subprocess.Popen([wardex, "-int"], cwd=cwd, stdin=subprocess.PIPE,
-                                     stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+                                     stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                     env=env)
         self.out = bytearray()
         self.err = bytearray()
         self.lock = threading.Lock()
@@ -192,11 +193,11 @@ def heartbeat(i, index, state, **extra):
     return {"jsonrpc": "2.0", "id": i, "method": "heartbeat", "params": params}
 
 
-def setup(wardex, tmp, model, smt, ns):
+def setup(wardex, tmp, model, smt, ns, env=None):
     path = os.path.join(tmp, "m.smv")
     with open(path, "w") as f:
         f.write(model)
-    sh = Shell(wardex, tmp)
+    sh = Shell(wardex, tmp, env)
     sh.send("set input_file m.smv")
     if smt:
         sh.send("go_qrx")
@@ -204,7 +205,8 @@ def setup(wardex, tmp, model, smt, ns):
     else:
         sh.send("go")
         sh.send("build_monitor -n 0")
-    sh.send("set nameservice " + ns.ref)
+    if env is None:
+        sh.send("set nameservice " + ns.ref)
     sh.echo("ready")
     return sh
 
@@ -306,6 +308,16 @@ def part_corba(wardex, client, tmp):
               "the invalid-constraints lines")
         fin.stop_server()
         fin.quit()
+
+        # Neither the option nor -N: the ORB's own configuration names the
+        # naming service (here its environment variable).
+        env = dict(os.environ, ORBInitRef="NameService=" + ns.ref)
+        own = setup(wardex, tmp, FINITE_MODEL, False, ns, env)
+        own.start_server("-i O1 -j 0")
+        check(corba_instance(client, ns, "O1", "hb:long:0:x = 0") == ["RV_Unknown"],
+              "the ORB's own configuration finds the naming service")
+        own.stop_server()
+        own.quit()
     finally:
         ns.stop()
 
