@@ -4,7 +4,10 @@
 
 #include "caldra/core/quorix/quorix.h"
 #include "tessel/core/compile/build/compileBuild.h"
+#include "tessel/core/compile/ExprMgr.h"
 #include "tessel/core/compile/compile.h"
+#include "tessel/core/node/NodeList.h"
+#include "tessel/core/node/printers/MasterPrinter.h"
 #include "tessel/core/opt/opt.h"
 #include "tessel/core/utils/StreamMgr.h"
 #include "tessel/core/utils/TesselEnv.h"
@@ -16,7 +19,14 @@
 #include "wardex-lite/core/rvsynth/rvHooks.h"
 #include "wardex/core/codegen/codegen_targets_full.h"
 #include "wardex/core/rvqrx/rvQrx.h"
+<<<<<<< HEAD
 #include "wardex/shell/monitorServerCmd.h"
+=======
+#include "wardex/core/rvqrx/rvQrxBelief.h"
+#include "wardex/core/rvqrx/rvQrxVerify.h"
+
+#include <cstdlib>
+>>>>>>> s101-rvcmd
 
 namespace {
 
@@ -59,12 +69,54 @@ int qrx_rv_build_monitor_hook(TesselEnv_ptr env, Prop_ptr property, int max_k, b
   return 0;
 }
 
+int qrx_rv_verify_property_hook(TesselEnv_ptr, Prop_ptr property, TraceMgr_ptr traces,
+                                int trace_number, int from, int to, FILE* out, bool always_reset,
+                                int engine, int flags) {
+  if (engine == 1)
+    QrxRV_verify_property(property, traces, trace_number, from, to, out, always_reset, flags);
+  else if (engine == 0)
+    QrxRV_verify_property_simple(property, traces, trace_number, from, to, out, always_reset,
+                                 flags);
+  else
+    QrxRV_verify_property_incremental_bmc(property, traces, trace_number, from, to, out,
+                                          always_reset, flags);
+  return 0;
+}
+
 int qrx_rv_heartbeat_hook(TesselEnv_ptr env, int prop_index, node_ptr observation) {
   return QrxRV_heartbeat(env, prop_index, observation);
 }
 
 int qrx_rv_reset_hook(TesselEnv_ptr env, int prop_index, bool hard) {
   return QrxRV_reset(env, prop_index, hard);
+}
+
+int qrx_rv_state_estimation_hook(TesselEnv_ptr env, int prop_index) {
+  QrxRV_monitor_ptr self = QrxRV_lookup_monitor(env, prop_index);
+  if (self == nullptr) return 1;
+  NodeList_ptr states = QrxRV_get_unobservable_belief_states(self);
+  for (ListIter_ptr it = NodeList_get_first_iter(states); !ListIter_is_end(it);
+       it = ListIter_get_next(it)) {
+    char* text = sprint_node(TesselEnv_wff_printer(env), NodeList_get_elem_at(states, it));
+    StreamMgr_print_output(TesselEnv_streams(env), "%s\n", text);
+    std::free(text);
+  }
+  NodeList_destroy(states);
+  return 0;
+}
+
+int qrx_rv_check_constraint_hook(TesselEnv_ptr env, int prop_index, node_ptr constraint) {
+  QrxRV_monitor_ptr self = QrxRV_lookup_monitor(env, prop_index);
+  if (self == nullptr) return 1;
+  if (constraint == Nil) constraint = ExprMgr_true(TesselEnv_exprs(env));
+  char* text = sprint_node(TesselEnv_wff_printer(env), constraint);
+  StreamMgr_print_output(TesselEnv_streams(env),
+                         QrxRV_is_constraint_consistent_with_belief_states(self, constraint)
+                             ? "Constraint %s is in belief states.\n"
+                             : "Constraint %s is not in belief states.\n",
+                         text);
+  std::free(text);
+  return 0;
 }
 
 int qrx_rv_check_booleanizer_hook(TesselEnv_ptr env) {
@@ -85,19 +137,28 @@ void QrxRV_init_cmd(TesselEnv_ptr env) {
   };
   Cmd_CommandAddTable(env, commands);
   register_future_build_monitor_from_prop(qrx_rv_build_monitor_hook);
+  register_future_verify_property(qrx_rv_verify_property_hook);
   register_future_heartbeat(qrx_rv_heartbeat_hook);
   register_future_reset(qrx_rv_reset_hook);
   RV_codegen_add_full_targets();
+  register_future_infinite_s_e(qrx_rv_state_estimation_hook);
+  register_future_infinite_check_constraint(qrx_rv_check_constraint_hook);
   register_future_check_booleanizer(qrx_rv_check_booleanizer_hook);
   register_future_booleanize_model(qrx_rv_booleanize_model_hook);
 }
 
 bool QrxRV_quit_cmd(TesselEnv_ptr env) {
+<<<<<<< HEAD
   MonitorServer_quit_cmd(env);
+=======
+  register_future_verify_property(nullptr);
+>>>>>>> s101-rvcmd
   register_future_build_monitor_from_prop(nullptr);
   register_future_reset(nullptr);
   register_future_heartbeat(nullptr);
   RV_codegen_reset_targets();
+  register_future_infinite_s_e(nullptr);
+  register_future_infinite_check_constraint(nullptr);
   register_future_check_booleanizer(nullptr);
   register_future_booleanize_model(nullptr);
   const bool removed = Cmd_CommandRemove(env, "go_monitor");

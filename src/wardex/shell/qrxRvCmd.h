@@ -24,6 +24,8 @@ struct TesselEnv;
 typedef TesselEnv* TesselEnv_ptr;
 class Prop;
 typedef Prop* Prop_ptr;
+class TraceMgr;
+typedef TraceMgr* TraceMgr_ptr;
 struct NodeList;
 typedef NodeList* NodeList_ptr;
 
@@ -41,9 +43,19 @@ int CommandGoMonitor(TesselEnv_ptr env, int argc, char** argv);
 // Quorix_check_if_model_was_built); 0 in both cases.
 int qrx_rv_build_monitor_hook(TesselEnv_ptr env, Prop_ptr property, int max_k, bool s_flag,
                               NodeList_ptr observables);
+// Runs the engine of verify_property -e: 1 optimized, 0 simple, any other
+// incremental; 0.
+int qrx_rv_verify_property_hook(TesselEnv_ptr env, Prop_ptr property, TraceMgr_ptr traces,
+                                int trace_number, int from, int to, FILE* out, bool always_reset,
+                                int engine, int flags);
 // QrxRV_heartbeat's and QrxRV_reset's results.
 int qrx_rv_heartbeat_hook(TesselEnv_ptr env, int prop_index, node_ptr observation);
 int qrx_rv_reset_hook(TesselEnv_ptr env, int prop_index, bool hard);
+// Lists the unobservable variables' assignments in the belief states, one a
+// line; 0.
+int qrx_rv_state_estimation_hook(TesselEnv_ptr env, int prop_index);
+// "Constraint %s is in belief states." or "... is not in belief states."; 0.
+int qrx_rv_check_constraint_hook(TesselEnv_ptr env, int prop_index, node_ptr constraint);
 // 1 when no booleanizer is stored, 0 when one is.
 int qrx_rv_check_booleanizer_hook(TesselEnv_ptr env);
 // 1 after "the booleanizer is not available" on the error stream.
