@@ -19,14 +19,11 @@
 #include "wardex-lite/core/rvsynth/rvHooks.h"
 #include "wardex/core/codegen/codegen_targets_full.h"
 #include "wardex/core/rvqrx/rvQrx.h"
-<<<<<<< HEAD
-#include "wardex/shell/monitorServerCmd.h"
-=======
 #include "wardex/core/rvqrx/rvQrxBelief.h"
 #include "wardex/core/rvqrx/rvQrxVerify.h"
+#include "wardex/shell/monitorServerCmd.h"
 
 #include <cstdlib>
->>>>>>> s101-rvcmd
 
 namespace {
 
@@ -148,11 +145,8 @@ void QrxRV_init_cmd(TesselEnv_ptr env) {
 }
 
 bool QrxRV_quit_cmd(TesselEnv_ptr env) {
-<<<<<<< HEAD
   MonitorServer_quit_cmd(env);
-=======
   register_future_verify_property(nullptr);
->>>>>>> s101-rvcmd
   register_future_build_monitor_from_prop(nullptr);
   register_future_reset(nullptr);
   register_future_heartbeat(nullptr);
