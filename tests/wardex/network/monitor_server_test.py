@@ -575,6 +575,7 @@ def part_signal(wardex, client, tmp):
         stepped = sh.stderr().count("[handle_heartbeat] received JSON-RPC call: heartbeat")
         got = sum(replied)
         check(got > 0, "the senders got replies")
+        print("signal: %d heartbeats stepped, %d replied" % (stepped, got))
         check(got <= stepped <= got + 16,
               "heartbeats stepped (%d) are those replied (%d) plus at most one in flight per "
               "sender" % (stepped, got))

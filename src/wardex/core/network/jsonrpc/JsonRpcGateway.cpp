@@ -497,6 +497,15 @@ void stop_jsonrpc_gateway(JsonRpcGateway_ptr self) {
   g_signal_handler_disconnect(self->service, self->incoming_id);
   g_socket_service_stop(self->service);
   g_socket_listener_close(G_SOCKET_LISTENER(self->service));
+  // No request is read any more; the replies of those already stepped go
+  // out before the connections close.
+  for (auto& entry : self->connections) {
+    Connection* c = entry.first;
+    if (c->tcp_in != 0) g_source_remove(c->tcp_in);
+    c->tcp_in = 0;
+  }
+  for (int round = 0; round < 1000 && g_main_context_iteration(nullptr, false); ++round) {
+  }
   while (!self->connections.empty())
     close_connection(self->connections.begin()->first);
   g_object_unref(self->server);
