@@ -33,6 +33,7 @@ LTLSPEC NAME q := G (x <= 5)
 """
 
 failures = []
+started = []  # every process started here, stopped at the end whatever happened
 
 
 def check(cond, what):
@@ -56,6 +57,7 @@ class NameService:
             ["omniNames", "-start", str(self.port), "-logdir", self.logdir,
              "-ORBendPoint", "giop:tcp:127.0.0.1:%d" % self.port],
             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        started.append(self.proc)
         self.ref = "corbaloc::127.0.0.1:%d/NameService" % self.port
         deadline = time.time() + 20
         while time.time() < deadline:
@@ -84,6 +86,7 @@ class Shell:
         self.proc = subprocess.Popen([wardex, "-int"], cwd=cwd, stdin=subprocess.PIPE,
                                      stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                                      env=env)
+        started.append(self.proc)
         self.out = bytearray()
         self.err = bytearray()
         self.lock = threading.Lock()
@@ -592,8 +595,14 @@ def part_signal(wardex, client, tmp):
 def main():
     part, wardex, client = sys.argv[1], os.path.abspath(sys.argv[2]), os.path.abspath(sys.argv[3])
     with tempfile.TemporaryDirectory(prefix="monitor_server_") as tmp:
-        {"corba": part_corba, "jsonrpc": part_jsonrpc, "load": part_load,
-         "signal": part_signal}[part](wardex, client, tmp)
+        try:
+            {"corba": part_corba, "jsonrpc": part_jsonrpc, "load": part_load,
+             "signal": part_signal}[part](wardex, client, tmp)
+        finally:
+            for proc in started:
+                if proc.poll() is None:
+                    proc.kill()
+                    proc.wait()
     if failures:
         print("%d failed" % len(failures))
         sys.exit(1)
