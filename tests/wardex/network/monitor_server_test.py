@@ -523,7 +523,21 @@ def part_load(wardex, client, tmp):
         check(results == [500] * 32, "32 concurrent clients x 500 answered")
         check(run_sequential(port, 100) == 100, "the server answers after the malformed ones")
 
-        rest = 100000 - 10000 - 32 * 500 - 100 - 100
+        # A client that sends 30000 requests in one go (more than the
+        # gateway queues: it stops reading the client while replies wait)
+        # and reads the replies as they come gets every one, in order.
+        piped = Rpc(port)
+        piped.sock.settimeout(60)
+        stream = b"".join(b"Content-Length: %d\r\n\r\n%s" % (len(b), b) for b in
+                          (json.dumps(heartbeat(i, 0, "x = 1")).encode() for i in range(30000)))
+        sending = threading.Thread(target=piped.send_raw, args=(stream,))
+        sending.start()
+        ids = [piped.recv()["id"] for _ in range(30000)]
+        sending.join()
+        check(ids == list(range(30000)), "30000 pipelined requests answered in order")
+        piped.close()
+
+        rest = 100000 - 10000 - 32 * 500 - 100 - 100 - 30000
         check(run_sequential(port, rest) == rest, "the rest of 10^5 requests answered")
         check(run_sequential(port, 100) == 100, "and 100 more")
         rss_1e5 = rss_kib(pid)

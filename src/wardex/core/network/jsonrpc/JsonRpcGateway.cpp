@@ -43,7 +43,13 @@ struct Connection {
   std::string to_server;
   bool closing = false;      // send what is queued for the client, then close
   bool client_ended = false; // the client sent its last byte: the server gets end of stream
+  bool paused = false;       // not read while too much waits to be sent
 };
+
+// The bytes a connection may have waiting in its queues before the filter
+// stops reading its client: a client that sends without reading the
+// replies cannot make the server hold more.
+constexpr std::size_t kMaxQueued = JSONRPC_MAX_MESSAGE;
 
 } // namespace
 
@@ -55,6 +61,7 @@ public:
   JsonrpcServer* server = nullptr;
   gulong incoming_id = 0, call_id = 0, notification_id = 0;
   guint heartbeat_handler = 0;
+  bool stopping = false; // no connection is read any more
   std::unordered_map<Connection*, std::unique_ptr<Connection>> connections;
 };
 
@@ -75,8 +82,20 @@ void close_connection(Connection* c) {
   c->gateway->connections.erase(c); // frees c
 }
 
+gboolean on_tcp_in(gint fd, GIOCondition cond, gpointer data);
 gboolean on_tcp_out(gint fd, GIOCondition cond, gpointer data);
 gboolean on_pair_out(gint fd, GIOCondition cond, gpointer data);
+
+bool backlogged(const Connection* c) {
+  return c->to_client.size() + c->to_server.size() > kMaxQueued;
+}
+
+// Reads the client again once its queues have drained.
+void resume(Connection* c) {
+  if (!c->paused || backlogged(c) || c->closing || c->client_ended || c->gateway->stopping) return;
+  c->paused = false;
+  c->tcp_in = g_unix_fd_add(c->tcp_fd, G_IO_IN, on_tcp_in, c);
+}
 
 // Sends what the queue holds without blocking; the rest waits for a
 // writable socket (watched by *source). False when the peer is gone.
@@ -108,6 +127,7 @@ bool flush_client(Connection* c) {
     close_connection(c);
     return false;
   }
+  resume(c);
   return true;
 }
 
@@ -119,6 +139,7 @@ bool flush_server(Connection* c) {
     return false;
   }
   if (c->client_ended && c->to_server.empty()) shutdown(c->pair_fd, SHUT_WR);
+  resume(c);
   return true;
 }
 
@@ -146,15 +167,16 @@ gboolean on_pair_out(gint, GIOCondition, gpointer data) {
   return G_SOURCE_REMOVE;
 }
 
-// Reads what the socket holds into the reader: false at end of stream or
-// on an error.
-bool drain(int fd, JsonRpcFrameReader& reader) {
+// Reads what the socket holds, at most about limit bytes, into the reader:
+// false at end of stream or on an error.
+bool drain(int fd, JsonRpcFrameReader& reader, std::size_t limit) {
   char buf[65536];
-  for (;;) {
+  for (std::size_t got = 0;;) {
     const ssize_t n = recv(fd, buf, sizeof buf, 0);
     if (n > 0) {
       reader.feed(buf, static_cast<std::size_t>(n));
-      if (static_cast<std::size_t>(n) < sizeof buf) return true;
+      got += static_cast<std::size_t>(n);
+      if (static_cast<std::size_t>(n) < sizeof buf || got >= limit) return true;
       continue;
     }
     if (n < 0 && errno == EINTR) continue;
@@ -165,7 +187,7 @@ bool drain(int fd, JsonRpcFrameReader& reader) {
 
 gboolean on_tcp_in(gint, GIOCondition, gpointer data) {
   auto* c = static_cast<Connection*>(data);
-  const bool open = drain(c->tcp_fd, c->from_client);
+  const bool open = drain(c->tcp_fd, c->from_client, kMaxQueued);
   std::string body;
   bool refused_stream = false;
   for (;;) {
@@ -205,12 +227,17 @@ gboolean on_tcp_in(gint, GIOCondition, gpointer data) {
   }
   if (!flush_server(c)) return G_SOURCE_REMOVE;
   if (!flush_client(c)) return G_SOURCE_REMOVE;
+  if (backlogged(c)) {
+    c->paused = true;
+    c->tcp_in = 0;
+    return G_SOURCE_REMOVE;
+  }
   return G_SOURCE_CONTINUE;
 }
 
 gboolean on_pair_in(gint, GIOCondition, gpointer data) {
   auto* c = static_cast<Connection*>(data);
-  const bool open = drain(c->pair_fd, c->from_server);
+  const bool open = drain(c->pair_fd, c->from_server, SIZE_MAX);
   std::string body;
   while (c->from_server.next(&body) == JsonRpcFrameReader::FRAME)
     c->to_client += JsonRpc_frame(body);
@@ -499,6 +526,7 @@ void stop_jsonrpc_gateway(JsonRpcGateway_ptr self) {
   g_socket_listener_close(G_SOCKET_LISTENER(self->service));
   // No request is read any more; the replies of those already stepped go
   // out before the connections close.
+  self->stopping = true;
   for (auto& entry : self->connections) {
     Connection* c = entry.first;
     if (c->tcp_in != 0) g_source_remove(c->tcp_in);

@@ -18,7 +18,8 @@
 // a token is set and the request's "token" differs. Refused notifications
 // get a line on the error stream only. A header announcing more than 1 MiB
 // is answered -32700 and its connection closed before the body is read; a
-// 65th connection is closed at once.
+// 65th connection is closed at once. A client with more than 1 MiB waiting
+// in its connection's queues is not read until they drain.
 //
 //   JsonRpcGateway_options o{"127.0.0.1", 0, "Service", ""};
 //   int port;
