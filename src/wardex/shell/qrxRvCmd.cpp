@@ -21,6 +21,7 @@
 #include "wardex/core/rvqrx/rvQrx.h"
 #include "wardex/core/rvqrx/rvQrxBelief.h"
 #include "wardex/core/rvqrx/rvQrxVerify.h"
+#include "wardex/shell/monitorServerCmd.h"
 
 #include <cstdlib>
 
@@ -153,6 +154,7 @@ int qrx_rv_booleanize_model_hook(TesselEnv_ptr env) {
 }
 
 void QrxRV_init_cmd(TesselEnv_ptr env) {
+  MonitorServer_init_cmd(env);
   static constexpr Cmd_CommandRow commands[] = {
       {.name = "go_monitor", .fp = CommandGoMonitor, .texts = &GO_MONITOR_TEXTS},
   };
@@ -170,6 +172,7 @@ void QrxRV_init_cmd(TesselEnv_ptr env) {
 }
 
 bool QrxRV_quit_cmd(TesselEnv_ptr env) {
+  MonitorServer_quit_cmd(env);
   register_future_verify_property(nullptr);
   register_future_build_monitor_from_prop(nullptr);
   register_future_reset(nullptr);

@@ -9,5 +9,5 @@ typedef TesselEnv* TesselEnv_ptr;
 
 void Wardex_Init(TesselEnv_ptr env);
 void Wardex_Quit(TesselEnv_ptr env);
-// Quit, then init: every monitor is dropped.
+// Quit, then init: every monitor is dropped, the options start afresh.
 void Wardex_Reset(TesselEnv_ptr env);
