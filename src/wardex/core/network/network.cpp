@@ -6,6 +6,7 @@
 #include "tessel/core/utils/TesselEnvServices.h"
 
 #include <cstdlib>
+#include <string>
 
 namespace {
 
@@ -26,7 +27,10 @@ constexpr NetworkOption kOptions[] = {
 void Network_init(TesselEnv_ptr env) {
   OptsHandler_ptr opts = TesselEnv_options(env);
   for (const NetworkOption& o : kOptions) {
-    if (OptsHandler_register_generic_option(opts, o.name, o.default_value, true)) continue;
+    if (OptsHandler_register_generic_option(opts, o.name, o.default_value, true)) {
+      if (std::string(o.name) == NETWORK_TOKEN_OPT) OptsHandler_set_option_secret(opts, o.name);
+      continue;
+    }
     StreamMgr_print_error(TesselEnv_streams(env),
                           "Failed registering generic option '%s' for %s.\n", o.name, o.purpose);
     std::exit(-1);
