@@ -12,6 +12,7 @@ struct AprobScan {
   TesselEnv_ptr env;     // the environment of the grammar's actions
   int line = 1;          // the line counter
   node_ptr result = Nil; // the problem record, once the whole file was reduced
+  bool at_end = false;   // a comment ran to the end of the input
 };
 
 // A lexical error at the current line: the message, then the error manager's
