@@ -19,6 +19,7 @@
 #include "tessel/core/enc/bool/BaseEnc.h"
 #include "tessel/core/enc/bool/BoolEnc.h"
 #include "tessel/core/enc/enc.h"
+#include "tessel/core/dd/ddOps.h"
 #include "tessel/core/node/MasterNodeWalker.h"
 #include "tessel/core/node/NodeMgr.h"
 #include "tessel/core/node/NodeType.h"
@@ -69,7 +70,7 @@ void visit_leaf(void* user_data, node_ptr leaf) {
 QeOpts* Qe_get_default(QeOpts* opts, OptsHandler_ptr handler) {
   opts->engine = QE_ENGINE_HYBRID;
   opts->qrx = Qe_Qrx_get_default(handler);
-  opts->hybrid = QeHybridOpts{false, false, false, 300, false};
+  opts->hybrid = Qe_Hybrid_get_default(handler);
   opts->structural = QeStructuralOpts{0};
   return opts;
 }
@@ -78,6 +79,7 @@ QeOpts* Qe_get_opts(QeOpts* opts, OptsHandler_ptr handler) {
   Qe_get_default(opts, handler);
   opts->engine = static_cast<QeEngine>(OptsHandler_get_enum_option_value(handler, OPT_QE_ENGINE));
   opts->qrx = Qe_Qrx_get_opts(handler);
+  opts->hybrid = Qe_Hybrid_get_opts(handler);
   return opts;
 }
 
@@ -86,11 +88,13 @@ void qe_init_opts(OptsHandler_ptr opts) {
       {"qrx", QE_ENGINE_QRX}, {"hybrid", QE_ENGINE_HYBRID}, {"structural", QE_ENGINE_STRUCTURAL}};
   OptsHandler_register_enum_option(opts, OPT_QE_ENGINE, "hybrid", engines, 3, true);
   qe_qrx_init_opts(opts);
+  qe_hybrid_init_opts(opts);
 }
 
 void qe_quit_opts(OptsHandler_ptr opts) {
   OptsHandler_unregister_option(opts, OPT_QE_ENGINE);
   qe_qrx_quit_opts(opts);
+  qe_hybrid_quit_opts(opts);
 }
 
 // ---- Elimination -------------------------------------------------------------
@@ -107,8 +111,20 @@ node_ptr Qe_quantifier_elimination(TesselEnv_ptr env, node_ptr formula, QeOpts o
           "The solver-based engine eliminates quantifiers at the top of a formula only.");
     }
     return Qe_Qrx_quantifier_elimination(opts.qrx, env, formula);
-  case QE_ENGINE_HYBRID:
-    not_available(env, "hybrid");
+  case QE_ENGINE_HYBRID: {
+    Set_t keep = qe_get_free_variables(env, formula);
+    node_ptr body = formula != Nil && node_get_type(formula) == EXIST ? cdr(formula) : formula;
+    bdd_ptr b = nullptr;
+    const int failed = ErrorMgr_protect(TesselEnv_errors(env), [&] {
+      b = Qe_Hybrid_allsmt(opts.hybrid, opts.hybrid.backjumping, env, keep, body);
+    });
+    Set_ReleaseSet(keep);
+    if (failed != 0) ErrorMgr_tessel_exit(TesselEnv_errors(env), 1);
+    BddEnc_ptr enc = TesselEnv_bdd_enc(env);
+    node_ptr r = BddEnc_bdd_to_expr(enc, b);
+    bdd_free(BddEnc_get_dd_manager(enc), b);
+    return r;
+  }
   default:
     error_unreachable_code();
   }
@@ -117,7 +133,7 @@ node_ptr Qe_quantifier_elimination(TesselEnv_ptr env, node_ptr formula, QeOpts o
 bdd_ptr Qe_allsmt(TesselEnv_ptr env, Set_t keep, node_ptr formula, QeOpts opts) {
   switch (opts.engine) {
   case QE_ENGINE_HYBRID:
-    not_available(env, "hybrid");
+    return Qe_Hybrid_allsmt(opts.hybrid, opts.hybrid.backjumping, env, keep, formula);
   case QE_ENGINE_QRX:
     return Qe_Qrx_allsmt(opts.qrx, env, keep, formula);
   case QE_ENGINE_STRUCTURAL:
