@@ -44,11 +44,6 @@ void log_verbose(TesselEnv_ptr env, const char* text) {
     Logger_log(TesselEnv_logger(env), "%s", text);
 }
 
-[[noreturn]] void not_available(TesselEnv_ptr env, const char* engine) {
-  ErrorMgr_rpterr(TesselEnv_errors(env),
-                  "The quantifier-elimination engine \"%s\" is not available.", engine);
-}
-
 int output_index(TesselEnv_ptr env) {
   return static_cast<int>(reinterpret_cast<std::intptr_t>(TesselEnv_get_value(env, QE_OUTPUT_IDX)));
 }
@@ -71,7 +66,7 @@ QeOpts* Qe_get_default(QeOpts* opts, OptsHandler_ptr handler) {
   opts->engine = QE_ENGINE_HYBRID;
   opts->qrx = Qe_Qrx_get_default(handler);
   opts->hybrid = Qe_Hybrid_get_default(handler);
-  opts->structural = QeStructuralOpts{0};
+  opts->structural = Qe_Structural_get_default(handler);
   return opts;
 }
 
@@ -80,6 +75,7 @@ QeOpts* Qe_get_opts(QeOpts* opts, OptsHandler_ptr handler) {
   opts->engine = static_cast<QeEngine>(OptsHandler_get_enum_option_value(handler, OPT_QE_ENGINE));
   opts->qrx = Qe_Qrx_get_opts(handler);
   opts->hybrid = Qe_Hybrid_get_opts(handler);
+  opts->structural = Qe_Structural_get_opts(handler);
   return opts;
 }
 
@@ -89,12 +85,14 @@ void qe_init_opts(OptsHandler_ptr opts) {
   OptsHandler_register_enum_option(opts, OPT_QE_ENGINE, "hybrid", engines, 3, true);
   qe_qrx_init_opts(opts);
   qe_hybrid_init_opts(opts);
+  qe_structural_init_opts(opts);
 }
 
 void qe_quit_opts(OptsHandler_ptr opts) {
   OptsHandler_unregister_option(opts, OPT_QE_ENGINE);
   qe_qrx_quit_opts(opts);
   qe_hybrid_quit_opts(opts);
+  qe_structural_quit_opts(opts);
 }
 
 // ---- Elimination -------------------------------------------------------------
@@ -102,7 +100,7 @@ void qe_quit_opts(OptsHandler_ptr opts) {
 node_ptr Qe_quantifier_elimination(TesselEnv_ptr env, node_ptr formula, QeOpts opts) {
   switch (opts.engine) {
   case QE_ENGINE_STRUCTURAL:
-    not_available(env, "structural");
+    return Qe_Structural_quantifier_elimination(env, formula, opts.structural);
   case QE_ENGINE_QRX:
     if (formula == Nil || node_get_type(formula) != EXIST) {
       if (qe_is_quantifier_free_formula(env, formula)) return formula;
@@ -137,7 +135,7 @@ bdd_ptr Qe_allsmt(TesselEnv_ptr env, Set_t keep, node_ptr formula, QeOpts opts) 
   case QE_ENGINE_QRX:
     return Qe_Qrx_allsmt(opts.qrx, env, keep, formula);
   case QE_ENGINE_STRUCTURAL:
-    not_available(env, "structural");
+    return Qe_Structural_allsmt(env, keep, formula, opts.structural);
   default:
     error_unreachable_code();
   }

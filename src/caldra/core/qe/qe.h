@@ -9,14 +9,14 @@
 //   qe_output_qformula(env, exist_formula);   // <qe.output_dir>/qe001.aprob, ...
 //
 // The engines: "hybrid" (BDD/SMT, caldra/core/qe/hybrid), "qrx"
-// (solver-based, caldra/core/qe/qrx); "structural" is not built in this
-// version and refuses with the error "The quantifier-elimination engine
-// \"structural\" is not available.". Errors leave through the error manager
-// and end the running command.
+// (solver-based, caldra/core/qe/qrx) and "structural"
+// (caldra/core/qe/structural). Errors leave through the error manager and
+// end the running command.
 #pragma once
 
 #include "caldra/core/qe/hybrid/QeHybrid.h"
 #include "caldra/core/qe/qrx/qrxExistElim.h"
+#include "caldra/core/qe/structural/QeStructural.h"
 #include "caldra/core/qe/utils/QeLanguage.h"
 #include "tessel/core/node/node.h"
 #include "tessel/core/set/Set.h"
@@ -36,12 +36,6 @@ typedef DdNode* bdd_ptr;
 #define QE_OUTPUT_IDX "qe.output_idx"
 
 enum QeEngine : int { QE_ENGINE_HYBRID = 0, QE_ENGINE_QRX = 1, QE_ENGINE_STRUCTURAL = 2 };
-
-// The options of the structural engine; its first field is the core engine
-// (hybrid 0, qrx 1).
-struct QeStructuralOpts {
-  int core_engine;
-};
 
 struct QeOpts {
   QeEngine engine;             // "qe.engine"
