@@ -193,3 +193,25 @@ TEST_F(QeAprobTest, QuantifiedFormulasGoToNumberedFiles) {
   EXPECT_FALSE(std::filesystem::exists(dir / "qe004.aprob"));
   std::filesystem::remove_all(dir);
 }
+
+TEST_F(QeAprobTest, EveryPrefixOfAProblemReadsOrFailsLocated) {
+  const std::string fixture =
+      "-- a problem with every section\n"
+      "VAR x : 1..3; y : -1..3; s : {a, b, 1};\nVAR w : word[4]; r : real;\n"
+      "PRED x < 2;\nPRED <p.q> := y = 1;\nMIRROR s;\n"
+      "ABSTRACT exists x, next(y) : (x = 1 & case y = 1 : TRUE; esac) /-- block --/\n"
+      "  | READ(z, 1) = 0ud4_3 & f'1/2 < r & 1.5e3 > r & w[1:0] = 0ub2_01;\n";
+  unset_batch(TesselEnv_options(env));
+  for (size_t n = 0; n <= fixture.size(); ++n) {
+    node_ptr p = Nil;
+    const int status = read(fixture.substr(0, n), &p);
+    const std::string out = printed();
+    if (status == 0) {
+      EXPECT_NE(p, Nil);
+    } else {
+      EXPECT_NE(out.find("line "), std::string::npos) << n << ": " << out;
+    }
+  }
+  node_ptr p = Nil;
+  EXPECT_EQ(read(fixture, &p), 0) << printed();
+}

@@ -6,6 +6,7 @@
 #include "caldra/core/cinit/caldra.h"
 #include "caldra/core/qe/hybrid/QeHybrid.h"
 #include "caldra/core/qe/qe.h"
+#include "caldra/core/qe/qrx/qrx.h"
 #include "caldra/qe/qe_z3.h"
 #include "caldra/quorix/qrx_enc_fixture.h"
 
@@ -102,6 +103,34 @@ TEST_F(QeHybridTest, AbstractionAndEdgeCases) {
   }));
   EXPECT_NE(printed().find("Hybrid elimination keeps finite variables only, not x"),
             std::string::npos);
+}
+
+TEST_F(QeHybridTest, AllSmtGivesTheBddOfTheSameProjection) {
+  std::mt19937 rng(5);
+  DDMgr_ptr dd = BddEnc_get_dd_manager(bdd());
+  for (int n = 0; n < 40; ++n) {
+    node_ptr body = expr(random_formula(rng, {"x", "y"}, 3) + " & (c | d)");
+    Set_t keep = Set_MakeEmpty();
+    for (const char* v : {"b", "c", "d"})
+      keep = Set_AddMember(keep, var(v));
+    QeOpts h = hybrid(true, false, true, false);
+    QeQrxOpts q = Qe_Qrx_get_default(TesselEnv_options(env));
+    QrxEnc_ptr enc = make();
+    bdd_ptr a = nullptr, b = nullptr;
+    ASSERT_FALSE(fails([&] {
+      a = Qe_allsmt(env, keep, body, h);
+      // The solver's all-SMT cubes of the same projection, over the model's
+      // encoding.
+      QrxEnc_push_backtrack_point(enc);
+      node_ptr cubes = Qe_Qrx_quantifier_elimination_extended(q, env, enc, exist({"x", "y"}, body));
+      QrxEnc_pop_backtrack_point(enc);
+      b = BddEnc_expr_to_bdd(bdd(), cubes, Nil);
+    })) << printed();
+    EXPECT_EQ(a, b) << print(body);
+    bdd_free(dd, a);
+    bdd_free(dd, b);
+    Set_ReleaseSet(keep);
+  }
 }
 
 TEST_F(QeHybridTest, BackjumpingOnAnUnsatisfiableFormulaIsFalse) {
