@@ -7,6 +7,7 @@
 #include "caldra/qe/qe_z3.h"
 #include "caldra/quorix/qrx_enc_fixture.h"
 
+#include "tessel/core/compile/ExprMgr.h"
 #include "tessel/core/node/NodeType.h"
 
 #include <random>
@@ -152,4 +153,21 @@ TEST_F(QeStructuralTest, HybridCoreProjectsOntoBooleans) {
   const std::string script = equivalence_script(QrxEnc_get_environment(enc), term(enc, q),
                                                 QrxEnc_expr_to_term(enc, r), &error);
   EXPECT_EQ(z3_equivalences({script}), std::vector<int>{1}) << print(r);
+}
+
+TEST_F(QeStructuralTest, DeeplyNestedFormulasKeepTheStack) {
+  // (x > 0 & (x > 1 & ... (x > 9999 & y > x))) under exists x.
+  ExprMgr_ptr e = em();
+  node_ptr x = var("x");
+  node_ptr body = expr("y > x");
+  for (int i = 9999; i >= 0; --i)
+    body = NodeMgr_find_node(nm(), AND, ExprMgr_gt(e, x, ExprMgr_number(e, i)), body);
+  for (const char* letters : {"E", "AEL"}) {
+    node_ptr r = Nil;
+    ASSERT_FALSE(fails([&] {
+      r = Qe_Structural_quantifier_elimination(env, exist({"x"}, body),
+                                               opts(letters, true, QE_QRX_LW));
+    })) << printed();
+    EXPECT_TRUE(qe_is_quantifier_free_formula(env, r));
+  }
 }
