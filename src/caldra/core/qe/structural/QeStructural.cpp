@@ -372,6 +372,7 @@ private:
     if (n == Nil || node_is_terminal(n) || !has_exist(n)) return n;
     if (node_get_type(n) != EXIST) return rebuild(env, n, prepare(car(n)), prepare(cdr(n)));
     node_ptr body = prepare(cdr(n));
+    if (opts.dnf && node_get_type(body) == AND) body = distribute(body);
     if (node_get_type(body) != OR)
       return NodeMgr_find_node(TesselEnv_nodes(env), EXIST, car(n), body);
     std::set<node_ptr> q(bound(n));
@@ -386,6 +387,44 @@ private:
     node_ptr inner = NodeMgr_find_node(TesselEnv_nodes(env), EXIST, car(n), shared);
     return structural_mk_or(env, free, inner);
   }
+
+  // With the DNF option: a conjunction with disjunctive conjuncts becomes
+  // the disjunction of the products of one disjunct per such conjunct with
+  // the other conjuncts (bounded, so that the products stay few).
+  node_ptr distribute(node_ptr body) {
+    std::vector<node_ptr> conjuncts;
+    collect(body, AND, &conjuncts);
+    node_ptr rest = ExprMgr_true(em_of(env));
+    std::vector<std::vector<node_ptr>> ors;
+    size_t products = 1;
+    for (node_ptr c : conjuncts) {
+      if (node_get_type(c) == OR) {
+        std::vector<node_ptr> d;
+        collect(c, OR, &d);
+        if (products * d.size() <= kMaxProducts) {
+          products *= d.size();
+          ors.push_back(d);
+          continue;
+        }
+      }
+      rest = structural_mk_and(env, rest, c);
+    }
+    if (ors.empty()) return body;
+    std::vector<node_ptr> terms{rest};
+    for (const std::vector<node_ptr>& d : ors) {
+      std::vector<node_ptr> next;
+      for (node_ptr t : terms)
+        for (node_ptr x : d)
+          next.push_back(structural_mk_and(env, t, x));
+      terms = next;
+    }
+    node_ptr r = ExprMgr_false(em_of(env));
+    for (node_ptr t : terms)
+      r = structural_mk_or(env, r, t);
+    return r;
+  }
+
+  static constexpr size_t kMaxProducts = 64;
 
   static void collect(node_ptr e, int kind, std::vector<node_ptr>* out) {
     std::vector<node_ptr> todo{e};

@@ -10,8 +10,10 @@
 //
 // Quantifications may sit at any depth; the result holds none. The pivot
 // and the variable sampling of the option set are not built (no caller
-// gives a pivot); the assert-conjuncts option brackets the right operand of
-// a conjunction and asserts nothing.
+// gives a pivot); nor are BDD leaves in results (genbdds), the incremental
+// and preassert variants of the cluster loop or D'Agostino blocking between
+// disjuncts, which change no result; the assert-conjuncts option asserts
+// nothing.
 #pragma once
 
 #include "caldra/core/qe/hybrid/QeHybrid.h"
