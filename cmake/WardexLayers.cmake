@@ -225,14 +225,20 @@ set(WARDEX_PACKAGE_EXCEPTIONS_tessel "")
 # IC3 front ends: option records, SMT IC3 checks of invariants, traces
 # from IC3 witnesses), icoimc (incremental cone-of-influence checking with
 # the BDD, SAT and SMT engines and executors), qe/utils (the benchmark timers
-# and their report command), qe (the quantifier-elimination language: the
-# EXIST node, the layer class "qe_lclass", formula predicates, variable
-# collectors), qe/qrx (solver-based elimination: all-SMT, Fourier-Motzkin,
-# Loos-Weispfenning, and the start and stop of quantifier elimination), then its
+# and their report command, the quantifier-elimination language: the EXIST
+# node, the layer class "qe_lclass", formula predicates, variable
+# collectors; the reader and the node walkers of abstraction-problem files),
+# qe/qrx (solver-based elimination: all-SMT, Fourier-Motzkin,
+# Loos-Weispfenning), qe/hybrid (hybrid BDD/SMT elimination: BDD arrays,
+# Boolean abstraction, traversals with the theory-consistency checker),
+# qe/structural (structural elimination: expression utilities, the
+# structural and low-level algorithms over a core engine), qe (the front end: options, the engine dispatch,
+# qe_go's problems, the writers of problem files, the start and stop of
+# quantifier elimination), then its
 # start and stop (cinit). The commands (caldra/shell/) stand outside the
 # core's packages.
 set(WARDEX_PACKAGE_ROOT_caldra caldra/core/)
-set(WARDEX_PACKAGES_caldra compile node quorix/enc quorix/models quorix/checkers ltl2invar sugar quorix/bmc quorix/wff quorix/exec quorix/simulate kltl psynth prob/patterns prob quorix aig hrc/dumpers hrc absbmc simp/range_red simp/fsm simp sym2ex hrc/acceleration texec gr ic3 icoimc qe/utils qe qe/qrx time/dependency time/walker time/printers time/hrc/dumpers time/wff/rewrite time cinit)
+set(WARDEX_PACKAGES_caldra compile node quorix/enc quorix/models quorix/checkers ltl2invar sugar quorix/bmc quorix/wff quorix/exec quorix/simulate kltl psynth prob/patterns prob quorix aig hrc/dumpers hrc absbmc simp/range_red simp/fsm simp sym2ex hrc/acceleration texec gr ic3 icoimc qe/utils qe/qrx qe/hybrid qe/structural qe time/dependency time/walker time/printers time/hrc/dumpers time/wff/rewrite time cinit)
 set(WARDEX_PACKAGE_EXCEPTIONS_caldra "")
 
 # The packages of the light monitor layer: the add-ons' options, the
