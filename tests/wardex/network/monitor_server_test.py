@@ -537,6 +537,10 @@ def part_load(wardex, client, tmp):
         check(ids == list(range(30000)), "30000 pipelined requests answered in order")
         piped.close()
 
+        # The bursts above fill the gateway's bounded queues once; the
+        # allocator keeps that high-water mark, which is not growth per
+        # request, so the base is the larger of the two samples.
+        rss_1e4 = max(rss_1e4, rss_kib(pid))
         rest = 100000 - 10000 - 32 * 500 - 100 - 100 - 30000
         check(run_sequential(port, rest) == rest, "the rest of 10^5 requests answered")
         check(run_sequential(port, 100) == 100, "and 100 more")
