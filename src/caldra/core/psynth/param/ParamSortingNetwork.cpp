@@ -106,8 +106,9 @@ node_ptr param_cardinality_constraint(TesselEnv_ptr env, int n, bool at_most, in
       node_ptr x = out(n + 1);
       return x == nullptr ? ExprMgr_true(em) : ExprMgr_not(em, x);
     }
+    // Only "at least 0" has no output: every valuation has it.
     node_ptr x = out(n);
-    return x == nullptr ? ExprMgr_false(em) : x;
+    return x == nullptr ? ExprMgr_true(em) : x;
   }
   // Negative: n counts the false parameters, so at most n false is at least
   // N - n true.
@@ -116,7 +117,7 @@ node_ptr param_cardinality_constraint(TesselEnv_ptr env, int n, bool at_most, in
     return x == nullptr ? ExprMgr_true(em) : x;
   }
   node_ptr x = out(total - n + 1);
-  return x == nullptr ? ExprMgr_false(em) : ExprMgr_not(em, x);
+  return x == nullptr ? ExprMgr_true(em) : ExprMgr_not(em, x);
 }
 
 SexpFsm_ptr param_cardinality_fsm(TesselEnv_ptr env, int n, bool at_most, int monotonicity,

@@ -1,0 +1,281 @@
+// Parameter synthesis: the sorting network and the cardinality constraints
+// against brute force, and the regions of the SMT parametric IC3 engine on
+// generated models against the BDD checker run once per valuation of the
+// parameters (each valuation in the region is safe, each outside it has a
+// counterexample), with validation of the regions found and of a widened one.
+#include "caldra/compile/caldra_env_fixture.h"
+
+#include "caldra/core/prob/CaldraProbPkg.h"
+#include "caldra/core/psynth/PSynthProbDbAccessor.h"
+#include "caldra/core/psynth/param/PSynthResolve.h"
+#include "caldra/core/psynth/param/ParamSortingNetwork.h"
+
+#include "tessel/core/compile/ExprMgr.h"
+#include "tessel/core/dd/ddOps.h"
+#include "tessel/core/enc/bdd/BddEnc.h"
+#include "tessel/core/fsm/sexp/SexpFsm.h"
+#include "tessel/core/node/NodeType.h"
+#include "tessel/core/utils/TesselEnvServices.h"
+
+#include <random>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace {
+
+// The value of a formula over TRUE, FALSE, NOT, AND, OR and the assigned
+// variables (memoised: the network's formulas share their sub-formulas).
+bool eval(node_ptr e, const std::unordered_map<node_ptr, bool>& values,
+          std::unordered_map<node_ptr, bool>& memo) {
+  auto it = memo.find(e);
+  if (it != memo.end()) return it->second;
+  bool r = false;
+  switch (node_get_type(e)) {
+  case TRUEEXP:
+    r = true;
+    break;
+  case FALSEEXP:
+    r = false;
+    break;
+  case NOT:
+    r = !eval(car(e), values, memo);
+    break;
+  case AND:
+    r = eval(car(e), values, memo) && eval(cdr(e), values, memo);
+    break;
+  case OR:
+    r = eval(car(e), values, memo) || eval(cdr(e), values, memo);
+    break;
+  default:
+    r = values.at(e);
+  }
+  memo.emplace(e, r);
+  return r;
+}
+
+class SortingNetworkTest : public CaldraEnvTest {
+protected:
+  void SetUp() override {
+    CaldraEnvTest::SetUp();
+    std::string model = "MODULE main\nVAR";
+    for (int i = 0; i < 10; ++i)
+      model += " p" + std::to_string(i) + " : boolean;";
+    load(model + "\n");
+  }
+  Olist_ptr params(int n) {
+    Olist_ptr l = Olist_create();
+    for (int i = 0; i < n; ++i)
+      Olist_append(l, flat("p" + std::to_string(i)));
+    return l;
+  }
+};
+
+TEST_F(SortingNetworkTest, OutputIHoldsExactlyWhenAtLeastIInputsHold) {
+  for (int n = 0; n <= 10; ++n) {
+    Olist_ptr in = params(n);
+    Olist_ptr net = sorting_network(env, in);
+    ASSERT_EQ(Olist_get_size(net), n);
+    std::vector<node_ptr> vars, outs;
+    for (Oiter i = Olist_first(in); !Oiter_is_end(i); i = Oiter_next(i))
+      vars.push_back(static_cast<node_ptr>(Oiter_element(i)));
+    for (Oiter i = Olist_first(net); !Oiter_is_end(i); i = Oiter_next(i))
+      outs.push_back(static_cast<node_ptr>(Oiter_element(i)));
+    for (unsigned bits = 0; bits < (1u << n); ++bits) {
+      std::unordered_map<node_ptr, bool> values, memo;
+      int ones = 0;
+      for (int v = 0; v < n; ++v) {
+        values[vars[v]] = (bits >> v & 1) != 0;
+        ones += (bits >> v) & 1;
+      }
+      for (int o = 0; o < n; ++o)
+        ASSERT_EQ(eval(outs[o], values, memo), ones >= o + 1)
+            << "n " << n << " assignment " << bits << " output " << o + 1;
+      // Every cardinality constraint, for both monotonicities and bounds
+      // outside 0..n: positive counts true parameters, negative false ones.
+      for (int mono = 1; mono <= 2; ++mono) {
+        const int counted = mono == 1 ? ones : n - ones;
+        for (int k = -1; k <= n + 1; ++k) {
+          std::unordered_map<node_ptr, bool> m1, m2;
+          node_ptr most = param_cardinality_constraint(env, k, true, mono, in, net);
+          node_ptr least = param_cardinality_constraint(env, k, false, mono, in, net);
+          ASSERT_EQ(eval(most, values, m1), counted <= k) << "at most " << k << " mono " << mono;
+          ASSERT_EQ(eval(least, values, m2), counted >= k) << "at least " << k << " mono " << mono;
+        }
+      }
+    }
+    EXPECT_EQ(param_cardinality_constraint(env, 1, true, 0, in, net), Nil) << "no monotonicity";
+    Olist_destroy(net);
+    Olist_destroy(in);
+  }
+}
+
+TEST_F(SortingNetworkTest, TheCardinalityMachineHoldsTheConstraintAsItsInvariant) {
+  Olist_ptr in = params(3);
+  Olist_ptr net = sorting_network(env, in);
+  SexpFsm_ptr fsm = param_cardinality_fsm(env, 1, true, 1, in, net);
+  EXPECT_EQ(SexpFsm_get_invar(fsm), param_cardinality_constraint(env, 1, true, 1, in, net));
+  SexpFsm_destroy(fsm);
+  Olist_destroy(net);
+  Olist_destroy(in);
+}
+
+// ---- Regions of generated models --------------------------------------------
+
+struct GeneratedModel {
+  int params;
+  std::string text;
+  std::string problem; // the PARSYNTH text after the keyword
+  std::string safe;    // the state formula the oracle checks per valuation
+  bool existential;
+};
+
+GeneratedModel generate(unsigned seed) {
+  std::mt19937 rng(seed);
+  auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+  GeneratedModel g;
+  g.params = 2 + pick(3);
+  auto param = [&] {
+    std::string p = "p" + std::to_string(pick(g.params));
+    return pick(2) == 0 ? p : "!" + p;
+  };
+  auto state = [&] {
+    const std::string atoms[] = {"y", "!y", "x = 1", "x != 2", "x < 3"};
+    return atoms[pick(5)];
+  };
+  auto guard = [&] {
+    switch (pick(3)) {
+    case 0:
+      return param();
+    case 1:
+      return param() + " & " + state();
+    default:
+      return "(" + param() + " | " + param() + ")";
+    }
+  };
+  g.text = "MODULE main\nFROZENVAR";
+  for (int i = 0; i < g.params; ++i)
+    g.text += " p" + std::to_string(i) + " : boolean;";
+  g.text += "\nVAR x : 0..3; y : boolean;\nASSIGN init(x) := 0; init(y) := FALSE;\n";
+  g.text +=
+      "next(x) := case " + guard() + " : (x + 1) mod 4; " + guard() + " : 0; TRUE : x; esac;\n";
+  g.text += "next(y) := case " + guard() + " : !y; TRUE : y; esac;\n";
+  const std::string bads[] = {"x = 3", "x = 2 & y", "x = 2 & " + param(), "y & " + param()};
+  const std::string bad = bads[pick(4)];
+  g.existential = pick(4) == 0;
+  std::string plist;
+  for (int i = 0; i < g.params; ++i)
+    plist += (i == 0 ? "p" : ", p") + std::to_string(i);
+  // VALID G !bad: safe when bad is unreachable. SAT F bad: when reachable.
+  g.safe = "!(" + bad + ")";
+  g.problem =
+      "g := { " + plist + (g.existential ? " | SAT F (" + bad + ")" : " | G " + g.safe) + " }";
+  return g;
+}
+
+class RegionTest : public CaldraEnvTest {
+protected:
+  RegionTest() { extended_commands = true; }
+  // The cube of the valuation over the parameters.
+  std::string cube(int params, unsigned bits) {
+    std::string c;
+    for (int i = 0; i < params; ++i)
+      c += (i == 0 ? "" : " & ") + std::string(bits >> i & 1 ? "" : "!") + "p" + std::to_string(i);
+    return c;
+  }
+  // The BDD checker's verdict on AG (cube -> f).
+  bool bdd_holds(const std::string& c, const std::string& f) {
+    printed();
+    const std::string cmd = "check_invar -p \"(" + c + ") -> (" + f + ")\"";
+    EXPECT_EQ(Cmd_CommandExecute(env, cmd.c_str()), 0);
+    const std::string out = printed();
+    EXPECT_NE(out.find(" is "), std::string::npos) << out;
+    return out.find("is true") != std::string::npos;
+  }
+  bool in_region(node_ptr region, const std::string& c) {
+    BddEnc_ptr enc = TesselEnv_bdd_enc(env);
+    DDMgr_ptr dd = BddEnc_get_dd_manager(enc);
+    node_ptr both = ExprMgr_and(TesselEnv_exprs(env), region, flat(c));
+    bdd_ptr b = BddEnc_expr_to_bdd(enc, both, Nil);
+    const bool r = bdd_isnot_false(dd, b);
+    bdd_free(dd, b);
+    return r;
+  }
+  PSynthProblem_ptr add(const std::string& text) {
+    auto* dba = static_cast<PSynthProbDbAccessor_ptr>(TesselEnv_get_value(env, PSYNTH_PROBLEM_DBA));
+    const int i = PSynthProbDbAccessor_parse_and_add(dba, st(), text.c_str());
+    EXPECT_GE(i, 0) << text << "\n" << printed();
+    return i < 0 ? nullptr
+                 : dynamic_cast<PSynthProblem_ptr>(ProblemDbAccessor_get_problem_at_index(dba, i));
+  }
+};
+
+TEST_F(RegionTest, SmtIc3RegionsAreExactlyTheSafeValuations) {
+  for (unsigned seed = 0; seed < 200; ++seed) {
+    const GeneratedModel g = generate(seed);
+    SCOPED_TRACE(g.text + g.problem);
+    TearDown();
+    SetUp();
+    ASSERT_EQ(run(g.text, "set counter_examples 0; go; go_qrx"), 0) << printed();
+    PSynthProblem_ptr p = add(g.problem);
+    ASSERT_NE(p, nullptr);
+    PSynthOptions o;
+    PSynth_init_options(&o);
+    o.engine = 1;
+    o.simplify_region = seed % 2 == 1;
+    ASSERT_EQ(PSynth_resolve_problem(p, &o), 0) << printed();
+    node_ptr region = PSynthProblem_get_region(p);
+    for (unsigned bits = 0; bits < (1u << g.params); ++bits) {
+      const std::string c = cube(g.params, bits);
+      const bool safe = bdd_holds(c, g.safe);
+      // VALID: in the region exactly when safe; SAT: when the bad state is
+      // reachable, i.e. not safe.
+      EXPECT_EQ(in_region(region, c), g.existential ? !safe : safe)
+          << c << " region " << wff(region);
+    }
+  }
+}
+
+TEST_F(RegionTest, ValidationProvesFoundRegionsAndRefutesAWidenedOne) {
+  ASSERT_EQ(run("MODULE main\nFROZENVAR a : boolean; b : boolean;\nVAR x : 0..3;\n"
+                "ASSIGN init(x) := 0;\n"
+                "next(x) := case a & x < 3 : x + 1; b : 0; TRUE : x; esac;\n",
+                "go_qrx"),
+            0)
+      << printed();
+  PSynthOptions o;
+  PSynth_init_options(&o);
+  o.engine = 1;
+  PSynthProblem_ptr p = add("p := { a, b | G x < 2 }");
+  ASSERT_EQ(PSynth_resolve_problem(p, &o), 0) << printed();
+  printed();
+  EXPECT_EQ(PSynth_validate_result(p, &o), 0);
+  EXPECT_NE(printed().find("The region for \"p\" is CORRECT\n"), std::string::npos);
+  node_ptr region = PSynthProblem_get_region(p);
+  EXPECT_EQ(PSynth_resolve_problem(p, &o), 0) << "already solved";
+  EXPECT_EQ(PSynthProblem_get_region(p), region) << "the region is set once";
+  PSynthProblem_ptr q = add("q := { a, b | G x < 2 }");
+  PSynthProblem_set_region(q, ExprMgr_or(TesselEnv_exprs(env), region, flat("a")));
+  printed();
+  EXPECT_EQ(PSynth_validate_result(q, &o), 0);
+  EXPECT_NE(printed().find("The region for \"q\" is WRONG\n"), std::string::npos);
+  PSynthProblem_ptr r = add("r := { a, b | G x < 2 }");
+  EXPECT_EQ(PSynth_validate_result(r, &o), -1) << "no region yet";
+}
+
+TEST_F(RegionTest, AccessorCountLines) {
+  ASSERT_EQ(run("MODULE main\nFROZENVAR a : boolean;\nVAR x : boolean; k : 0..3;\n", "go_qrx"), 0);
+  auto* dba = static_cast<PSynthProbDbAccessor_ptr>(TesselEnv_get_value(env, PSYNTH_PROBLEM_DBA));
+  const char* expected[] = {
+      "There are no param synth problems\n",
+      "There is 1 param synth problem:\n000: SYNTH p := { a | VALID  G x }, region: [N/A]\n",
+      "There are 2 param synth problems:\n"};
+  for (int n = 0; n < 3; ++n) {
+    if (n > 0) add(n == 1 ? "p := { a | G x }" : "q := { a | SAT F x, MIN(k) }");
+    printed();
+    PSynthProbDbAccessor_print(dba, StreamMgr_get_output_stream(TesselEnv_streams(env)));
+    EXPECT_EQ(printed().rfind(expected[n], 0), 0u) << n;
+  }
+}
+
+} // namespace
