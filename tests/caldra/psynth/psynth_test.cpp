@@ -210,19 +210,23 @@ protected:
   }
 };
 
-TEST_F(RegionTest, SmtIc3RegionsAreExactlyTheSafeValuations) {
-  for (unsigned seed = 0; seed < 200; ++seed) {
-    const GeneratedModel g = generate(seed);
-    SCOPED_TRACE(g.text + g.problem);
+TEST_F(RegionTest, Ic3RegionsAreExactlyTheSafeValuations) {
+  for (unsigned seed = 0; seed < 400; ++seed) {
+    const GeneratedModel g = generate(seed / 2);
+    // Even seeds: the SMT engine; odd ones: the AIG engine (universal
+    // problems only: the negation of F bad is an invariant only over SMT).
+    const int engine = seed % 2 == 0 ? 1 : 0;
+    SCOPED_TRACE(g.text + g.problem + " engine " + std::to_string(engine));
     TearDown();
     SetUp();
-    ASSERT_EQ(run(g.text, "set counter_examples 0; go; go_qrx"), 0) << printed();
+    ASSERT_EQ(run(g.text, "set counter_examples 0; go; build_boolean_model; go_qrx"), 0)
+        << printed();
     PSynthProblem_ptr p = add(g.problem);
     ASSERT_NE(p, nullptr);
     PSynthOptions o;
     PSynth_init_options(&o);
-    o.engine = 1;
-    o.simplify_region = seed % 2 == 1;
+    o.engine = engine;
+    o.simplify_region = seed % 4 >= 2;
     ASSERT_EQ(PSynth_resolve_problem(p, &o), 0) << printed();
     node_ptr region = PSynthProblem_get_region(p);
     for (unsigned bits = 0; bits < (1u << g.params); ++bits) {
