@@ -173,6 +173,32 @@ GeneratedModel generate(unsigned seed) {
   return g;
 }
 
+// A model where a false parameter only adds behaviours (each enables a
+// nondeterministic step): safety can only grow with the true parameters,
+// the negative monotonicity the engines may assume.
+GeneratedModel generate_monotone(unsigned seed) {
+  std::mt19937 rng(seed);
+  auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+  GeneratedModel g;
+  g.params = 2 + pick(4);
+  g.existential = false;
+  auto off = [&] { return "!p" + std::to_string(pick(g.params)); };
+  g.text = "MODULE main\nFROZENVAR";
+  for (int i = 0; i < g.params; ++i)
+    g.text += " p" + std::to_string(i) + " : boolean;";
+  g.text += "\nVAR x : 0..3; y : boolean;\nASSIGN init(x) := 0; init(y) := FALSE;\n";
+  g.text += "next(x) := case " + off() + " & x < 3 : {x, x + 1}; " + off() + " & " + off() +
+            " : {x, 0}; TRUE : x; esac;\n";
+  g.text += "next(y) := case " + off() + " | " + off() + " : {y, !y}; TRUE : y; esac;\n";
+  const std::string bads[] = {"x = 3", "x = 2 & y", "x = 1 & " + off()};
+  g.safe = "!(" + bads[pick(3)] + ")";
+  std::string plist;
+  for (int i = 0; i < g.params; ++i)
+    plist += (i == 0 ? "p" : ", p") + std::to_string(i);
+  g.problem = "g := { " + plist + " | G " + g.safe + ", MONONEG }";
+  return g;
+}
+
 class RegionTest : public CaldraEnvTest {
 protected:
   RegionTest() { extended_commands = true; }
@@ -237,6 +263,39 @@ TEST_F(RegionTest, Ic3RegionsAreExactlyTheSafeValuations) {
       EXPECT_EQ(in_region(region, c), g.existential ? !safe : safe)
           << c << " region " << wff(region);
     }
+  }
+}
+
+TEST_F(RegionTest, MonotonicRegionsAreExactlyTheSafeValuations) {
+  for (unsigned seed = 0; seed < 200; ++seed) {
+    const GeneratedModel g = generate_monotone(seed / 4);
+    const int engine = seed % 2 == 0 ? 1 : 0;
+    const bool layering = seed % 4 >= 2;
+    SCOPED_TRACE(g.text + g.problem + " engine " + std::to_string(engine) +
+                 (layering ? " layered" : ""));
+    TearDown();
+    SetUp();
+    ASSERT_EQ(run(g.text, "set counter_examples 0; go; build_boolean_model; go_qrx"), 0)
+        << printed();
+    PSynthProblem_ptr p = add(g.problem);
+    ASSERT_NE(p, nullptr);
+    PSynthOptions o;
+    PSynth_init_options(&o);
+    o.engine = engine;
+    o.layering = layering;
+    const int r = PSynth_resolve_problem(p, &o);
+    bool all_bad = true;
+    std::vector<bool> safe;
+    for (unsigned bits = 0; bits < (1u << g.params); ++bits) {
+      safe.push_back(bdd_holds(cube(g.params, bits), g.safe));
+      all_bad = all_bad && !safe.back();
+    }
+    if (r != 0 && all_bad && engine == 0) continue; // the AIG session's no-trace refusal
+    ASSERT_EQ(r, 0) << printed();
+    node_ptr region = PSynthProblem_get_region(p);
+    for (unsigned bits = 0; bits < (1u << g.params); ++bits)
+      EXPECT_EQ(in_region(region, cube(g.params, bits)), safe[bits])
+          << cube(g.params, bits) << " region " << wff(region);
   }
 }
 
