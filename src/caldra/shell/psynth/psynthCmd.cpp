@@ -104,19 +104,8 @@ int index_of_number(TesselEnv_ptr env, PSynthProbDbAccessor_ptr dba, const char*
 // The index of the problem a -P argument names, or -1 after its message.
 int index_of_name(TesselEnv_ptr env, PSynthProbDbAccessor_ptr dba, const char* text) {
   StreamMgr_ptr streams = TesselEnv_streams(env);
-  node_ptr parsed = Nil;
-  int status = 1;
-  const int stopped = ErrorMgr_protect(TesselEnv_errors(env), [&] {
-    status = Parser_ReadIdentifierExprFromString(env, text, &parsed);
-  });
-  if (stopped != 0 || status != 0 || parsed == Nil) {
-    StreamMgr_print_error(streams, "Parsing error: expected a valid name.\n");
-    return -1;
-  }
-  node_ptr name = Nil;
-  if (ErrorMgr_protect(TesselEnv_errors(env),
-                       [&] { name = CompileFlatten_concat_contexts(env, Nil, car(parsed)); }) != 0)
-    return -1;
+  node_ptr name = CaldraProbPkg_problem_name_from_text(env, text);
+  if (name == Nil) return -1;
   const int index = dba != nullptr ? PSynthProbDbAccessor_index_from_problem_name(dba, name) : -1;
   if (index == -1)
     StreamMgr_print_error(streams, "Error: There is no problem named \"%s\"\n", text);
