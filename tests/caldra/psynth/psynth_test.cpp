@@ -300,30 +300,35 @@ TEST_F(RegionTest, MonotonicRegionsAreExactlyTheSafeValuations) {
 }
 
 TEST_F(RegionTest, ValidationProvesFoundRegionsAndRefutesAWidenedOne) {
-  ASSERT_EQ(run("MODULE main\nFROZENVAR a : boolean; b : boolean;\nVAR x : 0..3;\n"
-                "ASSIGN init(x) := 0;\n"
-                "next(x) := case a & x < 3 : x + 1; b : 0; TRUE : x; esac;\n",
-                "go_qrx"),
-            0)
-      << printed();
-  PSynthOptions o;
-  PSynth_init_options(&o);
-  o.engine = 1;
-  PSynthProblem_ptr p = add("p := { a, b | G x < 2 }");
-  ASSERT_EQ(PSynth_resolve_problem(p, &o), 0) << printed();
-  printed();
-  EXPECT_EQ(PSynth_validate_result(p, &o), 0);
-  EXPECT_NE(printed().find("The region for \"p\" is CORRECT\n"), std::string::npos);
-  node_ptr region = PSynthProblem_get_region(p);
-  EXPECT_EQ(PSynth_resolve_problem(p, &o), 0) << "already solved";
-  EXPECT_EQ(PSynthProblem_get_region(p), region) << "the region is set once";
-  PSynthProblem_ptr q = add("q := { a, b | G x < 2 }");
-  PSynthProblem_set_region(q, ExprMgr_or(TesselEnv_exprs(env), region, flat("a")));
-  printed();
-  EXPECT_EQ(PSynth_validate_result(q, &o), 0);
-  EXPECT_NE(printed().find("The region for \"q\" is WRONG\n"), std::string::npos);
-  PSynthProblem_ptr r = add("r := { a, b | G x < 2 }");
-  EXPECT_EQ(PSynth_validate_result(r, &o), -1) << "no region yet";
+  for (int engine : {1, 0}) {
+    SCOPED_TRACE(engine);
+    TearDown();
+    SetUp();
+    ASSERT_EQ(run("MODULE main\nFROZENVAR a : boolean; b : boolean;\nVAR x : 0..3;\n"
+                  "ASSIGN init(x) := 0;\n"
+                  "next(x) := case a & x < 3 : x + 1; b : 0; TRUE : x; esac;\n",
+                  "go; build_boolean_model; go_qrx"),
+              0)
+        << printed();
+    PSynthOptions o;
+    PSynth_init_options(&o);
+    o.engine = engine;
+    PSynthProblem_ptr p = add("p := { a, b | G x < 2 }");
+    ASSERT_EQ(PSynth_resolve_problem(p, &o), 0) << printed();
+    printed();
+    EXPECT_EQ(PSynth_validate_result(p, &o), 0);
+    EXPECT_NE(printed().find("The region for \"p\" is CORRECT\n"), std::string::npos);
+    node_ptr region = PSynthProblem_get_region(p);
+    EXPECT_EQ(PSynth_resolve_problem(p, &o), 0) << "already solved";
+    EXPECT_EQ(PSynthProblem_get_region(p), region) << "the region is set once";
+    PSynthProblem_ptr q = add("q := { a, b | G x < 2 }");
+    PSynthProblem_set_region(q, ExprMgr_or(TesselEnv_exprs(env), region, flat("a")));
+    printed();
+    EXPECT_EQ(PSynth_validate_result(q, &o), 0);
+    EXPECT_NE(printed().find("The region for \"q\" is WRONG\n"), std::string::npos);
+    PSynthProblem_ptr r = add("r := { a, b | G x < 2 }");
+    EXPECT_EQ(PSynth_validate_result(r, &o), -1) << "no region yet";
+  }
 }
 
 TEST_F(RegionTest, AccessorCountLines) {

@@ -5,6 +5,7 @@
 // region.
 #include "caldra/core/psynth/param/PSynthResolve.h"
 
+#include "caldra/core/aig/Smv2Aig.h"
 #include "caldra/core/ic3/ic3_smt.h"
 #include "caldra/core/quorix/bmc/QrxBmcLtl.h"
 #include "caldra/core/quorix/checkers/QrxPropRewriter.h"
@@ -18,6 +19,7 @@
 #include "tessel/core/compile/symb_table/SymbType.h"
 #include "tessel/core/enc/bdd/BddEnc.h"
 #include "tessel/core/enc/bdd/BddEncPrint.h"
+#include "tessel/core/fsm/sexp/BoolSexpFsm.h"
 #include "tessel/core/node/NodeList.h"
 #include "tessel/core/node/printers/MasterPrinter.h"
 #include "tessel/core/prob/prop/Prop_Rewriter.h"
@@ -29,6 +31,10 @@
 #include "tessel/core/utils/TesselEnvServices.h"
 #include "tessel/core/wff/w2w.h"
 #include "tessel/core/wff/wff.h"
+
+#include "tenic3/api/tenic3.h"
+
+#include <memory>
 
 namespace {
 
@@ -84,6 +90,39 @@ void rewrite(TesselEnv_ptr env, Prop_ptr prop, int engine, Rewriting& r) {
   Prop_Rewriter_make_monitor_vars_visible(r.rw);
   Prop_Rewriter_initialize_monitor_vars_to_true(r.rw);
   r.rewritten = Prop_Rewriter_rewrite(r.rw);
+}
+
+// The LTL property checked over the AIG encoding of the Boolean model: its
+// negation becomes a justice property, which the AIG engines' liveness-to-
+// safety IC3 proves or refutes; the verdict is the property's status. 0, or
+// 1 after a failure message.
+int aig_check_ltl(TesselEnv_ptr env, Prop_ptr prop) {
+  StreamMgr_ptr streams = TesselEnv_streams(env);
+  auto* fsm = static_cast<BoolSexpFsm_ptr>(TesselEnv_get_value(env, ENV_BOOL_FSM));
+  if (fsm == nullptr) {
+    StreamMgr_print_error(streams, "Parameter synthesis failure: %s\n",
+                          "the Boolean model was not built");
+    return 1;
+  }
+  std::unique_ptr<Smv2Aig, void (*)(Smv2Aig_ptr)> conv(Smv2Aig_create(TesselEnv_bdd_enc(env), fsm),
+                                                       Smv2Aig_destroy);
+  Smv2Aig_set_property(conv.get(), prop);
+  std::unique_ptr<tenic3_t, void (*)(tenic3_t*)> h(tenic3_new(), tenic3_delete);
+  if (h == nullptr || tenic3_init(h.get(), Smv2Aig_get_aiger_manager(conv.get())) != 0 ||
+      tenic3_setopt(h.get(), "-a", "l2s-ic3") != 0) {
+    StreamMgr_print_error(streams, "Parameter synthesis failure: %s\n",
+                          h == nullptr ? "the AIG engine could not be created"
+                                       : tenic3_last_error_message(h.get()));
+    return 1;
+  }
+  const int r = tenic3_prove(h.get(), 0);
+  if (r < 0) {
+    StreamMgr_print_error(streams, "Parameter synthesis failure: %s\n",
+                          tenic3_last_error_message(h.get()));
+    return 1;
+  }
+  Prop_set_status(prop, r == 0 ? Prop_True : r == 1 ? Prop_False : Prop_Unchecked);
+  return 0;
 }
 
 } // namespace
@@ -264,9 +303,7 @@ int PSynth_validate_result(PSynthProblem_ptr problem, const PSynthOptions* optio
       code = Quorix_bmc_check_ltl(env, prop, k, loop, 0, false, false, QRX_BMC_DUMP_NONE, nullptr);
       break;
     default:
-      StreamMgr_print_error(streams, "Parameter synthesis failure: %s\n",
-                            "the AIG IC3 engine is not available to validate the region");
-      code = 1;
+      code = aig_check_ltl(env, prop);
     }
   });
   if (stopped != 0 || code != 0) {
