@@ -266,6 +266,40 @@ TEST_F(RegionTest, Ic3RegionsAreExactlyTheSafeValuations) {
   }
 }
 
+TEST_F(RegionTest, BoundedSmtRegionsCoverTheSafeValuations) {
+  // From the model's diameter on (8 states) the region is exact; below it
+  // a superset whose excluded valuations are all unsafe.
+  for (unsigned seed = 0; seed < 200; ++seed) {
+    GeneratedModel g = generate(seed / 2);
+    if (g.existential) continue;
+    const int bound = seed % 2 == 0 ? 8 : 1;
+    SCOPED_TRACE(g.text + g.problem + " bound " + std::to_string(bound));
+    TearDown();
+    SetUp();
+    ASSERT_EQ(run(g.text, "set counter_examples 0; set bmc_length " + std::to_string(bound) +
+                              "; go; go_qrx"),
+              0)
+        << printed();
+    PSynthProblem_ptr p = add(g.problem);
+    ASSERT_NE(p, nullptr);
+    PSynthOptions o;
+    PSynth_init_options(&o);
+    o.engine = 4;
+    o.rewrite_property = false;
+    ASSERT_EQ(PSynth_resolve_problem(p, &o), 0) << printed();
+    node_ptr region = PSynthProblem_get_region(p);
+    for (unsigned bits = 0; bits < (1u << g.params); ++bits) {
+      const std::string c = cube(g.params, bits);
+      const bool safe = bdd_holds(c, g.safe);
+      const bool in = in_region(region, c);
+      if (bound == 8)
+        EXPECT_EQ(in, safe) << c << " region " << wff(region);
+      else
+        EXPECT_TRUE(in || !safe) << c << " excluded but safe; region " << wff(region);
+    }
+  }
+}
+
 TEST_F(RegionTest, MonotonicRegionsAreExactlyTheSafeValuations) {
   for (unsigned seed = 0; seed < 200; ++seed) {
     const GeneratedModel g = generate_monotone(seed / 4);

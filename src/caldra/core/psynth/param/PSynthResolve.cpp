@@ -284,8 +284,8 @@ int PSynth_validate_result(PSynthProblem_ptr problem, const PSynthOptions* optio
   Prop_ptr prop = Prop_create_partial(env, implication, Prop_Ltl);
   int code = 1;
   const int k = get_bmc_pb_length(opts);
-  int loop = 0;
-  Bmc_Utils_ConvertLoopFromString(get_bmc_pb_loop(opts), &loop);
+  int outcome = 0;
+  const int loop = Bmc_Utils_ConvertLoopFromString(get_bmc_pb_loop(opts), &outcome);
   const int stopped = ErrorMgr_protect(TesselEnv_errors(env), [&] {
     switch (options->engine) {
     case 1:

@@ -5,8 +5,9 @@
 // The AIG engine proves the invariant of the property's Boolean machine,
 // converted to AIGER, with the parameters given as latch numbers; its
 // witness is the safe region as clauses over the parameter latches. The
-// bounded region search is not part of this build; its engine numbers fail
-// with their reason.
+// bounded search without completeness checks lives in ParamBmcSearch.cpp;
+// the searches with IC3 completeness checks are not part of this build and
+// fail with their reason.
 #include "caldra/core/psynth/param/ParamRegion.h"
 
 #include "caldra/core/aig/Smv2Aig.h"
@@ -329,15 +330,9 @@ node_ptr param_ic3_smt_compute_region(TesselEnv_ptr env, Prop_ptr property,
   return run.region;
 }
 
-node_ptr param_compute_region_bmc_ltl(TesselEnv_ptr env, Prop_ptr, const std::vector<node_ptr>&,
-                                      int, bool, ParamConfig) {
-  print_failure(env, "the bounded region search is not available");
-  return Nil;
-}
-
 node_ptr param_compute_region_bmc_klive_ltl(TesselEnv_ptr env, Prop_ptr,
                                             const std::vector<node_ptr>&, int, bool, ParamConfig) {
-  print_failure(env, "the bounded region search is not available");
+  print_failure(env, "the bounded region search with completeness checks is not available");
   return Nil;
 }
 
