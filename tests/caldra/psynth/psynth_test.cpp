@@ -15,6 +15,8 @@
 #include "tessel/core/enc/bdd/BddEnc.h"
 #include "tessel/core/fsm/sexp/SexpFsm.h"
 #include "tessel/core/node/NodeType.h"
+#include "tessel/core/utils/OptsHandler.h"
+#include "tessel/core/utils/StreamMgr.h"
 #include "tessel/core/utils/TesselEnvServices.h"
 
 #include <random>
@@ -296,6 +298,36 @@ TEST_F(RegionTest, BoundedSmtRegionsCoverTheSafeValuations) {
         EXPECT_EQ(in, safe) << c << " region " << wff(region);
       else
         EXPECT_TRUE(in || !safe) << c << " excluded but safe; region " << wff(region);
+    }
+  }
+}
+
+TEST_F(RegionTest, CompletedBoundedRegionsAreExactlyTheSafeValuations) {
+  // From bound 1 the IC3 completeness checks raise the bound by 3 until the
+  // region is proved; the option holds the last bound, and the stream
+  // manager the checks silence is the environment's again.
+  for (unsigned seed = 0; seed < 60; ++seed) {
+    GeneratedModel g = generate(seed);
+    if (g.existential) continue;
+    SCOPED_TRACE(g.text + g.problem);
+    TearDown();
+    SetUp();
+    ASSERT_EQ(run(g.text, "set counter_examples 0; set bmc_length 1; go; go_qrx"), 0) << printed();
+    PSynthProblem_ptr p = add(g.problem);
+    ASSERT_NE(p, nullptr);
+    PSynthOptions o;
+    PSynth_init_options(&o);
+    o.engine = 5;
+    o.rewrite_property = false;
+    StreamMgr_ptr streams = TesselEnv_streams(env);
+    ASSERT_EQ(PSynth_resolve_problem(p, &o), 0) << printed();
+    EXPECT_EQ(TesselEnv_streams(env), streams);
+    const int k = OptsHandler_get_int_option_value(TesselEnv_options(env), "bmc_length");
+    EXPECT_EQ((k - 1) % 3, 0) << k;
+    node_ptr region = PSynthProblem_get_region(p);
+    for (unsigned bits = 0; bits < (1u << g.params); ++bits) {
+      const std::string c = cube(g.params, bits);
+      EXPECT_EQ(in_region(region, c), bdd_holds(c, g.safe)) << c << " region " << wff(region);
     }
   }
 }

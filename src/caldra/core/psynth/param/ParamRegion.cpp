@@ -5,9 +5,7 @@
 // The AIG engine proves the invariant of the property's Boolean machine,
 // converted to AIGER, with the parameters given as latch numbers; its
 // witness is the safe region as clauses over the parameter latches. The
-// bounded search without completeness checks lives in ParamBmcSearch.cpp;
-// the searches with IC3 completeness checks are not part of this build and
-// fail with their reason.
+// bounded searches live in ParamBmcSearch.cpp.
 #include "caldra/core/psynth/param/ParamRegion.h"
 
 #include "caldra/core/aig/Smv2Aig.h"
@@ -328,12 +326,6 @@ node_ptr param_ic3_smt_compute_region(TesselEnv_ptr env, Prop_ptr property,
                                                          smt_result, &run);
   if (code != 0 || run.failed) return Nil;
   return run.region;
-}
-
-node_ptr param_compute_region_bmc_klive_ltl(TesselEnv_ptr env, Prop_ptr,
-                                            const std::vector<node_ptr>&, int, bool, ParamConfig) {
-  print_failure(env, "the bounded region search with completeness checks is not available");
-  return Nil;
 }
 
 void get_sub_formulas(TesselEnv_ptr env, node_ptr formula, std::vector<node_ptr>& list,
