@@ -211,6 +211,10 @@ protected:
       c += (i == 0 ? "" : " & ") + std::string(bits >> i & 1 ? "" : "!") + "p" + std::to_string(i);
     return c;
   }
+  std::string cube_text(unsigned bits) {
+    return std::string(bits & 1 ? "" : "!") + "a & " + (bits & 2 ? "" : "!") + "b & " +
+           (bits & 4 ? "" : "!") + "c";
+  }
   // The BDD checker's verdict on AG (cube -> f).
   bool bdd_holds(const std::string& c, const std::string& f) {
     printed();
@@ -394,6 +398,55 @@ TEST_F(RegionTest, ValidationProvesFoundRegionsAndRefutesAWidenedOne) {
     EXPECT_NE(printed().find("The region for \"q\" is WRONG\n"), std::string::npos);
     PSynthProblem_ptr r = add("r := { a, b | G x < 2 }");
     EXPECT_EQ(PSynth_validate_result(r, &o), -1) << "no region yet";
+  }
+}
+
+// Records the cubes an engine reports; refuses the one numbered stop_at.
+struct CubeRecorder {
+  std::vector<std::vector<node_ptr>> cubes;
+  int stop_at = -1;
+  static bool on_region(const std::vector<node_ptr>& cube, void* data) {
+    auto* self = static_cast<CubeRecorder*>(data);
+    self->cubes.push_back(cube);
+    return static_cast<int>(self->cubes.size()) - 1 != self->stop_at;
+  }
+};
+
+TEST_F(RegionTest, ReportedCubesAreBadAndARefusalStopsTheSearch) {
+  const char* model = "MODULE main\nFROZENVAR a : boolean; b : boolean; c : boolean;\n"
+                      "VAR x : 0..3;\nASSIGN init(x) := 0;\n"
+                      "next(x) := case a & x < 3 : x + 1; b & c & x < 2 : x + 2; TRUE : x; esac;\n";
+  for (int engine : {0, 1, 4}) {
+    for (int stop_at : {-1, 0}) {
+      SCOPED_TRACE(std::to_string(engine) + " stop " + std::to_string(stop_at));
+      TearDown();
+      SetUp();
+      ASSERT_EQ(run(model, "set counter_examples 0; go; build_boolean_model; go_qrx"), 0)
+          << printed();
+      PSynthProblem_ptr p = add("p := { a, b, c | G x < 2 }");
+      PSynthOptions o;
+      PSynth_init_options(&o);
+      o.engine = engine;
+      o.rewrite_property = engine != 4;
+      CubeRecorder rec;
+      rec.stop_at = stop_at;
+      PSynthCallbacks cb{CubeRecorder::on_region, nullptr, &rec};
+      const int r = PSynth_resolve_problem_w_callbacks(p, &o, &cb);
+      ASSERT_FALSE(rec.cubes.empty());
+      if (stop_at == 0) {
+        EXPECT_EQ(rec.cubes.size(), 1u) << "the refusal ends the search";
+        continue;
+      }
+      ASSERT_EQ(r, 0) << printed();
+      for (const std::vector<node_ptr>& cube : rec.cubes) {
+        node_ptr conj = ExprMgr_true(TesselEnv_exprs(env));
+        for (node_ptr l : cube)
+          conj = ExprMgr_and(TesselEnv_exprs(env), conj, l);
+        // Every valuation of the cube is unsafe.
+        for (unsigned bits = 0; bits < 8; ++bits)
+          if (in_region(conj, cube_text(bits))) EXPECT_FALSE(bdd_holds(cube_text(bits), "x < 2"));
+      }
+    }
   }
 }
 

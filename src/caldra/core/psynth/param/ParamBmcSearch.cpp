@@ -100,9 +100,12 @@ node_ptr bad_cubes(TesselEnv_ptr env, QrxEnc_ptr enc, Prop_ptr property,
         node_ptr cube = model_cube(env, enc, params);
         bad = ExprMgr_or(em, bad, cube);
         if (config.on_region != nullptr) {
+          // The conjuncts from left to right.
           std::vector<node_ptr> lits;
-          for (node_ptr c = cube; c != Nil && node_get_type(c) == AND; c = car(c))
+          node_ptr c = cube;
+          for (; c != Nil && node_get_type(c) == AND; c = car(c))
             lits.insert(lits.begin(), cdr(c));
+          if (c != Nil && c != ExprMgr_true(em)) lits.insert(lits.begin(), c);
           if (!config.on_region(lits, config.user_data)) *stopped = true;
         }
         if (*stopped || cube == ExprMgr_true(em)) break;
