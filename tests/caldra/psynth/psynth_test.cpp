@@ -337,15 +337,20 @@ TEST_F(RegionTest, CompletedBoundedRegionsAreExactlyTheSafeValuations) {
 }
 
 TEST_F(RegionTest, MonotonicRegionsAreExactlyTheSafeValuations) {
-  for (unsigned seed = 0; seed < 200; ++seed) {
-    const GeneratedModel g = generate_monotone(seed / 4);
-    const int engine = seed % 2 == 0 ? 1 : 0;
-    const bool layering = seed % 4 >= 2;
+  // The IC3 engines, and the bounded SMT searches from the diameter (8
+  // states) or with completeness checks, with and without layers.
+  for (unsigned seed = 0; seed < 320; ++seed) {
+    const GeneratedModel g = generate_monotone(seed / 8);
+    const int engines[] = {1, 0, 4, 5};
+    const int engine = engines[seed % 4];
+    const bool layering = seed % 8 >= 4;
     SCOPED_TRACE(g.text + g.problem + " engine " + std::to_string(engine) +
                  (layering ? " layered" : ""));
     TearDown();
     SetUp();
-    ASSERT_EQ(run(g.text, "set counter_examples 0; go; build_boolean_model; go_qrx"), 0)
+    ASSERT_EQ(run(g.text, std::string("set counter_examples 0; set bmc_length ") +
+                              (engine == 5 ? "1" : "8") + "; go; build_boolean_model; go_qrx"),
+              0)
         << printed();
     PSynthProblem_ptr p = add(g.problem);
     ASSERT_NE(p, nullptr);
@@ -353,6 +358,7 @@ TEST_F(RegionTest, MonotonicRegionsAreExactlyTheSafeValuations) {
     PSynth_init_options(&o);
     o.engine = engine;
     o.layering = layering;
+    o.rewrite_property = engine < 2;
     const int r = PSynth_resolve_problem(p, &o);
     bool all_bad = true;
     std::vector<bool> safe;

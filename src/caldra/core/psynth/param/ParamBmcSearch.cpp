@@ -1,4 +1,4 @@
-// The bounded region search over the SMT encoding, without layers: for each
+// The bounded region search over the SMT encoding: for each
 // bound from 0 to the bound, every counterexample of the LTL tableau (all
 // loopbacks) gives a bad cube, the equalities of the parameters with their
 // values, which is blocked and the bound solved again; the region is the
@@ -6,8 +6,11 @@
 // below the model's diameter may hold valuations that are not safe (every
 // valuation it excludes has a counterexample); with them, SMT IC3 proves
 // the property on the valuations left, else the bound grows by 3 and the
-// search goes on.
+// search goes on. Monotonic problems may be searched layer by layer of
+// the number of true (false) parameters, through the sorting network.
 #include "caldra/core/psynth/param/ParamRegion.h"
+
+#include "caldra/core/psynth/param/ParamSortingNetwork.h"
 
 #include "caldra/core/ic3/ic3_smt.h"
 #include "caldra/core/quorix/bmc/QrxBmcLtl.h"
@@ -45,8 +48,11 @@ struct RewriterRelease {
   }
 };
 
-// The bad cube of the solver's model: each parameter equal to its value.
-node_ptr model_cube(TesselEnv_ptr env, QrxEnc_ptr enc, const std::vector<node_ptr>& params) {
+// The bad cube of the solver's model: without monotonicity each parameter
+// equal to its value; with positive monotonicity the parameters that are
+// true, with negative monotonicity the negations of those that are false.
+node_ptr model_cube(TesselEnv_ptr env, QrxEnc_ptr enc, const std::vector<node_ptr>& params,
+                    int monotonicity) {
   ExprMgr_ptr em = TesselEnv_exprs(env);
   SymbTable_ptr st = TesselEnv_symb_table(env);
   node_ptr cube = ExprMgr_true(em);
@@ -54,7 +60,13 @@ node_ptr model_cube(TesselEnv_ptr env, QrxEnc_ptr enc, const std::vector<node_pt
     qrx_term value = QrxEnc_expr_get_value_at_time(enc, p, 0);
     node_ptr v = value != nullptr ? QrxEnc_term_to_untimed_expr(enc, value) : Nil;
     if (v == Nil) continue;
-    cube = ExprMgr_and(em, cube, ExprMgr_equal(em, p, v, st));
+    if (monotonicity == 1) {
+      if (v == ExprMgr_true(em)) cube = ExprMgr_and(em, cube, p);
+    } else if (monotonicity == 2) {
+      if (v == ExprMgr_false(em)) cube = ExprMgr_and(em, cube, ExprMgr_not(em, p));
+    } else {
+      cube = ExprMgr_and(em, cube, ExprMgr_equal(em, p, v, st));
+    }
   }
   return cube;
 }
@@ -67,10 +79,11 @@ node_ptr ltl_formula(TesselEnv_ptr env, Prop_ptr property) {
 }
 
 // The disjunction of the bad cubes of bounds 0 to bound (TRUE once every
-// valuation is bad); *stopped when the region callback asked to stop.
+// valuation is bad) among the valuations of the restriction (Nil: all);
+// the cubes' negations join blocked. *stopped when a callback asked to stop.
 node_ptr bad_cubes(TesselEnv_ptr env, QrxEnc_ptr enc, Prop_ptr property,
                    const std::vector<node_ptr>& params, int bound, const ParamConfig& config,
-                   bool* stopped) {
+                   node_ptr restriction, std::vector<node_ptr>& blocked, bool* stopped) {
   ExprMgr_ptr em = TesselEnv_exprs(env);
   SymbTable_ptr st = TesselEnv_symb_table(env);
   StreamMgr_ptr streams = TesselEnv_streams(env);
@@ -86,9 +99,9 @@ node_ptr bad_cubes(TesselEnv_ptr env, QrxEnc_ptr enc, Prop_ptr property,
     SexpFsm_ptr fsm = Prop_get_scalar_sexp_fsm(work);
     QrxEnc_reset_assertions(enc);
     node_ptr f = qrx_bmc_make_nnf(st, ExprMgr_not(em, Prop_get_flattened_expr(work, st)));
-    std::vector<node_ptr> blocked;
     for (int k = 0; k <= bound && !*stopped; ++k) {
       QrxEnc_push_backtrack_point(enc);
+      if (restriction != Nil) QrxEnc_assert_expr(enc, ExprMgr_attime(em, restriction, 0, st));
       QrxEnc_assert_expr(enc, Qrx_Bmc_Gen_LtlProblem(fsm, enc, f, k, Bmc_Utils_GetAllLoopbacks()));
       // Parameters are frozen: a cube blocked at time 0 holds at every time.
       for (node_ptr b : blocked)
@@ -97,7 +110,7 @@ node_ptr bad_cubes(TesselEnv_ptr env, QrxEnc_ptr enc, Prop_ptr property,
       int r = QrxEnc_solve(enc);
       while (r == 1) {
         ++found;
-        node_ptr cube = model_cube(env, enc, params);
+        node_ptr cube = model_cube(env, enc, params, config.monotonicity);
         bad = ExprMgr_or(em, bad, cube);
         if (config.on_region != nullptr) {
           // The conjuncts from left to right.
@@ -126,6 +139,41 @@ node_ptr bad_cubes(TesselEnv_ptr env, QrxEnc_ptr enc, Prop_ptr property,
     }
   }
   Prop_destroy(ltl);
+  return bad;
+}
+
+// The bad cubes up to the bound; for a monotonic problem with layering,
+// layer by layer: the valuations with at most 0, 1, ... true (positive) or
+// false (negative monotonicity) parameters, up to at_most - 1 when it is
+// positive, each layer marked "(%d)" and reported to on_progress.
+node_ptr search(TesselEnv_ptr env, QrxEnc_ptr enc, Prop_ptr property,
+                const std::vector<node_ptr>& params, int bound, const ParamConfig& config,
+                bool* stopped) {
+  std::vector<node_ptr> blocked;
+  if (!config.layering || config.monotonicity == 0)
+    return bad_cubes(env, enc, property, params, bound, config, Nil, blocked, stopped);
+  ExprMgr_ptr em = TesselEnv_exprs(env);
+  StreamMgr_ptr streams = TesselEnv_streams(env);
+  const bool marks = get_verbose_level(TesselEnv_options(env)) == 0;
+  Olist_ptr list = Olist_create();
+  for (node_ptr p : params)
+    Olist_append(list, p);
+  Olist_ptr network = sorting_network(env, list);
+  const int n = static_cast<int>(params.size());
+  const int top = config.at_most > 0 ? config.at_most - 1 : n;
+  node_ptr bad = ExprMgr_false(em);
+  for (int layer = 0; layer <= top && !*stopped && bad != ExprMgr_true(em); ++layer) {
+    if (marks) StreamMgr_print_output(streams, "(%d)", layer);
+    node_ptr restriction =
+        param_cardinality_constraint(env, layer, true, config.monotonicity, list, network);
+    bad = ExprMgr_or(
+        em, bad,
+        bad_cubes(env, enc, property, params, bound, config, restriction, blocked, stopped));
+    if (!*stopped && config.on_progress != nullptr && !config.on_progress(layer, config.user_data))
+      *stopped = true;
+  }
+  Olist_destroy(network);
+  Olist_destroy(list);
   return bad;
 }
 
@@ -173,17 +221,34 @@ private:
 // model restricted to NOT bad is the LTL property (NOT bad) -> property.
 int check_compleness_with_ic3(TesselEnv_ptr env, node_ptr bad, Prop_ptr property) {
   ExprMgr_ptr em = TesselEnv_exprs(env);
-  Prop_ptr restricted = Prop_create_partial(
-      env, Wff_make_implies(TesselEnv_nodes(env), ExprMgr_not(em, bad), ltl_formula(env, property)),
-      Prop_Ltl);
-  Ic3Qrxic3Opts opts;
-  Ic3_qrxic3_opts_init_ltl(&opts, env);
-  opts.counter_examples = false;
+  NodeMgr_ptr nm = TesselEnv_nodes(env);
+  node_ptr f = ltl_formula(env, property);
+  node_ptr good = ExprMgr_not(em, bad);
+  // G p restricted to the frozen NOT bad is G (NOT bad -> p), which the
+  // invariant check takes when p is a state formula; other formulas go
+  // through the LTL check.
+  const bool globally = node_get_type(f) == OP_GLOBAL;
+  Prop_ptr restricted =
+      Prop_create_partial(env,
+                          globally ? Wff_make_globally(nm, Wff_make_implies(nm, good, car(f)))
+                                   : Wff_make_implies(nm, good, f),
+                          Prop_Ltl);
   int code = 1;
   {
     SilencedStreams quiet(env);
     if (ErrorMgr_protect(TesselEnv_errors(env), [&] {
-          code = Ic3_smt_check_ltl_property(env, restricted, &opts, nullptr, nullptr);
+          if (globally) {
+            Ic3Qrxic3Opts invar;
+            Ic3_qrxic3_opts_init_invar(&invar, env);
+            invar.counter_examples = false;
+            code = Ic3_smt_check_properties_as_invar(env, {restricted}, &invar);
+          }
+          if (Prop_get_status(restricted) == Prop_Unchecked) {
+            Ic3Qrxic3Opts ltl;
+            Ic3_qrxic3_opts_init_ltl(&ltl, env);
+            ltl.counter_examples = false;
+            code = Ic3_smt_check_ltl_property(env, restricted, &ltl, nullptr, nullptr);
+          }
         }) != 0)
       code = 1;
   }
@@ -199,9 +264,8 @@ QrxEnc_ptr search_encoding(TesselEnv_ptr env, bool smt, const ParamConfig& confi
     print_failure(env, "the bounded region search is defined for universal problems only");
     return nullptr;
   }
-  if (!smt || (config.layering && config.monotonicity != 0)) {
-    print_failure(env, smt ? "the layered bounded region search is not available"
-                           : "the bounded region search over the SAT encoding is not available");
+  if (!smt) {
+    print_failure(env, "the bounded region search over the SAT encoding is not available");
     return nullptr;
   }
   QrxEnc_ptr enc = Qrx_get_qrx_encoding(env);
@@ -220,7 +284,7 @@ node_ptr param_compute_region_bmc_ltl(TesselEnv_ptr env, Prop_ptr property,
   const bool marks = get_verbose_level(TesselEnv_options(env)) == 0;
   if (marks) StreamMgr_print_output(streams, "[");
   bool stopped = false;
-  node_ptr bad = bad_cubes(env, enc, property, params, bound, config, &stopped);
+  node_ptr bad = search(env, enc, property, params, bound, config, &stopped);
   if (marks) StreamMgr_print_output(streams, "]\n");
   return ExprMgr_not(TesselEnv_exprs(env), bad);
 }
@@ -238,7 +302,7 @@ node_ptr param_compute_region_bmc_klive_ltl(TesselEnv_ptr env, Prop_ptr property
   bool stopped = false;
   node_ptr bad = ExprMgr_false(em);
   for (;;) {
-    bad = bad_cubes(env, enc, property, params, bound, config, &stopped);
+    bad = search(env, enc, property, params, bound, config, &stopped);
     if (stopped || bad == ExprMgr_true(em)) break;
     if (marks) StreamMgr_print_output(streams, "(C)");
     const int proved = check_compleness_with_ic3(env, bad, property);
