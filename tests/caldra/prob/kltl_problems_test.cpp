@@ -171,7 +171,8 @@ TEST_F(KltlProblemsTest, DuplicateNameIsReportedWithItsLine) {
 }
 
 TEST_F(KltlProblemsTest, ALaterPopulationRunsBothStepsAgain) {
-  // The parameter-synthesis step fails on this model; the KLTL step runs
+  // The parameter-synthesis step fails on this model (its parameter is a
+  // state variable); the KLTL step runs
   // anyway, and again at the next population, where its problem is then a
   // duplicate.
   const std::string model = with("PARSYNTH s := { i | G x }\n"
@@ -179,12 +180,12 @@ TEST_F(KltlProblemsTest, ALaterPopulationRunsBothStepsAgain) {
   ASSERT_EQ(run(model, "flatten_hierarchy"), 0) << printed();
   EXPECT_NE(CaldraProbPkg_populate_databases(env), 0);
   std::string out = printed();
-  EXPECT_NE(out.find("parameter synthesis problems cannot be compiled yet"), std::string::npos);
+  EXPECT_NE(out.find("symbol 'i' does not refer a frozen variable"), std::string::npos);
   EXPECT_EQ(ProblemDbAccessor_count_problems(kltl()), 1);
   EXPECT_FALSE(CaldraProbPkg_has_populated_databases(env));
   EXPECT_NE(CaldraProbPkg_populate_databases(env), 0);
   out = printed();
-  EXPECT_NE(out.find("parameter synthesis problems cannot be compiled yet"), std::string::npos);
+  EXPECT_NE(out.find("symbol 'i' does not refer a frozen variable"), std::string::npos);
   EXPECT_NE(out.find("name must be unique"), std::string::npos) << out;
 }
 

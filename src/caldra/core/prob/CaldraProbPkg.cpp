@@ -5,8 +5,13 @@
 #include "caldra/core/prob/patterns/patterns.h"
 #include "caldra/core/psynth/PSynthProbDbAccessor.h"
 
+#include "tessel/core/node/contexts.h"
+#include "tessel/core/parser/parser.h"
 #include "tessel/core/prob/ProblemDb.h"
+#include "tessel/core/utils/ErrorMgr.h"
+#include "tessel/core/utils/StreamMgr.h"
 #include "tessel/core/utils/TesselEnv.h"
+#include "tessel/core/utils/TesselEnvServices.h"
 
 void CaldraProbPkg_init(TesselEnv_ptr env) {
   auto* db = static_cast<ProblemDb_ptr>(TesselEnv_get_value(env, ENV_PROBLEM_DB));
@@ -39,4 +44,21 @@ int CaldraProbPkg_populate_databases(TesselEnv_ptr env) {
   const int result = psynth | kltl;
   if (result == 0) TesselEnv_set_flag(env, CALDRA_PROB_DBS_INITIALIZED, true);
   return result;
+}
+
+node_ptr CaldraProbPkg_problem_name_from_text(TesselEnv_ptr env, const char* text) {
+  node_ptr parsed = Nil;
+  int status = 1;
+  const int stopped = ErrorMgr_protect(TesselEnv_errors(env), [&] {
+    status = Parser_ReadIdentifierExprFromString(env, text, &parsed);
+  });
+  if (stopped != 0 || status != 0 || parsed == Nil) {
+    StreamMgr_print_error(TesselEnv_streams(env), "Parsing error: expected a valid name.\n");
+    return Nil;
+  }
+  node_ptr name = Nil;
+  if (ErrorMgr_protect(TesselEnv_errors(env),
+                       [&] { name = CompileFlatten_concat_contexts(env, Nil, car(parsed)); }) != 0)
+    return Nil;
+  return name;
 }

@@ -13,6 +13,8 @@
 // added before the failing one, and a later call runs both steps again.
 #pragma once
 
+#include "tessel/core/node/node.h"
+
 struct TesselEnv;
 typedef TesselEnv* TesselEnv_ptr;
 
@@ -30,3 +32,7 @@ bool CaldraProbPkg_has_populated_databases(TesselEnv_ptr env);
 // always); the or of their results, 0 on success, after which the
 // databases count as populated.
 int CaldraProbPkg_populate_databases(TesselEnv_ptr env);
+
+// The flattened name a problem-selection argument (-P) names, or Nil after
+// "Parsing error: expected a valid name.\n" on the error stream.
+node_ptr CaldraProbPkg_problem_name_from_text(TesselEnv_ptr env, const char* text);

@@ -1,7 +1,7 @@
 // The extended checker's command groups, help texts and command-line option.
 // The groups join here, at their fixed places, as they are built: the AIG
-// commands, the hierarchy commands, the SMT package's commands, the pattern
-// and KLTL commands, the simplification commands, the PSL package's commands
+// commands, the hierarchy commands, the SMT package's commands, the pattern,
+// parameter-synthesis and KLTL commands, the simplification commands, the PSL package's commands
 // and the explicit-machine commands for now.
 #include "caldra/shell/cinit/caldraShell.h"
 
@@ -9,6 +9,7 @@
 #include "caldra/shell/gr/grCmd.h"
 #include "caldra/shell/hrc/hrcCmd.h"
 #include "caldra/shell/kltl/kltlCmd.h"
+#include "caldra/shell/psynth/psynthCmd.h"
 #include "caldra/shell/prob/patternsCmd.h"
 #include "caldra/shell/quorix/quorixCmd.h"
 #include "caldra/shell/simp/simpCmd.h"
@@ -199,6 +200,7 @@ const CaldraCommandStep caldra_init_cmd_steps[] = {
     {"HrcAddon_init_cmd", HrcAddon_init_cmd},
     {"Quorix_init_cmd", Quorix_init_cmd},
     {"PatternsPkg_init_cmd", PatternsPkg_init_cmd},
+    {"PSynth_init_cmd", PSynth_init_cmd},
     {"Kltl_init_cmd", Kltl_init_cmd},
     {"Simp_init_cmd", Simp_init_cmd},
     {"SugarTessel_init_cmd", SugarTessel_init_cmd},
@@ -217,6 +219,7 @@ const CaldraCommandStep caldra_quit_cmd_steps[] = {
     {"HrcAddon_quit_cmd", remove_hierarchy_commands},
     {"Quorix_quit_cmd", Quorix_quit_cmd},
     {"Kltl_quit_cmd", Kltl_quit_cmd},
+    {"PSynth_quit_cmd", PSynth_quit_cmd},
     {"PatternsPkg_quit_cmd", PatternsPkg_quit_cmd},
     {"Simp_quit_cmd", simp_quit_cmd},
     {"SugarTessel_quit_cmd", SugarTessel_quit_cmd},

@@ -33,19 +33,8 @@ const Cmd_CommandRow KLTL_COMMANDS[] = {
 // The index of the problem named by the text, or -1 after its message.
 int index_of_name(TesselEnv_ptr env, KltlProbDbAccessor_ptr dba, const char* text) {
   StreamMgr_ptr streams = TesselEnv_streams(env);
-  node_ptr parsed = Nil;
-  int status = 1;
-  const int stopped = ErrorMgr_protect(TesselEnv_errors(env), [&] {
-    status = Parser_ReadIdentifierExprFromString(env, text, &parsed);
-  });
-  if (stopped != 0 || status != 0 || parsed == Nil) {
-    StreamMgr_print_error(streams, "Parsing error: expected a valid name.\n");
-    return -1;
-  }
-  node_ptr name = Nil;
-  if (ErrorMgr_protect(TesselEnv_errors(env),
-                       [&] { name = CompileFlatten_concat_contexts(env, Nil, car(parsed)); }) != 0)
-    return -1;
+  node_ptr name = CaldraProbPkg_problem_name_from_text(env, text);
+  if (name == Nil) return -1;
   const int index = KltlProbDbAccessor_index_from_problem_name(dba, name);
   if (index == -1)
     StreamMgr_print_error(streams, "Error: There is no problem named \"%s\"\n", text);

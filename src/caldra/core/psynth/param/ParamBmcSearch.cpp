@@ -1,0 +1,321 @@
+// The bounded region search over the SMT encoding: for each
+// bound from 0 to the bound, every counterexample of the LTL tableau (all
+// loopbacks) gives a bad cube, the equalities of the parameters with their
+// values, which is blocked and the bound solved again; the region is the
+// negation of the cubes found. Without completeness checks a region found
+// below the model's diameter may hold valuations that are not safe (every
+// valuation it excludes has a counterexample); with them, SMT IC3 proves
+// the property on the valuations left, else the bound grows by 3 and the
+// search goes on. Monotonic problems may be searched layer by layer of
+// the number of true (false) parameters, through the sorting network.
+#include "caldra/core/psynth/param/ParamRegion.h"
+
+#include "caldra/core/psynth/param/ParamSortingNetwork.h"
+
+#include "caldra/core/ic3/ic3_smt.h"
+#include "caldra/core/quorix/bmc/QrxBmcLtl.h"
+#include "caldra/core/quorix/bmc/QrxBmcUtils.h"
+#include "caldra/core/quorix/checkers/QrxPropRewriter.h"
+#include "caldra/core/quorix/enc/QrxEnc.h"
+
+#include "tessel/core/bmc/bmcUtils.h"
+#include "tessel/core/compile/ExprMgr.h"
+#include "tessel/core/compile/symb_table/SymbTable.h"
+#include "tessel/core/enc/bool/BaseEnc.h"
+#include "tessel/core/node/NodeType.h"
+#include "tessel/core/opt/opt.h"
+#include "tessel/core/utils/ErrorMgr.h"
+#include "tessel/core/utils/OptsHandler.h"
+#include "tessel/core/utils/StreamMgr.h"
+#include "tessel/core/utils/TesselEnv.h"
+#include "tessel/core/utils/TesselEnvServices.h"
+#include "tessel/core/wff/wff.h"
+
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+void print_failure(TesselEnv_ptr env, const char* reason) {
+  StreamMgr_print_error(TesselEnv_streams(env), "Parameter synthesis failure: %s\n", reason);
+}
+
+// The rewriter of the search, released however the search ends.
+struct RewriterRelease {
+  void operator()(QrxPropRewriter_ptr rw) const {
+    Prop_Rewriter_update_original_property(rw);
+    QrxPropRewriter_destroy(rw);
+  }
+};
+
+// The bad cube of the solver's model: without monotonicity each parameter
+// equal to its value; with positive monotonicity the parameters that are
+// true, with negative monotonicity the negations of those that are false.
+node_ptr model_cube(TesselEnv_ptr env, QrxEnc_ptr enc, const std::vector<node_ptr>& params,
+                    int monotonicity) {
+  ExprMgr_ptr em = TesselEnv_exprs(env);
+  SymbTable_ptr st = TesselEnv_symb_table(env);
+  node_ptr cube = ExprMgr_true(em);
+  for (node_ptr p : params) {
+    qrx_term value = QrxEnc_expr_get_value_at_time(enc, p, 0);
+    node_ptr v = value != nullptr ? QrxEnc_term_to_untimed_expr(enc, value) : Nil;
+    if (v == Nil) continue;
+    if (monotonicity == 1) {
+      if (v == ExprMgr_true(em)) cube = ExprMgr_and(em, cube, p);
+    } else if (monotonicity == 2) {
+      if (v == ExprMgr_false(em)) cube = ExprMgr_and(em, cube, ExprMgr_not(em, p));
+    } else {
+      cube = ExprMgr_and(em, cube, ExprMgr_equal(em, p, v, st));
+    }
+  }
+  return cube;
+}
+
+// The LTL formula of the property: G p for an invariant p.
+node_ptr ltl_formula(TesselEnv_ptr env, Prop_ptr property) {
+  return Prop_get_type(property) == Prop_Invar
+             ? Wff_make_globally(TesselEnv_nodes(env), Prop_get_expr(property))
+             : Prop_get_expr(property);
+}
+
+// The disjunction of the bad cubes of bounds 0 to bound (TRUE once every
+// valuation is bad) among the valuations of the restriction (Nil: all);
+// the cubes' negations join blocked. *stopped when a callback asked to stop.
+node_ptr bad_cubes(TesselEnv_ptr env, QrxEnc_ptr enc, Prop_ptr property,
+                   const std::vector<node_ptr>& params, int bound, const ParamConfig& config,
+                   node_ptr restriction, std::vector<node_ptr>& blocked, bool* stopped) {
+  ExprMgr_ptr em = TesselEnv_exprs(env);
+  SymbTable_ptr st = TesselEnv_symb_table(env);
+  StreamMgr_ptr streams = TesselEnv_streams(env);
+  const bool marks = get_verbose_level(TesselEnv_options(env)) == 0;
+  // An invariant p is searched as G p.
+  Prop_ptr ltl = Prop_create_partial(env, ltl_formula(env, property), Prop_Ltl);
+  Prop_compute_ground_sexp_fsm(env, ltl);
+  node_ptr bad = ExprMgr_false(em);
+  {
+    std::unique_ptr<QrxPropRewriter, RewriterRelease> rw(
+        QrxPropRewriter_create(env, ltl, 1, 0, enc, nullptr));
+    Prop_ptr work = qrx_bmc_rewrite_ltl_prop(env, rw.get(), true);
+    SexpFsm_ptr fsm = Prop_get_scalar_sexp_fsm(work);
+    QrxEnc_reset_assertions(enc);
+    node_ptr f = qrx_bmc_make_nnf(st, ExprMgr_not(em, Prop_get_flattened_expr(work, st)));
+    for (int k = 0; k <= bound && !*stopped; ++k) {
+      QrxEnc_push_backtrack_point(enc);
+      if (restriction != Nil) QrxEnc_assert_expr(enc, ExprMgr_attime(em, restriction, 0, st));
+      QrxEnc_assert_expr(enc, Qrx_Bmc_Gen_LtlProblem(fsm, enc, f, k, Bmc_Utils_GetAllLoopbacks()));
+      // Parameters are frozen: a cube blocked at time 0 holds at every time.
+      for (node_ptr b : blocked)
+        QrxEnc_assert_expr(enc, ExprMgr_attime(em, b, 0, st));
+      int found = 0;
+      int r = QrxEnc_solve(enc);
+      while (r == 1) {
+        ++found;
+        node_ptr cube = model_cube(env, enc, params, config.monotonicity);
+        bad = ExprMgr_or(em, bad, cube);
+        if (config.on_region != nullptr) {
+          // The conjuncts from left to right.
+          std::vector<node_ptr> lits;
+          node_ptr c = cube;
+          for (; c != Nil && node_get_type(c) == AND; c = car(c))
+            lits.insert(lits.begin(), cdr(c));
+          if (c != Nil && c != ExprMgr_true(em)) lits.insert(lits.begin(), c);
+          if (!config.on_region(lits, config.user_data)) *stopped = true;
+        }
+        if (*stopped || cube == ExprMgr_true(em)) break;
+        node_ptr block = ExprMgr_not(em, cube);
+        blocked.push_back(block);
+        QrxEnc_assert_expr(enc, ExprMgr_attime(em, block, 0, st));
+        r = QrxEnc_solve(enc);
+      }
+      QrxEnc_pop_backtrack_point(enc);
+      if (r != 0 && r != 1)
+        ErrorMgr_internal_error(TesselEnv_errors(env), "Unexpected result from Quorix (%d)", r);
+      if (marks) {
+        if (found > 0) StreamMgr_print_output(streams, " +%d", found);
+        StreamMgr_print_output(streams, ".");
+        StreamMgr_flush_streams(streams);
+      }
+      if (bad == ExprMgr_true(em)) break;
+    }
+  }
+  Prop_destroy(ltl);
+  return bad;
+}
+
+// The bad cubes up to the bound; for a monotonic problem with layering,
+// layer by layer: the valuations with at most 0, 1, ... true (positive) or
+// false (negative monotonicity) parameters, up to at_most - 1 when it is
+// positive, each layer marked "(%d)" and reported to on_progress.
+node_ptr search(TesselEnv_ptr env, QrxEnc_ptr enc, Prop_ptr property,
+                const std::vector<node_ptr>& params, int bound, const ParamConfig& config,
+                bool* stopped) {
+  std::vector<node_ptr> blocked;
+  if (!config.layering || config.monotonicity == 0)
+    return bad_cubes(env, enc, property, params, bound, config, Nil, blocked, stopped);
+  ExprMgr_ptr em = TesselEnv_exprs(env);
+  StreamMgr_ptr streams = TesselEnv_streams(env);
+  const bool marks = get_verbose_level(TesselEnv_options(env)) == 0;
+  Olist_ptr list = Olist_create();
+  for (node_ptr p : params)
+    Olist_append(list, p);
+  Olist_ptr network = sorting_network(env, list);
+  const int n = static_cast<int>(params.size());
+  const int top = config.at_most > 0 ? config.at_most - 1 : n;
+  node_ptr bad = ExprMgr_false(em);
+  for (int layer = 0; layer <= top && !*stopped && bad != ExprMgr_true(em); ++layer) {
+    if (marks) StreamMgr_print_output(streams, "(%d)", layer);
+    node_ptr restriction =
+        param_cardinality_constraint(env, layer, true, config.monotonicity, list, network);
+    bad = ExprMgr_or(
+        em, bad,
+        bad_cubes(env, enc, property, params, bound, config, restriction, blocked, stopped));
+    if (!*stopped && config.on_progress != nullptr && !config.on_progress(layer, config.user_data))
+      *stopped = true;
+  }
+  Olist_destroy(network);
+  Olist_destroy(list);
+  return bad;
+}
+
+// The environment's stream manager replaced by one writing to the null
+// device while the object lives (below verbose level 1); the previous one
+// is put back however the scope is left.
+class SilencedStreams {
+public:
+  explicit SilencedStreams(TesselEnv_ptr env) : env_(env) {
+    if (get_verbose_level(TesselEnv_options(env)) >= 1) return;
+    FILE* out = open_null();
+    FILE* err = open_null();
+    if (out == nullptr || err == nullptr) {
+      if (out != nullptr) std::fclose(out);
+      if (err != nullptr) std::fclose(err);
+      return;
+    }
+    // The manager owns (and closes) both files.
+    quiet_ = StreamMgr_create();
+    StreamMgr_set_output_stream(quiet_, out);
+    StreamMgr_set_error_stream(quiet_, err);
+    saved_ = TesselEnv_set_or_replace_value(env, ENV_STREAM_MANAGER, quiet_);
+  }
+  ~SilencedStreams() {
+    if (quiet_ == nullptr) return;
+    TesselEnv_set_or_replace_value(env_, ENV_STREAM_MANAGER, saved_);
+    StreamMgr_destroy(quiet_);
+  }
+  SilencedStreams(const SilencedStreams&) = delete;
+  SilencedStreams& operator=(const SilencedStreams&) = delete;
+
+private:
+  static FILE* open_null() {
+    FILE* f = std::fopen("/dev/null", "w");
+    return f != nullptr ? f : std::fopen("nul", "w");
+  }
+
+  TesselEnv_ptr env_;
+  StreamMgr_ptr quiet_ = nullptr;
+  void* saved_ = nullptr;
+};
+
+// Whether IC3 proves the property on the valuations outside bad: 1 proved,
+// 0 not proved, -1 the check failed. The parameters being frozen, the
+// model restricted to NOT bad is the LTL property (NOT bad) -> property.
+int check_compleness_with_ic3(TesselEnv_ptr env, node_ptr bad, Prop_ptr property) {
+  ExprMgr_ptr em = TesselEnv_exprs(env);
+  NodeMgr_ptr nm = TesselEnv_nodes(env);
+  node_ptr f = ltl_formula(env, property);
+  node_ptr good = ExprMgr_not(em, bad);
+  // G p restricted to the frozen NOT bad is G (NOT bad -> p), which the
+  // invariant check takes when p is a state formula; other formulas go
+  // through the LTL check.
+  const bool globally = node_get_type(f) == OP_GLOBAL;
+  Prop_ptr restricted =
+      Prop_create_partial(env,
+                          globally ? Wff_make_globally(nm, Wff_make_implies(nm, good, car(f)))
+                                   : Wff_make_implies(nm, good, f),
+                          Prop_Ltl);
+  int code = 1;
+  {
+    SilencedStreams quiet(env);
+    if (ErrorMgr_protect(TesselEnv_errors(env), [&] {
+          if (globally) {
+            Ic3Qrxic3Opts invar;
+            Ic3_qrxic3_opts_init_invar(&invar, env);
+            invar.counter_examples = false;
+            code = Ic3_smt_check_properties_as_invar(env, {restricted}, &invar);
+          }
+          if (Prop_get_status(restricted) == Prop_Unchecked) {
+            Ic3Qrxic3Opts ltl;
+            Ic3_qrxic3_opts_init_ltl(&ltl, env);
+            ltl.counter_examples = false;
+            code = Ic3_smt_check_ltl_property(env, restricted, &ltl, nullptr, nullptr);
+          }
+        }) != 0)
+      code = 1;
+  }
+  const int r = code != 0 ? -1 : Prop_get_status(restricted) == Prop_True ? 1 : 0;
+  Prop_destroy(restricted);
+  return r;
+}
+
+// The refusals shared by both searches; the encoding, or null after the
+// message.
+QrxEnc_ptr search_encoding(TesselEnv_ptr env, bool smt, const ParamConfig& config) {
+  if (!config.universal || !config.bmc_enabled) {
+    print_failure(env, "the bounded region search is defined for universal problems only");
+    return nullptr;
+  }
+  if (!smt) {
+    print_failure(env, "the bounded region search over the SAT encoding is not available");
+    return nullptr;
+  }
+  QrxEnc_ptr enc = Qrx_get_qrx_encoding(env);
+  if (enc == nullptr) print_failure(env, "the SMT model was not built");
+  return enc;
+}
+
+} // namespace
+
+node_ptr param_compute_region_bmc_ltl(TesselEnv_ptr env, Prop_ptr property,
+                                      const std::vector<node_ptr>& params, int bound, bool smt,
+                                      ParamConfig config) {
+  QrxEnc_ptr enc = search_encoding(env, smt, config);
+  if (enc == nullptr) return Nil;
+  StreamMgr_ptr streams = TesselEnv_streams(env);
+  const bool marks = get_verbose_level(TesselEnv_options(env)) == 0;
+  if (marks) StreamMgr_print_output(streams, "[");
+  bool stopped = false;
+  node_ptr bad = search(env, enc, property, params, bound, config, &stopped);
+  if (marks) StreamMgr_print_output(streams, "]\n");
+  return ExprMgr_not(TesselEnv_exprs(env), bad);
+}
+
+node_ptr param_compute_region_bmc_klive_ltl(TesselEnv_ptr env, Prop_ptr property,
+                                            const std::vector<node_ptr>& params, int bound,
+                                            bool smt, ParamConfig config) {
+  QrxEnc_ptr enc = search_encoding(env, smt, config);
+  if (enc == nullptr) return Nil;
+  StreamMgr_ptr streams = TesselEnv_streams(env);
+  OptsHandler_ptr opts = TesselEnv_options(env);
+  const bool marks = get_verbose_level(opts) == 0;
+  ExprMgr_ptr em = TesselEnv_exprs(env);
+  if (marks) StreamMgr_print_output(streams, "[");
+  bool stopped = false;
+  node_ptr bad = ExprMgr_false(em);
+  for (;;) {
+    bad = search(env, enc, property, params, bound, config, &stopped);
+    if (stopped || bad == ExprMgr_true(em)) break;
+    if (marks) StreamMgr_print_output(streams, "(C)");
+    const int proved = check_compleness_with_ic3(env, bad, property);
+    if (proved < 0) {
+      print_failure(env, "the IC3 completeness check failed");
+      OptsHandler_set_int_option_value(opts, "bmc_length", bound);
+      return Nil;
+    }
+    if (proved == 1) break;
+    bound += 3;
+    if (marks) StreamMgr_print_output(streams, "+\n>>[k%d]: ", bound);
+  }
+  if (marks) StreamMgr_print_output(streams, "]\n");
+  OptsHandler_set_int_option_value(opts, "bmc_length", bound);
+  return ExprMgr_not(em, bad);
+}

@@ -1,0 +1,71 @@
+// The region engines of parameter synthesis: the region of a problem is an
+// expression over its parameters that holds exactly for the valuations
+// under which the property holds. Param_compute_region dispatches by engine
+// number:
+//
+//   0  IC3 over the AIG encoding ("paramic3")
+//   1  IC3 over the SMT encoding (the SMT IC3 engine's parameter synthesis)
+//   2  bounded search, SAT encoding          3  the same with IC3 completeness
+//   4  bounded search, SMT encoding          5  the same with IC3 completeness
+//
+//   ParamConfig c;
+//   Param_init_config(&c);
+//   c.engine = 1;
+//   node_ptr region = Param_compute_region(env, prop, params, c);   // Nil: failure
+//
+// The IC3 engines take universal invariants: the resolution turns an
+// existential problem into the universal one of its negated formula and
+// negates the answer. Engines that cannot run print
+// "Parameter synthesis failure: %s\n" with the reason on the error stream
+// and answer Nil.
+#pragma once
+
+#include "tessel/core/node/node.h"
+#include "tessel/core/prob/prop/Prop.h"
+
+#include <vector>
+
+class Trace;
+typedef Trace* Trace_ptr;
+
+// A region cube (its literals, in order) found during the search; false
+// stops the search.
+typedef bool (*ParamRegionCallback)(const std::vector<node_ptr>& cube, void* user_data);
+// A progress value (the layer in the bounded search); false stops it.
+typedef bool (*ParamProgressCallback)(int value, void* user_data);
+
+struct ParamConfig {
+  int engine;                        // engine number, table above
+  bool universal;                    // VALID problem
+  int monotonicity;                  // 0 none, 1 positive, 2 negative
+  bool bmc_enabled;                  // required by the bounded search
+  int at_most;                       // monotonic at-most bound, -1 for none
+  bool complete_each_layer;          // bounded search: check after every layer
+  bool layering;                     // bounded search: layer by layer
+  ParamRegionCallback on_region;     // or null
+  ParamProgressCallback on_progress; // or null
+  void* user_data;                   // passed to both callbacks
+};
+
+void Param_init_config(ParamConfig* config);
+node_ptr Param_compute_region(TesselEnv_ptr env, Prop_ptr property,
+                              const std::vector<node_ptr>& params, ParamConfig config);
+// With a trace only engine 5 is defined.
+node_ptr Param_compute_region_trace(TesselEnv_ptr env, Prop_ptr property, Trace_ptr trace,
+                                    const std::vector<node_ptr>& params, ParamConfig config);
+node_ptr param_ic3_compute_region(TesselEnv_ptr env, Prop_ptr property,
+                                  const std::vector<node_ptr>& params, ParamConfig config);
+node_ptr param_bmc_ic3_compute_region(TesselEnv_ptr env, Prop_ptr property,
+                                      const std::vector<node_ptr>& params, ParamConfig config);
+node_ptr param_ic3_smt_compute_region(TesselEnv_ptr env, Prop_ptr property,
+                                      const std::vector<node_ptr>& params, ParamConfig config);
+node_ptr param_compute_region_bmc_ltl(TesselEnv_ptr env, Prop_ptr property,
+                                      const std::vector<node_ptr>& params, int bound, bool smt,
+                                      ParamConfig config);
+node_ptr param_compute_region_bmc_klive_ltl(TesselEnv_ptr env, Prop_ptr property,
+                                            const std::vector<node_ptr>& params, int bound,
+                                            bool smt, ParamConfig config);
+// The outermost sub-formulas of the node type, left to right, appended to
+// the list; leaves and atoms are not entered.
+void get_sub_formulas(TesselEnv_ptr env, node_ptr formula, std::vector<node_ptr>& list,
+                      int node_type);
