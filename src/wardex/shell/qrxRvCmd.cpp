@@ -17,6 +17,7 @@
 #include "wardex-lite/core/codegen/codegen_targets.h"
 #include "wardex-lite/core/rvsynth/rv.h"
 #include "wardex-lite/core/rvsynth/rvHooks.h"
+#include "wardex/core/booleanizer/MonitorBooleanizer.h"
 #include "wardex/core/codegen/codegen_targets_full.h"
 #include "wardex/core/rvqrx/rvQrx.h"
 #include "wardex/core/rvqrx/rvQrxBelief.h"
@@ -146,10 +147,15 @@ void qrx_rv_bool_wrapping_print_hook(void*, TesselEnv_ptr, node_ptr var, const c
 }
 
 int qrx_rv_booleanize_model_hook(TesselEnv_ptr env) {
-  StreamMgr_print_error(TesselEnv_streams(env),
-                        "Error: the -w booleanizer is not available: it needs the "
-                        "infinite-state layer.\n");
-  return 1;
+  return Booleanize_Monitor(env);
+}
+
+node_ptr qrx_rv_booleanize_heartbeat_hook(TesselEnv_ptr env, const char* text) {
+  return Booleanize_Heartbeat(env, text);
+}
+
+node_ptr qrx_rv_debooleanize_heartbeat_hook(TesselEnv_ptr env, const char* text) {
+  return Debooleanize_Heartbeat(env, text);
 }
 
 void QrxRV_init_cmd(TesselEnv_ptr env) {
@@ -167,6 +173,8 @@ void QrxRV_init_cmd(TesselEnv_ptr env) {
   register_future_check_booleanizer(qrx_rv_check_booleanizer_hook);
   register_future_bool_wrapping_print(qrx_rv_bool_wrapping_print_hook);
   register_future_booleanize_model(qrx_rv_booleanize_model_hook);
+  register_future_booleanize_heartbeat(qrx_rv_booleanize_heartbeat_hook);
+  register_future_debooleanize_heartbeat(qrx_rv_debooleanize_heartbeat_hook);
 }
 
 bool QrxRV_quit_cmd(TesselEnv_ptr env) {
@@ -180,6 +188,8 @@ bool QrxRV_quit_cmd(TesselEnv_ptr env) {
   register_future_check_booleanizer(nullptr);
   register_future_bool_wrapping_print(nullptr);
   register_future_booleanize_model(nullptr);
+  register_future_booleanize_heartbeat(nullptr);
+  register_future_debooleanize_heartbeat(nullptr);
   const bool removed = Cmd_CommandRemove(env, "go_monitor");
   if (removed) cmd_help_remove(env, "go_monitor");
   return removed;
