@@ -250,11 +250,12 @@ set(WARDEX_PACKAGE_ROOT_wardex_lite wardex-lite/core/)
 set(WARDEX_PACKAGES_wardex_lite addons_core rvsynth codegen)
 set(WARDEX_PACKAGE_EXCEPTIONS_wardex_lite "")
 
-# The packages of the full layer's core: the further code generators, the
-# SMT monitor (rvqrx), the monitor service over CORBA and JSON-RPC that steps
-# both kinds of monitor (network), then its start and stop.
+# The packages of the full layer's core: the monitor booleanizer, the
+# further code generators, the SMT monitor (rvqrx), the monitor service over
+# CORBA and JSON-RPC that steps both kinds of monitor (network), then its
+# start and stop.
 set(WARDEX_PACKAGE_ROOT_wardex_layer wardex/core/)
-set(WARDEX_PACKAGES_wardex_layer codegen rvqrx network cinit)
+set(WARDEX_PACKAGES_wardex_layer booleanizer codegen rvqrx network cinit)
 set(WARDEX_PACKAGE_EXCEPTIONS_wardex_layer "")
 
 # Every include prefix that names one of our layers; an include with none of

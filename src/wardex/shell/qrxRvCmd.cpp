@@ -14,9 +14,11 @@
 #include "tessel/core/utils/TesselEnvServices.h"
 #include "tessel/core/utils/utils.h"
 #include "tessel/shell/cmd/cmd.h"
+#include "wardex-lite/core/codegen/codegen.h"
 #include "wardex-lite/core/codegen/codegen_targets.h"
 #include "wardex-lite/core/rvsynth/rv.h"
 #include "wardex-lite/core/rvsynth/rvHooks.h"
+#include "wardex/core/booleanizer/MonitorBooleanizer.h"
 #include "wardex/core/codegen/codegen_targets_full.h"
 #include "wardex/core/rvqrx/rvQrx.h"
 #include "wardex/core/rvqrx/rvQrxBelief.h"
@@ -24,6 +26,7 @@
 #include "wardex/shell/monitorServerCmd.h"
 
 #include <cstdlib>
+#include <string>
 
 namespace {
 
@@ -120,37 +123,58 @@ int qrx_rv_check_booleanizer_hook(TesselEnv_ptr env) {
   return TesselEnv_has_value(env, RV_BOOLEANIZER_KEY) ? 0 : 1;
 }
 
-void qrx_rv_bool_wrapping_print_hook(void*, TesselEnv_ptr, node_ptr var, const char* type,
-                                     MasterPrinter_ptr printer, void* stream, int kind) {
-  // A variable the booleanizer maps to an expression is read through its
-  // input bits; no booleanizer is ever stored (booleanize_model refuses),
-  // so every variable is read as itself.
+void qrx_rv_bool_wrapping_print_hook(void* printed, TesselEnv_ptr env, node_ptr var,
+                                     const char* type, MasterPrinter_ptr printer, void* stream,
+                                     int kind) {
+  // A variable the booleanizer maps to an expression is read through the
+  // input variables of that expression, each declared once per pass (the
+  // caller's list of the names printed so far); any other variable is read
+  // as itself.
   FILE* out = static_cast<FILE*>(stream);
-  char* x = sprint_node(printer, var);
-  switch (kind) {
-  case 1:
-    std::fprintf(out, "  %s %s = input->%s;\n", type, x, x);
-    break;
-  case 2:
-    std::fprintf(out, "  %s %s;\n", type, x);
-    break;
-  case 3:
-    std::fprintf(out, "  unsigned int %s : 1;\n", x);
-    break;
-  case 4:
-    std::fprintf(out, "        %s = input['%s']\n", x, x);
-    break;
-  default:
-    break;
+  auto* names = static_cast<NodeList_ptr>(printed);
+  auto text = [printer](node_ptr n) {
+    char* t = sprint_node(printer, n);
+    std::string r = t;
+    std::free(t);
+    return r;
+  };
+  MonitorBooleanizer_ptr b = MonitorBooleanizer_get(env);
+  node_ptr mapped = b != nullptr ? MonitorBooleanizer_get_mapped_expr(b, var) : Nil;
+  const std::string x = text(var);
+  if (mapped == Nil) {
+    if (kind == 1) std::fprintf(out, "  %s %s = input->%s;\n", type, x.c_str(), x.c_str());
+    if (kind == 2) std::fprintf(out, "  %s %s;\n", type, x.c_str());
+    if (kind == 3) std::fprintf(out, "  unsigned int %s : 1;\n", x.c_str());
+    if (kind == 4) std::fprintf(out, "        %s = input['%s']\n", x.c_str(), x.c_str());
+    return;
   }
-  std::free(x);
+  if (const MonitorBooleanizer_IpVars* inputs = MonitorBooleanizer_get_ip_var(b, mapped)) {
+    for (const auto& [input, input_type] : *inputs) {
+      if (names != nullptr && NodeList_belongs_to(names, input)) continue;
+      const std::string v = text(input);
+      const char* ctype = codegen_var_type_to_c_type(input_type);
+      if (kind == 1) std::fprintf(out, "  %s %s = input->%s;\n", ctype, v.c_str(), v.c_str());
+      if (kind == 2) std::fprintf(out, "  %s %s;\n", ctype, v.c_str());
+      if (kind == 3) std::fprintf(out, "  unsigned int %s : 1;\n", v.c_str());
+      if (kind == 4) std::fprintf(out, "        %s = input['%s']\n", v.c_str(), v.c_str());
+      if (names != nullptr && kind >= 1 && kind <= 4) NodeList_append(names, input);
+    }
+  }
+  const std::string m = text(mapped);
+  if (kind == 1) std::fprintf(out, "  %s %s = %s;\n", type, x.c_str(), m.c_str());
+  if (kind == 4) std::fprintf(out, "        %s = %s\n", x.c_str(), m.c_str());
 }
 
 int qrx_rv_booleanize_model_hook(TesselEnv_ptr env) {
-  StreamMgr_print_error(TesselEnv_streams(env),
-                        "Error: the -w booleanizer is not available: it needs the "
-                        "infinite-state layer.\n");
-  return 1;
+  return Booleanize_Monitor(env);
+}
+
+node_ptr qrx_rv_booleanize_heartbeat_hook(TesselEnv_ptr env, const char* text) {
+  return Booleanize_Heartbeat(env, text);
+}
+
+node_ptr qrx_rv_debooleanize_heartbeat_hook(TesselEnv_ptr env, const char* text) {
+  return Debooleanize_Heartbeat(env, text);
 }
 
 void QrxRV_init_cmd(TesselEnv_ptr env) {
@@ -169,6 +193,8 @@ void QrxRV_init_cmd(TesselEnv_ptr env) {
   register_future_check_booleanizer(qrx_rv_check_booleanizer_hook);
   register_future_bool_wrapping_print(qrx_rv_bool_wrapping_print_hook);
   register_future_booleanize_model(qrx_rv_booleanize_model_hook);
+  register_future_booleanize_heartbeat(qrx_rv_booleanize_heartbeat_hook);
+  register_future_debooleanize_heartbeat(qrx_rv_debooleanize_heartbeat_hook);
 }
 
 bool QrxRV_quit_cmd(TesselEnv_ptr env) {
@@ -183,6 +209,8 @@ bool QrxRV_quit_cmd(TesselEnv_ptr env) {
   register_future_check_booleanizer(nullptr);
   register_future_bool_wrapping_print(nullptr);
   register_future_booleanize_model(nullptr);
+  register_future_booleanize_heartbeat(nullptr);
+  register_future_debooleanize_heartbeat(nullptr);
   const bool removed = Cmd_CommandRemove(env, "go_monitor");
   if (removed) cmd_help_remove(env, "go_monitor");
   return removed;

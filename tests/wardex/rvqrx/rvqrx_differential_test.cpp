@@ -20,16 +20,6 @@ struct Case {
   std::vector<std::string> steps; // observations; "!hard", "!soft" reset
 };
 
-// A small deterministic generator, so every run checks the same cases.
-struct Lcg {
-  std::uint64_t s;
-  unsigned pick(unsigned n) {
-    s = s * 6364136223846793005ull + 1442695040888963407ull;
-    return static_cast<unsigned>((s >> 33) % n);
-  }
-  template <typename T> const T& of(const std::vector<T>& v) { return v[pick(v.size())]; }
-};
-
 std::vector<Case> generate(unsigned n) {
   // Every state has a successor inside the ranges.
   const std::vector<std::string> trans = {
@@ -52,7 +42,7 @@ std::vector<Case> generate(unsigned n) {
       "G (H (%a) | (%b))",
       "X X (%a) | G (%b)",
   };
-  Lcg g{12345};
+  RvLcg g{12345};
   std::vector<Case> cases;
   for (unsigned i = 0; i < n; ++i) {
     Case c;
@@ -86,30 +76,13 @@ std::vector<Case> generate(unsigned n) {
   return cases;
 }
 
-std::string verdict_of(const std::string& out) {
-  const std::size_t end = out.size() - 1;
-  return out.substr(out.rfind('\n', end - 1) + 1, end - out.rfind('\n', end - 1) - 1);
-}
-
 class RvQrxDifferentialBase : public RvQrxTest {
 protected:
   std::vector<std::string> smt(const Case& c) {
-    model("MODULE main VAR x : integer; y : integer; b : boolean;\n"
-          "INVAR x >= 0 & x <= 2 & y >= 0 & y <= 2;\nTRANS " +
-          c.trans + ";\nLTLSPEC " + c.property + "\n");
-    std::vector<std::string> got;
-    if (QrxRV_build_monitor_from_prop(prop(0), 3, false, nullptr) == nullptr) return got;
-    printed();
-    for (const std::string& s : c.steps) {
-      if (s == "!hard" || s == "!soft") {
-        QrxRV_reset(env, 0, s == "!hard");
-        printed();
-        continue;
-      }
-      QrxRV_heartbeat(env, 0, flat(s));
-      got.push_back(verdict_of(printed()));
-    }
-    return got;
+    return smt_verdicts("MODULE main VAR x : integer; y : integer; b : boolean;\n"
+                        "INVAR x >= 0 & x <= 2 & y >= 0 & y <= 2;\nTRANS " +
+                            c.trans + ";\nLTLSPEC " + c.property + "\n",
+                        c.steps);
   }
   std::vector<std::string> finite(const Case& c) {
     EXPECT_EQ(run("MODULE main VAR x : 0..2; y : 0..2; b : boolean;\nTRANS " + c.trans +

@@ -1,9 +1,11 @@
 // Start and stop of the tool's own layer: the light monitor layer, then the
 // network package (the monitor server's options). While it is up, the light
 // layer's mode is off, so the monitor commands' usages list their
-// infinite-state flags. The commands start in the shell (wardex/shell/cinit).
+// infinite-state flags. Quitting destroys the monitor booleanizer. The
+// commands start in the shell (wardex/shell/cinit).
 #include "wardex/core/cinit/wardex.h"
 
+#include "wardex/core/booleanizer/MonitorBooleanizer.h"
 #include "wardex-lite/core/rvsynth/rvCmd.h"
 #include "wardex-lite/core/wardex_lite.h"
 #include "wardex/core/network/network.h"
@@ -15,6 +17,7 @@ void Wardex_Init(TesselEnv_ptr env) {
 }
 
 void Wardex_Quit(TesselEnv_ptr env) {
+  MonitorBooleanizer_quit(env);
   Wardex_lite_Quit(env);
   Network_quit(env);
   Wardex_lite_set_mode(true);

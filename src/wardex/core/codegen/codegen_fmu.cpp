@@ -60,6 +60,8 @@ const char* fmi2_type_element(FmuInputKind kind) {
     return "Boolean";
   case FmuInputKind::SYMBOLIC_ENUM:
     return "Enumeration";
+  case FmuInputKind::REAL:
+    return "Real";
   default:
     return "Integer";
   }
@@ -469,14 +471,52 @@ void write_input_cases(FILE* out, const FmuUnit& unit, bool (*keep)(const FmuInp
                    unit.inputs[k].name.c_str(), after);
 }
 
-// The inputs that a value function serves: all of them (fmi2GetInteger),
-// those that are not array elements (fmi2SetInteger), and of these the
-// booleans and the symbolic enumerations.
-bool any_input(const FmuInput&) {
-  return true;
+// The inputs that a value function serves: all but the reals
+// (fmi2GetInteger), those of them that are not array elements
+// (fmi2SetInteger), and of these the booleans and the symbolic enumerations.
+bool any_input(const FmuInput& in) {
+  return in.kind != FmuInputKind::REAL;
 }
 bool scalar_input(const FmuInput& in) {
-  return !in.array_element;
+  return !in.array_element && in.kind != FmuInputKind::REAL;
+}
+
+// fmi2GetReal (getter) or fmi2SetReal over the real inputs of the
+// booleanizer wrapper; without it there are none and the body refuses.
+void write_real_function(FILE* out, const FmuUnit& unit, bool getter) {
+  const char* signature = getter ? "fmi2Status fmi2GetReal (fmi2Component _instance,\n"
+                                   "                        const fmi2ValueReference vr[], "
+                                   "size_t nvr,\n"
+                                   "                        fmi2Real value[])"
+                                 : "fmi2Status fmi2SetReal (fmi2Component _instance,\n"
+                                   "                        const fmi2ValueReference vr[], "
+                                   "size_t nvr,\n"
+                                   "                        const fmi2Real value[])";
+  if (!unit.wrapper) {
+    std::fprintf(out, "%s\n  { return %s; }\n\n", signature,
+                 getter ? "fmi2Warning" : "fmi2Discard");
+    return;
+  }
+  write_value_head(out, signature, getter ? "_mon" : "m");
+  if (!getter) std::fputs("    if (r < 0) { return fmi2Error; }\n", out);
+  bool written = false;
+  for (size_t k = 0; k < unit.inputs.size(); ++k) {
+    if (unit.inputs[k].kind != FmuInputKind::REAL) continue;
+    const char* name = unit.inputs[k].name.c_str();
+    if (getter)
+      std::fprintf(out, "    %sif (r == %zu) { value[i] = _mon->input.%s; }\n",
+                   written ? "else " : "", k, name);
+    else
+      std::fprintf(out, "    %sif (r == %zu) { m->input.%s = value[i]; }\n", written ? "else " : "",
+                   k, name);
+    written = true;
+  }
+  std::fprintf(out, "    %s{ status = %s; }\n", written ? "else " : "if (1) ",
+               getter ? "fmi2Warning" : "fmi2Discard");
+  std::fputs("  }\n"
+             "  return status;\n"
+             "}\n\n",
+             out);
 }
 bool boolean_input(const FmuInput& in) {
   return in.kind == FmuInputKind::BOOLEAN && !in.array_element;
@@ -496,12 +536,7 @@ void fmu_write_all_c(FILE* out, const FmuUnit& unit) {
   std::fprintf(out, "static const fmi2String monitor_uuid = \"{%s}\";\n\n", unit.uuid.c_str());
   std::fputs(ALL_C_RECORD, out);
 
-  // Without the booleanizer wrapper there are no real inputs.
-  std::fputs("fmi2Status fmi2GetReal (fmi2Component _instance,\n"
-             "                        const fmi2ValueReference vr[], size_t nvr,\n"
-             "                        fmi2Real value[])\n"
-             "  { return fmi2Warning; }\n\n",
-             out);
+  write_real_function(out, unit, true);
 
   write_value_head(out,
                    "fmi2Status fmi2GetInteger (fmi2Component _instance,\n"
@@ -549,11 +584,7 @@ void fmu_write_all_c(FILE* out, const FmuUnit& unit) {
   }
   write_value_tail(out, GET_WARNING);
 
-  std::fputs("fmi2Status fmi2SetReal (fmi2Component _instance,\n"
-             "                        const fmi2ValueReference vr[], size_t nvr,\n"
-             "                        const fmi2Real value[])\n"
-             "  { return fmi2Discard; }\n\n",
-             out);
+  write_real_function(out, unit, false);
 
   write_value_head(out,
                    "fmi2Status fmi2SetInteger (fmi2Component _instance,\n"

@@ -52,6 +52,8 @@ enum class FmuInputKind {
   INTEGER_ENUM,
   UNSIGNED_WORD,
   SIGNED_WORD,
+  INTEGER, // booleanizer wrapper only: an integer the wrapped atoms read
+  REAL,    // booleanizer wrapper only: a real the wrapped atoms read
 };
 
 struct FmuInput {
@@ -76,6 +78,7 @@ struct FmuUnit {
   std::string uuid;       // 36 characters, written in braces
   std::vector<FmuInput> inputs;
   FmuConstants constants;
+  bool wrapper = false; // the booleanizer wrapper: integer and real inputs
 };
 
 // "<vendor>.wardex.<identifier>", the verdict type's and the enumeration
@@ -99,6 +102,8 @@ void fmu_write_constant_tests(FILE* out, const FmuConstants& constants, const ch
 
 // Writes the FMI 2.0 unit of the monitor (whose automaton is synthesised by
 // the C generator) under directory. 0, or 1 after a message on the error
-// stream; the booleanizer wrapper is not available and is refused.
+// stream. With the booleanizer wrapper (the model was booleanized) the unit's
+// inputs are the integer and real variables the booleanizer's atoms read,
+// which the generated monitor turns into its Boolean observables.
 int RV_generate_FMU(RV_monitor_ptr monitor, const char* directory, int level, bdd_ptr cube,
                     bool wrapper, RV_bool_wrapping_print_fn wrapping_print);

@@ -5,6 +5,7 @@
 #include "wardex/core/codegen/codegen_fmu_private.h"
 
 #include <cstring>
+#include <string>
 
 // ---- modelDescription.xml --------------------------------------------------------
 
@@ -22,6 +23,10 @@ const char* fmi3_type_element(FmuInputKind kind) {
     return "UInt64";
   case FmuInputKind::SIGNED_WORD:
     return "Int64";
+  case FmuInputKind::INTEGER:
+    return "Int32";
+  case FmuInputKind::REAL:
+    return "Float64";
   }
   return "";
 }
@@ -127,6 +132,10 @@ bool serves(const FmuInput& in, bool getter, bool string, int bits, bool is_sign
   case FmuInputKind::SYMBOLIC_ENUM:
   case FmuInputKind::INTEGER_ENUM:
     return getter ? bits >= 32 : bits <= 32;
+  case FmuInputKind::INTEGER:
+    return is_signed && !string && bits == 32;
+  case FmuInputKind::REAL: // fmi3GetFloat64 and fmi3SetFloat64
+    return false;
   }
   return false;
 }
@@ -297,6 +306,26 @@ void write_typed_function(FILE* out, const FmuUnit& unit, const char* type, int 
                  "      _mon->soft_reset = value[offset];\n"
                  "      break;\n",
                  n + 1);
+  write_loop_tail(out, getter);
+}
+
+// fmi3GetFloat64 (getter) or fmi3SetFloat64 over the real inputs of the
+// booleanizer wrapper.
+void write_float64_function(FILE* out, const FmuUnit& unit, bool getter) {
+  const int n = static_cast<int>(unit.inputs.size());
+  write_typed_head(out, getter ? "Get" : "Set", "Float64",
+                   getter ? "fmi3Float64" : "const fmi3Float64");
+  write_loop_head(out, false, n);
+  for (int k = 0; k < n; ++k) {
+    if (unit.inputs[k].kind != FmuInputKind::REAL) continue;
+    const char* name = unit.inputs[k].name.c_str();
+    std::fprintf(out, "    case %d:\n      if (offset >= nValues) return fmi3Error;\n", k);
+    if (getter)
+      std::fprintf(out, "      value[offset] = _mon->input.%s;\n", name);
+    else
+      std::fprintf(out, "      _mon->input.%s = value[offset];\n", name);
+    std::fputs("      break;\n", out);
+  }
   write_loop_tail(out, getter);
 }
 
@@ -759,6 +788,28 @@ constexpr TypedFunction TYPED_FUNCTIONS[] = {
 
 } // namespace
 
+namespace {
+
+// The text with the stub of fmi3GetFloat64 or fmi3SetFloat64 replaced by
+// its body over the wrapper's real inputs.
+void write_with_float64(FILE* out, const FmuUnit& unit, const char* text, bool getter) {
+  const std::string all = text;
+  const std::string head = getter ? "fmi3Status fmi3GetFloat64 (" : "fmi3Status fmi3SetFloat64 (";
+  const std::size_t at = all.find(head);
+  const std::string stub_end =
+      getter ? "{ return fmi3Warning; }\n\n" : "{ return fmi3Discard; }\n\n";
+  const std::size_t end = at == std::string::npos ? at : all.find(stub_end, at);
+  if (!unit.wrapper || end == std::string::npos) {
+    std::fputs(text, out);
+    return;
+  }
+  std::fwrite(all.data(), 1, at, out);
+  write_float64_function(out, unit, getter);
+  std::fputs(all.c_str() + end + stub_end.size(), out);
+}
+
+} // namespace
+
 void fmu3_write_all_c(FILE* out, const FmuUnit& unit) {
   std::fputs(ALL_C_HEAD, out);
   std::fprintf(out, "static const fmi3String monitor_uuid = \"{%s}\";\n\n", unit.uuid.c_str());
@@ -768,12 +819,12 @@ void fmu3_write_all_c(FILE* out, const FmuUnit& unit) {
     std::fprintf(out, "%d, ", in.dimension);
   std::fputs("0};\n\n", out);
   fmu_write_constant_array(out, unit.constants, "fmi3String");
-  std::fputs(ALL_C_LIFECYCLE, out);
+  write_with_float64(out, unit, ALL_C_LIFECYCLE, true);
   for (const TypedFunction& f : TYPED_FUNCTIONS)
     fmu3_write_getter(out, unit, f.type, f.getter_bits, f.is_signed);
   for (const TypedFunction& f : TYPED_FUNCTIONS)
     fmu3_write_setter(out, unit, f.type, f.setter_bits, f.is_signed);
-  std::fputs(ALL_C_MIDDLE, out);
+  write_with_float64(out, unit, ALL_C_MIDDLE, false);
 }
 
 void fmu3_write_makefile(FILE* out, const std::string& identifier) {

@@ -2,11 +2,15 @@
 // C generator writes the monitor with its scalar interface into the unit's
 // sources directory and hands back the model's symbolic constants; the
 // unit's inputs are read from the monitor's model variables (each named as
-// the C printer names its field of monitor_input_t); then the writers of
+// the C printer names its field of monitor_input_t; with the booleanizer
+// wrapper, a variable that stands for an atom gives the atom's integer and
+// real variables instead); then the writers of
 // codegen_fmu.cpp and codegen_fmu3.cpp write the model description, all.c
 // and the Makefile.
 #include "wardex/core/codegen/codegen_fmu.h"
 #include "wardex/core/codegen/codegen_fmu3.h"
+
+#include "wardex/core/booleanizer/MonitorBooleanizer.h"
 
 #include "tessel/core/compile/symb_table/SymbTable.h"
 #include "tessel/core/compile/symb_table/SymbType.h"
@@ -33,9 +37,12 @@ namespace {
 // Everything one generation holds, released on every way out.
 class UnitGeneration {
 public:
-  UnitGeneration(RV_monitor_ptr monitor, bool fmi3)
+  UnitGeneration(RV_monitor_ptr monitor, bool fmi3, bool wrapper,
+                 RV_bool_wrapping_print_fn wrapping_print)
       : monitor_(monitor), env_(EnvObject_get_environment(monitor)),
-        streams_(TesselEnv_streams(env_)), st_(monitor->symb_table), fmi3_(fmi3) {
+        streams_(TesselEnv_streams(env_)), st_(monitor->symb_table), fmi3_(fmi3),
+        wrapping_print_(wrapping_print) {
+    unit_.wrapper = wrapper;
     printer_ = MasterPrinter_create(env_);
     MasterNodeWalker_register_walker(MASTER_NODE_WALKER(printer_),
                                      NODE_WALKER(CCodePrinter_create(env_, "Codegen C Printer")));
@@ -73,14 +80,15 @@ private:
   StreamMgr_ptr streams_;
   SymbTable_ptr st_;
   bool fmi3_;
+  RV_bool_wrapping_print_fn wrapping_print_; // writes the wrapper's declarations
   MasterPrinter_ptr printer_ = nullptr;
   traverse_sym_t* constants_ = nullptr; // from the C generator
   FmuUnit unit_;
 };
 
 // The kind of input a variable of the type gives, or false for a type a unit
-// cannot offer.
-bool input_kind(SymbType_ptr type, FmuInputKind* kind) {
+// cannot offer (integers and reals only through the booleanizer wrapper).
+bool input_kind(SymbType_ptr type, bool wrapper, FmuInputKind* kind) {
   if (SymbType_is_boolean(type))
     *kind = FmuInputKind::BOOLEAN;
   else if (SymbType_is_pure_symbolic_enum(type) || SymbType_is_int_symbolic_enum(type))
@@ -91,6 +99,10 @@ bool input_kind(SymbType_ptr type, FmuInputKind* kind) {
     *kind = FmuInputKind::UNSIGNED_WORD;
   else if (SymbType_is_signed_word(type))
     *kind = FmuInputKind::SIGNED_WORD;
+  else if (wrapper && SymbType_get_tag(type) == SYMB_TYPE_INTEGER)
+    *kind = FmuInputKind::INTEGER;
+  else if (wrapper && SymbType_get_tag(type) == SYMB_TYPE_REAL)
+    *kind = FmuInputKind::REAL;
   else
     return false;
   return true;
@@ -98,20 +110,41 @@ bool input_kind(SymbType_ptr type, FmuInputKind* kind) {
 
 bool UnitGeneration::collect_inputs() {
   std::set<node_ptr> arrays_done;
+  std::set<std::string> wrapped; // the names of the inputs the wrapped atoms gave
+  MonitorBooleanizer_ptr booleanizer = unit_.wrapper ? MonitorBooleanizer_get(env_) : nullptr;
   for (ListIter_ptr it = NodeList_get_first_iter(monitor_->model_vars); !ListIter_is_end(it);
        it = ListIter_get_next(it)) {
     node_ptr var = NodeList_get_elem_at(monitor_->model_vars, it);
     if (!SymbTable_is_symbol_var(st_, var)) continue;
+    node_ptr mapped =
+        booleanizer != nullptr ? MonitorBooleanizer_get_mapped_expr(booleanizer, var) : Nil;
+    if (mapped != Nil) {
+      const MonitorBooleanizer_IpVars* inputs = MonitorBooleanizer_get_ip_var(booleanizer, mapped);
+      for (const auto& [input, input_type] :
+           inputs != nullptr ? *inputs : MonitorBooleanizer_IpVars{}) {
+        FmuInput in;
+        in.name = text(input);
+        if (!wrapped.insert(in.name).second) continue;
+        if (!input_kind(input_type, true, &in.kind)) {
+          StreamMgr_nprint_error(streams_, TesselEnv_wff_printer(env_),
+                                 "Can't write the FMU input %N: its type is not supported\n",
+                                 input);
+          return false;
+        }
+        unit_.inputs.push_back(std::move(in));
+      }
+      continue;
+    }
     SymbType_ptr type = SymbTable_get_var_type(st_, var);
     FmuInput in;
-    if (!input_kind(type, &in.kind)) {
+    if (!input_kind(type, unit_.wrapper, &in.kind)) {
       StreamMgr_nprint_error(streams_, TesselEnv_wff_printer(env_),
                              "Can't write the FMU input %N: its type is not supported\n", var);
       return false;
     }
     if (SymbType_is_word(type)) in.width = SymbType_get_word_width(type);
     const bool element = node_get_type(var) == ARRAY;
-    if (element && fmi3_) {
+    if (element && fmi3_ && !unit_.wrapper) {
       // An FMI 3.0 array input stands for its whole array, named by it.
       node_ptr array = car(var);
       if (!arrays_done.insert(array).second) continue;
@@ -200,6 +233,8 @@ int UnitGeneration::run(const char* directory, int level, bdd_ptr cube) {
   options.name = "monitor";
   options.level = level;
   options.vars_cube = cube;
+  options.booleanize = unit_.wrapper;
+  options.wrapping = wrapping_print_;
   RV_CCodeForm form;
   form.constants_out = &constants_;
   if (RV_generate_c_code(monitor_, options, form) != 0) return 1;
@@ -209,26 +244,27 @@ int UnitGeneration::run(const char* directory, int level, bdd_ptr cube) {
 }
 
 int generate_unit(RV_monitor_ptr monitor, const char* directory, int level, bdd_ptr cube,
-                  bool wrapper, bool fmi3) {
-  if (wrapper) {
-    // The wrapper needs the booleanizer of the infinite-state layer.
-    StreamMgr_print_error(TesselEnv_streams(EnvObject_get_environment(monitor)),
-                          "Error: the -w booleanizer wrapper is not available: it needs the "
-                          "infinite-state layer.\n");
+                  bool wrapper, RV_bool_wrapping_print_fn wrapping_print, bool fmi3) {
+  TesselEnv_ptr env = EnvObject_get_environment(monitor);
+  if (wrapper && MonitorBooleanizer_get(env) == nullptr) {
+    // The wrapper reads the atoms of a booleanized model.
+    StreamMgr_print_error(TesselEnv_streams(env),
+                          "Error: the -w booleanizer wrapper needs a monitor built with "
+                          "build_monitor -w.\n");
     return 1;
   }
-  UnitGeneration generation(monitor, fmi3);
+  UnitGeneration generation(monitor, fmi3, wrapper, wrapping_print);
   return generation.run(directory, level, cube);
 }
 
 } // namespace
 
 int RV_generate_FMU(RV_monitor_ptr monitor, const char* directory, int level, bdd_ptr cube,
-                    bool wrapper, RV_bool_wrapping_print_fn /* wrapping_print */) {
-  return generate_unit(monitor, directory, level, cube, wrapper, false);
+                    bool wrapper, RV_bool_wrapping_print_fn wrapping_print) {
+  return generate_unit(monitor, directory, level, cube, wrapper, wrapping_print, false);
 }
 
 int RV_generate_FMU3(RV_monitor_ptr monitor, const char* directory, int level, bdd_ptr cube,
-                     bool wrapper, RV_bool_wrapping_print_fn /* wrapping_print */) {
-  return generate_unit(monitor, directory, level, cube, wrapper, true);
+                     bool wrapper, RV_bool_wrapping_print_fn wrapping_print) {
+  return generate_unit(monitor, directory, level, cube, wrapper, wrapping_print, true);
 }

@@ -4,50 +4,13 @@
    one, sets x = false, takes one step and prints the verdict as a number
    and as text. Built with FMI_VERSION 2 or 3.
    Usage: harness UNIT_DIR ID */
-#include <dlfcn.h>
-#include <stdio.h>
-#include <stdlib.h>
-#include <string.h>
-
-#if FMI_VERSION == 2
-#include "fmi2Functions.h"
-#define TOKEN_ATTR "guid=\""
-#define PLATFORM "linux64"
-#else
-#include "fmi3Functions.h"
-#define TOKEN_ATTR "instantiationToken=\""
-#define PLATFORM "x86_64-linux"
-#endif
-
-static void* sym(void* lib, const char* name) {
-  void* p = dlsym(lib, name);
-  if (p == NULL) {
-    printf("missing %s\n", name);
-    exit(1);
-  }
-  return p;
-}
+#include "fmu_loader.h"
 
 int main(int argc, char** argv) {
-  char path[512], token[128], xml[8192];
+  char token[128];
   if (argc != 3) return 2;
-  snprintf(path, sizeof path, "%s/modelDescription.xml", argv[1]);
-  FILE* f = fopen(path, "r");
-  if (f == NULL) return 1;
-  size_t n = fread(xml, 1, sizeof xml - 1, f);
-  xml[n] = 0;
-  fclose(f);
-  const char* t = strstr(xml, TOKEN_ATTR);
-  if (t == NULL) return 1;
-  t += strlen(TOKEN_ATTR);
-  snprintf(token, sizeof token, "%.*s", (int)(strchr(t, '"') - t), t);
-
-  snprintf(path, sizeof path, "%s/binaries/" PLATFORM "/%s.so", argv[1], argv[2]);
-  void* lib = dlopen(path, RTLD_NOW);
-  if (lib == NULL) {
-    printf("%s\n", dlerror());
-    return 1;
-  }
+  void* lib = fmu_load(argv[1], argv[2], token, sizeof token);
+  if (lib == NULL) return 1;
   const char* other = "{00000000-0000-1000-8000-000000000000}";
 #if FMI_VERSION == 2
   fmi2InstantiateTYPE* inst = (fmi2InstantiateTYPE*)sym(lib, "fmi2Instantiate");
