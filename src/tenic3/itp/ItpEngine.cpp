@@ -17,6 +17,8 @@ SatSolverFactory* solver_factory(const Options& options) {
 
 SatSolver* new_proof_solver(SatSolverFactory* factory, const std::string& name) {
   SatSolver* solver = factory->new_satsolver(true);
+  if (!solver && SatSolverFactory::proof_fallback())
+    solver = SatSolverFactory::proof_fallback()->new_satsolver(true);
   if (!solver) throw Prover::error("no proof generation available for solver " + name);
   return solver;
 }

@@ -19,9 +19,9 @@ namespace tenic3 {
 class CnfConv;
 class Model;
 
-// A new proof-producing solver of the factory named `name`; throws
-// Prover::error "no proof generation available for solver <name>" when the
-// back end makes none.
+// A new proof-producing solver of the factory named `name`, or else of the
+// process's proof fallback; throws Prover::error "no proof generation
+// available for solver <name>" when neither makes one.
 SatSolver* new_proof_solver(SatSolverFactory* factory, const std::string& name);
 
 // The factory of the options' -sat-solver; throws Prover::error for an

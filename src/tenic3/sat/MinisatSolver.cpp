@@ -209,6 +209,18 @@ SatSolverFactory* SatSolverFactory::get(const std::string& name) {
   return nullptr;
 }
 
+namespace {
+SatSolverFactory* proof_fallback_factory = nullptr;
+} // namespace
+
+void SatSolverFactory::set_proof_fallback(SatSolverFactory* factory) {
+  proof_fallback_factory = factory;
+}
+
+SatSolverFactory* SatSolverFactory::proof_fallback() {
+  return proof_fallback_factory;
+}
+
 std::vector<std::string> SatSolverFactory::getnames() {
   std::vector<std::string> names;
   for (const Registered& r : registry())

@@ -122,6 +122,13 @@ public:
   static SatSolverFactory* get(const std::string& name);
   // The library's names, in registration order.
   static std::vector<std::string> getnames();
+
+  // A program's proof-logging back end, process-wide: the engines that need
+  // proofs take their solvers from it when the selected back end cannot
+  // make a proof-producing one. None by default (no back end of the library
+  // logs proofs); null removes it. Kept, not owned.
+  static void set_proof_fallback(SatSolverFactory* factory);
+  static SatSolverFactory* proof_fallback();
 };
 
 } // namespace tenic3

@@ -68,11 +68,26 @@ TEST(CaldraRootTables, PackagesAndCommandStepsKeepTheDesignedOrder) {
   std::vector<std::string> present;
   for (int i = 0; i < caldra_packages_count; ++i)
     present.push_back(caldra_packages[i].name);
-  EXPECT_EQ(present,
-            (std::vector<std::string>{"CaldraCompilePkg", "Aig", "Automata", "GR", "CaldraHrc",
-                                      "Quorix", "CaldraProbPkg", "ICoiMc", "Ic3", "Qe", "Simp",
-                                      "SugarTessel", "Sym2ex", "Trace_Executor", "Kltl", "Param",
-                                      "CaldraNodePkg", "WffAtExprRewriterPkg", "TimePkg"}));
+  EXPECT_EQ(present, (std::vector<std::string>{"CaldraCompilePkg",
+                                               "Aig",
+                                               "Automata",
+                                               "GR",
+                                               "CaldraHrc",
+                                               "Quorix",
+                                               "CaldraProbPkg",
+                                               "Bmc_Addon",
+                                               "ICoiMc",
+                                               "Ic3",
+                                               "Qe",
+                                               "Simp",
+                                               "SugarTessel",
+                                               "Sym2ex",
+                                               "Trace_Executor",
+                                               "Kltl",
+                                               "Param",
+                                               "CaldraNodePkg",
+                                               "WffAtExprRewriterPkg",
+                                               "TimePkg"}));
   EXPECT_TRUE(in_designed_order(present, packages));
 
   std::vector<std::string> init, quit;

@@ -40,6 +40,7 @@ public:
                           {Caldra_init_cmd, Caldra_quit_cmd}};
     TesselCore_init(env, pairs, extended_commands ? 3 : 2);
     out = std::tmpfile();
+    restart_printed();
     StreamMgr_set_output_stream(TesselEnv_streams(env), out);
     StreamMgr_set_error_stream(TesselEnv_streams(env), out);
   }

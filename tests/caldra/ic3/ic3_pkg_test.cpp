@@ -51,17 +51,20 @@ TEST_F(Ic3Test, OptionRecordsStartFromTheirDefaults) {
   }
 }
 
-TEST_F(Ic3Test, OtherPropertyKindsAndThePortfolioAreRefused) {
+TEST_F(Ic3Test, OtherPropertyKindsAndAMissingPortfolioAreRefused) {
   model("MODULE main\nVAR x : integer;\nASSIGN init(x) := 0; next(x) := x + 1;\n"
         "SPEC AG x >= 0\nINVARSPEC x >= 0;\n");
   EXPECT_EQ(Ic3_print_verification_result(env, prop(0)), 1);
   EXPECT_EQ(printed(), "-- Unsupported property type in Ic3_print_verification_result\n");
+  // The portfolio needs an executable program at "ic3.portfolio_exe".
   opts.portfolio = true;
-  EXPECT_EQ(Ic3_smt_check_property_portfolio(env, prop(1), &opts), 1);
-  // The lists go on past the portfolio's refusal.
-  EXPECT_EQ(Ic3_smt_check_invar_properties(env, {prop(1)}, &opts), 0);
-  EXPECT_EQ(printed(), "IC3 portfolio runs are not available yet\n"
-                       "IC3 portfolio runs are not available yet\n");
+  EXPECT_TRUE(fails([&] { Ic3_smt_check_invar_properties(env, {prop(1)}, &opts); }));
+  EXPECT_NE(printed().find("qrx_ic3 portfolio executable not set\n"), std::string::npos);
+  OptsHandler_set_option_value(OptsHandler_get_instance(env), "ic3.portfolio_exe",
+                               "/nonexistent/portfolio");
+  EXPECT_TRUE(fails([&] { Ic3_smt_check_property_portfolio(env, prop(1), &opts); }));
+  EXPECT_NE(printed().find("qrx_ic3 portfolio executable '/nonexistent/portfolio' not found\n"),
+            std::string::npos);
   EXPECT_EQ(Prop_get_status(prop(1)), Prop_Unchecked);
 }
 

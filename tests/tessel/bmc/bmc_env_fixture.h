@@ -26,6 +26,7 @@ protected:
     FP_V_E pairs[1][2] = {{CInit_init_cmd, CInit_quit_cmd}};
     TesselCore_init(env, pairs, 1);
     out = std::tmpfile();
+    restart_printed();
     StreamMgr_set_output_stream(TesselEnv_streams(env), out);
     StreamMgr_set_error_stream(TesselEnv_streams(env), out);
   }
@@ -59,6 +60,10 @@ protected:
     read_ += text.size();
     return text;
   }
+
+  // A new stream file is read from its start (a test may tear down and set
+  // up again).
+  void restart_printed() { read_ = 0; }
 
   TesselEnv_ptr env = nullptr;
   FILE* out = nullptr;

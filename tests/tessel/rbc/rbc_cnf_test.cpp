@@ -90,6 +90,8 @@ TEST_F(RbcCnf, NumberingMaps) {
   Rbc_ManagerReset(m);
   Result again = convert(f, 0, RBC_TSEITIN_CONVERSION);
   EXPECT_GT(std::abs(again.literal), s.max);
+  EXPECT_EQ(Rbc_RbcIndex2CnfVar(m, 0), zero); // a variable keeps its fresh number
+  EXPECT_EQ(Rbc_CnfVar2RbcIndex(m, zero), 0);
   EXPECT_EQ(Rbc_CnfConversionAlgorithmFromStr("tseitin"), RBC_TSEITIN_CONVERSION);
   EXPECT_EQ(Rbc_CnfConversionAlgorithmFromStr("sheridan"), RBC_SHERIDAN_CONVERSION);
   EXPECT_EQ(Rbc_CnfConversionAlgorithmFromStr("Sheridan"), RBC_INVALID_CONVERSION);

@@ -2,19 +2,20 @@
 // fixed places in the order, as they are built: the extended compilation
 // walkers, the AIG package, the automata package, guided reachability, the
 // extended hierarchy dumpers, the SMT package, the extended problem databases
-// (with the property patterns), incremental cone-of-influence checking, the
-// IC3 front ends, the quantifier-elimination language, the simplification
-// package, the PSL package's memo tables, the symbolic-to-explicit machines,
-// the trace-executor writer, KLTL, parameter synthesis, the extended printers
-// and normaliser, the at-time formula rewriter, and last the time package,
-// which puts the timed walkers in place of the extended ones. They stop in the
-// reverse order.
+// (with the property patterns), the BMC add-on, incremental
+// cone-of-influence checking, the IC3 front ends, the quantifier-elimination
+// language, the simplification package, the PSL package's memo tables, the
+// symbolic-to-explicit machines, the trace-executor writer, KLTL, parameter
+// synthesis, the extended printers and normaliser, the at-time formula
+// rewriter, and last the time package, which puts the timed walkers in place
+// of the extended ones. They stop in the reverse order.
 #include "caldra/core/cinit/caldra.h"
 
 #include "caldra/core/aig/aig.h"
 #include "caldra/core/compile/CaldraCompile.h"
 #include "caldra/core/gr/gr.h"
 #include "caldra/core/hrc/dumpers/CaldraHrcDumperXml.h"
+#include "caldra/core/ic3/bmc_addon.h"
 #include "caldra/core/ic3/ic3.h"
 #include "caldra/core/icoimc/ICoiMc.h"
 #include "caldra/core/kltl/Kltl.h"
@@ -42,6 +43,7 @@ const CaldraPackageRow caldra_packages[] = {
     {"CaldraHrc", CaldraHrc_init, CaldraHrc_quit},
     {"Quorix", Quorix_init, Quorix_quit},
     {"CaldraProbPkg", CaldraProbPkg_init, CaldraProbPkg_quit},
+    {"Bmc_Addon", Bmc_Addon_init, Bmc_Addon_quit},
     {"ICoiMc", ICoiMc_init, ICoiMc_quit},
     {"Ic3", Ic3_init, Ic3_quit},
     {"Qe", Qe_init, Qe_quit},

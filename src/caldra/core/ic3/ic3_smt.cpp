@@ -366,8 +366,3 @@ int Ic3_smt_check_properties_as_invar(TesselEnv_ptr env, const std::vector<Prop_
   }
   return 0;
 }
-
-int Ic3_smt_check_property_portfolio(TesselEnv_ptr env, Prop_ptr, Ic3Qrxic3Opts*) {
-  StreamMgr_print_error(streams_of(env), "IC3 portfolio runs are not available yet\n");
-  return 1;
-}

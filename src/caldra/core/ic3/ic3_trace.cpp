@@ -1,9 +1,13 @@
-// Traces from the SMT IC3 engine's counterexample witnesses: the symbols the
+// Traces from the IC3 engines' counterexample witnesses. SMT witnesses: the symbols the
 // witness names, the values of each step (equalities with constants,
 // Boolean atoms, bits of bit-blasted scalar variables), inputs placed in
 // the step they lead to, the values of uninterpreted functions read from a
-// model of the step's literals, and the loop-back mark of a lasso.
+// model of the step's literals, and the loop-back mark of a lasso. AIG
+// witnesses: AIGER literals read back through the converter's maps, its
+// initialisation step left out, a lasso closed on a copy of its first state.
 #include "caldra/core/ic3/ic3_trace.h"
+
+#include "caldra/core/aig/Smv2Aig.h"
 
 #include "caldra/core/quorix/models/QrxModels.h"
 
@@ -226,6 +230,111 @@ Trace_ptr ic3_smt_create_trace(qrx_term* witness, QrxEnc_ptr enc, int loopback, 
     step = end + 1;
     if (*step == nullptr) break;
     current = inputs != nullptr ? inputs : Trace_append_step(trace);
+  }
+  return trace;
+}
+
+// ---- AIG witnesses --------------------------------------------------------------
+
+namespace {
+
+// The steps of an AIG witness (the loop index, when there is one, left
+// out): runs of literals, each ended by 0, a further 0 after the last.
+std::vector<std::vector<int>> aiger_rows(const int* witness, bool ltl) {
+  std::vector<std::vector<int>> rows;
+  const int* p = ltl ? witness + 1 : witness;
+  while (*p != 0) {
+    rows.emplace_back();
+    for (; *p != 0; ++p)
+      rows.back().push_back(*p);
+    ++p;
+  }
+  return rows;
+}
+
+// The model variable of a literal, bits kept; null for the constant, a
+// converter's own variable or anything not a variable of the table.
+node_ptr aiger_var(Smv2Aig_ptr conv, SymbTable_ptr st, int lit, bool reencoded) {
+  if (lit < 2) return Nil;
+  node_ptr v = Smv2Aig_lit_to_var(conv, static_cast<unsigned>(lit), reencoded);
+  if (v == Nil || !SymbTable_is_symbol_var(st, v) || Smv2Aig_is_variable_aux(conv, v)) return Nil;
+  return v;
+}
+
+} // namespace
+
+Trace_ptr ic3_aiger_create_trace(TesselEnv_ptr, const int* witness, const Ic3Tenic3Opts* opts,
+                                 bool reencoded, BoolEnc_ptr bool_enc, Smv2Aig_ptr conv, BeFsm_ptr,
+                                 ExprMgr_ptr em, TraceMgr_ptr) {
+  SymbTable_ptr st = BaseEnc_get_symb_table(BASE_ENC(bool_enc));
+  const std::vector<std::vector<int>> rows = aiger_rows(witness, opts->ltl);
+  NodeList_ptr symbols = NodeList_create();
+  for (const std::vector<int>& row : rows)
+    for (int lit : row) {
+      node_ptr v = aiger_var(conv, st, lit, reencoded);
+      if (v == Nil) continue;
+      if (BoolEnc_is_var_bit(bool_enc, v)) v = BoolEnc_get_scalar_var_from_bit(bool_enc, v);
+      if (SymbTable_is_symbol_var(st, v) && !NodeList_belongs_to(symbols, v))
+        NodeList_append(symbols, v);
+    }
+  SymbTableIter iter;
+  SYMB_TABLE_FOREACH(st, iter, STT_DEFINE) {
+    NodeList_append(symbols, SymbTable_iter_get_symbol(st, &iter));
+  }
+  Trace_ptr trace =
+      Trace_create(st, "IC3 counterexample", TRACE_TYPE_COUNTEREXAMPLE, symbols, false);
+  NodeList_destroy(symbols);
+
+  // A model of the model language has the converter's initialisation step
+  // first, which is no state of the model.
+  const bool from_aiger = Smv2Aig_is_from_aiger(conv);
+  TraceIter current = Trace_first_iter(trace);
+  TraceIter last_inputs = nullptr;
+  StepValues values(bool_enc);
+  for (std::size_t j = from_aiger ? 0 : 1; j < rows.size(); ++j) {
+    const bool last = j + 1 == rows.size();
+    for (int lit : rows[j]) {
+      node_ptr v = aiger_var(conv, st, lit, reencoded);
+      if (v == Nil) continue;
+      const bool positive = (lit & 1) == 0;
+      if (BoolEnc_is_var_bit(bool_enc, v)) {
+        values.put_bit(v, positive);
+      } else {
+        values.put(v, positive ? ExprMgr_true(em) : ExprMgr_false(em));
+      }
+    }
+    TraceIter inputs = nullptr;
+    values.each([&](node_ptr var, node_ptr value) {
+      if (SymbTable_is_symbol_input_var(st, var)) {
+        if (last && !opts->ltl) return;
+        if (inputs == nullptr) inputs = Trace_append_step(trace);
+        Trace_step_put_value(trace, inputs, var, value);
+      } else {
+        Trace_step_put_value(trace, current, var, value);
+      }
+    });
+    values.clear();
+    if (last) {
+      last_inputs = inputs;
+      break;
+    }
+    current = inputs != nullptr ? inputs : Trace_append_step(trace);
+  }
+
+  if (opts->ltl) {
+    // The loop closes on a copy of the loop's first state.
+    const int loop = witness[0] + (from_aiger ? 1 : 0); // 1-based trace step
+    TraceIter start = Trace_first_iter(trace);
+    for (int i = 1; i < loop && !TraceIter_is_end(TraceIter_get_next(start)); ++i)
+      start = TraceIter_get_next(start);
+    TraceIter end = last_inputs != nullptr ? last_inputs : Trace_append_step(trace);
+    TraceStepIter it;
+    node_ptr var = Nil, value = Nil;
+    TRACE_STEP_FOREACH(trace, start, TRACE_ITER_SF_VARS, it, var, value) {
+      Trace_step_put_value(trace, end, var, value);
+    }
+    Trace_freeze(trace);
+    Trace_step_force_loopback(trace, start);
   }
   return trace;
 }

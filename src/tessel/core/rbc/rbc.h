@@ -52,8 +52,9 @@ Rbc_Manager_t* Rbc_ManagerAlloc(TesselEnv_ptr env, int capacity);
 void Rbc_ManagerReserve(Rbc_Manager_t* rbcm, int size);
 int Rbc_ManagerCapacity(Rbc_Manager_t* rbcm);
 void Rbc_ManagerFree(Rbc_Manager_t* rbcm);
-// Forgets the fresh CNF numbers (CNF variable maps of inner vertices and
-// extra variables); later conversions number above the previous largest.
+// Forgets the fresh CNF numbers of inner vertices and extra variables
+// (variables keep theirs); later conversions number above the previous
+// largest.
 void Rbc_ManagerReset(Rbc_Manager_t* rbcm);
 void Rbc_ManagerGC(Rbc_Manager_t* rbcm);
 Rbc_DfsFunctions_t* Rbc_ManagerGetDfsCleanFun(Rbc_Manager_t* rbcm);

@@ -39,8 +39,20 @@ void Rbc_ManagerFree(Rbc_Manager_t* rbcm) {
 
 void Rbc_ManagerReset(Rbc_Manager_t* rbcm) {
   if (!rbcm) return;
-  rbcm->rbcNode2cnfVar_fresh.clear();
-  rbcm->cnfVar2rbcNode_fresh.clear();
+  // Variables numbered freshly keep their numbers: clauses already given to
+  // a solver name them, and a variable must stay one CNF variable.
+  std::vector<int> node2cnf;
+  std::vector<Rbc_t*> cnf2node;
+  for (std::size_t c = 0; c < rbcm->cnfVar2rbcNode_fresh.size(); ++c) {
+    Rbc_t* v = rbcm->cnfVar2rbcNode_fresh[c];
+    if (v == nullptr || v == Rbc_get_extra_var_key(rbcm) || v->symbol != RBCVAR) continue;
+    if (cnf2node.size() <= c) cnf2node.resize(c + 1, nullptr);
+    cnf2node[c] = v;
+    if (node2cnf.size() <= v->serial) node2cnf.resize(v->serial + 1, 0);
+    node2cnf[v->serial] = static_cast<int>(c);
+  }
+  rbcm->rbcNode2cnfVar_fresh.swap(node2cnf);
+  rbcm->cnfVar2rbcNode_fresh.swap(cnf2node);
 }
 
 void Rbc_ManagerGC(Rbc_Manager_t* rbcm) {

@@ -49,9 +49,18 @@ enum {
   SAT_POLARITY_RANDOM = 3,
 };
 
-// The expression-building callbacks of interpolant extraction; their callers
-// define them. No back end builds interpolants.
-struct SatSolverItpCback;
+// The expression-building callbacks of interpolant extraction, defined by
+// their callers: the constants, the connectives and the expression of one
+// variable of the back end's own numbering (SatSolver_get_cnf_var maps it
+// to its CNF literal). No back end of this build builds interpolants.
+struct SatSolverItpCback {
+  void* (*make_false)(void* data);
+  void* (*make_true)(void* data);
+  void* (*make_and)(void* data, void* a, void* b);
+  void* (*make_or)(void* data, void* a, void* b);
+  void* (*make_not)(void* data, void* a);
+  void* (*make_var)(void* data, int var);
+};
 typedef SatSolverItpCback* SatSolverItpCback_ptr;
 
 class SatSolver : public EnvObject {
@@ -149,6 +158,10 @@ void SatSolver_set_random_mode(SatSolver_ptr self, double seed);
 void SatSolver_set_polarity_mode(SatSolver_ptr self, SatPolarityMode mode);
 SatPolarityMode SatSolver_get_polarity_mode(const SatSolver_ptr self);
 
+// Interpolation (proof back ends only): every clause added is labelled with
+// the current interpolation group, the newest one made; the interpolant of
+// the last unsatisfiable solve separates the clauses of the given groups
+// (A) from all others (B) and is built with the callbacks.
 SatSolverGroup SatSolver_curr_itp_group(const SatSolver_ptr self);
 SatSolverGroup SatSolver_new_itp_group(const SatSolver_ptr self);
 void* SatSolver_extract_interpolant(const SatSolver_ptr self, int nof_ga_groups,

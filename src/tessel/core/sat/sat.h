@@ -14,11 +14,19 @@
 // A new solver of that name (case ignored), or null when the name is
 // unknown; logged at verbose level above 0. Every form makes the same
 // incremental MiniSat solver, named "MiniSat"; the proof forms ask for a
-// proof that the back end ignores.
+// proof that the back end ignores, unless a proof back end is set (below).
 SatSolver_ptr Sat_CreateNonIncSolver(TesselEnv_ptr env, const char* satSolver);
 SatIncSolver_ptr Sat_CreateIncSolver(TesselEnv_ptr env, const char* satSolver);
 SatSolver_ptr Sat_CreateNonIncProofSolver(TesselEnv_ptr env, const char* satSolver);
 SatIncSolver_ptr Sat_CreateIncProofSolver(TesselEnv_ptr env, const char* satSolver);
+
+// A back end that logs proofs and extracts interpolants, made by the
+// program (no back end of this build logs proofs): when one is set, the two
+// proof forms above make their solvers with it, whatever the name.
+// Process-wide; null removes it.
+typedef SatIncSolver_ptr (*SatProofBackend)(TesselEnv_ptr env);
+void Sat_set_proof_backend(SatProofBackend backend);
+SatProofBackend Sat_get_proof_backend();
 
 // A malloc'ed text naming the available solvers; the caller frees it.
 char* Sat_GetAvailableSolversString();

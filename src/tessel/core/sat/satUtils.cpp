@@ -45,6 +45,15 @@ SatIncSolver_ptr create_solver(TesselEnv_ptr env, const char* satSolver, bool in
 
 constexpr const char* OPT_SAT_SOLVER = "sat_solver";
 
+SatProofBackend proof_backend = nullptr;
+
+// The proof back end's solver when one is set (and the name is known).
+SatIncSolver_ptr create_proof_solver(TesselEnv_ptr env, const char* satSolver, bool incremental) {
+  if (proof_backend == nullptr || Sat_NormalizeSatSolverName(satSolver) == nullptr)
+    return create_solver(env, satSolver, incremental, true);
+  return proof_backend(env);
+}
+
 // The check and get functions of sat_solver; the user data is the
 // environment (null in a registry copied without it: stderr).
 bool check_solver_name(OptsHandler_ptr, const char* value, void* arg) {
@@ -76,11 +85,19 @@ SatIncSolver_ptr Sat_CreateIncSolver(TesselEnv_ptr env, const char* satSolver) {
 }
 
 SatSolver_ptr Sat_CreateNonIncProofSolver(TesselEnv_ptr env, const char* satSolver) {
-  return SAT_SOLVER(create_solver(env, satSolver, false, true));
+  return SAT_SOLVER(create_proof_solver(env, satSolver, false));
 }
 
 SatIncSolver_ptr Sat_CreateIncProofSolver(TesselEnv_ptr env, const char* satSolver) {
-  return create_solver(env, satSolver, true, true);
+  return create_proof_solver(env, satSolver, true);
+}
+
+void Sat_set_proof_backend(SatProofBackend backend) {
+  proof_backend = backend;
+}
+
+SatProofBackend Sat_get_proof_backend() {
+  return proof_backend;
 }
 
 char* Sat_GetAvailableSolversString() {
