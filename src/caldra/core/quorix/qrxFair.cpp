@@ -199,7 +199,8 @@ int Fair::reachable_itp(SexpFsm_ptr m, node_ptr source, node_ptr target, node_pt
   }
   if (status == Prop_True) {
     if (verbose(1)) Logger_log(logger, "\nFAIR: Not reachable.\n");
-    *proof = p;
+    // The engine's invariant is written at time 0; the skeleton query places it.
+    *proof = p != Nil ? QrxEnc_expr_to_untimed_expr(enc, p) : Nil;
     return 0;
   }
   if (verbose(1)) Logger_log(logger, "\nFAIR: Reachability UNKNOWN.\n");
@@ -369,7 +370,11 @@ int Fair::run() {
       if (v == 2) undecided = true;
       if (v != 0) continue;
       refuted = true;
-      if (proof != Nil && (algorithm != QRX_FAIR_INTERPOLANTS || inductive(proof))) {
+      // A barrier keeps all skeleton states on one of its sides, so it cannot
+      // remove a skeleton whose only state fails to reach itself: that pair is
+      // blocked instead.
+      if (proof != Nil && from.state != to.state &&
+          (algorithm != QRX_FAIR_INTERPOLANTS || inductive(proof))) {
         add_barrier(proof);
       } else {
         assert_query(
