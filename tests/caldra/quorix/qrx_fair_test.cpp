@@ -74,6 +74,52 @@ TEST_F(QrxFairTest, InfiniteStateCounterHasAFairPathByInterpolation) {
   EXPECT_EQ(verdict(printed()), "fair path exists.");
 }
 
+// The skeletons FAIR logged, in order (one line of states each).
+std::vector<std::string> skeletons(const std::string& out) {
+  std::vector<std::string> res;
+  std::size_t at = 0;
+  while ((at = out.find("\nFAIR: skeleton states:\n", at)) != std::string::npos) {
+    const std::size_t end = out.find("\nFAIR: size of the skeleton", at);
+    std::string states;
+    for (std::size_t p = out.find("FAIR(node): ", at); p != std::string::npos && p < end;
+         p = out.find("FAIR(node): ", p + 1))
+      states += out.substr(p + 12, out.find('\n', p) - p - 12) + ";";
+    res.push_back(states);
+    at = end;
+  }
+  return res;
+}
+
+TEST_F(QrxFairTest, UnreachableOneStateSkeletonIsLearnedAway) {
+  // x = 3 satisfies the justice condition but is never reached; x = 1 loops.
+  model("MODULE main\nVAR x : 0..3;\nINIT x = 0\n"
+        "TRANS (x = 0 & next(x) = 1) | (x = 1 & next(x) = 1) | (x = 3 & next(x) = 3)\n"
+        "JUSTICE x = 3 | x = 1;\n");
+  ASSERT_EQ(Cmd_CommandExecute(env, "set verbose_level 2"), 0);
+  printed();
+  ASSERT_EQ(Cmd_CommandExecute(env, "qrx_check_fair -K 0 -a forward"), 0);
+  const std::string out = printed();
+  EXPECT_EQ(verdict(out), "fair path exists.");
+  const std::vector<std::string> seen = skeletons(out);
+  for (std::size_t i = 1; i < seen.size(); ++i)
+    EXPECT_NE(seen[i], seen[i - 1]) << out;
+  if (seen.size() > 1) EXPECT_NE(out.find("FAIR: First state not reachable!"), std::string::npos);
+}
+
+TEST_F(QrxFairTest, OneStateSkeletonMustReachItself) {
+  // Both states meet the condition; 1 has no successor, 0 loops only through 1.
+  for (const char* alg : {"forward", "interpolants"}) {
+    TearDown();
+    SetUp();
+    model("MODULE main\nVAR x : 0..1;\nINIT x = 0\nTRANS x = 0 & next(x) = 1\n"
+          "JUSTICE x = 0 | x = 1;\n");
+    printed();
+    const std::string cmd = std::string("qrx_check_fair -K 0 -a ") + alg;
+    ASSERT_EQ(Cmd_CommandExecute(env, cmd.c_str()), 0);
+    EXPECT_EQ(verdict(printed()), "fair path does not exists.") << alg;
+  }
+}
+
 // A generated model: states (x, y) with x in 0..2 and y in 0..1, explicit
 // edges, initial states and justice sets.
 struct GraphModel {
