@@ -6,8 +6,11 @@
 #include "caldra/shell/cinit/caldraShell.h"
 
 #include "caldra/shell/aig/aigCmd.h"
+#include "caldra/shell/bmc/bmcAddonCmd.h"
 #include "caldra/shell/gr/grCmd.h"
 #include "caldra/shell/hrc/hrcCmd.h"
+#include "caldra/shell/ic3/ic3Cmd.h"
+#include "caldra/shell/icoimc/icoimcCmd.h"
 #include "caldra/shell/kltl/kltlCmd.h"
 #include "caldra/shell/psynth/psynthCmd.h"
 #include "caldra/shell/prob/patternsCmd.h"
@@ -189,6 +192,10 @@ void simp_quit_cmd(TesselEnv_ptr env) {
   Simp_quit_cmd(env);
 }
 
+void remove_inc_coi_commands(TesselEnv_ptr env) {
+  ICoiMc_quit_cmd(env);
+}
+
 void remove_gr_commands(TesselEnv_ptr env) {
   GR_quit_cmd(env);
 }
@@ -198,6 +205,9 @@ const CaldraCommandStep caldra_init_cmd_steps[] = {
     {"Aig_init_cmd", Aig_init_cmd},
     {"GR_init_cmd", GR_init_cmd},
     {"HrcAddon_init_cmd", HrcAddon_init_cmd},
+    {"Bmc_Addon_init_cmd", Bmc_Addon_init_cmd},
+    {"Ic3_init_cmd", Ic3_init_cmd},
+    {"ICoiMc_init_cmd", ICoiMc_init_cmd},
     {"Quorix_init_cmd", Quorix_init_cmd},
     {"PatternsPkg_init_cmd", PatternsPkg_init_cmd},
     {"PSynth_init_cmd", PSynth_init_cmd},
@@ -217,6 +227,9 @@ const CaldraCommandStep caldra_quit_cmd_steps[] = {
     {"Aig_quit_cmd", Aig_quit_cmd},
     {"GR_quit_cmd", remove_gr_commands},
     {"HrcAddon_quit_cmd", remove_hierarchy_commands},
+    {"Bmc_Addon_quit_cmd", Bmc_Addon_quit_cmd},
+    {"Ic3_quit_cmd", Ic3_quit_cmd},
+    {"ICoiMc_quit_cmd", remove_inc_coi_commands},
     {"Quorix_quit_cmd", Quorix_quit_cmd},
     {"Kltl_quit_cmd", Kltl_quit_cmd},
     {"PSynth_quit_cmd", PSynth_quit_cmd},

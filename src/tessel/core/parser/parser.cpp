@@ -5,6 +5,8 @@
 // itself is in parserRead.cpp.
 #include "tessel/core/parser/parser.h"
 
+#include "tessel/core/parser/model_parser.h"
+
 #include "tessel/core/utils/TesselEnv.h"
 #include "tessel/core/utils/TesselEnvServices.h"
 #include "tessel/core/node/NodeMgr.h"
@@ -31,6 +33,9 @@ void Parser_Init(TesselEnv_ptr env) {
 
 void Parser_Quit(TesselEnv_ptr env) {
   parser_free_parsed_syntax_errors(env);
+  // The tree's nodes go with the environment: a later environment must not
+  // find the modules of this one.
+  parsed_tree = Nil;
 }
 
 void parser_add_syntax_error(TesselEnv_ptr env, const char* filename, int lineno, const char* token,

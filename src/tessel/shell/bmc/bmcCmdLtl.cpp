@@ -496,3 +496,15 @@ int Bmc_Cmd_ltl_command(TesselEnv_ptr env, const Cmd_CommandTexts& texts, bool g
   *result = run_on_properties(env, prop, Prop_Ltl, [&](Prop_ptr p) { return run(p, k, l, tmpl); });
   return 0;
 }
+
+int Bmc_CommandCheckLtlSpecBmc(TesselEnv_ptr env, int argc, char** argv) {
+  return CommandCheckLtlSpecBmc(env, argc, argv);
+}
+
+int Bmc_CommandCheckLtlSpecBmcOnePb(TesselEnv_ptr env, int argc, char** argv) {
+  return CommandCheckLtlSpecBmcOnePb(env, argc, argv);
+}
+
+int Bmc_CommandCheckLtlSpecBmcInc(TesselEnv_ptr env, int argc, char** argv) {
+  return CommandCheckLtlSpecBmcInc(env, argc, argv);
+}

@@ -17,6 +17,12 @@ typedef TesselEnv* TesselEnv_ptr;
 void Bmc_AddCmdLtl(TesselEnv_ptr env);
 void Bmc_Cmd_quitLtl(TesselEnv_ptr env);
 
+// The handlers of check_ltlspec_bmc, check_ltlspec_bmc_onepb and
+// check_ltlspec_bmc_inc, for packages that register the commands anew.
+int Bmc_CommandCheckLtlSpecBmc(TesselEnv_ptr env, int argc, char** argv);
+int Bmc_CommandCheckLtlSpecBmcOnePb(TesselEnv_ptr env, int argc, char** argv);
+int Bmc_CommandCheckLtlSpecBmcInc(TesselEnv_ptr env, int argc, char** argv);
+
 // The frame of an LTL command that checks or dumps: `parse` reads the
 // flags into the property, bound, loopback and file name (defaults:
 // bmc_length and bmc_loopback); the BMC model must be built; `run` gets the

@@ -1,0 +1,130 @@
+// The invariant verdicts of qrx_check_invar_bmc (every algorithm),
+// check_invar_ic3, qrx_check_invar_inc_coi and qrx_check_ltlspec_bmc on
+// generated integer models whose reachable values the test computes to a
+// fixpoint: none contradicts the reachable set, so none contradicts another,
+// and every counterexample shown is a path of the model to the bad value.
+#include "../qrx_model_fixture.h"
+
+#include "tessel/core/prob/prop/Prop.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+// x moves up by a on input i, down by b otherwise, and is pushed back
+// inside [lo, hi] at the bounds.
+struct Counter {
+  int init, a, b, lo, hi, bad;
+
+  std::string text() const {
+    std::ostringstream m;
+    m << "MODULE main\nVAR x : integer;\nIVAR i : boolean;\nASSIGN init(x) := " << init
+      << ";\nnext(x) := case x >= " << hi << " : x - " << b << "; x <= " << lo << " : x + " << a
+      << "; i : x + " << a << "; TRUE : x - " << b << "; esac;\nINVARSPEC NAME p := x != " << bad
+      << "\n";
+    return m.str();
+  }
+  std::set<int> succ(int x) const {
+    if (x >= hi) return {x - b};
+    if (x <= lo) return {x + a};
+    return {x + a, x - b};
+  }
+  std::set<int> reachable() const {
+    std::set<int> seen{init};
+    std::vector<int> todo{init};
+    while (!todo.empty()) {
+      const int x = todo.back();
+      todo.pop_back();
+      for (int y : succ(x))
+        if (seen.insert(y).second) todo.push_back(y);
+    }
+    return seen;
+  }
+};
+
+Counter random_counter(std::mt19937& rng) {
+  auto in = [&](int l, int h) { return std::uniform_int_distribution<int>(l, h)(rng); };
+  Counter c{};
+  c.init = in(-2, 2);
+  c.a = in(1, 3);
+  c.b = in(1, 3);
+  c.lo = in(-7, -3);
+  c.hi = in(3, 7);
+  c.bad = in(c.lo - 4, c.hi + 4);
+  return c;
+}
+
+class QrxCrossCheckTest : public QrxModelTest {
+public:
+  // The values of x in the last counterexample printed.
+  static std::vector<int> trace_values(const std::string& out) {
+    std::vector<int> xs;
+    const std::size_t start = out.rfind("-- as demonstrated by the following execution sequence");
+    if (start == std::string::npos) return xs;
+    std::istringstream lines(out.substr(start));
+    std::string line;
+    while (std::getline(lines, line)) {
+      const std::size_t at = line.find("    x = ");
+      if (at == 0) xs.push_back(std::stoi(line.substr(8)));
+    }
+    return xs;
+  }
+};
+
+TEST_F(QrxCrossCheckTest, VerdictsAgreeWithTheReachableValues) {
+  std::mt19937 rng(20261229u);
+  const char* const commands[] = {
+      "qrx_check_invar_bmc -a classic -P p",
+      "qrx_check_invar_bmc -a een-sorensson -k 12 -e -P p",
+      "qrx_check_invar_bmc -a falsification -k 12 -P p",
+      "qrx_check_invar_bmc -a falsification -i -k 12 -P p",
+      "qrx_check_invar_bmc -a dual -k 12 -P p",
+      "qrx_check_invar_bmc -a zigzag -k 12 -P p",
+      "qrx_check_invar_bmc -a interp_seq -k 12 -P p",
+      "qrx_check_invar_bmc -a interpolants -k 12 -P p",
+      "check_invar_ic3 -P p",
+      "qrx_check_invar_inc_coi -k 12 -P p",
+      "qrx_check_ltlspec_bmc -k 12 -p \"G x != BAD\"",
+  };
+  int decided = 0, refuted = 0;
+  for (int round = 0; round < 12; ++round) {
+    const Counter c = random_counter(rng);
+    const std::set<int> reach = c.reachable();
+    const bool holds = reach.count(c.bad) == 0;
+    for (const char* pattern : commands) {
+      TearDown();
+      SetUp();
+      model(c.text());
+      ASSERT_EQ(Cmd_CommandExecute(env, "set bmc_length 12"), 0);
+      printed();
+      std::string cmd = pattern;
+      const std::size_t bad = cmd.find("BAD");
+      if (bad != std::string::npos) cmd.replace(bad, 3, std::to_string(c.bad));
+      ASSERT_EQ(Cmd_CommandExecute(env, cmd.c_str()), 0) << cmd << "\n" << c.text();
+      const std::string out = printed();
+      const int last = PropDbAccessor_get_size(props()) - 1;
+      const Prop_Status status = Prop_get_status(prop(bad != std::string::npos ? last : 0));
+      if (status == Prop_Unchecked) continue;
+      ++decided;
+      EXPECT_EQ(status == Prop_True, holds) << cmd << "\n" << c.text() << out;
+      if (status != Prop_False) continue;
+      ++refuted;
+      const std::vector<int> xs = trace_values(out);
+      if (xs.empty()) continue; // a verdict without its trace shown
+      EXPECT_EQ(xs.front(), c.init) << cmd << "\n" << out;
+      EXPECT_EQ(xs.back(), c.bad) << cmd << "\n" << out;
+      for (std::size_t s = 1; s < xs.size(); ++s)
+        EXPECT_EQ(c.succ(xs[s - 1]).count(xs[s]), 1u) << cmd << " step " << s << "\n" << out;
+    }
+  }
+  EXPECT_GT(decided, 60);
+  EXPECT_GT(refuted, 10);
+}
+
+} // namespace
