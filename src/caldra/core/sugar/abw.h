@@ -56,3 +56,18 @@ char* util_inttostr(int n);
 // New texts (free with free) holding the arguments one after the other.
 char* util_strcat3(const char* a, const char* b, const char* c);
 char* util_strcat4(const char* a, const char* b, const char* c, const char* d);
+
+// --- Checking a model against an ABW read from a file ---
+// These end the running command through the error manager (status 1) with
+// "<operation>: checking against ABW files is not available yet" until the
+// checks of ABW files are built. The file stays open.
+
+// BMC of the ABW for the bounds 0..k (increasing) or k, with the loopback.
+int ABW_BmcGenSolvePsl(TesselEnv_ptr env, FILE* file, int k, int loopback, int increasing,
+                       int solve, int dump, const char* dump_file);
+// Incremental SBMC of the ABW's emptiness on the product machine.
+int ABW_BmcGenSolveSBMC(TesselEnv_ptr env, FILE* file, int k, int virtual_unrolling, int flag);
+// Prints the NBW of the ABW (determinised when asked).
+void ABW_GetVISNBW(TesselEnv_ptr env, FILE* file, int determinise);
+// Searches the Miyano-Hayashi graph of the ABW for an accepting run.
+void ABW_PslExpSymb(TesselEnv_ptr env, FILE* file);

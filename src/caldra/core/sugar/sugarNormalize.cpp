@@ -30,6 +30,7 @@ const char* const SUFFIX_OPERATOR_MEMO_HASH = "suffix_operator_memoizing_hash";
 const char* const SONF_REPLACE_VAR_NORMALIZE_MEMO_HASH =
     "sonf_replace_var_normalize_memoizing_hash";
 const char* const SB00_EH00_MEMO_HASH = "sb00_eh00_memoizing_hash";
+const char* const SB00_EH00_IMPLIES_HASH = "sb00_eh00_implies_hash";
 const char* const REPLACE_VAR_NORMALIZE_MEMO_HASH = "replace_var_normalize_memoizing_hash";
 
 // --- Memo tables ---
@@ -73,7 +74,22 @@ void* sugar_memoized(TesselEnv_ptr env, const char* key, node_ptr node) {
 SUGAR_MEMO_WRAPPERS(sere, SERE_MEMO_HASH)
 SUGAR_MEMO_WRAPPERS(suffix_operator, SUFFIX_OPERATOR_MEMO_HASH)
 SUGAR_MEMO_WRAPPERS(sonf_replace_var_normalize, SONF_REPLACE_VAR_NORMALIZE_MEMO_HASH)
-SUGAR_MEMO_WRAPPERS(sb00_eh00, SB00_EH00_MEMO_HASH)
+// The SB00/EH00 table comes with the cache of syntactic implications of the
+// same rewriting: both hold node pointers, so both go when the nodes may.
+void sb00_eh00_memoize_init(TesselEnv_ptr env) {
+  sugar_memoize_init(env, SB00_EH00_MEMO_HASH);
+  sugar_memoize_init(env, SB00_EH00_IMPLIES_HASH);
+}
+void sb00_eh00_memoize_quit(TesselEnv_ptr env) {
+  sugar_memoize_quit(env, SB00_EH00_MEMO_HASH);
+  sugar_memoize_quit(env, SB00_EH00_IMPLIES_HASH);
+}
+void sb00_eh00_memoize(TesselEnv_ptr env, node_ptr node, node_ptr value) {
+  sugar_memoize(env, SB00_EH00_MEMO_HASH, node, value);
+}
+node_ptr sb00_eh00_memoized(TesselEnv_ptr env, node_ptr node) {
+  return static_cast<node_ptr>(sugar_memoized(env, SB00_EH00_MEMO_HASH, node));
+}
 
 void replace_var_normalize_memoize_init(TesselEnv_ptr env) {
   sugar_memoize_init(env, REPLACE_VAR_NORMALIZE_MEMO_HASH);
@@ -280,6 +296,65 @@ bool firstStar(NodeMgr_ptr nodes, node_ptr n, Head& out) {
              nodes, n, true, [](node_ptr x) { return isPropStar(x) || isCountedStar(x); }, out) &&
          isPropStar(out.head);
 }
+
+bool isPropPlus(node_ptr n) {
+  return isRepetition(n) && repetitionKind(n) == PSL_REPEAT_PLUS && repetitionCount(n) == Nil &&
+         PslNode_is_trans_propositional(noBraces(repetitionOperand(n)));
+}
+
+} // namespace
+
+bool psl_sere_is_boolean(node_ptr sere) {
+  return isBoolean(sere);
+}
+node_ptr psl_sere_letter(node_ptr sere) {
+  return letterOf(sere);
+}
+node_ptr psl_sere_strip_braces(node_ptr sere) {
+  return noRedundantBraces(sere);
+}
+bool psl_sere_is_counted_star(node_ptr sere) {
+  return isCountedStar(sere);
+}
+bool psl_sere_is_plain_star(node_ptr sere) {
+  return isPlainStar(sere);
+}
+bool psl_sere_is_prop_star(node_ptr sere) {
+  return isPropStar(sere);
+}
+bool psl_sere_is_plus(node_ptr sere) {
+  return isRepetition(sere) && repetitionKind(sere) == PSL_REPEAT_PLUS &&
+         repetitionCount(sere) == Nil;
+}
+node_ptr psl_sere_repetition_operand(node_ptr sere) {
+  return repetitionOperand(sere);
+}
+node_ptr psl_sere_repetition_count(node_ptr sere) {
+  return repetitionCount(sere);
+}
+node_ptr psl_sere_prop_operand(node_ptr sere) {
+  return propStarOperand(sere);
+}
+bool psl_sere_first_letter(NodeMgr_ptr nodes, node_ptr sere, PslSereHead* out) {
+  Head h;
+  if (!firstLetter(nodes, sere, h)) return false;
+  *out = {h.head, h.join, h.rest};
+  return true;
+}
+bool psl_sere_first_star(NodeMgr_ptr nodes, node_ptr sere, PslSereHead* out) {
+  Head h;
+  if (!firstStar(nodes, sere, h)) return false;
+  *out = {h.head, h.join, h.rest};
+  return true;
+}
+bool psl_sere_first_prop_plus(NodeMgr_ptr nodes, node_ptr sere, PslSereHead* out) {
+  Head h;
+  if (!findHead(nodes, sere, true, isPropPlus, h)) return false;
+  *out = {h.head, h.join, h.rest};
+  return true;
+}
+
+namespace {
 
 // Nullability and fixed lengths, computed bottom-up with an explicit stack.
 template <class Combine>
@@ -1173,6 +1248,8 @@ private:
     case RELEASES:
     case PSL_W:
       return p.make(PSL_UNTIL_STRONG, p.hole(mk(NOT, a)), p.hole(mk(NOT, b)));
+    case PSL_UNTIL: // a until b fails where b never came while a stopped
+      return p.make(PSL_UNTIL_STRONG, p.hole(mk(NOT, b)), p.hole(mk(AND, mk(NOT, a), mk(NOT, b))));
     case OP_NEXT:
     case PSL_NEXT_STRONG:
     case PSL_NEXT:

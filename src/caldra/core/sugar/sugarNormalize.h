@@ -42,6 +42,7 @@ extern const char* const SERE_MEMO_HASH;                       // "sere_memoizin
 extern const char* const SUFFIX_OPERATOR_MEMO_HASH;            // "suffix_operator_memoizing_hash"
 extern const char* const SONF_REPLACE_VAR_NORMALIZE_MEMO_HASH; // "sonf_replace_var_..."
 extern const char* const SB00_EH00_MEMO_HASH;                  // "sb00_eh00_memoizing_hash"
+extern const char* const SB00_EH00_IMPLIES_HASH;               // "sb00_eh00_implies_hash"
 extern const char* const REPLACE_VAR_NORMALIZE_MEMO_HASH;      // "replace_var_normalize_..."
 
 void sere_memoize_init(TesselEnv_ptr env);
@@ -86,6 +87,36 @@ node_ptr PSL_sere_rewrite_1(TesselEnv_ptr env, node_ptr sere, bool* changed);
 bool psl_sere_accepts_empty(node_ptr sere);
 // The length of every word the SERE matches, or -1 when not fixed.
 int psl_sere_compute_length(TesselEnv_ptr env, node_ptr sere);
+
+// --- Views of a SERE's structure (braces looked through) ---
+
+// A propositional SERE and its letter (the innermost braced expression).
+bool psl_sere_is_boolean(node_ptr sere);
+node_ptr psl_sere_letter(node_ptr sere);
+// The SERE without braces around something that is not propositional.
+node_ptr psl_sere_strip_braces(node_ptr sere);
+// Repetitions: r[*n] (counted), r[*] (plain), b[*] with b propositional.
+bool psl_sere_is_counted_star(node_ptr sere);
+bool psl_sere_is_plain_star(node_ptr sere);
+bool psl_sere_is_prop_star(node_ptr sere);
+bool psl_sere_is_plus(node_ptr sere);
+node_ptr psl_sere_repetition_operand(node_ptr sere);
+node_ptr psl_sere_repetition_count(node_ptr sere);
+// The operand of a propositional star or plus, braces removed.
+node_ptr psl_sere_prop_operand(node_ptr sere);
+
+// A head of a SERE reached through the left operands of braces,
+// concatenations and fusions of one kind: the head, the operator joining it
+// (0 when the SERE is the head) and the SERE without it.
+struct PslSereHead {
+  node_ptr head = Nil;
+  int join = 0;
+  node_ptr rest = Nil;
+};
+// Heads that are a letter, a propositional star, a [+] of a propositional.
+bool psl_sere_first_letter(NodeMgr_ptr nodes, node_ptr sere, PslSereHead* out);
+bool psl_sere_first_star(NodeMgr_ptr nodes, node_ptr sere, PslSereHead* out);
+bool psl_sere_first_prop_plus(NodeMgr_ptr nodes, node_ptr sere, PslSereHead* out);
 
 // --- Process-wide name counters of the PSL package (never reset) ---
 

@@ -1,0 +1,58 @@
+// PSL properties checked by SAT-based bounded model checking through their
+// alternating Büchi automata, and the Miyano-Hayashi graph of an encoded
+// automaton.
+//
+//   Sugar_BmcGenSolvePsl(env, prop, 10, Bmc_Utils_GetAllLoopbacks(), 1, 1, 0, 1, nullptr);
+//   Sugar_BmcGenSolvePslSBMC(env, prop, 10, 1, 0, 0, 1);
+//   Sugar_PslExpSymb(env, prop, 4, 1);
+//
+// The property (negated unless a witness is asked for) becomes a sugar
+// automaton, encoded with the breakpoint construction over L and R location
+// variables; those are declared in the layer "ABW translation vars" of the
+// property's machine for the duration of one check and removed on every way
+// out, errors and interrupts included. A lasso of the model in product with
+// the encoding on which R empties inside the loop is a counterexample.
+#pragma once
+
+#include "caldra/core/sugar/sugarTessel.h"
+#include "tessel/core/rbc/be.h"
+#include "tessel/core/node/node.h"
+
+class Prop;
+typedef Prop* Prop_ptr;
+class BeFsm;
+typedef BeFsm* BeFsm_ptr;
+class BddEnc;
+typedef BddEnc* BddEnc_ptr;
+
+// The layer of the L and R variables.
+extern const char* const SUGAR_ABW_LAYER_NAME; // "ABW translation vars"
+
+// Bounds 0..k (increasing set) or k alone; 1 when the SAT solver is not
+// available, else 0. The property's status becomes False at the first
+// counterexample. dump_type as the BMC dumps (0 none), file as their name
+// template.
+int Sugar_BmcGenSolvePsl(TesselEnv_ptr env, Prop_ptr prop, int k, int loopback, int increasing,
+                         int solve, int dump_type, int negate, const char* dump_file);
+// Incremental SBMC of NOT G F Rempty on the product machine; the result of
+// the SBMC run.
+int Sugar_BmcGenSolvePslSBMC(TesselEnv_ptr env, Prop_ptr prop, int k, int virtual_unrolling,
+                             int completeness, int unused, int negate);
+
+void SugarBmcDeclareABWVariables(BddEnc_ptr enc, Prop_ptr prop, Sugar_Automaton_SMV_ptr smv);
+void SugarBmcPurgeABWVariables(BddEnc_ptr enc, Prop_ptr prop);
+
+// The problem of bound k and loopback l: the path of length k from the
+// initial states with the automaton's tableau (init, trans, acc untimed
+// Boolean expressions).
+be_ptr SugarBmc_Gen_Problem(BeFsm_ptr fsm, node_ptr init, node_ptr trans, node_ptr acc, int k,
+                            int l);
+be_ptr SugarBmc_GenABWTableau(BeFsm_ptr fsm, be_ptr init, be_ptr trans, be_ptr acc, int k, int l);
+be_ptr SugarBmc_GenABWTableauAllLoops(BeFsm_ptr fsm, be_ptr init, be_ptr trans, be_ptr acc, int k,
+                                      int l);
+be_ptr SugarBmc_GenABWTableauSingleLoop(BeFsm_ptr fsm, be_ptr init, be_ptr trans, be_ptr acc, int k,
+                                        int l);
+
+// Builds the Miyano-Hayashi graph of the property's automaton and lists
+// its fair lassos of length k; always 0.
+int Sugar_PslExpSymb(TesselEnv_ptr env, Prop_ptr prop, int k, int negate);

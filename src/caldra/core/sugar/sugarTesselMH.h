@@ -1,0 +1,56 @@
+// The Miyano-Hayashi graph of an alternating automaton in its choice
+// encoding: explicit nodes, each a pair of BDDs (Ln: the location sets of the
+// current level of a run, Rn: those still owing a visit to an accepting
+// location), searched for accepting runs and fair lassos.
+//
+//   MH_Graph_ptr g = MH_Graph_Build(env, enc, tlr, lcube, rempty, f, init);
+//   MH_Graph_ComputeAccRun(g, env, rempty);   // prints a path when there is one
+//   MH_Graph_destroy(g);
+//
+// Nodes are identified by hash-consed LAMBDA(Ln, Rn) pairs; the graph keeps
+// a reference to every BDD its nodes hold and releases them when destroyed.
+// Below the root (the initial condition, closed upwards) every node holds
+// one exact level and its exact obligations: the sons of a node are the
+// least levels reached under each letter and choice of edges, so the
+// obligations of different levels never mix. A node is accepting when its
+// obligations are the empty level (the searches take the graph's own
+// marker of it; their rempty argument is kept for the callers).
+#pragma once
+
+#include "tessel/core/dd/ddOps.h"
+#include "tessel/core/node/node.h"
+
+#include <vector>
+
+struct TesselEnv;
+typedef TesselEnv* TesselEnv_ptr;
+class BddEnc;
+typedef BddEnc* BddEnc_ptr;
+
+struct MH_Node {
+  int number = 0;                // position in the order of expansion (0 for the root)
+  int level = -1;                // distance from the root when first met
+  node_ptr key = Nil;            // LAMBDA(Ln, Rn)
+  std::vector<MH_Node*> fathers; // distinct nodes having this one as a son
+  std::vector<MH_Node*> sons;    // distinct sons
+  bdd_ptr Ln() const { return reinterpret_cast<bdd_ptr>(car(key)); }
+  bdd_ptr Rn() const { return reinterpret_cast<bdd_ptr>(cdr(key)); }
+};
+typedef MH_Node* MH_Node_ptr;
+
+struct MH_Graph;
+typedef MH_Graph* MH_Graph_ptr;
+
+// Builds the graph from the root (I, Rempty), expanding nodes breadth first
+// through the image ∃L.(X ∧ TLR) (progress lines on the streams).
+MH_Graph_ptr MH_Graph_Build(TesselEnv_ptr env, BddEnc_ptr enc, bdd_ptr tlr, bdd_ptr lcube,
+                            bdd_ptr rempty, bdd_ptr f, bdd_ptr init);
+void MH_Graph_destroy(MH_Graph_ptr graph);
+MH_Node_ptr MH_Graph_get_root(MH_Graph_ptr graph);
+// The expanded nodes in the order of expansion.
+const std::vector<MH_Node_ptr>& MH_Graph_get_nodes(MH_Graph_ptr graph);
+// Nested depth-first search for an accepting lasso from the root; prints
+// "The path is: ..." and its length when there is one, nothing otherwise.
+void MH_Graph_ComputeAccRun(MH_Graph_ptr graph, TesselEnv_ptr env, bdd_ptr rempty);
+// The fair lassos of k steps from the root: pairs (loop start, k), each once.
+std::vector<std::pair<int, int>> MH_Graph_FairLassos(MH_Graph_ptr graph, bdd_ptr rempty, int k);

@@ -1,0 +1,307 @@
+// PSL checking through automata against the framework's BDD PSL checker on
+// generated (finite model, PSL formula) pairs: the model followed by the
+// SONF module of the negated formula (both printers, with and without the
+// Miyano-Hayashi observers) is read back and its LTLSPEC gives the
+// checker's verdict; BMC and SBMC through the automaton report "is false"
+// only for properties the checker finds false, and BMC finds most of them.
+#include "../compile/caldra_env_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+class PslCheckOracle : public CaldraEnvTest {
+public:
+  PslCheckOracle() { extended_commands = true; }
+
+protected:
+  unsigned seed = 20261229u;
+  unsigned rnd(unsigned k) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 16) % k;
+  }
+
+  // A model of at most five states over s; a and b are sets of states.
+  std::string model() {
+    const unsigned n = 2 + rnd(4);
+    auto set = [&](bool nonEmpty) {
+      std::string out;
+      for (unsigned i = 0; i < n; ++i)
+        if (rnd(2) == 0) out += (out.empty() ? "" : ", ") + std::to_string(i);
+      if (out.empty() && nonEmpty) out = std::to_string(rnd(n));
+      return out;
+    };
+    std::ostringstream m;
+    m << "MODULE main\nVAR s : 0.." << n - 1 << ";\nASSIGN init(s) := {" << set(true)
+      << "};\nnext(s) := case\n";
+    for (unsigned i = 0; i < n; ++i)
+      m << "  s = " << i << " : {" << set(true) << "};\n";
+    m << "esac;\nDEFINE\n";
+    for (const char* v : {"a", "b"}) {
+      const std::string s = set(false);
+      m << "  " << v << " := " << (s.empty() ? "FALSE" : "s in {" + s + "}") << ";\n";
+    }
+    return m.str();
+  }
+
+  std::string prop(int d) {
+    switch (d <= 0 ? rnd(3) : rnd(5)) {
+    case 0:
+      return "a";
+    case 1:
+      return "b";
+    case 2:
+      return "!a";
+    case 3:
+      return "(" + prop(d - 1) + " & " + prop(d - 1) + ")";
+    default:
+      return "(" + prop(d - 1) + " | " + prop(d - 1) + ")";
+    }
+  }
+  std::string sere(int d) {
+    switch (d <= 0 ? 0 : rnd(6)) {
+    case 0:
+      return "{" + prop(1) + "}";
+    case 1:
+      return "{" + sere(d - 1) + " ; " + sere(d - 1) + "}";
+    case 2:
+      return "{" + sere(d - 1) + " : " + sere(d - 1) + "}";
+    case 3:
+      return "{" + sere(d - 1) + " | " + sere(d - 1) + "}";
+    case 4:
+      return "{" + prop(1) + "[*]}";
+    default:
+      return "{" + prop(1) + "[+]}";
+    }
+  }
+  // A formula of the LTL subset that the BDD checker takes.
+  std::string formula(int d) {
+    if (d <= 0) return prop(1);
+    switch (rnd(9)) {
+    case 0:
+      return "always (" + formula(d - 1) + ")";
+    case 1:
+      return "never {" + prop(1) + "}";
+    case 2:
+      return "eventually! (" + formula(d - 1) + ")";
+    case 3:
+      return "next! (" + formula(d - 1) + ")";
+    case 4:
+      return "(" + formula(d - 1) + " until! " + formula(d - 1) + ")";
+    case 5:
+      return "(" + formula(d - 1) + " & " + formula(d - 1) + ")";
+    case 6:
+      return "(" + formula(d - 1) + " | " + formula(d - 1) + ")";
+    case 7:
+      return "next (" + formula(d - 1) + ")";
+    default:
+      return "(" + formula(d - 1) + " until " + formula(d - 1) + ")";
+    }
+  }
+  // A suffix implication over a SERE, which only the automata check.
+  std::string suffix() {
+    const std::string r = sere(2);
+    switch (rnd(3)) {
+    case 0:
+      return "always (" + r + " |-> {" + prop(1) + "})";
+    case 1:
+      return "always (" + r + " |=> {" + prop(1) + "})";
+    default:
+      return "always (" + prop(1) + " -> (" + r + " |-> {" + prop(1) + "}))";
+    }
+  }
+
+  // The verdict printed by the last check: 1 true, 0 false, -1 none.
+  int verdict(const std::string& text) {
+    if (text.find(" is true") != std::string::npos || text.find("  is true") != std::string::npos)
+      return 1;
+    if (text.find("is false") != std::string::npos) return 0;
+    return -1;
+  }
+
+  std::string path(const char* name) { return dir + "/" + name; }
+  std::string file(const char* name) {
+    std::ifstream in(path(name));
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+  int exec(const std::string& cmd) { return Cmd_CommandExecute(env, cmd.c_str()); }
+  void write(const char* name, const std::string& text) { std::ofstream(path(name)) << text; }
+
+  // The verdict of LTLSPEC of the model followed by the SONF text of the
+  // printing command; -2 when the text does not load.
+  int sonfVerdict(const std::string& m, const std::string& f, const std::string& command) {
+    std::remove(path("sonf.txt").c_str());
+    exec("reset");
+    if (exec("read_model -i " + path("m.smv") + "; go") != 0) return -2;
+    printed();
+    if (exec(command + " -x -p \"" + f + "\" -o " + path("sonf.txt")) != 0) return -3;
+    write("mm.smv", m + file("sonf.txt"));
+    exec("reset");
+    if (exec("read_model -i " + path("mm.smv") + "; go") != 0) return -2;
+    printed();
+    exec("check_ltlspec");
+    return verdict(printed());
+  }
+
+  std::string dir;
+  void SetUp() override {
+    CaldraEnvTest::SetUp();
+    char t[] = "/tmp/wardex_psloracleXXXXXX";
+    dir = mkdtemp(t);
+  }
+  void TearDown() override {
+    for (const char* f : {"m.smv", "mm.smv", "sonf.txt"})
+      std::remove(path(f).c_str());
+    rmdir(dir.c_str());
+    CaldraEnvTest::TearDown();
+  }
+};
+
+TEST_F(PslCheckOracle, AutomataChecksAgreeWithTheBddChecker) {
+  int compared = 0, falses = 0, bmcFound = 0, refused = 0;
+  for (int i = 0; i < 320; ++i) {
+    const std::string m = model();
+    const std::string f = formula(1 + static_cast<int>(rnd(2)));
+    write("m.smv", m);
+    exec("reset");
+    ASSERT_EQ(exec("read_model -i " + path("m.smv") + "; go"), 0) << m << printed();
+    printed();
+    if (exec("check_pslspec -p \"" + f + "\"") != 0) {
+      printed();
+      continue; // a formula the BDD checker does not take
+    }
+    const int want = verdict(printed());
+    if (want < 0) continue;
+    ++compared;
+    falses += want == 0;
+    const std::string what = f + "\non\n" + m;
+    if (std::getenv("PSL_ORACLE_TRACE") != nullptr) std::fprintf(stderr, "%s\n", f.c_str());
+    const int first = sonfVerdict(m, f, "psl_printSONFSMV");
+    if (first == -3) {
+      ++refused; // a formula the printers refuse with a message
+      continue;
+    }
+    EXPECT_EQ(first, want) << what << file("sonf.txt");
+    EXPECT_EQ(sonfVerdict(m, f, "psl_printSONFSMV -a"), want) << what << file("sonf.txt");
+    EXPECT_EQ(sonfVerdict(m, f, "psl_printSONFSMV_date07"), want) << what << file("sonf.txt");
+    EXPECT_EQ(sonfVerdict(m, f, "psl_printSONFSMV_date07 -a"), want) << what << file("sonf.txt");
+    exec("reset");
+    ASSERT_EQ(exec("read_model -i " + path("m.smv") + "; go_bmc"), 0);
+    printed();
+    exec("sugar_check_pslspec_bmc -k 12 -p \"" + f + "\"");
+    const std::string bmc = printed();
+    if (bmc.find("  is false") != std::string::npos) {
+      EXPECT_EQ(want, 0) << "BMC found a counterexample of a true property " << what;
+      ++bmcFound;
+    }
+    exec("sugar_pslspec_zigzag_inc_bmc -k 12 -n 0");
+    const std::string sbmc = printed();
+    if (want == 1) {
+      EXPECT_EQ(sbmc.find("  is false"), std::string::npos)
+          << "SBMC found a counterexample of a true property " << what << sbmc;
+    }
+    if (HasFailure()) break;
+  }
+  EXPECT_GE(compared, 100) << refused << " refused";
+  EXPECT_LE(refused * 10, compared) << refused << " refused";
+  EXPECT_GE(bmcFound * 10, falses * 8) << bmcFound << " of " << falses;
+}
+
+// Suffix implications: the SONF modules of both printers agree with BMC
+// through the property's automaton, a different construction.
+TEST_F(PslCheckOracle, SonfModulesAgreeWithBmcOnSuffixImplications) {
+  int compared = 0, falses = 0, dumps = 0;
+  for (int i = 0; i < 150; ++i) {
+    const std::string m = model();
+    const std::string f = suffix();
+    write("m.smv", m);
+    exec("reset");
+    ASSERT_EQ(exec("read_model -i " + path("m.smv") + "; go_bmc"), 0) << m << printed();
+    printed();
+    if (exec("sugar_check_pslspec_bmc -k 10 -o " + path("d@k") + " -p \"" + f + "\"") != 0)
+      continue;
+    const std::string run = printed();
+    const int bmc = run.find("  is false") != std::string::npos ? 0 : 1;
+    // each bound's DIMACS file is satisfiable exactly where that bound
+    // found the counterexample (the last one written)
+    int last = -1;
+    for (int b = 0; b <= 10; ++b)
+      if (access(path(("d" + std::to_string(b) + ".dimacs").c_str()).c_str(), F_OK) == 0) last = b;
+    EXPECT_EQ(last, bmc == 0 ? last : 10) << f;
+    ++dumps;
+    for (int b = 0; b <= last; ++b) {
+      const std::string d = path(("d" + std::to_string(b) + ".dimacs").c_str());
+      const int status = std::system(("cadical -q " + d + " > /dev/null 2>&1").c_str());
+      const bool sat = WIFEXITED(status) && WEXITSTATUS(status) == 10;
+      EXPECT_EQ(sat, bmc == 0 && b == last) << f << " bound " << b;
+      std::remove(d.c_str());
+    }
+    ++compared;
+    falses += bmc == 0;
+    const std::string what = f + "\non\n" + m;
+    for (const char* c : {"psl_printSONFSMV", "psl_printSONFSMV -a", "psl_printSONFSMV_date07",
+                          "psl_printSONFSMV_date07 -l"}) {
+      const int v = sonfVerdict(m, f, c);
+      // BMC's counterexamples are real; a SONF "false" is one BMC may miss
+      // beyond its bound, so only "true" against a counterexample is wrong.
+      if (bmc == 0) {
+        EXPECT_EQ(v, 0) << c << " " << what << file("sonf.txt");
+      }
+      if (v == 1) {
+        EXPECT_EQ(bmc, 1) << c << " " << what << file("sonf.txt");
+      }
+      EXPECT_GE(v, 0) << c << " " << what << file("sonf.txt");
+    }
+    if (HasFailure()) break;
+  }
+  EXPECT_GE(compared, 120);
+  EXPECT_GE(falses, 20);
+  EXPECT_EQ(dumps, compared);
+}
+
+// The Miyano-Hayashi graph of a formula has a fair lasso exactly when the
+// formula is satisfiable (the BDD checker refutes its negation on a model
+// where a and b are free).
+TEST_F(PslCheckOracle, FairLassosOfTheGraphExistExactlyForSatisfiableFormulas) {
+  write("m.smv", "MODULE main\nVAR a : boolean; b : boolean;\n");
+  ASSERT_EQ(exec("read_model -i " + path("m.smv") + "; go; build_boolean_model; bmc_setup"), 0)
+      << printed();
+  int compared = 0, satisfiable = 0;
+  for (int i = 0; i < 500; ++i) {
+    const std::string f = formula(1 + static_cast<int>(rnd(2)));
+    printed();
+    if (exec("check_pslspec -p \"!(" + f + ")\"") != 0) continue;
+    const int negation = verdict(printed());
+    if (negation < 0) continue;
+    // the node count, then every length up to it
+    exec("sugar_mh_makegraph -s -k 0 -p \"" + f + "\"");
+    const std::string first = printed();
+    const size_t at = first.find("The graph has ");
+    ASSERT_NE(at, std::string::npos) << f << first;
+    const int nodes = std::atoi(first.c_str() + at + 14);
+    if (nodes > 7) continue;
+    bool found = false;
+    for (int k = 1; k <= nodes + 1 && !found; ++k) {
+      exec("sugar_mh_makegraph -s -k " + std::to_string(k) + " -n " +
+           std::to_string(PropDbAccessor_get_size(TesselEnv_prop_db(env)) - 1));
+      found = printed().find("Solution 0: k = ") != std::string::npos;
+    }
+    ++compared;
+    satisfiable += negation == 0;
+    EXPECT_EQ(found, negation == 0) << f;
+    if (HasFailure()) break;
+  }
+  EXPECT_GE(compared, 300);
+  EXPECT_GE(satisfiable, 100);
+}
+
+} // namespace
