@@ -7,6 +7,7 @@
 #include "caldra/core/sugar/sugarLTLRewrite.h"
 #include "caldra/core/sugar/sugarNormalize.h"
 #include "caldra/core/sugar/sugarTessel.h"
+#include "lbt_oracle.h"
 #include "ltl_lasso.h"
 
 #include "tessel/core/node/NodeMgr.h"
@@ -14,6 +15,7 @@
 #include "tessel/core/node/symbols.h"
 
 #include <cstdlib>
+#include <functional>
 #include <string>
 
 namespace {
@@ -140,6 +142,75 @@ TEST_F(LtlRewriteTest, RewritesKeepTheLanguageOfRandomFormulas) {
     }
   }
   EXPECT_EQ(checked, 2000 * 25);
+}
+
+// The same formulas through lbt: the automata of f & !g and of g & !f are
+// empty, for the rewritten and for the propagated forms.
+TEST_F(LtlRewriteTest, LbtFindsNoWordBetweenAFormulaAndItsRewrites) {
+  ltl_lasso::Letters letters{at("a"), at("b"), at("s"), at("idle"), at("busy"), at("done")};
+  ltl_lasso::Random gen(TesselEnv_nodes(env), letters, 777u);
+  // lbt's prefix syntax: a p0, b p1, s = busy p2 (s = idle its negation)
+  std::function<std::string(node_ptr)> lbt = [&](node_ptr f) -> std::string {
+    auto un = [&](const char* op) { return std::string(op) + " " + lbt(car(f)); };
+    auto bin = [&](const char* op) {
+      return std::string(op) + " " + lbt(car(f)) + " " + lbt(cdr(f));
+    };
+    switch (node_get_type(f)) {
+    case TRUEEXP:
+      return "t";
+    case FALSEEXP:
+      return "f";
+    case NOT:
+      return un("!");
+    case AND:
+      return bin("&");
+    case OR:
+      return bin("|");
+    case IMPLIES:
+      return bin("i");
+    case IFF:
+      return bin("e");
+    case OP_NEXT:
+    case NEXT:
+      return un("X");
+    case OP_GLOBAL:
+      return un("G");
+    case OP_FUTURE:
+      return un("F");
+    case UNTIL:
+      return bin("U");
+    case RELEASES:
+      return bin("V");
+    case EQUAL:
+    case NOTEQUAL: {
+      node_ptr c = car(f) == letters.s ? cdr(f) : car(f);
+      std::string e = c == letters.busy ? "p2" : (c == letters.idle ? "! p2" : "f");
+      return node_get_type(f) == EQUAL ? e : "! " + e;
+    }
+    default:
+      if (f == letters.a) return "p0";
+      if (f == letters.b) return "p1";
+      ADD_FAILURE() << "no lbt form for " << text(f);
+      return "f";
+    }
+  };
+  auto empty = [&](const std::string& x) {
+    lbt_oracle::LbtAutomaton a;
+    EXPECT_TRUE(lbt_oracle::lbtRead(x, a)) << x;
+    return !lbt_oracle::lbtNonEmpty(a, 3);
+  };
+  int differed = 0;
+  for (int i = 0; i < 2000; ++i) {
+    node_ptr f = gen.formula(4);
+    for (node_ptr g : {LTL_rewrite_SB00_EH00(st(), f), LTL_simplify_and_equal(st(), f)}) {
+      if (g == f) continue;
+      ++differed;
+      const std::string lf = lbt(f), lg = lbt(g);
+      ASSERT_TRUE(empty("& " + lf + " ! " + lg)) << text(f) << " rewrote to " << text(g);
+      ASSERT_TRUE(empty("& " + lg + " ! " + lf)) << text(f) << " rewrote to " << text(g);
+    }
+  }
+  EXPECT_GE(differed, 500);
 }
 
 } // namespace

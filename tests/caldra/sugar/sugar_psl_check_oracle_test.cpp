@@ -3,7 +3,8 @@
 // SONF module of the negated formula (both printers, with and without the
 // Miyano-Hayashi observers) is read back and its LTLSPEC gives the
 // checker's verdict; BMC and SBMC through the automaton report "is false"
-// only for properties the checker finds false, and BMC finds most of them.
+// only for properties the checker finds false, BMC finds most of them, and
+// its counterexamples are runs of the model for the complete trace executor.
 #include "../compile/caldra_env_fixture.h"
 
 #include <gtest/gtest.h>
@@ -194,6 +195,7 @@ TEST_F(PslCheckOracle, AutomataChecksAgreeWithTheBddChecker) {
     EXPECT_EQ(sonfVerdict(m, f, "psl_printSONFSMV -a"), want) << what << file("sonf.txt");
     EXPECT_EQ(sonfVerdict(m, f, "psl_printSONFSMV_date07"), want) << what << file("sonf.txt");
     EXPECT_EQ(sonfVerdict(m, f, "psl_printSONFSMV_date07 -a"), want) << what << file("sonf.txt");
+    EXPECT_EQ(sonfVerdict(m, f, "psl_printSONFSMV -s"), want) << what << file("sonf.txt");
     exec("reset");
     ASSERT_EQ(exec("read_model -i " + path("m.smv") + "; go_bmc"), 0);
     printed();
@@ -202,6 +204,9 @@ TEST_F(PslCheckOracle, AutomataChecksAgreeWithTheBddChecker) {
     if (bmc.find("  is false") != std::string::npos) {
       EXPECT_EQ(want, 0) << "BMC found a counterexample of a true property " << what;
       ++bmcFound;
+      // the counterexample is a run of the model
+      exec("execute_traces");
+      EXPECT_NE(printed().find("execution completed successfully"), std::string::npos) << what;
     }
     exec("sugar_pslspec_zigzag_inc_bmc -k 12 -n 0");
     const std::string sbmc = printed();
@@ -248,8 +253,9 @@ TEST_F(PslCheckOracle, SonfModulesAgreeWithBmcOnSuffixImplications) {
     ++compared;
     falses += bmc == 0;
     const std::string what = f + "\non\n" + m;
-    for (const char* c : {"psl_printSONFSMV", "psl_printSONFSMV -a", "psl_printSONFSMV_date07",
-                          "psl_printSONFSMV_date07 -l"}) {
+    for (const char* c :
+         {"psl_printSONFSMV", "psl_printSONFSMV -a", "psl_printSONFSMV -l", "psl_printSONFSMV -s",
+          "psl_printSONFSMV_date07", "psl_printSONFSMV_date07 -l"}) {
       const int v = sonfVerdict(m, f, c);
       // BMC's counterexamples are real; a SONF "false" is one BMC may miss
       // beyond its bound, so only "true" against a counterexample is wrong.

@@ -10,6 +10,10 @@
 #include "caldra/core/sugar/sugarTesselSonf.h"
 #include "caldra/core/sugar/sugarTessel_FMCAD.h"
 
+#include "tessel/core/bmc/bmcDump.h"
+#include "tessel/core/bmc/bmcUtils.h"
+#include "tessel/core/prob/PropDbAccessor.h"
+#include "tessel/core/prob/prop/Prop.h"
 #include "tessel/core/utils/assoc.h"
 
 #include <gtest/gtest.h>
@@ -240,6 +244,34 @@ TEST_F(SonfModulesTest, TheAutomatonLayerGoesOnEveryWayOut) {
   EXPECT_EQ(Cmd_CommandExecute(env, "sugar_check_pslspec_bmc -k 2"), 0);
   EXPECT_NE(printed().find("  is false\n"), std::string::npos);
   EXPECT_EQ(SymbTable_get_layer(st(), SUGAR_ABW_LAYER_NAME), nullptr);
+}
+
+// Dumping without solving writes one DIMACS file per bound and decides
+// nothing.
+TEST_F(SonfModulesTest, ADumpWithoutSolvingWritesOneFilePerBound) {
+  ASSERT_EQ(Cmd_CommandExecute(env, "reset"), 0);
+  ASSERT_EQ(run("MODULE main\nVAR a : boolean; b : boolean;\n"
+                "PSLSPEC always (a -> next b);\n",
+                "go_bmc"),
+            0);
+  char dir[] = "/tmp/wardex_psldumpXXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  const std::string tmpl = std::string(dir) + "/p@k";
+  Prop_ptr p = PropDbAccessor_get_prop_at_index(TesselEnv_prop_db(env), 0);
+  printed();
+  EXPECT_EQ(Sugar_BmcGenSolvePsl(env, p, 3, Bmc_Utils_GetAllLoopbacks(), 1, 0, BMC_DUMP_DIMACS, 1,
+                                 tmpl.c_str()),
+            0);
+  const std::string out = printed();
+  EXPECT_EQ(out.find("counterexample"), std::string::npos) << out;
+  EXPECT_EQ(out.find("is false"), std::string::npos) << out;
+  EXPECT_EQ(Prop_get_status(p), Prop_Unchecked);
+  for (int k = 0; k <= 3; ++k) {
+    const std::string f = std::string(dir) + "/p" + std::to_string(k) + ".dimacs";
+    EXPECT_EQ(access(f.c_str(), F_OK), 0) << f;
+    std::remove(f.c_str());
+  }
+  rmdir(dir);
 }
 
 } // namespace

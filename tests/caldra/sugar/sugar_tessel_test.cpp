@@ -12,6 +12,7 @@
 
 #include "caldra/core/sugar/sugarNormalize.h"
 #include "caldra/core/sugar/sugarTessel.h"
+#include "lbt_oracle.h"
 #include "psl_letters.h"
 #include "caldra/core/sugar/sugarUtils.h"
 #include "sugar_fixture.h"
@@ -921,71 +922,9 @@ TEST_F(TesselTest, StronglyConnectedComponentsMatchTheReachabilityClosure) {
 
 namespace {
 
-// A generalised Büchi automaton written by lbt: states with their initial
-// flag, acceptance sets and edges (destination, guard in prefix form).
-struct LbtAutomaton {
-  struct State {
-    bool initial = false;
-    std::vector<int> sets;
-    std::vector<std::pair<int, std::vector<std::string>>> edges;
-  };
-  int setCount = 0;
-  std::vector<State> states;
-};
-
-bool lbtGuard(const std::vector<std::string>& g, size_t& at, int letter) {
-  const std::string t = g[at++];
-  if (t == "t") return true;
-  if (t == "f") return false;
-  if (t == "!") return !lbtGuard(g, at, letter);
-  if (t == "&" || t == "|") {
-    const bool l = lbtGuard(g, at, letter);
-    const bool r = lbtGuard(g, at, letter);
-    return t == "&" ? l && r : l || r;
-  }
-  return ((letter >> std::atoi(t.c_str() + 1)) & 1) != 0; // pN
-}
-
-bool lbtRead(const std::string& formula, LbtAutomaton& out) {
-  char path[] = "/tmp/wardex_lbt_testXXXXXX";
-  const int fd = mkstemp(path);
-  const std::string line = formula + "\n";
-  const bool written = write(fd, line.data(), line.size()) == static_cast<ssize_t>(line.size());
-  close(fd);
-  const std::string cmd = std::string("lbt < ") + path;
-  FILE* p = written ? popen(cmd.c_str(), "r") : nullptr;
-  if (p == nullptr) return false;
-  std::vector<std::string> words;
-  char buf[256];
-  while (std::fscanf(p, "%255s", buf) == 1)
-    words.push_back(buf);
-  pclose(p);
-  unlink(path);
-  size_t at = 0;
-  auto next = [&]() { return at < words.size() ? words[at++] : std::string("-1"); };
-  const int n = std::atoi(next().c_str());
-  out.setCount = std::atoi(next().c_str());
-  out.states.assign(static_cast<size_t>(n), {});
-  for (int k = 0; k < n; ++k) {
-    const int id = std::atoi(next().c_str());
-    LbtAutomaton::State& s = out.states[static_cast<size_t>(id)];
-    s.initial = next() == "1";
-    for (std::string w = next(); w != "-1"; w = next())
-      s.sets.push_back(std::atoi(w.c_str()));
-    for (std::string w = next(); w != "-1"; w = next()) {
-      // a guard is one prefix expression: read tokens until it is complete
-      std::vector<std::string> g;
-      int open = 1;
-      while (open > 0) {
-        const std::string t = next();
-        g.push_back(t);
-        open += (t == "&" || t == "|") ? 1 : (t == "!" ? 0 : -1);
-      }
-      s.edges.emplace_back(std::atoi(w.c_str()), g);
-    }
-  }
-  return true;
-}
+using lbt_oracle::LbtAutomaton;
+using lbt_oracle::lbtGuard;
+using lbt_oracle::lbtRead;
 
 bool lbtAccepts(const LbtAutomaton& a, const Lasso& w) {
   const int n = static_cast<int>(a.states.size()), m = w.size();
