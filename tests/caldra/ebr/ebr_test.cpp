@@ -5,6 +5,11 @@
 #include "../compile/caldra_env_fixture.h"
 
 #include "caldra/core/ebr/Ebr.h"
+#include "libs/aiger/aiger.h"
+#include "tessel/core/compile/FlatHierarchy.h"
+#include "tessel/core/compile/symb_table/SymbLayer.h"
+#include "tessel/core/node/symbols.h"
+#include "support/subprocess.h"
 
 #include <gtest/gtest.h>
 
@@ -33,7 +38,7 @@ protected:
     dir = mkdtemp(t);
   }
   void TearDown() override {
-    for (const char* f : {"m.smv", "mm.smv", "mon.smv"})
+    for (const char* f : {"m.smv", "mm.smv", "mon.smv", "mon.aag", "mon.aig"})
       std::remove(path(f).c_str());
     rmdir(dir.c_str());
     CaldraEnvTest::TearDown();
@@ -64,6 +69,24 @@ protected:
     return file("mon.smv");
   }
 
+  // The verdict of berkeley-abc's pdr on the circuit of _ebr2aig (1 proved,
+  // 0 refuted, -1 no circuit or no verdict).
+  int aigVerdict(const std::string& f) {
+    if (exec("_ebr2aig -p \"" + f + "\" -c \"\" -o " + path("mon.aag")) != 0) return -1;
+    aiger* aig = aiger_init();
+    const bool ok = aiger_open_and_read_from_file(aig, path("mon.aag").c_str()) == nullptr &&
+                    aiger_open_and_write_to_file(aig, path("mon.aig").c_str()) != 0;
+    aiger_reset(aig);
+    if (!ok) return -1;
+    const std::string out =
+        test_support::run_program({abc, "-c", "read " + path("mon.aig") + "; pdr"}).output;
+    if (out.find("Property proved") != std::string::npos) return 1;
+    if (out.find("asserted") != std::string::npos || out.find("failed") != std::string::npos)
+      return 0;
+    return -1;
+  }
+  std::string abc = test_support::find_program({"berkeley-abc", "abc"});
+
   // A total model over s of at most five states; p and q are sets of states.
   std::string model() {
     const unsigned n = 2 + rnd(4);
@@ -86,6 +109,37 @@ protected:
         if (rnd(2) == 0) d += " | s = " + std::to_string(i);
       m << "  " << v << " := " << d << ";\n";
     }
+    return m.str();
+  }
+  // A functional model: Boolean state variables with constant init and one
+  // next function each, over the state and one input.
+  std::string functional() {
+    auto lit = [&]() {
+      static const char* const names[] = {"b0", "b1", "b2", "i"};
+      return std::string(rnd(2) == 0 ? "!" : "") + names[rnd(4)];
+    };
+    auto fn = [&]() {
+      switch (rnd(3)) {
+      case 0:
+        return lit();
+      case 1:
+        return "(" + lit() + " & " + lit() + ")";
+      default:
+        return "(" + lit() + " | " + lit() + ")";
+      }
+    };
+    std::ostringstream m;
+    m << "MODULE main\nVAR b0 : boolean; b1 : boolean; b2 : boolean;\nIVAR i : boolean;\nASSIGN\n";
+    for (const char* b : {"b0", "b1", "b2"})
+      m << "  init(" << b << ") := " << (rnd(2) == 0 ? "FALSE" : "TRUE") << ";\n  next(" << b
+        << ") := " << fn() << ";\n";
+    auto state = [&]() {
+      std::string e = fn();
+      for (size_t k; (k = e.find('i')) != std::string::npos;)
+        e.replace(k, 1, "b" + std::to_string(rnd(3)));
+      return e;
+    };
+    m << "DEFINE\n  p := " << state() << ";\n  q := " << state() << ";\n";
     return m.str();
   }
   std::string range() {
@@ -123,7 +177,7 @@ protected:
     case 1:
       return "G " + ebr(d - 1);
     case 2:
-      return "(" + bounded(1) + " V " + ebr(d - 1) + ")";
+      return "(" + bounded(0) + " V " + ebr(d - 1) + ")";
     case 3:
       return "(" + ebr(d - 1) + " & " + ebr(d - 1) + ")";
     case 4:
@@ -178,6 +232,33 @@ TEST_F(EbrTest, RefusalsLeaveNoTranslationStateBehind) {
   }
 }
 
+TEST_F(EbrTest, StepsOnUnflattenedFormulas) {
+  load("MODULE main\nVAR p : boolean; q : boolean;\n");
+  EXPECT_EQ(Ebr_get_temporal_depth(env, parse("p U[1,3] q")), 3);
+  EXPECT_EQ(Ebr_get_temporal_depth(env, parse("X (p & F[0,2] X q)")), 4);
+  // The bounded release that the negation makes has no past form.
+  printed();
+  node_ptr f = parse("!(p U[1,3] q)");
+  EXPECT_EQ(ErrorMgr_protect(TesselEnv_errors(env), [&] { Ebr2FSmv_build_automaton(st(), f, 0); }),
+            2);
+  EXPECT_NE(printed().find("Unknown expression found during pastify: "), std::string::npos);
+  EXPECT_FALSE(TesselEnv_has_value(env, "ebrDefDecl"));
+}
+
+TEST_F(EbrTest, TranslationsIntoTheHierarchyAreNumberedInTurn) {
+  load("MODULE main\nVAR p : boolean; q : boolean;\n");
+  ASSERT_FALSE(TesselEnv_has_value(env, "ltl_spec_counter"));
+  SymbLayer_ptr layer = SymbTable_create_layer(st(), "ebr_test", SYMB_LAYER_POS_DEFAULT);
+  FlatHierarchy_ptr fh = FlatHierarchy_create(st());
+  Ebr_spec_to_hierarchy(env, flat("G p"), Nil, layer, fh);
+  Ebr_spec_to_hierarchy(env, flat("G q"), Nil, layer, fh);
+  for (const char* name : {"EBR_0_ERROR", "EBR_1_ERROR"})
+    EXPECT_TRUE(
+        SymbTable_is_symbol_define(st(), NodeMgr_find_node(nm(), DOT, Nil, sym_intern(env, name))))
+        << name;
+  FlatHierarchy_destroy(fh);
+}
+
 TEST_F(EbrTest, ATakenErrorNameGivesTheNextNumber) {
   const std::string mon =
       monitor("MODULE main\nVAR p : boolean;\nDEFINE EBR_0_ERROR := p;\n", "G p");
@@ -195,7 +276,8 @@ TEST_F(EbrTest, DeepFormulaIsTranslated) {
 TEST_F(EbrTest, MonitorInvariantAgreesWithTheLtlChecker) {
   int compared = 0, falses = 0;
   for (int i = 0; i < 300; ++i) {
-    const std::string m = model();
+    const bool boolean = i % 2 == 1;
+    const std::string m = boolean ? functional() : model();
     const std::string f = ebr(1 + static_cast<int>(rnd(2)));
     exec("reset");
     write("m.smv", m);
@@ -213,6 +295,12 @@ TEST_F(EbrTest, MonitorInvariantAgreesWithTheLtlChecker) {
     printed();
     exec("check_invar");
     EXPECT_EQ(verdict(printed()), want) << f << "\non\n" << m;
+    if (boolean && !abc.empty()) {
+      exec("reset");
+      ASSERT_EQ(exec("read_model -i " + path("m.smv") + "; go"), 0);
+      EXPECT_EQ(aigVerdict(f), want) << f << "\non\n" << m << printed();
+      printed();
+    }
     ++compared;
     falses += want == 0;
   }

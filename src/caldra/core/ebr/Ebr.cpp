@@ -184,6 +184,13 @@ private:
     }
   }
   bool is_past(node_ptr e);
+  // The operand of a past operator or of an obligation is read at the
+  // current step: one with future operators left in it has no monitor here.
+  node_ptr now(node_ptr e) {
+    if (!is_past(e))
+      fail("Unexpected expression found during %s: %N\n", "transform_ebrltl_expression", e);
+    return transform(e);
+  }
   node_ptr rewrite_globally(node_ptr e);
   node_ptr rewrite_release(node_ptr a, node_ptr c);
   node_ptr atom_name(const std::string& s) {
@@ -632,7 +639,7 @@ node_ptr Translator::transform(node_ptr e) {
     r = lnot(transform(car(e)));
     break;
   case SINCE: {
-    node_ptr a = transform(car(e)), b = transform(cdr(e));
+    node_ptr a = now(car(e)), b = now(cdr(e));
     node_ptr q = name_of(e), pv = name_of(mk(OP_PREC, e, Nil));
     s_.pvars.add(pv);
     s_.defs.add(mk(EQDEF, q, lor(b, land(a, pv))));
@@ -642,7 +649,7 @@ node_ptr Translator::transform(node_ptr e) {
     break;
   }
   case OP_PREC: {
-    node_ptr a = transform(car(e));
+    node_ptr a = now(car(e));
     node_ptr pv = name_of(e);
     s_.pvars.add(pv);
     next(pv, a);
@@ -651,7 +658,7 @@ node_ptr Translator::transform(node_ptr e) {
     break;
   }
   case RELEASES: {
-    node_ptr a = transform(car(e)), b = transform(cdr(e));
+    node_ptr a = now(car(e)), b = now(cdr(e));
     node_ptr err = error_bit();
     node_ptr p = fresh("_PAST_");
     declare(p);
@@ -664,7 +671,7 @@ node_ptr Translator::transform(node_ptr e) {
   }
   case OP_GLOBAL: {
     if (cdr(e) != Nil) break;
-    node_ptr a = transform(car(e));
+    node_ptr a = now(car(e));
     node_ptr err = error_bit();
     next(err, cases({{land(lnot(err), a), ff()}}, tt()));
     r = err;
@@ -676,7 +683,7 @@ node_ptr Translator::transform(node_ptr e) {
     node_ptr err = error_bit();
     node_ptr lt = counter_cmp(k, true), ne = lnot(err);
     if (node_get_type(c) == RELEASES) {
-      node_ptr a = transform(car(c)), b = transform(cdr(c));
+      node_ptr a = now(car(c)), b = now(cdr(c));
       node_ptr p = fresh("_PAST_");
       declare(p);
       next(err,
@@ -685,10 +692,10 @@ node_ptr Translator::transform(node_ptr e) {
                tt()));
       next(p, cases({{lt, ff()}, {a, tt()}, {p, tt()}}, ff()));
     } else if (node_get_type(c) == OP_GLOBAL && cdr(c) == Nil) {
-      node_ptr a = transform(car(c));
+      node_ptr a = now(car(c));
       next(err, cases({{lt, ff()}, {land(ne, a), ff()}}, tt()));
     } else {
-      node_ptr cc = transform(c);
+      node_ptr cc = now(c);
       next(err, cases({{err, tt()}, {land(counter_eq(k), lnot(cc)), tt()}}, ff()));
     }
     r = err;
@@ -952,7 +959,15 @@ int Ebr_formula2aiger(TesselEnv_ptr env, Prop_ptr prop, const char* file_name,
   SymbLayer_ptr tmp =
       SymbTable_create_layer_extended(st, "ebr_tableau", SYMB_LAYER_POS_DEFAULT, true);
   const std::string tmp_name = SymbLayer_get_name(tmp);
-  FlatHierarchy_ptr fh = FlatHierarchy_create(st);
+  // The model's hierarchy without its own specifications: the circuit is the
+  // model with the monitor, and the monitor's invariant its only property.
+  auto* model = static_cast<FlatHierarchy_ptr>(TesselEnv_get_value(env, ENV_FLAT_HIERARCHY));
+  FlatHierarchy_ptr fh = model != nullptr ? FlatHierarchy_copy(model) : FlatHierarchy_create(st);
+  FlatHierarchy_set_spec(fh, Nil);
+  FlatHierarchy_set_ltlspec(fh, Nil);
+  FlatHierarchy_set_invarspec(fh, Nil);
+  FlatHierarchy_set_pslspec(fh, Nil);
+  FlatHierarchy_set_compute(fh, Nil);
   SymbLayer_ptr determ = nullptr;
   BoolSexpFsm_ptr fsm = nullptr;
   // Everything made here leaves the encoders and the table on every way out.
