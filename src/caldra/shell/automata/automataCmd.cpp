@@ -1,0 +1,110 @@
+// The automata commands over the model and the hybrid-automaton records.
+#include "caldra/shell/automata/automataCmd.h"
+
+#include "caldra/core/automata/HybridAutomaton.h"
+
+#include "tessel/core/automata/AbstractAutomaton.h"
+#include "tessel/core/automata/AutomataManager.h"
+#include "tessel/core/automata/Automaton.h"
+#include "tessel/core/compile/FlatHierarchy.h"
+#include "tessel/core/compile/cmp_struct.h"
+#include "tessel/core/compile/symb_table/SymbLayer.h"
+#include "tessel/core/compile/symb_table/SymbTable.h"
+#include "tessel/core/compile/symb_table/SymbType.h"
+#include "tessel/core/node/NodeMgr.h"
+#include "tessel/core/node/NodeType.h"
+#include "tessel/core/node/symbols.h"
+#include "tessel/core/utils/StreamMgr.h"
+#include "tessel/core/utils/TesselEnv.h"
+#include "tessel/core/utils/TesselEnvServices.h"
+#include "tessel/core/utils/utils.h"
+#include "tessel/shell/cmd/cmd.h"
+
+namespace {
+
+#define H_LINE "  -h \t\t Prints the command usage.\n"
+
+const Cmd_CommandTexts READ_SMV_AUTOMATON = {
+    "Command read_smv_automaton: builds the automaton of the model read\n",
+    "usage: read_smv_automaton [-h] [-p]" H_LINE "  -p \t\t Prints the generated automaton\n"};
+const Cmd_CommandTexts TEST_HYBRID = {"Command _automata_test_hybrid: hybrid automata self-test\n",
+                                      "usage: _automata_test_hybrid [-h]\n" H_LINE};
+
+const Cmd_CommandRow automata_commands[] = {
+    {"read_smv_automaton", CommandReadSmvAutomaton, &READ_SMV_AUTOMATON, true},
+    {"_automata_test_hybrid", CommandAutomataTestHybrid, &TEST_HYBRID, true},
+};
+
+} // namespace
+
+int CommandReadSmvAutomaton(TesselEnv_ptr env, int argc, char** argv) {
+  bool print = false;
+  Utils_getopt_state st;
+  Utils_getopt_init(&st);
+  int c;
+  while ((c = Utils_getopt(&st, argc, argv, "hp")) != -1) {
+    if (c != 'p') return Cmd_CommandUsage(env, READ_SMV_AUTOMATON);
+    print = true;
+  }
+  if (st.optind < argc) return Cmd_CommandUsage(env, READ_SMV_AUTOMATON);
+  if (!cmp_struct_get_read_model(cmps) && Cmd_CommandExecute(env, "read_model") != 0) return 1;
+  if (!cmp_struct_get_flatten_hrc(cmps) && Cmd_CommandExecute(env, "flatten_hierarchy") != 0)
+    return 1;
+  // The labels are BDDs over the model's encoding.
+  if (!cmp_struct_get_encode_variables(cmps) && Cmd_CommandExecute(env, "encode_variables") != 0)
+    return 1;
+  auto* fh = static_cast<FlatHierarchy_ptr>(TesselEnv_get_value(env, ENV_FLAT_HIERARCHY));
+  AutomataManager_ptr manager = AutomataManager_create(env);
+  Automaton_ptr a = nullptr;
+  struct Release {
+    AutomataManager_ptr m;
+    Automaton_ptr* a;
+    ~Release() {
+      if (*a != nullptr) Automaton_destroy(*a);
+      AutomataManager_destroy(m);
+    }
+  } release{manager, &a};
+  a = automata_builder_build_from_smv(manager, fh, TesselEnv_symb_table(env));
+  if (print)
+    AbstractAutomaton_print_dot(ABSTRACT_AUTOMATON(a), env,
+                                StreamMgr_get_output_stream(TesselEnv_streams(env)));
+  return 0;
+}
+
+int CommandAutomataTestHybrid(TesselEnv_ptr env, int argc, char** argv) {
+  Utils_getopt_state st;
+  Utils_getopt_init(&st);
+  if (Utils_getopt(&st, argc, argv, "h") != -1) return Cmd_CommandUsage(env, TEST_HYBRID);
+  NodeMgr_ptr nm = TesselEnv_nodes(env);
+  HybridAutomaton_ptr h = HybridAutomaton_create(env);
+  // The records are exercised on a table of their own: the model's table
+  // (which may already have its "model" layer) is left as it was.
+  SymbTable_ptr table = SymbTable_create(env);
+  HybridAutomaton_set_symb_table(h, table);
+  SymbLayer_ptr layer = SymbTable_create_layer(table, "model", SYMB_LAYER_POS_DEFAULT);
+  HybridAutomaton_set_name(h, NodeMgr_find_node(nm, DOT, Nil, sym_intern(env, "p1")));
+  HybridAutomaton_add_param_binding(h, sym_intern(env, "formal"), sym_intern(env, "actual"));
+  HybridAutomaton_set_event(h, sym_intern(env, "e1"));
+  AutomataHybridInitLoc_ptr init = AutomataHybridInitLoc_create(1);
+  AbstractAutomaton_add_location(h, init);
+  HybridAutomaton_add_initial_location(h, init);
+  auto boolean = [&] { return SymbType_create(env, SYMB_TYPE_BOOLEAN, Nil); };
+  HybridAutomaton_declare_var(h, sym_intern(env, "var"), boolean(), 0, nullptr);
+  HybridAutomaton_declare_var(h, sym_intern(env, "ivar"), boolean(), 2, nullptr);
+  HybridAutomaton_declare_var(h, sym_intern(env, "frozenvar"), boolean(), 1, nullptr);
+  HybridAutomaton_declare_define(h, sym_intern(env, "d"), Nil, sym_intern(env, "var"), nullptr);
+  SymbTable_remove_layer(table, layer);
+  HybridAutomaton_destroy(h);
+  SymbTable_destroy(table);
+  return 0;
+}
+
+void Automata_init_cmd(TesselEnv_ptr env) {
+  Cmd_CommandAddTable(env, automata_commands);
+}
+
+bool Automata_quit_cmd(TesselEnv_ptr env) {
+  Cmd_CommandRemove(env, "read_smv_automaton");
+  Cmd_CommandRemove(env, "_automata_test_hybrid");
+  return true;
+}
