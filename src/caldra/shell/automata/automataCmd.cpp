@@ -1,6 +1,7 @@
 // The automata commands over the model and the hybrid-automaton records.
 #include "caldra/shell/automata/automataCmd.h"
 
+#include "caldra/core/automata/AutomataTest.h"
 #include "caldra/core/automata/HybridAutomaton.h"
 
 #include "tessel/core/automata/AbstractAutomaton.h"
@@ -20,6 +21,8 @@
 #include "tessel/core/utils/utils.h"
 #include "tessel/shell/cmd/cmd.h"
 
+#include <cstdio>
+
 namespace {
 
 #define H_LINE "  -h \t\t Prints the command usage.\n"
@@ -30,12 +33,95 @@ const Cmd_CommandTexts READ_SMV_AUTOMATON = {
 const Cmd_CommandTexts TEST_HYBRID = {"Command _automata_test_hybrid: hybrid automata self-test\n",
                                       "usage: _automata_test_hybrid [-h]\n" H_LINE};
 
+const Cmd_CommandTexts GENERATE_TEST = {
+    "Command automata_generate_test: writes SERE automaton tests from patterns\n",
+    "usage: automata_generate_test [-h] -i <fname>  -p <serefile> [-o <fname> | -d "
+    "<out_dir-name>]\n" H_LINE "  -i <fname>\t Patterns file name.\n"
+    "  -p <serefile>\t File containing sere formulas.\n"
+    "  -o <fname>\t Output file for generated tests.\n"
+    "  -d <out_dir-name>\t Output directory for tests. This option split every generated sere in "
+    "a separated file..\n"};
+
 const Cmd_CommandRow automata_commands[] = {
+    {"automata_generate_test", CommandAutomataGenerateTest, &GENERATE_TEST, true},
     {"read_smv_automaton", CommandReadSmvAutomaton, &READ_SMV_AUTOMATON, true},
     {"_automata_test_hybrid", CommandAutomataTestHybrid, &TEST_HYBRID, true},
 };
 
 } // namespace
+
+// A file opened by a command, closed on every way out.
+struct OwnedFile {
+  FILE* f = nullptr;
+  ~OwnedFile() {
+    if (f != nullptr) std::fclose(f);
+  }
+};
+
+int CommandAutomataGenerateTest(TesselEnv_ptr env, int argc, char** argv) {
+  StreamMgr_ptr streams = TesselEnv_streams(env);
+  const char *in = nullptr, *seres = nullptr, *out = nullptr, *dir = nullptr;
+  Utils_getopt_state st;
+  Utils_getopt_init(&st);
+  int c;
+  while ((c = Utils_getopt(&st, argc, argv, "hi:p:o:d:")) != -1) {
+    switch (c) {
+    case 'i':
+      in = st.optarg;
+      break;
+    case 'p':
+      seres = st.optarg;
+      break;
+    case 'o':
+      out = st.optarg;
+      break;
+    case 'd':
+      dir = st.optarg;
+      break;
+    default:
+      return Cmd_CommandUsage(env, GENERATE_TEST);
+    }
+  }
+  if (in == nullptr) {
+    StreamMgr_print_error(streams, "A pattern input file must be specified.\n");
+    return 1;
+  }
+  OwnedFile patterns, formulas, output;
+  patterns.f = std::fopen(in, "r");
+  if (patterns.f == nullptr) {
+    StreamMgr_print_error(streams, "Unable to open pattern file \"%s\".\n", in);
+    return 1;
+  }
+  if (seres == nullptr) {
+    StreamMgr_print_error(streams, "A sere input file must be specified.\n");
+    return 1;
+  }
+  formulas.f = std::fopen(seres, "r");
+  if (formulas.f == nullptr) {
+    StreamMgr_print_error(streams, "Unable to open sere file \"%s\".\n", seres);
+    return 1;
+  }
+  if (out != nullptr && dir != nullptr) {
+    StreamMgr_print_error(streams, "You cannot specify an output file name and an output "
+                                   "directory at the same time!\n");
+    return 1;
+  }
+  if (out == nullptr && dir == nullptr) return 1;
+  if (out != nullptr) {
+    output.f = std::fopen(out, "w");
+    if (output.f == nullptr) {
+      StreamMgr_print_error(streams, "Unable to open output file \"%s\".\n", out);
+      return 1;
+    }
+  }
+  AutomataTestGenerator_ptr g = AutomataTestGenerator_create();
+  struct Release {
+    AutomataTestGenerator_ptr g;
+    ~Release() { AutomataTestGenerator_destroy(g); }
+  } release{g};
+  AutomataTestGenerator_generate(env, patterns.f, formulas.f, output.f, dir, dir != nullptr);
+  return 0;
+}
 
 int CommandReadSmvAutomaton(TesselEnv_ptr env, int argc, char** argv) {
   bool print = false;
@@ -104,6 +190,7 @@ void Automata_init_cmd(TesselEnv_ptr env) {
 }
 
 bool Automata_quit_cmd(TesselEnv_ptr env) {
+  Cmd_CommandRemove(env, "automata_generate_test");
   Cmd_CommandRemove(env, "read_smv_automaton");
   Cmd_CommandRemove(env, "_automata_test_hybrid");
   return true;

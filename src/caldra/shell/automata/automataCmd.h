@@ -8,5 +8,6 @@ typedef TesselEnv* TesselEnv_ptr;
 void Automata_init_cmd(TesselEnv_ptr env);
 bool Automata_quit_cmd(TesselEnv_ptr env);
 
+int CommandAutomataGenerateTest(TesselEnv_ptr env, int argc, char** argv);
 int CommandReadSmvAutomaton(TesselEnv_ptr env, int argc, char** argv);
 int CommandAutomataTestHybrid(TesselEnv_ptr env, int argc, char** argv);
