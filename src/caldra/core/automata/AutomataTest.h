@@ -44,3 +44,38 @@ void AutomataTestGenerator_destroy(AutomataTestGenerator_ptr self);
 // template file no template; an unparsable file ends the command.
 int AutomataTestGenerator_generate(TesselEnv_ptr env, FILE* template_file, FILE* sere_file,
                                    FILE* output_file, const char* output_dir, bool separate_files);
+
+// ---- The test run ------------------------------------------------------------
+
+struct SugarAutomaton;
+typedef SugarAutomaton* SugarAutomaton_ptr;
+class AutomataManager;
+typedef AutomataManager* AutomataManager_ptr;
+class Automaton;
+typedef Automaton* Automaton_ptr;
+
+// The instantiated SEREs (a COMMA list; each rewritten when asked). An
+// unparsable file, a mapping line without ";" or a pattern without mapping
+// ends the command (status 1).
+node_ptr AutomataTestRun_read_test_sere(TesselEnv_ptr env, FILE* template_file, FILE* mapping_file,
+                                        bool rewrite);
+// One result line per SERE on out by test type (0 framework emptiness, 1
+// sugar emptiness, 2 both compared, 3 both languages compared); 1 when any
+// SERE's result is 1.
+int AutomataTestRun_check_correctness(TesselEnv_ptr env, FILE* template_file, FILE* mapping_file,
+                                      FILE* out, bool rewrite, AutomataManager_ptr manager,
+                                      int test_type);
+// The sugar automaton of a SERE, built by structural recursion.
+SugarAutomaton_ptr automata_sere_test_sugar_graz_from_sere(TesselEnv_ptr env, node_ptr sere,
+                                                           bool minimize);
+// The framework automaton of a sugar automaton whose initial conjunctions
+// hold one node each.
+Automaton_ptr automata_sere_test_convert_graz_automaton(TesselEnv_ptr env,
+                                                        AutomataManager_ptr manager,
+                                                        SugarAutomaton_ptr automaton);
+bool automata_sere_test_is_graz_automaton_empty(SugarAutomaton_ptr automaton);
+int automata_sere_test_sugar_util_get_number_of_locations(SugarAutomaton_ptr automaton);
+int automata_sere_test_sugar_util_get_number_of_transitions(SugarAutomaton_ptr automaton);
+// The framework automaton of a SERE by the framework's language operations.
+Automaton_ptr automata_test_run_create_aut_from_sere(TesselEnv_ptr env, AutomataManager_ptr manager,
+                                                     node_ptr sere);

@@ -22,8 +22,18 @@
 #include "tessel/shell/cmd/cmd.h"
 
 #include <cstdio>
+#include <cstring>
+#include <initializer_list>
 
 namespace {
+
+// A file opened by a command, closed on every way out.
+struct OwnedFile {
+  FILE* f = nullptr;
+  ~OwnedFile() {
+    if (f != nullptr) std::fclose(f);
+  }
+};
 
 #define H_LINE "  -h \t\t Prints the command usage.\n"
 
@@ -42,7 +52,29 @@ const Cmd_CommandTexts GENERATE_TEST = {
     "  -d <out_dir-name>\t Output directory for tests. This option split every generated sere in "
     "a separated file..\n"};
 
+const Cmd_CommandTexts PERFORMS_TEST = {
+    "Command automata_performs_test: runs SERE automaton tests\n",
+    "usage: automata_performs_test [-h] -i <fname>  -p <fname> [-t <type>] [-l <label_type>] [-e "
+    "<test_type>] [-k] [-c] [-s] [-a] [-o <fname>] [-z]\n" H_LINE
+    "  -i <fname>\t Read test patterns from fname.\n"
+    "  -p <fname>\t Read formulas associated to pattern from fname.\n"
+    "  -t <algo_type>\t Read the type of algorithm to use. Allowed values are heuristic, alphabet "
+    "and transitions.\n"
+    "  -l <label_type>\t Read the label type to use. Allowed values are BDD.\n"
+    "  -k \t\t Keep the type of automaton during operations.\n"
+    "  -c \t\t Keep the complete flag information.\n"
+    "  -s \t\t Memoize suppor set in automaton location.\n"
+    "  -n \t\t Minimize automaton during construction.\n"
+    "  -r <minim_algo>\t Choose the algorithm used for minimization. Allowed values are: "
+    "BISIMULATION.\n"
+    "  -a \t\t Use length abstraction.\n"
+    "  -e <test_type>\t Choose the type of test to perform Allowed values are: AUT_EMPTY | "
+    "SUGAR_EMPTY | CROSS_EMPTY | CROSS_TEST .\n"
+    "  -o <fname>\t Output file for test results.\n"
+    "  -z \t\t Rewrite input sere"};
+
 const Cmd_CommandRow automata_commands[] = {
+    {"automata_performs_test", CommandAutomataPerformsTest, &PERFORMS_TEST, true},
     {"automata_generate_test", CommandAutomataGenerateTest, &GENERATE_TEST, true},
     {"read_smv_automaton", CommandReadSmvAutomaton, &READ_SMV_AUTOMATON, true},
     {"_automata_test_hybrid", CommandAutomataTestHybrid, &TEST_HYBRID, true},
@@ -50,13 +82,150 @@ const Cmd_CommandRow automata_commands[] = {
 
 } // namespace
 
-// A file opened by a command, closed on every way out.
-struct OwnedFile {
-  FILE* f = nullptr;
-  ~OwnedFile() {
-    if (f != nullptr) std::fclose(f);
+namespace {
+
+// The index of the value in the table, or -1.
+int lookup(const char* value, std::initializer_list<const char*> names) {
+  int i = 0;
+  for (const char* n : names) {
+    if (std::strcmp(value, n) == 0) return i;
+    ++i;
   }
-};
+  return -1;
+}
+
+} // namespace
+
+int CommandAutomataPerformsTest(TesselEnv_ptr env, int argc, char** argv) {
+  StreamMgr_ptr streams = TesselEnv_streams(env);
+  const char *in = nullptr, *formulas = nullptr, *out = nullptr, *algo = nullptr, *label = nullptr,
+             *test = nullptr, *reduction = nullptr;
+  bool keep_type = false, keep_complete = false, support = false, minimize = false, length = false,
+       rewrite = false;
+  Utils_getopt_state st;
+  Utils_getopt_init(&st);
+  int c;
+  while ((c = Utils_getopt(&st, argc, argv, "hi:p:t:l:kcsnr:ae:o:z")) != -1) {
+    switch (c) {
+    case 'i':
+      in = st.optarg;
+      break;
+    case 'p':
+      formulas = st.optarg;
+      break;
+    case 't':
+      algo = st.optarg;
+      break;
+    case 'l':
+      label = st.optarg;
+      break;
+    case 'k':
+      keep_type = true;
+      break;
+    case 'c':
+      keep_complete = true;
+      break;
+    case 's':
+      support = true;
+      break;
+    case 'n':
+      minimize = true;
+      break;
+    case 'r':
+      reduction = st.optarg;
+      break;
+    case 'a':
+      length = true;
+      break;
+    case 'e':
+      test = st.optarg;
+      break;
+    case 'o':
+      out = st.optarg;
+      break;
+    case 'z':
+      rewrite = true;
+      break;
+    default:
+      return Cmd_CommandUsage(env, PERFORMS_TEST);
+    }
+  }
+  if (st.optind < argc) return Cmd_CommandUsage(env, PERFORMS_TEST);
+  if (in == nullptr) {
+    StreamMgr_print_error(streams, "The sere input file must be specified.\n");
+    return 1;
+  }
+  OwnedFile patterns, mapping, output;
+  patterns.f = std::fopen(in, "r");
+  if (patterns.f == nullptr) {
+    StreamMgr_print_error(streams, "Unable to open sere file \"%s\".\n", in);
+    return 1;
+  }
+  if (formulas == nullptr) {
+    StreamMgr_print_error(streams, "The formula input file must be specified.\n");
+    return 1;
+  }
+  mapping.f = std::fopen(formulas, "r");
+  if (mapping.f == nullptr) {
+    StreamMgr_print_error(streams, "Unable to open formulas file \"%s\".\n", formulas);
+    return 1;
+  }
+  if (out != nullptr) {
+    output.f = std::fopen(out, "a");
+    if (output.f == nullptr) {
+      StreamMgr_print_error(streams, "Unable to open output file \"%s\".\n", out);
+      return 1;
+    }
+  }
+  if (TesselEnv_bdd_enc(env) == nullptr) {
+    StreamMgr_print_error(
+        streams, "The variables must be built before. Use the \"encode_variables\" command.\n");
+    return 1;
+  }
+  AutomataManager_ptr manager = AutomataManager_create(env);
+  struct Release {
+    AutomataManager_ptr m;
+    ~Release() { AutomataManager_destroy(m); }
+  } release{manager};
+  const int algo_type =
+      algo == nullptr ? 0 : lookup(algo, {"alphabet", "transitions", "heuristic"});
+  if (algo_type < 0) {
+    StreamMgr_print_error(streams, "Unknown algorithm type \"%s\".\n", algo);
+    return 1;
+  }
+  const int label_type = label == nullptr ? 0 : lookup(label, {"BDD", "HYBRID"});
+  if (label_type < 0) {
+    StreamMgr_print_error(streams, "Unknown label type \"%s\".\n", label);
+    return 1;
+  }
+  if (test == nullptr) {
+    StreamMgr_print_error(streams, "The type of test to perform must be specified!\n");
+    return 1;
+  }
+  const int test_type = lookup(test, {"AUT_EMPTY", "SUGAR_EMPTY", "CROSS_EMPTY", "CROSS_TEST"});
+  if (test_type < 0) {
+    StreamMgr_print_error(streams, "The type of test %s is not valid!\n", test);
+    return 1;
+  }
+  const int reduction_type =
+      reduction == nullptr ? 0 : lookup(reduction, {"BISIMULATION", "BRZOZOWSKI"});
+  if (reduction_type < 0) {
+    StreamMgr_print_error(streams, "The type of minimization algorithm %s is not valid!\n",
+                          reduction);
+    return 1;
+  }
+  if (algo != nullptr) AutomataManager_set_algorithm_type(manager, algo_type);
+  if (label != nullptr) AutomataManager_set_label_type(manager, label_type);
+  AutomataManager_set_reduction_algo_type(manager, reduction_type);
+  AutomataManager_set_keep_automaton_type(manager, keep_type);
+  AutomataManager_set_keep_complete(manager, keep_complete);
+  AutomataManager_set_keep_support_set_in_location(manager, support);
+  AutomataManager_set_minimize_automaton(manager, minimize);
+  AutomataManager_set_use_length_abstraction(manager, length);
+  FILE* dest = output.f != nullptr ? output.f : StreamMgr_get_output_stream(TesselEnv_streams(env));
+  AutomataTestRun_check_correctness(env, patterns.f, mapping.f, dest, rewrite, manager, test_type);
+  return 0;
+}
 
 int CommandAutomataGenerateTest(TesselEnv_ptr env, int argc, char** argv) {
   StreamMgr_ptr streams = TesselEnv_streams(env);
@@ -190,6 +359,7 @@ void Automata_init_cmd(TesselEnv_ptr env) {
 }
 
 bool Automata_quit_cmd(TesselEnv_ptr env) {
+  Cmd_CommandRemove(env, "automata_performs_test");
   Cmd_CommandRemove(env, "automata_generate_test");
   Cmd_CommandRemove(env, "read_smv_automaton");
   Cmd_CommandRemove(env, "_automata_test_hybrid");
