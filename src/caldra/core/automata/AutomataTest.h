@@ -79,3 +79,7 @@ int automata_sere_test_sugar_util_get_number_of_transitions(SugarAutomaton_ptr a
 // The framework automaton of a SERE by the framework's language operations.
 Automaton_ptr automata_test_run_create_aut_from_sere(TesselEnv_ptr env, AutomataManager_ptr manager,
                                                      node_ptr sere);
+// Both automata of the SERE text as dot graphs on dot_file, with their
+// sizes on the output stream and their emptiness on the error stream.
+void AutomataTestRun_print_automaton(TesselEnv_ptr env, const char* sere_text, bool minimize,
+                                     FILE* dot_file);

@@ -432,3 +432,45 @@ int AutomataTestRun_check_correctness(TesselEnv_ptr env, FILE* template_file, FI
   std::fflush(out);
   return result;
 }
+
+void AutomataTestRun_print_automaton(TesselEnv_ptr env, const char* sere_text, bool minimize,
+                                     FILE* dot_file) {
+  StreamMgr_ptr streams = TesselEnv_streams(env);
+  node_ptr sere = automata_sere_test_util_parse_sere(env, sere_text);
+  AutomataManager_ptr m = AutomataManager_create(env);
+  struct Release {
+    AutomataManager_ptr m;
+    ~Release() { AutomataManager_destroy(m); }
+  } release{m};
+  AutomataManager_set_minimize_automaton(m, minimize);
+  auto counts = [&](Automaton_ptr a, double seconds) {
+    AbstractAutomaton_print_dot(ABSTRACT_AUTOMATON(a), env, dot_file);
+    if (seconds >= 0) StreamMgr_print_output(streams, "Construction time: %f\n", seconds);
+    StreamMgr_print_output(
+        streams, "Duplicated trans: %d\n",
+        AbstractAutomaton_get_transitions_duplicate_count(ABSTRACT_AUTOMATON(a)));
+    StreamMgr_print_output(streams, "Tot locations: %d\n",
+                           AbstractAutomaton_get_location_count(ABSTRACT_AUTOMATON(a)));
+    StreamMgr_print_output(
+        streams, "Tot trans: %ld\n",
+        static_cast<long>(AbstractAutomaton_get_transitions_count(ABSTRACT_AUTOMATON(a))));
+    StreamMgr_print_error(streams, "Empty: %d\n", Automaton_emptyness_check(m, a) ? 1 : 0);
+  };
+  const double t0 = user_seconds();
+  Automaton_ptr a = Automaton_create_from_sere(m, sere);
+  counts(a, user_seconds() - t0);
+  Automaton_destroy(a);
+  StreamMgr_print_output(streams, "Creating sugar\n");
+  SugarAutomaton_ptr s = automata_sere_test_sugar_graz_from_sere(env, sere, minimize);
+  StreamMgr_print_output(streams, "Tot locations: %d\n",
+                         automata_sere_test_sugar_util_get_number_of_locations(s));
+  StreamMgr_print_output(streams, "Tot trans: %d\n",
+                         automata_sere_test_sugar_util_get_number_of_transitions(s));
+  StreamMgr_print_error(streams, "Empty: %d\n",
+                        automata_sere_test_is_graz_automaton_empty(s) ? 1 : 0);
+  StreamMgr_print_output(streams, "Transforming sugar\n");
+  Automaton_ptr c = automata_sere_test_convert_graz_automaton(env, m, s);
+  Sugar_AutomatonFree(s);
+  counts(c, -1);
+  Automaton_destroy(c);
+}

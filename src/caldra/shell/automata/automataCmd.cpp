@@ -73,7 +73,14 @@ const Cmd_CommandTexts PERFORMS_TEST = {
     "  -o <fname>\t Output file for test results.\n"
     "  -z \t\t Rewrite input sere"};
 
+const Cmd_CommandTexts PRINT_AUTOMATON = {
+    "Command automata_print_automaton: prints the automata of a SERE\n",
+    "usage: automata_print_automaton [-h] -p <sere>  [-o <out_file_name>]\n" H_LINE
+    "  -p <sere>\t Sere formula to convert to  automaton.\n"
+    "  -o <out_file_name>\t Prints the automaton on  out_file_name .\n\n"};
+
 const Cmd_CommandRow automata_commands[] = {
+    {"automata_print_automaton", CommandAutomataPrintAutomaton, &PRINT_AUTOMATON, true},
     {"automata_performs_test", CommandAutomataPerformsTest, &PERFORMS_TEST, true},
     {"automata_generate_test", CommandAutomataGenerateTest, &GENERATE_TEST, true},
     {"read_smv_automaton", CommandReadSmvAutomaton, &READ_SMV_AUTOMATON, true},
@@ -95,6 +102,50 @@ int lookup(const char* value, std::initializer_list<const char*> names) {
 }
 
 } // namespace
+
+int CommandAutomataPrintAutomaton(TesselEnv_ptr env, int argc, char** argv) {
+  StreamMgr_ptr streams = TesselEnv_streams(env);
+  const char *sere = nullptr, *out = nullptr;
+  bool minimize = false;
+  Utils_getopt_state st;
+  Utils_getopt_init(&st);
+  int c;
+  while ((c = Utils_getopt(&st, argc, argv, "hp:o:n")) != -1) {
+    switch (c) {
+    case 'p':
+      sere = st.optarg;
+      break;
+    case 'o':
+      out = st.optarg;
+      break;
+    case 'n':
+      minimize = true;
+      break;
+    default:
+      return Cmd_CommandUsage(env, PRINT_AUTOMATON);
+    }
+  }
+  if (sere == nullptr) {
+    StreamMgr_print_error(streams, "No sere formula was specified.\n");
+    return Cmd_CommandUsage(env, PRINT_AUTOMATON);
+  }
+  OwnedFile output;
+  if (out != nullptr) {
+    output.f = std::fopen(out, "w");
+    if (output.f == nullptr) {
+      StreamMgr_print_error(streams, "Unable to open output file \"%s\".\n", out);
+      return 1;
+    }
+  }
+  if (TesselEnv_bdd_enc(env) == nullptr) {
+    StreamMgr_print_error(
+        streams, "The variables must be built before. Use the \"encode_variables\" command.\n");
+    return 1;
+  }
+  AutomataTestRun_print_automaton(
+      env, sere, minimize, output.f != nullptr ? output.f : StreamMgr_get_output_stream(streams));
+  return 0;
+}
 
 int CommandAutomataPerformsTest(TesselEnv_ptr env, int argc, char** argv) {
   StreamMgr_ptr streams = TesselEnv_streams(env);
@@ -359,6 +410,7 @@ void Automata_init_cmd(TesselEnv_ptr env) {
 }
 
 bool Automata_quit_cmd(TesselEnv_ptr env) {
+  Cmd_CommandRemove(env, "automata_print_automaton");
   Cmd_CommandRemove(env, "automata_performs_test");
   Cmd_CommandRemove(env, "automata_generate_test");
   Cmd_CommandRemove(env, "read_smv_automaton");

@@ -8,6 +8,7 @@ typedef TesselEnv* TesselEnv_ptr;
 void Automata_init_cmd(TesselEnv_ptr env);
 bool Automata_quit_cmd(TesselEnv_ptr env);
 
+int CommandAutomataPrintAutomaton(TesselEnv_ptr env, int argc, char** argv);
 int CommandAutomataPerformsTest(TesselEnv_ptr env, int argc, char** argv);
 int CommandAutomataGenerateTest(TesselEnv_ptr env, int argc, char** argv);
 int CommandReadSmvAutomaton(TesselEnv_ptr env, int argc, char** argv);
