@@ -225,14 +225,20 @@ set(WARDEX_PACKAGE_EXCEPTIONS_tessel "")
 # IC3 front ends: option records, SMT IC3 checks of invariants, traces
 # from IC3 witnesses), icoimc (incremental cone-of-influence checking with
 # the BDD, SAT and SMT engines and executors), qe/utils (the benchmark timers
-# and their report command), qe (the quantifier-elimination language: the
-# EXIST node, the layer class "qe_lclass", formula predicates, variable
-# collectors), qe/qrx (solver-based elimination: all-SMT, Fourier-Motzkin,
-# Loos-Weispfenning, and the start and stop of quantifier elimination), then its
+# and their report command, the quantifier-elimination language: the EXIST
+# node, the layer class "qe_lclass", formula predicates, variable
+# collectors; the reader and the node walkers of abstraction-problem files),
+# qe/qrx (solver-based elimination: all-SMT, Fourier-Motzkin,
+# Loos-Weispfenning), qe/hybrid (hybrid BDD/SMT elimination: BDD arrays,
+# Boolean abstraction, traversals with the theory-consistency checker),
+# qe/structural (structural elimination: expression utilities, the
+# structural and low-level algorithms over a core engine), qe (the front end: options, the engine dispatch,
+# qe_go's problems, the writers of problem files, the start and stop of
+# quantifier elimination), then its
 # start and stop (cinit). The commands (caldra/shell/) stand outside the
 # core's packages.
 set(WARDEX_PACKAGE_ROOT_caldra caldra/core/)
-set(WARDEX_PACKAGES_caldra compile node quorix/enc quorix/models quorix/checkers ltl2invar sugar automata quorix/bmc quorix/wff quorix/exec quorix/simulate kltl psynth prob/patterns prob quorix aig ebr hrc/dumpers hrc absbmc simp/range_red simp/fsm simp sym2ex hrc/acceleration texec gr ic3 icoimc qe/utils qe qe/qrx time/dependency time/walker time/printers time/hrc/dumpers time/wff/rewrite time cinit)
+set(WARDEX_PACKAGES_caldra compile node quorix/enc quorix/models quorix/checkers ltl2invar sugar automata quorix/bmc quorix/wff quorix/exec quorix/simulate kltl psynth prob/patterns prob quorix aig ebr hrc/dumpers hrc absbmc simp/range_red simp/fsm simp sym2ex hrc/acceleration texec gr ic3 icoimc qe/utils qe/qrx qe/hybrid qe/structural qe time/dependency time/walker time/printers time/hrc/dumpers time/wff/rewrite time cinit)
 set(WARDEX_PACKAGE_EXCEPTIONS_caldra "")
 
 # The packages of the light monitor layer: the add-ons' options, the
@@ -244,9 +250,10 @@ set(WARDEX_PACKAGES_wardex_lite addons_core rvsynth codegen)
 set(WARDEX_PACKAGE_EXCEPTIONS_wardex_lite "")
 
 # The packages of the full layer's core: the further code generators, the
-# SMT monitor (rvqrx), then its start and stop.
+# SMT monitor (rvqrx), the monitor service over CORBA and JSON-RPC that steps
+# both kinds of monitor (network), then its start and stop.
 set(WARDEX_PACKAGE_ROOT_wardex_layer wardex/core/)
-set(WARDEX_PACKAGES_wardex_layer codegen rvqrx cinit)
+set(WARDEX_PACKAGES_wardex_layer codegen rvqrx network cinit)
 set(WARDEX_PACKAGE_EXCEPTIONS_wardex_layer "")
 
 # Every include prefix that names one of our layers; an include with none of

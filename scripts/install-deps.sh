@@ -26,6 +26,9 @@ BUILD_PACKAGES=(
   libxml2-dev
   # time-based identities of co-simulation units
   uuid-dev
+  # the monitor service: the CORBA ORB with its naming-service stubs and IDL
+  # compiler, and the JSON-RPC 2.0 gateway over GLib's sockets and main loop
+  libomniorb4-dev libcos4-dev omniidl libglib2.0-dev libjsonrpc-glib-1.0-dev
   # scanner and parser generators
   flex bison
   # compiler cache and a faster linker: used by the build when present, so
@@ -68,6 +71,9 @@ TEST_PACKAGES=(
   # LTL to Büchi automata translator (binary run as a black box): oracle and
   # benchmark peer of the PSL automata on the LTL subset
   lbt
+  # a CORBA naming service (omniNames) and its client (nameclt), which the
+  # monitor-service tests start and query
+  omniorb-nameserver omniorb
   # dot, which checks the monitor automata and generated monitors written as graphs
   graphviz
   # toolchains that compile and run the generated monitors in C++, Java,

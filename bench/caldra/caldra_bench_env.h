@@ -21,8 +21,8 @@
 #include <cstdlib>
 #include <string>
 
-// Ends the program when the model cannot be read or built.
-inline TesselEnv_ptr caldra_bench_env(const std::string& path, const std::string& build) {
+// The framework alone, streams silenced, no model read.
+inline TesselEnv_ptr caldra_bench_env_bare() {
   TesselCore_init_data();
   TesselShell_init_data();
   TesselEnv_ptr env = TesselEnv_create();
@@ -33,6 +33,12 @@ inline TesselEnv_ptr caldra_bench_env(const std::string& path, const std::string
   // The stream manager closes both streams when the framework quits.
   StreamMgr_set_output_stream(TesselEnv_streams(env), std::fopen("/dev/null", "w"));
   StreamMgr_set_error_stream(TesselEnv_streams(env), std::fopen("/dev/null", "w"));
+  return env;
+}
+
+// Ends the program when the model cannot be read or built.
+inline TesselEnv_ptr caldra_bench_env(const std::string& path, const std::string& build) {
+  TesselEnv_ptr env = caldra_bench_env_bare();
   if (Cmd_CommandExecute(env, ("read_model -i " + path + "; " + build).c_str()) != 0) {
     std::fprintf(stderr, "cannot build %s\n", path.c_str());
     std::exit(1);

@@ -5,10 +5,18 @@
 //
 // The child's result is its exit status (0..255); -2 when it did not exit
 // by itself (the alarm or a crash), -3 when it could not be started.
+//
+// Many small runs share children (a fork of a large test costs more than
+// most checks): run_forked_each runs body(0) .. body(n - 1) in as few
+// children as it can, each item under its own alarm, and starts a new child
+// after the item that did not come back.
 #pragma once
 
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <cstddef>
+#include <vector>
 
 namespace qrx_ic3_test {
 
@@ -22,6 +30,41 @@ template <class F> int run_forked(unsigned seconds, F&& run) {
   int status = 0;
   if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -2;
   return WEXITSTATUS(status);
+}
+
+// Results per item: 0..255, -2 for an item whose child did not come back,
+// -3 for items that could not be started.
+template <class F> std::vector<int> run_forked_each(unsigned seconds, size_t n, F&& body) {
+  std::vector<int> out(n, -3);
+  size_t next = 0;
+  while (next < n) {
+    int fds[2];
+    if (pipe(fds) != 0) break;
+    const pid_t pid = fork();
+    if (pid < 0) {
+      close(fds[0]);
+      close(fds[1]);
+      break;
+    }
+    if (pid == 0) {
+      close(fds[0]);
+      for (size_t i = next; i < n; ++i) {
+        alarm(seconds);
+        const unsigned char r = static_cast<unsigned char>(body(i) & 0xff);
+        if (write(fds[1], &r, 1) != 1) _exit(1);
+      }
+      _exit(0);
+    }
+    close(fds[1]);
+    unsigned char r = 0;
+    while (next < n && read(fds[0], &r, 1) == 1)
+      out[next++] = r;
+    close(fds[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (next < n) out[next++] = -2;
+  }
+  return out;
 }
 
 } // namespace qrx_ic3_test

@@ -23,6 +23,7 @@
 #include "main/Wardex.h"
 
 #include "caldra/core/cinit/caldra.h"
+#include "caldra/core/quorix/quorix.h"
 #include "tessel/core/cinit/TesselCore.h"
 #include "tessel/core/compile/build/compileBuild.h"
 #include "tessel/core/compile/build/compileFromString.h"
@@ -49,6 +50,7 @@
 #include "tessel/core/utils/object.h"
 #include "wardex-lite/core/rvsynth/rv.h"
 #include "wardex/core/cinit/wardex.h"
+#include "wardex/core/rvqrx/rvQrx.h"
 
 #include <cstring>
 #include <vector>
@@ -282,6 +284,34 @@ int RV_heartbeat_internal(void* monitor, void* observation) {
 int RV_reset_internal(void* monitor, int hard) {
   return guarded(env_of_monitor(monitor), 1, [&] {
     return ::RV_reset_internal(static_cast<RV_monitor_ptr>(monitor), hard != 0);
+  });
+}
+
+// The SMT model and the SMT monitor of the infinite-state variant (its
+// "WARDEX_INFINITE_STATE_API" block).
+int Quorix_go(void* env, int force_build) {
+  return guarded(env_of(env), 1, [&] { return ::Quorix_go(env_of(env), force_build != 0); });
+}
+
+void* QrxRV_build_monitor_from_prop(void* prop, unsigned int max_k, int s_flag, void* observables) {
+  Prop_ptr p = static_cast<Prop_ptr>(prop);
+  if (p == nullptr) return nullptr;
+  return guarded(p->env, static_cast<void*>(nullptr), [&]() -> void* {
+    return ::QrxRV_build_monitor_from_prop(p, max_k, s_flag != 0,
+                                           static_cast<NodeList_ptr>(observables));
+  });
+}
+
+int QrxRV_heartbeat_internal(void* monitor, void* observation) {
+  return guarded(env_of_monitor(monitor), 1, [&] {
+    return ::QrxRV_heartbeat_internal(static_cast<QrxRV_monitor_ptr>(monitor),
+                                      static_cast<node_ptr>(observation));
+  });
+}
+
+int QrxRV_reset_internal(void* monitor, int hard) {
+  return guarded(env_of_monitor(monitor), 1, [&] {
+    return ::QrxRV_reset_internal(static_cast<QrxRV_monitor_ptr>(monitor), hard != 0);
   });
 }
 

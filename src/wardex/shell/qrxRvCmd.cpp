@@ -1,12 +1,150 @@
-// The full layer's side of the monitor commands: its hook functions and its
-// rows of the target table.
+// The full layer's side of the monitor commands: go_monitor, the hook
+// functions and the rows of the target table.
 #include "wardex/shell/qrxRvCmd.h"
 
+#include "caldra/core/quorix/quorix.h"
+#include "tessel/core/compile/build/compileBuild.h"
+#include "tessel/core/compile/ExprMgr.h"
+#include "tessel/core/compile/compile.h"
+#include "tessel/core/node/NodeList.h"
+#include "tessel/core/node/printers/MasterPrinter.h"
+#include "tessel/core/opt/opt.h"
 #include "tessel/core/utils/StreamMgr.h"
+#include "tessel/core/utils/TesselEnv.h"
 #include "tessel/core/utils/TesselEnvServices.h"
+#include "tessel/core/utils/utils.h"
+#include "tessel/shell/cmd/cmd.h"
 #include "wardex-lite/core/codegen/codegen_targets.h"
+#include "wardex-lite/core/rvsynth/rv.h"
 #include "wardex-lite/core/rvsynth/rvHooks.h"
 #include "wardex/core/codegen/codegen_targets_full.h"
+#include "wardex/core/rvqrx/rvQrx.h"
+#include "wardex/core/rvqrx/rvQrxBelief.h"
+#include "wardex/core/rvqrx/rvQrxVerify.h"
+#include "wardex/shell/monitorServerCmd.h"
+
+#include <cstdlib>
+
+namespace {
+
+constexpr Cmd_CommandTexts GO_MONITOR_TEXTS = {
+    .help = "Command go_monitor: builds the models the SMT monitors need\n"
+            "\n"
+            "usage: go_monitor [-h] [-f]\n"
+            "\n"
+            "Builds the SMT model as go_qrx does, then the BDD model when it was not\n"
+            "built yet, so that build_monitor -x can follow.\n",
+    .usage = "usage: go_monitor [-h] [-f]\n"
+             "  -h \t\tPrints the command usage.\n",
+};
+
+} // namespace
+
+int CommandGoMonitor(TesselEnv_ptr env, int argc, char** argv) {
+  Utils_getopt_state st;
+  Utils_getopt_init(&st);
+  int c;
+  // -f is named by the usage and has no effect.
+  while ((c = Utils_getopt(&st, argc, argv, "hf")) != -1)
+    if (c == 'h') return Cmd_CommandUsage(env, GO_MONITOR_TEXTS);
+  if (st.optind < argc) return Cmd_CommandUsage(env, GO_MONITOR_TEXTS);
+  if (get_input_file(TesselEnv_options(env)) == nullptr) {
+    StreamMgr_print_error(TesselEnv_streams(env),
+                          "Input file is (null). You must set the input file before.\n");
+    return 1;
+  }
+  const int result = Quorix_go(env, true);
+  if (result == 0 && Compile_check_if_model_was_built(env, nullptr, false) != 0)
+    Compile_build_model(env, -1);
+  return result;
+}
+
+int qrx_rv_build_monitor_hook(TesselEnv_ptr env, Prop_ptr property, int max_k, bool s_flag,
+                              NodeList_ptr observables) {
+  if (Quorix_check_if_model_was_built(env, StreamMgr_get_error_stream(TesselEnv_streams(env))) == 0)
+    QrxRV_build_monitor_from_prop(property, static_cast<unsigned>(max_k), s_flag, observables);
+  return 0;
+}
+
+int qrx_rv_verify_property_hook(TesselEnv_ptr, Prop_ptr property, TraceMgr_ptr traces,
+                                int trace_number, int from, int to, FILE* out, bool always_reset,
+                                int engine, int flags) {
+  if (engine == 1)
+    QrxRV_verify_property(property, traces, trace_number, from, to, out, always_reset, flags);
+  else if (engine == 0)
+    QrxRV_verify_property_simple(property, traces, trace_number, from, to, out, always_reset,
+                                 flags);
+  else
+    QrxRV_verify_property_incremental_bmc(property, traces, trace_number, from, to, out,
+                                          always_reset, flags);
+  return 0;
+}
+
+int qrx_rv_heartbeat_hook(TesselEnv_ptr env, int prop_index, node_ptr observation) {
+  return QrxRV_heartbeat(env, prop_index, observation);
+}
+
+int qrx_rv_reset_hook(TesselEnv_ptr env, int prop_index, bool hard) {
+  return QrxRV_reset(env, prop_index, hard);
+}
+
+int qrx_rv_state_estimation_hook(TesselEnv_ptr env, int prop_index) {
+  QrxRV_monitor_ptr self = QrxRV_lookup_monitor(env, prop_index);
+  if (self == nullptr) return 1;
+  NodeList_ptr states = QrxRV_get_unobservable_belief_states(self);
+  for (ListIter_ptr it = NodeList_get_first_iter(states); !ListIter_is_end(it);
+       it = ListIter_get_next(it)) {
+    char* text = sprint_node(TesselEnv_wff_printer(env), NodeList_get_elem_at(states, it));
+    StreamMgr_print_output(TesselEnv_streams(env), "%s\n", text);
+    std::free(text);
+  }
+  NodeList_destroy(states);
+  return 0;
+}
+
+int qrx_rv_check_constraint_hook(TesselEnv_ptr env, int prop_index, node_ptr constraint) {
+  QrxRV_monitor_ptr self = QrxRV_lookup_monitor(env, prop_index);
+  if (self == nullptr) return 1;
+  if (constraint == Nil) constraint = ExprMgr_true(TesselEnv_exprs(env));
+  char* text = sprint_node(TesselEnv_wff_printer(env), constraint);
+  StreamMgr_print_output(TesselEnv_streams(env),
+                         QrxRV_is_constraint_consistent_with_belief_states(self, constraint)
+                             ? "Constraint %s is in belief states.\n"
+                             : "Constraint %s is not in belief states.\n",
+                         text);
+  std::free(text);
+  return 0;
+}
+
+int qrx_rv_check_booleanizer_hook(TesselEnv_ptr env) {
+  return TesselEnv_has_value(env, RV_BOOLEANIZER_KEY) ? 0 : 1;
+}
+
+void qrx_rv_bool_wrapping_print_hook(void*, TesselEnv_ptr, node_ptr var, const char* type,
+                                     MasterPrinter_ptr printer, void* stream, int kind) {
+  // A variable the booleanizer maps to an expression is read through its
+  // input bits; no booleanizer is ever stored (booleanize_model refuses),
+  // so every variable is read as itself.
+  FILE* out = static_cast<FILE*>(stream);
+  char* x = sprint_node(printer, var);
+  switch (kind) {
+  case 1:
+    std::fprintf(out, "  %s %s = input->%s;\n", type, x, x);
+    break;
+  case 2:
+    std::fprintf(out, "  %s %s;\n", type, x);
+    break;
+  case 3:
+    std::fprintf(out, "  unsigned int %s : 1;\n", x);
+    break;
+  case 4:
+    std::fprintf(out, "        %s = input['%s']\n", x, x);
+    break;
+  default:
+    break;
+  }
+  std::free(x);
+}
 
 int qrx_rv_booleanize_model_hook(TesselEnv_ptr env) {
   StreamMgr_print_error(TesselEnv_streams(env),
@@ -15,12 +153,37 @@ int qrx_rv_booleanize_model_hook(TesselEnv_ptr env) {
   return 1;
 }
 
-void QrxRV_init_cmd(TesselEnv_ptr /* env */) {
+void QrxRV_init_cmd(TesselEnv_ptr env) {
+  MonitorServer_init_cmd(env);
+  static constexpr Cmd_CommandRow commands[] = {
+      {.name = "go_monitor", .fp = CommandGoMonitor, .texts = &GO_MONITOR_TEXTS},
+  };
+  Cmd_CommandAddTable(env, commands);
+  register_future_build_monitor_from_prop(qrx_rv_build_monitor_hook);
+  register_future_verify_property(qrx_rv_verify_property_hook);
+  register_future_heartbeat(qrx_rv_heartbeat_hook);
+  register_future_reset(qrx_rv_reset_hook);
   RV_codegen_add_full_targets();
+  register_future_infinite_s_e(qrx_rv_state_estimation_hook);
+  register_future_infinite_check_constraint(qrx_rv_check_constraint_hook);
+  register_future_check_booleanizer(qrx_rv_check_booleanizer_hook);
+  register_future_bool_wrapping_print(qrx_rv_bool_wrapping_print_hook);
   register_future_booleanize_model(qrx_rv_booleanize_model_hook);
 }
 
-void QrxRV_quit_cmd(TesselEnv_ptr /* env */) {
+bool QrxRV_quit_cmd(TesselEnv_ptr env) {
+  MonitorServer_quit_cmd(env);
+  register_future_verify_property(nullptr);
+  register_future_build_monitor_from_prop(nullptr);
+  register_future_reset(nullptr);
+  register_future_heartbeat(nullptr);
   RV_codegen_reset_targets();
+  register_future_infinite_s_e(nullptr);
+  register_future_infinite_check_constraint(nullptr);
+  register_future_check_booleanizer(nullptr);
+  register_future_bool_wrapping_print(nullptr);
   register_future_booleanize_model(nullptr);
+  const bool removed = Cmd_CommandRemove(env, "go_monitor");
+  if (removed) cmd_help_remove(env, "go_monitor");
+  return removed;
 }

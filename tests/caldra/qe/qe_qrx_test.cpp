@@ -7,6 +7,7 @@
 #include "caldra/core/qe/qrx/qrx.h"
 #include "caldra/quorix/qrx_enc_fixture.h"
 #include "caldra/quorix/qrx_z3.h"
+#include "caldra/qe/qe_z3.h"
 #include "qrx_ic3/forked_run.h"
 
 #include "tessel/core/node/NodeType.h"
@@ -14,69 +15,14 @@
 #include <random>
 #include <sstream>
 
-using qrx_enc_test::z3_answer;
+using namespace qe_test;
 
 namespace {
 
-const int kRationalCases = 340;
-
-// z3's answer to a script with quantifiers over linear arithmetic: its
-// quantifier eliminations first, then its SMT solver (the default solver may
-// search forever on such quantified formulas). 1 sat, 0 unsat, -1 unknown.
-int z3_answer_qe(const std::string& script, std::string* error) {
-  static Z3_context ctx = [] {
-    Z3_config cfg = Z3_mk_config();
-    Z3_context c = Z3_mk_context(cfg);
-    Z3_del_config(cfg);
-    Z3_set_error_handler(c, nullptr);
-    return c;
-  }();
-  Z3_ast_vector asserts =
-      Z3_parse_smtlib2_string(ctx, script.c_str(), 0, nullptr, nullptr, 0, nullptr, nullptr);
-  if (Z3_get_error_code(ctx) != Z3_OK) {
-    *error = std::string(Z3_get_error_msg(ctx, Z3_get_error_code(ctx))) + "\n" + script;
-    return -1;
-  }
-  Z3_ast_vector_inc_ref(ctx, asserts);
-  // z3's default solver for at most a few seconds (its quantifier-
-  // elimination tactics give wrong answers on some of these formulas, or
-  // search for long).
-  Z3_params params = Z3_mk_params(ctx);
-  Z3_params_inc_ref(ctx, params);
-  Z3_params_set_uint(ctx, params, Z3_mk_string_symbol(ctx, "timeout"), 2000);
-  Z3_solver s = Z3_mk_solver(ctx);
-  Z3_solver_inc_ref(ctx, s);
-  Z3_solver_set_params(ctx, s, params);
-  for (unsigned i = 0; i < Z3_ast_vector_size(ctx, asserts); ++i)
-    Z3_solver_assert(ctx, s, Z3_ast_vector_get(ctx, asserts, i));
-  const Z3_lbool r = Z3_solver_check(ctx, s);
-  const int answer = r == Z3_L_TRUE ? 1 : r == Z3_L_FALSE ? 0 : -1;
-  Z3_solver_dec_ref(ctx, s);
-  Z3_params_dec_ref(ctx, params);
-  Z3_ast_vector_dec_ref(ctx, asserts);
-  return answer;
-}
-
-// Whether z3 proves the two formulas equivalent; quantified formulas are
-// written with their shared subterms as definitions.
-// 1 equivalent, 0 not, -1 undecided by z3.
-int z3_equivalent(qrx_env env, qrx_term a, qrx_term b, std::string* error) {
-  char* text = qrx_to_smtlib2_ext(env, qrx_make_not(env, qrx_make_iff(env, a, b)), nullptr, 1);
-  if (text == nullptr) {
-    *error = std::string("no SMT-LIB 2 text: ") + qrx_last_error_message(env);
-    return 0;
-  }
-  const std::string script = text;
-  qrx_free(text);
-  // z3 may search forever on a quantified formula, whatever its time-out:
-  // the check runs in a child under an alarm, undecided when it is stopped.
-  std::string parse_error;
-  const int child =
-      qrx_ic3_test::run_forked(5, [&] { return z3_answer_qe(script, &parse_error) + 1; });
-  const int answer = child == 1 ? 0 : child == 2 ? 1 : -1;
-  if (answer == 1) *error = "\n" + script;
-  return answer == 0 ? 1 : answer == 1 ? 0 : -1;
-}
+const int kRationalCases = 1000;
+const int kIntegerCases = 300;
+// Integer Loos-Weispfenning runs, each in a child under its own alarm.
+const int kExactIntegerCases = 40;
 
 const char* const kModel = "MODULE main\n"
                            "VAR x : real; y : real; z : real; w : real;\n"
@@ -129,37 +75,6 @@ protected:
   }
 };
 
-// A random linear formula: a Boolean combination of up to `atoms` linear
-// constraints over the variables, and of the Booleans b and c.
-std::string random_formula(std::mt19937& rng, const std::vector<std::string>& vars, int depth) {
-  std::uniform_int_distribution<int> pick(0, 9), coef(-3, 3), cst(-6, 6);
-  if (depth == 0 || pick(rng) < 3) {
-    if (pick(rng) == 0) return pick(rng) < 5 ? "b" : "!c";
-    std::ostringstream s;
-    bool any = false;
-    for (const std::string& v : vars) {
-      const int a = coef(rng);
-      if (a == 0 || pick(rng) < 4) continue;
-      s << (any ? " + " : "") << a << " * " << v;
-      any = true;
-    }
-    if (!any) s << vars[static_cast<size_t>(pick(rng)) % vars.size()];
-    static const char* const rel[] = {" <= ", " < ", " = ", " >= "};
-    s << rel[pick(rng) % 4] << cst(rng);
-    return "(" + s.str() + ")";
-  }
-  const std::string l = random_formula(rng, vars, depth - 1);
-  const std::string r = random_formula(rng, vars, depth - 1);
-  switch (pick(rng) % 4) {
-  case 0:
-    return "(" + l + " | " + r + ")";
-  case 1:
-    return "!(" + l + " & " + r + ")";
-  default:
-    return "(" + l + " & " + r + ")";
-  }
-}
-
 } // namespace
 
 TEST_F(QeQrxTest, AllSmtProjectsOntoTheFreeVariables) {
@@ -191,9 +106,12 @@ TEST_F(QeQrxTest, AllSmtProjectsOntoTheFreeVariables) {
     }
     QrxEnc_reset_assertions(enc);
     std::string error;
-    EXPECT_EQ(1, z3_equivalent(QrxEnc_get_environment(enc), quantified(enc, c.bound, body),
-                               QrxEnc_expr_to_term(enc, r), &error))
-        << c.body << " gave " << print(r) << error;
+    const std::string script =
+        equivalence_script(QrxEnc_get_environment(enc), quantified(enc, c.bound, body),
+                           QrxEnc_expr_to_term(enc, r), &error);
+    EXPECT_EQ(z3_equivalences({script}), std::vector<int>{1})
+        << c.body << " gave " << print(r) << error << "\n"
+        << script;
     EXPECT_EQ(free_vars(r), c.free) << print(r);
   }
 }
@@ -215,12 +133,36 @@ TEST_F(QeQrxTest, FormulaPredicatesAndCollectors) {
   EXPECT_STREQ(array_fetch(char*, layers, 0), "qe_layer");
 }
 
+// One elimination of a random formula and the script z3 decides on it.
+struct Checked {
+  std::string formula;
+  QeQrxEngine engine;
+  std::string result;
+  std::string script;
+};
+
+// Reports the eliminations z3 refutes and counts those it proves.
+int proved(const std::vector<Checked>& checks) {
+  std::vector<std::string> scripts;
+  for (const Checked& c : checks)
+    scripts.push_back(c.script);
+  const std::vector<int> verdicts = z3_equivalences(scripts);
+  int n = 0;
+  for (size_t i = 0; i < checks.size(); ++i) {
+    EXPECT_NE(verdicts[i], 0) << "engine " << checks[i].engine << ": " << checks[i].formula
+                              << " gave " << checks[i].result << "\n"
+                              << checks[i].script;
+    if (verdicts[i] == 1) ++n;
+  }
+  return n;
+}
+
 TEST_F(QeQrxTest, RationalEliminationsAreEquivalentToTheQuantifiedFormula) {
   std::mt19937 rng(111);
   QrxEnc_ptr enc = make();
   qrx_env qenv = QrxEnc_get_environment(enc);
   const std::vector<std::string> reals = {"x", "y", "z", "w"};
-  int checked = 0;
+  std::vector<Checked> checks;
   for (int n = 0; n < kRationalCases; ++n) {
     const std::string text = random_formula(rng, reals, 3);
     node_ptr body = expr(text);
@@ -230,24 +172,23 @@ TEST_F(QeQrxTest, RationalEliminationsAreEquivalentToTheQuantifiedFormula) {
     for (QeQrxEngine e : {QE_QRX_FM, QE_QRX_LW, QE_QRX_ALLSMT}) {
       const std::vector<std::string>& b = e == QE_QRX_ALLSMT ? all : bound;
       node_ptr r = Nil;
-      int equivalent = 0;
-      std::string error;
+      std::string script, error;
       ASSERT_FALSE(fails([&] {
         QrxEnc_push_backtrack_point(enc);
         r = Qe_Qrx_quantifier_elimination_extended(opts(e), env, enc, exist(b, body));
         QrxEnc_pop_backtrack_point(enc);
-        equivalent =
-            z3_equivalent(qenv, quantified(enc, b, body), QrxEnc_expr_to_term(enc, r), &error);
+        script =
+            equivalence_script(qenv, quantified(enc, b, body), QrxEnc_expr_to_term(enc, r), &error);
       })) << "engine "
           << e << ": " << text << "\n"
           << printed();
       ASSERT_TRUE(qe_is_quantifier_free_formula(env, r)) << text;
-      ASSERT_NE(equivalent, 0) << "engine " << e << ": " << text << " gave " << print(r) << error;
-      if (equivalent == 1) ++checked;
+      ASSERT_FALSE(script.empty()) << error;
+      checks.push_back({text, e, print(r), script});
     }
   }
   // z3 leaves a few of the quantified checks undecided within its time.
-  EXPECT_GE(checked, 3 * kRationalCases * 99 / 100);
+  EXPECT_GE(proved(checks), 3 * kRationalCases * 99 / 100);
 }
 
 TEST_F(QeQrxTest, IntegerEliminationsAreImpliedByTheInput) {
@@ -255,25 +196,58 @@ TEST_F(QeQrxTest, IntegerEliminationsAreImpliedByTheInput) {
   QrxEnc_ptr enc = make();
   qrx_env qenv = QrxEnc_get_environment(enc);
   const std::vector<std::string> ints = {"i", "j", "k", "l"};
-  for (int n = 0; n < 300; ++n) {
+  std::vector<std::string> texts;
+  std::vector<Checked> implied;
+  for (int n = 0; n < kIntegerCases; ++n) {
     const std::string text = random_formula(rng, ints, 3);
+    texts.push_back(text);
     node_ptr body = expr(text);
-    // Loos-Weispfenning over the integers answers with divisibility
-    // constraints, which have no expression form.
-    for (QeQrxEngine e : {QE_QRX_FM}) {
-      node_ptr r = Nil;
-      ASSERT_FALSE(fails([&] {
-        r = Qe_Qrx_quantifier_elimination_extended(opts(e), env, enc, exist({"i", "j"}, body));
-      })) << text
-          << "\n"
-          << printed();
-      qrx_term implication = qrx_make_and(qenv, QrxEnc_expr_to_term(enc, body),
-                                          qrx_make_not(qenv, QrxEnc_expr_to_term(enc, r)));
-      std::string error;
-      ASSERT_EQ(z3_answer(qenv, implication, &error), 0)
-          << "engine " << e << ": " << text << " gave " << print(r) << error;
-    }
+    // Fourier-Motzkin gives the rational shadow, implied by the input: the
+    // input and the input with the result are equivalent.
+    node_ptr r = Nil;
+    ASSERT_FALSE(fails([&] {
+      r = Qe_Qrx_quantifier_elimination_extended(opts(QE_QRX_FM), env, enc,
+                                                 exist({"i", "j"}, body));
+    })) << text
+        << "\n"
+        << printed();
+    ASSERT_TRUE(qe_is_quantifier_free_formula(env, r)) << text;
+    std::string error;
+    qrx_term in = QrxEnc_expr_to_term(enc, body);
+    const std::string script =
+        equivalence_script(qenv, in, qrx_make_and(qenv, in, QrxEnc_expr_to_term(enc, r)), &error);
+    ASSERT_FALSE(script.empty()) << error;
+    implied.push_back({text, QE_QRX_FM, print(r), script});
   }
+  EXPECT_GE(proved(implied), kIntegerCases * 99 / 100);
+  // Loos-Weispfenning is exact over the integers, with divisibility
+  // constraints in its results; the solver's integer search may take long
+  // on some inputs, so each elimination and its check run in a child under
+  // an alarm. 0 proved equivalent, 1 refuted, 2 failed, 3 undecided.
+  const std::vector<int> verdicts =
+      qrx_ic3_test::run_forked_each(3, kExactIntegerCases, [&](size_t i) {
+        node_ptr body = expr(texts[i]);
+        node_ptr r = Nil;
+        std::string script, error;
+        if (fails([&] {
+              r = Qe_Qrx_quantifier_elimination_extended(opts(QE_QRX_LW), env, enc,
+                                                         exist({"i", "j"}, body));
+              script = equivalence_script(qenv, quantified(enc, {"i", "j"}, body),
+                                          QrxEnc_expr_to_term(enc, r), &error);
+            }) ||
+            script.empty() || !qe_is_quantifier_free_formula(env, r))
+          return 2;
+        std::string parse_error;
+        const int answer = z3_answer_qe(script, &parse_error);
+        return answer == 0 ? 0 : answer == 1 ? 1 : 3;
+      });
+  int exact = 0;
+  for (size_t i = 0; i < verdicts.size(); ++i) {
+    EXPECT_TRUE(verdicts[i] != 1 && verdicts[i] != 2) << texts[i] << ": " << verdicts[i];
+    if (verdicts[i] == 0) ++exact;
+  }
+  // The rest are undecided within the alarm, never refuted.
+  EXPECT_GE(exact, kExactIntegerCases * 3 / 4);
 }
 
 TEST_F(QeQrxTest, AFailedEliminationIsAnErrorOfTheCommand) {

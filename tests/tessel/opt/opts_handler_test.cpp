@@ -249,6 +249,18 @@ TEST_F(OptsHandlerTest, UserOptionsAndUnregistering) {
   EXPECT_FALSE(OptsHandler_is_option_registered(opts, "mine"));
 }
 
+TEST_F(OptsHandlerTest, ListingHidesTheValuesOfSecretOptionsAndTheirCopies) {
+  OptsHandler_register_generic_option(opts, "token", "", true);
+  OptsHandler_set_option_secret(opts, "token");
+  EXPECT_EQ(capture(OptsHandler_print_all_options, opts, false), "token   \"\"\n");
+  OptsHandler_set_option_value(opts, "token", "s3cret");
+  EXPECT_EQ(capture(OptsHandler_print_all_options, opts, false), "token   (hidden)\n");
+  OptsHandler_ptr copy = OptsHandler_create();
+  OptsHandler_copy(opts, copy);
+  EXPECT_EQ(capture(OptsHandler_print_all_options, copy, true), "token   (hidden)\n");
+  OptsHandler_destroy(copy);
+}
+
 TEST_F(OptsHandlerTest, ListingAlignsValuesAfterTheLongestNameEverRegistered) {
   OptsHandler_register_generic_option(opts, "abc", "v", true);
   OptsHandler_register_generic_option(opts, "Zed", nullptr, true);

@@ -21,7 +21,7 @@
 #include "caldra/core/kltl/Kltl.h"
 #include "caldra/core/node/CaldraNode.h"
 #include "caldra/core/prob/CaldraProbPkg.h"
-#include "caldra/core/qe/qrx/qrx.h"
+#include "caldra/core/qe/qe.h"
 #include "caldra/core/psynth/Param.h"
 #include "caldra/core/quorix/quorix.h"
 #include "caldra/core/simp/simp.h"

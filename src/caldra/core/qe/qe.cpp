@@ -1,327 +1,286 @@
-// The quantifier-elimination language: the formula predicates, the free-variable collector and the
-// walk over the variable leaves of an expression. Every walk keeps its own stack, so deep
-// expression spines do not grow the call stack.
+// The front end of quantifier elimination: options, the dispatch to the
+// engines, the problems of abstraction-problem files, the writers of those
+// files and the package's start and stop. The reader and the node walkers
+// are in qe/utils, the solver-based engine in qe/qrx.
 #include "caldra/core/qe/qe.h"
 
+#include "caldra/core/qe/qrx/qrx.h"
+#include "caldra/core/qe/utils/AprobWalkers.h"
+#include "caldra/core/qe/utils/ParserAprob.h"
+
+#include "tessel/core/compile/flattening/MasterCompileFlattener.h"
+#include "tessel/core/compile/flattening/declarations.h"
+#include "tessel/core/compile/flattening/flattening.h"
 #include "tessel/core/compile/symb_table/SymbLayer.h"
 #include "tessel/core/compile/symb_table/SymbTable.h"
+#include "tessel/core/compile/symb_table/SymbType.h"
+#include "tessel/core/compile/type_checking/TypeChecker.h"
+#include "tessel/core/enc/bdd/BddEnc.h"
 #include "tessel/core/enc/bool/BaseEnc.h"
 #include "tessel/core/enc/bool/BoolEnc.h"
+#include "tessel/core/enc/enc.h"
+#include "tessel/core/dd/ddOps.h"
+#include "tessel/core/node/MasterNodeWalker.h"
 #include "tessel/core/node/NodeMgr.h"
 #include "tessel/core/node/NodeType.h"
+#include "tessel/core/node/normalizers/MasterNormalizer.h"
 #include "tessel/core/node/printers/MasterPrinter.h"
+#include "tessel/core/opt/opt.h"
+#include "tessel/core/utils/ErrorMgr.h"
+#include "tessel/core/utils/Logger.h"
+#include "tessel/core/utils/OptsHandler.h"
 #include "tessel/core/utils/StreamMgr.h"
 #include "tessel/core/utils/TesselEnv.h"
 #include "tessel/core/utils/TesselEnvServices.h"
-#include "tessel/core/utils/array.h"
 #include "tessel/core/utils/error_stops.h"
 
-#include <vector>
+#include <cstdint>
+#include <string>
 
 namespace {
 
-bool leaf_is_variable(TesselEnv_ptr env, node_ptr leaf) {
-  switch (node_get_type(leaf)) {
-  case ATTIME:
-  case ARRAY:
-  case NEXT:
-  case SMALLINIT:
-  case BIT:
-    return true;
-  case FALSEEXP:
-  case TRUEEXP:
-  case NUMBER:
-  case NUMBER_UNSIGNED_WORD:
-  case NUMBER_SIGNED_WORD:
-  case NUMBER_FRAC:
-  case NUMBER_REAL:
-  case NUMBER_EXP:
-    return false;
-  case ATOM:
-  case DOT:
-    return SymbTable_is_symbol_var(TesselEnv_symb_table(env), leaf);
-  default:
-    StreamMgr_nprint_error(TesselEnv_streams(env), TesselEnv_wff_printer(env),
-                           "[leaf_is_variable] unhandled node %N (type: %d)\n", leaf,
-                           node_get_type(leaf));
-    error_unreachable_code();
-  }
+void log_verbose(TesselEnv_ptr env, const char* text) {
+  if (opt_verbose_level_gt(TesselEnv_options(env), 0))
+    Logger_log(TesselEnv_logger(env), "%s", text);
 }
 
-bool is_leaf(int type) {
-  switch (type) {
-  case ATTIME:
-  case ARRAY:
-  case FALSEEXP:
-  case TRUEEXP:
-  case ATOM:
-  case NUMBER:
-  case NEXT:
-  case SMALLINIT:
-  case DOT:
-  case BIT:
-  case NUMBER_UNSIGNED_WORD:
-  case NUMBER_SIGNED_WORD:
-  case NUMBER_FRAC:
-  case NUMBER_REAL:
-  case NUMBER_EXP:
-    return true;
-  default:
-    return false;
-  }
+int output_index(TesselEnv_ptr env) {
+  return static_cast<int>(reinterpret_cast<std::intptr_t>(TesselEnv_get_value(env, QE_OUTPUT_IDX)));
 }
 
-// Leaves are visited left to right.
-template <typename Visit>
-void walk_variable_leaves(TesselEnv_ptr env, node_ptr expr, Visit&& visit) {
-  std::vector<node_ptr> stack{expr};
-  while (!stack.empty()) {
-    node_ptr n = stack.back();
-    stack.pop_back();
-    if (n == Nil) continue;
-    const int type = node_get_type(n);
-    if (is_leaf(type)) {
-      if (leaf_is_variable(env, n)) visit(n);
-    } else if (type == CASE) {
-      if (cdr(n) != Nil && node_get_type(cdr(n)) != FAILURE) stack.push_back(cdr(n));
-      stack.push_back(car(n));
-    } else if (type == NFUNCTION) {
-      stack.push_back(cdr(n));
-    } else if (type != FAILURE) {
-      stack.push_back(cdr(n));
-      stack.push_back(car(n));
-    }
-  }
+void set_output_index(TesselEnv_ptr env, int index) {
+  TesselEnv_set_value(env, QE_OUTPUT_IDX,
+                      reinterpret_cast<void*>(static_cast<std::intptr_t>(index)));
 }
 
-Set_t add_leaves(TesselEnv_ptr env, node_ptr expr, Set_t set) {
-  walk_variable_leaves(env, expr, [&set](node_ptr leaf) { set = Set_AddMember(set, leaf); });
-  return set;
+void visit_leaf(void* user_data, node_ptr leaf) {
+  Set_t* set = static_cast<Set_t*>(user_data);
+  *set = Set_AddMember(*set, leaf);
 }
 
 } // namespace
 
-// ---- formula predicates ------------------------------------------------------
+// ---- Options -----------------------------------------------------------------
 
-bool qe_is_formula(TesselEnv_ptr env, node_ptr expr) {
+QeOpts* Qe_get_default(QeOpts* opts, OptsHandler_ptr handler) {
+  opts->engine = QE_ENGINE_HYBRID;
+  opts->qrx = Qe_Qrx_get_default(handler);
+  opts->hybrid = Qe_Hybrid_get_default(handler);
+  opts->structural = Qe_Structural_get_default(handler);
+  return opts;
+}
+
+QeOpts* Qe_get_opts(QeOpts* opts, OptsHandler_ptr handler) {
+  Qe_get_default(opts, handler);
+  opts->engine = static_cast<QeEngine>(OptsHandler_get_enum_option_value(handler, OPT_QE_ENGINE));
+  opts->qrx = Qe_Qrx_get_opts(handler);
+  opts->hybrid = Qe_Hybrid_get_opts(handler);
+  opts->structural = Qe_Structural_get_opts(handler);
+  return opts;
+}
+
+void qe_init_opts(OptsHandler_ptr opts) {
+  static const Opts_EnumRec engines[] = {
+      {"qrx", QE_ENGINE_QRX}, {"hybrid", QE_ENGINE_HYBRID}, {"structural", QE_ENGINE_STRUCTURAL}};
+  OptsHandler_register_enum_option(opts, OPT_QE_ENGINE, "hybrid", engines, 3, true);
+  qe_qrx_init_opts(opts);
+  qe_hybrid_init_opts(opts);
+  qe_structural_init_opts(opts);
+}
+
+void qe_quit_opts(OptsHandler_ptr opts) {
+  OptsHandler_unregister_option(opts, OPT_QE_ENGINE);
+  qe_qrx_quit_opts(opts);
+  qe_hybrid_quit_opts(opts);
+  qe_structural_quit_opts(opts);
+}
+
+// ---- Elimination -------------------------------------------------------------
+
+node_ptr Qe_quantifier_elimination(TesselEnv_ptr env, node_ptr formula, QeOpts opts) {
+  switch (opts.engine) {
+  case QE_ENGINE_STRUCTURAL:
+    return Qe_Structural_quantifier_elimination(env, formula, opts.structural);
+  case QE_ENGINE_QRX:
+    if (formula == Nil || node_get_type(formula) != EXIST) {
+      if (qe_is_quantifier_free_formula(env, formula)) return formula;
+      ErrorMgr_rpterr(
+          TesselEnv_errors(env),
+          "The solver-based engine eliminates quantifiers at the top of a formula only.");
+    }
+    return Qe_Qrx_quantifier_elimination(opts.qrx, env, formula);
+  case QE_ENGINE_HYBRID: {
+    Set_t keep = qe_get_free_variables(env, formula);
+    node_ptr body = formula != Nil && node_get_type(formula) == EXIST ? cdr(formula) : formula;
+    bdd_ptr b = nullptr;
+    const int failed = ErrorMgr_protect(TesselEnv_errors(env), [&] {
+      b = Qe_Hybrid_allsmt(opts.hybrid, opts.hybrid.backjumping, env, keep, body);
+    });
+    Set_ReleaseSet(keep);
+    if (failed != 0) ErrorMgr_tessel_exit(TesselEnv_errors(env), 1);
+    BddEnc_ptr enc = TesselEnv_bdd_enc(env);
+    node_ptr r = BddEnc_bdd_to_expr(enc, b);
+    bdd_free(BddEnc_get_dd_manager(enc), b);
+    return r;
+  }
+  default:
+    error_unreachable_code();
+  }
+}
+
+bdd_ptr Qe_allsmt(TesselEnv_ptr env, Set_t keep, node_ptr formula, QeOpts opts) {
+  switch (opts.engine) {
+  case QE_ENGINE_HYBRID:
+    return Qe_Hybrid_allsmt(opts.hybrid, opts.hybrid.backjumping, env, keep, formula);
+  case QE_ENGINE_QRX:
+    return Qe_Qrx_allsmt(opts.qrx, env, keep, formula);
+  case QE_ENGINE_STRUCTURAL:
+    return Qe_Structural_allsmt(env, keep, formula, opts.structural);
+  default:
+    error_unreachable_code();
+  }
+}
+
+node_ptr Qe_go(TesselEnv_ptr env, FILE* file, QeOpts opts) {
+  StreamMgr_ptr streams = TesselEnv_streams(env);
   SymbTable_ptr st = TesselEnv_symb_table(env);
-  for (node_ptr e = expr; e != Nil;) {
-    switch (node_get_type(e)) {
-    case ATTIME:
-    case NEXT:
-    case SMALLINIT:
-      e = car(e);
-      break;
-    case ARRAY:
-    case ATOM:
-    case DOT:
-    case BIT:
-      if (SymbTable_is_symbol_var(st, e)) return SymbTable_is_symbol_bool_var(st, e);
-      if (!SymbTable_is_symbol_define(st, e)) return false;
-      e = SymbTable_get_define_flatten_body(st, e);
-      break;
-    case EQDEF:
-    case FALSEEXP:
-    case TRUEEXP:
-    case IMPLIES:
-    case IFF:
-    case OR:
-    case XOR:
-    case XNOR:
-    case AND:
-    case NOT:
-    case EQUAL:
-    case NOTEQUAL:
-    case LT:
-    case GT:
-    case LE:
-    case GE:
-    case SETIN:
-    case CAST_BOOL:
-    case EXIST:
-      return true;
-    case CASE:
-      if (node_get_type(car(e)) == FAILURE) return true;
-      e = cdr(car(e));
-      break;
-    default:
-      return false;
-    }
+  SymbLayer_ptr layer = SymbTable_get_layer(st, QE_LAYER_NAME);
+  node_ptr problem = Nil;
+  if (ParserAprob_parse_from_file(env, &problem, file) != 0) {
+    StreamMgr_print_error(streams, "Cannot parse file.\n");
+    return Nil;
   }
-  return false;
+  for (node_ptr sections = aprob_get_vars(problem); sections != Nil; sections = cdr(sections))
+    for (node_ptr d = car(car(sections)); d != Nil; d = cdr(d)) {
+      node_ptr name = car(car(d));
+      SymbType_ptr type = Compile_InstantiateType(st, layer, name, cdr(car(d)), Nil);
+      Compile_DeclareVariable(st, layer, name, type, Nil, 0);
+    }
+  if (aprob_get_preds(problem) != Nil) {
+    StreamMgr_print_error(streams, "Cannot declare predicates.\n");
+    return Nil;
+  }
+  if (aprob_get_mirrors(problem) != Nil) {
+    StreamMgr_print_error(streams, "Cannot declare mirrors.\n");
+    return Nil;
+  }
+  node_ptr formula = Compile_FlattenSexpExpandDefine(st, aprob_get_problem(problem), Nil);
+  if (formula != Nil) formula = MasterNormalizer_normalize_node(TesselEnv_normalizer(env), formula);
+  if (formula == Nil ||
+      !TypeChecker_is_expression_wellformed(SymbTable_get_type_checker(st), formula, Nil)) {
+    StreamMgr_print_error(streams, "Invalid formula.\n");
+    return Nil;
+  }
+  // Every engine works over the BDD encoding (the solver-based one builds
+  // its encoding on it): made here and destroyed on every path, so that a
+  // later qe_go is not refused.
+  set_bdd_static_order_heuristics(TesselEnv_options(env), 0);
+  node_ptr result = Nil;
+  ErrorMgr_ptr errors = TesselEnv_errors(env);
+  const int failed = ErrorMgr_protect(errors, [&] {
+    Enc_init_bool_encoding(env);
+    Enc_init_bdd_encoding(env, get_input_order_file(TesselEnv_options(env)));
+    BaseEnc_commit_layer(BASE_ENC(TesselEnv_bool_enc(env)), QE_LAYER_NAME);
+    BaseEnc_commit_layer(BASE_ENC(TesselEnv_bdd_enc(env)), QE_LAYER_NAME);
+    result = Qe_quantifier_elimination(env, formula, opts);
+  });
+  Enc_quit_encodings(env);
+  if (failed != 0) ErrorMgr_tessel_exit(errors, 1);
+  return result;
 }
 
-bool qe_is_quantifier_free_formula(TesselEnv_ptr env, node_ptr formula) {
-  std::vector<node_ptr> stack{formula};
-  while (!stack.empty()) {
-    node_ptr n = stack.back();
-    stack.pop_back();
-    switch (node_get_type(n)) {
-    case ATTIME:
-    case NOT:
-    case NEXT:
-    case SMALLINIT:
-      stack.push_back(car(n));
-      break;
-    case ARRAY:
-    case FALSEEXP:
-    case TRUEEXP:
-    case ATOM:
-    case LT:
-    case GT:
-    case LE:
-    case GE:
-    case SETIN:
-    case DOT:
-    case BIT:
-    case CAST_BOOL:
-      break;
-    case EQDEF:
-    case EQUAL:
-    case NOTEQUAL:
-      if (!qe_is_formula(env, car(n))) break;
-      [[fallthrough]];
-    case IMPLIES:
-    case IFF:
-    case OR:
-    case XOR:
-    case XNOR:
-    case AND:
-      stack.push_back(cdr(n));
-      stack.push_back(car(n));
-      break;
-    case CASE:
-      stack.push_back(car(car(n)));
-      stack.push_back(cdr(car(n)));
-      if (node_get_type(cdr(n)) != FAILURE) stack.push_back(cdr(n));
-      break;
-    case EXIST:
-      return false;
-    default:
-      error_unreachable_code();
-    }
-  }
-  return true;
+// ---- Writers -----------------------------------------------------------------
+
+node_ptr qe_allsmt_to_qformula(TesselEnv_ptr env, Set_t keep, node_ptr formula) {
+  Set_t all = qe_get_variables(env, formula);
+  Set_t bound = Set_MakeEmpty();
+  for (Set_Iterator_t it = Set_GetFirstIter(all); !Set_IsEndIter(it); it = Set_GetNextIter(it))
+    if (!Set_IsMember(keep, Set_GetMember(all, it)))
+      bound = Set_AddMember(bound, Set_GetMember(all, it));
+  NodeMgr_ptr nm = TesselEnv_nodes(env);
+  node_ptr list = set2node(nm, bound);
+  Set_ReleaseSet(bound);
+  Set_ReleaseSet(all);
+  return NodeMgr_find_node(nm, EXIST, list, formula);
 }
 
-// ---- variable collectors -----------------------------------------------------
+void qe_output_allsmt(TesselEnv_ptr env, Set_t keep, node_ptr formula) {
+  qe_output_qformula(env, qe_allsmt_to_qformula(env, keep, formula));
+}
 
-Set_t qe_extract_free_variables(TesselEnv_ptr env, node_ptr formula, Set_t set) {
+void qe_output_qformula(TesselEnv_ptr env, node_ptr qformula) {
+  OptsHandler_ptr opts = TesselEnv_options(env);
+  if (!OptsHandler_is_option_registered(opts, OPT_QE_OUTPUT_DIR)) return;
+  const char* dir = OptsHandler_get_string_option_value(opts, OPT_QE_OUTPUT_DIR);
+  const int index = output_index(env);
+  char number[32];
+  std::snprintf(number, sizeof number, "%03d", index);
+  const std::string name = std::string(dir != nullptr ? dir : "") + "/qe" + number + ".aprob";
+  FILE* file = std::fopen(name.c_str(), "w");
+  if (file == nullptr) {
+    StreamMgr_print_error(TesselEnv_streams(env), "Cannot open file %s for writing.\n",
+                          name.c_str());
+    return;
+  }
+  qe_write_aprob_file(env, qformula, file);
+  std::fclose(file);
+  set_output_index(env, index + 1);
+}
+
+void qe_write_aprob_file(TesselEnv_ptr env, node_ptr formula, FILE* file) {
   SymbTable_ptr st = TesselEnv_symb_table(env);
-  std::vector<node_ptr> stack{formula};
-  while (!stack.empty()) {
-    node_ptr n = stack.back();
-    stack.pop_back();
-    switch (node_get_type(n)) {
-    case ARRAY:
-    case NEXT:
-    case DOT:
-    case BIT:
-      set = Set_AddMember(set, n);
-      break;
-    case ATOM:
-      if (SymbTable_is_symbol_var(st, n)) set = Set_AddMember(set, n);
-      break;
-    case ATTIME:
-      // A variable at a time is a variable of its own.
-      set = add_leaves(env, n, set);
-      break;
-    case FALSEEXP:
-    case TRUEEXP:
-    case FAILURE:
-      break;
-    case EQDEF:
-    case EQUAL:
-    case NOTEQUAL:
-      if (!qe_is_formula(env, car(n))) {
-        set = add_leaves(env, car(n), set);
-        set = add_leaves(env, cdr(n), set);
-        break;
-      }
-      [[fallthrough]];
-    case IMPLIES:
-    case IFF:
-    case OR:
-    case XOR:
-    case XNOR:
-    case AND:
-      stack.push_back(cdr(n));
-      stack.push_back(car(n));
-      break;
-    case NOT:
-      stack.push_back(car(n));
-      break;
-    case CASE:
-      if (node_get_type(car(n)) == FAILURE) break;
-      stack.push_back(cdr(n));
-      stack.push_back(cdr(car(n)));
-      stack.push_back(car(car(n)));
-      break;
-    case LT:
-    case GT:
-    case LE:
-    case GE:
-      set = add_leaves(env, car(n), set);
-      set = add_leaves(env, cdr(n), set);
-      break;
-    case SETIN:
-    case CAST_BOOL:
-      set = add_leaves(env, car(n), set);
-      break;
-    case EXIST: {
-      Set_t body = qe_extract_free_variables(env, cdr(n), Set_MakeEmpty());
-      for (node_ptr l = car(n); l != Nil; l = cdr(l))
-        body = Set_RemoveMember(body, car(l));
-      set = Set_Union(set, body);
-      Set_ReleaseSet(body);
-      break;
-    }
-    default:
-      error_unreachable_code();
-    }
+  MasterPrinter_ptr printer = TesselEnv_wff_printer(env);
+  Set_t vars = Set_MakeEmpty();
+  qe_visit_variables(env, formula, visit_leaf, &vars);
+  for (Set_Iterator_t it = Set_GetFirstIter(vars); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
+    node_ptr v = Set_GetMember(vars, it);
+    if (node_get_type(v) == NEXT) continue;
+    std::fputs("VAR ", file);
+    print_node(printer, file, v);
+    std::fputs(" : ", file);
+    SymbType_print(SymbTable_get_var_type(st, v), printer, file);
+    std::fputs(";\n", file);
   }
-  return set;
+  Set_ReleaseSet(vars);
+  std::fputs("\nABSTRACT\n", file);
+  print_node(printer, file, formula);
+  std::fputs(";", file);
 }
 
-Set_t qe_get_free_variables(TesselEnv_ptr env, node_ptr formula) {
-  return qe_extract_free_variables(env, formula, Set_MakeEmpty());
+// ---- Package -----------------------------------------------------------------
+
+void Qe_init(TesselEnv_ptr env) {
+  log_verbose(env, "Initializing the QE package...\n");
+  SymbTable_ptr st = TesselEnv_symb_table(env);
+  MasterNodeWalker_register_walker(MASTER_NODE_WALKER(SymbTable_get_type_checker(st)),
+                                   CheckerAprob_create(env, APROB_CHECKER_NAME));
+  MasterNodeWalker_register_walker(MASTER_NODE_WALKER(TesselEnv_wff_printer(env)),
+                                   PrinterAprob_create(TesselEnv_dd(env), APROB_PRINTER_NAME));
+  MasterNodeWalker_register_walker(MASTER_NODE_WALKER(TesselEnv_normalizer(env)),
+                                   NormalizerAprob_create(env, APROB_NORMALIZER_NAME));
+  MasterNodeWalker_register_walker(MASTER_NODE_WALKER(TesselEnv_flattener(env)),
+                                   FlattenerAprob_create(env, APROB_FLATTENER_NAME));
+  qe_qrx_init_benchmark(env);
+  qe_init_opts(TesselEnv_options(env));
+  set_output_index(env, 1);
+  if (!SymbTable_has_layer(st, QE_LAYER_NAME))
+    SymbTable_create_layer(st, QE_LAYER_NAME, SYMB_LAYER_POS_DEFAULT);
+  SymbTable_layer_add_to_class(st, QE_LAYER_NAME, QE_LAYER_CLASS);
 }
 
-Set_t qe_get_variables(TesselEnv_ptr env, node_ptr expr) {
-  return add_leaves(env, expr, Set_MakeEmpty());
-}
-
-void qe_visit_variables(TesselEnv_ptr env, node_ptr expr, qe_variable_visitor visit,
-                        void* user_data) {
-  walk_variable_leaves(env, expr, [&](node_ptr leaf) { visit(user_data, leaf); });
-}
-
-// ---- layers --------------------------------------------------------------------
-
-array_t* qe_get_layer_names(TesselEnv_ptr env) {
-  return SymbTable_get_class_layer_names(TesselEnv_symb_table(env), QE_LAYER_CLASS);
-}
-
-void qe_commit_language(TesselEnv_ptr env, BaseEnc_ptr enc) {
-  array_t* names = qe_get_layer_names(env);
-  if (names == nullptr) return;
-  // A client of the Boolean encoder takes only layers that encoder holds.
-  auto* client = dynamic_cast<BoolEncClient*>(enc);
-  for (int i = 0; i < array_n(names); ++i) {
-    const char* name = array_fetch(char*, names, i);
-    if (BaseEnc_layer_occurs(enc, name)) continue;
-    if (client != nullptr && !BaseEnc_layer_occurs(BASE_ENC(client->bool_enc), name))
-      BaseEnc_commit_layer(BASE_ENC(client->bool_enc), name);
-    BaseEnc_commit_layer(enc, name);
-  }
-}
-
-node_ptr set2node(NodeMgr_ptr nodemgr, Set_t set) {
-  std::vector<node_ptr> members;
-  for (Set_Iterator_t it = Set_GetFirstIter(set); !Set_IsEndIter(it); it = Set_GetNextIter(it))
-    members.push_back(Set_GetMember(set, it));
-  node_ptr list = Nil;
-  for (auto it = members.rbegin(); it != members.rend(); ++it)
-    list = NodeMgr_find_node(nodemgr, CONS, *it, list);
-  return list;
+void Qe_quit(TesselEnv_ptr env) {
+  log_verbose(env, "Quitting the QE package...\n");
+  TesselEnv_remove_value(env, QE_OUTPUT_IDX);
+  qe_quit_opts(TesselEnv_options(env));
+  qe_qrx_quit_benchmark(env);
+  MasterNodeWalker_remove_walker(MASTER_NODE_WALKER(TesselEnv_flattener(env)),
+                                 APROB_FLATTENER_NAME);
+  MasterNodeWalker_remove_walker(MASTER_NODE_WALKER(TesselEnv_normalizer(env)),
+                                 APROB_NORMALIZER_NAME);
+  MasterNodeWalker_remove_walker(MASTER_NODE_WALKER(TesselEnv_wff_printer(env)),
+                                 APROB_PRINTER_NAME);
+  SymbTable_ptr st = TesselEnv_symb_table(env);
+  if (st != nullptr)
+    MasterNodeWalker_remove_walker(MASTER_NODE_WALKER(SymbTable_get_type_checker(st)),
+                                   APROB_CHECKER_NAME);
 }

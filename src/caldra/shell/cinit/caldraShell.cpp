@@ -13,6 +13,7 @@
 #include "caldra/shell/quorix/quorixCmd.h"
 #include "caldra/shell/simp/simpCmd.h"
 #include "caldra/shell/sugar/sugarCmd.h"
+#include "caldra/shell/qe/qeCmd.h"
 #include "caldra/shell/sym2ex/sym2exCmd.h"
 #include "caldra/shell/texec/texecCmd.h"
 
@@ -203,6 +204,7 @@ const CaldraCommandStep caldra_init_cmd_steps[] = {
     {"SugarTessel_init_cmd", SugarTessel_init_cmd},
     {"Sym2ex_init_cmd", Sym2ex_init_cmd},
     {"Trace_Executor_init_cmd", Trace_Executor_init_cmd},
+    {"Qe_init_cmd", Qe_init_cmd},
     {"caldra_cmd_help_init", caldra_cmd_help_init},
     {"Caldra_init_cmd_opt", declare_command_line_option},
 };
@@ -220,6 +222,7 @@ const CaldraCommandStep caldra_quit_cmd_steps[] = {
     {"SugarTessel_quit_cmd", SugarTessel_quit_cmd},
     {"Sym2ex_quit_cmd", Sym2ex_quit_cmd},
     {"Trace_Executor_quit_cmd", Trace_Executor_quit_cmd},
+    {"Qe_quit_cmd", Qe_quit_cmd},
 };
 const int caldra_quit_cmd_steps_count = static_cast<int>(std::size(caldra_quit_cmd_steps));
 

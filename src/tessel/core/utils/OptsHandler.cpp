@@ -47,6 +47,7 @@ struct Option {
   Opts_ReturnFnType get;                    // converts a stored text for callers
   Option_Type type;                         // kind of option
   bool user;                                // created by OptsHandler_register_user_option
+  bool secret = false;                      // its value is never listed
   std::vector<Trigger> triggers;            // in addition order
   void* arg;                                // context when there is no values list
 
@@ -308,6 +309,10 @@ bool OptsHandler_is_option_public(OptsHandler_ptr self, const char* name) {
   return self->find_registered(name)->is_public;
 }
 
+void OptsHandler_set_option_secret(OptsHandler_ptr self, const char* name) {
+  self->find_registered(name)->secret = true;
+}
+
 bool OptsHandler_is_user_option(OptsHandler_ptr self, const char* name) {
   return self->find_registered(name)->user;
 }
@@ -478,7 +483,9 @@ void OptsHandler_print_all_options(OptsHandler_ptr self, FILE* fd, bool print_pr
   for (const Option* opt : shown) {
     int pad = self->longest_name - static_cast<int>(opt->name.size()) + 1;
     std::fprintf(fd, "%s %*s", opt->name.c_str(), pad, "");
-    if (opt->value)
+    if (opt->secret && opt->value && !opt->value->empty())
+      std::fprintf(fd, " (hidden)\n");
+    else if (opt->value)
       std::fprintf(fd, " \"%s\"\n", opt->value->c_str());
     else
       std::fprintf(fd, " NULL\n");
@@ -497,6 +504,7 @@ void OptsHandler_copy(OptsHandler_ptr src, OptsHandler_ptr dst) {
       register_option(dst, name.c_str(), text_of(s->default_value), s->check, s->get, s->is_public,
                       s->type, nullptr, s->values, s->user);
     Option* d = dst->find(name.c_str());
+    d->secret = d->secret || s->secret;
     if (s->value && d->value && *s->value != *d->value) {
       std::string value = *s->value;
       OptsHandler_set_option_value(dst, name.c_str(), value.c_str());

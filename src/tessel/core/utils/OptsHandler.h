@@ -109,6 +109,9 @@ bool OptsHandler_set_option_converters(OptsHandler_ptr self, const char* name,
 bool OptsHandler_is_option_registered(OptsHandler_ptr self, const char* name);
 bool OptsHandler_is_option_public(OptsHandler_ptr self, const char* name);
 bool OptsHandler_is_user_option(OptsHandler_ptr self, const char* name);
+// Marks a registered option whose value `set` must not list (a token, a
+// password): a non-empty value is listed as (hidden).
+void OptsHandler_set_option_secret(OptsHandler_ptr self, const char* name);
 bool OptsHandler_is_bool_option(OptsHandler_ptr self, const char* name);
 bool OptsHandler_is_int_option(OptsHandler_ptr self, const char* name);
 bool OptsHandler_is_enum_option(OptsHandler_ptr self, const char* name);

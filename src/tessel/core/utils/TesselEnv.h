@@ -79,6 +79,9 @@ hash_ptr TesselEnv_get_handled_hash_ptr(TesselEnv_ptr self, const char* key);
 #define ENV_BOOL_ENCODER "+9_bool_enc"
 #define ENV_BDD_ENCODER "+:_bdd_enc"
 #define ENV_BE_ENCODER "+;_be_enc"
+// The global SMT encoding of the extended checker: a BaseEnc holding every
+// layer committed to the Boolean encoding when it was built.
+#define ENV_QRX_ENCODER "+<_qrx_enc"
 // The masters of the compile package: flattener and dependency walker.
 #define ENV_FLATTENER "+=_flattener"
 #define ENV_DEPENDENCY "+>_dependency"

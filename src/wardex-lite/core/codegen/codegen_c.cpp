@@ -245,7 +245,7 @@ void write_source_includes(FILE* c, const char* name) {
 // The symbolic monitor: no automaton and no tables; the scalar function
 // steps the tool's own monitor, embedded through libwardex.
 int generate_symbolic_c(RV_monitor_ptr monitor, const char* directory, const char* name,
-                        bool booleanize, RV_bool_wrapping_print_fn wrapping,
+                        bool infinite_state, bool booleanize, RV_bool_wrapping_print_fn wrapping,
                         traverse_sym_t** constants_out) {
   StreamMgr_ptr streams = TesselEnv_streams(EnvObject_get_environment(monitor));
   RV_CodegenBits n;
@@ -261,9 +261,9 @@ int generate_symbolic_c(RV_monitor_ptr monitor, const char* directory, const cha
   write_header_start(h, monitor, n, 0, false, NAME);
   RV_generate_file_header(monitor, c, n.nbits_all, n.nbits_obs, 0, 0, 0);
   write_source_includes(c, name);
-  RV_generate_scalar_interface(monitor, name, c, h, n.width_obs, RV_SCALAR_C, true, false,
+  RV_generate_scalar_interface(monitor, name, c, h, n.width_obs, RV_SCALAR_C, true, infinite_state,
                                booleanize, wrapping, constants_out);
-  RV_generate_symbolic_helpers(monitor, name, c);
+  RV_generate_symbolic_helpers(monitor, name, c, infinite_state);
   std::fprintf(h, "\n#endif /* WARDEX_CODEGEN_MONITOR_%s */\n", NAME.c_str());
   std::fclose(h);
   std::fclose(c);
@@ -317,10 +317,6 @@ int RV_generate_c_code(RV_monitor_ptr monitor, const RV_CodegenOptions& options,
   traverse_sym_t** constants_out = form.constants_out;
   TesselEnv_ptr env = EnvObject_get_environment(monitor);
   StreamMgr_ptr streams = TesselEnv_streams(env);
-  if (options.infinite_state) {
-    StreamMgr_print_error(streams, "%s", RV_INFINITE_STATE_C_REFUSAL);
-    return 1;
-  }
   if (partial && (booleanize || (scalar && options.symbolic))) {
     StreamMgr_print_error(streams, "%s", RV_PARTIAL_FRONT_REFUSAL);
     return 1;
@@ -331,7 +327,8 @@ int RV_generate_c_code(RV_monitor_ptr monitor, const RV_CodegenOptions& options,
     vars_cube = monitor->obs_cube;
   }
   if (options.symbolic)
-    return generate_symbolic_c(monitor, directory, name, booleanize, wrapping, constants_out);
+    return generate_symbolic_c(monitor, directory, name, options.infinite_state, booleanize,
+                               wrapping, constants_out);
   RV_MonitorTables n;
   if (!n.prepare(monitor, vars_cube, level, options.hard_reset, partial)) return 1;
   const int base = n.base;

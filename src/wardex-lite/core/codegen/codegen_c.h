@@ -56,12 +56,6 @@ struct RV_CCodeForm {
   std::size_t step_table_max = RV_CODEGEN_STEP_TABLE_MAX_CELLS;
 };
 
-// The refusal of infinite-state C monitors (-x): the infinite-state
-// monitor layer they would embed is not part of this build.
-constexpr const char* RV_INFINITE_STATE_C_REFUSAL =
-    "Error: infinite-state monitor code (-x) is not available: this build has no "
-    "infinite-state monitor layer.\n";
-
 // The refusal of partial observations (-p) where the inputs cannot say
 // which variables are unobserved: the symbolic monitor's constraint text
 // and the -w wrapper's inputs.

@@ -39,12 +39,12 @@ struct ModelVar {
 class ScalarWriter {
 public:
   ScalarWriter(RV_monitor_ptr m, const char* name, FILE* main, FILE* header, std::size_t words,
-               int mode, bool symbolic, bool booleanize, RV_bool_wrapping_print_fn wrap,
-               bool partial)
-      : m_(m), env_(EnvObject_get_environment(m)), name_(name), main_(main), header_(header),
-        words_(words), python_(mode == RV_SCALAR_PYTHON), symbolic_(symbolic), partial_(partial),
-        wrap_(booleanize ? wrap : nullptr), st_(m->symb_table),
-        enc_(BoolEncClient_get_bool_enc(BOOL_ENC_CLIENT(m->bdd_enc))),
+               int mode, bool symbolic, bool infinite_state, bool booleanize,
+               RV_bool_wrapping_print_fn wrap, bool partial)
+      : infinite_(infinite_state), m_(m), env_(EnvObject_get_environment(m)), name_(name),
+        main_(main), header_(header), words_(words), python_(mode == RV_SCALAR_PYTHON),
+        symbolic_(symbolic), partial_(partial), wrap_(booleanize ? wrap : nullptr),
+        st_(m->symb_table), enc_(BoolEncClient_get_bool_enc(BOOL_ENC_CLIENT(m->bdd_enc))),
         wff_(TesselEnv_wff_printer(env_)) {
     printer_ = MasterPrinter_create(env_);
     NodeWalker_ptr walker =
@@ -101,6 +101,7 @@ private:
     return it == positions_.end() ? -1 : it->second;
   }
 
+  bool infinite_; // the symbolic monitor steps an SMT monitor
   RV_monitor_ptr m_;
   TesselEnv_ptr env_;
   const char* name_;
@@ -342,7 +343,8 @@ void ScalarWriter::write_structures() {
         std::fprintf(header_, "  unsigned int %s : 1;\n", code(car(v)).c_str());
       continue;
     }
-    if (!SymbType_is_boolean(t) && !SymbType_is_enum(t) && !SymbType_is_word(t))
+    if (!SymbType_is_boolean(t) && !SymbType_is_enum(t) && !SymbType_is_word(t) &&
+        !(infinite_ && SymbType_is_infinite_precision(t)))
       error_unreachable_code();
     if (wrap_ != nullptr)
       wrap(pass, v, nullptr, header_, 3);
@@ -412,10 +414,10 @@ void ScalarWriter::bind_variables() {
   }
   NodeList_destroy(pass);
   if (python_) return;
-  // Variables and maps that no observable reads stay quiet under -Wall.
+  // Variables and maps that no observable reads stay quiet under -Wall
+  // (the wrapper, too, binds each variable under its own name).
   for (node_ptr v : vars_)
-    if (!is_array_element(v) && wrap_ == nullptr)
-      std::fprintf(main_, "  (void)%s;\n", code(v).c_str());
+    if (!is_array_element(v)) std::fprintf(main_, "  (void)%s;\n", code(v).c_str());
   for (node_ptr m : map_names_)
     std::fprintf(main_, "  (void)%s_map;\n", code(m).c_str());
 }
@@ -628,7 +630,7 @@ void ScalarWriter::write(traverse_sym_t** constants_out) {
   bind_variables();
   if (symbolic_) {
     // The body of the symbolic monitor is written by its own writer.
-    if (!python_) RV_generate_symbolic_interface(m_, name_, main_, header_, constants_);
+    if (!python_) RV_generate_symbolic_interface(m_, name_, main_, header_, constants_, infinite_);
     std::fprintf(main_, python_ ? "\n" : "}\n");
   } else {
     if (partial_)
@@ -709,12 +711,12 @@ bool RV_traverse_map_comparator(const RV_scalar_map_entry& a, const RV_scalar_ma
 
 int RV_generate_scalar_interface(RV_monitor_ptr monitor, const char* name, FILE* main, FILE* header,
                                  std::size_t input_words, int mode, bool symbolic,
-                                 bool /*infinite_state*/, bool booleanize,
+                                 bool infinite_state, bool booleanize,
                                  RV_bool_wrapping_print_fn wrap, traverse_sym_t** constants_out,
                                  bool partial) {
   if (mode != RV_SCALAR_C && mode != RV_SCALAR_PYTHON) return -1;
   ScalarWriter writer(monitor, name, main, mode == RV_SCALAR_PYTHON ? nullptr : header, input_words,
-                      mode, symbolic, booleanize, wrap, partial);
+                      mode, symbolic, infinite_state, booleanize, wrap, partial);
   writer.write(constants_out);
   return 0;
 }

@@ -126,6 +126,25 @@ constexpr const char* LIBRARY_API[] = {
     "#endif /* WARDEX_LIBRARY_API */",
 };
 
+// The declarations of the infinite-state variant (-x): the extended
+// checker's SMT model and the SMT monitor, whose heartbeat takes the
+// observation as an expression.
+constexpr const char* INFINITE_STATE_API[] = {
+    "#ifndef WARDEX_INFINITE_STATE_API",
+    "#define WARDEX_INFINITE_STATE_API",
+    "#ifdef __cplusplus",
+    "extern \"C\" {",
+    "#endif",
+    "int Quorix_go(TesselEnv_ptr, boolean);",
+    "RV_monitor_ptr QrxRV_build_monitor_from_prop(Prop_ptr, unsigned int, boolean, NodeList_ptr);",
+    "int QrxRV_heartbeat_internal(RV_monitor_ptr, node_ptr);",
+    "int QrxRV_reset_internal(RV_monitor_ptr, boolean);",
+    "#ifdef __cplusplus",
+    "} /* extern \"C\" */",
+    "#endif",
+    "#endif /* WARDEX_INFINITE_STATE_API */",
+};
+
 // Characters of the longest int written with %d ("-2147483648").
 constexpr std::size_t INT_DIGITS = 11;
 
@@ -139,7 +158,7 @@ std::string format_text(const std::string& text) {
   return RV_codegen_c_string(doubled);
 }
 
-enum class TermKind { Boolean, SymbolicEnum, IntEnum, UnsignedWord, SignedWord };
+enum class TermKind { Boolean, SymbolicEnum, IntEnum, Integer, UnsignedWord, SignedWord, Other };
 
 // One observable variable: its kind, its name in the generated C code (the
 // scalar function's local) and in the model language (the constraint text).
@@ -152,7 +171,8 @@ struct Term {
 } // namespace
 
 void RV_generate_symbolic_interface(RV_monitor_ptr monitor, const char* name, FILE* source,
-                                    FILE* header, const traverse_sym_t* constants) {
+                                    FILE* header, const traverse_sym_t* constants,
+                                    bool infinite_state) {
   TesselEnv_ptr env = EnvObject_get_environment(monitor);
   MasterPrinter_ptr wff = TesselEnv_wff_printer(env);
   MasterPrinter_ptr code = MasterPrinter_create(env);
@@ -162,6 +182,9 @@ void RV_generate_symbolic_interface(RV_monitor_ptr monitor, const char* name, FI
   std::fprintf(header, "\n");
   for (const char* line : LIBRARY_API)
     std::fprintf(header, "%s\n", line);
+  if (infinite_state)
+    for (const char* line : INFINITE_STATE_API)
+      std::fprintf(header, "%s\n", line);
   std::fprintf(header, "\n");
   std::fprintf(header, "int %s_init(void);\n", name);
   std::fprintf(header, "void %s_deinit(void);\n", name);
@@ -191,6 +214,12 @@ void RV_generate_symbolic_interface(RV_monitor_ptr monitor, const char* name, FI
       temp_size = std::max(temp_size, length + 1);
     } else if (SymbType_is_enum(t)) {
       term.kind = TermKind::IntEnum;
+      length = equation + INT_DIGITS;
+      temp_size = std::max(temp_size, length + 1);
+    } else if (infinite_state && SymbType_is_infinite_precision(t)) {
+      // An integer input is an int of the input record; other
+      // infinite-precision types have no C input here.
+      term.kind = SymbType_get_tag(t) == SYMB_TYPE_INTEGER ? TermKind::Integer : TermKind::Other;
       length = equation + INT_DIGITS;
       temp_size = std::max(temp_size, length + 1);
     } else if (SymbType_is_unsigned_word(t)) {
@@ -238,6 +267,7 @@ void RV_generate_symbolic_interface(RV_monitor_ptr monitor, const char* name, FI
       std::fprintf(source, "  strcat(constraints, temp);\n");
       break;
     case TermKind::IntEnum:
+    case TermKind::Integer:
       std::fprintf(source, "  strcat(constraints, \" & \");\n");
       std::fprintf(source, "  sprintf(temp, \"(%s = %%d)\", %s);\n", format.c_str(), c);
       std::fprintf(source, "  strcat(constraints, temp);\n");
@@ -248,12 +278,35 @@ void RV_generate_symbolic_interface(RV_monitor_ptr monitor, const char* name, FI
     case TermKind::SignedWord:
       std::fprintf(source, "#error \"signed words are not supported yet\"\n");
       break;
+    case TermKind::Other:
+      std::fprintf(source, "#error \"real observables are not supported yet\"\n");
+      break;
     }
   }
   std::fprintf(source, "#if DEBUG\n");
   std::fprintf(source, "  printf(\"constraints := (%%s)\\n\", constraints);\n");
   std::fprintf(source, "#endif\n");
   std::fprintf(source, "  {\n");
+  if (infinite_state) {
+    // The SMT monitor steps on the constraint as an expression.
+    std::fprintf(
+        source, "    SymbTable_ptr st = SYMB_TABLE(TesselEnv_get_value(%s_env, ENV_SYMB_TABLE));\n",
+        name);
+    std::fprintf(source,
+                 "    Expr_ptr expr = Compile_compile_simpwff_from_string(%s_env, st, "
+                 "constraints);\n",
+                 name);
+    std::fprintf(source, "    if (Nil == expr) return RV_INVALID_ARG;\n");
+    std::fprintf(source, "    if (reset) {\n");
+    std::fprintf(source, "      QrxRV_reset_internal(%s_monitor, (HARD_RESET == reset));\n", name);
+    std::fprintf(source, "    }\n");
+    std::fprintf(source, "    QrxRV_heartbeat_internal(%s_monitor, expr);\n", name);
+    std::fprintf(source, "    output = RV_output_value(%s_monitor);\n", name);
+    std::fprintf(source, "    return output;\n");
+    std::fprintf(source, "  }\n");
+    MasterNodeWalker_destroy(MASTER_NODE_WALKER(code));
+    return;
+  }
   std::fprintf(source,
                "    BddEnc_ptr bdd_enc = BDD_ENC(TesselEnv_get_value(%s_env, ENV_BDD_ENCODER));\n",
                name);
@@ -276,7 +329,8 @@ void RV_generate_symbolic_interface(RV_monitor_ptr monitor, const char* name, FI
   MasterNodeWalker_destroy(MASTER_NODE_WALKER(code));
 }
 
-void RV_generate_symbolic_helpers(RV_monitor_ptr monitor, const char* name, FILE* source) {
+void RV_generate_symbolic_helpers(RV_monitor_ptr monitor, const char* name, FILE* source,
+                                  bool infinite_state) {
   TesselEnv_ptr env = EnvObject_get_environment(monitor);
   const char* input_file = get_input_file(TesselEnv_options(env));
   Prop_ptr prop = monitor->properties.empty() ? monitor->property : monitor->properties.front();
@@ -284,6 +338,7 @@ void RV_generate_symbolic_helpers(RV_monitor_ptr monitor, const char* name, FILE
   const std::string property =
       RV_codegen_c_string(RV_codegen_node_text(TesselEnv_wff_printer(env), Prop_get_expr(prop)));
 
+  if (infinite_state) std::fprintf(source, "\nstatic int max_k = 100; /* TODO */\n");
   std::fprintf(source, "\nint %s_init()\n", name);
   std::fprintf(source, "{\n");
   std::fprintf(source, "  static char *input_file = \"%s\";\n", model.c_str());
@@ -296,9 +351,9 @@ void RV_generate_symbolic_helpers(RV_monitor_ptr monitor, const char* name, FILE
   std::fprintf(source, "  SymbTable_ptr symb_table;\n");
   std::fprintf(source, "  PropDbAccessor_ptr prop_dba;\n");
   std::fprintf(source, "  Prop_ptr prop;\n");
-  std::fprintf(source, "  lsList props;\n");
+  if (!infinite_state) std::fprintf(source, "  lsList props;\n");
   std::fprintf(source, "  NodeList_ptr observables;\n");
-  std::fprintf(source, "  bdd_ptr bdd_constraints;\n");
+  if (!infinite_state) std::fprintf(source, "  bdd_ptr bdd_constraints;\n");
   std::fprintf(source, "  int propno = 0;\n");
   std::fprintf(source, "\n");
   // What an earlier attempt that failed left behind goes first.
@@ -320,20 +375,24 @@ void RV_generate_symbolic_helpers(RV_monitor_ptr monitor, const char* name, FILE
   std::fprintf(source, "  if (cmp_struct_get_read_model(cmps) == 0) {\n");
   std::fprintf(source, "    if (Parser_read_model(%s_env, input_file)) return 1;\n", name);
   std::fprintf(source, "  }\n");
-  std::fprintf(source, "  if (cmp_struct_get_flatten_hrc(cmps) == 0) {\n");
-  std::fprintf(source, "    if (CompileFlatten_flatten_smv(%s_env, true)) return 1;\n", name);
-  std::fprintf(source, "  }\n");
-  std::fprintf(source, "  if (cmp_struct_get_build_flat_model(cmps) == 0) {\n");
-  std::fprintf(source, "    if (Compile_create_flat_model(%s_env)) return 1;\n", name);
-  std::fprintf(source, "  }\n");
-  std::fprintf(source, "  if (cmp_struct_get_encode_variables(cmps) == 0) {\n");
-  std::fprintf(source, "    if (Compile_encode_variables(%s_env, NIL(char), false)) return 1;\n",
-               name);
-  std::fprintf(source, "  }\n");
-  std::fprintf(source, "  if (cmp_struct_get_build_model(cmps) == 0) {\n");
-  std::fprintf(source, "    if (Compile_build_model(%s_env, TRANS_TYPE_INVALID)) return 1;\n",
-               name);
-  std::fprintf(source, "  }\n");
+  if (infinite_state) {
+    std::fprintf(source, "  if (Quorix_go(%s_env, false /* force_build */)) return 1;\n", name);
+  } else {
+    std::fprintf(source, "  if (cmp_struct_get_flatten_hrc(cmps) == 0) {\n");
+    std::fprintf(source, "    if (CompileFlatten_flatten_smv(%s_env, true)) return 1;\n", name);
+    std::fprintf(source, "  }\n");
+    std::fprintf(source, "  if (cmp_struct_get_build_flat_model(cmps) == 0) {\n");
+    std::fprintf(source, "    if (Compile_create_flat_model(%s_env)) return 1;\n", name);
+    std::fprintf(source, "  }\n");
+    std::fprintf(source, "  if (cmp_struct_get_encode_variables(cmps) == 0) {\n");
+    std::fprintf(source, "    if (Compile_encode_variables(%s_env, NIL(char), false)) return 1;\n",
+                 name);
+    std::fprintf(source, "  }\n");
+    std::fprintf(source, "  if (cmp_struct_get_build_model(cmps) == 0) {\n");
+    std::fprintf(source, "    if (Compile_build_model(%s_env, TRANS_TYPE_INVALID)) return 1;\n",
+                 name);
+    std::fprintf(source, "  }\n");
+  }
   std::fprintf(source,
                "  prop_dba = PROP_DB_ACCESSOR(TesselEnv_get_value(%s_env, ENV_PROP_DBA));\n", name);
   std::fprintf(source,
@@ -341,11 +400,18 @@ void RV_generate_symbolic_helpers(RV_monitor_ptr monitor, const char* name, FILE
   std::fprintf(source, "             Prop_Ltl, Nil);\n");
   std::fprintf(source, "  prop = PropDbAccessor_get_prop_at_index(prop_dba, propno);\n");
   std::fprintf(source, "  observables = NodeList_create();\n");
-  std::fprintf(source, "  props = lsSingleton ((lsGeneric)prop, (lsHandle *)NULL);\n");
-  std::fprintf(source, "  bdd_constraints = (bdd_ptr) NULL;\n");
-  std::fprintf(source, "  %s_monitor =\n", name);
-  std::fprintf(source, "    RV_build_monitor_from_props(%s_env, props, false /* ptLTL */,\n", name);
-  std::fprintf(source, "                                bdd_constraints, observables);\n");
+  if (infinite_state) {
+    std::fprintf(source, "  %s_monitor =\n", name);
+    std::fprintf(source, "    QrxRV_build_monitor_from_prop (prop, max_k, false /* ptLTL */, "
+                         "observables);\n");
+  } else {
+    std::fprintf(source, "  props = lsSingleton ((lsGeneric)prop, (lsHandle *)NULL);\n");
+    std::fprintf(source, "  bdd_constraints = (bdd_ptr) NULL;\n");
+    std::fprintf(source, "  %s_monitor =\n", name);
+    std::fprintf(source, "    RV_build_monitor_from_props(%s_env, props, false /* ptLTL */,\n",
+                 name);
+    std::fprintf(source, "                                bdd_constraints, observables);\n");
+  }
   std::fprintf(source, "  return ((NULL == %s_monitor) ? 1 : 0);\n", name);
   std::fprintf(source, "}\n");
   std::fprintf(source, "\nvoid %s_deinit()\n", name);

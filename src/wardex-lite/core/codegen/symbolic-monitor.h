@@ -34,10 +34,17 @@ struct traverse_sym_t;
 // scalar interface numbered them, whose names the source's constant_table
 // holds. A word observable gets an "#error" line: the source does not
 // compile.
+// With infinite_state (-x) the header also declares the SMT monitor's
+// functions and the body steps the SMT monitor on the constraint as an
+// expression; integer observables are equations with their value.
 void RV_generate_symbolic_interface(RV_monitor_ptr monitor, const char* name, FILE* source,
-                                    FILE* header, const traverse_sym_t* constants);
+                                    FILE* header, const traverse_sym_t* constants,
+                                    bool infinite_state);
 
 // N_init and N_deinit into the source: the embedded tool's start-up, the
 // model read from the file the tool read it from, the property and its
 // monitor; and the shut-down.
-void RV_generate_symbolic_helpers(RV_monitor_ptr monitor, const char* name, FILE* source);
+// With infinite_state the model is built by the SMT package and the monitor
+// is the SMT monitor (search bound max_k).
+void RV_generate_symbolic_helpers(RV_monitor_ptr monitor, const char* name, FILE* source,
+                                  bool infinite_state);

@@ -82,6 +82,12 @@ void remove_layer(RV_monitor_ptr self, SymbLayer_ptr layer) {
   BaseEnc_ptr boolean = BASE_ENC(bool_enc_of(self->bdd_enc));
   if (BaseEnc_layer_occurs(bdd, name.c_str())) BaseEnc_remove_layer(bdd, name.c_str());
   if (BaseEnc_layer_occurs(boolean, name.c_str())) BaseEnc_remove_layer(boolean, name.c_str());
+  // An SMT encoding built after this monitor took its layers with the model's.
+  if (TesselEnv_has_value(self->environment, ENV_QRX_ENCODER)) {
+    auto smt = static_cast<BaseEnc_ptr>(TesselEnv_get_value(self->environment, ENV_QRX_ENCODER));
+    if (smt != nullptr && BaseEnc_layer_occurs(smt, name.c_str()))
+      BaseEnc_remove_layer(smt, name.c_str());
+  }
   if (SymbTable_layer_class_exists(self->symb_table, ARTIFACTS_LAYERS_CLASS) &&
       SymbTable_is_layer_in_class(self->symb_table, name.c_str(), ARTIFACTS_LAYERS_CLASS))
     SymbTable_layer_remove_from_class(self->symb_table, name.c_str(), ARTIFACTS_LAYERS_CLASS);

@@ -69,6 +69,8 @@ enum RV_verdict {
 #define RV_MONITOR_DB_KEY "RVMonitorDB"
 #define RV_MONITOR_UN_KEY "RVMonitorUN"
 #define RV_LTL_SPEC_COUNTER_KEY "ltl_spec_counter"
+// The monitor booleanizer of a booleanized model (the full layer owns it).
+#define RV_BOOLEANIZER_KEY "runtime_monitor_booleanizer"
 
 // A belief automaton's locations by the state set they stand for; the
 // hash holds a reference to each key.
@@ -198,6 +200,12 @@ void RV_register_monitor(TesselEnv_ptr env, Prop_ptr property, RV_monitor_ptr mo
 // property at this index!" or "There's no monitor built!" on the error
 // stream.
 RV_monitor_ptr RV_lookup_monitor(TesselEnv_ptr env, int prop_index);
+// True, after "The monitor of this property is an SMT monitor: use -x." on
+// the error stream, when the monitor is an SMT monitor: the finite-state
+// commands read BDDs it does not have.
+bool RV_refuse_smt_monitor(RV_monitor_ptr monitor);
+// RV_lookup_monitor, refusing an SMT monitor (null after the message).
+RV_monitor_ptr RV_lookup_finite_monitor(TesselEnv_ptr env, int prop_index);
 
 // ---- Heartbeat and reset -------------------------------------------------------
 

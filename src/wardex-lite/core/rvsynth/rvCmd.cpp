@@ -545,11 +545,12 @@ int CommandHeartbeat(TesselEnv_ptr env, int argc, char** argv) {
   }
 
   if (infinite) {
-    if (RV_hooks().heartbeat(env, index, observation_expr) == -1) {
+    const int beat = RV_hooks().heartbeat(env, index, observation_expr);
+    if (beat == -1) {
       StreamMgr_print_error(streams, "heartbeat: unknown option x\n");
       return RV_print_usage(env, HEARTBEAT_USAGE);
     }
-    if (!estimate) return 0;
+    if (!estimate || beat != 0) return beat;
     const int result = RV_hooks().infinite_s_e(env, index);
     if (result == -1) {
       StreamMgr_print_error(streams, "heartbeat: unknown option e\n");

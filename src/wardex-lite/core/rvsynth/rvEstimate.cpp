@@ -59,7 +59,7 @@ void log_state(RV_monitor_ptr self, int n, bdd_ptr observation) {
 int RV_verify_property(TesselEnv_ptr env, Prop_ptr property, TraceMgr_ptr traces, int trace_number,
                        int from, int to, FILE* out, bool always_reset) {
   RV_monitor_ptr self = RV_find_monitor(env, property);
-  if (self == nullptr) return 1;
+  if (self == nullptr || RV_refuse_smt_monitor(self)) return 1;
   Trace_ptr trace = TraceMgr_get_trace_at_index(traces, trace_number - 1);
   if (Trace_get_length(trace) + 1 < from) {
     StreamMgr_print_error(TesselEnv_streams(env), "Error: invalid initial state of trace!\n");
@@ -136,7 +136,7 @@ bool RV_is_constraint_consistent_with_belief_states(RV_monitor_ptr self, node_pt
 }
 
 int RV_print_unobservable_belief_states(TesselEnv_ptr env, int prop_index) {
-  RV_monitor_ptr self = RV_lookup_monitor(env, prop_index);
+  RV_monitor_ptr self = RV_lookup_finite_monitor(env, prop_index);
   if (self == nullptr) return 1;
   StreamMgr_ptr streams = TesselEnv_streams(env);
   MasterPrinter_ptr printer = TesselEnv_wff_printer(env);
@@ -159,7 +159,7 @@ int RV_print_unobservable_belief_states(TesselEnv_ptr env, int prop_index) {
 }
 
 int RV_check_constraint(TesselEnv_ptr env, int prop_index, node_ptr constraint) {
-  RV_monitor_ptr self = RV_lookup_monitor(env, prop_index);
+  RV_monitor_ptr self = RV_lookup_finite_monitor(env, prop_index);
   if (self == nullptr) return 1;
   if (constraint == Nil) constraint = ExprMgr_true(TesselEnv_exprs(env));
   char* text = sprint_node(TesselEnv_wff_printer(env), constraint);

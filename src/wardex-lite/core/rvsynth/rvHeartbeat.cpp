@@ -184,8 +184,20 @@ RV_monitor_ptr RV_lookup_monitor(TesselEnv_ptr env, int prop_index) {
   return lookup(env, prop_index);
 }
 
-int RV_heartbeat(TesselEnv_ptr env, int prop_index, bdd_ptr observation) {
+bool RV_refuse_smt_monitor(RV_monitor_ptr monitor) {
+  if (monitor == nullptr || !monitor->is_smt()) return false;
+  StreamMgr_print_error(TesselEnv_streams(monitor->environment),
+                        "The monitor of this property is an SMT monitor: use -x.\n");
+  return true;
+}
+
+RV_monitor_ptr RV_lookup_finite_monitor(TesselEnv_ptr env, int prop_index) {
   RV_monitor_ptr monitor = lookup(env, prop_index);
+  return RV_refuse_smt_monitor(monitor) ? nullptr : monitor;
+}
+
+int RV_heartbeat(TesselEnv_ptr env, int prop_index, bdd_ptr observation) {
+  RV_monitor_ptr monitor = RV_lookup_finite_monitor(env, prop_index);
   if (monitor == nullptr) return 1;
   RV_heartbeat_internal(monitor, observation);
   monitor->step = 0;
@@ -194,7 +206,7 @@ int RV_heartbeat(TesselEnv_ptr env, int prop_index, bdd_ptr observation) {
 }
 
 int RV_reset(TesselEnv_ptr env, int prop_index, bool hard) {
-  RV_monitor_ptr monitor = lookup(env, prop_index);
+  RV_monitor_ptr monitor = RV_lookup_finite_monitor(env, prop_index);
   if (monitor == nullptr) return 1;
   return RV_reset_internal(monitor, hard);
 }

@@ -1,12 +1,26 @@
-// Start and stop of the tool's own layer. The network package joins here as
-// it is built; the commands start in the shell (wardex/shell/cinit).
+// Start and stop of the tool's own layer: the light monitor layer, then the
+// network package (the monitor server's options). While it is up, the light
+// layer's mode is off, so the monitor commands' usages list their
+// infinite-state flags. The commands start in the shell (wardex/shell/cinit).
 #include "wardex/core/cinit/wardex.h"
 
+#include "wardex-lite/core/rvsynth/rvCmd.h"
 #include "wardex-lite/core/wardex_lite.h"
+#include "wardex/core/network/network.h"
 
 void Wardex_Init(TesselEnv_ptr env) {
   Wardex_lite_Init(env);
+  Network_init(env);
+  Wardex_lite_set_mode(false);
 }
+
 void Wardex_Quit(TesselEnv_ptr env) {
   Wardex_lite_Quit(env);
+  Network_quit(env);
+  Wardex_lite_set_mode(true);
+}
+
+void Wardex_Reset(TesselEnv_ptr env) {
+  Wardex_Quit(env);
+  Wardex_Init(env);
 }

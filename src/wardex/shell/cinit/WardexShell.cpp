@@ -14,3 +14,7 @@ void Wardex_quit_cmd(TesselEnv_ptr env) {
   Wardex_lite_quit_cmd(env);
   QrxRV_quit_cmd(env);
 }
+void Wardex_reset_cmd(TesselEnv_ptr env) {
+  Wardex_quit_cmd(env);
+  Wardex_init_cmd(env);
+}

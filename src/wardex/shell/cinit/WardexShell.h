@@ -10,3 +10,5 @@ typedef TesselEnv* TesselEnv_ptr;
 
 void Wardex_init_cmd(TesselEnv_ptr env);
 void Wardex_quit_cmd(TesselEnv_ptr env);
+// Quit, then init: every command and hook slot registered afresh.
+void Wardex_reset_cmd(TesselEnv_ptr env);

@@ -5,7 +5,7 @@
 // qrxExistElim.cpp.
 #include "caldra/core/qe/qrx/qrx.h"
 
-#include "caldra/core/qe/qe.h"
+#include "caldra/core/qe/utils/QeLanguage.h"
 #include "caldra/core/qe/utils/QeUtils.h"
 #include "caldra/core/quorix/models/QrxModels.h"
 
@@ -202,20 +202,4 @@ void qe_qrx_quit_benchmark(TesselEnv_ptr env) {
 
 void Qe_Qrx_print_benchmark(TesselEnv_ptr env, FILE* file) {
   Qe_utils_print_mtimer(env, QE_QRX_MTIMER_CUBES, file);
-}
-
-// ---- package start and stop ------------------------------------------------
-
-void Qe_init(TesselEnv_ptr env) {
-  qe_qrx_init_benchmark(env);
-  qe_qrx_init_opts(TesselEnv_options(env));
-  SymbTable_ptr st = TesselEnv_symb_table(env);
-  if (!SymbTable_has_layer(st, QE_LAYER_NAME))
-    SymbTable_create_layer(st, QE_LAYER_NAME, SYMB_LAYER_POS_DEFAULT);
-  SymbTable_layer_add_to_class(st, QE_LAYER_NAME, QE_LAYER_CLASS);
-}
-
-void Qe_quit(TesselEnv_ptr env) {
-  qe_qrx_quit_opts(TesselEnv_options(env));
-  qe_qrx_quit_benchmark(env);
 }

@@ -52,13 +52,6 @@ node_ptr Qe_Qrx_untimed_allsmt(QrxEnc_ptr enc, Set_t keep);
 
 QeQrxOpts Qe_Qrx_get_opts(OptsHandler_ptr opts);
 
-// The start and stop of quantifier elimination, which stand with the
-// engine they set up: creates the timer and registers the options of the
-// solver-based engine, then creates the layer "qe_layer" in the class
-// "qe_lclass". Quit unregisters the options and destroys the timer; the
-// layer stays.
-void Qe_init(TesselEnv_ptr env);
-void Qe_quit(TesselEnv_ptr env);
 // {allsmt, false, false, false}.
 QeQrxOpts Qe_Qrx_get_default(OptsHandler_ptr opts);
 // Prints the timer "qe_qrx_mtimer_cubes".

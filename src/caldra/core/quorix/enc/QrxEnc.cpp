@@ -437,7 +437,8 @@ void Qrx_init_qrx_encoding(TesselEnv_ptr env) {
   OptsHandler_ptr opts = TesselEnv_options(env);
   if (opt_verbose_level_gt(opts, 1))
     Logger_log(TesselEnv_logger(env), "\nInitializing global quorix encoding...\n");
-  TesselEnv_set_value(env, ENV_QRX_ENCODER, make_global(env, false, nullptr));
+  // Stored as its BaseEnc, which is how the framework's layer owners see it.
+  TesselEnv_set_value(env, ENV_QRX_ENCODER, BASE_ENC(make_global(env, false, nullptr)));
   if (opt_verbose_level_gt(opts, 1))
     Logger_log(TesselEnv_logger(env), "Global quorix encoding initialized.\n");
 }
@@ -447,17 +448,18 @@ QrxEnc_ptr Qrx_init_qrx_encoding_with_itp_modelgen_proofgen(TesselEnv_ptr env) {
   static const char* const settings[] = {"model_generation", "true", "interpolation", "true",
                                          "proof_generation", "true", nullptr};
   QrxEnc_ptr enc = make_global(env, true, settings);
-  TesselEnv_set_value(env, ENV_QRX_ENCODER, enc);
+  TesselEnv_set_value(env, ENV_QRX_ENCODER, BASE_ENC(enc));
   return enc;
 }
 
 QrxEnc_ptr Qrx_get_qrx_encoding(TesselEnv_ptr env) {
-  return static_cast<QrxEnc_ptr>(TesselEnv_get_value(env, ENV_QRX_ENCODER));
+  return static_cast<QrxEnc_ptr>(
+      static_cast<BaseEnc_ptr>(TesselEnv_get_value(env, ENV_QRX_ENCODER)));
 }
 
 void Qrx_quit_encodings(TesselEnv_ptr env) {
   if (TesselEnv_get_value(env, ENV_QRX_ENCODER) != nullptr)
-    QrxEnc_destroy(static_cast<QrxEnc_ptr>(TesselEnv_remove_value(env, ENV_QRX_ENCODER)));
+    BaseEnc_destroy(static_cast<BaseEnc_ptr>(TesselEnv_remove_value(env, ENV_QRX_ENCODER)));
 }
 
 void qrx_enc_reset_det_layers_counter(TesselEnv_ptr env) {

@@ -37,8 +37,6 @@ typedef MasterCompilePredicateNormaliser* MasterCompilePredicateNormaliser_ptr;
 class OptsHandler;
 typedef OptsHandler* OptsHandler_ptr;
 
-// The environment key of the global SMT encoding.
-#define ENV_QRX_ENCODER "+<_qrx_enc"
 // The environment key of the next determinisation layer's number plus one.
 #define ENV_QRX_ENC_DET_LAYER_NUM "env_qrx_enc_det_layer_num"
 

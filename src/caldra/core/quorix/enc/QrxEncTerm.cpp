@@ -140,8 +140,24 @@ enum class Kind {
   IntToBv,
   IntFromUbv,
   IntFromSbv,
+  Congruence,
   Unknown
 };
+
+// Whether the term says that two integers are congruent modulo a constant
+// (the divisibility constraints of integer elimination); the modulus is
+// stored when asked for.
+bool is_congruence(qrx_env env, qrx_term t, int* modulus) {
+  mpz_t m;
+  mpz_init(m);
+  bool yes = qrx_term_is_int_modular_congruence(env, t, m) == 1;
+  if (yes && modulus != nullptr) {
+    yes = mpz_fits_sint_p(m) != 0 && mpz_sgn(m) > 0;
+    if (yes) *modulus = static_cast<int>(mpz_get_si(m));
+  }
+  mpz_clear(m);
+  return yes;
+}
 
 Kind kind_of(qrx_env env, qrx_term t) {
   if (qrx_term_is_true(env, t)) return Kind::True;
@@ -195,6 +211,7 @@ Kind kind_of(qrx_env env, qrx_term t) {
   if (qrx_term_is_int_to_bv(env, t)) return Kind::IntToBv;
   if (qrx_term_is_int_from_ubv(env, t)) return Kind::IntFromUbv;
   if (qrx_term_is_int_from_sbv(env, t)) return Kind::IntFromSbv;
+  if (is_congruence(env, t, nullptr)) return Kind::Congruence;
   return Kind::Unknown;
 }
 
@@ -556,6 +573,16 @@ private:
     }
     case Kind::Floor:
       return ExprMgr_simplify_floor(em, st, a[0]);
+    case Kind::Congruence: {
+      // m divides a - b, written (a - b) / m * m = a - b: integer division
+      // is exact exactly on the multiples of m, whatever its rounding.
+      int m = 0;
+      if (!is_congruence(d.env, t, &m)) return unsupported(t);
+      node_ptr diff = ExprMgr_minus(em, a[0], a[1]);
+      if (m == 1) return ExprMgr_true(em);
+      node_ptr mod = ExprMgr_number(em, m);
+      return ExprMgr_equal(em, ExprMgr_times(em, ExprMgr_divide(em, diff, mod), mod), diff, st);
+    }
     case Kind::IntToBv: {
       size_t w = 0;
       qrx_is_bv_type(d.env, qrx_term_get_type(t), &w);

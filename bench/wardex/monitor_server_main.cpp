@@ -1,0 +1,249 @@
+// Heartbeats per second through the monitor service against the same
+// heartbeats in process, on one SMT monitor of a 30-variable integer model,
+// all in one run:
+//   in process  QrxRV_heartbeat_internal on a compiled observation
+//   gateway     one JSON-RPC connection, request and reply, the gateway
+//               served by this process's main loop
+//   CORBA       the test peer monitor_client against monitor_server, found
+//               through an omniNames started here
+// Each side starts from a hard reset and steps the same observation the
+// same number of times. Prints the time per heartbeat of each and the
+// ratios to the in-process time; the goal is the gateway within 3 times.
+//
+//   monitor_server_bench [heartbeats]   (default 100)
+#include "bench_time.h"
+
+#include "caldra/core/cinit/caldra.h"
+#include "caldra/shell/cinit/caldraShell.h"
+#include "tessel/core/cinit/TesselCore.h"
+#include "tessel/core/compile/compile.h"
+#include "tessel/core/prob/PropDbAccessor.h"
+#include "tessel/core/utils/StreamMgr.h"
+#include "tessel/core/utils/TesselEnv.h"
+#include "tessel/core/utils/TesselEnvServices.h"
+#include "tessel/shell/cinit/TesselShell.h"
+#include "tessel/shell/cmd/cmd.h"
+#include "wardex-lite/core/addons_core/AddonsCore.h"
+#include "wardex/core/cinit/wardex.h"
+#include "wardex/core/network/corba/MonitorServer.h"
+#include "wardex/core/network/jsonrpc/JsonRpcGateway.h"
+#include "wardex/core/rvqrx/rvQrx.h"
+#include "wardex/shell/cinit/WardexShell.h"
+
+#include <arpa/inet.h>
+#include <glib.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+namespace {
+
+constexpr int kVars = 30;
+const char kState[] = "x0 = 1 & x1 = 2";
+
+double now() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+std::string write_model(const std::string& dir) {
+  std::string m = "MODULE main\nVAR\n";
+  for (int i = 0; i < kVars; ++i)
+    m += "  x" + std::to_string(i) + " : integer;\n";
+  m += "INVAR ";
+  for (int i = 0; i < kVars; ++i)
+    m += (i ? " & x" : "x") + std::to_string(i) + " <= x" + std::to_string((i + 1) % kVars) +
+         " + 100";
+  m += "\nLTLSPEC NAME p := G (x0 >= 0)\n";
+  const std::string path = dir + "/bench30.smv";
+  std::ofstream(path) << m;
+  return path;
+}
+
+TesselEnv_ptr start_tool() {
+  TesselCore_init_data();
+  TesselShell_init_data();
+  TesselEnv_ptr env = TesselEnv_create();
+  FP_V_E pairs[6][2] = {
+      {AddonsCore_Init, AddonsCore_Quit}, {Caldra_Init, Caldra_Quit},
+      {Wardex_Init, Wardex_Quit},         {CInit_init_cmd, CInit_quit_cmd},
+      {Caldra_init_cmd, Caldra_quit_cmd}, {Wardex_init_cmd, Wardex_quit_cmd},
+  };
+  TesselCore_init(env, pairs, 6);
+  StreamMgr_set_output_stream(TesselEnv_streams(env), std::fopen("/dev/null", "w"));
+  StreamMgr_set_error_stream(TesselEnv_streams(env), std::fopen("/dev/null", "w"));
+  return env;
+}
+
+double in_process(QrxRV_monitor_ptr monitor, node_ptr observation, int n) {
+  QrxRV_reset_internal(monitor, true);
+  const double start = now();
+  for (int i = 0; i < n; ++i)
+    QrxRV_heartbeat_internal(monitor, observation);
+  return (now() - start) / n;
+}
+
+// Runs the loop until the client's socket holds a whole reply.
+void await_reply(int fd) {
+  std::string got;
+  for (;;) {
+    g_main_context_iteration(nullptr, false);
+    char buf[4096];
+    const ssize_t r = recv(fd, buf, sizeof buf, MSG_DONTWAIT);
+    if (r > 0) got.append(buf, static_cast<std::size_t>(r));
+    if (r == 0) std::exit(3);
+    const std::size_t head = got.find("\r\n\r\n");
+    if (head != std::string::npos &&
+        got.size() >= head + 4 + std::stoul(got.substr(got.find(':') + 1)))
+      return;
+  }
+}
+
+double gateway(TesselEnv_ptr env, QrxRV_monitor_ptr monitor, int n) {
+  QrxRV_reset_internal(monitor, true);
+  int port = -1;
+  JsonRpcGateway_ptr g = start_jsonrpc_gateway(env, {"127.0.0.1", 0, "Service", ""}, &port);
+  if (g == nullptr) std::exit(2);
+  const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_port = htons(static_cast<uint16_t>(port));
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) std::exit(2);
+  const double start = now();
+  for (int i = 0; i < n; ++i) {
+    const std::string body = "{\"jsonrpc\":\"2.0\",\"id\":" + std::to_string(i) +
+                             ",\"method\":\"heartbeat\",\"params\":{\"index\":0,\"state\":\"" +
+                             kState + "\"}}";
+    const std::string msg = "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+    if (send(fd, msg.data(), msg.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(msg.size()))
+      std::exit(3);
+    await_reply(fd);
+  }
+  const double per = (now() - start) / n;
+  close(fd);
+  stop_jsonrpc_gateway(g);
+  return per;
+}
+
+int free_port() {
+  const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+  socklen_t len = sizeof addr;
+  getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+  close(fd);
+  return ntohs(addr.sin_port);
+}
+
+// Whether something listens on the loopback port within 20 s.
+bool accepts(int port) {
+  for (int attempt = 0; attempt < 400; ++attempt) {
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(static_cast<uint16_t>(port));
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const bool ok = connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+    close(fd);
+    if (ok) return true;
+    usleep(50000);
+  }
+  return false;
+}
+
+// The CORBA time per heartbeat: the server runs here, the peer in a child
+// that stops the server with SIGTERM when it is done.
+double corba(TesselEnv_ptr env, QrxRV_monitor_ptr monitor, int n, const std::string& dir) {
+  QrxRV_reset_internal(monitor, true);
+  const int ns_port = free_port();
+  const std::string ns_dir = dir + "/ns";
+  mkdir(ns_dir.c_str(), 0700);
+  const std::string endpoint = "giop:tcp:127.0.0.1:" + std::to_string(ns_port);
+  const pid_t names = fork();
+  if (names == 0) {
+    freopen("/dev/null", "w", stdout);
+    freopen("/dev/null", "w", stderr);
+    execlp("omniNames", "omniNames", "-start", std::to_string(ns_port).c_str(), "-logdir",
+           ns_dir.c_str(), "-ORBendPoint", endpoint.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  if (!accepts(ns_port)) {
+    kill(names, SIGTERM);
+    waitpid(names, nullptr, 0);
+    return 0;
+  }
+  const std::string ref = "corbaloc::127.0.0.1:" + std::to_string(ns_port) + "/NameService";
+  const std::string out = dir + "/corba.txt";
+  const pid_t server = getpid();
+  const pid_t peer = fork();
+  if (peer == 0) {
+    const std::string init = "NameService=" + ref;
+    const std::string op = "bench:" + std::to_string(n) + ":long:0:" + kState;
+    // The object is bound once the server runs: try until the peer finds it.
+    for (int attempt = 0; attempt < 400; ++attempt) {
+      const std::string cmd = std::string("'") + MONITOR_CLIENT + "' -ORBInitRef '" + init +
+                              "' B1 '" + op + "' > '" + out + "' 2>/dev/null";
+      if (std::system(cmd.c_str()) == 0) break;
+      usleep(50000);
+    }
+    kill(server, SIGTERM);
+    _exit(0);
+  }
+  // The server's reports are worth seeing here.
+  StreamMgr_set_error_stream(TesselEnv_streams(env), stderr);
+  if (RV_monitor_server(env, ref.c_str(), "B1", -1, 0, nullptr) != 0) kill(peer, SIGKILL);
+  waitpid(peer, nullptr, 0);
+  kill(names, SIGTERM);
+  waitpid(names, nullptr, 0);
+  long count = 0;
+  double seconds = 0;
+  std::ifstream(out) >> count >> seconds;
+  return count > 0 ? seconds / count : 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+  const int n = argc > 1 ? std::atoi(argv[1]) : 100;
+  char dir_template[] = "/tmp/monitor_server_bench_XXXXXX";
+  const std::string dir = mkdtemp(dir_template);
+  TesselEnv_ptr env = start_tool();
+  const std::string model = write_model(dir);
+  if (Cmd_CommandExecute(
+          env, ("read_model -i " + model + "; go_qrx; build_monitor -x -n 0").c_str()) != 0) {
+    std::fprintf(stderr, "cannot build the monitor\n");
+    return 1;
+  }
+  auto* monitor = static_cast<QrxRV_monitor_ptr>(
+      RV_find_monitor(env, PropDbAccessor_get_prop_at_index(TesselEnv_prop_db(env), 0)));
+  node_ptr observation =
+      Compile_compile_simpwff_from_string(env, TesselEnv_symb_table(env), kState);
+
+  const double local = in_process(monitor, observation, n);
+  const double json = gateway(env, monitor, n);
+  const double orb = corba(env, monitor, n, dir);
+  std::printf("heartbeats: %d on a %d-variable integer model\n", n, kVars);
+  std::printf("in process  %9.3f ms/heartbeat  %8.1f /s\n", local * 1e3, 1 / local);
+  std::printf("gateway     %9.3f ms/heartbeat  %8.1f /s  ratio %.2f (goal <= 3)\n", json * 1e3,
+              1 / json, json / local);
+  if (orb > 0)
+    std::printf("CORBA       %9.3f ms/heartbeat  %8.1f /s  ratio %.2f\n", orb * 1e3, 1 / orb,
+                orb / local);
+  else
+    std::printf("CORBA       not measured (no naming service or peer)\n");
+  std::system(("rm -rf '" + dir + "'").c_str());
+  TesselCore_quit(env);
+  TesselEnv_destroy(env);
+  return 0;
+}

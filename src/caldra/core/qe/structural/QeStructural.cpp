@@ -1,0 +1,776 @@
+// Structural elimination: its options, the expression utilities (NEXT to
+// the leaves, negation normal form, simplification by definitions, the
+// independent-conjunct split, the simplifying connectives), the two
+// algorithms (structural and low level) and the projection step that hands
+// each remaining problem to the core engine.
+#include "caldra/core/qe/structural/QeStructural.h"
+
+#include "caldra/core/qe/qrx/qrx.h"
+#include "caldra/core/qe/utils/QeLanguage.h"
+
+#include "tessel/core/compile/ExprMgr.h"
+#include "tessel/core/compile/symb_table/SymbTable.h"
+#include "tessel/core/compile/symb_table/SymbType.h"
+#include "tessel/core/compile/type_checking/TypeChecker.h"
+#include "tessel/core/dd/ddOps.h"
+#include "tessel/core/enc/bdd/BddEnc.h"
+#include "tessel/core/enc/bool/BaseEnc.h"
+#include "tessel/core/enc/bool/BoolEnc.h"
+#include "tessel/core/node/NodeMgr.h"
+#include "tessel/core/node/NodeType.h"
+#include "tessel/core/node/normalizers/MasterNormalizer.h"
+#include "tessel/core/utils/ErrorMgr.h"
+#include "tessel/core/utils/OptsHandler.h"
+#include "tessel/core/utils/TesselEnv.h"
+#include "tessel/core/utils/TesselEnvServices.h"
+#include "tessel/core/utils/UStringMgr.h"
+#include "tessel/core/utils/error_stops.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <set>
+#include <string>
+#include <unordered_map>
+
+namespace {
+
+ExprMgr_ptr em_of(TesselEnv_ptr env) {
+  return TesselEnv_exprs(env);
+}
+
+bool is_var(TesselEnv_ptr env, node_ptr n) {
+  if (n != Nil && node_get_type(n) == NEXT) n = car(n);
+  return n != Nil && SymbTable_is_symbol_var(TesselEnv_symb_table(env), n);
+}
+
+bool is_boolean(TesselEnv_ptr env, node_ptr e) {
+  SymbTable_ptr st = TesselEnv_symb_table(env);
+  SymbType_ptr t = TypeChecker_get_expression_type(SymbTable_get_type_checker(st), e, Nil);
+  return t != nullptr && SymbType_is_boolean(t);
+}
+
+// The variables occurring in an expression (NEXT of a variable is its own).
+void occurring(TesselEnv_ptr env, node_ptr e, std::set<node_ptr>* out) {
+  std::vector<node_ptr> todo{e};
+  while (!todo.empty()) {
+    node_ptr n = todo.back();
+    todo.pop_back();
+    if (n == Nil) continue;
+    if (node_is_terminal(n)) {
+      if (is_var(env, n)) out->insert(n);
+      continue;
+    }
+    if (node_get_type(n) == EXIST) {
+      // The bound variables of a nested quantification are not free in it.
+      std::set<node_ptr> inner;
+      occurring(env, cdr(n), &inner);
+      for (node_ptr l = car(n); l != Nil; l = cdr(l))
+        inner.erase(car(l));
+      out->insert(inner.begin(), inner.end());
+      continue;
+    }
+    todo.push_back(car(n));
+    todo.push_back(cdr(n));
+  }
+}
+
+bool mentions(TesselEnv_ptr env, node_ptr e, const std::set<node_ptr>& vars) {
+  std::set<node_ptr> occ;
+  occurring(env, e, &occ);
+  for (node_ptr v : occ)
+    if (vars.count(v) != 0) return true;
+  return false;
+}
+
+bool has_exist(node_ptr e) {
+  std::vector<node_ptr> todo{e};
+  while (!todo.empty()) {
+    node_ptr n = todo.back();
+    todo.pop_back();
+    if (n == Nil || node_is_terminal(n)) continue;
+    if (node_get_type(n) == EXIST) return true;
+    todo.push_back(car(n));
+    todo.push_back(cdr(n));
+  }
+  return false;
+}
+
+node_ptr rebuild(TesselEnv_ptr env, node_ptr n, node_ptr l, node_ptr r) {
+  if (l == car(n) && r == cdr(n)) return n;
+  return ExprMgr_resolve(em_of(env), TesselEnv_symb_table(env), node_get_type(n), l, r);
+}
+
+// ---- NEXT to the leaves -----------------------------------------------------------
+
+node_ptr next_to_leaves(TesselEnv_ptr env, node_ptr e, bool under) {
+  if (e == Nil) return Nil;
+  NodeMgr_ptr nm = TesselEnv_nodes(env);
+  switch (node_get_type(e)) {
+  case FAILURE:
+  case FALSEEXP:
+  case TRUEEXP:
+  case NUMBER:
+  case NUMBER_UNSIGNED_WORD:
+  case NUMBER_SIGNED_WORD:
+  case NUMBER_FRAC:
+  case NUMBER_REAL:
+  case NUMBER_EXP:
+    return e;
+  case NEXT:
+    return next_to_leaves(env, car(e), true);
+  case ARRAY:
+  case ATOM:
+  case DOT:
+  case BIT: {
+    node_ptr n = MasterNormalizer_normalize_node(TesselEnv_normalizer(env), e);
+    if (under && is_var(env, n)) return ExprMgr_next(em_of(env), n, TesselEnv_symb_table(env));
+    return n;
+  }
+  case EXIST:
+    return NodeMgr_find_node(nm, EXIST, car(e), next_to_leaves(env, cdr(e), under));
+  default:
+    return NodeMgr_find_node(nm, node_get_type(e), next_to_leaves(env, car(e), under),
+                             next_to_leaves(env, cdr(e), under));
+  }
+}
+
+// ---- Negation normal form -----------------------------------------------------------
+
+class Nnf {
+public:
+  explicit Nnf(TesselEnv_ptr env) : env(env), nm(TesselEnv_nodes(env)) {}
+
+  node_ptr run(node_ptr f, bool pos) {
+    auto hit = memo.find({f, pos});
+    if (hit != memo.end()) return hit->second;
+    node_ptr r = make(f, pos);
+    memo[{f, pos}] = r;
+    return r;
+  }
+
+private:
+  TesselEnv_ptr env;
+  NodeMgr_ptr nm;
+  std::map<std::pair<node_ptr, bool>, node_ptr> memo;
+
+  node_ptr mk_and(node_ptr a, node_ptr b) { return ExprMgr_and(em_of(env), a, b); }
+  node_ptr mk_or(node_ptr a, node_ptr b) { return ExprMgr_or(em_of(env), a, b); }
+  node_ptr mk_not(node_ptr a) { return ExprMgr_not(em_of(env), a); }
+
+  node_ptr expand_case(node_ptr f) {
+    node_ptr c = car(car(f)), t = cdr(car(f)), rest = cdr(f);
+    if (node_get_type(rest) == FAILURE) return mk_or(mk_and(c, t), mk_not(c));
+    if (node_get_type(c) == TRUEEXP) return t;
+    if (node_get_type(c) == FALSEEXP) return expand_case(rest);
+    node_ptr r =
+        node_get_type(rest) == CASE || node_get_type(rest) == IFTHENELSE ? expand_case(rest) : rest;
+    return mk_or(mk_and(c, t), mk_and(mk_not(c), r));
+  }
+
+  node_ptr make(node_ptr f, bool pos) {
+    switch (node_get_type(f)) {
+    case ARRAY:
+    case EQUAL:
+    case NOTEQUAL:
+    case LT:
+    case GT:
+    case LE:
+    case GE:
+    case SETIN:
+    case DOT:
+    case BIT:
+    case ATOM:
+      return pos ? f : mk_not(f);
+    case FALSEEXP:
+      return pos ? f : ExprMgr_true(em_of(env));
+    case TRUEEXP:
+      return pos ? f : ExprMgr_false(em_of(env));
+    case CASE:
+    case IFTHENELSE:
+      return run(expand_case(f), pos);
+    case IMPLIES:
+      return pos ? mk_or(run(car(f), false), run(cdr(f), true))
+                 : mk_and(run(car(f), true), run(cdr(f), false));
+    case IFF:
+    case XNOR:
+    case XOR: {
+      const bool iff = node_get_type(f) != XOR;
+      node_ptr a = car(f), b = cdr(f);
+      if (iff == pos)
+        return mk_and(mk_or(run(a, false), run(b, true)), mk_or(run(a, true), run(b, false)));
+      return mk_or(mk_and(run(a, true), run(b, false)), mk_and(run(a, false), run(b, true)));
+    }
+    case OR:
+      return pos ? mk_or(run(car(f), true), run(cdr(f), true))
+                 : mk_and(run(car(f), false), run(cdr(f), false));
+    case AND:
+      return pos ? mk_and(run(car(f), true), run(cdr(f), true))
+                 : mk_or(run(car(f), false), run(cdr(f), false));
+    case NOT:
+      return run(car(f), !pos);
+    case NEXT: {
+      node_ptr n = NodeMgr_find_node(nm, NEXT, run(car(f), true), Nil);
+      return pos ? n : mk_not(n);
+    }
+    case EXIST: {
+      node_ptr q = NodeMgr_find_node(nm, EXIST, car(f), run(cdr(f), true));
+      return pos ? q : mk_not(q);
+    }
+    default:
+      ErrorMgr_internal_error(TesselEnv_errors(env), "structural_mk_nnf: unexpected TOKEN %d\n",
+                              node_get_type(f));
+    }
+  }
+};
+
+// ---- Substitution and definitions ---------------------------------------------------
+
+node_ptr substitute(TesselEnv_ptr env, node_ptr e, node_ptr term, node_ptr value,
+                    std::unordered_map<node_ptr, node_ptr>& memo) {
+  if (e == Nil) return Nil;
+  if (e == term) return value;
+  auto hit = memo.find(e);
+  if (hit != memo.end()) return hit->second;
+  node_ptr r = e;
+  if (!node_is_terminal(e)) {
+    node_ptr l = substitute(env, car(e), term, value, memo);
+    node_ptr rr = node_get_type(e) == EXIST ? cdr(e) : cdr(e);
+    rr = substitute(env, cdr(e), term, value, memo);
+    r = node_get_type(e) == EXIST ? NodeMgr_find_node(TesselEnv_nodes(env), EXIST, car(e), rr)
+                                  : rebuild(env, e, l, rr);
+  }
+  memo[e] = r;
+  return r;
+}
+
+struct Definition {
+  node_ptr var = Nil;
+  node_ptr value = Nil;
+  int kind = 0; // IFF or EQUAL
+};
+
+// The first candidate definition of the conjunction under the polarity.
+bool find_definition(TesselEnv_ptr env, const std::set<node_ptr>& q, node_ptr f, bool pos,
+                     Definition* out) {
+  const int kind = node_get_type(f);
+  if ((kind == AND && pos) || (kind == OR && !pos))
+    return find_definition(env, q, car(f), pos, out) || find_definition(env, q, cdr(f), pos, out);
+  if (kind == NOT) return find_definition(env, q, car(f), !pos, out);
+  ExprMgr_ptr em = em_of(env);
+  if (kind == IFF || (kind == EQUAL && pos)) {
+    auto accept = [&](node_ptr x, node_ptr e) {
+      if (!is_var(env, x) || node_get_type(x) == NEXT) return false;
+      std::set<node_ptr> in_e;
+      occurring(env, e, &in_e);
+      if (in_e.count(x) != 0) return false;
+      if (q.count(x) == 0 && mentions(env, e, q)) return false;
+      out->var = x;
+      out->value = e;
+      out->kind = kind;
+      return true;
+    };
+    node_ptr l = car(f), r = cdr(f);
+    if (!pos) {
+      // Under negative polarity only IFF comes here.
+      return accept(l, ExprMgr_not(em, r)) || accept(r, ExprMgr_not(em, l));
+    }
+    return accept(l, r) || accept(r, l);
+  }
+  if (is_var(env, f) && node_get_type(f) != NEXT) {
+    out->var = f;
+    out->value = pos ? ExprMgr_true(em) : ExprMgr_false(em);
+    out->kind = IFF;
+    return true;
+  }
+  return false;
+}
+
+// The quantification simplified by its definitions: the kept definitions
+// in *defs, and the remaining quantification (or its body when it no longer
+// mentions its variables) as result.
+node_ptr structural_simplify_quantification(TesselEnv_ptr env, node_ptr e, bool inlining,
+                                            node_ptr* defs_out) {
+  ExprMgr_ptr em = em_of(env);
+  SymbTable_ptr st = TesselEnv_symb_table(env);
+  std::set<node_ptr> q;
+  for (node_ptr l = car(e); l != Nil; l = cdr(l))
+    q.insert(car(l));
+  node_ptr body = cdr(e);
+  node_ptr defs = ExprMgr_true(em);
+  if (inlining) {
+    // Each definition of a variable is substituted into the body; one of a
+    // kept variable is kept beside it.
+    for (int rounds = 0; rounds < 1000; ++rounds) {
+      Definition d;
+      if (!find_definition(env, q, body, true, &d)) break;
+      std::unordered_map<node_ptr, node_ptr> memo;
+      node_ptr next = substitute(env, body, d.var, d.value, memo);
+      if (q.count(d.var) == 0)
+        defs = ExprMgr_and(em, defs,
+                           d.kind == EQUAL ? ExprMgr_equal(em, d.var, d.value, st)
+                                           : ExprMgr_iff(em, d.var, d.value));
+      if (next == body) break;
+      body = next;
+    }
+  }
+  if (mentions(env, body, q)) body = NodeMgr_find_node(TesselEnv_nodes(env), EXIST, car(e), body);
+  *defs_out = defs;
+  return body;
+}
+
+// ---- Projection ------------------------------------------------------------------------
+
+class Eliminator {
+public:
+  Eliminator(TesselEnv_ptr env, QeStructuralOpts opts)
+      : env(env), opts(opts), timed(ExprMgr_is_timed(em_of(env), Nil, nullptr)) {
+    if (opts.core_engine == QE_STRUCTURAL_CORE_QRX) {
+      BddEnc_ptr bdd = TesselEnv_bdd_enc(env);
+      enc = QrxEnc_create(bdd, true);
+      qe_commit_language(env, BASE_ENC(enc));
+      BoolEnc_ptr benc = TesselEnv_bool_enc(env);
+      for (const char* name :
+           std::vector<const char*>(BaseEnc_get_committed_layer_names(BASE_ENC(benc))))
+        if (!BoolEnc_is_bool_layer(name) && !BaseEnc_layer_occurs(BASE_ENC(enc), name))
+          BaseEnc_commit_layer(BASE_ENC(enc), name);
+    }
+  }
+  ~Eliminator() {
+    if (enc != nullptr) QrxEnc_destroy(enc);
+  }
+
+  void set_timed(bool t) { timed = t; }
+
+  // Structural algorithm: normalise once, then eliminate each quantification.
+  node_ptr structural(node_ptr f) {
+    f = next_to_leaves(env, f, false);
+    f = Structural_Simplify(env, f, opts.inlining);
+    f = structuralWff2Nnf(env, f);
+    return eliminate(f);
+  }
+
+  // Low-level algorithm: quantifiers moved into disjunctions first.
+  node_ptr low_level(node_ptr f) {
+    f = next_to_leaves(env, f, false);
+    f = structuralWff2Nnf(env, f);
+    f = Structural_Simplify(env, f, opts.inlining);
+    return eliminate(prepare(f));
+  }
+
+private:
+  TesselEnv_ptr env;
+  QeStructuralOpts opts;
+  bool timed;
+  QrxEnc_ptr enc = nullptr;
+  std::unordered_map<node_ptr, node_ptr> memo;
+
+  // Miniscoping: the disjuncts of a quantified disjunction that do not
+  // mention its variables go outside the quantification.
+  node_ptr prepare(node_ptr n) {
+    if (n == Nil || node_is_terminal(n) || !has_exist(n)) return n;
+    if (node_get_type(n) != EXIST) return rebuild(env, n, prepare(car(n)), prepare(cdr(n)));
+    node_ptr body = prepare(cdr(n));
+    if (opts.dnf && node_get_type(body) == AND) body = distribute(body);
+    if (node_get_type(body) != OR)
+      return NodeMgr_find_node(TesselEnv_nodes(env), EXIST, car(n), body);
+    std::set<node_ptr> q(bound(n));
+    std::vector<node_ptr> disjuncts;
+    collect(body, OR, &disjuncts);
+    node_ptr shared = ExprMgr_false(em_of(env)), free = ExprMgr_false(em_of(env));
+    for (node_ptr d : disjuncts)
+      if (mentions(env, d, q))
+        shared = structural_mk_or(env, shared, d);
+      else
+        free = structural_mk_or(env, free, d);
+    node_ptr inner = NodeMgr_find_node(TesselEnv_nodes(env), EXIST, car(n), shared);
+    return structural_mk_or(env, free, inner);
+  }
+
+  // With the DNF option: a conjunction with disjunctive conjuncts becomes
+  // the disjunction of the products of one disjunct per such conjunct with
+  // the other conjuncts (bounded, so that the products stay few).
+  node_ptr distribute(node_ptr body) {
+    std::vector<node_ptr> conjuncts;
+    collect(body, AND, &conjuncts);
+    node_ptr rest = ExprMgr_true(em_of(env));
+    std::vector<std::vector<node_ptr>> ors;
+    size_t products = 1;
+    for (node_ptr c : conjuncts) {
+      if (node_get_type(c) == OR) {
+        std::vector<node_ptr> d;
+        collect(c, OR, &d);
+        if (products * d.size() <= kMaxProducts) {
+          products *= d.size();
+          ors.push_back(d);
+          continue;
+        }
+      }
+      rest = structural_mk_and(env, rest, c);
+    }
+    if (ors.empty()) return body;
+    std::vector<node_ptr> terms{rest};
+    for (const std::vector<node_ptr>& d : ors) {
+      std::vector<node_ptr> next;
+      for (node_ptr t : terms)
+        for (node_ptr x : d)
+          next.push_back(structural_mk_and(env, t, x));
+      terms = next;
+    }
+    node_ptr r = ExprMgr_false(em_of(env));
+    for (node_ptr t : terms)
+      r = structural_mk_or(env, r, t);
+    return r;
+  }
+
+  static constexpr size_t kMaxProducts = 64;
+
+  static void collect(node_ptr e, int kind, std::vector<node_ptr>* out) {
+    std::vector<node_ptr> todo{e};
+    while (!todo.empty()) {
+      node_ptr n = todo.back();
+      todo.pop_back();
+      if (node_get_type(n) == kind) {
+        todo.push_back(cdr(n));
+        todo.push_back(car(n));
+      } else if (std::find(out->begin(), out->end(), n) == out->end()) {
+        out->push_back(n);
+      }
+    }
+  }
+
+  std::set<node_ptr> bound(node_ptr q) {
+    std::set<node_ptr> s;
+    for (node_ptr l = car(q); l != Nil; l = cdr(l))
+      s.insert(car(l));
+    return s;
+  }
+
+  node_ptr eliminate(node_ptr e) {
+    if (e == Nil || node_is_terminal(e)) return e;
+    if (node_get_type(e) == EXIST) return problem(e);
+    if (!has_exist(e)) return e;
+    node_ptr l = eliminate(car(e)), r = eliminate(cdr(e));
+    switch (node_get_type(e)) {
+    case AND:
+      return structural_mk_and(env, l, r);
+    case OR:
+      return structural_mk_or(env, l, r);
+    case NOT:
+      return ExprMgr_not(em_of(env), l);
+    default:
+      return rebuild(env, e, l, r);
+    }
+  }
+
+  node_ptr problem(node_ptr q) {
+    auto hit = memo.find(q);
+    if (hit != memo.end()) return hit->second;
+    // Quantifications inside the body go first.
+    node_ptr defs = Nil;
+    node_ptr body = structural_simplify_quantification(
+        env, NodeMgr_find_node(TesselEnv_nodes(env), EXIST, car(q), eliminate(cdr(q))),
+        opts.inlining, &defs);
+    node_ptr result;
+    if (node_get_type(body) != EXIST) {
+      result = body;
+    } else {
+      std::set<node_ptr> vars = bound(body);
+      Set_t qset = Set_MakeEmpty();
+      for (node_ptr v : vars)
+        qset = Set_AddMember(qset, v);
+      if (opts.analyze_conjuncts) {
+        std::vector<node_ptr> clusters = Structural_Add_indep_conjs(env, qset, cdr(body));
+        result = clusters.front();
+        for (size_t i = 1; i < clusters.size(); ++i)
+          result = structural_mk_and(env, result, project(clusters[i], vars));
+      } else {
+        result = project(cdr(body), vars);
+      }
+      Set_ReleaseSet(qset);
+    }
+    result = structural_mk_and(env, defs, result);
+    memo[q] = result;
+    return result;
+  }
+
+  // The projection of a quantifier-free formula that eliminates the
+  // variables, by the core engine.
+  node_ptr project(node_ptr f, const std::set<node_ptr>& vars) {
+    std::set<node_ptr> occ;
+    occurring(env, f, &occ);
+    Set_t keep = Set_MakeEmpty(), elim = Set_MakeEmpty();
+    for (node_ptr v : occ)
+      if (vars.count(v) == 0)
+        keep = Set_AddMember(keep, v);
+      else
+        elim = Set_AddMember(elim, v);
+    node_ptr r = Nil;
+    ErrorMgr_ptr errors = TesselEnv_errors(env);
+    const int failed = ErrorMgr_protect(errors, [&] {
+      if (Set_IsEmpty(elim)) {
+        r = f;
+      } else if (opts.core_engine == QE_STRUCTURAL_CORE_HYBRID) {
+        bdd_ptr b = Qe_Hybrid_allsmt(opts.hybrid, opts.hybrid.backjumping, env, keep, f);
+        BddEnc_ptr bdd = TesselEnv_bdd_enc(env);
+        r = BddEnc_bdd_to_expr(bdd, b);
+        bdd_free(BddEnc_get_dd_manager(bdd), b);
+      } else if (opts.qrx.engine == QE_QRX_ALLSMT) {
+        QrxEnc_push_backtrack_point(enc);
+        QrxEnc_assert_expr(enc, f);
+        r = timed ? Qe_Qrx_timed_allsmt(enc, keep) : Qe_Qrx_untimed_allsmt(enc, keep);
+        QrxEnc_pop_backtrack_point(enc);
+      } else {
+        r = timed ? Qe_Qrx_timed_exist_elim(enc, f, elim, opts.qrx)
+                  : Qe_Qrx_untimed_exist_elim(enc, f, elim, opts.qrx);
+      }
+    });
+    Set_ReleaseSet(keep);
+    Set_ReleaseSet(elim);
+    if (failed != 0) ErrorMgr_tessel_exit(errors, 1);
+    return r;
+  }
+};
+
+} // namespace
+
+// ---- Options -------------------------------------------------------------------------
+
+QeStructuralOpts Qe_Structural_get_default(OptsHandler_ptr opts) {
+  QeStructuralOpts o{};
+  o.core_engine = QE_STRUCTURAL_CORE_HYBRID;
+  o.hybrid = Qe_Hybrid_get_default(opts);
+  o.qrx = Qe_Qrx_get_default(opts);
+  o.low_level = true;
+  return o;
+}
+
+QeStructuralOpts Qe_Structural_get_opts(OptsHandler_ptr opts) {
+  QeStructuralOpts o = Qe_Structural_get_default(opts);
+  o.core_engine = OptsHandler_get_enum_option_value(opts, OPT_QE_STRUCTURAL_CORE_ENGINE);
+  o.hybrid = Qe_Hybrid_get_opts(opts);
+  o.qrx = Qe_Qrx_get_opts(opts);
+  auto flag = [&](const char* name) { return OptsHandler_get_bool_option_value(opts, name); };
+  o.low_level = flag(OPT_QE_STRUCTURAL_LOW_LEVEL);
+  o.analyze_conjuncts = flag(OPT_QE_STRUCTURAL_ANALYZE_CONJUNCTS);
+  o.preassert_conjuncts = flag(OPT_QE_STRUCTURAL_PREASSERT_CONJUNCTS);
+  o.incrementality = flag(OPT_QE_STRUCTURAL_INCREMENTALITY);
+  o.inlining = flag(OPT_QE_STRUCTURAL_INLINING);
+  o.inlining_value = OptsHandler_get_int_option_value(opts, OPT_QE_STRUCTURAL_INLINING_VALUE);
+  o.genbdds = flag(OPT_QE_STRUCTURAL_GENBDDS);
+  o.varsampling = flag(OPT_QE_STRUCTURAL_VARSAMPLING);
+  o.dnf = flag(OPT_QE_STRUCTURAL_DNF);
+  o.dagostino = flag(OPT_QE_STRUCTURAL_DAGOSTINO);
+  o.assert_conjuncts = flag(OPT_QE_STRUCTURAL_ASSERT_CONJUNCTS);
+  return o;
+}
+
+void Qe_Structural_read_opts(QeStructuralOpts* o, const char* letters) {
+  auto has = [&](char c) { return std::strchr(letters, c) != nullptr; };
+  o->analyze_conjuncts = has('A');
+  o->preassert_conjuncts = has('P');
+  o->incrementality = has('I');
+  o->inlining = has('L');
+  o->genbdds = has('B');
+  o->dnf = has('D');
+  o->dagostino = has('G');
+  o->assert_conjuncts = has('C');
+  o->core_engine = has('H') ? QE_STRUCTURAL_CORE_HYBRID : QE_STRUCTURAL_CORE_QRX;
+  o->qrx.engine = has('E') ? QE_QRX_LW : QE_QRX_ALLSMT;
+  o->qrx.toplevel_propagation = has('E');
+  o->qrx.boolean_simplifications = has('E');
+  o->hybrid.threshold_enabled = has('T');
+  o->hybrid.backjumping = has('J');
+  o->varsampling = false;
+  o->qrx.remove_redundant_constraints = false;
+}
+
+void qe_structural_init_opts(OptsHandler_ptr opts) {
+  static const Opts_EnumRec cores[] = {{"qrx", QE_STRUCTURAL_CORE_QRX},
+                                       {"hybrid", QE_STRUCTURAL_CORE_HYBRID}};
+  if (!OptsHandler_register_enum_option(opts, OPT_QE_STRUCTURAL_CORE_ENGINE, "hybrid", cores, 2,
+                                        true))
+    return;
+  const struct {
+    const char* name;
+    bool value;
+  } flags[] = {{OPT_QE_STRUCTURAL_LOW_LEVEL, true},
+               {OPT_QE_STRUCTURAL_ANALYZE_CONJUNCTS, false},
+               {OPT_QE_STRUCTURAL_PREASSERT_CONJUNCTS, false},
+               {OPT_QE_STRUCTURAL_INCREMENTALITY, false},
+               {OPT_QE_STRUCTURAL_INLINING, false}};
+  for (const auto& f : flags)
+    if (!OptsHandler_register_bool_option(opts, f.name, f.value, true)) return;
+  if (!OptsHandler_register_int_option(opts, OPT_QE_STRUCTURAL_INLINING_VALUE, 0, true)) return;
+  for (const char* name :
+       {OPT_QE_STRUCTURAL_GENBDDS, OPT_QE_STRUCTURAL_VARSAMPLING, OPT_QE_STRUCTURAL_DNF,
+        OPT_QE_STRUCTURAL_DAGOSTINO, OPT_QE_STRUCTURAL_ASSERT_CONJUNCTS})
+    if (!OptsHandler_register_bool_option(opts, name, false, true)) return;
+}
+
+void qe_structural_quit_opts(OptsHandler_ptr opts) {
+  for (const char* name :
+       {OPT_QE_STRUCTURAL_CORE_ENGINE, OPT_QE_STRUCTURAL_LOW_LEVEL,
+        OPT_QE_STRUCTURAL_ANALYZE_CONJUNCTS, OPT_QE_STRUCTURAL_PREASSERT_CONJUNCTS,
+        OPT_QE_STRUCTURAL_INCREMENTALITY, OPT_QE_STRUCTURAL_INLINING,
+        OPT_QE_STRUCTURAL_INLINING_VALUE, OPT_QE_STRUCTURAL_GENBDDS, OPT_QE_STRUCTURAL_VARSAMPLING,
+        OPT_QE_STRUCTURAL_DNF, OPT_QE_STRUCTURAL_DAGOSTINO, OPT_QE_STRUCTURAL_ASSERT_CONJUNCTS})
+    OptsHandler_unregister_option(opts, name);
+}
+
+// ---- Utilities ---------------------------------------------------------------------------
+
+bool node_is_terminal(node_ptr n) {
+  switch (node_get_type(n)) {
+  case ATTIME:
+  case FAILURE:
+  case ARRAY:
+  case BDD:
+  case FALSEEXP:
+  case TRUEEXP:
+  case ATOM:
+  case NUMBER:
+  case NEXT:
+  case DOT:
+  case BIT:
+  case NUMBER_UNSIGNED_WORD:
+  case NUMBER_SIGNED_WORD:
+  case NUMBER_FRAC:
+  case NUMBER_REAL:
+  case NUMBER_EXP:
+    return true;
+  default:
+    return false;
+  }
+}
+
+node_ptr structuralWff2Nnf(TesselEnv_ptr env, node_ptr formula) {
+  Nnf nnf(env);
+  return nnf.run(formula, true);
+}
+
+node_ptr Structural_Simplify(TesselEnv_ptr env, node_ptr e, bool inlining) {
+  if (e == Nil || node_is_terminal(e)) return e;
+  if (node_get_type(e) != EXIST)
+    return rebuild(env, e, Structural_Simplify(env, car(e), inlining),
+                   Structural_Simplify(env, cdr(e), inlining));
+  node_ptr defs = Nil;
+  node_ptr body = structural_simplify_quantification(env, e, inlining, &defs);
+  return ExprMgr_and(em_of(env), defs, body);
+}
+
+std::vector<node_ptr> Structural_Add_indep_conjs(TesselEnv_ptr env, Set_t quantified,
+                                                 node_ptr expr) {
+  ExprMgr_ptr em = em_of(env);
+  std::set<node_ptr> q;
+  for (Set_Iterator_t it = Set_GetFirstIter(quantified); !Set_IsEndIter(it);
+       it = Set_GetNextIter(it))
+    q.insert(Set_GetMember(quantified, it));
+  // The distinct conjuncts, through AND and negated OR.
+  std::vector<node_ptr> conjuncts;
+  std::vector<std::pair<node_ptr, bool>> todo{{expr, true}};
+  while (!todo.empty()) {
+    auto [n, pos] = todo.back();
+    todo.pop_back();
+    const int kind = node_get_type(n);
+    if ((kind == AND && pos) || (kind == OR && !pos)) {
+      todo.push_back({cdr(n), pos});
+      todo.push_back({car(n), pos});
+    } else if (kind == NOT) {
+      todo.push_back({car(n), !pos});
+    } else {
+      node_ptr c = pos ? n : ExprMgr_not(em, n);
+      if (std::find(conjuncts.begin(), conjuncts.end(), c) == conjuncts.end())
+        conjuncts.push_back(c);
+    }
+  }
+  node_ptr independent = ExprMgr_true(em);
+  std::vector<node_ptr> out;
+  for (size_t k = conjuncts.size(); k-- > 0;) {
+    node_ptr c = conjuncts[k];
+    std::set<node_ptr> vars;
+    occurring(env, c, &vars);
+    std::set<node_ptr> mine;
+    for (node_ptr v : vars)
+      if (q.count(v) != 0) mine.insert(v);
+    if (mine.empty()) {
+      independent = ExprMgr_and(em, independent, c);
+      continue;
+    }
+    // The nearest earlier conjunct sharing a quantified variable takes it.
+    bool merged = false;
+    for (size_t j = k; j-- > 0 && !merged;) {
+      if (mentions(env, conjuncts[j], mine)) {
+        conjuncts[j] = ExprMgr_and(em, conjuncts[j], c);
+        merged = true;
+      }
+    }
+    if (!merged) out.push_back(c);
+  }
+  std::reverse(out.begin(), out.end());
+  out.insert(out.begin(), independent);
+  return out;
+}
+
+node_ptr real_constant_term_to_node(TesselEnv_ptr env, qrx_term term) {
+  char* repr = qrx_term_repr(term);
+  std::string text = repr != nullptr ? repr : "";
+  qrx_free(repr);
+  const bool negative = !text.empty() && text[0] == '-';
+  if (negative) text.erase(0, 1);
+  text = "f'" + text;
+  if (text.find('/') == std::string::npos) text += "/1";
+  NodeMgr_ptr nm = TesselEnv_nodes(env);
+  node_ptr n = NodeMgr_find_node(
+      nm, NUMBER_FRAC,
+      reinterpret_cast<node_ptr>(UStringMgr_find_string(TesselEnv_strings(env), text.c_str())),
+      Nil);
+  return negative ? NodeMgr_find_node(nm, UMINUS, n, Nil) : n;
+}
+
+node_ptr structural_mk_and(TesselEnv_ptr env, node_ptr a, node_ptr b) {
+  ExprMgr_ptr em = em_of(env);
+  if (a == b || a == Nil || node_get_type(a) == TRUEEXP) return b;
+  if (b == Nil || node_get_type(b) == TRUEEXP || node_get_type(a) == FALSEEXP) return a;
+  if (node_get_type(b) == FALSEEXP) return b;
+  if (ExprMgr_not(em, b) == a && is_boolean(env, a)) return ExprMgr_false(em);
+  return NodeMgr_find_node(TesselEnv_nodes(env), AND, a, b);
+}
+
+node_ptr structural_mk_or(TesselEnv_ptr env, node_ptr a, node_ptr b) {
+  ExprMgr_ptr em = em_of(env);
+  if (a == b || a == Nil || node_get_type(a) == FALSEEXP) return b;
+  if (b == Nil || node_get_type(b) == FALSEEXP || node_get_type(a) == TRUEEXP) return a;
+  if (node_get_type(b) == TRUEEXP) return b;
+  if (ExprMgr_not(em, b) == a && is_boolean(env, a)) return ExprMgr_true(em);
+  return NodeMgr_find_node(TesselEnv_nodes(env), OR, a, b);
+}
+
+// ---- Entry points ---------------------------------------------------------------------------
+
+node_ptr Qe_Structural_quantifier_elimination(TesselEnv_ptr env, node_ptr formula,
+                                              QeStructuralOpts opts) {
+  Eliminator e(env, opts);
+  e.set_timed(ExprMgr_is_timed(em_of(env), formula, nullptr));
+  node_ptr r = Nil;
+  ErrorMgr_ptr errors = TesselEnv_errors(env);
+  const int failed = ErrorMgr_protect(
+      errors, [&] { r = opts.low_level ? e.low_level(formula) : e.structural(formula); });
+  if (failed != 0) ErrorMgr_tessel_exit(errors, 1);
+  return r;
+}
+
+bdd_ptr Qe_Structural_allsmt(TesselEnv_ptr env, Set_t keep, node_ptr formula,
+                             QeStructuralOpts opts) {
+  Set_t all = qe_get_variables(env, formula);
+  node_ptr list = Nil;
+  NodeMgr_ptr nm = TesselEnv_nodes(env);
+  for (Set_Iterator_t it = Set_GetFirstIter(all); !Set_IsEndIter(it); it = Set_GetNextIter(it))
+    if (!Set_IsMember(keep, Set_GetMember(all, it)))
+      list = NodeMgr_find_node(nm, CONS, Set_GetMember(all, it), list);
+  Set_ReleaseSet(all);
+  node_ptr q = list == Nil ? formula : NodeMgr_find_node(nm, EXIST, list, formula);
+  node_ptr r = Qe_Structural_quantifier_elimination(env, q, opts);
+  return BddEnc_expr_to_bdd(TesselEnv_bdd_enc(env), r, Nil);
+}

@@ -1,0 +1,260 @@
+// The monitor server's run: ORB and POA set-up, the servant in a POA of
+// the main-thread model, the naming-service binding, the gateway, the one
+// main loop that drives the ORB (a ~10 ms source running its pending work)
+// and the gateway's sockets, and the clean-up after a signal.
+#include "wardex/core/network/corba/MonitorServer.h"
+
+#include "tessel/core/utils/OptsHandler.h"
+#include "tessel/core/utils/StreamMgr.h"
+#include "tessel/core/utils/TesselEnvServices.h"
+#include "wardex/core/network/corba/MonitorServant.h"
+#include "wardex/core/network/corba/etk.h"
+#include "wardex/core/network/jsonrpc/JsonRpcGateway.h"
+#include "wardex/core/network/network.h"
+
+#include <glib-unix.h>
+#include <glib.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr guint kOrbPollMs = 10;
+
+// The option's text (a copy; "" when unset).
+std::string option_text(TesselEnv_ptr env, const char* name) {
+  const char* value = OptsHandler_get_string_option_value(TesselEnv_options(env), name);
+  return value != nullptr ? value : "";
+}
+
+bool is_loopback(const std::string& address) {
+  return address == "localhost" || address == "::1" || address.rfind("127.", 0) == 0;
+}
+
+// The shell's actions for SIGINT and SIGTERM, put back when the server
+// stops (the loop's signal sources leave them at their defaults).
+class SavedSignals {
+public:
+  SavedSignals() {
+    sigaction(SIGINT, nullptr, &int_);
+    sigaction(SIGTERM, nullptr, &term_);
+  }
+  ~SavedSignals() {
+    sigaction(SIGINT, &int_, nullptr);
+    sigaction(SIGTERM, &term_, nullptr);
+  }
+  SavedSignals(const SavedSignals&) = delete;
+  SavedSignals& operator=(const SavedSignals&) = delete;
+
+private:
+  struct sigaction int_ {};
+  struct sigaction term_ {};
+};
+
+// What the loop's sources share.
+struct Serving {
+  TesselEnv_ptr env;
+  CORBA::ORB_ptr orb;
+  GMainLoop* loop;
+  bool failed = false;
+  bool shut_down = false; // the ORB's shutdown has destroyed its POAs
+};
+
+gboolean run_orb_work(gpointer data) {
+  auto* s = static_cast<Serving*>(data);
+  try {
+    while (s->orb->work_pending())
+      s->orb->perform_work();
+  } catch (const CORBA::Exception& e) {
+    etk_report_exception(s->env, "failed entering main loop", e);
+    s->failed = true;
+    g_main_loop_quit(s->loop);
+    return G_SOURCE_REMOVE;
+  } catch (...) {
+    s->failed = true;
+    g_main_loop_quit(s->loop);
+    return G_SOURCE_REMOVE;
+  }
+  return G_SOURCE_CONTINUE;
+}
+
+// SIGINT or SIGTERM: the ORB stops without waiting (a step in progress has
+// completed: sources run one at a time), and so does the loop.
+gboolean on_signal(gpointer data) {
+  auto* s = static_cast<Serving*>(data);
+  try {
+    s->orb->shutdown(false);
+    s->shut_down = true;
+  } catch (const CORBA::Exception& e) {
+    etk_report_exception(s->env, "caught exception", e);
+  }
+  g_main_loop_quit(s->loop);
+  return G_SOURCE_CONTINUE;
+}
+
+// The ORB's argument words: the fixed list with the naming service's
+// reference, or the command's own words; the endpoint on the address.
+struct OrbArgs {
+  std::vector<std::string> words;
+  std::vector<char*> argv;
+  int argc = 0;
+  char** get() {
+    argv.clear();
+    for (std::string& w : words)
+      argv.push_back(w.data());
+    argv.push_back(nullptr);
+    argc = static_cast<int>(words.size());
+    return argv.data();
+  }
+};
+
+OrbArgs orb_args(const std::string* reference, const std::string& address, int argc, char** argv) {
+  OrbArgs a;
+  if (reference != nullptr) {
+    a.words = {"monitor_server", "-ORBInitRef", "NameService=" + *reference};
+  } else {
+    for (int i = 0; i < argc; ++i)
+      a.words.emplace_back(argv[i]);
+  }
+  a.words.emplace_back("-ORBendPoint");
+  // Every interface: the host left empty; an IPv6 address in brackets.
+  const std::string host = address == "0.0.0.0"                     ? std::string()
+                           : address.find(':') != std::string::npos ? "[" + address + "]"
+                                                                    : address;
+  a.words.emplace_back("giop:tcp:" + host + ":");
+  return a;
+}
+
+// The ORB with its POAs and servant while the server runs.
+struct Service {
+  CORBA::ORB_var orb;
+  PortableServer::POA_var root;
+  PortableServer::POA_var poa;
+  PortableServer::ObjectId_var oid;
+  CORBA::Object_var ref;
+};
+
+// After a shutdown the POAs are gone already; the ORB is destroyed in every
+// case, so that the next run initialises a new one.
+void destroy_orb(TesselEnv_ptr env, Service& svc, bool shut_down) {
+  try {
+    if (!shut_down) {
+      if (!CORBA::is_nil(svc.poa) && svc.oid.operator->() != nullptr)
+        svc.poa->deactivate_object(svc.oid.in());
+      if (!CORBA::is_nil(svc.root)) svc.root->destroy(true, false);
+    }
+    svc.ref = CORBA::Object::_nil();
+    svc.poa = PortableServer::POA::_nil();
+    svc.root = PortableServer::POA::_nil();
+    if (!CORBA::is_nil(svc.orb)) svc.orb->destroy();
+  } catch (const CORBA::Exception& e) {
+    etk_report_exception(env, "failed cleanup", e);
+    try {
+      if (!CORBA::is_nil(svc.orb)) svc.orb->destroy();
+    } catch (const CORBA::Exception&) {
+      // Reported above.
+    }
+  }
+  svc.orb = CORBA::ORB::_nil();
+}
+
+} // namespace
+
+int RV_monitor_server(TesselEnv_ptr env, const char* nameservice, const char* instance, int port,
+                      int argc, char** argv) {
+  StreamMgr_ptr streams = TesselEnv_streams(env);
+  // 1. The reference: the option, else -N (an empty -N is the empty one).
+  const std::string option_ref = option_text(env, NETWORK_NAMESERVICE_OPT);
+  std::string reference;
+  const bool have_ref = !option_ref.empty() || nameservice != nullptr;
+  reference = !option_ref.empty() ? option_ref : (nameservice != nullptr ? nameservice : "");
+  const std::string address = option_text(env, NETWORK_ADDRESS_OPT);
+  const std::string token = option_text(env, NETWORK_TOKEN_OPT);
+  const std::string inst = instance != nullptr ? instance : "Service";
+
+  SavedSignals saved;
+  Service svc;
+  const char* step = "failed ORB init";
+  try {
+    OrbArgs args = orb_args(have_ref ? &reference : nullptr, address, argc, argv);
+    char** words = args.get();
+    svc.orb = CORBA::ORB_init(args.argc, words, "omniORB4");
+    try {
+      CORBA::Object_var obj = svc.orb->resolve_initial_references("RootPOA");
+      svc.root = PortableServer::POA::_narrow(obj);
+      PortableServer::POAManager_var manager = svc.root->the_POAManager();
+      manager->activate();
+    } catch (...) {
+      svc.root = PortableServer::POA::_nil();
+      svc.orb->destroy();
+      svc.orb = CORBA::ORB::_nil();
+      throw;
+    }
+    step = "failed activating service";
+    // The servant's operations run on the main thread only.
+    CORBA::PolicyList policies;
+    policies.length(1);
+    policies[0] = svc.root->create_thread_policy(PortableServer::MAIN_THREAD_MODEL);
+    PortableServer::POAManager_var manager = svc.root->the_POAManager();
+    svc.poa = svc.root->create_POA("MonitorService", manager, policies);
+    policies[0]->destroy();
+    PortableServer::ServantBase_var servant = new MonitorServant(env);
+    svc.oid = svc.poa->activate_object(servant);
+    svc.ref = svc.poa->id_to_reference(svc.oid.in());
+
+    step = "failed resolving name-service";
+    CosNaming::NamingContext_var ns = etk_get_name_service(svc.orb);
+
+    step = "failed binding of service";
+    StreamMgr_print_output(streams,
+                           "Binding service reference at name service against id: %s/%s/%s\n",
+                           "Wardex", "Monitor", inst.c_str());
+    StreamMgr_flush_streams(streams);
+    const char* path[] = {"Wardex", "Monitor", inst.c_str(), nullptr};
+    etk_name_service_bind(ns, svc.ref, path);
+  } catch (const CORBA::Exception& e) {
+    etk_report_exception(env, step, e);
+    destroy_orb(env, svc, false);
+    return 1;
+  }
+
+  if (!token.empty() && !is_loopback(address))
+    StreamMgr_print_error(streams,
+                          "Warning: the CORBA object on %s is not guarded by the option %s.\n",
+                          address.c_str(), NETWORK_TOKEN_OPT);
+
+  JsonRpcGateway_ptr gateway = nullptr;
+  if (port >= 0) {
+    JsonRpcGateway_options gopts{address, port, inst, token};
+    int listened = -1;
+    gateway = start_jsonrpc_gateway(env, gopts, &listened);
+    if (gateway == nullptr) {
+      destroy_orb(env, svc, false);
+      return 1;
+    }
+    StreamMgr_print_output(streams, "Starting JSON-RPC 2.0 gateway at TCP %s:%d\n",
+                           address == "0.0.0.0" ? "*" : address.c_str(), listened);
+  }
+  StreamMgr_flush_streams(streams);
+
+  GMainLoop* loop = g_main_loop_new(nullptr, false);
+  Serving serving{env, svc.orb.in(), loop};
+  const guint orb_source = g_timeout_add(kOrbPollMs, run_orb_work, &serving);
+  const guint int_source = g_unix_signal_add(SIGINT, on_signal, &serving);
+  const guint term_source = g_unix_signal_add(SIGTERM, on_signal, &serving);
+  g_main_loop_run(loop);
+  if (!serving.failed) g_source_remove(orb_source);
+  g_source_remove(int_source);
+  g_source_remove(term_source);
+  g_main_loop_unref(loop);
+
+  if (gateway != nullptr) stop_jsonrpc_gateway(gateway);
+  destroy_orb(env, svc, serving.shut_down);
+  StreamMgr_flush_streams(streams);
+  return serving.failed ? 1 : 0;
+}

@@ -1,0 +1,79 @@
+// The framing filter in front of the JSON-RPC server: messages arrive as
+// "Content-Length: N\r\n\r\n" followed by N bytes of JSON. The reader cuts
+// a byte stream into bodies and refuses, before a body is read, a header
+// that announces more than the cap, has no usable Content-Length or grows
+// without end. The checker then decides, body by body, what reaches the
+// JSON-RPC server: well-formed requests and notifications go on, anything
+// else is answered here with the JSON-RPC 2.0 error of the refusal.
+//
+//   JsonRpcFrameReader reader(JSONRPC_MAX_MESSAGE);
+//   reader.feed(bytes, n);
+//   std::string body;
+//   while (reader.next(&body) == JsonRpcFrameReader::FRAME)
+//     JsonRpcCheck c = JsonRpc_check_message(body);   // FORWARD, REPLY or DROP
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+// The largest message body the gateway reads (1 MiB).
+#define JSONRPC_MAX_MESSAGE (1024 * 1024)
+// The longest header section, terminator included.
+#define JSONRPC_MAX_HEADER 8192
+
+// JSON-RPC 2.0 error codes of the gateway.
+#define JSONRPC_PARSE_ERROR (-32700)
+#define JSONRPC_INVALID_REQUEST (-32600)
+#define JSONRPC_METHOD_NOT_FOUND (-32601)
+#define JSONRPC_INVALID_PARAMS (-32602)
+#define JSONRPC_NO_MONITOR (-32000)
+#define JSONRPC_UNAUTHORIZED (-32001)
+
+class JsonRpcFrameReader {
+public:
+  enum Event {
+    NEED_MORE,  // no whole message buffered yet
+    FRAME,      // *body holds the next body
+    BAD_HEADER, // no, a negative or non-numeric Content-Length, or an endless header
+    TOO_LARGE,  // the header announces more than the cap
+  };
+  explicit JsonRpcFrameReader(std::size_t max_body) : max_body_(max_body) {}
+
+  void feed(const char* data, std::size_t n) { buffer_.append(data, n); }
+  // The next event; after BAD_HEADER or TOO_LARGE the stream cannot be
+  // resynchronised and the reader answers the same event again.
+  Event next(std::string* body);
+  // Bytes buffered and not yet handed out.
+  std::size_t pending() const { return buffer_.size() - start_; }
+
+private:
+  std::size_t max_body_;
+  std::string buffer_;
+  std::size_t start_ = 0;       // first byte not handed out
+  std::size_t body_length_ = 0; // of the header read, while its body is awaited
+  bool in_body_ = false;
+  Event broken_ = NEED_MORE; // BAD_HEADER or TOO_LARGE once the stream is lost
+};
+
+// A message framed for the wire.
+std::string JsonRpc_frame(const std::string& body);
+// The body of an error reply; id is the JSON text of the id ("null" when
+// the request has none usable).
+std::string JsonRpc_error_body(const std::string& id, int code, const char* message);
+
+struct JsonRpcCheck {
+  enum Kind {
+    FORWARD, // a call with an integer id, or a notification: to the JSON-RPC server
+    REPLY,   // refused: reply holds the error body to send
+    DROP,    // a refused notification: nothing is sent, reason says why
+  } kind;
+  std::string reply;
+  const char* reason = nullptr;
+  std::string body; // FORWARD: the message to pass on when it differs from the one read
+};
+
+// -32700 for a body that is not JSON (id null); -32600 for one that is not
+// a request: not an object, an id that is not an integer, no method name,
+// or content the JSON-RPC server cannot carry. A request without params is
+// passed on with null params.
+JsonRpcCheck JsonRpc_check_message(const std::string& body);

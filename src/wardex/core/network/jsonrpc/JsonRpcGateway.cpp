@@ -1,0 +1,549 @@
+// The JSON-RPC 2.0 gateway: the socket service, one filter per connection
+// between the client's socket and jsonrpc-glib (over a socket pair), and
+// the handlers of the calls and notifications, which step the monitors
+// through MonitorStep.h. Everything runs on the main loop; a request is
+// handled completely before the next.
+#include "wardex/core/network/jsonrpc/JsonRpcGateway.h"
+
+#include "tessel/core/utils/StreamMgr.h"
+#include "tessel/core/utils/TesselEnvServices.h"
+#include "wardex-lite/core/rvsynth/rv.h"
+#include "wardex/core/network/MonitorStep.h"
+#include "wardex/core/network/jsonrpc/JsonRpcFraming.h"
+
+#include <gio/gio.h>
+#include <glib-unix.h>
+#include <jsonrpc-glib.h>
+
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <memory>
+#include <unordered_map>
+
+class JsonRpcGateway;
+
+namespace {
+
+// One client connection. The filter reads the client's bytes, cuts them
+// into messages and passes the well-formed ones to jsonrpc-glib through
+// the pair's near end; the server's replies come back on it and go out
+// whole, so that the filter's own error replies never split one.
+struct Connection {
+  JsonRpcGateway* gateway = nullptr;
+  GSocketConnection* tcp = nullptr; // owned reference
+  int tcp_fd = -1;
+  int pair_fd = -1; // owned; the far end belongs to jsonrpc-glib's client
+  guint tcp_in = 0, tcp_out = 0, pair_in = 0, pair_out = 0; // sources
+  JsonRpcFrameReader from_client{JSONRPC_MAX_MESSAGE};
+  JsonRpcFrameReader from_server{SIZE_MAX};
+  std::string to_client; // bytes not yet sent
+  std::string to_server;
+  bool closing = false;      // send what is queued for the client, then close
+  bool client_ended = false; // the client sent its last byte: the server gets end of stream
+  bool paused = false;       // not read while too much waits to be sent
+};
+
+// The bytes a connection may have waiting in its queues before the filter
+// stops reading its client: a client that sends without reading the
+// replies cannot make the server hold more.
+constexpr std::size_t kMaxQueued = JSONRPC_MAX_MESSAGE;
+
+} // namespace
+
+class JsonRpcGateway {
+public:
+  TesselEnv_ptr env;
+  JsonRpcGateway_options options;
+  GSocketService* service = nullptr;
+  JsonrpcServer* server = nullptr;
+  gulong incoming_id = 0, call_id = 0, notification_id = 0;
+  guint heartbeat_handler = 0;
+  bool stopping = false; // no connection is read any more
+  std::unordered_map<Connection*, std::unique_ptr<Connection>> connections;
+};
+
+namespace {
+
+void print_error(TesselEnv_ptr env, const char* fmt, const char* a, const char* b = "") {
+  StreamMgr_print_error(TesselEnv_streams(env), fmt, a, b);
+}
+
+// ---- The connection filter ------------------------------------------------------------
+
+void close_connection(Connection* c) {
+  for (guint* id : {&c->tcp_in, &c->tcp_out, &c->pair_in, &c->pair_out})
+    if (*id != 0) g_source_remove(*id);
+  if (c->pair_fd >= 0) close(c->pair_fd);
+  g_io_stream_close(G_IO_STREAM(c->tcp), nullptr, nullptr);
+  g_object_unref(c->tcp);
+  c->gateway->connections.erase(c); // frees c
+}
+
+gboolean on_tcp_in(gint fd, GIOCondition cond, gpointer data);
+gboolean on_tcp_out(gint fd, GIOCondition cond, gpointer data);
+gboolean on_pair_out(gint fd, GIOCondition cond, gpointer data);
+
+bool backlogged(const Connection* c) {
+  return c->to_client.size() + c->to_server.size() > kMaxQueued;
+}
+
+// Reads the client again once its queues have drained.
+void resume(Connection* c) {
+  if (!c->paused || backlogged(c) || c->closing || c->client_ended || c->gateway->stopping) return;
+  c->paused = false;
+  c->tcp_in = g_unix_fd_add(c->tcp_fd, G_IO_IN, on_tcp_in, c);
+}
+
+// Sends what the queue holds without blocking; the rest waits for a
+// writable socket (watched by *source). False when the peer is gone.
+bool flush(int fd, std::string& queue, guint* source, GUnixFDSourceFunc on_writable,
+           Connection* c) {
+  std::size_t sent = 0;
+  while (sent < queue.size()) {
+    const ssize_t n = send(fd, queue.data() + sent, queue.size() - sent, MSG_NOSIGNAL);
+    if (n > 0) {
+      sent += static_cast<std::size_t>(n);
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      break;
+    } else {
+      return false;
+    }
+  }
+  queue.erase(0, sent);
+  if (!queue.empty() && *source == 0) *source = g_unix_fd_add(fd, G_IO_OUT, on_writable, c);
+  return true;
+}
+
+// Sends to the client; a connection that is closing goes once its queue is
+// empty. False when the connection was closed (c is gone).
+bool flush_client(Connection* c) {
+  if (!flush(c->tcp_fd, c->to_client, &c->tcp_out, on_tcp_out, c) ||
+      (c->closing && c->to_client.empty())) {
+    close_connection(c);
+    return false;
+  }
+  resume(c);
+  return true;
+}
+
+// Sends to the server; once the client has ended and everything went, the
+// server reads end of stream (and closes its side after its replies).
+bool flush_server(Connection* c) {
+  if (!flush(c->pair_fd, c->to_server, &c->pair_out, on_pair_out, c)) {
+    close_connection(c);
+    return false;
+  }
+  if (c->client_ended && c->to_server.empty()) shutdown(c->pair_fd, SHUT_WR);
+  resume(c);
+  return true;
+}
+
+// Stops reading the client: what is queued for it still goes out.
+void begin_closing(Connection* c) {
+  c->closing = true;
+  for (guint* id : {&c->tcp_in, &c->pair_in, &c->pair_out})
+    if (*id != 0) {
+      g_source_remove(*id);
+      *id = 0;
+    }
+}
+
+gboolean on_tcp_out(gint, GIOCondition, gpointer data) {
+  auto* c = static_cast<Connection*>(data);
+  c->tcp_out = 0; // this source ends here; flush adds another when needed
+  flush_client(c);
+  return G_SOURCE_REMOVE;
+}
+
+gboolean on_pair_out(gint, GIOCondition, gpointer data) {
+  auto* c = static_cast<Connection*>(data);
+  c->pair_out = 0;
+  flush_server(c);
+  return G_SOURCE_REMOVE;
+}
+
+// Reads what the socket holds, at most about limit bytes, into the reader:
+// false at end of stream or on an error.
+bool drain(int fd, JsonRpcFrameReader& reader, std::size_t limit) {
+  char buf[65536];
+  for (std::size_t got = 0;;) {
+    const ssize_t n = recv(fd, buf, sizeof buf, 0);
+    if (n > 0) {
+      reader.feed(buf, static_cast<std::size_t>(n));
+      got += static_cast<std::size_t>(n);
+      if (static_cast<std::size_t>(n) < sizeof buf || got >= limit) return true;
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return true;
+    return false;
+  }
+}
+
+gboolean on_tcp_in(gint, GIOCondition, gpointer data) {
+  auto* c = static_cast<Connection*>(data);
+  const bool open = drain(c->tcp_fd, c->from_client, kMaxQueued);
+  std::string body;
+  bool refused_stream = false;
+  for (;;) {
+    const JsonRpcFrameReader::Event e = c->from_client.next(&body);
+    if (e == JsonRpcFrameReader::NEED_MORE) break;
+    if (e != JsonRpcFrameReader::FRAME) {
+      c->to_client += JsonRpc_frame(JsonRpc_error_body(
+          "null", JSONRPC_PARSE_ERROR,
+          e == JsonRpcFrameReader::TOO_LARGE ? "Message too large" : "Invalid header"));
+      refused_stream = true;
+      break;
+    }
+    const JsonRpcCheck check = JsonRpc_check_message(body);
+    if (check.kind == JsonRpcCheck::FORWARD)
+      c->to_server += JsonRpc_frame(check.body.empty() ? body : check.body);
+    else if (check.kind == JsonRpcCheck::REPLY)
+      c->to_client += JsonRpc_frame(check.reply);
+    else
+      print_error(c->gateway->env, "[handle_notification] refused JSON-RPC notification: %s\n",
+                  check.reason);
+  }
+  if (refused_stream) {
+    // The client's stream is lost: what was answered goes out, requests
+    // still with the server are dropped.
+    begin_closing(c);
+    c->tcp_in = 0;
+    flush_client(c);
+    return G_SOURCE_REMOVE;
+  }
+  if (!open) {
+    // The client has ended: the requests it sent are still answered.
+    g_source_remove(c->tcp_in);
+    c->tcp_in = 0;
+    c->client_ended = true;
+    if (flush_server(c)) flush_client(c);
+    return G_SOURCE_REMOVE;
+  }
+  if (!flush_server(c)) return G_SOURCE_REMOVE;
+  if (!flush_client(c)) return G_SOURCE_REMOVE;
+  if (backlogged(c)) {
+    c->paused = true;
+    c->tcp_in = 0;
+    return G_SOURCE_REMOVE;
+  }
+  return G_SOURCE_CONTINUE;
+}
+
+gboolean on_pair_in(gint, GIOCondition, gpointer data) {
+  auto* c = static_cast<Connection*>(data);
+  const bool open = drain(c->pair_fd, c->from_server, SIZE_MAX);
+  std::string body;
+  while (c->from_server.next(&body) == JsonRpcFrameReader::FRAME)
+    c->to_client += JsonRpc_frame(body);
+  if (!open) {
+    begin_closing(c);
+    c->pair_in = 0;
+    flush_client(c);
+    return G_SOURCE_REMOVE;
+  }
+  return flush_client(c) ? G_SOURCE_CONTINUE : G_SOURCE_REMOVE;
+}
+
+gboolean on_incoming(GSocketService*, GSocketConnection* tcp, GObject*, gpointer data) {
+  auto* g = static_cast<JsonRpcGateway*>(data);
+  if (g->connections.size() >= JSONRPC_MAX_CONNECTIONS) {
+    g_io_stream_close(G_IO_STREAM(tcp), nullptr, nullptr);
+    return false;
+  }
+  int fds[2];
+  if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0, fds) != 0) {
+    g_io_stream_close(G_IO_STREAM(tcp), nullptr, nullptr);
+    return false;
+  }
+  GSocket* far = g_socket_new_from_fd(fds[1], nullptr);
+  if (far == nullptr) {
+    close(fds[0]);
+    close(fds[1]);
+    g_io_stream_close(G_IO_STREAM(tcp), nullptr, nullptr);
+    return false;
+  }
+  GSocketConnection* far_stream = g_socket_connection_factory_create_connection(far);
+  g_object_unref(far);
+  jsonrpc_server_accept_io_stream(g->server, G_IO_STREAM(far_stream));
+  g_object_unref(far_stream);
+
+  auto owned = std::make_unique<Connection>();
+  Connection* c = owned.get();
+  c->gateway = g;
+  c->tcp = G_SOCKET_CONNECTION(g_object_ref(tcp));
+  GSocket* socket = g_socket_connection_get_socket(tcp);
+  g_socket_set_blocking(socket, false);
+  c->tcp_fd = g_socket_get_fd(socket);
+  c->pair_fd = fds[0];
+  c->tcp_in = g_unix_fd_add(c->tcp_fd, G_IO_IN, on_tcp_in, c);
+  c->pair_in = g_unix_fd_add(c->pair_fd, G_IO_IN, on_pair_in, c);
+  g->connections.emplace(c, std::move(owned));
+  return false;
+}
+
+// ---- The handlers ---------------------------------------------------------------------
+
+struct Refusal {
+  int code;
+  const char* message;
+};
+
+constexpr Refusal kUnauthorized{JSONRPC_UNAUTHORIZED, "Unauthorized"};
+
+// A text member of the params, or null when absent; *bad when present and
+// not a text.
+const char* text_member(GVariant* params, const char* key, bool* bad) {
+  const char* text = nullptr;
+  GVariant* v = g_variant_lookup_value(params, key, nullptr);
+  if (v == nullptr) return nullptr;
+  if (g_variant_is_of_type(v, G_VARIANT_TYPE_STRING))
+    text = g_variant_get_string(v, nullptr); // params keeps the text alive
+  else
+    *bad = true;
+  g_variant_unref(v);
+  return text;
+}
+
+bool is_object(GVariant* params) {
+  return params != nullptr && g_variant_is_of_type(params, G_VARIANT_TYPE_VARDICT);
+}
+
+// Whether the params carry the gateway's token (always, without one).
+bool authorized(JsonRpcGateway* g, GVariant* params) {
+  if (g->options.token.empty()) return true;
+  if (!is_object(params)) return false;
+  bool bad = false;
+  const char* token = text_member(params, "token", &bad);
+  return token != nullptr && JsonRpc_token_equal(token, g->options.token);
+}
+
+// The property index the params name, or a refusal.
+bool read_index(JsonRpcGateway* g, GVariant* params, int* index, Refusal* refusal) {
+  bool bad = false;
+  const char* instance = text_member(params, "instance", &bad);
+  if (bad || (instance != nullptr && g->options.instance != instance)) {
+    *refusal = {JSONRPC_INVALID_PARAMS, "Invalid params: unknown \"instance\""};
+    return false;
+  }
+  GVariant* v = g_variant_lookup_value(params, "index", nullptr);
+  *refusal = {JSONRPC_INVALID_PARAMS, "Invalid params: \"index\" must be an integer or a name"};
+  if (v == nullptr) return false;
+  bool ok = true;
+  if (g_variant_is_of_type(v, G_VARIANT_TYPE_INT64)) {
+    const gint64 i = g_variant_get_int64(v);
+    *index = i < 0 || i > INT_MAX ? -1 : static_cast<int>(i);
+  } else if (g_variant_is_of_type(v, G_VARIANT_TYPE_STRING)) {
+    *index = MonitorStep_index_of_name(g->env, g_variant_get_string(v, nullptr));
+    if (*index < 0) {
+      *refusal = {JSONRPC_INVALID_PARAMS, "Invalid params: \"index\" names no property"};
+      ok = false;
+    }
+  } else {
+    ok = false;
+  }
+  g_variant_unref(v);
+  return ok;
+}
+
+void on_replied(GObject* client, GAsyncResult* result, gpointer data) {
+  GError* error = nullptr;
+  if (!jsonrpc_client_reply_finish(JSONRPC_CLIENT(client), result, &error)) {
+    print_error(static_cast<TesselEnv_ptr>(data), "Error: a JSON-RPC reply was not sent: %s\n",
+                error->message);
+    g_error_free(error);
+  }
+}
+
+void refuse(JsonRpcGateway* g, JsonrpcClient* client, GVariant* id, const Refusal& r) {
+  jsonrpc_client_reply_error_async(client, id, r.code, r.message, nullptr, on_replied, g->env);
+}
+
+// Every call passes here first: the token, then the method.
+gboolean handle_call(JsonrpcServer*, JsonrpcClient* client, const gchar* method, GVariant* id,
+                     GVariant* params, gpointer data) {
+  auto* g = static_cast<JsonRpcGateway*>(data);
+  try {
+    print_error(g->env, "[handle_call] received JSON-RPC call: %s\n", method);
+    if (!authorized(g, params)) {
+      refuse(g, client, id, kUnauthorized);
+      return true;
+    }
+    if (g_strcmp0(method, "heartbeat") == 0) return false;
+    refuse(g, client, id, {JSONRPC_METHOD_NOT_FOUND, "Method not found"});
+  } catch (...) {
+    // Nothing unwinds through the server's frames.
+  }
+  return true;
+}
+
+void answer_heartbeat(JsonRpcGateway* g, JsonrpcClient* client, GVariant* id, GVariant* params) {
+  if (!is_object(params)) {
+    refuse(g, client, id, {JSONRPC_INVALID_PARAMS, "Invalid params: an object is expected"});
+    return;
+  }
+  int index = -1;
+  Refusal refusal{};
+  if (!read_index(g, params, &index, &refusal)) {
+    refuse(g, client, id, refusal);
+    return;
+  }
+  bool bad = false;
+  const char* state = text_member(params, "state", &bad);
+  if (state == nullptr) {
+    refuse(g, client, id, {JSONRPC_INVALID_PARAMS, "Invalid params: \"state\" must be a text"});
+    return;
+  }
+  const MonitorStep_result r = MonitorStep_heartbeat(g->env, index, state);
+  switch (r.status) {
+  case MONITOR_STEP_NO_PROPERTY:
+    refuse(g, client, id, {JSONRPC_INVALID_PARAMS, "There's no property at this index!"});
+    return;
+  case MONITOR_STEP_NO_MONITOR:
+    refuse(g, client, id, {JSONRPC_NO_MONITOR, "There's no monitor built!"});
+    return;
+  case MONITOR_STEP_BAD_STATE:
+    refuse(g, client, id, {JSONRPC_INVALID_PARAMS, "Invalid params: \"state\" does not compile"});
+    return;
+  default:
+    jsonrpc_client_reply_async(client, id, g_variant_new_string(RV_verdict_word(r.verdict)),
+                               nullptr, on_replied, g->env);
+  }
+}
+
+void handle_heartbeat(JsonrpcServer*, JsonrpcClient* client, const gchar* method, GVariant* id,
+                      GVariant* params, gpointer data) {
+  auto* g = static_cast<JsonRpcGateway*>(data);
+  try {
+    print_error(g->env, "[handle_heartbeat] received JSON-RPC call: %s\n", method);
+    answer_heartbeat(g, client, id, params);
+  } catch (...) {
+    refuse(g, client, id, {JSONRPC_INVALID_PARAMS, "Invalid params"});
+  }
+}
+
+void answer_reset(JsonRpcGateway* g, const gchar* method, GVariant* params) {
+  const char* why = nullptr;
+  int index = -1;
+  Refusal refusal{};
+  bool hard = false;
+  if (!authorized(g, params)) {
+    why = kUnauthorized.message;
+  } else if (g_strcmp0(method, "reset") != 0) {
+    why = "unknown method";
+  } else if (!is_object(params)) {
+    why = "an object is expected as params";
+  } else if (!read_index(g, params, &index, &refusal)) {
+    why = refusal.message;
+  } else if (GVariant* h = g_variant_lookup_value(params, "hard", nullptr)) {
+    if (g_variant_is_of_type(h, G_VARIANT_TYPE_BOOLEAN))
+      hard = g_variant_get_boolean(h);
+    else
+      why = "Invalid params: \"hard\" must be a boolean";
+    g_variant_unref(h);
+  }
+  if (why != nullptr) {
+    print_error(g->env, "[handle_notification] refused JSON-RPC notification %s: %s\n", method,
+                why);
+    return;
+  }
+  MonitorStep_reset(g->env, index, hard);
+}
+
+void handle_notification(JsonrpcServer*, JsonrpcClient*, const gchar* method, GVariant* params,
+                         gpointer data) {
+  try {
+    answer_reset(static_cast<JsonRpcGateway*>(data), method, params);
+  } catch (...) {
+    // Nothing unwinds through the server's frames.
+  }
+}
+
+} // namespace
+
+bool JsonRpc_token_equal(const std::string& a, const std::string& b) {
+  // Every byte of the longer text is looked at, whatever the texts hold.
+  const std::size_t n = a.size() > b.size() ? a.size() : b.size();
+  unsigned char diff = a.size() == b.size() ? 0 : 1;
+  for (std::size_t i = 0; i < n; ++i) {
+    const unsigned char x = i < a.size() ? static_cast<unsigned char>(a[i]) : 0;
+    const unsigned char y = i < b.size() ? static_cast<unsigned char>(b[i]) : 0;
+    diff |= static_cast<unsigned char>(x ^ y);
+  }
+  return diff == 0;
+}
+
+JsonRpcGateway_ptr start_jsonrpc_gateway(TesselEnv_ptr env, const JsonRpcGateway_options& options,
+                                         int* port) {
+  auto g = std::make_unique<JsonRpcGateway>();
+  g->env = env;
+  g->options = options;
+  GError* error = nullptr;
+  GSocketAddress* where = g_inet_socket_address_new_from_string(options.address.c_str(),
+                                                                static_cast<guint>(options.port));
+  g->service = g_socket_service_new();
+  GSocketAddress* effective = nullptr;
+  if (where == nullptr) {
+    g_set_error(&error, G_IO_ERROR, G_IO_ERROR_INVALID_ARGUMENT, "not a numeric address");
+  } else {
+    g_socket_listener_add_address(G_SOCKET_LISTENER(g->service), where, G_SOCKET_TYPE_STREAM,
+                                  G_SOCKET_PROTOCOL_TCP, nullptr, &effective, &error);
+    g_object_unref(where);
+  }
+  if (error != nullptr) {
+    StreamMgr_print_error(TesselEnv_streams(env),
+                          "Error: cannot listen for JSON-RPC on %s:%d: %s\n",
+                          options.address.c_str(), options.port, error->message);
+    g_error_free(error);
+    g_object_unref(g->service);
+    return nullptr;
+  }
+  *port = g_inet_socket_address_get_port(G_INET_SOCKET_ADDRESS(effective));
+  g_object_unref(effective);
+
+  g->server = jsonrpc_server_new();
+  g->notification_id =
+      g_signal_connect(g->server, "notification", G_CALLBACK(handle_notification), g.get());
+  g->call_id = g_signal_connect(g->server, "handle-call", G_CALLBACK(handle_call), g.get());
+  g->heartbeat_handler =
+      jsonrpc_server_add_handler(g->server, "heartbeat", handle_heartbeat, g.get(), nullptr);
+  g->incoming_id = g_signal_connect(g->service, "incoming", G_CALLBACK(on_incoming), g.get());
+  g_socket_service_start(g->service);
+  return g.release();
+}
+
+void stop_jsonrpc_gateway(JsonRpcGateway_ptr self) {
+  g_signal_handler_disconnect(self->server, self->call_id);
+  g_signal_handler_disconnect(self->server, self->notification_id);
+  jsonrpc_server_remove_handler(self->server, self->heartbeat_handler);
+  g_signal_handler_disconnect(self->service, self->incoming_id);
+  g_socket_service_stop(self->service);
+  g_socket_listener_close(G_SOCKET_LISTENER(self->service));
+  // No request is read any more; the replies of those already stepped go
+  // out before the connections close.
+  self->stopping = true;
+  for (auto& entry : self->connections) {
+    Connection* c = entry.first;
+    if (c->tcp_in != 0) g_source_remove(c->tcp_in);
+    c->tcp_in = 0;
+  }
+  for (int round = 0; round < 1000 && g_main_context_iteration(nullptr, false); ++round) {
+  }
+  while (!self->connections.empty())
+    close_connection(self->connections.begin()->first);
+  g_object_unref(self->server);
+  g_object_unref(self->service);
+  // The clients jsonrpc-glib closes finish on the loop: let them.
+  for (int round = 0; round < 1000 && g_main_context_iteration(nullptr, false); ++round) {
+  }
+  delete self;
+}
+
+int JsonRpcGateway_connection_count(JsonRpcGateway_ptr self) {
+  return static_cast<int>(self->connections.size());
+}

@@ -1,0 +1,431 @@
+// Verification of stored traces with SMT monitors: the three engines of
+// verify_property -x (rvQrxVerify.h). The optimized engine advances the
+// sides' beliefs with qrx_rv_forward_image (rvQrx.cpp) and decides each
+// side by a full SMT IC3 run of the property FALSE from its belief; the
+// simple engine model checks the property and its negation once over a
+// machine that a counter drives through the slice; the incremental engine
+// is the heartbeat.
+#include "wardex/core/rvqrx/rvQrxVerify.h"
+
+#include "caldra/core/ic3/ic3_smt.h"
+
+#include "tessel/core/compile/ExprMgr.h"
+#include "tessel/core/compile/FlatHierarchy.h"
+#include "tessel/core/compile/flattening/flattening.h"
+#include "tessel/core/compile/symb_table/SymbLayer.h"
+#include "tessel/core/compile/symb_table/SymbTable.h"
+#include "tessel/core/compile/symb_table/SymbType.h"
+#include "tessel/core/enc/bdd/BddEnc.h"
+#include "tessel/core/enc/bool/BaseEnc.h"
+#include "tessel/core/enc/bool/BoolEnc.h"
+#include "tessel/core/fsm/sexp/SexpFsm.h"
+#include "tessel/core/node/NodeMgr.h"
+#include "tessel/core/node/NodeType.h"
+#include "tessel/core/node/symbols.h"
+#include "tessel/core/opt/opt.h"
+#include "tessel/core/prob/prop/Prop.h"
+#include "tessel/core/set/Set.h"
+#include "tessel/core/trace/Trace.h"
+#include "tessel/core/trace/TraceEval.h"
+#include "tessel/core/trace/TraceMgr.h"
+#include "tessel/core/trace/TraceUtils.h"
+#include "tessel/core/utils/StreamMgr.h"
+#include "tessel/core/utils/TesselEnvServices.h"
+
+namespace {
+
+constexpr int O1 = 1;
+constexpr int O2 = 2;
+constexpr int O4 = 8;
+constexpr const char* COUNTER_LAYER = "__RV_COUNTER_LAYER__";
+constexpr const char* COUNTER_VAR = "__rv_counter__";
+
+bool verbose_gt(TesselEnv_ptr env, int level) {
+  return opt_verbose_level_gt(TesselEnv_options(env), level);
+}
+
+void print_out(TesselEnv_ptr env, const char* fmt, node_ptr n) {
+  StreamMgr_nprint_output(TesselEnv_streams(env), TesselEnv_wff_printer(env), fmt, n);
+}
+
+node_ptr or_true(ExprMgr_ptr em, node_ptr n) {
+  return n == Nil ? ExprMgr_true(em) : n;
+}
+
+int verdict_of(bool pos, bool neg) {
+  return pos && neg ? RV_UNKNOWN : pos ? RV_TRUE : neg ? RV_FALSE : RV_ERROR;
+}
+
+// The states of a slice of a stored trace, each as the conjunction of its
+// state and frozen variables and state defines, flattened in the
+// monitor's symbol table.
+class Slice {
+public:
+  // False after a message when there is no SMT monitor or the first state
+  // lies past the trace.
+  bool open(Prop_ptr property, TraceMgr_ptr traces, int trace_number, int from, int to) {
+    env_ = property->env;
+    StreamMgr_ptr streams = TesselEnv_streams(env_);
+    RV_monitor_ptr m = RV_find_monitor(env_, property);
+    if (m == nullptr) {
+      StreamMgr_print_error(streams, "A monitor must be built first.\n");
+      return false;
+    }
+    if (!m->is_smt()) {
+      StreamMgr_print_error(streams, "The monitor of this property is not an SMT monitor.\n");
+      return false;
+    }
+    monitor_ = static_cast<QrxRV_monitor_ptr>(m);
+    trace_ = TraceMgr_get_trace_at_index(traces, trace_number - 1);
+    if (Trace_get_length(trace_) + 1 < from) {
+      StreamMgr_print_error(streams, "Error: invalid initial state of trace!\n");
+      return false;
+    }
+    index_ = from == 0 ? 1 : from;
+    to_ = to;
+    step_ = Trace_ith_iter(trace_, static_cast<unsigned>(index_));
+    if (verbose_gt(env_, 0)) {
+      StreamMgr_print_output(streams, "-- verifying from %d to %d\n", from, to);
+      announce();
+    }
+    return true;
+  }
+  QrxRV_monitor_ptr monitor() const { return monitor_; }
+  int index() const { return index_; }
+  // The current state.
+  node_ptr state() const {
+    node_ptr s = TraceUtils_fetch_as_sexp(trace_, step_, TRACE_ITER_SF_SYMBOLS);
+    return Compile_FlattenSexpExpandDefine(monitor_->symb_table, or_true(exprs(), s), Nil);
+  }
+  // Moves to the next state of the slice; false at its end.
+  bool next() {
+    if (to_ > 0 && index_ >= to_) return false;
+    TraceIter n = TraceIter_get_next(step_);
+    if (TraceIter_is_end(n)) return false;
+    step_ = n;
+    ++index_;
+    if (verbose_gt(env_, 0)) announce();
+    return true;
+  }
+  // The conjunction of the trace's rigid-function values (TRUE for none).
+  node_ptr rigid() const {
+    return or_true(exprs(), Trace_get_initial_functions_formula(env_, trace_));
+  }
+  ExprMgr_ptr exprs() const { return TesselEnv_exprs(env_); }
+
+private:
+  void announce() const {
+    StreamMgr_nprint_output(TesselEnv_streams(env_), TesselEnv_wff_printer(env_),
+                            "-- verifying state %d (%N)\n", index_, state());
+  }
+  TesselEnv_ptr env_ = nullptr;
+  QrxRV_monitor_ptr monitor_ = nullptr;
+  Trace_ptr trace_ = nullptr;
+  TraceIter step_{};
+  int index_ = 1;
+  int to_ = 0;
+};
+
+// The verdict line of the monitor with the step number.
+void print_verdict(QrxRV_monitor_ptr self, int verdict, int step, FILE* out) {
+  self->verdict = verdict;
+  self->step = static_cast<unsigned>(step);
+  RV_output_helper(self, out);
+}
+
+// The engine's bound reports appear from verbose level 2 on, so that the
+// verdict lines stand alone.
+void bound_report(int bound, void* data) {
+  auto env = static_cast<TesselEnv_ptr>(data);
+  if (!verbose_gt(env, 1)) return;
+  StreamMgr_print_output(TesselEnv_streams(env),
+                         "-- no proof or counterexample found with bound %d\n", bound);
+  StreamMgr_flush_streams(TesselEnv_streams(env));
+}
+
+int quiet_bounds(qrx_ic3* engine, QrxEnc_ptr, int, void* data) {
+  qrx_ic3_set_search_bound_callback(*engine, bound_report, data);
+  return 0;
+}
+
+// One full run of the SMT IC3 front end on a fresh encoding.
+void ic3_check_ltl(TesselEnv_ptr env, BddEnc_ptr bdd_enc, Prop_ptr property, Ic3Qrxic3Opts* opts) {
+  Prop_ptr live = nullptr;
+  QrxEnc_ptr enc = nullptr;
+  qrx_ic3 engine = nullptr;
+  int index = -1;
+  SymbLayer_ptr layer = nullptr;
+  if (Ic3_smt_check_ltl_property_setup(env, property, opts, bdd_enc, quiet_bounds, env, &live, &enc,
+                                       &engine, &index, false, nullptr, &layer) == 0)
+    Ic3_smt_check_ltl_property_do(env, property, opts, nullptr, enc, engine, index);
+  Ic3_smt_check_ltl_property_done(env, property, live, false, layer, enc, engine);
+}
+
+// A machine over the machine's variables whose hierarchy has the given
+// initial formula and the machine's invariant, transitions and justice.
+SexpFsm_ptr machine_from(QrxRV_monitor_ptr self, SexpFsm_ptr fsm, node_ptr init) {
+  FlatHierarchy_ptr src = SexpFsm_get_hierarchy(fsm);
+  FlatHierarchy_ptr fh = FlatHierarchy_create(self->symb_table);
+  FlatHierarchy_set_init(fh, init);
+  FlatHierarchy_set_invar(fh, FlatHierarchy_get_invar(src));
+  FlatHierarchy_set_trans(fh, FlatHierarchy_get_trans(src));
+  FlatHierarchy_set_justice(fh, FlatHierarchy_get_justice(src));
+  SexpFsm_ptr machine = SexpFsm_create(fh, SexpFsm_get_vars(fsm));
+  FlatHierarchy_destroy(fh);
+  return machine;
+}
+
+// Owns a machine for the length of a scope.
+struct MachineHolder {
+  SexpFsm_ptr fsm;
+  ~MachineHolder() {
+    if (fsm != nullptr) SexpFsm_destroy(fsm);
+  }
+};
+struct PropHolder {
+  Prop_ptr prop;
+  ~PropHolder() {
+    if (prop != nullptr) Prop_destroy(prop);
+  }
+};
+
+Ic3Qrxic3Opts side_options(TesselEnv_ptr env) {
+  Ic3Qrxic3Opts opts;
+  Ic3_qrxic3_opts_init_ltl(&opts, env);
+  opts.counter_examples = false;
+  return opts;
+}
+
+// The machine's initial formula with its invariant, defines expanded, past
+// variables false, and the first state.
+node_ptr initial_belief(QrxRV_monitor_ptr self, SexpFsm_ptr fsm, const char* label,
+                        node_ptr state) {
+  TesselEnv_ptr env = self->environment;
+  ExprMgr_ptr em = TesselEnv_exprs(env);
+  FlatHierarchy_ptr fh = SexpFsm_get_hierarchy(fsm);
+  node_ptr init = ExprMgr_and(em, or_true(em, FlatHierarchy_get_init(fh)),
+                              or_true(em, FlatHierarchy_get_invar(fh)));
+  if (verbose_gt(env, 2)) print_out(env, label, init);
+  node_ptr expanded = Compile_FlattenSexpExpandDefine(self->symb_table, init, Nil);
+  if (verbose_gt(env, 2)) print_out(env, "-- init (expanded): %N\n", expanded);
+  return qrx_rv_negate_past_vars(self, ExprMgr_and(em, expanded, state));
+}
+
+// Removes the counter layer from the encoders and the symbol table where it
+// is, on every way out of the simple engine.
+struct CounterLayer {
+  QrxRV_monitor_ptr self;
+  SymbLayer_ptr layer = nullptr;
+  ~CounterLayer() {
+    if (layer == nullptr) return;
+    BaseEnc_ptr bool_enc = BASE_ENC(BoolEncClient_get_bool_enc(BOOL_ENC_CLIENT(self->bdd_enc)));
+    for (BaseEnc_ptr enc : {BASE_ENC(self->enc), BASE_ENC(self->bdd_enc), bool_enc})
+      if (enc != nullptr && BaseEnc_layer_occurs(enc, COUNTER_LAYER))
+        BaseEnc_remove_layer(enc, COUNTER_LAYER);
+    SymbTable_remove_layer(self->symb_table, layer);
+  }
+};
+
+} // namespace
+
+bool qrx_rv_model_check(QrxRV_monitor_ptr self, Ic3Qrxic3Opts* opts, SexpFsm_ptr fsm,
+                        BddEnc_ptr bdd_enc, Prop_ptr property, int flags) {
+  TesselEnv_ptr env = self->environment;
+  StreamMgr_ptr streams = TesselEnv_streams(env);
+  Prop_set_scalar_sexp_fsm(property, fsm);
+  Prop_compute_ground_sexp_fsm(env, property);
+  Prop_set_status(property, Prop_Unchecked);
+  if (verbose_gt(env, 1)) print_out(env, "-- solving MC problem: %N\n", Prop_get_expr(property));
+  // A BMC run without a bound would not end on a machine without a fair
+  // run: with maximum depth 0 the full engine runs alone.
+  const bool o4 = (flags & O4) != 0 && self->max_depth > 0;
+  if (o4) {
+    opts->use_bmc = true;
+    opts->bmc_max_k = self->max_depth;
+    if (verbose_gt(env, 1)) StreamMgr_print_output(streams, "-- [o4] calling BMC first.\n");
+  } else {
+    opts->use_bmc = false;
+    if (verbose_gt(env, 1))
+      StreamMgr_print_output(streams, "-- [no o4] calling full IC3 directly\n");
+  }
+  ic3_check_ltl(env, bdd_enc, property, opts);
+  if (o4 && Prop_get_status(property) != Prop_False) {
+    opts->use_bmc = false;
+    if (verbose_gt(env, 1)) StreamMgr_print_output(streams, "-- calling full IC3 after BMC\n");
+    Prop_set_status(property, Prop_Unchecked);
+    ic3_check_ltl(env, bdd_enc, property, opts);
+  }
+  return Prop_get_status(property) == Prop_True;
+}
+
+bool qrx_rv_check_side(QrxRV_monitor_ptr self, Ic3Qrxic3Opts* opts, SexpFsm_ptr fsm,
+                       node_ptr belief, Prop_ptr property, node_ptr rigid, int flags) {
+  TesselEnv_ptr env = self->environment;
+  StreamMgr_ptr streams = TesselEnv_streams(env);
+  if ((flags & O2) != 0) {
+    QrxEnc_reset_assertions(self->enc);
+    if (verbose_gt(env, 1)) print_out(env, "-- [o2] solving SMT: %N ... ", belief);
+    QrxEnc_assert_expr(self->enc, rigid);
+    QrxEnc_assert_expr(self->enc, belief);
+    const bool sat = QrxEnc_solve(self->enc) == 1;
+    if (verbose_gt(env, 1)) StreamMgr_print_output(streams, sat ? "SAT\n" : "UNSAT\n");
+    if (!sat) {
+      if (verbose_gt(env, 0))
+        StreamMgr_print_output(streams, "eliminated a call to QrxRV_smt_check_ltl_property.\n");
+      return false;
+    }
+  }
+  MachineHolder machine{machine_from(self, fsm, belief)};
+  return !qrx_rv_model_check(self, opts, machine.fsm, self->bdd_enc, property, flags);
+}
+
+void QrxRV_verify_property(Prop_ptr property, TraceMgr_ptr traces, int trace_number, int from,
+                           int to, FILE* out, bool always_reset, int flags) {
+  Slice slice;
+  if (!slice.open(property, traces, trace_number, from, to)) return;
+  QrxRV_monitor_ptr self = slice.monitor();
+  TesselEnv_ptr env = self->environment;
+  StreamMgr_ptr streams = TesselEnv_streams(env);
+  ExprMgr_ptr em = slice.exprs();
+  Ic3Qrxic3Opts opts_pos = side_options(env);
+  Ic3Qrxic3Opts opts_neg = side_options(env);
+  PropHolder falsum{Prop_create_partial(env, ExprMgr_false(em), Prop_Ltl)};
+  const node_ptr rigid = slice.rigid();
+  if (verbose_gt(env, 1)) print_out(env, "-- rigid functions: %N\n", rigid);
+  const bool o1 = (flags & O1) != 0;
+  auto check = [&](Ic3Qrxic3Opts* opts, SexpFsm_ptr fsm, node_ptr belief) {
+    return qrx_rv_check_side(self, opts, fsm, belief, falsum.prop, rigid, flags);
+  };
+  auto image = [&](SexpFsm_ptr fsm, node_ptr vars, node_ptr states) {
+    return qrx_rv_forward_image(self, fsm, vars, rigid, states);
+  };
+
+  node_ptr state = slice.state();
+  node_ptr belief_pos = initial_belief(self, self->fsm_pos_sexp, "-- init problem1: %N\n", state);
+  node_ptr belief_neg = initial_belief(self, self->fsm_neg_sexp, "-- init problem2: %N\n", state);
+  bool pos = check(&opts_pos, self->fsm_pos_sexp, belief_pos);
+  bool neg = check(&opts_neg, self->fsm_neg_sexp, belief_neg);
+  print_verdict(self, verdict_of(pos, neg), slice.index(), out);
+  auto eliminated = [&](const char* text) {
+    if (verbose_gt(env, 0)) StreamMgr_print_output(streams, "%s", text);
+  };
+  while (slice.next()) {
+    state = slice.state();
+    int verdict;
+    if (always_reset) {
+      node_ptr u = ExprMgr_or(em, belief_pos, belief_neg);
+      belief_pos = ExprMgr_and(
+          em, ExprMgr_and(em, image(self->fsm_pos_sexp, self->vars_pos, u), self->tableau_formula),
+          state);
+      belief_neg = ExprMgr_and(em,
+                               ExprMgr_and(em, image(self->fsm_neg_sexp, self->vars_neg, u),
+                                           ExprMgr_not(em, self->tableau_formula)),
+                               state);
+      neg = true;
+      pos = check(&opts_pos, self->fsm_pos_sexp, belief_pos);
+    } else {
+      const bool pos_dead = o1 && !pos;
+      if (pos_dead)
+        eliminated("-- eliminated a call to fwd_image_helper (pos).\n");
+      else
+        belief_pos = ExprMgr_and(em, image(self->fsm_pos_sexp, self->vars_pos, belief_pos), state);
+      if (!o1 || neg) {
+        belief_neg = ExprMgr_and(em, image(self->fsm_neg_sexp, self->vars_neg, belief_neg), state);
+      } else {
+        eliminated("-- eliminated a call to fwd_image_helper (neg).\n");
+        neg = false;
+      }
+      if (pos_dead)
+        eliminated("-- [o1] eliminated a call of model checking.\n");
+      else
+        pos = check(&opts_pos, self->fsm_pos_sexp, belief_pos);
+    }
+    if (!o1 || neg) {
+      neg = check(&opts_neg, self->fsm_neg_sexp, belief_neg);
+      verdict = verdict_of(pos, neg);
+    } else {
+      eliminated("-- [o1] eliminated a call of model checking.\n");
+      verdict = pos ? RV_TRUE : RV_ERROR;
+      neg = false;
+    }
+    print_verdict(self, verdict, slice.index(), out);
+    self->first_step = false;
+  }
+}
+
+void QrxRV_verify_property_simple(Prop_ptr property, TraceMgr_ptr traces, int trace_number,
+                                  int from, int to, FILE* out, bool, int flags) {
+  TesselEnv_ptr env = property->env;
+  RV_monitor_ptr found = RV_find_monitor(env, property);
+  if (found == nullptr || !found->is_smt()) {
+    Slice refused;
+    refused.open(property, traces, trace_number, from, to);
+    return;
+  }
+  QrxRV_monitor_ptr self = static_cast<QrxRV_monitor_ptr>(found);
+  ExprMgr_ptr em = TesselEnv_exprs(env);
+  Ic3Qrxic3Opts opts_pos = side_options(env);
+  Ic3Qrxic3Opts opts_neg = side_options(env);
+  CounterLayer counter{self};
+  counter.layer = SymbTable_create_layer(self->symb_table, COUNTER_LAYER, SYMB_LAYER_POS_DEFAULT);
+  node_ptr var = NodeMgr_find_node(TesselEnv_nodes(env), DOT, Nil, sym_intern(env, COUNTER_VAR));
+  SymbLayer_declare_state_var(counter.layer, var, SymbType_create(env, SYMB_TYPE_INTEGER, Nil));
+  BaseEnc_ptr bool_enc = BASE_ENC(BoolEncClient_get_bool_enc(BOOL_ENC_CLIENT(self->bdd_enc)));
+  for (BaseEnc_ptr enc : {bool_enc, BASE_ENC(self->bdd_enc), BASE_ENC(self->enc)})
+    BaseEnc_commit_layer(enc, COUNTER_LAYER);
+
+  Slice slice;
+  if (!slice.open(property, traces, trace_number, from, to)) return;
+  SexpFsm_ptr scalar = Prop_compute_ground_sexp_fsm(env, self->property);
+  node_ptr phi =
+      Compile_FlattenSexpExpandDefine(self->symb_table, Prop_get_expr_core(self->property), Nil);
+  PropHolder p{Prop_create_partial(env, phi, Prop_Ltl)};
+  PropHolder n{Prop_create_partial(env, ExprMgr_not(em, phi), Prop_Ltl)};
+  const int first = slice.index();
+  node_ptr init = ExprMgr_and(
+      em, ExprMgr_equal(em, var, ExprMgr_number(em, first), self->symb_table), slice.state());
+  node_ptr trans = ExprMgr_true(em);
+  int last = first;
+  while (slice.next()) {
+    const int k = slice.index() - first;
+    node_ptr guard = ExprMgr_equal(em, var, ExprMgr_number(em, first + k - 1), self->symb_table);
+    node_ptr step = ExprMgr_and(em,
+                                ExprMgr_equal(em, ExprMgr_next(em, var, self->symb_table),
+                                              ExprMgr_number(em, first + k), self->symb_table),
+                                ExprMgr_next(em, slice.state(), self->symb_table));
+    trans = ExprMgr_and(em, trans, ExprMgr_implies(em, guard, step));
+    last = slice.index();
+  }
+  FlatHierarchy_ptr fh = FlatHierarchy_create(self->symb_table);
+  struct HierarchyHolder {
+    FlatHierarchy_ptr fh;
+    ~HierarchyHolder() { FlatHierarchy_destroy(fh); }
+  } hold{fh};
+  FlatHierarchy_set_init(fh, init);
+  FlatHierarchy_set_trans(fh, trans);
+  FlatHierarchy_add_var(fh, var);
+  Set_t vars = Set_AddMember(Set_Copy(SexpFsm_get_vars(self->fsm_pos_sexp)), var);
+  MachineHolder machine{SexpFsm_create(fh, vars)};
+  Set_ReleaseSet(vars);
+  SexpFsm_apply_synchronous_product(machine.fsm, scalar);
+  const bool a = qrx_rv_model_check(self, &opts_pos, machine.fsm, self->bdd_enc, p.prop, flags);
+  const bool b = qrx_rv_model_check(self, &opts_neg, machine.fsm, self->bdd_enc, n.prop, flags);
+  print_verdict(self, 2 * (b ? 1 : 0) + (a ? 1 : 0), last + 1, out);
+  self->first_step = false;
+}
+
+void QrxRV_verify_property_incremental_bmc(Prop_ptr property, TraceMgr_ptr traces, int trace_number,
+                                           int from, int to, FILE* out, bool, int) {
+  Slice slice;
+  if (!slice.open(property, traces, trace_number, from, to)) return;
+  QrxRV_monitor_ptr self = slice.monitor();
+  TesselEnv_ptr env = self->environment;
+  if (verbose_gt(env, 1)) print_out(env, "-- rigid functions: %N\n", slice.rigid());
+  QrxRV_destroy_nonemptiness(self, self->side_pos);
+  QrxRV_destroy_nonemptiness(self, self->side_neg);
+  self->side_pos = self->side_neg = nullptr;
+  do {
+    QrxRV_heartbeat_internal(self, slice.state());
+    print_verdict(self, self->verdict, slice.index(), out);
+  } while (slice.next());
+}

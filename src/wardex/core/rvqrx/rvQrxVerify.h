@@ -1,0 +1,53 @@
+// Verification of a stored trace with the SMT monitor of a property: the
+// states of a slice of the trace are fed to the monitor and a verdict line
+// ("n, verdict") is printed per state, or once for the whole slice.
+//
+//   QrxRV_verify_property(prop, traces, 1, 1, 3, nullptr, false, -1); // "1, ", "2, ", "3, "
+//
+// Three engines: the incremental one replays the slice through the
+// heartbeat after dropping the sides; the optimized one advances a belief
+// formula per side by forward images and model checks, after each state,
+// whether the side still has a fair run; the simple one turns the whole
+// slice into a counter-driven machine and model checks the property and its
+// negation once (verdict 2·b + a, printed with the index after the slice).
+//
+// Each takes the trace number from 1, the first state (0 is 1), the last
+// state (0 or less: to the end of the trace), an output file (null: the
+// output stream) and the optimisation flags of verify_property -O:
+//   1 (o1) an empty side is neither advanced nor checked again;
+//   2 (o2) a belief is first checked satisfiable with the SMT solver;
+//   8 (o4) a model check runs BMC (bound: the monitor's depth, when not 0)
+//          before IC3.
+// Without a monitor: "A monitor must be built first."; a first state past
+// the trace: "Error: invalid initial state of trace!". Errors of the
+// engines leave through the error manager; the simple engine's counter
+// layer is removed on every path.
+#pragma once
+
+#include "wardex/core/rvqrx/rvQrx.h"
+
+#include <cstdio>
+
+class TraceMgr;
+typedef TraceMgr* TraceMgr_ptr;
+
+// The optimized engine; with always_reset every state restarts the
+// property (the verdict of a state is that of the property from there on).
+void QrxRV_verify_property(Prop_ptr property, TraceMgr_ptr traces, int trace_number, int from,
+                           int to, FILE* out, bool always_reset, int flags);
+// The simple engine (always_reset ignored).
+void QrxRV_verify_property_simple(Prop_ptr property, TraceMgr_ptr traces, int trace_number,
+                                  int from, int to, FILE* out, bool always_reset, int flags);
+// The incremental engine (always_reset and flags ignored).
+void QrxRV_verify_property_incremental_bmc(Prop_ptr property, TraceMgr_ptr traces, int trace_number,
+                                           int from, int to, FILE* out, bool always_reset,
+                                           int flags);
+
+// Whether the property holds on the machine, by the SMT IC3 front end on a
+// fresh encoding over bdd_enc (with o4, BMC first).
+bool qrx_rv_model_check(QrxRV_monitor_ptr self, Ic3Qrxic3Opts* opts, SexpFsm_ptr fsm,
+                        BddEnc_ptr bdd_enc, Prop_ptr property, int flags);
+// Whether the machine started from the belief has a fair run (the property
+// FALSE fails on it), under the rigid constraint for o2.
+bool qrx_rv_check_side(QrxRV_monitor_ptr self, Ic3Qrxic3Opts* opts, SexpFsm_ptr fsm,
+                       node_ptr belief, Prop_ptr property, node_ptr rigid, int flags);

@@ -1,0 +1,85 @@
+// The monitor_server command: its flags, the gateway's port check and the
+// call of the server.
+#include "wardex/shell/monitorServerCmd.h"
+
+#include "tessel/core/utils/StreamMgr.h"
+#include "tessel/core/utils/TesselEnvServices.h"
+#include "tessel/core/utils/utils.h"
+#include "tessel/shell/cmd/cmd.h"
+#include "wardex/core/network/corba/MonitorServer.h"
+
+#include <cerrno>
+#include <cstdlib>
+
+namespace {
+
+constexpr Cmd_CommandTexts MONITOR_SERVER_TEXTS = {
+    .help = "Command monitor_server:\n\nusage: monitor_server",
+    .usage = "usage: monitor_server [-h] [-N IOR:...] [-i instance] [-j port]\n"
+             "  -h \t\tPrints the command usage.\n"
+             "  -N \t\tCORBA name service (IOR:...), or use \"set nameservice\".\n"
+             "  -i \t\tservice instance (default: Service).\n"
+             "  -j \t\tJSON-RPC 2.0 gateway TCP port (0: random, 1-65535: fixed)\n",
+};
+
+// The port of the -j text, or -1 after its message.
+int read_port(TesselEnv_ptr env, const char* text) {
+  StreamMgr_ptr streams = TesselEnv_streams(env);
+  char* end = nullptr;
+  errno = 0;
+  const long value = std::strtol(text, &end, 10);
+  if (*text == '\0' || *end != '\0' || (errno == ERANGE && value == 0)) {
+    StreamMgr_print_error(
+        streams, "Error: JSON-RPC server port \"%s\" is not a valid value (must be integer).\n",
+        text);
+    return -1;
+  }
+  if (errno == ERANGE || value < 0 || value > 65535) {
+    StreamMgr_print_error(streams,
+                          "Error: JSON-RPC server port \"%s\" is not a valid value (must be "
+                          "integer from 0-65535).\n",
+                          text);
+    return -1;
+  }
+  return static_cast<int>(value);
+}
+
+} // namespace
+
+int CommandMonitorServer(TesselEnv_ptr env, int argc, char** argv) {
+  const char* nameservice = nullptr;
+  const char* instance = nullptr;
+  int port = -1;
+  Utils_getopt_state st;
+  Utils_getopt_init(&st);
+  int c;
+  while ((c = Utils_getopt(&st, argc, argv, "hN:i:j:")) != -1) {
+    switch (c) {
+    case 'N':
+      nameservice = st.optarg;
+      break;
+    case 'i':
+      instance = st.optarg;
+      break;
+    case 'j':
+      port = read_port(env, st.optarg);
+      if (port < 0) return 1;
+      break;
+    default:
+      return Cmd_CommandUsage(env, MONITOR_SERVER_TEXTS);
+    }
+  }
+  if (st.optind < argc) return Cmd_CommandUsage(env, MONITOR_SERVER_TEXTS);
+  return RV_monitor_server(env, nameservice, instance, port, argc, argv);
+}
+
+void MonitorServer_init_cmd(TesselEnv_ptr env) {
+  static constexpr Cmd_CommandRow commands[] = {
+      {.name = "monitor_server", .fp = CommandMonitorServer, .texts = &MONITOR_SERVER_TEXTS},
+  };
+  Cmd_CommandAddTable(env, commands);
+}
+
+void MonitorServer_quit_cmd(TesselEnv_ptr env) {
+  if (Cmd_CommandRemove(env, "monitor_server")) cmd_help_remove(env, "monitor_server");
+}

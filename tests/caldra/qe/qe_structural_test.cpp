@@ -1,0 +1,173 @@
+// Structural elimination: the expression utilities on chosen formulas, and
+// every algorithm and core engine on random formulas with nested and
+// multiple quantifiers, whose results z3 proves equivalent to the input.
+#include "caldra/core/cinit/caldra.h"
+#include "caldra/core/qe/qe.h"
+#include "caldra/core/qe/structural/QeStructural.h"
+#include "caldra/qe/qe_z3.h"
+#include "caldra/quorix/qrx_enc_fixture.h"
+
+#include "tessel/core/compile/ExprMgr.h"
+#include "tessel/core/node/NodeType.h"
+
+#include <random>
+
+using namespace qe_test;
+
+namespace {
+
+const int kStructuralCases = 150;
+
+class QeStructuralTest : public QrxEncTest {
+protected:
+  void SetUp() override {
+    QrxEncTest::SetUp();
+    Caldra_Init(env);
+    load("MODULE main\nVAR x : real; y : real; z : real; w : real; a : real;\n"
+         "    b : boolean; c : boolean; d : boolean;\n");
+  }
+  void TearDown() override {
+    Caldra_Quit(env);
+    QrxEncTest::TearDown();
+  }
+
+  node_ptr exist(const std::vector<std::string>& bound, node_ptr body) {
+    node_ptr list = Nil;
+    for (auto it = bound.rbegin(); it != bound.rend(); ++it)
+      list = NodeMgr_find_node(nm(), CONS, var(it->c_str()), list);
+    return NodeMgr_find_node(nm(), EXIST, list, body);
+  }
+
+  QeStructuralOpts opts(const char* letters, bool low_level, QeQrxEngine engine) {
+    QeStructuralOpts o = Qe_Structural_get_default(TesselEnv_options(env));
+    Qe_Structural_read_opts(&o, letters);
+    o.low_level = low_level;
+    if (o.core_engine == QE_STRUCTURAL_CORE_QRX) o.qrx.engine = engine;
+    return o;
+  }
+
+  // The solver term of a formula whose EXIST nodes become quantifiers.
+  qrx_term term(QrxEnc_ptr enc, node_ptr f) {
+    qrx_env qenv = QrxEnc_get_environment(enc);
+    if (node_get_type(f) == EXIST) {
+      std::vector<qrx_term> vars;
+      for (node_ptr l = car(f); l != Nil; l = cdr(l))
+        vars.push_back(QrxEnc_term_from_timed_var(enc, car(l), 0));
+      return qrx_existentially_quantify(qenv, term(enc, cdr(f)), vars.data(), vars.size());
+    }
+    switch (node_get_type(f)) {
+    case AND:
+      return qrx_make_and(qenv, term(enc, car(f)), term(enc, cdr(f)));
+    case OR:
+      return qrx_make_or(qenv, term(enc, car(f)), term(enc, cdr(f)));
+    case NOT:
+      return qrx_make_not(qenv, term(enc, car(f)));
+    default:
+      return QrxEnc_expr_to_term(enc, f);
+    }
+  }
+};
+
+} // namespace
+
+TEST_F(QeStructuralTest, ExpressionUtilities) {
+  EXPECT_EQ(print(structuralWff2Nnf(env, expr("!(b -> c)"))), "(b & !c)");
+  EXPECT_EQ(print(structuralWff2Nnf(env, expr("!(b <-> x < 1)"))),
+            "((b & !(x < 1)) | (!b & x < 1))");
+  // Inlining the definition of x leaves y + 1 > 0 and no quantifier.
+  EXPECT_EQ(print(Structural_Simplify(env, exist({"x"}, expr("x = y + 1 & x > 0")), true)),
+            "y + 1 > 0");
+  // A quantifier whose body does not mention its variable is dropped.
+  EXPECT_EQ(print(Structural_Simplify(env, exist({"x"}, expr("y > 0 & b")), false)), "(y > 0 & b)");
+  QrxEnc_ptr enc = make();
+  qrx_env qenv = QrxEnc_get_environment(enc);
+  EXPECT_EQ(print(real_constant_term_to_node(env, qrx_make_number(qenv, "-3/4"))), "-f'3/4");
+  EXPECT_EQ(print(real_constant_term_to_node(env, qrx_make_number(qenv, "5"))), "f'5/1");
+  Set_t q = Set_MakeEmpty();
+  q = Set_AddMember(q, var("x"));
+  q = Set_AddMember(q, var("y"));
+  const std::vector<node_ptr> clusters =
+      Structural_Add_indep_conjs(env, q, expr("a > 0 & x > a & y < x & b"));
+  Set_ReleaseSet(q);
+  ASSERT_EQ(clusters.size(), 2u);
+  EXPECT_EQ(print(clusters[0]), "(b & a > 0)");
+  EXPECT_EQ(print(clusters[1]), "(x > a & y < x)");
+  // An expression and its negation: false only when Boolean.
+  EXPECT_EQ(print(structural_mk_and(env, var("b"), expr("!b"))), "FALSE");
+  QeStructuralOpts none = Qe_Structural_get_default(TesselEnv_options(env));
+  none.low_level = false;
+  none.inlining = true;
+  Qe_Structural_read_opts(&none, "");
+  EXPECT_EQ(none.core_engine, QE_STRUCTURAL_CORE_QRX);
+  EXPECT_EQ(none.qrx.engine, QE_QRX_ALLSMT);
+  EXPECT_FALSE(none.low_level || none.inlining || none.analyze_conjuncts || none.dnf);
+}
+
+TEST_F(QeStructuralTest, EveryAlgorithmIsEquivalentToTheQuantifiedFormula) {
+  std::mt19937 rng(99);
+  QrxEnc_ptr enc = make();
+  qrx_env qenv = QrxEnc_get_environment(enc);
+  const std::vector<std::string> reals = {"x", "y", "z", "w"};
+  const QeStructuralOpts variants[] = {opts("", true, QE_QRX_LW), opts("AL", true, QE_QRX_LW),
+                                       opts("", false, QE_QRX_FM), opts("AL", false, QE_QRX_LW),
+                                       opts("LD", true, QE_QRX_FM)};
+  std::vector<std::string> scripts, what;
+  for (int n = 0; n < kStructuralCases; ++n) {
+    // Nested and multiple quantifiers, some over disjunctions.
+    node_ptr inner = exist({"z"}, expr(random_formula(rng, {"z", "y", "w"}, 2)));
+    node_ptr body =
+        NodeMgr_find_node(nm(), n % 3 == 0 ? OR : AND, expr(random_formula(rng, reals, 2)), inner);
+    node_ptr q = exist(
+        n % 2 == 0 ? std::vector<std::string>{"x"} : std::vector<std::string>{"x", "y"}, body);
+    for (size_t v = 0; v < std::size(variants); ++v) {
+      node_ptr r = Nil;
+      std::string script, error;
+      ASSERT_FALSE(fails([&] {
+        r = Qe_Structural_quantifier_elimination(env, q, variants[v]);
+        script = equivalence_script(qenv, term(enc, q), QrxEnc_expr_to_term(enc, r), &error);
+      })) << "variant "
+          << v << ": " << print(q) << "\n"
+          << printed();
+      ASSERT_TRUE(qe_is_quantifier_free_formula(env, r)) << print(r);
+      ASSERT_FALSE(script.empty()) << error;
+      scripts.push_back(script);
+      what.push_back("variant " + std::to_string(v) + ": " + print(q) + " gave " + print(r));
+    }
+  }
+  const std::vector<int> verdicts = z3_equivalences(scripts);
+  int proved = 0;
+  for (size_t i = 0; i < verdicts.size(); ++i) {
+    EXPECT_NE(verdicts[i], 0) << what[i];
+    if (verdicts[i] == 1) ++proved;
+  }
+  EXPECT_GE(proved, static_cast<int>(verdicts.size()) * 98 / 100);
+}
+
+TEST_F(QeStructuralTest, HybridCoreProjectsOntoBooleans) {
+  node_ptr q = exist({"x", "b"}, expr("(b -> x > 2) & (c -> x < 1) & (b | d)"));
+  QeStructuralOpts o = Qe_Structural_get_default(TesselEnv_options(env));
+  node_ptr r = Nil;
+  ASSERT_FALSE(fails([&] { r = Qe_Structural_quantifier_elimination(env, q, o); })) << printed();
+  QrxEnc_ptr enc = make();
+  std::string error;
+  const std::string script = equivalence_script(QrxEnc_get_environment(enc), term(enc, q),
+                                                QrxEnc_expr_to_term(enc, r), &error);
+  EXPECT_EQ(z3_equivalences({script}), std::vector<int>{1}) << print(r);
+}
+
+TEST_F(QeStructuralTest, DeeplyNestedFormulasKeepTheStack) {
+  // (x > 0 & (x > 1 & ... (x > 9999 & y > x))) under exists x.
+  ExprMgr_ptr e = em();
+  node_ptr x = var("x");
+  node_ptr body = expr("y > x");
+  for (int i = 9999; i >= 0; --i)
+    body = NodeMgr_find_node(nm(), AND, ExprMgr_gt(e, x, ExprMgr_number(e, i)), body);
+  for (const char* letters : {"E", "AEL"}) {
+    node_ptr r = Nil;
+    ASSERT_FALSE(fails([&] {
+      r = Qe_Structural_quantifier_elimination(env, exist({"x"}, body),
+                                               opts(letters, true, QE_QRX_LW));
+    })) << printed();
+    EXPECT_TRUE(qe_is_quantifier_free_formula(env, r));
+  }
+}

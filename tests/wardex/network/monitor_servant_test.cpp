@@ -1,0 +1,21 @@
+// The CORBA verdicts of the monitor's verdicts: mapped by name (the IDL
+// numbers true 0, false 1, unknown 2; the monitor unknown 0, true 1, false 2).
+#include "wardex-lite/core/rvsynth/rv.h"
+#include "wardex/core/network/corba/MonitorServant.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(MonitorServant, MapsVerdictsByName) {
+  const struct {
+    int monitor;
+    Monitor::Verdict corba;
+  } cases[] = {
+      {RV_UNKNOWN, Monitor::RV_Unknown}, {RV_TRUE, Monitor::RV_True}, {RV_FALSE, Monitor::RV_False},
+      {RV_ERROR, Monitor::RV_Error},     {7, Monitor::RV_Error},      {-1, Monitor::RV_Error}};
+  for (const auto& c : cases)
+    EXPECT_EQ(MonitorServant_verdict(c.monitor), c.corba) << c.monitor;
+}
+
+} // namespace

@@ -1,0 +1,627 @@
+#!/usr/bin/env python3
+"""monitor_server from outside: a naming service (omniNames) started here on
+127.0.0.1 at a free port with its log in a temporary folder and stopped by
+its pid, a wardex shell fed line by line, the CORBA peer monitor_client and
+JSON-RPC clients over loopback sockets.
+
+Usage: monitor_server_test.py PART WARDEX MONITOR_CLIENT
+PART: corba (the CORBA service, naming and the shell around it), jsonrpc
+(the gateway's answers and refusals), load (load, malformed framing,
+memory and descriptors), signal (SIGTERM while clients send).
+"""
+import json
+import os
+import re
+import signal
+import socket
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+
+FINITE_MODEL = """MODULE main
+VAR x : 0..3;
+ASSIGN init(x) := 0;
+LTLSPEC NAME p := G (x < 3)
+LTLSPEC NAME q := G (x != 2)
+"""
+SMT_MODEL = """MODULE main
+VAR x : integer;
+LTLSPEC NAME p := G (x >= 0)
+LTLSPEC NAME q := G (x <= 5)
+"""
+
+failures = []
+started = []  # every process started here, stopped at the end whatever happened
+
+
+def check(cond, what):
+    if not cond:
+        failures.append(what)
+        print("FAIL:", what, flush=True)
+
+
+def free_port():
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+class NameService:
+    def __init__(self, tmp):
+        self.port = free_port()
+        self.logdir = os.path.join(tmp, "ns-%d" % self.port)
+        os.makedirs(self.logdir)
+        self.proc = subprocess.Popen(
+            ["omniNames", "-start", str(self.port), "-logdir", self.logdir,
+             "-ORBendPoint", "giop:tcp:127.0.0.1:%d" % self.port],
+            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        started.append(self.proc)
+        self.ref = "corbaloc::127.0.0.1:%d/NameService" % self.port
+        deadline = time.time() + 20
+        while time.time() < deadline:
+            try:
+                socket.create_connection(("127.0.0.1", self.port), 1).close()
+                return
+            except OSError:
+                time.sleep(0.05)
+        raise RuntimeError("omniNames did not start")
+
+    def list(self, path):
+        out = subprocess.run(["nameclt", "-ORBInitRef", "NameService=" + self.ref, "list", path],
+                             capture_output=True, text=True, timeout=30)
+        return out.stdout.split()
+
+    def stop(self):
+        self.proc.terminate()
+        self.proc.wait(timeout=20)
+
+
+class Shell:
+    """A wardex prompt fed line by line; its output and error streams are
+    collected as they come."""
+
+    def __init__(self, wardex, cwd, env=None):
+        self.proc = subprocess.Popen([wardex, "-int"], cwd=cwd, stdin=subprocess.PIPE,
+                                     stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                     env=env)
+        started.append(self.proc)
+        self.out = bytearray()
+        self.err = bytearray()
+        self.lock = threading.Lock()
+        for stream, buf in ((self.proc.stdout, self.out), (self.proc.stderr, self.err)):
+            threading.Thread(target=self._pump, args=(stream, buf), daemon=True).start()
+
+    def _pump(self, stream, buf):
+        while True:
+            chunk = os.read(stream.fileno(), 65536)
+            if not chunk:
+                return
+            with self.lock:
+                buf.extend(chunk)
+
+    def send(self, line):
+        self.proc.stdin.write((line + "\n").encode())
+        self.proc.stdin.flush()
+
+    def stdout(self):
+        with self.lock:
+            return self.out.decode(errors="replace")
+
+    def stderr(self):
+        with self.lock:
+            return self.err.decode(errors="replace")
+
+    def wait_out(self, pattern, start=0, timeout=60):
+        deadline = time.time() + timeout
+        while time.time() < deadline:
+            m = re.compile(pattern).search(self.stdout(), start)
+            if m:
+                return m
+            if self.proc.poll() is not None:
+                break
+            time.sleep(0.02)
+        raise RuntimeError("no %r in the output:\n%s\n-- error stream:\n%s"
+                           % (pattern, self.stdout()[start:], self.stderr()[-3000:]))
+
+    def mark(self):
+        return len(self.stdout())
+
+    def echo(self, word):
+        """Runs `echo word` and waits for it: the prompt reads commands."""
+        start = self.mark()
+        self.send("echo " + word)
+        self.wait_out(re.escape(word), start)
+
+    def start_server(self, args):
+        start = self.mark()
+        self.send("monitor_server " + args)
+        m = self.wait_out(r"Starting JSON-RPC 2\.0 gateway at TCP 127\.0\.0\.1:(\d+)\n", start)
+        return int(m.group(1))
+
+    def stop_server(self):
+        err0 = len(self.stderr())
+        self.proc.send_signal(signal.SIGTERM)
+        self.echo("after_server")
+        check("failed" not in self.stderr()[err0:], "a clean stop: " + self.stderr()[err0:])
+
+    def quit(self):
+        self.send("quit")
+        self.proc.stdin.close()
+        return self.proc.wait(timeout=60)
+
+
+class Rpc:
+    """One JSON-RPC connection."""
+
+    def __init__(self, port):
+        self.sock = socket.create_connection(("127.0.0.1", port), 10)
+        self.file = self.sock.makefile("rb")
+
+    def send_raw(self, data):
+        self.sock.sendall(data)
+
+    def send(self, message):
+        body = message if isinstance(message, bytes) else json.dumps(message).encode()
+        self.sock.sendall(b"Content-Length: %d\r\n\r\n" % len(body) + body)
+
+    def recv(self):
+        """The next reply, or None when the server closed the connection."""
+        length = None
+        while True:
+            line = self.file.readline()
+            if not line:
+                return None
+            line = line.strip()
+            if not line:
+                break
+            name, _, value = line.partition(b":")
+            if name.lower() == b"content-length":
+                length = int(value)
+        return json.loads(self.file.read(length))
+
+    def call(self, message):
+        self.send(message)
+        return self.recv()
+
+    def close(self):
+        self.file.close()
+        self.sock.close()
+
+
+def heartbeat(i, index, state, **extra):
+    params = {"index": index, "state": state}
+    params.update(extra)
+    return {"jsonrpc": "2.0", "id": i, "method": "heartbeat", "params": params}
+
+
+def setup(wardex, tmp, model, smt, ns, env=None):
+    path = os.path.join(tmp, "m.smv")
+    with open(path, "w") as f:
+        f.write(model)
+    sh = Shell(wardex, tmp, env)
+    sh.send("set input_file m.smv")
+    if smt:
+        sh.send("go_qrx")
+        sh.send("build_monitor -x -n 0")
+    else:
+        sh.send("go")
+        sh.send("build_monitor -n 0")
+    if env is None:
+        sh.send("set nameservice " + ns.ref)
+    sh.echo("ready")
+    return sh
+
+
+# ---- corba ---------------------------------------------------------------------------
+
+
+def part_corba(wardex, client, tmp):
+    ns = NameService(tmp)
+    try:
+        sh = setup(wardex, tmp, SMT_MODEL, True, ns)
+        start = sh.mark()
+        port = sh.start_server("-i T1 -j 0")
+        check(port > 0, "the gateway's port is chosen by the system")
+        check("Binding service reference at name service against id: Wardex/Monitor/T1\n"
+              in sh.stdout()[start:], "the binding line")
+        check(ns.list("Wardex/Monitor") == ["T1"], "nameclt lists T1")
+
+        def corba(*ops):
+            r = subprocess.run([client, "-ORBInitRef", "NameService=" + ns.ref, "T1", *ops],
+                               capture_output=True, text=True, timeout=60)
+            check(r.returncode == 0, "the client ran: " + r.stderr)
+            return r.stdout.split()
+
+        err0 = len(sh.stderr())
+        got = corba("hb:long:0:x = 1", "hb:string:p:x = 2", "hb:double:1.5:x = 1",
+                    "hb:long:1:x = 1", "hb:long:9:x = 1", "hb:string:nosuch:x = 1",
+                    "hb:long:0:x = -1", "hb:long:0:x = 1", "reset:long:0:hard",
+                    "hb:long:0:x = 1", "hb:long:0:y = 1")
+        check(got == ["RV_Unknown", "RV_Unknown", "RV_Error", "RV_Error", "RV_Error",
+                      "RV_Error", "RV_False", "RV_False", "reset", "RV_Unknown",
+                      "RV_Unknown"], "CORBA heartbeats: %s" % got)
+        err = sh.stderr()[err0:]
+        check("CORBA: wrong index type (must be string or long).\n" in err, "the wrong-type line")
+        check("There's no monitor built!\n" in err, "the no-monitor line")
+        check("There's no property at this index!\n" in err, "the no-property line")
+
+        sh.stop_server()
+        # The shell's SIGINT action is back: an interrupt at the prompt does
+        # not end the program.
+        sh.proc.send_signal(signal.SIGINT)
+        sh.wait_out("Interrupt\n", sh.mark())
+        time.sleep(0.3)  # the prompt drops a line typed while it is interrupted
+        sh.echo("alive_after_interrupt")
+        check(sh.proc.poll() is None, "the shell survives SIGINT after the server")
+
+        # Again in the same process; the option's reference beats -N.
+        start = sh.mark()
+        sh.start_server("-i T1 -N IOR:00bogus -j 0")
+        check(corba("hb:long:0:x = 3") == ["RV_Unknown"], "the second run serves")
+        check(ns.list("Wardex/Monitor") == ["T1"], "two runs with one instance: one binding")
+        sh.stop_server()
+
+        # A gateway port that cannot be listened on: reported, the ORB
+        # cleaned up, and a later run works.
+        with socket.socket() as taken:
+            taken.bind(("127.0.0.1", 0))
+            taken.listen()
+            busy = taken.getsockname()[1]
+            err0 = len(sh.stderr())
+            sh.send("monitor_server -i T1 -j %d" % busy)
+            sh.echo("after_busy_port")
+            check("Error: cannot listen for JSON-RPC on 127.0.0.1:%d: " % busy
+                  in sh.stderr()[err0:], "the busy port is reported")
+        sh.start_server("-i T1 -j 0")
+        check(corba("hb:long:0:x = 3") == ["RV_Unknown"], "a run after the busy port serves")
+        sh.stop_server()
+
+        # No naming service: the report, result 1, and the shell goes on.
+        dead = free_port()
+        start = sh.mark()
+        err0 = len(sh.stderr())
+        sh.send("set nameservice corbaloc::127.0.0.1:%d/NameService" % dead)
+        sh.send("monitor_server -i T2 -j 0")
+        sh.echo("after_failed_run")
+        check("failed binding of service IDL:omg.org/CORBA/TRANSIENT:1.0\n"
+              in sh.stderr()[err0:], "the failed binding report")
+        check("Starting JSON-RPC" not in sh.stdout()[start:], "nothing started after a failure")
+        sh.send("set nameservice " + ns.ref)
+        sh.send("monitor_server -i T2")
+        deadline = time.time() + 30
+        while "T2" not in ns.list("Wardex/Monitor") and time.time() < deadline:
+            time.sleep(0.1)
+        check(corba_instance(client, ns, "T2", "hb:long:0:x = 4") == ["RV_Unknown"],
+              "a later run works")
+        sh.stop_server()
+        check(sh.quit() == 0, "the shell quits with 0")
+
+        # A finite-state monitor: a state that does not compile answers the
+        # previous verdict.
+        fin = setup(wardex, tmp, FINITE_MODEL, False, ns)
+        fin.start_server("-i F1 -j 0")
+        err0 = len(fin.stderr())
+        got = corba_instance(client, ns, "F1", "hb:long:0:x = 0", "hb:long:0:y = 1",
+                             "hb:long:0:x = 3", "hb:long:0:((")
+        check(got == ["RV_Unknown", "RV_Unknown", "RV_False", "RV_False"],
+              "finite-state heartbeats: %s" % got)
+        check(fin.stderr()[err0:].count("Invalid BDD constraints!\n") == 2,
+              "the invalid-constraints lines")
+        fin.stop_server()
+        fin.quit()
+
+        # Neither the option nor -N: the ORB's own configuration names the
+        # naming service (here its environment variable).
+        env = dict(os.environ, ORBInitRef="NameService=" + ns.ref)
+        own = setup(wardex, tmp, FINITE_MODEL, False, ns, env)
+        own.start_server("-i O1 -j 0")
+        check(corba_instance(client, ns, "O1", "hb:long:0:x = 0") == ["RV_Unknown"],
+              "the ORB's own configuration finds the naming service")
+        own.stop_server()
+        own.quit()
+    finally:
+        ns.stop()
+
+
+def corba_instance(client, ns, instance, *ops):
+    r = subprocess.run([client, "-ORBInitRef", "NameService=" + ns.ref, instance, *ops],
+                       capture_output=True, text=True, timeout=60)
+    return r.stdout.split()
+
+
+# ---- jsonrpc -------------------------------------------------------------------------
+
+REFUSALS = [
+    # (what, body, expected error code or None for a result, expected result)
+    ("not JSON", b"{nonsense", -32700, None),
+    ("an array", b"[1,2]", -32600, None),
+    ("a text id", b'{"jsonrpc":"2.0","id":"a","method":"heartbeat","params":{}}', -32600, None),
+    ("a fractional id", b'{"jsonrpc":"2.0","id":1.5,"method":"heartbeat","params":{}}', -32600,
+     None),
+    ("no method", b'{"jsonrpc":"2.0","id":3}', -32600, None),
+    ("an unknown method", {"jsonrpc": "2.0", "id": 4, "method": "foo", "params": {}}, -32601,
+     None),
+    ("no params", {"jsonrpc": "2.0", "id": 5, "method": "heartbeat"}, -32602, None),
+    ("params not an object", {"jsonrpc": "2.0", "id": 6, "method": "heartbeat",
+                              "params": [0, "x = 1"]}, -32602, None),
+    ("no index", {"jsonrpc": "2.0", "id": 7, "method": "heartbeat",
+                  "params": {"state": "x = 1"}}, -32602, None),
+    ("a fractional index", heartbeat(8, 0.5, "x = 1"), -32602, None),
+    ("a Boolean index", heartbeat(9, True, "x = 1"), -32602, None),
+    ("no state", {"jsonrpc": "2.0", "id": 10, "method": "heartbeat",
+                  "params": {"index": 0}}, -32602, None),
+    ("a number state", heartbeat(11, 0, 5), -32602, None),
+    ("an index without property", heartbeat(12, 7, "x = 1"), -32602, None),
+    ("a name without property", heartbeat(13, "nosuch", "x = 1"), -32602, None),
+    ("a state that does not compile", heartbeat(14, 0, "x = = 1"), -32602, None),
+    ("another instance", heartbeat(15, 0, "x = 1", instance="Other"), -32602, None),
+    ("a property without monitor", heartbeat(16, 1, "x = 1"), -32000, None),
+    ("a heartbeat", heartbeat(1, 0, "x = 1"), None, "unknown"),
+    ("a heartbeat by name", heartbeat(17, "p", "x = 2", instance="J1"), None, "unknown"),
+]
+
+
+def part_jsonrpc(wardex, client, tmp):
+    ns = NameService(tmp)
+    try:
+        sh = setup(wardex, tmp, SMT_MODEL, True, ns)
+        port = sh.start_server("-i J1 -j 0")
+        rpc = Rpc(port)
+        for what, body, code, result in REFUSALS:
+            reply = rpc.call(body)
+            if code is None:
+                check(reply.get("result") == result, "%s: %s" % (what, reply))
+            else:
+                check(reply.get("error", {}).get("code") == code, "%s: %s" % (what, reply))
+                expected_id = body.get("id") if isinstance(body, dict) else \
+                    json.loads(body).get("id") if what == "no method" else None
+                check(reply.get("id") == expected_id, "%s keeps the id: %s" % (what, reply))
+        # The exact reply of a heartbeat.
+        body = b'{"jsonrpc":"2.0","id":1,"method":"heartbeat","params":{"index":0,"state":"x = 1"}}'
+        rpc.send_raw(b"Content-Length: %d\r\n\r\n" % len(body) + body)
+        raw = rpc.recv()
+        check(raw == {"jsonrpc": "2.0", "id": 1, "result": "unknown"}, "check 8's reply: %s" % raw)
+        # reset: no reply; the next heartbeat answers as after a reset.
+        check(rpc.call(heartbeat(20, 0, "x = -1"))["result"] == "false", "x = -1 is false")
+        rpc.send({"jsonrpc": "2.0", "method": "reset", "params": {"index": 0, "hard": True}})
+        err0 = len(sh.stderr())
+        rpc.send({"jsonrpc": "2.0", "method": "bogus", "params": {}})
+        rpc.send({"jsonrpc": "2.0", "method": "reset", "params": {"index": "nosuch"}})
+        reply = rpc.call(heartbeat(21, 0, "x = 1"))
+        check(reply == {"jsonrpc": "2.0", "id": 21, "result": "unknown"},
+              "a reset notification gets no reply and resets: %s" % reply)
+        check(sh.stderr()[err0:].count("refused JSON-RPC notification") == 2,
+              "refused notifications are told on the error stream")
+        # A client that half-closes after its request still gets the reply.
+        half = Rpc(port)
+        half.send(heartbeat(23, 0, "x = 1"))
+        half.sock.shutdown(socket.SHUT_WR)
+        reply = half.recv()
+        check(reply is not None and reply.get("result") == "unknown", "half-closed: %s" % reply)
+        check(half.recv() is None, "then the server closes")
+        half.close()
+        # A header announcing more than 1 MiB: -32700 and closed before the body.
+        big = Rpc(port)
+        big.send_raw(b"Content-Length: 2000000\r\n\r\n")
+        reply = big.recv()
+        check(reply is not None and reply["error"]["code"] == -32700, "too large: %s" % reply)
+        check(big.recv() is None, "too large closes the connection")
+        big.close()
+        # A 65th connection is closed at once; the others still answer.
+        extra = [Rpc(port) for _ in range(63)]
+        time.sleep(0.3)
+        last = Rpc(port)
+        check(last.recv() is None, "the 65th connection is closed")
+        last.close()
+        check(extra[-1].call(heartbeat(22, 0, "x = 1"))["result"] == "unknown",
+              "the 64th connection answers")
+        for c in extra:
+            c.close()
+        rpc.close()
+        sh.stop_server()
+
+        # With a token: every request carries it, compared exactly; it is
+        # never printed.
+        sh.send("set monitor_server_token s3cr3t-t0ken")
+        out0, err0 = sh.mark(), len(sh.stderr())
+        port = sh.start_server("-i J1 -j 0")
+        rpc = Rpc(port)
+        for what, params, code in [
+                ("no token", {"index": 0, "state": "x = 1"}, -32001),
+                ("a wrong token", {"index": 0, "state": "x = 1", "token": "s3cr3t-t0kem"}, -32001),
+                ("a longer token", {"index": 0, "state": "x = 1", "token": "s3cr3t-t0ken!"},
+                 -32001),
+                ("the token on an unknown method", None, -32601),
+                ("the token", {"index": 0, "state": "x = 1", "token": "s3cr3t-t0ken"}, None)]:
+            if params is None:
+                msg = {"jsonrpc": "2.0", "id": 30, "method": "foo",
+                       "params": {"token": "s3cr3t-t0ken"}}
+            else:
+                msg = {"jsonrpc": "2.0", "id": 30, "method": "heartbeat", "params": params}
+            reply = rpc.call(msg)
+            if code is None:
+                check(reply.get("result") == "unknown", "%s: %s" % (what, reply))
+            else:
+                check(reply.get("error", {}).get("code") == code, "%s: %s" % (what, reply))
+        rpc.send({"jsonrpc": "2.0", "method": "reset", "params": {"index": 0, "token": "bad"}})
+        check(rpc.call(heartbeat(31, 0, "x = 1", token="s3cr3t-t0ken"))["result"] == "unknown",
+              "the token's heartbeat after a refused reset")
+        rpc.close()
+        sh.stop_server()
+        check("s3cr3t" not in sh.stdout()[out0:] and "s3cr3t" not in sh.stderr()[err0:],
+              "the token is never printed")
+        sh.quit()
+    finally:
+        ns.stop()
+
+
+# ---- load ----------------------------------------------------------------------------
+
+
+def rss_kib(pid):
+    with open("/proc/%d/status" % pid) as f:
+        for line in f:
+            if line.startswith("VmRSS:"):
+                return int(line.split()[1])
+    return 0
+
+
+def fd_count(pid):
+    return len(os.listdir("/proc/%d/fd" % pid))
+
+
+def run_sequential(port, n, first_id=0):
+    rpc = Rpc(port)
+    ok = 0
+    for i in range(n):
+        reply = rpc.call(heartbeat(first_id + i, 0, "x = %d" % (i % 3)))
+        ok += reply is not None and reply.get("result") == "unknown"
+    rpc.close()
+    return ok
+
+
+def part_load(wardex, client, tmp):
+    ns = NameService(tmp)
+    try:
+        sh = setup(wardex, tmp, FINITE_MODEL, False, ns)
+        port = sh.start_server("-i L1 -j 0")
+        pid = sh.proc.pid
+        time.sleep(0.5)
+        fds = fd_count(pid)
+        check(run_sequential(port, 10000) == 10000, "10^4 sequential requests answered")
+        rss_1e4 = rss_kib(pid)
+
+        results = [0] * 32
+
+        def worker(k):
+            results[k] = run_sequential(port, 500, k * 1000)
+
+        threads = [threading.Thread(target=worker, args=(k,)) for k in range(32)]
+        for t in threads:
+            t.start()
+        # Malformed framing on connections of their own while the others run.
+        for what, data in [
+                ("no Content-Length", b"Content-Type: x\r\n\r\n{}"),
+                ("a negative Content-Length", b"Content-Length: -5\r\n\r\n{}"),
+                ("a non-numeric Content-Length", b"Content-Length: abc\r\n\r\n{}"),
+                ("Content-Length 10^12", b"Content-Length: 1000000000000\r\n\r\n{}"),
+                ("an endless header", b"X: " + b"a" * 20000)]:
+            bad = Rpc(port)
+            bad.send_raw(data)
+            reply = bad.recv()
+            check(reply is not None and reply["error"]["code"] == -32700 and bad.recv() is None,
+                  "%s: -32700 and closed (%s)" % (what, reply))
+            bad.close()
+        for data in [b"Content-Length: 50\r\n\r\n", b"Content-Length: 50\r\n\r\n{\"jsonrpc\""]:
+            gone = Rpc(port)
+            gone.send_raw(data)
+            gone.close()  # a header without body; a client gone mid-body
+        for t in threads:
+            t.join()
+        check(results == [500] * 32, "32 concurrent clients x 500 answered")
+        check(run_sequential(port, 100) == 100, "the server answers after the malformed ones")
+
+        # A client that sends 30000 requests in one go (more than the
+        # gateway queues: it stops reading the client while replies wait)
+        # and reads the replies as they come gets every one, in order.
+        piped = Rpc(port)
+        piped.sock.settimeout(60)
+        stream = b"".join(b"Content-Length: %d\r\n\r\n%s" % (len(b), b) for b in
+                          (json.dumps(heartbeat(i, 0, "x = 1")).encode() for i in range(30000)))
+        sending = threading.Thread(target=piped.send_raw, args=(stream,))
+        sending.start()
+        ids = [piped.recv()["id"] for _ in range(30000)]
+        sending.join()
+        check(ids == list(range(30000)), "30000 pipelined requests answered in order")
+        piped.close()
+
+        rest = 100000 - 10000 - 32 * 500 - 100 - 100 - 30000
+        check(run_sequential(port, rest) == rest, "the rest of 10^5 requests answered")
+        check(run_sequential(port, 100) == 100, "and 100 more")
+        rss_1e5 = rss_kib(pid)
+        check(rss_1e5 <= rss_1e4 * 1.10,
+              "resident memory after 10^5 requests %d KiB within 10%% of %d KiB after 10^4"
+              % (rss_1e5, rss_1e4))
+        time.sleep(0.5)
+        check(fd_count(pid) == fds, "no descriptor left open (%d, then %d)" % (fds, fd_count(pid)))
+        sh.stop_server()
+        check(sh.quit() == 0, "the shell quits with 0")
+    finally:
+        ns.stop()
+
+
+# ---- signal --------------------------------------------------------------------------
+
+
+def part_signal(wardex, client, tmp):
+    ns = NameService(tmp)
+    try:
+        sh = setup(wardex, tmp, FINITE_MODEL, False, ns)
+        port = sh.start_server("-i S1 -j 0")
+        replied = [0] * 16
+        stop = threading.Event()
+
+        def sender(k):
+            try:
+                rpc = Rpc(port)
+                i = 0
+                while not stop.is_set():
+                    rpc.send(heartbeat(i, 0, "x = %d" % (i % 3)))
+                    reply = rpc.recv()
+                    if reply is None:
+                        return
+                    if reply.get("result") == "unknown":
+                        replied[k] += 1
+                    i += 1
+            except OSError:
+                return
+
+        threads = [threading.Thread(target=sender, args=(k,)) for k in range(16)]
+        for t in threads:
+            t.start()
+        time.sleep(1.0)
+        err0 = len(sh.stderr())
+        del err0
+        sh.proc.send_signal(signal.SIGTERM)
+        sh.echo("after_sigterm")
+        stop.set()
+        for t in threads:
+            t.join(timeout=30)
+        stepped = sh.stderr().count("[handle_heartbeat] received JSON-RPC call: heartbeat")
+        got = sum(replied)
+        check(got > 0, "the senders got replies")
+        print("signal: %d heartbeats stepped, %d replied" % (stepped, got))
+        check(got <= stepped <= got + 16,
+              "heartbeats stepped (%d) are those replied (%d) plus at most one in flight per "
+              "sender" % (stepped, got))
+        # The monitor answers at the prompt as the replayed observations say
+        # (every one of them keeps "unknown").
+        start = sh.mark()
+        sh.send('heartbeat -n 0 -c "x = 1"')
+        sh.wait_out(r"unknown\n", start)
+        check(sh.quit() == 0, "the shell quits with 0")
+    finally:
+        ns.stop()
+
+
+def main():
+    part, wardex, client = sys.argv[1], os.path.abspath(sys.argv[2]), os.path.abspath(sys.argv[3])
+    with tempfile.TemporaryDirectory(prefix="monitor_server_") as tmp:
+        try:
+            {"corba": part_corba, "jsonrpc": part_jsonrpc, "load": part_load,
+             "signal": part_signal}[part](wardex, client, tmp)
+        finally:
+            for proc in started:
+                if proc.poll() is None:
+                    proc.kill()
+                    proc.wait()
+    if failures:
+        print("%d failed" % len(failures))
+        sys.exit(1)
+    print("monitor_server %s: passed" % part)
+
+
+if __name__ == "__main__":
+    main()
