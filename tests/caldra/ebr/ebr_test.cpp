@@ -3,6 +3,7 @@
 // formula, and against the BDD LTL checker on generated models and formulas:
 // the property holds exactly when the monitor's invariant does.
 #include "../compile/caldra_env_fixture.h"
+#include "../support/finite_models.h"
 
 #include "caldra/core/ebr/Ebr.h"
 #include "libs/aiger/aiger.h"
@@ -89,27 +90,7 @@ protected:
 
   // A total model over s of at most five states; p and q are sets of states.
   std::string model() {
-    const unsigned n = 2 + rnd(4);
-    auto set = [&](bool nonEmpty) {
-      std::string out;
-      for (unsigned i = 0; i < n; ++i)
-        if (rnd(2) == 0) out += (out.empty() ? "" : ", ") + std::to_string(i);
-      if (out.empty() && nonEmpty) out = std::to_string(rnd(n));
-      return out;
-    };
-    std::ostringstream m;
-    m << "MODULE main\nVAR s : 0.." << n - 1 << ";\nASSIGN init(s) := {" << set(true)
-      << "};\nnext(s) := case\n";
-    for (unsigned i = 0; i < n; ++i)
-      m << "  s = " << i << " : {" << set(true) << "};\n";
-    m << "esac;\nDEFINE\n";
-    for (const char* v : {"p", "q"}) {
-      std::string d = "FALSE";
-      for (unsigned i = 0; i < n; ++i)
-        if (rnd(2) == 0) d += " | s = " + std::to_string(i);
-      m << "  " << v << " := " << d << ";\n";
-    }
-    return m.str();
+    return random_finite_model([this](unsigned k) { return rnd(k); }, "p", "q");
   }
   // A functional model: Boolean state variables with constant init and one
   // next function each, over the state and one input.

@@ -33,6 +33,12 @@ struct OwnedFile {
   ~OwnedFile() {
     if (f != nullptr) std::fclose(f);
   }
+  // Opens the file; false after printing the message (a format naming it).
+  bool open(TesselEnv_ptr env, const char* path, const char* mode, const char* refusal) {
+    f = std::fopen(path, mode);
+    if (f == nullptr) StreamMgr_print_error(TesselEnv_streams(env), refusal, path);
+    return f != nullptr;
+  }
 };
 
 #define H_LINE "  -h \t\t Prints the command usage.\n"
@@ -131,11 +137,7 @@ int CommandAutomataPrintAutomaton(TesselEnv_ptr env, int argc, char** argv) {
   }
   OwnedFile output;
   if (out != nullptr) {
-    output.f = std::fopen(out, "w");
-    if (output.f == nullptr) {
-      StreamMgr_print_error(streams, "Unable to open output file \"%s\".\n", out);
-      return 1;
-    }
+    if (!output.open(env, out, "w", "Unable to open output file \"%s\".\n")) return 1;
   }
   if (TesselEnv_bdd_enc(env) == nullptr) {
     StreamMgr_print_error(
@@ -207,26 +209,14 @@ int CommandAutomataPerformsTest(TesselEnv_ptr env, int argc, char** argv) {
     return 1;
   }
   OwnedFile patterns, mapping, output;
-  patterns.f = std::fopen(in, "r");
-  if (patterns.f == nullptr) {
-    StreamMgr_print_error(streams, "Unable to open sere file \"%s\".\n", in);
-    return 1;
-  }
+  if (!patterns.open(env, in, "r", "Unable to open sere file \"%s\".\n")) return 1;
   if (formulas == nullptr) {
     StreamMgr_print_error(streams, "The formula input file must be specified.\n");
     return 1;
   }
-  mapping.f = std::fopen(formulas, "r");
-  if (mapping.f == nullptr) {
-    StreamMgr_print_error(streams, "Unable to open formulas file \"%s\".\n", formulas);
-    return 1;
-  }
+  if (!mapping.open(env, formulas, "r", "Unable to open formulas file \"%s\".\n")) return 1;
   if (out != nullptr) {
-    output.f = std::fopen(out, "a");
-    if (output.f == nullptr) {
-      StreamMgr_print_error(streams, "Unable to open output file \"%s\".\n", out);
-      return 1;
-    }
+    if (!output.open(env, out, "a", "Unable to open output file \"%s\".\n")) return 1;
   }
   if (TesselEnv_bdd_enc(env) == nullptr) {
     StreamMgr_print_error(
@@ -307,20 +297,12 @@ int CommandAutomataGenerateTest(TesselEnv_ptr env, int argc, char** argv) {
     return 1;
   }
   OwnedFile patterns, formulas, output;
-  patterns.f = std::fopen(in, "r");
-  if (patterns.f == nullptr) {
-    StreamMgr_print_error(streams, "Unable to open pattern file \"%s\".\n", in);
-    return 1;
-  }
+  if (!patterns.open(env, in, "r", "Unable to open pattern file \"%s\".\n")) return 1;
   if (seres == nullptr) {
     StreamMgr_print_error(streams, "A sere input file must be specified.\n");
     return 1;
   }
-  formulas.f = std::fopen(seres, "r");
-  if (formulas.f == nullptr) {
-    StreamMgr_print_error(streams, "Unable to open sere file \"%s\".\n", seres);
-    return 1;
-  }
+  if (!formulas.open(env, seres, "r", "Unable to open sere file \"%s\".\n")) return 1;
   if (out != nullptr && dir != nullptr) {
     StreamMgr_print_error(streams, "You cannot specify an output file name and an output "
                                    "directory at the same time!\n");
@@ -328,11 +310,7 @@ int CommandAutomataGenerateTest(TesselEnv_ptr env, int argc, char** argv) {
   }
   if (out == nullptr && dir == nullptr) return 1;
   if (out != nullptr) {
-    output.f = std::fopen(out, "w");
-    if (output.f == nullptr) {
-      StreamMgr_print_error(streams, "Unable to open output file \"%s\".\n", out);
-      return 1;
-    }
+    if (!output.open(env, out, "w", "Unable to open output file \"%s\".\n")) return 1;
   }
   AutomataTestGenerator_ptr g = AutomataTestGenerator_create();
   struct Release {
