@@ -5,6 +5,9 @@
 // SONF modules). Every command closes the files it opens on every way out.
 #include "caldra/shell/sugar/sugarCmd.h"
 
+#include "caldra/shell/automata/automataCmd.h"
+#include "caldra/shell/ebr/ebrCmd.h"
+
 #include "caldra/core/sugar/abw.h"
 #include "caldra/core/sugar/sugarTessel.h"
 #include "caldra/core/sugar/sugarTesselBmc.h"
@@ -969,6 +972,11 @@ const Cmd_CommandRow sugar_commands[] = {
 
 void SugarTessel_init_cmd(TesselEnv_ptr env) {
   Cmd_CommandAddTable(env, sugar_commands);
+  Automata_init_cmd(env);
+  Ebr_init_cmd(env);
 }
 
-void SugarTessel_quit_cmd(TesselEnv_ptr) {}
+void SugarTessel_quit_cmd(TesselEnv_ptr env) {
+  Automata_quit_cmd(env);
+  Ebr_quit_cmd(env);
+}
