@@ -138,8 +138,8 @@ protected:
   }
 };
 
-// A soft reset restarts a past operator's history: those streams are
-// checked on their own.
+// A soft reset carries the run's history in the past operators' variables
+// into the restarted property: those streams are checked on their own.
 bool soft_reset_with_past(const Case& c) {
   bool soft = false;
   for (const std::string& s : c.steps)
@@ -176,12 +176,7 @@ TEST_F(RvQrxDifferentialTest, SmtAndFiniteStateMonitorsAgree) {
   check(false);
 }
 
-// Disabled: after a soft reset on a property with past operators the SMT
-// monitor answers "error" where the finite-state monitor gives a verdict
-// (4 of 26 streams; e.g. G (H (x = y) | y = 2) with x = 2, y = 1 after the
-// reset must be false). The new beliefs of the two sides contradict each
-// other; the tableau variables the reset eliminates are a first suspect.
-TEST_F(RvQrxDifferentialTest, DISABLED_SmtAndFiniteStateMonitorsAgreeAfterSoftResetsWithPast) {
+TEST_F(RvQrxDifferentialTest, SmtAndFiniteStateMonitorsAgreeAfterSoftResetsWithPast) {
   check(true);
 }
 

@@ -644,30 +644,17 @@ int QrxRV_reset_internal(QrxRV_monitor_ptr self, bool hard) {
   ExprMgr_ptr em = exprs_of(self);
   // The images past the last observation are the new beliefs: fold both
   // sides (each already steps one transition past its last observation
-  // when it had any), join them, and restart the tableau there.
+  // when it had any), join them, and restart the tableau there. The
+  // tableau variables keep the values the transitions give them: the past
+  // ones carry the run's history into the restarted property, and the
+  // future ones, which on a fair run hold the truth of their subformulas,
+  // agree with the restarted tableau formula. A side found empty adds only
+  // states without a fair run.
   accumulate_belief_states(self, self->side_pos, self->fsm_pos_sexp, self->vars_pos, false);
   accumulate_belief_states(self, self->side_neg, self->fsm_neg_sexp, self->vars_neg, false);
   node_ptr u = ExprMgr_or(em, self->side_pos->belief, self->side_neg->belief);
-  // The tableau variables are reset: only the model's part of the states
-  // survives, the positive and negative tableau formulas start afresh.
-  node_ptr tableau_vars = Nil;
-  NodeMgr_ptr nodes = TesselEnv_nodes(env);
-  for (NodeList_ptr l : {self->future_vars, self->past_vars})
-    for (ListIter_ptr it = NodeList_get_first_iter(l); l != nullptr && !ListIter_is_end(it);
-         it = ListIter_get_next(it))
-      tableau_vars = NodeMgr_cons(nodes, NodeList_get_elem_at(l, it), tableau_vars);
-  node_ptr model_part = u;
-  if (tableau_vars != Nil) {
-    QrxEnc_reset_assertions(self->enc);
-    QeQrxOpts opts = Qe_Qrx_get_opts(TesselEnv_options(env));
-    opts.engine = QE_QRX_LW;
-    model_part = Qe_Qrx_quantifier_elimination_extended(
-        opts, env, self->enc, NodeMgr_find_node(nodes, EXIST, tableau_vars, u));
-  }
-  self->side_pos->belief =
-      qrx_rv_negate_past_vars(self, ExprMgr_and(em, model_part, self->tableau_formula));
-  self->side_neg->belief = qrx_rv_negate_past_vars(
-      self, ExprMgr_and(em, model_part, ExprMgr_not(em, self->tableau_formula)));
+  self->side_pos->belief = ExprMgr_and(em, u, self->tableau_formula);
+  self->side_neg->belief = ExprMgr_and(em, u, ExprMgr_not(em, self->tableau_formula));
   const int r_pos = nonemptiness_setup(env, self->side_pos, self->fsm_pos_sexp);
   const int r_neg = nonemptiness_setup(env, self->side_neg, self->fsm_neg_sexp);
   return r_pos != 0 && r_neg != 0 ? 1 : 0;
