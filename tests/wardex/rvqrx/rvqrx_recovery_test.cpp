@@ -136,3 +136,28 @@ TEST_F(RvQrxTest, InterruptedEngineRunIsResumedWithItsObservations) {
 }
 
 } // namespace
+
+namespace {
+
+// The engine refuses the model ("mod" among integers): the front end says
+// why, neither side stays and the verdict is error; the next heartbeat
+// tries again from the initial states instead of stepping a half-made
+// side.
+TEST_F(RvQrxTest, FailedSideSetupLeavesNoSideAndTheNextHeartbeatStartsAgain) {
+  model("MODULE main VAR x : integer; y : integer;\nTRANS next(y) = x mod 3;\n"
+        "LTLSPEC G (x >= 0)\n");
+  QrxRV_monitor_ptr m = build(0, 0);
+  for (const char* obs : {"x = 1", "x = -1"}) {
+    SCOPED_TRACE(obs);
+    const std::string out = beat(obs);
+    EXPECT_NE(out.find("The \"mod\" operator is only supported among words within the SMT engine"),
+              std::string::npos)
+        << out;
+    EXPECT_EQ(last_line(out), "error\n");
+    EXPECT_EQ(m->side_pos, nullptr);
+    EXPECT_EQ(m->side_neg, nullptr);
+    EXPECT_EQ(m->verdict, RV_ERROR);
+  }
+}
+
+} // namespace
