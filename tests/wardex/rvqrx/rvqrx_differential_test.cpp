@@ -5,10 +5,6 @@
 // same variables declared as ranges); both give the same verdicts.
 #include "rvqrx_fixture.h"
 
-#include "tessel/core/compile/compile.h"
-#include "tessel/core/enc/bdd/BddEnc.h"
-#include "tessel/core/utils/TesselEnvServices.h"
-
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -86,30 +82,13 @@ std::vector<Case> generate(unsigned n) {
   return cases;
 }
 
-std::string verdict_of(const std::string& out) {
-  const std::size_t end = out.size() - 1;
-  return out.substr(out.rfind('\n', end - 1) + 1, end - out.rfind('\n', end - 1) - 1);
-}
-
 class RvQrxDifferentialBase : public RvQrxTest {
 protected:
   std::vector<std::string> smt(const Case& c) {
     model("MODULE main VAR x : integer; y : integer; b : boolean;\n"
           "INVAR x >= 0 & x <= 2 & y >= 0 & y <= 2;\nTRANS " +
           c.trans + ";\nLTLSPEC " + c.property + "\n");
-    std::vector<std::string> got;
-    if (QrxRV_build_monitor_from_prop(prop(0), 3, false, nullptr) == nullptr) return got;
-    printed();
-    for (const std::string& s : c.steps) {
-      if (s == "!hard" || s == "!soft") {
-        QrxRV_reset(env, 0, s == "!hard");
-        printed();
-        continue;
-      }
-      QrxRV_heartbeat(env, 0, flat(s));
-      got.push_back(verdict_of(printed()));
-    }
-    return got;
+    return smt_verdicts(3, c.steps);
   }
   std::vector<std::string> finite(const Case& c) {
     EXPECT_EQ(run("MODULE main VAR x : 0..2; y : 0..2; b : boolean;\nTRANS " + c.trans +
@@ -117,24 +96,7 @@ protected:
                   "go"),
               0)
         << printed();
-    std::vector<std::string> got;
-    RV_monitor_ptr m = RV_build_monitor_from_props(env, {prop(0)}, false, nullptr, nullptr);
-    if (m == nullptr) return got;
-    printed();
-    BddEnc_ptr enc = TesselEnv_bdd_enc(env);
-    for (const std::string& s : c.steps) {
-      if (s == "!hard" || s == "!soft") {
-        RV_reset_internal(m, s == "!hard");
-        continue;
-      }
-      node_ptr e = Compile_compile_simpwff_from_string(env, st(), s.c_str());
-      bdd_ptr o = BddEnc_expr_to_bdd(enc, e, Nil);
-      RV_heartbeat_internal(m, o);
-      bdd_free(BddEnc_get_dd_manager(enc), o);
-      got.push_back(RV_verdict_word(m->verdict));
-    }
-    printed();
-    return got;
+    return finite_verdicts(c.steps);
   }
 };
 
