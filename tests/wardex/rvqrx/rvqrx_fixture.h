@@ -48,6 +48,11 @@ protected:
     RV_register_monitor(env, prop(index), finite);
   }
 
+  // A new environment for the next case.
+  void fresh() {
+    TearDown();
+    SetUp();
+  }
   // The verdicts of a stream of observations on property 0 of the model
   // built, "!hard" and "!soft" standing for resets: through the SMT
   // monitor of the depth, or through the finite-state monitor.

@@ -463,11 +463,6 @@ protected:
       out.push_back(s.text);
     return out;
   }
-
-  void fresh() {
-    TearDown();
-    SetUp();
-  }
 };
 
 // 520 streams; the SMT monitor runs each at depths 1 and 3.
