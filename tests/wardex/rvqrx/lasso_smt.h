@@ -13,8 +13,10 @@
 // observation (0 to depth) in z3's output.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -26,11 +28,14 @@ struct Model {
   std::string trans; // template over {v} and {v'}
 };
 
-// An LTL formula over atoms given as templates over {v}.
+// An LTL formula over atoms given as templates over {v}; the past
+// operators are for explicit evaluation only (holds: an atom on a state's
+// values).
 struct Ltl {
-  enum Kind { Atom, Not, And, Or, Next, Globally, Finally, Until };
+  enum Kind { Atom, Not, And, Or, Next, Globally, Finally, Until, Yesterday, Once, Historically };
   Kind kind = Atom;
   std::string model, smt; // an atom's text in the model and as a template
+  std::function<bool(const std::vector<int>&)> holds;
   std::shared_ptr<Ltl> a, b;
   std::string text() const {
     switch (kind) {
@@ -46,11 +51,11 @@ struct Ltl {
       return "(" + a->text() + " U " + b->text() + ")";
     case Next:
       return "(X " + a->text() + ")";
-    case Globally:
-      return "(G " + a->text() + ")";
     default:
-      return "(F " + a->text() + ")";
+      break;
     }
+    static const char* const unary[] = {"", "", "", "", "X", "G", "F", "", "Y", "O", "H"};
+    return std::string("(") + unary[kind] + " " + a->text() + ")";
   }
 };
 using LtlPtr = std::shared_ptr<Ltl>;
@@ -132,6 +137,8 @@ public:
       v += ")";
       break;
     }
+    default:
+      throw std::logic_error("lasso_smt: past operators are not unrolled");
     }
     memo_.emplace(key, v);
     return v;

@@ -16,16 +16,6 @@ struct Case {
   std::vector<std::string> steps; // observations; "!hard", "!soft" reset
 };
 
-// A small deterministic generator, so every run checks the same cases.
-struct Lcg {
-  std::uint64_t s;
-  unsigned pick(unsigned n) {
-    s = s * 6364136223846793005ull + 1442695040888963407ull;
-    return static_cast<unsigned>((s >> 33) % n);
-  }
-  template <typename T> const T& of(const std::vector<T>& v) { return v[pick(v.size())]; }
-};
-
 std::vector<Case> generate(unsigned n) {
   // Every state has a successor inside the ranges.
   const std::vector<std::string> trans = {

@@ -16,6 +16,19 @@
 #include <string>
 #include <vector>
 
+// A small deterministic generator for the generated cases, so every run
+// checks the same ones.
+struct Lcg {
+  std::uint64_t s;
+  unsigned pick(unsigned n) {
+    s = s * 6364136223846793005ull + 1442695040888963407ull;
+    return static_cast<unsigned>((s >> 33) % n);
+  }
+  template <typename T> const T& of(const std::vector<T>& v) {
+    return v[pick(static_cast<unsigned>(v.size()))];
+  }
+};
+
 class RvQrxTest : public QrxModelTest {
 protected:
   void SetUp() override {

@@ -11,6 +11,7 @@
 // on the same model with the variables declared as ranges. Depth 0 is left
 // out: its BMC search has no bound, so a side whose observations leave a
 // path but no fair run never gets an answer.
+#include "lasso_smt.h"
 #include "rvqrx_fixture.h"
 
 #include <cstdint>
@@ -24,14 +25,6 @@ namespace {
 
 using State = std::vector<int>; // the integer variables, then the input b
 
-struct Lcg {
-  std::uint64_t s;
-  unsigned pick(unsigned n) {
-    s = s * 6364136223846793005ull + 1442695040888963407ull;
-    return static_cast<unsigned>((s >> 33) % n);
-  }
-};
-
 const char* const kNames[] = {"x", "y", "z", "w"};
 
 // A state predicate with its model text.
@@ -40,32 +33,8 @@ struct Pred {
   std::function<bool(const State&)> holds;
 };
 
-// A property: a tree of operators over state predicates.
-struct Formula {
-  enum Kind { Atom, Not, And, Or, Next, Globally, Finally, Until, Yesterday, Once, Historically };
-  Kind kind;
-  Pred atom;
-  std::shared_ptr<Formula> a, b;
-  std::string text() const {
-    switch (kind) {
-    case Atom:
-      return "(" + atom.text + ")";
-    case Not:
-      return "!" + a->text();
-    case And:
-      return "(" + a->text() + " & " + b->text() + ")";
-    case Or:
-      return "(" + a->text() + " | " + b->text() + ")";
-    case Until:
-      return "(" + a->text() + " U " + b->text() + ")";
-    default:
-      break;
-    }
-    static const char* const unary[] = {"", "", "", "", "X", "G", "F", "", "Y", "O", "H"};
-    return std::string("(") + unary[kind] + " " + a->text() + ")";
-  }
-};
-using FormulaPtr = std::shared_ptr<Formula>;
+using Formula = lasso_smt::Ltl;
+using FormulaPtr = lasso_smt::LtlPtr;
 
 struct Case {
   unsigned ints = 2;
@@ -96,8 +65,9 @@ Pred atom_of(Lcg& g, unsigned ints) {
 FormulaPtr formula_of(Lcg& g, unsigned ints, int depth) {
   auto f = std::make_shared<Formula>();
   if (depth == 0 || g.pick(5) == 0) {
-    f->kind = Formula::Atom;
-    f->atom = atom_of(g, ints);
+    const Pred p = atom_of(g, ints);
+    f->model = p.text;
+    f->holds = p.holds;
     return f;
   }
   static const Formula::Kind kinds[] = {
@@ -276,7 +246,7 @@ private:
       const Formula* f = subs_[k];
       switch (f->kind) {
       case Formula::Atom:
-        v[k] = f->atom.holds(s);
+        v[k] = f->holds(s);
         break;
       case Formula::Not:
         v[k] = !v[at(f->a.get())];

@@ -21,14 +21,6 @@ namespace {
 using lasso_smt::Ltl;
 using lasso_smt::LtlPtr;
 
-struct Lcg {
-  std::uint64_t s;
-  unsigned pick(unsigned n) {
-    s = s * 6364136223846793005ull + 1442695040888963407ull;
-    return static_cast<unsigned>((s >> 33) % n);
-  }
-};
-
 const char* const kNames[] = {"x", "y", "z"};
 
 struct Case {
