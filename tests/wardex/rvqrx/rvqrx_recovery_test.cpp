@@ -60,15 +60,15 @@ TEST_F(RvQrxTest, ProofOfNoFairRunEmptiesTheSides) {
   }
 }
 
-// The image through a non-linear transition cannot be eliminated: the
-// error unwinds out of the heartbeat and the side keeps what it had
-// before the fold.
+// The image through a non-linear transition cannot be eliminated (the
+// observation fixes neither factor): the error unwinds out of the
+// heartbeat and the side keeps what it had before the fold.
 TEST_F(RvQrxTest, FailedFoldLeavesTheSideAsItWas) {
   model("MODULE main VAR x : integer; y : integer;\nINVAR x >= 0 & x <= 3;\n"
         "TRANS next(y) = x * y;\nLTLSPEC G (x >= 0)\n");
   QrxRV_monitor_ptr m = build(0, 1);
   const int unwound =
-      ErrorMgr_protect(TesselEnv_errors(env), [&] { QrxRV_heartbeat(env, 0, flat("x = 1")); });
+      ErrorMgr_protect(TesselEnv_errors(env), [&] { QrxRV_heartbeat(env, 0, flat("x >= 1")); });
   EXPECT_NE(printed().find("Quantifier elimination failed"), std::string::npos);
   EXPECT_NE(unwound, 0);
   ASSERT_NE(m->side_pos, nullptr);
