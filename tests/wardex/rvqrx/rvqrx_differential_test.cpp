@@ -5,10 +5,6 @@
 // same variables declared as ranges); both give the same verdicts.
 #include "rvqrx_fixture.h"
 
-#include "tessel/core/compile/compile.h"
-#include "tessel/core/enc/bdd/BddEnc.h"
-#include "tessel/core/utils/TesselEnvServices.h"
-
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -79,10 +75,10 @@ std::vector<Case> generate(unsigned n) {
 class RvQrxDifferentialBase : public RvQrxTest {
 protected:
   std::vector<std::string> smt(const Case& c) {
-    return smt_verdicts("MODULE main VAR x : integer; y : integer; b : boolean;\n"
-                        "INVAR x >= 0 & x <= 2 & y >= 0 & y <= 2;\nTRANS " +
-                            c.trans + ";\nLTLSPEC " + c.property + "\n",
-                        c.steps);
+    model("MODULE main VAR x : integer; y : integer; b : boolean;\n"
+          "INVAR x >= 0 & x <= 2 & y >= 0 & y <= 2;\nTRANS " +
+          c.trans + ";\nLTLSPEC " + c.property + "\n");
+    return smt_verdicts(3, c.steps);
   }
   std::vector<std::string> finite(const Case& c) {
     EXPECT_EQ(run("MODULE main VAR x : 0..2; y : 0..2; b : boolean;\nTRANS " + c.trans +
@@ -90,29 +86,12 @@ protected:
                   "go"),
               0)
         << printed();
-    std::vector<std::string> got;
-    RV_monitor_ptr m = RV_build_monitor_from_props(env, {prop(0)}, false, nullptr, nullptr);
-    if (m == nullptr) return got;
-    printed();
-    BddEnc_ptr enc = TesselEnv_bdd_enc(env);
-    for (const std::string& s : c.steps) {
-      if (s == "!hard" || s == "!soft") {
-        RV_reset_internal(m, s == "!hard");
-        continue;
-      }
-      node_ptr e = Compile_compile_simpwff_from_string(env, st(), s.c_str());
-      bdd_ptr o = BddEnc_expr_to_bdd(enc, e, Nil);
-      RV_heartbeat_internal(m, o);
-      bdd_free(BddEnc_get_dd_manager(enc), o);
-      got.push_back(RV_verdict_word(m->verdict));
-    }
-    printed();
-    return got;
+    return finite_verdicts(c.steps);
   }
 };
 
-// A soft reset restarts a past operator's history: those streams are
-// checked on their own.
+// A soft reset carries the run's history in the past operators' variables
+// into the restarted property: those streams are checked on their own.
 bool soft_reset_with_past(const Case& c) {
   bool soft = false;
   for (const std::string& s : c.steps)
@@ -149,12 +128,7 @@ TEST_F(RvQrxDifferentialTest, SmtAndFiniteStateMonitorsAgree) {
   check(false);
 }
 
-// Disabled: after a soft reset on a property with past operators the SMT
-// monitor answers "error" where the finite-state monitor gives a verdict
-// (4 of 26 streams; e.g. G (H (x = y) | y = 2) with x = 2, y = 1 after the
-// reset must be false). The new beliefs of the two sides contradict each
-// other; the tableau variables the reset eliminates are a first suspect.
-TEST_F(RvQrxDifferentialTest, DISABLED_SmtAndFiniteStateMonitorsAgreeAfterSoftResetsWithPast) {
+TEST_F(RvQrxDifferentialTest, SmtAndFiniteStateMonitorsAgreeAfterSoftResetsWithPast) {
   check(true);
 }
 

@@ -7,7 +7,10 @@
 
 #include "wardex/core/rvqrx/rvQrx.h"
 
+#include "tessel/core/compile/compile.h"
+#include "tessel/core/enc/bdd/BddEnc.h"
 #include "tessel/core/utils/TesselEnv.h"
+#include "tessel/core/utils/TesselEnvServices.h"
 
 #include <cstdint>
 #include <string>
@@ -20,8 +23,11 @@ struct RvLcg {
     s = s * 6364136223846793005ull + 1442695040888963407ull;
     return static_cast<unsigned>((s >> 33) % n);
   }
-  template <typename T> const T& of(const std::vector<T>& v) { return v[pick(v.size())]; }
+  template <typename T> const T& of(const std::vector<T>& v) {
+    return v[pick(static_cast<unsigned>(v.size()))];
+  }
 };
+using Lcg = RvLcg;
 
 // The last line of a printed text, without its newline.
 inline std::string rv_last_line(const std::string& out) {
@@ -78,5 +84,52 @@ protected:
   void replace_by_finite(int index) {
     RV_monitor_ptr finite = RV_monitor_create(env, prop(index), {});
     RV_register_monitor(env, prop(index), finite);
+  }
+
+  // A new environment for the next case.
+  void fresh() {
+    TearDown();
+    SetUp();
+  }
+  // The verdicts of a stream of observations on property 0 of the model
+  // built, "!hard" and "!soft" standing for resets: through the SMT
+  // monitor of the depth, or through the finite-state monitor.
+  std::vector<std::string> smt_verdicts(unsigned depth, const std::vector<std::string>& stream) {
+    std::vector<std::string> got;
+    if (QrxRV_build_monitor_from_prop(prop(0), depth, false, nullptr) == nullptr) return got;
+    printed();
+    for (const std::string& s : stream) {
+      if (s == "!hard" || s == "!soft") {
+        QrxRV_reset(env, 0, s == "!hard");
+        printed();
+        continue;
+      }
+      QrxRV_heartbeat(env, 0, flat(s));
+      const std::string out = printed();
+      const std::size_t start = out.rfind('\n', out.size() - 2);
+      const std::size_t from = start == std::string::npos ? 0 : start + 1;
+      got.push_back(out.substr(from, out.size() - 1 - from));
+    }
+    return got;
+  }
+  std::vector<std::string> finite_verdicts(const std::vector<std::string>& stream) {
+    std::vector<std::string> got;
+    RV_monitor_ptr m = RV_build_monitor_from_props(env, {prop(0)}, false, nullptr, nullptr);
+    if (m == nullptr) return got;
+    printed();
+    BddEnc_ptr enc = TesselEnv_bdd_enc(env);
+    for (const std::string& s : stream) {
+      if (s == "!hard" || s == "!soft") {
+        RV_reset_internal(m, s == "!hard");
+        continue;
+      }
+      node_ptr e = Compile_compile_simpwff_from_string(env, st(), s.c_str());
+      bdd_ptr o = BddEnc_expr_to_bdd(enc, e, Nil);
+      RV_heartbeat_internal(m, o);
+      bdd_free(BddEnc_get_dd_manager(enc), o);
+      got.push_back(RV_verdict_word(m->verdict));
+    }
+    printed();
+    return got;
   }
 };

@@ -153,7 +153,9 @@ TEST_F(RvQrxTest, BoundedDepthRestartsAfterTwiceTheDepth) {
     for (int i = 0; i < 8; ++i) {
       const bool restarted = outs[i].find("-- forcely re-creating") != std::string::npos;
       EXPECT_EQ(restarted, depth != 0 && i == static_cast<int>(2 * depth)) << i;
-      if (restarted) EXPECT_NE(outs[i].find(marker), std::string::npos);
+      if (restarted) {
+        EXPECT_NE(outs[i].find(marker), std::string::npos);
+      }
       EXPECT_EQ(outs[i].substr(outs[i].rfind('\n', outs[i].size() - 2) + 1), "unknown\n") << i;
     }
     TearDown();

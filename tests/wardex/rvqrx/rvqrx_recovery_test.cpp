@@ -60,15 +60,15 @@ TEST_F(RvQrxTest, ProofOfNoFairRunEmptiesTheSides) {
   }
 }
 
-// The image through a non-linear transition cannot be eliminated: the
-// error unwinds out of the heartbeat and the side keeps what it had
-// before the fold.
+// The image through a non-linear transition cannot be eliminated (the
+// observation fixes neither factor): the error unwinds out of the
+// heartbeat and the side keeps what it had before the fold.
 TEST_F(RvQrxTest, FailedFoldLeavesTheSideAsItWas) {
   model("MODULE main VAR x : integer; y : integer;\nINVAR x >= 0 & x <= 3;\n"
         "TRANS next(y) = x * y;\nLTLSPEC G (x >= 0)\n");
   QrxRV_monitor_ptr m = build(0, 1);
   const int unwound =
-      ErrorMgr_protect(TesselEnv_errors(env), [&] { QrxRV_heartbeat(env, 0, flat("x = 1")); });
+      ErrorMgr_protect(TesselEnv_errors(env), [&] { QrxRV_heartbeat(env, 0, flat("x >= 1")); });
   EXPECT_NE(printed().find("Quantifier elimination failed"), std::string::npos);
   EXPECT_NE(unwound, 0);
   ASSERT_NE(m->side_pos, nullptr);
@@ -132,6 +132,31 @@ TEST_F(RvQrxTest, InterruptedEngineRunIsResumedWithItsObservations) {
     EXPECT_FALSE(ErrorMgr_interrupt_pending());
     TearDown();
     SetUp();
+  }
+}
+
+} // namespace
+
+namespace {
+
+// The engine refuses the model ("mod" among integers): the front end says
+// why, neither side stays and the verdict is error; the next heartbeat
+// tries again from the initial states instead of stepping a half-made
+// side.
+TEST_F(RvQrxTest, FailedSideSetupLeavesNoSideAndTheNextHeartbeatStartsAgain) {
+  model("MODULE main VAR x : integer; y : integer;\nTRANS next(y) = x mod 3;\n"
+        "LTLSPEC G (x >= 0)\n");
+  QrxRV_monitor_ptr m = build(0, 0);
+  for (const char* obs : {"x = 1", "x = -1"}) {
+    SCOPED_TRACE(obs);
+    const std::string out = beat(obs);
+    EXPECT_NE(out.find("The \"mod\" operator is only supported among words within the SMT engine"),
+              std::string::npos)
+        << out;
+    EXPECT_EQ(last_line(out), "error\n");
+    EXPECT_EQ(m->side_pos, nullptr);
+    EXPECT_EQ(m->side_neg, nullptr);
+    EXPECT_EQ(m->verdict, RV_ERROR);
   }
 }
 

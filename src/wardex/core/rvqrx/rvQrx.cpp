@@ -32,7 +32,10 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -170,21 +173,136 @@ void add_observation(QrxRV_monitor_ptr self, QrxRV_nonemptiness_ptr side, node_p
                               static_cast<int>(step));
 }
 
+// The conjuncts of an AND tree, in order.
+std::vector<node_ptr> conjuncts(node_ptr e) {
+  std::vector<node_ptr> out, todo{e};
+  while (!todo.empty()) {
+    node_ptr n = todo.back();
+    todo.pop_back();
+    if (n != Nil && node_get_type(n) == AND) {
+      todo.push_back(cdr(n));
+      todo.push_back(car(n));
+    } else if (n != Nil) {
+      out.push_back(n);
+    }
+  }
+  return out;
+}
+
+bool is_constant(node_ptr e) {
+  if (e == Nil) return false;
+  if (node_get_type(e) == UMINUS) e = car(e);
+  return e != Nil && node_is_leaf(e);
+}
+
+// The current-state variables of the list that a conjunct of the formula
+// fixes to a constant (v = c, c = v, v, !v).
+std::unordered_map<node_ptr, node_ptr> pinned_vars(ExprMgr_ptr em, node_ptr vars, node_ptr states) {
+  std::unordered_set<node_ptr> bound;
+  for (node_ptr l = vars; l != Nil; l = cdr(l))
+    bound.insert(car(l));
+  std::unordered_map<node_ptr, node_ptr> pins;
+  for (node_ptr c : conjuncts(states)) {
+    node_ptr v = Nil, value = Nil;
+    if (node_get_type(c) == EQUAL && is_constant(cdr(c))) {
+      v = car(c), value = cdr(c);
+    } else if (node_get_type(c) == EQUAL && is_constant(car(c))) {
+      v = cdr(c), value = car(c);
+    } else if (node_get_type(c) == NOT) {
+      v = car(c), value = ExprMgr_false(em);
+    } else {
+      v = c, value = ExprMgr_true(em);
+    }
+    if (bound.count(v) != 0) pins.emplace(v, value);
+  }
+  return pins;
+}
+
+// The expression with the pinned variables replaced by their constants;
+// next-state occurrences and initial assignments stay. Iterative, so long conjunctions are safe.
+node_ptr substitute(ExprMgr_ptr em, NodeMgr_ptr nodes, node_ptr e,
+                    const std::unordered_map<node_ptr, node_ptr>& pins) {
+  std::unordered_map<node_ptr, node_ptr> done;
+  auto result = [&](node_ptr n) -> node_ptr {
+    if (n == Nil) return Nil;
+    auto p = pins.find(n);
+    if (p != pins.end()) return p->second;
+    auto d = done.find(n);
+    return d != done.end() ? d->second : n;
+  };
+  auto atomic = [&](node_ptr n) {
+    return n == Nil || pins.count(n) != 0 || node_is_leaf(n) || Node_is_symbol(n) ||
+           node_get_type(n) == NEXT || node_get_type(n) == SMALLINIT;
+  };
+  std::vector<std::pair<node_ptr, bool>> todo{{e, false}};
+  while (!todo.empty()) {
+    auto [n, expanded] = todo.back();
+    todo.pop_back();
+    if (atomic(n) || done.count(n) != 0) continue;
+    if (!expanded) {
+      todo.emplace_back(n, true);
+      todo.emplace_back(car(n), false);
+      todo.emplace_back(cdr(n), false);
+      continue;
+    }
+    node_ptr a = result(car(n)), b = result(cdr(n));
+    node_ptr r = Nil;
+    switch (node_get_type(n)) {
+    case AND:
+      r = ExprMgr_and(em, a, b);
+      break;
+    case OR:
+      r = ExprMgr_or(em, a, b);
+      break;
+    case NOT:
+      r = ExprMgr_not(em, a);
+      break;
+    case EQDEF: {
+      // v := e and init(v) := e with v fixed are the constraint c = e.
+      node_ptr lhs = car(n);
+      auto p = pins.find(node_get_type(lhs) == SMALLINIT ? car(lhs) : lhs);
+      r = p != pins.end() ? NodeMgr_find_node(nodes, EQUAL, p->second, b)
+          : b == cdr(n)   ? n
+                          : NodeMgr_find_node(nodes, EQDEF, lhs, b);
+      break;
+    }
+    default:
+      r = a == car(n) && b == cdr(n) ? n : NodeMgr_find_node(nodes, node_get_type(n), a, b);
+    }
+    done.emplace(n, r);
+  }
+  return result(e);
+}
+
 // The image of the states through the machine: ∃ vars. states ∧ trans,
-// over current-state variables.
+// over current-state variables. Variables the formula fixes to a constant
+// (a full observation fixes them all) are substituted instead of
+// eliminated.
 node_ptr image(QrxRV_monitor_ptr self, SexpFsm_ptr fsm, node_ptr vars, node_ptr states) {
   TesselEnv_ptr env = self->environment;
   ExprMgr_ptr em = exprs_of(self);
+  NodeMgr_ptr nodes = TesselEnv_nodes(env);
   node_ptr r = ExprMgr_and(em, states, qrx_rv_transition_formula(fsm));
   if (verbose_gt(env, 2)) print_out(env, "-- init + trans relation: %N\n", r);
   r = Compile_FlattenSexpExpandDefine(self->symb_table, r, Nil);
   if (verbose_gt(env, 2)) print_out(env, "--   expanded init+trans: %N\n", r);
   r = ExprMgr_move_next_to_leaves(em, self->symb_table, r);
-  node_ptr q = NodeMgr_find_node(TesselEnv_nodes(env), EXIST, vars, r);
-  if (verbose_gt(env, 2)) print_out(env, "-- quantified init+trans: %N\n", q);
-  QeQrxOpts opts = Qe_Qrx_get_opts(TesselEnv_options(env));
-  opts.engine = QE_QRX_LW;
-  node_ptr next = Qe_Qrx_quantifier_elimination_extended(opts, env, self->enc, q);
+  const std::unordered_map<node_ptr, node_ptr> pins = pinned_vars(em, vars, r);
+  node_ptr rest = vars;
+  if (!pins.empty()) {
+    r = substitute(em, nodes, r, pins);
+    rest = Nil;
+    for (node_ptr l = vars; l != Nil; l = cdr(l))
+      if (pins.count(car(l)) == 0) rest = NodeMgr_cons(nodes, car(l), rest);
+  }
+  node_ptr next = r;
+  if (rest != Nil) {
+    node_ptr q = NodeMgr_find_node(nodes, EXIST, rest, r);
+    if (verbose_gt(env, 2)) print_out(env, "-- quantified init+trans: %N\n", q);
+    QeQrxOpts opts = Qe_Qrx_get_opts(TesselEnv_options(env));
+    opts.engine = QE_QRX_LW;
+    next = Qe_Qrx_quantifier_elimination_extended(opts, env, self->enc, q);
+  }
   if (verbose_gt(env, 2)) print_out(env, "-- forward image (next): %N\n", next);
   node_ptr curr = ExprMgr_remove_next(em, self->symb_table, next);
   if (verbose_gt(env, 2)) print_out(env, "-- forward image (curr): %N\n", curr);
@@ -644,30 +762,17 @@ int QrxRV_reset_internal(QrxRV_monitor_ptr self, bool hard) {
   ExprMgr_ptr em = exprs_of(self);
   // The images past the last observation are the new beliefs: fold both
   // sides (each already steps one transition past its last observation
-  // when it had any), join them, and restart the tableau there.
+  // when it had any), join them, and restart the tableau there. The
+  // tableau variables keep the values the transitions give them: the past
+  // ones carry the run's history into the restarted property, and the
+  // future ones, which on a fair run hold the truth of their subformulas,
+  // agree with the restarted tableau formula. A side found empty adds only
+  // states without a fair run.
   accumulate_belief_states(self, self->side_pos, self->fsm_pos_sexp, self->vars_pos, false);
   accumulate_belief_states(self, self->side_neg, self->fsm_neg_sexp, self->vars_neg, false);
   node_ptr u = ExprMgr_or(em, self->side_pos->belief, self->side_neg->belief);
-  // The tableau variables are reset: only the model's part of the states
-  // survives, the positive and negative tableau formulas start afresh.
-  node_ptr tableau_vars = Nil;
-  NodeMgr_ptr nodes = TesselEnv_nodes(env);
-  for (NodeList_ptr l : {self->future_vars, self->past_vars})
-    for (ListIter_ptr it = NodeList_get_first_iter(l); l != nullptr && !ListIter_is_end(it);
-         it = ListIter_get_next(it))
-      tableau_vars = NodeMgr_cons(nodes, NodeList_get_elem_at(l, it), tableau_vars);
-  node_ptr model_part = u;
-  if (tableau_vars != Nil) {
-    QrxEnc_reset_assertions(self->enc);
-    QeQrxOpts opts = Qe_Qrx_get_opts(TesselEnv_options(env));
-    opts.engine = QE_QRX_LW;
-    model_part = Qe_Qrx_quantifier_elimination_extended(
-        opts, env, self->enc, NodeMgr_find_node(nodes, EXIST, tableau_vars, u));
-  }
-  self->side_pos->belief =
-      qrx_rv_negate_past_vars(self, ExprMgr_and(em, model_part, self->tableau_formula));
-  self->side_neg->belief = qrx_rv_negate_past_vars(
-      self, ExprMgr_and(em, model_part, ExprMgr_not(em, self->tableau_formula)));
+  self->side_pos->belief = ExprMgr_and(em, u, self->tableau_formula);
+  self->side_neg->belief = ExprMgr_and(em, u, ExprMgr_not(em, self->tableau_formula));
   const int r_pos = nonemptiness_setup(env, self->side_pos, self->fsm_pos_sexp);
   const int r_neg = nonemptiness_setup(env, self->side_neg, self->fsm_neg_sexp);
   return r_pos != 0 && r_neg != 0 ? 1 : 0;
