@@ -31,6 +31,7 @@
 #include "tessel/core/utils/TesselEnvServices.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -105,6 +106,34 @@ Prop_ptr side_property(TesselEnv_ptr env, FlatHierarchy_ptr hierarchy, SexpFsm_p
   Prop_compute_ground_sexp_fsm(env, p);
   return p;
 }
+
+// The engines' result and bound lines belong to the checking commands: below
+// verbose level 2 a heartbeat prints nothing but its verdict, so the side's
+// engine runs write their output into a sink for their duration.
+class QuietEngineOutput {
+public:
+  explicit QuietEngineOutput(TesselEnv_ptr env) : streams_(TesselEnv_streams(env)) {
+    if (verbose_gt(env, 1)) return;
+    sink_ = std::fopen("/dev/null", "w");
+    if (sink_ == nullptr) return;
+    StreamMgr_flush_streams(streams_);
+    saved_ = StreamMgr_reset_output_stream(streams_);
+    StreamMgr_set_output_stream(streams_, sink_);
+  }
+  ~QuietEngineOutput() {
+    if (sink_ == nullptr) return;
+    StreamMgr_reset_output_stream(streams_);
+    std::fclose(sink_);
+    StreamMgr_set_output_stream(streams_, saved_);
+  }
+  QuietEngineOutput(const QuietEngineOutput&) = delete;
+  QuietEngineOutput& operator=(const QuietEngineOutput&) = delete;
+
+private:
+  StreamMgr_ptr streams_;
+  FILE* saved_ = nullptr;
+  FILE* sink_ = nullptr;
+};
 
 void bound_report(int bound, void* data, const char* sign) {
   auto env = static_cast<TesselEnv_ptr>(data);
@@ -406,8 +435,12 @@ bool nonemptiness_step(QrxRV_monitor_ptr self, QrxRV_nonemptiness_ptr side, Sexp
   side->count += 1;
   if (verbose_gt(env, 1)) StreamMgr_print_output(streams, "-- calling BMC solver incrementally.\n");
   Prop_set_status(side->property, Prop_Unchecked);
-  const int code = Ic3_smt_check_ltl_property_do(env, side->property, &side->options, nullptr,
-                                                 side->enc, side->engine, side->prop_index);
+  int code = 0;
+  {
+    QuietEngineOutput quiet(env);
+    code = Ic3_smt_check_ltl_property_do(env, side->property, &side->options, nullptr, side->enc,
+                                         side->engine, side->prop_index);
+  }
   const Prop_Status status = Prop_get_status(side->property);
   if (code != 0 && status == Prop_Unchecked) {
     // The run ended without an answer (an interrupt or an engine error):
@@ -436,10 +469,14 @@ bool nonemptiness_step(QrxRV_monitor_ptr self, QrxRV_nonemptiness_ptr side, Sexp
   qrx_ic3 engine = nullptr;
   int index = -1;
   SymbLayer_ptr unused = nullptr;
-  if (Ic3_smt_check_ltl_property_setup(env, p, &ipa, nullptr, nullptr, nullptr, &live, &side->enc,
-                                       &engine, &index, true, side->live_hierarchy, &unused) == 0) {
-    Ic3_smt_check_ltl_property_do(env, p, &ipa, nullptr, side->enc, engine, index);
-    Ic3_smt_check_ltl_property_done(env, p, live, true, nullptr, side->enc, engine);
+  {
+    QuietEngineOutput quiet(env);
+    if (Ic3_smt_check_ltl_property_setup(env, p, &ipa, nullptr, nullptr, nullptr, &live, &side->enc,
+                                         &engine, &index, true, side->live_hierarchy,
+                                         &unused) == 0) {
+      Ic3_smt_check_ltl_property_do(env, p, &ipa, nullptr, side->enc, engine, index);
+      Ic3_smt_check_ltl_property_done(env, p, live, true, nullptr, side->enc, engine);
+    }
   }
   if (verbose_gt(env, 1)) StreamMgr_print_output(streams, "-- done calling full IC3-IPA solver\n");
   // Only a proof that no fair run exists empties the side; an undecided,
