@@ -20,7 +20,10 @@
 #include "tessel/core/node/NodeType.h"
 #include "tessel/core/node/normalizers/MasterNormalizer.h"
 #include "tessel/core/utils/ErrorMgr.h"
+#include "tessel/core/opt/opt.h"
+#include "tessel/core/utils/Logger.h"
 #include "tessel/core/utils/OptsHandler.h"
+#include "tessel/core/utils/object.h"
 #include "tessel/core/utils/TesselEnv.h"
 #include "tessel/core/utils/TesselEnvServices.h"
 #include "tessel/core/utils/UStringMgr.h"
@@ -33,6 +36,25 @@
 #include <set>
 #include <string>
 #include <unordered_map>
+
+struct StructuralContext {
+  TesselEnv_ptr env;
+  BddEnc_ptr bdd;
+  bool untimed;
+  QeStructuralOpts opts;
+  std::vector<std::string> layers;
+  QrxEnc_ptr enc = nullptr;
+  std::unordered_map<node_ptr, Set_t> occurrences;
+  std::unordered_map<node_ptr, node_ptr> memo;
+  int memo_hits = 0;
+};
+
+struct StructuralElimEnv {
+  QrxEnc_ptr enc;
+  bool mirror;
+  std::vector<node_ptr> assertions;
+  std::vector<size_t> saved;
+};
 
 namespace {
 
@@ -324,24 +346,7 @@ node_ptr structural_simplify_quantification(TesselEnv_ptr env, node_ptr e, bool 
 
 class Eliminator {
 public:
-  Eliminator(TesselEnv_ptr env, QeStructuralOpts opts)
-      : env(env), opts(opts), timed(ExprMgr_is_timed(em_of(env), Nil, nullptr)) {
-    if (opts.core_engine == QE_STRUCTURAL_CORE_QRX) {
-      BddEnc_ptr bdd = TesselEnv_bdd_enc(env);
-      enc = QrxEnc_create(bdd, true);
-      qe_commit_language(env, BASE_ENC(enc));
-      BoolEnc_ptr benc = TesselEnv_bool_enc(env);
-      for (const char* name :
-           std::vector<const char*>(BaseEnc_get_committed_layer_names(BASE_ENC(benc))))
-        if (!BoolEnc_is_bool_layer(name) && !BaseEnc_layer_occurs(BASE_ENC(enc), name))
-          BaseEnc_commit_layer(BASE_ENC(enc), name);
-    }
-  }
-  ~Eliminator() {
-    if (enc != nullptr) QrxEnc_destroy(enc);
-  }
-
-  void set_timed(bool t) { timed = t; }
+  explicit Eliminator(StructuralContext_ptr ctx) : ctx(ctx), env(ctx->env), opts(ctx->opts) {}
 
   // Structural algorithm: normalise once, then eliminate each quantification.
   node_ptr structural(node_ptr f) {
@@ -360,11 +365,9 @@ public:
   }
 
 private:
+  StructuralContext_ptr ctx;
   TesselEnv_ptr env;
   QeStructuralOpts opts;
-  bool timed;
-  QrxEnc_ptr enc = nullptr;
-  std::unordered_map<node_ptr, node_ptr> memo;
 
   // Miniscoping: the disjuncts of a quantified disjunction that do not
   // mention its variables go outside the quantification.
@@ -465,8 +468,11 @@ private:
   }
 
   node_ptr problem(node_ptr q) {
-    auto hit = memo.find(q);
-    if (hit != memo.end()) return hit->second;
+    auto hit = ctx->memo.find(q);
+    if (hit != ctx->memo.end()) {
+      StructuralContext_increment_memoization_hits(ctx);
+      return hit->second;
+    }
     // Quantifications inside the body go first.
     node_ptr defs = Nil;
     node_ptr body = structural_simplify_quantification(
@@ -480,24 +486,66 @@ private:
       Set_t qset = Set_MakeEmpty();
       for (node_ptr v : vars)
         qset = Set_AddMember(qset, v);
-      if (opts.analyze_conjuncts) {
-        std::vector<node_ptr> clusters = Structural_Add_indep_conjs(env, qset, cdr(body));
-        result = clusters.front();
-        for (size_t i = 1; i < clusters.size(); ++i)
-          result = structural_mk_and(env, result, project(clusters[i], vars));
-      } else {
-        result = project(cdr(body), vars);
-      }
+      StructuralElimEnv_ptr stack = StructuralElimEnv_create(
+          ctx->enc, !StructuralContext_get_option_hybrid(ctx) && opts.qrx.engine == QE_QRX_ALLSMT);
+      ErrorMgr_ptr errors = TesselEnv_errors(env);
+      const int failed = ErrorMgr_protect(errors, [&] {
+        result = opts.analyze_conjuncts ? clusters(stack, qset, cdr(body), vars)
+                                        : (StructuralElimEnv_assert(stack, cdr(body)),
+                                           project(stack, cdr(body), vars));
+      });
+      StructuralElimEnv_destroy(stack);
       Set_ReleaseSet(qset);
+      if (failed != 0) ErrorMgr_tessel_exit(errors, 1);
     }
     result = structural_mk_and(env, defs, result);
-    memo[q] = result;
+    ctx->memo[q] = result;
     return result;
   }
 
-  // The projection of a quantifier-free formula that eliminates the
-  // variables, by the core engine.
-  node_ptr project(node_ptr f, const std::set<node_ptr>& vars) {
+  // The body split into its independent part and its clusters, which are
+  // projected smallest first; with incrementality each projection keeps the
+  // earlier clusters and results asserted, with preassert the whole body.
+  node_ptr clusters(StructuralElimEnv_ptr stack, Set_t qset, node_ptr body,
+                    const std::set<node_ptr>& vars) {
+    std::vector<node_ptr> list = Structural_Add_indep_conjs(env, qset, body);
+    node_ptr p = list.front();
+    list.erase(list.begin());
+    if (opts.preassert_conjuncts)
+      StructuralElimEnv_assert(stack, body);
+    else if (opts.incrementality)
+      StructuralElimEnv_assert(stack, p);
+    while (!list.empty()) {
+      auto smallest = std::min_element(list.begin(), list.end(), [&](node_ptr a, node_ptr b) {
+        return Set_GiveCardinality(StructuralContext_occurring(ctx, a)) <
+               Set_GiveCardinality(StructuralContext_occurring(ctx, b));
+      });
+      node_ptr c = *smallest;
+      list.erase(smallest);
+      if (!opts.preassert_conjuncts) {
+        if (opts.incrementality)
+          StructuralElimEnv_push(stack);
+        else
+          StructuralElimEnv_assert(stack, p);
+        StructuralElimEnv_assert(stack, c);
+      }
+      node_ptr r = project(stack, c, vars);
+      if (!opts.preassert_conjuncts && !list.empty()) {
+        if (opts.incrementality) {
+          StructuralElimEnv_push(stack);
+          StructuralElimEnv_assert(stack, r);
+        } else {
+          StructuralElimEnv_reset(stack);
+        }
+      }
+      p = structural_mk_and(env, p, r);
+    }
+    return p;
+  }
+
+  // The projection of the conjunction asserted on the stack onto the free
+  // variables of the problem f (those outside vars), by the core engine.
+  node_ptr project(StructuralElimEnv_ptr stack, node_ptr f, const std::set<node_ptr>& vars) {
     std::set<node_ptr> occ;
     occurring(env, f, &occ);
     Set_t keep = Set_MakeEmpty(), elim = Set_MakeEmpty();
@@ -506,24 +554,32 @@ private:
         keep = Set_AddMember(keep, v);
       else
         elim = Set_AddMember(elim, v);
+    node_ptr conj = StructuralElimEnv_get_asserted_conjunction(stack);
+    QrxEnc_ptr enc = StructuralElimEnv_get_qrx_encoder(stack);
+    const bool timed = !ctx->untimed;
     node_ptr r = Nil;
     ErrorMgr_ptr errors = TesselEnv_errors(env);
     const int failed = ErrorMgr_protect(errors, [&] {
       if (Set_IsEmpty(elim)) {
         r = f;
       } else if (opts.core_engine == QE_STRUCTURAL_CORE_HYBRID) {
-        bdd_ptr b = Qe_Hybrid_allsmt(opts.hybrid, opts.hybrid.backjumping, env, keep, f);
-        BddEnc_ptr bdd = TesselEnv_bdd_enc(env);
+        bdd_ptr b = Qe_Hybrid_allsmt(opts.hybrid, opts.hybrid.backjumping, env, keep, conj);
+        BddEnc_ptr bdd = ctx->bdd;
         r = BddEnc_bdd_to_expr(bdd, b);
         bdd_free(BddEnc_get_dd_manager(bdd), b);
       } else if (opts.qrx.engine == QE_QRX_ALLSMT) {
-        QrxEnc_push_backtrack_point(enc);
-        QrxEnc_assert_expr(enc, f);
         r = timed ? Qe_Qrx_timed_allsmt(enc, keep) : Qe_Qrx_untimed_allsmt(enc, keep);
-        QrxEnc_pop_backtrack_point(enc);
       } else {
-        r = timed ? Qe_Qrx_timed_exist_elim(enc, f, elim, opts.qrx)
-                  : Qe_Qrx_untimed_exist_elim(enc, f, elim, opts.qrx);
+        Set_t in_conj = qe_get_variables(env, conj);
+        Set_t qv = Set_MakeEmpty();
+        for (Set_Iterator_t it = Set_GetFirstIter(in_conj); !Set_IsEndIter(it);
+             it = Set_GetNextIter(it))
+          if (vars.count(Set_GetMember(in_conj, it)) != 0)
+            qv = Set_AddMember(qv, Set_GetMember(in_conj, it));
+        Set_ReleaseSet(in_conj);
+        r = timed ? Qe_Qrx_timed_exist_elim(enc, conj, qv, opts.qrx)
+                  : Qe_Qrx_untimed_exist_elim(enc, conj, qv, opts.qrx);
+        Set_ReleaseSet(qv);
       }
     });
     Set_ReleaseSet(keep);
@@ -747,16 +803,227 @@ node_ptr structural_mk_or(TesselEnv_ptr env, node_ptr a, node_ptr b) {
   return NodeMgr_find_node(TesselEnv_nodes(env), OR, a, b);
 }
 
-// ---- Entry points ---------------------------------------------------------------------------
+// ---- Context -------------------------------------------------------------------------------
+
+StructuralContext_ptr StructuralContext_create(BddEnc_ptr bdd, array_t* layer_names,
+                                               const char* pivot, const char* pivot_values,
+                                               bool untimed, QeStructuralOpts opts) {
+  TesselEnv_ptr env = EnvObject_get_environment(ENV_OBJECT(bdd));
+  if ((pivot != nullptr && *pivot != '\0') || (pivot_values != nullptr && *pivot_values != '\0'))
+    ErrorMgr_rpterr(TesselEnv_errors(env), "Structural elimination has no pivot variable");
+  auto* self = new StructuralContext{env, bdd, untimed, opts, {}};
+  for (int i = 0; layer_names != nullptr && i < array_n(layer_names); ++i)
+    self->layers.emplace_back(array_fetch(char*, layer_names, i));
+  self->enc = StructuralContext_create_QrxEnc(self);
+  return self;
+}
+
+void StructuralContext_destroy(StructuralContext_ptr self) {
+  for (auto& [expr, set] : self->occurrences)
+    Set_ReleaseSet(set);
+  if (get_verbose_level(TesselEnv_options(self->env)) >= 1)
+    Logger_log(TesselEnv_logger(self->env), "StructuralAbstraction: memoize hits = %d\n",
+               self->memo_hits);
+  QrxEnc_destroy(self->enc);
+  delete self;
+}
+
+BddEnc_ptr StructuralContext_get_bdd_encoder(StructuralContext_ptr self) {
+  return self->bdd;
+}
+QrxEnc_ptr StructuralContext_get_qrx_encoder(StructuralContext_ptr self) {
+  return self->enc;
+}
+SymbTable_ptr StructuralContext_get_symb_table(StructuralContext_ptr self) {
+  return BaseEnc_get_symb_table(BASE_ENC(self->enc));
+}
+QeHybridOpts StructuralContext_get_hybrid_cfg(StructuralContext_ptr self) {
+  return self->opts.hybrid;
+}
+QeQrxOpts StructuralContext_get_qrx_cfg(StructuralContext_ptr self) {
+  return self->opts.qrx;
+}
+void StructuralContext_increment_memoization_hits(StructuralContext_ptr self) {
+  ++self->memo_hits;
+}
+int StructuralContext_get_inline_num(StructuralContext_ptr self) {
+  return self->opts.inlining_value;
+}
+bool StructuralContext_get_option_preassert_conjuncts(StructuralContext_ptr self) {
+  return self->opts.preassert_conjuncts;
+}
+bool StructuralContext_get_option_incremental(StructuralContext_ptr self) {
+  return self->opts.incrementality;
+}
+bool StructuralContext_get_option_analyze_conjuncts(StructuralContext_ptr self) {
+  return self->opts.analyze_conjuncts;
+}
+bool StructuralContext_get_option_assert_conjuncts(StructuralContext_ptr self) {
+  return self->opts.assert_conjuncts;
+}
+bool StructuralContext_get_option_variable_sampling(StructuralContext_ptr self) {
+  return self->opts.varsampling;
+}
+bool StructuralContext_get_option_dnf(StructuralContext_ptr self) {
+  return self->opts.dnf;
+}
+bool StructuralContext_get_option_generate_bdds(StructuralContext_ptr self) {
+  return self->opts.genbdds;
+}
+bool StructuralContext_get_option_dagostino(StructuralContext_ptr self) {
+  return self->opts.dagostino;
+}
+bool StructuralContext_get_option_inline(StructuralContext_ptr self) {
+  return self->opts.inlining;
+}
+bool StructuralContext_get_option_assume_time_01(StructuralContext_ptr self) {
+  return self->untimed;
+}
+bool StructuralContext_get_option_hybrid(StructuralContext_ptr self) {
+  return self->opts.core_engine == QE_STRUCTURAL_CORE_HYBRID;
+}
+bool StructuralContext_get_option_qrx_exist_elim(StructuralContext_ptr self) {
+  return self->opts.core_engine == QE_STRUCTURAL_CORE_QRX &&
+         (self->opts.qrx.engine == QE_QRX_FM || self->opts.qrx.engine == QE_QRX_LW);
+}
+
+QrxEnc_ptr StructuralContext_create_QrxEnc(StructuralContext_ptr self) {
+  QrxEnc_ptr enc = QrxEnc_create(self->bdd, true);
+  StructuralContext_reset_QrxEnc(self, enc);
+  BoolEnc_ptr benc = TesselEnv_bool_enc(self->env);
+  std::vector<std::string> layers = self->layers;
+  // The model's layers too, so that its variables have terms.
+  for (const char* name :
+       std::vector<const char*>(BaseEnc_get_committed_layer_names(BASE_ENC(benc))))
+    if (!BoolEnc_is_bool_layer(name)) layers.emplace_back(name);
+  for (const std::string& name : layers) {
+    if (BaseEnc_layer_occurs(BASE_ENC(enc), name.c_str())) continue;
+    if (!BaseEnc_layer_occurs(BASE_ENC(benc), name.c_str()))
+      BaseEnc_commit_layer(BASE_ENC(benc), name.c_str());
+    BaseEnc_commit_layer(BASE_ENC(enc), name.c_str());
+  }
+  StructuralContext_reset_QrxEnc(self, enc);
+  return enc;
+}
+
+void StructuralContext_reset_QrxEnc(StructuralContext_ptr, QrxEnc_ptr enc) {
+  qrx_reset_env(QrxEnc_get_environment(enc));
+}
+
+Set_t StructuralContext_occurring(StructuralContext_ptr self, node_ptr expr) {
+  auto hit = self->occurrences.find(expr);
+  if (hit != self->occurrences.end()) return hit->second;
+  std::set<node_ptr> vars;
+  occurring(self->env, expr, &vars);
+  Set_t s = Set_MakeEmpty();
+  for (node_ptr v : vars)
+    s = Set_AddMember(s, v);
+  s = Set_Freeze(s);
+  self->occurrences[expr] = s;
+  return s;
+}
+
+bool StructuralContext_is_var(StructuralContext_ptr self, node_ptr expr) {
+  return is_var(self->env, expr);
+}
+
+// ---- Elimination stack ------------------------------------------------------------------------
+
+StructuralElimEnv_ptr StructuralElimEnv_create(QrxEnc_ptr enc, bool mirror) {
+  // A base point, so that the stack can take back what it mirrored.
+  if (mirror) QrxEnc_push_backtrack_point(enc);
+  return new StructuralElimEnv{enc, mirror, {}, {}};
+}
+
+void StructuralElimEnv_destroy(StructuralElimEnv_ptr self) {
+  if (self->mirror) {
+    for (size_t i = 0; i <= self->saved.size(); ++i)
+      QrxEnc_pop_backtrack_point(self->enc);
+  }
+  delete self;
+}
+
+bool StructuralElimEnv_use_quorix(StructuralElimEnv_ptr self) {
+  return self->mirror;
+}
+
+void StructuralElimEnv_assert(StructuralElimEnv_ptr self, node_ptr expr) {
+  self->assertions.push_back(expr);
+  if (self->mirror) QrxEnc_assert_expr(self->enc, expr);
+}
+
+void StructuralElimEnv_push(StructuralElimEnv_ptr self) {
+  self->saved.push_back(self->assertions.size());
+  if (self->mirror) QrxEnc_push_backtrack_point(self->enc);
+}
+
+void StructuralElimEnv_pop(StructuralElimEnv_ptr self) {
+  if (self->saved.empty()) return;
+  self->assertions.resize(self->saved.back());
+  self->saved.pop_back();
+  if (self->mirror) QrxEnc_pop_backtrack_point(self->enc);
+}
+
+void StructuralElimEnv_reset(StructuralElimEnv_ptr self) {
+  if (self->mirror) {
+    // Back to the base point: assertions made before the stack stay.
+    for (size_t i = 0; i <= self->saved.size(); ++i)
+      QrxEnc_pop_backtrack_point(self->enc);
+    QrxEnc_push_backtrack_point(self->enc);
+  } else {
+    QrxEnc_reset_assertions(self->enc);
+  }
+  self->assertions.clear();
+  self->saved.clear();
+}
+
+const std::vector<node_ptr>& StructuralElimEnv_get_assertions(StructuralElimEnv_ptr self) {
+  return self->assertions;
+}
+
+QrxEnc_ptr StructuralElimEnv_get_qrx_encoder(StructuralElimEnv_ptr self) {
+  return self->enc;
+}
+
+BddEnc_ptr StructuralElimEnv_get_bdd_enc(StructuralElimEnv_ptr self) {
+  return QrxEnc_get_bdd_enc(self->enc);
+}
+
+node_ptr StructuralElimEnv_get_asserted_conjunction(StructuralElimEnv_ptr self) {
+  ExprMgr_ptr em = TesselEnv_exprs(EnvObject_get_environment(ENV_OBJECT(self->enc)));
+  node_ptr r = ExprMgr_true(em);
+  for (auto it = self->assertions.rbegin(); it != self->assertions.rend(); ++it)
+    r = ExprMgr_and(em, r, *it);
+  return r;
+}
+
+// ---- Algorithms and entry points --------------------------------------------------------------
+
+node_ptr Structural_EliminateQuantifiers(StructuralContext_ptr ctx, SymbTable_ptr,
+                                         node_ptr formula) {
+  Eliminator e(ctx);
+  return e.structural(formula);
+}
+
+node_ptr Structural_LowLevel_QuantElim(StructuralContext_ptr ctx, SymbTable_ptr, node_ptr formula) {
+  Eliminator e(ctx);
+  return e.low_level(formula);
+}
 
 node_ptr Qe_Structural_quantifier_elimination(TesselEnv_ptr env, node_ptr formula,
                                               QeStructuralOpts opts) {
-  Eliminator e(env, opts);
-  e.set_timed(ExprMgr_is_timed(em_of(env), formula, nullptr));
+  SymbTable_ptr st = TesselEnv_symb_table(env);
+  array_t* layers = qe_get_layer_names(env);
+  StructuralContext_ptr ctx =
+      StructuralContext_create(TesselEnv_bdd_enc(env), layers, nullptr, nullptr,
+                               !ExprMgr_is_timed(em_of(env), formula, nullptr), opts);
   node_ptr r = Nil;
   ErrorMgr_ptr errors = TesselEnv_errors(env);
-  const int failed = ErrorMgr_protect(
-      errors, [&] { r = opts.low_level ? e.low_level(formula) : e.structural(formula); });
+  const int failed = ErrorMgr_protect(errors, [&] {
+    r = opts.low_level ? Structural_LowLevel_QuantElim(ctx, st, formula)
+                       : Structural_EliminateQuantifiers(ctx, st, formula);
+  });
+  StructuralContext_destroy(ctx);
   if (failed != 0) ErrorMgr_tessel_exit(errors, 1);
   return r;
 }
