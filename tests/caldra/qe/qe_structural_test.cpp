@@ -77,6 +77,13 @@ TEST_F(QeStructuralTest, ExpressionUtilities) {
   // Inlining the definition of x leaves y + 1 > 0 and no quantifier.
   EXPECT_EQ(print(Structural_Simplify(env, exist({"x"}, expr("x = y + 1 & x > 0")), true)),
             "y + 1 > 0");
+  // A literal fixes its term for the rest of the conjunction.
+  node_ptr xy = ExprMgr_gt(em(), var("x"), var("y"));
+  node_ptr fixed = NodeMgr_find_node(
+      nm(), AND, xy,
+      NodeMgr_find_node(nm(), OR, expr("z > 0"), NodeMgr_find_node(nm(), NOT, xy, Nil)));
+  EXPECT_EQ(print(Structural_Simplify(env, exist({"x"}, fixed), true)),
+            "exists x : (x > y & z > 0)");
   // A quantifier whose body does not mention its variable is dropped.
   EXPECT_EQ(print(Structural_Simplify(env, exist({"x"}, expr("y > 0 & b")), false)), "(y > 0 & b)");
   QrxEnc_ptr enc = make();
@@ -172,26 +179,41 @@ TEST_F(QeStructuralTest, DeeplyNestedFormulasKeepTheStack) {
   }
 }
 
-TEST_F(QeStructuralTest, ClusterVariantsAgreeWithTheQuantifiedFormula) {
+TEST_F(QeStructuralTest, ClusterAndBlockingVariantsAgreeWithTheQuantifiedFormula) {
   // Two clusters linked by x and by z, an independent part and Boolean free
-  // variables, which every core engine can project onto.
-  node_ptr q = exist({"x", "z"}, expr("(b -> x > 2) & (c -> x < 1) & (d -> z > 0) & (b | z < 0) & "
-                                      "(b | d)"));
+  // variables, which every core engine can project onto; then a disjunction
+  // of quantifications for the blocking between disjuncts.
+  node_ptr clustered = exist({"x", "z"}, expr("(b -> x > 2) & (c -> x < 1) & (d -> z > 0) & "
+                                              "(b | z < 0) & (b | d)"));
+  node_ptr disjunction = NodeMgr_find_node(
+      nm(), OR, NodeMgr_find_node(nm(), OR, expr("d & !b"), exist({"x"}, expr("(b -> x > 2) & c"))),
+      exist({"z", "y"}, expr("(d | z > y) & (b -> z < y) & (c -> y > 0)")));
+  const struct {
+    node_ptr formula;
+    bool low_level;
+    std::vector<const char*> letters;
+  } cases[] = {
+      {clustered, false, {"A", "AI", "AP", "AH", "AIH", "APH", "AIE", "APE", "AIJH"}},
+      {disjunction, true, {"G", "GA", "GAI", "GH", "GE", ""}},
+  };
   QrxEnc_ptr enc = make();
   std::vector<std::string> scripts, what;
-  for (const char* letters : {"A", "AI", "AP", "AH", "AIH", "APH", "AIE", "APE", "AIJH"}) {
-    node_ptr r = Nil;
-    ASSERT_FALSE(fails([&] {
-      r = Qe_Structural_quantifier_elimination(env, q, opts(letters, false, QE_QRX_ALLSMT));
-    })) << letters
-        << "\n"
-        << printed();
-    ASSERT_TRUE(qe_is_quantifier_free_formula(env, r)) << print(r);
-    std::string error;
-    scripts.push_back(equivalence_script(QrxEnc_get_environment(enc), term(enc, q),
-                                         QrxEnc_expr_to_term(enc, r), &error));
-    ASSERT_FALSE(scripts.back().empty()) << error;
-    what.push_back(std::string(letters) + " gave " + print(r));
+  for (const auto& c : cases) {
+    for (const char* letters : c.letters) {
+      node_ptr r = Nil;
+      ASSERT_FALSE(fails([&] {
+        r = Qe_Structural_quantifier_elimination(env, c.formula,
+                                                 opts(letters, c.low_level, QE_QRX_ALLSMT));
+      })) << letters
+          << "\n"
+          << printed();
+      ASSERT_TRUE(qe_is_quantifier_free_formula(env, r)) << print(r);
+      std::string error;
+      scripts.push_back(equivalence_script(QrxEnc_get_environment(enc), term(enc, c.formula),
+                                           QrxEnc_expr_to_term(enc, r), &error));
+      ASSERT_FALSE(scripts.back().empty()) << error;
+      what.push_back(std::string(letters) + " gave " + print(r));
+    }
   }
   const std::vector<int> verdicts = z3_equivalences(scripts);
   for (size_t i = 0; i < verdicts.size(); ++i)

@@ -309,6 +309,87 @@ bool find_definition(TesselEnv_ptr env, const std::set<node_ptr>& q, node_ptr f,
   return false;
 }
 
+// ---- Substitution marks -------------------------------------------------------------
+
+// The mark around a sub-expression in which the terms that literals fix are
+// replaced by their values; it exists only while a quantification is
+// simplified.
+constexpr int MARK = 3502;
+
+using TermMap = std::unordered_map<node_ptr, node_ptr>;
+
+// Every occurrence of a term of the map replaced by its value.
+node_ptr substitute_map(TesselEnv_ptr env, node_ptr e, const TermMap& map, TermMap& memo) {
+  if (e == Nil) return Nil;
+  auto fixed = map.find(e);
+  if (fixed != map.end()) return fixed->second;
+  auto hit = memo.find(e);
+  if (hit != memo.end()) return hit->second;
+  node_ptr r = e;
+  // A nested quantification may bind a variable of a term: left alone.
+  if (!node_is_terminal(e) && node_get_type(e) != EXIST)
+    r = rebuild(env, e, substitute_map(env, car(e), map, memo),
+                substitute_map(env, cdr(e), map, memo));
+  memo[e] = r;
+  return r;
+}
+
+// The substitution applied inside the marks only.
+node_ptr substitute_marked(TesselEnv_ptr env, node_ptr e, const TermMap& map, TermMap& memo) {
+  if (e == Nil || node_is_terminal(e)) return e;
+  if (node_get_type(e) == MARK) return substitute_map(env, car(e), map, memo);
+  if (node_get_type(e) == EXIST) return e;
+  return ExprMgr_resolve(em_of(env), TesselEnv_symb_table(env), node_get_type(e),
+                         substitute_marked(env, car(e), map, memo),
+                         substitute_marked(env, cdr(e), map, memo));
+}
+
+class Marker {
+public:
+  Marker(TesselEnv_ptr env, const std::set<node_ptr>& q) : env(env), q(q) {}
+  TermMap map;
+
+  // The formula with the terms that its literals fix recorded, the literals
+  // kept and every other part marked; Nil when nothing was recorded.
+  node_ptr mark(node_ptr f, bool pos) {
+    const int kind = node_get_type(f);
+    ExprMgr_ptr em = em_of(env);
+    if ((kind == AND && pos) || (kind == OR && !pos)) {
+      node_ptr l = mark(car(f), pos), r = mark(cdr(f), pos);
+      if (l == Nil && r == Nil) return Nil;
+      return NodeMgr_find_node(nm(), kind, l == Nil ? wrap(car(f)) : l,
+                               r == Nil ? wrap(cdr(f)) : r);
+    }
+    if (kind == NOT) {
+      node_ptr r = mark(car(f), !pos);
+      return r == Nil ? Nil : NodeMgr_find_node(nm(), NOT, r, Nil);
+    }
+    if (kind == IFF || (kind == EQUAL && pos)) {
+      node_ptr x = car(f), e = cdr(f);
+      node_ptr t = term(x, pos ? e : ExprMgr_not(em, e));
+      if (t != Nil) return NodeMgr_find_node(nm(), kind, t, wrap(e));
+      t = term(e, pos ? x : ExprMgr_not(em, x));
+      return t == Nil ? Nil : NodeMgr_find_node(nm(), kind, wrap(x), t);
+    }
+    return term(f, pos ? ExprMgr_true(em) : ExprMgr_false(em));
+  }
+
+private:
+  TesselEnv_ptr env;
+  const std::set<node_ptr>& q;
+
+  NodeMgr_ptr nm() { return TesselEnv_nodes(env); }
+  node_ptr wrap(node_ptr e) { return NodeMgr_find_node(nm(), MARK, e, Nil); }
+
+  node_ptr term(node_ptr t, node_ptr value) {
+    if (map.count(t) != 0 || has_exist(t) || !mentions(env, t, q) || mentions(env, value, q))
+      return Nil;
+    map[t] = value;
+    if (node_is_terminal(t)) return t;
+    return NodeMgr_find_node(nm(), node_get_type(t), wrap(car(t)), wrap(cdr(t)));
+  }
+};
+
 // The quantification simplified by its definitions: the kept definitions
 // in *defs, and the remaining quantification (or its body when it no longer
 // mentions its variables) as result.
@@ -326,7 +407,17 @@ node_ptr structural_simplify_quantification(TesselEnv_ptr env, node_ptr e, bool 
     // kept variable is kept beside it.
     for (int rounds = 0; rounds < 1000; ++rounds) {
       Definition d;
-      if (!find_definition(env, q, body, true, &d)) break;
+      if (!find_definition(env, q, body, true, &d)) {
+        // The terms that literals fix, replaced by their values elsewhere.
+        Marker marker(env, q);
+        node_ptr marked = marker.mark(body, true);
+        if (marked == Nil) break;
+        TermMap memo;
+        node_ptr next = substitute_marked(env, marked, marker.map, memo);
+        if (next == body) break;
+        body = next;
+        continue;
+      }
       std::unordered_map<node_ptr, node_ptr> memo;
       node_ptr next = substitute(env, body, d.var, d.value, memo);
       if (q.count(d.var) == 0)
@@ -361,6 +452,7 @@ public:
     f = next_to_leaves(env, f, false);
     f = structuralWff2Nnf(env, f);
     f = Structural_Simplify(env, f, opts.inlining);
+    low = true;
     return eliminate(prepare(f));
   }
 
@@ -368,6 +460,10 @@ private:
   StructuralContext_ptr ctx;
   TesselEnv_ptr env;
   QeStructuralOpts opts;
+  bool low = false;
+  // Formulas asserted around a projection (D'Agostino blocking); a result
+  // found under them is not memoised.
+  std::vector<node_ptr> blocking;
 
   // Miniscoping: the disjuncts of a quantified disjunction that do not
   // mention its variables go outside the quantification.
@@ -454,6 +550,10 @@ private:
     if (e == Nil || node_is_terminal(e)) return e;
     if (node_get_type(e) == EXIST) return problem(e);
     if (!has_exist(e)) return e;
+    if (node_get_type(e) == OR && low && opts.dagostino && mirrors()) {
+      node_ptr r = blocked_disjunction(e);
+      if (r != Nil) return r;
+    }
     node_ptr l = eliminate(car(e)), r = eliminate(cdr(e));
     switch (node_get_type(e)) {
     case AND:
@@ -467,8 +567,59 @@ private:
     }
   }
 
+  bool mirrors() {
+    return !StructuralContext_get_option_hybrid(ctx) && opts.qrx.engine == QE_QRX_ALLSMT;
+  }
+
+  // D'Agostino blocking: each quantified disjunct is projected with the
+  // negations of the quantifier-free disjuncts and of the earlier results
+  // asserted, so that the enumeration skips the cases they cover. Only for
+  // disjuncts that are single quantifications over quantifier-free bodies
+  // whose variables occur nowhere else in the disjunction (else the blocking
+  // would constrain a bound variable); Nil when the disjunction is not so.
+  node_ptr blocked_disjunction(node_ptr e) {
+    std::vector<node_ptr> disjuncts;
+    collect(e, OR, &disjuncts);
+    node_ptr g = ExprMgr_false(em_of(env));
+    std::vector<node_ptr> groups;
+    std::set<node_ptr> free_vars, bound_vars;
+    for (node_ptr d : disjuncts) {
+      occurring(env, d, &free_vars);
+      if (!has_exist(d)) {
+        g = structural_mk_or(env, g, d);
+        continue;
+      }
+      if (node_get_type(d) != EXIST || has_exist(cdr(d))) return Nil;
+      groups.push_back(d);
+      for (node_ptr l = car(d); l != Nil; l = cdr(l))
+        bound_vars.insert(car(l));
+    }
+    for (node_ptr v : bound_vars)
+      if (free_vars.count(v) != 0) return Nil;
+    const size_t outer = blocking.size();
+    if (node_get_type(g) != FALSEEXP) blocking.push_back(ExprMgr_not(em_of(env), g));
+    node_ptr result = g;
+    for (size_t i = 0; i < groups.size(); ++i) {
+      StructuralElimEnv_ptr stack = StructuralElimEnv_create(ctx->enc, true);
+      for (node_ptr b : blocking)
+        StructuralElimEnv_assert(stack, b);
+      node_ptr r = Nil;
+      ErrorMgr_ptr errors = TesselEnv_errors(env);
+      const int failed = ErrorMgr_protect(errors, [&] { r = problem(groups[i]); });
+      StructuralElimEnv_destroy(stack);
+      if (failed != 0) {
+        blocking.resize(outer);
+        ErrorMgr_tessel_exit(errors, 1);
+      }
+      if (i + 1 < groups.size()) blocking.push_back(ExprMgr_not(em_of(env), r));
+      result = structural_mk_or(env, result, r);
+    }
+    blocking.resize(outer);
+    return result;
+  }
+
   node_ptr problem(node_ptr q) {
-    auto hit = ctx->memo.find(q);
+    auto hit = blocking.empty() ? ctx->memo.find(q) : ctx->memo.end();
     if (hit != ctx->memo.end()) {
       StructuralContext_increment_memoization_hits(ctx);
       return hit->second;
@@ -499,7 +650,7 @@ private:
       if (failed != 0) ErrorMgr_tessel_exit(errors, 1);
     }
     result = structural_mk_and(env, defs, result);
-    ctx->memo[q] = result;
+    if (blocking.empty()) ctx->memo[q] = result;
     return result;
   }
 
