@@ -13,10 +13,12 @@
 // encoding); each quantification gets a StructuralElimEnv, the stack of
 // assertions that the projection works on (mirrored into the encoding for
 // the solver's all-SMT engine), which the incremental and preassert variants
-// of the cluster loop use. The pivot and the variable sampling of the option
-// set are not built (no caller gives a pivot); nor are BDD leaves in results
-// (genbdds), D'Agostino blocking between disjuncts or the expression
-// inliner, which change no result; the assert-conjuncts option asserts
+// of the cluster loop and the D'Agostino blocking between quantified
+// disjuncts use. With inlining, the definitions of a quantification and the
+// terms that its literals fix are substituted into its body. The pivot and
+// the variable sampling of the option set are not built (no caller gives a
+// pivot); nor are BDD leaves in results (genbdds) or the bounded expression
+// inliner of the low-level preparation; the assert-conjuncts option asserts
 // nothing.
 #pragma once
 
