@@ -191,10 +191,16 @@ TEST_F(QeStructuralTest, ClusterAndBlockingVariantsAgreeWithTheQuantifiedFormula
   const struct {
     node_ptr formula;
     bool low_level;
+    QeQrxEngine engine;
     std::vector<const char*> letters;
   } cases[] = {
-      {clustered, false, {"A", "AI", "AP", "AH", "AIH", "APH", "AIE", "APE", "AIJH"}},
-      {disjunction, true, {"G", "GA", "GAI", "GH", "GE", ""}},
+      {clustered,
+       false,
+       QE_QRX_ALLSMT,
+       {"A", "AI", "AP", "AH", "AIH", "APH", "AIE", "APE", "AIJH"}},
+      {clustered, false, QE_QRX_LW, {"AI", "AP"}},
+      {disjunction, true, QE_QRX_ALLSMT, {"G", "GA", "GAI", "GH", "GE", ""}},
+      {disjunction, true, QE_QRX_FM, {"G"}},
   };
   QrxEnc_ptr enc = make();
   std::vector<std::string> scripts, what;
@@ -203,7 +209,7 @@ TEST_F(QeStructuralTest, ClusterAndBlockingVariantsAgreeWithTheQuantifiedFormula
       node_ptr r = Nil;
       ASSERT_FALSE(fails([&] {
         r = Qe_Structural_quantifier_elimination(env, c.formula,
-                                                 opts(letters, c.low_level, QE_QRX_ALLSMT));
+                                                 opts(letters, c.low_level, c.engine));
       })) << letters
           << "\n"
           << printed();
