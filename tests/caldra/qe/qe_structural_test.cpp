@@ -77,6 +77,13 @@ TEST_F(QeStructuralTest, ExpressionUtilities) {
   // Inlining the definition of x leaves y + 1 > 0 and no quantifier.
   EXPECT_EQ(print(Structural_Simplify(env, exist({"x"}, expr("x = y + 1 & x > 0")), true)),
             "y + 1 > 0");
+  // A literal fixes its term for the rest of the conjunction.
+  node_ptr xy = ExprMgr_gt(em(), var("x"), var("y"));
+  node_ptr fixed = NodeMgr_find_node(
+      nm(), AND, xy,
+      NodeMgr_find_node(nm(), OR, expr("z > 0"), NodeMgr_find_node(nm(), NOT, xy, Nil)));
+  EXPECT_EQ(print(Structural_Simplify(env, exist({"x"}, fixed), true)),
+            "exists x : (x > y & z > 0)");
   // A quantifier whose body does not mention its variable is dropped.
   EXPECT_EQ(print(Structural_Simplify(env, exist({"x"}, expr("y > 0 & b")), false)), "(y > 0 & b)");
   QrxEnc_ptr enc = make();
@@ -170,4 +177,92 @@ TEST_F(QeStructuralTest, DeeplyNestedFormulasKeepTheStack) {
     })) << printed();
     EXPECT_TRUE(qe_is_quantifier_free_formula(env, r));
   }
+}
+
+TEST_F(QeStructuralTest, ClusterAndBlockingVariantsAgreeWithTheQuantifiedFormula) {
+  // Two clusters linked by x and by z, an independent part and Boolean free
+  // variables, which every core engine can project onto; then a disjunction
+  // of quantifications for the blocking between disjuncts.
+  node_ptr clustered = exist({"x", "z"}, expr("(b -> x > 2) & (c -> x < 1) & (d -> z > 0) & "
+                                              "(b | z < 0) & (b | d)"));
+  node_ptr disjunction = NodeMgr_find_node(
+      nm(), OR, NodeMgr_find_node(nm(), OR, expr("d & !b"), exist({"x"}, expr("(b -> x > 2) & c"))),
+      exist({"z", "y"}, expr("(d | z > y) & (b -> z < y) & (c -> y > 0)")));
+  const struct {
+    node_ptr formula;
+    bool low_level;
+    QeQrxEngine engine;
+    std::vector<const char*> letters;
+  } cases[] = {
+      {clustered,
+       false,
+       QE_QRX_ALLSMT,
+       {"A", "AI", "AP", "AH", "AIH", "APH", "AIE", "APE", "AIJH"}},
+      {clustered, false, QE_QRX_LW, {"AI", "AP"}},
+      {disjunction, true, QE_QRX_ALLSMT, {"G", "GA", "GAI", "GH", "GE", ""}},
+      {disjunction, true, QE_QRX_FM, {"G"}},
+  };
+  QrxEnc_ptr enc = make();
+  std::vector<std::string> scripts, what;
+  for (const auto& c : cases) {
+    for (const char* letters : c.letters) {
+      node_ptr r = Nil;
+      ASSERT_FALSE(fails([&] {
+        r = Qe_Structural_quantifier_elimination(env, c.formula,
+                                                 opts(letters, c.low_level, c.engine));
+      })) << letters
+          << "\n"
+          << printed();
+      ASSERT_TRUE(qe_is_quantifier_free_formula(env, r)) << print(r);
+      std::string error;
+      scripts.push_back(equivalence_script(QrxEnc_get_environment(enc), term(enc, c.formula),
+                                           QrxEnc_expr_to_term(enc, r), &error));
+      ASSERT_FALSE(scripts.back().empty()) << error;
+      what.push_back(std::string(letters) + " gave " + print(r));
+    }
+  }
+  const std::vector<int> verdicts = z3_equivalences(scripts);
+  for (size_t i = 0; i < verdicts.size(); ++i)
+    EXPECT_EQ(verdicts[i], 1) << what[i];
+}
+
+TEST_F(QeStructuralTest, ElimStackMirrorsIntoTheEncodingAndTakesItBack) {
+  QeStructuralOpts o = Qe_Structural_get_default(TesselEnv_options(env));
+  StructuralContext_ptr ctx =
+      StructuralContext_create(TesselEnv_bdd_enc(env), nullptr, nullptr, nullptr, true, o);
+  QrxEnc_ptr enc = StructuralContext_get_qrx_encoder(ctx);
+  EXPECT_TRUE(StructuralContext_get_option_hybrid(ctx));
+  EXPECT_FALSE(StructuralContext_get_option_qrx_exist_elim(ctx));
+  QrxEnc_assert_expr(enc, expr("x > 0"));
+  StructuralElimEnv_ptr mirror = StructuralElimEnv_create(enc, true);
+  StructuralElimEnv_push(mirror);
+  StructuralElimEnv_assert(mirror, expr("x < 0"));
+  EXPECT_EQ(QrxEnc_solve(enc), 0);
+  StructuralElimEnv_pop(mirror);
+  EXPECT_EQ(QrxEnc_solve(enc), 1);
+  StructuralElimEnv_assert(mirror, expr("y < 0"));
+  StructuralElimEnv_assert(mirror, expr("b"));
+  EXPECT_EQ(print(StructuralElimEnv_get_asserted_conjunction(mirror)), "(b & y < 0)");
+  StructuralElimEnv_push(mirror);
+  StructuralElimEnv_assert(mirror, expr("x < 0"));
+  // Reset and destruction take back only what the stack asserted.
+  StructuralElimEnv_reset(mirror);
+  EXPECT_TRUE(StructuralElimEnv_get_assertions(mirror).empty());
+  StructuralElimEnv_assert(mirror, expr("x < 0"));
+  StructuralElimEnv_destroy(mirror);
+  EXPECT_EQ(QrxEnc_solve(enc), 1);
+  // Without mirroring nothing reaches the encoding, and reset clears it.
+  StructuralElimEnv_ptr plain = StructuralElimEnv_create(enc, false);
+  StructuralElimEnv_assert(plain, expr("x < 0"));
+  EXPECT_EQ(QrxEnc_solve(enc), 1);
+  QrxEnc_assert_expr(enc, expr("x < 0"));
+  EXPECT_EQ(QrxEnc_solve(enc), 0);
+  StructuralElimEnv_reset(plain);
+  EXPECT_EQ(QrxEnc_solve(enc), 1);
+  StructuralElimEnv_destroy(plain);
+  node_ptr e = expr("x > y & b");
+  Set_t occ = StructuralContext_occurring(ctx, e);
+  EXPECT_EQ(Set_GiveCardinality(occ), 3);
+  EXPECT_EQ(StructuralContext_occurring(ctx, e), occ);
+  StructuralContext_destroy(ctx);
 }

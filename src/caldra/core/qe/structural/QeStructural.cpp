@@ -20,7 +20,10 @@
 #include "tessel/core/node/NodeType.h"
 #include "tessel/core/node/normalizers/MasterNormalizer.h"
 #include "tessel/core/utils/ErrorMgr.h"
+#include "tessel/core/opt/opt.h"
+#include "tessel/core/utils/Logger.h"
 #include "tessel/core/utils/OptsHandler.h"
+#include "tessel/core/utils/object.h"
 #include "tessel/core/utils/TesselEnv.h"
 #include "tessel/core/utils/TesselEnvServices.h"
 #include "tessel/core/utils/UStringMgr.h"
@@ -33,6 +36,25 @@
 #include <set>
 #include <string>
 #include <unordered_map>
+
+struct StructuralContext {
+  TesselEnv_ptr env;
+  BddEnc_ptr bdd;
+  bool untimed;
+  QeStructuralOpts opts;
+  std::vector<std::string> layers;
+  QrxEnc_ptr enc = nullptr;
+  std::unordered_map<node_ptr, Set_t> occurrences;
+  std::unordered_map<node_ptr, node_ptr> memo;
+  int memo_hits = 0;
+};
+
+struct StructuralElimEnv {
+  QrxEnc_ptr enc;
+  bool mirror;
+  std::vector<node_ptr> assertions;
+  std::vector<size_t> saved;
+};
 
 namespace {
 
@@ -287,6 +309,87 @@ bool find_definition(TesselEnv_ptr env, const std::set<node_ptr>& q, node_ptr f,
   return false;
 }
 
+// ---- Substitution marks -------------------------------------------------------------
+
+// The mark around a sub-expression in which the terms that literals fix are
+// replaced by their values; it exists only while a quantification is
+// simplified.
+constexpr int MARK = 3502;
+
+using TermMap = std::unordered_map<node_ptr, node_ptr>;
+
+// Every occurrence of a term of the map replaced by its value.
+node_ptr substitute_map(TesselEnv_ptr env, node_ptr e, const TermMap& map, TermMap& memo) {
+  if (e == Nil) return Nil;
+  auto fixed = map.find(e);
+  if (fixed != map.end()) return fixed->second;
+  auto hit = memo.find(e);
+  if (hit != memo.end()) return hit->second;
+  node_ptr r = e;
+  // A nested quantification may bind a variable of a term: left alone.
+  if (!node_is_terminal(e) && node_get_type(e) != EXIST)
+    r = rebuild(env, e, substitute_map(env, car(e), map, memo),
+                substitute_map(env, cdr(e), map, memo));
+  memo[e] = r;
+  return r;
+}
+
+// The substitution applied inside the marks only.
+node_ptr substitute_marked(TesselEnv_ptr env, node_ptr e, const TermMap& map, TermMap& memo) {
+  if (e == Nil || node_is_terminal(e)) return e;
+  if (node_get_type(e) == MARK) return substitute_map(env, car(e), map, memo);
+  if (node_get_type(e) == EXIST) return e;
+  return ExprMgr_resolve(em_of(env), TesselEnv_symb_table(env), node_get_type(e),
+                         substitute_marked(env, car(e), map, memo),
+                         substitute_marked(env, cdr(e), map, memo));
+}
+
+class Marker {
+public:
+  Marker(TesselEnv_ptr env, const std::set<node_ptr>& q) : env(env), q(q) {}
+  TermMap map;
+
+  // The formula with the terms that its literals fix recorded, the literals
+  // kept and every other part marked; Nil when nothing was recorded.
+  node_ptr mark(node_ptr f, bool pos) {
+    const int kind = node_get_type(f);
+    ExprMgr_ptr em = em_of(env);
+    if ((kind == AND && pos) || (kind == OR && !pos)) {
+      node_ptr l = mark(car(f), pos), r = mark(cdr(f), pos);
+      if (l == Nil && r == Nil) return Nil;
+      return NodeMgr_find_node(nm(), kind, l == Nil ? wrap(car(f)) : l,
+                               r == Nil ? wrap(cdr(f)) : r);
+    }
+    if (kind == NOT) {
+      node_ptr r = mark(car(f), !pos);
+      return r == Nil ? Nil : NodeMgr_find_node(nm(), NOT, r, Nil);
+    }
+    if (kind == IFF || (kind == EQUAL && pos)) {
+      node_ptr x = car(f), e = cdr(f);
+      node_ptr t = term(x, pos ? e : ExprMgr_not(em, e));
+      if (t != Nil) return NodeMgr_find_node(nm(), kind, t, wrap(e));
+      t = term(e, pos ? x : ExprMgr_not(em, x));
+      return t == Nil ? Nil : NodeMgr_find_node(nm(), kind, wrap(x), t);
+    }
+    return term(f, pos ? ExprMgr_true(em) : ExprMgr_false(em));
+  }
+
+private:
+  TesselEnv_ptr env;
+  const std::set<node_ptr>& q;
+
+  NodeMgr_ptr nm() { return TesselEnv_nodes(env); }
+  node_ptr wrap(node_ptr e) { return NodeMgr_find_node(nm(), MARK, e, Nil); }
+
+  node_ptr term(node_ptr t, node_ptr value) {
+    if (map.count(t) != 0 || has_exist(t) || !mentions(env, t, q) || mentions(env, value, q))
+      return Nil;
+    map[t] = value;
+    if (node_is_terminal(t)) return t;
+    return NodeMgr_find_node(nm(), node_get_type(t), wrap(car(t)), wrap(cdr(t)));
+  }
+};
+
 // The quantification simplified by its definitions: the kept definitions
 // in *defs, and the remaining quantification (or its body when it no longer
 // mentions its variables) as result.
@@ -304,7 +407,17 @@ node_ptr structural_simplify_quantification(TesselEnv_ptr env, node_ptr e, bool 
     // kept variable is kept beside it.
     for (int rounds = 0; rounds < 1000; ++rounds) {
       Definition d;
-      if (!find_definition(env, q, body, true, &d)) break;
+      if (!find_definition(env, q, body, true, &d)) {
+        // The terms that literals fix, replaced by their values elsewhere.
+        Marker marker(env, q);
+        node_ptr marked = marker.mark(body, true);
+        if (marked == Nil) break;
+        TermMap memo;
+        node_ptr next = substitute_marked(env, marked, marker.map, memo);
+        if (next == body) break;
+        body = next;
+        continue;
+      }
       std::unordered_map<node_ptr, node_ptr> memo;
       node_ptr next = substitute(env, body, d.var, d.value, memo);
       if (q.count(d.var) == 0)
@@ -324,24 +437,7 @@ node_ptr structural_simplify_quantification(TesselEnv_ptr env, node_ptr e, bool 
 
 class Eliminator {
 public:
-  Eliminator(TesselEnv_ptr env, QeStructuralOpts opts)
-      : env(env), opts(opts), timed(ExprMgr_is_timed(em_of(env), Nil, nullptr)) {
-    if (opts.core_engine == QE_STRUCTURAL_CORE_QRX) {
-      BddEnc_ptr bdd = TesselEnv_bdd_enc(env);
-      enc = QrxEnc_create(bdd, true);
-      qe_commit_language(env, BASE_ENC(enc));
-      BoolEnc_ptr benc = TesselEnv_bool_enc(env);
-      for (const char* name :
-           std::vector<const char*>(BaseEnc_get_committed_layer_names(BASE_ENC(benc))))
-        if (!BoolEnc_is_bool_layer(name) && !BaseEnc_layer_occurs(BASE_ENC(enc), name))
-          BaseEnc_commit_layer(BASE_ENC(enc), name);
-    }
-  }
-  ~Eliminator() {
-    if (enc != nullptr) QrxEnc_destroy(enc);
-  }
-
-  void set_timed(bool t) { timed = t; }
+  explicit Eliminator(StructuralContext_ptr ctx) : ctx(ctx), env(ctx->env), opts(ctx->opts) {}
 
   // Structural algorithm: normalise once, then eliminate each quantification.
   node_ptr structural(node_ptr f) {
@@ -356,15 +452,18 @@ public:
     f = next_to_leaves(env, f, false);
     f = structuralWff2Nnf(env, f);
     f = Structural_Simplify(env, f, opts.inlining);
+    low = true;
     return eliminate(prepare(f));
   }
 
 private:
+  StructuralContext_ptr ctx;
   TesselEnv_ptr env;
   QeStructuralOpts opts;
-  bool timed;
-  QrxEnc_ptr enc = nullptr;
-  std::unordered_map<node_ptr, node_ptr> memo;
+  bool low = false;
+  // Formulas asserted around a projection (D'Agostino blocking); a result
+  // found under them is not memoised.
+  std::vector<node_ptr> blocking;
 
   // Miniscoping: the disjuncts of a quantified disjunction that do not
   // mention its variables go outside the quantification.
@@ -451,6 +550,10 @@ private:
     if (e == Nil || node_is_terminal(e)) return e;
     if (node_get_type(e) == EXIST) return problem(e);
     if (!has_exist(e)) return e;
+    if (node_get_type(e) == OR && low && opts.dagostino && mirrors()) {
+      node_ptr r = blocked_disjunction(e);
+      if (r != Nil) return r;
+    }
     node_ptr l = eliminate(car(e)), r = eliminate(cdr(e));
     switch (node_get_type(e)) {
     case AND:
@@ -464,9 +567,63 @@ private:
     }
   }
 
+  bool mirrors() {
+    return !StructuralContext_get_option_hybrid(ctx) && opts.qrx.engine == QE_QRX_ALLSMT;
+  }
+
+  // D'Agostino blocking: each quantified disjunct is projected with the
+  // negations of the quantifier-free disjuncts and of the earlier results
+  // asserted, so that the enumeration skips the cases they cover. Only for
+  // disjuncts that are single quantifications over quantifier-free bodies
+  // whose variables occur nowhere else in the disjunction (else the blocking
+  // would constrain a bound variable); Nil when the disjunction is not so.
+  node_ptr blocked_disjunction(node_ptr e) {
+    std::vector<node_ptr> disjuncts;
+    collect(e, OR, &disjuncts);
+    node_ptr g = ExprMgr_false(em_of(env));
+    std::vector<node_ptr> groups;
+    std::set<node_ptr> free_vars, bound_vars;
+    for (node_ptr d : disjuncts) {
+      occurring(env, d, &free_vars);
+      if (!has_exist(d)) {
+        g = structural_mk_or(env, g, d);
+        continue;
+      }
+      if (node_get_type(d) != EXIST || has_exist(cdr(d))) return Nil;
+      groups.push_back(d);
+      for (node_ptr l = car(d); l != Nil; l = cdr(l))
+        bound_vars.insert(car(l));
+    }
+    for (node_ptr v : bound_vars)
+      if (free_vars.count(v) != 0) return Nil;
+    const size_t outer = blocking.size();
+    if (node_get_type(g) != FALSEEXP) blocking.push_back(ExprMgr_not(em_of(env), g));
+    node_ptr result = g;
+    for (size_t i = 0; i < groups.size(); ++i) {
+      StructuralElimEnv_ptr stack = StructuralElimEnv_create(ctx->enc, true);
+      for (node_ptr b : blocking)
+        StructuralElimEnv_assert(stack, b);
+      node_ptr r = Nil;
+      ErrorMgr_ptr errors = TesselEnv_errors(env);
+      const int failed = ErrorMgr_protect(errors, [&] { r = problem(groups[i]); });
+      StructuralElimEnv_destroy(stack);
+      if (failed != 0) {
+        blocking.resize(outer);
+        ErrorMgr_tessel_exit(errors, 1);
+      }
+      if (i + 1 < groups.size()) blocking.push_back(ExprMgr_not(em_of(env), r));
+      result = structural_mk_or(env, result, r);
+    }
+    blocking.resize(outer);
+    return result;
+  }
+
   node_ptr problem(node_ptr q) {
-    auto hit = memo.find(q);
-    if (hit != memo.end()) return hit->second;
+    auto hit = blocking.empty() ? ctx->memo.find(q) : ctx->memo.end();
+    if (hit != ctx->memo.end()) {
+      StructuralContext_increment_memoization_hits(ctx);
+      return hit->second;
+    }
     // Quantifications inside the body go first.
     node_ptr defs = Nil;
     node_ptr body = structural_simplify_quantification(
@@ -480,24 +637,66 @@ private:
       Set_t qset = Set_MakeEmpty();
       for (node_ptr v : vars)
         qset = Set_AddMember(qset, v);
-      if (opts.analyze_conjuncts) {
-        std::vector<node_ptr> clusters = Structural_Add_indep_conjs(env, qset, cdr(body));
-        result = clusters.front();
-        for (size_t i = 1; i < clusters.size(); ++i)
-          result = structural_mk_and(env, result, project(clusters[i], vars));
-      } else {
-        result = project(cdr(body), vars);
-      }
+      StructuralElimEnv_ptr stack = StructuralElimEnv_create(
+          ctx->enc, !StructuralContext_get_option_hybrid(ctx) && opts.qrx.engine == QE_QRX_ALLSMT);
+      ErrorMgr_ptr errors = TesselEnv_errors(env);
+      const int failed = ErrorMgr_protect(errors, [&] {
+        result = opts.analyze_conjuncts ? clusters(stack, qset, cdr(body), vars)
+                                        : (StructuralElimEnv_assert(stack, cdr(body)),
+                                           project(stack, cdr(body), vars));
+      });
+      StructuralElimEnv_destroy(stack);
       Set_ReleaseSet(qset);
+      if (failed != 0) ErrorMgr_tessel_exit(errors, 1);
     }
     result = structural_mk_and(env, defs, result);
-    memo[q] = result;
+    if (blocking.empty()) ctx->memo[q] = result;
     return result;
   }
 
-  // The projection of a quantifier-free formula that eliminates the
-  // variables, by the core engine.
-  node_ptr project(node_ptr f, const std::set<node_ptr>& vars) {
+  // The body split into its independent part and its clusters, which are
+  // projected smallest first; with incrementality each projection keeps the
+  // earlier clusters and results asserted, with preassert the whole body.
+  node_ptr clusters(StructuralElimEnv_ptr stack, Set_t qset, node_ptr body,
+                    const std::set<node_ptr>& vars) {
+    std::vector<node_ptr> list = Structural_Add_indep_conjs(env, qset, body);
+    node_ptr p = list.front();
+    list.erase(list.begin());
+    if (opts.preassert_conjuncts)
+      StructuralElimEnv_assert(stack, body);
+    else if (opts.incrementality)
+      StructuralElimEnv_assert(stack, p);
+    while (!list.empty()) {
+      auto smallest = std::min_element(list.begin(), list.end(), [&](node_ptr a, node_ptr b) {
+        return Set_GiveCardinality(StructuralContext_occurring(ctx, a)) <
+               Set_GiveCardinality(StructuralContext_occurring(ctx, b));
+      });
+      node_ptr c = *smallest;
+      list.erase(smallest);
+      if (!opts.preassert_conjuncts) {
+        if (opts.incrementality)
+          StructuralElimEnv_push(stack);
+        else
+          StructuralElimEnv_assert(stack, p);
+        StructuralElimEnv_assert(stack, c);
+      }
+      node_ptr r = project(stack, c, vars);
+      if (!opts.preassert_conjuncts && !list.empty()) {
+        if (opts.incrementality) {
+          StructuralElimEnv_push(stack);
+          StructuralElimEnv_assert(stack, r);
+        } else {
+          StructuralElimEnv_reset(stack);
+        }
+      }
+      p = structural_mk_and(env, p, r);
+    }
+    return p;
+  }
+
+  // The projection of the conjunction asserted on the stack onto the free
+  // variables of the problem f (those outside vars), by the core engine.
+  node_ptr project(StructuralElimEnv_ptr stack, node_ptr f, const std::set<node_ptr>& vars) {
     std::set<node_ptr> occ;
     occurring(env, f, &occ);
     Set_t keep = Set_MakeEmpty(), elim = Set_MakeEmpty();
@@ -506,24 +705,32 @@ private:
         keep = Set_AddMember(keep, v);
       else
         elim = Set_AddMember(elim, v);
+    node_ptr conj = StructuralElimEnv_get_asserted_conjunction(stack);
+    QrxEnc_ptr enc = StructuralElimEnv_get_qrx_encoder(stack);
+    const bool timed = !ctx->untimed;
     node_ptr r = Nil;
     ErrorMgr_ptr errors = TesselEnv_errors(env);
     const int failed = ErrorMgr_protect(errors, [&] {
       if (Set_IsEmpty(elim)) {
         r = f;
       } else if (opts.core_engine == QE_STRUCTURAL_CORE_HYBRID) {
-        bdd_ptr b = Qe_Hybrid_allsmt(opts.hybrid, opts.hybrid.backjumping, env, keep, f);
-        BddEnc_ptr bdd = TesselEnv_bdd_enc(env);
+        bdd_ptr b = Qe_Hybrid_allsmt(opts.hybrid, opts.hybrid.backjumping, env, keep, conj);
+        BddEnc_ptr bdd = ctx->bdd;
         r = BddEnc_bdd_to_expr(bdd, b);
         bdd_free(BddEnc_get_dd_manager(bdd), b);
       } else if (opts.qrx.engine == QE_QRX_ALLSMT) {
-        QrxEnc_push_backtrack_point(enc);
-        QrxEnc_assert_expr(enc, f);
         r = timed ? Qe_Qrx_timed_allsmt(enc, keep) : Qe_Qrx_untimed_allsmt(enc, keep);
-        QrxEnc_pop_backtrack_point(enc);
       } else {
-        r = timed ? Qe_Qrx_timed_exist_elim(enc, f, elim, opts.qrx)
-                  : Qe_Qrx_untimed_exist_elim(enc, f, elim, opts.qrx);
+        Set_t in_conj = qe_get_variables(env, conj);
+        Set_t qv = Set_MakeEmpty();
+        for (Set_Iterator_t it = Set_GetFirstIter(in_conj); !Set_IsEndIter(it);
+             it = Set_GetNextIter(it))
+          if (vars.count(Set_GetMember(in_conj, it)) != 0)
+            qv = Set_AddMember(qv, Set_GetMember(in_conj, it));
+        Set_ReleaseSet(in_conj);
+        r = timed ? Qe_Qrx_timed_exist_elim(enc, conj, qv, opts.qrx)
+                  : Qe_Qrx_untimed_exist_elim(enc, conj, qv, opts.qrx);
+        Set_ReleaseSet(qv);
       }
     });
     Set_ReleaseSet(keep);
@@ -747,16 +954,227 @@ node_ptr structural_mk_or(TesselEnv_ptr env, node_ptr a, node_ptr b) {
   return NodeMgr_find_node(TesselEnv_nodes(env), OR, a, b);
 }
 
-// ---- Entry points ---------------------------------------------------------------------------
+// ---- Context -------------------------------------------------------------------------------
+
+StructuralContext_ptr StructuralContext_create(BddEnc_ptr bdd, array_t* layer_names,
+                                               const char* pivot, const char* pivot_values,
+                                               bool untimed, QeStructuralOpts opts) {
+  TesselEnv_ptr env = EnvObject_get_environment(ENV_OBJECT(bdd));
+  if ((pivot != nullptr && *pivot != '\0') || (pivot_values != nullptr && *pivot_values != '\0'))
+    ErrorMgr_rpterr(TesselEnv_errors(env), "Structural elimination has no pivot variable");
+  auto* self = new StructuralContext{env, bdd, untimed, opts, {}};
+  for (int i = 0; layer_names != nullptr && i < array_n(layer_names); ++i)
+    self->layers.emplace_back(array_fetch(char*, layer_names, i));
+  self->enc = StructuralContext_create_QrxEnc(self);
+  return self;
+}
+
+void StructuralContext_destroy(StructuralContext_ptr self) {
+  for (auto& [expr, set] : self->occurrences)
+    Set_ReleaseSet(set);
+  if (get_verbose_level(TesselEnv_options(self->env)) >= 1)
+    Logger_log(TesselEnv_logger(self->env), "StructuralAbstraction: memoize hits = %d\n",
+               self->memo_hits);
+  QrxEnc_destroy(self->enc);
+  delete self;
+}
+
+BddEnc_ptr StructuralContext_get_bdd_encoder(StructuralContext_ptr self) {
+  return self->bdd;
+}
+QrxEnc_ptr StructuralContext_get_qrx_encoder(StructuralContext_ptr self) {
+  return self->enc;
+}
+SymbTable_ptr StructuralContext_get_symb_table(StructuralContext_ptr self) {
+  return BaseEnc_get_symb_table(BASE_ENC(self->enc));
+}
+QeHybridOpts StructuralContext_get_hybrid_cfg(StructuralContext_ptr self) {
+  return self->opts.hybrid;
+}
+QeQrxOpts StructuralContext_get_qrx_cfg(StructuralContext_ptr self) {
+  return self->opts.qrx;
+}
+void StructuralContext_increment_memoization_hits(StructuralContext_ptr self) {
+  ++self->memo_hits;
+}
+int StructuralContext_get_inline_num(StructuralContext_ptr self) {
+  return self->opts.inlining_value;
+}
+bool StructuralContext_get_option_preassert_conjuncts(StructuralContext_ptr self) {
+  return self->opts.preassert_conjuncts;
+}
+bool StructuralContext_get_option_incremental(StructuralContext_ptr self) {
+  return self->opts.incrementality;
+}
+bool StructuralContext_get_option_analyze_conjuncts(StructuralContext_ptr self) {
+  return self->opts.analyze_conjuncts;
+}
+bool StructuralContext_get_option_assert_conjuncts(StructuralContext_ptr self) {
+  return self->opts.assert_conjuncts;
+}
+bool StructuralContext_get_option_variable_sampling(StructuralContext_ptr self) {
+  return self->opts.varsampling;
+}
+bool StructuralContext_get_option_dnf(StructuralContext_ptr self) {
+  return self->opts.dnf;
+}
+bool StructuralContext_get_option_generate_bdds(StructuralContext_ptr self) {
+  return self->opts.genbdds;
+}
+bool StructuralContext_get_option_dagostino(StructuralContext_ptr self) {
+  return self->opts.dagostino;
+}
+bool StructuralContext_get_option_inline(StructuralContext_ptr self) {
+  return self->opts.inlining;
+}
+bool StructuralContext_get_option_assume_time_01(StructuralContext_ptr self) {
+  return self->untimed;
+}
+bool StructuralContext_get_option_hybrid(StructuralContext_ptr self) {
+  return self->opts.core_engine == QE_STRUCTURAL_CORE_HYBRID;
+}
+bool StructuralContext_get_option_qrx_exist_elim(StructuralContext_ptr self) {
+  return self->opts.core_engine == QE_STRUCTURAL_CORE_QRX &&
+         (self->opts.qrx.engine == QE_QRX_FM || self->opts.qrx.engine == QE_QRX_LW);
+}
+
+QrxEnc_ptr StructuralContext_create_QrxEnc(StructuralContext_ptr self) {
+  QrxEnc_ptr enc = QrxEnc_create(self->bdd, true);
+  StructuralContext_reset_QrxEnc(self, enc);
+  BoolEnc_ptr benc = TesselEnv_bool_enc(self->env);
+  std::vector<std::string> layers = self->layers;
+  // The model's layers too, so that its variables have terms.
+  for (const char* name :
+       std::vector<const char*>(BaseEnc_get_committed_layer_names(BASE_ENC(benc))))
+    if (!BoolEnc_is_bool_layer(name)) layers.emplace_back(name);
+  for (const std::string& name : layers) {
+    if (BaseEnc_layer_occurs(BASE_ENC(enc), name.c_str())) continue;
+    if (!BaseEnc_layer_occurs(BASE_ENC(benc), name.c_str()))
+      BaseEnc_commit_layer(BASE_ENC(benc), name.c_str());
+    BaseEnc_commit_layer(BASE_ENC(enc), name.c_str());
+  }
+  StructuralContext_reset_QrxEnc(self, enc);
+  return enc;
+}
+
+void StructuralContext_reset_QrxEnc(StructuralContext_ptr, QrxEnc_ptr enc) {
+  qrx_reset_env(QrxEnc_get_environment(enc));
+}
+
+Set_t StructuralContext_occurring(StructuralContext_ptr self, node_ptr expr) {
+  auto hit = self->occurrences.find(expr);
+  if (hit != self->occurrences.end()) return hit->second;
+  std::set<node_ptr> vars;
+  occurring(self->env, expr, &vars);
+  Set_t s = Set_MakeEmpty();
+  for (node_ptr v : vars)
+    s = Set_AddMember(s, v);
+  s = Set_Freeze(s);
+  self->occurrences[expr] = s;
+  return s;
+}
+
+bool StructuralContext_is_var(StructuralContext_ptr self, node_ptr expr) {
+  return is_var(self->env, expr);
+}
+
+// ---- Elimination stack ------------------------------------------------------------------------
+
+StructuralElimEnv_ptr StructuralElimEnv_create(QrxEnc_ptr enc, bool mirror) {
+  // A base point, so that the stack can take back what it mirrored.
+  if (mirror) QrxEnc_push_backtrack_point(enc);
+  return new StructuralElimEnv{enc, mirror, {}, {}};
+}
+
+void StructuralElimEnv_destroy(StructuralElimEnv_ptr self) {
+  if (self->mirror) {
+    for (size_t i = 0; i <= self->saved.size(); ++i)
+      QrxEnc_pop_backtrack_point(self->enc);
+  }
+  delete self;
+}
+
+bool StructuralElimEnv_use_quorix(StructuralElimEnv_ptr self) {
+  return self->mirror;
+}
+
+void StructuralElimEnv_assert(StructuralElimEnv_ptr self, node_ptr expr) {
+  self->assertions.push_back(expr);
+  if (self->mirror) QrxEnc_assert_expr(self->enc, expr);
+}
+
+void StructuralElimEnv_push(StructuralElimEnv_ptr self) {
+  self->saved.push_back(self->assertions.size());
+  if (self->mirror) QrxEnc_push_backtrack_point(self->enc);
+}
+
+void StructuralElimEnv_pop(StructuralElimEnv_ptr self) {
+  if (self->saved.empty()) return;
+  self->assertions.resize(self->saved.back());
+  self->saved.pop_back();
+  if (self->mirror) QrxEnc_pop_backtrack_point(self->enc);
+}
+
+void StructuralElimEnv_reset(StructuralElimEnv_ptr self) {
+  if (self->mirror) {
+    // Back to the base point: assertions made before the stack stay.
+    for (size_t i = 0; i <= self->saved.size(); ++i)
+      QrxEnc_pop_backtrack_point(self->enc);
+    QrxEnc_push_backtrack_point(self->enc);
+  } else {
+    QrxEnc_reset_assertions(self->enc);
+  }
+  self->assertions.clear();
+  self->saved.clear();
+}
+
+const std::vector<node_ptr>& StructuralElimEnv_get_assertions(StructuralElimEnv_ptr self) {
+  return self->assertions;
+}
+
+QrxEnc_ptr StructuralElimEnv_get_qrx_encoder(StructuralElimEnv_ptr self) {
+  return self->enc;
+}
+
+BddEnc_ptr StructuralElimEnv_get_bdd_enc(StructuralElimEnv_ptr self) {
+  return QrxEnc_get_bdd_enc(self->enc);
+}
+
+node_ptr StructuralElimEnv_get_asserted_conjunction(StructuralElimEnv_ptr self) {
+  ExprMgr_ptr em = TesselEnv_exprs(EnvObject_get_environment(ENV_OBJECT(self->enc)));
+  node_ptr r = ExprMgr_true(em);
+  for (auto it = self->assertions.rbegin(); it != self->assertions.rend(); ++it)
+    r = ExprMgr_and(em, r, *it);
+  return r;
+}
+
+// ---- Algorithms and entry points --------------------------------------------------------------
+
+node_ptr Structural_EliminateQuantifiers(StructuralContext_ptr ctx, SymbTable_ptr,
+                                         node_ptr formula) {
+  Eliminator e(ctx);
+  return e.structural(formula);
+}
+
+node_ptr Structural_LowLevel_QuantElim(StructuralContext_ptr ctx, SymbTable_ptr, node_ptr formula) {
+  Eliminator e(ctx);
+  return e.low_level(formula);
+}
 
 node_ptr Qe_Structural_quantifier_elimination(TesselEnv_ptr env, node_ptr formula,
                                               QeStructuralOpts opts) {
-  Eliminator e(env, opts);
-  e.set_timed(ExprMgr_is_timed(em_of(env), formula, nullptr));
+  SymbTable_ptr st = TesselEnv_symb_table(env);
+  array_t* layers = qe_get_layer_names(env);
+  StructuralContext_ptr ctx =
+      StructuralContext_create(TesselEnv_bdd_enc(env), layers, nullptr, nullptr,
+                               !ExprMgr_is_timed(em_of(env), formula, nullptr), opts);
   node_ptr r = Nil;
   ErrorMgr_ptr errors = TesselEnv_errors(env);
-  const int failed = ErrorMgr_protect(
-      errors, [&] { r = opts.low_level ? e.low_level(formula) : e.structural(formula); });
+  const int failed = ErrorMgr_protect(errors, [&] {
+    r = opts.low_level ? Structural_LowLevel_QuantElim(ctx, st, formula)
+                       : Structural_EliminateQuantifiers(ctx, st, formula);
+  });
+  StructuralContext_destroy(ctx);
   if (failed != 0) ErrorMgr_tessel_exit(errors, 1);
   return r;
 }

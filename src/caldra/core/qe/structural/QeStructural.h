@@ -8,11 +8,17 @@
 //   QeStructuralOpts o = Qe_Structural_get_opts(TesselEnv_options(env));
 //   node_ptr r = Qe_Structural_quantifier_elimination(env, formula, o);
 //
-// Quantifications may sit at any depth; the result holds none. The pivot
-// and the variable sampling of the option set are not built (no caller
-// gives a pivot); nor are BDD leaves in results (genbdds), the incremental
-// and preassert variants of the cluster loop or D'Agostino blocking between
-// disjuncts, which change no result; the assert-conjuncts option asserts
+// Quantifications may sit at any depth; the result holds none. One
+// elimination runs in a StructuralContext (options, memo tables, its own SMT
+// encoding); each quantification gets a StructuralElimEnv, the stack of
+// assertions that the projection works on (mirrored into the encoding for
+// the solver's all-SMT engine), which the incremental and preassert variants
+// of the cluster loop and the D'Agostino blocking between quantified
+// disjuncts use. With inlining, the definitions of a quantification and the
+// terms that its literals fix are substituted into its body. The pivot and
+// the variable sampling of the option set are not built (no caller gives a
+// pivot); nor are BDD leaves in results (genbdds) or the bounded expression
+// inliner of the low-level preparation; the assert-conjuncts option asserts
 // nothing.
 #pragma once
 
@@ -20,6 +26,7 @@
 #include "caldra/core/qe/qrx/qrxExistElim.h"
 #include "tessel/core/node/node.h"
 #include "tessel/core/set/Set.h"
+#include "tessel/core/utils/array.h"
 
 #include <vector>
 
@@ -29,6 +36,10 @@ class OptsHandler;
 typedef OptsHandler* OptsHandler_ptr;
 class SymbTable;
 typedef SymbTable* SymbTable_ptr;
+class BddEnc;
+typedef BddEnc* BddEnc_ptr;
+class QrxEnc;
+typedef QrxEnc* QrxEnc_ptr;
 class NodeMgr;
 typedef NodeMgr* NodeMgr_ptr;
 
@@ -77,6 +88,67 @@ node_ptr Qe_Structural_quantifier_elimination(TesselEnv_ptr env, node_ptr formul
 // A referenced BDD of the projection onto the kept (finite) variables.
 bdd_ptr Qe_Structural_allsmt(TesselEnv_ptr env, Set_t keep, node_ptr formula,
                              QeStructuralOpts opts);
+
+// ---- Elimination context and stack --------------------------------------------
+
+struct StructuralContext;
+typedef StructuralContext* StructuralContext_ptr;
+struct StructuralElimEnv;
+typedef StructuralElimEnv* StructuralElimEnv_ptr;
+
+// The context of one elimination over the layers named (copied); the pivot
+// text and values must be empty (no caller gives them).
+StructuralContext_ptr StructuralContext_create(BddEnc_ptr bdd, array_t* layer_names,
+                                               const char* pivot, const char* pivot_values,
+                                               bool untimed, QeStructuralOpts opts);
+void StructuralContext_destroy(StructuralContext_ptr self);
+BddEnc_ptr StructuralContext_get_bdd_encoder(StructuralContext_ptr self);
+QrxEnc_ptr StructuralContext_get_qrx_encoder(StructuralContext_ptr self);
+SymbTable_ptr StructuralContext_get_symb_table(StructuralContext_ptr self);
+QeHybridOpts StructuralContext_get_hybrid_cfg(StructuralContext_ptr self);
+QeQrxOpts StructuralContext_get_qrx_cfg(StructuralContext_ptr self);
+void StructuralContext_increment_memoization_hits(StructuralContext_ptr self);
+int StructuralContext_get_inline_num(StructuralContext_ptr self);
+bool StructuralContext_get_option_preassert_conjuncts(StructuralContext_ptr self);
+bool StructuralContext_get_option_incremental(StructuralContext_ptr self);
+bool StructuralContext_get_option_analyze_conjuncts(StructuralContext_ptr self);
+bool StructuralContext_get_option_assert_conjuncts(StructuralContext_ptr self);
+bool StructuralContext_get_option_variable_sampling(StructuralContext_ptr self);
+bool StructuralContext_get_option_dnf(StructuralContext_ptr self);
+bool StructuralContext_get_option_generate_bdds(StructuralContext_ptr self);
+bool StructuralContext_get_option_dagostino(StructuralContext_ptr self);
+bool StructuralContext_get_option_inline(StructuralContext_ptr self);
+bool StructuralContext_get_option_assume_time_01(StructuralContext_ptr self);
+bool StructuralContext_get_option_hybrid(StructuralContext_ptr self);
+bool StructuralContext_get_option_qrx_exist_elim(StructuralContext_ptr self);
+// A fresh SMT encoding over the context's BDD encoder and layers.
+QrxEnc_ptr StructuralContext_create_QrxEnc(StructuralContext_ptr self);
+void StructuralContext_reset_QrxEnc(StructuralContext_ptr self, QrxEnc_ptr enc);
+// The variables occurring free in an expression; owned by the context.
+Set_t StructuralContext_occurring(StructuralContext_ptr self, node_ptr expr);
+bool StructuralContext_is_var(StructuralContext_ptr self, node_ptr expr);
+
+// The assertion stack; with the mirror flag every assertion and save point
+// also goes into the encoding. Destroying the stack takes back from the
+// encoding what the stack put there.
+StructuralElimEnv_ptr StructuralElimEnv_create(QrxEnc_ptr enc, bool mirror);
+void StructuralElimEnv_destroy(StructuralElimEnv_ptr self);
+bool StructuralElimEnv_use_quorix(StructuralElimEnv_ptr self);
+void StructuralElimEnv_assert(StructuralElimEnv_ptr self, node_ptr expr);
+void StructuralElimEnv_push(StructuralElimEnv_ptr self);
+void StructuralElimEnv_pop(StructuralElimEnv_ptr self);
+void StructuralElimEnv_reset(StructuralElimEnv_ptr self);
+const std::vector<node_ptr>& StructuralElimEnv_get_assertions(StructuralElimEnv_ptr self);
+QrxEnc_ptr StructuralElimEnv_get_qrx_encoder(StructuralElimEnv_ptr self);
+BddEnc_ptr StructuralElimEnv_get_bdd_enc(StructuralElimEnv_ptr self);
+// TRUE conjoined with every assertion, most recent first.
+node_ptr StructuralElimEnv_get_asserted_conjunction(StructuralElimEnv_ptr self);
+
+// The two algorithms over a context: the result holds no quantification.
+node_ptr Structural_EliminateQuantifiers(StructuralContext_ptr ctx, SymbTable_ptr st,
+                                         node_ptr formula);
+node_ptr Structural_LowLevel_QuantElim(StructuralContext_ptr ctx, SymbTable_ptr st,
+                                       node_ptr formula);
 
 // ---- Expression utilities ---------------------------------------------------------
 
