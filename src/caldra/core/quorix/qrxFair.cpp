@@ -420,7 +420,11 @@ int QrxFair_GenSolveLtl(TesselEnv_ptr env, QrxEnc_ptr enc, Prop_ptr prop, int al
   Prop_compute_ground_sexp_fsm(env, prop);
   struct RewriterOwner {
     QrxPropRewriter_ptr rw;
-    ~RewriterOwner() { QrxPropRewriter_destroy(rw); }
+    // The status goes back to the property also when a check ends by an error.
+    ~RewriterOwner() {
+      Prop_Rewriter_update_original_property(rw);
+      QrxPropRewriter_destroy(rw);
+    }
   } owner{QrxPropRewriter_create(env, prop, 1, 0, enc, nullptr)};
   Prop_ptr work = Prop_Rewriter_rewrite(owner.rw);
   SexpFsm_ptr ground = Prop_get_scalar_sexp_fsm(work);
@@ -481,6 +485,5 @@ int QrxFair_GenSolveLtl(TesselEnv_ptr env, QrxEnc_ptr enc, Prop_ptr prop, int al
   if (r == 0) Prop_set_status(work, Prop_True);
   if (r == 1) Prop_set_status(work, Prop_False);
   if (r == 2) Prop_set_status(work, Prop_Unchecked);
-  Prop_Rewriter_update_original_property(owner.rw);
   return r;
 }
