@@ -1,11 +1,23 @@
 // FAIR through qrx_check_fair: the refusals of the command, the models
 // without fairness or initial states, and the verdicts of both reachability
 // engines on generated finite models against a fair-cycle search over the
-// explicit state graph (a reachable cycle that meets every justice set).
+// explicit state graph (a reachable cycle that meets every justice set);
+// z3's check that every proof FAIR keeps is inductive; LTL verdicts through
+// the tableau product against the BDD LTL check.
 #include "qrx_model_fixture.h"
+#include "qrx_z3.h"
+#include "support/subprocess.h"
+
+#include "caldra/core/quorix/bmc/QrxBmcModel.h"
+#include "caldra/core/quorix/bmc/QrxBmcUtils.h"
+#include "caldra/core/quorix/qrxFair.h"
+
+#include "tessel/core/fsm/sexp/SexpFsm.h"
+#include "tessel/core/utils/TesselEnvServices.h"
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <functional>
 #include <random>
 #include <set>
@@ -252,6 +264,101 @@ TEST_P(QrxFairDifferential, AgreesWithTheFairCycleSearch) {
   RecordProperty("undecided", undecided);
 }
 
+// Every proof a run keeps, as an invariant or a barrier, is inductive on the
+// machine it was found for: z3 finds no step from inside it to outside.
+TEST_P(QrxFairDifferential, KeptProofsAreInductive) {
+  const int algorithm = GetParam() == 1 ? QRX_FAIR_FORWARD : QRX_FAIR_INTERPOLANTS;
+  const std::string z3 = test_support::find_program({"z3"});
+  ASSERT_FALSE(z3.empty()) << "z3 is not on PATH";
+  test_support::TempDir dir;
+  std::mt19937 rng(977u);
+  int proofs = 0;
+  for (int i = 0; i < 120; ++i) {
+    const GraphModel g = random_graph(rng);
+    if (i > 0) {
+      TearDown();
+      SetUp();
+    }
+    model(g.text());
+    BoolEncClient_ptr c = BOOL_ENC_CLIENT(enc());
+    auto at = [&](node_ptr x, int t) { return QrxBmc_untimed_expr_to_time(em(), x, t); };
+    auto check = [&](node_ptr p, SexpFsm_ptr m) {
+      ++proofs;
+      node_ptr step =
+          ExprMgr_and(em(), ExprMgr_and(em(), at(p, 0), QrxBmc_Model_GetPathNoInit(c, m, 1)),
+                      ExprMgr_not(em(), at(p, 1)));
+      char* text = qrx_to_smtlib2(QrxEnc_get_environment(enc()), QrxEnc_expr_to_term(enc(), step));
+      ASSERT_NE(text, nullptr);
+      const std::string file = dir.path() + "/step.smt2";
+      std::ofstream(file) << qrx_enc_test::z3_dialect(text) << "(check-sat)\n";
+      qrx_free(text);
+      const std::string answer = test_support::run_program({z3, file}).output;
+      EXPECT_EQ(answer.rfind("unsat", 0), 0u) << answer << "\n" << g.text();
+    };
+    SexpFsm_ptr fsm = static_cast<SexpFsm_ptr>(TesselEnv_get_value(env, ENV_SEXP_FSM));
+    EXPECT_NE(QrxFair_GenSolve(env, fsm, enc(), i % 2, 8, algorithm, check), -1) << g.text();
+  }
+  EXPECT_GT(proofs, 20);
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, QrxFairDifferential, ::testing::Values(0, 1));
+
+// A random LTL formula over the states of a generated model.
+std::string random_ltl(std::mt19937& rng, int depth) {
+  std::uniform_int_distribution<int> pick(0, 99);
+  const char* atoms[] = {"x = 0", "x = 1", "x = 2", "y = 1", "x < 2 & y = 0"};
+  if (depth == 0 || pick(rng) < 20) return std::string("(") + atoms[pick(rng) % 5] + ")";
+  const int op = pick(rng) % 8;
+  const std::string a = random_ltl(rng, depth - 1);
+  const char* unary[] = {"G ", "F ", "X ", "!"};
+  if (op < 4) return std::string("(") + unary[op] + a + ")";
+  const char* binary[] = {" U ", " & ", " | ", " -> "};
+  return "(" + a + binary[op - 4] + random_ltl(rng, depth - 1) + ")";
+}
+
+// FAIR on the product with the tableau gives the BDD check's verdict of each
+// LTL property; several properties in one run also show the tableau layer
+// leaves with each check.
+TEST_P(QrxFairDifferential, LtlVerdictsMatchTheBddCheck) {
+  const int algorithm = GetParam() == 1 ? QRX_FAIR_FORWARD : QRX_FAIR_INTERPOLANTS;
+  std::mt19937 rng(4051u);
+  int checked = 0, violated = 0, undecided = 0;
+  for (int i = 0; i < 60; ++i) {
+    GraphModel g = random_graph(rng);
+    if (i % 3 == 0) g.justice.clear();
+    std::string text = g.text();
+    for (int f = 0; f < 3; ++f)
+      text += "LTLSPEC " + random_ltl(rng, 3) + ";\n";
+    TearDown();
+    SetUp();
+    ASSERT_EQ(run(text, "go; check_ltlspec"), 0) << printed();
+    std::vector<Prop_Status> expected;
+    for (int f = 0; f < 3; ++f)
+      expected.push_back(Prop_get_status(prop(f)));
+    TearDown();
+    SetUp();
+    model(text);
+    for (int f = 0; f < 3; ++f) {
+      const int r = QrxFair_GenSolveLtl(env, enc(), prop(f), algorithm, i % 2, 8);
+      ASSERT_NE(r, -1) << text;
+      if (r == 2) {
+        EXPECT_EQ(algorithm, QRX_FAIR_INTERPOLANTS) << text;
+        EXPECT_EQ(Prop_get_status(prop(f)), Prop_Unchecked);
+        ++undecided;
+        continue;
+      }
+      ++checked;
+      violated += expected[f] == Prop_False;
+      EXPECT_EQ(r, expected[f] == Prop_False ? 1 : 0) << "property " << f << "\n" << text;
+      EXPECT_EQ(Prop_get_status(prop(f)), expected[f]) << "property " << f << "\n" << text;
+      // A checked property is not checked again.
+      EXPECT_EQ(QrxFair_GenSolveLtl(env, enc(), prop(f), algorithm, 1, 8), 0);
+    }
+  }
+  EXPECT_GT(violated, checked / 10);
+  EXPECT_LT(violated, checked - checked / 10);
+  EXPECT_LT(undecided, 180 / 4);
+  RecordProperty("undecided", undecided);
+}
 
 } // namespace

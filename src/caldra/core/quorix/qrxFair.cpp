@@ -9,6 +9,7 @@
 #include "caldra/core/quorix/bmc/QrxBmcInvar.h"
 #include "caldra/core/quorix/bmc/QrxBmcModel.h"
 #include "caldra/core/quorix/bmc/QrxBmcUtils.h"
+#include "caldra/core/quorix/checkers/QrxPropRewriter.h"
 #include "caldra/core/quorix/models/QrxModels.h"
 
 #include "tessel/core/compile/ExprMgr.h"
@@ -19,16 +20,23 @@
 #include "tessel/core/dd/ddOps.h"
 #include "tessel/core/enc/bdd/BddEnc.h"
 #include "tessel/core/enc/bool/BaseEnc.h"
+#include "tessel/core/enc/bool/BoolEnc.h"
 #include "tessel/core/fsm/FsmBuilder.h"
 #include "tessel/core/fsm/bdd/BddFsm.h"
 #include "tessel/core/fsm/sexp/SexpFsm.h"
+#include "tessel/core/ltl/ltl2smv/ltl2smv.h"
+#include "tessel/core/ltl/ltl2smv/ltl2smvHierarchy.h"
 #include "tessel/core/node/NodeList.h"
+#include "tessel/core/node/NodeMgr.h"
+#include "tessel/core/node/NodeType.h"
 #include "tessel/core/opt/opt.h"
 #include "tessel/core/prob/prop/Prop.h"
 #include "tessel/core/utils/ErrorMgr.h"
 #include "tessel/core/utils/Logger.h"
+#include "tessel/core/utils/Pair.h"
 #include "tessel/core/utils/StreamMgr.h"
 #include "tessel/core/utils/TesselEnvServices.h"
+#include "tessel/core/wff/rewriters/MasterWffRewriter.h"
 
 #include <algorithm>
 #include <memory>
@@ -55,10 +63,11 @@ struct SkeletonState {
 
 class Fair {
 public:
-  Fair(TesselEnv_ptr e, SexpFsm_ptr fsm, QrxEnc_ptr encoding, int half_width, int bound, int alg)
+  Fair(TesselEnv_ptr e, SexpFsm_ptr fsm, QrxEnc_ptr encoding, int half_width, int bound, int alg,
+       const QrxFairProofHook& hook)
       : env(e), em(TesselEnv_exprs(e)), streams(TesselEnv_streams(e)), logger(TesselEnv_logger(e)),
         printer(TesselEnv_wff_printer(e)), opts(TesselEnv_options(e)), enc(encoding),
-        F(SexpFsm_copy(fsm)), K(half_width), k(bound), algorithm(alg) {}
+        F(SexpFsm_copy(fsm)), K(half_width), k(bound), algorithm(alg), accepted(hook) {}
 
   int run();
 
@@ -91,6 +100,7 @@ private:
   QrxEnc_ptr enc;
   FsmHolder F;
   int K, k, algorithm;
+  const QrxFairProofHook& accepted;
   int n = 0; // justice conditions
   int L = 1; // segment length
   NodeList_ptr vars = nullptr;
@@ -352,6 +362,8 @@ int Fair::run() {
     if (r == 0) {
       if (p == Nil || (algorithm == QRX_FAIR_INTERPOLANTS && !inductive(p)))
         p = ExprMgr_not(em, skeleton[0].state);
+      else if (accepted)
+        accepted(p, F.get());
       if (verbose(1)) Logger_log(logger, "\nFAIR: First state not reachable! \n");
       learn_invariant(p);
       continue;
@@ -375,6 +387,7 @@ int Fair::run() {
       // blocked instead.
       if (proof != Nil && from.state != to.state &&
           (algorithm != QRX_FAIR_INTERPOLANTS || inductive(proof))) {
+        if (accepted) accepted(proof, algorithm == QRX_FAIR_INTERPOLANTS ? F.get() : Fp.get());
         add_barrier(proof);
       } else {
         assert_query(
@@ -394,13 +407,83 @@ int Fair::run() {
 } // namespace
 
 int QrxFair_GenSolve(TesselEnv_ptr env, SexpFsm_ptr fsm, QrxEnc_ptr enc, int K, int k,
-                     int algorithm) {
-  Fair fair(env, fsm, enc, K, k, algorithm);
+                     int algorithm, const QrxFairProofHook& accepted) {
+  Fair fair(env, fsm, enc, K, k, algorithm, accepted);
   return fair.run();
 }
 
-int QrxFair_GenSolveLtl(TesselEnv_ptr env, QrxEnc_ptr, Prop_ptr prop, int, int, int) {
+int QrxFair_GenSolveLtl(TesselEnv_ptr env, QrxEnc_ptr enc, Prop_ptr prop, int algorithm, int K,
+                        int k) {
   if (Prop_get_status(prop) != Prop_Unchecked) return 0;
-  ErrorMgr_internal_error(TesselEnv_errors(env),
-                          "FAIR on the tableau of an LTL property is not available.");
+  ExprMgr_ptr em = TesselEnv_exprs(env);
+  QrxEnc_reset_assertions(enc);
+  Prop_compute_ground_sexp_fsm(env, prop);
+  struct RewriterOwner {
+    QrxPropRewriter_ptr rw;
+    // The status goes back to the property also when a check ends by an error.
+    ~RewriterOwner() {
+      Prop_Rewriter_update_original_property(rw);
+      QrxPropRewriter_destroy(rw);
+    }
+  } owner{QrxPropRewriter_create(env, prop, 1, 0, enc, nullptr)};
+  Prop_ptr work = Prop_Rewriter_rewrite(owner.rw);
+  SexpFsm_ptr ground = Prop_get_scalar_sexp_fsm(work);
+  SymbTable_ptr st = SexpFsm_get_symb_table(ground);
+
+  SymbLayer_ptr layer = SymbTable_create_layer(st, "___LTLSPEC_LAYER___", SYMB_LAYER_POS_DEFAULT);
+  const std::string name = SymbLayer_get_name(layer);
+  SymbTable_layer_add_to_class(st, name.c_str(), ARTIFACTS_LAYERS_CLASS);
+  BaseEnc_ptr encoders[] = {BASE_ENC(BoolEncClient_get_bool_enc(BOOL_ENC_CLIENT(enc))),
+                            BASE_ENC(QrxEnc_get_bdd_enc(enc)), BASE_ENC(enc)};
+  // The tableau layer leaves the encoders and the symbol table with the run.
+  struct LayerOwner {
+    SymbTable_ptr st;
+    SymbLayer_ptr layer;
+    const std::string& name;
+    BaseEnc_ptr* encoders;
+    ~LayerOwner() {
+      for (int i = 2; i >= 0; --i)
+        if (BaseEnc_layer_occurs(encoders[i], name.c_str()))
+          BaseEnc_remove_layer(encoders[i], name.c_str());
+      SymbTable_layer_remove_from_class(st, name.c_str(), ARTIFACTS_LAYERS_CLASS);
+      SymbTable_remove_layer(st, layer);
+    }
+  } layer_owner{st, layer, name, encoders};
+
+  FlatHierarchy_ptr fh = FlatHierarchy_create(st);
+  struct HierarchyOwner {
+    FlatHierarchy_ptr fh;
+    ~HierarchyOwner() { FlatHierarchy_destroy(fh); }
+  } fh_owner{fh};
+  node_ptr phi = Prop_get_expr_core(work);
+  MasterWffRewriter_ptr mwr = MasterWffRewriter_create(env);
+  Pair_ptr rewritten = MasterWffRewriter_rewrite_formula(mwr, WFF_REWRITE_METHOD_DEADLOCK_FREE,
+                                                         WFF_REWRITER_REWRITE_INPUT_NEXT, layer, fh,
+                                                         phi, LTLSPEC, true, false);
+  MasterWffRewriter_destroy(mwr);
+  node_ptr formula = static_cast<node_ptr>(Pair_get_first(rewritten));
+  Pair_destroy(rewritten);
+  node_ptr context = Nil;
+  if (formula != Nil && node_get_type(formula) == CONTEXT) {
+    context = car(formula);
+    formula = cdr(formula);
+  }
+  // The tableau of the negation: a fair path of the product is a run of the
+  // model that violates the property.
+  Ltl_spec_to_hierarchy(env, ExprMgr_not(em, formula), context, ltl2smv, layer, fh);
+  // Without justice FAIR would accept any model: every fair path must still
+  // be infinite.
+  if (FlatHierarchy_get_justice(fh) == Nil)
+    FlatHierarchy_set_justice(fh,
+                              NodeMgr_find_node(TesselEnv_nodes(env), CONS, ExprMgr_true(em), Nil));
+  for (BaseEnc_ptr e : encoders)
+    BaseEnc_commit_layer(e, name.c_str());
+
+  FsmHolder product(SexpFsm_create(fh, FlatHierarchy_get_vars(fh)));
+  SexpFsm_apply_synchronous_product(product.get(), ground);
+  const int r = QrxFair_GenSolve(env, product.get(), enc, K, k, algorithm);
+  if (r == 0) Prop_set_status(work, Prop_True);
+  if (r == 1) Prop_set_status(work, Prop_False);
+  if (r == 2) Prop_set_status(work, Prop_Unchecked);
+  return r;
 }
