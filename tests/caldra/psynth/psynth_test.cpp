@@ -272,25 +272,28 @@ TEST_F(RegionTest, Ic3RegionsAreExactlyTheSafeValuations) {
   }
 }
 
-TEST_F(RegionTest, BoundedSmtRegionsCoverTheSafeValuations) {
-  // From the model's diameter on (8 states) the region is exact; below it
-  // a superset whose excluded valuations are all unsafe.
-  for (unsigned seed = 0; seed < 200; ++seed) {
-    GeneratedModel g = generate(seed / 2);
+TEST_F(RegionTest, BoundedRegionsCoverTheSafeValuations) {
+  // SMT (engine 4) and SAT (engine 2) encodings. From the model's diameter
+  // on (8 states) the region is exact; below it a superset whose excluded
+  // valuations are all unsafe.
+  for (unsigned seed = 0; seed < 400; ++seed) {
+    GeneratedModel g = generate(seed / 4);
     if (g.existential) continue;
     const int bound = seed % 2 == 0 ? 8 : 1;
-    SCOPED_TRACE(g.text + g.problem + " bound " + std::to_string(bound));
+    const int engine = seed % 4 < 2 ? 4 : 2;
+    SCOPED_TRACE(g.text + g.problem + " bound " + std::to_string(bound) + " engine " +
+                 std::to_string(engine));
     TearDown();
     SetUp();
     ASSERT_EQ(run(g.text, "set counter_examples 0; set bmc_length " + std::to_string(bound) +
-                              "; go; go_qrx"),
+                              (engine == 4 ? "; go; go_qrx" : "; go; go_bmc")),
               0)
         << printed();
     PSynthProblem_ptr p = add(g.problem);
     ASSERT_NE(p, nullptr);
     PSynthOptions o;
     PSynth_init_options(&o);
-    o.engine = 4;
+    o.engine = engine;
     o.rewrite_property = false;
     ASSERT_EQ(PSynth_resolve_problem(p, &o), 0) << printed();
     node_ptr region = PSynthProblem_get_region(p);
@@ -337,19 +340,22 @@ TEST_F(RegionTest, CompletedBoundedRegionsAreExactlyTheSafeValuations) {
 }
 
 TEST_F(RegionTest, MonotonicRegionsAreExactlyTheSafeValuations) {
-  // The IC3 engines, and the bounded SMT searches from the diameter (8
-  // states) or with completeness checks, with and without layers.
-  for (unsigned seed = 0; seed < 320; ++seed) {
-    const GeneratedModel g = generate_monotone(seed / 8);
-    const int engines[] = {1, 0, 4, 5};
-    const int engine = engines[seed % 4];
-    const bool layering = seed % 8 >= 4;
+  // The IC3 engines, and the bounded SMT (4, 5) and SAT (2, 3) searches
+  // from the diameter (8 states) or with completeness checks, with and
+  // without layers.
+  for (unsigned seed = 0; seed < 480; ++seed) {
+    const GeneratedModel g = generate_monotone(seed / 12);
+    const int engines[] = {1, 0, 4, 5, 2, 3};
+    const int engine = engines[seed % 6];
+    const bool layering = seed % 12 >= 6;
     SCOPED_TRACE(g.text + g.problem + " engine " + std::to_string(engine) +
                  (layering ? " layered" : ""));
     TearDown();
     SetUp();
     ASSERT_EQ(run(g.text, std::string("set counter_examples 0; set bmc_length ") +
-                              (engine == 5 ? "1" : "8") + "; go; build_boolean_model; go_qrx"),
+                              (engine == 5 || engine == 3 ? "1" : "8") +
+                              "; go; build_boolean_model; go_qrx" +
+                              (engine == 2 || engine == 3 ? "; go_bmc" : "")),
               0)
         << printed();
     PSynthProblem_ptr p = add(g.problem);

@@ -1,4 +1,5 @@
-// The bounded region search over the SMT encoding: for each
+// The bounded region search over the SMT encoding (or, through
+// param_bmc_incr, the SAT encoding of the Boolean expressions): for each
 // bound from 0 to the bound, every counterexample of the LTL tableau (all
 // loopbacks) gives a bad cube, the equalities of the parameters with their
 // values, which is blocked and the bound solved again; the region is the
@@ -12,6 +13,7 @@
 
 #include "caldra/core/psynth/param/ParamSortingNetwork.h"
 
+#include "caldra/core/ic3/ic3_aiger.h"
 #include "caldra/core/ic3/ic3_smt.h"
 #include "caldra/core/quorix/bmc/QrxBmcLtl.h"
 #include "caldra/core/quorix/bmc/QrxBmcUtils.h"
@@ -53,20 +55,11 @@ struct RewriterRelease {
 // true, with negative monotonicity the negations of those that are false.
 node_ptr model_cube(TesselEnv_ptr env, QrxEnc_ptr enc, const std::vector<node_ptr>& params,
                     int monotonicity) {
-  ExprMgr_ptr em = TesselEnv_exprs(env);
-  SymbTable_ptr st = TesselEnv_symb_table(env);
-  node_ptr cube = ExprMgr_true(em);
+  node_ptr cube = ExprMgr_true(TesselEnv_exprs(env));
   for (node_ptr p : params) {
     qrx_term value = QrxEnc_expr_get_value_at_time(enc, p, 0);
     node_ptr v = value != nullptr ? QrxEnc_term_to_untimed_expr(enc, value) : Nil;
-    if (v == Nil) continue;
-    if (monotonicity == 1) {
-      if (v == ExprMgr_true(em)) cube = ExprMgr_and(em, cube, p);
-    } else if (monotonicity == 2) {
-      if (v == ExprMgr_false(em)) cube = ExprMgr_and(em, cube, ExprMgr_not(em, p));
-    } else {
-      cube = ExprMgr_and(em, cube, ExprMgr_equal(em, p, v, st));
-    }
+    cube = param_cube_add_value(env, cube, p, v, monotonicity);
   }
   return cube;
 }
@@ -78,12 +71,31 @@ node_ptr ltl_formula(TesselEnv_ptr env, Prop_ptr property) {
              : Prop_get_expr(property);
 }
 
+// The cube's conjuncts from left to right given to on_region; its answer
+// (true without a callback).
+bool report_cube(TesselEnv_ptr env, const ParamConfig& config, node_ptr cube) {
+  if (config.on_region == nullptr) return true;
+  std::vector<node_ptr> lits;
+  node_ptr c = cube;
+  for (; c != Nil && node_get_type(c) == AND; c = car(c))
+    lits.insert(lits.begin(), cdr(c));
+  if (c != Nil && c != ExprMgr_true(TesselEnv_exprs(env))) lits.insert(lits.begin(), c);
+  return config.on_region(lits, config.user_data);
+}
+
 // The disjunction of the bad cubes of bounds 0 to bound (TRUE once every
 // valuation is bad) among the valuations of the restriction (Nil: all);
 // the cubes' negations join blocked. *stopped when a callback asked to stop.
 node_ptr bad_cubes(TesselEnv_ptr env, QrxEnc_ptr enc, Prop_ptr property,
                    const std::vector<node_ptr>& params, int bound, const ParamConfig& config,
                    node_ptr restriction, std::vector<node_ptr>& blocked, bool* stopped) {
+  // Without the SMT encoding: incremental SAT over the Boolean expressions.
+  if (enc == nullptr)
+    return param_bmc_incr(env, property, config.monotonicity, 0, bound, blocked, params, false,
+                          restriction, [&](node_ptr cube) {
+                            if (!report_cube(env, config, cube)) *stopped = true;
+                            return !*stopped;
+                          });
   ExprMgr_ptr em = TesselEnv_exprs(env);
   SymbTable_ptr st = TesselEnv_symb_table(env);
   StreamMgr_ptr streams = TesselEnv_streams(env);
@@ -112,15 +124,7 @@ node_ptr bad_cubes(TesselEnv_ptr env, QrxEnc_ptr enc, Prop_ptr property,
         ++found;
         node_ptr cube = model_cube(env, enc, params, config.monotonicity);
         bad = ExprMgr_or(em, bad, cube);
-        if (config.on_region != nullptr) {
-          // The conjuncts from left to right.
-          std::vector<node_ptr> lits;
-          node_ptr c = cube;
-          for (; c != Nil && node_get_type(c) == AND; c = car(c))
-            lits.insert(lits.begin(), cdr(c));
-          if (c != Nil && c != ExprMgr_true(em)) lits.insert(lits.begin(), c);
-          if (!config.on_region(lits, config.user_data)) *stopped = true;
-        }
+        if (!report_cube(env, config, cube)) *stopped = true;
         if (*stopped || cube == ExprMgr_true(em)) break;
         node_ptr block = ExprMgr_not(em, cube);
         blocked.push_back(block);
@@ -219,7 +223,7 @@ private:
 // Whether IC3 proves the property on the valuations outside bad: 1 proved,
 // 0 not proved, -1 the check failed. The parameters being frozen, the
 // model restricted to NOT bad is the LTL property (NOT bad) -> property.
-int check_compleness_with_ic3(TesselEnv_ptr env, node_ptr bad, Prop_ptr property) {
+int check_compleness_with_ic3(TesselEnv_ptr env, node_ptr bad, Prop_ptr property, bool smt) {
   ExprMgr_ptr em = TesselEnv_exprs(env);
   NodeMgr_ptr nm = TesselEnv_nodes(env);
   node_ptr f = ltl_formula(env, property);
@@ -237,6 +241,24 @@ int check_compleness_with_ic3(TesselEnv_ptr env, node_ptr bad, Prop_ptr property
   {
     SilencedStreams quiet(env);
     if (ErrorMgr_protect(TesselEnv_errors(env), [&] {
+          if (!smt) {
+            // The AIG engine over the Boolean model.
+            Prop_set_environment_fsms(env, restricted);
+            Ic3Tenic3Opts aig;
+            if (globally) {
+              Ic3_tenic3_opts_init_invar(&aig, env);
+              aig.counter_examples = false;
+              code = Ic3_check_properties_as_invar_lib(env, {restricted}, &aig,
+                                                       TesselEnv_bdd_enc(env), false);
+            }
+            if (Prop_get_status(restricted) == Prop_Unchecked) {
+              Ic3_tenic3_opts_init_ltl(&aig, env);
+              aig.counter_examples = false;
+              Ic3_aiger_check_ltl_property_lib(env, restricted, &aig, TesselEnv_bdd_enc(env));
+              code = 0;
+            }
+            return;
+          }
           if (globally) {
             Ic3Qrxic3Opts invar;
             Ic3_qrxic3_opts_init_invar(&invar, env);
@@ -257,20 +279,25 @@ int check_compleness_with_ic3(TesselEnv_ptr env, node_ptr bad, Prop_ptr property
   return r;
 }
 
-// The refusals shared by both searches; the encoding, or null after the
-// message.
-QrxEnc_ptr search_encoding(TesselEnv_ptr env, bool smt, const ParamConfig& config) {
+// The refusals shared by both searches: false after the message; else
+// *enc is the SMT encoding (null for the SAT encoding).
+bool search_encoding(TesselEnv_ptr env, Prop_ptr property, bool smt, const ParamConfig& config,
+                     QrxEnc_ptr* enc) {
   if (!config.universal || !config.bmc_enabled) {
     print_failure(env, "the bounded region search is defined for universal problems only");
-    return nullptr;
+    return false;
   }
   if (!smt) {
-    print_failure(env, "the bounded region search over the SAT encoding is not available");
-    return nullptr;
+    if (!TesselEnv_has_value(env, ENV_BE_FSM) && Prop_get_be_fsm(property) == nullptr) {
+      print_failure(env, "the Boolean-expression model was not built");
+      return false;
+    }
+    *enc = nullptr;
+    return true;
   }
-  QrxEnc_ptr enc = Qrx_get_qrx_encoding(env);
-  if (enc == nullptr) print_failure(env, "the SMT model was not built");
-  return enc;
+  *enc = Qrx_get_qrx_encoding(env);
+  if (*enc == nullptr) print_failure(env, "the SMT model was not built");
+  return *enc != nullptr;
 }
 
 } // namespace
@@ -278,8 +305,8 @@ QrxEnc_ptr search_encoding(TesselEnv_ptr env, bool smt, const ParamConfig& confi
 node_ptr param_compute_region_bmc_ltl(TesselEnv_ptr env, Prop_ptr property,
                                       const std::vector<node_ptr>& params, int bound, bool smt,
                                       ParamConfig config) {
-  QrxEnc_ptr enc = search_encoding(env, smt, config);
-  if (enc == nullptr) return Nil;
+  QrxEnc_ptr enc = nullptr;
+  if (!search_encoding(env, property, smt, config, &enc)) return Nil;
   StreamMgr_ptr streams = TesselEnv_streams(env);
   const bool marks = get_verbose_level(TesselEnv_options(env)) == 0;
   if (marks) StreamMgr_print_output(streams, "[");
@@ -292,8 +319,8 @@ node_ptr param_compute_region_bmc_ltl(TesselEnv_ptr env, Prop_ptr property,
 node_ptr param_compute_region_bmc_klive_ltl(TesselEnv_ptr env, Prop_ptr property,
                                             const std::vector<node_ptr>& params, int bound,
                                             bool smt, ParamConfig config) {
-  QrxEnc_ptr enc = search_encoding(env, smt, config);
-  if (enc == nullptr) return Nil;
+  QrxEnc_ptr enc = nullptr;
+  if (!search_encoding(env, property, smt, config, &enc)) return Nil;
   StreamMgr_ptr streams = TesselEnv_streams(env);
   OptsHandler_ptr opts = TesselEnv_options(env);
   const bool marks = get_verbose_level(opts) == 0;
@@ -305,7 +332,7 @@ node_ptr param_compute_region_bmc_klive_ltl(TesselEnv_ptr env, Prop_ptr property
     bad = search(env, enc, property, params, bound, config, &stopped);
     if (stopped || bad == ExprMgr_true(em)) break;
     if (marks) StreamMgr_print_output(streams, "(C)");
-    const int proved = check_compleness_with_ic3(env, bad, property);
+    const int proved = check_compleness_with_ic3(env, bad, property, smt);
     if (proved < 0) {
       print_failure(env, "the IC3 completeness check failed");
       OptsHandler_set_int_option_value(opts, "bmc_length", bound);
