@@ -8,6 +8,7 @@
 #include "caldra/core/prob/CaldraProbPkg.h"
 #include "caldra/core/psynth/PSynthProbDbAccessor.h"
 #include "caldra/core/psynth/param/PSynthResolve.h"
+#include "caldra/core/psynth/param/ParamRegion.h"
 #include "caldra/core/psynth/param/ParamSortingNetwork.h"
 
 #include "tessel/core/compile/ExprMgr.h"
@@ -478,3 +479,57 @@ TEST_F(RegionTest, AccessorCountLines) {
 }
 
 } // namespace
+
+TEST_F(RegionTest, SatEnumeratorCubesBlockingAndStops) {
+  const std::string model = "MODULE main\nFROZENVAR a : boolean; b : boolean;\n"
+                            "VAR x : 0..3; y : 0..3;\nASSIGN init(x) := 0; init(y) := 0;\n"
+                            "next(x) := case a & x < 3 : x + 1; TRUE : x; esac;\n"
+                            "next(y) := case !a & y < 3 : y + 1; TRUE : y; esac;\n";
+  struct Case {
+    const char* invariant;
+    int monotonicity, start, bound;
+    bool stop_at_first;
+    const char* cubes; // what the cubes found are equivalent to
+    std::size_t blocked;
+  };
+  const Case cases[] = {
+      {"x < 2", 0, 3, 2, false, "FALSE", 0}, // start beyond the bound: no solving
+      {"x < 2", 0, 0, 4, false, "a", 1},     // b has no value: the cube a, blocked
+      {"x < 2", 1, 0, 4, false, "a", 1},     // positive monotonicity: the cube a
+      {"x < 2", 2, 0, 4, false, "TRUE", 0},  // no false parameter is collected
+      {"y < 3", 1, 0, 4, false, "TRUE", 0},  // a false in the counterexample
+      {"y < 3", 2, 0, 4, false, "!a", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.invariant) + " monotonicity " + std::to_string(c.monotonicity) +
+                 " from " + std::to_string(c.start));
+    TearDown();
+    SetUp();
+    ASSERT_EQ(run(model, "set counter_examples 0; go; go_bmc"), 0) << printed();
+    Prop_ptr prop = Prop_create_partial(env, flat(c.invariant), Prop_Invar);
+    std::vector<node_ptr> blocked;
+    const std::vector<node_ptr> params{flat("a"), flat("b")};
+    node_ptr cubes = param_bmc_incr(env, prop, c.monotonicity, c.start, c.bound, blocked, params,
+                                    c.stop_at_first);
+    ASSERT_NE(cubes, Nil);
+    BddEnc_ptr enc = TesselEnv_bdd_enc(env);
+    DDMgr_ptr dd = BddEnc_get_dd_manager(enc);
+    bdd_ptr got = BddEnc_expr_to_bdd(enc, cubes, Nil);
+    bdd_ptr want = BddEnc_expr_to_bdd(enc, flat(c.cubes), Nil);
+    EXPECT_EQ(got, want) << wff(cubes);
+    bdd_free(dd, got);
+    bdd_free(dd, want);
+    EXPECT_EQ(blocked.size(), c.blocked);
+    Prop_destroy(prop);
+  }
+  // The first cube ends the search unblocked.
+  TearDown();
+  SetUp();
+  ASSERT_EQ(run(model, "set counter_examples 0; go; go_bmc"), 0) << printed();
+  Prop_ptr prop = Prop_create_partial(env, flat("x < 2"), Prop_Invar);
+  std::vector<node_ptr> blocked;
+  node_ptr first = param_bmc_incr(env, prop, 0, 0, 4, blocked, {flat("a"), flat("b")}, true);
+  EXPECT_TRUE(blocked.empty());
+  EXPECT_FALSE(in_region(first, "!a")) << wff(first);
+  Prop_destroy(prop);
+}
