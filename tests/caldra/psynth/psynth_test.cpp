@@ -533,3 +533,27 @@ TEST_F(RegionTest, SatEnumeratorCubesBlockingAndStops) {
   EXPECT_FALSE(in_region(first, "!a")) << wff(first);
   Prop_destroy(prop);
 }
+
+TEST_F(RegionTest, InvariantsOfModelsWithoutTransitionsNeedNoIc3Check) {
+  // Every state the model admits is reached at bound 1.
+  const std::string model = "MODULE main\nFROZENVAR a : boolean; b : boolean;\n"
+                            "VAR x : 0..3;\nINVAR a -> x < 2\n";
+  for (bool smt : {false, true}) {
+    SCOPED_TRACE(smt ? "smt" : "sat");
+    TearDown();
+    SetUp();
+    ASSERT_EQ(run(model, "set counter_examples 0; set bmc_length 1; go; go_qrx; go_bmc"), 0)
+        << printed();
+    Prop_ptr prop = Prop_create_partial(env, flat("x < 3"), Prop_Invar);
+    ParamConfig config;
+    Param_init_config(&config);
+    config.bmc_enabled = true;
+    printed();
+    node_ptr region =
+        param_compute_region_bmc_klive_ltl(env, prop, {flat("a"), flat("b")}, 1, smt, config);
+    ASSERT_NE(region, Nil) << printed();
+    EXPECT_NE(printed().find("(SC!)"), std::string::npos);
+    EXPECT_TRUE(in_region(region, "a") && !in_region(region, "!a")) << wff(region);
+    Prop_destroy(prop);
+  }
+}

@@ -24,6 +24,7 @@
 #include "tessel/core/compile/ExprMgr.h"
 #include "tessel/core/compile/symb_table/SymbTable.h"
 #include "tessel/core/enc/bool/BaseEnc.h"
+#include "tessel/core/fsm/sexp/SexpFsm.h"
 #include "tessel/core/node/NodeType.h"
 #include "tessel/core/opt/opt.h"
 #include "tessel/core/utils/ErrorMgr.h"
@@ -327,10 +328,21 @@ node_ptr param_compute_region_bmc_klive_ltl(TesselEnv_ptr env, Prop_ptr property
   ExprMgr_ptr em = TesselEnv_exprs(env);
   if (marks) StreamMgr_print_output(streams, "[");
   bool stopped = false;
+  SexpFsm_ptr model = Prop_get_scalar_sexp_fsm(property);
+  if (model == nullptr) model = static_cast<SexpFsm_ptr>(TesselEnv_get_value(env, ENV_SEXP_FSM));
+  node_ptr trans = model != nullptr ? SexpFsm_get_trans(model) : Nil;
+  const bool simple_invariant = Prop_get_type(property) == Prop_Invar && model != nullptr &&
+                                (trans == Nil || trans == ExprMgr_true(em));
   node_ptr bad = ExprMgr_false(em);
   for (;;) {
     bad = search(env, enc, property, params, bound, config, &stopped);
     if (stopped || bad == ExprMgr_true(em)) break;
+    // With no transition constraint every state the model admits is reached
+    // at bound 1, so the bounded search of an invariant is complete there.
+    if (simple_invariant && bound >= 1) {
+      if (marks) StreamMgr_print_output(streams, "(SC!)");
+      break;
+    }
     if (marks) StreamMgr_print_output(streams, "(C)");
     const int proved = check_compleness_with_ic3(env, bad, property, smt);
     if (proved < 0) {
