@@ -350,7 +350,7 @@ TEST_F(RegionTest, MonotonicRegionsAreExactlyTheSafeValuations) {
     const int engine = engines[seed % 6];
     const bool layering = seed % 12 >= 6;
     SCOPED_TRACE(g.text + g.problem + " engine " + std::to_string(engine) +
-                 (layering ? " layered" : ""));
+                 (layering ? " layered" : "") + (seed % 24 >= 12 ? " each" : ""));
     TearDown();
     SetUp();
     ASSERT_EQ(run(g.text, std::string("set counter_examples 0; set bmc_length ") +
@@ -365,6 +365,8 @@ TEST_F(RegionTest, MonotonicRegionsAreExactlyTheSafeValuations) {
     PSynth_init_options(&o);
     o.engine = engine;
     o.layering = layering;
+    // Half the completed layered searches check after every layer.
+    o.complete_each_layer = layering && (engine == 3 || engine == 5) && seed % 24 >= 12;
     o.rewrite_property = engine < 2;
     const int r = PSynth_resolve_problem(p, &o);
     bool all_bad = true;

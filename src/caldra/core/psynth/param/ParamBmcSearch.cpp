@@ -84,16 +84,20 @@ bool report_cube(TesselEnv_ptr env, const ParamConfig& config, node_ptr cube) {
   return config.on_region(lits, config.user_data);
 }
 
-// The disjunction of the bad cubes of bounds 0 to bound (TRUE once every
-// valuation is bad) among the valuations of the restriction (Nil: all);
-// the cubes' negations join blocked. *stopped when a callback asked to stop.
+// The disjunction of the bad cubes of bounds start to bound (TRUE once
+// every valuation is bad) among the valuations of the restriction (Nil:
+// all); the cubes' negations join blocked and each is reported. With
+// stop_at_first the first cube ends the search, neither blocked nor
+// reported. *stopped when a callback asked to stop.
 node_ptr bad_cubes(TesselEnv_ptr env, QrxEnc_ptr enc, Prop_ptr property,
-                   const std::vector<node_ptr>& params, int bound, const ParamConfig& config,
-                   node_ptr restriction, std::vector<node_ptr>& blocked, bool* stopped) {
+                   const std::vector<node_ptr>& params, int start, int bound, bool stop_at_first,
+                   const ParamConfig& config, node_ptr restriction, std::vector<node_ptr>& blocked,
+                   bool* stopped) {
   // Without the SMT encoding: incremental SAT over the Boolean expressions.
   if (enc == nullptr)
-    return param_bmc_incr(env, property, config.monotonicity, 0, bound, blocked, params, false,
-                          restriction, [&](node_ptr cube) {
+    return param_bmc_incr(env, property, config.monotonicity, start, bound, blocked, params,
+                          stop_at_first, restriction, [&](node_ptr cube) {
+                            if (stop_at_first) return true;
                             if (!report_cube(env, config, cube)) *stopped = true;
                             return !*stopped;
                           });
@@ -112,7 +116,8 @@ node_ptr bad_cubes(TesselEnv_ptr env, QrxEnc_ptr enc, Prop_ptr property,
     SexpFsm_ptr fsm = Prop_get_scalar_sexp_fsm(work);
     QrxEnc_reset_assertions(enc);
     node_ptr f = qrx_bmc_make_nnf(st, ExprMgr_not(em, Prop_get_flattened_expr(work, st)));
-    for (int k = 0; k <= bound && !*stopped; ++k) {
+    bool first = false;
+    for (int k = start; k <= bound && !*stopped && !first; ++k) {
       QrxEnc_push_backtrack_point(enc);
       if (restriction != Nil) QrxEnc_assert_expr(enc, ExprMgr_attime(em, restriction, 0, st));
       QrxEnc_assert_expr(enc, Qrx_Bmc_Gen_LtlProblem(fsm, enc, f, k, Bmc_Utils_GetAllLoopbacks()));
@@ -125,6 +130,10 @@ node_ptr bad_cubes(TesselEnv_ptr env, QrxEnc_ptr enc, Prop_ptr property,
         ++found;
         node_ptr cube = model_cube(env, enc, params, config.monotonicity);
         bad = ExprMgr_or(em, bad, cube);
+        if (stop_at_first) {
+          first = true;
+          break;
+        }
         if (!report_cube(env, config, cube)) *stopped = true;
         if (*stopped || cube == ExprMgr_true(em)) break;
         node_ptr block = ExprMgr_not(em, cube);
@@ -144,41 +153,6 @@ node_ptr bad_cubes(TesselEnv_ptr env, QrxEnc_ptr enc, Prop_ptr property,
     }
   }
   Prop_destroy(ltl);
-  return bad;
-}
-
-// The bad cubes up to the bound; for a monotonic problem with layering,
-// layer by layer: the valuations with at most 0, 1, ... true (positive) or
-// false (negative monotonicity) parameters, up to at_most - 1 when it is
-// positive, each layer marked "(%d)" and reported to on_progress.
-node_ptr search(TesselEnv_ptr env, QrxEnc_ptr enc, Prop_ptr property,
-                const std::vector<node_ptr>& params, int bound, const ParamConfig& config,
-                bool* stopped) {
-  std::vector<node_ptr> blocked;
-  if (!config.layering || config.monotonicity == 0)
-    return bad_cubes(env, enc, property, params, bound, config, Nil, blocked, stopped);
-  ExprMgr_ptr em = TesselEnv_exprs(env);
-  StreamMgr_ptr streams = TesselEnv_streams(env);
-  const bool marks = get_verbose_level(TesselEnv_options(env)) == 0;
-  Olist_ptr list = Olist_create();
-  for (node_ptr p : params)
-    Olist_append(list, p);
-  Olist_ptr network = sorting_network(env, list);
-  const int n = static_cast<int>(params.size());
-  const int top = config.at_most > 0 ? config.at_most - 1 : n;
-  node_ptr bad = ExprMgr_false(em);
-  for (int layer = 0; layer <= top && !*stopped && bad != ExprMgr_true(em); ++layer) {
-    if (marks) StreamMgr_print_output(streams, "(%d)", layer);
-    node_ptr restriction =
-        param_cardinality_constraint(env, layer, true, config.monotonicity, list, network);
-    bad = ExprMgr_or(
-        em, bad,
-        bad_cubes(env, enc, property, params, bound, config, restriction, blocked, stopped));
-    if (!*stopped && config.on_progress != nullptr && !config.on_progress(layer, config.user_data))
-      *stopped = true;
-  }
-  Olist_destroy(network);
-  Olist_destroy(list);
   return bad;
 }
 
@@ -221,14 +195,18 @@ private:
   void* saved_ = nullptr;
 };
 
-// Whether IC3 proves the property on the valuations outside bad: 1 proved,
+// Whether IC3 proves the property on the valuations outside bad (and in the
+// restriction, when there is one): 1 proved,
 // 0 not proved, -1 the check failed. The parameters being frozen, the
 // model restricted to NOT bad is the LTL property (NOT bad) -> property.
-int check_compleness_with_ic3(TesselEnv_ptr env, node_ptr bad, Prop_ptr property, bool smt) {
+int check_compleness_with_ic3(TesselEnv_ptr env, node_ptr bad, Prop_ptr property, bool smt,
+                              node_ptr restriction) {
   ExprMgr_ptr em = TesselEnv_exprs(env);
   NodeMgr_ptr nm = TesselEnv_nodes(env);
   node_ptr f = ltl_formula(env, property);
   node_ptr good = ExprMgr_not(em, bad);
+  // Within a layer only the layer's valuations are checked.
+  if (restriction != Nil) good = ExprMgr_and(em, good, restriction);
   // G p restricted to the frozen NOT bad is G (NOT bad -> p), which the
   // invariant check takes when p is a state formula; other formulas go
   // through the LTL check.
@@ -303,58 +281,184 @@ bool search_encoding(TesselEnv_ptr env, Prop_ptr property, bool smt, const Param
 
 } // namespace
 
-node_ptr param_compute_region_bmc_ltl(TesselEnv_ptr env, Prop_ptr property,
-                                      const std::vector<node_ptr>& params, int bound, bool smt,
-                                      ParamConfig config) {
+node_ptr param_compute_region_bmc_int(TesselEnv_ptr env, Prop_ptr property,
+                                      const std::vector<node_ptr>& params, Trace_ptr trace, int k,
+                                      bool use_ic3, ParamConfig config, bool smt) {
+  if (trace != nullptr) {
+    print_failure(env, "regions along a trace need the bounded SMT search, which is not available");
+    return Nil;
+  }
   QrxEnc_ptr enc = nullptr;
   if (!search_encoding(env, property, smt, config, &enc)) return Nil;
-  StreamMgr_ptr streams = TesselEnv_streams(env);
-  const bool marks = get_verbose_level(TesselEnv_options(env)) == 0;
-  if (marks) StreamMgr_print_output(streams, "[");
-  bool stopped = false;
-  node_ptr bad = search(env, enc, property, params, bound, config, &stopped);
-  if (marks) StreamMgr_print_output(streams, "]\n");
-  return ExprMgr_not(TesselEnv_exprs(env), bad);
-}
-
-node_ptr param_compute_region_bmc_klive_ltl(TesselEnv_ptr env, Prop_ptr property,
-                                            const std::vector<node_ptr>& params, int bound,
-                                            bool smt, ParamConfig config) {
-  QrxEnc_ptr enc = nullptr;
-  if (!search_encoding(env, property, smt, config, &enc)) return Nil;
+  ExprMgr_ptr em = TesselEnv_exprs(env);
   StreamMgr_ptr streams = TesselEnv_streams(env);
   OptsHandler_ptr opts = TesselEnv_options(env);
   const bool marks = get_verbose_level(opts) == 0;
-  ExprMgr_ptr em = TesselEnv_exprs(env);
-  if (marks) StreamMgr_print_output(streams, "[");
-  bool stopped = false;
+  const bool verbose = get_verbose_level(opts) > 0;
+  auto mark = [&](const char* fmt, int value) {
+    if (!marks) return;
+    StreamMgr_print_output(streams, fmt, value);
+    StreamMgr_flush_streams(streams);
+  };
+  enum class Step { AtMost, AtLeast, Any };
+  const int n = static_cast<int>(params.size());
+  node_ptr bad = ExprMgr_false(em);
+  std::vector<node_ptr> blocked;
+  int layer = 0;
+  const int top = config.at_most > 0 ? config.at_most - 1 : n;
+  int widest = 0, found_passes = 0, previous_found = -1, stalls = 0;
+  Step step = Step::AtMost;
+  bool enumerate_all = true, solve = true, check = use_ic3;
+  bool layer_check = config.complete_each_layer, raise_bound = true;
+  int start = 0, bound = k, low_bound = k;
+  const bool layered = config.complete_each_layer || config.layering;
   SexpFsm_ptr model = Prop_get_scalar_sexp_fsm(property);
   if (model == nullptr) model = static_cast<SexpFsm_ptr>(TesselEnv_get_value(env, ENV_SEXP_FSM));
   node_ptr trans = model != nullptr ? SexpFsm_get_trans(model) : Nil;
   const bool simple_invariant = Prop_get_type(property) == Prop_Invar && model != nullptr &&
                                 (trans == Nil || trans == ExprMgr_true(em));
-  node_ptr bad = ExprMgr_false(em);
+  const bool jump_to_top = smt && simple_invariant && top < n;
+  Olist_ptr list = Olist_create();
+  for (node_ptr p : params)
+    Olist_append(list, p);
+  Olist_ptr network = sorting_network(env, list);
+  mark("[", 0);
+  bool stopped = false, failed = false;
   for (;;) {
-    bad = search(env, enc, property, params, bound, config, &stopped);
-    if (stopped || bad == ExprMgr_true(em)) break;
-    // With no transition constraint every state the model admits is reached
-    // at bound 1, so the bounded search of an invariant is complete there.
-    if (simple_invariant && bound >= 1) {
-      if (marks) StreamMgr_print_output(streams, "(SC!)");
-      break;
+    const int starting = found_passes;
+    if (jump_to_top) layer = top;
+    node_ptr restriction = Nil;
+    if (layered) {
+      stalls = starting != previous_found ? 0 : stalls + 1;
+      if (stalls > 2 || bad == ExprMgr_true(em) || (stalls == 2 && layer_check)) break;
+      if (stalls == 0) {
+        if (step == Step::Any) layer = 0;
+        widest = std::max(widest, layer + 1);
+        const bool last = top < n && layer >= top;
+        check = last ? use_ic3 : layer_check;
+        raise_bound = layer_check;
+        if (last) layer_check = true;
+        enumerate_all = solve = true;
+        ++layer;
+        step = Step::AtMost;
+      } else if (stalls == 1) {
+        stalls = 0;
+        if (layer >= widest) {
+          stalls = 1;
+          raise_bound = solve = true;
+          enumerate_all = check = false;
+          step = Step::AtLeast;
+        } else {
+          ++layer;
+        }
+      } else {
+        if (!use_ic3) break;
+        if (layer >= widest) {
+          raise_bound = check = true;
+          enumerate_all = solve = false;
+          step = Step::Any;
+        } else {
+          ++layer;
+          stalls = 1;
+        }
+      }
+      if (step == Step::AtMost) {
+        restriction =
+            param_cardinality_constraint(env, layer, true, config.monotonicity, list, network);
+        mark("(%d)", layer);
+      } else if (step == Step::AtLeast) {
+        restriction =
+            param_cardinality_constraint(env, layer, false, config.monotonicity, list, network);
+        mark("(>%d)", layer);
+      } else if (marks) {
+        StreamMgr_print_output(streams, "(any)");
+      }
     }
-    if (marks) StreamMgr_print_output(streams, "(C)");
-    const int proved = check_compleness_with_ic3(env, bad, property, smt);
-    if (proved < 0) {
-      print_failure(env, "the IC3 completeness check failed");
-      OptsHandler_set_int_option_value(opts, "bmc_length", bound);
-      return Nil;
+    if (solve) {
+      Prop_set_status(property, Prop_Unchecked);
+      node_ptr cubes = bad_cubes(env, enc, property, params, start, bound, !enumerate_all, config,
+                                 restriction, blocked, &stopped);
+      if (cubes == Nil) {
+        failed = true;
+        break;
+      }
+      low_bound = std::min(low_bound, bound);
+      if (verbose)
+        StreamMgr_nprint_output(streams, TesselEnv_wff_printer(env), "Current region: %N\n", bad);
+      if (cubes != ExprMgr_false(em)) {
+        found_passes = starting + 1;
+        if (enumerate_all) bad = ExprMgr_or(em, bad, cubes);
+      }
+      if (stopped) break;
     }
-    if (proved == 1) break;
-    bound += 3;
-    if (marks) StreamMgr_print_output(streams, "+\n>>[k%d]: ", bound);
+    // A layered pass without progress checks only at each layer's end; the
+    // pass of no layer, which searches nothing, exists to check.
+    if (config.layering && solve && found_passes == starting) check = layer_check;
+    bool proved = false;
+    if (check) {
+      if (verbose) StreamMgr_print_output(streams, "\nPARAM-LTL: IC3 check started.\n");
+      const bool show = marks && (!layered || layer_check);
+      // With no transition constraint every state the model admits is
+      // reached at bound 1, so the bounded search of an invariant is
+      // complete there.
+      if (simple_invariant && bound >= 1) {
+        if (show) StreamMgr_print_output(streams, "(SC!)");
+        proved = true;
+      } else {
+        if (show) StreamMgr_print_output(streams, "(C)");
+        const int r = check_compleness_with_ic3(env, bad, property, smt, restriction);
+        if (r < 0) {
+          print_failure(env, "the IC3 completeness check failed");
+          failed = true;
+          break;
+        }
+        proved = r == 1;
+      }
+      if (proved) {
+        if (verbose) StreamMgr_print_output(streams, "\nPARAM-LTL: No more solutions.\n");
+      } else {
+        const int next = bound + 3;
+        if (marks) StreamMgr_print_output(streams, "+\n>>[k%d]: ", next);
+        if (verbose)
+          StreamMgr_print_output(streams, "\nPARAM-LTL: Uncomplete results, increasing K to %d.\n",
+                                 next);
+        ++found_passes;
+        if (step == Step::AtMost && layer_check) --layer;
+        if (raise_bound) {
+          start = layered && layer_check ? 0 : low_bound;
+          bound = next;
+        }
+      }
+    }
+    if (!layered) {
+      if (!check || proved) break;
+    } else {
+      if (step == Step::AtMost && config.on_progress != nullptr &&
+          !config.on_progress(layer, config.user_data))
+        break;
+      previous_found = starting;
+      if (layer > top) break;
+    }
   }
-  if (marks) StreamMgr_print_output(streams, "]\n");
+  Olist_destroy(network);
+  Olist_destroy(list);
+  mark("]\n", 0);
   OptsHandler_set_int_option_value(opts, "bmc_length", bound);
-  return ExprMgr_not(em, bad);
+  if (failed) return Nil;
+  node_ptr region = ExprMgr_not(em, bad);
+  if (verbose)
+    StreamMgr_nprint_output(streams, TesselEnv_wff_printer(env), "REGION FOUND = %N\n", region);
+  return region;
+}
+
+node_ptr param_compute_region_bmc_ltl(TesselEnv_ptr env, Prop_ptr property,
+                                      const std::vector<node_ptr>& params, int bound, bool smt,
+                                      ParamConfig config) {
+  return param_compute_region_bmc_int(env, property, params, nullptr, bound, false, config, smt);
+}
+
+node_ptr param_compute_region_bmc_klive_ltl(TesselEnv_ptr env, Prop_ptr property,
+                                            const std::vector<node_ptr>& params, int bound,
+                                            bool smt, ParamConfig config) {
+  return param_compute_region_bmc_int(env, property, params, nullptr, bound, true, config, smt);
 }

@@ -60,6 +60,14 @@ node_ptr param_bmc_ic3_compute_region(TesselEnv_ptr env, Prop_ptr property,
                                       const std::vector<node_ptr>& params, ParamConfig config);
 node_ptr param_ic3_smt_compute_region(TesselEnv_ptr env, Prop_ptr property,
                                       const std::vector<node_ptr>& params, ParamConfig config);
+// The bounded region search of a universal problem from bound k: bad
+// cubes by the SAT or SMT enumerator, layer by layer of the cardinality
+// constraints when layering or complete_each_layer is set, and with use_ic3
+// completeness checks that raise the bound by 3 until they prove the
+// region; the option bmc_length receives the last bound.
+node_ptr param_compute_region_bmc_int(TesselEnv_ptr env, Prop_ptr property,
+                                      const std::vector<node_ptr>& params, Trace_ptr trace, int k,
+                                      bool use_ic3, ParamConfig config, bool smt);
 node_ptr param_compute_region_bmc_ltl(TesselEnv_ptr env, Prop_ptr property,
                                       const std::vector<node_ptr>& params, int bound, bool smt,
                                       ParamConfig config);
