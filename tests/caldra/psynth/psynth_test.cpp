@@ -8,6 +8,7 @@
 #include "caldra/core/prob/CaldraProbPkg.h"
 #include "caldra/core/psynth/PSynthProbDbAccessor.h"
 #include "caldra/core/psynth/param/PSynthResolve.h"
+#include "caldra/core/psynth/param/ParamRegion.h"
 #include "caldra/core/psynth/param/ParamSortingNetwork.h"
 
 #include "tessel/core/compile/ExprMgr.h"
@@ -272,25 +273,28 @@ TEST_F(RegionTest, Ic3RegionsAreExactlyTheSafeValuations) {
   }
 }
 
-TEST_F(RegionTest, BoundedSmtRegionsCoverTheSafeValuations) {
-  // From the model's diameter on (8 states) the region is exact; below it
-  // a superset whose excluded valuations are all unsafe.
-  for (unsigned seed = 0; seed < 200; ++seed) {
-    GeneratedModel g = generate(seed / 2);
+TEST_F(RegionTest, BoundedRegionsCoverTheSafeValuations) {
+  // SMT (engine 4) and SAT (engine 2) encodings. From the model's diameter
+  // on (8 states) the region is exact; below it a superset whose excluded
+  // valuations are all unsafe.
+  for (unsigned seed = 0; seed < 400; ++seed) {
+    GeneratedModel g = generate(seed / 4);
     if (g.existential) continue;
     const int bound = seed % 2 == 0 ? 8 : 1;
-    SCOPED_TRACE(g.text + g.problem + " bound " + std::to_string(bound));
+    const int engine = seed % 4 < 2 ? 4 : 2;
+    SCOPED_TRACE(g.text + g.problem + " bound " + std::to_string(bound) + " engine " +
+                 std::to_string(engine));
     TearDown();
     SetUp();
     ASSERT_EQ(run(g.text, "set counter_examples 0; set bmc_length " + std::to_string(bound) +
-                              "; go; go_qrx"),
+                              (engine == 4 ? "; go; go_qrx" : "; go; go_bmc")),
               0)
         << printed();
     PSynthProblem_ptr p = add(g.problem);
     ASSERT_NE(p, nullptr);
     PSynthOptions o;
     PSynth_init_options(&o);
-    o.engine = 4;
+    o.engine = engine;
     o.rewrite_property = false;
     ASSERT_EQ(PSynth_resolve_problem(p, &o), 0) << printed();
     node_ptr region = PSynthProblem_get_region(p);
@@ -337,19 +341,22 @@ TEST_F(RegionTest, CompletedBoundedRegionsAreExactlyTheSafeValuations) {
 }
 
 TEST_F(RegionTest, MonotonicRegionsAreExactlyTheSafeValuations) {
-  // The IC3 engines, and the bounded SMT searches from the diameter (8
-  // states) or with completeness checks, with and without layers.
-  for (unsigned seed = 0; seed < 320; ++seed) {
-    const GeneratedModel g = generate_monotone(seed / 8);
-    const int engines[] = {1, 0, 4, 5};
-    const int engine = engines[seed % 4];
-    const bool layering = seed % 8 >= 4;
+  // The IC3 engines, and the bounded SMT (4, 5) and SAT (2, 3) searches
+  // from the diameter (8 states) or with completeness checks, with and
+  // without layers.
+  for (unsigned seed = 0; seed < 480; ++seed) {
+    const GeneratedModel g = generate_monotone(seed / 12);
+    const int engines[] = {1, 0, 4, 5, 2, 3};
+    const int engine = engines[seed % 6];
+    const bool layering = seed % 12 >= 6;
     SCOPED_TRACE(g.text + g.problem + " engine " + std::to_string(engine) +
-                 (layering ? " layered" : ""));
+                 (layering ? " layered" : "") + (seed % 24 >= 12 ? " each" : ""));
     TearDown();
     SetUp();
     ASSERT_EQ(run(g.text, std::string("set counter_examples 0; set bmc_length ") +
-                              (engine == 5 ? "1" : "8") + "; go; build_boolean_model; go_qrx"),
+                              (engine == 5 || engine == 3 ? "1" : "8") +
+                              "; go; build_boolean_model; go_qrx" +
+                              (engine == 2 || engine == 3 ? "; go_bmc" : "")),
               0)
         << printed();
     PSynthProblem_ptr p = add(g.problem);
@@ -358,6 +365,8 @@ TEST_F(RegionTest, MonotonicRegionsAreExactlyTheSafeValuations) {
     PSynth_init_options(&o);
     o.engine = engine;
     o.layering = layering;
+    // Half the completed layered searches check after every layer.
+    o.complete_each_layer = layering && (engine == 3 || engine == 5) && seed % 24 >= 12;
     o.rewrite_property = engine < 2;
     const int r = PSynth_resolve_problem(p, &o);
     bool all_bad = true;
@@ -472,3 +481,81 @@ TEST_F(RegionTest, AccessorCountLines) {
 }
 
 } // namespace
+
+TEST_F(RegionTest, SatEnumeratorCubesBlockingAndStops) {
+  const std::string model = "MODULE main\nFROZENVAR a : boolean; b : boolean;\n"
+                            "VAR x : 0..3; y : 0..3;\nASSIGN init(x) := 0; init(y) := 0;\n"
+                            "next(x) := case a & x < 3 : x + 1; TRUE : x; esac;\n"
+                            "next(y) := case !a & y < 3 : y + 1; TRUE : y; esac;\n";
+  struct Case {
+    const char* invariant;
+    int monotonicity, start, bound;
+    bool stop_at_first;
+    const char* cubes; // what the cubes found are equivalent to
+    std::size_t blocked;
+  };
+  const Case cases[] = {
+      {"x < 2", 0, 3, 2, false, "FALSE", 0}, // start beyond the bound: no solving
+      {"x < 2", 0, 0, 4, false, "a", 1},     // b has no value: the cube a, blocked
+      {"x < 2", 1, 0, 4, false, "a", 1},     // positive monotonicity: the cube a
+      {"x < 2", 2, 0, 4, false, "TRUE", 0},  // no false parameter is collected
+      {"y < 3", 1, 0, 4, false, "TRUE", 0},  // a false in the counterexample
+      {"y < 3", 2, 0, 4, false, "!a", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.invariant) + " monotonicity " + std::to_string(c.monotonicity) +
+                 " from " + std::to_string(c.start));
+    TearDown();
+    SetUp();
+    ASSERT_EQ(run(model, "set counter_examples 0; go; go_bmc"), 0) << printed();
+    Prop_ptr prop = Prop_create_partial(env, flat(c.invariant), Prop_Invar);
+    std::vector<node_ptr> blocked;
+    const std::vector<node_ptr> params{flat("a"), flat("b")};
+    node_ptr cubes = param_bmc_incr(env, prop, c.monotonicity, c.start, c.bound, blocked, params,
+                                    c.stop_at_first);
+    ASSERT_NE(cubes, Nil);
+    BddEnc_ptr enc = TesselEnv_bdd_enc(env);
+    DDMgr_ptr dd = BddEnc_get_dd_manager(enc);
+    bdd_ptr got = BddEnc_expr_to_bdd(enc, cubes, Nil);
+    bdd_ptr want = BddEnc_expr_to_bdd(enc, flat(c.cubes), Nil);
+    EXPECT_EQ(got, want) << wff(cubes);
+    bdd_free(dd, got);
+    bdd_free(dd, want);
+    EXPECT_EQ(blocked.size(), c.blocked);
+    Prop_destroy(prop);
+  }
+  // The first cube ends the search unblocked.
+  TearDown();
+  SetUp();
+  ASSERT_EQ(run(model, "set counter_examples 0; go; go_bmc"), 0) << printed();
+  Prop_ptr prop = Prop_create_partial(env, flat("x < 2"), Prop_Invar);
+  std::vector<node_ptr> blocked;
+  node_ptr first = param_bmc_incr(env, prop, 0, 0, 4, blocked, {flat("a"), flat("b")}, true);
+  EXPECT_TRUE(blocked.empty());
+  EXPECT_FALSE(in_region(first, "!a")) << wff(first);
+  Prop_destroy(prop);
+}
+
+TEST_F(RegionTest, InvariantsOfModelsWithoutTransitionsNeedNoIc3Check) {
+  // Every state the model admits is reached at bound 1.
+  const std::string model = "MODULE main\nFROZENVAR a : boolean; b : boolean;\n"
+                            "VAR x : 0..3;\nINVAR a -> x < 2\n";
+  for (bool smt : {false, true}) {
+    SCOPED_TRACE(smt ? "smt" : "sat");
+    TearDown();
+    SetUp();
+    ASSERT_EQ(run(model, "set counter_examples 0; set bmc_length 1; go; go_qrx; go_bmc"), 0)
+        << printed();
+    Prop_ptr prop = Prop_create_partial(env, flat("x < 3"), Prop_Invar);
+    ParamConfig config;
+    Param_init_config(&config);
+    config.bmc_enabled = true;
+    printed();
+    node_ptr region =
+        param_compute_region_bmc_klive_ltl(env, prop, {flat("a"), flat("b")}, 1, smt, config);
+    ASSERT_NE(region, Nil) << printed();
+    EXPECT_NE(printed().find("(SC!)"), std::string::npos);
+    EXPECT_TRUE(in_region(region, "a") && !in_region(region, "!a")) << wff(region);
+    Prop_destroy(prop);
+  }
+}

@@ -1,4 +1,5 @@
-// The bounded region search over the SMT encoding: for each
+// The bounded region search over the SMT encoding (or, through
+// param_bmc_incr, the SAT encoding of the Boolean expressions): for each
 // bound from 0 to the bound, every counterexample of the LTL tableau (all
 // loopbacks) gives a bad cube, the equalities of the parameters with their
 // values, which is blocked and the bound solved again; the region is the
@@ -12,6 +13,7 @@
 
 #include "caldra/core/psynth/param/ParamSortingNetwork.h"
 
+#include "caldra/core/ic3/ic3_aiger.h"
 #include "caldra/core/ic3/ic3_smt.h"
 #include "caldra/core/quorix/bmc/QrxBmcLtl.h"
 #include "caldra/core/quorix/bmc/QrxBmcUtils.h"
@@ -22,6 +24,7 @@
 #include "tessel/core/compile/ExprMgr.h"
 #include "tessel/core/compile/symb_table/SymbTable.h"
 #include "tessel/core/enc/bool/BaseEnc.h"
+#include "tessel/core/fsm/sexp/SexpFsm.h"
 #include "tessel/core/node/NodeType.h"
 #include "tessel/core/opt/opt.h"
 #include "tessel/core/utils/ErrorMgr.h"
@@ -53,20 +56,11 @@ struct RewriterRelease {
 // true, with negative monotonicity the negations of those that are false.
 node_ptr model_cube(TesselEnv_ptr env, QrxEnc_ptr enc, const std::vector<node_ptr>& params,
                     int monotonicity) {
-  ExprMgr_ptr em = TesselEnv_exprs(env);
-  SymbTable_ptr st = TesselEnv_symb_table(env);
-  node_ptr cube = ExprMgr_true(em);
+  node_ptr cube = ExprMgr_true(TesselEnv_exprs(env));
   for (node_ptr p : params) {
     qrx_term value = QrxEnc_expr_get_value_at_time(enc, p, 0);
     node_ptr v = value != nullptr ? QrxEnc_term_to_untimed_expr(enc, value) : Nil;
-    if (v == Nil) continue;
-    if (monotonicity == 1) {
-      if (v == ExprMgr_true(em)) cube = ExprMgr_and(em, cube, p);
-    } else if (monotonicity == 2) {
-      if (v == ExprMgr_false(em)) cube = ExprMgr_and(em, cube, ExprMgr_not(em, p));
-    } else {
-      cube = ExprMgr_and(em, cube, ExprMgr_equal(em, p, v, st));
-    }
+    cube = param_cube_add_value(env, cube, p, v, monotonicity);
   }
   return cube;
 }
@@ -78,12 +72,35 @@ node_ptr ltl_formula(TesselEnv_ptr env, Prop_ptr property) {
              : Prop_get_expr(property);
 }
 
-// The disjunction of the bad cubes of bounds 0 to bound (TRUE once every
-// valuation is bad) among the valuations of the restriction (Nil: all);
-// the cubes' negations join blocked. *stopped when a callback asked to stop.
+// The cube's conjuncts from left to right given to on_region; its answer
+// (true without a callback).
+bool report_cube(TesselEnv_ptr env, const ParamConfig& config, node_ptr cube) {
+  if (config.on_region == nullptr) return true;
+  std::vector<node_ptr> lits;
+  node_ptr c = cube;
+  for (; c != Nil && node_get_type(c) == AND; c = car(c))
+    lits.insert(lits.begin(), cdr(c));
+  if (c != Nil && c != ExprMgr_true(TesselEnv_exprs(env))) lits.insert(lits.begin(), c);
+  return config.on_region(lits, config.user_data);
+}
+
+// The disjunction of the bad cubes of bounds start to bound (TRUE once
+// every valuation is bad) among the valuations of the restriction (Nil:
+// all); the cubes' negations join blocked and each is reported. With
+// stop_at_first the first cube ends the search, neither blocked nor
+// reported. *stopped when a callback asked to stop.
 node_ptr bad_cubes(TesselEnv_ptr env, QrxEnc_ptr enc, Prop_ptr property,
-                   const std::vector<node_ptr>& params, int bound, const ParamConfig& config,
-                   node_ptr restriction, std::vector<node_ptr>& blocked, bool* stopped) {
+                   const std::vector<node_ptr>& params, int start, int bound, bool stop_at_first,
+                   const ParamConfig& config, node_ptr restriction, std::vector<node_ptr>& blocked,
+                   bool* stopped) {
+  // Without the SMT encoding: incremental SAT over the Boolean expressions.
+  if (enc == nullptr)
+    return param_bmc_incr(env, property, config.monotonicity, start, bound, blocked, params,
+                          stop_at_first, restriction, [&](node_ptr cube) {
+                            if (stop_at_first) return true;
+                            if (!report_cube(env, config, cube)) *stopped = true;
+                            return !*stopped;
+                          });
   ExprMgr_ptr em = TesselEnv_exprs(env);
   SymbTable_ptr st = TesselEnv_symb_table(env);
   StreamMgr_ptr streams = TesselEnv_streams(env);
@@ -99,7 +116,8 @@ node_ptr bad_cubes(TesselEnv_ptr env, QrxEnc_ptr enc, Prop_ptr property,
     SexpFsm_ptr fsm = Prop_get_scalar_sexp_fsm(work);
     QrxEnc_reset_assertions(enc);
     node_ptr f = qrx_bmc_make_nnf(st, ExprMgr_not(em, Prop_get_flattened_expr(work, st)));
-    for (int k = 0; k <= bound && !*stopped; ++k) {
+    bool first = false;
+    for (int k = start; k <= bound && !*stopped && !first; ++k) {
       QrxEnc_push_backtrack_point(enc);
       if (restriction != Nil) QrxEnc_assert_expr(enc, ExprMgr_attime(em, restriction, 0, st));
       QrxEnc_assert_expr(enc, Qrx_Bmc_Gen_LtlProblem(fsm, enc, f, k, Bmc_Utils_GetAllLoopbacks()));
@@ -112,15 +130,11 @@ node_ptr bad_cubes(TesselEnv_ptr env, QrxEnc_ptr enc, Prop_ptr property,
         ++found;
         node_ptr cube = model_cube(env, enc, params, config.monotonicity);
         bad = ExprMgr_or(em, bad, cube);
-        if (config.on_region != nullptr) {
-          // The conjuncts from left to right.
-          std::vector<node_ptr> lits;
-          node_ptr c = cube;
-          for (; c != Nil && node_get_type(c) == AND; c = car(c))
-            lits.insert(lits.begin(), cdr(c));
-          if (c != Nil && c != ExprMgr_true(em)) lits.insert(lits.begin(), c);
-          if (!config.on_region(lits, config.user_data)) *stopped = true;
+        if (stop_at_first) {
+          first = true;
+          break;
         }
+        if (!report_cube(env, config, cube)) *stopped = true;
         if (*stopped || cube == ExprMgr_true(em)) break;
         node_ptr block = ExprMgr_not(em, cube);
         blocked.push_back(block);
@@ -139,41 +153,6 @@ node_ptr bad_cubes(TesselEnv_ptr env, QrxEnc_ptr enc, Prop_ptr property,
     }
   }
   Prop_destroy(ltl);
-  return bad;
-}
-
-// The bad cubes up to the bound; for a monotonic problem with layering,
-// layer by layer: the valuations with at most 0, 1, ... true (positive) or
-// false (negative monotonicity) parameters, up to at_most - 1 when it is
-// positive, each layer marked "(%d)" and reported to on_progress.
-node_ptr search(TesselEnv_ptr env, QrxEnc_ptr enc, Prop_ptr property,
-                const std::vector<node_ptr>& params, int bound, const ParamConfig& config,
-                bool* stopped) {
-  std::vector<node_ptr> blocked;
-  if (!config.layering || config.monotonicity == 0)
-    return bad_cubes(env, enc, property, params, bound, config, Nil, blocked, stopped);
-  ExprMgr_ptr em = TesselEnv_exprs(env);
-  StreamMgr_ptr streams = TesselEnv_streams(env);
-  const bool marks = get_verbose_level(TesselEnv_options(env)) == 0;
-  Olist_ptr list = Olist_create();
-  for (node_ptr p : params)
-    Olist_append(list, p);
-  Olist_ptr network = sorting_network(env, list);
-  const int n = static_cast<int>(params.size());
-  const int top = config.at_most > 0 ? config.at_most - 1 : n;
-  node_ptr bad = ExprMgr_false(em);
-  for (int layer = 0; layer <= top && !*stopped && bad != ExprMgr_true(em); ++layer) {
-    if (marks) StreamMgr_print_output(streams, "(%d)", layer);
-    node_ptr restriction =
-        param_cardinality_constraint(env, layer, true, config.monotonicity, list, network);
-    bad = ExprMgr_or(
-        em, bad,
-        bad_cubes(env, enc, property, params, bound, config, restriction, blocked, stopped));
-    if (!*stopped && config.on_progress != nullptr && !config.on_progress(layer, config.user_data))
-      *stopped = true;
-  }
-  Olist_destroy(network);
-  Olist_destroy(list);
   return bad;
 }
 
@@ -216,14 +195,18 @@ private:
   void* saved_ = nullptr;
 };
 
-// Whether IC3 proves the property on the valuations outside bad: 1 proved,
+// Whether IC3 proves the property on the valuations outside bad (and in the
+// restriction, when there is one): 1 proved,
 // 0 not proved, -1 the check failed. The parameters being frozen, the
 // model restricted to NOT bad is the LTL property (NOT bad) -> property.
-int check_compleness_with_ic3(TesselEnv_ptr env, node_ptr bad, Prop_ptr property) {
+int check_compleness_with_ic3(TesselEnv_ptr env, node_ptr bad, Prop_ptr property, bool smt,
+                              node_ptr restriction) {
   ExprMgr_ptr em = TesselEnv_exprs(env);
   NodeMgr_ptr nm = TesselEnv_nodes(env);
   node_ptr f = ltl_formula(env, property);
   node_ptr good = ExprMgr_not(em, bad);
+  // Within a layer only the layer's valuations are checked.
+  if (restriction != Nil) good = ExprMgr_and(em, good, restriction);
   // G p restricted to the frozen NOT bad is G (NOT bad -> p), which the
   // invariant check takes when p is a state formula; other formulas go
   // through the LTL check.
@@ -237,6 +220,24 @@ int check_compleness_with_ic3(TesselEnv_ptr env, node_ptr bad, Prop_ptr property
   {
     SilencedStreams quiet(env);
     if (ErrorMgr_protect(TesselEnv_errors(env), [&] {
+          if (!smt) {
+            // The AIG engine over the Boolean model.
+            Prop_set_environment_fsms(env, restricted);
+            Ic3Tenic3Opts aig;
+            if (globally) {
+              Ic3_tenic3_opts_init_invar(&aig, env);
+              aig.counter_examples = false;
+              code = Ic3_check_properties_as_invar_lib(env, {restricted}, &aig,
+                                                       TesselEnv_bdd_enc(env), false);
+            }
+            if (Prop_get_status(restricted) == Prop_Unchecked) {
+              Ic3_tenic3_opts_init_ltl(&aig, env);
+              aig.counter_examples = false;
+              Ic3_aiger_check_ltl_property_lib(env, restricted, &aig, TesselEnv_bdd_enc(env));
+              code = 0;
+            }
+            return;
+          }
           if (globally) {
             Ic3Qrxic3Opts invar;
             Ic3_qrxic3_opts_init_invar(&invar, env);
@@ -257,65 +258,207 @@ int check_compleness_with_ic3(TesselEnv_ptr env, node_ptr bad, Prop_ptr property
   return r;
 }
 
-// The refusals shared by both searches; the encoding, or null after the
-// message.
-QrxEnc_ptr search_encoding(TesselEnv_ptr env, bool smt, const ParamConfig& config) {
+// The refusals shared by both searches: false after the message; else
+// *enc is the SMT encoding (null for the SAT encoding).
+bool search_encoding(TesselEnv_ptr env, Prop_ptr property, bool smt, const ParamConfig& config,
+                     QrxEnc_ptr* enc) {
   if (!config.universal || !config.bmc_enabled) {
     print_failure(env, "the bounded region search is defined for universal problems only");
-    return nullptr;
+    return false;
   }
   if (!smt) {
-    print_failure(env, "the bounded region search over the SAT encoding is not available");
-    return nullptr;
+    if (!TesselEnv_has_value(env, ENV_BE_FSM) && Prop_get_be_fsm(property) == nullptr) {
+      print_failure(env, "the Boolean-expression model was not built");
+      return false;
+    }
+    *enc = nullptr;
+    return true;
   }
-  QrxEnc_ptr enc = Qrx_get_qrx_encoding(env);
-  if (enc == nullptr) print_failure(env, "the SMT model was not built");
-  return enc;
+  *enc = Qrx_get_qrx_encoding(env);
+  if (*enc == nullptr) print_failure(env, "the SMT model was not built");
+  return *enc != nullptr;
 }
 
 } // namespace
 
+node_ptr param_compute_region_bmc_int(TesselEnv_ptr env, Prop_ptr property,
+                                      const std::vector<node_ptr>& params, Trace_ptr trace, int k,
+                                      bool use_ic3, ParamConfig config, bool smt) {
+  if (trace != nullptr) {
+    print_failure(env, "regions along a trace need the bounded SMT search, which is not available");
+    return Nil;
+  }
+  QrxEnc_ptr enc = nullptr;
+  if (!search_encoding(env, property, smt, config, &enc)) return Nil;
+  ExprMgr_ptr em = TesselEnv_exprs(env);
+  StreamMgr_ptr streams = TesselEnv_streams(env);
+  OptsHandler_ptr opts = TesselEnv_options(env);
+  const bool marks = get_verbose_level(opts) == 0;
+  const bool verbose = get_verbose_level(opts) > 0;
+  auto mark = [&](const char* fmt, int value) {
+    if (!marks) return;
+    StreamMgr_print_output(streams, fmt, value);
+    StreamMgr_flush_streams(streams);
+  };
+  enum class Step { AtMost, AtLeast, Any };
+  const int n = static_cast<int>(params.size());
+  node_ptr bad = ExprMgr_false(em);
+  std::vector<node_ptr> blocked;
+  int layer = 0;
+  const int top = config.at_most > 0 ? config.at_most - 1 : n;
+  int widest = 0, found_passes = 0, previous_found = -1, stalls = 0;
+  Step step = Step::AtMost;
+  bool enumerate_all = true, solve = true, check = use_ic3;
+  bool layer_check = config.complete_each_layer, raise_bound = true;
+  int start = 0, bound = k, low_bound = k;
+  const bool layered = config.complete_each_layer || config.layering;
+  SexpFsm_ptr model = Prop_get_scalar_sexp_fsm(property);
+  if (model == nullptr) model = static_cast<SexpFsm_ptr>(TesselEnv_get_value(env, ENV_SEXP_FSM));
+  node_ptr trans = model != nullptr ? SexpFsm_get_trans(model) : Nil;
+  const bool simple_invariant = Prop_get_type(property) == Prop_Invar && model != nullptr &&
+                                (trans == Nil || trans == ExprMgr_true(em));
+  const bool jump_to_top = smt && simple_invariant && top < n;
+  Olist_ptr list = Olist_create();
+  for (node_ptr p : params)
+    Olist_append(list, p);
+  Olist_ptr network = sorting_network(env, list);
+  mark("[", 0);
+  bool stopped = false, failed = false;
+  for (;;) {
+    const int starting = found_passes;
+    if (jump_to_top) layer = top;
+    node_ptr restriction = Nil;
+    if (layered) {
+      stalls = starting != previous_found ? 0 : stalls + 1;
+      if (stalls > 2 || bad == ExprMgr_true(em) || (stalls == 2 && layer_check)) break;
+      if (stalls == 0) {
+        if (step == Step::Any) layer = 0;
+        widest = std::max(widest, layer + 1);
+        const bool last = top < n && layer >= top;
+        check = last ? use_ic3 : layer_check;
+        raise_bound = layer_check;
+        if (last) layer_check = true;
+        enumerate_all = solve = true;
+        ++layer;
+        step = Step::AtMost;
+      } else if (stalls == 1) {
+        stalls = 0;
+        if (layer >= widest) {
+          stalls = 1;
+          raise_bound = solve = true;
+          enumerate_all = check = false;
+          step = Step::AtLeast;
+        } else {
+          ++layer;
+        }
+      } else {
+        if (!use_ic3) break;
+        if (layer >= widest) {
+          raise_bound = check = true;
+          enumerate_all = solve = false;
+          step = Step::Any;
+        } else {
+          ++layer;
+          stalls = 1;
+        }
+      }
+      if (step == Step::AtMost) {
+        restriction =
+            param_cardinality_constraint(env, layer, true, config.monotonicity, list, network);
+        mark("(%d)", layer);
+      } else if (step == Step::AtLeast) {
+        restriction =
+            param_cardinality_constraint(env, layer, false, config.monotonicity, list, network);
+        mark("(>%d)", layer);
+      } else if (marks) {
+        StreamMgr_print_output(streams, "(any)");
+      }
+    }
+    if (solve) {
+      Prop_set_status(property, Prop_Unchecked);
+      node_ptr cubes = bad_cubes(env, enc, property, params, start, bound, !enumerate_all, config,
+                                 restriction, blocked, &stopped);
+      if (cubes == Nil) {
+        failed = true;
+        break;
+      }
+      low_bound = std::min(low_bound, bound);
+      if (verbose)
+        StreamMgr_nprint_output(streams, TesselEnv_wff_printer(env), "Current region: %N\n", bad);
+      if (cubes != ExprMgr_false(em)) {
+        found_passes = starting + 1;
+        if (enumerate_all) bad = ExprMgr_or(em, bad, cubes);
+      }
+      if (stopped) break;
+    }
+    // A layered pass without progress checks only at each layer's end; the
+    // pass of no layer, which searches nothing, exists to check.
+    if (config.layering && solve && found_passes == starting) check = layer_check;
+    bool proved = false;
+    if (check) {
+      if (verbose) StreamMgr_print_output(streams, "\nPARAM-LTL: IC3 check started.\n");
+      const bool show = marks && (!layered || layer_check);
+      // With no transition constraint every state the model admits is
+      // reached at bound 1, so the bounded search of an invariant is
+      // complete there.
+      if (simple_invariant && bound >= 1) {
+        if (show) StreamMgr_print_output(streams, "(SC!)");
+        proved = true;
+      } else {
+        if (show) StreamMgr_print_output(streams, "(C)");
+        const int r = check_compleness_with_ic3(env, bad, property, smt, restriction);
+        if (r < 0) {
+          print_failure(env, "the IC3 completeness check failed");
+          failed = true;
+          break;
+        }
+        proved = r == 1;
+      }
+      if (proved) {
+        if (verbose) StreamMgr_print_output(streams, "\nPARAM-LTL: No more solutions.\n");
+      } else {
+        const int next = bound + 3;
+        if (marks) StreamMgr_print_output(streams, "+\n>>[k%d]: ", next);
+        if (verbose)
+          StreamMgr_print_output(streams, "\nPARAM-LTL: Uncomplete results, increasing K to %d.\n",
+                                 next);
+        ++found_passes;
+        if (step == Step::AtMost && layer_check) --layer;
+        if (raise_bound) {
+          start = layered && layer_check ? 0 : low_bound;
+          bound = next;
+        }
+      }
+    }
+    if (!layered) {
+      if (!check || proved) break;
+    } else {
+      if (step == Step::AtMost && config.on_progress != nullptr &&
+          !config.on_progress(layer, config.user_data))
+        break;
+      previous_found = starting;
+      if (layer > top) break;
+    }
+  }
+  Olist_destroy(network);
+  Olist_destroy(list);
+  mark("]\n", 0);
+  OptsHandler_set_int_option_value(opts, "bmc_length", bound);
+  if (failed) return Nil;
+  node_ptr region = ExprMgr_not(em, bad);
+  if (verbose)
+    StreamMgr_nprint_output(streams, TesselEnv_wff_printer(env), "REGION FOUND = %N\n", region);
+  return region;
+}
+
 node_ptr param_compute_region_bmc_ltl(TesselEnv_ptr env, Prop_ptr property,
                                       const std::vector<node_ptr>& params, int bound, bool smt,
                                       ParamConfig config) {
-  QrxEnc_ptr enc = search_encoding(env, smt, config);
-  if (enc == nullptr) return Nil;
-  StreamMgr_ptr streams = TesselEnv_streams(env);
-  const bool marks = get_verbose_level(TesselEnv_options(env)) == 0;
-  if (marks) StreamMgr_print_output(streams, "[");
-  bool stopped = false;
-  node_ptr bad = search(env, enc, property, params, bound, config, &stopped);
-  if (marks) StreamMgr_print_output(streams, "]\n");
-  return ExprMgr_not(TesselEnv_exprs(env), bad);
+  return param_compute_region_bmc_int(env, property, params, nullptr, bound, false, config, smt);
 }
 
 node_ptr param_compute_region_bmc_klive_ltl(TesselEnv_ptr env, Prop_ptr property,
                                             const std::vector<node_ptr>& params, int bound,
                                             bool smt, ParamConfig config) {
-  QrxEnc_ptr enc = search_encoding(env, smt, config);
-  if (enc == nullptr) return Nil;
-  StreamMgr_ptr streams = TesselEnv_streams(env);
-  OptsHandler_ptr opts = TesselEnv_options(env);
-  const bool marks = get_verbose_level(opts) == 0;
-  ExprMgr_ptr em = TesselEnv_exprs(env);
-  if (marks) StreamMgr_print_output(streams, "[");
-  bool stopped = false;
-  node_ptr bad = ExprMgr_false(em);
-  for (;;) {
-    bad = search(env, enc, property, params, bound, config, &stopped);
-    if (stopped || bad == ExprMgr_true(em)) break;
-    if (marks) StreamMgr_print_output(streams, "(C)");
-    const int proved = check_compleness_with_ic3(env, bad, property);
-    if (proved < 0) {
-      print_failure(env, "the IC3 completeness check failed");
-      OptsHandler_set_int_option_value(opts, "bmc_length", bound);
-      return Nil;
-    }
-    if (proved == 1) break;
-    bound += 3;
-    if (marks) StreamMgr_print_output(streams, "+\n>>[k%d]: ", bound);
-  }
-  if (marks) StreamMgr_print_output(streams, "]\n");
-  OptsHandler_set_int_option_value(opts, "bmc_length", bound);
-  return ExprMgr_not(em, bad);
+  return param_compute_region_bmc_int(env, property, params, nullptr, bound, true, config, smt);
 }

@@ -23,6 +23,7 @@
 #include "tessel/core/node/node.h"
 #include "tessel/core/prob/prop/Prop.h"
 
+#include <functional>
 #include <vector>
 
 class Trace;
@@ -59,12 +60,36 @@ node_ptr param_bmc_ic3_compute_region(TesselEnv_ptr env, Prop_ptr property,
                                       const std::vector<node_ptr>& params, ParamConfig config);
 node_ptr param_ic3_smt_compute_region(TesselEnv_ptr env, Prop_ptr property,
                                       const std::vector<node_ptr>& params, ParamConfig config);
+// The bounded region search of a universal problem from bound k: bad
+// cubes by the SAT or SMT enumerator, layer by layer of the cardinality
+// constraints when layering or complete_each_layer is set, and with use_ic3
+// completeness checks that raise the bound by 3 until they prove the
+// region; the option bmc_length receives the last bound.
+node_ptr param_compute_region_bmc_int(TesselEnv_ptr env, Prop_ptr property,
+                                      const std::vector<node_ptr>& params, Trace_ptr trace, int k,
+                                      bool use_ic3, ParamConfig config, bool smt);
 node_ptr param_compute_region_bmc_ltl(TesselEnv_ptr env, Prop_ptr property,
                                       const std::vector<node_ptr>& params, int bound, bool smt,
                                       ParamConfig config);
 node_ptr param_compute_region_bmc_klive_ltl(TesselEnv_ptr env, Prop_ptr property,
                                             const std::vector<node_ptr>& params, int bound,
                                             bool smt, ParamConfig config);
+// The cube extended by the parameter's value in a counterexample (Nil: no
+// value): without monotonicity the equality; with positive monotonicity
+// the parameter when true, with negative its negation when false.
+node_ptr param_cube_add_value(TesselEnv_ptr env, node_ptr cube, node_ptr param, node_ptr value,
+                              int monotonicity);
+// A bad cube as an enumerator finds it; false stops the enumeration.
+typedef std::function<bool(node_ptr cube)> ParamCubeCallback;
+// The disjunction of the bad cubes of incremental SAT bounded model checking
+// from bound start to bound (FALSE when none, Nil when the Boolean-expression
+// model is missing), among the valuations of restriction (Nil: all); each
+// cube's negation joins blocked, except with stop_at_first, which ends at the
+// first cube. A TRUE cube (every valuation bad) ends the search.
+node_ptr param_bmc_incr(TesselEnv_ptr env, Prop_ptr property, int monotonicity, int start,
+                        int bound, std::vector<node_ptr>& blocked,
+                        const std::vector<node_ptr>& params, bool stop_at_first,
+                        node_ptr restriction = Nil, const ParamCubeCallback& on_cube = {});
 // The outermost sub-formulas of the node type, left to right, appended to
 // the list; leaves and atoms are not entered.
 void get_sub_formulas(TesselEnv_ptr env, node_ptr formula, std::vector<node_ptr>& list,
