@@ -6,6 +6,7 @@
 // only for properties the checker finds false, BMC finds most of them, and
 // its counterexamples are runs of the model for the complete trace executor.
 #include "../compile/caldra_env_fixture.h"
+#include "random_models.h"
 
 #include <gtest/gtest.h>
 
@@ -23,34 +24,9 @@ public:
   PslCheckOracle() { extended_commands = true; }
 
 protected:
-  unsigned seed = 20261229u;
-  unsigned rnd(unsigned k) {
-    seed = seed * 1103515245u + 12345u;
-    return (seed >> 16) % k;
-  }
-
-  // A model of at most five states over s; a and b are sets of states.
-  std::string model() {
-    const unsigned n = 2 + rnd(4);
-    auto set = [&](bool nonEmpty) {
-      std::string out;
-      for (unsigned i = 0; i < n; ++i)
-        if (rnd(2) == 0) out += (out.empty() ? "" : ", ") + std::to_string(i);
-      if (out.empty() && nonEmpty) out = std::to_string(rnd(n));
-      return out;
-    };
-    std::ostringstream m;
-    m << "MODULE main\nVAR s : 0.." << n - 1 << ";\nASSIGN init(s) := {" << set(true)
-      << "};\nnext(s) := case\n";
-    for (unsigned i = 0; i < n; ++i)
-      m << "  s = " << i << " : {" << set(true) << "};\n";
-    m << "esac;\nDEFINE\n";
-    for (const char* v : {"a", "b"}) {
-      const std::string s = set(false);
-      m << "  " << v << " := " << (s.empty() ? "FALSE" : "s in {" + s + "}") << ";\n";
-    }
-    return m.str();
-  }
+  RandomModels gen{20261229u};
+  unsigned rnd(unsigned k) { return gen.rnd(k); }
+  std::string model() { return gen.model(5); }
 
   std::string prop(int d) {
     switch (d <= 0 ? rnd(3) : rnd(5)) {

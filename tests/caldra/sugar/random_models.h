@@ -1,0 +1,37 @@
+// Generated small finite models for the differential tests of PSL checks:
+// a scalar s over 2..max_states states with random initial states and
+// successors, and the defines a and b as random sets of states.
+#pragma once
+
+#include <sstream>
+#include <string>
+
+struct RandomModels {
+  unsigned seed;
+  unsigned rnd(unsigned k) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 16) % k;
+  }
+
+  std::string model(unsigned max_states) {
+    const unsigned n = 2 + rnd(max_states - 1);
+    auto set = [&](bool nonEmpty) {
+      std::string out;
+      for (unsigned i = 0; i < n; ++i)
+        if (rnd(2) == 0) out += (out.empty() ? "" : ", ") + std::to_string(i);
+      if (out.empty() && nonEmpty) out = std::to_string(rnd(n));
+      return out;
+    };
+    std::ostringstream m;
+    m << "MODULE main\nVAR s : 0.." << n - 1 << ";\nASSIGN init(s) := {" << set(true)
+      << "};\nnext(s) := case\n";
+    for (unsigned i = 0; i < n; ++i)
+      m << "  s = " << i << " : {" << set(true) << "};\n";
+    m << "esac;\nDEFINE\n";
+    for (const char* v : {"a", "b"}) {
+      const std::string s = set(false);
+      m << "  " << v << " := " << (s.empty() ? "FALSE" : "s in {" + s + "}") << ";\n";
+    }
+    return m.str();
+  }
+};
