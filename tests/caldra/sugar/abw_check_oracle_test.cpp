@@ -61,23 +61,9 @@ protected:
   // Suffix implications, always, eventually, until and their Boolean
   // combinations.
   std::string formula(int d) {
-    if (d <= 0) return prop();
-    switch (rnd(7)) {
-    case 0:
-      return "always (" + formula(d - 1) + ")";
-    case 1:
-      return "eventually! (" + formula(d - 1) + ")";
-    case 2:
-      return "(" + formula(d - 1) + " until! " + formula(d - 1) + ")";
-    case 3:
-      return "(" + formula(d - 1) + " & " + formula(d - 1) + ")";
-    case 4:
-      return "(" + formula(d - 1) + " | " + formula(d - 1) + ")";
-    case 5:
-      return "always (" + sere(1) + " |-> {" + prop() + "})";
-    default:
-      return "next! (" + formula(d - 1) + ")";
-    }
+    return gen.temporal(
+        d, [&] { return prop(); },
+        [&](int) { return "always (" + sere(1) + " |-> {" + prop() + "})"; });
   }
 
   int verdict(const std::string& text) {

@@ -3,6 +3,7 @@
 // successors, and the defines a and b as random sets of states.
 #pragma once
 
+#include <functional>
 #include <sstream>
 #include <string>
 
@@ -33,5 +34,28 @@ struct RandomModels {
       m << "  " << v << " := " << (s.empty() ? "FALSE" : "s in {" + s + "}") << ";\n";
     }
     return m.str();
+  }
+
+  // Always, eventually, until, next and Boolean combinations over the
+  // leaves, with one more case of the caller's (given the depth left).
+  std::string temporal(int d, const std::function<std::string()>& leaf,
+                       const std::function<std::string(int)>& extra) {
+    if (d <= 0) return leaf();
+    switch (rnd(7)) {
+    case 0:
+      return "always (" + temporal(d - 1, leaf, extra) + ")";
+    case 1:
+      return "eventually! (" + temporal(d - 1, leaf, extra) + ")";
+    case 2:
+      return "(" + temporal(d - 1, leaf, extra) + " until! " + temporal(d - 1, leaf, extra) + ")";
+    case 3:
+      return "(" + temporal(d - 1, leaf, extra) + " & " + temporal(d - 1, leaf, extra) + ")";
+    case 4:
+      return "(" + temporal(d - 1, leaf, extra) + " | " + temporal(d - 1, leaf, extra) + ")";
+    case 5:
+      return extra(d);
+    default:
+      return "next! (" + temporal(d - 1, leaf, extra) + ")";
+    }
   }
 };

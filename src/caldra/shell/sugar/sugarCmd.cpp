@@ -6,6 +6,7 @@
 #include "caldra/shell/sugar/sugarCmd.h"
 
 #include "caldra/core/sugar/abw.h"
+#include "caldra/shell/sugar/bapslCmd.h"
 #include "caldra/core/sugar/sugarTessel.h"
 #include "caldra/core/sugar/sugarTesselBmc.h"
 #include "caldra/core/sugar/sugarTesselSonf.h"
@@ -969,6 +970,9 @@ const Cmd_CommandRow sugar_commands[] = {
 
 void SugarTessel_init_cmd(TesselEnv_ptr env) {
   Cmd_CommandAddTable(env, sugar_commands);
+  BaPsl_Cmd_init(env);
 }
 
-void SugarTessel_quit_cmd(TesselEnv_ptr) {}
+void SugarTessel_quit_cmd(TesselEnv_ptr env) {
+  BaPsl_Cmd_quit(env);
+}
