@@ -4,12 +4,16 @@
 #include "../compile/caldra_env_fixture.h"
 
 #include "caldra/core/bapsl/BaPsl.h"
+#include "caldra/core/bapsl/BaPslPsl2Smv.h"
 #include "tessel/core/prob/PropDbAccessor.h"
 #include "tessel/core/utils/UStringMgr.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <dirent.h>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -115,6 +119,52 @@ TEST_F(BaPslBa, NodeCountModes) {
   EXPECT_EQ(bapsl_node_count(env, e, 1), 4);
   EXPECT_EQ(bapsl_node_count(env, e, 2), 5);
   EXPECT_EQ(bapsl_node_count(env, Nil, 0), 0);
+}
+
+// The tableau module comes through a private temporary file that is gone
+// after reading, and also after the printers refuse the formula.
+TEST_F(BaPslBa, TableauModulesLeaveNoTemporaryFile) {
+  load("MODULE main\nVAR p : boolean; q : boolean;\nPSLSPEC always (p -> next q);\n"
+       "PSLSPEC AG p;\n");
+  ASSERT_EQ(Cmd_CommandExecute(env, "go"), 0) << printed();
+  char dir[] = "/tmp/wardex_psl2smvXXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  const char* old = std::getenv("TEMPDIR");
+  const std::string saved = old != nullptr ? old : "";
+  setenv("TEMPDIR", dir, 1);
+  auto entries = [&] {
+    int n = 0;
+    DIR* d = opendir(dir);
+    for (dirent* e; (e = readdir(d)) != nullptr;)
+      n += e->d_name[0] != '.';
+    closedir(d);
+    return n;
+  };
+  node_ptr module = Nil;
+  EXPECT_EQ(ErrorMgr_protect(TesselEnv_errors(env),
+                             [&] {
+                               module = bapsl_sugar_psl2smv(env, 7, Prop_get_expr(prop(0)), false,
+                                                            true, false, false);
+                             }),
+            0)
+      << printed();
+  ASSERT_NE(module, Nil);
+  EXPECT_EQ(node_get_type(module), MODULE);
+  EXPECT_EQ(entries(), 0);
+  EXPECT_NE(ErrorMgr_protect(TesselEnv_errors(env),
+                             [&] {
+                               bapsl_sugar_psl2smv(env, 8, Prop_get_expr(prop(1)), false, true,
+                                                   false, false);
+                             }),
+            0);
+  EXPECT_NE(printed().find("bapsl_sugar_psl2smv: the formula has no tableau module"),
+            std::string::npos);
+  EXPECT_EQ(entries(), 0);
+  if (old != nullptr)
+    setenv("TEMPDIR", saved.c_str(), 1);
+  else
+    unsetenv("TEMPDIR");
+  rmdir(dir);
 }
 
 } // namespace
