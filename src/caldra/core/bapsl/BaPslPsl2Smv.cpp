@@ -4,6 +4,7 @@
 #include "caldra/core/bapsl/BaPslPsl2Smv.h"
 
 #include "caldra/core/sugar/sugarTesselSonf.h"
+#include "caldra/core/sugar/sugarUtils.h"
 #include "tessel/core/parser/model_parser.h"
 #include "tessel/core/parser/parser.h"
 #include "tessel/core/utils/ErrorMgr.h"
@@ -18,24 +19,6 @@
 #include <vector>
 
 namespace {
-
-// The output stream lent to the file until the guard ends.
-class OutputTo {
-public:
-  OutputTo(StreamMgr_ptr sm, FILE* f) : sm_(sm), prev_(StreamMgr_reset_output_stream(sm)) {
-    StreamMgr_set_output_stream(sm_, f);
-  }
-  ~OutputTo() {
-    std::fflush(StreamMgr_reset_output_stream(sm_));
-    StreamMgr_set_output_stream(sm_, prev_);
-  }
-  OutputTo(const OutputTo&) = delete;
-  OutputTo& operator=(const OutputTo&) = delete;
-
-private:
-  StreamMgr_ptr sm_;
-  FILE* prev_;
-};
 
 // The temporary file, removed when the owner ends.
 struct TempFile {
@@ -72,7 +55,7 @@ node_ptr bapsl_sugar_psl2smv(TesselEnv_ptr env, unsigned number, node_ptr formul
   int refused = 0;
   {
     StreamMgr_ptr sm = TesselEnv_streams(env);
-    OutputTo lent(sm, tmp.file);
+    SugarOutputTo lent(sm, tmp.file);
     StreamMgr_print_output(sm, "MODULE %s%u\n", "ltl_spec_", number);
     if (tacas07 && automata_library)
       refused = psl_print_SONF_DATE_automata_addon(TesselEnv_bool_enc(env), formula, 0, 0, 0, 0);

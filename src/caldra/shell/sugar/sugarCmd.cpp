@@ -203,28 +203,10 @@ private:
   bool pipe_ = false;
 };
 
-// The output stream lent to a file for the guard's lifetime (detached
-// before the file is closed, so the stream manager never closes it).
-class OutputTo {
+// The output stream lent to a file for the guard's lifetime.
+class OutputTo : public SugarOutputTo {
 public:
-  OutputTo(TesselEnv_ptr env, FILE* f) : sm_(TesselEnv_streams(env)) {
-    if (f == nullptr) return;
-    prev_ = StreamMgr_reset_output_stream(sm_);
-    StreamMgr_set_output_stream(sm_, f);
-    active_ = true;
-  }
-  ~OutputTo() {
-    if (!active_) return;
-    std::fflush(StreamMgr_reset_output_stream(sm_));
-    StreamMgr_set_output_stream(sm_, prev_);
-  }
-  OutputTo(const OutputTo&) = delete;
-  OutputTo& operator=(const OutputTo&) = delete;
-
-private:
-  StreamMgr_ptr sm_;
-  FILE* prev_ = nullptr;
-  bool active_ = false;
+  OutputTo(TesselEnv_ptr env, FILE* f) : SugarOutputTo(TesselEnv_streams(env), f) {}
 };
 
 int usage(TesselEnv_ptr env, const Cmd_CommandTexts& t) {
