@@ -1,6 +1,6 @@
 // check_pslspec_ba against the framework's BDD PSL checker on generated
 // (finite model, PSL property) pairs: with the BDD and the SAT deciders,
-// with and without abstraction, the universal check is unsatisfiable
+// with and without abstraction and with feedback, the universal check is unsatisfiable
 // exactly when the property holds, and the existential one (-s) is
 // satisfiable exactly when the negated property fails.
 #include "../compile/caldra_env_fixture.h"
@@ -75,7 +75,7 @@ protected:
 
 TEST_F(BaPslCheckOracle, VerdictsAgreeWithTheBddChecker) {
   int compared = 0, holds = 0;
-  const char* flags[] = {"-b", "", "-a -b", "-a"};
+  const char* flags[] = {"-b", "", "-a -b", "-a", "-f"};
   for (int i = 0; i < 300; ++i) {
     std::ofstream(path) << gen.model(4);
     exec("reset");
@@ -87,8 +87,8 @@ TEST_F(BaPslCheckOracle, VerdictsAgreeWithTheBddChecker) {
     if (want < 0 || negationHolds < 0) continue;
     ++compared;
     holds += want;
-    // two of the four decider and abstraction combinations per pair
-    const std::string flag = flags[(2 * i) % 4], other = flags[(2 * i + 1) % 4];
+    // two of the five decider, abstraction and feedback combinations per pair
+    const std::string flag = flags[(2 * i) % 5], other = flags[(2 * i + 1) % 5];
     for (const std::string& fl : {flag, other}) {
       EXPECT_EQ(baVerdict(fl, f), want == 1 ? 0 : 1) << fl << " " << f;
       // a witness of the property exists exactly when its negation fails

@@ -19,6 +19,7 @@
 #include "tessel/core/parser/psl/PslNode.h"
 #include "tessel/core/prob/prop/Prop.h"
 #include "tessel/core/utils/ErrorMgr.h"
+#include "tessel/core/utils/Slist.h"
 #include "tessel/core/utils/StreamMgr.h"
 #include "tessel/core/utils/TesselEnv.h"
 #include "tessel/core/utils/TesselEnvServices.h"
@@ -92,7 +93,10 @@ bool decideBdd(BaPsl_Ba_ptr ba, node_ptr formula) {
   return !bdd_is_false(out.dd, out.b);
 }
 
-BaPslAnswer decideSat(BaPsl_Ba_ptr ba, node_ptr formula, int bound, bool* satisfiable) {
+// With assumptions (the pairs' atom literals) the SAT decision answers an
+// unsatisfiable formula with the negation of its conflict, a subset of them.
+BaPslAnswer decideSat(BaPsl_Ba_ptr ba, node_ptr formula, int bound, bool* satisfiable,
+                      const BaPslPairs* assume = nullptr, bdd_ptr* conflict = nullptr) {
   TesselEnv_ptr env = EnvObject_get_environment(ba);
   NodeMgr_ptr nodes = TesselEnv_nodes(env);
   TimeoutGuard guard;
@@ -103,11 +107,39 @@ BaPslAnswer decideSat(BaPsl_Ba_ptr ba, node_ptr formula, int bound, bool* satisf
   PropOwner prop{Prop_create_partial(env, negated, Prop_Psl)};
   Prop_set_environment_fsms(env, prop.p);
   startSearch(ba);
-  const int r = Sbmc_zigzag_incr(env, prop.p, bound, false, true);
+  struct ListOwner {
+    Slist_ptr l = nullptr;
+    ~ListOwner() {
+      if (l != nullptr) Slist_destroy(l);
+    }
+  } assumptions, used;
+  int r;
+  if (assume != nullptr) {
+    assumptions.l = Slist_create();
+    for (const auto& [atom, value] : *assume) {
+      node_ptr v = NodeMgr_find_node(nodes, DOT, car(formula), atom);
+      Slist_push(assumptions.l, value ? v : NodeMgr_find_node(nodes, NOT, v, Nil));
+    }
+    r = Sbmc_zigzag_incr_assume(env, prop.p, bound, false, true, assumptions.l, &used.l);
+  } else {
+    r = Sbmc_zigzag_incr(env, prop.p, bound, false, true);
+  }
   endSearch(ba);
   if (r != 0) return BAPSL_ERROR;
   if (Prop_get_status(prop.p) == Prop_True) {
     *satisfiable = false;
+    if (conflict != nullptr && assumptions.l != nullptr) {
+      // The engine reports the assumptions of its completeness proof only;
+      // its bounded search used all of them as constraints, so the sound
+      // conflict is the whole set.
+      node_ptr c = NodeMgr_find_node(nodes, TRUEEXP, Nil, Nil);
+      for (Siter i = Slist_first(assumptions.l); !Siter_is_end(i); i = Siter_next(i))
+        c = NodeMgr_find_node(nodes, AND, static_cast<node_ptr>(Siter_element(i)), c);
+      *conflict =
+          BddEnc_expr_to_bdd(TesselEnv_bdd_enc(env), NodeMgr_find_node(nodes, NOT, c, Nil), Nil);
+      BaPsl_Log(env, 1, "\nThe conflict contains %d out of %d atoms.\n\n",
+                Slist_get_size(assumptions.l), Slist_get_size(assumptions.l));
+    }
     return BAPSL_DECIDED;
   }
   if (Prop_get_status(prop.p) == Prop_False) {
@@ -174,7 +206,7 @@ public:
       while (!bdd_is_false(dd_, cur.b)) {
         BddOwner P{dd_, bdd_compute_prime_low(dd_, A.b, cur.b)};
         const BaPslPairs pairs = pairsOf(P.b);
-        node_ptr body = concrete(pairs, false);
+        node_ptr body = concrete(pairs, learning());
         body = psl_new_node(nodes_, AND, essentials, body);
         if (!opts_.use_bdd) {
           BddOwner rest{dd_, bdd_and(dd_, all.b, BddOwner(dd_, bdd_not(dd_, P.b)).b)};
@@ -191,8 +223,9 @@ public:
                   "with maximum k=%d:\n\n",
                   i, round, static_cast<int>(k));
         bool sat = false;
-        const int r =
-            decide(PslNode_new_context(nodes_, context_, body), static_cast<int>(k), &sat, false);
+        BddOwner learned{dd_, nullptr};
+        const int r = decide(PslNode_new_context(nodes_, context_, body), static_cast<int>(k), &sat,
+                             false, learning() ? &pairs : nullptr, &learned.b);
         BddOwner notP{dd_, bdd_not(dd_, P.b)};
         if (r == 1) return 1;
         if (r == 2) {
@@ -214,6 +247,11 @@ public:
                   round, static_cast<int>(k));
         cur.reset(bdd_and(dd_, cur.b, notP.b));
         all.reset(bdd_and(dd_, all.b, notP.b));
+        // the conflict rules out every cube holding its literals
+        if (learned.b != nullptr && !bdd_is_false(dd_, all.b)) {
+          cur.reset(bdd_and(dd_, cur.b, learned.b));
+          all.reset(bdd_and(dd_, all.b, learned.b));
+        }
       }
       if (looked == -1) looked = i;
       BaPsl_Log(env_, 2, "\n\nExiting round %d after looking at %d prime implicants.\n\n", round,
@@ -224,12 +262,13 @@ public:
 
 private:
   // 0 decided, 1 failure of the bounded model checker, 2 undecided.
-  int decide(node_ptr formula, int bound, bool* sat, bool essentials) {
+  int decide(node_ptr formula, int bound, bool* sat, bool essentials,
+             const BaPslPairs* assume = nullptr, bdd_ptr* conflict = nullptr) {
     if (opts_.use_bdd) {
       *sat = decideBdd(ba_, formula);
       return 0;
     }
-    const BaPslAnswer a = decideSat(ba_, formula, bound, sat);
+    const BaPslAnswer a = decideSat(ba_, formula, bound, sat, assume, conflict);
     if (a == BAPSL_ERROR) {
       StreamMgr_print_error(TesselEnv_streams(env_),
                             "check_pslspec_ba: the bounded model checker failed\n");
@@ -241,6 +280,10 @@ private:
     }
     return 0;
   }
+
+  // Feedback learns from the conflicts of the SAT decisions; the BDD
+  // decisions of a feedback run decide the plain formulas.
+  bool learning() const { return opts_.feedback && !opts_.use_bdd; }
 
   // The pairs of a cube, in reverse declaration order of the atoms.
   BaPslPairs pairsOf(bdd_ptr cube) {
@@ -261,11 +304,14 @@ private:
   }
 
   // The conjunction of the pairs' subformulas (negated for false values).
-  node_ptr concrete(const BaPslPairs& pairs, bool) {
+  // With definitions each literal is a -> s or !a -> !s.
+  node_ptr concrete(const BaPslPairs& pairs, bool definitions) {
     node_ptr c = Nil;
     for (const auto& [atom, value] : pairs) {
       node_ptr s = BaPsl_Ba_get_ba_map_atom_expr(ba_).at(atom);
       node_ptr l = value ? s : psl_new_node(nodes_, NOT, s, Nil);
+      if (definitions)
+        l = psl_new_node(nodes_, IMPLIES, value ? atom : psl_new_node(nodes_, NOT, atom, Nil), l);
       c = c == Nil ? l : psl_new_node(nodes_, AND, l, c);
     }
     return c == Nil ? psl_new_node(nodes_, TRUEEXP, Nil, Nil) : c;

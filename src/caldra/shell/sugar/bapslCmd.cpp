@@ -135,12 +135,6 @@ int BaPsl_Cmd_check_pslspec_ba(TesselEnv_ptr env, int argc, char** argv) {
                           "feedback.\n");
     return 1;
   }
-  if (opts.feedback) {
-    // learning from the conflicts of unsatisfiable prime implicants
-    StreamMgr_print_error(TesselEnv_streams(env),
-                          "check_pslspec_ba: feedback is not available yet\n");
-    return 1;
-  }
   if (has_p) {
     index = PropDbAccessor_prop_parse_and_add(dba, TesselEnv_symb_table(env), formula.c_str(),
                                               Prop_Psl, Nil);
