@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <dirent.h>
 #include <string>
+#include <sys/resource.h>
 #include <unistd.h>
 #include <vector>
 
@@ -108,6 +109,30 @@ TEST_F(BaPslBa, TimeoutsAreStoredWithOnePercentMoreRoundedUp) {
   }
   BaPsl_Ba_destroy(ba);
   EXPECT_TRUE(TesselEnv_has_flag(env, "ba_psl_initialized"));
+}
+
+// A construction timeout of 10 limits the process to its whole CPU seconds
+// plus 11; without a search timeout the search keeps that limit, and the
+// reset raises it back to the hard limit.
+TEST_F(BaPslBa, CpuLimitsFollowTheTimeouts) {
+  struct rlimit saved {};
+  ASSERT_EQ(getrlimit(RLIMIT_CPU, &saved), 0);
+  BaPsl_Ba_ptr ba = BaPsl_Ba_create(env);
+  BaPsl_Ba_set_timeouts(ba, 10, 0);
+  BaPsl_Ba_activate_construction_timeout(ba);
+  struct rlimit now {};
+  getrlimit(RLIMIT_CPU, &now);
+  EXPECT_EQ(now.rlim_cur, static_cast<rlim_t>(ba->timer_start) + 11);
+  EXPECT_EQ(now.rlim_max, saved.rlim_max);
+  const rlim_t construction = now.rlim_cur;
+  BaPsl_Ba_activate_search_timeout(ba);
+  getrlimit(RLIMIT_CPU, &now);
+  EXPECT_EQ(now.rlim_cur, construction);
+  BaPsl_Ba_reset_timeout();
+  getrlimit(RLIMIT_CPU, &now);
+  EXPECT_EQ(now.rlim_cur, saved.rlim_max);
+  BaPsl_Ba_destroy(ba);
+  setrlimit(RLIMIT_CPU, &saved);
 }
 
 TEST_F(BaPslBa, NodeCountModes) {
